@@ -229,6 +229,9 @@ public:
 	// The axis-aligned box enclosing p_box under a transform given as
 	// three rows of (basis row, origin component).
 	static AABB _box_under_rows(const float *p_rows, const AABB &p_box);
+	// The three rows of a transform stored as 12 floats (3D) or as the two
+	// rows (x.x, y.x, 0, o.x), (x.y, y.y, 0, o.y) (2D, z passing through).
+	static void _transform_rows(const float *p_floats, bool p_3d, float r_rows[12]);
 
 	// ---- multimeshes (rasterizer_storage_multimesh_gles2.cpp) ----
 

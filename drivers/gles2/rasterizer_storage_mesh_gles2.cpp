@@ -213,6 +213,15 @@ AABB RasterizerStorageGLES2::_box_under_rows(const float *p_rows, const AABB &p_
 	return out;
 }
 
+void RasterizerStorageGLES2::_transform_rows(const float *p_floats, bool p_3d, float r_rows[12]) {
+	if (p_3d) {
+		memcpy(r_rows, p_floats, 12 * sizeof(float));
+		return;
+	}
+	const float rows[12] = { p_floats[0], p_floats[1], 0, p_floats[3], p_floats[4], p_floats[5], 0, p_floats[7], 0, 0, 1, 0 };
+	memcpy(r_rows, rows, sizeof(rows));
+}
+
 RID RasterizerStorageGLES2::mesh_create() {
 	return mesh_owner.make_rid(mesh_owner.create());
 }
@@ -478,14 +487,7 @@ AABB RasterizerStorageGLES2::mesh_get_aabb(RID p_mesh, RID p_skeleton) const {
 						continue;
 					}
 					float rows[12];
-					const float *f = skeleton->bone_floats.ptr();
-					if (skeleton->use_2d) {
-						// (x.x, y.x, 0, o.x), (x.y, y.y, 0, o.y); z passes through.
-						const float r[12] = { f[j * 8 + 0], f[j * 8 + 1], 0, f[j * 8 + 3], f[j * 8 + 4], f[j * 8 + 5], 0, f[j * 8 + 7], 0, 0, 1, 0 };
-						memcpy(rows, r, sizeof(rows));
-					} else {
-						memcpy(rows, f + j * 12, sizeof(rows));
-					}
+					_transform_rows(skeleton->bone_floats.ptr() + j * (skeleton->use_2d ? 8 : 12), !skeleton->use_2d, rows);
 					const AABB posed = _box_under_rows(rows, surface->bone_aabbs[j]);
 					if (first) {
 						box = posed;

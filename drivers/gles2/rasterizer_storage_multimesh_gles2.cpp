@@ -42,16 +42,6 @@ Color gles2_multimesh_read_channels(const float *p_slot, int p_float_count) {
 	return Color(bytes[0] / 255.0f, bytes[1] / 255.0f, bytes[2] / 255.0f, bytes[3] / 255.0f);
 }
 
-// The instance transform of a block as three rows of four floats.
-void gles2_multimesh_rows(const float *p_block, bool p_3d, float r_rows[12]) {
-	if (p_3d) {
-		memcpy(r_rows, p_block, 12 * sizeof(float));
-		return;
-	}
-	const float rows[12] = { p_block[0], p_block[1], 0, p_block[3], p_block[4], p_block[5], 0, p_block[7], 0, 0, 1, 0 };
-	memcpy(r_rows, rows, sizeof(rows));
-}
-
 } // namespace
 
 RID RasterizerStorageGLES2::multimesh_create() {
@@ -277,7 +267,7 @@ void RasterizerStorageGLES2::update_dirty_multimeshes() const {
 			AABB aabb;
 			for (int i = 0; i < multimesh->size; i++) {
 				float rows[12];
-				gles2_multimesh_rows(data + i * stride, is_3d, rows);
+				_transform_rows(data + i * stride, is_3d, rows);
 				const AABB box = _box_under_rows(rows, mesh_box);
 				if (i == 0) {
 					aabb = box;

@@ -244,6 +244,16 @@ TEST_F(GLES2MeshTest, BoxesOfSurfacesCustomBoxesAndPosedBones) {
 	EXPECT_EQ(skipped, AABB(Vector3(-2, 0, 0), Vector3(2, 1, 1))); // the zero box merged with surface 1
 	errors->clear();
 
+	// A 2D bone turns in the plane and leaves z alone: a quarter turn and a
+	// move to (3, 4) put the unit box at x in [2, 3], y in [4, 5].
+	const RID flat = storage->skeleton_create();
+	storage->skeleton_allocate(flat, 2, true);
+	storage->skeleton_bone_set_transform_2d(flat, 0, Transform2D(Math_PI / 2, Vector2(3, 4)));
+	const AABB flat_posed = storage->mesh_get_aabb(mesh, flat);
+	EXPECT_TRUE(flat_posed.position.is_equal_approx(Vector3(-2, 0, 0))) << String(flat_posed.position).utf8().get_data();
+	EXPECT_TRUE(flat_posed.size.is_equal_approx(Vector3(5, 5, 1))) << String(flat_posed.size).utf8().get_data();
+	storage->free(flat);
+
 	storage->mesh_set_custom_aabb(mesh, AABB(Vector3(1, 2, 3), Vector3(4, 5, 6)));
 	EXPECT_EQ(storage->mesh_get_aabb(mesh, skeleton), AABB(Vector3(1, 2, 3), Vector3(4, 5, 6)));
 	storage->free(skeleton);
