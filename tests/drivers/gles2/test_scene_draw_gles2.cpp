@@ -513,6 +513,48 @@ TEST_F(GLES2SceneDrawTest, DirectionalSplitsLandInTheirAreasOfTheMap) {
 	EXPECT_FALSE(errors->has("GL ERROR")) << errors->last();
 }
 
+TEST_F(GLES2SceneDrawTest, ShadowPassGuardsNameWhatIsMissingAndDrawNothing) {
+	GL2_TEST_REQUIRE_CONTEXT();
+	const RID light = storage->light_create(RedoruRezize::LIGHT_SPOT);
+	const RID li = scene->light_instance_create(light);
+	const RID atlas = scene->shadow_atlas_create();
+	scene->shadow_atlas_set_size(atlas, 256);
+	const RID empty_atlas = scene->shadow_atlas_create();
+	scene->shadow_atlas_set_size(empty_atlas, 256);
+	scene->shadow_atlas_set_quadrant_subdivision(atlas, 0, 1);
+	ASSERT_TRUE(scene->shadow_atlas_update_light(atlas, li, 1.0f, 1));
+	Scene::ShadowAtlas *record = scene->shadow_atlas_owner.get_or_null(atlas);
+	const uint32_t real_key = record->shadow_owners[li];
+	ASSERT_EQ(real_key >> Scene::ShadowAtlas::QUADRANT_SHIFT, 0u); // the one-slot quadrant
+	const struct Case {
+		RID light_instance;
+		RID atlas;
+		bool bad_slot; // the key names a slot past its quadrant's last
+		const char *report;
+	} cases[] = {
+		{ RID(), atlas, false, "Condition \"!light_instance\" is true." },
+		{ li, RID(), false, "Condition \"!shadow_atlas\" is true." },
+		{ li, empty_atlas, false, "Condition \"!shadow_atlas->shadow_owners.has(p_light)\" is true." },
+		{ li, atlas, true, "Index (int)shadow = 134217727 is out of bounds (shadow_atlas->quadrants[quadrant].shadows.size() = 1)." },
+	};
+	for (const Case &c : cases) {
+		record->shadow_owners[li] = c.bad_slot ? ((real_key & ~Scene::ShadowAtlas::SHADOW_INDEX_MASK) | Scene::ShadowAtlas::SHADOW_INDEX_MASK) : real_key;
+		GLint before[4] = {};
+		GLLoader::gl.GetIntegerv(GL_VIEWPORT, before);
+		errors->clear();
+		scene->render_shadow(c.light_instance, c.atlas, 0, nullptr, 0);
+		EXPECT_TRUE(errors->has(c.report)) << c.report << " / " << errors->last();
+		GLint after[4] = {};
+		GLLoader::gl.GetIntegerv(GL_VIEWPORT, after);
+		EXPECT_EQ(std::vector<int>(before, before + 4), std::vector<int>(after, after + 4)) << c.report;
+	}
+	record->shadow_owners[li] = real_key;
+	scene->free(li);
+	scene->free(atlas);
+	scene->free(empty_atlas);
+	storage->free(light);
+}
+
 TEST_F(GLES2SceneDrawTest, DirectionalShadowDarkensTheFloorUnderItsCaster) {
 	GL2_TEST_REQUIRE_CONTEXT();
 	const double pi = 3.14159265358979;
