@@ -207,6 +207,44 @@ TEST_F(GLES2SceneDrawTest, FillMakesOneElementPerSurfacePassAndLight) {
 	scene->render_directional_lights = 0;
 }
 
+TEST_F(GLES2SceneDrawTest, ElementsNameTheFirstTwoProbesOfThePassThatTheKeyCanHold) {
+	GL2_TEST_REQUIRE_CONTEXT();
+	const RID probe = storage->reflection_probe_create();
+	const struct Case {
+		std::vector<int> slots; // the pass's slot of each probe; -1: not in this pass
+		uint32_t want_0, want_1;
+	} cases[] = {
+		{ { 3, 7, 9 }, 3, 7 },
+		{ { -1, 7 }, 7, 255 },
+		{ { 254, 255, 300, 44 }, 254, 44 }, // slots the key cannot hold are left out
+		{ {}, 255, 255 },
+	};
+	const RID material = make_spatial_material(DRAW_LAMBERT_WHITE);
+	for (const Case &c : cases) {
+		DrawInstance *inst = make_instance(make_cube(), material);
+		std::vector<RID> made;
+		for (int slot : c.slots) {
+			const RID rpi = scene->reflection_probe_instance_create(probe);
+			Scene::ReflectionProbeInstance *record = scene->reflection_probe_instance_owner.get_or_null(rpi);
+			record->index = slot < 0 ? 0 : slot;
+			record->listed_pass = slot < 0 ? 0 : scene->pass_counter + 1;
+			inst->reflection_probe_instances.push_back(rpi);
+			made.push_back(rpi);
+		}
+		RasterizerScene::InstanceBase *culled[] = { inst };
+		scene->render_list.clear();
+		scene->_fill_render_list(culled, 1, false, false);
+		ASSERT_EQ(scene->render_list.element_count, 1);
+		const List::Element *e = scene->render_list.elements[0];
+		EXPECT_EQ(e->key_field(List::SORT_KEY_REFPROBE_0_INDEX_SHIFT, 8), c.want_0) << c.slots.size() << " probes";
+		EXPECT_EQ(e->key_field(List::SORT_KEY_REFPROBE_1_INDEX_SHIFT, 8), c.want_1) << c.slots.size() << " probes";
+		for (RID rpi : made) {
+			scene->free(rpi);
+		}
+	}
+	storage->free(probe);
+}
+
 TEST_F(GLES2SceneDrawTest, ShadowPassesSkipBlendedAndDoubleSidedCastersUseTheTwoSidedMaterial) {
 	GL2_TEST_REQUIRE_CONTEXT();
 	const struct {
