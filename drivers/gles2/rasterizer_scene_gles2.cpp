@@ -160,8 +160,7 @@ void RasterizerSceneGLES2::_make_directional_shadow() {
 	const GLFunctions &gl = GLLoader::gl;
 	const RasterizerStorageGLES2::Capabilities &caps = storage->caps;
 	directional_shadow.light_count = 0;
-	const int wanted = MAX(int(gles2_scene_setting("rendering/quality/directional_shadow/size")), 0);
-	directional_shadow.size = int(next_power_of_2(uint32_t(wanted)));
+	directional_shadow.size = _shadow_map_size(int(gles2_scene_setting("rendering/quality/directional_shadow/size")));
 	const int size = directional_shadow.size;
 	gl.GenFramebuffers(1, &directional_shadow.fbo);
 	gl.BindFramebuffer(GL_FRAMEBUFFER, directional_shadow.fbo);

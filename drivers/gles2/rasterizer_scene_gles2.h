@@ -372,6 +372,10 @@ private:
 	// is left to the caller).
 	void _shadow_atlas_forget_owner(ShadowAtlas *p_atlas, RID p_atlas_rid, RID p_owner);
 	void _shadow_atlas_release_gl(ShadowAtlas *p_atlas);
+	// A shadow map side: the next power of two at or above p_requested
+	// (0 stays 0), no larger than the GL's largest texture (some drivers
+	// crash on larger ones instead of refusing them).
+	int _shadow_map_size(int p_requested) const;
 	void _free_reflection_probe_instance(ReflectionProbeInstance *p_rpi);
 	// After an omni light's sixth face: both paraboloid halves of its slot
 	// written from the cube map's depth.
