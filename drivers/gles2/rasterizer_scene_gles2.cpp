@@ -126,8 +126,8 @@ void RasterizerSceneGLES2::_make_immediate_buffer() {
 	if (ProjectSettings::get_singleton()) {
 		ProjectSettings::get_singleton()->set_custom_property_info(name, PropertyInfo(Variant::INT, name, PROPERTY_HINT_RANGE, "0,8192,1,or_greater"));
 	}
-	// A negative size would wrap in the byte count below.
-	kb = MAX(kb, 0);
+	// Negative or huge sizes would wrap in the byte count below.
+	kb = CLAMP(kb, 0, INT32_MAX / 1024);
 	state.immediate_buffer_size = kb * 1024;
 	state.immediate_vertex_buffer = gles2_scene_buffer(state.immediate_buffer_size);
 }
