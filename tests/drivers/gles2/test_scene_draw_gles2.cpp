@@ -514,6 +514,109 @@ TEST_F(GLES2SceneDrawTest, ProbeRedrawsWhenNewOrResizedAndFiltersItsFaces) {
 	EXPECT_FALSE(errors->has("GL ERROR")) << errors->last();
 }
 
+// ---- software skinning ----
+
+TEST_F(GLES2SceneDrawTest, CpuSkinningBlendsTheWeightedBonesOfEachVertex) {
+	GL2_TEST_REQUIRE_CONTEXT();
+	const RID skeleton = storage->skeleton_create();
+	storage->skeleton_allocate(skeleton, 3, false);
+	const Transform bones[3] = {
+		Transform(Basis(), Vector3(1, 0, 0)),
+		Transform(Basis(Vector3(0, 0, 1), 1.5707964f), Vector3(0, 2, 0)),
+		Transform(Basis().scaled(Vector3(2, 3, 4)), Vector3(0, 0, -5)),
+	};
+	for (int b = 0; b < 3; b++) {
+		storage->skeleton_bone_set_transform(skeleton, b, bones[b]);
+	}
+	// Per vertex four bone indices then four weights, in either width.
+	struct Vertex {
+		int bones[4];
+		float weights[4];
+	};
+	const Vertex vertices[] = {
+		{ { 0, 1, 2, 0 }, { 1, 0, 0, 0 } },
+		{ { 0, 1, 2, 0 }, { 0.25f, 0.75f, 0, 0 } },
+		{ { 2, 1, 0, 0 }, { 0.5f, 0, 0.5f, 0 } },
+	};
+	const struct Case {
+		bool byte_bones, float_weights;
+		int short_by; // bytes missing from the end of the vertex copy
+	} cases[] = { { true, true, 0 }, { false, false, 0 }, { true, true, 1 } };
+	for (const Case &c : cases) {
+		const int bone_bytes = c.byte_bones ? 4 : 8;
+		const int stride = bone_bytes + (c.float_weights ? 16 : 8);
+		std::vector<uint8_t> bytes;
+		for (const Vertex &v : vertices) {
+			for (int j = 0; j < 4; j++) {
+				if (c.byte_bones) {
+					bytes.push_back(uint8_t(v.bones[j]));
+				} else {
+					const uint16_t b16 = uint16_t(v.bones[j]);
+					bytes.insert(bytes.end(), { uint8_t(b16 & 0xFF), uint8_t(b16 >> 8) });
+				}
+			}
+			for (int j = 0; j < 4; j++) {
+				if (c.float_weights) {
+					uint8_t f[4];
+					memcpy(f, &v.weights[j], 4);
+					bytes.insert(bytes.end(), f, f + 4);
+				} else {
+					const uint16_t w16 = uint16_t(std::lround(v.weights[j] * 65535.0));
+					bytes.insert(bytes.end(), { uint8_t(w16 & 0xFF), uint8_t(w16 >> 8) });
+				}
+			}
+		}
+		bytes.resize(bytes.size() - c.short_by);
+		RasterizerStorageGLES2::Surface surface;
+		surface.array_len = 3;
+		surface.vertex_data.resize(int(bytes.size()));
+		{
+			PoolVector<uint8_t>::Write w = surface.vertex_data.write();
+			memcpy(w.ptr(), bytes.data(), bytes.size());
+		}
+		RasterizerStorageGLES2::Surface::Attribute &a_bones = surface.attributes[RedoruRezize::ARRAY_BONES];
+		a_bones.enabled = true;
+		a_bones.type = c.byte_bones ? GL_UNSIGNED_BYTE : GL_UNSIGNED_SHORT;
+		a_bones.stride = stride;
+		a_bones.offset = 0;
+		RasterizerStorageGLES2::Surface::Attribute &a_weights = surface.attributes[RedoruRezize::ARRAY_WEIGHTS];
+		a_weights.enabled = true;
+		a_weights.type = c.float_weights ? GL_FLOAT : GL_UNSIGNED_SHORT;
+		a_weights.stride = stride;
+		a_weights.offset = uint32_t(bone_bytes);
+
+		scene->_skin_on_cpu(&surface, skeleton);
+		const float *out = storage->defaults.skeleton_cpu_buffer.ptr();
+		for (int v = 0; v < 3; v++) {
+			// The weighted sum by hand; a vertex whose data is cut short is the identity.
+			Transform want;
+			if (!(c.short_by && v == 2)) {
+				want.basis = Basis(0, 0, 0, 0, 0, 0, 0, 0, 0);
+				for (int j = 0; j < 4; j++) {
+					const Transform &b = bones[vertices[v].bones[j]];
+					const float wt = vertices[v].weights[j];
+					for (int r = 0; r < 3; r++) {
+						for (int k = 0; k < 3; k++) {
+							want.basis.elements[r][k] += b.basis.elements[r][k] * wt;
+						}
+						want.origin[r] += b.origin[r] * wt;
+					}
+				}
+			}
+			for (int r = 0; r < 3; r++) {
+				const float row[4] = { want.basis.elements[r][0], want.basis.elements[r][1], want.basis.elements[r][2], want.origin[r] };
+				for (int k = 0; k < 4; k++) {
+					EXPECT_NEAR(out[v * 12 + r * 4 + k], row[k], 1e-4) << "vertex " << v << " row " << r << " col " << k << (c.byte_bones ? " byte" : " short") << " bones, cut " << c.short_by;
+				}
+			}
+		}
+	}
+	// The GL buffer holds the rows too, grown to the largest surface.
+	EXPECT_EQ(storage->defaults.skeleton_buffer_size, 36);
+	storage->free(skeleton);
+	EXPECT_FALSE(errors->has("GL ERROR")) << errors->last();
+}
+
 // ---- shadow passes ----
 
 TEST_F(GLES2SceneDrawTest, DirectionalSplitsLandInTheirAreasOfTheMap) {
