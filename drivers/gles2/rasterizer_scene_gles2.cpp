@@ -126,8 +126,8 @@ void RasterizerSceneGLES2::_make_immediate_buffer() {
 	if (ProjectSettings::get_singleton()) {
 		ProjectSettings::get_singleton()->set_custom_property_info(name, PropertyInfo(Variant::INT, name, PROPERTY_HINT_RANGE, "0,8192,1,or_greater"));
 	}
-	// A negative size would wrap in the byte count below.
-	kb = MAX(kb, 0);
+	// Negative or huge sizes would wrap in the byte count below.
+	kb = CLAMP(kb, 0, INT32_MAX / 1024);
 	state.immediate_buffer_size = kb * 1024;
 	state.immediate_vertex_buffer = gles2_scene_buffer(state.immediate_buffer_size);
 }
@@ -160,8 +160,7 @@ void RasterizerSceneGLES2::_make_directional_shadow() {
 	const GLFunctions &gl = GLLoader::gl;
 	const RasterizerStorageGLES2::Capabilities &caps = storage->caps;
 	directional_shadow.light_count = 0;
-	const int wanted = MAX(int(gles2_scene_setting("rendering/quality/directional_shadow/size")), 0);
-	directional_shadow.size = int(next_power_of_2(uint32_t(wanted)));
+	directional_shadow.size = _shadow_map_size(int(gles2_scene_setting("rendering/quality/directional_shadow/size")));
 	const int size = directional_shadow.size;
 	gl.GenFramebuffers(1, &directional_shadow.fbo);
 	gl.BindFramebuffer(GL_FRAMEBUFFER, directional_shadow.fbo);

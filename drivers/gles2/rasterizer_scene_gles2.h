@@ -360,6 +360,11 @@ public:
 	// The storage stops handing out the scene program, which dies here.
 	~RasterizerSceneGLES2() override;
 
+	// Software skinning of one surface into the bone-row buffer (attributes
+	// 13 to 15), for contexts whose vertex shaders cannot read textures.
+	// Open so that it can be checked where the context has vertex textures.
+	void _skin_on_cpu(RasterizerStorageGLES2::Surface *p_surface, RID p_skeleton);
+
 private:
 	void _make_default_materials();
 	void _make_immediate_buffer();
@@ -372,6 +377,10 @@ private:
 	// is left to the caller).
 	void _shadow_atlas_forget_owner(ShadowAtlas *p_atlas, RID p_atlas_rid, RID p_owner);
 	void _shadow_atlas_release_gl(ShadowAtlas *p_atlas);
+	// A shadow map side: the next power of two at or above p_requested
+	// (0 stays 0), no larger than the GL's largest texture (some drivers
+	// crash on larger ones instead of refusing them).
+	int _shadow_map_size(int p_requested) const;
 	void _free_reflection_probe_instance(ReflectionProbeInstance *p_rpi);
 	// After an omni light's sixth face: both paraboloid halves of its slot
 	// written from the cube map's depth.
@@ -400,7 +409,6 @@ private:
 	// stands for its proxy, marks the render target it belongs to as used.
 	RasterizerStorageGLES2::Texture *_texture_in_use(RasterizerStorageGLES2::Texture *p_texture);
 	void _setup_pass_uniforms(const Transform &p_view_transform, const Transform &p_view_inverse, const CameraMatrix &p_projection, const CameraMatrix &p_projection_inverse, Environment *p_env, bool p_use_radiance_map, bool p_using_fog, float p_fog_max_distance, bool p_shadow, float p_shadow_bias, float p_shadow_normal_bias);
-	void _skin_on_cpu(RasterizerStorageGLES2::Surface *p_surface, RID p_skeleton);
 	void _draw_sky(RasterizerStorageGLES2::Sky *p_sky, const CameraMatrix &p_projection, const Transform &p_transform, Environment *p_env);
 	// The view's clear colour by target and background; consumes the
 	// frame's clear request where the background uses it, and fetches the

@@ -188,11 +188,13 @@ void RasterizerSceneGLES2::_add_geometry_with_material(RasterizerStorageGLES2::G
 		int probes = 0;
 		for (int i = 0; i < p_instance->reflection_probe_instances.size() && probes < 2; i++) {
 			const ReflectionProbeInstance *rpi = reflection_probe_instance_owner.get_or_null(p_instance->reflection_probe_instances[i]);
-			if (!rpi || rpi->listed_pass != pass_counter) {
+			// The key holds probe slots in 8 bits and 255 means none: a slot
+			// past that would name some other probe.
+			if (!rpi || rpi->listed_pass != pass_counter || rpi->index >= 255) {
 				continue;
 			}
 			const int shift = probes == 0 ? Gles2List::SORT_KEY_REFPROBE_0_INDEX_SHIFT : Gles2List::SORT_KEY_REFPROBE_1_INDEX_SHIFT;
-			e->set_key_field(shift, 8, uint32_t(rpi->index) & 0xFF);
+			e->set_key_field(shift, 8, uint32_t(rpi->index));
 			probes++;
 		}
 

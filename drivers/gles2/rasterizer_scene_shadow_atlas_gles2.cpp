@@ -22,6 +22,12 @@ uint32_t gles2_atlas_subdivision(int p_subdivision) {
 
 } // namespace
 
+int RasterizerSceneGLES2::_shadow_map_size(int p_requested) const {
+	const int size = int(next_power_of_2(uint32_t(CLAMP(p_requested, 0, 1 << 30))));
+	const int largest = storage->caps.max_texture_size;
+	return largest > 0 ? MIN(size, int(previous_power_of_2(uint32_t(largest)))) : size;
+}
+
 RID RasterizerSceneGLES2::shadow_atlas_create() {
 	return shadow_atlas_owner.make_rid(shadow_atlas_owner.create());
 }
@@ -59,7 +65,7 @@ void RasterizerSceneGLES2::shadow_atlas_set_size(RID p_atlas, int p_size) {
 	ShadowAtlas *shadow_atlas = shadow_atlas_owner.get_or_null(p_atlas);
 	ERR_FAIL_COND(!shadow_atlas);
 	ERR_FAIL_COND(p_size < 0);
-	p_size = int(next_power_of_2(uint32_t(p_size)));
+	p_size = _shadow_map_size(p_size);
 	if (p_size == shadow_atlas->size) {
 		return;
 	}

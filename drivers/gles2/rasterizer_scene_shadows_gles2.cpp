@@ -45,9 +45,9 @@ int RasterizerSceneGLES2::_shadow_cube_for(int p_side) const {
 void RasterizerSceneGLES2::render_shadow(RID p_light, RID p_shadow_atlas, int p_pass, InstanceBase **p_cull_result, int p_cull_count) {
 	const GLFunctions &gl = GLLoader::gl;
 	state.render_no_shadows = false;
-	LightInstance *li = light_instance_owner.get_or_null(p_light);
-	ERR_FAIL_COND(!li);
-	RasterizerStorageGLES2::Light *light = li->light_ptr;
+	LightInstance *light_instance = light_instance_owner.get_or_null(p_light);
+	ERR_FAIL_COND(!light_instance);
+	RasterizerStorageGLES2::Light *light = light_instance->light_ptr;
 	ERR_FAIL_COND(!light);
 	state.shadow_dual_paraboloid = false;
 	state.dual_paraboloid_direction = 0;
@@ -60,19 +60,19 @@ void RasterizerSceneGLES2::render_shadow(RID p_light, RID p_shadow_atlas, int p_
 	float shadow_bias = 0;
 	float shadow_normal_bias = 0;
 	bool flip = false;
-	ShadowAtlas *atlas = nullptr;
+	ShadowAtlas *shadow_atlas = nullptr;
 	int slot_x = 0, slot_y = 0, side = 0;
 
 	if (light->type == RedoruRezize::LIGHT_DIRECTIONAL) {
 		ERR_FAIL_INDEX(p_pass, 4);
-		li->last_scene_shadow_pass = scene_pass;
+		light_instance->last_scene_shadow_pass = scene_pass;
 		if (p_pass == 0) {
-			li->light_directional_index = uint16_t(directional_shadow.current_light);
+			light_instance->light_directional_index = uint16_t(directional_shadow.current_light);
 			directional_shadow.current_light++;
 		}
-		li->directional_rect = _directional_area(li->light_directional_index, directional_shadow.light_count, directional_shadow.size);
-		area = Rect2i(int(li->directional_rect.position.x), int(li->directional_rect.position.y), int(li->directional_rect.size.x), int(li->directional_rect.size.y));
-		const LightInstance::ShadowTransform &st = li->shadow_transform[p_pass];
+		light_instance->directional_rect = _directional_area(light_instance->light_directional_index, directional_shadow.light_count, directional_shadow.size);
+		area = Rect2i(int(light_instance->directional_rect.position.x), int(light_instance->directional_rect.position.y), int(light_instance->directional_rect.size.x), int(light_instance->directional_rect.size.y));
+		const LightInstance::ShadowTransform &st = light_instance->shadow_transform[p_pass];
 		projection = st.camera;
 		view = st.transform;
 		if (light->directional_shadow_mode == RedoruRezize::LIGHT_DIRECTIONAL_SHADOW_PARALLEL_4_SPLITS) {
@@ -89,23 +89,23 @@ void RasterizerSceneGLES2::render_shadow(RID p_light, RID p_shadow_atlas, int p_
 		shadow_normal_bias = light->param[RedoruRezize::LIGHT_PARAM_SHADOW_NORMAL_BIAS] * m;
 		fbo = directional_shadow.fbo;
 	} else {
-		atlas = shadow_atlas_owner.get_or_null(p_shadow_atlas);
-		ERR_FAIL_COND(!atlas);
-		const Map<RID, uint32_t>::Element *key = atlas->shadow_owners.find(p_light);
-		ERR_FAIL_COND(!key);
-		const uint32_t quadrant = (key->value() >> ShadowAtlas::QUADRANT_SHIFT) & 3;
-		const uint32_t shadow = key->value() & ShadowAtlas::SHADOW_INDEX_MASK;
-		const ShadowAtlas::Quadrant &q = atlas->quadrants[quadrant];
-		ERR_FAIL_INDEX((int)shadow, q.shadows.size());
-		const int half = atlas->size / 2;
+		shadow_atlas = shadow_atlas_owner.get_or_null(p_shadow_atlas);
+		ERR_FAIL_COND(!shadow_atlas);
+		ERR_FAIL_COND(!shadow_atlas->shadow_owners.has(p_light));
+		const uint32_t key = shadow_atlas->shadow_owners[p_light];
+		const uint32_t quadrant = (key >> ShadowAtlas::QUADRANT_SHIFT) & 3;
+		const uint32_t shadow = key & ShadowAtlas::SHADOW_INDEX_MASK;
+		ERR_FAIL_INDEX((int)shadow, shadow_atlas->quadrants[quadrant].shadows.size());
+		const ShadowAtlas::Quadrant &q = shadow_atlas->quadrants[quadrant];
+		const int half = shadow_atlas->size / 2;
 		const int n = int(q.subdivision);
 		side = half / n;
 		slot_x = int(quadrant & 1) * half + int(shadow % q.subdivision) * side;
 		slot_y = int(quadrant >> 1) * half + int(shadow / q.subdivision) * side;
 		area = Rect2i(slot_x, slot_y, side, side);
-		fbo = atlas->fbo;
-		projection = li->shadow_transform[0].camera;
-		view = li->shadow_transform[0].transform;
+		fbo = shadow_atlas->fbo;
+		projection = light_instance->shadow_transform[0].camera;
+		view = light_instance->shadow_transform[0].transform;
 		if (light->type == RedoruRezize::LIGHT_OMNI && light->omni_shadow_mode == RedoruRezize::LIGHT_OMNI_SHADOW_CUBE && storage->caps.shadow_cubemaps && !shadow_cubes.empty()) {
 			ERR_FAIL_INDEX(p_pass, 6);
 			cube = &shadow_cubes[_shadow_cube_for(side)];
@@ -158,7 +158,7 @@ void RasterizerSceneGLES2::render_shadow(RID p_light, RID p_shadow_atlas, int p_
 	state.scene_shader.set_conditional(SceneShaderGLES2::RENDER_DEPTH_DUAL_PARABOLOID, false);
 
 	if (cube && p_pass == 5) {
-		_fold_cube_into_slot(*cube, atlas, light, projection, slot_x, slot_y, side);
+		_fold_cube_into_slot(*cube, shadow_atlas, light, projection, slot_x, slot_y, side);
 	}
 
 	if (storage->frame.current_rt) {

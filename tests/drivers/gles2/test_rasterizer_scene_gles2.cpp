@@ -83,10 +83,15 @@ TEST_F(GLES2SceneTest, SetUpSizesTheShadowMapsFromTheSettings) {
 		int setting;
 		int size;
 		bool reported_invalid;
+		int largest = 0; // the GL's largest texture; 0: this context's
 	};
-	const Case cases[] = { { 3000, 4096, false }, { 4096, 4096, false }, { 0, 0, true } };
+	// Sizes above the largest texture keep that one, also where the next
+	// power of two would not be an int.
+	const Case cases[] = { { 3000, 4096, false }, { 4096, 4096, false }, { 0, 0, true }, { -5, 0, true }, { 3000, 2048, false, 2048 }, { (1 << 30) + 1, 2048, false, 2048 } };
+	const int gl_largest = storage->caps.max_texture_size;
 	for (const Case &c : cases) {
 		errors->clear();
+		storage->caps.max_texture_size = c.largest ? c.largest : gl_largest;
 		make_scene(c.setting);
 		EXPECT_EQ(scene->directional_shadow.size, c.size) << c.setting;
 		EXPECT_EQ(errors->has("Directional shadow framebuffer status invalid"), c.reported_invalid) << c.setting;
@@ -97,6 +102,7 @@ TEST_F(GLES2SceneTest, SetUpSizesTheShadowMapsFromTheSettings) {
 		EXPECT_EQ(scene->directional_shadow.color, 0u); // depth textures exist here
 		EXPECT_EQ(scene->directional_shadow.light_count, 0);
 	}
+	storage->caps.max_texture_size = gl_largest;
 	GLint bound = -1;
 	GLLoader::gl.GetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
 	EXPECT_EQ(bound, GLint(RasterizerStorageGLES2::system_fbo));
@@ -203,6 +209,14 @@ TEST_F(GLES2SceneTest, AtlasSizesAndQuadrantSubdivisions) {
 	scene->shadow_atlas_set_size(atlas, -1);
 	EXPECT_TRUE(errors->has("Condition \"p_size < 0\" is true."));
 	EXPECT_EQ(atlas_of(atlas)->size, 4096);
+	const int gl_largest = storage->caps.max_texture_size;
+	storage->caps.max_texture_size = 2048;
+	scene->shadow_atlas_set_size(atlas, (1 << 30) + 1); // more than the GL holds
+	EXPECT_EQ(atlas_of(atlas)->size, 2048);
+	EXPECT_EQ(texture_width(GL_TEXTURE_2D, GL_TEXTURE_2D, atlas_of(atlas)->depth), 2048);
+	storage->caps.max_texture_size = gl_largest;
+	scene->shadow_atlas_set_size(atlas, 4096);
+	errors->clear();
 
 	struct Case {
 		int requested;

@@ -207,6 +207,44 @@ TEST_F(GLES2SceneDrawTest, FillMakesOneElementPerSurfacePassAndLight) {
 	scene->render_directional_lights = 0;
 }
 
+TEST_F(GLES2SceneDrawTest, ElementsNameTheFirstTwoProbesOfThePassThatTheKeyCanHold) {
+	GL2_TEST_REQUIRE_CONTEXT();
+	const RID probe = storage->reflection_probe_create();
+	const struct Case {
+		std::vector<int> slots; // the pass's slot of each probe; -1: not in this pass
+		uint32_t want_0, want_1;
+	} cases[] = {
+		{ { 3, 7, 9 }, 3, 7 },
+		{ { -1, 7 }, 7, 255 },
+		{ { 254, 255, 300, 44 }, 254, 44 }, // slots the key cannot hold are left out
+		{ {}, 255, 255 },
+	};
+	const RID material = make_spatial_material(DRAW_LAMBERT_WHITE);
+	for (const Case &c : cases) {
+		DrawInstance *inst = make_instance(make_cube(), material);
+		std::vector<RID> made;
+		for (int slot : c.slots) {
+			const RID rpi = scene->reflection_probe_instance_create(probe);
+			Scene::ReflectionProbeInstance *record = scene->reflection_probe_instance_owner.get_or_null(rpi);
+			record->index = slot < 0 ? 0 : slot;
+			record->listed_pass = slot < 0 ? 0 : scene->pass_counter + 1;
+			inst->reflection_probe_instances.push_back(rpi);
+			made.push_back(rpi);
+		}
+		RasterizerScene::InstanceBase *culled[] = { inst };
+		scene->render_list.clear();
+		scene->_fill_render_list(culled, 1, false, false);
+		ASSERT_EQ(scene->render_list.element_count, 1);
+		const List::Element *e = scene->render_list.elements[0];
+		EXPECT_EQ(e->key_field(List::SORT_KEY_REFPROBE_0_INDEX_SHIFT, 8), c.want_0) << c.slots.size() << " probes";
+		EXPECT_EQ(e->key_field(List::SORT_KEY_REFPROBE_1_INDEX_SHIFT, 8), c.want_1) << c.slots.size() << " probes";
+		for (RID rpi : made) {
+			scene->free(rpi);
+		}
+	}
+	storage->free(probe);
+}
+
 TEST_F(GLES2SceneDrawTest, ShadowPassesSkipBlendedAndDoubleSidedCastersUseTheTwoSidedMaterial) {
 	GL2_TEST_REQUIRE_CONTEXT();
 	const struct {
@@ -476,6 +514,109 @@ TEST_F(GLES2SceneDrawTest, ProbeRedrawsWhenNewOrResizedAndFiltersItsFaces) {
 	EXPECT_FALSE(errors->has("GL ERROR")) << errors->last();
 }
 
+// ---- software skinning ----
+
+TEST_F(GLES2SceneDrawTest, CpuSkinningBlendsTheWeightedBonesOfEachVertex) {
+	GL2_TEST_REQUIRE_CONTEXT();
+	const RID skeleton = storage->skeleton_create();
+	storage->skeleton_allocate(skeleton, 3, false);
+	const Transform bones[3] = {
+		Transform(Basis(), Vector3(1, 0, 0)),
+		Transform(Basis(Vector3(0, 0, 1), 1.5707964f), Vector3(0, 2, 0)),
+		Transform(Basis().scaled(Vector3(2, 3, 4)), Vector3(0, 0, -5)),
+	};
+	for (int b = 0; b < 3; b++) {
+		storage->skeleton_bone_set_transform(skeleton, b, bones[b]);
+	}
+	// Per vertex four bone indices then four weights, in either width.
+	struct Vertex {
+		int bones[4];
+		float weights[4];
+	};
+	const Vertex vertices[] = {
+		{ { 0, 1, 2, 0 }, { 1, 0, 0, 0 } },
+		{ { 0, 1, 2, 0 }, { 0.25f, 0.75f, 0, 0 } },
+		{ { 2, 1, 0, 0 }, { 0.5f, 0, 0.5f, 0 } },
+	};
+	const struct Case {
+		bool byte_bones, float_weights;
+		int short_by; // bytes missing from the end of the vertex copy
+	} cases[] = { { true, true, 0 }, { false, false, 0 }, { true, true, 1 } };
+	for (const Case &c : cases) {
+		const int bone_bytes = c.byte_bones ? 4 : 8;
+		const int stride = bone_bytes + (c.float_weights ? 16 : 8);
+		std::vector<uint8_t> bytes;
+		for (const Vertex &v : vertices) {
+			for (int j = 0; j < 4; j++) {
+				if (c.byte_bones) {
+					bytes.push_back(uint8_t(v.bones[j]));
+				} else {
+					const uint16_t b16 = uint16_t(v.bones[j]);
+					bytes.insert(bytes.end(), { uint8_t(b16 & 0xFF), uint8_t(b16 >> 8) });
+				}
+			}
+			for (int j = 0; j < 4; j++) {
+				if (c.float_weights) {
+					uint8_t f[4];
+					memcpy(f, &v.weights[j], 4);
+					bytes.insert(bytes.end(), f, f + 4);
+				} else {
+					const uint16_t w16 = uint16_t(std::lround(v.weights[j] * 65535.0));
+					bytes.insert(bytes.end(), { uint8_t(w16 & 0xFF), uint8_t(w16 >> 8) });
+				}
+			}
+		}
+		bytes.resize(bytes.size() - c.short_by);
+		RasterizerStorageGLES2::Surface surface;
+		surface.array_len = 3;
+		surface.vertex_data.resize(int(bytes.size()));
+		{
+			PoolVector<uint8_t>::Write w = surface.vertex_data.write();
+			memcpy(w.ptr(), bytes.data(), bytes.size());
+		}
+		RasterizerStorageGLES2::Surface::Attribute &a_bones = surface.attributes[RedoruRezize::ARRAY_BONES];
+		a_bones.enabled = true;
+		a_bones.type = c.byte_bones ? GL_UNSIGNED_BYTE : GL_UNSIGNED_SHORT;
+		a_bones.stride = stride;
+		a_bones.offset = 0;
+		RasterizerStorageGLES2::Surface::Attribute &a_weights = surface.attributes[RedoruRezize::ARRAY_WEIGHTS];
+		a_weights.enabled = true;
+		a_weights.type = c.float_weights ? GL_FLOAT : GL_UNSIGNED_SHORT;
+		a_weights.stride = stride;
+		a_weights.offset = uint32_t(bone_bytes);
+
+		scene->_skin_on_cpu(&surface, skeleton);
+		const float *out = storage->defaults.skeleton_cpu_buffer.ptr();
+		for (int v = 0; v < 3; v++) {
+			// The weighted sum by hand; a vertex whose data is cut short is the identity.
+			Transform want;
+			if (!(c.short_by && v == 2)) {
+				want.basis = Basis(0, 0, 0, 0, 0, 0, 0, 0, 0);
+				for (int j = 0; j < 4; j++) {
+					const Transform &b = bones[vertices[v].bones[j]];
+					const float wt = vertices[v].weights[j];
+					for (int r = 0; r < 3; r++) {
+						for (int k = 0; k < 3; k++) {
+							want.basis.elements[r][k] += b.basis.elements[r][k] * wt;
+						}
+						want.origin[r] += b.origin[r] * wt;
+					}
+				}
+			}
+			for (int r = 0; r < 3; r++) {
+				const float row[4] = { want.basis.elements[r][0], want.basis.elements[r][1], want.basis.elements[r][2], want.origin[r] };
+				for (int k = 0; k < 4; k++) {
+					EXPECT_NEAR(out[v * 12 + r * 4 + k], row[k], 1e-4) << "vertex " << v << " row " << r << " col " << k << (c.byte_bones ? " byte" : " short") << " bones, cut " << c.short_by;
+				}
+			}
+		}
+	}
+	// The GL buffer holds the rows too, grown to the largest surface.
+	EXPECT_EQ(storage->defaults.skeleton_buffer_size, 36);
+	storage->free(skeleton);
+	EXPECT_FALSE(errors->has("GL ERROR")) << errors->last();
+}
+
 // ---- shadow passes ----
 
 TEST_F(GLES2SceneDrawTest, DirectionalSplitsLandInTheirAreasOfTheMap) {
@@ -511,6 +652,48 @@ TEST_F(GLES2SceneDrawTest, DirectionalSplitsLandInTheirAreasOfTheMap) {
 		EXPECT_EQ(scene->directional_shadow.current_light, c.lights);
 	}
 	EXPECT_FALSE(errors->has("GL ERROR")) << errors->last();
+}
+
+TEST_F(GLES2SceneDrawTest, ShadowPassGuardsNameWhatIsMissingAndDrawNothing) {
+	GL2_TEST_REQUIRE_CONTEXT();
+	const RID light = storage->light_create(RedoruRezize::LIGHT_SPOT);
+	const RID li = scene->light_instance_create(light);
+	const RID atlas = scene->shadow_atlas_create();
+	scene->shadow_atlas_set_size(atlas, 256);
+	const RID empty_atlas = scene->shadow_atlas_create();
+	scene->shadow_atlas_set_size(empty_atlas, 256);
+	scene->shadow_atlas_set_quadrant_subdivision(atlas, 0, 1);
+	ASSERT_TRUE(scene->shadow_atlas_update_light(atlas, li, 1.0f, 1));
+	Scene::ShadowAtlas *record = scene->shadow_atlas_owner.get_or_null(atlas);
+	const uint32_t real_key = record->shadow_owners[li];
+	ASSERT_EQ(real_key >> Scene::ShadowAtlas::QUADRANT_SHIFT, 0u); // the one-slot quadrant
+	const struct Case {
+		RID light_instance;
+		RID atlas;
+		bool bad_slot; // the key names a slot past its quadrant's last
+		const char *report;
+	} cases[] = {
+		{ RID(), atlas, false, "Condition \"!light_instance\" is true." },
+		{ li, RID(), false, "Condition \"!shadow_atlas\" is true." },
+		{ li, empty_atlas, false, "Condition \"!shadow_atlas->shadow_owners.has(p_light)\" is true." },
+		{ li, atlas, true, "Index (int)shadow = 134217727 is out of bounds (shadow_atlas->quadrants[quadrant].shadows.size() = 1)." },
+	};
+	for (const Case &c : cases) {
+		record->shadow_owners[li] = c.bad_slot ? ((real_key & ~Scene::ShadowAtlas::SHADOW_INDEX_MASK) | Scene::ShadowAtlas::SHADOW_INDEX_MASK) : real_key;
+		GLint before[4] = {};
+		GLLoader::gl.GetIntegerv(GL_VIEWPORT, before);
+		errors->clear();
+		scene->render_shadow(c.light_instance, c.atlas, 0, nullptr, 0);
+		EXPECT_TRUE(errors->has(c.report)) << c.report << " / " << errors->last();
+		GLint after[4] = {};
+		GLLoader::gl.GetIntegerv(GL_VIEWPORT, after);
+		EXPECT_EQ(std::vector<int>(before, before + 4), std::vector<int>(after, after + 4)) << c.report;
+	}
+	record->shadow_owners[li] = real_key;
+	scene->free(li);
+	scene->free(atlas);
+	scene->free(empty_atlas);
+	storage->free(light);
 }
 
 TEST_F(GLES2SceneDrawTest, DirectionalShadowDarkensTheFloorUnderItsCaster) {
