@@ -373,7 +373,13 @@ void RasterizerStorageGLES3::_particles_update_one(Particles *p) {
 		float time_left = p->pre_process_time;
 		while (time_left >= 0) {
 			_particles_process(p, frame_time);
-			time_left -= frame_time;
+			// A step too small to count against a huge (or infinite) time
+			// leaves it unchanged: stop rather than spin forever.
+			const float next = time_left - frame_time;
+			if (next == time_left) {
+				break;
+			}
+			time_left = next;
 		}
 	}
 	if (p->fixed_fps > 0) {
@@ -389,7 +395,14 @@ void RasterizerStorageGLES3::_particles_update_one(Particles *p) {
 		float time_left = p->frame_remainder + delta;
 		while (time_left >= frame_time) {
 			_particles_process(p, frame_time);
-			time_left -= decr;
+			const float next = time_left - decr;
+			if (next == time_left) {
+				// A rate so high its step vanishes in single precision:
+				// what is left cannot be counted, so none is carried.
+				time_left = 0;
+				break;
+			}
+			time_left = next;
 		}
 		p->frame_remainder = time_left;
 	} else {
