@@ -528,7 +528,10 @@ void RasterizerCanvasGLES3::_draw_particles(const Item *p_item, const Transform2
 		int split = 0;
 		if (particles->draw_order == RedoruRezize::PARTICLES_DRAW_ORDER_LIFETIME) {
 			// The oldest particles first: those after the emission point, then those before it.
-			split = MIN(int(std::ceil(amount * particles->phase)), amount);
+			// A phase gone bad (a NaN speed or lifetime) must not turn
+			// into a count: it draws from the start like phase 0.
+			const float phase = particles->phase;
+			split = phase > 0 ? MIN(int(std::ceil(amount * MIN(phase, 1.0f))), amount) : 0;
 		}
 		const struct {
 			int first, count;
