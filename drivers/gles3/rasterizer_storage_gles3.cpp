@@ -200,6 +200,21 @@ static GLuint _make_solid_texture(const GLFunctions &gl, const uint8_t p_rgba[4]
 	return id;
 }
 
+GLuint RasterizerStorageGLES3::Resources::hint_texture(ShaderLanguage::ShaderNode::Uniform::Hint p_hint) const {
+	typedef ShaderLanguage::ShaderNode::Uniform U;
+	switch (p_hint) {
+		case U::HINT_BLACK_ALBEDO:
+		case U::HINT_BLACK:
+			return black_tex;
+		case U::HINT_NORMAL:
+			return normal_tex;
+		case U::HINT_ANISO:
+			return anisotropy_tex;
+		default:
+			return white_tex;
+	}
+}
+
 // One texel of a 3D or 2D-array texture; the target is left unbound.
 static GLuint _make_solid_layered_texture(const GLFunctions &gl, GLenum p_target, const uint8_t p_rgba[4]) {
 	GLuint id = 0;
