@@ -14,21 +14,6 @@ namespace {
 
 typedef ShaderLanguage::ShaderNode::Uniform CanvasUniform;
 
-// What a canvas sampler without a texture reads, by its hint.
-GLuint canvas_default_texture_of(const RasterizerStorageGLES3 *p_storage, CanvasUniform::Hint p_hint) {
-	switch (p_hint) {
-		case CanvasUniform::HINT_BLACK:
-		case CanvasUniform::HINT_BLACK_ALBEDO:
-			return p_storage->resources.black_tex;
-		case CanvasUniform::HINT_NORMAL:
-			return p_storage->resources.normal_tex;
-		case CanvasUniform::HINT_ANISO:
-			return p_storage->resources.anisotropy_tex;
-		default:
-			return p_storage->resources.white_tex;
-	}
-}
-
 } // namespace
 
 void RasterizerCanvasGLES3::initialize() {
@@ -158,7 +143,7 @@ void RasterizerCanvasGLES3::_bind_material_textures() {
 		if (!texture || !texture->active || texture->target != GL_TEXTURE_2D) {
 			// A layered texture sits beside the default: a 2D sampler handed
 			// one reads the default, not what the unit held before.
-			gl.BindTexture(GL_TEXTURE_2D, canvas_default_texture_of(storage, i < hints.size() ? hints[i] : CanvasUniform::HINT_NONE));
+			gl.BindTexture(GL_TEXTURE_2D, storage->resources.hint_texture(i < hints.size() ? hints[i] : CanvasUniform::HINT_NONE));
 		}
 		if (!texture || !texture->active) {
 			continue;
@@ -528,7 +513,10 @@ void RasterizerCanvasGLES3::_draw_particles(const Item *p_item, const Transform2
 		int split = 0;
 		if (particles->draw_order == RedoruRezize::PARTICLES_DRAW_ORDER_LIFETIME) {
 			// The oldest particles first: those after the emission point, then those before it.
-			split = MIN(int(std::ceil(amount * particles->phase)), amount);
+			// A phase gone bad (a NaN speed or lifetime) must not turn
+			// into a count: it draws from the start like phase 0.
+			const float phase = particles->phase;
+			split = phase > 0 ? MIN(int(std::ceil(amount * MIN(phase, 1.0f))), amount) : 0;
 		}
 		const struct {
 			int first, count;

@@ -61,6 +61,9 @@ public:
 		GLuint blend_shape_feedback_buffers[2] = {};
 		uint32_t blend_shape_feedback_size = 0; // bytes of each
 		GLuint blend_shape_feedback_array = 0;
+
+		// The built-in texture a 2D sampler given none reads, by its hint.
+		GLuint hint_texture(ShaderLanguage::ShaderNode::Uniform::Hint p_hint) const;
 	} resources;
 
 	// The 1x1 target window_color_as_target_holds learns bytes from.

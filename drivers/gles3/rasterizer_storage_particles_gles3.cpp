@@ -27,22 +27,6 @@ void particles_setup_attributes() {
 	}
 }
 
-// The texture a sampler without one reads, by its hint.
-GLuint particles_hint_texture(const RasterizerStorageGLES3::Resources &p_resources, ShaderLanguage::ShaderNode::Uniform::Hint p_hint) {
-	typedef ShaderLanguage::ShaderNode::Uniform U;
-	switch (p_hint) {
-		case U::HINT_BLACK_ALBEDO:
-		case U::HINT_BLACK:
-			return p_resources.black_tex;
-		case U::HINT_NORMAL:
-			return p_resources.normal_tex;
-		case U::HINT_ANISO:
-			return p_resources.anisotropy_tex;
-		default:
-			return p_resources.white_tex;
-	}
-}
-
 } // namespace
 
 #define PARTICLES_GET_OR_FAIL(m_var, m_rid) \
@@ -269,7 +253,7 @@ uint32_t RasterizerStorageGLES3::_particles_bind_material(RID p_material) {
 			gl.BindTexture(texture->target, texture->tex_id);
 		} else {
 			const ShaderLanguage::ShaderNode::Uniform::Hint hint = int(i) < shader->texture_hints.size() ? shader->texture_hints[i] : ShaderLanguage::ShaderNode::Uniform::HINT_NONE;
-			gl.BindTexture(GL_TEXTURE_2D, particles_hint_texture(resources, hint));
+			gl.BindTexture(GL_TEXTURE_2D, resources.hint_texture(hint));
 		}
 	}
 	gl.ActiveTexture(GL_TEXTURE0);
@@ -373,7 +357,13 @@ void RasterizerStorageGLES3::_particles_update_one(Particles *p) {
 		float time_left = p->pre_process_time;
 		while (time_left >= 0) {
 			_particles_process(p, frame_time);
-			time_left -= frame_time;
+			// A step too small to count against a huge (or infinite) time
+			// leaves it unchanged: stop rather than spin forever.
+			const float next = time_left - frame_time;
+			if (next == time_left) {
+				break;
+			}
+			time_left = next;
 		}
 	}
 	if (p->fixed_fps > 0) {
@@ -389,7 +379,14 @@ void RasterizerStorageGLES3::_particles_update_one(Particles *p) {
 		float time_left = p->frame_remainder + delta;
 		while (time_left >= frame_time) {
 			_particles_process(p, frame_time);
-			time_left -= decr;
+			const float next = time_left - decr;
+			if (next == time_left) {
+				// A rate so high its step vanishes in single precision:
+				// what is left cannot be counted, so none is carried.
+				time_left = 0;
+				break;
+			}
+			time_left = next;
 		}
 		p->frame_remainder = time_left;
 	} else {

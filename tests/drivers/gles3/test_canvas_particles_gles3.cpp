@@ -6,6 +6,7 @@
 
 #include "servers/visual/shader_types.h"
 
+#include <cmath>
 #include <vector>
 
 namespace QV_TEST_UNIT {
@@ -127,6 +128,7 @@ TEST_F(GLCanvasParticlesTest, LifetimeOrderDrawsTheOldestFirstInTwoRuns) {
 		{ "index order", RR::PARTICLES_DRAW_ORDER_INDEX, 0.3f, 1 },
 		{ "lifetime order at the cycle start", RR::PARTICLES_DRAW_ORDER_LIFETIME, 0.0f, 1 },
 		{ "lifetime order within the cycle", RR::PARTICLES_DRAW_ORDER_LIFETIME, 0.3f, 2 },
+		{ "lifetime order with a phase that is not a number", RR::PARTICLES_DRAW_ORDER_LIFETIME, NAN, 1 },
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.name);

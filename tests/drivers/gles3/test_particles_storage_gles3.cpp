@@ -212,6 +212,32 @@ TEST_F(GLParticlesStorageTest, AFramesTimeGivesTheStepsOfItsRate) {
 	}
 }
 
+TEST_F(GLParticlesStorageTest, TimesTooLongForTheirStepStillEndTheUpdate) {
+	GL_TEST_REQUIRE_CONTEXT();
+	// Each case subtracts a step that no longer changes the time left in
+	// single precision; the update must return with one step taken.
+	const struct {
+		const char *name;
+		int fixed_fps;
+		float pre_process;
+		float remainder;
+	} cases[] = {
+		{ "an endless pre-process", 0, INFINITY, 0 },
+		{ "a huge pre-process", 30, 1e9f, 0.05f - 1.0f / 30 },
+		{ "a rate whose step vanishes", 2000000000, 0, 0 },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		const RID p = make_system(0, 1e9f);
+		storage->particles_set_fixed_fps(p, c.fixed_fps);
+		storage->particles_set_pre_process_time(p, c.pre_process);
+		step(p, 0.05f);
+		EXPECT_GT(get(p)->phase, 0.0f);
+		EXPECT_NEAR(get(p)->frame_remainder, c.remainder, 1e-6);
+		storage->free(p);
+	}
+}
+
 TEST_F(GLParticlesStorageTest, OneShotRunsEndAndIdleSystemsFallAsleep) {
 	GL_TEST_REQUIRE_CONTEXT();
 	const RID p = make_system(2, 1.0f);

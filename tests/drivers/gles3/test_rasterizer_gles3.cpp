@@ -1010,6 +1010,35 @@ TEST_F(GLDriverTest, LensOutputDistortsTheTargetByItsPolynomial) {
 
 namespace QV_TEST_UNIT {
 
+// DXT1 blocks may carry one-bit alpha: both of its forms keep it.
+TEST_F(GLDriverTest, Dxt1TexturesKeepTheirAlphaInEitherForm) {
+	GL_TEST_REQUIRE_CONTEXT();
+	if (!storage->config.s3tc_supported) {
+		GTEST_SKIP() << "no S3TC";
+	}
+	const uint32_t linear = RedoruRezize::TEXTURE_FLAG_CONVERT_TO_LINEAR;
+	const struct {
+		bool decode_supported;
+		uint32_t flags;
+		GLenum internal_format;
+		bool srgb;
+	} cases[] = {
+		{ false, 0, 0x83F1, false }, // GL_COMPRESSED_RGBA_S3TC_DXT1_EXT
+		{ false, linear, 0x8C4D, true }, // GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT1_EXT
+		{ true, 0, 0x8C4D, true },
+	};
+	const bool decode_supported = storage->config.srgb_decode_supported;
+	for (const auto &c : cases) {
+		storage->config.srgb_decode_supported = c.decode_supported;
+		RasterizerStorageGLES3::FormatInfo info = {};
+		ASSERT_TRUE(storage->get_format_info(Image::FORMAT_DXT1, info, c.flags));
+		EXPECT_EQ(info.internal_format, c.internal_format);
+		EXPECT_EQ(info.srgb, c.srgb);
+		EXPECT_EQ(info.format, GLenum(GL_RGBA));
+	}
+	storage->config.srgb_decode_supported = decode_supported;
+}
+
 // Colour textures are kept in their sRGB form: drawn as their bytes unless
 // their flags ask for linear values, and switched when the flags change.
 TEST_F(GLDriverTest, SrgbTexturesDecodeOnlyWhenTheirFlagsAskForLinear) {
