@@ -4,6 +4,10 @@
 
 #include "drivers/gles2/rasterizer_scene_gles2.h"
 
+#include "drivers/gles_common/shadow_atlas_slots.h"
+
+typedef ShadowAtlasSlots<RasterizerSceneGLES2::ShadowAtlas, RasterizerSceneGLES2::LightInstance> Gles2AtlasSlots;
+
 namespace {
 
 // Slots per side for a requested count: rounded up to a power of two,
@@ -142,59 +146,13 @@ void RasterizerSceneGLES2::shadow_atlas_set_quadrant_subdivision(RID p_atlas, in
 	quadrant.shadows.resize(int(subdiv));
 	quadrant.subdivision = subdiv;
 
-	uint32_t smallest = 0;
-	for (const ShadowAtlas::Quadrant &q : shadow_atlas->quadrants) {
-		if (q.subdivision && (smallest == 0 || q.subdivision < smallest)) {
-			smallest = q.subdivision;
-		}
-	}
-	shadow_atlas->smallest_subdiv = smallest;
-
-	// Most subdivided first; equal ones keep their order.
-	int *order = shadow_atlas->size_order;
-	for (bool swapped = true; swapped;) {
-		swapped = false;
-		for (int i = 0; i < 3; i++) {
-			if (shadow_atlas->quadrants[order[i]].subdivision < shadow_atlas->quadrants[order[i + 1]].subdivision) {
-				SWAP(order[i], order[i + 1]);
-				swapped = true;
-			}
-		}
-	}
+	shadow_atlas->smallest_subdiv = Gles2AtlasSlots::smallest_subdivision(*shadow_atlas);
+	Gles2AtlasSlots::sort_quadrants(*shadow_atlas, shadow_atlas->size_order);
 }
 
 bool RasterizerSceneGLES2::_shadow_atlas_find_shadow(ShadowAtlas *p_atlas, const int *p_quadrants, int p_quadrant_count, int p_current_subdiv, uint64_t p_tick, int &r_quadrant, int &r_shadow) {
-	for (int i = p_quadrant_count - 1; i >= 0; i--) {
-		const int qidx = p_quadrants[i];
-		const ShadowAtlas::Quadrant &quadrant = p_atlas->quadrants[qidx];
-		if (int(quadrant.subdivision) == p_current_subdiv) {
-			return false;
-		}
-		int found = -1;
-		uint64_t min_pass = 0;
-		for (int j = 0; j < quadrant.shadows.size(); j++) {
-			const ShadowAtlas::Quadrant::Shadow &shadow = quadrant.shadows[j];
-			if (!shadow.owner.is_valid()) {
-				r_quadrant = qidx;
-				r_shadow = j;
-				return true;
-			}
-			const LightInstance *sli = light_instance_owner.get_or_null(shadow.owner);
-			if (!sli || sli->last_scene_pass == scene_pass || p_tick - shadow.alloc_tick < shadow_realloc_tolerance_ms) {
-				continue;
-			}
-			if (found == -1 || sli->last_scene_pass < min_pass) {
-				found = j;
-				min_pass = sli->last_scene_pass;
-			}
-		}
-		if (found != -1) {
-			r_quadrant = qidx;
-			r_shadow = found;
-			return true;
-		}
-	}
-	return false;
+	const Gles2AtlasSlots slots = { &ShadowAtlas::Quadrant::Shadow::alloc_tick, &LightInstance::last_scene_pass };
+	return slots.find_shadow(*p_atlas, p_quadrants, p_quadrant_count, p_current_subdiv, p_tick, scene_pass, shadow_realloc_tolerance_ms, light_instance_owner, r_quadrant, r_shadow);
 }
 
 void RasterizerSceneGLES2::_shadow_atlas_take(ShadowAtlas *p_atlas, RID p_atlas_rid, RID p_li, int p_quadrant, int p_shadow, uint64_t p_version, uint64_t p_tick) {
@@ -228,25 +186,8 @@ bool RasterizerSceneGLES2::shadow_atlas_update_light(RID p_atlas, RID p_light_in
 	}
 
 	int valid_quadrants[4];
-	int valid_quadrant_count = 0;
-	int best_size = -1;
 	int best_subdiv = -1;
-	for (int i = 0; i < 4; i++) {
-		const int q = shadow_atlas->size_order[i];
-		const int sd = int(shadow_atlas->quadrants[q].subdivision);
-		if (sd == 0) {
-			continue;
-		}
-		const int max_fit = int(half / uint32_t(sd));
-		if (best_size != -1 && max_fit > best_size) {
-			break; // slots only get larger from here
-		}
-		valid_quadrants[valid_quadrant_count++] = q;
-		best_subdiv = sd;
-		if (uint32_t(max_fit) >= desired) {
-			best_size = max_fit;
-		}
-	}
+	const int valid_quadrant_count = Gles2AtlasSlots::usable_quadrants(*shadow_atlas, shadow_atlas->size_order, half, desired, valid_quadrants, best_subdiv);
 	ERR_FAIL_COND_V(valid_quadrant_count == 0, false);
 
 	const uint64_t tick = ticks_msec();

@@ -1,5 +1,9 @@
 #include "drivers/gles2/rasterizer_storage_gles2.h"
 
+#include "drivers/gles_common/material_record.h"
+
+typedef MaterialRecord<RasterizerStorageGLES2::Material> Gles2MaterialRecord;
+
 RID RasterizerStorageGLES2::material_create() {
 	return material_owner.make_rid(material_owner.create());
 }
@@ -40,11 +44,7 @@ RID RasterizerStorageGLES2::material_get_shader(RID p_material) const {
 void RasterizerStorageGLES2::material_set_param(RID p_material, const StringName &p_param, const Variant &p_value) {
 	Material *material = material_owner.get_or_null(p_material);
 	ERR_FAIL_COND(!material);
-	if (p_value.get_type() == Variant::NIL) {
-		material->params.erase(p_param);
-	} else {
-		material->params[p_param] = p_value;
-	}
+	Gles2MaterialRecord::set_param(*material, p_param, p_value);
 	_material_make_dirty(material);
 }
 
@@ -58,14 +58,7 @@ Variant RasterizerStorageGLES2::material_get_param(RID p_material, const StringN
 Variant RasterizerStorageGLES2::material_get_param_default(RID p_material, const StringName &p_param) const {
 	const Material *material = material_owner.get_or_null(p_material);
 	ERR_FAIL_COND_V(!material, Variant());
-	if (!material->shader) {
-		return Variant();
-	}
-	const Map<StringName, ShaderLanguage::ShaderNode::Uniform>::Element *e = material->shader->uniforms.find(p_param);
-	if (!e) {
-		return Variant();
-	}
-	return ShaderLanguage::constant_value_to_variant(e->value().default_value, e->value().type, e->value().hint);
+	return Gles2MaterialRecord::param_default(material->shader, p_param);
 }
 
 void RasterizerStorageGLES2::material_set_line_width(RID p_material, float p_width) {
@@ -104,12 +97,7 @@ void RasterizerStorageGLES2::_update_material(Material *p_material) {
 		if (casts_shadows != p_material->cached_casts_shadows || is_animated != p_material->cached_is_animated) {
 			p_material->cached_casts_shadows = casts_shadows;
 			p_material->cached_is_animated = is_animated;
-			for (Map<Geometry *, int>::Element *e = p_material->geometry_owners.front(); e; e = e->next()) {
-				e->key()->material_changed_notify();
-			}
-			for (Map<RasterizerScene::InstanceBase *, int>::Element *e = p_material->instance_owners.front(); e; e = e->next()) {
-				e->key()->base_changed(false, true);
-			}
+			Gles2MaterialRecord::notify_users(*p_material);
 		}
 	}
 	if (shader->texture_count == 0) {
@@ -122,13 +110,7 @@ void RasterizerStorageGLES2::_update_material(Material *p_material) {
 		if (order < 0 || order >= p_material->textures.size()) {
 			continue;
 		}
-		const Map<StringName, Variant>::Element *value = p_material->params.find(e->key());
-		RID texture = value ? RID(value->value()) : RID();
-		if (!texture.is_valid()) {
-			const Map<StringName, RID>::Element *d = shader->default_textures.find(e->key());
-			texture = d ? d->value() : RID();
-		}
-		p_material->textures.write[order] = Pair<StringName, RID>(e->key(), texture);
+		p_material->textures.write[order] = Pair<StringName, RID>(e->key(), Gles2MaterialRecord::sampler_texture(*p_material, *shader, e->key()));
 	}
 }
 
@@ -192,12 +174,7 @@ bool RasterizerStorageGLES2::material_uses_ensure_correct_normals(RID p_material
 void RasterizerStorageGLES2::material_add_instance_owner(RID p_material, RasterizerScene::InstanceBase *p_instance) {
 	Material *material = material_owner.get_or_null(p_material);
 	ERR_FAIL_COND(!material);
-	Map<RasterizerScene::InstanceBase *, int>::Element *E = material->instance_owners.find(p_instance);
-	if (E) {
-		E->value()++;
-	} else {
-		material->instance_owners[p_instance] = 1;
-	}
+	Gles2MaterialRecord::use_add(material->instance_owners, p_instance);
 }
 
 void RasterizerStorageGLES2::material_remove_instance_owner(RID p_material, RasterizerScene::InstanceBase *p_instance) {
@@ -205,21 +182,13 @@ void RasterizerStorageGLES2::material_remove_instance_owner(RID p_material, Rast
 	ERR_FAIL_COND(!material);
 	Map<RasterizerScene::InstanceBase *, int>::Element *E = material->instance_owners.find(p_instance);
 	ERR_FAIL_COND(!E);
-	E->value()--;
-	if (E->value() == 0) {
-		material->instance_owners.erase(E);
-	}
+	Gles2MaterialRecord::use_drop(material->instance_owners, E);
 }
 
 void RasterizerStorageGLES2::_material_add_geometry(RID p_material, Geometry *p_geometry) {
 	Material *material = material_owner.get_or_null(p_material);
 	ERR_FAIL_COND(!material);
-	Map<Geometry *, int>::Element *I = material->geometry_owners.find(p_geometry);
-	if (I) {
-		I->value()++;
-	} else {
-		material->geometry_owners[p_geometry] = 1;
-	}
+	Gles2MaterialRecord::use_add(material->geometry_owners, p_geometry);
 }
 
 void RasterizerStorageGLES2::_material_remove_geometry(RID p_material, Geometry *p_geometry) {
@@ -227,10 +196,7 @@ void RasterizerStorageGLES2::_material_remove_geometry(RID p_material, Geometry 
 	ERR_FAIL_COND(!material);
 	Map<Geometry *, int>::Element *I = material->geometry_owners.find(p_geometry);
 	ERR_FAIL_COND(!I);
-	I->value()--;
-	if (I->value() == 0) {
-		material->geometry_owners.erase(I);
-	}
+	Gles2MaterialRecord::use_drop(material->geometry_owners, I);
 }
 
 void RasterizerStorageGLES2::_free_material(RID p_rid, Material *p_material) {
@@ -240,20 +206,7 @@ void RasterizerStorageGLES2::_free_material(RID p_rid, Material *p_material) {
 	if (p_material->dirty_link.in_list()) {
 		material_dirty_list.remove(&p_material->dirty_link);
 	}
-	for (Map<Geometry *, int>::Element *e = p_material->geometry_owners.front(); e; e = e->next()) {
-		e->key()->material = RID();
-	}
-	for (Map<RasterizerScene::InstanceBase *, int>::Element *e = p_material->instance_owners.front(); e; e = e->next()) {
-		RasterizerScene::InstanceBase *instance = e->key();
-		if (instance->material_override == p_rid) {
-			instance->material_override = RID();
-		}
-		for (int i = 0; i < instance->materials.size(); i++) {
-			if (instance->materials[i] == p_rid) {
-				instance->materials.write[i] = RID();
-			}
-		}
-	}
+	Gles2MaterialRecord::forget_users(*p_material, p_rid);
 }
 
 const RasterizerStorageGLES2::Shader *RasterizerStorageGLES2::get_shader_of_material(RID p_material) {

@@ -3,6 +3,8 @@
 
 #include "drivers/gles2/rasterizer_storage_gles2.h"
 
+#include "drivers/gles_common/mesh_surface_steps.h"
+
 #include <cstring>
 
 void RasterizerStorageGLES2::Instantiable::instance_change_notify(bool p_aabb, bool p_materials) {
@@ -163,24 +165,6 @@ PoolVector<uint8_t> gles2_unpack_halves(const PoolVector<uint8_t> &p_array, uint
 	return out;
 }
 
-// Three-half positions widened to four, w = 1.0.
-PoolVector<uint8_t> gles2_widen_positions(const PoolVector<uint8_t> &p_array, int p_stride, int p_vertex_count) {
-	PoolVector<uint8_t> out;
-	out.resize(p_stride * p_vertex_count);
-	PoolVector<uint8_t>::Read r = p_array.read();
-	PoolVector<uint8_t>::Write w = out.write();
-	const int words_after = p_stride / 2 - 4;
-	for (int v = 0; v < p_vertex_count; v++) {
-		const uint8_t *src = r.ptr() + size_t(v) * (p_stride - 2);
-		uint8_t *dst = w.ptr() + size_t(v) * p_stride;
-		const uint16_t one = 0x3C00;
-		memcpy(dst, src, 6);
-		memcpy(dst + 6, &one, 2);
-		memcpy(dst + 8, src + 6, size_t(words_after) * 2);
-	}
-	return out;
-}
-
 GLuint gles2_make_buffer(GLenum p_target, const PoolVector<uint8_t> &p_data, int p_size, GLenum p_usage) {
 	const GLFunctions &gl = GLLoader::gl;
 	GLuint buffer = 0;
@@ -241,8 +225,8 @@ bool RasterizerStorageGLES2::_prepare_surface_arrays(uint32_t p_format, const Po
 	const int array_size = int(array_size_64);
 
 	PoolVector<uint8_t> array = p_array;
-	if (array.size() != array_size && int64_t(array.size()) + 2 * int64_t(p_vertex_count) == array_size && stride >= 8 && p_vertex_count > 0) {
-		array = gles2_widen_positions(p_array, stride, p_vertex_count);
+	if (MeshSurfaceSteps::has_narrow_positions(array.size(), array_size, stride, p_vertex_count)) {
+		array = MeshSurfaceSteps::widen_positions(p_array, stride, p_vertex_count);
 	}
 	ERR_FAIL_COND_V(array.size() != array_size, false);
 
@@ -371,29 +355,16 @@ void RasterizerStorageGLES2::mesh_surface_update_region(RID p_mesh, int p_surfac
 	// A negative offset would write before the buffer.
 	ERR_FAIL_COND(p_offset < 0);
 	ERR_FAIL_COND(p_offset + total_size > mesh->surfaces[p_surface]->array_byte_size);
-	const GLFunctions &gl = GLLoader::gl;
-	PoolVector<uint8_t>::Read r = p_data.read();
-	gl.BindBuffer(GL_ARRAY_BUFFER, mesh->surfaces[p_surface]->vertex_buffer);
-	gl.BufferSubData(GL_ARRAY_BUFFER, p_offset, GLsizeiptr(total_size), r.ptr());
-	gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+	MeshSurfaceSteps::write_region(mesh->surfaces[p_surface]->vertex_buffer, p_offset, p_data);
 }
 
 void RasterizerStorageGLES2::mesh_surface_set_material(RID p_mesh, int p_surface, RID p_material) {
 	Mesh *mesh = mesh_owner.get_or_null(p_mesh);
 	ERR_FAIL_COND(!mesh);
 	ERR_FAIL_INDEX(p_surface, mesh->surfaces.size());
-	Surface *surface = mesh->surfaces[p_surface];
-	if (surface->material == p_material) {
-		return;
+	if (MeshSurfaceSteps::swap_material(*this, mesh->surfaces[p_surface], p_material)) {
+		mesh->instance_change_notify(false, true);
 	}
-	if (surface->material.is_valid()) {
-		_material_remove_geometry(surface->material, surface);
-	}
-	surface->material = p_material;
-	if (p_material.is_valid()) {
-		_material_add_geometry(p_material, surface);
-	}
-	mesh->instance_change_notify(false, true);
 }
 
 // The read-backs of one surface, each with the guards of the mesh and the
@@ -481,21 +452,13 @@ AABB RasterizerStorageGLES2::mesh_get_aabb(RID p_mesh, RID p_skeleton) const {
 				const int bs = surface->bone_aabbs.size();
 				const int sbs = skeleton->size;
 				ERR_CONTINUE(bs > sbs);
-				bool first = true;
-				for (int j = 0; j < bs; j++) {
-					if (!surface->bone_used[j]) {
-						continue;
-					}
+				const float *f = skeleton->bone_floats.ptr();
+				const bool use_2d = skeleton->use_2d;
+				box = MeshSurfaceSteps::posed_bones_box(surface->bone_aabbs, surface->bone_used, [f, use_2d](int j, const AABB &p_box) {
 					float rows[12];
-					_transform_rows(skeleton->bone_floats.ptr() + j * (skeleton->use_2d ? 8 : 12), !skeleton->use_2d, rows);
-					const AABB posed = _box_under_rows(rows, surface->bone_aabbs[j]);
-					if (first) {
-						box = posed;
-						first = false;
-					} else {
-						box.merge_with(posed);
-					}
-				}
+					_transform_rows(f + j * (use_2d ? 8 : 12), !use_2d, rows);
+					return _box_under_rows(rows, p_box);
+				});
 			} else {
 				box = surface->aabb;
 			}
@@ -507,14 +470,7 @@ AABB RasterizerStorageGLES2::mesh_get_aabb(RID p_mesh, RID p_skeleton) const {
 		}
 		return aabb;
 	}
-	for (int i = 0; i < mesh->surfaces.size(); i++) {
-		if (i == 0) {
-			aabb = mesh->surfaces[i]->aabb;
-		} else {
-			aabb.merge_with(mesh->surfaces[i]->aabb);
-		}
-	}
-	return aabb;
+	return MeshSurfaceSteps::surfaces_box(mesh->surfaces);
 }
 
 void RasterizerStorageGLES2::mesh_clear(RID p_mesh) {

@@ -4,6 +4,10 @@
 
 #include "drivers/gles3/rasterizer_scene_gles3.h"
 
+#include "drivers/gles_common/shadow_atlas_slots.h"
+
+typedef ShadowAtlasSlots<RasterizerSceneGLES3::ShadowAtlas, RasterizerSceneGLES3::LightInstance> Gles3AtlasSlots;
+
 namespace {
 
 // Slots per side for a requested slot count: the count rounded up to a
@@ -102,59 +106,13 @@ void RasterizerSceneGLES3::shadow_atlas_set_quadrant_subdivision(RID p_atlas, in
 	quadrant.subdivision = subdiv;
 	atlas_fill_free(quadrant);
 
-	uint32_t smallest = 1 << 30;
-	for (const ShadowAtlas::Quadrant &q : shadow_atlas->quadrants) {
-		if (q.subdivision) {
-			smallest = MIN(smallest, q.subdivision);
-		}
-	}
-	shadow_atlas->smallest_subdivision = smallest == (1u << 30) ? 0 : smallest;
-
-	// Most subdivided first; equal ones keep their order.
-	int *order = shadow_atlas->quadrant_order;
-	for (bool swapped = true; swapped;) {
-		swapped = false;
-		for (int i = 0; i < 3; i++) {
-			if (shadow_atlas->quadrants[order[i]].subdivision < shadow_atlas->quadrants[order[i + 1]].subdivision) {
-				SWAP(order[i], order[i + 1]);
-				swapped = true;
-			}
-		}
-	}
+	shadow_atlas->smallest_subdivision = Gles3AtlasSlots::smallest_subdivision(*shadow_atlas);
+	Gles3AtlasSlots::sort_quadrants(*shadow_atlas, shadow_atlas->quadrant_order);
 }
 
 bool RasterizerSceneGLES3::_shadow_atlas_find_shadow(ShadowAtlas *p_atlas, int *p_candidates, int p_candidate_count, int p_current_subdivision, uint64_t p_tick, int &r_quadrant, int &r_shadow) {
-	for (int i = p_candidate_count - 1; i >= 0; i--) {
-		const int qidx = p_candidates[i];
-		const ShadowAtlas::Quadrant &quadrant = p_atlas->quadrants[qidx];
-		if (int(quadrant.subdivision) == p_current_subdivision) {
-			return false;
-		}
-		int found = -1;
-		uint64_t min_pass = 0;
-		for (int j = 0; j < quadrant.shadows.size(); j++) {
-			const ShadowAtlas::Quadrant::Shadow &shadow = quadrant.shadows[j];
-			if (!shadow.owner.is_valid()) {
-				r_quadrant = qidx;
-				r_shadow = j;
-				return true;
-			}
-			const LightInstance *sli = light_instance_owner.get_or_null(shadow.owner);
-			if (!sli || sli->visible_scene_pass == scene_pass || p_tick - shadow.allocated_msec < shadow_realloc_tolerance_msec) {
-				continue;
-			}
-			if (found == -1 || sli->visible_scene_pass < min_pass) {
-				found = j;
-				min_pass = sli->visible_scene_pass;
-			}
-		}
-		if (found != -1) {
-			r_quadrant = qidx;
-			r_shadow = found;
-			return true;
-		}
-	}
-	return false;
+	const Gles3AtlasSlots slots = { &ShadowAtlas::Quadrant::Shadow::allocated_msec, &LightInstance::visible_scene_pass };
+	return slots.find_shadow(*p_atlas, p_candidates, p_candidate_count, p_current_subdivision, p_tick, scene_pass, shadow_realloc_tolerance_msec, light_instance_owner, r_quadrant, r_shadow);
 }
 
 bool RasterizerSceneGLES3::shadow_atlas_update_light(RID p_atlas, RID p_light_instance, float p_coverage, uint64_t p_light_version) {
@@ -171,25 +129,8 @@ bool RasterizerSceneGLES3::shadow_atlas_update_light(RID p_atlas, RID p_light_in
 	const uint32_t desired_fit = t == 0 ? 0 : MIN(quad_size / shadow_atlas->smallest_subdivision, next_power_of_2(uint32_t(t)));
 
 	int valid_quadrants[4];
-	int valid_quadrant_count = 0;
-	int best_size = -1;
 	int best_subdiv = -1;
-	for (int i = 0; i < 4; i++) {
-		const int q = shadow_atlas->quadrant_order[i];
-		const int sd = int(shadow_atlas->quadrants[q].subdivision);
-		if (sd == 0) {
-			continue;
-		}
-		const int max_fit = int(quad_size / uint32_t(sd));
-		if (best_size != -1 && max_fit > best_size) {
-			break; // slots only get larger from here
-		}
-		valid_quadrants[valid_quadrant_count++] = q;
-		best_subdiv = sd;
-		if (uint32_t(max_fit) >= desired_fit) {
-			best_size = max_fit;
-		}
-	}
+	const int valid_quadrant_count = Gles3AtlasSlots::usable_quadrants(*shadow_atlas, shadow_atlas->quadrant_order, quad_size, desired_fit, valid_quadrants, best_subdiv);
 	ERR_FAIL_COND_V(valid_quadrant_count == 0, false);
 
 	const uint64_t tick = ticks_msec();

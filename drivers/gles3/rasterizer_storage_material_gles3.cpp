@@ -7,10 +7,12 @@
 #include "drivers/gles3/rasterizer_storage_gles3.h"
 
 #include "drivers/gles3/material_uniforms_gles3.h"
+#include "drivers/gles_common/material_record.h"
 
 #include <cstring>
 
 typedef ShaderLanguage SL;
+typedef MaterialRecord<RasterizerStorageGLES3::Material> Gles3MaterialRecord;
 
 RID RasterizerStorageGLES3::material_create() {
 	Material *material = material_owner.create();
@@ -45,12 +47,7 @@ RID RasterizerStorageGLES3::material_get_shader(RID p_material) const {
 void RasterizerStorageGLES3::material_set_param(RID p_material, const StringName &p_param, const Variant &p_value) {
 	Material *material = material_owner.get_or_null(p_material);
 	ERR_FAIL_COND(!material);
-	if (p_value.get_type() == Variant::NIL) {
-		// Nil takes the value away: the shader's default shows again.
-		material->params.erase(p_param);
-	} else {
-		material->params[p_param] = p_value;
-	}
+	Gles3MaterialRecord::set_param(*material, p_param, p_value);
 	_material_mark_dirty(material);
 }
 
@@ -64,15 +61,7 @@ Variant RasterizerStorageGLES3::material_get_param(RID p_material, const StringN
 Variant RasterizerStorageGLES3::material_get_param_default(RID p_material, const StringName &p_param) const {
 	const Material *material = material_owner.get_or_null(p_material);
 	ERR_FAIL_COND_V(!material, Variant());
-	if (!material->shader) {
-		return Variant();
-	}
-	const Map<StringName, SL::ShaderNode::Uniform>::Element *e = material->shader->uniforms.find(p_param);
-	if (!e) {
-		return Variant();
-	}
-	const SL::ShaderNode::Uniform &u = e->value();
-	return SL::constant_value_to_variant(u.default_value, u.type, u.hint);
+	return Gles3MaterialRecord::param_default(material->shader, p_param);
 }
 
 void RasterizerStorageGLES3::material_set_line_width(RID p_material, float p_width) {
@@ -168,12 +157,7 @@ bool RasterizerStorageGLES3::material_uses_ensure_correct_normals(RID p_material
 void RasterizerStorageGLES3::material_add_instance_owner(RID p_material, RasterizerScene::InstanceBase *p_instance) {
 	Material *material = material_owner.get_or_null(p_material);
 	ERR_FAIL_COND(!material);
-	Map<RasterizerScene::InstanceBase *, int>::Element *e = material->instance_owners.find(p_instance);
-	if (e) {
-		e->value()++;
-	} else {
-		material->instance_owners.insert(p_instance, 1);
-	}
+	Gles3MaterialRecord::use_add(material->instance_owners, p_instance);
 }
 
 void RasterizerStorageGLES3::material_remove_instance_owner(RID p_material, RasterizerScene::InstanceBase *p_instance) {
@@ -181,10 +165,7 @@ void RasterizerStorageGLES3::material_remove_instance_owner(RID p_material, Rast
 	ERR_FAIL_COND(!material);
 	Map<RasterizerScene::InstanceBase *, int>::Element *E = material->instance_owners.find(p_instance);
 	ERR_FAIL_COND(!E);
-	E->value()--;
-	if (E->value() == 0) {
-		material->instance_owners.erase(E);
-	}
+	Gles3MaterialRecord::use_drop(material->instance_owners, E);
 }
 
 int RasterizerStorageGLES3::material_get_instance_owner_count(RID p_material, RasterizerScene::InstanceBase *p_instance) const {
@@ -196,12 +177,7 @@ int RasterizerStorageGLES3::material_get_instance_owner_count(RID p_material, Ra
 void RasterizerStorageGLES3::_material_add_geometry(RID p_material, Geometry *p_geometry) {
 	Material *material = material_owner.get_or_null(p_material);
 	ERR_FAIL_COND(!material);
-	Map<Geometry *, int>::Element *e = material->geometry_owners.find(p_geometry);
-	if (e) {
-		e->value()++;
-	} else {
-		material->geometry_owners.insert(p_geometry, 1);
-	}
+	Gles3MaterialRecord::use_add(material->geometry_owners, p_geometry);
 }
 
 void RasterizerStorageGLES3::_material_remove_geometry(RID p_material, Geometry *p_geometry) {
@@ -209,10 +185,7 @@ void RasterizerStorageGLES3::_material_remove_geometry(RID p_material, Geometry 
 	ERR_FAIL_COND(!material);
 	Map<Geometry *, int>::Element *I = material->geometry_owners.find(p_geometry);
 	ERR_FAIL_COND(!I);
-	I->value()--;
-	if (I->value() == 0) {
-		material->geometry_owners.erase(I);
-	}
+	Gles3MaterialRecord::use_drop(material->geometry_owners, I);
 }
 
 void RasterizerStorageGLES3::_update_material(Material *p_material) {
@@ -234,12 +207,7 @@ void RasterizerStorageGLES3::_update_material(Material *p_material) {
 		if (can_cast_shadow != p_material->casts_shadows_cache || is_animated != p_material->animated_cache) {
 			p_material->casts_shadows_cache = can_cast_shadow;
 			p_material->animated_cache = is_animated;
-			for (Map<Geometry *, int>::Element *e = p_material->geometry_owners.front(); e; e = e->next()) {
-				e->key()->material_changed_notify();
-			}
-			for (Map<RasterizerScene::InstanceBase *, int>::Element *e = p_material->instance_owners.front(); e; e = e->next()) {
-				e->key()->base_changed(false, true);
-			}
+			Gles3MaterialRecord::notify_users(*p_material);
 		}
 	}
 
@@ -305,18 +273,7 @@ void RasterizerStorageGLES3::_material_fill_textures(Material *p_material) {
 			continue;
 		}
 		p_material->texture_3d_flags.write[u.texture_order] = u.type == SL::TYPE_SAMPLER2DARRAY || u.type == SL::TYPE_SAMPLER3D;
-		RID texture;
-		const Map<StringName, Variant>::Element *value = p_material->params.find(e->key());
-		if (value) {
-			texture = value->value();
-		}
-		if (!texture.is_valid()) {
-			const Map<StringName, RID>::Element *d = shader->default_textures.find(e->key());
-			if (d) {
-				texture = d->value();
-			}
-		}
-		p_material->textures.write[u.texture_order] = texture;
+		p_material->textures.write[u.texture_order] = Gles3MaterialRecord::sampler_texture(*p_material, *shader, e->key());
 	}
 }
 
@@ -367,21 +324,7 @@ bool RasterizerStorageGLES3::_free_shader_or_material(RID p_rid) {
 	if (material->uniform_buffer) {
 		GLLoader::gl.DeleteBuffers(1, &material->uniform_buffer);
 	}
-	for (Map<Geometry *, int>::Element *e = material->geometry_owners.front(); e; e = e->next()) {
-		e->key()->material = RID();
-	}
-	// Instances still using the material stop naming it.
-	for (Map<RasterizerScene::InstanceBase *, int>::Element *e = material->instance_owners.front(); e; e = e->next()) {
-		RasterizerScene::InstanceBase *instance = e->key();
-		if (instance->material_override == p_rid) {
-			instance->material_override = RID();
-		}
-		for (int i = 0; i < instance->materials.size(); i++) {
-			if (instance->materials[i] == p_rid) {
-				instance->materials.write[i] = RID();
-			}
-		}
-	}
+	Gles3MaterialRecord::forget_users(*material, p_rid);
 	material_owner.free(p_rid);
 	return true;
 }

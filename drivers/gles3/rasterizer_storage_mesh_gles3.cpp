@@ -3,6 +3,8 @@
 
 #include "drivers/gles3/rasterizer_storage_gles3.h"
 
+#include "drivers/gles_common/mesh_surface_steps.h"
+
 namespace {
 // Surfaces whose vertex data the owner rewrites often (software skinning).
 const uint32_t ARRAY_FLAG_DYNAMIC_VERTEX_BUFFER = 0x100000;
@@ -148,28 +150,9 @@ void RasterizerStorageGLES3::mesh_add_surface(RID p_mesh, uint32_t p_format, Red
 	const int array_size = int(array_size_64);
 
 	PoolVector<uint8_t> array = p_array;
-	if (array.size() != array_size && array.size() == array_size - 2 * p_vertex_count && p_vertex_count > 0) {
-		// The older layout had three half-float positions: widen each to
-		// four with w = 1.0 (0x3C00).
-		PoolVector<uint8_t> converted;
-		converted.resize(array_size);
-		PoolVector<uint8_t>::Read r = p_array.read();
-		PoolVector<uint8_t>::Write w = converted.write();
-		const int words_after = stride / 2 - 4;
-		for (int v = 0; v < p_vertex_count; v++) {
-			const uint16_t *src = (const uint16_t *)(r.ptr() + size_t(v) * (stride - 2));
-			uint16_t *dst = (uint16_t *)(w.ptr() + size_t(v) * stride);
-			dst[0] = src[0];
-			dst[1] = src[1];
-			dst[2] = src[2];
-			dst[3] = 0x3C00;
-			for (int k = 0; k < words_after; k++) {
-				dst[4 + k] = src[3 + k];
-			}
-		}
-		w.release();
-		r.release();
-		array = converted;
+	if (MeshSurfaceSteps::has_narrow_positions(array.size(), array_size, stride, p_vertex_count)) {
+		// The older layout had three half-float positions.
+		array = MeshSurfaceSteps::widen_positions(p_array, stride, p_vertex_count);
 	}
 	ERR_FAIL_COND(array.size() != array_size);
 
@@ -273,29 +256,16 @@ void RasterizerStorageGLES3::mesh_surface_update_region(RID p_mesh, int p_surfac
 	const int64_t total_size = p_data.size();
 	ERR_FAIL_COND(p_offset < 0);
 	ERR_FAIL_COND(p_offset + total_size > mesh->surfaces[p_surface]->array_byte_size);
-	const GLFunctions &gl = GLLoader::gl;
-	PoolVector<uint8_t>::Read r = p_data.read();
-	gl.BindBuffer(GL_ARRAY_BUFFER, mesh->surfaces[p_surface]->vertex_buffer);
-	gl.BufferSubData(GL_ARRAY_BUFFER, GLintptr(p_offset), GLsizeiptr(total_size), r.ptr());
-	gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+	MeshSurfaceSteps::write_region(mesh->surfaces[p_surface]->vertex_buffer, p_offset, p_data);
 }
 
 void RasterizerStorageGLES3::mesh_surface_set_material(RID p_mesh, int p_surface, RID p_material) {
 	Mesh *mesh = mesh_owner.get_or_null(p_mesh);
 	ERR_FAIL_COND(!mesh);
 	ERR_FAIL_INDEX(p_surface, int(mesh->surfaces.size()));
-	Surface *surface = mesh->surfaces[p_surface];
-	if (surface->material == p_material) {
-		return;
+	if (MeshSurfaceSteps::swap_material(*this, mesh->surfaces[p_surface], p_material)) {
+		mesh->notify_instances_changed(false, true);
 	}
-	if (surface->material.is_valid()) {
-		_material_remove_geometry(surface->material, surface);
-	}
-	surface->material = p_material;
-	if (p_material.is_valid()) {
-		_material_add_geometry(p_material, surface);
-	}
-	mesh->notify_instances_changed(false, true);
 }
 
 #define QV_MESH_SURFACE_OR_FAIL(m_ret)                     \
@@ -421,19 +391,9 @@ AABB RasterizerStorageGLES3::mesh_get_aabb(RID p_mesh, RID p_skeleton) const {
 				const int bs = surface->bone_aabbs.size();
 				const int sbs = skeleton->size;
 				ERR_CONTINUE(bs > sbs);
-				bool first_bone = true;
-				for (int j = 0; j < bs; j++) {
-					if (!surface->bones_used[j]) {
-						continue;
-					}
-					const AABB placed = _skeleton_bone_transform(skeleton, j).xform(surface->bone_aabbs[j]);
-					if (first_bone) {
-						box = placed;
-						first_bone = false;
-					} else {
-						box.merge_with(placed);
-					}
-				}
+				box = MeshSurfaceSteps::posed_bones_box(surface->bone_aabbs, surface->bones_used, [skeleton](int j, const AABB &p_box) {
+					return _skeleton_bone_transform(skeleton, j).xform(p_box);
+				});
 			} else {
 				box = surface->aabb;
 			}
@@ -446,14 +406,7 @@ AABB RasterizerStorageGLES3::mesh_get_aabb(RID p_mesh, RID p_skeleton) const {
 		}
 		return aabb;
 	}
-	for (uint32_t i = 0; i < mesh->surfaces.size(); i++) {
-		if (i == 0) {
-			aabb = mesh->surfaces[i]->aabb;
-		} else {
-			aabb.merge_with(mesh->surfaces[i]->aabb);
-		}
-	}
-	return aabb;
+	return MeshSurfaceSteps::surfaces_box(mesh->surfaces);
 }
 
 void RasterizerStorageGLES3::mesh_clear(RID p_mesh) {

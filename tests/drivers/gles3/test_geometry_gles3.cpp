@@ -213,6 +213,17 @@ TEST_F(GLGeometryTest, OlderHalfFloatPositionsWidenToFourWithOne) {
 	storage->free(mesh);
 }
 
+TEST_F(GLGeometryTest, ShortTwoDimensionalHalfPositionsAreRefusedNotWidened) {
+	// Two half-float 2D positions take four bytes: data two bytes short per
+	// vertex is not the older layout (no room for a fourth half) and must be
+	// refused rather than widened past its buffer.
+	const std::vector<uint16_t> short_data = { 0x3C00, 0x4000, 0x4200 };
+	const RID mesh = storage->mesh_create();
+	storage->mesh_add_surface(mesh, F_VERTEX | F_2D | RR::ARRAY_COMPRESS_VERTEX, RR::PRIMITIVE_POINTS, bytes_of(short_data), 3, PoolVector<uint8_t>(), 0, AABB(), Vector<PoolVector<uint8_t>>(), Vector<AABB>());
+	EXPECT_EQ(storage->mesh_get_surface_count(mesh), 0);
+	storage->free(mesh);
+}
+
 TEST_F(GLGeometryTest, SurfacesReadBackUpdateInPlaceAndRemoveInOrder) {
 	const RID mesh = storage->mesh_create();
 	for (int i = 0; i < 3; i++) {
