@@ -265,21 +265,7 @@ bool RasterizerSceneGLES3::_render_list_set_material(S::Material *p_material, co
 				case ShaderLanguage::TYPE_SAMPLER2D:
 				case ShaderLanguage::TYPE_ISAMPLER2D:
 				case ShaderLanguage::TYPE_USAMPLER2D:
-					switch (hint) {
-						case ShaderLanguage::ShaderNode::Uniform::HINT_BLACK:
-						case ShaderLanguage::ShaderNode::Uniform::HINT_BLACK_ALBEDO:
-							id = storage->resources.black_tex;
-							break;
-						case ShaderLanguage::ShaderNode::Uniform::HINT_NORMAL:
-							id = storage->resources.normal_tex;
-							break;
-						case ShaderLanguage::ShaderNode::Uniform::HINT_ANISO:
-							id = storage->resources.anisotropy_tex;
-							break;
-						default:
-							id = storage->resources.white_tex;
-							break;
-					}
+					id = storage->resources.hint_texture(hint);
 					gl.BindTexture(GL_TEXTURE_2D, id);
 					break;
 				case ShaderLanguage::TYPE_SAMPLER2DARRAY:
