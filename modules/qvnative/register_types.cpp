@@ -59,6 +59,9 @@ void qvn_start_singleton(const String &p_path) {
 	if (err != OK || !entry) {
 		_err_print_error("register_qvnative_types", "modules/qvnative/register_types", __LINE__,
 				("No " + lib->get_symbol_prefix() + "qvnative_singleton in \"" + lib->get_current_library_path() + "\" found").utf8().get_data(), "", ERROR_TYPE_ERROR);
+		// Closed again at once: nothing would ever terminate it, and a
+		// load-once library's holder list would keep it past shut-down.
+		native->terminate();
 		return;
 	}
 	singleton_qvnatives.push_back(native);
