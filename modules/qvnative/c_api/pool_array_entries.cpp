@@ -5,13 +5,14 @@
 
 namespace {
 
-// An accessor handed to a library. It also holds a reference to the array's
-// storage: a library may destroy its last array before the accessor, and a
-// lock count left on a freed (and recycled) record would lock some other
-// array. The lock itself is the engine accessor's.
+// An accessor handed to a library. It also pins the array's record: a
+// library may destroy its last array before the accessor, and a lock count
+// left on a freed (and recycled) record would lock some other array. A pin
+// is no sharer, so the array's own writes still reach the accessor. The
+// lock itself is the engine accessor's.
 template <class T, class A>
 struct QVNPoolAccess {
-	PoolVector<T> keep;
+	typename PoolVector<T>::Pin keep;
 	A access;
 };
 
@@ -50,7 +51,7 @@ bool qvn_pool_index_ok(const PoolVector<T> &p_pool, int p_idx) {
 template <class T>
 QVNPoolRead<T> *qvn_pool_read(const PoolVector<T> &p_pool) {
 	QVNPoolRead<T> *r = memnew(QVNPoolRead<T>);
-	r->keep = p_pool;
+	r->keep = typename PoolVector<T>::Pin(p_pool);
 	r->access = p_pool.read();
 	return r;
 }
@@ -59,7 +60,7 @@ template <class T>
 QVNPoolWrite<T> *qvn_pool_write(PoolVector<T> &p_pool) {
 	QVNPoolWrite<T> *w = memnew(QVNPoolWrite<T>);
 	w->access = p_pool.write(); // unshares first
-	w->keep = p_pool;
+	w->keep = typename PoolVector<T>::Pin(p_pool);
 	return w;
 }
 

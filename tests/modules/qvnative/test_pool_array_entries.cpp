@@ -114,4 +114,29 @@ TEST_F(PoolArrayEntriesTest, CopiesInsertRemoveAndRefusals) {
 	}
 }
 
+// A library's accessor keeps the array's storage alive, yet the array stays
+// unshared: writes through the array and through the accessor meet.
+TEST_F(PoolArrayEntriesTest, AccessorsSeeTheirArraysWrites) {
+	quoven_pool_int_array ints;
+	api.quoven_pool_int_array_new(&ints);
+	for (int i = 1; i <= 3; i++) {
+		api.quoven_pool_int_array_push_back(&ints, i);
+	}
+	quoven_pool_int_array_write_access *w = api.quoven_pool_int_array_write(&ints);
+	quoven_pool_int_array_read_access *r = api.quoven_pool_int_array_read(&ints);
+	api.quoven_pool_int_array_set(&ints, 0, 9);
+	api.quoven_pool_int_array_write_access_ptr(w)[1] = 7;
+	EXPECT_EQ(api.quoven_pool_int_array_read_access_ptr(r)[0], 9);
+	quoven_pool_int_array_write_access *second = api.quoven_pool_int_array_write(&ints);
+	api.quoven_pool_int_array_write_access_ptr(second)[2] = 5;
+	api.quoven_pool_int_array_write_access_destroy(second);
+	api.quoven_pool_int_array_write_access_destroy(w);
+	api.quoven_pool_int_array_read_access_destroy(r);
+	const int expected[] = { 9, 7, 5 };
+	for (int i = 0; i < 3; i++) {
+		EXPECT_EQ(api.quoven_pool_int_array_get(&ints, i), expected[i]) << i;
+	}
+	api.quoven_pool_int_array_destroy(&ints);
+}
+
 } // namespace QV_TEST_UNIT
