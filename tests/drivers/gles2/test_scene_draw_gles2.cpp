@@ -462,7 +462,8 @@ TEST_F(GLES2SceneDrawTest, MultisampledViewIsTheSingleSampledOneButForItsEdges) 
 	// A lit cube over a coloured background, with and without the post
 	// chain (brightness 1 changes nothing but runs it): the samples resolve
 	// into the target, or into the chain's first image, colour and depth.
-	make_instance(make_cube(), make_spatial_material(DRAW_LAMBERT_WHITE));
+	// Turned about the view axis, so that its edges cross pixels.
+	make_instance(make_cube(), make_spatial_material(DRAW_LAMBERT_WHITE))->transform.basis = Basis(Vector3(0, 0, 1), 0.5f);
 	const RID li = make_light(RedoruRezize::LIGHT_DIRECTIONAL, Transform(Basis(Vector3(1, 0, 0), 1.0f), Vector3()));
 	const RID env = scene->environment_create();
 	scene->environment_set_background(env, RedoruRezize::ENV_BG_COLOR);
@@ -483,12 +484,29 @@ TEST_F(GLES2SceneDrawTest, MultisampledViewIsTheSingleSampledOneButForItsEdges) 
 		const char *label = c.post ? "post" : "plain";
 		EXPECT_TRUE(pixel2_near(at(px, 32, 24), at(plain, 32, 24))) << label << " " << int(c.msaa);
 		EXPECT_TRUE(pixel2_near(at(px, 2, 2), at(plain, 2, 2))) << label << " " << int(c.msaa);
-		// Only the silhouette's pixels may differ, and only by coverage.
-		double difference = 0;
-		for (size_t i = 0; i < px.size(); i++) {
-			difference += std::abs(px[i].r - plain[i].r) + std::abs(px[i].g - plain[i].g) + std::abs(px[i].b - plain[i].b);
+		// Only the silhouette's pixels may differ (some must, or nothing was
+		// multisampled), and the image as a whole keeps its brightness.
+		int softened = 0;
+		double plain_sum = 0, sum = 0;
+		for (int y = 0; y < DRAW_H; y++) {
+			for (int x = 0; x < DRAW_W; x++) {
+				const size_t i = size_t(y) * DRAW_W + x;
+				plain_sum += plain[i].r + plain[i].g + plain[i].b;
+				sum += px[i].r + px[i].g + px[i].b;
+				if (pixel2_near(px[i], plain[i])) {
+					continue;
+				}
+				softened++;
+				bool on_edge = false;
+				for (const int d : { -1, 1, -DRAW_W, DRAW_W }) {
+					const long j = long(i) + d;
+					on_edge = on_edge || (j >= 0 && j < long(px.size()) && !pixel2_near(plain[size_t(j)], plain[i]));
+				}
+				EXPECT_TRUE(on_edge) << label << " " << int(c.msaa) << " at " << x << "," << y;
+			}
 		}
-		EXPECT_LT(difference / (px.size() * 3), 1.0) << label << " " << int(c.msaa);
+		EXPECT_GT(softened, 0) << label << " " << int(c.msaa);
+		EXPECT_NEAR(sum / (px.size() * 3), plain_sum / (px.size() * 3), 1.0) << label << " " << int(c.msaa);
 	}
 	scene->free(env);
 	scene->free(li);

@@ -36,7 +36,8 @@ TEST_F(GLSceneMsaaTest, MultisampledViewIsTheSingleSampledOneButForItsEdges) {
 	GL_TEST_REQUIRE_CONTEXT();
 	begin_dark_view(MSAA_VIEW);
 	scene->environment_set_bg_color(environment, Color(0.2f, 0.4f, 0.6f, 1));
-	Scene3DInstance *cube = instance_of(box(1));
+	// Turned about the view axis, so that its edges cross pixels.
+	Scene3DInstance *cube = instance_of(box(1), RR::INSTANCE_MESH, Transform(Basis(Vector3(0, 0, 1), 0.5f), Vector3()));
 	cube->material_override = material("shader_type spatial; render_mode specular_disabled; void fragment() { ALBEDO = vec3(1.0); ROUGHNESS = 1.0; }");
 	const RID light = keep(storage->light_create(RR::LIGHT_DIRECTIONAL));
 	const RID li = scene->light_instance_create(light);
@@ -57,12 +58,29 @@ TEST_F(GLSceneMsaaTest, MultisampledViewIsTheSingleSampledOneButForItsEdges) {
 		const size_t centre = size_t(MSAA_VIEW / 2) * MSAA_VIEW + MSAA_VIEW / 2;
 		EXPECT_TRUE(pixel_near(px[centre], plain[centre])) << label << " " << int(c.msaa);
 		EXPECT_TRUE(pixel_near(px[0], plain[0])) << label << " " << int(c.msaa);
-		// Only the silhouette's pixels may differ, and only by coverage.
-		double difference = 0;
-		for (size_t i = 0; i < px.size(); i++) {
-			difference += std::abs(px[i].r - plain[i].r) + std::abs(px[i].g - plain[i].g) + std::abs(px[i].b - plain[i].b);
+		// Only the silhouette's pixels may differ (some must, or nothing was
+		// multisampled), and the image as a whole keeps its brightness.
+		int softened = 0;
+		double plain_sum = 0, sum = 0;
+		for (int y = 0; y < MSAA_VIEW; y++) {
+			for (int x = 0; x < MSAA_VIEW; x++) {
+				const size_t i = size_t(y) * MSAA_VIEW + x;
+				plain_sum += plain[i].r + plain[i].g + plain[i].b;
+				sum += px[i].r + px[i].g + px[i].b;
+				if (pixel_near(px[i], plain[i])) {
+					continue;
+				}
+				softened++;
+				bool on_edge = false;
+				for (const int d : { -1, 1, -MSAA_VIEW, MSAA_VIEW }) {
+					const long j = long(i) + d;
+					on_edge = on_edge || (j >= 0 && j < long(px.size()) && !pixel_near(plain[size_t(j)], plain[i]));
+				}
+				EXPECT_TRUE(on_edge) << label << " " << int(c.msaa) << " at " << x << "," << y;
+			}
 		}
-		EXPECT_LT(difference / (px.size() * 3), 1.0) << label << " " << int(c.msaa);
+		EXPECT_GT(softened, 0) << label << " " << int(c.msaa);
+		EXPECT_NEAR(sum / (px.size() * 3), plain_sum / (px.size() * 3), 1.0) << label << " " << int(c.msaa);
 	}
 	scene->free(li);
 }
