@@ -100,15 +100,16 @@ protected:
 		scene->light_instance_set_transform(li, p_transform);
 		return li;
 	}
-	RID make_3d_target() {
+	RID make_3d_target(RedoruRezize::ViewportMSAA p_msaa = RedoruRezize::VIEWPORT_MSAA_DISABLED) {
 		const RID rt = storage->render_target_create();
 		storage->render_target_set_size(rt, DRAW_W, DRAW_H);
+		storage->render_target_set_msaa(rt, p_msaa);
 		return rt;
 	}
 	// Draws the instances into a target seen from (0, 0, 3) down -z through
 	// an orthographic box 8/3 wide and 2 high; rows from the top.
-	std::vector<Pixel2> draw(std::vector<RID> p_lights = {}, RID p_env = RID()) {
-		const RID rt = make_3d_target();
+	std::vector<Pixel2> draw(std::vector<RID> p_lights = {}, RID p_env = RID(), RedoruRezize::ViewportMSAA p_msaa = RedoruRezize::VIEWPORT_MSAA_DISABLED) {
+		const RID rt = make_3d_target(p_msaa);
 		driver->set_current_render_target(rt);
 		CameraMatrix projection;
 		projection.set_orthogonal(-4.0f / 3.0f, 4.0f / 3.0f, -1.0f, 1.0f, 0.1f, 10.0f);
@@ -452,6 +453,63 @@ TEST_F(GLES2SceneDrawTest, DepthOfFieldBlursAcrossTheCubeEdge) {
 		EXPECT_LE(at(px, 0, 0).r, 2) << (far ? "far" : "near");
 		scene->free(env);
 	}
+	EXPECT_FALSE(errors->has("GL ERROR")) << errors->last();
+}
+
+TEST_F(GLES2SceneDrawTest, MultisampledViewIsTheSingleSampledOneButForItsEdges) {
+	GL2_TEST_REQUIRE_CONTEXT();
+	ASSERT_TRUE(storage->caps.multisample);
+	// A lit cube over a coloured background, with and without the post
+	// chain (brightness 1 changes nothing but runs it): the samples resolve
+	// into the target, or into the chain's first image, colour and depth.
+	// Turned about the view axis, so that its edges cross pixels.
+	make_instance(make_cube(), make_spatial_material(DRAW_LAMBERT_WHITE))->transform.basis = Basis(Vector3(0, 0, 1), 0.5f);
+	const RID li = make_light(RedoruRezize::LIGHT_DIRECTIONAL, Transform(Basis(Vector3(1, 0, 0), 1.0f), Vector3()));
+	const RID env = scene->environment_create();
+	scene->environment_set_background(env, RedoruRezize::ENV_BG_COLOR);
+	scene->environment_set_bg_color(env, Color(0.2f, 0.4f, 0.6f, 1));
+	const struct {
+		RedoruRezize::ViewportMSAA msaa;
+		bool post;
+	} cases[] = {
+		{ RedoruRezize::VIEWPORT_MSAA_2X, false },
+		{ RedoruRezize::VIEWPORT_MSAA_4X, false },
+		{ RedoruRezize::VIEWPORT_MSAA_2X, true },
+		{ RedoruRezize::VIEWPORT_MSAA_4X, true },
+	};
+	for (const auto &c : cases) {
+		scene->environment_set_adjustment(env, c.post, 1.0f, 1.0f, 1.0f, RID());
+		const std::vector<Pixel2> plain = draw({ li }, env);
+		const std::vector<Pixel2> px = draw({ li }, env, c.msaa);
+		const char *label = c.post ? "post" : "plain";
+		EXPECT_TRUE(pixel2_near(at(px, 32, 24), at(plain, 32, 24))) << label << " " << int(c.msaa);
+		EXPECT_TRUE(pixel2_near(at(px, 2, 2), at(plain, 2, 2))) << label << " " << int(c.msaa);
+		// Only the silhouette's pixels may differ (some must, or nothing was
+		// multisampled), and the image as a whole keeps its brightness.
+		int softened = 0;
+		double plain_sum = 0, sum = 0;
+		for (int y = 0; y < DRAW_H; y++) {
+			for (int x = 0; x < DRAW_W; x++) {
+				const size_t i = size_t(y) * DRAW_W + x;
+				plain_sum += plain[i].r + plain[i].g + plain[i].b;
+				sum += px[i].r + px[i].g + px[i].b;
+				if (pixel2_near(px[i], plain[i])) {
+					continue;
+				}
+				softened++;
+				bool on_edge = false;
+				for (const int d : { -1, 1, -DRAW_W, DRAW_W }) {
+					const long j = long(i) + d;
+					on_edge = on_edge || (j >= 0 && j < long(px.size()) && !pixel2_near(plain[size_t(j)], plain[i]));
+				}
+				EXPECT_TRUE(on_edge) << label << " " << int(c.msaa) << " at " << x << "," << y;
+			}
+		}
+		EXPECT_GT(softened, 0) << label << " " << int(c.msaa);
+		EXPECT_NEAR(sum / (px.size() * 3), plain_sum / (px.size() * 3), 1.0) << label << " " << int(c.msaa);
+	}
+	scene->free(env);
+	scene->free(li);
 	EXPECT_FALSE(errors->has("GL ERROR")) << errors->last();
 }
 
