@@ -71,10 +71,27 @@ void StepSW::_populate_island(BodySW *p_body, BodySW **p_island, ConstraintSW **
 	}
 }
 
-void StepSW::_setup_island(ConstraintSW *p_island, real_t p_delta) {
-	for (ConstraintSW *ci = p_island; ci; ci = ci->get_island_next()) {
-		ci->setup(p_delta); // what it answers is not needed here
+ConstraintSW *StepSW::_setup_island(ConstraintSW *p_island, real_t p_delta) {
+	// Most contact pairs of a pile are boxes that overlap without touching;
+	// sweeping them in every iteration only costs a cache miss each.
+	ConstraintSW *first = nullptr;
+	ConstraintSW *last = nullptr;
+	for (ConstraintSW *ci = p_island; ci;) {
+		ConstraintSW *next = ci->get_island_next();
+		if (ci->setup(p_delta)) {
+			if (last) {
+				last->set_island_next(ci);
+			} else {
+				first = ci;
+			}
+			last = ci;
+		}
+		ci = next;
 	}
+	if (last) {
+		last->set_island_next(nullptr);
+	}
+	return first;
 }
 
 void StepSW::_solve_island(ConstraintSW *p_island, int p_iterations, real_t p_delta) {
@@ -216,15 +233,29 @@ void StepSW::step(SpaceSW *p_space, real_t p_delta, int p_iterations) {
 	p_space->set_elapsed_time(SpaceSW::ELAPSED_TIME_GENERATE_ISLANDS, profile_endtime - profile_begtime);
 	profile_begtime = profile_endtime;
 
-	for (ConstraintSW *ci = constraint_island_list; ci; ci = ci->get_island_list_next()) {
-		_setup_island(ci, p_delta);
+	// The islands left with something to solve, in the same order.
+	ConstraintSW *solve_list = nullptr;
+	ConstraintSW *solve_last = nullptr;
+	for (ConstraintSW *ci = constraint_island_list; ci;) {
+		ConstraintSW *next_island = ci->get_island_list_next();
+		ConstraintSW *island = _setup_island(ci, p_delta);
+		if (island) {
+			island->set_island_list_next(nullptr);
+			if (solve_last) {
+				solve_last->set_island_list_next(island);
+			} else {
+				solve_list = island;
+			}
+			solve_last = island;
+		}
+		ci = next_island;
 	}
 
 	profile_endtime = step_ticks_3d();
 	p_space->set_elapsed_time(SpaceSW::ELAPSED_TIME_SETUP_CONSTRAINTS, profile_endtime - profile_begtime);
 	profile_begtime = profile_endtime;
 
-	for (ConstraintSW *ci = constraint_island_list; ci; ci = ci->get_island_list_next()) {
+	for (ConstraintSW *ci = solve_list; ci; ci = ci->get_island_list_next()) {
 		_solve_island(ci, p_iterations, p_delta);
 	}
 
