@@ -609,9 +609,19 @@ void OCTREE_CLASS::check_pair(PairData *p_pair) {
 
 OCTREE_TEMPLATE
 void OCTREE_CLASS::check_element_pairs(Element *p_element) {
+	// The records and the other elements lie anywhere in memory: fetch a
+	// record some way ahead, and the elements of a nearer one.
 	PairData *const *pairs = p_element->pairs.ptr();
 	const uint32_t count = p_element->pairs.size();
 	for (uint32_t i = 0; i < count; i++) {
+		if (i + 8 < count) {
+			__builtin_prefetch(pairs[i + 8]);
+		}
+		if (i + 4 < count) {
+			const PairData *ahead = pairs[i + 4];
+			__builtin_prefetch(&ahead->first->aabb);
+			__builtin_prefetch(&ahead->second->aabb);
+		}
 		check_pair(pairs[i]);
 	}
 }
