@@ -1,34 +1,20 @@
 #include "scene/physics_common/area_overlap_monitor.h"
 
 #include "scene/main/node.h"
+#include "scene/physics_common/tracked_objects.h"
 #include "scene/scene_string_names.h"
+
+using namespace TrackedObjects;
 
 namespace {
 
-void emit_shape(Object *p_area, const StringName &p_signal, ObjectID p_id, Object *p_other, int p_other_shape, int p_self_shape) {
-	const Variant id = int64_t(p_id);
-	const Variant other = p_other;
-	const Variant other_shape = p_other_shape;
-	const Variant self_shape = p_self_shape;
-	const Variant *args[4] = { &id, &other, &other_shape, &self_shape };
-	p_area->emit_signal(p_signal, args, 4);
-}
-
-bool alive(ObjectID p_id) {
-	return ObjectDB::get_instance(p_id) != nullptr;
-}
-
-Node *node_of(ObjectID p_id) {
-	return Object::cast_to<Node>(ObjectDB::get_instance(p_id));
-}
-
-void disconnect_tree(Node *p_node, Object *p_area, const AreaOverlapMonitor::Side &p_side) {
+void disconnect_side(Node *p_node, Object *p_area, const AreaOverlapMonitor::Side &p_side) {
 	const SceneStringNames *sn = SceneStringNames::get_singleton();
 	p_node->disconnect(sn->tree_entered, p_area, p_side.enter_tree_method);
 	p_node->disconnect(sn->tree_exiting, p_area, p_side.exit_tree_method);
 }
 
-void set_names(AreaOverlapMonitor::Side &r_side, const char *p_what) {
+void set_side_names(AreaOverlapMonitor::Side &r_side, const char *p_what) {
 	const String what = p_what;
 	r_side.entered = what + "_entered";
 	r_side.exited = what + "_exited";
@@ -42,8 +28,8 @@ void set_names(AreaOverlapMonitor::Side &r_side, const char *p_what) {
 
 AreaOverlapMonitor::AreaOverlapMonitor(const Rules &p_rules, bool p_body_shapes_without_node) :
 		rules(p_rules) {
-	set_names(bodies, "body");
-	set_names(areas, "area");
+	set_side_names(bodies, "body");
+	set_side_names(areas, "area");
 	bodies.shapes_without_node = p_body_shapes_without_node;
 }
 
@@ -91,7 +77,7 @@ void AreaOverlapMonitor::report(Object *p_area, Side &p_side, bool p_added, Obje
 		if (E->value().overlap_count == 0) {
 			p_side.overlaps.erase(E);
 			if (node) {
-				disconnect_tree(node, p_area, p_side);
+				disconnect_side(node, p_area, p_side);
 				if (in_tree) {
 					p_area->emit_signal(p_side.exited, obj);
 					if (!alive(self)) {
@@ -169,7 +155,7 @@ bool AreaOverlapMonitor::_clear_side(Object *p_area, Side &p_side) {
 			continue;
 		}
 		if (!rules.disconnect_after_clear_signals && node->is_connected(tree_entered, p_area, p_side.enter_tree_method)) {
-			disconnect_tree(node, p_area, p_side);
+			disconnect_side(node, p_area, p_side);
 		}
 		if (E->value().in_tree) {
 			const VSet<ShapePair> &pairs = E->value().shape_pairs;
@@ -187,7 +173,7 @@ bool AreaOverlapMonitor::_clear_side(Object *p_area, Side &p_side) {
 		if (rules.disconnect_after_clear_signals) {
 			node = node_of(E->key());
 			if (node && node->is_connected(tree_entered, p_area, p_side.enter_tree_method)) {
-				disconnect_tree(node, p_area, p_side);
+				disconnect_side(node, p_area, p_side);
 			}
 		}
 	}
