@@ -180,7 +180,7 @@ void RasterizerGLES3::begin_frame(double p_frame_step) {
 	// clear waits for the first draw on the window, so that the usual frame
 	// (one viewport blitted over the whole window) spends no clear on it.
 	storage->frame.window_clear_pending = true;
-	storage->frame.window_clear_color = RSG::viewport ? RSG::viewport->clear_color : Color(0, 0, 0, 1);
+	storage->frame.window_clear_color = RedoruRezizeGlobals::viewport ? RedoruRezizeGlobals::viewport->clear_color : Color(0, 0, 0, 1);
 	const GLFunctions &gl = GLLoader::gl;
 	OS *os = OS::get_singleton();
 	const Size2 window = os ? os->get_window_size() : Size2();
