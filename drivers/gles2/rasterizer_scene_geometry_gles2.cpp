@@ -4,20 +4,11 @@
 // skinning on the CPU where vertex shaders cannot read float textures.
 
 #include "drivers/gles2/rasterizer_scene_gles2.h"
+#include "drivers/gles_common/gl_objects.h"
 
 namespace {
 
 typedef RasterizerStorageGLES2 Gles2GeomStorage;
-
-const GLenum gles2_geometry_primitives[RedoruRezize::PRIMITIVE_MAX] = {
-	GL_POINTS,
-	GL_LINES,
-	GL_LINE_STRIP,
-	GL_LINE_LOOP,
-	GL_TRIANGLES,
-	GL_TRIANGLE_STRIP,
-	GL_TRIANGLE_FAN,
-};
 
 enum {
 	GLES2_ATTRIB_INSTANCE_XFORM_0 = 8,
@@ -27,7 +18,7 @@ enum {
 };
 
 GLenum gles2_primitive(RedoruRezize::PrimitiveType p_primitive) {
-	return (p_primitive >= 0 && p_primitive < RedoruRezize::PRIMITIVE_MAX) ? gles2_geometry_primitives[p_primitive] : GL_TRIANGLES;
+	return (p_primitive >= 0 && p_primitive < RedoruRezize::PRIMITIVE_MAX) ? gl_primitive_modes[p_primitive] : GL_TRIANGLES;
 }
 
 void gles2_draw_surface(const Gles2GeomStorage::Surface *p_surface, Gles2GeomStorage *p_storage) {

@@ -68,14 +68,7 @@ void RasterizerSceneGLES3::_fill_render_list(InstanceBase **p_cull_result, int p
 }
 
 void RasterizerSceneGLES3::_add_geometry(S::Geometry *p_geometry, InstanceBase *p_instance, S::GeometryOwner *p_owner, int p_material, bool p_depth_pass, bool p_shadow_pass) {
-	RID source;
-	if (p_instance->material_override.is_valid()) {
-		source = p_instance->material_override;
-	} else if (p_material >= 0) {
-		source = p_instance->materials[p_material];
-	} else {
-		source = p_geometry->material;
-	}
+	RID source = _surface_material(p_instance, p_geometry, p_material);
 	if (state.debug_draw == RedoruRezize::VIEWPORT_DEBUG_DRAW_OVERDRAW) {
 		source = overdraw_material;
 	}
