@@ -249,14 +249,8 @@ void RasterizerSceneGLES2::_render_immediate(RasterizerStorageGLES2::Immediate *
 		Gles2GeomStorage::Texture *t = storage->texture_owner.get_or_null(c.texture);
 		if (t) {
 			t = _texture_in_use(t);
-			gl.ActiveTexture(GL_TEXTURE0);
-			gl.BindTexture(t->target, t->tex_id);
-			restore_tex = true;
-		} else if (restore_tex) {
-			gl.ActiveTexture(GL_TEXTURE0);
-			gl.BindTexture(GL_TEXTURE_2D, state.current_main_tex);
-			restore_tex = false;
 		}
+		gl_bind_chunk_texture(t != nullptr, t ? t->target : GL_TEXTURE_2D, t ? t->tex_id : 0, state.current_main_tex, restore_tex);
 		struct Stream {
 			int location;
 			int components;

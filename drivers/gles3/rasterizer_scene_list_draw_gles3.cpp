@@ -548,18 +548,10 @@ void RasterizerSceneGLES3::_render_list_draw(const RL::Element *p_element) {
 				}
 				storage->info.current_counts.vertices += uint32_t(vertices);
 				S::Texture *texture = c.texture.is_valid() ? storage->texture_resolve_for_drawing(c.texture) : nullptr;
-				if (texture) {
-					if (texture->render_target) {
-						texture->render_target->used_in_frame = true;
-					}
-					gl.ActiveTexture(GL_TEXTURE0);
-					gl.BindTexture(texture->target, texture->tex_id);
-					restore_tex = true;
-				} else if (restore_tex) {
-					gl.ActiveTexture(GL_TEXTURE0);
-					gl.BindTexture(GL_TEXTURE_2D, state.current_main_tex);
-					restore_tex = false;
+				if (texture && texture->render_target) {
+					texture->render_target->used_in_frame = true;
 				}
+				gl_bind_chunk_texture(texture != nullptr, texture ? texture->target : GL_TEXTURE_2D, texture ? texture->tex_id : 0, state.current_main_tex, restore_tex);
 				// Each array after the other from offset 0, tightly packed.
 				GLintptr offset = 0;
 				auto put = [&](GLuint p_attrib, int p_components, const void *p_data, int p_count) {

@@ -58,3 +58,23 @@ void gl_set_culling(bool p_disabled, bool p_front, bool &r_disabled, bool &r_fro
 		r_front = p_front;
 	}
 }
+
+void gl_bind_chunk_texture(bool p_has_texture, GLenum p_target, GLuint p_id, GLuint p_main_texture, bool &r_replaced) {
+	const GLFunctions &gl = GLLoader::gl;
+	if (p_has_texture) {
+		gl.ActiveTexture(GL_TEXTURE0);
+		gl.BindTexture(p_target, p_id);
+		r_replaced = true;
+	} else if (r_replaced) {
+		gl.ActiveTexture(GL_TEXTURE0);
+		gl.BindTexture(GL_TEXTURE_2D, p_main_texture);
+		r_replaced = false;
+	}
+}
+
+void gl_disable_culling_depth_scissor() {
+	const GLFunctions &gl = GLLoader::gl;
+	gl.Disable(GL_CULL_FACE);
+	gl.Disable(GL_DEPTH_TEST);
+	gl.Disable(GL_SCISSOR_TEST);
+}

@@ -28,5 +28,13 @@ void gl_set_capability(GLenum p_capability, bool p_enabled);
 // faces when p_front, else of back ones), changing only what differs from
 // the state last set, r_disabled and r_front, which it updates.
 void gl_set_culling(bool p_disabled, bool p_front, bool &r_disabled, bool &r_front);
+// Face culling, the depth test and the scissor off: where a canvas pass
+// starts from.
+void gl_disable_culling_depth_scissor();
+// Unit 0 for one chunk of immediate geometry: the chunk's texture (p_id at
+// p_target) bound when p_has_texture, else the material's main 2D texture
+// p_main_texture put back once after chunks that had their own.
+// r_replaced: whether unit 0 holds a chunk's texture now.
+void gl_bind_chunk_texture(bool p_has_texture, GLenum p_target, GLuint p_id, GLuint p_main_texture, bool &r_replaced);
 
 #endif // QV_GL_OBJECTS_H
