@@ -39,35 +39,13 @@ void RasterizerSceneGLES2::_fill_render_list(InstanceBase **p_cull_result, int p
 	current_geometry_index = 0;
 	for (int i = 0; i < p_cull_count; i++) {
 		InstanceBase *inst = p_cull_result[i];
+		const bool listed = _list_instance_surfaces(inst, [&](RasterizerStorageGLES2::Geometry *p_surface, RasterizerStorageGLES2::GeometryOwner *p_owner, int p_material) {
+			_add_geometry(p_surface, inst, p_owner, p_material, p_depth_pass, p_shadow_pass);
+		});
+		if (listed) {
+			continue;
+		}
 		switch (inst->base_type) {
-			case RedoruRezize::INSTANCE_MESH: {
-				Gles2Storage::Mesh *mesh = storage->mesh_owner.get_or_null(inst->base);
-				if (!mesh) {
-					ERR_PRINT("Condition \"!mesh\" is true. Continuing.");
-					continue;
-				}
-				for (int j = 0; j < mesh->surfaces.size(); j++) {
-					const int material = (j < inst->materials.size() && inst->materials[j].is_valid()) ? j : -1;
-					_add_geometry(mesh->surfaces[j], inst, nullptr, material, p_depth_pass, p_shadow_pass);
-				}
-			} break;
-			case RedoruRezize::INSTANCE_MULTIMESH: {
-				Gles2Storage::MultiMesh *mm = storage->multimesh_owner.get_or_null(inst->base);
-				if (!mm) {
-					ERR_PRINT("Condition \"!multi_mesh\" is true. Continuing.");
-					continue;
-				}
-				if (mm->size == 0 || mm->visible_instances == 0) {
-					continue;
-				}
-				Gles2Storage::Mesh *mesh = storage->mesh_owner.get_or_null(mm->mesh);
-				if (!mesh) {
-					continue;
-				}
-				for (int j = 0; j < mesh->surfaces.size(); j++) {
-					_add_geometry(mesh->surfaces[j], inst, mm, -1, p_depth_pass, p_shadow_pass);
-				}
-			} break;
 			case RedoruRezize::INSTANCE_IMMEDIATE: {
 				Gles2Storage::Immediate *im = storage->immediate_owner.get_or_null(inst->base);
 				if (!im) {

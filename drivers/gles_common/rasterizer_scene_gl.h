@@ -475,6 +475,45 @@ protected:
 		return Rect2(x, y, w, h);
 	}
 
+	// For an instance of a mesh or a multimesh: p_add(surface, owner,
+	// material slot) for each surface it draws (the owner is the multimesh
+	// whose instances draw it, else null; the slot is the instance's own
+	// material of that surface, else -1). False for the other kinds, which
+	// the driver lists itself.
+	template <class F>
+	bool _list_instance_surfaces(InstanceBase *p_instance, F &&p_add) {
+		switch (p_instance->base_type) {
+			case RedoruRezize::INSTANCE_MESH: {
+				typename T_STORAGE::Mesh *mesh = storage->mesh_owner.get_or_null(p_instance->base);
+				if (!mesh) {
+					ERR_PRINT("Condition \"!mesh\" is true. Continuing.");
+					break;
+				}
+				for (int j = 0; j < int(mesh->surfaces.size()); j++) {
+					const int slot = (j < p_instance->materials.size() && p_instance->materials[j].is_valid()) ? j : -1;
+					p_add(mesh->surfaces[j], nullptr, slot);
+				}
+			} break;
+			case RedoruRezize::INSTANCE_MULTIMESH: {
+				typename T_STORAGE::MultiMesh *multi_mesh = storage->multimesh_owner.get_or_null(p_instance->base);
+				if (!multi_mesh) {
+					ERR_PRINT("Condition \"!multi_mesh\" is true. Continuing.");
+					break;
+				}
+				typename T_STORAGE::Mesh *mesh = storage->mesh_owner.get_or_null(multi_mesh->mesh);
+				if (multi_mesh->size == 0 || multi_mesh->visible_instances == 0 || !mesh) {
+					break;
+				}
+				for (int j = 0; j < int(mesh->surfaces.size()); j++) {
+					p_add(mesh->surfaces[j], multi_mesh, -1);
+				}
+			} break;
+			default:
+				return false;
+		}
+		return true;
+	}
+
 	// The material a surface asks for: the instance's override, else the
 	// instance's own for that surface (p_material >= 0), else the
 	// geometry's.
