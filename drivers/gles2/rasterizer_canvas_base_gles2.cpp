@@ -5,6 +5,7 @@
 #include "core/object/property_info.h"
 #include "core/os/os.h"
 #include "servers/visual/redoru_rezize_raster.h"
+#include "drivers/gles_common/gl_objects.h"
 
 namespace {
 uint32_t _gles2_buffer_kb_setting(const char *p_name) {
@@ -174,9 +175,7 @@ void RasterizerCanvasBaseGLES2::canvas_end() {
 
 void RasterizerCanvasBaseGLES2::reset_canvas() {
 	const GLFunctions &gl = GLLoader::gl;
-	gl.Disable(GL_CULL_FACE);
-	gl.Disable(GL_DEPTH_TEST);
-	gl.Disable(GL_SCISSOR_TEST);
+	gl_disable_culling_depth_scissor();
 	gl.Disable(GL_DITHER);
 	gl.Enable(GL_BLEND);
 	RasterizerStorageGLES2::RenderTarget *rt = storage->frame.current_rt;

@@ -6,15 +6,12 @@
 // Particle commands draw nothing on this driver.
 
 #include "drivers/gles2/rasterizer_canvas_gles2.h"
+#include "drivers/gles_common/gl_objects.h"
 
 #include <cstring>
 
 namespace {
 typedef RasterizerStorageGLES2 G2Storage;
-
-const GLenum GLES2_CANVAS_PRIMITIVES[RedoruRezize::PRIMITIVE_MAX] = {
-	GL_POINTS, GL_LINES, GL_LINE_STRIP, GL_LINE_LOOP, GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN
-};
 
 // The instance attributes of the canvas program.
 enum {
@@ -51,7 +48,7 @@ void gles2_canvas_bind_surface(const G2Storage::Surface *p_surface, const Color 
 
 void gles2_canvas_draw_surface(const G2Storage::Surface *p_surface) {
 	const GLFunctions &gl = GLLoader::gl;
-	const GLenum primitive = GLES2_CANVAS_PRIMITIVES[p_surface->primitive];
+	const GLenum primitive = gl_primitive_modes[p_surface->primitive];
 	if (p_surface->index_array_len > 0) {
 		const GLenum type = p_surface->array_len < 65536 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
 		gl.DrawElements(primitive, p_surface->index_array_len, type, nullptr);
@@ -213,15 +210,5 @@ void RasterizerCanvasGLES2::_draw_multimesh(const Item *p_item, const Transform2
 }
 
 void RasterizerCanvasGLES2::batch_draw_geometry(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::Command *p_command) {
-	switch (p_command->type) {
-		case Item::Command::TYPE_MESH:
-			_draw_mesh(p_item, p_xform, p_modulate, static_cast<const Item::CommandMesh *>(p_command));
-			break;
-		case Item::Command::TYPE_MULTIMESH:
-			_draw_multimesh(p_item, p_xform, p_modulate, static_cast<const Item::CommandMultiMesh *>(p_command));
-			break;
-		default:
-			// Particles: this driver keeps no particle storage to draw from.
-			break;
-	}
+	batch_dispatch_geometry(p_item, p_xform, p_modulate, p_command);
 }

@@ -76,6 +76,8 @@ class RasterizerCanvasGLES2 : public RasterizerCanvasBaseGLES2, public Rasterize
 	// Storage geometry (rasterizer_canvas_geometry_gles2.cpp).
 	void _draw_mesh(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::CommandMesh *p_mesh);
 	void _draw_multimesh(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::CommandMultiMesh *p_multimesh);
+	// This driver keeps no particle storage to draw from.
+	void _draw_particles(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::CommandParticles *p_particles) {}
 	// The canvas program in its plain vertex form with the geometry's
 	// transform, modulate and textures; false when it is not ready.
 	bool _bind_geometry_program(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, RID p_texture, RID p_normal_map);

@@ -51,25 +51,10 @@ Error RasterizerGLES2::is_viable() {
 	return OK;
 }
 
-Rasterizer *RasterizerGLES2::_create_current() {
-	return memnew(RasterizerGLES2);
-}
-
-void RasterizerGLES2::make_current() {
-	_create_func = _create_current;
-}
-
 RasterizerGLES2::RasterizerGLES2() {
-	storage = memnew(RasterizerStorageGLES2);
-	canvas = memnew(RasterizerCanvasGLES2);
-	scene = memnew(RasterizerSceneGLES2);
-	scene->storage = storage;
 	canvas->scene_render = scene;
-	canvas->storage = storage;
 	storage->canvas = canvas;
 	storage->scene = scene;
-	time_total = 0;
-	time_scale = 1;
 }
 
 RasterizerGLES2::~RasterizerGLES2() {
@@ -77,71 +62,6 @@ RasterizerGLES2::~RasterizerGLES2() {
 	memdelete(scene);
 	memdelete(storage);
 	memdelete(canvas);
-}
-
-// ---- debug output ----
-
-namespace {
-struct GLES2Name {
-	GLenum value;
-	const char *name;
-};
-const GLES2Name gles2_debug_sources[] = {
-	{ GL_DEBUG_SOURCE_API, "OpenGL" },
-	{ GL_DEBUG_SOURCE_WINDOW_SYSTEM, "Windows" },
-	{ GL_DEBUG_SOURCE_SHADER_COMPILER, "Shader Compiler" },
-	{ GL_DEBUG_SOURCE_THIRD_PARTY, "Third Party" },
-	{ GL_DEBUG_SOURCE_APPLICATION, "Application" },
-	{ GL_DEBUG_SOURCE_OTHER, "Other" },
-};
-const GLES2Name gles2_debug_types[] = {
-	{ GL_DEBUG_TYPE_ERROR, "Error" },
-	{ GL_DEBUG_TYPE_DEPRECATED_BEHAVIOR, "Deprecated behavior" },
-	{ GL_DEBUG_TYPE_UNDEFINED_BEHAVIOR, "Undefined behavior" },
-	{ GL_DEBUG_TYPE_PORTABILITY, "Portability" },
-};
-const GLES2Name gles2_debug_severities[] = {
-	{ GL_DEBUG_SEVERITY_HIGH, "High" },
-	{ GL_DEBUG_SEVERITY_MEDIUM, "Medium" },
-	{ GL_DEBUG_SEVERITY_LOW, "Low" },
-};
-const GLES2Name gles2_gl_errors[] = {
-	{ GL_INVALID_ENUM, "GL_INVALID_ENUM" },
-	{ GL_INVALID_VALUE, "GL_INVALID_VALUE" },
-	{ GL_INVALID_OPERATION, "GL_INVALID_OPERATION" },
-	{ GL_OUT_OF_MEMORY, "GL_OUT_OF_MEMORY" },
-	{ GL_INVALID_FRAMEBUFFER_OPERATION, "GL_INVALID_FRAMEBUFFER_OPERATION" },
-};
-
-template <size_t N>
-const char *_gles2_gl_name(const GLES2Name (&p_table)[N], GLenum p_value) {
-	for (const GLES2Name &n : p_table) {
-		if (n.value == p_value) {
-			return n.name;
-		}
-	}
-	return "";
-}
-
-void APIENTRY _gles2_gl_debug_print(GLenum source, GLenum type, GLuint id, GLenum severity, GLsizei length, const GLchar *message, const void *user) {
-	if (type == GL_DEBUG_TYPE_PERFORMANCE || type == GL_DEBUG_TYPE_OTHER) {
-		return;
-	}
-	const String output = String("GL ERROR: Source: ") + _gles2_gl_name(gles2_debug_sources, source) + "\tType: " + _gles2_gl_name(gles2_debug_types, type) + "\tID: " + itos(id) + "\tSeverity: " + _gles2_gl_name(gles2_debug_severities, severity) + "\tMessage: " + String(message);
-	_err_print_error("_gl_debug_print", __FILE__, __LINE__, output);
-}
-} // namespace
-
-bool RasterizerGLES2::check_for_gl_error(bool p_print_error) {
-	const GLenum error = GLLoader::gl.GetError();
-	const char *name = _gles2_gl_name(gles2_gl_errors, error);
-	if (!*name) {
-		return false;
-	}
-	if (p_print_error) {
-		print_line(name);
-	}
-	return true;
 }
 
 // ---- frame ----
@@ -152,9 +72,7 @@ void RasterizerGLES2::initialize() {
 	if (OS::get_singleton() && OS::get_singleton()->is_stdout_verbose()) {
 		const bool debug_output = GLLoader::has_extension("GL_ARB_debug_output");
 		if (debug_output) {
-			gl.Enable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
-			gl.DebugMessageCallback(_gles2_gl_debug_print, nullptr);
-			gl.Enable(GL_DEBUG_OUTPUT);
+			_install_debug_output();
 			static const GLenum types[] = { GL_DEBUG_TYPE_ERROR, GL_DEBUG_TYPE_DEPRECATED_BEHAVIOR, GL_DEBUG_TYPE_UNDEFINED_BEHAVIOR, GL_DEBUG_TYPE_PORTABILITY, GL_DEBUG_TYPE_PERFORMANCE, GL_DEBUG_TYPE_OTHER };
 			for (GLenum type : types) {
 				gl.DebugMessageControl(GL_DEBUG_SOURCE_API, type, GL_DEBUG_SEVERITY_HIGH, 0, nullptr, GL_TRUE);
@@ -170,20 +88,8 @@ void RasterizerGLES2::initialize() {
 }
 
 void RasterizerGLES2::begin_frame(double p_frame_step) {
-	time_total += p_frame_step * time_scale;
-	const double step = p_frame_step == 0.0 ? 0.001 : p_frame_step;
+	const double step = _advance_shader_time(p_frame_step, storage->frame.shader_time);
 	ProjectSettings *settings = ProjectSettings::get_singleton();
-	bool has_rollover = false;
-	const Variant rollover_value = settings ? settings->get(time_rollover_setting, &has_rollover) : Variant();
-	const double rollover = has_rollover ? double(rollover_value) : 3600.0;
-	// A rollover of 0 or below would make the time NaN: it then never wraps.
-	if (rollover > 0) {
-		time_total = std::fmod(time_total, rollover);
-	}
-	storage->frame.shader_time[0] = float(time_total);
-	storage->frame.shader_time[1] = float(std::fmod(time_total, 3600.0));
-	storage->frame.shader_time[2] = float(std::fmod(time_total, 900.0));
-	storage->frame.shader_time[3] = float(std::fmod(time_total, 60.0));
 	storage->frame.frame_number++;
 	storage->frame.step = float(step);
 	storage->update_dirty_resources();
@@ -215,16 +121,7 @@ void RasterizerGLES2::set_current_render_target(RID p_render_target) {
 	}
 	storage->frame.clear_requested = false;
 	storage->frame.current_rt = nullptr;
-	const Size2 window = OS::get_singleton() ? OS::get_singleton()->get_window_size() : Size2();
-	gl.Viewport(0, 0, GLsizei(window.width), GLsizei(window.height));
-	gl.BindFramebuffer(GL_FRAMEBUFFER, RasterizerStorageGLES2::system_fbo);
-}
-
-void RasterizerGLES2::restore_render_target(bool p_3d_was_drawn) {
-	ERR_FAIL_COND(storage->frame.current_rt == nullptr);
-	RasterizerStorageGLES2::RenderTarget *rt = storage->frame.current_rt;
-	GLLoader::gl.BindFramebuffer(GL_FRAMEBUFFER, rt->fbo);
-	GLLoader::gl.Viewport(0, 0, rt->width, rt->height);
+	_bind_window();
 }
 
 void RasterizerGLES2::clear_render_target(const Color &p_color) {
@@ -276,65 +173,19 @@ void RasterizerGLES2::output_lens_distorted_to_screen(RID p_render_target, const
 }
 
 void RasterizerGLES2::end_frame(bool p_swap_buffers) {
-	OS *os = OS::get_singleton();
-	if (os && os->is_layered_allowed() && !os->get_window_per_pixel_transparency_enabled()) {
-		// The window's alpha stays opaque whatever the canvas blended into it.
-		const GLFunctions &gl = GLLoader::gl;
-		gl.ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
-		gl.ClearColor(0, 0, 0, 1);
-		gl.Clear(GL_COLOR_BUFFER_BIT);
-		gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-	}
-	if (p_swap_buffers && os) {
-		os->swap_buffers();
-	} else {
-		GLLoader::gl.Finish();
-	}
-}
-
-Rect2 RasterizerGLES2::boot_image_rect(const Size2 &p_window, const Size2 &p_image, bool p_scale) {
-	if (!p_scale) {
-		return Rect2(Math::floor((p_window.x - p_image.x) / 2), Math::floor((p_window.y - p_image.y) / 2), p_image.x, p_image.y);
-	}
-	if (p_window.x > p_window.y) {
-		const float width = p_image.x * p_window.y / p_image.y;
-		return Rect2((p_window.x - width) / 2, 0, width, p_window.y);
-	}
-	const float height = p_image.y * p_window.x / p_image.x;
-	return Rect2(0, (p_window.y - height) / 2, p_window.x, height);
+	_present(p_swap_buffers);
 }
 
 void RasterizerGLES2::set_boot_image(const Ref<Image> &p_image, const Color &p_color, bool p_scale, bool p_use_filter) {
 	if (p_image.is_null() || p_image->empty()) {
 		return;
 	}
+	Rect2 screen_rect;
+	const RID texture = _begin_boot_image(p_image, p_color, p_scale, p_use_filter, 0, screen_rect);
+	const RasterizerStorageGLES2::Texture *t = storage->texture_owner.get_or_null(texture);
 	const GLFunctions &gl = GLLoader::gl;
-	OS *os = OS::get_singleton();
-	const Size2 window = os ? os->get_window_size() : Size2(p_image->get_width(), p_image->get_height());
-	gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
-	gl.Viewport(0, 0, GLsizei(window.x), GLsizei(window.y));
-	gl.Disable(GL_BLEND);
-	gl.DepthMask(GL_FALSE);
-	if (os && os->get_window_per_pixel_transparency_enabled()) {
-		gl.ClearColor(0, 0, 0, 0);
-	} else {
-		gl.ClearColor(p_color.r, p_color.g, p_color.b, 1);
-	}
-	gl.Clear(GL_COLOR_BUFFER_BIT);
-	canvas->canvas_begin();
-
-	const RID texture = storage->texture_create();
-	storage->texture_allocate(texture, p_image->get_width(), p_image->get_height(), 0, p_image->get_format(), RedoruRezize::TEXTURE_TYPE_2D, p_use_filter ? RedoruRezize::TEXTURE_FLAG_FILTER : 0);
-	storage->texture_set_data(texture, p_image, 0);
-	const Rect2 screen_rect = boot_image_rect(window, Size2(p_image->get_width(), p_image->get_height()), p_scale);
-	RasterizerStorageGLES2::Texture *t = storage->texture_owner.get_or_null(texture);
 	gl.ActiveTexture(GL_TEXTURE0 + storage->caps.max_texture_units - 1);
 	gl.BindTexture(GL_TEXTURE_2D, t ? t->tex_id : 0);
-	// canvas_begin turned blending on; the splash replaces what is under it.
-	gl.Disable(GL_BLEND);
-	canvas->draw_generic_textured_rect(screen_rect, Rect2(0, 0, 1, 1));
-	gl.BindTexture(GL_TEXTURE_2D, 0);
-	canvas->canvas_end();
-	storage->free(texture);
-	end_frame(true);
+	// canvas_begin turned blending on; _end_boot_image turns it off.
+	_end_boot_image(texture, screen_rect);
 }

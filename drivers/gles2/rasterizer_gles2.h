@@ -16,36 +16,22 @@
 #include "drivers/gles2/rasterizer_canvas_gles2.h"
 #include "drivers/gles2/rasterizer_scene_gles2.h"
 #include "drivers/gles2/rasterizer_storage_gles2.h"
+#include "drivers/gles_common/rasterizer_gl.h"
 
-class RasterizerGLES2 : public Rasterizer {
-	static Rasterizer *_create_current();
-	const StringName time_rollover_setting = "rendering/limits/time/time_rollover_secs";
+class RasterizerGLES2 : public RasterizerGLDriver<RasterizerGLES2, RasterizerStorageGLES2, RasterizerCanvasGLES2, RasterizerSceneGLES2> {
 	const StringName shadow_filter_setting = "rendering/quality/shadows/filter_mode";
 
 public:
-	RasterizerStorageGLES2 *storage = nullptr;
-	RasterizerCanvasGLES2 *canvas = nullptr;
-	RasterizerSceneGLES2 *scene = nullptr;
-	double time_total = 0; // seconds, wrapped at the rollover setting
-	float time_scale = 1;
 	int shadow_filter = 0; // the 3D shadow filter mode, read every frame
 
 	// OK when the GL library loads and the context is OpenGL 2.1 or later
 	// with framebuffer objects (the EXT ones stand in for the core names).
 	static Error is_viable();
-	// Makes this driver the one the rendering server creates.
-	static void make_current();
-
-	RasterizerStorage *get_storage() override { return storage; }
-	RasterizerCanvas *get_canvas() override { return canvas; }
-	RasterizerScene *get_scene() override { return scene; }
 
 	void set_boot_image(const Ref<Image> &p_image, const Color &p_color, bool p_scale, bool p_use_filter = true) override;
-	void set_shader_time_scale(float p_scale) override { time_scale = p_scale; }
 	void initialize() override;
 	void begin_frame(double p_frame_step) override;
 	void set_current_render_target(RID p_render_target) override;
-	void restore_render_target(bool p_3d_was_drawn) override;
 	void clear_render_target(const Color &p_color) override;
 	void blit_render_target_to_screen(RID p_render_target, const Rect2 &p_screen_rect, int p_screen = 0) override;
 	void output_lens_distorted_to_screen(RID p_render_target, const Rect2 &p_screen_rect, float p_k1, float p_k2, const Vector2 &p_eye_center, float p_oversample) override;
@@ -53,13 +39,9 @@ public:
 	void finalize() override {}
 	bool is_low_end() const override { return true; }
 	void gl_check_for_error(bool p_print_error = true) override { check_for_gl_error(p_print_error); }
-	// Reads glGetError once: true for an error (its name printed when
-	// asked), false for none.
-	static bool check_for_gl_error(bool p_print_error);
-	// Where the boot image goes on a window: at its own size centred (half
-	// offsets floored), or scaled to the window's height when the window is
-	// wider than tall, else to its width.
-	static Rect2 boot_image_rect(const Size2 &p_window, const Size2 &p_image, bool p_scale);
+	// Reads glGetError once: true for an error (its name printed as a line
+	// when asked), false for none.
+	static bool check_for_gl_error(bool p_print_error) { return RasterizerGL::check_for_gl_error(p_print_error, false); }
 
 	RasterizerGLES2();
 	~RasterizerGLES2() override;

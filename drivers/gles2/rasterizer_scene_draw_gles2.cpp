@@ -5,6 +5,7 @@
 
 #include "drivers/gles2/rasterizer_scene_gles2.h"
 
+#include "drivers/gles_common/gl_objects.h"
 #include "servers/visual/redoru_rezize_raster.h"
 
 namespace {
@@ -65,21 +66,6 @@ enum {
 	GLES2_DRAW_NO_BLEND = -1,
 	GLES2_DRAW_BLEND_UNSET = -2,
 };
-
-CameraMatrix gles2_matrix_of(const Transform &p_t) {
-	CameraMatrix m;
-	for (int c = 0; c < 3; c++) {
-		for (int r = 0; r < 3; r++) {
-			m.matrix[c][r] = p_t.basis.elements[r][c];
-		}
-		m.matrix[c][3] = 0;
-	}
-	m.matrix[3][0] = p_t.origin.x;
-	m.matrix[3][1] = p_t.origin.y;
-	m.matrix[3][2] = p_t.origin.z;
-	m.matrix[3][3] = 1;
-	return m;
-}
 
 // Maps clip space [-1, 1] to the rectangle (x, y, w, h) of a shadow map in
 // texture space [0, 1] (depth to [0, 1] too).
@@ -146,11 +132,7 @@ void RasterizerSceneGLES2::_render_render_list(RenderList::Element **p_elements,
 	state.cull_disabled = false;
 	gl.CullFace(GL_BACK);
 	gl.Enable(GL_CULL_FACE);
-	if (p_alpha_pass) {
-		gl.Enable(GL_BLEND);
-	} else {
-		gl.Disable(GL_BLEND);
-	}
+	gl_set_capability(GL_BLEND, p_alpha_pass);
 
 	bool using_fog = p_env && !p_shadow && p_env->fog_enabled;
 	float fog_max_distance = 0;
@@ -219,7 +201,7 @@ void RasterizerSceneGLES2::_render_render_list(RenderList::Element **p_elements,
 			if (!unshaded && light_index != 255 && int(light_index) < render_light_instance_count) {
 				light = render_light_instances[light_index];
 				// A fully baked light is already in the lightmap.
-				if (e->key_field(Gles2DrawList::SORT_KEY_LIGHT_MODE_SHIFT, 2) == Gles2DrawList::LIGHTMODE_LIGHTMAP && light->light_ptr->bake_mode == RedoruRezize::LIGHT_BAKE_ALL) {
+				if (e->key_field(Gles2DrawList::SORT_KEY_LIGHT_MODE_SHIFT, 2) == Gles2DrawList::LIGHTMODE_LIGHTMAP && light->light_record->bake_mode == RedoruRezize::LIGHT_BAKE_ALL) {
 					light = nullptr;
 				}
 			}
@@ -231,7 +213,7 @@ void RasterizerSceneGLES2::_render_render_list(RenderList::Element **p_elements,
 
 			int blend_mode = p_alpha_pass ? s.blend_mode : GLES2_DRAW_NO_BLEND;
 			if (accum_pass) {
-				blend_mode = (light && light->light_ptr->negative) ? Gles2DrawStorage::Shader::BLEND_MODE_SUB : Gles2DrawStorage::Shader::BLEND_MODE_ADD;
+				blend_mode = (light && light->light_record->negative) ? Gles2DrawStorage::Shader::BLEND_MODE_SUB : Gles2DrawStorage::Shader::BLEND_MODE_ADD;
 			}
 			if (blend_mode != prev.blend_mode) {
 				_set_blend_mode(prev.blend_mode, blend_mode, p_alpha_pass, transparent_rt);
@@ -325,19 +307,7 @@ void RasterizerSceneGLES2::_render_render_list(RenderList::Element **p_elements,
 		}
 
 		const bool cull_disabled = s.cull_mode == GLES2_DRAW_CULL_DISABLED;
-		if (cull_disabled != state.cull_disabled) {
-			if (cull_disabled) {
-				gl.Disable(GL_CULL_FACE);
-			} else {
-				gl.Enable(GL_CULL_FACE);
-			}
-			state.cull_disabled = cull_disabled;
-		}
-		const bool front = e->front_facing != p_reverse_cull;
-		if (front != state.cull_front) {
-			gl.CullFace(front ? GL_FRONT : GL_BACK);
-			state.cull_front = front;
-		}
+		gl_set_culling(cull_disabled, e->front_facing != p_reverse_cull, state.cull_disabled, state.cull_front);
 
 		if (i == 0 || shader_rebind) {
 			_setup_pass_uniforms(p_view_transform, view_inverse, p_projection, projection_inverse, p_env, use_radiance_map, using_fog, fog_max_distance, p_shadow, p_shadow_bias, p_shadow_normal_bias);
@@ -401,7 +371,7 @@ void RasterizerSceneGLES2::_set_light_conditionals(LightInstance *p_light, Shado
 	if (!p_light) {
 		return;
 	}
-	const Gles2DrawStorage::Light *l = p_light->light_ptr;
+	const Gles2DrawStorage::Light *l = p_light->light_record;
 	const int u = storage->caps.max_texture_units;
 	sh.set_conditional(Gles2Scene::USE_LIGHTING, true);
 	bool shadow = false;
@@ -491,11 +461,7 @@ bool RasterizerSceneGLES2::_setup_material(RasterizerStorageGLES2::Material *p_m
 	}
 	const bool shader_rebind = sh.bind();
 
-	if (s.depth_test_disabled || s.uses_depth_texture) {
-		gl.Disable(GL_DEPTH_TEST);
-	} else {
-		gl.Enable(GL_DEPTH_TEST);
-	}
+	gl_set_capability(GL_DEPTH_TEST, !(s.depth_test_disabled || s.uses_depth_texture));
 	bool depth_write = false;
 	switch (s.depth_draw_mode) {
 		case GLES2_DRAW_DEPTH_OPAQUE:
@@ -621,7 +587,7 @@ void RasterizerSceneGLES2::_setup_pass_uniforms(const Transform &p_view_transfor
 
 void RasterizerSceneGLES2::_setup_light(LightInstance *p_light, ShadowAtlas *p_shadow_atlas, const Transform &p_view_transform, bool p_accum_pass) {
 	Gles2Scene &sh = state.scene_shader;
-	const Gles2DrawStorage::Light *l = p_light->light_ptr;
+	const Gles2DrawStorage::Light *l = p_light->light_record;
 	const Transform view_inverse = p_view_transform.inverse();
 	const float sign = (l->negative && !p_accum_pass) ? -1.0f : 1.0f;
 	const float energy = sign * l->param[RedoruRezize::LIGHT_PARAM_ENERGY] * 3.1415927f;
@@ -648,23 +614,11 @@ void RasterizerSceneGLES2::_setup_light(LightInstance *p_light, ShadowAtlas *p_s
 			float split_offsets[4] = { 0, 0, 0, 1 };
 			CameraMatrix matrices[4];
 			for (int k = 0; k < splits; k++) {
-				int x = int(p_light->directional_rect.position.x);
-				int y = int(p_light->directional_rect.position.y);
-				int w = int(p_light->directional_rect.size.x);
-				int h = int(p_light->directional_rect.size.y);
-				if (splits == 4) {
-					w >>= 1;
-					h >>= 1;
-					x += (k & 1) ? w : 0;
-					y += (k & 2) ? h : 0;
-				} else if (splits == 2) {
-					h >>= 1;
-					y += k > 0 ? h : 0;
-				}
-				const LightInstance::ShadowTransform &st = p_light->shadow_transform[k];
+				const Rect2 r = _directional_split_area(p_light->directional_rect, splits, k);
+				const LightInstance::ShadowTransform &st = p_light->shadow_transforms[k];
 				split_offsets[k] = st.split;
 				const Transform modelview = (view_inverse * st.transform).affine_inverse();
-				matrices[k] = gles2_shadow_rect_bias(x / size, y / size, w / size, h / size) * st.camera * gles2_matrix_of(modelview);
+				matrices[k] = gles2_shadow_rect_bias(r.position.x / size, r.position.y / size, r.size.x / size, r.size.y / size) * st.projection * shader_gl_matrix_of(modelview);
 			}
 			sh.set_uniform(Gles2Scene::SHADOW_PIXEL_SIZE, Vector2(1.0f / size, 1.0f / size));
 			sh.set_uniform(Gles2Scene::LIGHT_SPLIT_OFFSETS, split_offsets[0], split_offsets[1], split_offsets[2], split_offsets[3]);
@@ -709,7 +663,7 @@ void RasterizerSceneGLES2::_setup_light(LightInstance *p_light, ShadowAtlas *p_s
 			const float as = float(atlas_size);
 			sh.set_uniform(Gles2Scene::SHADOW_PIXEL_SIZE, Vector2(1.0f / as, 1.0f / as));
 			if (spot) {
-				const CameraMatrix matrix = gles2_shadow_rect_bias(x / as, y / as, w / as, h / as) * p_light->shadow_transform[0].camera * gles2_matrix_of(modelview);
+				const CameraMatrix matrix = gles2_shadow_rect_bias(x / as, y / as, w / as, h / as) * p_light->shadow_transforms[0].projection * shader_gl_matrix_of(modelview);
 				sh.set_uniform(Gles2Scene::LIGHT_SHADOW_MATRIX, matrix);
 			} else {
 				if (l->omni_shadow_detail == RedoruRezize::LIGHT_OMNI_SHADOW_DETAIL_HORIZONTAL) {

@@ -112,7 +112,7 @@ void RasterizerSceneGLES2::render_scene(const Transform &p_cam_transform, const 
 		}
 		li->light_index = uint16_t(render_light_instance_count);
 		lights[render_light_instance_count++] = li;
-		if (li->light_ptr->type == RedoruRezize::LIGHT_DIRECTIONAL) {
+		if (li->light_record->type == RedoruRezize::LIGHT_DIRECTIONAL) {
 			render_directional_lights++;
 		}
 	}

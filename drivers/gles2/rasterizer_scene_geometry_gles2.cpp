@@ -4,20 +4,11 @@
 // skinning on the CPU where vertex shaders cannot read float textures.
 
 #include "drivers/gles2/rasterizer_scene_gles2.h"
+#include "drivers/gles_common/gl_objects.h"
 
 namespace {
 
 typedef RasterizerStorageGLES2 Gles2GeomStorage;
-
-const GLenum gles2_geometry_primitives[RedoruRezize::PRIMITIVE_MAX] = {
-	GL_POINTS,
-	GL_LINES,
-	GL_LINE_STRIP,
-	GL_LINE_LOOP,
-	GL_TRIANGLES,
-	GL_TRIANGLE_STRIP,
-	GL_TRIANGLE_FAN,
-};
 
 enum {
 	GLES2_ATTRIB_INSTANCE_XFORM_0 = 8,
@@ -27,7 +18,7 @@ enum {
 };
 
 GLenum gles2_primitive(RedoruRezize::PrimitiveType p_primitive) {
-	return (p_primitive >= 0 && p_primitive < RedoruRezize::PRIMITIVE_MAX) ? gles2_geometry_primitives[p_primitive] : GL_TRIANGLES;
+	return (p_primitive >= 0 && p_primitive < RedoruRezize::PRIMITIVE_MAX) ? gl_primitive_modes[p_primitive] : GL_TRIANGLES;
 }
 
 void gles2_draw_surface(const Gles2GeomStorage::Surface *p_surface, Gles2GeomStorage *p_storage) {
@@ -258,14 +249,8 @@ void RasterizerSceneGLES2::_render_immediate(RasterizerStorageGLES2::Immediate *
 		Gles2GeomStorage::Texture *t = storage->texture_owner.get_or_null(c.texture);
 		if (t) {
 			t = _texture_in_use(t);
-			gl.ActiveTexture(GL_TEXTURE0);
-			gl.BindTexture(t->target, t->tex_id);
-			restore_tex = true;
-		} else if (restore_tex) {
-			gl.ActiveTexture(GL_TEXTURE0);
-			gl.BindTexture(GL_TEXTURE_2D, state.current_main_tex);
-			restore_tex = false;
 		}
+		gl_bind_chunk_texture(t != nullptr, t ? t->target : GL_TEXTURE_2D, t ? t->tex_id : 0, state.current_main_tex, restore_tex);
 		struct Stream {
 			int location;
 			int components;

@@ -7,8 +7,8 @@
 // shadow cube maps, the directional shadow map); iteration() reads the
 // settings that may change between frames. The scene's own records live
 // here: shadow atlases (four quadrants of square shadow slots for omni and
-// spot lights), light instances, environments and reflection probe
-// instances.
+// spot lights) and reflection probe instances; environments and light
+// instances are kept by RasterizerSceneGL, as in the 3.3 renderer.
 //
 // A view fills the render list from the culled instances (one element per
 // surface, material pass and light), sorts its two halves and draws them
@@ -24,24 +24,13 @@
 #include "drivers/gles2/rasterizer_storage_gles2.h"
 #include "drivers/gles2/render_list_gles2.h"
 #include "servers/camera_feed.h"
-#include "servers/visual/rasterizer_recording.h"
+#include "drivers/gles_common/rasterizer_scene_gl.h"
 
-class RasterizerSceneGLES2 : public RasterizerSceneRecording {
+class RasterizerSceneGLES2 : public RasterizerSceneGL<RasterizerStorageGLES2> {
 public:
 	typedef RenderListGLES2 RenderList;
 
 	int shadow_filter = 0; // 0 none, 1 PCF5, 2 PCF13; read every frame
-
-	RID default_spatial_material;
-	RID twosided_material;
-	RID default_spatial_shader;
-	RID twosided_shader;
-	RID worldcoord_material;
-	RID worldcoord_twosided_material;
-	RID worldcoord_shader;
-	RID worldcoord_twosided_shader;
-	RID overdraw_material;
-	RID overdraw_shader;
 
 	uint64_t pass_counter = 0; // grows by one per listing pass; 1 after set-up
 	int current_material_index = 0;
@@ -50,7 +39,6 @@ public:
 	int current_refprobe_index = 0;
 	int current_shader_index = 0;
 
-	RasterizerStorageGLES2 *storage = nullptr;
 	// What the storage handed spatial shaders before this renderer was set
 	// up (another renderer's program, or none); given back at destruction.
 	ShaderGLES2 *previous_scene_program = nullptr;
@@ -81,57 +69,6 @@ public:
 
 	// A slot younger than this is neither stolen nor moved (milliseconds).
 	uint64_t shadow_realloc_tolerance_ms = 0;
-	// The millisecond clock slot ages are measured with (the OS's, cut to
-	// 32 bits); tests give their own.
-	uint64_t (*ticks_msec)() = _os_ticks_msec;
-	static uint64_t _os_ticks_msec();
-
-	// Depth cube maps omni shadows are drawn into, largest first; fbo_id[i]
-	// draws face i (-X, +X, -Y, +Y, -Z, +Z).
-	struct ShadowCubeMap {
-		GLuint fbo_id[6] = {};
-		GLuint cubemap = 0;
-		int size = 0;
-	};
-	Vector<ShadowCubeMap> shadow_cubes;
-
-	// ---- shadow atlases ----
-
-	struct ShadowAtlas : public RID_Data {
-		enum {
-			QUADRANT_SHIFT = 27,
-			SHADOW_INDEX_MASK = (1 << QUADRANT_SHIFT) - 1,
-		};
-		struct Quadrant {
-			uint32_t subdivision = 0; // shadows per side; 0: unused
-			struct Shadow {
-				RID owner; // a light instance; empty when free
-				uint64_t version = 0; // of the light when its shadow was drawn here
-				uint64_t alloc_tick = 0;
-			};
-			// subdivision slots: only the first row of the quadrant is used.
-			Vector<Shadow> shadows;
-		};
-		Quadrant quadrants[4];
-		int size_order[4] = { 0, 1, 2, 3 }; // most subdivided first
-		uint32_t smallest_subdiv = 0; // 0: every quadrant unused
-		int size = 0; // a power of two or 0
-		GLuint fbo = 0;
-		GLuint depth = 0; // a renderbuffer with caps.rgba_3d_shadows, else a texture
-		GLuint color = 0; // packed depth, only with caps.rgba_3d_shadows
-		Map<RID, uint32_t> shadow_owners; // light instance -> quadrant << 27 | slot
-	};
-	RID_Owner<ShadowAtlas> shadow_atlas_owner;
-
-	// The map every directional light of a scene shares.
-	struct DirectionalShadow {
-		GLuint fbo = 0;
-		GLuint depth = 0; // a renderbuffer with caps.rgba_3d_shadows, else a texture
-		GLuint color = 0; // only with caps.rgba_3d_shadows
-		int light_count = 0;
-		int size = 0;
-		int current_light = 0;
-	} directional_shadow;
 
 	// ---- reflection probe instances ----
 
@@ -152,90 +89,6 @@ public:
 	};
 	// Hides the recording renderer's owner of the same name.
 	RID_Owner<ReflectionProbeInstance> reflection_probe_instance_owner;
-
-	// ---- environments and light instances ----
-
-	struct Environment : public RID_Data {
-		RedoruRezize::EnvironmentBG bg_mode = RedoruRezize::ENV_BG_CLEAR_COLOR;
-		RID sky;
-		float sky_custom_fov = 0;
-		Basis sky_orientation;
-		Color bg_color = Color(0, 0, 0, 1);
-		float bg_energy = 1;
-		int camera_feed_id = 0;
-		Color ambient_color = Color(0, 0, 0, 1);
-		float ambient_energy = 1;
-		float ambient_sky_contribution = 0;
-		int canvas_max_layer = 0;
-
-		bool glow_enabled = false;
-		int glow_levels = (1 << 2) | (1 << 4); // bit i: level i
-		float glow_intensity = 0.8f;
-		float glow_strength = 1;
-		float glow_bloom = 0;
-		RedoruRezize::EnvironmentGlowBlendMode glow_blend_mode = RedoruRezize::GLOW_BLEND_MODE_SOFTLIGHT;
-		float glow_hdr_bleed_threshold = 1;
-		float glow_hdr_bleed_scale = 2;
-		float glow_hdr_luminance_cap = 12;
-		bool glow_bicubic_upscale = false;
-
-		bool dof_blur_far_enabled = false;
-		float dof_blur_far_distance = 10;
-		float dof_blur_far_transition = 5;
-		float dof_blur_far_amount = 0.1f;
-		RedoruRezize::EnvironmentDOFBlurQuality dof_blur_far_quality = RedoruRezize::ENV_DOF_BLUR_QUALITY_MEDIUM;
-
-		bool dof_blur_near_enabled = false;
-		float dof_blur_near_distance = 2;
-		float dof_blur_near_transition = 1;
-		float dof_blur_near_amount = 0.1f;
-		RedoruRezize::EnvironmentDOFBlurQuality dof_blur_near_quality = RedoruRezize::ENV_DOF_BLUR_QUALITY_MEDIUM;
-
-		bool adjustments_enabled = false;
-		float adjustments_brightness = 1;
-		float adjustments_contrast = 1;
-		float adjustments_saturation = 1;
-		RID color_correction;
-
-		bool fog_enabled = false;
-		Color fog_color = Color(0.5f, 0.5f, 0.5f, 1);
-		Color fog_sun_color = Color(0.8f, 0.8f, 0, 1);
-		float fog_sun_amount = 0;
-
-		bool fog_depth_enabled = true;
-		float fog_depth_begin = 10;
-		float fog_depth_end = 0;
-		float fog_depth_curve = 1;
-		bool fog_transmit_enabled = true;
-		float fog_transmit_curve = 1;
-		bool fog_height_enabled = false;
-		float fog_height_min = 10;
-		float fog_height_max = 0;
-		float fog_height_curve = 1;
-	};
-	RID_Owner<Environment> environment_owner;
-
-	struct LightInstance : public RID_Data {
-		struct ShadowTransform {
-			CameraMatrix camera;
-			Transform transform;
-			float farplane = 0;
-			float split = 0;
-			float bias_scale = 1;
-		};
-		ShadowTransform shadow_transform[4]; // one per directional split; omni and spot use entry 0
-		RID self;
-		RID light;
-		RasterizerStorageGLES2::Light *light_ptr = nullptr; // the storage's light; lives as long as the instance
-		Transform transform;
-		uint64_t last_scene_pass = 0; // scene pass in which it was last visible
-		uint64_t last_scene_shadow_pass = 0;
-		uint16_t light_index = 0xFFFF; // slot in the pass's light array
-		uint16_t light_directional_index = 0;
-		Rect2 directional_rect; // its area of the directional shadow map
-		Set<RID> shadow_atlases; // those holding a slot of it
-	};
-	RID_Owner<LightInstance> light_instance_owner;
 
 	// ---- per-pass arrays the frame fills for the render list ----
 
@@ -264,37 +117,12 @@ public:
 	int get_directional_light_shadow_size(RID p_light_instance) override;
 	void set_directional_shadow_count(int p_count) override;
 
-	RID environment_create() override;
-	void environment_set_background(RID p_env, RedoruRezize::EnvironmentBG p_bg) override;
-	void environment_set_sky(RID p_env, RID p_sky) override;
-	void environment_set_sky_custom_fov(RID p_env, float p_scale) override;
-	void environment_set_sky_orientation(RID p_env, const Basis &p_orientation) override;
-	void environment_set_bg_color(RID p_env, const Color &p_color) override;
-	void environment_set_bg_energy(RID p_env, float p_energy) override;
-	void environment_set_canvas_max_layer(RID p_env, int p_max_layer) override;
-	void environment_set_ambient_light(RID p_env, const Color &p_color, float p_energy, float p_sky_contribution) override;
-	void environment_set_camera_feed_id(RID p_env, int p_camera_feed_id) override;
-	void environment_set_dof_blur_near(RID p_env, bool p_enable, float p_distance, float p_transition, float p_amount, RedoruRezize::EnvironmentDOFBlurQuality p_quality) override;
-	void environment_set_dof_blur_far(RID p_env, bool p_enable, float p_distance, float p_transition, float p_amount, RedoruRezize::EnvironmentDOFBlurQuality p_quality) override;
-	void environment_set_glow(RID p_env, bool p_enable, int p_level_flags, float p_intensity, float p_strength, float p_bloom_threshold, RedoruRezize::EnvironmentGlowBlendMode p_blend_mode, float p_hdr_bleed_threshold, float p_hdr_bleed_scale, float p_hdr_luminance_cap, bool p_bicubic_upscale) override;
-	// This renderer has no gradient fog, screen-space reflections, ambient
-	// occlusion or tonemapping settings: these store nothing.
-	void environment_set_fog(RID p_env, bool p_enable, float p_begin, float p_end, RID p_gradient_texture) override {}
+	// This renderer has no screen-space reflections, ambient occlusion or
+	// tonemapping: their settings store nothing.
 	void environment_set_ssr(RID p_env, bool p_enable, int p_max_steps, float p_fade_in, float p_fade_out, float p_depth_tolerance, bool p_roughness) override {}
 	void environment_set_ssao(RID p_env, bool p_enable, float p_radius, float p_intensity, float p_radius2, float p_intensity2, float p_bias, float p_light_affect, float p_ao_channel_affect, const Color &p_color, RedoruRezize::EnvironmentSSAOQuality p_quality, RedoruRezize::EnvironmentSSAOBlur p_blur, float p_bilateral_sharpness) override {}
 	void environment_set_tonemap(RID p_env, RedoruRezize::EnvironmentToneMapper p_tone_mapper, float p_exposure, float p_white, bool p_auto_exposure, float p_min_luminance, float p_max_luminance, float p_auto_exp_speed, float p_auto_exp_scale) override {}
-	void environment_set_adjustment(RID p_env, bool p_enable, float p_brightness, float p_contrast, float p_saturation, RID p_ramp) override;
-	void environment_set_fog(RID p_env, bool p_enable, const Color &p_color, const Color &p_sun_color, float p_sun_amount) override;
-	void environment_set_fog_depth(RID p_env, bool p_enable, float p_depth_begin, float p_depth_end, float p_depth_curve, bool p_transmit, float p_transmit_curve) override;
-	void environment_set_fog_height(RID p_env, bool p_enable, float p_min_height, float p_max_height, float p_height_curve) override;
-	bool is_environment(RID p_env) override { return p_env.is_valid() && environment_owner.owns(p_env); }
-	RedoruRezize::EnvironmentBG environment_get_background(RID p_env) override;
-	int environment_get_canvas_max_layer(RID p_env) override;
 
-	RID light_instance_create(RID p_light) override;
-	void light_instance_set_transform(RID p_light_instance, const Transform &p_transform) override;
-	void light_instance_set_shadow_transform(RID p_light_instance, const CameraMatrix &p_projection, const Transform &p_transform, float p_far, float p_split, int p_pass, float p_bias_scale) override;
-	void light_instance_mark_visible(RID p_light_instance) override;
 	bool light_instances_can_render_shadow_cube() const override { return storage && storage->caps.shadow_cubemaps; }
 
 	RID reflection_probe_instance_create(RID p_probe) override;
@@ -349,7 +177,6 @@ public:
 	void gi_probe_instance_set_transform_to_data(RID p_probe, const Transform &p_xform) override {}
 	void gi_probe_instance_set_bounds(RID p_probe, const Vector3 &p_bounds) override {}
 
-	void set_scene_pass(uint64_t p_pass) override { scene_pass = p_pass; }
 	void set_debug_draw_mode(RedoruRezize::ViewportDebugDraw p_debug_draw) override {}
 	bool free(RID p_rid) override;
 
@@ -366,7 +193,6 @@ public:
 	void _skin_on_cpu(RasterizerStorageGLES2::Surface *p_surface, RID p_skeleton);
 
 private:
-	void _make_default_materials();
 	void _make_immediate_buffer();
 	void _make_shadow_cubes();
 	void _make_directional_shadow();

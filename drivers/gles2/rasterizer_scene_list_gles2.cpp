@@ -39,35 +39,13 @@ void RasterizerSceneGLES2::_fill_render_list(InstanceBase **p_cull_result, int p
 	current_geometry_index = 0;
 	for (int i = 0; i < p_cull_count; i++) {
 		InstanceBase *inst = p_cull_result[i];
+		const bool listed = _list_instance_surfaces(inst, [&](RasterizerStorageGLES2::Geometry *p_surface, RasterizerStorageGLES2::GeometryOwner *p_owner, int p_material) {
+			_add_geometry(p_surface, inst, p_owner, p_material, p_depth_pass, p_shadow_pass);
+		});
+		if (listed) {
+			continue;
+		}
 		switch (inst->base_type) {
-			case RedoruRezize::INSTANCE_MESH: {
-				Gles2Storage::Mesh *mesh = storage->mesh_owner.get_or_null(inst->base);
-				if (!mesh) {
-					ERR_PRINT("Condition \"!mesh\" is true. Continuing.");
-					continue;
-				}
-				for (int j = 0; j < mesh->surfaces.size(); j++) {
-					const int material = (j < inst->materials.size() && inst->materials[j].is_valid()) ? j : -1;
-					_add_geometry(mesh->surfaces[j], inst, nullptr, material, p_depth_pass, p_shadow_pass);
-				}
-			} break;
-			case RedoruRezize::INSTANCE_MULTIMESH: {
-				Gles2Storage::MultiMesh *mm = storage->multimesh_owner.get_or_null(inst->base);
-				if (!mm) {
-					ERR_PRINT("Condition \"!multi_mesh\" is true. Continuing.");
-					continue;
-				}
-				if (mm->size == 0 || mm->visible_instances == 0) {
-					continue;
-				}
-				Gles2Storage::Mesh *mesh = storage->mesh_owner.get_or_null(mm->mesh);
-				if (!mesh) {
-					continue;
-				}
-				for (int j = 0; j < mesh->surfaces.size(); j++) {
-					_add_geometry(mesh->surfaces[j], inst, mm, -1, p_depth_pass, p_shadow_pass);
-				}
-			} break;
 			case RedoruRezize::INSTANCE_IMMEDIATE: {
 				Gles2Storage::Immediate *im = storage->immediate_owner.get_or_null(inst->base);
 				if (!im) {
@@ -83,17 +61,10 @@ void RasterizerSceneGLES2::_fill_render_list(InstanceBase **p_cull_result, int p
 }
 
 void RasterizerSceneGLES2::_add_geometry(RasterizerStorageGLES2::Geometry *p_geometry, InstanceBase *p_instance, RasterizerStorageGLES2::GeometryOwner *p_owner, int p_material, bool p_depth_pass, bool p_shadow_pass) {
-	RID source;
-	if (p_instance->material_override.is_valid()) {
-		source = p_instance->material_override;
-	} else if (p_material >= 0) {
-		source = p_instance->materials[p_material];
-	} else {
-		source = p_geometry->material;
-	}
+	const RID source = _surface_material(p_instance, p_geometry, p_material);
 	Gles2Storage::Material *material = storage->material_owner.get_or_null(source);
 	if (!gles2_material_usable(material)) {
-		material = storage->material_owner.get_or_null(default_spatial_material);
+		material = storage->material_owner.get_or_null(default_material);
 	}
 	if (!material) {
 		ERR_PRINT("Condition \"!material\" is true.");
@@ -137,10 +108,10 @@ void RasterizerSceneGLES2::_add_geometry_with_material(RasterizerStorageGLES2::G
 			const bool world = !p_shadow_pass && s->world_vertex_coords;
 			RID generic;
 			if (p_instance->cast_shadows_setting == RedoruRezize::SHADOW_CASTING_SETTING_DOUBLE_SIDED) {
-				generic = world ? worldcoord_twosided_material : twosided_material;
+				generic = world ? default_world_coord_two_sided_material : default_two_sided_material;
 				mirror = false;
 			} else {
-				generic = world ? worldcoord_material : default_spatial_material;
+				generic = world ? default_world_coord_material : default_material;
 			}
 			Gles2Storage::Material *replacement = storage->material_owner.get_or_null(generic);
 			if (!gles2_material_usable(replacement)) {
@@ -246,7 +217,7 @@ void RasterizerSceneGLES2::_add_light_elements(RenderList::Element *p_element, I
 		}
 		e = next;
 		e->set_key_field(Gles2List::SORT_KEY_LIGHT_TYPE_1_SHIFT, 1, 1);
-		e->set_key_field(Gles2List::SORT_KEY_LIGHT_TYPE_2_SHIFT, 1, li->light_ptr->type == RedoruRezize::LIGHT_OMNI ? 0 : 1);
+		e->set_key_field(Gles2List::SORT_KEY_LIGHT_TYPE_2_SHIFT, 1, li->light_record->type == RedoruRezize::LIGHT_OMNI ? 0 : 1);
 		e->set_key_field(Gles2List::SORT_KEY_LIGHT_INDEX_SHIFT, 8, uint32_t(li->light_index) & 0xFF);
 	}
 	Gles2List::LightMode mode = Gles2List::LIGHTMODE_NORMAL;

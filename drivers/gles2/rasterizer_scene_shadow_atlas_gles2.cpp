@@ -146,12 +146,12 @@ void RasterizerSceneGLES2::shadow_atlas_set_quadrant_subdivision(RID p_atlas, in
 	quadrant.shadows.resize(int(subdiv));
 	quadrant.subdivision = subdiv;
 
-	shadow_atlas->smallest_subdiv = Gles2AtlasSlots::smallest_subdivision(*shadow_atlas);
-	Gles2AtlasSlots::sort_quadrants(*shadow_atlas, shadow_atlas->size_order);
+	shadow_atlas->smallest_subdivision = Gles2AtlasSlots::smallest_subdivision(*shadow_atlas);
+	Gles2AtlasSlots::sort_quadrants(*shadow_atlas, shadow_atlas->quadrant_order);
 }
 
 bool RasterizerSceneGLES2::_shadow_atlas_find_shadow(ShadowAtlas *p_atlas, const int *p_quadrants, int p_quadrant_count, int p_current_subdiv, uint64_t p_tick, int &r_quadrant, int &r_shadow) {
-	const Gles2AtlasSlots slots = { &ShadowAtlas::Quadrant::Shadow::alloc_tick, &LightInstance::last_scene_pass };
+	const Gles2AtlasSlots slots = { &ShadowAtlas::Quadrant::Shadow::allocated_msec, &LightInstance::visible_scene_pass };
 	return slots.find_shadow(*p_atlas, p_quadrants, p_quadrant_count, p_current_subdiv, p_tick, scene_pass, shadow_realloc_tolerance_ms, light_instance_owner, r_quadrant, r_shadow);
 }
 
@@ -161,7 +161,7 @@ void RasterizerSceneGLES2::_shadow_atlas_take(ShadowAtlas *p_atlas, RID p_atlas_
 		_shadow_atlas_forget_owner(p_atlas, p_atlas_rid, target.owner);
 	}
 	target.owner = p_li;
-	target.alloc_tick = p_tick;
+	target.allocated_msec = p_tick;
 	target.version = p_version;
 	LightInstance *li = light_instance_owner.get_or_null(p_li);
 	li->shadow_atlases.insert(p_atlas_rid);
@@ -173,7 +173,7 @@ bool RasterizerSceneGLES2::shadow_atlas_update_light(RID p_atlas, RID p_light_in
 	ERR_FAIL_COND_V(!shadow_atlas, false);
 	LightInstance *li = light_instance_owner.get_or_null(p_light_instance);
 	ERR_FAIL_COND_V(!li, false);
-	if (shadow_atlas->size == 0 || shadow_atlas->smallest_subdiv == 0) {
+	if (shadow_atlas->size == 0 || shadow_atlas->smallest_subdivision == 0) {
 		return false;
 	}
 
@@ -182,12 +182,12 @@ bool RasterizerSceneGLES2::shadow_atlas_update_light(RID p_atlas, RID p_light_in
 	const float wanted = CLAMP(float(half) * p_coverage, 0.0f, float(half));
 	uint32_t desired = uint32_t(wanted);
 	if (desired != 0) {
-		desired = MIN(half / shadow_atlas->smallest_subdiv, next_power_of_2(desired));
+		desired = MIN(half / shadow_atlas->smallest_subdivision, next_power_of_2(desired));
 	}
 
 	int valid_quadrants[4];
 	int best_subdiv = -1;
-	const int valid_quadrant_count = Gles2AtlasSlots::usable_quadrants(*shadow_atlas, shadow_atlas->size_order, half, desired, valid_quadrants, best_subdiv);
+	const int valid_quadrant_count = Gles2AtlasSlots::usable_quadrants(*shadow_atlas, shadow_atlas->quadrant_order, half, desired, valid_quadrants, best_subdiv);
 	ERR_FAIL_COND_V(valid_quadrant_count == 0, false);
 
 	const uint64_t tick = ticks_msec();
@@ -200,7 +200,7 @@ bool RasterizerSceneGLES2::shadow_atlas_update_light(RID p_atlas, RID p_light_in
 		ERR_FAIL_COND_V(s >= uint32_t(quadrant.shadows.size()), false);
 		ShadowAtlas::Quadrant::Shadow &slot = quadrant.shadows.write[s];
 		const bool redraw = slot.version != p_light_version;
-		if (int(quadrant.subdivision) == best_subdiv || tick - slot.alloc_tick <= shadow_realloc_tolerance_ms) {
+		if (int(quadrant.subdivision) == best_subdiv || tick - slot.allocated_msec <= shadow_realloc_tolerance_ms) {
 			slot.version = p_light_version;
 			return redraw;
 		}
@@ -227,7 +227,7 @@ int RasterizerSceneGLES2::get_directional_light_shadow_size(RID p_light_instance
 	int shadow_size = directional_shadow.light_count == 1 ? directional_shadow.size : directional_shadow.size / 2;
 	const LightInstance *light_instance = light_instance_owner.get_or_null(p_light_instance);
 	ERR_FAIL_COND_V(!light_instance, 0);
-	const RedoruRezize::LightDirectionalShadowMode mode = light_instance->light_ptr->directional_shadow_mode;
+	const RedoruRezize::LightDirectionalShadowMode mode = light_instance->light_record->directional_shadow_mode;
 	if (mode == RedoruRezize::LIGHT_DIRECTIONAL_SHADOW_PARALLEL_2_SPLITS || mode == RedoruRezize::LIGHT_DIRECTIONAL_SHADOW_PARALLEL_4_SPLITS) {
 		shadow_size /= 2;
 	}

@@ -32,9 +32,9 @@ Rect2 RasterizerSceneGLES2::_directional_area(int p_index, int p_light_count, in
 int RasterizerSceneGLES2::_shadow_cube_for(int p_side) const {
 	// Largest first: the last one no larger than twice the slot, scanning
 	// up from the smallest.
-	int chosen = shadow_cubes.size() - 1;
-	for (int i = shadow_cubes.size() - 1; i >= 0; i--) {
-		if (shadow_cubes[i].size > 2 * p_side) {
+	int chosen = shadow_cubemaps.size() - 1;
+	for (int i = shadow_cubemaps.size() - 1; i >= 0; i--) {
+		if (shadow_cubemaps[i].size > 2 * p_side) {
 			break;
 		}
 		chosen = i;
@@ -47,7 +47,7 @@ void RasterizerSceneGLES2::render_shadow(RID p_light, RID p_shadow_atlas, int p_
 	state.render_no_shadows = false;
 	LightInstance *light_instance = light_instance_owner.get_or_null(p_light);
 	ERR_FAIL_COND(!light_instance);
-	RasterizerStorageGLES2::Light *light = light_instance->light_ptr;
+	RasterizerStorageGLES2::Light *light = light_instance->light_record;
 	ERR_FAIL_COND(!light);
 	state.shadow_dual_paraboloid = false;
 	state.dual_paraboloid_direction = 0;
@@ -65,15 +65,15 @@ void RasterizerSceneGLES2::render_shadow(RID p_light, RID p_shadow_atlas, int p_
 
 	if (light->type == RedoruRezize::LIGHT_DIRECTIONAL) {
 		ERR_FAIL_INDEX(p_pass, 4);
-		light_instance->last_scene_shadow_pass = scene_pass;
+		light_instance->shadow_drawn_scene_pass = scene_pass;
 		if (p_pass == 0) {
-			light_instance->light_directional_index = uint16_t(directional_shadow.current_light);
+			light_instance->directional_shadow_index = uint16_t(directional_shadow.current_light);
 			directional_shadow.current_light++;
 		}
-		light_instance->directional_rect = _directional_area(light_instance->light_directional_index, directional_shadow.light_count, directional_shadow.size);
+		light_instance->directional_rect = _directional_area(light_instance->directional_shadow_index, directional_shadow.light_count, directional_shadow.size);
 		area = Rect2i(int(light_instance->directional_rect.position.x), int(light_instance->directional_rect.position.y), int(light_instance->directional_rect.size.x), int(light_instance->directional_rect.size.y));
-		const LightInstance::ShadowTransform &st = light_instance->shadow_transform[p_pass];
-		projection = st.camera;
+		const LightInstance::ShadowTransform &st = light_instance->shadow_transforms[p_pass];
+		projection = st.projection;
 		view = st.transform;
 		if (light->directional_shadow_mode == RedoruRezize::LIGHT_DIRECTIONAL_SHADOW_PARALLEL_4_SPLITS) {
 			area.size.x /= 2;
@@ -104,11 +104,11 @@ void RasterizerSceneGLES2::render_shadow(RID p_light, RID p_shadow_atlas, int p_
 		slot_y = int(quadrant >> 1) * half + int(shadow / q.subdivision) * side;
 		area = Rect2i(slot_x, slot_y, side, side);
 		fbo = shadow_atlas->fbo;
-		projection = light_instance->shadow_transform[0].camera;
-		view = light_instance->shadow_transform[0].transform;
-		if (light->type == RedoruRezize::LIGHT_OMNI && light->omni_shadow_mode == RedoruRezize::LIGHT_OMNI_SHADOW_CUBE && storage->caps.shadow_cubemaps && !shadow_cubes.empty()) {
+		projection = light_instance->shadow_transforms[0].projection;
+		view = light_instance->shadow_transforms[0].transform;
+		if (light->type == RedoruRezize::LIGHT_OMNI && light->omni_shadow_mode == RedoruRezize::LIGHT_OMNI_SHADOW_CUBE && storage->caps.shadow_cubemaps && !shadow_cubemaps.empty()) {
 			ERR_FAIL_INDEX(p_pass, 6);
-			cube = &shadow_cubes[_shadow_cube_for(side)];
+			cube = &shadow_cubemaps[_shadow_cube_for(side)];
 			fbo = cube->fbo_id[p_pass];
 			area = Rect2i(0, 0, cube->size, cube->size);
 		} else if (light->type == RedoruRezize::LIGHT_OMNI) {

@@ -172,54 +172,27 @@ void ShaderGLES2::_display_error_with_code(const String &p_error, const Vector<c
 	for (int i = 0; i < p_code.size(); i++) {
 		total += String(p_code[i]);
 	}
-	Vector<String> lines = total.split("\n");
-	for (int j = 0; j < lines.size(); j++) {
-		print_line(itos(j + 1) + ": " + lines[j]);
-	}
-	_err_print_error("_display_error_with_code", __FILE__, __LINE__, p_error);
+	shader_gl_report_with_source(total, p_error);
 }
 
 void ShaderGLES2::_delete_version_gl(Version &v) {
-	const GLFunctions &gl = GLLoader::gl;
-	if (v.vertex_id) {
-		gl.DeleteShader(v.vertex_id);
-	}
-	if (v.fragment_id) {
-		gl.DeleteShader(v.fragment_id);
-	}
-	if (v.id) {
-		gl.DeleteProgram(v.id);
-	}
-	v.vertex_id = 0;
-	v.fragment_id = 0;
-	v.id = 0;
+	shader_gl_delete(v.id, v.vertex_id, v.fragment_id);
 }
 
 bool ShaderGLES2::_compile_stage(Version &v, bool p_fragment, const Vector<const char *> &p_strings) {
 	const GLFunctions &gl = GLLoader::gl;
 	GLuint &shader = p_fragment ? v.fragment_id : v.vertex_id;
 	shader = gl.CreateShader(p_fragment ? GL_FRAGMENT_SHADER : GL_VERTEX_SHADER);
-	gl.ShaderSource(shader, p_strings.size(), p_strings.ptr(), nullptr);
-	gl.CompileShader(shader);
-	GLint status = 0;
-	gl.GetShaderiv(shader, GL_COMPILE_STATUS, &status);
-	if (status) {
+	GLint length = 0;
+	if (shader_gl_compile(shader, p_strings.ptr(), p_strings.size(), length)) {
 		return true;
 	}
-	GLsizei length = 0;
-	gl.GetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
 	if (length < 0) {
 		_delete_version_gl(v);
 		ERR_PRINT(p_fragment ? "No OpenGL fragment shader compiler log. What the frick?" : "No OpenGL vertex shader compiler log. What the frick?");
 		return false;
 	}
-	if (length == 0) {
-		length = 4096;
-	}
-	Vector<char> log;
-	log.resize(length + 1);
-	log.write[length] = 0;
-	gl.GetShaderInfoLog(shader, length, nullptr, log.ptrw());
+	const LocalVector<char, uint32_t> log = shader_gl_log(length, [&](GLint p_length, char *p_buffer) { gl.GetShaderInfoLog(shader, p_length, nullptr, p_buffer); });
 	const String message = get_shader_name() + (p_fragment ? ": Fragment shader compilation failed:\n" : ": Vertex shader compilation failed:\n") + String(log.ptr());
 	_display_error_with_code(message, p_strings);
 	_delete_version_gl(v);
@@ -251,29 +224,16 @@ ShaderGLES2::Version *ShaderGLES2::_build(Version &v, const VersionKey &p_key) {
 	if (!_compile_stage(v, true, strings)) {
 		ERR_FAIL_V(nullptr);
 	}
-	gl.AttachShader(v.id, v.fragment_id);
-	gl.AttachShader(v.id, v.vertex_id);
-	for (int i = 0; i < attribute_pair_count; i++) {
-		gl.BindAttribLocation(v.id, attribute_pairs[i].index, attribute_pairs[i].name);
-	}
-	gl.LinkProgram(v.id);
-	GLint status = 0;
-	gl.GetProgramiv(v.id, GL_LINK_STATUS, &status);
-	if (!status) {
-		GLsizei length = 0;
-		gl.GetProgramiv(v.id, GL_INFO_LOG_LENGTH, &length);
+	shader_gl_attach(v.id, v.vertex_id, v.fragment_id, attribute_pairs, attribute_pair_count);
+	GLint length = 0;
+	if (!shader_gl_link(v.id, length)) {
 		if (length < 0) {
 			_delete_version_gl(v);
 			ERR_PRINT("No OpenGL program link log. What the frick?");
 			ERR_FAIL_V(nullptr);
 		}
-		if (length == 0) {
-			length = 4096;
-		}
-		Vector<char> log;
-		log.resize(length + 1);
-		log.write[length] = 0;
-		gl.GetProgramInfoLog(v.id, length, nullptr, log.ptrw());
+		const GLuint id = v.id;
+		const LocalVector<char, uint32_t> log = shader_gl_log(length, [&](GLint p_length, char *p_buffer) { gl.GetProgramInfoLog(id, p_length, nullptr, p_buffer); });
 		_display_error_with_code(get_shader_name() + ": Program linking failed:\n" + String(log.ptr()), strings);
 		_delete_version_gl(v);
 		ERR_FAIL_V(nullptr);
@@ -360,32 +320,6 @@ GLint ShaderGLES2::_get_uniform(int p_which) const {
 
 // ---- typed uploads ----
 
-void ShaderGLES2::set_uniform(int p_which, float p_value) {
-	const GLint loc = _get_uniform(p_which);
-	if (loc >= 0) {
-		GLLoader::gl.Uniform1f(loc, p_value);
-	}
-}
-
-void ShaderGLES2::set_uniform(int p_which, int p_value) {
-	const GLint loc = _get_uniform(p_which);
-	if (loc >= 0) {
-		GLLoader::gl.Uniform1i(loc, p_value);
-	}
-}
-
-void ShaderGLES2::set_uniform(int p_which, bool p_value) {
-	set_uniform(p_which, int(p_value ? 1 : 0));
-}
-
-void ShaderGLES2::set_uniform(int p_which, const Vector2 &p_value) {
-	const GLint loc = _get_uniform(p_which);
-	if (loc >= 0) {
-		const GLfloat v[2] = { p_value.x, p_value.y };
-		GLLoader::gl.Uniform2fv(loc, 1, v);
-	}
-}
-
 void ShaderGLES2::set_uniform(int p_which, int p_x, int p_y) {
 	const GLint loc = _get_uniform(p_which);
 	if (loc >= 0) {
@@ -394,71 +328,10 @@ void ShaderGLES2::set_uniform(int p_which, int p_x, int p_y) {
 	}
 }
 
-void ShaderGLES2::set_uniform(int p_which, const Vector3 &p_value) {
-	const GLint loc = _get_uniform(p_which);
-	if (loc >= 0) {
-		const GLfloat v[3] = { p_value.x, p_value.y, p_value.z };
-		GLLoader::gl.Uniform3fv(loc, 1, v);
-	}
-}
-
-void ShaderGLES2::set_uniform(int p_which, const Color &p_value) {
-	const GLint loc = _get_uniform(p_which);
-	if (loc >= 0) {
-		const GLfloat v[4] = { p_value.r, p_value.g, p_value.b, p_value.a };
-		GLLoader::gl.Uniform4fv(loc, 1, v);
-	}
-}
-
 void ShaderGLES2::set_uniform(int p_which, float p_a, float p_b, float p_c, float p_d) {
 	const GLint loc = _get_uniform(p_which);
 	if (loc >= 0) {
 		GLLoader::gl.Uniform4f(loc, p_a, p_b, p_c, p_d);
-	}
-}
-
-void ShaderGLES2::set_uniform(int p_which, const CameraMatrix &p_value) {
-	const GLint loc = _get_uniform(p_which);
-	if (loc >= 0) {
-		GLLoader::gl.UniformMatrix4fv(loc, 1, GL_FALSE, &p_value.matrix[0][0]);
-	}
-}
-
-namespace {
-void _gles2_transform_columns(const Transform &p_t, GLfloat r_m[16]) {
-	const Basis &b = p_t.basis;
-	const GLfloat m[16] = {
-		b.elements[0][0], b.elements[1][0], b.elements[2][0], 0,
-		b.elements[0][1], b.elements[1][1], b.elements[2][1], 0,
-		b.elements[0][2], b.elements[1][2], b.elements[2][2], 0,
-		p_t.origin.x, p_t.origin.y, p_t.origin.z, 1
-	};
-	for (int i = 0; i < 16; i++) {
-		r_m[i] = m[i];
-	}
-}
-} // namespace
-
-void ShaderGLES2::set_uniform(int p_which, const Transform &p_value) {
-	const GLint loc = _get_uniform(p_which);
-	if (loc >= 0) {
-		GLfloat m[16];
-		_gles2_transform_columns(p_value, m);
-		GLLoader::gl.UniformMatrix4fv(loc, 1, GL_FALSE, m);
-	}
-}
-
-void ShaderGLES2::set_uniform(int p_which, const Transform2D &p_value) {
-	const GLint loc = _get_uniform(p_which);
-	if (loc >= 0) {
-		const Transform2D &t = p_value;
-		const GLfloat m[16] = {
-			t.elements[0][0], t.elements[0][1], 0, 0,
-			t.elements[1][0], t.elements[1][1], 0, 0,
-			0, 0, 1, 0,
-			t.elements[2][0], t.elements[2][1], 0, 1
-		};
-		GLLoader::gl.UniformMatrix4fv(loc, 1, GL_FALSE, m);
 	}
 }
 
@@ -608,7 +481,7 @@ bool _gles2_value_components(SL::DataType p_type, const Variant &p_value, int *r
 			return true;
 		}
 		case SL::TYPE_MAT4: {
-			_gles2_transform_columns(Transform(p_value), r_floats);
+			shader_gl_transform_columns(Transform(p_value), r_floats);
 			return true;
 		}
 		default: return false;

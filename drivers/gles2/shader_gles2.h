@@ -24,20 +24,16 @@
 #include "core/templates/vector.h"
 #include "core/variant/variant.h"
 #include "drivers/gl_loader/gl_loader.h"
+#include "drivers/gles_common/shader_gl_steps.h"
+#include "drivers/gles_common/shader_gl_uniforms.h"
 #include "servers/visual/shader_language.h"
 
 class ShaderGLES2 {
 public:
-	struct AttributePair {
-		const char *name;
-		int index;
-	};
-	// A sampler and its unit: negative units count down from the top of the
-	// combined range (-1 is the last unit).
-	struct TexUnitPair {
-		const char *name;
-		int index;
-	};
+	// An attribute and its location; a sampler and its unit (negative
+	// units count down from the top of the combined range, -1 the last).
+	typedef ShaderGLNamedIndex AttributePair;
+	typedef ShaderGLNamedIndex TexUnitPair;
 
 	// Conditional bits (low half) and custom code id (high half, 0 = none).
 	struct VersionKey {
@@ -90,17 +86,12 @@ public:
 	Version *get_current_version();
 	GLint _get_uniform(int p_which) const;
 
-	void set_uniform(int p_which, float p_value);
-	void set_uniform(int p_which, int p_value);
-	void set_uniform(int p_which, bool p_value);
-	void set_uniform(int p_which, const Vector2 &p_value);
+	// One value of a type shader_gl_uniform takes (float, int, bool,
+	// vectors, colours, transforms, projections).
+	template <class T>
+	void set_uniform(int p_which, const T &p_value) { shader_gl_uniform(_get_uniform(p_which), p_value); }
 	void set_uniform(int p_which, int p_x, int p_y); // an integer size
-	void set_uniform(int p_which, const Vector3 &p_value);
-	void set_uniform(int p_which, const Color &p_value);
 	void set_uniform(int p_which, float p_a, float p_b, float p_c, float p_d);
-	void set_uniform(int p_which, const CameraMatrix &p_value);
-	void set_uniform(int p_which, const Transform &p_value);
-	void set_uniform(int p_which, const Transform2D &p_value);
 
 	// Sends a material's values (else the uniforms' defaults, else zeros)
 	// to the current version; samplers are left to the renderers.

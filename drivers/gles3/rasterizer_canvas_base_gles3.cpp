@@ -3,6 +3,7 @@
 #include "core/os/os.h"
 #include "drivers/gles_common/canvas_gl_steps.h"
 #include "drivers/gles_common/rasterizer_canvas_batcher.h"
+#include "drivers/gles_common/gl_objects.h"
 
 void RasterizerCanvasBaseGLES3::initialize(uint32_t p_vertex_capacity) {
 	const GLFunctions &gl = GLLoader::gl;
@@ -209,9 +210,7 @@ void RasterizerCanvasBaseGLES3::canvas_end() {
 
 void RasterizerCanvasBaseGLES3::reset_canvas() {
 	const GLFunctions &gl = GLLoader::gl;
-	gl.Disable(GL_CULL_FACE);
-	gl.Disable(GL_DEPTH_TEST);
-	gl.Disable(GL_SCISSOR_TEST);
+	gl_disable_culling_depth_scissor();
 	gl.DepthMask(GL_FALSE);
 	set_blend_mix();
 }

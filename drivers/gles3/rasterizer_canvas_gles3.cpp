@@ -2,6 +2,7 @@
 #include "drivers/gles_common/canvas_gl_steps.h"
 
 #include "servers/visual/redoru_rezize_raster.h"
+#include "drivers/gles_common/gl_objects.h"
 
 #include <cmath>
 
@@ -323,22 +324,11 @@ void RasterizerCanvasGLES3::batch_draw_single_rect(const Item *p_item, const Tra
 // ---- storage geometry: meshes and multimeshes ----
 
 namespace {
-// GL primitives by RedoruRezize::PrimitiveType.
-const GLenum GL_PRIMITIVES[RedoruRezize::PRIMITIVE_MAX] = {
-	GL_POINTS,
-	GL_LINES,
-	GL_LINE_STRIP,
-	GL_LINE_LOOP,
-	GL_TRIANGLES,
-	GL_TRIANGLE_STRIP,
-	GL_TRIANGLE_FAN,
-};
-
 // One draw of a surface whose vertex array is bound; p_instances 0 draws
 // without instancing.
 void _draw_surface(const RasterizerStorageGLES3::Surface *p_surface, int p_instances) {
 	const GLFunctions &gl = GLLoader::gl;
-	const GLenum primitive = GL_PRIMITIVES[p_surface->primitive];
+	const GLenum primitive = gl_primitive_modes[p_surface->primitive];
 	if (p_surface->index_array_len > 0) {
 		const GLenum type = p_surface->array_len < 65536 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
 		if (p_instances) {
@@ -549,19 +539,7 @@ void RasterizerCanvasGLES3::batch_draw_geometry(const Item *p_item, const Transf
 	if (!shader.bind()) {
 		return;
 	}
-	switch (p_command->type) {
-		case Item::Command::TYPE_MESH:
-			_draw_mesh(p_item, p_xform, p_modulate, static_cast<const Item::CommandMesh *>(p_command));
-			break;
-		case Item::Command::TYPE_MULTIMESH:
-			_draw_multimesh(p_item, p_xform, p_modulate, static_cast<const Item::CommandMultiMesh *>(p_command));
-			break;
-		case Item::Command::TYPE_PARTICLES:
-			_draw_particles(p_item, p_xform, p_modulate, static_cast<const Item::CommandParticles *>(p_command));
-			break;
-		default:
-			break;
-	}
+	batch_dispatch_geometry(p_item, p_xform, p_modulate, p_command);
 	// Back to the uniforms and constants the batched vertices are drawn with.
 	_upload_projection();
 	reset_batch_constants();

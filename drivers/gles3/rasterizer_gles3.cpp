@@ -32,21 +32,7 @@ void RasterizerGLES3::register_config() {
 	}
 }
 
-Rasterizer *RasterizerGLES3::_create_current() {
-	return memnew(RasterizerGLES3);
-}
-
-void RasterizerGLES3::make_current() {
-	_create_func = _create_current;
-}
-
-RasterizerGLES3::RasterizerGLES3() {
-	storage = memnew(RasterizerStorageGLES3);
-	canvas = memnew(RasterizerCanvasGLES3);
-	scene = memnew(RasterizerSceneGLES3);
-	canvas->storage = storage;
-	scene->storage = storage;
-}
+RasterizerGLES3::RasterizerGLES3() {}
 
 RasterizerGLES3::~RasterizerGLES3() {
 	// The 3D renderer gives its materials back to the storage first.
@@ -57,81 +43,12 @@ RasterizerGLES3::~RasterizerGLES3() {
 
 // ---- debug output ----
 
-namespace {
-struct GLName {
-	GLenum value;
-	const char *name;
-};
-const GLName DEBUG_SOURCES[] = {
-	{ GL_DEBUG_SOURCE_API, "OpenGL" },
-	{ GL_DEBUG_SOURCE_WINDOW_SYSTEM, "Windows" },
-	{ GL_DEBUG_SOURCE_SHADER_COMPILER, "Shader Compiler" },
-	{ GL_DEBUG_SOURCE_THIRD_PARTY, "Third Party" },
-	{ GL_DEBUG_SOURCE_APPLICATION, "Application" },
-	{ GL_DEBUG_SOURCE_OTHER, "Other" },
-};
-const GLName DEBUG_TYPES[] = {
-	{ GL_DEBUG_TYPE_ERROR, "Error" },
-	{ GL_DEBUG_TYPE_DEPRECATED_BEHAVIOR, "Deprecated behavior" },
-	{ GL_DEBUG_TYPE_UNDEFINED_BEHAVIOR, "Undefined behavior" },
-	{ GL_DEBUG_TYPE_PORTABILITY, "Portability" },
-};
-const GLName DEBUG_SEVERITIES[] = {
-	{ GL_DEBUG_SEVERITY_HIGH, "High" },
-	{ GL_DEBUG_SEVERITY_MEDIUM, "Medium" },
-	{ GL_DEBUG_SEVERITY_LOW, "Low" },
-};
-const GLName GL_ERRORS[] = {
-	{ GL_INVALID_ENUM, "GL_INVALID_ENUM" },
-	{ GL_INVALID_VALUE, "GL_INVALID_VALUE" },
-	{ GL_INVALID_OPERATION, "GL_INVALID_OPERATION" },
-	{ GL_OUT_OF_MEMORY, "GL_OUT_OF_MEMORY" },
-	{ GL_INVALID_FRAMEBUFFER_OPERATION, "GL_INVALID_FRAMEBUFFER_OPERATION" },
-};
-
-template <size_t N>
-const char *_gl_name(const GLName (&p_table)[N], GLenum p_value) {
-	for (const GLName &n : p_table) {
-		if (n.value == p_value) {
-			return n.name;
-		}
-	}
-	return nullptr;
-}
-} // namespace
-
-static void APIENTRY _gl_debug_print(GLenum source, GLenum type, GLuint id, GLenum severity, GLsizei length, const GLchar *message, const void *user) {
-	if (type == GL_DEBUG_TYPE_PERFORMANCE || type == GL_DEBUG_TYPE_OTHER) {
-		return;
-	}
-	const char *source_name = _gl_name(DEBUG_SOURCES, source);
-	const char *type_name = _gl_name(DEBUG_TYPES, type);
-	const char *severity_name = _gl_name(DEBUG_SEVERITIES, severity);
-	const String output = String("GL ERROR: Source: ") + (source_name ? source_name : "") + "\tType: " + (type_name ? type_name : "") + "\tID: " + itos(id) + "\tSeverity: " + (severity_name ? severity_name : "") + "\tMessage: " + String(message);
-	_err_print_error("_gl_debug_print", __FILE__, __LINE__, output);
-}
-
 void RasterizerGLES3::enable_debug_output() {
-	const GLFunctions &gl = GLLoader::gl;
 	if (!GLLoader::has_extension("GL_ARB_debug_output") && GLLoader::get_version() < 43) {
 		print_line("OpenGL debugging not supported!");
 		return;
 	}
-	gl.Enable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
-	gl.DebugMessageCallback(_gl_debug_print, nullptr);
-	gl.Enable(GL_DEBUG_OUTPUT);
-}
-
-bool RasterizerGLES3::check_for_gl_error(bool p_print_error) {
-	const GLenum error = GLLoader::gl.GetError();
-	const char *name = _gl_name(GL_ERRORS, error);
-	if (!name) {
-		return false;
-	}
-	if (p_print_error) {
-		ERR_PRINT(name);
-	}
-	return true;
+	_install_debug_output();
 }
 
 // ---- frame ----
@@ -155,20 +72,7 @@ void RasterizerGLES3::finalize() {
 }
 
 void RasterizerGLES3::begin_frame(double p_frame_step) {
-	shader_time += p_frame_step * shader_time_scale;
-	const double step = p_frame_step == 0.0 ? 0.001 : p_frame_step;
-	// A rollover of 0 (or below) means the time never wraps: fmod by 0 is NaN.
-	ProjectSettings *settings = ProjectSettings::get_singleton();
-	bool has_rollover = false;
-	const Variant rollover_value = settings ? settings->get(time_rollover_setting, &has_rollover) : Variant();
-	const double rollover = has_rollover ? double(rollover_value) : 3600.0;
-	if (rollover > 0) {
-		shader_time = std::fmod(shader_time, rollover);
-	}
-	storage->frame.time[0] = float(shader_time);
-	storage->frame.time[1] = float(std::fmod(shader_time, 3600.0));
-	storage->frame.time[2] = float(std::fmod(shader_time, 900.0));
-	storage->frame.time[3] = float(std::fmod(shader_time, 60.0));
+	const double step = _advance_shader_time(p_frame_step, storage->frame.time);
 	storage->frame.count++;
 	storage->frame.delta = float(step);
 	storage->update_dirty_resources();
@@ -180,12 +84,8 @@ void RasterizerGLES3::begin_frame(double p_frame_step) {
 	// clear waits for the first draw on the window, so that the usual frame
 	// (one viewport blitted over the whole window) spends no clear on it.
 	storage->frame.window_clear_pending = true;
-	storage->frame.window_clear_color = RSG::viewport ? RSG::viewport->clear_color : Color(0, 0, 0, 1);
-	const GLFunctions &gl = GLLoader::gl;
-	OS *os = OS::get_singleton();
-	const Size2 window = os ? os->get_window_size() : Size2();
-	gl.BindFramebuffer(GL_FRAMEBUFFER, RasterizerStorageGLES3::system_fbo);
-	gl.Viewport(0, 0, GLsizei(window.width), GLsizei(window.height));
+	storage->frame.window_clear_color = RedoruRezizeGlobals::viewport ? RedoruRezizeGlobals::viewport->clear_color : Color(0, 0, 0, 1);
+	_bind_window();
 }
 
 void RasterizerGLES3::_settle_current_target() {
@@ -218,16 +118,7 @@ void RasterizerGLES3::set_current_render_target(RID p_render_target) {
 		gl.Viewport(0, 0, rt->width, rt->height);
 		return;
 	}
-	const Size2 window = OS::get_singleton() ? OS::get_singleton()->get_window_size() : Size2();
-	gl.Viewport(0, 0, GLsizei(window.width), GLsizei(window.height));
-	gl.BindFramebuffer(GL_FRAMEBUFFER, RasterizerStorageGLES3::system_fbo);
-}
-
-void RasterizerGLES3::restore_render_target(bool p_3d) {
-	ERR_FAIL_COND(storage->frame.current_rt == nullptr);
-	RasterizerStorageGLES3::RenderTarget *rt = storage->frame.current_rt;
-	GLLoader::gl.BindFramebuffer(GL_FRAMEBUFFER, rt->fbo);
-	GLLoader::gl.Viewport(0, 0, rt->width, rt->height);
+	_bind_window();
 }
 
 void RasterizerGLES3::clear_render_target(const Color &p_color) {
@@ -312,32 +203,7 @@ void RasterizerGLES3::end_frame(bool p_swap_buffers) {
 	_settle_current_target();
 	// A frame that drew nothing on the window still shows the clear colour.
 	storage->serve_window_clear();
-	OS *os = OS::get_singleton();
-	if (os && os->is_layered_allowed() && !os->get_window_per_pixel_transparency_enabled()) {
-		// The window's alpha stays opaque whatever the canvas blended into it.
-		const GLFunctions &gl = GLLoader::gl;
-		gl.ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
-		gl.ClearColor(0, 0, 0, 1);
-		gl.Clear(GL_COLOR_BUFFER_BIT);
-		gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-	}
-	if (p_swap_buffers && os) {
-		os->swap_buffers();
-	} else {
-		GLLoader::gl.Finish();
-	}
-}
-
-Rect2 RasterizerGLES3::boot_image_rect(const Size2 &p_window, const Size2 &p_image, bool p_scale) {
-	if (!p_scale) {
-		return Rect2(Math::floor((p_window.x - p_image.x) / 2), Math::floor((p_window.y - p_image.y) / 2), p_image.x, p_image.y);
-	}
-	if (p_window.x > p_window.y) {
-		const float width = p_image.x * p_window.y / p_image.y;
-		return Rect2((p_window.x - width) / 2, 0, width, p_window.y);
-	}
-	const float height = p_image.y * p_window.x / p_image.x;
-	return Rect2(0, (p_window.y - height) / 2, p_window.x, height);
+	_present(p_swap_buffers);
 }
 
 void RasterizerGLES3::set_boot_image(const Ref<Image> &p_image, const Color &p_color, bool p_scale, bool p_use_filter) {
@@ -346,32 +212,9 @@ void RasterizerGLES3::set_boot_image(const Ref<Image> &p_image, const Color &p_c
 	}
 	begin_frame(0.0);
 	storage->frame.window_clear_pending = false; // the boot image clears to its own colour
-	const GLFunctions &gl = GLLoader::gl;
-	OS *os = OS::get_singleton();
-	const Size2 window = os ? os->get_window_size() : Size2(p_image->get_width(), p_image->get_height());
-	gl.BindFramebuffer(GL_FRAMEBUFFER, RasterizerStorageGLES3::system_fbo);
-	gl.Viewport(0, 0, GLsizei(window.x), GLsizei(window.y));
-	gl.Disable(GL_BLEND);
-	gl.DepthMask(GL_FALSE);
-	if (os && os->get_window_per_pixel_transparency_enabled()) {
-		gl.ClearColor(0, 0, 0, 0);
-	} else {
-		gl.ClearColor(p_color.r, p_color.g, p_color.b, 1);
-	}
-	gl.Clear(GL_COLOR_BUFFER_BIT);
-	canvas->canvas_begin();
-
-	const RID texture = storage->texture_create();
-	storage->texture_allocate(texture, p_image->get_width(), p_image->get_height(), 0, p_image->get_format(), RedoruRezize::TEXTURE_TYPE_2D, p_use_filter ? RedoruRezize::TEXTURE_FLAG_FILTER : 0);
-	storage->texture_set_data(texture, p_image, 0);
-	const Rect2 screen_rect = boot_image_rect(window, Size2(p_image->get_width(), p_image->get_height()), p_scale);
-	gl.ActiveTexture(GL_TEXTURE0);
-	gl.BindTexture(GL_TEXTURE_2D, storage->texture_bind_id(texture));
-	// The boot image replaces what is under it.
-	gl.Disable(GL_BLEND);
-	canvas->draw_generic_textured_rect(screen_rect, Rect2(0, 0, 1, 1));
-	gl.BindTexture(GL_TEXTURE_2D, 0);
-	canvas->canvas_end();
-	storage->free(texture);
-	end_frame(true);
+	Rect2 screen_rect;
+	const RID texture = _begin_boot_image(p_image, p_color, p_scale, p_use_filter, RasterizerStorageGLES3::system_fbo, screen_rect);
+	GLLoader::gl.ActiveTexture(GL_TEXTURE0);
+	GLLoader::gl.BindTexture(GL_TEXTURE_2D, storage->texture_bind_id(texture));
+	_end_boot_image(texture, screen_rect);
 }

@@ -17,40 +17,23 @@
 #include "drivers/gles3/rasterizer_canvas_gles3.h"
 #include "drivers/gles3/rasterizer_scene_gles3.h"
 #include "drivers/gles3/rasterizer_storage_gles3.h"
+#include "drivers/gles_common/rasterizer_gl.h"
 
-class RasterizerGLES3 : public Rasterizer {
-	static Rasterizer *_create_current();
+class RasterizerGLES3 : public RasterizerGLDriver<RasterizerGLES3, RasterizerStorageGLES3, RasterizerCanvasGLES3, RasterizerSceneGLES3> {
 	static void _clear_window_rect(const Rect2 &p_screen_rect, float p_height, const Color &p_color);
 	// Leaves the current target: a clear it still has pending becomes owed.
 	void _settle_current_target();
-	// Read at every frame (a project may change it while running), by a
-	// name made once: a literal would build a String and intern it anew.
-	const StringName time_rollover_setting = "rendering/limits/time/time_rollover_secs";
 
 public:
-	RasterizerStorageGLES3 *storage = nullptr;
-	RasterizerCanvasGLES3 *canvas = nullptr;
-	RasterizerSceneGLES3 *scene = nullptr;
-	double shader_time = 0; // seconds, wrapped at the rollover setting
-	float shader_time_scale = 1;
-
 	// OK when the GL library loads and the context is OpenGL 3.3 or later.
 	static Error is_viable();
 	// Declares the driver's settings.
 	static void register_config();
-	// Makes this driver the one the rendering server creates.
-	static void make_current();
-
-	RasterizerStorage *get_storage() override { return storage; }
-	RasterizerCanvas *get_canvas() override { return canvas; }
-	RasterizerScene *get_scene() override { return scene; }
 
 	void set_boot_image(const Ref<Image> &p_image, const Color &p_color, bool p_scale, bool p_use_filter = true) override;
-	void set_shader_time_scale(float p_scale) override { shader_time_scale = p_scale; }
 	void initialize() override;
 	void begin_frame(double p_frame_step) override;
 	void set_current_render_target(RID p_render_target) override;
-	void restore_render_target(bool p_3d) override;
 	void clear_render_target(const Color &p_color) override;
 	void blit_render_target_to_screen(RID p_render_target, const Rect2 &p_screen_rect, int p_screen = 0) override;
 	void output_lens_distorted_to_screen(RID p_render_target, const Rect2 &p_screen_rect, float p_k1, float p_k2, const Vector2 &p_eye_center, float p_oversample) override;
@@ -58,16 +41,12 @@ public:
 	void finalize() override;
 	bool is_low_end() const override { return false; }
 	void gl_check_for_error(bool p_print_error = true) override { check_for_gl_error(p_print_error); }
-	// Reads glGetError once: true for an error (its name printed when
-	// asked), false for none.
-	static bool check_for_gl_error(bool p_print_error);
+	// Reads glGetError once: true for an error (its name printed as an error
+	// when asked), false for none.
+	static bool check_for_gl_error(bool p_print_error) { return RasterizerGL::check_for_gl_error(p_print_error, true); }
 	// Installs the synchronous debug-output callback that reports every GL
 	// message but performance and other notes as "GL ERROR: Source: ...".
 	static void enable_debug_output();
-	// Where the boot image goes on a window: at its own size centred (half
-	// offsets floored), or scaled to the window's height when the window is
-	// wider than tall, else to its width.
-	static Rect2 boot_image_rect(const Size2 &p_window, const Size2 &p_image, bool p_scale);
 
 	RasterizerGLES3();
 	~RasterizerGLES3() override;

@@ -88,23 +88,8 @@ void put_matrix(uint8_t *p_block, int p_offset, const CameraMatrix &p_matrix) {
 	memcpy(p_block + p_offset, m, sizeof(m));
 }
 
-CameraMatrix matrix_of(const Transform &p_transform) {
-	CameraMatrix m;
-	for (int c = 0; c < 3; c++) {
-		for (int r = 0; r < 3; r++) {
-			m.matrix[c][r] = p_transform.basis.elements[r][c];
-		}
-		m.matrix[c][3] = 0;
-	}
-	m.matrix[3][0] = p_transform.origin.x;
-	m.matrix[3][1] = p_transform.origin.y;
-	m.matrix[3][2] = p_transform.origin.z;
-	m.matrix[3][3] = 1;
-	return m;
-}
-
 void put_transform(uint8_t *p_block, int p_offset, const Transform &p_transform) {
-	put_matrix(p_block, p_offset, matrix_of(p_transform));
+	put_matrix(p_block, p_offset, shader_gl_matrix_of(p_transform));
 }
 
 float srgb_channel_to_linear(float p_c) {
@@ -245,23 +230,11 @@ void RasterizerSceneGLES3::_setup_directional_light(int p_index, const Transform
 		const float size = float(directional_shadow.size);
 		float split_offsets[4] = {};
 		for (int j = 0; j < splits; j++) {
-			int x = int(li->directional_rect.position.x);
-			int y = int(li->directional_rect.position.y);
-			int w = int(li->directional_rect.size.x);
-			int h = int(li->directional_rect.size.y);
-			if (splits == 4) {
-				w /= 2;
-				h /= 2;
-				x += (j & 1) ? w : 0;
-				y += (j & 2) ? h : 0;
-			} else if (splits == 2) {
-				h /= 2;
-				y += j == 1 ? h : 0;
-			}
+			const Rect2 area = _directional_split_area(li->directional_rect, splits, j);
 			const LightInstance::ShadowTransform &pass = li->shadow_transforms[j];
 			split_offsets[j] = pass.split;
-			const Rect2 rect(x / size, y / size, w / size, h / size);
-			const CameraMatrix modelview = matrix_of((p_camera_inverse_transform * pass.transform).affine_inverse());
+			const Rect2 rect(area.position.x / size, area.position.y / size, area.size.x / size, area.size.y / size);
+			const CameraMatrix modelview = shader_gl_matrix_of((p_camera_inverse_transform * pass.transform).affine_inverse());
 			put_matrix(block, LD_SHADOW_MATRIX + 64 * j, shadow_rect_matrix(rect) * shadow_bias_matrix() * pass.projection * modelview);
 			put_v4(block, LD_CLAMP, rect.position.x, rect.position.y, rect.size.x, rect.size.y);
 		}
@@ -354,7 +327,7 @@ void RasterizerSceneGLES3::_setup_lights(RID *p_light_cull_result, int p_light_c
 			put_v4(entry, LD_PARAMS, light->param[RedoruRezize::LIGHT_PARAM_SPOT_ATTENUATION], spot_cos, light->param[RedoruRezize::LIGHT_PARAM_SPECULAR], has_shadow ? 1.0f : 0.0f);
 			if (has_shadow) {
 				put_v4(entry, LD_CLAMP, rect.position.x, rect.position.y, rect.size.x, rect.size.y);
-				const CameraMatrix modelview = matrix_of(view_light.inverse());
+				const CameraMatrix modelview = shader_gl_matrix_of(view_light.inverse());
 				put_matrix(entry, LD_SHADOW_MATRIX, shadow_rect_matrix(rect) * shadow_bias_matrix() * li->shadow_transforms[0].projection * modelview);
 			}
 		}

@@ -5,22 +5,9 @@
 
 #include "core/config/project_settings.h"
 #include "core/os/os.h"
+#include "drivers/gles_common/gl_objects.h"
 
 namespace {
-
-// The default spatial shaders, in the order their handles are declared.
-struct DefaultMaterialRow {
-	RID RasterizerSceneGLES3::*shader;
-	RID RasterizerSceneGLES3::*material;
-	const char *code;
-};
-const DefaultMaterialRow scene_default_materials[] = {
-	{ &RasterizerSceneGLES3::default_shader, &RasterizerSceneGLES3::default_material, "shader_type spatial;\n" },
-	{ &RasterizerSceneGLES3::default_two_sided_shader, &RasterizerSceneGLES3::default_two_sided_material, "shader_type spatial; render_mode cull_disabled;\n" },
-	{ &RasterizerSceneGLES3::default_world_coord_shader, &RasterizerSceneGLES3::default_world_coord_material, "shader_type spatial; render_mode world_vertex_coords;\n" },
-	{ &RasterizerSceneGLES3::default_world_coord_two_sided_shader, &RasterizerSceneGLES3::default_world_coord_two_sided_material, "shader_type spatial; render_mode cull_disabled,world_vertex_coords;\n" },
-	{ &RasterizerSceneGLES3::overdraw_shader, &RasterizerSceneGLES3::overdraw_material, "shader_type spatial;\nrender_mode blend_add,unshaded;\n void fragment() { ALBEDO=vec3(0.4,0.8,0.8); ALPHA=0.2; }" },
-};
 
 // The cube-map sides omni shadows and reflection probes draw at.
 const int scene_cubemap_sides[] = { 512, 256, 128, 64, 32 };
@@ -39,48 +26,16 @@ Variant scene_setting(const char *p_name) {
 	return ProjectSettings::get_singleton() ? ProjectSettings::get_singleton()->get_setting(p_name) : Variant();
 }
 
-GLuint scene_make_buffer(GLenum p_target, GLsizeiptr p_size) {
-	GLuint buffer = 0;
-	GLLoader::gl.GenBuffers(1, &buffer);
-	GLLoader::gl.BindBuffer(p_target, buffer);
-	GLLoader::gl.BufferData(p_target, p_size, nullptr, GL_DYNAMIC_DRAW);
-	GLLoader::gl.BindBuffer(p_target, 0);
-	return buffer;
-}
-
-void scene_texture_filters(GLenum p_target, GLint p_filter, bool p_wrap_r) {
-	GLLoader::gl.TexParameteri(p_target, GL_TEXTURE_MIN_FILTER, p_filter);
-	GLLoader::gl.TexParameteri(p_target, GL_TEXTURE_MAG_FILTER, p_filter);
-	GLLoader::gl.TexParameteri(p_target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-	GLLoader::gl.TexParameteri(p_target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-	if (p_wrap_r) {
-		GLLoader::gl.TexParameteri(p_target, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
-	}
-}
-
 void scene_delete_fbos(const GLuint *p_fbos, int p_count) {
 	GLLoader::gl.DeleteFramebuffers(p_count, p_fbos);
 }
 
 } // namespace
 
-uint64_t RasterizerSceneGLES3::_os_ticks_msec() {
-	return OS::get_singleton() ? uint64_t(uint32_t(OS::get_singleton()->get_ticks_msec())) : 0;
-}
-
 void RasterizerSceneGLES3::_check_framebuffer() {
 	const GLenum status = GLLoader::gl.CheckFramebufferStatus(GL_FRAMEBUFFER);
 	if (status != GL_FRAMEBUFFER_COMPLETE) {
 		ERR_PRINT("Condition \"status != 0x8CD5\" is true. Continuing.");
-	}
-}
-
-void RasterizerSceneGLES3::_make_default_materials() {
-	for (const DefaultMaterialRow &row : scene_default_materials) {
-		this->*row.shader = storage->shader_create();
-		storage->shader_set_code(this->*row.shader, row.code);
-		this->*row.material = storage->material_create();
-		storage->material_set_shader(this->*row.material, this->*row.shader);
 	}
 }
 
@@ -94,7 +49,7 @@ void RasterizerSceneGLES3::_make_shadow_cubemaps() {
 		for (int face = 0; face < 6; face++) {
 			GLLoader::gl.TexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_DEPTH_COMPONENT24, side, side, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
 		}
-		scene_texture_filters(GL_TEXTURE_CUBE_MAP, GL_NEAREST, true);
+		gl_texture_clamped(GL_TEXTURE_CUBE_MAP, GL_NEAREST, true);
 		GLLoader::gl.GenFramebuffers(6, cube.fbo_id);
 		for (int face = 0; face < 6; face++) {
 			GLLoader::gl.BindFramebuffer(GL_FRAMEBUFFER, cube.fbo_id[face]);
@@ -114,7 +69,7 @@ void RasterizerSceneGLES3::_make_directional_shadow() {
 	GLLoader::gl.GenTextures(1, &directional_shadow.depth);
 	GLLoader::gl.BindTexture(GL_TEXTURE_2D, directional_shadow.depth);
 	GLLoader::gl.TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, directional_shadow.size, directional_shadow.size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
-	scene_texture_filters(GL_TEXTURE_2D, GL_LINEAR, true);
+	gl_texture_clamped(GL_TEXTURE_2D, GL_LINEAR, true);
 	GLLoader::gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, directional_shadow.depth, 0);
 	if (GLLoader::gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
 		ERR_PRINT("Directional shadow framebuffer status invalid");
@@ -131,9 +86,9 @@ void RasterizerSceneGLES3::_make_light_buffers() {
 	const int light_bytes = state.max_ubo_lights * LIGHT_DATA_SIZE;
 	state.spot_array_staging = memnew_arr(uint8_t, MAX(light_bytes, 1));
 	state.omni_array_staging = memnew_arr(uint8_t, MAX(light_bytes, 1));
-	state.spot_array_ubo = scene_make_buffer(GL_UNIFORM_BUFFER, light_bytes);
-	state.omni_array_ubo = scene_make_buffer(GL_UNIFORM_BUFFER, light_bytes);
-	state.directional_ubo = scene_make_buffer(GL_UNIFORM_BUFFER, DIRECTIONAL_DATA_SIZE);
+	state.spot_array_ubo = gl_make_buffer(GL_UNIFORM_BUFFER, light_bytes, nullptr, GL_DYNAMIC_DRAW);
+	state.omni_array_ubo = gl_make_buffer(GL_UNIFORM_BUFFER, light_bytes, nullptr, GL_DYNAMIC_DRAW);
+	state.directional_ubo = gl_make_buffer(GL_UNIFORM_BUFFER, DIRECTIONAL_DATA_SIZE, nullptr, GL_DYNAMIC_DRAW);
 	state.forward_light_limit = 8;
 	state.scene_program.append_define("#define MAX_LIGHT_DATA_STRUCTS " + itos(state.max_ubo_lights) + "\n");
 	state.scene_program.append_define("#define MAX_FORWARD_LIGHTS " + itos(state.forward_light_limit) + "\n");
@@ -141,7 +96,7 @@ void RasterizerSceneGLES3::_make_light_buffers() {
 	state.max_ubo_reflections = MIN(block_limit / REFLECTION_DATA_SIZE, render_list.max_reflections);
 	const int reflection_bytes = state.max_ubo_reflections * REFLECTION_DATA_SIZE;
 	state.reflection_array_staging = memnew_arr(uint8_t, MAX(reflection_bytes, 1));
-	state.reflection_array_ubo = scene_make_buffer(GL_UNIFORM_BUFFER, reflection_bytes);
+	state.reflection_array_ubo = gl_make_buffer(GL_UNIFORM_BUFFER, reflection_bytes, nullptr, GL_DYNAMIC_DRAW);
 	state.scene_program.append_define("#define MAX_REFLECTION_DATA_STRUCTS " + itos(state.max_ubo_reflections) + "\n");
 
 	state.max_skeleton_bones = MIN(block_limit / 48, 2048);
@@ -156,13 +111,13 @@ void RasterizerSceneGLES3::_make_reflection_cubemaps() {
 		GLLoader::gl.GenTextures(1, &cube.depth);
 		GLLoader::gl.BindTexture(GL_TEXTURE_2D, cube.depth);
 		GLLoader::gl.TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, side, side, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
-		scene_texture_filters(GL_TEXTURE_2D, GL_NEAREST, false);
+		gl_texture_clamped(GL_TEXTURE_2D, GL_NEAREST, false);
 		GLLoader::gl.GenTextures(1, &cube.cubemap);
 		GLLoader::gl.BindTexture(GL_TEXTURE_CUBE_MAP, cube.cubemap);
 		for (int face = 0; face < 6; face++) {
 			GLLoader::gl.TexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA16F, side, side, 0, GL_RGBA, GL_HALF_FLOAT, nullptr);
 		}
-		scene_texture_filters(GL_TEXTURE_CUBE_MAP, GL_NEAREST, true);
+		gl_texture_clamped(GL_TEXTURE_CUBE_MAP, GL_NEAREST, true);
 		GLLoader::gl.GenFramebuffers(6, cube.fbo_id);
 		for (int face = 0; face < 6; face++) {
 			GLLoader::gl.BindFramebuffer(GL_FRAMEBUFFER, cube.fbo_id[face]);
@@ -189,7 +144,7 @@ void RasterizerSceneGLES3::_make_exposure_chain() {
 		GLLoader::gl.BindTexture(GL_TEXTURE_2D, e.color);
 		GLLoader::gl.TexImage2D(GL_TEXTURE_2D, 0, internal_format, side, side, 0, GL_RED, type, nullptr);
 		GLLoader::gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, e.color, 0);
-		scene_texture_filters(GL_TEXTURE_2D, GL_NEAREST, false);
+		gl_texture_clamped(GL_TEXTURE_2D, GL_NEAREST, false);
 		exposure_chain.push_back(e);
 		_check_framebuffer();
 	}
@@ -213,8 +168,8 @@ void RasterizerSceneGLES3::initialize() {
 	_make_default_materials();
 	initialized = true;
 
-	state.scene_ubo = scene_make_buffer(GL_UNIFORM_BUFFER, SCENE_DATA_SIZE);
-	state.radiance_ubo = scene_make_buffer(GL_UNIFORM_BUFFER, RADIANCE_DATA_SIZE);
+	state.scene_ubo = gl_make_buffer(GL_UNIFORM_BUFFER, SCENE_DATA_SIZE, nullptr, GL_DYNAMIC_DRAW);
+	state.radiance_ubo = gl_make_buffer(GL_UNIFORM_BUFFER, RADIANCE_DATA_SIZE, nullptr, GL_DYNAMIC_DRAW);
 
 	render_list.max_elements = scene_int_setting("rendering/limits/rendering/max_renderable_elements", int(RenderList::RL_DEFAULT_CAPACITY), "1024,1000000,1", true);
 	render_list.max_lights = scene_int_setting("rendering/limits/rendering/max_renderable_lights", 4096, "16,4096,1", false);
@@ -222,7 +177,7 @@ void RasterizerSceneGLES3::initialize() {
 
 	// The sky quad: position (attribute 0) and view ray (attribute 4),
 	// written by the sky pass.
-	state.sky_vertex_buffer = scene_make_buffer(GL_ARRAY_BUFFER, 96);
+	state.sky_vertex_buffer = gl_make_buffer(GL_ARRAY_BUFFER, 96, nullptr, GL_DYNAMIC_DRAW);
 	GLLoader::gl.GenVertexArrays(1, &state.sky_vertex_array);
 	GLLoader::gl.BindVertexArray(state.sky_vertex_array);
 	GLLoader::gl.BindBuffer(GL_ARRAY_BUFFER, state.sky_vertex_buffer);
@@ -249,7 +204,7 @@ void RasterizerSceneGLES3::initialize() {
 
 	const int immediate_kb = scene_int_setting("rendering/limits/buffers/immediate_buffer_size_kb", 2048, "0,8192,1,or_greater", false);
 	state.immediate_buffer_size = GLsizeiptr(uint32_t(immediate_kb)) * 1024;
-	state.immediate_buffer = scene_make_buffer(GL_ARRAY_BUFFER, state.immediate_buffer_size);
+	state.immediate_buffer = gl_make_buffer(GL_ARRAY_BUFFER, state.immediate_buffer_size, nullptr, GL_DYNAMIC_DRAW);
 	GLLoader::gl.GenVertexArrays(1, &state.immediate_vertex_array);
 
 	GLLoader::gl.Enable(GL_PROGRAM_POINT_SIZE);
@@ -281,25 +236,7 @@ void RasterizerSceneGLES3::initialize() {
 }
 
 bool RasterizerSceneGLES3::free(RID p_rid) {
-	if (LightInstance *light_instance = light_instance_owner.get_or_null(p_rid)) {
-		for (Set<RID>::Element *e = light_instance->shadow_atlases.front(); e; e = e->next()) {
-			ShadowAtlas *shadow_atlas = shadow_atlas_owner.get_or_null(e->get());
-			ERR_CONTINUE(!shadow_atlas);
-			ERR_CONTINUE(!shadow_atlas->shadow_owners.has(p_rid));
-			const uint32_t key = shadow_atlas->shadow_owners[p_rid];
-			const uint32_t q = (key >> ShadowAtlas::QUADRANT_SHIFT) & 0x3;
-			const uint32_t s = key & ShadowAtlas::SHADOW_INDEX_MASK;
-			if (s < uint32_t(shadow_atlas->quadrants[q].shadows.size())) {
-				shadow_atlas->quadrants[q].shadows.write[s].owner = RID();
-			}
-			shadow_atlas->shadow_owners.erase(p_rid);
-		}
-		light_instance_owner.free(p_rid);
-		return true;
-	}
-	if (shadow_atlas_owner.owns(p_rid)) {
-		shadow_atlas_set_size(p_rid, 0);
-		shadow_atlas_owner.free(p_rid);
+	if (_free_shadow_record(p_rid, true)) {
 		return true;
 	}
 	if (reflection_atlas_owner.owns(p_rid)) {
@@ -320,10 +257,7 @@ bool RasterizerSceneGLES3::free(RID p_rid) {
 
 RasterizerSceneGLES3::~RasterizerSceneGLES3() {
 	if (storage) {
-		for (const DefaultMaterialRow &row : scene_default_materials) {
-			storage->free(this->*row.material);
-			storage->free(this->*row.shader);
-		}
+		_free_default_materials();
 		if (storage->scene_shader == &state.scene_program) {
 			storage->adopt_scene_program(nullptr);
 		}

@@ -5,10 +5,10 @@
 // everything of fixed size once (the default spatial materials, the scene
 // and effect programs, the uniform buffers and their staging arrays, the
 // omni and reflection cube maps, the directional shadow, the exposure chain,
-// the render list); the environment, light instance and GI probe instance
-// records keep what the scene server sets; shadow atlases hand out square
-// slots to omni and spot lights by screen coverage; reflection atlases
-// hold one filtered cell per reflection probe. render_scene draws a view
+// the render list); the GI probe instance records (and RasterizerSceneGL's
+// environments and light instances) keep what the scene server sets;
+// shadow atlases hand out square slots to omni and spot lights by screen
+// coverage; reflection atlases hold one filtered cell per reflection probe. render_scene draws a view
 // (the render list filled, then drawn pass by pass); render_shadow draws
 // one shadow pass of a light.
 //
@@ -19,8 +19,9 @@
 #include "servers/camera_feed.h"
 #include "core/templates/set.h"
 #include "drivers/gles3/render_list_gles3.h"
+#include "drivers/gles_common/rasterizer_scene_gl.h"
 
-class RasterizerSceneGLES3 : public RasterizerSceneRecording {
+class RasterizerSceneGLES3 : public RasterizerSceneGL<RasterizerStorageGLES3> {
 public:
 	typedef RenderListGLES3 RenderList;
 
@@ -31,24 +32,7 @@ public:
 	bool subsurface_scatter_follow_surface = false;
 	bool subsurface_scatter_weight_samples = false;
 	uint64_t render_pass = 0; // grows by one per rendered scene
-	uint64_t scene_pass = 0; // as the scene server last set it
 
-	RID default_material;
-	RID default_two_sided_material;
-	RID default_shader;
-	RID default_two_sided_shader;
-	RID default_world_coord_material;
-	RID default_world_coord_two_sided_material;
-	RID default_world_coord_shader;
-	RID default_world_coord_two_sided_shader;
-	RID overdraw_material;
-	RID overdraw_shader;
-
-	RasterizerStorageGLES3 *storage = nullptr;
-	// The millisecond clock slot ages are measured with (the OS's, truncated
-	// to 32 bits); tests give their own.
-	uint64_t (*ticks_msec)() = _os_ticks_msec;
-	static uint64_t _os_ticks_msec();
 
 	// Auto exposure reduces the screen's luminance through these, 243 px
 	// down to 1 by thirds.
@@ -136,51 +120,6 @@ public:
 		bool used_depth_texture = false;
 	} state;
 
-	// Depth cube maps omni shadows are drawn into, sides 512 down to 32;
-	// fbo_id[i] draws face i (-X, +X, -Y, +Y, -Z, +Z).
-	struct ShadowCubeMap {
-		GLuint fbo_id[6] = {};
-		GLuint cubemap = 0;
-		int size = 0;
-	};
-	Vector<ShadowCubeMap> shadow_cubemaps;
-
-	// ---- shadow atlases ----
-
-	struct ShadowAtlas : public RID_Data {
-		enum {
-			QUADRANT_SHIFT = 27,
-			SHADOW_INDEX_MASK = (1 << QUADRANT_SHIFT) - 1,
-			SHADOW_INVALID = 0xFFFFFFFF,
-		};
-		struct Quadrant {
-			uint32_t subdivision = 0; // slots per side; 0: unused
-			struct Shadow {
-				RID owner; // a light instance; empty when free
-				uint64_t version = 0; // of the light when its shadow was drawn here
-				uint64_t allocated_msec = 0;
-			};
-			Vector<Shadow> shadows; // subdivision² slots, row after row
-		};
-		Quadrant quadrants[4];
-		int quadrant_order[4] = { 0, 1, 2, 3 }; // most subdivided first
-		uint32_t smallest_subdivision = 0; // 0: every quadrant unused
-		int size = 0; // a power of two or 0
-		GLuint fbo = 0;
-		GLuint depth = 0;
-		Map<RID, uint32_t> shadow_owners; // light instance -> slot key (quadrant << 27 | slot)
-	};
-	RID_Owner<ShadowAtlas> shadow_atlas_owner;
-
-	// The texture every directional light of a scene shares.
-	struct DirectionalShadow {
-		GLuint fbo = 0;
-		GLuint depth = 0;
-		int light_count = 0;
-		int size = 0;
-		int current_light = 0;
-	} directional_shadow;
-
 	// Colour cube maps reflection probes are drawn into, sides 512 down to
 	// 32, each face with its framebuffer over one shared depth texture.
 	struct ReflectionCubeMap {
@@ -221,119 +160,7 @@ public:
 	};
 	RID_Owner<ReflectionProbeInstance> reflection_probe_instance_owner;
 
-	// ---- environments, light and GI probe instances ----
-
-	struct Environment : public RID_Data {
-		RedoruRezize::EnvironmentBG bg_mode = RedoruRezize::ENV_BG_CLEAR_COLOR;
-		RID sky;
-		float sky_custom_fov = 0;
-		Basis sky_orientation;
-		Color bg_color = Color(0, 0, 0, 1);
-		float bg_energy = 1;
-		int camera_feed_id = 0;
-		Color ambient_color = Color(0, 0, 0, 1);
-		float ambient_energy = 1;
-		float ambient_sky_contribution = 0;
-		int canvas_max_layer = 0;
-
-		bool ssr_enabled = false;
-		int ssr_max_steps = 64;
-		float ssr_fade_in = 0.15f;
-		float ssr_fade_out = 2;
-		float ssr_depth_tolerance = 0.2f;
-		bool ssr_roughness = true;
-
-		bool ssao_enabled = false;
-		float ssao_intensity = 1;
-		float ssao_radius = 1;
-		float ssao_intensity2 = 1;
-		float ssao_radius2 = 0;
-		float ssao_bias = 0.01f;
-		float ssao_light_affect = 0;
-		float ssao_ao_channel_affect = 0;
-		Color ssao_color = Color(0, 0, 0, 1);
-		RedoruRezize::EnvironmentSSAOQuality ssao_quality = RedoruRezize::ENV_SSAO_QUALITY_LOW;
-		float ssao_edge_sharpness = 4;
-		RedoruRezize::EnvironmentSSAOBlur ssao_blur = RedoruRezize::ENV_SSAO_BLUR_3x3;
-
-		bool glow_enabled = false;
-		int glow_levels = (1 << 2) | (1 << 4); // bit i: level i
-		float glow_intensity = 0.8f;
-		float glow_strength = 1;
-		float glow_bloom = 0;
-		RedoruRezize::EnvironmentGlowBlendMode glow_blend_mode = RedoruRezize::GLOW_BLEND_MODE_SOFTLIGHT;
-		float glow_hdr_bleed_threshold = 1;
-		float glow_hdr_bleed_scale = 2;
-		float glow_hdr_luminance_cap = 12;
-		bool glow_bicubic_upscale = false;
-
-		RedoruRezize::EnvironmentToneMapper tone_mapper = RedoruRezize::ENV_TONE_MAPPER_LINEAR;
-		float tone_mapper_exposure = 1;
-		float tone_mapper_exposure_white = 1;
-		bool auto_exposure = false;
-		float auto_exposure_speed = 0.5f;
-		float auto_exposure_min = 0.05f;
-		float auto_exposure_max = 8;
-		float auto_exposure_grey = 0.4f;
-
-		bool dof_blur_far_enabled = false;
-		float dof_blur_far_distance = 10;
-		float dof_blur_far_transition = 5;
-		float dof_blur_far_amount = 0.1f;
-		RedoruRezize::EnvironmentDOFBlurQuality dof_blur_far_quality = RedoruRezize::ENV_DOF_BLUR_QUALITY_MEDIUM;
-
-		bool dof_blur_near_enabled = false;
-		float dof_blur_near_distance = 2;
-		float dof_blur_near_transition = 1;
-		float dof_blur_near_amount = 0.1f;
-		RedoruRezize::EnvironmentDOFBlurQuality dof_blur_near_quality = RedoruRezize::ENV_DOF_BLUR_QUALITY_MEDIUM;
-
-		bool adjustments_enabled = false;
-		float adjustments_brightness = 1;
-		float adjustments_contrast = 1;
-		float adjustments_saturation = 1;
-		RID color_correction;
-
-		bool fog_enabled = false;
-		Color fog_color = Color(0.5f, 0.5f, 0.5f, 1);
-		Color fog_sun_color = Color(0.8f, 0.8f, 0, 1);
-		float fog_sun_amount = 0;
-
-		bool fog_depth_enabled = true;
-		float fog_depth_begin = 10;
-		float fog_depth_end = 0;
-		float fog_depth_curve = 1;
-		bool fog_transmit_enabled = true;
-		float fog_transmit_curve = 1;
-		bool fog_height_enabled = false;
-		float fog_height_min = 10;
-		float fog_height_max = 0;
-		float fog_height_curve = 1;
-	};
-	RID_Owner<Environment> environment_owner;
-
-	struct LightInstance : public RID_Data {
-		struct ShadowTransform {
-			CameraMatrix projection;
-			Transform transform;
-			float far_plane = 0;
-			float split = 0;
-			float bias_scale = 0;
-		};
-		ShadowTransform shadow_transforms[4]; // one per directional split; omni and spot use entry 0
-		RID self;
-		RID light;
-		RasterizerStorageGLES3::Light *light_record = nullptr;
-		Transform transform;
-		uint64_t visible_scene_pass = 0;
-		uint64_t shadow_drawn_scene_pass = 0;
-		uint64_t last_pass = 0; // render pass it was last put in the light arrays
-		uint16_t light_index = 0;
-		uint16_t directional_shadow_index = 0;
-		Rect2 directional_rect; // pixels of the directional shadow
-		Set<RID> shadow_atlases; // those holding a slot for it
-	};
-	RID_Owner<LightInstance> light_instance_owner;
+	// ---- GI probe instances ----
 
 	// What a placed GI probe draws with: its storage record, the 3D texture
 	// of its lighting and the size of one cell in texture units.
@@ -416,36 +243,6 @@ public:
 	// side is at most twice the cell, else the smallest.
 	int _reflection_cubemap_for(const ReflectionAtlas *p_atlas) const;
 
-	RID environment_create() override;
-	void environment_set_background(RID p_env, RedoruRezize::EnvironmentBG p_bg) override;
-	void environment_set_sky(RID p_env, RID p_sky) override;
-	void environment_set_sky_custom_fov(RID p_env, float p_scale) override;
-	void environment_set_sky_orientation(RID p_env, const Basis &p_orientation) override;
-	void environment_set_bg_color(RID p_env, const Color &p_color) override;
-	void environment_set_bg_energy(RID p_env, float p_energy) override;
-	void environment_set_canvas_max_layer(RID p_env, int p_max_layer) override;
-	void environment_set_ambient_light(RID p_env, const Color &p_color, float p_energy, float p_sky_contribution) override;
-	void environment_set_camera_feed_id(RID p_env, int p_camera_feed_id) override;
-	void environment_set_dof_blur_near(RID p_env, bool p_enable, float p_distance, float p_transition, float p_amount, RedoruRezize::EnvironmentDOFBlurQuality p_quality) override;
-	void environment_set_dof_blur_far(RID p_env, bool p_enable, float p_distance, float p_transition, float p_amount, RedoruRezize::EnvironmentDOFBlurQuality p_quality) override;
-	void environment_set_glow(RID p_env, bool p_enable, int p_level_flags, float p_intensity, float p_strength, float p_bloom_threshold, RedoruRezize::EnvironmentGlowBlendMode p_blend_mode, float p_hdr_bleed_threshold, float p_hdr_bleed_scale, float p_hdr_luminance_cap, bool p_bicubic_upscale) override;
-	// The form with a gradient texture has no effect in this renderer.
-	void environment_set_fog(RID p_env, bool p_enable, float p_begin, float p_end, RID p_gradient_texture) override {}
-	void environment_set_ssr(RID p_env, bool p_enable, int p_max_steps, float p_fade_in, float p_fade_out, float p_depth_tolerance, bool p_roughness) override;
-	void environment_set_ssao(RID p_env, bool p_enable, float p_radius, float p_intensity, float p_radius2, float p_intensity2, float p_bias, float p_light_affect, float p_ao_channel_affect, const Color &p_color, RedoruRezize::EnvironmentSSAOQuality p_quality, RedoruRezize::EnvironmentSSAOBlur p_blur, float p_bilateral_sharpness) override;
-	void environment_set_tonemap(RID p_env, RedoruRezize::EnvironmentToneMapper p_tone_mapper, float p_exposure, float p_white, bool p_auto_exposure, float p_min_luminance, float p_max_luminance, float p_auto_exp_speed, float p_auto_exp_scale) override;
-	void environment_set_adjustment(RID p_env, bool p_enable, float p_brightness, float p_contrast, float p_saturation, RID p_ramp) override;
-	void environment_set_fog(RID p_env, bool p_enable, const Color &p_color, const Color &p_sun_color, float p_sun_amount) override;
-	void environment_set_fog_depth(RID p_env, bool p_enable, float p_depth_begin, float p_depth_end, float p_depth_curve, bool p_transmit, float p_transmit_curve) override;
-	void environment_set_fog_height(RID p_env, bool p_enable, float p_min_height, float p_max_height, float p_height_curve) override;
-	bool is_environment(RID p_env) override { return environment_owner.owns(p_env); }
-	RedoruRezize::EnvironmentBG environment_get_background(RID p_env) override;
-	int environment_get_canvas_max_layer(RID p_env) override;
-
-	RID light_instance_create(RID p_light) override;
-	void light_instance_set_transform(RID p_light_instance, const Transform &p_transform) override;
-	void light_instance_set_shadow_transform(RID p_light_instance, const CameraMatrix &p_projection, const Transform &p_transform, float p_far, float p_split, int p_pass, float p_bias_scale) override;
-	void light_instance_mark_visible(RID p_light_instance) override;
 	bool light_instances_can_render_shadow_cube() const override { return true; }
 
 	RID gi_probe_instance_create() override;
@@ -498,7 +295,6 @@ public:
 	uint64_t (*ticks_usec)() = _os_ticks_usec;
 	static uint64_t _os_ticks_usec();
 
-	void set_scene_pass(uint64_t p_pass) override { scene_pass = p_pass; }
 	void set_debug_draw_mode(RedoruRezize::ViewportDebugDraw p_debug_draw) override { state.debug_draw = p_debug_draw; }
 	bool free(RID p_rid) override;
 
@@ -511,7 +307,6 @@ private:
 	void _make_light_buffers();
 	void _make_reflection_cubemaps();
 	void _make_exposure_chain();
-	void _make_default_materials();
 	void _render_list_set_lighting(const RenderList::Element *p_element, uint64_t p_shading, bool p_radiance, bool p_directional_add, bool p_directional_shadows);
 	void _render_list_set_blend(int p_mode, bool p_alpha_pass);
 	// Binds the material's program, depth state, block and textures; true

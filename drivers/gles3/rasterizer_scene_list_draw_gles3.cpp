@@ -6,6 +6,7 @@
 
 #include "core/templates/sort_array.h"
 #include "servers/visual/redoru_rezize_raster.h"
+#include "drivers/gles_common/gl_objects.h"
 
 #include <cmath>
 
@@ -20,10 +21,6 @@ typedef RenderListGLES3 RL;
 typedef SceneShaderGLES3 SS;
 
 namespace {
-
-const GLenum scene_gl_primitive[RedoruRezize::PRIMITIVE_MAX] = {
-	GL_POINTS, GL_LINES, GL_LINE_STRIP, GL_LINE_LOOP, GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN
-};
 
 // The conditionals a change of lighting resets before choosing again.
 const SS::Conditionals scene_lighting_conditionals[] = {
@@ -203,11 +200,7 @@ bool RasterizerSceneGLES3::_render_list_set_material(S::Material *p_material, co
 	}
 	const bool depth_test = !sp.no_depth_test;
 	if (depth_test != state.current_depth_test) {
-		if (depth_test) {
-			gl.Enable(GL_DEPTH_TEST);
-		} else {
-			gl.Disable(GL_DEPTH_TEST);
-		}
+		gl_set_capability(GL_DEPTH_TEST, depth_test);
 		state.current_depth_test = depth_test;
 	}
 	if (sp.depth_draw_mode != state.current_depth_draw) {
@@ -510,7 +503,7 @@ void RasterizerSceneGLES3::_render_list_draw(const RL::Element *p_element) {
 		case RedoruRezize::INSTANCE_MESH:
 		case RedoruRezize::INSTANCE_MULTIMESH: {
 			const S::Surface *s = static_cast<const S::Surface *>(p_element->geometry);
-			const GLenum mode = scene_gl_primitive[s->primitive];
+			const GLenum mode = gl_primitive_modes[s->primitive];
 			int amount = 1;
 			if (p_element->instance->base_type == RedoruRezize::INSTANCE_MULTIMESH) {
 				const S::MultiMesh *multi_mesh = static_cast<const S::MultiMesh *>(p_element->owner);
@@ -555,18 +548,10 @@ void RasterizerSceneGLES3::_render_list_draw(const RL::Element *p_element) {
 				}
 				storage->info.current_counts.vertices += uint32_t(vertices);
 				S::Texture *texture = c.texture.is_valid() ? storage->texture_resolve_for_drawing(c.texture) : nullptr;
-				if (texture) {
-					if (texture->render_target) {
-						texture->render_target->used_in_frame = true;
-					}
-					gl.ActiveTexture(GL_TEXTURE0);
-					gl.BindTexture(texture->target, texture->tex_id);
-					restore_tex = true;
-				} else if (restore_tex) {
-					gl.ActiveTexture(GL_TEXTURE0);
-					gl.BindTexture(GL_TEXTURE_2D, state.current_main_tex);
-					restore_tex = false;
+				if (texture && texture->render_target) {
+					texture->render_target->used_in_frame = true;
 				}
+				gl_bind_chunk_texture(texture != nullptr, texture ? texture->target : GL_TEXTURE_2D, texture ? texture->tex_id : 0, state.current_main_tex, restore_tex);
 				// Each array after the other from offset 0, tightly packed.
 				GLintptr offset = 0;
 				auto put = [&](GLuint p_attrib, int p_components, const void *p_data, int p_count) {
@@ -589,7 +574,7 @@ void RasterizerSceneGLES3::_render_list_draw(const RL::Element *p_element) {
 				put(4, 2, c.uvs.ptr(), c.uvs.size());
 				put(5, 2, c.uvs2.ptr(), c.uvs2.size());
 				put(0, 3, c.vertices.ptr(), vertices);
-				gl.DrawArrays(scene_gl_primitive[c.primitive], 0, vertices);
+				gl.DrawArrays(gl_primitive_modes[c.primitive], 0, vertices);
 			}
 			if (restore_tex) {
 				gl.ActiveTexture(GL_TEXTURE0);
@@ -613,7 +598,7 @@ void RasterizerSceneGLES3::_render_list_draw_particles(const RL::Element *p_elem
 	if (amount <= 0) {
 		return;
 	}
-	const GLenum mode = scene_gl_primitive[s->primitive];
+	const GLenum mode = gl_primitive_modes[s->primitive];
 	const GLenum index_type = s->array_len > 65535 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
 	auto draw = [&](int p_instances) {
 		if (s->index_array_len > 0) {
@@ -749,18 +734,7 @@ void RasterizerSceneGLES3::_render_list(RL::Element **p_elements, int p_element_
 
 		const bool cull_disabled = e->sort_key & RL::RL_KEY_NO_CULL;
 		const bool cull_front = bool(e->sort_key & RL::RL_KEY_MIRRORED) != p_reverse_cull;
-		if (cull_disabled != state.cull_disabled) {
-			if (cull_disabled) {
-				gl.Disable(GL_CULL_FACE);
-			} else {
-				gl.Enable(GL_CULL_FACE);
-			}
-			state.cull_disabled = cull_disabled;
-		}
-		if (cull_front != state.cull_front) {
-			gl.CullFace(cull_front ? GL_FRONT : GL_BACK);
-			state.cull_front = cull_front;
-		}
+		gl_set_culling(cull_disabled, cull_front, state.cull_disabled, state.cull_front);
 
 		program.set_uniform(SS::WORLD_TRANSFORM, instance->transform);
 		_render_list_draw(e);

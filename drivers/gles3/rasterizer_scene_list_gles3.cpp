@@ -21,26 +21,13 @@ void RasterizerSceneGLES3::_fill_render_list(InstanceBase **p_cull_result, int p
 
 	for (int i = 0; i < p_cull_count; i++) {
 		InstanceBase *instance = p_cull_result[i];
+		const bool listed = _list_instance_surfaces(instance, [&](S::Geometry *p_surface, S::GeometryOwner *p_owner, int p_material) {
+			_add_geometry(p_surface, instance, p_owner, p_material, p_depth_pass, p_shadow_pass);
+		});
+		if (listed) {
+			continue;
+		}
 		switch (instance->base_type) {
-			case RedoruRezize::INSTANCE_MESH: {
-				S::Mesh *mesh = storage->mesh_owner.get_or_null(instance->base);
-				ERR_CONTINUE(!mesh);
-				for (uint32_t j = 0; j < mesh->surfaces.size(); j++) {
-					const int slot = int(j) < instance->materials.size() && instance->materials[j].is_valid() ? int(j) : -1;
-					_add_geometry(mesh->surfaces[j], instance, nullptr, slot, p_depth_pass, p_shadow_pass);
-				}
-			} break;
-			case RedoruRezize::INSTANCE_MULTIMESH: {
-				S::MultiMesh *multi_mesh = storage->multimesh_owner.get_or_null(instance->base);
-				ERR_CONTINUE(!multi_mesh);
-				S::Mesh *mesh = storage->mesh_owner.get_or_null(multi_mesh->mesh);
-				if (multi_mesh->size == 0 || multi_mesh->visible_instances == 0 || !mesh || mesh->surfaces.size() == 0) {
-					continue;
-				}
-				for (uint32_t j = 0; j < mesh->surfaces.size(); j++) {
-					_add_geometry(mesh->surfaces[j], instance, multi_mesh, -1, p_depth_pass, p_shadow_pass);
-				}
-			} break;
 			case RedoruRezize::INSTANCE_IMMEDIATE: {
 				S::Immediate *immediate = storage->immediate_owner.get_or_null(instance->base);
 				ERR_CONTINUE(!immediate);
@@ -68,14 +55,7 @@ void RasterizerSceneGLES3::_fill_render_list(InstanceBase **p_cull_result, int p
 }
 
 void RasterizerSceneGLES3::_add_geometry(S::Geometry *p_geometry, InstanceBase *p_instance, S::GeometryOwner *p_owner, int p_material, bool p_depth_pass, bool p_shadow_pass) {
-	RID source;
-	if (p_instance->material_override.is_valid()) {
-		source = p_instance->material_override;
-	} else if (p_material >= 0) {
-		source = p_instance->materials[p_material];
-	} else {
-		source = p_geometry->material;
-	}
+	RID source = _surface_material(p_instance, p_geometry, p_material);
 	if (state.debug_draw == RedoruRezize::VIEWPORT_DEBUG_DRAW_OVERDRAW) {
 		source = overdraw_material;
 	}

@@ -50,18 +50,6 @@ void shader_gles3_cut(const char *p_source, const char *const *p_markers, int p_
 	*r_pieces[p_count] = shader_gles3_chars(rest, strlen(rest));
 }
 
-// The info log of a shader or program; a length of 0 (a driver that gives
-// none) reads as 4096.
-template <typename GetLog>
-String shader_gles3_log(GLint p_length, GetLog p_get) {
-	const GLint length = p_length == 0 ? 4096 : p_length;
-	LocalVector<char, uint32_t> log;
-	log.resize(uint32_t(length) + 1);
-	p_get(length, log.ptr());
-	log[uint32_t(length)] = 0;
-	return shader_gles3_text(log.ptr());
-}
-
 } // namespace
 
 void ShaderGLES3::setup(const char *const *p_conditional_defines, int p_conditional_count, const char *const *p_uniform_names, int p_uniform_count,
@@ -98,19 +86,7 @@ void ShaderGLES3::setup(const char *const *p_conditional_defines, int p_conditio
 }
 
 void ShaderGLES3::_delete_gl(Version &r_v) {
-	const GLFunctions &gl = GLLoader::gl;
-	if (r_v.vert_id) {
-		gl.DeleteShader(r_v.vert_id);
-	}
-	if (r_v.frag_id) {
-		gl.DeleteShader(r_v.frag_id);
-	}
-	if (r_v.id) {
-		gl.DeleteProgram(r_v.id);
-	}
-	r_v.vert_id = 0;
-	r_v.frag_id = 0;
-	r_v.id = 0;
+	shader_gl_delete(r_v.id, r_v.vert_id, r_v.frag_id);
 }
 
 ShaderGLES3::~ShaderGLES3() {
@@ -238,21 +214,16 @@ ShaderGLES3::Version *ShaderGLES3::get_current_version() {
 GLuint ShaderGLES3::_compile_stage(GLenum p_stage, LocalVector<const char *, uint32_t> &r_pieces, const char *p_failure) {
 	const GLFunctions &gl = GLLoader::gl;
 	const GLuint id = gl.CreateShader(p_stage);
-	gl.ShaderSource(id, GLsizei(r_pieces.size()), r_pieces.ptr(), nullptr);
-	gl.CompileShader(id);
-	GLint status = 0;
-	gl.GetShaderiv(id, GL_COMPILE_STATUS, &status);
-	if (status) {
+	GLint length = 0;
+	if (shader_gl_compile(id, r_pieces.ptr(), GLsizei(r_pieces.size()), length)) {
 		return id;
 	}
-	GLint length = 0;
-	gl.GetShaderiv(id, GL_INFO_LOG_LENGTH, &length);
 	if (length < 0) {
 		gl.DeleteShader(id);
 		ERR_PRINT(String(p_stage == GL_VERTEX_SHADER ? "Vertex" : "Fragment") + " shader compilation failed with empty log");
 		return 0;
 	}
-	const String log = shader_gles3_log(length, [&](GLint p_len, char *p_buffer) { gl.GetShaderInfoLog(id, p_len, nullptr, p_buffer); });
+	const String log = shader_gles3_text(shader_gl_log(length, [&](GLint p_len, char *p_buffer) { gl.GetShaderInfoLog(id, p_len, nullptr, p_buffer); }).ptr());
 	gl.DeleteShader(id);
 	_display_error_with_code(get_shader_name() + p_failure + log, r_pieces);
 	return 0;
@@ -315,11 +286,7 @@ bool ShaderGLES3::_build(Version &r_v, const CustomCode *p_cc) {
 		ERR_FAIL_V(false);
 	}
 
-	gl.AttachShader(r_v.id, r_v.frag_id);
-	gl.AttachShader(r_v.id, r_v.vert_id);
-	for (int i = 0; i < attribute_pair_count; i++) {
-		gl.BindAttribLocation(r_v.id, attribute_pairs[i].index, attribute_pairs[i].name);
-	}
+	shader_gl_attach(r_v.id, r_v.vert_id, r_v.frag_id, attribute_pairs, attribute_pair_count);
 	if (feedback_count) {
 		LocalVector<const char *, uint32_t> captured;
 		for (int i = 0; i < feedback_count; i++) {
@@ -332,18 +299,14 @@ bool ShaderGLES3::_build(Version &r_v, const CustomCode *p_cc) {
 			gl.TransformFeedbackVaryings(r_v.id, GLsizei(captured.size()), captured.ptr(), GL_INTERLEAVED_ATTRIBS);
 		}
 	}
-	gl.LinkProgram(r_v.id);
-	GLint status = 0;
-	gl.GetProgramiv(r_v.id, GL_LINK_STATUS, &status);
-	if (!status) {
-		GLint length = 0;
-		gl.GetProgramiv(r_v.id, GL_INFO_LOG_LENGTH, &length);
+	GLint length = 0;
+	if (!shader_gl_link(r_v.id, length)) {
 		if (length < 0) {
 			_delete_gl(r_v);
 			ERR_FAIL_COND_V(length < 0, false);
 		}
 		const GLuint id = r_v.id;
-		const String message = get_shader_name() + ": Program LINK FAILED:\n" + shader_gles3_log(length, [&](GLint p_len, char *p_buffer) { gl.GetProgramInfoLog(id, p_len, nullptr, p_buffer); });
+		const String message = get_shader_name() + ": Program LINK FAILED:\n" + shader_gles3_text(shader_gl_log(length, [&](GLint p_len, char *p_buffer) { gl.GetProgramInfoLog(id, p_len, nullptr, p_buffer); }).ptr());
 		_display_error_with_code(message, pieces);
 		_delete_gl(r_v);
 		ERR_FAIL_V(false);
@@ -391,11 +354,7 @@ void ShaderGLES3::_display_error_with_code(const String &p_error, const LocalVec
 	for (uint32_t i = 0; i < p_pieces.size(); i++) {
 		text += shader_gles3_text(p_pieces[i]);
 	}
-	const Vector<String> lines = text.split("\n");
-	for (int i = 0; i < lines.size(); i++) {
-		print_line(itos(i + 1) + ": " + lines[i]);
-	}
-	_err_print_error("_display_error_with_code", __FILE__, __LINE__, p_error);
+	shader_gl_report_with_source(text, p_error);
 }
 
 // ---- conditionals and uniforms ----
@@ -422,81 +381,6 @@ GLint ShaderGLES3::get_uniform_location(int p_index) const {
 
 GLint ShaderGLES3::get_texture_uniform(int p_index) const {
 	return version && uint32_t(p_index) < version->texture_uniform_locations.size() ? version->texture_uniform_locations[uint32_t(p_index)] : -1;
-}
-
-void ShaderGLES3::set_uniform(int p_which, int p_value) const {
-	const GLint location = _get_uniform(p_which);
-	if (location >= 0) {
-		GLLoader::gl.Uniform1i(location, p_value);
-	}
-}
-
-void ShaderGLES3::set_uniform(int p_which, uint32_t p_value) const {
-	const GLint location = _get_uniform(p_which);
-	if (location >= 0) {
-		GLLoader::gl.Uniform1ui(location, p_value);
-	}
-}
-
-void ShaderGLES3::set_uniform(int p_which, float p_value) const {
-	const GLint location = _get_uniform(p_which);
-	if (location >= 0) {
-		GLLoader::gl.Uniform1f(location, p_value);
-	}
-}
-
-void ShaderGLES3::set_uniform(int p_which, const Vector2 &p_value) const {
-	const GLint location = _get_uniform(p_which);
-	if (location >= 0) {
-		const GLfloat v[2] = { p_value.x, p_value.y };
-		GLLoader::gl.Uniform2fv(location, 1, v);
-	}
-}
-
-void ShaderGLES3::set_uniform(int p_which, const Vector3 &p_value) const {
-	const GLint location = _get_uniform(p_which);
-	if (location >= 0) {
-		const GLfloat v[3] = { p_value.x, p_value.y, p_value.z };
-		GLLoader::gl.Uniform3fv(location, 1, v);
-	}
-}
-
-void ShaderGLES3::set_uniform(int p_which, const Color &p_value) const {
-	const GLint location = _get_uniform(p_which);
-	if (location >= 0) {
-		const GLfloat v[4] = { p_value.r, p_value.g, p_value.b, p_value.a };
-		GLLoader::gl.Uniform4fv(location, 1, v);
-	}
-}
-
-void ShaderGLES3::set_uniform(int p_which, const Transform2D &p_value) const {
-	const GLint location = _get_uniform(p_which);
-	if (location >= 0) {
-		const Transform2D &t = p_value;
-		const GLfloat m[16] = {
-			t.elements[0][0], t.elements[0][1], 0, 0,
-			t.elements[1][0], t.elements[1][1], 0, 0,
-			0, 0, 1, 0,
-			t.elements[2][0], t.elements[2][1], 0, 1
-		};
-		GLLoader::gl.UniformMatrix4fv(location, 1, GL_FALSE, m);
-	}
-}
-
-void ShaderGLES3::set_uniform(int p_which, const Transform &p_value) const {
-	const GLint location = _get_uniform(p_which);
-	if (location >= 0) {
-		const Basis &b = p_value.basis;
-		const Vector3 &o = p_value.origin;
-		// Columns: the three basis columns, then the origin.
-		const GLfloat m[16] = {
-			b.elements[0][0], b.elements[1][0], b.elements[2][0], 0,
-			b.elements[0][1], b.elements[1][1], b.elements[2][1], 0,
-			b.elements[0][2], b.elements[1][2], b.elements[2][2], 0,
-			o.x, o.y, o.z, 1
-		};
-		GLLoader::gl.UniformMatrix4fv(location, 1, GL_FALSE, m);
-	}
 }
 
 // ---- custom code ----

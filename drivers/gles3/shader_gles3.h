@@ -26,6 +26,8 @@
 #include "core/string/ustring.h"
 #include "core/templates/hash_map.h"
 #include "core/templates/local_vector.h"
+#include "drivers/gles_common/shader_gl_steps.h"
+#include "drivers/gles_common/shader_gl_uniforms.h"
 #include "core/templates/set.h"
 #include "core/templates/vector.h"
 #include "drivers/gl_loader/gl_loader.h"
@@ -39,16 +41,10 @@ struct Vector3;
 class ShaderGLES3 {
 public:
 	// Table records handed to setup(); the tables are not copied.
-	struct AttributePair {
-		const char *name;
-		int index;
-	};
-	// A sampler with a fixed unit; a negative unit counts down from the end
-	// of the GL range (-1 is the last unit).
-	struct TexUnitPair {
-		const char *name;
-		int index;
-	};
+	// An attribute and its location; a sampler with a fixed unit (a
+	// negative unit counts down from the end of the GL range, -1 the last).
+	typedef ShaderGLNamedIndex AttributePair;
+	typedef ShaderGLNamedIndex TexUnitPair;
 	struct UBOPair {
 		const char *name;
 		int index;
@@ -112,15 +108,10 @@ public:
 	// The bound variant's GL program; 0 when none.
 	GLuint get_program() const { return version ? version->id : 0; }
 
-	void set_uniform(int p_which, int p_value) const;
-	void set_uniform(int p_which, uint32_t p_value) const;
-	void set_uniform(int p_which, bool p_value) const { set_uniform(p_which, int(p_value)); }
-	void set_uniform(int p_which, float p_value) const;
-	void set_uniform(int p_which, const Vector2 &p_value) const;
-	void set_uniform(int p_which, const Vector3 &p_value) const;
-	void set_uniform(int p_which, const Color &p_value) const;
-	void set_uniform(int p_which, const Transform2D &p_value) const;
-	void set_uniform(int p_which, const Transform &p_value) const;
+	// One value of a type shader_gl_uniform takes (int, uint32_t, bool,
+	// float, vectors, colours, transforms).
+	template <class T>
+	void set_uniform(int p_which, const T &p_value) const { shader_gl_uniform(_get_uniform(p_which), p_value); }
 
 	// Custom code blocks; ids start at 1 and are never reused.
 	uint32_t add_custom_code();

@@ -345,6 +345,24 @@ protected:
 
 	T_CANVAS *get_this() { return static_cast<T_CANVAS *>(this); }
 
+	// A geometry command handed to the canvas's _draw_mesh, _draw_multimesh
+	// or _draw_particles (a driver without particles draws none there).
+	void batch_dispatch_geometry(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const typename Item::Command *p_command) {
+		switch (p_command->type) {
+			case Item::Command::TYPE_MESH:
+				get_this()->_draw_mesh(p_item, p_xform, p_modulate, static_cast<const typename Item::CommandMesh *>(p_command));
+				break;
+			case Item::Command::TYPE_MULTIMESH:
+				get_this()->_draw_multimesh(p_item, p_xform, p_modulate, static_cast<const typename Item::CommandMultiMesh *>(p_command));
+				break;
+			case Item::Command::TYPE_PARTICLES:
+				get_this()->_draw_particles(p_item, p_xform, p_modulate, static_cast<const typename Item::CommandParticles *>(p_command));
+				break;
+			default:
+				break;
+		}
+	}
+
 	void batch_initialize() {
 		bdata.settings.read();
 		// Without batching a flush still holds one item's commands.

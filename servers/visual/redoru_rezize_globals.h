@@ -4,6 +4,21 @@
 // RedoruRezizeGlobals: where the parts of the working rendering server find
 // each other. Filled once by the server's construction and cleared by its
 // destruction; read on the thread that runs the server.
+//
+// The rendering server goes by four spellings in the tree; they are one
+// server seen from different sides:
+// - RedoruRezize (servers/redoru_rezize.h): the interface every caller
+//   uses, its singleton (RedoruRezize::get_singleton()) and its enums;
+// - "visual": the folder servers/visual/, which holds the working server
+//   (RedoruRezizeRaster), its threaded proxy, its canvas, viewport and scene
+//   parts, the rasterizer interfaces the GL drivers implement and the
+//   shading language; also the word in node and resource names that reach
+//   the server (VisualInstance, visual shaders);
+// - RSG: short for this class (the define at the end); only the server's
+//   own parts and the drivers reach for them, and the drivers spell it out
+//   in full, RedoruRezizeGlobals;
+// - _vs(): a local shorthand for RedoruRezize::get_singleton() in the 3D
+//   node sources (scene/3d/visual_instance.cpp), nothing of its own.
 
 class RasterizerStorage;
 class RasterizerCanvas;

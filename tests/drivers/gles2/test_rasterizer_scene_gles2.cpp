@@ -118,9 +118,9 @@ TEST_F(GLES2SceneTest, SetUpMakesItsFixedObjects) {
 	EXPECT_EQ(buffer_size(scene->state.immediate_vertex_buffer), 2048 * 1024);
 
 	// Five depth cube maps, halving from 512, each face its framebuffer.
-	ASSERT_EQ(scene->shadow_cubes.size(), 5);
+	ASSERT_EQ(scene->shadow_cubemaps.size(), 5);
 	for (int i = 0; i < 5; i++) {
-		const Scene::ShadowCubeMap &cube = scene->shadow_cubes[i];
+		const Scene::ShadowCubeMap &cube = scene->shadow_cubemaps[i];
 		EXPECT_EQ(cube.size, 512 >> i);
 		EXPECT_EQ(texture_width(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_CUBE_MAP_NEGATIVE_X, cube.cubemap), 512 >> i);
 		for (int f = 0; f < 6; f++) {
@@ -141,17 +141,17 @@ TEST_F(GLES2SceneTest, SetUpMakesItsFixedObjects) {
 
 	// The default materials, each on its own shader.
 	const std::vector<std::pair<RID, RID>> defaults = {
-		{ scene->default_spatial_material, scene->default_spatial_shader },
-		{ scene->twosided_material, scene->twosided_shader },
-		{ scene->worldcoord_material, scene->worldcoord_shader },
-		{ scene->worldcoord_twosided_material, scene->worldcoord_twosided_shader },
+		{ scene->default_material, scene->default_shader },
+		{ scene->default_two_sided_material, scene->default_two_sided_shader },
+		{ scene->default_world_coord_material, scene->default_world_coord_shader },
+		{ scene->default_world_coord_two_sided_material, scene->default_world_coord_two_sided_shader },
 		{ scene->overdraw_material, scene->overdraw_shader },
 	};
 	for (const std::pair<RID, RID> &d : defaults) {
 		EXPECT_EQ(storage->material_get_shader(d.first), d.second);
 	}
-	EXPECT_EQ(storage->shader_get_code(scene->twosided_shader), "shader_type spatial; render_mode cull_disabled;\n");
-	EXPECT_EQ(storage->shader_get_code(scene->worldcoord_twosided_shader), "shader_type spatial; render_mode cull_disabled,world_vertex_coords;\n");
+	EXPECT_EQ(storage->shader_get_code(scene->default_two_sided_shader), "shader_type spatial; render_mode cull_disabled;\n");
+	EXPECT_EQ(storage->shader_get_code(scene->default_world_coord_two_sided_shader), "shader_type spatial; render_mode cull_disabled,world_vertex_coords;\n");
 
 	// With depth textures the scene program packs no depth; the winding is clockwise.
 	EXPECT_EQ(scene->state.scene_shader.compose_source(true).find("#define USE_RGBA_SHADOWS\n"), -1);
@@ -168,7 +168,7 @@ TEST_F(GLES2SceneTest, WithoutDepthTexturesShadowsPackDepthIntoColour) {
 	storage->caps.shadow_cubemaps = false;
 	make_scene(512);
 	EXPECT_NE(scene->state.scene_shader.compose_source(true).find("#define USE_RGBA_SHADOWS\n"), -1);
-	EXPECT_TRUE(scene->shadow_cubes.empty());
+	EXPECT_TRUE(scene->shadow_cubemaps.empty());
 	EXPECT_FALSE(scene->light_instances_can_render_shadow_cube());
 	ASSERT_NE(scene->directional_shadow.color, 0u);
 	EXPECT_EQ(texture_width(GL_TEXTURE_2D, GL_TEXTURE_2D, scene->directional_shadow.color), 512);
@@ -232,7 +232,7 @@ TEST_F(GLES2SceneTest, AtlasSizesAndQuadrantSubdivisions) {
 	scene->shadow_atlas_set_quadrant_subdivision(atlas, 1, 16384);
 	scene->shadow_atlas_set_quadrant_subdivision(atlas, 4, 1);
 	EXPECT_EQ(errors->count(), size_t(2));
-	EXPECT_EQ(atlas_of(atlas)->smallest_subdiv, 0u);
+	EXPECT_EQ(atlas_of(atlas)->smallest_subdivision, 0u);
 
 	// Quadrants 0..3 with 1, 2, 4, 8 slots are ordered most subdivided first.
 	const int subdivisions[] = { 1, 4, 16, 64 };
@@ -241,9 +241,9 @@ TEST_F(GLES2SceneTest, AtlasSizesAndQuadrantSubdivisions) {
 	}
 	const int expected_order[] = { 3, 2, 1, 0 };
 	for (int i = 0; i < 4; i++) {
-		EXPECT_EQ(atlas_of(atlas)->size_order[i], expected_order[i]);
+		EXPECT_EQ(atlas_of(atlas)->quadrant_order[i], expected_order[i]);
 	}
-	EXPECT_EQ(atlas_of(atlas)->smallest_subdiv, 1u);
+	EXPECT_EQ(atlas_of(atlas)->smallest_subdivision, 1u);
 	EXPECT_TRUE(scene->free(atlas));
 }
 
@@ -387,27 +387,27 @@ TEST_F(GLES2SceneTest, LightInstanceRecordsWhatTheServerSets) {
 	const Scene::LightInstance *d = scene->light_instance_owner.get_or_null(sun);
 	EXPECT_EQ(o->self, omni);
 	EXPECT_EQ(o->light_index, 0xFFFF);
-	EXPECT_EQ(o->last_scene_pass, 0u);
+	EXPECT_EQ(o->visible_scene_pass, 0u);
 
 	const Transform moved(Basis(), Vector3(1, 2, 3));
 	scene->light_instance_set_transform(omni, moved);
 	EXPECT_EQ(o->transform.origin, Vector3(1, 2, 3));
 	// Omni and spot lights keep one shadow transform whatever the pass.
 	scene->light_instance_set_shadow_transform(omni, CameraMatrix(), moved, 7, 0.5f, 3, 2);
-	EXPECT_EQ(o->shadow_transform[0].farplane, 7.0f);
-	EXPECT_EQ(o->shadow_transform[0].transform.origin, Vector3(1, 2, 3));
-	EXPECT_EQ(o->shadow_transform[3].farplane, 0.0f);
+	EXPECT_EQ(o->shadow_transforms[0].far_plane, 7.0f);
+	EXPECT_EQ(o->shadow_transforms[0].transform.origin, Vector3(1, 2, 3));
+	EXPECT_EQ(o->shadow_transforms[3].far_plane, 0.0f);
 	scene->light_instance_set_shadow_transform(sun, CameraMatrix(), moved, 9, 0.25f, 2, 1.5f);
-	EXPECT_EQ(d->shadow_transform[2].farplane, 9.0f);
-	EXPECT_EQ(d->shadow_transform[2].split, 0.25f);
-	EXPECT_EQ(d->shadow_transform[2].bias_scale, 1.5f);
+	EXPECT_EQ(d->shadow_transforms[2].far_plane, 9.0f);
+	EXPECT_EQ(d->shadow_transforms[2].split, 0.25f);
+	EXPECT_EQ(d->shadow_transforms[2].bias_scale, 1.5f);
 	errors->clear();
 	scene->light_instance_set_shadow_transform(sun, CameraMatrix(), moved, 9, 0.25f, 4, 1.5f);
 	EXPECT_EQ(errors->count(), size_t(1));
 
 	scene->set_scene_pass(42);
 	scene->light_instance_mark_visible(omni);
-	EXPECT_EQ(o->last_scene_pass, 42u);
+	EXPECT_EQ(o->visible_scene_pass, 42u);
 	errors->clear();
 	scene->light_instance_mark_visible(RID());
 	EXPECT_TRUE(errors->has("Condition \"!light_instance\" is true."));

@@ -36,7 +36,7 @@ protected:
 		scene = driver->scene;
 		// The driver's set-up compiled the default materials before this
 		// fixture made the shading language's types: compile them again.
-		const RID defaults[] = { scene->default_spatial_shader, scene->twosided_shader, scene->worldcoord_shader, scene->worldcoord_twosided_shader, scene->overdraw_shader };
+		const RID defaults[] = { scene->default_shader, scene->default_two_sided_shader, scene->default_world_coord_shader, scene->default_world_coord_two_sided_shader, scene->overdraw_shader };
 		for (RID shader : defaults) {
 			storage->shader_set_code(shader, storage->shader_get_code(shader));
 		}
@@ -201,7 +201,7 @@ TEST_F(GLES2SceneDrawTest, FillMakesOneElementPerSurfacePassAndLight) {
 	scene->_fill_render_list(culled, 2, true, true);
 	ASSERT_EQ(list.element_count, 3);
 	EXPECT_EQ(list.alpha_element_count, 0);
-	EXPECT_EQ(o[0]->material, material_of(scene->default_spatial_material));
+	EXPECT_EQ(o[0]->material, material_of(scene->default_material));
 	EXPECT_EQ(o[1]->material, material_of(prepass));
 	EXPECT_EQ(o[0]->key_field(List::SORT_KEY_LIGHT_INDEX_SHIFT, 8), 255u);
 	scene->render_light_instances = nullptr;
@@ -272,7 +272,7 @@ TEST_F(GLES2SceneDrawTest, ShadowPassesSkipBlendedAndDoubleSidedCastersUseTheTwo
 			continue;
 		}
 		ASSERT_EQ(scene->render_list.element_count, 1);
-		EXPECT_EQ(scene->render_list.elements[0]->material, material_of(scene->twosided_material));
+		EXPECT_EQ(scene->render_list.elements[0]->material, material_of(scene->default_two_sided_material));
 		EXPECT_FALSE(scene->render_list.elements[0]->front_facing);
 	}
 }
