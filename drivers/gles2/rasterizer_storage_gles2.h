@@ -9,8 +9,8 @@
 // parts share and the render counters; shaders and materials, and the
 // records the 3D renderer reads: meshes in GL buffers, multimeshes,
 // immediates, skeletons with their bone textures, lights, reflection
-// probes and lightmap captures. Particles and GI probes are still kept by
-// the recording storage it derives from.
+// probes and lightmap captures. GPU particles, GI probes and radiance cube
+// maps are not supported: their operations answer constants.
 //
 // Every call runs on the thread that owns the GL context, after
 // RasterizerGLES2::is_viable loaded the entry points. GL names are 0 for
@@ -484,6 +484,71 @@ public:
 	void lightmap_capture_set_energy(RID p_capture, float p_energy) override;
 	float lightmap_capture_get_energy(RID p_capture) const override;
 	const PoolVector<LightmapCaptureOctree> *lightmap_capture_get_octree_ptr(RID p_capture) const override;
+
+	// ---- what 2.1 cannot do: GPU particles, GI probes, radiance cube maps ----
+
+	// Nothing simulates particles or voxelises GI here, so no handle is
+	// ever made: the setters ignore their call and the getters answer as
+	// for an object that does nothing (an empty, inactive particle system;
+	// a probe without bounds or data). Callers get an empty RID and must
+	// cope with it.
+	RID particles_create() override { return RID(); }
+	void particles_set_emitting(RID, bool) override {}
+	bool particles_get_emitting(RID) override { return false; }
+	void particles_set_amount(RID, int) override {}
+	void particles_set_lifetime(RID, float) override {}
+	void particles_set_one_shot(RID, bool) override {}
+	void particles_set_pre_process_time(RID, float) override {}
+	void particles_set_explosiveness_ratio(RID, float) override {}
+	void particles_set_randomness_ratio(RID, float) override {}
+	void particles_set_custom_aabb(RID, const AABB &) override {}
+	void particles_set_speed_scale(RID, float) override {}
+	void particles_set_use_local_coordinates(RID, bool) override {}
+	void particles_set_process_material(RID, RID) override {}
+	void particles_set_fixed_fps(RID, int) override {}
+	void particles_set_fractional_delta(RID, bool) override {}
+	bool particles_is_inactive(RID) override { return true; }
+	void particles_request_process(RID) override {}
+	void particles_restart(RID) override {}
+	void particles_set_draw_order(RID, RedoruRezize::ParticlesDrawOrder) override {}
+	void particles_set_draw_passes(RID, int) override {}
+	void particles_set_draw_pass_mesh(RID, int, RID) override {}
+	AABB particles_get_current_aabb(RID) override { return AABB(); }
+	void particles_set_emission_transform(RID, const Transform &) override {}
+	AABB particles_get_aabb(RID) const override { return AABB(); }
+	int particles_get_draw_passes(RID) const override { return 0; }
+	RID particles_get_draw_pass_mesh(RID, int) const override { return RID(); }
+
+	RID gi_probe_create() override { return RID(); }
+	void gi_probe_set_bounds(RID, const AABB &) override {}
+	AABB gi_probe_get_bounds(RID) const override { return AABB(); }
+	void gi_probe_set_cell_size(RID, float) override {}
+	float gi_probe_get_cell_size(RID) const override { return 0.0f; }
+	void gi_probe_set_to_cell_xform(RID, const Transform &) override {}
+	Transform gi_probe_get_to_cell_xform(RID) const override { return Transform(); }
+	void gi_probe_set_dynamic_data(RID, const PoolVector<int> &) override {}
+	PoolVector<int> gi_probe_get_dynamic_data(RID) const override { return PoolVector<int>(); }
+	void gi_probe_set_dynamic_range(RID, int) override {}
+	int gi_probe_get_dynamic_range(RID) const override { return 0; }
+	void gi_probe_set_propagation(RID, float) override {}
+	float gi_probe_get_propagation(RID) const override { return 0.0f; }
+	void gi_probe_set_compress(RID, bool) override {}
+	bool gi_probe_is_compressed(RID) const override { return false; }
+	void gi_probe_set_energy(RID, float) override {}
+	float gi_probe_get_energy(RID) const override { return 0.0f; }
+	void gi_probe_set_bias(RID, float) override {}
+	float gi_probe_get_bias(RID) const override { return 0.0f; }
+	void gi_probe_set_normal_bias(RID, float) override {}
+	float gi_probe_get_normal_bias(RID) const override { return 0.0f; }
+	void gi_probe_set_interior(RID, bool) override {}
+	bool gi_probe_is_interior(RID) const override { return false; }
+	uint32_t gi_probe_get_version(RID) override { return 0; }
+	GIProbeCompression gi_probe_get_dynamic_data_get_preferred_compression() const override { return GI_PROBE_UNCOMPRESSED; }
+	RID gi_probe_dynamic_data_create(int, int, int, GIProbeCompression) override { return RID(); }
+	void gi_probe_dynamic_data_update(RID, int, int, int, const void *) override {}
+
+	// Reflections come from skies and probes filtered elsewhere.
+	RID texture_create_radiance_cubemap(RID, int) override { return RID(); }
 
 	// ---- shaders (rasterizer_storage_shader_gles2.cpp) ----
 
