@@ -94,8 +94,11 @@ pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse libpulse-simple)
 pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
 
 # FreeType: the dynamic fonts' rasteriser, and the tool that draws the
-# built-in bitmap fonts at build time from DejaVu Sans.
-pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+# built-in bitmap fonts at build time from DejaVu Sans. Not under the prefix
+# FREETYPE: FindX11's own FreeType look-up sets FREETYPE_INCLUDE_DIRS, which
+# every configure after the first would take in place of pkg-config's
+# cached answer, changing the compile lines and rebuilding their users.
+pkg_check_modules(QV_FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 
 # Bullet, under the second 3D physics server: the single-precision build
 # (its pkg-config file); the float64 build would mix real sizes silently.

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the test configuration (ASan + UBSan) and
 # runs every test, under a private Xvfb (arguments go to ctest). Prints the
-# build and test times.
+# build and test times. This is the build CI checks the code with, so its
+# warnings are errors (QV_WERROR=OFF in the environment turns that off for a
+# local run; the builds users make never have it).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
@@ -9,7 +11,7 @@ bash "$ROOT/scripts/install-deps.sh"
 mkdir -p "$ROOT/build"
 
 t0=$(date +%s)
-qv_build test -DCMAKE_BUILD_TYPE=Debug -DQV_TESTS=ON -DQV_SANITIZE=ON
+qv_build test -DCMAKE_BUILD_TYPE=Debug -DQV_TESTS=ON -DQV_SANITIZE=ON -DQV_WERROR="${QV_WERROR:-ON}"
 t1=$(date +%s)
 
 qv_start_xvfb

@@ -5,10 +5,11 @@
 # the entry it happens in (halt_on_error); the report names the two
 # accesses. Arguments go to ctest (for instance -R drivers to run some).
 #
-# It costs a full build of its own (about an hour of CPU) and runs the
-# tests two to five times slower than the ASan build, so CI does not run
-# it; run it before landing anything that adds or changes threads, locks,
-# atomics or what crosses between threads.
+# It costs a full build of its own (about 1,700 CPU-seconds from a cold
+# compiler cache) and runs the tests two to five times slower than the ASan
+# build, more than CI's budget has room for beside the build checks, so CI
+# does not run it; run it before landing anything that adds or changes
+# threads, locks, atomics or what crosses between threads.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 

@@ -6,6 +6,12 @@
 #include "core/variant/dictionary.h"
 #include "servers/arvr/arvr_positional_tracker.h"
 
+// Lock order: an interface's own lock, then this server's. An interface
+// holds its lock while it makes itself primary or lets go of being primary,
+// so the server never calls into an interface, nor drops the last
+// reference to one (its destructor takes its lock), while it holds the
+// lists lock: references leave the lists under the lock and are released
+// after it.
 typedef std::lock_guard<std::recursive_mutex> ARVRListsLock;
 
 ARVRServer *ARVRServer::singleton = nullptr;
@@ -15,14 +21,21 @@ ARVRServer::ARVRServer() {
 }
 
 ARVRServer::~ARVRServer() {
+	Ref<ARVRInterface> primary;
+	Vector<Ref<ARVRInterface>> listed;
 	{
 		ARVRListsLock lock(lists_lock);
+		primary = primary_interface;
 		primary_interface.unref();
-		while (interfaces.size() > 0) {
-			interfaces.remove(0);
-		}
+		listed = interfaces;
+		interfaces.resize(0);
 		// Whoever made a tracker deletes it; it must not find us on its way out.
 		trackers.resize(0);
+	}
+	// Released in the order they were listed; the lists are already empty.
+	primary.unref();
+	while (listed.size() > 0) {
+		listed.remove(0);
 	}
 	if (singleton == this) {
 		singleton = nullptr;
@@ -142,19 +155,28 @@ Ref<ARVRInterface> ARVRServer::get_primary_interface() const {
 }
 
 void ARVRServer::set_primary_interface(const Ref<ARVRInterface> &p_primary_interface) {
-	ARVRListsLock lock(lists_lock);
-	primary_interface = p_primary_interface;
-	if (primary_interface.is_valid()) {
-		print_verbose("ARVR: Primary interface set to: " + String(primary_interface->get_name()));
+	Ref<ARVRInterface> previous; // released after the lock
+	{
+		ARVRListsLock lock(lists_lock);
+		previous = primary_interface;
+		primary_interface = p_primary_interface;
+	}
+	if (p_primary_interface.is_valid()) {
+		print_verbose("ARVR: Primary interface set to: " + String(p_primary_interface->get_name()));
 	}
 }
 
 void ARVRServer::clear_primary_interface_if(const ARVRInterface *p_interface) {
-	ARVRListsLock lock(lists_lock);
-	if (primary_interface.is_valid() && primary_interface.ptr() == p_interface) {
-		print_verbose("ARVR: Clearing primary interface");
+	Ref<ARVRInterface> previous; // released after the lock
+	{
+		ARVRListsLock lock(lists_lock);
+		if (primary_interface.is_null() || primary_interface.ptr() != p_interface) {
+			return;
+		}
+		previous = primary_interface;
 		primary_interface.unref();
 	}
+	print_verbose("ARVR: Clearing primary interface");
 }
 
 void ARVRServer::add_tracker(ARVRPositionalTracker *p_tracker) {

@@ -206,8 +206,10 @@ Array PhysicsDirectSpaceState::_cast_motion(const Ref<PhysicsShapeQueryParameter
 Array PhysicsDirectSpaceState::_collide_shape(const Ref<PhysicsShapeQueryParameters> &p_shape_query, int p_max_results) {
 	ERR_FAIL_COND_V(!p_shape_query.is_valid(), Array());
 	const int max = MIN(p_max_results, max_script_results_3d);
+	// Refused before doubling: the most negative count would overflow.
+	ERR_FAIL_COND_V(max < 0, Array());
 	Vector<Vector3> ret;
-	ret.resize(max * 2); // a negative count is reported by the resize
+	ret.resize(max * 2);
 	int rc = 0;
 	const bool res = collide_shape(p_shape_query->shape, p_shape_query->transform, p_shape_query->margin, ret.ptrw(), max, rc, p_shape_query->exclude, p_shape_query->collision_mask, p_shape_query->collide_with_bodies, p_shape_query->collide_with_areas);
 	if (!res) {

@@ -2,6 +2,7 @@
 
 #include "core/base/os_core.h"
 #include "core/math/math_funcs.h"
+#include "core/variant/variant_types.h"
 #include "core/string/print_string.h"
 #include "core/variant/variant_writer.h"
 

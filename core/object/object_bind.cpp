@@ -35,7 +35,14 @@ void Object::set_script(Object *p_script) {
 	_hold_script(p_script);
 	Script *s = Object::cast_to<Script>(script);
 	if (s && s->can_instance()) {
-		script_instance = s->instance_create(this);
+		// A language may hand the object its instance itself before the
+		// initializer runs, and the initializer may start threads that call
+		// methods on this object: storing the same pointer again would race
+		// with their reads of it.
+		ScriptInstance *made = s->instance_create(this);
+		if (made != script_instance) {
+			script_instance = made;
+		}
 	}
 	emit_signal("script_changed");
 }

@@ -5,13 +5,18 @@
 #include "core/base/thread.h"
 #include "core/object/property_info.h"
 
-ScriptLanguage *ScriptServer::_languages[MAX_LANGUAGES];
-int ScriptServer::_language_count = 0;
+#include <mutex>
+
+std::atomic<ScriptLanguage *> ScriptServer::_languages[MAX_LANGUAGES];
+std::atomic<int> ScriptServer::_language_count{ 0 };
 bool ScriptServer::languages_finished = false;
 
+// Registration and removal change the table one at a time.
+static std::mutex languages_writer_mutex;
+
 ScriptLanguage *ScriptServer::get_language(int p_idx) {
-	ERR_FAIL_INDEX_V(p_idx, _language_count, NULL);
-	return _languages[p_idx]; // null for a removed language
+	ERR_FAIL_INDEX_V(p_idx, get_language_count(), NULL);
+	return _languages[p_idx].load(std::memory_order_acquire); // null for a removed language
 }
 
 // Run on every engine thread around its callback: each language enters it
@@ -33,20 +38,28 @@ static void _languages_thread_exit() {
 }
 
 void ScriptServer::register_language(ScriptLanguage *p_language) {
-	ERR_FAIL_COND(_language_count >= MAX_LANGUAGES);
-	_languages[_language_count++] = p_language;
+	{
+		std::lock_guard<std::mutex> lock(languages_writer_mutex);
+		const int count = _language_count.load(std::memory_order_relaxed);
+		ERR_FAIL_COND(count >= MAX_LANGUAGES);
+		_languages[count].store(p_language, std::memory_order_release);
+		_language_count.store(count + 1, std::memory_order_release);
+	}
 	Thread::set_thread_hooks(_languages_thread_enter, _languages_thread_exit);
 }
 
 void ScriptServer::unregister_language(ScriptLanguage *p_language) {
+	std::lock_guard<std::mutex> lock(languages_writer_mutex);
 	// Indices stay stable: objects keep per-language binding data by index,
 	// so a removed language leaves a hole instead of moving another into it.
-	for (int i = 0; i < _language_count; i++) {
-		if (_languages[i] == p_language) {
-			_languages[i] = nullptr;
-			while (_language_count > 0 && !_languages[_language_count - 1]) {
-				_language_count--;
+	int count = _language_count.load(std::memory_order_relaxed);
+	for (int i = 0; i < count; i++) {
+		if (_languages[i].load(std::memory_order_relaxed) == p_language) {
+			_languages[i].store(nullptr, std::memory_order_release);
+			while (count > 0 && !_languages[count - 1].load(std::memory_order_relaxed)) {
+				count--;
 			}
+			_language_count.store(count, std::memory_order_release);
 			return;
 		}
 	}
@@ -76,17 +89,17 @@ void ScriptServer::remove_global_class(const StringName &p_class) {
 }
 
 void ScriptServer::init_languages() {
-	for (int i = 0; i < _language_count; i++) {
-		if (_languages[i]) {
-			_languages[i]->init();
+	for (int i = 0; i < get_language_count(); i++) {
+		if (ScriptLanguage *lang = get_language(i)) {
+			lang->init();
 		}
 	}
 }
 
 void ScriptServer::finish_languages() {
-	for (int i = 0; i < _language_count; i++) {
-		if (_languages[i]) {
-			_languages[i]->finish();
+	for (int i = 0; i < get_language_count(); i++) {
+		if (ScriptLanguage *lang = get_language(i)) {
+			lang->finish();
 		}
 	}
 	clear_global_classes();

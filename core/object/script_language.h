@@ -343,14 +343,17 @@ public:
 	};
 
 private:
-	static ScriptLanguage *_languages[MAX_LANGUAGES];
-	static int _language_count;
+	// Read on every engine thread as it starts (the thread hooks) while the
+	// main thread may still register: a slot is filled before the count
+	// that covers it is published, and readers load the count first.
+	static std::atomic<ScriptLanguage *> _languages[MAX_LANGUAGES];
+	static std::atomic<int> _language_count; // slots in use, holes included
 	static bool languages_finished;
 	static HashMap<StringName, GlobalScriptClass> global_classes;
 
 public:
 	// Number of registered languages.
-	static int get_language_count() { return _language_count; }
+	static int get_language_count() { return _language_count.load(std::memory_order_acquire); }
 	// The language at index p_idx (0 <= p_idx < count), or null (also for a removed one).
 	static ScriptLanguage *get_language(int p_idx);
 	// Appends a language; reports and refuses past MAX_LANGUAGES.

@@ -41,7 +41,7 @@ Object *Engine::get_singleton_object(const String &p_name) const {
 
 StringName Engine::get_singleton_name(const Object *p_object) const {
 	for (const List<Singleton>::Element *E = singletons.front(); E; E = E->next()) {
-		if (p_object && E->get().ptr == p_object) {
+		if (p_object && E->get().ptr && E->get().id == p_object->get_instance_id()) {
 			return E->get().name;
 		}
 	}

@@ -29,9 +29,13 @@ public:
 	struct Singleton {
 		StringName name;
 		Object *ptr = nullptr;
+		// ptr's instance id when named (0 for null): an object is known as a
+		// singleton by it, never by its address, which a later object may be
+		// given once a named one is freed.
+		ObjectID id = 0;
 
 		Singleton(const StringName &p_name = StringName(), Object *p_ptr = nullptr) :
-				name(p_name), ptr(p_ptr) {}
+				name(p_name), ptr(p_ptr), id(p_ptr ? p_ptr->get_instance_id() : ObjectID(0)) {}
 	};
 
 private:

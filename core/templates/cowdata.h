@@ -301,7 +301,7 @@ Error CowData<T>::_resize(int p_size) {
 
 		*_get_size() = p_size;
 
-	} else { // shrinking
+	} else if (_ptr) { // shrinking (never without a block; said outright for GCC's bounds check)
 		if (!std::is_trivially_destructible<T>::value) {
 			for (uint32_t i = p_size; i < *_get_size(); i++) {
 				T *t = &_ptr[i];

@@ -120,7 +120,7 @@ PoolVector<uint8_t> gles2_unpack_halves(const PoolVector<uint8_t> &p_array, uint
 	int src_bytes[RedoruRezize::ARRAY_INDEX] = {};
 	int dst_bytes[RedoruRezize::ARRAY_INDEX] = {};
 	int halves[RedoruRezize::ARRAY_INDEX] = {};
-	int src_stride = 0, dst_stride = 0;
+	int dst_stride = 0;
 	r_format = p_format;
 	for (int i = 0; i < RedoruRezize::ARRAY_INDEX; i++) {
 		if (!(p_format & (1u << i))) {
@@ -134,7 +134,6 @@ PoolVector<uint8_t> gles2_unpack_halves(const PoolVector<uint8_t> &p_array, uint
 			dst_bytes[i] = halves[i] * 4;
 			r_format &= ~GLES2_ATTRIB_ROWS[i].compress_bit;
 		}
-		src_stride += src_bytes[i];
 		dst_stride += dst_bytes[i];
 	}
 	PoolVector<uint8_t> out;

@@ -14,6 +14,7 @@
 
 #include "core/math/transform.h"
 #include "core/templates/list.h"
+#include "core/variant/variant_fwd.h"
 #include "modules/bullet/rid_bullet.h"
 #include "modules/bullet/shape_owner_bullet.h"
 

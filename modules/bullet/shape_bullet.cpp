@@ -21,6 +21,7 @@
 #include <BulletCollision/CollisionShapes/btTriangleMesh.h>
 
 #include <cstring>
+#include <vector>
 
 ShapeBullet *ShapeBullet::create(PhysicsServer::ShapeType p_type) {
 	switch (p_type) {

@@ -25,6 +25,7 @@ class BulletPhysicsDirectSpaceState;
 class CollisionObjectBullet;
 class RigidBodyBullet;
 class SoftBodyBullet;
+class SpaceBullet;
 class btBroadphaseInterface;
 class btCollisionConfiguration;
 class btCollisionDispatcher;

@@ -1,5 +1,6 @@
 // The space queries of BulletPhysicsDirectSpaceState.
 
+#include "modules/bullet/area_bullet.h"
 #include "modules/bullet/bullet_physics_server.h"
 #include "modules/bullet/bullet_types_converter.h"
 #include "modules/bullet/collision_object_bullet.h"

@@ -507,6 +507,10 @@ static QV_FORCE_INLINE bool _iter_step(Variant &p_counter, const Variant &p_cont
 // thread's stack end plus a margin for the engine code between two script
 // levels and for the error report. Sanitized builds have frames many times
 // larger, so the call depth alone does not keep the stack safe.
+// The stack is measured from its low end up to the first script call of
+// the thread, not by the block's reported size: the C library may keep the
+// thread's static TLS at the top of that block (ThreadSanitizer's takes
+// most of a small thread's block), which no call can use.
 static uintptr_t _native_stack_floor() {
 	static thread_local uintptr_t floor = 0;
 	if (!floor) {
@@ -517,8 +521,12 @@ static uintptr_t _native_stack_floor() {
 			pthread_attr_getstack(&attr, &addr, &size);
 			pthread_attr_destroy(&attr);
 		}
-		if (!addr || size < 256 * 1024) {
-			floor = 1; // unknown: only the depth counts
+		char here;
+		if (addr && uintptr_t(&here) > uintptr_t(addr) && uintptr_t(&here) - uintptr_t(addr) < size) {
+			size = uintptr_t(&here) - uintptr_t(addr);
+		}
+		if (!addr || size < 96 * 1024) {
+			floor = 1; // unknown, or too small to keep a margin: only the depth counts
 		} else {
 			// At most a quarter of the stack: a thread made with a small one
 			// (script threads get 256 KiB) still runs script calls.

@@ -6,6 +6,7 @@
 #include <numeric>
 #include <tuple>
 
+#include "core/math/aabb.h"
 #include "core/math/quick_hull.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include "core/math/math_funcs.h"
 #include "core/object/class_db.h"
 #include "core/object/func_ref.h"
+#include "core/templates/pool_vector.h"
 #include "core/variant/variant_parser.h"
 #include "modules/visual_script/visual_script_function_call.h"
 

@@ -2,6 +2,7 @@
 
 #include "core/object/class_db.h"
 #include "core/object/message_queue.h"
+#include "scene/resources/skin.h"
 #include "scene/scene_string_names.h"
 
 Skeleton::Skeleton() {

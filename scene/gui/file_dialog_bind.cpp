@@ -3,6 +3,7 @@
 // the signals and the constants.
 
 #include "core/object/class_db.h"
+#include "core/os/input_event.h"
 #include "scene/gui/box_container.h"
 #include "scene/gui/file_dialog.h"
 #include "scene/gui/line_edit.h"

@@ -1,6 +1,7 @@
 // GraphEdit: the script interface.
 
 #include "core/object/class_db.h"
+#include "core/os/input_event.h"
 #include "scene/gui/box_container.h"
 #include "scene/gui/graph_edit.h"
 

@@ -2,6 +2,7 @@
 // properties, signals and constants, in registration order.
 
 #include "core/object/class_db.h"
+#include "core/os/input_event.h"
 #include "scene/gui/rich_text_label.h"
 #include "scene/gui/scroll_bar.h"
 

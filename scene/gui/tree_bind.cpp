@@ -2,6 +2,7 @@
 // routing reach by name, the methods, properties, signals and constants.
 
 #include "core/object/class_db.h"
+#include "core/os/input_event.h"
 #include "scene/gui/tree.h"
 
 void Tree::_bind_methods() {

@@ -10,6 +10,7 @@
 // setters store and, while the joint exists, forward each value at once.
 // Angles shown in degrees are kept in radians.
 
+#include "core/templates/rid.h"
 #include "scene/3d/spatial.h"
 
 class PhysicsBody;

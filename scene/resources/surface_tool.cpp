@@ -1,6 +1,7 @@
 #include "scene/resources/surface_tool.h"
 
 #include "core/base/error_macros.h"
+#include "core/math/transform.h"
 #include "core/templates/sort_array.h"
 
 void SurfaceTool::begin(Mesh::PrimitiveType p_primitive) {

@@ -138,7 +138,26 @@ RID Physics2DServerWrapMT::_pool_take(int p_pool) {
 
 void Physics2DServerWrapMT::thread_step(real_t p_delta) {
 	wrapped_server->step(p_delta);
-	step_done->post();
+}
+
+// Runs on the physics thread after everything queued before the sync: it
+// lends the server to the main thread and waits until it is given back.
+void Physics2DServerWrapMT::thread_park() {
+	parked->post();
+	resumed->wait();
+}
+
+void Physics2DServerWrapMT::_take_server() {
+	command_queue.push(this, &Physics2DServerWrapMT::thread_park);
+	parked->wait();
+	server_thread_id = main_thread;
+	held = true;
+}
+
+void Physics2DServerWrapMT::_give_server_back() {
+	held = false;
+	server_thread_id = physics_thread_id;
+	resumed->post();
 }
 
 void Physics2DServerWrapMT::_thread_callback(void *p_instance) {
@@ -147,7 +166,8 @@ void Physics2DServerWrapMT::_thread_callback(void *p_instance) {
 }
 
 void Physics2DServerWrapMT::thread_loop() {
-	server_thread_id = Thread::get_caller_id();
+	physics_thread_id = Thread::get_caller_id();
+	server_thread_id = physics_thread_id;
 	wrapped_server->init();
 	exit_requested = false;
 	thread_ready = true;
@@ -163,13 +183,15 @@ void Physics2DServerWrapMT::init() {
 		wrapped_server->init();
 		return;
 	}
-	step_done = Semaphore::create();
+	parked = Semaphore::create();
+	resumed = Semaphore::create();
 	physics_thread = Thread::create(_thread_callback, this);
 	if (!physics_thread) {
 		// No thread to be had: run as in model 1, on this thread.
 		ERR_PRINT("Can't start the 2D physics thread; the physics run on the main thread.");
-		memdelete(step_done);
-		step_done = nullptr;
+		memdelete(parked);
+		memdelete(resumed);
+		parked = resumed = nullptr;
 		has_own_thread = false;
 		server_thread_id = Thread::get_caller_id();
 		command_queue.flush_all();
@@ -183,6 +205,9 @@ void Physics2DServerWrapMT::init() {
 
 void Physics2DServerWrapMT::step(float p_step) {
 	if (has_own_thread) {
+		if (held) {
+			_give_server_back();
+		}
 		command_queue.push(this, &Physics2DServerWrapMT::thread_step, p_step);
 	} else {
 		command_queue.flush_all(); // flush all pending from other threads
@@ -191,18 +216,21 @@ void Physics2DServerWrapMT::step(float p_step) {
 }
 
 void Physics2DServerWrapMT::sync() {
-	if (step_done) {
-		if (first_sync) {
-			first_sync = false;
-		} else {
-			step_done->wait(); // wait for the previous step
-		}
+	if (has_own_thread && !held && Thread::get_caller_id() == main_thread) {
+		_take_server(); // waits for the step queued last
 	}
-	wrapped_server->sync();
+	if (_on_server_thread() || !has_own_thread) {
+		wrapped_server->sync();
+	} else {
+		_queued(&Physics2DServer::sync)();
+	}
 }
 
 void Physics2DServerWrapMT::finish() {
 	if (physics_thread) {
+		if (held) {
+			_give_server_back();
+		}
 		command_queue.push(this, &Physics2DServerWrapMT::thread_exit);
 		Thread::wait_to_finish(physics_thread);
 		memdelete(physics_thread);
@@ -218,9 +246,10 @@ void Physics2DServerWrapMT::finish() {
 			pools[i].erase(pools[i].front());
 		}
 	}
-	if (step_done) {
-		memdelete(step_done);
-		step_done = nullptr;
+	if (parked) {
+		memdelete(parked);
+		memdelete(resumed);
+		parked = resumed = nullptr;
 	}
 }
 

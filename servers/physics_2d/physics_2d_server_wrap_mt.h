@@ -11,7 +11,10 @@
 // server thread has run it and everything queued before it; creates take a
 // handle made ahead of time from a pool of their kind. Direct states,
 // motion tests and shape collision answer only on the main thread. With its
-// own thread, step only queues the step, and the next sync waits for it.
+// own thread, step only queues the step; the next sync waits for it and for
+// everything queued before, then the physics thread lends the server to the
+// main thread until the next step, so that the query flush and its
+// callbacks (and what they change) run on the main thread alone.
 // Callback receivers travel as instance ids, never as raw pointers. Every
 // row of servers/physics_2d_server_ops.h says which of these it is.
 
@@ -49,14 +52,16 @@ class Physics2DServerWrapMT : public Physics2DServer {
 
 	Physics2DServer *wrapped_server; // owned
 	mutable CommandQueueMT command_queue;
-	std::atomic<Thread::ID> server_thread_id{ 0 }; // 0 until the physics thread runs (own thread)
+	std::atomic<Thread::ID> server_thread_id{ 0 }; // who may call the wrapped server now; 0 while the physics thread starts
 	Thread::ID main_thread; // the thread that built the proxy
+	Thread::ID physics_thread_id = 0; // the proxy's own thread, once it runs
 	std::atomic<bool> exit_requested{ false }; // physics thread only
 	Thread *physics_thread = nullptr;
 	std::atomic<bool> thread_ready{ false };
 	bool has_own_thread;
-	Semaphore *step_done = nullptr; // posted after each step on the physics thread
-	bool first_sync = true; // the first sync has no step to wait for
+	Semaphore *parked = nullptr; // posted by the physics thread once it waits for the main thread
+	Semaphore *resumed = nullptr; // posted by the main thread to give the server back
+	bool held = false; // main thread only: the main thread has the server (from sync to step)
 	Mutex *pool_mutex;
 	int pool_size; // handles made per refill, at least 1
 	List<RID> pools[POOL_MAX];
@@ -65,6 +70,9 @@ class Physics2DServerWrapMT : public Physics2DServer {
 	void thread_loop();
 	void thread_exit() { exit_requested = true; }
 	void thread_step(real_t p_delta);
+	void thread_park();
+	void _take_server();
+	void _give_server_back();
 	int _refill(int p_pool);
 	RID _pool_take(int p_pool);
 	void _area_set_monitor_callback_by_id(RID p_area, ObjectID p_receiver, StringName p_method);

@@ -12,6 +12,7 @@
 // slider and cone-twist angles use, and shortest_arc_sw the rotation from
 // one unit vector to another.
 
+#include "core/base/error_macros.h"
 #include "core/math/quat.h"
 #include "core/math/transform.h"
 

@@ -195,22 +195,36 @@ public:
 
 } // namespace
 
+// Run alone in a process of its own (the resolver can be replaced only for
+// a whole process), started by the test below.
+TEST(FileAccessNetworkChild, DISABLED_ANameIsTriedAtEachOfItsAddresses) {
+	memnew(DualStackResolver); // this process's resolver from now on
+	TestServer server;
+	server.expected_password = "secret";
+	ASSERT_TRUE(server.start());
+	FileAccessNetworkClient client;
+	client.set_timeout(10000);
+	EXPECT_EQ(client.connect("localhost", server.port, "secret"), OK);
+}
+
 // The name's first address has no server (it listens on 127.0.0.1 only):
-// the next one is tried. The resolver can be replaced only for a whole
-// process, so this runs in a child of its own.
+// the next one is tried. The child is a fresh run of this program, not a
+// fork that goes on: a forked copy of a threaded process must not start
+// threads (the sanitizers refuse it, and a lock another thread held at the
+// fork stays held).
 TEST(FileAccessNetwork, ANameIsTriedAtEachOfItsAddresses) {
+	char exe[4096];
+	const ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
+	ASSERT_GT(n, 0);
+	exe[n] = 0;
+	char also[] = "--gtest_also_run_disabled_tests";
+	char filter[] = "--gtest_filter=FileAccessNetworkChild.DISABLED_ANameIsTriedAtEachOfItsAddresses";
+	char *argv[] = { exe, also, filter, nullptr };
 	pid_t pid = fork();
 	ASSERT_GE(pid, 0);
 	if (pid == 0) {
-		memnew(DualStackResolver); // the child's resolver from now on
-		TestServer server;
-		server.expected_password = "secret";
-		if (!server.start()) {
-			_exit(2);
-		}
-		FileAccessNetworkClient client;
-		client.set_timeout(10000);
-		_exit(client.connect("localhost", server.port, "secret") == OK ? 0 : 1);
+		execv(exe, argv);
+		_exit(127);
 	}
 	int status = -1;
 	bool ended = wait_for([&]() { return waitpid(pid, &status, WNOHANG) == pid; }, 30000);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -323,7 +324,10 @@ TEST_F(InputMapTest, ThePassOverAllActionsAgreesWithAskingEachAction) {
 		}
 	};
 	check_all("as built");
-	EXPECT_EQ(pass_of(map, joy_button(0, 1, true)).names, (std::vector<std::string>{ "jump", "menu" }));
+	// Both actions, in the map's order, which follows the names' hashes.
+	std::vector<std::string> both = pass_of(map, joy_button(0, 1, true)).names;
+	std::sort(both.begin(), both.end());
+	EXPECT_EQ(both, (std::vector<std::string>{ "jump", "menu" }));
 
 	space->set_scancode(KEY_ENTER); // a bound event edited in place
 	check_all("after a bound key changed");

@@ -19,17 +19,19 @@
 #include "platform/x11/os_x11.h"
 #include "servers/redoru_rezize.h"
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
 
 // OS_X11 whose millisecond clock a test can set (double-click timing).
+// Atomics: the audio driver's thread reads the clock while a test sets it.
 class X11TestOS : public OS_X11 {
 public:
-	bool fake_clock = false;
-	uint64_t fake_usec = 0;
+	std::atomic<bool> fake_clock{ false };
+	std::atomic<uint64_t> fake_usec{ 0 };
 
-	uint64_t get_ticks_usec() const override { return fake_clock ? fake_usec : OS_X11::get_ticks_usec(); }
+	uint64_t get_ticks_usec() const override { return fake_clock ? fake_usec.load() : OS_X11::get_ticks_usec(); }
 };
 
 X11TestOS *x11_os();

@@ -69,9 +69,11 @@ TEST_F(Joint2DTest, CollisionExclusionFollowsTheJoint) {
 	PinJoint2D *j = joint<PinJoint2D>(NodePath("../A"), NodePath("../B"));
 	EXPECT_EQ(exceptions_of(a), 1);
 	EXPECT_EQ(exceptions_of(b), 1);
-	const RID first = j->get_joint();
+	// Told apart by id: a rebuilt joint may be given the freed one's address.
+	const uint32_t first_id = j->get_joint().get_id();
 	j->set_exclude_nodes_from_collision(false);
-	EXPECT_NE(j->get_joint(), first);
+	ASSERT_TRUE(j->get_joint().is_valid());
+	EXPECT_NE(j->get_joint().get_id(), first_id);
 	EXPECT_EQ(exceptions_of(a), 0);
 	j->set_exclude_nodes_from_collision(true);
 	EXPECT_EQ(exceptions_of(b), 1);

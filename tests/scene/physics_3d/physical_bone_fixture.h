@@ -78,7 +78,9 @@ protected:
 	}
 	// Makes the skeleton anew, without bodies, on the server named (the
 	// root's world made anew with it). A world's space is freed through
-	// the server of the moment, so Bullet, once chosen, stays.
+	// the server of the moment, so the old world goes before its server
+	// (its handle, given to the next server, could name that server's own
+	// space at the same address), and Bullet, once chosen, stays.
 	void use_server(const std::string &p_name) {
 		if (sk) {
 			root()->remove_child(sk);
@@ -88,6 +90,7 @@ protected:
 		if (p_name != server_name) {
 			ASSERT_NE(server_name, "Bullet");
 			server_name = p_name;
+			root()->set_world(Ref<World>());
 			physics->finish();
 			memdelete(physics);
 			joint_log = nullptr;
@@ -113,7 +116,6 @@ protected:
 		sk->set_bone_rest(1, Transform(Basis(), Vector3(0, 1, 0)));
 		sk->set_bone_rest(2, Transform(Basis(), Vector3(0, 1, 0)));
 		sk->set_bone_rest(3, Transform(Basis(), Vector3(1, 0, 0)));
-		// The old world's space went with the old server.
 		errors.clear();
 	}
 	// A body named after its bone, with a small box, under p_parent (the

@@ -120,6 +120,8 @@ TEST_F(PhysicsJointTest, BuildsAndFreesTheServerJoint) {
 	PinJoint *pin = joint<PinJoint>(Vector3(1, 2, 3), NodePath("../A"), NodePath("../B"));
 	const RID first = pin->get_joint();
 	ASSERT_TRUE(first.is_valid());
+	// Told apart by id: a rebuilt joint may be given the freed one's address.
+	const uint32_t first_id = first.get_id();
 	EXPECT_EQ(physics->pin_joint_get_local_a(first), Vector3(1, 2, 3));
 	EXPECT_EQ(physics->pin_joint_get_local_b(first), Vector3(0, 2, 3));
 	EXPECT_EQ(exceptions_of(physics, a->get_rid()), 1);
@@ -134,7 +136,8 @@ TEST_F(PhysicsJointTest, BuildsAndFreesTheServerJoint) {
 	pin->set_node_a(NodePath("../A"));
 	EXPECT_EQ(pin->get_joint(), first);
 	pin->set_exclude_nodes_from_collision(false);
-	EXPECT_NE(pin->get_joint(), first);
+	ASSERT_TRUE(pin->get_joint().is_valid());
+	EXPECT_NE(pin->get_joint().get_id(), first_id);
 	EXPECT_EQ(exceptions_of(physics, a->get_rid()), 0);
 	EXPECT_EQ(exceptions_of(physics, b->get_rid()), 0);
 	EXPECT_EQ(physics->joint_get_solver_priority(pin->get_joint()), 5);

@@ -323,10 +323,14 @@ TEST(SpaceQueries3D, ScriptWrappersAnswerInDictionariesAndArrays) {
 	const Array overlaps = state->callv("intersect_shape", args);
 	ASSERT_EQ(overlaps.size(), 1);
 	EXPECT_EQ(Dictionary(overlaps[0])["shape"], Variant(0));
-	args.push_back(-3);
 	ErrorCapture errors(true);
-	EXPECT_EQ(Array(state->callv("collide_shape", args)).size(), 0);
-	EXPECT_EQ(errors.last(), "Condition \"p_size < 0\" is true. Returned: ERR_INVALID_PARAMETER");
+	// The most negative count must be refused before it is doubled.
+	for (int negative : { -3, INT32_MIN }) {
+		args.resize(1);
+		args.push_back(negative);
+		EXPECT_EQ(Array(state->callv("collide_shape", args)).size(), 0) << negative;
+		EXPECT_EQ(errors.last(), "Condition \"max < 0\" is true. Returned: Array()") << negative;
+	}
 	args.clear();
 	args.push_back(Variant());
 	EXPECT_EQ(Dictionary(state->callv("get_rest_info", args)).size(), 0);
