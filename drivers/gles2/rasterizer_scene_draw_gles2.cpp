@@ -751,7 +751,7 @@ void RasterizerSceneGLES2::_setup_refprobes(ReflectionProbeInstance *p_refprobe1
 		Color ambient(0, 0, 0, 1);
 		if (p->interior) {
 			ambient = p->interior_ambient * p->interior_ambient_energy;
-			ambient.a = p->interior_ambient_probe_contrib;
+			ambient.a = p->interior_ambient_probe_contribution;
 		} else if (p_env) {
 			ambient = p_env->ambient_color * p_env->ambient_energy;
 			ambient.a = p_env->ambient_sky_contribution;

@@ -10,6 +10,8 @@ RasterizerStorageGLES2 *RasterizerStorageGLES2::base_singleton = nullptr;
 RasterizerStorageGLES2::RasterizerStorageGLES2() {
 	base_singleton = this;
 	system_fbo = 0;
+	// New lights start with the 2.1 driver's own, smaller shadow bias.
+	light_param_defaults[RedoruRezize::LIGHT_PARAM_SHADOW_BIAS] = 0.02f;
 }
 
 RasterizerStorageGLES2::~RasterizerStorageGLES2() {
@@ -252,10 +254,16 @@ RedoruRezize::InstanceType RasterizerStorageGLES2::get_base_type(RID p_rid) cons
 	if (lightmap_capture_owner.owns(p_rid)) {
 		return RedoruRezize::INSTANCE_LIGHTMAP_CAPTURE;
 	}
+	if (gi_probe_owner.owns(p_rid)) {
+		return RedoruRezize::INSTANCE_GI_PROBE;
+	}
+	if (particles_owner.owns(p_rid)) {
+		return RedoruRezize::INSTANCE_PARTICLES;
+	}
 	if (texture_owner.get_or_null(p_rid) || render_target_owner.get_or_null(p_rid) || shader_owner.get_or_null(p_rid) || material_owner.get_or_null(p_rid) || skeleton_owner.owns(p_rid)) {
 		return RedoruRezize::INSTANCE_NONE;
 	}
-	return RasterizerStorageRecording::get_base_type(p_rid);
+	return RedoruRezize::INSTANCE_NONE;
 }
 
 bool RasterizerStorageGLES2::free(RID p_rid) {
@@ -273,7 +281,7 @@ bool RasterizerStorageGLES2::free(RID p_rid) {
 		material_owner.free(p_rid);
 		return true;
 	}
-	if (_free_scene_record(p_rid)) {
+	if (_free_scene_record(p_rid) || free_common_record(p_rid) || _free_particles_or_gi_data(p_rid)) {
 		return true;
 	}
 	if (RenderTarget *rt = render_target_owner.get_or_null(p_rid)) {
@@ -319,35 +327,14 @@ bool RasterizerStorageGLES2::free(RID p_rid) {
 		canvas_light_shadow_owner.free(p_rid);
 		return true;
 	}
-	return RasterizerStorageRecording::free(p_rid);
+	return false;
 }
 
 // ---- freeing the records instances are built on ----
 
-void RasterizerStorageGLES2::_instances_drop_base(Instantiable *p_base) {
-	// Each instance drops the base; one that does not unlink itself is
-	// unlinked here.
-	while (SelfList<RasterizerScene::InstanceBase> *e = p_base->instance_list.first()) {
-		e->self()->base_removed();
-		if (e->in_list()) {
-			p_base->instance_list.remove(e);
-		}
-	}
-}
-
-RasterizerStorageGLES2::Instantiable *RasterizerStorageGLES2::_scene_object(RID p_rid) const {
-	if (Light *light = light_owner.get_or_null(p_rid)) {
-		return light;
-	}
-	if (ReflectionProbe *probe = reflection_probe_owner.get_or_null(p_rid)) {
-		return probe;
-	}
-	return lightmap_capture_owner.get_or_null(p_rid);
-}
-
 bool RasterizerStorageGLES2::_free_scene_record(RID p_rid) {
 	if (Mesh *mesh = mesh_owner.get_or_null(p_rid)) {
-		_instances_drop_base(mesh);
+		mesh->notify_instances_removed();
 		mesh_clear(p_rid);
 		while (SelfList<MultiMesh> *e = mesh->multimeshes.first()) {
 			MultiMesh *multimesh = e->self();
@@ -359,7 +346,7 @@ bool RasterizerStorageGLES2::_free_scene_record(RID p_rid) {
 		return true;
 	}
 	if (MultiMesh *multimesh = multimesh_owner.get_or_null(p_rid)) {
-		_instances_drop_base(multimesh);
+		multimesh->notify_instances_removed();
 		if (Mesh *mesh = mesh_owner.get_or_null(multimesh->mesh)) {
 			mesh->multimeshes.remove(&multimesh->mesh_list);
 		}
@@ -368,19 +355,8 @@ bool RasterizerStorageGLES2::_free_scene_record(RID p_rid) {
 		multimesh_owner.free(p_rid);
 		return true;
 	}
-	if (Instantiable *scene_object = _scene_object(p_rid)) {
-		_instances_drop_base(scene_object);
-		if (light_owner.owns(p_rid)) {
-			light_owner.free(p_rid);
-		} else if (reflection_probe_owner.owns(p_rid)) {
-			reflection_probe_owner.free(p_rid);
-		} else {
-			lightmap_capture_owner.free(p_rid);
-		}
-		return true;
-	}
 	if (Immediate *im = immediate_owner.get_or_null(p_rid)) {
-		_instances_drop_base(im);
+		im->notify_instances_removed();
 		immediate_owner.free(p_rid);
 		return true;
 	}
@@ -430,7 +406,6 @@ void RasterizerStorageGLES2::update_dirty_resources() {
 	}
 	update_dirty_skeletons();
 	update_dirty_multimeshes();
-	RasterizerStorageRecording::update_dirty_resources();
 }
 
 void RasterizerStorageGLES2::render_info_begin_capture() {

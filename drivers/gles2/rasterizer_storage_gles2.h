@@ -8,9 +8,10 @@
 // the default textures and full-screen quad, the frame state the driver
 // parts share and the render counters; shaders and materials, and the
 // records the 3D renderer reads: meshes in GL buffers, multimeshes,
-// immediates, skeletons with their bone textures, lights, reflection
-// probes and lightmap captures. Particles and GI probes are still kept by
-// the recording storage it derives from.
+// immediates, skeletons with their bone textures. Lights, reflection
+// probes, GI probes and lightmap captures are the storage base's; GPU
+// particles and the GI probes' 3D textures, which GL 2.1 does not draw,
+// keep their settings and bytes only.
 //
 // Every call runs on the thread that owns the GL context, after
 // RasterizerGLES2::is_viable loaded the entry points. GL names are 0 for
@@ -22,7 +23,7 @@
 #include "drivers/gl_loader/gl_loader.h"
 #include "drivers/gles2/program_classes_gles2.h"
 #include "drivers/gles2/shader_compiler_gles2.h"
-#include "servers/visual/rasterizer_recording.h"
+#include "drivers/gles_common/rasterizer_storage_common.h"
 
 class RasterizerCanvasGLES2;
 
@@ -50,7 +51,7 @@ class RasterizerCanvasGLES2;
 #define QV_GL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG 0x8C03
 #define QV_GL_ETC1_RGB8_OES 0x8D64
 
-class RasterizerStorageGLES2 : public RasterizerStorageRecording {
+class RasterizerStorageGLES2 : public RasterizerStorageCommon {
 public:
 	static GLuint system_fbo; // the window's framebuffer (0 under GLX)
 	static RasterizerStorageGLES2 *base_singleton;
@@ -116,13 +117,6 @@ public:
 
 	// ---- base records of what a 3D instance can use (rasterizer_storage_mesh_gles2.cpp) ----
 
-	// Anything an instance can have as its base; instance_list holds the
-	// instances' dependency items.
-	struct Instantiable : public RID_Data {
-		SelfList<RasterizerScene::InstanceBase>::List instance_list;
-		// Tells every instance of this base what changed.
-		void instance_change_notify(bool p_aabb, bool p_materials);
-	};
 	struct GeometryOwner : public Instantiable {};
 	// Something drawn with one material: a mesh surface or an immediate.
 	struct Geometry : public Instantiable {
@@ -327,6 +321,70 @@ public:
 	RID immediate_get_material(RID p_immediate) const override;
 	AABB immediate_get_aabb(RID p_immediate) const override;
 
+	// ---- particles and GI probe textures (rasterizer_storage_particles_gles2.cpp) ----
+
+	// A particle system's settings as last sent; nothing simulates them on
+	// GL 2.1 (CPU particles are the nodes' own). The box is the custom one.
+	struct Particles : public Instantiable {
+		bool emitting = false; // until switched off: a one-shot cycle never ends by itself
+		int amount = 0;
+		float lifetime = 0;
+		bool one_shot = false;
+		float pre_process_time = 0;
+		float explosiveness = 0;
+		float randomness = 0;
+		float speed_scale = 0;
+		bool use_local_coordinates = false;
+		RID process_material;
+		int fixed_fps = 0;
+		bool fractional_delta = false;
+		RedoruRezize::ParticlesDrawOrder draw_order = RedoruRezize::PARTICLES_DRAW_ORDER_INDEX;
+		Vector<RID> draw_pass_meshes; // one per pass; entries may be null
+		Transform emission_transform;
+		AABB aabb;
+	};
+	RID_Owner<Particles> particles_owner;
+
+	// The bytes of a GI probe's lighting, every mip level as last
+	// uploaded: GL 2.1 has no 3D textures to hold them.
+	struct GIProbeData : public RID_Data {
+		int depth = 0; // of level 0
+		Vector<PoolVector<uint8_t>> levels; // mip 0 first, sized at creation
+	};
+	RID_Owner<GIProbeData> gi_probe_data_owner;
+
+	RID particles_create() override;
+	void particles_set_emitting(RID p_particles, bool p_emitting) override;
+	bool particles_get_emitting(RID p_particles) override;
+	void particles_set_amount(RID p_particles, int p_amount) override;
+	void particles_set_lifetime(RID p_particles, float p_lifetime) override;
+	void particles_set_one_shot(RID p_particles, bool p_one_shot) override;
+	void particles_set_pre_process_time(RID p_particles, float p_time) override;
+	void particles_set_explosiveness_ratio(RID p_particles, float p_ratio) override;
+	void particles_set_randomness_ratio(RID p_particles, float p_ratio) override;
+	void particles_set_custom_aabb(RID p_particles, const AABB &p_aabb) override;
+	void particles_set_speed_scale(RID p_particles, float p_scale) override;
+	void particles_set_use_local_coordinates(RID p_particles, bool p_enable) override;
+	void particles_set_process_material(RID p_particles, RID p_material) override;
+	void particles_set_fixed_fps(RID p_particles, int p_fps) override;
+	void particles_set_fractional_delta(RID p_particles, bool p_enable) override;
+	bool particles_is_inactive(RID p_particles) override;
+	void particles_request_process(RID p_particles) override;
+	void particles_restart(RID p_particles) override;
+	void particles_set_draw_order(RID p_particles, RedoruRezize::ParticlesDrawOrder p_order) override;
+	void particles_set_draw_passes(RID p_particles, int p_passes) override;
+	void particles_set_draw_pass_mesh(RID p_particles, int p_pass, RID p_mesh) override;
+	AABB particles_get_current_aabb(RID p_particles) override;
+	void particles_set_emission_transform(RID p_particles, const Transform &p_transform) override;
+	AABB particles_get_aabb(RID p_particles) const override;
+	int particles_get_draw_passes(RID p_particles) const override;
+	RID particles_get_draw_pass_mesh(RID p_particles, int p_pass) const override;
+	GIProbeCompression gi_probe_get_dynamic_data_get_preferred_compression() const override { return GI_PROBE_UNCOMPRESSED; }
+	RID gi_probe_dynamic_data_create(int p_width, int p_height, int p_depth, GIProbeCompression p_compression) override;
+	void gi_probe_dynamic_data_update(RID p_gi_probe_data, int p_depth_slice, int p_slice_count, int p_mipmap, const void *p_data) override;
+	// Frees particles or a GI probe texture (false for any other handle).
+	bool _free_particles_or_gi_data(RID p_rid);
+
 	// ---- skeletons and instance dependencies (rasterizer_storage_skeleton_gles2.cpp) ----
 
 	// Bone rows on the CPU and, unless skinning falls back to the CPU, in a
@@ -364,126 +422,9 @@ public:
 	// keeps instance lists for.
 	Instantiable *_dependency_base(RID p_base, RedoruRezize::InstanceType p_type, bool &r_known) const;
 	void update_dirty_skeletons();
-	void _instances_drop_base(Instantiable *p_base);
-	// The light, reflection probe or lightmap capture behind a handle, or null.
-	Instantiable *_scene_object(RID p_rid) const;
-	// Frees a mesh, multimesh, immediate, skeleton, light, reflection probe
-	// or lightmap capture (false for any other handle).
+	// Frees a mesh, multimesh, immediate or skeleton (false for any other
+	// handle).
 	bool _free_scene_record(RID p_rid);
-
-	// ---- lights, reflection probes and lightmap captures (rasterizer_storage_light_gles2.cpp) ----
-
-	// Parameter records with no GL objects; the 3D renderer reads them.
-	struct Light : public Instantiable {
-		RedoruRezize::LightType type = RedoruRezize::LIGHT_DIRECTIONAL;
-		float param[RedoruRezize::LIGHT_PARAM_MAX];
-		Color color = Color(1, 1, 1, 1);
-		Color shadow_color = Color(0, 0, 0, 1);
-		RID projector;
-		bool shadow = false;
-		bool negative = false;
-		bool reverse_cull = false;
-		uint32_t cull_mask = 0xFFFFFFFF;
-		RedoruRezize::LightBakeMode bake_mode = RedoruRezize::LIGHT_BAKE_INDIRECT;
-		RedoruRezize::LightOmniShadowMode omni_shadow_mode = RedoruRezize::LIGHT_OMNI_SHADOW_DUAL_PARABOLOID;
-		RedoruRezize::LightOmniShadowDetail omni_shadow_detail = RedoruRezize::LIGHT_OMNI_SHADOW_DETAIL_VERTICAL;
-		RedoruRezize::LightDirectionalShadowMode directional_shadow_mode = RedoruRezize::LIGHT_DIRECTIONAL_SHADOW_ORTHOGONAL;
-		RedoruRezize::LightDirectionalShadowDepthRangeMode directional_range_mode = RedoruRezize::LIGHT_DIRECTIONAL_SHADOW_DEPTH_RANGE_STABLE;
-		bool directional_blend_splits = false;
-		uint64_t version = 0; // raised by every change to the light's reach or shadows
-	};
-	mutable RID_Owner<Light> light_owner;
-
-	struct ReflectionProbe : public Instantiable {
-		RedoruRezize::ReflectionProbeUpdateMode update_mode = RedoruRezize::REFLECTION_PROBE_UPDATE_ONCE;
-		float intensity = 1.0f;
-		Color interior_ambient = Color(0, 0, 0, 1);
-		float interior_ambient_energy = 1.0f;
-		float interior_ambient_probe_contrib = 0.0f;
-		float max_distance = 0.0f;
-		Vector3 extents = Vector3(1, 1, 1);
-		Vector3 origin_offset;
-		bool interior = false;
-		bool box_projection = false;
-		bool enable_shadows = false;
-		uint32_t cull_mask = 0xFFFFF;
-		int resolution = 128;
-	};
-	mutable RID_Owner<ReflectionProbe> reflection_probe_owner;
-
-	struct LightmapCapture : public Instantiable {
-		PoolVector<LightmapCaptureOctree> octree;
-		AABB bounds;
-		Transform cell_xform;
-		int cell_subdiv = 1;
-		float energy = 1.0f;
-	};
-	mutable RID_Owner<LightmapCapture> lightmap_capture_owner;
-
-	RID light_create(RedoruRezize::LightType p_type) override;
-	void light_set_color(RID p_light, const Color &p_color) override;
-	void light_set_param(RID p_light, RedoruRezize::LightParam p_param, float p_value) override;
-	void light_set_shadow(RID p_light, bool p_enabled) override;
-	void light_set_shadow_color(RID p_light, const Color &p_color) override;
-	void light_set_projector(RID p_light, RID p_texture) override;
-	void light_set_negative(RID p_light, bool p_enable) override;
-	void light_set_cull_mask(RID p_light, uint32_t p_mask) override;
-	void light_set_reverse_cull_face_mode(RID p_light, bool p_enabled) override;
-	void light_set_use_gi(RID p_light, bool p_enabled) override;
-	void light_set_bake_mode(RID p_light, RedoruRezize::LightBakeMode p_bake_mode) override;
-	void light_omni_set_shadow_mode(RID p_light, RedoruRezize::LightOmniShadowMode p_mode) override;
-	void light_omni_set_shadow_detail(RID p_light, RedoruRezize::LightOmniShadowDetail p_detail) override;
-	void light_directional_set_shadow_mode(RID p_light, RedoruRezize::LightDirectionalShadowMode p_mode) override;
-	void light_directional_set_blend_splits(RID p_light, bool p_enable) override;
-	void light_directional_set_shadow_depth_range_mode(RID p_light, RedoruRezize::LightDirectionalShadowDepthRangeMode p_range_mode) override;
-	bool light_directional_get_blend_splits(RID p_light) const override;
-	RedoruRezize::LightDirectionalShadowDepthRangeMode light_directional_get_shadow_depth_range_mode(RID p_light) const override;
-	RedoruRezize::LightDirectionalShadowMode light_directional_get_shadow_mode(RID p_light) override;
-	RedoruRezize::LightOmniShadowMode light_omni_get_shadow_mode(RID p_light) override;
-	bool light_has_shadow(RID p_light) const override;
-	RedoruRezize::LightType light_get_type(RID p_light) const override;
-	float light_get_param(RID p_light, RedoruRezize::LightParam p_param) override;
-	Color light_get_color(RID p_light) override;
-	bool light_get_use_gi(RID p_light) override;
-	RedoruRezize::LightBakeMode light_get_bake_mode(RID p_light) override;
-	uint64_t light_get_version(RID p_light) const override;
-	AABB light_get_aabb(RID p_light) const override;
-
-	RID reflection_probe_create() override;
-	void reflection_probe_set_update_mode(RID p_probe, RedoruRezize::ReflectionProbeUpdateMode p_mode) override;
-	void reflection_probe_set_intensity(RID p_probe, float p_intensity) override;
-	void reflection_probe_set_interior_ambient(RID p_probe, const Color &p_ambient) override;
-	void reflection_probe_set_interior_ambient_energy(RID p_probe, float p_energy) override;
-	void reflection_probe_set_interior_ambient_probe_contribution(RID p_probe, float p_contrib) override;
-	void reflection_probe_set_max_distance(RID p_probe, float p_distance) override;
-	void reflection_probe_set_extents(RID p_probe, const Vector3 &p_extents) override;
-	void reflection_probe_set_origin_offset(RID p_probe, const Vector3 &p_offset) override;
-	void reflection_probe_set_as_interior(RID p_probe, bool p_enable) override;
-	void reflection_probe_set_enable_box_projection(RID p_probe, bool p_enable) override;
-	void reflection_probe_set_enable_shadows(RID p_probe, bool p_enable) override;
-	void reflection_probe_set_cull_mask(RID p_probe, uint32_t p_layers) override;
-	void reflection_probe_set_resolution(RID p_probe, int p_resolution) override;
-	AABB reflection_probe_get_aabb(RID p_probe) const override;
-	RedoruRezize::ReflectionProbeUpdateMode reflection_probe_get_update_mode(RID p_probe) const override;
-	uint32_t reflection_probe_get_cull_mask(RID p_probe) const override;
-	Vector3 reflection_probe_get_extents(RID p_probe) const override;
-	Vector3 reflection_probe_get_origin_offset(RID p_probe) const override;
-	float reflection_probe_get_origin_max_distance(RID p_probe) const override;
-	bool reflection_probe_renders_shadows(RID p_probe) const override;
-	int reflection_probe_get_resolution(RID p_probe) const;
-
-	RID lightmap_capture_create() override;
-	void lightmap_capture_set_bounds(RID p_capture, const AABB &p_bounds) override;
-	AABB lightmap_capture_get_bounds(RID p_capture) const override;
-	void lightmap_capture_set_octree(RID p_capture, const PoolVector<uint8_t> &p_octree) override;
-	PoolVector<uint8_t> lightmap_capture_get_octree(RID p_capture) const override;
-	void lightmap_capture_set_octree_cell_transform(RID p_capture, const Transform &p_xform) override;
-	Transform lightmap_capture_get_octree_cell_transform(RID p_capture) const override;
-	void lightmap_capture_set_octree_cell_subdiv(RID p_capture, int p_subdiv) override;
-	int lightmap_capture_get_octree_cell_subdiv(RID p_capture) const override;
-	void lightmap_capture_set_energy(RID p_capture, float p_energy) override;
-	float lightmap_capture_get_energy(RID p_capture) const override;
-	const PoolVector<LightmapCaptureOctree> *lightmap_capture_get_octree_ptr(RID p_capture) const override;
 
 	// ---- shaders (rasterizer_storage_shader_gles2.cpp) ----
 
@@ -844,7 +785,6 @@ public:
 	bool free(RID p_rid) override;
 	bool has_os_feature(const String &p_feature) const override;
 	void update_dirty_resources() override;
-	void set_debug_generate_wireframes(bool p_generate) override {}
 	void render_info_begin_capture() override;
 	void render_info_end_capture() override;
 	int get_captured_render_info(RedoruRezize::RenderInfo p_info) override;

@@ -92,7 +92,7 @@ void RasterizerStorageGLES2::immediate_end(RID p_immediate) {
 	ERR_FAIL_COND(!im);
 	ERR_FAIL_COND(!im->building);
 	im->building = false;
-	im->instance_change_notify(true, false);
+	im->notify_instances_changed(true, false);
 }
 
 void RasterizerStorageGLES2::immediate_clear(RID p_immediate) {
@@ -100,14 +100,14 @@ void RasterizerStorageGLES2::immediate_clear(RID p_immediate) {
 	ERR_FAIL_COND(!im);
 	ERR_FAIL_COND(im->building);
 	im->chunks.clear();
-	im->instance_change_notify(true, false);
+	im->notify_instances_changed(true, false);
 }
 
 void RasterizerStorageGLES2::immediate_set_material(RID p_immediate, RID p_material) {
 	Immediate *im = immediate_owner.get_or_null(p_immediate);
 	ERR_FAIL_COND(!im);
 	im->material = p_material;
-	im->instance_change_notify(false, true);
+	im->notify_instances_changed(false, true);
 }
 
 RID RasterizerStorageGLES2::immediate_get_material(RID p_immediate) const {

@@ -174,25 +174,17 @@ RasterizerStorageGLES2::Instantiable *RasterizerStorageGLES2::_dependency_base(R
 			return reflection_probe_owner.get_or_null(p_base);
 		case RedoruRezize::INSTANCE_LIGHTMAP_CAPTURE:
 			return lightmap_capture_owner.get_or_null(p_base);
+		case RedoruRezize::INSTANCE_GI_PROBE:
+			return gi_probe_owner.get_or_null(p_base);
+		case RedoruRezize::INSTANCE_PARTICLES:
+			return particles_owner.get_or_null(p_base);
 		default:
 			r_known = false;
 			return nullptr;
 	}
 }
 
-namespace {
-// Particles and GI probes are kept by the recording storage this one
-// derives from, with their own instance lists.
-bool gles2_recorded_base_type(RedoruRezize::InstanceType p_type) {
-	return p_type == RedoruRezize::INSTANCE_PARTICLES || p_type == RedoruRezize::INSTANCE_GI_PROBE;
-}
-} // namespace
-
 void RasterizerStorageGLES2::instance_add_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) {
-	if (gles2_recorded_base_type(p_instance->base_type)) {
-		RasterizerStorageRecording::instance_add_dependency(p_base, p_instance);
-		return;
-	}
 	bool known = false;
 	Instantiable *inst = _dependency_base(p_base, p_instance->base_type, known);
 	if (!known) {
@@ -203,10 +195,6 @@ void RasterizerStorageGLES2::instance_add_dependency(RID p_base, RasterizerScene
 }
 
 void RasterizerStorageGLES2::instance_remove_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) {
-	if (gles2_recorded_base_type(p_instance->base_type)) {
-		RasterizerStorageRecording::instance_remove_dependency(p_base, p_instance);
-		return;
-	}
 	bool known = false;
 	Instantiable *inst = _dependency_base(p_base, p_instance->base_type, known);
 	if (!known) {

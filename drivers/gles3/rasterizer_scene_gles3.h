@@ -19,6 +19,7 @@
 #include "servers/camera_feed.h"
 #include "core/templates/set.h"
 #include "drivers/gles3/render_list_gles3.h"
+#include "servers/visual/rasterizer_recording.h"
 
 class RasterizerSceneGLES3 : public RasterizerSceneRecording {
 public:

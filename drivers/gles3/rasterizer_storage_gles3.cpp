@@ -1316,7 +1316,7 @@ void RasterizerStorageGLES3::render_target_clear_used(RID p_render_target) {
 // ---- lifetime and queries ----
 
 bool RasterizerStorageGLES3::free(RID p_rid) {
-	if (_free_geometry(p_rid) || _free_shadow_objects(p_rid) || _free_light_objects(p_rid) || _free_gi_objects(p_rid) || _free_sky(p_rid) || _free_particles(p_rid)) {
+	if (_free_geometry(p_rid) || _free_shadow_objects(p_rid) || free_common_record(p_rid) || _free_gi_objects(p_rid) || _free_sky(p_rid) || _free_particles(p_rid)) {
 		return true;
 	}
 	if (RenderTarget *rt = render_target_owner.get_or_null(p_rid)) {
@@ -1339,7 +1339,7 @@ bool RasterizerStorageGLES3::free(RID p_rid) {
 	if (_free_shader_or_material(p_rid)) {
 		return true;
 	}
-	return RasterizerStorageRecording::free(p_rid);
+	return false;
 }
 
 bool RasterizerStorageGLES3::has_os_feature(const String &p_feature) const {

@@ -19,9 +19,9 @@
 #include "drivers/gles3/shader_compiler_gles3.h"
 #include "core/templates/list.h"
 #include "core/templates/set.h"
-#include "servers/visual/rasterizer_recording.h"
+#include "drivers/gles_common/rasterizer_storage_common.h"
 
-class RasterizerStorageGLES3 : public RasterizerStorageRecording {
+class RasterizerStorageGLES3 : public RasterizerStorageCommon {
 public:
 	// The window's framebuffer (the default one under GLX).
 	static GLuint system_fbo;
@@ -417,28 +417,6 @@ public:
 
 	// ---- geometry and the instances built on it ----
 
-	// A resource scene instances are built on: the list of those instances
-	// (each instance is in at most one such list).
-	struct Instantiable : public RID_Data {
-		SelfList<RasterizerScene::InstanceBase>::List instance_list;
-
-		// Tells every instance that the bounds and/or materials changed.
-		void notify_instances_changed(bool p_aabb, bool p_materials) {
-			for (SelfList<RasterizerScene::InstanceBase> *e = instance_list.first(); e; e = e->next()) {
-				e->self()->base_changed(p_aabb, p_materials);
-			}
-		}
-		// Tells every instance that the resource goes; an instance may
-		// unlink itself during the call.
-		void notify_instances_removed() {
-			SelfList<RasterizerScene::InstanceBase> *e = instance_list.first();
-			while (e) {
-				SelfList<RasterizerScene::InstanceBase> *next = e->next();
-				e->self()->base_removed();
-				e = next;
-			}
-		}
-	};
 	// The records that own geometry (meshes, multimeshes).
 	struct GeometryOwner : public Instantiable {};
 	// A drawable piece of geometry with its material.
@@ -583,98 +561,6 @@ public:
 	RID_Owner<Skeleton> skeleton_owner;
 	SelfList<Skeleton>::List skeleton_update_list;
 
-	// ---- lights and reflection probes ----
-
-	// The settings of a 3D light. version grows with every change of what
-	// the light covers or how it casts shadows, so shadows know when to
-	// redraw; the plain colour and energy settings leave it alone.
-	struct Light : public Instantiable {
-		RedoruRezize::LightType type = RedoruRezize::LIGHT_DIRECTIONAL;
-		float param[RedoruRezize::LIGHT_PARAM_MAX];
-		Color color = Color(1, 1, 1, 1);
-		Color shadow_color = Color(0, 0, 0, 1);
-		RID projector; // a texture, or null
-		bool shadow = false;
-		bool negative = false;
-		bool reverse_cull = false;
-		RedoruRezize::LightBakeMode bake_mode = RedoruRezize::LIGHT_BAKE_INDIRECT;
-		uint32_t cull_mask = 0xFFFFFFFF;
-		RedoruRezize::LightOmniShadowMode omni_shadow_mode = RedoruRezize::LIGHT_OMNI_SHADOW_DUAL_PARABOLOID;
-		RedoruRezize::LightOmniShadowDetail omni_shadow_detail = RedoruRezize::LIGHT_OMNI_SHADOW_DETAIL_VERTICAL;
-		RedoruRezize::LightDirectionalShadowMode directional_shadow_mode = RedoruRezize::LIGHT_DIRECTIONAL_SHADOW_ORTHOGONAL;
-		RedoruRezize::LightDirectionalShadowDepthRangeMode directional_range_mode = RedoruRezize::LIGHT_DIRECTIONAL_SHADOW_DEPTH_RANGE_STABLE;
-		bool directional_blend_splits = false;
-		uint64_t version = 0;
-	};
-	RID_Owner<Light> light_owner;
-
-	// The settings of a reflection probe; extents are half the box's size.
-	struct ReflectionProbe : public Instantiable {
-		RedoruRezize::ReflectionProbeUpdateMode update_mode = RedoruRezize::REFLECTION_PROBE_UPDATE_ONCE;
-		float intensity = 1;
-		Color interior_ambient = Color(0, 0, 0, 1);
-		float interior_ambient_energy = 1;
-		float interior_ambient_probe_contribution = 0;
-		float max_distance = 0;
-		Vector3 extents = Vector3(1, 1, 1);
-		Vector3 origin_offset;
-		bool interior = false;
-		bool box_projection = false;
-		bool enable_shadows = false;
-		uint32_t cull_mask = 0xFFFFF; // the 20 layers a probe can see
-	};
-	RID_Owner<ReflectionProbe> reflection_probe_owner;
-
-	RID light_create(RedoruRezize::LightType p_type) override;
-	void light_set_color(RID p_light, const Color &p_color) override;
-	void light_set_param(RID p_light, RedoruRezize::LightParam p_param, float p_value) override;
-	void light_set_shadow(RID p_light, bool p_enabled) override;
-	void light_set_shadow_color(RID p_light, const Color &p_color) override;
-	void light_set_projector(RID p_light, RID p_texture) override;
-	void light_set_negative(RID p_light, bool p_enable) override;
-	void light_set_cull_mask(RID p_light, uint32_t p_mask) override;
-	void light_set_reverse_cull_face_mode(RID p_light, bool p_enabled) override;
-	void light_set_use_gi(RID p_light, bool p_enabled) override;
-	void light_set_bake_mode(RID p_light, RedoruRezize::LightBakeMode p_bake_mode) override;
-	void light_omni_set_shadow_mode(RID p_light, RedoruRezize::LightOmniShadowMode p_mode) override;
-	void light_omni_set_shadow_detail(RID p_light, RedoruRezize::LightOmniShadowDetail p_detail) override;
-	void light_directional_set_shadow_mode(RID p_light, RedoruRezize::LightDirectionalShadowMode p_mode) override;
-	void light_directional_set_blend_splits(RID p_light, bool p_enable) override;
-	void light_directional_set_shadow_depth_range_mode(RID p_light, RedoruRezize::LightDirectionalShadowDepthRangeMode p_range_mode) override;
-	bool light_directional_get_blend_splits(RID p_light) const override;
-	RedoruRezize::LightDirectionalShadowDepthRangeMode light_directional_get_shadow_depth_range_mode(RID p_light) const override;
-	RedoruRezize::LightDirectionalShadowMode light_directional_get_shadow_mode(RID p_light) override;
-	RedoruRezize::LightOmniShadowMode light_omni_get_shadow_mode(RID p_light) override;
-	bool light_has_shadow(RID p_light) const override;
-	RedoruRezize::LightType light_get_type(RID p_light) const override;
-	float light_get_param(RID p_light, RedoruRezize::LightParam p_param) override;
-	Color light_get_color(RID p_light) override;
-	bool light_get_use_gi(RID p_light) override;
-	RedoruRezize::LightBakeMode light_get_bake_mode(RID p_light) override;
-	uint64_t light_get_version(RID p_light) const override;
-	AABB light_get_aabb(RID p_light) const override;
-
-	RID reflection_probe_create() override;
-	void reflection_probe_set_update_mode(RID p_probe, RedoruRezize::ReflectionProbeUpdateMode p_mode) override;
-	void reflection_probe_set_intensity(RID p_probe, float p_intensity) override;
-	void reflection_probe_set_interior_ambient(RID p_probe, const Color &p_ambient) override;
-	void reflection_probe_set_interior_ambient_energy(RID p_probe, float p_energy) override;
-	void reflection_probe_set_interior_ambient_probe_contribution(RID p_probe, float p_contrib) override;
-	void reflection_probe_set_max_distance(RID p_probe, float p_distance) override;
-	void reflection_probe_set_extents(RID p_probe, const Vector3 &p_extents) override;
-	void reflection_probe_set_origin_offset(RID p_probe, const Vector3 &p_offset) override;
-	void reflection_probe_set_as_interior(RID p_probe, bool p_enable) override;
-	void reflection_probe_set_enable_box_projection(RID p_probe, bool p_enable) override;
-	void reflection_probe_set_enable_shadows(RID p_probe, bool p_enable) override;
-	void reflection_probe_set_cull_mask(RID p_probe, uint32_t p_layers) override;
-	AABB reflection_probe_get_aabb(RID p_probe) const override;
-	RedoruRezize::ReflectionProbeUpdateMode reflection_probe_get_update_mode(RID p_probe) const override;
-	uint32_t reflection_probe_get_cull_mask(RID p_probe) const override;
-	Vector3 reflection_probe_get_extents(RID p_probe) const override;
-	Vector3 reflection_probe_get_origin_offset(RID p_probe) const override;
-	float reflection_probe_get_origin_max_distance(RID p_probe) const override;
-	bool reflection_probe_renders_shadows(RID p_probe) const override;
-
 	// ---- skies ----
 
 	// The lighting a panorama gives: a 32×64 irradiance map and a radiance
@@ -692,25 +578,7 @@ public:
 	// not above the setting, at most the radiance size.
 	static int sky_irradiance_size(int p_max_setting, int p_radiance_size);
 
-	// ---- GI probes and lightmap captures ----
-
-	// A voxel GI volume's settings and baked cells; version grows with
-	// every change of the bounds, cell size or data.
-	struct GIProbe : public Instantiable {
-		AABB bounds = AABB(Vector3(), Vector3(1, 1, 1));
-		Transform to_cell; // world to the voxel grid
-		float cell_size = 1;
-		int dynamic_range = 1;
-		float energy = 1;
-		float bias = 0.4f;
-		float normal_bias = 0.4f;
-		float propagation = 1;
-		bool interior = false;
-		bool compress = false;
-		uint32_t version = 1;
-		PoolVector<int> dynamic_data; // shared with the caller, copy on write
-	};
-	RID_Owner<GIProbe> gi_probe_owner;
+	// ---- GI probe textures ----
 
 	// The 3D texture a GI probe's lighting is uploaded into, with its mips.
 	struct GIProbeData : public RID_Data {
@@ -720,57 +588,9 @@ public:
 		GIProbeCompression compression = GI_PROBE_UNCOMPRESSED;
 	};
 	RID_Owner<GIProbeData> gi_probe_data_owner;
-
-	// Baked light samples dynamic objects read: the octree as whole cells.
-	struct LightmapCapture : public Instantiable {
-		PoolVector<LightmapCaptureOctree> octree;
-		AABB bounds;
-		Transform cell_xform;
-		int cell_subdiv = 1;
-		float energy = 1;
-	};
-	RID_Owner<LightmapCapture> lightmap_capture_owner;
-
-	RID gi_probe_create() override;
-	void gi_probe_set_bounds(RID p_probe, const AABB &p_bounds) override;
-	AABB gi_probe_get_bounds(RID p_probe) const override;
-	void gi_probe_set_cell_size(RID p_probe, float p_size) override;
-	float gi_probe_get_cell_size(RID p_probe) const override;
-	void gi_probe_set_to_cell_xform(RID p_probe, const Transform &p_xform) override;
-	Transform gi_probe_get_to_cell_xform(RID p_probe) const override;
-	void gi_probe_set_dynamic_data(RID p_probe, const PoolVector<int> &p_data) override;
-	PoolVector<int> gi_probe_get_dynamic_data(RID p_probe) const override;
-	void gi_probe_set_dynamic_range(RID p_probe, int p_range) override;
-	int gi_probe_get_dynamic_range(RID p_probe) const override;
-	void gi_probe_set_energy(RID p_probe, float p_energy) override;
-	float gi_probe_get_energy(RID p_probe) const override;
-	void gi_probe_set_bias(RID p_probe, float p_bias) override;
-	float gi_probe_get_bias(RID p_probe) const override;
-	void gi_probe_set_normal_bias(RID p_probe, float p_bias) override;
-	float gi_probe_get_normal_bias(RID p_probe) const override;
-	void gi_probe_set_propagation(RID p_probe, float p_range) override;
-	float gi_probe_get_propagation(RID p_probe) const override;
-	void gi_probe_set_interior(RID p_probe, bool p_enable) override;
-	bool gi_probe_is_interior(RID p_probe) const override;
-	void gi_probe_set_compress(RID p_probe, bool p_enable) override;
-	bool gi_probe_is_compressed(RID p_probe) const override;
-	uint32_t gi_probe_get_version(RID p_probe) override;
 	GIProbeCompression gi_probe_get_dynamic_data_get_preferred_compression() const override;
 	RID gi_probe_dynamic_data_create(int p_width, int p_height, int p_depth, GIProbeCompression p_compression) override;
 	void gi_probe_dynamic_data_update(RID p_gi_probe_data, int p_depth_slice, int p_slice_count, int p_mipmap, const void *p_data) override;
-
-	RID lightmap_capture_create() override;
-	void lightmap_capture_set_bounds(RID p_capture, const AABB &p_bounds) override;
-	AABB lightmap_capture_get_bounds(RID p_capture) const override;
-	void lightmap_capture_set_octree(RID p_capture, const PoolVector<uint8_t> &p_octree) override;
-	PoolVector<uint8_t> lightmap_capture_get_octree(RID p_capture) const override;
-	void lightmap_capture_set_octree_cell_transform(RID p_capture, const Transform &p_xform) override;
-	Transform lightmap_capture_get_octree_cell_transform(RID p_capture) const override;
-	void lightmap_capture_set_octree_cell_subdiv(RID p_capture, int p_subdiv) override;
-	int lightmap_capture_get_octree_cell_subdiv(RID p_capture) const override;
-	void lightmap_capture_set_energy(RID p_capture, float p_energy) override;
-	float lightmap_capture_get_energy(RID p_capture) const override;
-	const PoolVector<LightmapCaptureOctree> *lightmap_capture_get_octree_ptr(RID p_capture) const override;
 
 	// ---- 2D shadows ----
 
@@ -1082,7 +902,6 @@ private:
 	static bool _owns_instantiable_kind(RedoruRezize::InstanceType p_type);
 	bool _free_geometry(RID p_rid);
 	bool _free_shadow_objects(RID p_rid);
-	bool _free_light_objects(RID p_rid);
 	bool _free_gi_objects(RID p_rid);
 	bool _free_sky(RID p_rid);
 	// Frees a particle system; drops the particles program's copy of a freed shader (false then).

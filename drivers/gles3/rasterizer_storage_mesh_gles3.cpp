@@ -467,10 +467,8 @@ RasterizerStorageGLES3::Instantiable *RasterizerStorageGLES3::_dependency_base(R
 
 void RasterizerStorageGLES3::instance_add_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) {
 	const RedoruRezize::InstanceType type = p_instance->base_type;
-	if (!_owns_instantiable_kind(type)) {
-		RasterizerStorageRecording::instance_add_dependency(p_base, p_instance);
-		return;
-	}
+	// Other kinds keep no list of instances: nothing may depend on them.
+	ERR_FAIL_COND(!_owns_instantiable_kind(type));
 	Instantiable *inst = _dependency_base(p_base, type);
 	ERR_FAIL_COND(!inst);
 	ERR_FAIL_COND(p_instance->dependency_item.in_list());
@@ -480,7 +478,6 @@ void RasterizerStorageGLES3::instance_add_dependency(RID p_base, RasterizerScene
 void RasterizerStorageGLES3::instance_remove_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) {
 	const RedoruRezize::InstanceType type = p_instance->base_type;
 	if (!_owns_instantiable_kind(type)) {
-		RasterizerStorageRecording::instance_remove_dependency(p_base, p_instance);
 		return;
 	}
 	Instantiable *inst = _dependency_base(p_base, type);
@@ -513,7 +510,7 @@ RedoruRezize::InstanceType RasterizerStorageGLES3::get_base_type(RID p_rid) cons
 	if (particles_owner.owns(p_rid)) {
 		return RedoruRezize::INSTANCE_PARTICLES;
 	}
-	return RasterizerStorageRecording::get_base_type(p_rid);
+	return RedoruRezize::INSTANCE_NONE;
 }
 
 void RasterizerStorageGLES3::update_dirty_resources() {

@@ -1,0 +1,460 @@
+// The records both GL drivers keep the same way: lights, reflection
+// probes, GI probes and lightmap captures, and the instances built on them.
+// A setting that changes what an instance covers, or how it casts shadows,
+// tells the instances built on the record; on lights and GI probes it also
+// grows the version the shadow atlas and the probe upload compare.
+
+#include "drivers/gles_common/rasterizer_storage_common.h"
+
+#include "core/math/math_funcs.h"
+
+#include <cstring>
+
+// ---- instances built on a record ----
+
+void RasterizerStorageCommon::Instantiable::notify_instances_changed(bool p_aabb, bool p_materials) {
+	for (SelfList<RasterizerScene::InstanceBase> *e = instance_list.first(); e; e = e->next()) {
+		e->self()->base_changed(p_aabb, p_materials);
+	}
+}
+
+void RasterizerStorageCommon::Instantiable::notify_instances_removed() {
+	while (SelfList<RasterizerScene::InstanceBase> *e = instance_list.first()) {
+		e->self()->base_removed();
+		if (e->in_list()) {
+			instance_list.remove(e);
+		}
+	}
+}
+
+RasterizerStorageCommon::RasterizerStorageCommon() {
+	// Attenuation factors 1: the plain inverse-square falloff and a hard
+	// spot edge.
+	static const float defaults[RedoruRezize::LIGHT_PARAM_MAX] = {
+	1.0f, // energy
+	1.0f, // indirect energy
+	0.5f, // specular
+	1.0f, // range
+	1.0f, // attenuation
+	45.0f, // spot angle
+	1.0f, // spot attenuation
+	45.0f, // contact shadow size
+	0.0f, // shadow max distance
+	0.1f, // split 1 offset
+	0.3f, // split 2 offset
+	0.6f, // split 3 offset
+	0.1f, // normal bias
+	0.15f, // bias
+	0.1f, // bias split scale
+};
+	memcpy(light_param_defaults, defaults, sizeof(light_param_defaults));
+}
+
+namespace {
+
+// Which light parameters move the light's bounds or shadows, by index.
+const bool light_param_bumps_version[RedoruRezize::LIGHT_PARAM_MAX] = {
+	false, // energy
+	false, // indirect energy
+	false, // specular
+	true, // range
+	false, // attenuation
+	true, // spot angle
+	false, // spot attenuation
+	false, // contact shadow size
+	true, // shadow max distance
+	true, // split 1 offset
+	true, // split 2 offset
+	true, // split 3 offset
+	true, // normal bias
+	true, // bias
+	false, // bias split scale
+};
+
+} // namespace
+
+// ---- lights ----
+
+RID RasterizerStorageCommon::light_create(RedoruRezize::LightType p_type) {
+	Light *light = light_owner.create();
+	light->type = p_type;
+	memcpy(light->param, light_param_defaults, sizeof(light->param));
+	return light_owner.make_rid(light);
+}
+
+// A plain setting: stored, nobody told.
+#define QV_COMMON_LIGHT_STORE(m_name, m_type, m_field)    \
+	void RasterizerStorageCommon::m_name(RID p_light, m_type p_value) { \
+		Light *light = light_owner.get_or_null(p_light);  \
+		ERR_FAIL_COND(!light);                            \
+		light->m_field = p_value;                         \
+	}
+// A setting that moves bounds or shadows: the version grows (also for the
+// same value) and the instances hear of it.
+#define QV_COMMON_LIGHT_NOTIFY(m_name, m_type, m_field)   \
+	void RasterizerStorageCommon::m_name(RID p_light, m_type p_value) { \
+		Light *light = light_owner.get_or_null(p_light);  \
+		ERR_FAIL_COND(!light);                            \
+		light->version++;                                 \
+		light->m_field = p_value;                         \
+		light->notify_instances_changed(true, false);     \
+	}
+
+QV_COMMON_LIGHT_STORE(light_set_color, const Color &, color)
+QV_COMMON_LIGHT_STORE(light_set_shadow_color, const Color &, shadow_color)
+QV_COMMON_LIGHT_STORE(light_set_projector, RID, projector)
+QV_COMMON_LIGHT_STORE(light_set_negative, bool, negative)
+QV_COMMON_LIGHT_STORE(light_directional_set_shadow_depth_range_mode, RedoruRezize::LightDirectionalShadowDepthRangeMode, directional_range_mode)
+QV_COMMON_LIGHT_NOTIFY(light_set_shadow, bool, shadow)
+QV_COMMON_LIGHT_NOTIFY(light_set_cull_mask, uint32_t, cull_mask)
+QV_COMMON_LIGHT_NOTIFY(light_set_reverse_cull_face_mode, bool, reverse_cull)
+QV_COMMON_LIGHT_NOTIFY(light_set_bake_mode, RedoruRezize::LightBakeMode, bake_mode)
+QV_COMMON_LIGHT_NOTIFY(light_omni_set_shadow_mode, RedoruRezize::LightOmniShadowMode, omni_shadow_mode)
+QV_COMMON_LIGHT_NOTIFY(light_omni_set_shadow_detail, RedoruRezize::LightOmniShadowDetail, omni_shadow_detail)
+QV_COMMON_LIGHT_NOTIFY(light_directional_set_shadow_mode, RedoruRezize::LightDirectionalShadowMode, directional_shadow_mode)
+QV_COMMON_LIGHT_NOTIFY(light_directional_set_blend_splits, bool, directional_blend_splits)
+
+#undef QV_COMMON_LIGHT_STORE
+#undef QV_COMMON_LIGHT_NOTIFY
+
+void RasterizerStorageCommon::light_set_param(RID p_light, RedoruRezize::LightParam p_param, float p_value) {
+	Light *light = light_owner.get_or_null(p_light);
+	ERR_FAIL_COND(!light);
+	ERR_FAIL_UNSIGNED_INDEX(uint32_t(p_param), uint32_t(RedoruRezize::LIGHT_PARAM_MAX));
+	if (light_param_bumps_version[p_param]) {
+		light->version++;
+		light->notify_instances_changed(true, false);
+	}
+	light->param[p_param] = p_value;
+}
+
+void RasterizerStorageCommon::light_set_use_gi(RID p_light, bool p_enabled) {
+	WARN_DEPRECATED_MSG("'RedoruRezize.light_set_use_gi' is deprecated and will be removed in a future version. Use 'RedoruRezize.light_set_bake_mode' instead.");
+	light_set_bake_mode(p_light, p_enabled ? RedoruRezize::LIGHT_BAKE_INDIRECT : RedoruRezize::LIGHT_BAKE_DISABLED);
+}
+
+// The guards' texts name the value each getter gives back; some of them
+// name an enumerator of another type than the one returned (a float 0, a
+// false), as the server's callers expect to read.
+RedoruRezize::LightType RasterizerStorageCommon::light_get_type(RID p_light) const {
+	const Light *light = light_owner.get_or_null(p_light);
+	ERR_FAIL_COND_V(!light, RedoruRezize::LIGHT_DIRECTIONAL);
+	return light->type;
+}
+
+float RasterizerStorageCommon::light_get_param(RID p_light, RedoruRezize::LightParam p_param) {
+	const Light *light = light_owner.get_or_null(p_light);
+	ERR_FAIL_COND_V(!light, RedoruRezize::LIGHT_DIRECTIONAL);
+	// Out-of-range indices read nothing rather than past the array.
+	if (uint32_t(p_param) >= uint32_t(RedoruRezize::LIGHT_PARAM_MAX)) {
+		return 0;
+	}
+	return light->param[p_param];
+}
+
+bool RasterizerStorageCommon::light_has_shadow(RID p_light) const {
+	const Light *light = light_owner.get_or_null(p_light);
+	ERR_FAIL_COND_V(!light, RedoruRezize::LIGHT_DIRECTIONAL);
+	return light->shadow;
+}
+
+Color RasterizerStorageCommon::light_get_color(RID p_light) {
+	const Light *light = light_owner.get_or_null(p_light);
+	ERR_FAIL_COND_V(!light, Color());
+	return light->color;
+}
+
+RedoruRezize::LightBakeMode RasterizerStorageCommon::light_get_bake_mode(RID p_light) {
+	const Light *light = light_owner.get_or_null(p_light);
+	ERR_FAIL_COND_V(!light, RedoruRezize::LightBakeMode::LIGHT_BAKE_DISABLED);
+	return light->bake_mode;
+}
+
+bool RasterizerStorageCommon::light_get_use_gi(RID p_light) {
+	const Light *light = light_owner.get_or_null(p_light);
+	ERR_FAIL_COND_V(!light, RedoruRezize::LightBakeMode::LIGHT_BAKE_DISABLED);
+	return light->bake_mode != RedoruRezize::LIGHT_BAKE_DISABLED;
+}
+
+uint64_t RasterizerStorageCommon::light_get_version(RID p_light) const {
+	const Light *light = light_owner.get_or_null(p_light);
+	ERR_FAIL_COND_V(!light, 0);
+	return light->version;
+}
+
+RedoruRezize::LightOmniShadowMode RasterizerStorageCommon::light_omni_get_shadow_mode(RID p_light) {
+	const Light *light = light_owner.get_or_null(p_light);
+	ERR_FAIL_COND_V(!light, RedoruRezize::LIGHT_OMNI_SHADOW_CUBE);
+	return light->omni_shadow_mode;
+}
+
+RedoruRezize::LightDirectionalShadowMode RasterizerStorageCommon::light_directional_get_shadow_mode(RID p_light) {
+	const Light *light = light_owner.get_or_null(p_light);
+	ERR_FAIL_COND_V(!light, RedoruRezize::LIGHT_DIRECTIONAL_SHADOW_ORTHOGONAL);
+	return light->directional_shadow_mode;
+}
+
+bool RasterizerStorageCommon::light_directional_get_blend_splits(RID p_light) const {
+	const Light *light = light_owner.get_or_null(p_light);
+	ERR_FAIL_COND_V(!light, false);
+	return light->directional_blend_splits;
+}
+
+RedoruRezize::LightDirectionalShadowDepthRangeMode RasterizerStorageCommon::light_directional_get_shadow_depth_range_mode(RID p_light) const {
+	const Light *light = light_owner.get_or_null(p_light);
+	ERR_FAIL_COND_V(!light, RedoruRezize::LIGHT_DIRECTIONAL_SHADOW_DEPTH_RANGE_STABLE);
+	return light->directional_range_mode;
+}
+
+AABB RasterizerStorageCommon::light_get_aabb(RID p_light) const {
+	const Light *light = light_owner.get_or_null(p_light);
+	ERR_FAIL_COND_V(!light, AABB());
+	switch (light->type) {
+		case RedoruRezize::LIGHT_OMNI: {
+			const float r = light->param[RedoruRezize::LIGHT_PARAM_RANGE];
+			return AABB(-Vector3(r, r, r), Vector3(r, r, r) * 2);
+		}
+		case RedoruRezize::LIGHT_SPOT: {
+			// The cone looks down -Z.
+			const float len = light->param[RedoruRezize::LIGHT_PARAM_RANGE];
+			const float s = Math::tan(Math::deg2rad(light->param[RedoruRezize::LIGHT_PARAM_SPOT_ANGLE])) * len;
+			return AABB(Vector3(-s, -s, -len), Vector3(s * 2, s * 2, len));
+		}
+		case RedoruRezize::LIGHT_DIRECTIONAL:
+			return AABB();
+	}
+	ERR_FAIL_V(AABB());
+}
+
+// ---- reflection probes ----
+
+RID RasterizerStorageCommon::reflection_probe_create() {
+	return reflection_probe_owner.make_rid(reflection_probe_owner.create());
+}
+
+#define QV_COMMON_PROBE_SET(m_name, m_type, m_field, m_notify)                 \
+	void RasterizerStorageCommon::m_name(RID p_probe, m_type p_value) {        \
+		ReflectionProbe *reflection_probe = reflection_probe_owner.get_or_null(p_probe); \
+		ERR_FAIL_COND(!reflection_probe);                                     \
+		reflection_probe->m_field = p_value;                                  \
+		if (m_notify) {                                                       \
+			reflection_probe->notify_instances_changed(true, false);          \
+		}                                                                     \
+	}
+#define QV_COMMON_PROBE_GET(m_name, m_type, m_field, m_fail)                   \
+	m_type RasterizerStorageCommon::m_name(RID p_probe) const {                \
+		const ReflectionProbe *reflection_probe = reflection_probe_owner.get_or_null(p_probe); \
+		ERR_FAIL_COND_V(!reflection_probe, m_fail);                           \
+		return reflection_probe->m_field;                                     \
+	}
+
+QV_COMMON_PROBE_SET(reflection_probe_set_intensity, float, intensity, false)
+QV_COMMON_PROBE_SET(reflection_probe_set_interior_ambient, const Color &, interior_ambient, false)
+QV_COMMON_PROBE_SET(reflection_probe_set_interior_ambient_energy, float, interior_ambient_energy, false)
+QV_COMMON_PROBE_SET(reflection_probe_set_interior_ambient_probe_contribution, float, interior_ambient_probe_contribution, false)
+QV_COMMON_PROBE_SET(reflection_probe_set_enable_box_projection, bool, box_projection, false)
+QV_COMMON_PROBE_SET(reflection_probe_set_update_mode, RedoruRezize::ReflectionProbeUpdateMode, update_mode, true)
+QV_COMMON_PROBE_SET(reflection_probe_set_max_distance, float, max_distance, true)
+QV_COMMON_PROBE_SET(reflection_probe_set_extents, const Vector3 &, extents, true)
+QV_COMMON_PROBE_SET(reflection_probe_set_origin_offset, const Vector3 &, origin_offset, true)
+QV_COMMON_PROBE_SET(reflection_probe_set_as_interior, bool, interior, true)
+QV_COMMON_PROBE_SET(reflection_probe_set_enable_shadows, bool, enable_shadows, true)
+QV_COMMON_PROBE_SET(reflection_probe_set_cull_mask, uint32_t, cull_mask, true)
+QV_COMMON_PROBE_SET(reflection_probe_set_resolution, int, resolution, false)
+QV_COMMON_PROBE_GET(reflection_probe_get_update_mode, RedoruRezize::ReflectionProbeUpdateMode, update_mode, RedoruRezize::REFLECTION_PROBE_UPDATE_ALWAYS)
+QV_COMMON_PROBE_GET(reflection_probe_get_extents, Vector3, extents, Vector3())
+QV_COMMON_PROBE_GET(reflection_probe_get_origin_offset, Vector3, origin_offset, Vector3())
+QV_COMMON_PROBE_GET(reflection_probe_get_origin_max_distance, float, max_distance, 0)
+QV_COMMON_PROBE_GET(reflection_probe_get_cull_mask, uint32_t, cull_mask, 0)
+QV_COMMON_PROBE_GET(reflection_probe_renders_shadows, bool, enable_shadows, false)
+QV_COMMON_PROBE_GET(reflection_probe_get_resolution, int, resolution, 0)
+
+#undef QV_COMMON_PROBE_SET
+#undef QV_COMMON_PROBE_GET
+
+AABB RasterizerStorageCommon::reflection_probe_get_aabb(RID p_probe) const {
+	const ReflectionProbe *reflection_probe = reflection_probe_owner.get_or_null(p_probe);
+	ERR_FAIL_COND_V(!reflection_probe, AABB());
+	return AABB(-reflection_probe->extents, reflection_probe->extents * 2);
+}
+
+// ---- GI probes ----
+
+RID RasterizerStorageCommon::gi_probe_create() {
+	return gi_probe_owner.make_rid(gi_probe_owner.create());
+}
+
+// A setting that changes what the probe covers or holds: the version grows
+// (also for the same value) and the instances hear of it.
+#define QV_COMMON_GIP_NOTIFY(m_name, m_type, m_field)                 \
+	void RasterizerStorageCommon::m_name(RID p_probe, m_type p_value) { \
+		GIProbe *gip = gi_probe_owner.get_or_null(p_probe);           \
+		ERR_FAIL_COND(!gip);                                          \
+		gip->version++;                                               \
+		gip->m_field = p_value;                                       \
+		gip->notify_instances_changed(true, false);                   \
+	}
+#define QV_COMMON_GIP_STORE(m_name, m_type, m_field)                  \
+	void RasterizerStorageCommon::m_name(RID p_probe, m_type p_value) { \
+		GIProbe *gip = gi_probe_owner.get_or_null(p_probe);           \
+		ERR_FAIL_COND(!gip);                                          \
+		gip->m_field = p_value;                                       \
+	}
+#define QV_COMMON_GIP_GET(m_name, m_type, m_field, m_fail)            \
+	m_type RasterizerStorageCommon::m_name(RID p_probe) const {        \
+		const GIProbe *gip = gi_probe_owner.get_or_null(p_probe);     \
+		ERR_FAIL_COND_V(!gip, m_fail);                                \
+		return gip->m_field;                                          \
+	}
+
+QV_COMMON_GIP_NOTIFY(gi_probe_set_bounds, const AABB &, bounds)
+QV_COMMON_GIP_NOTIFY(gi_probe_set_cell_size, float, cell_size)
+QV_COMMON_GIP_NOTIFY(gi_probe_set_dynamic_data, const PoolVector<int> &, dynamic_data)
+QV_COMMON_GIP_STORE(gi_probe_set_to_cell_xform, const Transform &, to_cell)
+QV_COMMON_GIP_STORE(gi_probe_set_dynamic_range, int, dynamic_range)
+QV_COMMON_GIP_STORE(gi_probe_set_energy, float, energy)
+QV_COMMON_GIP_STORE(gi_probe_set_bias, float, bias)
+QV_COMMON_GIP_STORE(gi_probe_set_normal_bias, float, normal_bias)
+QV_COMMON_GIP_STORE(gi_probe_set_propagation, float, propagation)
+QV_COMMON_GIP_STORE(gi_probe_set_interior, bool, interior)
+QV_COMMON_GIP_STORE(gi_probe_set_compress, bool, compress)
+QV_COMMON_GIP_GET(gi_probe_get_bounds, AABB, bounds, AABB())
+QV_COMMON_GIP_GET(gi_probe_get_cell_size, float, cell_size, 0)
+QV_COMMON_GIP_GET(gi_probe_get_to_cell_xform, Transform, to_cell, Transform())
+QV_COMMON_GIP_GET(gi_probe_get_dynamic_data, PoolVector<int>, dynamic_data, PoolVector<int>())
+QV_COMMON_GIP_GET(gi_probe_get_dynamic_range, int, dynamic_range, 0)
+QV_COMMON_GIP_GET(gi_probe_get_energy, float, energy, 0)
+QV_COMMON_GIP_GET(gi_probe_get_bias, float, bias, 0)
+QV_COMMON_GIP_GET(gi_probe_get_normal_bias, float, normal_bias, 0)
+QV_COMMON_GIP_GET(gi_probe_get_propagation, float, propagation, 0)
+QV_COMMON_GIP_GET(gi_probe_is_interior, bool, interior, false)
+QV_COMMON_GIP_GET(gi_probe_is_compressed, bool, compress, false)
+
+#undef QV_COMMON_GIP_NOTIFY
+#undef QV_COMMON_GIP_STORE
+#undef QV_COMMON_GIP_GET
+
+uint32_t RasterizerStorageCommon::gi_probe_get_version(RID p_probe) {
+	const GIProbe *gip = gi_probe_owner.get_or_null(p_probe);
+	ERR_FAIL_COND_V(!gip, 0);
+	return gip->version;
+}
+
+// ---- lightmap captures ----
+
+RID RasterizerStorageCommon::lightmap_capture_create() {
+	return lightmap_capture_owner.make_rid(lightmap_capture_owner.create());
+}
+
+#define QV_COMMON_CAPTURE_STORE(m_name, m_type, m_field, m_notify)       \
+	void RasterizerStorageCommon::m_name(RID p_capture, m_type p_value) { \
+		LightmapCapture *capture = lightmap_capture_owner.get_or_null(p_capture); \
+		ERR_FAIL_COND(!capture);                                        \
+		capture->m_field = p_value;                                     \
+		if (m_notify) {                                                 \
+			capture->notify_instances_changed(true, false);             \
+		}                                                               \
+	}
+#define QV_COMMON_CAPTURE_GET(m_name, m_type, m_field, m_fail)           \
+	m_type RasterizerStorageCommon::m_name(RID p_capture) const {        \
+		const LightmapCapture *capture = lightmap_capture_owner.get_or_null(p_capture); \
+		ERR_FAIL_COND_V(!capture, m_fail);                              \
+		return capture->m_field;                                        \
+	}
+
+QV_COMMON_CAPTURE_STORE(lightmap_capture_set_bounds, const AABB &, bounds, true)
+QV_COMMON_CAPTURE_STORE(lightmap_capture_set_octree_cell_transform, const Transform &, cell_xform, false)
+QV_COMMON_CAPTURE_STORE(lightmap_capture_set_octree_cell_subdiv, int, cell_subdiv, false)
+QV_COMMON_CAPTURE_STORE(lightmap_capture_set_energy, float, energy, false)
+QV_COMMON_CAPTURE_GET(lightmap_capture_get_bounds, AABB, bounds, AABB())
+QV_COMMON_CAPTURE_GET(lightmap_capture_get_octree_cell_transform, Transform, cell_xform, Transform())
+QV_COMMON_CAPTURE_GET(lightmap_capture_get_octree_cell_subdiv, int, cell_subdiv, 0)
+QV_COMMON_CAPTURE_GET(lightmap_capture_get_energy, float, energy, 0)
+
+#undef QV_COMMON_CAPTURE_STORE
+#undef QV_COMMON_CAPTURE_GET
+
+void RasterizerStorageCommon::lightmap_capture_set_octree(RID p_capture, const PoolVector<uint8_t> &p_octree) {
+	LightmapCapture *capture = lightmap_capture_owner.get_or_null(p_capture);
+	ERR_FAIL_COND(!capture);
+	ERR_FAIL_COND(p_octree.size() == 0 || (p_octree.size() % sizeof(LightmapCaptureOctree)) != 0);
+	capture->octree.resize(int(p_octree.size() / sizeof(LightmapCaptureOctree)));
+	{
+		PoolVector<uint8_t>::Read r = p_octree.read();
+		PoolVector<LightmapCaptureOctree>::Write w = capture->octree.write();
+		memcpy(w.ptr(), r.ptr(), p_octree.size());
+	}
+	capture->notify_instances_changed(true, false);
+}
+
+PoolVector<uint8_t> RasterizerStorageCommon::lightmap_capture_get_octree(RID p_capture) const {
+	const LightmapCapture *capture = lightmap_capture_owner.get_or_null(p_capture);
+	ERR_FAIL_COND_V(!capture, PoolVector<uint8_t>());
+	PoolVector<uint8_t> out;
+	if (capture->octree.size() == 0) {
+		return out;
+	}
+	out.resize(int(capture->octree.size() * sizeof(LightmapCaptureOctree)));
+	PoolVector<LightmapCaptureOctree>::Read r = capture->octree.read();
+	PoolVector<uint8_t>::Write w = out.write();
+	memcpy(w.ptr(), r.ptr(), out.size());
+	return out;
+}
+
+const PoolVector<RasterizerStorage::LightmapCaptureOctree> *RasterizerStorageCommon::lightmap_capture_get_octree_ptr(RID p_capture) const {
+	const LightmapCapture *capture = lightmap_capture_owner.get_or_null(p_capture);
+	ERR_FAIL_COND_V(!capture, NULL);
+	return &capture->octree;
+}
+
+
+// ---- the records above, by handle ----
+
+RasterizerStorageCommon::Instantiable *RasterizerStorageCommon::common_record(RID p_rid, RedoruRezize::InstanceType *r_type) const {
+	struct Kind {
+		RedoruRezize::InstanceType type;
+		Instantiable *record;
+	};
+	const Kind kinds[] = {
+		{ RedoruRezize::INSTANCE_LIGHT, light_owner.get_or_null(p_rid) },
+		{ RedoruRezize::INSTANCE_REFLECTION_PROBE, reflection_probe_owner.get_or_null(p_rid) },
+		{ RedoruRezize::INSTANCE_GI_PROBE, gi_probe_owner.get_or_null(p_rid) },
+		{ RedoruRezize::INSTANCE_LIGHTMAP_CAPTURE, lightmap_capture_owner.get_or_null(p_rid) },
+	};
+	for (const Kind &kind : kinds) {
+		if (kind.record) {
+			if (r_type) {
+				*r_type = kind.type;
+			}
+			return kind.record;
+		}
+	}
+	if (r_type) {
+		*r_type = RedoruRezize::INSTANCE_NONE;
+	}
+	return nullptr;
+}
+
+bool RasterizerStorageCommon::free_common_record(RID p_rid) {
+	RedoruRezize::InstanceType type;
+	Instantiable *record = common_record(p_rid, &type);
+	if (!record) {
+		return false;
+	}
+	record->notify_instances_removed();
+	switch (type) {
+		case RedoruRezize::INSTANCE_LIGHT:
+			light_owner.free(p_rid);
+			break;
+		case RedoruRezize::INSTANCE_REFLECTION_PROBE:
+			reflection_probe_owner.free(p_rid);
+			break;
+		case RedoruRezize::INSTANCE_GI_PROBE:
+			gi_probe_owner.free(p_rid);
+			break;
+		default:
+			lightmap_capture_owner.free(p_rid);
+			break;
+	}
+	return true;
+}

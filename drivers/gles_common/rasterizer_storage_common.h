@@ -1,0 +1,252 @@
+#ifndef QV_RASTERIZER_STORAGE_COMMON_H
+#define QV_RASTERIZER_STORAGE_COMMON_H
+
+// RasterizerStorageCommon: the part of a GL driver's storage that touches
+// no GL: the records of lights, reflection probes, GI probes and lightmap
+// captures (plain settings the scene server culls with and the renderers
+// shade with), the list of scene instances built on each record and how
+// they are told of a change, and the empty answer of every operation a
+// driver does not carry out. RasterizerStorageGLES3 and
+// RasterizerStorageGLES2 derive from it and keep what issues GL calls or
+// differs by GL version; the recording test driver derives from it too.
+//
+// Adding a storage operation:
+//   1. One row in servers/redoru_rezize_ops.h (target ST): the interface,
+//      the working server's forwarder, the threaded proxy and the empty
+//      answer below all come from that row.
+//   2. When the operation keeps a setting no GL call needs, its record and
+//      body go here, once, for both drivers.
+//   3. Otherwise the GL code goes only into the drivers whose GL does it:
+//      an override in rasterizer_storage_gles3.h and/or
+//      rasterizer_storage_gles2.h. A driver that leaves it out gives the
+//      empty answer.
+//
+// Every call runs on the rendering thread, as in every driver.
+
+#include "core/templates/rid_owner.h"
+#include "servers/visual/rasterizer.h"
+
+// Every storage row of the operations table, answered with the empty value.
+class RasterizerStorageDefaults : public RasterizerStorage {
+public:
+#define QV_RS_DEFAULT_X(f, t, c, R, n, P, A, T) QV_RS_DEFAULT_##t(R, n, P, QV_RS_CONST(c))
+#define QV_RS_DEFAULT_ST(R, n, P, c) \
+	R n P c override {               \
+		_unanswered(#n);             \
+		return R();                  \
+	}
+#define QV_RS_DEFAULT_CV(R, n, P, c)
+#define QV_RS_DEFAULT_VP(R, n, P, c)
+#define QV_RS_DEFAULT_SC(R, n, P, c)
+#define QV_RS_DEFAULT_SR(R, n, P, c)
+#define QV_RS_DEFAULT_F(R, n, P, c)
+#define QV_RS_DEFAULT_I(R, n, P, c)
+#define QV_RS_X QV_RS_DEFAULT_X
+	QV_RS_OPS
+#undef QV_RS_X
+
+	// Hears the name of each operation answered with the empty value (the
+	// recording driver logs them).
+	virtual void _unanswered(const char *p_operation) const {}
+};
+
+class RasterizerStorageCommon : public RasterizerStorageDefaults {
+public:
+	// A record scene instances are built on, with the list of those
+	// instances (each instance is in at most one such list).
+	struct Instantiable : public RID_Data {
+		SelfList<RasterizerScene::InstanceBase>::List instance_list;
+
+		// Tells every instance that the bounds and/or materials changed.
+		void notify_instances_changed(bool p_aabb, bool p_materials);
+		// Tells every instance that the record goes; each drops it, and
+		// one that does not unlink itself is unlinked here.
+		void notify_instances_removed();
+	};
+
+	// ---- lights ----
+
+	// The settings of a 3D light. version grows with every change of what
+	// the light covers or how it casts shadows, so shadows know when to
+	// redraw; the plain colour and energy settings leave it alone.
+	struct Light : public Instantiable {
+		RedoruRezize::LightType type = RedoruRezize::LIGHT_DIRECTIONAL;
+		float param[RedoruRezize::LIGHT_PARAM_MAX];
+		Color color = Color(1, 1, 1, 1);
+		Color shadow_color = Color(0, 0, 0, 1);
+		RID projector; // a texture, or null
+		bool shadow = false;
+		bool negative = false;
+		bool reverse_cull = false;
+		RedoruRezize::LightBakeMode bake_mode = RedoruRezize::LIGHT_BAKE_INDIRECT;
+		uint32_t cull_mask = 0xFFFFFFFF;
+		RedoruRezize::LightOmniShadowMode omni_shadow_mode = RedoruRezize::LIGHT_OMNI_SHADOW_DUAL_PARABOLOID;
+		RedoruRezize::LightOmniShadowDetail omni_shadow_detail = RedoruRezize::LIGHT_OMNI_SHADOW_DETAIL_VERTICAL;
+		RedoruRezize::LightDirectionalShadowMode directional_shadow_mode = RedoruRezize::LIGHT_DIRECTIONAL_SHADOW_ORTHOGONAL;
+		RedoruRezize::LightDirectionalShadowDepthRangeMode directional_range_mode = RedoruRezize::LIGHT_DIRECTIONAL_SHADOW_DEPTH_RANGE_STABLE;
+		bool directional_blend_splits = false;
+		uint64_t version = 0;
+	};
+	RID_Owner<Light> light_owner;
+	// What a new light starts with, by parameter index; the shadow bias
+	// differs by driver (each driver's depth maps want their own).
+	float light_param_defaults[RedoruRezize::LIGHT_PARAM_MAX];
+
+	RID light_create(RedoruRezize::LightType p_type) override;
+	void light_set_color(RID p_light, const Color &p_color) override;
+	void light_set_param(RID p_light, RedoruRezize::LightParam p_param, float p_value) override;
+	void light_set_shadow(RID p_light, bool p_enabled) override;
+	void light_set_shadow_color(RID p_light, const Color &p_color) override;
+	void light_set_projector(RID p_light, RID p_texture) override;
+	void light_set_negative(RID p_light, bool p_enable) override;
+	void light_set_cull_mask(RID p_light, uint32_t p_mask) override;
+	void light_set_reverse_cull_face_mode(RID p_light, bool p_enabled) override;
+	void light_set_use_gi(RID p_light, bool p_enabled) override;
+	void light_set_bake_mode(RID p_light, RedoruRezize::LightBakeMode p_bake_mode) override;
+	void light_omni_set_shadow_mode(RID p_light, RedoruRezize::LightOmniShadowMode p_mode) override;
+	void light_omni_set_shadow_detail(RID p_light, RedoruRezize::LightOmniShadowDetail p_detail) override;
+	void light_directional_set_shadow_mode(RID p_light, RedoruRezize::LightDirectionalShadowMode p_mode) override;
+	void light_directional_set_blend_splits(RID p_light, bool p_enable) override;
+	void light_directional_set_shadow_depth_range_mode(RID p_light, RedoruRezize::LightDirectionalShadowDepthRangeMode p_range_mode) override;
+	bool light_directional_get_blend_splits(RID p_light) const override;
+	RedoruRezize::LightDirectionalShadowDepthRangeMode light_directional_get_shadow_depth_range_mode(RID p_light) const override;
+	RedoruRezize::LightDirectionalShadowMode light_directional_get_shadow_mode(RID p_light) override;
+	RedoruRezize::LightOmniShadowMode light_omni_get_shadow_mode(RID p_light) override;
+	bool light_has_shadow(RID p_light) const override;
+	RedoruRezize::LightType light_get_type(RID p_light) const override;
+	float light_get_param(RID p_light, RedoruRezize::LightParam p_param) override;
+	Color light_get_color(RID p_light) override;
+	bool light_get_use_gi(RID p_light) override;
+	RedoruRezize::LightBakeMode light_get_bake_mode(RID p_light) override;
+	uint64_t light_get_version(RID p_light) const override;
+	AABB light_get_aabb(RID p_light) const override;
+
+	// ---- reflection probes ----
+
+	// The settings of a reflection probe; extents are half the box's size.
+	struct ReflectionProbe : public Instantiable {
+		RedoruRezize::ReflectionProbeUpdateMode update_mode = RedoruRezize::REFLECTION_PROBE_UPDATE_ONCE;
+		float intensity = 1;
+		Color interior_ambient = Color(0, 0, 0, 1);
+		float interior_ambient_energy = 1;
+		float interior_ambient_probe_contribution = 0;
+		float max_distance = 0;
+		Vector3 extents = Vector3(1, 1, 1);
+		Vector3 origin_offset;
+		bool interior = false;
+		bool box_projection = false;
+		bool enable_shadows = false;
+		uint32_t cull_mask = 0xFFFFF; // the 20 layers a probe can see
+		int resolution = 128; // cube face edge, for a driver that renders probes at their own size
+	};
+	RID_Owner<ReflectionProbe> reflection_probe_owner;
+
+	RID reflection_probe_create() override;
+	void reflection_probe_set_update_mode(RID p_probe, RedoruRezize::ReflectionProbeUpdateMode p_mode) override;
+	void reflection_probe_set_intensity(RID p_probe, float p_intensity) override;
+	void reflection_probe_set_interior_ambient(RID p_probe, const Color &p_ambient) override;
+	void reflection_probe_set_interior_ambient_energy(RID p_probe, float p_energy) override;
+	void reflection_probe_set_interior_ambient_probe_contribution(RID p_probe, float p_contrib) override;
+	void reflection_probe_set_max_distance(RID p_probe, float p_distance) override;
+	void reflection_probe_set_extents(RID p_probe, const Vector3 &p_extents) override;
+	void reflection_probe_set_origin_offset(RID p_probe, const Vector3 &p_offset) override;
+	void reflection_probe_set_as_interior(RID p_probe, bool p_enable) override;
+	void reflection_probe_set_enable_box_projection(RID p_probe, bool p_enable) override;
+	void reflection_probe_set_enable_shadows(RID p_probe, bool p_enable) override;
+	void reflection_probe_set_cull_mask(RID p_probe, uint32_t p_layers) override;
+	void reflection_probe_set_resolution(RID p_probe, int p_resolution) override;
+	AABB reflection_probe_get_aabb(RID p_probe) const override;
+	RedoruRezize::ReflectionProbeUpdateMode reflection_probe_get_update_mode(RID p_probe) const override;
+	uint32_t reflection_probe_get_cull_mask(RID p_probe) const override;
+	Vector3 reflection_probe_get_extents(RID p_probe) const override;
+	Vector3 reflection_probe_get_origin_offset(RID p_probe) const override;
+	float reflection_probe_get_origin_max_distance(RID p_probe) const override;
+	bool reflection_probe_renders_shadows(RID p_probe) const override;
+	int reflection_probe_get_resolution(RID p_probe) const;
+
+	// ---- GI probes ----
+
+	// A voxel GI volume's settings and baked cells; version grows with
+	// every change of the bounds, cell size or data.
+	struct GIProbe : public Instantiable {
+		AABB bounds = AABB(Vector3(), Vector3(1, 1, 1));
+		Transform to_cell; // world to the voxel grid
+		float cell_size = 1;
+		int dynamic_range = 1;
+		float energy = 1;
+		float bias = 0.4f;
+		float normal_bias = 0.4f;
+		float propagation = 1;
+		bool interior = false;
+		bool compress = false;
+		uint32_t version = 1;
+		PoolVector<int> dynamic_data; // shared with the caller, copy on write
+	};
+	RID_Owner<GIProbe> gi_probe_owner;
+
+	RID gi_probe_create() override;
+	void gi_probe_set_bounds(RID p_probe, const AABB &p_bounds) override;
+	AABB gi_probe_get_bounds(RID p_probe) const override;
+	void gi_probe_set_cell_size(RID p_probe, float p_size) override;
+	float gi_probe_get_cell_size(RID p_probe) const override;
+	void gi_probe_set_to_cell_xform(RID p_probe, const Transform &p_xform) override;
+	Transform gi_probe_get_to_cell_xform(RID p_probe) const override;
+	void gi_probe_set_dynamic_data(RID p_probe, const PoolVector<int> &p_data) override;
+	PoolVector<int> gi_probe_get_dynamic_data(RID p_probe) const override;
+	void gi_probe_set_dynamic_range(RID p_probe, int p_range) override;
+	int gi_probe_get_dynamic_range(RID p_probe) const override;
+	void gi_probe_set_energy(RID p_probe, float p_energy) override;
+	float gi_probe_get_energy(RID p_probe) const override;
+	void gi_probe_set_bias(RID p_probe, float p_bias) override;
+	float gi_probe_get_bias(RID p_probe) const override;
+	void gi_probe_set_normal_bias(RID p_probe, float p_bias) override;
+	float gi_probe_get_normal_bias(RID p_probe) const override;
+	void gi_probe_set_propagation(RID p_probe, float p_range) override;
+	float gi_probe_get_propagation(RID p_probe) const override;
+	void gi_probe_set_interior(RID p_probe, bool p_enable) override;
+	bool gi_probe_is_interior(RID p_probe) const override;
+	void gi_probe_set_compress(RID p_probe, bool p_enable) override;
+	bool gi_probe_is_compressed(RID p_probe) const override;
+	uint32_t gi_probe_get_version(RID p_probe) override;
+
+	// ---- lightmap captures ----
+
+	// Baked light samples dynamic objects read: the octree as whole cells.
+	struct LightmapCapture : public Instantiable {
+		PoolVector<LightmapCaptureOctree> octree;
+		AABB bounds;
+		Transform cell_xform;
+		int cell_subdiv = 1;
+		float energy = 1;
+	};
+	RID_Owner<LightmapCapture> lightmap_capture_owner;
+
+	RID lightmap_capture_create() override;
+	void lightmap_capture_set_bounds(RID p_capture, const AABB &p_bounds) override;
+	AABB lightmap_capture_get_bounds(RID p_capture) const override;
+	void lightmap_capture_set_octree(RID p_capture, const PoolVector<uint8_t> &p_octree) override;
+	PoolVector<uint8_t> lightmap_capture_get_octree(RID p_capture) const override;
+	void lightmap_capture_set_octree_cell_transform(RID p_capture, const Transform &p_xform) override;
+	Transform lightmap_capture_get_octree_cell_transform(RID p_capture) const override;
+	void lightmap_capture_set_octree_cell_subdiv(RID p_capture, int p_subdiv) override;
+	int lightmap_capture_get_octree_cell_subdiv(RID p_capture) const override;
+	void lightmap_capture_set_energy(RID p_capture, float p_energy) override;
+	float lightmap_capture_get_energy(RID p_capture) const override;
+	const PoolVector<LightmapCaptureOctree> *lightmap_capture_get_octree_ptr(RID p_capture) const override;
+
+	// ---- the records above, by handle ----
+
+	// The record behind a handle of the kinds above with its instance
+	// type; null (and INSTANCE_NONE) for any other handle.
+	Instantiable *common_record(RID p_rid, RedoruRezize::InstanceType *r_type = nullptr) const;
+	// Frees a record of the kinds above, its instances told first; false
+	// for any other handle.
+	bool free_common_record(RID p_rid);
+
+	// Neither driver draws wireframes: the meshes keep no line copies.
+	void set_debug_generate_wireframes(bool p_generate) override {}
+
+	RasterizerStorageCommon();
+};
+
+#endif // QV_RASTERIZER_STORAGE_COMMON_H
