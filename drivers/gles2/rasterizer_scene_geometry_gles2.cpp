@@ -277,7 +277,7 @@ void RasterizerSceneGLES2::_render_immediate(RasterizerStorageGLES2::Immediate *
 			{ RedoruRezize::ARRAY_TANGENT, 4, c.tangents.empty() ? nullptr : &c.tangents[0].normal.x, c.tangents.size() },
 			{ RedoruRezize::ARRAY_COLOR, 4, c.colors.empty() ? nullptr : &c.colors[0].r, c.colors.size() },
 			{ RedoruRezize::ARRAY_TEX_UV, 2, c.uvs.empty() ? nullptr : &c.uvs[0].x, c.uvs.size() },
-			{ RedoruRezize::ARRAY_TEX_UV2, 2, c.uv2s.empty() ? nullptr : &c.uv2s[0].x, c.uv2s.size() },
+			{ RedoruRezize::ARRAY_TEX_UV2, 2, c.uvs2.empty() ? nullptr : &c.uvs2[0].x, c.uvs2.size() },
 		};
 		// Every array goes into the one buffer; a chunk that does not fit
 		// is not drawn rather than overrunning it.

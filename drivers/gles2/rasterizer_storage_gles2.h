@@ -115,18 +115,6 @@ public:
 		ShaderCompilerGLES2::IdentifierActions actions_scene;
 	} mutable programs; // const queries compile shaders too
 
-	// ---- base records of what a 3D instance can use (rasterizer_storage_mesh_gles2.cpp) ----
-
-	struct GeometryOwner : public Instantiable {};
-	// Something drawn with one material: a mesh surface or an immediate.
-	struct Geometry : public Instantiable {
-		RID material;
-		uint64_t listed_pass = 0; // the render list's
-		uint32_t pass_index = 0;
-		virtual void material_changed_notify() {}
-		virtual ~Geometry() {}
-	};
-
 	// ---- meshes and surfaces (rasterizer_storage_mesh_gles2.cpp) ----
 
 	struct Mesh;
@@ -136,6 +124,7 @@ public:
 	// draw loop binds (attribute location = array index) and CPU copies of
 	// the arrays for read-back and skinning on the CPU.
 	struct Surface : public Geometry {
+		Surface() { type = GEOMETRY_SURFACE; }
 		struct Attribute {
 			bool enabled = false;
 			bool integer = false; // the bone indices
@@ -277,49 +266,6 @@ public:
 	void update_dirty_multimeshes() const;
 	void _multimesh_queue(MultiMesh *p_multimesh) const;
 
-	// ---- immediate geometry (rasterizer_storage_immediate_gles2.cpp) ----
-
-	// Geometry rebuilt vertex by vertex, kept on the CPU as one chunk per
-	// begin/end run; the draw loop streams the chunks when it draws them.
-	struct Immediate : public Geometry {
-		struct Chunk {
-			RID texture;
-			RedoruRezize::PrimitiveType primitive = RedoruRezize::PRIMITIVE_POINTS;
-			Vector<Vector3> vertices;
-			// Each attribute array is empty or as long as vertices: a
-			// value first set after some vertices is given to those too.
-			Vector<Vector3> normals;
-			Vector<Plane> tangents;
-			Vector<Color> colors;
-			Vector<Vector2> uvs;
-			Vector<Vector2> uv2s;
-		};
-		List<Chunk> chunks;
-		bool building = false;
-		uint32_t attribute_mask = 0; // the surface format bits the current chunk records
-		AABB aabb;
-	};
-	mutable RID_Owner<Immediate> immediate_owner;
-	// The attribute values vertices take; shared by every immediate.
-	Vector3 current_normal;
-	Plane current_tangent;
-	Color current_color;
-	Vector2 current_uv;
-	Vector2 current_uv2;
-
-	RID immediate_create() override;
-	void immediate_begin(RID p_immediate, RedoruRezize::PrimitiveType p_primitive, RID p_texture) override;
-	void immediate_vertex(RID p_immediate, const Vector3 &p_vertex) override;
-	void immediate_normal(RID p_immediate, const Vector3 &p_normal) override;
-	void immediate_tangent(RID p_immediate, const Plane &p_tangent) override;
-	void immediate_color(RID p_immediate, const Color &p_color) override;
-	void immediate_uv(RID p_immediate, const Vector2 &p_uv) override;
-	void immediate_uv2(RID p_immediate, const Vector2 &p_uv) override;
-	void immediate_end(RID p_immediate) override;
-	void immediate_clear(RID p_immediate) override;
-	void immediate_set_material(RID p_immediate, RID p_material) override;
-	RID immediate_get_material(RID p_immediate) const override;
-	AABB immediate_get_aabb(RID p_immediate) const override;
 
 	// ---- particles and GI probe textures (rasterizer_storage_particles_gles2.cpp) ----
 
@@ -450,8 +396,8 @@ public:
 		Vector<StringName> texture_names; // by texture order
 		bool valid = false;
 		String path; // file named in compile-error reports
-		uint32_t pass_index = 0; // given by the render list in listed_pass
-		uint64_t listed_pass = 0;
+		uint32_t pass_index = 0; // given by the render list in pass_stamp
+		uint64_t pass_stamp = 0;
 
 		enum BlendMode {
 			BLEND_MODE_MIX,
@@ -540,8 +486,8 @@ public:
 		float line_width = 1.0f; // kept only: nothing draws wide lines here
 		int render_priority = 0;
 		RID next_pass; // resolved when used
-		uint32_t pass_index = 0; // given by the render list in listed_pass
-		uint64_t listed_pass = 0;
+		uint32_t pass_index = 0; // given by the render list in pass_stamp
+		uint64_t pass_stamp = 0;
 		Map<Geometry *, int> geometry_owners; // uses per geometry, each at least 1
 		Map<RasterizerScene::InstanceBase *, int> instance_owners; // the same per instance
 		bool cached_casts_shadows = false;

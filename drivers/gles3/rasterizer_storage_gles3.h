@@ -209,7 +209,6 @@ public:
 	// ---- shaders and materials ----
 
 	struct Material;
-	struct Geometry;
 
 	// A material value of a shader: where it sits in the block, with the
 	// default the shader gives (Nil where none).
@@ -417,22 +416,6 @@ public:
 
 	// ---- geometry and the instances built on it ----
 
-	// The records that own geometry (meshes, multimeshes).
-	struct GeometryOwner : public Instantiable {};
-	// A drawable piece of geometry with its material.
-	struct Geometry : public Instantiable {
-		enum {
-			GEOMETRY_SURFACE = 1,
-			GEOMETRY_IMMEDIATE = 2,
-		};
-		int32_t type = 0;
-		RID material; // null for none
-		uint64_t pass_stamp = 0;
-		uint32_t pass_index = 0;
-		// The material's shadow or animation flags changed.
-		virtual void material_changed_notify() {}
-	};
-
 	struct Mesh;
 	struct MultiMesh;
 
@@ -518,32 +501,6 @@ public:
 	RID_Owner<MultiMesh> multimesh_owner;
 	SelfList<MultiMesh>::List multimesh_update_list;
 
-	// Geometry rebuilt vertex by vertex by its owner; CPU only.
-	struct Immediate : public Geometry {
-		struct Chunk {
-			RID texture;
-			RedoruRezize::PrimitiveType primitive = RedoruRezize::PRIMITIVE_POINTS;
-			Vector<Vector3> vertices;
-			Vector<Vector3> normals;
-			Vector<Plane> tangents;
-			Vector<Color> colors;
-			Vector<Vector2> uvs;
-			Vector<Vector2> uvs2;
-		};
-		List<Chunk> chunks;
-		bool building = false; // between begin and end
-		uint32_t mask = 0; // format bits of the attributes set since the last begin
-		AABB aabb;
-		Immediate() { type = GEOMETRY_IMMEDIATE; }
-	};
-	RID_Owner<Immediate> immediate_owner;
-	// The attribute values the next immediate vertex takes (shared by all).
-	struct ImmediateCurrent {
-		Vector3 normal;
-		Plane tangent;
-		Color color = Color(0, 0, 0, 1);
-		Vector2 uv, uv2;
-	} immediate_current;
 
 	// Bone transforms as rows of an RGBA32F texture 256 texels wide: a CPU
 	// copy the setters write and the GL texture the flush uploads it to.
@@ -678,19 +635,6 @@ public:
 	// Uploads and bounds every queued multimesh.
 	void update_dirty_multimeshes();
 
-	RID immediate_create() override;
-	void immediate_begin(RID p_immediate, RedoruRezize::PrimitiveType p_primitive, RID p_texture) override;
-	void immediate_vertex(RID p_immediate, const Vector3 &p_vertex) override;
-	void immediate_normal(RID p_immediate, const Vector3 &p_normal) override;
-	void immediate_tangent(RID p_immediate, const Plane &p_tangent) override;
-	void immediate_color(RID p_immediate, const Color &p_color) override;
-	void immediate_uv(RID p_immediate, const Vector2 &p_uv) override;
-	void immediate_uv2(RID p_immediate, const Vector2 &p_uv) override;
-	void immediate_end(RID p_immediate) override;
-	void immediate_clear(RID p_immediate) override;
-	void immediate_set_material(RID p_immediate, RID p_material) override;
-	RID immediate_get_material(RID p_immediate) const override;
-	AABB immediate_get_aabb(RID p_immediate) const override;
 
 	RID skeleton_create() override;
 	void skeleton_allocate(RID p_skeleton, int p_bones, bool p_2d_skeleton) override;

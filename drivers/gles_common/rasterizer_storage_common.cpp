@@ -1,5 +1,6 @@
-// The records both GL drivers keep the same way: lights, reflection
-// probes, GI probes and lightmap captures, and the instances built on them.
+// The records both GL drivers keep the same way: immediate geometry,
+// lights, reflection probes, GI probes and lightmap captures, and the
+// instances built on them.
 // A setting that changes what an instance covers, or how it casts shadows,
 // tells the instances built on the record; on lights and GI probes it also
 // grows the version the shadow atlas and the probe upload compare.
@@ -72,6 +73,124 @@ const bool light_param_bumps_version[RedoruRezize::LIGHT_PARAM_MAX] = {
 };
 
 } // namespace
+
+// ---- immediate geometry ----
+
+RID RasterizerStorageCommon::immediate_create() {
+	return immediate_owner.make_rid(immediate_owner.create());
+}
+
+void RasterizerStorageCommon::immediate_begin(RID p_immediate, RedoruRezize::PrimitiveType p_primitive, RID p_texture) {
+	// The primitive picks the draw call later; an unknown one has none.
+	ERR_FAIL_INDEX(p_primitive, (int)RedoruRezize::PRIMITIVE_MAX);
+	Immediate *im = immediate_owner.get_or_null(p_immediate);
+	ERR_FAIL_COND(!im);
+	ERR_FAIL_COND(im->building);
+	Immediate::Chunk chunk;
+	chunk.texture = p_texture;
+	chunk.primitive = p_primitive;
+	im->chunks.push_back(chunk);
+	im->mask = 0;
+	im->building = true;
+}
+
+void RasterizerStorageCommon::immediate_vertex(RID p_immediate, const Vector3 &p_vertex) {
+	Immediate *im = immediate_owner.get_or_null(p_immediate);
+	ERR_FAIL_COND(!im);
+	ERR_FAIL_COND(!im->building);
+	Immediate::Chunk &c = im->chunks.back()->get();
+	if (c.vertices.empty() && im->chunks.size() == 1) {
+		im->aabb = AABB(p_vertex, Vector3());
+	} else {
+		im->aabb.expand_to(p_vertex);
+	}
+	const uint32_t mask = im->mask;
+	const ImmediateCurrent &cur = immediate_current;
+	if (mask & RedoruRezize::ARRAY_FORMAT_NORMAL) {
+		c.normals.push_back(cur.normal);
+	}
+	if (mask & RedoruRezize::ARRAY_FORMAT_TANGENT) {
+		c.tangents.push_back(cur.tangent);
+	}
+	if (mask & RedoruRezize::ARRAY_FORMAT_COLOR) {
+		c.colors.push_back(cur.color);
+	}
+	if (mask & RedoruRezize::ARRAY_FORMAT_TEX_UV) {
+		c.uvs.push_back(cur.uv);
+	}
+	if (mask & RedoruRezize::ARRAY_FORMAT_TEX_UV2) {
+		c.uvs2.push_back(cur.uv2);
+	}
+	im->mask |= RedoruRezize::ARRAY_FORMAT_VERTEX;
+	c.vertices.push_back(p_vertex);
+}
+
+namespace {
+// Starts recording an attribute in the current chunk: vertices already
+// added take the first value too, so every array the draw loop reads is
+// as long as the vertex array.
+template <class T>
+void immediate_start_attribute(RasterizerStorageCommon::Immediate *p_im, uint32_t p_bit, Vector<T> &r_array, const T &p_value) {
+	if (p_im->mask & p_bit) {
+		return;
+	}
+	const int vertices = p_im->chunks.back()->get().vertices.size();
+	for (int i = r_array.size(); i < vertices; i++) {
+		r_array.push_back(p_value);
+	}
+	p_im->mask |= p_bit;
+}
+} // namespace
+
+#define QV_COMMON_IMMEDIATE_SETTER(m_name, m_type, m_current, m_bit, m_array) \
+	void RasterizerStorageCommon::m_name(RID p_immediate, m_type p_value) {    \
+		Immediate *im = immediate_owner.get_or_null(p_immediate);             \
+		ERR_FAIL_COND(!im);                                                   \
+		ERR_FAIL_COND(!im->building);                                         \
+		m_current = p_value;                                                  \
+		immediate_start_attribute(im, m_bit, im->chunks.back()->get().m_array, m_current); \
+	}
+QV_COMMON_IMMEDIATE_SETTER(immediate_normal, const Vector3 &, immediate_current.normal, RedoruRezize::ARRAY_FORMAT_NORMAL, normals)
+QV_COMMON_IMMEDIATE_SETTER(immediate_tangent, const Plane &, immediate_current.tangent, RedoruRezize::ARRAY_FORMAT_TANGENT, tangents)
+QV_COMMON_IMMEDIATE_SETTER(immediate_color, const Color &, immediate_current.color, RedoruRezize::ARRAY_FORMAT_COLOR, colors)
+QV_COMMON_IMMEDIATE_SETTER(immediate_uv, const Vector2 &, immediate_current.uv, RedoruRezize::ARRAY_FORMAT_TEX_UV, uvs)
+QV_COMMON_IMMEDIATE_SETTER(immediate_uv2, const Vector2 &, immediate_current.uv2, RedoruRezize::ARRAY_FORMAT_TEX_UV2, uvs2)
+#undef QV_COMMON_IMMEDIATE_SETTER
+
+void RasterizerStorageCommon::immediate_end(RID p_immediate) {
+	Immediate *im = immediate_owner.get_or_null(p_immediate);
+	ERR_FAIL_COND(!im);
+	ERR_FAIL_COND(!im->building);
+	im->building = false;
+	im->notify_instances_changed(true, false);
+}
+
+void RasterizerStorageCommon::immediate_clear(RID p_immediate) {
+	Immediate *im = immediate_owner.get_or_null(p_immediate);
+	ERR_FAIL_COND(!im);
+	ERR_FAIL_COND(im->building);
+	im->chunks.clear();
+	im->notify_instances_changed(true, false);
+}
+
+void RasterizerStorageCommon::immediate_set_material(RID p_immediate, RID p_material) {
+	Immediate *im = immediate_owner.get_or_null(p_immediate);
+	ERR_FAIL_COND(!im);
+	im->material = p_material;
+	im->notify_instances_changed(false, true);
+}
+
+RID RasterizerStorageCommon::immediate_get_material(RID p_immediate) const {
+	const Immediate *im = immediate_owner.get_or_null(p_immediate);
+	ERR_FAIL_COND_V(!im, RID());
+	return im->material;
+}
+
+AABB RasterizerStorageCommon::immediate_get_aabb(RID p_immediate) const {
+	const Immediate *im = immediate_owner.get_or_null(p_immediate);
+	ERR_FAIL_COND_V(!im, AABB());
+	return im->aabb;
+}
 
 // ---- lights ----
 

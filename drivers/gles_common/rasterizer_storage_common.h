@@ -2,11 +2,11 @@
 #define QV_RASTERIZER_STORAGE_COMMON_H
 
 // RasterizerStorageCommon: the part of a GL driver's storage that touches
-// no GL: the records of lights, reflection probes, GI probes and lightmap
-// captures (plain settings the scene server culls with and the renderers
-// shade with), the list of scene instances built on each record and how
-// they are told of a change, and the empty answer of every operation a
-// driver does not carry out. RasterizerStorageGLES3 and
+// no GL: immediate geometry (kept on the CPU) and the records of lights,
+// reflection probes, GI probes and lightmap captures (plain settings the
+// scene server culls with and the renderers shade with), the list of scene
+// instances built on each record and how they are told of a change, and
+// the empty answer of every operation a driver does not carry out. RasterizerStorageGLES3 and
 // RasterizerStorageGLES2 derive from it and keep what issues GL calls or
 // differs by GL version; the recording test driver derives from it too.
 //
@@ -23,6 +23,7 @@
 //
 // Every call runs on the rendering thread, as in every driver.
 
+#include "core/templates/list.h"
 #include "core/templates/rid_owner.h"
 #include "servers/visual/rasterizer.h"
 
@@ -63,6 +64,69 @@ public:
 		// one that does not unlink itself is unlinked here.
 		void notify_instances_removed();
 	};
+
+	// ---- geometry ----
+
+	// The records that own geometry (meshes, multimeshes).
+	struct GeometryOwner : public Instantiable {};
+	// A drawable piece of geometry with its material: a mesh surface (the
+	// drivers' own, in their buffers) or an immediate.
+	struct Geometry : public Instantiable {
+		enum {
+			GEOMETRY_SURFACE = 1,
+			GEOMETRY_IMMEDIATE = 2,
+		};
+		int32_t type = 0;
+		RID material; // null for none
+		uint64_t pass_stamp = 0; // the render list pass that gave pass_index
+		uint32_t pass_index = 0;
+		// The material's shadow or animation flags changed.
+		virtual void material_changed_notify() {}
+	};
+
+	// Geometry rebuilt vertex by vertex, kept on the CPU as one chunk per
+	// begin/end run; the renderers stream the chunks when they draw them.
+	struct Immediate : public Geometry {
+		struct Chunk {
+			RID texture;
+			RedoruRezize::PrimitiveType primitive = RedoruRezize::PRIMITIVE_POINTS;
+			Vector<Vector3> vertices;
+			// Each attribute array is empty or as long as vertices: a
+			// value first set after some vertices is given to those too.
+			Vector<Vector3> normals;
+			Vector<Plane> tangents;
+			Vector<Color> colors;
+			Vector<Vector2> uvs;
+			Vector<Vector2> uvs2;
+		};
+		List<Chunk> chunks;
+		bool building = false; // between begin and end
+		uint32_t mask = 0; // format bits of the attributes the current chunk records
+		AABB aabb;
+		Immediate() { type = GEOMETRY_IMMEDIATE; }
+	};
+	RID_Owner<Immediate> immediate_owner;
+	// The attribute values the next immediate vertex takes (shared by all).
+	struct ImmediateCurrent {
+		Vector3 normal;
+		Plane tangent;
+		Color color = Color(0, 0, 0, 1);
+		Vector2 uv, uv2;
+	} immediate_current;
+
+	RID immediate_create() override;
+	void immediate_begin(RID p_immediate, RedoruRezize::PrimitiveType p_primitive, RID p_texture) override;
+	void immediate_vertex(RID p_immediate, const Vector3 &p_vertex) override;
+	void immediate_normal(RID p_immediate, const Vector3 &p_normal) override;
+	void immediate_tangent(RID p_immediate, const Plane &p_tangent) override;
+	void immediate_color(RID p_immediate, const Color &p_color) override;
+	void immediate_uv(RID p_immediate, const Vector2 &p_uv) override;
+	void immediate_uv2(RID p_immediate, const Vector2 &p_uv) override;
+	void immediate_end(RID p_immediate) override;
+	void immediate_clear(RID p_immediate) override;
+	void immediate_set_material(RID p_immediate, RID p_material) override;
+	RID immediate_get_material(RID p_immediate) const override;
+	AABB immediate_get_aabb(RID p_immediate) const override;
 
 	// ---- lights ----
 
