@@ -35,10 +35,10 @@ void gles2_draw_surface(const Gles2GeomStorage::Surface *p_surface, Gles2GeomSto
 	const GLenum prim = gles2_primitive(p_surface->primitive);
 	if (p_surface->index_array_len > 0) {
 		gl.DrawElements(prim, p_surface->index_array_len, p_surface->array_len > 65535 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, nullptr);
-		p_storage->stats.render.vertices += p_surface->index_array_len;
+		p_storage->info.current_counts.vertices += p_surface->index_array_len;
 	} else {
 		gl.DrawArrays(prim, 0, p_surface->array_len);
-		p_storage->stats.render.vertices += p_surface->array_len;
+		p_storage->info.current_counts.vertices += p_surface->array_len;
 	}
 }
 
@@ -291,7 +291,7 @@ void RasterizerSceneGLES2::_render_immediate(RasterizerStorageGLES2::Immediate *
 			ERR_PRINT(vformat("Immediate geometry of %d bytes does not fit the %d byte immediate buffer.", int(bytes), state.immediate_buffer_size));
 			continue;
 		}
-		storage->stats.render.vertices += count;
+		storage->info.current_counts.vertices += count;
 		GLintptr offset = 0;
 		for (const Stream &s : streams) {
 			// An array shorter than the vertices is left out rather than read past.

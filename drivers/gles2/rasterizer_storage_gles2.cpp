@@ -12,6 +12,9 @@ RasterizerStorageGLES2::RasterizerStorageGLES2() {
 	system_fbo = 0;
 	// New lights start with the 2.1 driver's own, smaller shadow bias.
 	light_param_defaults[RedoruRezize::LIGHT_PARAM_SHADOW_BIAS] = 0.02f;
+	list_instances_of(RedoruRezize::INSTANCE_MESH, &mesh_owner);
+	list_instances_of(RedoruRezize::INSTANCE_MULTIMESH, &multimesh_owner);
+	list_instances_of(RedoruRezize::INSTANCE_PARTICLES, &particles_owner);
 }
 
 RasterizerStorageGLES2::~RasterizerStorageGLES2() {
@@ -230,42 +233,6 @@ void RasterizerStorageGLES2::initialize() {
 
 // ---- bookkeeping ----
 
-RedoruRezize::InstanceType RasterizerStorageGLES2::get_base_type(RID p_rid) const {
-	if (!p_rid.is_valid()) {
-		return RedoruRezize::INSTANCE_NONE;
-	}
-	// Textures, targets and 2D light buffers are never instance bases; the
-	// geometry and lights are the recording storage's.
-	if (mesh_owner.owns(p_rid)) {
-		return RedoruRezize::INSTANCE_MESH;
-	}
-	if (multimesh_owner.owns(p_rid)) {
-		return RedoruRezize::INSTANCE_MULTIMESH;
-	}
-	if (immediate_owner.owns(p_rid)) {
-		return RedoruRezize::INSTANCE_IMMEDIATE;
-	}
-	if (light_owner.owns(p_rid)) {
-		return RedoruRezize::INSTANCE_LIGHT;
-	}
-	if (reflection_probe_owner.owns(p_rid)) {
-		return RedoruRezize::INSTANCE_REFLECTION_PROBE;
-	}
-	if (lightmap_capture_owner.owns(p_rid)) {
-		return RedoruRezize::INSTANCE_LIGHTMAP_CAPTURE;
-	}
-	if (gi_probe_owner.owns(p_rid)) {
-		return RedoruRezize::INSTANCE_GI_PROBE;
-	}
-	if (particles_owner.owns(p_rid)) {
-		return RedoruRezize::INSTANCE_PARTICLES;
-	}
-	if (texture_owner.get_or_null(p_rid) || render_target_owner.get_or_null(p_rid) || shader_owner.get_or_null(p_rid) || material_owner.get_or_null(p_rid) || skeleton_owner.owns(p_rid)) {
-		return RedoruRezize::INSTANCE_NONE;
-	}
-	return RedoruRezize::INSTANCE_NONE;
-}
-
 bool RasterizerStorageGLES2::free(RID p_rid) {
 	if (!p_rid.is_valid()) {
 		return false;
@@ -301,7 +268,7 @@ bool RasterizerStorageGLES2::free(RID p_rid) {
 	}
 	if (Texture *t = texture_owner.get_or_null(p_rid)) {
 		ERR_FAIL_COND_V(t->render_target, true);
-		stats.texture_mem -= uint64_t(t->total_data_size);
+		info.texture_memory -= uint64_t(t->total_data_size);
 		texture_owner.free(p_rid);
 		return true;
 	}
@@ -355,11 +322,6 @@ bool RasterizerStorageGLES2::_free_scene_record(RID p_rid) {
 		multimesh_owner.free(p_rid);
 		return true;
 	}
-	if (Immediate *im = immediate_owner.get_or_null(p_rid)) {
-		im->notify_instances_removed();
-		immediate_owner.free(p_rid);
-		return true;
-	}
 	if (Skeleton *skeleton = skeleton_owner.get_or_null(p_rid)) {
 		if (skeleton->update_list.in_list()) {
 			skeleton_update_list.remove(&skeleton->update_list);
@@ -406,49 +368,6 @@ void RasterizerStorageGLES2::update_dirty_resources() {
 	}
 	update_dirty_skeletons();
 	update_dirty_multimeshes();
-}
-
-void RasterizerStorageGLES2::render_info_begin_capture() {
-	stats.snap = stats.render;
-}
-
-void RasterizerStorageGLES2::render_info_end_capture() {
-	stats.snap.subtract_from(stats.render);
-}
-
-namespace {
-// The frame counters by info kind; null for the memory kinds.
-uint32_t *_gles2_frame_counter(RasterizerStorageGLES2::RenderCounters &p_c, RedoruRezize::RenderInfo p_info) {
-	switch (p_info) {
-		case RedoruRezize::INFO_OBJECTS_IN_FRAME: return &p_c.objects;
-		case RedoruRezize::INFO_VERTICES_IN_FRAME: return &p_c.vertices;
-		case RedoruRezize::INFO_MATERIAL_CHANGES_IN_FRAME: return &p_c.material_switches;
-		case RedoruRezize::INFO_SHADER_CHANGES_IN_FRAME: return &p_c.shader_rebinds;
-		case RedoruRezize::INFO_SURFACE_CHANGES_IN_FRAME: return &p_c.surface_switches;
-		case RedoruRezize::INFO_DRAW_CALLS_IN_FRAME: return &p_c.draw_calls;
-		case RedoruRezize::INFO_2D_ITEMS_IN_FRAME: return &p_c.items_2d;
-		case RedoruRezize::INFO_2D_DRAW_CALLS_IN_FRAME: return &p_c.draw_calls_2d;
-		default: return nullptr;
-	}
-}
-} // namespace
-
-int RasterizerStorageGLES2::get_captured_render_info(RedoruRezize::RenderInfo p_info) {
-	const uint32_t *c = _gles2_frame_counter(stats.snap, p_info);
-	return c ? int(*c) : get_render_info(p_info);
-}
-
-int RasterizerStorageGLES2::get_render_info(RedoruRezize::RenderInfo p_info) {
-	if (const uint32_t *c = _gles2_frame_counter(stats.render_final, p_info)) {
-		return int(*c);
-	}
-	switch (p_info) {
-		case RedoruRezize::INFO_USAGE_VIDEO_MEM_TOTAL: return 0;
-		case RedoruRezize::INFO_VIDEO_MEM_USED: return int(uint32_t(stats.texture_mem + stats.vertex_mem));
-		case RedoruRezize::INFO_TEXTURE_MEM_USED: return int(uint32_t(stats.texture_mem));
-		case RedoruRezize::INFO_VERTEX_MEM_USED: return int(uint32_t(stats.vertex_mem));
-		default: return 0;
-	}
 }
 
 String RasterizerStorageGLES2::get_video_adapter_name() const {

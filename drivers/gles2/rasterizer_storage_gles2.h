@@ -154,7 +154,7 @@ public:
 		Vector<bool> bone_used; // per bone box: no negative size (a vertex uses the bone)
 		PoolVector<uint8_t> vertex_data; // as uploaded
 		PoolVector<uint8_t> index_data;
-		int gpu_data_size = 0; // bytes counted in stats.vertex_mem
+		int gpu_data_size = 0; // bytes counted in info.vertex_memory
 	};
 
 	struct Mesh : public GeometryOwner {
@@ -331,7 +331,7 @@ public:
 	// Frees particles or a GI probe texture (false for any other handle).
 	bool _free_particles_or_gi_data(RID p_rid);
 
-	// ---- skeletons and instance dependencies (rasterizer_storage_skeleton_gles2.cpp) ----
+	// ---- skeletons (rasterizer_storage_skeleton_gles2.cpp) ----
 
 	// Bone rows on the CPU and, unless skinning falls back to the CPU, in a
 	// one-texel-high RGBA32F texture (row r of bone b at texel 3b + r, or
@@ -361,12 +361,6 @@ public:
 	void skeleton_set_base_transform_2d(RID p_skeleton, const Transform2D &p_base_transform) override;
 	void instance_add_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) override;
 	void instance_remove_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) override;
-	void instance_add_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) override;
-	void instance_remove_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) override;
-	// The record an instance of the type has as its base; null when the
-	// handle names none. r_known: whether the type is one this storage
-	// keeps instance lists for.
-	Instantiable *_dependency_base(RID p_base, RedoruRezize::InstanceType p_type, bool &r_known) const;
 	void update_dirty_skeletons();
 	// Frees a mesh, multimesh, immediate or skeleton (false for any other
 	// handle).
@@ -529,34 +523,6 @@ public:
 	// A material's values by uniform name (null for no material).
 	const Map<StringName, Variant> *material_params(RID p_material) const;
 
-	struct RenderCounters {
-		uint32_t objects = 0;
-		uint32_t draw_calls = 0;
-		uint32_t material_switches = 0;
-		uint32_t surface_switches = 0;
-		uint32_t shader_rebinds = 0;
-		uint32_t vertices = 0;
-		uint32_t items_2d = 0;
-		uint32_t draw_calls_2d = 0;
-		void subtract_from(const RenderCounters &p_now) {
-			objects = p_now.objects - objects;
-			draw_calls = p_now.draw_calls - draw_calls;
-			material_switches = p_now.material_switches - material_switches;
-			surface_switches = p_now.surface_switches - surface_switches;
-			shader_rebinds = p_now.shader_rebinds - shader_rebinds;
-			vertices = p_now.vertices - vertices;
-			items_2d = p_now.items_2d - items_2d;
-			draw_calls_2d = p_now.draw_calls_2d - draw_calls_2d;
-		}
-	};
-	struct Stats {
-		uint64_t texture_mem = 0;
-		uint64_t vertex_mem = 0;
-		RenderCounters render; // the frame being drawn
-		RenderCounters render_final; // the last finished frame
-		RenderCounters snap;
-	} stats;
-
 	struct RenderTarget;
 
 	struct Frame {
@@ -583,7 +549,7 @@ public:
 		GLenum target = GL_TEXTURE_2D;
 		GLenum gl_format_cache = 0, gl_internal_format_cache = 0, gl_type_cache = 0;
 		int data_size = 0; // bytes of the last image uploaded
-		int total_data_size = 0; // bytes counted in stats.texture_mem
+		int total_data_size = 0; // bytes counted in info.texture_memory
 		bool ignore_mipmaps = false; // compressed without levels: no mipmapped filtering
 		bool compressed = false;
 		int mipmaps = 0; // levels of the last upload
@@ -727,14 +693,9 @@ public:
 
 	// ---- bookkeeping ----
 
-	RedoruRezize::InstanceType get_base_type(RID p_rid) const override;
 	bool free(RID p_rid) override;
 	bool has_os_feature(const String &p_feature) const override;
 	void update_dirty_resources() override;
-	void render_info_begin_capture() override;
-	void render_info_end_capture() override;
-	int get_captured_render_info(RedoruRezize::RenderInfo p_info) override;
-	int get_render_info(RedoruRezize::RenderInfo p_info) override;
 	String get_video_adapter_name() const override;
 	String get_video_adapter_vendor() const override;
 

@@ -310,7 +310,7 @@ void RasterizerStorageGLES2::mesh_add_surface(RID p_mesh, uint32_t p_format, Red
 	}
 	mesh->surfaces.push_back(surface);
 	mesh->notify_instances_changed(true, true);
-	stats.vertex_mem += uint64_t(surface->gpu_data_size);
+	info.vertex_memory += uint64_t(surface->gpu_data_size);
 }
 
 void RasterizerStorageGLES2::mesh_set_blend_shape_count(RID p_mesh, int p_amount) {
@@ -405,7 +405,7 @@ void RasterizerStorageGLES2::mesh_remove_surface(RID p_mesh, int p_surface) {
 	for (int i = 0; i < surface->blend_shapes.size(); i++) {
 		gl.DeleteBuffers(1, &surface->blend_shapes[i].vertex_buffer);
 	}
-	stats.vertex_mem -= uint64_t(surface->gpu_data_size);
+	info.vertex_memory -= uint64_t(surface->gpu_data_size);
 	memdelete(surface);
 	mesh->surfaces.remove(p_surface);
 	mesh->notify_instances_changed(true, true);

@@ -386,9 +386,9 @@ void RasterizerStorageGLES2::texture_set_data(RID p_texture, const Ref<Image> &p
 		w = MAX(1, w >> 1);
 		h = MAX(1, h >> 1);
 	}
-	stats.texture_mem -= uint64_t(texture->total_data_size);
+	info.texture_memory -= uint64_t(texture->total_data_size);
 	texture->total_data_size = total;
-	stats.texture_mem += uint64_t(total);
+	info.texture_memory += uint64_t(total);
 	texture->stored_cube_sides |= (1 << p_layer);
 
 	if ((texture->flags & TF_MIPMAPS) && mipmaps == 1 && !texture->ignore_mipmaps && (texture->type != RedoruRezize::TEXTURE_TYPE_CUBEMAP || texture->stored_cube_sides == (1 << 6) - 1)) {

@@ -375,6 +375,12 @@ void RasterizerStorageGLES3::render_target_serve_frame_clear() {
 	gl.Clear(GL_COLOR_BUFFER_BIT);
 }
 
+RasterizerStorageGLES3::RasterizerStorageGLES3() {
+	list_instances_of(RedoruRezize::INSTANCE_MESH, &mesh_owner);
+	list_instances_of(RedoruRezize::INSTANCE_MULTIMESH, &multimesh_owner);
+	list_instances_of(RedoruRezize::INSTANCE_PARTICLES, &particles_owner);
+}
+
 RasterizerStorageGLES3::~RasterizerStorageGLES3() {
 	// Records still alive at the end lose their GL names with the context;
 	// their RIDs are freed by the owners' own destructors. The dirty lists
@@ -1350,63 +1356,6 @@ bool RasterizerStorageGLES3::has_os_feature(const String &p_feature) const {
 		return config.bptc_supported;
 	}
 	return false;
-}
-
-namespace {
-// The per-frame counter an info kind names; null for the memory kinds.
-const uint32_t *_gles3_frame_count(const RasterizerStorageGLES3::Info::Counts &p_counts, RedoruRezize::RenderInfo p_info) {
-	switch (p_info) {
-		case RedoruRezize::INFO_OBJECTS_IN_FRAME: return &p_counts.objects;
-		case RedoruRezize::INFO_VERTICES_IN_FRAME: return &p_counts.vertices;
-		case RedoruRezize::INFO_MATERIAL_CHANGES_IN_FRAME: return &p_counts.material_changes;
-		case RedoruRezize::INFO_SHADER_CHANGES_IN_FRAME: return &p_counts.shader_changes;
-		case RedoruRezize::INFO_SURFACE_CHANGES_IN_FRAME: return &p_counts.surface_changes;
-		case RedoruRezize::INFO_DRAW_CALLS_IN_FRAME: return &p_counts.draw_calls;
-		case RedoruRezize::INFO_2D_ITEMS_IN_FRAME: return &p_counts.items_2d;
-		case RedoruRezize::INFO_2D_DRAW_CALLS_IN_FRAME: return &p_counts.draw_calls_2d;
-		default: return nullptr;
-	}
-}
-
-// Memory figures wrap to 32 bits, as every answer is an int.
-int _gles3_memory_info(const RasterizerStorageGLES3::Info &p_info, RedoruRezize::RenderInfo p_kind) {
-	switch (p_kind) {
-		case RedoruRezize::INFO_VIDEO_MEM_USED: return int(uint32_t(p_info.texture_memory + p_info.vertex_memory));
-		case RedoruRezize::INFO_TEXTURE_MEM_USED: return int(uint32_t(p_info.texture_memory));
-		case RedoruRezize::INFO_VERTEX_MEM_USED: return int(uint32_t(p_info.vertex_memory));
-		default: return 0; // the total is not known to GL
-	}
-}
-
-// The counters of a capture: what was drawn since it began.
-void _gles3_counts_since(RasterizerStorageGLES3::Info::Counts &r_start, const RasterizerStorageGLES3::Info::Counts &p_now) {
-	r_start.objects = p_now.objects - r_start.objects;
-	r_start.draw_calls = p_now.draw_calls - r_start.draw_calls;
-	r_start.material_changes = p_now.material_changes - r_start.material_changes;
-	r_start.surface_changes = p_now.surface_changes - r_start.surface_changes;
-	r_start.shader_changes = p_now.shader_changes - r_start.shader_changes;
-	r_start.vertices = p_now.vertices - r_start.vertices;
-	r_start.items_2d = p_now.items_2d - r_start.items_2d;
-	r_start.draw_calls_2d = p_now.draw_calls_2d - r_start.draw_calls_2d;
-}
-} // namespace
-
-void RasterizerStorageGLES3::render_info_begin_capture() {
-	info.captured_counts = info.current_counts;
-}
-
-void RasterizerStorageGLES3::render_info_end_capture() {
-	_gles3_counts_since(info.captured_counts, info.current_counts);
-}
-
-int RasterizerStorageGLES3::get_captured_render_info(RedoruRezize::RenderInfo p_info) {
-	const uint32_t *count = _gles3_frame_count(info.captured_counts, p_info);
-	return count ? int(*count) : _gles3_memory_info(info, p_info);
-}
-
-int RasterizerStorageGLES3::get_render_info(RedoruRezize::RenderInfo p_info) {
-	const uint32_t *count = _gles3_frame_count(info.last_frame_counts, p_info);
-	return count ? int(*count) : _gles3_memory_info(info, p_info);
 }
 
 String RasterizerStorageGLES3::get_video_adapter_name() const {

@@ -89,25 +89,6 @@ public:
 		uint64_t count = 0;
 	} frame;
 
-	// What the renderers drew, per frame, and the memory the storage holds.
-	struct Info {
-		struct Counts {
-			uint32_t objects = 0; // instances the views culled in
-			uint32_t draw_calls = 0; // 3D list elements handed to a draw
-			uint32_t material_changes = 0;
-			uint32_t surface_changes = 0;
-			uint32_t shader_changes = 0; // binds that made another program current
-			uint32_t vertices = 0; // indices (or vertices) drawn, times instances
-			uint32_t items_2d = 0;
-			uint32_t draw_calls_2d = 0;
-		};
-		uint64_t texture_memory = 0; // bytes of texture storage allocated
-		uint64_t vertex_memory = 0; // sum of total_data_size over live surfaces
-		Counts current_counts; // the frame being drawn
-		Counts last_frame_counts; // the last finished frame: what get_render_info answers
-		Counts captured_counts; // between the capture pair: the start, then the difference
-	} info;
-
 	// A texture: one GL texture of the size allocated (or a render target's
 	// colour buffer, then it is owned by the target).
 	struct Texture : public RID_Data {
@@ -649,9 +630,6 @@ public:
 
 	void instance_add_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) override;
 	void instance_remove_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) override;
-	void instance_add_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) override;
-	void instance_remove_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) override;
-	RedoruRezize::InstanceType get_base_type(RID p_rid) const override;
 	void update_dirty_resources() override;
 	// Serves a pending window clear before something draws on the window,
 	// unless p_covering (window pixels, y down) is about to replace all of
@@ -817,13 +795,10 @@ public:
 
 	bool free(RID p_rid) override;
 	bool has_os_feature(const String &p_feature) const override;
-	void render_info_begin_capture() override;
-	void render_info_end_capture() override;
-	int get_captured_render_info(RedoruRezize::RenderInfo p_info) override;
-	int get_render_info(RedoruRezize::RenderInfo p_info) override;
 	String get_video_adapter_name() const override;
 	String get_video_adapter_vendor() const override;
 
+	RasterizerStorageGLES3();
 	~RasterizerStorageGLES3() override;
 
 private:
@@ -841,9 +816,6 @@ private:
 	bool _render_target_allocate_ssao(RenderTarget *p_rt);
 	bool _render_target_allocate_mip_chains(RenderTarget *p_rt, GLenum p_internal_format, GLenum p_type);
 	void _render_target_release_external(RenderTarget *p_rt);
-	Instantiable *_dependency_base(RID p_base, RedoruRezize::InstanceType p_type) const;
-	// Whether instances of the kind list themselves on this storage's records.
-	static bool _owns_instantiable_kind(RedoruRezize::InstanceType p_type);
 	bool _free_geometry(RID p_rid);
 	bool _free_shadow_objects(RID p_rid);
 	bool _free_gi_objects(RID p_rid);

@@ -49,6 +49,11 @@ RasterizerStorageCommon::RasterizerStorageCommon() {
 	0.1f, // bias split scale
 };
 	memcpy(light_param_defaults, defaults, sizeof(light_param_defaults));
+	list_instances_of(RedoruRezize::INSTANCE_IMMEDIATE, &immediate_owner);
+	list_instances_of(RedoruRezize::INSTANCE_LIGHT, &light_owner);
+	list_instances_of(RedoruRezize::INSTANCE_REFLECTION_PROBE, &reflection_probe_owner);
+	list_instances_of(RedoruRezize::INSTANCE_GI_PROBE, &gi_probe_owner);
+	list_instances_of(RedoruRezize::INSTANCE_LIGHTMAP_CAPTURE, &lightmap_capture_owner);
 }
 
 namespace {
@@ -527,53 +532,129 @@ const PoolVector<RasterizerStorage::LightmapCaptureOctree> *RasterizerStorageCom
 }
 
 
-// ---- the records above, by handle ----
+// ---- what was drawn and what is held ----
 
-RasterizerStorageCommon::Instantiable *RasterizerStorageCommon::common_record(RID p_rid, RedoruRezize::InstanceType *r_type) const {
-	struct Kind {
-		RedoruRezize::InstanceType type;
-		Instantiable *record;
-	};
-	const Kind kinds[] = {
-		{ RedoruRezize::INSTANCE_LIGHT, light_owner.get_or_null(p_rid) },
-		{ RedoruRezize::INSTANCE_REFLECTION_PROBE, reflection_probe_owner.get_or_null(p_rid) },
-		{ RedoruRezize::INSTANCE_GI_PROBE, gi_probe_owner.get_or_null(p_rid) },
-		{ RedoruRezize::INSTANCE_LIGHTMAP_CAPTURE, lightmap_capture_owner.get_or_null(p_rid) },
-	};
-	for (const Kind &kind : kinds) {
-		if (kind.record) {
-			if (r_type) {
-				*r_type = kind.type;
-			}
-			return kind.record;
+namespace {
+// The per-frame counter an info kind names; null for the memory kinds.
+const uint32_t *frame_count(const RasterizerStorageCommon::Info::Counts &p_counts, RedoruRezize::RenderInfo p_info) {
+	switch (p_info) {
+		case RedoruRezize::INFO_OBJECTS_IN_FRAME: return &p_counts.objects;
+		case RedoruRezize::INFO_VERTICES_IN_FRAME: return &p_counts.vertices;
+		case RedoruRezize::INFO_MATERIAL_CHANGES_IN_FRAME: return &p_counts.material_changes;
+		case RedoruRezize::INFO_SHADER_CHANGES_IN_FRAME: return &p_counts.shader_changes;
+		case RedoruRezize::INFO_SURFACE_CHANGES_IN_FRAME: return &p_counts.surface_changes;
+		case RedoruRezize::INFO_DRAW_CALLS_IN_FRAME: return &p_counts.draw_calls;
+		case RedoruRezize::INFO_2D_ITEMS_IN_FRAME: return &p_counts.items_2d;
+		case RedoruRezize::INFO_2D_DRAW_CALLS_IN_FRAME: return &p_counts.draw_calls_2d;
+		default: return nullptr;
+	}
+}
+
+// Memory figures wrap to 32 bits, as every answer is an int.
+int memory_info(const RasterizerStorageCommon::Info &p_info, RedoruRezize::RenderInfo p_kind) {
+	switch (p_kind) {
+		case RedoruRezize::INFO_VIDEO_MEM_USED: return int(uint32_t(p_info.texture_memory + p_info.vertex_memory));
+		case RedoruRezize::INFO_TEXTURE_MEM_USED: return int(uint32_t(p_info.texture_memory));
+		case RedoruRezize::INFO_VERTEX_MEM_USED: return int(uint32_t(p_info.vertex_memory));
+		default: return 0; // the total is not known to GL
+	}
+}
+
+// The counters of a capture: what was drawn since it began.
+void counts_since(RasterizerStorageCommon::Info::Counts &r_start, const RasterizerStorageCommon::Info::Counts &p_now) {
+	r_start.objects = p_now.objects - r_start.objects;
+	r_start.draw_calls = p_now.draw_calls - r_start.draw_calls;
+	r_start.material_changes = p_now.material_changes - r_start.material_changes;
+	r_start.surface_changes = p_now.surface_changes - r_start.surface_changes;
+	r_start.shader_changes = p_now.shader_changes - r_start.shader_changes;
+	r_start.vertices = p_now.vertices - r_start.vertices;
+	r_start.items_2d = p_now.items_2d - r_start.items_2d;
+	r_start.draw_calls_2d = p_now.draw_calls_2d - r_start.draw_calls_2d;
+}
+} // namespace
+
+void RasterizerStorageCommon::render_info_begin_capture() {
+	info.captured_counts = info.current_counts;
+}
+
+void RasterizerStorageCommon::render_info_end_capture() {
+	counts_since(info.captured_counts, info.current_counts);
+}
+
+int RasterizerStorageCommon::get_captured_render_info(RedoruRezize::RenderInfo p_info) {
+	const uint32_t *count = frame_count(info.captured_counts, p_info);
+	return count ? int(*count) : memory_info(info, p_info);
+}
+
+int RasterizerStorageCommon::get_render_info(RedoruRezize::RenderInfo p_info) {
+	const uint32_t *count = frame_count(info.last_frame_counts, p_info);
+	return count ? int(*count) : memory_info(info, p_info);
+}
+
+// ---- records by handle ----
+
+RasterizerStorageCommon::Instantiable *RasterizerStorageCommon::instance_base_record(RID p_base, RedoruRezize::InstanceType p_type, bool &r_known) const {
+	for (int i = 0; i < instance_kinds.size(); i++) {
+		const InstanceKind &kind = instance_kinds[i];
+		if (kind.type == p_type) {
+			r_known = true;
+			return kind.get(kind.owner, p_base);
 		}
 	}
-	if (r_type) {
-		*r_type = RedoruRezize::INSTANCE_NONE;
-	}
+	r_known = false;
 	return nullptr;
 }
 
+void RasterizerStorageCommon::instance_add_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) {
+	bool known = false;
+	Instantiable *inst = instance_base_record(p_base, p_instance->base_type, known);
+	if (!known) {
+		// Other kinds keep no list of instances: nothing may depend on them.
+		ERR_FAIL();
+	}
+	ERR_FAIL_COND(!inst);
+	// A second add is refused by the list itself.
+	inst->instance_list.add(&p_instance->dependency_item);
+}
+
+void RasterizerStorageCommon::instance_remove_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) {
+	bool known = false;
+	Instantiable *inst = instance_base_record(p_base, p_instance->base_type, known);
+	if (!known) {
+		return;
+	}
+	ERR_FAIL_COND(!inst);
+	inst->instance_list.remove(&p_instance->dependency_item);
+}
+
+RedoruRezize::InstanceType RasterizerStorageCommon::get_base_type(RID p_rid) const {
+	for (int i = 0; i < instance_kinds.size(); i++) {
+		const InstanceKind &kind = instance_kinds[i];
+		if (kind.get(kind.owner, p_rid)) {
+			return kind.type;
+		}
+	}
+	return RedoruRezize::INSTANCE_NONE;
+}
+
 bool RasterizerStorageCommon::free_common_record(RID p_rid) {
-	RedoruRezize::InstanceType type;
-	Instantiable *record = common_record(p_rid, &type);
-	if (!record) {
-		return false;
+	struct Kind {
+		Instantiable *record;
+		void (*free)(RasterizerStorageCommon *p_storage, RID p_rid);
+	};
+	const Kind kinds[] = {
+		{ immediate_owner.get_or_null(p_rid), [](RasterizerStorageCommon *s, RID r) { s->immediate_owner.free(r); } },
+		{ light_owner.get_or_null(p_rid), [](RasterizerStorageCommon *s, RID r) { s->light_owner.free(r); } },
+		{ reflection_probe_owner.get_or_null(p_rid), [](RasterizerStorageCommon *s, RID r) { s->reflection_probe_owner.free(r); } },
+		{ gi_probe_owner.get_or_null(p_rid), [](RasterizerStorageCommon *s, RID r) { s->gi_probe_owner.free(r); } },
+		{ lightmap_capture_owner.get_or_null(p_rid), [](RasterizerStorageCommon *s, RID r) { s->lightmap_capture_owner.free(r); } },
+	};
+	for (const Kind &kind : kinds) {
+		if (kind.record) {
+			kind.record->notify_instances_removed();
+			kind.free(this, p_rid);
+			return true;
+		}
 	}
-	record->notify_instances_removed();
-	switch (type) {
-		case RedoruRezize::INSTANCE_LIGHT:
-			light_owner.free(p_rid);
-			break;
-		case RedoruRezize::INSTANCE_REFLECTION_PROBE:
-			reflection_probe_owner.free(p_rid);
-			break;
-		case RedoruRezize::INSTANCE_GI_PROBE:
-			gi_probe_owner.free(p_rid);
-			break;
-		default:
-			lightmap_capture_owner.free(p_rid);
-			break;
-	}
-	return true;
+	return false;
 }

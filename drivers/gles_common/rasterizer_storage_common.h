@@ -5,8 +5,9 @@
 // no GL: immediate geometry (kept on the CPU) and the records of lights,
 // reflection probes, GI probes and lightmap captures (plain settings the
 // scene server culls with and the renderers shade with), the list of scene
-// instances built on each record and how they are told of a change, and
-// the empty answer of every operation a driver does not carry out. RasterizerStorageGLES3 and
+// instances built on each record and how they are told of a change, the
+// render counters and memory figures, and the empty answer of every
+// operation a driver does not carry out. RasterizerStorageGLES3 and
 // RasterizerStorageGLES2 derive from it and keep what issues GL calls or
 // differs by GL version; the recording test driver derives from it too.
 //
@@ -298,13 +299,62 @@ public:
 	float lightmap_capture_get_energy(RID p_capture) const override;
 	const PoolVector<LightmapCaptureOctree> *lightmap_capture_get_octree_ptr(RID p_capture) const override;
 
-	// ---- the records above, by handle ----
+	// ---- what was drawn and what is held ----
 
-	// The record behind a handle of the kinds above with its instance
-	// type; null (and INSTANCE_NONE) for any other handle.
-	Instantiable *common_record(RID p_rid, RedoruRezize::InstanceType *r_type = nullptr) const;
-	// Frees a record of the kinds above, its instances told first; false
-	// for any other handle.
+	// What the renderers drew, per frame, and the memory the storage holds.
+	struct Info {
+		struct Counts {
+			uint32_t objects = 0; // instances the views culled in
+			uint32_t draw_calls = 0; // 3D list elements handed to a draw
+			uint32_t material_changes = 0;
+			uint32_t surface_changes = 0;
+			uint32_t shader_changes = 0; // binds that made another program current
+			uint32_t vertices = 0; // indices (or vertices) drawn, times instances
+			uint32_t items_2d = 0;
+			uint32_t draw_calls_2d = 0;
+		};
+		uint64_t texture_memory = 0; // bytes of texture storage allocated
+		uint64_t vertex_memory = 0; // bytes of the live surfaces' buffers
+		Counts current_counts; // the frame being drawn
+		Counts last_frame_counts; // the last finished frame: what get_render_info answers
+		Counts captured_counts; // between the capture pair: the start, then the difference
+	} info;
+
+	void render_info_begin_capture() override;
+	void render_info_end_capture() override;
+	int get_captured_render_info(RedoruRezize::RenderInfo p_info) override;
+	int get_render_info(RedoruRezize::RenderInfo p_info) override;
+
+	// ---- records by handle ----
+
+	// The kinds of record scene instances are built on, each with its
+	// owner: the base's own and those a driver adds (meshes, multimeshes,
+	// particles) with list_instances_of.
+	struct InstanceKind {
+		RedoruRezize::InstanceType type;
+		const void *owner; // a RID_Owner of a record deriving from Instantiable
+		Instantiable *(*get)(const void *p_owner, RID p_rid);
+	};
+	Vector<InstanceKind> instance_kinds;
+	template <class T>
+	void list_instances_of(RedoruRezize::InstanceType p_type, const RID_Owner<T> *p_owner) {
+		instance_kinds.push_back({ p_type, p_owner, &_instance_record<T> });
+	}
+	template <class T>
+	static Instantiable *_instance_record(const void *p_owner, RID p_rid) {
+		return static_cast<const RID_Owner<T> *>(p_owner)->get_or_null(p_rid);
+	}
+	// The record of kind p_type behind p_base: null when the handle names
+	// none of that kind; r_known is false for a kind no record lists.
+	Instantiable *instance_base_record(RID p_base, RedoruRezize::InstanceType p_type, bool &r_known) const;
+
+	void instance_add_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) override;
+	void instance_remove_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) override;
+	// The kind of a record instances are built on; INSTANCE_NONE for any
+	// other handle.
+	RedoruRezize::InstanceType get_base_type(RID p_rid) const override;
+	// Frees an immediate, light, reflection probe, GI probe or lightmap
+	// capture, its instances told first; false for any other handle.
 	bool free_common_record(RID p_rid);
 
 	// Neither driver draws wireframes: the meshes keep no line copies.
