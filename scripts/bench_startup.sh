@@ -11,7 +11,8 @@
 #     the same two cores (BENCH_CORES, default 2,3); the two programs
 #     alternate run by run (which goes first swaps every round), so a change
 #     of the machine's load or clock meets both alike; median of 20 runs
-#     each after 3 warm-up rounds; peak RSS of both (GNU time);
+#     each after 3 warm-up rounds, of the wall time and of the CPU time
+#     (user and system, GNU time); peak RSS of both (GNU time);
 #  2. frame-loop overhead with nothing to draw: --fixed-fps 1000
 #     --disable-render-loop --print-fps for a few seconds (the printed rate
 #     is the loop rate), and instructions per frame of Main::iteration under
@@ -81,26 +82,40 @@ CFG
 echo "== 1. exec to first frame and exit"
 quoven="$pin $exe --audio-driver Dummy --quit"
 love_first="$pin love $work/love-first"
-# Wall time of one run in microseconds.
+# Wall time of one run in microseconds, then its CPU time (user and
+# system) in microseconds.
 run_us() {
   local t0=$EPOCHREALTIME
-  $1 >/dev/null 2>&1 || true
+  /usr/bin/time -f "%U %S" -o "$work/cpu.txt" $1 >/dev/null 2>&1 || true
   local t1=$EPOCHREALTIME
-  echo $(( ${t1/./} - ${t0/./} ))
+  echo "$(( ${t1/./} - ${t0/./} )) $(awk '{printf "%d", ($1 + $2) * 1000000}' "$work/cpu.txt")"
 }
-: > "$work/startup-quoven.txt"
-: > "$work/startup-love.txt"
+for which in quoven love; do
+  : > "$work/startup-$which.txt"
+  : > "$work/startup-cpu-$which.txt"
+done
 for round in $(seq 1 23); do
   if [ $((round % 2)) -eq 1 ]; then order="quoven love"; else order="love quoven"; fi
   for which in $order; do
     if [ "$which" = quoven ]; then us=$(run_us "$quoven"); else us=$(run_us "$love_first"); fi
-    [ "$round" -gt 3 ] && echo "$us" >> "$work/startup-$which.txt"
+    if [ "$round" -gt 3 ]; then
+      echo "${us% *}" >> "$work/startup-$which.txt"
+      echo "${us#* }" >> "$work/startup-cpu-$which.txt"
+    fi
   done
 done
-for which in quoven love; do
-  sort -n "$work/startup-$which.txt" | awk -v w="$which" -v f="$work/median-$which.txt" '{v[NR] = $1} END {m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "median %s: %.1f ms (%d runs)\n", w, m / 1000, NR; print m > f}'
+# median FILE: the median of the numbers in it.
+median() {
+  sort -n "$1" | awk '{v[NR] = $1} END {print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'
+}
+for kind in "" cpu-; do
+  label=$([ -z "$kind" ] && echo wall || echo CPU)
+  for which in quoven love; do
+    median "$work/startup-$kind$which.txt" > "$work/median-$kind$which.txt"
+    awk -v w="$which" -v k="$label" -v n="$(wc -l < "$work/startup-$kind$which.txt")" '{printf "median %s %s: %.1f ms (%d runs)\n", k, w, $1 / 1000, n}' "$work/median-$kind$which.txt"
+  done
+  awk -v k="$label" -v q="$(cat "$work/median-${kind}quoven.txt")" -v l="$(cat "$work/median-${kind}love.txt")" 'BEGIN {printf "ratio %s quoven / love: %.2fx\n", k, q / l}'
 done
-awk -v q="$(cat "$work/median-quoven.txt")" -v l="$(cat "$work/median-love.txt")" 'BEGIN {printf "ratio quoven / love: %.2fx\n", q / l}'
 for cmd in "$quoven" "$love_first"; do
   /usr/bin/time -f "peak RSS %M KiB: $cmd" $cmd >/dev/null 2>"$work/time.txt" || true
   tail -1 "$work/time.txt"

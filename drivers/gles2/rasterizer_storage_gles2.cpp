@@ -14,7 +14,6 @@ RasterizerStorageGLES2::RasterizerStorageGLES2() {
 	light_param_defaults[RedoruRezize::LIGHT_PARAM_SHADOW_BIAS] = 0.02f;
 	list_instances_of(RedoruRezize::INSTANCE_MESH, &mesh_owner);
 	list_instances_of(RedoruRezize::INSTANCE_MULTIMESH, &multimesh_owner);
-	list_instances_of(RedoruRezize::INSTANCE_PARTICLES, &particles_owner);
 }
 
 RasterizerStorageGLES2::~RasterizerStorageGLES2() {
@@ -248,7 +247,7 @@ bool RasterizerStorageGLES2::free(RID p_rid) {
 		material_owner.free(p_rid);
 		return true;
 	}
-	if (_free_scene_record(p_rid) || free_common_record(p_rid) || _free_particles_or_gi_data(p_rid)) {
+	if (_free_scene_record(p_rid) || free_common_record(p_rid)) {
 		return true;
 	}
 	if (RenderTarget *rt = render_target_owner.get_or_null(p_rid)) {

@@ -9,9 +9,9 @@
 // parts share and the render counters; shaders and materials, and the
 // records the 3D renderer reads: meshes in GL buffers, multimeshes,
 // immediates, skeletons with their bone textures. Lights, reflection
-// probes, GI probes and lightmap captures are the storage base's; GPU
-// particles and the GI probes' 3D textures, which GL 2.1 does not draw,
-// keep their settings and bytes only.
+// probes and lightmap captures are the storage base's. GPU particles, GI
+// probes and radiance cube maps are not supported: their operations answer
+// constants.
 //
 // Every call runs on the thread that owns the GL context, after
 // RasterizerGLES2::is_viable loaded the entry points. GL names are 0 for
@@ -267,70 +267,6 @@ public:
 	void _multimesh_queue(MultiMesh *p_multimesh) const;
 
 
-	// ---- particles and GI probe textures (rasterizer_storage_particles_gles2.cpp) ----
-
-	// A particle system's settings as last sent; nothing simulates them on
-	// GL 2.1 (CPU particles are the nodes' own). The box is the custom one.
-	struct Particles : public Instantiable {
-		bool emitting = false; // until switched off: a one-shot cycle never ends by itself
-		int amount = 0;
-		float lifetime = 0;
-		bool one_shot = false;
-		float pre_process_time = 0;
-		float explosiveness = 0;
-		float randomness = 0;
-		float speed_scale = 0;
-		bool use_local_coordinates = false;
-		RID process_material;
-		int fixed_fps = 0;
-		bool fractional_delta = false;
-		RedoruRezize::ParticlesDrawOrder draw_order = RedoruRezize::PARTICLES_DRAW_ORDER_INDEX;
-		Vector<RID> draw_pass_meshes; // one per pass; entries may be null
-		Transform emission_transform;
-		AABB aabb;
-	};
-	RID_Owner<Particles> particles_owner;
-
-	// The bytes of a GI probe's lighting, every mip level as last
-	// uploaded: GL 2.1 has no 3D textures to hold them.
-	struct GIProbeData : public RID_Data {
-		int depth = 0; // of level 0
-		Vector<PoolVector<uint8_t>> levels; // mip 0 first, sized at creation
-	};
-	RID_Owner<GIProbeData> gi_probe_data_owner;
-
-	RID particles_create() override;
-	void particles_set_emitting(RID p_particles, bool p_emitting) override;
-	bool particles_get_emitting(RID p_particles) override;
-	void particles_set_amount(RID p_particles, int p_amount) override;
-	void particles_set_lifetime(RID p_particles, float p_lifetime) override;
-	void particles_set_one_shot(RID p_particles, bool p_one_shot) override;
-	void particles_set_pre_process_time(RID p_particles, float p_time) override;
-	void particles_set_explosiveness_ratio(RID p_particles, float p_ratio) override;
-	void particles_set_randomness_ratio(RID p_particles, float p_ratio) override;
-	void particles_set_custom_aabb(RID p_particles, const AABB &p_aabb) override;
-	void particles_set_speed_scale(RID p_particles, float p_scale) override;
-	void particles_set_use_local_coordinates(RID p_particles, bool p_enable) override;
-	void particles_set_process_material(RID p_particles, RID p_material) override;
-	void particles_set_fixed_fps(RID p_particles, int p_fps) override;
-	void particles_set_fractional_delta(RID p_particles, bool p_enable) override;
-	bool particles_is_inactive(RID p_particles) override;
-	void particles_request_process(RID p_particles) override;
-	void particles_restart(RID p_particles) override;
-	void particles_set_draw_order(RID p_particles, RedoruRezize::ParticlesDrawOrder p_order) override;
-	void particles_set_draw_passes(RID p_particles, int p_passes) override;
-	void particles_set_draw_pass_mesh(RID p_particles, int p_pass, RID p_mesh) override;
-	AABB particles_get_current_aabb(RID p_particles) override;
-	void particles_set_emission_transform(RID p_particles, const Transform &p_transform) override;
-	AABB particles_get_aabb(RID p_particles) const override;
-	int particles_get_draw_passes(RID p_particles) const override;
-	RID particles_get_draw_pass_mesh(RID p_particles, int p_pass) const override;
-	GIProbeCompression gi_probe_get_dynamic_data_get_preferred_compression() const override { return GI_PROBE_UNCOMPRESSED; }
-	RID gi_probe_dynamic_data_create(int p_width, int p_height, int p_depth, GIProbeCompression p_compression) override;
-	void gi_probe_dynamic_data_update(RID p_gi_probe_data, int p_depth_slice, int p_slice_count, int p_mipmap, const void *p_data) override;
-	// Frees particles or a GI probe texture (false for any other handle).
-	bool _free_particles_or_gi_data(RID p_rid);
-
 	// ---- skeletons (rasterizer_storage_skeleton_gles2.cpp) ----
 
 	// Bone rows on the CPU and, unless skinning falls back to the CPU, in a
@@ -365,6 +301,71 @@ public:
 	// Frees a mesh, multimesh, immediate or skeleton (false for any other
 	// handle).
 	bool _free_scene_record(RID p_rid);
+
+	// ---- what 2.1 cannot do: GPU particles, GI probes, radiance cube maps ----
+
+	// Nothing simulates particles or voxelises GI here, so no handle is
+	// ever made: the setters ignore their call and the getters answer as
+	// for an object that does nothing (an empty, inactive particle system;
+	// a probe without bounds or data). Callers get an empty RID and must
+	// cope with it.
+	RID particles_create() override { return RID(); }
+	void particles_set_emitting(RID, bool) override {}
+	bool particles_get_emitting(RID) override { return false; }
+	void particles_set_amount(RID, int) override {}
+	void particles_set_lifetime(RID, float) override {}
+	void particles_set_one_shot(RID, bool) override {}
+	void particles_set_pre_process_time(RID, float) override {}
+	void particles_set_explosiveness_ratio(RID, float) override {}
+	void particles_set_randomness_ratio(RID, float) override {}
+	void particles_set_custom_aabb(RID, const AABB &) override {}
+	void particles_set_speed_scale(RID, float) override {}
+	void particles_set_use_local_coordinates(RID, bool) override {}
+	void particles_set_process_material(RID, RID) override {}
+	void particles_set_fixed_fps(RID, int) override {}
+	void particles_set_fractional_delta(RID, bool) override {}
+	bool particles_is_inactive(RID) override { return true; }
+	void particles_request_process(RID) override {}
+	void particles_restart(RID) override {}
+	void particles_set_draw_order(RID, RedoruRezize::ParticlesDrawOrder) override {}
+	void particles_set_draw_passes(RID, int) override {}
+	void particles_set_draw_pass_mesh(RID, int, RID) override {}
+	AABB particles_get_current_aabb(RID) override { return AABB(); }
+	void particles_set_emission_transform(RID, const Transform &) override {}
+	AABB particles_get_aabb(RID) const override { return AABB(); }
+	int particles_get_draw_passes(RID) const override { return 0; }
+	RID particles_get_draw_pass_mesh(RID, int) const override { return RID(); }
+
+	RID gi_probe_create() override { return RID(); }
+	void gi_probe_set_bounds(RID, const AABB &) override {}
+	AABB gi_probe_get_bounds(RID) const override { return AABB(); }
+	void gi_probe_set_cell_size(RID, float) override {}
+	float gi_probe_get_cell_size(RID) const override { return 0.0f; }
+	void gi_probe_set_to_cell_xform(RID, const Transform &) override {}
+	Transform gi_probe_get_to_cell_xform(RID) const override { return Transform(); }
+	void gi_probe_set_dynamic_data(RID, const PoolVector<int> &) override {}
+	PoolVector<int> gi_probe_get_dynamic_data(RID) const override { return PoolVector<int>(); }
+	void gi_probe_set_dynamic_range(RID, int) override {}
+	int gi_probe_get_dynamic_range(RID) const override { return 0; }
+	void gi_probe_set_propagation(RID, float) override {}
+	float gi_probe_get_propagation(RID) const override { return 0.0f; }
+	void gi_probe_set_compress(RID, bool) override {}
+	bool gi_probe_is_compressed(RID) const override { return false; }
+	void gi_probe_set_energy(RID, float) override {}
+	float gi_probe_get_energy(RID) const override { return 0.0f; }
+	void gi_probe_set_bias(RID, float) override {}
+	float gi_probe_get_bias(RID) const override { return 0.0f; }
+	void gi_probe_set_normal_bias(RID, float) override {}
+	float gi_probe_get_normal_bias(RID) const override { return 0.0f; }
+	void gi_probe_set_interior(RID, bool) override {}
+	bool gi_probe_is_interior(RID) const override { return false; }
+	uint32_t gi_probe_get_version(RID) override { return 0; }
+	GIProbeCompression gi_probe_get_dynamic_data_get_preferred_compression() const override { return GI_PROBE_UNCOMPRESSED; }
+	RID gi_probe_dynamic_data_create(int, int, int, GIProbeCompression) override { return RID(); }
+	void gi_probe_dynamic_data_update(RID, int, int, int, const void *) override {}
+
+	// Reflections come from skies and probes filtered elsewhere.
+	RID texture_create_radiance_cubemap(RID, int) override { return RID(); }
 
 	// ---- shaders (rasterizer_storage_shader_gles2.cpp) ----
 

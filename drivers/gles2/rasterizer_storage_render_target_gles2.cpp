@@ -29,6 +29,17 @@ void _gles2_attach_depth(const RasterizerStorageGLES2::Capabilities &p_caps, GLu
 	}
 }
 
+// The one sized format of a target's depth, its multisample copy's
+// included: resolving depth needs both alike, and GL refuses a blit between
+// two depth formats (an unsized texture format may come out wider than the
+// renderbuffer's).
+GLenum _gles2_target_depth_format(const RasterizerStorageGLES2::Capabilities &p_caps) {
+	if (!p_caps.depth_textures) {
+		return p_caps.depth_buffer_internal_format;
+	}
+	return p_caps.depth_internal_format == GL_DEPTH_COMPONENT ? GL_DEPTH_COMPONENT24 : p_caps.depth_internal_format;
+}
+
 bool gles2_msaa_warned = false;
 bool gles2_mipmap_warned = false;
 } // namespace
@@ -73,15 +84,16 @@ void RasterizerStorageGLES2::_render_target_allocate(RenderTarget *rt) {
 	_gles2_texture_params((texture->flags & RedoruRezize::TEXTURE_FLAG_FILTER) ? GL_LINEAR : GL_NEAREST);
 	gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, rt->color, 0);
 
+	const GLenum depth_format = _gles2_target_depth_format(caps);
 	if (caps.depth_textures) {
 		gl.GenTextures(1, &rt->depth);
 		gl.BindTexture(GL_TEXTURE_2D, rt->depth);
-		gl.TexImage2D(GL_TEXTURE_2D, 0, GLint(caps.depth_internal_format), rt->width, rt->height, 0, GL_DEPTH_COMPONENT, caps.depth_type, nullptr);
+		gl.TexImage2D(GL_TEXTURE_2D, 0, GLint(depth_format), rt->width, rt->height, 0, GL_DEPTH_COMPONENT, caps.depth_type, nullptr);
 		_gles2_texture_params(GL_NEAREST);
 	} else {
 		gl.GenRenderbuffers(1, &rt->depth);
 		gl.BindRenderbuffer(GL_RENDERBUFFER, rt->depth);
-		gl.RenderbufferStorage(GL_RENDERBUFFER, caps.depth_buffer_internal_format, rt->width, rt->height);
+		gl.RenderbufferStorage(GL_RENDERBUFFER, depth_format, rt->width, rt->height);
 	}
 	_gles2_attach_depth(caps, rt->depth);
 
@@ -133,7 +145,7 @@ void RasterizerStorageGLES2::_render_target_allocate(RenderTarget *rt) {
 		gl.BindFramebuffer(GL_FRAMEBUFFER, rt->msaa_fbo);
 		gl.GenRenderbuffers(1, &rt->msaa_depth);
 		gl.BindRenderbuffer(GL_RENDERBUFFER, rt->msaa_depth);
-		gl.RenderbufferStorageMultisample(GL_RENDERBUFFER, samples, caps.depth_buffer_internal_format, rt->width, rt->height);
+		gl.RenderbufferStorageMultisample(GL_RENDERBUFFER, samples, depth_format, rt->width, rt->height);
 		gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, rt->msaa_depth);
 		gl.GenRenderbuffers(1, &rt->msaa_color);
 		gl.BindRenderbuffer(GL_RENDERBUFFER, rt->msaa_color);

@@ -772,6 +772,10 @@ public:
 	void texture_set_path(RID p_texture, const String &p_path) override;
 	String texture_get_path(RID p_texture) const override;
 	void texture_debug_usage(List<RedoruRezize::TextureInfo> *r_info) override;
+	// A new cube map of six levels (sides p_resolution, halving; the source's
+	// width for a negative one) filtered from a cube map at roughness 0, 0.2 ...
+	// 1.0: the reflections a surface of each roughness sees. Empty on failure.
+	RID texture_create_radiance_cubemap(RID p_source, int p_resolution) override;
 	Size2 texture_size_with_proxy(RID p_texture) const override;
 	void texture_set_proxy(RID p_proxy, RID p_base) override;
 	void texture_set_force_redraw_if_visible(RID p_texture, bool p_enable) override;

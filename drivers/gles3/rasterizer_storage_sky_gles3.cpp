@@ -1,6 +1,7 @@
 // Skies: a panorama filtered on the GPU into a 32×64 irradiance map for
 // diffuse light and a radiance map of six roughness steps for reflections,
-// both as dual-paraboloid images (the z_flip = 0 half in the lower rows).
+// both as dual-paraboloid images (the z_flip = 0 half in the lower rows);
+// and the same six steps filtered from a cube map into a new cube map.
 // The three roughest steps are filtered from the step before rather than
 // from the panorama, and the irradiance is computed small and then read
 // through a mip level, which keeps a sky change affordable.
@@ -29,19 +30,43 @@ int sky_log2(int p_value) {
 	return l;
 }
 
+// The bound filter over one square of the bound framebuffer.
+void filter_draw_square(GLuint p_quad, int p_y, int p_size) {
+	GLLoader::gl.Viewport(0, p_y, p_size, p_size);
+	GLLoader::gl.BindVertexArray(p_quad);
+	GLLoader::gl.DrawArrays(GL_TRIANGLE_FAN, 0, 4);
+	GLLoader::gl.BindVertexArray(0);
+}
+
 // Both hemispheres of one filtered image: z_flip 0 into the lower rows.
 void sky_draw_halves(CubemapFilterShaderGLES3 &p_filter, GLuint p_quad, int p_width, float p_roughness, bool p_set_roughness) {
 	for (int k = 0; k < 2; k++) {
-		GLLoader::gl.Viewport(0, k * p_width, p_width, p_width);
-		GLLoader::gl.BindVertexArray(p_quad);
 		p_filter.set_uniform(CubemapFilterShaderGLES3::Z_FLIP, k);
 		if (p_set_roughness) {
 			p_filter.set_uniform(CubemapFilterShaderGLES3::ROUGHNESS, p_roughness);
 		}
-		GLLoader::gl.DrawArrays(GL_TRIANGLE_FAN, 0, 4);
-		GLLoader::gl.BindVertexArray(0);
+		filter_draw_square(p_quad, k * p_width, p_width);
 	}
 }
+
+// Every filter pass covers whole images: nothing may cull, test or blend.
+void filter_state() {
+	const GLFunctions &gl = GLLoader::gl;
+	gl.BindVertexArray(0);
+	gl.Disable(GL_CULL_FACE);
+	gl.Disable(GL_DEPTH_TEST);
+	gl.Disable(GL_SCISSOR_TEST);
+	gl.Disable(GL_BLEND);
+}
+
+// Face i of a cube in the filter's face order (-X, +X, -Y, +Y, -Z, +Z):
+// GL numbers each axis positive first, so the pairs swap.
+GLenum filter_face(int p_index) {
+	return GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + (p_index ^ 1));
+}
+
+// Six roughness steps, one per level: 0 is the source itself, 1 the roughest.
+const int radiance_levels = 6;
 
 } // namespace
 
@@ -241,11 +266,7 @@ void RasterizerStorageGLES3::sky_set_texture(RID p_sky, RID p_panorama, int p_ra
 	ERR_FAIL_COND(!source || !source->active);
 	ERR_FAIL_COND(p_radiance_size <= 0);
 
-	gl.BindVertexArray(0);
-	gl.Disable(GL_CULL_FACE);
-	gl.Disable(GL_DEPTH_TEST);
-	gl.Disable(GL_SCISSOR_TEST);
-	gl.Disable(GL_BLEND);
+	filter_state();
 
 	gl.ActiveTexture(GL_TEXTURE0);
 	gl.BindTexture(source->target, source->tex_id);
@@ -279,4 +300,75 @@ bool RasterizerStorageGLES3::_free_sky(RID p_rid) {
 	sky_set_texture(p_rid, RID(), 256);
 	sky_owner.free(p_rid);
 	return true;
+}
+
+RID RasterizerStorageGLES3::texture_create_radiance_cubemap(RID p_source, int p_resolution) {
+	Texture *source = texture_resolve(p_source);
+	ERR_FAIL_COND_V(!source, RID());
+	ERR_FAIL_COND_V(source->type != RedoruRezize::TEXTURE_TYPE_CUBEMAP, RID());
+	// A cube without storage has nothing to filter.
+	ERR_FAIL_COND_V(!source->active, RID());
+	const int resolution = p_resolution < 0 ? source->width : p_resolution;
+	ERR_FAIL_COND_V(resolution <= 0, RID());
+	const GLFunctions &gl = GLLoader::gl;
+	filter_state();
+	gl.ActiveTexture(GL_TEXTURE0);
+	gl.BindTexture(GL_TEXTURE_CUBE_MAP, source->tex_id);
+	texture_srgb_decode_on(source);
+
+	gl.ActiveTexture(GL_TEXTURE1);
+	GLuint cube = 0;
+	gl.GenTextures(1, &cube);
+	gl.BindTexture(GL_TEXTURE_CUBE_MAP, cube);
+	for (int level = 0, size = resolution; level < radiance_levels; level++, size = MAX(size >> 1, 1)) {
+		for (int face = 0; face < 6; face++) {
+			gl.TexImage2D(filter_face(face), level, sky_internal_format, size, size, 0, GL_RGBA, sky_type, nullptr);
+		}
+	}
+	gl.TexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_BASE_LEVEL, 0);
+	gl.TexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAX_LEVEL, radiance_levels - 1);
+
+	GLuint fbo = 0;
+	gl.GenFramebuffers(1, &fbo);
+	gl.BindFramebuffer(GL_FRAMEBUFFER, fbo);
+	CubemapFilterShaderGLES3 &filter = shaders.cubemap_filter;
+	// No other source and no paraboloid: cube faces from the cube on unit 0.
+	filter.set_conditional(CubemapFilterShaderGLES3::USE_SOURCE_PANORAMA, false);
+	filter.set_conditional(CubemapFilterShaderGLES3::USE_SOURCE_DUAL_PARABOLOID_ARRAY, false);
+	filter.set_conditional(CubemapFilterShaderGLES3::USE_SOURCE_DUAL_PARABOLOID, false);
+	filter.set_conditional(CubemapFilterShaderGLES3::USE_DUAL_PARABOLOID, false);
+	filter.bind();
+	for (int level = 0, size = resolution; level < radiance_levels; level++, size = MAX(size >> 1, 1)) {
+		filter.set_uniform(CubemapFilterShaderGLES3::ROUGHNESS, level / float(radiance_levels - 1));
+		for (int face = 0; face < 6; face++) {
+			gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, filter_face(face), cube, level);
+			filter.set_uniform(CubemapFilterShaderGLES3::FACE_ID, face);
+			filter_draw_square(resources.quad_vertex_array, 0, size);
+		}
+	}
+	gl.TexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+	gl.TexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+	gl.TexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+	gl.TexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+	gl.TexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
+	gl.BindFramebuffer(GL_FRAMEBUFFER, system_fbo);
+	gl.DeleteFramebuffers(1, &fbo);
+	// Unit 1 held the new cube while building; the renderers expect it free.
+	gl.BindTexture(GL_TEXTURE_CUBE_MAP, 0);
+	gl.ActiveTexture(GL_TEXTURE0);
+
+	Texture *texture = texture_owner.create();
+	texture->width = resolution;
+	texture->height = resolution;
+	texture->format = Image::FORMAT_RGBAH;
+	texture->type = RedoruRezize::TEXTURE_TYPE_CUBEMAP;
+	texture->flags = RedoruRezize::TEXTURE_FLAG_MIPMAPS | RedoruRezize::TEXTURE_FLAG_FILTER;
+	texture->target = GL_TEXTURE_CUBE_MAP;
+	texture->gl_internal_format_cache = sky_internal_format;
+	texture->gl_format_cache = GL_RGBA;
+	texture->gl_type_cache = sky_type;
+	texture->active = true;
+	texture->mipmaps_ready = true;
+	texture->tex_id = cube;
+	return texture_owner.make_rid(texture);
 }

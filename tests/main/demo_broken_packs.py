@@ -4,6 +4,11 @@ with the pack tool and run by the bare executable for one frame: each gives
 a clear error that names the file, and the program ends by itself, with no
 crash and no sanitizer report.
 
+A pack whose title screen cannot be loaded is played past its splash (Enter
+skips it): the game then shows that it cannot go on, over the whole window,
+and the next key ends it with a non-zero exit code; the output names the
+damaged file.
+
 Run as: demo_broken_packs.py QV_PACK QUOVEN_X11_BARE STAGED_PACK_DIR
 """
 
@@ -12,6 +17,10 @@ import shutil
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import demo_session as demo  # noqa: E402
+import demo_pixels as px  # noqa: E402
 
 
 def damage_ogg(path):
@@ -42,18 +51,74 @@ CASES = [
 ]
 
 
+def truncated(path):
+    data = open(path, "rb").read()
+    open(path, "wb").write(data[:len(data) // 3])
+
+
+def cut_in_a_tag(path):
+    """A text resource cut short inside a node's tag, past its first third."""
+    data = open(path, "rb").read()
+    cut = data.index(b"[node ", len(data) // 3) + 8
+    open(path, "wb").write(data[:cut])
+
+
+# The title screen's scene, its script and one of its textures: (what is
+# broken, the damage, the file the output must name).
+SCENE_CASES = [
+    ("the title screen's script", lambda root: not_tokenised(os.path.join(root, "scripts/menu.qvc")), "res://scripts/menu.qv"),
+    ("the title screen", lambda root: cut_in_a_tag(os.path.join(root, "menu.tscn")), "res://menu.tscn"),
+    ("a texture of the title screen", lambda root: truncated(os.path.join(root, "art/dish_soup.stex")), "res://art/dish_soup.stex"),
+]
+FAILED = (89, 15, 13)  # the background of the screen that says the game cannot go on
+
+
+def packed(pack_tool, staged, work, damage):
+    root = os.path.join(work, "pack")
+    shutil.rmtree(root, ignore_errors=True)
+    shutil.copytree(staged, root)
+    damage(root)
+    pack = os.path.join(work, "game.pck")
+    subprocess.run([pack_tool, pack, root], check=True, stdout=subprocess.DEVNULL)
+    return pack
+
+
+def scene_failure(exe, pack, work, path):
+    """What is wrong with the game's end when a screen cannot be loaded, or None."""
+    game = demo.Game(exe, ["--main-pack", pack, "--audio-driver", "Dummy"], data_home=os.path.join(work, "data"), events=False)
+    try:
+        game.find_window()
+        game.key("Return")
+        for _ in range(60):
+            shot = game.shot()
+            if shot is not None and px.near(shot.getpixel((20, 20)), FAILED) and px.near(shot.getpixel((940, 520)), FAILED):
+                break
+        else:
+            return "the game never showed that it cannot go on"
+        game.key("Return")
+        code = game.wait_exit()
+        out = "\n".join(game.log)
+        if code != 1:
+            return "the key ended the game with exit code %d, not 1\n%s" % (code, out)
+        if path not in out:
+            return "the output does not name %s\n%s" % (path, out)
+        if "AddressSanitizer" in out or "runtime error" in out:
+            return "a sanitizer reported a fault\n" + out
+        return None
+    except demo.Failure as failure:
+        game.drain()
+        return "%s\n%s" % (failure, "\n".join(game.log))
+    finally:
+        game.stop()
+
+
 def main(argv):
     pack_tool, exe, staged = argv[1], argv[2], argv[3]
     work = tempfile.mkdtemp(prefix="demo-broken-")
     failures = []
     try:
         for name, damage, report, path in CASES:
-            root = os.path.join(work, "pack")
-            shutil.rmtree(root, ignore_errors=True)
-            shutil.copytree(staged, root)
-            damage(root)
-            pack = os.path.join(work, "game.pck")
-            subprocess.run([pack_tool, pack, root], check=True, stdout=subprocess.DEVNULL)
+            pack = packed(pack_tool, staged, work, damage)
             env = dict(os.environ, XDG_DATA_HOME=os.path.join(work, "data"))
             run = subprocess.run([exe, "--main-pack", pack, "--audio-driver", "Dummy", "--quit"], cwd=work, env=env,
                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
@@ -66,6 +131,10 @@ def main(argv):
                 failures.append("%s: no report \"%s\" naming %s" % (name, report, path))
             if failures and failures[-1].startswith(name):
                 failures.append(out)
+        for name, damage, path in SCENE_CASES:
+            failure = scene_failure(exe, packed(pack_tool, staged, work, damage), work, path)
+            if failure:
+                failures.append("%s: %s" % (name, failure))
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print("\n".join(failures))

@@ -90,7 +90,7 @@ class Runs:
     def __init__(self, exe, work):
         self.exe = exe
         self.data = os.path.join(work, "data")
-        self.settings = os.path.join(self.data, "quoven", "app_userdata", "Quoven Demo", "settings.cfg")
+        self.settings = os.path.join(self.data, "quoven", "app_userdata", demo.USER_DIR, "settings.cfg")
         self.games = []
 
     def start(self):

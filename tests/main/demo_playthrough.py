@@ -7,8 +7,11 @@ X display and sound server, with real keys (xdotool):
   language and nothing else) -> the kitchen (a safe dish served and an
   unsafe one thrown away score, unsafe dishes served cost the lives) ->
   game over with the score -> title screen -> Quit (exit code 0);
-  then a second start speaks Spanish from its first screen, and closing
-  its window ends it with exit code 0.
+  then a second start, without the switch that has the game print its
+  progress, speaks Spanish from its first screen and prints nothing of
+  its progress; resized, the window shows the whole game scaled to fit it
+  (bars where its shape differs), and closing it ends the game with exit
+  code 0.
 
 Each screen is compared with a small golden image (tests/main/
 demo_goldens/), within a tolerance that absorbs llvmpipe's small
@@ -17,8 +20,9 @@ are masked out or within the tolerance. QV_DEMO_GOLDENS=write writes the
 goldens anew from this run instead of comparing.
 
 The sound reaching the null sink is recorded: the title music is not
-silent, and the serving chime (3136 Hz, above everything the music plays)
-is heard after a dish is served and not before.
+silent, the serving chime (3136 Hz, above everything the music plays)
+is heard after a dish is served and not before, and no sample of the
+whole play reaches full scale.
 
 The game's random choices come from --seed, so the dishes are the same
 every run; every wait is on what the game prints or on shots, bounded.
@@ -56,6 +60,13 @@ OPTIONS_ROWS = {"Language": (260, 224), "Back": (260, 278)}
 LIFE_ROW = 66  # a row through the life bar's fill
 LIFE_GREEN = (77, 204, 89)
 SCORE = (24, 12, 320, 44)
+FULL_SCALE = 32767
+# Window sizes, and points near the two ends of the focused Play box (290 to
+# 670 across, 170 to 218 down in the game's own 960 x 540) where the resized
+# window must show it: scaled by 1.25, and unscaled between bars.
+RESIZES = [((1200, 675), [(375, 242), (825, 242)]), ((1200, 540), [(420, 194), (780, 194)])]
+# The first words of the lines the game prints with demo.EVENTS.
+PROGRESS = re.compile(r"(Language|Splash shown|Menu|Options|Diner|Tray|Serve|Served|Rejected|Score|Life|Level|Game over)\b")
 
 
 class Run:
@@ -65,10 +76,12 @@ class Run:
         self.work = work
         self.data = os.path.join(work, "data")
         self.games = []  # every start, the last one current
+        self.written = None  # the golden written last in this start (name, path), when writing
 
-    def start(self, *args):
-        self.game = demo.Game(self.exe, [*self.extra_args, *args], data_home=self.data)
+    def start(self, *args, events=True):
+        self.game = demo.Game(self.exe, [*self.extra_args, *args], data_home=self.data, events=events)
         self.games.append(self.game)
+        self.written = None
         self.game.find_window()
         return self.game
 
@@ -76,8 +89,12 @@ class Run:
         """Shots until one matches the golden of the step; that shot."""
         path = os.path.join(GOLDENS, name + ".png")
         if WRITE:
-            shot = self.settled(masks)
+            # A new screen is not the one before it: the line a step waits
+            # for can come while the last screen is still shown.
+            before = self.written[1] if self.written and self.written[0] != name else None
+            shot = self.settled(masks, before)
             demo.write_golden(shot, path, masks)
+            self.written = (name, path)
             return shot
         if not os.path.exists(path):
             raise demo.Failure("no golden %s (QV_DEMO_GOLDENS=write makes it)" % path)
@@ -96,12 +113,13 @@ class Run:
             name += " (the last shot is in %s)" % kept
         raise demo.Failure("the screen never matched the golden %s: %.2f%% of it differs" % (name, difference * 100))
 
-    def settled(self, masks):
-        """Two shots in a row that match each other, for a new golden."""
+    def settled(self, masks, last_screen=None):
+        """Two shots in a row that match each other, and not the golden
+        last_screen, for a new golden."""
         before = None
         for _ in range(60):
             shot = self.game.shot()
-            if shot is None:
+            if shot is None or (last_screen and demo.golden_difference(shot, last_screen) <= demo.GOLDEN_SHARE):
                 continue
             if before is not None:
                 kept = os.path.join(self.work, "before.png")
@@ -173,7 +191,7 @@ def first_game(run, recorder):
     same = changed_texts(options_en, options_es, OPTIONS_TEXTS)
     if same:
         raise demo.Failure("these texts of the options screen did not change: %s" % ", ".join(same))
-    settings = open(os.path.join(run.data, "quoven", "app_userdata", "Quoven Demo", "settings.cfg")).read()
+    settings = open(os.path.join(run.data, "quoven", "app_userdata", demo.USER_DIR, "settings.cfg")).read()
     if settings.split() != ["[options]", 'language="es"']:
         raise demo.Failure("the settings file holds more or less than the language: %r" % settings)
 
@@ -254,15 +272,30 @@ def first_game(run, recorder):
         raise demo.Failure("Quit ended the game with exit code %d" % code)
 
 
+def fills_resized_window(game):
+    for size, points in RESIZES:
+        game.resize(*size)
+        for _ in range(30):
+            shot = game.shot()
+            if shot is not None and shot.size == size and all(px.near(shot.getpixel(p), HIGHLIGHT) for p in points):
+                break
+        else:
+            raise demo.Failure("resized to %dx%d, the window never showed the game filling it" % size)
+    game.resize(*demo.SIZE)
+
+
 def second_start(run):
-    game = run.start()
-    game.wait_line("Language: es")
-    game.wait_line("Menu: Play")
+    game = run.start(events=False)
+    run.expect("menu_es")
+    fills_resized_window(game)
     run.expect("menu_es")
     game.close_window()
     code = game.wait_exit()
     if code != 0:
         raise demo.Failure("closing the window ended the game with exit code %d" % code)
+    printed = [line for line in game.log if PROGRESS.match(line)]
+    if printed:
+        raise demo.Failure("started without %s, the game printed its progress: %s" % (demo.EVENTS, printed))
 
 
 def main(argv):
@@ -276,6 +309,10 @@ def main(argv):
             errors = demo.errors_in(game.log)
             if errors:
                 raise demo.Failure("the game reported: " + "\n".join(errors))
+        peak = recorder.peak()
+        print("peak sample level: %d of %d" % (peak, FULL_SCALE))
+        if peak >= FULL_SCALE:
+            raise demo.Failure("the sound reached full scale (%d)" % peak)
     except demo.Failure as failure:
         print(failure)
         for game in run.games:

@@ -23,6 +23,8 @@ import time
 from PIL import Image
 
 SIZE = (960, 540)  # the demo's window
+EVENTS = "--print-events"  # the game's switch for its progress lines
+USER_DIR = "Safe Plates"  # the game's folder under app_userdata
 
 
 class Failure(Exception):
@@ -32,7 +34,9 @@ class Failure(Exception):
 class Game:
     """One run of the executable. The log holds every line it printed."""
 
-    def __init__(self, exe, args=(), data_home=None, title="^Quoven Demo$"):
+    def __init__(self, exe, args=(), data_home=None, title="^Safe Plates$", events=True):
+        """events: the game prints what happens (EVENTS), which the waits
+        read; a shipped game started without it prints none of that."""
         self.log = []
         self._pending = b""
         park_pointer()
@@ -41,6 +45,7 @@ class Game:
             env["XDG_DATA_HOME"] = data_home
         master, slave = pty.openpty()
         self._master = master
+        args = [*([EVENTS] if events else []), *args]
         self.process = subprocess.Popen([exe, *args], stdin=subprocess.DEVNULL, stdout=slave, stderr=slave, env=env)
         os.close(slave)
         self.window = None
@@ -105,6 +110,9 @@ class Game:
 
     def key(self, name):
         xdotool("key", "--clearmodifiers", name)
+
+    def resize(self, width, height):
+        xdotool("windowsize", "--sync", self.window, str(width), str(height))
 
     def shot(self):
         """The window's pixels, or None when the grab failed (a window that
@@ -276,6 +284,11 @@ class Recorder:
             if start <= at <= end:
                 out.extend(block)
         return out
+
+    def peak(self):
+        """The largest magnitude of any sample recorded so far."""
+        blocks = [block for _, block in list(self.blocks) if block]
+        return max((max(max(block), -min(block)) for block in blocks), default=0)
 
     def stop(self):
         self._process.kill()

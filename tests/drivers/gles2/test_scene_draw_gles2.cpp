@@ -6,6 +6,7 @@
 #include "tests/drivers/gles2/storage_gles2_fixture.h"
 
 #include "drivers/gles2/rasterizer_scene_gles2.h"
+#include "tests/drivers/omni_shadow_scene.h"
 
 #include <algorithm>
 #include <cmath>
@@ -100,15 +101,16 @@ protected:
 		scene->light_instance_set_transform(li, p_transform);
 		return li;
 	}
-	RID make_3d_target() {
+	RID make_3d_target(RedoruRezize::ViewportMSAA p_msaa = RedoruRezize::VIEWPORT_MSAA_DISABLED) {
 		const RID rt = storage->render_target_create();
 		storage->render_target_set_size(rt, DRAW_W, DRAW_H);
+		storage->render_target_set_msaa(rt, p_msaa);
 		return rt;
 	}
 	// Draws the instances into a target seen from (0, 0, 3) down -z through
 	// an orthographic box 8/3 wide and 2 high; rows from the top.
-	std::vector<Pixel2> draw(std::vector<RID> p_lights = {}, RID p_env = RID()) {
-		const RID rt = make_3d_target();
+	std::vector<Pixel2> draw(std::vector<RID> p_lights = {}, RID p_env = RID(), RedoruRezize::ViewportMSAA p_msaa = RedoruRezize::VIEWPORT_MSAA_DISABLED) {
+		const RID rt = make_3d_target(p_msaa);
 		driver->set_current_render_target(rt);
 		CameraMatrix projection;
 		projection.set_orthogonal(-4.0f / 3.0f, 4.0f / 3.0f, -1.0f, 1.0f, 0.1f, 10.0f);
@@ -455,6 +457,63 @@ TEST_F(GLES2SceneDrawTest, DepthOfFieldBlursAcrossTheCubeEdge) {
 	EXPECT_FALSE(errors->has("GL ERROR")) << errors->last();
 }
 
+TEST_F(GLES2SceneDrawTest, MultisampledViewIsTheSingleSampledOneButForItsEdges) {
+	GL2_TEST_REQUIRE_CONTEXT();
+	ASSERT_TRUE(storage->caps.multisample);
+	// A lit cube over a coloured background, with and without the post
+	// chain (brightness 1 changes nothing but runs it): the samples resolve
+	// into the target, or into the chain's first image, colour and depth.
+	// Turned about the view axis, so that its edges cross pixels.
+	make_instance(make_cube(), make_spatial_material(DRAW_LAMBERT_WHITE))->transform.basis = Basis(Vector3(0, 0, 1), 0.5f);
+	const RID li = make_light(RedoruRezize::LIGHT_DIRECTIONAL, Transform(Basis(Vector3(1, 0, 0), 1.0f), Vector3()));
+	const RID env = scene->environment_create();
+	scene->environment_set_background(env, RedoruRezize::ENV_BG_COLOR);
+	scene->environment_set_bg_color(env, Color(0.2f, 0.4f, 0.6f, 1));
+	const struct {
+		RedoruRezize::ViewportMSAA msaa;
+		bool post;
+	} cases[] = {
+		{ RedoruRezize::VIEWPORT_MSAA_2X, false },
+		{ RedoruRezize::VIEWPORT_MSAA_4X, false },
+		{ RedoruRezize::VIEWPORT_MSAA_2X, true },
+		{ RedoruRezize::VIEWPORT_MSAA_4X, true },
+	};
+	for (const auto &c : cases) {
+		scene->environment_set_adjustment(env, c.post, 1.0f, 1.0f, 1.0f, RID());
+		const std::vector<Pixel2> plain = draw({ li }, env);
+		const std::vector<Pixel2> px = draw({ li }, env, c.msaa);
+		const char *label = c.post ? "post" : "plain";
+		EXPECT_TRUE(pixel2_near(at(px, 32, 24), at(plain, 32, 24))) << label << " " << int(c.msaa);
+		EXPECT_TRUE(pixel2_near(at(px, 2, 2), at(plain, 2, 2))) << label << " " << int(c.msaa);
+		// Only the silhouette's pixels may differ (some must, or nothing was
+		// multisampled), and the image as a whole keeps its brightness.
+		int softened = 0;
+		double plain_sum = 0, sum = 0;
+		for (int y = 0; y < DRAW_H; y++) {
+			for (int x = 0; x < DRAW_W; x++) {
+				const size_t i = size_t(y) * DRAW_W + x;
+				plain_sum += plain[i].r + plain[i].g + plain[i].b;
+				sum += px[i].r + px[i].g + px[i].b;
+				if (pixel2_near(px[i], plain[i])) {
+					continue;
+				}
+				softened++;
+				bool on_edge = false;
+				for (const int d : { -1, 1, -DRAW_W, DRAW_W }) {
+					const long j = long(i) + d;
+					on_edge = on_edge || (j >= 0 && j < long(px.size()) && !pixel2_near(plain[size_t(j)], plain[i]));
+				}
+				EXPECT_TRUE(on_edge) << label << " " << int(c.msaa) << " at " << x << "," << y;
+			}
+		}
+		EXPECT_GT(softened, 0) << label << " " << int(c.msaa);
+		EXPECT_NEAR(sum / (px.size() * 3), plain_sum / (px.size() * 3), 1.0) << label << " " << int(c.msaa);
+	}
+	scene->free(env);
+	scene->free(li);
+	EXPECT_FALSE(errors->has("GL ERROR")) << errors->last();
+}
+
 // ---- reflection probes ----
 
 TEST_F(GLES2SceneDrawTest, ProbeRedrawsWhenNewOrResizedAndFiltersItsFaces) {
@@ -739,6 +798,63 @@ TEST_F(GLES2SceneDrawTest, DirectionalShadowDarkensTheFloorUnderItsCaster) {
 	EXPECT_TRUE(pixel2_near(at(px, 4, 4), { 255, 255, 255, 255 }));
 	EXPECT_TRUE(pixel2_near(at(px, 56, 40), { 255, 255, 255, 255 }));
 	EXPECT_FALSE(errors->has("GL ERROR")) << errors->last();
+}
+
+TEST_F(GLES2SceneDrawTest, OmniShadowDarkensTheFloorBehindTheCasterAndNowhereElseInEveryModeAndDetail) {
+	GL2_TEST_REQUIRE_CONTEXT();
+	namespace oss = omni_shadow_scene;
+	const int view = 32;
+	const RID light = storage->light_create(RedoruRezize::LIGHT_OMNI);
+	storage->light_set_param(light, RedoruRezize::LIGHT_PARAM_RANGE, oss::RANGE);
+	storage->light_set_param(light, RedoruRezize::LIGHT_PARAM_ATTENUATION, 1.0f);
+	storage->light_set_param(light, RedoruRezize::LIGHT_PARAM_SHADOW_BIAS, 0.05f);
+	const RID li = scene->light_instance_create(light);
+	scene->light_instance_set_transform(li, Transform());
+	const RID material = make_spatial_material(DRAW_LAMBERT_WHITE);
+	DrawInstance *caster = make_instance(make_cube(2 * oss::CASTER_HALF), material, oss::CASTER_AT);
+	DrawInstance *floor = make_instance(make_cube(), material, Vector3(0, oss::FLOOR_Y - 0.05f, 0));
+	floor->transform.basis.scale(Vector3(2 * oss::FLOOR_HALF, 0.1f, 2 * oss::FLOOR_HALF));
+	for (DrawInstance *inst : { caster, floor }) {
+		inst->light_instances.push_back(li);
+	}
+	const RID atlas = scene->shadow_atlas_create();
+	scene->shadow_atlas_set_size(atlas, oss::ATLAS_SIZE);
+	scene->shadow_atlas_set_quadrant_subdivision(atlas, 0, 1);
+	ASSERT_TRUE(scene->shadow_atlas_update_light(atlas, li, 1.0f, 1));
+	const RID rt = storage->render_target_create();
+	storage->render_target_set_size(rt, view, view);
+	// From straight above, screen up along -Z.
+	const Transform from_above(Transform().looking_at(Vector3(0, -1, 0), Vector3(0, 0, -1)).basis, Vector3(0, 5, 0));
+	CameraMatrix projection;
+	projection.set_orthogonal(-oss::FLOOR_HALF, oss::FLOOR_HALF, -oss::FLOOR_HALF, oss::FLOOR_HALF, 0.1f, 10.0f);
+	RasterizerScene::InstanceBase *culled[] = { floor, caster };
+	RasterizerScene::InstanceBase *casters[] = { caster };
+	RID lights[] = { li };
+	auto shot = [&]() {
+		driver->set_current_render_target(rt);
+		scene->render_scene(from_above, projection, true, culled, 2, lights, 1, nullptr, 0, RID(), atlas, RID(), RID(), 0);
+		const std::vector<Pixel2> px = read_fbo(storage->render_target_owner.get_or_null(rt)->fbo, view, view);
+		driver->set_current_render_target(RID());
+		return px;
+	};
+	for (const oss::Case &c : oss::CASES) {
+		SCOPED_TRACE(c.name);
+		storage->light_omni_set_shadow_mode(light, c.mode);
+		storage->light_omni_set_shadow_detail(light, c.detail);
+		storage->light_set_shadow(light, false);
+		const std::vector<Pixel2> unshadowed = shot();
+		storage->light_set_shadow(light, true);
+		oss::draw_passes(scene, li, atlas, c.mode, casters, 1);
+		const oss::FloorCheck check = oss::check_floor(shot(), unshadowed, view);
+		EXPECT_GT(check.in_shadow, 20);
+		EXPECT_GT(check.lit, view * view / 2);
+		EXPECT_EQ(check.faults, "");
+	}
+	EXPECT_FALSE(errors->has("GL ERROR")) << errors->last();
+	storage->free(rt);
+	scene->free(atlas);
+	scene->free(li);
+	storage->free(light);
 }
 
 // ---- render information ----

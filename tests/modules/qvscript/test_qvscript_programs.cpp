@@ -4,7 +4,9 @@
 // present) is its exit code; a program without <name>.err reports no error
 // at all, through to the end of shutdown. Each runs with a fresh home folder
 // of its own (so "user://" is writable and empty), and with the variables
-// <name>.env lists, one "NAME=value" a line, in its environment. The same scripts under "--check-only" answer 0
+// <name>.env lists, one "NAME=value" a line, in its environment, and with
+// the command-line arguments <name>.args lists, one a line, before the
+// script's (a driver to run on, say). The same scripts under "--check-only" answer 0
 // for a good script and 1 for a bad one.
 
 #include "tests/main/quoven_process.h"
@@ -55,10 +57,30 @@ std::vector<std::string> program_names() {
 	return names;
 }
 
-// Standard output after the engine's two banner lines.
+// The lines of a file that are not empty; none for a missing file.
+std::vector<std::string> nonempty_lines(const std::string &p_path) {
+	std::string text;
+	std::vector<std::string> lines;
+	if (read_file(p_path, text)) {
+		std::istringstream in(text);
+		std::string line;
+		while (std::getline(in, line)) {
+			if (!line.empty()) {
+				lines.push_back(line);
+			}
+		}
+	}
+	return lines;
+}
+
+// Standard output after the engine's two banner lines (three on the 2.1
+// driver, which names its renderer between them).
 std::string script_output(const std::string &p_out) {
 	size_t pos = 0;
 	for (int i = 0; i < 2 && pos != std::string::npos; i++) {
+		if (i == 1 && p_out.compare(pos, 23, "OpenGL ES 2.0 Renderer:") == 0) {
+			i--;
+		}
 		pos = p_out.find('\n', pos);
 		if (pos != std::string::npos) {
 			pos++;
@@ -87,18 +109,10 @@ TEST_P(ScriptProgram, PrintsItsExpectedOutput) {
 	const bool errors_expected = read_file(programs + "/" + name + ".err", expected_err);
 	const int code = read_file(programs + "/" + name + ".code", code_text) ? std::stoi(code_text) : 0;
 
-	std::string env_text;
-	std::vector<std::string> env;
-	if (read_file(programs + "/" + name + ".env", env_text)) {
-		std::istringstream env_lines(env_text);
-		std::string assignment;
-		while (std::getline(env_lines, assignment)) {
-			if (!assignment.empty()) {
-				env.push_back(assignment);
-			}
-		}
-	}
-	QuovenRun r = run_script({ "--script", name + ".qv" }, env);
+	std::vector<std::string> env = nonempty_lines(programs + "/" + name + ".env");
+	std::vector<std::string> args = nonempty_lines(programs + "/" + name + ".args");
+	args.insert(args.end(), { "--script", name + ".qv" });
+	QuovenRun r = run_script(args, env);
 	EXPECT_EQ(r.exit_code, code) << r.err;
 	EXPECT_EQ(script_output(r.out), expected) << r.err;
 	// Each expected error line in order.

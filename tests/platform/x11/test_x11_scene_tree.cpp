@@ -125,7 +125,7 @@ TEST_F(X11SceneTree, TheShippedGameClosesWithItsWindowAndExitCodeZero) {
 	std::string found;
 	ASSERT_TRUE(wait_long([&]() {
 		found.clear();
-		return run_tool(QV_XDOTOOL, { "search", "--onlyvisible", "--name", "^Quoven Demo$" }, &found) == 0 && !found.empty();
+		return run_tool(QV_XDOTOOL, { "search", "--onlyvisible", "--name", "^Safe Plates$" }, &found) == 0 && !found.empty();
 	})) << "the demo's window, titled with the project's name, never showed";
 	const Window window = std::stoul(found.substr(0, found.find('\n')));
 	EXPECT_FALSE(game.exited());

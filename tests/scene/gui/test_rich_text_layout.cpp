@@ -107,6 +107,7 @@ TEST_F(RichTextLayoutTest, GlyphsLandWhereWrappingAlignmentIndentsAndFontsPutThe
 		{ "words wrap where the next would pass the width", 50, [](RTL *l) { l->add_text("ab cd ef"); }, "a@0,0 b@10,0 c@24,0 d@34,0 e@0,10 f@10,10" },
 		{ "a word wider than the line is cut into pieces that fit", 30, [](RTL *l) { l->add_text("abcdefg"); }, "a@0,0 b@10,0 c@20,0 d@0,10 e@10,10 f@20,10 g@0,20" },
 		{ "trailing spaces stay with their word", 30, [](RTL *l) { l->add_text("ab  cd"); }, "a@0,0 b@10,0 c@0,10 d@10,10" },
+		{ "spaces that open a run stay with the word before them", 20, [](RTL *l) { l->push_color(Color(1, 0, 0)); l->add_text("ab"); l->pop(); l->add_text(" cd"); }, "a@0,0 b@10,0 c@0,10 d@10,10" },
 		{ "centred: (100 - 44) / 2", 100, [](RTL *l) { l->push_align(RTL::ALIGN_CENTER); l->add_text("ab cd"); }, "a@28,0 b@38,0 c@52,0 d@62,0" },
 		{ "right", 100, [](RTL *l) { l->push_align(RTL::ALIGN_RIGHT); l->add_text("ab cd"); }, "a@56,0 b@66,0 c@80,0 d@90,0" },
 		// The only glyph is wider than the line: it wraps off an empty first
