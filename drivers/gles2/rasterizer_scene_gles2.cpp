@@ -4,6 +4,8 @@
 
 #include "drivers/gles2/rasterizer_scene_gles2.h"
 
+#include "drivers/gles_common/storage_cube_faces.h"
+
 #include "core/config/project_settings.h"
 #include "core/os/os.h"
 
@@ -25,14 +27,6 @@ const Gles2DefaultMaterialRow gles2_scene_default_materials[] = {
 // Omni shadows draw into the first cube map at most as large as they need.
 const int gles2_shadow_cube_sizes[] = { 512, 256, 128, 64, 32 };
 
-const GLenum gles2_cube_faces[6] = {
-	GL_TEXTURE_CUBE_MAP_NEGATIVE_X,
-	GL_TEXTURE_CUBE_MAP_POSITIVE_X,
-	GL_TEXTURE_CUBE_MAP_NEGATIVE_Y,
-	GL_TEXTURE_CUBE_MAP_POSITIVE_Y,
-	GL_TEXTURE_CUBE_MAP_NEGATIVE_Z,
-	GL_TEXTURE_CUBE_MAP_POSITIVE_Z,
-};
 
 // A setting another part declared; Nil without project settings.
 Variant gles2_scene_setting(const char *p_name) {
@@ -141,14 +135,14 @@ void RasterizerSceneGLES2::_make_shadow_cubes() {
 		cube.size = size;
 		gl.GenTextures(1, &cube.cubemap);
 		gl.BindTexture(GL_TEXTURE_CUBE_MAP, cube.cubemap);
-		for (GLenum face : gles2_cube_faces) {
+		for (GLenum face : QV_GL_CUBE_FACES) {
 			gl.TexImage2D(face, 0, caps.depth_internal_format, size, size, 0, GL_DEPTH_COMPONENT, caps.depth_type, nullptr);
 		}
 		gles2_scene_nearest_clamped(GL_TEXTURE_CUBE_MAP);
 		gl.GenFramebuffers(6, cube.fbo_id);
 		for (int i = 0; i < 6; i++) {
 			gl.BindFramebuffer(GL_FRAMEBUFFER, cube.fbo_id[i]);
-			gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, gles2_cube_faces[i], cube.cubemap, 0);
+			gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, QV_GL_CUBE_FACES[i], cube.cubemap, 0);
 		}
 		shadow_cubes.push_back(cube);
 	}

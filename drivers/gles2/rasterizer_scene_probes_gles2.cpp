@@ -4,18 +4,7 @@
 
 #include "drivers/gles2/rasterizer_scene_gles2.h"
 
-namespace {
-
-const GLenum gles2_probe_faces[6] = {
-	GL_TEXTURE_CUBE_MAP_NEGATIVE_X,
-	GL_TEXTURE_CUBE_MAP_POSITIVE_X,
-	GL_TEXTURE_CUBE_MAP_NEGATIVE_Y,
-	GL_TEXTURE_CUBE_MAP_POSITIVE_Y,
-	GL_TEXTURE_CUBE_MAP_NEGATIVE_Z,
-	GL_TEXTURE_CUBE_MAP_POSITIVE_Z,
-};
-
-} // namespace
+#include "drivers/gles_common/storage_cube_faces.h"
 
 RID RasterizerSceneGLES2::reflection_probe_instance_create(RID p_probe) {
 	RasterizerStorageGLES2::ReflectionProbe *probe = storage ? storage->reflection_probe_owner.get_or_null(p_probe) : nullptr;
@@ -64,7 +53,7 @@ bool RasterizerSceneGLES2::reflection_probe_instance_begin_render(RID p_instance
 	}
 	gl.GenTextures(1, &rpi->cubemap);
 	gl.BindTexture(GL_TEXTURE_CUBE_MAP, rpi->cubemap);
-	for (GLenum face : gles2_probe_faces) {
+	for (GLenum face : QV_GL_CUBE_FACES) {
 		gl.TexImage2D(face, 0, GL_RGB, r, r, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
 	}
 	gl.GenerateMipmap(GL_TEXTURE_CUBE_MAP);
@@ -116,7 +105,7 @@ bool RasterizerSceneGLES2::reflection_probe_instance_postprocess_step(RID p_inst
 	for (int k = 0; k < 6; k++) {
 		gl.BindFramebuffer(GL_FRAMEBUFFER, rpi->fbo[k]);
 		gl.Viewport(0, 0, size, size);
-		gl.CopyTexSubImage2D(gles2_probe_faces[k], 0, 0, 0, 0, 0, size, size);
+		gl.CopyTexSubImage2D(QV_GL_CUBE_FACES[k], 0, 0, 0, 0, 0, size, size);
 	}
 
 	CubemapFilterShaderGLES2 &filter = storage->programs.cubemap_filter;
@@ -140,7 +129,7 @@ bool RasterizerSceneGLES2::reflection_probe_instance_postprocess_step(RID p_inst
 			filter.set_uniform(CubemapFilterShaderGLES2::ROUGHNESS, CLAMP(level / 5.0f, 0.0f, 1.0f));
 			filter.set_uniform(CubemapFilterShaderGLES2::Z_FLIP, false);
 			gl.DrawArrays(GL_TRIANGLE_FAN, 0, 4);
-			gl.CopyTexSubImage2D(gles2_probe_faces[k], level, 0, 0, 0, 0, s, s);
+			gl.CopyTexSubImage2D(QV_GL_CUBE_FACES[k], level, 0, 0, 0, 0, s, s);
 		}
 	}
 

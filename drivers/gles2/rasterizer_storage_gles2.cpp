@@ -286,11 +286,7 @@ bool RasterizerStorageGLES2::free(RID p_rid) {
 		canvas_occluder_owner.free(p_rid);
 		return true;
 	}
-	if (CanvasLightShadow *cls = canvas_light_shadow_owner.get_or_null(p_rid)) {
-		gl.DeleteFramebuffers(1, &cls->fbo);
-		gl.DeleteRenderbuffers(1, &cls->depth);
-		gl.DeleteTextures(1, &cls->distance);
-		canvas_light_shadow_owner.free(p_rid);
+	if (canvas_light_shadow_free(canvas_light_shadow_owner, p_rid)) {
 		return true;
 	}
 	return false;

@@ -24,6 +24,7 @@
 #include "drivers/gles2/program_classes_gles2.h"
 #include "drivers/gles2/shader_compiler_gles2.h"
 #include "drivers/gles_common/rasterizer_storage_common.h"
+#include "drivers/gles_common/storage_canvas_shadows.h"
 
 class RasterizerCanvasGLES2;
 
@@ -658,13 +659,8 @@ public:
 	};
 	mutable RID_Owner<RenderTarget> render_target_owner;
 
-	struct CanvasLightShadow : public RID_Data {
-		int size = 0;
-		int height = 16;
-		GLuint fbo = 0;
-		GLuint depth = 0;
-		GLuint distance = 0;
-	};
+	// The shadow map of one 2D light (drivers/gles_common/storage_canvas_shadows.h).
+	typedef CanvasLightShadowBuffer CanvasLightShadow;
 	RID_Owner<CanvasLightShadow> canvas_light_shadow_owner;
 
 	struct CanvasOccluder : public RID_Data {

@@ -1,5 +1,7 @@
 #include "drivers/gles3/rasterizer_storage_gles3.h"
 
+#include "drivers/gles_common/storage_cube_faces.h"
+
 #include "core/config/project_settings.h"
 #include "core/os/os.h"
 #include "core/string/print_string.h"
@@ -115,16 +117,6 @@ const FormatRow *_format_row(Image::Format p_format) {
 	}
 	return nullptr;
 }
-
-// Cube map layers 0..5 (left, right, bottom, top, front, back) by face target.
-const GLenum CUBE_FACES[6] = {
-	GL_TEXTURE_CUBE_MAP_NEGATIVE_X,
-	GL_TEXTURE_CUBE_MAP_POSITIVE_X,
-	GL_TEXTURE_CUBE_MAP_NEGATIVE_Y,
-	GL_TEXTURE_CUBE_MAP_POSITIVE_Y,
-	GL_TEXTURE_CUBE_MAP_NEGATIVE_Z,
-	GL_TEXTURE_CUBE_MAP_POSITIVE_Z,
-};
 
 // The GL target of a texture type; 0 for the kinds not kept here.
 GLenum _texture_target(RedoruRezize::TextureType p_type) {
@@ -496,7 +488,7 @@ void RasterizerStorageGLES3::texture_allocate(RID p_texture, int p_width, int p_
 		gl.TexImage2D(GL_TEXTURE_2D, 0, info.internal_format, p_width, p_height, 0, info.format, info.type, nullptr);
 	} else if (target == GL_TEXTURE_CUBE_MAP) {
 		for (int face = 0; face < 6; face++) {
-			gl.TexImage2D(CUBE_FACES[face], 0, info.internal_format, p_width, p_height, 0, info.format, info.type, nullptr);
+			gl.TexImage2D(QV_GL_CUBE_FACES[face], 0, info.internal_format, p_width, p_height, 0, info.format, info.type, nullptr);
 		}
 	} else if (layered) {
 		_texture_allocate_levels(texture);
@@ -573,7 +565,7 @@ void RasterizerStorageGLES3::_texture_set_layer(Texture *p_texture, const Ref<Im
 	gl.BindTexture(p_texture->target, p_texture->tex_id);
 	gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
 	if (p_texture->target == GL_TEXTURE_CUBE_MAP) {
-		gl.TexSubImage2D(CUBE_FACES[p_layer], 0, 0, 0, p_texture->width, p_texture->height, p_texture->gl_format_cache, p_texture->gl_type_cache, bytes.ptr());
+		gl.TexSubImage2D(QV_GL_CUBE_FACES[p_layer], 0, 0, 0, p_texture->width, p_texture->height, p_texture->gl_format_cache, p_texture->gl_type_cache, bytes.ptr());
 	} else {
 		gl.TexSubImage3D(p_texture->target, 0, 0, 0, p_layer, p_texture->width, p_texture->height, 1, p_texture->gl_format_cache, p_texture->gl_type_cache, bytes.ptr());
 	}
@@ -602,7 +594,7 @@ Ref<Image> RasterizerStorageGLES3::texture_get_data(RID p_texture, int p_layer) 
 		gl.ActiveTexture(GL_TEXTURE0);
 		gl.BindTexture(texture->target, texture->tex_id);
 		gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
-		gl.GetTexImage(cube ? CUBE_FACES[p_layer] : texture->target, 0, row->format_gl, row->type, all.ptr());
+		gl.GetTexImage(cube ? QV_GL_CUBE_FACES[p_layer] : texture->target, 0, row->format_gl, row->type, all.ptr());
 		gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
 		PoolVector<uint8_t> data;
 		data.resize(layer_bytes);

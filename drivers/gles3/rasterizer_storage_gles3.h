@@ -20,6 +20,7 @@
 #include "core/templates/list.h"
 #include "core/templates/set.h"
 #include "drivers/gles_common/rasterizer_storage_common.h"
+#include "drivers/gles_common/storage_canvas_shadows.h"
 
 class RasterizerStorageGLES3 : public RasterizerStorageCommon {
 public:
@@ -532,15 +533,8 @@ public:
 
 	// ---- 2D shadows ----
 
-	// The shadow map of one 2D light: distances in a float texture of
-	// size x 16 texels, drawn through its framebuffer.
-	struct CanvasLightShadow : public RID_Data {
-		int size = 0;
-		int height = 16;
-		GLuint fbo = 0;
-		GLuint depth = 0; // renderbuffer
-		GLuint distance = 0; // texture
-	};
+	// The shadow map of one 2D light (drivers/gles_common/storage_canvas_shadows.h).
+	typedef CanvasLightShadowBuffer CanvasLightShadow;
 	RID_Owner<CanvasLightShadow> canvas_light_shadow_owner;
 
 	// An occluder outline as extruded quads, one per segment (pairs of
