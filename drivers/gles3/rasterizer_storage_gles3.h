@@ -5,11 +5,11 @@
 // draws with (textures and render targets), the frame state the driver
 // parts share (current target, pending clear, shader time, counters) and
 // the context's capabilities; the geometry the renderers draw (meshes and
-// their surfaces, multimeshes, immediate geometry) and the bone textures of
-// skeletons, with the lists of scene instances built on each; the settings
-// of lights, reflection probes, GI probes (with the 3D textures of their
-// lighting) and lightmap captures; skies filtered from their panoramas; GPU particle systems, stepped by
-// transform feedback.
+// their surfaces, multimeshes) and the bone textures of skeletons; the 3D
+// textures of GI probes' lighting; skies filtered from their panoramas;
+// GPU particle systems, stepped by transform feedback. Immediate geometry,
+// the settings of lights, probes and captures, the instance lists and the
+// counters are the storage base's (drivers/gles_common).
 //
 // Every call runs on the thread that owns the GL context, after GLLoader
 // loaded; GL names are 0 for "none" and owned by the record that made them.

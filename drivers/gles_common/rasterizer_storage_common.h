@@ -9,18 +9,23 @@
 // render counters and memory figures, and the empty answer of every
 // operation a driver does not carry out. RasterizerStorageGLES3 and
 // RasterizerStorageGLES2 derive from it and keep what issues GL calls or
-// differs by GL version; the recording test driver derives from it too.
+// differs by GL version. The recording test driver
+// (tests/support/recording) derives from RasterizerStorageDefaults below
+// and keeps records of its own.
 //
 // Adding a storage operation:
 //   1. One row in servers/redoru_rezize_ops.h (target ST): the interface,
 //      the working server's forwarder, the threaded proxy and the empty
-//      answer below all come from that row.
+//      answer of RasterizerStorageDefaults all come from that row.
 //   2. When the operation keeps a setting no GL call needs, its record and
-//      body go here, once, for both drivers.
+//      body go here, once, for both drivers. A new kind of record that
+//      scene instances are built on is listed with list_instances_of, so
+//      that dependencies, base types and removal reach it.
 //   3. Otherwise the GL code goes only into the drivers whose GL does it:
 //      an override in rasterizer_storage_gles3.h and/or
-//      rasterizer_storage_gles2.h. A driver that leaves it out gives the
-//      empty answer.
+//      rasterizer_storage_gles2.h; GL steps both drivers take alike go into
+//      a small helper of drivers/gles_common (storage_*.h). A driver that
+//      leaves the operation out gives the empty answer.
 //
 // Every call runs on the rendering thread, as in every driver.
 
