@@ -15,7 +15,7 @@
 #include "scene/resources/world.h"
 #include "scene/scene_string_names.h"
 #include "servers/physics/physics_server_sw.h"
-#include "servers/visual/rasterizer_recording.h"
+#include "tests/support/recording/rasterizer_recording_driver.h"
 #include "servers/visual/redoru_rezize_raster.h"
 
 #include <benchmark/benchmark.h>

@@ -13,7 +13,7 @@
 #include "core/object/message_queue.h"
 #include "scene/3d/voxel_light_baker.h"
 #include "scene/resources/spatial_material.h"
-#include "servers/visual/rasterizer_recording.h"
+#include "tests/support/recording/rasterizer_recording_driver.h"
 #include "servers/visual/redoru_rezize_raster.h"
 
 #include <benchmark/benchmark.h>

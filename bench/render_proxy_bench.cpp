@@ -6,7 +6,7 @@
 // Rows run on 1 and 4 producer threads; items/s is calls per second.
 
 #include "core/config/project_settings.h"
-#include "servers/visual/rasterizer_recording.h"
+#include "tests/support/recording/rasterizer_recording_driver.h"
 #include "servers/visual/redoru_rezize_raster.h"
 #include "servers/visual/redoru_rezize_wrap_mt.h"
 

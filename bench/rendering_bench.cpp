@@ -12,7 +12,7 @@
 
 #include "core/config/project_settings.h"
 #include "servers/redoru_rezize_test_access.h"
-#include "servers/visual/rasterizer_recording.h"
+#include "tests/support/recording/rasterizer_recording_driver.h"
 #include "servers/visual/redoru_rezize_globals.h"
 #include "servers/visual/redoru_rezize_raster.h"
 

@@ -12,7 +12,7 @@
 // The "found" counters let the rows be checked against each other.
 
 #include "core/config/project_settings.h"
-#include "servers/visual/rasterizer_recording.h"
+#include "tests/support/recording/rasterizer_recording_driver.h"
 #include "servers/visual/redoru_rezize_globals.h"
 #include "servers/visual/redoru_rezize_raster.h"
 #include "servers/visual/redoru_rezize_scene.h"

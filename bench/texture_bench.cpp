@@ -10,7 +10,7 @@
 #include "core/io/file_access_memory.h"
 #include "drivers/png/image_loader_png.h"
 #include "scene/resources/texture_stream.h"
-#include "servers/visual/rasterizer_recording.h"
+#include "tests/support/recording/rasterizer_recording_driver.h"
 #include "servers/visual/redoru_rezize_raster.h"
 
 #include "bench/support/bench_ratio.h"

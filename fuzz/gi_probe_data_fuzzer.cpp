@@ -9,7 +9,7 @@
 // propagation), then the data as 32-bit ints in machine order.
 
 #include "core/register_core_types.h"
-#include "servers/visual/rasterizer_recording.h"
+#include "tests/support/recording/rasterizer_recording_driver.h"
 #include "servers/visual/redoru_rezize_globals.h"
 #include "servers/visual/redoru_rezize_raster.h"
 #include "servers/visual/redoru_rezize_scene.h"

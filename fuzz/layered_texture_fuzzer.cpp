@@ -8,7 +8,7 @@
 #include "fuzz/image_fuzz_support.h"
 #include "scene/resources/texture_layered.h"
 #include "scene/resources/texture_layered_file.h"
-#include "servers/visual/rasterizer_recording.h"
+#include "tests/support/recording/rasterizer_recording_driver.h"
 #include "servers/visual/redoru_rezize_raster.h"
 
 // The unpacker the packed layers need, installed by the loader, and the

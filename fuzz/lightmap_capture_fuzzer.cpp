@@ -7,7 +7,7 @@
 // (3 floats), then the cells, 72 bytes each.
 
 #include "core/register_core_types.h"
-#include "servers/visual/rasterizer_recording.h"
+#include "tests/support/recording/rasterizer_recording_driver.h"
 #include "servers/visual/redoru_rezize_globals.h"
 #include "servers/visual/redoru_rezize_raster.h"
 #include "servers/visual/redoru_rezize_scene.h"

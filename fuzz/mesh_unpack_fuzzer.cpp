@@ -8,7 +8,7 @@
 
 #include "core/register_core_types.h"
 #include "servers/redoru_rezize_test_access.h"
-#include "servers/visual/rasterizer_recording.h"
+#include "tests/support/recording/rasterizer_recording_driver.h"
 #include "servers/visual/redoru_rezize_raster.h"
 #include "tests/support/test_os.h"
 

@@ -10,7 +10,7 @@
 #include "core/register_core_types.h"
 #include "fuzz/fuzz_temp_file.h"
 #include "scene/resources/video_stream.h"
-#include "servers/visual/rasterizer_recording.h"
+#include "tests/support/recording/rasterizer_recording_driver.h"
 #include "servers/visual/redoru_rezize_raster.h"
 #include "tests/support/test_os.h"
 

@@ -10,7 +10,7 @@
 #include "core/object/message_queue.h"
 #include "scene/main/scene_tree.h"
 #include "scene/register_scene_types.h"
-#include "servers/visual/rasterizer_recording.h"
+#include "tests/support/recording/rasterizer_recording_driver.h"
 #include "servers/visual/redoru_rezize_raster.h"
 
 struct BenchScene {

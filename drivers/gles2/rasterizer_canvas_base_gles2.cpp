@@ -366,7 +366,7 @@ void RasterizerCanvasBaseGLES2::_draw_gui_primitive(int p_points, const Vector2 
 		gl.DisableVertexAttribArray(2);
 	}
 	gl.BindBuffer(GL_ARRAY_BUFFER, 0);
-	storage->stats.render.draw_calls_2d++;
+	storage->info.current_counts.draw_calls_2d++;
 }
 
 void RasterizerCanvasBaseGLES2::_upload_stream_arrays(int p_vertex_count, const Vector2 *p_vertices, const Vector2 *p_uvs, const Color *p_colors, bool p_singlecolor, const float *p_weights, const int *p_bones) {
@@ -437,7 +437,7 @@ void RasterizerCanvasBaseGLES2::_draw_indexed(GLuint p_primitive, const int *p_i
 	}
 	gl.BindBuffer(GL_ARRAY_BUFFER, 0);
 	gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-	storage->stats.render.draw_calls_2d++;
+	storage->info.current_counts.draw_calls_2d++;
 }
 
 namespace {
@@ -457,7 +457,7 @@ void RasterizerCanvasBaseGLES2::_draw_generic(GLuint p_primitive, int p_vertex_c
 	_upload_stream_arrays(p_vertex_count, p_vertices, p_uvs, p_colors, p_singlecolor, nullptr, nullptr);
 	GLLoader::gl.DrawArrays(p_primitive, 0, p_vertex_count);
 	GLLoader::gl.BindBuffer(GL_ARRAY_BUFFER, 0);
-	storage->stats.render.draw_calls_2d++;
+	storage->info.current_counts.draw_calls_2d++;
 }
 
 void RasterizerCanvasBaseGLES2::_draw_generic_indices(GLuint p_primitive, const int *p_indices, int p_index_count, int p_vertex_count, const Vector2 *p_vertices, const Vector2 *p_uvs, const Color *p_colors, bool p_singlecolor) {

@@ -147,7 +147,7 @@ void RasterizerCanvasGLES2::_restore_batch_program() {
 
 void RasterizerCanvasGLES2::_draw_mesh(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::CommandMesh *p_mesh) {
 	// One draw counts for the command, also when its mesh is gone.
-	storage->stats.render.draw_calls_2d++;
+	storage->info.current_counts.draw_calls_2d++;
 	const G2Storage::Mesh *mesh = storage->mesh_owner.get_or_null(p_mesh->mesh);
 	if (!mesh) {
 		return;
@@ -173,7 +173,7 @@ void RasterizerCanvasGLES2::_draw_multimesh(const Item *p_item, const Transform2
 	if (!mesh) {
 		return;
 	}
-	storage->stats.render.draw_calls_2d++;
+	storage->info.current_counts.draw_calls_2d++;
 	int amount = MIN(multimesh->size, multimesh->visible_instances);
 	if (amount == -1) {
 		amount = multimesh->size;

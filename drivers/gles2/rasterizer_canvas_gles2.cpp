@@ -329,7 +329,7 @@ void RasterizerCanvasGLES2::render_batches() {
 			gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
 			gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 		}
-		storage->stats.render.draw_calls_2d++;
+		storage->info.current_counts.draw_calls_2d++;
 	}
 	_disable_batch_attributes();
 	gl.BindBuffer(GL_ARRAY_BUFFER, 0);
@@ -374,7 +374,7 @@ void RasterizerCanvasGLES2::batch_draw_single_rect(const Item *p_item, const Tra
 			gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 		}
 		gl.ActiveTexture(GL_TEXTURE0);
-		storage->stats.render.draw_calls_2d++;
+		storage->info.current_counts.draw_calls_2d++;
 	}
 	canvas_program.set_conditional(CanvasShaderGLES2::USE_TEXTURE_RECT, false);
 	// Back to the program the batched vertices are drawn with.

@@ -96,7 +96,7 @@ class RasterizerCanvasGLES2 : public RasterizerCanvasBaseGLES2, public Rasterize
 	void light_state_stale() { item_state.stale = true; }
 	void light_scissor(const Rect2 &p_rect) { _scissor_rect(p_rect); }
 	void light_scissor_end() { GLLoader::gl.Disable(GL_SCISSOR_TEST); }
-	void light_count_items(uint32_t p_count) { storage->stats.render.items_2d += p_count; }
+	void light_count_items(uint32_t p_count) { storage->info.current_counts.items_2d += p_count; }
 	void _apply_light_pass_state();
 
 public:

@@ -93,8 +93,8 @@ void RasterizerGLES2::begin_frame(double p_frame_step) {
 	storage->frame.frame_number++;
 	storage->frame.step = float(step);
 	storage->update_dirty_resources();
-	storage->stats.render_final = storage->stats.render;
-	storage->stats.render = RasterizerStorageGLES2::RenderCounters();
+	storage->info.last_frame_counts = storage->info.current_counts;
+	storage->info.current_counts = RasterizerStorageGLES2::Info::Counts();
 	bool has_filter = false;
 	const Variant filter = settings ? settings->get(shadow_filter_setting, &has_filter) : Variant();
 	shadow_filter = has_filter ? int(filter) : 0;

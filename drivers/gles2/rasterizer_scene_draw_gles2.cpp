@@ -149,7 +149,7 @@ void RasterizerSceneGLES2::_render_render_list(RenderList::Element **p_elements,
 		}
 	}
 
-	storage->stats.render.draw_calls += p_element_count;
+	storage->info.current_counts.draw_calls += p_element_count;
 	const bool transparent_rt = storage->frame.current_rt && storage->frame.current_rt->flags[RasterizerStorage::RENDER_TARGET_FLAG_TRANSPARENT];
 
 	Gles2DrawPrevious prev;
@@ -298,7 +298,7 @@ void RasterizerSceneGLES2::_render_render_list(RenderList::Element **p_elements,
 		}
 		if (skeleton != prev.skeleton || e->owner != prev.owner || e->geometry != prev.geometry) {
 			_setup_geometry(e, skeleton);
-			storage->stats.render.surface_switches++;
+			storage->info.current_counts.surface_changes++;
 		}
 
 		bool shader_rebind = false;
@@ -449,7 +449,7 @@ bool RasterizerSceneGLES2::_setup_material(RasterizerStorageGLES2::Material *p_m
 	const int u = storage->caps.max_texture_units;
 	Gles2DrawStorage::RenderTarget *rt = storage->frame.current_rt;
 
-	storage->stats.render.material_switches++;
+	storage->info.current_counts.material_changes++;
 	sh.set_custom_code(shader->custom_code_id);
 	if (s.uses_screen_texture && rt) {
 		gl.ActiveTexture(GL_TEXTURE0 + u - 4);
@@ -509,7 +509,7 @@ bool RasterizerSceneGLES2::_setup_material(RasterizerStorageGLES2::Material *p_m
 	}
 	sh.use_material(shader->uniforms, p_material->params);
 	if (shader_rebind) {
-		storage->stats.render.shader_rebinds++;
+		storage->info.current_counts.shader_changes++;
 	}
 	return shader_rebind;
 }
@@ -705,7 +705,7 @@ void RasterizerSceneGLES2::_setup_refprobes(ReflectionProbeInstance *p_refprobe1
 		Color ambient(0, 0, 0, 1);
 		if (p->interior) {
 			ambient = p->interior_ambient * p->interior_ambient_energy;
-			ambient.a = p->interior_ambient_probe_contrib;
+			ambient.a = p->interior_ambient_probe_contribution;
 		} else if (p_env) {
 			ambient = p_env->ambient_color * p_env->ambient_energy;
 			ambient.a = p_env->ambient_sky_contribution;

@@ -51,7 +51,7 @@ void RasterizerSceneGLES2::render_scene(const Transform &p_cam_transform, const 
 	if (!probe_instance) {
 		ERR_FAIL_COND(!rt);
 	}
-	storage->stats.render.objects += p_cull_count;
+	storage->info.current_counts.objects += p_cull_count;
 
 	Transform cam_transform = p_cam_transform;
 	bool reverse_cull = false;

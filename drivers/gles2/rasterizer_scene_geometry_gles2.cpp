@@ -26,10 +26,10 @@ void gles2_draw_surface(const Gles2GeomStorage::Surface *p_surface, Gles2GeomSto
 	const GLenum prim = gles2_primitive(p_surface->primitive);
 	if (p_surface->index_array_len > 0) {
 		gl.DrawElements(prim, p_surface->index_array_len, p_surface->array_len > 65535 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, nullptr);
-		p_storage->stats.render.vertices += p_surface->index_array_len;
+		p_storage->info.current_counts.vertices += p_surface->index_array_len;
 	} else {
 		gl.DrawArrays(prim, 0, p_surface->array_len);
-		p_storage->stats.render.vertices += p_surface->array_len;
+		p_storage->info.current_counts.vertices += p_surface->array_len;
 	}
 }
 
@@ -262,7 +262,7 @@ void RasterizerSceneGLES2::_render_immediate(RasterizerStorageGLES2::Immediate *
 			{ RedoruRezize::ARRAY_TANGENT, 4, c.tangents.empty() ? nullptr : &c.tangents[0].normal.x, c.tangents.size() },
 			{ RedoruRezize::ARRAY_COLOR, 4, c.colors.empty() ? nullptr : &c.colors[0].r, c.colors.size() },
 			{ RedoruRezize::ARRAY_TEX_UV, 2, c.uvs.empty() ? nullptr : &c.uvs[0].x, c.uvs.size() },
-			{ RedoruRezize::ARRAY_TEX_UV2, 2, c.uv2s.empty() ? nullptr : &c.uv2s[0].x, c.uv2s.size() },
+			{ RedoruRezize::ARRAY_TEX_UV2, 2, c.uvs2.empty() ? nullptr : &c.uvs2[0].x, c.uvs2.size() },
 		};
 		// Every array goes into the one buffer; a chunk that does not fit
 		// is not drawn rather than overrunning it.
@@ -276,7 +276,7 @@ void RasterizerSceneGLES2::_render_immediate(RasterizerStorageGLES2::Immediate *
 			ERR_PRINT(vformat("Immediate geometry of %d bytes does not fit the %d byte immediate buffer.", int(bytes), state.immediate_buffer_size));
 			continue;
 		}
-		storage->stats.render.vertices += count;
+		storage->info.current_counts.vertices += count;
 		GLintptr offset = 0;
 		for (const Stream &s : streams) {
 			// An array shorter than the vertices is left out rather than read past.

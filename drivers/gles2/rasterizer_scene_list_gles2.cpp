@@ -24,8 +24,8 @@ bool gles2_material_usable(const Gles2Storage::Material *p_material) {
 // The per-pass number of a geometry or material, handed out on first use.
 template <class T>
 uint32_t gles2_pass_number(T *p_record, uint64_t p_pass, int &r_counter) {
-	if (p_record->listed_pass != p_pass) {
-		p_record->listed_pass = p_pass;
+	if (p_record->pass_stamp != p_pass) {
+		p_record->pass_stamp = p_pass;
 		p_record->pass_index = uint32_t(r_counter++);
 	}
 	return p_record->pass_index;

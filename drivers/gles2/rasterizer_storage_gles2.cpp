@@ -10,6 +10,10 @@ RasterizerStorageGLES2 *RasterizerStorageGLES2::base_singleton = nullptr;
 RasterizerStorageGLES2::RasterizerStorageGLES2() {
 	base_singleton = this;
 	system_fbo = 0;
+	// New lights start with the 2.1 driver's own, smaller shadow bias.
+	light_param_defaults[RedoruRezize::LIGHT_PARAM_SHADOW_BIAS] = 0.02f;
+	list_instances_of(RedoruRezize::INSTANCE_MESH, &mesh_owner);
+	list_instances_of(RedoruRezize::INSTANCE_MULTIMESH, &multimesh_owner);
 }
 
 RasterizerStorageGLES2::~RasterizerStorageGLES2() {
@@ -228,36 +232,6 @@ void RasterizerStorageGLES2::initialize() {
 
 // ---- bookkeeping ----
 
-RedoruRezize::InstanceType RasterizerStorageGLES2::get_base_type(RID p_rid) const {
-	if (!p_rid.is_valid()) {
-		return RedoruRezize::INSTANCE_NONE;
-	}
-	// Textures, targets and 2D light buffers are never instance bases; the
-	// geometry and lights are the recording storage's.
-	if (mesh_owner.owns(p_rid)) {
-		return RedoruRezize::INSTANCE_MESH;
-	}
-	if (multimesh_owner.owns(p_rid)) {
-		return RedoruRezize::INSTANCE_MULTIMESH;
-	}
-	if (immediate_owner.owns(p_rid)) {
-		return RedoruRezize::INSTANCE_IMMEDIATE;
-	}
-	if (light_owner.owns(p_rid)) {
-		return RedoruRezize::INSTANCE_LIGHT;
-	}
-	if (reflection_probe_owner.owns(p_rid)) {
-		return RedoruRezize::INSTANCE_REFLECTION_PROBE;
-	}
-	if (lightmap_capture_owner.owns(p_rid)) {
-		return RedoruRezize::INSTANCE_LIGHTMAP_CAPTURE;
-	}
-	if (texture_owner.get_or_null(p_rid) || render_target_owner.get_or_null(p_rid) || shader_owner.get_or_null(p_rid) || material_owner.get_or_null(p_rid) || skeleton_owner.owns(p_rid)) {
-		return RedoruRezize::INSTANCE_NONE;
-	}
-	return RasterizerStorageRecording::get_base_type(p_rid);
-}
-
 bool RasterizerStorageGLES2::free(RID p_rid) {
 	if (!p_rid.is_valid()) {
 		return false;
@@ -273,7 +247,7 @@ bool RasterizerStorageGLES2::free(RID p_rid) {
 		material_owner.free(p_rid);
 		return true;
 	}
-	if (_free_scene_record(p_rid)) {
+	if (_free_scene_record(p_rid) || free_common_record(p_rid)) {
 		return true;
 	}
 	if (RenderTarget *rt = render_target_owner.get_or_null(p_rid)) {
@@ -293,7 +267,7 @@ bool RasterizerStorageGLES2::free(RID p_rid) {
 	}
 	if (Texture *t = texture_owner.get_or_null(p_rid)) {
 		ERR_FAIL_COND_V(t->render_target, true);
-		stats.texture_mem -= uint64_t(t->total_data_size);
+		info.texture_memory -= uint64_t(t->total_data_size);
 		texture_owner.free(p_rid);
 		return true;
 	}
@@ -312,42 +286,17 @@ bool RasterizerStorageGLES2::free(RID p_rid) {
 		canvas_occluder_owner.free(p_rid);
 		return true;
 	}
-	if (CanvasLightShadow *cls = canvas_light_shadow_owner.get_or_null(p_rid)) {
-		gl.DeleteFramebuffers(1, &cls->fbo);
-		gl.DeleteRenderbuffers(1, &cls->depth);
-		gl.DeleteTextures(1, &cls->distance);
-		canvas_light_shadow_owner.free(p_rid);
+	if (canvas_light_shadow_free(canvas_light_shadow_owner, p_rid)) {
 		return true;
 	}
-	return RasterizerStorageRecording::free(p_rid);
+	return false;
 }
 
 // ---- freeing the records instances are built on ----
 
-void RasterizerStorageGLES2::_instances_drop_base(Instantiable *p_base) {
-	// Each instance drops the base; one that does not unlink itself is
-	// unlinked here.
-	while (SelfList<RasterizerScene::InstanceBase> *e = p_base->instance_list.first()) {
-		e->self()->base_removed();
-		if (e->in_list()) {
-			p_base->instance_list.remove(e);
-		}
-	}
-}
-
-RasterizerStorageGLES2::Instantiable *RasterizerStorageGLES2::_scene_object(RID p_rid) const {
-	if (Light *light = light_owner.get_or_null(p_rid)) {
-		return light;
-	}
-	if (ReflectionProbe *probe = reflection_probe_owner.get_or_null(p_rid)) {
-		return probe;
-	}
-	return lightmap_capture_owner.get_or_null(p_rid);
-}
-
 bool RasterizerStorageGLES2::_free_scene_record(RID p_rid) {
 	if (Mesh *mesh = mesh_owner.get_or_null(p_rid)) {
-		_instances_drop_base(mesh);
+		mesh->notify_instances_removed();
 		mesh_clear(p_rid);
 		while (SelfList<MultiMesh> *e = mesh->multimeshes.first()) {
 			MultiMesh *multimesh = e->self();
@@ -359,29 +308,13 @@ bool RasterizerStorageGLES2::_free_scene_record(RID p_rid) {
 		return true;
 	}
 	if (MultiMesh *multimesh = multimesh_owner.get_or_null(p_rid)) {
-		_instances_drop_base(multimesh);
+		multimesh->notify_instances_removed();
 		if (Mesh *mesh = mesh_owner.get_or_null(multimesh->mesh)) {
 			mesh->multimeshes.remove(&multimesh->mesh_list);
 		}
 		multimesh_allocate(p_rid, 0, RedoruRezize::MULTIMESH_TRANSFORM_3D, RedoruRezize::MULTIMESH_COLOR_NONE, RedoruRezize::MULTIMESH_CUSTOM_DATA_NONE);
 		update_dirty_multimeshes();
 		multimesh_owner.free(p_rid);
-		return true;
-	}
-	if (Instantiable *scene_object = _scene_object(p_rid)) {
-		_instances_drop_base(scene_object);
-		if (light_owner.owns(p_rid)) {
-			light_owner.free(p_rid);
-		} else if (reflection_probe_owner.owns(p_rid)) {
-			reflection_probe_owner.free(p_rid);
-		} else {
-			lightmap_capture_owner.free(p_rid);
-		}
-		return true;
-	}
-	if (Immediate *im = immediate_owner.get_or_null(p_rid)) {
-		_instances_drop_base(im);
-		immediate_owner.free(p_rid);
 		return true;
 	}
 	if (Skeleton *skeleton = skeleton_owner.get_or_null(p_rid)) {
@@ -430,50 +363,6 @@ void RasterizerStorageGLES2::update_dirty_resources() {
 	}
 	update_dirty_skeletons();
 	update_dirty_multimeshes();
-	RasterizerStorageRecording::update_dirty_resources();
-}
-
-void RasterizerStorageGLES2::render_info_begin_capture() {
-	stats.snap = stats.render;
-}
-
-void RasterizerStorageGLES2::render_info_end_capture() {
-	stats.snap.subtract_from(stats.render);
-}
-
-namespace {
-// The frame counters by info kind; null for the memory kinds.
-uint32_t *_gles2_frame_counter(RasterizerStorageGLES2::RenderCounters &p_c, RedoruRezize::RenderInfo p_info) {
-	switch (p_info) {
-		case RedoruRezize::INFO_OBJECTS_IN_FRAME: return &p_c.objects;
-		case RedoruRezize::INFO_VERTICES_IN_FRAME: return &p_c.vertices;
-		case RedoruRezize::INFO_MATERIAL_CHANGES_IN_FRAME: return &p_c.material_switches;
-		case RedoruRezize::INFO_SHADER_CHANGES_IN_FRAME: return &p_c.shader_rebinds;
-		case RedoruRezize::INFO_SURFACE_CHANGES_IN_FRAME: return &p_c.surface_switches;
-		case RedoruRezize::INFO_DRAW_CALLS_IN_FRAME: return &p_c.draw_calls;
-		case RedoruRezize::INFO_2D_ITEMS_IN_FRAME: return &p_c.items_2d;
-		case RedoruRezize::INFO_2D_DRAW_CALLS_IN_FRAME: return &p_c.draw_calls_2d;
-		default: return nullptr;
-	}
-}
-} // namespace
-
-int RasterizerStorageGLES2::get_captured_render_info(RedoruRezize::RenderInfo p_info) {
-	const uint32_t *c = _gles2_frame_counter(stats.snap, p_info);
-	return c ? int(*c) : get_render_info(p_info);
-}
-
-int RasterizerStorageGLES2::get_render_info(RedoruRezize::RenderInfo p_info) {
-	if (const uint32_t *c = _gles2_frame_counter(stats.render_final, p_info)) {
-		return int(*c);
-	}
-	switch (p_info) {
-		case RedoruRezize::INFO_USAGE_VIDEO_MEM_TOTAL: return 0;
-		case RedoruRezize::INFO_VIDEO_MEM_USED: return int(uint32_t(stats.texture_mem + stats.vertex_mem));
-		case RedoruRezize::INFO_TEXTURE_MEM_USED: return int(uint32_t(stats.texture_mem));
-		case RedoruRezize::INFO_VERTEX_MEM_USED: return int(uint32_t(stats.vertex_mem));
-		default: return 0;
-	}
 }
 
 String RasterizerStorageGLES2::get_video_adapter_name() const {

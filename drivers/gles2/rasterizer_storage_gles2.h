@@ -8,9 +8,10 @@
 // the default textures and full-screen quad, the frame state the driver
 // parts share and the render counters; shaders and materials, and the
 // records the 3D renderer reads: meshes in GL buffers, multimeshes,
-// immediates, skeletons with their bone textures, lights, reflection
-// probes and lightmap captures. GPU particles, GI probes and radiance cube
-// maps are not supported: their operations answer constants.
+// immediates, skeletons with their bone textures. Lights, reflection
+// probes and lightmap captures are the storage base's. GPU particles, GI
+// probes and radiance cube maps are not supported: their operations answer
+// constants.
 //
 // Every call runs on the thread that owns the GL context, after
 // RasterizerGLES2::is_viable loaded the entry points. GL names are 0 for
@@ -22,7 +23,8 @@
 #include "drivers/gl_loader/gl_loader.h"
 #include "drivers/gles2/program_classes_gles2.h"
 #include "drivers/gles2/shader_compiler_gles2.h"
-#include "servers/visual/rasterizer_recording.h"
+#include "drivers/gles_common/rasterizer_storage_common.h"
+#include "drivers/gles_common/storage_canvas_shadows.h"
 
 class RasterizerCanvasGLES2;
 
@@ -50,7 +52,7 @@ class RasterizerCanvasGLES2;
 #define QV_GL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG 0x8C03
 #define QV_GL_ETC1_RGB8_OES 0x8D64
 
-class RasterizerStorageGLES2 : public RasterizerStorageRecording {
+class RasterizerStorageGLES2 : public RasterizerStorageCommon {
 public:
 	static GLuint system_fbo; // the window's framebuffer (0 under GLX)
 	static RasterizerStorageGLES2 *base_singleton;
@@ -114,25 +116,6 @@ public:
 		ShaderCompilerGLES2::IdentifierActions actions_scene;
 	} mutable programs; // const queries compile shaders too
 
-	// ---- base records of what a 3D instance can use (rasterizer_storage_mesh_gles2.cpp) ----
-
-	// Anything an instance can have as its base; instance_list holds the
-	// instances' dependency items.
-	struct Instantiable : public RID_Data {
-		SelfList<RasterizerScene::InstanceBase>::List instance_list;
-		// Tells every instance of this base what changed.
-		void instance_change_notify(bool p_aabb, bool p_materials);
-	};
-	struct GeometryOwner : public Instantiable {};
-	// Something drawn with one material: a mesh surface or an immediate.
-	struct Geometry : public Instantiable {
-		RID material;
-		uint64_t listed_pass = 0; // the render list's
-		uint32_t pass_index = 0;
-		virtual void material_changed_notify() {}
-		virtual ~Geometry() {}
-	};
-
 	// ---- meshes and surfaces (rasterizer_storage_mesh_gles2.cpp) ----
 
 	struct Mesh;
@@ -142,6 +125,7 @@ public:
 	// draw loop binds (attribute location = array index) and CPU copies of
 	// the arrays for read-back and skinning on the CPU.
 	struct Surface : public Geometry {
+		Surface() { type = GEOMETRY_SURFACE; }
 		struct Attribute {
 			bool enabled = false;
 			bool integer = false; // the bone indices
@@ -171,7 +155,7 @@ public:
 		Vector<bool> bone_used; // per bone box: no negative size (a vertex uses the bone)
 		PoolVector<uint8_t> vertex_data; // as uploaded
 		PoolVector<uint8_t> index_data;
-		int gpu_data_size = 0; // bytes counted in stats.vertex_mem
+		int gpu_data_size = 0; // bytes counted in info.vertex_memory
 	};
 
 	struct Mesh : public GeometryOwner {
@@ -283,51 +267,8 @@ public:
 	void update_dirty_multimeshes() const;
 	void _multimesh_queue(MultiMesh *p_multimesh) const;
 
-	// ---- immediate geometry (rasterizer_storage_immediate_gles2.cpp) ----
 
-	// Geometry rebuilt vertex by vertex, kept on the CPU as one chunk per
-	// begin/end run; the draw loop streams the chunks when it draws them.
-	struct Immediate : public Geometry {
-		struct Chunk {
-			RID texture;
-			RedoruRezize::PrimitiveType primitive = RedoruRezize::PRIMITIVE_POINTS;
-			Vector<Vector3> vertices;
-			// Each attribute array is empty or as long as vertices: a
-			// value first set after some vertices is given to those too.
-			Vector<Vector3> normals;
-			Vector<Plane> tangents;
-			Vector<Color> colors;
-			Vector<Vector2> uvs;
-			Vector<Vector2> uv2s;
-		};
-		List<Chunk> chunks;
-		bool building = false;
-		uint32_t attribute_mask = 0; // the surface format bits the current chunk records
-		AABB aabb;
-	};
-	mutable RID_Owner<Immediate> immediate_owner;
-	// The attribute values vertices take; shared by every immediate.
-	Vector3 current_normal;
-	Plane current_tangent;
-	Color current_color;
-	Vector2 current_uv;
-	Vector2 current_uv2;
-
-	RID immediate_create() override;
-	void immediate_begin(RID p_immediate, RedoruRezize::PrimitiveType p_primitive, RID p_texture) override;
-	void immediate_vertex(RID p_immediate, const Vector3 &p_vertex) override;
-	void immediate_normal(RID p_immediate, const Vector3 &p_normal) override;
-	void immediate_tangent(RID p_immediate, const Plane &p_tangent) override;
-	void immediate_color(RID p_immediate, const Color &p_color) override;
-	void immediate_uv(RID p_immediate, const Vector2 &p_uv) override;
-	void immediate_uv2(RID p_immediate, const Vector2 &p_uv) override;
-	void immediate_end(RID p_immediate) override;
-	void immediate_clear(RID p_immediate) override;
-	void immediate_set_material(RID p_immediate, RID p_material) override;
-	RID immediate_get_material(RID p_immediate) const override;
-	AABB immediate_get_aabb(RID p_immediate) const override;
-
-	// ---- skeletons and instance dependencies (rasterizer_storage_skeleton_gles2.cpp) ----
+	// ---- skeletons (rasterizer_storage_skeleton_gles2.cpp) ----
 
 	// Bone rows on the CPU and, unless skinning falls back to the CPU, in a
 	// one-texel-high RGBA32F texture (row r of bone b at texel 3b + r, or
@@ -357,133 +298,10 @@ public:
 	void skeleton_set_base_transform_2d(RID p_skeleton, const Transform2D &p_base_transform) override;
 	void instance_add_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) override;
 	void instance_remove_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) override;
-	void instance_add_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) override;
-	void instance_remove_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) override;
-	// The record an instance of the type has as its base; null when the
-	// handle names none. r_known: whether the type is one this storage
-	// keeps instance lists for.
-	Instantiable *_dependency_base(RID p_base, RedoruRezize::InstanceType p_type, bool &r_known) const;
 	void update_dirty_skeletons();
-	void _instances_drop_base(Instantiable *p_base);
-	// The light, reflection probe or lightmap capture behind a handle, or null.
-	Instantiable *_scene_object(RID p_rid) const;
-	// Frees a mesh, multimesh, immediate, skeleton, light, reflection probe
-	// or lightmap capture (false for any other handle).
+	// Frees a mesh, multimesh, immediate or skeleton (false for any other
+	// handle).
 	bool _free_scene_record(RID p_rid);
-
-	// ---- lights, reflection probes and lightmap captures (rasterizer_storage_light_gles2.cpp) ----
-
-	// Parameter records with no GL objects; the 3D renderer reads them.
-	struct Light : public Instantiable {
-		RedoruRezize::LightType type = RedoruRezize::LIGHT_DIRECTIONAL;
-		float param[RedoruRezize::LIGHT_PARAM_MAX];
-		Color color = Color(1, 1, 1, 1);
-		Color shadow_color = Color(0, 0, 0, 1);
-		RID projector;
-		bool shadow = false;
-		bool negative = false;
-		bool reverse_cull = false;
-		uint32_t cull_mask = 0xFFFFFFFF;
-		RedoruRezize::LightBakeMode bake_mode = RedoruRezize::LIGHT_BAKE_INDIRECT;
-		RedoruRezize::LightOmniShadowMode omni_shadow_mode = RedoruRezize::LIGHT_OMNI_SHADOW_DUAL_PARABOLOID;
-		RedoruRezize::LightOmniShadowDetail omni_shadow_detail = RedoruRezize::LIGHT_OMNI_SHADOW_DETAIL_VERTICAL;
-		RedoruRezize::LightDirectionalShadowMode directional_shadow_mode = RedoruRezize::LIGHT_DIRECTIONAL_SHADOW_ORTHOGONAL;
-		RedoruRezize::LightDirectionalShadowDepthRangeMode directional_range_mode = RedoruRezize::LIGHT_DIRECTIONAL_SHADOW_DEPTH_RANGE_STABLE;
-		bool directional_blend_splits = false;
-		uint64_t version = 0; // raised by every change to the light's reach or shadows
-	};
-	mutable RID_Owner<Light> light_owner;
-
-	struct ReflectionProbe : public Instantiable {
-		RedoruRezize::ReflectionProbeUpdateMode update_mode = RedoruRezize::REFLECTION_PROBE_UPDATE_ONCE;
-		float intensity = 1.0f;
-		Color interior_ambient = Color(0, 0, 0, 1);
-		float interior_ambient_energy = 1.0f;
-		float interior_ambient_probe_contrib = 0.0f;
-		float max_distance = 0.0f;
-		Vector3 extents = Vector3(1, 1, 1);
-		Vector3 origin_offset;
-		bool interior = false;
-		bool box_projection = false;
-		bool enable_shadows = false;
-		uint32_t cull_mask = 0xFFFFF;
-		int resolution = 128;
-	};
-	mutable RID_Owner<ReflectionProbe> reflection_probe_owner;
-
-	struct LightmapCapture : public Instantiable {
-		PoolVector<LightmapCaptureOctree> octree;
-		AABB bounds;
-		Transform cell_xform;
-		int cell_subdiv = 1;
-		float energy = 1.0f;
-	};
-	mutable RID_Owner<LightmapCapture> lightmap_capture_owner;
-
-	RID light_create(RedoruRezize::LightType p_type) override;
-	void light_set_color(RID p_light, const Color &p_color) override;
-	void light_set_param(RID p_light, RedoruRezize::LightParam p_param, float p_value) override;
-	void light_set_shadow(RID p_light, bool p_enabled) override;
-	void light_set_shadow_color(RID p_light, const Color &p_color) override;
-	void light_set_projector(RID p_light, RID p_texture) override;
-	void light_set_negative(RID p_light, bool p_enable) override;
-	void light_set_cull_mask(RID p_light, uint32_t p_mask) override;
-	void light_set_reverse_cull_face_mode(RID p_light, bool p_enabled) override;
-	void light_set_use_gi(RID p_light, bool p_enabled) override;
-	void light_set_bake_mode(RID p_light, RedoruRezize::LightBakeMode p_bake_mode) override;
-	void light_omni_set_shadow_mode(RID p_light, RedoruRezize::LightOmniShadowMode p_mode) override;
-	void light_omni_set_shadow_detail(RID p_light, RedoruRezize::LightOmniShadowDetail p_detail) override;
-	void light_directional_set_shadow_mode(RID p_light, RedoruRezize::LightDirectionalShadowMode p_mode) override;
-	void light_directional_set_blend_splits(RID p_light, bool p_enable) override;
-	void light_directional_set_shadow_depth_range_mode(RID p_light, RedoruRezize::LightDirectionalShadowDepthRangeMode p_range_mode) override;
-	bool light_directional_get_blend_splits(RID p_light) const override;
-	RedoruRezize::LightDirectionalShadowDepthRangeMode light_directional_get_shadow_depth_range_mode(RID p_light) const override;
-	RedoruRezize::LightDirectionalShadowMode light_directional_get_shadow_mode(RID p_light) override;
-	RedoruRezize::LightOmniShadowMode light_omni_get_shadow_mode(RID p_light) override;
-	bool light_has_shadow(RID p_light) const override;
-	RedoruRezize::LightType light_get_type(RID p_light) const override;
-	float light_get_param(RID p_light, RedoruRezize::LightParam p_param) override;
-	Color light_get_color(RID p_light) override;
-	bool light_get_use_gi(RID p_light) override;
-	RedoruRezize::LightBakeMode light_get_bake_mode(RID p_light) override;
-	uint64_t light_get_version(RID p_light) const override;
-	AABB light_get_aabb(RID p_light) const override;
-
-	RID reflection_probe_create() override;
-	void reflection_probe_set_update_mode(RID p_probe, RedoruRezize::ReflectionProbeUpdateMode p_mode) override;
-	void reflection_probe_set_intensity(RID p_probe, float p_intensity) override;
-	void reflection_probe_set_interior_ambient(RID p_probe, const Color &p_ambient) override;
-	void reflection_probe_set_interior_ambient_energy(RID p_probe, float p_energy) override;
-	void reflection_probe_set_interior_ambient_probe_contribution(RID p_probe, float p_contrib) override;
-	void reflection_probe_set_max_distance(RID p_probe, float p_distance) override;
-	void reflection_probe_set_extents(RID p_probe, const Vector3 &p_extents) override;
-	void reflection_probe_set_origin_offset(RID p_probe, const Vector3 &p_offset) override;
-	void reflection_probe_set_as_interior(RID p_probe, bool p_enable) override;
-	void reflection_probe_set_enable_box_projection(RID p_probe, bool p_enable) override;
-	void reflection_probe_set_enable_shadows(RID p_probe, bool p_enable) override;
-	void reflection_probe_set_cull_mask(RID p_probe, uint32_t p_layers) override;
-	void reflection_probe_set_resolution(RID p_probe, int p_resolution) override;
-	AABB reflection_probe_get_aabb(RID p_probe) const override;
-	RedoruRezize::ReflectionProbeUpdateMode reflection_probe_get_update_mode(RID p_probe) const override;
-	uint32_t reflection_probe_get_cull_mask(RID p_probe) const override;
-	Vector3 reflection_probe_get_extents(RID p_probe) const override;
-	Vector3 reflection_probe_get_origin_offset(RID p_probe) const override;
-	float reflection_probe_get_origin_max_distance(RID p_probe) const override;
-	bool reflection_probe_renders_shadows(RID p_probe) const override;
-	int reflection_probe_get_resolution(RID p_probe) const;
-
-	RID lightmap_capture_create() override;
-	void lightmap_capture_set_bounds(RID p_capture, const AABB &p_bounds) override;
-	AABB lightmap_capture_get_bounds(RID p_capture) const override;
-	void lightmap_capture_set_octree(RID p_capture, const PoolVector<uint8_t> &p_octree) override;
-	PoolVector<uint8_t> lightmap_capture_get_octree(RID p_capture) const override;
-	void lightmap_capture_set_octree_cell_transform(RID p_capture, const Transform &p_xform) override;
-	Transform lightmap_capture_get_octree_cell_transform(RID p_capture) const override;
-	void lightmap_capture_set_octree_cell_subdiv(RID p_capture, int p_subdiv) override;
-	int lightmap_capture_get_octree_cell_subdiv(RID p_capture) const override;
-	void lightmap_capture_set_energy(RID p_capture, float p_energy) override;
-	float lightmap_capture_get_energy(RID p_capture) const override;
-	const PoolVector<LightmapCaptureOctree> *lightmap_capture_get_octree_ptr(RID p_capture) const override;
 
 	// ---- what 2.1 cannot do: GPU particles, GI probes, radiance cube maps ----
 
@@ -574,8 +392,8 @@ public:
 		Vector<StringName> texture_names; // by texture order
 		bool valid = false;
 		String path; // file named in compile-error reports
-		uint32_t pass_index = 0; // given by the render list in listed_pass
-		uint64_t listed_pass = 0;
+		uint32_t pass_index = 0; // given by the render list in pass_stamp
+		uint64_t pass_stamp = 0;
 
 		enum BlendMode {
 			BLEND_MODE_MIX,
@@ -664,8 +482,8 @@ public:
 		float line_width = 1.0f; // kept only: nothing draws wide lines here
 		int render_priority = 0;
 		RID next_pass; // resolved when used
-		uint32_t pass_index = 0; // given by the render list in listed_pass
-		uint64_t listed_pass = 0;
+		uint32_t pass_index = 0; // given by the render list in pass_stamp
+		uint64_t pass_stamp = 0;
 		Map<Geometry *, int> geometry_owners; // uses per geometry, each at least 1
 		Map<RasterizerScene::InstanceBase *, int> instance_owners; // the same per instance
 		bool cached_casts_shadows = false;
@@ -707,34 +525,6 @@ public:
 	// A material's values by uniform name (null for no material).
 	const Map<StringName, Variant> *material_params(RID p_material) const;
 
-	struct RenderCounters {
-		uint32_t objects = 0;
-		uint32_t draw_calls = 0;
-		uint32_t material_switches = 0;
-		uint32_t surface_switches = 0;
-		uint32_t shader_rebinds = 0;
-		uint32_t vertices = 0;
-		uint32_t items_2d = 0;
-		uint32_t draw_calls_2d = 0;
-		void subtract_from(const RenderCounters &p_now) {
-			objects = p_now.objects - objects;
-			draw_calls = p_now.draw_calls - draw_calls;
-			material_switches = p_now.material_switches - material_switches;
-			surface_switches = p_now.surface_switches - surface_switches;
-			shader_rebinds = p_now.shader_rebinds - shader_rebinds;
-			vertices = p_now.vertices - vertices;
-			items_2d = p_now.items_2d - items_2d;
-			draw_calls_2d = p_now.draw_calls_2d - draw_calls_2d;
-		}
-	};
-	struct Stats {
-		uint64_t texture_mem = 0;
-		uint64_t vertex_mem = 0;
-		RenderCounters render; // the frame being drawn
-		RenderCounters render_final; // the last finished frame
-		RenderCounters snap;
-	} stats;
-
 	struct RenderTarget;
 
 	struct Frame {
@@ -761,7 +551,7 @@ public:
 		GLenum target = GL_TEXTURE_2D;
 		GLenum gl_format_cache = 0, gl_internal_format_cache = 0, gl_type_cache = 0;
 		int data_size = 0; // bytes of the last image uploaded
-		int total_data_size = 0; // bytes counted in stats.texture_mem
+		int total_data_size = 0; // bytes counted in info.texture_memory
 		bool ignore_mipmaps = false; // compressed without levels: no mipmapped filtering
 		bool compressed = false;
 		int mipmaps = 0; // levels of the last upload
@@ -869,13 +659,8 @@ public:
 	};
 	mutable RID_Owner<RenderTarget> render_target_owner;
 
-	struct CanvasLightShadow : public RID_Data {
-		int size = 0;
-		int height = 16;
-		GLuint fbo = 0;
-		GLuint depth = 0;
-		GLuint distance = 0;
-	};
+	// The shadow map of one 2D light (drivers/gles_common/storage_canvas_shadows.h).
+	typedef CanvasLightShadowBuffer CanvasLightShadow;
 	RID_Owner<CanvasLightShadow> canvas_light_shadow_owner;
 
 	struct CanvasOccluder : public RID_Data {
@@ -905,15 +690,9 @@ public:
 
 	// ---- bookkeeping ----
 
-	RedoruRezize::InstanceType get_base_type(RID p_rid) const override;
 	bool free(RID p_rid) override;
 	bool has_os_feature(const String &p_feature) const override;
 	void update_dirty_resources() override;
-	void set_debug_generate_wireframes(bool p_generate) override {}
-	void render_info_begin_capture() override;
-	void render_info_end_capture() override;
-	int get_captured_render_info(RedoruRezize::RenderInfo p_info) override;
-	int get_render_info(RedoruRezize::RenderInfo p_info) override;
 	String get_video_adapter_name() const override;
 	String get_video_adapter_vendor() const override;
 

@@ -7,12 +7,6 @@
 
 #include <cstring>
 
-void RasterizerStorageGLES2::Instantiable::instance_change_notify(bool p_aabb, bool p_materials) {
-	for (SelfList<RasterizerScene::InstanceBase> *e = instance_list.first(); e; e = e->next()) {
-		e->self()->base_changed(p_aabb, p_materials);
-	}
-}
-
 namespace {
 // Surfaces whose vertex data is rewritten often.
 const uint32_t GLES2_ARRAY_FLAG_DYNAMIC = 1u << 20;
@@ -314,8 +308,8 @@ void RasterizerStorageGLES2::mesh_add_surface(RID p_mesh, uint32_t p_format, Red
 		surface->blend_shapes.push_back(shape);
 	}
 	mesh->surfaces.push_back(surface);
-	mesh->instance_change_notify(true, true);
-	stats.vertex_mem += uint64_t(surface->gpu_data_size);
+	mesh->notify_instances_changed(true, true);
+	info.vertex_memory += uint64_t(surface->gpu_data_size);
 }
 
 void RasterizerStorageGLES2::mesh_set_blend_shape_count(RID p_mesh, int p_amount) {
@@ -324,7 +318,7 @@ void RasterizerStorageGLES2::mesh_set_blend_shape_count(RID p_mesh, int p_amount
 	ERR_FAIL_COND(mesh->surfaces.size() != 0);
 	ERR_FAIL_COND(p_amount < 0);
 	mesh->blend_shape_count = p_amount;
-	mesh->instance_change_notify(true, false);
+	mesh->notify_instances_changed(true, false);
 }
 
 int RasterizerStorageGLES2::mesh_get_blend_shape_count(RID p_mesh) const {
@@ -362,7 +356,7 @@ void RasterizerStorageGLES2::mesh_surface_set_material(RID p_mesh, int p_surface
 	ERR_FAIL_COND(!mesh);
 	ERR_FAIL_INDEX(p_surface, mesh->surfaces.size());
 	if (MeshSurfaceSteps::swap_material(*this, mesh->surfaces[p_surface], p_material)) {
-		mesh->instance_change_notify(false, true);
+		mesh->notify_instances_changed(false, true);
 	}
 }
 
@@ -410,10 +404,10 @@ void RasterizerStorageGLES2::mesh_remove_surface(RID p_mesh, int p_surface) {
 	for (int i = 0; i < surface->blend_shapes.size(); i++) {
 		gl.DeleteBuffers(1, &surface->blend_shapes[i].vertex_buffer);
 	}
-	stats.vertex_mem -= uint64_t(surface->gpu_data_size);
+	info.vertex_memory -= uint64_t(surface->gpu_data_size);
 	memdelete(surface);
 	mesh->surfaces.remove(p_surface);
-	mesh->instance_change_notify(true, true);
+	mesh->notify_instances_changed(true, true);
 }
 
 int RasterizerStorageGLES2::mesh_get_surface_count(RID p_mesh) const {
@@ -426,7 +420,7 @@ void RasterizerStorageGLES2::mesh_set_custom_aabb(RID p_mesh, const AABB &p_aabb
 	Mesh *mesh = mesh_owner.get_or_null(p_mesh);
 	ERR_FAIL_COND(!mesh);
 	mesh->custom_aabb = p_aabb;
-	mesh->instance_change_notify(true, false);
+	mesh->notify_instances_changed(true, false);
 }
 
 AABB RasterizerStorageGLES2::mesh_get_custom_aabb(RID p_mesh) const {

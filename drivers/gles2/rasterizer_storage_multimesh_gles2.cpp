@@ -278,7 +278,7 @@ void RasterizerStorageGLES2::update_dirty_multimeshes() const {
 			multimesh->aabb = aabb;
 		}
 		multimesh->aabb_dirty = false;
-		multimesh->instance_change_notify(true, false);
+		multimesh->notify_instances_changed(true, false);
 		multimesh_update_list.remove(e);
 	}
 }

@@ -479,38 +479,9 @@ void RasterizerStorageGLES2::render_target_set_use_fxaa(RID p_render_target, boo
 
 // ---- 2D light buffers ----
 
+// 2.1 takes only unsized texture formats.
 RID RasterizerStorageGLES2::canvas_light_shadow_buffer_create(int p_width) {
-	const GLFunctions &gl = GLLoader::gl;
-	CanvasLightShadow *cls = canvas_light_shadow_owner.create();
-	cls->size = MIN(p_width, caps.max_texture_size);
-	cls->height = 16;
-	gl.ActiveTexture(GL_TEXTURE0);
-	gl.GenFramebuffers(1, &cls->fbo);
-	gl.BindFramebuffer(GL_FRAMEBUFFER, cls->fbo);
-	gl.GenRenderbuffers(1, &cls->depth);
-	gl.BindRenderbuffer(GL_RENDERBUFFER, cls->depth);
-	gl.RenderbufferStorage(GL_RENDERBUFFER, caps.depth_buffer_internal_format, cls->size, cls->height);
-	gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, cls->depth);
-	gl.GenTextures(1, &cls->distance);
-	gl.BindTexture(GL_TEXTURE_2D, cls->distance);
-	if (caps.rgba_2d_shadows) {
-		gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, cls->size, cls->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-	} else {
-		gl.TexImage2D(GL_TEXTURE_2D, 0, GL_R32F, cls->size, cls->height, 0, GL_RED, GL_FLOAT, nullptr);
-	}
-	_gles2_texture_params(GL_NEAREST);
-	gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, cls->distance, 0);
-	const GLenum status = gl.CheckFramebufferStatus(GL_FRAMEBUFFER);
-	gl.BindFramebuffer(GL_FRAMEBUFFER, system_fbo);
-	if (status != GL_FRAMEBUFFER_COMPLETE) {
-		gl.DeleteFramebuffers(1, &cls->fbo);
-		gl.DeleteRenderbuffers(1, &cls->depth);
-		gl.DeleteTextures(1, &cls->distance);
-		const RID rid = canvas_light_shadow_owner.make_rid(cls);
-		canvas_light_shadow_owner.free(rid);
-		ERR_FAIL_COND_V(status != 0x8CD5, RID());
-	}
-	return canvas_light_shadow_owner.make_rid(cls);
+	return canvas_light_shadow_create(canvas_light_shadow_owner, p_width, caps.max_texture_size, { caps.depth_buffer_internal_format, caps.rgba_2d_shadows, GL_RGBA }, system_fbo);
 }
 
 RID RasterizerStorageGLES2::canvas_light_occluder_create() {

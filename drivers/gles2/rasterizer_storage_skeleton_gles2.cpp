@@ -1,5 +1,5 @@
-// Skeletons (bone rows on the CPU and in a float texture the flush
-// re-uploads) and the instance lists of the records instances are built on.
+// Skeletons: bone rows on the CPU and in a float texture the flush
+// re-uploads.
 
 #include "drivers/gles2/rasterizer_storage_gles2.h"
 
@@ -157,61 +157,3 @@ void RasterizerStorageGLES2::update_dirty_skeletons() {
 	gl.BindTexture(GL_TEXTURE_2D, 0);
 }
 
-// ---- instance dependencies ----
-
-RasterizerStorageGLES2::Instantiable *RasterizerStorageGLES2::_dependency_base(RID p_base, RedoruRezize::InstanceType p_type, bool &r_known) const {
-	r_known = true;
-	switch (p_type) {
-		case RedoruRezize::INSTANCE_MESH:
-			return mesh_owner.get_or_null(p_base);
-		case RedoruRezize::INSTANCE_MULTIMESH:
-			return multimesh_owner.get_or_null(p_base);
-		case RedoruRezize::INSTANCE_IMMEDIATE:
-			return immediate_owner.get_or_null(p_base);
-		case RedoruRezize::INSTANCE_LIGHT:
-			return light_owner.get_or_null(p_base);
-		case RedoruRezize::INSTANCE_REFLECTION_PROBE:
-			return reflection_probe_owner.get_or_null(p_base);
-		case RedoruRezize::INSTANCE_LIGHTMAP_CAPTURE:
-			return lightmap_capture_owner.get_or_null(p_base);
-		default:
-			r_known = false;
-			return nullptr;
-	}
-}
-
-namespace {
-// Particles and GI probes are kept by the recording storage this one
-// derives from, with their own instance lists.
-bool gles2_recorded_base_type(RedoruRezize::InstanceType p_type) {
-	return p_type == RedoruRezize::INSTANCE_PARTICLES || p_type == RedoruRezize::INSTANCE_GI_PROBE;
-}
-} // namespace
-
-void RasterizerStorageGLES2::instance_add_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) {
-	if (gles2_recorded_base_type(p_instance->base_type)) {
-		RasterizerStorageRecording::instance_add_dependency(p_base, p_instance);
-		return;
-	}
-	bool known = false;
-	Instantiable *inst = _dependency_base(p_base, p_instance->base_type, known);
-	if (!known) {
-		ERR_FAIL();
-	}
-	ERR_FAIL_COND(!inst);
-	inst->instance_list.add(&p_instance->dependency_item);
-}
-
-void RasterizerStorageGLES2::instance_remove_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) {
-	if (gles2_recorded_base_type(p_instance->base_type)) {
-		RasterizerStorageRecording::instance_remove_dependency(p_base, p_instance);
-		return;
-	}
-	bool known = false;
-	Instantiable *inst = _dependency_base(p_base, p_instance->base_type, known);
-	if (!known) {
-		ERR_FAIL();
-	}
-	ERR_FAIL_COND(!inst);
-	inst->instance_list.remove(&p_instance->dependency_item);
-}

@@ -4,18 +4,11 @@
 
 #include "drivers/gles2/rasterizer_storage_gles2.h"
 
+#include "drivers/gles_common/gl_objects.h"
+
 #include "core/base/error_macros.h"
 
 namespace {
-// Cube faces by layer: -X, +X, -Y, +Y, -Z, +Z.
-const GLenum gles2_sky_side[6] = {
-	GL_TEXTURE_CUBE_MAP_NEGATIVE_X,
-	GL_TEXTURE_CUBE_MAP_POSITIVE_X,
-	GL_TEXTURE_CUBE_MAP_NEGATIVE_Y,
-	GL_TEXTURE_CUBE_MAP_POSITIVE_Y,
-	GL_TEXTURE_CUBE_MAP_NEGATIVE_Z,
-	GL_TEXTURE_CUBE_MAP_POSITIVE_Z,
-};
 
 void _gles2_sky_sampler(GLenum p_target, GLint p_min, GLint p_mag) {
 	const GLFunctions &gl = GLLoader::gl;
@@ -98,7 +91,7 @@ void RasterizerStorageGLES2::sky_set_texture(RID p_sky, RID p_panorama, int p_ra
 				filter.set_uniform(CubemapFilterShaderGLES2::ROUGHNESS, MIN(level / 5.0f, 1.0f));
 				filter.set_uniform(CubemapFilterShaderGLES2::Z_FLIP, false);
 				gl.DrawArrays(GL_TRIANGLE_FAN, 0, 4);
-				gl.CopyTexSubImage2D(gles2_sky_side[face], level, 0, 0, 0, 0, size, size);
+				gl.CopyTexSubImage2D(gl_cube_face_targets[face], level, 0, 0, 0, 0, size, size);
 			}
 			size >>= 1;
 			if (size == 0) {

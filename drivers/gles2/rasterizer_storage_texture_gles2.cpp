@@ -4,6 +4,8 @@
 
 #include "drivers/gles2/rasterizer_storage_gles2.h"
 
+#include "drivers/gles_common/gl_objects.h"
+
 #include "core/base/error_macros.h"
 #include "servers/visual/redoru_rezize_raster.h"
 
@@ -14,16 +16,6 @@ enum GLES2TextureFlags {
 	TF_FILTER = RedoruRezize::TEXTURE_FLAG_FILTER,
 	TF_MIRRORED_REPEAT = RedoruRezize::TEXTURE_FLAG_MIRRORED_REPEAT,
 	TF_STREAMING = RedoruRezize::TEXTURE_FLAG_USED_FOR_STREAMING,
-};
-
-// Cube layers in the engine's order: -X, +X, -Y, +Y, -Z, +Z.
-const GLenum gles2_cube_side[6] = {
-	GL_TEXTURE_CUBE_MAP_NEGATIVE_X,
-	GL_TEXTURE_CUBE_MAP_POSITIVE_X,
-	GL_TEXTURE_CUBE_MAP_NEGATIVE_Y,
-	GL_TEXTURE_CUBE_MAP_POSITIVE_Y,
-	GL_TEXTURE_CUBE_MAP_NEGATIVE_Z,
-	GL_TEXTURE_CUBE_MAP_POSITIVE_Z,
 };
 
 int _gles2_next_po2(int p_value) {
@@ -352,7 +344,7 @@ void RasterizerStorageGLES2::texture_set_data(RID p_texture, const Ref<Image> &p
 		}
 	}
 
-	const GLenum blit_target = texture->target == GL_TEXTURE_CUBE_MAP ? gles2_cube_side[p_layer] : GL_TEXTURE_2D;
+	const GLenum blit_target = texture->target == GL_TEXTURE_CUBE_MAP ? gl_cube_face_targets[p_layer] : GL_TEXTURE_2D;
 	texture->data_size = img->get_data().size();
 	const PoolVector<uint8_t> data = img->get_data();
 	PoolVector<uint8_t>::Read read = data.read();
@@ -386,9 +378,9 @@ void RasterizerStorageGLES2::texture_set_data(RID p_texture, const Ref<Image> &p
 		w = MAX(1, w >> 1);
 		h = MAX(1, h >> 1);
 	}
-	stats.texture_mem -= uint64_t(texture->total_data_size);
+	info.texture_memory -= uint64_t(texture->total_data_size);
 	texture->total_data_size = total;
-	stats.texture_mem += uint64_t(total);
+	info.texture_memory += uint64_t(total);
 	texture->stored_cube_sides |= (1 << p_layer);
 
 	if ((texture->flags & TF_MIPMAPS) && mipmaps == 1 && !texture->ignore_mipmaps && (texture->type != RedoruRezize::TEXTURE_TYPE_CUBEMAP || texture->stored_cube_sides == (1 << 6) - 1)) {

@@ -1,5 +1,5 @@
-// GI probes (settings and baked cells), the 3D textures their lighting is
-// uploaded into, and lightmap captures (an octree of baked samples).
+// The 3D textures GI probes' lighting is uploaded into (the probes'
+// settings are kept by the storage base).
 
 #include "drivers/gles3/rasterizer_storage_gles3.h"
 
@@ -8,68 +8,6 @@
 #ifndef GL_COMPRESSED_RGBA_S3TC_DXT5_EXT
 #define GL_COMPRESSED_RGBA_S3TC_DXT5_EXT 0x83F3
 #endif
-
-// ---- GI probes ----
-
-RID RasterizerStorageGLES3::gi_probe_create() {
-	return gi_probe_owner.make_rid(gi_probe_owner.create());
-}
-
-// A setting that changes what the probe covers or holds: the version grows
-// (also for the same value) and the instances hear of it.
-#define QV_GLES3_GIP_NOTIFY(m_name, m_type, m_field)                 \
-	void RasterizerStorageGLES3::m_name(RID p_probe, m_type p_value) { \
-		GIProbe *gip = gi_probe_owner.get_or_null(p_probe);           \
-		ERR_FAIL_COND(!gip);                                          \
-		gip->version++;                                               \
-		gip->m_field = p_value;                                       \
-		gip->notify_instances_changed(true, false);                   \
-	}
-#define QV_GLES3_GIP_STORE(m_name, m_type, m_field)                  \
-	void RasterizerStorageGLES3::m_name(RID p_probe, m_type p_value) { \
-		GIProbe *gip = gi_probe_owner.get_or_null(p_probe);           \
-		ERR_FAIL_COND(!gip);                                          \
-		gip->m_field = p_value;                                       \
-	}
-#define QV_GLES3_GIP_GET(m_name, m_type, m_field, m_fail)            \
-	m_type RasterizerStorageGLES3::m_name(RID p_probe) const {        \
-		const GIProbe *gip = gi_probe_owner.get_or_null(p_probe);     \
-		ERR_FAIL_COND_V(!gip, m_fail);                                \
-		return gip->m_field;                                          \
-	}
-
-QV_GLES3_GIP_NOTIFY(gi_probe_set_bounds, const AABB &, bounds)
-QV_GLES3_GIP_NOTIFY(gi_probe_set_cell_size, float, cell_size)
-QV_GLES3_GIP_NOTIFY(gi_probe_set_dynamic_data, const PoolVector<int> &, dynamic_data)
-QV_GLES3_GIP_STORE(gi_probe_set_to_cell_xform, const Transform &, to_cell)
-QV_GLES3_GIP_STORE(gi_probe_set_dynamic_range, int, dynamic_range)
-QV_GLES3_GIP_STORE(gi_probe_set_energy, float, energy)
-QV_GLES3_GIP_STORE(gi_probe_set_bias, float, bias)
-QV_GLES3_GIP_STORE(gi_probe_set_normal_bias, float, normal_bias)
-QV_GLES3_GIP_STORE(gi_probe_set_propagation, float, propagation)
-QV_GLES3_GIP_STORE(gi_probe_set_interior, bool, interior)
-QV_GLES3_GIP_STORE(gi_probe_set_compress, bool, compress)
-QV_GLES3_GIP_GET(gi_probe_get_bounds, AABB, bounds, AABB())
-QV_GLES3_GIP_GET(gi_probe_get_cell_size, float, cell_size, 0)
-QV_GLES3_GIP_GET(gi_probe_get_to_cell_xform, Transform, to_cell, Transform())
-QV_GLES3_GIP_GET(gi_probe_get_dynamic_data, PoolVector<int>, dynamic_data, PoolVector<int>())
-QV_GLES3_GIP_GET(gi_probe_get_dynamic_range, int, dynamic_range, 0)
-QV_GLES3_GIP_GET(gi_probe_get_energy, float, energy, 0)
-QV_GLES3_GIP_GET(gi_probe_get_bias, float, bias, 0)
-QV_GLES3_GIP_GET(gi_probe_get_normal_bias, float, normal_bias, 0)
-QV_GLES3_GIP_GET(gi_probe_get_propagation, float, propagation, 0)
-QV_GLES3_GIP_GET(gi_probe_is_interior, bool, interior, false)
-QV_GLES3_GIP_GET(gi_probe_is_compressed, bool, compress, false)
-
-#undef QV_GLES3_GIP_NOTIFY
-#undef QV_GLES3_GIP_STORE
-#undef QV_GLES3_GIP_GET
-
-uint32_t RasterizerStorageGLES3::gi_probe_get_version(RID p_probe) {
-	const GIProbe *gip = gi_probe_owner.get_or_null(p_probe);
-	ERR_FAIL_COND_V(!gip, 0);
-	return gip->version;
-}
 
 // ---- GI probe data ----
 
@@ -138,89 +76,12 @@ void RasterizerStorageGLES3::gi_probe_dynamic_data_update(RID p_gi_probe_data, i
 	}
 }
 
-// ---- lightmap captures ----
-
-RID RasterizerStorageGLES3::lightmap_capture_create() {
-	return lightmap_capture_owner.make_rid(lightmap_capture_owner.create());
-}
-
-#define QV_GLES3_CAPTURE_STORE(m_name, m_type, m_field, m_notify)       \
-	void RasterizerStorageGLES3::m_name(RID p_capture, m_type p_value) { \
-		LightmapCapture *capture = lightmap_capture_owner.get_or_null(p_capture); \
-		ERR_FAIL_COND(!capture);                                        \
-		capture->m_field = p_value;                                     \
-		if (m_notify) {                                                 \
-			capture->notify_instances_changed(true, false);             \
-		}                                                               \
-	}
-#define QV_GLES3_CAPTURE_GET(m_name, m_type, m_field, m_fail)           \
-	m_type RasterizerStorageGLES3::m_name(RID p_capture) const {        \
-		const LightmapCapture *capture = lightmap_capture_owner.get_or_null(p_capture); \
-		ERR_FAIL_COND_V(!capture, m_fail);                              \
-		return capture->m_field;                                        \
-	}
-
-QV_GLES3_CAPTURE_STORE(lightmap_capture_set_bounds, const AABB &, bounds, true)
-QV_GLES3_CAPTURE_STORE(lightmap_capture_set_octree_cell_transform, const Transform &, cell_xform, false)
-QV_GLES3_CAPTURE_STORE(lightmap_capture_set_octree_cell_subdiv, int, cell_subdiv, false)
-QV_GLES3_CAPTURE_STORE(lightmap_capture_set_energy, float, energy, false)
-QV_GLES3_CAPTURE_GET(lightmap_capture_get_bounds, AABB, bounds, AABB())
-QV_GLES3_CAPTURE_GET(lightmap_capture_get_octree_cell_transform, Transform, cell_xform, Transform())
-QV_GLES3_CAPTURE_GET(lightmap_capture_get_octree_cell_subdiv, int, cell_subdiv, 0)
-QV_GLES3_CAPTURE_GET(lightmap_capture_get_energy, float, energy, 0)
-
-#undef QV_GLES3_CAPTURE_STORE
-#undef QV_GLES3_CAPTURE_GET
-
-void RasterizerStorageGLES3::lightmap_capture_set_octree(RID p_capture, const PoolVector<uint8_t> &p_octree) {
-	LightmapCapture *capture = lightmap_capture_owner.get_or_null(p_capture);
-	ERR_FAIL_COND(!capture);
-	ERR_FAIL_COND(p_octree.size() == 0 || (p_octree.size() % sizeof(LightmapCaptureOctree)) != 0);
-	capture->octree.resize(int(p_octree.size() / sizeof(LightmapCaptureOctree)));
-	{
-		PoolVector<uint8_t>::Read r = p_octree.read();
-		PoolVector<LightmapCaptureOctree>::Write w = capture->octree.write();
-		memcpy(w.ptr(), r.ptr(), p_octree.size());
-	}
-	capture->notify_instances_changed(true, false);
-}
-
-PoolVector<uint8_t> RasterizerStorageGLES3::lightmap_capture_get_octree(RID p_capture) const {
-	const LightmapCapture *capture = lightmap_capture_owner.get_or_null(p_capture);
-	ERR_FAIL_COND_V(!capture, PoolVector<uint8_t>());
-	PoolVector<uint8_t> out;
-	if (capture->octree.size() == 0) {
-		return out;
-	}
-	out.resize(int(capture->octree.size() * sizeof(LightmapCaptureOctree)));
-	PoolVector<LightmapCaptureOctree>::Read r = capture->octree.read();
-	PoolVector<uint8_t>::Write w = out.write();
-	memcpy(w.ptr(), r.ptr(), out.size());
-	return out;
-}
-
-const PoolVector<RasterizerStorage::LightmapCaptureOctree> *RasterizerStorageGLES3::lightmap_capture_get_octree_ptr(RID p_capture) const {
-	const LightmapCapture *capture = lightmap_capture_owner.get_or_null(p_capture);
-	ERR_FAIL_COND_V(!capture, NULL);
-	return &capture->octree;
-}
-
 // ---- lifetime ----
 
 bool RasterizerStorageGLES3::_free_gi_objects(RID p_rid) {
-	if (GIProbe *gip = gi_probe_owner.get_or_null(p_rid)) {
-		gip->notify_instances_removed();
-		gi_probe_owner.free(p_rid);
-		return true;
-	}
 	if (GIProbeData *gipd = gi_probe_data_owner.get_or_null(p_rid)) {
 		GLLoader::gl.DeleteTextures(1, &gipd->tex_id);
 		gi_probe_data_owner.free(p_rid);
-		return true;
-	}
-	if (LightmapCapture *capture = lightmap_capture_owner.get_or_null(p_rid)) {
-		capture->notify_instances_removed();
-		lightmap_capture_owner.free(p_rid);
 		return true;
 	}
 	return false;

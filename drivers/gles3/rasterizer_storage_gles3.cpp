@@ -1,5 +1,7 @@
 #include "drivers/gles3/rasterizer_storage_gles3.h"
 
+#include "drivers/gles_common/gl_objects.h"
+
 #include "core/config/project_settings.h"
 #include "core/os/os.h"
 #include "core/string/print_string.h"
@@ -115,16 +117,6 @@ const FormatRow *_format_row(Image::Format p_format) {
 	}
 	return nullptr;
 }
-
-// Cube map layers 0..5 (left, right, bottom, top, front, back) by face target.
-const GLenum CUBE_FACES[6] = {
-	GL_TEXTURE_CUBE_MAP_NEGATIVE_X,
-	GL_TEXTURE_CUBE_MAP_POSITIVE_X,
-	GL_TEXTURE_CUBE_MAP_NEGATIVE_Y,
-	GL_TEXTURE_CUBE_MAP_POSITIVE_Y,
-	GL_TEXTURE_CUBE_MAP_NEGATIVE_Z,
-	GL_TEXTURE_CUBE_MAP_POSITIVE_Z,
-};
 
 // The GL target of a texture type; 0 for the kinds not kept here.
 GLenum _texture_target(RedoruRezize::TextureType p_type) {
@@ -375,6 +367,12 @@ void RasterizerStorageGLES3::render_target_serve_frame_clear() {
 	gl.Clear(GL_COLOR_BUFFER_BIT);
 }
 
+RasterizerStorageGLES3::RasterizerStorageGLES3() {
+	list_instances_of(RedoruRezize::INSTANCE_MESH, &mesh_owner);
+	list_instances_of(RedoruRezize::INSTANCE_MULTIMESH, &multimesh_owner);
+	list_instances_of(RedoruRezize::INSTANCE_PARTICLES, &particles_owner);
+}
+
 RasterizerStorageGLES3::~RasterizerStorageGLES3() {
 	// Records still alive at the end lose their GL names with the context;
 	// their RIDs are freed by the owners' own destructors. The dirty lists
@@ -490,7 +488,7 @@ void RasterizerStorageGLES3::texture_allocate(RID p_texture, int p_width, int p_
 		gl.TexImage2D(GL_TEXTURE_2D, 0, info.internal_format, p_width, p_height, 0, info.format, info.type, nullptr);
 	} else if (target == GL_TEXTURE_CUBE_MAP) {
 		for (int face = 0; face < 6; face++) {
-			gl.TexImage2D(CUBE_FACES[face], 0, info.internal_format, p_width, p_height, 0, info.format, info.type, nullptr);
+			gl.TexImage2D(gl_cube_face_targets[face], 0, info.internal_format, p_width, p_height, 0, info.format, info.type, nullptr);
 		}
 	} else if (layered) {
 		_texture_allocate_levels(texture);
@@ -567,7 +565,7 @@ void RasterizerStorageGLES3::_texture_set_layer(Texture *p_texture, const Ref<Im
 	gl.BindTexture(p_texture->target, p_texture->tex_id);
 	gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
 	if (p_texture->target == GL_TEXTURE_CUBE_MAP) {
-		gl.TexSubImage2D(CUBE_FACES[p_layer], 0, 0, 0, p_texture->width, p_texture->height, p_texture->gl_format_cache, p_texture->gl_type_cache, bytes.ptr());
+		gl.TexSubImage2D(gl_cube_face_targets[p_layer], 0, 0, 0, p_texture->width, p_texture->height, p_texture->gl_format_cache, p_texture->gl_type_cache, bytes.ptr());
 	} else {
 		gl.TexSubImage3D(p_texture->target, 0, 0, 0, p_layer, p_texture->width, p_texture->height, 1, p_texture->gl_format_cache, p_texture->gl_type_cache, bytes.ptr());
 	}
@@ -596,7 +594,7 @@ Ref<Image> RasterizerStorageGLES3::texture_get_data(RID p_texture, int p_layer) 
 		gl.ActiveTexture(GL_TEXTURE0);
 		gl.BindTexture(texture->target, texture->tex_id);
 		gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
-		gl.GetTexImage(cube ? CUBE_FACES[p_layer] : texture->target, 0, row->format_gl, row->type, all.ptr());
+		gl.GetTexImage(cube ? gl_cube_face_targets[p_layer] : texture->target, 0, row->format_gl, row->type, all.ptr());
 		gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
 		PoolVector<uint8_t> data;
 		data.resize(layer_bytes);
@@ -1321,7 +1319,7 @@ void RasterizerStorageGLES3::render_target_clear_used(RID p_render_target) {
 // ---- lifetime and queries ----
 
 bool RasterizerStorageGLES3::free(RID p_rid) {
-	if (_free_geometry(p_rid) || _free_shadow_objects(p_rid) || _free_light_objects(p_rid) || _free_gi_objects(p_rid) || _free_sky(p_rid) || _free_particles(p_rid)) {
+	if (_free_geometry(p_rid) || _free_shadow_objects(p_rid) || free_common_record(p_rid) || _free_gi_objects(p_rid) || _free_sky(p_rid) || _free_particles(p_rid)) {
 		return true;
 	}
 	if (RenderTarget *rt = render_target_owner.get_or_null(p_rid)) {
@@ -1344,7 +1342,7 @@ bool RasterizerStorageGLES3::free(RID p_rid) {
 	if (_free_shader_or_material(p_rid)) {
 		return true;
 	}
-	return RasterizerStorageRecording::free(p_rid);
+	return false;
 }
 
 bool RasterizerStorageGLES3::has_os_feature(const String &p_feature) const {
@@ -1355,63 +1353,6 @@ bool RasterizerStorageGLES3::has_os_feature(const String &p_feature) const {
 		return config.bptc_supported;
 	}
 	return false;
-}
-
-namespace {
-// The per-frame counter an info kind names; null for the memory kinds.
-const uint32_t *_gles3_frame_count(const RasterizerStorageGLES3::Info::Counts &p_counts, RedoruRezize::RenderInfo p_info) {
-	switch (p_info) {
-		case RedoruRezize::INFO_OBJECTS_IN_FRAME: return &p_counts.objects;
-		case RedoruRezize::INFO_VERTICES_IN_FRAME: return &p_counts.vertices;
-		case RedoruRezize::INFO_MATERIAL_CHANGES_IN_FRAME: return &p_counts.material_changes;
-		case RedoruRezize::INFO_SHADER_CHANGES_IN_FRAME: return &p_counts.shader_changes;
-		case RedoruRezize::INFO_SURFACE_CHANGES_IN_FRAME: return &p_counts.surface_changes;
-		case RedoruRezize::INFO_DRAW_CALLS_IN_FRAME: return &p_counts.draw_calls;
-		case RedoruRezize::INFO_2D_ITEMS_IN_FRAME: return &p_counts.items_2d;
-		case RedoruRezize::INFO_2D_DRAW_CALLS_IN_FRAME: return &p_counts.draw_calls_2d;
-		default: return nullptr;
-	}
-}
-
-// Memory figures wrap to 32 bits, as every answer is an int.
-int _gles3_memory_info(const RasterizerStorageGLES3::Info &p_info, RedoruRezize::RenderInfo p_kind) {
-	switch (p_kind) {
-		case RedoruRezize::INFO_VIDEO_MEM_USED: return int(uint32_t(p_info.texture_memory + p_info.vertex_memory));
-		case RedoruRezize::INFO_TEXTURE_MEM_USED: return int(uint32_t(p_info.texture_memory));
-		case RedoruRezize::INFO_VERTEX_MEM_USED: return int(uint32_t(p_info.vertex_memory));
-		default: return 0; // the total is not known to GL
-	}
-}
-
-// The counters of a capture: what was drawn since it began.
-void _gles3_counts_since(RasterizerStorageGLES3::Info::Counts &r_start, const RasterizerStorageGLES3::Info::Counts &p_now) {
-	r_start.objects = p_now.objects - r_start.objects;
-	r_start.draw_calls = p_now.draw_calls - r_start.draw_calls;
-	r_start.material_changes = p_now.material_changes - r_start.material_changes;
-	r_start.surface_changes = p_now.surface_changes - r_start.surface_changes;
-	r_start.shader_changes = p_now.shader_changes - r_start.shader_changes;
-	r_start.vertices = p_now.vertices - r_start.vertices;
-	r_start.items_2d = p_now.items_2d - r_start.items_2d;
-	r_start.draw_calls_2d = p_now.draw_calls_2d - r_start.draw_calls_2d;
-}
-} // namespace
-
-void RasterizerStorageGLES3::render_info_begin_capture() {
-	info.captured_counts = info.current_counts;
-}
-
-void RasterizerStorageGLES3::render_info_end_capture() {
-	_gles3_counts_since(info.captured_counts, info.current_counts);
-}
-
-int RasterizerStorageGLES3::get_captured_render_info(RedoruRezize::RenderInfo p_info) {
-	const uint32_t *count = _gles3_frame_count(info.captured_counts, p_info);
-	return count ? int(*count) : _gles3_memory_info(info, p_info);
-}
-
-int RasterizerStorageGLES3::get_render_info(RedoruRezize::RenderInfo p_info) {
-	const uint32_t *count = _gles3_frame_count(info.last_frame_counts, p_info);
-	return count ? int(*count) : _gles3_memory_info(info, p_info);
 }
 
 String RasterizerStorageGLES3::get_video_adapter_name() const {

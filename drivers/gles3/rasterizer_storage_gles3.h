@@ -5,11 +5,11 @@
 // draws with (textures and render targets), the frame state the driver
 // parts share (current target, pending clear, shader time, counters) and
 // the context's capabilities; the geometry the renderers draw (meshes and
-// their surfaces, multimeshes, immediate geometry) and the bone textures of
-// skeletons, with the lists of scene instances built on each; the settings
-// of lights, reflection probes, GI probes (with the 3D textures of their
-// lighting) and lightmap captures; skies filtered from their panoramas; GPU particle systems, stepped by
-// transform feedback.
+// their surfaces, multimeshes) and the bone textures of skeletons; the 3D
+// textures of GI probes' lighting; skies filtered from their panoramas;
+// GPU particle systems, stepped by transform feedback. Immediate geometry,
+// the settings of lights, probes and captures, the instance lists and the
+// counters are the storage base's (drivers/gles_common).
 //
 // Every call runs on the thread that owns the GL context, after GLLoader
 // loaded; GL names are 0 for "none" and owned by the record that made them.
@@ -19,9 +19,10 @@
 #include "drivers/gles3/shader_compiler_gles3.h"
 #include "core/templates/list.h"
 #include "core/templates/set.h"
-#include "servers/visual/rasterizer_recording.h"
+#include "drivers/gles_common/rasterizer_storage_common.h"
+#include "drivers/gles_common/storage_canvas_shadows.h"
 
-class RasterizerStorageGLES3 : public RasterizerStorageRecording {
+class RasterizerStorageGLES3 : public RasterizerStorageCommon {
 public:
 	// The window's framebuffer (the default one under GLX).
 	static GLuint system_fbo;
@@ -88,25 +89,6 @@ public:
 		float delta = 0;
 		uint64_t count = 0;
 	} frame;
-
-	// What the renderers drew, per frame, and the memory the storage holds.
-	struct Info {
-		struct Counts {
-			uint32_t objects = 0; // instances the views culled in
-			uint32_t draw_calls = 0; // 3D list elements handed to a draw
-			uint32_t material_changes = 0;
-			uint32_t surface_changes = 0;
-			uint32_t shader_changes = 0; // binds that made another program current
-			uint32_t vertices = 0; // indices (or vertices) drawn, times instances
-			uint32_t items_2d = 0;
-			uint32_t draw_calls_2d = 0;
-		};
-		uint64_t texture_memory = 0; // bytes of texture storage allocated
-		uint64_t vertex_memory = 0; // sum of total_data_size over live surfaces
-		Counts current_counts; // the frame being drawn
-		Counts last_frame_counts; // the last finished frame: what get_render_info answers
-		Counts captured_counts; // between the capture pair: the start, then the difference
-	} info;
 
 	// A texture: one GL texture of the size allocated (or a render target's
 	// colour buffer, then it is owned by the target).
@@ -209,7 +191,6 @@ public:
 	// ---- shaders and materials ----
 
 	struct Material;
-	struct Geometry;
 
 	// A material value of a shader: where it sits in the block, with the
 	// default the shader gives (Nil where none).
@@ -417,44 +398,6 @@ public:
 
 	// ---- geometry and the instances built on it ----
 
-	// A resource scene instances are built on: the list of those instances
-	// (each instance is in at most one such list).
-	struct Instantiable : public RID_Data {
-		SelfList<RasterizerScene::InstanceBase>::List instance_list;
-
-		// Tells every instance that the bounds and/or materials changed.
-		void notify_instances_changed(bool p_aabb, bool p_materials) {
-			for (SelfList<RasterizerScene::InstanceBase> *e = instance_list.first(); e; e = e->next()) {
-				e->self()->base_changed(p_aabb, p_materials);
-			}
-		}
-		// Tells every instance that the resource goes; an instance may
-		// unlink itself during the call.
-		void notify_instances_removed() {
-			SelfList<RasterizerScene::InstanceBase> *e = instance_list.first();
-			while (e) {
-				SelfList<RasterizerScene::InstanceBase> *next = e->next();
-				e->self()->base_removed();
-				e = next;
-			}
-		}
-	};
-	// The records that own geometry (meshes, multimeshes).
-	struct GeometryOwner : public Instantiable {};
-	// A drawable piece of geometry with its material.
-	struct Geometry : public Instantiable {
-		enum {
-			GEOMETRY_SURFACE = 1,
-			GEOMETRY_IMMEDIATE = 2,
-		};
-		int32_t type = 0;
-		RID material; // null for none
-		uint64_t pass_stamp = 0;
-		uint32_t pass_index = 0;
-		// The material's shadow or animation flags changed.
-		virtual void material_changed_notify() {}
-	};
-
 	struct Mesh;
 	struct MultiMesh;
 
@@ -540,32 +483,6 @@ public:
 	RID_Owner<MultiMesh> multimesh_owner;
 	SelfList<MultiMesh>::List multimesh_update_list;
 
-	// Geometry rebuilt vertex by vertex by its owner; CPU only.
-	struct Immediate : public Geometry {
-		struct Chunk {
-			RID texture;
-			RedoruRezize::PrimitiveType primitive = RedoruRezize::PRIMITIVE_POINTS;
-			Vector<Vector3> vertices;
-			Vector<Vector3> normals;
-			Vector<Plane> tangents;
-			Vector<Color> colors;
-			Vector<Vector2> uvs;
-			Vector<Vector2> uvs2;
-		};
-		List<Chunk> chunks;
-		bool building = false; // between begin and end
-		uint32_t mask = 0; // format bits of the attributes set since the last begin
-		AABB aabb;
-		Immediate() { type = GEOMETRY_IMMEDIATE; }
-	};
-	RID_Owner<Immediate> immediate_owner;
-	// The attribute values the next immediate vertex takes (shared by all).
-	struct ImmediateCurrent {
-		Vector3 normal;
-		Plane tangent;
-		Color color = Color(0, 0, 0, 1);
-		Vector2 uv, uv2;
-	} immediate_current;
 
 	// Bone transforms as rows of an RGBA32F texture 256 texels wide: a CPU
 	// copy the setters write and the GL texture the flush uploads it to.
@@ -582,98 +499,6 @@ public:
 	};
 	RID_Owner<Skeleton> skeleton_owner;
 	SelfList<Skeleton>::List skeleton_update_list;
-
-	// ---- lights and reflection probes ----
-
-	// The settings of a 3D light. version grows with every change of what
-	// the light covers or how it casts shadows, so shadows know when to
-	// redraw; the plain colour and energy settings leave it alone.
-	struct Light : public Instantiable {
-		RedoruRezize::LightType type = RedoruRezize::LIGHT_DIRECTIONAL;
-		float param[RedoruRezize::LIGHT_PARAM_MAX];
-		Color color = Color(1, 1, 1, 1);
-		Color shadow_color = Color(0, 0, 0, 1);
-		RID projector; // a texture, or null
-		bool shadow = false;
-		bool negative = false;
-		bool reverse_cull = false;
-		RedoruRezize::LightBakeMode bake_mode = RedoruRezize::LIGHT_BAKE_INDIRECT;
-		uint32_t cull_mask = 0xFFFFFFFF;
-		RedoruRezize::LightOmniShadowMode omni_shadow_mode = RedoruRezize::LIGHT_OMNI_SHADOW_DUAL_PARABOLOID;
-		RedoruRezize::LightOmniShadowDetail omni_shadow_detail = RedoruRezize::LIGHT_OMNI_SHADOW_DETAIL_VERTICAL;
-		RedoruRezize::LightDirectionalShadowMode directional_shadow_mode = RedoruRezize::LIGHT_DIRECTIONAL_SHADOW_ORTHOGONAL;
-		RedoruRezize::LightDirectionalShadowDepthRangeMode directional_range_mode = RedoruRezize::LIGHT_DIRECTIONAL_SHADOW_DEPTH_RANGE_STABLE;
-		bool directional_blend_splits = false;
-		uint64_t version = 0;
-	};
-	RID_Owner<Light> light_owner;
-
-	// The settings of a reflection probe; extents are half the box's size.
-	struct ReflectionProbe : public Instantiable {
-		RedoruRezize::ReflectionProbeUpdateMode update_mode = RedoruRezize::REFLECTION_PROBE_UPDATE_ONCE;
-		float intensity = 1;
-		Color interior_ambient = Color(0, 0, 0, 1);
-		float interior_ambient_energy = 1;
-		float interior_ambient_probe_contribution = 0;
-		float max_distance = 0;
-		Vector3 extents = Vector3(1, 1, 1);
-		Vector3 origin_offset;
-		bool interior = false;
-		bool box_projection = false;
-		bool enable_shadows = false;
-		uint32_t cull_mask = 0xFFFFF; // the 20 layers a probe can see
-	};
-	RID_Owner<ReflectionProbe> reflection_probe_owner;
-
-	RID light_create(RedoruRezize::LightType p_type) override;
-	void light_set_color(RID p_light, const Color &p_color) override;
-	void light_set_param(RID p_light, RedoruRezize::LightParam p_param, float p_value) override;
-	void light_set_shadow(RID p_light, bool p_enabled) override;
-	void light_set_shadow_color(RID p_light, const Color &p_color) override;
-	void light_set_projector(RID p_light, RID p_texture) override;
-	void light_set_negative(RID p_light, bool p_enable) override;
-	void light_set_cull_mask(RID p_light, uint32_t p_mask) override;
-	void light_set_reverse_cull_face_mode(RID p_light, bool p_enabled) override;
-	void light_set_use_gi(RID p_light, bool p_enabled) override;
-	void light_set_bake_mode(RID p_light, RedoruRezize::LightBakeMode p_bake_mode) override;
-	void light_omni_set_shadow_mode(RID p_light, RedoruRezize::LightOmniShadowMode p_mode) override;
-	void light_omni_set_shadow_detail(RID p_light, RedoruRezize::LightOmniShadowDetail p_detail) override;
-	void light_directional_set_shadow_mode(RID p_light, RedoruRezize::LightDirectionalShadowMode p_mode) override;
-	void light_directional_set_blend_splits(RID p_light, bool p_enable) override;
-	void light_directional_set_shadow_depth_range_mode(RID p_light, RedoruRezize::LightDirectionalShadowDepthRangeMode p_range_mode) override;
-	bool light_directional_get_blend_splits(RID p_light) const override;
-	RedoruRezize::LightDirectionalShadowDepthRangeMode light_directional_get_shadow_depth_range_mode(RID p_light) const override;
-	RedoruRezize::LightDirectionalShadowMode light_directional_get_shadow_mode(RID p_light) override;
-	RedoruRezize::LightOmniShadowMode light_omni_get_shadow_mode(RID p_light) override;
-	bool light_has_shadow(RID p_light) const override;
-	RedoruRezize::LightType light_get_type(RID p_light) const override;
-	float light_get_param(RID p_light, RedoruRezize::LightParam p_param) override;
-	Color light_get_color(RID p_light) override;
-	bool light_get_use_gi(RID p_light) override;
-	RedoruRezize::LightBakeMode light_get_bake_mode(RID p_light) override;
-	uint64_t light_get_version(RID p_light) const override;
-	AABB light_get_aabb(RID p_light) const override;
-
-	RID reflection_probe_create() override;
-	void reflection_probe_set_update_mode(RID p_probe, RedoruRezize::ReflectionProbeUpdateMode p_mode) override;
-	void reflection_probe_set_intensity(RID p_probe, float p_intensity) override;
-	void reflection_probe_set_interior_ambient(RID p_probe, const Color &p_ambient) override;
-	void reflection_probe_set_interior_ambient_energy(RID p_probe, float p_energy) override;
-	void reflection_probe_set_interior_ambient_probe_contribution(RID p_probe, float p_contrib) override;
-	void reflection_probe_set_max_distance(RID p_probe, float p_distance) override;
-	void reflection_probe_set_extents(RID p_probe, const Vector3 &p_extents) override;
-	void reflection_probe_set_origin_offset(RID p_probe, const Vector3 &p_offset) override;
-	void reflection_probe_set_as_interior(RID p_probe, bool p_enable) override;
-	void reflection_probe_set_enable_box_projection(RID p_probe, bool p_enable) override;
-	void reflection_probe_set_enable_shadows(RID p_probe, bool p_enable) override;
-	void reflection_probe_set_cull_mask(RID p_probe, uint32_t p_layers) override;
-	AABB reflection_probe_get_aabb(RID p_probe) const override;
-	RedoruRezize::ReflectionProbeUpdateMode reflection_probe_get_update_mode(RID p_probe) const override;
-	uint32_t reflection_probe_get_cull_mask(RID p_probe) const override;
-	Vector3 reflection_probe_get_extents(RID p_probe) const override;
-	Vector3 reflection_probe_get_origin_offset(RID p_probe) const override;
-	float reflection_probe_get_origin_max_distance(RID p_probe) const override;
-	bool reflection_probe_renders_shadows(RID p_probe) const override;
 
 	// ---- skies ----
 
@@ -692,25 +517,7 @@ public:
 	// not above the setting, at most the radiance size.
 	static int sky_irradiance_size(int p_max_setting, int p_radiance_size);
 
-	// ---- GI probes and lightmap captures ----
-
-	// A voxel GI volume's settings and baked cells; version grows with
-	// every change of the bounds, cell size or data.
-	struct GIProbe : public Instantiable {
-		AABB bounds = AABB(Vector3(), Vector3(1, 1, 1));
-		Transform to_cell; // world to the voxel grid
-		float cell_size = 1;
-		int dynamic_range = 1;
-		float energy = 1;
-		float bias = 0.4f;
-		float normal_bias = 0.4f;
-		float propagation = 1;
-		bool interior = false;
-		bool compress = false;
-		uint32_t version = 1;
-		PoolVector<int> dynamic_data; // shared with the caller, copy on write
-	};
-	RID_Owner<GIProbe> gi_probe_owner;
+	// ---- GI probe textures ----
 
 	// The 3D texture a GI probe's lighting is uploaded into, with its mips.
 	struct GIProbeData : public RID_Data {
@@ -720,69 +527,14 @@ public:
 		GIProbeCompression compression = GI_PROBE_UNCOMPRESSED;
 	};
 	RID_Owner<GIProbeData> gi_probe_data_owner;
-
-	// Baked light samples dynamic objects read: the octree as whole cells.
-	struct LightmapCapture : public Instantiable {
-		PoolVector<LightmapCaptureOctree> octree;
-		AABB bounds;
-		Transform cell_xform;
-		int cell_subdiv = 1;
-		float energy = 1;
-	};
-	RID_Owner<LightmapCapture> lightmap_capture_owner;
-
-	RID gi_probe_create() override;
-	void gi_probe_set_bounds(RID p_probe, const AABB &p_bounds) override;
-	AABB gi_probe_get_bounds(RID p_probe) const override;
-	void gi_probe_set_cell_size(RID p_probe, float p_size) override;
-	float gi_probe_get_cell_size(RID p_probe) const override;
-	void gi_probe_set_to_cell_xform(RID p_probe, const Transform &p_xform) override;
-	Transform gi_probe_get_to_cell_xform(RID p_probe) const override;
-	void gi_probe_set_dynamic_data(RID p_probe, const PoolVector<int> &p_data) override;
-	PoolVector<int> gi_probe_get_dynamic_data(RID p_probe) const override;
-	void gi_probe_set_dynamic_range(RID p_probe, int p_range) override;
-	int gi_probe_get_dynamic_range(RID p_probe) const override;
-	void gi_probe_set_energy(RID p_probe, float p_energy) override;
-	float gi_probe_get_energy(RID p_probe) const override;
-	void gi_probe_set_bias(RID p_probe, float p_bias) override;
-	float gi_probe_get_bias(RID p_probe) const override;
-	void gi_probe_set_normal_bias(RID p_probe, float p_bias) override;
-	float gi_probe_get_normal_bias(RID p_probe) const override;
-	void gi_probe_set_propagation(RID p_probe, float p_range) override;
-	float gi_probe_get_propagation(RID p_probe) const override;
-	void gi_probe_set_interior(RID p_probe, bool p_enable) override;
-	bool gi_probe_is_interior(RID p_probe) const override;
-	void gi_probe_set_compress(RID p_probe, bool p_enable) override;
-	bool gi_probe_is_compressed(RID p_probe) const override;
-	uint32_t gi_probe_get_version(RID p_probe) override;
 	GIProbeCompression gi_probe_get_dynamic_data_get_preferred_compression() const override;
 	RID gi_probe_dynamic_data_create(int p_width, int p_height, int p_depth, GIProbeCompression p_compression) override;
 	void gi_probe_dynamic_data_update(RID p_gi_probe_data, int p_depth_slice, int p_slice_count, int p_mipmap, const void *p_data) override;
 
-	RID lightmap_capture_create() override;
-	void lightmap_capture_set_bounds(RID p_capture, const AABB &p_bounds) override;
-	AABB lightmap_capture_get_bounds(RID p_capture) const override;
-	void lightmap_capture_set_octree(RID p_capture, const PoolVector<uint8_t> &p_octree) override;
-	PoolVector<uint8_t> lightmap_capture_get_octree(RID p_capture) const override;
-	void lightmap_capture_set_octree_cell_transform(RID p_capture, const Transform &p_xform) override;
-	Transform lightmap_capture_get_octree_cell_transform(RID p_capture) const override;
-	void lightmap_capture_set_octree_cell_subdiv(RID p_capture, int p_subdiv) override;
-	int lightmap_capture_get_octree_cell_subdiv(RID p_capture) const override;
-	void lightmap_capture_set_energy(RID p_capture, float p_energy) override;
-	float lightmap_capture_get_energy(RID p_capture) const override;
-	const PoolVector<LightmapCaptureOctree> *lightmap_capture_get_octree_ptr(RID p_capture) const override;
-
 	// ---- 2D shadows ----
 
-	// The shadow map of one 2D light: distances in a float texture of
-	// size x 16 texels, drawn through its framebuffer.
-	struct CanvasLightShadow : public RID_Data {
-		int size = 0;
-		int height = 16;
-		GLuint fbo = 0;
-		GLuint depth = 0; // renderbuffer
-		GLuint distance = 0; // texture
-	};
+	// The shadow map of one 2D light (drivers/gles_common/storage_canvas_shadows.h).
+	typedef CanvasLightShadowBuffer CanvasLightShadow;
 	RID_Owner<CanvasLightShadow> canvas_light_shadow_owner;
 
 	// An occluder outline as extruded quads, one per segment (pairs of
@@ -858,19 +610,6 @@ public:
 	// Uploads and bounds every queued multimesh.
 	void update_dirty_multimeshes();
 
-	RID immediate_create() override;
-	void immediate_begin(RID p_immediate, RedoruRezize::PrimitiveType p_primitive, RID p_texture) override;
-	void immediate_vertex(RID p_immediate, const Vector3 &p_vertex) override;
-	void immediate_normal(RID p_immediate, const Vector3 &p_normal) override;
-	void immediate_tangent(RID p_immediate, const Plane &p_tangent) override;
-	void immediate_color(RID p_immediate, const Color &p_color) override;
-	void immediate_uv(RID p_immediate, const Vector2 &p_uv) override;
-	void immediate_uv2(RID p_immediate, const Vector2 &p_uv) override;
-	void immediate_end(RID p_immediate) override;
-	void immediate_clear(RID p_immediate) override;
-	void immediate_set_material(RID p_immediate, RID p_material) override;
-	RID immediate_get_material(RID p_immediate) const override;
-	AABB immediate_get_aabb(RID p_immediate) const override;
 
 	RID skeleton_create() override;
 	void skeleton_allocate(RID p_skeleton, int p_bones, bool p_2d_skeleton) override;
@@ -885,9 +624,6 @@ public:
 
 	void instance_add_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) override;
 	void instance_remove_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) override;
-	void instance_add_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) override;
-	void instance_remove_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) override;
-	RedoruRezize::InstanceType get_base_type(RID p_rid) const override;
 	void update_dirty_resources() override;
 	// Serves a pending window clear before something draws on the window,
 	// unless p_covering (window pixels, y down) is about to replace all of
@@ -1057,13 +793,10 @@ public:
 
 	bool free(RID p_rid) override;
 	bool has_os_feature(const String &p_feature) const override;
-	void render_info_begin_capture() override;
-	void render_info_end_capture() override;
-	int get_captured_render_info(RedoruRezize::RenderInfo p_info) override;
-	int get_render_info(RedoruRezize::RenderInfo p_info) override;
 	String get_video_adapter_name() const override;
 	String get_video_adapter_vendor() const override;
 
+	RasterizerStorageGLES3();
 	~RasterizerStorageGLES3() override;
 
 private:
@@ -1081,12 +814,8 @@ private:
 	bool _render_target_allocate_ssao(RenderTarget *p_rt);
 	bool _render_target_allocate_mip_chains(RenderTarget *p_rt, GLenum p_internal_format, GLenum p_type);
 	void _render_target_release_external(RenderTarget *p_rt);
-	Instantiable *_dependency_base(RID p_base, RedoruRezize::InstanceType p_type) const;
-	// Whether instances of the kind list themselves on this storage's records.
-	static bool _owns_instantiable_kind(RedoruRezize::InstanceType p_type);
 	bool _free_geometry(RID p_rid);
 	bool _free_shadow_objects(RID p_rid);
-	bool _free_light_objects(RID p_rid);
 	bool _free_gi_objects(RID p_rid);
 	bool _free_sky(RID p_rid);
 	// Frees a particle system; drops the particles program's copy of a freed shader (false then).

@@ -1,5 +1,5 @@
-// Multimeshes (per-instance values in one GL buffer), immediate geometry
-// (CPU chunks) and skeletons (bone transforms in an RGBA32F texture).
+// Multimeshes (per-instance values in one GL buffer) and skeletons (bone
+// transforms in an RGBA32F texture).
 
 #include "drivers/gles3/rasterizer_storage_gles3.h"
 
@@ -320,120 +320,6 @@ void RasterizerStorageGLES3::update_dirty_multimeshes() {
 		multimesh->notify_instances_changed(true, false);
 		multimesh_update_list.remove(e);
 	}
-}
-
-// ---- immediate geometry ----
-
-RID RasterizerStorageGLES3::immediate_create() {
-	return immediate_owner.make_rid(immediate_owner.create());
-}
-
-void RasterizerStorageGLES3::immediate_begin(RID p_immediate, RedoruRezize::PrimitiveType p_primitive, RID p_texture) {
-	ERR_FAIL_INDEX(p_primitive, (int)RedoruRezize::PRIMITIVE_MAX);
-	Immediate *im = immediate_owner.get_or_null(p_immediate);
-	ERR_FAIL_COND(!im);
-	ERR_FAIL_COND(im->building);
-	Immediate::Chunk chunk;
-	chunk.texture = p_texture;
-	chunk.primitive = p_primitive;
-	im->chunks.push_back(chunk);
-	im->mask = 0;
-	im->building = true;
-}
-
-void RasterizerStorageGLES3::immediate_vertex(RID p_immediate, const Vector3 &p_vertex) {
-	Immediate *im = immediate_owner.get_or_null(p_immediate);
-	ERR_FAIL_COND(!im);
-	ERR_FAIL_COND(!im->building);
-	Immediate::Chunk &c = im->chunks.back()->get();
-	if (c.vertices.empty() && im->chunks.size() == 1) {
-		im->aabb = AABB(p_vertex, Vector3());
-	} else {
-		im->aabb.expand_to(p_vertex);
-	}
-	const ImmediateCurrent &cur = immediate_current;
-	if (im->mask & RedoruRezize::ARRAY_FORMAT_NORMAL) {
-		c.normals.push_back(cur.normal);
-	}
-	if (im->mask & RedoruRezize::ARRAY_FORMAT_TANGENT) {
-		c.tangents.push_back(cur.tangent);
-	}
-	if (im->mask & RedoruRezize::ARRAY_FORMAT_COLOR) {
-		c.colors.push_back(cur.color);
-	}
-	if (im->mask & RedoruRezize::ARRAY_FORMAT_TEX_UV) {
-		c.uvs.push_back(cur.uv);
-	}
-	if (im->mask & RedoruRezize::ARRAY_FORMAT_TEX_UV2) {
-		c.uvs2.push_back(cur.uv2);
-	}
-	im->mask |= RedoruRezize::ARRAY_FORMAT_VERTEX;
-	c.vertices.push_back(p_vertex);
-}
-
-// The guards of the attribute setters, then the bit and the value.
-#define QV_IMMEDIATE_ATTRIBUTE(m_bit, m_field, m_value)              \
-	Immediate *im = immediate_owner.get_or_null(p_immediate);        \
-	ERR_FAIL_COND(!im);                                              \
-	ERR_FAIL_COND(!im->building);                                    \
-	im->mask |= RedoruRezize::m_bit;                                 \
-	immediate_current.m_field = m_value
-
-void RasterizerStorageGLES3::immediate_normal(RID p_immediate, const Vector3 &p_normal) {
-	QV_IMMEDIATE_ATTRIBUTE(ARRAY_FORMAT_NORMAL, normal, p_normal);
-}
-
-void RasterizerStorageGLES3::immediate_tangent(RID p_immediate, const Plane &p_tangent) {
-	QV_IMMEDIATE_ATTRIBUTE(ARRAY_FORMAT_TANGENT, tangent, p_tangent);
-}
-
-void RasterizerStorageGLES3::immediate_color(RID p_immediate, const Color &p_color) {
-	QV_IMMEDIATE_ATTRIBUTE(ARRAY_FORMAT_COLOR, color, p_color);
-}
-
-void RasterizerStorageGLES3::immediate_uv(RID p_immediate, const Vector2 &p_uv) {
-	QV_IMMEDIATE_ATTRIBUTE(ARRAY_FORMAT_TEX_UV, uv, p_uv);
-}
-
-void RasterizerStorageGLES3::immediate_uv2(RID p_immediate, const Vector2 &p_uv) {
-	QV_IMMEDIATE_ATTRIBUTE(ARRAY_FORMAT_TEX_UV2, uv2, p_uv);
-}
-
-#undef QV_IMMEDIATE_ATTRIBUTE
-
-void RasterizerStorageGLES3::immediate_end(RID p_immediate) {
-	Immediate *im = immediate_owner.get_or_null(p_immediate);
-	ERR_FAIL_COND(!im);
-	ERR_FAIL_COND(!im->building);
-	im->building = false;
-	im->notify_instances_changed(true, false);
-}
-
-void RasterizerStorageGLES3::immediate_clear(RID p_immediate) {
-	Immediate *im = immediate_owner.get_or_null(p_immediate);
-	ERR_FAIL_COND(!im);
-	ERR_FAIL_COND(im->building);
-	im->chunks.clear();
-	im->notify_instances_changed(true, false);
-}
-
-void RasterizerStorageGLES3::immediate_set_material(RID p_immediate, RID p_material) {
-	Immediate *im = immediate_owner.get_or_null(p_immediate);
-	ERR_FAIL_COND(!im);
-	im->material = p_material;
-	im->notify_instances_changed(false, true);
-}
-
-RID RasterizerStorageGLES3::immediate_get_material(RID p_immediate) const {
-	const Immediate *im = immediate_owner.get_or_null(p_immediate);
-	ERR_FAIL_COND_V(!im, RID());
-	return im->material;
-}
-
-AABB RasterizerStorageGLES3::immediate_get_aabb(RID p_immediate) const {
-	const Immediate *im = immediate_owner.get_or_null(p_immediate);
-	ERR_FAIL_COND_V(!im, AABB());
-	return im->aabb;
 }
 
 // ---- skeletons ----

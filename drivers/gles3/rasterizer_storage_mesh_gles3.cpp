@@ -424,98 +424,6 @@ void RasterizerStorageGLES3::Surface::material_changed_notify() {
 	}
 }
 
-// ---- instance dependencies ----
-
-bool RasterizerStorageGLES3::_owns_instantiable_kind(RedoruRezize::InstanceType p_type) {
-	switch (p_type) {
-		case RedoruRezize::INSTANCE_MESH:
-		case RedoruRezize::INSTANCE_MULTIMESH:
-		case RedoruRezize::INSTANCE_IMMEDIATE:
-		case RedoruRezize::INSTANCE_LIGHT:
-		case RedoruRezize::INSTANCE_REFLECTION_PROBE:
-		case RedoruRezize::INSTANCE_GI_PROBE:
-		case RedoruRezize::INSTANCE_LIGHTMAP_CAPTURE:
-		case RedoruRezize::INSTANCE_PARTICLES:
-			return true;
-		default:
-			return false;
-	}
-}
-
-RasterizerStorageGLES3::Instantiable *RasterizerStorageGLES3::_dependency_base(RID p_base, RedoruRezize::InstanceType p_type) const {
-	switch (p_type) {
-		case RedoruRezize::INSTANCE_MESH:
-			return mesh_owner.get_or_null(p_base);
-		case RedoruRezize::INSTANCE_MULTIMESH:
-			return multimesh_owner.get_or_null(p_base);
-		case RedoruRezize::INSTANCE_IMMEDIATE:
-			return immediate_owner.get_or_null(p_base);
-		case RedoruRezize::INSTANCE_LIGHT:
-			return light_owner.get_or_null(p_base);
-		case RedoruRezize::INSTANCE_REFLECTION_PROBE:
-			return reflection_probe_owner.get_or_null(p_base);
-		case RedoruRezize::INSTANCE_GI_PROBE:
-			return gi_probe_owner.get_or_null(p_base);
-		case RedoruRezize::INSTANCE_LIGHTMAP_CAPTURE:
-			return lightmap_capture_owner.get_or_null(p_base);
-		case RedoruRezize::INSTANCE_PARTICLES:
-			return particles_owner.get_or_null(p_base);
-		default:
-			return nullptr;
-	}
-}
-
-void RasterizerStorageGLES3::instance_add_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) {
-	const RedoruRezize::InstanceType type = p_instance->base_type;
-	if (!_owns_instantiable_kind(type)) {
-		RasterizerStorageRecording::instance_add_dependency(p_base, p_instance);
-		return;
-	}
-	Instantiable *inst = _dependency_base(p_base, type);
-	ERR_FAIL_COND(!inst);
-	ERR_FAIL_COND(p_instance->dependency_item.in_list());
-	inst->instance_list.add(&p_instance->dependency_item);
-}
-
-void RasterizerStorageGLES3::instance_remove_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) {
-	const RedoruRezize::InstanceType type = p_instance->base_type;
-	if (!_owns_instantiable_kind(type)) {
-		RasterizerStorageRecording::instance_remove_dependency(p_base, p_instance);
-		return;
-	}
-	Instantiable *inst = _dependency_base(p_base, type);
-	ERR_FAIL_COND(!inst);
-	inst->instance_list.remove(&p_instance->dependency_item);
-}
-
-RedoruRezize::InstanceType RasterizerStorageGLES3::get_base_type(RID p_rid) const {
-	if (mesh_owner.owns(p_rid)) {
-		return RedoruRezize::INSTANCE_MESH;
-	}
-	if (multimesh_owner.owns(p_rid)) {
-		return RedoruRezize::INSTANCE_MULTIMESH;
-	}
-	if (immediate_owner.owns(p_rid)) {
-		return RedoruRezize::INSTANCE_IMMEDIATE;
-	}
-	if (light_owner.owns(p_rid)) {
-		return RedoruRezize::INSTANCE_LIGHT;
-	}
-	if (reflection_probe_owner.owns(p_rid)) {
-		return RedoruRezize::INSTANCE_REFLECTION_PROBE;
-	}
-	if (gi_probe_owner.owns(p_rid)) {
-		return RedoruRezize::INSTANCE_GI_PROBE;
-	}
-	if (lightmap_capture_owner.owns(p_rid)) {
-		return RedoruRezize::INSTANCE_LIGHTMAP_CAPTURE;
-	}
-	if (particles_owner.owns(p_rid)) {
-		return RedoruRezize::INSTANCE_PARTICLES;
-	}
-	return RasterizerStorageRecording::get_base_type(p_rid);
-}
-
 void RasterizerStorageGLES3::update_dirty_resources() {
 	update_dirty_shaders_and_materials();
 	update_dirty_multimeshes();
@@ -545,11 +453,6 @@ bool RasterizerStorageGLES3::_free_geometry(RID p_rid) {
 		multimesh_allocate(p_rid, 0, RedoruRezize::MULTIMESH_TRANSFORM_2D, RedoruRezize::MULTIMESH_COLOR_NONE, RedoruRezize::MULTIMESH_CUSTOM_DATA_NONE);
 		update_dirty_multimeshes();
 		multimesh_owner.free(p_rid);
-		return true;
-	}
-	if (Immediate *immediate = immediate_owner.get_or_null(p_rid)) {
-		immediate->notify_instances_removed();
-		immediate_owner.free(p_rid);
 		return true;
 	}
 	if (Skeleton *skeleton = skeleton_owner.get_or_null(p_rid)) {

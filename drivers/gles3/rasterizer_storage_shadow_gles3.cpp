@@ -4,49 +4,7 @@
 #include "drivers/gles3/rasterizer_storage_gles3.h"
 
 RID RasterizerStorageGLES3::canvas_light_shadow_buffer_create(int p_width) {
-	const GLFunctions &gl = GLLoader::gl;
-	ERR_FAIL_COND_V(p_width <= 0, RID());
-	CanvasLightShadow *cls = canvas_light_shadow_owner.create();
-	cls->size = MIN(p_width, config.max_texture_size > 0 ? config.max_texture_size : p_width);
-	cls->height = 16;
-
-	gl.ActiveTexture(GL_TEXTURE0);
-	gl.GenFramebuffers(1, &cls->fbo);
-	gl.BindFramebuffer(GL_FRAMEBUFFER, cls->fbo);
-
-	gl.GenRenderbuffers(1, &cls->depth);
-	gl.BindRenderbuffer(GL_RENDERBUFFER, cls->depth);
-	gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, cls->size, cls->height);
-	gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, cls->depth);
-	gl.BindRenderbuffer(GL_RENDERBUFFER, 0);
-
-	// Distances as single floats, or packed into four bytes where float
-	// targets cannot render (the shadow programs pack and unpack them).
-	gl.GenTextures(1, &cls->distance);
-	gl.BindTexture(GL_TEXTURE_2D, cls->distance);
-	if (config.use_rgba_2d_shadows) {
-		gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, cls->size, cls->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-	} else {
-		gl.TexImage2D(GL_TEXTURE_2D, 0, GL_R32F, cls->size, cls->height, 0, GL_RED, GL_FLOAT, nullptr);
-	}
-	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-	gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, cls->distance, 0);
-	gl.BindTexture(GL_TEXTURE_2D, 0);
-
-	const GLenum status = gl.CheckFramebufferStatus(GL_FRAMEBUFFER);
-	gl.BindFramebuffer(GL_FRAMEBUFFER, system_fbo);
-	if (status != GL_FRAMEBUFFER_COMPLETE) {
-		// The objects made for it go with it rather than leak.
-		gl.DeleteFramebuffers(1, &cls->fbo);
-		gl.DeleteRenderbuffers(1, &cls->depth);
-		gl.DeleteTextures(1, &cls->distance);
-		canvas_light_shadow_owner.free(canvas_light_shadow_owner.make_rid(cls));
-		ERR_FAIL_COND_V(status != 0x8CD5, RID());
-	}
-	return canvas_light_shadow_owner.make_rid(cls);
+	return canvas_light_shadow_create(canvas_light_shadow_owner, p_width, config.max_texture_size, { GL_DEPTH_COMPONENT24, config.use_rgba_2d_shadows, GL_RGBA8 }, system_fbo);
 }
 
 RID RasterizerStorageGLES3::canvas_light_occluder_create() {
@@ -126,11 +84,7 @@ void RasterizerStorageGLES3::canvas_light_occluder_set_polylines(RID p_occluder,
 
 bool RasterizerStorageGLES3::_free_shadow_objects(RID p_rid) {
 	const GLFunctions &gl = GLLoader::gl;
-	if (CanvasLightShadow *cls = canvas_light_shadow_owner.get_or_null(p_rid)) {
-		gl.DeleteFramebuffers(1, &cls->fbo);
-		gl.DeleteRenderbuffers(1, &cls->depth);
-		gl.DeleteTextures(1, &cls->distance);
-		canvas_light_shadow_owner.free(p_rid);
+	if (canvas_light_shadow_free(canvas_light_shadow_owner, p_rid)) {
 		return true;
 	}
 	if (CanvasOccluder *co = canvas_occluder_owner.get_or_null(p_rid)) {

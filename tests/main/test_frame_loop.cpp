@@ -17,7 +17,7 @@
 #include "servers/physics/physics_server_sw.h"
 #include "servers/physics_server.h"
 #include "servers/redoru_rezize.h"
-#include "servers/visual/rasterizer_recording.h"
+#include "tests/support/recording/rasterizer_recording_driver.h"
 #include "servers/visual/redoru_rezize_raster.h"
 #include "tests/support/test_os.h"
 

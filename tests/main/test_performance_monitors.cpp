@@ -7,7 +7,7 @@
 #include "core/os/engine.h"
 #include "main/performance_monitors.h"
 #include "servers/physics_2d/physics_2d_server_sw.h"
-#include "servers/visual/rasterizer_recording.h"
+#include "tests/support/recording/rasterizer_recording_driver.h"
 #include "servers/visual/redoru_rezize_raster.h"
 #include "scene/main/node.h"
 

@@ -5,7 +5,7 @@
 #include "drivers/png/image_loader_png.h"
 #include "scene/register_scene_types.h"
 #include "scene/resources/default_theme.h"
-#include "servers/visual/rasterizer_recording.h"
+#include "tests/support/recording/rasterizer_recording_driver.h"
 #include "servers/visual/redoru_rezize_raster.h"
 
 std::vector<std::string> &scene_log() {

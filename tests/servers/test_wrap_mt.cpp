@@ -7,7 +7,7 @@
 #include "core/base/semaphore.h"
 #include "core/base/thread.h"
 #include "core/config/project_settings.h"
-#include "servers/visual/rasterizer_recording.h"
+#include "tests/support/recording/rasterizer_recording_driver.h"
 #include "servers/visual/redoru_rezize_canvas.h"
 #include "servers/visual/redoru_rezize_globals.h"
 #include "servers/visual/redoru_rezize_raster.h"

@@ -26,7 +26,7 @@ TEST_F(GLES2DriverTest, StreamedDrawsFillTheirShapesInCanvasSpace) {
 	const Color greens[4] = { Color(0, 1, 0, 1), Color(0, 1, 0, 1), Color(0, 1, 0, 1), Color(0, 1, 0, 1) };
 	canvas->_draw_generic(GL_TRIANGLE_FAN, 4, quad2, nullptr, greens, false);
 	canvas->canvas_end();
-	EXPECT_EQ(storage->stats.render.draw_calls_2d, 2u);
+	EXPECT_EQ(storage->info.current_counts.draw_calls_2d, 2u);
 	const GLuint fbo = storage->render_target_owner.get_or_null(rt)->fbo;
 	driver->set_current_render_target(RID());
 	const std::vector<Pixel2> px = read_fbo(fbo, 16, 16);

@@ -162,9 +162,9 @@ TEST_F(GLES2CanvasItemTest, JoinedItemsShareOneDrawPerTexture) {
 		add_rect(item, Rect2(i * 8, 0, 8, 8), Color(1, 1, 1, 1));
 		list.push_back(item);
 	}
-	const uint32_t before = storage->stats.render.draw_calls_2d;
+	const uint32_t before = storage->info.current_counts.draw_calls_2d;
 	draw(list);
-	EXPECT_EQ(storage->stats.render.draw_calls_2d - before, 1u);
+	EXPECT_EQ(storage->info.current_counts.draw_calls_2d - before, 1u);
 	const std::vector<Pixel2> px = read_target(target, 64, 8);
 	EXPECT_TRUE(pixel2_near(px[4 * 64 + 60], { 255, 255, 255, 255 }));
 	storage->free(target);

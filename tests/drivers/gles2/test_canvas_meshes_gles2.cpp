@@ -82,9 +82,9 @@ TEST_F(GLES2CanvasMeshTest, AllInstancesDrawWhenNoneAreHidden) {
 	const std::vector<Pixel2> px = draw(scene.items, scene.width, scene.height);
 	EXPECT_TRUE(pixel2_near(px[3 * 24 + 18], { 255, 255, 255, 255 }));
 	// One draw counts for the whole command (the instances are drawn apart).
-	storage->stats.render.draw_calls_2d = 0;
+	storage->info.current_counts.draw_calls_2d = 0;
 	draw(scene.items, scene.width, scene.height);
-	EXPECT_EQ(storage->stats.render.draw_calls_2d, 1u);
+	EXPECT_EQ(storage->info.current_counts.draw_calls_2d, 1u);
 	mesh_scenes::free_scene(storage, scene);
 }
 
@@ -189,13 +189,13 @@ TEST_F(GLES2CanvasMeshTest, GeometryThatNamesNothingDrawsNothingAndTheRestStillD
 	rect->rect = Rect2(4, 4, 4, 4);
 	rect->modulate = Color(0, 1, 0, 1);
 	for (const bool batching : { true, false }) {
-		storage->stats.render.draw_calls_2d = 0;
+		storage->info.current_counts.draw_calls_2d = 0;
 		const std::vector<Pixel2> px = draw(scene.items, 16, 16, batching);
 		EXPECT_TRUE(pixel2_near(px[1 * 16 + 1], { 0, 0, 0, 255 }));
 		EXPECT_TRUE(pixel2_near(px[5 * 16 + 5], { 0, 255, 0, 255 }));
 		// Each mesh command counts, found or not; of the multimeshes only
 		// the one with a mesh; and the rect.
-		EXPECT_EQ(storage->stats.render.draw_calls_2d, 5u) << (batching ? "batched" : "one by one");
+		EXPECT_EQ(storage->info.current_counts.draw_calls_2d, 5u) << (batching ? "batched" : "one by one");
 	}
 	mesh_scenes::free_scene(storage, scene);
 	EXPECT_FALSE(errors->has("GL ERROR"));

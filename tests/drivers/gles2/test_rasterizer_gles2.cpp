@@ -54,13 +54,13 @@ TEST_F(GLES2DriverTest, FrameTimeStepsAndWraps) {
 }
 
 TEST_F(GLES2DriverTest, RenderCountersMoveEachFrameAndCapture) {
-	storage->stats.render.draw_calls_2d = 5;
+	storage->info.current_counts.draw_calls_2d = 5;
 	driver->begin_frame(0.016);
 	EXPECT_EQ(storage->get_render_info(RedoruRezize::INFO_2D_DRAW_CALLS_IN_FRAME), 5);
-	EXPECT_EQ(storage->stats.render.draw_calls_2d, 0u);
-	storage->stats.render.items_2d = 3;
+	EXPECT_EQ(storage->info.current_counts.draw_calls_2d, 0u);
+	storage->info.current_counts.items_2d = 3;
 	storage->render_info_begin_capture();
-	storage->stats.render.items_2d = 10;
+	storage->info.current_counts.items_2d = 10;
 	storage->render_info_end_capture();
 	EXPECT_EQ(storage->get_captured_render_info(RedoruRezize::INFO_2D_ITEMS_IN_FRAME), 7);
 }
@@ -169,9 +169,9 @@ TEST_F(GLES2DriverTest, BootImageIsDrawnCentredOverTheClearColour) {
 
 TEST_F(GLES2DriverTest, TextureRoundTripAndMemoryAccounting) {
 	const std::vector<uint8_t> bytes = { 255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 10, 20, 30, 40 };
-	const uint64_t before = storage->stats.texture_mem;
+	const uint64_t before = storage->info.texture_memory;
 	const RID t = make_texture(2, 2, Image::FORMAT_RGBA8, bytes);
-	EXPECT_EQ(storage->stats.texture_mem, before + 16);
+	EXPECT_EQ(storage->info.texture_memory, before + 16);
 	const Ref<Image> back = storage->texture_get_data(t, 0);
 	ASSERT_TRUE(back.is_valid());
 	EXPECT_EQ(back->get_format(), Image::FORMAT_RGBA8);
@@ -181,7 +181,7 @@ TEST_F(GLES2DriverTest, TextureRoundTripAndMemoryAccounting) {
 		EXPECT_EQ(data[i], bytes[i]) << i;
 	}
 	EXPECT_TRUE(storage->free(t));
-	EXPECT_EQ(storage->stats.texture_mem, before);
+	EXPECT_EQ(storage->info.texture_memory, before);
 	EXPECT_FALSE(storage->free(t));
 }
 

@@ -87,7 +87,7 @@ TEST_F(GLES2MeshTest, EachArrayFormatGetsItsLayoutAndBuffers) {
 		{ "2D positions as floats with colours", RZ::ARRAY_FORMAT_VERTEX | RZ::ARRAY_FLAG_USE_2D_VERTICES | RZ::ARRAY_FORMAT_COLOR | RZ::ARRAY_COMPRESS_COLOR, 8 + 4,
 				{ { GL_FLOAT, 2, false, 0 }, {}, {}, { GL_UNSIGNED_BYTE, 4, true, 8 }, {}, {}, {}, {} } },
 	};
-	const uint64_t mem_before = storage->stats.vertex_mem;
+	const uint64_t mem_before = storage->info.vertex_memory;
 	uint64_t added = 0;
 	for (int c = 0; c < int(sizeof(cases) / sizeof(cases[0])); c++) {
 		const auto &k = cases[c];
@@ -119,9 +119,9 @@ TEST_F(GLES2MeshTest, EachArrayFormatGetsItsLayoutAndBuffers) {
 		EXPECT_EQ(storage->mesh_surface_get_array(mesh, c).size(), k.stride * 3);
 		added += uint64_t(k.stride * 3 + 6);
 	}
-	EXPECT_EQ(storage->stats.vertex_mem, mem_before + added);
+	EXPECT_EQ(storage->info.vertex_memory, mem_before + added);
 	storage->mesh_clear(mesh);
-	EXPECT_EQ(storage->stats.vertex_mem, mem_before);
+	EXPECT_EQ(storage->info.vertex_memory, mem_before);
 }
 
 TEST_F(GLES2MeshTest, IndexWidthFollowsTheVertexCountAndUnindexedSurfacesHaveNone) {
@@ -159,7 +159,7 @@ TEST_F(GLES2MeshTest, BadArraysAreRefusedBeforeAnythingIsMade) {
 		{ "Condition \"p_index_array.size() != index_array_size\" is true.", v | RZ::ARRAY_FORMAT_INDEX, 36, mesh_indices16({ 0, 1 }), 3 },
 		{ "Condition \"index >= uint32_t(p_vertex_count)\" is true.", v | RZ::ARRAY_FORMAT_INDEX, 36, mesh_indices16({ 0, 1, 3 }), 3 },
 	};
-	const uint64_t mem = storage->stats.vertex_mem;
+	const uint64_t mem = storage->info.vertex_memory;
 	for (const auto &c : cases) {
 		errors->clear();
 		add(c.format, mesh_bytes(c.array_size), 3, c.indices, c.index_count);
@@ -174,7 +174,7 @@ TEST_F(GLES2MeshTest, BadArraysAreRefusedBeforeAnythingIsMade) {
 	storage->mesh_set_blend_shape_count(mesh, 1);
 	add(v, mesh_bytes(36), 3);
 	EXPECT_TRUE(errors->has("Condition \"p_blend_shapes.size() != mesh->blend_shape_count\" is true."));
-	EXPECT_EQ(storage->stats.vertex_mem, mem);
+	EXPECT_EQ(storage->info.vertex_memory, mem);
 	errors->clear();
 }
 
@@ -331,7 +331,7 @@ TEST_F(GLES2MeshTest, BlendShapesGetBuffersOfTheirOwn) {
 	Vector<PoolVector<uint8_t>> shapes;
 	shapes.push_back(mesh_bytes(36, 50));
 	shapes.push_back(mesh_bytes(36, 90));
-	const uint64_t mem = storage->stats.vertex_mem;
+	const uint64_t mem = storage->info.vertex_memory;
 	storage->mesh_add_surface(mesh, RZ::ARRAY_FORMAT_VERTEX, RZ::PRIMITIVE_TRIANGLES, mesh_bytes(36), 3, PoolVector<uint8_t>(), 0, AABB(), shapes, Vector<AABB>());
 	ASSERT_EQ(storage->mesh_get_surface_count(mesh), 1) << errors->last();
 	const S::Surface *s = surface(0);
@@ -340,7 +340,7 @@ TEST_F(GLES2MeshTest, BlendShapesGetBuffersOfTheirOwn) {
 		EXPECT_TRUE(mesh_same(mesh_read_buffer(GL_ARRAY_BUFFER, s->blend_shapes[i].vertex_buffer, 36), shapes[i])) << i;
 	}
 	EXPECT_EQ(s->gpu_data_size, 36 * 3);
-	EXPECT_EQ(storage->stats.vertex_mem, mem + 36 * 3);
+	EXPECT_EQ(storage->info.vertex_memory, mem + 36 * 3);
 	// A shape of the wrong size is refused.
 	shapes.write[1] = mesh_bytes(24);
 	storage->mesh_add_surface(mesh, RZ::ARRAY_FORMAT_VERTEX, RZ::PRIMITIVE_TRIANGLES, mesh_bytes(36), 3, PoolVector<uint8_t>(), 0, AABB(), shapes, Vector<AABB>());
@@ -348,7 +348,7 @@ TEST_F(GLES2MeshTest, BlendShapesGetBuffersOfTheirOwn) {
 	EXPECT_EQ(storage->mesh_get_surface_count(mesh), 1);
 	errors->clear();
 	storage->mesh_clear(mesh);
-	EXPECT_EQ(storage->stats.vertex_mem, mem);
+	EXPECT_EQ(storage->info.vertex_memory, mem);
 }
 
 } // namespace QV_TEST_UNIT

@@ -7,7 +7,7 @@
 
 #include "core/object/message_queue.h"
 #include "modules/csg/csg.h"
-#include "servers/visual/rasterizer_recording.h"
+#include "tests/support/recording/rasterizer_recording_driver.h"
 #include "servers/visual/redoru_rezize_raster.h"
 #include "tests/support/error_capture.h"
 

@@ -5,7 +5,7 @@
 #include "modules/mobile_vr/mobile_vr_interface.h"
 #include "modules/mobile_vr/register_types.h"
 #include "servers/arvr_server.h"
-#include "servers/visual/rasterizer_recording.h"
+#include "tests/support/recording/rasterizer_recording_driver.h"
 #include "servers/visual/redoru_rezize_globals.h"
 #include "tests/support/error_capture.h"
 #include "tests/support/test_os.h"

@@ -4,7 +4,7 @@
 
 #include "core/object/message_queue.h"
 #include "modules/opensimplex/noise_texture.h"
-#include "servers/visual/rasterizer_recording.h"
+#include "tests/support/recording/rasterizer_recording_driver.h"
 #include "servers/visual/redoru_rezize_raster.h"
 #include "tests/modules/opensimplex/noise_fixture.h"
 

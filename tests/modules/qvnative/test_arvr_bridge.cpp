@@ -10,7 +10,7 @@
 #include "modules/qvnative/c_api/c_images.h"
 #include "servers/arvr/arvr_positional_tracker.h"
 #include "servers/arvr_server.h"
-#include "servers/visual/rasterizer_recording.h"
+#include "tests/support/recording/rasterizer_recording_driver.h"
 #include "servers/visual/redoru_rezize_globals.h"
 #include "tests/modules/qvnative/native_fixture.h"
 #include "tests/support/error_capture.h"

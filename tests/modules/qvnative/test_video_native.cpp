@@ -7,7 +7,7 @@
 #include "modules/qvnative/videodecoder/video_decoder_server.h"
 #include "modules/qvnative/videodecoder/video_playback_qvnative.h"
 #include "modules/qvnative/videodecoder/video_stream_qvnative.h"
-#include "servers/visual/rasterizer_recording.h"
+#include "tests/support/recording/rasterizer_recording_driver.h"
 #include "servers/visual/redoru_rezize_raster.h"
 #include "tests/modules/qvnative/native_fixture.h"
 

@@ -9,7 +9,7 @@
 
 #include "core/config/project_settings.h"
 #include "scene/resources/video_stream.h"
-#include "servers/visual/rasterizer_recording.h"
+#include "tests/support/recording/rasterizer_recording_driver.h"
 #include "servers/visual/redoru_rezize_raster.h"
 #include "tests/support/temp_dir.h"
 

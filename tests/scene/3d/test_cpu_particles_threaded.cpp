@@ -12,7 +12,7 @@
 #include "scene/3d/cpu_particles.h"
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
-#include "servers/visual/rasterizer_recording.h"
+#include "tests/support/recording/rasterizer_recording_driver.h"
 #include "servers/visual/redoru_rezize_raster.h"
 #include "servers/visual/redoru_rezize_wrap_mt.h"
 #include "tests/support/error_capture.h"

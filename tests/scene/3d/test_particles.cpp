@@ -9,7 +9,7 @@
 #include "scene/resources/particles_material.h"
 #include "scene/resources/primitive_meshes.h"
 #include "scene/resources/texture_curve.h"
-#include "servers/visual/rasterizer_recording.h"
+#include "tests/support/recording/rasterizer_recording_driver.h"
 #include "servers/visual/redoru_rezize_globals.h"
 #include "tests/scene/3d/spatial_fixture.h"
 #include "tests/support/test_os.h"

@@ -10,7 +10,7 @@
 #include "scene/resources/canvas_item_material.h"
 #include "scene/resources/particles_material.h"
 #include "scene/resources/texture_curve.h"
-#include "servers/visual/rasterizer_recording.h"
+#include "tests/support/recording/rasterizer_recording_driver.h"
 #include "tests/scene/2d/canvas_2d_fixture.h"
 #include "tests/support/test_os.h"
 

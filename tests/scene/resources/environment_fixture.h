@@ -7,7 +7,7 @@
 // and the names of the calls it logs (the log starts off).
 
 #include "core/object/class_db.h"
-#include "servers/visual/rasterizer_recording.h"
+#include "tests/support/recording/rasterizer_recording_driver.h"
 #include "servers/visual/redoru_rezize_globals.h"
 #include "servers/visual/redoru_rezize_scene.h"
 #include "tests/scene/resources/text_fixture.h"

@@ -7,7 +7,7 @@
 // lines, in code order; sampler uniforms as RID) with their defaults. The
 // driver's log is on, so tests compare the calls a resource makes.
 
-#include "servers/visual/rasterizer_recording.h"
+#include "tests/support/recording/rasterizer_recording_driver.h"
 #include "servers/visual/redoru_rezize_raster.h"
 #include "tests/support/error_capture.h"
 
@@ -28,7 +28,10 @@ public:
 	ParamStorage param_storage;
 	RasterizerStorage *get_storage() override { return &param_storage; }
 	static Rasterizer *create() { return memnew(ParamRasterizer); }
-	ParamRasterizer() { param_storage.log = &log; }
+	ParamRasterizer() {
+		param_storage.log = &log;
+		canvas.items_counter = &param_storage.render_info[RedoruRezize::INFO_2D_ITEMS_IN_FRAME];
+	}
 };
 
 class MaterialServerFixture : public testing::Test {

@@ -9,7 +9,7 @@
 #include "core/object/message_queue.h"
 #include "drivers/gles3/rasterizer_gles3.h"
 #include "scene/resources/mesh.h"
-#include "servers/visual/rasterizer_recording.h"
+#include "tests/support/recording/rasterizer_recording_driver.h"
 #include "servers/visual/redoru_rezize_raster.h"
 #include "tests/drivers/gles3/gl_test_context.h"
 #include "tests/support/error_capture.h"

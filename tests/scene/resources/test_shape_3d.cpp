@@ -7,7 +7,7 @@
 #include "scene/resources/primitive_shapes_3d.h"
 
 #include "servers/physics/physics_server_sw.h"
-#include "servers/visual/rasterizer_recording.h"
+#include "tests/support/recording/rasterizer_recording_driver.h"
 #include "servers/visual/redoru_rezize_raster.h"
 #include "tests/support/error_capture.h"
 

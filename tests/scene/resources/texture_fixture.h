@@ -11,7 +11,7 @@
 #include "core/templates/set.h"
 #include "core/object/message_queue.h"
 #include "scene/resources/texture.h"
-#include "servers/visual/rasterizer_recording.h"
+#include "tests/support/recording/rasterizer_recording_driver.h"
 #include "servers/visual/redoru_rezize_canvas.h"
 #include "servers/visual/redoru_rezize_globals.h"
 #include "servers/visual/redoru_rezize_raster.h"

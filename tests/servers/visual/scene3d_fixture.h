@@ -8,7 +8,7 @@
 // the scene server hands the driver.
 
 #include "core/config/project_settings.h"
-#include "servers/visual/rasterizer_recording.h"
+#include "tests/support/recording/rasterizer_recording_driver.h"
 #include "servers/visual/redoru_rezize_globals.h"
 #include "servers/visual/redoru_rezize_raster.h"
 #include "servers/visual/redoru_rezize_scene.h"
