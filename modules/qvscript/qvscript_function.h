@@ -222,6 +222,7 @@ private:
 	int call_size = 0;
 	int initial_line = 0;
 	bool _static = false;
+	bool typed_arguments = false; // some argument has a declared type (set by _finalize)
 	int rpc_mode = 0;
 	QVScript *script = nullptr; // not counted
 

@@ -11,6 +11,7 @@
 #include "core/base/thread.h"
 #include "core/object/class_db.h"
 #include "core/object/method_bind.h"
+#include "core/variant/array_private.h"
 #include "core/variant/variant_call.h"
 #include "core/variant/variant_slot.h"
 
@@ -277,9 +278,9 @@ static QV_FORCE_INLINE int _array_position(int64_t p_size, const Variant &p_key)
 static QV_FORCE_INLINE const Variant *_indexed_read(const Variant &p_base, const Variant &p_key) {
 	const Variant::Type type = p_base.get_type();
 	if (type == Variant::ARRAY && p_key.get_type() == Variant::INT) {
-		const Array &array = *reinterpret_cast<const Array *>(VariantPayload::mem(p_base));
-		const int at = _array_position(array.size(), p_key);
-		return at >= 0 ? &array[at] : nullptr;
+		const Vector<Variant> &elements = reinterpret_cast<const Array *>(VariantPayload::mem(p_base))->get_record()->array;
+		const int at = _array_position(elements.size(), p_key);
+		return at >= 0 ? &elements.ptr()[at] : nullptr;
 	}
 	if (type == Variant::DICTIONARY) {
 		return reinterpret_cast<const Dictionary *>(VariantPayload::mem(p_base))->getptr(p_key);
@@ -293,9 +294,9 @@ static QV_FORCE_INLINE const Variant *_indexed_read(const Variant &p_base, const
 static QV_FORCE_INLINE Variant *_indexed_write(Variant &p_base, const Variant &p_key) {
 	const Variant::Type type = p_base.get_type();
 	if (type == Variant::ARRAY && p_key.get_type() == Variant::INT) {
-		Array &array = *reinterpret_cast<Array *>(VariantPayload::mem(p_base));
-		const int at = _array_position(array.size(), p_key);
-		return at >= 0 ? &array[at] : nullptr;
+		Vector<Variant> &elements = reinterpret_cast<Array *>(VariantPayload::mem(p_base))->get_record()->array;
+		const int at = _array_position(elements.size(), p_key);
+		return at >= 0 ? &elements.ptrw()[at] : nullptr;
 	}
 	if (type == Variant::DICTIONARY) {
 		return &(*reinterpret_cast<Dictionary *>(VariantPayload::mem(p_base)))[p_key];
@@ -342,6 +343,22 @@ static QV_FORCE_INLINE bool _real_argument(const Variant &p_v, double &r_x) {
 		return true;
 	}
 	return false;
+}
+
+// A comparison operator (OP_EQUAL to OP_GREATER_EQUAL) between two ints,
+// without a branch on the operator: bit k of an operator's row is its
+// outcome when x is less (k = 0), equal (1) or greater (2).
+static QV_FORCE_INLINE bool _compare_ints(int p_op, int64_t x, int64_t y) {
+	static const uint8_t outcomes[] = {
+		0b010, // equal
+		0b101, // not equal
+		0b001, // less
+		0b011, // less or equal
+		0b100, // greater
+		0b110, // greater or equal
+	};
+	const int order = (x > y) * 2 + (x == y);
+	return (outcomes[p_op] >> order) & 1;
 }
 
 // A condition's truth: a comparison's bool read in place, the rest as the
@@ -619,7 +636,11 @@ QV_FORCE_INLINE bool QVScriptFunction::_enter_frame(uint8_t *p_block, QVScriptIn
 			// own is out of line, a call per slot on every script call.
 			Variant *stack = (Variant *)block;
 			const QVScriptDataType *types = argument_types.ptr();
-			for (int i = 0; i < p_argcount; i++) {
+			// Arguments without a declared type are taken as they are.
+			for (int i = 0; !typed_arguments && i < p_argcount; i++) {
+				new (&stack[i]) Variant(*p_args[i]);
+			}
+			for (int i = 0; typed_arguments && i < p_argcount; i++) {
 				const QVScriptDataType &type = types[i];
 				if (!type.has_type) {
 					new (&stack[i]) Variant(*p_args[i]);
@@ -1498,7 +1519,9 @@ OPCODE_JUMP_UNLESS : {
 		GET_VARIANT_PTR(a, 2);
 		GET_VARIANT_PTR(b, 3);
 		bool truth;
-		{
+		if (likely(a->get_type() == Variant::INT && b->get_type() == Variant::INT)) {
+			truth = _compare_ints(op, *(const int64_t *)VariantPayload::mem(*a), *(const int64_t *)VariantPayload::mem(*b));
+		} else {
 			Variant result;
 			if (!_evaluate_fast(op, *a, *b, result)) {
 				_evaluate_generic(int(pc - code), 5, op, a, b, &result);
