@@ -110,7 +110,10 @@ protected: // so that structure checks can look in from a derived class
 		Octant *common_parent = nullptr; // deepest octant above all holders; null outside the tree
 		AABB aabb;
 		AABB owners_box; // union of the holders' cubes
-		List<PairData *, AL> pairs; // records naming this element, oldest first
+		// Records naming this element, oldest first. An array, so that the
+		// overlap check after every move reads the records without a chain
+		// of dependent loads; dropping one keeps the others' order.
+		LocalVector<PairData *> pairs;
 		List<OctantOwner, AL> octant_owners; // holders, in insertion order
 	};
 
@@ -130,8 +133,6 @@ protected: // so that structure checks can look in from a derived class
 		Element *first = nullptr; // the element whose insertion made the record
 		Element *second = nullptr;
 		void *callback_data = nullptr; // the pair callback's result
-		typename List<PairData *, AL>::Element *first_entry = nullptr; // node in first->pairs
-		typename List<PairData *, AL>::Element *second_entry = nullptr; // node in second->pairs
 	};
 
 	// The state of one convex query. Only the extent of the volume's corner
@@ -297,6 +298,11 @@ protected: // so that structure checks can look in from a derived class
 	void drop_pair_reference(Element *p_a, Element *p_b);
 	void check_pair(PairData *p_pair);
 	void check_element_pairs(Element *p_element);
+	static void _forget_pair(Element *p_element, PairData *p_pair) {
+		const int64_t at = p_element->pairs.find(p_pair);
+		ERR_FAIL_COND(at < 0);
+		p_element->pairs.remove(uint32_t(at));
+	}
 
 	// Query walks: Q tests a box (element box or child cube) against the query.
 	template <class Q>
@@ -549,8 +555,8 @@ void OCTREE_CLASS::add_pair_reference(Element *p_a, Element *p_b) {
 	pdata.first = p_a;
 	pdata.second = p_b;
 	PairData &pair = pair_table.insert(key, pdata)->value();
-	pair.first_entry = p_a->pairs.push_back(&pair);
-	pair.second_entry = p_b->pairs.push_back(&pair);
+	p_a->pairs.push_back(&pair);
+	p_b->pairs.push_back(&pair);
 }
 
 OCTREE_TEMPLATE
@@ -574,8 +580,8 @@ void OCTREE_CLASS::drop_pair_reference(Element *p_a, Element *p_b) {
 		}
 		intersecting_pair_count--;
 	}
-	pair.first->pairs.erase(pair.first_entry);
-	pair.second->pairs.erase(pair.second_entry);
+	_forget_pair(pair.first, &pair);
+	_forget_pair(pair.second, &pair);
 	pair_table.erase(E);
 }
 
@@ -603,8 +609,20 @@ void OCTREE_CLASS::check_pair(PairData *p_pair) {
 
 OCTREE_TEMPLATE
 void OCTREE_CLASS::check_element_pairs(Element *p_element) {
-	for (typename List<PairData *, AL>::Element *E = p_element->pairs.front(); E; E = E->next()) {
-		check_pair(E->get());
+	// The records and the other elements lie anywhere in memory: fetch a
+	// record some way ahead, and the elements of a nearer one.
+	PairData *const *pairs = p_element->pairs.ptr();
+	const uint32_t count = p_element->pairs.size();
+	for (uint32_t i = 0; i < count; i++) {
+		if (i + 8 < count) {
+			__builtin_prefetch(pairs[i + 8]);
+		}
+		if (i + 4 < count) {
+			const PairData *ahead = pairs[i + 4];
+			__builtin_prefetch(&ahead->first->aabb);
+			__builtin_prefetch(&ahead->second->aabb);
+		}
+		check_pair(pairs[i]);
 	}
 }
 

@@ -290,6 +290,11 @@ void SpaceBullet::on_post_tick() {
 	const int manifold_count = dispatcher->getNumManifolds();
 	for (int i = 0; i < manifold_count; i++) {
 		btPersistentManifold *manifold = dispatcher->getManifoldByIndexInternal(i);
+		// Most manifolds of a pile are boxes that only overlap: settle those
+		// before reaching into the bodies.
+		if (manifold->getNumContacts() == 0) {
+			continue;
+		}
 		const btCollisionObject *object_a = manifold->getBody0();
 		const btCollisionObject *object_b = manifold->getBody1();
 		if (object_a->getUserIndex() != CollisionObjectBullet::KIND_RIGID_BODY || object_b->getUserIndex() != CollisionObjectBullet::KIND_RIGID_BODY) {
@@ -298,9 +303,6 @@ void SpaceBullet::on_post_tick() {
 		RigidBodyBullet *body_a = static_cast<RigidBodyBullet *>(object_a->getUserPointer());
 		RigidBodyBullet *body_b = static_cast<RigidBodyBullet *>(object_b->getUserPointer());
 		if (!body_a->can_add_collision() && !body_b->can_add_collision()) {
-			continue;
-		}
-		if (manifold->getNumContacts() == 0) {
 			continue;
 		}
 		const btManifoldPoint &point = manifold->getContactPoint(0);

@@ -54,8 +54,8 @@ public:
 	QV_FORCE_INLINE void disable_collisions_between_bodies(bool p_disabled) { disabled_collisions_between_bodies = p_disabled; }
 	QV_FORCE_INLINE bool is_disabled_collisions_between_bodies() const { return disabled_collisions_between_bodies; }
 
-	// Prepares the step; true when there is something to solve (the step
-	// does not look at it).
+	// Prepares the step; false only when solve would change nothing this
+	// step: the step then leaves the constraint out of its sweeps.
 	virtual bool setup(real_t p_step) = 0;
 	// One solver iteration.
 	virtual void solve(real_t p_step) = 0;

@@ -13,6 +13,30 @@ bool joins_islands_3d(const BodySW *p_body) {
 	return p_body->get_mode() == PhysicsServer::BODY_MODE_RIGID || p_body->get_mode() == PhysicsServer::BODY_MODE_CHARACTER;
 }
 
+// A chain of constraints built at its tail through one of their links, so
+// it keeps the order they are appended in.
+template <void (ConstraintSW::*set_next)(ConstraintSW *)>
+struct ConstraintChain {
+	ConstraintSW *first = nullptr;
+	ConstraintSW *last = nullptr;
+
+	void append(ConstraintSW *p_constraint) {
+		if (last) {
+			(last->*set_next)(p_constraint);
+		} else {
+			first = p_constraint;
+		}
+		last = p_constraint;
+	}
+	// Ends the chain at its last constraint and gives its first.
+	ConstraintSW *close() {
+		if (last) {
+			(last->*set_next)(nullptr);
+		}
+		return first;
+	}
+};
+
 } // namespace
 
 void StepSW::_visit(BodySW *p_body, BodySW **p_island) {
@@ -71,10 +95,18 @@ void StepSW::_populate_island(BodySW *p_body, BodySW **p_island, ConstraintSW **
 	}
 }
 
-void StepSW::_setup_island(ConstraintSW *p_island, real_t p_delta) {
-	for (ConstraintSW *ci = p_island; ci; ci = ci->get_island_next()) {
-		ci->setup(p_delta); // what it answers is not needed here
+ConstraintSW *StepSW::_setup_island(ConstraintSW *p_island, real_t p_delta) {
+	// Most contact pairs of a pile are boxes that overlap without touching;
+	// sweeping them in every iteration only costs a cache miss each.
+	ConstraintChain<&ConstraintSW::set_island_next> kept;
+	for (ConstraintSW *ci = p_island; ci;) {
+		ConstraintSW *next = ci->get_island_next();
+		if (ci->setup(p_delta)) {
+			kept.append(ci);
+		}
+		ci = next;
 	}
+	return kept.close();
 }
 
 void StepSW::_solve_island(ConstraintSW *p_island, int p_iterations, real_t p_delta) {
@@ -216,15 +248,23 @@ void StepSW::step(SpaceSW *p_space, real_t p_delta, int p_iterations) {
 	p_space->set_elapsed_time(SpaceSW::ELAPSED_TIME_GENERATE_ISLANDS, profile_endtime - profile_begtime);
 	profile_begtime = profile_endtime;
 
-	for (ConstraintSW *ci = constraint_island_list; ci; ci = ci->get_island_list_next()) {
-		_setup_island(ci, p_delta);
+	// The islands left with something to solve, in the same order.
+	ConstraintChain<&ConstraintSW::set_island_list_next> to_solve;
+	for (ConstraintSW *ci = constraint_island_list; ci;) {
+		ConstraintSW *next_island = ci->get_island_list_next();
+		ConstraintSW *island = _setup_island(ci, p_delta);
+		if (island) {
+			to_solve.append(island);
+		}
+		ci = next_island;
 	}
+	ConstraintSW *solve_list = to_solve.close();
 
 	profile_endtime = step_ticks_3d();
 	p_space->set_elapsed_time(SpaceSW::ELAPSED_TIME_SETUP_CONSTRAINTS, profile_endtime - profile_begtime);
 	profile_begtime = profile_endtime;
 
-	for (ConstraintSW *ci = constraint_island_list; ci; ci = ci->get_island_list_next()) {
+	for (ConstraintSW *ci = solve_list; ci; ci = ci->get_island_list_next()) {
 		_solve_island(ci, p_iterations, p_delta);
 	}
 

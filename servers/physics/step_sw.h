@@ -26,7 +26,10 @@ class StepSW {
 
 	void _visit(BodySW *p_body, BodySW **p_island);
 	void _populate_island(BodySW *p_body, BodySW **p_island, ConstraintSW **p_constraint_island);
-	void _setup_island(ConstraintSW *p_island, real_t p_delta);
+	// Sets up every constraint of the island and unlinks those with nothing
+	// to solve this step; returns the island's new first constraint, null
+	// when none is left.
+	ConstraintSW *_setup_island(ConstraintSW *p_island, real_t p_delta);
 	void _solve_island(ConstraintSW *p_island, int p_iterations, real_t p_delta);
 	void _check_suspend(BodySW *p_island, real_t p_delta);
 

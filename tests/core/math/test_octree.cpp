@@ -257,6 +257,30 @@ TEST(Octree, CallbacksNameTheRecordsElementsAndCarryTheirData) {
 	EXPECT_EQ(log.events[3].data, second_token);
 }
 
+// The pair callbacks of one move come in the age of the records, which
+// decides the order the physics space makes its contact pairs in; a record
+// that dies first must not move the younger ones about.
+TEST(Octree, PairCallbacksKeepTheRecordsAgeAfterTheOldestDies) {
+	PairTree tree;
+	CallbackLog log;
+	log.attach(tree);
+	OctreeTestObject ox, oa, ob, oc;
+	auto box = [](real_t p_x, real_t p_y) { return AABB(Vector3(p_x, p_y, 0), Vector3(0.3f, 0.3f, 0.3f)); };
+	// All in the root, none touching: x's records name a, b, c in that order.
+	OctreeElementID x = tree.create(&ox, box(0, 0.7f), 0, true, 1, 1);
+	OctreeElementID a = tree.create(&oa, box(0, 0), 0, true, 1, 1);
+	OctreeElementID b = tree.create(&ob, box(0.35f, 0), 0, true, 1, 1);
+	OctreeElementID c = tree.create(&oc, box(0.7f, 0), 0, true, 1, 1);
+	tree.erase(a);
+	ASSERT_TRUE(log.events.empty());
+
+	tree.move(x, box(0.5f, 0)); // over b and c at once
+	ASSERT_EQ(log.events.size(), 2u);
+	EXPECT_EQ(log.events[0].a, b);
+	EXPECT_EQ(log.events[1].a, c);
+	EXPECT_EQ(log.events[1].b, x);
+}
+
 TEST(Octree, SurfacelessElementPairsOnlyWhileItHasSurface) {
 	PairTree tree;
 	CallbackLog log;
