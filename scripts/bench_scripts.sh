@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
-# Whole-process timings of the script benchmarks (bench/support/scripts):
-# the same programs, same algorithm each, run by the shipped executable
-# (quoven_x11 --script, release build, dummy audio, private Xvfb) beside
-# lua5.4, luajit -joff (its interpreter alone) and python3.11, one pinned
-# core (BENCH_CORE, default 2), hyperfine with 2 warm-up runs and
-# BENCH_RUNS (default 10) runs; the quadratic "s += t" row runs 3 times
-# without warm-up (Lua takes many seconds on it). Every program prints its
-# checksum (shown first). Scripts have no clock of their own here, so the
-# kernel time is the median less the median of the "startup" row (start-up
-# and exit alone, which is seconds for the engine under Xvfb and
-# milliseconds for the interpreters); each QVScript figure is shown over
-# each reference's, whole and less start-up.
+# Timings of the script benchmarks (bench/support/scripts): the same
+# programs, same algorithm each, run by the shipped executable (quoven_x11
+# --script, release build, dummy audio, private Xvfb) beside lua5.4, luajit
+# -joff (its interpreter alone) and python3.11, all on one pinned core
+# (BENCH_CORE, default 2). Every program times its own run() and prints
+# "checksum N kernel_ms T" (shown first): the engine's start-up of most of a
+# second would otherwise bury the difference. Rounds alternate the four
+# programs (BENCH_ROUNDS, default 7, after one warm-up round; the quadratic
+# "s += t" row runs 3, Lua taking many seconds on it); each row prints
+# QVScript's kernel time over each reference's as the median and the
+# min-max of the rounds' ratios, with the whole-process medians. Lua's clock
+# is its CPU time, the others' the wall clock: on one pinned core running
+# one thread they agree.
 # luajit and lua5.4 come from install-deps.sh --timing (benchmarking only).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
@@ -36,6 +37,7 @@ py="$(python3.11 -c 'import sys; print(sys.executable)')"
 qv="$ROOT/build/release/quoven_x11_bare --audio-driver Dummy --script"
 
 programs=(startup fib loops string_append string_builder containers method_calls sqrt_sin range_sum matmul nbody spectral_norm dict_sparse dict_dense)
+names=(qvscript lua5.4 luajit-joff python3.11)
 for p in "${programs[@]}"; do
   jit_lua="$src/$p.lua"
   [ -f "$src/$p.jit.lua" ] && jit_lua="$src/$p.jit.lua"
@@ -45,27 +47,41 @@ for p in "${programs[@]}"; do
     "$pin luajit -joff $jit_lua"
     "$pin $py $src/$p.py"
   )
-  names=(qvscript lua5.4 luajit-joff python3.11)
   echo "== $p"
-  for i in "${!commands[@]}"; do
-    printf '  %-12s %s\n' "${names[$i]}" "$(cd "$work" && ${commands[$i]} 2>/dev/null | grep '^checksum' || echo 'no output')"
+  rounds="${BENCH_ROUNDS:-7}"
+  [ "$p" = string_append ] && rounds=3
+  times="$work/$p.tsv"
+  : > "$times"
+  # Round 0 is the warm-up, whose lines are shown.
+  for round in $(seq 0 "$rounds"); do
+    for i in "${!commands[@]}"; do
+      t0=$(date +%s%N)
+      line="$(cd "$work" && ${commands[$i]} 2>/dev/null | grep '^checksum' || echo 'no output')"
+      t1=$(date +%s%N)
+      if [ "$round" = 0 ]; then
+        printf '  %-12s %s\n' "${names[$i]}" "$line"
+      else
+        printf '%s\t%s\t%s\t%s\n' "$round" "${names[$i]}" "$(( (t1 - t0) / 1000 ))" "$line" >> "$times"
+      fi
+    done
   done
-  runs=(--warmup 2 --runs "${BENCH_RUNS:-10}")
-  [ "$p" = string_append ] && runs=(--runs 3)
-  (cd "$work" && hyperfine -N --style basic "${runs[@]}" --export-json "$work/$p.json" \
-    -n qvscript "${commands[0]}" -n lua5.4 "${commands[1]}" -n luajit-joff "${commands[2]}" -n python3.11 "${commands[3]}" >/dev/null 2>&1)
-  python3 - "$work/$p.json" "$work/startup.json" <<'PY'
-import json, sys
-def medians(path):
-    return {r["command"]: r["median"] for r in json.load(open(path))["results"]}
-row, start = medians(sys.argv[1]), medians(sys.argv[2])
-if sys.argv[1] == sys.argv[2]:
-    print("  start-up medians: " + ", ".join("%s %.3f s" % kv for kv in row.items()))
+  python3 - "$times" <<'PY'
+import statistics, sys
+kernel, whole = {}, {}
+for row in open(sys.argv[1]):
+    round_, name, whole_us, line = row.rstrip("\n").split("\t")
+    words = line.split()
+    whole.setdefault(name, []).append(int(whole_us) / 1e6)
+    if "kernel_ms" in words:
+        kernel.setdefault(name, {})[round_] = float(words[words.index("kernel_ms") + 1])
+print("  whole-process medians: " + ", ".join("%s %.3f s" % (n, statistics.median(w)) for n, w in whole.items()))
+qv = kernel.get("qvscript")
+if not qv:
     sys.exit(0)
-qv, qv_kernel = row["qvscript"], row["qvscript"] - start["qvscript"]
+print("  kernel medians: " + ", ".join("%s %.1f ms" % (n, statistics.median(k.values())) for n, k in kernel.items()))
 for name in ("lua5.4", "luajit-joff", "python3.11"):
-    kernel = row[name] - start[name]
-    print("  qvscript / %-12s whole %6.2f (%.3f s vs %.3f s)   less start-up %6.2f (%.3f s vs %.3f s)" % (
-        name, qv / row[name], qv, row[name], qv_kernel / kernel if kernel > 0 else float("nan"), qv_kernel, kernel))
+    ratios = [qv[r] / kernel[name][r] for r in qv if r in kernel.get(name, {}) and kernel[name][r] > 0]
+    if ratios:
+        print("  qvscript / %-12s kernel %5.2f (%.2f-%.2f over %d rounds)" % (name, statistics.median(ratios), min(ratios), max(ratios), len(ratios)))
 PY
 done

@@ -95,7 +95,10 @@ public:
 
 	// Writable elements, after unsharing; stops the process when unsharing runs out of memory.
 	QV_FORCE_INLINE T *ptrw() {
-		CRASH_COND_MSG(!_copy_on_write(), "Out of memory making a private copy of shared data.");
+		// Data no other holder shares (the common case) needs no call.
+		if (_ptr && unlikely(__atomic_load_n(_get_refcount(), __ATOMIC_ACQUIRE) > 1)) {
+			CRASH_COND_MSG(!_copy_on_write(), "Out of memory making a private copy of shared data.");
+		}
 		return _ptr;
 	}
 	// Read-only elements (null when empty).

@@ -44,6 +44,7 @@ MemoryPool::AllocRecord *MemoryPool::take_record(uint64_t p_size) {
 	allocs_used++;
 
 	r->size = p_size;
+	r->capacity = 0;
 	r->refcount.init(1);
 	r->pins.store(0, std::memory_order_relaxed);
 	r->lock.store(0, std::memory_order_relaxed);

@@ -14,9 +14,10 @@
 // every array that shares its record (unless a Pin keeps the record), and an
 // accessor taken before a copy-on-write keeps pointing at the old record.
 //
-// The storage holds exactly size() elements (every size change goes through
-// the allocator's resize, so push_back is O(n)), and elements move by byte
-// copy when it grows: T must be relocatable (core/relocatable.h).
+// A block that grows takes half again its size in spare room, so a run of
+// push_backs moves the elements a logarithmic number of times; a shrink
+// gives the room back. Elements move by byte copy when the block moves: T
+// must be relocatable (core/relocatable.h).
 //
 // When copy-on-write cannot get a record or memory, writing operations fail
 // (reported) and leave the shared data untouched: write() then gives an empty
@@ -38,9 +39,10 @@ struct MemoryPool {
 		SafeRefCount refcount; // arrays sharing the record, plus its pins; >= 1 while in use
 		std::atomic<uint32_t> pins; // Pins keeping it alive (not sharers: copy-on-write ignores them)
 		std::atomic<uint32_t> lock; // live Read and Write accessors
-		void *memory; // plain block of exactly `size` bytes; null while size is 0
+		void *memory; // plain block of `capacity` bytes; null while capacity is 0
 		int32_t pool_slot; // always -1
 		uint64_t size; // bytes: element count * sizeof(T)
+		uint64_t capacity; // bytes the block holds, >= size: the elements, then unbuilt room
 		AllocRecord *next_free; // next record on the free list
 
 		AllocRecord() :
@@ -49,6 +51,7 @@ struct MemoryPool {
 				memory(nullptr),
 				pool_slot(-1),
 				size(0),
+				capacity(0),
 				next_free(nullptr) {}
 	};
 
@@ -88,6 +91,7 @@ class PoolVector {
 		}
 		p_alloc->memory = nullptr;
 		p_alloc->size = 0;
+		p_alloc->capacity = 0;
 		MemoryPool::give_back_record(p_alloc);
 	}
 
@@ -110,6 +114,7 @@ class PoolVector {
 			MemoryPool::give_back_record(new_alloc);
 			return false; // the allocator reported it
 		}
+		new_alloc->capacity = new_alloc->size;
 		{
 			Write w;
 			w._ref(new_alloc);
@@ -293,7 +298,9 @@ public:
 	// Appends p_val (refused, with the resize's report, while locked).
 	void push_back(const T &p_val) {
 		if (resize(size() + 1) == OK) {
-			set(size() - 1, p_val);
+			// The resize left the record private and unlocked: the new
+			// element is written in place, without an accessor.
+			((T *)alloc->memory)[size() - 1] = p_val;
 		}
 	}
 
@@ -421,14 +428,18 @@ public:
 
 		int cur_elements = int(alloc->size / sizeof(T));
 		if (p_size > cur_elements) {
-			void *mem = alloc->size == 0 ? Memory::alloc_static(new_size) : Memory::realloc_static(alloc->memory, new_size);
-			if (!mem) {
-				if (fresh) {
-					_unreference(); // gives the unused record back
+			if (new_size > alloc->capacity) {
+				const uint64_t capacity = MAX(new_size, alloc->capacity + alloc->capacity / 2);
+				void *mem = alloc->memory ? Memory::realloc_static(alloc->memory, capacity) : Memory::alloc_static(capacity);
+				if (!mem) {
+					if (fresh) {
+						_unreference(); // gives the unused record back
+					}
+					return ERR_OUT_OF_MEMORY; // the allocator reported it; the array is unchanged
 				}
-				return ERR_OUT_OF_MEMORY; // the allocator reported it; the array is unchanged
+				alloc->memory = mem;
+				alloc->capacity = capacity;
 			}
-			alloc->memory = mem;
 			alloc->size = new_size;
 			if constexpr (!std::is_trivially_constructible<T>::value) {
 				Write w;
@@ -449,6 +460,7 @@ public:
 			void *mem = Memory::realloc_static(alloc->memory, new_size);
 			if (mem) {
 				alloc->memory = mem;
+				alloc->capacity = new_size;
 			}
 			alloc->size = new_size;
 		}

@@ -1,4 +1,5 @@
 #include "core/variant/array.h"
+#include "core/variant/array_private.h"
 
 #include "core/math/math_funcs.h"
 #include "core/object/object.h"
@@ -7,14 +8,6 @@
 #include "core/templates/vector.h"
 #include "core/variant/variant.h"
 #include "core/variant/variant_recursion.h"
-
-class ArrayPrivate {
-public:
-	SafeRefCount refcount; // handles sharing this record
-	Vector<Variant> array;
-
-	ArrayPrivate() { refcount.init(); }
-};
 
 void Array::_ref(const Array &p_from) const {
 	ArrayPrivate *_fp = p_from._p;

@@ -31,6 +31,9 @@ public:
 
 	// Element count.
 	int size() const;
+	// The shared record (core/variant/array_private.h) that size() and
+	// operator[] read, for hot readers that reach the elements without a call.
+	QV_FORCE_INLINE ArrayPrivate *get_record() const { return _p; }
 	// True when there is no element buffer.
 	bool empty() const;
 	// Drops every element.

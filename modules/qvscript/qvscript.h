@@ -256,11 +256,13 @@ public:
 	void remove_script(SelfList<QVScript> *p_entry);
 
 	// The depth of script calls on this thread (counted by the interpreter).
-	static thread_local int call_depth;
+	// Both counters are defined here with a constant start, so every call's
+	// read is a plain thread-local access, with no check for an initializer.
+	static inline thread_local int call_depth = 0;
 	// Backward jumps and calls left on this thread before every script call
 	// ends with a null result; -1: no bound. Set by hosts that run untrusted
 	// text to completion (the fuzz target).
-	static thread_local int64_t step_budget;
+	static inline thread_local int64_t step_budget = -1;
 	// One call level as the debugger reads it. The interpreter records none
 	// (script calls nest as native calls), so outside a parse-error stop
 	// the debugger sees no levels.

@@ -74,6 +74,10 @@ void QVScriptFunction::_finalize() {
 		default_arg_count = 0;
 		default_arg_ptr = nullptr;
 	}
+	typed_arguments = false;
+	for (int i = 0; i < argument_types.size(); i++) {
+		typed_arguments = typed_arguments || argument_types[i].has_type;
+	}
 	// One cache entry per name, so every call site has one; at least one
 	// so the pointer is never null.
 	call_caches.resize(MAX(1, global_name_count));

@@ -222,6 +222,7 @@ private:
 	int call_size = 0;
 	int initial_line = 0;
 	bool _static = false;
+	bool typed_arguments = false; // some argument has a declared type (set by _finalize)
 	int rpc_mode = 0;
 	QVScript *script = nullptr; // not counted
 
@@ -246,6 +247,24 @@ private:
 	// caller did not make it (r_self_made false).
 	static void _make_self(QVScriptInstance *p_instance, Variant &r_self);
 	Variant *_get_variant_slow(int p_address, QVScriptInstance *p_instance, QVScript *p_script, Variant &r_self, bool &r_self_made) const;
+	// Where a running call keeps its values and where its code starts.
+	struct Frame {
+		Variant *stack = nullptr; // stack_size slots, built; null when there are none
+		Variant **call_args = nullptr; // call_size argument pointers; null when there are none
+		void *heap_frame = nullptr; // the block, when it was too large for the native stack
+		QVScript *script = nullptr; // the class members and class constants are read from
+		int defarg = 0; // trailing arguments left to their defaults
+		int start = 0; // code position of the first instruction
+		int line = 0; // the source line being run
+	};
+	// The bytes of a new call's block: the slots, then the argument pointers.
+	QV_FORCE_INLINE size_t frame_bytes() const { return sizeof(Variant) * stack_size + sizeof(Variant *) * call_size; }
+	// Checks a new call's arguments and builds its frame in p_block (null:
+	// the heap). False with r_err set, and nothing left to undo, when the
+	// arguments do not fit.
+	bool _enter_frame(uint8_t *p_block, QVScriptInstance *p_instance, const Variant **p_args, int p_argcount, bool p_self_held, Variant::CallError &r_err, Variant &r_self, bool &r_self_made, Frame &r_frame) const;
+	// The frame of a suspended call, from its saved state.
+	void _resume_frame(CallState *p_state, Variant &r_self, bool &r_self_made, Frame &r_frame) const;
 	// The interpreter. p_self_held: the caller keeps the instance alive for
 	// the whole call (its owner sits in one of the caller's own slots), so
 	// self is not counted unless the code reads it.

@@ -18,8 +18,6 @@
 #include <cmath>
 
 QVScriptLanguage *QVScriptLanguage::singleton = nullptr;
-thread_local int QVScriptLanguage::call_depth = 0;
-thread_local int64_t QVScriptLanguage::step_budget = -1;
 
 // What the parser's name typing sees of the global table.
 static bool _lookup_global_constant(const StringName &p_name, Variant &r_value) {

@@ -11,6 +11,7 @@
 #include "core/base/thread.h"
 #include "core/object/class_db.h"
 #include "core/object/method_bind.h"
+#include "core/variant/array_private.h"
 #include "core/variant/variant_call.h"
 #include "core/variant/variant_slot.h"
 
@@ -277,9 +278,9 @@ static QV_FORCE_INLINE int _array_position(int64_t p_size, const Variant &p_key)
 static QV_FORCE_INLINE const Variant *_indexed_read(const Variant &p_base, const Variant &p_key) {
 	const Variant::Type type = p_base.get_type();
 	if (type == Variant::ARRAY && p_key.get_type() == Variant::INT) {
-		const Array &array = *reinterpret_cast<const Array *>(VariantPayload::mem(p_base));
-		const int at = _array_position(array.size(), p_key);
-		return at >= 0 ? &array[at] : nullptr;
+		const Vector<Variant> &elements = reinterpret_cast<const Array *>(VariantPayload::mem(p_base))->get_record()->array;
+		const int at = _array_position(elements.size(), p_key);
+		return at >= 0 ? &elements.ptr()[at] : nullptr;
 	}
 	if (type == Variant::DICTIONARY) {
 		return reinterpret_cast<const Dictionary *>(VariantPayload::mem(p_base))->getptr(p_key);
@@ -293,9 +294,9 @@ static QV_FORCE_INLINE const Variant *_indexed_read(const Variant &p_base, const
 static QV_FORCE_INLINE Variant *_indexed_write(Variant &p_base, const Variant &p_key) {
 	const Variant::Type type = p_base.get_type();
 	if (type == Variant::ARRAY && p_key.get_type() == Variant::INT) {
-		Array &array = *reinterpret_cast<Array *>(VariantPayload::mem(p_base));
-		const int at = _array_position(array.size(), p_key);
-		return at >= 0 ? &array[at] : nullptr;
+		Vector<Variant> &elements = reinterpret_cast<Array *>(VariantPayload::mem(p_base))->get_record()->array;
+		const int at = _array_position(elements.size(), p_key);
+		return at >= 0 ? &elements.ptrw()[at] : nullptr;
 	}
 	if (type == Variant::DICTIONARY) {
 		return &(*reinterpret_cast<Dictionary *>(VariantPayload::mem(p_base)))[p_key];
@@ -342,6 +343,22 @@ static QV_FORCE_INLINE bool _real_argument(const Variant &p_v, double &r_x) {
 		return true;
 	}
 	return false;
+}
+
+// A comparison operator (OP_EQUAL to OP_GREATER_EQUAL) between two ints,
+// without a branch on the operator: bit k of an operator's row is its
+// outcome when x is less (k = 0), equal (1) or greater (2).
+static QV_FORCE_INLINE bool _compare_ints(int p_op, int64_t x, int64_t y) {
+	static const uint8_t outcomes[] = {
+		0b010, // equal
+		0b101, // not equal
+		0b001, // less
+		0b011, // less or equal
+		0b100, // greater
+		0b110, // greater or equal
+	};
+	const int order = (x > y) * 2 + (x == y);
+	return (outcomes[p_op] >> order) & 1;
 }
 
 // A condition's truth: a comparison's bool read in place, the rest as the
@@ -601,6 +618,104 @@ struct _DebugCallLevel {
 	}
 };
 
+QV_FORCE_INLINE bool QVScriptFunction::_enter_frame(uint8_t *p_block, QVScriptInstance *p_instance, const Variant **p_args, int p_argcount, bool p_self_held, Variant::CallError &r_err, Variant &r_self, bool &r_self_made, Frame &r_frame) const {
+	if (p_argcount != argument_count) {
+		if (p_argcount > argument_count) {
+			r_err.error = Variant::CallError::CALL_TOO_MANY_ARGUMENTS;
+			r_err.arg_index = argument_count;
+			return false;
+		} else if (p_argcount < argument_count - default_arg_count) {
+			r_err.error = Variant::CallError::CALL_TOO_FEW_ARGUMENTS;
+			r_err.arg_index = argument_count - default_arg_count;
+			return false;
+		}
+		r_frame.defarg = argument_count - p_argcount;
+	}
+
+	const size_t size = frame_bytes();
+	if (size) {
+		uint8_t *block = p_block;
+		if (!block) {
+			r_frame.heap_frame = memalloc(size);
+			block = (uint8_t *)r_frame.heap_frame;
+		}
+		if (stack_size) {
+			// Slots are built with the standard placement new: the engine's
+			// own is out of line, a call per slot on every script call.
+			Variant *stack = (Variant *)block;
+			const QVScriptDataType *types = argument_types.ptr();
+			// Arguments without a declared type are taken as they are.
+			for (int i = 0; !typed_arguments && i < p_argcount; i++) {
+				new (&stack[i]) Variant(*p_args[i]);
+			}
+			for (int i = 0; typed_arguments && i < p_argcount; i++) {
+				const QVScriptDataType &type = types[i];
+				if (!type.has_type) {
+					new (&stack[i]) Variant(*p_args[i]);
+					continue;
+				}
+				if (!type.is_type(*p_args[i], true)) {
+					if (type.is_type(Variant(), true)) {
+						new (&stack[i]) Variant;
+						continue;
+					}
+					for (int j = 0; j < i; j++) {
+						stack[j].~Variant();
+					}
+					if (r_frame.heap_frame) {
+						memfree(r_frame.heap_frame);
+						r_frame.heap_frame = nullptr;
+					}
+					r_err.error = Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE;
+					r_err.arg_index = i;
+					r_err.expected_type = type.kind == QVScriptDataType::BUILTIN ? type.builtin_type : Variant::OBJECT;
+					return false;
+				}
+				if (type.kind == QVScriptDataType::BUILTIN && p_args[i]->get_type() != type.builtin_type) {
+					Variant::CallError ce;
+					new (&stack[i]) Variant(Variant::construct(type.builtin_type, &p_args[i], 1, ce, true));
+				} else {
+					new (&stack[i]) Variant(*p_args[i]);
+				}
+			}
+			for (int i = p_argcount; i < stack_size; i++) {
+				new (&stack[i]) Variant;
+			}
+			r_frame.stack = stack;
+		}
+		if (call_size) {
+			r_frame.call_args = (Variant **)&block[sizeof(Variant) * stack_size];
+		}
+	}
+
+	if (p_instance) {
+		// A call from outside (the engine, a signal, a value the callee
+		// could drop) counts self for its whole length, so the owner
+		// outlives the call; a caller that holds the owner in a slot of
+		// its own leaves self to be made on first read.
+		if (!p_self_held) {
+			_make_self(p_instance, r_self);
+			r_self_made = true;
+		}
+		r_frame.script = p_instance->script.ptr();
+	} else {
+		r_frame.script = script;
+	}
+	return true;
+}
+
+QV_FORCE_INLINE void QVScriptFunction::_resume_frame(CallState *p_state, Variant &r_self, bool &r_self_made, Frame &r_frame) const {
+	uint8_t *block = p_state->stack.ptrw();
+	r_frame.stack = (Variant *)block;
+	r_frame.call_args = call_size ? (Variant **)&block[sizeof(Variant) * p_state->stack_size] : nullptr;
+	r_frame.line = p_state->line;
+	r_frame.start = p_state->ip;
+	r_frame.defarg = p_state->defarg;
+	r_frame.script = p_state->script;
+	r_self = p_state->self;
+	r_self_made = true;
+}
+
 _INTERPRETER_LOOP Variant QVScriptFunction::_call(QVScriptInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state, bool p_self_held) {
 	// Every way out returns this one value, so it is built in the caller's
 	// place.
@@ -628,105 +743,27 @@ _INTERPRETER_LOOP Variant QVScriptFunction::_call(QVScriptInstance *p_instance, 
 
 	Variant self; // Nil until made (self_made); see p_self_held
 	bool self_made = false;
-	Variant *stack = nullptr;
-	Variant **call_args = nullptr;
-	int defarg = 0;
-	int start = 0; // code position of the first instruction
-	int line = initial_line;
-	QVScript *_class = nullptr;
-	void *heap_frame = nullptr; // the frame when it was too large for the native stack
+	Frame frame;
+	frame.line = initial_line;
 	CallState *state_frame = p_state;
-
 	if (!p_state) {
-		if (p_argcount != argument_count) {
-			if (p_argcount > argument_count) {
-				r_err.error = Variant::CallError::CALL_TOO_MANY_ARGUMENTS;
-				r_err.arg_index = argument_count;
-				return retvalue;
-			} else if (p_argcount < argument_count - default_arg_count) {
-				r_err.error = Variant::CallError::CALL_TOO_FEW_ARGUMENTS;
-				r_err.arg_index = argument_count - default_arg_count;
-				return retvalue;
-			}
-			defarg = argument_count - p_argcount;
-		}
-
-		const size_t alloca_size = sizeof(Variant *) * call_size + sizeof(Variant) * stack_size;
-		if (alloca_size) {
-			uint8_t *block;
-			if (alloca_size > FRAME_HEAP_LIMIT) {
-				heap_frame = memalloc(alloca_size);
-				block = (uint8_t *)heap_frame;
-			} else {
-				block = (uint8_t *)alloca(alloca_size);
-			}
-			if (stack_size) {
-				// Slots are built with the standard placement new: the engine's
-				// own is out of line, a call per slot on every script call.
-				stack = (Variant *)block;
-				const QVScriptDataType *types = argument_types.ptr();
-				for (int i = 0; i < p_argcount; i++) {
-					const QVScriptDataType &type = types[i];
-					if (!type.has_type) {
-						new (&stack[i]) Variant(*p_args[i]);
-						continue;
-					}
-					if (!type.is_type(*p_args[i], true)) {
-						if (type.is_type(Variant(), true)) {
-							new (&stack[i]) Variant;
-							continue;
-						}
-						for (int j = 0; j < i; j++) {
-							stack[j].~Variant();
-						}
-						if (heap_frame) {
-							memfree(heap_frame);
-						}
-						r_err.error = Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE;
-						r_err.arg_index = i;
-						r_err.expected_type = type.kind == QVScriptDataType::BUILTIN ? type.builtin_type : Variant::OBJECT;
-						return retvalue;
-					}
-					if (type.kind == QVScriptDataType::BUILTIN && p_args[i]->get_type() != type.builtin_type) {
-						Variant::CallError ce;
-						new (&stack[i]) Variant(Variant::construct(type.builtin_type, &p_args[i], 1, ce, true));
-					} else {
-						new (&stack[i]) Variant(*p_args[i]);
-					}
-				}
-				for (int i = p_argcount; i < stack_size; i++) {
-					new (&stack[i]) Variant;
-				}
-			}
-			if (call_size) {
-				call_args = (Variant **)&block[sizeof(Variant) * stack_size];
-			}
-		}
-
-		if (p_instance) {
-			// A call from outside (the engine, a signal, a value the callee
-			// could drop) counts self for its whole length, so the owner
-			// outlives the call; a caller that holds the owner in a slot of
-			// its own leaves self to be made on first read.
-			if (!p_self_held) {
-				_make_self(p_instance, self);
-				self_made = true;
-			}
-			_class = p_instance->script.ptr();
-		} else {
-			_class = script;
+		// The block is taken here, in the frame that lives for the call;
+		// one too large for the native stack comes from the heap.
+		const size_t size = frame_bytes();
+		uint8_t *block = size && size <= FRAME_HEAP_LIMIT ? (uint8_t *)alloca(size) : nullptr;
+		if (!_enter_frame(block, p_instance, p_args, p_argcount, p_self_held, r_err, self, self_made, frame)) {
+			return retvalue;
 		}
 	} else {
-		stack = (Variant *)p_state->stack.ptrw();
-		call_args = (call_size) ? (Variant **)&p_state->stack.ptrw()[sizeof(Variant) * p_state->stack_size] : nullptr;
-		line = p_state->line;
-		start = p_state->ip;
-		self = p_state->self;
-		self_made = true;
+		_resume_frame(p_state, self, self_made, frame);
 		p_instance = p_state->instance;
-		defarg = p_state->defarg;
-		_class = p_state->script;
 	}
+	Variant *const stack = frame.stack;
+	Variant **const call_args = frame.call_args;
+	const int defarg = frame.defarg;
+	int line = frame.line;
+	QVScript *const _class = frame.script;
+	void *const heap_frame = frame.heap_frame;
 
 	_DebugCallLevel debug_level;
 	if (unlikely(ScriptDebugger::get_singleton() != nullptr)) {
@@ -738,7 +775,7 @@ _INTERPRETER_LOOP Variant QVScriptFunction::_call(QVScriptInstance *p_instance, 
 	const int *code = code_ptr;
 	// The instruction being run, as a pointer: a code position would need
 	// the code's start beside it in every operand read.
-	const int *pc = code + start;
+	const int *pc = code + frame.start;
 	const Variant *constants = constant_ptr;
 	CallCache *caches = call_cache_ptr;
 
@@ -1490,7 +1527,9 @@ OPCODE_JUMP_UNLESS : {
 		GET_VARIANT_PTR(a, 2);
 		GET_VARIANT_PTR(b, 3);
 		bool truth;
-		{
+		if (likely(a->get_type() == Variant::INT && b->get_type() == Variant::INT)) {
+			truth = _compare_ints(op, *(const int64_t *)VariantPayload::mem(*a), *(const int64_t *)VariantPayload::mem(*b));
+		} else {
 			Variant result;
 			if (!_evaluate_fast(op, *a, *b, result)) {
 				_evaluate_generic(int(pc - code), 5, op, a, b, &result);

@@ -197,6 +197,22 @@ TEST(PoolVector, ElementLifetimes) {
 		EXPECT_EQ(Counted::live, base + 5);
 	}
 	EXPECT_EQ(Counted::live, base);
+	{
+		// Appends leave room behind the elements; what a resize builds
+		// there is default-constructed, and only the elements are alive.
+		PoolVector<Counted> c;
+		for (int i = 0; i < 6; i++) {
+			c.push_back(Counted(i));
+		}
+		c.resize(8);
+		c.resize(9);
+		EXPECT_EQ(Counted::live, base + 9);
+		EXPECT_EQ(c[5].value, 5);
+		EXPECT_EQ(c[8].value, -1);
+		c.resize(3);
+		EXPECT_EQ(Counted::live, base + 3);
+	}
+	EXPECT_EQ(Counted::live, base);
 }
 
 TEST(PoolVector, SharersOnManyThreads) {
