@@ -2,6 +2,7 @@
 
 #include "core/base/error_macros.h"
 #include "core/string/print_string.h"
+#include "core/templates/vector.h"
 
 bool shader_gl_compile(GLuint p_shader, const char *const *p_pieces, GLsizei p_count, GLint &r_log_length) {
 	const GLFunctions &gl = GLLoader::gl;

@@ -157,7 +157,8 @@ inline QuovenRun _run_quoven_once(const char *p_exe, const std::vector<std::stri
 // process's threads for the exit-time leak check (more often on a loaded
 // machine). That is a fault of the checking tool, not a finding about the
 // program, and says nothing about the run: such a run is repeated, at most
-// twice. A real leak report or any other sanitizer finding is never retried.
+// four times (a packed game quitting in its first frame meets it about
+// every other run on a loaded machine). A real leak report or any other sanitizer finding is never retried.
 inline bool quoven_leak_checker_crashed(const QuovenRun &p_run) {
 	return p_run.err.find("LeakSanitizer has encountered a fatal error") != std::string::npos &&
 			p_run.err.find("Tracer caught signal") != std::string::npos &&
@@ -167,7 +168,7 @@ inline bool quoven_leak_checker_crashed(const QuovenRun &p_run) {
 // Runs p_exe with p_args until it ends.
 inline QuovenRun run_quoven(const char *p_exe, const std::vector<std::string> &p_args, const QuovenRunOptions &p_options = QuovenRunOptions()) {
 	QuovenRun result = _run_quoven_once(p_exe, p_args, p_options);
-	for (int retry = 0; retry < 2 && quoven_leak_checker_crashed(result); retry++) {
+	for (int retry = 0; retry < 4 && quoven_leak_checker_crashed(result); retry++) {
 		fprintf(stderr, "note: the leak checker crashed at exit; running again\n");
 		result = _run_quoven_once(p_exe, p_args, p_options);
 	}
