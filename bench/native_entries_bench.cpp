@@ -8,7 +8,7 @@
 #include "core/math/vector3.h"
 #include "core/variant/array.h"
 #include "core/variant/variant.h"
-#include "modules/native/c_api/api_tables.h"
+#include "modules/qvnative/c_api/api_tables.h"
 
 #include <benchmark/benchmark.h>
 

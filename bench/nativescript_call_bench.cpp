@@ -5,9 +5,9 @@
 // QVScript class with the same method. Ratio: native time / script time.
 
 #include "bench/support/bench_ratio.h"
-#include "modules/native/nativescript/nativescript.h"
-#include "modules/native/nativescript/nativescript_language.h"
-#include "modules/native/register_types.h"
+#include "modules/qvnative/nativescript/nativescript.h"
+#include "modules/qvnative/nativescript/nativescript_language.h"
+#include "modules/qvnative/register_types.h"
 #include "modules/qvscript/qvscript.h"
 #include "modules/qvscript/register_types.h"
 #include "tests/support/rooted_settings.h"

@@ -6,8 +6,8 @@
 
 #include "core/object/class_db.h"
 #include "core/register_core_types.h"
-#include "modules/native/qvnative.h"
-#include "modules/native/qvnative_library_format.h"
+#include "modules/qvnative/qvnative.h"
+#include "modules/qvnative/qvnative_library_format.h"
 #include "tests/support/test_os.h"
 
 #include <cstdio>

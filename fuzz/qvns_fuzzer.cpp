@@ -7,9 +7,9 @@
 
 #include "fuzz/resource_fuzz_support.h"
 #include "fuzz/scene_fuzz_support.h"
-#include "modules/native/nativescript/nativescript.h"
-#include "modules/native/nativescript/nativescript_format.h"
-#include "modules/native/register_types.h"
+#include "modules/qvnative/nativescript/nativescript.h"
+#include "modules/qvnative/nativescript/nativescript_format.h"
+#include "modules/qvnative/register_types.h"
 
 #include <cstdio>
 #include <cstdlib>

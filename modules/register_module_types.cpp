@@ -12,7 +12,7 @@
 #include "modules/jsonrpc/register_types.h"
 #include "modules/mbedtls/register_types.h"
 #include "modules/mobile_vr/register_types.h"
-#include "modules/native/register_types.h"
+#include "modules/qvnative/register_types.h"
 #include "modules/opensimplex/register_types.h"
 #include "modules/pvr/register_types.h"
 #include "modules/qvscript/register_types.h"

@@ -182,8 +182,8 @@ String _Thread::get_id() const {
 	if (!thread) {
 		return String();
 	}
-	const Thread::ID id = script_threads().get_id(thread);
-	return id ? itos(id) : String();
+	// A thread the platform has not scheduled yet has no id: it answers "0".
+	return itos(script_threads().get_id(thread));
 }
 
 Variant _Thread::wait_to_finish() {

@@ -45,6 +45,7 @@ MemoryPool::AllocRecord *MemoryPool::take_record(uint64_t p_size) {
 
 	r->size = p_size;
 	r->refcount.init(1);
+	r->pins.store(0, std::memory_order_relaxed);
 	r->lock.store(0, std::memory_order_relaxed);
 	r->pool_slot = -1;
 	r->next_free = nullptr;

@@ -11,8 +11,8 @@
 // themselves on the record: while any accessor of a record lives, resize
 // refuses (ERR_LOCKED) for every array sharing it, so pointers obtained from
 // an accessor stay valid. Accessors hold no reference: one must not outlive
-// every array that shares its record, and an accessor taken before a
-// copy-on-write keeps pointing at the old record.
+// every array that shares its record (unless a Pin keeps the record), and an
+// accessor taken before a copy-on-write keeps pointing at the old record.
 //
 // The storage holds exactly size() elements (every size change goes through
 // the allocator's resize, so push_back is O(n)), and elements move by byte
@@ -35,7 +35,8 @@
 // The table of allocation records shared by every PoolVector.
 struct MemoryPool {
 	struct AllocRecord {
-		SafeRefCount refcount; // arrays sharing the record; >= 1 while in use
+		SafeRefCount refcount; // arrays sharing the record, plus its pins; >= 1 while in use
+		std::atomic<uint32_t> pins; // Pins keeping it alive (not sharers: copy-on-write ignores them)
 		std::atomic<uint32_t> lock; // live Read and Write accessors
 		void *memory; // plain block of exactly `size` bytes; null while size is 0
 		int32_t pool_slot; // always -1
@@ -43,6 +44,7 @@ struct MemoryPool {
 		AllocRecord *next_free; // next record on the free list
 
 		AllocRecord() :
+				pins(0),
 				lock(0),
 				memory(nullptr),
 				pool_slot(-1),
@@ -92,7 +94,8 @@ class PoolVector {
 	// Makes the record private; false (reported) when no record or memory
 	// can be had, the array then still sharing the old record.
 	bool _copy_on_write() {
-		if (!alloc || alloc->refcount.get() == 1) {
+		// A pin taken or dropped meanwhile can only make it copy needlessly.
+		if (!alloc || alloc->refcount.get() - alloc->pins.load(std::memory_order_acquire) == 1) {
 			return true;
 		}
 		MemoryPool::AllocRecord *old_alloc = alloc;
@@ -149,6 +152,41 @@ class PoolVector {
 	}
 
 public:
+	// Keeps an array's record alive past its last array without sharing it:
+	// the array stays unshared, so its writes land where the pin's holder
+	// looks. For accessors handed to code that may free every array first.
+	class Pin {
+		MemoryPool::AllocRecord *alloc = nullptr; // null for an empty array or pin
+
+		void _take(MemoryPool::AllocRecord *p_alloc) {
+			if (p_alloc && p_alloc->refcount.ref()) { // counted before it is subtracted
+				p_alloc->pins.fetch_add(1, std::memory_order_acq_rel);
+				alloc = p_alloc;
+			}
+		}
+		void _drop() {
+			if (alloc) {
+				alloc->pins.fetch_sub(1, std::memory_order_acq_rel);
+				if (alloc->refcount.unref()) {
+					_release_record(alloc);
+				}
+				alloc = nullptr;
+			}
+		}
+
+	public:
+		Pin() {}
+		explicit Pin(const PoolVector &p_pool) { _take(p_pool.alloc); }
+		Pin(const Pin &p_pin) { _take(p_pin.alloc); }
+		void operator=(const Pin &p_pin) {
+			if (alloc != p_pin.alloc) {
+				_drop();
+				_take(p_pin.alloc);
+			}
+		}
+		~Pin() { _drop(); }
+	};
+
 	// Base of Read and Write: attached to a record, it holds one unit of its lock.
 	class Access {
 		friend class PoolVector;

@@ -987,10 +987,12 @@ void main() {
 		highp vec4 splane = shadow_coord;
 		float shadow_len = length(splane.xyz);
 		splane.xyz = normalize(splane.xyz);
+		// light_clamp is the z < 0 half; the z >= 0 half lies next to it
+		// across its short side, where the shadow pass drew it.
 		vec4 clamp_rect = light_clamp;
 		if (splane.z >= 0.0) {
 			splane.z += 1.0;
-			clamp_rect.y += clamp_rect.w;
+			clamp_rect.xy += clamp_rect.z < clamp_rect.w ? vec2(clamp_rect.z, 0.0) : vec2(0.0, clamp_rect.w);
 		} else {
 			splane.z = 1.0 - splane.z;
 		}

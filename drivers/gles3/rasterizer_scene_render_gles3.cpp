@@ -259,8 +259,8 @@ void RasterizerSceneGLES3::render_scene(const Transform &p_cam_transform, const 
 	}
 
 	const bool own_buffers = rt && !probe && rt->buffers.active;
-	// Targets made without sampling, or under two pixels a side, have no
-	// screen copy to blit into: screen-texture readers then see none.
+	// Targets made without sampling have no screen copy to blit into:
+	// screen-texture readers then see none.
 	const bool has_screen_copy = own_buffers && rt->effects.mip_maps[0].sizes.size() > 0;
 	if (use_mrt) {
 		_render_mrts(env, p_cam_projection);

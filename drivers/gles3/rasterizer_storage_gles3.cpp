@@ -1129,7 +1129,7 @@ bool RasterizerStorageGLES3::_render_target_allocate_ssao(RenderTarget *p_rt) {
 }
 
 bool RasterizerStorageGLES3::_render_target_allocate_mip_chains(RenderTarget *p_rt, GLenum p_internal_format, GLenum p_type) {
-	if (p_rt->flags[RENDER_TARGET_FLAG_NO_SAMPLING] || p_rt->width < 2 || p_rt->height < 2) {
+	if (p_rt->flags[RENDER_TARGET_FLAG_NO_SAMPLING]) {
 		return true;
 	}
 	const GLFunctions &gl = GLLoader::gl;
@@ -1138,6 +1138,11 @@ bool RasterizerStorageGLES3::_render_target_allocate_mip_chains(RenderTarget *p_
 		ERR_FAIL_COND_V(chain.sizes.size(), false);
 		int w = i == 0 ? p_rt->width : p_rt->width >> 1;
 		int h = i == 0 ? p_rt->height : p_rt->height >> 1;
+		if (w < 1 || h < 1) {
+			// A one-pixel side has no half-size chain; chain 0 alone still
+			// carries the 3D image to the output.
+			continue;
+		}
 		gl.GenTextures(1, &chain.color);
 		gl.BindTexture(GL_TEXTURE_2D, chain.color);
 		RenderTarget::Effects::MipMaps::Size size;

@@ -413,25 +413,33 @@ String OS_Unix::get_user_data_dir() const {
 /* Dynamic libraries */
 
 Error OS_Unix::open_dynamic_library(const String p_path, void *&p_library_handle, bool p_also_set_library_path) {
+	// The path as given when a file is there, else beside the executable,
+	// else in the lib folder beside it (opened even when missing, so the
+	// loader says why it fails).
 	String path = p_path;
-	if (!(path.is_abs_path() && FileAccess::exists(path))) {
-		// Beside the executable first, never the working directory before it.
-		String exe_dir = get_executable_path().get_base_dir();
-		String beside = exe_dir.plus_file(p_path.get_file());
-		String in_lib = exe_dir.plus_file("../lib").plus_file(p_path.get_file());
-		if (FileAccess::exists(beside)) {
-			path = beside;
-		} else if (FileAccess::exists(in_lib)) {
-			path = in_lib;
-		} else if (path.is_rel_path() && FileAccess::exists(path)) {
+	if (FileAccess::exists(path)) {
+		if (path.is_rel_path()) {
 			path = "./" + path;
-		} else {
-			path = in_lib; // opened anyway: the loader says why it fails
+		}
+	} else {
+		const String exe_dir = get_executable_path().get_base_dir();
+		path = exe_dir.plus_file(p_path.get_file());
+		if (!FileAccess::exists(path)) {
+			path = exe_dir.plus_file("../lib").plus_file(p_path.get_file());
 		}
 	}
 
 	p_library_handle = dlopen(path.utf8().get_data(), RTLD_NOW);
-	ERR_FAIL_COND_V_MSG(!p_library_handle, ERR_CANT_OPEN, dlerror());
+	if (!p_library_handle) {
+		// The loader's reason goes on the line after the failed condition.
+		const char *condition = "Condition \"!p_library_handle\" is true. Returned: ERR_CANT_OPEN";
+		const char *reason = dlerror();
+		String text;
+		text.parse_utf8(reason ? reason : "");
+		text = String(condition) + "\n" + text;
+		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, condition, text.utf8().get_data());
+		return ERR_CANT_OPEN;
+	}
 	return OK;
 }
 

@@ -10,11 +10,22 @@
 
 #include <cmath>
 
-// Keys keep 16 bits per axis: beyond this, two cells would share a key.
-#define GRID_MAP_COORDINATE_GUARD(m_x, m_y, m_z, m_ret)   \
-	ERR_FAIL_INDEX_V(ABS(int64_t(m_x)), 1 << 15, m_ret); \
-	ERR_FAIL_INDEX_V(ABS(int64_t(m_y)), 1 << 15, m_ret); \
-	ERR_FAIL_INDEX_V(ABS(int64_t(m_z)), 1 << 15, m_ret);
+// Keys keep 16 bits per axis (-32768..32767): beyond, two cells would share
+// a key. The report names the coordinate's magnitude against 1 << 15.
+static bool _grid_map_coordinate_fits(const char *p_function, int p_line, int p_value, const char *p_name) {
+	if (p_value >= -(1 << 15) && p_value < (1 << 15)) {
+		return true;
+	}
+	_err_print_index_error(p_function, __FILE__, p_line, ABS(int64_t(p_value)), 1 << 15, p_name, "1 << 15");
+	return false;
+}
+
+#define GRID_MAP_COORDINATE_GUARD(m_x, m_y, m_z, m_ret)                                                   \
+	if (!_grid_map_coordinate_fits(FUNCTION_STR, __LINE__, m_x, "(((" #m_x ") < 0) ? (-(" #m_x ")) : (" #m_x "))") || \
+			!_grid_map_coordinate_fits(FUNCTION_STR, __LINE__, m_y, "(((" #m_y ") < 0) ? (-(" #m_y ")) : (" #m_y "))") || \
+			!_grid_map_coordinate_fits(FUNCTION_STR, __LINE__, m_z, "(((" #m_z ") < 0) ? (-(" #m_z ")) : (" #m_z "))")) { \
+		return m_ret;                                                                                       \
+	}
 
 /* Cells */
 

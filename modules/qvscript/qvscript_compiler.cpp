@@ -1255,9 +1255,7 @@ Error QVScriptCompiler::_parse_block(CodeGen &codegen, const P::BlockNode *p_blo
 		// the tool; without one it costs nothing. A block's first statement
 		// has no line break node before it, so its own line counts too.
 		if (codegen.debug_locals && (s->kind == P::Node::NODE_NEWLINE || s->line != codegen.current_line)) {
-			codegen.append(F::OPCODE_LINE);
-			codegen.append(s->line);
-			codegen.current_line = s->line;
+			codegen.append_line_stop(s->line);
 		}
 		switch (s->kind) {
 			case P::Node::NODE_NEWLINE:
@@ -1288,9 +1286,7 @@ Error QVScriptCompiler::_parse_block(CodeGen &codegen, const P::BlockNode *p_blo
 							const int end_addr = codegen.get_pos();
 							codegen.append(0);
 							codegen.set(else_addr, codegen.get_pos());
-							codegen.append(F::OPCODE_LINE);
-							codegen.append(cf->body_else->line);
-							codegen.current_line = cf->body_else->line;
+							codegen.append_line_stop(cf->body_else->line);
 							err = _parse_block(codegen, cf->body_else, level, p_break_addr, p_continue_addr);
 							if (err) {
 								return err;

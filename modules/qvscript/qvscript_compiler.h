@@ -43,6 +43,7 @@ class QVScriptCompiler {
 		Vector<int> code;
 		Vector<int> line_table; // (code position, line) per statement
 		int current_line = 0;
+		int line_mark_end = -1; // code position just after the last line mark
 		int max_stack = 0;
 		int max_call_args = 0;
 
@@ -63,6 +64,16 @@ class QVScriptCompiler {
 		}
 		int get_pos() const { return code.size(); }
 		void mark_line(int p_line);
+		// A debugger's stop at p_line; none when the code just stopped there.
+		void append_line_stop(int p_line) {
+			if (line_mark_end == get_pos() && current_line == p_line) {
+				return;
+			}
+			append(QVScriptFunction::OPCODE_LINE);
+			append(p_line);
+			current_line = p_line;
+			line_mark_end = get_pos();
+		}
 		void append(int p_word) { code.push_back(p_word); }
 		void set(int p_pos, int p_word) { code.write[p_pos] = p_word; }
 	};

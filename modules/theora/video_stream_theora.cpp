@@ -447,7 +447,7 @@ void VideoStreamPlaybackTheora::play() {
 		time = 0;
 	}
 	// A playback whose file did not open has nothing to play: it stays
-	// stopped, so the player reports the end at once instead of never.
+	// stopped, and the player's next tick ends it with "finished".
 	if (!file) {
 		return;
 	}

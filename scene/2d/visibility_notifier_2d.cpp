@@ -98,6 +98,7 @@ void VisibilityNotifier2D::_bind_methods() {
 	ClassDB::bind_method("set_rect", &VisibilityNotifier2D::set_rect);
 	ClassDB::bind_method("get_rect", &VisibilityNotifier2D::get_rect);
 	ClassDB::bind_method("is_on_screen", &VisibilityNotifier2D::is_on_screen);
+	ADD_PROPERTY(PropertyInfo(Variant::RECT2, "rect"), "set_rect", "get_rect");
 	ADD_SIGNAL(MethodInfo("viewport_entered", PropertyInfo(Variant::OBJECT, "viewport", PROPERTY_HINT_RESOURCE_TYPE, "Viewport")));
 	ADD_SIGNAL(MethodInfo("viewport_exited", PropertyInfo(Variant::OBJECT, "viewport", PROPERTY_HINT_RESOURCE_TYPE, "Viewport")));
 	ADD_SIGNAL(MethodInfo("screen_entered"));

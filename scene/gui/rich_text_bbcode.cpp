@@ -138,7 +138,11 @@ bool bbcode_value_is_number(const String &p_value) {
 struct RichTextBBCodeScan {
 	RichTextLabel *label;
 	const String &text;
-	List<String> open_tags; // newest first
+	struct OpenTag {
+		String name;
+		bool scope; // its opening tag opened a scope (a refused one opened none)
+	};
+	List<OpenTag> open_tags; // newest first
 	bool bold_open = false;
 	bool italics_open = false;
 	int indent_depth = 0;
@@ -160,6 +164,16 @@ struct RichTextBBCodeScan {
 	int next_open(int p_from) const {
 		const int at = text.find("[", p_from);
 		return at == -1 ? text.length() : at;
+	}
+
+	// Records a tag whose building call ran with p_before as the insertion
+	// point: it opened a scope exactly when the insertion point moved.
+	void opened(const String &p_name, const RichTextLabel::Item *p_before) {
+		open_tags.push_front({ p_name, label->current != p_before });
+	}
+	// Inside a table that was refused, where a cell can open nothing.
+	bool in_refused_table() const {
+		return open_tags.size() && open_tags.front()->get().name == "table" && !open_tags.front()->get().scope;
 	}
 
 	void run();
@@ -202,7 +216,7 @@ void RichTextBBCodeScan::run() {
 }
 
 void RichTextBBCodeScan::closing_tag(const String &p_tag, int p_close) {
-	const String top = open_tags.front()->get();
+	const String top = open_tags.front()->get().name;
 	// The flags follow the newest open tag even when the tag is shown.
 	if (top == "b") {
 		bold_open = false;
@@ -216,14 +230,16 @@ void RichTextBBCodeScan::closing_tag(const String &p_tag, int p_close) {
 		pos = p_close;
 		return;
 	}
+	const bool scope = open_tags.front()->get().scope;
 	open_tags.erase(open_tags.front());
-	if (p_tag != "/img") {
+	if (scope) {
 		label->pop();
 	}
 }
 
 // Rows that open a scope from the whole tag (fonts, tables, lines, lists).
 bool RichTextBBCodeScan::formatting_tag(const String &p_tag, int p_close) {
+	const RichTextLabel::Item *before = label->current;
 	String name = p_tag;
 	if (p_tag == "b") {
 		bold_open = true;
@@ -238,12 +254,14 @@ bool RichTextBBCodeScan::formatting_tag(const String &p_tag, int p_close) {
 		// always opens the table its closing tag will end.
 		label->push_table(CLAMP(p_tag.substr(6).to_int(), 1, RichTextLabel::MAX_TABLE_COLUMNS));
 		name = "table";
-	} else if (p_tag == "cell") {
-		label->push_cell();
-	} else if (p_tag.begins_with("cell=")) {
-		const int ratio = MAX(1, p_tag.substr(5).to_int());
-		label->set_table_column_expand(label->get_current_table_column(), true, ratio);
-		label->push_cell();
+	} else if (p_tag == "cell" || p_tag.begins_with("cell=")) {
+		if (!in_refused_table()) {
+			if (p_tag != "cell") {
+				const int ratio = MAX(1, p_tag.substr(5).to_int());
+				label->set_table_column_expand(label->get_current_table_column(), true, ratio);
+			}
+			label->push_cell();
+		}
 		name = "cell";
 	} else if (p_tag == "u") {
 		label->push_underline();
@@ -265,12 +283,13 @@ bool RichTextBBCodeScan::formatting_tag(const String &p_tag, int p_close) {
 	} else {
 		return false;
 	}
-	open_tags.push_front(name);
+	opened(name, before);
 	return true;
 }
 
 // Rows that take a value: links, images, colours, fonts.
 bool RichTextBBCodeScan::content_tag(const String &p_tag, int p_close) {
+	const RichTextLabel::Item *before = label->current;
 	String name;
 	if (p_tag == "url") {
 		const int end = next_open(p_close + 1);
@@ -305,7 +324,7 @@ bool RichTextBBCodeScan::content_tag(const String &p_tag, int p_close) {
 	} else {
 		return false;
 	}
-	open_tags.push_front(name);
+	opened(name, before);
 	return true;
 }
 
@@ -375,8 +394,9 @@ bool RichTextBBCodeScan::builtin_effect(const Vector<String> &p_words) {
 	} else {
 		return false;
 	}
+	const RichTextLabel::Item *before = label->current;
 	label->_add_item(item, true, false);
-	open_tags.push_front(word);
+	opened(word, before);
 	if (item->type != RichTextLabel::ITEM_FADE) {
 		label->set_process_internal(true);
 	}
@@ -406,8 +426,9 @@ void RichTextBBCodeScan::custom_effect(const Vector<String> &p_words, int p_open
 		RichTextLabel::ItemCustomFX *item = memnew(RichTextLabel::ItemCustomFX);
 		item->effect_resource = effect;
 		item->char_state->environment = env;
+		const RichTextLabel::Item *before = label->current;
 		label->_add_item(item, true, false);
-		open_tags.push_front(p_words[0]);
+		opened(p_words[0], before);
 		label->set_process_internal(true);
 		return;
 	}

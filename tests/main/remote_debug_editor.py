@@ -337,6 +337,17 @@ def play_quiet(peer, path, log):
         if name != "performance":
             log.append(show(name, values))
 
+def play_stops(peer, path, log):
+    # Each stop shows where it is, then goes on.
+    while True:
+        name, values = peer.message()
+        if name == "performance":
+            continue
+        log.append(show(name, values))
+        if name == "debug_enter":
+            peer.send(["get_stack_dump"])
+            peer.send(["continue"])
+
 def play_hang_up(peer, path, log):
     # Garbage, then gone while the game stands at a break.
     peer.raw(b"\x13\x00\x00\x00\xff\xff\xff\x7f")
@@ -358,7 +369,7 @@ def play_stall(peer, path, log):
     os.read(fd, 1)
     log.append("stalled until the game ended")
 
-SCENARIOS = {"break": play_break, "inspect": play_inspect, "profile": play_profile, "camera": play_camera, "quiet": play_quiet, "hang_up": play_hang_up, "stall": play_stall}
+SCENARIOS = {"break": play_break, "inspect": play_inspect, "profile": play_profile, "camera": play_camera, "quiet": play_quiet, "stops": play_stops, "hang_up": play_hang_up, "stall": play_stall}
 
 def main():
     scenario, path = sys.argv[1], sys.argv[2]

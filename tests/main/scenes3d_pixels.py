@@ -7,6 +7,9 @@ once on `--video-driver GLES2`, each scene read back from the window:
              SpotLight;
   room_white the same room all white, under white lights (see PARITY);
   shadow     a box on a floor under a DirectionalLight casting shadows;
+  omni_shadow a room lit by one OmniLight casting shadows in its default
+             (cube) mode: a crate's and a pillar's shadows on the floor
+             and the walls;
   fog        a row of boxes receding into an Environment's depth fog;
   particles  a CPUParticles emitter held still a frame after its
              pre-process (no randomness, fixed frame rate), so the frame
@@ -45,14 +48,15 @@ GOLDENS = os.path.join(HERE, "scenes3d_goldens")
 WRITE = os.environ.get("QV_DEMO_GOLDENS") == "write"
 SIZE = (320, 180)  # the project's window
 SCALE = 2  # goldens are the shot box-filtered to half its size
-SCENES = ("room", "room_white", "shadow", "fog", "particles")
+SCENES = ("room", "room_white", "shadow", "omni_shadow", "fog", "particles")
 DRIVERS = {"gles3": [], "gles2": ["--video-driver", "GLES2"]}
 # The scenes each driver runs: the shared ones, and GPU particles on GLES3.
 DRIVER_SCENES = {"gles3": SCENES + ("particles_gpu",), "gles2": SCENES}
 
 # Against its own golden a scene may differ by llvmpipe's rounding only:
 # (channel tolerance, share of pixels allowed past it).
-GOLDEN = {"room": (12, 0.002), "room_white": (12, 0.002), "shadow": (12, 0.002), "fog": (12, 0.002), "particles": (12, 0.002),
+GOLDEN = {"room": (12, 0.002), "room_white": (12, 0.002), "shadow": (12, 0.002), "omni_shadow": (12, 0.002), "fog": (12, 0.002),
+          "particles": (12, 0.002),
           "particles_gpu": (12, 0.002)}
 
 # Between the drivers: (channel tolerance, share of pixels allowed past
@@ -73,7 +77,10 @@ GOLDEN = {"room": (12, 0.002), "room_white": (12, 0.002), "shadow": (12, 0.002),
 #     and its linear ambient share swapped for GLES2's (WHITE_AMBIENT), is
 #     GLES2's within 6 levels (15 as shot);
 #   - shadows: the box's shadow falls in the same place and as dark on
-#     both, within 16 levels;
+#     both, within 16 levels; in omni_shadow the crate's and the pillar's
+#     shadows too, while the lamp's warm light on the pale floor and walls
+#     carries the lit-colour difference, up to about 66 levels around its
+#     bright spot;
 #   - fog: both blend to the fog colour at the horizon, the nearer ground
 #     carries the lit-colour difference;
 #   - GLES2 has no glow, SSAO, screen-space reflections, depth of field or
@@ -85,6 +92,7 @@ PARITY = {
     "room": (96, 0.002),
     "room_white": (8, 0.002),
     "shadow": (24, 0.002),
+    "omni_shadow": (72, 0.002),
     "fog": (32, 0.002),
     "particles": (4, 0.002),
 }

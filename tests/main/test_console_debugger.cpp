@@ -146,6 +146,19 @@ TEST(ConsoleDebugger, CommandsAtABreakpoint) {
 	EXPECT_EQ(after_start(game.seen), expected);
 }
 
+// A breakpoint on an "else:" line stops once each time that branch runs.
+TEST(ConsoleDebugger, AnElseLineStopsOnce) {
+	ConsoleGame game({ "-b", "res://branches.qv:6", "--script", "branches.qv" });
+	game.send("c\n");
+	EXPECT_EQ(game.finish(), 0);
+	EXPECT_EQ(after_start(game.seen),
+			"start\n"
+			"\nDebugger Break, Reason: 'Breakpoint'\n"
+			"*Frame 0 - res://branches.qv:6 in function 'pick'\n"
+			"Enter \"help\" for assistance.\n"
+			"debug> 2\n");
+}
+
 // "--profiling" starts the console profiler before the script runs; its
 // languages time nothing, so the totals at the end print nothing.
 TEST(ConsoleDebugger, ProfilingStartsWithTheGame) {

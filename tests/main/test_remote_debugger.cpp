@@ -106,6 +106,18 @@ TEST(RemoteDebugger, BreaksStepsAndAnswersTheTool) {
 	expect_transcript("break", "stepping.qv", { "-b", "res://stepping.qv:11" }, expected);
 }
 
+// A breakpoint on an "else:" line stops once each time that branch runs.
+TEST(RemoteDebugger, AnElseLineStopsOnce) {
+	const char *const expected =
+			"debug_enter [True, 'Breakpoint']\n"
+			"output [['<long>', 0], [' ', 0], ['start', 0]]\n"
+			"stack_dump [{'file': 'res://branches.qv', 'line': 6, 'function': 'pick', 'id': 0}, {'file': 'res://branches.qv', 'line': 11, 'function': '_init', 'id': 0}]\n"
+			"debug_exit []\n"
+			"output [['2', 0]]\n"
+			"closed\n";
+	expect_transcript("stops", "branches.qv", { "-b", "res://branches.qv:6" }, expected);
+}
+
 // The tool reads the stopped script's object and an orphan node, writes
 // members and properties back (a constant's name changes nothing), and the
 // script goes on with what it wrote; an id of no object gets no reply.

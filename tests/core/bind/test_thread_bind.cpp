@@ -60,6 +60,41 @@ Ref<ThreadProbe> probe() {
 	return Ref<ThreadProbe>(memnew(ThreadProbe));
 }
 
+// A platform whose new threads have not been scheduled yet: each runs its
+// callback only when someone waits for it, on the waiting thread.
+class UnscheduledThread : public Thread {
+public:
+	ThreadCreateCallback callback = nullptr;
+	void *user = nullptr;
+	ID id = 0; // 0 until the callback runs
+
+	ID get_id() const override { return id; }
+};
+
+struct UnscheduledPlatform : Thread {
+	decltype(Thread::create_func) old_create = create_func;
+	decltype(Thread::wait_to_finish_func) old_wait = wait_to_finish_func;
+
+	UnscheduledPlatform() {
+		create_func = [](ThreadCreateCallback p_callback, void *p_user, const Settings &) -> Thread * {
+			UnscheduledThread *t = memnew(UnscheduledThread);
+			t->callback = p_callback;
+			t->user = p_user;
+			return t;
+		};
+		wait_to_finish_func = [](Thread *p_thread) {
+			UnscheduledThread *t = static_cast<UnscheduledThread *>(p_thread);
+			t->id = get_caller_id();
+			t->callback(t->user);
+		};
+	}
+	~UnscheduledPlatform() override {
+		create_func = old_create;
+		wait_to_finish_func = old_wait;
+	}
+	ID get_id() const override { return 0; }
+};
+
 } // namespace
 
 TEST(ThreadBind, RunsTheMethodAndHandsBackItsResult) {
@@ -80,6 +115,16 @@ TEST(ThreadBind, RunsTheMethodAndHandsBackItsResult) {
 	const String id = t->get_id();
 	EXPECT_TRUE(id.is_valid_integer() && id.to_int() > 0) << id.utf8().get_data();
 	EXPECT_EQ(t->wait_to_finish(), Variant("second"));
+}
+
+TEST(ThreadBind, AStartedThreadNotYetRunningHasIdZero) {
+	UnscheduledPlatform platform;
+	Ref<ThreadProbe> p = probe();
+	Ref<_Thread> t = thread();
+	ASSERT_EQ(t->start(p.ptr(), "twice", 4), OK);
+	EXPECT_EQ(t->get_id(), "0");
+	EXPECT_EQ(t->wait_to_finish(), Variant(8));
+	EXPECT_EQ(t->get_id(), "");
 }
 
 TEST(ThreadBind, Guards) {

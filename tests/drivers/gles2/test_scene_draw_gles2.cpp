@@ -6,6 +6,7 @@
 #include "tests/drivers/gles2/storage_gles2_fixture.h"
 
 #include "drivers/gles2/rasterizer_scene_gles2.h"
+#include "tests/drivers/omni_shadow_scene.h"
 
 #include <algorithm>
 #include <cmath>
@@ -797,6 +798,63 @@ TEST_F(GLES2SceneDrawTest, DirectionalShadowDarkensTheFloorUnderItsCaster) {
 	EXPECT_TRUE(pixel2_near(at(px, 4, 4), { 255, 255, 255, 255 }));
 	EXPECT_TRUE(pixel2_near(at(px, 56, 40), { 255, 255, 255, 255 }));
 	EXPECT_FALSE(errors->has("GL ERROR")) << errors->last();
+}
+
+TEST_F(GLES2SceneDrawTest, OmniShadowDarkensTheFloorBehindTheCasterAndNowhereElseInEveryModeAndDetail) {
+	GL2_TEST_REQUIRE_CONTEXT();
+	namespace oss = omni_shadow_scene;
+	const int view = 32;
+	const RID light = storage->light_create(RedoruRezize::LIGHT_OMNI);
+	storage->light_set_param(light, RedoruRezize::LIGHT_PARAM_RANGE, oss::RANGE);
+	storage->light_set_param(light, RedoruRezize::LIGHT_PARAM_ATTENUATION, 1.0f);
+	storage->light_set_param(light, RedoruRezize::LIGHT_PARAM_SHADOW_BIAS, 0.05f);
+	const RID li = scene->light_instance_create(light);
+	scene->light_instance_set_transform(li, Transform());
+	const RID material = make_spatial_material(DRAW_LAMBERT_WHITE);
+	DrawInstance *caster = make_instance(make_cube(2 * oss::CASTER_HALF), material, oss::CASTER_AT);
+	DrawInstance *floor = make_instance(make_cube(), material, Vector3(0, oss::FLOOR_Y - 0.05f, 0));
+	floor->transform.basis.scale(Vector3(2 * oss::FLOOR_HALF, 0.1f, 2 * oss::FLOOR_HALF));
+	for (DrawInstance *inst : { caster, floor }) {
+		inst->light_instances.push_back(li);
+	}
+	const RID atlas = scene->shadow_atlas_create();
+	scene->shadow_atlas_set_size(atlas, oss::ATLAS_SIZE);
+	scene->shadow_atlas_set_quadrant_subdivision(atlas, 0, 1);
+	ASSERT_TRUE(scene->shadow_atlas_update_light(atlas, li, 1.0f, 1));
+	const RID rt = storage->render_target_create();
+	storage->render_target_set_size(rt, view, view);
+	// From straight above, screen up along -Z.
+	const Transform from_above(Transform().looking_at(Vector3(0, -1, 0), Vector3(0, 0, -1)).basis, Vector3(0, 5, 0));
+	CameraMatrix projection;
+	projection.set_orthogonal(-oss::FLOOR_HALF, oss::FLOOR_HALF, -oss::FLOOR_HALF, oss::FLOOR_HALF, 0.1f, 10.0f);
+	RasterizerScene::InstanceBase *culled[] = { floor, caster };
+	RasterizerScene::InstanceBase *casters[] = { caster };
+	RID lights[] = { li };
+	auto shot = [&]() {
+		driver->set_current_render_target(rt);
+		scene->render_scene(from_above, projection, true, culled, 2, lights, 1, nullptr, 0, RID(), atlas, RID(), RID(), 0);
+		const std::vector<Pixel2> px = read_fbo(storage->render_target_owner.get_or_null(rt)->fbo, view, view);
+		driver->set_current_render_target(RID());
+		return px;
+	};
+	for (const oss::Case &c : oss::CASES) {
+		SCOPED_TRACE(c.name);
+		storage->light_omni_set_shadow_mode(light, c.mode);
+		storage->light_omni_set_shadow_detail(light, c.detail);
+		storage->light_set_shadow(light, false);
+		const std::vector<Pixel2> unshadowed = shot();
+		storage->light_set_shadow(light, true);
+		oss::draw_passes(scene, li, atlas, c.mode, casters, 1);
+		const oss::FloorCheck check = oss::check_floor(shot(), unshadowed, view);
+		EXPECT_GT(check.in_shadow, 20);
+		EXPECT_GT(check.lit, view * view / 2);
+		EXPECT_EQ(check.faults, "");
+	}
+	EXPECT_FALSE(errors->has("GL ERROR")) << errors->last();
+	storage->free(rt);
+	scene->free(atlas);
+	scene->free(li);
+	storage->free(light);
 }
 
 // ---- render information ----

@@ -141,7 +141,8 @@ TEST_F(GLRenderTargetTest, MipChainsHalveDownToTwoPixelsAndChainOneIsHalfSize) {
 		const char *chain0, *chain1;
 	};
 	const Case cases[] = {
-		{ 1, 1, "", "" },
+		{ 1, 1, "1x1", "" }, // the one pixel still reaches the output through chain 0
+		{ 1, 4, "1x4", "" },
 		{ 2, 2, "2x2", "1x1" },
 		{ 100, 3, "100x3", "50x1" },
 		{ 8, 4, "8x4 4x2", "4x2" },

@@ -6,6 +6,7 @@
 
 #include "tests/drivers/gles3/scene3d_fixture.h"
 #include "servers/visual/redoru_rezize_raster.h"
+#include "tests/drivers/omni_shadow_scene.h"
 
 #include <cmath>
 
@@ -102,6 +103,33 @@ TEST_F(GLSceneRenderTest, UnshadedBoxFillsItsSilhouetteOverTheBackgroundColour) 
 		EXPECT_TRUE(pixel_near(at(px, 16, i), in ? inside : background)) << "row " << i;
 	}
 	EXPECT_GT(storage->info.current_counts.draw_calls, 0u);
+}
+
+TEST_F(GLSceneRenderTest, ViewsOneOrAFewPixelsWideShowWhatTheyLookAt) {
+	// A box wider than the view, so every pixel of it sees the box; with
+	// the environment and without, whose outputs take different ways.
+	Scene3DInstance *cube = instance_of(box(3));
+	cube->material_override = material("shader_type spatial; render_mode unshaded; void fragment() { ALBEDO = vec3(1.0, 0.5, 0.25); }");
+	const Pixel inside = { 255, srgb_byte_of(0.5), srgb_byte_of(0.25), 255 };
+	const int sizes[][2] = { { 1, 1 }, { 1, 3 }, { 3, 1 }, { 2, 2 } };
+	storage->update_dirty_resources();
+	for (const auto &size : sizes) {
+		for (bool with_environment : { true, false }) {
+			SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]) + (with_environment ? " with the environment" : " without"));
+			const RID small = keep(begin_target(size[0], size[1], Color(0, 0, 0, 1)));
+			CameraMatrix projection;
+			projection.set_orthogonal(-2, 2, -2, 2, 0.1, 10);
+			driver->set_current_render_target(small);
+			RasterizerScene::InstanceBase *culled[] = { cube };
+			scene->render_scene(Transform(Basis(), Vector3(0, 0, 5)), projection, true, culled, 1, nullptr, 0, nullptr, 0, with_environment ? environment : RID(), RID(), RID(), RID(), -1);
+			driver->set_current_render_target(RID());
+			const std::vector<Pixel> px = read_target(small, size[0], size[1]);
+			for (size_t i = 0; i < px.size(); i++) {
+				EXPECT_TRUE(pixel_near(px[i], inside)) << "pixel " << i;
+			}
+		}
+	}
+	EXPECT_EQ(errors->count(), 0u) << errors->last();
 }
 
 TEST_F(GLSceneRenderTest, LitBoxFollowsEachLightsAttenuation) {
@@ -304,6 +332,41 @@ TEST_F(GLSceneRenderTest, DirectionalShadowDarkensTheFloorBehindACaster) {
 	EXPECT_TRUE(pixel_near(at(px, 4, 16), { lit_byte, lit_byte, lit_byte, 255 })); // x = -1.44
 	EXPECT_TRUE(pixel_near(at(px, 26, 16), { 0, 0, 0, 255 })); // x = 1.31, behind the box
 	EXPECT_TRUE(pixel_near(at(px, 26, 2), { lit_byte, lit_byte, lit_byte, 255 })); // z = -1.69, beside the shadow
+	scene->free(atlas);
+}
+
+TEST_F(GLSceneRenderTest, OmniShadowDarkensTheFloorBehindTheCasterAndNowhereElseInEveryModeAndDetail) {
+	namespace oss = omni_shadow_scene;
+	const RID lit = material("shader_type spatial; render_mode specular_disabled; void fragment() { ALBEDO = vec3(1.0); ROUGHNESS = 1.0; }");
+	Scene3DInstance *ground = instance_of(floor_quad(oss::FLOOR_HALF, oss::FLOOR_Y));
+	ground->material_override = lit;
+	Scene3DInstance *caster = instance_of(box(oss::CASTER_HALF), RR::INSTANCE_MESH, Transform(Basis(), oss::CASTER_AT));
+	caster->material_override = lit;
+	RID l;
+	const RID li = light(RR::LIGHT_OMNI, Transform(), oss::RANGE, 45, &l);
+	storage->light_set_param(l, RR::LIGHT_PARAM_SHADOW_BIAS, 0.05);
+	ground->light_instances.push_back(li);
+	caster->light_instances.push_back(li);
+	const RID atlas = scene->shadow_atlas_create();
+	scene->shadow_atlas_set_size(atlas, oss::ATLAS_SIZE);
+	scene->shadow_atlas_set_quadrant_subdivision(atlas, 0, 1);
+	ASSERT_TRUE(scene->shadow_atlas_update_light(atlas, li, 1.0f, 1));
+	const Transform from_above(Transform().looking_at(Vector3(0, -1, 0), Vector3(0, 0, -1)).basis, Vector3(0, 5, 0));
+	RasterizerScene::InstanceBase *casters[] = { caster };
+	for (const oss::Case &c : oss::CASES) {
+		SCOPED_TRACE(c.name);
+		storage->light_omni_set_shadow_mode(l, c.mode);
+		storage->light_omni_set_shadow_detail(l, c.detail);
+		storage->light_set_shadow(l, false);
+		const std::vector<Pixel> unshadowed = render({ ground, caster }, { li }, from_above, atlas);
+		storage->light_set_shadow(l, true);
+		oss::draw_passes(scene, li, atlas, c.mode, casters, 1);
+		const std::vector<Pixel> shadowed = render({ ground, caster }, { li }, from_above, atlas);
+		const oss::FloorCheck check = oss::check_floor(shadowed, unshadowed, VIEW);
+		EXPECT_GT(check.in_shadow, 20);
+		EXPECT_GT(check.lit, VIEW * VIEW / 2);
+		EXPECT_EQ(check.faults, "");
+	}
 	scene->free(atlas);
 }
 
@@ -558,16 +621,18 @@ TEST_F(GLSceneRenderTest, ViewOfATargetWithNeitherBuffersNorSamplingIsRefusedOnc
 
 namespace QV_TEST_UNIT {
 
-TEST_F(GLSceneRenderTest, ScreenTextureReaderOnATargetWithoutAScreenCopyFinishesTheFrame) {
-	// 3D buffers but no screen copy: made without sampling, or one pixel
-	// wide. The reader has nothing to read; the frame must still finish.
+TEST_F(GLSceneRenderTest, ScreenTextureReaderOnATargetWithoutAFullScreenCopyFinishesTheFrame) {
+	// 3D buffers with no screen copy (made without sampling), or with a
+	// screen copy but no half-size chain to blur into (one pixel wide). The
+	// frame must still finish.
 	const struct {
 		const char *what;
 		bool no_sampling;
 		int width;
+		int screen_copy_levels;
 	} cases[] = {
-		{ "no sampling", true, VIEW },
-		{ "one pixel wide", false, 1 },
+		{ "no sampling", true, VIEW, 0 },
+		{ "one pixel wide", false, 1, 1 },
 	};
 	const RID reader_material = material("shader_type spatial; render_mode unshaded; void fragment() { ALBEDO = textureLod(SCREEN_TEXTURE, SCREEN_UV, 0.0).rgb; ALPHA = 1.0; }");
 	const RID red = material("shader_type spatial; render_mode unshaded; void fragment() { ALBEDO = vec3(1.0, 0.0, 0.0); }");
@@ -577,7 +642,8 @@ TEST_F(GLSceneRenderTest, ScreenTextureReaderOnATargetWithoutAScreenCopyFinishes
 		storage->render_target_set_flag(target, RasterizerStorage::RENDER_TARGET_FLAG_NO_SAMPLING, c.no_sampling);
 		storage->render_target_set_size(target, c.width, VIEW);
 		ASSERT_TRUE(storage->render_target_owner.get_or_null(target)->buffers.active);
-		ASSERT_EQ(storage->render_target_owner.get_or_null(target)->effects.mip_maps[0].sizes.size(), 0);
+		ASSERT_EQ(storage->render_target_owner.get_or_null(target)->effects.mip_maps[0].sizes.size(), c.screen_copy_levels);
+		ASSERT_EQ(storage->render_target_owner.get_or_null(target)->effects.mip_maps[1].sizes.size(), 0);
 		Scene3DInstance *reader = instance_of(floor_quad(1, 0), RR::INSTANCE_MESH, Transform(Basis(Vector3(1, 0, 0), float(M_PI / 2)), Vector3(0, 0, 2)));
 		reader->material_override = reader_material;
 		Scene3DInstance *wall = instance_of(box(1));

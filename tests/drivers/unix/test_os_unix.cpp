@@ -265,7 +265,7 @@ TEST(OSUnix, ExecutablePathOfAnyLength) {
 	EXPECT_NE(S(out).find("EXE[" + copy + "]"), std::string::npos) << S(out);
 }
 
-TEST(OSUnix, DynamicLibrariesBesideTheExecutableFirst) {
+TEST(OSUnix, DynamicLibrariesFromTheGivenPathFirst) {
 	void *lib = nullptr;
 	ASSERT_EQ(os()->open_dynamic_library("/lib/x86_64-linux-gnu/libm.so.6", lib), OK);
 	void *sym = nullptr;
@@ -302,16 +302,22 @@ TEST(OSUnix, DynamicLibrariesBesideTheExecutableFirst) {
 		if (handle) {
 			os()->close_dynamic_library(handle);
 		}
-		unlink((exe_dir + "/" + name).c_str()); // then only the working directory has it
+		unlink(cwd_dir.path(name).c_str()); // then only the executable's folder has it
 	}
 	EXPECT_EQ(chdir(saved_cwd), 0);
+	unlink((exe_dir + "/" + name).c_str());
 	ASSERT_EQ(loaded.size(), 2u);
-	EXPECT_EQ(loaded[0], exe_dir + "/" + name);
-	EXPECT_EQ(loaded[1], "./" + name);
+	EXPECT_EQ(loaded[0], "./" + name);
+	EXPECT_EQ(loaded[1], exe_dir + "/" + name);
 
+	// The failed condition, then the loader's reason on a line of its own.
 	ErrorCapture capture;
 	EXPECT_EQ(os()->open_dynamic_library("libqv_missing_library.so", lib), ERR_CANT_OPEN);
+	ASSERT_EQ(capture.count(), 1u);
 	EXPECT_EQ(capture.last(), "Condition \"!p_library_handle\" is true. Returned: ERR_CANT_OPEN");
+	const std::string message = capture.errors.back().message;
+	EXPECT_EQ(message.rfind(capture.last() + "\n", 0), 0u) << message;
+	EXPECT_NE(message.find("libqv_missing_library.so: cannot open shared object file"), std::string::npos) << message;
 }
 
 namespace {

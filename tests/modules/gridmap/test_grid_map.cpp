@@ -87,9 +87,9 @@ TEST_F(GridMapTest, CellsKeysAndOctants) {
 	EXPECT_EQ(g->get_cell_item_orientation(1, 0, 0), 25);
 
 	// Keys hold 16 bits per axis: beyond, cells would collide, so they are refused.
-	g->set_cell_item(32767, -32767, 0, 2);
-	EXPECT_EQ(g->get_cell_item(32767, -32767, 0), 2);
-	for (const Vector3 &bad : { Vector3(32768, 0, 0), Vector3(0, -40000, 0), Vector3(0, 0, 1048576) }) {
+	g->set_cell_item(32767, -32768, 0, 2);
+	EXPECT_EQ(g->get_cell_item(32767, -32768, 0), 2);
+	for (const Vector3 &bad : { Vector3(32768, 0, 0), Vector3(0, -32769, 0), Vector3(0, -40000, 0), Vector3(0, 0, 1048576) }) {
 		errors.clear();
 		g->set_cell_item(bad.x, bad.y, bad.z, 1);
 		EXPECT_EQ(errors.count(), 1u);

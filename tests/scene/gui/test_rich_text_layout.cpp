@@ -561,12 +561,14 @@ TEST_F(RichTextLayoutTest, MarkupFromPlayersLaysOutWithinBounds) {
 	EXPECT_EQ(label->get_content_height(), 4001 * 10);
 
 	// A table nests in at most four: the fifth is refused, and its cell
-	// and text fall to the cell around it.
+	// and text fall to the cell around it; its closing tags close nothing.
 	label->clear();
-	label->append_bbcode("[table=1][cell][table=1][cell][table=1][cell][table=1][cell][table=1][cell]x");
+	errors.clear();
+	label->append_bbcode("[table=1][cell][table=1][cell][table=1][cell][table=1][cell][table=1][cell]x[/cell][/table]y[/cell][/table]z");
+	EXPECT_EQ(errors.count(), 1u);
 	EXPECT_TRUE(errors.has("Condition \"depth >= MAX_TABLE_DEPTH\" is true."));
-	EXPECT_EQ(tree(), "table1[cell[table1[cell[table1[cell[table1[cell['x']]]]]]]]");
-	EXPECT_EQ(glyphs(), "x@0,0");
+	EXPECT_EQ(tree(), "table1[cell[table1[cell[table1[cell[table1[cell['xy']] 'z']]]]]]");
+	EXPECT_EQ(glyphs(), "x@0,0 y@0,10 z@0,20");
 
 	// Sizes and counts far beyond any screen are held; effects with
 	// numbers out of every range still draw.

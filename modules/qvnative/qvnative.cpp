@@ -1,0 +1,260 @@
+#include "modules/qvnative/qvnative.h"
+#include "modules/qvnative/videodecoder/video_decoder_server.h"
+
+#include "core/config/project_settings.h"
+#include "core/object/class_db.h"
+#include "core/os/os.h"
+#include "modules/qvnative/c_api/api_tables.h"
+#include "modules/qvnative/c_api/c_images.h"
+#include "modules/qvnative/qvnative_call_registry.h"
+
+const char *QVNative::init_symbol = "qvnative_init";
+const char *QVNative::terminate_symbol = "qvnative_terminate";
+
+namespace {
+
+// The class registry's API hashes; all three zero until first asked for.
+uint64_t qvn_core_api_hash = 0;
+uint64_t qvn_editor_api_hash = 0;
+uint64_t qvn_no_api_hash = 0;
+
+void qvn_fill_api_hashes() {
+	if (qvn_core_api_hash || qvn_editor_api_hash || qvn_no_api_hash) {
+		return;
+	}
+	qvn_core_api_hash = ClassDB::get_api_hash(ClassDB::API_CORE);
+	qvn_editor_api_hash = ClassDB::get_api_hash(ClassDB::API_EDITOR);
+	qvn_no_api_hash = ClassDB::get_api_hash(ClassDB::API_NONE);
+}
+
+String qvn_library_path_of(const quoven_object *p_library) {
+	const QVNativeLibrary *lib = Object::cast_to<QVNativeLibrary>(reinterpret_cast<const Object *>(p_library));
+	return lib ? lib->get_current_library_path() : String();
+}
+
+void qvn_report_from_library(const String &p_path, const String &p_text) {
+	_err_print_error("qvnative_init", p_path.utf8().get_data(), 0, p_text.utf8().get_data(), "", ERROR_TYPE_ERROR);
+}
+
+// 8-bit text as engine text, one byte per code unit.
+String qvn_latin1(const char *p_text) {
+	String out;
+	for (const char *c = p_text; c && *c; c++) {
+		out += CharType((uint8_t)*c);
+	}
+	return out;
+}
+
+extern "C" void qvn_report_version_mismatch(const quoven_object *p_library, const char *p_what, quoven_api_version p_want, quoven_api_version p_have) {
+	const String path = qvn_library_path_of(p_library);
+	String message = "Error loading QVNative file " + path + ": Extension \"" + qvn_latin1(p_what) + "\" can't be loaded.\n";
+	Dictionary versions;
+	versions["have_major"] = (int64_t)p_have.major;
+	versions["have_minor"] = (int64_t)p_have.minor;
+	versions["want_major"] = (int64_t)p_want.major;
+	versions["want_minor"] = (int64_t)p_want.minor;
+	message += String("Got version {have_major}.{have_minor} but needs {want_major}.{want_minor}!").format(versions, "{_}");
+	qvn_report_from_library(path, message);
+}
+
+extern "C" void qvn_report_loading_error(const quoven_object *p_library, const char *p_what) {
+	const String path = qvn_library_path_of(p_library);
+	qvn_report_from_library(path, "Error loading QVNative file " + path + ": " + qvn_latin1(p_what));
+}
+
+bool qvn_root_contains(const String &p_root, const String &p_path) {
+	if (p_root.empty() || !p_root.is_abs_path()) {
+		return false;
+	}
+	const String root = p_root.ends_with("/") ? p_root : p_root + "/";
+	return p_path.begins_with(root);
+}
+
+List<Ref<QVNative>>::Element *qvn_find_holder(List<Ref<QVNative>> &p_holders, const QVNative *p_native) {
+	for (List<Ref<QVNative>>::Element *E = p_holders.front(); E; E = E->next()) {
+		if (E->get().ptr() == p_native) {
+			return E;
+		}
+	}
+	return nullptr;
+}
+
+} // namespace
+
+QVNative::QVNative() {
+}
+
+QVNative::~QVNative() {
+}
+
+bool QVNative::is_path_inside_game(const String &p_path) {
+	// ".." is refused outright: the path is opened as written, and simplifying
+	// it here would check another path than the one opened.
+	if (p_path.replace("\\", "/").split("/").find("..") != -1) {
+		return false;
+	}
+	const String path = p_path.replace("\\", "/").simplify_path();
+	if (path.begins_with("res://") || path.begins_with("user://")) {
+		return true;
+	}
+	const ProjectSettings *settings = ProjectSettings::get_singleton();
+	if (!settings || !path.is_abs_path()) {
+		return false;
+	}
+	return qvn_root_contains(settings->globalize_path("res://"), path) || qvn_root_contains(settings->globalize_path("user://"), path);
+}
+
+void QVNative::set_library(Ref<QVNativeLibrary> p_library) {
+	ERR_FAIL_COND(library.is_valid());
+	library = p_library;
+}
+
+bool QVNative::initialize() {
+	if (library.is_null()) {
+		ERR_PRINT("No library set, can't initialize QVNative object");
+		return false;
+	}
+	const String lib_path = library->get_current_library_path();
+	if (lib_path.empty()) {
+		ERR_PRINT("No library set for this platform");
+		return false;
+	}
+	if (!is_path_inside_game(lib_path)) {
+		ERR_PRINT("Library path \"" + lib_path + "\" lies outside the game's folders, not opened");
+		return false;
+	}
+	const String path = ProjectSettings::get_singleton() ? ProjectSettings::get_singleton()->globalize_path(lib_path) : lib_path;
+
+	if (library->should_load_once()) {
+		Map<String, List<Ref<QVNative>>>::Element *E = QVNativeLibrary::loaded_libraries.find(lib_path);
+		if (E) {
+			library_handle = E->value().front()->get()->library_handle;
+			initialized = true;
+			if (!qvn_find_holder(E->value(), this)) {
+				E->value().push_back(Ref<QVNative>(this));
+			}
+			return true;
+		}
+	}
+
+	if (OS::get_singleton()->open_dynamic_library(path, library_handle, true) != OK) {
+		library_handle = nullptr;
+		return false;
+	}
+
+	void *init_address = nullptr;
+	initialized = true;
+	const Error err = get_symbol(library->get_symbol_prefix() + init_symbol, init_address, false);
+	initialized = false;
+	if (err != OK || !init_address) {
+		OS::get_singleton()->close_dynamic_library(library_handle);
+		library_handle = nullptr;
+		ERR_PRINT("Failed to obtain " + library->get_symbol_prefix() + "qvnative_init symbol");
+		return false;
+	}
+
+	qvn_fill_api_hashes();
+	String opened_path = path;
+	quoven_qvnative_init_options options = {};
+	options.editor_hint = false;
+	options.core_api_hash = qvn_core_api_hash;
+	options.editor_api_hash = qvn_editor_api_hash;
+	options.no_api_hash = qvn_no_api_hash;
+	options.report_version_mismatch = &qvn_report_version_mismatch;
+	options.report_loading_error = &qvn_report_loading_error;
+	options.library = library.ptr();
+	options.api_struct = &qvnative_api_struct;
+	options.opened_library_path = reinterpret_cast<const quoven_string *>(&opened_path);
+
+	reinterpret_cast<void (*)(quoven_qvnative_init_options *)>(init_address)(&options);
+
+	initialized = true;
+	if (library->should_load_once() && !QVNativeLibrary::loaded_libraries.has(lib_path)) {
+		List<Ref<QVNative>> holders;
+		holders.push_back(Ref<QVNative>(this));
+		QVNativeLibrary::loaded_libraries[lib_path] = holders;
+	}
+	return true;
+}
+
+bool QVNative::terminate() {
+	if (!initialized) {
+		ERR_PRINT("No valid library handle, can't terminate QVNative object");
+		return false;
+	}
+	// Keeps this object alive while it leaves the registry's list (which may
+	// hold its last reference).
+	Ref<QVNative> self;
+	if (library->should_load_once()) {
+		const String lib_path = library->get_current_library_path();
+		Map<String, List<Ref<QVNative>>>::Element *E = QVNativeLibrary::loaded_libraries.find(lib_path);
+		List<Ref<QVNative>>::Element *me = E ? qvn_find_holder(E->value(), this) : nullptr;
+		if (me) {
+			self = me->get();
+		}
+		if (E && E->value().size() > 1) {
+			if (me) {
+				E->value().erase(me);
+			}
+			initialized = false;
+			return true;
+		}
+		if (E) {
+			QVNativeLibrary::loaded_libraries.erase(E);
+		}
+	}
+
+	void *terminate_address = nullptr;
+	const Error err = get_symbol(library->get_symbol_prefix() + terminate_symbol, terminate_address, true);
+	if (err == OK && terminate_address) {
+		quoven_qvnative_terminate_options options = {};
+		options.editor_hint = false;
+		reinterpret_cast<void (*)(quoven_qvnative_terminate_options *)>(terminate_address)(&options);
+	}
+	initialized = false;
+	if (VideoDecoderServer::instance) {
+		VideoDecoderServer::instance->remove_decoders_of(library_handle);
+	}
+	OS::get_singleton()->close_dynamic_library(library_handle);
+	library_handle = nullptr;
+	return true;
+}
+
+Error QVNative::get_symbol(StringName p_procedure_name, void *&r_handle, bool p_optional) const {
+	if (!initialized) {
+		ERR_PRINT("No valid library handle, can't get symbol from QVNative object");
+		return ERR_CANT_OPEN;
+	}
+	return OS::get_singleton()->get_dynamic_library_symbol_handle(library_handle, p_procedure_name, r_handle, p_optional);
+}
+
+Variant QVNative::call_native(StringName p_calling_type, StringName p_procedure_name, Array p_arguments) {
+	quoven_native_call_handler handler = QVNativeCallRegistry::singleton ? QVNativeCallRegistry::singleton->get_handler(p_calling_type) : nullptr;
+	if (!handler) {
+		ERR_PRINT("No handler for native call type \"" + String(p_calling_type) + "\" found");
+		return Variant();
+	}
+	if (!library_handle) {
+		return Variant();
+	}
+	void *procedure = nullptr;
+	const Error err = OS::get_singleton()->get_dynamic_library_symbol_handle(library_handle, p_procedure_name, procedure, false);
+	if (err != OK || !procedure) {
+		return Variant();
+	}
+	quoven_variant result = handler(procedure, reinterpret_cast<quoven_array *>(&p_arguments));
+	Variant *value = qvn_value<Variant>(&result);
+	Variant out = *value;
+	value->~Variant();
+	return out;
+}
+
+void QVNative::_bind_methods() {
+	ClassDB::bind_method("set_library", &QVNative::set_library);
+	ClassDB::bind_method("get_library", &QVNative::get_library);
+	ClassDB::bind_method("initialize", &QVNative::initialize);
+	ClassDB::bind_method("terminate", &QVNative::terminate);
+	ClassDB::bind_method("call_native", &QVNative::call_native);
+
+	ADD_PROPERTY(PropertyInfo(Variant::OBJECT, "library", PROPERTY_HINT_RESOURCE_TYPE, "QVNativeLibrary", PROPERTY_USAGE_DEFAULT), "set_library", "get_library");
+}

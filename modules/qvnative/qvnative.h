@@ -1,0 +1,50 @@
+#ifndef QV_NATIVE_QVNATIVE_H
+#define QV_NATIVE_QVNATIVE_H
+
+// QVNative: one native library in use. It opens the file its description
+// chooses for this platform, hands the library the C function tables through
+// <prefix>qvnative_init, looks further symbols up, runs library procedures
+// through named call types, and at the end calls <prefix>qvnative_terminate
+// and closes the file. Descriptions marked load-once share one opened
+// library per path text among all objects (QVNativeLibrary::loaded_libraries).
+//
+// A library is native code run with the game's rights, so only files inside
+// the game's own folders (res://, user://) are opened: a description is
+// outside data and must not steer the loader elsewhere.
+
+#include "core/object/reference.h"
+#include "modules/qvnative/qvnative_library.h"
+
+class QVNative : public Reference {
+	QVCLASS(QVNative, Reference);
+
+	Ref<QVNativeLibrary> library; // set once
+	void *library_handle = nullptr; // the opened library, null when none
+	bool initialized = false; // from a successful initialize until terminate
+
+protected:
+	static void _bind_methods();
+
+public:
+	static const char *init_symbol;
+	static const char *terminate_symbol;
+
+	void set_library(Ref<QVNativeLibrary> p_library);
+	Ref<QVNativeLibrary> get_library() const { return library; }
+	bool is_initialized() const { return initialized; }
+
+	bool initialize();
+	bool terminate();
+
+	Variant call_native(StringName p_calling_type, StringName p_procedure_name, Array p_arguments = Array());
+	Error get_symbol(StringName p_procedure_name, void *&r_handle, bool p_optional = true) const;
+
+	// Whether a library path from a description lies inside the game's
+	// folders ("res://", "user://", or an absolute path below either root).
+	static bool is_path_inside_game(const String &p_path);
+
+	QVNative();
+	~QVNative();
+};
+
+#endif // QV_NATIVE_QVNATIVE_H

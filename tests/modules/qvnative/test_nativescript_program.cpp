@@ -1,0 +1,80 @@
+// Script programs run by the real executable in a game folder holding the C
+// library, its description and the program: one that uses a native class,
+// and one in a project whose singleton library has no singleton entry.
+
+#include "tests/main/quoven_process.h"
+#include "tests/modules/qvnative/native_fixture.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace QV_TEST_UNIT {
+
+std::string native_program_text(const std::string &p_name) {
+	std::ifstream in(std::string(QV_NATIVE_PROGRAMS) + "/" + p_name, std::ios::binary);
+	std::stringstream text;
+	text << in.rdbuf();
+	return text.str();
+}
+
+// Standard output after the engine's two banner lines.
+std::string native_program_output(const std::string &p_out) {
+	size_t pos = 0;
+	for (int i = 0; i < 2 && pos != std::string::npos; i++) {
+		pos = p_out.find('\n', pos);
+		if (pos != std::string::npos) {
+			pos++;
+		}
+	}
+	return pos == std::string::npos ? std::string() : p_out.substr(pos);
+}
+
+TEST(NativeScriptProgram, ANativeClassWorksFromAScript) {
+	TempDir game, home;
+	game.write("project.quoven", "config_version=4\n\n[application]\n\nconfig/name=\"Native classes\"\n");
+	game.write("libclasses.so", native_lib_bytes("classes"));
+	game.write("classes.qvnlib", "[entry]\n\n64=\"res://libclasses.so\"\n");
+	game.write("nativescript.qv", native_program_text("nativescript.qv"));
+
+	QuovenRunOptions options;
+	options.cwd = game.path();
+	options.home = home.path();
+	QuovenRun r = run_quoven(quoven_bare_exe(), { "--audio-driver", "Dummy", "--script", "nativescript.qv" }, options);
+	EXPECT_EQ(r.exit_code, 0) << r.err;
+	EXPECT_EQ(native_program_output(r.out), native_program_text("nativescript.out")) << r.err;
+	for (const char *bad : { "LeakSanitizer", "leaked at exit", "AddressSanitizer", "runtime error" }) {
+		EXPECT_EQ(r.err.find(bad), std::string::npos) << r.err;
+	}
+	// The library's own registration mistakes and the refused copy are the only reports.
+	EXPECT_NE(r.err.find("Condition \"!E\" is true."), std::string::npos) << r.err;
+	EXPECT_NE(r.err.find("A file from outside the game makes a script: NativeScript"), std::string::npos) << r.err;
+	EXPECT_EQ(r.err.find("SCRIPT ERROR"), std::string::npos) << r.err;
+}
+
+TEST(NativeScriptProgram, ARefusedSingletonLibraryLeavesNothingAtExit) {
+	TempDir game, home;
+	game.write("project.quoven", "config_version=4\n\n[application]\n\nconfig/name=\"Refused singleton\"\n\n"
+								 "[qvnative]\n\nsingletons=[ \"res://plain.qvnlib\" ]\n");
+	game.write("libplain.so", native_lib_bytes("plain"));
+	game.write("plain.qvnlib", "[general]\n\nsingleton=true\n\n[entry]\n\n64=\"res://libplain.so\"\n");
+	game.write("main.qv", "extends SceneTree\n\nfunc _init():\n\tprint(\"ran\")\n\tquit()\n");
+
+	QuovenRunOptions options;
+	options.cwd = game.path();
+	options.home = home.path();
+	QuovenRun r = run_quoven(quoven_bare_exe(), { "--audio-driver", "Dummy", "--script", "main.qv" }, options);
+	EXPECT_EQ(r.exit_code, 0) << r.err;
+	EXPECT_EQ(native_program_output(r.out), "ran\n") << r.err;
+	// The refusal is the one report, through to the end of shut-down.
+	const std::string refusal = "ERROR: register_qvnative_types: No quoven_qvnative_singleton in \"res://libplain.so\" found";
+	const size_t at = r.err.find(refusal);
+	ASSERT_NE(at, std::string::npos) << r.err;
+	EXPECT_EQ(r.err.find("ERROR", at + 1), std::string::npos) << r.err;
+	EXPECT_EQ(r.err.find("WARNING"), std::string::npos) << r.err;
+	EXPECT_EQ(r.err.find("LeakSanitizer"), std::string::npos) << r.err;
+}
+
+} // namespace QV_TEST_UNIT
