@@ -4,8 +4,9 @@
 //    layers, 600 steps of 1/60 s; the first step (which pairs everything)
 //    is left out of the time. The Bullet server runs a plain rigid world
 //    here ("physics/3d/active_soft_world" off), as the bare program does,
-//    so the ratio is the server's own cost: gravity and damping combined
-//    per body, the callbacks around each step and the contact walk.
+//    and each side's bodies are as a user gets them by default (a default
+//    rigid body on the server, Bullet's own defaults in the bare program),
+//    so the ratio is what a game pays for the server over plain Bullet.
 //    Counters: bodies still awake at the end and the mean height of the
 //    boxes, so the worlds can be checked against each other;
 //  - 100 kinematic boxes sliding over a triangle-mesh floor, 300 steps: each
@@ -148,9 +149,9 @@ void BM_QuovenServer_Drop1000(benchmark::State &state) {
 }
 BENCHMARK(BM_QuovenServer_Drop1000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// The same world written against Bullet alone, with the settings the
-// server gives its bodies (sleeping thresholds 0.2, continuous collision
-// on); Bullet's own friction and bounce defaults on both sides.
+// The same world written against Bullet alone, as a user sets it up:
+// Bullet's own defaults for every body (no continuous collision, Bullet's
+// sleeping thresholds), against the server's default rigid bodies.
 void BM_BareBullet_Drop1000(benchmark::State &state) {
 	int awake = 0;
 	float mean_height = 0;
@@ -174,9 +175,6 @@ void BM_BareBullet_Drop1000(benchmark::State &state) {
 			motions.emplace_back(new btDefaultMotionState(btTransform(btMatrix3x3::getIdentity(), btVector3(p.x, p.y, p.z))));
 			btRigidBody::btRigidBodyConstructionInfo info(1, motions.back().get(), &cube, inertia);
 			bodies.emplace_back(new btRigidBody(info));
-			bodies.back()->setSleepingThresholds(0.2, 0.2);
-			bodies.back()->setCcdMotionThreshold(1e-7f);
-			bodies.back()->setCcdSweptSphereRadius(0.2f * 0.866f);
 			world.addRigidBody(bodies.back().get());
 		}
 		world.stepSimulation(step, 0);

@@ -9,7 +9,7 @@
 #include "core/config/project_settings.h"
 #include "core/register_core_types.h"
 #include "fuzz/fuzz_temp_file.h"
-#include "scene/gui/video_stream.h"
+#include "scene/resources/video_stream.h"
 #include "servers/visual/rasterizer_recording.h"
 #include "servers/visual/redoru_rezize_raster.h"
 #include "tests/support/test_os.h"

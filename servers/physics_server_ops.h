@@ -2,15 +2,13 @@
 #define QV_PHYSICS_SERVER_OPS_H
 
 // The 3D physics server's operations, one row each, in slot order. The
-// interface (physics_server.h) and the threaded proxy
-// (servers/physics/physics_server_wrap_mt) are both generated from this
-// one table, so an operation cannot be added to the interface without the
-// proxy carrying it, nor change its signature in one and not the other.
+// interface (physics_server.h) is generated from this one table.
 //
 // A row is P3OPn(family, constness, result, name, parameter types...):
-//   family  how the threaded proxy carries a call made on another thread
-//           than the server's (on the server's own thread every call goes
-//           straight through):
+//   family  the thread rule of the operation, as the 2D table's rows give
+//           it for their proxy; the 3D server is called directly on its
+//           own thread (there is no proxy), so the interface reads only
+//           the trailing d below:
 //           P pooled create (a handle made ahead of time),
 //           Q queued (returns nothing, runs later on the server thread),
 //           R blocking query (waits for the server thread's result),

@@ -27,7 +27,6 @@
 #include "servers/audio/effects/audio_stream_generator.h"
 #include "servers/camera_server.h"
 #include "servers/physics/physics_server_sw.h"
-#include "servers/physics/physics_server_wrap_mt.h"
 #include "servers/physics_2d/physics_2d_server_sw.h"
 #include "servers/physics_2d/physics_2d_server_wrap_mt.h"
 #include "servers/redoru_rezize.h"
@@ -44,17 +43,9 @@ static bool has_server_feature_callback(const String &p_feature) {
 	return false;
 }
 
-// "physics/3d/thread_model", as the 2D one: 0 the server alone, 1 behind
-// the proxy on this thread, anything else behind the proxy with a thread of
-// its own.
+// The built-in 3D server runs on the main thread, called directly.
 static PhysicsServer *_create_physics_server_sw() {
-	ProjectSettings *settings = ProjectSettings::get_singleton();
-	const int thread_model = settings && settings->has_setting("physics/3d/thread_model") ? int(settings->get("physics/3d/thread_model")) : 1;
-	PhysicsServer *server = memnew(PhysicsServerSW);
-	if (thread_model == 0) {
-		return server;
-	}
-	return memnew(PhysicsServerWrapMT(server, thread_model != 1));
+	return memnew(PhysicsServerSW);
 }
 
 // "physics/2d/thread_model": 0 the server alone, 1 behind the proxy on this

@@ -182,10 +182,9 @@ public:
 				ENode(TYPE_CALL) {}
 	};
 
-	// The built-in functions, by number: names and exact argument counts.
+	// The built-in functions, numbered as the rows of the catalogue
+	// (expression_builtins_table.h), which gives names and argument counts.
 	static const int FUNC_MAX = 69;
-	static const char *const func_name[FUNC_MAX];
-	static const int func_arg_count[FUNC_MAX];
 	// The number of the function called p_name, or -1.
 	static int find_func(const String &p_name);
 	// Runs function p_func (outside 0 to 68: nothing) on exactly its argument

@@ -3,14 +3,15 @@
 // arguments. A failed check sets the call error (kind, argument index,
 // expected type) and leaves the result alone; only convert, ord, var2bytes,
 // bytes2var and the integer remainders explain themselves in the error text.
-// Those computed exactly as the visual-script function node computes them
-// come from ExpressionSharedFuncs, by name.
+// Names, counts and the functions computed exactly as the visual-script
+// function node computes them come from the catalogue
+// (expression_builtins_table.h); the override rows are computed here.
 
 #include "core/classes/expression.h"
 
+#include "core/classes/expression_builtins_table.h"
 #include "core/classes/expression_value_bytes.h"
 #include "core/classes/expression_value_calls.h"
-#include "core/classes/expression_shared_funcs.h"
 #include "core/math/math_funcs.h"
 #include "core/object/class_db.h"
 #include "core/object/func_ref.h"
@@ -19,186 +20,16 @@
 
 #include <cmath>
 #include <limits>
-#include <vector>
 
-enum {
-	MATH_SIN,
-	MATH_COS,
-	MATH_TAN,
-	MATH_SINH,
-	MATH_COSH,
-	MATH_TANH,
-	MATH_ASIN,
-	MATH_ACOS,
-	MATH_ATAN,
-	MATH_ATAN2,
-	MATH_SQRT,
-	MATH_FMOD,
-	MATH_FPOSMOD,
-	MATH_POSMOD,
-	MATH_FLOOR,
-	MATH_CEIL,
-	MATH_ROUND,
-	MATH_ABS,
-	MATH_SIGN,
-	MATH_POW,
-	MATH_LOG,
-	MATH_EXP,
-	MATH_ISNAN,
-	MATH_ISINF,
-	MATH_EASE,
-	MATH_DECIMALS,
-	MATH_STEP_DECIMALS,
-	MATH_STEPIFY,
-	MATH_LERP,
-	MATH_LERP_ANGLE,
-	MATH_INVERSE_LERP,
-	MATH_RANGE_LERP,
-	MATH_SMOOTHSTEP,
-	MATH_MOVE_TOWARD,
-	MATH_DECTIME,
-	MATH_RANDOMIZE,
-	MATH_RAND,
-	MATH_RANDF,
-	MATH_RANDOM,
-	MATH_SEED,
-	MATH_RANDSEED,
-	MATH_DEG2RAD,
-	MATH_RAD2DEG,
-	MATH_LINEAR2DB,
-	MATH_DB2LINEAR,
-	MATH_POLAR2CARTESIAN,
-	MATH_CARTESIAN2POLAR,
-	MATH_WRAP,
-	MATH_WRAPF,
-	LOGIC_MAX,
-	LOGIC_MIN,
-	LOGIC_CLAMP,
-	LOGIC_NEAREST_PO2,
-	OBJ_WEAKREF,
-	FUNC_FUNCREF,
-	TYPE_CONVERT,
-	TYPE_OF,
-	TYPE_EXISTS,
-	TEXT_CHAR,
-	TEXT_ORD,
-	TEXT_STR,
-	TEXT_PRINT,
-	TEXT_PRINTERR,
-	TEXT_PRINTRAW,
-	VAR_TO_STR,
-	STR_TO_VAR,
-	VAR_TO_BYTES,
-	BYTES_TO_VAR,
-	COLORN,
-	FUNC_COUNT
-};
-static_assert(FUNC_COUNT == Expression::FUNC_MAX, "one number per function name");
+static_assert(ExpressionBuiltins::FUNC_COUNT == Expression::FUNC_MAX, "one number per catalogue row");
 
-const char *const Expression::func_name[Expression::FUNC_MAX] = {
-	"sin",
-	"cos",
-	"tan",
-	"sinh",
-	"cosh",
-	"tanh",
-	"asin",
-	"acos",
-	"atan",
-	"atan2",
-	"sqrt",
-	"fmod",
-	"fposmod",
-	"posmod",
-	"floor",
-	"ceil",
-	"round",
-	"abs",
-	"sign",
-	"pow",
-	"log",
-	"exp",
-	"is_nan",
-	"is_inf",
-	"ease",
-	"decimals",
-	"step_decimals",
-	"stepify",
-	"lerp",
-	"lerp_angle",
-	"inverse_lerp",
-	"range_lerp",
-	"smoothstep",
-	"move_toward",
-	"dectime",
-	"randomize",
-	"randi",
-	"randf",
-	"rand_range",
-	"seed",
-	"rand_seed",
-	"deg2rad",
-	"rad2deg",
-	"linear2db",
-	"db2linear",
-	"polar2cartesian",
-	"cartesian2polar",
-	"wrapi",
-	"wrapf",
-	"max",
-	"min",
-	"clamp",
-	"nearest_po2",
-	"weakref",
-	"funcref",
-	"convert",
-	"typeof",
-	"type_exists",
-	"char",
-	"ord",
-	"str",
-	"print",
-	"printerr",
-	"printraw",
-	"var2str",
-	"str2var",
-	"var2bytes",
-	"bytes2var",
-	"color_named",
-};
-
-const int Expression::func_arg_count[Expression::FUNC_MAX] = {
-	1, 1, 1, 1, 1, 1, 1, 1, 1, 2, // sin .. atan2
-	1, 2, 2, 2, 1, 1, 1, 1, 1, 2, // sqrt .. pow
-	1, 1, 1, 1, 2, 1, 1, 2, 3, 3, // log .. lerp_angle
-	3, 5, 3, 3, 3, 0, 0, 0, 2, 1, // inverse_lerp .. seed
-	1, 1, 1, 1, 1, 2, 2, 3, 3, 2, // rand_seed .. max
-	2, 3, 1, 1, 2, 2, 1, 1, 1, 1, // min .. ord
-	1, 1, 1, 1, 1, 1, 2, 2, 2, // str .. color_named
-};
+using namespace ExpressionBuiltins;
 
 int Expression::find_func(const String &p_name) {
-	for (int i = 0; i < FUNC_MAX; i++) {
-		if (p_name == func_name[i]) {
-			return i;
-		}
-	}
-	return -1;
+	return ExpressionBuiltins::find(p_name);
 }
 
 namespace {
-
-// The shared function of each function number, or -1 for those computed here.
-int expression_shared_index(int p_func) {
-	static const std::vector<int> index = [] {
-		std::vector<int> shared(Expression::FUNC_MAX);
-		for (int i = 0; i < Expression::FUNC_MAX; i++) {
-			shared[i] = ExpressionSharedFuncs::find(Expression::func_name[i]);
-		}
-		return shared;
-	}();
-	return index[p_func];
-}
 
 // The remainder of two integers, truncating; false with the error text for
 // the two divisions the hardware traps on.
@@ -236,17 +67,15 @@ void Expression::exec_func(int p_func, const Variant **p_args, Variant &r_ret, V
 		return;
 	}
 
-	int shared = expression_shared_index(p_func);
-	if (shared >= 0) {
-		ExpressionSharedFuncs::call(shared, p_args, r_ret, r_error);
+	if (call_shared(Func(p_func), p_args, r_ret, r_error)) {
 		return;
 	}
 
 	auto fail = [&](int p_arg, Variant::Type p_expected) {
-		ExpressionSharedFuncs::refuse(r_error, p_arg, p_expected);
+		ExpressionBuiltins::refuse(r_error, p_arg, p_expected);
 	};
 	auto numbers = [&](int p_count) {
-		return ExpressionSharedFuncs::check_numbers(p_args, p_count, r_error);
+		return ExpressionBuiltins::check_numbers(p_args, p_count, r_error);
 	};
 
 	switch (p_func) {

@@ -3,6 +3,7 @@
 // list by operator priority; brackets, braces and argument lists recurse.
 
 #include "core/classes/expression.h"
+#include "core/classes/expression_builtins_table.h"
 
 #include "core/classes/expression_syntax.h"
 
@@ -170,8 +171,9 @@ Expression::ENode *Expression::_parse_operand(Vector<ExpressionNode> &r_list) {
 				if (!_parse_list(TOKEN_PAREN_CLOSE, false, "Expected ',' or ')'", bifunc->arguments)) {
 					return nullptr;
 				}
-				if (bifunc->arguments.size() != func_arg_count[func]) {
-					_set_error("Builtin func '" + String(func_name[func]) + "' expects " + itos(func_arg_count[func]) + " arguments.");
+				const ExpressionBuiltins::Func row = ExpressionBuiltins::Func(func);
+				if (bifunc->arguments.size() != ExpressionBuiltins::get_arg_count(row)) {
+					_set_error("Builtin func '" + String(ExpressionBuiltins::get_name(row)) + "' expects " + itos(ExpressionBuiltins::get_arg_count(row)) + " arguments.");
 					return nullptr;
 				}
 				expr = bifunc;

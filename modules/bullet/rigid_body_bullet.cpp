@@ -430,6 +430,7 @@ Vector3 RigidBodyBullet::get_applied_torque() const {
 }
 
 void RigidBodyBullet::set_continuous_collision_detection(bool p_enable) {
+	ccd_enabled = p_enable;
 	if (p_enable) {
 		btBody->setCcdMotionThreshold(1e-7);
 		btScalar radius = 0.2;
@@ -446,7 +447,7 @@ void RigidBodyBullet::set_continuous_collision_detection(bool p_enable) {
 }
 
 bool RigidBodyBullet::is_continuous_collision_detection_enabled() const {
-	return btBody->getCcdMotionThreshold() < 9998.0;
+	return ccd_enabled;
 }
 
 void RigidBodyBullet::set_force_integration_callback(ObjectID p_id, const StringName &p_method, const Variant &p_udata) {

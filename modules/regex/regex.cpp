@@ -20,8 +20,12 @@ void regex_free_hook(void *p_ptr, void *p_user) {
 	}
 }
 
+// An empty String holds no buffer, and PCRE2 refuses a null pattern or
+// replacement even of no units: those point at an empty text instead.
 inline PCRE2_SPTR regex_units(const String &p_text) {
-	return (PCRE2_SPTR)p_text.ptr();
+	static const CharType empty_text[1] = { 0 };
+	const CharType *units = p_text.ptr();
+	return (PCRE2_SPTR)(units ? units : empty_text);
 }
 
 // The search length: the subject's, shortened by an end inside it.

@@ -116,7 +116,6 @@ Error ImageLoaderSVG::_create_image(Ref<Image> p_image, const PoolVector<uint8_t
 		}
 	};
 
-	// Text without a drawing has the size 0 x 0, which create refuses.
 	const float w_f = float(width) * p_scale * 2.0f;
 	const float h_f = float(height) * p_scale * 2.0f;
 	if (!(w_f >= 0.0f && h_f >= 0.0f)) {
@@ -132,9 +131,15 @@ Error ImageLoaderSVG::_create_image(Ref<Image> p_image, const PoolVector<uint8_t
 	}
 	ERR_FAIL_COND_V(w > Image::MAX_WIDTH, ERR_PARAMETER_RANGE_ERROR);
 	ERR_FAIL_COND_V(h > Image::MAX_HEIGHT, ERR_PARAMETER_RANGE_ERROR);
+	// Text without a drawing, or a drawing that gives itself no size (such
+	// as one whose outer element only holds another with the size).
+	if (w == 0 || h == 0) {
+		release();
+		ERR_FAIL_V_MSG(ERR_INVALID_DATA, "SVG has no size to draw at (" + itos(w) + " x " + itos(h) + " pixels).");
+	}
 
 	PoolVector<uint8_t> dst_image;
-	if (handle && w > 0 && h > 0) {
+	if (handle) {
 		cairo_surface_t *surface = lib->surface_create(CAIRO_FORMAT_ARGB32, w, h);
 		if (lib->surface_status(surface) != CAIRO_STATUS_SUCCESS) {
 			lib->surface_destroy(surface);
@@ -158,7 +163,6 @@ Error ImageLoaderSVG::_create_image(Ref<Image> p_image, const PoolVector<uint8_t
 	}
 	release();
 
-	// Sizes of 0 are refused here with create's own report, as for any size.
 	p_image->create(w, h, false, Image::FORMAT_RGBA8, dst_image);
 	p_image->shrink_x2();
 	return OK;

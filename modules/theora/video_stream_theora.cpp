@@ -13,6 +13,7 @@ namespace {
 
 const int THEORA_READ_CHUNK = 4096;
 const int THEORA_AUDIO_FLOATS = 4096; // one delivery chunk, interleaved
+const int THEORA_MAX_FRAME_SIDE = 16384; // the image limit; larger frames are refused
 
 } // namespace
 
@@ -211,6 +212,18 @@ bool VideoStreamPlaybackTheora::_read_headers() {
 	}
 
 	if (theora_p) {
+		// The coded frame, not the picture region inside it; an odd offset
+		// widens it by the two columns the chroma pairing needs. Bounded
+		// before the decoder or the picture buffer is sized from it.
+		size.x = ((ti.pic_x + ti.frame_width + 1) & ~1) - (ti.pic_x & ~1);
+		size.y = ((ti.pic_y + ti.frame_height + 1) & ~1) - (ti.pic_y & ~1);
+		if (size.x > THEORA_MAX_FRAME_SIDE || size.y > THEORA_MAX_FRAME_SIDE) {
+			ERR_PRINT("Theora frame of " + itos(size.x) + "x" + itos(size.y) + " in \"" + file_name + "\" is larger than the " + itos(THEORA_MAX_FRAME_SIDE) + " pixels a side an image can hold.");
+			size = Point2i();
+			th_setup_free(ts);
+			clear();
+			return false;
+		}
 		td = th_decode_alloc(&ti, ts);
 		px_fmt = ti.pixel_fmt;
 		if (px_fmt != TH_PF_420 && px_fmt != TH_PF_422 && px_fmt != TH_PF_444) {
@@ -220,10 +233,6 @@ bool VideoStreamPlaybackTheora::_read_headers() {
 			int pp = 0;
 			th_decode_ctl(td, TH_DECCTL_SET_PPLEVEL, &pp, sizeof(pp));
 		}
-		// The coded frame, not the picture region inside it; an odd offset
-		// widens it by the two columns the chroma pairing needs.
-		size.x = ((ti.pic_x + ti.frame_width + 1) & ~1) - (ti.pic_x & ~1);
-		size.y = ((ti.pic_y + ti.frame_height + 1) & ~1) - (ti.pic_y & ~1);
 		texture->create(size.x, size.y, Image::FORMAT_RGBA8, Texture::FLAG_FILTER | Texture::FLAG_VIDEO_SURFACE);
 	} else {
 		th_info_clear(&ti);

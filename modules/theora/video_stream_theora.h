@@ -16,7 +16,7 @@
 
 #include "core/io/resource_loader.h"
 #include "core/templates/pool_vector.h"
-#include "scene/gui/video_stream.h"
+#include "scene/resources/video_stream.h"
 
 class FileAccess;
 class ImageTexture;

@@ -1,6 +1,6 @@
 #include "modules/visual_script/visual_script_builtin_funcs.h"
 
-#include "core/classes/expression_shared_funcs.h"
+#include "core/classes/expression_builtins_table.h"
 #include "core/io/marshalls.h"
 #include "core/math/color.h"
 #include "core/math/math_funcs.h"
@@ -11,78 +11,6 @@
 
 #include <cmath>
 #include <limits>
-#include <vector>
-
-const char *VisualScriptBuiltinFunc::func_name[VisualScriptBuiltinFunc::FUNC_MAX] = {
-	"sin",
-	"cos",
-	"tan",
-	"sinh",
-	"cosh",
-	"tanh",
-	"asin",
-	"acos",
-	"atan",
-	"atan2",
-	"sqrt",
-	"fmod",
-	"fposmod",
-	"floor",
-	"ceil",
-	"round",
-	"abs",
-	"sign",
-	"pow",
-	"log",
-	"exp",
-	"is_nan",
-	"is_inf",
-	"ease",
-	"decimals",
-	"stepify",
-	"lerp",
-	"inverse_lerp",
-	"range_lerp",
-	"move_toward",
-	"dectime",
-	"randomize",
-	"randi",
-	"randf",
-	"rand_range",
-	"seed",
-	"rand_seed",
-	"deg2rad",
-	"rad2deg",
-	"linear2db",
-	"db2linear",
-	"polar2cartesian",
-	"cartesian2polar",
-	"wrapi",
-	"wrapf",
-	"max",
-	"min",
-	"clamp",
-	"nearest_po2",
-	"weakref",
-	"funcref",
-	"convert",
-	"typeof",
-	"type_exists",
-	"char",
-	"str",
-	"print",
-	"printerr",
-	"printraw",
-	"var2str",
-	"str2var",
-	"var2bytes",
-	"bytes2var",
-	"color_named",
-	"smoothstep",
-	"posmod",
-	"lerp_angle",
-	"ord"
-};
 
 namespace {
 
@@ -91,82 +19,82 @@ struct VSBuiltinPort {
 	Variant::Type type;
 };
 
-// Arguments, the input ports in order, and the type of output port 0.
+// The input ports in order (as many as the catalogue's argument count) and
+// the type of output port 0.
 struct VSBuiltinRow {
-	int args;
 	VSBuiltinPort inputs[5];
 	Variant::Type output;
 };
 
 const VSBuiltinRow vs_builtin_rows[VisualScriptBuiltinFunc::FUNC_MAX] = {
-	{ 1, { { "s", Variant::REAL } }, Variant::REAL }, // sin
-	{ 1, { { "s", Variant::REAL } }, Variant::REAL }, // cos
-	{ 1, { { "s", Variant::REAL } }, Variant::REAL }, // tan
-	{ 1, { { "s", Variant::REAL } }, Variant::REAL }, // sinh
-	{ 1, { { "s", Variant::REAL } }, Variant::REAL }, // cosh
-	{ 1, { { "s", Variant::REAL } }, Variant::REAL }, // tanh
-	{ 1, { { "s", Variant::REAL } }, Variant::REAL }, // asin
-	{ 1, { { "s", Variant::REAL } }, Variant::REAL }, // acos
-	{ 1, { { "s", Variant::REAL } }, Variant::REAL }, // atan
-	{ 2, { { "y", Variant::REAL }, { "x", Variant::REAL } }, Variant::REAL }, // atan2
-	{ 1, { { "s", Variant::REAL } }, Variant::REAL }, // sqrt
-	{ 2, { { "a", Variant::REAL }, { "b", Variant::REAL } }, Variant::REAL }, // fmod
-	{ 2, { { "a", Variant::REAL }, { "b", Variant::REAL } }, Variant::REAL }, // fposmod
-	{ 1, { { "s", Variant::REAL } }, Variant::REAL }, // floor
-	{ 1, { { "s", Variant::REAL } }, Variant::REAL }, // ceil
-	{ 1, { { "s", Variant::REAL } }, Variant::REAL }, // round
-	{ 1, { { "s", Variant::REAL } }, Variant::NIL }, // abs
-	{ 1, { { "s", Variant::REAL } }, Variant::NIL }, // sign
-	{ 2, { { "base", Variant::REAL }, { "exp", Variant::REAL } }, Variant::REAL }, // pow
-	{ 1, { { "s", Variant::REAL } }, Variant::REAL }, // log
-	{ 1, { { "s", Variant::REAL } }, Variant::REAL }, // exp
-	{ 1, { { "s", Variant::REAL } }, Variant::BOOL }, // is_nan
-	{ 1, { { "s", Variant::REAL } }, Variant::BOOL }, // is_inf
-	{ 2, { { "s", Variant::REAL }, { "curve", Variant::REAL } }, Variant::REAL }, // ease
-	{ 1, { { "step", Variant::REAL } }, Variant::INT }, // decimals
-	{ 2, { { "s", Variant::REAL }, { "steps", Variant::REAL } }, Variant::REAL }, // stepify
-	{ 3, { { "from", Variant::REAL }, { "to", Variant::REAL }, { "weight", Variant::REAL } }, Variant::REAL }, // lerp
-	{ 3, { { "from", Variant::REAL }, { "to", Variant::REAL }, { "weight", Variant::REAL } }, Variant::REAL }, // inverse_lerp
-	{ 5, { { "value", Variant::REAL }, { "istart", Variant::REAL }, { "istop", Variant::REAL }, { "ostart", Variant::REAL }, { "ostop", Variant::REAL } }, Variant::REAL }, // range_lerp
-	{ 3, { { "from", Variant::REAL }, { "to", Variant::REAL }, { "delta", Variant::REAL } }, Variant::REAL }, // move_toward
-	{ 3, { { "value", Variant::REAL }, { "amount", Variant::REAL }, { "step", Variant::REAL } }, Variant::REAL }, // dectime
-	{ 0, {  }, Variant::NIL }, // randomize
-	{ 0, {  }, Variant::INT }, // randi
-	{ 0, {  }, Variant::REAL }, // randf
-	{ 2, { { "from", Variant::REAL }, { "to", Variant::REAL } }, Variant::REAL }, // rand_range
-	{ 1, { { "seed", Variant::INT } }, Variant::NIL }, // seed
-	{ 1, { { "seed", Variant::INT } }, Variant::INT }, // rand_seed
-	{ 1, { { "deg", Variant::REAL } }, Variant::REAL }, // deg2rad
-	{ 1, { { "rad", Variant::REAL } }, Variant::REAL }, // rad2deg
-	{ 1, { { "nrg", Variant::REAL } }, Variant::REAL }, // linear2db
-	{ 1, { { "db", Variant::REAL } }, Variant::REAL }, // db2linear
-	{ 2, { { "r", Variant::REAL }, { "th", Variant::REAL } }, Variant::VECTOR2 }, // polar2cartesian
-	{ 2, { { "x", Variant::REAL }, { "y", Variant::REAL } }, Variant::VECTOR2 }, // cartesian2polar
-	{ 3, { { "value", Variant::INT }, { "min", Variant::INT }, { "max", Variant::INT } }, Variant::INT }, // wrapi
-	{ 3, { { "value", Variant::REAL }, { "min", Variant::REAL }, { "max", Variant::REAL } }, Variant::REAL }, // wrapf
-	{ 2, { { "a", Variant::REAL }, { "b", Variant::REAL } }, Variant::NIL }, // max
-	{ 2, { { "a", Variant::REAL }, { "b", Variant::REAL } }, Variant::NIL }, // min
-	{ 3, { { "value", Variant::REAL }, { "min", Variant::REAL }, { "max", Variant::REAL } }, Variant::NIL }, // clamp
-	{ 1, { { "value", Variant::INT } }, Variant::NIL }, // nearest_po2
-	{ 1, { { "source", Variant::OBJECT } }, Variant::OBJECT }, // weakref
-	{ 2, { { "instance", Variant::OBJECT }, { "funcname", Variant::STRING } }, Variant::OBJECT }, // funcref
-	{ 2, { { "what", Variant::NIL }, { "type", Variant::INT } }, Variant::NIL }, // convert
-	{ 1, { { "what", Variant::NIL } }, Variant::INT }, // typeof
-	{ 1, { { "type", Variant::STRING } }, Variant::BOOL }, // type_exists
-	{ 1, { { "ascii", Variant::INT } }, Variant::STRING }, // char
-	{ 1, { { "value", Variant::NIL } }, Variant::STRING }, // str
-	{ 1, { { "value", Variant::NIL } }, Variant::NIL }, // print
-	{ 1, { { "value", Variant::NIL } }, Variant::NIL }, // printerr
-	{ 1, { { "value", Variant::NIL } }, Variant::NIL }, // printraw
-	{ 1, { { "var", Variant::NIL } }, Variant::STRING }, // var2str
-	{ 1, { { "string", Variant::STRING } }, Variant::NIL }, // str2var
-	{ 2, { { "var", Variant::NIL }, { "full_objects", Variant::BOOL } }, Variant::POOL_BYTE_ARRAY }, // var2bytes
-	{ 2, { { "bytes", Variant::POOL_BYTE_ARRAY }, { "allow_objects", Variant::BOOL } }, Variant::NIL }, // bytes2var
-	{ 2, { { "name", Variant::STRING }, { "alpha", Variant::REAL } }, Variant::COLOR }, // color_named
-	{ 3, { { "from", Variant::REAL }, { "to", Variant::REAL }, { "weight", Variant::REAL } }, Variant::REAL }, // smoothstep
-	{ 2, { { "a", Variant::INT }, { "b", Variant::INT } }, Variant::INT }, // posmod
-	{ 3, { { "from", Variant::REAL }, { "to", Variant::REAL }, { "weight", Variant::REAL } }, Variant::REAL }, // lerp_angle
-	{ 1, { { "character", Variant::STRING } }, Variant::INT }, // ord
+	{ { { "s", Variant::REAL } }, Variant::REAL }, // sin
+	{ { { "s", Variant::REAL } }, Variant::REAL }, // cos
+	{ { { "s", Variant::REAL } }, Variant::REAL }, // tan
+	{ { { "s", Variant::REAL } }, Variant::REAL }, // sinh
+	{ { { "s", Variant::REAL } }, Variant::REAL }, // cosh
+	{ { { "s", Variant::REAL } }, Variant::REAL }, // tanh
+	{ { { "s", Variant::REAL } }, Variant::REAL }, // asin
+	{ { { "s", Variant::REAL } }, Variant::REAL }, // acos
+	{ { { "s", Variant::REAL } }, Variant::REAL }, // atan
+	{ { { "y", Variant::REAL }, { "x", Variant::REAL } }, Variant::REAL }, // atan2
+	{ { { "s", Variant::REAL } }, Variant::REAL }, // sqrt
+	{ { { "a", Variant::REAL }, { "b", Variant::REAL } }, Variant::REAL }, // fmod
+	{ { { "a", Variant::REAL }, { "b", Variant::REAL } }, Variant::REAL }, // fposmod
+	{ { { "s", Variant::REAL } }, Variant::REAL }, // floor
+	{ { { "s", Variant::REAL } }, Variant::REAL }, // ceil
+	{ { { "s", Variant::REAL } }, Variant::REAL }, // round
+	{ { { "s", Variant::REAL } }, Variant::NIL }, // abs
+	{ { { "s", Variant::REAL } }, Variant::NIL }, // sign
+	{ { { "base", Variant::REAL }, { "exp", Variant::REAL } }, Variant::REAL }, // pow
+	{ { { "s", Variant::REAL } }, Variant::REAL }, // log
+	{ { { "s", Variant::REAL } }, Variant::REAL }, // exp
+	{ { { "s", Variant::REAL } }, Variant::BOOL }, // is_nan
+	{ { { "s", Variant::REAL } }, Variant::BOOL }, // is_inf
+	{ { { "s", Variant::REAL }, { "curve", Variant::REAL } }, Variant::REAL }, // ease
+	{ { { "step", Variant::REAL } }, Variant::INT }, // decimals
+	{ { { "s", Variant::REAL }, { "steps", Variant::REAL } }, Variant::REAL }, // stepify
+	{ { { "from", Variant::REAL }, { "to", Variant::REAL }, { "weight", Variant::REAL } }, Variant::REAL }, // lerp
+	{ { { "from", Variant::REAL }, { "to", Variant::REAL }, { "weight", Variant::REAL } }, Variant::REAL }, // inverse_lerp
+	{ { { "value", Variant::REAL }, { "istart", Variant::REAL }, { "istop", Variant::REAL }, { "ostart", Variant::REAL }, { "ostop", Variant::REAL } }, Variant::REAL }, // range_lerp
+	{ { { "from", Variant::REAL }, { "to", Variant::REAL }, { "delta", Variant::REAL } }, Variant::REAL }, // move_toward
+	{ { { "value", Variant::REAL }, { "amount", Variant::REAL }, { "step", Variant::REAL } }, Variant::REAL }, // dectime
+	{ {  }, Variant::NIL }, // randomize
+	{ {  }, Variant::INT }, // randi
+	{ {  }, Variant::REAL }, // randf
+	{ { { "from", Variant::REAL }, { "to", Variant::REAL } }, Variant::REAL }, // rand_range
+	{ { { "seed", Variant::INT } }, Variant::NIL }, // seed
+	{ { { "seed", Variant::INT } }, Variant::INT }, // rand_seed
+	{ { { "deg", Variant::REAL } }, Variant::REAL }, // deg2rad
+	{ { { "rad", Variant::REAL } }, Variant::REAL }, // rad2deg
+	{ { { "nrg", Variant::REAL } }, Variant::REAL }, // linear2db
+	{ { { "db", Variant::REAL } }, Variant::REAL }, // db2linear
+	{ { { "r", Variant::REAL }, { "th", Variant::REAL } }, Variant::VECTOR2 }, // polar2cartesian
+	{ { { "x", Variant::REAL }, { "y", Variant::REAL } }, Variant::VECTOR2 }, // cartesian2polar
+	{ { { "value", Variant::INT }, { "min", Variant::INT }, { "max", Variant::INT } }, Variant::INT }, // wrapi
+	{ { { "value", Variant::REAL }, { "min", Variant::REAL }, { "max", Variant::REAL } }, Variant::REAL }, // wrapf
+	{ { { "a", Variant::REAL }, { "b", Variant::REAL } }, Variant::NIL }, // max
+	{ { { "a", Variant::REAL }, { "b", Variant::REAL } }, Variant::NIL }, // min
+	{ { { "value", Variant::REAL }, { "min", Variant::REAL }, { "max", Variant::REAL } }, Variant::NIL }, // clamp
+	{ { { "value", Variant::INT } }, Variant::NIL }, // nearest_po2
+	{ { { "source", Variant::OBJECT } }, Variant::OBJECT }, // weakref
+	{ { { "instance", Variant::OBJECT }, { "funcname", Variant::STRING } }, Variant::OBJECT }, // funcref
+	{ { { "what", Variant::NIL }, { "type", Variant::INT } }, Variant::NIL }, // convert
+	{ { { "what", Variant::NIL } }, Variant::INT }, // typeof
+	{ { { "type", Variant::STRING } }, Variant::BOOL }, // type_exists
+	{ { { "ascii", Variant::INT } }, Variant::STRING }, // char
+	{ { { "value", Variant::NIL } }, Variant::STRING }, // str
+	{ { { "value", Variant::NIL } }, Variant::NIL }, // print
+	{ { { "value", Variant::NIL } }, Variant::NIL }, // printerr
+	{ { { "value", Variant::NIL } }, Variant::NIL }, // printraw
+	{ { { "var", Variant::NIL } }, Variant::STRING }, // var2str
+	{ { { "string", Variant::STRING } }, Variant::NIL }, // str2var
+	{ { { "var", Variant::NIL }, { "full_objects", Variant::BOOL } }, Variant::POOL_BYTE_ARRAY }, // var2bytes
+	{ { { "bytes", Variant::POOL_BYTE_ARRAY }, { "allow_objects", Variant::BOOL } }, Variant::NIL }, // bytes2var
+	{ { { "name", Variant::STRING }, { "alpha", Variant::REAL } }, Variant::COLOR }, // color_named
+	{ { { "from", Variant::REAL }, { "to", Variant::REAL }, { "weight", Variant::REAL } }, Variant::REAL }, // smoothstep
+	{ { { "a", Variant::INT }, { "b", Variant::INT } }, Variant::INT }, // posmod
+	{ { { "from", Variant::REAL }, { "to", Variant::REAL }, { "weight", Variant::REAL } }, Variant::REAL }, // lerp_angle
+	{ { { "character", Variant::STRING } }, Variant::INT }, // ord
 };
 
 typedef VisualScriptBuiltinFunc VSB;
@@ -205,17 +133,12 @@ const VSBuiltinMath vs_builtin_math[] = {
 	 } },
 };
 
-// The shared function of each function, or -1 for those computed here.
-int vs_builtin_shared_index(int p_func) {
-	static const std::vector<int> index = [] {
-		std::vector<int> shared(VSB::FUNC_MAX);
-		for (int i = 0; i < VSB::FUNC_MAX; i++) {
-			shared[i] = ExpressionSharedFuncs::find(VSB::func_name[i]);
-		}
-		return shared;
-	}();
-	return index[p_func];
-}
+// The catalogue row of each of the node's functions.
+const ExpressionBuiltins::Func vs_builtin_catalogue_row[VSB::FUNC_MAX] = {
+#define QV_VS_BUILTIN_ROW(m_func) ExpressionBuiltins::m_func,
+	QV_VS_BUILTIN_FUNCS(QV_VS_BUILTIN_ROW)
+#undef QV_VS_BUILTIN_ROW
+};
 
 class VisualScriptNodeInstanceBuiltinFunc : public VisualScriptNodeInstance {
 public:
@@ -248,8 +171,15 @@ Ref<VisualScriptNode> vs_create_builtin_func_node(const String &p_name) {
 
 } // namespace
 
+const VisualScriptBuiltinFunc::FuncNames VisualScriptBuiltinFunc::func_name = {};
+
+const char *VisualScriptBuiltinFunc::FuncNames::operator[](int p_func) const {
+	ERR_FAIL_INDEX_V(p_func, int(FUNC_MAX), "");
+	return ExpressionBuiltins::get_name(vs_builtin_catalogue_row[p_func]);
+}
+
 int VisualScriptBuiltinFunc::get_func_arg_count(BuiltinFunc p_func) {
-	return vs_builtin_in_range(p_func) ? vs_builtin_rows[p_func].args : 0;
+	return vs_builtin_in_range(p_func) ? ExpressionBuiltins::get_arg_count(vs_builtin_catalogue_row[p_func]) : 0;
 }
 
 String VisualScriptBuiltinFunc::get_func_name(BuiltinFunc p_func) {
@@ -258,8 +188,9 @@ String VisualScriptBuiltinFunc::get_func_name(BuiltinFunc p_func) {
 }
 
 VisualScriptBuiltinFunc::BuiltinFunc VisualScriptBuiltinFunc::find_func_by_name(const String &p_string) {
+	const int row = ExpressionBuiltins::find(p_string);
 	for (int i = 0; i < FUNC_MAX; i++) {
-		if (p_string == func_name[i]) {
+		if (row == vs_builtin_catalogue_row[i]) {
 			return BuiltinFunc(i);
 		}
 	}
@@ -334,24 +265,22 @@ void VisualScriptBuiltinFunc::exec_func(BuiltinFunc p_func, const Variant **p_in
 		return;
 	}
 	auto fail = [&](int p_arg, Variant::Type p_expected) {
-		ExpressionSharedFuncs::refuse(r_error, p_arg, p_expected);
+		ExpressionBuiltins::refuse(r_error, p_arg, p_expected);
 	};
 	auto numbers = [&](int p_count) {
-		return ExpressionSharedFuncs::check_numbers(p_inputs, p_count, r_error);
+		return ExpressionBuiltins::check_numbers(p_inputs, p_count, r_error);
 	};
 	// Functions without an output port get no slot.
 	Variant discard;
 	Variant &ret = r_return ? *r_return : discard;
 
-	int shared = vs_builtin_shared_index(p_func);
-	if (shared >= 0) {
-		ExpressionSharedFuncs::call(shared, p_inputs, ret, r_error);
+	if (ExpressionBuiltins::call_shared(vs_builtin_catalogue_row[p_func], p_inputs, ret, r_error)) {
 		return;
 	}
 
 	for (const VSBuiltinMath &m : vs_builtin_math) {
 		if (m.func == p_func) {
-			int n = vs_builtin_rows[p_func].args;
+			int n = get_func_arg_count(p_func);
 			if (!numbers(n)) {
 				return;
 			}
@@ -568,13 +497,9 @@ void VisualScriptBuiltinFunc::_bind_methods() {
 	ADD_PROPERTY(PropertyInfo(Variant::INT, "function", PROPERTY_HINT_ENUM, hint), "set_func", "get_func");
 
 	static const char *constants[FUNC_MAX] = {
-		"MATH_SIN", "MATH_COS", "MATH_TAN", "MATH_SINH", "MATH_COSH", "MATH_TANH", "MATH_ASIN", "MATH_ACOS", "MATH_ATAN", "MATH_ATAN2",
-		"MATH_SQRT", "MATH_FMOD", "MATH_FPOSMOD", "MATH_FLOOR", "MATH_CEIL", "MATH_ROUND", "MATH_ABS", "MATH_SIGN", "MATH_POW", "MATH_LOG",
-		"MATH_EXP", "MATH_ISNAN", "MATH_ISINF", "MATH_EASE", "MATH_DECIMALS", "MATH_STEPIFY", "MATH_LERP", "MATH_INVERSE_LERP", "MATH_RANGE_LERP", "MATH_MOVE_TOWARD",
-		"MATH_DECTIME", "MATH_RANDOMIZE", "MATH_RAND", "MATH_RANDF", "MATH_RANDOM", "MATH_SEED", "MATH_RANDSEED", "MATH_DEG2RAD", "MATH_RAD2DEG", "MATH_LINEAR2DB",
-		"MATH_DB2LINEAR", "MATH_POLAR2CARTESIAN", "MATH_CARTESIAN2POLAR", "MATH_WRAP", "MATH_WRAPF", "LOGIC_MAX", "LOGIC_MIN", "LOGIC_CLAMP", "LOGIC_NEAREST_PO2", "OBJ_WEAKREF",
-		"FUNC_FUNCREF", "TYPE_CONVERT", "TYPE_OF", "TYPE_EXISTS", "TEXT_CHAR", "TEXT_STR", "TEXT_PRINT", "TEXT_PRINTERR", "TEXT_PRINTRAW", "VAR_TO_STR",
-		"STR_TO_VAR", "VAR_TO_BYTES", "BYTES_TO_VAR", "COLORN", "MATH_SMOOTHSTEP", "MATH_POSMOD", "MATH_LERP_ANGLE", "TEXT_ORD"
+#define QV_VS_BUILTIN_CONSTANT(m_func) #m_func,
+		QV_VS_BUILTIN_FUNCS(QV_VS_BUILTIN_CONSTANT)
+#undef QV_VS_BUILTIN_CONSTANT
 	};
 	const char *cls = get_class_cstr_static();
 	for (int i = 0; i < FUNC_MAX; i++) {

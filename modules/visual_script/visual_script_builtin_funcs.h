@@ -3,89 +3,100 @@
 
 // The built-in function node of visual scripts: one of 68 fixed functions
 // (math, interpolation, random numbers, references, conversions, printing,
-// serialisation), described by static tables and computed by exec_func,
-// which the expression node calls as well.
+// serialisation) of the core catalogue, with this node's own ports, and
+// computed by exec_func, which the expression node calls as well.
 
 #include "modules/visual_script/visual_script.h"
+
+// The node's functions in the order saved graphs store (never reorder);
+// each name is also the catalogue row (ExpressionBuiltins) it takes its
+// name and argument count from.
+#define QV_VS_BUILTIN_FUNCS(X) \
+	X(MATH_SIN) /* 0 */ \
+	X(MATH_COS) /* 1 */ \
+	X(MATH_TAN) /* 2 */ \
+	X(MATH_SINH) /* 3 */ \
+	X(MATH_COSH) /* 4 */ \
+	X(MATH_TANH) /* 5 */ \
+	X(MATH_ASIN) /* 6 */ \
+	X(MATH_ACOS) /* 7 */ \
+	X(MATH_ATAN) /* 8 */ \
+	X(MATH_ATAN2) /* 9 */ \
+	X(MATH_SQRT) /* 10 */ \
+	X(MATH_FMOD) /* 11 */ \
+	X(MATH_FPOSMOD) /* 12 */ \
+	X(MATH_FLOOR) /* 13 */ \
+	X(MATH_CEIL) /* 14 */ \
+	X(MATH_ROUND) /* 15 */ \
+	X(MATH_ABS) /* 16 */ \
+	X(MATH_SIGN) /* 17 */ \
+	X(MATH_POW) /* 18 */ \
+	X(MATH_LOG) /* 19 */ \
+	X(MATH_EXP) /* 20 */ \
+	X(MATH_ISNAN) /* 21 */ \
+	X(MATH_ISINF) /* 22 */ \
+	X(MATH_EASE) /* 23 */ \
+	X(MATH_DECIMALS) /* 24 */ \
+	X(MATH_STEPIFY) /* 25 */ \
+	X(MATH_LERP) /* 26 */ \
+	X(MATH_INVERSE_LERP) /* 27 */ \
+	X(MATH_RANGE_LERP) /* 28 */ \
+	X(MATH_MOVE_TOWARD) /* 29 */ \
+	X(MATH_DECTIME) /* 30 */ \
+	X(MATH_RANDOMIZE) /* 31 */ \
+	X(MATH_RAND) /* 32 */ \
+	X(MATH_RANDF) /* 33 */ \
+	X(MATH_RANDOM) /* 34 */ \
+	X(MATH_SEED) /* 35 */ \
+	X(MATH_RANDSEED) /* 36 */ \
+	X(MATH_DEG2RAD) /* 37 */ \
+	X(MATH_RAD2DEG) /* 38 */ \
+	X(MATH_LINEAR2DB) /* 39 */ \
+	X(MATH_DB2LINEAR) /* 40 */ \
+	X(MATH_POLAR2CARTESIAN) /* 41 */ \
+	X(MATH_CARTESIAN2POLAR) /* 42 */ \
+	X(MATH_WRAP) /* 43 */ \
+	X(MATH_WRAPF) /* 44 */ \
+	X(LOGIC_MAX) /* 45 */ \
+	X(LOGIC_MIN) /* 46 */ \
+	X(LOGIC_CLAMP) /* 47 */ \
+	X(LOGIC_NEAREST_PO2) /* 48 */ \
+	X(OBJ_WEAKREF) /* 49 */ \
+	X(FUNC_FUNCREF) /* 50 */ \
+	X(TYPE_CONVERT) /* 51 */ \
+	X(TYPE_OF) /* 52 */ \
+	X(TYPE_EXISTS) /* 53 */ \
+	X(TEXT_CHAR) /* 54 */ \
+	X(TEXT_STR) /* 55 */ \
+	X(TEXT_PRINT) /* 56 */ \
+	X(TEXT_PRINTERR) /* 57 */ \
+	X(TEXT_PRINTRAW) /* 58 */ \
+	X(VAR_TO_STR) /* 59 */ \
+	X(STR_TO_VAR) /* 60 */ \
+	X(VAR_TO_BYTES) /* 61 */ \
+	X(BYTES_TO_VAR) /* 62 */ \
+	X(COLORN) /* 63 */ \
+	X(MATH_SMOOTHSTEP) /* 64 */ \
+	X(MATH_POSMOD) /* 65 */ \
+	X(MATH_LERP_ANGLE) /* 66 */ \
+	X(TEXT_ORD) /* 67 */
 
 class VisualScriptBuiltinFunc : public VisualScriptNode {
 	QVCLASS(VisualScriptBuiltinFunc, VisualScriptNode);
 
 public:
-	// The order is stored in saved graphs: never reorder.
 	enum BuiltinFunc {
-		MATH_SIN,
-		MATH_COS,
-		MATH_TAN,
-		MATH_SINH,
-		MATH_COSH,
-		MATH_TANH,
-		MATH_ASIN,
-		MATH_ACOS,
-		MATH_ATAN,
-		MATH_ATAN2,
-		MATH_SQRT,
-		MATH_FMOD,
-		MATH_FPOSMOD,
-		MATH_FLOOR,
-		MATH_CEIL,
-		MATH_ROUND,
-		MATH_ABS,
-		MATH_SIGN,
-		MATH_POW,
-		MATH_LOG,
-		MATH_EXP,
-		MATH_ISNAN,
-		MATH_ISINF,
-		MATH_EASE,
-		MATH_DECIMALS,
-		MATH_STEPIFY,
-		MATH_LERP,
-		MATH_INVERSE_LERP,
-		MATH_RANGE_LERP,
-		MATH_MOVE_TOWARD,
-		MATH_DECTIME,
-		MATH_RANDOMIZE,
-		MATH_RAND,
-		MATH_RANDF,
-		MATH_RANDOM,
-		MATH_SEED,
-		MATH_RANDSEED,
-		MATH_DEG2RAD,
-		MATH_RAD2DEG,
-		MATH_LINEAR2DB,
-		MATH_DB2LINEAR,
-		MATH_POLAR2CARTESIAN,
-		MATH_CARTESIAN2POLAR,
-		MATH_WRAP,
-		MATH_WRAPF,
-		LOGIC_MAX,
-		LOGIC_MIN,
-		LOGIC_CLAMP,
-		LOGIC_NEAREST_PO2,
-		OBJ_WEAKREF,
-		FUNC_FUNCREF,
-		TYPE_CONVERT,
-		TYPE_OF,
-		TYPE_EXISTS,
-		TEXT_CHAR,
-		TEXT_STR,
-		TEXT_PRINT,
-		TEXT_PRINTERR,
-		TEXT_PRINTRAW,
-		VAR_TO_STR,
-		STR_TO_VAR,
-		VAR_TO_BYTES,
-		BYTES_TO_VAR,
-		COLORN,
-		MATH_SMOOTHSTEP,
-		MATH_POSMOD,
-		MATH_LERP_ANGLE,
-		TEXT_ORD,
+#define QV_VS_BUILTIN_ENUM(m_func) m_func,
+		QV_VS_BUILTIN_FUNCS(QV_VS_BUILTIN_ENUM)
+#undef QV_VS_BUILTIN_ENUM
 		FUNC_MAX
 	};
 
-	static const char *func_name[FUNC_MAX];
+	// The catalogue names, by this node's numbers.
+	struct FuncNames {
+		const char *operator[](int p_func) const;
+	};
+	static const FuncNames func_name;
 
 private:
 	BuiltinFunc func = MATH_SIN; // always a valid function

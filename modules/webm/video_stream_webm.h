@@ -13,7 +13,7 @@
 
 #include "core/io/resource_loader.h"
 #include "core/templates/pool_vector.h"
-#include "scene/gui/video_stream.h"
+#include "scene/resources/video_stream.h"
 
 class ImageTexture;
 class WebmTrackReader;

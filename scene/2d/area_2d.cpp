@@ -9,32 +9,9 @@ static Physics2DServer *_area2d_ps() {
 	return Physics2DServer::get_singleton();
 }
 
-struct Area2D::OverlapKind {
-	StringName entered, exited, shape_entered, shape_exited;
-	StringName enter_tree_method, exit_tree_method;
-};
-
-static const Area2D::OverlapKind &_area2d_body_kind() {
-	static const Area2D::OverlapKind kind = { "body_entered", "body_exited", "body_shape_entered", "body_shape_exited", "_body_enter_tree", "_body_exit_tree" };
-	return kind;
-}
-
-static const Area2D::OverlapKind &_area2d_area_kind() {
-	static const Area2D::OverlapKind kind = { "area_entered", "area_exited", "area_shape_entered", "area_shape_exited", "_area_enter_tree", "_area_exit_tree" };
-	return kind;
-}
-
-static void _area2d_emit_shape(Object *p_emitter, const StringName &p_signal, ObjectID p_id, Object *p_other, int p_other_shape, int p_self_shape) {
-	const Variant id = int64_t(p_id);
-	const Variant other = p_other;
-	const Variant other_shape = p_other_shape;
-	const Variant self_shape = p_self_shape;
-	const Variant *args[4] = { &id, &other, &other_shape, &self_shape };
-	p_emitter->emit_signal(p_signal, args, 4);
-}
-
 Area2D::Area2D() :
-		CollisionObject2D(_area2d_ps()->area_create(), true) {
+		CollisionObject2D(_area2d_ps()->area_create(), true),
+		monitor(AreaOverlapMonitor::Rules(), true) {
 	// A fresh server area differs from the node's defaults only in these.
 	set_gravity(98);
 	set_gravity_vector(Vector2(0, 1));
@@ -120,6 +97,7 @@ void Area2D::set_monitoring(bool p_enable) {
 	if (p_enable == monitoring) {
 		return;
 	}
+	const bool locked = monitor.is_locked();
 	ERR_FAIL_COND(locked);
 	monitoring = p_enable;
 	if (monitoring) {
@@ -133,6 +111,7 @@ void Area2D::set_monitoring(bool p_enable) {
 }
 
 void Area2D::set_monitorable(bool p_enable) {
+	const bool locked = monitor.is_locked();
 	ERR_FAIL_COND(locked || (is_inside_tree() && Physics2DServer::get_singleton()->is_flushing_queries()));
 	if (p_enable == monitorable) {
 		return;
@@ -142,227 +121,62 @@ void Area2D::set_monitorable(bool p_enable) {
 }
 
 void Area2D::_body_inout(int p_status, const RID &p_body, ObjectID p_instance, int p_body_shape, int p_area_shape) {
-	_inout(_area2d_body_kind(), overlap_bodies, p_status, p_instance, p_body_shape, p_area_shape);
+	monitor.report(this, monitor.bodies, p_status == Physics2DServer::AREA_BODY_ADDED, p_instance, p_body_shape, p_area_shape);
 }
 
 void Area2D::_area_inout(int p_status, const RID &p_area, ObjectID p_instance, int p_area_shape, int p_self_shape) {
-	_inout(_area2d_area_kind(), overlap_areas, p_status, p_instance, p_area_shape, p_self_shape);
-}
-
-// A handler may free this area, or free or move the other node: after each
-// signal the area checks that it still exists and looks the other object
-// up again.
-void Area2D::_inout(const OverlapKind &p_kind, Map<ObjectID, OverlapState> &r_map, int p_status, ObjectID p_id, int p_other_shape, int p_self_shape) {
-	const bool added = p_status == Physics2DServer::AREA_BODY_ADDED;
-	Map<ObjectID, OverlapState>::Element *E = r_map.find(p_id);
-	if (!added && !E) {
-		return;
-	}
-	const ObjectID self = get_instance_id();
-	Object *obj = ObjectDB::get_instance(p_id);
-	Node *node = Object::cast_to<Node>(obj);
-	const ShapePair pair = { p_other_shape, p_self_shape };
-	locked = true;
-	if (added) {
-		if (!E) {
-			E = r_map.insert(p_id, OverlapState());
-			E->value().in_tree = node && node->is_inside_tree();
-			if (node) {
-				node->connect(SceneStringNames::get_singleton()->tree_entered, this, p_kind.enter_tree_method, varray(int64_t(p_id)));
-				node->connect(SceneStringNames::get_singleton()->tree_exiting, this, p_kind.exit_tree_method, varray(int64_t(p_id)));
-				if (E->value().in_tree) {
-					emit_signal(p_kind.entered, node);
-					if (!ObjectDB::get_instance(self)) {
-						return;
-					}
-					obj = ObjectDB::get_instance(p_id);
-					node = Object::cast_to<Node>(obj);
-				}
-			}
-		}
-		E->value().overlap_count++;
-		if (node) {
-			E->value().shape_pairs.insert(pair);
-		}
-		if (!node || E->value().in_tree) {
-			_area2d_emit_shape(this, p_kind.shape_entered, p_id, node, p_other_shape, p_self_shape);
-		}
-	} else {
-		E->value().overlap_count--;
-		if (node) {
-			E->value().shape_pairs.erase(pair);
-		}
-		const bool in_tree = E->value().in_tree;
-		if (E->value().overlap_count == 0) {
-			r_map.erase(E);
-			if (node) {
-				node->disconnect(SceneStringNames::get_singleton()->tree_entered, this, p_kind.enter_tree_method);
-				node->disconnect(SceneStringNames::get_singleton()->tree_exiting, this, p_kind.exit_tree_method);
-				if (in_tree) {
-					emit_signal(p_kind.exited, obj);
-					if (!ObjectDB::get_instance(self)) {
-						return;
-					}
-					obj = ObjectDB::get_instance(p_id);
-				}
-			}
-		}
-		if (!node || in_tree) {
-			_area2d_emit_shape(this, p_kind.shape_exited, p_id, obj, p_other_shape, p_self_shape);
-		}
-	}
-	if (ObjectDB::get_instance(self)) {
-		_unlock();
-	}
+	monitor.report(this, monitor.areas, p_status == Physics2DServer::AREA_BODY_ADDED, p_instance, p_area_shape, p_self_shape);
 }
 
 void Area2D::_body_enter_tree(ObjectID p_id) {
-	_tree_change(_area2d_body_kind(), overlap_bodies, p_id, true);
+	monitor.tree_change(this, monitor.bodies, p_id, true);
 }
 
 void Area2D::_body_exit_tree(ObjectID p_id) {
-	_tree_change(_area2d_body_kind(), overlap_bodies, p_id, false);
+	monitor.tree_change(this, monitor.bodies, p_id, false);
 }
 
 void Area2D::_area_enter_tree(ObjectID p_id) {
-	_tree_change(_area2d_area_kind(), overlap_areas, p_id, true);
+	monitor.tree_change(this, monitor.areas, p_id, true);
 }
 
 void Area2D::_area_exit_tree(ObjectID p_id) {
-	_tree_change(_area2d_area_kind(), overlap_areas, p_id, false);
-}
-
-void Area2D::_tree_change(const OverlapKind &p_kind, Map<ObjectID, OverlapState> &r_map, ObjectID p_id, bool p_entering) {
-	Node *node = Object::cast_to<Node>(ObjectDB::get_instance(p_id));
-	ERR_FAIL_COND(!node);
-	// Read through get(), as the reports name the entry.
-	struct Entry {
-		OverlapState *state;
-		OverlapState &get() const { return *state; }
-	};
-	Map<ObjectID, OverlapState>::Element *found = r_map.find(p_id);
-	const Entry entry = { found ? &found->value() : nullptr };
-	const Entry *E = found ? &entry : nullptr;
-	ERR_FAIL_COND(!E);
-	if (p_entering) {
-		ERR_FAIL_COND(E->get().in_tree);
-	} else {
-		ERR_FAIL_COND(!E->get().in_tree);
-	}
-	const bool was_locked = locked;
-	locked = true;
-	E->get().in_tree = p_entering;
-	// The pairs are copied: a handler may end the overlap.
-	const VSet<ShapePair> pairs = E->get().shape_pairs;
-	const ObjectID self = get_instance_id();
-	emit_signal(p_entering ? p_kind.entered : p_kind.exited, node);
-	const StringName &shape_signal = p_entering ? p_kind.shape_entered : p_kind.shape_exited;
-	for (int i = 0; i < pairs.size(); i++) {
-		if (!ObjectDB::get_instance(self)) {
-			return;
-		}
-		_area2d_emit_shape(this, shape_signal, p_id, Object::cast_to<Node>(ObjectDB::get_instance(p_id)), pairs[i].other_shape, pairs[i].self_shape);
-	}
-	if (!ObjectDB::get_instance(self)) {
-		return;
-	}
-	if (was_locked) {
-		locked = true;
-	} else {
-		_unlock();
-	}
-}
-
-void Area2D::_unlock() {
-	locked = false;
-	// The area left the tree from one of its own handlers: the clearing
-	// it refused then runs now, or a later entry would count every
-	// overlap twice.
-	if (clear_when_unlocked) {
-		clear_when_unlocked = false;
-		_clear_monitoring();
-	}
-}
-
-// Returns false when a handler freed the area.
-bool Area2D::_clear_side(const OverlapKind &p_kind, Map<ObjectID, OverlapState> &r_map) {
-	const Map<ObjectID, OverlapState> copy = r_map;
-	r_map.clear();
-	const ObjectID self = get_instance_id();
-	for (const Map<ObjectID, OverlapState>::Element *E = copy.front(); E; E = E->next()) {
-		Node *node = Object::cast_to<Node>(ObjectDB::get_instance(E->key()));
-		if (!node) {
-			continue;
-		}
-		if (node->is_connected(SceneStringNames::get_singleton()->tree_entered, this, p_kind.enter_tree_method)) {
-			node->disconnect(SceneStringNames::get_singleton()->tree_entered, this, p_kind.enter_tree_method);
-			node->disconnect(SceneStringNames::get_singleton()->tree_exiting, this, p_kind.exit_tree_method);
-		}
-		if (!E->value().in_tree) {
-			continue;
-		}
-		const VSet<ShapePair> &pairs = E->value().shape_pairs;
-		for (int i = 0; i < pairs.size(); i++) {
-			_area2d_emit_shape(this, p_kind.shape_exited, E->key(), Object::cast_to<Node>(ObjectDB::get_instance(E->key())), pairs[i].other_shape, pairs[i].self_shape);
-			if (!ObjectDB::get_instance(self)) {
-				return false;
-			}
-		}
-		emit_signal(p_kind.exited, ObjectDB::get_instance(E->key()));
-		if (!ObjectDB::get_instance(self)) {
-			return false;
-		}
-	}
-	return true;
+	monitor.tree_change(this, monitor.areas, p_id, false);
 }
 
 void Area2D::_clear_monitoring() {
+	const bool locked = monitor.is_locked();
 	ERR_FAIL_COND(locked);
-	if (_clear_side(_area2d_body_kind(), overlap_bodies)) {
-		_clear_side(_area2d_area_kind(), overlap_areas);
-	}
+	monitor.clear(this);
 }
 
 void Area2D::_notification(int p_what) {
 	if (p_what == NOTIFICATION_EXIT_TREE) {
-		if (locked) {
-			clear_when_unlocked = true;
+		if (monitor.is_locked()) {
+			monitor.clear_once_unlocked();
 		}
 		_clear_monitoring();
 	}
 }
 
-Array Area2D::_get_overlapping(const Map<ObjectID, OverlapState> &p_map) const {
-	Array ret;
-	for (const Map<ObjectID, OverlapState>::Element *E = p_map.front(); E; E = E->next()) {
-		Object *obj = ObjectDB::get_instance(E->key());
-		if (obj) {
-			ret.push_back(obj);
-		}
-	}
-	return ret;
-}
-
 Array Area2D::get_overlapping_bodies() const {
 	ERR_FAIL_COND_V(!monitoring, Array());
-	return _get_overlapping(overlap_bodies);
+	return monitor.get_overlapping(monitor.bodies);
 }
 
 Array Area2D::get_overlapping_areas() const {
 	ERR_FAIL_COND_V(!monitoring, Array());
-	return _get_overlapping(overlap_areas);
+	return monitor.get_overlapping(monitor.areas);
 }
 
 bool Area2D::overlaps_body(Node *p_body) const {
 	ERR_FAIL_NULL_V(p_body, false);
-	const Map<ObjectID, OverlapState>::Element *E = overlap_bodies.find(p_body->get_instance_id());
-	return E && E->value().in_tree;
+	return monitor.overlaps(monitor.bodies, p_body->get_instance_id());
 }
 
 bool Area2D::overlaps_area(Node *p_area) const {
 	ERR_FAIL_NULL_V(p_area, false);
-	const Map<ObjectID, OverlapState>::Element *E = overlap_areas.find(p_area->get_instance_id());
-	return E && E->value().in_tree;
+	return monitor.overlaps(monitor.areas, p_area->get_instance_id());
 }
 
 void Area2D::set_audio_bus_override(bool p_override) {

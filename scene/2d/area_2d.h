@@ -8,8 +8,8 @@
 // per overlapping body or area, following those nodes in and out of the
 // tree.
 
-#include "core/templates/vset.h"
 #include "scene/2d/collision_object_2d.h"
+#include "scene/physics_common/area_overlap_monitor.h"
 
 class Area2D : public CollisionObject2D {
 	QVCLASS(Area2D, CollisionObject2D);
@@ -22,26 +22,6 @@ public:
 		SPACE_OVERRIDE_REPLACE,
 		SPACE_OVERRIDE_REPLACE_COMBINE
 	};
-
-	// One overlapping shape pair: the other object's shape, then ours.
-	struct ShapePair {
-		int other_shape = 0;
-		int self_shape = 0;
-		bool operator<(const ShapePair &p_b) const {
-			return other_shape == p_b.other_shape ? self_shape < p_b.self_shape : other_shape < p_b.other_shape;
-		}
-		bool operator==(const ShapePair &p_b) const { return other_shape == p_b.other_shape && self_shape == p_b.self_shape; }
-	};
-
-	// What the area knows of one overlapping body or area.
-	struct OverlapState {
-		int overlap_count = 0; // added minus removed reports; the entry goes at 0
-		bool in_tree = false; // the object is a node inside the tree, as last known
-		VSet<ShapePair> shape_pairs; // recorded only while the object is a live node
-	};
-
-	// The names that tell the body side from the area side.
-	struct OverlapKind;
 
 private:
 	SpaceOverride space_override = SPACE_OVERRIDE_DISABLED;
@@ -56,19 +36,11 @@ private:
 	int priority = 0; // the float given, truncated
 	bool monitoring = false; // the monitor callbacks are installed
 	bool monitorable = false;
-	bool locked = false; // a report or tree callback is emitting: no switching, no clearing
-	bool clear_when_unlocked = false; // left the tree while locked: clear once the lock drops
-	Map<ObjectID, OverlapState> overlap_bodies; // by instance id
-	Map<ObjectID, OverlapState> overlap_areas; // by instance id
+	AreaOverlapMonitor monitor; // the overlapping bodies and areas, while monitoring
 	bool audio_bus_override = false;
 	StringName audio_bus;
 
-	void _inout(const OverlapKind &p_kind, Map<ObjectID, OverlapState> &r_map, int p_status, ObjectID p_id, int p_other_shape, int p_self_shape);
-	void _tree_change(const OverlapKind &p_kind, Map<ObjectID, OverlapState> &r_map, ObjectID p_id, bool p_entering);
-	bool _clear_side(const OverlapKind &p_kind, Map<ObjectID, OverlapState> &r_map);
 	void _clear_monitoring();
-	void _unlock();
-	Array _get_overlapping(const Map<ObjectID, OverlapState> &p_map) const;
 
 	void _body_enter_tree(ObjectID p_id);
 	void _body_exit_tree(ObjectID p_id);
@@ -127,8 +99,5 @@ public:
 	Area2D();
 	~Area2D() override;
 };
-
-
-DECLARE_RELOCATABLE(Area2D::ShapePair);
 
 #endif // QV_AREA_2D_H

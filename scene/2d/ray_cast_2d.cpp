@@ -16,12 +16,8 @@ void RayCast2D::set_enabled(bool p_enabled) {
 		set_physics_process_internal(p_enabled);
 	}
 	if (!p_enabled) {
-		colliding = false;
+		hit.colliding = false;
 	}
-}
-
-Object *RayCast2D::get_collider() const {
-	return collider_id ? ObjectDB::get_instance(collider_id) : nullptr;
 }
 
 void RayCast2D::add_exception(const Object *p_object) {
@@ -80,17 +76,8 @@ void RayCast2D::_update_raycast_state() {
 	// Never an empty ray.
 	const Vector2 to = cast_to == Vector2() ? Vector2(0, 0.01) : cast_to;
 	Physics2DDirectSpaceState::RayResult rr;
-	if (dss->intersect_ray(gt.get_origin(), gt.xform(to), rr, exceptions, collision_mask, collide_with_bodies, collide_with_areas)) {
-		colliding = true;
-		collider_id = rr.collider_id;
-		collision_point = rr.position;
-		collision_normal = rr.normal;
-		collider_shape = rr.shape;
-	} else {
-		colliding = false;
-		collider_id = 0;
-		collider_shape = 0;
-	}
+	const bool found = dss->intersect_ray(gt.get_origin(), gt.xform(to), rr, exceptions, collision_mask, collide_with_bodies, collide_with_areas);
+	hit.take(found, rr);
 }
 
 void RayCast2D::_notification(int p_what) {

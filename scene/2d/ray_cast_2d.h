@@ -9,16 +9,13 @@
 
 #include "core/templates/set.h"
 #include "scene/2d/node_2d.h"
+#include "scene/physics_common/ray_cast_hit.h"
 
 class RayCast2D : public Node2D {
 	QVCLASS(RayCast2D, Node2D);
 
 	bool enabled = false; // casts every physics frame while inside the tree
-	bool colliding = false;
-	ObjectID collider_id = 0; // 0 after a miss
-	int collider_shape = 0; // 0 after a miss
-	Vector2 collision_point; // of the last hit; a miss keeps it
-	Vector2 collision_normal; // of the last hit; a miss keeps it
+	RayCastHit<Vector2> hit; // of the last query
 	Set<RID> exceptions; // holds the parent too while exclude_parent_body is on
 	uint32_t collision_mask = 1;
 	bool exclude_parent_body = true;
@@ -38,12 +35,12 @@ public:
 	bool is_enabled() const { return enabled; }
 	void set_cast_to(const Vector2 &p_point) { cast_to = p_point; }
 	Vector2 get_cast_to() const { return cast_to; }
-	bool is_colliding() const { return colliding; }
+	bool is_colliding() const { return hit.colliding; }
 	void force_raycast_update() { _update_raycast_state(); }
-	Object *get_collider() const;
-	int get_collider_shape() const { return collider_shape; }
-	Vector2 get_collision_point() const { return collision_point; }
-	Vector2 get_collision_normal() const { return collision_normal; }
+	Object *get_collider() const { return hit.get_collider(); }
+	int get_collider_shape() const { return hit.collider_shape; }
+	Vector2 get_collision_point() const { return hit.point; }
+	Vector2 get_collision_normal() const { return hit.normal; }
 
 	void add_exception_rid(const RID &p_rid) { exceptions.insert(p_rid); }
 	void add_exception(const Object *p_object);

@@ -3,6 +3,7 @@
 #include "core/config/project_settings.h"
 #include "core/object/class_db.h"
 #include "core/object/script_language.h"
+#include "scene/physics_common/body_contact_monitor.h"
 #include "scene/scene_string_names.h"
 
 static Physics2DServer *_rb2d_ps() {
@@ -15,24 +16,6 @@ static const Physics2DServer::BodyMode _rb2d_server_modes[] = {
 	Physics2DServer::BODY_MODE_STATIC,
 	Physics2DServer::BODY_MODE_CHARACTER,
 	Physics2DServer::BODY_MODE_KINEMATIC,
-};
-
-struct RigidBody2D::ContactMonitor {
-	struct Addition {
-		ObjectID id;
-		int body_shape;
-		int local_shape;
-	};
-	struct Removal {
-		ObjectID id;
-		ShapePair pair;
-	};
-	bool locked = false; // a contact step or tree callback is emitting: no switching off
-	Map<ObjectID, BodyState> body_map; // by the other object's instance id
-	// Scratch of the contact step, kept between steps so that a step
-	// without changes allocates nothing.
-	LocalVector<Addition> additions;
-	LocalVector<Removal> removals;
 };
 
 static bool rigid_set_friction_warned = false;
@@ -263,129 +246,10 @@ void RigidBody2D::_direct_state_changed(Object *p_state) {
 		}
 	}
 	set_transform_notify_blocked(false);
-	if (contact_monitor) {
-		_contact_step(state);
-		if (!ObjectDB::get_instance(self)) {
-			return;
-		}
-	}
-	state = nullptr;
-}
-
-// Compares the step's contacts with the recorded pairs: removals first,
-// then additions in the server's order. A handler may free this body: the
-// step stops then.
-void RigidBody2D::_contact_step(Physics2DDirectBodyState *p_state) {
-	ContactMonitor *cm = contact_monitor;
-	cm->locked = true;
-	for (Map<ObjectID, BodyState>::Element *E = cm->body_map.front(); E; E = E->next()) {
-		for (int i = 0; i < E->value().shape_pairs.size(); i++) {
-			E->value().shape_pairs[i].matched = false;
-		}
-	}
-	// Cleared, not released: their storage serves the next step.
-	cm->additions.clear();
-	cm->removals.clear();
-	for (int i = 0; i < p_state->get_contact_count(); i++) {
-		const ObjectID id = p_state->get_contact_collider_id(i);
-		const int local_shape = p_state->get_contact_local_shape(i);
-		const int body_shape = p_state->get_contact_collider_shape(i);
-		const Map<ObjectID, BodyState>::Element *E = cm->body_map.find(id);
-		const int found = E ? E->value().shape_pairs.find(ShapePair{ body_shape, local_shape }) : -1;
-		if (found == -1) {
-			cm->additions.push_back({ id, body_shape, local_shape });
-		} else {
-			E->value().shape_pairs[found].matched = true;
-		}
-	}
-	for (Map<ObjectID, BodyState>::Element *E = cm->body_map.front(); E; E = E->next()) {
-		for (int i = 0; i < E->value().shape_pairs.size(); i++) {
-			if (!E->value().shape_pairs[i].matched) {
-				cm->removals.push_back({ E->key(), E->value().shape_pairs[i] });
-			}
-		}
-	}
-	const ObjectID self = get_instance_id();
-	for (uint32_t i = 0; i < cm->removals.size(); i++) {
-		_body_inout(0, cm->removals[i].id, cm->removals[i].pair.body_shape, cm->removals[i].pair.local_shape);
-		if (!ObjectDB::get_instance(self)) {
-			return;
-		}
-	}
-	for (uint32_t i = 0; i < cm->additions.size(); i++) {
-		_body_inout(1, cm->additions[i].id, cm->additions[i].body_shape, cm->additions[i].local_shape);
-		if (!ObjectDB::get_instance(self)) {
-			return;
-		}
-	}
-	cm->locked = false;
-}
-
-static void _rb2d_emit_shape(Object *p_emitter, const StringName &p_signal, ObjectID p_id, Object *p_other, int p_body_shape, int p_local_shape) {
-	const Variant id = int64_t(p_id);
-	const Variant other = p_other;
-	const Variant body_shape = p_body_shape;
-	const Variant local_shape = p_local_shape;
-	const Variant *args[4] = { &id, &other, &body_shape, &local_shape };
-	p_emitter->emit_signal(p_signal, args, 4);
-}
-
-// Status 1: the pair began; 0: it ended.
-void RigidBody2D::_body_inout(int p_status, ObjectID p_id, int p_body_shape, int p_local_shape) {
-	ERR_FAIL_COND(!contact_monitor);
-	const SceneStringNames *sn = SceneStringNames::get_singleton();
-	const bool body_in = p_status == 1;
-	Node *node = Object::cast_to<Node>(ObjectDB::get_instance(p_id));
-	Map<ObjectID, BodyState>::Element *E = contact_monitor->body_map.find(p_id);
-	ERR_FAIL_COND(!body_in && !E);
-	const ObjectID self = get_instance_id();
-	const ShapePair pair = { p_body_shape, p_local_shape };
-	if (body_in) {
-		if (!E) {
-			E = contact_monitor->body_map.insert(p_id, BodyState());
-			E->value().in_scene = node && node->is_inside_tree();
-			if (!node) {
-				return;
-			}
-			node->connect(sn->tree_entered, this, "_body_enter_tree", varray(int64_t(p_id)));
-			node->connect(sn->tree_exiting, this, "_body_exit_tree", varray(int64_t(p_id)));
-			if (E->value().in_scene) {
-				emit_signal(sn->body_entered, node);
-				if (!ObjectDB::get_instance(self)) {
-					return;
-				}
-				node = Object::cast_to<Node>(ObjectDB::get_instance(p_id));
-			}
-		}
-		if (node) {
-			E->value().shape_pairs.insert(pair);
-		}
-		if (E->value().in_scene) {
-			_rb2d_emit_shape(this, sn->body_shape_entered, p_id, node, p_body_shape, p_local_shape);
-		}
+	if (contact_monitor && !contact_monitor->step(this, state)) {
 		return;
 	}
-	if (node) {
-		E->value().shape_pairs.erase(pair);
-	}
-	const bool in_scene = E->value().in_scene;
-	if (E->value().shape_pairs.empty()) {
-		if (node) {
-			node->disconnect(sn->tree_entered, this, "_body_enter_tree");
-			node->disconnect(sn->tree_exiting, this, "_body_exit_tree");
-			if (in_scene) {
-				emit_signal(sn->body_exited, node);
-				if (!ObjectDB::get_instance(self)) {
-					return;
-				}
-				node = Object::cast_to<Node>(ObjectDB::get_instance(p_id));
-			}
-		}
-		contact_monitor->body_map.erase(p_id);
-	}
-	if (node && in_scene) {
-		_rb2d_emit_shape(this, sn->body_shape_exited, p_id, node, p_body_shape, p_local_shape);
-	}
+	state = nullptr;
 }
 
 void RigidBody2D::_body_enter_tree(ObjectID p_id) {
@@ -400,36 +264,7 @@ void RigidBody2D::_body_tree_change(ObjectID p_id, bool p_entering) {
 	Node *node = Object::cast_to<Node>(ObjectDB::get_instance(p_id));
 	ERR_FAIL_COND(!node);
 	ERR_FAIL_COND(!contact_monitor);
-	// Read through get(), as the reports name the entry.
-	struct Entry {
-		BodyState *state;
-		BodyState &get() const { return *state; }
-	};
-	Map<ObjectID, BodyState>::Element *found = contact_monitor->body_map.find(p_id);
-	const Entry entry = { found ? &found->value() : nullptr };
-	const Entry *E = found ? &entry : nullptr;
-	ERR_FAIL_COND(!E);
-	if (p_entering) {
-		ERR_FAIL_COND(E->get().in_scene);
-	} else {
-		ERR_FAIL_COND(!E->get().in_scene);
-	}
-	const bool was_locked = contact_monitor->locked;
-	contact_monitor->locked = true;
-	E->get().in_scene = p_entering;
-	const VSet<ShapePair> pairs = E->get().shape_pairs;
-	const ObjectID self = get_instance_id();
-	const SceneStringNames *sn = SceneStringNames::get_singleton();
-	emit_signal(p_entering ? sn->body_entered : sn->body_exited, node);
-	for (int i = 0; i < pairs.size(); i++) {
-		if (!ObjectDB::get_instance(self)) {
-			return;
-		}
-		_rb2d_emit_shape(this, p_entering ? sn->body_shape_entered : sn->body_shape_exited, p_id, Object::cast_to<Node>(ObjectDB::get_instance(p_id)), pairs[i].body_shape, pairs[i].local_shape);
-	}
-	if (ObjectDB::get_instance(self) && contact_monitor) {
-		contact_monitor->locked = was_locked;
-	}
+	contact_monitor->tree_change(this, node, p_id, p_entering);
 }
 
 // Switching off emits nothing; switching on reports every contact anew at
@@ -439,30 +274,18 @@ void RigidBody2D::set_contact_monitor(bool p_enabled) {
 		return;
 	}
 	if (p_enabled) {
-		contact_monitor = memnew(ContactMonitor);
+		contact_monitor = memnew(BodyContactMonitor);
 		return;
 	}
 	ERR_FAIL_COND(contact_monitor->locked);
-	for (Map<ObjectID, BodyState>::Element *E = contact_monitor->body_map.front(); E; E = E->next()) {
-		Node *node = Object::cast_to<Node>(ObjectDB::get_instance(E->key()));
-		if (node) {
-			node->disconnect(SceneStringNames::get_singleton()->tree_entered, this, "_body_enter_tree");
-			node->disconnect(SceneStringNames::get_singleton()->tree_exiting, this, "_body_exit_tree");
-		}
-	}
+	contact_monitor->disconnect_all(this);
 	memdelete(contact_monitor);
 	contact_monitor = nullptr;
 }
 
 Array RigidBody2D::get_colliding_bodies() const {
 	ERR_FAIL_COND_V(!contact_monitor, Array());
-	Array ret;
-	for (const Map<ObjectID, BodyState>::Element *E = contact_monitor->body_map.front(); E; E = E->next()) {
-		if (Object *obj = ObjectDB::get_instance(E->key())) {
-			ret.push_back(obj);
-		}
-	}
-	return ret;
+	return contact_monitor->get_colliding_bodies();
 }
 
 String RigidBody2D::get_configuration_warning() const {

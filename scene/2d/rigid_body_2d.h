@@ -8,9 +8,9 @@
 // integrate, and (with the contact monitor on) turns the step's contacts
 // into signals.
 
-#include "core/templates/local_vector.h"
-#include "core/templates/vset.h"
 #include "scene/2d/physics_body_2d.h"
+
+class BodyContactMonitor;
 
 class RigidBody2D : public PhysicsBody2D {
 	QVCLASS(RigidBody2D, PhysicsBody2D);
@@ -29,24 +29,6 @@ public:
 		CCD_MODE_CAST_SHAPE,
 	};
 
-	// One touching pair: the other object's shape, then ours.
-	struct ShapePair {
-		int body_shape = 0;
-		int local_shape = 0;
-		mutable bool matched = false; // scratch of the contact step; not part of the order
-		bool operator<(const ShapePair &p_b) const {
-			return body_shape == p_b.body_shape ? local_shape < p_b.local_shape : body_shape < p_b.body_shape;
-		}
-		bool operator==(const ShapePair &p_b) const { return body_shape == p_b.body_shape && local_shape == p_b.local_shape; }
-	};
-
-	struct BodyState {
-		bool in_scene = false; // the other object is a node inside the tree, as last known
-		VSet<ShapePair> shape_pairs; // as of the last step; the entry goes when it empties
-	};
-
-	struct ContactMonitor;
-
 private:
 	bool can_sleep = true;
 	Physics2DDirectBodyState *state = nullptr; // set only during the force-integration callback
@@ -62,13 +44,11 @@ private:
 	int max_contacts_reported = 0;
 	bool custom_integrator = false;
 	CCDMode ccd_mode = CCD_MODE_DISABLED;
-	ContactMonitor *contact_monitor = nullptr; // owned; exists while monitoring
+	BodyContactMonitor *contact_monitor = nullptr; // owned; exists while monitoring
 
-	void _body_inout(int p_status, ObjectID p_id, int p_body_shape, int p_local_shape);
 	void _body_tree_change(ObjectID p_id, bool p_entering);
 	void _body_enter_tree(ObjectID p_id);
 	void _body_exit_tree(ObjectID p_id);
-	void _contact_step(Physics2DDirectBodyState *p_state);
 	void _direct_state_changed(Object *p_state);
 	bool _test_motion(const Vector2 &p_motion, bool p_infinite_inertia = true, float p_margin = 0.08, const Ref<Physics2DTestMotionResult> &p_result = Ref<Physics2DTestMotionResult>());
 
@@ -138,6 +118,5 @@ public:
 	~RigidBody2D() override;
 };
 
-DECLARE_RELOCATABLE(RigidBody2D::ShapePair);
 
 #endif // QV_RIGID_BODY_2D_H

@@ -90,7 +90,13 @@ void CPUParticles::set_amount(int p_amount) {
 	buffer_mutex->unlock();
 	RedoruRezize::get_singleton()->multimesh_allocate(multimesh, p_amount, RedoruRezize::MULTIMESH_TRANSFORM_3D,
 			RedoruRezize::MULTIMESH_COLOR_8BIT, RedoruRezize::MULTIMESH_CUSTOM_DATA_FLOAT);
+	// A move before the first refresh redraws the slots through this order,
+	// so it names every particle from the start.
 	draw_order_indices.resize(p_amount);
+	PoolVector<int>::Write ow = draw_order_indices.write();
+	for (int i = 0; i < p_amount; i++) {
+		ow[i] = i;
+	}
 }
 
 void CPUParticles::set_lifetime(float p_lifetime) {

@@ -53,7 +53,7 @@ void MeshInstance::set_software_skinning_transform_normals(bool p_enabled) {
 		skinning_flags &= ~SKINNING_TRANSFORM_NORMALS;
 	}
 	if (software_skinning) {
-		_initialize_skinning(true);
+		_update_render_base(true);
 	}
 }
 

@@ -15,6 +15,10 @@ struct Line {
 
 struct Lines {
 	LocalVector<Line> lines;
+	// Expanding lines past the table, none with a child: the columns a
+	// short grid leaves empty, counted rather than stored (a grid may
+	// have far more columns than children).
+	int empty_expanded = 0;
 
 	Line &at(int p_index) {
 		if ((int)lines.size() <= p_index) {
@@ -34,7 +38,7 @@ struct Lines {
 		return p_index < (int)lines.size() && lines[p_index].expanded;
 	}
 	int expanded_count() const {
-		int n = 0;
+		int n = empty_expanded;
 		for (unsigned i = 0; i < lines.size(); i++) {
 			n += lines[i].expanded;
 		}
@@ -63,8 +67,16 @@ struct Lines {
 					all_fit = false;
 				}
 			}
+			if (empty_expanded > 0 && share < 0) {
+				all_fit = false;
+			}
 			if (all_fit) {
 				return int(p_remaining / count);
+			}
+			if (candidate < 0) {
+				// Only the empty lines are left and none fits a negative
+				// share: they all drop out.
+				return 0;
 			}
 			lines[candidate].expanded = false;
 			p_remaining -= lines[candidate].minimum;
@@ -156,9 +168,7 @@ void GridContainer::_resort() {
 	});
 	// Without a full row, the columns that hold nothing expand (and take
 	// their share of the width, left empty).
-	for (int col = k; col < columns; col++) {
-		cols.at(col).expanded = true;
-	}
+	cols.empty_expanded = MAX(columns - k, 0);
 
 	Size2 remaining = get_size();
 	for (unsigned i = 0; i < cols.lines.size(); i++) {

@@ -53,7 +53,7 @@
 #include "scene/gui/texture_rect.h"
 #include "scene/gui/tree.h"
 #include "scene/gui/video_player.h"
-#include "scene/gui/video_stream.h"
+#include "scene/resources/video_stream.h"
 #include "scene/gui/viewport_container.h"
 #include "scene/main/viewport.h"
 #include "scene/resources/default_theme.h"

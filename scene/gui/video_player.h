@@ -18,7 +18,7 @@
 
 #include "core/templates/vector.h"
 #include "scene/gui/control.h"
-#include "scene/gui/video_stream.h"
+#include "scene/resources/video_stream.h"
 #include "servers/audio/audio_rb_resampler.h"
 
 class ImageTexture;

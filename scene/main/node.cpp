@@ -42,6 +42,13 @@ static void _drain_deferred_deletes() {
 }
 
 void Node::_predelete() {
+	// The tree walks its root every frame and frees it itself when it ends
+	// (after taking it out of the tree, so that free is not refused here).
+	if (data.tree && data.tree->get_root() == this) {
+		ERR_PRINT("Can't free the scene tree's root: the tree owns it and frees it when it ends.");
+		_set_predelete_ok(false);
+		return;
+	}
 	// Freed while it or its parent walks its children: the walk holds
 	// pointers to it, so it waits for the end of the frame instead.
 	if (data.blocked > 0 || (data.parent && data.parent->data.blocked > 0)) {

@@ -358,10 +358,12 @@ static bool _is_engine_singleton(const Object *p_object) {
 void SceneTree::queue_delete(Object *p_object) {
 	MutexLock lock(mutex);
 	ERR_FAIL_NULL(p_object);
-	// A reference-counted object belongs to its references and a singleton
-	// to the engine: freeing either here would leave them dangling.
+	// A reference-counted object belongs to its references, a singleton to
+	// the engine and the root to this tree: freeing any of them here would
+	// leave their holders pointing at freed memory.
 	ERR_FAIL_COND_MSG(Object::cast_to<Reference>(p_object), "Can't queue a reference-counted object for deletion; drop its references instead.");
 	ERR_FAIL_COND_MSG(_is_engine_singleton(p_object), "Can't queue an engine singleton for deletion.");
+	ERR_FAIL_COND_MSG(p_object == root, "Can't queue the scene tree's root for deletion: the tree owns it and frees it when it ends.");
 	p_object->_set_queued_for_deletion(true);
 	delete_queue.push_back(p_object->get_instance_id());
 }

@@ -52,7 +52,13 @@ void CPUParticles2D::set_amount(int p_amount) {
 	update_mutex->unlock();
 	RedoruRezize::get_singleton()->multimesh_allocate(multimesh, p_amount, RedoruRezize::MULTIMESH_TRANSFORM_2D,
 			RedoruRezize::MULTIMESH_COLOR_8BIT, RedoruRezize::MULTIMESH_CUSTOM_DATA_FLOAT);
+	// A move before the first frame redraws the records through this order,
+	// so it names every particle from the start.
 	particle_order.resize(p_amount);
+	PoolVector<int>::Write ow = particle_order.write();
+	for (int i = 0; i < p_amount; i++) {
+		ow[i] = i;
+	}
 }
 
 void CPUParticles2D::set_lifetime(float p_lifetime) {

@@ -9,31 +9,14 @@ static PhysicsServer *_area3d_ps() {
 	return PhysicsServer::get_singleton();
 }
 
-struct Area::OverlapKind {
-	StringName entered, exited, shape_entered, shape_exited;
-	StringName enter_tree_method, exit_tree_method;
-	// Areas report shape pairs of objects that are no node too; bodies
-	// only count them.
-	bool shapes_without_node;
-};
-
-static const Area::OverlapKind &_area3d_body_kind() {
-	static const Area::OverlapKind kind = { "body_entered", "body_exited", "body_shape_entered", "body_shape_exited", "_body_enter_tree", "_body_exit_tree", false };
-	return kind;
-}
-
-static const Area::OverlapKind &_area3d_area_kind() {
-	static const Area::OverlapKind kind = { "area_entered", "area_exited", "area_shape_entered", "area_shape_exited", "_area_enter_tree", "_area_exit_tree", true };
-	return kind;
-}
-
-static void _area3d_emit_shape(Object *p_emitter, const StringName &p_signal, ObjectID p_id, Object *p_other, int p_other_shape, int p_self_shape) {
-	const Variant id = int64_t(p_id);
-	const Variant other = p_other;
-	const Variant other_shape = p_other_shape;
-	const Variant self_shape = p_self_shape;
-	const Variant *args[4] = { &id, &other, &other_shape, &self_shape };
-	p_emitter->emit_signal(p_signal, args, 4);
+// The 3D area's own ways: bodies that are no node get no shape signals,
+// tree-change signals go out unlocked (their handlers may switch
+// monitoring off), and clearing disconnects after the exit signals.
+static AreaOverlapMonitor::Rules _area3d_monitor_rules() {
+	AreaOverlapMonitor::Rules rules;
+	rules.lock_tree_signals = false;
+	rules.disconnect_after_clear_signals = true;
+	return rules;
 }
 
 // Bus names are kept as given; one that names no bus reads as "Master".
@@ -47,7 +30,8 @@ static StringName _area3d_existing_bus(const StringName &p_name) {
 }
 
 Area::Area() :
-		CollisionObject(_area3d_ps()->area_create(), true) {
+		CollisionObject(_area3d_ps()->area_create(), true),
+		monitor(_area3d_monitor_rules(), false) {
 	// A fresh server area differs from the node's defaults only in these.
 	set_gravity(9.8);
 	set_gravity_vector(Vector3(0, -1, 0));
@@ -130,6 +114,7 @@ bool Area::get_collision_layer_bit(int p_bit) const {
 }
 
 void Area::set_monitoring(bool p_enable) {
+	const bool locked = monitor.is_locked();
 	ERR_FAIL_COND(locked);
 	if (p_enable == monitoring) {
 		return;
@@ -146,6 +131,7 @@ void Area::set_monitoring(bool p_enable) {
 }
 
 void Area::set_monitorable(bool p_enable) {
+	const bool locked = monitor.is_locked();
 	ERR_FAIL_COND(locked || (is_inside_tree() && PhysicsServer::get_singleton()->is_flushing_queries()));
 	if (p_enable == monitorable) {
 		return;
@@ -156,220 +142,62 @@ void Area::set_monitorable(bool p_enable) {
 
 // The server hands instance ids over as 32-bit ints: widened with their sign.
 void Area::_body_inout(int p_status, const RID &p_body, int p_instance, int p_body_shape, int p_area_shape) {
-	_inout(_area3d_body_kind(), body_map, p_status, ObjectID(int64_t(p_instance)), p_body_shape, p_area_shape);
+	monitor.report(this, monitor.bodies, p_status == PhysicsServer::AREA_BODY_ADDED, ObjectID(int64_t(p_instance)), p_body_shape, p_area_shape);
 }
 
 void Area::_area_inout(int p_status, const RID &p_area, int p_instance, int p_area_shape, int p_self_shape) {
-	_inout(_area3d_area_kind(), area_map, p_status, ObjectID(int64_t(p_instance)), p_area_shape, p_self_shape);
-}
-
-// A handler may free this area, or free or move the other node: after each
-// signal the area checks that it still exists and looks the other object
-// up again.
-void Area::_inout(const OverlapKind &p_kind, Map<ObjectID, OverlapState> &r_map, int p_status, ObjectID p_id, int p_other_shape, int p_self_shape) {
-	const bool added = p_status == PhysicsServer::AREA_BODY_ADDED;
-	Map<ObjectID, OverlapState>::Element *E = r_map.find(p_id);
-	if (!added && !E) {
-		return;
-	}
-	const ObjectID self = get_instance_id();
-	Object *obj = ObjectDB::get_instance(p_id);
-	Node *node = Object::cast_to<Node>(obj);
-	const ShapePair pair = { p_other_shape, p_self_shape };
-	const SceneStringNames *sn = SceneStringNames::get_singleton();
-	locked = true;
-	if (added) {
-		if (!E) {
-			E = r_map.insert(p_id, OverlapState());
-			if (node) {
-				E->value().in_tree = node->is_inside_tree();
-				node->connect(sn->tree_entered, this, p_kind.enter_tree_method, varray(int64_t(p_id)));
-				node->connect(sn->tree_exiting, this, p_kind.exit_tree_method, varray(int64_t(p_id)));
-				if (E->value().in_tree) {
-					emit_signal(p_kind.entered, node);
-					if (!ObjectDB::get_instance(self)) {
-						return;
-					}
-					obj = ObjectDB::get_instance(p_id);
-					node = Object::cast_to<Node>(obj);
-				}
-			}
-		}
-		E->value().rc++;
-		if (node) {
-			E->value().shapes.insert(pair);
-		}
-		if (E->value().in_tree || (!node && p_kind.shapes_without_node)) {
-			_area3d_emit_shape(this, p_kind.shape_entered, p_id, node, p_other_shape, p_self_shape);
-		}
-	} else {
-		E->value().rc--;
-		if (node) {
-			E->value().shapes.erase(pair);
-		}
-		const bool in_tree = E->value().in_tree;
-		if (E->value().rc == 0) {
-			r_map.erase(E);
-			if (node) {
-				node->disconnect(sn->tree_entered, this, p_kind.enter_tree_method);
-				node->disconnect(sn->tree_exiting, this, p_kind.exit_tree_method);
-				if (in_tree) {
-					emit_signal(p_kind.exited, obj);
-					if (!ObjectDB::get_instance(self)) {
-						return;
-					}
-					obj = ObjectDB::get_instance(p_id);
-				}
-			}
-		}
-		if ((node && in_tree) || (!node && p_kind.shapes_without_node)) {
-			_area3d_emit_shape(this, p_kind.shape_exited, p_id, obj, p_other_shape, p_self_shape);
-		}
-	}
-	if (ObjectDB::get_instance(self)) {
-		_unlock();
-	}
+	monitor.report(this, monitor.areas, p_status == PhysicsServer::AREA_BODY_ADDED, ObjectID(int64_t(p_instance)), p_area_shape, p_self_shape);
 }
 
 void Area::_body_enter_tree(ObjectID p_id) {
-	_tree_change(_area3d_body_kind(), body_map, p_id, true);
+	monitor.tree_change(this, monitor.bodies, p_id, true);
 }
 
 void Area::_body_exit_tree(ObjectID p_id) {
-	_tree_change(_area3d_body_kind(), body_map, p_id, false);
+	monitor.tree_change(this, monitor.bodies, p_id, false);
 }
 
 void Area::_area_enter_tree(ObjectID p_id) {
-	_tree_change(_area3d_area_kind(), area_map, p_id, true);
+	monitor.tree_change(this, monitor.areas, p_id, true);
 }
 
 void Area::_area_exit_tree(ObjectID p_id) {
-	_tree_change(_area3d_area_kind(), area_map, p_id, false);
-}
-
-void Area::_tree_change(const OverlapKind &p_kind, Map<ObjectID, OverlapState> &r_map, ObjectID p_id, bool p_entering) {
-	Node *node = Object::cast_to<Node>(ObjectDB::get_instance(p_id));
-	ERR_FAIL_COND(!node);
-	// Read through get(), as the reports name the entry.
-	struct Entry {
-		OverlapState *state;
-		OverlapState &get() const { return *state; }
-	};
-	Map<ObjectID, OverlapState>::Element *found = r_map.find(p_id);
-	const Entry entry = { found ? &found->value() : nullptr };
-	const Entry *E = found ? &entry : nullptr;
-	ERR_FAIL_COND(!E);
-	if (p_entering) {
-		ERR_FAIL_COND(E->get().in_tree);
-	} else {
-		ERR_FAIL_COND(!E->get().in_tree);
-	}
-	E->get().in_tree = p_entering;
-	// The pairs are copied and the entry not read again: a handler may
-	// end the overlap or switch monitoring off.
-	const VSet<ShapePair> pairs = E->get().shapes;
-	const ObjectID self = get_instance_id();
-	emit_signal(p_entering ? p_kind.entered : p_kind.exited, node);
-	const StringName &shape_signal = p_entering ? p_kind.shape_entered : p_kind.shape_exited;
-	for (int i = 0; i < pairs.size(); i++) {
-		if (!ObjectDB::get_instance(self)) {
-			return;
-		}
-		_area3d_emit_shape(this, shape_signal, p_id, Object::cast_to<Node>(ObjectDB::get_instance(p_id)), pairs[i].other_shape, pairs[i].self_shape);
-	}
-}
-
-void Area::_unlock() {
-	locked = false;
-	// The area left the tree from one of its own handlers: the clearing
-	// it refused then runs now, or a later entry would count every
-	// overlap twice.
-	if (clear_when_unlocked) {
-		clear_when_unlocked = false;
-		_clear_monitoring();
-	}
-}
-
-// Returns false when a handler freed the area.
-bool Area::_clear_side(const OverlapKind &p_kind, Map<ObjectID, OverlapState> &r_map) {
-	const Map<ObjectID, OverlapState> copy = r_map;
-	r_map.clear();
-	const ObjectID self = get_instance_id();
-	const SceneStringNames *sn = SceneStringNames::get_singleton();
-	for (const Map<ObjectID, OverlapState>::Element *E = copy.front(); E; E = E->next()) {
-		Node *node = Object::cast_to<Node>(ObjectDB::get_instance(E->key()));
-		if (!node) {
-			continue;
-		}
-		if (E->value().in_tree) {
-			const VSet<ShapePair> &pairs = E->value().shapes;
-			for (int i = 0; i < pairs.size(); i++) {
-				_area3d_emit_shape(this, p_kind.shape_exited, E->key(), Object::cast_to<Node>(ObjectDB::get_instance(E->key())), pairs[i].other_shape, pairs[i].self_shape);
-				if (!ObjectDB::get_instance(self)) {
-					return false;
-				}
-			}
-			emit_signal(p_kind.exited, ObjectDB::get_instance(E->key()));
-			if (!ObjectDB::get_instance(self)) {
-				return false;
-			}
-		}
-		node = Object::cast_to<Node>(ObjectDB::get_instance(E->key()));
-		if (node && node->is_connected(sn->tree_entered, this, p_kind.enter_tree_method)) {
-			node->disconnect(sn->tree_entered, this, p_kind.enter_tree_method);
-			node->disconnect(sn->tree_exiting, this, p_kind.exit_tree_method);
-		}
-	}
-	return true;
+	monitor.tree_change(this, monitor.areas, p_id, false);
 }
 
 void Area::_clear_monitoring() {
+	const bool locked = monitor.is_locked();
 	ERR_FAIL_COND(locked);
-	if (_clear_side(_area3d_body_kind(), body_map)) {
-		_clear_side(_area3d_area_kind(), area_map);
-	}
+	monitor.clear(this);
 }
 
 void Area::_notification(int p_what) {
 	if (p_what == NOTIFICATION_EXIT_TREE) {
-		if (locked) {
-			clear_when_unlocked = true;
+		if (monitor.is_locked()) {
+			monitor.clear_once_unlocked();
 		}
 		_clear_monitoring();
 	}
 }
 
-Array Area::_get_overlapping(const Map<ObjectID, OverlapState> &p_map) const {
-	Array ret;
-	for (const Map<ObjectID, OverlapState>::Element *E = p_map.front(); E; E = E->next()) {
-		Object *obj = ObjectDB::get_instance(E->key());
-		if (obj) {
-			ret.push_back(obj);
-		}
-	}
-	return ret;
-}
-
 Array Area::get_overlapping_bodies() const {
 	ERR_FAIL_COND_V(!monitoring, Array());
-	return _get_overlapping(body_map);
+	return monitor.get_overlapping(monitor.bodies);
 }
 
 Array Area::get_overlapping_areas() const {
 	ERR_FAIL_COND_V(!monitoring, Array());
-	return _get_overlapping(area_map);
+	return monitor.get_overlapping(monitor.areas);
 }
 
 bool Area::overlaps_body(Node *p_body) const {
 	ERR_FAIL_NULL_V(p_body, false);
-	const Map<ObjectID, OverlapState>::Element *E = body_map.find(p_body->get_instance_id());
-	return E && E->value().in_tree;
+	return monitor.overlaps(monitor.bodies, p_body->get_instance_id());
 }
 
 bool Area::overlaps_area(Node *p_area) const {
 	ERR_FAIL_NULL_V(p_area, false);
-	const Map<ObjectID, OverlapState>::Element *E = area_map.find(p_area->get_instance_id());
-	return E && E->value().in_tree;
+	return monitor.overlaps(monitor.areas, p_area->get_instance_id());
 }
 
 StringName Area::get_audio_bus() const {

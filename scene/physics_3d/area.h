@@ -9,8 +9,8 @@
 // signals: one record per overlapping body or area, following those nodes
 // in and out of the tree.
 
-#include "core/templates/vset.h"
 #include "scene/3d/collision_object.h"
+#include "scene/physics_common/area_overlap_monitor.h"
 
 class Area : public CollisionObject {
 	QVCLASS(Area, CollisionObject);
@@ -23,26 +23,6 @@ public:
 		SPACE_OVERRIDE_REPLACE,
 		SPACE_OVERRIDE_REPLACE_COMBINE
 	};
-
-	// One overlapping shape pair: the other object's shape, then ours.
-	struct ShapePair {
-		int other_shape = 0;
-		int self_shape = 0;
-		bool operator<(const ShapePair &p_b) const {
-			return other_shape == p_b.other_shape ? self_shape < p_b.self_shape : other_shape < p_b.other_shape;
-		}
-		bool operator==(const ShapePair &p_b) const { return other_shape == p_b.other_shape && self_shape == p_b.self_shape; }
-	};
-
-	// What the area knows of one overlapping body or area.
-	struct OverlapState {
-		int rc = 0; // added minus removed reports; the entry goes at 0
-		bool in_tree = false; // the object is a node inside the tree, as last known
-		VSet<ShapePair> shapes; // recorded only while the object is a live node
-	};
-
-	// The names and rules that tell the body side from the area side.
-	struct OverlapKind;
 
 private:
 	SpaceOverride space_override = SPACE_OVERRIDE_DISABLED;
@@ -57,10 +37,7 @@ private:
 	int priority = 0; // the float given, truncated
 	bool monitoring = false; // the monitor callbacks are installed
 	bool monitorable = false;
-	bool locked = false; // a server report is emitting: no switching, no clearing
-	bool clear_when_unlocked = false; // left the tree while locked: clear once the lock drops
-	Map<ObjectID, OverlapState> body_map; // by instance id
-	Map<ObjectID, OverlapState> area_map; // by instance id
+	AreaOverlapMonitor monitor; // the overlapping bodies and areas, while monitoring
 	bool audio_bus_override = false;
 	StringName audio_bus = "Master";
 	bool use_reverb_bus = false;
@@ -68,12 +45,7 @@ private:
 	float reverb_amount = 0;
 	float reverb_uniformity = 0;
 
-	void _inout(const OverlapKind &p_kind, Map<ObjectID, OverlapState> &r_map, int p_status, ObjectID p_id, int p_other_shape, int p_self_shape);
-	void _tree_change(const OverlapKind &p_kind, Map<ObjectID, OverlapState> &r_map, ObjectID p_id, bool p_entering);
-	bool _clear_side(const OverlapKind &p_kind, Map<ObjectID, OverlapState> &r_map);
 	void _clear_monitoring();
-	void _unlock();
-	Array _get_overlapping(const Map<ObjectID, OverlapState> &p_map) const;
 
 	void _body_enter_tree(ObjectID p_id);
 	void _body_exit_tree(ObjectID p_id);
@@ -140,7 +112,5 @@ public:
 	Area();
 	~Area() override;
 };
-
-DECLARE_RELOCATABLE(Area::ShapePair);
 
 #endif // QV_AREA_H

@@ -11,12 +11,8 @@ void RayCast::set_enabled(bool p_enabled) {
 		set_physics_process_internal(p_enabled);
 	}
 	if (!p_enabled) {
-		colliding = false;
+		hit.colliding = false;
 	}
-}
-
-Object *RayCast::get_collider() const {
-	return collider_id ? ObjectDB::get_instance(collider_id) : nullptr;
 }
 
 void RayCast::add_exception(const Object *p_object) {
@@ -75,17 +71,8 @@ void RayCast::_update_raycast_state() {
 	// Never an empty ray.
 	const Vector3 to = cast_to == Vector3() ? Vector3(0, 0.01, 0) : cast_to;
 	PhysicsDirectSpaceState::RayResult rr;
-	if (dss->intersect_ray(gt.origin, gt.xform(to), rr, exceptions, collision_mask, collide_with_bodies, collide_with_areas, false)) {
-		colliding = true;
-		collider_id = rr.collider_id;
-		collision_point = rr.position;
-		collision_normal = rr.normal;
-		collider_shape = rr.shape;
-	} else {
-		colliding = false;
-		collider_id = 0;
-		collider_shape = 0;
-	}
+	const bool found = dss->intersect_ray(gt.origin, gt.xform(to), rr, exceptions, collision_mask, collide_with_bodies, collide_with_areas, false);
+	hit.take(found, rr);
 }
 
 void RayCast::_notification(int p_what) {

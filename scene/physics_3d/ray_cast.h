@@ -10,16 +10,13 @@
 #include "core/templates/rid.h"
 #include "core/templates/set.h"
 #include "scene/3d/spatial.h"
+#include "scene/physics_common/ray_cast_hit.h"
 
 class RayCast : public Spatial {
 	QVCLASS(RayCast, Spatial);
 
 	bool enabled = false;
-	bool colliding = false;
-	ObjectID collider_id = 0; // 0: nothing hit by the last query
-	int collider_shape = 0;
-	Vector3 collision_point; // of the last hit; kept over misses
-	Vector3 collision_normal;
+	RayCastHit<Vector3> hit; // of the last query
 	Vector3 cast_to = Vector3(0, -1, 0);
 	Set<RID> exceptions;
 	uint32_t collision_mask = 1;
@@ -39,12 +36,12 @@ public:
 	bool is_enabled() const { return enabled; }
 	void set_cast_to(const Vector3 &p_point) { cast_to = p_point; }
 	Vector3 get_cast_to() const { return cast_to; }
-	bool is_colliding() const { return colliding; }
+	bool is_colliding() const { return hit.colliding; }
 	void force_raycast_update() { _update_raycast_state(); }
-	Object *get_collider() const;
-	int get_collider_shape() const { return collider_shape; }
-	Vector3 get_collision_point() const { return collision_point; }
-	Vector3 get_collision_normal() const { return collision_normal; }
+	Object *get_collider() const { return hit.get_collider(); }
+	int get_collider_shape() const { return hit.collider_shape; }
+	Vector3 get_collision_point() const { return hit.point; }
+	Vector3 get_collision_normal() const { return hit.normal; }
 
 	void add_exception_rid(const RID &p_rid) { exceptions.insert(p_rid); }
 	void add_exception(const Object *p_object);

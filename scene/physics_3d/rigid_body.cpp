@@ -3,6 +3,7 @@
 #include "core/config/project_settings.h"
 #include "core/object/class_db.h"
 #include "core/object/script_language.h"
+#include "scene/physics_common/body_contact_monitor.h"
 #include "scene/scene_string_names.h"
 
 static PhysicsServer *_rb3d_ps() {
@@ -15,24 +16,6 @@ static const PhysicsServer::BodyMode _rb3d_server_modes[] = {
 	PhysicsServer::BODY_MODE_STATIC,
 	PhysicsServer::BODY_MODE_CHARACTER,
 	PhysicsServer::BODY_MODE_KINEMATIC,
-};
-
-struct RigidBody::ContactMonitorRecord {
-	struct Addition {
-		ObjectID id;
-		int body_shape;
-		int local_shape;
-	};
-	struct Removal {
-		ObjectID id;
-		ShapePair pair;
-	};
-	bool locked = false; // a contact step or tree callback is emitting: no switching off
-	Map<ObjectID, BodyState> bodies; // by the other object's instance id
-	// Scratch of the contact step, kept between steps so that a step
-	// without changes allocates nothing.
-	LocalVector<Addition> additions;
-	LocalVector<Removal> removals;
 };
 
 static bool rigid3d_set_friction_warned = false;
@@ -58,6 +41,9 @@ void RigidBody::set_mode(Mode p_mode) {
 
 void RigidBody::set_mass(real_t p_mass) {
 	ERR_FAIL_COND(p_mass <= 0);
+	// NaN passes the check above; both servers refuse a NaN or infinite
+	// mass, so the node keeps the mass they simulate.
+	ERR_FAIL_COND_MSG(Math::is_nan(p_mass) || Math::is_inf(p_mass), "A rigid body's mass must be a finite number.");
 	mass = p_mass;
 	_rb3d_ps()->body_set_param(get_rid(), PhysicsServer::BODY_PARAM_MASS, mass);
 }
@@ -241,134 +227,10 @@ void RigidBody::_direct_state_changed(Object *p_state) {
 		}
 	}
 	set_ignore_transform_notification(false);
-	if (contact_monitor) {
-		_contact_step(state);
-		if (!ObjectDB::get_instance(self)) {
-			return;
-		}
-	}
-	direct_state = nullptr;
-}
-
-// Compares the step's contacts with the recorded pairs: removals first (in
-// ascending id and pair order), then additions in the server's order. A
-// handler may free this body: the step stops then.
-void RigidBody::_contact_step(PhysicsDirectBodyState *p_state) {
-	ContactMonitorRecord *cm = contact_monitor;
-	cm->locked = true;
-	for (Map<ObjectID, BodyState>::Element *E = cm->bodies.front(); E; E = E->next()) {
-		for (int i = 0; i < E->value().shapes.size(); i++) {
-			E->value().shapes[i].seen = false;
-		}
-	}
-	// Cleared, not released: their storage serves the next step.
-	cm->additions.clear();
-	cm->removals.clear();
-	for (int i = 0; i < p_state->get_contact_count(); i++) {
-		const ObjectID id = p_state->get_contact_collider_id(i);
-		const int local_shape = p_state->get_contact_local_shape(i);
-		const int body_shape = p_state->get_contact_collider_shape(i);
-		const Map<ObjectID, BodyState>::Element *E = cm->bodies.find(id);
-		const int found = E ? E->value().shapes.find(ShapePair{ body_shape, local_shape }) : -1;
-		if (found == -1) {
-			cm->additions.push_back({ id, body_shape, local_shape });
-		} else {
-			E->value().shapes[found].seen = true;
-		}
-	}
-	for (Map<ObjectID, BodyState>::Element *E = cm->bodies.front(); E; E = E->next()) {
-		for (int i = 0; i < E->value().shapes.size(); i++) {
-			if (!E->value().shapes[i].seen) {
-				cm->removals.push_back({ E->key(), E->value().shapes[i] });
-			}
-		}
-	}
-	const ObjectID self = get_instance_id();
-	for (uint32_t i = 0; i < cm->removals.size(); i++) {
-		_body_inout(0, cm->removals[i].id, cm->removals[i].pair.body_shape, cm->removals[i].pair.local_shape);
-		if (!ObjectDB::get_instance(self)) {
-			return;
-		}
-	}
-	for (uint32_t i = 0; i < cm->additions.size(); i++) {
-		_body_inout(1, cm->additions[i].id, cm->additions[i].body_shape, cm->additions[i].local_shape);
-		if (!ObjectDB::get_instance(self)) {
-			return;
-		}
-	}
-	cm->locked = false;
-}
-
-static void _rb3d_emit_shape(Object *p_emitter, const StringName &p_signal, ObjectID p_id, Object *p_other, int p_body_shape, int p_local_shape) {
-	const Variant id = int64_t(p_id);
-	const Variant other = p_other;
-	const Variant body_shape = p_body_shape;
-	const Variant local_shape = p_local_shape;
-	const Variant *args[4] = { &id, &other, &body_shape, &local_shape };
-	p_emitter->emit_signal(p_signal, args, 4);
-}
-
-// Status 1: the pair began; 0: it ended. The other object is looked up by
-// id each time, so one freed by an earlier handler reads as gone.
-void RigidBody::_body_inout(int p_status, ObjectID p_id, int p_body_shape, int p_local_shape) {
-	Node *node = Object::cast_to<Node>(ObjectDB::get_instance(p_id));
-	ERR_FAIL_COND(!contact_monitor);
-	const SceneStringNames *sn = SceneStringNames::get_singleton();
-	const bool body_in = p_status == 1;
-	Map<ObjectID, BodyState>::Element *E = contact_monitor->bodies.find(p_id);
-	ERR_FAIL_COND(!body_in && !E);
-	const ObjectID self = get_instance_id();
-	const ShapePair pair = { p_body_shape, p_local_shape };
-	if (body_in) {
-		if (!E) {
-			E = contact_monitor->bodies.insert(p_id, BodyState());
-			if (!node) {
-				return;
-			}
-			E->value().in_tree = node->is_inside_tree();
-			node->connect(sn->tree_entered, this, "_body_enter_tree", varray(int64_t(p_id)));
-			node->connect(sn->tree_exiting, this, "_body_exit_tree", varray(int64_t(p_id)));
-			if (E->value().in_tree) {
-				emit_signal(sn->body_entered, node);
-				if (!ObjectDB::get_instance(self)) {
-					return;
-				}
-				node = Object::cast_to<Node>(ObjectDB::get_instance(p_id));
-				E = contact_monitor ? contact_monitor->bodies.find(p_id) : nullptr;
-				if (!E) {
-					return;
-				}
-			}
-		}
-		if (node) {
-			E->value().shapes.insert(pair);
-		}
-		if (E->value().in_tree) {
-			_rb3d_emit_shape(this, sn->body_shape_entered, p_id, node, p_body_shape, p_local_shape);
-		}
+	if (contact_monitor && !contact_monitor->step(this, state)) {
 		return;
 	}
-	if (node) {
-		E->value().shapes.erase(pair);
-	}
-	const bool in_tree = E->value().in_tree;
-	if (E->value().shapes.empty()) {
-		if (node) {
-			node->disconnect(sn->tree_entered, this, "_body_enter_tree");
-			node->disconnect(sn->tree_exiting, this, "_body_exit_tree");
-			if (in_tree) {
-				emit_signal(sn->body_exited, node);
-				if (!ObjectDB::get_instance(self) || !contact_monitor) {
-					return;
-				}
-				node = Object::cast_to<Node>(ObjectDB::get_instance(p_id));
-			}
-		}
-		contact_monitor->bodies.erase(p_id);
-	}
-	if (node && in_tree) {
-		_rb3d_emit_shape(this, sn->body_shape_exited, p_id, node, p_body_shape, p_local_shape);
-	}
+	direct_state = nullptr;
 }
 
 void RigidBody::_body_enter_tree(ObjectID p_id) {
@@ -383,38 +245,7 @@ void RigidBody::_body_tree_change(ObjectID p_id, bool p_entering) {
 	Node *node = Object::cast_to<Node>(ObjectDB::get_instance(p_id));
 	ERR_FAIL_COND(!node);
 	ERR_FAIL_COND(!contact_monitor);
-	// Read through get(), as the reports name the entry.
-	struct Entry {
-		BodyState *state;
-		BodyState &get() const { return *state; }
-	};
-	Map<ObjectID, BodyState>::Element *found = contact_monitor->bodies.find(p_id);
-	const Entry entry = { found ? &found->value() : nullptr };
-	const Entry *E = found ? &entry : nullptr;
-	ERR_FAIL_COND(!E);
-	if (p_entering) {
-		ERR_FAIL_COND(E->get().in_tree);
-	} else {
-		ERR_FAIL_COND(!E->get().in_tree);
-	}
-	// Restored rather than cleared: a contact step that is emitting
-	// around this call keeps its lock.
-	const bool was_locked = contact_monitor->locked;
-	contact_monitor->locked = true;
-	E->get().in_tree = p_entering;
-	const VSet<ShapePair> pairs = E->get().shapes;
-	const ObjectID self = get_instance_id();
-	const SceneStringNames *sn = SceneStringNames::get_singleton();
-	emit_signal(p_entering ? sn->body_entered : sn->body_exited, node);
-	for (int i = 0; i < pairs.size(); i++) {
-		if (!ObjectDB::get_instance(self)) {
-			return;
-		}
-		_rb3d_emit_shape(this, p_entering ? sn->body_shape_entered : sn->body_shape_exited, p_id, Object::cast_to<Node>(ObjectDB::get_instance(p_id)), pairs[i].body_shape, pairs[i].local_shape);
-	}
-	if (ObjectDB::get_instance(self) && contact_monitor) {
-		contact_monitor->locked = was_locked;
-	}
+	contact_monitor->tree_change(this, node, p_id, p_entering);
 }
 
 // Switching off emits nothing; switching on reports every contact anew at
@@ -424,30 +255,18 @@ void RigidBody::set_contact_monitor(bool p_enabled) {
 		return;
 	}
 	if (p_enabled) {
-		contact_monitor = memnew(ContactMonitorRecord);
+		contact_monitor = memnew(BodyContactMonitor);
 		return;
 	}
 	ERR_FAIL_COND(contact_monitor->locked);
-	for (Map<ObjectID, BodyState>::Element *E = contact_monitor->bodies.front(); E; E = E->next()) {
-		Node *node = Object::cast_to<Node>(ObjectDB::get_instance(E->key()));
-		if (node) {
-			node->disconnect(SceneStringNames::get_singleton()->tree_entered, this, "_body_enter_tree");
-			node->disconnect(SceneStringNames::get_singleton()->tree_exiting, this, "_body_exit_tree");
-		}
-	}
+	contact_monitor->disconnect_all(this);
 	memdelete(contact_monitor);
 	contact_monitor = nullptr;
 }
 
 Array RigidBody::get_colliding_bodies() const {
 	ERR_FAIL_COND_V(!contact_monitor, Array());
-	Array ret;
-	for (const Map<ObjectID, BodyState>::Element *E = contact_monitor->bodies.front(); E; E = E->next()) {
-		if (Object *obj = ObjectDB::get_instance(E->key())) {
-			ret.push_back(obj);
-		}
-	}
-	return ret;
+	return contact_monitor->get_colliding_bodies();
 }
 
 // A scaled rigid or character body adds only a separator: its own text is

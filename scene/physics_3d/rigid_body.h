@@ -8,9 +8,9 @@
 // lets its script integrate, and (with the contact monitor on) turns the
 // step's contacts into signals. Axis locks live in the server alone.
 
-#include "core/templates/local_vector.h"
-#include "core/templates/vset.h"
 #include "scene/physics_3d/physics_body.h"
+
+class BodyContactMonitor;
 
 class RigidBody : public PhysicsBody {
 	QVCLASS(RigidBody, PhysicsBody);
@@ -22,24 +22,6 @@ public:
 		MODE_CHARACTER,
 		MODE_KINEMATIC,
 	};
-
-	// One touching pair: the other object's shape, then ours.
-	struct ShapePair {
-		int body_shape = 0;
-		int local_shape = 0;
-		mutable bool seen = false; // scratch of the contact step; not part of the order
-		bool operator<(const ShapePair &p_b) const {
-			return body_shape == p_b.body_shape ? local_shape < p_b.local_shape : body_shape < p_b.body_shape;
-		}
-		bool operator==(const ShapePair &p_b) const { return body_shape == p_b.body_shape && local_shape == p_b.local_shape; }
-	};
-
-	struct BodyState {
-		bool in_tree = false; // the other object is a node inside the tree, as last known
-		VSet<ShapePair> shapes; // as of the last step; the entry goes when it empties
-	};
-
-	struct ContactMonitorRecord;
 
 private:
 	bool can_sleep = true;
@@ -57,13 +39,11 @@ private:
 	bool continuous_cd = false;
 	int max_contacts_reported = 0;
 	bool custom_integrator = false;
-	ContactMonitorRecord *contact_monitor = nullptr; // owned; exists while monitoring
+	BodyContactMonitor *contact_monitor = nullptr; // owned; exists while monitoring
 
-	void _body_inout(int p_status, ObjectID p_id, int p_body_shape, int p_local_shape);
 	void _body_tree_change(ObjectID p_id, bool p_entering);
 	void _body_enter_tree(ObjectID p_id);
 	void _body_exit_tree(ObjectID p_id);
-	void _contact_step(PhysicsDirectBodyState *p_state);
 
 protected:
 	static void _bind_methods();
@@ -135,6 +115,5 @@ public:
 	~RigidBody() override;
 };
 
-DECLARE_RELOCATABLE(RigidBody::ShapePair);
 
 #endif // QV_RIGID_BODY_H

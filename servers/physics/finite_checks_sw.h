@@ -26,4 +26,12 @@ QV_FORCE_INLINE bool usable_transform_sw(const Transform &p_value) {
 	return finite_basis_sw(p_value.basis) && finite_vector3_sw(p_value.origin) && p_value.basis.determinant() != 0;
 }
 
+// The broadphase holds boxes up to this size a side; a shape with larger
+// bounds could never be placed, and its moments of inertia overflow.
+const real_t MAX_SHAPE_SIDE_SW = 1e15;
+
+QV_FORCE_INLINE bool placeable_shape_bounds_sw(const Vector3 &p_size) {
+	return p_size.x <= MAX_SHAPE_SIDE_SW && p_size.y <= MAX_SHAPE_SIDE_SW && p_size.z <= MAX_SHAPE_SIDE_SW;
+}
+
 #endif // QV_FINITE_CHECKS_SW_H

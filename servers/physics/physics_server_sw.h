@@ -14,8 +14,8 @@
 // infinity are refused with a report. Freeing a body detaches its joints,
 // and the direct body state lets go of it.
 //
-// The server runs on one thread at a time; the threaded proxy
-// (PhysicsServerWrapMT) carries calls from other threads to it.
+// The server is called directly, on one thread at a time: there is no
+// proxy carrying calls from other threads to it.
 
 #include "core/templates/local_vector.h"
 #include "core/templates/self_list.h"

@@ -1,5 +1,7 @@
 #include "servers/physics/shape_sw.h"
 
+#include "servers/physics/finite_checks_sw.h"
+
 #include "core/math/face3.h"
 #include "core/math/quick_hull.h"
 #include "core/templates/pool_vector.h"
@@ -146,6 +148,7 @@ Vector3 SphereShapeSW::get_moment_of_inertia(real_t p_mass) const {
 void SphereShapeSW::set_data(const Variant &p_data) {
 	const real_t new_radius = p_data;
 	ERR_FAIL_COND_MSG(!_shape_finite(new_radius) || new_radius < 0, "Sphere radius must be a finite number, not negative.");
+	ERR_FAIL_COND_MSG(!placeable_shape_bounds_sw(Vector3(1, 1, 1) * (new_radius * 2)), "Sphere radius " + String::num_scientific(new_radius) + " is too large: a shape's bounds can be at most " + String::num_scientific(MAX_SHAPE_SIDE_SW) + " a side.");
 	radius = new_radius;
 	configure(AABB(Vector3(-radius, -radius, -radius), Vector3(radius * 2, radius * 2, radius * 2)));
 }
@@ -260,6 +263,7 @@ void BoxShapeSW::set_data(const Variant &p_data) {
 		v = Vector3(v2.x, v2.y, 0);
 	}
 	ERR_FAIL_COND_MSG(!_shape_finite(v), "Box half extents must be finite numbers.");
+	ERR_FAIL_COND_MSG(!placeable_shape_bounds_sw(v.abs() * 2), "Box half extents (" + String::num_scientific(v.x) + ", " + String::num_scientific(v.y) + ", " + String::num_scientific(v.z) + ") are too large: a shape's bounds can be at most " + String::num_scientific(MAX_SHAPE_SIDE_SW) + " a side.");
 	half_extents = v.abs();
 	configure(AABB(-half_extents, half_extents * 2));
 }
@@ -344,6 +348,8 @@ void CapsuleShapeSW::set_data(const Variant &p_data) {
 	const real_t new_height = d["height"];
 	ERR_FAIL_COND_MSG(!_shape_finite(new_radius) || !_shape_finite(new_height) || new_radius < 0 || new_height < 0,
 			"Capsule radius and height must be finite numbers, not negative.");
+	ERR_FAIL_COND_MSG(!placeable_shape_bounds_sw(Vector3(new_radius * 2, new_radius * 2, real_t(double(new_height) + 2.0 * new_radius))),
+			"Capsule radius " + String::num_scientific(new_radius) + " and height " + String::num_scientific(new_height) + " are too large: a shape's bounds can be at most " + String::num_scientific(MAX_SHAPE_SIDE_SW) + " a side.");
 	radius = new_radius;
 	height = new_height;
 	const real_t z = real_t(-height / 2.0 - radius);

@@ -138,7 +138,9 @@ def choices(game):
             popped = True
         elif popped and safe:
             game.key("Down")
-            game.wait_line("Life: 2")
+            # On a loaded machine a dish may reach the hatch before the
+            # first key, so the life this choice costs is not always the first.
+            game.wait_line(r"Life: [0-2]")
             pushed = poll(game, lambda s: px.world_offset(s) == 12, 30)
             if pushed is None:
                 raise demo.Failure("the world was never seen pushed down by a wrong choice")

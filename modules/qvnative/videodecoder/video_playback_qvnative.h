@@ -9,7 +9,7 @@
 
 #include "core/io/file_access.h"
 #include "modules/qvnative/include/quoven_native.h"
-#include "scene/gui/video_stream.h"
+#include "scene/resources/video_stream.h"
 #include "scene/resources/texture_image.h"
 
 class VideoStreamPlaybackQVNative : public VideoStreamPlayback {

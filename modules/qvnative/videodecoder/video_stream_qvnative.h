@@ -7,7 +7,7 @@
 // only checks that the file opens.
 
 #include "core/io/resource_loader.h"
-#include "scene/gui/video_stream.h"
+#include "scene/resources/video_stream.h"
 
 class VideoStreamQVNative : public VideoStream {
 	QVCLASS(VideoStreamQVNative, VideoStream);

@@ -233,7 +233,7 @@ TEST(BulletPhysicsServer, BodyParametersFollowTheirModes) {
 	EXPECT_EQ(w.server->body_get_param(body, PS::BODY_PARAM_MASS), 1);
 	EXPECT_EQ(w.server->body_get_collision_layer(body), 1u);
 	EXPECT_EQ(w.server->body_get_collision_mask(body), 1u);
-	EXPECT_TRUE(w.server->body_is_continuous_collision_detection_enabled(body));
+	EXPECT_FALSE(w.server->body_is_continuous_collision_detection_enabled(body));
 
 	errors.clear();
 	w.server->body_set_param(body, PS::BODY_PARAM_MASS, -1);
@@ -269,6 +269,26 @@ TEST(BulletPhysicsServer, BodyParametersFollowTheirModes) {
 
 	w.server->body_add_shape(body, w.sphere_shape(1), Transform(Basis().scaled(Vector3(2, 2, 2)), Vector3(1, 0, 0)));
 	EXPECT_EQ(w.server->body_get_shape_transform(body, 1), Transform(Basis(), Vector3(1, 0, 0)));
+}
+
+// Bullet sweeps a body whose motion threshold is above 0 and below its
+// motion in a step: the body's setting decides it, through the shape
+// changes that re-apply it, and a new body is not swept.
+TEST(BulletPhysicsServer, ContinuousCollisionFollowsTheBodysSetting) {
+	BulletWorld w;
+	const RID fresh = w.body(PS::BODY_MODE_RIGID, w.sphere_shape(0.5), Vector3());
+	const btRigidBody *fresh_bt = w.body_of(fresh)->get_bt_rigid_body();
+	EXPECT_FALSE(w.server->body_is_continuous_collision_detection_enabled(fresh));
+	EXPECT_FALSE(fresh_bt->getCcdMotionThreshold() > 0 && fresh_bt->getCcdMotionThreshold() < 1);
+	for (bool enable : { true, false }) {
+		const RID body = w.body(PS::BODY_MODE_RIGID, w.sphere_shape(0.5), Vector3(0, 5, 0));
+		w.server->body_set_enable_continuous_collision_detection(body, enable);
+		w.server->body_add_shape(body, w.sphere_shape(2));
+		const btRigidBody *bt = w.body_of(body)->get_bt_rigid_body();
+		EXPECT_EQ(w.server->body_is_continuous_collision_detection_enabled(body), enable);
+		EXPECT_EQ(bt->getCcdMotionThreshold() > 0 && bt->getCcdMotionThreshold() < 1, enable);
+		EXPECT_EQ(bt->getCcdSweptSphereRadius() > 0, enable);
+	}
 }
 
 TEST(BulletPhysicsServer, AreasOverrideGravityByModeAndPriority) {

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace QV_TEST_UNIT {
 
 namespace {
@@ -30,6 +32,8 @@ TEST(ImageLoaderSVG, SizesScalesAndStraightAlpha) {
 	dir.write("wider.svg", svg("8193", "1", ""));
 	dir.write("text.svgz", std::string("\x1f\x8b\x08\x00", 4) + "compressed");
 	dir.write("plain.svg", "just some text");
+	// The outer element gives no size; the inner one's is not the drawing's.
+	dir.write("nested.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\">" + svg("16", "16", "<rect width=\"16\" height=\"16\"/>") + "</svg>");
 
 	struct Case {
 		const char *file;
@@ -57,11 +61,16 @@ TEST(ImageLoaderSVG, SizesScalesAndStraightAlpha) {
 	Ref<Image> keep = memnew(Image(1, 1, false, Image::FORMAT_L8));
 	EXPECT_EQ(keep->load(dir.str("wider.svg")), ERR_PARAMETER_RANGE_ERROR);
 	EXPECT_TRUE(errors.has("Condition \"w > Image::MAX_WIDTH\" is true. Returned: ERR_PARAMETER_RANGE_ERROR"));
-	// Input without a drawing loads "successfully" into nothing: the size 0
-	// is refused by create, and the image keeps what it had.
-	EXPECT_EQ(keep->load(dir.str("plain.svg")), OK);
-	EXPECT_EQ(keep->load(dir.str("text.svgz")), OK);
-	EXPECT_EQ(keep->get_format(), Image::FORMAT_L8);
+	// Input that gives no size is refused with a report naming the file,
+	// and the image keeps what it had.
+	for (const char *file : { "plain.svg", "text.svgz", "nested.svg" }) {
+		errors.clear();
+		EXPECT_EQ(keep->load(dir.str(file)), ERR_INVALID_DATA) << file;
+		const bool reason = std::any_of(errors.errors.begin(), errors.errors.end(), [](const CapturedError &e) { return e.message == "SVG has no size to draw at (0 x 0 pixels)."; });
+		EXPECT_TRUE(reason) << file;
+		EXPECT_TRUE(errors.has("Error loading image: " + dir.path(file))) << file;
+		EXPECT_EQ(keep->get_format(), Image::FORMAT_L8) << file;
+	}
 
 	ImageLoader::remove_image_format_loader(loader);
 	memdelete(loader);

@@ -8,7 +8,7 @@
 // a playback hands over.
 
 #include "core/config/project_settings.h"
-#include "scene/gui/video_stream.h"
+#include "scene/resources/video_stream.h"
 #include "servers/visual/rasterizer_recording.h"
 #include "servers/visual/redoru_rezize_raster.h"
 #include "tests/support/temp_dir.h"

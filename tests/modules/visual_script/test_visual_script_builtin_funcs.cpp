@@ -269,6 +269,40 @@ TEST_F(VisualScriptBuiltinTest, PortTableAndNames) {
 	EXPECT_EQ(built_in, 68);
 }
 
+// Saved graphs store the function by number: the numbers keep their
+// functions, names and argument counts, whatever order the core's
+// catalogue lists them in.
+TEST_F(VisualScriptBuiltinTest, StoredNumbersKeepTheirFunctions) {
+	struct Stored {
+		int number;
+		const char *name;
+		int args;
+	};
+	const Stored stored[] = {
+		{ 0, "sin", 1 },
+		{ 13, "floor", 1 },
+		{ 24, "decimals", 1 },
+		{ 28, "range_lerp", 5 },
+		{ 36, "rand_seed", 1 },
+		{ 43, "wrapi", 3 },
+		{ 54, "char", 1 },
+		{ 63, "color_named", 2 },
+		{ 64, "smoothstep", 3 },
+		{ 65, "posmod", 2 },
+		{ 67, "ord", 1 },
+	};
+	for (const Stored &s : stored) {
+		SCOPED_TRACE(s.name);
+		VSB::BuiltinFunc func = VSB::BuiltinFunc(s.number);
+		EXPECT_EQ(VSB::get_func_name(func), s.name);
+		EXPECT_EQ(VSB::get_func_arg_count(func), s.args);
+		EXPECT_EQ(VSB::find_func_by_name(s.name), func);
+	}
+	// Only expressions have step_decimals.
+	EXPECT_EQ(VSB::find_func_by_name("step_decimals"), VSB::FUNC_MAX);
+	EXPECT_GE(Expression::find_func("step_decimals"), 0);
+}
+
 // f(s) = the sum of both halves of rand_seed(s); g(c) = ord(c), failing on two letters.
 TEST_F(VisualScriptBuiltinTest, NodesRunInGraphs) {
 	add_function("f", 1);

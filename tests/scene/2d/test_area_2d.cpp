@@ -236,6 +236,29 @@ TEST_F(Area2DTest, OverlappingBodyLeavingAndEnteringTheTree) {
 	EXPECT_TRUE(hatch->overlaps_body(dish));
 }
 
+// The 2D area locks itself while a node's tree change goes out, as a
+// report does: a handler cannot switch monitoring off. The 3D area does
+// not lock there (see its test).
+TEST_F(Area2DTest, TreeChangeHandlersCannotSwitchMonitoring) {
+	Area2D *hatch = area("hatch", Vector2(0, 0));
+	StaticBody2D *dish = collider<StaticBody2D>("dish", Vector2(100, 0), { Vector2() });
+	hatch->set_position(Vector2(100, 0));
+	frames(2);
+	log->take();
+	log->hook = [&](const std::string &p_line) {
+		if (p_line == "body_exited dish") {
+			hatch->set_monitoring(false);
+		}
+	};
+	root()->remove_child(dish);
+	log->hook = nullptr;
+	EXPECT_TRUE(errors.has("Condition \"locked\" is true."));
+	EXPECT_TRUE(hatch->is_monitoring());
+	EXPECT_EQ(log->take(), (std::vector<std::string>{ "body_exited dish", "body_shape_exited dish 0 0" }));
+	root()->add_child(dish);
+	EXPECT_TRUE(hatch->overlaps_body(dish));
+}
+
 // Handlers that switch monitoring or monitorable from a flush are refused;
 // one that frees the body, or the area itself, leaves the flush safe.
 TEST_F(Area2DTest, HandlersDuringTheFlush) {

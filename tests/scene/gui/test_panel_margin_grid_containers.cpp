@@ -151,6 +151,12 @@ TEST_F(PanelMarginGridTest, GridsFillRowsAndShareWhatTheExpandingLinesLeave) {
 				{ Rect2(0, 0, 50, 10), Rect2(50, 0, 50, 10) }, Size2(0, 10) },
 		{ "expanding rows", Size2(10, 100), 1, 0, 10, { { Size2(10, 10), F, X }, { Size2(10, 10), F, F } },
 				{ Rect2(0, 0, 10, 80), Rect2(0, 90, 10, 10) }, Size2(10, 30) },
+		// Far more columns than children: the empty ones share the width
+		// without a table of their own (laid out at once, in little memory).
+		{ "huge column count", Size2(100, 20), 2000000000, 4, 0, { { Size2(10, 10), X, F }, { Size2(10, 10), F, F } },
+				{ Rect2(0, 0, 10, 10), Rect2(14, 0, 10, 10) }, Size2(24, 10) },
+		{ "huge column count, no room", Size2(5, 20), 2000000000, 0, 0, { { Size2(10, 10), X, F } },
+				{ Rect2(0, 0, 10, 10) }, Size2(10, 10) },
 		{ "truncated minimum", Size2(100, 10), 2, 4, 0, { { Size2(10.5f, 10), F, F }, { Size2(10, 10), F, F } },
 				{ Rect2(0, 0, 10.5f, 10), Rect2(14, 0, 10, 10) }, Size2(24, 10) },
 	};

@@ -4,7 +4,7 @@
 // and what stop, pause and a new stream do to the buffered audio.
 
 #include "scene/gui/video_player.h"
-#include "scene/gui/video_stream.h"
+#include "scene/resources/video_stream.h"
 #include "scene/resources/texture_image.h"
 #include "tests/scene/2d/canvas_2d_fixture.h"
 #include "tests/servers/audio/audio_test_driver.h"

@@ -243,6 +243,29 @@ TEST_F(AreaTest, OverlappingBodyLeavingAndEnteringTheTree) {
 	EXPECT_TRUE(hatch->overlaps_body(dish));
 }
 
+// The 3D area sends a node's tree change unlocked: a handler may switch
+// monitoring off, and the change's own signals still go out. The 2D area
+// refuses that (see its test).
+TEST_F(AreaTest, TreeChangeHandlersMaySwitchMonitoringOff) {
+	Area *hatch = area("hatch", Vector3(0, 0, 0));
+	StaticBody *dish = collider<StaticBody>("dish", Vector3(10, 0, 0), { Vector3() });
+	hatch->set_translation(Vector3(10, 0, 0));
+	frames(2);
+	log->take();
+	log->hook = [&](const std::string &p_line) {
+		if (p_line == "body_exited dish") {
+			hatch->set_monitoring(false);
+		}
+	};
+	root()->remove_child(dish);
+	log->hook = nullptr;
+	EXPECT_EQ(errors.count(), 0u);
+	EXPECT_FALSE(hatch->is_monitoring());
+	EXPECT_EQ(log->take(), (std::vector<std::string>{ "body_exited dish", "body_shape_exited dish 0 0" }));
+	root()->add_child(dish);
+	EXPECT_EQ(log->take(), (std::vector<std::string>{}));
+}
+
 // Handlers that switch monitoring or monitorable from a flush are refused;
 // one that frees the body, or the area itself, leaves the flush safe.
 TEST_F(AreaTest, HandlersDuringTheFlush) {

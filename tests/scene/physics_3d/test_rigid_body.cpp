@@ -9,6 +9,7 @@
 #include "scene/physics_3d/rigid_body.h"
 #include "tests/scene/physics_3d/physics_3d_fixture.h"
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -115,13 +116,18 @@ TEST_F(RigidBodyTest, ModesAndGuardedSetters) {
 		{ [&] { body->set_mass(0); }, "Condition \"p_mass <= 0\" is true." },
 		{ [&] { body->set_mass(-1); }, "Condition \"p_mass <= 0\" is true." },
 		{ [&] { body->set_weight(0); }, "Condition \"p_mass <= 0\" is true." },
+		{ [&] { body->set_mass(NAN); }, "A rigid body's mass must be a finite number." },
+		{ [&] { body->set_weight(INFINITY); }, "A rigid body's mass must be a finite number." },
 		{ [&] { body->set_linear_damp(-1.5); }, "Condition \"p_linear_damp < -1\" is true." },
 		{ [&] { body->set_angular_damp(-2); }, "Condition \"p_angular_damp < -1\" is true." },
 	};
 	for (const auto &r : refused) {
 		errors.clear();
 		r.call();
-		EXPECT_EQ(errors.last(), r.report);
+		ASSERT_EQ(errors.count(), 1u) << r.report;
+		// A guard with its own message is known by that message.
+		const CapturedError &e = errors.errors.back();
+		EXPECT_EQ(e.message.empty() ? e.error : e.message, r.report);
 	}
 	EXPECT_EQ(body->get_mass(), 1.0f);
 	EXPECT_EQ(body->get_linear_damp(), -1.0f);

@@ -1,14 +1,12 @@
 #ifndef QV_TEST_PHYSICS_WORLD_FIXTURE_H
 #define QV_TEST_PHYSICS_WORLD_FIXTURE_H
 
-// PhysicsWorld3D: the built-in 3D server in one of the three thread models
-// (0 alone, 1 behind the proxy on this thread, 2 behind the proxy with its
-// own thread), driven the way the frame loop drives it, with helpers that
-// build planes, boxes and spheres through the server interface.
+// PhysicsWorld3D: the built-in 3D server driven the way the frame loop
+// drives it, with helpers that build planes, boxes and spheres through the
+// server interface.
 
 #include "core/config/project_settings.h"
 #include "servers/physics/physics_server_sw.h"
-#include "servers/physics/physics_server_wrap_mt.h"
 
 #include <gtest/gtest.h>
 
@@ -19,15 +17,12 @@ public:
 	ProjectSettings *settings = nullptr; // owned when made here
 	PhysicsServer *server = nullptr; // the one callers use
 	RID space;
-	int thread_model;
 
-	explicit PhysicsWorld3D(int p_thread_model = 0) :
-			thread_model(p_thread_model) {
+	PhysicsWorld3D() {
 		if (!ProjectSettings::get_singleton()) {
 			settings = memnew(ProjectSettings);
 		}
-		PhysicsServer *sw = memnew(PhysicsServerSW);
-		server = p_thread_model == 0 ? sw : memnew(PhysicsServerWrapMT(sw, p_thread_model == 2));
+		server = memnew(PhysicsServerSW);
 		server->init();
 		space = server->space_create();
 		server->space_set_active(space, true);

@@ -1,5 +1,5 @@
-// Whole scenes stepped through the server interface in all three thread
-// models: resting, stacking, rolling, fast bodies, areas and callbacks.
+// Whole scenes stepped through the server interface: resting, stacking,
+// rolling, fast bodies, areas and callbacks.
 
 #include "tests/servers/physics/physics_world_fixture.h"
 
@@ -11,10 +11,8 @@ namespace QV_TEST_UNIT {
 
 namespace {
 
-class Scenes3D : public testing::TestWithParam<int> {};
-
-TEST_P(Scenes3D, BoxRestsOnPlaneWithoutDriftFor10000Steps) {
-	PhysicsWorld3D w(GetParam());
+TEST(Scenes3D, BoxRestsOnPlaneWithoutDriftFor10000Steps) {
+	PhysicsWorld3D w;
 	w.floor();
 	const RID box = w.body_at(PhysicsServer::BODY_MODE_RIGID, w.box_shape(Vector3(0.5, 0.5, 0.5)), Vector3(0, 2, 0));
 	w.run(10000);
@@ -28,8 +26,8 @@ TEST_P(Scenes3D, BoxRestsOnPlaneWithoutDriftFor10000Steps) {
 	EXPECT_TRUE(w.sleeping(box));
 }
 
-TEST_P(Scenes3D, StackOfTenBoxesStands) {
-	PhysicsWorld3D w(GetParam());
+TEST(Scenes3D, StackOfTenBoxesStands) {
+	PhysicsWorld3D w;
 	w.floor();
 	const RID shape = w.box_shape(Vector3(0.5, 0.5, 0.5));
 	std::vector<RID> boxes;
@@ -46,8 +44,8 @@ TEST_P(Scenes3D, StackOfTenBoxesStands) {
 	}
 }
 
-TEST_P(Scenes3D, SphereRollsDownASlope) {
-	PhysicsWorld3D w(GetParam());
+TEST(Scenes3D, SphereRollsDownASlope) {
+	PhysicsWorld3D w;
 	// A slab tilted 20 degrees about z: downhill is towards +x.
 	const real_t angle = Math::deg2rad(20.0);
 	const Basis tilt(Vector3(0, 0, 1), angle);
@@ -67,8 +65,8 @@ TEST_P(Scenes3D, SphereRollsDownASlope) {
 	EXPECT_NEAR(spin.length(), v.length() / 0.5, v.length() * 0.3);
 }
 
-TEST_P(Scenes3D, FastBodyWithContinuousDetectionStopsAtAThinWall) {
-	PhysicsWorld3D w(GetParam());
+TEST(Scenes3D, FastBodyWithContinuousDetectionStopsAtAThinWall) {
+	PhysicsWorld3D w;
 	w.server->area_set_param(w.space, PhysicsServer::AREA_PARAM_GRAVITY, 0.0);
 	w.body_at(PhysicsServer::BODY_MODE_STATIC, w.box_shape(Vector3(0.05, 5, 5)), Vector3(10, 0, 0));
 	const RID shape = w.sphere_shape(0.25);
@@ -111,9 +109,9 @@ public:
 	}
 };
 
-TEST_P(Scenes3D, AreasOverrideGravityAndReportBodiesGoingInAndOut) {
+TEST(Scenes3D, AreasOverrideGravityAndReportBodiesGoingInAndOut) {
 	ClassDB::register_class<Receiver3D>();
-	PhysicsWorld3D w(GetParam());
+	PhysicsWorld3D w;
 	Receiver3D receiver;
 	const RID area = w.server->area_create();
 	w.server->area_add_shape(area, w.box_shape(Vector3(2, 2, 2)));
@@ -139,7 +137,6 @@ TEST_P(Scenes3D, AreasOverrideGravityAndReportBodiesGoingInAndOut) {
 	w.server->free(area);
 }
 
-INSTANTIATE_TEST_SUITE_P(ThreadModels, Scenes3D, testing::Values(0, 1, 2));
 
 } // namespace
 

@@ -8,10 +8,8 @@
 #include "servers/register_server_types.h"
 #include "tests/support/error_capture.h"
 
-#include <atomic>
 #include <set>
 #include <string>
-#include <thread>
 
 namespace QV_TEST_UNIT {
 
@@ -97,44 +95,24 @@ TEST_F(PhysicsRegistry3D, TheHighestPriorityIsTheDefaultAndNamesMatchExactly) {
 	EXPECT_EQ(PhysicsServerManager::new_server("Nope"), nullptr);
 }
 
-TEST_F(PhysicsRegistry3D, TheBuiltInServerRunsInEachThreadModel) {
+// The built-in server is the server itself, called directly: no queue in
+// between.
+TEST_F(PhysicsRegistry3D, TheBuiltInServerIsMadeWithoutAProxy) {
 	register_server_types();
 	EXPECT_EQ(engine_hint(), "DEFAULT,QuovenPhysics");
-	for (int model = 0; model < 3; model++) {
-		SCOPED_TRACE(model);
-		ProjectSettings::get_singleton()->set("physics/3d/thread_model", model);
-		PhysicsServer *server = PhysicsServerManager::new_default_server();
-		ASSERT_TRUE(server);
-		EXPECT_EQ(PhysicsServer::get_singleton(), server);
-		PhysicsServerWrapMT *proxy = dynamic_cast<PhysicsServerWrapMT *>(server);
-		EXPECT_EQ(proxy == nullptr, model == 0);
-		EXPECT_TRUE(server->is_class("PhysicsServer"));
-		server->init();
-		// A body made on another thread works once the server has run.
-		RID body;
-		std::atomic<bool> made{ false };
-		std::thread worker([&]() {
-			body = server->body_create(PS::BODY_MODE_KINEMATIC);
-			made = true;
-		});
-		if (model == 1) {
-			// The worker's create waits for this thread's next step.
-			while (!made) {
-				server->step(0);
-				std::this_thread::yield();
-			}
-		}
-		worker.join();
-		if (model == 1) {
-			server->step(0); // runs the mode the worker queued after its create
-		}
-		ASSERT_TRUE(body.is_valid());
-		EXPECT_EQ(server->body_get_mode(body), PS::BODY_MODE_KINEMATIC);
-		server->free(body);
-		server->finish();
-		memdelete(server);
-		EXPECT_EQ(PhysicsServer::get_singleton(), nullptr);
-	}
+	PhysicsServer *server = PhysicsServerManager::new_default_server();
+	ASSERT_TRUE(server);
+	EXPECT_EQ(PhysicsServer::get_singleton(), server);
+	EXPECT_NE(dynamic_cast<PhysicsServerSW *>(server), nullptr);
+	EXPECT_EQ(server->get_class(), "PhysicsServerSW");
+	EXPECT_TRUE(server->is_class("PhysicsServer"));
+	server->init();
+	const RID body = server->body_create(PS::BODY_MODE_KINEMATIC);
+	EXPECT_EQ(server->body_get_mode(body), PS::BODY_MODE_KINEMATIC);
+	server->free(body);
+	server->finish();
+	memdelete(server);
+	EXPECT_EQ(PhysicsServer::get_singleton(), nullptr);
 	unregister_server_types();
 }
 

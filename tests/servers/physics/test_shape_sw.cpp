@@ -170,6 +170,10 @@ TEST(Shape3DData, RefusedDataNamesTheFaultAndKeepsTheShape) {
 		{ &sphere, NAN, "Sphere radius must be a finite number, not negative." },
 		{ &sphere, -1.0, "Sphere radius must be a finite number, not negative." },
 		{ &box, Vector3(1, NAN, 1), "Box half extents must be finite numbers." },
+		// Finite but past what the broadphase can place.
+		{ &box, Vector3(1e20, 1, 1), "Box half extents (1e+20, 1, 1) are too large: a shape's bounds can be at most 1e+15 a side." },
+		{ &sphere, 1e20, "Sphere radius 1e+20 is too large: a shape's bounds can be at most 1e+15 a side." },
+		{ &capsule, capsule_data(1, 1e20), "Capsule radius 1 and height 1e+20 are too large: a shape's bounds can be at most 1e+15 a side." },
 		{ &ray, nan_ray, "Ray shape length must be a finite number, not negative." },
 		{ &plane, Plane(Vector3(0, INFINITY, 0), 1), "Plane shape data must be finite numbers." },
 		{ &convex, nan_points, "Convex polygon points must be finite numbers." },
