@@ -43,10 +43,20 @@ void read_stored(Object *p_object) {
 	}
 }
 
+// The tools hold a list node per vertex: only for surfaces of a size a
+// game would hand them, not for the millions of vertices a primitive mesh's
+// parameters may ask for.
+const int FUZZ_TOOL_VERTICES = 65536;
+
 void use_mesh(const Ref<Mesh> &p_mesh) {
+	int64_t vertices = 0;
 	for (int i = 0; i < p_mesh->get_surface_count() && i < 8; i++) {
 		p_mesh->surface_get_arrays(i);
 		p_mesh->surface_get_blend_shape_arrays(i);
+		vertices += p_mesh->surface_get_array_len(i);
+		if (p_mesh->surface_get_array_len(i) > FUZZ_TOOL_VERTICES) {
+			continue;
+		}
 		Ref<SurfaceTool> st;
 		st.instance();
 		st->create_from(p_mesh, i);
@@ -67,8 +77,10 @@ void use_mesh(const Ref<Mesh> &p_mesh) {
 			}
 		}
 	}
-	p_mesh->generate_triangle_mesh();
-	p_mesh->create_outline(0.1);
+	if (vertices <= FUZZ_TOOL_VERTICES) {
+		p_mesh->generate_triangle_mesh();
+		p_mesh->create_outline(0.1);
+	}
 	p_mesh->get_aabb();
 	read_stored(p_mesh.ptr());
 }

@@ -111,7 +111,7 @@ Error ConfigFile::_internal_save(FileAccess *p_file) {
 		for (OrderedHashMap<String, Variant>::Element F = E.value().front(); F; F = F.next()) {
 			String vstr;
 			VariantWriter::write_to_string(F.value(), vstr);
-			p_file->store_string(F.key() + "=" + vstr + "\n");
+			p_file->store_string(F.key().property_name_encode() + "=" + vstr + "\n");
 		}
 	}
 	// Closing is where buffered writes (and a save-and-swap) succeed or fail.

@@ -422,11 +422,13 @@ String String::percent_decode() const {
 }
 
 String String::property_name_encode() const {
-	// Bare names are the printable ASCII characters other than '=' and '"'.
+	// Bare names are the printable ASCII characters other than '=', '"' and
+	// ';', not starting with '[': the reader takes ';' for a comment and a
+	// leading '[' for a section.
 	const CharType *cstr = c_str();
 	for (int i = 0; cstr[i]; i++) {
 		int32_t c = (int32_t)cstr[i];
-		if (c == '=' || c == '"' || c < 33 || c > 126) {
+		if (c == '=' || c == '"' || c == ';' || (i == 0 && c == '[') || c < 33 || c > 126) {
 			return "\"" + c_escape_multiline() + "\"";
 		}
 	}

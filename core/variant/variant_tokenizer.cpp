@@ -225,7 +225,12 @@ static Error _read_string(Stream *p_stream, Token &r_token, int &line, String &r
 			w[i] = (char)(uint8_t)str[i];
 		}
 		w[str.length()] = 0;
-		str.parse_utf8(bytes.ptr(), str.length());
+		// Bytes that are not UTF-8 stay one character each, which a writer
+		// puts back as text that reads the same again.
+		String decoded;
+		if (!decoded.parse_utf8(bytes.ptr(), str.length())) {
+			str = decoded;
+		}
 	}
 	r_token.kind = VariantTokenizer::TOKEN_STRING;
 	r_token.value = str;

@@ -68,6 +68,11 @@ bool PrimitiveMesh::_too_many_vertices(int64_t p_count) {
 	return false;
 }
 
+bool PrimitiveMesh::_too_many_divisions(int p_count) {
+	ERR_FAIL_COND_V_MSG(p_count > MAX_DIVISIONS, true, "A primitive mesh's segment, ring or subdivision count may be at most " + itos(MAX_DIVISIONS) + ", not " + itos(p_count) + ".");
+	return false;
+}
+
 void PrimitiveMesh::_request_update() {
 	if (build_pending) {
 		return;
@@ -194,35 +199,46 @@ void PrimitiveMesh::_bind_methods() {
 		_request_update();                                            \
 	}
 
+// A count: refused above the bound, raised to its least value below it.
+#define QV_PRIMITIVE_COUNT_SETTER(m_class, m_setter, m_field, m_least) \
+	void m_class::m_setter(int p_value) {                            \
+		if (_too_many_divisions(p_value)) {                          \
+			return;                                                  \
+		}                                                            \
+		m_field = MAX(p_value, m_least);                             \
+		_request_update();                                           \
+	}
+
 QV_PRIMITIVE_SETTER(CapsuleMesh, set_radius, float, radius, p_value)
 QV_PRIMITIVE_SETTER(CapsuleMesh, set_mid_height, float, mid_height, p_value)
-QV_PRIMITIVE_SETTER(CapsuleMesh, set_radial_segments, int, radial_segments, MAX(p_value, 4))
-QV_PRIMITIVE_SETTER(CapsuleMesh, set_rings, int, rings, MAX(p_value, 1))
+QV_PRIMITIVE_COUNT_SETTER(CapsuleMesh, set_radial_segments, radial_segments, 4)
+QV_PRIMITIVE_COUNT_SETTER(CapsuleMesh, set_rings, rings, 1)
 QV_PRIMITIVE_SETTER(CubeMesh, set_size, const Vector3 &, size, p_value)
-QV_PRIMITIVE_SETTER(CubeMesh, set_subdivide_width, int, subdivide_w, MAX(p_value, 0))
-QV_PRIMITIVE_SETTER(CubeMesh, set_subdivide_height, int, subdivide_h, MAX(p_value, 0))
-QV_PRIMITIVE_SETTER(CubeMesh, set_subdivide_depth, int, subdivide_d, MAX(p_value, 0))
+QV_PRIMITIVE_COUNT_SETTER(CubeMesh, set_subdivide_width, subdivide_w, 0)
+QV_PRIMITIVE_COUNT_SETTER(CubeMesh, set_subdivide_height, subdivide_h, 0)
+QV_PRIMITIVE_COUNT_SETTER(CubeMesh, set_subdivide_depth, subdivide_d, 0)
 QV_PRIMITIVE_SETTER(CylinderMesh, set_top_radius, float, top_radius, p_value)
 QV_PRIMITIVE_SETTER(CylinderMesh, set_bottom_radius, float, bottom_radius, p_value)
 QV_PRIMITIVE_SETTER(CylinderMesh, set_height, float, height, p_value)
-QV_PRIMITIVE_SETTER(CylinderMesh, set_radial_segments, int, radial_segments, MAX(p_value, 4))
-QV_PRIMITIVE_SETTER(CylinderMesh, set_rings, int, rings, MAX(p_value, 0))
+QV_PRIMITIVE_COUNT_SETTER(CylinderMesh, set_radial_segments, radial_segments, 4)
+QV_PRIMITIVE_COUNT_SETTER(CylinderMesh, set_rings, rings, 0)
 QV_PRIMITIVE_SETTER(PlaneMesh, set_size, const Vector2 &, size, p_value)
-QV_PRIMITIVE_SETTER(PlaneMesh, set_subdivide_width, int, subdivide_w, MAX(p_value, 0))
-QV_PRIMITIVE_SETTER(PlaneMesh, set_subdivide_depth, int, subdivide_d, MAX(p_value, 0))
+QV_PRIMITIVE_COUNT_SETTER(PlaneMesh, set_subdivide_width, subdivide_w, 0)
+QV_PRIMITIVE_COUNT_SETTER(PlaneMesh, set_subdivide_depth, subdivide_d, 0)
 QV_PRIMITIVE_SETTER(PrismMesh, set_left_to_right, float, left_to_right, p_value)
 QV_PRIMITIVE_SETTER(PrismMesh, set_size, const Vector3 &, size, p_value)
-QV_PRIMITIVE_SETTER(PrismMesh, set_subdivide_width, int, subdivide_w, MAX(p_value, 0))
-QV_PRIMITIVE_SETTER(PrismMesh, set_subdivide_height, int, subdivide_h, MAX(p_value, 0))
-QV_PRIMITIVE_SETTER(PrismMesh, set_subdivide_depth, int, subdivide_d, MAX(p_value, 0))
+QV_PRIMITIVE_COUNT_SETTER(PrismMesh, set_subdivide_width, subdivide_w, 0)
+QV_PRIMITIVE_COUNT_SETTER(PrismMesh, set_subdivide_height, subdivide_h, 0)
+QV_PRIMITIVE_COUNT_SETTER(PrismMesh, set_subdivide_depth, subdivide_d, 0)
 QV_PRIMITIVE_SETTER(QuadMesh, set_size, const Vector2 &, size, p_value)
 QV_PRIMITIVE_SETTER(SphereMesh, set_radius, float, radius, p_value)
 QV_PRIMITIVE_SETTER(SphereMesh, set_height, float, height, p_value)
-QV_PRIMITIVE_SETTER(SphereMesh, set_radial_segments, int, radial_segments, MAX(p_value, 4))
-QV_PRIMITIVE_SETTER(SphereMesh, set_rings, int, rings, MAX(p_value, 1))
+QV_PRIMITIVE_COUNT_SETTER(SphereMesh, set_radial_segments, radial_segments, 4)
+QV_PRIMITIVE_COUNT_SETTER(SphereMesh, set_rings, rings, 1)
 QV_PRIMITIVE_SETTER(SphereMesh, set_is_hemisphere, bool, is_hemisphere, p_value)
 
 #undef QV_PRIMITIVE_SETTER
+#undef QV_PRIMITIVE_COUNT_SETTER
 
 QuadMesh::QuadMesh() {
 	surface_primitive = PRIMITIVE_TRIANGLES;

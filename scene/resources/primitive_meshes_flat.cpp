@@ -6,35 +6,14 @@
 // below (the prism has no top).
 
 #include "scene/resources/primitive_meshes.h"
+#include "scene/resources/primitive_meshes_arrays.h"
 
 namespace {
 
 const float ONE_THIRD = 1.0 / 3.0; // 0.33333334
 const float TWO_THIRDS = 2.0 / 3.0; // 0.6666667
 
-struct FlatArrays {
-	PoolVector<Vector3> points;
-	PoolVector<Vector3> normals;
-	PoolVector<float> tangents;
-	PoolVector<Vector2> uvs;
-	PoolVector<int> indices;
-	int point = 0;
-
-	void add(const Vector3 &p_point, const Vector3 &p_normal, const Vector3 &p_tangent, const Vector2 &p_uv) {
-		points.push_back(p_point);
-		normals.push_back(p_normal);
-		tangents.push_back(p_tangent.x);
-		tangents.push_back(p_tangent.y);
-		tangents.push_back(p_tangent.z);
-		tangents.push_back(1.0);
-		uvs.push_back(p_uv);
-		point++;
-	}
-	void triangle(int a, int b, int c) {
-		indices.push_back(a);
-		indices.push_back(b);
-		indices.push_back(c);
-	}
+struct FlatArrays : PrimitiveMeshArrays {
 	// A paired pass's two quads left of column i: the first face at even
 	// offsets of the row, the second at odd ones.
 	void paired_quads(int p_prev, int p_this, int i) {
@@ -50,13 +29,6 @@ struct FlatArrays {
 		const int t = p_this + i;
 		triangle(p - 1, p, t - 1);
 		triangle(p, t, t - 1);
-	}
-	void store(Array &p_arr) {
-		p_arr[Mesh::ARRAY_VERTEX] = points;
-		p_arr[Mesh::ARRAY_NORMAL] = normals;
-		p_arr[Mesh::ARRAY_TANGENT] = tangents;
-		p_arr[Mesh::ARRAY_TEX_UV] = uvs;
-		p_arr[Mesh::ARRAY_INDEX] = indices;
 	}
 };
 

@@ -5,6 +5,7 @@
 // first; the results are bit-exact against those rules.
 
 #include "scene/resources/primitive_meshes.h"
+#include "scene/resources/primitive_meshes_arrays.h"
 
 #include <cmath>
 
@@ -16,42 +17,16 @@ const double HALF_PI_D = 1.5707963267948966;
 const float ROUND_ONE_THIRD = 1.0 / 3.0; // 0.33333334
 const float ROUND_TWO_THIRDS = 2.0 / 3.0; // 0.6666667
 
-// The arrays a generator appends to, one of each per vertex.
-struct GridArrays {
-	PoolVector<Vector3> points;
-	PoolVector<Vector3> normals;
-	PoolVector<float> tangents;
-	PoolVector<Vector2> uvs;
-	PoolVector<int> indices;
-	int point = 0; // vertices appended so far
-
+// The curved generators hand a tangent over as three floats.
+struct GridArrays : PrimitiveMeshArrays {
 	void add(const Vector3 &p_point, const Vector3 &p_normal, float tx, float ty, float tz, const Vector2 &p_uv) {
-		points.push_back(p_point);
-		normals.push_back(p_normal);
-		tangents.push_back(tx);
-		tangents.push_back(ty);
-		tangents.push_back(tz);
-		tangents.push_back(1.0);
-		uvs.push_back(p_uv);
-		point++;
-	}
-	void triangle(int a, int b, int c) {
-		indices.push_back(a);
-		indices.push_back(b);
-		indices.push_back(c);
+		PrimitiveMeshArrays::add(p_point, p_normal, Vector3(tx, ty, tz), p_uv);
 	}
 	// The two triangles closing the quad left of column i, between the
 	// previous row (starting at p_prev) and this one (at p_this).
 	void grid_quad(int p_prev, int p_this, int i) {
 		triangle(p_prev + i - 1, p_prev + i, p_this + i - 1);
 		triangle(p_prev + i, p_this + i, p_this + i - 1);
-	}
-	void store(Array &p_arr) {
-		p_arr[Mesh::ARRAY_VERTEX] = points;
-		p_arr[Mesh::ARRAY_NORMAL] = normals;
-		p_arr[Mesh::ARRAY_TANGENT] = tangents;
-		p_arr[Mesh::ARRAY_TEX_UV] = uvs;
-		p_arr[Mesh::ARRAY_INDEX] = indices;
 	}
 };
 

@@ -4,6 +4,7 @@
 #include "core/io/config_file.h"
 #include "core/templates/pool_vector.h"
 #include "tests/support/error_capture.h"
+#include "tests/support/string_units.h"
 #include "tests/support/temp_dir.h"
 
 #include <csignal>
@@ -117,6 +118,26 @@ TEST(ConfigFile, ReaderQuirks) {
 	ASSERT_EQ(cf->parse("[s]\nc=3\na=9"), OK);
 	EXPECT_EQ(keys_of(cf, "s"), "a;b;c;");
 	EXPECT_EQ(int(cf->get_value("s", "a")), 9);
+}
+
+// Any key saved reads back as itself: keys the reader would take apart (a
+// section header, a comment, a quote, whitespace, non-ASCII text) are quoted.
+TEST(ConfigFile, EveryKeySavedReadsBackAsItself) {
+	const String keys[] = { "plain", "[x", "a;b", "a\"b", "a=b", "a b", "line\nbreak", units({ 99, 97, 102, 0xE9 }), "x[0]" };
+	Ref<ConfigFile> cf;
+	cf.instance();
+	for (int i = 0; i < int(sizeof(keys) / sizeof(keys[0])); i++) {
+		cf->set_value("s", keys[i], i);
+	}
+	TempDir dir;
+	ASSERT_EQ(cf->save(dir.str("k.cfg")), OK);
+	Ref<ConfigFile> back;
+	back.instance();
+	ASSERT_EQ(back->load(dir.str("k.cfg")), OK);
+	EXPECT_EQ(keys_of(back, "s"), keys_of(cf, "s")) << dir.read("k.cfg");
+	for (int i = 0; i < int(sizeof(keys) / sizeof(keys[0])); i++) {
+		EXPECT_EQ(int(back->get_value("s", keys[i], -1)), i) << keys[i].utf8().get_data();
+	}
 }
 
 TEST(ConfigFile, ParseErrorsNameTheLineAndKeepEarlierEntries) {

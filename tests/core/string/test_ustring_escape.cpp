@@ -183,6 +183,9 @@ TEST(StringEscape, PropertyNames) {
 		{ "say \"hi\"\\", "\"say \\\"hi\\\"\\\\\"" },
 		{ units({ 'n', 0xE9 }), units({ '"', 'n', 0xE9, '"' }) },
 		{ "a\x7f", "\"a\x7f\"" },
+		{ "a;b", "\"a;b\"" },
+		{ "[a]", "\"[a]\"" },
+		{ "a[0]", "a[0]" },
 	};
 	for (const Case &c : cases) {
 		EXPECT_EQ(text(c.name.property_name_encode()), text(c.encoded)) << text(c.name);

@@ -371,6 +371,16 @@ TEST(VariantParser, Utf8InFileStrings) {
 		}
 	}
 
+	// Bytes that are not UTF-8 stay one character each.
+	StreamBytes latin;
+	latin.bytes = "\"a\xef\xef\xef" "b\"";
+	line = 1;
+	ASSERT_EQ(VariantParser::parse(&latin, v, err, line), OK);
+	s = v;
+	ASSERT_EQ(s.length(), 5);
+	EXPECT_EQ((uint32_t)s[1], 0xEFu);
+	EXPECT_EQ((uint32_t)s[4], (uint32_t)'b');
+
 	// The same bytes in a string stream stay one character per byte.
 	String raw;
 	raw += (CharType)'"';

@@ -204,7 +204,8 @@ TEST(BulletPhysicsServer, ShapeDataIsCheckedAndReportedBack) {
 	min_only["min_height"] = 1.0;
 	const HeightCase height_cases[] = {
 		{ "narrow", height_map(1, 6, Variant()), "Condition \"l_width < 2\" is true." },
-		{ "wrong count", height_map(2, 2, Variant()), "Condition \"l_heights.size() != (l_width * l_depth)\" is true." },
+		{ "too many heights", height_map(2, 2, Variant()), "Condition \"l_heights.size() != (l_width * l_depth)\" is true." },
+		{ "too few heights", height_map(3, 3, Variant()), "Condition \"l_heights.size() != (l_width * l_depth)\" is true." },
 		{ "min above max", min_only, "Condition \"l_min_height > l_max_height\" is true." },
 		{ "heights as text", height_map(3, 2, "ground"), "Method failed." },
 	};

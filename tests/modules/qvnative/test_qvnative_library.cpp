@@ -184,4 +184,29 @@ TEST_F(QVNativeLibraryFileTest, SavingKeepsForeignSectionsAndRoundTrips) {
 	EXPECT_FALSE(saver.recognize(other));
 }
 
+// Entry keys the reader would take apart if written bare (a leading '[', a
+// quote, a ';') and paths whose bytes are not UTF-8 are saved so that the
+// description read back chooses the same library.
+TEST_F(QVNativeLibraryFileTest, ASavedDescriptionChoosesTheSameLibrary) {
+	const char *files[] = {
+		"[entry]\n\"[x\"=\"res://a.so\"\n64=\"res://b.so\"\n",
+		"[entry]\n\"a\\\"\"=\"res://a.so\"\n64=\"res://b.so\"\n",
+		"[entry]\n\"64;X11\"=\"res://a.so\"\n64=\"res://b.so\"\n",
+		"[entry]\n64=\"res://../b\xef\xef\xef.so\"\n",
+	};
+	QVNativeLibraryResourceLoader loader;
+	QVNativeLibraryResourceSaver saver;
+	for (const char *f : files) {
+		dir.write("in.qvnlib", f);
+		Error err = FAILED;
+		Ref<QVNativeLibrary> lib = loader.load(dir.str("in.qvnlib"), "", &err);
+		ASSERT_EQ(err, OK) << f;
+		ASSERT_FALSE(lib->get_current_library_path().empty()) << f;
+		ASSERT_EQ(saver.save(dir.str("out.qvnlib"), lib, 0), OK);
+		Ref<QVNativeLibrary> again = loader.load(dir.str("out.qvnlib"), "", &err);
+		EXPECT_EQ(err, OK) << dir.read("out.qvnlib");
+		EXPECT_EQ(again->get_current_library_path(), lib->get_current_library_path()) << dir.read("out.qvnlib");
+	}
+}
+
 } // namespace QV_TEST_UNIT

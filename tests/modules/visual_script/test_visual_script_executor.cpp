@@ -219,6 +219,34 @@ TEST_F(VisualScriptExecutorTest, FlowStackOrder) {
 	EXPECT_EQ(trace, (std::vector<std::string>{ "true", "done", "second", "third" }));
 }
 
+// A sequence inside a loop is reached once per pass, and each pass runs all
+// of its outputs from the first.
+TEST_F(VisualScriptExecutorTest, ASequenceInALoopRunsWholeOnEveryPass) {
+	std::vector<std::string> trace;
+	auto mark = [this, &trace](const char *p_name) {
+		std::string name = p_name;
+		return stepper(1, 0, [&trace, name](VisualScriptNodeInstance::StartMode, Variant *, Variant::CallError &, String &) {
+			trace.push_back(name);
+			return 0;
+		});
+	};
+	add_function("f");
+	int it = add("f", make<VisualScriptIterator>());
+	vs->get_node("f", it)->set_default_input_value(0, 3);
+	Ref<VisualScriptSequence> seq_node = make<VisualScriptSequence>();
+	seq_node->set_steps(2);
+	int seq = add("f", seq_node);
+	vs->sequence_connect("f", 0, 0, it);
+	vs->sequence_connect("f", it, 0, seq);
+	vs->sequence_connect("f", seq, 0, add("f", mark("a")));
+	vs->sequence_connect("f", seq, 1, add("f", mark("b")));
+	vs->sequence_connect("f", it, 1, add("f", mark("done")));
+
+	ScriptOwner owner(vs);
+	call_on(owner.object, "f", {});
+	EXPECT_EQ(trace, (std::vector<std::string>{ "a", "b", "a", "b", "a", "b", "done" }));
+}
+
 TEST_F(VisualScriptExecutorTest, SwitchCases) {
 	std::vector<std::string> trace;
 	auto mark = [this, &trace](std::string p_name) {

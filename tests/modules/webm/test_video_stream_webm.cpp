@@ -3,7 +3,9 @@
 #include "modules/webm/webm_audio_decoder.h"
 #include "modules/webm/webm_demuxer.h"
 #include "tests/modules/theora/video_fixture.h"
+#include "tests/support/allocation_probe.h"
 #include "tests/support/error_capture.h"
+#include "tests/support/temp_dir.h"
 
 #include <fstream>
 #include <iterator>
@@ -249,6 +251,49 @@ TEST_F(WebmTest, DamagedAndForeignFiles) {
 	EXPECT_EQ(errors.count(), 0u);
 	EXPECT_TRUE(open("/nonexistent/video.webm").is_null());
 	EXPECT_TRUE(errors.has("Condition \"!file\" is true."));
+}
+
+namespace {
+
+// One EBML element: its id bytes, then its size as an eight-byte number
+// (all ones: unknown), then its payload.
+std::string webm_element(const std::string &p_id, const std::string &p_payload, bool p_unknown_size = false) {
+	std::string out = p_id + '\x01';
+	for (int shift = 48; shift >= 0; shift -= 8) {
+		out += p_unknown_size ? '\xFF' : char((uint64_t(p_payload.size()) >> shift) & 0xFF);
+	}
+	return out + p_payload;
+}
+
+} // namespace
+
+// A block that declares a frame beyond the demuxer's cap is refused before
+// anything is allocated by its size: the stream ends with a report.
+TEST_F(WebmTest, AFrameBeyondTheCapIsRefusedUnallocated) {
+	if (!AllocationProbe::available()) {
+		GTEST_SKIP() << "allocations are seen only under a sanitizer";
+	}
+	const std::string header = webm_element("\x1A\x45\xDF\xA3", webm_element("\x42\x82", "webm"));
+	const std::string video = webm_element("\xE0", webm_element("\xB0", "\x10") + webm_element("\xBA", "\x10"));
+	const std::string track = webm_element("\xAE", webm_element("\xD7", "\x01") + webm_element("\x83", "\x01") + webm_element("\x86", "V_VP8") + video);
+	// A simple block of 100 MiB (a four-byte size) on track 1 at time 0,
+	// of which only 16 bytes follow.
+	const std::string block = std::string("\xA3\x16\x40\x00\x00\x81\x00\x00\x80", 9) + std::string(16, '\0');
+	const std::string cluster = webm_element("\x1F\x43\xB6\x75", webm_element("\xE7", std::string(1, '\0')) + block, true);
+	const std::string segment = webm_element("\x18\x53\x80\x67", webm_element("\x16\x54\xAE\x6B", track) + cluster, true);
+	TempDir dir;
+	dir.write("huge_frame.webm", header + segment);
+
+	ErrorCapture errors;
+	WebmTrackReader reader(new MkvReader(dir.str("huge_frame.webm")), 0, 0);
+	ASSERT_TRUE(reader.get_is_open());
+	EXPECT_EQ(reader.get_width(), 16);
+	WebmPacket packet;
+	AllocationProbe probe;
+	EXPECT_FALSE(reader.read_packets(&packet, nullptr));
+	EXPECT_LT(probe.get_largest(), size_t(1024 * 1024));
+	EXPECT_TRUE(reader.is_end_of_stream());
+	EXPECT_NE(errors.last().find("WebM data is damaged or cut short"), std::string::npos) << errors.last();
 }
 
 TEST_F(WebmTest, LoaderAndRegistration) {

@@ -323,4 +323,37 @@ TEST_F(CameraTest, ProjectionQueriesFollowTheirModesRule) {
 	memdelete(c);
 }
 
+// Unprojection keeps its matrix between calls: after any change of what the
+// matrix comes from, a camera asked before agrees with one asked only after.
+TEST_F(CameraTest, UnprojectionFollowsEveryChangeOfItsInputs) {
+	struct Case {
+		const char *what;
+		std::function<void(Camera *)> change;
+	};
+	const Case cases[] = {
+		{ "fov", [](Camera *c) { c->set_fov(30); } },
+		{ "size", [](Camera *c) { c->set_projection(Camera::PROJECTION_ORTHOGONAL); c->set_size(5); } },
+		{ "projection", [](Camera *c) { c->set_projection(Camera::PROJECTION_ORTHOGONAL); } },
+		{ "keep aspect", [](Camera *c) { c->set_keep_aspect_mode(Camera::KEEP_WIDTH); } },
+		{ "h offset", [](Camera *c) { c->set_h_offset(0.5f); } },
+		{ "v offset", [](Camera *c) { c->set_v_offset(-0.5f); } },
+		{ "placement", [](Camera *c) { c->set_global_transform(Transform(Basis(Vector3(1, 0, 0), 0.2f), Vector3(0, 1, 0))); } },
+	};
+	const Vector3 point(1.5f, -0.5f, -6);
+	for (const Case &k : cases) {
+		Camera *asked = memnew(Camera);
+		root()->add_child(asked);
+		const Vector2 before = asked->unproject_position(point);
+		k.change(asked);
+		Camera *fresh = memnew(Camera);
+		root()->add_child(fresh);
+		k.change(fresh);
+		const Vector2 after = fresh->unproject_position(point);
+		EXPECT_NE(after, before) << k.what; // the change shows at all
+		EXPECT_EQ(asked->unproject_position(point), after) << k.what;
+		memdelete(asked);
+		memdelete(fresh);
+	}
+}
+
 } // namespace QV_TEST_UNIT

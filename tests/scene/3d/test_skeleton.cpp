@@ -133,6 +133,28 @@ TEST_F(SkeletonTest, GlobalPosesFollowTheTableOfSwitches) {
 	EXPECT_TRUE(near(sk->get_bone_global_pose(0), R));
 }
 
+// A bone taken off its chain keeps its place: its new rest is its ancestors'
+// rests composed from the root down, then its own.
+TEST_F(SkeletonTest, AnUnparentedBoneKeepsItsRestPlace) {
+	for (const char *n : { "root", "arm", "hand" }) {
+		sk->add_bone(n);
+	}
+	sk->set_bone_parent(1, 0);
+	sk->set_bone_parent(2, 1);
+	const Transform R0(Basis(Vector3(0, 0, 1), 0.5f), Vector3(1, 2, 3));
+	const Transform R1(Basis(Vector3(1, 0, 0), 1.1f), Vector3(0, 4, 0));
+	const Transform R2(Basis(Vector3(0, 1, 0), 0.3f), Vector3(2, 0, 1));
+	sk->set_bone_rest(0, R0);
+	sk->set_bone_rest(1, R1);
+	sk->set_bone_rest(2, R2);
+	const Transform placed = sk->get_bone_global_pose(2);
+	EXPECT_TRUE(near(placed, R0 * R1 * R2));
+	sk->unparent_bone_and_rest(2);
+	EXPECT_EQ(sk->get_bone_parent(2), -1);
+	EXPECT_TRUE(near(sk->get_bone_rest(2), R0 * R1 * R2));
+	EXPECT_TRUE(near(sk->get_bone_global_pose(2), placed));
+}
+
 TEST_F(SkeletonTest, OverridesReplaceBlendOrLeaveThePose) {
 	sk->add_bone("b");
 	const Transform over(Basis(), Vector3(10, 0, 0));

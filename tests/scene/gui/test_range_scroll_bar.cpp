@@ -226,6 +226,38 @@ TEST_F(RangeScrollBarTest, SharersSeeOneRecordUntilOneUnshares) {
 	EXPECT_EQ(b->get_max(), 50);
 }
 
+// The unshared copy keeps every setting of the record it leaves, the flags
+// as much as the numbers: values beyond either end stay where they were set.
+TEST_F(RangeScrollBarTest, AnUnsharedRangeKeepsEverySettingOfItsRecord) {
+	TestRange *a = range();
+	TestRange *b = range();
+	a->set_min(1);
+	a->set_max(64);
+	a->set_step(0.5);
+	a->set_page(4);
+	a->set_exp_ratio(true);
+	a->set_allow_lesser(true);
+	a->set_allow_greater(true);
+	a->set_value(8);
+	a->share(b);
+	b->unshare();
+	a->set_allow_lesser(false);
+	a->set_allow_greater(false);
+	a->set_exp_ratio(false);
+	EXPECT_DOUBLE_EQ(b->get_value(), 8);
+	EXPECT_DOUBLE_EQ(b->get_min(), 1);
+	EXPECT_DOUBLE_EQ(b->get_max(), 64);
+	EXPECT_DOUBLE_EQ(b->get_step(), 0.5);
+	EXPECT_DOUBLE_EQ(b->get_page(), 4);
+	EXPECT_TRUE(b->is_ratio_exp());
+	EXPECT_TRUE(b->is_lesser_allowed());
+	EXPECT_TRUE(b->is_greater_allowed());
+	b->set_value(-3);
+	EXPECT_DOUBLE_EQ(b->get_value(), -3);
+	b->set_value(100);
+	EXPECT_DOUBLE_EQ(b->get_value(), 100);
+}
+
 TEST_F(RangeScrollBarTest, SharersFreedByAValueHandlerLeaveTheOthersConsistent) {
 	FreeingRange *a = add<FreeingRange>(root());
 	FreeingRange *b = add<FreeingRange>(root());

@@ -244,8 +244,8 @@ TEST_F(PrimitiveMeshTest, SettersClampAndRebuildOnceBuilt) {
 TEST_F(PrimitiveMeshTest, ParametersAskingForTooManyVerticesBuildNothing) {
 	// As a file may give them: refused with a report, no surface, no hang.
 	Ref<SphereMesh> sphere = memnew(SphereMesh);
-	sphere->set_radial_segments(2000000000);
-	sphere->set_rings(2000000000);
+	sphere->set_radial_segments(60000);
+	sphere->set_rings(60000);
 	Ref<CubeMesh> cube = memnew(CubeMesh);
 	cube->set_subdivide_width(5000);
 	cube->set_subdivide_depth(5000);
@@ -254,6 +254,48 @@ TEST_F(PrimitiveMeshTest, ParametersAskingForTooManyVerticesBuildNothing) {
 		EXPECT_EQ(mesh->get_aabb(), AABB());
 		EXPECT_TRUE(reported(errors, "The primitive mesh's parameters ask for too many vertices."));
 		EXPECT_TRUE(errors.has("Condition \"pc == 0\" is true."));
+	}
+}
+
+// Every count a file may set is bounded on its own: one past the bound is
+// refused with a report and the count stays; the bound itself is taken.
+TEST_F(PrimitiveMeshTest, CountsAboveTheirBoundAreRefused) {
+	Ref<SphereMesh> sphere = memnew(SphereMesh);
+	Ref<CylinderMesh> cylinder = memnew(CylinderMesh);
+	Ref<CapsuleMesh> capsule = memnew(CapsuleMesh);
+	Ref<CubeMesh> cube = memnew(CubeMesh);
+	Ref<PlaneMesh> plane = memnew(PlaneMesh);
+	Ref<PrismMesh> prism = memnew(PrismMesh);
+	struct Case {
+		Object *mesh;
+		const char *property;
+	};
+	const Case cases[] = {
+		{ sphere.ptr(), "radial_segments" },
+		{ sphere.ptr(), "rings" },
+		{ cylinder.ptr(), "radial_segments" },
+		{ cylinder.ptr(), "rings" },
+		{ capsule.ptr(), "radial_segments" },
+		{ capsule.ptr(), "rings" },
+		{ cube.ptr(), "subdivide_width" },
+		{ cube.ptr(), "subdivide_height" },
+		{ cube.ptr(), "subdivide_depth" },
+		{ plane.ptr(), "subdivide_width" },
+		{ plane.ptr(), "subdivide_depth" },
+		{ prism.ptr(), "subdivide_width" },
+		{ prism.ptr(), "subdivide_height" },
+		{ prism.ptr(), "subdivide_depth" },
+	};
+	const int bound = PrimitiveMesh::MAX_DIVISIONS;
+	for (const Case &c : cases) {
+		const Variant before = c.mesh->get(c.property);
+		errors.clear();
+		c.mesh->set(c.property, bound + 1);
+		EXPECT_EQ(c.mesh->get(c.property), before) << c.property;
+		EXPECT_TRUE(reported(errors, "A primitive mesh's segment, ring or subdivision count may be at most 65536, not 65537.")) << c.property;
+		c.mesh->set(c.property, bound);
+		EXPECT_EQ(c.mesh->get(c.property), Variant(bound)) << c.property;
+		c.mesh->set(c.property, before); // the next count of the shape alone is large
 	}
 }
 

@@ -165,6 +165,10 @@ TEST_F(TileMapTest, CellsAndLocalPositions) {
 		{ TileMap::MODE_SQUARE, Size2(64, 64), TileMap::HALF_OFFSET_X, Vector2(10, 70), Vector2(-1, 1) },
 		{ TileMap::MODE_SQUARE, Size2(64, 64), TileMap::HALF_OFFSET_X, Vector2(-40, 70), Vector2(-2, 1) },
 		{ TileMap::MODE_SQUARE, Size2(64, 64), TileMap::HALF_OFFSET_NEGATIVE_Y, Vector2(70, 10), Vector2(1, 0) },
+		{ TileMap::MODE_SQUARE, Size2(64, 64), TileMap::HALF_OFFSET_NEGATIVE_X, Vector2(40, 70), Vector2(1, 1) },
+		{ TileMap::MODE_SQUARE, Size2(64, 64), TileMap::HALF_OFFSET_NEGATIVE_X, Vector2(-40, 70), Vector2(-1, 1) },
+		{ TileMap::MODE_SQUARE, Size2(64, 64), TileMap::HALF_OFFSET_NEGATIVE_X, Vector2(40, 10), Vector2(0, 0) },
+		{ TileMap::MODE_SQUARE, Size2(64, 64), TileMap::HALF_OFFSET_Y, Vector2(70, 10), Vector2(1, -1) },
 	};
 	for (const ToMap &c : to_map) {
 		map->set_mode(c.mode);

@@ -425,7 +425,8 @@ TEST_F(VisualShaderGenerate, UnconnectedInputsAreDeclaredFromTheirDefaults) {
 
 TEST_F(VisualShaderGenerate, ConnectedInputsAreConvertedByPortType) {
 	// Source class (its output 0), sink class, sink port; the text the sink
-	// receives for n_out2p0.
+	// receives for n_out2p0. The functions take it as their argument, the
+	// switch as its condition: a boolean from a number is true above 0 only.
 	struct Case {
 		const char *source;
 		const char *sink;
@@ -438,6 +439,8 @@ TEST_F(VisualShaderGenerate, ConnectedInputsAreConvertedByPortType) {
 		{ "VisualShaderNodeBooleanConstant", "VisualShaderNodeVectorFunc", 0, "vec3(n_out2p0 ? 1.0 : 0.0)" },
 		{ "VisualShaderNodeBooleanConstant", "VisualShaderNodeScalarFunc", 0, "n_out2p0 ? 1.0 : 0.0" },
 		{ "VisualShaderNodeScalarConstant", "VisualShaderNodeScalarFunc", 0, "n_out2p0" },
+		{ "VisualShaderNodeScalarConstant", "VisualShaderNodeSwitch", 0, "n_out2p0 > 0.0 ? true : false" },
+		{ "VisualShaderNodeVec3Constant", "VisualShaderNodeSwitch", 0, "all(bvec3(n_out2p0))" },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.text);
@@ -447,7 +450,9 @@ TEST_F(VisualShaderGenerate, ConnectedInputsAreConvertedByPortType) {
 		ASSERT_EQ(s->connect_nodes(VS::TYPE_FRAGMENT, 2, 0, 3, c.port), OK);
 		ASSERT_EQ(s->connect_nodes(VS::TYPE_FRAGMENT, 3, 0, 0, 0), OK);
 		const std::string text = fragment_text_of(s);
-		EXPECT_NE(text.find(std::string("(") + c.text + ");\n"), std::string::npos) << text;
+		const bool condition = std::string(c.sink) == "VisualShaderNodeSwitch";
+		const std::string expected = condition ? std::string("\tif(") + c.text + ")\n" : std::string("(") + c.text + ");\n";
+		EXPECT_NE(text.find(expected), std::string::npos) << text;
 	}
 }
 

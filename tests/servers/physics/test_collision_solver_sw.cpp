@@ -157,12 +157,15 @@ TEST(CollisionSolverSW, ConcaveShapesMeetConvexOnesTriangleByTriangle) {
 		EXPECT_NEAR(box_first.contacts[i].a.y, -0.1, 1e-5);
 	}
 
-	// Hovering 0.05 above it: apart, unless a margin of 0.1 grows the box
-	// (its search box and its side of each triangle test).
-	const Transform hovering(Basis(), Vector3(0, 1.05, 0));
-	EXPECT_FALSE(CollisionSolverSW::solve_static(&box, hovering, &floor, Transform(), nullptr, nullptr));
-	EXPECT_TRUE(CollisionSolverSW::solve_static(&box, hovering, &floor, Transform(), nullptr, nullptr, nullptr, 0.1));
-	EXPECT_TRUE(CollisionSolverSW::solve_static(&floor, Transform(), &box, hovering, nullptr, nullptr, nullptr, 0.1));
+	// Hovering 0.05 above it, or hanging 0.05 below it: apart, unless a
+	// margin of 0.1 grows the box (its search box, on every side, and its
+	// side of each triangle test).
+	for (real_t y : { 1.05, -1.05 }) {
+		const Transform hovering(Basis(), Vector3(0, y, 0));
+		EXPECT_FALSE(CollisionSolverSW::solve_static(&box, hovering, &floor, Transform(), nullptr, nullptr)) << y;
+		EXPECT_TRUE(CollisionSolverSW::solve_static(&box, hovering, &floor, Transform(), nullptr, nullptr, nullptr, 0.1)) << y;
+		EXPECT_TRUE(CollisionSolverSW::solve_static(&floor, Transform(), &box, hovering, nullptr, nullptr, nullptr, 0.1)) << y;
+	}
 
 	// A mesh placed with a scale: the search box is found in its frame.
 	EXPECT_TRUE(CollisionSolverSW::solve_static(&box, Transform(Basis(), Vector3(8, 0.9, 8)), &floor, Transform(Basis().scaled(Vector3(2, 1, 2)), Vector3()), nullptr, nullptr));
