@@ -101,9 +101,11 @@ TEST_F(LightTest, SettersSendEveryTimeAndParametersAreGuarded) {
 	errors.clear();
 	o->set_param(Light::Param(15), 2.0f);
 	o->set_param(Light::Param(-1), 2.0f);
+	o->set("light_bake_mode", 4); // a mode the server has no value for
 	EXPECT_EQ(o->get_param(Light::Param(15)), 0.0f);
+	EXPECT_EQ(o->get_bake_mode(), Light::BAKE_ALL);
 	EXPECT_TRUE(spy->calls.empty());
-	ASSERT_EQ(errors.count(), 3u);
+	ASSERT_EQ(errors.count(), 4u);
 	EXPECT_EQ(errors.errors[0].error, "Index p_param = 15 is out of bounds (PARAM_MAX = 15).");
 	memdelete(o);
 
