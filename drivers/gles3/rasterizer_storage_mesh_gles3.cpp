@@ -3,6 +3,7 @@
 
 #include "drivers/gles3/rasterizer_storage_gles3.h"
 
+#include "drivers/gles_common/gl_objects.h"
 #include "drivers/gles_common/mesh_surface_steps.h"
 
 namespace {
@@ -102,16 +103,6 @@ GLuint _make_vertex_array(const RasterizerStorageGLES3::Surface::Attrib *p_attri
 	return vao;
 }
 
-GLuint _make_buffer(GLenum p_target, const uint8_t *p_data, int p_size, GLenum p_usage) {
-	const GLFunctions &gl = GLLoader::gl;
-	GLuint buffer = 0;
-	gl.GenBuffers(1, &buffer);
-	gl.BindBuffer(p_target, buffer);
-	gl.BufferData(p_target, p_size, p_data, p_usage);
-	gl.BindBuffer(p_target, 0);
-	return buffer;
-}
-
 PoolVector<uint8_t> _read_buffer(GLenum p_target, GLuint p_buffer, int p_size) {
 	PoolVector<uint8_t> bytes;
 	if (!p_buffer || p_size <= 0) {
@@ -199,11 +190,11 @@ void RasterizerStorageGLES3::mesh_add_surface(RID p_mesh, uint32_t p_format, Red
 
 	{
 		PoolVector<uint8_t>::Read r = array.read();
-		surface->vertex_buffer = _make_buffer(GL_ARRAY_BUFFER, r.ptr(), array_size, (p_format & ARRAY_FLAG_DYNAMIC_VERTEX_BUFFER) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+		surface->vertex_buffer = gl_make_buffer(GL_ARRAY_BUFFER, array_size, r.ptr(), (p_format & ARRAY_FLAG_DYNAMIC_VERTEX_BUFFER) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
 	}
 	if (indexed) {
 		PoolVector<uint8_t>::Read r = p_index_array.read();
-		surface->index_buffer = _make_buffer(GL_ELEMENT_ARRAY_BUFFER, r.ptr(), index_array_size, GL_STATIC_DRAW);
+		surface->index_buffer = gl_make_buffer(GL_ELEMENT_ARRAY_BUFFER, index_array_size, r.ptr(), GL_STATIC_DRAW);
 	}
 	surface->vertex_array = _make_vertex_array(surface->attribs, surface->vertex_buffer, surface->index_buffer);
 	surface->instancing_vertex_array = _make_vertex_array(surface->attribs, surface->vertex_buffer, surface->index_buffer);
@@ -211,7 +202,7 @@ void RasterizerStorageGLES3::mesh_add_surface(RID p_mesh, uint32_t p_format, Red
 		surface->total_data_size += array_size;
 		Surface::BlendShape shape;
 		PoolVector<uint8_t>::Read r = p_blend_shapes[i].read();
-		shape.vertex_buffer = _make_buffer(GL_ARRAY_BUFFER, r.ptr(), array_size, GL_STATIC_DRAW);
+		shape.vertex_buffer = gl_make_buffer(GL_ARRAY_BUFFER, array_size, r.ptr(), GL_STATIC_DRAW);
 		shape.vertex_array = _make_vertex_array(surface->attribs, shape.vertex_buffer, 0);
 		surface->blend_shapes.push_back(shape);
 	}
