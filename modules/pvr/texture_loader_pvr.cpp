@@ -162,6 +162,7 @@ void _pvrtc_decompress(Image *p_img) {
 		// Small images hold less than the 2x2 block grid the decoder reads:
 		// it reads a zero-padded copy instead.
 		const int grid = pvrtc_grid_bytes(_2bit, width, height);
+		ERR_FAIL_COND(grid < 0);
 		if (data.size() < grid) {
 			Vector<uint8_t> padded;
 			padded.resize(grid);

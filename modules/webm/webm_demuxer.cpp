@@ -305,5 +305,11 @@ double WebmTrackReader::get_length() const {
 	if (duration < 0) {
 		return -1 / 1e9;
 	}
-	return (double)(int64_t)(duration * (double)timecode_scale) / 1e9;
+	const double nanoseconds = duration * (double)timecode_scale;
+	// A declared duration past what 64-bit nanoseconds hold (or not a
+	// number) gives no length, as an absent one does.
+	if (!(nanoseconds < 9.2e18)) {
+		return -1 / 1e9;
+	}
+	return (double)(int64_t)nanoseconds / 1e9;
 }
