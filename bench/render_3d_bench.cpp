@@ -1,11 +1,23 @@
-// A lit 3D frame: 1,000 small boxes in a grid filling a 1280×720 view
-// under four lights (two omni, two spot, no shadows), one frame per
-// iteration, glFinish at its end, real time:
+// Lit 3D frames, one frame per iteration, glFinish at its end, real time.
+//
+// The grid rows: 1,000 small boxes in a grid filling a 1280x720 view under
+// four lights (two omni, two spot, no shadows):
 //  - the GLES3 driver's render_scene on a 3.3 core context;
 //  - the GLES2 driver's render_scene on a 2.1 context (one pass per light);
 //  - the limit on this GL: a bare GL 3.3 forward renderer of the same
 //    boxes and lights, one VAO, one program, the lights in a uniform block
 //    and one draw per box, the lighting done in one pass.
+//
+// The orbit rows: 1,000 boxes of one mesh in a 10x10x10 block, one
+// directional light, a camera circling the block a little further each
+// frame, 960x540, lit per vertex ("Vertex") or per pixel ("Pixel"). The
+// GLES3 driver draws through its defaults (a linear tonemap at exposure 1
+// from the 3D buffer into the target) into an 8-bit target (/hdr:0, the
+// buffers the bare renderer has) or a half-float one (/hdr:1, the target
+// a viewport gets by default); the bare GL 3.3 renderer draws the same
+// boxes, light and camera into an 8-bit colour and 24-bit depth buffer,
+// with the same lambert diffuse, ambient and display encoding.
+//
 // The "draws" counter is the draw calls of one frame (the drivers count
 // theirs; the bare renderer counts its own).
 //
@@ -363,7 +375,297 @@ void BM_BareGL33_Frame3D(benchmark::State &state) {
 }
 BENCHMARK(BM_BareGL33_Frame3D)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// ---- the orbit rows ----
+
+const int ORBIT_W = 960, ORBIT_H = 540;
+const int ORBIT_SIDE = 10; // boxes along each edge of the block
+const float ORBIT_HALF = 0.4f, ORBIT_SPACING = 1.6f;
+const Color ORBIT_LIGHT_COLOR(1, 0.95f, 0.9f);
+
+Transform orbit_box_transform(int p_index) {
+	const int x = p_index % ORBIT_SIDE, y = (p_index / ORBIT_SIDE) % ORBIT_SIDE, z = p_index / (ORBIT_SIDE * ORBIT_SIDE);
+	const float mid = (ORBIT_SIDE - 1) * 0.5f;
+	return Transform(Basis(), Vector3(x - mid, y - mid, z - mid) * ORBIT_SPACING);
+}
+
+// Frame n's camera: on a circle around the block, looking at its centre.
+Transform orbit_camera(int p_frame) {
+	const float a = 0.02f * float(p_frame);
+	return Transform(Basis(), Vector3(22 * std::sin(a), 9, 22 * std::cos(a))).looking_at(Vector3(), Vector3(0, 1, 0));
+}
+
+CameraMatrix orbit_projection() {
+	CameraMatrix p;
+	p.set_perspective(60, float(ORBIT_W) / float(ORBIT_H), 0.1f, 100);
+	return p;
+}
+
+// The light shines down its -Z, from above and to one side.
+Transform orbit_light() {
+	return Transform().looking_at(Vector3(-1, -2, -1.5f), Vector3(0, 1, 0));
+}
+
+const char *const ORBIT_SHADER[2] = {
+	"shader_type spatial; render_mode specular_disabled, diffuse_lambert; void fragment() { ALBEDO = vec3(0.8); }",
+	"shader_type spatial; render_mode specular_disabled, diffuse_lambert, vertex_lighting; void fragment() { ALBEDO = vec3(0.8); }",
+};
+
+double orbit_level(GLuint p_fbo) {
+	const GLFunctions &gl = GLLoader::gl;
+	std::vector<uint8_t> bytes(size_t(ORBIT_W) * ORBIT_H * 4);
+	gl.BindFramebuffer(GL_FRAMEBUFFER, p_fbo);
+	gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+	gl.ReadPixels(0, 0, ORBIT_W, ORBIT_H, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
+	gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+	double sum = 0;
+	for (size_t i = 0; i < bytes.size(); i += 4) {
+		sum += bytes[i] + bytes[i + 1] + bytes[i + 2];
+	}
+	return sum / (double(ORBIT_W) * ORBIT_H * 3);
+}
+
+// state.range(0): 1 for a half-float target.
+void orbit_driver_rows(benchmark::State &state, bool p_vertex_lit) {
+	if (!r3d_make_current(3, 3, false)) {
+		state.SkipWithError("no X display with OpenGL 3.3");
+		return;
+	}
+	BenchDriverScene3D<RasterizerGLES3> scene;
+	const std::vector<BenchLight3D> light = { { RedoruRezize::LIGHT_DIRECTIONAL, orbit_light(), 1, ORBIT_LIGHT_COLOR } };
+	scene.setup(ORBIT_W, ORBIT_H, ORBIT_HALF, light, 45, ORBIT_SIDE * ORBIT_SIDE * ORBIT_SIDE, orbit_box_transform);
+	scene.driver->storage->shader_set_code(scene.shader, ORBIT_SHADER[p_vertex_lit]);
+	scene.driver->storage->render_target_set_flag(scene.target, RasterizerStorage::RENDER_TARGET_FLAG_HDR, state.range(0) != 0);
+	int frame = 0;
+	uint64_t draws = scene.frame(orbit_camera(frame++), orbit_projection());
+	state.counters["level"] = orbit_level(scene.driver->storage->render_target_owner.get_or_null(scene.target)->fbo);
+	if (r3d_gl_clean(state)) {
+		for (auto _ : state) {
+			draws = scene.frame(orbit_camera(frame++), orbit_projection());
+		}
+		r3d_gl_clean(state);
+		state.counters["draws"] = double(draws);
+		state.counters["prepass"] = scene.driver->scene->state.used_depth_prepass;
+		state.counters["direct"] = scene.driver->scene->state.drew_into_screen_copy;
+	}
+	scene.teardown();
+}
+
+void BM_GLES3_Orbit3D_Vertex(benchmark::State &state) {
+	orbit_driver_rows(state, true);
+}
+BENCHMARK(BM_GLES3_Orbit3D_Vertex)->ArgName("hdr")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_GLES3_Orbit3D_Pixel(benchmark::State &state) {
+	orbit_driver_rows(state, false);
+}
+BENCHMARK(BM_GLES3_Orbit3D_Pixel)->ArgName("hdr")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The bare renderer's two programs: the light summed at the vertices and
+// interpolated, or summed at each pixel from the interpolated normal.
+const char *ORBIT_VERTEX_LIT_VS = R"(#version 330 core
+layout(location = 0) in vec3 position;
+layout(location = 1) in vec3 normal;
+uniform mat4 model;
+uniform mat4 view_projection;
+uniform vec3 light_direction; // towards the light
+uniform vec3 light_color;
+uniform vec3 ambient;
+out vec3 lit;
+void main() {
+	vec4 p = model * vec4(position, 1.0);
+	vec3 n = normalize(mat3(model) * normal);
+	lit = vec3(0.8) * (ambient + light_color * max(dot(n, light_direction), 0.0));
+	gl_Position = view_projection * p;
+}
+)";
+const char *ORBIT_VERTEX_LIT_FS = R"(#version 330 core
+in vec3 lit;
+out vec4 frag_color;
+void main() {
+	frag_color = vec4(pow(clamp(lit, 0.0, 1.0), vec3(1.0 / 2.2)), 1.0);
+}
+)";
+const char *ORBIT_PIXEL_LIT_VS = R"(#version 330 core
+layout(location = 0) in vec3 position;
+layout(location = 1) in vec3 normal;
+uniform mat4 model;
+uniform mat4 view_projection;
+out vec3 world_normal;
+void main() {
+	world_normal = mat3(model) * normal;
+	gl_Position = view_projection * (model * vec4(position, 1.0));
+}
+)";
+const char *ORBIT_PIXEL_LIT_FS = R"(#version 330 core
+uniform vec3 light_direction; // towards the light
+uniform vec3 light_color;
+uniform vec3 ambient;
+in vec3 world_normal;
+out vec4 frag_color;
+void main() {
+	vec3 n = normalize(world_normal);
+	vec3 lit = vec3(0.8) * (ambient + light_color * max(dot(n, light_direction), 0.0));
+	frag_color = vec4(pow(clamp(lit, 0.0, 1.0), vec3(1.0 / 2.2)), 1.0);
+}
+)";
+
+void orbit_multiply(const float p_a[16], const float p_b[16], float r_m[16]) {
+	for (int c = 0; c < 4; c++) {
+		for (int r = 0; r < 4; r++) {
+			float sum = 0;
+			for (int k = 0; k < 4; k++) {
+				sum += p_a[k * 4 + r] * p_b[c * 4 + k];
+			}
+			r_m[c * 4 + r] = sum;
+		}
+	}
+}
+
+struct BareOrbit {
+	GLuint fbo = 0, color = 0, depth = 0, vao = 0, vbo = 0, program = 0;
+	GLint model_at = -1, view_projection_at = -1;
+	std::vector<float> models; // 16 floats per box
+	float projection[16];
+	int frame_index = 0;
+
+	bool setup(bool p_vertex_lit) {
+		const GLFunctions &gl = GLLoader::gl;
+		gl.GenFramebuffers(1, &fbo);
+		gl.BindFramebuffer(GL_FRAMEBUFFER, fbo);
+		gl.GenRenderbuffers(1, &color);
+		gl.BindRenderbuffer(GL_RENDERBUFFER, color);
+		gl.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, ORBIT_W, ORBIT_H);
+		gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+		gl.GenRenderbuffers(1, &depth);
+		gl.BindRenderbuffer(GL_RENDERBUFFER, depth);
+		gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, ORBIT_W, ORBIT_H);
+		gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+		const bool complete = gl.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+
+		const std::vector<float> v = bench_box_vertices(ORBIT_HALF);
+		gl.GenVertexArrays(1, &vao);
+		gl.BindVertexArray(vao);
+		gl.GenBuffers(1, &vbo);
+		gl.BindBuffer(GL_ARRAY_BUFFER, vbo);
+		gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(float)), v.data(), GL_STATIC_DRAW);
+		gl.EnableVertexAttribArray(0);
+		gl.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+		gl.EnableVertexAttribArray(1);
+		gl.VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), (const void *)(3 * sizeof(float)));
+
+		program = gl.CreateProgram();
+		const GLuint vs = r3d_compile(GL_VERTEX_SHADER, p_vertex_lit ? ORBIT_VERTEX_LIT_VS : ORBIT_PIXEL_LIT_VS);
+		const GLuint fs = r3d_compile(GL_FRAGMENT_SHADER, p_vertex_lit ? ORBIT_VERTEX_LIT_FS : ORBIT_PIXEL_LIT_FS);
+		gl.AttachShader(program, vs);
+		gl.AttachShader(program, fs);
+		gl.LinkProgram(program);
+		gl.DeleteShader(vs);
+		gl.DeleteShader(fs);
+		GLint linked = 0;
+		gl.GetProgramiv(program, GL_LINK_STATUS, &linked);
+		gl.UseProgram(program);
+		model_at = gl.GetUniformLocation(program, "model");
+		view_projection_at = gl.GetUniformLocation(program, "view_projection");
+		const Vector3 to_light = orbit_light().basis.get_axis(2).normalized();
+		gl.Uniform3f(gl.GetUniformLocation(program, "light_direction"), to_light.x, to_light.y, to_light.z);
+		// The drivers' lambert term carries a 1/pi.
+		const Color light = ORBIT_LIGHT_COLOR * float(1.0 / M_PI);
+		gl.Uniform3f(gl.GetUniformLocation(program, "light_color"), light.r, light.g, light.b);
+		gl.Uniform3f(gl.GetUniformLocation(program, "ambient"), 0.05f, 0.05f, 0.05f);
+		const CameraMatrix p = orbit_projection();
+		for (int c = 0; c < 4; c++) {
+			for (int r = 0; r < 4; r++) {
+				projection[c * 4 + r] = p.matrix[c][r];
+			}
+		}
+		models.resize(size_t(ORBIT_SIDE * ORBIT_SIDE * ORBIT_SIDE) * 16);
+		for (int i = 0; i < ORBIT_SIDE * ORBIT_SIDE * ORBIT_SIDE; i++) {
+			r3d_matrix_of(orbit_box_transform(i), &models[size_t(i) * 16]);
+		}
+		return complete && linked;
+	}
+	// One frame, the camera one step further round; the draw calls it made.
+	uint64_t frame() {
+		const GLFunctions &gl = GLLoader::gl;
+		float view[16], view_projection[16];
+		r3d_matrix_of(orbit_camera(frame_index++).affine_inverse(), view);
+		orbit_multiply(projection, view, view_projection);
+		uint64_t draws = 0;
+		gl.BindFramebuffer(GL_FRAMEBUFFER, fbo);
+		gl.Viewport(0, 0, ORBIT_W, ORBIT_H);
+		gl.Enable(GL_DEPTH_TEST);
+		gl.DepthFunc(GL_LESS);
+		gl.Enable(GL_CULL_FACE);
+		gl.FrontFace(GL_CW);
+		gl.CullFace(GL_BACK);
+		gl.ClearColor(0.35f, 0.35f, 0.35f, 1); // the drivers' 0.1 background, encoded for display
+		gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+		gl.UseProgram(program);
+		gl.UniformMatrix4fv(view_projection_at, 1, GL_FALSE, view_projection);
+		gl.BindVertexArray(vao);
+		for (int i = 0; i < ORBIT_SIDE * ORBIT_SIDE * ORBIT_SIDE; i++) {
+			gl.UniformMatrix4fv(model_at, 1, GL_FALSE, &models[size_t(i) * 16]);
+			gl.DrawArrays(GL_TRIANGLES, 0, 36);
+			draws++;
+		}
+		gl.Finish();
+		return draws;
+	}
+	void teardown() {
+		const GLFunctions &gl = GLLoader::gl;
+		gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+		gl.BindVertexArray(0);
+		gl.UseProgram(0);
+		gl.DeleteProgram(program);
+		gl.DeleteBuffers(1, &vbo);
+		gl.DeleteVertexArrays(1, &vao);
+		gl.DeleteRenderbuffers(1, &depth);
+		gl.DeleteRenderbuffers(1, &color);
+		gl.DeleteFramebuffers(1, &fbo);
+		gl.Disable(GL_CULL_FACE);
+		gl.Disable(GL_DEPTH_TEST);
+	}
+};
+
+void orbit_bare_rows(benchmark::State &state, bool p_vertex_lit) {
+	if (!r3d_make_current(3, 3, false)) {
+		state.SkipWithError("no X display with OpenGL 3.3");
+		return;
+	}
+	BareOrbit bare;
+	if (!bare.setup(p_vertex_lit)) {
+		state.SkipWithError("the bare renderer's program or framebuffer failed");
+		bare.teardown();
+		return;
+	}
+	uint64_t draws = bare.frame();
+	state.counters["level"] = orbit_level(bare.fbo);
+	if (r3d_gl_clean(state)) {
+		for (auto _ : state) {
+			draws = bare.frame();
+		}
+		r3d_gl_clean(state);
+		state.counters["draws"] = double(draws);
+	}
+	bare.teardown();
+}
+
+void BM_BareGL33_Orbit3D_Vertex(benchmark::State &state) {
+	orbit_bare_rows(state, true);
+}
+BENCHMARK(BM_BareGL33_Orbit3D_Vertex)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_BareGL33_Orbit3D_Pixel(benchmark::State &state) {
+	orbit_bare_rows(state, false);
+}
+BENCHMARK(BM_BareGL33_Orbit3D_Pixel)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
 
 QV_BENCH_RATIO("BM_GLES3_Frame3D", "BM_BareGL33_Frame3D");
 QV_BENCH_RATIO("BM_GLES2_Frame3D", "BM_GLES3_Frame3D");
+// Each target kind against the bare renderer's one row.
+QV_BENCH_RATIO("BM_GLES3_Orbit3D_Vertex/hdr:0", "BM_BareGL33_Orbit3D_Vertex");
+QV_BENCH_RATIO("BM_GLES3_Orbit3D_Vertex/hdr:1", "BM_BareGL33_Orbit3D_Vertex");
+QV_BENCH_RATIO("BM_GLES3_Orbit3D_Pixel/hdr:0", "BM_BareGL33_Orbit3D_Pixel");
+QV_BENCH_RATIO("BM_GLES3_Orbit3D_Pixel/hdr:1", "BM_BareGL33_Orbit3D_Pixel");

@@ -49,8 +49,15 @@ public:
 	int element_count = 0; // the opaque range: slots 0 .. element_count - 1
 	int alpha_element_count = 0; // the alpha range: the last alpha_element_count slots
 
+	// By key; elements of one key nearest first, so that the nearer
+	// surfaces' depth spares the GL shading what they hide.
 	struct SortByKey {
-		QV_FORCE_INLINE bool operator()(const Element *A, const Element *B) const { return A->sort_key < B->sort_key; }
+		QV_FORCE_INLINE bool operator()(const Element *A, const Element *B) const {
+			if (A->sort_key != B->sort_key) {
+				return A->sort_key < B->sort_key;
+			}
+			return A->instance->depth < B->instance->depth;
+		}
 	};
 	// Nearest first.
 	struct SortByDepth {
