@@ -160,12 +160,16 @@ BENCHMARK(BM_GLES2_Frame3D)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---- the bare forward renderers ----
 
-const char *R3D_VERTEX = R"(#version 330 core
+// What every bare vertex program starts with: the box's attributes and
+// the two matrices.
+const char *R3D_VERTEX_HEAD = R"(#version 330 core
 layout(location = 0) in vec3 position;
 layout(location = 1) in vec3 normal;
 uniform mat4 model;
 uniform mat4 view_projection;
-out vec3 world_position;
+)";
+
+const char *R3D_VERTEX = R"(out vec3 world_position;
 out vec3 world_normal;
 void main() {
 	vec4 p = model * vec4(position, 1.0);
@@ -247,10 +251,12 @@ void r3d_view_projection(const CameraMatrix &p_projection, const Transform &p_ca
 	r3d_multiply(projection, view, r_m);
 }
 
-GLuint r3d_compile(GLenum p_stage, const char *p_source) {
+// p_head (may be null) then p_source.
+GLuint r3d_compile(GLenum p_stage, const char *p_head, const char *p_source) {
 	const GLFunctions &gl = GLLoader::gl;
 	const GLuint s = gl.CreateShader(p_stage);
-	gl.ShaderSource(s, 1, &p_source, nullptr);
+	const char *parts[2] = { p_head ? p_head : "", p_source };
+	gl.ShaderSource(s, 2, parts, nullptr);
 	gl.CompileShader(s);
 	GLint ok = 0;
 	gl.GetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -270,8 +276,9 @@ struct BareGL {
 	int width = 0, height = 0;
 	std::vector<float> models; // 16 floats per box
 
-	// False when the framebuffer or the program failed; the program is
-	// left in use for the caller's uniforms.
+	// False when the framebuffer or the program failed; the program (its
+	// vertex stage after R3D_VERTEX_HEAD) is left in use for the caller's
+	// uniforms.
 	bool setup(int p_width, int p_height, float p_half, const char *p_vertex, const char *p_fragment, int p_boxes, Transform (*p_place)(int)) {
 		const GLFunctions &gl = GLLoader::gl;
 		width = p_width;
@@ -300,7 +307,7 @@ struct BareGL {
 		gl.VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), (const void *)(3 * sizeof(float)));
 
 		program = gl.CreateProgram();
-		const GLuint vs = r3d_compile(GL_VERTEX_SHADER, p_vertex), fs = r3d_compile(GL_FRAGMENT_SHADER, p_fragment);
+		const GLuint vs = r3d_compile(GL_VERTEX_SHADER, R3D_VERTEX_HEAD, p_vertex), fs = r3d_compile(GL_FRAGMENT_SHADER, nullptr, p_fragment);
 		gl.AttachShader(program, vs);
 		gl.AttachShader(program, fs);
 		gl.LinkProgram(program);
@@ -317,11 +324,20 @@ struct BareGL {
 		}
 		return complete && linked;
 	}
-	// The framebuffer cleared and the program bound.
+	// The framebuffer cleared and the program bound. The state a driver
+	// row may have left on the shared context is set back first: left as
+	// it was, the boxes were masked or scissored away and the row timed an
+	// empty frame.
 	void begin(const Color &p_clear) {
 		const GLFunctions &gl = GLLoader::gl;
 		gl.BindFramebuffer(GL_FRAMEBUFFER, fbo);
 		gl.Viewport(0, 0, width, height);
+		gl.Disable(GL_SCISSOR_TEST);
+		gl.Disable(GL_BLEND);
+		gl.Disable(GL_STENCIL_TEST);
+		gl.Disable(GL_POLYGON_OFFSET_FILL);
+		gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+		gl.DepthMask(GL_TRUE);
 		gl.Enable(GL_DEPTH_TEST);
 		gl.DepthFunc(GL_LESS);
 		gl.Enable(GL_CULL_FACE);
@@ -485,12 +501,7 @@ BENCHMARK(BM_GLES3_Orbit3D_Pixel)->ArgName("hdr")->Arg(0)->Arg(1)->Unit(benchmar
 
 // The bare renderer's two programs: the light summed at the vertices and
 // interpolated, or summed at each pixel from the interpolated normal.
-const char *ORBIT_VERTEX_LIT_VS = R"(#version 330 core
-layout(location = 0) in vec3 position;
-layout(location = 1) in vec3 normal;
-uniform mat4 model;
-uniform mat4 view_projection;
-uniform vec3 light_direction; // towards the light
+const char *ORBIT_VERTEX_LIT_VS = R"(uniform vec3 light_direction; // towards the light
 uniform vec3 light_color;
 uniform vec3 ambient;
 out vec3 lit;
@@ -508,12 +519,7 @@ void main() {
 	frag_color = vec4(pow(clamp(lit, 0.0, 1.0), vec3(1.0 / 2.2)), 1.0);
 }
 )";
-const char *ORBIT_PIXEL_LIT_VS = R"(#version 330 core
-layout(location = 0) in vec3 position;
-layout(location = 1) in vec3 normal;
-uniform mat4 model;
-uniform mat4 view_projection;
-out vec3 world_normal;
+const char *ORBIT_PIXEL_LIT_VS = R"(out vec3 world_normal;
 void main() {
 	world_normal = mat3(model) * normal;
 	gl_Position = view_projection * (model * vec4(position, 1.0));
