@@ -249,10 +249,8 @@ bool RasterizerSceneGLES3::free(RID p_rid) {
 		reflection_probe_instance_owner.free(p_rid);
 		return true;
 	}
-	if (environment_owner.free(p_rid) || gi_probe_instance_owner.free(p_rid)) {
-		return true;
-	}
-	return RasterizerSceneRecording::free(p_rid);
+	// Any other handle is the storage's to free.
+	return environment_owner.free(p_rid) || gi_probe_instance_owner.free(p_rid);
 }
 
 RasterizerSceneGLES3::~RasterizerSceneGLES3() {

@@ -24,14 +24,15 @@
 #include "core/templates/set.h"
 #include "drivers/gles_common/scene_environment_settings.h"
 #include "servers/redoru_rezize.h"
-#include "servers/visual/rasterizer_recording.h"
+#include "servers/visual/rasterizer.h"
 
 template <class T_STORAGE>
-class RasterizerSceneGL : public RasterizerSceneRecording {
+class RasterizerSceneGL : public RasterizerScene {
 public:
 	typedef typename T_STORAGE::Light LightRecord;
 
 	T_STORAGE *storage = nullptr; // set by the driver before any call
+	uint64_t scene_pass = 0; // as the scene server last set it; light visibility is tagged with it
 
 	// The default spatial shaders and their materials, made once by
 	// _make_default_materials(): what a surface without a drawable material
