@@ -8,6 +8,7 @@
 #include "drivers/gles3/rasterizer_scene_gles3.h"
 
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace QV_TEST_UNIT {
@@ -95,7 +96,7 @@ TEST_F(GLSceneSetupTest, InitializeMakesTheFixedObjectsAndSizesTheLightArraysByT
 		EXPECT_EQ(fresh->state.max_ubo_lights, c.expected_lights);
 		EXPECT_EQ(fresh->state.max_ubo_reflections, MIN(block_limit / 144, 1024));
 		EXPECT_EQ(fresh->state.max_skeleton_bones, MIN(block_limit / 48, 2048));
-		EXPECT_EQ(fresh->render_list.max_elements, 65536);
+		EXPECT_EQ(fresh->render_list.capacity, 65536);
 		EXPECT_EQ(fresh->directional_shadow.size, 4096);
 		EXPECT_EQ(texture_side(GL_TEXTURE_2D, GL_TEXTURE_2D, fresh->directional_shadow.depth), 4096);
 		ASSERT_EQ(fresh->shadow_cubemaps.size(), 5);
@@ -178,6 +179,34 @@ TEST_F(GLSceneSetupTest, LightsGetSlotsByCoverageAndRedrawOnlyWhenTheirVersionCh
 	for (RID rid : { atlas, empty, wide, tiny }) {
 		scene->free(rid);
 	}
+	EXPECT_EQ(errors->count(), 0u);
+}
+
+// A coverage outside 0..1 (a degenerate bound, a light at the camera) must
+// not reach an integer conversion it overflows: nothing or less asks for
+// the smallest slots, more than the screen for the largest.
+TEST_F(GLSceneSetupTest, CoveragesOutsideTheScreenGetTheSmallestOrLargestSlots) {
+	GL_TEST_REQUIRE_CONTEXT();
+	const struct {
+		float coverage;
+		int quadrant; // 0 holds the largest slots, 3 the smallest
+	} cases[] = {
+		{ -0.5f, 3 },
+		{ -1e30f, 3 },
+		{ std::numeric_limits<float>::quiet_NaN(), 3 },
+		{ 1.5f, 0 },
+		{ 1e30f, 0 },
+		{ std::numeric_limits<float>::infinity(), 0 },
+	};
+	const RID atlas = graded_atlas();
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.coverage);
+		const RID light = omni_instance();
+		EXPECT_TRUE(scene->shadow_atlas_update_light(atlas, light, c.coverage, 1));
+		EXPECT_EQ(quadrant_of(atlas, light), c.quadrant);
+		scene->free(light);
+	}
+	scene->free(atlas);
 	EXPECT_EQ(errors->count(), 0u);
 }
 
