@@ -6,8 +6,8 @@
 
 #include "core/config/project_settings.h"
 #include "drivers/gles2/rasterizer_scene_gles2.h"
+#include "tests/drivers/shadow_coverage_cases.h"
 
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -320,29 +320,15 @@ TEST_F(GLES2SceneTest, AtlasSlotsGoToLightsBySizeVersionAndAge) {
 	EXPECT_EQ(atlas_of(atlas)->quadrants[3].shadows.size(), 8);
 }
 
-// Nothing, less or NaN asks for the smallest slots, more than the screen
-// for the largest, without an integer conversion the value overflows.
 TEST_F(GLES2SceneTest, CoveragesOutsideTheScreenGetTheSmallestOrLargestSlots) {
 	make_scene();
 	const RID atlas = scene->shadow_atlas_create();
 	scene->shadow_atlas_set_size(atlas, 4096);
-	const int subdivisions[] = { 1, 4, 16, 64 };
 	for (int q = 0; q < 4; q++) {
-		scene->shadow_atlas_set_quadrant_subdivision(atlas, q, subdivisions[q]);
+		scene->shadow_atlas_set_quadrant_subdivision(atlas, q, shadow_coverage_cases::SUBDIVISIONS[q]);
 	}
-	const struct {
-		float coverage;
-		int quadrant; // 0 holds the largest slots, 3 the smallest
-	} cases[] = {
-		{ -0.5f, 3 },
-		{ -1e30f, 3 },
-		{ std::numeric_limits<float>::quiet_NaN(), 3 },
-		{ 1.5f, 0 },
-		{ 1e30f, 0 },
-		{ std::numeric_limits<float>::infinity(), 0 },
-	};
 	errors->clear();
-	for (const auto &c : cases) {
+	for (const shadow_coverage_cases::Case &c : shadow_coverage_cases::CASES) {
 		SCOPED_TRACE(c.coverage);
 		const RID light = make_light_instance();
 		EXPECT_TRUE(scene->shadow_atlas_update_light(atlas, light, c.coverage, 1));

@@ -6,9 +6,9 @@
 
 #include "core/config/project_settings.h"
 #include "drivers/gles3/rasterizer_scene_gles3.h"
+#include "tests/drivers/shadow_coverage_cases.h"
 
 #include <functional>
-#include <limits>
 #include <vector>
 
 namespace QV_TEST_UNIT {
@@ -182,24 +182,10 @@ TEST_F(GLSceneSetupTest, LightsGetSlotsByCoverageAndRedrawOnlyWhenTheirVersionCh
 	EXPECT_EQ(errors->count(), 0u);
 }
 
-// A coverage outside 0..1 (a degenerate bound, a light at the camera) must
-// not reach an integer conversion it overflows: nothing or less asks for
-// the smallest slots, more than the screen for the largest.
 TEST_F(GLSceneSetupTest, CoveragesOutsideTheScreenGetTheSmallestOrLargestSlots) {
 	GL_TEST_REQUIRE_CONTEXT();
-	const struct {
-		float coverage;
-		int quadrant; // 0 holds the largest slots, 3 the smallest
-	} cases[] = {
-		{ -0.5f, 3 },
-		{ -1e30f, 3 },
-		{ std::numeric_limits<float>::quiet_NaN(), 3 },
-		{ 1.5f, 0 },
-		{ 1e30f, 0 },
-		{ std::numeric_limits<float>::infinity(), 0 },
-	};
-	const RID atlas = graded_atlas();
-	for (const auto &c : cases) {
+	const RID atlas = graded_atlas(); // the subdivisions the cases expect
+	for (const shadow_coverage_cases::Case &c : shadow_coverage_cases::CASES) {
 		SCOPED_TRACE(c.coverage);
 		const RID light = omni_instance();
 		EXPECT_TRUE(scene->shadow_atlas_update_light(atlas, light, c.coverage, 1));
