@@ -137,43 +137,6 @@ void RasterizerCanvasBaseGLES3::set_blend_mix() {
 	}
 }
 
-Rect2 RasterizerCanvasBaseGLES3::gl_safe_rect(const Rect2 &p_rect) const {
-	// Floats up to 2^24 are whole numbers apart: their int conversions and
-	// sums stay exact and far from overflow.
-	const float limit = 16777216.0f;
-	const float x0 = p_rect.position.x, y0 = p_rect.position.y;
-	const float x1 = x0 + p_rect.size.x, y1 = y0 + p_rect.size.y;
-	const float values[6] = { x0, y0, x1, y1, p_rect.size.x, p_rect.size.y };
-	bool in_range = true;
-	for (float v : values) {
-		if (Math::is_nan(v)) {
-			return Rect2();
-		}
-		in_range = in_range && v >= -limit && v <= limit;
-	}
-	if (in_range) {
-		return p_rect;
-	}
-	// Only the target's pixels can be drawn or copied: the rest goes.
-	const float w = state.target_size.x + 1, h = state.target_size.y + 1;
-	const float cx0 = CLAMP(x0, -1.0f, w), cx1 = CLAMP(x1, -1.0f, w);
-	const float cy0 = CLAMP(y0, -1.0f, h), cy1 = CLAMP(y1, -1.0f, h);
-	return Rect2(cx0, cy0, MAX(cx1 - cx0, 0.0f), MAX(cy1 - cy0, 0.0f));
-}
-
-void RasterizerCanvasBaseGLES3::scissor_rect(const Rect2 &p_rect) {
-	const Rect2 r = gl_safe_rect(p_rect);
-	// GL's scissor origin is the bottom-left; canvas rects are y down
-	// unless the target is flipped.
-	int y = int(state.target_size.y - (r.position.y + r.size.y));
-	if (state.target_vflip) {
-		y = int(r.position.y);
-	}
-	const GLFunctions &gl = GLLoader::gl;
-	gl.Enable(GL_SCISSOR_TEST);
-	gl.Scissor(int(r.position.x), y, MAX(int(r.size.x), 0), MAX(int(r.size.y), 0));
-}
-
 void RasterizerCanvasBaseGLES3::canvas_begin() {
 	const GLFunctions &gl = GLLoader::gl;
 	RasterizerStorageGLES3::RenderTarget *rt = storage->frame.current_rt;
