@@ -59,18 +59,7 @@ const RasterizerStorageGLES2::Shader *RasterizerCanvasGLES2::item_canvas_shader(
 	return shader && shader->mode == RedoruRezize::SHADER_CANVAS_ITEM && shader->custom_code_id ? shader : nullptr;
 }
 
-bool RasterizerCanvasGLES2::_shader_unshaded(const S2::Shader *p_shader) {
-	if (!p_shader) {
-		return false;
-	}
-	const int blend = p_shader->canvas_item.blend_mode;
-	return p_shader->canvas_item.light_mode == S2::Shader::LIGHT_MODE_UNSHADED || (blend != S2::Shader::BLEND_MODE_MIX && blend != S2::Shader::BLEND_MODE_PMALPHA);
-}
-
-bool RasterizerCanvasGLES2::light_item_draws_unlit(const Item *p_item, const Color &p_modulate) const {
-	const S2::Shader *shader = item_canvas_shader(p_item);
-	return _shader_unshaded(shader) || canvas_item_draws_unlit(p_item, p_modulate, shader && shader->canvas_item.light_mode == S2::Shader::LIGHT_MODE_LIGHT_ONLY);
-}
+static_assert(int(S2::Shader::BLEND_MODE_PMALPHA) == RasterizerCanvasCommon::SHADER_BLEND_PREMULT_ALPHA && int(S2::Shader::LIGHT_MODE_LIGHT_ONLY) == RasterizerCanvasCommon::SHADER_LIGHT_ONLY, "The shared rules read this driver's shader modes.");
 
 void RasterizerCanvasGLES2::_apply_material() {
 	const S2::Shader *shader = item_state.shader;

@@ -49,8 +49,6 @@ class RasterizerCanvasGLES2 : public RasterizerCanvasGroups<RasterizerCanvasGLES
 	void _apply_program(); // the program version of the item state, bound, its uniforms sent
 	// The material step: the shader's code, screen copy, textures, values.
 	void _apply_material();
-	// Unshaded: the shader says so, or blends other than mix or premultiplied alpha.
-	static bool _shader_unshaded(const RasterizerStorageGLES2::Shader *p_shader);
 
 	// Storage geometry (rasterizer_canvas_geometry_gles2.cpp).
 	void _draw_mesh(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::CommandMesh *p_mesh);
@@ -66,8 +64,6 @@ class RasterizerCanvasGLES2 : public RasterizerCanvasGroups<RasterizerCanvasGLES
 	// Light-run hooks (rasterizer_canvas_light_pass_gles2.cpp).
 	bool light_items_alike(const Item *p_a, const Item *p_b) const { return item_material(p_a) == item_material(p_b); }
 	void light_run_begin(const Item *p_item);
-	bool light_item_unshaded(const Item *p_item) const { return _shader_unshaded(item_canvas_shader(p_item)); }
-	bool light_item_draws_unlit(const Item *p_item, const Color &p_modulate) const;
 	// Every light may draw a pass: its values are plain uniforms.
 	bool light_usable(const Light *p_light) const { return true; }
 	void light_pass_program(const Light *p_light, bool p_shadows);

@@ -5,6 +5,26 @@
 #include "drivers/gles_common/rasterizer_canvas_batcher.h"
 #include "drivers/gles_common/gl_objects.h"
 
+namespace {
+// A static buffer of corners and the vertex array that reads them: a
+// position (2 floats) each p_stride bytes, followed by a uv when p_uv.
+void _static_quad(const float *p_corners, GLsizeiptr p_bytes, GLsizei p_stride, bool p_uv, GLuint &r_buffer, GLuint &r_array) {
+	const GLFunctions &gl = GLLoader::gl;
+	gl.GenBuffers(1, &r_buffer);
+	gl.BindBuffer(GL_ARRAY_BUFFER, r_buffer);
+	gl.BufferData(GL_ARRAY_BUFFER, p_bytes, p_corners, GL_STATIC_DRAW);
+	gl.GenVertexArrays(1, &r_array);
+	gl.BindVertexArray(r_array);
+	gl.EnableVertexAttribArray(0);
+	gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, p_stride, nullptr);
+	if (p_uv) {
+		gl.EnableVertexAttribArray(4);
+		gl.VertexAttribPointer(4, 2, GL_FLOAT, GL_FALSE, p_stride, (const void *)uintptr_t(8));
+	}
+	gl.BindVertexArray(0);
+}
+} // namespace
+
 void RasterizerCanvasBaseGLES3::initialize(uint32_t p_vertex_capacity) {
 	const GLFunctions &gl = GLLoader::gl;
 	state.canvas_shader.init();
@@ -13,28 +33,13 @@ void RasterizerCanvasBaseGLES3::initialize(uint32_t p_vertex_capacity) {
 	apply_shadow_format();
 
 	static const float QUAD[8] = { 0, 0, 1, 0, 1, 1, 0, 1 };
-	gl.GenBuffers(1, &quad_buffer);
-	gl.BindBuffer(GL_ARRAY_BUFFER, quad_buffer);
-	gl.BufferData(GL_ARRAY_BUFFER, sizeof(QUAD), QUAD, GL_STATIC_DRAW);
-	gl.GenVertexArrays(1, &quad_array);
-	gl.BindVertexArray(quad_array);
-	gl.EnableVertexAttribArray(0);
-	gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
+	_static_quad(QUAD, sizeof(QUAD), 8, false, quad_buffer, quad_array);
 	// The constant uv the canvas program reads without an array.
 	gl.VertexAttrib4f(4, 0, 0, 0, 0);
 
 	// The quad each 2D particle is drawn as, centred on the particle.
 	static const float PARTICLE_QUAD[16] = { -0.5f, -0.5f, 0, 0, -0.5f, 0.5f, 0, 1, 0.5f, 0.5f, 1, 1, 0.5f, -0.5f, 1, 0 };
-	gl.GenBuffers(1, &particle_quad_buffer);
-	gl.BindBuffer(GL_ARRAY_BUFFER, particle_quad_buffer);
-	gl.BufferData(GL_ARRAY_BUFFER, sizeof(PARTICLE_QUAD), PARTICLE_QUAD, GL_STATIC_DRAW);
-	gl.GenVertexArrays(1, &particle_quad_array);
-	gl.BindVertexArray(particle_quad_array);
-	gl.EnableVertexAttribArray(0);
-	gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, nullptr);
-	gl.EnableVertexAttribArray(4);
-	gl.VertexAttribPointer(4, 2, GL_FLOAT, GL_FALSE, 16, (const void *)uintptr_t(8));
-	gl.BindVertexArray(0);
+	_static_quad(PARTICLE_QUAD, sizeof(PARTICLE_QUAD), 16, true, particle_quad_buffer, particle_quad_array);
 
 	batch_vertex_buffer_vertices = p_vertex_capacity;
 	gl.GenBuffers(1, &batch_vertex_buffer);

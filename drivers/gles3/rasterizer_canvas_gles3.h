@@ -35,8 +35,6 @@ class RasterizerCanvasGLES3 : public RasterizerCanvasGroups<RasterizerCanvasGLES
 	// One material and distance-field rule: one program state.
 	bool light_items_alike(const Item *p_a, const Item *p_b) const { return item_material(p_a) == item_material(p_b) && p_a->distance_field == p_b->distance_field; }
 	void light_run_begin(const Item *p_item);
-	bool light_item_unshaded(const Item *p_item) const { return _item_unshaded(storage->get_canvas_shader_of_material(item_material(p_item))); }
-	bool light_item_draws_unlit(const Item *p_item, const Color &p_modulate) const { return _item_draws_unlit(p_item, storage->get_canvas_shader_of_material(item_material(p_item)), p_modulate); }
 	// A light without its GL values would draw with no block bound.
 	bool light_usable(const Light *p_light) const { return light_internal_owner.get_or_null(p_light->light_internal) != nullptr; }
 	void light_pass_program(const Light *p_light, bool p_shadows);
@@ -57,9 +55,6 @@ class RasterizerCanvasGLES3 : public RasterizerCanvasGroups<RasterizerCanvasGLES
 	void _set_geometry_uniforms(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate);
 
 	// Lights, normal maps and the back buffer (rasterizer_canvas_light_pass_gles3.cpp).
-	// Unshaded: no light passes and no canvas modulate (by its material's shader).
-	static bool _item_unshaded(const RasterizerStorageGLES3::Shader *p_shader);
-	static bool _item_draws_unlit(const Item *p_item, const RasterizerStorageGLES3::Shader *p_shader, const Color &p_modulate);
 	void _apply_light_pass_state();
 	void _copy_texscreen(const Rect2 &p_rect);
 	void _bind_screen_texture();

@@ -10,17 +10,7 @@ namespace {
 typedef RasterizerStorageGLES3 S;
 } // namespace
 
-bool RasterizerCanvasGLES3::_item_unshaded(const S::Shader *p_shader) {
-	const S::Shader *shader = p_shader;
-	if (!shader) {
-		return false;
-	}
-	return shader->canvas_item.light_mode == S::LIGHT_MODE_UNSHADED || (shader->canvas_item.blend_mode != S::BLEND_MODE_MIX && shader->canvas_item.blend_mode != S::BLEND_MODE_PREMULT_ALPHA);
-}
-
-bool RasterizerCanvasGLES3::_item_draws_unlit(const Item *p_item, const S::Shader *p_shader, const Color &p_modulate) {
-	return _item_unshaded(p_shader) || canvas_item_draws_unlit(p_item, p_modulate, p_shader && p_shader->canvas_item.light_mode == S::LIGHT_MODE_LIGHT_ONLY);
-}
+static_assert(int(S::BLEND_MODE_PREMULT_ALPHA) == RasterizerCanvasCommon::SHADER_BLEND_PREMULT_ALPHA && int(S::LIGHT_MODE_LIGHT_ONLY) == RasterizerCanvasCommon::SHADER_LIGHT_ONLY, "The shared rules read this driver's shader modes.");
 
 void RasterizerCanvasGLES3::light_run_begin(const Item *p_item) {
 	if (p_item->copy_back_buffer) {

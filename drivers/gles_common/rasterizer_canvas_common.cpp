@@ -8,6 +8,16 @@ void RasterizerCanvasCommon::request_time_redraw() {
 	time_redraw_requests++;
 }
 
+CanvasLightValues RasterizerCanvasCommon::light_values(const Light *p_light) {
+	CanvasLightValues values;
+	values.color = p_light->color * p_light->energy;
+	values.shadow_pixel_size = float((1.0 / double(p_light->shadow_buffer_size)) * (1.0 + double(p_light->shadow_smooth)));
+	values.shadow_gradient = p_light->radius_cache == 0 ? 0.0f : float(double(p_light->shadow_gradient_length) / (double(p_light->radius_cache) * 1.1));
+	values.shadow_distance_mult = float(double(p_light->radius_cache) * 1.1);
+	values.outside_alpha = p_light->mode == RedoruRezize::CANVAS_LIGHT_MODE_MASK ? 1.0f : 0.0f;
+	return values;
+}
+
 Rect2 RasterizerCanvasCommon::safe_rect(const Rect2 &p_rect, const Size2 &p_target_size) {
 	// Floats up to 2^24 are whole numbers apart: their int conversions and
 	// sums stay exact and far from overflow.

@@ -4,14 +4,25 @@
 // RasterizerCanvasCommon: what both GL drivers' 2D renderers keep that
 // makes no GL call: the frame facts a pass gathers (screen copied, TIME
 // redraws asked for), the item-state row a flush draws with, the material
-// an item draws with, and the rect and scissor arithmetic of a target.
-// Each driver's base derives from it and adds its GL objects and calls.
+// an item draws with, the unshaded rule of a shader's modes, a light's
+// values as the programs read them, and the rect and scissor arithmetic
+// of a target. Each driver's base derives from it and adds its GL objects
+// and calls; the item groups over it are RasterizerCanvasGroups.
 //
 // Used on the thread that owns the GL context, as the drivers are.
 
 #include "drivers/gles_common/canvas_light_rules.h"
 #include "drivers/gles_common/rasterizer_canvas_batcher.h"
 #include "servers/visual/rasterizer.h"
+
+// A light's values as both drivers' canvas programs read them.
+struct CanvasLightValues {
+	Color color; // times its energy
+	float shadow_pixel_size = 0; // one texel of its shadow map, grown by its smoothing
+	float shadow_gradient = 0; // the gradient length over the reach of its map (0: none)
+	float shadow_distance_mult = 0; // the distance its map's values are normalized by
+	float outside_alpha = 0; // 1 for a mask light: what it does not reach stays visible
+};
 
 // A GL scissor box: origin at the bottom-left, whole pixels.
 struct CanvasScissorBox {
@@ -32,6 +43,20 @@ public:
 		int formats = BFVF_REGULAR; // the narrowest batch format the program reads
 	};
 
+	// A canvas item shader's modes, as both drivers' shader records number them.
+	enum ShaderBlendMode {
+		SHADER_BLEND_MIX,
+		SHADER_BLEND_ADD,
+		SHADER_BLEND_SUB,
+		SHADER_BLEND_MUL,
+		SHADER_BLEND_PREMULT_ALPHA,
+	};
+	enum ShaderLightMode {
+		SHADER_LIGHT_NORMAL,
+		SHADER_LIGHT_UNSHADED,
+		SHADER_LIGHT_ONLY,
+	};
+
 	bool screen_texture_copied = false; // the screen copy holds this pass's picture
 	uint32_t time_redraw_requests = 0; // redraws asked for by programs that read TIME (tests read it)
 
@@ -40,6 +65,13 @@ public:
 		const Item *owner = p_item->material_owner ? p_item->material_owner : p_item;
 		return owner->material;
 	}
+	// Unshaded (no light passes and no canvas modulate): the shader says
+	// so, or it blends other than mix or premultiplied alpha.
+	static bool shader_modes_unshaded(int p_blend_mode, int p_light_mode) {
+		return p_light_mode == SHADER_LIGHT_UNSHADED || (p_blend_mode != SHADER_BLEND_MIX && p_blend_mode != SHADER_BLEND_PREMULT_ALPHA);
+	}
+	static CanvasLightValues light_values(const Light *p_light);
+
 	// A program that reads TIME changes its picture every frame: the
 	// server must draw the next one even when nothing else changes.
 	void request_time_redraw();

@@ -90,6 +90,15 @@ protected:
 		const auto *shader = self()->item_canvas_shader(p_item);
 		return shader && shader->canvas_item.uses_screen_texture;
 	}
+	template <class T_SHADER>
+	static bool shader_unshaded(const T_SHADER *p_shader) {
+		return p_shader && T_BASE::shader_modes_unshaded(p_shader->canvas_item.blend_mode, p_shader->canvas_item.light_mode);
+	}
+	bool light_item_unshaded(const Item *p_item) const { return shader_unshaded(self()->item_canvas_shader(p_item)); }
+	bool light_item_draws_unlit(const Item *p_item, const Color &p_modulate) const {
+		const auto *shader = self()->item_canvas_shader(p_item);
+		return shader_unshaded(shader) || canvas_item_draws_unlit(p_item, p_modulate, shader && shader->canvas_item.light_mode == T_BASE::SHADER_LIGHT_ONLY);
+	}
 	bool light_has_shadow_map(const Light *p_light) const { return self()->storage->canvas_light_shadow_owner.get_or_null(p_light->shadow_buffer) != nullptr; }
 	void light_state_stale() { item_state.stale = true; }
 	void light_scissor(const Rect2 &p_rect) { scissor_rect(p_rect); }
