@@ -39,24 +39,9 @@ void RasterizerSceneGLES2::_fill_render_list(InstanceBase **p_cull_result, int p
 	current_geometry_index = 0;
 	for (int i = 0; i < p_cull_count; i++) {
 		InstanceBase *inst = p_cull_result[i];
-		const bool listed = _list_instance_surfaces(inst, [&](RasterizerStorageGLES2::Geometry *p_surface, RasterizerStorageGLES2::GeometryOwner *p_owner, int p_material) {
+		_list_instance_surfaces(inst, [&](RasterizerStorageGLES2::Geometry *p_surface, RasterizerStorageGLES2::GeometryOwner *p_owner, int p_material) {
 			_add_geometry(p_surface, inst, p_owner, p_material, p_depth_pass, p_shadow_pass);
 		});
-		if (listed) {
-			continue;
-		}
-		switch (inst->base_type) {
-			case RedoruRezize::INSTANCE_IMMEDIATE: {
-				Gles2Storage::Immediate *im = storage->immediate_owner.get_or_null(inst->base);
-				if (!im) {
-					ERR_PRINT("Condition \"!im\" is true. Continuing.");
-					continue;
-				}
-				_add_geometry(im, inst, nullptr, -1, p_depth_pass, p_shadow_pass);
-			} break;
-			default:
-				break;
-		}
 	}
 }
 

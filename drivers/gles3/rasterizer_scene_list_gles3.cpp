@@ -29,11 +29,6 @@ void RasterizerSceneGLES3::_fill_render_list(InstanceBase **p_cull_result, int p
 			continue;
 		}
 		switch (instance->base_type) {
-			case RedoruRezize::INSTANCE_IMMEDIATE: {
-				S::Immediate *immediate = storage->immediate_owner.get_or_null(instance->base);
-				ERR_CONTINUE(!immediate);
-				_add_geometry(immediate, instance, nullptr, -1, p_depth_pass, p_shadow_pass);
-			} break;
 			case RedoruRezize::INSTANCE_PARTICLES: {
 				// Each surface of each draw pass is drawn once per particle,
 				// from the system's own buffer.

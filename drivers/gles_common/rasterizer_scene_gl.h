@@ -678,11 +678,11 @@ protected:
 		return Rect2(x, y, w, h);
 	}
 
-	// For an instance of a mesh or a multimesh: p_add(surface, owner,
-	// material slot) for each surface it draws (the owner is the multimesh
-	// whose instances draw it, else null; the slot is the instance's own
-	// material of that surface, else -1). False for the other kinds, which
-	// the driver lists itself.
+	// For an instance of a mesh, a multimesh or immediate geometry:
+	// p_add(surface, owner, material slot) for each surface it draws (the
+	// owner is the multimesh whose instances draw it, else null; the slot is
+	// the instance's own material of that surface, else -1). False for the
+	// other kinds, which the driver lists itself.
 	template <class F>
 	bool _list_instance_surfaces(InstanceBase *p_instance, F &&p_add) {
 		switch (p_instance->base_type) {
@@ -710,6 +710,14 @@ protected:
 				for (int j = 0; j < int(mesh->surfaces.size()); j++) {
 					p_add(mesh->surfaces[j], multi_mesh, -1);
 				}
+			} break;
+			case RedoruRezize::INSTANCE_IMMEDIATE: {
+				typename T_STORAGE::Immediate *immediate = storage->immediate_owner.get_or_null(p_instance->base);
+				if (!immediate) {
+					ERR_PRINT("Condition \"!immediate\" is true. Continuing.");
+					break;
+				}
+				p_add(immediate, nullptr, -1);
 			} break;
 			default:
 				return false;
