@@ -52,13 +52,7 @@ const char *canvas_conditionals[] = {
 	"#define USE_FORCE_REPEAT\n",
 	"#define SHADOW_VEC_USED\n",
 	"#define USE_RGBA_SHADOWS\n",
-	"#define SHADOW_USE_GRADIENT\n",
-	"#define SHADOW_FILTER_NEAREST\n",
-	"#define SHADOW_FILTER_PCF3\n",
-	"#define SHADOW_FILTER_PCF5\n",
-	"#define SHADOW_FILTER_PCF7\n",
-	"#define SHADOW_FILTER_PCF9\n",
-	"#define SHADOW_FILTER_PCF13\n",
+	QV_CANVAS_SHADOW_CONDITIONALS(QV_CONDITIONAL_DEFINE)
 };
 const char *canvas_uniforms[] = {
 	"projection_matrix",
@@ -117,7 +111,6 @@ const char *canvas_shadow_uniforms[] = { "projection_matrix", "light_matrix", "w
 const ShaderGLES2::AttributePair canvas_shadow_attributes[] = { { "vertex", 0 } };
 
 const char *lens_conditionals[] = { "#define USE_GLES_OVER_GL\n" };
-const char *lens_uniforms[] = { "offset", "scale", "eye_center", "k1", "k2", "upscale", "aspect_ratio" };
 const ShaderGLES2::AttributePair lens_attributes[] = { { "vertex", 0 } };
 const ShaderGLES2::TexUnitPair lens_units[] = { { "source", 0 } };
 const char *scene_conditionals[] = {
@@ -329,7 +322,7 @@ void CanvasShadowShaderGLES2::init() {
 }
 
 void LensDistortedShaderGLES2::init() {
-	setup(lens_conditionals, QV_GLES2_COUNT(lens_conditionals), lens_uniforms, QV_GLES2_COUNT(lens_uniforms), lens_attributes, QV_GLES2_COUNT(lens_attributes), lens_units, QV_GLES2_COUNT(lens_units), ProgramSourcesGLES2::lens_distorted_vertex, ProgramSourcesGLES2::lens_distorted_fragment);
+	setup(lens_conditionals, QV_GLES2_COUNT(lens_conditionals), LensOutputUniforms::names, LensOutputUniforms::UNIFORM_MAX, lens_attributes, QV_GLES2_COUNT(lens_attributes), lens_units, QV_GLES2_COUNT(lens_units), ProgramSourcesGLES2::lens_distorted_vertex, ProgramSourcesGLES2::lens_distorted_fragment);
 }
 
 void SceneShaderGLES2::init() {

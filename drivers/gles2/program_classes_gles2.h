@@ -8,6 +8,8 @@
 // conditional bits and the uniform indices of those tables.
 
 #include "drivers/gles2/shader_gles2.h"
+#include "drivers/gles_common/canvas_shadow_conditionals.h"
+#include "drivers/gles_common/lens_output.h"
 
 class CopyShaderGLES2 : public ShaderGLES2 {
 public:
@@ -82,13 +84,7 @@ public:
 		USE_FORCE_REPEAT,
 		SHADOW_VEC_USED,
 		USE_RGBA_SHADOWS,
-		SHADOW_USE_GRADIENT,
-		SHADOW_FILTER_NEAREST,
-		SHADOW_FILTER_PCF3,
-		SHADOW_FILTER_PCF5,
-		SHADOW_FILTER_PCF7,
-		SHADOW_FILTER_PCF9,
-		SHADOW_FILTER_PCF13,
+		QV_CANVAS_SHADOW_CONDITIONALS(QV_CONDITIONAL_ENUM_ENTRY)
 	};
 	enum Uniforms {
 		PROJECTION_MATRIX,
@@ -141,19 +137,10 @@ public:
 	void init() override;
 };
 
-class LensDistortedShaderGLES2 : public ShaderGLES2 {
+class LensDistortedShaderGLES2 : public ShaderGLES2, public LensOutputUniforms {
 public:
 	enum Conditionals {
 		USE_GLES_OVER_GL,
-	};
-	enum Uniforms {
-		OFFSET,
-		SCALE,
-		EYE_CENTER,
-		K1,
-		K2,
-		UPSCALE,
-		ASPECT_RATIO,
 	};
 	void set_conditional(Conditionals p_which, bool p_value) { _set_conditional(p_which, p_value); }
 	GLint get_uniform(Uniforms p_which) const { return _get_uniform(p_which); }

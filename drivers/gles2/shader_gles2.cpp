@@ -20,7 +20,7 @@ int _gles2_find_marker(const String &p_src, const char *p_marker, int p_from) {
 }
 } // namespace
 
-void ShaderGLES2::setup(const char **p_conditional_defines, int p_conditional_count, const char **p_uniform_names, int p_uniform_count, const AttributePair *p_attribute_pairs, int p_attribute_count, const TexUnitPair *p_texunit_pairs, int p_texunit_pair_count, const char *p_vertex_code, const char *p_fragment_code) {
+void ShaderGLES2::setup(const char **p_conditional_defines, int p_conditional_count, const char *const *p_uniform_names, int p_uniform_count, const AttributePair *p_attribute_pairs, int p_attribute_count, const TexUnitPair *p_texunit_pairs, int p_texunit_pair_count, const char *p_vertex_code, const char *p_fragment_code) {
 	ERR_FAIL_COND(version);
 	conditional_defines = p_conditional_defines;
 	conditional_count = p_conditional_count;

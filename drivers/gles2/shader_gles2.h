@@ -116,7 +116,7 @@ public:
 	virtual ~ShaderGLES2();
 
 protected:
-	void setup(const char **p_conditional_defines, int p_conditional_count, const char **p_uniform_names, int p_uniform_count, const AttributePair *p_attribute_pairs, int p_attribute_count, const TexUnitPair *p_texunit_pairs, int p_texunit_pair_count, const char *p_vertex_code, const char *p_fragment_code);
+	void setup(const char **p_conditional_defines, int p_conditional_count, const char *const *p_uniform_names, int p_uniform_count, const AttributePair *p_attribute_pairs, int p_attribute_count, const TexUnitPair *p_texunit_pairs, int p_texunit_pair_count, const char *p_vertex_code, const char *p_fragment_code);
 
 private:
 	Version *version = nullptr;
@@ -128,7 +128,7 @@ private:
 
 	const char **conditional_defines = nullptr;
 	int conditional_count = 0;
-	const char **uniform_names = nullptr;
+	const char *const *uniform_names = nullptr;
 	int uniform_count = 0;
 	const AttributePair *attribute_pairs = nullptr;
 	int attribute_pair_count = 0;

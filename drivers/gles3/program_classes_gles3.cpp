@@ -35,13 +35,7 @@ const char *const CANVAS_CONDITIONALS[] = {
 	"#define USE_ATTRIB_LARGE_VERTEX\n",
 	"#define USE_LIGHTING\n",
 	"#define USE_SHADOWS\n",
-	"#define SHADOW_USE_GRADIENT\n",
-	"#define SHADOW_FILTER_NEAREST\n",
-	"#define SHADOW_FILTER_PCF3\n",
-	"#define SHADOW_FILTER_PCF5\n",
-	"#define SHADOW_FILTER_PCF7\n",
-	"#define SHADOW_FILTER_PCF9\n",
-	"#define SHADOW_FILTER_PCF13\n",
+	QV_CANVAS_SHADOW_CONDITIONALS(QV_CONDITIONAL_DEFINE)
 	"#define USE_RGBA_SHADOWS\n",
 	"#define USE_DISTANCE_FIELD\n",
 	"#define USE_PARTICLES\n",
@@ -213,16 +207,6 @@ void CanvasShadowShaderGLES3::init() {
 namespace {
 
 // ---- LensDistortedShaderGLES3 ----
-const char *const LENS_DISTORTED_UNIFORMS[] = {
-	"offset",
-	"scale",
-	"eye_center",
-	"k1",
-	"k2",
-	"upscale",
-	"aspect_ratio",
-};
-static_assert(sizeof(LENS_DISTORTED_UNIFORMS) / sizeof(LENS_DISTORTED_UNIFORMS[0]) == LensDistortedShaderGLES3::UNIFORM_MAX, "One name per uniform.");
 const ShaderGLES3::TexUnitPair LENS_DISTORTED_TEXUNITS[] = {
 	{ "source", 0 },
 };
@@ -230,7 +214,7 @@ const ShaderGLES3::TexUnitPair LENS_DISTORTED_TEXUNITS[] = {
 } // namespace
 
 void LensDistortedShaderGLES3::init() {
-	setup(nullptr, 0, LENS_DISTORTED_UNIFORMS, LensDistortedShaderGLES3::UNIFORM_MAX, nullptr, 0, LENS_DISTORTED_TEXUNITS, 1, nullptr, 0, nullptr, 0, LENS_DISTORTED_VERTEX_CODE, LENS_DISTORTED_FRAGMENT_CODE);
+	setup(nullptr, 0, LensOutputUniforms::names, LensOutputUniforms::UNIFORM_MAX, nullptr, 0, LENS_DISTORTED_TEXUNITS, 1, nullptr, 0, nullptr, 0, LENS_DISTORTED_VERTEX_CODE, LENS_DISTORTED_FRAGMENT_CODE);
 }
 
 namespace {

@@ -11,6 +11,8 @@
 // renderer (scene, cube to dual paraboloid and the nine effect programs).
 
 #include "drivers/gles3/shader_gles3.h"
+#include "drivers/gles_common/canvas_shadow_conditionals.h"
+#include "drivers/gles_common/lens_output.h"
 
 // The typed setters every class offers over its own enums.
 #define QV_PROGRAM_CLASS(m_class)                                                                                        \
@@ -97,13 +99,7 @@ public:
 		USE_ATTRIB_LARGE_VERTEX,
 		USE_LIGHTING,
 		USE_SHADOWS,
-		SHADOW_USE_GRADIENT,
-		SHADOW_FILTER_NEAREST,
-		SHADOW_FILTER_PCF3,
-		SHADOW_FILTER_PCF5,
-		SHADOW_FILTER_PCF7,
-		SHADOW_FILTER_PCF9,
-		SHADOW_FILTER_PCF13,
+		QV_CANVAS_SHADOW_CONDITIONALS(QV_CONDITIONAL_ENUM_ENTRY)
 		USE_RGBA_SHADOWS,
 		USE_DISTANCE_FIELD,
 		USE_PARTICLES,
@@ -148,20 +144,10 @@ public:
 	QV_PROGRAM_CLASS(CanvasShadowShaderGLES3)
 };
 
-class LensDistortedShaderGLES3 : public ShaderGLES3 {
+class LensDistortedShaderGLES3 : public ShaderGLES3, public LensOutputUniforms {
 public:
 	enum Conditionals {
 		CONDITIONAL_MAX,
-	};
-	enum Uniforms {
-		OFFSET,
-		SCALE,
-		EYE_CENTER,
-		K1,
-		K2,
-		UPSCALE,
-		ASPECT_RATIO,
-		UNIFORM_MAX,
 	};
 	QV_PROGRAM_CLASS(LensDistortedShaderGLES3)
 };

@@ -24,6 +24,22 @@ struct LensOutputPlacement {
 	}
 };
 
+// The lens program's uniforms: both drivers' classes number them by this
+// enum, whose order is that of names.
+struct LensOutputUniforms {
+	enum Uniforms {
+		OFFSET,
+		SCALE,
+		EYE_CENTER,
+		K1,
+		K2,
+		UPSCALE,
+		ASPECT_RATIO,
+		UNIFORM_MAX,
+	};
+	static constexpr const char *names[UNIFORM_MAX] = { "offset", "scale", "eye_center", "k1", "k2", "upscale", "aspect_ratio" };
+};
+
 // Sets every uniform of a bound lens program (either driver's class: they
 // share the uniform names).
 template <class T_Program>
