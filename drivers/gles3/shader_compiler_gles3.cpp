@@ -376,20 +376,11 @@ String ShaderCompilerGLES3::_dump_node_code(const SL::Node *p_node, int p_level,
 		case SL::Node::TYPE_CONTROL_FLOW:
 			code = _dump_flow(static_cast<const SL::ControlFlowNode *>(p_node), p_level, r_ctx);
 			break;
-		case SL::Node::TYPE_MEMBER: {
-			const SL::MemberNode *m = static_cast<const SL::MemberNode *>(p_node);
-			code = _dump_node_code(m->owner, p_level, r_ctx, p_assigning) + "." + String(m->name);
-		} break;
+		case SL::Node::TYPE_MEMBER:
 		case SL::Node::TYPE_ARRAY: {
-			const SL::ArrayNode *a = static_cast<const SL::ArrayNode *>(p_node);
-			code = _dump_identifier(a->name, r_ctx, p_assigning);
-			if (a->member_call) {
-				code += "." + _dump_node_code(a->member_call, p_level, r_ctx, p_assigning, false);
-			}
-			if (a->index_expression) {
-				code += "[" + _dump_node_code(a->index_expression, p_level, r_ctx, p_assigning) + "]";
-			}
-			record_time(a->name, r_ctx.state);
+			const auto emit = [&](const SL::Node *p_sub, bool p_outer) { return _dump_node_code(p_sub, p_level, r_ctx, p_assigning, p_outer); };
+			const auto identifier = [&](const StringName &p_name) { return _dump_identifier(p_name, r_ctx, p_assigning); };
+			code = dump_access(p_node, r_ctx.state, emit, identifier);
 		} break;
 		case SL::Node::TYPE_ARRAY_DECLARATION: {
 			const SL::ArrayDeclarationNode *a = static_cast<const SL::ArrayDeclarationNode *>(p_node);

@@ -158,6 +158,28 @@ protected:
 		return code;
 	}
 
+	// A member access or an array read, with its member call and index (a
+	// TIME read through it marks the stage). E: String(const Node *, bool
+	// outer) writes a sub-node, outer false for the member call; I:
+	// String(const StringName &) writes an identifier.
+	template <class E, class I>
+	String dump_access(const ShaderLanguage::Node *p_node, CompileState &r_state, E &&p_emit, I &&p_identifier) {
+		if (p_node->type == ShaderLanguage::Node::TYPE_MEMBER) {
+			const ShaderLanguage::MemberNode *member = static_cast<const ShaderLanguage::MemberNode *>(p_node);
+			return p_emit(member->owner, true) + "." + String(member->name);
+		}
+		const ShaderLanguage::ArrayNode *array = static_cast<const ShaderLanguage::ArrayNode *>(p_node);
+		String code = p_identifier(array->name);
+		if (array->member_call) {
+			code += "." + p_emit(array->member_call, false);
+		}
+		if (array->index_expression) {
+			code += "[" + p_emit(array->index_expression, true) + "]";
+		}
+		record_time(array->name, r_state);
+		return code;
+	}
+
 	void _dump_function_deps(const ShaderLanguage::ShaderNode *p_node, const StringName &p_for_func, const Map<StringName, String> &p_func_code, String &r_to_add, Set<StringName> &r_added);
 
 private:
