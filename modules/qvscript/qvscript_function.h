@@ -263,6 +263,10 @@ private:
 	// the heap). False with r_err set, and nothing left to undo, when the
 	// arguments do not fit.
 	bool _enter_frame(uint8_t *p_block, QVScriptInstance *p_instance, const Variant **p_args, int p_argcount, bool p_self_held, Variant::CallError &r_err, Variant &r_self, bool &r_self_made, Frame &r_frame) const;
+	// The slots of the arguments when some argument has a declared type:
+	// each checked and converted. False with r_err set, and no slot left
+	// built, when one does not fit.
+	bool _enter_typed_arguments(Variant *p_stack, const Variant **p_args, int p_argcount, Variant::CallError &r_err) const;
 	// The frame of a suspended call, from its saved state.
 	void _resume_frame(CallState *p_state, Variant &r_self, bool &r_self_made, Frame &r_frame) const;
 	// The interpreter. p_self_held: the caller keeps the instance alive for

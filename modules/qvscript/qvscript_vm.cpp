@@ -139,6 +139,25 @@ String QVScriptFunction::_call_error_text(const Variant &p_base, const StringNam
 	}
 }
 
+// An operator between two numbers as floats; false for the operators
+// floats do not take here (the generic one answers those).
+static QV_FORCE_INLINE bool _evaluate_reals(int p_op, double x, double y, Variant &dst) {
+	switch (p_op) {
+		case Variant::OP_EQUAL: VariantPayload::set_scalar(dst, x == y); return true;
+		case Variant::OP_NOT_EQUAL: VariantPayload::set_scalar(dst, x != y); return true;
+		case Variant::OP_LESS: VariantPayload::set_scalar(dst, x < y); return true;
+		case Variant::OP_LESS_EQUAL: VariantPayload::set_scalar(dst, x <= y); return true;
+		case Variant::OP_GREATER: VariantPayload::set_scalar(dst, x > y); return true;
+		case Variant::OP_GREATER_EQUAL: VariantPayload::set_scalar(dst, x >= y); return true;
+		case Variant::OP_ADD: VariantPayload::set_scalar(dst, x + y); return true;
+		case Variant::OP_SUBTRACT: VariantPayload::set_scalar(dst, x - y); return true;
+		case Variant::OP_MULTIPLY: VariantPayload::set_scalar(dst, x * y); return true;
+		case Variant::OP_DIVIDE: VariantPayload::set_scalar(dst, x / y); return true;
+		default:
+			return false;
+	}
+}
+
 // Fast paths for numbers inside the generic operator: int with int and
 // float with float/int for the arithmetic and comparison operators. true
 // when the result was written; everything else goes to Variant::evaluate.
@@ -178,25 +197,17 @@ static QV_FORCE_INLINE bool _evaluate_fast(int p_op, const Variant &a, const Var
 				return false;
 		}
 	}
+	// Two floats next, read as they are: numeric code is mostly floats
+	// once past its loop counters.
+	if (ta == Variant::REAL && tb == Variant::REAL) {
+		return _evaluate_reals(p_op, *(const double *)VariantPayload::mem(a), *(const double *)VariantPayload::mem(b), dst);
+	}
 	// Both numbers, not both ints: at least one float.
 	const unsigned numbers = (1u << Variant::INT) | (1u << Variant::REAL);
 	if ((((1u << ta) | (1u << tb)) & ~numbers) == 0) {
 		const double x = ta == Variant::REAL ? *(const double *)VariantPayload::mem(a) : (double)*(const int64_t *)VariantPayload::mem(a);
 		const double y = tb == Variant::REAL ? *(const double *)VariantPayload::mem(b) : (double)*(const int64_t *)VariantPayload::mem(b);
-		switch (p_op) {
-			case Variant::OP_EQUAL: VariantPayload::set_scalar(dst, x == y); return true;
-			case Variant::OP_NOT_EQUAL: VariantPayload::set_scalar(dst, x != y); return true;
-			case Variant::OP_LESS: VariantPayload::set_scalar(dst, x < y); return true;
-			case Variant::OP_LESS_EQUAL: VariantPayload::set_scalar(dst, x <= y); return true;
-			case Variant::OP_GREATER: VariantPayload::set_scalar(dst, x > y); return true;
-			case Variant::OP_GREATER_EQUAL: VariantPayload::set_scalar(dst, x >= y); return true;
-			case Variant::OP_ADD: VariantPayload::set_scalar(dst, x + y); return true;
-			case Variant::OP_SUBTRACT: VariantPayload::set_scalar(dst, x - y); return true;
-			case Variant::OP_MULTIPLY: VariantPayload::set_scalar(dst, x * y); return true;
-			case Variant::OP_DIVIDE: VariantPayload::set_scalar(dst, x / y); return true;
-			default:
-				return false;
-		}
+		return _evaluate_reals(p_op, x, y, dst);
 	}
 	return false;
 }
@@ -618,6 +629,39 @@ struct _DebugCallLevel {
 	}
 };
 
+// Out of line: most functions declare no argument type, and their calls
+// should not carry this code.
+bool QVScriptFunction::_enter_typed_arguments(Variant *p_stack, const Variant **p_args, int p_argcount, Variant::CallError &r_err) const {
+	const QVScriptDataType *types = argument_types.ptr();
+	for (int i = 0; i < p_argcount; i++) {
+		const QVScriptDataType &type = types[i];
+		if (!type.has_type) {
+			new (&p_stack[i]) Variant(*p_args[i]);
+			continue;
+		}
+		if (!type.is_type(*p_args[i], true)) {
+			if (type.is_type(Variant(), true)) {
+				new (&p_stack[i]) Variant;
+				continue;
+			}
+			for (int j = 0; j < i; j++) {
+				p_stack[j].~Variant();
+			}
+			r_err.error = Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE;
+			r_err.arg_index = i;
+			r_err.expected_type = type.kind == QVScriptDataType::BUILTIN ? type.builtin_type : Variant::OBJECT;
+			return false;
+		}
+		if (type.kind == QVScriptDataType::BUILTIN && p_args[i]->get_type() != type.builtin_type) {
+			Variant::CallError ce;
+			new (&p_stack[i]) Variant(Variant::construct(type.builtin_type, &p_args[i], 1, ce, true));
+		} else {
+			new (&p_stack[i]) Variant(*p_args[i]);
+		}
+	}
+	return true;
+}
+
 QV_FORCE_INLINE bool QVScriptFunction::_enter_frame(uint8_t *p_block, QVScriptInstance *p_instance, const Variant **p_args, int p_argcount, bool p_self_held, Variant::CallError &r_err, Variant &r_self, bool &r_self_made, Frame &r_frame) const {
 	if (p_argcount != argument_count) {
 		if (p_argcount > argument_count) {
@@ -643,40 +687,17 @@ QV_FORCE_INLINE bool QVScriptFunction::_enter_frame(uint8_t *p_block, QVScriptIn
 			// Slots are built with the standard placement new: the engine's
 			// own is out of line, a call per slot on every script call.
 			Variant *stack = (Variant *)block;
-			const QVScriptDataType *types = argument_types.ptr();
-			// Arguments without a declared type are taken as they are.
-			for (int i = 0; !typed_arguments && i < p_argcount; i++) {
-				new (&stack[i]) Variant(*p_args[i]);
-			}
-			for (int i = 0; typed_arguments && i < p_argcount; i++) {
-				const QVScriptDataType &type = types[i];
-				if (!type.has_type) {
-					new (&stack[i]) Variant(*p_args[i]);
-					continue;
-				}
-				if (!type.is_type(*p_args[i], true)) {
-					if (type.is_type(Variant(), true)) {
-						new (&stack[i]) Variant;
-						continue;
-					}
-					for (int j = 0; j < i; j++) {
-						stack[j].~Variant();
-					}
-					if (r_frame.heap_frame) {
-						memfree(r_frame.heap_frame);
-						r_frame.heap_frame = nullptr;
-					}
-					r_err.error = Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE;
-					r_err.arg_index = i;
-					r_err.expected_type = type.kind == QVScriptDataType::BUILTIN ? type.builtin_type : Variant::OBJECT;
-					return false;
-				}
-				if (type.kind == QVScriptDataType::BUILTIN && p_args[i]->get_type() != type.builtin_type) {
-					Variant::CallError ce;
-					new (&stack[i]) Variant(Variant::construct(type.builtin_type, &p_args[i], 1, ce, true));
-				} else {
+			if (likely(!typed_arguments)) {
+				// Arguments without a declared type are taken as they are.
+				for (int i = 0; i < p_argcount; i++) {
 					new (&stack[i]) Variant(*p_args[i]);
 				}
+			} else if (!_enter_typed_arguments(stack, p_args, p_argcount, r_err)) {
+				if (r_frame.heap_frame) {
+					memfree(r_frame.heap_frame);
+					r_frame.heap_frame = nullptr;
+				}
+				return false;
 			}
 			for (int i = p_argcount; i < stack_size; i++) {
 				new (&stack[i]) Variant;
