@@ -189,6 +189,7 @@ public:
 		Variant::Type builtin_type = Variant::NIL; // the value type builtin_func was found on; NIL: none
 		BuiltinThunk builtin_func = nullptr;
 		int builtin_arg_count = 0; // the method's full argument count
+		bool builtin_string_append = false; // builtin_func appends its one argument to a PoolStringArray
 		// The member variable a named get or set reaches on instances of
 		// member_script, valid while member_generation equals the reload
 		// generation. -1: the name goes the generic way (no such member).

@@ -398,9 +398,16 @@ static QV_FORCE_INLINE bool _call_builtin_cached(F::CallCache &r_cache, Variant 
 		r_cache.builtin_type = type;
 		r_cache.builtin_func = fd->func;
 		r_cache.builtin_arg_count = fd->arg_count;
+		r_cache.builtin_string_append = type == Variant::POOL_STRING_ARRAY && (p_method == StringName("append") || p_method == StringName("push_back"));
 	}
 	if (p_argcount < r_cache.builtin_arg_count) {
 		return false;
+	}
+	if (r_cache.builtin_string_append && p_args[0]->get_type() == Variant::STRING) {
+		// Text built piece by piece: the piece is stored as it is, where
+		// the method would convert it to a String of its own first.
+		reinterpret_cast<PoolVector<String> *>(VariantPayload::mem(p_base))->push_back(*reinterpret_cast<const String *>(VariantPayload::mem(*p_args[0])));
+		return true;
 	}
 	r_cache.builtin_func(r_ret, p_base, p_args);
 	return true;
