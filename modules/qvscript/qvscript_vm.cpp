@@ -139,9 +139,10 @@ String QVScriptFunction::_call_error_text(const Variant &p_base, const StringNam
 	}
 }
 
-// An operator between two numbers as floats; false for the operators
-// floats do not take here (the generic one answers those).
-static QV_FORCE_INLINE bool _evaluate_reals(int p_op, double x, double y, Variant &dst) {
+// A comparison operator between two numbers of one C++ type; false for
+// every other operator.
+template <class T>
+static QV_FORCE_INLINE bool _compare_numbers(int p_op, T x, T y, Variant &dst) {
 	switch (p_op) {
 		case Variant::OP_EQUAL: VariantPayload::set_scalar(dst, x == y); return true;
 		case Variant::OP_NOT_EQUAL: VariantPayload::set_scalar(dst, x != y); return true;
@@ -149,12 +150,21 @@ static QV_FORCE_INLINE bool _evaluate_reals(int p_op, double x, double y, Varian
 		case Variant::OP_LESS_EQUAL: VariantPayload::set_scalar(dst, x <= y); return true;
 		case Variant::OP_GREATER: VariantPayload::set_scalar(dst, x > y); return true;
 		case Variant::OP_GREATER_EQUAL: VariantPayload::set_scalar(dst, x >= y); return true;
+		default:
+			return false;
+	}
+}
+
+// An operator between two numbers as floats; false for the operators
+// floats do not take here (the generic one answers those).
+static QV_FORCE_INLINE bool _evaluate_reals(int p_op, double x, double y, Variant &dst) {
+	switch (p_op) {
 		case Variant::OP_ADD: VariantPayload::set_scalar(dst, x + y); return true;
 		case Variant::OP_SUBTRACT: VariantPayload::set_scalar(dst, x - y); return true;
 		case Variant::OP_MULTIPLY: VariantPayload::set_scalar(dst, x * y); return true;
 		case Variant::OP_DIVIDE: VariantPayload::set_scalar(dst, x / y); return true;
 		default:
-			return false;
+			return _compare_numbers(p_op, x, y, dst);
 	}
 }
 
@@ -168,12 +178,6 @@ static QV_FORCE_INLINE bool _evaluate_fast(int p_op, const Variant &a, const Var
 		const int64_t x = *(const int64_t *)VariantPayload::mem(a);
 		const int64_t y = *(const int64_t *)VariantPayload::mem(b);
 		switch (p_op) {
-			case Variant::OP_EQUAL: VariantPayload::set_scalar(dst, x == y); return true;
-			case Variant::OP_NOT_EQUAL: VariantPayload::set_scalar(dst, x != y); return true;
-			case Variant::OP_LESS: VariantPayload::set_scalar(dst, x < y); return true;
-			case Variant::OP_LESS_EQUAL: VariantPayload::set_scalar(dst, x <= y); return true;
-			case Variant::OP_GREATER: VariantPayload::set_scalar(dst, x > y); return true;
-			case Variant::OP_GREATER_EQUAL: VariantPayload::set_scalar(dst, x >= y); return true;
 			// Wrapping like the generic operator, without signed overflow.
 			case Variant::OP_ADD: VariantPayload::set_scalar(dst, (int64_t)((uint64_t)x + (uint64_t)y)); return true;
 			case Variant::OP_SUBTRACT: VariantPayload::set_scalar(dst, (int64_t)((uint64_t)x - (uint64_t)y)); return true;
@@ -194,7 +198,7 @@ static QV_FORCE_INLINE bool _evaluate_fast(int p_op, const Variant &a, const Var
 			case Variant::OP_BIT_OR: VariantPayload::set_scalar(dst, x | y); return true;
 			case Variant::OP_BIT_XOR: VariantPayload::set_scalar(dst, x ^ y); return true;
 			default:
-				return false;
+				return _compare_numbers(p_op, x, y, dst);
 		}
 	}
 	// Two floats next, read as they are: numeric code is mostly floats
