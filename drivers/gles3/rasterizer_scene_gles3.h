@@ -112,11 +112,13 @@ public:
 		bool used_depth_prepass = false;
 		bool prepared_depth_texture = false;
 		bool bound_depth_texture = false;
+		bool drew_into_screen_copy = false; // the 3D image is already in effect chain 0: post-processing copies nothing
 
 		// What the materials of the last fill need of the screen.
 		bool used_sss = false;
 		bool used_screen_texture = false;
 		bool used_depth_texture = false;
+		bool used_prepass_shading = false; // an opaque surface shades per pixel, or draws its own alpha pre-pass
 	} state;
 
 	// Colour cube maps reflection probes are drawn into, sides 512 down to

@@ -46,8 +46,15 @@ public:
 	int max_lights = 0;
 	int max_reflections = 0;
 
+	// By key; elements of one key nearest first, so that the nearer
+	// surfaces' depth spares the GL shading what they hide.
 	struct SortByKey {
-		QV_FORCE_INLINE bool operator()(const Element *A, const Element *B) const { return A->sort_key < B->sort_key; }
+		QV_FORCE_INLINE bool operator()(const Element *A, const Element *B) const {
+			if (A->sort_key != B->sort_key) {
+				return A->sort_key < B->sort_key;
+			}
+			return A->instance->depth < B->instance->depth;
+		}
 	};
 	// Nearest first.
 	struct SortByDepth {
