@@ -71,6 +71,7 @@ struct BenchDriverScene3D {
 		ps->set("rendering/quality/shadows/filter_mode", 1);
 		ps->set("rendering/quality/reflections/high_quality_ggx", true);
 		ps->set("rendering/quality/shading/force_vertex_shading", false);
+		ps->set("rendering/quality/depth_prepass/enable", true);
 		ps->set("rendering/quality/filters/use_nearest_mipmap_filter", false);
 		ps->set("rendering/gles2/compatibility/disable_half_float", false);
 		// Before the driver, whose set-up compiles the default materials.
@@ -135,18 +136,26 @@ struct BenchDriverScene3D {
 		// The driver's set-up compiled its default materials before the
 		// shading language's types may have existed: compile them again.
 		RasterizerSceneGLES2 *scene = p_driver->scene;
-		const RID defaults[] = { scene->default_spatial_shader, scene->twosided_shader, scene->worldcoord_shader, scene->worldcoord_twosided_shader, scene->overdraw_shader };
+		const RID defaults[] = { scene->default_shader, scene->default_two_sided_shader, scene->default_world_coord_shader, scene->default_world_coord_two_sided_shader, scene->overdraw_shader };
 		for (RID s : defaults) {
 			p_driver->storage->shader_set_code(s, p_driver->storage->shader_get_code(s));
 		}
 	}
-	static uint64_t draw_count(RasterizerGLES3 *p_driver) { return p_driver->storage->info.current_counts.draw_calls; }
-	static uint64_t draw_count(RasterizerGLES2 *p_driver) { return p_driver->storage->stats.render.draw_calls; }
+	static uint64_t draw_count(T_DRIVER *p_driver) { return p_driver->storage->info.current_counts.draw_calls; }
 
 	// One frame as the server's draw makes it for this scene: dirty
 	// resources brought up to date, the view rendered, glFinish. Returns
 	// the draw calls it made.
 	uint64_t frame(const Transform &p_camera, const CameraMatrix &p_projection) {
+		// The server's cull gives each instance its distance from the
+		// near plane and a coarse depth layer, which the opaque sort reads.
+		const Vector3 forward = -p_camera.basis.get_axis(2).normalized();
+		const float z_far = p_projection.get_z_far();
+		for (BenchInstance3D *inst : instances) {
+			inst->depth = forward.dot(inst->transform.origin - p_camera.origin);
+			const float layer = inst->depth * 16 / z_far;
+			inst->depth_layer = layer > 0 ? (layer >= 15 ? 15 : int(layer)) : 0;
+		}
 		driver->begin_frame(0.016);
 		driver->storage->update_dirty_resources();
 		const uint64_t before = draw_count(driver);

@@ -109,6 +109,7 @@ void RasterizerSceneGLES3::render_scene(const Transform &p_cam_transform, const 
 	state.used_contact_shadows = false;
 	state.prepared_depth_texture = false;
 	state.bound_depth_texture = false;
+	state.drew_into_screen_copy = false;
 
 	for (int i = 0; i < p_light_cull_count; i++) {
 		ERR_BREAK(i >= render_list.max_lights);
@@ -120,8 +121,15 @@ void RasterizerSceneGLES3::render_scene(const Transform &p_cam_transform, const 
 
 	// The pre-pass fills depth so the colour pass shades each pixel once,
 	// and gives contact shadows the depth copy they march through. It
-	// needs the target's own 3D buffers to draw into.
-	const bool prepass = (depth_prepass_enabled || state.used_contact_shadows) && rt && !probe && rt->buffers.active && !rt->flags[RasterizerStorage::RENDER_TARGET_FLAG_NO_3D_EFFECTS] && state.debug_draw != RedoruRezize::VIEWPORT_DEBUG_DRAW_OVERDRAW;
+	// needs the target's own 3D buffers to draw into. Where the setting
+	// asks for it, it runs only if the colour pass would repay it: the
+	// depth list's materials tell.
+	bool prepass = false;
+	if ((depth_prepass_enabled || state.used_contact_shadows) && rt && !probe && rt->buffers.active && !rt->flags[RasterizerStorage::RENDER_TARGET_FLAG_NO_3D_EFFECTS] && state.debug_draw != RedoruRezize::VIEWPORT_DEBUG_DRAW_OVERDRAW) {
+		render_list.clear();
+		_fill_render_list(p_cull_result, p_cull_count, true, false);
+		prepass = state.used_contact_shadows || state.used_prepass_shading;
+	}
 	bool depth_cleared = false;
 	if (prepass) {
 		gl.Disable(GL_BLEND);
@@ -134,8 +142,6 @@ void RasterizerSceneGLES3::render_scene(const Transform &p_cam_transform, const 
 		gl.ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
 		gl.ClearDepth(1.0);
 		gl.Clear(GL_DEPTH_BUFFER_BIT);
-		render_list.clear();
-		_fill_render_list(p_cull_result, p_cull_count, true, false);
 		render_list.sort_by_key(false);
 		program._set_conditional(SS::RENDER_DEPTH, true);
 		_render_list(render_list.elements, render_list.element_count, p_cam_transform, nullptr, false, false, true, false, false);
@@ -202,7 +208,12 @@ void RasterizerSceneGLES3::render_scene(const Transform &p_cam_transform, const 
 				gl.ClearBufferfv(GL_COLOR, i, black);
 			}
 		} else {
-			const GLuint fbo = _view_framebuffer();
+			// When nothing this frame reads the 3D buffer but
+			// post-processing, which reads it from effect chain 0, the
+			// view draws into chain 0 (over the target's depth texture)
+			// and the copy between them goes.
+			state.drew_into_screen_copy = rt->buffers.active && !state.used_depth_prepass && rt->msaa == RedoruRezize::VIEWPORT_MSAA_DISABLED && rt->effects.mip_maps[0].sizes.size() && !state.used_screen_texture && !state.used_depth_texture && !(env && (env->bg_mode == RedoruRezize::ENV_BG_KEEP || env->dof_blur_far_enabled || env->dof_blur_near_enabled));
+			const GLuint fbo = state.drew_into_screen_copy ? rt->effects.mip_maps[0].sizes[0].fbo : _view_framebuffer();
 			if (!fbo) {
 				ERR_PRINT_ONCE("Can't use canvas background mode in a render target configured without sampling");
 				return;
@@ -233,7 +244,7 @@ void RasterizerSceneGLES3::render_scene(const Transform &p_cam_transform, const 
 	}
 
 	render_list.sort_by_key(false);
-	RenderList::Element **alpha_elements = render_list.elements + render_list.max_elements - render_list.alpha_element_count;
+	RenderList::Element **alpha_elements = render_list.alpha_elements();
 	if (state.directional_light_count == 0) {
 		directional_light = nullptr;
 		_render_list(render_list.elements, render_list.element_count, p_cam_transform, sky, false, false, false, false, use_shadows);

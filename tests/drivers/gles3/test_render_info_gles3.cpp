@@ -146,7 +146,8 @@ TEST_F(GLRenderInfoTest, AViewCountsObjectsDrawsMaterialsSurfacesAndVerticesForT
 TEST_F(GLRenderInfoTest, DepthPrePassAndShadowPassDrawTheListAgainWithoutCountingObjects) {
 	GL_TEST_REQUIRE_CONTEXT();
 	const RID mesh = box(0.5);
-	const RID red = material(INFO_RED);
+	// Lit per pixel: the pre-pass only runs for a colour pass that pays for it.
+	const RID red = material("shader_type spatial; void fragment() { ALBEDO = vec3(1.0, 0.0, 0.0); }");
 	Scene3DInstance *a = instance_of(mesh, RR::INSTANCE_MESH, Transform(Basis(), Vector3(-1, 0, 0)));
 	Scene3DInstance *b = instance_of(mesh, RR::INSTANCE_MESH, Transform(Basis(), Vector3(1, 0, 0)));
 	a->material_override = b->material_override = red;

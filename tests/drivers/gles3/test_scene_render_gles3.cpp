@@ -573,6 +573,74 @@ TEST_F(GLSceneRenderTest, ContactShadowsRunThePrepassAndFindNoOccluderOnAnOpenFa
 
 namespace QV_TEST_UNIT {
 
+TEST_F(GLSceneRenderTest, FramesThatSkipThePrepassOrTheScreenCopyShowWhatTheFramesRunningThemShow) {
+	// Two turned boxes, one partly behind the other. Materials lit per
+	// vertex skip the pre-pass the setting asks for, and a frame that reads
+	// nothing of its 3D buffer draws straight into the screen copy; contact
+	// shadows (no occluder on a shadowless light's open faces) force both
+	// back. Each way through must give the image of the first way.
+	struct Case {
+		const char *what;
+		bool per_vertex;
+		bool prepass_setting;
+		float contact_shadow;
+		bool prepass; // expected
+		bool direct; // expected
+	};
+	const Case cases[] = {
+		{ "per vertex, pre-pass asked for", true, true, 0, false, true },
+		{ "per vertex, contact shadows", true, true, 0.5f, true, false },
+		{ "per pixel, no pre-pass asked for", false, false, 0, false, true },
+		{ "per pixel, pre-pass asked for", false, true, 0, true, false },
+		{ "per pixel, contact shadows", false, false, 0.5f, true, false },
+	};
+	const RID mesh = box(0.75f);
+	const Basis turn(Vector3(1, 1, 0).normalized(), 0.5f);
+	std::vector<Pixel> first[2];
+	for (const Case &c : cases) {
+		const String mode = c.per_vertex ? "vertex_lighting, " : "";
+		const RID near_material = material("shader_type spatial; render_mode " + mode + "specular_disabled; void fragment() { ALBEDO = vec3(1.0, 0.5, 0.25); ROUGHNESS = 1.0; }");
+		const RID far_material = material("shader_type spatial; render_mode " + mode + "specular_disabled; void fragment() { ALBEDO = vec3(0.25, 0.5, 1.0); ROUGHNESS = 1.0; }");
+		scene->depth_prepass_enabled = c.prepass_setting;
+		RID l;
+		const RID li = light(RR::LIGHT_DIRECTIONAL, Transform(Basis(Vector3(1, 0, 0), float(M_PI / 3)), Vector3()), 4, 45, &l);
+		storage->light_set_param(l, RR::LIGHT_PARAM_CONTACT_SHADOW_SIZE, c.contact_shadow);
+		Scene3DInstance *near_box = instance_of(mesh, RR::INSTANCE_MESH, Transform(turn, Vector3(-0.5f, 0, 0)));
+		Scene3DInstance *far_box = instance_of(mesh, RR::INSTANCE_MESH, Transform(turn, Vector3(0.5f, 0, -0.5f)));
+		near_box->material_override = near_material;
+		far_box->material_override = far_material;
+		near_box->depth = 5;
+		far_box->depth = 5.5f;
+		for (Scene3DInstance *b : { near_box, far_box }) {
+			b->light_instances.push_back(li);
+		}
+		const std::vector<Pixel> px = render({ far_box, near_box }, { li });
+		EXPECT_EQ(scene->state.used_depth_prepass, c.prepass) << c.what;
+		EXPECT_EQ(scene->state.drew_into_screen_copy, c.direct) << c.what;
+		std::vector<Pixel> &reference = first[c.per_vertex];
+		if (reference.empty()) {
+			reference = px;
+			// Both boxes show, and the background around them.
+			EXPECT_GT(at(px, 8, 16).r, at(px, 8, 16).b) << c.what;
+			EXPECT_GT(at(px, 22, 16).b, at(px, 22, 16).r) << c.what;
+			EXPECT_TRUE(pixel_near(at(px, 1, 1), { 0, 0, 0, 255 })) << c.what;
+			continue;
+		}
+		int differing = 0;
+		for (size_t i = 0; i < px.size(); i++) {
+			const Pixel &a = px[i], &b = reference[i];
+			differing += a.r != b.r || a.g != b.g || a.b != b.b || a.a != b.a;
+		}
+		EXPECT_EQ(differing, 0) << c.what;
+	}
+	scene->depth_prepass_enabled = false;
+	EXPECT_EQ(errors->count(), 0u);
+}
+
+} // namespace QV_TEST_UNIT
+
+namespace QV_TEST_UNIT {
+
 TEST_F(GLSceneRenderTest, CanvasBackgroundShowsWhatTheCanvasDrewBehindTheView) {
 	// The canvas so far: its clear, with a red rectangle over the left
 	// quarter; the view draws a green cube over it.
