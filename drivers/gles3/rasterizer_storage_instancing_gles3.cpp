@@ -2,31 +2,9 @@
 // transforms in an RGBA32F texture).
 
 #include "drivers/gles3/rasterizer_storage_gles3.h"
+#include "drivers/gles_common/multimesh_layout.h"
 
 namespace {
-// An 8-bit colour packed into one float slot, r first in memory.
-float _pack_color_8bit(const Color &p_color) {
-	uint8_t bytes[4];
-	const float channels[4] = { p_color.r, p_color.g, p_color.b, p_color.a };
-	for (int i = 0; i < 4; i++) {
-		bytes[i] = uint8_t(CLAMP(double(channels[i]) * 255.0, 0.0, 255.0));
-	}
-	float slot;
-	memcpy(&slot, bytes, 4);
-	return slot;
-}
-
-Color _unpack_color_8bit(float p_slot) {
-	uint8_t bytes[4];
-	memcpy(bytes, &p_slot, 4);
-	return Color(bytes[0] / 255.0f, bytes[1] / 255.0f, bytes[2] / 255.0f, bytes[3] / 255.0f);
-}
-
-int _format_floats(int p_format) {
-	// The colour and custom data enums share their values: none, 8-bit, float.
-	return p_format == 1 ? 1 : p_format == 2 ? 4 : 0;
-}
-
 // The transform of instance floats: 3D rows of a 3x4 matrix, or the two
 // rows of a 2D transform.
 Transform _instance_transform(const float *p_floats, bool p_3d) {
@@ -61,7 +39,12 @@ void RasterizerStorageGLES3::_multimesh_queue(MultiMesh *p_multimesh) {
 void RasterizerStorageGLES3::multimesh_allocate(RID p_multimesh, int p_instances, RedoruRezize::MultimeshTransformFormat p_transform_format, RedoruRezize::MultimeshColorFormat p_color_format, RedoruRezize::MultimeshCustomDataFormat p_data_format) {
 	MultiMesh *multimesh = multimesh_owner.get_or_null(p_multimesh);
 	ERR_FAIL_COND(!multimesh);
-	ERR_FAIL_COND(p_instances < 0);
+	// Checked before anything changes: a refused allocation leaves the
+	// instances as they were, never a count without its array.
+	MultimeshLayout layout;
+	if (!MultimeshLayout::of(p_instances, p_transform_format, p_color_format, p_data_format, layout)) {
+		return;
+	}
 	if (multimesh->size == p_instances && multimesh->transform_format == p_transform_format && multimesh->color_format == p_color_format && multimesh->custom_data_format == p_data_format) {
 		return;
 	}
@@ -76,38 +59,11 @@ void RasterizerStorageGLES3::multimesh_allocate(RID p_multimesh, int p_instances
 	multimesh->color_format = p_color_format;
 	multimesh->custom_data_format = p_data_format;
 	if (p_instances) {
-		const bool is_3d = p_transform_format != RedoruRezize::MULTIMESH_TRANSFORM_2D;
-		multimesh->xform_floats = is_3d ? 12 : 8;
-		multimesh->color_floats = _format_floats(p_color_format);
-		multimesh->custom_data_floats = _format_floats(p_data_format);
-		const int stride = multimesh->stride();
-		// Sized in 64 bits: the float count must fit the buffer size GL takes.
-		ERR_FAIL_COND(int64_t(p_instances) * stride * 4 > INT32_MAX);
-		multimesh->data.resize(uint32_t(p_instances * stride));
-		float *d = multimesh->data.ptr();
-		const float white_8bit = _pack_color_8bit(Color(1, 1, 1, 1));
-		const float zero_8bit = _pack_color_8bit(Color(0, 0, 0, 0));
-		for (int i = 0; i < p_instances; i++) {
-			float *f = d + i * stride;
-			static const float IDENTITY[12] = { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0 };
-			memcpy(f, IDENTITY, sizeof(float) * multimesh->xform_floats);
-			f += multimesh->xform_floats;
-			if (multimesh->color_floats == 1) {
-				*f = white_8bit;
-			} else {
-				for (int k = 0; k < multimesh->color_floats; k++) {
-					f[k] = 1;
-				}
-			}
-			f += multimesh->color_floats;
-			if (multimesh->custom_data_floats == 1) {
-				*f = zero_8bit;
-			} else {
-				for (int k = 0; k < multimesh->custom_data_floats; k++) {
-					f[k] = 0;
-				}
-			}
-		}
+		multimesh->xform_floats = layout.transform_floats;
+		multimesh->color_floats = layout.color_floats;
+		multimesh->custom_data_floats = layout.custom_data_floats;
+		multimesh->data.resize(uint32_t(p_instances * layout.stride()));
+		layout.fill_defaults(multimesh->data.ptr(), p_instances);
 		gl.GenBuffers(1, &multimesh->buffer);
 		gl.BindBuffer(GL_ARRAY_BUFFER, multimesh->buffer);
 		gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(multimesh->data.size()) * 4, nullptr, GL_STATIC_DRAW);
@@ -151,13 +107,7 @@ void RasterizerStorageGLES3::multimesh_set_mesh(RID p_multimesh, RID p_mesh) {
 void RasterizerStorageGLES3::multimesh_instance_set_transform(RID p_multimesh, int p_index, const Transform &p_transform) {
 	QV_MULTIMESH_INSTANCE_OR_FAIL();
 	ERR_FAIL_COND(multimesh->transform_format == RedoruRezize::MULTIMESH_TRANSFORM_2D);
-	float *f = multimesh->data.ptr() + p_index * multimesh->stride();
-	for (int r = 0; r < 3; r++) {
-		f[r * 4 + 0] = p_transform.basis.elements[r][0];
-		f[r * 4 + 1] = p_transform.basis.elements[r][1];
-		f[r * 4 + 2] = p_transform.basis.elements[r][2];
-		f[r * 4 + 3] = p_transform.origin[r];
-	}
+	MultimeshLayout::write_transform(multimesh->data.ptr() + p_index * multimesh->stride(), p_transform);
 	multimesh->dirty_aabb = true;
 	multimesh->dirty_data = true;
 	_multimesh_queue(multimesh);
@@ -166,9 +116,7 @@ void RasterizerStorageGLES3::multimesh_instance_set_transform(RID p_multimesh, i
 void RasterizerStorageGLES3::multimesh_instance_set_transform_2d(RID p_multimesh, int p_index, const Transform2D &p_transform) {
 	QV_MULTIMESH_INSTANCE_OR_FAIL();
 	ERR_FAIL_COND(multimesh->transform_format == RedoruRezize::MULTIMESH_TRANSFORM_3D);
-	float *f = multimesh->data.ptr() + p_index * multimesh->stride();
-	const float values[8] = { p_transform.elements[0].x, p_transform.elements[1].x, 0, p_transform.elements[2].x, p_transform.elements[0].y, p_transform.elements[1].y, 0, p_transform.elements[2].y };
-	memcpy(f, values, sizeof(values));
+	MultimeshLayout::write_transform_2d(multimesh->data.ptr() + p_index * multimesh->stride(), p_transform);
 	multimesh->dirty_aabb = true;
 	multimesh->dirty_data = true;
 	_multimesh_queue(multimesh);
@@ -178,15 +126,7 @@ void RasterizerStorageGLES3::multimesh_instance_set_color(RID p_multimesh, int p
 	QV_MULTIMESH_INSTANCE_OR_FAIL();
 	ERR_FAIL_COND(multimesh->color_format == RedoruRezize::MULTIMESH_COLOR_NONE);
 	ERR_FAIL_INDEX(multimesh->color_format, RedoruRezize::MULTIMESH_COLOR_MAX);
-	float *f = multimesh->data.ptr() + p_index * multimesh->stride() + multimesh->xform_floats;
-	if (multimesh->color_format == RedoruRezize::MULTIMESH_COLOR_8BIT) {
-		*f = _pack_color_8bit(p_color);
-	} else {
-		f[0] = p_color.r;
-		f[1] = p_color.g;
-		f[2] = p_color.b;
-		f[3] = p_color.a;
-	}
+	MultimeshLayout::write_channels(multimesh->data.ptr() + p_index * multimesh->stride() + multimesh->xform_floats, multimesh->color_floats, p_color);
 	multimesh->dirty_aabb = true;
 	multimesh->dirty_data = true;
 	_multimesh_queue(multimesh);
@@ -196,15 +136,7 @@ void RasterizerStorageGLES3::multimesh_instance_set_custom_data(RID p_multimesh,
 	QV_MULTIMESH_INSTANCE_OR_FAIL();
 	ERR_FAIL_COND(multimesh->custom_data_format == RedoruRezize::MULTIMESH_CUSTOM_DATA_NONE);
 	ERR_FAIL_INDEX(multimesh->custom_data_format, RedoruRezize::MULTIMESH_CUSTOM_DATA_MAX);
-	float *f = multimesh->data.ptr() + p_index * multimesh->stride() + multimesh->xform_floats + multimesh->color_floats;
-	if (multimesh->custom_data_format == RedoruRezize::MULTIMESH_CUSTOM_DATA_8BIT) {
-		*f = _pack_color_8bit(p_color);
-	} else {
-		f[0] = p_color.r;
-		f[1] = p_color.g;
-		f[2] = p_color.b;
-		f[3] = p_color.a;
-	}
+	MultimeshLayout::write_channels(multimesh->data.ptr() + p_index * multimesh->stride() + multimesh->xform_floats + multimesh->color_floats, multimesh->custom_data_floats, p_color);
 	multimesh->dirty_aabb = true;
 	multimesh->dirty_data = true;
 	_multimesh_queue(multimesh);
@@ -227,40 +159,27 @@ AABB RasterizerStorageGLES3::multimesh_get_aabb(RID p_multimesh) const {
 Transform RasterizerStorageGLES3::multimesh_instance_get_transform(RID p_multimesh, int p_index) const {
 	QV_MULTIMESH_INSTANCE_OR_FAIL_V(Transform());
 	ERR_FAIL_COND_V(multimesh->transform_format == RedoruRezize::MULTIMESH_TRANSFORM_2D, Transform());
-	return _instance_transform(multimesh->data.ptr() + p_index * multimesh->stride(), true);
+	return MultimeshLayout::read_transform(multimesh->data.ptr() + p_index * multimesh->stride());
 }
 
 Transform2D RasterizerStorageGLES3::multimesh_instance_get_transform_2d(RID p_multimesh, int p_index) const {
 	QV_MULTIMESH_INSTANCE_OR_FAIL_V(Transform2D());
 	ERR_FAIL_COND_V(multimesh->transform_format == RedoruRezize::MULTIMESH_TRANSFORM_3D, Transform2D());
-	const float *f = multimesh->data.ptr() + p_index * multimesh->stride();
-	Transform2D t;
-	t.elements[0] = Vector2(f[0], f[4]);
-	t.elements[1] = Vector2(f[1], f[5]);
-	t.elements[2] = Vector2(f[3], f[7]);
-	return t;
+	return MultimeshLayout::read_transform_2d(multimesh->data.ptr() + p_index * multimesh->stride());
 }
 
 Color RasterizerStorageGLES3::multimesh_instance_get_color(RID p_multimesh, int p_index) const {
 	QV_MULTIMESH_INSTANCE_OR_FAIL_V(Color());
 	ERR_FAIL_COND_V(multimesh->color_format == RedoruRezize::MULTIMESH_COLOR_NONE, Color());
 	ERR_FAIL_INDEX_V(multimesh->color_format, RedoruRezize::MULTIMESH_COLOR_MAX, Color());
-	const float *f = multimesh->data.ptr() + p_index * multimesh->stride() + multimesh->xform_floats;
-	if (multimesh->color_format == RedoruRezize::MULTIMESH_COLOR_8BIT) {
-		return _unpack_color_8bit(*f);
-	}
-	return Color(f[0], f[1], f[2], f[3]);
+	return MultimeshLayout::read_channels(multimesh->data.ptr() + p_index * multimesh->stride() + multimesh->xform_floats, multimesh->color_floats);
 }
 
 Color RasterizerStorageGLES3::multimesh_instance_get_custom_data(RID p_multimesh, int p_index) const {
 	QV_MULTIMESH_INSTANCE_OR_FAIL_V(Color());
 	ERR_FAIL_COND_V(multimesh->custom_data_format == RedoruRezize::MULTIMESH_CUSTOM_DATA_NONE, Color());
 	ERR_FAIL_INDEX_V(multimesh->custom_data_format, RedoruRezize::MULTIMESH_CUSTOM_DATA_MAX, Color());
-	const float *f = multimesh->data.ptr() + p_index * multimesh->stride() + multimesh->xform_floats + multimesh->color_floats;
-	if (multimesh->custom_data_format == RedoruRezize::MULTIMESH_CUSTOM_DATA_8BIT) {
-		return _unpack_color_8bit(*f);
-	}
-	return Color(f[0], f[1], f[2], f[3]);
+	return MultimeshLayout::read_channels(multimesh->data.ptr() + p_index * multimesh->stride() + multimesh->xform_floats + multimesh->color_floats, multimesh->custom_data_floats);
 }
 
 #undef QV_MULTIMESH_INSTANCE_OR_FAIL
