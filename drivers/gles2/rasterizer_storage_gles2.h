@@ -25,6 +25,7 @@
 #include "drivers/gles2/shader_compiler_gles2.h"
 #include "drivers/gles_common/rasterizer_storage_common.h"
 #include "drivers/gles_common/storage_canvas_shadows.h"
+#include "drivers/gles_common/storage_mesh_records.h"
 
 class RasterizerCanvasGLES2;
 
@@ -52,7 +53,12 @@ class RasterizerCanvasGLES2;
 #define QV_GL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG 0x8C03
 #define QV_GL_ETC1_RGB8_OES 0x8D64
 
-class RasterizerStorageGLES2 : public RasterizerStorageCommon {
+class RasterizerStorageGLES2;
+// The operations over this driver's records that both GL drivers write
+// alike (drivers/gles_common/storage_*_records.h).
+typedef StorageMeshRecords<RasterizerStorageGLES2> RasterizerStorageGLES2Records;
+
+class RasterizerStorageGLES2 : public RasterizerStorageGLES2Records {
 public:
 	static GLuint system_fbo; // the window's framebuffer (0 under GLX)
 	static RasterizerStorageGLES2 *base_singleton;
@@ -152,7 +158,7 @@ public:
 		int index_array_byte_size = 0;
 		RedoruRezize::PrimitiveType primitive = RedoruRezize::PRIMITIVE_POINTS;
 		Vector<AABB> bone_aabbs;
-		Vector<bool> bone_used; // per bone box: no negative size (a vertex uses the bone)
+		Vector<bool> bones_used; // per bone box: no negative size (a vertex uses the bone)
 		PoolVector<uint8_t> vertex_data; // as uploaded
 		PoolVector<uint8_t> index_data;
 		int gpu_data_size = 0; // bytes counted in info.vertex_memory
@@ -186,30 +192,14 @@ public:
 	};
 	static bool _prepare_surface_arrays(uint32_t p_format, const PoolVector<uint8_t> &p_array, int p_vertex_count, const PoolVector<uint8_t> &p_index_array, int p_index_count, bool p_half_floats, SurfaceArrays &r_out);
 
-	RID mesh_create() override;
 	void mesh_add_surface(RID p_mesh, uint32_t p_format, RedoruRezize::PrimitiveType p_primitive, const PoolVector<uint8_t> &p_array, int p_vertex_count, const PoolVector<uint8_t> &p_index_array, int p_index_count, const AABB &p_aabb, const Vector<PoolVector<uint8_t>> &p_blend_shapes, const Vector<AABB> &p_bone_aabbs) override;
-	void mesh_set_blend_shape_count(RID p_mesh, int p_amount) override;
-	int mesh_get_blend_shape_count(RID p_mesh) const override;
-	void mesh_set_blend_shape_mode(RID p_mesh, RedoruRezize::BlendShapeMode p_mode) override;
-	RedoruRezize::BlendShapeMode mesh_get_blend_shape_mode(RID p_mesh) const override;
-	void mesh_surface_update_region(RID p_mesh, int p_surface, int p_offset, const PoolVector<uint8_t> &p_data) override;
-	void mesh_surface_set_material(RID p_mesh, int p_surface, RID p_material) override;
-	RID mesh_surface_get_material(RID p_mesh, int p_surface) const override;
-	int mesh_surface_get_array_len(RID p_mesh, int p_surface) const override;
-	int mesh_surface_get_array_index_len(RID p_mesh, int p_surface) const override;
 	PoolVector<uint8_t> mesh_surface_get_array(RID p_mesh, int p_surface) const override;
 	PoolVector<uint8_t> mesh_surface_get_index_array(RID p_mesh, int p_surface) const override;
-	uint32_t mesh_surface_get_format(RID p_mesh, int p_surface) const override;
-	RedoruRezize::PrimitiveType mesh_surface_get_primitive_type(RID p_mesh, int p_surface) const override;
-	AABB mesh_surface_get_aabb(RID p_mesh, int p_surface) const override;
 	Vector<PoolVector<uint8_t>> mesh_surface_get_blend_shapes(RID p_mesh, int p_surface) const override;
-	Vector<AABB> mesh_surface_get_skeleton_aabb(RID p_mesh, int p_surface) const override;
 	void mesh_remove_surface(RID p_mesh, int p_surface) override;
-	int mesh_get_surface_count(RID p_mesh) const override;
-	void mesh_set_custom_aabb(RID p_mesh, const AABB &p_aabb) override;
-	AABB mesh_get_custom_aabb(RID p_mesh) const override;
-	AABB mesh_get_aabb(RID p_mesh, RID p_skeleton) const override;
-	void mesh_clear(RID p_mesh) override;
+	struct Skeleton;
+	// A bone's box posed by the skeleton's rows of that bone.
+	static AABB _bone_box(const Skeleton *p_skeleton, int p_bone, const AABB &p_box);
 	// The axis-aligned box enclosing p_box under a transform given as
 	// three rows of (basis row, origin component).
 	static AABB _box_under_rows(const float *p_rows, const AABB &p_box);

@@ -21,8 +21,14 @@
 #include "core/templates/set.h"
 #include "drivers/gles_common/rasterizer_storage_common.h"
 #include "drivers/gles_common/storage_canvas_shadows.h"
+#include "drivers/gles_common/storage_mesh_records.h"
 
-class RasterizerStorageGLES3 : public RasterizerStorageCommon {
+class RasterizerStorageGLES3;
+// The operations over this driver's records that both GL drivers write
+// alike (drivers/gles_common/storage_*_records.h).
+typedef StorageMeshRecords<RasterizerStorageGLES3> RasterizerStorageGLES3Records;
+
+class RasterizerStorageGLES3 : public RasterizerStorageGLES3Records {
 public:
 	// The window's framebuffer (the default one under GLX).
 	static GLuint system_fbo;
@@ -552,30 +558,13 @@ public:
 	RID canvas_light_occluder_create() override;
 	void canvas_light_occluder_set_polylines(RID p_occluder, const PoolVector<Vector2> &p_lines) override;
 
-	RID mesh_create() override;
 	void mesh_add_surface(RID p_mesh, uint32_t p_format, RedoruRezize::PrimitiveType p_primitive, const PoolVector<uint8_t> &p_array, int p_vertex_count, const PoolVector<uint8_t> &p_index_array, int p_index_count, const AABB &p_aabb, const Vector<PoolVector<uint8_t>> &p_blend_shapes, const Vector<AABB> &p_bone_aabbs) override;
-	void mesh_set_blend_shape_count(RID p_mesh, int p_amount) override;
-	int mesh_get_blend_shape_count(RID p_mesh) const override;
-	void mesh_set_blend_shape_mode(RID p_mesh, RedoruRezize::BlendShapeMode p_mode) override;
-	RedoruRezize::BlendShapeMode mesh_get_blend_shape_mode(RID p_mesh) const override;
-	void mesh_surface_update_region(RID p_mesh, int p_surface, int p_offset, const PoolVector<uint8_t> &p_data) override;
-	void mesh_surface_set_material(RID p_mesh, int p_surface, RID p_material) override;
-	RID mesh_surface_get_material(RID p_mesh, int p_surface) const override;
-	int mesh_surface_get_array_len(RID p_mesh, int p_surface) const override;
-	int mesh_surface_get_array_index_len(RID p_mesh, int p_surface) const override;
 	PoolVector<uint8_t> mesh_surface_get_array(RID p_mesh, int p_surface) const override;
 	PoolVector<uint8_t> mesh_surface_get_index_array(RID p_mesh, int p_surface) const override;
-	uint32_t mesh_surface_get_format(RID p_mesh, int p_surface) const override;
-	RedoruRezize::PrimitiveType mesh_surface_get_primitive_type(RID p_mesh, int p_surface) const override;
-	AABB mesh_surface_get_aabb(RID p_mesh, int p_surface) const override;
 	Vector<PoolVector<uint8_t>> mesh_surface_get_blend_shapes(RID p_mesh, int p_surface) const override;
-	Vector<AABB> mesh_surface_get_skeleton_aabb(RID p_mesh, int p_surface) const override;
 	void mesh_remove_surface(RID p_mesh, int p_surface) override;
-	int mesh_get_surface_count(RID p_mesh) const override;
-	void mesh_set_custom_aabb(RID p_mesh, const AABB &p_aabb) override;
-	AABB mesh_get_custom_aabb(RID p_mesh) const override;
-	AABB mesh_get_aabb(RID p_mesh, RID p_skeleton) const override;
-	void mesh_clear(RID p_mesh) override;
+	// A bone's box posed by the skeleton's transform of that bone.
+	static AABB _bone_box(const Skeleton *p_skeleton, int p_bone, const AABB &p_box);
 
 	RID multimesh_create() override;
 	void multimesh_allocate(RID p_multimesh, int p_instances, RedoruRezize::MultimeshTransformFormat p_transform_format, RedoruRezize::MultimeshColorFormat p_color_format, RedoruRezize::MultimeshCustomDataFormat p_data_format) override;
