@@ -310,7 +310,7 @@ bool RasterizerStorageGLES2::_free_scene_record(RID p_rid) {
 	if (MultiMesh *multimesh = multimesh_owner.get_or_null(p_rid)) {
 		multimesh->notify_instances_removed();
 		if (Mesh *mesh = mesh_owner.get_or_null(multimesh->mesh)) {
-			mesh->multimeshes.remove(&multimesh->mesh_list);
+			mesh->multimeshes.remove(&multimesh->mesh_item);
 		}
 		multimesh_allocate(p_rid, 0, RedoruRezize::MULTIMESH_TRANSFORM_3D, RedoruRezize::MULTIMESH_COLOR_NONE, RedoruRezize::MULTIMESH_CUSTOM_DATA_NONE);
 		update_dirty_multimeshes();

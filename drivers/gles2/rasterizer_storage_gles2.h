@@ -26,6 +26,7 @@
 #include "drivers/gles_common/rasterizer_storage_common.h"
 #include "drivers/gles_common/storage_canvas_shadows.h"
 #include "drivers/gles_common/storage_mesh_records.h"
+#include "drivers/gles_common/storage_multimesh_records.h"
 
 class RasterizerCanvasGLES2;
 
@@ -56,7 +57,7 @@ class RasterizerCanvasGLES2;
 class RasterizerStorageGLES2;
 // The operations over this driver's records that both GL drivers write
 // alike (drivers/gles_common/storage_*_records.h).
-typedef StorageMeshRecords<RasterizerStorageGLES2> RasterizerStorageGLES2Records;
+typedef StorageMultimeshRecords<RasterizerStorageGLES2, StorageMeshRecords<RasterizerStorageGLES2>> RasterizerStorageGLES2Records;
 
 class RasterizerStorageGLES2 : public RasterizerStorageGLES2Records {
 public:
@@ -223,7 +224,7 @@ public:
 		Vector<float> data;
 		AABB aabb;
 		SelfList<MultiMesh> update_list;
-		SelfList<MultiMesh> mesh_list; // in the mesh's multimeshes
+		SelfList<MultiMesh> mesh_item; // in the mesh's multimeshes
 		int visible_instances = -1; // -1: all
 		int transform_float_count = 8; // 12 in 3D
 		int color_float_count = 0; // 1 for 8 bits, 4 for floats
@@ -231,31 +232,21 @@ public:
 		bool aabb_dirty = true;
 
 		int stride() const { return transform_float_count + color_float_count + custom_data_float_count; }
+		MultimeshLayout layout() const { return { transform_float_count, color_float_count, custom_data_float_count }; }
+		float *floats() { return data.ptrw(); }
+		const float *floats() const { return data.ptr(); }
 		MultiMesh() :
-				update_list(this), mesh_list(this) {}
+				update_list(this), mesh_item(this) {}
 	};
 	mutable RID_Owner<MultiMesh> multimesh_owner;
 	mutable SelfList<MultiMesh>::List multimesh_update_list;
 
-	RID multimesh_create() override;
 	void multimesh_allocate(RID p_multimesh, int p_instances, RedoruRezize::MultimeshTransformFormat p_transform_format, RedoruRezize::MultimeshColorFormat p_color_format, RedoruRezize::MultimeshCustomDataFormat p_data_format) override;
-	int multimesh_get_instance_count(RID p_multimesh) const override;
-	void multimesh_set_mesh(RID p_multimesh, RID p_mesh) override;
-	void multimesh_instance_set_transform(RID p_multimesh, int p_index, const Transform &p_transform) override;
-	void multimesh_instance_set_transform_2d(RID p_multimesh, int p_index, const Transform2D &p_transform) override;
-	void multimesh_instance_set_color(RID p_multimesh, int p_index, const Color &p_color) override;
-	void multimesh_instance_set_custom_data(RID p_multimesh, int p_index, const Color &p_color) override;
-	RID multimesh_get_mesh(RID p_multimesh) const override;
-	Transform multimesh_instance_get_transform(RID p_multimesh, int p_index) const override;
-	Transform2D multimesh_instance_get_transform_2d(RID p_multimesh, int p_index) const override;
-	Color multimesh_instance_get_color(RID p_multimesh, int p_index) const override;
-	Color multimesh_instance_get_custom_data(RID p_multimesh, int p_index) const override;
-	void multimesh_set_as_bulk_array(RID p_multimesh, const PoolVector<float> &p_array) override;
-	void multimesh_set_visible_instances(RID p_multimesh, int p_visible) override;
-	int multimesh_get_visible_instances(RID p_multimesh) const override;
 	AABB multimesh_get_aabb(RID p_multimesh) const override;
 	void update_dirty_multimeshes() const;
 	void _multimesh_queue(MultiMesh *p_multimesh) const;
+	// Any change queues the box to be made again.
+	void _multimesh_changed(MultiMesh *p_multimesh, bool) { _multimesh_queue(p_multimesh); }
 
 
 	// ---- skeletons (rasterizer_storage_skeleton_gles2.cpp) ----

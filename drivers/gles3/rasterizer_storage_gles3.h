@@ -22,11 +22,12 @@
 #include "drivers/gles_common/rasterizer_storage_common.h"
 #include "drivers/gles_common/storage_canvas_shadows.h"
 #include "drivers/gles_common/storage_mesh_records.h"
+#include "drivers/gles_common/storage_multimesh_records.h"
 
 class RasterizerStorageGLES3;
 // The operations over this driver's records that both GL drivers write
 // alike (drivers/gles_common/storage_*_records.h).
-typedef StorageMeshRecords<RasterizerStorageGLES3> RasterizerStorageGLES3Records;
+typedef StorageMultimeshRecords<RasterizerStorageGLES3, StorageMeshRecords<RasterizerStorageGLES3>> RasterizerStorageGLES3Records;
 
 class RasterizerStorageGLES3 : public RasterizerStorageGLES3Records {
 public:
@@ -483,6 +484,9 @@ public:
 		bool dirty_data = true;
 
 		int stride() const { return xform_floats + color_floats + custom_data_floats; }
+		MultimeshLayout layout() const { return { xform_floats, color_floats, custom_data_floats }; }
+		float *floats() { return data.ptr(); }
+		const float *floats() const { return data.ptr(); }
 		MultiMesh() :
 				update_item(this), mesh_item(this) {}
 	};
@@ -566,23 +570,8 @@ public:
 	// A bone's box posed by the skeleton's transform of that bone.
 	static AABB _bone_box(const Skeleton *p_skeleton, int p_bone, const AABB &p_box);
 
-	RID multimesh_create() override;
 	void multimesh_allocate(RID p_multimesh, int p_instances, RedoruRezize::MultimeshTransformFormat p_transform_format, RedoruRezize::MultimeshColorFormat p_color_format, RedoruRezize::MultimeshCustomDataFormat p_data_format) override;
-	int multimesh_get_instance_count(RID p_multimesh) const override;
-	void multimesh_set_mesh(RID p_multimesh, RID p_mesh) override;
-	void multimesh_instance_set_transform(RID p_multimesh, int p_index, const Transform &p_transform) override;
-	void multimesh_instance_set_transform_2d(RID p_multimesh, int p_index, const Transform2D &p_transform) override;
-	void multimesh_instance_set_color(RID p_multimesh, int p_index, const Color &p_color) override;
-	void multimesh_instance_set_custom_data(RID p_multimesh, int p_index, const Color &p_color) override;
-	RID multimesh_get_mesh(RID p_multimesh) const override;
 	AABB multimesh_get_aabb(RID p_multimesh) const override;
-	Transform multimesh_instance_get_transform(RID p_multimesh, int p_index) const override;
-	Transform2D multimesh_instance_get_transform_2d(RID p_multimesh, int p_index) const override;
-	Color multimesh_instance_get_color(RID p_multimesh, int p_index) const override;
-	Color multimesh_instance_get_custom_data(RID p_multimesh, int p_index) const override;
-	void multimesh_set_as_bulk_array(RID p_multimesh, const PoolVector<float> &p_array) override;
-	void multimesh_set_visible_instances(RID p_multimesh, int p_visible) override;
-	int multimesh_get_visible_instances(RID p_multimesh) const override;
 	// Morphs a surface by its blend-shape weights (one per shape) on the
 	// GPU and leaves the result bound for drawing through
 	// blend_shape_feedback_array, with the surface's index buffer. False,
@@ -596,6 +585,8 @@ public:
 	// the old one (its entries go with it).
 	void adopt_scene_program(ShaderGLES3 *p_program);
 
+	// Queues the box to be made again, and with p_values the upload.
+	void _multimesh_changed(MultiMesh *p_multimesh, bool p_values);
 	// Uploads and bounds every queued multimesh.
 	void update_dirty_multimeshes();
 

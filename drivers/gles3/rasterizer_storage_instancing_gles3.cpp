@@ -26,8 +26,10 @@ Transform _instance_transform(const float *p_floats, bool p_3d) {
 
 // ---- multimeshes ----
 
-RID RasterizerStorageGLES3::multimesh_create() {
-	return multimesh_owner.make_rid(multimesh_owner.create());
+void RasterizerStorageGLES3::_multimesh_changed(MultiMesh *p_multimesh, bool p_values) {
+	p_multimesh->dirty_aabb = true;
+	p_multimesh->dirty_data = p_multimesh->dirty_data || p_values;
+	_multimesh_queue(p_multimesh);
 }
 
 void RasterizerStorageGLES3::_multimesh_queue(MultiMesh *p_multimesh) {
@@ -74,140 +76,12 @@ void RasterizerStorageGLES3::multimesh_allocate(RID p_multimesh, int p_instances
 	_multimesh_queue(multimesh);
 }
 
-int RasterizerStorageGLES3::multimesh_get_instance_count(RID p_multimesh) const {
-	const MultiMesh *multimesh = multimesh_owner.get_or_null(p_multimesh);
-	ERR_FAIL_COND_V(!multimesh, 0);
-	return multimesh->size;
-}
-
-void RasterizerStorageGLES3::multimesh_set_mesh(RID p_multimesh, RID p_mesh) {
-	MultiMesh *multimesh = multimesh_owner.get_or_null(p_multimesh);
-	ERR_FAIL_COND(!multimesh);
-	if (Mesh *old = mesh_owner.get_or_null(multimesh->mesh)) {
-		old->multimeshes.remove(&multimesh->mesh_item);
-	}
-	multimesh->mesh = p_mesh;
-	if (Mesh *mesh = mesh_owner.get_or_null(p_mesh)) {
-		mesh->multimeshes.add(&multimesh->mesh_item);
-	}
-	multimesh->dirty_aabb = true;
-	_multimesh_queue(multimesh);
-}
-
-// The floats of one instance after the guards of a setter.
-#define QV_MULTIMESH_INSTANCE_OR_FAIL()                        \
-	MultiMesh *multimesh = multimesh_owner.get_or_null(p_multimesh); \
-	ERR_FAIL_COND(!multimesh);                                 \
-	ERR_FAIL_INDEX(p_index, multimesh->size)
-#define QV_MULTIMESH_INSTANCE_OR_FAIL_V(m_ret)                       \
-	const MultiMesh *multimesh = multimesh_owner.get_or_null(p_multimesh); \
-	ERR_FAIL_COND_V(!multimesh, m_ret);                              \
-	ERR_FAIL_INDEX_V(p_index, multimesh->size, m_ret)
-
-void RasterizerStorageGLES3::multimesh_instance_set_transform(RID p_multimesh, int p_index, const Transform &p_transform) {
-	QV_MULTIMESH_INSTANCE_OR_FAIL();
-	ERR_FAIL_COND(multimesh->transform_format == RedoruRezize::MULTIMESH_TRANSFORM_2D);
-	MultimeshLayout::write_transform(multimesh->data.ptr() + p_index * multimesh->stride(), p_transform);
-	multimesh->dirty_aabb = true;
-	multimesh->dirty_data = true;
-	_multimesh_queue(multimesh);
-}
-
-void RasterizerStorageGLES3::multimesh_instance_set_transform_2d(RID p_multimesh, int p_index, const Transform2D &p_transform) {
-	QV_MULTIMESH_INSTANCE_OR_FAIL();
-	ERR_FAIL_COND(multimesh->transform_format == RedoruRezize::MULTIMESH_TRANSFORM_3D);
-	MultimeshLayout::write_transform_2d(multimesh->data.ptr() + p_index * multimesh->stride(), p_transform);
-	multimesh->dirty_aabb = true;
-	multimesh->dirty_data = true;
-	_multimesh_queue(multimesh);
-}
-
-void RasterizerStorageGLES3::multimesh_instance_set_color(RID p_multimesh, int p_index, const Color &p_color) {
-	QV_MULTIMESH_INSTANCE_OR_FAIL();
-	ERR_FAIL_COND(multimesh->color_format == RedoruRezize::MULTIMESH_COLOR_NONE);
-	ERR_FAIL_INDEX(multimesh->color_format, RedoruRezize::MULTIMESH_COLOR_MAX);
-	MultimeshLayout::write_channels(multimesh->data.ptr() + p_index * multimesh->stride() + multimesh->xform_floats, multimesh->color_floats, p_color);
-	multimesh->dirty_aabb = true;
-	multimesh->dirty_data = true;
-	_multimesh_queue(multimesh);
-}
-
-void RasterizerStorageGLES3::multimesh_instance_set_custom_data(RID p_multimesh, int p_index, const Color &p_color) {
-	QV_MULTIMESH_INSTANCE_OR_FAIL();
-	ERR_FAIL_COND(multimesh->custom_data_format == RedoruRezize::MULTIMESH_CUSTOM_DATA_NONE);
-	ERR_FAIL_INDEX(multimesh->custom_data_format, RedoruRezize::MULTIMESH_CUSTOM_DATA_MAX);
-	MultimeshLayout::write_channels(multimesh->data.ptr() + p_index * multimesh->stride() + multimesh->xform_floats + multimesh->color_floats, multimesh->custom_data_floats, p_color);
-	multimesh->dirty_aabb = true;
-	multimesh->dirty_data = true;
-	_multimesh_queue(multimesh);
-}
-
-RID RasterizerStorageGLES3::multimesh_get_mesh(RID p_multimesh) const {
-	const MultiMesh *multimesh = multimesh_owner.get_or_null(p_multimesh);
-	ERR_FAIL_COND_V(!multimesh, RID());
-	return multimesh->mesh;
-}
-
 AABB RasterizerStorageGLES3::multimesh_get_aabb(RID p_multimesh) const {
 	const MultiMesh *multimesh = multimesh_owner.get_or_null(p_multimesh);
 	ERR_FAIL_COND_V(!multimesh, AABB());
 	// The bounds follow the edits only at a flush, which writes GL buffers.
 	const_cast<RasterizerStorageGLES3 *>(this)->update_dirty_multimeshes();
 	return multimesh->aabb;
-}
-
-Transform RasterizerStorageGLES3::multimesh_instance_get_transform(RID p_multimesh, int p_index) const {
-	QV_MULTIMESH_INSTANCE_OR_FAIL_V(Transform());
-	ERR_FAIL_COND_V(multimesh->transform_format == RedoruRezize::MULTIMESH_TRANSFORM_2D, Transform());
-	return MultimeshLayout::read_transform(multimesh->data.ptr() + p_index * multimesh->stride());
-}
-
-Transform2D RasterizerStorageGLES3::multimesh_instance_get_transform_2d(RID p_multimesh, int p_index) const {
-	QV_MULTIMESH_INSTANCE_OR_FAIL_V(Transform2D());
-	ERR_FAIL_COND_V(multimesh->transform_format == RedoruRezize::MULTIMESH_TRANSFORM_3D, Transform2D());
-	return MultimeshLayout::read_transform_2d(multimesh->data.ptr() + p_index * multimesh->stride());
-}
-
-Color RasterizerStorageGLES3::multimesh_instance_get_color(RID p_multimesh, int p_index) const {
-	QV_MULTIMESH_INSTANCE_OR_FAIL_V(Color());
-	ERR_FAIL_COND_V(multimesh->color_format == RedoruRezize::MULTIMESH_COLOR_NONE, Color());
-	ERR_FAIL_INDEX_V(multimesh->color_format, RedoruRezize::MULTIMESH_COLOR_MAX, Color());
-	return MultimeshLayout::read_channels(multimesh->data.ptr() + p_index * multimesh->stride() + multimesh->xform_floats, multimesh->color_floats);
-}
-
-Color RasterizerStorageGLES3::multimesh_instance_get_custom_data(RID p_multimesh, int p_index) const {
-	QV_MULTIMESH_INSTANCE_OR_FAIL_V(Color());
-	ERR_FAIL_COND_V(multimesh->custom_data_format == RedoruRezize::MULTIMESH_CUSTOM_DATA_NONE, Color());
-	ERR_FAIL_INDEX_V(multimesh->custom_data_format, RedoruRezize::MULTIMESH_CUSTOM_DATA_MAX, Color());
-	return MultimeshLayout::read_channels(multimesh->data.ptr() + p_index * multimesh->stride() + multimesh->xform_floats + multimesh->color_floats, multimesh->custom_data_floats);
-}
-
-#undef QV_MULTIMESH_INSTANCE_OR_FAIL
-#undef QV_MULTIMESH_INSTANCE_OR_FAIL_V
-
-void RasterizerStorageGLES3::multimesh_set_as_bulk_array(RID p_multimesh, const PoolVector<float> &p_array) {
-	MultiMesh *multimesh = multimesh_owner.get_or_null(p_multimesh);
-	ERR_FAIL_COND(!multimesh);
-	ERR_FAIL_COND(!multimesh->data.ptr());
-	const int dsize = int(multimesh->data.size());
-	ERR_FAIL_COND(dsize != p_array.size());
-	PoolVector<float>::Read r = p_array.read();
-	memcpy(multimesh->data.ptr(), r.ptr(), size_t(dsize) * sizeof(float));
-	multimesh->dirty_aabb = true;
-	multimesh->dirty_data = true;
-	_multimesh_queue(multimesh);
-}
-
-void RasterizerStorageGLES3::multimesh_set_visible_instances(RID p_multimesh, int p_visible) {
-	MultiMesh *multimesh = multimesh_owner.get_or_null(p_multimesh);
-	ERR_FAIL_COND(!multimesh);
-	multimesh->visible_instances = p_visible;
-}
-
-int RasterizerStorageGLES3::multimesh_get_visible_instances(RID p_multimesh) const {
-	const MultiMesh *multimesh = multimesh_owner.get_or_null(p_multimesh);
-	ERR_FAIL_COND_V(!multimesh, -1);
-	return multimesh->visible_instances;
 }
 
 void RasterizerStorageGLES3::update_dirty_multimeshes() {
