@@ -25,6 +25,7 @@
 #include "drivers/gles2/shader_compiler_gles2.h"
 #include "drivers/gles_common/rasterizer_storage_common.h"
 #include "drivers/gles_common/storage_canvas_shadows.h"
+#include "drivers/gles_common/storage_material_records.h"
 #include "drivers/gles_common/storage_mesh_records.h"
 #include "drivers/gles_common/storage_multimesh_records.h"
 
@@ -57,7 +58,7 @@ class RasterizerCanvasGLES2;
 class RasterizerStorageGLES2;
 // The operations over this driver's records that both GL drivers write
 // alike (drivers/gles_common/storage_*_records.h).
-typedef StorageMultimeshRecords<RasterizerStorageGLES2, StorageMeshRecords<RasterizerStorageGLES2>> RasterizerStorageGLES2Records;
+typedef StorageMaterialRecords<RasterizerStorageGLES2, StorageMultimeshRecords<RasterizerStorageGLES2, StorageMeshRecords<RasterizerStorageGLES2>>> RasterizerStorageGLES2Records;
 
 class RasterizerStorageGLES2 : public RasterizerStorageGLES2Records {
 public:
@@ -456,7 +457,7 @@ public:
 	struct Material : public RID_Data {
 		Shader *shader = nullptr; // not owned
 		Map<StringName, Variant> params;
-		SelfList<Material> shader_link; // in shader->materials
+		SelfList<Material> shader_item; // in shader->materials
 		SelfList<Material> dirty_link;
 		// Entry i is bound to unit i: (uniform name, texture; empty for none).
 		Vector<Pair<StringName, RID>> textures;
@@ -471,34 +472,22 @@ public:
 		bool cached_is_animated = false;
 
 		Material() :
-				shader_link(this), dirty_link(this) {}
+				shader_item(this), dirty_link(this) {}
 	};
 	mutable RID_Owner<Material> material_owner;
 	mutable SelfList<Material>::List material_dirty_list;
 
-	RID material_create() override;
-	void material_set_render_priority(RID p_material, int p_priority) override;
-	void material_set_shader(RID p_material, RID p_shader) override;
-	RID material_get_shader(RID p_material) const override;
-	void material_set_param(RID p_material, const StringName &p_param, const Variant &p_value) override;
 	Variant material_get_param(RID p_material, const StringName &p_param) const override;
-	Variant material_get_param_default(RID p_material, const StringName &p_param) const override;
-	void material_set_line_width(RID p_material, float p_width) override;
-	void material_set_next_pass(RID p_material, RID p_next_material) override;
 	bool material_is_animated(RID p_material) override;
 	bool material_casts_shadows(RID p_material) override;
 	bool material_uses_tangents(RID p_material) override;
 	bool material_uses_ensure_correct_normals(RID p_material) override;
-	void material_add_instance_owner(RID p_material, RasterizerScene::InstanceBase *p_instance) override;
-	void material_remove_instance_owner(RID p_material, RasterizerScene::InstanceBase *p_instance) override;
 
-	void _material_make_dirty(Material *p_material) const;
+	void _material_mark_dirty(Material *p_material) const;
 	void _update_material(Material *p_material);
 	// A material's cached answer (shadows or animation), else its next
 	// pass's, down the chain.
 	bool _material_chain_answer(RID p_material, bool p_shadows);
-	void _material_add_geometry(RID p_material, Geometry *p_geometry);
-	void _material_remove_geometry(RID p_material, Geometry *p_geometry);
 	void _free_material(RID p_rid, Material *p_material);
 	// The current shader of a material (updated first when dirty), valid
 	// ones only; null otherwise.

@@ -177,7 +177,7 @@ void RasterizerStorageGLES2::_update_shader(Shader *p_shader) const {
 		program->bind();
 	}
 	for (SelfList<Material> *m = p_shader->materials.first(); m; m = m->next()) {
-		_material_make_dirty(m->self());
+		_material_mark_dirty(m->self());
 	}
 	p_shader->version++;
 	p_shader->valid = true;
@@ -328,7 +328,7 @@ void RasterizerStorageGLES2::_free_shader(Shader *p_shader) {
 	while (SelfList<Material> *m = p_shader->materials.first()) {
 		Material *material = m->self();
 		material->shader = nullptr;
-		_material_make_dirty(material);
+		_material_mark_dirty(material);
 		p_shader->materials.remove(m);
 	}
 }

@@ -21,13 +21,14 @@
 #include "core/templates/set.h"
 #include "drivers/gles_common/rasterizer_storage_common.h"
 #include "drivers/gles_common/storage_canvas_shadows.h"
+#include "drivers/gles_common/storage_material_records.h"
 #include "drivers/gles_common/storage_mesh_records.h"
 #include "drivers/gles_common/storage_multimesh_records.h"
 
 class RasterizerStorageGLES3;
 // The operations over this driver's records that both GL drivers write
 // alike (drivers/gles_common/storage_*_records.h).
-typedef StorageMultimeshRecords<RasterizerStorageGLES3, StorageMeshRecords<RasterizerStorageGLES3>> RasterizerStorageGLES3Records;
+typedef StorageMaterialRecords<RasterizerStorageGLES3, StorageMultimeshRecords<RasterizerStorageGLES3, StorageMeshRecords<RasterizerStorageGLES3>>> RasterizerStorageGLES3Records;
 
 class RasterizerStorageGLES3 : public RasterizerStorageGLES3Records {
 public:
@@ -359,26 +360,13 @@ public:
 	// The compiled canvas shader a material draws with, or null.
 	const Shader *get_canvas_shader_of_material(RID p_material) const;
 
-	RID material_create() override;
-	void material_set_shader(RID p_material, RID p_shader) override;
-	RID material_get_shader(RID p_material) const override;
-	void material_set_param(RID p_material, const StringName &p_param, const Variant &p_value) override;
 	Variant material_get_param(RID p_material, const StringName &p_param) const override;
-	Variant material_get_param_default(RID p_material, const StringName &p_param) const override;
-	void material_set_line_width(RID p_material, float p_width) override;
-	void material_set_render_priority(RID p_material, int p_priority) override;
-	void material_set_next_pass(RID p_material, RID p_next_pass) override;
 	RID material_get_next_pass(RID p_material) const;
 	bool material_is_animated(RID p_material) override;
 	bool material_casts_shadows(RID p_material) override;
 	bool material_uses_tangents(RID p_material) override;
 	bool material_uses_ensure_correct_normals(RID p_material) override;
-	void material_add_instance_owner(RID p_material, RasterizerScene::InstanceBase *p_instance) override;
-	void material_remove_instance_owner(RID p_material, RasterizerScene::InstanceBase *p_instance) override;
 	int material_get_instance_owner_count(RID p_material, RasterizerScene::InstanceBase *p_instance) const;
-	// Surfaces count their uses of a material (the mesh code adds them).
-	void _material_add_geometry(RID p_material, Geometry *p_geometry);
-	void _material_remove_geometry(RID p_material, Geometry *p_geometry);
 	void _material_mark_dirty(Material *p_material);
 	void _update_material(Material *p_material);
 	// Brings every dirty shader, then every dirty material, up to date.
