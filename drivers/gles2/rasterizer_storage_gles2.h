@@ -234,6 +234,11 @@ public:
 
 		int stride() const { return transform_float_count + color_float_count + custom_data_float_count; }
 		MultimeshLayout layout() const { return { transform_float_count, color_float_count, custom_data_float_count }; }
+		void set_layout(const MultimeshLayout &p_layout) {
+			transform_float_count = p_layout.transform_floats;
+			color_float_count = p_layout.color_floats;
+			custom_data_float_count = p_layout.custom_data_floats;
+		}
 		float *floats() { return data.ptrw(); }
 		const float *floats() const { return data.ptr(); }
 		MultiMesh() :
@@ -242,12 +247,13 @@ public:
 	mutable RID_Owner<MultiMesh> multimesh_owner;
 	mutable SelfList<MultiMesh>::List multimesh_update_list;
 
-	void multimesh_allocate(RID p_multimesh, int p_instances, RedoruRezize::MultimeshTransformFormat p_transform_format, RedoruRezize::MultimeshColorFormat p_color_format, RedoruRezize::MultimeshCustomDataFormat p_data_format) override;
 	AABB multimesh_get_aabb(RID p_multimesh) const override;
 	void update_dirty_multimeshes() const;
 	void _multimesh_queue(MultiMesh *p_multimesh) const;
 	// Any change queues the box to be made again.
 	void _multimesh_changed(MultiMesh *p_multimesh, bool) { _multimesh_queue(p_multimesh); }
+	// The values stay on the CPU: nothing to make.
+	void _multimesh_reallocated(MultiMesh *) {}
 
 
 	// ---- skeletons (rasterizer_storage_skeleton_gles2.cpp) ----

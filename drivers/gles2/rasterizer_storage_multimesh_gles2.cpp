@@ -13,29 +13,6 @@ void RasterizerStorageGLES2::_multimesh_queue(MultiMesh *p_multimesh) const {
 	}
 }
 
-void RasterizerStorageGLES2::multimesh_allocate(RID p_multimesh, int p_instances, RedoruRezize::MultimeshTransformFormat p_transform_format, RedoruRezize::MultimeshColorFormat p_color_format, RedoruRezize::MultimeshCustomDataFormat p_data_format) {
-	MultiMesh *multimesh = multimesh_owner.get_or_null(p_multimesh);
-	ERR_FAIL_COND(!multimesh);
-	MultimeshLayout layout;
-	if (!MultimeshLayout::of(p_instances, p_transform_format, p_color_format, p_data_format, layout)) {
-		return;
-	}
-	if (multimesh->size == p_instances && multimesh->transform_format == p_transform_format && multimesh->color_format == p_color_format && multimesh->custom_data_format == p_data_format) {
-		return;
-	}
-	multimesh->size = p_instances;
-	multimesh->transform_format = p_transform_format;
-	multimesh->color_format = p_color_format;
-	multimesh->custom_data_format = p_data_format;
-	multimesh->transform_float_count = layout.transform_floats;
-	multimesh->color_float_count = layout.color_floats;
-	multimesh->custom_data_float_count = layout.custom_data_floats;
-	multimesh->data.resize(0);
-	multimesh->data.resize(p_instances * layout.stride());
-	layout.fill_defaults(multimesh->data.ptrw(), p_instances);
-	_multimesh_queue(multimesh);
-}
-
 AABB RasterizerStorageGLES2::multimesh_get_aabb(RID p_multimesh) const {
 	const MultiMesh *multimesh = multimesh_owner.get_or_null(p_multimesh);
 	ERR_FAIL_COND_V(!multimesh, AABB());

@@ -473,6 +473,11 @@ public:
 
 		int stride() const { return xform_floats + color_floats + custom_data_floats; }
 		MultimeshLayout layout() const { return { xform_floats, color_floats, custom_data_floats }; }
+		void set_layout(const MultimeshLayout &p_layout) {
+			xform_floats = p_layout.transform_floats;
+			color_floats = p_layout.color_floats;
+			custom_data_floats = p_layout.custom_data_floats;
+		}
 		float *floats() { return data.ptr(); }
 		const float *floats() const { return data.ptr(); }
 		MultiMesh() :
@@ -558,7 +563,6 @@ public:
 	// A bone's box posed by the skeleton's transform of that bone.
 	static AABB _bone_box(const Skeleton *p_skeleton, int p_bone, const AABB &p_box);
 
-	void multimesh_allocate(RID p_multimesh, int p_instances, RedoruRezize::MultimeshTransformFormat p_transform_format, RedoruRezize::MultimeshColorFormat p_color_format, RedoruRezize::MultimeshCustomDataFormat p_data_format) override;
 	AABB multimesh_get_aabb(RID p_multimesh) const override;
 	// Morphs a surface by its blend-shape weights (one per shape) on the
 	// GPU and leaves the result bound for drawing through
@@ -575,6 +579,8 @@ public:
 
 	// Queues the box to be made again, and with p_values the upload.
 	void _multimesh_changed(MultiMesh *p_multimesh, bool p_values);
+	// A buffer of the new size (none for no instances), filled at the flush.
+	void _multimesh_reallocated(MultiMesh *p_multimesh);
 	// Uploads and bounds every queued multimesh.
 	void update_dirty_multimeshes();
 

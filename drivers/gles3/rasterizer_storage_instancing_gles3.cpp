@@ -32,48 +32,24 @@ void RasterizerStorageGLES3::_multimesh_changed(MultiMesh *p_multimesh, bool p_v
 	_multimesh_queue(p_multimesh);
 }
 
+void RasterizerStorageGLES3::_multimesh_reallocated(MultiMesh *p_multimesh) {
+	const GLFunctions &gl = GLLoader::gl;
+	if (p_multimesh->buffer) {
+		gl.DeleteBuffers(1, &p_multimesh->buffer);
+		p_multimesh->buffer = 0;
+	}
+	if (p_multimesh->size) {
+		gl.GenBuffers(1, &p_multimesh->buffer);
+		gl.BindBuffer(GL_ARRAY_BUFFER, p_multimesh->buffer);
+		gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(p_multimesh->data.size()) * 4, nullptr, GL_STATIC_DRAW);
+		gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+	}
+}
+
 void RasterizerStorageGLES3::_multimesh_queue(MultiMesh *p_multimesh) {
 	if (!p_multimesh->update_item.in_list()) {
 		multimesh_update_list.add(&p_multimesh->update_item);
 	}
-}
-
-void RasterizerStorageGLES3::multimesh_allocate(RID p_multimesh, int p_instances, RedoruRezize::MultimeshTransformFormat p_transform_format, RedoruRezize::MultimeshColorFormat p_color_format, RedoruRezize::MultimeshCustomDataFormat p_data_format) {
-	MultiMesh *multimesh = multimesh_owner.get_or_null(p_multimesh);
-	ERR_FAIL_COND(!multimesh);
-	// Checked before anything changes: a refused allocation leaves the
-	// instances as they were, never a count without its array.
-	MultimeshLayout layout;
-	if (!MultimeshLayout::of(p_instances, p_transform_format, p_color_format, p_data_format, layout)) {
-		return;
-	}
-	if (multimesh->size == p_instances && multimesh->transform_format == p_transform_format && multimesh->color_format == p_color_format && multimesh->custom_data_format == p_data_format) {
-		return;
-	}
-	const GLFunctions &gl = GLLoader::gl;
-	if (multimesh->buffer) {
-		gl.DeleteBuffers(1, &multimesh->buffer);
-		multimesh->data.clear();
-		multimesh->buffer = 0;
-	}
-	multimesh->size = p_instances;
-	multimesh->transform_format = p_transform_format;
-	multimesh->color_format = p_color_format;
-	multimesh->custom_data_format = p_data_format;
-	if (p_instances) {
-		multimesh->xform_floats = layout.transform_floats;
-		multimesh->color_floats = layout.color_floats;
-		multimesh->custom_data_floats = layout.custom_data_floats;
-		multimesh->data.resize(uint32_t(p_instances * layout.stride()));
-		layout.fill_defaults(multimesh->data.ptr(), p_instances);
-		gl.GenBuffers(1, &multimesh->buffer);
-		gl.BindBuffer(GL_ARRAY_BUFFER, multimesh->buffer);
-		gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(multimesh->data.size()) * 4, nullptr, GL_STATIC_DRAW);
-		gl.BindBuffer(GL_ARRAY_BUFFER, 0);
-	}
-	multimesh->dirty_aabb = true;
-	multimesh->dirty_data = true;
-	_multimesh_queue(multimesh);
 }
 
 AABB RasterizerStorageGLES3::multimesh_get_aabb(RID p_multimesh) const {

@@ -278,27 +278,7 @@ void RasterizerStorageGLES3::update_dirty_resources() {
 }
 
 bool RasterizerStorageGLES3::_free_geometry(RID p_rid) {
-	if (Mesh *mesh = mesh_owner.get_or_null(p_rid)) {
-		mesh->notify_instances_removed();
-		mesh_clear(p_rid);
-		while (SelfList<MultiMesh> *e = mesh->multimeshes.first()) {
-			MultiMesh *multimesh = e->self();
-			multimesh->mesh = RID();
-			multimesh->dirty_aabb = true;
-			mesh->multimeshes.remove(e);
-			_multimesh_queue(multimesh);
-		}
-		mesh_owner.free(p_rid);
-		return true;
-	}
-	if (MultiMesh *multimesh = multimesh_owner.get_or_null(p_rid)) {
-		multimesh->notify_instances_removed();
-		if (Mesh *mesh = mesh_owner.get_or_null(multimesh->mesh)) {
-			mesh->multimeshes.remove(&multimesh->mesh_item);
-		}
-		multimesh_allocate(p_rid, 0, RedoruRezize::MULTIMESH_TRANSFORM_2D, RedoruRezize::MULTIMESH_COLOR_NONE, RedoruRezize::MULTIMESH_CUSTOM_DATA_NONE);
-		update_dirty_multimeshes();
-		multimesh_owner.free(p_rid);
+	if (_free_mesh(p_rid) || _free_multimesh(p_rid)) {
 		return true;
 	}
 	if (Skeleton *skeleton = skeleton_owner.get_or_null(p_rid)) {

@@ -14,7 +14,8 @@
 //   Skeleton    size;
 //   static AABB _bone_box(const Skeleton *, int bone, const AABB &box):
 //               a bone's box posed by the skeleton;
-//   mesh_remove_surface: the GL side of letting a surface go.
+//   mesh_remove_surface: the GL side of letting a surface go;
+//   MultiMesh, _multimesh_changed (storage_multimesh_records.h).
 // Adding and removing surfaces and reading their data back stay with the
 // driver, whose buffers hold them.
 
@@ -49,6 +50,9 @@ public:
 	// bones); else the union of the surfaces' boxes.
 	AABB mesh_get_aabb(RID p_mesh, RID p_skeleton) const override;
 	void mesh_clear(RID p_mesh) override;
+	// Frees a mesh, its instances told first and its multimeshes left
+	// drawing nothing; false for any other handle.
+	bool _free_mesh(RID p_rid);
 };
 
 template <class T_DRIVER, class T_BASE>
@@ -196,6 +200,24 @@ void StorageMeshRecords<T_DRIVER, T_BASE>::mesh_clear(RID p_mesh) {
 	while (mesh->surfaces.size()) {
 		d().mesh_remove_surface(p_mesh, 0);
 	}
+}
+
+template <class T_DRIVER, class T_BASE>
+bool StorageMeshRecords<T_DRIVER, T_BASE>::_free_mesh(RID p_rid) {
+	typename T_DRIVER::Mesh *mesh = d().mesh_owner.get_or_null(p_rid);
+	if (!mesh) {
+		return false;
+	}
+	mesh->notify_instances_removed();
+	mesh_clear(p_rid);
+	while (SelfList<typename T_DRIVER::MultiMesh> *e = mesh->multimeshes.first()) {
+		typename T_DRIVER::MultiMesh *multimesh = e->self();
+		multimesh->mesh = RID();
+		mesh->multimeshes.remove(e);
+		d()._multimesh_changed(multimesh, false);
+	}
+	d().mesh_owner.free(p_rid);
+	return true;
 }
 
 #endif // QV_STORAGE_MESH_RECORDS_H

@@ -7,14 +7,17 @@
 //   multimesh_owner, mesh_owner;
 //   MultiMesh  mesh, size, the three formats, visible_instances, data
 //              (size * stride floats), mesh_item (its link in the mesh's
-//              multimeshes), layout() (its MultimeshLayout) and floats()
-//              (the first float of data);
+//              multimeshes), layout() / set_layout() (its MultimeshLayout)
+//              and floats() (the first float of data);
 //   Mesh       multimeshes;
+//   _multimesh_reallocated(MultiMesh *): the GL side of an allocation,
+//              after the values were reset;
+//   update_dirty_multimeshes: the flush;
 //   _multimesh_changed(MultiMesh *, bool p_values): queues the multimesh
 //              for its flush; p_values when instance values changed, not
 //              only what its box is made of.
-// Allocation, the flush and the box stay with the driver: where the values
-// live on the GPU differs.
+// The flush and the box stay with the driver: where the values live on
+// the GPU differs.
 
 #include "drivers/gles_common/multimesh_layout.h"
 #include "drivers/gles_common/rasterizer_storage_common.h"
@@ -28,6 +31,11 @@ class StorageMultimeshRecords : public T_BASE {
 
 public:
 	RID multimesh_create() override;
+	// Formats and counts come from scripts: checked before anything
+	// changes, so that a refused allocation leaves the instances as they
+	// were, never a count without its array. Every instance starts with
+	// the identity, white and zero custom data.
+	void multimesh_allocate(RID p_multimesh, int p_instances, RedoruRezize::MultimeshTransformFormat p_transform_format, RedoruRezize::MultimeshColorFormat p_color_format, RedoruRezize::MultimeshCustomDataFormat p_data_format) override;
 	int multimesh_get_instance_count(RID p_multimesh) const override;
 	void multimesh_set_mesh(RID p_multimesh, RID p_mesh) override;
 	RID multimesh_get_mesh(RID p_multimesh) const override;
@@ -42,11 +50,37 @@ public:
 	void multimesh_set_as_bulk_array(RID p_multimesh, const PoolVector<float> &p_array) override;
 	void multimesh_set_visible_instances(RID p_multimesh, int p_visible) override;
 	int multimesh_get_visible_instances(RID p_multimesh) const override;
+	// Frees a multimesh, its instances told first and its GPU values let
+	// go; false for any other handle.
+	bool _free_multimesh(RID p_rid);
 };
 
 template <class T_DRIVER, class T_BASE>
 RID StorageMultimeshRecords<T_DRIVER, T_BASE>::multimesh_create() {
 	return d().multimesh_owner.make_rid(d().multimesh_owner.create());
+}
+
+template <class T_DRIVER, class T_BASE>
+void StorageMultimeshRecords<T_DRIVER, T_BASE>::multimesh_allocate(RID p_multimesh, int p_instances, RedoruRezize::MultimeshTransformFormat p_transform_format, RedoruRezize::MultimeshColorFormat p_color_format, RedoruRezize::MultimeshCustomDataFormat p_data_format) {
+	typename T_DRIVER::MultiMesh *multimesh = d().multimesh_owner.get_or_null(p_multimesh);
+	ERR_FAIL_COND(!multimesh);
+	MultimeshLayout layout;
+	if (!MultimeshLayout::of(p_instances, p_transform_format, p_color_format, p_data_format, layout)) {
+		return;
+	}
+	if (multimesh->size == p_instances && multimesh->transform_format == p_transform_format && multimesh->color_format == p_color_format && multimesh->custom_data_format == p_data_format) {
+		return;
+	}
+	multimesh->size = p_instances;
+	multimesh->transform_format = p_transform_format;
+	multimesh->color_format = p_color_format;
+	multimesh->custom_data_format = p_data_format;
+	multimesh->set_layout(layout);
+	multimesh->data.resize(0);
+	multimesh->data.resize(decltype(multimesh->data.size())(p_instances * layout.stride()));
+	layout.fill_defaults(multimesh->floats(), p_instances);
+	d()._multimesh_reallocated(multimesh);
+	d()._multimesh_changed(multimesh, true);
 }
 
 template <class T_DRIVER, class T_BASE>
@@ -182,6 +216,22 @@ int StorageMultimeshRecords<T_DRIVER, T_BASE>::multimesh_get_visible_instances(R
 	const typename T_DRIVER::MultiMesh *multimesh = d().multimesh_owner.get_or_null(p_multimesh);
 	ERR_FAIL_COND_V(!multimesh, -1);
 	return multimesh->visible_instances;
+}
+
+template <class T_DRIVER, class T_BASE>
+bool StorageMultimeshRecords<T_DRIVER, T_BASE>::_free_multimesh(RID p_rid) {
+	typename T_DRIVER::MultiMesh *multimesh = d().multimesh_owner.get_or_null(p_rid);
+	if (!multimesh) {
+		return false;
+	}
+	multimesh->notify_instances_removed();
+	if (typename T_DRIVER::Mesh *mesh = d().mesh_owner.get_or_null(multimesh->mesh)) {
+		mesh->multimeshes.remove(&multimesh->mesh_item);
+	}
+	d().multimesh_allocate(p_rid, 0, RedoruRezize::MULTIMESH_TRANSFORM_2D, RedoruRezize::MULTIMESH_COLOR_NONE, RedoruRezize::MULTIMESH_CUSTOM_DATA_NONE);
+	d().update_dirty_multimeshes();
+	d().multimesh_owner.free(p_rid);
+	return true;
 }
 
 #endif // QV_STORAGE_MULTIMESH_RECORDS_H
