@@ -28,6 +28,7 @@
 #include "drivers/gles_common/storage_material_records.h"
 #include "drivers/gles_common/storage_mesh_records.h"
 #include "drivers/gles_common/storage_multimesh_records.h"
+#include "drivers/gles_common/storage_skeleton_records.h"
 
 class RasterizerCanvasGLES2;
 
@@ -58,7 +59,7 @@ class RasterizerCanvasGLES2;
 class RasterizerStorageGLES2;
 // The operations over this driver's records that both GL drivers write
 // alike (drivers/gles_common/storage_*_records.h).
-typedef StorageMaterialRecords<RasterizerStorageGLES2, StorageMultimeshRecords<RasterizerStorageGLES2, StorageMeshRecords<RasterizerStorageGLES2>>> RasterizerStorageGLES2Records;
+typedef StorageSkeletonRecords<RasterizerStorageGLES2, StorageMaterialRecords<RasterizerStorageGLES2, StorageMultimeshRecords<RasterizerStorageGLES2, StorageMeshRecords<RasterizerStorageGLES2>>>> RasterizerStorageGLES2Records;
 
 class RasterizerStorageGLES2 : public RasterizerStorageGLES2Records {
 public:
@@ -270,6 +271,10 @@ public:
 		Set<RasterizerScene::InstanceBase *> instances;
 		Transform2D base_transform_2d;
 
+		// The four floats of row p_row of bone p_bone.
+		float *bone_row(int p_bone, int p_row) { return bone_floats.ptrw() + p_bone * (use_2d ? 8 : 12) + p_row * 4; }
+		const float *bone_row(int p_bone, int p_row) const { return bone_floats.ptr() + p_bone * (use_2d ? 8 : 12) + p_row * 4; }
+
 		Skeleton() :
 				update_list(this) {}
 	};
@@ -278,15 +283,12 @@ public:
 
 	RID skeleton_create() override;
 	void skeleton_allocate(RID p_skeleton, int p_bones, bool p_2d_skeleton) override;
-	int skeleton_get_bone_count(RID p_skeleton) const override;
-	void skeleton_bone_set_transform(RID p_skeleton, int p_bone, const Transform &p_transform) override;
-	Transform skeleton_bone_get_transform(RID p_skeleton, int p_bone) const override;
-	void skeleton_bone_set_transform_2d(RID p_skeleton, int p_bone, const Transform2D &p_transform) override;
-	Transform2D skeleton_bone_get_transform_2d(RID p_skeleton, int p_bone) const override;
-	void skeleton_set_base_transform_2d(RID p_skeleton, const Transform2D &p_base_transform) override;
-	void instance_add_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) override;
-	void instance_remove_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) override;
 	void update_dirty_skeletons();
+	void _skeleton_changed(Skeleton *p_skeleton) {
+		if (!p_skeleton->update_list.in_list()) {
+			skeleton_update_list.add(&p_skeleton->update_list);
+		}
+	}
 	// Frees a mesh, multimesh, immediate or skeleton (false for any other
 	// handle).
 	bool _free_scene_record(RID p_rid);

@@ -24,11 +24,12 @@
 #include "drivers/gles_common/storage_material_records.h"
 #include "drivers/gles_common/storage_mesh_records.h"
 #include "drivers/gles_common/storage_multimesh_records.h"
+#include "drivers/gles_common/storage_skeleton_records.h"
 
 class RasterizerStorageGLES3;
 // The operations over this driver's records that both GL drivers write
 // alike (drivers/gles_common/storage_*_records.h).
-typedef StorageMaterialRecords<RasterizerStorageGLES3, StorageMultimeshRecords<RasterizerStorageGLES3, StorageMeshRecords<RasterizerStorageGLES3>>> RasterizerStorageGLES3Records;
+typedef StorageSkeletonRecords<RasterizerStorageGLES3, StorageMaterialRecords<RasterizerStorageGLES3, StorageMultimeshRecords<RasterizerStorageGLES3, StorageMeshRecords<RasterizerStorageGLES3>>>> RasterizerStorageGLES3Records;
 
 class RasterizerStorageGLES3 : public RasterizerStorageGLES3Records {
 public:
@@ -497,6 +498,9 @@ public:
 		SelfList<Skeleton> update_item;
 		Set<RasterizerScene::InstanceBase *> instances;
 		Transform2D base_transform_2d;
+		// The four floats of row p_row of bone p_bone (a texel).
+		float *bone_row(int p_bone, int p_row);
+		const float *bone_row(int p_bone, int p_row) const;
 		Skeleton() :
 				update_item(this) {}
 	};
@@ -587,17 +591,10 @@ public:
 
 	RID skeleton_create() override;
 	void skeleton_allocate(RID p_skeleton, int p_bones, bool p_2d_skeleton) override;
-	int skeleton_get_bone_count(RID p_skeleton) const override;
-	void skeleton_bone_set_transform(RID p_skeleton, int p_bone, const Transform &p_transform) override;
-	Transform skeleton_bone_get_transform(RID p_skeleton, int p_bone) const override;
-	void skeleton_bone_set_transform_2d(RID p_skeleton, int p_bone, const Transform2D &p_transform) override;
-	Transform2D skeleton_bone_get_transform_2d(RID p_skeleton, int p_bone) const override;
-	void skeleton_set_base_transform_2d(RID p_skeleton, const Transform2D &p_base_transform) override;
 	// Uploads the bone texture of every queued skeleton.
 	void update_dirty_skeletons();
+	void _skeleton_changed(Skeleton *p_skeleton) { _skeleton_queue(p_skeleton); }
 
-	void instance_add_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) override;
-	void instance_remove_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) override;
 	void update_dirty_resources() override;
 	// Serves a pending window clear before something draws on the window,
 	// unless p_covering (window pixels, y down) is about to replace all of

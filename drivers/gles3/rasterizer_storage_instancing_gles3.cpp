@@ -148,25 +148,12 @@ void RasterizerStorageGLES3::skeleton_allocate(RID p_skeleton, int p_bones, bool
 	_skeleton_queue(skeleton);
 }
 
-int RasterizerStorageGLES3::skeleton_get_bone_count(RID p_skeleton) const {
-	const Skeleton *skeleton = skeleton_owner.get_or_null(p_skeleton);
-	ERR_FAIL_COND_V(!skeleton, 0);
-	return skeleton->size;
+float *RasterizerStorageGLES3::Skeleton::bone_row(int p_bone, int p_row) {
+	return bones.ptr() + _bone_texel(p_bone, p_row, use_2d);
 }
 
-void RasterizerStorageGLES3::skeleton_bone_set_transform(RID p_skeleton, int p_bone, const Transform &p_transform) {
-	Skeleton *skeleton = skeleton_owner.get_or_null(p_skeleton);
-	ERR_FAIL_COND(!skeleton);
-	ERR_FAIL_INDEX(p_bone, skeleton->size);
-	ERR_FAIL_COND(skeleton->use_2d);
-	for (int k = 0; k < 3; k++) {
-		float *texel = skeleton->bones.ptr() + _bone_texel(p_bone, k, false);
-		texel[0] = p_transform.basis.elements[k][0];
-		texel[1] = p_transform.basis.elements[k][1];
-		texel[2] = p_transform.basis.elements[k][2];
-		texel[3] = p_transform.origin[k];
-	}
-	_skeleton_queue(skeleton);
+const float *RasterizerStorageGLES3::Skeleton::bone_row(int p_bone, int p_row) const {
+	return bones.ptr() + _bone_texel(p_bone, p_row, use_2d);
 }
 
 Transform RasterizerStorageGLES3::_skeleton_bone_transform(const Skeleton *p_skeleton, int p_bone) {
@@ -184,49 +171,6 @@ Transform RasterizerStorageGLES3::_skeleton_bone_transform(const Skeleton *p_ske
 		t.origin.z = 0;
 	}
 	return t;
-}
-
-Transform RasterizerStorageGLES3::skeleton_bone_get_transform(RID p_skeleton, int p_bone) const {
-	const Skeleton *skeleton = skeleton_owner.get_or_null(p_skeleton);
-	ERR_FAIL_COND_V(!skeleton, Transform());
-	ERR_FAIL_INDEX_V(p_bone, skeleton->size, Transform());
-	ERR_FAIL_COND_V(skeleton->use_2d, Transform());
-	return _skeleton_bone_transform(skeleton, p_bone);
-}
-
-void RasterizerStorageGLES3::skeleton_bone_set_transform_2d(RID p_skeleton, int p_bone, const Transform2D &p_transform) {
-	Skeleton *skeleton = skeleton_owner.get_or_null(p_skeleton);
-	ERR_FAIL_COND(!skeleton);
-	ERR_FAIL_INDEX(p_bone, skeleton->size);
-	ERR_FAIL_COND(!skeleton->use_2d);
-	float *row0 = skeleton->bones.ptr() + _bone_texel(p_bone, 0, true);
-	float *row1 = skeleton->bones.ptr() + _bone_texel(p_bone, 1, true);
-	const float r0[4] = { p_transform.elements[0].x, p_transform.elements[1].x, 0, p_transform.elements[2].x };
-	const float r1[4] = { p_transform.elements[0].y, p_transform.elements[1].y, 0, p_transform.elements[2].y };
-	memcpy(row0, r0, sizeof(r0));
-	memcpy(row1, r1, sizeof(r1));
-	_skeleton_queue(skeleton);
-}
-
-Transform2D RasterizerStorageGLES3::skeleton_bone_get_transform_2d(RID p_skeleton, int p_bone) const {
-	const Skeleton *skeleton = skeleton_owner.get_or_null(p_skeleton);
-	ERR_FAIL_COND_V(!skeleton, Transform2D());
-	ERR_FAIL_INDEX_V(p_bone, skeleton->size, Transform2D());
-	ERR_FAIL_COND_V(!skeleton->use_2d, Transform2D());
-	const float *row0 = skeleton->bones.ptr() + _bone_texel(p_bone, 0, true);
-	const float *row1 = skeleton->bones.ptr() + _bone_texel(p_bone, 1, true);
-	Transform2D t;
-	t.elements[0] = Vector2(row0[0], row1[0]);
-	t.elements[1] = Vector2(row0[1], row1[1]);
-	t.elements[2] = Vector2(row0[3], row1[3]);
-	return t;
-}
-
-void RasterizerStorageGLES3::skeleton_set_base_transform_2d(RID p_skeleton, const Transform2D &p_base_transform) {
-	Skeleton *skeleton = skeleton_owner.get_or_null(p_skeleton);
-	ERR_FAIL_COND(!skeleton);
-	ERR_FAIL_COND(!skeleton->use_2d);
-	skeleton->base_transform_2d = p_base_transform;
 }
 
 void RasterizerStorageGLES3::update_dirty_skeletons() {
@@ -248,14 +192,3 @@ void RasterizerStorageGLES3::update_dirty_skeletons() {
 	}
 }
 
-void RasterizerStorageGLES3::instance_add_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) {
-	Skeleton *skeleton = skeleton_owner.get_or_null(p_skeleton);
-	ERR_FAIL_COND(!skeleton);
-	skeleton->instances.insert(p_instance);
-}
-
-void RasterizerStorageGLES3::instance_remove_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) {
-	Skeleton *skeleton = skeleton_owner.get_or_null(p_skeleton);
-	ERR_FAIL_COND(!skeleton);
-	skeleton->instances.erase(p_instance);
-}

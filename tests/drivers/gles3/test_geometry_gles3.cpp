@@ -493,6 +493,18 @@ TEST_F(GLGeometryTest, ImmediateChunksTakeAttributesSetBeforeEachVertex) {
 
 // ---- skeletons ----
 
+TEST_F(GLGeometryTest, SkeletonKeepsABaseTransformSetBeforeItsTwoDimensionalBones) {
+	// The 2D node may hand its transform over before it allocates bones.
+	const RID skeleton = storage->skeleton_create();
+	const Transform2D base(0.5f, Vector2(3, 4));
+	errors->clear();
+	storage->skeleton_set_base_transform_2d(skeleton, base);
+	storage->skeleton_allocate(skeleton, 2, true);
+	EXPECT_EQ(errors->count(), 0u) << errors->last();
+	EXPECT_EQ(storage->skeleton_owner.get_or_null(skeleton)->base_transform_2d, base);
+	storage->free(skeleton);
+}
+
 TEST_F(GLGeometryTest, SkeletonBonesLiveInTexelRowsAndUploadAtTheFlush) {
 	const RID skeleton = storage->skeleton_create();
 	struct Case {
