@@ -28,6 +28,7 @@
 #include "drivers/gles_common/storage_material_records.h"
 #include "drivers/gles_common/storage_mesh_records.h"
 #include "drivers/gles_common/storage_multimesh_records.h"
+#include "drivers/gles_common/storage_shader_records.h"
 #include "drivers/gles_common/storage_skeleton_records.h"
 
 class RasterizerCanvasGLES2;
@@ -59,7 +60,7 @@ class RasterizerCanvasGLES2;
 class RasterizerStorageGLES2;
 // The operations over this driver's records that both GL drivers write
 // alike (drivers/gles_common/storage_*_records.h).
-typedef StorageSkeletonRecords<RasterizerStorageGLES2, StorageMaterialRecords<RasterizerStorageGLES2, StorageMultimeshRecords<RasterizerStorageGLES2, StorageMeshRecords<RasterizerStorageGLES2>>>> RasterizerStorageGLES2Records;
+typedef StorageShaderRecords<RasterizerStorageGLES2, StorageSkeletonRecords<RasterizerStorageGLES2, StorageMaterialRecords<RasterizerStorageGLES2, StorageMultimeshRecords<RasterizerStorageGLES2, StorageMeshRecords<RasterizerStorageGLES2>>>>> RasterizerStorageGLES2Records;
 
 class RasterizerStorageGLES2 : public RasterizerStorageGLES2Records {
 public:
@@ -445,13 +446,11 @@ public:
 	void shader_set_code(RID p_shader, const String &p_code) override;
 	String shader_get_code(RID p_shader) const override;
 	void shader_get_param_list(RID p_shader, List<PropertyInfo> *p_param_list) const override;
-	void shader_set_default_texture_param(RID p_shader, const StringName &p_name, RID p_texture) override;
-	RID shader_get_default_texture_param(RID p_shader, const StringName &p_name) const override;
 	void shader_add_custom_define(RID p_shader, const String &p_define) override;
 	void shader_get_custom_defines(RID p_shader, Vector<String> *p_defines) const override;
 	void shader_remove_custom_define(RID p_shader, const String &p_define) override;
 
-	void _shader_make_dirty(Shader *p_shader) const;
+	void _shader_mark_dirty(Shader *p_shader) const;
 	// Compiles one dirty shader (queries call it, hence const).
 	void _update_shader(Shader *p_shader) const;
 	// Fills the per-mode action records with the fields of p_shader.

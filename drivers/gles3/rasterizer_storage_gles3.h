@@ -24,12 +24,13 @@
 #include "drivers/gles_common/storage_material_records.h"
 #include "drivers/gles_common/storage_mesh_records.h"
 #include "drivers/gles_common/storage_multimesh_records.h"
+#include "drivers/gles_common/storage_shader_records.h"
 #include "drivers/gles_common/storage_skeleton_records.h"
 
 class RasterizerStorageGLES3;
 // The operations over this driver's records that both GL drivers write
 // alike (drivers/gles_common/storage_*_records.h).
-typedef StorageSkeletonRecords<RasterizerStorageGLES3, StorageMaterialRecords<RasterizerStorageGLES3, StorageMultimeshRecords<RasterizerStorageGLES3, StorageMeshRecords<RasterizerStorageGLES3>>>> RasterizerStorageGLES3Records;
+typedef StorageShaderRecords<RasterizerStorageGLES3, StorageSkeletonRecords<RasterizerStorageGLES3, StorageMaterialRecords<RasterizerStorageGLES3, StorageMultimeshRecords<RasterizerStorageGLES3, StorageMeshRecords<RasterizerStorageGLES3>>>>> RasterizerStorageGLES3Records;
 
 class RasterizerStorageGLES3 : public RasterizerStorageGLES3Records {
 public:
@@ -347,8 +348,6 @@ public:
 	void shader_set_code(RID p_shader, const String &p_code) override;
 	String shader_get_code(RID p_shader) const override;
 	void shader_get_param_list(RID p_shader, List<PropertyInfo> *p_param_list) const override;
-	void shader_set_default_texture_param(RID p_shader, const StringName &p_name, RID p_texture) override;
-	RID shader_get_default_texture_param(RID p_shader, const StringName &p_name) const override;
 	void shader_add_custom_define(RID p_shader, const String &p_define) override;
 	void shader_get_custom_defines(RID p_shader, Vector<String> *p_defines) const override;
 	void shader_remove_custom_define(RID p_shader, const String &p_define) override;
