@@ -295,25 +295,7 @@ bool RasterizerStorageGLES2::free(RID p_rid) {
 // ---- freeing the records instances are built on ----
 
 bool RasterizerStorageGLES2::_free_scene_record(RID p_rid) {
-	if (_free_mesh(p_rid) || _free_multimesh(p_rid)) {
-		return true;
-	}
-	if (Skeleton *skeleton = skeleton_owner.get_or_null(p_rid)) {
-		if (skeleton->update_list.in_list()) {
-			skeleton_update_list.remove(&skeleton->update_list);
-		}
-		for (Set<RasterizerScene::InstanceBase *>::Element *i = skeleton->instances.front(); i; i = i->next()) {
-			i->get()->skeleton = RID();
-		}
-		skeleton->instances.clear();
-		skeleton_allocate(p_rid, 0, false);
-		if (skeleton->texture) {
-			GLLoader::gl.DeleteTextures(1, &skeleton->texture);
-		}
-		skeleton_owner.free(p_rid);
-		return true;
-	}
-	return false;
+	return _free_mesh(p_rid) || _free_multimesh(p_rid) || _free_skeleton(p_rid);
 }
 
 bool RasterizerStorageGLES2::has_os_feature(const String &p_feature) const {

@@ -283,8 +283,9 @@ public:
 	SelfList<Skeleton>::List skeleton_update_list;
 
 	RID skeleton_create() override;
-	void skeleton_allocate(RID p_skeleton, int p_bones, bool p_2d_skeleton) override;
 	void update_dirty_skeletons();
+	void _skeleton_allocate(Skeleton *skeleton, int p_bones, bool p_2d_skeleton);
+	void _skeleton_release(Skeleton *p_skeleton);
 	void _skeleton_changed(Skeleton *p_skeleton) {
 		if (!p_skeleton->update_list.in_list()) {
 			skeleton_update_list.add(&p_skeleton->update_list);

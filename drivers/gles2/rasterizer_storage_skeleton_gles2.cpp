@@ -9,13 +9,7 @@ RID RasterizerStorageGLES2::skeleton_create() {
 	return skeleton_owner.make_rid(skeleton);
 }
 
-void RasterizerStorageGLES2::skeleton_allocate(RID p_skeleton, int p_bones, bool p_2d_skeleton) {
-	Skeleton *skeleton = skeleton_owner.get_or_null(p_skeleton);
-	ERR_FAIL_COND(!skeleton);
-	ERR_FAIL_COND(p_bones < 0);
-	if (skeleton->size == p_bones && skeleton->use_2d == p_2d_skeleton) {
-		return;
-	}
+void RasterizerStorageGLES2::_skeleton_allocate(Skeleton *skeleton, int p_bones, bool p_2d_skeleton) {
 	ERR_FAIL_COND_MSG(int64_t(p_bones) * 12 > INT32_MAX, "Too many bones for one skeleton.");
 	// A row past the GPU's widest texture could not be allocated at all.
 	ERR_FAIL_COND_MSG(!caps.skinning_fallback && int64_t(p_bones) * (p_2d_skeleton ? 2 : 3) > caps.max_texture_size, "Too many bones for one bone texture on this GPU.");
@@ -65,3 +59,11 @@ void RasterizerStorageGLES2::update_dirty_skeletons() {
 	gl.BindTexture(GL_TEXTURE_2D, 0);
 }
 
+void RasterizerStorageGLES2::_skeleton_release(Skeleton *p_skeleton) {
+	if (p_skeleton->update_list.in_list()) {
+		skeleton_update_list.remove(&p_skeleton->update_list);
+	}
+	if (p_skeleton->texture) {
+		GLLoader::gl.DeleteTextures(1, &p_skeleton->texture);
+	}
+}

@@ -589,10 +589,11 @@ public:
 
 
 	RID skeleton_create() override;
-	void skeleton_allocate(RID p_skeleton, int p_bones, bool p_2d_skeleton) override;
 	// Uploads the bone texture of every queued skeleton.
 	void update_dirty_skeletons();
 	void _skeleton_changed(Skeleton *p_skeleton) { _skeleton_queue(p_skeleton); }
+	void _skeleton_allocate(Skeleton *skeleton, int p_bones, bool p_2d_skeleton);
+	void _skeleton_release(Skeleton *p_skeleton);
 
 	void update_dirty_resources() override;
 	// Serves a pending window clear before something draws on the window,

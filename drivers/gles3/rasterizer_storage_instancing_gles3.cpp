@@ -119,13 +119,7 @@ void RasterizerStorageGLES3::_skeleton_queue(Skeleton *p_skeleton) {
 	}
 }
 
-void RasterizerStorageGLES3::skeleton_allocate(RID p_skeleton, int p_bones, bool p_2d_skeleton) {
-	Skeleton *skeleton = skeleton_owner.get_or_null(p_skeleton);
-	ERR_FAIL_COND(!skeleton);
-	ERR_FAIL_COND(p_bones < 0);
-	if (skeleton->size == p_bones && skeleton->use_2d == p_2d_skeleton) {
-		return;
-	}
+void RasterizerStorageGLES3::_skeleton_allocate(Skeleton *skeleton, int p_bones, bool p_2d_skeleton) {
 	const int rows = _skeleton_rows(p_bones, p_2d_skeleton);
 	// A texture taller than GL allows is refused rather than left undefined.
 	ERR_FAIL_COND(config.max_texture_size > 0 && rows > config.max_texture_size);
@@ -171,6 +165,13 @@ Transform RasterizerStorageGLES3::_skeleton_bone_transform(const Skeleton *p_ske
 		t.origin.z = 0;
 	}
 	return t;
+}
+
+void RasterizerStorageGLES3::_skeleton_release(Skeleton *p_skeleton) {
+	if (p_skeleton->update_item.in_list()) {
+		skeleton_update_list.remove(&p_skeleton->update_item);
+	}
+	GLLoader::gl.DeleteTextures(1, &p_skeleton->texture);
 }
 
 void RasterizerStorageGLES3::update_dirty_skeletons() {

@@ -278,23 +278,5 @@ void RasterizerStorageGLES3::update_dirty_resources() {
 }
 
 bool RasterizerStorageGLES3::_free_geometry(RID p_rid) {
-	if (_free_mesh(p_rid) || _free_multimesh(p_rid)) {
-		return true;
-	}
-	if (Skeleton *skeleton = skeleton_owner.get_or_null(p_rid)) {
-		if (skeleton->update_item.in_list()) {
-			skeleton_update_list.remove(&skeleton->update_item);
-		}
-		for (Set<RasterizerScene::InstanceBase *>::Element *e = skeleton->instances.front(); e; e = e->next()) {
-			e->get()->skeleton = RID();
-		}
-		skeleton_allocate(p_rid, 0, false);
-		GLLoader::gl.DeleteTextures(1, &skeleton->texture);
-		if (skeleton->update_item.in_list()) {
-			skeleton_update_list.remove(&skeleton->update_item);
-		}
-		skeleton_owner.free(p_rid);
-		return true;
-	}
-	return false;
+	return _free_mesh(p_rid) || _free_multimesh(p_rid) || _free_skeleton(p_rid);
 }

@@ -10,9 +10,11 @@
 //   Skeleton  size, use_2d, base_transform_2d, instances, and
 //             bone_row(bone, row): the four floats of a row, wherever the
 //             driver's bone texture keeps them;
-//   _skeleton_changed(Skeleton *): queues the bone texture's upload.
-// Allocation and the upload stay with the driver: the texture's shape
-// differs.
+//   _skeleton_changed(Skeleton *): queues the bone texture's upload;
+//   _skeleton_allocate(Skeleton *, bones, 2d): the bone texture's new
+//             shape (size and use_2d are the driver's to set there);
+//   _skeleton_release(Skeleton *): unqueues it and lets its texture go.
+// The upload stays with the driver: the texture's shape differs.
 
 #include "drivers/gles_common/rasterizer_storage_common.h"
 
@@ -24,6 +26,7 @@ class StorageSkeletonRecords : public T_BASE {
 	const T_DRIVER &d() const { return static_cast<const T_DRIVER &>(*this); }
 
 public:
+	void skeleton_allocate(RID p_skeleton, int p_bones, bool p_2d_skeleton) override;
 	int skeleton_get_bone_count(RID p_skeleton) const override;
 	void skeleton_bone_set_transform(RID p_skeleton, int p_bone, const Transform &p_transform) override;
 	Transform skeleton_bone_get_transform(RID p_skeleton, int p_bone) const override;
@@ -34,7 +37,21 @@ public:
 	void skeleton_set_base_transform_2d(RID p_skeleton, const Transform2D &p_base_transform) override;
 	void instance_add_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) override;
 	void instance_remove_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) override;
+	// Frees a skeleton, the instances posed by it left without one; false
+	// for any other handle.
+	bool _free_skeleton(RID p_rid);
 };
+
+template <class T_DRIVER, class T_BASE>
+void StorageSkeletonRecords<T_DRIVER, T_BASE>::skeleton_allocate(RID p_skeleton, int p_bones, bool p_2d_skeleton) {
+	typename T_DRIVER::Skeleton *skeleton = d().skeleton_owner.get_or_null(p_skeleton);
+	ERR_FAIL_COND(!skeleton);
+	ERR_FAIL_COND(p_bones < 0);
+	if (skeleton->size == p_bones && skeleton->use_2d == p_2d_skeleton) {
+		return;
+	}
+	d()._skeleton_allocate(skeleton, p_bones, p_2d_skeleton);
+}
 
 template <class T_DRIVER, class T_BASE>
 int StorageSkeletonRecords<T_DRIVER, T_BASE>::skeleton_get_bone_count(RID p_skeleton) const {
@@ -118,6 +135,22 @@ void StorageSkeletonRecords<T_DRIVER, T_BASE>::instance_remove_skeleton(RID p_sk
 	typename T_DRIVER::Skeleton *skeleton = d().skeleton_owner.get_or_null(p_skeleton);
 	ERR_FAIL_COND(!skeleton);
 	skeleton->instances.erase(p_instance);
+}
+
+template <class T_DRIVER, class T_BASE>
+bool StorageSkeletonRecords<T_DRIVER, T_BASE>::_free_skeleton(RID p_rid) {
+	typename T_DRIVER::Skeleton *skeleton = d().skeleton_owner.get_or_null(p_rid);
+	if (!skeleton) {
+		return false;
+	}
+	for (typename Set<RasterizerScene::InstanceBase *>::Element *e = skeleton->instances.front(); e; e = e->next()) {
+		e->get()->skeleton = RID();
+	}
+	skeleton->instances.clear();
+	skeleton_allocate(p_rid, 0, false);
+	d()._skeleton_release(skeleton);
+	d().skeleton_owner.free(p_rid);
+	return true;
 }
 
 #endif // QV_STORAGE_SKELETON_RECORDS_H
