@@ -12,7 +12,7 @@
 #include <type_traits>
 
 int RedoruRezizeRaster::changes = 0;
-thread_local bool RedoruRezizeRaster::frame_pre_draw_sent = false;
+thread_local bool RedoruRezizeRaster::frame_signals_sent_by_proxy = false;
 
 RasterizerStorage *RedoruRezizeGlobals::storage = nullptr;
 RasterizerCanvas *RedoruRezizeGlobals::canvas_render = nullptr;
@@ -111,7 +111,7 @@ void RedoruRezizeRaster::draw(bool p_swap_buffers, double p_frame_step) {
 	// Its receivers are scene objects that connect and disconnect on the
 	// main thread; drawn on a render thread, the threaded proxy has already
 	// sent it there, before queueing the frame.
-	if (server && !frame_pre_draw_sent) {
+	if (server && !frame_signals_sent_by_proxy) {
 		server->emit_signal("frame_pre_draw");
 	}
 	changes = 0;
@@ -134,21 +134,28 @@ void RedoruRezizeRaster::draw(bool p_swap_buffers, double p_frame_step) {
 	while (frame_drawn_callbacks.front()) {
 		const FrameDrawnCallbacks fdc = frame_drawn_callbacks.front()->get();
 		frame_drawn_callbacks.erase(frame_drawn_callbacks.front());
-		Object *obj = ObjectDB::get_instance(fdc.object);
-		if (obj) {
-			Variant::CallError ce;
-			const Variant *v = &fdc.param;
-			obj->call(fdc.method, &v, 1, ce);
-			if (ce.error != Variant::CallError::CALL_OK) {
-				String err = Variant::get_call_error_text(obj, fdc.method, &v, 1, ce);
-				ERR_PRINT("Error calling frame drawn function: " + err);
-			}
-		}
+		call_frame_drawn(fdc.object, fdc.method, fdc.param);
 	}
 
+	// Behind the threaded proxy the main thread sends it, once it sees the
+	// frame finished: its receivers are scene objects.
 	server = RedoruRezize::get_singleton();
-	if (server) {
+	if (server && !frame_signals_sent_by_proxy) {
 		server->emit_signal("frame_post_draw");
+	}
+}
+
+void RedoruRezizeRaster::call_frame_drawn(ObjectID p_object, const StringName &p_method, const Variant &p_param) {
+	Object *obj = ObjectDB::get_instance(p_object);
+	if (!obj) {
+		return;
+	}
+	Variant::CallError ce;
+	const Variant *v = &p_param;
+	obj->call(p_method, &v, 1, ce);
+	if (ce.error != Variant::CallError::CALL_OK) {
+		String err = Variant::get_call_error_text(obj, p_method, &v, 1, ce);
+		ERR_PRINT("Error calling frame drawn function: " + err);
 	}
 }
 

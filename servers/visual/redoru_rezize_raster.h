@@ -33,9 +33,10 @@ class RedoruRezizeRaster : public RedoruRezize {
 
 	static int changes; // modifying requests since the last frame began
 
-	// Set on a thread whose frames the threaded proxy queues: the proxy sent
-	// "frame_pre_draw" on the thread that asked for the frame.
-	static thread_local bool frame_pre_draw_sent;
+	// Set on a thread whose frames the threaded proxy queues: the proxy sends
+	// "frame_pre_draw" and "frame_post_draw" and runs the frame-drawn
+	// callbacks on the thread that asks for the frames.
+	static thread_local bool frame_signals_sent_by_proxy;
 
 public:
 	// A redraw asked for by the server's own parts (items that update while visible).
@@ -43,7 +44,10 @@ public:
 	// The requests counted since the last frame began (what has_changed reads).
 	static int change_count() { return changes; }
 	// Called on the threaded proxy's render thread as it starts.
-	static void set_frame_pre_draw_sent_by_proxy() { frame_pre_draw_sent = true; }
+	static void set_frame_signals_sent_by_proxy() { frame_signals_sent_by_proxy = true; }
+	// Calls one frame-drawn callback, reporting a failed call; an object
+	// freed since the request is skipped.
+	static void call_frame_drawn(ObjectID p_object, const StringName &p_method, const Variant &p_param);
 
 #define QV_RS_RASTER_X(f, t, c, R, n, P, A, T) QV_RS_RASTER_DECL_##t(R, n, P, QV_RS_CONST(c))
 #define QV_RS_RASTER_DECL_ST(R, n, P, c) R n P c override;

@@ -110,7 +110,7 @@ void RedoruRezizeWrapMT::_thread_callback(void *p_instance) {
 
 void RedoruRezizeWrapMT::thread_loop() {
 	server_thread_id = Thread::get_caller_id();
-	RedoruRezizeRaster::set_frame_pre_draw_sent_by_proxy();
+	RedoruRezizeRaster::set_frame_signals_sent_by_proxy();
 	OS::get_singleton()->make_rendering_thread();
 	wrapped_server->init();
 	exit_requested = false;
@@ -124,9 +124,36 @@ void RedoruRezizeWrapMT::thread_loop() {
 	OS::get_singleton()->release_rendering_thread();
 }
 
-void RedoruRezizeWrapMT::thread_draw(bool p_swap_buffers, double p_frame_step) {
+void RedoruRezizeWrapMT::thread_draw(bool p_swap_buffers, double p_frame_step, uint64_t p_frame) {
 	if (--pending_draws == 0) {
 		wrapped_server->draw(p_swap_buffers, p_frame_step);
+		last_frame_drawn.store(p_frame, std::memory_order_relaxed);
+		frames_drawn.fetch_add(1, std::memory_order_release);
+	}
+}
+
+void RedoruRezizeWrapMT::_report_drawn_frames() {
+	const uint64_t drawn = frames_drawn.load(std::memory_order_acquire);
+	if (drawn == frames_reported) {
+		return;
+	}
+	const uint64_t newest = last_frame_drawn.load(std::memory_order_relaxed);
+	{
+		MutexLock lock(frame_drawn_mutex);
+		reporting_thread = Thread::get_caller_id();
+		reporting_frame = newest;
+	}
+	// Oldest first; unlocked while one runs, as it may ask for another.
+	FrameDrawnRequest request;
+	while (_take_due_request(newest, request)) {
+		RedoruRezizeRaster::call_frame_drawn(request.object, request.method, request.param);
+	}
+	{
+		MutexLock lock(frame_drawn_mutex);
+		reporting_thread = 0;
+	}
+	for (; frames_reported < drawn; frames_reported++) {
+		emit_signal("frame_post_draw");
 	}
 }
 
@@ -189,6 +216,7 @@ void RedoruRezizeWrapMT::sync() {
 		}
 		++pending_draws;
 		command_queue.push_and_wait(this, &RedoruRezizeWrapMT::thread_flush);
+		_report_drawn_frames();
 	} else {
 		command_queue.flush_all();
 	}
@@ -200,12 +228,26 @@ void RedoruRezizeWrapMT::draw(bool p_swap_buffers, double p_frame_step) {
 		// pages, particles, animated textures, scripts) connect and
 		// disconnect on this thread, and what they send the server is queued
 		// ahead of the frame.
+		_report_drawn_frames();
 		emit_signal("frame_pre_draw");
 		++pending_draws;
-		command_queue.push(this, &RedoruRezizeWrapMT::thread_draw, p_swap_buffers, p_frame_step);
+		const uint64_t frame = ++frames_asked;
+		command_queue.push(this, &RedoruRezizeWrapMT::thread_draw, p_swap_buffers, p_frame_step, frame);
 	} else {
 		wrapped_server->draw(p_swap_buffers, p_frame_step);
 	}
+}
+
+bool RedoruRezizeWrapMT::_take_due_request(uint64_t p_frame, FrameDrawnRequest &r_request) {
+	MutexLock lock(frame_drawn_mutex);
+	for (List<FrameDrawnRequest>::Element *e = frame_drawn_requests.front(); e; e = e->next()) {
+		if (e->get().frame <= p_frame) {
+			r_request = e->get();
+			frame_drawn_requests.erase(e);
+			return true;
+		}
+	}
+	return false;
 }
 
 void RedoruRezizeWrapMT::_frame_drawn_by_id(ObjectID p_object, StringName p_method, Variant p_userdata) {
@@ -221,9 +263,20 @@ void RedoruRezizeWrapMT::request_frame_drawn_callback(Object *p_where, const Str
 		return;
 	}
 	ERR_FAIL_NULL(p_where);
-	// The object may be freed before the server thread gets to the request:
-	// only its id travels.
-	command_queue.push(this, &RedoruRezizeWrapMT::_frame_drawn_by_id, p_where->get_instance_id(), p_method, p_userdata);
+	// The object may be freed before the frame is drawn: only its id travels
+	// or is kept.
+	if (!use_render_thread) {
+		command_queue.push(this, &RedoruRezizeWrapMT::_frame_drawn_by_id, p_where->get_instance_id(), p_method, p_userdata);
+		return;
+	}
+	FrameDrawnRequest request;
+	request.object = p_where->get_instance_id();
+	request.method = p_method;
+	request.param = p_userdata;
+	MutexLock lock(frame_drawn_mutex);
+	const bool from_a_callback = reporting_thread != 0 && reporting_thread == Thread::get_caller_id();
+	request.frame = from_a_callback ? reporting_frame : frames_asked.load() + 1;
+	frame_drawn_requests.push_back(request);
 }
 
 RedoruRezizeWrapMT::RedoruRezizeWrapMT(RedoruRezize *p_contained, bool p_create_thread) :
@@ -233,6 +286,7 @@ RedoruRezizeWrapMT::RedoruRezizeWrapMT(RedoruRezize *p_contained, bool p_create_
 	singleton_mt = this;
 	OS::set_switch_vsync_function(set_use_vsync_callback);
 	pool_mutex = Mutex::create();
+	frame_drawn_mutex = Mutex::create();
 	pool_size = 60;
 	ProjectSettings *settings = ProjectSettings::get_singleton();
 	if (settings && settings->has_setting("memory/limits/multithreaded_server/rid_pool_prealloc")) {
@@ -249,6 +303,9 @@ RedoruRezizeWrapMT::RedoruRezizeWrapMT(RedoruRezize *p_contained, bool p_create_
 
 RedoruRezizeWrapMT::~RedoruRezizeWrapMT() {
 	memdelete(wrapped_server);
+	if (frame_drawn_mutex) {
+		memdelete(frame_drawn_mutex);
+	}
 	if (pool_mutex) {
 		memdelete(pool_mutex);
 	}

@@ -18,9 +18,12 @@
 // In model 2, draw only queues the frame: a frame that a later draw or sync
 // overtakes is skipped, so the main thread is at most one frame ahead. If
 // the render thread cannot be started, init reports it and the proxy runs
-// as in model 1. In model 2, "frame_pre_draw" is sent by draw on the
-// calling thread, before the frame is queued, so that its receivers never
-// run beside the main thread that connects them. Frame-drawn callbacks hold
+// as in model 1. In model 2 the frame's signals and callbacks stay on the
+// thread that asks for frames, so that their receivers never run beside the
+// main thread that connects them: draw sends "frame_pre_draw" before it
+// queues the frame; "frame_post_draw" (once per frame drawn) and the
+// frame-drawn callbacks due follow when that thread next calls draw or sync
+// after the render thread has finished the frame. Frame-drawn callbacks hold
 // the object's instance id from the moment they are requested.
 
 #include "core/base/mutex.h"
@@ -79,6 +82,27 @@ class RedoruRezizeWrapMT : public RedoruRezize {
 	std::atomic<bool> render_thread_ready{ false };
 	bool use_render_thread; // model 2, until a failed start falls back
 	std::atomic<uint64_t> pending_draws{ 0 };
+
+	// Model 2's frame reports. A frame-drawn callback is due once a frame
+	// asked for after its request has been drawn; a skipped frame is covered
+	// by the later one that overtook it.
+	struct FrameDrawnRequest {
+		ObjectID object = 0;
+		StringName method;
+		Variant param;
+		uint64_t frame = 0; // the first frame number whose drawing makes it due
+	};
+	std::atomic<uint64_t> frames_asked{ 0 }; // draws queued so far; frame numbers count from 1
+	std::atomic<uint64_t> last_frame_drawn{ 0 }; // frame number of the newest frame drawn, render thread writes
+	std::atomic<uint64_t> frames_drawn{ 0 }; // frames drawn, render thread writes after last_frame_drawn
+	uint64_t frames_reported = 0; // "frame_post_draw" sent so often; asking thread only
+	// While the asking thread runs due callbacks, the frame they belong to:
+	// a callback asked for by one of them runs in the same report, as when
+	// the frame is drawn on the main thread. Guarded by frame_drawn_mutex.
+	Thread::ID reporting_thread = 0;
+	uint64_t reporting_frame = 0;
+	Mutex *frame_drawn_mutex; // guards frame_drawn_requests: any thread may request
+	List<FrameDrawnRequest> frame_drawn_requests;
 	Mutex *pool_mutex;
 	int pool_size; // handles made per refill, at least 1
 	List<RID> pools[POOL_MAX];
@@ -86,11 +110,14 @@ class RedoruRezizeWrapMT : public RedoruRezize {
 	static void _thread_callback(void *p_instance);
 	void thread_loop();
 	void thread_exit() { exit_requested = true; }
-	void thread_draw(bool p_swap_buffers, double p_frame_step);
+	void thread_draw(bool p_swap_buffers, double p_frame_step, uint64_t p_frame);
+	// On the asking thread: the callbacks and signals of frames finished since.
+	void _report_drawn_frames();
+	bool _take_due_request(uint64_t p_frame, FrameDrawnRequest &r_request);
+	void _frame_drawn_by_id(ObjectID p_object, StringName p_method, Variant p_userdata);
 	void thread_flush();
 	int _refill(int p_pool);
 	RID _pool_take(int p_pool);
-	void _frame_drawn_by_id(ObjectID p_object, StringName p_method, Variant p_userdata);
 
 	bool _on_server_thread() const { return Thread::get_caller_id() == server_thread_id; }
 	// A wait for a render thread that has not started would never end.

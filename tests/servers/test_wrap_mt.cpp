@@ -14,6 +14,8 @@
 #include "servers/visual/redoru_rezize_wrap_mt.h"
 
 #include <atomic>
+#include <string>
+#include <utility>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -190,33 +192,47 @@ TEST_P(Proxy, FrameDrawnCallbackOfAFreedObjectIsDropped) {
 	proxy->sync();
 	proxy->draw(false, 0);
 	proxy->has_changed();
+	proxy->sync(); // the asking thread runs the callbacks of finished frames
 	EXPECT_EQ(Target::calls.load(), 1);
 	memdelete(kept);
 }
 
-// The signal scene objects upload their data on before a frame: sent once
-// per frame asked for, on the thread that asks (its receivers connect and
-// disconnect on that thread), also when the render thread draws.
-class PreDrawReceiver : public Object {
-	QVCLASS(PreDrawReceiver, Object);
+// The frame's signals and callbacks reach scene objects, which connect and
+// disconnect on the thread that asks for frames: they run there, in the
+// order of a frame drawn on that thread, also when the render thread draws.
+class FrameReceiver : public Object {
+	QVCLASS(FrameReceiver, Object);
 
 public:
-	std::vector<Thread::ID> threads;
-	void before_draw() { threads.push_back(Thread::get_caller_id()); }
+	std::vector<std::pair<std::string, Thread::ID>> events;
+	void before_draw() { events.emplace_back("pre", Thread::get_caller_id()); }
+	void drawn(int p_frame) { events.emplace_back("drawn " + std::to_string(p_frame), Thread::get_caller_id()); }
+	void after_draw() { events.emplace_back("post", Thread::get_caller_id()); }
 
 protected:
-	static void _bind_methods() { ClassDB::bind_method("before_draw", &PreDrawReceiver::before_draw); }
+	static void _bind_methods() {
+		ClassDB::bind_method("before_draw", &FrameReceiver::before_draw);
+		ClassDB::bind_method("drawn", &FrameReceiver::drawn);
+		ClassDB::bind_method("after_draw", &FrameReceiver::after_draw);
+	}
 };
 
-TEST_P(Proxy, FramePreDrawIsSentOnTheThreadThatAsksForTheFrame) {
-	ClassDB::register_class<PreDrawReceiver>();
-	PreDrawReceiver *receiver = memnew(PreDrawReceiver);
+TEST_P(Proxy, FrameSignalsAndCallbacksRunOnTheThreadThatAsksForTheFrame) {
+	ClassDB::register_class<FrameReceiver>();
+	FrameReceiver *receiver = memnew(FrameReceiver);
 	ASSERT_EQ(proxy->connect("frame_pre_draw", receiver, "before_draw"), OK);
-	proxy->draw(false, 0);
-	proxy->sync();
-	proxy->draw(false, 0);
-	proxy->sync();
-	EXPECT_EQ(receiver->threads, std::vector<Thread::ID>(2, Thread::get_caller_id()));
+	ASSERT_EQ(proxy->connect("frame_post_draw", receiver, "after_draw"), OK);
+	for (int frame = 1; frame <= 2; frame++) {
+		proxy->request_frame_drawn_callback(receiver, "drawn", frame);
+		proxy->draw(false, 0);
+		proxy->has_changed(); // the frame is drawn, not overtaken
+		proxy->sync();
+	}
+	const Thread::ID here = Thread::get_caller_id();
+	const std::vector<std::pair<std::string, Thread::ID>> expected = {
+		{ "pre", here }, { "drawn 1", here }, { "post", here }, { "pre", here }, { "drawn 2", here }, { "post", here }
+	};
+	EXPECT_EQ(receiver->events, expected);
 	memdelete(receiver);
 }
 
