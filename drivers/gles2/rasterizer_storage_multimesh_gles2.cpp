@@ -29,18 +29,11 @@ void RasterizerStorageGLES2::update_dirty_multimeshes() const {
 			const int stride = multimesh->stride();
 			const bool is_3d = multimesh->transform_format == RedoruRezize::MULTIMESH_TRANSFORM_3D;
 			const float *data = multimesh->data.ptr();
-			AABB aabb;
-			for (int i = 0; i < multimesh->size; i++) {
+			multimesh->aabb = MultimeshLayout::instances_box(multimesh->size, [&](int i) {
 				float rows[12];
 				_transform_rows(data + i * stride, is_3d, rows);
-				const AABB box = _box_under_rows(rows, mesh_box);
-				if (i == 0) {
-					aabb = box;
-				} else {
-					aabb.merge_with(box);
-				}
-			}
-			multimesh->aabb = aabb;
+				return _box_under_rows(rows, mesh_box);
+			});
 		}
 		multimesh->aabb_dirty = false;
 		multimesh->notify_instances_changed(true, false);

@@ -306,10 +306,5 @@ void RasterizerStorageGLES2::_free_shader(Shader *p_shader) {
 	if (p_shader->dirty_link.in_list()) {
 		shader_dirty_list.remove(&p_shader->dirty_link);
 	}
-	while (SelfList<Material> *m = p_shader->materials.first()) {
-		Material *material = m->self();
-		material->shader = nullptr;
-		_material_mark_dirty(material);
-		p_shader->materials.remove(m);
-	}
+	_shader_drop_materials(p_shader);
 }

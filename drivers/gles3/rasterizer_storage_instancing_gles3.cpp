@@ -73,16 +73,9 @@ void RasterizerStorageGLES3::update_dirty_multimeshes() {
 			const AABB mesh_aabb = mesh_owner.owns(multimesh->mesh) ? mesh_get_aabb(multimesh->mesh, RID()) : AABB(Vector3(), Vector3(0.001, 0.001, 0.001));
 			const bool is_3d = multimesh->transform_format != RedoruRezize::MULTIMESH_TRANSFORM_2D;
 			const int stride = multimesh->stride();
-			AABB aabb;
-			for (int i = 0; i < multimesh->size; i++) {
-				const AABB placed = _instance_transform(multimesh->data.ptr() + i * stride, is_3d).xform(mesh_aabb);
-				if (i == 0) {
-					aabb = placed;
-				} else {
-					aabb.merge_with(placed);
-				}
-			}
-			multimesh->aabb = aabb;
+			multimesh->aabb = MultimeshLayout::instances_box(multimesh->size, [&](int i) {
+				return _instance_transform(multimesh->data.ptr() + i * stride, is_3d).xform(mesh_aabb);
+			});
 		}
 		multimesh->dirty_aabb = false;
 		multimesh->dirty_data = false;

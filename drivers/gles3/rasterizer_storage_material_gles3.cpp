@@ -220,12 +220,7 @@ bool RasterizerStorageGLES3::_free_shader_or_material(RID p_rid) {
 		if (shader->dirty_item.in_list()) {
 			shader_dirty_list.remove(&shader->dirty_item);
 		}
-		while (SelfList<Material> *e = shader->materials.first()) {
-			Material *material = e->self();
-			material->shader = nullptr;
-			_material_mark_dirty(material);
-			shader->materials.remove(e);
-		}
+		_shader_drop_materials(shader);
 		shader_owner.free(p_rid);
 		return true;
 	}

@@ -9,6 +9,7 @@
 // their GL wants it (a CPU copy the draws hand over, or a buffer uploaded
 // at the flush) and only ask this where each value sits.
 
+#include "core/math/aabb.h"
 #include "core/math/transform.h"
 #include "core/math/transform_2d.h"
 #include "servers/redoru_rezize.h"
@@ -39,6 +40,22 @@ struct MultimeshLayout {
 	// truncated; NaN stores as 0.
 	static void write_channels(float *p_slot, int p_float_count, const Color &p_color);
 	static Color read_channels(const float *p_slot, int p_float_count);
+
+	// The union of p_box_of(i) over p_count instances: the box around the
+	// mesh as each instance places it. The empty box for no instances.
+	template <class F_BOX>
+	static AABB instances_box(int p_count, F_BOX p_box_of) {
+		AABB aabb;
+		for (int i = 0; i < p_count; i++) {
+			const AABB box = p_box_of(i);
+			if (i == 0) {
+				aabb = box;
+			} else {
+				aabb.merge_with(box);
+			}
+		}
+		return aabb;
+	}
 };
 
 #endif // QV_MULTIMESH_LAYOUT_H

@@ -6,7 +6,8 @@
 // T_DRIVER / T_BASE pattern). The driver provides:
 //   shader_owner, texture_owner;
 //   Shader  default_textures (by sampler name);
-//   _shader_mark_dirty(Shader *): queues the shader's compile.
+//   _shader_mark_dirty(Shader *): queues the shader's compile;
+//   Shader::materials, Material::shader, _material_mark_dirty (materials).
 // Compiling, the parameter list and the custom defines stay with the
 // driver: its program manager keeps them.
 
@@ -22,6 +23,18 @@ public:
 	// texture takes the default away.
 	void shader_set_default_texture_param(RID p_shader, const StringName &p_name, RID p_texture) override;
 	RID shader_get_default_texture_param(RID p_shader, const StringName &p_name) const override;
+
+	// Before a shader goes: its materials are left without one and queued,
+	// so that their next flush drops what they made of it.
+	template <class T_SHADER>
+	void _shader_drop_materials(T_SHADER *p_shader) {
+		while (auto *e = p_shader->materials.first()) {
+			auto *material = e->self();
+			material->shader = nullptr;
+			d()._material_mark_dirty(material);
+			p_shader->materials.remove(e);
+		}
+	}
 };
 
 template <class T_DRIVER, class T_BASE>
