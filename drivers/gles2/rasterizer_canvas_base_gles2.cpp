@@ -253,20 +253,20 @@ void RasterizerCanvasBaseGLES2::_set_uniforms() {
 	basis_inverse.elements[2] = Vector2();
 	canvas_program.set_uniform(CanvasShaderGLES2::LIGHT_MATRIX_INVERSE, basis_inverse);
 	canvas_program.set_uniform(CanvasShaderGLES2::LIGHT_LOCAL_MATRIX, light->xform_cache.affine_inverse());
-	canvas_program.set_uniform(CanvasShaderGLES2::LIGHT_COLOR, light->color * light->energy);
+	const CanvasLightValues values = light_values(light);
+	canvas_program.set_uniform(CanvasShaderGLES2::LIGHT_COLOR, values.color);
 	canvas_program.set_uniform(CanvasShaderGLES2::LIGHT_POS, light->light_shader_pos);
 	canvas_program.set_uniform(CanvasShaderGLES2::LIGHT_HEIGHT, light->height);
-	canvas_program.set_uniform(CanvasShaderGLES2::LIGHT_OUTSIDE_ALPHA, light->mode == RedoruRezize::CANVAS_LIGHT_MODE_MASK ? 1.0f : 0.0f);
+	canvas_program.set_uniform(CanvasShaderGLES2::LIGHT_OUTSIDE_ALPHA, values.outside_alpha);
 	if (light_pass_shadow) {
 		RasterizerStorageGLES2::CanvasLightShadow *cls = storage->canvas_light_shadow_owner.get_or_null(light->shadow_buffer);
 		gl.ActiveTexture(GL_TEXTURE0 + storage->caps.max_texture_units - 5);
 		gl.BindTexture(GL_TEXTURE_2D, cls ? cls->distance : 0);
 		canvas_program.set_uniform(CanvasShaderGLES2::SHADOW_MATRIX, light->shadow_matrix_cache);
 		canvas_program.set_uniform(CanvasShaderGLES2::LIGHT_SHADOW_COLOR, light->shadow_color);
-		canvas_program.set_uniform(CanvasShaderGLES2::SHADOWPIXEL_SIZE, float((1.0 / light->shadow_buffer_size) * (1.0 + light->shadow_smooth)));
-		const float gradient = light->radius_cache == 0 ? 0.0f : float(light->shadow_gradient_length / (light->radius_cache * 1.1));
-		canvas_program.set_uniform(CanvasShaderGLES2::SHADOW_GRADIENT, gradient);
-		canvas_program.set_uniform(CanvasShaderGLES2::SHADOW_DISTANCE_MULT, float(light->radius_cache * 1.1));
+		canvas_program.set_uniform(CanvasShaderGLES2::SHADOWPIXEL_SIZE, values.shadow_pixel_size);
+		canvas_program.set_uniform(CanvasShaderGLES2::SHADOW_GRADIENT, values.shadow_gradient);
+		canvas_program.set_uniform(CanvasShaderGLES2::SHADOW_DISTANCE_MULT, values.shadow_distance_mult);
 	}
 }
 

@@ -13,9 +13,9 @@
 
 #include "drivers/gles2/program_classes_gles2.h"
 #include "drivers/gles2/rasterizer_storage_gles2.h"
-#include "servers/visual/rasterizer_recording.h"
+#include "drivers/gles_common/rasterizer_canvas_common.h"
 
-class RasterizerCanvasBaseGLES2 : public RasterizerCanvasRecording {
+class RasterizerCanvasBaseGLES2 : public RasterizerCanvasCommon {
 public:
 	GLuint quad_buffer = 0; // (0, 0), (0, 1), (1, 1), (1, 0)
 	GLuint stream_buffer = 0;
@@ -33,7 +33,6 @@ public:
 		float time = 0;
 	} uniform_values;
 
-	bool screen_texture_copied = false;
 	CanvasShaderGLES2 canvas_program;
 	CanvasShadowShaderGLES2 shadow_program;
 	LensDistortedShaderGLES2 lens_program;
@@ -57,10 +56,6 @@ public:
 	RasterizerScene *scene_render = nullptr;
 	RasterizerStorageGLES2 *storage = nullptr;
 
-	RID light_internal_create() override { return RID(); }
-	void light_internal_update(RID p_rid, Light *p_light) override {}
-	void light_internal_free(RID p_rid) override {}
-
 	void initialize();
 	void canvas_begin() override;
 	void canvas_end() override;
@@ -69,6 +64,8 @@ public:
 	// Renders the occluders a light sees into its shadow buffer: four
 	// 90-degree views around the light, one band of rows each.
 	void canvas_light_shadow_buffer_update(RID p_buffer, const Transform2D &p_light_xform, int p_light_mask, float p_near, float p_far, LightOccluderInstance *p_occluders, CameraMatrix *p_xform_cache) override;
+	// This driver has no debug view of the shadow maps.
+	void canvas_debug_viewport_shadows(Light *p_lights_with_shadow) override {}
 
 	void _set_uniforms();
 	void _set_texture_rect_mode(bool p_texture_rect, bool p_light_angle = false, bool p_modulate = false, bool p_large_vertex = false);

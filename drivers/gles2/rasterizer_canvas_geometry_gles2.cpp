@@ -121,13 +121,7 @@ bool RasterizerCanvasGLES2::_bind_geometry_program(const Item *p_item, const Tra
 		return false;
 	}
 	// A flush whose vertices carry the item's transform left it out of p_xform.
-	uniform_values.modelview_matrix = item_state.formats == BFVF_LARGE ? p_item->final_transform * p_xform : p_xform;
-	uniform_values.extra_matrix = Transform2D();
-	uniform_values.final_modulate = p_modulate;
-	light_pass_light = light_pass.active ? light_pass.light : nullptr;
-	light_pass_shadow = light_pass.active && light_pass.shadows;
-	_set_uniforms();
-	_apply_material();
+	_send_draw_uniforms(item_state.formats == BFVF_LARGE ? p_item->final_transform * p_xform : p_xform, p_modulate);
 	// Bound afresh: the batches bind the normal unit on their own.
 	bound_normal_map = RID();
 	const G2Storage::Texture *texture = _bind_canvas_texture(p_texture, p_normal_map);
@@ -207,8 +201,4 @@ void RasterizerCanvasGLES2::_draw_multimesh(const Item *p_item, const Transform2
 		gl.VertexAttrib4f(GLES2_CANVAS_INSTANCE_COLOR, 1, 1, 1, 1);
 	}
 	_restore_batch_program();
-}
-
-void RasterizerCanvasGLES2::batch_draw_geometry(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::Command *p_command) {
-	batch_dispatch_geometry(p_item, p_xform, p_modulate, p_command);
 }

@@ -2,7 +2,6 @@
 #include "drivers/gles_common/canvas_gl_steps.h"
 
 #include "core/os/os.h"
-#include "servers/visual/redoru_rezize_raster.h"
 
 namespace {
 typedef RasterizerStorageGLES2 S2;
@@ -52,31 +51,15 @@ BatchTexture RasterizerCanvasGLES2::batch_texture_lookup(RID p_texture) {
 }
 
 bool RasterizerCanvasGLES2::batch_state_differs(const Item *p_item) const {
-	return item_state.stale || item_state.clip.differs(p_item) || _item_material(p_item) != item_state.material;
+	return item_state.stale || item_state.clip.differs(p_item) || item_material(p_item) != item_state.material;
 }
 
-const RasterizerStorageGLES2::Shader *RasterizerCanvasGLES2::_canvas_shader(const Item *p_item) const {
-	const S2::Shader *shader = storage->get_shader_of_material(_item_material(p_item));
+const RasterizerStorageGLES2::Shader *RasterizerCanvasGLES2::item_canvas_shader(const Item *p_item) const {
+	const S2::Shader *shader = storage->get_shader_of_material(item_material(p_item));
 	return shader && shader->mode == RedoruRezize::SHADER_CANVAS_ITEM && shader->custom_code_id ? shader : nullptr;
 }
 
-bool RasterizerCanvasGLES2::batch_item_reads_screen(const Item *p_item) const {
-	const S2::Shader *shader = _canvas_shader(p_item);
-	return shader && shader->canvas_item.uses_screen_texture;
-}
-
-bool RasterizerCanvasGLES2::_shader_unshaded(const S2::Shader *p_shader) {
-	if (!p_shader) {
-		return false;
-	}
-	const int blend = p_shader->canvas_item.blend_mode;
-	return p_shader->canvas_item.light_mode == S2::Shader::LIGHT_MODE_UNSHADED || (blend != S2::Shader::BLEND_MODE_MIX && blend != S2::Shader::BLEND_MODE_PMALPHA);
-}
-
-bool RasterizerCanvasGLES2::light_item_draws_unlit(const Item *p_item, const Color &p_modulate) const {
-	const S2::Shader *shader = _canvas_shader(p_item);
-	return _shader_unshaded(shader) || canvas_item_draws_unlit(p_item, p_modulate, shader && shader->canvas_item.light_mode == S2::Shader::LIGHT_MODE_LIGHT_ONLY);
-}
+static_assert(int(S2::Shader::BLEND_MODE_PMALPHA) == RasterizerCanvasCommon::SHADER_BLEND_PREMULT_ALPHA && int(S2::Shader::LIGHT_MODE_LIGHT_ONLY) == RasterizerCanvasCommon::SHADER_LIGHT_ONLY, "The shared rules read this driver's shader modes.");
 
 void RasterizerCanvasGLES2::_apply_material() {
 	const S2::Shader *shader = item_state.shader;
@@ -120,30 +103,6 @@ void RasterizerCanvasGLES2::_apply_material() {
 	canvas_program.use_material(shader->uniforms, *params);
 }
 
-void RasterizerCanvasGLES2::_scissor_rect(const Rect2 &p_rect) {
-	// GL's scissor origin is the bottom-left; canvas rects are y down
-	// unless the target is flipped. Values past 2^24 are cut to the target.
-	const float limit = 16777216.0f;
-	Rect2 r = p_rect;
-	if (Math::is_nan(r.position.x) || Math::is_nan(r.position.y) || Math::is_nan(r.size.x) || Math::is_nan(r.size.y)) {
-		r = Rect2();
-	}
-	const float x0 = CLAMP(r.position.x, -limit, limit), y0 = CLAMP(r.position.y, -limit, limit);
-	const float x1 = CLAMP(r.position.x + r.size.x, -limit, limit), y1 = CLAMP(r.position.y + r.size.y, -limit, limit);
-	const int y = target_vflip ? int(y0) : int(target_size.y - y1);
-	const GLFunctions &gl = GLLoader::gl;
-	gl.Enable(GL_SCISSOR_TEST);
-	gl.Scissor(int(x0), y, MAX(int(x1 - x0), 0), MAX(int(y1 - y0), 0));
-}
-
-void RasterizerCanvasGLES2::_apply_scissor() {
-	if (!item_state.clip.scissored()) {
-		GLLoader::gl.Disable(GL_SCISSOR_TEST);
-		return;
-	}
-	_scissor_rect(item_state.clip.clip_rect);
-}
-
 void RasterizerCanvasGLES2::batch_apply_state(const Item *p_item) {
 	item_state.clip.take(p_item);
 	item_state.stale = false;
@@ -151,8 +110,8 @@ void RasterizerCanvasGLES2::batch_apply_state(const Item *p_item) {
 	// A light pass reads the item's axes, so its transform comes with the
 	// vertices (normal maps turn with it); skinned points are posed on the
 	// CPU and keep canvas coordinates.
-	item_state.material = _item_material(p_item);
-	item_state.shader = _canvas_shader(p_item);
+	item_state.material = item_material(p_item);
+	item_state.shader = item_canvas_shader(p_item);
 	const S2::Shader *shader = item_state.shader;
 	// A program that reads VERTEX gets item coordinates with the item's
 	// transform beside them; one that reads COLOR or MODULATE gets the
@@ -163,10 +122,8 @@ void RasterizerCanvasGLES2::batch_apply_state(const Item *p_item) {
 		_copy_texscreen(Rect2());
 		_disable_batch_attributes();
 	}
-	// A program that reads TIME changes its picture every frame.
 	if (shader && shader->canvas_item.uses_time) {
-		RedoruRezizeRaster::redraw_request();
-		time_redraw_requests++;
+		request_time_redraw();
 	}
 	_apply_program();
 	if (light_pass.active) {
@@ -193,19 +150,18 @@ bool RasterizerCanvasGLES2::_bind_batch_program() {
 		return false;
 	}
 	// Batched vertices are in canvas space with the item's colour in them.
-	uniform_values.modelview_matrix = Transform2D();
+	_send_draw_uniforms(Transform2D(), Color(1, 1, 1, 1));
+	return true;
+}
+
+void RasterizerCanvasGLES2::_send_draw_uniforms(const Transform2D &p_modelview, const Color &p_modulate) {
+	uniform_values.modelview_matrix = p_modelview;
 	uniform_values.extra_matrix = Transform2D();
-	uniform_values.final_modulate = Color(1, 1, 1, 1);
+	uniform_values.final_modulate = p_modulate;
 	light_pass_light = light_pass.active ? light_pass.light : nullptr;
 	light_pass_shadow = light_pass.active && light_pass.shadows;
 	_set_uniforms();
 	_apply_material();
-	return true;
-}
-
-void RasterizerCanvasGLES2::batch_set_clip_ignore(const Item *p_item, bool p_ignore) {
-	item_state.clip.clip_ignore = p_ignore;
-	_apply_scissor();
 }
 
 void RasterizerCanvasGLES2::_point_batch_attributes(int p_fvf, uint32_t p_base_vertex) {
@@ -260,26 +216,20 @@ void RasterizerCanvasGLES2::render_batches() {
 	gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, batch_index_buffer);
 	const int color_unit = storage->caps.max_texture_units - 1;
 	const bool constant_color = !bdata.colored_vertices_on;
-	GLuint bound = ~0u;
-	float pixel_size[2] = { -1, -1 };
-	Color color(-1, -1, -1, -1);
-	RID normal_map;
+	BatchStateSeen seen;
 	int64_t pointed_base = -1;
 	for (uint32_t i = 0; i < bdata.batches.size(); i++) {
 		const Batch &b = bdata.batches[i];
-		if (i == 0 || b.normal_map != normal_map) {
+		if (seen.take_normal_map(b)) {
 			_bind_normal_map(b.normal_map);
-			normal_map = b.normal_map;
 		}
-		if (b.gl_texture != bound) {
+		if (seen.take_texture(b)) {
 			gl.ActiveTexture(GL_TEXTURE0 + color_unit);
 			gl.BindTexture(GL_TEXTURE_2D, b.gl_texture);
-			bound = b.gl_texture;
 		}
-		if (b.tex_pixel_size[0] != pixel_size[0] || b.tex_pixel_size[1] != pixel_size[1]) {
-			pixel_size[0] = b.tex_pixel_size[0];
-			pixel_size[1] = b.tex_pixel_size[1];
-			canvas_program.set_uniform(CanvasShaderGLES2::COLOR_TEXPIXEL_SIZE, Vector2(pixel_size[0], pixel_size[1]));
+		const Vector2 pixel_size(b.tex_pixel_size[0], b.tex_pixel_size[1]);
+		if (seen.take_pixel_size(b)) {
+			canvas_program.set_uniform(CanvasShaderGLES2::COLOR_TEXPIXEL_SIZE, pixel_size);
 		}
 		// Quads start anywhere: the pointers move onto their first vertex
 		// so the shared quad indices fit them. Other kinds draw a range.
@@ -288,9 +238,8 @@ void RasterizerCanvasGLES2::render_batches() {
 			_point_batch_attributes(bdata.current_fvf, base);
 			pointed_base = base;
 		}
-		if (constant_color && b.color != color) {
-			color = b.color;
-			gl.VertexAttrib4f(3, color.r, color.g, color.b, color.a);
+		if (constant_color && seen.take_color(b)) {
+			gl.VertexAttrib4f(3, b.color.r, b.color.g, b.color.b, b.color.a);
 		}
 		// Tiling a texture that clamps: by its wrap mode where this GL
 		// repeats it, else by the program (sizes that are not powers of 2
@@ -299,35 +248,22 @@ void RasterizerCanvasGLES2::render_batches() {
 		if (force_repeat) {
 			canvas_program.set_conditional(CanvasShaderGLES2::USE_FORCE_REPEAT, true);
 			_bind_batch_program();
-			canvas_program.set_uniform(CanvasShaderGLES2::COLOR_TEXPIXEL_SIZE, Vector2(pixel_size[0], pixel_size[1]));
+			canvas_program.set_uniform(CanvasShaderGLES2::COLOR_TEXPIXEL_SIZE, pixel_size);
 			canvas_program.set_uniform(CanvasShaderGLES2::USE_DEFAULT_NORMAL, bound_normal_map.is_valid());
 		} else if (b.tile) {
-			gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-			gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+			canvas_gl_tile_wrap(true);
 		}
-		switch (b.type) {
-			case BTYPE_RECT:
-				gl.DrawElements(GL_TRIANGLES, GLsizei(b.num_verts / 4 * 6), GL_UNSIGNED_SHORT, nullptr);
-				break;
-			case BTYPE_TRIANGLES:
-				gl.DrawArrays(GL_TRIANGLES, GLint(b.first_vert), GLsizei(b.num_verts));
-				break;
-			case BTYPE_LINES:
-				gl.DrawArrays(GL_LINES, GLint(b.first_vert), GLsizei(b.num_verts));
-				break;
-			case BTYPE_POINTS:
-				gl.DrawArrays(GL_POINTS, GLint(b.first_vert), GLsizei(b.num_verts));
-				break;
+		if (b.type == BTYPE_RECT) {
+			gl.DrawElements(GL_TRIANGLES, GLsizei(b.num_verts / 4 * 6), GL_UNSIGNED_SHORT, nullptr);
+		} else {
+			canvas_gl_draw_vertex_range(b.type, b.first_vert, b.num_verts);
 		}
 		if (force_repeat) {
 			canvas_program.set_conditional(CanvasShaderGLES2::USE_FORCE_REPEAT, false);
 			_bind_batch_program();
-			pixel_size[0] = pixel_size[1] = -1; // a new program version: sent again
-			normal_map = RID();
-			bound = ~0u;
+			seen.forget_program();
 		} else if (b.tile) {
-			gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-			gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+			canvas_gl_tile_wrap(false);
 		}
 		storage->info.current_counts.draw_calls_2d++;
 	}
@@ -344,13 +280,7 @@ void RasterizerCanvasGLES2::batch_draw_single_rect(const Item *p_item, const Tra
 	canvas_program.set_conditional(CanvasShaderGLES2::USE_ATTRIB_LARGE_VERTEX, false);
 	canvas_program.bind();
 	if (canvas_program.is_ready()) {
-		uniform_values.modelview_matrix = p_xform;
-		uniform_values.extra_matrix = Transform2D();
-		uniform_values.final_modulate = p_modulate;
-		light_pass_light = light_pass.active ? light_pass.light : nullptr;
-		light_pass_shadow = light_pass.active && light_pass.shadows;
-		_set_uniforms();
-		_apply_material();
+		_send_draw_uniforms(p_xform, p_modulate);
 		_bind_normal_map(p_rect->normal_map);
 		const BatchTexture tex = batch_texture_lookup(p_rect->texture);
 		gl.ActiveTexture(GL_TEXTURE0 + storage->caps.max_texture_units - 1);
@@ -358,10 +288,8 @@ void RasterizerCanvasGLES2::batch_draw_single_rect(const Item *p_item, const Tra
 		canvas_program.set_uniform(CanvasShaderGLES2::COLOR_TEXPIXEL_SIZE, Vector2(tex.tex_pixel_size[0], tex.tex_pixel_size[1]));
 		gl.VertexAttrib4f(3, p_rect->modulate.r, p_rect->modulate.g, p_rect->modulate.b, p_rect->modulate.a);
 		const CanvasLoneRect lone = canvas_lone_rect(p_rect, tex.valid, tex.tex_pixel_size, tex.repeat_ok);
-		const bool tile = lone.tile;
-		if (tile) {
-			gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-			gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+		if (lone.tile) {
+			canvas_gl_tile_wrap(true);
 		}
 		gl.BindBuffer(GL_ARRAY_BUFFER, quad_buffer);
 		gl.EnableVertexAttribArray(0);
@@ -369,9 +297,8 @@ void RasterizerCanvasGLES2::batch_draw_single_rect(const Item *p_item, const Tra
 		gl.DisableVertexAttribArray(4);
 		draw_generic_textured_rect(lone.dst, lone.src);
 		gl.BindBuffer(GL_ARRAY_BUFFER, 0);
-		if (tile) {
-			gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-			gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+		if (lone.tile) {
+			canvas_gl_tile_wrap(false);
 		}
 		gl.ActiveTexture(GL_TEXTURE0);
 		storage->info.current_counts.draw_calls_2d++;
@@ -408,12 +335,8 @@ void RasterizerCanvasGLES2::canvas_begin() {
 }
 
 void RasterizerCanvasGLES2::canvas_end() {
-	// Items recorded without a group end are still drawn.
-	if (bdata.sort_list.size()) {
-		canvas_render_items_end();
-	}
-	batch_flush();
-	GLLoader::gl.Disable(GL_SCISSOR_TEST);
+	groups_flush_pass();
+	canvas_gl_scissor_off();
 	RasterizerCanvasBaseGLES2::canvas_end();
 }
 
@@ -422,11 +345,3 @@ void RasterizerCanvasGLES2::canvas_render_items_begin(const Color &p_modulate, L
 	screen_texture_copied = false;
 }
 
-void RasterizerCanvasGLES2::canvas_render_items_end() {
-	// The whole group is known now: reorder it, then join and draw.
-	light_group_end();
-}
-
-void RasterizerCanvasGLES2::canvas_render_items(Item *p_item_list, int p_z, const Color &p_modulate, Light *p_light, const Transform2D &p_base_transform) {
-	light_group_items(p_item_list, p_z, p_modulate, p_light);
-}

@@ -18,24 +18,11 @@
 // GL thread only, between canvas_begin and canvas_end of a pass.
 
 #include "drivers/gles2/rasterizer_canvas_base_gles2.h"
-#include "drivers/gles_common/rasterizer_canvas_batcher.h"
-#include "drivers/gles_common/rasterizer_canvas_light_runs.h"
+#include "drivers/gles_common/rasterizer_canvas_groups.h"
 
-class RasterizerCanvasGLES2 : public RasterizerCanvasBaseGLES2, public RasterizerCanvasBatcher<RasterizerCanvasGLES2, RasterizerStorageGLES2>, public RasterizerCanvasLightRuns<RasterizerCanvasGLES2> {
+class RasterizerCanvasGLES2 : public RasterizerCanvasGroups<RasterizerCanvasGLES2, RasterizerStorageGLES2, RasterizerCanvasBaseGLES2, RasterizerCanvasCommon::ItemStateRow<RasterizerStorageGLES2::Shader>> {
 	friend class RasterizerCanvasBatcher<RasterizerCanvasGLES2, RasterizerStorageGLES2>;
 	friend class RasterizerCanvasLightRuns<RasterizerCanvasGLES2>;
-	typedef RasterizerCanvas::Item Item;
-	typedef RasterizerCanvas::Light Light;
-	typedef CanvasLightReach LightReach;
-
-	// The GL state the current flush draws with.
-	struct ItemState {
-		CanvasClipState clip;
-		RID material;
-		const RasterizerStorageGLES2::Shader *shader = nullptr; // a valid canvas item shader, or null
-		bool stale = false; // the next item applies its state even if it matches
-		int formats = BFVF_REGULAR; // the narrowest batch format the program reads
-	} item_state;
 
 	GLuint batch_vertex_buffer = 0; // the batcher's capacity in its widest format
 	GLuint batch_index_buffer = 0; // 16-bit quad indices 4q, 4q+1, 4q+2, 4q, 4q+2, 4q+3
@@ -45,13 +32,9 @@ class RasterizerCanvasGLES2 : public RasterizerCanvasBaseGLES2, public Rasterize
 	// Batcher hooks.
 	bool batch_state_differs(const Item *p_item) const;
 	void batch_apply_state(const Item *p_item);
-	void batch_set_clip_ignore(const Item *p_item, bool p_ignore);
 	BatchTexture batch_texture_lookup(RID p_texture);
-	bool batch_item_reads_screen(const Item *p_item) const;
 	void render_batches();
-	void batch_draw_geometry(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::Command *p_command);
 	void batch_draw_single_rect(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::CommandRect *p_rect);
-	int batch_item_formats() const { return item_state.formats; }
 
 	// Points the canvas program's attributes at the batch buffer, the
 	// first vertex at p_base_vertex (GL 2.1 draws have no base vertex).
@@ -59,19 +42,13 @@ class RasterizerCanvasGLES2 : public RasterizerCanvasBaseGLES2, public Rasterize
 	void _disable_batch_attributes();
 	// Binds the program for the flush and sends its common uniforms.
 	bool _bind_batch_program();
+	// The bound program's common uniforms for a draw (the light pass's
+	// too), then the item's material.
+	void _send_draw_uniforms(const Transform2D &p_modelview, const Color &p_modulate);
 	void _bind_normal_map(RID p_normal_map);
-	void _apply_scissor();
-	void _scissor_rect(const Rect2 &p_rect);
 	void _apply_program(); // the program version of the item state, bound, its uniforms sent
 	// The material step: the shader's code, screen copy, textures, values.
 	void _apply_material();
-	static RID _item_material(const Item *p_item) {
-		const Item *owner = p_item->material_owner ? p_item->material_owner : p_item;
-		return owner->material;
-	}
-	const RasterizerStorageGLES2::Shader *_canvas_shader(const Item *p_item) const;
-	// Unshaded: the shader says so, or blends other than mix or premultiplied alpha.
-	static bool _shader_unshaded(const RasterizerStorageGLES2::Shader *p_shader);
 
 	// Storage geometry (rasterizer_canvas_geometry_gles2.cpp).
 	void _draw_mesh(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::CommandMesh *p_mesh);
@@ -85,31 +62,24 @@ class RasterizerCanvasGLES2 : public RasterizerCanvasBaseGLES2, public Rasterize
 	void _restore_batch_program();
 
 	// Light-run hooks (rasterizer_canvas_light_pass_gles2.cpp).
-	bool light_items_alike(const Item *p_a, const Item *p_b) const { return _item_material(p_a) == _item_material(p_b); }
+	bool light_items_alike(const Item *p_a, const Item *p_b) const { return item_material(p_a) == item_material(p_b); }
 	void light_run_begin(const Item *p_item);
-	bool light_item_unshaded(const Item *p_item) const { return _shader_unshaded(_canvas_shader(p_item)); }
-	bool light_item_draws_unlit(const Item *p_item, const Color &p_modulate) const;
 	// Every light may draw a pass: its values are plain uniforms.
 	bool light_usable(const Light *p_light) const { return true; }
-	bool light_has_shadow_map(const Light *p_light) const { return storage->canvas_light_shadow_owner.get_or_null(p_light->shadow_buffer) != nullptr; }
 	void light_pass_program(const Light *p_light, bool p_shadows);
-	void light_state_stale() { item_state.stale = true; }
-	void light_scissor(const Rect2 &p_rect) { _scissor_rect(p_rect); }
-	void light_scissor_end() { GLLoader::gl.Disable(GL_SCISSOR_TEST); }
-	void light_count_items(uint32_t p_count) { storage->info.current_counts.items_2d += p_count; }
 	void _apply_light_pass_state();
 
 public:
 	void initialize();
+	Size2 canvas_target_size() const { return target_size; }
+	bool canvas_target_vflip() const { return target_vflip; }
+	// A valid canvas item shader of the item's material, or null.
+	const RasterizerStorageGLES2::Shader *item_canvas_shader(const Item *p_item) const;
 
 	void canvas_begin() override;
 	void canvas_end() override;
+	// Each group copies the screen again for the first item that reads it.
 	void canvas_render_items_begin(const Color &p_modulate, Light *p_light, const Transform2D &p_base_transform) override;
-	void canvas_render_items_end() override;
-	void canvas_render_items(Item *p_item_list, int p_z, const Color &p_modulate, Light *p_light, const Transform2D &p_base_transform) override;
-
-	const BatchData &get_batch_data() const { return bdata; }
-	uint32_t time_redraw_requests = 0; // redraws asked for by programs that read TIME (tests read it)
 };
 
 #endif // QV_RASTERIZER_CANVAS_GLES2_H

@@ -5,19 +5,6 @@
 #include "drivers/gles2/rasterizer_canvas_gles2.h"
 #include "drivers/gles_common/canvas_gl_steps.h"
 
-namespace {
-// The conditional of each shadow filter, by CanvasLightShadowFilter.
-const CanvasShaderGLES2::Conditionals GLES2_SHADOW_FILTERS[] = {
-	CanvasShaderGLES2::SHADOW_FILTER_NEAREST,
-	CanvasShaderGLES2::SHADOW_FILTER_PCF3,
-	CanvasShaderGLES2::SHADOW_FILTER_PCF5,
-	CanvasShaderGLES2::SHADOW_FILTER_PCF7,
-	CanvasShaderGLES2::SHADOW_FILTER_PCF9,
-	CanvasShaderGLES2::SHADOW_FILTER_PCF13,
-};
-const int GLES2_SHADOW_FILTER_COUNT = sizeof(GLES2_SHADOW_FILTERS) / sizeof(GLES2_SHADOW_FILTERS[0]);
-} // namespace
-
 void RasterizerCanvasGLES2::light_run_begin(const Item *p_item) {
 	if (!p_item->copy_back_buffer) {
 		return;
@@ -31,14 +18,7 @@ void RasterizerCanvasGLES2::light_run_begin(const Item *p_item) {
 }
 
 void RasterizerCanvasGLES2::light_pass_program(const Light *p_light, bool p_shadows) {
-	canvas_program.set_conditional(CanvasShaderGLES2::USE_LIGHTING, p_light != nullptr);
-	canvas_program.set_conditional(CanvasShaderGLES2::USE_SHADOWS, p_light && p_shadows);
-	if (p_light && p_shadows) {
-		canvas_program.set_conditional(CanvasShaderGLES2::SHADOW_USE_GRADIENT, p_light->shadow_gradient_length > 0);
-	}
-	for (int i = 0; i < GLES2_SHADOW_FILTER_COUNT; i++) {
-		canvas_program.set_conditional(GLES2_SHADOW_FILTERS[i], p_light && p_shadows && int(p_light->shadow_filter) == i);
-	}
+	canvas_light_conditionals(canvas_program, p_light, p_shadows, false);
 	if (!p_light) {
 		light_pass_light = nullptr;
 		light_pass_shadow = false;

@@ -32,9 +32,9 @@ void RasterizerSceneGLES2::initialize() {
 	state.effect_blur_shader.init();
 	state.tonemap_shader.init();
 
-	render_list.init();
+	render_list.init(RenderList::DEFAULT_CAPACITY);
 	pass_counter = 1;
-	shadow_realloc_tolerance_ms = 500;
+	shadow_realloc_tolerance_msec = 500;
 
 	_make_default_materials();
 	state.sky_vertex_buffer = gl_make_buffer(GL_ARRAY_BUFFER, 96, nullptr, GL_DYNAMIC_DRAW);

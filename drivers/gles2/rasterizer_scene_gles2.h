@@ -67,9 +67,6 @@ public:
 		Vector2 screen_pixel_size;
 	} state;
 
-	// A slot younger than this is neither stolen nor moved (milliseconds).
-	uint64_t shadow_realloc_tolerance_ms = 0;
-
 	// ---- reflection probe instances ----
 
 	struct ReflectionProbeInstance : public RID_Data {
@@ -104,18 +101,9 @@ public:
 	// The settings that may change between frames.
 	void iteration();
 
-	RID shadow_atlas_create() override;
 	void shadow_atlas_set_size(RID p_atlas, int p_size) override;
-	void shadow_atlas_set_quadrant_subdivision(RID p_atlas, int p_quadrant, int p_subdivision) override;
-	bool shadow_atlas_update_light(RID p_atlas, RID p_light_instance, float p_coverage, uint64_t p_light_version) override;
-	// A slot among the valid quadrants, walked from the last (largest
-	// slots) to the first: a free one at once, else the slot of the light
-	// seen longest ago that is neither visible in this scene pass nor
-	// younger than the tolerance. Stops at quadrants of p_current_subdiv
-	// (-1: none); false when nothing was found.
-	bool _shadow_atlas_find_shadow(ShadowAtlas *p_atlas, const int *p_quadrants, int p_quadrant_count, int p_current_subdiv, uint64_t p_tick, int &r_quadrant, int &r_shadow);
-	int get_directional_light_shadow_size(RID p_light_instance) override;
-	void set_directional_shadow_count(int p_count) override;
+	// One row of slots a quadrant.
+	int _shadow_quadrant_slot_count(uint32_t p_subdivision) const override { return int(p_subdivision); }
 
 	// This renderer has no screen-space reflections, ambient occlusion or
 	// tonemapping: their settings store nothing.
@@ -159,8 +147,6 @@ public:
 	// A directional light's area of the shared map, by its index among the
 	// frame's p_light_count lights.
 	static Rect2 _directional_area(int p_index, int p_light_count, int p_size);
-	// The pooled cube map an omni slot of p_side texels draws into.
-	int _shadow_cube_for(int p_side) const;
 
 	// ---- the scene frame (rasterizer_scene_frame_gles2.cpp) ----
 
@@ -196,12 +182,6 @@ private:
 	void _make_immediate_buffer();
 	void _make_shadow_cubes();
 	void _make_directional_shadow();
-	// Gives slot p_shadow of quadrant p_quadrant to p_li (evicting its
-	// owner) and records the key on both sides.
-	void _shadow_atlas_take(ShadowAtlas *p_atlas, RID p_atlas_rid, RID p_li, int p_quadrant, int p_shadow, uint64_t p_version, uint64_t p_tick);
-	// Forgets p_owner's slot key and this atlas in its set (the slot itself
-	// is left to the caller).
-	void _shadow_atlas_forget_owner(ShadowAtlas *p_atlas, RID p_atlas_rid, RID p_owner);
 	void _shadow_atlas_release_gl(ShadowAtlas *p_atlas);
 	// A shadow map side: the next power of two at or above p_requested
 	// (0 stays 0), no larger than the GL's largest texture (some drivers

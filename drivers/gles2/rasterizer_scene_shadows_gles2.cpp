@@ -29,19 +29,6 @@ Rect2 RasterizerSceneGLES2::_directional_area(int p_index, int p_light_count, in
 	return Rect2((p_index & 1) ? h : 0, p_index >= 2 ? h : 0, h, h);
 }
 
-int RasterizerSceneGLES2::_shadow_cube_for(int p_side) const {
-	// Largest first: the last one no larger than twice the slot, scanning
-	// up from the smallest.
-	int chosen = shadow_cubemaps.size() - 1;
-	for (int i = shadow_cubemaps.size() - 1; i >= 0; i--) {
-		if (shadow_cubemaps[i].size > 2 * p_side) {
-			break;
-		}
-		chosen = i;
-	}
-	return chosen;
-}
-
 void RasterizerSceneGLES2::render_shadow(RID p_light, RID p_shadow_atlas, int p_pass, InstanceBase **p_cull_result, int p_cull_count) {
 	const GLFunctions &gl = GLLoader::gl;
 	state.render_no_shadows = false;
@@ -92,16 +79,9 @@ void RasterizerSceneGLES2::render_shadow(RID p_light, RID p_shadow_atlas, int p_
 		shadow_atlas = shadow_atlas_owner.get_or_null(p_shadow_atlas);
 		ERR_FAIL_COND(!shadow_atlas);
 		ERR_FAIL_COND(!shadow_atlas->shadow_owners.has(p_light));
-		const uint32_t key = shadow_atlas->shadow_owners[p_light];
-		const uint32_t quadrant = (key >> ShadowAtlas::QUADRANT_SHIFT) & 3;
-		const uint32_t shadow = key & ShadowAtlas::SHADOW_INDEX_MASK;
-		ERR_FAIL_INDEX((int)shadow, shadow_atlas->quadrants[quadrant].shadows.size());
-		const ShadowAtlas::Quadrant &q = shadow_atlas->quadrants[quadrant];
-		const int half = shadow_atlas->size / 2;
-		const int n = int(q.subdivision);
-		side = half / n;
-		slot_x = int(quadrant & 1) * half + int(shadow % q.subdivision) * side;
-		slot_y = int(quadrant >> 1) * half + int(shadow / q.subdivision) * side;
+		if (!_shadow_atlas_slot_area(shadow_atlas, shadow_atlas->shadow_owners[p_light], slot_x, slot_y, side)) {
+			return;
+		}
 		area = Rect2i(slot_x, slot_y, side, side);
 		fbo = shadow_atlas->fbo;
 		projection = light_instance->shadow_transforms[0].projection;

@@ -2,20 +2,15 @@
 #define QV_RENDER_LIST_GLES2_H
 
 // RenderListGLES2: the draw elements of one 3D pass of the 2.1 driver in
-// one array of fixed capacity: the opaque half fills from the front, the
-// alpha half from the back, and each half is sorted on its own by
-// permuting pointers. A full list hands out null and the element is
-// dropped.
+// a RenderListPool (an opaque half from the front, an alpha half from the
+// back), each half sorted on its own.
 
-#include "core/templates/sort_array.h"
 #include "drivers/gles2/rasterizer_storage_gles2.h"
+#include "drivers/gles_common/render_list_pool.h"
 #include "servers/visual/rasterizer.h"
 
-class RenderListGLES2 {
-public:
-	enum {
-		DEFAULT_CAPACITY = 65536,
-	};
+// What one element holds and how its sort key is packed.
+struct RenderListGLES2Layout {
 	enum LightMode {
 		LIGHTMODE_NORMAL,
 		LIGHTMODE_UNSHADED,
@@ -63,13 +58,10 @@ public:
 			depth_key = 0;
 		}
 	};
+};
 
-	int capacity = DEFAULT_CAPACITY; // fixed when the renderer is made
-	Element *base_elements = nullptr; // capacity records, owned
-	Element **elements = nullptr; // capacity pointers, owned; slot i points at base_elements[i] when handed out
-	int element_count = 0; // opaque: slots 0 .. element_count - 1
-	int alpha_element_count = 0; // alpha: the last alpha_element_count slots
-
+class RenderListGLES2 : public RenderListGLES2Layout, public RenderListPool<RenderListGLES2Layout::Element> {
+public:
 	// Depth key first (priority, then depth layer, as unsigned patterns),
 	// then the sort key.
 	struct SortByKey {
@@ -94,33 +86,9 @@ public:
 		}
 	};
 
-	// Allocates both arrays at full capacity (none for a capacity of 0).
-	void init();
-	void clear() {
-		element_count = 0;
-		alpha_element_count = 0;
-	}
-	Element *add_element();
-	Element *add_alpha_element();
 	void sort_by_key(bool p_alpha) { _sort<SortByKey>(p_alpha); }
 	void sort_by_depth(bool p_alpha) { _sort<SortByDepth>(p_alpha); }
 	void sort_by_reverse_depth_and_priority(bool p_alpha) { _sort<SortByReverseDepthAndPriority>(p_alpha); }
-
-	RenderListGLES2() {}
-	~RenderListGLES2();
-	RenderListGLES2(const RenderListGLES2 &) = delete;
-	RenderListGLES2 &operator=(const RenderListGLES2 &) = delete;
-
-private:
-	template <class C>
-	void _sort(bool p_alpha) {
-		SortArray<Element *, C> sorter;
-		if (p_alpha) {
-			sorter.sort(&elements[capacity - alpha_element_count], alpha_element_count);
-		} else {
-			sorter.sort(elements, element_count);
-		}
-	}
 };
 
 #endif // QV_RENDER_LIST_GLES2_H

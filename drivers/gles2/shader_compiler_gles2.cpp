@@ -11,18 +11,6 @@ namespace {
 
 typedef ShaderCompilerCommon::TablePair ShaderGLES2Pair;
 
-// The canvas program combines the extra matrix with the instance's.
-const ShaderGLES2Pair GLES2_CANVAS_RENAMES[] = {
-	{ "EXTRA_MATRIX", "extra_matrix_instance" },
-};
-
-const ShaderGLES2Pair GLES2_SPATIAL_RENAMES[] = {
-	{ "INV_PROJECTION_MATRIX", "projection_inverse_matrix" },
-	{ "DEPTH_TEXTURE", "depth_texture" },
-	// Without instanced draws every instance is the first.
-	{ "INSTANCE_ID", "0" },
-};
-
 const ShaderGLES2Pair GLES2_SPATIAL_USE_DEFINES[] = {
 	{ "DEPTH_TEXTURE", "#define DEPTH_TEXTURE_USED\n" },
 };
@@ -77,12 +65,11 @@ ShaderCompilerGLES2::ShaderCompilerGLES2() {
 
 	DefaultIdentifierActions &canvas = mode_actions[RedoruRezize::SHADER_CANVAS_ITEM];
 	fill_canvas_tables(canvas.rename_table, canvas.usage_define_table, canvas.render_mode_define_table);
-	fill_table(canvas.rename_table, GLES2_CANVAS_RENAMES);
 	fill_table(canvas.usage_define_table, GLES2_FUNCTION_USE_DEFINES);
 
 	DefaultIdentifierActions &spatial = mode_actions[RedoruRezize::SHADER_SPATIAL];
 	fill_spatial_renames(spatial.rename_table);
-	fill_table(spatial.rename_table, GLES2_SPATIAL_RENAMES);
+	fill_dialect_renames(DIALECT_GLES2, canvas.rename_table, spatial.rename_table);
 	fill_spatial_usage_defines(spatial.usage_define_table);
 	fill_table(spatial.usage_define_table, GLES2_SPATIAL_USE_DEFINES);
 	fill_table(spatial.usage_define_table, GLES2_FUNCTION_USE_DEFINES);

@@ -5,6 +5,26 @@
 #include "drivers/gles_common/rasterizer_canvas_batcher.h"
 #include "drivers/gles_common/gl_objects.h"
 
+namespace {
+// A static buffer of corners and the vertex array that reads them: a
+// position (2 floats) each p_stride bytes, followed by a uv when p_uv.
+void _static_quad(const float *p_corners, GLsizeiptr p_bytes, GLsizei p_stride, bool p_uv, GLuint &r_buffer, GLuint &r_array) {
+	const GLFunctions &gl = GLLoader::gl;
+	gl.GenBuffers(1, &r_buffer);
+	gl.BindBuffer(GL_ARRAY_BUFFER, r_buffer);
+	gl.BufferData(GL_ARRAY_BUFFER, p_bytes, p_corners, GL_STATIC_DRAW);
+	gl.GenVertexArrays(1, &r_array);
+	gl.BindVertexArray(r_array);
+	gl.EnableVertexAttribArray(0);
+	gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, p_stride, nullptr);
+	if (p_uv) {
+		gl.EnableVertexAttribArray(4);
+		gl.VertexAttribPointer(4, 2, GL_FLOAT, GL_FALSE, p_stride, (const void *)uintptr_t(8));
+	}
+	gl.BindVertexArray(0);
+}
+} // namespace
+
 void RasterizerCanvasBaseGLES3::initialize(uint32_t p_vertex_capacity) {
 	const GLFunctions &gl = GLLoader::gl;
 	state.canvas_shader.init();
@@ -13,28 +33,13 @@ void RasterizerCanvasBaseGLES3::initialize(uint32_t p_vertex_capacity) {
 	apply_shadow_format();
 
 	static const float QUAD[8] = { 0, 0, 1, 0, 1, 1, 0, 1 };
-	gl.GenBuffers(1, &quad_buffer);
-	gl.BindBuffer(GL_ARRAY_BUFFER, quad_buffer);
-	gl.BufferData(GL_ARRAY_BUFFER, sizeof(QUAD), QUAD, GL_STATIC_DRAW);
-	gl.GenVertexArrays(1, &quad_array);
-	gl.BindVertexArray(quad_array);
-	gl.EnableVertexAttribArray(0);
-	gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
+	_static_quad(QUAD, sizeof(QUAD), 8, false, quad_buffer, quad_array);
 	// The constant uv the canvas program reads without an array.
 	gl.VertexAttrib4f(4, 0, 0, 0, 0);
 
 	// The quad each 2D particle is drawn as, centred on the particle.
 	static const float PARTICLE_QUAD[16] = { -0.5f, -0.5f, 0, 0, -0.5f, 0.5f, 0, 1, 0.5f, 0.5f, 1, 1, 0.5f, -0.5f, 1, 0 };
-	gl.GenBuffers(1, &particle_quad_buffer);
-	gl.BindBuffer(GL_ARRAY_BUFFER, particle_quad_buffer);
-	gl.BufferData(GL_ARRAY_BUFFER, sizeof(PARTICLE_QUAD), PARTICLE_QUAD, GL_STATIC_DRAW);
-	gl.GenVertexArrays(1, &particle_quad_array);
-	gl.BindVertexArray(particle_quad_array);
-	gl.EnableVertexAttribArray(0);
-	gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, nullptr);
-	gl.EnableVertexAttribArray(4);
-	gl.VertexAttribPointer(4, 2, GL_FLOAT, GL_FALSE, 16, (const void *)uintptr_t(8));
-	gl.BindVertexArray(0);
+	_static_quad(PARTICLE_QUAD, sizeof(PARTICLE_QUAD), 16, true, particle_quad_buffer, particle_quad_array);
 
 	batch_vertex_buffer_vertices = p_vertex_capacity;
 	gl.GenBuffers(1, &batch_vertex_buffer);
@@ -135,43 +140,6 @@ void RasterizerCanvasBaseGLES3::set_blend_mix() {
 	} else {
 		gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
 	}
-}
-
-Rect2 RasterizerCanvasBaseGLES3::gl_safe_rect(const Rect2 &p_rect) const {
-	// Floats up to 2^24 are whole numbers apart: their int conversions and
-	// sums stay exact and far from overflow.
-	const float limit = 16777216.0f;
-	const float x0 = p_rect.position.x, y0 = p_rect.position.y;
-	const float x1 = x0 + p_rect.size.x, y1 = y0 + p_rect.size.y;
-	const float values[6] = { x0, y0, x1, y1, p_rect.size.x, p_rect.size.y };
-	bool in_range = true;
-	for (float v : values) {
-		if (Math::is_nan(v)) {
-			return Rect2();
-		}
-		in_range = in_range && v >= -limit && v <= limit;
-	}
-	if (in_range) {
-		return p_rect;
-	}
-	// Only the target's pixels can be drawn or copied: the rest goes.
-	const float w = state.target_size.x + 1, h = state.target_size.y + 1;
-	const float cx0 = CLAMP(x0, -1.0f, w), cx1 = CLAMP(x1, -1.0f, w);
-	const float cy0 = CLAMP(y0, -1.0f, h), cy1 = CLAMP(y1, -1.0f, h);
-	return Rect2(cx0, cy0, MAX(cx1 - cx0, 0.0f), MAX(cy1 - cy0, 0.0f));
-}
-
-void RasterizerCanvasBaseGLES3::scissor_rect(const Rect2 &p_rect) {
-	const Rect2 r = gl_safe_rect(p_rect);
-	// GL's scissor origin is the bottom-left; canvas rects are y down
-	// unless the target is flipped.
-	int y = int(state.target_size.y - (r.position.y + r.size.y));
-	if (state.target_vflip) {
-		y = int(r.position.y);
-	}
-	const GLFunctions &gl = GLLoader::gl;
-	gl.Enable(GL_SCISSOR_TEST);
-	gl.Scissor(int(r.position.x), y, MAX(int(r.size.x), 0), MAX(int(r.size.y), 0));
 }
 
 void RasterizerCanvasBaseGLES3::canvas_begin() {

@@ -12,8 +12,9 @@
 
 #include "drivers/gles3/program_classes_gles3.h"
 #include "drivers/gles3/rasterizer_storage_gles3.h"
+#include "drivers/gles_common/rasterizer_canvas_common.h"
 
-class RasterizerCanvasBaseGLES3 : public RasterizerCanvas {
+class RasterizerCanvasBaseGLES3 : public RasterizerCanvasCommon {
 public:
 	RasterizerStorageGLES3 *storage = nullptr;
 
@@ -89,13 +90,6 @@ public:
 	void canvas_light_shadow_buffer_update(RID p_buffer, const Transform2D &p_light_xform, int p_light_mask, float p_near, float p_far, LightOccluderInstance *p_occluders, CameraMatrix *p_xform_cache) override;
 	void reset_canvas() override;
 	void draw_window_margins(int *p_margins, RID *p_margin_textures) override;
-
-	// A rect of the current target (pixels, y down) that GL's integer boxes
-	// can take: as it is when every number is well inside the int range,
-	// else cut to the target; a rect that is not a number becomes empty.
-	Rect2 gl_safe_rect(const Rect2 &p_rect) const;
-	// Turns scissoring on for a rect of the current target.
-	void scissor_rect(const Rect2 &p_rect);
 
 protected:
 	void _set_projection(float p_width, float p_height, bool p_flip_y);

@@ -33,22 +33,8 @@ BatchTexture RasterizerCanvasGLES3::batch_texture_lookup(RID p_texture) {
 	return texture ? batch_texture_make(id, texture->active, texture->width, texture->height, texture->flags) : batch_texture_make(id, false, 0, 0, 0);
 }
 
-bool RasterizerCanvasGLES3::batch_item_reads_screen(const Item *p_item) const {
-	const RasterizerStorageGLES3::Shader *shader = storage->get_canvas_shader_of_material(_item_material(p_item));
-	return shader && shader->canvas_item.uses_screen_texture;
-}
-
 bool RasterizerCanvasGLES3::batch_state_differs(const Item *p_item) const {
-	return item_state.stale || item_state.clip.differs(p_item) || _item_material(p_item) != item_state.material || p_item->distance_field != item_state.distance_field;
-}
-
-void RasterizerCanvasGLES3::_apply_scissor() {
-	const GLFunctions &gl = GLLoader::gl;
-	if (!item_state.clip.scissored()) {
-		gl.Disable(GL_SCISSOR_TEST);
-		return;
-	}
-	scissor_rect(item_state.clip.clip_rect);
+	return item_state.stale || item_state.clip.differs(p_item) || item_material(p_item) != item_state.material || p_item->distance_field != item_state.distance_field;
 }
 
 void RasterizerCanvasGLES3::batch_apply_state(const Item *p_item) {
@@ -78,7 +64,7 @@ void RasterizerCanvasGLES3::_apply_blend_mode(int p_mode) {
 void RasterizerCanvasGLES3::_apply_material(const Item *p_item) {
 	const GLFunctions &gl = GLLoader::gl;
 	CanvasShaderGLES3 &shader = state.canvas_shader;
-	item_state.material = _item_material(p_item);
+	item_state.material = item_material(p_item);
 	item_state.shader = storage->get_canvas_shader_of_material(item_state.material);
 	// Distance-field textures (such fonts' pages) give coverage by a
 	// threshold of their alpha.
@@ -95,11 +81,8 @@ void RasterizerCanvasGLES3::_apply_material(const Item *p_item) {
 	shader.set_conditional(CanvasShaderGLES3::USE_ATTRIB_MODULATE, item_state.formats >= BFVF_MODULATED);
 	shader.set_conditional(CanvasShaderGLES3::USE_ATTRIB_LARGE_VERTEX, item_state.formats == BFVF_LARGE);
 	shader.select_custom_code(item_state.shader ? item_state.shader->code_id : 0);
-	// A program that reads TIME changes its picture every frame: the
-	// server must draw the next frame even when nothing else changes.
 	if (item_state.shader && item_state.shader->canvas_item.uses_time) {
-		RedoruRezizeRaster::redraw_request();
-		time_redraw_requests++;
+		request_time_redraw();
 	}
 	if (!shader.bind()) {
 		return;
@@ -159,11 +142,6 @@ void RasterizerCanvasGLES3::_bind_material_textures() {
 	}
 }
 
-void RasterizerCanvasGLES3::batch_set_clip_ignore(const Item *p_item, bool p_ignore) {
-	item_state.clip.clip_ignore = p_ignore;
-	_apply_scissor();
-}
-
 void RasterizerCanvasGLES3::render_batches() {
 	const GLFunctions &gl = GLLoader::gl;
 	CanvasShaderGLES3 &shader = state.canvas_shader;
@@ -184,59 +162,40 @@ void RasterizerCanvasGLES3::render_batches() {
 	// constant value of the attribute.
 	const bool constant_color = !bdata.colored_vertices_on;
 	const GLint texpixel = shader.get_uniform(CanvasShaderGLES3::COLOR_TEXPIXEL_SIZE);
-	GLuint bound_texture = ~0u;
-	float pixel_size[2] = { -1, -1 };
-	Color color(-1, -1, -1, -1);
-	RID normal_map;
+	BatchStateSeen seen;
 	for (uint32_t i = 0; i < bdata.batches.size(); i++) {
 		const Batch &b = bdata.batches[i];
 		// Each command's own normal map: the first batch of a flush sets it
 		// (the program may have changed since the last flush).
-		if (i == 0 || b.normal_map != normal_map) {
+		if (seen.take_normal_map(b)) {
 			_bind_normal_map(b.normal_map);
-			normal_map = b.normal_map;
 		}
-		if (b.gl_texture != bound_texture) {
+		if (seen.take_texture(b)) {
 			gl.BindTexture(GL_TEXTURE_2D, b.gl_texture);
-			bound_texture = b.gl_texture;
 		}
 		// A uniform change costs the driver a state validation: only on a change.
-		if (b.tex_pixel_size[0] != pixel_size[0] || b.tex_pixel_size[1] != pixel_size[1]) {
-			pixel_size[0] = b.tex_pixel_size[0];
-			pixel_size[1] = b.tex_pixel_size[1];
-			gl.Uniform2f(texpixel, pixel_size[0], pixel_size[1]);
+		if (seen.take_pixel_size(b)) {
+			gl.Uniform2f(texpixel, b.tex_pixel_size[0], b.tex_pixel_size[1]);
 		}
-		if (constant_color && b.color != color) {
-			color = b.color;
-			gl.VertexAttrib4f(3, color.r, color.g, color.b, color.a);
+		if (constant_color && seen.take_color(b)) {
+			gl.VertexAttrib4f(3, b.color.r, b.color.g, b.color.b, b.color.a);
 		}
 		if (b.tile) {
-			gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-			gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+			canvas_gl_tile_wrap(true);
 		}
-		switch (b.type) {
-			case BTYPE_RECT:
-				// Quad batches start on a multiple of 4 only by chance: the
-				// base vertex moves the shared index list onto them. The
-				// range spares the driver reading the indices back for
-				// their bounds, which stalls it until earlier draws end.
-				gl.DrawRangeElementsBaseVertex(GL_TRIANGLES, 0, b.num_verts - 1, GLsizei(b.num_verts / 4 * 6), GL_UNSIGNED_SHORT, nullptr, GLint(b.first_vert));
-				break;
-			case BTYPE_TRIANGLES:
-				gl.DrawArrays(GL_TRIANGLES, GLint(b.first_vert), GLsizei(b.num_verts));
-				break;
-			case BTYPE_LINES:
-				gl.DrawArrays(GL_LINES, GLint(b.first_vert), GLsizei(b.num_verts));
-				break;
-			case BTYPE_POINTS:
-				gl.DrawArrays(GL_POINTS, GLint(b.first_vert), GLsizei(b.num_verts));
-				break;
+		if (b.type == BTYPE_RECT) {
+			// Quad batches start on a multiple of 4 only by chance: the
+			// base vertex moves the shared index list onto them. The
+			// range spares the driver reading the indices back for
+			// their bounds, which stalls it until earlier draws end.
+			gl.DrawRangeElementsBaseVertex(GL_TRIANGLES, 0, b.num_verts - 1, GLsizei(b.num_verts / 4 * 6), GL_UNSIGNED_SHORT, nullptr, GLint(b.first_vert));
+		} else {
+			canvas_gl_draw_vertex_range(b.type, b.first_vert, b.num_verts);
 		}
 		if (b.tile) {
 			// Tiles are only drawn this way for textures that clamp (one
 			// that repeats or mirrors keeps its own wrap): back to it.
-			gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-			gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+			canvas_gl_tile_wrap(false);
 		}
 		storage->info.current_counts.draw_calls_2d++;
 	}
@@ -260,11 +219,7 @@ void RasterizerCanvasGLES3::canvas_begin() {
 }
 
 void RasterizerCanvasGLES3::canvas_end() {
-	// Items recorded without a group end are still drawn.
-	if (bdata.sort_list.size()) {
-		canvas_render_items_end();
-	}
-	batch_flush();
+	groups_flush_pass();
 	RasterizerCanvasBaseGLES3::canvas_end();
 }
 
@@ -272,14 +227,6 @@ void RasterizerCanvasGLES3::canvas_render_items_begin(const Color &p_modulate, L
 	light_group_begin(p_modulate, p_light, state.target_size);
 }
 
-void RasterizerCanvasGLES3::canvas_render_items_end() {
-	// The whole group is known now: reorder it, then join and draw.
-	light_group_end();
-}
-
-void RasterizerCanvasGLES3::canvas_render_items(Item *p_item_list, int p_z, const Color &p_modulate, Light *p_light, const Transform2D &p_base_transform) {
-	light_group_items(p_item_list, p_z, p_modulate, p_light);
-}
 
 void RasterizerCanvasGLES3::batch_draw_single_rect(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::CommandRect *p_rect) {
 	const GLFunctions &gl = GLLoader::gl;
@@ -301,15 +248,13 @@ void RasterizerCanvasGLES3::batch_draw_single_rect(const Item *p_item, const Tra
 		gl.Uniform4f(shader.get_uniform(CanvasShaderGLES3::DST_RECT), dst.position.x, dst.position.y, dst.size.x, dst.size.y);
 		gl.Uniform4f(shader.get_uniform(CanvasShaderGLES3::SRC_RECT), src.position.x, src.position.y, src.size.x, src.size.y);
 		if (tile) {
-			gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-			gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+			canvas_gl_tile_wrap(true);
 		}
 		gl.BindVertexArray(quad_array);
 		gl.DrawArrays(GL_TRIANGLE_FAN, 0, 4);
 		gl.BindVertexArray(0);
 		if (tile) {
-			gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-			gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+			canvas_gl_tile_wrap(false);
 		}
 		storage->info.current_counts.draw_calls_2d++;
 	}

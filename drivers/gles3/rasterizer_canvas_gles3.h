@@ -10,34 +10,22 @@
 // GL thread only, between canvas_begin and canvas_end of a pass.
 
 #include "drivers/gles3/rasterizer_canvas_base_gles3.h"
-#include "drivers/gles_common/rasterizer_canvas_batcher.h"
-#include "drivers/gles_common/rasterizer_canvas_light_runs.h"
+#include "drivers/gles_common/rasterizer_canvas_groups.h"
 
-class RasterizerCanvasGLES3 : public RasterizerCanvasBaseGLES3, public RasterizerCanvasBatcher<RasterizerCanvasGLES3, RasterizerStorageGLES3>, public RasterizerCanvasLightRuns<RasterizerCanvasGLES3> {
+// The GL state a flush of this driver draws with.
+struct CanvasItemStateGLES3 : RasterizerCanvasCommon::ItemStateRow<RasterizerStorageGLES3::Shader> {
+	bool local = false; // vertices in item space, transformed by the program
+	bool distance_field = false; // the program reads coverage from a distance field
+};
+
+class RasterizerCanvasGLES3 : public RasterizerCanvasGroups<RasterizerCanvasGLES3, RasterizerStorageGLES3, RasterizerCanvasBaseGLES3, CanvasItemStateGLES3> {
 	friend class RasterizerCanvasBatcher<RasterizerCanvasGLES3, RasterizerStorageGLES3>;
 	friend class RasterizerCanvasLightRuns<RasterizerCanvasGLES3>;
-	typedef RasterizerCanvas::Item Item;
-	typedef RasterizerCanvas::Light Light;
-	typedef CanvasLightReach LightReach;
-
-	// The GL state the current flush draws with.
-	struct ItemState {
-		CanvasClipState clip;
-		RID material;
-		const RasterizerStorageGLES3::Shader *shader = nullptr;
-		bool local = false; // vertices in item space, transformed by the program
-		bool distance_field = false; // the program reads coverage from a distance field
-		bool stale = false; // the next item applies its state even if it matches
-		int formats = BFVF_REGULAR; // the narrowest batch format the program reads
-	} item_state;
-	bool screen_texture_copied = false; // the back buffer holds this pass's screen
 
 	// Batcher hooks.
 	bool batch_state_differs(const Item *p_item) const;
 	void batch_apply_state(const Item *p_item);
-	void batch_set_clip_ignore(const Item *p_item, bool p_ignore);
 	BatchTexture batch_texture_lookup(RID p_texture);
-	bool batch_item_reads_screen(const Item *p_item) const;
 	void render_batches();
 	void batch_draw_geometry(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::Command *p_command);
 	// Draws one rect through the unit quad (the program's rect mode), with
@@ -45,18 +33,11 @@ class RasterizerCanvasGLES3 : public RasterizerCanvasBaseGLES3, public Rasterize
 	void batch_draw_single_rect(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::CommandRect *p_rect);
 	// Light-run hooks (rasterizer_canvas_light_pass_gles3.cpp).
 	// One material and distance-field rule: one program state.
-	bool light_items_alike(const Item *p_a, const Item *p_b) const { return _item_material(p_a) == _item_material(p_b) && p_a->distance_field == p_b->distance_field; }
+	bool light_items_alike(const Item *p_a, const Item *p_b) const { return item_material(p_a) == item_material(p_b) && p_a->distance_field == p_b->distance_field; }
 	void light_run_begin(const Item *p_item);
-	bool light_item_unshaded(const Item *p_item) const { return _item_unshaded(storage->get_canvas_shader_of_material(_item_material(p_item))); }
-	bool light_item_draws_unlit(const Item *p_item, const Color &p_modulate) const { return _item_draws_unlit(p_item, storage->get_canvas_shader_of_material(_item_material(p_item)), p_modulate); }
 	// A light without its GL values would draw with no block bound.
 	bool light_usable(const Light *p_light) const { return light_internal_owner.get_or_null(p_light->light_internal) != nullptr; }
-	bool light_has_shadow_map(const Light *p_light) const { return storage->canvas_light_shadow_owner.get_or_null(p_light->shadow_buffer) != nullptr; }
 	void light_pass_program(const Light *p_light, bool p_shadows);
-	void light_state_stale() { item_state.stale = true; }
-	void light_scissor(const Rect2 &p_rect) { scissor_rect(p_rect); }
-	void light_scissor_end() { GLLoader::gl.Disable(GL_SCISSOR_TEST); }
-	void light_count_items(uint32_t p_count) { storage->info.current_counts.items_2d += p_count; }
 
 	void _draw_mesh(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::CommandMesh *p_mesh);
 	void _draw_multimesh(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::CommandMultiMesh *p_multimesh);
@@ -74,37 +55,26 @@ class RasterizerCanvasGLES3 : public RasterizerCanvasBaseGLES3, public Rasterize
 	void _set_geometry_uniforms(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate);
 
 	// Lights, normal maps and the back buffer (rasterizer_canvas_light_pass_gles3.cpp).
-	// Unshaded: no light passes and no canvas modulate (by its material's shader).
-	static bool _item_unshaded(const RasterizerStorageGLES3::Shader *p_shader);
-	static bool _item_draws_unlit(const Item *p_item, const RasterizerStorageGLES3::Shader *p_shader, const Color &p_modulate);
 	void _apply_light_pass_state();
 	void _copy_texscreen(const Rect2 &p_rect);
 	void _bind_screen_texture();
 
-	void _apply_scissor();
 	void _apply_blend_mode(int p_mode);
 	void _apply_material(const Item *p_item);
 	// The material's sampler slots from unit 1 up; a slot without a
 	// texture reads the default its hint names.
 	void _bind_material_textures();
-	int batch_item_formats() const { return item_state.formats; }
-	static RID _item_material(const Item *p_item) {
-		const Item *owner = p_item->material_owner ? p_item->material_owner : p_item;
-		return owner->material;
-	}
 
 public:
 	void initialize();
 	void finalize();
+	Size2 canvas_target_size() const { return state.target_size; }
+	bool canvas_target_vflip() const { return state.target_vflip; }
+	const RasterizerStorageGLES3::Shader *item_canvas_shader(const Item *p_item) const { return storage->get_canvas_shader_of_material(item_material(p_item)); }
 
 	void canvas_begin() override;
 	void canvas_end() override;
 	void canvas_render_items_begin(const Color &p_modulate, Light *p_light, const Transform2D &p_base_transform) override;
-	void canvas_render_items_end() override;
-	void canvas_render_items(Item *p_item_list, int p_z, const Color &p_modulate, Light *p_light, const Transform2D &p_base_transform) override;
-
-	const BatchData &get_batch_data() const { return bdata; }
-	uint32_t time_redraw_requests = 0; // redraws asked for by programs that read TIME (tests read it)
 };
 
 #endif // QV_RASTERIZER_CANVAS_GLES3_H

@@ -8,30 +8,9 @@
 
 namespace {
 typedef RasterizerStorageGLES3 S;
-
-// The conditional of each shadow filter, by CanvasLightShadowFilter.
-const CanvasShaderGLES3::Conditionals SHADOW_FILTERS[] = {
-	CanvasShaderGLES3::SHADOW_FILTER_NEAREST,
-	CanvasShaderGLES3::SHADOW_FILTER_PCF3,
-	CanvasShaderGLES3::SHADOW_FILTER_PCF5,
-	CanvasShaderGLES3::SHADOW_FILTER_PCF7,
-	CanvasShaderGLES3::SHADOW_FILTER_PCF9,
-	CanvasShaderGLES3::SHADOW_FILTER_PCF13,
-};
-const int SHADOW_FILTER_COUNT = sizeof(SHADOW_FILTERS) / sizeof(SHADOW_FILTERS[0]);
 } // namespace
 
-bool RasterizerCanvasGLES3::_item_unshaded(const S::Shader *p_shader) {
-	const S::Shader *shader = p_shader;
-	if (!shader) {
-		return false;
-	}
-	return shader->canvas_item.light_mode == S::LIGHT_MODE_UNSHADED || (shader->canvas_item.blend_mode != S::BLEND_MODE_MIX && shader->canvas_item.blend_mode != S::BLEND_MODE_PREMULT_ALPHA);
-}
-
-bool RasterizerCanvasGLES3::_item_draws_unlit(const Item *p_item, const S::Shader *p_shader, const Color &p_modulate) {
-	return _item_unshaded(p_shader) || canvas_item_draws_unlit(p_item, p_modulate, p_shader && p_shader->canvas_item.light_mode == S::LIGHT_MODE_LIGHT_ONLY);
-}
+static_assert(int(S::BLEND_MODE_PREMULT_ALPHA) == RasterizerCanvasCommon::SHADER_BLEND_PREMULT_ALPHA && int(S::LIGHT_MODE_LIGHT_ONLY) == RasterizerCanvasCommon::SHADER_LIGHT_ONLY, "The shared rules read this driver's shader modes.");
 
 void RasterizerCanvasGLES3::light_run_begin(const Item *p_item) {
 	if (p_item->copy_back_buffer) {
@@ -41,7 +20,7 @@ void RasterizerCanvasGLES3::light_run_begin(const Item *p_item) {
 	if (p_item->commands.size() == 0) {
 		return;
 	}
-	const S::Shader *shader = storage->get_canvas_shader_of_material(_item_material(p_item));
+	const S::Shader *shader = storage->get_canvas_shader_of_material(item_material(p_item));
 	if (shader && shader->canvas_item.uses_screen_texture && !screen_texture_copied) {
 		// The first item reading the screen sees everything drawn before it.
 		batch_flush();
@@ -50,19 +29,8 @@ void RasterizerCanvasGLES3::light_run_begin(const Item *p_item) {
 }
 
 void RasterizerCanvasGLES3::light_pass_program(const Light *p_light, bool p_shadows) {
-	CanvasShaderGLES3 &shader = state.canvas_shader;
-	shader.set_conditional(CanvasShaderGLES3::USE_LIGHTING, p_light != nullptr);
-	shader.set_conditional(CanvasShaderGLES3::USE_SHADOWS, p_light && p_shadows);
-	if (p_light && p_shadows) {
-		shader.set_conditional(CanvasShaderGLES3::SHADOW_USE_GRADIENT, p_light->shadow_gradient_length > 0);
-	}
-	// Past a pass (no light) every filter goes off; a pass without shadows
-	// keeps the filter it does not read.
-	if (!p_light || p_shadows) {
-		for (int i = 0; i < SHADOW_FILTER_COUNT; i++) {
-			shader.set_conditional(SHADOW_FILTERS[i], p_light && int(p_light->shadow_filter) == i);
-		}
-	}
+	// A pass without shadows keeps the filter it does not read.
+	canvas_light_conditionals(state.canvas_shader, p_light, p_shadows, true);
 }
 
 void RasterizerCanvasGLES3::_apply_light_pass_state() {
@@ -123,7 +91,7 @@ void RasterizerCanvasGLES3::_copy_texscreen(const Rect2 &p_rect) {
 	int x0 = 0, y0 = 0, x1 = rt->width, y1 = rt->height;
 	if (p_rect.size.x > 0 && p_rect.size.y > 0) {
 		// A part wholly off the target copies nothing, however far off.
-		const Rect2 rect = gl_safe_rect(p_rect);
+		const Rect2 rect = safe_rect(p_rect, state.target_size);
 		const bool vflip = rt->flags[RasterizerStorage::RENDER_TARGET_FLAG_VFLIP];
 		const float top = vflip ? rect.position.y : rt->height - (rect.position.y + rect.size.y);
 		x0 = CLAMP(int(Math::floor(rect.position.x)), 0, rt->width);

@@ -44,20 +44,20 @@ void RasterizerCanvasBaseGLES3::light_internal_fill(LightInternal::Data &r_data,
 	_transform_2d_to_mat4(p_light->light_shader_xform, r_data.light_matrix);
 	_transform_2d_to_mat4(p_light->xform_cache.affine_inverse(), r_data.light_local_matrix);
 	_camera_matrix_to_floats(p_light->shadow_matrix_cache, r_data.shadow_matrix);
-	const Color c = p_light->color;
-	const float e = p_light->energy;
-	const float color[4] = { c.r * e, c.g * e, c.b * e, c.a * e };
+	const CanvasLightValues values = light_values(p_light);
+	const Color &c = values.color;
+	const float color[4] = { c.r, c.g, c.b, c.a };
 	memcpy(r_data.light_color, color, sizeof(color));
 	const Color &s = p_light->shadow_color;
 	const float shadow[4] = { s.r, s.g, s.b, s.a };
 	memcpy(r_data.light_shadow_color, shadow, sizeof(shadow));
 	r_data.light_pos[0] = p_light->light_shader_pos.x;
 	r_data.light_pos[1] = p_light->light_shader_pos.y;
-	r_data.shadowpixel_size = float((1.0 / double(p_light->shadow_buffer_size)) * (1.0 + double(p_light->shadow_smooth)));
-	r_data.shadow_gradient = p_light->radius_cache == 0 ? 0.0f : float(double(p_light->shadow_gradient_length) / (double(p_light->radius_cache) * 1.1));
+	r_data.shadowpixel_size = values.shadow_pixel_size;
+	r_data.shadow_gradient = values.shadow_gradient;
 	r_data.light_height = p_light->height;
-	r_data.light_outside_alpha = p_light->mode == RedoruRezize::CANVAS_LIGHT_MODE_MASK ? 1.0f : 0.0f;
-	r_data.shadow_distance_mult = float(double(p_light->radius_cache) * 1.1);
+	r_data.light_outside_alpha = values.outside_alpha;
+	r_data.shadow_distance_mult = values.shadow_distance_mult;
 }
 
 RID RasterizerCanvasBaseGLES3::light_internal_create() {

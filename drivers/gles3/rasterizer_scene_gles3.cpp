@@ -171,7 +171,7 @@ void RasterizerSceneGLES3::initialize() {
 	state.scene_ubo = gl_make_buffer(GL_UNIFORM_BUFFER, SCENE_DATA_SIZE, nullptr, GL_DYNAMIC_DRAW);
 	state.radiance_ubo = gl_make_buffer(GL_UNIFORM_BUFFER, RADIANCE_DATA_SIZE, nullptr, GL_DYNAMIC_DRAW);
 
-	render_list.max_elements = scene_int_setting("rendering/limits/rendering/max_renderable_elements", int(RenderList::RL_DEFAULT_CAPACITY), "1024,1000000,1", true);
+	const int max_elements = scene_int_setting("rendering/limits/rendering/max_renderable_elements", int(RenderList::DEFAULT_CAPACITY), "1024,1000000,1", true);
 	render_list.max_lights = scene_int_setting("rendering/limits/rendering/max_renderable_lights", 4096, "16,4096,1", false);
 	render_list.max_reflections = scene_int_setting("rendering/limits/rendering/max_renderable_reflections", 1024, "8,1024,1", false);
 
@@ -188,7 +188,7 @@ void RasterizerSceneGLES3::initialize() {
 	GLLoader::gl.BindVertexArray(0);
 	GLLoader::gl.BindBuffer(GL_ARRAY_BUFFER, 0);
 
-	render_list.init(render_list.max_elements);
+	render_list.init(max_elements);
 	// Declared by the rendering server; absent (tests, tools) they are off.
 	ProjectSettings *project = ProjectSettings::get_singleton();
 	force_vertex_shading = project && project->has_setting("rendering/quality/shading/force_vertex_shading") && bool(project->get_setting("rendering/quality/shading/force_vertex_shading"));
@@ -249,10 +249,8 @@ bool RasterizerSceneGLES3::free(RID p_rid) {
 		reflection_probe_instance_owner.free(p_rid);
 		return true;
 	}
-	if (environment_owner.free(p_rid) || gi_probe_instance_owner.free(p_rid)) {
-		return true;
-	}
-	return RasterizerSceneRecording::free(p_rid);
+	// Any other handle is the storage's to free.
+	return environment_owner.free(p_rid) || gi_probe_instance_owner.free(p_rid);
 }
 
 RasterizerSceneGLES3::~RasterizerSceneGLES3() {

@@ -26,7 +26,6 @@ public:
 	typedef RenderListGLES3 RenderList;
 
 	int shadow_filter_mode = 0;
-	uint64_t shadow_realloc_tolerance_msec = 500; // a slot younger than this is neither stolen nor moved
 	int subsurface_scatter_quality = 0;
 	float subsurface_scatter_scale = 0;
 	bool subsurface_scatter_follow_surface = false;
@@ -217,17 +216,9 @@ public:
 	bool programs_ready = false;
 	bool initialized = false;
 
-	RID shadow_atlas_create() override;
 	void shadow_atlas_set_size(RID p_atlas, int p_size) override;
-	void shadow_atlas_set_quadrant_subdivision(RID p_atlas, int p_quadrant, int p_subdivision) override;
-	bool shadow_atlas_update_light(RID p_atlas, RID p_light_instance, float p_coverage, uint64_t p_light_version) override;
-	// A slot for a light among the candidate quadrants, largest slots first:
-	// a free one, else the oldest-seen slot of a light not visible in this
-	// scene pass; false when none, or when the walk reaches slots of
-	// p_current_subdivision (no better place).
-	bool _shadow_atlas_find_shadow(ShadowAtlas *p_atlas, int *p_candidates, int p_candidate_count, int p_current_subdivision, uint64_t p_tick, int &r_quadrant, int &r_shadow);
-	int get_directional_light_shadow_size(RID p_light_instance) override;
-	void set_directional_shadow_count(int p_count) override;
+	// A square grid of slots a quadrant.
+	int _shadow_quadrant_slot_count(uint32_t p_subdivision) const override { return int(p_subdivision * p_subdivision); }
 
 	RID reflection_atlas_create() override;
 	void reflection_atlas_set_size(RID p_ref_atlas, int p_size) override;
@@ -323,10 +314,8 @@ private:
 	void _add_geometry_with_material(RasterizerStorageGLES3::Geometry *p_geometry, InstanceBase *p_instance, RasterizerStorageGLES3::GeometryOwner *p_owner, RasterizerStorageGLES3::Material *p_material, bool p_depth_pass, bool p_shadow_pass);
 	// The material's shader when it is there and compiled.
 	static bool _material_drawable(const RasterizerStorageGLES3::Material *p_material);
-	// Forgets the owner of one occupied slot: its key and this atlas in its set.
 	// Every probe of the atlas back to idle without a cell.
 	void _reflection_atlas_evict_all(ReflectionAtlas *p_atlas);
-	void _shadow_atlas_evict(ShadowAtlas *p_atlas, RID p_atlas_rid, const RID &p_owner);
 	static void _check_framebuffer();
 	// The light's shadow slot in atlas units (the half an omni paraboloid
 	// uses when p_half_slot); false, reported, for a key past its quadrant.

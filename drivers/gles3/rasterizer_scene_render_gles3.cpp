@@ -233,7 +233,7 @@ void RasterizerSceneGLES3::render_scene(const Transform &p_cam_transform, const 
 	}
 
 	render_list.sort_by_key(false);
-	RenderList::Element **alpha_elements = render_list.elements + render_list.max_elements - render_list.alpha_element_count;
+	RenderList::Element **alpha_elements = render_list.alpha_elements();
 	if (state.directional_light_count == 0) {
 		directional_light = nullptr;
 		_render_list(render_list.elements, render_list.element_count, p_cam_transform, sky, false, false, false, false, use_shadows);

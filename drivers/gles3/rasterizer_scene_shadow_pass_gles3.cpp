@@ -119,30 +119,16 @@ void RasterizerSceneGLES3::render_shadow(RID p_light, RID p_shadow_atlas, int p_
 		ShadowAtlas *shadow_atlas = shadow_atlas_owner.get_or_null(p_shadow_atlas);
 		ERR_FAIL_COND(!shadow_atlas);
 		ERR_FAIL_COND(!shadow_atlas->shadow_owners.has(p_light));
-		const uint32_t key = shadow_atlas->shadow_owners[p_light];
-		const uint32_t quadrant = (key >> ShadowAtlas::QUADRANT_SHIFT) & 0x3;
-		const uint32_t shadow = key & ShadowAtlas::SHADOW_INDEX_MASK;
-		ERR_FAIL_INDEX((int)shadow, shadow_atlas->quadrants[quadrant].shadows.size());
-		const uint32_t subdivision = shadow_atlas->quadrants[quadrant].subdivision;
-		const uint32_t quadrant_size = uint32_t(shadow_atlas->size) >> 1;
-		const uint32_t slot_size = quadrant_size / subdivision;
-		rect.x = int((quadrant & 1) * quadrant_size + (shadow % subdivision) * slot_size);
-		rect.y = int((quadrant >> 1) * quadrant_size + (shadow / subdivision) * slot_size);
-		rect.w = rect.h = int(slot_size);
+		if (!_shadow_atlas_slot_area(shadow_atlas, shadow_atlas->shadow_owners[p_light], rect.x, rect.y, rect.w)) {
+			return;
+		}
+		rect.h = rect.w;
 		fbo = shadow_atlas->fbo;
 		projection = light_instance->shadow_transforms[0].projection;
 		transform = light_instance->shadow_transforms[0].transform;
 		dp_zfar = range;
 		if (light->type == RedoruRezize::LIGHT_OMNI && light->omni_shadow_mode == RedoruRezize::LIGHT_OMNI_SHADOW_CUBE) {
-			// The largest cube map not above twice the slot (the smallest
-			// when even that is larger).
-			int chosen = shadow_cubemaps.size() - 1;
-			for (int i = shadow_cubemaps.size() - 1; i >= 0; i--) {
-				if (shadow_cubemaps[i].size > int(slot_size) * 2) {
-					break;
-				}
-				chosen = i;
-			}
+			const int chosen = _shadow_cube_for(rect.w);
 			ERR_FAIL_COND(chosen < 0);
 			cube = &shadow_cubemaps[chosen];
 			fbo = cube->fbo_id[SHADOW_PASS_CUBE_FACE[p_pass]];
@@ -150,7 +136,7 @@ void RasterizerSceneGLES3::render_shadow(RID p_light, RID p_shadow_atlas, int p_
 		} else if (light->type == RedoruRezize::LIGHT_OMNI) {
 			z_offset = bias;
 			dp_side = p_pass == 0 ? 1.0f : -1.0f;
-			const int half = int(slot_size) / 2;
+			const int half = rect.w / 2;
 			if (light->omni_shadow_detail == RedoruRezize::LIGHT_OMNI_SHADOW_DETAIL_HORIZONTAL) {
 				rect.h = half;
 				rect.y += p_pass * half;

@@ -4,18 +4,17 @@
 // RenderListGLES3: the things one 3D pass draws (a surface or immediate
 // object of a culled instance, with one material), each with a 64-bit key
 // that packs everything the draw loop groups by, so sorting the opaque
-// range costs one integer comparison per pair. One pool of records and one
-// array of pointers are allocated once; the opaque range fills the pointer
-// array from the front and the alpha range from the back, and sorting only
-// permutes pointers inside a range. A full list drops further elements.
+// range costs one integer comparison per pair. The elements live in a
+// RenderListPool (an opaque range from the front, an alpha range from the
+// back).
 
 #include "drivers/gles3/rasterizer_storage_gles3.h"
+#include "drivers/gles_common/render_list_pool.h"
 
-class RenderListGLES3 {
-public:
+// What one element holds and how its sort key is packed.
+struct RenderListGLES3Layout {
 	// Fields of the sort key, from the top bit down.
 	enum : uint64_t {
-		RL_DEFAULT_CAPACITY = 65536,
 		RL_KEY_PRIORITY_POS = 56, // render priority + 128; 0 in depth and shadow passes
 		RL_KEY_DEPTH_LAYER_POS = 52, // 0..15
 		RL_KEY_UNSHADED = uint64_t(1) << 49,
@@ -40,14 +39,12 @@ public:
 		RasterizerStorageGLES3::GeometryOwner *owner; // the multimesh or particles whose instance data is drawn; null otherwise
 		uint64_t sort_key;
 	};
+};
 
-	int max_elements = 0;
+class RenderListGLES3 : public RenderListGLES3Layout, public RenderListPool<RenderListGLES3Layout::Element> {
+public:
 	int max_lights = 0;
 	int max_reflections = 0;
-	Element *base_elements = nullptr; // max_elements records, owned
-	Element **elements = nullptr; // max_elements pointers into base_elements, owned
-	int element_count = 0; // the opaque range: slots 0 .. element_count - 1
-	int alpha_element_count = 0; // the alpha range: the last alpha_element_count slots
 
 	struct SortByKey {
 		QV_FORCE_INLINE bool operator()(const Element *A, const Element *B) const { return A->sort_key < B->sort_key; }
@@ -68,30 +65,9 @@ public:
 		}
 	};
 
-	// Allocates the pool and the pointer array for p_max_elements (0: none)
-	// and empties the list; any earlier arrays are released first.
-	void init(int p_max_elements);
-	void clear() {
-		element_count = 0;
-		alpha_element_count = 0;
-	}
-	// The next opaque record (not cleared), or null when the list is full.
-	Element *add_element();
-	// The next alpha record (not cleared), or null when the list is full.
-	Element *add_alpha_element();
-	void sort_by_key(bool p_alpha);
-	void sort_by_depth(bool p_alpha);
-	void sort_by_reverse_depth_and_priority(bool p_alpha);
-
-	RenderListGLES3() {}
-	~RenderListGLES3();
-	RenderListGLES3(const RenderListGLES3 &) = delete;
-	RenderListGLES3 &operator=(const RenderListGLES3 &) = delete;
-
-private:
-	void _release();
-	template <class C>
-	void _sort(bool p_alpha);
+	void sort_by_key(bool p_alpha) { _sort<SortByKey>(p_alpha); }
+	void sort_by_depth(bool p_alpha) { _sort<SortByDepth>(p_alpha); }
+	void sort_by_reverse_depth_and_priority(bool p_alpha) { _sort<SortByReverseDepthAndPriority>(p_alpha); }
 };
 
 #endif // QV_RENDER_LIST_GLES3_H

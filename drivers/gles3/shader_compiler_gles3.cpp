@@ -77,17 +77,6 @@ namespace {
 
 typedef ShaderCompilerCommon::TablePair ShaderCompilerPair;
 
-const ShaderCompilerPair CANVAS_RENAMES[] = {
-	{ "EXTRA_MATRIX", "extra_matrix" },
-};
-
-const ShaderCompilerPair SPATIAL_RENAMES[] = {
-	{ "INV_PROJECTION_MATRIX", "inv_projection_matrix" },
-	{ "INSTANCE_ID", "gl_InstanceID" },
-	{ "DEPTH_TEXTURE", "depth_buffer" },
-	{ "DEPTH", "gl_FragDepth" },
-};
-
 const ShaderCompilerPair SPATIAL_MODE_DEFINES[] = {
 	{ "ensure_correct_normals", "#define ENSURE_CORRECT_NORMALS\n" },
 	{ "cull_front", "#define DO_SIDE_CHECK\n" },
@@ -122,11 +111,10 @@ const ShaderCompilerPair PARTICLES_MODE_DEFINES[] = {
 ShaderCompilerGLES3::ShaderCompilerGLES3() {
 	DefaultIdentifierActions &canvas = actions[RedoruRezize::SHADER_CANVAS_ITEM];
 	fill_canvas_tables(canvas.builtin_texts, canvas.use_define_texts, canvas.mode_define_texts);
-	fill_table(canvas.builtin_texts, CANVAS_RENAMES);
 
 	DefaultIdentifierActions &spatial = actions[RedoruRezize::SHADER_SPATIAL];
 	fill_spatial_renames(spatial.builtin_texts);
-	fill_table(spatial.builtin_texts, SPATIAL_RENAMES);
+	fill_dialect_renames(DIALECT_GLES3, canvas.builtin_texts, spatial.builtin_texts);
 	fill_spatial_usage_defines(spatial.use_define_texts);
 	fill_spatial_mode_defines(spatial.mode_define_texts);
 	fill_table(spatial.mode_define_texts, SPATIAL_MODE_DEFINES);

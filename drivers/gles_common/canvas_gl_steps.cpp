@@ -1,5 +1,6 @@
 #include "drivers/gles_common/canvas_gl_steps.h"
 
+#include "core/base/error_macros.h"
 #include "core/math/math_funcs.h"
 #include "core/templates/local_vector.h"
 
@@ -88,4 +89,27 @@ GLuint canvas_gl_quad_index_buffer(uint32_t p_quads) {
 	gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint16_t)), indices.ptr(), GL_STATIC_DRAW);
 	gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 	return buffer;
+}
+
+void canvas_gl_scissor(const CanvasScissorBox &p_box) {
+	const GLFunctions &gl = GLLoader::gl;
+	gl.Enable(GL_SCISSOR_TEST);
+	gl.Scissor(p_box.x, p_box.y, p_box.width, p_box.height);
+}
+
+void canvas_gl_scissor_off() {
+	GLLoader::gl.Disable(GL_SCISSOR_TEST);
+}
+
+void canvas_gl_tile_wrap(bool p_repeat) {
+	const GLFunctions &gl = GLLoader::gl;
+	const GLint wrap = p_repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+}
+
+void canvas_gl_draw_vertex_range(int p_kind, uint32_t p_first, uint32_t p_count) {
+	static const GLenum PRIMITIVES[4] = { GL_TRIANGLES, GL_TRIANGLES, GL_LINES, GL_POINTS };
+	ERR_FAIL_COND(p_kind < 1 || p_kind > 3);
+	GLLoader::gl.DrawArrays(PRIMITIVES[p_kind], GLint(p_first), GLsizei(p_count));
 }

@@ -3,10 +3,12 @@
 
 // GL steps both drivers' 2D renderers take alike: the blend of a light's
 // pass, the state and bands of a 2D shadow map, the culled side of an
-// occluder, and the shared quad index list of rect batches.
+// occluder, the shared quad index list of rect batches, the scissor, the
+// wrap of tiled batches and the draws of non-rect batches.
 
 #include "drivers/gl_loader/gl_loader.h"
 #include "drivers/gles_common/canvas_light_rules.h"
+#include "drivers/gles_common/rasterizer_canvas_common.h"
 #include "servers/redoru_rezize.h"
 
 // Equation and colour factors by light mode; an opaque target keeps its
@@ -46,5 +48,15 @@ void canvas_gl_occluder_cull(RedoruRezize::CanvasOccluderPolygonCullMode &r_curr
 // A static buffer of 16-bit quad indices 4q, 4q+1, 4q+2, 4q, 4q+2, 4q+3
 // for p_quads quads (at most 16384: a flush never holds more).
 GLuint canvas_gl_quad_index_buffer(uint32_t p_quads);
+
+// Scissoring on for a box; off.
+void canvas_gl_scissor(const CanvasScissorBox &p_box);
+void canvas_gl_scissor_off();
+// The wrap of the 2D texture bound: repeat for a tiled batch of a texture
+// that clamps, then clamp again after its draw.
+void canvas_gl_tile_wrap(bool p_repeat);
+// Draws a range of a flush's vertices as the batcher's kind p_kind:
+// 1 triangles, 2 lines, 3 points (rects go through the quad indices).
+void canvas_gl_draw_vertex_range(int p_kind, uint32_t p_first, uint32_t p_count);
 
 #endif // QV_CANVAS_GL_STEPS_H

@@ -5,9 +5,9 @@
 // without a GL call: the environment records the scene server fills (one
 // record for both; a renderer without an effect stores its settings and
 // never reads them), the light instances (transforms, shadow transforms,
-// visibility) and the scene pass. Each driver derives from it with its
-// storage as T_STORAGE and adds what touches GL: atlases, probes, lists,
-// passes.
+// visibility), the scene pass, and which light holds which shadow atlas
+// slot. Each driver derives from it with its storage as T_STORAGE and adds
+// what touches GL: the atlases' and maps' textures, probes, lists, passes.
 //
 // Every call on the thread that owns the GL context, like the driver's.
 
@@ -15,6 +15,7 @@
 #include "core/math/camera_matrix.h"
 #include "core/math/color.h"
 #include "core/math/rect2.h"
+#include "core/math/math_funcs.h"
 #include "core/math/transform.h"
 #include "core/os/os.h"
 #include "core/templates/vector.h"
@@ -23,15 +24,17 @@
 #include "core/templates/rid.h"
 #include "core/templates/set.h"
 #include "drivers/gles_common/scene_environment_settings.h"
+#include "drivers/gles_common/shadow_atlas_slots.h"
 #include "servers/redoru_rezize.h"
-#include "servers/visual/rasterizer_recording.h"
+#include "servers/visual/rasterizer.h"
 
 template <class T_STORAGE>
-class RasterizerSceneGL : public RasterizerSceneRecording {
+class RasterizerSceneGL : public RasterizerScene {
 public:
 	typedef typename T_STORAGE::Light LightRecord;
 
 	T_STORAGE *storage = nullptr; // set by the driver before any call
+	uint64_t scene_pass = 0; // as the scene server last set it; light visibility is tagged with it
 
 	// The default spatial shaders and their materials, made once by
 	// _make_default_materials(): what a surface without a drawable material
@@ -379,7 +382,207 @@ public:
 
 	void set_scene_pass(uint64_t p_pass) override { scene_pass = p_pass; }
 
+	// ---- shadow slots ----
+	// How slots are laid out differs (a square grid a quadrant in the 3.3
+	// renderer, one row in the 2.1 one), so the driver sizes and subdivides
+	// atlases; which light gets which slot is the same in both.
+
+	// A slot younger than this is neither stolen nor moved (milliseconds).
+	uint64_t shadow_realloc_tolerance_msec = 500;
+
+	RID shadow_atlas_create() override {
+		return shadow_atlas_owner.make_rid(shadow_atlas_owner.create());
+	}
+
+	void shadow_atlas_set_quadrant_subdivision(RID p_atlas, int p_quadrant, int p_subdivision) override {
+		ShadowAtlas *shadow_atlas = shadow_atlas_owner.get_or_null(p_atlas);
+		ERR_FAIL_COND(!shadow_atlas);
+		ERR_FAIL_INDEX(p_quadrant, 4);
+		ERR_FAIL_INDEX(p_subdivision, 16384);
+		const uint32_t subdiv = _shadow_slots_per_side(p_subdivision);
+		typename ShadowAtlas::Quadrant &quadrant = shadow_atlas->quadrants[p_quadrant];
+		if (quadrant.subdivision == subdiv) {
+			return;
+		}
+		for (int i = 0; i < quadrant.shadows.size(); i++) {
+			const RID owner = quadrant.shadows[i].owner;
+			if (owner.is_valid()) {
+				_shadow_atlas_forget_owner(shadow_atlas, p_atlas, owner);
+			}
+		}
+		quadrant.subdivision = subdiv;
+		_shadow_quadrant_empty(quadrant);
+		shadow_atlas->smallest_subdivision = AtlasSlots::smallest_subdivision(*shadow_atlas);
+		AtlasSlots::sort_quadrants(*shadow_atlas, shadow_atlas->quadrant_order);
+	}
+
+	bool shadow_atlas_update_light(RID p_atlas, RID p_light_instance, float p_coverage, uint64_t p_light_version) override {
+		ShadowAtlas *shadow_atlas = shadow_atlas_owner.get_or_null(p_atlas);
+		ERR_FAIL_COND_V(!shadow_atlas, false);
+		LightInstance *li = light_instance_owner.get_or_null(p_light_instance);
+		ERR_FAIL_COND_V(!li, false);
+		if (shadow_atlas->size == 0 || shadow_atlas->smallest_subdivision == 0) {
+			return false;
+		}
+
+		const uint32_t half = uint32_t(shadow_atlas->size) >> 1;
+		const uint32_t desired = _shadow_slot_wanted(half, shadow_atlas->smallest_subdivision, p_coverage);
+		int valid_quadrants[4];
+		int best_subdiv = -1;
+		const int valid_quadrant_count = AtlasSlots::usable_quadrants(*shadow_atlas, shadow_atlas->quadrant_order, half, desired, valid_quadrants, best_subdiv);
+		ERR_FAIL_COND_V(valid_quadrant_count == 0, false);
+
+		const uint64_t tick = ticks_msec();
+		int new_quadrant = 0;
+		int new_shadow = 0;
+		if (Map<RID, uint32_t>::Element *e = shadow_atlas->shadow_owners.find(p_light_instance)) {
+			const uint32_t q = (e->value() >> ShadowAtlas::QUADRANT_SHIFT) & 0x3;
+			const uint32_t s = e->value() & ShadowAtlas::SHADOW_INDEX_MASK;
+			typename ShadowAtlas::Quadrant &quadrant = shadow_atlas->quadrants[q];
+			// A key past its quadrant's slots is a broken atlas: no shadow this frame.
+			ERR_FAIL_COND_V_MSG(s >= uint32_t(quadrant.shadows.size()), false, "The light's shadow slot lies outside its quadrant.");
+			typename ShadowAtlas::Quadrant::Shadow &slot = quadrant.shadows.write[s];
+			const bool redraw = slot.version != p_light_version;
+			if (int(quadrant.subdivision) == best_subdiv || tick - slot.allocated_msec <= shadow_realloc_tolerance_msec) {
+				slot.version = p_light_version;
+				return redraw;
+			}
+			if (!_shadow_atlas_find_shadow(shadow_atlas, valid_quadrants, valid_quadrant_count, int(quadrant.subdivision), tick, new_quadrant, new_shadow)) {
+				slot.version = p_light_version;
+				return redraw;
+			}
+			slot.owner = RID();
+			slot.version = 0;
+		} else if (!_shadow_atlas_find_shadow(shadow_atlas, valid_quadrants, valid_quadrant_count, -1, tick, new_quadrant, new_shadow)) {
+			return false;
+		}
+
+		typename ShadowAtlas::Quadrant::Shadow &target = shadow_atlas->quadrants[new_quadrant].shadows.write[new_shadow];
+		if (target.owner.is_valid()) {
+			_shadow_atlas_forget_owner(shadow_atlas, p_atlas, target.owner);
+		}
+		target.owner = p_light_instance;
+		target.allocated_msec = tick;
+		target.version = p_light_version;
+		li->shadow_atlases.insert(p_atlas);
+		shadow_atlas->shadow_owners[p_light_instance] = (uint32_t(new_quadrant) << ShadowAtlas::QUADRANT_SHIFT) | uint32_t(new_shadow);
+		return true;
+	}
+
+	void set_directional_shadow_count(int p_count) override {
+		directional_shadow.light_count = p_count;
+		directional_shadow.current_light = 0;
+	}
+	int get_directional_light_shadow_size(RID p_light_instance) override {
+		ERR_FAIL_COND_V(directional_shadow.light_count == 0, 0);
+		int shadow_size = directional_shadow.light_count == 1 ? directional_shadow.size : directional_shadow.size / 2;
+		const LightInstance *light_instance = light_instance_owner.get_or_null(p_light_instance);
+		ERR_FAIL_COND_V(!light_instance, 0);
+		const RedoruRezize::LightDirectionalShadowMode mode = light_instance->light_record->directional_shadow_mode;
+		if (mode == RedoruRezize::LIGHT_DIRECTIONAL_SHADOW_PARALLEL_2_SPLITS || mode == RedoruRezize::LIGHT_DIRECTIONAL_SHADOW_PARALLEL_4_SPLITS) {
+			shadow_size /= 2;
+		}
+		return shadow_size;
+	}
+
 protected:
+	typedef ShadowAtlasSlots<ShadowAtlas, LightInstance> AtlasSlots;
+
+	// The slot side a light covering p_coverage of the screen asks for in
+	// quadrants of p_half texels: the next power of two up from its share,
+	// no more than the largest slot there is (p_half / p_smallest). Nothing
+	// covered, a negative or NaN coverage asks for the smallest slots; a
+	// huge one (past 1) for the largest, without converting a float too
+	// large for an integer.
+	static uint32_t _shadow_slot_wanted(uint32_t p_half, uint32_t p_smallest, float p_coverage) {
+		const float share = float(p_half) * p_coverage;
+		if (!(share >= 1.0f)) {
+			return 0;
+		}
+		const uint32_t texels = share < float(p_half) ? uint32_t(share) : p_half;
+		return MIN(p_half / p_smallest, next_power_of_2(texels));
+	}
+
+	// Slots per side for a requested slot count: the count rounded up to a
+	// power of two, doubled when that is an odd power (no whole square
+	// root), then its square root; 0 stays 0 (the quadrant is unused).
+	static uint32_t _shadow_slots_per_side(int p_requested) {
+		if (p_requested <= 0) {
+			return 0;
+		}
+		uint32_t n = next_power_of_2(uint32_t(p_requested));
+		if (n & 0xAAAAAAAA) {
+			n <<= 1;
+		}
+		return uint32_t(Math::sqrt(double(n)) + 0.5);
+	}
+	// How many slots a quadrant of p_subdivision slots per side holds in the
+	// driver's layout.
+	virtual int _shadow_quadrant_slot_count(uint32_t p_subdivision) const = 0;
+	// Every slot of the quadrant free, as many as its subdivision holds.
+	void _shadow_quadrant_empty(typename ShadowAtlas::Quadrant &r_quadrant) const {
+		r_quadrant.shadows.resize(0);
+		r_quadrant.shadows.resize(_shadow_quadrant_slot_count(r_quadrant.subdivision));
+	}
+	// Every light loses its slot in the atlas (a resize), on both sides.
+	void _shadow_atlas_forget_all(ShadowAtlas *p_atlas, RID p_atlas_rid) {
+		for (Map<RID, uint32_t>::Element *e = p_atlas->shadow_owners.front(); e; e = e->next()) {
+			LightInstance *li = light_instance_owner.get_or_null(e->key());
+			ERR_CONTINUE(!li);
+			li->shadow_atlases.erase(p_atlas_rid);
+		}
+		p_atlas->shadow_owners.clear();
+		for (typename ShadowAtlas::Quadrant &quadrant : p_atlas->quadrants) {
+			_shadow_quadrant_empty(quadrant);
+		}
+	}
+
+	// Where the slot of key p_key lies in the atlas, in texels: its corner
+	// (r_x, r_y) and side; false, reported, when the key lies past its
+	// quadrant's slots.
+	static bool _shadow_atlas_slot_area(const ShadowAtlas *p_atlas, uint32_t p_key, int &r_x, int &r_y, int &r_side) {
+		const ShadowAtlas *shadow_atlas = p_atlas; // the name the report gives
+		const uint32_t quadrant = (p_key >> ShadowAtlas::QUADRANT_SHIFT) & 0x3;
+		const uint32_t shadow = p_key & ShadowAtlas::SHADOW_INDEX_MASK;
+		ERR_FAIL_INDEX_V((int)shadow, shadow_atlas->quadrants[quadrant].shadows.size(), false);
+		const uint32_t subdivision = shadow_atlas->quadrants[quadrant].subdivision;
+		const uint32_t half = uint32_t(shadow_atlas->size) >> 1;
+		const uint32_t side = half / subdivision;
+		r_x = int((quadrant & 1) * half + (shadow % subdivision) * side);
+		r_y = int((quadrant >> 1) * half + (shadow / subdivision) * side);
+		r_side = int(side);
+		return true;
+	}
+
+	// The cube map an omni shadow of a p_side slot is drawn into: the
+	// largest not above twice the slot (the smallest when even that is
+	// larger); -1 without cube maps.
+	int _shadow_cube_for(int p_side) const {
+		int chosen = shadow_cubemaps.size() - 1;
+		for (int i = shadow_cubemaps.size() - 1; i >= 0; i--) {
+			if (shadow_cubemaps[i].size > 2 * p_side) {
+				break;
+			}
+			chosen = i;
+		}
+		return chosen;
+	}
+
+	// A slot among the candidate quadrants (see ShadowAtlasSlots::find_shadow).
+	bool _shadow_atlas_find_shadow(ShadowAtlas *p_atlas, const int *p_candidates, int p_candidate_count, int p_current_subdivision, uint64_t p_tick, int &r_quadrant, int &r_shadow) {
+		const AtlasSlots slots = { &ShadowAtlas::Quadrant::Shadow::allocated_msec, &LightInstance::visible_scene_pass };
+		return slots.find_shadow(*p_atlas, p_candidates, p_candidate_count, p_current_subdivision, p_tick, scene_pass, shadow_realloc_tolerance_msec, light_instance_owner, r_quadrant, r_shadow);
+	}
+
+	// Forgets p_owner's slot key and this atlas in its set (the slot itself
+	// is left to the caller).
+	void _shadow_atlas_forget_owner(ShadowAtlas *p_atlas, RID p_atlas_rid, RID p_owner) {
+		p_atlas->shadow_owners.erase(p_owner);
+		LightInstance *li = light_instance_owner.get_or_null(p_owner);
+		ERR_FAIL_COND(!li);
+		li->shadow_atlases.erase(p_atlas_rid);
+	}
+
 	struct DefaultMaterialRow {
 		RID RasterizerSceneGL::*shader;
 		RID RasterizerSceneGL::*material;

@@ -272,6 +272,44 @@ void ShaderCompilerCommon::fill_canvas_tables(Map<StringName, String> &r_renames
 	fill_table(r_mode_defines, SHADER_COMMON_CANVAS_MODE_DEFINES);
 }
 
+namespace {
+
+// One built-in, by dialect; null where the dialect keeps the name as it is.
+struct ShaderDialectRename {
+	const char *key;
+	const char *text[ShaderCompilerCommon::DIALECT_MAX];
+};
+
+// The 2.1 canvas program combines the extra matrix with the instance's.
+const ShaderDialectRename SHADER_DIALECT_CANVAS_RENAMES[] = {
+	{ "EXTRA_MATRIX", { "extra_matrix_instance", "extra_matrix" } },
+};
+
+// Without instanced draws (2.1) every instance is the first.
+const ShaderDialectRename SHADER_DIALECT_SPATIAL_RENAMES[] = {
+	{ "INV_PROJECTION_MATRIX", { "projection_inverse_matrix", "inv_projection_matrix" } },
+	{ "DEPTH_TEXTURE", { "depth_texture", "depth_buffer" } },
+	{ "INSTANCE_ID", { "0", "gl_InstanceID" } },
+	{ "DEPTH", { nullptr, "gl_FragDepth" } },
+};
+
+template <size_t N>
+void shader_dialect_fill(Map<StringName, String> &r_map, const ShaderDialectRename (&p_rows)[N], ShaderCompilerCommon::Dialect p_dialect) {
+	for (const ShaderDialectRename &row : p_rows) {
+		if (row.text[p_dialect]) {
+			r_map[row.key] = row.text[p_dialect];
+		}
+	}
+}
+
+} // namespace
+
+void ShaderCompilerCommon::fill_dialect_renames(Dialect p_dialect, Map<StringName, String> &r_canvas_renames, Map<StringName, String> &r_spatial_renames) {
+	ERR_FAIL_INDEX(p_dialect, DIALECT_MAX);
+	shader_dialect_fill(r_canvas_renames, SHADER_DIALECT_CANVAS_RENAMES, p_dialect);
+	shader_dialect_fill(r_spatial_renames, SHADER_DIALECT_SPATIAL_RENAMES, p_dialect);
+}
+
 void ShaderCompilerCommon::fill_spatial_renames(Map<StringName, String> &r_renames) {
 	fill_table(r_renames, SHADER_COMMON_SPATIAL_RENAMES);
 }

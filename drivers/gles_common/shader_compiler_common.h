@@ -48,6 +48,17 @@ public:
 	// Reads the two shading settings (only here, once per compiler).
 	static void fill_spatial_mode_defines(Map<StringName, String> &r_mode_defines);
 
+	// The drivers' dialects: the columns of the rows both have but spell
+	// each in its own way.
+	enum Dialect {
+		DIALECT_GLES2,
+		DIALECT_GLES3,
+		DIALECT_MAX,
+	};
+	// The canvas item and spatial renames whose text is the dialect's own;
+	// after the shared rows.
+	static void fill_dialect_renames(Dialect p_dialect, Map<StringName, String> &r_canvas_renames, Map<StringName, String> &r_spatial_renames);
+
 protected:
 	// A driver's mode tables, seen by the shared steps.
 	struct ModeTables {

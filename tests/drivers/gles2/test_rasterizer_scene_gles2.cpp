@@ -6,6 +6,7 @@
 
 #include "core/config/project_settings.h"
 #include "drivers/gles2/rasterizer_scene_gles2.h"
+#include "tests/drivers/shadow_coverage_cases.h"
 
 #include <string>
 #include <vector>
@@ -137,7 +138,7 @@ TEST_F(GLES2SceneTest, SetUpMakesItsFixedObjects) {
 	EXPECT_EQ(scene->render_list.elements[0], &scene->render_list.base_elements[0]);
 	EXPECT_EQ(scene->render_list.elements[65535], &scene->render_list.base_elements[65535]);
 	EXPECT_EQ(scene->pass_counter, 1u);
-	EXPECT_EQ(scene->shadow_realloc_tolerance_ms, 500u);
+	EXPECT_EQ(scene->shadow_realloc_tolerance_msec, 500u);
 
 	// The default materials, each on its own shader.
 	const std::vector<std::pair<RID, RID>> defaults = {
@@ -319,6 +320,25 @@ TEST_F(GLES2SceneTest, AtlasSlotsGoToLightsBySizeVersionAndAge) {
 	EXPECT_EQ(atlas_of(atlas)->quadrants[3].shadows.size(), 8);
 }
 
+TEST_F(GLES2SceneTest, CoveragesOutsideTheScreenGetTheSmallestOrLargestSlots) {
+	make_scene();
+	const RID atlas = scene->shadow_atlas_create();
+	scene->shadow_atlas_set_size(atlas, 4096);
+	for (int q = 0; q < 4; q++) {
+		scene->shadow_atlas_set_quadrant_subdivision(atlas, q, shadow_coverage_cases::SUBDIVISIONS[q]);
+	}
+	errors->clear();
+	for (const shadow_coverage_cases::Case &c : shadow_coverage_cases::CASES) {
+		SCOPED_TRACE(c.coverage);
+		const RID light = make_light_instance();
+		EXPECT_TRUE(scene->shadow_atlas_update_light(atlas, light, c.coverage, 1));
+		EXPECT_EQ(slot_of(atlas, light).first, c.quadrant);
+		scene->free(light);
+	}
+	scene->free(atlas);
+	EXPECT_EQ(errors->count(), size_t(0));
+}
+
 TEST_F(GLES2SceneTest, FreeingALightEmptiesItsSlotsInEveryAtlas) {
 	make_scene();
 	RID atlases[2];
@@ -478,8 +498,7 @@ struct ListedInstance : public RasterizerScene::InstanceBase {
 
 TEST(GLES2RenderListTest, HalvesShareTheCapacity) {
 	RenderListGLES2 list;
-	list.capacity = 4;
-	list.init();
+	list.init(4);
 	RenderListGLES2::Element *front = list.add_element();
 	RenderListGLES2::Element *back = list.add_alpha_element();
 	EXPECT_EQ(front, &list.base_elements[0]);
@@ -495,8 +514,7 @@ TEST(GLES2RenderListTest, HalvesShareTheCapacity) {
 	EXPECT_EQ(list.element_count + list.alpha_element_count, 0);
 
 	RenderListGLES2 none;
-	none.capacity = 0;
-	none.init();
+	none.init(0);
 	EXPECT_EQ(none.add_element(), nullptr);
 }
 
@@ -535,8 +553,7 @@ TEST(GLES2RenderListTest, SortOrders) {
 	const Item items[] = { { 0, 9, 5 }, { -1, 0, 1 }, { 127, 0, 3 }, { 0, 2, 8 } };
 	ListedInstance instances[4];
 	RL list;
-	list.capacity = 8;
-	list.init();
+	list.init(8);
 	for (int i = 0; i < 4; i++) {
 		instances[i].depth = items[i].depth;
 		RL::Element *o = list.add_element();

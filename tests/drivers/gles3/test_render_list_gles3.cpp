@@ -77,7 +77,7 @@ TEST(RenderListGLES3Test, SortsOrderByKeyDepthAndPriorityThenFarthest) {
 	}
 	auto depths = [&](bool p_alpha) {
 		std::vector<float> out;
-		const int first = p_alpha ? list.max_elements - list.alpha_element_count : 0;
+		const int first = p_alpha ? list.capacity - list.alpha_element_count : 0;
 		const int count = p_alpha ? list.alpha_element_count : list.element_count;
 		for (int i = first; i < first + count; i++) {
 			out.push_back(list.elements[i]->instance->depth);

@@ -23,7 +23,7 @@ protected:
 	}
 	std::vector<RL::Element *> alpha() const {
 		const RL &list = scene->render_list;
-		return std::vector<RL::Element *>(list.elements + list.max_elements - list.alpha_element_count, list.elements + list.max_elements);
+		return std::vector<RL::Element *>(list.elements + list.capacity - list.alpha_element_count, list.elements + list.capacity);
 	}
 	S::Material *record(RID p_material) const { return storage->material_owner.get_or_null(p_material); }
 };

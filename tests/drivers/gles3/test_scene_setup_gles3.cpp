@@ -6,6 +6,7 @@
 
 #include "core/config/project_settings.h"
 #include "drivers/gles3/rasterizer_scene_gles3.h"
+#include "tests/drivers/shadow_coverage_cases.h"
 
 #include <functional>
 #include <vector>
@@ -95,7 +96,7 @@ TEST_F(GLSceneSetupTest, InitializeMakesTheFixedObjectsAndSizesTheLightArraysByT
 		EXPECT_EQ(fresh->state.max_ubo_lights, c.expected_lights);
 		EXPECT_EQ(fresh->state.max_ubo_reflections, MIN(block_limit / 144, 1024));
 		EXPECT_EQ(fresh->state.max_skeleton_bones, MIN(block_limit / 48, 2048));
-		EXPECT_EQ(fresh->render_list.max_elements, 65536);
+		EXPECT_EQ(fresh->render_list.capacity, 65536);
 		EXPECT_EQ(fresh->directional_shadow.size, 4096);
 		EXPECT_EQ(texture_side(GL_TEXTURE_2D, GL_TEXTURE_2D, fresh->directional_shadow.depth), 4096);
 		ASSERT_EQ(fresh->shadow_cubemaps.size(), 5);
@@ -178,6 +179,20 @@ TEST_F(GLSceneSetupTest, LightsGetSlotsByCoverageAndRedrawOnlyWhenTheirVersionCh
 	for (RID rid : { atlas, empty, wide, tiny }) {
 		scene->free(rid);
 	}
+	EXPECT_EQ(errors->count(), 0u);
+}
+
+TEST_F(GLSceneSetupTest, CoveragesOutsideTheScreenGetTheSmallestOrLargestSlots) {
+	GL_TEST_REQUIRE_CONTEXT();
+	const RID atlas = graded_atlas(); // the subdivisions the cases expect
+	for (const shadow_coverage_cases::Case &c : shadow_coverage_cases::CASES) {
+		SCOPED_TRACE(c.coverage);
+		const RID light = omni_instance();
+		EXPECT_TRUE(scene->shadow_atlas_update_light(atlas, light, c.coverage, 1));
+		EXPECT_EQ(quadrant_of(atlas, light), c.quadrant);
+		scene->free(light);
+	}
+	scene->free(atlas);
 	EXPECT_EQ(errors->count(), 0u);
 }
 
