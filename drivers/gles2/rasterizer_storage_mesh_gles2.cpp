@@ -59,13 +59,7 @@ int gles2_make_layout(uint32_t p_format, int p_vertex_count, RasterizerStorageGL
 			continue;
 		}
 		const Gles2AttribForm form = gles2_attrib_form(p_format, i);
-		a.enabled = true;
-		a.integer = i == RedoruRezize::ARRAY_BONES;
-		a.size = form.size;
-		a.type = form.type;
-		a.normalized = form.normalized;
-		a.offset = uint32_t(stride);
-		stride += form.bytes;
+		MeshSurfaceSteps::place_attribute(a, form, i == RedoruRezize::ARRAY_BONES, stride);
 		r_uses_half = r_uses_half || form.type == GL_HALF_FLOAT;
 	}
 	for (int i = 0; i < RedoruRezize::ARRAY_INDEX; i++) {
@@ -73,14 +67,7 @@ int gles2_make_layout(uint32_t p_format, int p_vertex_count, RasterizerStorageGL
 			r_attributes[i].stride = stride;
 		}
 	}
-	RasterizerStorageGLES2::Surface::Attribute &index = r_attributes[RedoruRezize::ARRAY_INDEX];
-	index = RasterizerStorageGLES2::Surface::Attribute();
-	index.index = RedoruRezize::ARRAY_INDEX;
-	index.enabled = p_format & RedoruRezize::ARRAY_FORMAT_INDEX;
-	index.size = 1;
-	// The index width follows the vertex count, not the index count.
-	index.type = p_vertex_count > 65535 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
-	index.stride = p_vertex_count > 65535 ? 4 : 2;
+	MeshSurfaceSteps::set_index_attribute(r_attributes[RedoruRezize::ARRAY_INDEX], p_format, p_vertex_count);
 	return stride;
 }
 

@@ -52,25 +52,12 @@ int _make_layout(uint32_t p_format, int p_vertex_count, RasterizerStorageGLES3::
 			form.bytes = form.bytes / form.size * 2;
 			form.size = 2;
 		}
-		a.enabled = true;
-		a.integer = form.integer;
-		a.size = form.size;
-		a.type = form.type;
-		a.normalized = form.normalized;
-		a.offset = uint32_t(stride);
-		stride += form.bytes;
+		MeshSurfaceSteps::place_attribute(a, form, form.integer, stride);
 	}
 	for (int i = 0; i < RedoruRezize::ARRAY_INDEX; i++) {
 		r_attribs[i].stride = stride;
 	}
-	RasterizerStorageGLES3::Surface::Attrib &index = r_attribs[RedoruRezize::ARRAY_INDEX];
-	index = RasterizerStorageGLES3::Surface::Attrib();
-	index.index = RedoruRezize::ARRAY_INDEX;
-	index.enabled = p_format & RedoruRezize::ARRAY_FORMAT_INDEX;
-	index.size = 1;
-	// The index width follows the vertex count, not the index count.
-	index.type = p_vertex_count > 65535 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
-	index.stride = p_vertex_count > 65535 ? 4 : 2;
+	MeshSurfaceSteps::set_index_attribute(r_attribs[RedoruRezize::ARRAY_INDEX], p_format, p_vertex_count);
 	return stride;
 }
 
