@@ -284,7 +284,7 @@ bool Main::start() {
 
 	S::main_timer_sync.init(OS::get_singleton()->get_ticks_usec());
 	// The trusted CAs, before anything (the main scene's scripts) may open
-	// a TLS connection.
+	// a TLS connection; the bundled ones are parsed by the first that does.
 	Crypto::load_default_certificates(GLOBAL_DEF("network/ssl/certificates", ""));
 
 	StartRequests requests = _scan_arguments(OS::get_singleton()->get_cmdline_args());

@@ -12,6 +12,7 @@
 # min-max of the rounds' ratios, with the whole-process medians. Lua's clock
 # is its CPU time, the others' the wall clock: on one pinned core running
 # one thread they agree.
+# BENCH_PROGRAMS (a list of the names below) limits the rows.
 # luajit and lua5.4 come from install-deps.sh --timing (benchmarking only).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
@@ -37,6 +38,10 @@ py="$(python3.11 -c 'import sys; print(sys.executable)')"
 qv="$ROOT/build/release/quoven_x11_bare --audio-driver Dummy --script"
 
 programs=(startup fib loops string_append string_builder containers method_calls sqrt_sin range_sum matmul nbody spectral_norm dict_sparse dict_dense)
+# BENCH_PROGRAMS="fib nbody" measures only those rows.
+if [ -n "${BENCH_PROGRAMS:-}" ]; then
+  read -r -a programs <<< "$BENCH_PROGRAMS"
+fi
 names=(qvscript lua5.4 luajit-joff python3.11)
 for p in "${programs[@]}"; do
   jit_lua="$src/$p.lua"

@@ -295,44 +295,7 @@ bool RasterizerStorageGLES2::free(RID p_rid) {
 // ---- freeing the records instances are built on ----
 
 bool RasterizerStorageGLES2::_free_scene_record(RID p_rid) {
-	if (Mesh *mesh = mesh_owner.get_or_null(p_rid)) {
-		mesh->notify_instances_removed();
-		mesh_clear(p_rid);
-		while (SelfList<MultiMesh> *e = mesh->multimeshes.first()) {
-			MultiMesh *multimesh = e->self();
-			multimesh->mesh = RID();
-			mesh->multimeshes.remove(e);
-			_multimesh_queue(multimesh);
-		}
-		mesh_owner.free(p_rid);
-		return true;
-	}
-	if (MultiMesh *multimesh = multimesh_owner.get_or_null(p_rid)) {
-		multimesh->notify_instances_removed();
-		if (Mesh *mesh = mesh_owner.get_or_null(multimesh->mesh)) {
-			mesh->multimeshes.remove(&multimesh->mesh_list);
-		}
-		multimesh_allocate(p_rid, 0, RedoruRezize::MULTIMESH_TRANSFORM_3D, RedoruRezize::MULTIMESH_COLOR_NONE, RedoruRezize::MULTIMESH_CUSTOM_DATA_NONE);
-		update_dirty_multimeshes();
-		multimesh_owner.free(p_rid);
-		return true;
-	}
-	if (Skeleton *skeleton = skeleton_owner.get_or_null(p_rid)) {
-		if (skeleton->update_list.in_list()) {
-			skeleton_update_list.remove(&skeleton->update_list);
-		}
-		for (Set<RasterizerScene::InstanceBase *>::Element *i = skeleton->instances.front(); i; i = i->next()) {
-			i->get()->skeleton = RID();
-		}
-		skeleton->instances.clear();
-		skeleton_allocate(p_rid, 0, false);
-		if (skeleton->texture) {
-			GLLoader::gl.DeleteTextures(1, &skeleton->texture);
-		}
-		skeleton_owner.free(p_rid);
-		return true;
-	}
-	return false;
+	return _free_mesh(p_rid) || _free_multimesh(p_rid) || _free_skeleton(p_rid);
 }
 
 bool RasterizerStorageGLES2::has_os_feature(const String &p_feature) const {

@@ -25,6 +25,11 @@
 #include "drivers/gles2/shader_compiler_gles2.h"
 #include "drivers/gles_common/rasterizer_storage_common.h"
 #include "drivers/gles_common/storage_canvas_shadows.h"
+#include "drivers/gles_common/storage_material_records.h"
+#include "drivers/gles_common/storage_mesh_records.h"
+#include "drivers/gles_common/storage_multimesh_records.h"
+#include "drivers/gles_common/storage_shader_records.h"
+#include "drivers/gles_common/storage_skeleton_records.h"
 
 class RasterizerCanvasGLES2;
 
@@ -52,7 +57,12 @@ class RasterizerCanvasGLES2;
 #define QV_GL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG 0x8C03
 #define QV_GL_ETC1_RGB8_OES 0x8D64
 
-class RasterizerStorageGLES2 : public RasterizerStorageCommon {
+class RasterizerStorageGLES2;
+// The operations over this driver's records that both GL drivers write
+// alike (drivers/gles_common/storage_*_records.h).
+typedef StorageShaderRecords<RasterizerStorageGLES2, StorageSkeletonRecords<RasterizerStorageGLES2, StorageMaterialRecords<RasterizerStorageGLES2, StorageMultimeshRecords<RasterizerStorageGLES2, StorageMeshRecords<RasterizerStorageGLES2>>>>> RasterizerStorageGLES2Records;
+
+class RasterizerStorageGLES2 : public RasterizerStorageGLES2Records {
 public:
 	static GLuint system_fbo; // the window's framebuffer (0 under GLX)
 	static RasterizerStorageGLES2 *base_singleton;
@@ -152,7 +162,7 @@ public:
 		int index_array_byte_size = 0;
 		RedoruRezize::PrimitiveType primitive = RedoruRezize::PRIMITIVE_POINTS;
 		Vector<AABB> bone_aabbs;
-		Vector<bool> bone_used; // per bone box: no negative size (a vertex uses the bone)
+		Vector<bool> bones_used; // per bone box: no negative size (a vertex uses the bone)
 		PoolVector<uint8_t> vertex_data; // as uploaded
 		PoolVector<uint8_t> index_data;
 		int gpu_data_size = 0; // bytes counted in info.vertex_memory
@@ -186,30 +196,14 @@ public:
 	};
 	static bool _prepare_surface_arrays(uint32_t p_format, const PoolVector<uint8_t> &p_array, int p_vertex_count, const PoolVector<uint8_t> &p_index_array, int p_index_count, bool p_half_floats, SurfaceArrays &r_out);
 
-	RID mesh_create() override;
 	void mesh_add_surface(RID p_mesh, uint32_t p_format, RedoruRezize::PrimitiveType p_primitive, const PoolVector<uint8_t> &p_array, int p_vertex_count, const PoolVector<uint8_t> &p_index_array, int p_index_count, const AABB &p_aabb, const Vector<PoolVector<uint8_t>> &p_blend_shapes, const Vector<AABB> &p_bone_aabbs) override;
-	void mesh_set_blend_shape_count(RID p_mesh, int p_amount) override;
-	int mesh_get_blend_shape_count(RID p_mesh) const override;
-	void mesh_set_blend_shape_mode(RID p_mesh, RedoruRezize::BlendShapeMode p_mode) override;
-	RedoruRezize::BlendShapeMode mesh_get_blend_shape_mode(RID p_mesh) const override;
-	void mesh_surface_update_region(RID p_mesh, int p_surface, int p_offset, const PoolVector<uint8_t> &p_data) override;
-	void mesh_surface_set_material(RID p_mesh, int p_surface, RID p_material) override;
-	RID mesh_surface_get_material(RID p_mesh, int p_surface) const override;
-	int mesh_surface_get_array_len(RID p_mesh, int p_surface) const override;
-	int mesh_surface_get_array_index_len(RID p_mesh, int p_surface) const override;
 	PoolVector<uint8_t> mesh_surface_get_array(RID p_mesh, int p_surface) const override;
 	PoolVector<uint8_t> mesh_surface_get_index_array(RID p_mesh, int p_surface) const override;
-	uint32_t mesh_surface_get_format(RID p_mesh, int p_surface) const override;
-	RedoruRezize::PrimitiveType mesh_surface_get_primitive_type(RID p_mesh, int p_surface) const override;
-	AABB mesh_surface_get_aabb(RID p_mesh, int p_surface) const override;
 	Vector<PoolVector<uint8_t>> mesh_surface_get_blend_shapes(RID p_mesh, int p_surface) const override;
-	Vector<AABB> mesh_surface_get_skeleton_aabb(RID p_mesh, int p_surface) const override;
 	void mesh_remove_surface(RID p_mesh, int p_surface) override;
-	int mesh_get_surface_count(RID p_mesh) const override;
-	void mesh_set_custom_aabb(RID p_mesh, const AABB &p_aabb) override;
-	AABB mesh_get_custom_aabb(RID p_mesh) const override;
-	AABB mesh_get_aabb(RID p_mesh, RID p_skeleton) const override;
-	void mesh_clear(RID p_mesh) override;
+	struct Skeleton;
+	// A bone's box posed by the skeleton's rows of that bone.
+	static AABB _bone_box(const Skeleton *p_skeleton, int p_bone, const AABB &p_box);
 	// The axis-aligned box enclosing p_box under a transform given as
 	// three rows of (basis row, origin component).
 	static AABB _box_under_rows(const float *p_rows, const AABB &p_box);
@@ -233,7 +227,7 @@ public:
 		Vector<float> data;
 		AABB aabb;
 		SelfList<MultiMesh> update_list;
-		SelfList<MultiMesh> mesh_list; // in the mesh's multimeshes
+		SelfList<MultiMesh> mesh_item; // in the mesh's multimeshes
 		int visible_instances = -1; // -1: all
 		int transform_float_count = 8; // 12 in 3D
 		int color_float_count = 0; // 1 for 8 bits, 4 for floats
@@ -241,31 +235,27 @@ public:
 		bool aabb_dirty = true;
 
 		int stride() const { return transform_float_count + color_float_count + custom_data_float_count; }
+		MultimeshLayout layout() const { return { transform_float_count, color_float_count, custom_data_float_count }; }
+		void set_layout(const MultimeshLayout &p_layout) {
+			transform_float_count = p_layout.transform_floats;
+			color_float_count = p_layout.color_floats;
+			custom_data_float_count = p_layout.custom_data_floats;
+		}
+		float *floats() { return data.ptrw(); }
+		const float *floats() const { return data.ptr(); }
 		MultiMesh() :
-				update_list(this), mesh_list(this) {}
+				update_list(this), mesh_item(this) {}
 	};
 	mutable RID_Owner<MultiMesh> multimesh_owner;
 	mutable SelfList<MultiMesh>::List multimesh_update_list;
 
-	RID multimesh_create() override;
-	void multimesh_allocate(RID p_multimesh, int p_instances, RedoruRezize::MultimeshTransformFormat p_transform_format, RedoruRezize::MultimeshColorFormat p_color_format, RedoruRezize::MultimeshCustomDataFormat p_data_format) override;
-	int multimesh_get_instance_count(RID p_multimesh) const override;
-	void multimesh_set_mesh(RID p_multimesh, RID p_mesh) override;
-	void multimesh_instance_set_transform(RID p_multimesh, int p_index, const Transform &p_transform) override;
-	void multimesh_instance_set_transform_2d(RID p_multimesh, int p_index, const Transform2D &p_transform) override;
-	void multimesh_instance_set_color(RID p_multimesh, int p_index, const Color &p_color) override;
-	void multimesh_instance_set_custom_data(RID p_multimesh, int p_index, const Color &p_color) override;
-	RID multimesh_get_mesh(RID p_multimesh) const override;
-	Transform multimesh_instance_get_transform(RID p_multimesh, int p_index) const override;
-	Transform2D multimesh_instance_get_transform_2d(RID p_multimesh, int p_index) const override;
-	Color multimesh_instance_get_color(RID p_multimesh, int p_index) const override;
-	Color multimesh_instance_get_custom_data(RID p_multimesh, int p_index) const override;
-	void multimesh_set_as_bulk_array(RID p_multimesh, const PoolVector<float> &p_array) override;
-	void multimesh_set_visible_instances(RID p_multimesh, int p_visible) override;
-	int multimesh_get_visible_instances(RID p_multimesh) const override;
 	AABB multimesh_get_aabb(RID p_multimesh) const override;
 	void update_dirty_multimeshes() const;
 	void _multimesh_queue(MultiMesh *p_multimesh) const;
+	// Any change queues the box to be made again.
+	void _multimesh_changed(MultiMesh *p_multimesh, bool) { _multimesh_queue(p_multimesh); }
+	// The values stay on the CPU: nothing to make.
+	void _multimesh_reallocated(MultiMesh *) {}
 
 
 	// ---- skeletons (rasterizer_storage_skeleton_gles2.cpp) ----
@@ -282,6 +272,10 @@ public:
 		Set<RasterizerScene::InstanceBase *> instances;
 		Transform2D base_transform_2d;
 
+		// The four floats of row p_row of bone p_bone.
+		float *bone_row(int p_bone, int p_row) { return bone_floats.ptrw() + p_bone * (use_2d ? 8 : 12) + p_row * 4; }
+		const float *bone_row(int p_bone, int p_row) const { return bone_floats.ptr() + p_bone * (use_2d ? 8 : 12) + p_row * 4; }
+
 		Skeleton() :
 				update_list(this) {}
 	};
@@ -289,16 +283,14 @@ public:
 	SelfList<Skeleton>::List skeleton_update_list;
 
 	RID skeleton_create() override;
-	void skeleton_allocate(RID p_skeleton, int p_bones, bool p_2d_skeleton) override;
-	int skeleton_get_bone_count(RID p_skeleton) const override;
-	void skeleton_bone_set_transform(RID p_skeleton, int p_bone, const Transform &p_transform) override;
-	Transform skeleton_bone_get_transform(RID p_skeleton, int p_bone) const override;
-	void skeleton_bone_set_transform_2d(RID p_skeleton, int p_bone, const Transform2D &p_transform) override;
-	Transform2D skeleton_bone_get_transform_2d(RID p_skeleton, int p_bone) const override;
-	void skeleton_set_base_transform_2d(RID p_skeleton, const Transform2D &p_base_transform) override;
-	void instance_add_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) override;
-	void instance_remove_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) override;
 	void update_dirty_skeletons();
+	void _skeleton_allocate(Skeleton *skeleton, int p_bones, bool p_2d_skeleton);
+	void _skeleton_release(Skeleton *p_skeleton);
+	void _skeleton_changed(Skeleton *p_skeleton) {
+		if (!p_skeleton->update_list.in_list()) {
+			skeleton_update_list.add(&p_skeleton->update_list);
+		}
+	}
 	// Frees a mesh, multimesh, immediate or skeleton (false for any other
 	// handle).
 	bool _free_scene_record(RID p_rid);
@@ -455,13 +447,11 @@ public:
 	void shader_set_code(RID p_shader, const String &p_code) override;
 	String shader_get_code(RID p_shader) const override;
 	void shader_get_param_list(RID p_shader, List<PropertyInfo> *p_param_list) const override;
-	void shader_set_default_texture_param(RID p_shader, const StringName &p_name, RID p_texture) override;
-	RID shader_get_default_texture_param(RID p_shader, const StringName &p_name) const override;
 	void shader_add_custom_define(RID p_shader, const String &p_define) override;
 	void shader_get_custom_defines(RID p_shader, Vector<String> *p_defines) const override;
 	void shader_remove_custom_define(RID p_shader, const String &p_define) override;
 
-	void _shader_make_dirty(Shader *p_shader) const;
+	void _shader_mark_dirty(Shader *p_shader) const;
 	// Compiles one dirty shader (queries call it, hence const).
 	void _update_shader(Shader *p_shader) const;
 	// Fills the per-mode action records with the fields of p_shader.
@@ -475,7 +465,7 @@ public:
 	struct Material : public RID_Data {
 		Shader *shader = nullptr; // not owned
 		Map<StringName, Variant> params;
-		SelfList<Material> shader_link; // in shader->materials
+		SelfList<Material> shader_item; // in shader->materials
 		SelfList<Material> dirty_link;
 		// Entry i is bound to unit i: (uniform name, texture; empty for none).
 		Vector<Pair<StringName, RID>> textures;
@@ -490,34 +480,22 @@ public:
 		bool cached_is_animated = false;
 
 		Material() :
-				shader_link(this), dirty_link(this) {}
+				shader_item(this), dirty_link(this) {}
 	};
 	mutable RID_Owner<Material> material_owner;
 	mutable SelfList<Material>::List material_dirty_list;
 
-	RID material_create() override;
-	void material_set_render_priority(RID p_material, int p_priority) override;
-	void material_set_shader(RID p_material, RID p_shader) override;
-	RID material_get_shader(RID p_material) const override;
-	void material_set_param(RID p_material, const StringName &p_param, const Variant &p_value) override;
 	Variant material_get_param(RID p_material, const StringName &p_param) const override;
-	Variant material_get_param_default(RID p_material, const StringName &p_param) const override;
-	void material_set_line_width(RID p_material, float p_width) override;
-	void material_set_next_pass(RID p_material, RID p_next_material) override;
 	bool material_is_animated(RID p_material) override;
 	bool material_casts_shadows(RID p_material) override;
 	bool material_uses_tangents(RID p_material) override;
 	bool material_uses_ensure_correct_normals(RID p_material) override;
-	void material_add_instance_owner(RID p_material, RasterizerScene::InstanceBase *p_instance) override;
-	void material_remove_instance_owner(RID p_material, RasterizerScene::InstanceBase *p_instance) override;
 
-	void _material_make_dirty(Material *p_material) const;
+	void _material_mark_dirty(Material *p_material) const;
 	void _update_material(Material *p_material);
 	// A material's cached answer (shadows or animation), else its next
 	// pass's, down the chain.
 	bool _material_chain_answer(RID p_material, bool p_shadows);
-	void _material_add_geometry(RID p_material, Geometry *p_geometry);
-	void _material_remove_geometry(RID p_material, Geometry *p_geometry);
 	void _free_material(RID p_rid, Material *p_material);
 	// The current shader of a material (updated first when dirty), valid
 	// ones only; null otherwise.

@@ -4,48 +4,10 @@
 
 typedef MaterialRecord<RasterizerStorageGLES2::Material> Gles2MaterialRecord;
 
-RID RasterizerStorageGLES2::material_create() {
-	return material_owner.make_rid(material_owner.create());
-}
-
-void RasterizerStorageGLES2::_material_make_dirty(Material *p_material) const {
+void RasterizerStorageGLES2::_material_mark_dirty(Material *p_material) const {
 	if (!p_material->dirty_link.in_list()) {
 		material_dirty_list.add(&p_material->dirty_link);
 	}
-}
-
-void RasterizerStorageGLES2::material_set_render_priority(RID p_material, int priority) {
-	ERR_FAIL_COND(priority < RedoruRezize::MATERIAL_RENDER_PRIORITY_MIN);
-	ERR_FAIL_COND(priority > RedoruRezize::MATERIAL_RENDER_PRIORITY_MAX);
-	Material *material = material_owner.get_or_null(p_material);
-	ERR_FAIL_COND(!material);
-	material->render_priority = priority;
-}
-
-void RasterizerStorageGLES2::material_set_shader(RID p_material, RID p_shader) {
-	Material *material = material_owner.get_or_null(p_material);
-	ERR_FAIL_COND(!material);
-	if (material->shader) {
-		material->shader->materials.remove(&material->shader_link);
-	}
-	material->shader = shader_owner.get_or_null(p_shader);
-	if (material->shader) {
-		material->shader->materials.add(&material->shader_link);
-	}
-	_material_make_dirty(material);
-}
-
-RID RasterizerStorageGLES2::material_get_shader(RID p_material) const {
-	const Material *material = material_owner.get_or_null(p_material);
-	ERR_FAIL_COND_V(!material, RID());
-	return material->shader ? material->shader->self : RID();
-}
-
-void RasterizerStorageGLES2::material_set_param(RID p_material, const StringName &p_param, const Variant &p_value) {
-	Material *material = material_owner.get_or_null(p_material);
-	ERR_FAIL_COND(!material);
-	Gles2MaterialRecord::set_param(*material, p_param, p_value);
-	_material_make_dirty(material);
 }
 
 Variant RasterizerStorageGLES2::material_get_param(RID p_material, const StringName &p_param) const {
@@ -53,24 +15,6 @@ Variant RasterizerStorageGLES2::material_get_param(RID p_material, const StringN
 	ERR_FAIL_COND_V(!material, RID());
 	const Map<StringName, Variant>::Element *e = material->params.find(p_param);
 	return e ? e->value() : material_get_param_default(p_material, p_param);
-}
-
-Variant RasterizerStorageGLES2::material_get_param_default(RID p_material, const StringName &p_param) const {
-	const Material *material = material_owner.get_or_null(p_material);
-	ERR_FAIL_COND_V(!material, Variant());
-	return Gles2MaterialRecord::param_default(material->shader, p_param);
-}
-
-void RasterizerStorageGLES2::material_set_line_width(RID p_material, float p_width) {
-	Material *material = material_owner.get_or_null(p_material);
-	ERR_FAIL_COND(!material);
-	material->line_width = p_width;
-}
-
-void RasterizerStorageGLES2::material_set_next_pass(RID p_material, RID p_next_material) {
-	Material *material = material_owner.get_or_null(p_material);
-	ERR_FAIL_COND(!material);
-	material->next_pass = p_next_material;
 }
 
 void RasterizerStorageGLES2::_update_material(Material *p_material) {
@@ -171,37 +115,9 @@ bool RasterizerStorageGLES2::material_uses_ensure_correct_normals(RID p_material
 	return material->shader->spatial.ensure_correct_normals;
 }
 
-void RasterizerStorageGLES2::material_add_instance_owner(RID p_material, RasterizerScene::InstanceBase *p_instance) {
-	Material *material = material_owner.get_or_null(p_material);
-	ERR_FAIL_COND(!material);
-	Gles2MaterialRecord::use_add(material->instance_owners, p_instance);
-}
-
-void RasterizerStorageGLES2::material_remove_instance_owner(RID p_material, RasterizerScene::InstanceBase *p_instance) {
-	Material *material = material_owner.get_or_null(p_material);
-	ERR_FAIL_COND(!material);
-	Map<RasterizerScene::InstanceBase *, int>::Element *E = material->instance_owners.find(p_instance);
-	ERR_FAIL_COND(!E);
-	Gles2MaterialRecord::use_drop(material->instance_owners, E);
-}
-
-void RasterizerStorageGLES2::_material_add_geometry(RID p_material, Geometry *p_geometry) {
-	Material *material = material_owner.get_or_null(p_material);
-	ERR_FAIL_COND(!material);
-	Gles2MaterialRecord::use_add(material->geometry_owners, p_geometry);
-}
-
-void RasterizerStorageGLES2::_material_remove_geometry(RID p_material, Geometry *p_geometry) {
-	Material *material = material_owner.get_or_null(p_material);
-	ERR_FAIL_COND(!material);
-	Map<Geometry *, int>::Element *I = material->geometry_owners.find(p_geometry);
-	ERR_FAIL_COND(!I);
-	Gles2MaterialRecord::use_drop(material->geometry_owners, I);
-}
-
 void RasterizerStorageGLES2::_free_material(RID p_rid, Material *p_material) {
 	if (p_material->shader) {
-		p_material->shader->materials.remove(&p_material->shader_link);
+		p_material->shader->materials.remove(&p_material->shader_item);
 	}
 	if (p_material->dirty_link.in_list()) {
 		material_dirty_list.remove(&p_material->dirty_link);

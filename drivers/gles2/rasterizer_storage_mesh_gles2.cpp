@@ -59,13 +59,7 @@ int gles2_make_layout(uint32_t p_format, int p_vertex_count, RasterizerStorageGL
 			continue;
 		}
 		const Gles2AttribForm form = gles2_attrib_form(p_format, i);
-		a.enabled = true;
-		a.integer = i == RedoruRezize::ARRAY_BONES;
-		a.size = form.size;
-		a.type = form.type;
-		a.normalized = form.normalized;
-		a.offset = uint32_t(stride);
-		stride += form.bytes;
+		MeshSurfaceSteps::place_attribute(a, form, i == RedoruRezize::ARRAY_BONES, stride);
 		r_uses_half = r_uses_half || form.type == GL_HALF_FLOAT;
 	}
 	for (int i = 0; i < RedoruRezize::ARRAY_INDEX; i++) {
@@ -73,14 +67,7 @@ int gles2_make_layout(uint32_t p_format, int p_vertex_count, RasterizerStorageGL
 			r_attributes[i].stride = stride;
 		}
 	}
-	RasterizerStorageGLES2::Surface::Attribute &index = r_attributes[RedoruRezize::ARRAY_INDEX];
-	index = RasterizerStorageGLES2::Surface::Attribute();
-	index.index = RedoruRezize::ARRAY_INDEX;
-	index.enabled = p_format & RedoruRezize::ARRAY_FORMAT_INDEX;
-	index.size = 1;
-	// The index width follows the vertex count, not the index count.
-	index.type = p_vertex_count > 65535 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
-	index.stride = p_vertex_count > 65535 ? 4 : 2;
+	MeshSurfaceSteps::set_index_attribute(r_attributes[RedoruRezize::ARRAY_INDEX], p_format, p_vertex_count);
 	return stride;
 }
 
@@ -199,10 +186,6 @@ void RasterizerStorageGLES2::_transform_rows(const float *p_floats, bool p_3d, f
 	memcpy(r_rows, rows, sizeof(rows));
 }
 
-RID RasterizerStorageGLES2::mesh_create() {
-	return mesh_owner.make_rid(mesh_owner.create());
-}
-
 bool RasterizerStorageGLES2::_prepare_surface_arrays(uint32_t p_format, const PoolVector<uint8_t> &p_array, int p_vertex_count, const PoolVector<uint8_t> &p_index_array, int p_index_count, bool p_half_floats, SurfaceArrays &r_out) {
 	ERR_FAIL_COND_V(!(p_format & RedoruRezize::ARRAY_FORMAT_VERTEX), false);
 	const uint32_t bones_weight = RedoruRezize::ARRAY_FORMAT_BONES | RedoruRezize::ARRAY_FORMAT_WEIGHTS;
@@ -288,10 +271,10 @@ void RasterizerStorageGLES2::mesh_add_surface(RID p_mesh, uint32_t p_format, Red
 	surface->array_byte_size = array.size();
 	surface->index_array_byte_size = p_index_array.size();
 	surface->bone_aabbs = p_bone_aabbs;
-	surface->bone_used.resize(p_bone_aabbs.size());
+	surface->bones_used.resize(p_bone_aabbs.size());
 	for (int i = 0; i < p_bone_aabbs.size(); i++) {
 		const Vector3 &size = p_bone_aabbs[i].size;
-		surface->bone_used.write[i] = !(size.x < 0 || size.y < 0 || size.z < 0);
+		surface->bones_used.write[i] = !(size.x < 0 || size.y < 0 || size.z < 0);
 	}
 	surface->vertex_data = array;
 	surface->index_data = p_index_array;
@@ -312,73 +295,19 @@ void RasterizerStorageGLES2::mesh_add_surface(RID p_mesh, uint32_t p_format, Red
 	info.vertex_memory += uint64_t(surface->gpu_data_size);
 }
 
-void RasterizerStorageGLES2::mesh_set_blend_shape_count(RID p_mesh, int p_amount) {
-	Mesh *mesh = mesh_owner.get_or_null(p_mesh);
-	ERR_FAIL_COND(!mesh);
-	ERR_FAIL_COND(mesh->surfaces.size() != 0);
-	ERR_FAIL_COND(p_amount < 0);
-	mesh->blend_shape_count = p_amount;
-	mesh->notify_instances_changed(true, false);
-}
-
-int RasterizerStorageGLES2::mesh_get_blend_shape_count(RID p_mesh) const {
+PoolVector<uint8_t> RasterizerStorageGLES2::mesh_surface_get_array(RID p_mesh, int p_surface) const {
 	const Mesh *mesh = mesh_owner.get_or_null(p_mesh);
-	ERR_FAIL_COND_V(!mesh, 0);
-	return mesh->blend_shape_count;
+	ERR_FAIL_COND_V(!mesh, PoolVector<uint8_t>());
+	ERR_FAIL_INDEX_V(p_surface, mesh->surfaces.size(), PoolVector<uint8_t>());
+	return mesh->surfaces[p_surface]->vertex_data;
 }
 
-void RasterizerStorageGLES2::mesh_set_blend_shape_mode(RID p_mesh, RedoruRezize::BlendShapeMode p_mode) {
-	Mesh *mesh = mesh_owner.get_or_null(p_mesh);
-	ERR_FAIL_COND(!mesh);
-	mesh->blend_shape_mode = p_mode;
-}
-
-RedoruRezize::BlendShapeMode RasterizerStorageGLES2::mesh_get_blend_shape_mode(RID p_mesh) const {
+PoolVector<uint8_t> RasterizerStorageGLES2::mesh_surface_get_index_array(RID p_mesh, int p_surface) const {
 	const Mesh *mesh = mesh_owner.get_or_null(p_mesh);
-	ERR_FAIL_COND_V(!mesh, RedoruRezize::BLEND_SHAPE_MODE_NORMALIZED);
-	return mesh->blend_shape_mode;
+	ERR_FAIL_COND_V(!mesh, PoolVector<uint8_t>());
+	ERR_FAIL_INDEX_V(p_surface, mesh->surfaces.size(), PoolVector<uint8_t>());
+	return mesh->surfaces[p_surface]->index_data;
 }
-
-void RasterizerStorageGLES2::mesh_surface_update_region(RID p_mesh, int p_surface, int p_offset, const PoolVector<uint8_t> &p_data) {
-	Mesh *mesh = mesh_owner.get_or_null(p_mesh);
-	ERR_FAIL_COND(!mesh);
-	ERR_FAIL_INDEX(p_surface, mesh->surfaces.size());
-	// Counted in 64 bits, so that an offset near the int limit cannot wrap.
-	const int64_t total_size = p_data.size();
-	// A negative offset would write before the buffer.
-	ERR_FAIL_COND(p_offset < 0);
-	ERR_FAIL_COND(p_offset + total_size > mesh->surfaces[p_surface]->array_byte_size);
-	MeshSurfaceSteps::write_region(mesh->surfaces[p_surface]->vertex_buffer, p_offset, p_data);
-}
-
-void RasterizerStorageGLES2::mesh_surface_set_material(RID p_mesh, int p_surface, RID p_material) {
-	Mesh *mesh = mesh_owner.get_or_null(p_mesh);
-	ERR_FAIL_COND(!mesh);
-	ERR_FAIL_INDEX(p_surface, mesh->surfaces.size());
-	if (MeshSurfaceSteps::swap_material(*this, mesh->surfaces[p_surface], p_material)) {
-		mesh->notify_instances_changed(false, true);
-	}
-}
-
-// The read-backs of one surface, each with the guards of the mesh and the
-// surface index.
-#define QV_GLES2_SURFACE_GETTER(m_type, m_name, m_default, m_field)                         \
-	m_type RasterizerStorageGLES2::m_name(RID p_mesh, int p_surface) const {              \
-		const Mesh *mesh = mesh_owner.get_or_null(p_mesh);                                \
-		ERR_FAIL_COND_V(!mesh, m_default);                                                \
-		ERR_FAIL_INDEX_V(p_surface, mesh->surfaces.size(), m_default);                    \
-		return mesh->surfaces[p_surface]->m_field;                                        \
-	}
-QV_GLES2_SURFACE_GETTER(RID, mesh_surface_get_material, RID(), material)
-QV_GLES2_SURFACE_GETTER(int, mesh_surface_get_array_len, 0, array_len)
-QV_GLES2_SURFACE_GETTER(int, mesh_surface_get_array_index_len, 0, index_array_len)
-QV_GLES2_SURFACE_GETTER(PoolVector<uint8_t>, mesh_surface_get_array, PoolVector<uint8_t>(), vertex_data)
-QV_GLES2_SURFACE_GETTER(PoolVector<uint8_t>, mesh_surface_get_index_array, PoolVector<uint8_t>(), index_data)
-QV_GLES2_SURFACE_GETTER(uint32_t, mesh_surface_get_format, 0, format)
-QV_GLES2_SURFACE_GETTER(RedoruRezize::PrimitiveType, mesh_surface_get_primitive_type, RedoruRezize::PRIMITIVE_MAX, primitive)
-QV_GLES2_SURFACE_GETTER(AABB, mesh_surface_get_aabb, AABB(), aabb)
-QV_GLES2_SURFACE_GETTER(Vector<AABB>, mesh_surface_get_skeleton_aabb, Vector<AABB>(), bone_aabbs)
-#undef QV_GLES2_SURFACE_GETTER
 
 Vector<PoolVector<uint8_t>> RasterizerStorageGLES2::mesh_surface_get_blend_shapes(RID p_mesh, int p_surface) const {
 	const Mesh *mesh = mesh_owner.get_or_null(p_mesh);
@@ -410,66 +339,8 @@ void RasterizerStorageGLES2::mesh_remove_surface(RID p_mesh, int p_surface) {
 	mesh->notify_instances_changed(true, true);
 }
 
-int RasterizerStorageGLES2::mesh_get_surface_count(RID p_mesh) const {
-	const Mesh *mesh = mesh_owner.get_or_null(p_mesh);
-	ERR_FAIL_COND_V(!mesh, 0);
-	return mesh->surfaces.size();
-}
-
-void RasterizerStorageGLES2::mesh_set_custom_aabb(RID p_mesh, const AABB &p_aabb) {
-	Mesh *mesh = mesh_owner.get_or_null(p_mesh);
-	ERR_FAIL_COND(!mesh);
-	mesh->custom_aabb = p_aabb;
-	mesh->notify_instances_changed(true, false);
-}
-
-AABB RasterizerStorageGLES2::mesh_get_custom_aabb(RID p_mesh) const {
-	const Mesh *mesh = mesh_owner.get_or_null(p_mesh);
-	ERR_FAIL_COND_V(!mesh, AABB());
-	return mesh->custom_aabb;
-}
-
-AABB RasterizerStorageGLES2::mesh_get_aabb(RID p_mesh, RID p_skeleton) const {
-	const Mesh *mesh = mesh_owner.get_or_null(p_mesh);
-	ERR_FAIL_COND_V(!mesh, AABB());
-	if (mesh->custom_aabb != AABB()) {
-		return mesh->custom_aabb;
-	}
-	const Skeleton *skeleton = skeleton_owner.get_or_null(p_skeleton);
-	AABB aabb;
-	if (skeleton && skeleton->size) {
-		for (int i = 0; i < mesh->surfaces.size(); i++) {
-			const Surface *surface = mesh->surfaces[i];
-			AABB box;
-			if ((surface->format & RedoruRezize::ARRAY_FORMAT_BONES) && surface->bone_aabbs.size()) {
-				const int bs = surface->bone_aabbs.size();
-				const int sbs = skeleton->size;
-				ERR_CONTINUE(bs > sbs);
-				const float *f = skeleton->bone_floats.ptr();
-				const bool use_2d = skeleton->use_2d;
-				box = MeshSurfaceSteps::posed_bones_box(surface->bone_aabbs, surface->bone_used, [f, use_2d](int j, const AABB &p_box) {
-					float rows[12];
-					_transform_rows(f + j * (use_2d ? 8 : 12), !use_2d, rows);
-					return _box_under_rows(rows, p_box);
-				});
-			} else {
-				box = surface->aabb;
-			}
-			if (i == 0) {
-				aabb = box;
-			} else {
-				aabb.merge_with(box);
-			}
-		}
-		return aabb;
-	}
-	return MeshSurfaceSteps::surfaces_box(mesh->surfaces);
-}
-
-void RasterizerStorageGLES2::mesh_clear(RID p_mesh) {
-	Mesh *mesh = mesh_owner.get_or_null(p_mesh);
-	ERR_FAIL_COND(!mesh);
-	while (mesh->surfaces.size()) {
-		mesh_remove_surface(p_mesh, 0);
-	}
+AABB RasterizerStorageGLES2::_bone_box(const Skeleton *p_skeleton, int p_bone, const AABB &p_box) {
+	float rows[12];
+	_transform_rows(p_skeleton->bone_floats.ptr() + p_bone * (p_skeleton->use_2d ? 8 : 12), !p_skeleton->use_2d, rows);
+	return _box_under_rows(rows, p_box);
 }

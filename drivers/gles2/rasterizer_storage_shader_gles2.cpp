@@ -79,12 +79,12 @@ RID RasterizerStorageGLES2::shader_create() {
 	Shader *shader = shader_owner.create();
 	shader->program = scene_program;
 	const RID rid = shader_owner.make_rid(shader);
-	_shader_make_dirty(shader);
+	_shader_mark_dirty(shader);
 	shader->self = rid;
 	return rid;
 }
 
-void RasterizerStorageGLES2::_shader_make_dirty(Shader *p_shader) const {
+void RasterizerStorageGLES2::_shader_mark_dirty(Shader *p_shader) const {
 	if (!p_shader->dirty_link.in_list()) {
 		shader_dirty_list.add(&p_shader->dirty_link);
 	}
@@ -113,7 +113,7 @@ void RasterizerStorageGLES2::shader_set_code(RID p_shader, const String &p_code)
 	if (!shader->custom_code_id && shader->program) {
 		shader->custom_code_id = shader->program->create_custom_code();
 	}
-	_shader_make_dirty(shader);
+	_shader_mark_dirty(shader);
 }
 
 String RasterizerStorageGLES2::shader_get_code(RID p_shader) const {
@@ -177,7 +177,7 @@ void RasterizerStorageGLES2::_update_shader(Shader *p_shader) const {
 		program->bind();
 	}
 	for (SelfList<Material> *m = p_shader->materials.first(); m; m = m->next()) {
-		_material_make_dirty(m->self());
+		_material_mark_dirty(m->self());
 	}
 	p_shader->version++;
 	p_shader->valid = true;
@@ -268,25 +268,6 @@ void RasterizerStorageGLES2::shader_get_param_list(RID p_shader, List<PropertyIn
 	}
 }
 
-void RasterizerStorageGLES2::shader_set_default_texture_param(RID p_shader, const StringName &p_name, RID p_texture) {
-	Shader *shader = shader_owner.get_or_null(p_shader);
-	ERR_FAIL_COND(!shader);
-	ERR_FAIL_COND(p_texture.is_valid() && !texture_owner.owns(p_texture));
-	if (p_texture.is_valid()) {
-		shader->default_textures[p_name] = p_texture;
-	} else {
-		shader->default_textures.erase(p_name);
-	}
-	_shader_make_dirty(shader);
-}
-
-RID RasterizerStorageGLES2::shader_get_default_texture_param(RID p_shader, const StringName &p_name) const {
-	const Shader *shader = shader_owner.get_or_null(p_shader);
-	ERR_FAIL_COND_V(!shader, RID());
-	const Map<StringName, RID>::Element *e = shader->default_textures.find(p_name);
-	return e ? e->value() : RID();
-}
-
 // The defines live in the program: every shader of the mode shares them,
 // and each shader picks a change up at its next compile.
 void RasterizerStorageGLES2::shader_add_custom_define(RID p_shader, const String &p_define) {
@@ -295,7 +276,7 @@ void RasterizerStorageGLES2::shader_add_custom_define(RID p_shader, const String
 	if (shader->program) {
 		shader->program->add_custom_define(p_define);
 	}
-	_shader_make_dirty(shader);
+	_shader_mark_dirty(shader);
 }
 
 void RasterizerStorageGLES2::shader_get_custom_defines(RID p_shader, Vector<String> *p_defines) const {
@@ -315,7 +296,7 @@ void RasterizerStorageGLES2::shader_remove_custom_define(RID p_shader, const Str
 	if (shader->program) {
 		shader->program->remove_custom_define(p_define);
 	}
-	_shader_make_dirty(shader);
+	_shader_mark_dirty(shader);
 }
 
 void RasterizerStorageGLES2::_free_shader(Shader *p_shader) {
@@ -325,10 +306,5 @@ void RasterizerStorageGLES2::_free_shader(Shader *p_shader) {
 	if (p_shader->dirty_link.in_list()) {
 		shader_dirty_list.remove(&p_shader->dirty_link);
 	}
-	while (SelfList<Material> *m = p_shader->materials.first()) {
-		Material *material = m->self();
-		material->shader = nullptr;
-		_material_make_dirty(material);
-		p_shader->materials.remove(m);
-	}
+	_shader_drop_materials(p_shader);
 }

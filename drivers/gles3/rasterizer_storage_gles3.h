@@ -21,8 +21,18 @@
 #include "core/templates/set.h"
 #include "drivers/gles_common/rasterizer_storage_common.h"
 #include "drivers/gles_common/storage_canvas_shadows.h"
+#include "drivers/gles_common/storage_material_records.h"
+#include "drivers/gles_common/storage_mesh_records.h"
+#include "drivers/gles_common/storage_multimesh_records.h"
+#include "drivers/gles_common/storage_shader_records.h"
+#include "drivers/gles_common/storage_skeleton_records.h"
 
-class RasterizerStorageGLES3 : public RasterizerStorageCommon {
+class RasterizerStorageGLES3;
+// The operations over this driver's records that both GL drivers write
+// alike (drivers/gles_common/storage_*_records.h).
+typedef StorageShaderRecords<RasterizerStorageGLES3, StorageSkeletonRecords<RasterizerStorageGLES3, StorageMaterialRecords<RasterizerStorageGLES3, StorageMultimeshRecords<RasterizerStorageGLES3, StorageMeshRecords<RasterizerStorageGLES3>>>>> RasterizerStorageGLES3Records;
+
+class RasterizerStorageGLES3 : public RasterizerStorageGLES3Records {
 public:
 	// The window's framebuffer (the default one under GLX).
 	static GLuint system_fbo;
@@ -338,8 +348,6 @@ public:
 	void shader_set_code(RID p_shader, const String &p_code) override;
 	String shader_get_code(RID p_shader) const override;
 	void shader_get_param_list(RID p_shader, List<PropertyInfo> *p_param_list) const override;
-	void shader_set_default_texture_param(RID p_shader, const StringName &p_name, RID p_texture) override;
-	RID shader_get_default_texture_param(RID p_shader, const StringName &p_name) const override;
 	void shader_add_custom_define(RID p_shader, const String &p_define) override;
 	void shader_get_custom_defines(RID p_shader, Vector<String> *p_defines) const override;
 	void shader_remove_custom_define(RID p_shader, const String &p_define) override;
@@ -352,26 +360,13 @@ public:
 	// The compiled canvas shader a material draws with, or null.
 	const Shader *get_canvas_shader_of_material(RID p_material) const;
 
-	RID material_create() override;
-	void material_set_shader(RID p_material, RID p_shader) override;
-	RID material_get_shader(RID p_material) const override;
-	void material_set_param(RID p_material, const StringName &p_param, const Variant &p_value) override;
 	Variant material_get_param(RID p_material, const StringName &p_param) const override;
-	Variant material_get_param_default(RID p_material, const StringName &p_param) const override;
-	void material_set_line_width(RID p_material, float p_width) override;
-	void material_set_render_priority(RID p_material, int p_priority) override;
-	void material_set_next_pass(RID p_material, RID p_next_pass) override;
 	RID material_get_next_pass(RID p_material) const;
 	bool material_is_animated(RID p_material) override;
 	bool material_casts_shadows(RID p_material) override;
 	bool material_uses_tangents(RID p_material) override;
 	bool material_uses_ensure_correct_normals(RID p_material) override;
-	void material_add_instance_owner(RID p_material, RasterizerScene::InstanceBase *p_instance) override;
-	void material_remove_instance_owner(RID p_material, RasterizerScene::InstanceBase *p_instance) override;
 	int material_get_instance_owner_count(RID p_material, RasterizerScene::InstanceBase *p_instance) const;
-	// Surfaces count their uses of a material (the mesh code adds them).
-	void _material_add_geometry(RID p_material, Geometry *p_geometry);
-	void _material_remove_geometry(RID p_material, Geometry *p_geometry);
 	void _material_mark_dirty(Material *p_material);
 	void _update_material(Material *p_material);
 	// Brings every dirty shader, then every dirty material, up to date.
@@ -477,6 +472,14 @@ public:
 		bool dirty_data = true;
 
 		int stride() const { return xform_floats + color_floats + custom_data_floats; }
+		MultimeshLayout layout() const { return { xform_floats, color_floats, custom_data_floats }; }
+		void set_layout(const MultimeshLayout &p_layout) {
+			xform_floats = p_layout.transform_floats;
+			color_floats = p_layout.color_floats;
+			custom_data_floats = p_layout.custom_data_floats;
+		}
+		float *floats() { return data.ptr(); }
+		const float *floats() const { return data.ptr(); }
 		MultiMesh() :
 				update_item(this), mesh_item(this) {}
 	};
@@ -494,6 +497,9 @@ public:
 		SelfList<Skeleton> update_item;
 		Set<RasterizerScene::InstanceBase *> instances;
 		Transform2D base_transform_2d;
+		// The four floats of row p_row of bone p_bone (a texel).
+		float *bone_row(int p_bone, int p_row);
+		const float *bone_row(int p_bone, int p_row) const;
 		Skeleton() :
 				update_item(this) {}
 	};
@@ -552,48 +558,15 @@ public:
 	RID canvas_light_occluder_create() override;
 	void canvas_light_occluder_set_polylines(RID p_occluder, const PoolVector<Vector2> &p_lines) override;
 
-	RID mesh_create() override;
 	void mesh_add_surface(RID p_mesh, uint32_t p_format, RedoruRezize::PrimitiveType p_primitive, const PoolVector<uint8_t> &p_array, int p_vertex_count, const PoolVector<uint8_t> &p_index_array, int p_index_count, const AABB &p_aabb, const Vector<PoolVector<uint8_t>> &p_blend_shapes, const Vector<AABB> &p_bone_aabbs) override;
-	void mesh_set_blend_shape_count(RID p_mesh, int p_amount) override;
-	int mesh_get_blend_shape_count(RID p_mesh) const override;
-	void mesh_set_blend_shape_mode(RID p_mesh, RedoruRezize::BlendShapeMode p_mode) override;
-	RedoruRezize::BlendShapeMode mesh_get_blend_shape_mode(RID p_mesh) const override;
-	void mesh_surface_update_region(RID p_mesh, int p_surface, int p_offset, const PoolVector<uint8_t> &p_data) override;
-	void mesh_surface_set_material(RID p_mesh, int p_surface, RID p_material) override;
-	RID mesh_surface_get_material(RID p_mesh, int p_surface) const override;
-	int mesh_surface_get_array_len(RID p_mesh, int p_surface) const override;
-	int mesh_surface_get_array_index_len(RID p_mesh, int p_surface) const override;
 	PoolVector<uint8_t> mesh_surface_get_array(RID p_mesh, int p_surface) const override;
 	PoolVector<uint8_t> mesh_surface_get_index_array(RID p_mesh, int p_surface) const override;
-	uint32_t mesh_surface_get_format(RID p_mesh, int p_surface) const override;
-	RedoruRezize::PrimitiveType mesh_surface_get_primitive_type(RID p_mesh, int p_surface) const override;
-	AABB mesh_surface_get_aabb(RID p_mesh, int p_surface) const override;
 	Vector<PoolVector<uint8_t>> mesh_surface_get_blend_shapes(RID p_mesh, int p_surface) const override;
-	Vector<AABB> mesh_surface_get_skeleton_aabb(RID p_mesh, int p_surface) const override;
 	void mesh_remove_surface(RID p_mesh, int p_surface) override;
-	int mesh_get_surface_count(RID p_mesh) const override;
-	void mesh_set_custom_aabb(RID p_mesh, const AABB &p_aabb) override;
-	AABB mesh_get_custom_aabb(RID p_mesh) const override;
-	AABB mesh_get_aabb(RID p_mesh, RID p_skeleton) const override;
-	void mesh_clear(RID p_mesh) override;
+	// A bone's box posed by the skeleton's transform of that bone.
+	static AABB _bone_box(const Skeleton *p_skeleton, int p_bone, const AABB &p_box);
 
-	RID multimesh_create() override;
-	void multimesh_allocate(RID p_multimesh, int p_instances, RedoruRezize::MultimeshTransformFormat p_transform_format, RedoruRezize::MultimeshColorFormat p_color_format, RedoruRezize::MultimeshCustomDataFormat p_data_format) override;
-	int multimesh_get_instance_count(RID p_multimesh) const override;
-	void multimesh_set_mesh(RID p_multimesh, RID p_mesh) override;
-	void multimesh_instance_set_transform(RID p_multimesh, int p_index, const Transform &p_transform) override;
-	void multimesh_instance_set_transform_2d(RID p_multimesh, int p_index, const Transform2D &p_transform) override;
-	void multimesh_instance_set_color(RID p_multimesh, int p_index, const Color &p_color) override;
-	void multimesh_instance_set_custom_data(RID p_multimesh, int p_index, const Color &p_color) override;
-	RID multimesh_get_mesh(RID p_multimesh) const override;
 	AABB multimesh_get_aabb(RID p_multimesh) const override;
-	Transform multimesh_instance_get_transform(RID p_multimesh, int p_index) const override;
-	Transform2D multimesh_instance_get_transform_2d(RID p_multimesh, int p_index) const override;
-	Color multimesh_instance_get_color(RID p_multimesh, int p_index) const override;
-	Color multimesh_instance_get_custom_data(RID p_multimesh, int p_index) const override;
-	void multimesh_set_as_bulk_array(RID p_multimesh, const PoolVector<float> &p_array) override;
-	void multimesh_set_visible_instances(RID p_multimesh, int p_visible) override;
-	int multimesh_get_visible_instances(RID p_multimesh) const override;
 	// Morphs a surface by its blend-shape weights (one per shape) on the
 	// GPU and leaves the result bound for drawing through
 	// blend_shape_feedback_array, with the surface's index buffer. False,
@@ -607,23 +580,21 @@ public:
 	// the old one (its entries go with it).
 	void adopt_scene_program(ShaderGLES3 *p_program);
 
+	// Queues the box to be made again, and with p_values the upload.
+	void _multimesh_changed(MultiMesh *p_multimesh, bool p_values);
+	// A buffer of the new size (none for no instances), filled at the flush.
+	void _multimesh_reallocated(MultiMesh *p_multimesh);
 	// Uploads and bounds every queued multimesh.
 	void update_dirty_multimeshes();
 
 
 	RID skeleton_create() override;
-	void skeleton_allocate(RID p_skeleton, int p_bones, bool p_2d_skeleton) override;
-	int skeleton_get_bone_count(RID p_skeleton) const override;
-	void skeleton_bone_set_transform(RID p_skeleton, int p_bone, const Transform &p_transform) override;
-	Transform skeleton_bone_get_transform(RID p_skeleton, int p_bone) const override;
-	void skeleton_bone_set_transform_2d(RID p_skeleton, int p_bone, const Transform2D &p_transform) override;
-	Transform2D skeleton_bone_get_transform_2d(RID p_skeleton, int p_bone) const override;
-	void skeleton_set_base_transform_2d(RID p_skeleton, const Transform2D &p_base_transform) override;
 	// Uploads the bone texture of every queued skeleton.
 	void update_dirty_skeletons();
+	void _skeleton_changed(Skeleton *p_skeleton) { _skeleton_queue(p_skeleton); }
+	void _skeleton_allocate(Skeleton *skeleton, int p_bones, bool p_2d_skeleton);
+	void _skeleton_release(Skeleton *p_skeleton);
 
-	void instance_add_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) override;
-	void instance_remove_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) override;
 	void update_dirty_resources() override;
 	// Serves a pending window clear before something draws on the window,
 	// unless p_covering (window pixels, y down) is about to replace all of

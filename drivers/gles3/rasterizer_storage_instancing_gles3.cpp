@@ -2,31 +2,9 @@
 // transforms in an RGBA32F texture).
 
 #include "drivers/gles3/rasterizer_storage_gles3.h"
+#include "drivers/gles_common/multimesh_layout.h"
 
 namespace {
-// An 8-bit colour packed into one float slot, r first in memory.
-float _pack_color_8bit(const Color &p_color) {
-	uint8_t bytes[4];
-	const float channels[4] = { p_color.r, p_color.g, p_color.b, p_color.a };
-	for (int i = 0; i < 4; i++) {
-		bytes[i] = uint8_t(CLAMP(double(channels[i]) * 255.0, 0.0, 255.0));
-	}
-	float slot;
-	memcpy(&slot, bytes, 4);
-	return slot;
-}
-
-Color _unpack_color_8bit(float p_slot) {
-	uint8_t bytes[4];
-	memcpy(bytes, &p_slot, 4);
-	return Color(bytes[0] / 255.0f, bytes[1] / 255.0f, bytes[2] / 255.0f, bytes[3] / 255.0f);
-}
-
-int _format_floats(int p_format) {
-	// The colour and custom data enums share their values: none, 8-bit, float.
-	return p_format == 1 ? 1 : p_format == 2 ? 4 : 0;
-}
-
 // The transform of instance floats: 3D rows of a 3x4 matrix, or the two
 // rows of a 2D transform.
 Transform _instance_transform(const float *p_floats, bool p_3d) {
@@ -48,8 +26,24 @@ Transform _instance_transform(const float *p_floats, bool p_3d) {
 
 // ---- multimeshes ----
 
-RID RasterizerStorageGLES3::multimesh_create() {
-	return multimesh_owner.make_rid(multimesh_owner.create());
+void RasterizerStorageGLES3::_multimesh_changed(MultiMesh *p_multimesh, bool p_values) {
+	p_multimesh->dirty_aabb = true;
+	p_multimesh->dirty_data = p_multimesh->dirty_data || p_values;
+	_multimesh_queue(p_multimesh);
+}
+
+void RasterizerStorageGLES3::_multimesh_reallocated(MultiMesh *p_multimesh) {
+	const GLFunctions &gl = GLLoader::gl;
+	if (p_multimesh->buffer) {
+		gl.DeleteBuffers(1, &p_multimesh->buffer);
+		p_multimesh->buffer = 0;
+	}
+	if (p_multimesh->size) {
+		gl.GenBuffers(1, &p_multimesh->buffer);
+		gl.BindBuffer(GL_ARRAY_BUFFER, p_multimesh->buffer);
+		gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(p_multimesh->data.size()) * 4, nullptr, GL_STATIC_DRAW);
+		gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+	}
 }
 
 void RasterizerStorageGLES3::_multimesh_queue(MultiMesh *p_multimesh) {
@@ -58,237 +52,12 @@ void RasterizerStorageGLES3::_multimesh_queue(MultiMesh *p_multimesh) {
 	}
 }
 
-void RasterizerStorageGLES3::multimesh_allocate(RID p_multimesh, int p_instances, RedoruRezize::MultimeshTransformFormat p_transform_format, RedoruRezize::MultimeshColorFormat p_color_format, RedoruRezize::MultimeshCustomDataFormat p_data_format) {
-	MultiMesh *multimesh = multimesh_owner.get_or_null(p_multimesh);
-	ERR_FAIL_COND(!multimesh);
-	ERR_FAIL_COND(p_instances < 0);
-	if (multimesh->size == p_instances && multimesh->transform_format == p_transform_format && multimesh->color_format == p_color_format && multimesh->custom_data_format == p_data_format) {
-		return;
-	}
-	const GLFunctions &gl = GLLoader::gl;
-	if (multimesh->buffer) {
-		gl.DeleteBuffers(1, &multimesh->buffer);
-		multimesh->data.clear();
-		multimesh->buffer = 0;
-	}
-	multimesh->size = p_instances;
-	multimesh->transform_format = p_transform_format;
-	multimesh->color_format = p_color_format;
-	multimesh->custom_data_format = p_data_format;
-	if (p_instances) {
-		const bool is_3d = p_transform_format != RedoruRezize::MULTIMESH_TRANSFORM_2D;
-		multimesh->xform_floats = is_3d ? 12 : 8;
-		multimesh->color_floats = _format_floats(p_color_format);
-		multimesh->custom_data_floats = _format_floats(p_data_format);
-		const int stride = multimesh->stride();
-		// Sized in 64 bits: the float count must fit the buffer size GL takes.
-		ERR_FAIL_COND(int64_t(p_instances) * stride * 4 > INT32_MAX);
-		multimesh->data.resize(uint32_t(p_instances * stride));
-		float *d = multimesh->data.ptr();
-		const float white_8bit = _pack_color_8bit(Color(1, 1, 1, 1));
-		const float zero_8bit = _pack_color_8bit(Color(0, 0, 0, 0));
-		for (int i = 0; i < p_instances; i++) {
-			float *f = d + i * stride;
-			static const float IDENTITY[12] = { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0 };
-			memcpy(f, IDENTITY, sizeof(float) * multimesh->xform_floats);
-			f += multimesh->xform_floats;
-			if (multimesh->color_floats == 1) {
-				*f = white_8bit;
-			} else {
-				for (int k = 0; k < multimesh->color_floats; k++) {
-					f[k] = 1;
-				}
-			}
-			f += multimesh->color_floats;
-			if (multimesh->custom_data_floats == 1) {
-				*f = zero_8bit;
-			} else {
-				for (int k = 0; k < multimesh->custom_data_floats; k++) {
-					f[k] = 0;
-				}
-			}
-		}
-		gl.GenBuffers(1, &multimesh->buffer);
-		gl.BindBuffer(GL_ARRAY_BUFFER, multimesh->buffer);
-		gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(multimesh->data.size()) * 4, nullptr, GL_STATIC_DRAW);
-		gl.BindBuffer(GL_ARRAY_BUFFER, 0);
-	}
-	multimesh->dirty_aabb = true;
-	multimesh->dirty_data = true;
-	_multimesh_queue(multimesh);
-}
-
-int RasterizerStorageGLES3::multimesh_get_instance_count(RID p_multimesh) const {
-	const MultiMesh *multimesh = multimesh_owner.get_or_null(p_multimesh);
-	ERR_FAIL_COND_V(!multimesh, 0);
-	return multimesh->size;
-}
-
-void RasterizerStorageGLES3::multimesh_set_mesh(RID p_multimesh, RID p_mesh) {
-	MultiMesh *multimesh = multimesh_owner.get_or_null(p_multimesh);
-	ERR_FAIL_COND(!multimesh);
-	if (Mesh *old = mesh_owner.get_or_null(multimesh->mesh)) {
-		old->multimeshes.remove(&multimesh->mesh_item);
-	}
-	multimesh->mesh = p_mesh;
-	if (Mesh *mesh = mesh_owner.get_or_null(p_mesh)) {
-		mesh->multimeshes.add(&multimesh->mesh_item);
-	}
-	multimesh->dirty_aabb = true;
-	_multimesh_queue(multimesh);
-}
-
-// The floats of one instance after the guards of a setter.
-#define QV_MULTIMESH_INSTANCE_OR_FAIL()                        \
-	MultiMesh *multimesh = multimesh_owner.get_or_null(p_multimesh); \
-	ERR_FAIL_COND(!multimesh);                                 \
-	ERR_FAIL_INDEX(p_index, multimesh->size)
-#define QV_MULTIMESH_INSTANCE_OR_FAIL_V(m_ret)                       \
-	const MultiMesh *multimesh = multimesh_owner.get_or_null(p_multimesh); \
-	ERR_FAIL_COND_V(!multimesh, m_ret);                              \
-	ERR_FAIL_INDEX_V(p_index, multimesh->size, m_ret)
-
-void RasterizerStorageGLES3::multimesh_instance_set_transform(RID p_multimesh, int p_index, const Transform &p_transform) {
-	QV_MULTIMESH_INSTANCE_OR_FAIL();
-	ERR_FAIL_COND(multimesh->transform_format == RedoruRezize::MULTIMESH_TRANSFORM_2D);
-	float *f = multimesh->data.ptr() + p_index * multimesh->stride();
-	for (int r = 0; r < 3; r++) {
-		f[r * 4 + 0] = p_transform.basis.elements[r][0];
-		f[r * 4 + 1] = p_transform.basis.elements[r][1];
-		f[r * 4 + 2] = p_transform.basis.elements[r][2];
-		f[r * 4 + 3] = p_transform.origin[r];
-	}
-	multimesh->dirty_aabb = true;
-	multimesh->dirty_data = true;
-	_multimesh_queue(multimesh);
-}
-
-void RasterizerStorageGLES3::multimesh_instance_set_transform_2d(RID p_multimesh, int p_index, const Transform2D &p_transform) {
-	QV_MULTIMESH_INSTANCE_OR_FAIL();
-	ERR_FAIL_COND(multimesh->transform_format == RedoruRezize::MULTIMESH_TRANSFORM_3D);
-	float *f = multimesh->data.ptr() + p_index * multimesh->stride();
-	const float values[8] = { p_transform.elements[0].x, p_transform.elements[1].x, 0, p_transform.elements[2].x, p_transform.elements[0].y, p_transform.elements[1].y, 0, p_transform.elements[2].y };
-	memcpy(f, values, sizeof(values));
-	multimesh->dirty_aabb = true;
-	multimesh->dirty_data = true;
-	_multimesh_queue(multimesh);
-}
-
-void RasterizerStorageGLES3::multimesh_instance_set_color(RID p_multimesh, int p_index, const Color &p_color) {
-	QV_MULTIMESH_INSTANCE_OR_FAIL();
-	ERR_FAIL_COND(multimesh->color_format == RedoruRezize::MULTIMESH_COLOR_NONE);
-	ERR_FAIL_INDEX(multimesh->color_format, RedoruRezize::MULTIMESH_COLOR_MAX);
-	float *f = multimesh->data.ptr() + p_index * multimesh->stride() + multimesh->xform_floats;
-	if (multimesh->color_format == RedoruRezize::MULTIMESH_COLOR_8BIT) {
-		*f = _pack_color_8bit(p_color);
-	} else {
-		f[0] = p_color.r;
-		f[1] = p_color.g;
-		f[2] = p_color.b;
-		f[3] = p_color.a;
-	}
-	multimesh->dirty_aabb = true;
-	multimesh->dirty_data = true;
-	_multimesh_queue(multimesh);
-}
-
-void RasterizerStorageGLES3::multimesh_instance_set_custom_data(RID p_multimesh, int p_index, const Color &p_color) {
-	QV_MULTIMESH_INSTANCE_OR_FAIL();
-	ERR_FAIL_COND(multimesh->custom_data_format == RedoruRezize::MULTIMESH_CUSTOM_DATA_NONE);
-	ERR_FAIL_INDEX(multimesh->custom_data_format, RedoruRezize::MULTIMESH_CUSTOM_DATA_MAX);
-	float *f = multimesh->data.ptr() + p_index * multimesh->stride() + multimesh->xform_floats + multimesh->color_floats;
-	if (multimesh->custom_data_format == RedoruRezize::MULTIMESH_CUSTOM_DATA_8BIT) {
-		*f = _pack_color_8bit(p_color);
-	} else {
-		f[0] = p_color.r;
-		f[1] = p_color.g;
-		f[2] = p_color.b;
-		f[3] = p_color.a;
-	}
-	multimesh->dirty_aabb = true;
-	multimesh->dirty_data = true;
-	_multimesh_queue(multimesh);
-}
-
-RID RasterizerStorageGLES3::multimesh_get_mesh(RID p_multimesh) const {
-	const MultiMesh *multimesh = multimesh_owner.get_or_null(p_multimesh);
-	ERR_FAIL_COND_V(!multimesh, RID());
-	return multimesh->mesh;
-}
-
 AABB RasterizerStorageGLES3::multimesh_get_aabb(RID p_multimesh) const {
 	const MultiMesh *multimesh = multimesh_owner.get_or_null(p_multimesh);
 	ERR_FAIL_COND_V(!multimesh, AABB());
 	// The bounds follow the edits only at a flush, which writes GL buffers.
 	const_cast<RasterizerStorageGLES3 *>(this)->update_dirty_multimeshes();
 	return multimesh->aabb;
-}
-
-Transform RasterizerStorageGLES3::multimesh_instance_get_transform(RID p_multimesh, int p_index) const {
-	QV_MULTIMESH_INSTANCE_OR_FAIL_V(Transform());
-	ERR_FAIL_COND_V(multimesh->transform_format == RedoruRezize::MULTIMESH_TRANSFORM_2D, Transform());
-	return _instance_transform(multimesh->data.ptr() + p_index * multimesh->stride(), true);
-}
-
-Transform2D RasterizerStorageGLES3::multimesh_instance_get_transform_2d(RID p_multimesh, int p_index) const {
-	QV_MULTIMESH_INSTANCE_OR_FAIL_V(Transform2D());
-	ERR_FAIL_COND_V(multimesh->transform_format == RedoruRezize::MULTIMESH_TRANSFORM_3D, Transform2D());
-	const float *f = multimesh->data.ptr() + p_index * multimesh->stride();
-	Transform2D t;
-	t.elements[0] = Vector2(f[0], f[4]);
-	t.elements[1] = Vector2(f[1], f[5]);
-	t.elements[2] = Vector2(f[3], f[7]);
-	return t;
-}
-
-Color RasterizerStorageGLES3::multimesh_instance_get_color(RID p_multimesh, int p_index) const {
-	QV_MULTIMESH_INSTANCE_OR_FAIL_V(Color());
-	ERR_FAIL_COND_V(multimesh->color_format == RedoruRezize::MULTIMESH_COLOR_NONE, Color());
-	ERR_FAIL_INDEX_V(multimesh->color_format, RedoruRezize::MULTIMESH_COLOR_MAX, Color());
-	const float *f = multimesh->data.ptr() + p_index * multimesh->stride() + multimesh->xform_floats;
-	if (multimesh->color_format == RedoruRezize::MULTIMESH_COLOR_8BIT) {
-		return _unpack_color_8bit(*f);
-	}
-	return Color(f[0], f[1], f[2], f[3]);
-}
-
-Color RasterizerStorageGLES3::multimesh_instance_get_custom_data(RID p_multimesh, int p_index) const {
-	QV_MULTIMESH_INSTANCE_OR_FAIL_V(Color());
-	ERR_FAIL_COND_V(multimesh->custom_data_format == RedoruRezize::MULTIMESH_CUSTOM_DATA_NONE, Color());
-	ERR_FAIL_INDEX_V(multimesh->custom_data_format, RedoruRezize::MULTIMESH_CUSTOM_DATA_MAX, Color());
-	const float *f = multimesh->data.ptr() + p_index * multimesh->stride() + multimesh->xform_floats + multimesh->color_floats;
-	if (multimesh->custom_data_format == RedoruRezize::MULTIMESH_CUSTOM_DATA_8BIT) {
-		return _unpack_color_8bit(*f);
-	}
-	return Color(f[0], f[1], f[2], f[3]);
-}
-
-#undef QV_MULTIMESH_INSTANCE_OR_FAIL
-#undef QV_MULTIMESH_INSTANCE_OR_FAIL_V
-
-void RasterizerStorageGLES3::multimesh_set_as_bulk_array(RID p_multimesh, const PoolVector<float> &p_array) {
-	MultiMesh *multimesh = multimesh_owner.get_or_null(p_multimesh);
-	ERR_FAIL_COND(!multimesh);
-	ERR_FAIL_COND(!multimesh->data.ptr());
-	const int dsize = int(multimesh->data.size());
-	ERR_FAIL_COND(dsize != p_array.size());
-	PoolVector<float>::Read r = p_array.read();
-	memcpy(multimesh->data.ptr(), r.ptr(), size_t(dsize) * sizeof(float));
-	multimesh->dirty_aabb = true;
-	multimesh->dirty_data = true;
-	_multimesh_queue(multimesh);
-}
-
-void RasterizerStorageGLES3::multimesh_set_visible_instances(RID p_multimesh, int p_visible) {
-	MultiMesh *multimesh = multimesh_owner.get_or_null(p_multimesh);
-	ERR_FAIL_COND(!multimesh);
-	multimesh->visible_instances = p_visible;
-}
-
-int RasterizerStorageGLES3::multimesh_get_visible_instances(RID p_multimesh) const {
-	const MultiMesh *multimesh = multimesh_owner.get_or_null(p_multimesh);
-	ERR_FAIL_COND_V(!multimesh, -1);
-	return multimesh->visible_instances;
 }
 
 void RasterizerStorageGLES3::update_dirty_multimeshes() {
@@ -304,16 +73,9 @@ void RasterizerStorageGLES3::update_dirty_multimeshes() {
 			const AABB mesh_aabb = mesh_owner.owns(multimesh->mesh) ? mesh_get_aabb(multimesh->mesh, RID()) : AABB(Vector3(), Vector3(0.001, 0.001, 0.001));
 			const bool is_3d = multimesh->transform_format != RedoruRezize::MULTIMESH_TRANSFORM_2D;
 			const int stride = multimesh->stride();
-			AABB aabb;
-			for (int i = 0; i < multimesh->size; i++) {
-				const AABB placed = _instance_transform(multimesh->data.ptr() + i * stride, is_3d).xform(mesh_aabb);
-				if (i == 0) {
-					aabb = placed;
-				} else {
-					aabb.merge_with(placed);
-				}
-			}
-			multimesh->aabb = aabb;
+			multimesh->aabb = MultimeshLayout::instances_box(multimesh->size, [&](int i) {
+				return _instance_transform(multimesh->data.ptr() + i * stride, is_3d).xform(mesh_aabb);
+			});
 		}
 		multimesh->dirty_aabb = false;
 		multimesh->dirty_data = false;
@@ -350,13 +112,7 @@ void RasterizerStorageGLES3::_skeleton_queue(Skeleton *p_skeleton) {
 	}
 }
 
-void RasterizerStorageGLES3::skeleton_allocate(RID p_skeleton, int p_bones, bool p_2d_skeleton) {
-	Skeleton *skeleton = skeleton_owner.get_or_null(p_skeleton);
-	ERR_FAIL_COND(!skeleton);
-	ERR_FAIL_COND(p_bones < 0);
-	if (skeleton->size == p_bones && skeleton->use_2d == p_2d_skeleton) {
-		return;
-	}
+void RasterizerStorageGLES3::_skeleton_allocate(Skeleton *skeleton, int p_bones, bool p_2d_skeleton) {
 	const int rows = _skeleton_rows(p_bones, p_2d_skeleton);
 	// A texture taller than GL allows is refused rather than left undefined.
 	ERR_FAIL_COND(config.max_texture_size > 0 && rows > config.max_texture_size);
@@ -379,25 +135,12 @@ void RasterizerStorageGLES3::skeleton_allocate(RID p_skeleton, int p_bones, bool
 	_skeleton_queue(skeleton);
 }
 
-int RasterizerStorageGLES3::skeleton_get_bone_count(RID p_skeleton) const {
-	const Skeleton *skeleton = skeleton_owner.get_or_null(p_skeleton);
-	ERR_FAIL_COND_V(!skeleton, 0);
-	return skeleton->size;
+float *RasterizerStorageGLES3::Skeleton::bone_row(int p_bone, int p_row) {
+	return bones.ptr() + _bone_texel(p_bone, p_row, use_2d);
 }
 
-void RasterizerStorageGLES3::skeleton_bone_set_transform(RID p_skeleton, int p_bone, const Transform &p_transform) {
-	Skeleton *skeleton = skeleton_owner.get_or_null(p_skeleton);
-	ERR_FAIL_COND(!skeleton);
-	ERR_FAIL_INDEX(p_bone, skeleton->size);
-	ERR_FAIL_COND(skeleton->use_2d);
-	for (int k = 0; k < 3; k++) {
-		float *texel = skeleton->bones.ptr() + _bone_texel(p_bone, k, false);
-		texel[0] = p_transform.basis.elements[k][0];
-		texel[1] = p_transform.basis.elements[k][1];
-		texel[2] = p_transform.basis.elements[k][2];
-		texel[3] = p_transform.origin[k];
-	}
-	_skeleton_queue(skeleton);
+const float *RasterizerStorageGLES3::Skeleton::bone_row(int p_bone, int p_row) const {
+	return bones.ptr() + _bone_texel(p_bone, p_row, use_2d);
 }
 
 Transform RasterizerStorageGLES3::_skeleton_bone_transform(const Skeleton *p_skeleton, int p_bone) {
@@ -417,47 +160,11 @@ Transform RasterizerStorageGLES3::_skeleton_bone_transform(const Skeleton *p_ske
 	return t;
 }
 
-Transform RasterizerStorageGLES3::skeleton_bone_get_transform(RID p_skeleton, int p_bone) const {
-	const Skeleton *skeleton = skeleton_owner.get_or_null(p_skeleton);
-	ERR_FAIL_COND_V(!skeleton, Transform());
-	ERR_FAIL_INDEX_V(p_bone, skeleton->size, Transform());
-	ERR_FAIL_COND_V(skeleton->use_2d, Transform());
-	return _skeleton_bone_transform(skeleton, p_bone);
-}
-
-void RasterizerStorageGLES3::skeleton_bone_set_transform_2d(RID p_skeleton, int p_bone, const Transform2D &p_transform) {
-	Skeleton *skeleton = skeleton_owner.get_or_null(p_skeleton);
-	ERR_FAIL_COND(!skeleton);
-	ERR_FAIL_INDEX(p_bone, skeleton->size);
-	ERR_FAIL_COND(!skeleton->use_2d);
-	float *row0 = skeleton->bones.ptr() + _bone_texel(p_bone, 0, true);
-	float *row1 = skeleton->bones.ptr() + _bone_texel(p_bone, 1, true);
-	const float r0[4] = { p_transform.elements[0].x, p_transform.elements[1].x, 0, p_transform.elements[2].x };
-	const float r1[4] = { p_transform.elements[0].y, p_transform.elements[1].y, 0, p_transform.elements[2].y };
-	memcpy(row0, r0, sizeof(r0));
-	memcpy(row1, r1, sizeof(r1));
-	_skeleton_queue(skeleton);
-}
-
-Transform2D RasterizerStorageGLES3::skeleton_bone_get_transform_2d(RID p_skeleton, int p_bone) const {
-	const Skeleton *skeleton = skeleton_owner.get_or_null(p_skeleton);
-	ERR_FAIL_COND_V(!skeleton, Transform2D());
-	ERR_FAIL_INDEX_V(p_bone, skeleton->size, Transform2D());
-	ERR_FAIL_COND_V(!skeleton->use_2d, Transform2D());
-	const float *row0 = skeleton->bones.ptr() + _bone_texel(p_bone, 0, true);
-	const float *row1 = skeleton->bones.ptr() + _bone_texel(p_bone, 1, true);
-	Transform2D t;
-	t.elements[0] = Vector2(row0[0], row1[0]);
-	t.elements[1] = Vector2(row0[1], row1[1]);
-	t.elements[2] = Vector2(row0[3], row1[3]);
-	return t;
-}
-
-void RasterizerStorageGLES3::skeleton_set_base_transform_2d(RID p_skeleton, const Transform2D &p_base_transform) {
-	Skeleton *skeleton = skeleton_owner.get_or_null(p_skeleton);
-	ERR_FAIL_COND(!skeleton);
-	ERR_FAIL_COND(!skeleton->use_2d);
-	skeleton->base_transform_2d = p_base_transform;
+void RasterizerStorageGLES3::_skeleton_release(Skeleton *p_skeleton) {
+	if (p_skeleton->update_item.in_list()) {
+		skeleton_update_list.remove(&p_skeleton->update_item);
+	}
+	GLLoader::gl.DeleteTextures(1, &p_skeleton->texture);
 }
 
 void RasterizerStorageGLES3::update_dirty_skeletons() {
@@ -479,14 +186,3 @@ void RasterizerStorageGLES3::update_dirty_skeletons() {
 	}
 }
 
-void RasterizerStorageGLES3::instance_add_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) {
-	Skeleton *skeleton = skeleton_owner.get_or_null(p_skeleton);
-	ERR_FAIL_COND(!skeleton);
-	skeleton->instances.insert(p_instance);
-}
-
-void RasterizerStorageGLES3::instance_remove_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) {
-	Skeleton *skeleton = skeleton_owner.get_or_null(p_skeleton);
-	ERR_FAIL_COND(!skeleton);
-	skeleton->instances.erase(p_instance);
-}

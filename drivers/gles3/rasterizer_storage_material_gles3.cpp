@@ -14,41 +14,10 @@
 typedef ShaderLanguage SL;
 typedef MaterialRecord<RasterizerStorageGLES3::Material> Gles3MaterialRecord;
 
-RID RasterizerStorageGLES3::material_create() {
-	Material *material = material_owner.create();
-	return material_owner.make_rid(material);
-}
-
 void RasterizerStorageGLES3::_material_mark_dirty(Material *p_material) {
 	if (!p_material->dirty_item.in_list()) {
 		material_dirty_list.add(&p_material->dirty_item);
 	}
-}
-
-void RasterizerStorageGLES3::material_set_shader(RID p_material, RID p_shader) {
-	Material *material = material_owner.get_or_null(p_material);
-	ERR_FAIL_COND(!material);
-	if (material->shader_item.in_list()) {
-		material->shader->materials.remove(&material->shader_item);
-	}
-	material->shader = shader_owner.get_or_null(p_shader);
-	if (material->shader) {
-		material->shader->materials.add(&material->shader_item);
-	}
-	_material_mark_dirty(material);
-}
-
-RID RasterizerStorageGLES3::material_get_shader(RID p_material) const {
-	const Material *material = material_owner.get_or_null(p_material);
-	ERR_FAIL_COND_V(!material, RID());
-	return material->shader ? material->shader->self : RID();
-}
-
-void RasterizerStorageGLES3::material_set_param(RID p_material, const StringName &p_param, const Variant &p_value) {
-	Material *material = material_owner.get_or_null(p_material);
-	ERR_FAIL_COND(!material);
-	Gles3MaterialRecord::set_param(*material, p_param, p_value);
-	_material_mark_dirty(material);
 }
 
 Variant RasterizerStorageGLES3::material_get_param(RID p_material, const StringName &p_param) const {
@@ -56,32 +25,6 @@ Variant RasterizerStorageGLES3::material_get_param(RID p_material, const StringN
 	ERR_FAIL_COND_V(!material, Variant());
 	const Map<StringName, Variant>::Element *e = material->params.find(p_param);
 	return e ? e->value() : material_get_param_default(p_material, p_param);
-}
-
-Variant RasterizerStorageGLES3::material_get_param_default(RID p_material, const StringName &p_param) const {
-	const Material *material = material_owner.get_or_null(p_material);
-	ERR_FAIL_COND_V(!material, Variant());
-	return Gles3MaterialRecord::param_default(material->shader, p_param);
-}
-
-void RasterizerStorageGLES3::material_set_line_width(RID p_material, float p_width) {
-	Material *material = material_owner.get_or_null(p_material);
-	ERR_FAIL_COND(!material);
-	material->line_width = p_width;
-}
-
-void RasterizerStorageGLES3::material_set_render_priority(RID p_material, int priority) {
-	ERR_FAIL_COND(priority < RedoruRezize::MATERIAL_RENDER_PRIORITY_MIN);
-	ERR_FAIL_COND(priority > RedoruRezize::MATERIAL_RENDER_PRIORITY_MAX);
-	Material *material = material_owner.get_or_null(p_material);
-	ERR_FAIL_COND(!material);
-	material->render_priority = priority;
-}
-
-void RasterizerStorageGLES3::material_set_next_pass(RID p_material, RID p_next_pass) {
-	Material *material = material_owner.get_or_null(p_material);
-	ERR_FAIL_COND(!material);
-	material->next_pass = p_next_pass;
 }
 
 RID RasterizerStorageGLES3::material_get_next_pass(RID p_material) const {
@@ -154,38 +97,10 @@ bool RasterizerStorageGLES3::material_uses_ensure_correct_normals(RID p_material
 	return material->shader->spatial.uses_ensure_correct_normals;
 }
 
-void RasterizerStorageGLES3::material_add_instance_owner(RID p_material, RasterizerScene::InstanceBase *p_instance) {
-	Material *material = material_owner.get_or_null(p_material);
-	ERR_FAIL_COND(!material);
-	Gles3MaterialRecord::use_add(material->instance_owners, p_instance);
-}
-
-void RasterizerStorageGLES3::material_remove_instance_owner(RID p_material, RasterizerScene::InstanceBase *p_instance) {
-	Material *material = material_owner.get_or_null(p_material);
-	ERR_FAIL_COND(!material);
-	Map<RasterizerScene::InstanceBase *, int>::Element *E = material->instance_owners.find(p_instance);
-	ERR_FAIL_COND(!E);
-	Gles3MaterialRecord::use_drop(material->instance_owners, E);
-}
-
 int RasterizerStorageGLES3::material_get_instance_owner_count(RID p_material, RasterizerScene::InstanceBase *p_instance) const {
 	const Material *material = material_owner.get_or_null(p_material);
 	const Map<RasterizerScene::InstanceBase *, int>::Element *e = material ? material->instance_owners.find(p_instance) : nullptr;
 	return e ? e->value() : 0;
-}
-
-void RasterizerStorageGLES3::_material_add_geometry(RID p_material, Geometry *p_geometry) {
-	Material *material = material_owner.get_or_null(p_material);
-	ERR_FAIL_COND(!material);
-	Gles3MaterialRecord::use_add(material->geometry_owners, p_geometry);
-}
-
-void RasterizerStorageGLES3::_material_remove_geometry(RID p_material, Geometry *p_geometry) {
-	Material *material = material_owner.get_or_null(p_material);
-	ERR_FAIL_COND(!material);
-	Map<Geometry *, int>::Element *I = material->geometry_owners.find(p_geometry);
-	ERR_FAIL_COND(!I);
-	Gles3MaterialRecord::use_drop(material->geometry_owners, I);
 }
 
 void RasterizerStorageGLES3::_update_material(Material *p_material) {
@@ -305,12 +220,7 @@ bool RasterizerStorageGLES3::_free_shader_or_material(RID p_rid) {
 		if (shader->dirty_item.in_list()) {
 			shader_dirty_list.remove(&shader->dirty_item);
 		}
-		while (SelfList<Material> *e = shader->materials.first()) {
-			Material *material = e->self();
-			material->shader = nullptr;
-			_material_mark_dirty(material);
-			shader->materials.remove(e);
-		}
+		_shader_drop_materials(shader);
 		shader_owner.free(p_rid);
 		return true;
 	}

@@ -52,25 +52,12 @@ int _make_layout(uint32_t p_format, int p_vertex_count, RasterizerStorageGLES3::
 			form.bytes = form.bytes / form.size * 2;
 			form.size = 2;
 		}
-		a.enabled = true;
-		a.integer = form.integer;
-		a.size = form.size;
-		a.type = form.type;
-		a.normalized = form.normalized;
-		a.offset = uint32_t(stride);
-		stride += form.bytes;
+		MeshSurfaceSteps::place_attribute(a, form, form.integer, stride);
 	}
 	for (int i = 0; i < RedoruRezize::ARRAY_INDEX; i++) {
 		r_attribs[i].stride = stride;
 	}
-	RasterizerStorageGLES3::Surface::Attrib &index = r_attribs[RedoruRezize::ARRAY_INDEX];
-	index = RasterizerStorageGLES3::Surface::Attrib();
-	index.index = RedoruRezize::ARRAY_INDEX;
-	index.enabled = p_format & RedoruRezize::ARRAY_FORMAT_INDEX;
-	index.size = 1;
-	// The index width follows the vertex count, not the index count.
-	index.type = p_vertex_count > 65535 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
-	index.stride = p_vertex_count > 65535 ? 4 : 2;
+	MeshSurfaceSteps::set_index_attribute(r_attribs[RedoruRezize::ARRAY_INDEX], p_format, p_vertex_count);
 	return stride;
 }
 
@@ -119,10 +106,6 @@ PoolVector<uint8_t> _read_buffer(GLenum p_target, GLuint p_buffer, int p_size) {
 } // namespace
 
 // ---- meshes ----
-
-RID RasterizerStorageGLES3::mesh_create() {
-	return mesh_owner.make_rid(mesh_owner.create());
-}
 
 void RasterizerStorageGLES3::mesh_add_surface(RID p_mesh, uint32_t p_format, RedoruRezize::PrimitiveType p_primitive, const PoolVector<uint8_t> &p_array, int p_vertex_count, const PoolVector<uint8_t> &p_index_array, int p_index_count, const AABB &p_aabb, const Vector<PoolVector<uint8_t>> &p_blend_shapes, const Vector<AABB> &p_bone_aabbs) {
 	Mesh *mesh = mesh_owner.get_or_null(p_mesh);
@@ -211,74 +194,11 @@ void RasterizerStorageGLES3::mesh_add_surface(RID p_mesh, uint32_t p_format, Red
 	info.vertex_memory += uint64_t(surface->total_data_size);
 }
 
-void RasterizerStorageGLES3::mesh_set_blend_shape_count(RID p_mesh, int p_amount) {
-	Mesh *mesh = mesh_owner.get_or_null(p_mesh);
-	ERR_FAIL_COND(!mesh);
-	ERR_FAIL_COND(mesh->surfaces.size() != 0);
-	ERR_FAIL_COND(p_amount < 0);
-	mesh->blend_shape_count = p_amount;
-	mesh->notify_instances_changed(true, false);
-}
-
-int RasterizerStorageGLES3::mesh_get_blend_shape_count(RID p_mesh) const {
-	const Mesh *mesh = mesh_owner.get_or_null(p_mesh);
-	ERR_FAIL_COND_V(!mesh, 0);
-	return mesh->blend_shape_count;
-}
-
-void RasterizerStorageGLES3::mesh_set_blend_shape_mode(RID p_mesh, RedoruRezize::BlendShapeMode p_mode) {
-	Mesh *mesh = mesh_owner.get_or_null(p_mesh);
-	ERR_FAIL_COND(!mesh);
-	mesh->blend_shape_mode = p_mode;
-}
-
-RedoruRezize::BlendShapeMode RasterizerStorageGLES3::mesh_get_blend_shape_mode(RID p_mesh) const {
-	const Mesh *mesh = mesh_owner.get_or_null(p_mesh);
-	ERR_FAIL_COND_V(!mesh, RedoruRezize::BLEND_SHAPE_MODE_NORMALIZED);
-	return mesh->blend_shape_mode;
-}
-
-void RasterizerStorageGLES3::mesh_surface_update_region(RID p_mesh, int p_surface, int p_offset_arg, const PoolVector<uint8_t> &p_data) {
-	Mesh *mesh = mesh_owner.get_or_null(p_mesh);
-	ERR_FAIL_COND(!mesh);
-	ERR_FAIL_INDEX(p_surface, int(mesh->surfaces.size()));
-	// In 64 bits: an offset near the int limit must be refused, not wrap.
-	const int64_t p_offset = p_offset_arg;
-	const int64_t total_size = p_data.size();
-	ERR_FAIL_COND(p_offset < 0);
-	ERR_FAIL_COND(p_offset + total_size > mesh->surfaces[p_surface]->array_byte_size);
-	MeshSurfaceSteps::write_region(mesh->surfaces[p_surface]->vertex_buffer, p_offset, p_data);
-}
-
-void RasterizerStorageGLES3::mesh_surface_set_material(RID p_mesh, int p_surface, RID p_material) {
-	Mesh *mesh = mesh_owner.get_or_null(p_mesh);
-	ERR_FAIL_COND(!mesh);
-	ERR_FAIL_INDEX(p_surface, int(mesh->surfaces.size()));
-	if (MeshSurfaceSteps::swap_material(*this, mesh->surfaces[p_surface], p_material)) {
-		mesh->notify_instances_changed(false, true);
-	}
-}
-
 #define QV_MESH_SURFACE_OR_FAIL(m_ret)                     \
 	const Mesh *mesh = mesh_owner.get_or_null(p_mesh);     \
 	ERR_FAIL_COND_V(!mesh, m_ret);                         \
 	ERR_FAIL_INDEX_V(p_surface, int(mesh->surfaces.size()), m_ret); \
 	const Surface *surface = mesh->surfaces[p_surface]
-
-RID RasterizerStorageGLES3::mesh_surface_get_material(RID p_mesh, int p_surface) const {
-	QV_MESH_SURFACE_OR_FAIL(RID());
-	return surface->material;
-}
-
-int RasterizerStorageGLES3::mesh_surface_get_array_len(RID p_mesh, int p_surface) const {
-	QV_MESH_SURFACE_OR_FAIL(0);
-	return surface->array_len;
-}
-
-int RasterizerStorageGLES3::mesh_surface_get_array_index_len(RID p_mesh, int p_surface) const {
-	QV_MESH_SURFACE_OR_FAIL(0);
-	return surface->index_array_len;
-}
 
 PoolVector<uint8_t> RasterizerStorageGLES3::mesh_surface_get_array(RID p_mesh, int p_surface) const {
 	QV_MESH_SURFACE_OR_FAIL(PoolVector<uint8_t>());
@@ -290,21 +210,6 @@ PoolVector<uint8_t> RasterizerStorageGLES3::mesh_surface_get_index_array(RID p_m
 	return _read_buffer(GL_ELEMENT_ARRAY_BUFFER, surface->index_buffer, surface->index_array_byte_size);
 }
 
-uint32_t RasterizerStorageGLES3::mesh_surface_get_format(RID p_mesh, int p_surface) const {
-	QV_MESH_SURFACE_OR_FAIL(0);
-	return surface->format;
-}
-
-RedoruRezize::PrimitiveType RasterizerStorageGLES3::mesh_surface_get_primitive_type(RID p_mesh, int p_surface) const {
-	QV_MESH_SURFACE_OR_FAIL(RedoruRezize::PRIMITIVE_MAX);
-	return surface->primitive;
-}
-
-AABB RasterizerStorageGLES3::mesh_surface_get_aabb(RID p_mesh, int p_surface) const {
-	QV_MESH_SURFACE_OR_FAIL(AABB());
-	return surface->aabb;
-}
-
 Vector<PoolVector<uint8_t>> RasterizerStorageGLES3::mesh_surface_get_blend_shapes(RID p_mesh, int p_surface) const {
 	QV_MESH_SURFACE_OR_FAIL(Vector<PoolVector<uint8_t>>());
 	Vector<PoolVector<uint8_t>> shapes;
@@ -312,11 +217,6 @@ Vector<PoolVector<uint8_t>> RasterizerStorageGLES3::mesh_surface_get_blend_shape
 		shapes.push_back(_read_buffer(GL_ELEMENT_ARRAY_BUFFER, surface->blend_shapes[i].vertex_buffer, surface->array_byte_size));
 	}
 	return shapes;
-}
-
-Vector<AABB> RasterizerStorageGLES3::mesh_surface_get_skeleton_aabb(RID p_mesh, int p_surface) const {
-	QV_MESH_SURFACE_OR_FAIL(Vector<AABB>());
-	return surface->bone_aabbs;
 }
 
 #undef QV_MESH_SURFACE_OR_FAIL
@@ -346,66 +246,8 @@ void RasterizerStorageGLES3::mesh_remove_surface(RID p_mesh, int p_surface) {
 	mesh->notify_instances_changed(true, true);
 }
 
-int RasterizerStorageGLES3::mesh_get_surface_count(RID p_mesh) const {
-	const Mesh *mesh = mesh_owner.get_or_null(p_mesh);
-	ERR_FAIL_COND_V(!mesh, 0);
-	return int(mesh->surfaces.size());
-}
-
-void RasterizerStorageGLES3::mesh_set_custom_aabb(RID p_mesh, const AABB &p_aabb) {
-	Mesh *mesh = mesh_owner.get_or_null(p_mesh);
-	ERR_FAIL_COND(!mesh);
-	mesh->custom_aabb = p_aabb;
-	mesh->notify_instances_changed(true, false);
-}
-
-AABB RasterizerStorageGLES3::mesh_get_custom_aabb(RID p_mesh) const {
-	const Mesh *mesh = mesh_owner.get_or_null(p_mesh);
-	ERR_FAIL_COND_V(!mesh, AABB());
-	return mesh->custom_aabb;
-}
-
-AABB RasterizerStorageGLES3::mesh_get_aabb(RID p_mesh, RID p_skeleton) const {
-	const Mesh *mesh = mesh_owner.get_or_null(p_mesh);
-	ERR_FAIL_COND_V(!mesh, AABB());
-	if (mesh->custom_aabb != AABB()) {
-		return mesh->custom_aabb;
-	}
-	const Skeleton *skeleton = skeleton_owner.get_or_null(p_skeleton);
-	AABB aabb;
-	if (skeleton && skeleton->size > 0) {
-		bool first = true;
-		for (uint32_t i = 0; i < mesh->surfaces.size(); i++) {
-			const Surface *surface = mesh->surfaces[i];
-			AABB box;
-			if ((surface->format & RedoruRezize::ARRAY_FORMAT_BONES) && surface->bone_aabbs.size()) {
-				const int bs = surface->bone_aabbs.size();
-				const int sbs = skeleton->size;
-				ERR_CONTINUE(bs > sbs);
-				box = MeshSurfaceSteps::posed_bones_box(surface->bone_aabbs, surface->bones_used, [skeleton](int j, const AABB &p_box) {
-					return _skeleton_bone_transform(skeleton, j).xform(p_box);
-				});
-			} else {
-				box = surface->aabb;
-			}
-			if (first) {
-				aabb = box;
-				first = false;
-			} else {
-				aabb.merge_with(box);
-			}
-		}
-		return aabb;
-	}
-	return MeshSurfaceSteps::surfaces_box(mesh->surfaces);
-}
-
-void RasterizerStorageGLES3::mesh_clear(RID p_mesh) {
-	Mesh *mesh = mesh_owner.get_or_null(p_mesh);
-	ERR_FAIL_COND(!mesh);
-	while (mesh->surfaces.size()) {
-		mesh_remove_surface(p_mesh, 0);
-	}
+AABB RasterizerStorageGLES3::_bone_box(const Skeleton *p_skeleton, int p_bone, const AABB &p_box) {
+	return _skeleton_bone_transform(p_skeleton, p_bone).xform(p_box);
 }
 
 void RasterizerStorageGLES3::Surface::material_changed_notify() {
@@ -423,43 +265,5 @@ void RasterizerStorageGLES3::update_dirty_resources() {
 }
 
 bool RasterizerStorageGLES3::_free_geometry(RID p_rid) {
-	if (Mesh *mesh = mesh_owner.get_or_null(p_rid)) {
-		mesh->notify_instances_removed();
-		mesh_clear(p_rid);
-		while (SelfList<MultiMesh> *e = mesh->multimeshes.first()) {
-			MultiMesh *multimesh = e->self();
-			multimesh->mesh = RID();
-			multimesh->dirty_aabb = true;
-			mesh->multimeshes.remove(e);
-			_multimesh_queue(multimesh);
-		}
-		mesh_owner.free(p_rid);
-		return true;
-	}
-	if (MultiMesh *multimesh = multimesh_owner.get_or_null(p_rid)) {
-		multimesh->notify_instances_removed();
-		if (Mesh *mesh = mesh_owner.get_or_null(multimesh->mesh)) {
-			mesh->multimeshes.remove(&multimesh->mesh_item);
-		}
-		multimesh_allocate(p_rid, 0, RedoruRezize::MULTIMESH_TRANSFORM_2D, RedoruRezize::MULTIMESH_COLOR_NONE, RedoruRezize::MULTIMESH_CUSTOM_DATA_NONE);
-		update_dirty_multimeshes();
-		multimesh_owner.free(p_rid);
-		return true;
-	}
-	if (Skeleton *skeleton = skeleton_owner.get_or_null(p_rid)) {
-		if (skeleton->update_item.in_list()) {
-			skeleton_update_list.remove(&skeleton->update_item);
-		}
-		for (Set<RasterizerScene::InstanceBase *>::Element *e = skeleton->instances.front(); e; e = e->next()) {
-			e->get()->skeleton = RID();
-		}
-		skeleton_allocate(p_rid, 0, false);
-		GLLoader::gl.DeleteTextures(1, &skeleton->texture);
-		if (skeleton->update_item.in_list()) {
-			skeleton_update_list.remove(&skeleton->update_item);
-		}
-		skeleton_owner.free(p_rid);
-		return true;
-	}
-	return false;
+	return _free_mesh(p_rid) || _free_multimesh(p_rid) || _free_skeleton(p_rid);
 }

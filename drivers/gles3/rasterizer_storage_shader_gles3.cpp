@@ -328,25 +328,6 @@ void RasterizerStorageGLES3::shader_get_param_list(RID p_shader, List<PropertyIn
 	}
 }
 
-void RasterizerStorageGLES3::shader_set_default_texture_param(RID p_shader, const StringName &p_name, RID p_texture) {
-	Shader *shader = shader_owner.get_or_null(p_shader);
-	ERR_FAIL_COND(!shader);
-	ERR_FAIL_COND(p_texture.is_valid() && !texture_owner.owns(p_texture));
-	if (p_texture.is_valid()) {
-		shader->default_textures[p_name] = p_texture;
-	} else {
-		shader->default_textures.erase(p_name);
-	}
-	_shader_mark_dirty(shader);
-}
-
-RID RasterizerStorageGLES3::shader_get_default_texture_param(RID p_shader, const StringName &p_name) const {
-	const Shader *shader = shader_owner.get_or_null(p_shader);
-	ERR_FAIL_COND_V(!shader, RID());
-	const Map<StringName, RID>::Element *e = shader->default_textures.find(p_name);
-	return e ? e->value() : RID();
-}
-
 void RasterizerStorageGLES3::shader_add_custom_define(RID p_shader, const String &p_define) {
 	Shader *shader = shader_owner.get_or_null(p_shader);
 	ERR_FAIL_COND(!shader);

@@ -10,10 +10,36 @@
 #include "core/math/aabb.h"
 #include "core/templates/pool_vector.h"
 #include "drivers/gl_loader/gl_loader.h"
+#include "servers/redoru_rezize.h"
 
 #include <cstring>
 
 struct MeshSurfaceSteps {
+	// The attribute takes p_form at the end of the vertex so far; r_stride
+	// grows by its bytes.
+	template <class T_ATTRIB, class T_FORM>
+	static void place_attribute(T_ATTRIB &r_attrib, const T_FORM &p_form, bool p_integer, int &r_stride) {
+		r_attrib.enabled = true;
+		r_attrib.integer = p_integer;
+		r_attrib.size = p_form.size;
+		r_attrib.type = p_form.type;
+		r_attrib.normalized = p_form.normalized;
+		r_attrib.offset = uint32_t(r_stride);
+		r_stride += p_form.bytes;
+	}
+
+	// The index entry of a layout: one index per element, two bytes wide
+	// unless the vertex count needs four (the index count does not matter).
+	template <class T_ATTRIB>
+	static void set_index_attribute(T_ATTRIB &r_index, uint32_t p_format, int p_vertex_count) {
+		r_index = T_ATTRIB();
+		r_index.index = RedoruRezize::ARRAY_INDEX;
+		r_index.enabled = p_format & RedoruRezize::ARRAY_FORMAT_INDEX;
+		r_index.size = 1;
+		r_index.type = p_vertex_count > 65535 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+		r_index.stride = p_vertex_count > 65535 ? 4 : 2;
+	}
+
 	// Whether p_bytes of vertex data are the older layout of p_stride: three
 	// half positions where four are wanted. A stride under 8 has no room
 	// for four halves, so it never is.

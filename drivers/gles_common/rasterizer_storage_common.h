@@ -8,8 +8,9 @@
 // instances built on each record and how they are told of a change, the
 // render counters and memory figures, and the empty answer of every
 // operation a driver does not carry out. RasterizerStorageGLES3 and
-// RasterizerStorageGLES2 derive from it and keep what issues GL calls or
-// differs by GL version. The recording test driver
+// RasterizerStorageGLES2 derive from it, through the record layers of
+// storage_*_records.h, and keep what issues GL calls or differs by GL
+// version. The recording test driver
 // (tests/support/recording) derives from RasterizerStorageDefaults below
 // and keeps records of its own.
 //
@@ -20,7 +21,12 @@
 //   2. When the operation keeps a setting no GL call needs, its record and
 //      body go here, once, for both drivers. A new kind of record that
 //      scene instances are built on is listed with list_instances_of, so
-//      that dependencies, base types and removal reach it.
+//      that dependencies, base types and removal reach it. When it reads or
+//      writes a record each driver types itself (meshes, multimeshes,
+//      skeletons, materials, shaders), its body goes once into the layer of
+//      that record, drivers/gles_common/storage_*_records.h, which both
+//      drivers derive through (RasterizerStorageGLES3Records and
+//      RasterizerStorageGLES2Records).
 //   3. Otherwise the GL code goes only into the drivers whose GL does it:
 //      an override in rasterizer_storage_gles3.h and/or
 //      rasterizer_storage_gles2.h; GL steps both drivers take alike go into

@@ -167,6 +167,8 @@ void CryptoMbedTLS::initialize_crypto() {
 void CryptoMbedTLS::finalize_crypto() {
 	Crypto::_create = nullptr;
 	Crypto::_load_default_certificates = nullptr;
+	std::lock_guard<std::mutex> lock(default_certs_mutex);
+	bundled_certs_pending = false;
 	if (default_certs) {
 		memdelete(default_certs);
 		default_certs = nullptr;
@@ -176,23 +178,39 @@ void CryptoMbedTLS::finalize_crypto() {
 }
 
 void CryptoMbedTLS::load_default_certificates(String p_path) {
-	ERR_FAIL_COND(default_certs != nullptr);
-	default_certs = memnew(X509CertificateMbedTLS);
-	if (!p_path.empty()) {
-		default_certs->load(p_path);
+	std::lock_guard<std::mutex> lock(default_certs_mutex);
+	ERR_FAIL_COND(default_certs != nullptr || bundled_certs_pending);
+	if (p_path.empty()) {
+		bundled_certs_pending = true;
 		return;
 	}
+	// A project's own file is read now: what it gets wrong shows at start.
+	default_certs = memnew(X509CertificateMbedTLS);
+	default_certs->load(p_path);
+}
+
+X509CertificateMbedTLS *CryptoMbedTLS::get_default_certs() {
+	std::lock_guard<std::mutex> lock(default_certs_mutex);
+	if (bundled_certs_pending) {
+		bundled_certs_pending = false;
+		default_certs = memnew(X509CertificateMbedTLS);
+		_load_bundled_certs(default_certs);
+	}
+	return default_certs;
+}
+
+void CryptoMbedTLS::_load_bundled_certs(X509CertificateMbedTLS *r_certs) {
 	Vector<uint8_t> text;
 	text.resize(_certs_uncompressed_size + 1);
 	int got = Compression::decompress(text.ptrw(), _certs_uncompressed_size, _certs_compressed, _certs_compressed_size, Compression::MODE_DEFLATE);
 	text.ptrw()[_certs_uncompressed_size] = 0;
 	if (got == _certs_uncompressed_size) {
-		default_certs->load_from_memory(text.ptr(), text.size());
+		r_certs->load_from_memory(text.ptr(), text.size());
 	} else {
 		ERR_PRINT("The bundled CA store does not inflate to its recorded size.");
 	}
 	if (FileAccess::exists(SYSTEM_CA_FILE)) {
-		default_certs->load(SYSTEM_CA_FILE);
+		r_certs->load(SYSTEM_CA_FILE);
 	}
 }
 

@@ -15,6 +15,8 @@
 #include <mbedtls/pk.h>
 #include <mbedtls/x509_crt.h>
 
+#include <mutex>
+
 class CryptoKeyMbedTLS : public CryptoKey {
 	mbedtls_pk_context pk; // one private key, or empty
 
@@ -64,10 +66,19 @@ class CryptoMbedTLS : public Crypto {
 	mbedtls_ctr_drbg_context ctr_drbg; // this object's own generator
 	bool seeded = false; // false when seeding failed: no random output at all
 
+	static void _load_bundled_certs(X509CertificateMbedTLS *r_certs);
+
 public:
-	// The default trusted CAs; null until start-up loads them, then fixed
-	// until the module goes. No Ref holds it.
+	// The default trusted CAs; null until start-up names them, then fixed
+	// until the module goes. No Ref holds it. The bundled ones are parsed
+	// when a connection first asks (bundled_certs_pending until then): most
+	// games never open one, and the bundle is a hundred and more roots.
 	static inline X509CertificateMbedTLS *default_certs = nullptr;
+	static inline bool bundled_certs_pending = false;
+	static inline std::mutex default_certs_mutex; // guards both, for connections on any thread
+
+	// The default chain, parsed now if it was still pending; null when start-up named none.
+	static X509CertificateMbedTLS *get_default_certs();
 
 	static Crypto *create() { return memnew(CryptoMbedTLS); }
 	static void initialize_crypto();

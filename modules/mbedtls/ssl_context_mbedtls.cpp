@@ -111,7 +111,7 @@ Error SSLContextMbedTLS::init_client(int p_transport, int p_authmode, Ref<X509Ce
 		cert_chain->locks++;
 		cas = cert_chain.ptr();
 	} else {
-		cas = CryptoMbedTLS::default_certs;
+		cas = CryptoMbedTLS::get_default_certs();
 		if (!cas) {
 			clear();
 			ERR_FAIL_V(ERR_UNCONFIGURED);

@@ -189,6 +189,7 @@ public:
 		Variant::Type builtin_type = Variant::NIL; // the value type builtin_func was found on; NIL: none
 		BuiltinThunk builtin_func = nullptr;
 		int builtin_arg_count = 0; // the method's full argument count
+		bool builtin_string_append = false; // builtin_func appends its one argument to a PoolStringArray
 		// The member variable a named get or set reaches on instances of
 		// member_script, valid while member_generation equals the reload
 		// generation. -1: the name goes the generic way (no such member).
@@ -263,6 +264,10 @@ private:
 	// the heap). False with r_err set, and nothing left to undo, when the
 	// arguments do not fit.
 	bool _enter_frame(uint8_t *p_block, QVScriptInstance *p_instance, const Variant **p_args, int p_argcount, bool p_self_held, Variant::CallError &r_err, Variant &r_self, bool &r_self_made, Frame &r_frame) const;
+	// The slots of the arguments when some argument has a declared type:
+	// each checked and converted. False with r_err set, and no slot left
+	// built, when one does not fit.
+	bool _enter_typed_arguments(Variant *p_stack, const Variant **p_args, int p_argcount, Variant::CallError &r_err) const;
 	// The frame of a suspended call, from its saved state.
 	void _resume_frame(CallState *p_state, Variant &r_self, bool &r_self_made, Frame &r_frame) const;
 	// The interpreter. p_self_held: the caller keeps the instance alive for

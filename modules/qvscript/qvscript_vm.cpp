@@ -139,6 +139,35 @@ String QVScriptFunction::_call_error_text(const Variant &p_base, const StringNam
 	}
 }
 
+// A comparison operator between two numbers of one C++ type; false for
+// every other operator.
+template <class T>
+static QV_FORCE_INLINE bool _compare_numbers(int p_op, T x, T y, Variant &dst) {
+	switch (p_op) {
+		case Variant::OP_EQUAL: VariantPayload::set_scalar(dst, x == y); return true;
+		case Variant::OP_NOT_EQUAL: VariantPayload::set_scalar(dst, x != y); return true;
+		case Variant::OP_LESS: VariantPayload::set_scalar(dst, x < y); return true;
+		case Variant::OP_LESS_EQUAL: VariantPayload::set_scalar(dst, x <= y); return true;
+		case Variant::OP_GREATER: VariantPayload::set_scalar(dst, x > y); return true;
+		case Variant::OP_GREATER_EQUAL: VariantPayload::set_scalar(dst, x >= y); return true;
+		default:
+			return false;
+	}
+}
+
+// An operator between two numbers as floats; false for the operators
+// floats do not take here (the generic one answers those).
+static QV_FORCE_INLINE bool _evaluate_reals(int p_op, double x, double y, Variant &dst) {
+	switch (p_op) {
+		case Variant::OP_ADD: VariantPayload::set_scalar(dst, x + y); return true;
+		case Variant::OP_SUBTRACT: VariantPayload::set_scalar(dst, x - y); return true;
+		case Variant::OP_MULTIPLY: VariantPayload::set_scalar(dst, x * y); return true;
+		case Variant::OP_DIVIDE: VariantPayload::set_scalar(dst, x / y); return true;
+		default:
+			return _compare_numbers(p_op, x, y, dst);
+	}
+}
+
 // Fast paths for numbers inside the generic operator: int with int and
 // float with float/int for the arithmetic and comparison operators. true
 // when the result was written; everything else goes to Variant::evaluate.
@@ -149,12 +178,6 @@ static QV_FORCE_INLINE bool _evaluate_fast(int p_op, const Variant &a, const Var
 		const int64_t x = *(const int64_t *)VariantPayload::mem(a);
 		const int64_t y = *(const int64_t *)VariantPayload::mem(b);
 		switch (p_op) {
-			case Variant::OP_EQUAL: VariantPayload::set_scalar(dst, x == y); return true;
-			case Variant::OP_NOT_EQUAL: VariantPayload::set_scalar(dst, x != y); return true;
-			case Variant::OP_LESS: VariantPayload::set_scalar(dst, x < y); return true;
-			case Variant::OP_LESS_EQUAL: VariantPayload::set_scalar(dst, x <= y); return true;
-			case Variant::OP_GREATER: VariantPayload::set_scalar(dst, x > y); return true;
-			case Variant::OP_GREATER_EQUAL: VariantPayload::set_scalar(dst, x >= y); return true;
 			// Wrapping like the generic operator, without signed overflow.
 			case Variant::OP_ADD: VariantPayload::set_scalar(dst, (int64_t)((uint64_t)x + (uint64_t)y)); return true;
 			case Variant::OP_SUBTRACT: VariantPayload::set_scalar(dst, (int64_t)((uint64_t)x - (uint64_t)y)); return true;
@@ -175,28 +198,20 @@ static QV_FORCE_INLINE bool _evaluate_fast(int p_op, const Variant &a, const Var
 			case Variant::OP_BIT_OR: VariantPayload::set_scalar(dst, x | y); return true;
 			case Variant::OP_BIT_XOR: VariantPayload::set_scalar(dst, x ^ y); return true;
 			default:
-				return false;
+				return _compare_numbers(p_op, x, y, dst);
 		}
+	}
+	// Two floats next, read as they are: numeric code is mostly floats
+	// once past its loop counters.
+	if (ta == Variant::REAL && tb == Variant::REAL) {
+		return _evaluate_reals(p_op, *(const double *)VariantPayload::mem(a), *(const double *)VariantPayload::mem(b), dst);
 	}
 	// Both numbers, not both ints: at least one float.
 	const unsigned numbers = (1u << Variant::INT) | (1u << Variant::REAL);
 	if ((((1u << ta) | (1u << tb)) & ~numbers) == 0) {
 		const double x = ta == Variant::REAL ? *(const double *)VariantPayload::mem(a) : (double)*(const int64_t *)VariantPayload::mem(a);
 		const double y = tb == Variant::REAL ? *(const double *)VariantPayload::mem(b) : (double)*(const int64_t *)VariantPayload::mem(b);
-		switch (p_op) {
-			case Variant::OP_EQUAL: VariantPayload::set_scalar(dst, x == y); return true;
-			case Variant::OP_NOT_EQUAL: VariantPayload::set_scalar(dst, x != y); return true;
-			case Variant::OP_LESS: VariantPayload::set_scalar(dst, x < y); return true;
-			case Variant::OP_LESS_EQUAL: VariantPayload::set_scalar(dst, x <= y); return true;
-			case Variant::OP_GREATER: VariantPayload::set_scalar(dst, x > y); return true;
-			case Variant::OP_GREATER_EQUAL: VariantPayload::set_scalar(dst, x >= y); return true;
-			case Variant::OP_ADD: VariantPayload::set_scalar(dst, x + y); return true;
-			case Variant::OP_SUBTRACT: VariantPayload::set_scalar(dst, x - y); return true;
-			case Variant::OP_MULTIPLY: VariantPayload::set_scalar(dst, x * y); return true;
-			case Variant::OP_DIVIDE: VariantPayload::set_scalar(dst, x / y); return true;
-			default:
-				return false;
-		}
+		return _evaluate_reals(p_op, x, y, dst);
 	}
 	return false;
 }
@@ -387,9 +402,16 @@ static QV_FORCE_INLINE bool _call_builtin_cached(F::CallCache &r_cache, Variant 
 		r_cache.builtin_type = type;
 		r_cache.builtin_func = fd->func;
 		r_cache.builtin_arg_count = fd->arg_count;
+		r_cache.builtin_string_append = type == Variant::POOL_STRING_ARRAY && (p_method == StringName("append") || p_method == StringName("push_back"));
 	}
 	if (p_argcount < r_cache.builtin_arg_count) {
 		return false;
+	}
+	if (r_cache.builtin_string_append && p_args[0]->get_type() == Variant::STRING) {
+		// Text built piece by piece: the piece is stored as it is, where
+		// the method would convert it to a String of its own first.
+		reinterpret_cast<PoolVector<String> *>(VariantPayload::mem(p_base))->push_back(*reinterpret_cast<const String *>(VariantPayload::mem(*p_args[0])));
+		return true;
 	}
 	r_cache.builtin_func(r_ret, p_base, p_args);
 	return true;
@@ -618,6 +640,39 @@ struct _DebugCallLevel {
 	}
 };
 
+// Out of line: most functions declare no argument type, and their calls
+// should not carry this code.
+bool QVScriptFunction::_enter_typed_arguments(Variant *p_stack, const Variant **p_args, int p_argcount, Variant::CallError &r_err) const {
+	const QVScriptDataType *types = argument_types.ptr();
+	for (int i = 0; i < p_argcount; i++) {
+		const QVScriptDataType &type = types[i];
+		if (!type.has_type) {
+			new (&p_stack[i]) Variant(*p_args[i]);
+			continue;
+		}
+		if (!type.is_type(*p_args[i], true)) {
+			if (type.is_type(Variant(), true)) {
+				new (&p_stack[i]) Variant;
+				continue;
+			}
+			for (int j = 0; j < i; j++) {
+				p_stack[j].~Variant();
+			}
+			r_err.error = Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE;
+			r_err.arg_index = i;
+			r_err.expected_type = type.kind == QVScriptDataType::BUILTIN ? type.builtin_type : Variant::OBJECT;
+			return false;
+		}
+		if (type.kind == QVScriptDataType::BUILTIN && p_args[i]->get_type() != type.builtin_type) {
+			Variant::CallError ce;
+			new (&p_stack[i]) Variant(Variant::construct(type.builtin_type, &p_args[i], 1, ce, true));
+		} else {
+			new (&p_stack[i]) Variant(*p_args[i]);
+		}
+	}
+	return true;
+}
+
 QV_FORCE_INLINE bool QVScriptFunction::_enter_frame(uint8_t *p_block, QVScriptInstance *p_instance, const Variant **p_args, int p_argcount, bool p_self_held, Variant::CallError &r_err, Variant &r_self, bool &r_self_made, Frame &r_frame) const {
 	if (p_argcount != argument_count) {
 		if (p_argcount > argument_count) {
@@ -643,40 +698,17 @@ QV_FORCE_INLINE bool QVScriptFunction::_enter_frame(uint8_t *p_block, QVScriptIn
 			// Slots are built with the standard placement new: the engine's
 			// own is out of line, a call per slot on every script call.
 			Variant *stack = (Variant *)block;
-			const QVScriptDataType *types = argument_types.ptr();
-			// Arguments without a declared type are taken as they are.
-			for (int i = 0; !typed_arguments && i < p_argcount; i++) {
-				new (&stack[i]) Variant(*p_args[i]);
-			}
-			for (int i = 0; typed_arguments && i < p_argcount; i++) {
-				const QVScriptDataType &type = types[i];
-				if (!type.has_type) {
-					new (&stack[i]) Variant(*p_args[i]);
-					continue;
-				}
-				if (!type.is_type(*p_args[i], true)) {
-					if (type.is_type(Variant(), true)) {
-						new (&stack[i]) Variant;
-						continue;
-					}
-					for (int j = 0; j < i; j++) {
-						stack[j].~Variant();
-					}
-					if (r_frame.heap_frame) {
-						memfree(r_frame.heap_frame);
-						r_frame.heap_frame = nullptr;
-					}
-					r_err.error = Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE;
-					r_err.arg_index = i;
-					r_err.expected_type = type.kind == QVScriptDataType::BUILTIN ? type.builtin_type : Variant::OBJECT;
-					return false;
-				}
-				if (type.kind == QVScriptDataType::BUILTIN && p_args[i]->get_type() != type.builtin_type) {
-					Variant::CallError ce;
-					new (&stack[i]) Variant(Variant::construct(type.builtin_type, &p_args[i], 1, ce, true));
-				} else {
+			if (likely(!typed_arguments)) {
+				// Arguments without a declared type are taken as they are.
+				for (int i = 0; i < p_argcount; i++) {
 					new (&stack[i]) Variant(*p_args[i]);
 				}
+			} else if (!_enter_typed_arguments(stack, p_args, p_argcount, r_err)) {
+				if (r_frame.heap_frame) {
+					memfree(r_frame.heap_frame);
+					r_frame.heap_frame = nullptr;
+				}
+				return false;
 			}
 			for (int i = p_argcount; i < stack_size; i++) {
 				new (&stack[i]) Variant;

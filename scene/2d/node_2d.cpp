@@ -26,8 +26,10 @@ void Node2D::_update_xform_values() const {
 }
 
 void Node2D::_update_transform() {
-	const float c = Math::cos(angle);
-	const float s = Math::sin(angle);
+	// The cosine of either zero is 1 and its sine the zero itself, so an
+	// unturned node (most sprites, moved every frame) skips the trigonometry.
+	const float c = angle == 0 ? 1.0f : Math::cos(angle);
+	const float s = angle == 0 ? angle : Math::sin(angle);
 	_mat.elements[0] = Vector2(c * _scale.x, s * _scale.x);
 	_mat.elements[1] = Vector2(-s * _scale.y, c * _scale.y);
 	_mat.elements[2] = pos;

@@ -154,8 +154,21 @@ void Container::fit_child_in_rect(Control *p_child, const Rect2 &p_rect) {
 			r.position[axis] += Math::floor(spare * 0.5f);
 		}
 	}
+	// Every fit after a child's first finds its anchors at the begin edges:
+	// setting each again would only lay it out four times over.
+	bool anchored = true;
 	for (int i = 0; i < 4; i++) {
-		p_child->set_anchor(Margin(i), ANCHOR_BEGIN, true, true);
+		anchored = anchored && p_child->get_anchor(Margin(i)) == ANCHOR_BEGIN;
+	}
+	if (anchored) {
+		if (p_child->is_inside_tree()) {
+			p_child->_size_changed();
+		}
+		p_child->update();
+	} else {
+		for (int i = 0; i < 4; i++) {
+			p_child->set_anchor(Margin(i), ANCHOR_BEGIN, true, true);
+		}
 	}
 	p_child->set_position(r.position);
 	p_child->set_size(r.size);

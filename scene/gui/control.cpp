@@ -208,7 +208,17 @@ Transform2D Control::_get_internal_transform() const {
 	// A point x maps to p + B(x - p): moved to the pivot, turned and scaled,
 	// moved back.
 	Transform2D xform;
-	xform.set_rotation_and_scale(rotation, rect_scale);
+	if (rotation == 0) {
+		// The cosine of either zero is 1 and its sine the zero itself: the
+		// same basis, zeros' signs included, without the trigonometry
+		// every unrotated control would otherwise compute per layout.
+		xform.elements[0][0] = rect_scale.x;
+		xform.elements[0][1] = rotation * rect_scale.x;
+		xform.elements[1][0] = -rotation * rect_scale.y;
+		xform.elements[1][1] = rect_scale.y;
+	} else {
+		xform.set_rotation_and_scale(rotation, rect_scale);
+	}
 	xform.set_origin(rect_pivot_offset - xform.basis_xform(rect_pivot_offset));
 	return xform;
 }
@@ -224,7 +234,7 @@ void Control::_update_canvas_item_transform() {
 	xform[2] += rect_position;
 	// Whole-pixel placement keeps text and boxes crisp; only without a
 	// rotation that would bend the grid anyway.
-	if (is_inside_tree() && Math::abs(Math::sin(rotation * 4.0f)) < 0.00001f && get_viewport()->is_snap_controls_to_pixels_enabled()) {
+	if (is_inside_tree() && (rotation == 0 || Math::abs(Math::sin(rotation * 4.0f)) < 0.00001f) && get_viewport()->is_snap_controls_to_pixels_enabled()) {
 		xform[2] = xform[2].round();
 	}
 	RedoruRezize::get_singleton()->canvas_item_set_transform(get_canvas_item(), xform);

@@ -345,7 +345,11 @@ void Label::_notification(int p_what) {
 			update();
 			break;
 		case NOTIFICATION_RESIZED:
-			cache_dirty = true;
+			// Only wrapped lines depend on the width; an unwrapped label
+			// resized by its container every frame keeps its words.
+			if (autowrap) {
+				cache_dirty = true;
+			}
 			break;
 	}
 }

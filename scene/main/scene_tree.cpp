@@ -37,6 +37,9 @@ SceneTree::SceneTree() {
 
 	root = memnew(Viewport);
 	root->set_name("root");
+	// Every size or usage change of a sized target rebuilds its buffers: the
+	// root's target waits for start-up's settings and is made once, at init.
+	root->hold_server_size(true);
 	root->set_handle_input_locally(false);
 	if (!root->get_world().is_valid()) {
 		root->set_world(Ref<World>(memnew(World)));
@@ -154,6 +157,7 @@ void SceneTree::tree_changed() {
 
 void SceneTree::init() {
 	initialized = true;
+	root->hold_server_size(false);
 	root->_set_tree(this);
 	MainLoop::init();
 }

@@ -180,9 +180,18 @@ void Viewport::set_size(const Size2 &p_size) {
 		return;
 	}
 	size = s;
-	_rs()->viewport_set_size(viewport, int(size.x), int(size.y));
+	if (!server_size_held) {
+		_rs()->viewport_set_size(viewport, int(size.x), int(size.y));
+	}
 	_update_stretch_transform();
 	emit_signal(SceneStringNames::get_singleton()->size_changed, nullptr, 0);
+}
+
+void Viewport::hold_server_size(bool p_hold) {
+	if (server_size_held && !p_hold) {
+		_rs()->viewport_set_size(viewport, int(size.x), int(size.y));
+	}
+	server_size_held = p_hold;
 }
 
 void Viewport::set_size_override(bool p_enable, const Size2 &p_size, const Vector2 &p_margin) {

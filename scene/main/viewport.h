@@ -4,7 +4,9 @@
 // Viewport: a node that owns a rendering-server viewport with a canvas of
 // its own, and the door through which input enters a part of the tree. Its
 // rendering settings are stored on the node and forwarded to the rendering
-// server at once, in the tree or not. It has a real size (its render
+// server at once, in the tree or not; only the size can be held back (the
+// tree's root holds it until the tree starts, so that its render target is
+// made once, after start-up has set how it is used). It has a real size (its render
 // target's pixels), an optional overridden size its contents are laid out
 // in (stretched onto the real size), and the canvas transforms.
 //
@@ -167,6 +169,7 @@ private:
 	Set<ViewportTexture *> viewport_textures; // every texture bound here; not owned
 
 	Size2 size; // floor of what set_size was given
+	bool server_size_held = false; // while true the server's viewport keeps its last size
 	bool size_override = false;
 	bool size_override_stretch = false;
 	Size2 size_override_size = Size2(1, 1);
@@ -326,6 +329,8 @@ public:
 	// Size and transforms.
 	void set_size(const Size2 &p_size);
 	Size2 get_size() const { return size; }
+	// Holding keeps later sizes from the server; letting go hands it the current one.
+	void hold_server_size(bool p_hold);
 	void set_size_override(bool p_enable, const Size2 &p_size = Size2(-1, -1), const Vector2 &p_margin = Vector2());
 	Size2 get_size_override() const { return size_override_size; }
 	bool is_size_override_enabled() const { return size_override; }

@@ -114,6 +114,21 @@ class BitmapFont : public Font {
 
 	Vector<Ref<Texture>> textures; // never holds a null reference
 	HashMap<CharType, GlyphEntry> char_map;
+	// The first characters' glyphs again, indexed directly: text is
+	// mostly ASCII and is measured and drawn glyph by glyph every frame.
+	// Slot c holds char_map's entry for c exactly when ascii_present[c].
+	enum {
+		ASCII_GLYPHS = 128,
+	};
+	GlyphEntry ascii_glyphs[ASCII_GLYPHS];
+	bool ascii_present[ASCII_GLYPHS] = {};
+
+	const GlyphEntry *_find_glyph(CharType p_char) const {
+		if (uint32_t(p_char) < ASCII_GLYPHS) {
+			return ascii_present[p_char] ? &ascii_glyphs[p_char] : nullptr;
+		}
+		return char_map.find_value(p_char);
+	}
 	Map<KerningPairKey, int> kerning_map;
 	float height = 1;
 	float ascent = 0;

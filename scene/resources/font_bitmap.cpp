@@ -29,6 +29,10 @@ void BitmapFont::add_char(CharType p_char, int p_texture_idx, const Rect2 &p_rec
 	g.h_align = p_align.x;
 	g.advance = p_advance >= 0 ? p_advance : p_rect.size.width;
 	char_map[p_char] = g;
+	if (uint32_t(p_char) < ASCII_GLYPHS) {
+		ascii_glyphs[p_char] = g;
+		ascii_present[p_char] = true;
+	}
 }
 
 void BitmapFont::add_kerning_pair(CharType p_a, CharType p_b, int p_kerning) {
@@ -56,6 +60,9 @@ void BitmapFont::clear() {
 	height = 1;
 	ascent = 0;
 	char_map.clear();
+	for (bool &present : ascii_present) {
+		present = false;
+	}
 	textures.resize(0);
 	kerning_map.clear();
 	distance_field_hint = false;
@@ -75,7 +82,7 @@ Size2 BitmapFont::_glyph_size(const GlyphEntry &p_glyph, CharType p_char, CharTy
 }
 
 Size2 BitmapFont::get_char_size(CharType p_char, CharType p_next) const {
-	const GlyphEntry *c = char_map.find_value(p_char);
+	const GlyphEntry *c = _find_glyph(p_char);
 	if (!c) {
 		return fallback.is_valid() ? fallback->get_char_size(p_char, p_next) : Size2();
 	}
@@ -83,7 +90,7 @@ Size2 BitmapFont::get_char_size(CharType p_char, CharType p_next) const {
 }
 
 float BitmapFont::draw_char(RID p_canvas_item, const Point2 &p_pos, CharType p_char, CharType p_next, const Color &p_modulate, bool p_outline) const {
-	const GlyphEntry *c = char_map.find_value(p_char);
+	const GlyphEntry *c = _find_glyph(p_char);
 	if (!c) {
 		return fallback.is_valid() ? fallback->draw_char(p_canvas_item, p_pos, p_char, p_next, p_modulate, p_outline) : 0;
 	}

@@ -773,6 +773,18 @@ void RedoruRezizeCanvas::canvas_item_add_polygon(RID p_item, const Vector<Point2
 	canvas_item->rect_dirty = true;
 }
 
+bool RedoruRezizeCanvas::_indices_in_range(const Vector<int> &p_indices, int p_vertex_count) {
+	if (p_indices.ptr() == checked_indices.ptr() && p_vertex_count == checked_vertex_count) {
+		return true;
+	}
+	for (int i = 0; i < p_indices.size(); i++) {
+		ERR_FAIL_INDEX_V(p_indices[i], p_vertex_count, false);
+	}
+	checked_indices = p_indices;
+	checked_vertex_count = p_vertex_count;
+	return true;
+}
+
 void RedoruRezizeCanvas::canvas_item_add_triangle_array(RID p_item, const Vector<int> &p_indices, const Vector<Point2> &p_points, const Vector<Color> &p_colors, const Vector<Point2> &p_uvs, const Vector<int> &p_bones, const Vector<float> &p_weights, RID p_texture, int p_count, RID p_normal_map, bool p_antialiased, bool p_antialiasing_use_indices) {
 	GET_ITEM_OR_FAIL;
 	const int vertex_count = p_points.size();
@@ -787,8 +799,8 @@ void RedoruRezizeCanvas::canvas_item_add_triangle_array(RID p_item, const Vector
 	} else {
 		ERR_FAIL_COND(indices.size() % 3 != 0);
 		// Renderers read the points through the indices.
-		for (int i = 0; i < indices.size(); i++) {
-			ERR_FAIL_INDEX(indices[i], vertex_count);
+		if (!_indices_in_range(indices, vertex_count)) {
+			return;
 		}
 	}
 	const int available = indices.empty() ? vertex_count : indices.size();

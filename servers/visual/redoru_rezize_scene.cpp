@@ -95,12 +95,6 @@ RID RedoruRezizeScene::scenario_create() {
 	scenario->octree.set_pair_callback(_instance_pair, this);
 	scenario->octree.set_unpair_callback(_instance_unpair, this);
 
-	scenario->reflection_probe_shadow_atlas = RSG::scene_render->shadow_atlas_create();
-	RSG::scene_render->shadow_atlas_set_size(scenario->reflection_probe_shadow_atlas, 1024);
-	static const int quadrant_subdivisions[4] = { 4, 4, 4, 8 };
-	for (int i = 0; i < 4; i++) {
-		RSG::scene_render->shadow_atlas_set_quadrant_subdivision(scenario->reflection_probe_shadow_atlas, i, quadrant_subdivisions[i]);
-	}
 	scenario->reflection_atlas = RSG::scene_render->reflection_atlas_create();
 	return scenario->own_rid;
 }
@@ -523,7 +517,9 @@ bool RedoruRezizeScene::free(RID p_rid) {
 		while (scenario->instances.first()) {
 			instance_set_scenario(scenario->instances.first()->self()->own_rid, RID());
 		}
-		RSG::scene_render->free(scenario->reflection_probe_shadow_atlas);
+		if (scenario->reflection_probe_shadow_atlas.is_valid()) {
+			RSG::scene_render->free(scenario->reflection_probe_shadow_atlas);
+		}
 		RSG::scene_render->free(scenario->reflection_atlas);
 		scenario_owner.free(p_rid);
 		return true;

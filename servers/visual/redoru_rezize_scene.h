@@ -79,7 +79,7 @@ public:
 		List<Instance *> directional_lights; // directional light instances placed here
 		RID environment;
 		RID fallback_environment;
-		RID reflection_probe_shadow_atlas;
+		RID reflection_probe_shadow_atlas; // made when a probe that casts shadows first draws
 		RID reflection_atlas;
 		SelfList<Instance>::List instances; // every instance placed here
 	};
@@ -402,6 +402,7 @@ public:
 	// Advances reflection probes, then GI probes; once per frame after the viewports.
 	void render_probes();
 	bool _render_reflection_probe_step(Instance *p_instance, int p_step);
+	RID _reflection_probe_shadow_atlas(Scenario *p_scenario);
 	void _render_reflection_probes();
 
 	// ---- lightmap captures ----

@@ -16,6 +16,22 @@ const int REFLECTION_PROBE_MAX_STEPS = 6 + 250;
 
 } // namespace
 
+// Most scenarios never hold a probe that casts shadows (every world makes
+// one, and the threaded server makes a few ahead): the atlas's 4 MiB of
+// depth is made for the first such probe.
+RID RedoruRezizeScene::_reflection_probe_shadow_atlas(Scenario *p_scenario) {
+	if (!p_scenario->reflection_probe_shadow_atlas.is_valid()) {
+		const RID atlas = RSG::scene_render->shadow_atlas_create();
+		RSG::scene_render->shadow_atlas_set_size(atlas, 1024);
+		static const int quadrant_subdivisions[4] = { 4, 4, 4, 8 };
+		for (int i = 0; i < 4; i++) {
+			RSG::scene_render->shadow_atlas_set_quadrant_subdivision(atlas, i, quadrant_subdivisions[i]);
+		}
+		p_scenario->reflection_probe_shadow_atlas = atlas;
+	}
+	return p_scenario->reflection_probe_shadow_atlas;
+}
+
 bool RedoruRezizeScene::_render_reflection_probe_step(Instance *p_instance, int p_step) {
 	InstanceReflectionProbeData *probe = static_cast<InstanceReflectionProbeData *>(p_instance->base_data);
 	Scenario *scenario = p_instance->scenario;
@@ -51,7 +67,7 @@ bool RedoruRezizeScene::_render_reflection_probe_step(Instance *p_instance, int 
 
 	RID shadow_atlas;
 	if (RSG::storage->reflection_probe_renders_shadows(base)) {
-		shadow_atlas = scenario->reflection_probe_shadow_atlas;
+		shadow_atlas = _reflection_probe_shadow_atlas(scenario);
 	}
 
 	// The probe is left out of its own faces, and they do not queue it.

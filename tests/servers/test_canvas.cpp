@@ -128,6 +128,22 @@ TEST_F(Canvas, MismatchedListsAndCountsAreKeptFromTheRenderer) {
 	server->canvas_item_add_triangle_array(it, bad_indices, tri, Vector<Color>());
 	EXPECT_EQ(item(it)->commands.size(), 2u) << "an index past the points is refused";
 
+	// Indices found in range once are not trusted against fewer points,
+	// nor after their holder writes into them.
+	RID again = server->canvas_item_create();
+	Vector<int> indices = bad_indices;
+	indices.set(2, 2);
+	server->canvas_item_add_triangle_array(again, indices, tri, Vector<Color>());
+	server->canvas_item_add_triangle_array(again, indices, tri, Vector<Color>());
+	EXPECT_EQ(item(again)->commands.size(), 2u) << "indices in range are taken, also the second time";
+	Vector<Point2> two_points = tri;
+	two_points.resize(2);
+	server->canvas_item_add_triangle_array(again, indices, two_points, Vector<Color>());
+	EXPECT_EQ(item(again)->commands.size(), 2u) << "the same indices past fewer points are refused";
+	indices.set(1, 9);
+	server->canvas_item_add_triangle_array(again, indices, tri, Vector<Color>());
+	EXPECT_EQ(item(again)->commands.size(), 2u) << "an index written past the points is refused";
+
 	server->canvas_item_add_primitive(it, Vector<Point2>(), Vector<Color>(), Vector<Point2>(), RID());
 	EXPECT_EQ(item(it)->commands.size(), 2u) << "an empty primitive is refused";
 

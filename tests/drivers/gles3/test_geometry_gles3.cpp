@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 
 namespace QV_TEST_UNIT {
 
@@ -380,6 +381,43 @@ TEST_F(GLGeometryTest, MultimeshLayoutStoresAndReadsBackEveryFormat) {
 	storage->free(fresh);
 }
 
+TEST_F(GLGeometryTest, RefusedMultimeshAllocationKeepsTheInstances) {
+	// Formats and counts come from scripts; each refusal leaves the three
+	// instances and their values, and reports.
+	const struct {
+		int instances, transform, color, custom;
+	} cases[] = {
+		{ 4, 5, RR::MULTIMESH_COLOR_NONE, RR::MULTIMESH_CUSTOM_DATA_NONE },
+		{ 4, RR::MULTIMESH_TRANSFORM_3D, 7, RR::MULTIMESH_CUSTOM_DATA_NONE },
+		{ 4, RR::MULTIMESH_TRANSFORM_3D, RR::MULTIMESH_COLOR_8BIT, -1 },
+		{ 200000000, RR::MULTIMESH_TRANSFORM_3D, RR::MULTIMESH_COLOR_FLOAT, RR::MULTIMESH_CUSTOM_DATA_FLOAT },
+	};
+	const Transform moved(Basis(), Vector3(1, 2, 3));
+	for (const auto &c : cases) {
+		const RID mm = storage->multimesh_create();
+		storage->multimesh_allocate(mm, 3, RR::MULTIMESH_TRANSFORM_3D, RR::MULTIMESH_COLOR_8BIT, RR::MULTIMESH_CUSTOM_DATA_NONE);
+		storage->multimesh_instance_set_transform(mm, 2, moved);
+		errors->clear();
+		storage->multimesh_allocate(mm, c.instances, RR::MultimeshTransformFormat(c.transform), RR::MultimeshColorFormat(c.color), RR::MultimeshCustomDataFormat(c.custom));
+		EXPECT_GT(errors->count(), 0u) << c.instances << " " << c.transform << " " << c.color << " " << c.custom;
+		EXPECT_EQ(storage->multimesh_get_instance_count(mm), 3);
+		EXPECT_EQ(storage->multimesh_instance_get_transform(mm, 2), moved);
+		EXPECT_EQ(storage->multimesh_owner.get_or_null(mm)->data.size(), 3u * 13u);
+		storage->free(mm);
+	}
+}
+
+TEST_F(GLGeometryTest, MultimeshEightBitNaNChannelStoresAsZero) {
+	const RID mm = storage->multimesh_create();
+	storage->multimesh_allocate(mm, 1, RR::MULTIMESH_TRANSFORM_2D, RR::MULTIMESH_COLOR_8BIT, RR::MULTIMESH_CUSTOM_DATA_8BIT);
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	storage->multimesh_instance_set_color(mm, 0, Color(nan, 1, nan, 1));
+	storage->multimesh_instance_set_custom_data(mm, 0, Color(1, nan, 1, nan));
+	EXPECT_EQ(storage->multimesh_instance_get_color(mm, 0), Color(0, 1, 0, 1));
+	EXPECT_EQ(storage->multimesh_instance_get_custom_data(mm, 0), Color(1, 0, 1, 0));
+	storage->free(mm);
+}
+
 TEST_F(GLGeometryTest, MultimeshBoundsFollowTheFlushAndTheMesh) {
 	const RID mm = storage->multimesh_create();
 	storage->multimesh_allocate(mm, 1, RR::MULTIMESH_TRANSFORM_2D, RR::MULTIMESH_COLOR_NONE, RR::MULTIMESH_CUSTOM_DATA_NONE);
@@ -454,6 +492,18 @@ TEST_F(GLGeometryTest, ImmediateChunksTakeAttributesSetBeforeEachVertex) {
 }
 
 // ---- skeletons ----
+
+TEST_F(GLGeometryTest, SkeletonKeepsABaseTransformSetBeforeItsTwoDimensionalBones) {
+	// The 2D node may hand its transform over before it allocates bones.
+	const RID skeleton = storage->skeleton_create();
+	const Transform2D base(0.5f, Vector2(3, 4));
+	errors->clear();
+	storage->skeleton_set_base_transform_2d(skeleton, base);
+	storage->skeleton_allocate(skeleton, 2, true);
+	EXPECT_EQ(errors->count(), 0u) << errors->last();
+	EXPECT_EQ(storage->skeleton_owner.get_or_null(skeleton)->base_transform_2d, base);
+	storage->free(skeleton);
+}
 
 TEST_F(GLGeometryTest, SkeletonBonesLiveInTexelRowsAndUploadAtTheFlush) {
 	const RID skeleton = storage->skeleton_create();

@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <string>
+#include <thread>
 
 namespace QV_TEST_UNIT {
 
@@ -258,20 +259,39 @@ TEST_F(CryptoMbedTLSTest, ContextsLockWhatTheyUse) {
 TEST_F(CryptoMbedTLSTest, DefaultChainFromTheBundleTheSystemOrAFile) {
 	ErrorCapture capture;
 	Crypto::load_default_certificates("");
-	ASSERT_NE(CryptoMbedTLS::default_certs, nullptr);
+	EXPECT_EQ(CryptoMbedTLS::default_certs, nullptr) << "the bundle waits for the first connection";
+	X509CertificateMbedTLS *first = CryptoMbedTLS::get_default_certs();
+	ASSERT_NE(first, nullptr);
 	// The bundle alone holds over a hundred roots; the system's file adds its own.
-	EXPECT_GT(CryptoMbedTLS::default_certs->get_count(), 100);
-	X509CertificateMbedTLS *first = CryptoMbedTLS::default_certs;
+	EXPECT_GT(first->get_count(), 100);
+	EXPECT_EQ(CryptoMbedTLS::get_default_certs(), first);
 	Crypto::load_default_certificates("");
-	EXPECT_EQ(CryptoMbedTLS::default_certs, first);
+	EXPECT_EQ(CryptoMbedTLS::get_default_certs(), first);
 	EXPECT_EQ(capture.count(), 1u);
 	unregister_mbedtls_types();
-	EXPECT_EQ(CryptoMbedTLS::default_certs, nullptr);
+	EXPECT_EQ(CryptoMbedTLS::get_default_certs(), nullptr);
+	register_mbedtls_types();
+	// Named but never asked for: nothing is parsed, nothing is left.
+	Crypto::load_default_certificates("");
+	unregister_mbedtls_types();
+	EXPECT_EQ(CryptoMbedTLS::get_default_certs(), nullptr);
 	register_mbedtls_types();
 
+	// A project's own file is read at once: its errors show at start.
 	Crypto::load_default_certificates("/nonexistent/ca.crt");
 	ASSERT_NE(CryptoMbedTLS::default_certs, nullptr);
 	EXPECT_EQ(CryptoMbedTLS::default_certs->get_count(), 0);
+	EXPECT_EQ(capture.count(), 2u);
+}
+
+TEST_F(CryptoMbedTLSTest, ConnectionsOnTwoThreadsShareTheOneParsedBundle) {
+	Crypto::load_default_certificates("");
+	X509CertificateMbedTLS *seen[2] = {};
+	std::thread other([&seen]() { seen[0] = CryptoMbedTLS::get_default_certs(); });
+	seen[1] = CryptoMbedTLS::get_default_certs();
+	other.join();
+	ASSERT_NE(seen[1], nullptr);
+	EXPECT_EQ(seen[0], seen[1]);
 }
 
 } // namespace QV_TEST_UNIT

@@ -8,9 +8,11 @@
 #include "scene/main/scene_tree.h"
 #include "tests/scene/scene_fixture.h"
 #include "tests/support/input_event_builders.h"
+#include "tests/support/recording/rasterizer_recording_driver.h"
 #include "tests/support/test_os.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace QV_TEST_UNIT {
 
@@ -123,6 +125,50 @@ TEST_F(ViewportTest, ScreenStretchFitsTheRootToTheWindow) {
 		EXPECT_TRUE(finite(root()->get_final_transform()));
 	}
 	EXPECT_EQ(root()->get_size_override(), Size2(320, 240));
+}
+
+// Start-up sets the root's usage and stretch after the tree is made; each
+// size, or change of a flag that shapes the buffers, of a target that has a
+// size makes its buffers anew. The root's target gets its size once, at
+// init, after all of them.
+TEST_F(ViewportTest, TheRootTargetIsSizedOnceAfterStartUpSettings) {
+	struct Case {
+		SceneTree::StretchMode mode;
+		Size2 design;
+		Viewport::Usage usage;
+		const char *size;
+	};
+	const Case cases[] = {
+		{ SceneTree::STRETCH_MODE_DISABLED, Size2(), Viewport::USAGE_2D, "render_target_set_size 1280 720" },
+		{ SceneTree::STRETCH_MODE_2D, Size2(1024, 600), Viewport::USAGE_3D_NO_EFFECTS, "render_target_set_size 1228 720" },
+	};
+	RasterizerLog &log = RasterizerRecording::last_created->log;
+	for (const Case &c : cases) {
+		os()->window_size = Size2(1280, 720);
+		log.calls = Vector<String>();
+		log.enabled = true;
+		SceneTree *started = memnew(SceneTree);
+		started->set_screen_stretch(c.mode, SceneTree::STRETCH_ASPECT_KEEP, c.design, 1);
+		started->get_root()->set_hdr(false);
+		started->get_root()->set_usage(c.usage);
+		started->init();
+		log.enabled = false;
+		Log sizes;
+		int rebuilds_after_size = 0;
+		for (int i = 0; i < log.calls.size(); i++) {
+			const std::string call = log.calls[i].utf8().get_data();
+			if (call.rfind("render_target_set_size", 0) == 0 && call != "render_target_set_size 0 0") {
+				sizes.push_back(call);
+			}
+			const int flag = call.rfind("render_target_set_flag ", 0) == 0 ? std::atoi(call.c_str() + 23) : -1;
+			const bool shapes_buffers = flag >= RasterizerStorage::RENDER_TARGET_FLAG_NO_3D_EFFECTS && flag <= RasterizerStorage::RENDER_TARGET_FLAG_HDR;
+			rebuilds_after_size += shapes_buffers && !sizes.empty();
+		}
+		EXPECT_EQ(sizes, Log{ c.size }) << int(c.mode);
+		EXPECT_EQ(rebuilds_after_size, 0) << int(c.mode);
+		started->finish();
+		memdelete(started);
+	}
 }
 
 TEST_F(ViewportTest, InputRunsLastNodeFirstAndStopsWhenTheTreeMarksItHandled) {

@@ -66,6 +66,20 @@ TEST_F(BitmapFontTest, NewFontMetricsAdvancesAndKerning) {
 	EXPECT_EQ(PoolVector<int>(font->get("kernings")).size(), 3);
 }
 
+// The first characters are looked up apart from the rest: a glyph added
+// again, and a cleared font, answer the same on both sides of that line.
+TEST_F(BitmapFontTest, ReaddedAndClearedGlyphsAnswerAnewOnEitherSideOfASCII) {
+	const CharType chars[] = { 'a', 0x7F, 0x80, 0x416 };
+	for (CharType c : chars) {
+		font->add_char(c, -1, Rect2(0, 0, 4, 5), Vector2(), 6);
+		font->add_char(c, -1, Rect2(0, 0, 4, 7), Vector2(), 9);
+		EXPECT_EQ(font->get_char_size(c), Size2(9, 7)) << int(c);
+		EXPECT_EQ(PoolVector<int>(font->get("chars")).size(), 9) << int(c);
+		font->clear();
+		EXPECT_EQ(font->get_char_size(c), Size2()) << int(c);
+	}
+}
+
 TEST_F(BitmapFontTest, FallbackAnswersMissingCharactersAndRefusesCycles) {
 	Ref<BitmapFont> b = with_char('b', 4);
 	Ref<BitmapFont> c = with_char('c', 5);

@@ -246,6 +246,7 @@ TEST_F(Scene3DInstances, FreeingAScenarioLeavesItsInstancesOutside) {
 	RID other = server->scenario_create();
 	RID i = place(mesh(AABB(Vector3(), Vector3(1, 1, 1))), Transform(), other);
 	flush();
+	scene()->_reflection_probe_shadow_atlas(scene()->scenario_owner.get_or_null(other)); // as a probe with shadows makes it
 	const uint32_t atlases = renderer().object_owner.get_rid_count();
 	server->free(other);
 	ASSERT_NE(inst(i), nullptr);

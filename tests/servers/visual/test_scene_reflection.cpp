@@ -138,6 +138,31 @@ TEST_F(Scene3DReflection, FacesSeeWhatTheProbeIsSetToSee) {
 	EXPECT_EQ(blind.lights.size(), 1);
 }
 
+TEST_F(Scene3DReflection, TheProbeShadowAtlasWaitsForTheFirstProbeWithShadows) {
+	const auto atlases_made = [](const std::vector<std::string> &p_calls) {
+		return std::count(p_calls.begin(), p_calls.end(), std::string("shadow_atlas_set_size 1024"));
+	};
+	RID fresh;
+	EXPECT_EQ(atlases_made(calls_of([&]() { fresh = server->scenario_create(); })), 0);
+	server->free(fresh); // never made one: nothing to free
+
+	RID p = probe(Transform(), RedoruRezize::REFLECTION_PROBE_UPDATE_ALWAYS);
+	flush();
+	view(camera());
+	EXPECT_EQ(atlases_made(calls_of([this]() { scene()->render_probes(); })), 0) << "the probe casts no shadows";
+	server->reflection_probe_set_enable_shadows(inst(p)->base, true);
+	for (int update = 0; update < 2; update++) {
+		data<ProbeData>(p)->reflection_dirty = true;
+		view(camera());
+		renderer().clear_records();
+		EXPECT_EQ(atlases_made(calls_of([this]() { scene()->render_probes(); })), update == 0 ? 1 : 0) << update;
+		ASSERT_GT(renderer().scene_draws.size(), 0);
+		const RID atlas = scene()->scenario_owner.get_or_null(scenario)->reflection_probe_shadow_atlas;
+		EXPECT_TRUE(atlas.is_valid());
+		EXPECT_EQ(renderer().scene_draws[0].shadow_atlas, atlas);
+	}
+}
+
 TEST_F(Scene3DReflection, ViewsQueueProbesThatAreDirtyOrAskedFor) {
 	RID p = probe(at(0, 0, -10), RedoruRezize::REFLECTION_PROBE_UPDATE_ALWAYS);
 	RID bare = place(server->reflection_probe_create(), at(0, 0, -50)); // reflects nothing
