@@ -109,14 +109,10 @@ void RasterizerSceneGLES2::_add_geometry_with_material(RasterizerStorageGLES2::G
 	}
 
 	const bool to_alpha = has_alpha || s->depth_test_disabled;
-	Gles2List::Element *e = to_alpha ? render_list.add_alpha_element() : render_list.add_element();
+	Gles2List::Element *e = render_list.add_drawn(to_alpha, p_instance, p_geometry, p_material, p_owner);
 	if (!e) {
 		return;
 	}
-	e->instance = p_instance;
-	e->geometry = p_geometry;
-	e->material = p_material;
-	e->owner = p_owner;
 	e->reset_keys();
 	e->use_accum = false;
 	e->use_accum_ptr = &e->use_accum;
@@ -171,7 +167,7 @@ RenderListGLES2::Element *RasterizerSceneGLES2::_add_light_copy(RenderList::Elem
 		r_copy = true;
 		return p_current;
 	}
-	Gles2List::Element *next = p_alpha ? render_list.add_alpha_element() : render_list.add_element();
+	Gles2List::Element *next = render_list.add(p_alpha);
 	if (next) {
 		*next = *p_current; // keeps use_accum_ptr: the group shares one flag
 	}

@@ -127,14 +127,10 @@ void RasterizerSceneGLES3::_add_geometry_with_material(S::Geometry *p_geometry, 
 		alpha_range = base_alpha || blend_alpha || sp->no_depth_test;
 	}
 
-	RL::Element *e = alpha_range ? render_list.add_alpha_element() : render_list.add_element();
+	RL::Element *e = render_list.add_drawn(alpha_range, p_instance, p_geometry, m, p_owner);
 	if (!e) {
 		return;
 	}
-	e->instance = p_instance;
-	e->geometry = p_geometry;
-	e->material = m;
-	e->owner = p_owner;
 	e->sort_key = 0;
 	sp = &m->shader->spatial;
 

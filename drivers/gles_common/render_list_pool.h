@@ -65,6 +65,21 @@ public:
 		alpha_element_count++;
 		return elements[i];
 	}
+	// The next record of the alpha range (p_alpha) or of the opaque one, or
+	// null when the list is full.
+	T_ELEMENT *add(bool p_alpha) { return p_alpha ? add_alpha_element() : add_element(); }
+	// The same with what it draws set (its keys stay the caller's).
+	template <class T_INSTANCE, class T_GEOMETRY, class T_MATERIAL, class T_OWNER>
+	T_ELEMENT *add_drawn(bool p_alpha, T_INSTANCE *p_instance, T_GEOMETRY *p_geometry, T_MATERIAL *p_material, T_OWNER *p_owner) {
+		T_ELEMENT *e = add(p_alpha);
+		if (e) {
+			e->instance = p_instance;
+			e->geometry = p_geometry;
+			e->material = p_material;
+			e->owner = p_owner;
+		}
+		return e;
+	}
 	// The first of the alpha range's alpha_element_count pointers.
 	T_ELEMENT **alpha_elements() const { return elements + capacity - alpha_element_count; }
 
