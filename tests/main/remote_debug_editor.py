@@ -138,12 +138,20 @@ def show(name, values):
         locals_ = values[1:1 + 2 * n]
         m = values[1 + 2 * n]
         members = values[2 + 2 * n:2 + 2 * n + 2 * m]
-        return "stack_frame_vars locals=%r members=%r" % (locals_, members)
+        return "stack_frame_vars locals=%r members=%r" % (locals_, by_name(members))
     if name == "output":
         # A long line by its cut mark only: where the second's characters
         # run out depends on how much start-up printed in the same second.
         values = [[t if len(t) <= 40 else "<long>" + ("[...]" if t.endswith("[...]") else ""), k] for t, k in values]
     return "%s %r" % (name, values)
+
+def by_name(pairs):
+    # The game lists a script's members in its member map's key order, the
+    # order of the names' interned addresses, which differs from build to
+    # build: "self" first, then the others by name.
+    items = [pairs[i:i + 2] for i in range(0, len(pairs), 2)]
+    items.sort(key=lambda kv: (kv[0] != "self", kv[0]))
+    return [x for kv in items for x in kv]
 
 def collapse(lines):
     out = []
@@ -191,6 +199,10 @@ def show_inspected(values):
     # shown by its path, and the class categories in order.
     oid, cls, entries = values
     picked = [tuple(e) for e in entries if e[0].split("/")[0] in ("Members", "Constants", "Node") or e[0] in ("script", "pause_mode")]
+    # Members in the order of their names' addresses (see by_name), shown by name.
+    at = [i for i, e in enumerate(picked) if e[0].startswith("Members/")]
+    for i, e in zip(at, sorted(picked[i] for i in at)):
+        picked[i] = e
     categories = [e[0] for e in entries if e[4] & 256]
     return "inspect_object %s %r categories=%r" % (cls, picked, categories)
 
