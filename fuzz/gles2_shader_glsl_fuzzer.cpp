@@ -36,13 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 		int blend = 0;
 		bool flag = false;
 		ShaderCompilerGLES2::IdentifierActions actions;
-		actions.render_mode_value_targets["blend_add"] = Pair<int *, int>(&blend, 1);
-		actions.render_mode_flag_targets["unshaded"] = &flag;
-		actions.usage_flag_targets["TIME"] = &flag;
-		actions.usage_flag_targets["DISCARD"] = &flag;
+		actions.mode_int_targets["blend_add"] = Pair<int *, int>(&blend, 1);
+		actions.mode_bool_targets["unshaded"] = &flag;
+		actions.use_flag_targets["TIME"] = &flag;
+		actions.use_flag_targets["DISCARD"] = &flag;
 		actions.write_flag_targets["VERTEX"] = &flag;
 		Map<StringName, ShaderLanguage::ShaderNode::Uniform> uniforms;
-		actions.uniform_table = &uniforms;
+		actions.uniforms = &uniforms;
 		ShaderCompilerGLES2::GeneratedCode gen;
 		if (compiler.compile(mode, text, &actions, String(), gen) != OK) {
 			continue;

@@ -28,17 +28,9 @@ public:
 	// with framebuffer objects (the EXT ones stand in for the core names).
 	static Error is_viable();
 
-	void set_boot_image(const Ref<Image> &p_image, const Color &p_color, bool p_scale, bool p_use_filter = true) override;
-	void initialize() override;
-	void begin_frame(double p_frame_step) override;
-	void set_current_render_target(RID p_render_target) override;
-	void clear_render_target(const Color &p_color) override;
-	void blit_render_target_to_screen(RID p_render_target, const Rect2 &p_screen_rect, int p_screen = 0) override;
-	void output_lens_distorted_to_screen(RID p_render_target, const Rect2 &p_screen_rect, float p_k1, float p_k2, const Vector2 &p_eye_center, float p_oversample) override;
-	void end_frame(bool p_swap_buffers) override;
+	QV_GL_DRIVER_FRAME_STEPS
 	void finalize() override {}
 	bool is_low_end() const override { return true; }
-	void gl_check_for_error(bool p_print_error = true) override { check_for_gl_error(p_print_error); }
 	// Reads glGetError once: true for an error (its name printed as a line
 	// when asked), false for none.
 	static bool check_for_gl_error(bool p_print_error) { return RasterizerGL::check_for_gl_error(p_print_error, false); }

@@ -23,7 +23,7 @@ const ShaderStorageModeValue SPATIAL_CULL_MODES[] = { { "cull_front", 0 }, { "cu
 template <size_t N>
 void shader_storage_values(ShaderCompilerGLES2::IdentifierActions &r_actions, int *p_field, const ShaderStorageModeValue (&p_rows)[N]) {
 	for (const ShaderStorageModeValue &row : p_rows) {
-		r_actions.render_mode_value_targets[row.render_mode] = Pair<int *, int>(p_field, row.value);
+		r_actions.mode_int_targets[row.render_mode] = Pair<int *, int>(p_field, row.value);
 	}
 }
 
@@ -36,16 +36,16 @@ void RasterizerStorageGLES2::_fill_shader_actions(Shader *p_shader) const {
 		ShaderCompilerGLES2::IdentifierActions &a = programs.actions_canvas;
 		a = ShaderCompilerGLES2::IdentifierActions();
 		shader_storage_values(a, &c.blend_mode, CANVAS_BLEND_MODES);
-		a.render_mode_value_targets["unshaded"] = Pair<int *, int>(&c.light_mode, Shader::LIGHT_MODE_UNSHADED);
-		a.render_mode_value_targets["light_only"] = Pair<int *, int>(&c.light_mode, Shader::LIGHT_MODE_LIGHT_ONLY);
-		a.usage_flag_targets["SCREEN_UV"] = &c.uses_screen_uv;
-		a.usage_flag_targets["SCREEN_PIXEL_SIZE"] = &c.uses_screen_uv;
-		a.usage_flag_targets["SCREEN_TEXTURE"] = &c.uses_screen_texture;
-		a.usage_flag_targets["TIME"] = &c.uses_time;
-		a.usage_flag_targets["MODULATE"] = &c.uses_modulate;
-		a.usage_flag_targets["COLOR"] = &c.uses_color;
-		a.usage_flag_targets["VERTEX"] = &c.uses_vertex;
-		a.uniform_table = &p_shader->uniforms;
+		a.mode_int_targets["unshaded"] = Pair<int *, int>(&c.light_mode, Shader::LIGHT_MODE_UNSHADED);
+		a.mode_int_targets["light_only"] = Pair<int *, int>(&c.light_mode, Shader::LIGHT_MODE_LIGHT_ONLY);
+		a.use_flag_targets["SCREEN_UV"] = &c.uses_screen_uv;
+		a.use_flag_targets["SCREEN_PIXEL_SIZE"] = &c.uses_screen_uv;
+		a.use_flag_targets["SCREEN_TEXTURE"] = &c.uses_screen_texture;
+		a.use_flag_targets["TIME"] = &c.uses_time;
+		a.use_flag_targets["MODULATE"] = &c.uses_modulate;
+		a.use_flag_targets["COLOR"] = &c.uses_color;
+		a.use_flag_targets["VERTEX"] = &c.uses_vertex;
+		a.uniforms = &p_shader->uniforms;
 		return;
 	}
 	Shader::Spatial &s = p_shader->spatial;
@@ -55,24 +55,24 @@ void RasterizerStorageGLES2::_fill_shader_actions(Shader *p_shader) const {
 	shader_storage_values(a, &s.blend_mode, SPATIAL_BLEND_MODES);
 	shader_storage_values(a, &s.depth_draw_mode, SPATIAL_DEPTH_MODES);
 	shader_storage_values(a, &s.cull_mode, SPATIAL_CULL_MODES);
-	a.render_mode_flag_targets["unshaded"] = &s.unshaded;
-	a.render_mode_flag_targets["depth_test_disable"] = &s.depth_test_disabled;
-	a.render_mode_flag_targets["vertex_lighting"] = &s.vertex_lighting;
-	a.render_mode_flag_targets["world_vertex_coords"] = &s.world_vertex_coords;
-	a.render_mode_flag_targets["ensure_correct_normals"] = &s.ensure_correct_normals;
-	a.usage_flag_targets["ALPHA"] = &s.uses_alpha;
-	a.usage_flag_targets["ALPHA_SCISSOR"] = &s.uses_alpha_scissor;
-	a.usage_flag_targets["SSS_STRENGTH"] = &s.uses_sss_strength;
-	a.usage_flag_targets["DISCARD"] = &s.uses_discard;
-	a.usage_flag_targets["SCREEN_TEXTURE"] = &s.uses_screen_texture;
-	a.usage_flag_targets["DEPTH_TEXTURE"] = &s.uses_depth_texture;
-	a.usage_flag_targets["TIME"] = &s.uses_time;
-	a.usage_flag_targets["TANGENT"] = &s.uses_tangent;
-	a.usage_flag_targets["NORMALMAP"] = &s.uses_tangent;
+	a.mode_bool_targets["unshaded"] = &s.unshaded;
+	a.mode_bool_targets["depth_test_disable"] = &s.depth_test_disabled;
+	a.mode_bool_targets["vertex_lighting"] = &s.vertex_lighting;
+	a.mode_bool_targets["world_vertex_coords"] = &s.world_vertex_coords;
+	a.mode_bool_targets["ensure_correct_normals"] = &s.ensure_correct_normals;
+	a.use_flag_targets["ALPHA"] = &s.uses_alpha;
+	a.use_flag_targets["ALPHA_SCISSOR"] = &s.uses_alpha_scissor;
+	a.use_flag_targets["SSS_STRENGTH"] = &s.uses_sss_strength;
+	a.use_flag_targets["DISCARD"] = &s.uses_discard;
+	a.use_flag_targets["SCREEN_TEXTURE"] = &s.uses_screen_texture;
+	a.use_flag_targets["DEPTH_TEXTURE"] = &s.uses_depth_texture;
+	a.use_flag_targets["TIME"] = &s.uses_time;
+	a.use_flag_targets["TANGENT"] = &s.uses_tangent;
+	a.use_flag_targets["NORMALMAP"] = &s.uses_tangent;
 	a.write_flag_targets["MODELVIEW_MATRIX"] = &s.writes_modelview_or_projection;
 	a.write_flag_targets["PROJECTION_MATRIX"] = &s.writes_modelview_or_projection;
 	a.write_flag_targets["VERTEX"] = &s.writes_vertex;
-	a.uniform_table = &p_shader->uniforms;
+	a.uniforms = &p_shader->uniforms;
 }
 
 RID RasterizerStorageGLES2::shader_create() {

@@ -64,16 +64,16 @@ ShaderCompilerGLES2::ShaderCompilerGLES2() {
 	spell_in_qualifier = true;
 
 	DefaultIdentifierActions &canvas = mode_actions[RedoruRezize::SHADER_CANVAS_ITEM];
-	fill_canvas_tables(canvas.rename_table, canvas.usage_define_table, canvas.render_mode_define_table);
-	fill_table(canvas.usage_define_table, GLES2_FUNCTION_USE_DEFINES);
+	fill_canvas_tables(canvas.builtin_texts, canvas.use_define_texts, canvas.mode_define_texts);
+	fill_table(canvas.use_define_texts, GLES2_FUNCTION_USE_DEFINES);
 
 	DefaultIdentifierActions &spatial = mode_actions[RedoruRezize::SHADER_SPATIAL];
-	fill_spatial_renames(spatial.rename_table);
-	fill_dialect_renames(DIALECT_GLES2, canvas.rename_table, spatial.rename_table);
-	fill_spatial_usage_defines(spatial.usage_define_table);
-	fill_table(spatial.usage_define_table, GLES2_SPATIAL_USE_DEFINES);
-	fill_table(spatial.usage_define_table, GLES2_FUNCTION_USE_DEFINES);
-	fill_spatial_mode_defines(spatial.render_mode_define_table);
+	fill_spatial_renames(spatial.builtin_texts);
+	fill_dialect_renames(DIALECT_GLES2, canvas.builtin_texts, spatial.builtin_texts);
+	fill_spatial_usage_defines(spatial.use_define_texts);
+	fill_table(spatial.use_define_texts, GLES2_SPATIAL_USE_DEFINES);
+	fill_table(spatial.use_define_texts, GLES2_FUNCTION_USE_DEFINES);
+	fill_spatial_mode_defines(spatial.mode_define_texts);
 }
 
 // ---- the root ----
@@ -108,8 +108,8 @@ void ShaderCompilerGLES2::_dump_root(const SL::ShaderNode *p_node, Context &r_ct
 		}
 		vertex_globals += declaration;
 		fragment_globals += declaration;
-		if (r_ctx.uniform_table) {
-			r_ctx.uniform_table->insert(e->key(), u);
+		if (r_ctx.uniforms) {
+			r_ctx.uniforms->insert(e->key(), u);
 		}
 	}
 
@@ -395,12 +395,12 @@ Error ShaderCompilerGLES2::compile(RedoruRezize::ShaderMode p_mode, const String
 	begin_compile();
 
 	const DefaultIdentifierActions &tables = mode_actions[p_mode];
-	Context ctx = { &r_gen_code, CompileState(), p_actions->uniform_table, 0 };
+	Context ctx = { &r_gen_code, CompileState(), p_actions->uniforms, 0 };
 	CompileState &state = ctx.state;
-	state.tables = { &tables.rename_table, &tables.render_mode_define_table, &tables.usage_define_table };
-	state.mode_values = &p_actions->render_mode_value_targets;
-	state.mode_flags = &p_actions->render_mode_flag_targets;
-	state.usage_flags = &p_actions->usage_flag_targets;
+	state.tables = { &tables.builtin_texts, &tables.mode_define_texts, &tables.use_define_texts };
+	state.mode_values = &p_actions->mode_int_targets;
+	state.mode_flags = &p_actions->mode_bool_targets;
+	state.usage_flags = &p_actions->use_flag_targets;
 	state.write_flags = &p_actions->write_flag_targets;
 	state.defines = &r_gen_code.defines;
 	state.vertex_uses_time = &r_gen_code.vertex_uses_time;

@@ -13,23 +13,6 @@
 
 class ShaderCompilerGLES2 : public ShaderCompilerCommon {
 public:
-	// Pointers into the storage's shader record, filled before each compile.
-	struct IdentifierActions {
-		Map<StringName, Pair<int *, int>> render_mode_value_targets; // render mode: field and the value it takes
-		Map<StringName, bool *> render_mode_flag_targets; // render mode: flag set when declared
-		Map<StringName, bool *> usage_flag_targets; // identifier: flag set when used
-		Map<StringName, bool *> write_flag_targets; // identifier: flag set when assigned
-		Map<StringName, ShaderLanguage::ShaderNode::Uniform> *uniform_table = nullptr; // filled by compile; not owned
-	};
-
-	// A mode's fixed tables.
-	struct DefaultIdentifierActions {
-		Map<StringName, String> rename_table; // built-in: the GLSL in its place
-		Map<StringName, String> render_mode_define_table; // render mode: its define line
-		// identifier: its define line; "@NAME" takes NAME's line of this table
-		Map<StringName, String> usage_define_table;
-	};
-
 	struct GeneratedCode {
 		Vector<CharString> defines; // render-mode defines, then usage defines as first met
 		// by uniform order; the last entries (one per sampler) stay empty
@@ -60,7 +43,7 @@ private:
 	struct Context {
 		GeneratedCode *code;
 		CompileState state;
-		Map<StringName, ShaderLanguage::ShaderNode::Uniform> *uniform_table; // not owned; may be null
+		Map<StringName, ShaderLanguage::ShaderNode::Uniform> *uniforms; // not owned; may be null
 		int depth; // recursion guard
 	};
 

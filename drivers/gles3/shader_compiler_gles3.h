@@ -26,24 +26,6 @@
 
 class ShaderCompilerGLES3 : public ShaderCompilerCommon {
 public:
-	// Pointers into the state of the shader being compiled, filled by the
-	// caller before each compile.
-	struct IdentifierActions {
-		Map<StringName, Pair<int *, int>> mode_int_targets; // render mode: field and the value it takes
-		Map<StringName, bool *> mode_bool_targets; // render mode: flag set when declared
-		Map<StringName, bool *> use_flag_targets; // built-in: flag set when read or written
-		Map<StringName, bool *> write_flag_targets; // built-in: flag set when assigned
-		Map<StringName, ShaderLanguage::ShaderNode::Uniform> *uniforms = nullptr; // filled by compile; not owned
-	};
-
-	// A mode's fixed tables.
-	struct DefaultIdentifierActions {
-		Map<StringName, String> builtin_texts; // built-in: the GLSL in its place
-		Map<StringName, String> mode_define_texts; // render mode: its define line
-		// built-in: its define line; "@NAME" takes NAME's line of this table
-		Map<StringName, String> use_define_texts;
-	};
-
 	struct GeneratedCode {
 		Vector<CharString> defines; // define lines, in the order first met
 		Vector<StringName> texture_uniform_names; // GLSL names, by texture order

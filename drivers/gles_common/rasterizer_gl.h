@@ -62,6 +62,18 @@ public:
 	static Rect2 boot_image_rect(const Size2 &p_window, const Size2 &p_image, bool p_scale);
 };
 
+// The frame steps each GL driver writes itself, as its GL differs: declared
+// once here, in the public part of each driver's class.
+#define QV_GL_DRIVER_FRAME_STEPS \
+	void set_boot_image(const Ref<Image> &p_image, const Color &p_color, bool p_scale, bool p_use_filter = true) override; \
+	void initialize() override; \
+	void begin_frame(double p_frame_step) override; \
+	void set_current_render_target(RID p_render_target) override; \
+	void clear_render_target(const Color &p_color) override; \
+	void blit_render_target_to_screen(RID p_render_target, const Rect2 &p_screen_rect, int p_screen = 0) override; \
+	void output_lens_distorted_to_screen(RID p_render_target, const Rect2 &p_screen_rect, float p_k1, float p_k2, const Vector2 &p_eye_center, float p_oversample) override; \
+	void end_frame(bool p_swap_buffers) override;
+
 // The driver (T_DRIVER, which derives from this) with its three parts as
 // their own types: made here, each seeing the storage (the driver wires
 // what else it needs); and the target steps that only need the storage's
@@ -85,6 +97,9 @@ public:
 		canvas->storage = storage;
 		scene->storage = storage;
 	}
+
+	// Through the driver's own static check, which says how it reports.
+	void gl_check_for_error(bool p_print_error = true) override { T_DRIVER::check_for_gl_error(p_print_error); }
 
 	RasterizerStorage *get_storage() override { return storage; }
 	RasterizerCanvas *get_canvas() override { return canvas; }

@@ -37,11 +37,11 @@ void compile_into(ShaderCompilerGLES2 &p_compiler, const std::string &p_code, Co
 	ShaderCompilerGLES2::IdentifierActions actions;
 	actions.write_flag_targets["ALBEDO"] = &r_out.writes_albedo;
 	actions.write_flag_targets["x"] = &r_out.writes_x;
-	actions.usage_flag_targets["DISCARD"] = &r_out.uses_discard;
-	actions.usage_flag_targets["TIME"] = &r_out.uses_time;
-	actions.render_mode_flag_targets["unshaded"] = &r_out.unshaded;
-	actions.render_mode_value_targets["blend_add"] = Pair<int *, int>(&r_out.blend, 1);
-	actions.uniform_table = &r_out.uniforms;
+	actions.use_flag_targets["DISCARD"] = &r_out.uses_discard;
+	actions.use_flag_targets["TIME"] = &r_out.uses_time;
+	actions.mode_bool_targets["unshaded"] = &r_out.unshaded;
+	actions.mode_int_targets["blend_add"] = Pair<int *, int>(&r_out.blend, 1);
+	actions.uniforms = &r_out.uniforms;
 	String code;
 	code.parse_utf8(p_code.c_str());
 	const RedoruRezize::ShaderMode mode = code.begins_with("shader_type spatial") ? RedoruRezize::SHADER_SPATIAL : RedoruRezize::SHADER_CANVAS_ITEM;
