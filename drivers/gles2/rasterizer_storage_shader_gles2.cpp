@@ -164,8 +164,8 @@ void RasterizerStorageGLES2::_update_shader(Shader *p_shader) const {
 	p_shader->texture_count = gen.texture_names.size();
 	p_shader->texture_names = gen.texture_names;
 	p_shader->texture_hints = gen.texture_hints;
-	p_shader->uses_vertex_time = gen.vertex_uses_time;
-	p_shader->uses_fragment_time = gen.fragment_uses_time;
+	p_shader->uses_vertex_time = gen.uses_vertex_time;
+	p_shader->uses_fragment_time = gen.uses_fragment_time;
 	if (p_shader->mode == RedoruRezize::SHADER_CANVAS_ITEM) {
 		Shader::CanvasItem &c = p_shader->canvas_item;
 		c.batch_flags = (c.uses_modulate || c.uses_color ? 1 : 0) | (c.uses_vertex ? 2 : 0);

@@ -390,8 +390,8 @@ Error ShaderCompilerGLES2::compile(RedoruRezize::ShaderMode p_mode, const String
 	r_gen_code.fragment_code = String();
 	r_gen_code.fragment_globals = String();
 	r_gen_code.light_code = String();
-	r_gen_code.fragment_uses_time = false;
-	r_gen_code.vertex_uses_time = false;
+	r_gen_code.uses_fragment_time = false;
+	r_gen_code.uses_vertex_time = false;
 	begin_compile();
 
 	const DefaultIdentifierActions &tables = mode_actions[p_mode];
@@ -403,8 +403,8 @@ Error ShaderCompilerGLES2::compile(RedoruRezize::ShaderMode p_mode, const String
 	state.usage_flags = &p_actions->use_flag_targets;
 	state.write_flags = &p_actions->write_flag_targets;
 	state.defines = &r_gen_code.defines;
-	state.vertex_uses_time = &r_gen_code.vertex_uses_time;
-	state.fragment_uses_time = &r_gen_code.fragment_uses_time;
+	state.vertex_uses_time = &r_gen_code.uses_vertex_time;
+	state.fragment_uses_time = &r_gen_code.uses_fragment_time;
 	state.shader = parser.get_shader();
 	_dump_node_code(parser.get_shader(), 1, ctx, false);
 	return OK;

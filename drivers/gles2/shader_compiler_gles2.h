@@ -13,19 +13,12 @@
 
 class ShaderCompilerGLES2 : public ShaderCompilerCommon {
 public:
-	struct GeneratedCode {
+	struct GeneratedCode : GeneratedStages {
 		Vector<CharString> defines; // render-mode defines, then usage defines as first met
 		// by uniform order; the last entries (one per sampler) stay empty
 		Vector<StringName> uniform_names;
 		Vector<StringName> texture_names; // by texture order
 		Vector<ShaderLanguage::ShaderNode::Uniform::Hint> texture_hints;
-		String vertex_globals;
-		String vertex_code; // braced body of vertex(), empty without one
-		String fragment_globals;
-		String fragment_code;
-		String light_code;
-		bool fragment_uses_time = false; // TIME read directly in fragment() or light()
-		bool vertex_uses_time = false; // TIME read directly in vertex()
 	};
 
 	// On a parse error the numbered source is printed, a shader error

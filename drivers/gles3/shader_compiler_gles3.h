@@ -26,7 +26,7 @@
 
 class ShaderCompilerGLES3 : public ShaderCompilerCommon {
 public:
-	struct GeneratedCode {
+	struct GeneratedCode : GeneratedStages {
 		Vector<CharString> defines; // define lines, in the order first met
 		Vector<StringName> texture_uniform_names; // GLSL names, by texture order
 		Vector<ShaderLanguage::DataType> texture_types;
@@ -34,13 +34,6 @@ public:
 		Vector<uint32_t> uniform_offsets; // bytes into the block, by uniform order
 		uint32_t uniform_block_size = 0; // 0 without value uniforms
 		String uniform_block_code; // the block's members, in uniform order
-		String vertex_globals;
-		String vertex_code; // braced body of vertex(), empty without one
-		String fragment_globals;
-		String fragment_code;
-		String light_code;
-		bool uses_fragment_time = false; // TIME read directly in fragment() or light()
-		bool uses_vertex_time = false; // TIME read directly in vertex()
 
 		// The texts the program manager splices in, as one block.
 		ShaderGLES3::CustomCode custom_code() const;

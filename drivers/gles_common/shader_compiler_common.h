@@ -30,6 +30,18 @@ public:
 		Map<StringName, ShaderLanguage::ShaderNode::Uniform> *uniforms = nullptr; // filled by compile; not owned
 	};
 
+	// The stage texts and TIME uses one compile returns, in both drivers'
+	// results.
+	struct GeneratedStages {
+		String vertex_globals;
+		String vertex_code; // braced body of vertex(), empty without one
+		String fragment_globals;
+		String fragment_code;
+		String light_code;
+		bool uses_fragment_time = false; // TIME read directly in fragment() or light()
+		bool uses_vertex_time = false; // TIME read directly in vertex()
+	};
+
 	// A mode's fixed tables.
 	struct DefaultIdentifierActions {
 		Map<StringName, String> builtin_texts; // built-in: the GLSL in its place

@@ -189,8 +189,8 @@ TEST_F(GLES2ShaderCompilerTest, UniformsFlagsTimeAndFunctionsPerStage) {
 		EXPECT_EQ(out.blend, 1);
 		EXPECT_TRUE(out.uses_discard);
 		EXPECT_TRUE(out.uses_time);
-		EXPECT_TRUE(out.gen.fragment_uses_time);
-		EXPECT_FALSE(out.gen.vertex_uses_time);
+		EXPECT_TRUE(out.gen.uses_fragment_time);
+		EXPECT_FALSE(out.gen.uses_vertex_time);
 		// A function no entry calls is defined nowhere, yet its uses count.
 		EXPECT_NE(out.defines().find("#define SINH_USED\n"), std::string::npos);
 		// Callees before callers, each stage its own; c once for fragment and light.
@@ -213,15 +213,15 @@ TEST_F(GLES2ShaderCompilerTest, UniformsFlagsTimeAndFunctionsPerStage) {
 		Compiled again;
 		compile_into(compiler, "shader_type canvas_item;\nvoid vertex() { VERTEX.x += TIME; }\nvoid fragment() { int x = 1; x++; ++x; x %= 2; }\n", again);
 		ASSERT_EQ(again.err, OK) << errors.last();
-		EXPECT_TRUE(again.gen.vertex_uses_time);
-		EXPECT_FALSE(again.gen.fragment_uses_time);
+		EXPECT_TRUE(again.gen.uses_vertex_time);
+		EXPECT_FALSE(again.gen.uses_fragment_time);
 		EXPECT_FALSE(again.writes_x);
 		Compiled light;
 		compile_into(compiler, "shader_type canvas_item;\nvoid fragment() { int x; x = 1; }\nvoid light() { LIGHT = vec4(TIME); }\n", light);
 		ASSERT_EQ(light.err, OK) << errors.last();
 		EXPECT_TRUE(light.writes_x);
-		EXPECT_FALSE(light.gen.vertex_uses_time);
-		EXPECT_TRUE(light.gen.fragment_uses_time);
+		EXPECT_FALSE(light.gen.uses_vertex_time);
+		EXPECT_TRUE(light.gen.uses_fragment_time);
 		EXPECT_TRUE(light.gen.vertex_code.empty());
 	}
 	{
