@@ -108,7 +108,7 @@ protected:
 	// What the batches of a flush were drawn with so far, so that each
 	// batch sends only the state that differs from the one before it.
 	struct BatchStateSeen {
-		bool first = true; // no batch drawn yet: the normal map is sent however it reads
+		bool first = true; // before the first batch of a flush: its normal map is always sent, empty or not
 		RID normal_map;
 		uint32_t texture = ~0u;
 		float pixel_size[2] = { -1, -1 };
