@@ -15,7 +15,9 @@
 //   counts). Script text is outside input, so what the code does at run time
 //   is bounded: the nesting of script calls is capped (max_call_stack) with a
 //   report and a null result, frames above FRAME_HEAP_LIMIT bytes live on the
-//   heap, and a failed operation reports and writes Nil into its destination.
+//   heap (the frames of calls the dispatch loop runs itself always do, on the
+//   thread's slot stack), and a failed operation reports and writes Nil into
+//   its destination.
 // - A function runs on its caller's thread; the language's lock guards only
 //   the lists of suspended calls.
 

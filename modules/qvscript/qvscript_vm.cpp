@@ -3,7 +3,10 @@
 // the native stack (or the heap past FRAME_HEAP_LIMIT), set up before the
 // first instruction. Numbers take a fast path inside the operator handler
 // and method calls on scripted objects go straight to the callee's function
-// through a per-function cache checked against the reload generation.
+// through a per-function cache checked against the reload generation; the
+// callee then runs in the same loop, on a frame of the thread's slot stack,
+// and its return hands the result to the caller's slot (no native call, so
+// the native stack does not grow with the script's recursion).
 
 #include "modules/qvscript/qvscript.h"
 #include "modules/qvscript/qvscript_functions.h"
@@ -900,10 +903,7 @@ _INTERPRETER_LOOP Variant QVScriptFunction::_call(QVScriptFunction *p_function, 
 	Frame *cur = &root;
 	QVScriptFunction *fn = p_function;
 	Variant *stack = root.stack;
-	Variant **call_args = root.call_args;
-	int defarg = root.defarg;
 	int line = root.line;
-	QVScript *_class = root.script;
 
 	_DebugCallLevel debug_level;
 	if (unlikely(ScriptDebugger::get_singleton() != nullptr)) {
@@ -917,6 +917,7 @@ _INTERPRETER_LOOP Variant QVScriptFunction::_call(QVScriptFunction *p_function, 
 	// the code's start beside it in every operand read.
 	const int *pc = code + root.start;
 	const Variant *constants = fn->constant_ptr;
+	const StringName *names = fn->global_name_ptr;
 	CallCache *caches = fn->call_cache_ptr;
 
 // Operand decoding, inline for the two kinds most operands are: a slot of
@@ -926,9 +927,21 @@ _INTERPRETER_LOOP Variant QVScriptFunction::_call(QVScriptFunction *p_function, 
 #define ADDR_KIND(m_addr) ((unsigned)(m_addr) >> ADDR_BITS)
 #define IS_FRAME_ADDR(m_addr) ((unsigned)(m_addr) - (unsigned)(ADDR_TYPE_STACK << ADDR_BITS) < (2u << ADDR_BITS))
 #define DECODE(m_addr) \
-	(likely(IS_FRAME_ADDR(m_addr)) ? &stack[(m_addr) & ADDR_MASK] : (ADDR_KIND(m_addr) == ADDR_TYPE_LOCAL_CONSTANT ? const_cast<Variant *>(&constants[(m_addr) & ADDR_MASK]) : fn->_get_variant_slow((m_addr), p_instance, _class, cur->self, cur->self_made)))
+	(likely(IS_FRAME_ADDR(m_addr)) ? &stack[(m_addr) & ADDR_MASK] : (ADDR_KIND(m_addr) == ADDR_TYPE_LOCAL_CONSTANT ? const_cast<Variant *>(&constants[(m_addr) & ADDR_MASK]) : fn->_get_variant_slow((m_addr), p_instance, cur->script, cur->self, cur->self_made)))
 #define GET_VARIANT_PTR(m_v, m_code_ofs) \
 	Variant *m_v = DECODE(pc[m_code_ofs])
+// Makes m_frame the running frame: the handlers' copies of what they read
+// of it (pc is the caller's to set).
+#define RUN_FRAME(m_frame)                  \
+	cur = (m_frame);                        \
+	fn = cur->function;                     \
+	p_instance = cur->instance;             \
+	stack = cur->stack;                     \
+	line = cur->line;                       \
+	code = fn->code_ptr;                    \
+	constants = fn->constant_ptr;           \
+	names = fn->global_name_ptr;            \
+	caches = fn->call_cache_ptr
 
 	static const void *switch_table_ops[OPCODE_MAX] = {
 		&&OPCODE_EVALUATE, &&OPCODE_IS_CLASS, &&OPCODE_IS_VARIANT_TYPE, &&OPCODE_SET_INDEXED,
@@ -1135,7 +1148,7 @@ OPCODE_SET_NAMED : {
 	{
 		GET_VARIANT_PTR(dst, 1);
 		GET_VARIANT_PTR(value, 3);
-		const StringName &index = fn->global_name_ptr[pc[2]];
+		const StringName &index = names[pc[2]];
 		// A plain member variable of a script instance is stored as the
 		// instance's own set would store it, without the name lookups.
 		if (dst->get_type() == Variant::OBJECT) {
@@ -1163,7 +1176,7 @@ OPCODE_GET_NAMED : {
 	{
 		GET_VARIANT_PTR(src, 1);
 		GET_VARIANT_PTR(dst, 3);
-		const StringName &index = fn->global_name_ptr[pc[2]];
+		const StringName &index = names[pc[2]];
 		// A member variable without a getter, read as the instance's own get
 		// reads it.
 		if (src->get_type() == Variant::OBJECT) {
@@ -1199,7 +1212,7 @@ OPCODE_GET_NAMED : {
 OPCODE_SET_OWNER_PROPERTY : {
 	{
 		GET_VARIANT_PTR(value, 2);
-		const StringName &index = fn->global_name_ptr[pc[1]];
+		const StringName &index = names[pc[1]];
 		valid = true;
 		if (p_instance) {
 			ClassDB::set_property(p_instance->owner, index, *value, &valid);
@@ -1215,7 +1228,7 @@ OPCODE_SET_OWNER_PROPERTY : {
 OPCODE_GET_OWNER_PROPERTY : {
 	{
 		GET_VARIANT_PTR(dst, 2);
-		const StringName &index = fn->global_name_ptr[pc[1]];
+		const StringName &index = names[pc[1]];
 		Variant ret;
 		if (p_instance && ClassDB::get_property(p_instance->owner, index, ret)) {
 			*dst = ret;
@@ -1351,18 +1364,19 @@ OPCODE_CAST_SCRIPT : {
 
 OPCODE_CONSTRUCT_BUILTIN : {
 	{
+		Variant **const args = cur->call_args; // this frame's argument pointers
 		const Variant::Type t = Variant::Type(pc[1]);
 		const int argc = pc[2];
 		for (int i = 0; i < argc; i++) {
-			call_args[i] = DECODE(pc[3 + i]);
+			args[i] = DECODE(pc[3 + i]);
 		}
 		GET_VARIANT_PTR(dst, 3 + argc);
-		if (_construct_vector(t, argc, (const Variant **)call_args, *dst)) {
+		if (_construct_vector(t, argc, (const Variant **)args, *dst)) {
 			pc += 4 + argc;
 			DISPATCH();
 		}
 		err.error = Variant::CallError::CALL_OK;
-		Variant ret = Variant::construct(t, (const Variant **)call_args, argc, err, true);
+		Variant ret = Variant::construct(t, (const Variant **)args, argc, err, true);
 		if (unlikely(err.error != Variant::CallError::CALL_OK)) {
 			fn->_report(int(pc - code), "Invalid arguments to construct '" + Variant::get_type_name(t) + "'.");
 			ret = Variant();
@@ -1406,6 +1420,7 @@ OPCODE_MAKE_DICTIONARY : {
 
 OPCODE_CALL_METHOD : {
 	{
+		Variant **const args = cur->call_args; // this frame's argument pointers
 		const bool call_ret = pc[0] == OPCODE_CALL_METHOD_RESULT;
 		const int argc = pc[1];
 		const int base_addr = pc[2];
@@ -1439,7 +1454,7 @@ OPCODE_CALL_METHOD : {
 			if (likely(cache.generation == generation && cache.script == ts)) {
 				target = cache.function;
 			} else {
-				target = target_instance->_find(fn->global_name_ptr[name_index]);
+				target = target_instance->_find(names[name_index]);
 				cache.generation = generation;
 				cache.script = ts;
 				cache.function = target;
@@ -1472,15 +1487,15 @@ OPCODE_CALL_METHOD : {
 				callee->self_made = false;
 				if (likely(argc == target->argument_count && !target->typed_arguments)) {
 					// Every argument given, none with a declared type: the
-					// slots are built from the caller's operands, with
-					// what _enter_frame would make of them (a Nil is all
-					// zero bits).
+					// slots are built from the caller's operands, as
+					// _enter_frame would build them from argument pointers.
 					const int slot_count = target->stack_size;
 					for (int i = 0; i < argc; i++) {
 						new (&slots[i]) Variant(*DECODE(pc[4 + i]));
 					}
-					static_assert(Variant::NIL == 0, "slots past the arguments are zeroed into Nils");
-					memset((void *)(slots + argc), 0, sizeof(Variant) * (slot_count - argc));
+					for (int i = argc; i < slot_count; i++) {
+						new (&slots[i]) Variant;
+					}
 					// Set even when there are none: only the code reads them.
 					callee->stack = slots;
 					callee->call_args = reinterpret_cast<Variant **>(slots + slot_count);
@@ -1491,12 +1506,12 @@ OPCODE_CALL_METHOD : {
 					}
 				} else {
 					for (int i = 0; i < argc; i++) {
-						call_args[i] = DECODE(pc[4 + i]);
+						args[i] = DECODE(pc[4 + i]);
 					}
 					callee->heap_frame = nullptr;
 					callee->stack = nullptr;
 					callee->call_args = nullptr;
-					if (unlikely(!target->_enter_frame(reinterpret_cast<uint8_t *>(slots), target_instance, (const Variant **)call_args, argc, held, err, callee->self, callee->self_made, *callee))) {
+					if (unlikely(!target->_enter_frame(reinterpret_cast<uint8_t *>(slots), target_instance, (const Variant **)args, argc, held, err, callee->self, callee->self_made, *callee))) {
 						callee->~Frame();
 						_slot_stack.give_back(mark_chunk, mark_top);
 						goto call_failed;
@@ -1509,28 +1524,19 @@ OPCODE_CALL_METHOD : {
 				callee->return_pc = pc;
 				callee->slot_chunk = mark_chunk;
 				callee->slot_top = mark_top;
+				callee->line = target->initial_line;
 				cur->line = line;
-				cur = callee;
-				fn = target;
-				p_instance = target_instance;
-				stack = callee->stack;
-				call_args = callee->call_args;
-				defarg = callee->defarg;
-				line = fn->initial_line;
-				_class = callee->script;
-				code = fn->code_ptr;
+				RUN_FRAME(callee);
 				pc = code;
-				constants = fn->constant_ptr;
-				caches = fn->call_cache_ptr;
 			}
 			DISPATCH();
 		}
 		for (int i = 0; i < argc; i++) {
-			call_args[i] = DECODE(pc[4 + i]);
+			args[i] = DECODE(pc[4 + i]);
 		}
 		if (target) {
 			// The callee's result is built in place and copied once.
-			const Variant result = _call(target, target_instance, (const Variant **)call_args, argc, err, nullptr, held);
+			const Variant result = _call(target, target_instance, (const Variant **)args, argc, err, nullptr, held);
 			if (likely(err.error == Variant::CallError::CALL_OK)) {
 				if (call_ret) {
 					GET_VARIANT_PTR(dst, 4 + argc);
@@ -1546,15 +1552,15 @@ OPCODE_CALL_METHOD : {
 				if (!base) {
 					base = DECODE(base_addr);
 				}
-				if (!_call_builtin_cached(caches[name_index], *base, fn->global_name_ptr[name_index], (const Variant **)call_args, argc, ret)) {
-					base->call_ptr(fn->global_name_ptr[name_index], (const Variant **)call_args, argc, &ret, err);
+				if (!_call_builtin_cached(caches[name_index], *base, names[name_index], (const Variant **)args, argc, ret)) {
+					base->call_ptr(names[name_index], (const Variant **)args, argc, &ret, err);
 				}
 			}
 			if (unlikely(err.error != Variant::CallError::CALL_OK)) {
 				if (!base) {
 					base = DECODE(base_addr);
 				}
-				fn->_report(int(pc - code), fn->_call_error_text(*base, fn->global_name_ptr[name_index], err, (const Variant **)call_args));
+				fn->_report(int(pc - code), fn->_call_error_text(*base, names[name_index], err, (const Variant **)args));
 				ret = Variant();
 			}
 			if (call_ret) {
@@ -1569,15 +1575,16 @@ OPCODE_CALL_METHOD : {
 
 OPCODE_CALL_BUILTIN_FUNCTION : {
 	{
+		Variant **const args = cur->call_args; // this frame's argument pointers
 		const QVScriptFunctions::Function func = QVScriptFunctions::Function(pc[1]);
 		const int argc = pc[2];
 		for (int i = 0; i < argc; i++) {
-			call_args[i] = DECODE(pc[3 + i]);
+			args[i] = DECODE(pc[3 + i]);
 		}
 		GET_VARIANT_PTR(dst, 3 + argc);
 		if (argc == 1) {
 			double x;
-			if (_real_argument(*call_args[0], x)) {
+			if (_real_argument(*args[0], x)) {
 				if (const _RealFunction fn = _real_function(func)) {
 					VariantPayload::set_scalar(*dst, fn(x));
 					pc += 4 + argc;
@@ -1587,14 +1594,14 @@ OPCODE_CALL_BUILTIN_FUNCTION : {
 		}
 		err.error = Variant::CallError::CALL_OK;
 		Variant ret;
-		QVScriptFunctions::call(func, (const Variant **)call_args, argc, ret, err);
+		QVScriptFunctions::call(func, (const Variant **)args, argc, ret, err);
 		if (unlikely(err.error != Variant::CallError::CALL_OK)) {
 			String message = "Error calling built-in function '" + QVScriptFunctions::get_func_name(func) + "': ";
 			// A built-in that explains its refusal leaves the text in its result.
 			if (err.error == Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE && ret.get_type() == Variant::STRING) {
 				message += String(ret);
 			} else if (err.error == Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE) {
-				message += "Cannot convert argument " + itos(err.arg_index + 1) + " from " + Variant::get_type_name(call_args[err.arg_index]->get_type()) + " to " + Variant::get_type_name(err.expected_type) + ".";
+				message += "Cannot convert argument " + itos(err.arg_index + 1) + " from " + Variant::get_type_name(args[err.arg_index]->get_type()) + " to " + Variant::get_type_name(err.expected_type) + ".";
 			} else if (err.error == Variant::CallError::CALL_TOO_MANY_ARGUMENTS) {
 				message += "Too many arguments.";
 			} else if (err.error == Variant::CallError::CALL_TOO_FEW_ARGUMENTS) {
@@ -1615,10 +1622,11 @@ OPCODE_CALL_BUILTIN_FUNCTION : {
 
 OPCODE_CALL_BASE_METHOD : {
 	{
-		const StringName &methodname = fn->global_name_ptr[pc[1]];
+		Variant **const args = cur->call_args; // this frame's argument pointers
+		const StringName &methodname = names[pc[1]];
 		const int argc = pc[2];
 		for (int i = 0; i < argc; i++) {
-			call_args[i] = DECODE(pc[3 + i]);
+			args[i] = DECODE(pc[3 + i]);
 		}
 		GET_VARIANT_PTR(dst, 3 + argc);
 		QVScript *gds = fn->script;
@@ -1635,7 +1643,7 @@ OPCODE_CALL_BASE_METHOD : {
 		err.error = Variant::CallError::CALL_OK;
 		Variant ret;
 		if (found) {
-			ret = found->call(p_instance, (const Variant **)call_args, argc, err);
+			ret = found->call(p_instance, (const Variant **)args, argc, err);
 		} else if (methodname == QVScriptLanguage::get_singleton()->strings._init) {
 			// No base level has an initializer: nothing to run.
 		} else if (last->native.is_valid() && p_instance) {
@@ -1643,7 +1651,7 @@ OPCODE_CALL_BASE_METHOD : {
 			if (!mb) {
 				err.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
 			} else {
-				ret = mb->call(p_instance->owner, (const Variant **)call_args, argc, err);
+				ret = mb->call(p_instance->owner, (const Variant **)args, argc, err);
 			}
 		} else {
 			err.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
@@ -1653,7 +1661,7 @@ OPCODE_CALL_BASE_METHOD : {
 				_make_self(p_instance, cur->self);
 				cur->self_made = true;
 			}
-			String message = fn->_call_error_text(cur->self, methodname, err, (const Variant **)call_args);
+			String message = fn->_call_error_text(cur->self, methodname, err, (const Variant **)args);
 			fn->_report(int(pc - code), message.replace("Invalid call.", "Invalid base call."));
 			retvalue = Variant();
 			goto exit_function;
@@ -1685,7 +1693,7 @@ OPCODE_YIELD : {
 	st.script = fn->script;
 	st.ip = int(pc - code) + ipofs;
 	st.line = line;
-	st.defarg = defarg;
+	st.defarg = cur->defarg;
 	{
 		std::lock_guard<std::recursive_mutex> guard(QVScriptLanguage::get_singleton()->lock);
 		fn->script->pending_func_states.add(&gdfs->scripts_list);
@@ -1787,7 +1795,7 @@ OPCODE_JUMP_IF_FALSE : {
 
 OPCODE_JUMP_DEFAULT_ARGS : {
 	{
-		pc = code + fn->default_arg_ptr[defarg];
+		pc = code + fn->default_arg_ptr[cur->defarg];
 	}
 	DISPATCH();
 }
@@ -1943,17 +1951,7 @@ exit_function:
 			callee->~Frame();
 			_slot_stack.give_back(mark_chunk, mark_top);
 			QVScriptLanguage::call_depth--;
-			cur = caller;
-			fn = caller->function;
-			p_instance = caller->instance;
-			stack = caller->stack;
-			call_args = caller->call_args;
-			defarg = caller->defarg;
-			line = caller->line;
-			_class = caller->script;
-			code = fn->code_ptr;
-			constants = fn->constant_ptr;
-			caches = fn->call_cache_ptr;
+			RUN_FRAME(caller);
 			const int argc = pc[1];
 			const int dst_addr = pc[4 + argc];
 			if (pc[0] == OPCODE_CALL_METHOD_RESULT && likely(IS_FRAME_ADDR(dst_addr))) {
@@ -1986,6 +1984,7 @@ exit_function:
 	}
 	return retvalue;
 #undef GET_VARIANT_PTR
+#undef RUN_FRAME
 #undef DECODE
 #undef IS_FRAME_ADDR
 #undef ADDR_KIND
