@@ -264,12 +264,12 @@ private:
 	// the loop sets one by one (no initializers here: the call pays for
 	// each store).
 	struct Frame {
-		Variant *stack; // stack_size slots, built; null for _call's own when there are none
-		Variant **call_args; // call_size argument pointers; null for _call's own when there are none
+		Variant *stack; // stack_size slots, built; may be null when there are none
+		Variant **call_args; // call_size argument pointers; may be null when there are none
 		void *heap_frame; // the block, when it was too large for the native stack (_call's own only)
 		QVScript *script; // the class members and class constants are read from
 		int defarg; // trailing arguments left to their defaults
-		int start; // code position of the first instruction
+		int start; // code position of the first instruction (_call's own only: a pushed frame starts at 0)
 		int line; // the source line being run; the loop's own copy is current while the frame runs
 		QVScriptFunction *function; // the function running in this frame
 		QVScriptInstance *instance; // or null (a static call)
