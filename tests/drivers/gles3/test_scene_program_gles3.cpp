@@ -217,6 +217,20 @@ struct BlockBytes {
 	}
 };
 
+// The frame block of the facing quad's view: its projection, identity
+// camera matrices, reflections at full strength.
+BlockBytes facing_frame(GLuint p_program) {
+	BlockBytes frame(p_program, "SceneData");
+	const std::vector<float> identity = { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1 };
+	frame.put("projection_matrix", { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0, 1 });
+	for (const char *m : { "inv_projection_matrix", "camera_inverse_matrix", "camera_matrix" }) {
+		frame.put(m, identity);
+	}
+	frame.put("reflection_multiplier", { 1.0f });
+	frame.put("z_far", { 100.0f });
+	return frame;
+}
+
 // A quad filling the view two units in front of the camera, facing it:
 // position, normal (+z) and uv at locations 0, 1 and 4.
 GLuint facing_quad(GLuint &r_buffer) {
@@ -289,14 +303,7 @@ TEST_F(GLSceneProgramTest, TheDirectionalLightLightsAMaterialByItsModels) {
 		ASSERT_TRUE(scene.bind()) << code;
 		scene.set_uniform(S::WORLD_TRANSFORM, Transform());
 
-		BlockBytes frame(scene.get_program(), "SceneData");
-		const std::vector<float> identity = { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1 };
-		frame.put("projection_matrix", { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0, 1 });
-		for (const char *m : { "inv_projection_matrix", "camera_inverse_matrix", "camera_matrix" }) {
-			frame.put(m, identity);
-		}
-		frame.put("reflection_multiplier", { 1.0f });
-		frame.put("z_far", { 100.0f });
+		BlockBytes frame = facing_frame(scene.get_program());
 		frame.bind(buffers[0], 0);
 		BlockBytes light(scene.get_program(), "DirectionalLightData");
 		light.put("light_direction_attenuation", { float(-L[0]), float(-L[1]), float(-L[2]), 1.0f });
@@ -401,14 +408,7 @@ TEST_F(GLSceneProgramTest, OmniAndSpotLightsComeByIndexWithTheirAttenuation) {
 		set_conditionals(scene, (1u << S::USE_FORWARD_LIGHTING) | (1u << (is_spot ? S::USE_SPOT_LIGHTS : S::USE_OMNI_LIGHTS)), S::CONDITIONAL_MAX);
 		ASSERT_TRUE(scene.bind());
 		const GLuint program = scene.get_program();
-		BlockBytes frame(program, "SceneData");
-		const std::vector<float> identity = { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1 };
-		frame.put("projection_matrix", { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0, 1 });
-		for (const char *m : { "inv_projection_matrix", "camera_inverse_matrix", "camera_matrix" }) {
-			frame.put(m, identity);
-		}
-		frame.put("reflection_multiplier", { 1.0f });
-		frame.put("z_far", { 100.0f });
+		BlockBytes frame = facing_frame(program);
 		frame.bind(buffers[0], 0);
 		// The lights sit at index 1 (omni) and 2 (spot) of their arrays.
 		BlockBytes lights(program, is_spot ? "SpotLightData" : "OmniLightData");
@@ -717,14 +717,7 @@ TEST_F(GLSceneProgramTest, TheDirectionalShadowTintsWhatTheMapHides) {
 		set_conditionals(scene, (1u << S::USE_LIGHT_DIRECTIONAL) | (1u << S::LIGHT_DIRECTIONAL_SHADOW) | (pcf5 ? 1u << S::SHADOW_MODE_PCF_5 : 0), S::CONDITIONAL_MAX);
 		ASSERT_TRUE(scene.bind());
 		scene.set_uniform(S::WORLD_TRANSFORM, Transform());
-		BlockBytes frame(scene.get_program(), "SceneData");
-		const std::vector<float> identity = { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1 };
-		frame.put("projection_matrix", { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0, 1 });
-		for (const char *m : { "inv_projection_matrix", "camera_inverse_matrix", "camera_matrix" }) {
-			frame.put(m, identity);
-		}
-		frame.put("reflection_multiplier", { 1.0f });
-		frame.put("z_far", { 100.0f });
+		BlockBytes frame = facing_frame(scene.get_program());
 		frame.put("directional_shadow_pixel_size", { 1.0f / map_w, 1.0f / map_h });
 		frame.bind(buffers[0], 0);
 		BlockBytes light(scene.get_program(), "DirectionalLightData");
