@@ -38,9 +38,9 @@ void RasterizerStorageRecording::mesh_add_surface(RID p_mesh, uint32_t p_format,
 	mesh->notify_instances_changed(true, true);
 }
 
-#define REC3D_SURFACE_V(m_ret)                                          \
-	QV_RECORD_OR_FAIL_V(mesh, mesh_owner, p_mesh, m_ret);                       \
-	ERR_FAIL_INDEX_V(p_surface, int(mesh->surfaces.size()), m_ret);     \
+#define REC3D_SURFACE_V(m_ret)                                      \
+	QV_RECORD_OR_FAIL_V(mesh, mesh_owner, p_mesh, m_ret);           \
+	ERR_FAIL_INDEX_V(p_surface, int(mesh->surfaces.size()), m_ret); \
 	const Surface *surface = mesh->surfaces[p_surface]
 
 PoolVector<uint8_t> RasterizerStorageRecording::mesh_surface_get_array(RID p_mesh, int p_surface) const {
@@ -157,7 +157,7 @@ void RasterizerStorageRecording::_skeleton_allocate(Skeleton *p_skeleton, int p_
 // is on, so that tests see both the order of the calls and what they sent.
 #define PARTICLES_SET(m_name, m_type, m_field)                                 \
 	void RasterizerStorageRecording::m_name(RID p_particles, m_type p_value) { \
-		QV_RECORD_OR_FAIL(particles, particles_owner, p_particles);                    \
+		QV_RECORD_OR_FAIL(particles, particles_owner, p_particles);            \
 		particles->settings.m_field = p_value;                                 \
 		if (log && log->enabled) {                                             \
 			log->add(String(#m_name) + " " + String(Variant(p_value)));        \
