@@ -168,19 +168,8 @@ public:
 		int gpu_data_size = 0; // bytes counted in info.vertex_memory
 	};
 
-	struct Mesh : public GeometryOwner {
-		Vector<Surface *> surfaces; // owned
-		int blend_shape_count = 0; // every surface added from now on brings this many
-		RedoruRezize::BlendShapeMode blend_shape_mode = RedoruRezize::BLEND_SHAPE_MODE_NORMALIZED;
-		AABB custom_aabb; // the zero box: none
-		SelfList<MultiMesh>::List multimeshes; // those drawing this mesh
-
-		~Mesh() {
-			for (int i = 0; i < surfaces.size(); i++) {
-				memdelete(surfaces[i]);
-			}
-		}
-	};
+	// A Vector: the canvas walks the surfaces with int indices.
+	struct Mesh : public MeshRecord<Surface, MultiMesh, Vector<Surface *>> {};
 	mutable RID_Owner<Mesh> mesh_owner;
 
 	// A packed surface checked and brought to the form uploaded: three-half

@@ -435,20 +435,7 @@ public:
 		void material_changed_notify() override;
 	};
 
-	struct Mesh : public GeometryOwner {
-		LocalVector<Surface *, uint32_t> surfaces; // owned, in the order added
-		int blend_shape_count = 0; // every surface added from now brings this many
-		RedoruRezize::BlendShapeMode blend_shape_mode = RedoruRezize::BLEND_SHAPE_MODE_NORMALIZED;
-		AABB custom_aabb; // the all-zero box: none set
-		SelfList<MultiMesh>::List multimeshes; // those drawing this mesh
-		// Surfaces left at shutdown go with the record; their GL names go
-		// with the context.
-		~Mesh() override {
-			for (uint32_t i = 0; i < surfaces.size(); i++) {
-				memdelete(surfaces[i]);
-			}
-		}
-	};
+	struct Mesh : public MeshRecord<Surface, MultiMesh> {};
 	RID_Owner<Mesh> mesh_owner;
 
 	// One mesh drawn many times, with per-instance transforms, colours and

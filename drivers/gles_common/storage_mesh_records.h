@@ -6,8 +6,7 @@
 // (RasterizerStorageGLES3 or RasterizerStorageGLES2), T_BASE what this
 // derives from. The driver provides:
 //   mesh_owner, skeleton_owner  RID_Owners of its Mesh and Skeleton;
-//   Mesh        surfaces (indexable, size()), blend_shape_count,
-//               blend_shape_mode, custom_aabb, notify_instances_changed;
+//   Mesh        a MeshRecord (below) over its Surface and MultiMesh;
 //   Surface     material, array_len, index_array_len, array_byte_size,
 //               format, primitive, aabb, bone_aabbs, bones_used,
 //               vertex_buffer;
@@ -19,8 +18,29 @@
 // Adding and removing surfaces and reading their data back stay with the
 // driver, whose buffers hold them.
 
+#include "core/templates/local_vector.h"
+#include "core/templates/self_list.h"
 #include "drivers/gles_common/mesh_surface_steps.h"
 #include "drivers/gles_common/rasterizer_storage_common.h"
+
+// The record of a mesh, the same in every driver: a driver's Mesh is this
+// over its own Surface and MultiMesh. T_SURFACES is the list the driver's
+// drawing code walks (indexable, size(), push_back, remove).
+template <class T_SURFACE, class T_MULTIMESH, class T_SURFACES = LocalVector<T_SURFACE *, uint32_t>>
+struct MeshRecord : public RasterizerStorageCommon::GeometryOwner {
+	T_SURFACES surfaces; // owned, in the order added
+	int blend_shape_count = 0; // every surface added from now on brings this many
+	RedoruRezize::BlendShapeMode blend_shape_mode = RedoruRezize::BLEND_SHAPE_MODE_NORMALIZED;
+	AABB custom_aabb; // the all-zero box: none set
+	typename SelfList<T_MULTIMESH>::List multimeshes; // those drawing this mesh
+	// Surfaces left at shutdown go with the record; their GL names go with
+	// the context.
+	~MeshRecord() override {
+		for (int i = 0; i < int(surfaces.size()); i++) {
+			memdelete(surfaces[i]);
+		}
+	}
+};
 
 template <class T_DRIVER, class T_BASE = RasterizerStorageCommon>
 class StorageMeshRecords : public T_BASE {

@@ -184,18 +184,7 @@ public:
 		void material_changed_notify() override;
 	};
 
-	struct Mesh : public GeometryOwner {
-		LocalVector<Surface *, uint32_t> surfaces; // owned, in the order added
-		int blend_shape_count = 0;
-		RedoruRezize::BlendShapeMode blend_shape_mode = RedoruRezize::BLEND_SHAPE_MODE_NORMALIZED;
-		AABB custom_aabb; // the all-zero box: none set
-		SelfList<MultiMesh>::List multimeshes; // those drawing this mesh
-		~Mesh() override {
-			for (uint32_t i = 0; i < surfaces.size(); i++) {
-				memdelete(surfaces[i]);
-			}
-		}
-	};
+	struct Mesh : public MeshRecord<Surface, MultiMesh> {};
 	RID_Owner<Mesh> mesh_owner;
 
 	// The instance values in plain memory; the box is made again when read
