@@ -8,6 +8,7 @@
 #include "core/math/math_funcs.h"
 #include "core/os/engine.h"
 #include "drivers/gles3/material_uniforms_gles3.h"
+#include "drivers/gles_common/storage_particles_records.h"
 
 #include <cmath>
 #include <cstdint>
@@ -47,18 +48,7 @@ RID RasterizerStorageGLES3::particles_create() {
 		particles->m_field = p_value;                                      \
 	}
 
-PARTICLES_SET(particles_set_emitting, bool, emitting)
-PARTICLES_SET(particles_set_one_shot, bool, one_shot)
-PARTICLES_SET(particles_set_lifetime, float, lifetime)
-PARTICLES_SET(particles_set_pre_process_time, float, pre_process_time)
-PARTICLES_SET(particles_set_explosiveness_ratio, float, explosiveness)
-PARTICLES_SET(particles_set_randomness_ratio, float, randomness)
-PARTICLES_SET(particles_set_speed_scale, float, speed_scale)
-PARTICLES_SET(particles_set_use_local_coordinates, bool, use_local_coordinates)
-PARTICLES_SET(particles_set_process_material, RID, process_material)
-PARTICLES_SET(particles_set_fixed_fps, int, fixed_fps)
-PARTICLES_SET(particles_set_fractional_delta, bool, fractional_delta)
-PARTICLES_SET(particles_set_emission_transform, const Transform &, emission_transform)
+QV_PARTICLES_STORED_SETTINGS(PARTICLES_SET)
 
 #undef PARTICLES_SET
 

@@ -6,6 +6,8 @@
 
 #include "tests/support/recording/rasterizer_recording_guards.h"
 
+#include "drivers/gles_common/storage_particles_records.h"
+
 #include "core/string/ustring.h"
 
 #include <cstring>
@@ -164,19 +166,8 @@ void RasterizerStorageRecording::_skeleton_allocate(Skeleton *p_skeleton, int p_
 		}                                                                      \
 	}
 
-PARTICLES_SET(particles_set_emitting, bool, emitting)
+QV_PARTICLES_STORED_SETTINGS(PARTICLES_SET)
 PARTICLES_SET(particles_set_amount, int, amount)
-PARTICLES_SET(particles_set_lifetime, float, lifetime)
-PARTICLES_SET(particles_set_one_shot, bool, one_shot)
-PARTICLES_SET(particles_set_pre_process_time, float, pre_process_time)
-PARTICLES_SET(particles_set_explosiveness_ratio, float, explosiveness)
-PARTICLES_SET(particles_set_randomness_ratio, float, randomness)
-PARTICLES_SET(particles_set_speed_scale, float, speed_scale)
-PARTICLES_SET(particles_set_use_local_coordinates, bool, use_local_coordinates)
-PARTICLES_SET(particles_set_process_material, RID, process_material)
-PARTICLES_SET(particles_set_fixed_fps, int, fixed_fps)
-PARTICLES_SET(particles_set_fractional_delta, bool, fractional_delta)
-PARTICLES_SET(particles_set_emission_transform, const Transform &, emission_transform)
 
 #undef PARTICLES_SET
 
