@@ -205,19 +205,13 @@ public:
 	// One mesh drawn many times. Every instance's values stay on the CPU
 	// (the draw loop hands them over as constant attributes); the box is
 	// recomputed from the update list.
-	struct MultiMesh : public GeometryOwner {
-		RID mesh;
-		int size = 0;
-		RedoruRezize::MultimeshTransformFormat transform_format = RedoruRezize::MULTIMESH_TRANSFORM_2D;
-		RedoruRezize::MultimeshColorFormat color_format = RedoruRezize::MULTIMESH_COLOR_NONE;
-		RedoruRezize::MultimeshCustomDataFormat custom_data_format = RedoruRezize::MULTIMESH_CUSTOM_DATA_NONE;
+	struct MultiMesh : public MultimeshRecord {
 		// size blocks of transform, colour and custom data floats; an 8-bit
 		// colour or custom data is four bytes in one float slot.
 		Vector<float> data;
 		AABB aabb;
 		SelfList<MultiMesh> update_list;
 		SelfList<MultiMesh> mesh_item; // in the mesh's multimeshes
-		int visible_instances = -1; // -1: all
 		int transform_float_count = 8; // 12 in 3D
 		int color_float_count = 0; // 1 for 8 bits, 4 for floats
 		int custom_data_float_count = 0;

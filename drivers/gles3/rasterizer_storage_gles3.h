@@ -440,18 +440,12 @@ public:
 
 	// One mesh drawn many times, with per-instance transforms, colours and
 	// custom data as one float array (uploaded whole at the flush).
-	struct MultiMesh : public GeometryOwner {
-		RID mesh;
-		int size = 0;
-		RedoruRezize::MultimeshTransformFormat transform_format = RedoruRezize::MULTIMESH_TRANSFORM_2D;
-		RedoruRezize::MultimeshColorFormat color_format = RedoruRezize::MULTIMESH_COLOR_NONE;
-		RedoruRezize::MultimeshCustomDataFormat custom_data_format = RedoruRezize::MULTIMESH_CUSTOM_DATA_NONE;
+	struct MultiMesh : public MultimeshRecord {
 		LocalVector<float, uint32_t> data; // size * stride floats, instance after instance
 		AABB aabb; // as last computed
 		SelfList<MultiMesh> update_item; // in multimesh_update_list while queued
 		SelfList<MultiMesh> mesh_item; // in the mesh's multimeshes
 		GLuint buffer = 0; // exists while size > 0
-		int visible_instances = -1; // -1: all
 		int xform_floats = 0;
 		int color_floats = 0;
 		int custom_data_floats = 0;

@@ -5,7 +5,7 @@
 // written once over a driver's own records (see storage_mesh_records.h for
 // the T_DRIVER / T_BASE pattern). The driver provides:
 //   multimesh_owner, mesh_owner;
-//   MultiMesh  mesh, size, the three formats, visible_instances, data
+//   MultiMesh  a MultimeshRecord (below) with data
 //              (size * stride floats), mesh_item (its link in the mesh's
 //              multimeshes), layout() / set_layout() (its MultimeshLayout)
 //              and floats() (the first float of data);
@@ -23,6 +23,17 @@
 #include "drivers/gles_common/rasterizer_storage_common.h"
 
 #include <cstring>
+
+// The fields every driver's MultiMesh leads with: what the allocation and
+// the mesh setter write, before the values and wherever they are drawn from.
+struct MultimeshRecord : public RasterizerStorageCommon::GeometryOwner {
+	RID mesh; // null: draws nothing
+	int size = 0; // instances allocated, >= 0
+	RedoruRezize::MultimeshTransformFormat transform_format = RedoruRezize::MULTIMESH_TRANSFORM_2D;
+	RedoruRezize::MultimeshColorFormat color_format = RedoruRezize::MULTIMESH_COLOR_NONE;
+	RedoruRezize::MultimeshCustomDataFormat custom_data_format = RedoruRezize::MULTIMESH_CUSTOM_DATA_NONE;
+	int visible_instances = -1; // -1: all
+};
 
 template <class T_DRIVER, class T_BASE = RasterizerStorageCommon>
 class StorageMultimeshRecords : public T_BASE {

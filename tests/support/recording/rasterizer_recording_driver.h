@@ -189,15 +189,9 @@ public:
 
 	// The instance values in plain memory; the box is made again when read
 	// after a change.
-	struct MultiMesh : public GeometryOwner {
-		RID mesh;
-		int size = 0;
-		RedoruRezize::MultimeshTransformFormat transform_format = RedoruRezize::MULTIMESH_TRANSFORM_2D;
-		RedoruRezize::MultimeshColorFormat color_format = RedoruRezize::MULTIMESH_COLOR_NONE;
-		RedoruRezize::MultimeshCustomDataFormat custom_data_format = RedoruRezize::MULTIMESH_CUSTOM_DATA_NONE;
+	struct MultiMesh : public MultimeshRecord {
 		LocalVector<float, uint32_t> data; // size * stride floats, instance after instance
 		SelfList<MultiMesh> mesh_item; // in the mesh's multimeshes
-		int visible_instances = -1; // -1: all
 		MultimeshLayout instance_layout;
 		AABB aabb; // valid unless dirty_aabb
 		bool dirty_aabb = true;
