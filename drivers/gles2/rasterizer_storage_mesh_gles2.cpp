@@ -322,9 +322,6 @@ void RasterizerStorageGLES2::mesh_remove_surface(RID p_mesh, int p_surface) {
 	ERR_FAIL_COND(!mesh);
 	ERR_FAIL_INDEX(p_surface, mesh->surfaces.size());
 	Surface *surface = mesh->surfaces[p_surface];
-	if (surface->material.is_valid()) {
-		_material_remove_geometry(surface->material, surface);
-	}
 	const GLFunctions &gl = GLLoader::gl;
 	gl.DeleteBuffers(1, &surface->vertex_buffer);
 	if (surface->index_buffer) {
@@ -334,9 +331,7 @@ void RasterizerStorageGLES2::mesh_remove_surface(RID p_mesh, int p_surface) {
 		gl.DeleteBuffers(1, &surface->blend_shapes[i].vertex_buffer);
 	}
 	info.vertex_memory -= uint64_t(surface->gpu_data_size);
-	memdelete(surface);
-	mesh->surfaces.remove(p_surface);
-	mesh->notify_instances_changed(true, true);
+	_mesh_surface_erase(mesh, p_surface);
 }
 
 AABB RasterizerStorageGLES2::_bone_box(const Skeleton *p_skeleton, int p_bone, const AABB &p_box) {

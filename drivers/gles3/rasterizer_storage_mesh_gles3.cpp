@@ -238,12 +238,7 @@ void RasterizerStorageGLES3::mesh_remove_surface(RID p_mesh, int p_surface) {
 		gl.DeleteVertexArrays(1, &surface->blend_shapes[i].vertex_array);
 	}
 	info.vertex_memory -= uint64_t(surface->total_data_size);
-	if (surface->material.is_valid() && material_owner.owns(surface->material)) {
-		_material_remove_geometry(surface->material, surface);
-	}
-	memdelete(surface);
-	mesh->surfaces.remove(uint32_t(p_surface));
-	mesh->notify_instances_changed(true, true);
+	_mesh_surface_erase(mesh, p_surface);
 }
 
 AABB RasterizerStorageGLES3::_bone_box(const Skeleton *p_skeleton, int p_bone, const AABB &p_box) {

@@ -73,6 +73,11 @@ public:
 	// Frees a mesh, its instances told first and its multimeshes left
 	// drawing nothing; false for any other handle.
 	bool _free_mesh(RID p_rid);
+	// The end of mesh_remove_surface once the driver has let the
+	// surface's GL names go (p_surface checked): its material no longer
+	// counts it, the record goes and the instances are told.
+	template <class T_MESH>
+	void _mesh_surface_erase(T_MESH *p_mesh, int p_surface);
 };
 
 template <class T_DRIVER, class T_BASE>
@@ -238,6 +243,19 @@ bool StorageMeshRecords<T_DRIVER, T_BASE>::_free_mesh(RID p_rid) {
 	}
 	d().mesh_owner.free(p_rid);
 	return true;
+}
+
+template <class T_DRIVER, class T_BASE>
+template <class T_MESH>
+void StorageMeshRecords<T_DRIVER, T_BASE>::_mesh_surface_erase(T_MESH *p_mesh, int p_surface) {
+	typename T_DRIVER::Surface *surface = p_mesh->surfaces[p_surface];
+	// A handle that is no material (refused when it was set) counts nothing.
+	if (surface->material.is_valid() && d().material_owner.owns(surface->material)) {
+		d()._material_remove_geometry(surface->material, surface);
+	}
+	memdelete(surface);
+	p_mesh->surfaces.remove(decltype(p_mesh->surfaces.size())(p_surface));
+	p_mesh->notify_instances_changed(true, true);
 }
 
 #endif // QV_STORAGE_MESH_RECORDS_H

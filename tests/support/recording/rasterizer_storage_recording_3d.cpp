@@ -80,13 +80,7 @@ void RasterizerStorageRecording::mesh_surface_update_region(RID p_mesh, int p_su
 void RasterizerStorageRecording::mesh_remove_surface(RID p_mesh, int p_surface) {
 	QV_RECORD_OR_FAIL(mesh, mesh_owner, p_mesh);
 	ERR_FAIL_INDEX(p_surface, int(mesh->surfaces.size()));
-	Surface *surface = mesh->surfaces[p_surface];
-	if (surface->material.is_valid() && material_owner.owns(surface->material)) {
-		_material_remove_geometry(surface->material, surface);
-	}
-	memdelete(surface);
-	mesh->surfaces.remove(uint32_t(p_surface));
-	mesh->notify_instances_changed(true, true);
+	_mesh_surface_erase(mesh, p_surface);
 }
 
 AABB RasterizerStorageRecording::_bone_box(const Skeleton *p_skeleton, int p_bone, const AABB &p_box) {
