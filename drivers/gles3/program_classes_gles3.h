@@ -103,6 +103,7 @@ public:
 		USE_RGBA_SHADOWS,
 		USE_DISTANCE_FIELD,
 		USE_PARTICLES,
+		USE_BAKED_MODULATE, // the vertex colours hold the item's modulate; the uniform one is white
 		CONDITIONAL_MAX,
 	};
 	enum Uniforms {
