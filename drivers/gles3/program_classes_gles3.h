@@ -104,6 +104,7 @@ public:
 		USE_DISTANCE_FIELD,
 		USE_PARTICLES,
 		USE_BAKED_MODULATE, // the vertex colours hold the item's modulate; the uniform one is white
+		USE_FLAT_COLOR, // every vertex of a draw has the same colour
 		CONDITIONAL_MAX,
 	};
 	enum Uniforms {

@@ -133,6 +133,30 @@ TEST_F(GLDriverTest, RegularAndColouredFlushesEachReadTheirOwnColours) {
 	storage->free(rt);
 }
 
+TEST_F(GLDriverTest, ColourSetPerVertexByAMaterialStaysInterpolated) {
+	// Batches without vertex colours draw their one colour uninterpolated;
+	// a material's vertex stage that sets COLOR per vertex must still
+	// blend it across the rect (red grows with UV.x).
+	ShaderScope scope;
+	const RID shader = storage->shader_create();
+	storage->shader_set_code(shader, "shader_type canvas_item; void vertex() { COLOR = vec4(UV.x, 1.0 - UV.x, 0.0, 1.0); }");
+	const RID material = storage->material_create();
+	storage->material_set_shader(material, shader);
+	const RID texture = make_texture(1, 1, { 255, 255, 255, 255 });
+	const RID rt = begin_target(16, 4, Color(0, 0, 0, 1));
+	Item *item = new_item();
+	item->material = material;
+	add_rect(item, Rect2(0, 0, 16, 4), Color(1, 1, 1, 1), texture);
+	draw_items({ item });
+	const std::vector<Pixel> px = read_target(rt, 16, 4);
+	EXPECT_TRUE(pixel_near(px[2 * 16 + 0], { 8, 247, 0, 255 }, 3));
+	EXPECT_TRUE(pixel_near(px[2 * 16 + 15], { 247, 8, 0, 255 }, 3));
+	storage->free(rt);
+	storage->free(texture);
+	storage->free(material);
+	storage->free(shader);
+}
+
 TEST_F(GLDriverTest, PolygonColoursBeyondTheListTakeTheLastOne) {
 	const RID rt = begin_target(10, 10, Color(0, 0, 0, 1));
 	Item *item = new_item();
