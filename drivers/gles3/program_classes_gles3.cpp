@@ -696,6 +696,7 @@ const char *const TONEMAP_CONDITIONALS[] = {
 	"#define USE_GLOW_SOFTLIGHT\n",
 	"#define KEEP_3D_LINEAR\n",
 	"#define USING_GLOW\n",
+	"#define READ_SOURCE_TEXEL\n",
 };
 static_assert(sizeof(TONEMAP_CONDITIONALS) / sizeof(TONEMAP_CONDITIONALS[0]) == TonemapShaderGLES3::CONDITIONAL_MAX, "One define per conditional.");
 const char *const TONEMAP_UNIFORMS[] = {

@@ -494,6 +494,7 @@ public:
 		USE_GLOW_SOFTLIGHT,
 		KEEP_3D_LINEAR,
 		USING_GLOW,
+		READ_SOURCE_TEXEL,
 		CONDITIONAL_MAX,
 	};
 	enum Uniforms {
