@@ -6,6 +6,7 @@
 #include "core/object/object_connection.h"
 #include "core/object/property_info.h"
 #include "core/object/script_language.h"
+#include "core/string/core_string_names.h"
 
 namespace {
 
@@ -25,7 +26,21 @@ struct Slot {
 	int reference_count = 0; // connects not yet undone, for counted connections
 	Object::Connection connection;
 	List<Object::Connection>::Element *incoming_entry = nullptr; // the target-side copy
+	// The target class's bound method of that name when the connection was
+	// made, or null: what a call by name reaches while the target has no
+	// script (a class never changes, and binds live as long as the classes).
+	MethodBind *bound = nullptr;
 };
+
+// The bind a call by name on p_target would run once no script answers
+// it; null for "free", which a call by name treats apart.
+MethodBind *bound_method(Object *p_target, const StringName &p_method) {
+	const CoreStringNames *names = CoreStringNames::get_singleton();
+	if (!names || p_method == names->free_) {
+		return nullptr;
+	}
+	return ClassDB::get_method(p_target->get_class_name(), p_method);
+}
 
 } // namespace
 
@@ -103,6 +118,7 @@ Error Object::connect(const StringName &p_signal, Object *p_to_object, const Str
 	slot.connection.binds = p_binds;
 	slot.incoming_entry = p_to_object->_signal_table().connections.push_back(slot.connection);
 	slot.reference_count = (p_flags & CONNECT_REFERENCE_COUNTED) ? 1 : 0;
+	slot.bound = bound_method(p_to_object, p_to_method);
 	s.slot_map.insert(at, slot);
 	return OK;
 }
@@ -232,7 +248,11 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 		} else {
 			Variant::CallError ce;
 			emitting = true;
-			target->call(c.method, args, argc, ce);
+			if (slot.bound && !target->get_script_instance()) {
+				slot.bound->call(target, args, argc, ce); // what the call by name would find
+			} else {
+				target->call(c.method, args, argc, ce);
+			}
 			if (ObjectDB::get_instance(self_id) != this) {
 				return err; // the call freed the emitter: its connections went with it
 			}
