@@ -35,6 +35,7 @@ public:
 	};
 
 	void queue_sort();
+	bool is_sort_queued() const { return sort_queued; }
 	void _sort_children();
 	void _child_minsize_changed();
 	// Puts p_child (a child of this container) into p_rect, in this

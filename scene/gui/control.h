@@ -256,6 +256,9 @@ protected:
 
 	void add_child_notify(Node *p_child) override;
 	void remove_child_notify(Node *p_child) override;
+	// A sort queued, and not yet run, by any of the unscripted containers
+	// this control sits in (each the parent of the one below).
+	bool _layout_pending() const override;
 
 public:
 	String get_configuration_warning() const override;
