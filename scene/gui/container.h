@@ -43,6 +43,8 @@ public:
 	// its minimum size at the start, centre or end of it.
 	void fit_child_in_rect(Control *p_child, const Rect2 &p_rect);
 	String get_configuration_warning() const override;
+
+	Container() { is_container = true; }
 };
 
 #endif // QV_CONTAINER_H

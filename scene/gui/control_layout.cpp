@@ -107,11 +107,13 @@ void Control::_size_changed() {
 }
 
 bool Control::_layout_pending() const {
-	for (const Control *c = this; !c->is_set_as_toplevel();) {
-		const Container *box = Object::cast_to<Container>(c->get_parent());
-		if (!box) {
+	// The parent control stands for the parent node while in the tree.
+	for (const Control *c = this; c->is_inside_tree() && !c->is_set_as_toplevel();) {
+		const Control *parent = c->get_parent_control();
+		if (!parent || !parent->is_container) {
 			return false;
 		}
+		const Container *box = static_cast<const Container *>(parent);
 		// A scripted container may answer the sort itself and never end
 		// the request.
 		if (box->is_sort_queued() && box->is_inside_tree() && !box->get_script_instance()) {
