@@ -57,6 +57,23 @@ struct Object::SignalTable {
 
 	NameTable<Signal> signal_map;
 	List<Connection> connections; // incoming, in the order they were made
+	// A bit per entry of signal_map, chosen by its name's hash: a name
+	// whose bit is clear has no entry, which most emissions (of signals
+	// nobody connected to) find out without probing the map.
+	uint64_t present = 0;
+
+	static uint64_t bit_of(const StringName &p_name) { return uint64_t(1) << (p_name.hash() & 63); }
+	NameTable<Signal>::iterator add(const StringName &p_name, const Signal &p_signal) {
+		present |= bit_of(p_name);
+		return signal_map.emplace(p_name, p_signal).first;
+	}
+	void erase(const StringName &p_name) {
+		signal_map.erase(p_name);
+		present = 0;
+		for (NameTable<Signal>::const_iterator it = signal_map.begin(); it != signal_map.end(); ++it) {
+			present |= bit_of(it->first);
+		}
+	}
 
 	// The index of p_key in p_signal's slots, or where it would go (r_found false).
 	static int find_slot(const Signal &p_signal, const SlotKey &p_key, bool &r_found) {
@@ -91,7 +108,7 @@ Error Object::connect(const StringName &p_signal, Object *p_to_object, const Str
 	if (it == table.signal_map.end()) {
 		bool signal_is_valid = ClassDB::has_signal(get_class_name(), p_signal) || _has_script_signal(p_signal);
 		ERR_FAIL_COND_V(!signal_is_valid, ERR_INVALID_PARAMETER);
-		it = table.signal_map.emplace(p_signal, SignalTable::Signal()).first;
+		it = table.add(p_signal, SignalTable::Signal());
 	}
 	SignalTable::Signal &s = it->second;
 
@@ -161,7 +178,7 @@ void Object::_disconnect(const StringName &p_signal, Object *p_to_object, const 
 	s->slot_map.remove(at);
 
 	if (s->slot_map.empty() && ClassDB::has_signal(get_class_name(), p_signal)) {
-		signal_table->signal_map.erase(p_signal); // user and script signals keep their entry
+		signal_table->erase(p_signal); // user and script signals keep their entry
 	}
 }
 
@@ -188,7 +205,7 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 	if (block_signals) {
 		return ERR_CANT_ACQUIRE_RESOURCE;
 	}
-	if (!signal_table) {
+	if (!signal_table || !(signal_table->present & SignalTable::bit_of(p_name))) {
 		return ERR_UNAVAILABLE;
 	}
 	NameTable<SignalTable::Signal>::const_iterator it = signal_table->signal_map.find(p_name);
@@ -312,7 +329,7 @@ void Object::add_user_signal(const MethodInfo &p_signal) {
 	ERR_FAIL_COND(table.signal_map.has(p_signal.name));
 	SignalTable::Signal s;
 	s.user = p_signal;
-	table.signal_map[StringName(p_signal.name)] = s;
+	table.add(StringName(p_signal.name), s);
 }
 
 bool Object::_has_user_signal(const StringName &p_name) const {
@@ -400,6 +417,7 @@ void Object::_clear_connections() {
 		}
 	}
 	signal_table->signal_map.clear();
+	signal_table->present = 0;
 
 	// Incoming: each through its source's forced disconnect.
 	while (signal_table->connections.size()) {
