@@ -16,7 +16,10 @@
 // buffers the bare renderer has) or a half-float one (/hdr:1, the target
 // a viewport gets by default); the bare GL 3.3 renderer draws the same
 // boxes, light and camera into an 8-bit colour and 24-bit depth buffer,
-// with the same lambert diffuse, ambient and display encoding.
+// with the same lambert diffuse, ambient and display encoding, from the
+// values the driver lights with: colours turned linear, the light's
+// energy as given (the driver's pi cancels its lambert's 1/pi). The two
+// "level" counters agree to within the 3D buffer's rounding.
 //
 // The "draws" counter is the draw calls of one frame (the drivers count
 // theirs; the bare renderer counts its own).
@@ -440,6 +443,14 @@ const int ORBIT_W = 960, ORBIT_H = 540;
 const int ORBIT_SIDE = 10; // boxes along each edge of the block
 const float ORBIT_HALF = 0.4f, ORBIT_SPACING = 1.6f;
 const Color ORBIT_LIGHT_COLOR(1, 0.95f, 0.9f);
+// What the shared scene's environment sets.
+const Color ORBIT_BACKGROUND(0.1f, 0.1f, 0.1f), ORBIT_AMBIENT(0.05f, 0.05f, 0.05f);
+
+// A display colour as the driver lights with it.
+Color orbit_linear(const Color &p_color) {
+	auto channel = [](float c) { return c < 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); };
+	return Color(channel(p_color.r), channel(p_color.g), channel(p_color.b), p_color.a);
+}
 
 Transform orbit_box_transform(int p_index) {
 	const int x = p_index % ORBIT_SIDE, y = (p_index / ORBIT_SIDE) % ORBIT_SIDE, z = p_index / (ORBIT_SIDE * ORBIT_SIDE);
@@ -512,11 +523,12 @@ void main() {
 	gl_Position = view_projection * p;
 }
 )";
-const char *ORBIT_VERTEX_LIT_FS = R"(#version 330 core
-in vec3 lit;
+// The sRGB curve, as the driver's tonemap encodes.
+#define ORBIT_SRGB_GLSL "vec3 srgb(vec3 c) { c = clamp(c, 0.0, 1.0); return mix(1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, 12.92 * c, lessThan(c, vec3(0.0031308))); }\n"
+const char *ORBIT_VERTEX_LIT_FS = "#version 330 core\n" ORBIT_SRGB_GLSL R"(in vec3 lit;
 out vec4 frag_color;
 void main() {
-	frag_color = vec4(pow(clamp(lit, 0.0, 1.0), vec3(1.0 / 2.2)), 1.0);
+	frag_color = vec4(srgb(lit), 1.0);
 }
 )";
 const char *ORBIT_PIXEL_LIT_VS = R"(out vec3 world_normal;
@@ -525,8 +537,7 @@ void main() {
 	gl_Position = view_projection * (model * vec4(position, 1.0));
 }
 )";
-const char *ORBIT_PIXEL_LIT_FS = R"(#version 330 core
-uniform vec3 light_direction; // towards the light
+const char *ORBIT_PIXEL_LIT_FS = "#version 330 core\n" ORBIT_SRGB_GLSL R"(uniform vec3 light_direction; // towards the light
 uniform vec3 light_color;
 uniform vec3 ambient;
 in vec3 world_normal;
@@ -534,7 +545,7 @@ out vec4 frag_color;
 void main() {
 	vec3 n = normalize(world_normal);
 	vec3 lit = vec3(0.8) * (ambient + light_color * max(dot(n, light_direction), 0.0));
-	frag_color = vec4(pow(clamp(lit, 0.0, 1.0), vec3(1.0 / 2.2)), 1.0);
+	frag_color = vec4(srgb(lit), 1.0);
 }
 )";
 
@@ -550,17 +561,19 @@ struct BareOrbit {
 		view_projection_at = gl.GetUniformLocation(program, "view_projection");
 		const Vector3 to_light = orbit_light().basis.get_axis(2).normalized();
 		gl.Uniform3f(gl.GetUniformLocation(program, "light_direction"), to_light.x, to_light.y, to_light.z);
-		// The drivers' lambert term carries a 1/pi.
-		const Color light = ORBIT_LIGHT_COLOR * float(1.0 / M_PI);
+		const Color light = orbit_linear(ORBIT_LIGHT_COLOR);
 		gl.Uniform3f(gl.GetUniformLocation(program, "light_color"), light.r, light.g, light.b);
-		gl.Uniform3f(gl.GetUniformLocation(program, "ambient"), 0.05f, 0.05f, 0.05f);
+		const Color ambient = orbit_linear(ORBIT_AMBIENT);
+		gl.Uniform3f(gl.GetUniformLocation(program, "ambient"), ambient.r, ambient.g, ambient.b);
 		return ready;
 	}
 	// One frame, the camera one step further round.
 	uint64_t frame() {
 		float view_projection[16];
 		r3d_view_projection(orbit_projection(), orbit_camera(frame_index++), view_projection);
-		gl_objects.begin(Color(0.35f, 0.35f, 0.35f)); // the drivers' 0.1 background, encoded for display
+		// The background colour is a display value: the driver clears to its
+		// linear form and encodes it back.
+		gl_objects.begin(ORBIT_BACKGROUND);
 		GLLoader::gl.UniformMatrix4fv(view_projection_at, 1, GL_FALSE, view_projection);
 		return gl_objects.draw_boxes();
 	}

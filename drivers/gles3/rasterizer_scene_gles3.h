@@ -113,6 +113,7 @@ public:
 		bool prepared_depth_texture = false;
 		bool bound_depth_texture = false;
 		bool drew_into_screen_copy = false; // the 3D image is already in effect chain 0: post-processing copies nothing
+		bool used_fog = false; // the environment's fog applies to this view's colour passes
 
 		// What the materials of the last fill need of the screen.
 		bool used_sss = false;
@@ -305,7 +306,25 @@ private:
 	// Binds the material's program, depth state, block and textures; true
 	// when the program changed.
 	bool _render_list_set_material(RasterizerStorageGLES3::Material *p_material, const RenderList::Element *p_element, bool p_alpha_pass);
-	void _render_list_set_lights(const RenderList::Element *p_element, const Transform &p_view_transform);
+	// The forward lights and probes reaching one element, as indices into
+	// this frame's arrays.
+	struct ForwardLists {
+		int omni[16];
+		int spot[16];
+		int reflections[16];
+		int omni_count = 0; // entries of omni used, and so on
+		int spot_count = 0;
+		int reflection_count = 0;
+		// Bit 0: omni lights, 1: spots, 2: probes; the program variant
+		// compiles in the loop of each kind present only.
+		uint32_t kinds() const { return (omni_count > 0 ? 1u : 0u) | (spot_count > 0 ? 2u : 0u) | (reflection_count > 0 ? 4u : 0u); }
+	};
+	void _render_list_gather_lights(const RenderList::Element *p_element, ForwardLists &r_lists) const;
+	// Turns on the loops of the kinds p_kinds holds (ForwardLists::kinds).
+	void _render_list_set_light_kinds(uint32_t p_kinds);
+	// Uploads the lists to the bound program, then the element's GI
+	// probes or lightmap.
+	void _render_list_set_lights(const RenderList::Element *p_element, const ForwardLists &p_lists, const Transform &p_view_transform);
 	void _render_list_set_geometry(const RenderList::Element *p_element, const Transform &p_view_transform);
 	// Binds a particle system's records as instance data (sorted first when
 	// drawn by view depth).

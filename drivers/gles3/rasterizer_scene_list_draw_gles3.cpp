@@ -34,7 +34,8 @@ const SS::Conditionals scene_loop_conditionals[] = {
 	SS::USE_INSTANCING, SS::USE_SKELETON, SS::USE_RADIANCE_MAP, SS::USE_FORWARD_LIGHTING, SS::USE_LIGHT_DIRECTIONAL,
 	SS::LIGHT_DIRECTIONAL_SHADOW, SS::LIGHT_USE_PSSM4, SS::LIGHT_USE_PSSM2, SS::LIGHT_USE_PSSM_BLEND, SS::SHADELESS,
 	SS::SHADOW_MODE_PCF_5, SS::SHADOW_MODE_PCF_13, SS::USE_GI_PROBES, SS::USE_LIGHTMAP, SS::USE_LIGHTMAP_CAPTURE,
-	SS::USE_CONTACT_SHADOWS, SS::USE_VERTEX_LIGHTING, SS::USE_OPAQUE_PREPASS
+	SS::USE_CONTACT_SHADOWS, SS::USE_VERTEX_LIGHTING, SS::USE_OPAQUE_PREPASS, SS::USE_FOG, SS::USE_OMNI_LIGHTS,
+	SS::USE_SPOT_LIGHTS, SS::USE_REFLECTION_PROBES
 };
 
 // A material reads an sRGB texture as linear colour only through an albedo
@@ -288,18 +289,15 @@ bool RasterizerSceneGLES3::_render_list_set_material(S::Material *p_material, co
 	return changed;
 }
 
-void RasterizerSceneGLES3::_render_list_set_lights(const RL::Element *p_element, const Transform &p_view_transform) {
-	const GLFunctions &gl = GLLoader::gl;
-	SS &program = state.scene_program;
+void RasterizerSceneGLES3::_render_list_gather_lights(const RL::Element *p_element, ForwardLists &r_lists) const {
 	const InstanceBase *instance = p_element->instance;
 	const int max_lights = MIN(16, state.forward_light_limit);
+	r_lists.omni_count = 0;
+	r_lists.spot_count = 0;
+	r_lists.reflection_count = 0;
 
 	// Forward lights: indices into this frame's light arrays, for the lights
 	// visible this pass that reach the instance's layers.
-	int omni_indices[16];
-	int spot_indices[16];
-	int omni_count = 0;
-	int spot_count = 0;
 	for (int i = 0; i < instance->light_instances.size(); i++) {
 		const LightInstance *li = light_instance_owner.get_or_null(instance->light_instances[i]);
 		if (!li || li->last_pass != render_pass || !li->light_record) {
@@ -312,32 +310,45 @@ void RasterizerSceneGLES3::_render_list_set_lights(const RL::Element *p_element,
 		if (!(light->cull_mask & instance->layer_mask)) {
 			continue;
 		}
-		if (light->type == RedoruRezize::LIGHT_OMNI && omni_count < max_lights) {
-			omni_indices[omni_count++] = li->light_index;
-		} else if (light->type == RedoruRezize::LIGHT_SPOT && spot_count < max_lights) {
-			spot_indices[spot_count++] = li->light_index;
+		if (light->type == RedoruRezize::LIGHT_OMNI && r_lists.omni_count < max_lights) {
+			r_lists.omni[r_lists.omni_count++] = li->light_index;
+		} else if (light->type == RedoruRezize::LIGHT_SPOT && r_lists.spot_count < max_lights) {
+			r_lists.spot[r_lists.spot_count++] = li->light_index;
 		}
-	}
-	program.set_uniform(SS::OMNI_LIGHT_COUNT, omni_count);
-	if (omni_count) {
-		gl.Uniform1iv(program._get_uniform(SS::OMNI_LIGHT_INDICES), omni_count, omni_indices);
-	}
-	program.set_uniform(SS::SPOT_LIGHT_COUNT, spot_count);
-	if (spot_count) {
-		gl.Uniform1iv(program._get_uniform(SS::SPOT_LIGHT_INDICES), spot_count, spot_indices);
 	}
 
-	int reflection_indices[16];
-	int reflection_count = 0;
-	for (int i = 0; i < instance->reflection_probe_instances.size() && reflection_count < max_lights; i++) {
+	for (int i = 0; i < instance->reflection_probe_instances.size() && r_lists.reflection_count < max_lights; i++) {
 		const ReflectionProbeInstance *rpi = reflection_probe_instance_owner.get_or_null(instance->reflection_probe_instances[i]);
 		if (rpi && rpi->last_pass == render_pass) {
-			reflection_indices[reflection_count++] = rpi->reflection_index;
+			r_lists.reflections[r_lists.reflection_count++] = rpi->reflection_index;
 		}
 	}
-	program.set_uniform(SS::REFLECTION_COUNT, reflection_count);
-	if (reflection_count) {
-		gl.Uniform1iv(program._get_uniform(SS::REFLECTION_INDICES), reflection_count, reflection_indices);
+}
+
+void RasterizerSceneGLES3::_render_list_set_light_kinds(uint32_t p_kinds) {
+	SS &program = state.scene_program;
+	program._set_conditional(SS::USE_OMNI_LIGHTS, p_kinds & 1u);
+	program._set_conditional(SS::USE_SPOT_LIGHTS, p_kinds & 2u);
+	program._set_conditional(SS::USE_REFLECTION_PROBES, p_kinds & 4u);
+}
+
+void RasterizerSceneGLES3::_render_list_set_lights(const RL::Element *p_element, const ForwardLists &p_lists, const Transform &p_view_transform) {
+	const GLFunctions &gl = GLLoader::gl;
+	SS &program = state.scene_program;
+	const InstanceBase *instance = p_element->instance;
+
+	// A kind's count and indices exist in the program only with its loop.
+	if (p_lists.omni_count) {
+		program.set_uniform(SS::OMNI_LIGHT_COUNT, p_lists.omni_count);
+		gl.Uniform1iv(program._get_uniform(SS::OMNI_LIGHT_INDICES), p_lists.omni_count, p_lists.omni);
+	}
+	if (p_lists.spot_count) {
+		program.set_uniform(SS::SPOT_LIGHT_COUNT, p_lists.spot_count);
+		gl.Uniform1iv(program._get_uniform(SS::SPOT_LIGHT_INDICES), p_lists.spot_count, p_lists.spot);
+	}
+	if (p_lists.reflection_count) {
+		program.set_uniform(SS::REFLECTION_COUNT, p_lists.reflection_count);
+		gl.Uniform1iv(program._get_uniform(SS::REFLECTION_INDICES), p_lists.reflection_count, p_lists.reflections);
 	}
 
 	const int units = storage->config.max_texture_image_units;
@@ -660,6 +671,9 @@ void RasterizerSceneGLES3::_render_list(RL::Element **p_elements, int p_element_
 	state.current_line_width = -1;
 	state.current_depth_draw = -1;
 	program._set_conditional(SS::SHADELESS, true);
+	// Fog only colours; the depth passes leave it out of their variants.
+	program._set_conditional(SS::USE_FOG, state.used_fog && !p_depth_only);
+	_render_list_set_light_kinds(0);
 	storage->info.current_counts.draw_calls += uint32_t(p_element_count);
 
 	// What the element before set; the first element sets everything.
@@ -672,7 +686,9 @@ void RasterizerSceneGLES3::_render_list(RL::Element **p_elements, int p_element_
 	const S::GeometryOwner *prev_owner = nullptr;
 	const S::Geometry *prev_geometry = nullptr;
 	int prev_base_type = -1;
+	uint32_t prev_kinds = 0;
 	bool rebind = true;
+	ForwardLists lists;
 
 	for (int i = 0; i < p_element_count; i++) {
 		RL::Element *e = p_elements[i];
@@ -722,11 +738,23 @@ void RasterizerSceneGLES3::_render_list(RL::Element **p_elements, int p_element_
 			}
 		}
 
+		// Only the forward pass of a shaded element loops over lights.
+		const bool forward = !(e->sort_key & RL::RL_KEY_UNSHADED) && !p_depth_only && !p_directional_add;
+		uint32_t kinds = 0;
+		if (forward) {
+			_render_list_gather_lights(e, lists);
+			kinds = lists.kinds();
+		}
+		if (kinds != prev_kinds) {
+			_render_list_set_light_kinds(kinds);
+			rebind = true;
+		}
+
 		if (e->material != prev_material || rebind) {
 			_render_list_set_material(e->material, e, p_alpha_pass);
 		}
-		if (!(e->sort_key & RL::RL_KEY_UNSHADED) && !p_depth_only && !p_directional_add) {
-			_render_list_set_lights(e, p_view_transform);
+		if (forward) {
+			_render_list_set_lights(e, lists, p_view_transform);
 		}
 		if (e->owner != prev_owner || int(instance->base_type) != prev_base_type || e->geometry != prev_geometry) {
 			_render_list_set_geometry(e, p_view_transform);
@@ -747,6 +775,7 @@ void RasterizerSceneGLES3::_render_list(RL::Element **p_elements, int p_element_
 		prev_base_type = int(instance->base_type);
 		prev_prepass = prepass;
 		prev_instancing = instancing;
+		prev_kinds = kinds;
 		rebind = false;
 	}
 

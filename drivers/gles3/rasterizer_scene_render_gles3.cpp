@@ -165,7 +165,9 @@ void RasterizerSceneGLES3::render_scene(const Transform &p_cam_transform, const 
 
 	const Transform camera_inverse = p_cam_transform.affine_inverse();
 	_setup_lights(p_light_cull_result, p_light_cull_count, camera_inverse, p_cam_projection, p_shadow_atlas);
-	_setup_reflections(p_reflection_probe_cull_result, p_reflection_probe_cull_count, camera_inverse, p_reflection_atlas, env);
+	// The probes' matrices take view space to each probe's own: they are
+	// made from the camera itself, not its inverse.
+	_setup_reflections(p_reflection_probe_cull_result, p_reflection_probe_cull_count, p_cam_transform, p_reflection_atlas, env);
 
 	render_list.clear();
 	_fill_render_list(p_cull_result, p_cull_count, false, false);

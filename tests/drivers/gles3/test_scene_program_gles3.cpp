@@ -94,8 +94,8 @@ TEST_F(GLSceneProgramTest, ATranslatedMaterialDrawsThroughTheSceneProgramWithFog
 	const Row rows[] = {
 		{ "unshaded", 1u << S::SHADELESS, { false, false, false } },
 		{ "emission", 0, { false, false, false } },
-		{ "emission in depth fog", 0, { true, true, false } },
-		{ "emission in height fog", 0, { true, false, true } },
+		{ "emission in depth fog", 1u << S::USE_FOG, { true, true, false } },
+		{ "emission in height fog", 1u << S::USE_FOG, { true, false, true } },
 	};
 	const float fog_color[3] = { 0.6f, 0.5f, 0.9f };
 	for (const Row &row : rows) {
@@ -217,6 +217,20 @@ struct BlockBytes {
 	}
 };
 
+// The frame block of the facing quad's view: its projection, identity
+// camera matrices, reflections at full strength.
+BlockBytes facing_frame(GLuint p_program) {
+	BlockBytes frame(p_program, "SceneData");
+	const std::vector<float> identity = { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1 };
+	frame.put("projection_matrix", { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0, 1 });
+	for (const char *m : { "inv_projection_matrix", "camera_inverse_matrix", "camera_matrix" }) {
+		frame.put(m, identity);
+	}
+	frame.put("reflection_multiplier", { 1.0f });
+	frame.put("z_far", { 100.0f });
+	return frame;
+}
+
 // A quad filling the view two units in front of the camera, facing it:
 // position, normal (+z) and uv at locations 0, 1 and 4.
 GLuint facing_quad(GLuint &r_buffer) {
@@ -289,14 +303,7 @@ TEST_F(GLSceneProgramTest, TheDirectionalLightLightsAMaterialByItsModels) {
 		ASSERT_TRUE(scene.bind()) << code;
 		scene.set_uniform(S::WORLD_TRANSFORM, Transform());
 
-		BlockBytes frame(scene.get_program(), "SceneData");
-		const std::vector<float> identity = { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1 };
-		frame.put("projection_matrix", { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0, 1 });
-		for (const char *m : { "inv_projection_matrix", "camera_inverse_matrix", "camera_matrix" }) {
-			frame.put(m, identity);
-		}
-		frame.put("reflection_multiplier", { 1.0f });
-		frame.put("z_far", { 100.0f });
+		BlockBytes frame = facing_frame(scene.get_program());
 		frame.bind(buffers[0], 0);
 		BlockBytes light(scene.get_program(), "DirectionalLightData");
 		light.put("light_direction_attenuation", { float(-L[0]), float(-L[1]), float(-L[2]), 1.0f });
@@ -396,37 +403,25 @@ TEST_F(GLSceneProgramTest, OmniAndSpotLightsComeByIndexWithTheirAttenuation) {
 	dir[2] /= dlen;
 	const double cutoff = 0.766, spot_exponent = 2.0;
 
-	set_conditionals(scene, 1u << S::USE_FORWARD_LIGHTING, S::CONDITIONAL_MAX);
-	ASSERT_TRUE(scene.bind());
-	const GLuint program = scene.get_program();
-	BlockBytes frame(program, "SceneData");
-	const std::vector<float> identity = { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1 };
-	frame.put("projection_matrix", { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0, 1 });
-	for (const char *m : { "inv_projection_matrix", "camera_inverse_matrix", "camera_matrix" }) {
-		frame.put(m, identity);
-	}
-	frame.put("reflection_multiplier", { 1.0f });
-	frame.put("z_far", { 100.0f });
-	frame.bind(buffers[0], 0);
-	// The lights sit at index 1 (omni) and 2 (spot) of their arrays.
-	BlockBytes omni(program, "OmniLightData"), spot(program, "SpotLightData"), probes(program, "ReflectionProbeData");
-	const std::vector<float> position = { float(light_pos[0]), float(light_pos[1]), float(light_pos[2]), float(inv_radius) };
-	const std::vector<float> energy = { float(color[0]), float(color[1]), float(color[2]), 1.0f };
-	omni.put("omni_lights[1].light_pos_inv_radius", position);
-	omni.put("omni_lights[1].light_direction_attenuation", { 0, 0, 0, float(exponent) });
-	omni.put("omni_lights[1].light_color_energy", energy);
-	omni.put("omni_lights[1].light_params", { 0, 0, 1, 0 });
-	spot.put("spot_lights[2].light_pos_inv_radius", position);
-	spot.put("spot_lights[2].light_direction_attenuation", { float(dir[0]), float(dir[1]), float(dir[2]), float(exponent) });
-	spot.put("spot_lights[2].light_color_energy", energy);
-	spot.put("spot_lights[2].light_params", { float(spot_exponent), float(cutoff), 1, 0 });
-	omni.bind(buffers[1], 4);
-	spot.bind(buffers[2], 5);
-	probes.bind(buffers[3], 6);
-	scene.set_uniform(S::WORLD_TRANSFORM, Transform());
-	scene.set_uniform(S::REFLECTION_COUNT, 0);
-
 	for (bool is_spot : { false, true }) {
+		// Each kind's loop is in the variant of that kind.
+		set_conditionals(scene, (1u << S::USE_FORWARD_LIGHTING) | (1u << (is_spot ? S::USE_SPOT_LIGHTS : S::USE_OMNI_LIGHTS)), S::CONDITIONAL_MAX);
+		ASSERT_TRUE(scene.bind());
+		const GLuint program = scene.get_program();
+		BlockBytes frame = facing_frame(program);
+		frame.bind(buffers[0], 0);
+		// The lights sit at index 1 (omni) and 2 (spot) of their arrays.
+		BlockBytes lights(program, is_spot ? "SpotLightData" : "OmniLightData");
+		const std::string entry = is_spot ? "spot_lights[2]." : "omni_lights[1].";
+		const std::vector<float> direction = { is_spot ? float(dir[0]) : 0, is_spot ? float(dir[1]) : 0, is_spot ? float(dir[2]) : 0, float(exponent) };
+		const std::vector<float> params = { is_spot ? float(spot_exponent) : 0, is_spot ? float(cutoff) : 0, 1, 0 };
+		lights.put((entry + "light_pos_inv_radius").c_str(), { float(light_pos[0]), float(light_pos[1]), float(light_pos[2]), float(inv_radius) });
+		lights.put((entry + "light_direction_attenuation").c_str(), direction);
+		lights.put((entry + "light_color_energy").c_str(), { float(color[0]), float(color[1]), float(color[2]), 1.0f });
+		lights.put((entry + "light_params").c_str(), params);
+		lights.bind(buffers[is_spot ? 2 : 1], is_spot ? 5 : 4);
+		scene.set_uniform(S::WORLD_TRANSFORM, Transform());
+
 		const GLint indices[2] = { is_spot ? 2 : 1, 0 };
 		gl.Uniform1iv(scene.get_uniform_location(is_spot ? S::SPOT_LIGHT_INDICES : S::OMNI_LIGHT_INDICES), 2, indices);
 		scene.set_uniform(S::OMNI_LIGHT_COUNT, is_spot ? 0 : 1);
@@ -722,14 +717,7 @@ TEST_F(GLSceneProgramTest, TheDirectionalShadowTintsWhatTheMapHides) {
 		set_conditionals(scene, (1u << S::USE_LIGHT_DIRECTIONAL) | (1u << S::LIGHT_DIRECTIONAL_SHADOW) | (pcf5 ? 1u << S::SHADOW_MODE_PCF_5 : 0), S::CONDITIONAL_MAX);
 		ASSERT_TRUE(scene.bind());
 		scene.set_uniform(S::WORLD_TRANSFORM, Transform());
-		BlockBytes frame(scene.get_program(), "SceneData");
-		const std::vector<float> identity = { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1 };
-		frame.put("projection_matrix", { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0, 1 });
-		for (const char *m : { "inv_projection_matrix", "camera_inverse_matrix", "camera_matrix" }) {
-			frame.put(m, identity);
-		}
-		frame.put("reflection_multiplier", { 1.0f });
-		frame.put("z_far", { 100.0f });
+		BlockBytes frame = facing_frame(scene.get_program());
 		frame.put("directional_shadow_pixel_size", { 1.0f / map_w, 1.0f / map_h });
 		frame.bind(buffers[0], 0);
 		BlockBytes light(scene.get_program(), "DirectionalLightData");

@@ -968,3 +968,104 @@ TEST_F(GLSceneTextureRedrawTest, DrawingATextureThatWantsRedrawsAsksForTheNextFr
 }
 
 } // namespace QV_TEST_UNIT
+
+namespace QV_TEST_UNIT {
+
+TEST_F(GLSceneRenderTest, EachDrawLightsWithTheKindsThatReachItAloneOrBesideOthers) {
+	// Six boxes in one frame, each reached by its own omni or spot (in
+	// front of it), the red-ambient interior probe around them all, some
+	// of those or none. A draw's program has the loops of the kinds that
+	// reach it only, so each box must show alone what it shows among the
+	// others, whatever kinds the draw before it had; lit per pixel and per
+	// vertex.
+	struct Reach {
+		bool omni, spot, probe;
+	};
+	const Reach reaches[] = {
+		{ true, false, false }, { false, true, false }, { false, false, true },
+		{ true, true, false }, { true, true, true }, { false, false, false },
+	};
+	const int count = 6;
+	const RID atlas = scene->reflection_atlas_create();
+	scene->reflection_atlas_set_size(atlas, 256);
+	scene->reflection_atlas_set_subdivision(atlas, 1);
+	const RID probe = keep(storage->reflection_probe_create());
+	storage->reflection_probe_set_as_interior(probe, true);
+	storage->reflection_probe_set_interior_ambient(probe, Color(1, 0, 0));
+	storage->reflection_probe_set_interior_ambient_energy(probe, 1);
+	storage->reflection_probe_set_interior_ambient_probe_contribution(probe, 0);
+	storage->reflection_probe_set_intensity(probe, 0); // its atlas image unread
+	storage->reflection_probe_set_extents(probe, Vector3(3, 3, 3));
+	RID probe_instance = scene->reflection_probe_instance_create(probe);
+	scene->reflection_probe_instance_set_transform(probe_instance, Transform());
+	ASSERT_TRUE(scene->reflection_probe_instance_begin_render(probe_instance, atlas));
+
+	const RID mesh = box(0.3f);
+	const Vector3 centres[count] = { { -1.3f, 0.8f, 0 }, { 0, 0.8f, 0 }, { 1.3f, 0.8f, 0 }, { -1.3f, -0.8f, 0 }, { 0, -0.8f, 0 }, { 1.3f, -0.8f, 0 } };
+	const int pixel_x[count] = { 5, 16, 26, 5, 16, 26 }, pixel_y[count] = { 9, 9, 9, 22, 22, 22 };
+	std::vector<RID> lights;
+	std::vector<RID> omni(count), spot(count);
+	for (int i = 0; i < count; i++) {
+		const Transform in_front(Basis(), centres[i] + Vector3(0, 0, 1.5f));
+		RID l[2];
+		omni[i] = light(RR::LIGHT_OMNI, in_front, 3, 45, &l[0]);
+		spot[i] = light(RR::LIGHT_SPOT, in_front, 3, 30, &l[1]);
+		for (RID each : l) {
+			storage->light_set_param(each, RR::LIGHT_PARAM_ENERGY, 0.3f); // both on the probe's red stay below white
+		}
+		lights.push_back(omni[i]);
+		lights.push_back(spot[i]);
+	}
+	for (const char *mode : { "", "vertex_lighting, " }) {
+		SCOPED_TRACE(mode);
+		const RID lit = material(String("shader_type spatial; render_mode ") + mode + "specular_disabled; void fragment() { ALBEDO = vec3(1.0); ROUGHNESS = 1.0; }");
+		std::vector<RasterizerScene::InstanceBase *> boxes;
+		for (int i = 0; i < count; i++) {
+			Scene3DInstance *b = instance_of(mesh, RR::INSTANCE_MESH, Transform(Basis(), centres[i]));
+			b->material_override = lit;
+			if (reaches[i].omni) {
+				b->light_instances.push_back(omni[i]);
+			}
+			if (reaches[i].spot) {
+				b->light_instances.push_back(spot[i]);
+			}
+			if (reaches[i].probe) {
+				b->reflection_probe_instances.push_back(probe_instance);
+			}
+			boxes.push_back(b);
+		}
+		auto shoot = [&](std::vector<RasterizerScene::InstanceBase *> p_boxes) {
+			storage->update_dirty_resources();
+			CameraMatrix projection;
+			projection.set_orthogonal(-2, 2, -2, 2, 0.1, 10);
+			driver->set_current_render_target(target);
+			scene->render_scene(Transform(Basis(), Vector3(0, 0, 5)), projection, true, p_boxes.data(), int(p_boxes.size()), lights.data(), int(lights.size()), &probe_instance, 1, environment, RID(), atlas, RID(), -1);
+			driver->set_current_render_target(RID());
+			return read_target(target, VIEW, VIEW);
+		};
+		const std::vector<Pixel> together = shoot(boxes);
+		for (int i = 0; i < count; i++) {
+			SCOPED_TRACE("box " + std::to_string(i));
+			const std::vector<Pixel> alone = shoot({ boxes[i] });
+			const Pixel &centre = at(alone, pixel_x[i], pixel_y[i]);
+			// The lights are white, the probe's ambient red.
+			const bool lit_by_light = reaches[i].omni || reaches[i].spot;
+			EXPECT_EQ(centre.g > 40, lit_by_light) << int(centre.g);
+			EXPECT_EQ(centre.r > centre.g + 40, reaches[i].probe) << int(centre.r) << " " << int(centre.g);
+			if (!lit_by_light && !reaches[i].probe) {
+				EXPECT_TRUE(pixel_near(centre, { 0, 0, 0, 255 }));
+			}
+			for (int dy = -2; dy <= 2; dy++) {
+				for (int dx = -2; dx <= 2; dx++) {
+					const Pixel &a = at(alone, pixel_x[i] + dx, pixel_y[i] + dy), &t = at(together, pixel_x[i] + dx, pixel_y[i] + dy);
+					EXPECT_TRUE(a.r == t.r && a.g == t.g && a.b == t.b) << "at " << dx << ", " << dy;
+				}
+			}
+		}
+	}
+	scene->free(probe_instance);
+	scene->free(atlas);
+	EXPECT_EQ(errors->count(), 0u) << errors->last();
+}
+
+} // namespace QV_TEST_UNIT
