@@ -681,22 +681,16 @@ void RedoruRezizeCanvas::canvas_item_add_texture_rect(RID p_item, const Rect2 &p
 // A negative size on either rect flips along that axis (on both, the flips
 // cancel); the command keeps the sizes positive.
 static void _unflip_region(RasterizerCanvas::Item::CommandRect *p_rect) {
-	typedef RasterizerCanvas::Item Item;
-	if (p_rect->rect.size.x < 0) {
-		p_rect->flags |= Item::FLAG_FLIP_H;
-		p_rect->rect.size.x = -p_rect->rect.size.x;
-	}
-	if (p_rect->source.size.x < 0) {
-		p_rect->flags ^= Item::FLAG_FLIP_H;
-		p_rect->source.size.x = -p_rect->source.size.x;
-	}
-	if (p_rect->rect.size.y < 0) {
-		p_rect->flags |= Item::FLAG_FLIP_V;
-		p_rect->rect.size.y = -p_rect->rect.size.y;
-	}
-	if (p_rect->source.size.y < 0) {
-		p_rect->flags ^= Item::FLAG_FLIP_V;
-		p_rect->source.size.y = -p_rect->source.size.y;
+	const uint8_t flips[2] = { RasterizerCanvas::Item::FLAG_FLIP_H, RasterizerCanvas::Item::FLAG_FLIP_V };
+	for (int axis = 0; axis < 2; axis++) {
+		if (p_rect->rect.size[axis] < 0) {
+			p_rect->flags |= flips[axis];
+			p_rect->rect.size[axis] = -p_rect->rect.size[axis];
+		}
+		if (p_rect->source.size[axis] < 0) {
+			p_rect->flags ^= flips[axis];
+			p_rect->source.size[axis] = -p_rect->source.size[axis];
+		}
 	}
 }
 
