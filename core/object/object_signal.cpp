@@ -2,6 +2,7 @@
 // disconnecting, emission and user signals.
 
 #include "core/object/class_db.h"
+#include "core/object/emission_frame.h"
 #include "core/object/message_queue.h"
 #include "core/object/object_connection.h"
 #include "core/object/property_info.h"
@@ -222,9 +223,9 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 	}
 	const Slot *slots = slot_map.ptr();
 
-	// The emitter may be freed by one of the calls: after each call it is
-	// looked up by id, and once gone it is no longer touched.
-	const ObjectID self_id = get_instance_id();
+	// The emitter may be freed by one of the calls (its destructor flags
+	// this frame): once gone it is no longer touched.
+	EmissionFrame frame(this);
 	List<const Slot *> disconnect_data;
 	Error err = OK;
 	enum { MAX_STACK_ARGS = 16 };
@@ -270,7 +271,7 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 			} else {
 				target->call(c.method, args, argc, ce);
 			}
-			if (ObjectDB::get_instance(self_id) != this) {
+			if (frame.freed) {
 				return err; // the call freed the emitter: its connections went with it
 			}
 			emitting = false;
