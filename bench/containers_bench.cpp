@@ -430,7 +430,8 @@ void BM_StdVector_PushBack(benchmark::State &state) {
 BENCHMARK(BM_StdVector_PushBack);
 QV_BENCH_RATIO("BM_LocalVector_PushBack", "BM_StdVector_PushBack");
 
-// Every push_back resizes the storage to the exact size: O(n) by design.
+// A push_back into a block with spare room builds in place; a full block grows
+// by half again, so a run of appends is amortised O(1).
 void BM_PoolVector_PushBack1000(benchmark::State &state) {
 	for (auto _ : state) {
 		PoolVector<int> v;

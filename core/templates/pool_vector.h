@@ -95,11 +95,25 @@ class PoolVector {
 		MemoryPool::give_back_record(p_alloc);
 	}
 
+	// Whether no other array shares the record. A pin taken or dropped
+	// meanwhile can only make a writer copy needlessly.
+	static QV_FORCE_INLINE bool _is_private(const MemoryPool::AllocRecord *p_alloc) {
+		return p_alloc->refcount.get() - p_alloc->pins.load(std::memory_order_acquire) == 1;
+	}
+
+	// push_back when the block is full, shared, locked or missing.
+	void _push_back_growing(const T &p_val) {
+		if (resize(size() + 1) == OK) {
+			// The resize left the record private and unlocked: the new
+			// element is written in place, without an accessor.
+			((T *)alloc->memory)[size() - 1] = p_val;
+		}
+	}
+
 	// Makes the record private; false (reported) when no record or memory
 	// can be had, the array then still sharing the old record.
 	bool _copy_on_write() {
-		// A pin taken or dropped meanwhile can only make it copy needlessly.
-		if (!alloc || alloc->refcount.get() - alloc->pins.load(std::memory_order_acquire) == 1) {
+		if (!alloc || _is_private(alloc)) {
 			return true;
 		}
 		MemoryPool::AllocRecord *old_alloc = alloc;
@@ -122,7 +136,7 @@ class PoolVector {
 			r._ref(old_alloc);
 			int cur_elements = int(old_alloc->size / sizeof(T));
 			for (int i = 0; i < cur_elements; i++) {
-				new (&w.mem[i]) T(r.mem[i]);
+				new ((void *)&w.mem[i]) T(r.mem[i]);
 			}
 		}
 		alloc = new_alloc;
@@ -296,12 +310,17 @@ public:
 	}
 
 	// Appends p_val (refused, with the resize's report, while locked).
-	void push_back(const T &p_val) {
-		if (resize(size() + 1) == OK) {
-			// The resize left the record private and unlocked: the new
-			// element is written in place, without an accessor.
-			((T *)alloc->memory)[size() - 1] = p_val;
+	QV_FORCE_INLINE void push_back(const T &p_val) {
+		// A run of appends to a private block with room left is the common
+		// case: the element is built in the room, nothing else changes. The
+		// conditions are the ones resize would check, read once.
+		MemoryPool::AllocRecord *a = alloc;
+		if (likely(a && a->capacity - a->size >= sizeof(T) && a->lock.load(std::memory_order_acquire) == 0 && _is_private(a))) {
+			new ((void *)((char *)a->memory + a->size)) T(p_val);
+			a->size += sizeof(T);
+			return;
 		}
+		_push_back_growing(p_val);
 	}
 
 	// Appends the elements of p_arr (which may be this array).
@@ -429,7 +448,10 @@ public:
 		int cur_elements = int(alloc->size / sizeof(T));
 		if (p_size > cur_elements) {
 			if (new_size > alloc->capacity) {
-				const uint64_t capacity = MAX(new_size, alloc->capacity + alloc->capacity / 2);
+				// The room never holds more than an int counts, so an append
+				// into it needs no count check.
+				const uint64_t most = uint64_t(sizeof(T)) * uint64_t(INT32_MAX);
+				const uint64_t capacity = MAX(new_size, MIN(most, alloc->capacity + alloc->capacity / 2));
 				void *mem = alloc->memory ? Memory::realloc_static(alloc->memory, capacity) : Memory::alloc_static(capacity);
 				if (!mem) {
 					if (fresh) {
@@ -445,7 +467,7 @@ public:
 				Write w;
 				w._ref(alloc);
 				for (int i = cur_elements; i < p_size; i++) {
-					new (&w.mem[i]) T();
+					new ((void *)&w.mem[i]) T();
 				}
 			}
 		} else {

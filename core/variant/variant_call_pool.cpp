@@ -93,6 +93,31 @@ PoolByteArray decompress(const PoolByteArray &p_bytes, int p_buffer_size, int p_
 	return out;
 }
 
+// Copies p_len units of p_src (a String's text, terminator behind it) and
+// returns the end of the copy. Most joined pieces are a few units long,
+// where a call of memcpy costs more than the copy: up to 32 bytes go as two
+// fixed-size moves that may overlap. Copying the terminator along lets
+// every short length take such moves; whatever follows in the joined text
+// (the next piece, or its own terminator) overwrites it.
+QV_FORCE_INLINE CharType *put_units(CharType *p_dst, const CharType *p_src, int p_len) {
+	if (p_len == 0) {
+		return p_dst;
+	}
+	const size_t bytes = size_t(p_len + 1) * sizeof(CharType);
+	char *d = (char *)p_dst;
+	const char *s = (const char *)p_src;
+	if (bytes >= 8 && bytes <= 16) {
+		memcpy(d, s, 8);
+		memcpy(d + bytes - 8, s + bytes - 8, 8);
+	} else if (bytes > 16 && bytes <= 32) {
+		memcpy(d, s, 16);
+		memcpy(d + bytes - 16, s + bytes - 16, 16);
+	} else {
+		memcpy(d, s, p_len * sizeof(CharType));
+	}
+	return p_dst + p_len;
+}
+
 // Measured first and written into one allocation: appending piece by piece
 // grew the text again and again, most of the time of a join of many short
 // strings.
@@ -102,27 +127,22 @@ String join(const PoolStringArray &p_strings, const String &p_delimiter) {
 		return String();
 	}
 	PoolStringArray::Read r = p_strings.read();
-	const int64_t delimiter_len = p_delimiter.length();
-	int64_t total = delimiter_len * (count - 1);
+	const String *pieces = r.ptr();
+	const int delimiter_len = p_delimiter.length();
+	int64_t total = int64_t(delimiter_len) * (count - 1);
 	for (int i = 0; i < count; i++) {
-		total += r[i].length();
+		total += pieces[i].length();
 	}
 	ERR_FAIL_COND_V_MSG(total > INT32_MAX - 1, String(), "The joined text would be too long.");
 	String ret;
 	if (total == 0 || ret.resize(int(total) + 1) != OK) {
 		return ret; // a failed resize was reported by it
 	}
-	CharType *dst = ret.ptrw();
-	for (int i = 0; i < count; i++) {
-		if (i > 0 && delimiter_len > 0) {
-			memcpy(dst, p_delimiter.ptr(), delimiter_len * sizeof(CharType));
-			dst += delimiter_len;
-		}
-		const int len = r[i].length();
-		if (len > 0) {
-			memcpy(dst, r[i].ptr(), len * sizeof(CharType));
-			dst += len;
-		}
+	CharType *dst = put_units(ret.ptrw(), pieces[0].ptr(), pieces[0].length());
+	const CharType *delimiter = p_delimiter.ptr();
+	for (int i = 1; i < count; i++) {
+		dst = put_units(dst, delimiter, delimiter_len);
+		dst = put_units(dst, pieces[i].ptr(), pieces[i].length());
 	}
 	*dst = 0;
 	return ret;

@@ -10,9 +10,8 @@
 // operation a driver does not carry out. RasterizerStorageGLES3 and
 // RasterizerStorageGLES2 derive from it, through the record layers of
 // storage_*_records.h, and keep what issues GL calls or differs by GL
-// version. The recording test driver
-// (tests/support/recording) derives from RasterizerStorageDefaults below
-// and keeps records of its own.
+// version. The recording test driver (tests/support/recording) derives
+// from it the same way, with plain memory where a GL driver has buffers.
 //
 // Adding a storage operation:
 //   1. One row in servers/redoru_rezize_ops.h (target ST): the interface,

@@ -78,6 +78,7 @@ void QVScriptFunction::_finalize() {
 	for (int i = 0; i < argument_types.size(); i++) {
 		typed_arguments = typed_arguments || argument_types[i].has_type;
 	}
+	pushed_frame_bytes = _frame_aligned(sizeof(Frame)) + _frame_aligned(frame_bytes());
 	// One cache entry per name, so every call site has one; at least one
 	// so the pointer is never null.
 	call_caches.resize(MAX(1, global_name_count));

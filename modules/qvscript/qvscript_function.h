@@ -15,7 +15,9 @@
 //   counts). Script text is outside input, so what the code does at run time
 //   is bounded: the nesting of script calls is capped (max_call_stack) with a
 //   report and a null result, frames above FRAME_HEAP_LIMIT bytes live on the
-//   heap, and a failed operation reports and writes Nil into its destination.
+//   heap (the frames of calls the dispatch loop runs itself always do, on the
+//   thread's slot stack), and a failed operation reports and writes Nil into
+//   its destination.
 // - A function runs on its caller's thread; the language's lock guards only
 //   the lists of suspended calls.
 
@@ -151,7 +153,9 @@ public:
 	// script with a huge function cannot exhaust the native stack.
 	enum {
 		FRAME_HEAP_LIMIT = 64 * 1024,
+		FRAME_ALIGN = 16, // of the blocks of the slot stack
 	};
+	static constexpr size_t _frame_aligned(size_t p_bytes) { return (p_bytes + FRAME_ALIGN - 1) & ~size_t(FRAME_ALIGN - 1); }
 
 	// A scope change of a named local, recorded only when a debugger is on.
 	struct StackDebugEntry {
@@ -224,6 +228,10 @@ private:
 	int initial_line = 0;
 	bool _static = false;
 	bool typed_arguments = false; // some argument has a declared type (set by _finalize)
+	// What a call the dispatch loop pushes takes of the slot stack: the
+	// frame record, then frame_bytes(), each rounded to FRAME_ALIGN (set by
+	// _finalize).
+	size_t pushed_frame_bytes = 0;
 	int rpc_mode = 0;
 	QVScript *script = nullptr; // not counted
 
@@ -248,15 +256,30 @@ private:
 	// caller did not make it (r_self_made false).
 	static void _make_self(QVScriptInstance *p_instance, Variant &r_self);
 	Variant *_get_variant_slow(int p_address, QVScriptInstance *p_instance, QVScript *p_script, Variant &r_self, bool &r_self_made) const;
-	// Where a running call keeps its values and where its code starts.
+	// Where a running call keeps its values and where its code starts. The
+	// call _call was asked for has its frame on the native stack, made
+	// with Frame{} (every field zero or null, self Nil); a call from one
+	// script function to another through a call site's cache gets one on
+	// the thread's slot stack, run by the same dispatch loop, whose fields
+	// the loop sets one by one (no initializers here: the call pays for
+	// each store).
 	struct Frame {
-		Variant *stack = nullptr; // stack_size slots, built; null when there are none
-		Variant **call_args = nullptr; // call_size argument pointers; null when there are none
-		void *heap_frame = nullptr; // the block, when it was too large for the native stack
-		QVScript *script = nullptr; // the class members and class constants are read from
-		int defarg = 0; // trailing arguments left to their defaults
-		int start = 0; // code position of the first instruction
-		int line = 0; // the source line being run
+		Variant *stack; // stack_size slots, built; may be null when there are none
+		Variant **call_args; // call_size argument pointers; may be null when there are none
+		void *heap_frame; // the block, when it was too large for the native stack (_call's own only)
+		QVScript *script; // the class members and class constants are read from
+		int defarg; // trailing arguments left to their defaults
+		int start; // code position of the first instruction (_call's own only: a pushed frame starts at 0)
+		int line; // the source line being run; the loop's own copy is current while the frame runs
+		QVScriptFunction *function; // the function running in this frame
+		QVScriptInstance *instance; // or null (a static call)
+		CallState *state; // the suspended call this frame continues, or null
+		Variant self; // Nil until made (self_made)
+		bool self_made;
+		Frame *caller; // the frame a return goes back to; null for _call's own
+		const int *return_pc; // the caller's call instruction (caller set)
+		void *slot_chunk; // the slot stack's position before this frame (caller set)
+		uint8_t *slot_top;
 	};
 	// The bytes of a new call's block: the slots, then the argument pointers.
 	QV_FORCE_INLINE size_t frame_bytes() const { return sizeof(Variant) * stack_size + sizeof(Variant *) * call_size; }
@@ -270,10 +293,15 @@ private:
 	bool _enter_typed_arguments(Variant *p_stack, const Variant **p_args, int p_argcount, Variant::CallError &r_err) const;
 	// The frame of a suspended call, from its saved state.
 	void _resume_frame(CallState *p_state, Variant &r_self, bool &r_self_made, Frame &r_frame) const;
-	// The interpreter. p_self_held: the caller keeps the instance alive for
-	// the whole call (its owner sits in one of the caller's own slots), so
-	// self is not counted unless the code reads it.
-	Variant _call(QVScriptInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state, bool p_self_held);
+	// The interpreter, running p_function. p_self_held: the caller keeps the
+	// instance alive for the whole call (its owner sits in one of the
+	// caller's own slots), so self is not counted unless the code reads it.
+	// Static, so the loop reaches every member through the running frame's
+	// function: script-to-script calls switch functions without a native
+	// call.
+	static Variant _call(QVScriptFunction *p_function, QVScriptInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state, bool p_self_held);
+	// The report of a call refused for the depth of the calls below it.
+	void _report_overflow() const;
 	void _report(int p_ip, const String &p_message) const;
 	// An operator the number paths left: text appended in place, or the
 	// generic operator, reporting a failure and leaving Nil in p_dst. The
@@ -319,7 +347,7 @@ public:
 
 	// Runs the function (p_state null) or continues a suspended call.
 	Variant call(QVScriptInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state = nullptr) {
-		return _call(p_instance, p_args, p_argcount, r_err, p_state, false);
+		return _call(this, p_instance, p_args, p_argcount, r_err, p_state, false);
 	}
 
 	QVScriptFunction();

@@ -3,7 +3,10 @@
 // the native stack (or the heap past FRAME_HEAP_LIMIT), set up before the
 // first instruction. Numbers take a fast path inside the operator handler
 // and method calls on scripted objects go straight to the callee's function
-// through a per-function cache checked against the reload generation.
+// through a per-function cache checked against the reload generation; the
+// callee then runs in the same loop, on a frame of the thread's slot stack,
+// and its return hands the result to the caller's slot (no native call, so
+// the native stack does not grow with the script's recursion).
 
 #include "modules/qvscript/qvscript.h"
 #include "modules/qvscript/qvscript_functions.h"
@@ -586,14 +589,22 @@ static uintptr_t _native_stack_floor() {
 #define _INTERPRETER_LOOP
 #endif
 
+// The most script calls one thread may nest.
+static QV_FORCE_INLINE int _max_call_depth() {
+	QVScriptLanguage *lang = QVScriptLanguage::get_singleton();
+	return lang ? lang->max_call_stack : 1024;
+}
+
+void QVScriptFunction::_report_overflow() const {
+	_report(0, "Stack overflow (stack size: " + itos(_max_call_depth()) + "). Check for infinite recursion in your script.");
+}
+
 // Counts a script call level on this thread for as long as it lives.
 struct _CallDepthGuard {
 	int *depth = nullptr; // this thread's count once entered (found once: a thread-local costs a lookup)
 	bool enter() {
-		QVScriptLanguage *lang = QVScriptLanguage::get_singleton();
-		const int max_depth = lang ? lang->max_call_stack : 1024;
 		int *count = &QVScriptLanguage::call_depth;
-		if (*count >= max_depth) {
+		if (*count >= _max_call_depth()) {
 			return false;
 		}
 		char probe;
@@ -610,6 +621,101 @@ struct _CallDepthGuard {
 		}
 	}
 };
+
+// The blocks of the frames the dispatch loop pushes for script-to-script
+// calls (the frame record, then the slots and argument pointers), one stack
+// per thread, taken and given back in call order. A block never moves while
+// it is in use (a handler holds pointers into its frame's slots across a
+// call), so the stack grows by chunks, each kept for the next time the
+// calls nest as deep. Plain malloc: the chunks live as long as the thread,
+// past the engine's own memory accounting.
+struct _SlotStack {
+	struct Chunk {
+		Chunk *above = nullptr; // the next chunk, kept once made; null at the top
+		Chunk *below = nullptr; // null at the bottom
+		uint8_t *end = nullptr; // past the last usable byte
+		// Blocks start here, aligned for any frame field.
+		uint8_t *begin() { return reinterpret_cast<uint8_t *>(this) + ALIGNED_HEADER; }
+	};
+	enum {
+		ALIGNED_HEADER = F::_frame_aligned(sizeof(Chunk)),
+		CHUNK_BYTES = 256 * 1024,
+	};
+	Chunk *bottom = nullptr; // the first chunk made, or null
+	Chunk *chunk = nullptr; // the chunk blocks are taken from; null before the first
+	uint8_t *top = nullptr; // chunk's first free byte
+
+	// A block of p_bytes (a multiple of FRAME_ALIGN); r_chunk and r_top are
+	// the position to give back.
+	QV_FORCE_INLINE uint8_t *take(size_t p_bytes, void *&r_chunk, uint8_t *&r_top) {
+		r_chunk = chunk;
+		r_top = top;
+		if (likely(chunk && size_t(chunk->end - top) >= p_bytes)) {
+			uint8_t *block = top;
+			top += p_bytes;
+			return block;
+		}
+		return _take_next(p_bytes);
+	}
+	QV_FORCE_INLINE void give_back(void *p_chunk, uint8_t *p_top) {
+		chunk = static_cast<Chunk *>(p_chunk);
+		top = p_top;
+	}
+
+	uint8_t *_take_next(size_t p_bytes) {
+		Chunk *next = chunk ? chunk->above : bottom;
+		if (next && size_t(next->end - next->begin()) < p_bytes) {
+			// Too small for this frame: it and the chunks above it go, and
+			// one that fits takes their place.
+			_free_from(next);
+			next = nullptr;
+		}
+		if (!next) {
+			const size_t bytes = MAX(size_t(CHUNK_BYTES), ALIGNED_HEADER + p_bytes);
+			void *mem = ::malloc(bytes);
+			CRASH_COND_MSG(!mem, "Out of memory for script frames.");
+			next = new (mem) Chunk;
+			next->end = reinterpret_cast<uint8_t *>(mem) + bytes;
+			next->below = chunk;
+			if (chunk) {
+				chunk->above = next;
+			} else {
+				bottom = next;
+			}
+		}
+		chunk = next;
+		top = next->begin() + p_bytes;
+		return next->begin();
+	}
+	void _free_from(Chunk *p_chunk) {
+		if (p_chunk->below) {
+			p_chunk->below->above = nullptr;
+		} else {
+			bottom = nullptr;
+		}
+		while (p_chunk) {
+			Chunk *above = p_chunk->above;
+			::free(p_chunk);
+			p_chunk = above;
+		}
+	}
+	~_SlotStack() {
+		if (bottom) {
+			_free_from(bottom);
+		}
+	}
+};
+static thread_local _SlotStack _slot_stack;
+
+// The end of a frame's slots. Nil, bools and numbers own nothing: their
+// slots need no work.
+static QV_FORCE_INLINE void _free_slots(Variant *p_stack, int p_count) {
+	for (Variant *v = p_stack, *end = p_stack + p_count; v != end; v++) {
+		if (v->get_type() > Variant::REAL) {
+			v->~Variant();
+		}
+	}
+}
 
 // Records the running function as a call level for the debugger's stack
 // queries, for as long as the call lasts (main thread only: breaks happen
@@ -748,11 +854,12 @@ QV_FORCE_INLINE void QVScriptFunction::_resume_frame(CallState *p_state, Variant
 	r_self_made = true;
 }
 
-_INTERPRETER_LOOP Variant QVScriptFunction::_call(QVScriptInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state, bool p_self_held) {
+_INTERPRETER_LOOP Variant QVScriptFunction::_call(QVScriptFunction *p_function, QVScriptInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state, bool p_self_held) {
 	// Every way out returns this one value, so it is built in the caller's
-	// place.
+	// place. A frame pushed by the loop leaves its result here too, for the
+	// return to hand to its caller.
 	Variant retvalue;
-	if (!code_ptr) {
+	if (!p_function->code_ptr) {
 		return retvalue;
 	}
 	r_err.error = Variant::CallError::CALL_OK;
@@ -769,47 +876,49 @@ _INTERPRETER_LOOP Variant QVScriptFunction::_call(QVScriptInstance *p_instance, 
 
 	_CallDepthGuard depth_guard;
 	if (!depth_guard.enter()) {
-		_report(0, "Stack overflow (stack size: " + itos(QVScriptLanguage::get_singleton() ? QVScriptLanguage::get_singleton()->max_call_stack : 1024) + "). Check for infinite recursion in your script.");
+		p_function->_report_overflow();
 		return retvalue;
 	}
 
-	Variant self; // Nil until made (self_made); see p_self_held
-	bool self_made = false;
-	Frame frame;
-	frame.line = initial_line;
-	CallState *state_frame = p_state;
+	Frame root{}; // the frame of this call; the frames the loop pushes sit above it
+	root.line = p_function->initial_line;
+	root.function = p_function;
 	if (!p_state) {
 		// The block is taken here, in the frame that lives for the call;
 		// one too large for the native stack comes from the heap.
-		const size_t size = frame_bytes();
+		const size_t size = p_function->frame_bytes();
 		uint8_t *block = size && size <= FRAME_HEAP_LIMIT ? (uint8_t *)alloca(size) : nullptr;
-		if (!_enter_frame(block, p_instance, p_args, p_argcount, p_self_held, r_err, self, self_made, frame)) {
+		if (!p_function->_enter_frame(block, p_instance, p_args, p_argcount, p_self_held, r_err, root.self, root.self_made, root)) {
 			return retvalue;
 		}
 	} else {
-		_resume_frame(p_state, self, self_made, frame);
+		p_function->_resume_frame(p_state, root.self, root.self_made, root);
 		p_instance = p_state->instance;
+		root.state = p_state;
 	}
-	Variant *const stack = frame.stack;
-	Variant **const call_args = frame.call_args;
-	const int defarg = frame.defarg;
-	int line = frame.line;
-	QVScript *const _class = frame.script;
-	void *const heap_frame = frame.heap_frame;
+	root.instance = p_instance;
+
+	// The running frame and what the handlers read of it, switched as a
+	// script-to-script call enters its callee and as it returns.
+	Frame *cur = &root;
+	QVScriptFunction *fn = p_function;
+	Variant *stack = root.stack;
+	int line = root.line;
 
 	_DebugCallLevel debug_level;
 	if (unlikely(ScriptDebugger::get_singleton() != nullptr)) {
-		debug_level.enter(this, p_instance, stack, &line);
+		debug_level.enter(fn, p_instance, stack, &line);
 	}
 
 	Variant::CallError err;
 	bool valid = true;
-	const int *code = code_ptr;
+	const int *code = fn->code_ptr;
 	// The instruction being run, as a pointer: a code position would need
 	// the code's start beside it in every operand read.
-	const int *pc = code + frame.start;
-	const Variant *constants = constant_ptr;
-	CallCache *caches = call_cache_ptr;
+	const int *pc = code + root.start;
+	const Variant *constants = fn->constant_ptr;
+	const StringName *names = fn->global_name_ptr;
+	CallCache *caches = fn->call_cache_ptr;
 
 // Operand decoding, inline for the two kinds most operands are: a slot of
 // the frame (locals and temporaries, kinds 5 and 6, told apart only by the
@@ -818,9 +927,21 @@ _INTERPRETER_LOOP Variant QVScriptFunction::_call(QVScriptInstance *p_instance, 
 #define ADDR_KIND(m_addr) ((unsigned)(m_addr) >> ADDR_BITS)
 #define IS_FRAME_ADDR(m_addr) ((unsigned)(m_addr) - (unsigned)(ADDR_TYPE_STACK << ADDR_BITS) < (2u << ADDR_BITS))
 #define DECODE(m_addr) \
-	(likely(IS_FRAME_ADDR(m_addr)) ? &stack[(m_addr) & ADDR_MASK] : (ADDR_KIND(m_addr) == ADDR_TYPE_LOCAL_CONSTANT ? const_cast<Variant *>(&constants[(m_addr) & ADDR_MASK]) : _get_variant_slow((m_addr), p_instance, _class, self, self_made)))
+	(likely(IS_FRAME_ADDR(m_addr)) ? &stack[(m_addr) & ADDR_MASK] : (ADDR_KIND(m_addr) == ADDR_TYPE_LOCAL_CONSTANT ? const_cast<Variant *>(&constants[(m_addr) & ADDR_MASK]) : fn->_get_variant_slow((m_addr), p_instance, cur->script, cur->self, cur->self_made)))
 #define GET_VARIANT_PTR(m_v, m_code_ofs) \
 	Variant *m_v = DECODE(pc[m_code_ofs])
+// Makes m_frame the running frame: the handlers' copies of what they read
+// of it (pc is the caller's to set).
+#define RUN_FRAME(m_frame)                  \
+	cur = (m_frame);                        \
+	fn = cur->function;                     \
+	p_instance = cur->instance;             \
+	stack = cur->stack;                     \
+	line = cur->line;                       \
+	code = fn->code_ptr;                    \
+	constants = fn->constant_ptr;           \
+	names = fn->global_name_ptr;            \
+	caches = fn->call_cache_ptr
 
 	static const void *switch_table_ops[OPCODE_MAX] = {
 		&&OPCODE_EVALUATE, &&OPCODE_IS_CLASS, &&OPCODE_IS_VARIANT_TYPE, &&OPCODE_SET_INDEXED,
@@ -854,7 +975,7 @@ OPCODE_EVALUATE : {
 		if (_evaluate_fast(op, *a, *b, *dst)) {
 			pc += 5;
 		} else {
-			pc += _evaluate_generic(int(pc - code), 5, op, a, b, dst);
+			pc += fn->_evaluate_generic(int(pc - code), 5, op, a, b, dst);
 		}
 	}
 	DISPATCH();
@@ -871,7 +992,7 @@ OPCODE_EVALUATE : {
 			if (likely(_evaluate_fast(m_op, *a, *b, *dst))) {      \
 				pc += 4;                                           \
 			} else {                                               \
-				pc += _evaluate_generic(int(pc - code), 4, m_op, a, b, dst);   \
+				pc += fn->_evaluate_generic(int(pc - code), 4, m_op, a, b, dst);   \
 			}                                                      \
 		}                                                          \
 		DISPATCH();                                                \
@@ -889,7 +1010,7 @@ OPCODE_OPERATOR_ADD : {
 			*reinterpret_cast<String *>(VariantPayload::mem(*a)) += *reinterpret_cast<const String *>(VariantPayload::mem(*b));
 			pc += 4;
 		} else {
-			pc += _evaluate_generic(int(pc - code), 4, Variant::OP_ADD, a, b, dst);
+			pc += fn->_evaluate_generic(int(pc - code), 4, Variant::OP_ADD, a, b, dst);
 		}
 	}
 	DISPATCH();
@@ -967,7 +1088,7 @@ OPCODE_SET_INDEXED : {
 		valid = true;
 		dst->set(*index, *value, &valid);
 		if (unlikely(!valid)) {
-			_report(int(pc - code), "Invalid set index " + _index_text(*index) + " (on base: '" + _type_text(*dst) + "') with value of type '" + _type_text(*value) + "'.");
+			fn->_report(int(pc - code), "Invalid set index " + _index_text(*index) + " (on base: '" + _type_text(*dst) + "') with value of type '" + _type_text(*value) + "'.");
 		}
 		pc += 4;
 	}
@@ -988,7 +1109,7 @@ OPCODE_GET_INDEXED : {
 				*dst = *slot;
 			}
 		} else {
-			_get_indexed_generic(int(pc - code), *src, *index, *dst);
+			fn->_get_indexed_generic(int(pc - code), *src, *index, *dst);
 		}
 		pc += 4;
 	}
@@ -1014,9 +1135,9 @@ OPCODE_GET_INDEXED_INDEXED : {
 			if (inner) {
 				held = *inner;
 			} else {
-				_get_indexed_generic(int(pc - code), *src, *index, held);
+				fn->_get_indexed_generic(int(pc - code), *src, *index, held);
 			}
-			_get_indexed_generic(int(pc - code), held, *index2, *dst);
+			fn->_get_indexed_generic(int(pc - code), held, *index2, *dst);
 		}
 		pc += 5;
 	}
@@ -1027,7 +1148,7 @@ OPCODE_SET_NAMED : {
 	{
 		GET_VARIANT_PTR(dst, 1);
 		GET_VARIANT_PTR(value, 3);
-		const StringName &index = global_name_ptr[pc[2]];
+		const StringName &index = names[pc[2]];
 		// A plain member variable of a script instance is stored as the
 		// instance's own set would store it, without the name lookups.
 		if (dst->get_type() == Variant::OBJECT) {
@@ -1044,7 +1165,7 @@ OPCODE_SET_NAMED : {
 		valid = true;
 		dst->set_named(index, *value, &valid);
 		if (unlikely(!valid)) {
-			_report(int(pc - code), "Invalid set index '" + String(index) + "' (on base: '" + _type_text(*dst) + "') with value of type '" + _type_text(*value) + "'.");
+			fn->_report(int(pc - code), "Invalid set index '" + String(index) + "' (on base: '" + _type_text(*dst) + "') with value of type '" + _type_text(*value) + "'.");
 		}
 		pc += 4;
 	}
@@ -1055,7 +1176,7 @@ OPCODE_GET_NAMED : {
 	{
 		GET_VARIANT_PTR(src, 1);
 		GET_VARIANT_PTR(dst, 3);
-		const StringName &index = global_name_ptr[pc[2]];
+		const StringName &index = names[pc[2]];
 		// A member variable without a getter, read as the instance's own get
 		// reads it.
 		if (src->get_type() == Variant::OBJECT) {
@@ -1078,7 +1199,7 @@ OPCODE_GET_NAMED : {
 		valid = true;
 		Variant ret = src->get_named(index, &valid);
 		if (unlikely(!valid)) {
-			_report(int(pc - code), "Invalid get index '" + String(index) + "' (on base: '" + _type_text(*src) + "').");
+			fn->_report(int(pc - code), "Invalid get index '" + String(index) + "' (on base: '" + _type_text(*src) + "').");
 			*dst = Variant();
 		} else {
 			*dst = ret;
@@ -1091,13 +1212,13 @@ OPCODE_GET_NAMED : {
 OPCODE_SET_OWNER_PROPERTY : {
 	{
 		GET_VARIANT_PTR(value, 2);
-		const StringName &index = global_name_ptr[pc[1]];
+		const StringName &index = names[pc[1]];
 		valid = true;
 		if (p_instance) {
 			ClassDB::set_property(p_instance->owner, index, *value, &valid);
 		}
 		if (unlikely(!valid || !p_instance)) {
-			_report(int(pc - code), "Invalid set index '" + String(index) + "' with value of type '" + _type_text(*value) + "'.");
+			fn->_report(int(pc - code), "Invalid set index '" + String(index) + "' with value of type '" + _type_text(*value) + "'.");
 		}
 		pc += 3;
 	}
@@ -1107,12 +1228,12 @@ OPCODE_SET_OWNER_PROPERTY : {
 OPCODE_GET_OWNER_PROPERTY : {
 	{
 		GET_VARIANT_PTR(dst, 2);
-		const StringName &index = global_name_ptr[pc[1]];
+		const StringName &index = names[pc[1]];
 		Variant ret;
 		if (p_instance && ClassDB::get_property(p_instance->owner, index, ret)) {
 			*dst = ret;
 		} else {
-			_report(int(pc - code), "Invalid get index '" + String(index) + "'.");
+			fn->_report(int(pc - code), "Invalid get index '" + String(index) + "'.");
 			*dst = Variant();
 		}
 		pc += 3;
@@ -1160,7 +1281,7 @@ OPCODE_ASSIGN_CONVERT_BUILTIN : {
 			Variant ret = Variant::construct(type, args, 1, err, true);
 			*dst = ret;
 		} else {
-			_report(int(pc - code), "Trying to assign value of type '" + Variant::get_type_name(src->get_type()) + "' to a variable of type '" + Variant::get_type_name(type) + "'.");
+			fn->_report(int(pc - code), "Trying to assign value of type '" + Variant::get_type_name(src->get_type()) + "' to a variable of type '" + Variant::get_type_name(type) + "'.");
 			*dst = Variant();
 		}
 		pc += 4;
@@ -1187,7 +1308,7 @@ OPCODE_CAST_BUILTIN : {
 		const Variant *args[1] = { src };
 		Variant ret = Variant::construct(type, args, 1, err, true);
 		if (err.error != Variant::CallError::CALL_OK) {
-			_report(int(pc - code), "Invalid cast: could not convert value to '" + Variant::get_type_name(type) + "'.");
+			fn->_report(int(pc - code), "Invalid cast: could not convert value to '" + Variant::get_type_name(type) + "'.");
 			ret = Variant();
 		}
 		*dst = ret;
@@ -1243,20 +1364,21 @@ OPCODE_CAST_SCRIPT : {
 
 OPCODE_CONSTRUCT_BUILTIN : {
 	{
+		Variant **const args = cur->call_args; // this frame's argument pointers
 		const Variant::Type t = Variant::Type(pc[1]);
 		const int argc = pc[2];
 		for (int i = 0; i < argc; i++) {
-			call_args[i] = DECODE(pc[3 + i]);
+			args[i] = DECODE(pc[3 + i]);
 		}
 		GET_VARIANT_PTR(dst, 3 + argc);
-		if (_construct_vector(t, argc, (const Variant **)call_args, *dst)) {
+		if (_construct_vector(t, argc, (const Variant **)args, *dst)) {
 			pc += 4 + argc;
 			DISPATCH();
 		}
 		err.error = Variant::CallError::CALL_OK;
-		Variant ret = Variant::construct(t, (const Variant **)call_args, argc, err, true);
+		Variant ret = Variant::construct(t, (const Variant **)args, argc, err, true);
 		if (unlikely(err.error != Variant::CallError::CALL_OK)) {
-			_report(int(pc - code), "Invalid arguments to construct '" + Variant::get_type_name(t) + "'.");
+			fn->_report(int(pc - code), "Invalid arguments to construct '" + Variant::get_type_name(t) + "'.");
 			ret = Variant();
 		}
 		*dst = ret;
@@ -1298,14 +1420,11 @@ OPCODE_MAKE_DICTIONARY : {
 
 OPCODE_CALL_METHOD : {
 	{
+		Variant **const args = cur->call_args; // this frame's argument pointers
 		const bool call_ret = pc[0] == OPCODE_CALL_METHOD_RESULT;
 		const int argc = pc[1];
 		const int base_addr = pc[2];
 		const int name_index = pc[3];
-		const StringName &methodname = global_name_ptr[name_index];
-		for (int i = 0; i < argc; i++) {
-			call_args[i] = DECODE(pc[4 + i]);
-		}
 		err.error = Variant::CallError::CALL_OK;
 		Variant *base = nullptr; // decoded only when the call needs the value
 		QVScriptFunction *target = nullptr;
@@ -1335,16 +1454,89 @@ OPCODE_CALL_METHOD : {
 			if (likely(cache.generation == generation && cache.script == ts)) {
 				target = cache.function;
 			} else {
-				target = target_instance->_find(methodname);
+				target = target_instance->_find(names[name_index]);
 				cache.generation = generation;
 				cache.script = ts;
 				cache.function = target;
 			}
 		}
 		bool done = false;
+		if (target && likely(target->code_ptr && !ScriptDebugger::get_singleton())) {
+			// The callee runs in this loop, on a frame of the slot stack
+			// (with a debugger on, every call stays a native call, as the
+			// debugger records the levels there). The checks and their
+			// order are _call's.
+			if (unlikely(budgeted)) {
+				if (QVScriptLanguage::step_budget == 0) {
+					goto call_failed; // a nil result, err still CALL_OK
+				}
+				QVScriptLanguage::step_budget--;
+			}
+			if (unlikely(QVScriptLanguage::call_depth >= _max_call_depth())) {
+				target->_report_overflow();
+				goto call_failed; // a nil result, err still CALL_OK
+			}
+			{
+				void *mark_chunk;
+				uint8_t *mark_top;
+				uint8_t *block = _slot_stack.take(target->pushed_frame_bytes, mark_chunk, mark_top);
+				Variant *slots = reinterpret_cast<Variant *>(block + F::_frame_aligned(sizeof(Frame)));
+				Frame *callee = new (block) Frame; // only self is built
+				callee->defarg = 0;
+				callee->state = nullptr;
+				callee->self_made = false;
+				if (likely(argc == target->argument_count && !target->typed_arguments)) {
+					// Every argument given, none with a declared type: the
+					// slots are built from the caller's operands, as
+					// _enter_frame would build them from argument pointers.
+					const int slot_count = target->stack_size;
+					for (int i = 0; i < argc; i++) {
+						new (&slots[i]) Variant(*DECODE(pc[4 + i]));
+					}
+					for (int i = argc; i < slot_count; i++) {
+						new (&slots[i]) Variant;
+					}
+					// Set even when there are none: only the code reads them.
+					callee->stack = slots;
+					callee->call_args = reinterpret_cast<Variant **>(slots + slot_count);
+					callee->script = target_instance->script.ptr();
+					if (!held) {
+						_make_self(target_instance, callee->self);
+						callee->self_made = true;
+					}
+				} else {
+					for (int i = 0; i < argc; i++) {
+						args[i] = DECODE(pc[4 + i]);
+					}
+					callee->heap_frame = nullptr;
+					callee->stack = nullptr;
+					callee->call_args = nullptr;
+					if (unlikely(!target->_enter_frame(reinterpret_cast<uint8_t *>(slots), target_instance, (const Variant **)args, argc, held, err, callee->self, callee->self_made, *callee))) {
+						callee->~Frame();
+						_slot_stack.give_back(mark_chunk, mark_top);
+						goto call_failed;
+					}
+				}
+				QVScriptLanguage::call_depth++;
+				callee->function = target;
+				callee->instance = target_instance;
+				callee->caller = cur;
+				callee->return_pc = pc;
+				callee->slot_chunk = mark_chunk;
+				callee->slot_top = mark_top;
+				callee->line = target->initial_line;
+				cur->line = line;
+				RUN_FRAME(callee);
+				pc = code;
+			}
+			DISPATCH();
+		}
+		for (int i = 0; i < argc; i++) {
+			args[i] = DECODE(pc[4 + i]);
+		}
 		if (target) {
 			// The callee's result is built in place and copied once.
-			const Variant result = target->_call(target_instance, (const Variant **)call_args, argc, err, nullptr, held);
+			const Variant result = _call(target, target_instance, (const Variant **)args, argc, err, nullptr, held);
 			if (likely(err.error == Variant::CallError::CALL_OK)) {
 				if (call_ret) {
 					GET_VARIANT_PTR(dst, 4 + argc);
@@ -1353,21 +1545,22 @@ OPCODE_CALL_METHOD : {
 				done = true;
 			}
 		}
+	call_failed:
 		if (!done) {
 			Variant ret;
 			if (!target) {
 				if (!base) {
 					base = DECODE(base_addr);
 				}
-				if (!_call_builtin_cached(caches[name_index], *base, methodname, (const Variant **)call_args, argc, ret)) {
-					base->call_ptr(methodname, (const Variant **)call_args, argc, &ret, err);
+				if (!_call_builtin_cached(caches[name_index], *base, names[name_index], (const Variant **)args, argc, ret)) {
+					base->call_ptr(names[name_index], (const Variant **)args, argc, &ret, err);
 				}
 			}
 			if (unlikely(err.error != Variant::CallError::CALL_OK)) {
 				if (!base) {
 					base = DECODE(base_addr);
 				}
-				_report(int(pc - code), _call_error_text(*base, methodname, err, (const Variant **)call_args));
+				fn->_report(int(pc - code), fn->_call_error_text(*base, names[name_index], err, (const Variant **)args));
 				ret = Variant();
 			}
 			if (call_ret) {
@@ -1382,15 +1575,16 @@ OPCODE_CALL_METHOD : {
 
 OPCODE_CALL_BUILTIN_FUNCTION : {
 	{
+		Variant **const args = cur->call_args; // this frame's argument pointers
 		const QVScriptFunctions::Function func = QVScriptFunctions::Function(pc[1]);
 		const int argc = pc[2];
 		for (int i = 0; i < argc; i++) {
-			call_args[i] = DECODE(pc[3 + i]);
+			args[i] = DECODE(pc[3 + i]);
 		}
 		GET_VARIANT_PTR(dst, 3 + argc);
 		if (argc == 1) {
 			double x;
-			if (_real_argument(*call_args[0], x)) {
+			if (_real_argument(*args[0], x)) {
 				if (const _RealFunction fn = _real_function(func)) {
 					VariantPayload::set_scalar(*dst, fn(x));
 					pc += 4 + argc;
@@ -1400,14 +1594,14 @@ OPCODE_CALL_BUILTIN_FUNCTION : {
 		}
 		err.error = Variant::CallError::CALL_OK;
 		Variant ret;
-		QVScriptFunctions::call(func, (const Variant **)call_args, argc, ret, err);
+		QVScriptFunctions::call(func, (const Variant **)args, argc, ret, err);
 		if (unlikely(err.error != Variant::CallError::CALL_OK)) {
 			String message = "Error calling built-in function '" + QVScriptFunctions::get_func_name(func) + "': ";
 			// A built-in that explains its refusal leaves the text in its result.
 			if (err.error == Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE && ret.get_type() == Variant::STRING) {
 				message += String(ret);
 			} else if (err.error == Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE) {
-				message += "Cannot convert argument " + itos(err.arg_index + 1) + " from " + Variant::get_type_name(call_args[err.arg_index]->get_type()) + " to " + Variant::get_type_name(err.expected_type) + ".";
+				message += "Cannot convert argument " + itos(err.arg_index + 1) + " from " + Variant::get_type_name(args[err.arg_index]->get_type()) + " to " + Variant::get_type_name(err.expected_type) + ".";
 			} else if (err.error == Variant::CallError::CALL_TOO_MANY_ARGUMENTS) {
 				message += "Too many arguments.";
 			} else if (err.error == Variant::CallError::CALL_TOO_FEW_ARGUMENTS) {
@@ -1417,7 +1611,7 @@ OPCODE_CALL_BUILTIN_FUNCTION : {
 			} else {
 				message += "Invalid call.";
 			}
-			_report(int(pc - code), message);
+			fn->_report(int(pc - code), message);
 			ret = Variant();
 		}
 		*dst = ret;
@@ -1428,13 +1622,14 @@ OPCODE_CALL_BUILTIN_FUNCTION : {
 
 OPCODE_CALL_BASE_METHOD : {
 	{
-		const StringName &methodname = global_name_ptr[pc[1]];
+		Variant **const args = cur->call_args; // this frame's argument pointers
+		const StringName &methodname = names[pc[1]];
 		const int argc = pc[2];
 		for (int i = 0; i < argc; i++) {
-			call_args[i] = DECODE(pc[3 + i]);
+			args[i] = DECODE(pc[3 + i]);
 		}
 		GET_VARIANT_PTR(dst, 3 + argc);
-		QVScript *gds = script;
+		QVScript *gds = fn->script;
 		QVScriptFunction *found = nullptr;
 		QVScript *last = gds;
 		for (QVScript *s = gds->base_ptr; s; s = s->base_ptr) {
@@ -1448,7 +1643,7 @@ OPCODE_CALL_BASE_METHOD : {
 		err.error = Variant::CallError::CALL_OK;
 		Variant ret;
 		if (found) {
-			ret = found->call(p_instance, (const Variant **)call_args, argc, err);
+			ret = found->call(p_instance, (const Variant **)args, argc, err);
 		} else if (methodname == QVScriptLanguage::get_singleton()->strings._init) {
 			// No base level has an initializer: nothing to run.
 		} else if (last->native.is_valid() && p_instance) {
@@ -1456,18 +1651,18 @@ OPCODE_CALL_BASE_METHOD : {
 			if (!mb) {
 				err.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
 			} else {
-				ret = mb->call(p_instance->owner, (const Variant **)call_args, argc, err);
+				ret = mb->call(p_instance->owner, (const Variant **)args, argc, err);
 			}
 		} else {
 			err.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
 		}
 		if (err.error != Variant::CallError::CALL_OK) {
-			if (!self_made) {
-				_make_self(p_instance, self);
-				self_made = true;
+			if (!cur->self_made) {
+				_make_self(p_instance, cur->self);
+				cur->self_made = true;
 			}
-			String message = _call_error_text(self, methodname, err, (const Variant **)call_args);
-			_report(int(pc - code), message.replace("Invalid call.", "Invalid base call."));
+			String message = fn->_call_error_text(cur->self, methodname, err, (const Variant **)args);
+			fn->_report(int(pc - code), message.replace("Invalid call.", "Invalid base call."));
 			retvalue = Variant();
 			goto exit_function;
 		}
@@ -1480,27 +1675,28 @@ OPCODE_CALL_BASE_METHOD : {
 OPCODE_YIELD : {
 	const int ipofs = pc[0] == OPCODE_YIELD_SIGNAL ? 3 : 1;
 	Ref<QVScriptFunctionState> gdfs = memnew(QVScriptFunctionState);
-	gdfs->function = this;
+	gdfs->function = fn;
 	CallState &st = gdfs->state;
-	st.stack.resize(sizeof(Variant) * stack_size + sizeof(Variant *) * call_size);
+	const int stack_size = fn->stack_size;
+	st.stack.resize(sizeof(Variant) * stack_size + sizeof(Variant *) * fn->call_size);
 	for (int i = 0; i < stack_size; i++) {
 		memnew_placement(&st.stack.ptrw()[sizeof(Variant) * i], Variant(stack[i]));
 	}
 	st.stack_size = stack_size;
-	if (!self_made) {
+	if (!cur->self_made) {
 		// The suspended call must keep its owner alive until it resumes.
-		_make_self(p_instance, self);
-		self_made = true;
+		_make_self(p_instance, cur->self);
+		cur->self_made = true;
 	}
-	st.self = self;
-	st.alloca_size = sizeof(Variant) * stack_size + sizeof(Variant *) * call_size;
-	st.script = script;
+	st.self = cur->self;
+	st.alloca_size = sizeof(Variant) * stack_size + sizeof(Variant *) * fn->call_size;
+	st.script = fn->script;
 	st.ip = int(pc - code) + ipofs;
 	st.line = line;
-	st.defarg = defarg;
+	st.defarg = cur->defarg;
 	{
 		std::lock_guard<std::recursive_mutex> guard(QVScriptLanguage::get_singleton()->lock);
-		script->pending_func_states.add(&gdfs->scripts_list);
+		fn->script->pending_func_states.add(&gdfs->scripts_list);
 		if (p_instance) {
 			st.instance = p_instance;
 			p_instance->pending_func_states.add(&gdfs->instances_list);
@@ -1516,11 +1712,11 @@ OPCODE_YIELD : {
 		Object *obj = _live_object(*argobj);
 		const String signal = *argname;
 		if (!obj) {
-			_report(int(pc - code), "First argument of yield() not of type object.");
+			fn->_report(int(pc - code), "First argument of yield() not of type object.");
 		} else if (argname->get_type() != Variant::STRING) {
-			_report(int(pc - code), "Second argument of yield() not a string (for signal name).");
+			fn->_report(int(pc - code), "Second argument of yield() not a string (for signal name).");
 		} else if (!obj->has_signal(signal)) {
-			_report(int(pc - code), "Yield signal '" + signal + "' does not exist in the object.");
+			fn->_report(int(pc - code), "Yield signal '" + signal + "' does not exist in the object.");
 		} else {
 			Vector<Variant> binds;
 			binds.push_back(retvalue);
@@ -1533,7 +1729,7 @@ OPCODE_YIELD : {
 OPCODE_RESUME_VALUE : {
 	{
 		GET_VARIANT_PTR(result, 1);
-		*result = state_frame ? state_frame->result : Variant();
+		*result = cur->state ? cur->state->result : Variant();
 		pc += 2;
 	}
 	DISPATCH();
@@ -1564,7 +1760,7 @@ OPCODE_JUMP_UNLESS : {
 		} else {
 			Variant result;
 			if (!_evaluate_fast(op, *a, *b, result)) {
-				_evaluate_generic(int(pc - code), 5, op, a, b, &result);
+				fn->_evaluate_generic(int(pc - code), 5, op, a, b, &result);
 			}
 			truth = _truth(result);
 		}
@@ -1599,7 +1795,7 @@ OPCODE_JUMP_IF_FALSE : {
 
 OPCODE_JUMP_DEFAULT_ARGS : {
 	{
-		pc = code + default_arg_ptr[defarg];
+		pc = code + fn->default_arg_ptr[cur->defarg];
 	}
 	DISPATCH();
 }
@@ -1638,7 +1834,7 @@ OPCODE_ITER_BEGIN : {
 		valid = true;
 		if (!container->iter_init(*counter, valid)) {
 			if (unlikely(!valid)) {
-				_report(int(pc - code), "Unable to iterate on object of type '" + _type_text(*container) + "'.");
+				fn->_report(int(pc - code), "Unable to iterate on object of type '" + _type_text(*container) + "'.");
 			}
 			pc = code + pc[3];
 		} else {
@@ -1724,7 +1920,7 @@ OPCODE_LINE : {
 					do_break = true;
 				}
 			}
-			if (debugger->is_breakpoint(line, source)) {
+			if (debugger->is_breakpoint(line, fn->source)) {
 				do_break = true;
 			}
 			if (do_break) {
@@ -1741,24 +1937,54 @@ OPCODE_END : {
 }
 
 exit_function:
-	(void)line;
-	if (stack) {
-		const int alive = state_frame ? state_frame->stack_size : stack_size;
-		for (Variant *v = stack, *end = stack + alive; v != end; v++) {
-			// Nil, bools and numbers own nothing: their slots need no work.
-			if (v->get_type() > Variant::REAL) {
-				v->~Variant();
+	if (cur->caller) {
+		// The end of a frame the loop pushed: its slots go, then its self
+		// and its level, as a native call's would, and its caller takes the
+		// result as it takes a native call's.
+		{
+			Frame *callee = cur;
+			_free_slots(stack, fn->stack_size);
+			Frame *caller = callee->caller;
+			void *mark_chunk = callee->slot_chunk;
+			uint8_t *mark_top = callee->slot_top;
+			pc = callee->return_pc;
+			callee->~Frame();
+			_slot_stack.give_back(mark_chunk, mark_top);
+			QVScriptLanguage::call_depth--;
+			RUN_FRAME(caller);
+			const int argc = pc[1];
+			const int dst_addr = pc[4 + argc];
+			if (pc[0] == OPCODE_CALL_METHOD_RESULT && likely(IS_FRAME_ADDR(dst_addr))) {
+				// Into a slot of the caller's, which nothing but this frame
+				// reaches: the result's bytes move there (a Variant is
+				// relocatable), after the slot's old value is released.
+				Variant *dst = &stack[dst_addr & ADDR_MASK];
+				dst->~Variant();
+				memcpy((void *)dst, (const void *)&retvalue, sizeof(Variant));
+				new (&retvalue) Variant;
+			} else {
+				if (pc[0] == OPCODE_CALL_METHOD_RESULT) {
+					GET_VARIANT_PTR(dst, 4 + argc);
+					*dst = retvalue;
+				}
+				retvalue = Variant();
 			}
+			pc += 5 + argc;
 		}
-		if (state_frame) {
-			state_frame->stack_size = 0;
+		DISPATCH();
+	}
+	if (stack) {
+		_free_slots(stack, root.state ? root.state->stack_size : fn->stack_size);
+		if (root.state) {
+			root.state->stack_size = 0;
 		}
 	}
-	if (heap_frame) {
-		memfree(heap_frame);
+	if (root.heap_frame) {
+		memfree(root.heap_frame);
 	}
 	return retvalue;
 #undef GET_VARIANT_PTR
+#undef RUN_FRAME
 #undef DECODE
 #undef IS_FRAME_ADDR
 #undef ADDR_KIND

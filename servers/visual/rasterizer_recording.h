@@ -13,7 +13,6 @@
 #include "core/templates/rid_owner.h"
 #include "servers/visual/rasterizer.h"
 
-#include <atomic>
 #include <type_traits>
 
 // What the recording parts log, when asked to.
@@ -41,7 +40,7 @@ public:
 	RasterizerLog *log = nullptr;
 	RID_Owner<RID_Data> light_internals;
 	int rendered_items = 0; // items handed over since the start
-	std::atomic<int> *items_counter = nullptr; // the storage's 2D item count, when it keeps one
+	uint32_t *items_counter = nullptr; // the storage's 2D item count of the frame, when it keeps one
 
 	RID light_internal_create() override;
 	void light_internal_update(RID p_rid, Light *p_light) override;

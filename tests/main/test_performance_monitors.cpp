@@ -98,33 +98,44 @@ TEST(Performance, MonitorsReadTheirSources) {
 	EXPECT_EQ(performance.get_monitor(Performance::PHYSICS_2D_ACTIVE_OBJECTS), 0.0f) << "no server";
 
 	// The rendering monitors ask the renderer for the figure of the same
-	// name; the four memory ones are numbered in another order there.
+	// name; the four memory ones are numbered in another order there. The
+	// renderer answers the last frame's counts, its memory figures, their
+	// sum as the video memory used, and 0 for the total it cannot know.
 	{
 		Rasterizer::set_create_func(RasterizerRecording::create_current);
 		RedoruRezize *server = memnew(RedoruRezizeRaster);
 		RasterizerRecording *driver = RasterizerRecording::last_created;
-		for (int kind = 0; kind <= RedoruRezize::INFO_VERTEX_MEM_USED; kind++) {
-			driver->storage.render_info[kind] = 100 + kind;
-		}
+		RasterizerStorageCommon::Info &info = driver->storage.info;
+		RasterizerStorageCommon::Info::Counts &last = info.last_frame_counts;
+		last.objects = 100;
+		last.vertices = 101;
+		last.material_changes = 102;
+		last.shader_changes = 103;
+		last.surface_changes = 104;
+		last.draw_calls = 105;
+		last.items_2d = 106;
+		last.draw_calls_2d = 107;
+		info.texture_memory = 110;
+		info.vertex_memory = 111;
 		const struct {
 			Performance::Monitor monitor;
-			RedoruRezize::RenderInfo kind;
+			float value;
 		} render[] = {
-			{ Performance::RENDER_OBJECTS_IN_FRAME, RedoruRezize::INFO_OBJECTS_IN_FRAME },
-			{ Performance::RENDER_VERTICES_IN_FRAME, RedoruRezize::INFO_VERTICES_IN_FRAME },
-			{ Performance::RENDER_MATERIAL_CHANGES_IN_FRAME, RedoruRezize::INFO_MATERIAL_CHANGES_IN_FRAME },
-			{ Performance::RENDER_SHADER_CHANGES_IN_FRAME, RedoruRezize::INFO_SHADER_CHANGES_IN_FRAME },
-			{ Performance::RENDER_SURFACE_CHANGES_IN_FRAME, RedoruRezize::INFO_SURFACE_CHANGES_IN_FRAME },
-			{ Performance::RENDER_DRAW_CALLS_IN_FRAME, RedoruRezize::INFO_DRAW_CALLS_IN_FRAME },
-			{ Performance::RENDER_2D_ITEMS_IN_FRAME, RedoruRezize::INFO_2D_ITEMS_IN_FRAME },
-			{ Performance::RENDER_2D_DRAW_CALLS_IN_FRAME, RedoruRezize::INFO_2D_DRAW_CALLS_IN_FRAME },
-			{ Performance::RENDER_VIDEO_MEM_USED, RedoruRezize::INFO_VIDEO_MEM_USED },
-			{ Performance::RENDER_TEXTURE_MEM_USED, RedoruRezize::INFO_TEXTURE_MEM_USED },
-			{ Performance::RENDER_VERTEX_MEM_USED, RedoruRezize::INFO_VERTEX_MEM_USED },
-			{ Performance::RENDER_USAGE_VIDEO_MEM_TOTAL, RedoruRezize::INFO_USAGE_VIDEO_MEM_TOTAL },
+			{ Performance::RENDER_OBJECTS_IN_FRAME, 100 },
+			{ Performance::RENDER_VERTICES_IN_FRAME, 101 },
+			{ Performance::RENDER_MATERIAL_CHANGES_IN_FRAME, 102 },
+			{ Performance::RENDER_SHADER_CHANGES_IN_FRAME, 103 },
+			{ Performance::RENDER_SURFACE_CHANGES_IN_FRAME, 104 },
+			{ Performance::RENDER_DRAW_CALLS_IN_FRAME, 105 },
+			{ Performance::RENDER_2D_ITEMS_IN_FRAME, 106 },
+			{ Performance::RENDER_2D_DRAW_CALLS_IN_FRAME, 107 },
+			{ Performance::RENDER_VIDEO_MEM_USED, 221 },
+			{ Performance::RENDER_TEXTURE_MEM_USED, 110 },
+			{ Performance::RENDER_VERTEX_MEM_USED, 111 },
+			{ Performance::RENDER_USAGE_VIDEO_MEM_TOTAL, 0 },
 		};
 		for (const auto &r : render) {
-			EXPECT_EQ(performance.get_monitor(r.monitor), float(100 + r.kind)) << r.monitor;
+			EXPECT_EQ(performance.get_monitor(r.monitor), r.value) << r.monitor;
 		}
 		memdelete(server);
 	}

@@ -280,10 +280,10 @@ TEST_P(Proxy, EnvironmentGroupsAndSkyTexturesArriveWhole) {
 	EXPECT_EQ(int(ssao[10]), RedoruRezize::ENV_SSAO_BLUR_2x2);
 	EXPECT_EQ(float(ssao[11]), 8);
 	EXPECT_EQ(driver->scene.environment_get_group(env, "environment_set_tonemap").size(), 8);
-	const RasterizerStorageRecording::Resource *record = driver->storage._get(sky, RasterizerStorageRecording::KIND_SKY);
+	const RasterizerStorageRecording::Sky *record = driver->storage.sky_owner.get_or_null(sky);
 	ASSERT_TRUE(record);
-	EXPECT_EQ(record->sky_texture, tex);
-	EXPECT_EQ(record->sky_radiance_size, 256);
+	EXPECT_EQ(record->panorama, tex);
+	EXPECT_EQ(record->radiance_size, 256);
 	proxy->free(sky);
 	proxy->free(tex);
 	proxy->free(env);

@@ -1,5 +1,6 @@
 // PoolVector: records of the shared table, accessor locks, copy-on-write,
-// the exhausted table, positional edits and element lifetimes.
+// appends into spare room, the exhausted table, positional edits and
+// element lifetimes.
 
 #include "core/templates/pool_vector.h"
 #include "core/string/print_string.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -101,6 +103,43 @@ TEST(PoolVector, CopyOnWrite) {
 	EXPECT_EQ(values(b), (std::vector<int>{ 1, 2 }));
 	b = PoolVector<int>();
 	EXPECT_EQ(MemoryPool::allocs_used, used + 1);
+
+	// char elements: their address must not pick the allocating operator
+	// new that takes a description string.
+	PoolVector<char> text;
+	text.push_back('q');
+	text.push_back('v');
+	PoolVector<char> kept = text;
+	text.set(1, 'w');
+	EXPECT_EQ(std::string(text.read().ptr(), 2), "qw");
+	EXPECT_EQ(std::string(kept.read().ptr(), 2), "qv");
+}
+
+// Appends that fit in the block's spare room take a short way; it must
+// still unshare, respect the lock and start over after a resize to 0.
+TEST(PoolVector, AppendsIntoSpareRoom) {
+	ErrorCapture capture;
+	// Seven appends leave the block room for three more.
+	PoolVector<int> a = make({ 1, 2, 3, 4, 5, 6, 7 });
+	PoolVector<int> b = a;
+	a.push_back(8); // the room is shared: a copy is made first
+	EXPECT_EQ(values(a), (std::vector<int>{ 1, 2, 3, 4, 5, 6, 7, 8 }));
+	EXPECT_EQ(values(b), (std::vector<int>{ 1, 2, 3, 4, 5, 6, 7 }));
+	const uint64_t blocks = Memory::get_alloc_count();
+	b.push_back(9); // b alone holds the old block now, which has room
+	EXPECT_EQ(Memory::get_alloc_count(), blocks);
+	EXPECT_EQ(values(b), (std::vector<int>{ 1, 2, 3, 4, 5, 6, 7, 9 }));
+	EXPECT_EQ(values(a), (std::vector<int>{ 1, 2, 3, 4, 5, 6, 7, 8 }));
+	{
+		PoolVector<int>::Read r = b.read();
+		b.push_back(10);
+		EXPECT_EQ(capture.last(), "Condition \"alloc->lock > 0\" is true. Returned: ERR_LOCKED");
+	}
+	EXPECT_EQ(b.size(), 8);
+	EXPECT_EQ(b.resize(0), OK);
+	b.push_back(11);
+	b.push_back(12);
+	EXPECT_EQ(values(b), (std::vector<int>{ 11, 12 }));
 }
 
 TEST(PoolVector, ExhaustedTable) {

@@ -190,6 +190,20 @@ TEST(VariantCallContainers, ByteAndStringArrayRows) {
 	EXPECT_EQ(T(vcall_on(pool_of<String>({ "", "bc", "", "d" }), "join", { "--" })), "--bc----d");
 	EXPECT_EQ(T(vcall_on(pool_of<String>({ "ab", "", "c" }), "join", { "" })), "abc");
 	EXPECT_EQ(T(vcall_on(pool_of<String>({ "", "" }), "join", { "" })), "");
+	// Pieces and delimiters of every length from short to past the copy's
+	// short forms, against plain concatenation.
+	const String units = "abcdefghijklmnopqrstuvwxyz";
+	for (int delimiter_len : { 0, 1, 3, 4, 7, 8, 9 }) {
+		const String delimiter = String("0123456789").substr(0, delimiter_len);
+		PoolStringArray pieces;
+		String expected;
+		for (int len = 0; len <= 12; len++) {
+			const String piece = units.substr(len, len);
+			pieces.push_back(piece);
+			expected += (len > 0 ? delimiter : String()) + piece;
+		}
+		EXPECT_EQ(String(vcall_on(pieces, "join", { delimiter })), expected) << delimiter_len;
+	}
 }
 
 namespace {

@@ -89,8 +89,8 @@ protected:
 		}
 	}
 	static void flush() { MessageQueue::get_singleton()->flush(); }
-	const RasterizerStorageRecording::Resource *record(const Ref<NoiseTexture> &p_tex) {
-		return RasterizerRecording::last_created->storage._get(p_tex->get_rid(), RasterizerStorageRecording::KIND_TEXTURE);
+	const RasterizerStorageRecording::Texture *record(const Ref<NoiseTexture> &p_tex) {
+		return RasterizerRecording::last_created->storage.texture_owner.get_or_null(p_tex->get_rid());
 	}
 	Ref<OpenSimplexNoise> make_noise(int p_seed) {
 		Ref<OpenSimplexNoise> n;
@@ -139,7 +139,7 @@ TEST_F(NoiseTextureTest, SettingsRightAfterCreationMakeOneImageOnThisThread) {
 	const Ref<Image> img = tex->get_data();
 	ASSERT_TRUE(img.is_valid());
 	EXPECT_EQ(pixels(img), pixels(noise->get_image(16, 8)));
-	const RasterizerStorageRecording::Resource *r = record(tex);
+	const RasterizerStorageRecording::Texture *r = record(tex);
 	EXPECT_EQ(r->width, 16);
 	EXPECT_EQ(r->height, 8);
 	EXPECT_EQ(r->flags, (uint32_t)Texture::FLAG_FILTER);

@@ -2,7 +2,8 @@
 // every operator on pairs of values through each way the compiler writes it
 // (into a temporary, straight into a local, compound, on one value twice),
 // checked against Variant::evaluate; counted loops against the generic
-// iteration; the loop step under a host's step budget; text appended in
+// iteration; the loop step and script calls under a host's step budget, and
+// the levels script calls count; text appended in
 // place only where it is stored back; a[i][j] read in one step against two
 // reads; member variables of script objects read and written by name
 // against the instance's own get and set; vectors made of numbers against
@@ -189,6 +190,39 @@ TEST_F(QVScriptVMTest, AStepBudgetEndsACountedLoop) {
 		EXPECT_GT(turns, 100) << method;
 		EXPECT_LE(turns, 1000) << method;
 	}
+}
+
+// Calls from script to script run in the interpreter's own loop: each one
+// still takes a step of the budget, and counts a level that its return gives
+// back, so the depth limit is reached at the same level on every run.
+TEST_F(QVScriptVMTest, ScriptCallsTakeStepsAndLevelsTheirReturnsGiveBack) {
+	Variant obj = instance(
+			"var calls = 0\n"
+			"func deep(n):\n\tcalls += 1\n\treturn deep(n + 1)\n"
+			"func wide(n):\n\tcalls += 1\n\tif n < 2:\n\t\treturn n\n\treturn wide(n - 1) + wide(n - 2)\n");
+	Object *o = obj;
+	for (const char *method : { "deep", "wide" }) {
+		o->set("calls", 0);
+		QVScriptLanguage::step_budget = 300;
+		call(obj, method, { 40 });
+		QVScriptLanguage::step_budget = -1;
+		EXPECT_EQ(int(o->get("calls")), 300) << method;
+		EXPECT_EQ(QVScriptLanguage::call_depth, 0) << method;
+	}
+	// Without a budget the limit stops the recursion, the first call being
+	// the first level; twice, as nothing of the first run's levels is left.
+	for (int run = 0; run < 2; run++) {
+		ErrorCapture errors;
+		o->set("calls", 0);
+		call(obj, "deep", { 0 });
+		EXPECT_EQ(int(o->get("calls")), 1024) << run;
+		EXPECT_EQ(QVScriptLanguage::call_depth, 0) << run;
+		ASSERT_EQ(errors.count(), 1u) << run;
+		EXPECT_EQ(errors.errors[0].function, "deep");
+		EXPECT_EQ(errors.last(), "Stack overflow (stack size: 1024). Check for infinite recursion in your script.");
+	}
+	// A fib of 20 the long way, after all of that.
+	EXPECT_EQ(int(call(obj, "wide", { 20 })), 6765);
 }
 
 TEST_F(QVScriptVMTest, TextIsAppendedInPlaceOnlyWhereItIsStoredBack) {

@@ -49,7 +49,8 @@ protected:
 	// The group operation p_operation last sent for environment p_env.
 	Array group(RID p_env, const char *p_operation) const { return driver()->scene.environment_get_group(p_env, p_operation); }
 	// The driver's record of a sky or texture.
-	const RasterizerStorageRecording::Resource *record(RID p_rid, RasterizerStorageRecording::Kind p_kind) const { return driver()->storage._get(p_rid, p_kind); }
+	const RasterizerStorageRecording::Sky *sky_record(RID p_rid) const { return driver()->storage.sky_owner.get_or_null(p_rid); }
+	const RasterizerStorageRecording::Texture *texture_record(RID p_rid) const { return driver()->storage.texture_owner.get_or_null(p_rid); }
 	const RedoruRezizeScene::Scenario *scenario(RID p_rid) const { return RSG::scene->scenario_owner.get_or_null(p_rid); }
 
 	// Starts logging the driver's calls afresh.

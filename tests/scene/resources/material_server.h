@@ -30,7 +30,7 @@ public:
 	static Rasterizer *create() { return memnew(ParamRasterizer); }
 	ParamRasterizer() {
 		param_storage.log = &log;
-		canvas.items_counter = &param_storage.render_info[RedoruRezize::INFO_2D_ITEMS_IN_FRAME];
+		canvas.items_counter = &param_storage.info.current_counts.items_2d;
 	}
 };
 

@@ -233,9 +233,9 @@ TEST_F(EnvironmentTest, ItHoldsItsSkyAndRampAndSendsTheirHandles) {
 	env->set_sky(sky);
 	const RID sky_rid = sky->get_rid();
 	sky.unref();
-	EXPECT_TRUE(record(sky_rid, RasterizerStorageRecording::KIND_SKY));
+	EXPECT_TRUE(sky_record(sky_rid));
 	env.unref();
-	EXPECT_FALSE(record(sky_rid, RasterizerStorageRecording::KIND_SKY));
+	EXPECT_FALSE(sky_record(sky_rid));
 }
 
 // The usage the environment's own property list gives a property.
@@ -394,10 +394,10 @@ TEST_F(EnvironmentTest, TheProjectsDefaultEnvironmentBecomesTheRootWorldsFallbac
 	ASSERT_TRUE(sky.is_valid());
 	EXPECT_EQ(RID(group(env->get_rid(), "environment_set_sky")[0]), sky->get_rid());
 	frame();
-	const RasterizerStorageRecording::Resource *server_sky = record(sky->get_rid(), RasterizerStorageRecording::KIND_SKY);
+	const RasterizerStorageRecording::Sky *server_sky = sky_record(sky->get_rid());
 	ASSERT_TRUE(server_sky);
-	EXPECT_EQ(server_sky->sky_radiance_size, 128);
-	const RasterizerStorageRecording::Resource *tex = record(server_sky->sky_texture, RasterizerStorageRecording::KIND_TEXTURE);
+	EXPECT_EQ(server_sky->radiance_size, 128);
+	const RasterizerStorageRecording::Texture *tex = texture_record(server_sky->panorama);
 	ASSERT_TRUE(tex);
 	EXPECT_EQ(tex->width, 1024);
 	EXPECT_EQ(errors.count(), 0u) << errors.last();

@@ -75,7 +75,7 @@ TEST_F(SkyTest, RadianceSizeIsCheckedAndThePanoramaFollowsIt) {
 TEST_F(SkyTest, APanoramaSkySendsItsTextureWithTheRadianceEdge) {
 	Ref<PanoramaSky> sky;
 	sky.instance();
-	const RasterizerStorageRecording::Resource *server_sky = record(sky->get_rid(), RasterizerStorageRecording::KIND_SKY);
+	const RasterizerStorageRecording::Sky *server_sky = sky_record(sky->get_rid());
 	ASSERT_TRUE(server_sky);
 	Ref<ImageTexture> tex;
 	tex.instance();
@@ -98,12 +98,12 @@ TEST_F(SkyTest, APanoramaSkySendsItsTextureWithTheRadianceEdge) {
 		take_log();
 		s.action();
 		EXPECT_EQ(take_log(), std::vector<std::string>{ "sky_set_texture" });
-		EXPECT_EQ(server_sky->sky_texture, s.texture);
-		EXPECT_EQ(server_sky->sky_radiance_size, s.edge);
+		EXPECT_EQ(server_sky->panorama, s.texture);
+		EXPECT_EQ(server_sky->radiance_size, s.edge);
 	}
 	const RID rid = sky->get_rid();
 	sky.unref();
-	EXPECT_FALSE(record(rid, RasterizerStorageRecording::KIND_SKY));
+	EXPECT_FALSE(sky_record(rid));
 }
 
 // One pixel of a panorama as mantissas and exponent.
@@ -152,11 +152,11 @@ TEST_F(SkyTest, TheFirstPanoramaIsMadeAtTheFirstFlushAndAttached) {
 	sky.instance();
 	EXPECT_EQ(logged("sky_set_texture"), 0); // queued, not made yet
 	MessageQueue::get_singleton()->flush();
-	const RasterizerStorageRecording::Resource *server_sky = record(sky->get_rid(), RasterizerStorageRecording::KIND_SKY);
+	const RasterizerStorageRecording::Sky *server_sky = sky_record(sky->get_rid());
 	ASSERT_TRUE(server_sky);
-	const RasterizerStorageRecording::Resource *tex = record(server_sky->sky_texture, RasterizerStorageRecording::KIND_TEXTURE);
+	const RasterizerStorageRecording::Texture *tex = texture_record(server_sky->panorama);
 	ASSERT_TRUE(tex);
-	EXPECT_EQ(server_sky->sky_radiance_size, 128);
+	EXPECT_EQ(server_sky->radiance_size, 128);
 	EXPECT_EQ(tex->width, 1024);
 	EXPECT_EQ(tex->height, 512);
 	EXPECT_EQ(tex->depth, 0);
@@ -180,7 +180,7 @@ TEST_F(SkyTest, TheFirstPanoramaIsMadeAtTheFirstFlushAndAttached) {
 	take_log();
 	sky->set_radiance_size(Sky::RADIANCE_SIZE_256);
 	EXPECT_EQ(take_log(), std::vector<std::string>{ "sky_set_texture" });
-	EXPECT_EQ(server_sky->sky_radiance_size, 256);
+	EXPECT_EQ(server_sky->radiance_size, 256);
 	// While an update is queued it waits for that update instead.
 	sky->set_sky_energy(2);
 	sky->set_radiance_size(Sky::RADIANCE_SIZE_64);
@@ -292,8 +292,8 @@ Ref<ProceduralSky> small_sky() {
 
 TEST_F(SkyTest, ChangesDuringAGenerationMakeOneMoreAndTheLastImageMatchesTheLastSettings) {
 	Ref<ProceduralSky> sky = small_sky();
-	const RasterizerStorageRecording::Resource *server_sky = record(sky->get_rid(), RasterizerStorageRecording::KIND_SKY);
-	const RID texture = server_sky->sky_texture;
+	const RasterizerStorageRecording::Sky *server_sky = sky_record(sky->get_rid());
+	const RID texture = server_sky->panorama;
 	WorkerGate gate;
 	start_log();
 	// Changes before a flush: one update, one generation, on the worker.
@@ -312,14 +312,14 @@ TEST_F(SkyTest, ChangesDuringAGenerationMakeOneMoreAndTheLastImageMatchesTheLast
 	// uploaded but not attached, and one more generation starts.
 	MessageQueue::get_singleton()->flush();
 	EXPECT_EQ(logged("sky_set_texture"), 0);
-	EXPECT_EQ(record(texture, RasterizerStorageRecording::KIND_TEXTURE)->width, 256);
+	EXPECT_EQ(texture_record(texture)->width, 256);
 	gate.wait_started(2);
 	gate.release();
 	gate.wait_queued(2);
 	MessageQueue::get_singleton()->flush();
 	EXPECT_EQ(gate.generations(), 2);
 	EXPECT_EQ(logged("sky_set_texture"), 1);
-	EXPECT_EQ(server_sky->sky_texture, texture);
+	EXPECT_EQ(server_sky->panorama, texture);
 	// The image attached is the one of the settings as they ended.
 	ProceduralSky::Params last;
 	last.sky_energy = 2;
@@ -328,7 +328,7 @@ TEST_F(SkyTest, ChangesDuringAGenerationMakeOneMoreAndTheLastImageMatchesTheLast
 	last.sky_top_color = Color(0.9, 0.1, 0.2);
 	last.sun_longitude = 90;
 	last.texture_size = ProceduralSky::TEXTURE_SIZE_512;
-	const Ref<Image> shown = record(texture, RasterizerStorageRecording::KIND_TEXTURE)->image;
+	const Ref<Image> shown = texture_record(texture)->image;
 	ASSERT_TRUE(shown.is_valid());
 	EXPECT_EQ(shown->get_width(), 512);
 	const PoolVector<uint8_t> want = ProceduralSky::generate_image(last)->get_data();
@@ -350,7 +350,7 @@ TEST_F(SkyTest, ASkyFreedWhileItsWorkerRunsWaitsForIt) {
 	gate.wait_started(1);
 	gate.release();
 	sky.unref(); // joins the worker
-	EXPECT_FALSE(record(rid, RasterizerStorageRecording::KIND_SKY));
+	EXPECT_FALSE(sky_record(rid));
 	gate.wait_queued(1);
 	// The finished image's call finds no sky and is dropped.
 	MessageQueue::get_singleton()->flush();

@@ -18,13 +18,15 @@ protected:
 	typedef RedoruRezizeScene::InstanceGIProbeData GIProbeData;
 	typedef GIProbeDataBuilder::Leaf Leaf;
 
-	// A probe over (-2, -2, -2)..(2, 2, 2), one cell a unit, energies as they are.
+	// A probe over (-2, -2, -2)..(2, 2, 2), one cell a unit, energies as
+	// they are, propagation 0.7 (the probe node's default).
 	RID probe_base(const PoolVector<int> &p_data, bool p_compress = false) {
 		RID base = server->gi_probe_create();
 		server->gi_probe_set_bounds(base, AABB(Vector3(-2, -2, -2), Vector3(4, 4, 4)));
 		server->gi_probe_set_cell_size(base, 1);
 		server->gi_probe_set_to_cell_xform(base, at(2, 2, 2));
 		server->gi_probe_set_dynamic_range(base, 1);
+		server->gi_probe_set_propagation(base, 0.7);
 		server->gi_probe_set_compress(base, p_compress);
 		server->gi_probe_set_dynamic_data(base, p_data);
 		return base;

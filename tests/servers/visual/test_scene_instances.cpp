@@ -20,7 +20,14 @@ protected:
 			server->mesh_add_surface(p_mesh, 0, RedoruRezize::PRIMITIVE_TRIANGLES, PoolVector<uint8_t>(), 0, PoolVector<uint8_t>(), 0, AABB(), Vector<PoolVector<uint8_t>>(), Vector<AABB>());
 		}
 	}
-	int owners_of(RID p_material) { return storage().get_resource(p_material)->material_instance_owners; }
+	// Instance uses of a material, each counted as often as it was added.
+	int owners_of(RID p_material) {
+		int uses = 0;
+		for (auto *e = storage().material_owner.get_or_null(p_material)->instance_owners.front(); e; e = e->next()) {
+			uses += e->value();
+		}
+		return uses;
+	}
 	bool queued(RID p_instance) { return inst(p_instance)->update_link.in_list(); }
 };
 
@@ -48,8 +55,8 @@ TEST_F(Scene3DInstances, PlacementQueuesAndEntersTheOctree) {
 
 TEST_F(Scene3DInstances, SettingTheBaseAgainStartsAfresh) {
 	RID m = mesh(AABB(Vector3(), Vector3(1, 1, 1)));
+	server->mesh_set_blend_shape_count(m, 3); // before the surfaces, as a driver wants
 	add_surfaces(m, 2);
-	server->mesh_set_blend_shape_count(m, 3);
 	RID material = server->material_create();
 	RID i = place(m);
 	server->instance_set_surface_material(i, 0, material);

@@ -2,36 +2,29 @@
 #define QV_RASTERIZER_RECORDING_DRIVER_H
 
 // RasterizerRecording: a driver without a GPU, for the tests, fuzz targets
-// and benchmarks. Its storage keeps every resource kind in a real owner (so
-// handles, kinds and frees behave as in a driver) with the values the
-// server reads back (texture sizes, mesh surfaces, skeleton bones, boxes,
-// the settings of lights, probes and captures), and logs what it is told;
-// its 2D and 3D renderers are servers/visual/rasterizer_recording.h.
+// and benchmarks. Its storage is a thin layer over the GL drivers' storage
+// base (drivers/gles_common): lights, probes, captures, immediates, the
+// instance lists, the counters and the mesh, multimesh, material, shader
+// and skeleton operations are the base's, as in both GL drivers. Here are
+// only the hooks those operations call, kept in plain memory, and plain
+// records of what a GL driver keeps on the GPU (textures, skies, render
+// targets, particles, GI probe textures, 2D shadows); it logs what it is
+// told of those and every operation nothing answers. Its 2D and 3D
+// renderers are servers/visual/rasterizer_recording.h.
 // Recording is off unless asked for; then it costs one String per call.
 // One thread, as every driver.
 
-#include "core/templates/map.h"
+#include "core/templates/local_vector.h"
 #include "core/templates/rid_owner.h"
-#include "core/variant/array.h"
+#include "core/templates/set.h"
 #include "drivers/gles_common/rasterizer_storage_common.h"
+#include "drivers/gles_common/storage_material_records.h"
+#include "drivers/gles_common/storage_mesh_records.h"
+#include "drivers/gles_common/storage_multimesh_records.h"
+#include "drivers/gles_common/storage_shader_records.h"
+#include "drivers/gles_common/storage_skeleton_records.h"
 #include "servers/visual/rasterizer_recording.h"
-
-#include <atomic>
-
-// One mesh surface as the recording storage keeps it.
-struct RasterizerRecordingSurface {
-	uint32_t format = 0;
-	RedoruRezize::PrimitiveType primitive = RedoruRezize::PRIMITIVE_POINTS;
-	PoolVector<uint8_t> vertex_data;
-	int vertex_count = 0;
-	PoolVector<uint8_t> index_data;
-	int index_count = 0;
-	AABB aabb;
-	Vector<PoolVector<uint8_t>> blend_shapes;
-	Vector<AABB> bone_aabbs;
-	RID material;
-};
-DECLARE_RELOCATABLE(RasterizerRecordingSurface)
+#include "servers/visual/shader_language.h"
 
 // One particles object as the recording storage keeps it. Nothing is
 // simulated: emission runs until it is switched off (a test ends a one-shot
@@ -59,64 +52,20 @@ struct RasterizerRecordingParticles {
 	int process_requests = 0; // particles_request_process calls
 };
 
-// The 3D resource settings the recording storage keeps, as the scene
-// server reads them back.
-struct RasterizerRecordingLight {
-	Color color = Color(1, 1, 1, 1);
-	float params[RedoruRezize::LIGHT_PARAM_MAX];
-	bool shadow = false;
-	RedoruRezize::LightBakeMode bake_mode = RedoruRezize::LIGHT_BAKE_INDIRECT;
-	RedoruRezize::LightOmniShadowMode omni_shadow_mode = RedoruRezize::LIGHT_OMNI_SHADOW_DUAL_PARABOLOID;
-	RedoruRezize::LightDirectionalShadowMode directional_shadow_mode = RedoruRezize::LIGHT_DIRECTIONAL_SHADOW_ORTHOGONAL;
-	RedoruRezize::LightDirectionalShadowDepthRangeMode depth_range_mode = RedoruRezize::LIGHT_DIRECTIONAL_SHADOW_DEPTH_RANGE_STABLE;
-	bool blend_splits = false;
-	uint64_t version = 0; // grows with every setting
-
-	RasterizerRecordingLight();
-};
-
-struct RasterizerRecordingReflectionProbe {
-	RedoruRezize::ReflectionProbeUpdateMode update_mode = RedoruRezize::REFLECTION_PROBE_UPDATE_ONCE;
-	float max_distance = 0;
-	Vector3 extents = Vector3(1, 1, 1);
-	Vector3 origin_offset;
-	bool shadows = false;
-	uint32_t cull_mask = 0xFFFFF; // the 20 layers a probe can see
-};
-
-struct RasterizerRecordingGIProbe {
-	AABB bounds;
-	float cell_size = 1;
-	Transform to_cell_xform;
-	PoolVector<int> dynamic_data;
-	int dynamic_range = 4;
-	float propagation = 0.7f;
-	float energy = 1;
-	float bias = 0.4f;
-	float normal_bias = 0.4f;
-	bool interior = false;
-	bool compressed = false;
-	uint32_t version = 1; // grows with the bounds and the data
-};
-
-struct RasterizerRecordingLightmapCapture {
-	AABB bounds;
-	PoolVector<RasterizerStorage::LightmapCaptureOctree> octree; // whole cells of the bytes last set
-	Transform cell_xform;
-	int cell_subdiv = 1;
-	float energy = 1;
-};
-
 // The 3D texture of a GI probe: every mip level as last uploaded.
-struct RasterizerRecordingGIProbeData {
+struct RasterizerRecordingGIProbeData : public RID_Data {
 	RasterizerStorage::GIProbeCompression compression = RasterizerStorage::GI_PROBE_UNCOMPRESSED;
+	int width = 0, height = 0, depth = 0; // level 0
 	Vector<PoolVector<uint8_t>> levels; // mip 0 first, sized at creation
 	int updates = 0; // gi_probe_dynamic_data_update calls
 };
 
-// Every operation it does not keep is logged by name and answered with the
-// empty value (the storage base's defaults).
-class RasterizerStorageRecording : public RasterizerStorageDefaults {
+class RasterizerStorageRecording;
+// The operations over this storage's records that the GL drivers share
+// (drivers/gles_common/storage_*_records.h).
+typedef StorageShaderRecords<RasterizerStorageRecording, StorageSkeletonRecords<RasterizerStorageRecording, StorageMaterialRecords<RasterizerStorageRecording, StorageMultimeshRecords<RasterizerStorageRecording, StorageMeshRecords<RasterizerStorageRecording>>>>> RasterizerStorageRecordingRecords;
+
+class RasterizerStorageRecording : public RasterizerStorageRecordingRecords {
 public:
 	RasterizerLog *log = nullptr;
 
@@ -126,89 +75,24 @@ public:
 		}
 	}
 
-	enum Kind {
-		KIND_TEXTURE,
-		KIND_SKY,
-		KIND_SHADER,
-		KIND_MATERIAL,
-		KIND_MESH,
-		KIND_MULTIMESH,
-		KIND_IMMEDIATE,
-		KIND_SKELETON,
-		KIND_LIGHT,
-		KIND_REFLECTION_PROBE,
-		KIND_GI_PROBE,
-		KIND_LIGHTMAP_CAPTURE,
-		KIND_PARTICLES,
-		KIND_RENDER_TARGET,
-		KIND_SHADOW_BUFFER,
-		KIND_OCCLUDER,
-	};
+	// ---- textures and skies ----
 
-	typedef RasterizerRecordingSurface Surface;
-
-	// One resource of any kind; each kind uses the fields it needs.
-	struct Resource : public RID_Data {
-		Kind kind = KIND_TEXTURE;
-		SelfList<RasterizerScene::InstanceBase>::List instances; // instances using it as base
-		// textures
+	struct Texture : public RID_Data {
 		int width = 0, height = 0, depth = 0;
 		Image::Format format = Image::FORMAT_L8;
-		RedoruRezize::TextureType texture_type = RedoruRezize::TEXTURE_TYPE_2D;
+		RedoruRezize::TextureType type = RedoruRezize::TEXTURE_TYPE_2D;
 		uint32_t flags = 0;
 		String path;
-		Ref<Image> image;
-		// shaders and materials
-		String code;
-		RID shader;
-		Map<StringName, Variant> params;
-		// meshes
-		Vector<Surface> surfaces;
-		AABB custom_aabb;
-		int blend_shape_count = 0;
-		// skeletons
-		Vector<Transform2D> bones_2d;
-		Vector<Transform> bones;
-		// skies: the panorama and radiance edge as last sent
-		RID sky_texture;
-		int sky_radiance_size = 0;
-		// boxes of the other kinds
-		AABB aabb;
-		// lights
-		RedoruRezize::LightType light_type = RedoruRezize::LIGHT_DIRECTIONAL;
-		// render targets
-		bool used = false;
-		bool target_flags[RENDER_TARGET_FLAG_MAX] = {};
-		RID target_texture;
-		PoolVector<Vector2> lines;
-		// particles: every setting as last sent (the box is `aabb`)
-		RasterizerRecordingParticles particles;
-		// 3D materials: what they answer, and how many instances hold them
-		bool material_animated = false;
-		bool material_casts_shadows = true;
-		int material_instance_owners = 0;
-		int skeleton_instances = 0; // instance_add_skeleton minus instance_remove_skeleton
-		RID multimesh_mesh;
-		RID immediate_material;
-		RasterizerRecordingLight light;
-		RasterizerRecordingReflectionProbe reflection_probe;
-		RasterizerRecordingGIProbe gi_probe;
-		RasterizerRecordingLightmapCapture lightmap_capture;
-		RasterizerRecordingGIProbeData gi_probe_data;
-
-		~Resource();
+		Ref<Image> image; // the last one set, whatever its layer
 	};
+	RID_Owner<Texture> texture_owner;
 
-	RID_Owner<Resource> resource_owner;
-	std::atomic<int> render_info[RedoruRezize::INFO_VERTEX_MEM_USED + 1];
-	int captured_render_info[RedoruRezize::INFO_VERTEX_MEM_USED + 1] = {};
-
-	Resource *_get(RID p_rid, Kind p_kind) const;
-	RID _create(Kind p_kind);
-	// Tells the instances of a resource that its box and/or materials changed.
-	static void _notify_instances(Resource *p_resource, bool p_aabb, bool p_materials);
-	// The preferred form of GI probe textures (tests choose).
-	GIProbeCompression gi_probe_compression = GI_PROBE_UNCOMPRESSED;
+	// A sky's panorama and radiance edge as last sent.
+	struct Sky : public RID_Data {
+		RID panorama;
+		int radiance_size = 0;
+	};
+	RID_Owner<Sky> sky_owner;
 
 	RID texture_create() override;
 	void texture_allocate(RID p_texture, int p_width, int p_height, int p_depth_3d, Image::Format p_format, RedoruRezize::TextureType p_type, uint32_t p_flags) override;
@@ -224,51 +108,167 @@ public:
 	void texture_set_path(RID p_texture, const String &p_path) override;
 	String texture_get_path(RID p_texture) const override;
 	void texture_debug_usage(List<RedoruRezize::TextureInfo> *r_info) override;
-	RID sky_create() override { return _create(KIND_SKY); }
+	Size2 texture_size_with_proxy(RID p_texture) const override;
+	RID sky_create() override { return sky_owner.make_rid(sky_owner.create()); }
 	void sky_set_texture(RID p_sky, RID p_panorama, int p_radiance_size) override;
-	RID shader_create() override { return _create(KIND_SHADER); }
+
+	// ---- shaders and materials (operations: storage_shader_records.h, storage_material_records.h) ----
+
+	struct Material;
+	struct Shader : public RID_Data {
+		RID self;
+		String code;
+		SelfList<Material>::List materials; // through Material::shader_item
+		Map<StringName, ShaderLanguage::ShaderNode::Uniform> uniforms; // none: nothing compiles here
+		Map<StringName, RID> default_textures;
+	};
+	RID_Owner<Shader> shader_owner;
+
+	// What the 3D scene reads of a material is set by the tests
+	// (set_material_flags), as no shader is compiled.
+	struct Material : public RID_Data {
+		Shader *shader = nullptr;
+		SelfList<Material> shader_item;
+		Map<StringName, Variant> params;
+		int render_priority = 0;
+		float line_width = 1.0;
+		RID next_pass;
+		Map<RasterizerStorageCommon::Geometry *, int> geometry_owners; // counts >= 1
+		Map<RasterizerScene::InstanceBase *, int> instance_owners; // counts >= 1
+		bool animated = false;
+		bool casts_shadows = true;
+		Material() :
+				shader_item(this) {}
+	};
+	RID_Owner<Material> material_owner;
+
+	RID shader_create() override;
 	void shader_set_code(RID p_shader, const String &p_code) override;
 	String shader_get_code(RID p_shader) const override;
-	RID material_create() override { return _create(KIND_MATERIAL); }
-	void material_set_shader(RID p_material, RID p_shader) override;
-	RID material_get_shader(RID p_material) const override;
-	void material_set_param(RID p_material, const StringName &p_param, const Variant &p_value) override;
+	RID material_create() override { return material_owner.make_rid(material_owner.create()); }
+	// The value set, else the shader's default.
 	Variant material_get_param(RID p_material, const StringName &p_param) const override;
-	RID mesh_create() override { return _create(KIND_MESH); }
+	// Logged before the shared operation: tests watch that the resources
+	// send them only on a change.
+	void material_set_line_width(RID p_material, float p_width) override;
+	void material_set_next_pass(RID p_material, RID p_next_material) override;
+	bool material_is_animated(RID p_material) override;
+	bool material_casts_shadows(RID p_material) override;
+	void set_material_flags(RID p_material, bool p_animated, bool p_casts_shadows);
+	// Nothing is compiled or packed: there is nothing to bring up to date.
+	void _shader_mark_dirty(Shader *p_shader) {}
+	void _material_mark_dirty(Material *p_material) {}
+
+	// ---- meshes, multimeshes and skeletons (operations: storage_mesh_records.h and the like) ----
+
+	struct Mesh;
+	struct MultiMesh;
+
+	// A surface's arrays as sent, in plain memory.
+	struct Surface : public Geometry {
+		Mesh *mesh = nullptr;
+		uint32_t format = 0;
+		RedoruRezize::PrimitiveType primitive = RedoruRezize::PRIMITIVE_POINTS;
+		PoolVector<uint8_t> vertex_data;
+		PoolVector<uint8_t> index_data;
+		Vector<PoolVector<uint8_t>> blend_shapes;
+		Vector<AABB> bone_aabbs;
+		LocalVector<bool, uint32_t> bones_used; // per bone box: no size component below 0
+		AABB aabb;
+		int array_len = 0;
+		int index_array_len = 0;
+		int array_byte_size = 0; // vertex_data's size
+		unsigned int vertex_buffer = 0; // never made: mesh_surface_update_region writes vertex_data
+
+		Surface() { type = GEOMETRY_SURFACE; }
+		void material_changed_notify() override;
+	};
+
+	struct Mesh : public GeometryOwner {
+		LocalVector<Surface *, uint32_t> surfaces; // owned, in the order added
+		int blend_shape_count = 0;
+		RedoruRezize::BlendShapeMode blend_shape_mode = RedoruRezize::BLEND_SHAPE_MODE_NORMALIZED;
+		AABB custom_aabb; // the all-zero box: none set
+		SelfList<MultiMesh>::List multimeshes; // those drawing this mesh
+		~Mesh() override {
+			for (uint32_t i = 0; i < surfaces.size(); i++) {
+				memdelete(surfaces[i]);
+			}
+		}
+	};
+	RID_Owner<Mesh> mesh_owner;
+
+	// The instance values in plain memory; the box is made again when read
+	// after a change.
+	struct MultiMesh : public GeometryOwner {
+		RID mesh;
+		int size = 0;
+		RedoruRezize::MultimeshTransformFormat transform_format = RedoruRezize::MULTIMESH_TRANSFORM_2D;
+		RedoruRezize::MultimeshColorFormat color_format = RedoruRezize::MULTIMESH_COLOR_NONE;
+		RedoruRezize::MultimeshCustomDataFormat custom_data_format = RedoruRezize::MULTIMESH_CUSTOM_DATA_NONE;
+		LocalVector<float, uint32_t> data; // size * stride floats, instance after instance
+		SelfList<MultiMesh> mesh_item; // in the mesh's multimeshes
+		int visible_instances = -1; // -1: all
+		MultimeshLayout instance_layout;
+		AABB aabb; // valid unless dirty_aabb
+		bool dirty_aabb = true;
+
+		int stride() const { return instance_layout.stride(); }
+		MultimeshLayout layout() const { return instance_layout; }
+		void set_layout(const MultimeshLayout &p_layout) { instance_layout = p_layout; }
+		float *floats() { return data.ptr(); }
+		const float *floats() const { return data.ptr(); }
+		MultiMesh() :
+				mesh_item(this) {}
+	};
+	RID_Owner<MultiMesh> multimesh_owner;
+
+	// Three rows of four floats a bone (two used in 2D), as the GL drivers'
+	// bone textures hold them.
+	struct Skeleton : public RID_Data {
+		bool use_2d = false;
+		int size = 0; // bones
+		LocalVector<float, uint32_t> bones; // size * 12 floats
+		Set<RasterizerScene::InstanceBase *> instances;
+		Transform2D base_transform_2d;
+		float *bone_row(int p_bone, int p_row) { return bones.ptr() + (p_bone * 3 + p_row) * 4; }
+		const float *bone_row(int p_bone, int p_row) const { return bones.ptr() + (p_bone * 3 + p_row) * 4; }
+	};
+	RID_Owner<Skeleton> skeleton_owner;
+
+	RID mesh_create() override { return mesh_owner.make_rid(mesh_owner.create()); }
+	// The arrays are kept as sent, unchecked.
 	void mesh_add_surface(RID p_mesh, uint32_t p_format, RedoruRezize::PrimitiveType p_primitive, const PoolVector<uint8_t> &p_array, int p_vertex_count, const PoolVector<uint8_t> &p_index_array, int p_index_count, const AABB &p_aabb, const Vector<PoolVector<uint8_t>> &p_blend_shapes, const Vector<AABB> &p_bone_aabbs) override;
-	void mesh_set_blend_shape_count(RID p_mesh, int p_amount) override;
-	int mesh_get_blend_shape_count(RID p_mesh) const override;
-	void mesh_surface_set_material(RID p_mesh, int p_surface, RID p_material) override;
-	RID mesh_surface_get_material(RID p_mesh, int p_surface) const override;
-	int mesh_surface_get_array_len(RID p_mesh, int p_surface) const override;
-	int mesh_surface_get_array_index_len(RID p_mesh, int p_surface) const override;
 	PoolVector<uint8_t> mesh_surface_get_array(RID p_mesh, int p_surface) const override;
-	void mesh_surface_update_region(RID p_mesh, int p_surface, int p_offset, const PoolVector<uint8_t> &p_data) override;
 	PoolVector<uint8_t> mesh_surface_get_index_array(RID p_mesh, int p_surface) const override;
-	uint32_t mesh_surface_get_format(RID p_mesh, int p_surface) const override;
-	RedoruRezize::PrimitiveType mesh_surface_get_primitive_type(RID p_mesh, int p_surface) const override;
-	AABB mesh_surface_get_aabb(RID p_mesh, int p_surface) const override;
 	Vector<PoolVector<uint8_t>> mesh_surface_get_blend_shapes(RID p_mesh, int p_surface) const override;
-	Vector<AABB> mesh_surface_get_skeleton_aabb(RID p_mesh, int p_surface) const override;
-	void mesh_remove_surface(RID p_mesh, int p_index) override;
-	int mesh_get_surface_count(RID p_mesh) const override;
-	void mesh_set_custom_aabb(RID p_mesh, const AABB &p_aabb) override;
-	AABB mesh_get_custom_aabb(RID p_mesh) const override;
-	void mesh_clear(RID p_mesh) override;
-	RID multimesh_create() override { return _create(KIND_MULTIMESH); }
+	// A region running past the surface's data writes nothing.
+	void mesh_surface_update_region(RID p_mesh, int p_surface, int p_offset, const PoolVector<uint8_t> &p_data) override;
+	void mesh_remove_surface(RID p_mesh, int p_surface) override;
+	static AABB _bone_box(const Skeleton *p_skeleton, int p_bone, const AABB &p_box);
+
+	// The box around the mesh as each instance places it.
 	AABB multimesh_get_aabb(RID p_multimesh) const override;
-	RID immediate_create() override { return _create(KIND_IMMEDIATE); }
-	RID skeleton_create() override { return _create(KIND_SKELETON); }
-	void skeleton_allocate(RID p_skeleton, int p_bones, bool p_2d_skeleton) override;
-	int skeleton_get_bone_count(RID p_skeleton) const override;
-	void skeleton_bone_set_transform(RID p_skeleton, int p_bone, const Transform &p_transform) override;
-	Transform skeleton_bone_get_transform(RID p_skeleton, int p_bone) const override;
-	void skeleton_bone_set_transform_2d(RID p_skeleton, int p_bone, const Transform2D &p_transform) override;
-	Transform2D skeleton_bone_get_transform_2d(RID p_skeleton, int p_bone) const override;
-	RID reflection_probe_create() override { return _create(KIND_REFLECTION_PROBE); }
-	RID gi_probe_create() override { return _create(KIND_GI_PROBE); }
-	RID lightmap_capture_create() override { return _create(KIND_LIGHTMAP_CAPTURE); }
-	RID particles_create() override { return _create(KIND_PARTICLES); }
+	void _multimesh_changed(MultiMesh *p_multimesh, bool p_values);
+	void _multimesh_reallocated(MultiMesh *p_multimesh) {}
+	void update_dirty_multimeshes() {}
+
+	RID skeleton_create() override { return skeleton_owner.make_rid(skeleton_owner.create()); }
+	void _skeleton_changed(Skeleton *p_skeleton) {}
+	// Every bone starts as the identity.
+	void _skeleton_allocate(Skeleton *p_skeleton, int p_bones, bool p_2d_skeleton);
+	void _skeleton_release(Skeleton *p_skeleton) { p_skeleton->bones.clear(); }
+
+	// ---- particles ----
+
+	// A particles object: every setting as last sent, and the custom box.
+	struct Particles : public GeometryOwner {
+		RasterizerRecordingParticles settings;
+		AABB custom_aabb;
+	};
+	RID_Owner<Particles> particles_owner;
+
+	RID particles_create() override { return particles_owner.make_rid(particles_owner.create()); }
 	void particles_set_emitting(RID p_particles, bool p_emitting) override;
 	bool particles_get_emitting(RID p_particles) override;
 	void particles_set_amount(RID p_particles, int p_amount) override;
@@ -291,116 +291,43 @@ public:
 	void particles_set_draw_pass_mesh(RID p_particles, int p_pass, RID p_mesh) override;
 	AABB particles_get_current_aabb(RID p_particles) override;
 	void particles_set_emission_transform(RID p_particles, const Transform &p_transform) override;
+	AABB particles_get_aabb(RID p_particles) const override;
+	int particles_get_draw_passes(RID p_particles) const override;
+	RID particles_get_draw_pass_mesh(RID p_particles, int p_pass) const override;
 	// The state of a particles object; null for another handle.
 	const RasterizerRecordingParticles *get_particles(RID p_particles) const;
 	RasterizerRecordingParticles *get_particles_for_write(RID p_particles);
 
-	Size2 texture_size_with_proxy(RID p_texture) const override;
-	bool material_is_animated(RID p_material) override;
-	bool material_casts_shadows(RID p_material) override;
-	void material_add_instance_owner(RID p_material, RasterizerScene::InstanceBase *p_instance) override;
-	void material_remove_instance_owner(RID p_material, RasterizerScene::InstanceBase *p_instance) override;
-	AABB mesh_get_aabb(RID p_mesh, RID p_skeleton) const override;
-	void multimesh_set_mesh(RID p_multimesh, RID p_mesh) override;
-	RID multimesh_get_mesh(RID p_multimesh) const override;
-	void immediate_set_material(RID p_immediate, RID p_material) override;
-	RID immediate_get_material(RID p_immediate) const override;
-	AABB immediate_get_aabb(RID p_immediate) const override;
-	RID light_create(RedoruRezize::LightType p_type) override;
-	AABB light_get_aabb(RID p_light) const override;
-	AABB reflection_probe_get_aabb(RID p_probe) const override;
-	AABB particles_get_aabb(RID p_particles) const override;
-	int particles_get_draw_passes(RID p_particles) const override;
-	RID particles_get_draw_pass_mesh(RID p_particles, int p_pass) const override;
-	void instance_add_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) override;
-	void instance_remove_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) override;
+	// ---- GI probe textures ----
 
-	// Lights.
-	void light_set_color(RID p_light, const Color &p_color) override;
-	void light_set_param(RID p_light, RedoruRezize::LightParam p_param, float p_value) override;
-	void light_set_shadow(RID p_light, bool p_enabled) override;
-	void light_set_bake_mode(RID p_light, RedoruRezize::LightBakeMode p_bake_mode) override;
-	void light_omni_set_shadow_mode(RID p_light, RedoruRezize::LightOmniShadowMode p_mode) override;
-	void light_directional_set_shadow_mode(RID p_light, RedoruRezize::LightDirectionalShadowMode p_mode) override;
-	void light_directional_set_blend_splits(RID p_light, bool p_enable) override;
-	void light_directional_set_shadow_depth_range_mode(RID p_light, RedoruRezize::LightDirectionalShadowDepthRangeMode p_range_mode) override;
-	bool light_directional_get_blend_splits(RID p_light) const override;
-	RedoruRezize::LightDirectionalShadowDepthRangeMode light_directional_get_shadow_depth_range_mode(RID p_light) const override;
-	RedoruRezize::LightDirectionalShadowMode light_directional_get_shadow_mode(RID p_light) override;
-	RedoruRezize::LightOmniShadowMode light_omni_get_shadow_mode(RID p_light) override;
-	bool light_has_shadow(RID p_light) const override;
-	RedoruRezize::LightType light_get_type(RID p_light) const override;
-	float light_get_param(RID p_light, RedoruRezize::LightParam p_param) override;
-	Color light_get_color(RID p_light) override;
-	bool light_get_use_gi(RID p_light) override;
-	RedoruRezize::LightBakeMode light_get_bake_mode(RID p_light) override;
-	uint64_t light_get_version(RID p_light) const override;
+	RID_Owner<RasterizerRecordingGIProbeData> gi_probe_data_owner;
+	// The preferred form of GI probe textures (tests choose).
+	GIProbeCompression gi_probe_compression = GI_PROBE_UNCOMPRESSED;
 
-	// Reflection probes.
-	void reflection_probe_set_update_mode(RID p_probe, RedoruRezize::ReflectionProbeUpdateMode p_mode) override;
-	void reflection_probe_set_max_distance(RID p_probe, float p_distance) override;
-	void reflection_probe_set_extents(RID p_probe, const Vector3 &p_extents) override;
-	void reflection_probe_set_origin_offset(RID p_probe, const Vector3 &p_offset) override;
-	void reflection_probe_set_enable_shadows(RID p_probe, bool p_enable) override;
-	void reflection_probe_set_cull_mask(RID p_probe, uint32_t p_layers) override;
-	RedoruRezize::ReflectionProbeUpdateMode reflection_probe_get_update_mode(RID p_probe) const override;
-	uint32_t reflection_probe_get_cull_mask(RID p_probe) const override;
-	Vector3 reflection_probe_get_extents(RID p_probe) const override;
-	Vector3 reflection_probe_get_origin_offset(RID p_probe) const override;
-	float reflection_probe_get_origin_max_distance(RID p_probe) const override;
-	bool reflection_probe_renders_shadows(RID p_probe) const override;
-
-	// GI probes.
-	void gi_probe_set_bounds(RID p_probe, const AABB &p_bounds) override;
-	AABB gi_probe_get_bounds(RID p_probe) const override;
-	void gi_probe_set_cell_size(RID p_probe, float p_size) override;
-	float gi_probe_get_cell_size(RID p_probe) const override;
-	void gi_probe_set_to_cell_xform(RID p_probe, const Transform &p_xform) override;
-	Transform gi_probe_get_to_cell_xform(RID p_probe) const override;
-	void gi_probe_set_dynamic_data(RID p_probe, const PoolVector<int> &p_data) override;
-	PoolVector<int> gi_probe_get_dynamic_data(RID p_probe) const override;
-	void gi_probe_set_dynamic_range(RID p_probe, int p_range) override;
-	int gi_probe_get_dynamic_range(RID p_probe) const override;
-	void gi_probe_set_propagation(RID p_probe, float p_range) override;
-	float gi_probe_get_propagation(RID p_probe) const override;
-	void gi_probe_set_compress(RID p_probe, bool p_enable) override;
-	void gi_probe_set_energy(RID p_probe, float p_energy) override;
-	float gi_probe_get_energy(RID p_probe) const override;
-	void gi_probe_set_bias(RID p_probe, float p_bias) override;
-	float gi_probe_get_bias(RID p_probe) const override;
-	void gi_probe_set_normal_bias(RID p_probe, float p_bias) override;
-	float gi_probe_get_normal_bias(RID p_probe) const override;
-	void gi_probe_set_interior(RID p_probe, bool p_enable) override;
-	bool gi_probe_is_interior(RID p_probe) const override;
-	bool gi_probe_is_compressed(RID p_probe) const override;
-	uint32_t gi_probe_get_version(RID p_probe) override;
 	GIProbeCompression gi_probe_get_dynamic_data_get_preferred_compression() const override { return gi_probe_compression; }
 	RID gi_probe_dynamic_data_create(int p_width, int p_height, int p_depth, GIProbeCompression p_compression) override;
 	void gi_probe_dynamic_data_update(RID p_gi_probe_data, int p_depth_slice, int p_slice_count, int p_mipmap, const void *p_data) override;
 	// A GI probe texture's levels as last uploaded; null for another handle.
-	const RasterizerRecordingGIProbeData *get_gi_probe_data(RID p_data) const;
+	const RasterizerRecordingGIProbeData *get_gi_probe_data(RID p_data) const { return gi_probe_data_owner.get_or_null(p_data); }
 
-	// Lightmap captures.
-	void lightmap_capture_set_bounds(RID p_capture, const AABB &p_bounds) override;
-	AABB lightmap_capture_get_bounds(RID p_capture) const override;
-	void lightmap_capture_set_octree(RID p_capture, const PoolVector<uint8_t> &p_octree) override;
-	PoolVector<uint8_t> lightmap_capture_get_octree(RID p_capture) const override;
-	void lightmap_capture_set_octree_cell_transform(RID p_capture, const Transform &p_xform) override;
-	Transform lightmap_capture_get_octree_cell_transform(RID p_capture) const override;
-	void lightmap_capture_set_octree_cell_subdiv(RID p_capture, int p_subdiv) override;
-	int lightmap_capture_get_octree_cell_subdiv(RID p_capture) const override;
-	void lightmap_capture_set_energy(RID p_capture, float p_energy) override;
-	float lightmap_capture_get_energy(RID p_capture) const override;
-	const PoolVector<LightmapCaptureOctree> *lightmap_capture_get_octree_ptr(RID p_capture) const override;
+	// ---- render targets and 2D shadows ----
 
-	// Test settings of a material (what the 3D scene reads of it) and of
-	// the box of a multimesh or immediate (instances hear of it).
-	void set_material_flags(RID p_material, bool p_animated, bool p_casts_shadows);
-	void set_geometry_aabb(RID p_base, const AABB &p_aabb);
-	// The resource behind a handle, null for none (tests read its state).
-	const Resource *get_resource(RID p_rid) const { return resource_owner.get_or_null(p_rid); }
-	void instance_add_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) override;
-	void instance_remove_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) override;
+	struct RenderTarget : public RID_Data {
+		int width = 0, height = 0; // never below 0
+		bool used = false;
+		bool flags[RENDER_TARGET_FLAG_MAX] = {};
+		RID texture; // a Texture of the target's size, owned
+	};
+	RID_Owner<RenderTarget> render_target_owner;
+	struct ShadowBuffer : public RID_Data {
+		int width = 0;
+	};
+	RID_Owner<ShadowBuffer> shadow_buffer_owner;
+	struct Occluder : public RID_Data {
+		PoolVector<Vector2> lines; // as last set
+	};
+	RID_Owner<Occluder> occluder_owner;
+
 	RID render_target_create() override;
 	void render_target_set_position(RID p_render_target, int p_x, int p_y) override;
 	void render_target_set_size(RID p_render_target, int p_width, int p_height) override;
@@ -412,22 +339,22 @@ public:
 	void render_target_set_msaa(RID p_render_target, RedoruRezize::ViewportMSAA p_msaa) override {}
 	void render_target_set_use_fxaa(RID p_render_target, bool p_fxaa) override {}
 	RID canvas_light_shadow_buffer_create(int p_width) override;
-	RID canvas_light_occluder_create() override;
+	RID canvas_light_occluder_create() override { return occluder_owner.make_rid(occluder_owner.create()); }
 	void canvas_light_occluder_set_polylines(RID p_occluder, const PoolVector<Vector2> &p_lines) override;
-	RedoruRezize::InstanceType get_base_type(RID p_rid) const override;
+
+	// ---- the rest ----
+
 	bool free(RID p_rid) override;
 	bool has_os_feature(const String &p_feature) const override { return false; }
 	void update_dirty_resources() override {}
-	void set_debug_generate_wireframes(bool p_generate) override {}
-	void render_info_begin_capture() override;
-	void render_info_end_capture() override;
-	int get_captured_render_info(RedoruRezize::RenderInfo p_info) override;
-	int get_render_info(RedoruRezize::RenderInfo p_info) override;
 	String get_video_adapter_name() const override { return "Recording"; }
 	String get_video_adapter_vendor() const override { return "Quoven"; }
 
 	RasterizerStorageRecording();
-	~RasterizerStorageRecording() override;
+
+private:
+	// Frees a record of this layer's own kinds; false for any other handle.
+	bool _free_own_record(RID p_rid);
 };
 
 class RasterizerRecording : public Rasterizer {
@@ -452,6 +379,8 @@ public:
 	void set_boot_image(const Ref<Image> &p_image, const Color &p_color, bool p_scale, bool p_use_filter = true) override;
 	void set_shader_time_scale(float p_scale) override {}
 	void initialize() override { log.add("initialize"); }
+	// The last frame's counts become what get_render_info answers, as in
+	// the GL drivers.
 	void begin_frame(double p_frame_step) override;
 	void set_current_render_target(RID p_render_target) override;
 	void restore_render_target(bool p_3d) override { log.add("restore_render_target"); }

@@ -1,419 +1,299 @@
-// The 3D half of the recording storage: the settings of lights, probes and
-// captures as the scene server reads them.
+// The 3D half of the recording storage: the hooks the shared mesh,
+// multimesh and skeleton operations call, kept in plain memory; particles
+// and GI probe textures as plain records.
 
 #include "tests/support/recording/rasterizer_recording_driver.h"
 
-#include "core/math/math_funcs.h"
+#include "tests/support/recording/rasterizer_recording_guards.h"
+
 #include "core/string/ustring.h"
 
 #include <cstring>
 
-// ---- storage ----
+// ---- meshes ----
 
-RasterizerRecordingLight::RasterizerRecordingLight() {
-	static const float defaults[RedoruRezize::LIGHT_PARAM_MAX] = {
-		1, // energy
-		1, // indirect energy
-		0.5f, // specular
-		1, // range
-		1, // attenuation
-		45, // spot angle
-		1, // spot attenuation
-		0, // contact shadow size
-		0, // shadow max distance
-		0.1f, // split 1
-		0.3f, // split 2
-		0.6f, // split 3
-		0, // normal bias
-		0.02f, // bias
-		0.1f, // bias split scale
-	};
-	for (int i = 0; i < RedoruRezize::LIGHT_PARAM_MAX; i++) {
-		params[i] = defaults[i];
+void RasterizerStorageRecording::mesh_add_surface(RID p_mesh, uint32_t p_format, RedoruRezize::PrimitiveType p_primitive, const PoolVector<uint8_t> &p_array, int p_vertex_count, const PoolVector<uint8_t> &p_index_array, int p_index_count, const AABB &p_aabb, const Vector<PoolVector<uint8_t>> &p_blend_shapes, const Vector<AABB> &p_bone_aabbs) {
+	QV_RECORD_OR_FAIL(mesh, mesh_owner, p_mesh);
+	Surface *surface = memnew(Surface);
+	surface->mesh = mesh;
+	surface->format = p_format;
+	surface->primitive = p_primitive;
+	surface->vertex_data = p_array;
+	surface->array_len = p_vertex_count;
+	surface->array_byte_size = p_array.size();
+	surface->index_data = p_index_array;
+	surface->index_array_len = p_index_count;
+	surface->aabb = p_aabb;
+	surface->blend_shapes = p_blend_shapes;
+	surface->bone_aabbs = p_bone_aabbs;
+	surface->bones_used.resize(uint32_t(p_bone_aabbs.size()));
+	for (int i = 0; i < p_bone_aabbs.size(); i++) {
+		const Vector3 &s = p_bone_aabbs[i].size;
+		surface->bones_used[i] = !(s.x < 0 || s.y < 0 || s.z < 0);
+	}
+	mesh->surfaces.push_back(surface);
+	if (log) {
+		log->add("mesh_add_surface");
+	}
+	mesh->notify_instances_changed(true, true);
+}
+
+#define REC3D_SURFACE_V(m_ret)                                      \
+	QV_RECORD_OR_FAIL_V(mesh, mesh_owner, p_mesh, m_ret);           \
+	ERR_FAIL_INDEX_V(p_surface, int(mesh->surfaces.size()), m_ret); \
+	const Surface *surface = mesh->surfaces[p_surface]
+
+PoolVector<uint8_t> RasterizerStorageRecording::mesh_surface_get_array(RID p_mesh, int p_surface) const {
+	REC3D_SURFACE_V(PoolVector<uint8_t>());
+	return surface->vertex_data;
+}
+
+PoolVector<uint8_t> RasterizerStorageRecording::mesh_surface_get_index_array(RID p_mesh, int p_surface) const {
+	REC3D_SURFACE_V(PoolVector<uint8_t>());
+	return surface->index_data;
+}
+
+Vector<PoolVector<uint8_t>> RasterizerStorageRecording::mesh_surface_get_blend_shapes(RID p_mesh, int p_surface) const {
+	REC3D_SURFACE_V(Vector<PoolVector<uint8_t>>());
+	return surface->blend_shapes;
+}
+
+#undef REC3D_SURFACE_V
+
+void RasterizerStorageRecording::mesh_surface_update_region(RID p_mesh, int p_surface, int p_offset, const PoolVector<uint8_t> &p_data) {
+	if (log) {
+		log->add("mesh_surface_update_region");
+	}
+	QV_RECORD_OR_FAIL(mesh, mesh_owner, p_mesh);
+	ERR_FAIL_INDEX(p_surface, int(mesh->surfaces.size()));
+	Surface *surface = mesh->surfaces[p_surface];
+	const int64_t total_size = p_data.size();
+	ERR_FAIL_COND(p_offset < 0);
+	ERR_FAIL_COND(int64_t(p_offset) + total_size > surface->vertex_data.size());
+	PoolVector<uint8_t>::Write w = surface->vertex_data.write();
+	PoolVector<uint8_t>::Read r = p_data.read();
+	memcpy(w.ptr() + p_offset, r.ptr(), size_t(total_size));
+}
+
+void RasterizerStorageRecording::mesh_remove_surface(RID p_mesh, int p_surface) {
+	QV_RECORD_OR_FAIL(mesh, mesh_owner, p_mesh);
+	ERR_FAIL_INDEX(p_surface, int(mesh->surfaces.size()));
+	Surface *surface = mesh->surfaces[p_surface];
+	if (surface->material.is_valid() && material_owner.owns(surface->material)) {
+		_material_remove_geometry(surface->material, surface);
+	}
+	memdelete(surface);
+	mesh->surfaces.remove(uint32_t(p_surface));
+	mesh->notify_instances_changed(true, true);
+}
+
+AABB RasterizerStorageRecording::_bone_box(const Skeleton *p_skeleton, int p_bone, const AABB &p_box) {
+	Transform t;
+	const int rows = p_skeleton->use_2d ? 2 : 3;
+	for (int r = 0; r < rows; r++) {
+		const float *row = p_skeleton->bone_row(p_bone, r);
+		t.basis.elements[r] = Vector3(row[0], row[1], p_skeleton->use_2d ? 0 : row[2]);
+		t.origin[r] = row[3];
+	}
+	if (p_skeleton->use_2d) {
+		t.basis.elements[2] = Vector3(0, 0, 1);
+		t.origin.z = 0;
+	}
+	return t.xform(p_box);
+}
+
+void RasterizerStorageRecording::Surface::material_changed_notify() {
+	mesh->notify_instances_changed(false, true);
+	for (SelfList<MultiMesh> *e = mesh->multimeshes.first(); e; e = e->next()) {
+		e->self()->notify_instances_changed(false, true);
 	}
 }
 
-#define REC3D_GET(m_var, m_rid, m_kind) \
-	Resource *m_var = _get(m_rid, m_kind); \
-	ERR_FAIL_COND(!m_var)
-#define REC3D_GET_V(m_var, m_rid, m_kind, m_ret) \
-	Resource *m_var = _get(m_rid, m_kind);        \
-	ERR_FAIL_COND_V(!m_var, m_ret)
-// The API operation's own log line, as every logged storage operation makes.
-#define REC3D_LOG(m_name) \
-	if (log) {            \
-		log->add(m_name); \
-	}
+// ---- multimeshes ----
 
-void RasterizerStorageRecording::_notify_instances(Resource *p_resource, bool p_aabb, bool p_materials) {
-	for (SelfList<RasterizerScene::InstanceBase> *E = p_resource->instances.first(); E; E = E->next()) {
-		E->self()->base_changed(p_aabb, p_materials);
+// The instances hear of the first change after the box was read: they read
+// it again, which makes it anew.
+void RasterizerStorageRecording::_multimesh_changed(MultiMesh *p_multimesh, bool p_values) {
+	if (!p_multimesh->dirty_aabb) {
+		p_multimesh->dirty_aabb = true;
+		p_multimesh->notify_instances_changed(true, false);
 	}
 }
 
-bool RasterizerStorageRecording::material_is_animated(RID p_material) {
-	REC3D_GET_V(material, p_material, KIND_MATERIAL, false);
-	return material->material_animated;
+AABB RasterizerStorageRecording::multimesh_get_aabb(RID p_multimesh) const {
+	QV_RECORD_OR_FAIL_V(multimesh, multimesh_owner, p_multimesh, AABB());
+	if (multimesh->dirty_aabb) {
+		const AABB mesh_aabb = mesh_owner.owns(multimesh->mesh) ? mesh_get_aabb(multimesh->mesh, RID()) : AABB(Vector3(), Vector3(0.001, 0.001, 0.001));
+		const bool is_3d = multimesh->transform_format != RedoruRezize::MULTIMESH_TRANSFORM_2D;
+		const int stride = multimesh->stride();
+		multimesh->aabb = MultimeshLayout::instances_box(multimesh->size, [&](int i) {
+			const float *block = multimesh->floats() + i * stride;
+			if (is_3d) {
+				return MultimeshLayout::read_transform(block).xform(mesh_aabb);
+			}
+			const Transform2D t = MultimeshLayout::read_transform_2d(block);
+			return Transform(Basis(Vector3(t.elements[0].x, t.elements[1].x, 0), Vector3(t.elements[0].y, t.elements[1].y, 0), Vector3(0, 0, 1)), Vector3(t.elements[2].x, t.elements[2].y, 0)).xform(mesh_aabb);
+		});
+		multimesh->dirty_aabb = false;
+	}
+	return multimesh->aabb;
 }
 
-bool RasterizerStorageRecording::material_casts_shadows(RID p_material) {
-	REC3D_GET_V(material, p_material, KIND_MATERIAL, false);
-	return material->material_casts_shadows;
+// ---- skeletons ----
+
+void RasterizerStorageRecording::_skeleton_allocate(Skeleton *p_skeleton, int p_bones, bool p_2d_skeleton) {
+	p_skeleton->size = p_bones;
+	p_skeleton->use_2d = p_2d_skeleton;
+	p_skeleton->bones.resize(uint32_t(p_bones) * 12);
+	for (uint32_t i = 0; i < p_skeleton->bones.size(); i++) {
+		const uint32_t k = i % 12;
+		p_skeleton->bones[i] = (k == 0 || k == 5 || k == 10) ? 1.0f : 0.0f;
+	}
 }
 
-void RasterizerStorageRecording::material_add_instance_owner(RID p_material, RasterizerScene::InstanceBase *p_instance) {
-	REC3D_GET(material, p_material, KIND_MATERIAL);
-	material->material_instance_owners++;
+// ---- particles ----
+
+// Each particles setting is stored, and logged with its value when the log
+// is on, so that tests see both the order of the calls and what they sent.
+#define PARTICLES_SET(m_name, m_type, m_field)                                 \
+	void RasterizerStorageRecording::m_name(RID p_particles, m_type p_value) { \
+		QV_RECORD_OR_FAIL(particles, particles_owner, p_particles);            \
+		particles->settings.m_field = p_value;                                 \
+		if (log && log->enabled) {                                             \
+			log->add(String(#m_name) + " " + String(Variant(p_value)));        \
+		}                                                                      \
+	}
+
+PARTICLES_SET(particles_set_emitting, bool, emitting)
+PARTICLES_SET(particles_set_amount, int, amount)
+PARTICLES_SET(particles_set_lifetime, float, lifetime)
+PARTICLES_SET(particles_set_one_shot, bool, one_shot)
+PARTICLES_SET(particles_set_pre_process_time, float, pre_process_time)
+PARTICLES_SET(particles_set_explosiveness_ratio, float, explosiveness)
+PARTICLES_SET(particles_set_randomness_ratio, float, randomness)
+PARTICLES_SET(particles_set_speed_scale, float, speed_scale)
+PARTICLES_SET(particles_set_use_local_coordinates, bool, use_local_coordinates)
+PARTICLES_SET(particles_set_process_material, RID, process_material)
+PARTICLES_SET(particles_set_fixed_fps, int, fixed_fps)
+PARTICLES_SET(particles_set_fractional_delta, bool, fractional_delta)
+PARTICLES_SET(particles_set_emission_transform, const Transform &, emission_transform)
+
+#undef PARTICLES_SET
+
+void RasterizerStorageRecording::particles_set_draw_order(RID p_particles, RedoruRezize::ParticlesDrawOrder p_order) {
+	QV_RECORD_OR_FAIL(particles, particles_owner, p_particles);
+	particles->settings.draw_order = p_order;
+	if (log && log->enabled) {
+		log->add("particles_set_draw_order " + itos(p_order));
+	}
 }
 
-void RasterizerStorageRecording::material_remove_instance_owner(RID p_material, RasterizerScene::InstanceBase *p_instance) {
-	REC3D_GET(material, p_material, KIND_MATERIAL);
-	material->material_instance_owners--;
+void RasterizerStorageRecording::particles_set_custom_aabb(RID p_particles, const AABB &p_aabb) {
+	QV_RECORD_OR_FAIL(particles, particles_owner, p_particles);
+	particles->custom_aabb = p_aabb;
+	particles->settings.current_aabb = p_aabb;
+	if (log && log->enabled) {
+		log->add("particles_set_custom_aabb " + String(Variant(p_aabb)));
+	}
 }
 
-void RasterizerStorageRecording::set_material_flags(RID p_material, bool p_animated, bool p_casts_shadows) {
-	REC3D_GET(material, p_material, KIND_MATERIAL);
-	material->material_animated = p_animated;
-	material->material_casts_shadows = p_casts_shadows;
+bool RasterizerStorageRecording::particles_get_emitting(RID p_particles) {
+	QV_RECORD_OR_FAIL_V(particles, particles_owner, p_particles, false);
+	if (log && log->enabled) {
+		log->add("particles_get_emitting");
+	}
+	return particles->settings.emitting;
 }
 
-void RasterizerStorageRecording::set_geometry_aabb(RID p_base, const AABB &p_aabb) {
-	Resource *resource = resource_owner.get_or_null(p_base);
-	ERR_FAIL_COND(!resource);
-	resource->aabb = p_aabb;
-	_notify_instances(resource, true, false);
+bool RasterizerStorageRecording::particles_is_inactive(RID p_particles) {
+	QV_RECORD_OR_FAIL_V(particles, particles_owner, p_particles, true);
+	return !particles->settings.emitting;
 }
 
-void RasterizerStorageRecording::multimesh_set_mesh(RID p_multimesh, RID p_mesh) {
-	REC3D_LOG("multimesh_set_mesh");
-	REC3D_GET(multimesh, p_multimesh, KIND_MULTIMESH);
-	multimesh->multimesh_mesh = p_mesh;
-	_notify_instances(multimesh, true, true);
+void RasterizerStorageRecording::particles_request_process(RID p_particles) {
+	QV_RECORD_OR_FAIL(particles, particles_owner, p_particles);
+	particles->settings.process_requests++;
 }
 
-RID RasterizerStorageRecording::multimesh_get_mesh(RID p_multimesh) const {
-	REC3D_GET_V(multimesh, p_multimesh, KIND_MULTIMESH, RID());
-	return multimesh->multimesh_mesh;
+void RasterizerStorageRecording::particles_restart(RID p_particles) {
+	QV_RECORD_OR_FAIL(particles, particles_owner, p_particles);
+	particles->settings.restarts++;
+	if (log && log->enabled) {
+		log->add("particles_restart");
+	}
 }
 
-void RasterizerStorageRecording::immediate_set_material(RID p_immediate, RID p_material) {
-	REC3D_LOG("immediate_set_material");
-	REC3D_GET(immediate, p_immediate, KIND_IMMEDIATE);
-	immediate->immediate_material = p_material;
-	_notify_instances(immediate, false, true);
+void RasterizerStorageRecording::particles_set_draw_passes(RID p_particles, int p_passes) {
+	QV_RECORD_OR_FAIL(particles, particles_owner, p_particles);
+	ERR_FAIL_COND(p_passes < 0);
+	particles->settings.draw_passes = p_passes;
+	particles->settings.draw_pass_meshes.resize(p_passes);
 }
 
-RID RasterizerStorageRecording::immediate_get_material(RID p_immediate) const {
-	REC3D_GET_V(immediate, p_immediate, KIND_IMMEDIATE, RID());
-	return immediate->immediate_material;
+void RasterizerStorageRecording::particles_set_draw_pass_mesh(RID p_particles, int p_pass, RID p_mesh) {
+	QV_RECORD_OR_FAIL(particles, particles_owner, p_particles);
+	ERR_FAIL_INDEX(p_pass, particles->settings.draw_pass_meshes.size());
+	particles->settings.draw_pass_meshes.write[p_pass] = p_mesh;
+}
+
+AABB RasterizerStorageRecording::particles_get_current_aabb(RID p_particles) {
+	QV_RECORD_OR_FAIL_V(particles, particles_owner, p_particles, AABB());
+	return particles->settings.current_aabb;
+}
+
+AABB RasterizerStorageRecording::particles_get_aabb(RID p_particles) const {
+	QV_RECORD_OR_FAIL_V(particles, particles_owner, p_particles, AABB());
+	return particles->custom_aabb;
 }
 
 int RasterizerStorageRecording::particles_get_draw_passes(RID p_particles) const {
-	REC3D_GET_V(particles, p_particles, KIND_PARTICLES, 0);
-	return particles->particles.draw_passes;
+	QV_RECORD_OR_FAIL_V(particles, particles_owner, p_particles, 0);
+	return particles->settings.draw_passes;
 }
 
 RID RasterizerStorageRecording::particles_get_draw_pass_mesh(RID p_particles, int p_pass) const {
-	REC3D_GET_V(particles, p_particles, KIND_PARTICLES, RID());
-	ERR_FAIL_INDEX_V(p_pass, particles->particles.draw_pass_meshes.size(), RID());
-	return particles->particles.draw_pass_meshes[p_pass];
+	QV_RECORD_OR_FAIL_V(particles, particles_owner, p_particles, RID());
+	ERR_FAIL_INDEX_V(p_pass, particles->settings.draw_pass_meshes.size(), RID());
+	return particles->settings.draw_pass_meshes[p_pass];
 }
 
-void RasterizerStorageRecording::instance_add_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) {
-	REC3D_GET(skeleton, p_skeleton, KIND_SKELETON);
-	skeleton->skeleton_instances++;
+const RasterizerRecordingParticles *RasterizerStorageRecording::get_particles(RID p_particles) const {
+	const Particles *particles = particles_owner.get_or_null(p_particles);
+	return particles ? &particles->settings : nullptr;
 }
 
-void RasterizerStorageRecording::instance_remove_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) {
-	REC3D_GET(skeleton, p_skeleton, KIND_SKELETON);
-	skeleton->skeleton_instances--;
+RasterizerRecordingParticles *RasterizerStorageRecording::get_particles_for_write(RID p_particles) {
+	Particles *particles = particles_owner.get_or_null(p_particles);
+	return particles ? &particles->settings : nullptr;
 }
 
-// ---- lights ----
-
-RID RasterizerStorageRecording::light_create(RedoruRezize::LightType p_type) {
-	RID rid = _create(KIND_LIGHT);
-	resource_owner.get_or_null(rid)->light_type = p_type;
-	return rid;
-}
-
-// Directional lights reach everything and have no box; the others the
-// sphere or cone of their range.
-AABB RasterizerStorageRecording::light_get_aabb(RID p_light) const {
-	REC3D_GET_V(light, p_light, KIND_LIGHT, AABB());
-	const float range = light->light.params[RedoruRezize::LIGHT_PARAM_RANGE];
-	switch (light->light_type) {
-		case RedoruRezize::LIGHT_OMNI:
-			return AABB(-Vector3(range, range, range), Vector3(range, range, range) * 2);
-		case RedoruRezize::LIGHT_SPOT: {
-			const float half = Math::tan(Math::deg2rad(light->light.params[RedoruRezize::LIGHT_PARAM_SPOT_ANGLE])) * range;
-			return AABB(Vector3(-half, -half, -range), Vector3(half * 2, half * 2, range));
-		}
-		default:
-			return AABB();
-	}
-}
-
-#define REC3D_LIGHT_SET(m_name, m_type, m_field, m_aabb)                   \
-	void RasterizerStorageRecording::m_name(RID p_light, m_type p_value) { \
-		REC3D_LOG(#m_name);                                                 \
-		REC3D_GET(light, p_light, KIND_LIGHT);                              \
-		light->light.m_field = p_value;                                     \
-		light->light.version++;                                             \
-		_notify_instances(light, m_aabb, false);                            \
-	}
-REC3D_LIGHT_SET(light_set_color, const Color &, color, false)
-REC3D_LIGHT_SET(light_set_shadow, bool, shadow, false)
-REC3D_LIGHT_SET(light_set_bake_mode, RedoruRezize::LightBakeMode, bake_mode, false)
-REC3D_LIGHT_SET(light_omni_set_shadow_mode, RedoruRezize::LightOmniShadowMode, omni_shadow_mode, false)
-REC3D_LIGHT_SET(light_directional_set_shadow_mode, RedoruRezize::LightDirectionalShadowMode, directional_shadow_mode, false)
-REC3D_LIGHT_SET(light_directional_set_blend_splits, bool, blend_splits, false)
-REC3D_LIGHT_SET(light_directional_set_shadow_depth_range_mode, RedoruRezize::LightDirectionalShadowDepthRangeMode, depth_range_mode, false)
-#undef REC3D_LIGHT_SET
-
-void RasterizerStorageRecording::light_set_param(RID p_light, RedoruRezize::LightParam p_param, float p_value) {
-	REC3D_LOG("light_set_param");
-	REC3D_GET(light, p_light, KIND_LIGHT);
-	ERR_FAIL_INDEX(p_param, RedoruRezize::LIGHT_PARAM_MAX);
-	light->light.params[p_param] = p_value;
-	light->light.version++;
-	const bool shape = p_param == RedoruRezize::LIGHT_PARAM_RANGE || p_param == RedoruRezize::LIGHT_PARAM_SPOT_ANGLE;
-	_notify_instances(light, shape, false);
-}
-
-#define REC3D_LIGHT_GET(m_name, m_type, m_field, m_const)                   \
-	m_type RasterizerStorageRecording::m_name(RID p_light) m_const {        \
-		REC3D_GET_V(light, p_light, KIND_LIGHT, RasterizerRecordingLight().m_field); \
-		return light->light.m_field;                                         \
-	}
-REC3D_LIGHT_GET(light_directional_get_blend_splits, bool, blend_splits, const)
-REC3D_LIGHT_GET(light_directional_get_shadow_depth_range_mode, RedoruRezize::LightDirectionalShadowDepthRangeMode, depth_range_mode, const)
-REC3D_LIGHT_GET(light_directional_get_shadow_mode, RedoruRezize::LightDirectionalShadowMode, directional_shadow_mode, )
-REC3D_LIGHT_GET(light_omni_get_shadow_mode, RedoruRezize::LightOmniShadowMode, omni_shadow_mode, )
-REC3D_LIGHT_GET(light_has_shadow, bool, shadow, const)
-REC3D_LIGHT_GET(light_get_color, Color, color, )
-REC3D_LIGHT_GET(light_get_bake_mode, RedoruRezize::LightBakeMode, bake_mode, )
-REC3D_LIGHT_GET(light_get_version, uint64_t, version, const)
-#undef REC3D_LIGHT_GET
-
-RedoruRezize::LightType RasterizerStorageRecording::light_get_type(RID p_light) const {
-	REC3D_GET_V(light, p_light, KIND_LIGHT, RedoruRezize::LIGHT_DIRECTIONAL);
-	return light->light_type;
-}
-
-float RasterizerStorageRecording::light_get_param(RID p_light, RedoruRezize::LightParam p_param) {
-	REC3D_GET_V(light, p_light, KIND_LIGHT, 0);
-	ERR_FAIL_INDEX_V(p_param, RedoruRezize::LIGHT_PARAM_MAX, 0);
-	return light->light.params[p_param];
-}
-
-bool RasterizerStorageRecording::light_get_use_gi(RID p_light) {
-	REC3D_GET_V(light, p_light, KIND_LIGHT, false);
-	return light->light.bake_mode != RedoruRezize::LIGHT_BAKE_DISABLED;
-}
-
-// ---- reflection probes ----
-
-AABB RasterizerStorageRecording::reflection_probe_get_aabb(RID p_probe) const {
-	REC3D_GET_V(probe, p_probe, KIND_REFLECTION_PROBE, AABB());
-	const Vector3 &extents = probe->reflection_probe.extents;
-	return AABB(-extents, extents * 2);
-}
-
-#define REC3D_PROBE_SET(m_name, m_type, m_field, m_aabb)                   \
-	void RasterizerStorageRecording::m_name(RID p_probe, m_type p_value) { \
-		REC3D_LOG(#m_name);                                                 \
-		REC3D_GET(probe, p_probe, KIND_REFLECTION_PROBE);                   \
-		probe->reflection_probe.m_field = p_value;                          \
-		_notify_instances(probe, m_aabb, false);                            \
-	}
-REC3D_PROBE_SET(reflection_probe_set_update_mode, RedoruRezize::ReflectionProbeUpdateMode, update_mode, false)
-REC3D_PROBE_SET(reflection_probe_set_max_distance, float, max_distance, true)
-REC3D_PROBE_SET(reflection_probe_set_extents, const Vector3 &, extents, true)
-REC3D_PROBE_SET(reflection_probe_set_origin_offset, const Vector3 &, origin_offset, true)
-REC3D_PROBE_SET(reflection_probe_set_enable_shadows, bool, shadows, false)
-REC3D_PROBE_SET(reflection_probe_set_cull_mask, uint32_t, cull_mask, false)
-#undef REC3D_PROBE_SET
-
-#define REC3D_PROBE_GET(m_name, m_type, m_field)                        \
-	m_type RasterizerStorageRecording::m_name(RID p_probe) const {      \
-		REC3D_GET_V(probe, p_probe, KIND_REFLECTION_PROBE, m_type());   \
-		return probe->reflection_probe.m_field;                          \
-	}
-REC3D_PROBE_GET(reflection_probe_get_update_mode, RedoruRezize::ReflectionProbeUpdateMode, update_mode)
-REC3D_PROBE_GET(reflection_probe_get_cull_mask, uint32_t, cull_mask)
-REC3D_PROBE_GET(reflection_probe_get_extents, Vector3, extents)
-REC3D_PROBE_GET(reflection_probe_get_origin_offset, Vector3, origin_offset)
-REC3D_PROBE_GET(reflection_probe_get_origin_max_distance, float, max_distance)
-REC3D_PROBE_GET(reflection_probe_renders_shadows, bool, shadows)
-#undef REC3D_PROBE_GET
-
-// ---- GI probes ----
-
-// Bounds and data make a new version and move the instances' boxes.
-#define REC3D_GI_SET(m_name, m_type, m_field, m_versioned)                 \
-	void RasterizerStorageRecording::m_name(RID p_probe, m_type p_value) { \
-		REC3D_LOG(#m_name);                                                 \
-		REC3D_GET(probe, p_probe, KIND_GI_PROBE);                           \
-		probe->gi_probe.m_field = p_value;                                  \
-		if (m_versioned) {                                                  \
-			probe->gi_probe.version++;                                      \
-			_notify_instances(probe, true, false);                          \
-		}                                                                   \
-	}
-REC3D_GI_SET(gi_probe_set_bounds, const AABB &, bounds, true)
-REC3D_GI_SET(gi_probe_set_dynamic_data, const PoolVector<int> &, dynamic_data, true)
-REC3D_GI_SET(gi_probe_set_cell_size, float, cell_size, false)
-REC3D_GI_SET(gi_probe_set_to_cell_xform, const Transform &, to_cell_xform, false)
-REC3D_GI_SET(gi_probe_set_dynamic_range, int, dynamic_range, false)
-REC3D_GI_SET(gi_probe_set_propagation, float, propagation, false)
-REC3D_GI_SET(gi_probe_set_compress, bool, compressed, false)
-REC3D_GI_SET(gi_probe_set_energy, float, energy, false)
-REC3D_GI_SET(gi_probe_set_bias, float, bias, false)
-REC3D_GI_SET(gi_probe_set_normal_bias, float, normal_bias, false)
-REC3D_GI_SET(gi_probe_set_interior, bool, interior, false)
-#undef REC3D_GI_SET
-
-#define REC3D_GI_GET(m_name, m_type, m_field)                      \
-	m_type RasterizerStorageRecording::m_name(RID p_probe) const { \
-		REC3D_GET_V(probe, p_probe, KIND_GI_PROBE, m_type());      \
-		return probe->gi_probe.m_field;                             \
-	}
-REC3D_GI_GET(gi_probe_get_bounds, AABB, bounds)
-REC3D_GI_GET(gi_probe_get_dynamic_data, PoolVector<int>, dynamic_data)
-REC3D_GI_GET(gi_probe_get_cell_size, float, cell_size)
-REC3D_GI_GET(gi_probe_get_to_cell_xform, Transform, to_cell_xform)
-REC3D_GI_GET(gi_probe_get_dynamic_range, int, dynamic_range)
-REC3D_GI_GET(gi_probe_get_propagation, float, propagation)
-REC3D_GI_GET(gi_probe_is_compressed, bool, compressed)
-REC3D_GI_GET(gi_probe_get_energy, float, energy)
-REC3D_GI_GET(gi_probe_get_bias, float, bias)
-REC3D_GI_GET(gi_probe_get_normal_bias, float, normal_bias)
-REC3D_GI_GET(gi_probe_is_interior, bool, interior)
-#undef REC3D_GI_GET
-
-uint32_t RasterizerStorageRecording::gi_probe_get_version(RID p_probe) {
-	REC3D_GET_V(probe, p_probe, KIND_GI_PROBE, 0);
-	return probe->gi_probe.version;
-}
+// ---- GI probe textures ----
 
 // Level m is (w >> m) x (h >> m) x (d >> m): four bytes a texel, or one
 // byte a texel as DXT5 blocks of 16 texels.
 RID RasterizerStorageRecording::gi_probe_dynamic_data_create(int p_width, int p_height, int p_depth, GIProbeCompression p_compression) {
-	RID rid = _create(KIND_TEXTURE);
-	Resource *texture = resource_owner.get_or_null(rid);
-	texture->width = p_width;
-	texture->height = p_height;
-	texture->depth = p_depth;
-	texture->texture_type = RedoruRezize::TEXTURE_TYPE_3D;
-	RasterizerRecordingGIProbeData &data = texture->gi_probe_data;
-	data.compression = p_compression;
+	RasterizerRecordingGIProbeData *data = gi_probe_data_owner.create();
+	data->width = p_width;
+	data->height = p_height;
+	data->depth = p_depth;
+	data->compression = p_compression;
+	const int texel_bytes = p_compression == GI_PROBE_S3TC ? 1 : 4;
 	for (int m = 0; (p_width >> m) > 0 && (p_height >> m) > 0 && (p_depth >> m) > 0; m++) {
 		PoolVector<uint8_t> level;
-		const int texel_bytes = p_compression == GI_PROBE_S3TC ? 1 : 4;
 		level.resize((p_width >> m) * (p_height >> m) * (p_depth >> m) * texel_bytes);
-		data.levels.push_back(level);
+		data->levels.push_back(level);
 	}
-	return rid;
+	return gi_probe_data_owner.make_rid(data);
 }
 
 void RasterizerStorageRecording::gi_probe_dynamic_data_update(RID p_gi_probe_data, int p_depth_slice, int p_slice_count, int p_mipmap, const void *p_data) {
-	REC3D_GET(texture, p_gi_probe_data, KIND_TEXTURE);
-	RasterizerRecordingGIProbeData &data = texture->gi_probe_data;
-	ERR_FAIL_INDEX(p_mipmap, data.levels.size());
-	const int depth = texture->depth >> p_mipmap;
+	QV_RECORD_OR_FAIL(data, gi_probe_data_owner, p_gi_probe_data);
+	ERR_FAIL_INDEX(p_mipmap, data->levels.size());
+	const int depth = data->depth >> p_mipmap;
 	ERR_FAIL_COND(p_depth_slice < 0 || p_slice_count < 0 || p_depth_slice + p_slice_count > depth);
-	const int slice_bytes = depth > 0 ? data.levels[p_mipmap].size() / depth : 0;
-	PoolVector<uint8_t>::Write w = data.levels.write[p_mipmap].write();
+	const int slice_bytes = depth > 0 ? data->levels[p_mipmap].size() / depth : 0;
+	PoolVector<uint8_t>::Write w = data->levels.write[p_mipmap].write();
 	memcpy(w.ptr() + p_depth_slice * slice_bytes, p_data, size_t(slice_bytes) * p_slice_count);
-	data.updates++;
+	data->updates++;
 }
 
-const RasterizerRecordingGIProbeData *RasterizerStorageRecording::get_gi_probe_data(RID p_data) const {
-	const Resource *texture = _get(p_data, KIND_TEXTURE);
-	return texture ? &texture->gi_probe_data : nullptr;
-}
-
-// ---- lightmap captures ----
-
-void RasterizerStorageRecording::lightmap_capture_set_bounds(RID p_capture, const AABB &p_bounds) {
-	REC3D_LOG("lightmap_capture_set_bounds");
-	REC3D_GET(capture, p_capture, KIND_LIGHTMAP_CAPTURE);
-	capture->lightmap_capture.bounds = p_bounds;
-	_notify_instances(capture, true, false);
-}
-
-AABB RasterizerStorageRecording::lightmap_capture_get_bounds(RID p_capture) const {
-	REC3D_GET_V(capture, p_capture, KIND_LIGHTMAP_CAPTURE, AABB());
-	return capture->lightmap_capture.bounds;
-}
-
-// Whole cells only: trailing bytes of a short last cell are dropped.
-void RasterizerStorageRecording::lightmap_capture_set_octree(RID p_capture, const PoolVector<uint8_t> &p_octree) {
-	REC3D_LOG("lightmap_capture_set_octree");
-	REC3D_GET(capture, p_capture, KIND_LIGHTMAP_CAPTURE);
-	PoolVector<LightmapCaptureOctree> &cells = capture->lightmap_capture.octree;
-	const int count = p_octree.size() / int(sizeof(LightmapCaptureOctree));
-	cells.resize(count);
-	if (count > 0) {
-		PoolVector<uint8_t>::Read r = p_octree.read();
-		PoolVector<LightmapCaptureOctree>::Write w = cells.write();
-		memcpy(w.ptr(), r.ptr(), count * sizeof(LightmapCaptureOctree));
-	}
-}
-
-PoolVector<uint8_t> RasterizerStorageRecording::lightmap_capture_get_octree(RID p_capture) const {
-	REC3D_GET_V(capture, p_capture, KIND_LIGHTMAP_CAPTURE, PoolVector<uint8_t>());
-	const PoolVector<LightmapCaptureOctree> &cells = capture->lightmap_capture.octree;
-	PoolVector<uint8_t> bytes;
-	bytes.resize(cells.size() * sizeof(LightmapCaptureOctree));
-	if (cells.size() > 0) {
-		PoolVector<LightmapCaptureOctree>::Read r = cells.read();
-		PoolVector<uint8_t>::Write w = bytes.write();
-		memcpy(w.ptr(), r.ptr(), bytes.size());
-	}
-	return bytes;
-}
-
-void RasterizerStorageRecording::lightmap_capture_set_octree_cell_transform(RID p_capture, const Transform &p_xform) {
-	REC3D_LOG("lightmap_capture_set_octree_cell_transform");
-	REC3D_GET(capture, p_capture, KIND_LIGHTMAP_CAPTURE);
-	capture->lightmap_capture.cell_xform = p_xform;
-}
-
-Transform RasterizerStorageRecording::lightmap_capture_get_octree_cell_transform(RID p_capture) const {
-	REC3D_GET_V(capture, p_capture, KIND_LIGHTMAP_CAPTURE, Transform());
-	return capture->lightmap_capture.cell_xform;
-}
-
-void RasterizerStorageRecording::lightmap_capture_set_octree_cell_subdiv(RID p_capture, int p_subdiv) {
-	REC3D_LOG("lightmap_capture_set_octree_cell_subdiv");
-	REC3D_GET(capture, p_capture, KIND_LIGHTMAP_CAPTURE);
-	capture->lightmap_capture.cell_subdiv = p_subdiv;
-}
-
-int RasterizerStorageRecording::lightmap_capture_get_octree_cell_subdiv(RID p_capture) const {
-	REC3D_GET_V(capture, p_capture, KIND_LIGHTMAP_CAPTURE, 0);
-	return capture->lightmap_capture.cell_subdiv;
-}
-
-void RasterizerStorageRecording::lightmap_capture_set_energy(RID p_capture, float p_energy) {
-	REC3D_LOG("lightmap_capture_set_energy");
-	REC3D_GET(capture, p_capture, KIND_LIGHTMAP_CAPTURE);
-	capture->lightmap_capture.energy = p_energy;
-}
-
-float RasterizerStorageRecording::lightmap_capture_get_energy(RID p_capture) const {
-	REC3D_GET_V(capture, p_capture, KIND_LIGHTMAP_CAPTURE, 0);
-	return capture->lightmap_capture.energy;
-}
-
-const PoolVector<RasterizerStorage::LightmapCaptureOctree> *RasterizerStorageRecording::lightmap_capture_get_octree_ptr(RID p_capture) const {
-	const Resource *capture = _get(p_capture, KIND_LIGHTMAP_CAPTURE);
-	ERR_FAIL_COND_V(!capture, nullptr);
-	return &capture->lightmap_capture.octree;
-}
-
-#undef REC3D_GET
-#undef REC3D_GET_V
-#undef REC3D_LOG
