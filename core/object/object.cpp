@@ -3,7 +3,6 @@
 #include "core/base/os_core.h"
 #include "core/base/rw_lock.h"
 #include "core/object/class_db.h"
-#include "core/object/emission_frame.h"
 #include "core/object/instance_table.h"
 #include "core/object/notification_frame.h"
 #include "core/object/object_free_guard.h"
@@ -158,7 +157,6 @@ Object::Object() :
 
 Object::~Object() {
 	NotificationFrame::mark_freed(this);
-	EmissionFrame::mark_freed(this);
 	if (script_instance) {
 		memdelete(script_instance);
 	}

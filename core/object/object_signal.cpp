@@ -2,7 +2,7 @@
 // disconnecting, emission and user signals.
 
 #include "core/object/class_db.h"
-#include "core/object/emission_frame.h"
+#include "core/object/notification_frame.h"
 #include "core/object/message_queue.h"
 #include "core/object/object_connection.h"
 #include "core/object/property_info.h"
@@ -225,7 +225,7 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 
 	// The emitter may be freed by one of the calls (its destructor flags
 	// this frame): once gone it is no longer touched.
-	EmissionFrame frame(this);
+	NotificationFrame frame(this, false);
 	List<const Slot *> disconnect_data;
 	Error err = OK;
 	enum { MAX_STACK_ARGS = 16 };
