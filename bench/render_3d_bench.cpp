@@ -24,6 +24,11 @@
 // The "draws" counter is the draw calls of one frame (the drivers count
 // theirs; the bare renderer counts its own).
 //
+// llvmpipe draws on one thread (LP_NUM_THREADS=1, set by this program
+// before any GL context exists unless the environment already names a
+// count), so a plain run measures one core's work whatever the machine;
+// pin it to one core (taskset) to compare rows across runs.
+//
 // Needs an X display (scripts/bench.sh under Xvfb); rows skip without one.
 
 #include "bench/support/bench_driver_scene_3d.h"
@@ -40,9 +45,15 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace {
+
+// Runs before main, so before Mesa reads its settings.
+struct R3DOneRasterThread {
+	R3DOneRasterThread() { setenv("LP_NUM_THREADS", "1", 0); }
+} r3d_one_raster_thread;
 
 const int R3D_W = 1280, R3D_H = 720;
 const int R3D_COLUMNS = 40, R3D_ROWS = 25; // 1,000 boxes, one unit apart

@@ -90,7 +90,9 @@ qv_start_xvfb() {
 # underrun (a loaded machine starving a player) a rewinding sink renders
 # again over frames its monitor has already passed on, so a recording would
 # lose frames; without rewinds an underrun only inserts silence. Stopped by
-# its pid when the script ends.
+# its pid when the script ends. Audio goes over the socket, not shared
+# memory: the daemon's shared-block import aborted the daemon once under
+# load ("memblock_replace_import" assertion), failing every later audio test.
 QV_PULSE_PID=""
 qv_start_pulse() {
   local dir="$1"
@@ -101,7 +103,7 @@ qv_start_pulse() {
   (
     unset DISPLAY
     export XDG_RUNTIME_DIR="$dir/run" XDG_CONFIG_HOME="$dir/cfg" HOME="$dir"
-    pulseaudio -n --daemonize=yes --exit-idle-time=-1 --disallow-exit --use-pid-file=yes \
+    pulseaudio -n --daemonize=yes --exit-idle-time=-1 --disallow-exit --use-pid-file=yes --disable-shm=yes \
       --log-target=file:"$dir/pulse.log" \
       --load="module-native-protocol-unix auth-anonymous=1 socket=$dir/run/native" \
       --load="module-null-sink sink_name=nullsink norewinds=1 sink_properties=device.description=NullSink" \

@@ -39,6 +39,8 @@ const char *const CANVAS_CONDITIONALS[] = {
 	"#define USE_RGBA_SHADOWS\n",
 	"#define USE_DISTANCE_FIELD\n",
 	"#define USE_PARTICLES\n",
+	"#define USE_BAKED_MODULATE\n",
+	"#define USE_FLAT_COLOR\n",
 };
 static_assert(sizeof(CANVAS_CONDITIONALS) / sizeof(CANVAS_CONDITIONALS[0]) == CanvasShaderGLES3::CONDITIONAL_MAX, "One define per conditional.");
 const char *const CANVAS_UNIFORMS[] = {
@@ -694,6 +696,7 @@ const char *const TONEMAP_CONDITIONALS[] = {
 	"#define USE_GLOW_SOFTLIGHT\n",
 	"#define KEEP_3D_LINEAR\n",
 	"#define USING_GLOW\n",
+	"#define READ_SOURCE_TEXEL\n",
 };
 static_assert(sizeof(TONEMAP_CONDITIONALS) / sizeof(TONEMAP_CONDITIONALS[0]) == TonemapShaderGLES3::CONDITIONAL_MAX, "One define per conditional.");
 const char *const TONEMAP_UNIFORMS[] = {

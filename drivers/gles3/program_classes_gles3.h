@@ -107,6 +107,8 @@ public:
 		USE_RGBA_SHADOWS,
 		USE_DISTANCE_FIELD,
 		USE_PARTICLES,
+		USE_BAKED_MODULATE, // the vertex colours hold the item's modulate; the uniform one is white
+		USE_FLAT_COLOR, // every vertex of a draw has the same colour
 		CONDITIONAL_MAX,
 	};
 	enum Uniforms {
@@ -492,6 +494,7 @@ public:
 		USE_GLOW_SOFTLIGHT,
 		KEEP_3D_LINEAR,
 		USING_GLOW,
+		READ_SOURCE_TEXEL,
 		CONDITIONAL_MAX,
 	};
 	enum Uniforms {

@@ -143,11 +143,27 @@ void RasterizerCanvasGLES3::_bind_material_textures() {
 }
 
 void RasterizerCanvasGLES3::render_batches() {
+	CanvasShaderGLES3 &shader = state.canvas_shader;
+	// The batches' colours hold their items' modulate and the uniform one
+	// is white: the variant without that multiply per pixel draws them,
+	// with the uniforms the batches read sent to it. Vertices without a
+	// colour of their own all take their batch's (a program that names
+	// COLOR gets vertex colours), so it is not interpolated.
+	shader.set_conditional(CanvasShaderGLES3::USE_BAKED_MODULATE, true);
+	shader.set_conditional(CanvasShaderGLES3::USE_FLAT_COLOR, !bdata.colored_vertices_on);
+	if (shader.bind()) {
+		_upload_projection();
+		_draw_batches();
+	}
+	// Back to the variant the item's state was applied to.
+	shader.set_conditional(CanvasShaderGLES3::USE_BAKED_MODULATE, false);
+	shader.set_conditional(CanvasShaderGLES3::USE_FLAT_COLOR, false);
+	shader.bind();
+}
+
+void RasterizerCanvasGLES3::_draw_batches() {
 	const GLFunctions &gl = GLLoader::gl;
 	CanvasShaderGLES3 &shader = state.canvas_shader;
-	if (!shader.bind()) {
-		return;
-	}
 	// A new store with the data in one call: the driver never waits for
 	// the draws of the previous flush.
 	gl.BindBuffer(GL_ARRAY_BUFFER, batch_vertex_buffer);

@@ -27,6 +27,8 @@ class RasterizerCanvasGLES3 : public RasterizerCanvasGroups<RasterizerCanvasGLES
 	void batch_apply_state(const Item *p_item);
 	BatchTexture batch_texture_lookup(RID p_texture);
 	void render_batches();
+	// The flush's batches, drawn by the program bound.
+	void _draw_batches();
 	void batch_draw_geometry(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::Command *p_command);
 	// Draws one rect through the unit quad (the program's rect mode), with
 	// p_xform as its transform and p_modulate as the item's modulate.

@@ -309,6 +309,10 @@ void RasterizerSceneGLES3::_post_effects(Environment *p_env, const CameraMatrix 
 	}
 	tonemap.set_conditional(T::KEEP_3D_LINEAR, keep_linear);
 	tonemap.set_conditional(T::USE_FXAA, rt->use_fxaa);
+	// The pass covers the target's W x H: from a level 0 of that size each
+	// pixel is one texel, read exactly; any other size needs the filter.
+	const bool one_to_one = chains[0].sizes[0].width == W && chains[0].sizes[0].height == H;
+	tonemap.set_conditional(T::READ_SOURCE_TEXEL, one_to_one);
 	if (p_env && max_glow_level >= 0) {
 		for (int i = 0; i <= max_glow_level; i++) {
 			if (glow_mask & (1 << i)) {
@@ -356,7 +360,7 @@ void RasterizerSceneGLES3::_post_effects(Environment *p_env, const CameraMatrix 
 	static const T::Conditionals cleared[] = {
 		T::USE_FXAA, T::USE_AUTO_EXPOSURE, T::USE_FILMIC_TONEMAPPER, T::USE_ACES_TONEMAPPER, T::USE_REINHARD_TONEMAPPER,
 		T::USE_GLOW_LEVEL1, T::USE_GLOW_LEVEL2, T::USE_GLOW_LEVEL3, T::USE_GLOW_LEVEL4, T::USE_GLOW_LEVEL5, T::USE_GLOW_LEVEL6, T::USE_GLOW_LEVEL7,
-		T::USE_GLOW_REPLACE, T::USE_GLOW_SCREEN, T::USE_GLOW_SOFTLIGHT, T::USE_GLOW_FILTER_BICUBIC, T::USE_BCS, T::USE_COLOR_CORRECTION, T::V_FLIP
+		T::USE_GLOW_REPLACE, T::USE_GLOW_SCREEN, T::USE_GLOW_SOFTLIGHT, T::USE_GLOW_FILTER_BICUBIC, T::USE_BCS, T::USE_COLOR_CORRECTION, T::V_FLIP, T::READ_SOURCE_TEXEL
 	};
 	for (T::Conditionals c : cleared) {
 		tonemap.set_conditional(c, false);

@@ -36,6 +36,21 @@ Item::CommandPolygon *add_polygon(Item *p_item, const std::vector<Vector2> &p_po
 	return poly;
 }
 
+// A material of a canvas shader of p_code; both freed with it.
+struct TestMaterial {
+	RasterizerStorageGLES3 *storage;
+	RID shader, material;
+	TestMaterial(RasterizerStorageGLES3 *p_storage, const char *p_code) :
+			storage(p_storage), shader(p_storage->shader_create()), material(p_storage->material_create()) {
+		storage->shader_set_code(shader, p_code);
+		storage->material_set_shader(material, shader);
+	}
+	~TestMaterial() {
+		storage->free(material);
+		storage->free(shader);
+	}
+};
+
 struct ShaderScope {
 	ShaderTypes *types = ShaderTypes::get_singleton() ? nullptr : memnew(ShaderTypes);
 	~ShaderScope() {
@@ -133,6 +148,25 @@ TEST_F(GLDriverTest, RegularAndColouredFlushesEachReadTheirOwnColours) {
 	storage->free(rt);
 }
 
+TEST_F(GLDriverTest, ColourSetPerVertexByAMaterialStaysInterpolated) {
+	// Batches without vertex colours draw their one colour uninterpolated;
+	// a material's vertex stage that sets COLOR per vertex must still
+	// blend it across the rect (red grows with UV.x).
+	ShaderScope scope;
+	const TestMaterial m(storage, "shader_type canvas_item; void vertex() { COLOR = vec4(UV.x, 1.0 - UV.x, 0.0, 1.0); }");
+	const RID texture = make_texture(1, 1, { 255, 255, 255, 255 });
+	const RID rt = begin_target(16, 4, Color(0, 0, 0, 1));
+	Item *item = new_item();
+	item->material = m.material;
+	add_rect(item, Rect2(0, 0, 16, 4), Color(1, 1, 1, 1), texture);
+	draw_items({ item });
+	const std::vector<Pixel> px = read_target(rt, 16, 4);
+	EXPECT_TRUE(pixel_near(px[2 * 16 + 0], { 8, 247, 0, 255 }, 3));
+	EXPECT_TRUE(pixel_near(px[2 * 16 + 15], { 247, 8, 0, 255 }, 3));
+	storage->free(rt);
+	storage->free(texture);
+}
+
 TEST_F(GLDriverTest, PolygonColoursBeyondTheListTakeTheLastOne) {
 	const RID rt = begin_target(10, 10, Color(0, 0, 0, 1));
 	Item *item = new_item();
@@ -198,13 +232,10 @@ TEST_F(GLDriverTest, PolygonsInAWideFlushReadItsFormat) {
 	// Rects and a polygon in one flush of the large format: the polygon's
 	// batch must read the same 76-byte vertices, not the coloured layout.
 	ShaderScope scope;
-	const RID shader = storage->shader_create();
-	storage->shader_set_code(shader, "shader_type canvas_item; void vertex() { VERTEX.x += 0.0; }");
-	const RID material = storage->material_create();
-	storage->material_set_shader(material, shader);
+	const TestMaterial m(storage, "shader_type canvas_item; void vertex() { VERTEX.x += 0.0; }");
 	const RID rt = begin_target(30, 10, Color(0, 0, 0, 1));
 	Item *item = new_item();
-	item->material = material;
+	item->material = m.material;
 	item->final_transform = Transform2D(0, Vector2(10, 0));
 	add_rect(item, Rect2(-10, 0, 10, 10), Color(1, 0, 0, 1));
 	add_polygon(item, { Vector2(0, 0), Vector2(10, 0), Vector2(10, 10), Vector2(0, 10) }, { Color(0, 1, 0, 1) , Color(0, 1, 0, 1) });
@@ -216,8 +247,6 @@ TEST_F(GLDriverTest, PolygonsInAWideFlushReadItsFormat) {
 	EXPECT_TRUE(pixel_near(px[5 * 30 + 15], { 0, 255, 0, 255 }, 0));
 	EXPECT_TRUE(pixel_near(px[5 * 30 + 25], { 0, 0, 255, 255 }, 0));
 	storage->free(rt);
-	storage->free(material);
-	storage->free(shader);
 }
 
 TEST_F(GLDriverTest, NormalMappedRectsUploadLightAngles) {

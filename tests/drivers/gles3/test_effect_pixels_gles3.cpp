@@ -283,6 +283,44 @@ TEST_F(GLEffectPixelsTest, TonemapCurvesGlowBlendsAndAdjustmentsGiveTheirEquatio
 	tonemap.finalize();
 }
 
+// A 1:1 draw at a frame's size reads each pixel's own texel: a filtered
+// read there weighs in a neighbour wherever the interpolated coordinate
+// rounds off the centre, which strong neighbours make plain. Flipped, the
+// rows come in reverse.
+TEST_F(GLEffectPixelsTest, TonemapDrawnOneToOneReadsEachPixelsOwnTexel) {
+	typedef TonemapShaderGLES3 T;
+	TonemapShaderGLES3 tonemap;
+	tonemap.init();
+	const int w = 960, h = 540;
+	// Multiples of 4 up to 64: exact in half floats, far apart between neighbours.
+	auto texel = [](int x, int y) { return float(4 * ((x * 7 + y * 13) % 17)); };
+	std::vector<float> data(size_t(w) * h * 4, 1.0f);
+	for (int y = 0; y < h; y++) {
+		for (int x = 0; x < w; x++) {
+			for (int c = 0; c < 3; c++) {
+				data[(size_t(y) * w + x) * 4 + c] = texel(x + c, y);
+			}
+		}
+	}
+	const GLuint hdr = make_texture(GL_TEXTURE_2D, w, h, 1, GL_RGBA16F, GL_RGBA, GL_FLOAT, data.data(), GL_LINEAR);
+	const Target out = make_target(w, h, GL_RGBA32F);
+	bind_texture(0, GL_TEXTURE_2D, hdr);
+	for (bool flip : { false, true }) {
+		set_conditionals(tonemap, (1u << T::READ_SOURCE_TEXEL) | (1u << T::KEEP_3D_LINEAR) | (flip ? 1u << T::V_FLIP : 0u), T::CONDITIONAL_MAX);
+		ASSERT_TRUE(tonemap.bind());
+		tonemap.set_uniform(T::EXPOSURE, 1.0f);
+		tonemap.set_uniform(T::WHITE, 1.0f);
+		draw_quad(out);
+		expect_image(read_floats(out), w, h, [&](int x, int y) {
+			const int sy = flip ? h - 1 - y : y;
+			return RGBA{ texel(x, sy), texel(x + 1, sy), texel(x + 2, sy), 1 };
+		},
+				flip ? "flipped" : "upright", 0.0);
+	}
+	EXPECT_EQ(engine_reports(), 0u);
+	tonemap.finalize();
+}
+
 // ---- copy ----
 
 TEST_F(GLEffectPixelsTest, CopyConditionalsGiveTheirEquationsValues) {

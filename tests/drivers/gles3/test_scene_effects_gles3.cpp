@@ -334,6 +334,47 @@ TEST_F(GLSceneEffectsTest, TonemapOperatorsMapKnownHdrInputsByTheirEquations) {
 	EXPECT_EQ(errors->count(), 0u);
 }
 
+// The tonemap of a frame-sized target shows each texel of the 3D image on
+// its own: a black texel between ones near the half-float limit stays
+// black, which any weight of a neighbour, however small, would light.
+TEST_F(GLSceneEffectsTest, TonemapShowsEachTexelOfTheImageOnItsOwn) {
+	GL_TEST_REQUIRE_CONTEXT();
+	const int w = 960, h = 540;
+	const float bright = 60000.0f;
+	auto lit = [](int x, int y) { return (x + y) % 2 == 0; };
+	std::vector<float> image(size_t(w) * h * 4, 1.0f);
+	for (int y = 0; y < h; y++) {
+		for (int x = 0; x < w; x++) {
+			for (int c = 0; c < 3; c++) {
+				image[(size_t(y) * w + x) * 4 + c] = lit(x, y) ? bright : 0.0f;
+			}
+		}
+	}
+	RT *rt = target(w, h);
+	const GLFunctions &gl = GLLoader::gl;
+	gl.BindTexture(GL_TEXTURE_2D, rt->effects.mip_maps[0].color);
+	gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_FLOAT, image.data());
+	gl.BindTexture(GL_TEXTURE_2D, 0);
+	// The image is already where the 3D pass would have drawn it directly.
+	scene->state.drew_into_screen_copy = true;
+	scene->_post_effects(environment(), perspective(60, float(w) / h));
+	scene->state.drew_into_screen_copy = false;
+	const std::vector<float> out = read(rt->fbo, w, h);
+	int wrong = 0;
+	for (int y = 0; y < h && wrong < 8; y++) {
+		for (int x = 0; x < w && wrong < 8; x++) {
+			// White within the encoding's rounding; black exactly.
+			const float e = lit(x, y) ? 1.0f : 0.0f;
+			const double tolerance = lit(x, y) ? 1.0 / 255.0 : 0.0;
+			if (!texel_near(out, w, x, y, Color(e, e, e, 1), tolerance)) {
+				ADD_FAILURE() << texel_near(out, w, x, y, Color(e, e, e, 1), tolerance).message();
+				wrong++;
+			}
+		}
+	}
+	EXPECT_EQ(errors->count(), 0u);
+}
+
 TEST_F(GLSceneEffectsTest, GlowSpreadsOneBrightPixelSymmetricallyAndFadesWithDistance) {
 	GL_TEST_REQUIRE_CONTEXT();
 	const int S = 32;
