@@ -9,7 +9,9 @@
 // still to be told, and the sender, never read freed memory; the order in
 // which they are told does not change. An object destroyed anyway (its
 // destructor called directly) flags the frames naming it, and the sender
-// stops reading it.
+// stops reading it. A signal emission keeps a frame for its emitter too,
+// one that holds no free back: it only learns that a call freed the
+// emitter, and stops there.
 
 class Object;
 
@@ -17,12 +19,13 @@ struct NotificationFrame {
 	const Object *object; // the object told; compared, never read once freed
 	bool freed = false; // the object was destroyed during this notification
 	bool free_asked = false; // a handler asked to free the object; set on its outermost frame only
+	bool defers_free; // false for an emission's frame: a free asked meanwhile runs at once
 	NotificationFrame *outer; // the notification this one runs inside, or null
 
 	static inline thread_local NotificationFrame *innermost = nullptr; // this thread's top frame, or null
 
-	explicit NotificationFrame(const Object *p_object) :
-			object(p_object), outer(innermost) { innermost = this; }
+	explicit NotificationFrame(const Object *p_object, bool p_defers_free = true) :
+			object(p_object), defers_free(p_defers_free), outer(innermost) { innermost = this; }
 	~NotificationFrame() { innermost = outer; }
 	NotificationFrame(const NotificationFrame &) = delete;
 	NotificationFrame &operator=(const NotificationFrame &) = delete;
@@ -32,7 +35,7 @@ struct NotificationFrame {
 	static bool defer_free(const Object *p_object) {
 		NotificationFrame *outermost = nullptr;
 		for (NotificationFrame *f = innermost; f; f = f->outer) {
-			if (f->object == p_object) {
+			if (f->object == p_object && f->defers_free) {
 				outermost = f;
 			}
 		}

@@ -2,10 +2,12 @@
 // disconnecting, emission and user signals.
 
 #include "core/object/class_db.h"
+#include "core/object/notification_frame.h"
 #include "core/object/message_queue.h"
 #include "core/object/object_connection.h"
 #include "core/object/property_info.h"
 #include "core/object/script_language.h"
+#include "core/string/core_string_names.h"
 
 namespace {
 
@@ -25,7 +27,21 @@ struct Slot {
 	int reference_count = 0; // connects not yet undone, for counted connections
 	Object::Connection connection;
 	List<Object::Connection>::Element *incoming_entry = nullptr; // the target-side copy
+	// The target class's bound method of that name when the connection was
+	// made, or null: what a call by name reaches while the target has no
+	// script (a class never changes, and binds live as long as the classes).
+	MethodBind *bound = nullptr;
 };
+
+// The bind a call by name on p_target would run once no script answers
+// it; null for "free", which a call by name treats apart.
+MethodBind *bound_method(Object *p_target, const StringName &p_method) {
+	const CoreStringNames *names = CoreStringNames::get_singleton();
+	if (!names || p_method == names->free_) {
+		return nullptr;
+	}
+	return ClassDB::get_method(p_target->get_class_name(), p_method);
+}
 
 } // namespace
 
@@ -42,6 +58,23 @@ struct Object::SignalTable {
 
 	NameTable<Signal> signal_map;
 	List<Connection> connections; // incoming, in the order they were made
+	// A bit per entry of signal_map, chosen by its name's hash: a name
+	// whose bit is clear has no entry, which most emissions (of signals
+	// nobody connected to) find out without probing the map.
+	uint64_t present = 0;
+
+	static uint64_t bit_of(const StringName &p_name) { return uint64_t(1) << (p_name.hash() & 63); }
+	NameTable<Signal>::iterator add(const StringName &p_name, const Signal &p_signal) {
+		present |= bit_of(p_name);
+		return signal_map.emplace(p_name, p_signal).first;
+	}
+	void erase(const StringName &p_name) {
+		signal_map.erase(p_name);
+		present = 0;
+		for (NameTable<Signal>::const_iterator it = signal_map.begin(); it != signal_map.end(); ++it) {
+			present |= bit_of(it->first);
+		}
+	}
 
 	// The index of p_key in p_signal's slots, or where it would go (r_found false).
 	static int find_slot(const Signal &p_signal, const SlotKey &p_key, bool &r_found) {
@@ -76,7 +109,7 @@ Error Object::connect(const StringName &p_signal, Object *p_to_object, const Str
 	if (it == table.signal_map.end()) {
 		bool signal_is_valid = ClassDB::has_signal(get_class_name(), p_signal) || _has_script_signal(p_signal);
 		ERR_FAIL_COND_V(!signal_is_valid, ERR_INVALID_PARAMETER);
-		it = table.signal_map.emplace(p_signal, SignalTable::Signal()).first;
+		it = table.add(p_signal, SignalTable::Signal());
 	}
 	SignalTable::Signal &s = it->second;
 
@@ -103,6 +136,7 @@ Error Object::connect(const StringName &p_signal, Object *p_to_object, const Str
 	slot.connection.binds = p_binds;
 	slot.incoming_entry = p_to_object->_signal_table().connections.push_back(slot.connection);
 	slot.reference_count = (p_flags & CONNECT_REFERENCE_COUNTED) ? 1 : 0;
+	slot.bound = bound_method(p_to_object, p_to_method);
 	s.slot_map.insert(at, slot);
 	return OK;
 }
@@ -145,7 +179,7 @@ void Object::_disconnect(const StringName &p_signal, Object *p_to_object, const 
 	s->slot_map.remove(at);
 
 	if (s->slot_map.empty() && ClassDB::has_signal(get_class_name(), p_signal)) {
-		signal_table->signal_map.erase(p_signal); // user and script signals keep their entry
+		signal_table->erase(p_signal); // user and script signals keep their entry
 	}
 }
 
@@ -172,7 +206,7 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 	if (block_signals) {
 		return ERR_CANT_ACQUIRE_RESOURCE;
 	}
-	if (!signal_table) {
+	if (!signal_table || !(signal_table->present & SignalTable::bit_of(p_name))) {
 		return ERR_UNAVAILABLE;
 	}
 	NameTable<SignalTable::Signal>::const_iterator it = signal_table->signal_map.find(p_name);
@@ -189,9 +223,9 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 	}
 	const Slot *slots = slot_map.ptr();
 
-	// The emitter may be freed by one of the calls: after each call it is
-	// looked up by id, and once gone it is no longer touched.
-	const ObjectID self_id = get_instance_id();
+	// The emitter may be freed by one of the calls (its destructor flags
+	// this frame): once gone it is no longer touched.
+	NotificationFrame frame(this, false);
 	List<const Slot *> disconnect_data;
 	Error err = OK;
 	enum { MAX_STACK_ARGS = 16 };
@@ -232,8 +266,12 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 		} else {
 			Variant::CallError ce;
 			emitting = true;
-			target->call(c.method, args, argc, ce);
-			if (ObjectDB::get_instance(self_id) != this) {
+			if (slot.bound && !target->get_script_instance()) {
+				slot.bound->call(target, args, argc, ce); // what the call by name would find
+			} else {
+				target->call(c.method, args, argc, ce);
+			}
+			if (frame.freed) {
 				return err; // the call freed the emitter: its connections went with it
 			}
 			emitting = false;
@@ -292,7 +330,7 @@ void Object::add_user_signal(const MethodInfo &p_signal) {
 	ERR_FAIL_COND(table.signal_map.has(p_signal.name));
 	SignalTable::Signal s;
 	s.user = p_signal;
-	table.signal_map[StringName(p_signal.name)] = s;
+	table.add(StringName(p_signal.name), s);
 }
 
 bool Object::_has_user_signal(const StringName &p_name) const {
@@ -380,6 +418,7 @@ void Object::_clear_connections() {
 		}
 	}
 	signal_table->signal_map.clear();
+	signal_table->present = 0;
 
 	// Incoming: each through its source's forced disconnect.
 	while (signal_table->connections.size()) {

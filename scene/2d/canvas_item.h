@@ -71,6 +71,7 @@ private:
 	bool first_draw = false; // set on entering the tree; the first redraw sends VISIBILITY_CHANGED
 	bool visible = true;
 	bool pending_update = false; // a redraw is queued and has not finished
+	uint8_t update_waits = 0; // times the queued redraw went behind a pending layout
 	bool toplevel = false;
 	bool drawing = false; // only during this item's redraw
 	bool block_transform_notify = false;
@@ -125,6 +126,10 @@ protected:
 		}
 	}
 	void item_rect_changed(bool p_size_changed = true);
+	// Whether a layout that can move or resize this item is queued and has
+	// not run: a redraw due before it waits behind it once, rather than
+	// drawing now and again when the layout changes the item.
+	virtual bool _layout_pending() const { return false; }
 	void _notification(int p_what);
 	static void _bind_methods();
 	static void _bind_draw_methods();

@@ -13,14 +13,6 @@ Control *laid_out(Node *p_node) {
 	return c && c->is_visible_in_tree() && !c->is_set_as_toplevel() ? c : nullptr;
 }
 
-// One laid-out child's record during a pass.
-struct MinSizeCache {
-	Control *control;
-	int minimum_length; // combined minimum along the axis, truncated
-	bool expands; // still sharing the spare length
-	int placed_length; // the length the pass decided
-};
-
 // Read at every sort and minimum-size query.
 const StringName &separation_name() {
 	static const StringName name = "separation";
@@ -61,8 +53,23 @@ void BoxContainer::_resort() {
 	const int axis_length = vertical ? box_h : box_w;
 	const int sep = get_constant(separation_name());
 
-	// Measure.
-	LocalVector<MinSizeCache> cache;
+	// Measure, into the records kept from the last sort: no allocation per
+	// sort. A sort run from inside this one (by a handler of a child's
+	// signals) takes records of its own.
+	LocalVector<MinSizeCache> nested;
+	LocalVector<MinSizeCache> &cache = resorting ? nested : sort_records;
+	const bool outer = !resorting;
+	resorting = true;
+	cache.clear();
+	struct Outer {
+		bool &flag;
+		bool own;
+		~Outer() {
+			if (own) {
+				flag = false;
+			}
+		}
+	} end_of_sort{ resorting, outer };
 	int minimum_total = 0;
 	int stretch_space = 0;
 	float ratio_total = 0;

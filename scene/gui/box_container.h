@@ -9,6 +9,7 @@
 // at the box's end); each spans the box across the axis. Without an
 // expanding child the row sits at the start, centre or end.
 
+#include "core/templates/local_vector.h"
 #include "scene/gui/container.h"
 
 class MarginContainer;
@@ -26,6 +27,16 @@ public:
 private:
 	bool vertical; // the axis: false lays children left to right, true top to bottom
 	AlignMode align = ALIGN_BEGIN; // any value; others than the three place at the start
+
+	// One laid-out child's record during a sort.
+	struct MinSizeCache {
+		Control *control;
+		int minimum_length; // combined minimum along the axis, truncated
+		bool expands; // still sharing the spare length
+		int placed_length; // the length the sort decided
+	};
+	LocalVector<MinSizeCache> sort_records; // the outermost running sort's; kept for the next
+	bool resorting = false; // a sort runs, and owns sort_records
 
 	void _resort();
 

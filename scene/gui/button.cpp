@@ -2,6 +2,7 @@
 
 #include "core/object/class_db.h"
 #include "scene/resources/font.h"
+#include "scene/resources/theme.h"
 
 namespace {
 
@@ -108,6 +109,35 @@ Size2 Button::get_minimum_size() const {
 	return size + style_min(get_stylebox(n.normal));
 }
 
+const Button::DrawLook &Button::_draw_look(DrawMode p_mode) {
+	const uint64_t now = Theme::get_lookup_generation();
+	if (look.asked && look.generation == now && look.mode == p_mode) {
+		return look;
+	}
+	const ButtonItems &n = button_items();
+	const ModeLook m = mode_look(this, p_mode);
+	look.style = get_stylebox(m.style).ptr();
+	look.text_color = (m.text_fallback != StringName() && !has_color(m.text_color)) ? get_color(m.text_fallback) : get_color(m.text_color);
+	look.icon_color = has_color(m.icon_color) ? get_color(m.icon_color) : Color(1, 1, 1, 1);
+	look.font = get_font(n.font).ptr();
+	look.theme_icon = has_icon(n.icon) ? get_icon(n.icon).ptr() : nullptr;
+	look.hseparation = get_constant(n.hseparation);
+	look.focus_asked = false;
+	look.focus = nullptr;
+	look.generation = now;
+	look.mode = p_mode;
+	look.asked = true;
+	return look;
+}
+
+StyleBox *Button::_focus_look() {
+	if (!look.focus_asked) {
+		look.focus = get_stylebox(button_items().focus).ptr();
+		look.focus_asked = true;
+	}
+	return look.focus;
+}
+
 void Button::_notification(int p_what) {
 	if (p_what == NOTIFICATION_TRANSLATION_CHANGED) {
 		translated_text = tr(text);
@@ -118,29 +148,28 @@ void Button::_notification(int p_what) {
 	if (p_what != NOTIFICATION_DRAW) {
 		return;
 	}
-	const ButtonItems &n = button_items();
 	const RID ci = get_canvas_item();
 	const Size2 size = get_size();
-	const ModeLook look = mode_look(this, get_draw_mode());
-	const Ref<StyleBox> style = get_stylebox(look.style);
+	const DrawLook &l = _draw_look(get_draw_mode());
+	const Ref<StyleBox> style(l.style);
 	if (!flat && style.is_valid()) {
 		style->draw(ci, Rect2(Point2(), size));
 	}
-	const Color text_color = (look.text_fallback != StringName() && !has_color(look.text_color)) ? get_color(look.text_fallback) : get_color(look.text_color);
-	Color icon_color = has_color(look.icon_color) ? get_color(look.icon_color) : Color(1, 1, 1, 1);
+	const Color text_color = l.text_color;
+	Color icon_color = l.icon_color;
 	if (has_focus()) {
-		const Ref<StyleBox> focus = get_stylebox(n.focus);
+		const Ref<StyleBox> focus(_focus_look());
 		if (focus.is_valid()) {
 			focus->draw(ci, Rect2(Point2(), size));
 		}
 	}
 
-	const Ref<Font> font = get_font(n.font);
-	const Ref<Texture> shown_icon = _icon_in_use();
+	const Ref<Font> font(l.font);
+	const Ref<Texture> shown_icon = icon.is_valid() ? icon : Ref<Texture>(l.theme_icon);
 	const Size2 text_size = font.is_valid() ? font->get_string_size(translated_text) : Size2();
 	const Size2 s_min = style_min(style);
 	const Point2 s_ofs = style.is_valid() ? style->get_offset() : Point2();
-	const float hsep = get_constant(n.hseparation);
+	const float hsep = l.hseparation;
 	const float m_left = reserved_margin[MARGIN_LEFT];
 	const float m_right = reserved_margin[MARGIN_RIGHT];
 

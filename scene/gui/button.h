@@ -35,6 +35,27 @@ private:
 
 	Ref<Texture> _icon_in_use() const;
 
+	// The theme items a redraw in one draw mode reads, asked again only
+	// once the mode changes or Theme::get_lookup_generation moves (the
+	// control's own answers last as long); the resources as plain
+	// pointers, held by whatever the answers came from meanwhile.
+	struct DrawLook {
+		bool asked = false; // false until the first redraw
+		uint64_t generation = 0;
+		int mode = 0; // the DrawMode asked for
+		class StyleBox *style = nullptr;
+		Color text_color;
+		Color icon_color;
+		class Font *font = nullptr;
+		Texture *theme_icon = nullptr; // stands in for a null icon
+		float hseparation = 0;
+		bool focus_asked = false; // the focus box is asked only when focused
+		class StyleBox *focus = nullptr;
+	};
+	DrawLook look;
+	const DrawLook &_draw_look(DrawMode p_mode);
+	class StyleBox *_focus_look();
+
 protected:
 	void _notification(int p_what);
 	static void _bind_methods();

@@ -35,6 +35,7 @@ public:
 	};
 
 	void queue_sort();
+	bool is_sort_queued() const { return sort_queued; }
 	void _sort_children();
 	void _child_minsize_changed();
 	// Puts p_child (a child of this container) into p_rect, in this
@@ -42,6 +43,8 @@ public:
 	// its minimum size at the start, centre or end of it.
 	void fit_child_in_rect(Control *p_child, const Rect2 &p_rect);
 	String get_configuration_warning() const override;
+
+	Container() { is_container = true; }
 };
 
 #endif // QV_CONTAINER_H

@@ -256,6 +256,10 @@ protected:
 
 	void add_child_notify(Node *p_child) override;
 	void remove_child_notify(Node *p_child) override;
+	// A sort queued, and not yet run, by any of the unscripted containers
+	// this control sits in (each the parent of the one below).
+	bool _layout_pending() const override;
+	bool is_container = false; // set once by Container: this control is one
 
 public:
 	String get_configuration_warning() const override;

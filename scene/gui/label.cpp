@@ -3,6 +3,7 @@
 #include "core/object/class_db.h"
 #include "scene/resources/font.h"
 #include "scene/resources/style_box.h"
+#include "scene/resources/theme.h"
 #include "servers/redoru_rezize.h"
 
 #include <cmath>
@@ -354,6 +355,27 @@ void Label::_notification(int p_what) {
 	}
 }
 
+const Label::DrawLook &Label::_draw_look() {
+	const uint64_t now = Theme::get_lookup_generation();
+	if (look.asked && look.generation == now) {
+		return look;
+	}
+	// In the order a redraw asked them before it kept them.
+	const LabelItems &n = label_items();
+	look.style = get_stylebox(n.normal).ptr();
+	look.font = get_font(n.font).ptr();
+	look.font_color = get_color(n.font_color);
+	look.shadow_color = get_color(n.font_color_shadow);
+	look.shadow_as_outline = get_constant(n.shadow_as_outline) != 0;
+	look.shadow_offset.y = float(get_constant(n.shadow_offset_y));
+	look.shadow_offset.x = float(get_constant(n.shadow_offset_x));
+	look.line_spacing = get_constant(n.line_spacing);
+	look.outline_color = get_color(n.font_outline_modulate);
+	look.generation = now;
+	look.asked = true;
+	return look;
+}
+
 void Label::_draw() {
 	const RID item = get_canvas_item();
 	RedoruRezize *rs = RedoruRezize::get_singleton();
@@ -361,16 +383,15 @@ void Label::_draw() {
 		rs->canvas_item_set_clip(item, true);
 	}
 	_rebuild_if_dirty();
-	const Ref<StyleBox> style = get_stylebox(label_items().normal);
-	const Ref<Font> font = get_font(label_items().font);
-	const Color font_color = get_color(label_items().font_color);
-	const Color shadow_color = get_color(label_items().font_color_shadow);
-	const bool shadow_as_outline = get_constant(label_items().shadow_as_outline) != 0;
-	Vector2 shadow_offset;
-	shadow_offset.y = float(get_constant(label_items().shadow_offset_y));
-	shadow_offset.x = float(get_constant(label_items().shadow_offset_x));
-	const int line_spacing = get_constant(label_items().line_spacing);
-	const Color outline_color = get_color(label_items().font_outline_modulate);
+	const DrawLook &l = _draw_look();
+	const Ref<StyleBox> style(l.style);
+	const Ref<Font> font(l.font);
+	const Color font_color = l.font_color;
+	const Color shadow_color = l.shadow_color;
+	const bool shadow_as_outline = l.shadow_as_outline;
+	const Vector2 shadow_offset = l.shadow_offset;
+	const int line_spacing = l.line_spacing;
+	const Color outline_color = l.outline_color;
 	const Size2 size = get_size();
 
 	if (style.is_valid()) {

@@ -67,6 +67,25 @@ private:
 	int lines_skipped = 0;
 	int max_lines_visible = -1; // negative: no limit
 
+	// The theme items a redraw reads, asked again only once
+	// Theme::get_lookup_generation has moved (the control's own answers
+	// last as long); the resources as plain pointers, held by whatever the
+	// answers came from while the generation stands.
+	struct DrawLook {
+		bool asked = false; // false until the first redraw
+		uint64_t generation = 0;
+		class StyleBox *style = nullptr;
+		class Font *font = nullptr;
+		Color font_color;
+		Color shadow_color;
+		Color outline_color;
+		bool shadow_as_outline = false;
+		Vector2 shadow_offset;
+		int line_spacing = 0;
+	};
+	DrawLook look;
+	const DrawLook &_draw_look();
+
 	int _longest_line_width() const;
 	Size2 _style_minimum_size() const;
 	int _line_advance(const Ref<class Font> &p_font, int p_line_spacing) const;

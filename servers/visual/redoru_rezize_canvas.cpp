@@ -678,6 +678,22 @@ void RedoruRezizeCanvas::canvas_item_add_texture_rect(RID p_item, const Rect2 &p
 	canvas_item->rect_dirty = true;
 }
 
+// A negative size on either rect flips along that axis (on both, the flips
+// cancel); the command keeps the sizes positive.
+static void _unflip_region(RasterizerCanvas::Item::CommandRect *p_rect) {
+	const uint8_t flips[2] = { RasterizerCanvas::Item::FLAG_FLIP_H, RasterizerCanvas::Item::FLAG_FLIP_V };
+	for (int axis = 0; axis < 2; axis++) {
+		if (p_rect->rect.size[axis] < 0) {
+			p_rect->flags |= flips[axis];
+			p_rect->rect.size[axis] = -p_rect->rect.size[axis];
+		}
+		if (p_rect->source.size[axis] < 0) {
+			p_rect->flags ^= flips[axis];
+			p_rect->source.size[axis] = -p_rect->source.size[axis];
+		}
+	}
+}
+
 void RedoruRezizeCanvas::canvas_item_add_texture_rect_region(RID p_item, const Rect2 &p_rect, RID p_texture, const Rect2 &p_src_rect, const Color &p_modulate, bool p_transpose, RID p_normal_map, bool p_clip_uv) {
 	GET_ITEM_OR_FAIL;
 	Item::CommandRect *rect = canvas_item->alloc_command<Item::CommandRect>();
@@ -686,29 +702,15 @@ void RedoruRezizeCanvas::canvas_item_add_texture_rect_region(RID p_item, const R
 	rect->texture = p_texture;
 	rect->normal_map = p_normal_map;
 	rect->source = p_src_rect;
-	rect->flags = Item::FLAG_REGION;
-	if (p_rect.size.x < 0) {
-		rect->flags |= Item::FLAG_FLIP_H;
-		rect->rect.size.x = -rect->rect.size.x;
-	}
-	if (p_src_rect.size.x < 0) {
-		rect->flags ^= Item::FLAG_FLIP_H;
-		rect->source.size.x = -rect->source.size.x;
-	}
-	if (p_rect.size.y < 0) {
-		rect->flags |= Item::FLAG_FLIP_V;
-		rect->rect.size.y = -rect->rect.size.y;
-	}
-	if (p_src_rect.size.y < 0) {
-		rect->flags ^= Item::FLAG_FLIP_V;
-		rect->source.size.y = -rect->source.size.y;
+	rect->flags = Item::FLAG_REGION | (p_clip_uv ? Item::FLAG_CLIP_UV : 0);
+	// Text records one of these per glyph, never flipped: the flips are
+	// worked out apart.
+	if (unlikely(p_rect.size.x < 0 || p_rect.size.y < 0 || p_src_rect.size.x < 0 || p_src_rect.size.y < 0)) {
+		_unflip_region(rect);
 	}
 	if (p_transpose) {
 		rect->flags |= Item::FLAG_TRANSPOSE;
 		SWAP(rect->rect.size.x, rect->rect.size.y);
-	}
-	if (p_clip_uv) {
-		rect->flags |= Item::FLAG_CLIP_UV;
 	}
 	canvas_item->rect_dirty = true;
 }

@@ -196,4 +196,24 @@ TEST_F(SignalTest, LongBindListsAndShortOnesInOneEmission) {
 	EXPECT_EQ(hook_log(), (Log{ expected_a, "b(1,y)" }));
 }
 
+// More signals than emission's quick absence test has bits, so that some
+// share one: a signal losing its entry leaves every other one reachable.
+TEST_F(SignalTest, EverySignalWithAnEntryEmitsAfterAnotherLosesIts) {
+	const int count = 100;
+	for (int i = 0; i < count; i++) {
+		const StringName name = "user_" + itos(i);
+		source->add_user_signal(MethodInfo(name));
+		EXPECT_EQ(source->connect(name, a, "record", varray(i)), OK);
+	}
+	source->connect("changed", b, "record");
+	source->disconnect("changed", b, "record"); // a class signal's last connection drops its entry
+	EXPECT_EQ(source->emit_signal("changed", 1), ERR_UNAVAILABLE);
+	Log expected;
+	for (int i = 0; i < count; i++) {
+		EXPECT_EQ(source->emit_signal("user_" + itos(i)), OK) << i;
+		expected.push_back("a(" + std::to_string(i) + ")");
+	}
+	EXPECT_EQ(hook_log(), expected);
+}
+
 } // namespace QV_TEST_UNIT

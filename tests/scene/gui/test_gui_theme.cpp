@@ -4,6 +4,7 @@
 
 #include "core/config/project_settings.h"
 #include "scene/2d/node_2d.h"
+#include "scene/gui/button.h"
 #include "scene/gui/gui_router.h"
 #include "scene/gui/label.h"
 #include "scene/gui/panel_container.h"
@@ -398,6 +399,105 @@ TEST_F(GuiThemeTest, EditsOfAThemeReachItsControlsAtTheNextFlush) {
 	t->set_color("c", "Label", RED);
 	MessageQueue::get_singleton()->flush();
 	EXPECT_EQ(watch->theme_changes, after_clear);
+}
+
+// A label and a button keep what their redraws read between redraws; each
+// change to where that comes from reaches the next redraw.
+TEST_F(GuiThemeTest, RedrawsFollowEachChangeOfTheirThemeItems) {
+	Control *outer = add<Control>(root());
+	Control *owner = add<Control>(outer);
+	Label *label = add<Label>(owner);
+	label->set_text("AB");
+	Button *button = add<Button>(owner);
+	button->set_text("AB");
+	Ref<BitmapFont> first = font();
+	Ref<BitmapFont> second = font();
+	auto page_of = [](const Ref<BitmapFont> &p_font) { return p_font->get_texture(0)->get_rid(); };
+	Ref<RecordingBox> normal_box = RecordingBox::make(0, 0, 0, 0);
+	Ref<RecordingBox> other_box = RecordingBox::make(0, 0, 0, 0);
+	Ref<Theme> t = theme_with_color("Label", RED);
+	t->set_default_theme_font(first);
+	t->set_color("font_color", "Button", RED);
+	t->set_color("font_color_disabled", "Button", BLUE);
+	for (const char *mode : { "normal", "disabled", "focus" }) {
+		t->set_stylebox(mode, "Button", normal_box);
+	}
+	owner->set_theme(t);
+	Ref<Theme> outer_theme = theme_with_color("Label", WHITE);
+	outer_theme->set_color("font_color_disabled", "Button", WHITE);
+	outer_theme->set_stylebox("disabled", "Button", other_box);
+	outer_theme->set_default_theme_font(second);
+	outer->set_theme(outer_theme);
+	Control *another = add<Control>(root());
+	Ref<Theme> another_theme = theme_with_color("Label", BLUE);
+	another_theme->set_color("font_color_disabled", "Button", RED);
+	another_theme->set_stylebox("disabled", "Button", normal_box);
+	another_theme->set_default_theme_font(first);
+	another->set_theme(another_theme);
+
+	// The colour and page of each one's first glyph, and the box drawn last.
+	struct Seen {
+		Color label_color;
+		RID label_page;
+		Color button_color;
+		RID button_page;
+		const RecordingBox *box;
+	};
+	auto first_glyph = [&](CanvasItem *p_item, Color &r_color, RID &r_page) {
+		for (int i = 0; i < command_count(p_item); i++) {
+			const Item::CommandRect *r = command<Item::CommandRect>(p_item, i);
+			if (r->type == Item::Command::TYPE_RECT) {
+				r_color = r->modulate;
+				r_page = r->texture;
+				return;
+			}
+		}
+	};
+	auto redraw = [&]() {
+		normal_box->drawn.clear();
+		other_box->drawn.clear();
+		label->update();
+		button->update();
+		frame();
+		Seen seen = {};
+		first_glyph(label, seen.label_color, seen.label_page);
+		first_glyph(button, seen.button_color, seen.button_page);
+		seen.box = other_box->drawn.size() ? other_box.ptr() : normal_box->drawn.size() ? normal_box.ptr() : nullptr;
+		return seen;
+	};
+	struct Step {
+		const char *change;
+		std::function<void()> apply;
+		Color label_color;
+		Ref<BitmapFont> label_font;
+		Color button_color;
+		Ref<BitmapFont> button_font;
+		Ref<RecordingBox> box;
+	};
+	const Step steps[] = {
+		{ "as set up", [] {}, RED, first, RED, first, normal_box },
+		{ "a theme colour", [&] { t->set_color("font_color", "Label", GREEN); }, GREEN, first, RED, first, normal_box },
+		{ "a colour override", [&] { button->add_color_override("font_color", GREEN); }, GREEN, first, GREEN, first, normal_box },
+		{ "the theme's font", [&] { t->set_default_theme_font(second); }, GREEN, second, GREEN, second, normal_box },
+		{ "a font override", [&] { label->add_font_override("font", first); }, GREEN, first, GREEN, second, normal_box },
+		{ "a box override", [&] { button->add_style_override("normal", other_box); }, GREEN, first, GREEN, second, other_box },
+		{ "the draw mode", [&] { button->set_disabled(true); }, GREEN, first, BLUE, second, normal_box },
+		{ "the owner's theme gone", [&] { owner->set_theme(Ref<Theme>()); }, WHITE, first, WHITE, second, other_box },
+		{ "moved under another owner", [&] {
+			 outer->remove_child(owner);
+			 another->add_child(owner);
+		 },
+				BLUE, first, RED, first, normal_box },
+	};
+	for (const Step &s : steps) {
+		s.apply();
+		const Seen seen = redraw();
+		EXPECT_EQ(seen.label_color, s.label_color) << s.change;
+		EXPECT_EQ(seen.label_page, page_of(s.label_font)) << s.change;
+		EXPECT_EQ(seen.button_color, s.button_color) << s.change;
+		EXPECT_EQ(seen.button_page, page_of(s.button_font)) << s.change;
+		EXPECT_EQ(seen.box, s.box.ptr()) << s.change;
+	}
 }
 
 } // namespace QV_TEST_UNIT
