@@ -53,7 +53,7 @@ protected:
 	static void _bind_methods() { ClassDB::bind_method("_free_victim", &FreeingRange::_free_victim); }
 
 public:
-	ObjectID victim_id;
+	ObjectID victim_id = 0; // none: a handler that frees nothing
 	FreeingRange() { connect("value_changed", this, "_free_victim"); }
 };
 
