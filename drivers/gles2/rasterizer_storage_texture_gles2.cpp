@@ -7,6 +7,7 @@
 #include "drivers/gles_common/gl_objects.h"
 
 #include "core/base/error_macros.h"
+#include "drivers/gles_common/storage_texture_records.h"
 #include "servers/visual/redoru_rezize_raster.h"
 
 namespace {
@@ -462,46 +463,12 @@ void RasterizerStorageGLES2::texture_set_flags(RID p_texture, uint32_t p_flags) 
 	}
 }
 
-uint32_t RasterizerStorageGLES2::texture_get_flags(RID p_texture) const {
-	const Texture *texture = texture_owner.get_or_null(p_texture);
-	ERR_FAIL_COND_V(!texture, 0);
-	return texture->flags;
-}
-
-Image::Format RasterizerStorageGLES2::texture_get_format(RID p_texture) const {
-	const Texture *texture = texture_owner.get_or_null(p_texture);
-	ERR_FAIL_COND_V(!texture, Image::FORMAT_L8);
-	return texture->format;
-}
-
-RedoruRezize::TextureType RasterizerStorageGLES2::texture_get_type(RID p_texture) const {
-	const Texture *texture = texture_owner.get_or_null(p_texture);
-	ERR_FAIL_COND_V(!texture, RedoruRezize::TEXTURE_TYPE_2D);
-	return texture->type;
-}
+QV_TEXTURE_READ_BACKS(RasterizerStorageGLES2)
 
 uint32_t RasterizerStorageGLES2::texture_get_texid(RID p_texture) const {
 	const Texture *texture = texture_owner.get_or_null(p_texture);
 	ERR_FAIL_COND_V(!texture, 0);
 	return texture->tex_id;
-}
-
-uint32_t RasterizerStorageGLES2::texture_get_width(RID p_texture) const {
-	const Texture *texture = texture_owner.get_or_null(p_texture);
-	ERR_FAIL_COND_V(!texture, 0);
-	return texture->width;
-}
-
-uint32_t RasterizerStorageGLES2::texture_get_height(RID p_texture) const {
-	const Texture *texture = texture_owner.get_or_null(p_texture);
-	ERR_FAIL_COND_V(!texture, 0);
-	return texture->height;
-}
-
-uint32_t RasterizerStorageGLES2::texture_get_depth(RID p_texture) const {
-	const Texture *texture = texture_owner.get_or_null(p_texture);
-	ERR_FAIL_COND_V(!texture, 0);
-	return texture->depth;
 }
 
 void RasterizerStorageGLES2::texture_set_size_override(RID p_texture, int p_width, int p_height, int p_depth) {
@@ -525,12 +492,6 @@ void RasterizerStorageGLES2::texture_set_path(RID p_texture, const String &p_pat
 	Texture *texture = texture_owner.get_or_null(p_texture);
 	ERR_FAIL_COND(!texture);
 	texture->path = p_path;
-}
-
-String RasterizerStorageGLES2::texture_get_path(RID p_texture) const {
-	const Texture *texture = texture_owner.get_or_null(p_texture);
-	ERR_FAIL_COND_V(!texture, "");
-	return texture->path;
 }
 
 void RasterizerStorageGLES2::texture_set_detect_3d_callback(RID p_texture, RedoruRezize::TextureDetectCallback p_callback, void *p_userdata) {

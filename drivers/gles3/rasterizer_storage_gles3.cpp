@@ -7,6 +7,7 @@
 #include "core/string/print_string.h"
 #include "core/string/ustring.h"
 #include "drivers/gles3/material_uniforms_gles3.h"
+#include "drivers/gles_common/storage_texture_records.h"
 #include "servers/visual/redoru_rezize_raster.h"
 
 GLuint RasterizerStorageGLES3::system_fbo = 0;
@@ -651,20 +652,7 @@ void RasterizerStorageGLES3::texture_set_flags(RID p_texture, uint32_t p_flags) 
 	_texture_apply_sampler(texture);
 }
 
-#define TEXTURE_GETTER(m_type, m_name, m_field, m_default)          \
-	m_type RasterizerStorageGLES3::m_name(RID p_texture) const {    \
-		Texture *texture = texture_owner.get_or_null(p_texture);    \
-		ERR_FAIL_COND_V(!texture, m_default);                       \
-		return texture->m_field;                                    \
-	}
-TEXTURE_GETTER(uint32_t, texture_get_flags, flags, 0)
-TEXTURE_GETTER(Image::Format, texture_get_format, format, Image::FORMAT_L8)
-TEXTURE_GETTER(RedoruRezize::TextureType, texture_get_type, type, RedoruRezize::TEXTURE_TYPE_2D)
-TEXTURE_GETTER(uint32_t, texture_get_width, width, 0)
-TEXTURE_GETTER(uint32_t, texture_get_height, height, 0)
-TEXTURE_GETTER(uint32_t, texture_get_depth, depth, 0)
-TEXTURE_GETTER(String, texture_get_path, path, String())
-#undef TEXTURE_GETTER
+QV_TEXTURE_READ_BACKS(RasterizerStorageGLES3)
 
 void RasterizerStorageGLES3::texture_set_path(RID p_texture, const String &p_path) {
 	Texture *texture = texture_owner.get_or_null(p_texture);

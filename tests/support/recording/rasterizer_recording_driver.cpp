@@ -1,5 +1,6 @@
 #include "tests/support/recording/rasterizer_recording_driver.h"
 
+#include "drivers/gles_common/storage_texture_records.h"
 #include "tests/support/recording/rasterizer_recording_guards.h"
 
 #include "core/string/ustring.h"
@@ -43,19 +44,7 @@ void RasterizerStorageRecording::texture_set_path(RID p_texture, const String &p
 	texture->path = p_path;
 }
 
-#define QV_TEXTURE_GET(m_type, m_name, m_field, m_fail)                    \
-	m_type RasterizerStorageRecording::m_name(RID p_texture) const {       \
-		QV_RECORD_OR_FAIL_V(texture, texture_owner, p_texture, m_fail);    \
-		return texture->m_field;                                           \
-	}
-QV_TEXTURE_GET(uint32_t, texture_get_flags, flags, 0)
-QV_TEXTURE_GET(Image::Format, texture_get_format, format, Image::FORMAT_L8)
-QV_TEXTURE_GET(RedoruRezize::TextureType, texture_get_type, type, RedoruRezize::TEXTURE_TYPE_2D)
-QV_TEXTURE_GET(uint32_t, texture_get_width, width, 0)
-QV_TEXTURE_GET(uint32_t, texture_get_height, height, 0)
-QV_TEXTURE_GET(uint32_t, texture_get_depth, depth, 0)
-QV_TEXTURE_GET(String, texture_get_path, path, String())
-#undef QV_TEXTURE_GET
+QV_TEXTURE_READ_BACKS(RasterizerStorageRecording)
 
 void RasterizerStorageRecording::texture_debug_usage(List<RedoruRezize::TextureInfo> *r_info) {
 	texture_owner.for_each([&](Texture *p_texture) {
