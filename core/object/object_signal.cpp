@@ -34,10 +34,11 @@ struct Slot {
 };
 
 // The bind a call by name on p_target would run once no script answers
-// it; null for "free", which a call by name treats apart.
+// it; null for "free", which a call by name treats apart, and for a script
+// resource, whose own static functions answer a call by name first.
 MethodBind *bound_method(Object *p_target, const StringName &p_method) {
 	const CoreStringNames *names = CoreStringNames::get_singleton();
-	if (!names || p_method == names->free_) {
+	if (!names || p_method == names->free_ || Object::cast_to<Script>(p_target)) {
 		return nullptr;
 	}
 	return ClassDB::get_method(p_target->get_class_name(), p_method);

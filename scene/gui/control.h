@@ -256,8 +256,8 @@ protected:
 
 	void add_child_notify(Node *p_child) override;
 	void remove_child_notify(Node *p_child) override;
-	// A sort queued, and not yet run, by any of the unscripted containers
-	// this control sits in (each the parent of the one below).
+	// Whether any unscripted container this control sits in (each the
+	// parent of the one below) has a sort waiting in the message queue.
 	bool _layout_pending() const override;
 	bool is_container = false; // set once by Container: this control is one
 
