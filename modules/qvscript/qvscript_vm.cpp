@@ -671,6 +671,9 @@ struct _SlotStack {
 			next = nullptr;
 		}
 		if (!next) {
+			if (!bottom) {
+				_arm_release();
+			}
 			const size_t bytes = MAX(size_t(CHUNK_BYTES), ALIGNED_HEADER + p_bytes);
 			void *mem = ::malloc(bytes);
 			CRASH_COND_MSG(!mem, "Out of memory for script frames.");
@@ -699,18 +702,40 @@ struct _SlotStack {
 			p_chunk = above;
 		}
 	}
-	~_SlotStack() {
-		if (bottom) {
-			_free_from(bottom);
-		}
-	}
+	// Frees the chunks when the thread ends. The stack itself has no
+	// destructor, so reaching it costs no first-use check on every call;
+	// the thread-local that frees is made with the first chunk.
+	static void _arm_release();
 };
 static thread_local _SlotStack _slot_stack;
 
+struct _SlotStackRelease {
+	~_SlotStackRelease() {
+		if (_slot_stack.bottom) {
+			_slot_stack._free_from(_slot_stack.bottom);
+		}
+	}
+};
+void _SlotStack::_arm_release() {
+	static thread_local _SlotStackRelease release;
+	(void)release;
+}
+
 // The end of a frame's slots. Nil, bools and numbers own nothing: their
 // slots need no work.
+// The types are or-ed first: Nil to REAL fill the low bits alone, so one
+// test finds the frames (most) that hold nothing else.
+static_assert((Variant::REAL & (Variant::REAL + 1)) == 0, "the types that own nothing must fill the low bits");
 static QV_FORCE_INLINE void _free_slots(Variant *p_stack, int p_count) {
-	for (Variant *v = p_stack, *end = p_stack + p_count; v != end; v++) {
+	Variant *const end = p_stack + p_count;
+	unsigned types = 0;
+	for (const Variant *v = p_stack; v != end; v++) {
+		types |= unsigned(v->get_type());
+	}
+	if (likely(types <= unsigned(Variant::REAL))) {
+		return;
+	}
+	for (Variant *v = p_stack; v != end; v++) {
 		if (v->get_type() > Variant::REAL) {
 			v->~Variant();
 		}
@@ -917,8 +942,8 @@ _INTERPRETER_LOOP Variant QVScriptFunction::_call(QVScriptFunction *p_function, 
 	// the code's start beside it in every operand read.
 	const int *pc = code + root.start;
 	const Variant *constants = fn->constant_ptr;
-	const StringName *names = fn->global_name_ptr;
-	CallCache *caches = fn->call_cache_ptr;
+	// A function's names and call caches are read through fn: two more
+	// copies to switch on every call and return cost more than the loads.
 
 // Operand decoding, inline for the two kinds most operands are: a slot of
 // the frame (locals and temporaries, kinds 5 and 6, told apart only by the
@@ -939,9 +964,23 @@ _INTERPRETER_LOOP Variant QVScriptFunction::_call(QVScriptFunction *p_function, 
 	stack = cur->stack;                     \
 	line = cur->line;                       \
 	code = fn->code_ptr;                    \
-	constants = fn->constant_ptr;           \
-	names = fn->global_name_ptr;            \
-	caches = fn->call_cache_ptr
+	constants = fn->constant_ptr
+// The end of a frame the loop pushed: its slots go, then its self and its
+// level, as a native call's would, and its caller runs again at the call
+// instruction (pc), which is left for the caller to step past.
+#define POP_PUSHED_FRAME()                                 \
+	{                                                      \
+		Frame *callee = cur;                               \
+		_free_slots(stack, fn->stack_size);                \
+		void *mark_chunk = callee->slot_chunk;             \
+		uint8_t *mark_top = callee->slot_top;              \
+		Frame *caller = callee->caller;                    \
+		pc = callee->return_pc;                            \
+		callee->~Frame();                                  \
+		_slot_stack.give_back(mark_chunk, mark_top);       \
+		QVScriptLanguage::call_depth--;                    \
+		RUN_FRAME(caller);                                 \
+	}
 
 	static const void *switch_table_ops[OPCODE_MAX] = {
 		&&OPCODE_EVALUATE, &&OPCODE_IS_CLASS, &&OPCODE_IS_VARIANT_TYPE, &&OPCODE_SET_INDEXED,
@@ -1148,12 +1187,12 @@ OPCODE_SET_NAMED : {
 	{
 		GET_VARIANT_PTR(dst, 1);
 		GET_VARIANT_PTR(value, 3);
-		const StringName &index = names[pc[2]];
+		const StringName &index = fn->global_name_ptr[pc[2]];
 		// A plain member variable of a script instance is stored as the
 		// instance's own set would store it, without the name lookups.
 		if (dst->get_type() == Variant::OBJECT) {
 			if (QVScriptInstance *si = _qv_instance(*dst)) {
-				CallCache &cache = caches[pc[2]];
+				CallCache &cache = fn->call_cache_ptr[pc[2]];
 				const int m = _member_index(si, index, cache);
 				if (m >= 0 && !cache.member_setter && !cache.member_typed_object && (cache.member_store_type == Variant::NIL || cache.member_store_type == value->get_type())) {
 					si->members.write[m] = *value;
@@ -1176,12 +1215,12 @@ OPCODE_GET_NAMED : {
 	{
 		GET_VARIANT_PTR(src, 1);
 		GET_VARIANT_PTR(dst, 3);
-		const StringName &index = names[pc[2]];
+		const StringName &index = fn->global_name_ptr[pc[2]];
 		// A member variable without a getter, read as the instance's own get
 		// reads it.
 		if (src->get_type() == Variant::OBJECT) {
 			if (QVScriptInstance *si = _qv_instance(*src)) {
-				CallCache &cache = caches[pc[2]];
+				CallCache &cache = fn->call_cache_ptr[pc[2]];
 				const int m = _member_index(si, index, cache);
 				if (m >= 0 && !cache.member_getter) {
 					if (dst == src) {
@@ -1212,7 +1251,7 @@ OPCODE_GET_NAMED : {
 OPCODE_SET_OWNER_PROPERTY : {
 	{
 		GET_VARIANT_PTR(value, 2);
-		const StringName &index = names[pc[1]];
+		const StringName &index = fn->global_name_ptr[pc[1]];
 		valid = true;
 		if (p_instance) {
 			ClassDB::set_property(p_instance->owner, index, *value, &valid);
@@ -1228,7 +1267,7 @@ OPCODE_SET_OWNER_PROPERTY : {
 OPCODE_GET_OWNER_PROPERTY : {
 	{
 		GET_VARIANT_PTR(dst, 2);
-		const StringName &index = names[pc[1]];
+		const StringName &index = fn->global_name_ptr[pc[1]];
 		Variant ret;
 		if (p_instance && ClassDB::get_property(p_instance->owner, index, ret)) {
 			*dst = ret;
@@ -1449,12 +1488,12 @@ OPCODE_CALL_METHOD : {
 		}
 		if (target_instance) {
 			const QVScript *ts = target_instance->script.ptr();
-			CallCache &cache = caches[name_index];
+			CallCache &cache = fn->call_cache_ptr[name_index];
 			const uint64_t generation = QVScriptLanguage::get_singleton()->get_reload_generation();
 			if (likely(cache.generation == generation && cache.script == ts)) {
 				target = cache.function;
 			} else {
-				target = target_instance->_find(names[name_index]);
+				target = target_instance->_find(fn->global_name_ptr[name_index]);
 				cache.generation = generation;
 				cache.script = ts;
 				cache.function = target;
@@ -1472,7 +1511,8 @@ OPCODE_CALL_METHOD : {
 				}
 				QVScriptLanguage::step_budget--;
 			}
-			if (unlikely(QVScriptLanguage::call_depth >= _max_call_depth())) {
+			// A script instance was found, so the language is there.
+			if (unlikely(QVScriptLanguage::call_depth >= QVScriptLanguage::get_singleton()->max_call_stack)) {
 				target->_report_overflow();
 				goto call_failed; // a nil result, err still CALL_OK
 			}
@@ -1490,11 +1530,12 @@ OPCODE_CALL_METHOD : {
 					// slots are built from the caller's operands, as
 					// _enter_frame would build them from argument pointers.
 					const int slot_count = target->stack_size;
-					for (int i = 0; i < argc; i++) {
-						new (&slots[i]) Variant(*DECODE(pc[4 + i]));
+					Variant *slot = slots;
+					for (const int *operand = pc + 4, *last = operand + argc; operand != last; operand++, slot++) {
+						new (slot) Variant(*DECODE(*operand));
 					}
-					for (int i = argc; i < slot_count; i++) {
-						new (&slots[i]) Variant;
+					for (Variant *end = slots + slot_count; slot < end; slot++) {
+						new (slot) Variant;
 					}
 					// Set even when there are none: only the code reads them.
 					callee->stack = slots;
@@ -1524,9 +1565,18 @@ OPCODE_CALL_METHOD : {
 				callee->return_pc = pc;
 				callee->slot_chunk = mark_chunk;
 				callee->slot_top = mark_top;
-				callee->line = target->initial_line;
+				// The callee's line lives in the loop's copy while it runs
+				// (its record's is written when it calls out), and what the
+				// loop reads of the new frame is known here: RUN_FRAME's
+				// loads back from the record are skipped.
 				cur->line = line;
-				RUN_FRAME(callee);
+				cur = callee;
+				fn = target;
+				p_instance = target_instance;
+				stack = callee->stack;
+				line = target->initial_line;
+				code = target->code_ptr;
+				constants = target->constant_ptr;
 				pc = code;
 			}
 			DISPATCH();
@@ -1552,15 +1602,15 @@ OPCODE_CALL_METHOD : {
 				if (!base) {
 					base = DECODE(base_addr);
 				}
-				if (!_call_builtin_cached(caches[name_index], *base, names[name_index], (const Variant **)args, argc, ret)) {
-					base->call_ptr(names[name_index], (const Variant **)args, argc, &ret, err);
+				if (!_call_builtin_cached(fn->call_cache_ptr[name_index], *base, fn->global_name_ptr[name_index], (const Variant **)args, argc, ret)) {
+					base->call_ptr(fn->global_name_ptr[name_index], (const Variant **)args, argc, &ret, err);
 				}
 			}
 			if (unlikely(err.error != Variant::CallError::CALL_OK)) {
 				if (!base) {
 					base = DECODE(base_addr);
 				}
-				fn->_report(int(pc - code), fn->_call_error_text(*base, names[name_index], err, (const Variant **)args));
+				fn->_report(int(pc - code), fn->_call_error_text(*base, fn->global_name_ptr[name_index], err, (const Variant **)args));
 				ret = Variant();
 			}
 			if (call_ret) {
@@ -1623,7 +1673,7 @@ OPCODE_CALL_BUILTIN_FUNCTION : {
 OPCODE_CALL_BASE_METHOD : {
 	{
 		Variant **const args = cur->call_args; // this frame's argument pointers
-		const StringName &methodname = names[pc[1]];
+		const StringName &methodname = fn->global_name_ptr[pc[1]];
 		const int argc = pc[2];
 		for (int i = 0; i < argc; i++) {
 			args[i] = DECODE(pc[3 + i]);
@@ -1802,6 +1852,22 @@ OPCODE_JUMP_DEFAULT_ARGS : {
 
 OPCODE_RETURN : {
 	GET_VARIANT_PTR(r, 1);
+	if (cur->caller) {
+		// A pushed frame's result goes straight to its caller's slot when
+		// that slot owns nothing: no old value to release, so nothing can
+		// run before the copy, and no second copy through retvalue.
+		const int *call = cur->return_pc;
+		const int dst_addr = call[4 + call[1]];
+		if (call[0] == OPCODE_CALL_METHOD_RESULT && likely(IS_FRAME_ADDR(dst_addr))) {
+			Variant *dst = &cur->caller->stack[dst_addr & ADDR_MASK];
+			if (likely(dst->get_type() <= Variant::REAL)) {
+				new (dst) Variant(*r);
+				POP_PUSHED_FRAME();
+				pc += 5 + pc[1];
+				DISPATCH();
+			}
+		}
+	}
 	retvalue = *r;
 	goto exit_function;
 }
@@ -1938,20 +2004,10 @@ OPCODE_END : {
 
 exit_function:
 	if (cur->caller) {
-		// The end of a frame the loop pushed: its slots go, then its self
-		// and its level, as a native call's would, and its caller takes the
-		// result as it takes a native call's.
+		// The caller takes a pushed frame's result as it takes a native
+		// call's.
 		{
-			Frame *callee = cur;
-			_free_slots(stack, fn->stack_size);
-			Frame *caller = callee->caller;
-			void *mark_chunk = callee->slot_chunk;
-			uint8_t *mark_top = callee->slot_top;
-			pc = callee->return_pc;
-			callee->~Frame();
-			_slot_stack.give_back(mark_chunk, mark_top);
-			QVScriptLanguage::call_depth--;
-			RUN_FRAME(caller);
+			POP_PUSHED_FRAME();
 			const int argc = pc[1];
 			const int dst_addr = pc[4 + argc];
 			if (pc[0] == OPCODE_CALL_METHOD_RESULT && likely(IS_FRAME_ADDR(dst_addr))) {
@@ -1985,6 +2041,7 @@ exit_function:
 	return retvalue;
 #undef GET_VARIANT_PTR
 #undef RUN_FRAME
+#undef POP_PUSHED_FRAME
 #undef DECODE
 #undef IS_FRAME_ADDR
 #undef ADDR_KIND
