@@ -942,8 +942,8 @@ _INTERPRETER_LOOP Variant QVScriptFunction::_call(QVScriptFunction *p_function, 
 	// the code's start beside it in every operand read.
 	const int *pc = code + root.start;
 	const Variant *constants = fn->constant_ptr;
-	// A function's names and call caches are read through fn: two more
-	// copies to switch on every call and return cost more than the loads.
+	const StringName *names = fn->global_name_ptr;
+	CallCache *caches = fn->call_cache_ptr;
 
 // Operand decoding, inline for the two kinds most operands are: a slot of
 // the frame (locals and temporaries, kinds 5 and 6, told apart only by the
@@ -964,7 +964,9 @@ _INTERPRETER_LOOP Variant QVScriptFunction::_call(QVScriptFunction *p_function, 
 	stack = cur->stack;                     \
 	line = cur->line;                       \
 	code = fn->code_ptr;                    \
-	constants = fn->constant_ptr
+	constants = fn->constant_ptr;           \
+	names = fn->global_name_ptr;            \
+	caches = fn->call_cache_ptr
 // The end of a frame the loop pushed: its slots go, then its self and its
 // level, as a native call's would, and its caller runs again at the call
 // instruction (pc), which is left for the caller to step past.
@@ -1187,12 +1189,12 @@ OPCODE_SET_NAMED : {
 	{
 		GET_VARIANT_PTR(dst, 1);
 		GET_VARIANT_PTR(value, 3);
-		const StringName &index = fn->global_name_ptr[pc[2]];
+		const StringName &index = names[pc[2]];
 		// A plain member variable of a script instance is stored as the
 		// instance's own set would store it, without the name lookups.
 		if (dst->get_type() == Variant::OBJECT) {
 			if (QVScriptInstance *si = _qv_instance(*dst)) {
-				CallCache &cache = fn->call_cache_ptr[pc[2]];
+				CallCache &cache = caches[pc[2]];
 				const int m = _member_index(si, index, cache);
 				if (m >= 0 && !cache.member_setter && !cache.member_typed_object && (cache.member_store_type == Variant::NIL || cache.member_store_type == value->get_type())) {
 					si->members.write[m] = *value;
@@ -1215,12 +1217,12 @@ OPCODE_GET_NAMED : {
 	{
 		GET_VARIANT_PTR(src, 1);
 		GET_VARIANT_PTR(dst, 3);
-		const StringName &index = fn->global_name_ptr[pc[2]];
+		const StringName &index = names[pc[2]];
 		// A member variable without a getter, read as the instance's own get
 		// reads it.
 		if (src->get_type() == Variant::OBJECT) {
 			if (QVScriptInstance *si = _qv_instance(*src)) {
-				CallCache &cache = fn->call_cache_ptr[pc[2]];
+				CallCache &cache = caches[pc[2]];
 				const int m = _member_index(si, index, cache);
 				if (m >= 0 && !cache.member_getter) {
 					if (dst == src) {
@@ -1251,7 +1253,7 @@ OPCODE_GET_NAMED : {
 OPCODE_SET_OWNER_PROPERTY : {
 	{
 		GET_VARIANT_PTR(value, 2);
-		const StringName &index = fn->global_name_ptr[pc[1]];
+		const StringName &index = names[pc[1]];
 		valid = true;
 		if (p_instance) {
 			ClassDB::set_property(p_instance->owner, index, *value, &valid);
@@ -1267,7 +1269,7 @@ OPCODE_SET_OWNER_PROPERTY : {
 OPCODE_GET_OWNER_PROPERTY : {
 	{
 		GET_VARIANT_PTR(dst, 2);
-		const StringName &index = fn->global_name_ptr[pc[1]];
+		const StringName &index = names[pc[1]];
 		Variant ret;
 		if (p_instance && ClassDB::get_property(p_instance->owner, index, ret)) {
 			*dst = ret;
@@ -1488,12 +1490,12 @@ OPCODE_CALL_METHOD : {
 		}
 		if (target_instance) {
 			const QVScript *ts = target_instance->script.ptr();
-			CallCache &cache = fn->call_cache_ptr[name_index];
+			CallCache &cache = caches[name_index];
 			const uint64_t generation = QVScriptLanguage::get_singleton()->get_reload_generation();
 			if (likely(cache.generation == generation && cache.script == ts)) {
 				target = cache.function;
 			} else {
-				target = target_instance->_find(fn->global_name_ptr[name_index]);
+				target = target_instance->_find(names[name_index]);
 				cache.generation = generation;
 				cache.script = ts;
 				cache.function = target;
@@ -1577,6 +1579,8 @@ OPCODE_CALL_METHOD : {
 				line = target->initial_line;
 				code = target->code_ptr;
 				constants = target->constant_ptr;
+				names = target->global_name_ptr;
+				caches = target->call_cache_ptr;
 				pc = code;
 			}
 			DISPATCH();
@@ -1602,15 +1606,15 @@ OPCODE_CALL_METHOD : {
 				if (!base) {
 					base = DECODE(base_addr);
 				}
-				if (!_call_builtin_cached(fn->call_cache_ptr[name_index], *base, fn->global_name_ptr[name_index], (const Variant **)args, argc, ret)) {
-					base->call_ptr(fn->global_name_ptr[name_index], (const Variant **)args, argc, &ret, err);
+				if (!_call_builtin_cached(caches[name_index], *base, names[name_index], (const Variant **)args, argc, ret)) {
+					base->call_ptr(names[name_index], (const Variant **)args, argc, &ret, err);
 				}
 			}
 			if (unlikely(err.error != Variant::CallError::CALL_OK)) {
 				if (!base) {
 					base = DECODE(base_addr);
 				}
-				fn->_report(int(pc - code), fn->_call_error_text(*base, fn->global_name_ptr[name_index], err, (const Variant **)args));
+				fn->_report(int(pc - code), fn->_call_error_text(*base, names[name_index], err, (const Variant **)args));
 				ret = Variant();
 			}
 			if (call_ret) {
@@ -1673,7 +1677,7 @@ OPCODE_CALL_BUILTIN_FUNCTION : {
 OPCODE_CALL_BASE_METHOD : {
 	{
 		Variant **const args = cur->call_args; // this frame's argument pointers
-		const StringName &methodname = fn->global_name_ptr[pc[1]];
+		const StringName &methodname = names[pc[1]];
 		const int argc = pc[2];
 		for (int i = 0; i < argc; i++) {
 			args[i] = DECODE(pc[3 + i]);
