@@ -331,15 +331,13 @@ public:
 			Vector<Color> line_colors;
 			CommandPolyLine() { type = TYPE_POLYLINE; }
 		};
-		// Text records one per glyph: the floats and the flags first, so
-		// the flags fill the gap before the handles and a record takes 80 bytes.
 		struct CommandRect : public Command {
 			Rect2 rect;
+			RID texture;
+			RID normal_map;
 			Color modulate;
 			Rect2 source;
 			uint8_t flags = 0;
-			RID texture;
-			RID normal_map;
 			CommandRect() { type = TYPE_RECT; }
 		};
 		struct CommandNinePatch : public Command {
