@@ -517,10 +517,17 @@ void Label::_draw() {
 					shadow_drawn++;
 				}
 			}
-			for (int j = 0; j < r.char_count && visible(drawn); j++) {
-				x += drawer.draw_char(item, Point2(x, y), char_at(r.first_char + j), char_at(r.first_char + j + 1), font_color);
-				drawn++;
+			// The word's characters up to the visible count, in one run
+			// unless each needs changing first.
+			const int run = visible_characters < 0 ? r.char_count : CLAMP(visible_characters - drawn, 0, r.char_count);
+			if (uppercase) {
+				for (int j = 0; j < run; j++) {
+					x += drawer.draw_char(item, Point2(x, y), char_at(r.first_char + j), char_at(r.first_char + j + 1), font_color);
+				}
+			} else {
+				x += drawer.draw_run(item, Point2(x, y), chars + r.first_char, run, font_color);
 			}
+			drawn += run;
 		}
 		if (end >= count) {
 			break;

@@ -44,34 +44,39 @@ Size2 Font::get_wordwrap_string_size(const String &p_string, float p_width) cons
 	return Size2(p_width, h);
 }
 
+float Font::draw_run(RID p_canvas_item, const Point2 &p_pos, const CharType *p_chars, int p_count, const Color &p_modulate, bool p_outline, int p_clip_w, int *r_drawn) const {
+	// The clip test counts each character's own width, the pen its kerned advance.
+	float x = 0;
+	int i = 0;
+	for (; i < p_count; i++) {
+		if (p_clip_w >= 0) {
+			const int w = int(get_char_size(p_chars[i]).width);
+			if (x + w > p_clip_w) {
+				break;
+			}
+		}
+		x += draw_char(p_canvas_item, Point2(p_pos.x + x, p_pos.y), p_chars[i], p_chars[i + 1], p_modulate, p_outline);
+	}
+	if (r_drawn) {
+		*r_drawn = i;
+	}
+	return x;
+}
+
 void Font::draw(RID p_canvas_item, const Point2 &p_pos, const String &p_text, const Color &p_modulate, int p_clip_w, const Color &p_outline_modulate) const {
 	const bool with_outline = has_outline();
 	const int n = p_text.length();
 	if (n == 0) {
 		return;
 	}
-	const CharType *s = p_text.c_str();
-	// First pass: the outlines of an outlined font, or the only pass. The
-	// clip test counts each character's own width, the pen its kerned advance.
-	float x = 0;
+	const CharType *s = p_text.c_str(); // s[n] is the terminator: no character after the last
+	// First pass: the outlines of an outlined font, or the only pass.
 	int drawn = 0;
-	for (int i = 0; i < n; i++) {
-		if (p_clip_w >= 0) {
-			const int w = int(get_char_size(s[i]).width);
-			if (x + w > p_clip_w) {
-				break;
-			}
-		}
-		x += draw_char(p_canvas_item, Point2(p_pos.x + x, p_pos.y), s[i], s[i + 1], with_outline ? p_outline_modulate : p_modulate, with_outline);
-		drawn = i + 1;
-	}
+	draw_run(p_canvas_item, p_pos, s, n, with_outline ? p_outline_modulate : p_modulate, with_outline, p_clip_w, &drawn);
 	// Asked again: the bodies over the outlines, exactly the characters the
 	// clip let through, placed by their own advances.
-	if (has_outline() && drawn > 0) {
-		x = 0;
-		for (int i = 0; i < drawn; i++) {
-			x += draw_char(p_canvas_item, Point2(p_pos.x + x, p_pos.y), s[i], s[i + 1], p_modulate, false);
-		}
+	if (with_outline && drawn > 0) {
+		draw_run(p_canvas_item, p_pos, s, drawn, p_modulate, false);
 	}
 }
 
@@ -130,6 +135,17 @@ float FontDrawer::draw_char(RID p_canvas_item, const Point2 &p_pos, CharType p_c
 		return font->draw_char(p_canvas_item, p_pos, p_char, p_next, outline_color, true);
 	}
 	return font->draw_char(p_canvas_item, p_pos, p_char, p_next, p_modulate, false);
+}
+
+float FontDrawer::draw_run(RID p_canvas_item, const Point2 &p_pos, const CharType *p_chars, int p_count, const Color &p_modulate) {
+	if (has_outline) {
+		float x = 0;
+		for (int i = 0; i < p_count; i++) {
+			x += draw_char(p_canvas_item, Point2(p_pos.x + x, p_pos.y), p_chars[i], p_chars[i + 1], p_modulate);
+		}
+		return x;
+	}
+	return font->draw_run(p_canvas_item, p_pos, p_chars, p_count, p_modulate, false);
 }
 
 FontDrawer::~FontDrawer() {

@@ -54,9 +54,18 @@ public:
 	// a font without outlines then draws nothing) with the pen at p_pos;
 	// returns the advance, kerning with p_next included.
 	virtual float draw_char(RID p_canvas_item, const Point2 &p_pos, CharType p_char, CharType p_next = 0, const Color &p_modulate = Color(1, 1, 1), bool p_outline = false) const = 0;
+	// Records the glyphs of p_chars[0, p_count) from the pen at p_pos, as
+	// draw_char would one by one, each kerned against the character after
+	// it: p_chars[p_count] is read as the one after the run (0 for none).
+	// With p_clip_w of 0 or more, stops before the first character whose own
+	// (unkerned) width would take the pen past p_clip_w. Returns the pen's
+	// advance; r_drawn, when given, the characters drawn. A font that can
+	// record a run in one go (no per-glyph look-ups) overrides it.
+	virtual float draw_run(RID p_canvas_item, const Point2 &p_pos, const CharType *p_chars, int p_count, const Color &p_modulate, bool p_outline = false, int p_clip_w = -1, int *r_drawn = nullptr) const;
 
-	// Summed advances, and the line height.
-	Size2 get_string_size(const String &p_string) const;
+	// Summed advances, and the line height. A font that can measure without
+	// a call per character overrides it.
+	virtual Size2 get_string_size(const String &p_string) const;
 	// (p_width, the height of the text wrapped at p_width): lines at "\n",
 	// words at single spaces; a word that passes the width starts a new
 	// line, also the first word of a line.
@@ -91,6 +100,9 @@ public:
 	// Without an outline the body is drawn at once; with one, the outline
 	// is drawn now and the body queued. Returns the font's advance.
 	float draw_char(RID p_canvas_item, const Point2 &p_pos, CharType p_char, CharType p_next = 0, const Color &p_modulate = Color(1, 1, 1));
+	// draw_char for each of p_chars[0, p_count), p_chars[p_count] following
+	// the last; returns the summed advance.
+	float draw_run(RID p_canvas_item, const Point2 &p_pos, const CharType *p_chars, int p_count, const Color &p_modulate);
 	~FontDrawer();
 	FontDrawer(const FontDrawer &) = delete;
 	FontDrawer &operator=(const FontDrawer &) = delete;
@@ -137,6 +149,8 @@ class BitmapFont : public Font {
 
 	// A glyph of the table measured against the next character.
 	Size2 _glyph_size(const GlyphEntry &p_glyph, CharType p_char, CharType p_next) const;
+	// Records the body of a glyph that has an image, with the pen at p_pos.
+	void _record_glyph(RID p_canvas_item, const Point2 &p_pos, const GlyphEntry &p_glyph, RID p_page, const Color &p_modulate) const;
 
 	// The stored forms: "chars" 9 ints per glyph, "kernings" 3 per pair,
 	// "textures" the pages in order.
@@ -187,7 +201,12 @@ public:
 	void clear();
 
 	Size2 get_char_size(CharType p_char, CharType p_next = 0) const override;
+	Size2 get_string_size(const String &p_string) const override;
 	float draw_char(RID p_canvas_item, const Point2 &p_pos, CharType p_char, CharType p_next = 0, const Color &p_modulate = Color(1, 1, 1), bool p_outline = false) const override;
+	// One look-up of the page texture per run of glyphs on the same page.
+	// Bodies are recorded here, not through draw_char: a subclass that
+	// draws bodies its own way overrides this too.
+	float draw_run(RID p_canvas_item, const Point2 &p_pos, const CharType *p_chars, int p_count, const Color &p_modulate, bool p_outline = false, int p_clip_w = -1, int *r_drawn = nullptr) const override;
 
 	BitmapFont() { clear(); }
 };

@@ -89,6 +89,22 @@ Size2 BitmapFont::get_char_size(CharType p_char, CharType p_next) const {
 	return _glyph_size(*c, p_char, p_next);
 }
 
+void BitmapFont::_record_glyph(RID p_canvas_item, const Point2 &p_pos, const GlyphEntry &p_glyph, RID p_page, const Color &p_modulate) const {
+	const Rect2 dest(p_pos.x + p_glyph.h_align, p_pos.y - ascent + p_glyph.v_align, p_glyph.rect.size.width, p_glyph.rect.size.height);
+	RedoruRezize::get_singleton()->canvas_item_add_texture_rect_region(p_canvas_item, dest, p_page, p_glyph.rect, p_modulate, false, RID(), false);
+}
+
+Size2 BitmapFont::get_string_size(const String &p_string) const {
+	const int n = p_string.length();
+	const CharType *s = p_string.c_str(); // s[n] is the terminator: no character after the last
+	float w = 0;
+	for (int i = 0; i < n; i++) {
+		const GlyphEntry *c = _find_glyph(s[i]);
+		w += (c ? _glyph_size(*c, s[i], s[i + 1]) : get_char_size(s[i], s[i + 1])).width;
+	}
+	return Size2(w, height);
+}
+
 float BitmapFont::draw_char(RID p_canvas_item, const Point2 &p_pos, CharType p_char, CharType p_next, const Color &p_modulate, bool p_outline) const {
 	const GlyphEntry *c = _find_glyph(p_char);
 	if (!c) {
@@ -96,10 +112,52 @@ float BitmapFont::draw_char(RID p_canvas_item, const Point2 &p_pos, CharType p_c
 	}
 	ERR_FAIL_COND_V(c->texture_idx < -1 || c->texture_idx >= textures.size(), 0);
 	if (!p_outline && c->texture_idx != -1) {
-		const Rect2 dest(p_pos.x + c->h_align, p_pos.y - ascent + c->v_align, c->rect.size.width, c->rect.size.height);
-		RedoruRezize::get_singleton()->canvas_item_add_texture_rect_region(p_canvas_item, dest, textures[c->texture_idx]->get_rid(), c->rect, p_modulate, false, RID(), false);
+		_record_glyph(p_canvas_item, p_pos, *c, textures[c->texture_idx]->get_rid(), p_modulate);
 	}
 	return _glyph_size(*c, p_char, p_next).width;
+}
+
+float BitmapFont::draw_run(RID p_canvas_item, const Point2 &p_pos, const CharType *p_chars, int p_count, const Color &p_modulate, bool p_outline, int p_clip_w, int *r_drawn) const {
+	if (p_outline) {
+		// Outlines are whatever draw_char makes of them (nothing here, a
+		// subclass's own shape otherwise).
+		return Font::draw_run(p_canvas_item, p_pos, p_chars, p_count, p_modulate, p_outline, p_clip_w, r_drawn);
+	}
+	int page_idx = -1; // the page whose texture page_rid holds; -1: none asked yet
+	RID page_rid;
+	float x = 0;
+	int i = 0;
+	for (; i < p_count; i++) {
+		const CharType chr = p_chars[i];
+		const GlyphEntry *c = _find_glyph(chr);
+		if (!c) {
+			// Characters the fallback answers go to it one by one, as draw_char does.
+			if (p_clip_w >= 0 && x + int(get_char_size(chr).width) > p_clip_w) {
+				break;
+			}
+			if (fallback.is_valid()) {
+				x += fallback->draw_char(p_canvas_item, Point2(p_pos.x + x, p_pos.y), chr, p_chars[i + 1], p_modulate, false);
+			}
+			continue;
+		}
+		// Without a following character a glyph's size is its advance.
+		if (p_clip_w >= 0 && x + int(c->advance) > p_clip_w) {
+			break;
+		}
+		ERR_CONTINUE(c->texture_idx < -1 || c->texture_idx >= textures.size());
+		if (c->texture_idx != -1) {
+			if (c->texture_idx != page_idx) {
+				page_idx = c->texture_idx;
+				page_rid = textures[page_idx]->get_rid();
+			}
+			_record_glyph(p_canvas_item, Point2(p_pos.x + x, p_pos.y), *c, page_rid, p_modulate);
+		}
+		x += _glyph_size(*c, chr, p_chars[i + 1]).width;
+	}
+	if (r_drawn) {
+		*r_drawn = i;
+	}
+	return x;
 }
 
 // ---- stored forms ----

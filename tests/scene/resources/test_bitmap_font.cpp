@@ -1,7 +1,7 @@
 // BitmapFont: a new font's metrics, advances and kerning (subtracted, 0
 // removes a pair), the fallback chain and its cycle guard, clear, the
-// stored "chars", "kernings" and "textures" forms, and draw_char's page
-// guard and outline pass.
+// stored "chars", "kernings" and "textures" forms, draw_char's page guard
+// and outline pass, and runs of glyphs recorded in one go.
 
 #include "scene/resources/font.h"
 #include "servers/visual/rasterizer.h"
@@ -181,6 +181,76 @@ TEST_F(BitmapFontTest, TexturesSkipNonTexturesAndDrawingChecksThePage) {
 	EXPECT_EQ(r->rect, Rect2(11, 16, 4, 5)); // (x + 1, 20 - ascent 6 + 2)
 	EXPECT_EQ(r->source, Rect2(2, 1, 4, 5));
 	EXPECT_EQ(r->texture, t1->rid);
+}
+
+// A run looks each page's texture up once, so every case where the page
+// or the glyph changes inside a run is compared with the glyph-by-glyph
+// path of the base font: the same commands, advance and count drawn, and
+// the same measured width.
+TEST_F(BitmapFontTest, ARunRecordsAndMeasuresWhatTheGlyphByGlyphPathDoes) {
+	Ref<SizedTexture> t0 = texture(8, 8), t1 = texture(8, 8);
+	font->add_texture(t0);
+	font->add_texture(t1);
+	font->set_ascent(6);
+	font->add_char('a', 0, Rect2(0, 0, 4, 5), Vector2(1, 2), 7);
+	font->add_char('b', 1, Rect2(4, 0, 3, 5), Vector2(), 5);
+	font->add_char('c', 0, Rect2(2, 1, 2, 2), Vector2(0, 1), 3);
+	font->add_char(' ', -1, Rect2(), Vector2(), 4); // advances, draws nothing
+	font->add_kerning_pair('a', 'b', 2);
+	Ref<BitmapFont> fallback;
+	fallback.instance();
+	fallback->add_texture(t1);
+	fallback->add_char('z', 0, Rect2(1, 1, 5, 6), Vector2(), 6);
+	font->set_fallback(fallback);
+
+	struct Case {
+		const char *what;
+		String text;
+		int count; // -1: the whole text
+		int clip_w;
+	};
+	const Case cases[] = {
+		{ "pages alternate", "abab", -1, -1 },
+		{ "same page apart", "acbca", -1, -1 },
+		{ "kerned into the next, also the one after the run", "aab", 2, -1 },
+		{ "no image, then a page", "a b", -1, -1 },
+		{ "fallback glyph between pages", "azb", -1, -1 },
+		{ "unknown character", "a?b", -1, -1 },
+		{ "clipped at a glyph's own width", "abab", -1, 12 },
+		{ "clipped at a fallback glyph", "az", -1, 10 },
+		{ "clipped before the first", "ab", -1, 3 },
+	};
+	for (const Case &c : cases) {
+		const int count = c.count < 0 ? c.text.length() : c.count;
+		DrawProbe *run = probe(root(), "run");
+		DrawProbe *each = probe(root(), "each");
+		float advance[2] = {};
+		int drawn[2] = { -1, -1 };
+		run->body = [&](DrawProbe *self) {
+			advance[0] = font->draw_run(self->get_canvas_item(), Point2(10, 20), c.text.c_str(), count, Color(1, 0, 0), false, c.clip_w, &drawn[0]);
+		};
+		each->body = [&](DrawProbe *self) {
+			advance[1] = font->Font::draw_run(self->get_canvas_item(), Point2(10, 20), c.text.c_str(), count, Color(1, 0, 0), false, c.clip_w, &drawn[1]);
+		};
+		run->update();
+		each->update();
+		frame();
+		EXPECT_EQ(font->get_string_size(c.text), font->Font::get_string_size(c.text)) << c.what;
+		EXPECT_EQ(advance[0], advance[1]) << c.what;
+		EXPECT_EQ(drawn[0], drawn[1]) << c.what;
+		ASSERT_EQ(command_count(run), command_count(each)) << c.what;
+		for (int i = 0; i < command_count(run); i++) {
+			const auto *r = command<RasterizerCanvas::Item::CommandRect>(run, i);
+			const auto *e = command<RasterizerCanvas::Item::CommandRect>(each, i);
+			EXPECT_EQ(r->rect, e->rect) << c.what << " " << i;
+			EXPECT_EQ(r->source, e->source) << c.what << " " << i;
+			EXPECT_EQ(r->texture, e->texture) << c.what << " " << i;
+			EXPECT_EQ(r->modulate, e->modulate) << c.what << " " << i;
+			EXPECT_EQ(r->flags, e->flags) << c.what << " " << i;
+		}
+		memdelete(run);
+		memdelete(each);
+	}
 }
 
 TEST_F(BitmapFontTest, OnlyTheDistanceFieldHintSignalsAChange) {
