@@ -52,6 +52,15 @@ if [ -n "${BENCH_X_CORES:-}" ]; then
   for pid in "${QV_X_PIDS[@]}"; do taskset -a -p -c "$BENCH_X_CORES" "$pid" >/dev/null; done
 fi
 echo "cores $bench_cores, LP_NUM_THREADS=$LP_NUM_THREADS, X servers on ${BENCH_X_CORES:-any core}"
+# The root target the sprites blend into follows the project's allocation
+# (3D unless it names another) and its HDR setting (on unless turned off).
+project_setting() {
+  sed -n "s|^$1=||p" "$ROOT/bench/support/sprites/project.quoven" | tail -n 1
+}
+allocation=$(project_setting "quality/intended_usage/framebuffer_allocation")
+hdr=$(project_setting "quality/depth/hdr")
+allocation_names=("2D" "2D without sampling" "3D" "3D without effects")
+echo "framebuffer allocation ${allocation_names[${allocation:-2}]}, hdr ${hdr:-true}"
 
 # Wall time of one run in microseconds; a failed run ends the bench.
 run_us() {

@@ -205,17 +205,31 @@ void RasterizerCanvasGLES2::_bind_normal_map(RID p_normal_map) {
 }
 
 void RasterizerCanvasGLES2::render_batches() {
-	const GLFunctions &gl = GLLoader::gl;
-	if (!_bind_batch_program()) {
-		return;
+	// The batches' colours hold their items' modulate and the uniform one
+	// is white: the variant without that multiply per pixel draws them.
+	// Vertices without a colour of their own all take their batch's (a
+	// program that names COLOR gets vertex colours): that variant reads it
+	// from a uniform, as this GLSL has no flat varyings.
+	const bool constant_color = !bdata.colored_vertices_on;
+	canvas_program.set_conditional(CanvasShaderGLES2::USE_BAKED_MODULATE, true);
+	canvas_program.set_conditional(CanvasShaderGLES2::USE_FLAT_COLOR, constant_color);
+	if (_bind_batch_program()) {
+		_draw_batches(constant_color);
 	}
+	// Back to the variant the item's state was applied to.
+	canvas_program.set_conditional(CanvasShaderGLES2::USE_BAKED_MODULATE, false);
+	canvas_program.set_conditional(CanvasShaderGLES2::USE_FLAT_COLOR, false);
+	_bind_batch_program();
+}
+
+void RasterizerCanvasGLES2::_draw_batches(bool p_constant_color) {
+	const GLFunctions &gl = GLLoader::gl;
 	gl.BindBuffer(GL_ARRAY_BUFFER, batch_vertex_buffer);
 	// A new store with the data in one call: the driver never waits for
 	// the draws of the previous flush.
 	gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(batch_upload_bytes()), batch_upload_data(), GL_DYNAMIC_DRAW);
 	gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, batch_index_buffer);
 	const int color_unit = storage->caps.max_texture_units - 1;
-	const bool constant_color = !bdata.colored_vertices_on;
 	BatchStateSeen seen;
 	int64_t pointed_base = -1;
 	for (uint32_t i = 0; i < bdata.batches.size(); i++) {
@@ -238,8 +252,8 @@ void RasterizerCanvasGLES2::render_batches() {
 			_point_batch_attributes(bdata.current_fvf, base);
 			pointed_base = base;
 		}
-		if (constant_color && seen.take_color(b)) {
-			gl.VertexAttrib4f(3, b.color.r, b.color.g, b.color.b, b.color.a);
+		if (p_constant_color && seen.take_color(b)) {
+			canvas_program.set_uniform(CanvasShaderGLES2::FLAT_COLOR, b.color);
 		}
 		// Tiling a texture that clamps: by its wrap mode where this GL
 		// repeats it, else by the program (sizes that are not powers of 2
@@ -250,6 +264,9 @@ void RasterizerCanvasGLES2::render_batches() {
 			_bind_batch_program();
 			canvas_program.set_uniform(CanvasShaderGLES2::COLOR_TEXPIXEL_SIZE, pixel_size);
 			canvas_program.set_uniform(CanvasShaderGLES2::USE_DEFAULT_NORMAL, bound_normal_map.is_valid());
+			if (p_constant_color) {
+				canvas_program.set_uniform(CanvasShaderGLES2::FLAT_COLOR, b.color);
+			}
 		} else if (b.tile) {
 			canvas_gl_tile_wrap(true);
 		}

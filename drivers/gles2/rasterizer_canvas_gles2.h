@@ -42,6 +42,9 @@ class RasterizerCanvasGLES2 : public RasterizerCanvasGroups<RasterizerCanvasGLES
 	void _disable_batch_attributes();
 	// Binds the program for the flush and sends its common uniforms.
 	bool _bind_batch_program();
+	// Uploads the flush and draws its batches with the bound program;
+	// p_constant_color: each batch's colour is its program's uniform.
+	void _draw_batches(bool p_constant_color);
 	// The bound program's common uniforms for a draw (the light pass's
 	// too), then the item's material.
 	void _send_draw_uniforms(const Transform2D &p_modelview, const Color &p_modulate);

@@ -170,6 +170,61 @@ TEST_F(GLES2CanvasItemTest, JoinedItemsShareOneDrawPerTexture) {
 	storage->free(target);
 }
 
+// Batches without vertex colours draw their one colour from the program
+// (each batch its own, the item's modulate in it); a material's vertex
+// stage that sets COLOR per vertex must still blend it across the rect.
+TEST_F(GLES2CanvasItemTest, BatchColoursStayEachBatchsOwnAndPerVertexColoursInterpolated) {
+	ShaderTypes *types = ShaderTypes::get_singleton() ? nullptr : memnew(ShaderTypes);
+	const RID shader = storage->shader_create();
+	storage->shader_set_code(shader, "shader_type canvas_item; void vertex() { COLOR = vec4(UV.x, 1.0 - UV.x, 0.0, 1.0); }");
+	const RID material = storage->material_create();
+	storage->material_set_shader(material, shader);
+	const RID white = make_texture(1, 1, Image::FORMAT_RGBA8, solid(1, 1, 255, 255, 255));
+	struct Probe {
+		int x, y;
+		Pixel2 expected;
+		int tolerance;
+	};
+	const Probe probes[] = {
+		{ 0, 2, { 8, 247, 0, 255 }, 3 },
+		{ 15, 2, { 247, 8, 0, 255 }, 3 },
+		{ 1, 6, { 0, 255, 0, 255 }, 0 },
+		{ 14, 6, { 0, 0, 255, 255 }, 0 },
+		{ 1, 10, { 128, 0, 0, 255 }, 1 },
+		{ 14, 10, { 128, 255, 0, 255 }, 1 },
+	};
+	// Rows 0-3: the material's gradient; rows 4-7 and 8-11: two colour runs
+	// of plain rects, the second under a half-red item modulate. Drawn with
+	// one colour per batch (a threshold never reached) and with vertex colours.
+	for (const float threshold : { 1.01f, 0.0f }) {
+		canvas->bdata.settings.colored_vertex_format_threshold = threshold;
+		const RID target = begin_target(16, 12, Color(0, 0, 0, 1));
+		Item *graded = new_item();
+		graded->material = material;
+		add_rect(graded, Rect2(0, 0, 16, 4), Color(1, 1, 1, 1), white);
+		Item *plain = new_item();
+		Item *modulated = new_item();
+		modulated->final_modulate = Color(0.5, 1, 1, 1);
+		for (int i = 0; i < 4; i++) {
+			add_rect(plain, Rect2(i * 4, 4, 4, 4), i < 2 ? Color(0, 1, 0, 1) : Color(0, 0, 1, 1), white);
+			add_rect(modulated, Rect2(i * 4, 8, 4, 4), i < 2 ? Color(1, 0, 0, 1) : Color(1, 1, 0, 1), white);
+		}
+		draw({ graded, plain, modulated });
+		const std::vector<Pixel2> px = read_target(target, 16, 12);
+		for (const Probe &p : probes) {
+			const Pixel2 &got = px[size_t(p.y) * 16 + p.x];
+			EXPECT_TRUE(pixel2_near(got, p.expected, p.tolerance)) << "threshold " << threshold << " at " << p.x << ", " << p.y << ": " << got.r << " " << got.g << " " << got.b;
+		}
+		storage->free(target);
+	}
+	storage->free(white);
+	storage->free(material);
+	storage->free(shader);
+	if (types) {
+		memdelete(types);
+	}
+}
+
 TEST_F(GLES2CanvasItemTest, LightModesBlendTheirPassInsideTheTexture) {
 	for (const canvas_light_scenes::LightModeCase &c : canvas_light_scenes::light_mode_cases()) {
 		const RID target = begin_target(32, 32, Color(0, 0, 0, 1));
