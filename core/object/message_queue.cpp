@@ -309,7 +309,16 @@ void MessageQueue::_run_callbacks(Message *p_message) {
 	if (Object *target = ObjectDB::get_instance(p_message->instance_id)) {
 		p_message->callback->run(target);
 	}
-	for (uint32_t i = 0; run && i < run->size(); i++) {
+	// A run is one message of many targets: the flush's look-ahead does not
+	// reach into it, so it looks ahead itself.
+	const uint32_t run_size = run ? run->size() : 0;
+	for (uint32_t i = 0; i < MIN(run_size, uint32_t(LOOKAHEAD)); i++) {
+		ObjectDB::prefetch_instance((*run)[i]);
+	}
+	for (uint32_t i = 0; i < run_size; i++) {
+		if (i + LOOKAHEAD < run_size) {
+			ObjectDB::prefetch_instance((*run)[i + LOOKAHEAD]);
+		}
 		if (Object *target = ObjectDB::get_instance((*run)[i])) {
 			p_message->callback->run(target);
 		}
