@@ -270,7 +270,7 @@ private:
 		QVScript *script; // the class members and class constants are read from
 		int defarg; // trailing arguments left to their defaults
 		int start; // code position of the first instruction (_call's own only: a pushed frame starts at 0)
-		int line; // the source line being run; the loop's own copy is current while the frame runs
+		int line; // the source line being run; the loop's own copy is current while the frame runs (a pushed frame's is written as it calls out)
 		QVScriptFunction *function; // the function running in this frame
 		QVScriptInstance *instance; // or null (a static call)
 		CallState *state; // the suspended call this frame continues, or null

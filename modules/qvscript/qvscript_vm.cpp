@@ -671,6 +671,9 @@ struct _SlotStack {
 			next = nullptr;
 		}
 		if (!next) {
+			if (!bottom) {
+				_arm_release();
+			}
 			const size_t bytes = MAX(size_t(CHUNK_BYTES), ALIGNED_HEADER + p_bytes);
 			void *mem = ::malloc(bytes);
 			CRASH_COND_MSG(!mem, "Out of memory for script frames.");
@@ -699,18 +702,40 @@ struct _SlotStack {
 			p_chunk = above;
 		}
 	}
-	~_SlotStack() {
-		if (bottom) {
-			_free_from(bottom);
-		}
-	}
+	// Frees the chunks when the thread ends. The stack itself has no
+	// destructor, so reaching it costs no first-use check on every call;
+	// the thread-local that frees is made with the first chunk.
+	static void _arm_release();
 };
 static thread_local _SlotStack _slot_stack;
 
+struct _SlotStackRelease {
+	~_SlotStackRelease() {
+		if (_slot_stack.bottom) {
+			_slot_stack._free_from(_slot_stack.bottom);
+		}
+	}
+};
+void _SlotStack::_arm_release() {
+	static thread_local _SlotStackRelease release;
+	(void)release;
+}
+
 // The end of a frame's slots. Nil, bools and numbers own nothing: their
 // slots need no work.
+// The types are or-ed first: Nil to REAL fill the low bits alone, so one
+// test finds the frames (most) that hold nothing else.
+static_assert((Variant::REAL & (Variant::REAL + 1)) == 0, "the types that own nothing must fill the low bits");
 static QV_FORCE_INLINE void _free_slots(Variant *p_stack, int p_count) {
-	for (Variant *v = p_stack, *end = p_stack + p_count; v != end; v++) {
+	Variant *const end = p_stack + p_count;
+	unsigned types = 0;
+	for (const Variant *v = p_stack; v != end; v++) {
+		types |= unsigned(v->get_type());
+	}
+	if (likely(types <= unsigned(Variant::REAL))) {
+		return;
+	}
+	for (Variant *v = p_stack; v != end; v++) {
 		if (v->get_type() > Variant::REAL) {
 			v->~Variant();
 		}
@@ -942,6 +967,22 @@ _INTERPRETER_LOOP Variant QVScriptFunction::_call(QVScriptFunction *p_function, 
 	constants = fn->constant_ptr;           \
 	names = fn->global_name_ptr;            \
 	caches = fn->call_cache_ptr
+// The end of a frame the loop pushed: its slots go, then its self and its
+// level, as a native call's would, and its caller runs again at the call
+// instruction (pc), which is left for the caller to step past.
+#define POP_PUSHED_FRAME()                                 \
+	{                                                      \
+		Frame *callee = cur;                               \
+		_free_slots(stack, fn->stack_size);                \
+		void *mark_chunk = callee->slot_chunk;             \
+		uint8_t *mark_top = callee->slot_top;              \
+		Frame *caller = callee->caller;                    \
+		pc = callee->return_pc;                            \
+		callee->~Frame();                                  \
+		_slot_stack.give_back(mark_chunk, mark_top);       \
+		QVScriptLanguage::call_depth--;                    \
+		RUN_FRAME(caller);                                 \
+	}
 
 	static const void *switch_table_ops[OPCODE_MAX] = {
 		&&OPCODE_EVALUATE, &&OPCODE_IS_CLASS, &&OPCODE_IS_VARIANT_TYPE, &&OPCODE_SET_INDEXED,
@@ -1472,7 +1513,8 @@ OPCODE_CALL_METHOD : {
 				}
 				QVScriptLanguage::step_budget--;
 			}
-			if (unlikely(QVScriptLanguage::call_depth >= _max_call_depth())) {
+			// A script instance was found, so the language is there.
+			if (unlikely(QVScriptLanguage::call_depth >= QVScriptLanguage::get_singleton()->max_call_stack)) {
 				target->_report_overflow();
 				goto call_failed; // a nil result, err still CALL_OK
 			}
@@ -1490,11 +1532,12 @@ OPCODE_CALL_METHOD : {
 					// slots are built from the caller's operands, as
 					// _enter_frame would build them from argument pointers.
 					const int slot_count = target->stack_size;
-					for (int i = 0; i < argc; i++) {
-						new (&slots[i]) Variant(*DECODE(pc[4 + i]));
+					Variant *slot = slots;
+					for (const int *operand = pc + 4, *last = operand + argc; operand != last; operand++, slot++) {
+						new (slot) Variant(*DECODE(*operand));
 					}
-					for (int i = argc; i < slot_count; i++) {
-						new (&slots[i]) Variant;
+					for (Variant *end = slots + slot_count; slot < end; slot++) {
+						new (slot) Variant;
 					}
 					// Set even when there are none: only the code reads them.
 					callee->stack = slots;
@@ -1524,9 +1567,20 @@ OPCODE_CALL_METHOD : {
 				callee->return_pc = pc;
 				callee->slot_chunk = mark_chunk;
 				callee->slot_top = mark_top;
-				callee->line = target->initial_line;
+				// The callee's line lives in the loop's copy while it runs
+				// (its record's is written when it calls out), and what the
+				// loop reads of the new frame is known here: RUN_FRAME's
+				// loads back from the record are skipped.
 				cur->line = line;
-				RUN_FRAME(callee);
+				cur = callee;
+				fn = target;
+				p_instance = target_instance;
+				stack = callee->stack;
+				line = target->initial_line;
+				code = target->code_ptr;
+				constants = target->constant_ptr;
+				names = target->global_name_ptr;
+				caches = target->call_cache_ptr;
 				pc = code;
 			}
 			DISPATCH();
@@ -1802,6 +1856,22 @@ OPCODE_JUMP_DEFAULT_ARGS : {
 
 OPCODE_RETURN : {
 	GET_VARIANT_PTR(r, 1);
+	if (cur->caller) {
+		// A pushed frame's result goes straight to its caller's slot when
+		// that slot owns nothing: no old value to release, so nothing can
+		// run before the copy, and no second copy through retvalue.
+		const int *call = cur->return_pc;
+		const int dst_addr = call[4 + call[1]];
+		if (call[0] == OPCODE_CALL_METHOD_RESULT && likely(IS_FRAME_ADDR(dst_addr))) {
+			Variant *dst = &cur->caller->stack[dst_addr & ADDR_MASK];
+			if (likely(dst->get_type() <= Variant::REAL)) {
+				new (dst) Variant(*r);
+				POP_PUSHED_FRAME();
+				pc += 5 + pc[1];
+				DISPATCH();
+			}
+		}
+	}
 	retvalue = *r;
 	goto exit_function;
 }
@@ -1938,20 +2008,10 @@ OPCODE_END : {
 
 exit_function:
 	if (cur->caller) {
-		// The end of a frame the loop pushed: its slots go, then its self
-		// and its level, as a native call's would, and its caller takes the
-		// result as it takes a native call's.
+		// The caller takes a pushed frame's result as it takes a native
+		// call's.
 		{
-			Frame *callee = cur;
-			_free_slots(stack, fn->stack_size);
-			Frame *caller = callee->caller;
-			void *mark_chunk = callee->slot_chunk;
-			uint8_t *mark_top = callee->slot_top;
-			pc = callee->return_pc;
-			callee->~Frame();
-			_slot_stack.give_back(mark_chunk, mark_top);
-			QVScriptLanguage::call_depth--;
-			RUN_FRAME(caller);
+			POP_PUSHED_FRAME();
 			const int argc = pc[1];
 			const int dst_addr = pc[4 + argc];
 			if (pc[0] == OPCODE_CALL_METHOD_RESULT && likely(IS_FRAME_ADDR(dst_addr))) {
@@ -1985,6 +2045,7 @@ exit_function:
 	return retvalue;
 #undef GET_VARIANT_PTR
 #undef RUN_FRAME
+#undef POP_PUSHED_FRAME
 #undef DECODE
 #undef IS_FRAME_ADDR
 #undef ADDR_KIND

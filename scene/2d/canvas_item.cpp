@@ -96,6 +96,7 @@ void CanvasItem::set_as_toplevel(bool p_toplevel) {
 	}
 	_exit_canvas();
 	toplevel = p_toplevel;
+	_refresh_visible_in_tree();
 	_enter_canvas();
 }
 
@@ -107,6 +108,8 @@ void CanvasItem::_notification(int p_what) {
 			if (parent) {
 				parent_entry = parent->children_items.push_back(this);
 			}
+			// The parent entered first; the items below are not in yet.
+			visible_in_tree = visible && (toplevel || !parent || parent->visible_in_tree);
 			_enter_canvas();
 			if (!block_transform_notify && !xform_change.in_list()) {
 				get_tree()->get_xform_change_list().add_last(&xform_change);
@@ -150,6 +153,8 @@ void CanvasItem::set_visible(bool p_visible) {
 	visible = p_visible;
 	_rs()->canvas_item_set_visible(canvas_item, p_visible);
 	if (is_inside_tree()) {
+		// Every item told of the change already answers for it.
+		_refresh_visible_in_tree();
 		_propagate_visibility_changed(p_visible);
 	}
 }
@@ -187,20 +192,19 @@ void CanvasItem::_propagate_visibility_changed(bool p_visible) {
 }
 
 bool CanvasItem::is_visible_in_tree() const {
-	if (!is_inside_tree()) {
-		return false;
+	return is_inside_tree() && visible_in_tree;
+}
+
+void CanvasItem::_refresh_visible_in_tree() {
+	const CanvasItem *parent = toplevel ? nullptr : Object::cast_to<CanvasItem>(get_parent());
+	const bool now = visible && (!parent || parent->visible_in_tree);
+	if (now == visible_in_tree) {
+		return; // the items below read only this flag
 	}
-	const CanvasItem *p = this;
-	while (p) {
-		if (!p->visible) {
-			return false;
-		}
-		if (p->toplevel) {
-			return true;
-		}
-		p = Object::cast_to<CanvasItem>(p->get_parent());
+	visible_in_tree = now;
+	for (List<CanvasItem *>::Element *e = children_items.front(); e; e = e->next()) {
+		e->get()->_refresh_visible_in_tree();
 	}
-	return true;
 }
 
 // ---- Mirrored properties --------------------------------------------------------

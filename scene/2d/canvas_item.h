@@ -70,6 +70,10 @@ private:
 	int light_mask = 1;
 	bool first_draw = false; // set on entering the tree; the first redraw sends VISIBILITY_CHANGED
 	bool visible = true;
+	// In the tree: visible, and so is every item above up to a top-level one
+	// or a parent that is no item. Set on entering the tree and kept on every
+	// change of a flag it reads; meaningless outside the tree.
+	bool visible_in_tree = false;
 	bool pending_update = false; // a redraw is queued and has not finished
 	uint8_t update_waits = 0; // times the queued redraw went behind a pending layout
 	bool toplevel = false;
@@ -89,6 +93,8 @@ private:
 
 	void _toplevel_raise_self();
 	void _propagate_visibility_changed(bool p_visible);
+	// Recomputes visible_in_tree here and below, where it changes.
+	void _refresh_visible_in_tree();
 	void _update_callback();
 	// Runs the queued redraw of p_item (a CanvasItem) as the call by name of
 	// `_update_callback` would.

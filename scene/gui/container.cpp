@@ -160,18 +160,17 @@ void Container::fit_child_in_rect(Control *p_child, const Rect2 &p_rect) {
 	for (int i = 0; i < 4; i++) {
 		anchored = anchored && p_child->get_anchor(Margin(i)) == ANCHOR_BEGIN;
 	}
-	if (anchored) {
-		if (p_child->is_inside_tree()) {
-			p_child->_size_changed();
-		}
-		p_child->update();
+	if (anchored && p_child->is_inside_tree()) {
+		p_child->_fit_at_begin_anchors(r);
 	} else {
-		for (int i = 0; i < 4; i++) {
-			p_child->set_anchor(Margin(i), ANCHOR_BEGIN, true, true);
+		if (!anchored) {
+			for (int i = 0; i < 4; i++) {
+				p_child->set_anchor(Margin(i), ANCHOR_BEGIN, true, true);
+			}
 		}
+		p_child->set_position(r.position);
+		p_child->set_size(r.size);
 	}
-	p_child->set_position(r.position);
-	p_child->set_size(r.size);
 	p_child->set_rotation(0);
 	p_child->set_scale(Vector2(1, 1));
 }

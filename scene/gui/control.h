@@ -214,7 +214,14 @@ private:
 
 	// Layout (control_layout.cpp).
 	Rect2 _get_parent_anchorable_rect() const;
+	// The edges' margins that put p_rect at p_anchors in a parent area of p_parent.
+	static void _margins_for(const Rect2 &p_rect, const Size2 &p_parent, const float p_anchors[4], float r_margins[4]);
 	void _compute_margins(const Rect2 &p_rect, const float p_anchors[4], float r_margins[4]) const;
+	// The rect p_margins and the anchors give in a parent area of p_parent,
+	// grown to p_min by the grow directions.
+	void _layout_rect(const float p_margins[4], const Size2 &p_parent, const Size2 &p_min, Point2 &r_pos, Size2 &r_size) const;
+	// Takes the rect and, in the tree, tells of a change; whether it told.
+	bool _take_rect(const Point2 &p_pos, const Size2 &p_size);
 	void _compute_anchors(const Rect2 &p_rect, const float p_margins[4], float r_anchors[4]) const;
 	void _set_rect_keeping(const Rect2 &p_rect, bool p_keep_margins);
 	static void _run_queued_minimum_size(Object *p_control);
@@ -290,6 +297,10 @@ public:
 
 	// Layout (control_layout.cpp).
 	void _size_changed();
+	// A container's fit of this control, in the tree with every anchor at
+	// the begin edges, into p_rect: what a layout, set_position and set_size
+	// in turn would do.
+	void _fit_at_begin_anchors(const Rect2 &p_rect);
 	void set_anchor(Margin p_margin, float p_anchor, bool p_keep_margin = false, bool p_push_opposite_anchor = true);
 	void _set_anchor(Margin p_margin, float p_anchor);
 	float get_anchor(Margin p_margin) const;

@@ -66,34 +66,35 @@ Size2 Control::get_parent_area_size() const {
 	return _get_parent_anchorable_rect().size;
 }
 
-void Control::_size_changed() {
-	const Size2 parent = _get_parent_anchorable_rect().size;
+void Control::_layout_rect(const float p_margins[4], const Size2 &p_parent, const Size2 &p_min, Point2 &r_pos, Size2 &r_size) const {
 	float edge[4];
 	for (int i = 0; i < 4; i++) {
-		edge[i] = margin[i] + anchor[i] * along(parent, i);
+		edge[i] = p_margins[i] + anchor[i] * along(p_parent, i);
 	}
-	Point2 pos(edge[MARGIN_LEFT], edge[MARGIN_TOP]);
-	Size2 size(edge[MARGIN_RIGHT] - edge[MARGIN_LEFT], edge[MARGIN_BOTTOM] - edge[MARGIN_TOP]);
+	r_pos = Point2(edge[MARGIN_LEFT], edge[MARGIN_TOP]);
+	r_size = Size2(edge[MARGIN_RIGHT] - edge[MARGIN_LEFT], edge[MARGIN_BOTTOM] - edge[MARGIN_TOP]);
 	// Too small: grow away from the edge the direction keeps; the anchors
 	// and margins keep their values.
-	const Size2 min = get_combined_minimum_size();
 	const GrowDirection grow[2] = { grow_horizontal, grow_vertical };
 	for (int axis = 0; axis < 2; axis++) {
-		if (min[axis] > size[axis]) {
+		if (p_min[axis] > r_size[axis]) {
 			if (grow[axis] == GROW_DIRECTION_BEGIN) {
-				pos[axis] += size[axis] - min[axis];
+				r_pos[axis] += r_size[axis] - p_min[axis];
 			} else if (grow[axis] == GROW_DIRECTION_BOTH) {
-				pos[axis] += 0.5 * double(size[axis] - min[axis]);
+				r_pos[axis] += 0.5 * double(r_size[axis] - p_min[axis]);
 			}
-			size[axis] = min[axis];
+			r_size[axis] = p_min[axis];
 		}
 	}
-	const bool pos_changed = differs(pos, rect_position);
-	const bool size_changed = differs(size, rect_size);
-	rect_position = pos;
-	rect_size = size;
+}
+
+bool Control::_take_rect(const Point2 &p_pos, const Size2 &p_size) {
+	const bool pos_changed = differs(p_pos, rect_position);
+	const bool size_changed = differs(p_size, rect_size);
+	rect_position = p_pos;
+	rect_size = p_size;
 	if (!is_inside_tree()) {
-		return;
+		return false;
 	}
 	if (size_changed) {
 		notification(NOTIFICATION_RESIZED);
@@ -103,6 +104,50 @@ void Control::_size_changed() {
 		item_rect_changed(false);
 		_notify_transform();
 		_update_canvas_item_transform();
+	}
+	return size_changed || pos_changed;
+}
+
+void Control::_size_changed() {
+	const Size2 parent = _get_parent_anchorable_rect().size;
+	Point2 pos;
+	Size2 size;
+	_layout_rect(margin, parent, get_combined_minimum_size(), pos, size);
+	_take_rect(pos, size);
+}
+
+// The steps of a fit are a layout at the current edges, set_position and
+// set_size. Only a listener told of a change can alter the parent's area
+// or the minimum size, so both are read once and again only after a step
+// that told of one: the rects, margins and what listeners see are those of
+// the separate steps.
+void Control::_fit_at_begin_anchors(const Rect2 &p_rect) {
+	Size2 parent = _get_parent_anchorable_rect().size;
+	Size2 min = get_combined_minimum_size();
+	Point2 pos;
+	Size2 size;
+	_layout_rect(margin, parent, min, pos, size);
+	bool told = _take_rect(pos, size);
+	update();
+	for (int step = 0; step < 2; step++) {
+		if (told && !is_inside_tree()) {
+			// A listener took it out: the setters alone run from here.
+			if (step == 0) {
+				set_position(p_rect.position);
+			}
+			set_size(p_rect.size);
+			return;
+		}
+		if (told) {
+			parent = _get_parent_anchorable_rect().size;
+			min = get_combined_minimum_size();
+		}
+		// set_position keeps the size, set_size the position and grows to
+		// the minimum.
+		const Rect2 r = step == 0 ? Rect2(p_rect.position, rect_size) : Rect2(rect_position, Size2(MAX(min.x, p_rect.size.x), MAX(min.y, p_rect.size.y)));
+		_margins_for(r, parent, anchor, margin);
+		_layout_rect(margin, parent, min, pos, size);
+		told = _take_rect(pos, size);
 	}
 }
 
@@ -207,12 +252,15 @@ void Control::set_v_grow_direction(GrowDirection p_direction) {
 
 // ---- Position and size ----------------------------------------------------------------------
 
+void Control::_margins_for(const Rect2 &p_rect, const Size2 &p_parent, const float p_anchors[4], float r_margins[4]) {
+	r_margins[MARGIN_LEFT] = p_rect.position.x - p_anchors[MARGIN_LEFT] * p_parent.x;
+	r_margins[MARGIN_TOP] = p_rect.position.y - p_anchors[MARGIN_TOP] * p_parent.y;
+	r_margins[MARGIN_RIGHT] = p_rect.position.x + p_rect.size.x - p_anchors[MARGIN_RIGHT] * p_parent.x;
+	r_margins[MARGIN_BOTTOM] = p_rect.position.y + p_rect.size.y - p_anchors[MARGIN_BOTTOM] * p_parent.y;
+}
+
 void Control::_compute_margins(const Rect2 &p_rect, const float p_anchors[4], float r_margins[4]) const {
-	const Size2 parent = _get_parent_anchorable_rect().size;
-	r_margins[MARGIN_LEFT] = p_rect.position.x - p_anchors[MARGIN_LEFT] * parent.x;
-	r_margins[MARGIN_TOP] = p_rect.position.y - p_anchors[MARGIN_TOP] * parent.y;
-	r_margins[MARGIN_RIGHT] = p_rect.position.x + p_rect.size.x - p_anchors[MARGIN_RIGHT] * parent.x;
-	r_margins[MARGIN_BOTTOM] = p_rect.position.y + p_rect.size.y - p_anchors[MARGIN_BOTTOM] * parent.y;
+	_margins_for(p_rect, _get_parent_anchorable_rect().size, p_anchors, r_margins);
 }
 
 void Control::_compute_anchors(const Rect2 &p_rect, const float p_margins[4], float r_anchors[4]) const {
