@@ -8,9 +8,12 @@
 // (id, object) sit in one flat array with linear probing. Ids are issued in
 // sequence and objects made together are usually used together (a scene's
 // nodes, a redraw over them), so four consecutive ids share a home line: the
-// group index is mixed to spread groups over the table, the low two bits
-// stay, and the array is aligned to cache lines. The table doubles to keep
-// at most half its slots in use, and never shrinks.
+// group index is spread over the table by multiplying it with the golden
+// ratio (consecutive groups then land on lines far apart and almost never
+// on one taken, where a general mixer of the group's bits piled sequences
+// into runs of many lines), the low two bits stay, and the array is aligned
+// to cache lines. The table doubles to keep at most half its slots in use,
+// and never shrinks.
 //
 // Writers (insert, erase, clear) are serialised by the caller. Readers may
 // either hold the caller's lock (find) or race the writers (find_unlocked):
@@ -28,7 +31,6 @@
 // all of that write's slots. On x86 both are plain moves.
 
 #include "core/base/typedefs.h"
-#include "core/templates/hashfuncs.h"
 #include "core/variant/variant_fwd.h"
 
 #include <atomic>
@@ -59,10 +61,11 @@ class InstanceTable {
 	std::atomic<uint32_t> version{ 0 }; // odd while a write runs
 	uint32_t count = 0; // slots in use; writers only
 
-	// Four consecutive ids share a home line; the line is chosen by a mix of
-	// the rest of the id.
+	// Four consecutive ids share a home line; the line is chosen by the
+	// group's product with 2^64 over the golden ratio, upper half.
 	static QV_FORCE_INLINE uint32_t _home(ObjectID p_id, uint32_t p_mask) {
-		return ((hash_one_uint64(p_id >> 2) << 2) | uint32_t(p_id & 3)) & p_mask;
+		const uint32_t line = uint32_t(((p_id >> 2) * UINT64_C(0x9E3779B97F4A7C15)) >> 32);
+		return ((line << 2) | uint32_t(p_id & 3)) & p_mask;
 	}
 	// The object under p_id in p_array, or null. At most one pass over the
 	// array, so a probe into slots a writer is changing still ends.

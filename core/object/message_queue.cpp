@@ -10,7 +10,6 @@ MessageQueue *MessageQueue::singleton = nullptr;
 MessageQueue::MessageQueue(int p_size_kb) {
 	ERR_FAIL_COND(singleton != NULL);
 	singleton = this;
-	mutex = Mutex::create(true);
 	// Positions in the buffer are 32-bit: a larger setting is held to the
 	// largest buffer they can address instead of wrapping to a small one.
 	const uint64_t max_kb = UINT32_MAX / 1024;
@@ -35,9 +34,6 @@ MessageQueue::~MessageQueue() {
 	}
 	if (buffer) {
 		Memory::free_static(buffer);
-	}
-	if (mutex) {
-		memdelete(mutex);
 	}
 }
 
@@ -72,7 +68,7 @@ void MessageQueue::_print_refused(const char *p_what, const String &p_detail, Ob
 }
 
 Error MessageQueue::push_call(ObjectID p_id, const StringName &p_method, const Variant **p_args, int p_argcount, bool p_show_error) {
-	MutexLock lock(mutex);
+	QueueLockHold hold(lock);
 	ERR_FAIL_COND_V(p_argcount < 0, ERR_INVALID_PARAMETER);
 
 	if (!_fits(p_argcount)) {
@@ -104,7 +100,7 @@ Error MessageQueue::push_call(Object *p_object, const StringName &p_method, cons
 }
 
 Error MessageQueue::push_set(ObjectID p_id, const StringName &p_prop, const Variant &p_value) {
-	MutexLock lock(mutex);
+	QueueLockHold hold(lock);
 
 	if (!_fits(1)) {
 		Object *obj = ObjectDB::get_instance(p_id);
@@ -123,7 +119,7 @@ Error MessageQueue::push_set(ObjectID p_id, const StringName &p_prop, const Vari
 }
 
 Error MessageQueue::push_notification(ObjectID p_id, int p_notification) {
-	MutexLock lock(mutex);
+	QueueLockHold hold(lock);
 	ERR_FAIL_COND_V(p_notification < 0, ERR_INVALID_PARAMETER);
 
 	if (!_fits(0)) {
@@ -157,7 +153,7 @@ bool MessageQueue::_join_callback_run(ObjectID p_id, const Callback *p_callback)
 }
 
 Error MessageQueue::push_callback(ObjectID p_id, const Callback *p_callback) {
-	MutexLock lock(mutex);
+	QueueLockHold hold(lock);
 	ERR_FAIL_NULL_V(p_callback, ERR_INVALID_PARAMETER);
 
 	if (_join_callback_run(p_id, p_callback)) {
@@ -251,7 +247,7 @@ void MessageQueue::_call_function(Object *p_target, const StringName &p_func, co
 
 void MessageQueue::flush() {
 	{
-		MutexLock lock(mutex);
+		QueueLockHold hold(lock);
 		if (buffer_end > buffer_max_used) {
 			buffer_max_used = buffer_end; // under the lock: pushers on other threads write buffer_end
 		}
@@ -267,7 +263,7 @@ void MessageQueue::flush() {
 	while (true) {
 		const uint32_t end = published_end.load(std::memory_order_acquire);
 		if (read_pos == end) {
-			MutexLock lock(mutex);
+			QueueLockHold hold(lock);
 			if (read_pos == buffer_end) {
 				buffer_end = 0;
 				last_message = NO_MESSAGE;
@@ -300,7 +296,7 @@ void MessageQueue::_run_callbacks(Message *p_message) {
 	// Taken under the lock: a push from now on starts a message of its own.
 	LocalVector<ObjectID, uint32_t> *run = nullptr;
 	{
-		MutexLock lock(mutex);
+		QueueLockHold hold(lock);
 		p_message->type |= FLAG_TAKEN;
 		if (p_message->args) {
 			run = callback_runs[p_message->args - 1];
@@ -309,7 +305,16 @@ void MessageQueue::_run_callbacks(Message *p_message) {
 	if (Object *target = ObjectDB::get_instance(p_message->instance_id)) {
 		p_message->callback->run(target);
 	}
-	for (uint32_t i = 0; run && i < run->size(); i++) {
+	// A run is one message of many targets: the flush's look-ahead does not
+	// reach into it, so it looks ahead itself.
+	const uint32_t run_size = run ? run->size() : 0;
+	for (uint32_t i = 0; i < MIN(run_size, uint32_t(LOOKAHEAD)); i++) {
+		ObjectDB::prefetch_instance((*run)[i]);
+	}
+	for (uint32_t i = 0; i < run_size; i++) {
+		if (i + LOOKAHEAD < run_size) {
+			ObjectDB::prefetch_instance((*run)[i + LOOKAHEAD]);
+		}
 		if (Object *target = ObjectDB::get_instance((*run)[i])) {
 			p_message->callback->run(target);
 		}

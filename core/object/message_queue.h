@@ -9,12 +9,12 @@
 // capacity is refused. A run of pushes of one native callback with nothing
 // queued between them is one message (the targets after the first wait in
 // a list of its own), so a run of any length fits: a scene of many canvas
-// items asks for as many redraws at once. Any thread may queue; one recursive mutex guards the
-// buffer; the flush runs the messages without it, so running messages may
-// queue (their messages join the running flush).
+// items asks for as many redraws at once. Any thread may queue; one lock
+// (QueueLock) guards the buffer; the flush runs the messages without it, so
+// running messages may queue (their messages join the running flush).
 
 #include "core/object/object.h"
-#include "core/base/mutex.h"
+#include "core/object/queue_lock.h"
 #include "core/templates/local_vector.h"
 #include "core/variant/variant.h"
 
@@ -74,7 +74,7 @@ private:
 	static_assert(sizeof(Message) == HEADER_SIZE, "the header takes one 24-byte slot");
 	static_assert(sizeof(Variant) == VALUE_SIZE, "values take 24-byte slots");
 
-	Mutex *mutex = nullptr; // recursive
+	QueueLock lock; // guards the buffer and the runs; the holder may take it again
 	uint8_t *buffer = nullptr; // capacity bytes, or null for a zero capacity
 	uint32_t buffer_end = 0; // bytes in use; written under the lock
 	std::atomic<uint32_t> published_end{ 0 }; // buffer_end once the message below it is complete; read by the flush without the lock

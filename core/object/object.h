@@ -227,6 +227,11 @@ private:
 	// connections; made on first use (core/object_signal.cpp).
 	struct SignalTable;
 	SignalTable *signal_table = nullptr;
+	// A bit per signal with an entry in signal_table, chosen by its name's
+	// hash: a name whose bit is clear has no entry. Kept here rather than in
+	// the table so that an emission of a signal nobody connected to (most
+	// of them) reads only the emitter's first line.
+	uint64_t signal_bits = 0;
 	SignalTable &_signal_table();
 	// Removes every outgoing and incoming connection; run by the destructor.
 	void _clear_connections();

@@ -59,21 +59,23 @@ struct Object::SignalTable {
 
 	NameTable<Signal> signal_map;
 	List<Connection> connections; // incoming, in the order they were made
-	// A bit per entry of signal_map, chosen by its name's hash: a name
-	// whose bit is clear has no entry, which most emissions (of signals
-	// nobody connected to) find out without probing the map.
-	uint64_t present = 0;
+	// Raised by every removal of an outgoing slot. Unchanged since an
+	// emission began means every slot of its copy is still connected, so
+	// every target in it still lives: a freed target drops its incoming
+	// connections in its destructor, which removes their slots.
+	uint64_t slot_removals = 0;
 
 	static uint64_t bit_of(const StringName &p_name) { return uint64_t(1) << (p_name.hash() & 63); }
-	NameTable<Signal>::iterator add(const StringName &p_name, const Signal &p_signal) {
-		present |= bit_of(p_name);
+	// The owner's signal_bits: the bits of every entry of signal_map.
+	NameTable<Signal>::iterator add(const StringName &p_name, const Signal &p_signal, uint64_t &r_bits) {
+		r_bits |= bit_of(p_name);
 		return signal_map.emplace(p_name, p_signal).first;
 	}
-	void erase(const StringName &p_name) {
+	void erase(const StringName &p_name, uint64_t &r_bits) {
 		signal_map.erase(p_name);
-		present = 0;
+		r_bits = 0;
 		for (NameTable<Signal>::const_iterator it = signal_map.begin(); it != signal_map.end(); ++it) {
-			present |= bit_of(it->first);
+			r_bits |= bit_of(it->first);
 		}
 	}
 
@@ -110,7 +112,7 @@ Error Object::connect(const StringName &p_signal, Object *p_to_object, const Str
 	if (it == table.signal_map.end()) {
 		bool signal_is_valid = ClassDB::has_signal(get_class_name(), p_signal) || _has_script_signal(p_signal);
 		ERR_FAIL_COND_V(!signal_is_valid, ERR_INVALID_PARAMETER);
-		it = table.add(p_signal, SignalTable::Signal());
+		it = table.add(p_signal, SignalTable::Signal(), signal_bits);
 	}
 	SignalTable::Signal &s = it->second;
 
@@ -178,9 +180,10 @@ void Object::_disconnect(const StringName &p_signal, Object *p_to_object, const 
 
 	p_to_object->signal_table->connections.erase(slot.incoming_entry);
 	s->slot_map.remove(at);
+	signal_table->slot_removals++;
 
 	if (s->slot_map.empty() && ClassDB::has_signal(get_class_name(), p_signal)) {
-		signal_table->erase(p_signal); // user and script signals keep their entry
+		signal_table->erase(p_signal, signal_bits); // user and script signals keep their entry
 	}
 }
 
@@ -207,7 +210,7 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 	if (block_signals) {
 		return ERR_CANT_ACQUIRE_RESOURCE;
 	}
-	if (!signal_table || !(signal_table->present & SignalTable::bit_of(p_name))) {
+	if (!(signal_bits & SignalTable::bit_of(p_name))) {
 		return ERR_UNAVAILABLE;
 	}
 	NameTable<SignalTable::Signal>::const_iterator it = signal_table->signal_map.find(p_name);
@@ -227,6 +230,11 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 	// The emitter may be freed by one of the calls (its destructor flags
 	// this frame): once gone it is no longer touched.
 	NotificationFrame frame(this, false);
+	// While the slots stay as they were, the targets are known to live and
+	// are not looked up; the table outlives the emission unless the
+	// emitter is freed, which ends it.
+	const SignalTable *table = signal_table;
+	const uint64_t slot_removals = table->slot_removals;
 	List<const Slot *> disconnect_data;
 	Error err = OK;
 	enum { MAX_STACK_ARGS = 16 };
@@ -236,9 +244,12 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 	for (int i = 0; i < ssize; i++) {
 		const Slot &slot = slots[i];
 		const Connection &c = slot.connection;
-		Object *target = ObjectDB::get_instance(slot.key.id);
-		if (!target) {
-			continue; // freed, possibly by an earlier call of this emission
+		Object *target = slot.connection.target;
+		if (table->slot_removals != slot_removals) {
+			target = ObjectDB::get_instance(slot.key.id);
+			if (!target) {
+				continue; // freed, possibly by an earlier call of this emission
+			}
 		}
 
 		const Variant **args = p_args;
@@ -331,7 +342,7 @@ void Object::add_user_signal(const MethodInfo &p_signal) {
 	ERR_FAIL_COND(table.signal_map.has(p_signal.name));
 	SignalTable::Signal s;
 	s.user = p_signal;
-	table.add(StringName(p_signal.name), s);
+	table.add(StringName(p_signal.name), s, signal_bits);
 }
 
 bool Object::_has_user_signal(const StringName &p_name) const {
@@ -419,7 +430,7 @@ void Object::_clear_connections() {
 		}
 	}
 	signal_table->signal_map.clear();
-	signal_table->present = 0;
+	signal_bits = 0;
 
 	// Incoming: each through its source's forced disconnect.
 	while (signal_table->connections.size()) {

@@ -103,6 +103,7 @@ void TSink::_bind_methods() {
 	ClassDB::bind_vararg_method(METHOD_FLAGS_DEFAULT, "record", &TSink::record);
 	ClassDB::bind_method("kill", &TSink::kill);
 	ClassDB::bind_method("plain", &TSink::plain);
+	ClassDB::bind_method("act", &TSink::act);
 }
 
 void register_test_classes() {

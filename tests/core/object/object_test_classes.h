@@ -9,6 +9,7 @@
 #include "core/object/reference.h"
 #include "core/variant/variant_types.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,13 @@ public:
 		memdelete(victim);
 	}
 	void plain() { hook_log().push_back(tag + ":plain"); }
+	std::function<void()> action; // run by act
+	void act() {
+		hook_log().push_back(tag + ":act");
+		if (action) {
+			action();
+		}
+	}
 
 protected:
 	static void _bind_methods();

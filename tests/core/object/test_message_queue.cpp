@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 namespace QV_TEST_UNIT {
 
@@ -245,4 +247,89 @@ TEST_F(MessageQueueTest, ARunOfOneCallbackIsOneMessageOfAnyLength) {
 		}
 	}
 }
+// Other threads push while the owning thread pushes and flushes: every
+// message runs once, each thread's in the order it pushed them.
+TEST_F(MessageQueueTest, PushesFromOtherThreadsAllRunInEachThreadsOrder) {
+	MessageQueue q;
+	TBase *o = memnew(TBase);
+	const ObjectID id = o->get_instance_id();
+	hook_log().clear();
+	enum { THREADS = 4, PUSHES = 2000 };
+	std::atomic<int> finished{ 0 };
+	std::vector<std::thread> pushers;
+	for (int t = 0; t < THREADS; t++) {
+		pushers.emplace_back([&q, &finished, id, t]() {
+			for (int i = 0; i < PUSHES; i++) {
+				// Alternating kinds: each notification ends a callback run.
+				EXPECT_EQ(q.push_notification(id, t * PUSHES + i), OK);
+				EXPECT_EQ(q.push_callback(id, &logging_callback), OK);
+			}
+			finished++;
+		});
+	}
+	int own_pushes = 0;
+	while (finished.load() < THREADS) {
+		EXPECT_EQ(q.push_callback(id, &logging_callback), OK);
+		own_pushes++;
+		q.flush();
+	}
+	for (std::thread &th : pushers) {
+		th.join();
+	}
+	q.flush();
+
+	std::vector<int> next(THREADS, 0); // the code each thread's next notification must carry
+	int callbacks = 0;
+	for (const std::string &entry : hook_log()) {
+		if (entry.rfind("callback:", 0) == 0) {
+			callbacks++;
+			continue;
+		}
+		ASSERT_EQ(entry.rfind("TBase:", 0), 0u) << entry;
+		const int code = std::stoi(entry.substr(6));
+		const int t = code / PUSHES;
+		ASSERT_LT(t, int(THREADS)) << entry;
+		EXPECT_EQ(code, t * PUSHES + next[t]) << entry;
+		next[t] = code % PUSHES + 1;
+	}
+	EXPECT_EQ(next, std::vector<int>(THREADS, PUSHES));
+	EXPECT_EQ(callbacks, THREADS * PUSHES + own_pushes);
+	EXPECT_EQ(q.get_used(), 0u);
+	memdelete(o);
+}
+
+// A refused push prints while it holds the queue's lock; a print handler
+// that queues meanwhile takes it again and is refused in turn, not blocked.
+TEST_F(MessageQueueTest, APrintHandlerMayQueueWhileARefusedPushPrints) {
+	MessageQueue q(1);
+	TBase *o = memnew(TBase);
+	while (q.push_notification(o->get_instance_id(), 1) == OK) {
+	}
+	struct Requeue {
+		PrintHandlerList handler;
+		MessageQueue *queue;
+		ObjectID id;
+		int pushes = 0;
+		Error result = OK;
+		static void _print(void *p_self, const String &, bool) {
+			Requeue *self = static_cast<Requeue *>(p_self);
+			if (self->pushes++ == 0) {
+				self->result = self->queue->push_notification(self->id, 2);
+			}
+		}
+	} requeue;
+	requeue.queue = &q;
+	requeue.id = o->get_instance_id();
+	requeue.handler.printfunc = Requeue::_print;
+	requeue.handler.userdata = &requeue;
+	ErrorCapture capture;
+	add_print_handler(&requeue.handler);
+	EXPECT_EQ(q.push_notification(o->get_instance_id(), 3), ERR_OUT_OF_MEMORY);
+	remove_print_handler(&requeue.handler);
+	EXPECT_GT(requeue.pushes, 0);
+	EXPECT_EQ(requeue.result, ERR_OUT_OF_MEMORY);
+	q.flush();
+	memdelete(o);
+}
+
 } // namespace QV_TEST_UNIT

@@ -138,6 +138,58 @@ TEST_F(SignalTest, FreedTargetsAndEmitterDuringEmission) {
 	memdelete(c);
 }
 
+// What the first target does to the emission's other connections while it
+// runs: a target freed is skipped, one only disconnected is still called,
+// one connected meanwhile is not, and nothing else changes who is called.
+TEST_F(SignalTest, ChangesMadeByATargetDuringEmission) {
+	struct Cast {
+		TBase *source;
+		TSink *a, *b, *c, *d; // ascending ids: a is called first
+		void free(TSink *&p_sink) {
+			memdelete(p_sink);
+			p_sink = nullptr;
+		}
+	};
+	struct Case {
+		const char *what;
+		void (*change)(Cast &);
+		Log expected;
+	};
+	const Case cases[] = {
+		{ "frees a later target", [](Cast &p) { p.free(p.b); }, { "a:act", "c(1)" } },
+		{ "frees itself", [](Cast &p) { p.free(p.a); }, { "a:act", "b(1)", "c(1)" } },
+		{ "frees the last target", [](Cast &p) { p.free(p.c); }, { "a:act", "b(1)" } },
+		{ "disconnects, then frees, a later target", [](Cast &p) { p.source->disconnect("changed", p.b, "record"); p.free(p.b); }, { "a:act", "c(1)" } },
+		{ "frees a target of another signal", [](Cast &p) { p.free(p.d); }, { "a:act", "b(1)", "c(1)" } },
+		{ "disconnects a later target", [](Cast &p) { p.source->disconnect("changed", p.b, "record"); }, { "a:act", "b(1)", "c(1)" } },
+		{ "connects another target", [](Cast &p) { p.source->connect("changed", p.d, "record"); }, { "a:act", "b(1)", "c(1)" } },
+	};
+	source->add_user_signal(MethodInfo("poked"));
+	for (const Case &k : cases) {
+		SCOPED_TRACE(k.what);
+		Cast cast = { source, memnew(TSink), memnew(TSink), memnew(TSink), memnew(TSink) };
+		cast.a->tag = "a";
+		cast.b->tag = "b";
+		cast.c->tag = "c";
+		cast.d->tag = "d";
+		cast.a->action = [&cast, &k]() { k.change(cast); };
+		source->connect("changed", cast.a, "act");
+		source->connect("changed", cast.b, "record");
+		source->connect("changed", cast.c, "record");
+		source->connect("poked", cast.d, "record");
+		hook_log().clear();
+		ErrorCapture capture;
+		EXPECT_EQ(source->emit_signal("changed", 1), OK);
+		EXPECT_EQ(hook_log(), k.expected);
+		EXPECT_EQ(capture.count(), 0u);
+		for (TSink **sink : { &cast.a, &cast.b, &cast.c, &cast.d }) {
+			if (*sink) {
+				cast.free(*sink);
+			}
+		}
+	}
+}
+
 TEST_F(SignalTest, TeardownAndUserSignals) {
 	source->connect("changed", a, "record");
 	source->connect("changed", b, "record");
