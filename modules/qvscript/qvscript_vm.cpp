@@ -957,16 +957,21 @@ _INTERPRETER_LOOP Variant QVScriptFunction::_call(QVScriptFunction *p_function, 
 	Variant *m_v = DECODE(pc[m_code_ofs])
 // Makes m_frame the running frame: the handlers' copies of what they read
 // of it (pc is the caller's to set).
-#define RUN_FRAME(m_frame)                  \
-	cur = (m_frame);                        \
-	fn = cur->function;                     \
-	p_instance = cur->instance;             \
-	stack = cur->stack;                     \
-	line = cur->line;                       \
-	code = fn->code_ptr;                    \
-	constants = fn->constant_ptr;           \
-	names = fn->global_name_ptr;            \
-	caches = fn->call_cache_ptr
+// What the function gives is kept when the frame runs the same function
+// (a recursive call's return): those copies live on the native stack, and
+// a compare costs less than their reloads.
+#define RUN_FRAME(m_frame)                      \
+	cur = (m_frame);                            \
+	if (cur->function != fn) {                  \
+		fn = cur->function;                     \
+		code = fn->code_ptr;                    \
+		constants = fn->constant_ptr;           \
+		names = fn->global_name_ptr;            \
+		caches = fn->call_cache_ptr;            \
+	}                                           \
+	p_instance = cur->instance;                 \
+	stack = cur->stack;                         \
+	line = cur->line
 // The end of a frame the loop pushed: its slots go, then its self and its
 // level, as a native call's would, and its caller runs again at the call
 // instruction (pc), which is left for the caller to step past.
@@ -1573,14 +1578,16 @@ OPCODE_CALL_METHOD : {
 				// loads back from the record are skipped.
 				cur->line = line;
 				cur = callee;
-				fn = target;
+				if (target != fn) { // a recursive call keeps them
+					fn = target;
+					code = target->code_ptr;
+					constants = target->constant_ptr;
+					names = target->global_name_ptr;
+					caches = target->call_cache_ptr;
+				}
 				p_instance = target_instance;
 				stack = callee->stack;
 				line = target->initial_line;
-				code = target->code_ptr;
-				constants = target->constant_ptr;
-				names = target->global_name_ptr;
-				caches = target->call_cache_ptr;
 				pc = code;
 			}
 			DISPATCH();
