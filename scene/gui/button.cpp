@@ -150,31 +150,33 @@ void Button::_notification(int p_what) {
 	}
 	const RID ci = get_canvas_item();
 	const Size2 size = get_size();
+	// The look's resources are the theme's and the overrides', which no
+	// code run by this draw can drop: plain pointers, no reference counts.
 	const DrawLook &l = _draw_look(get_draw_mode());
-	const Ref<StyleBox> style(l.style);
-	if (!flat && style.is_valid()) {
+	StyleBox *const style = l.style;
+	if (!flat && style) {
 		style->draw(ci, Rect2(Point2(), size));
 	}
 	const Color text_color = l.text_color;
 	Color icon_color = l.icon_color;
 	if (has_focus()) {
-		const Ref<StyleBox> focus(_focus_look());
-		if (focus.is_valid()) {
+		StyleBox *const focus = _focus_look();
+		if (focus) {
 			focus->draw(ci, Rect2(Point2(), size));
 		}
 	}
 
-	const Ref<Font> font(l.font);
-	const Ref<Texture> shown_icon = icon.is_valid() ? icon : Ref<Texture>(l.theme_icon);
-	const Size2 text_size = font.is_valid() ? font->get_string_size(translated_text) : Size2();
-	const Size2 s_min = style_min(style);
-	const Point2 s_ofs = style.is_valid() ? style->get_offset() : Point2();
+	Font *const font = l.font;
+	Texture *const shown_icon = icon.is_valid() ? icon.ptr() : l.theme_icon;
+	const Size2 text_size = font ? font->get_string_size(translated_text) : Size2();
+	const Size2 s_min = style ? style->get_minimum_size() : Size2();
+	const Point2 s_ofs = style ? style->get_offset() : Point2();
 	const float hsep = l.hseparation;
 	const float m_left = reserved_margin[MARGIN_LEFT];
 	const float m_right = reserved_margin[MARGIN_RIGHT];
 
 	Rect2 icon_rect;
-	if (shown_icon.is_valid()) {
+	if (shown_icon) {
 		if (is_disabled()) {
 			icon_color.a = 0.4;
 		}
@@ -199,7 +201,7 @@ void Button::_notification(int p_what) {
 			icon_rect = Rect2(s_ofs.x + lead, s_ofs.y + Math::floor((double(v) - ih) / 2.0), iw, ih);
 		}
 	}
-	const float advance = shown_icon.is_valid() ? icon_rect.size.width + hsep : 0;
+	const float advance = shown_icon ? icon_rect.size.width + hsep : 0;
 
 	int clip_w = int(size.width - s_min.width - advance);
 	if (m_left > 0) {
@@ -210,8 +212,8 @@ void Button::_notification(int p_what) {
 	}
 
 	Point2 text_pos((size.width - s_min.width - advance - text_size.width - (m_right - m_left)) / 2, (size.height - s_min.height - text_size.height) / 2);
-	const float style_left = style.is_valid() ? style->get_margin(MARGIN_LEFT) : 0;
-	const float style_right = style.is_valid() ? style->get_margin(MARGIN_RIGHT) : 0;
+	const float style_left = style ? style->get_margin(MARGIN_LEFT) : 0;
+	const float style_right = style ? style->get_margin(MARGIN_RIGHT) : 0;
 	switch (align) {
 		case ALIGN_LEFT:
 			text_pos.x = style_left + advance + (m_left > 0 ? m_left + hsep : 0);
@@ -228,12 +230,12 @@ void Button::_notification(int p_what) {
 		default:
 			break; // an unknown alignment keeps the first position, without the box offset
 	}
-	if (font.is_valid()) {
+	if (font) {
 		text_pos.y += font->get_ascent();
 		font->draw(ci, text_pos.floor(), translated_text, text_color, clip_text ? clip_w : -1, Color(1, 1, 1));
 	}
-	if (shown_icon.is_valid() && icon_rect.size.width > 0) {
-		draw_texture_rect_region(shown_icon, icon_rect, Rect2(Point2(), shown_icon->get_size()), icon_color, false, Ref<Texture>(), false);
+	if (shown_icon && icon_rect.size.width > 0) {
+		draw_texture_rect_region(Ref<Texture>(shown_icon), icon_rect, Rect2(Point2(), shown_icon->get_size()), icon_color, false, Ref<Texture>(), false);
 	}
 }
 

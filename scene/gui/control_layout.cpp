@@ -152,6 +152,9 @@ void Control::_fit_at_begin_anchors(const Rect2 &p_rect) {
 }
 
 bool Control::_layout_pending() const {
+	if (!Container::is_any_sort_queued()) {
+		return false;
+	}
 	// The parent control stands for the parent node while in the tree.
 	for (const Control *c = this; c->is_inside_tree() && !c->is_set_as_toplevel();) {
 		const Control *parent = c->get_parent_control();

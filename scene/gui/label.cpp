@@ -383,8 +383,11 @@ void Label::_draw() {
 		rs->canvas_item_set_clip(item, true);
 	}
 	_rebuild_if_dirty();
+	// The look's box is the theme's or an override's, which no code run by
+	// this draw can drop: a plain pointer, no reference count. The font
+	// goes to the drawer, which wants a reference.
 	const DrawLook &l = _draw_look();
-	const Ref<StyleBox> style(l.style);
+	StyleBox *const style = l.style;
 	const Ref<Font> font(l.font);
 	const Color font_color = l.font_color;
 	const Color shadow_color = l.shadow_color;
@@ -394,8 +397,8 @@ void Label::_draw() {
 	const Color outline_color = l.outline_color;
 	const Size2 size = get_size();
 
-	if (style.is_valid()) {
-		draw_style_box(style, Rect2(Point2(), size));
+	if (style) {
+		style->draw(item, Rect2(Point2(), size));
 	}
 	rs->canvas_item_set_distance_field_mode(item, font.is_valid() && font->is_distance_field_hint());
 	if (font.is_null()) {
@@ -434,8 +437,8 @@ void Label::_draw() {
 		return;
 	}
 
-	const Point2 style_offset = style.is_valid() ? style->get_offset() : Point2();
-	const float style_right = style.is_valid() ? style->get_margin(MARGIN_RIGHT) : 0;
+	const Point2 style_offset = style ? style->get_offset() : Point2();
+	const float style_right = style ? style->get_margin(MARGIN_RIGHT) : 0;
 	const int last_line = lines_skipped + (lines_visible > 0 ? lines_visible : 1);
 	const int text_length = translated_text.length();
 	const CharType *chars = translated_text.ptr();
