@@ -426,12 +426,15 @@ static QV_FORCE_INLINE bool _call_builtin_cached(F::CallCache &r_cache, Variant 
 }
 
 // The QVScript instance behind a live object value, or null. Told by the
-// instance's own class (it has no subclasses), read from its type record:
-// asking its language is a virtual call on every member access.
+// instance's own class (it has no subclasses), by the address of its type
+// record: asking its language is a virtual call on every member access,
+// and comparing the records' names a load more. Only a second record of the
+// class (a copy in a loaded library) could differ, and its instances would
+// take the generic paths, which are correct for any object.
 static QV_FORCE_INLINE QVScriptInstance *_qv_instance(const Variant &p_v) {
 	Object *obj = _live_object(p_v);
 	ScriptInstance *si = obj ? obj->get_script_instance() : nullptr;
-	if (!si || typeid(*si) != typeid(QVScriptInstance)) {
+	if (!si || &typeid(*si) != &typeid(QVScriptInstance)) {
 		return nullptr;
 	}
 	return static_cast<QVScriptInstance *>(si);
@@ -1294,9 +1297,10 @@ OPCODE_OPERATOR_NAMED : {
 		GET_VARIANT_PTR(y, 6);
 		CallCache &cache = caches[pc[3]];
 		// Numbers in a member variable with no getter, setter or class:
-		// worked out here and stored in place. Only numbers are read, so no
-		// script code runs before the store; anything else starts over the
-		// long way.
+		// worked out here and written straight into the member (a copy
+		// through a temporary would read back the halves just stored, which
+		// the processor cannot forward). Only numbers are read, so no script
+		// code runs before the store; anything else starts over the long way.
 		bool done = false;
 		if (base->get_type() == Variant::OBJECT) {
 			if (QVScriptInstance *si = _qv_instance(*base)) {
@@ -1306,10 +1310,13 @@ OPCODE_OPERATOR_NAMED : {
 					Variant rhs;
 					const Variant::Operator op2 = Variant::Operator(pc[5]);
 					const Variant *operand = op2 == Variant::OP_MAX ? x : (_evaluate_fast(op2, *x, *y, rhs) ? &rhs : nullptr);
-					Variant result;
-					if (operand && _evaluate_fast(Variant::Operator(pc[1]), *member, *operand, result) && (cache.member_store_type == Variant::NIL || cache.member_store_type == result.get_type())) {
-						*member = result;
-						done = true;
+					if (operand) {
+						// The compound operators are arithmetic: the number
+						// path makes an int of two ints, a float of the rest
+						// (and writes nothing when it declines).
+						const bool ints = member->get_type() == Variant::INT && operand->get_type() == Variant::INT;
+						const Variant::Type store = cache.member_store_type;
+						done = (store == Variant::NIL || store == (ints ? Variant::INT : Variant::REAL)) && _evaluate_fast(Variant::Operator(pc[1]), *member, *operand, *member);
 					}
 				}
 			}
