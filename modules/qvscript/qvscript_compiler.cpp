@@ -829,8 +829,9 @@ bool QVScriptCompiler::_parse_member_compound(CodeGen &codegen, const ON *on) {
 	if (member->arguments[0]->kind != P::Node::NODE_IDENTIFIER || !codegen.stack_identifiers.has(static_cast<const P::IdentifierNode *>(member->arguments[0])->name)) {
 		return false;
 	}
-	// The right side may not run code of its own: the instruction reads
-	// it after the member, where the steps one by one would read it first.
+	// The right side is at most one operator between values that need no
+	// code to reach: the instruction works it out itself after reading the
+	// member, in the order the separate steps take.
 	const P::Node *right = on->arguments[1];
 	const P::Node *x = right;
 	const P::Node *y = right;
