@@ -118,9 +118,12 @@ bool Control::_take_rect(const Point2 &p_pos, const Size2 &p_size) {
 
 void Control::_size_changed() {
 	const Size2 parent = _get_parent_anchorable_rect().size;
+	// Asked before the edges and grow directions are read: a script's
+	// minimum size may change them.
+	const Size2 min = get_combined_minimum_size();
 	Point2 pos;
 	Size2 size;
-	layout_rect(anchor, grow_horizontal, grow_vertical, margin, parent, get_combined_minimum_size(), pos, size);
+	layout_rect(anchor, grow_horizontal, grow_vertical, margin, parent, min, pos, size);
 	_take_rect(pos, size);
 }
 
