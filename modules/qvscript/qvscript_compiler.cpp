@@ -329,8 +329,11 @@ int QVScriptCompiler::_parse_arguments(CodeGen &codegen, const ON *on, int p_fir
 			return ret;
 		}
 		if (_list_test(ret)) {
-			r_stack_level++;
+			// The argument's own slot; the level above it is taken by
+			// whatever writes there next (a call's frame is as many slots
+			// as its code reaches, and each one costs every call).
 			codegen.alloc_stack(r_stack_level);
+			r_stack_level++;
 		}
 		r_args.push_back(ret);
 	}
@@ -377,8 +380,8 @@ int QVScriptCompiler::_parse_call(CodeGen &codegen, const ON *on, int p_stack_le
 				return -1;
 			}
 			if (_list_test(base)) {
+				codegen.alloc_stack(slevel); // the base's own slot, as an argument's
 				slevel++;
-				codegen.alloc_stack(slevel);
 			}
 		}
 		if (on->arguments[1]->kind != P::Node::NODE_IDENTIFIER) {
