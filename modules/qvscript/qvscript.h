@@ -166,7 +166,7 @@ public:
 	~QVScript();
 };
 
-class QVScriptInstance : public ScriptInstance {
+class QVScriptInstance final : public ScriptInstance {
 	friend class QVScript;
 	friend class QVScriptFunction;
 	friend class QVScriptFunctionState;

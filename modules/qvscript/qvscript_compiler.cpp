@@ -819,9 +819,59 @@ int QVScriptCompiler::_parse_typed_store(CodeGen &codegen, const P::Node *p_targ
 	return p_dst;
 }
 
+bool QVScriptCompiler::_parse_member_compound(CodeGen &codegen, const ON *on) {
+	const Variant::Operator op = _compound_operator(on->op);
+	const P::Node *target = on->arguments[0];
+	if (op == Variant::OP_MAX || target->kind != P::Node::NODE_OPERATOR || static_cast<const ON *>(target)->op != ON::OP_INDEX_NAMED) {
+		return false;
+	}
+	const ON *member = static_cast<const ON *>(target);
+	if (member->arguments[0]->kind != P::Node::NODE_IDENTIFIER || !codegen.stack_identifiers.has(static_cast<const P::IdentifierNode *>(member->arguments[0])->name)) {
+		return false;
+	}
+	// The right side is at most one operator between values that need no
+	// code to reach: the instruction works it out itself after reading the
+	// member, in the order the separate steps take.
+	const P::Node *right = on->arguments[1];
+	const P::Node *x = right;
+	const P::Node *y = right;
+	Variant::Operator op2 = Variant::OP_MAX;
+	if (right->kind == P::Node::NODE_OPERATOR) {
+		const ON *inner = static_cast<const ON *>(right);
+		op2 = _binary_operator(inner->op);
+		if (op2 == Variant::OP_MAX || inner->arguments.size() != 2) {
+			return false;
+		}
+		x = inner->arguments[0];
+		y = inner->arguments[1];
+	}
+	// Operands read straight from their address: no code runs to reach them.
+	const auto plain = [&codegen](const P::Node *p_node) {
+		return p_node->kind == P::Node::NODE_CONSTANT || (p_node->kind == P::Node::NODE_IDENTIFIER && codegen.stack_identifiers.has(static_cast<const P::IdentifierNode *>(p_node)->name));
+	};
+	if (!plain(x) || !plain(y)) {
+		return false;
+	}
+	const int base = _parse_expression(codegen, member->arguments[0], 0);
+	const int x_addr = _parse_expression(codegen, x, 0);
+	const int y_addr = _parse_expression(codegen, y, 0);
+	codegen.append(F::OPCODE_OPERATOR_NAMED);
+	codegen.append(op);
+	codegen.append(base);
+	codegen.append(codegen.get_name_map_pos(static_cast<const P::IdentifierNode *>(member->arguments[1])->name));
+	codegen.append(x_addr);
+	codegen.append(op2);
+	codegen.append(y_addr);
+	return true;
+}
+
 int QVScriptCompiler::_parse_assignment(CodeGen &codegen, const ON *on, int p_stack_level) {
 	ERR_FAIL_COND_V(on->arguments.size() != 2, -1);
 	const P::Node *target = on->arguments[0];
+
+	if (_parse_member_compound(codegen, on)) {
+		return _addr(F::ADDR_TYPE_NIL, 0);
+	}
 
 	if (target->kind == P::Node::NODE_OPERATOR && (static_cast<const ON *>(target)->op == ON::OP_INDEX || static_cast<const ON *>(target)->op == ON::OP_INDEX_NAMED)) {
 		// The set chain: read the containers outward, store inward.

@@ -98,6 +98,9 @@ class QVScriptCompiler {
 	int _parse_call(CodeGen &codegen, const P::OperatorNode *on, int p_stack_level, bool p_root);
 	int _parse_arguments(CodeGen &codegen, const P::OperatorNode *on, int p_first, int &r_stack_level, Vector<int> &r_args);
 	int _parse_assignment(CodeGen &codegen, const P::OperatorNode *on, int p_stack_level);
+	// local.name op= x [op2 y] as one OPCODE_OPERATOR_NAMED, x and y locals
+	// or constants; false (nothing written) for every other assignment.
+	bool _parse_member_compound(CodeGen &codegen, const P::OperatorNode *on);
 	// The type a store into p_dst (which p_target names) converts to or
 	// checks; untyped when the store is a plain copy.
 	QVScriptDataType _store_type(CodeGen &codegen, const P::Node *p_target, int p_dst);

@@ -125,6 +125,12 @@ public:
 		// number (a comparison), address a, address b, target (5 words).
 		// Jumps when a op b, evaluated as OPCODE_EVALUATE would, is false.
 		OPCODE_JUMP_UNLESS,
+		// a.name op= x, or a.name op= x op2 y, with a a local and x, y
+		// locals or constants: operator op, address a, name index, address
+		// x, operator op2 (OP_MAX: none), address y (7 words). Reads, works
+		// out and stores back in one step; what it cannot do in place it
+		// does as the get, the operators and the set would one by one.
+		OPCODE_OPERATOR_NAMED,
 		OPCODE_MAX
 	};
 
@@ -308,6 +314,17 @@ private:
 	// count of code words to step past (an in-place append also takes the
 	// copy back that follows it); p_words is the operator instruction's.
 	int _evaluate_generic(int p_ip, int p_words, Variant::Operator p_op, Variant *p_a, Variant *p_b, Variant *p_dst) const;
+	// *p_dst = *p_a op *p_b through the generic operator, reporting a
+	// failure and leaving Nil.
+	void _evaluate_reported(int p_ip, Variant::Operator p_op, Variant *p_a, Variant *p_b, Variant *p_dst) const;
+	// r_dst = p_src.p_name, and p_dst.p_name = p_value: a member variable
+	// of a script instance in place when the site's cache allows it, the
+	// rest through the generic get or set; a failure is reported (a failed
+	// get leaves Nil).
+	void _get_named(int p_ip, const Variant &p_src, const StringName &p_name, CallCache &r_cache, Variant &r_dst) const;
+	void _set_named(int p_ip, Variant &p_dst, const StringName &p_name, CallCache &r_cache, const Variant &p_value) const;
+	// OPCODE_OPERATOR_NAMED as its steps one by one.
+	void _operator_named_generic(int p_ip, Variant *p_base, CallCache &r_cache, Variant *p_x, Variant *p_y) const;
 	// The member variable of p_instance that a named get or set names, by
 	// the site's cache; -1 when there is none, or when the instance no
 	// longer fits its script's members (a reload refitted it).

@@ -21,6 +21,7 @@
 #include <alloca.h>
 #include <pthread.h>
 #include <cmath>
+#include <typeinfo>
 
 typedef QVScriptFunction F;
 
@@ -255,6 +256,11 @@ int QVScriptFunction::_evaluate_generic(int p_ip, int p_words, Variant::Operator
 			return p_words + 3;
 		}
 	}
+	_evaluate_reported(p_ip, p_op, a, b, dst);
+	return p_words;
+}
+
+void QVScriptFunction::_evaluate_reported(int p_ip, Variant::Operator p_op, Variant *a, Variant *b, Variant *dst) const {
 	bool valid = true;
 	if (dst == a || dst == b) {
 		// The generic operator may write into dst before it reads both.
@@ -276,7 +282,6 @@ int QVScriptFunction::_evaluate_generic(int p_ip, int p_words, Variant::Operator
 		_report(p_ip, message);
 		*dst = Variant();
 	}
-	return p_words;
 }
 
 // The position an int key names in an array of p_size elements (counting
@@ -420,11 +425,16 @@ static QV_FORCE_INLINE bool _call_builtin_cached(F::CallCache &r_cache, Variant 
 	return true;
 }
 
-// The QVScript instance behind a live object value, or null.
+// The QVScript instance behind a live object value, or null. Told by the
+// instance's own class (it has no subclasses), by the address of its type
+// record: asking its language is a virtual call on every member access,
+// and comparing the records' names a load more. Only a second record of the
+// class (a copy in a loaded library) could differ, and its instances would
+// take the generic paths, which are correct for any object.
 static QV_FORCE_INLINE QVScriptInstance *_qv_instance(const Variant &p_v) {
 	Object *obj = _live_object(p_v);
 	ScriptInstance *si = obj ? obj->get_script_instance() : nullptr;
-	if (!si || si->get_language() != QVScriptLanguage::get_singleton()) {
+	if (!si || &typeid(*si) != &typeid(QVScriptInstance)) {
 		return nullptr;
 	}
 	return static_cast<QVScriptInstance *>(si);
@@ -449,6 +459,76 @@ QV_FORCE_INLINE int QVScriptFunction::_member_index(QVScriptInstance *p_instance
 	}
 	const int index = r_cache.member_index;
 	return index < p_instance->members.size() ? index : -1;
+}
+
+QV_FORCE_INLINE void QVScriptFunction::_get_named(int p_ip, const Variant &p_src, const StringName &p_name, CallCache &r_cache, Variant &r_dst) const {
+	// A member variable without a getter, read as the instance's own get
+	// reads it.
+	if (p_src.get_type() == Variant::OBJECT) {
+		if (QVScriptInstance *si = _qv_instance(p_src)) {
+			const int m = _member_index(si, p_name, r_cache);
+			if (m >= 0 && !r_cache.member_getter) {
+				if (&r_dst == &p_src) {
+					// The value may hold the last count of its owner.
+					Variant copy = si->members[m];
+					r_dst = copy;
+				} else {
+					r_dst = si->members[m];
+				}
+				return;
+			}
+		}
+	}
+	bool valid = true;
+	Variant ret = p_src.get_named(p_name, &valid);
+	if (unlikely(!valid)) {
+		_report(p_ip, "Invalid get index '" + String(p_name) + "' (on base: '" + _type_text(p_src) + "').");
+		r_dst = Variant();
+	} else {
+		r_dst = ret;
+	}
+}
+
+QV_FORCE_INLINE void QVScriptFunction::_set_named(int p_ip, Variant &p_dst, const StringName &p_name, CallCache &r_cache, const Variant &p_value) const {
+	// A plain member variable of a script instance is stored as the
+	// instance's own set would store it, without the name lookups.
+	if (p_dst.get_type() == Variant::OBJECT) {
+		if (QVScriptInstance *si = _qv_instance(p_dst)) {
+			const int m = _member_index(si, p_name, r_cache);
+			if (m >= 0 && !r_cache.member_setter && !r_cache.member_typed_object && (r_cache.member_store_type == Variant::NIL || r_cache.member_store_type == p_value.get_type())) {
+				si->members.write[m] = p_value;
+				return;
+			}
+		}
+	}
+	bool valid = true;
+	p_dst.set_named(p_name, p_value, &valid);
+	if (unlikely(!valid)) {
+		_report(p_ip, "Invalid set index '" + String(p_name) + "' (on base: '" + _type_text(p_dst) + "') with value of type '" + _type_text(p_value) + "'.");
+	}
+}
+
+void QVScriptFunction::_operator_named_generic(int p_ip, Variant *p_base, CallCache &r_cache, Variant *p_x, Variant *p_y) const {
+	const int *pc = code_ptr + p_ip;
+	const StringName &name = global_name_ptr[pc[3]];
+	Variant value;
+	_get_named(p_ip, *p_base, name, r_cache, value);
+	Variant rhs;
+	Variant *operand = p_x;
+	const Variant::Operator op2 = Variant::Operator(pc[5]);
+	if (op2 != Variant::OP_MAX) {
+		if (!_evaluate_fast(op2, *p_x, *p_y, rhs)) {
+			_evaluate_reported(p_ip, op2, p_x, p_y, &rhs);
+		}
+		operand = &rhs;
+	}
+	// The result goes over the value read, as the separate operator's does
+	// (its report of a failure names the operand as it is by then).
+	const Variant::Operator op = Variant::Operator(pc[1]);
+	if (!_evaluate_fast(op, value, *operand, value)) {
+		_evaluate_reported(p_ip, op, &value, operand, &value);
+	}
+	_set_named(p_ip, *p_base, name, r_cache, value);
 }
 
 // A Vector2 or Vector3 made of its numbers (what range(a, b[, s]) becomes
@@ -1003,7 +1083,7 @@ _INTERPRETER_LOOP Variant QVScriptFunction::_call(QVScriptFunction *p_function, 
 		&&OPCODE_ITER_LOOP, &&OPCODE_OPERATOR_ADD, &&OPCODE_OPERATOR_SUBTRACT, &&OPCODE_OPERATOR_MULTIPLY,
 		&&OPCODE_OPERATOR_DIVIDE, &&OPCODE_OPERATOR_MODULE, &&OPCODE_OPERATOR_EQUAL, &&OPCODE_OPERATOR_NOT_EQUAL,
 		&&OPCODE_OPERATOR_LESS, &&OPCODE_OPERATOR_LESS_EQUAL, &&OPCODE_OPERATOR_GREATER, &&OPCODE_OPERATOR_GREATER_EQUAL,
-		&&OPCODE_GET_INDEXED_INDEXED, &&OPCODE_JUMP_UNLESS
+		&&OPCODE_GET_INDEXED_INDEXED, &&OPCODE_JUMP_UNLESS, &&OPCODE_OPERATOR_NAMED
 	};
 	static_assert(sizeof(switch_table_ops) / sizeof(switch_table_ops[0]) == OPCODE_MAX, "one handler per opcode");
 // A computed goto runs no destructors: every handler closes the scope of
@@ -1194,25 +1274,7 @@ OPCODE_SET_NAMED : {
 	{
 		GET_VARIANT_PTR(dst, 1);
 		GET_VARIANT_PTR(value, 3);
-		const StringName &index = names[pc[2]];
-		// A plain member variable of a script instance is stored as the
-		// instance's own set would store it, without the name lookups.
-		if (dst->get_type() == Variant::OBJECT) {
-			if (QVScriptInstance *si = _qv_instance(*dst)) {
-				CallCache &cache = caches[pc[2]];
-				const int m = _member_index(si, index, cache);
-				if (m >= 0 && !cache.member_setter && !cache.member_typed_object && (cache.member_store_type == Variant::NIL || cache.member_store_type == value->get_type())) {
-					si->members.write[m] = *value;
-					pc += 4;
-					DISPATCH();
-				}
-			}
-		}
-		valid = true;
-		dst->set_named(index, *value, &valid);
-		if (unlikely(!valid)) {
-			fn->_report(int(pc - code), "Invalid set index '" + String(index) + "' (on base: '" + _type_text(*dst) + "') with value of type '" + _type_text(*value) + "'.");
-		}
+		fn->_set_named(int(pc - code), *dst, names[pc[2]], caches[pc[2]], *value);
 		pc += 4;
 	}
 	DISPATCH();
@@ -1222,35 +1284,47 @@ OPCODE_GET_NAMED : {
 	{
 		GET_VARIANT_PTR(src, 1);
 		GET_VARIANT_PTR(dst, 3);
-		const StringName &index = names[pc[2]];
-		// A member variable without a getter, read as the instance's own get
-		// reads it.
-		if (src->get_type() == Variant::OBJECT) {
-			if (QVScriptInstance *si = _qv_instance(*src)) {
-				CallCache &cache = caches[pc[2]];
-				const int m = _member_index(si, index, cache);
-				if (m >= 0 && !cache.member_getter) {
-					if (dst == src) {
-						// The value may hold the last count of its owner.
-						Variant copy = si->members[m];
-						*dst = copy;
-					} else {
-						*dst = si->members[m];
+		fn->_get_named(int(pc - code), *src, names[pc[2]], caches[pc[2]], *dst);
+		pc += 4;
+	}
+	DISPATCH();
+}
+
+OPCODE_OPERATOR_NAMED : {
+	{
+		GET_VARIANT_PTR(base, 2);
+		GET_VARIANT_PTR(x, 4);
+		GET_VARIANT_PTR(y, 6);
+		CallCache &cache = caches[pc[3]];
+		// Numbers in a member variable with no getter, setter or class:
+		// worked out here and written straight into the member (a copy
+		// through a temporary would read back the halves just stored, which
+		// the processor cannot forward). Only numbers are read, so no script
+		// code runs before the store; anything else starts over the long way.
+		bool done = false;
+		if (base->get_type() == Variant::OBJECT) {
+			if (QVScriptInstance *si = _qv_instance(*base)) {
+				const int m = _member_index(si, names[pc[3]], cache);
+				if (m >= 0 && !cache.member_getter && !cache.member_setter && !cache.member_typed_object) {
+					Variant *member = &si->members.write[m];
+					Variant rhs;
+					const Variant::Operator op2 = Variant::Operator(pc[5]);
+					const Variant *operand = op2 == Variant::OP_MAX ? x : (_evaluate_fast(op2, *x, *y, rhs) ? &rhs : nullptr);
+					if (operand) {
+						// The compound operators are arithmetic: the number
+						// path makes an int of two ints, a float of the rest
+						// (and writes nothing when it declines).
+						const bool ints = member->get_type() == Variant::INT && operand->get_type() == Variant::INT;
+						const Variant::Type store = cache.member_store_type;
+						done = (store == Variant::NIL || store == (ints ? Variant::INT : Variant::REAL)) && _evaluate_fast(Variant::Operator(pc[1]), *member, *operand, *member);
 					}
-					pc += 4;
-					DISPATCH();
 				}
 			}
 		}
-		valid = true;
-		Variant ret = src->get_named(index, &valid);
-		if (unlikely(!valid)) {
-			fn->_report(int(pc - code), "Invalid get index '" + String(index) + "' (on base: '" + _type_text(*src) + "').");
-			*dst = Variant();
-		} else {
-			*dst = ret;
+		if (!done) {
+			fn->_operator_named_generic(int(pc - code), base, cache, x, y);
 		}
-		pc += 4;
+		pc += 7;
 	}
 	DISPATCH();
 }

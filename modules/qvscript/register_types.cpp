@@ -6,10 +6,13 @@
 #include "modules/qvscript/qvscript.h"
 
 // The language object, registered with the script server before its init
-// fills the global table, and the file loader and saver of scripts.
+// fills the global table, and the file loader and saver of scripts. The
+// loader and saver are held from the heap, not as static Refs: a process that
+// ends without the shutdown would otherwise free them from the exit
+// handlers, after the object tables are gone.
 static QVScriptLanguage *script_language_qv = nullptr;
-static Ref<ResourceFormatLoaderQVScript> resource_loader_qv;
-static Ref<ResourceFormatSaverQVScript> resource_saver_qv;
+static Ref<ResourceFormatLoaderQVScript> *resource_loader_qv = nullptr;
+static Ref<ResourceFormatSaverQVScript> *resource_saver_qv = nullptr;
 
 void register_qvscript_types() {
 	ClassDB::register_class<QVScript>();
@@ -19,10 +22,12 @@ void register_qvscript_types() {
 	script_language_qv = memnew(QVScriptLanguage);
 	ScriptServer::register_language(script_language_qv);
 
-	resource_loader_qv.instance();
-	ResourceLoader::add_resource_format_loader(resource_loader_qv);
-	resource_saver_qv.instance();
-	ResourceSaver::add_resource_format_saver(resource_saver_qv);
+	resource_loader_qv = memnew(Ref<ResourceFormatLoaderQVScript>);
+	resource_loader_qv->instance();
+	ResourceLoader::add_resource_format_loader(*resource_loader_qv);
+	resource_saver_qv = memnew(Ref<ResourceFormatSaverQVScript>);
+	resource_saver_qv->instance();
+	ResourceSaver::add_resource_format_saver(*resource_saver_qv);
 }
 
 void unregister_qvscript_types() {
@@ -31,8 +36,14 @@ void unregister_qvscript_types() {
 		memdelete(script_language_qv);
 		script_language_qv = nullptr;
 	}
-	ResourceLoader::remove_resource_format_loader(resource_loader_qv);
-	resource_loader_qv.unref();
-	ResourceSaver::remove_resource_format_saver(resource_saver_qv);
-	resource_saver_qv.unref();
+	if (resource_loader_qv) {
+		ResourceLoader::remove_resource_format_loader(*resource_loader_qv);
+		memdelete(resource_loader_qv);
+		resource_loader_qv = nullptr;
+	}
+	if (resource_saver_qv) {
+		ResourceSaver::remove_resource_format_saver(*resource_saver_qv);
+		memdelete(resource_saver_qv);
+		resource_saver_qv = nullptr;
+	}
 }

@@ -191,10 +191,6 @@ void CanvasItem::_propagate_visibility_changed(bool p_visible) {
 	_unblock();
 }
 
-bool CanvasItem::is_visible_in_tree() const {
-	return is_inside_tree() && visible_in_tree;
-}
-
 void CanvasItem::_refresh_visible_in_tree() {
 	const CanvasItem *parent = toplevel ? nullptr : Object::cast_to<CanvasItem>(get_parent());
 	const bool now = visible && (!parent || parent->visible_in_tree);

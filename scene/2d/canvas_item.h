@@ -150,7 +150,8 @@ public:
 	// Visibility.
 	void set_visible(bool p_visible);
 	bool is_visible() const { return visible; }
-	bool is_visible_in_tree() const;
+	// Read for every child of every sort and every redraw: inline.
+	bool is_visible_in_tree() const { return is_inside_tree() && visible_in_tree; }
 	void show() { set_visible(true); }
 	void hide() { set_visible(false); }
 

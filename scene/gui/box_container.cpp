@@ -79,17 +79,21 @@ void BoxContainer::_resort() {
 			continue;
 		}
 		const Size2 min = c->get_combined_minimum_size();
-		MinSizeCache msc;
+		const int length = vertical ? int(min.y) : int(min.x);
+		const bool expands = ((vertical ? c->get_v_size_flags() : c->get_h_size_flags()) & SIZE_EXPAND) != 0;
+		// Written in place: a record assembled on the stack and then copied
+		// in stalls on reading back its own fresh stores.
+		cache.resize(cache.size() + 1);
+		MinSizeCache &msc = cache[cache.size() - 1];
 		msc.control = c;
-		msc.minimum_length = vertical ? int(min.y) : int(min.x);
-		msc.expands = ((vertical ? c->get_v_size_flags() : c->get_h_size_flags()) & SIZE_EXPAND) != 0;
-		msc.placed_length = msc.minimum_length;
-		minimum_total += msc.minimum_length;
-		if (msc.expands) {
-			stretch_space += msc.minimum_length;
+		msc.minimum_length = length;
+		msc.expands = expands;
+		msc.placed_length = length;
+		minimum_total += length;
+		if (expands) {
+			stretch_space += length;
 			ratio_total += c->get_stretch_ratio();
 		}
-		cache.push_back(msc);
 	}
 	const int count = cache.size();
 	if (count == 0) {

@@ -217,9 +217,6 @@ private:
 	// The edges' margins that put p_rect at p_anchors in a parent area of p_parent.
 	static void _margins_for(const Rect2 &p_rect, const Size2 &p_parent, const float p_anchors[4], float r_margins[4]);
 	void _compute_margins(const Rect2 &p_rect, const float p_anchors[4], float r_margins[4]) const;
-	// The rect p_margins and the anchors give in a parent area of p_parent,
-	// grown to p_min by the grow directions.
-	void _layout_rect(const float p_margins[4], const Size2 &p_parent, const Size2 &p_min, Point2 &r_pos, Size2 &r_size) const;
 	// Takes the rect and, in the tree, tells of a change; whether it told.
 	bool _take_rect(const Point2 &p_pos, const Size2 &p_size);
 	void _compute_anchors(const Rect2 &p_rect, const float p_margins[4], float r_anchors[4]) const;

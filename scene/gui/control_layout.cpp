@@ -66,27 +66,35 @@ Size2 Control::get_parent_area_size() const {
 	return _get_parent_anchorable_rect().size;
 }
 
-void Control::_layout_rect(const float p_margins[4], const Size2 &p_parent, const Size2 &p_min, Point2 &r_pos, Size2 &r_size) const {
+namespace {
+
+// The rect p_margins and p_anchors give in a parent area of p_parent,
+// grown to p_min by the grow directions. Inlined into the fits and
+// relayouts that run it for every child of every sort: out of line, its
+// results go through memory and are read straight back.
+QV_FORCE_INLINE void layout_rect(const float p_anchors[4], Control::GrowDirection p_grow_h, Control::GrowDirection p_grow_v, const float p_margins[4], const Size2 &p_parent, const Size2 &p_min, Point2 &r_pos, Size2 &r_size) {
 	float edge[4];
 	for (int i = 0; i < 4; i++) {
-		edge[i] = p_margins[i] + anchor[i] * along(p_parent, i);
+		edge[i] = p_margins[i] + p_anchors[i] * along(p_parent, i);
 	}
 	r_pos = Point2(edge[MARGIN_LEFT], edge[MARGIN_TOP]);
 	r_size = Size2(edge[MARGIN_RIGHT] - edge[MARGIN_LEFT], edge[MARGIN_BOTTOM] - edge[MARGIN_TOP]);
 	// Too small: grow away from the edge the direction keeps; the anchors
 	// and margins keep their values.
-	const GrowDirection grow[2] = { grow_horizontal, grow_vertical };
+	const Control::GrowDirection grow[2] = { p_grow_h, p_grow_v };
 	for (int axis = 0; axis < 2; axis++) {
 		if (p_min[axis] > r_size[axis]) {
-			if (grow[axis] == GROW_DIRECTION_BEGIN) {
+			if (grow[axis] == Control::GROW_DIRECTION_BEGIN) {
 				r_pos[axis] += r_size[axis] - p_min[axis];
-			} else if (grow[axis] == GROW_DIRECTION_BOTH) {
+			} else if (grow[axis] == Control::GROW_DIRECTION_BOTH) {
 				r_pos[axis] += 0.5 * double(r_size[axis] - p_min[axis]);
 			}
 			r_size[axis] = p_min[axis];
 		}
 	}
 }
+
+} // namespace
 
 bool Control::_take_rect(const Point2 &p_pos, const Size2 &p_size) {
 	const bool pos_changed = differs(p_pos, rect_position);
@@ -110,9 +118,12 @@ bool Control::_take_rect(const Point2 &p_pos, const Size2 &p_size) {
 
 void Control::_size_changed() {
 	const Size2 parent = _get_parent_anchorable_rect().size;
+	// Asked before the edges and grow directions are read: a script's
+	// minimum size may change them.
+	const Size2 min = get_combined_minimum_size();
 	Point2 pos;
 	Size2 size;
-	_layout_rect(margin, parent, get_combined_minimum_size(), pos, size);
+	layout_rect(anchor, grow_horizontal, grow_vertical, margin, parent, min, pos, size);
 	_take_rect(pos, size);
 }
 
@@ -126,7 +137,7 @@ void Control::_fit_at_begin_anchors(const Rect2 &p_rect) {
 	Size2 min = get_combined_minimum_size();
 	Point2 pos;
 	Size2 size;
-	_layout_rect(margin, parent, min, pos, size);
+	layout_rect(anchor, grow_horizontal, grow_vertical, margin, parent, min, pos, size);
 	bool told = _take_rect(pos, size);
 	update();
 	for (int step = 0; step < 2; step++) {
@@ -146,7 +157,7 @@ void Control::_fit_at_begin_anchors(const Rect2 &p_rect) {
 		// the minimum.
 		const Rect2 r = step == 0 ? Rect2(p_rect.position, rect_size) : Rect2(rect_position, Size2(MAX(min.x, p_rect.size.x), MAX(min.y, p_rect.size.y)));
 		_margins_for(r, parent, anchor, margin);
-		_layout_rect(margin, parent, min, pos, size);
+		layout_rect(anchor, grow_horizontal, grow_vertical, margin, parent, min, pos, size);
 		told = _take_rect(pos, size);
 	}
 }
