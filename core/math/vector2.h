@@ -129,8 +129,22 @@ struct Vector2 {
 	Vector2 abs() const { return Vector2(Math::abs(x), Math::abs(y)); }
 	Vector2 floor() const { return Vector2(Math::floor(x), Math::floor(y)); }
 	Vector2 ceil() const { return Vector2(Math::ceil(x), Math::ceil(y)); }
-	// Halves away from zero, in double.
-	Vector2 round() const { return Vector2(Math::round((double)x), Math::round((double)y)); }
+	// Math::round((double)p_value) narrowed back, the same for every
+	// float, without the double floor that costs a dozen instructions where
+	// the processor has no rounding instruction: under 2^23, |p_value| + 0.5
+	// is exact in double (or, for a tiny value, stays below 1), so
+	// truncating it to an integer is its floor. Larger magnitudes are whole
+	// already and go the general way, as do NaN and the infinities.
+	static real_t _rounded(real_t p_value) {
+		const real_t magnitude = Math::abs(p_value);
+		if (!(magnitude < 8388608.0f)) {
+			return Math::round((double)p_value);
+		}
+		const real_t whole = real_t(int32_t((double)magnitude + 0.5));
+		return p_value < 0 ? -whole : whole; // -0.0 is not below 0: it gives +0.0
+	}
+	// Halves away from zero, as in double (0.49999997 stays 0; -0.0 gives +0.0).
+	Vector2 round() const { return Vector2(_rounded(x), _rounded(y)); }
 	// Rotated by phi through the polar form: the length is kept.
 	Vector2 rotated(real_t p_by) const;
 	// (y, -x).

@@ -287,15 +287,23 @@ void MessageQueue::flush() {
 			Message *message = (Message *)&buffer[read_pos];
 			read_pos += HEADER_SIZE + VALUE_SIZE * message->value_count();
 			ahead--;
-			_run(message);
+			_run(message, read_pos < end);
 		}
 	}
 }
 
-void MessageQueue::_run_callbacks(Message *p_message) {
-	// Taken under the lock: a push from now on starts a message of its own.
+void MessageQueue::_run_callbacks(Message *p_message, bool p_followed) {
+	// A push joins only the newest message (the one at last_message, which
+	// moves only forward until this flush empties the buffer). A message
+	// with a published one after it is no longer the newest, so no push
+	// touches it again; and its args were last written by a push before
+	// the later one was published (pushes hold the lock in turn, and the
+	// flush's acquire load of the end pairs with that publish). Such a
+	// message without a run is read as it is, with no lock. The newest, or
+	// one with a run (the list of runs may grow under a push meanwhile), is
+	// taken under the lock: a push from then on starts a message of its own.
 	LocalVector<ObjectID, uint32_t> *run = nullptr;
-	{
+	if (!p_followed || p_message->args) {
 		QueueLockHold hold(lock);
 		p_message->type |= FLAG_TAKEN;
 		if (p_message->args) {
@@ -321,9 +329,9 @@ void MessageQueue::_run_callbacks(Message *p_message) {
 	}
 }
 
-void MessageQueue::_run(Message *p_message) {
+void MessageQueue::_run(Message *p_message, bool p_followed) {
 	if (p_message->kind() == TYPE_CALLBACK) {
-		_run_callbacks(p_message);
+		_run_callbacks(p_message, p_followed);
 		p_message->release();
 		return;
 	}

@@ -90,10 +90,11 @@ private:
 
 	// Makes the messages written so far visible to the flush; last step of a push.
 	void _publish() { published_end.store(buffer_end, std::memory_order_release); }
-	// Runs one message on its target when the target still lives, then releases it.
-	void _run(Message *p_message);
+	// Runs one message on its target when the target still lives, then
+	// releases it; p_followed: the flush saw a message published after it.
+	void _run(Message *p_message, bool p_followed);
 	// A callback message and its run, on every target still alive.
-	void _run_callbacks(Message *p_message);
+	void _run_callbacks(Message *p_message, bool p_followed);
 	// Adds p_id to the newest message when that is a callback message of
 	// p_callback the flush has not taken; false when it is not.
 	bool _join_callback_run(ObjectID p_id, const Callback *p_callback);

@@ -57,6 +57,19 @@ struct Object::SignalTable {
 		Vector<Slot> slot_map; // sorted by key; copied (shared) by each emission
 	};
 
+	enum { INDEXED = 4 };
+	struct Indexed {
+		StringName name;
+		Signal *signal = nullptr; // the value in signal_map, which stays where the map put it until erased
+	};
+	// While signal_map has at most INDEXED entries, each with its name, in
+	// the table's first lines: an emission finds its signal by comparing a
+	// few names, where the map would reach a bucket array and then a chain
+	// element, each in memory of its own that a frame over many objects
+	// finds cold.
+	int indexed = 0; // entries of index in use, or -1 while signal_map has more than INDEXED
+	Indexed index[INDEXED];
+
 	NameTable<Signal> signal_map;
 	List<Connection> connections; // incoming, in the order they were made
 	// Raised by every removal of an outgoing slot. Unchanged since an
@@ -69,7 +82,9 @@ struct Object::SignalTable {
 	// The owner's signal_bits: the bits of every entry of signal_map.
 	NameTable<Signal>::iterator add(const StringName &p_name, const Signal &p_signal, uint64_t &r_bits) {
 		r_bits |= bit_of(p_name);
-		return signal_map.emplace(p_name, p_signal).first;
+		NameTable<Signal>::iterator it = signal_map.emplace(p_name, p_signal).first;
+		reindex();
+		return it;
 	}
 	void erase(const StringName &p_name, uint64_t &r_bits) {
 		signal_map.erase(p_name);
@@ -77,6 +92,39 @@ struct Object::SignalTable {
 		for (NameTable<Signal>::const_iterator it = signal_map.begin(); it != signal_map.end(); ++it) {
 			r_bits |= bit_of(it->first);
 		}
+		reindex();
+	}
+	void clear() {
+		signal_map.clear();
+		reindex();
+	}
+	// Refills index after signal_map changed.
+	void reindex() {
+		for (int i = 0; i < INDEXED; i++) {
+			index[i] = Indexed();
+		}
+		if (signal_map.size() > INDEXED) {
+			indexed = -1;
+			return;
+		}
+		indexed = 0;
+		for (NameTable<Signal>::iterator it = signal_map.begin(); it != signal_map.end(); ++it) {
+			index[indexed].name = it->first;
+			index[indexed].signal = &it->second;
+			indexed++;
+		}
+	}
+	// The entry of p_name, or null.
+	Signal *find(const StringName &p_name) {
+		if (indexed < 0) {
+			return signal_map.find_value(p_name);
+		}
+		for (int i = 0; i < indexed; i++) {
+			if (index[i].name == p_name) {
+				return index[i].signal;
+			}
+		}
+		return nullptr;
 	}
 
 	// The index of p_key in p_signal's slots, or where it would go (r_found false).
@@ -213,14 +261,14 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 	if (!(signal_bits & SignalTable::bit_of(p_name))) {
 		return ERR_UNAVAILABLE;
 	}
-	NameTable<SignalTable::Signal>::const_iterator it = signal_table->signal_map.find(p_name);
-	if (it == signal_table->signal_map.end()) {
+	const SignalTable::Signal *signal = signal_table->find(p_name);
+	if (!signal) {
 		return ERR_UNAVAILABLE;
 	}
 
 	// A shared copy: connections made during the emission are not called by
 	// it, and ones removed during it still are while their target lives.
-	const Vector<Slot> slot_map = it->second.slot_map;
+	const Vector<Slot> slot_map = signal->slot_map;
 	int ssize = slot_map.size();
 	if (ssize == 0) {
 		return OK;
@@ -429,7 +477,7 @@ void Object::_clear_connections() {
 			target->signal_table->connections.erase(slots[i].incoming_entry);
 		}
 	}
-	signal_table->signal_map.clear();
+	signal_table->clear();
 	signal_bits = 0;
 
 	// Incoming: each through its source's forced disconnect.

@@ -9,6 +9,9 @@
 
 #include <climits>
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
 
 namespace QV_TEST_UNIT {
 
@@ -55,6 +58,53 @@ TEST(Vector2, NormalisationAndRounding) {
 	EXPECT_FALSE(std::signbit(pm.x)); // a positive zero
 	EXPECT_EQ(Vector2(3, 0).posmod(-2), Vector2(-1, 0));
 	EXPECT_EQ(Vector2(5, -5).posmodv(Vector2(3, 4)), Vector2(2, 3));
+}
+
+uint32_t float_bits(float p_value) {
+	uint32_t bits;
+	memcpy(&bits, &p_value, sizeof(bits));
+	return bits;
+}
+
+// Rounding keeps the result of halves away from zero in double, bit for
+// bit: the sign of a zero, whole numbers from 2^23 up, NaN and infinity.
+TEST(Vector2, RoundingIsExactForEveryKindOfFloat) {
+	const float inf = std::numeric_limits<float>::infinity();
+	const struct {
+		float value;
+		float rounded;
+	} cases[] = {
+		{ 0.5f, 1 }, { 1.5f, 2 }, { 2.5f, 3 }, { -0.5f, -1 }, { -1.5f, -2 }, { -2.5f, -3 },
+		{ 0x1.fffffep-2f, 0 }, { -0x1.fffffep-2f, -0.0f }, { -0.3f, -0.0f },
+		{ 0.0f, 0 }, { -0.0f, 0 }, { 1e-40f, 0 }, { -1e-40f, -0.0f },
+		{ 8388607.5f, 8388608 }, { -8388607.5f, -8388608 }, { 8388606.5f, 8388607 },
+		{ 8388608, 8388608 }, { -8388609, -8388609 }, { 16777216, 16777216 },
+		{ 3e38f, 3e38f }, { -3e38f, -3e38f }, { inf, inf }, { -inf, -inf },
+	};
+	for (const auto &c : cases) {
+		const Vector2 r = Vector2(c.value, -c.value).round();
+		EXPECT_EQ(float_bits(r.x), float_bits(c.rounded)) << c.value;
+		const float negated = -c.value;
+		EXPECT_EQ(float_bits(r.y), float_bits(negated < 0 ? -c.rounded : Math::abs(c.rounded))) << negated;
+	}
+
+	// Every exponent and sign, NaNs among them (their sign is what the
+	// rounding in double leaves), against the rounding in double.
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	std::vector<float> values = { nan, -nan };
+	for (uint64_t bits = 0; bits <= UINT32_MAX; bits += 65521) {
+		const uint32_t b = uint32_t(bits);
+		float value;
+		memcpy(&value, &b, sizeof(value));
+		values.push_back(value);
+	}
+	for (float value : values) {
+		const float expected = float(Math::round(double(value)));
+		ASSERT_EQ(float_bits(Vector2(value, 0).round().x), float_bits(expected)) << float_bits(value);
+		if (std::isnan(value)) {
+			ASSERT_TRUE(std::isnan(expected));
+		}
+	}
 }
 
 TEST(Vector2, DistancesAnglesAndProducts) {

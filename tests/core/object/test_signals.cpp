@@ -268,4 +268,36 @@ TEST_F(SignalTest, EverySignalWithAnEntryEmitsAfterAnotherLosesIts) {
 	EXPECT_EQ(hook_log(), expected);
 }
 
+// An emission finds its signal among a few entries or many, also after
+// the count crosses between the two (three and four user signals, then a
+// class signal gaining and losing its entry).
+TEST_F(SignalTest, EverySignalEmitsAsItsEmitterGainsAndLosesEntries) {
+	for (int count : { 3, 4 }) {
+		TBase *emitter = memnew(TBase);
+		Log expected;
+		for (int i = 0; i < count; i++) {
+			emitter->add_user_signal(MethodInfo("user_" + itos(i)));
+			EXPECT_EQ(emitter->connect("user_" + itos(i), a, "record", varray(i)), OK);
+			expected.push_back("a(" + std::to_string(i) + ")");
+		}
+		auto emit_each = [&](const char *p_when) {
+			hook_log().clear();
+			for (int i = 0; i < count; i++) {
+				EXPECT_EQ(emitter->emit_signal("user_" + itos(i)), OK) << p_when << " " << i;
+			}
+			EXPECT_EQ(hook_log(), expected) << p_when << " with " << count;
+		};
+		emit_each("user signals alone");
+		EXPECT_EQ(emitter->connect("changed", b, "record"), OK);
+		hook_log().clear();
+		EXPECT_EQ(emitter->emit_signal("changed", 1), OK);
+		EXPECT_EQ(hook_log(), (Log{ "b(1)" }));
+		emit_each("with the class signal's entry");
+		emitter->disconnect("changed", b, "record");
+		EXPECT_EQ(emitter->emit_signal("changed", 1), ERR_UNAVAILABLE);
+		emit_each("after the class signal lost its entry");
+		memdelete(emitter);
+	}
+}
+
 } // namespace QV_TEST_UNIT
