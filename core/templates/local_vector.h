@@ -43,6 +43,21 @@ class LocalVector {
 		return c > (uint64_t)(U)~(U)0 ? p_size : (U)c;
 	}
 
+	// push_back on a full vector: grows the storage, then appends.
+	QV_NO_INLINE void _push_back_grown(const T &p_elem) {
+		if (data && &p_elem >= data && &p_elem < data + count) {
+			// The growth below may move the element being copied.
+			T copy(p_elem);
+			_push_back_grown(copy);
+			return;
+		}
+		capacity = _grown_capacity(capacity, count + 1);
+		data = (T *)Memory::realloc_static(data, (size_t)capacity * sizeof(T));
+		CRASH_COND(!data);
+		new (&data[count]) T(p_elem);
+		count++;
+	}
+
 public:
 	// Number of elements.
 	QV_FORCE_INLINE U size() const { return count; }
@@ -55,17 +70,11 @@ public:
 	QV_FORCE_INLINE const T *ptr() const { return data; }
 
 	// Appends a copy of p_elem (which may be an element of this vector).
-	void push_back(const T &p_elem) {
+	// Inline while there is room; growing is the rare, out-of-line case.
+	QV_FORCE_INLINE void push_back(const T &p_elem) {
 		if (unlikely(count == capacity)) {
-			if (data && &p_elem >= data && &p_elem < data + count) {
-				// The growth below may move the element being copied.
-				T copy(p_elem);
-				push_back(copy);
-				return;
-			}
-			capacity = _grown_capacity(capacity, count + 1);
-			data = (T *)Memory::realloc_static(data, (size_t)capacity * sizeof(T));
-			CRASH_COND(!data);
+			_push_back_grown(p_elem);
+			return;
 		}
 		new (&data[count]) T(p_elem);
 		count++;

@@ -43,12 +43,20 @@ public:
 			_data(p_data) {}
 };
 
-// Gives records their ids; the counter is shared by every server.
+// Gives records their ids; the counter is shared by every server. An id is
+// never 0 (owners tell a live record from a freed slot by it), also once the
+// 32-bit ids wrap around.
 class RID_AllocBase {
 	static uint64_t base_id;
 
 protected:
-	static void _set_id(RID_Data *p_data) { p_data->_id = (uint32_t)__atomic_add_fetch(&base_id, 1, __ATOMIC_RELAXED); }
+	static void _set_id(RID_Data *p_data) {
+		uint32_t id;
+		do {
+			id = (uint32_t)__atomic_add_fetch(&base_id, 1, __ATOMIC_RELAXED);
+		} while (unlikely(id == 0));
+		p_data->_id = id;
+	}
 
 public:
 	virtual ~RID_AllocBase() {}

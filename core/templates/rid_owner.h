@@ -8,12 +8,14 @@
 // handle may name a freed record or a record of another kind. Records live
 // in chunks of slots that the owner keeps until it dies: a lookup first
 // finds the chunk that holds the handle's address (a binary search over the
-// chunk bases), then checks that the address starts a slot and that the slot
-// is live, and only then reads the record. A freed or foreign handle is
-// therefore refused without touching freed memory. A freed slot keeps a
-// bare RID_Data with id 0 until it is reused, so RID::get_id on a stale
-// handle reads 0; slots are reused oldest-freed first, which keeps a stale
-// handle from naming a new record for as long as possible.
+// chunk bases), then checks that the address starts a slot, and only then
+// reads the slot. A freed or foreign handle is therefore refused without
+// touching freed memory. A freed slot keeps a bare RID_Data with id 0 until
+// it is reused, and a live record's id is never 0, so the id tells a live
+// slot from a free one (and RID::get_id on a stale handle reads 0); the
+// check reads the record's first bytes, which its caller reads next anyway.
+// Slots are reused oldest-freed first, which keeps a stale handle from
+// naming a new record for as long as possible.
 //
 // THREAD_SAFE owners guard every operation with one mutex, for the records
 // that other threads look up directly (the viewports' render figures);
@@ -41,8 +43,7 @@ class RID_Owner : public RID_AllocBase {
 	};
 
 	struct Chunk {
-		Slot *slots; // CHUNK_SLOTS slots
-		uint8_t *live; // one flag per slot
+		Slot *slots; // CHUNK_SLOTS slots, each a live T or a bare RID_Data with id 0
 	};
 
 	LocalVector<Chunk, uint32_t> chunks; // ordered by slot address
@@ -68,25 +69,32 @@ class RID_Owner : public RID_AllocBase {
 		}
 	};
 
-	// The live record at p_ptr, or null.
-	T *_find(const RID_Data *p_ptr) const {
-		if (p_ptr == last_found && p_ptr) {
+	// The live record at p_ptr, or null. The remembered record is checked
+	// inline (a drawing call hands the same handle many times over); the
+	// search stays out of line so that callers stay small.
+	QV_FORCE_INLINE T *_find(const RID_Data *p_ptr) const {
+		if (likely(p_ptr == last_found && p_ptr)) {
 			return last_record;
 		}
+		return _search(p_ptr);
+	}
+
+	QV_NO_INLINE T *_search(const RID_Data *p_ptr) const {
 		if (!p_ptr || chunks.size() == 0) {
 			return nullptr;
 		}
 		const uintptr_t address = uintptr_t(p_ptr);
+		const Chunk *all = chunks.ptr();
 		uint32_t lo = 0, hi = chunks.size();
 		while (hi - lo > 1) {
 			const uint32_t mid = (lo + hi) / 2;
-			if (uintptr_t(chunks[mid].slots) <= address) {
+			if (uintptr_t(all[mid].slots) <= address) {
 				lo = mid;
 			} else {
 				hi = mid;
 			}
 		}
-		const Chunk &chunk = chunks[lo];
+		const Chunk &chunk = all[lo];
 		const uintptr_t base = uintptr_t(chunk.slots);
 		if (address < base || address >= base + sizeof(Slot) * CHUNK_SLOTS) {
 			return nullptr;
@@ -95,33 +103,23 @@ class RID_Owner : public RID_AllocBase {
 		if (offset % sizeof(Slot) != 0) {
 			return nullptr;
 		}
-		const uint32_t index = uint32_t(offset / sizeof(Slot));
-		if (!chunk.live[index]) {
+		Slot &slot = chunk.slots[offset / sizeof(Slot)];
+		if (!_is_live(slot)) {
 			return nullptr;
 		}
 		last_found = p_ptr;
-		last_record = reinterpret_cast<T *>(chunk.slots[index].record);
+		last_record = reinterpret_cast<T *>(slot.record);
 		return last_record;
 	}
 
-	// Marks the slot of p_record live or free.
-	void _set_live(const T *p_record, bool p_live) {
-		const uintptr_t address = uintptr_t(p_record);
-		for (uint32_t i = 0; i < chunks.size(); i++) {
-			const uintptr_t base = uintptr_t(chunks[i].slots);
-			if (address >= base && address < base + sizeof(Slot) * CHUNK_SLOTS) {
-				chunks[i].live[(address - base) / sizeof(Slot)] = p_live ? 1 : 0;
-				return;
-			}
-		}
+	static bool _is_live(const Slot &p_slot) {
+		return reinterpret_cast<const RID_Data *>(p_slot.record)->get_id() != 0;
 	}
 
 	void _add_chunk() {
 		Chunk chunk;
 		chunk.slots = static_cast<Slot *>(Memory::alloc_static(sizeof(Slot) * CHUNK_SLOTS));
-		chunk.live = static_cast<uint8_t *>(Memory::alloc_static(CHUNK_SLOTS));
 		for (int i = 0; i < CHUNK_SLOTS; i++) {
-			chunk.live[i] = 0;
 			// A bare record with id 0 until the slot is used.
 			new (chunk.slots[i].record) RID_Data;
 			free_slots.push_back(reinterpret_cast<T *>(chunk.slots[i].record));
@@ -164,7 +162,6 @@ public:
 		reinterpret_cast<RID_Data *>(slot)->~RID_Data();
 		T *record = new (slot) T(std::forward<A>(p_args)...);
 		_set_id(record);
-		_set_live(record, true);
 		count++;
 		return record;
 	}
@@ -173,7 +170,7 @@ public:
 	RID make_rid(T *p_record) const { return RID(p_record); }
 
 	// The live record p_rid names, or null for an empty, freed or foreign handle.
-	T *get_or_null(const RID &p_rid) const {
+	QV_FORCE_INLINE T *get_or_null(const RID &p_rid) const {
 		Guard guard(mutex);
 		return _find(p_rid.get_data());
 	}
@@ -187,7 +184,6 @@ public:
 		if (!record) {
 			return false;
 		}
-		_set_live(record, false);
 		if (last_record == record) {
 			last_found = nullptr;
 			last_record = nullptr;
@@ -206,7 +202,7 @@ public:
 		Guard guard(mutex);
 		for (uint32_t i = 0; i < chunks.size(); i++) {
 			for (int j = 0; j < CHUNK_SLOTS; j++) {
-				if (chunks[i].live[j]) {
+				if (_is_live(chunks[i].slots[j])) {
 					p_func(reinterpret_cast<T *>(chunks[i].slots[j].record));
 				}
 			}
@@ -236,14 +232,13 @@ public:
 		for (uint32_t i = 0; i < chunks.size(); i++) {
 			for (int j = 0; j < CHUNK_SLOTS; j++) {
 				RID_Data *data = reinterpret_cast<RID_Data *>(chunks[i].slots[j].record);
-				if (chunks[i].live[j]) {
+				if (data->get_id() != 0) {
 					reinterpret_cast<T *>(data)->~T();
 				} else {
 					data->~RID_Data();
 				}
 			}
 			Memory::free_static(chunks[i].slots);
-			Memory::free_static(chunks[i].live);
 		}
 	}
 };

@@ -11,35 +11,45 @@ Rasterizer *Rasterizer::create() {
 	return _create_func();
 }
 
+void RasterizerCanvas::Item::_arena_fill(ArenaBlock *p_block) {
+	arena_cursor = p_block->data();
+	arena_end = p_block->data() + p_block->size;
+}
+
 void *RasterizerCanvas::Item::_arena_alloc(uint32_t p_size) {
 	p_size = (p_size + 7) & ~uint32_t(7);
-	while (arena_block < arena.size()) {
-		ArenaBlock &block = arena[arena_block];
-		if (arena_used + p_size <= block.size) {
-			void *mem = block.data + arena_used;
-			arena_used += p_size;
-			return mem;
-		}
-		arena_block++;
-		arena_used = 0;
+	// The block being filled is the one the cursor is in (a walk, but only
+	// once a block is full); the command goes in the next one that holds it,
+	// else in a new one at the end.
+	ArenaBlock *filled = arena_first;
+	while (!(filled->data() <= arena_cursor && arena_cursor <= filled->data() + filled->size)) {
+		filled = filled->next;
 	}
-	ArenaBlock block;
-	block.size = MAX(uint32_t(ARENA_BLOCK), p_size);
-	block.data = static_cast<uint8_t *>(Memory::alloc_static(block.size));
-	arena.push_back(block);
-	arena_block = arena.size() - 1;
-	arena_used = p_size;
-	return block.data;
+	ArenaBlock **link = &filled->next;
+	while (*link && (*link)->size < p_size) {
+		link = &(*link)->next;
+	}
+	if (!*link) {
+		const uint32_t size = MAX(uint32_t(ARENA_BLOCK), p_size);
+		ArenaBlock *block = static_cast<ArenaBlock *>(Memory::alloc_static(sizeof(ArenaBlock) + size));
+		block->next = nullptr;
+		block->size = size;
+		*link = block;
+	}
+	_arena_fill(*link);
+	void *mem = arena_cursor;
+	arena_cursor += p_size;
+	return mem;
 }
 
 void RasterizerCanvas::Item::clear() {
-	for (uint32_t i = 0; i < owning_commands.size(); i++) {
-		owning_commands[i]->~Command();
+	while (last_owning) {
+		OwningCommand *earlier = last_owning->next_owning;
+		last_owning->~OwningCommand();
+		last_owning = earlier;
 	}
-	owning_commands.clear();
 	commands.clear();
-	arena_block = 0;
-	arena_used = 0;
+	_arena_fill(arena_first);
 	clip = false;
 	rect_dirty = true;
 	final_clip_owner = nullptr;
@@ -47,10 +57,19 @@ void RasterizerCanvas::Item::clear() {
 	light_masked = false;
 }
 
+RasterizerCanvas::Item::Item() {
+	arena_first = reinterpret_cast<ArenaBlock *>(arena_inline);
+	arena_first->next = nullptr;
+	arena_first->size = ARENA_INLINE;
+	_arena_fill(arena_first);
+}
+
 RasterizerCanvas::Item::~Item() {
 	clear();
-	for (uint32_t i = 0; i < arena.size(); i++) {
-		Memory::free_static(arena[i].data);
+	for (ArenaBlock *block = arena_first->next; block;) {
+		ArenaBlock *next = block->next;
+		Memory::free_static(block);
+		block = next;
 	}
 	if (copy_back_buffer) {
 		memdelete(copy_back_buffer);

@@ -308,10 +308,13 @@ public:
 				TYPE_CLIP_IGNORE,
 			};
 			Type type;
-			// Whether the command holds memory of its own (vectors), so a
-			// clear must run its destructor; the others are dropped with the arena.
-			static constexpr bool OWNS_MEMORY = false;
 			virtual ~Command() {}
+		};
+		// A command that holds memory of its own (vectors), so a clear must
+		// run its destructor; the others are dropped with the arena. The
+		// item chains these through the commands themselves.
+		struct OwningCommand : public Command {
+			OwningCommand *next_owning = nullptr; // the one recorded before, or null
 		};
 
 		struct CommandLine : public Command {
@@ -321,8 +324,7 @@ public:
 			bool antialiased = false;
 			CommandLine() { type = TYPE_LINE; }
 		};
-		struct CommandPolyLine : public Command {
-			static constexpr bool OWNS_MEMORY = true;
+		struct CommandPolyLine : public OwningCommand {
 			bool antialiased = false;
 			bool multiline = false;
 			Vector<Point2> triangles;
@@ -352,8 +354,7 @@ public:
 			RedoruRezize::NinePatchAxisMode axis_y = RedoruRezize::NINE_PATCH_STRETCH;
 			CommandNinePatch() { type = TYPE_NINEPATCH; }
 		};
-		struct CommandPrimitive : public Command {
-			static constexpr bool OWNS_MEMORY = true;
+		struct CommandPrimitive : public OwningCommand {
 			Vector<Point2> points;
 			Vector<Point2> uvs;
 			Vector<Color> colors;
@@ -362,8 +363,7 @@ public:
 			float width = 1;
 			CommandPrimitive() { type = TYPE_PRIMITIVE; }
 		};
-		struct CommandPolygon : public Command {
-			static constexpr bool OWNS_MEMORY = true;
+		struct CommandPolygon : public OwningCommand {
 			Vector<int> indices;
 			Vector<Point2> points;
 			Vector<Point2> uvs;
@@ -421,16 +421,63 @@ public:
 			FLAG_CLIP_UV = 32,
 		};
 
+		// What a redraw writes (the transform and clip flag, the command list,
+		// its arena, the rect and the pass state a clear resets) comes first,
+		// in the record's first two cache lines: a frame that redraws many
+		// items touches only these.
 		Transform2D transform;
 		bool clip = false;
 		bool visible = true;
 		bool draw_behind_parent = false;
 		bool update_when_visible = false;
-		int light_mask = 1;
 		LocalVector<Command *, uint32_t> commands; // in drawing order, records in the arena below
+
+	private:
+		// Arena: a chain of blocks, the first inside the record (arena_inline
+		// below), the others of at least ARENA_BLOCK bytes from the heap, each
+		// with its header in front; after a clear the blocks stay and are
+		// filled again from the first one.
+		enum {
+			ARENA_BLOCK = 4096,
+		};
+		struct ArenaBlock {
+			ArenaBlock *next; // the next block of the chain, or null
+			uint32_t size; // bytes after the header
+			uint8_t *data() { return reinterpret_cast<uint8_t *>(this + 1); }
+		};
+		static_assert(sizeof(ArenaBlock) % 8 == 0, "Commands after a block header stay 8-byte aligned.");
+		// The last command since the clear that owns memory, chained to the
+		// earlier ones: only their destructors do anything, so only they run.
+		OwningCommand *last_owning = nullptr;
+		ArenaBlock *arena_first = nullptr; // the chain: arena_inline, then blocks of the heap
+		// The free part of the block being filled, so that recording a command
+		// reads no block header.
+		uint8_t *arena_cursor = nullptr;
+		uint8_t *arena_end = nullptr;
+		// Starts filling p_block.
+		void _arena_fill(ArenaBlock *p_block);
+
+	public:
 		bool custom_rect = false;
 		mutable bool rect_dirty = true;
+		bool light_masked = false;
+		bool distance_field = false;
 		mutable Rect2 rect;
+		Item *final_clip_owner = nullptr;
+		Item *material_owner = nullptr;
+
+	private:
+		// The arena's first block lives in the record, right after the
+		// fields above: a small item's commands need no allocation, and they
+		// follow the record in memory, so a redraw reads no pointer to reach
+		// them and writes the lines that come after the ones it just wrote.
+		enum {
+			ARENA_INLINE = 1024,
+		};
+		alignas(8) uint8_t arena_inline[sizeof(ArenaBlock) + ARENA_INLINE];
+
+	public:
+		int light_mask = 1;
 		RID material;
 		RID skeleton;
 		Item *next = nullptr;
@@ -438,10 +485,6 @@ public:
 		Color final_modulate = Color(1, 1, 1, 1);
 		Transform2D final_transform;
 		Rect2 final_clip_rect;
-		Item *final_clip_owner = nullptr;
-		Item *material_owner = nullptr;
-		bool distance_field = false;
-		bool light_masked = false;
 		Rect2 global_rect_cache;
 
 		// A new command of type C at the end of the list.
@@ -450,16 +493,17 @@ public:
 			static_assert(alignof(C) <= 8, "The arena aligns commands to 8 bytes.");
 			constexpr uint32_t size = (sizeof(C) + 7) & ~uint32_t(7);
 			void *mem;
-			if (arena_block < arena.size() && arena_used + size <= arena[arena_block].size) {
-				mem = arena[arena_block].data + arena_used; // the common case, kept inline
-				arena_used += size;
+			if (likely(size_t(arena_end - arena_cursor) >= size)) {
+				mem = arena_cursor; // the common case, kept inline
+				arena_cursor += size;
 			} else {
 				mem = _arena_alloc(size);
 			}
 			C *command = new (mem) C;
 			commands.push_back(command);
-			if (C::OWNS_MEMORY) {
-				owning_commands.push_back(command);
+			if constexpr (std::is_base_of<OwningCommand, C>::value) {
+				command->next_owning = last_owning;
+				last_owning = command;
 			}
 			return command;
 		}
@@ -469,25 +513,15 @@ public:
 		// Destroys every command and resets the command state.
 		void clear();
 
-		Item() {}
+		Item();
+		// The arena's first block is inside the record: never copied.
+		Item(const Item &) = delete;
+		Item &operator=(const Item &) = delete;
 		virtual ~Item();
 
 	private:
-		// Arena: blocks of at least ARENA_BLOCK bytes; after a clear the
-		// blocks stay and are filled again from the first one.
-		enum {
-			ARENA_BLOCK = 4096,
-		};
-		struct ArenaBlock {
-			uint8_t *data;
-			uint32_t size;
-		};
-		LocalVector<ArenaBlock, uint32_t> arena;
-		// The commands since the last clear that own memory, in drawing order:
-		// only their destructors do anything, so only they are run.
-		LocalVector<Command *, uint32_t> owning_commands;
-		uint32_t arena_block = 0; // block being filled
-		uint32_t arena_used = 0; // bytes used in it
+		// A command of p_size bytes in the next block that holds it (a new one
+		// when none does).
 		void *_arena_alloc(uint32_t p_size);
 	};
 

@@ -478,6 +478,50 @@ TEST_F(Canvas, AnUnchangedFrameAllocatesNothing) {
 	EXPECT_EQ(drawn_items(), order);
 }
 
+// An item drawn again after a clear records into the memory it used
+// before: more commands than one block of its arena holds, with commands
+// that own lists among them, allocate nothing the second time and land at
+// the same addresses, each with its own values.
+TEST_F(Canvas, ARedrawnItemReusesItsCommandMemory) {
+	if (!AllocationProbe::available()) {
+		GTEST_SKIP() << "no allocation hooks in this build";
+	}
+	RID it = server->canvas_item_create();
+	Vector<Point2> points;
+	points.push_back(Point2(0, 0));
+	points.push_back(Point2(1, 1));
+	const auto record = [&](float p_shift) {
+		server->canvas_item_clear(it);
+		for (int i = 0; i < 150; i++) {
+			server->canvas_item_add_rect(it, Rect2(i + p_shift, 0, 1, 1), Color(1, 1, 1));
+			if (i % 50 == 0) {
+				server->canvas_item_add_primitive(it, points, Vector<Color>(), Vector<Point2>(), RID(), 1, RID());
+			}
+		}
+	};
+	record(0);
+	std::vector<const Item::Command *> first;
+	for (uint32_t i = 0; i < item(it)->commands.size(); i++) {
+		first.push_back(item(it)->commands[i]);
+	}
+	ASSERT_EQ(first.size(), 153u);
+	size_t largest;
+	{
+		AllocationProbe probe;
+		record(1000);
+		largest = probe.get_largest();
+	}
+	EXPECT_EQ(largest, 0u);
+	ASSERT_EQ(item(it)->commands.size(), 153u);
+	for (uint32_t i = 0; i < 153; i++) {
+		EXPECT_EQ(item(it)->commands[i], first[i]) << i;
+	}
+	const auto *last = static_cast<const Item::CommandRect *>(item(it)->commands[152]);
+	EXPECT_EQ(last->rect, Rect2(1149, 0, 1, 1));
+	EXPECT_EQ(static_cast<const Item::CommandPrimitive *>(item(it)->commands[52])->points.size(), 2);
+	server->free(it);
+}
+
 class CallbackTarget : public Object {
 	QVCLASS(CallbackTarget, Object);
 
