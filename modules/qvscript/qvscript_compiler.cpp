@@ -215,7 +215,36 @@ bool QVScriptCompiler::_parse_operands(CodeGen &codegen, const ON *on, int p_sta
 	return r_b >= 0;
 }
 
+// A right operand that is an int constant fitting a code word, which the
+// int-value opcodes carry in the instruction.
+static bool _int_value(const ON *on, int &r_value) {
+	if (on->arguments.size() != 2 || on->arguments[1]->kind != QVScriptParser::Node::NODE_CONSTANT) {
+		return false;
+	}
+	const Variant &value = static_cast<const QVScriptParser::ConstantNode *>(on->arguments[1])->value;
+	if (value.get_type() != Variant::INT) {
+		return false;
+	}
+	const int64_t v = value;
+	if (v < INT32_MIN || v > INT32_MAX) {
+		return false;
+	}
+	r_value = int(v);
+	return true;
+}
+
 bool QVScriptCompiler::_create_binary_operator(CodeGen &codegen, const ON *on, Variant::Operator op, int p_stack_level, bool p_initializer, int p_index_addr) {
+	int value;
+	if (F::int_value_opcode(op) != F::OPCODE_MAX && _int_value(on, value)) {
+		const int src_address_a = _parse_expression(codegen, on->arguments[0], p_stack_level, false, p_initializer, p_index_addr);
+		if (src_address_a < 0) {
+			return false;
+		}
+		codegen.append(F::int_value_opcode(op));
+		codegen.append(src_address_a);
+		codegen.append(value);
+		return true;
+	}
 	int src_address_a, src_address_b;
 	if (!_parse_operands(codegen, on, p_stack_level, src_address_a, src_address_b, p_initializer, p_index_addr)) {
 		return false;
@@ -1032,11 +1061,19 @@ int QVScriptCompiler::_parse_jump_unless(CodeGen &codegen, const P::Node *p_cond
 		if (vop == Variant::OP_EQUAL || vop == Variant::OP_NOT_EQUAL || vop == Variant::OP_LESS || vop == Variant::OP_LESS_EQUAL || vop == Variant::OP_GREATER || vop == Variant::OP_GREATER_EQUAL) {
 			// A comparison tested where it is made: no value in between.
 			int a, b;
-			if (!_parse_operands(codegen, on, p_stack_level, a, b)) {
-				return -1;
+			if (_int_value(on, b)) {
+				a = _parse_expression(codegen, on->arguments[0], p_stack_level, false);
+				if (a < 0) {
+					return -1;
+				}
+				codegen.append(F::jump_unless_int_opcode(vop));
+			} else {
+				if (!_parse_operands(codegen, on, p_stack_level, a, b)) {
+					return -1;
+				}
+				codegen.append(F::OPCODE_JUMP_UNLESS);
+				codegen.append(vop);
 			}
-			codegen.append(F::OPCODE_JUMP_UNLESS);
-			codegen.append(vop);
 			codegen.append(a);
 			codegen.append(b);
 			codegen.append(0);

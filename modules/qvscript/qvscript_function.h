@@ -121,22 +121,46 @@ public:
 		// address second index, address destination: 5 words), so the row
 		// is read in place and not copied into a temporary.
 		OPCODE_GET_INDEXED_INDEXED,
-		// The test of an if or a while that compares: Variant operator
-		// number (a comparison), address a, address b, target (5 words).
-		// Jumps when a op b, evaluated as OPCODE_EVALUATE would, is false.
-		OPCODE_JUMP_UNLESS,
 		// a.name op= x, or a.name op= x op2 y, with a a local and x, y
 		// locals or constants: operator op, address a, name index, address
 		// x, operator op2 (OP_MAX: none), address y (7 words). Reads, works
 		// out and stores back in one step; what it cannot do in place it
 		// does as the get, the operators and the set would one by one.
+		// The test of an if or a while that compares: Variant operator
+		// number (a comparison), address a, address b, target (5 words).
+		// Jumps when a op b, evaluated as OPCODE_EVALUATE would, is false.
+		OPCODE_JUMP_UNLESS,
 		OPCODE_OPERATOR_NAMED,
+		// OPCODE_JUMP_UNLESS against an int constant that fits a code word,
+		// one opcode per comparison in the order of Variant's, the value
+		// held in the instruction (address a, value, target: 4 words): the
+		// int path has no operator to switch on and no second operand.
+		OPCODE_JUMP_UNLESS_EQUAL_INT, // 55
+		OPCODE_JUMP_UNLESS_NOT_EQUAL_INT,
+		OPCODE_JUMP_UNLESS_LESS_INT,
+		OPCODE_JUMP_UNLESS_LESS_EQUAL_INT,
+		OPCODE_JUMP_UNLESS_GREATER_INT,
+		OPCODE_JUMP_UNLESS_GREATER_EQUAL_INT, // 60
+		// a + k, a - k, a * k with k an int constant that fits a code word,
+		// held in the instruction (address a, value, address destination:
+		// 4 words); the rest of the operators' behaviour as their opcodes'.
+		OPCODE_OPERATOR_ADD_INT,
+		OPCODE_OPERATOR_SUBTRACT_INT,
+		OPCODE_OPERATOR_MULTIPLY_INT,
 		OPCODE_MAX
 	};
 
 	// The operator opcode of a Variant operator, or OPCODE_EVALUATE (which
 	// takes the operator as an operand) for the rest.
 	static Opcode operator_opcode(Variant::Operator p_op);
+	// The compare-and-jump opcode of a comparison (OP_EQUAL to
+	// OP_GREATER_EQUAL) against an int in the code.
+	static Opcode jump_unless_int_opcode(Variant::Operator p_op) {
+		return Opcode(OPCODE_JUMP_UNLESS_EQUAL_INT + (p_op - Variant::OP_EQUAL));
+	}
+	// The opcode of a op k with k an int in the code, or OPCODE_MAX when the
+	// operator has none.
+	static Opcode int_value_opcode(Variant::Operator p_op);
 
 	// An operand address: the kind in the top 8 bits, an index below.
 	enum Address {
@@ -317,6 +341,11 @@ private:
 	// *p_dst = *p_a op *p_b through the generic operator, reporting a
 	// failure and leaving Nil.
 	void _evaluate_reported(int p_ip, Variant::Operator p_op, Variant *p_a, Variant *p_b, Variant *p_dst) const;
+	// The paths the int-value compare-and-jumps and operators leave to the
+	// generic operator (as the operand opcodes would, errors and all):
+	// p_a op p_k's truth, and *p_dst = p_a op p_k.
+	bool _compare_int_value(int p_ip, Variant::Operator p_op, Variant *p_a, int64_t p_k) const;
+	void _evaluate_int_value(int p_ip, Variant::Operator p_op, Variant *p_a, int64_t p_k, Variant *p_dst) const;
 	// r_dst = p_src.p_name, and p_dst.p_name = p_value: a member variable
 	// of a script instance in place when the site's cache allows it, the
 	// rest through the generic get or set; a failure is reported (a failed

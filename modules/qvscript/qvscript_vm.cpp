@@ -393,6 +393,31 @@ static QV_FORCE_INLINE bool _truth(const Variant &p_v) {
 	return p_v.booleanize();
 }
 
+QVScriptFunction::Opcode QVScriptFunction::int_value_opcode(Variant::Operator p_op) {
+	switch (p_op) {
+		case Variant::OP_ADD: return OPCODE_OPERATOR_ADD_INT;
+		case Variant::OP_SUBTRACT: return OPCODE_OPERATOR_SUBTRACT_INT;
+		case Variant::OP_MULTIPLY: return OPCODE_OPERATOR_MULTIPLY_INT;
+		default: return OPCODE_MAX;
+	}
+}
+
+bool QVScriptFunction::_compare_int_value(int p_ip, Variant::Operator p_op, Variant *p_a, int64_t p_k) const {
+	Variant k = p_k;
+	Variant result;
+	if (!_evaluate_fast(p_op, *p_a, k, result)) {
+		_evaluate_generic(p_ip, 4, p_op, p_a, &k, &result);
+	}
+	return _truth(result);
+}
+
+void QVScriptFunction::_evaluate_int_value(int p_ip, Variant::Operator p_op, Variant *p_a, int64_t p_k, Variant *p_dst) const {
+	Variant k = p_k;
+	if (!_evaluate_fast(p_op, *p_a, k, *p_dst)) {
+		_evaluate_generic(p_ip, 4, p_op, p_a, &k, p_dst);
+	}
+}
+
 // A method of a value type through the call site's cache: the method
 // tables never change once registered, so a hit needs only the type. Takes
 // the call only when every argument is given (defaults and refusals are
@@ -1083,7 +1108,9 @@ _INTERPRETER_LOOP Variant QVScriptFunction::_call(QVScriptFunction *p_function, 
 		&&OPCODE_ITER_LOOP, &&OPCODE_OPERATOR_ADD, &&OPCODE_OPERATOR_SUBTRACT, &&OPCODE_OPERATOR_MULTIPLY,
 		&&OPCODE_OPERATOR_DIVIDE, &&OPCODE_OPERATOR_MODULE, &&OPCODE_OPERATOR_EQUAL, &&OPCODE_OPERATOR_NOT_EQUAL,
 		&&OPCODE_OPERATOR_LESS, &&OPCODE_OPERATOR_LESS_EQUAL, &&OPCODE_OPERATOR_GREATER, &&OPCODE_OPERATOR_GREATER_EQUAL,
-		&&OPCODE_GET_INDEXED_INDEXED, &&OPCODE_JUMP_UNLESS, &&OPCODE_OPERATOR_NAMED
+		&&OPCODE_GET_INDEXED_INDEXED, &&OPCODE_JUMP_UNLESS, &&OPCODE_OPERATOR_NAMED, &&OPCODE_JUMP_UNLESS_EQUAL_INT, &&OPCODE_JUMP_UNLESS_NOT_EQUAL_INT, &&OPCODE_JUMP_UNLESS_LESS_INT,
+		&&OPCODE_JUMP_UNLESS_LESS_EQUAL_INT, &&OPCODE_JUMP_UNLESS_GREATER_INT, &&OPCODE_JUMP_UNLESS_GREATER_EQUAL_INT,
+		&&OPCODE_OPERATOR_ADD_INT, &&OPCODE_OPERATOR_SUBTRACT_INT, &&OPCODE_OPERATOR_MULTIPLY_INT
 	};
 	static_assert(sizeof(switch_table_ops) / sizeof(switch_table_ops[0]) == OPCODE_MAX, "one handler per opcode");
 // A computed goto runs no destructors: every handler closes the scope of
@@ -1153,6 +1180,41 @@ OPCODE_OPERATOR_ADD : {
 	OPERATOR_HANDLER(OPCODE_OPERATOR_GREATER, Variant::OP_GREATER)
 	OPERATOR_HANDLER(OPCODE_OPERATOR_GREATER_EQUAL, Variant::OP_GREATER_EQUAL)
 #undef OPERATOR_HANDLER
+
+// a op k with k an int in the code: ints wrap as the operand opcodes' do,
+// a float takes k as a float; the rest goes out of line.
+#define INT_VALUE_HANDLER(m_opcode, m_sym)                                                                                \
+	m_opcode : {                                                                                                          \
+		{                                                                                                                 \
+			GET_VARIANT_PTR(a, 1);                                                                                        \
+			GET_VARIANT_PTR(dst, 3);                                                                                      \
+			const int64_t k = pc[2];                                                                                      \
+			if (likely(a->get_type() == Variant::INT)) {                                                                  \
+				VariantPayload::set_scalar(*dst, (int64_t)(*(const uint64_t *)VariantPayload::mem(*a) m_sym (uint64_t)k)); \
+			} else if (a->get_type() == Variant::REAL) {                                                                  \
+				VariantPayload::set_scalar(*dst, *(const double *)VariantPayload::mem(*a) m_sym (double)k);               \
+			} else {                                                                                                      \
+				goto int_value_generic;                                                                                   \
+			}                                                                                                             \
+			pc += 4;                                                                                                      \
+		}                                                                                                                 \
+		DISPATCH();                                                                                                       \
+	}
+
+	INT_VALUE_HANDLER(OPCODE_OPERATOR_ADD_INT, +)
+	INT_VALUE_HANDLER(OPCODE_OPERATOR_SUBTRACT_INT, -)
+	INT_VALUE_HANDLER(OPCODE_OPERATOR_MULTIPLY_INT, *)
+#undef INT_VALUE_HANDLER
+
+// The generic path of the three, shared (see jump_unless_int_generic).
+int_value_generic : {
+	{
+		static const Variant::Operator ops[] = { Variant::OP_ADD, Variant::OP_SUBTRACT, Variant::OP_MULTIPLY };
+		fn->_evaluate_int_value(int(pc - code), ops[pc[0] - OPCODE_OPERATOR_ADD_INT], DECODE(pc[1]), pc[2], DECODE(pc[3]));
+		pc += 4;
+	}
+	DISPATCH();
+}
 
 OPCODE_IS_CLASS : {
 	{
@@ -1900,6 +1962,46 @@ OPCODE_JUMP_UNLESS : {
 			truth = _truth(result);
 		}
 		pc = truth ? pc + 5 : code + pc[4];
+	}
+	DISPATCH();
+}
+
+// One handler per comparison against an int in the code; the comparison
+// is a constant in each, so the int path is one compare and branch. A
+// float is compared in place too; everything else goes out of line.
+#define JUMP_UNLESS_INT_HANDLER(m_opcode, m_cmp)                                            \
+	m_opcode : {                                                                            \
+		{                                                                                   \
+			GET_VARIANT_PTR(a, 1);                                                          \
+			const int64_t k = pc[2];                                                        \
+			bool truth;                                                                     \
+			if (likely(a->get_type() == Variant::INT)) {                                    \
+				truth = *(const int64_t *)VariantPayload::mem(*a) m_cmp k;                  \
+			} else if (a->get_type() == Variant::REAL) {                                    \
+				truth = *(const double *)VariantPayload::mem(*a) m_cmp (double)k;           \
+			} else {                                                                        \
+				goto jump_unless_int_generic;                                               \
+			}                                                                               \
+			pc = truth ? pc + 4 : code + pc[3];                                             \
+		}                                                                                   \
+		DISPATCH();                                                                         \
+	}
+
+	JUMP_UNLESS_INT_HANDLER(OPCODE_JUMP_UNLESS_EQUAL_INT, ==)
+	JUMP_UNLESS_INT_HANDLER(OPCODE_JUMP_UNLESS_NOT_EQUAL_INT, !=)
+	JUMP_UNLESS_INT_HANDLER(OPCODE_JUMP_UNLESS_LESS_INT, <)
+	JUMP_UNLESS_INT_HANDLER(OPCODE_JUMP_UNLESS_LESS_EQUAL_INT, <=)
+	JUMP_UNLESS_INT_HANDLER(OPCODE_JUMP_UNLESS_GREATER_INT, >)
+	JUMP_UNLESS_INT_HANDLER(OPCODE_JUMP_UNLESS_GREATER_EQUAL_INT, >=)
+#undef JUMP_UNLESS_INT_HANDLER
+
+// The handlers above share their generic path: one call site keeps the
+// registers of the loop's other handlers as they were.
+jump_unless_int_generic : {
+	{
+		const Variant::Operator op = Variant::Operator(Variant::OP_EQUAL + (pc[0] - OPCODE_JUMP_UNLESS_EQUAL_INT));
+		const bool truth = fn->_compare_int_value(int(pc - code), op, DECODE(pc[1]), pc[2]);
+		pc = truth ? pc + 4 : code + pc[3];
 	}
 	DISPATCH();
 }
