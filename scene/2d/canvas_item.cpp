@@ -268,14 +268,11 @@ void CanvasItem::set_notify_transform(bool p_enable) {
 
 // ---- Deferred redraw ------------------------------------------------------------
 
-void CanvasItem::update() {
+void CanvasItem::_queue_update() {
 	// The redraw is queued as a native callback rather than a call by name:
 	// it keeps its place among the other deferred work, but skips the name
 	// lookup that dominated redrawing many items.
 	static const MessageQueue::Callback queued_update = { &CanvasItem::_run_queued_update, "_update_callback" };
-	if (!is_inside_tree() || pending_update) {
-		return;
-	}
 	pending_update = true;
 	// A full queue reports the lost call; the flag is then cleared so that a
 	// later request can try again instead of this item never redrawing.

@@ -96,6 +96,7 @@ private:
 	// Recomputes visible_in_tree here and below, where it changes.
 	void _refresh_visible_in_tree();
 	void _update_callback();
+	void _queue_update();
 	// Runs the queued redraw of p_item (a CanvasItem) as the call by name of
 	// `_update_callback` would.
 	static void _run_queued_update(Object *p_item);
@@ -136,6 +137,9 @@ protected:
 	// not run: a redraw due before it waits behind it once, rather than
 	// drawing now and again when the layout changes the item.
 	virtual bool _layout_pending() const { return false; }
+	// A redraw of this item is queued and has not begun: what a redraw
+	// sends the server is sent then.
+	bool _redraw_ahead() const { return pending_update && !drawing; }
 	void _notification(int p_what);
 	static void _bind_methods();
 	static void _bind_draw_methods();
@@ -174,8 +178,13 @@ public:
 	bool is_transform_notification_enabled() const { return notify_transform; }
 	void set_transform_notify_blocked(bool p_blocked) { block_transform_notify = p_blocked; }
 
-	// Redraw.
-	void update();
+	// Redraw. Asked many times per item per frame (every fit asks), and
+	// queued at most once: the asks after the first stop inline.
+	void update() {
+		if (!pending_update && is_inside_tree()) {
+			_queue_update();
+		}
+	}
 	bool is_drawing() const { return drawing; }
 	static CanvasItem *get_current_item_drawn() { return current_item_drawn; }
 

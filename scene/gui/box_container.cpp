@@ -26,8 +26,18 @@ BoxContainer::BoxContainer(bool p_vertical) :
 	set_mouse_filter(MOUSE_FILTER_PASS);
 }
 
+int BoxContainer::_separation() const {
+	const uint64_t now = Theme::get_lookup_generation();
+	if (!separation_asked || separation_generation != now) {
+		separation = get_constant(separation_name());
+		separation_generation = now;
+		separation_asked = true;
+	}
+	return separation;
+}
+
 Size2 BoxContainer::get_minimum_size() const {
-	const int sep = get_constant(separation_name());
+	const int sep = _separation();
 	int along = 0;
 	int across = 0;
 	bool first = true;
@@ -51,7 +61,7 @@ void BoxContainer::_resort() {
 	const int box_w = int(get_size().x);
 	const int box_h = int(get_size().y);
 	const int axis_length = vertical ? box_h : box_w;
-	const int sep = get_constant(separation_name());
+	const int sep = _separation();
 
 	// Measure, into the records kept from the last sort: no allocation per
 	// sort. A sort run from inside this one (by a handler of a child's

@@ -37,7 +37,14 @@ private:
 	};
 	LocalVector<MinSizeCache> sort_records; // the outermost running sort's; kept for the next
 	bool resorting = false; // a sort runs, and owns sort_records
+	// The theme's "separation", asked again only once
+	// Theme::get_lookup_generation has moved: every sort and minimum-size
+	// query reads it.
+	mutable int separation = 0;
+	mutable uint64_t separation_generation = 0;
+	mutable bool separation_asked = false; // false until the first read
 
+	int _separation() const;
 	void _resort();
 
 protected:

@@ -170,10 +170,7 @@ void Container::fit_child_in_rect(Control *p_child, const Rect2 &p_rect) {
 	}
 	// Every fit after a child's first finds its anchors at the begin edges:
 	// setting each again would only lay it out four times over.
-	bool anchored = true;
-	for (int i = 0; i < 4; i++) {
-		anchored = anchored && p_child->get_anchor(Margin(i)) == ANCHOR_BEGIN;
-	}
+	const bool anchored = p_child->_anchored_at_begin();
 	if (anchored && p_child->is_inside_tree()) {
 		p_child->_fit_at_begin_anchors(r);
 	} else {
@@ -185,8 +182,7 @@ void Container::fit_child_in_rect(Control *p_child, const Rect2 &p_rect) {
 		p_child->set_position(r.position);
 		p_child->set_size(r.size);
 	}
-	p_child->set_rotation(0);
-	p_child->set_scale(Vector2(1, 1));
+	p_child->_fit_reset_rotation_and_scale();
 }
 
 String Container::get_configuration_warning() const {

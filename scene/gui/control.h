@@ -138,33 +138,61 @@ public:
 private:
 	friend class GuiRouter;
 
+	// Read by every fit, sort and redraw: kept together, ahead of the rest,
+	// so that a walk over many controls touches few cache lines of each.
 	Point2 rect_position; // the layout's last result, in the parent's frame
 	Size2 rect_size; // the layout's last result; never below the combined minimum once laid out
 	mutable Size2 cached_minimum_size; // max(get_minimum_size(), rect_min_size) when valid
-	mutable bool cached_minimum_size_valid = false;
-	Size2 reported_minimum_size; // the value "minimum_size_changed" last announced
-	bool minimum_size_update_queued = false; // a deferred _update_minimum_size is pending
-
 	float margin[4] = { 0, 0, 0, 0 }; // by Margin: pixel offsets of the edges from their anchors
 	float anchor[4] = { ANCHOR_BEGIN, ANCHOR_BEGIN, ANCHOR_BEGIN, ANCHOR_BEGIN }; // by Margin: fractions of the parent size
-	FocusMode focus_mode = FOCUS_NONE;
-	GrowDirection grow_horizontal = GROW_DIRECTION_END;
-	GrowDirection grow_vertical = GROW_DIRECTION_END;
 	float rotation = 0; // radians, about rect_pivot_offset
 	Vector2 rect_scale = Vector2(1, 1); // no component is ever 0
 	Vector2 rect_pivot_offset;
+	GrowDirection grow_horizontal = GROW_DIRECTION_END;
+	GrowDirection grow_vertical = GROW_DIRECTION_END;
 	int size_flags_horizontal = SIZE_FILL; // any bits are kept; containers read them
 	int size_flags_vertical = SIZE_FILL;
 	float size_flags_stretch_ratio = 1.0;
-	Size2 rect_min_size; // the user's custom minimum size
-	bool modal_close_click_passes = true; // an outside click that closes it goes on beneath
-	MouseFilter mouse_filter = MOUSE_FILTER_STOP;
+	Control *parent_control = nullptr; // the parent node if a Control; set only inside the canvas
+	CanvasItem *layout_parent_item = nullptr; // whose anchorable rect the anchors refer to; null: the viewport's
+	// The theme lookups' answers, kept while Theme::get_lookup_generation
+	// stands (control_theme.cpp); made by the first lookup, owned.
+	struct ThemeCache;
+	mutable ThemeCache *theme_cache = nullptr;
+	mutable bool cached_minimum_size_valid = false;
+	bool minimum_size_update_queued = false; // a deferred _update_minimum_size is pending
 	bool rect_clip_content = false;
 	bool minimum_size_propagation_blocked = false; // minimum_size_changed does nothing while set
 	bool visibility_clip_disabled = false; // the server gets no culling rect
-	Control *parent_control = nullptr; // the parent node if a Control; set only inside the canvas
-	ObjectID drag_forward_target_id = 0; // answers this control's drag and drop; 0: none
+	bool sent_transform_valid = false; // sent_transform holds what was sent
+	bool sent_rect_valid = false; // sent_rect_size and sent_rect_culled hold what was sent
+
+protected:
+	bool is_container = false; // set once by Container: this control is one
+
+private:
+	// What this control last gave its server item, so that a redraw sends
+	// only what changed: the transform's inputs (the same inputs make the
+	// same transform) and the custom rect's, compared bit for bit. Nothing
+	// but this control sets them on its item.
+	struct SentTransform {
+		Point2 position;
+		float rotation = 0;
+		Vector2 scale;
+		Vector2 pivot;
+		bool snapped = false; // whole-pixel placement applied
+	};
+	SentTransform sent_transform;
+	Size2 sent_rect_size; // the custom rect is (0, 0) to this
+	bool sent_rect_culled = false; // the custom rect was sent enabled
+
+	Size2 reported_minimum_size; // the value "minimum_size_changed" last announced
+	Size2 rect_min_size; // the user's custom minimum size
+	FocusMode focus_mode = FOCUS_NONE;
+	MouseFilter mouse_filter = MOUSE_FILTER_STOP;
+	bool modal_close_click_passes = true; // an outside click that closes it goes on beneath
 	bool modal_is_exclusive = false; // outside clicks and "ui_cancel" leave it open
+	ObjectID drag_forward_target_id = 0; // answers this control's drag and drop; 0: none
 	uint64_t modal_shown_frame = 0; // frames drawn when show_modal ran
 	Ref<Theme> theme; // the control's own theme; may be null
 	// The nearest control whose theme applies here (this one with a theme
@@ -180,7 +208,6 @@ private:
 	List<Control *>::Element *modal_stack_entry = nullptr;
 	List<Control *>::Element *subwindow_entry = nullptr;
 	List<Control *>::Element *root_entry = nullptr;
-	CanvasItem *layout_parent_item = nullptr; // whose anchorable rect the anchors refer to; null: the viewport's
 	ObjectID focus_before_modal_id = 0; // the focus owner when it became modal
 
 	NodePath focus_neighbour[4]; // by Margin; resolved relative to this control when navigating
@@ -194,10 +221,6 @@ private:
 	HashMap<StringName, Ref<Font>> font_overrides;
 	HashMap<StringName, Color> color_overrides;
 	HashMap<StringName, int> constant_overrides;
-	// The theme lookups' answers, kept while Theme::get_lookup_generation
-	// stands (control_theme.cpp); made by the first lookup, owned.
-	struct ThemeCache;
-	mutable ThemeCache *theme_cache = nullptr;
 	ThemeCache &_theme_cache() const;
 	void _free_theme_cache();
 	Ref<StyleBox> _lookup_stylebox(const StringName &p_name, const StringName &p_type) const;
@@ -211,6 +234,7 @@ private:
 	void _forget_in_viewport();
 	void _hidden_in_viewport();
 	void _update_canvas_item_transform();
+	void _update_canvas_item_rect();
 
 	// Layout (control_layout.cpp).
 	Rect2 _get_parent_anchorable_rect() const;
@@ -263,7 +287,6 @@ protected:
 	// Whether any unscripted container this control sits in (each the
 	// parent of the one below) has a sort waiting in the message queue.
 	bool _layout_pending() const override;
-	bool is_container = false; // set once by Container: this control is one
 
 public:
 	String get_configuration_warning() const override;
@@ -298,6 +321,19 @@ public:
 	// the begin edges, into p_rect: what a layout, set_position and set_size
 	// in turn would do.
 	void _fit_at_begin_anchors(const Rect2 &p_rect);
+	bool _anchored_at_begin() const {
+		return anchor[0] == ANCHOR_BEGIN && anchor[1] == ANCHOR_BEGIN && anchor[2] == ANCHOR_BEGIN && anchor[3] == ANCHOR_BEGIN;
+	}
+	// What set_rotation(0) and then set_scale(Vector2(1, 1)) do, which
+	// every fit ends with.
+	void _fit_reset_rotation_and_scale() {
+		rotation = 0;
+		update();
+		_notify_transform();
+		rect_scale = Vector2(1, 1);
+		update();
+		_notify_transform();
+	}
 	void set_anchor(Margin p_margin, float p_anchor, bool p_keep_margin = false, bool p_push_opposite_anchor = true);
 	void _set_anchor(Margin p_margin, float p_anchor);
 	float get_anchor(Margin p_margin) const;

@@ -111,7 +111,12 @@ bool Control::_take_rect(const Point2 &p_pos, const Size2 &p_size) {
 	} else if (pos_changed) {
 		item_rect_changed(false);
 		_notify_transform();
-		_update_canvas_item_transform();
+		// A redraw ahead sends the transform; sent now as well, it would go
+		// twice. A script may answer the redraw itself, so a scripted
+		// control sends it now.
+		if (!_redraw_ahead() || get_script_instance()) {
+			_update_canvas_item_transform();
+		}
 	}
 	return size_changed || pos_changed;
 }

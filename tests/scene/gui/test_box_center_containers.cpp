@@ -114,6 +114,54 @@ TEST_F(BoxCenterTest, BoxesShareTheSpareLengthInWholePixels) {
 	}
 }
 
+// The separation a sort reads is the theme's as it stands: each change to
+// the box's theme, to that theme's constant or to the override shows in
+// the next sort.
+TEST_F(BoxCenterTest, TheNextSortReadsTheChangedSeparation) {
+	struct Case {
+		const char *what;
+		void (*change)(BoxContainer *, const Ref<Theme> &);
+		int separation; // after the change; -1: the default theme's
+	};
+	const Case cases[] = {
+		{ "theme constant", [](BoxContainer *, const Ref<Theme> &t) { t->set_constant("separation", "HBoxContainer", 9); }, 9 },
+		{ "theme constant cleared", [](BoxContainer *, const Ref<Theme> &t) { t->clear_constant("separation", "HBoxContainer"); }, -1 },
+		{ "other theme", [](BoxContainer *b, const Ref<Theme> &) {
+			 Ref<Theme> other;
+			 other.instance();
+			 other->set_constant("separation", "HBoxContainer", 11);
+			 b->set_theme(other);
+		 },
+				11 },
+		{ "override", [](BoxContainer *b, const Ref<Theme> &) { b->add_constant_override("separation", 7); }, 7 },
+	};
+	// The default theme's separation, for the case that clears the theme's.
+	HBoxContainer *plain = add<HBoxContainer>(root());
+	const int default_separation = plain->get_constant("separation");
+	memdelete(plain);
+	for (const Case &c : cases) {
+		Ref<Theme> theme;
+		theme.instance();
+		theme->set_constant("separation", "HBoxContainer", 3);
+		HBoxContainer *b = memnew(HBoxContainer);
+		b->set_theme(theme);
+		b->set_size(Size2(100, 40));
+		root()->add_child(b);
+		for (int i = 0; i < 2; i++) {
+			add<Control>(b)->set_custom_minimum_size(Size2(10, 0));
+		}
+		flush();
+		ASSERT_EQ(cells(b, false)[1].first, 13) << c.what;
+		c.change(b, theme);
+		b->queue_sort();
+		flush();
+		const float expected = 10 + (c.separation < 0 ? default_separation : c.separation);
+		EXPECT_EQ(cells(b, false)[1].first, expected) << c.what;
+		EXPECT_EQ(b->get_minimum_size().x, expected + 10) << c.what;
+		memdelete(b);
+	}
+}
+
 TEST_F(BoxCenterTest, HiddenAndTopLevelChildrenTakeNoSpace) {
 	BoxContainer *b = box(false, 100, 5, { { 10, F, 1 }, { 10, F, 1 }, { 10, F, 1 } });
 	Control *hidden = Object::cast_to<Control>(b->get_child(1));

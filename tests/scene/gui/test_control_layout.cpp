@@ -42,13 +42,30 @@ public:
 	Rect2 get_anchorable_rect() const override { return Rect2(-50, -25, 100, 50); }
 };
 
+// Moves itself once, at its next draw, to where a test says.
+class MovedByItsDraw : public Control {
+	QVCLASS(MovedByItsDraw, Control);
+
+protected:
+	void _notification(int p_what) {
+		if (p_what == NOTIFICATION_DRAW && move) {
+			move = false;
+			set_position(to);
+		}
+	}
+
+public:
+	bool move = false;
+	Point2 to;
+};
+
 class ControlLayoutTest : public GuiFixture {
 protected:
 	Control *host = nullptr; // 200 x 100 at the root's top left
 
 	void SetUp() override {
 		GuiFixture::SetUp();
-		register_classes<SizedControl, CentredItem>();
+		register_classes<SizedControl, CentredItem, MovedByItsDraw>();
 		host = placed(root(), Rect2(0, 0, 200, 100), "host");
 	}
 	// The ends first, so that no begin anchor crosses its end on the way.
@@ -346,6 +363,82 @@ TEST_F(ControlLayoutTest, TheServerGetsWholePixelsWhileTheRotationKeepsTheGrid) 
 		memdelete(ctl);
 	}
 	root()->set_snap_controls_to_pixels(true);
+}
+
+// A redraw sends the server item only what changed since the last one:
+// each input of the transform and of the culling rect, changed between two
+// redraws, reaches the item at the second.
+TEST_F(ControlLayoutTest, TheNextRedrawSendsEveryChangedInputOfTheTransformAndRect) {
+	struct Case {
+		const char *what;
+		void (*change)(Control *, Viewport *);
+	};
+	const Case cases[] = {
+		{ "snap off", [](Control *, Viewport *v) { v->set_snap_controls_to_pixels(false); } },
+		{ "position", [](Control *c, Viewport *) { c->set_position(Vector2(20.2f, 4)); } },
+		{ "rotation", [](Control *c, Viewport *) { c->set_rotation(float(Math_PI / 2)); } },
+		{ "scale", [](Control *c, Viewport *) { c->set_scale(Vector2(3, 1)); } },
+		{ "pivot", [](Control *c, Viewport *) { c->set_pivot_offset(Vector2(2, 1)); } },
+		{ "size", [](Control *c, Viewport *) { c->set_size(Vector2(8, 9)); } },
+		{ "culling off", [](Control *c, Viewport *) { c->set_disable_visibility_clip(true); } },
+	};
+	for (const Case &k : cases) {
+		Control *ctl = placed(root(), Rect2(10.4f, 10.6f, 5, 5));
+		ctl->set_scale(Vector2(2, 1)); // the pivot moves the origin only off the identity
+		frame();
+		k.change(ctl, root());
+		ctl->update(); // neither the viewport's setting nor the culling flag asks for one
+		frame();
+		Transform2D expected = ctl->get_transform();
+		if (root()->is_snap_controls_to_pixels_enabled()) {
+			expected[2] = expected[2].round();
+		}
+		const RedoruRezizeCanvas::Item *item = item_of(ctl);
+		EXPECT_EQ(item->transform, expected) << k.what;
+		EXPECT_EQ(item->custom_rect, !ctl->is_visibility_clip_disabled()) << k.what;
+		if (item->custom_rect) {
+			EXPECT_EQ(item->rect, Rect2(Point2(), ctl->get_size())) << k.what;
+		}
+		memdelete(ctl);
+		root()->set_snap_controls_to_pixels(true);
+	}
+}
+
+// A move that changes only the position reaches the server at once, or
+// through the redraw already queued, never neither.
+TEST_F(ControlLayoutTest, AMovedControlReachesTheServerWithOrWithoutARedrawQueued) {
+	struct Case {
+		const char *what;
+		void (*move)(MovedByItsDraw *);
+	};
+	const Case cases[] = {
+		{ "nothing queued", [](MovedByItsDraw *c) { c->set_position(Point2(30, 7)); } },
+		{ "a redraw queued", [](MovedByItsDraw *c) {
+			 c->update();
+			 c->set_position(Point2(30, 7));
+		 } },
+		{ "moved by its own draw", [](MovedByItsDraw *c) {
+			 c->to = Point2(30, 7);
+			 c->move = true;
+			 c->update();
+		 } },
+		{ "moved while hidden", [](MovedByItsDraw *c) {
+			 c->hide();
+			 c->update();
+			 c->set_position(Point2(30, 7));
+			 MessageQueue::get_singleton()->flush();
+			 c->show();
+		 } },
+	};
+	for (const Case &k : cases) {
+		MovedByItsDraw *c = placed<MovedByItsDraw>(root(), Rect2(10, 10, 5, 5));
+		frame();
+		k.move(c);
+		frame();
+		EXPECT_EQ(c->get_position(), Point2(30, 7)) << k.what;
+		EXPECT_EQ(item_of(c)->transform.get_origin(), Point2(30, 7)) << k.what;
+		memdelete(c);
+	}
 }
 
 } // namespace QV_TEST_UNIT
