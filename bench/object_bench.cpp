@@ -4,10 +4,13 @@
 // registry's read lock, the parent chain and the argument conversion.
 
 #include "core/object/class_db.h"
+#include "core/object/message_queue.h"
 
 #include "bench/support/bench_ratio.h"
 
 #include <benchmark/benchmark.h>
+
+#include <vector>
 
 extern "C" {
 #include <lauxlib.h>
@@ -134,6 +137,61 @@ void BM_SignalEmit(benchmark::State &state) {
 	memdelete(source);
 }
 OBJECT_BENCHMARK(BM_SignalEmit);
+
+// One emission of a signal nobody connected to, the most common kind: a
+// control's resize or redraw announces itself whether or not anyone listens.
+void BM_SignalEmitUnconnected(benchmark::State &state) {
+	const StringName changed_name("changed");
+	Variant arg = 1;
+	const Variant *args[1] = { &arg };
+	for (auto _ : state) {
+		benchmark::DoNotOptimize(bench_obj->emit_signal(changed_name, args, 1));
+	}
+}
+OBJECT_BENCHMARK(BM_SignalEmitUnconnected);
+
+// A frame's worth of deferred work and the flush that runs it: 100 calls by
+// name with one int argument to one object, or 100 native callbacks to 100
+// objects (a redraw of each), queued and then flushed.
+const int QUEUED = 100;
+
+void BM_MessageQueueCalls(benchmark::State &state) {
+	MessageQueue queue(1024);
+	const ObjectID id = bench_obj->get_instance_id();
+	const StringName set_value_name("set_value");
+	for (auto _ : state) {
+		for (int i = 0; i < QUEUED; i++) {
+			queue.push_call(id, set_value_name, i);
+		}
+		queue.flush();
+	}
+	benchmark::DoNotOptimize(bench_obj->value);
+}
+OBJECT_BENCHMARK(BM_MessageQueueCalls);
+
+void bump_value(Object *p_target) {
+	static_cast<BenchBase *>(p_target)->value++;
+}
+
+void BM_MessageQueueCallbacks(benchmark::State &state) {
+	static const MessageQueue::Callback bump = { &bump_value, "bump_value" };
+	MessageQueue queue(1024);
+	std::vector<BenchLeaf *> targets;
+	for (int i = 0; i < QUEUED; i++) {
+		targets.push_back(memnew(BenchLeaf));
+	}
+	for (auto _ : state) {
+		for (BenchLeaf *target : targets) {
+			queue.push_callback(target->get_instance_id(), &bump);
+		}
+		queue.flush();
+	}
+	benchmark::DoNotOptimize(targets.back()->value);
+	for (BenchLeaf *target : targets) {
+		memdelete(target);
+	}
+}
+OBJECT_BENCHMARK(BM_MessageQueueCallbacks);
 
 struct LuaState {
 	lua_State *L;

@@ -133,7 +133,9 @@ Error MessageQueue::push_notification(ObjectID p_id, int p_notification) {
 	return OK;
 }
 
-bool MessageQueue::_join_callback_run(ObjectID p_id, const Callback *p_callback) {
+// Inline: every redraw request of a frame passes through it, and all but
+// the first of a run end here.
+inline bool MessageQueue::_join_callback_run(ObjectID p_id, const Callback *p_callback) {
 	if (last_message == NO_MESSAGE) {
 		return false;
 	}

@@ -233,6 +233,19 @@ private:
 	// of them) reads only the emitter's first line.
 	uint64_t signal_bits = 0;
 	SignalTable &_signal_table();
+	// The bit of signal_bits that p_name's entry sets.
+	static uint64_t _signal_bit(const StringName &p_name) { return uint64_t(1) << (p_name.hash() & 63); }
+	// What an emission of p_name returns without looking at the table:
+	// ERR_CANT_ACQUIRE_RESOURCE while signals are blocked, ERR_UNAVAILABLE
+	// when p_name surely has no entry; OK when the table must be asked.
+	Error _emission_precheck(const StringName &p_name) const {
+		if (block_signals) {
+			return ERR_CANT_ACQUIRE_RESOURCE;
+		}
+		return (signal_bits & _signal_bit(p_name)) ? OK : ERR_UNAVAILABLE;
+	}
+	// The emission of a signal whose bit is set (it may still have no entry).
+	Error _emit_to_entry(const StringName &p_name, const Variant **p_args, int p_argcount);
 	// Removes every outgoing and incoming connection; run by the destructor.
 	void _clear_connections();
 

@@ -61,12 +61,16 @@ struct Object::SignalTable {
 	struct Indexed {
 		StringName name;
 		Signal *signal = nullptr; // the value in signal_map, which stays where the map put it until erased
+		// signal->slot_map shared, except while a connect or disconnect
+		// changes it (see slots_for_change): an emission reads its slots
+		// from here, not from the map's element.
+		Vector<Slot> slots;
 	};
-	// While signal_map has at most INDEXED entries, each with its name, in
-	// the table's first lines: an emission finds its signal by comparing a
-	// few names, where the map would reach a bucket array and then a chain
-	// element, each in memory of its own that a frame over many objects
-	// finds cold.
+	// While signal_map has at most INDEXED entries, each with its name and
+	// slots, in the table's first lines: an emission finds its signal by
+	// comparing a few names, where the map would reach a bucket array and
+	// then a chain element, each in memory of its own that a frame over
+	// many objects finds cold.
 	int indexed = 0; // entries of index in use, or -1 while signal_map has more than INDEXED
 	Indexed index[INDEXED];
 
@@ -78,10 +82,9 @@ struct Object::SignalTable {
 	// connections in its destructor, which removes their slots.
 	uint64_t slot_removals = 0;
 
-	static uint64_t bit_of(const StringName &p_name) { return uint64_t(1) << (p_name.hash() & 63); }
 	// The owner's signal_bits: the bits of every entry of signal_map.
 	NameTable<Signal>::iterator add(const StringName &p_name, const Signal &p_signal, uint64_t &r_bits) {
-		r_bits |= bit_of(p_name);
+		r_bits |= _signal_bit(p_name);
 		NameTable<Signal>::iterator it = signal_map.emplace(p_name, p_signal).first;
 		reindex();
 		return it;
@@ -90,7 +93,7 @@ struct Object::SignalTable {
 		signal_map.erase(p_name);
 		r_bits = 0;
 		for (NameTable<Signal>::const_iterator it = signal_map.begin(); it != signal_map.end(); ++it) {
-			r_bits |= bit_of(it->first);
+			r_bits |= _signal_bit(it->first);
 		}
 		reindex();
 	}
@@ -111,17 +114,42 @@ struct Object::SignalTable {
 		for (NameTable<Signal>::iterator it = signal_map.begin(); it != signal_map.end(); ++it) {
 			index[indexed].name = it->first;
 			index[indexed].signal = &it->second;
+			index[indexed].slots = it->second.slot_map;
 			indexed++;
 		}
 	}
-	// The entry of p_name, or null.
-	Signal *find(const StringName &p_name) {
+	// The index entry of p_signal, or null.
+	Indexed *entry_of(const Signal &p_signal) {
+		for (int i = 0; i < indexed; i++) {
+			if (index[i].signal == &p_signal) {
+				return &index[i];
+			}
+		}
+		return nullptr;
+	}
+	// p_signal's slots, to be changed: the index lets go of its share
+	// first, so that the change copies them only while an emission holds
+	// them. Shared again by slots_changed once the change is made.
+	Vector<Slot> &slots_for_change(Signal &p_signal) {
+		if (Indexed *entry = entry_of(p_signal)) {
+			entry->slots = Vector<Slot>();
+		}
+		return p_signal.slot_map;
+	}
+	void slots_changed(const Signal &p_signal) {
+		if (Indexed *entry = entry_of(p_signal)) {
+			entry->slots = p_signal.slot_map;
+		}
+	}
+	// The slots of p_name's entry, or null without one.
+	const Vector<Slot> *find_slots(const StringName &p_name) {
 		if (indexed < 0) {
-			return signal_map.find_value(p_name);
+			const Signal *signal = signal_map.find_value(p_name);
+			return signal ? &signal->slot_map : nullptr;
 		}
 		for (int i = 0; i < indexed; i++) {
 			if (index[i].name == p_name) {
-				return index[i].signal;
+				return &index[i].slots;
 			}
 		}
 		return nullptr;
@@ -171,7 +199,8 @@ Error Object::connect(const StringName &p_signal, Object *p_to_object, const Str
 	int at = SignalTable::find_slot(s, key, found);
 	if (found) {
 		if (p_flags & CONNECT_REFERENCE_COUNTED) {
-			s.slot_map.write[at].reference_count++;
+			table.slots_for_change(s).write[at].reference_count++;
+			table.slots_changed(s);
 			return OK;
 		}
 		ERR_FAIL_V(ERR_INVALID_PARAMETER);
@@ -188,7 +217,8 @@ Error Object::connect(const StringName &p_signal, Object *p_to_object, const Str
 	slot.incoming_entry = p_to_object->_signal_table().connections.push_back(slot.connection);
 	slot.reference_count = (p_flags & CONNECT_REFERENCE_COUNTED) ? 1 : 0;
 	slot.bound = bound_method(p_to_object, p_to_method);
-	s.slot_map.insert(at, slot);
+	table.slots_for_change(s).insert(at, slot);
+	table.slots_changed(s);
 	return OK;
 }
 
@@ -218,17 +248,20 @@ void Object::_disconnect(const StringName &p_signal, Object *p_to_object, const 
 	int at = SignalTable::find_slot(*s, target, found);
 	ERR_FAIL_COND(!found); // no such connection
 
-	Slot &slot = s->slot_map.write[at];
+	Vector<Slot> &slots = signal_table->slots_for_change(*s);
+	Slot &slot = slots.write[at];
 	if (!p_force) {
 		slot.reference_count--;
 		if (slot.reference_count > 0) {
+			signal_table->slots_changed(*s);
 			return; // a counted connection stays while connects remain
 		}
 	}
 
 	p_to_object->signal_table->connections.erase(slot.incoming_entry);
-	s->slot_map.remove(at);
+	slots.remove(at);
 	signal_table->slot_removals++;
+	signal_table->slots_changed(*s);
 
 	if (s->slot_map.empty() && ClassDB::has_signal(get_class_name(), p_signal)) {
 		signal_table->erase(p_signal, signal_bits); // user and script signals keep their entry
@@ -254,21 +287,28 @@ bool Object::is_connected(const StringName &p_signal, Object *p_to_object, const
 	ERR_FAIL_V(false);
 }
 
+// Most emissions name a signal nobody connected to: they end here, having
+// read only the emitter's first line, with no stack frame set up for the
+// walk over the connections.
 Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int p_argcount) {
-	if (block_signals) {
-		return ERR_CANT_ACQUIRE_RESOURCE;
-	}
-	if (!(signal_bits & SignalTable::bit_of(p_name))) {
-		return ERR_UNAVAILABLE;
-	}
-	const SignalTable::Signal *signal = signal_table->find(p_name);
-	if (!signal) {
+	const Error early = _emission_precheck(p_name);
+	return early != OK ? early : _emit_to_entry(p_name, p_args, p_argcount);
+}
+
+Error Object::emit_signal(const StringName &p_name) {
+	const Error early = _emission_precheck(p_name);
+	return early != OK ? early : _emit_to_entry(p_name, nullptr, 0);
+}
+
+__attribute__((noinline)) Error Object::_emit_to_entry(const StringName &p_name, const Variant **p_args, int p_argcount) {
+	const Vector<Slot> *entry_slots = signal_table->find_slots(p_name);
+	if (!entry_slots) {
 		return ERR_UNAVAILABLE;
 	}
 
 	// A shared copy: connections made during the emission are not called by
 	// it, and ones removed during it still are while their target lives.
-	const Vector<Slot> slot_map = signal->slot_map;
+	const Vector<Slot> slot_map = *entry_slots;
 	int ssize = slot_map.size();
 	if (ssize == 0) {
 		return OK;
@@ -362,25 +402,28 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 }
 
 Error Object::emit_signal(const StringName &p_name, const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4, const Variant &p_arg5) {
+	const Error early = _emission_precheck(p_name);
+	if (early != OK) {
+		return early;
+	}
 	const Variant *argptr[5] = { &p_arg1, &p_arg2, &p_arg3, &p_arg4, &p_arg5 };
 	int argc = count_leading_values(argptr, 5);
 	return emit_signal(p_name, argptr, argc);
 }
 
 Error Object::emit_signal(const StringName &p_name, const Variant &p_arg1) {
-	return emit_signal(p_name, p_arg1, Variant(), Variant(), Variant(), Variant());
+	const Error early = _emission_precheck(p_name);
+	return early != OK ? early : emit_signal(p_name, p_arg1, Variant(), Variant(), Variant(), Variant());
 }
 
 Error Object::emit_signal(const StringName &p_name, const Variant &p_arg1, const Variant &p_arg2) {
-	return emit_signal(p_name, p_arg1, p_arg2, Variant(), Variant(), Variant());
+	const Error early = _emission_precheck(p_name);
+	return early != OK ? early : emit_signal(p_name, p_arg1, p_arg2, Variant(), Variant(), Variant());
 }
 
 Error Object::emit_signal(const StringName &p_name, const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3) {
-	return emit_signal(p_name, p_arg1, p_arg2, p_arg3, Variant(), Variant());
-}
-
-Error Object::emit_signal(const StringName &p_name) {
-	return emit_signal(p_name, nullptr, 0);
+	const Error early = _emission_precheck(p_name);
+	return early != OK ? early : emit_signal(p_name, p_arg1, p_arg2, p_arg3, Variant(), Variant());
 }
 
 void Object::add_user_signal(const MethodInfo &p_signal) {

@@ -300,4 +300,134 @@ TEST_F(SignalTest, EverySignalEmitsAsItsEmitterGainsAndLosesEntries) {
 	}
 }
 
+// Every form of emission answers alike for a blocked emitter, a signal
+// without an entry, one with an entry and no connection, and a connected
+// one, which alone reaches its target (with the leading non-Nil values).
+TEST_F(SignalTest, EveryFormOfEmissionAnswersAlike) {
+	struct Form {
+		const char *what;
+		Error (*emit)(Object *, const StringName &);
+		const char *received; // what a connected target records
+	};
+	const Form forms[] = {
+		{ "no values", [](Object *p, const StringName &n) { return p->emit_signal(n); }, "a()" },
+		{ "an array of two", [](Object *p, const StringName &n) {
+			 const Variant one = 1, two = "two";
+			 const Variant *args[2] = { &one, &two };
+			 return p->emit_signal(n, args, 2);
+		 },
+				"a(1,two)" },
+		{ "one value", [](Object *p, const StringName &n) { return p->emit_signal(n, 1); }, "a(1)" },
+		{ "two values, the second Nil", [](Object *p, const StringName &n) { return p->emit_signal(n, 1, Variant()); }, "a(1)" },
+		{ "three values", [](Object *p, const StringName &n) { return p->emit_signal(n, 1, 2, 3); }, "a(1,2,3)" },
+		{ "five values", [](Object *p, const StringName &n) { return p->emit_signal(n, 1, 2, 3, 4, 5); }, "a(1,2,3,4,5)" },
+	};
+	struct State {
+		const char *what;
+		const char *signal;
+		bool connected;
+		bool blocked;
+		Error expected;
+	};
+	const State states[] = {
+		{ "blocked", "changed", true, true, ERR_CANT_ACQUIRE_RESOURCE },
+		{ "blocked, without an entry", "changed", false, true, ERR_CANT_ACQUIRE_RESOURCE },
+		{ "without an entry", "changed", false, false, ERR_UNAVAILABLE },
+		{ "with an entry and no connection", "poked", false, false, OK },
+		{ "connected", "changed", true, false, OK },
+	};
+	source->add_user_signal(MethodInfo("poked"));
+	for (const State &state : states) {
+		if (state.connected) {
+			source->connect(state.signal, a, "record");
+		}
+		source->set_block_signals(state.blocked);
+		for (const Form &form : forms) {
+			SCOPED_TRACE(std::string(state.what) + ", " + form.what);
+			hook_log().clear();
+			EXPECT_EQ(form.emit(source, state.signal), state.expected);
+			EXPECT_EQ(hook_log(), (state.connected && !state.blocked) ? Log{ form.received } : Log{});
+		}
+		if (state.connected) {
+			source->disconnect(state.signal, a, "record");
+		}
+	}
+}
+
+// Each emission reaches the connections as the last connect or disconnect
+// left them, whether counted, one-shot or with several signals in the
+// emitter's table (each case's changes, then two emissions in a row).
+TEST_F(SignalTest, EachEmissionSeesTheConnectionsAsLastChanged) {
+	struct Case {
+		const char *what;
+		void (*change)(TBase *, TSink *, TSink *);
+		Log first, second; // what the two emissions reach
+	};
+	const Case cases[] = {
+		{ "two connected", [](TBase *s, TSink *a, TSink *b) {
+			 s->connect("changed", a, "record");
+			 s->connect("changed", b, "record");
+		 },
+				{ "a(1)", "b(1)" }, { "a(1)", "b(1)" } },
+		{ "one of two disconnected", [](TBase *s, TSink *a, TSink *b) {
+			 s->connect("changed", a, "record");
+			 s->connect("changed", b, "record");
+			 s->disconnect("changed", a, "record");
+		 },
+				{ "b(1)" }, { "b(1)" } },
+		{ "counted twice, undone once", [](TBase *s, TSink *a, TSink *) {
+			 s->connect("changed", a, "record", Vector<Variant>(), Object::CONNECT_REFERENCE_COUNTED);
+			 s->connect("changed", a, "record", Vector<Variant>(), Object::CONNECT_REFERENCE_COUNTED);
+			 s->disconnect("changed", a, "record");
+		 },
+				{ "a(1)" }, { "a(1)" } },
+		{ "counted twice, undone twice", [](TBase *s, TSink *a, TSink *b) {
+			 s->connect("changed", b, "record");
+			 s->connect("changed", a, "record", Vector<Variant>(), Object::CONNECT_REFERENCE_COUNTED);
+			 s->connect("changed", a, "record", Vector<Variant>(), Object::CONNECT_REFERENCE_COUNTED);
+			 s->disconnect("changed", a, "record");
+			 s->disconnect("changed", a, "record");
+		 },
+				{ "b(1)" }, { "b(1)" } },
+		{ "one-shot beside a lasting one", [](TBase *s, TSink *a, TSink *b) {
+			 s->connect("changed", a, "record", Vector<Variant>(), Object::CONNECT_ONESHOT);
+			 s->connect("changed", b, "record");
+		 },
+				{ "a(1)", "b(1)" }, { "b(1)" } },
+		{ "with three other signals in the table", [](TBase *s, TSink *a, TSink *b) {
+			 for (const char *name : { "u0", "u1", "u2" }) {
+				 s->add_user_signal(MethodInfo(name));
+				 s->connect(name, b, "record");
+			 }
+			 s->connect("changed", a, "record");
+			 s->connect("changed", b, "record");
+			 s->disconnect("u1", b, "record");
+			 s->disconnect("changed", b, "record");
+		 },
+				{ "a(1)" }, { "a(1)" } },
+		{ "with four other signals in the table", [](TBase *s, TSink *a, TSink *b) {
+			 for (const char *name : { "u0", "u1", "u2", "u3" }) {
+				 s->add_user_signal(MethodInfo(name));
+				 s->connect(name, b, "record");
+			 }
+			 s->connect("changed", b, "record");
+			 s->connect("changed", a, "record");
+			 s->disconnect("changed", b, "record");
+		 },
+				{ "a(1)" }, { "a(1)" } },
+	};
+	for (const Case &k : cases) {
+		SCOPED_TRACE(k.what);
+		TBase *emitter = memnew(TBase);
+		k.change(emitter, a, b);
+		hook_log().clear();
+		EXPECT_EQ(emitter->emit_signal("changed", 1), OK);
+		EXPECT_EQ(hook_log(), k.first);
+		hook_log().clear();
+		EXPECT_EQ(emitter->emit_signal("changed", 1), OK);
+		EXPECT_EQ(hook_log(), k.second);
+		memdelete(emitter);
+	}
+}
+
 } // namespace QV_TEST_UNIT
