@@ -147,6 +147,12 @@ public:
 		OPCODE_OPERATOR_ADD_INT,
 		OPCODE_OPERATOR_SUBTRACT_INT,
 		OPCODE_OPERATOR_MULTIPLY_INT,
+		// OPCODE_CALL_METHOD and OPCODE_CALL_METHOD_RESULT on self (same
+		// words): a call to a function of self's own script, the usual
+		// shape of a recursive call, is entered after a few checks of what
+		// the site's cache already found; the rest go the general way.
+		OPCODE_CALL_SELF, // 64
+		OPCODE_CALL_SELF_RESULT,
 		OPCODE_MAX
 	};
 
@@ -221,6 +227,10 @@ public:
 		const QVScript *script = nullptr; // the callee instance's script
 		QVScriptFunction *function = nullptr;
 		Variant::Type builtin_type = Variant::NIL; // the value type builtin_func was found on; NIL: none
+		// The argument count of function when a call that gives every
+		// argument needs no check of its own (code present, no argument
+		// with a declared type or a default); -1: every call is checked.
+		int plain_argc = -1;
 		BuiltinThunk builtin_func = nullptr;
 		int builtin_arg_count = 0; // the method's full argument count
 		bool builtin_string_append = false; // builtin_func appends its one argument to a PoolStringArray
@@ -308,6 +318,10 @@ private:
 		bool self_made;
 		Frame *caller; // the frame a return goes back to; null for _call's own
 		const int *return_pc; // the caller's call instruction (caller set)
+		// The caller's slot the result is built in when it owns nothing: a
+		// frame slot of a call that keeps its result; null (and for _call's
+		// own) when the return goes the general way.
+		Variant *result_slot;
 		void *slot_chunk; // the slot stack's position before this frame (caller set)
 		uint8_t *slot_top;
 	};
