@@ -318,12 +318,15 @@ private:
 		bool self_made;
 		Frame *caller; // the frame a return goes back to; null for _call's own
 		const int *return_pc; // the caller's call instruction (caller set)
+		const int *resume_pc; // the instruction after it (caller set)
 		// The caller's slot the result is built in when it owns nothing: a
 		// frame slot of a call that keeps its result; null (and for _call's
 		// own) when the return goes the general way.
 		Variant *result_slot;
-		void *slot_chunk; // the slot stack's position before this frame (caller set)
-		uint8_t *slot_top;
+		// The slot stack's chunk this frame's block lives in (caller set):
+		// the block starts at the record, so the two give the stack's
+		// position back.
+		void *slot_chunk;
 	};
 	// The bytes of a new call's block: the slots, then the argument pointers.
 	QV_FORCE_INLINE size_t frame_bytes() const { return sizeof(Variant) * stack_size + sizeof(Variant *) * call_size; }

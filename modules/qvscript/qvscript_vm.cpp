@@ -755,11 +755,9 @@ struct _SlotStack {
 	Chunk *chunk = nullptr; // the chunk blocks are taken from; null before the first
 	uint8_t *top = nullptr; // chunk's first free byte
 
-	// A block of p_bytes (a multiple of FRAME_ALIGN); r_chunk and r_top are
-	// the position to give back.
-	QV_FORCE_INLINE uint8_t *take(size_t p_bytes, void *&r_chunk, uint8_t *&r_top) {
-		r_chunk = chunk;
-		r_top = top;
+	// A block of p_bytes (a multiple of FRAME_ALIGN), in the chunk that is
+	// current once it returns.
+	QV_FORCE_INLINE uint8_t *take(size_t p_bytes) {
 		if (likely(chunk && size_t(chunk->end - top) >= p_bytes)) {
 			uint8_t *block = top;
 			top += p_bytes;
@@ -767,9 +765,12 @@ struct _SlotStack {
 		}
 		return _take_next(p_bytes);
 	}
-	QV_FORCE_INLINE void give_back(void *p_chunk, uint8_t *p_top) {
+	// The last block taken goes back. Its chunk becomes the current one
+	// even when the blocks below it sit in a lower chunk: nothing above the
+	// current chunk is in use, and each block given back restores its own.
+	QV_FORCE_INLINE void give_back(void *p_chunk, uint8_t *p_block) {
 		chunk = static_cast<Chunk *>(p_chunk);
-		top = p_top;
+		top = p_block;
 	}
 
 	uint8_t *_take_next(size_t p_bytes) {
@@ -1104,20 +1105,20 @@ _INTERPRETER_LOOP Variant QVScriptFunction::_call(QVScriptFunction *p_function, 
 	stack = cur->stack;                         \
 	line = cur->line
 // The end of a frame the loop pushed: its slots go, then its self and its
-// level, as a native call's would, and its caller runs again at the call
-// instruction (pc), which is left for the caller to step past.
-#define POP_PUSHED_FRAME()                                 \
-	{                                                      \
-		Frame *callee = cur;                               \
-		_free_slots(stack, fn->stack_size);                \
-		void *mark_chunk = callee->slot_chunk;             \
-		uint8_t *mark_top = callee->slot_top;              \
-		Frame *caller = callee->caller;                    \
-		pc = callee->return_pc;                            \
-		callee->~Frame();                                  \
-		_slot_stack.give_back(mark_chunk, mark_top);       \
-		QVScriptLanguage::call_depth--;                    \
-		RUN_FRAME(caller);                                 \
+// level, as a native call's would, and its caller runs again at m_pc: the
+// call instruction (return_pc), left for the caller to step past, or the
+// one after it (resume_pc).
+#define POP_PUSHED_FRAME(m_pc)                                 \
+	{                                                          \
+		Frame *callee = cur;                                   \
+		_free_slots(stack, fn->stack_size);                    \
+		void *const block_chunk = callee->slot_chunk;          \
+		Frame *caller = callee->caller;                        \
+		pc = callee->m_pc;                                     \
+		callee->~Frame();                                      \
+		_slot_stack.give_back(block_chunk, (uint8_t *)callee); \
+		QVScriptLanguage::call_depth--;                        \
+		RUN_FRAME(caller);                                     \
 	}
 
 	static const void *switch_table_ops[OPCODE_MAX] = {
@@ -1633,30 +1634,27 @@ OPCODE_MAKE_DICTIONARY : {
 // pointers. m_held: this frame holds the instance's owner (self is made
 // only when the callee reads it).
 #define BUILD_PLAIN_FRAME(m_callee, m_target, m_instance, m_held)                                           \
-	void *mark_chunk;                                                                                       \
-	uint8_t *mark_top;                                                                                      \
-	uint8_t *const block = _slot_stack.take((m_target)->pushed_frame_bytes, mark_chunk, mark_top);          \
+	uint8_t *const block = _slot_stack.take((m_target)->pushed_frame_bytes);                                \
 	Variant *const slots = reinterpret_cast<Variant *>(block + F::_frame_aligned(sizeof(Frame)));           \
 	Frame *const m_callee = new (block) Frame; /* only self is built */                                     \
-	m_callee->slot_chunk = mark_chunk;                                                                      \
-	m_callee->slot_top = mark_top;                                                                          \
+	m_callee->slot_chunk = _slot_stack.chunk;                                                               \
 	m_callee->defarg = 0;                                                                                   \
 	m_callee->state = nullptr;                                                                              \
 	m_callee->self_made = false;                                                                            \
+	m_callee->script = (m_instance)->script.ptr();                                                          \
 	{                                                                                                       \
-		const int slot_count = (m_target)->stack_size;                                                      \
+		Variant *const slots_end = slots + (m_target)->stack_size;                                          \
+		/* Set even when there are none: only the code reads them. */                                       \
+		m_callee->stack = slots;                                                                            \
+		m_callee->call_args = reinterpret_cast<Variant **>(slots_end);                                      \
 		Variant *slot = slots;                                                                              \
 		for (const int *operand = pc + 4, *last = operand + pc[1]; operand != last; operand++, slot++) {    \
 			new (slot) Variant(*DECODE(*operand));                                                          \
 		}                                                                                                   \
-		for (Variant *end = slots + slot_count; slot < end; slot++) {                                       \
+		for (; slot < slots_end; slot++) {                                                                  \
 			new (slot) Variant;                                                                             \
 		}                                                                                                   \
-		/* Set even when there are none: only the code reads them. */                                       \
-		m_callee->stack = slots;                                                                            \
-		m_callee->call_args = reinterpret_cast<Variant **>(slots + slot_count);                             \
 	}                                                                                                       \
-	m_callee->script = (m_instance)->script.ptr();                                                          \
 	if (!(m_held)) {                                                                                        \
 		_make_self((m_instance), m_callee->self);                                                           \
 		m_callee->self_made = true;                                                                         \
@@ -1674,6 +1672,7 @@ OPCODE_MAKE_DICTIONARY : {
 	m_callee->instance = (m_instance);                            \
 	m_callee->caller = cur;                                       \
 	m_callee->return_pc = pc;                                     \
+	m_callee->resume_pc = pc + 5 + pc[1];                         \
 	cur->line = line;                                             \
 	cur = m_callee;                                               \
 	if ((m_target) != fn) {                                       \
@@ -1786,12 +1785,9 @@ OPCODE_CALL_METHOD : {
 				for (int i = 0; i < argc; i++) {
 					args[i] = DECODE(pc[4 + i]);
 				}
-				void *mark_chunk;
-				uint8_t *mark_top;
-				uint8_t *block = _slot_stack.take(target->pushed_frame_bytes, mark_chunk, mark_top);
+				uint8_t *block = _slot_stack.take(target->pushed_frame_bytes);
 				Frame *callee = new (block) Frame; // only self is built
-				callee->slot_chunk = mark_chunk;
-				callee->slot_top = mark_top;
+				callee->slot_chunk = _slot_stack.chunk;
 				callee->defarg = 0;
 				callee->state = nullptr;
 				callee->self_made = false;
@@ -1799,8 +1795,9 @@ OPCODE_CALL_METHOD : {
 				callee->stack = nullptr;
 				callee->call_args = nullptr;
 				if (unlikely(!target->_enter_frame(block + F::_frame_aligned(sizeof(Frame)), target_instance, (const Variant **)args, argc, held, err, callee->self, callee->self_made, *callee))) {
+					void *const block_chunk = callee->slot_chunk;
 					callee->~Frame();
-					_slot_stack.give_back(mark_chunk, mark_top);
+					_slot_stack.give_back(block_chunk, block);
 					goto call_failed;
 				}
 				LINK_FRAME(callee, target, target_instance, result_slot);
@@ -2053,15 +2050,14 @@ OPCODE_JUMP_UNLESS : {
 		{                                                                                   \
 			GET_VARIANT_PTR(a, 1);                                                          \
 			const int64_t k = pc[2];                                                        \
-			bool truth;                                                                     \
+			/* Each path jumps on its own compare: no truth value to test again. */         \
 			if (likely(a->get_type() == Variant::INT)) {                                    \
-				truth = *(const int64_t *)VariantPayload::mem(*a) m_cmp k;                  \
+				pc = *(const int64_t *)VariantPayload::mem(*a) m_cmp k ? pc + 4 : code + pc[3]; \
 			} else if (a->get_type() == Variant::REAL) {                                    \
-				truth = *(const double *)VariantPayload::mem(*a) m_cmp (double)k;           \
+				pc = *(const double *)VariantPayload::mem(*a) m_cmp (double)k ? pc + 4 : code + pc[3]; \
 			} else {                                                                        \
 				goto jump_unless_int_generic;                                               \
 			}                                                                               \
-			pc = truth ? pc + 4 : code + pc[3];                                             \
 		}                                                                                   \
 		DISPATCH();                                                                         \
 	}
@@ -2124,8 +2120,7 @@ OPCODE_RETURN : {
 	Variant *dst = cur->result_slot;
 	if (dst && likely(dst->get_type() <= Variant::REAL)) {
 		new (dst) Variant(*r);
-		POP_PUSHED_FRAME();
-		pc += 5 + pc[1];
+		POP_PUSHED_FRAME(resume_pc);
 		DISPATCH();
 	}
 	retvalue = *r;
@@ -2267,7 +2262,7 @@ exit_function:
 		// The caller takes a pushed frame's result as it takes a native
 		// call's.
 		{
-			POP_PUSHED_FRAME();
+			POP_PUSHED_FRAME(return_pc);
 			const int argc = pc[1];
 			const int dst_addr = pc[4 + argc];
 			if (_keeps_result(pc[0]) && likely(IS_FRAME_ADDR(dst_addr))) {
