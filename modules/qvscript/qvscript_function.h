@@ -227,10 +227,6 @@ public:
 		const QVScript *script = nullptr; // the callee instance's script
 		QVScriptFunction *function = nullptr;
 		Variant::Type builtin_type = Variant::NIL; // the value type builtin_func was found on; NIL: none
-		// The argument count of function when a call that gives every
-		// argument needs no check of its own (code present, no argument
-		// with a declared type or a default); -1: every call is checked.
-		int plain_argc = -1;
 		BuiltinThunk builtin_func = nullptr;
 		int builtin_arg_count = 0; // the method's full argument count
 		bool builtin_string_append = false; // builtin_func appends its one argument to a PoolStringArray
@@ -268,6 +264,12 @@ private:
 	int initial_line = 0;
 	bool _static = false;
 	bool typed_arguments = false; // some argument has a declared type (set by _finalize)
+	// The argument count a call that gives every argument may enter with
+	// no check of its own (code present, no argument with a declared
+	// type); -1 when every call is checked (set by _finalize). Kept here,
+	// not in a call site's cache, so a site read while another thread
+	// refills it still checks the function it calls.
+	int plain_argc = -1;
 	// What a call the dispatch loop pushes takes of the slot stack: the
 	// frame record, then frame_bytes(), each rounded to FRAME_ALIGN (set by
 	// _finalize).

@@ -1105,16 +1105,14 @@ _INTERPRETER_LOOP Variant QVScriptFunction::_call(QVScriptFunction *p_function, 
 	stack = cur->stack;                         \
 	line = cur->line
 // The end of a frame the loop pushed: its slots go, then its self and its
-// level, as a native call's would, and its caller runs again at m_pc: the
-// call instruction (return_pc), left for the caller to step past, or the
-// one after it (resume_pc).
-#define POP_PUSHED_FRAME(m_pc)                                 \
+// level, as a native call's would, and its caller runs on after the call.
+#define POP_PUSHED_FRAME()                                     \
 	{                                                          \
 		Frame *callee = cur;                                   \
 		_free_slots(stack, fn->stack_size);                    \
 		void *const block_chunk = callee->slot_chunk;          \
 		Frame *caller = callee->caller;                        \
-		pc = callee->m_pc;                                     \
+		pc = callee->resume_pc;                                \
 		callee->~Frame();                                      \
 		_slot_stack.give_back(block_chunk, (uint8_t *)callee); \
 		QVScriptLanguage::call_depth--;                        \
@@ -1688,20 +1686,22 @@ OPCODE_MAKE_DICTIONARY : {
 	pc = code
 
 // What the general path checks on every call, answered by the site's cache
-// (a function of self's own script, for this reload, that takes the
-// arguments as they are: plain_argc) and by plain_depth (no budget, no
-// debugger, depth left). The compiler gives every call a frame slot for its
-// result, so the result slot needs no test.
+// (a function of self's own script, for this reload), by the function's
+// plain_argc (it takes the arguments as they are) and by plain_depth (no
+// budget, no debugger, depth left). The function is read once the cache is
+// known to be current: an older one may be gone. The compiler gives every
+// call a frame slot for its result, so the result slot needs no test.
 #define CALL_SELF_HANDLER(m_opcode, m_result_slot)                                                             \
 	m_opcode : {                                                                                               \
 		{                                                                                                      \
 			const CallCache &cache = caches[pc[3]];                                                            \
 			const int argc = pc[1];                                                                            \
-			if (likely(p_instance && cache.plain_argc == argc && QVScriptLanguage::call_depth < plain_depth && \
+			QVScriptFunction *target;                                                                          \
+			if (likely(p_instance && QVScriptLanguage::call_depth < plain_depth &&                             \
 					cache.script == p_instance->script.ptr() &&                                                \
 					cache.generation == QVScriptLanguage::get_singleton()->get_reload_generation() &&          \
-					p_instance->owner->get_script_instance() == p_instance)) {                                 \
-				QVScriptFunction *const target = cache.function;                                               \
+					p_instance->owner->get_script_instance() == p_instance &&                                  \
+					(target = cache.function) && target->plain_argc == argc)) {                                \
 				Variant *const result_slot = (m_result_slot);                                                  \
 				BUILD_PLAIN_FRAME(callee, target, p_instance, true)                                            \
 				LINK_FRAME(callee, target, p_instance, result_slot);                                           \
@@ -1754,7 +1754,6 @@ OPCODE_CALL_METHOD : {
 				cache.generation = generation;
 				cache.script = ts;
 				cache.function = target;
-				cache.plain_argc = target && target->code_ptr && !target->typed_arguments ? target->argument_count : -1;
 			}
 		}
 		bool done = false;
@@ -1776,7 +1775,7 @@ OPCODE_CALL_METHOD : {
 			}
 			const int dst_addr = pc[4 + argc];
 			Variant *const result_slot = call_ret && IS_FRAME_ADDR(dst_addr) ? &stack[dst_addr & ADDR_MASK] : nullptr;
-			if (likely(argc == target->argument_count && !target->typed_arguments)) {
+			if (likely(argc == target->plain_argc)) {
 				BUILD_PLAIN_FRAME(callee, target, target_instance, held)
 				LINK_FRAME(callee, target, target_instance, result_slot);
 				DISPATCH();
@@ -2120,7 +2119,7 @@ OPCODE_RETURN : {
 	Variant *dst = cur->result_slot;
 	if (dst && likely(dst->get_type() <= Variant::REAL)) {
 		new (dst) Variant(*r);
-		POP_PUSHED_FRAME(resume_pc);
+		POP_PUSHED_FRAME();
 		DISPATCH();
 	}
 	retvalue = *r;
@@ -2262,25 +2261,23 @@ exit_function:
 		// The caller takes a pushed frame's result as it takes a native
 		// call's.
 		{
-			POP_PUSHED_FRAME(return_pc);
-			const int argc = pc[1];
-			const int dst_addr = pc[4 + argc];
-			if (_keeps_result(pc[0]) && likely(IS_FRAME_ADDR(dst_addr))) {
+			Variant *const dst = cur->result_slot;
+			const int *const call = cur->return_pc;
+			POP_PUSHED_FRAME();
+			if (dst) {
 				// Into a slot of the caller's, which nothing but this frame
 				// reaches: the result's bytes move there (a Variant is
 				// relocatable), after the slot's old value is released.
-				Variant *dst = &stack[dst_addr & ADDR_MASK];
 				dst->~Variant();
 				memcpy((void *)dst, (const void *)&retvalue, sizeof(Variant));
 				new (&retvalue) Variant;
 			} else {
-				if (_keeps_result(pc[0])) {
-					GET_VARIANT_PTR(dst, 4 + argc);
-					*dst = retvalue;
+				// A call on self that keeps its result always has a slot.
+				if (call[0] == OPCODE_CALL_METHOD_RESULT) {
+					*DECODE(call[4 + call[1]]) = retvalue;
 				}
 				retvalue = Variant();
 			}
-			pc += 5 + argc;
 		}
 		DISPATCH();
 	}
