@@ -149,6 +149,12 @@ RID RedoruRezize::texture_create_from_image(const Ref<Image> &p_image, uint32_t 
 	return texture;
 }
 
+void RedoruRezize::canvas_item_add_glyph_run(RID p_item, RID p_texture, const GlyphRect *p_glyphs, int p_count, const Color &p_modulate) {
+	for (int i = 0; i < p_count; i++) {
+		canvas_item_add_texture_rect_region(p_item, p_glyphs[i].rect, p_texture, p_glyphs[i].source, p_modulate, false, RID(), false);
+	}
+}
+
 RID RedoruRezize::get_white_texture() {
 	if (white_texture.is_valid()) {
 		return white_texture;

@@ -10,7 +10,8 @@
 // order; the working server (servers/visual/redoru_rezize_raster.h) and the
 // threaded proxy (servers/visual/redoru_rezize_wrap_mt.h) implement the same
 // list. A handful have a body here (the surface array packing, the built-in
-// test resources, instance_create2, immediate_vertex_2d): they call the
+// test resources, instance_create2, immediate_vertex_2d, the glyph run of
+// canvas_item_add_glyph_run, which the working server overrides): they call the
 // other operations through `this`, so behind the proxy each inner call is
 // relayed on its own.
 //
@@ -506,6 +507,18 @@ public:
 
 	// A new 2D texture holding p_image (not relayed itself: its three calls are).
 	RID texture_create_from_image(const Ref<Image> &p_image, uint32_t p_flags = TEXTURE_FLAGS_DEFAULT);
+
+	// One glyph of a text run: where it is drawn and the texels of the page.
+	struct GlyphRect {
+		Rect2 rect;
+		Rect2 source;
+	};
+	// Records, in order, what canvas_item_add_texture_rect_region(p_item,
+	// rect, p_texture, source, p_modulate, false, RID(), false) records for
+	// each of p_glyphs[0, p_count). Text drawing's own entry, not offered to
+	// scripts: the glyphs are the caller's until the call returns. This body
+	// makes those calls one by one; the working server looks the item up once.
+	virtual void canvas_item_add_glyph_run(RID p_item, RID p_texture, const GlyphRect *p_glyphs, int p_count, const Color &p_modulate);
 
 	void set_render_loop_enabled(bool p_enabled) { render_loop_enabled = p_enabled; }
 	bool is_render_loop_enabled() const { return render_loop_enabled; }

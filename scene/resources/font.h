@@ -149,6 +149,9 @@ class BitmapFont : public Font {
 
 	// A glyph of the table measured against the next character.
 	Size2 _glyph_size(const GlyphEntry &p_glyph, CharType p_char, CharType p_next) const;
+	// Where a glyph of the table is drawn with the pen at p_pos.
+	Rect2 _glyph_dest(const Point2 &p_pos, const GlyphEntry &p_glyph) const;
+	class PendingGlyphs;
 	// Records the body of a glyph that has an image, with the pen at p_pos.
 	void _record_glyph(RID p_canvas_item, const Point2 &p_pos, const GlyphEntry &p_glyph, RID p_page, const Color &p_modulate) const;
 
@@ -203,7 +206,8 @@ public:
 	Size2 get_char_size(CharType p_char, CharType p_next = 0) const override;
 	Size2 get_string_size(const String &p_string) const override;
 	float draw_char(RID p_canvas_item, const Point2 &p_pos, CharType p_char, CharType p_next = 0, const Color &p_modulate = Color(1, 1, 1), bool p_outline = false) const override;
-	// One look-up of the page texture per run of glyphs on the same page.
+	// One look-up of the page texture per run of glyphs on the same page,
+	// and one server call for up to 64 of them in a row.
 	// Bodies are recorded here, not through draw_char: a subclass that
 	// draws bodies its own way overrides this too.
 	float draw_run(RID p_canvas_item, const Point2 &p_pos, const CharType *p_chars, int p_count, const Color &p_modulate, bool p_outline = false, int p_clip_w = -1, int *r_drawn = nullptr) const override;

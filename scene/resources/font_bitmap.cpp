@@ -89,9 +89,12 @@ Size2 BitmapFont::get_char_size(CharType p_char, CharType p_next) const {
 	return _glyph_size(*c, p_char, p_next);
 }
 
+Rect2 BitmapFont::_glyph_dest(const Point2 &p_pos, const GlyphEntry &p_glyph) const {
+	return Rect2(p_pos.x + p_glyph.h_align, p_pos.y - ascent + p_glyph.v_align, p_glyph.rect.size.width, p_glyph.rect.size.height);
+}
+
 void BitmapFont::_record_glyph(RID p_canvas_item, const Point2 &p_pos, const GlyphEntry &p_glyph, RID p_page, const Color &p_modulate) const {
-	const Rect2 dest(p_pos.x + p_glyph.h_align, p_pos.y - ascent + p_glyph.v_align, p_glyph.rect.size.width, p_glyph.rect.size.height);
-	RedoruRezize::get_singleton()->canvas_item_add_texture_rect_region(p_canvas_item, dest, p_page, p_glyph.rect, p_modulate, false, RID(), false);
+	RedoruRezize::get_singleton()->canvas_item_add_texture_rect_region(p_canvas_item, _glyph_dest(p_pos, p_glyph), p_page, p_glyph.rect, p_modulate, false, RID(), false);
 }
 
 Size2 BitmapFont::get_string_size(const String &p_string) const {
@@ -117,14 +120,51 @@ float BitmapFont::draw_char(RID p_canvas_item, const Point2 &p_pos, CharType p_c
 	return _glyph_size(*c, p_char, p_next).width;
 }
 
+// Glyphs of one page waiting to go to the server in one call. Sent before
+// anything else is recorded (another page, a fallback glyph), so the
+// commands keep the text's order.
+class BitmapFont::PendingGlyphs {
+	enum {
+		CAPACITY = 64,
+	};
+	RedoruRezize *server;
+	RID canvas_item;
+	const Color &modulate;
+	// Raw storage: a run is mostly a few glyphs, and zeroing all of them
+	// for every run would cost more than recording them.
+	alignas(RedoruRezize::GlyphRect) unsigned char storage[CAPACITY * sizeof(RedoruRezize::GlyphRect)];
+	int count = 0; // the first count glyphs of storage wait, all on page
+
+	RedoruRezize::GlyphRect *glyphs() { return reinterpret_cast<RedoruRezize::GlyphRect *>(storage); }
+
+public:
+	RID page;
+
+	PendingGlyphs(RID p_canvas_item, const Color &p_modulate) :
+			server(RedoruRezize::get_singleton()), canvas_item(p_canvas_item), modulate(p_modulate) {}
+	void send() {
+		if (count) {
+			server->canvas_item_add_glyph_run(canvas_item, page, glyphs(), count, modulate);
+			count = 0;
+		}
+	}
+	void add(const Rect2 &p_rect, const Rect2 &p_source) {
+		if (count == CAPACITY) {
+			send();
+		}
+		new (glyphs() + count) RedoruRezize::GlyphRect{ p_rect, p_source };
+		count++;
+	}
+};
+
 float BitmapFont::draw_run(RID p_canvas_item, const Point2 &p_pos, const CharType *p_chars, int p_count, const Color &p_modulate, bool p_outline, int p_clip_w, int *r_drawn) const {
 	if (p_outline) {
 		// Outlines are whatever draw_char makes of them (nothing here, a
 		// subclass's own shape otherwise).
 		return Font::draw_run(p_canvas_item, p_pos, p_chars, p_count, p_modulate, p_outline, p_clip_w, r_drawn);
 	}
-	int page_idx = -1; // the page whose texture page_rid holds; -1: none asked yet
-	RID page_rid;
+	PendingGlyphs pending(p_canvas_item, p_modulate);
+	int page_idx = -1; // the page whose texture pending.page holds; -1: none asked yet
 	float x = 0;
 	int i = 0;
 	for (; i < p_count; i++) {
@@ -136,6 +176,7 @@ float BitmapFont::draw_run(RID p_canvas_item, const Point2 &p_pos, const CharTyp
 				break;
 			}
 			if (fallback.is_valid()) {
+				pending.send();
 				x += fallback->draw_char(p_canvas_item, Point2(p_pos.x + x, p_pos.y), chr, p_chars[i + 1], p_modulate, false);
 			}
 			continue;
@@ -147,13 +188,15 @@ float BitmapFont::draw_run(RID p_canvas_item, const Point2 &p_pos, const CharTyp
 		ERR_CONTINUE(c->texture_idx < -1 || c->texture_idx >= textures.size());
 		if (c->texture_idx != -1) {
 			if (c->texture_idx != page_idx) {
+				pending.send();
 				page_idx = c->texture_idx;
-				page_rid = textures[page_idx]->get_rid();
+				pending.page = textures[page_idx]->get_rid();
 			}
-			_record_glyph(p_canvas_item, Point2(p_pos.x + x, p_pos.y), *c, page_rid, p_modulate);
+			pending.add(_glyph_dest(Point2(p_pos.x + x, p_pos.y), *c), c->rect);
 		}
 		x += _glyph_size(*c, chr, p_chars[i + 1]).width;
 	}
+	pending.send();
 	if (r_drawn) {
 		*r_drawn = i;
 	}

@@ -333,13 +333,15 @@ public:
 			Vector<Color> line_colors;
 			CommandPolyLine() { type = TYPE_POLYLINE; }
 		};
+		// The flags first, in the padding after the type: text records one
+		// of these per glyph, and the 8 bytes saved are a tenth of each.
 		struct CommandRect : public Command {
+			uint8_t flags = 0;
 			Rect2 rect;
 			RID texture;
 			RID normal_map;
 			Color modulate;
 			Rect2 source;
-			uint8_t flags = 0;
 			CommandRect() { type = TYPE_RECT; }
 		};
 		struct CommandNinePatch : public Command {
@@ -594,6 +596,8 @@ public:
 
 	virtual ~RasterizerCanvas() {}
 };
+
+static_assert(sizeof(void *) != 8 || sizeof(RasterizerCanvas::Item::CommandRect) == 80, "A rect command's flags share the padding after its type.");
 
 class Rasterizer {
 protected:

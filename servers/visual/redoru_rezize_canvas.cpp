@@ -694,23 +694,36 @@ static void _unflip_region(RasterizerCanvas::Item::CommandRect *p_rect) {
 	}
 }
 
-void RedoruRezizeCanvas::canvas_item_add_texture_rect_region(RID p_item, const Rect2 &p_rect, RID p_texture, const Rect2 &p_src_rect, const Color &p_modulate, bool p_transpose, RID p_normal_map, bool p_clip_uv) {
-	GET_ITEM_OR_FAIL;
-	Item::CommandRect *rect = canvas_item->alloc_command<Item::CommandRect>();
-	rect->modulate = p_modulate;
-	rect->rect = p_rect;
-	rect->texture = p_texture;
-	rect->normal_map = p_normal_map;
-	rect->source = p_src_rect;
-	rect->flags = Item::FLAG_REGION | (p_clip_uv ? Item::FLAG_CLIP_UV : 0);
+// A region command, untransposed.
+static QV_FORCE_INLINE void _set_region(RasterizerCanvas::Item::CommandRect *p_command, const Rect2 &p_rect, RID p_texture, const Rect2 &p_src_rect, const Color &p_modulate, RID p_normal_map, bool p_clip_uv) {
+	p_command->modulate = p_modulate;
+	p_command->rect = p_rect;
+	p_command->texture = p_texture;
+	p_command->normal_map = p_normal_map;
+	p_command->source = p_src_rect;
+	p_command->flags = RasterizerCanvas::Item::FLAG_REGION | (p_clip_uv ? RasterizerCanvas::Item::FLAG_CLIP_UV : 0);
 	// Text records one of these per glyph, never flipped: the flips are
 	// worked out apart.
 	if (unlikely(p_rect.size.x < 0 || p_rect.size.y < 0 || p_src_rect.size.x < 0 || p_src_rect.size.y < 0)) {
-		_unflip_region(rect);
+		_unflip_region(p_command);
 	}
+}
+
+void RedoruRezizeCanvas::canvas_item_add_texture_rect_region(RID p_item, const Rect2 &p_rect, RID p_texture, const Rect2 &p_src_rect, const Color &p_modulate, bool p_transpose, RID p_normal_map, bool p_clip_uv) {
+	GET_ITEM_OR_FAIL;
+	Item::CommandRect *rect = canvas_item->alloc_command<Item::CommandRect>();
+	_set_region(rect, p_rect, p_texture, p_src_rect, p_modulate, p_normal_map, p_clip_uv);
 	if (p_transpose) {
 		rect->flags |= Item::FLAG_TRANSPOSE;
 		SWAP(rect->rect.size.x, rect->rect.size.y);
+	}
+	canvas_item->rect_dirty = true;
+}
+
+void RedoruRezizeCanvas::canvas_item_add_glyph_run(RID p_item, RID p_texture, const RedoruRezize::GlyphRect *p_glyphs, int p_count, const Color &p_modulate) {
+	GET_ITEM_OR_FAIL;
+	for (int i = 0; i < p_count; i++) {
+		_set_region(canvas_item->alloc_command<Item::CommandRect>(), p_glyphs[i].rect, p_texture, p_glyphs[i].source, p_modulate, RID(), false);
 	}
 	canvas_item->rect_dirty = true;
 }

@@ -196,6 +196,15 @@ RID RedoruRezizeRaster::get_test_cube() {
 	return test_cube;
 }
 
+void RedoruRezizeRaster::canvas_item_add_glyph_run(RID p_item, RID p_texture, const GlyphRect *p_glyphs, int p_count, const Color &p_modulate) {
+	// An empty run makes no call, as the glyph-by-glyph body would not.
+	if (p_count <= 0) {
+		return;
+	}
+	changes++;
+	RSG::canvas->canvas_item_add_glyph_run(p_item, p_texture, p_glyphs, p_count, p_modulate);
+}
+
 void RedoruRezizeRaster::set_boot_image(const Ref<Image> &p_image, const Color &p_color, bool p_scale, bool p_use_filter) {
 	changes++;
 	RSG::rasterizer->set_boot_image(p_image, p_color, p_scale, p_use_filter);

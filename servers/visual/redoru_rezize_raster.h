@@ -61,6 +61,9 @@ public:
 	QV_RS_OPS
 #undef QV_RS_X
 
+	// One change, one item look-up for the whole run.
+	void canvas_item_add_glyph_run(RID p_item, RID p_texture, const GlyphRect *p_glyphs, int p_count, const Color &p_modulate) override;
+
 	RedoruRezizeRaster();
 	~RedoruRezizeRaster() override;
 };

@@ -161,6 +161,14 @@ void RedoruRezizeWrapMT::thread_flush() {
 	--pending_draws;
 }
 
+void RedoruRezizeWrapMT::canvas_item_add_glyph_run(RID p_item, RID p_texture, const GlyphRect *p_glyphs, int p_count, const Color &p_modulate) {
+	if (_on_server_thread()) {
+		wrapped_server->canvas_item_add_glyph_run(p_item, p_texture, p_glyphs, p_count, p_modulate);
+		return;
+	}
+	RedoruRezize::canvas_item_add_glyph_run(p_item, p_texture, p_glyphs, p_count, p_modulate);
+}
+
 void RedoruRezizeWrapMT::set_use_vsync_callback(bool p_enable) {
 	if (singleton_mt) {
 		singleton_mt->call_set_use_vsync(p_enable);

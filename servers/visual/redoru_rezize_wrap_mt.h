@@ -185,6 +185,11 @@ public:
 	QV_RS_OPS
 #undef QV_RS_X
 
+	// Passed whole on the server thread; from another one the glyphs go as
+	// one queued call each, since the caller's array is gone before the
+	// server thread reads it.
+	void canvas_item_add_glyph_run(RID p_item, RID p_texture, const GlyphRect *p_glyphs, int p_count, const Color &p_modulate) override;
+
 	RedoruRezizeWrapMT(RedoruRezize *p_contained, bool p_create_thread);
 	~RedoruRezizeWrapMT() override;
 };

@@ -65,6 +65,60 @@ TEST_F(Canvas, TextureRectFlagsAndSizes) {
 	EXPECT_EQ(region->source.size.x, 16);
 }
 
+// A glyph run records what the region calls it stands for record, one by
+// one: flipped glyphs, runs that fill more than the item's first block of
+// command memory, and a run added after other commands.
+TEST_F(Canvas, AGlyphRunRecordsWhatItsRegionCallsRecord) {
+	struct Case {
+		const char *what;
+		std::vector<RedoruRezize::GlyphRect> glyphs;
+		bool after_a_rect;
+	};
+	std::vector<RedoruRezize::GlyphRect> long_run;
+	for (int i = 0; i < 100; i++) {
+		long_run.push_back({ Rect2(i * 7, 3, 7, 13), Rect2((i % 95) * 7, 0, 7, 13) });
+	}
+	const Case cases[] = {
+		{ "one glyph", { { Rect2(1, 2, 3, 4), Rect2(5, 6, 3, 4) } }, false },
+		{ "flipped on either rect", { { Rect2(0, 0, -4, 5), Rect2(0, 0, 4, 5) }, { Rect2(4, 0, 4, -5), Rect2(0, 0, -4, -5) } }, false },
+		{ "more than the first block holds", long_run, false },
+		{ "after another command", { { Rect2(1, 2, 3, 4), Rect2(5, 6, 3, 4) }, { Rect2(4, 2, 3, 4), Rect2(8, 6, 3, 4) } }, true },
+	};
+	const RID page = server->texture_create();
+	for (const Case &c : cases) {
+		const RID run = server->canvas_item_create(), each = server->canvas_item_create();
+		for (RID it : { run, each }) {
+			if (c.after_a_rect) {
+				server->canvas_item_add_rect(it, Rect2(0, 0, 2, 2), Color(0, 1, 0));
+			}
+		}
+		server->canvas_item_add_glyph_run(run, page, c.glyphs.data(), int(c.glyphs.size()), Color(1, 0, 0, 0.5));
+		for (const RedoruRezize::GlyphRect &g : c.glyphs) {
+			server->canvas_item_add_texture_rect_region(each, g.rect, page, g.source, Color(1, 0, 0, 0.5), false, RID(), false);
+		}
+		ASSERT_EQ(item(run)->commands.size(), item(each)->commands.size()) << c.what;
+		for (uint32_t i = c.after_a_rect; i < item(run)->commands.size(); i++) {
+			const auto *r = static_cast<const Item::CommandRect *>(item(run)->commands[i]);
+			const auto *e = static_cast<const Item::CommandRect *>(item(each)->commands[i]);
+			ASSERT_EQ(r->type, Item::Command::TYPE_RECT) << c.what;
+			EXPECT_EQ(r->rect, e->rect) << c.what << " " << i;
+			EXPECT_EQ(r->source, e->source) << c.what << " " << i;
+			EXPECT_EQ(r->texture, e->texture) << c.what << " " << i;
+			EXPECT_EQ(r->normal_map, e->normal_map) << c.what << " " << i;
+			EXPECT_EQ(r->modulate, e->modulate) << c.what << " " << i;
+			EXPECT_EQ(r->flags, e->flags) << c.what << " " << i;
+		}
+		EXPECT_EQ(item(run)->get_rect(), item(each)->get_rect()) << c.what;
+		server->free(run);
+		server->free(each);
+	}
+	server->draw(false, 0);
+	const RID it = server->canvas_item_create();
+	server->canvas_item_add_glyph_run(it, page, nullptr, 0, Color());
+	EXPECT_FALSE(server->has_changed()) << "an empty run is no call";
+	EXPECT_EQ(item(it)->commands.size(), 0u);
+}
+
 TEST_F(Canvas, RectOfAnItem) {
 	struct Case {
 		const char *what;

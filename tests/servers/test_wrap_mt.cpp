@@ -289,6 +289,52 @@ TEST_P(Proxy, EnvironmentGroupsAndSkyTexturesArriveWhole) {
 	proxy->free(env);
 }
 
+// A glyph run arrives as the region calls it stands for, after what was
+// queued before it: passed whole on the server thread (model 1), else
+// queued call by call (here while the render thread is held), so that the
+// caller may reuse its array as soon as the call returns.
+TEST_P(Proxy, AGlyphRunArrivesAsItsRegionCalls) {
+	const RID page = proxy->texture_create();
+	const RID run = proxy->canvas_item_create(), each = proxy->canvas_item_create();
+	proxy->sync();
+	if (GetParam()) {
+		proxy->texture_set_shrink_all_x2_on_set_data(true); // holds the render thread
+	}
+	const int count = 3;
+	RedoruRezize::GlyphRect glyphs[count];
+	for (int i = 0; i < count; i++) {
+		glyphs[i] = { Rect2(i * 7, 0, 7, 13), Rect2(i * 7 + 1, 2, 7, 13) };
+	}
+	proxy->canvas_item_add_rect(run, Rect2(0, 0, 1, 1), Color());
+	proxy->canvas_item_add_glyph_run(run, page, glyphs, count, Color(1, 0, 0));
+	proxy->canvas_item_add_rect(each, Rect2(0, 0, 1, 1), Color());
+	for (int i = 0; i < count; i++) {
+		proxy->canvas_item_add_texture_rect_region(each, glyphs[i].rect, page, glyphs[i].source, Color(1, 0, 0), false, RID(), false);
+		glyphs[i] = { Rect2(-1, -1, -1, -1), Rect2(-1, -1, -1, -1) };
+	}
+	if (GetParam()) {
+		hold->post();
+	}
+	proxy->sync();
+	const RedoruRezizeCanvas::Item *r = RSG::canvas->canvas_item_owner.get_or_null(run);
+	const RedoruRezizeCanvas::Item *e = RSG::canvas->canvas_item_owner.get_or_null(each);
+	ASSERT_TRUE(r && e);
+	ASSERT_EQ(r->commands.size(), uint32_t(count + 1));
+	ASSERT_EQ(e->commands.size(), uint32_t(count + 1));
+	for (int i = 0; i <= count; i++) {
+		const auto *a = static_cast<const RasterizerCanvas::Item::CommandRect *>(r->commands[i]);
+		const auto *b = static_cast<const RasterizerCanvas::Item::CommandRect *>(e->commands[i]);
+		EXPECT_EQ(a->rect, b->rect) << i;
+		EXPECT_EQ(a->source, b->source) << i;
+		EXPECT_EQ(a->texture, b->texture) << i;
+		EXPECT_EQ(a->modulate, b->modulate) << i;
+		EXPECT_EQ(a->flags, b->flags) << i;
+	}
+	proxy->free(run);
+	proxy->free(each);
+	proxy->free(page);
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, Proxy, testing::Values(false, true));
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "tests/scene/2d/canvas_2d_fixture.h"
 #include "tests/scene/resources/font_files.h"
 
+#include <iterator>
 #include <set>
 #include <vector>
 
@@ -220,7 +221,17 @@ TEST_F(BitmapFontTest, ARunRecordsAndMeasuresWhatTheGlyphByGlyphPathDoes) {
 		{ "clipped at a fallback glyph", "az", -1, 10 },
 		{ "clipped before the first", "ab", -1, 3 },
 	};
-	for (const Case &c : cases) {
+	String long_text; // more glyphs in a row than one server call carries
+	for (int i = 0; i < 150; i++) {
+		long_text += (i % 3) ? "a" : "c";
+	}
+	const Case long_cases[] = {
+		{ "a long run on one page", long_text, -1, -1 },
+		{ "a long run clipped past the first call's glyphs", long_text, -1, 500 },
+	};
+	std::vector<Case> all(std::begin(cases), std::end(cases));
+	all.insert(all.end(), std::begin(long_cases), std::end(long_cases));
+	for (const Case &c : all) {
 		const int count = c.count < 0 ? c.text.length() : c.count;
 		DrawProbe *run = probe(root(), "run");
 		DrawProbe *each = probe(root(), "each");
