@@ -421,7 +421,11 @@ int QVScriptCompiler::_parse_call(CodeGen &codegen, const ON *on, int p_stack_le
 		if (_parse_arguments(codegen, on, 2, slevel, arguments) < 0) {
 			return -1;
 		}
-		codegen.append(p_root ? F::OPCODE_CALL_METHOD : F::OPCODE_CALL_METHOD_RESULT);
+		if (base == _addr(F::ADDR_TYPE_SELF, 0)) {
+			codegen.append(p_root ? F::OPCODE_CALL_SELF : F::OPCODE_CALL_SELF_RESULT);
+		} else {
+			codegen.append(p_root ? F::OPCODE_CALL_METHOD : F::OPCODE_CALL_METHOD_RESULT);
+		}
 		codegen.append(on->arguments.size() - 2);
 		codegen.alloc_call(on->arguments.size() - 2);
 		codegen.append(base);

@@ -79,6 +79,7 @@ void QVScriptFunction::_finalize() {
 		typed_arguments = typed_arguments || argument_types[i].has_type;
 	}
 	pushed_frame_bytes = _frame_aligned(sizeof(Frame)) + _frame_aligned(frame_bytes());
+	plain_argc = code_ptr && !typed_arguments ? argument_count : -1;
 	// One cache entry per name, so every call site has one; at least one
 	// so the pointer is never null.
 	call_caches.resize(MAX(1, global_name_count));

@@ -147,6 +147,12 @@ public:
 		OPCODE_OPERATOR_ADD_INT,
 		OPCODE_OPERATOR_SUBTRACT_INT,
 		OPCODE_OPERATOR_MULTIPLY_INT,
+		// OPCODE_CALL_METHOD and OPCODE_CALL_METHOD_RESULT on self (same
+		// words): a call to a function of self's own script, the usual
+		// shape of a recursive call, is entered after a few checks of what
+		// the site's cache already found; the rest go the general way.
+		OPCODE_CALL_SELF, // 64
+		OPCODE_CALL_SELF_RESULT,
 		OPCODE_MAX
 	};
 
@@ -258,6 +264,12 @@ private:
 	int initial_line = 0;
 	bool _static = false;
 	bool typed_arguments = false; // some argument has a declared type (set by _finalize)
+	// The argument count a call that gives every argument may enter with
+	// no check of its own (code present, no argument with a declared
+	// type); -1 when every call is checked (set by _finalize). Kept here,
+	// not in a call site's cache, so a site read while another thread
+	// refills it still checks the function it calls.
+	int plain_argc = -1;
 	// What a call the dispatch loop pushes takes of the slot stack: the
 	// frame record, then frame_bytes(), each rounded to FRAME_ALIGN (set by
 	// _finalize).
@@ -308,8 +320,15 @@ private:
 		bool self_made;
 		Frame *caller; // the frame a return goes back to; null for _call's own
 		const int *return_pc; // the caller's call instruction (caller set)
-		void *slot_chunk; // the slot stack's position before this frame (caller set)
-		uint8_t *slot_top;
+		const int *resume_pc; // the instruction after it (caller set)
+		// The caller's slot the result is built in when it owns nothing: a
+		// frame slot of a call that keeps its result; null (and for _call's
+		// own) when the return goes the general way.
+		Variant *result_slot;
+		// The slot stack's chunk this frame's block lives in (caller set):
+		// the block starts at the record, so the two give the stack's
+		// position back.
+		void *slot_chunk;
 	};
 	// The bytes of a new call's block: the slots, then the argument pointers.
 	QV_FORCE_INLINE size_t frame_bytes() const { return sizeof(Variant) * stack_size + sizeof(Variant *) * call_size; }

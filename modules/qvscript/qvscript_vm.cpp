@@ -694,6 +694,11 @@ static uintptr_t _native_stack_floor() {
 #define _INTERPRETER_LOOP
 #endif
 
+// Whether a call instruction stores its result (in its last word's place).
+static QV_FORCE_INLINE bool _keeps_result(int p_opcode) {
+	return p_opcode == F::OPCODE_CALL_METHOD_RESULT || p_opcode == F::OPCODE_CALL_SELF_RESULT;
+}
+
 // The most script calls one thread may nest.
 static QV_FORCE_INLINE int _max_call_depth() {
 	QVScriptLanguage *lang = QVScriptLanguage::get_singleton();
@@ -750,11 +755,9 @@ struct _SlotStack {
 	Chunk *chunk = nullptr; // the chunk blocks are taken from; null before the first
 	uint8_t *top = nullptr; // chunk's first free byte
 
-	// A block of p_bytes (a multiple of FRAME_ALIGN); r_chunk and r_top are
-	// the position to give back.
-	QV_FORCE_INLINE uint8_t *take(size_t p_bytes, void *&r_chunk, uint8_t *&r_top) {
-		r_chunk = chunk;
-		r_top = top;
+	// A block of p_bytes (a multiple of FRAME_ALIGN), in the chunk that is
+	// current once it returns.
+	QV_FORCE_INLINE uint8_t *take(size_t p_bytes) {
 		if (likely(chunk && size_t(chunk->end - top) >= p_bytes)) {
 			uint8_t *block = top;
 			top += p_bytes;
@@ -762,9 +765,12 @@ struct _SlotStack {
 		}
 		return _take_next(p_bytes);
 	}
-	QV_FORCE_INLINE void give_back(void *p_chunk, uint8_t *p_top) {
+	// The last block taken goes back. Its chunk becomes the current one
+	// even when the blocks below it sit in a lower chunk: nothing above the
+	// current chunk is in use, and each block given back restores its own.
+	QV_FORCE_INLINE void give_back(void *p_chunk, uint8_t *p_block) {
 		chunk = static_cast<Chunk *>(p_chunk);
-		top = p_top;
+		top = p_block;
 	}
 
 	uint8_t *_take_next(size_t p_bytes) {
@@ -831,11 +837,27 @@ void _SlotStack::_arm_release() {
 // The types are or-ed first: Nil to REAL fill the low bits alone, so one
 // test finds the frames (most) that hold nothing else.
 static_assert((Variant::REAL & (Variant::REAL + 1)) == 0, "the types that own nothing must fill the low bits");
+// Four slots a turn, the last few through a switch: a frame has a handful,
+// and a loop's step costs more than the test it runs.
 static QV_FORCE_INLINE void _free_slots(Variant *p_stack, int p_count) {
 	Variant *const end = p_stack + p_count;
 	unsigned types = 0;
-	for (const Variant *v = p_stack; v != end; v++) {
-		types |= unsigned(v->get_type());
+	const Variant *v = p_stack;
+	for (; end - v >= 4; v += 4) {
+		types |= unsigned(v[0].get_type()) | unsigned(v[1].get_type()) | unsigned(v[2].get_type()) | unsigned(v[3].get_type());
+	}
+	switch (end - v) {
+		case 3:
+			types |= unsigned(v[2].get_type());
+			[[fallthrough]];
+		case 2:
+			types |= unsigned(v[1].get_type());
+			[[fallthrough]];
+		case 1:
+			types |= unsigned(v[0].get_type());
+			break;
+		default:
+			break;
 	}
 	if (likely(types <= unsigned(Variant::REAL))) {
 		return;
@@ -1040,6 +1062,11 @@ _INTERPRETER_LOOP Variant QVScriptFunction::_call(QVScriptFunction *p_function, 
 		debug_level.enter(fn, p_instance, stack, &line);
 	}
 
+	// The depth below which a call on self takes the plain path: none with
+	// a step budget or a debugger, whose counts and call levels the general
+	// path keeps (neither comes or goes while a call runs).
+	const int plain_depth = budgeted || ScriptDebugger::get_singleton() ? 0 : _max_call_depth();
+
 	Variant::CallError err;
 	bool valid = true;
 	const int *code = fn->code_ptr;
@@ -1078,20 +1105,18 @@ _INTERPRETER_LOOP Variant QVScriptFunction::_call(QVScriptFunction *p_function, 
 	stack = cur->stack;                         \
 	line = cur->line
 // The end of a frame the loop pushed: its slots go, then its self and its
-// level, as a native call's would, and its caller runs again at the call
-// instruction (pc), which is left for the caller to step past.
-#define POP_PUSHED_FRAME()                                 \
-	{                                                      \
-		Frame *callee = cur;                               \
-		_free_slots(stack, fn->stack_size);                \
-		void *mark_chunk = callee->slot_chunk;             \
-		uint8_t *mark_top = callee->slot_top;              \
-		Frame *caller = callee->caller;                    \
-		pc = callee->return_pc;                            \
-		callee->~Frame();                                  \
-		_slot_stack.give_back(mark_chunk, mark_top);       \
-		QVScriptLanguage::call_depth--;                    \
-		RUN_FRAME(caller);                                 \
+// level, as a native call's would, and its caller runs on after the call.
+#define POP_PUSHED_FRAME()                                     \
+	{                                                          \
+		Frame *callee = cur;                                   \
+		_free_slots(stack, fn->stack_size);                    \
+		void *const block_chunk = callee->slot_chunk;          \
+		Frame *caller = callee->caller;                        \
+		pc = callee->resume_pc;                                \
+		callee->~Frame();                                      \
+		_slot_stack.give_back(block_chunk, (uint8_t *)callee); \
+		QVScriptLanguage::call_depth--;                        \
+		RUN_FRAME(caller);                                     \
 	}
 
 	static const void *switch_table_ops[OPCODE_MAX] = {
@@ -1110,7 +1135,8 @@ _INTERPRETER_LOOP Variant QVScriptFunction::_call(QVScriptFunction *p_function, 
 		&&OPCODE_OPERATOR_LESS, &&OPCODE_OPERATOR_LESS_EQUAL, &&OPCODE_OPERATOR_GREATER, &&OPCODE_OPERATOR_GREATER_EQUAL,
 		&&OPCODE_GET_INDEXED_INDEXED, &&OPCODE_JUMP_UNLESS, &&OPCODE_OPERATOR_NAMED, &&OPCODE_JUMP_UNLESS_EQUAL_INT, &&OPCODE_JUMP_UNLESS_NOT_EQUAL_INT, &&OPCODE_JUMP_UNLESS_LESS_INT,
 		&&OPCODE_JUMP_UNLESS_LESS_EQUAL_INT, &&OPCODE_JUMP_UNLESS_GREATER_INT, &&OPCODE_JUMP_UNLESS_GREATER_EQUAL_INT,
-		&&OPCODE_OPERATOR_ADD_INT, &&OPCODE_OPERATOR_SUBTRACT_INT, &&OPCODE_OPERATOR_MULTIPLY_INT
+		&&OPCODE_OPERATOR_ADD_INT, &&OPCODE_OPERATOR_SUBTRACT_INT, &&OPCODE_OPERATOR_MULTIPLY_INT,
+		&&OPCODE_CALL_SELF, &&OPCODE_CALL_SELF_RESULT
 	};
 	static_assert(sizeof(switch_table_ops) / sizeof(switch_table_ops[0]) == OPCODE_MAX, "one handler per opcode");
 // A computed goto runs no destructors: every handler closes the scope of
@@ -1600,10 +1626,98 @@ OPCODE_MAKE_DICTIONARY : {
 	DISPATCH();
 }
 
+// The frame of a call that gives every argument, none with a declared type,
+// on the slot stack (m_callee, declared here): the slots are built from the
+// caller's operands, as _enter_frame would build them from argument
+// pointers. m_held: this frame holds the instance's owner (self is made
+// only when the callee reads it).
+#define BUILD_PLAIN_FRAME(m_callee, m_target, m_instance, m_held)                                           \
+	uint8_t *const block = _slot_stack.take((m_target)->pushed_frame_bytes);                                \
+	Variant *const slots = reinterpret_cast<Variant *>(block + F::_frame_aligned(sizeof(Frame)));           \
+	Frame *const m_callee = new (block) Frame; /* only self is built */                                     \
+	m_callee->slot_chunk = _slot_stack.chunk;                                                               \
+	m_callee->defarg = 0;                                                                                   \
+	m_callee->state = nullptr;                                                                              \
+	m_callee->self_made = false;                                                                            \
+	m_callee->script = (m_instance)->script.ptr();                                                          \
+	{                                                                                                       \
+		Variant *const slots_end = slots + (m_target)->stack_size;                                          \
+		/* Set even when there are none: only the code reads them. */                                       \
+		m_callee->stack = slots;                                                                            \
+		m_callee->call_args = reinterpret_cast<Variant **>(slots_end);                                      \
+		Variant *slot = slots;                                                                              \
+		for (const int *operand = pc + 4, *last = operand + pc[1]; operand != last; operand++, slot++) {    \
+			new (slot) Variant(*DECODE(*operand));                                                          \
+		}                                                                                                   \
+		for (; slot < slots_end; slot++) {                                                                  \
+			new (slot) Variant;                                                                             \
+		}                                                                                                   \
+	}                                                                                                       \
+	if (!(m_held)) {                                                                                        \
+		_make_self((m_instance), m_callee->self);                                                           \
+		m_callee->self_made = true;                                                                         \
+	}
+
+// A pushed frame becomes the running one; pc is still the call. The
+// callee's line lives in the loop's copy while it runs (its record's is
+// written when it calls out), and what the loop reads of the new frame is
+// known here: RUN_FRAME's loads back from the record are skipped; a
+// recursive call keeps what the function gives.
+#define LINK_FRAME(m_callee, m_target, m_instance, m_result_slot) \
+	m_callee->result_slot = (m_result_slot);                      \
+	QVScriptLanguage::call_depth++;                               \
+	m_callee->function = (m_target);                              \
+	m_callee->instance = (m_instance);                            \
+	m_callee->caller = cur;                                       \
+	m_callee->return_pc = pc;                                     \
+	m_callee->resume_pc = pc + 5 + pc[1];                         \
+	cur->line = line;                                             \
+	cur = m_callee;                                               \
+	if ((m_target) != fn) {                                       \
+		fn = (m_target);                                          \
+		code = fn->code_ptr;                                      \
+		constants = fn->constant_ptr;                             \
+		names = fn->global_name_ptr;                              \
+		caches = fn->call_cache_ptr;                              \
+	}                                                             \
+	p_instance = (m_instance);                                    \
+	stack = m_callee->stack;                                      \
+	line = fn->initial_line;                                      \
+	pc = code
+
+// What the general path checks on every call, answered by the site's cache
+// (a function of self's own script, for this reload), by the function's
+// plain_argc (it takes the arguments as they are) and by plain_depth (no
+// budget, no debugger, depth left). The function is read once the cache is
+// known to be current: an older one may be gone. The compiler gives every
+// call a frame slot for its result, so the result slot needs no test.
+#define CALL_SELF_HANDLER(m_opcode, m_result_slot)                                                             \
+	m_opcode : {                                                                                               \
+		{                                                                                                      \
+			const CallCache &cache = caches[pc[3]];                                                            \
+			const int argc = pc[1];                                                                            \
+			QVScriptFunction *target;                                                                          \
+			if (likely(p_instance && QVScriptLanguage::call_depth < plain_depth &&                             \
+					cache.script == p_instance->script.ptr() &&                                                \
+					cache.generation == QVScriptLanguage::get_singleton()->get_reload_generation() &&          \
+					p_instance->owner->get_script_instance() == p_instance &&                                  \
+					(target = cache.function) && target->plain_argc == argc)) {                                \
+				Variant *const result_slot = (m_result_slot);                                                  \
+				BUILD_PLAIN_FRAME(callee, target, p_instance, true)                                            \
+				LINK_FRAME(callee, target, p_instance, result_slot);                                           \
+				DISPATCH();                                                                                    \
+			}                                                                                                  \
+		}                                                                                                      \
+		goto OPCODE_CALL_METHOD;                                                                               \
+	}
+CALL_SELF_HANDLER(OPCODE_CALL_SELF, nullptr)
+CALL_SELF_HANDLER(OPCODE_CALL_SELF_RESULT, &stack[pc[4 + argc] & ADDR_MASK])
+#undef CALL_SELF_HANDLER
+
 OPCODE_CALL_METHOD : {
 	{
 		Variant **const args = cur->call_args; // this frame's argument pointers
-		const bool call_ret = pc[0] == OPCODE_CALL_METHOD_RESULT;
+		const bool call_ret = _keeps_result(pc[0]);
 		const int argc = pc[1];
 		const int base_addr = pc[2];
 		const int name_index = pc[3];
@@ -1659,72 +1773,33 @@ OPCODE_CALL_METHOD : {
 				target->_report_overflow();
 				goto call_failed; // a nil result, err still CALL_OK
 			}
+			const int dst_addr = pc[4 + argc];
+			Variant *const result_slot = call_ret && IS_FRAME_ADDR(dst_addr) ? &stack[dst_addr & ADDR_MASK] : nullptr;
+			if (likely(argc == target->plain_argc)) {
+				BUILD_PLAIN_FRAME(callee, target, target_instance, held)
+				LINK_FRAME(callee, target, target_instance, result_slot);
+				DISPATCH();
+			}
 			{
-				void *mark_chunk;
-				uint8_t *mark_top;
-				uint8_t *block = _slot_stack.take(target->pushed_frame_bytes, mark_chunk, mark_top);
-				Variant *slots = reinterpret_cast<Variant *>(block + F::_frame_aligned(sizeof(Frame)));
+				for (int i = 0; i < argc; i++) {
+					args[i] = DECODE(pc[4 + i]);
+				}
+				uint8_t *block = _slot_stack.take(target->pushed_frame_bytes);
 				Frame *callee = new (block) Frame; // only self is built
+				callee->slot_chunk = _slot_stack.chunk;
 				callee->defarg = 0;
 				callee->state = nullptr;
 				callee->self_made = false;
-				if (likely(argc == target->argument_count && !target->typed_arguments)) {
-					// Every argument given, none with a declared type: the
-					// slots are built from the caller's operands, as
-					// _enter_frame would build them from argument pointers.
-					const int slot_count = target->stack_size;
-					Variant *slot = slots;
-					for (const int *operand = pc + 4, *last = operand + argc; operand != last; operand++, slot++) {
-						new (slot) Variant(*DECODE(*operand));
-					}
-					for (Variant *end = slots + slot_count; slot < end; slot++) {
-						new (slot) Variant;
-					}
-					// Set even when there are none: only the code reads them.
-					callee->stack = slots;
-					callee->call_args = reinterpret_cast<Variant **>(slots + slot_count);
-					callee->script = target_instance->script.ptr();
-					if (!held) {
-						_make_self(target_instance, callee->self);
-						callee->self_made = true;
-					}
-				} else {
-					for (int i = 0; i < argc; i++) {
-						args[i] = DECODE(pc[4 + i]);
-					}
-					callee->heap_frame = nullptr;
-					callee->stack = nullptr;
-					callee->call_args = nullptr;
-					if (unlikely(!target->_enter_frame(reinterpret_cast<uint8_t *>(slots), target_instance, (const Variant **)args, argc, held, err, callee->self, callee->self_made, *callee))) {
-						callee->~Frame();
-						_slot_stack.give_back(mark_chunk, mark_top);
-						goto call_failed;
-					}
+				callee->heap_frame = nullptr;
+				callee->stack = nullptr;
+				callee->call_args = nullptr;
+				if (unlikely(!target->_enter_frame(block + F::_frame_aligned(sizeof(Frame)), target_instance, (const Variant **)args, argc, held, err, callee->self, callee->self_made, *callee))) {
+					void *const block_chunk = callee->slot_chunk;
+					callee->~Frame();
+					_slot_stack.give_back(block_chunk, block);
+					goto call_failed;
 				}
-				QVScriptLanguage::call_depth++;
-				callee->function = target;
-				callee->instance = target_instance;
-				callee->caller = cur;
-				callee->return_pc = pc;
-				callee->slot_chunk = mark_chunk;
-				callee->slot_top = mark_top;
-				// The callee's line lives in the loop's copy while it runs
-				// (its record's is written when it calls out), and what the
-				// loop reads of the new frame is known here: RUN_FRAME's
-				// loads back from the record are skipped.
-				cur->line = line;
-				cur = callee;
-				if (target != fn) { // a recursive call keeps them
-					fn = target;
-					code = target->code_ptr;
-					constants = target->constant_ptr;
-					names = target->global_name_ptr;
-					caches = target->call_cache_ptr;
-				}
-				p_instance = target_instance;
-				stack = callee->stack;
-				line = target->initial_line;
-				pc = code;
+				LINK_FRAME(callee, target, target_instance, result_slot);
 			}
 			DISPATCH();
 		}
@@ -1974,15 +2049,14 @@ OPCODE_JUMP_UNLESS : {
 		{                                                                                   \
 			GET_VARIANT_PTR(a, 1);                                                          \
 			const int64_t k = pc[2];                                                        \
-			bool truth;                                                                     \
+			/* Each path jumps on its own compare: no truth value to test again. */         \
 			if (likely(a->get_type() == Variant::INT)) {                                    \
-				truth = *(const int64_t *)VariantPayload::mem(*a) m_cmp k;                  \
+				pc = *(const int64_t *)VariantPayload::mem(*a) m_cmp k ? pc + 4 : code + pc[3]; \
 			} else if (a->get_type() == Variant::REAL) {                                    \
-				truth = *(const double *)VariantPayload::mem(*a) m_cmp (double)k;           \
+				pc = *(const double *)VariantPayload::mem(*a) m_cmp (double)k ? pc + 4 : code + pc[3]; \
 			} else {                                                                        \
 				goto jump_unless_int_generic;                                               \
 			}                                                                               \
-			pc = truth ? pc + 4 : code + pc[3];                                             \
 		}                                                                                   \
 		DISPATCH();                                                                         \
 	}
@@ -2039,21 +2113,14 @@ OPCODE_JUMP_DEFAULT_ARGS : {
 
 OPCODE_RETURN : {
 	GET_VARIANT_PTR(r, 1);
-	if (cur->caller) {
-		// A pushed frame's result goes straight to its caller's slot when
-		// that slot owns nothing: no old value to release, so nothing can
-		// run before the copy, and no second copy through retvalue.
-		const int *call = cur->return_pc;
-		const int dst_addr = call[4 + call[1]];
-		if (call[0] == OPCODE_CALL_METHOD_RESULT && likely(IS_FRAME_ADDR(dst_addr))) {
-			Variant *dst = &cur->caller->stack[dst_addr & ADDR_MASK];
-			if (likely(dst->get_type() <= Variant::REAL)) {
-				new (dst) Variant(*r);
-				POP_PUSHED_FRAME();
-				pc += 5 + pc[1];
-				DISPATCH();
-			}
-		}
+	// A pushed frame's result goes straight to its caller's slot when that
+	// slot owns nothing: no old value to release, so nothing can run before
+	// the copy, and no second copy through retvalue.
+	Variant *dst = cur->result_slot;
+	if (dst && likely(dst->get_type() <= Variant::REAL)) {
+		new (dst) Variant(*r);
+		POP_PUSHED_FRAME();
+		DISPATCH();
 	}
 	retvalue = *r;
 	goto exit_function;
@@ -2194,25 +2261,23 @@ exit_function:
 		// The caller takes a pushed frame's result as it takes a native
 		// call's.
 		{
+			Variant *const dst = cur->result_slot;
+			const int *const call = cur->return_pc;
 			POP_PUSHED_FRAME();
-			const int argc = pc[1];
-			const int dst_addr = pc[4 + argc];
-			if (pc[0] == OPCODE_CALL_METHOD_RESULT && likely(IS_FRAME_ADDR(dst_addr))) {
+			if (dst) {
 				// Into a slot of the caller's, which nothing but this frame
 				// reaches: the result's bytes move there (a Variant is
 				// relocatable), after the slot's old value is released.
-				Variant *dst = &stack[dst_addr & ADDR_MASK];
 				dst->~Variant();
 				memcpy((void *)dst, (const void *)&retvalue, sizeof(Variant));
 				new (&retvalue) Variant;
 			} else {
-				if (pc[0] == OPCODE_CALL_METHOD_RESULT) {
-					GET_VARIANT_PTR(dst, 4 + argc);
-					*dst = retvalue;
+				// A call on self that keeps its result always has a slot.
+				if (call[0] == OPCODE_CALL_METHOD_RESULT) {
+					*DECODE(call[4 + call[1]]) = retvalue;
 				}
 				retvalue = Variant();
 			}
-			pc += 5 + argc;
 		}
 		DISPATCH();
 	}
@@ -2229,6 +2294,8 @@ exit_function:
 #undef GET_VARIANT_PTR
 #undef RUN_FRAME
 #undef POP_PUSHED_FRAME
+#undef BUILD_PLAIN_FRAME
+#undef LINK_FRAME
 #undef DECODE
 #undef IS_FRAME_ADDR
 #undef ADDR_KIND
