@@ -109,7 +109,9 @@ Error BitmapFont::create_from_fnt(const String &p_path) {
 			add_char(CharType(_fnt_int_key(line, "id", 0)), _fnt_int_key(line, "page", 0), rect, ofs, _fnt_int_key(line, "xadvance", -1));
 		} else if (line.type == "kerning") {
 			// The file adds its amount to the advance; the table subtracts.
-			add_kerning_pair(CharType(_fnt_int_key(line, "first", 0)), CharType(_fnt_int_key(line, "second", 0)), -_fnt_int_key(line, "amount", 0));
+			// The lowest int has no negation and saturates to the highest.
+			const int amount = _fnt_int_key(line, "amount", 0);
+			add_kerning_pair(CharType(_fnt_int_key(line, "first", 0)), CharType(_fnt_int_key(line, "second", 0)), amount == INT32_MIN ? INT32_MAX : -amount);
 		}
 		// The line that met the end of the file has been read all the same.
 		if (f->eof_reached()) {
