@@ -300,7 +300,7 @@ Error Object::emit_signal(const StringName &p_name) {
 	return early != OK ? early : _emit_to_entry(p_name, nullptr, 0);
 }
 
-__attribute__((noinline)) Error Object::_emit_to_entry(const StringName &p_name, const Variant **p_args, int p_argcount) {
+QV_NO_INLINE Error Object::_emit_to_entry(const StringName &p_name, const Variant **p_args, int p_argcount) {
 	const Vector<Slot> *entry_slots = signal_table->find_slots(p_name);
 	if (!entry_slots) {
 		return ERR_UNAVAILABLE;
