@@ -181,6 +181,7 @@ class QVScriptInstance final : public ScriptInstance {
 	// it (a value holding the freed object, never read through), and the
 	// next instance waiting, as this one does, for its calls to end.
 	Variant freed_self;
+	Variant freed_member; // what every touch of a member hands out then: Nil again each time
 	QVScriptInstance *next_freed_owner = nullptr;
 
 	// The function of p_method along the chain, or null.

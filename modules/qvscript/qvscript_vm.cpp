@@ -145,9 +145,9 @@ static int _assign_target_offset(int p_opcode) {
 }
 
 Variant *QVScriptFunction::_freed_member(int p_address, Frame *p_frame, const int *p_pc) const {
-	// One per thread: every touch hands back a fresh Nil, and what is
-	// written there is dropped at the next.
-	static thread_local Variant discarded;
+	// What is written there is dropped at the next touch, or with the
+	// instance.
+	Variant &discarded = p_frame->instance->freed_member;
 	discarded = Variant();
 	const int index = p_address & ADDR_MASK;
 	String member;
