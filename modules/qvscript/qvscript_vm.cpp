@@ -2098,7 +2098,11 @@ OPCODE_YIELD : {
 		fn->script->pending_func_states.add(&gdfs->scripts_list);
 		if (p_instance) {
 			st.instance = p_instance;
-			p_instance->pending_func_states.add(&gdfs->instances_list);
+			if (likely(!p_instance->is_owner_freed())) {
+				p_instance->pending_func_states.add(&gdfs->instances_list);
+			} else {
+				gdfs->_clear_stack(); // born orphaned, as its object's other suspended calls were at the free
+			}
 		} else {
 			st.instance = nullptr;
 		}
