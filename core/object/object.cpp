@@ -321,7 +321,13 @@ void Object::call_multilevel(const StringName &p_method, const Variant **p_args,
 		return;
 	}
 	if (script_instance) {
+		// A level may free the object (a node's _input freeing itself):
+		// then nothing of it is read again.
+		NotificationFrame watch(this, false);
 		script_instance->call_multilevel(p_method, p_args, p_argcount);
+		if (watch.freed) {
+			return;
+		}
 	}
 	MethodBind *method = ClassDB::get_method(get_class_name(), p_method);
 	if (method) {
@@ -333,8 +339,12 @@ void Object::call_multilevel(const StringName &p_method, const Variant **p_args,
 void Object::call_multilevel_reversed(const StringName &p_method, const Variant **p_args, int p_argcount) {
 	MethodBind *method = ClassDB::get_method(get_class_name(), p_method);
 	if (method) {
+		NotificationFrame watch(this, false);
 		Variant::CallError error;
 		method->call(this, p_args, p_argcount, error);
+		if (watch.freed) {
+			return;
+		}
 	}
 	if (script_instance) {
 		script_instance->call_multilevel_reversed(p_method, p_args, p_argcount);

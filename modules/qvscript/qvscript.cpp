@@ -618,11 +618,17 @@ Variant QVScriptInstance::call(const StringName &p_method, const Variant **p_arg
 }
 
 void QVScriptInstance::call_multilevel(const StringName &p_method, const Variant **p_args, int p_argcount) {
+	// A level that frees the owner may take this instance with it: the walk
+	// then ends without reading either again.
+	NotificationFrame watch(owner, false);
 	Variant::CallError err;
 	for (QVScript *sptr = script.ptr(); sptr; sptr = sptr->base_ptr) {
 		const Map<StringName, QVScriptFunction *>::Element *E = sptr->member_functions.find(p_method);
 		if (E) {
 			E->value()->call(this, p_args, p_argcount, err);
+			if (watch.freed) {
+				return;
+			}
 		}
 	}
 }
@@ -632,11 +638,15 @@ void QVScriptInstance::call_multilevel_reversed(const StringName &p_method, cons
 	for (QVScript *sptr = script.ptr(); sptr; sptr = sptr->base_ptr) {
 		chain.push_back(sptr);
 	}
+	NotificationFrame watch(owner, false); // as in call_multilevel
 	Variant::CallError err;
 	for (int i = chain.size() - 1; i >= 0; i--) {
 		const Map<StringName, QVScriptFunction *>::Element *E = chain[i]->member_functions.find(p_method);
 		if (E) {
 			E->value()->call(this, p_args, p_argcount, err);
+			if (watch.freed) {
+				return;
+			}
 		}
 	}
 }

@@ -3,6 +3,8 @@
 #include "modules/qvnative/c_api/c_images.h"
 #include "modules/qvnative/nativescript/nativescript_language.h"
 
+#include "core/object/notification_frame.h"
+
 namespace {
 
 const char *const ns_instance_source = "modules/qvnative/nativescript/nativescript";
@@ -195,10 +197,16 @@ Variant NativeScriptInstance::call(const StringName &p_method, const Variant **p
 }
 
 void NativeScriptInstance::call_multilevel(const StringName &p_method, const Variant **p_args, int p_argcount) {
+	// A level that frees the owner takes this instance with it: the walk
+	// then ends without reading either again.
+	NotificationFrame watch(owner, false);
 	for (const NativeScriptDesc *d = script->get_script_desc(); d; d = d->base_desc) {
 		const auto *E = d->methods.find(p_method);
 		if (E) {
 			_call_desc(E->value(), p_argcount, p_args);
+			if (watch.freed) {
+				return;
+			}
 		}
 	}
 }
@@ -208,10 +216,14 @@ void NativeScriptInstance::call_multilevel_reversed(const StringName &p_method, 
 	for (const NativeScriptDesc *d = script->get_script_desc(); d; d = d->base_desc) {
 		chain.push_back(d);
 	}
+	NotificationFrame watch(owner, false); // as in call_multilevel
 	for (int i = chain.size() - 1; i >= 0; i--) {
 		const auto *E = chain[i]->methods.find(p_method);
 		if (E) {
 			_call_desc(E->value(), p_argcount, p_args);
+			if (watch.freed) {
+				return;
+			}
 		}
 	}
 }
