@@ -157,7 +157,7 @@ Object::Object() :
 
 Object::~Object() {
 	NotificationFrame::mark_freed(this);
-	if (script_instance) {
+	if (script_instance && !script_instance->outlive_owner()) {
 		memdelete(script_instance);
 	}
 	script_instance = nullptr;

@@ -212,6 +212,9 @@ Variant QVScript::_new(const Variant **p_args, int p_argcount, Variant::CallErro
 	if (r) {
 		ref = Ref<Reference>(r); // held before "_init" so that self may be counted
 	}
+	// Made while the object lives: an "_init" that frees its own object
+	// leaves a value that reads as freed, not a pointer to read through.
+	const Variant plain = r ? Variant() : Variant(owner);
 	QVScriptInstance *instance = _create_instance(p_args, p_argcount, owner, r != nullptr, r_error);
 	if (!instance) {
 		if (ref.is_null()) {
@@ -222,7 +225,7 @@ Variant QVScript::_new(const Variant **p_args, int p_argcount, Variant::CallErro
 	if (ref.is_valid()) {
 		return ref;
 	}
-	return owner;
+	return plain;
 }
 
 Variant QVScript::call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
@@ -429,6 +432,35 @@ QVScriptInstance::~QVScriptInstance() {
 			script->instances.erase(owner);
 		}
 	}
+}
+
+// A method that frees its own object still runs on this instance (and on
+// the script's code) when the object goes: the instance lets go of the
+// owner as its destructor would (suspended calls orphaned, members released
+// now, in the same order), and its memory waits for the last of those
+// calls, whose frames see a freed self from here on.
+bool QVScriptInstance::outlive_owner() {
+	if (QVScriptLanguage::call_depth == 0) {
+		return false; // no script call runs on this thread
+	}
+	if (QVScriptFunction::_freed_owner_instances) {
+		QVScriptFunction::_delete_ended_instances(); // a loop of such frees keeps only the ones still running
+	}
+	if (!QVScriptFunction::_runs_on(this)) {
+		return false;
+	}
+	{
+		std::lock_guard<std::recursive_mutex> guard(QVScriptLanguage::get_singleton()->lock);
+		QVScriptFunctionState::_orphan_all(pending_func_states, false);
+		if (script.is_valid()) {
+			script->instances.erase(owner);
+		}
+	}
+	freed_self = Variant(owner); // a plain value: once the owner is gone it reads as freed
+	owner = nullptr;
+	members.resize(0);
+	QVScriptFunction::_keep_freed_owner_instance(this);
+	return true;
 }
 
 bool QVScriptInstance::set(const StringName &p_name, const Variant &p_value) {

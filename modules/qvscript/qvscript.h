@@ -172,11 +172,17 @@ class QVScriptInstance final : public ScriptInstance {
 	friend class QVScriptFunctionState;
 	friend class QVScriptCompiler;
 
-	Object *owner = nullptr;
+	Object *owner = nullptr; // null once freed while calls ran on this instance
 	Ref<QVScript> script;
-	Vector<Variant> members; // one per slot of the script chain
+	Vector<Variant> members; // one per slot of the script chain; empty once the owner is freed
 	bool base_ref = false; // the owner is a counted object
 	SelfList<QVScriptFunctionState>::List pending_func_states;
+	// Once the owner is freed under running calls: self as those calls see
+	// it (a value holding the freed object, never read through), and the
+	// next instance waiting, as this one does, for its calls to end.
+	Variant freed_self;
+	Variant freed_member; // what every touch of a member hands out then: Nil again each time
+	QVScriptInstance *next_freed_owner = nullptr;
 
 	// The function of p_method along the chain, or null.
 	QVScriptFunction *_find(const StringName &p_method) const;
@@ -208,6 +214,9 @@ public:
 	QV_FORCE_INLINE int get_member_count() const { return members.size(); }
 	// Orphans every suspended call of this instance (its owner is going).
 	void _clear_pending();
+	// Whether the owner was freed while calls ran on this instance.
+	QV_FORCE_INLINE bool is_owner_freed() const { return owner == nullptr; }
+	bool outlive_owner() override;
 
 	QVScriptInstance();
 	~QVScriptInstance();

@@ -297,7 +297,13 @@ private:
 	// locals and local constants). self is made on first use when the
 	// caller did not make it (r_self_made false).
 	static void _make_self(QVScriptInstance *p_instance, Variant &r_self);
-	Variant *_get_variant_slow(int p_address, QVScriptInstance *p_instance, QVScript *p_script, Variant &r_self, bool &r_self_made) const;
+	struct Frame;
+	// p_frame: the running frame (its instance, script and self); p_pc: the
+	// instruction the operand belongs to.
+	Variant *_get_variant_slow(int p_address, Frame *p_frame, const int *p_pc) const;
+	// A member of an instance whose owner was freed while this frame ran
+	// on it: reported as a freed base's member is, and Nil to read or write.
+	Variant *_freed_member(int p_address, Frame *p_frame, const int *p_pc) const;
 	// Where a running call keeps its values and where its code starts. The
 	// call _call was asked for has its frame on the native stack, made
 	// with Frame{} (every field zero or null, self Nil); a call from one
@@ -319,6 +325,7 @@ private:
 		Variant self; // Nil until made (self_made)
 		bool self_made;
 		Frame *caller; // the frame a return goes back to; null for _call's own
+		Frame *outer_root; // _call's own only: the thread's previous _call frame, or null
 		const int *return_pc; // the caller's call instruction (caller set)
 		const int *resume_pc; // the instruction after it (caller set)
 		// The caller's slot the result is built in when it owns nothing: a
@@ -330,6 +337,10 @@ private:
 		// position back.
 		void *slot_chunk;
 	};
+	// The innermost _call frame of this thread; each links the one it runs
+	// inside (outer_root). With the slot stack, whose blocks each start with
+	// their frame's record, it reaches every frame the thread runs.
+	static inline thread_local Frame *_innermost_root = nullptr;
 	// The bytes of a new call's block: the slots, then the argument pointers.
 	QV_FORCE_INLINE size_t frame_bytes() const { return sizeof(Variant) * stack_size + sizeof(Variant *) * call_size; }
 	// Checks a new call's arguments and builds its frame in p_block (null:
@@ -383,6 +394,16 @@ private:
 	String _call_error_text(const Variant &p_base, const StringName &p_method, const Variant::CallError &p_err, const Variant **p_args) const;
 
 public:
+	// Whether a frame of this thread runs on p_instance.
+	static bool _runs_on(const QVScriptInstance *p_instance);
+	// Keeps p_instance, whose owner is being freed under calls that run on
+	// it, until they end.
+	static void _keep_freed_owner_instance(QVScriptInstance *p_instance);
+	// The instances whose owners were freed while this thread ran calls on
+	// them (linked by next_freed_owner), each deleted at the end of a _call
+	// of this thread, or at the next such free, once no frame runs on it.
+	static inline thread_local QVScriptInstance *_freed_owner_instances = nullptr;
+	static void _delete_ended_instances();
 	// Sets the cached views from the arrays; the last step of compiling.
 	void _finalize();
 

@@ -43,6 +43,10 @@ void QVScriptFunction::_make_self(QVScriptInstance *p_instance, Variant &r_self)
 	if (!p_instance) {
 		return; // a static call has no self
 	}
+	if (unlikely(p_instance->is_owner_freed())) {
+		r_self = p_instance->freed_self;
+		return;
+	}
 	Object *owner = p_instance->owner;
 	if (p_instance->base_ref) {
 		r_self = Ref<Reference>(static_cast<Reference *>(owner));
@@ -51,25 +55,29 @@ void QVScriptFunction::_make_self(QVScriptInstance *p_instance, Variant &r_self)
 	}
 }
 
-Variant *QVScriptFunction::_get_variant_slow(int p_address, QVScriptInstance *p_instance, QVScript *p_script, Variant &r_self, bool &r_self_made) const {
+Variant *QVScriptFunction::_get_variant_slow(int p_address, Frame *p_frame, const int *p_pc) const {
 	const int address = p_address & ADDR_MASK;
+	QVScriptInstance *const instance = p_frame->instance;
 	switch ((p_address & ADDR_TYPE_MASK) >> ADDR_BITS) {
 		case ADDR_TYPE_SELF:
-			if (!r_self_made) {
-				_make_self(p_instance, r_self);
-				r_self_made = true;
+			if (!p_frame->self_made) {
+				_make_self(instance, p_frame->self);
+				p_frame->self_made = true;
 			}
-			return &r_self;
+			return &p_frame->self;
 		case ADDR_TYPE_CLASS:
-			return &p_script->self_variant;
+			return &p_frame->script->self_variant;
 		case ADDR_TYPE_MEMBER:
-			if (unlikely(!p_instance || address >= p_instance->members.size())) {
+			if (unlikely(!instance || address >= instance->members.size())) {
+				if (instance && instance->is_owner_freed()) {
+					return _freed_member(p_address, p_frame, p_pc);
+				}
 				break; // an instance refitted by a reload it no longer fits
 			}
-			return &p_instance->members.write[address];
+			return &instance->members.write[address];
 		case ADDR_TYPE_CLASS_CONSTANT: {
 			const StringName &cname = global_name_ptr[address];
-			for (QVScript *s = p_script; s; s = s->base_ptr) {
+			for (QVScript *s = p_frame->script; s; s = s->base_ptr) {
 				for (QVScript *o = s; o; o = o->outer_script) {
 					Map<StringName, Variant>::Element *E = o->constants.find(cname);
 					if (E) {
@@ -116,6 +124,55 @@ static String _type_text(const Variant &p_v) {
 		return o->get_class();
 	}
 	return Variant::get_type_name(p_v.get_type());
+}
+
+// The instructions that store their last operand's value in the operand
+// after their first word (ASSIGN_TRUE and ASSIGN_FALSE a bool), with that
+// operand's offset; 0 for every other instruction.
+static int _assign_target_offset(int p_opcode) {
+	switch (p_opcode) {
+		case F::OPCODE_ASSIGN:
+		case F::OPCODE_ASSIGN_TRUE:
+		case F::OPCODE_ASSIGN_FALSE:
+			return 1;
+		case F::OPCODE_ASSIGN_CONVERT_BUILTIN:
+		case F::OPCODE_ASSIGN_NATIVE_TYPED:
+		case F::OPCODE_ASSIGN_SCRIPT_TYPED:
+			return 2;
+		default:
+			return 0;
+	}
+}
+
+Variant *QVScriptFunction::_freed_member(int p_address, Frame *p_frame, const int *p_pc) const {
+	// What is written there is dropped at the next touch, or with the
+	// instance.
+	Variant &discarded = p_frame->instance->freed_member;
+	discarded = Variant();
+	const int index = p_address & ADDR_MASK;
+	String member;
+	for (const Map<StringName, QVScript::MemberInfo>::Element *E = p_frame->instance->script->member_indices.front(); E; E = E->next()) {
+		if (E->value().index == index) {
+			member = E->key();
+			break;
+		}
+	}
+	const String base = "' (on base: '" + _type_text(p_frame->instance->freed_self) + "')";
+	const int ip = int(p_pc - code_ptr);
+	const int target = _assign_target_offset(p_pc[0]);
+	if (target && p_pc[target] == p_address) {
+		String value_type = "bool";
+		if (p_pc[0] != OPCODE_ASSIGN_TRUE && p_pc[0] != OPCODE_ASSIGN_FALSE) {
+			const int src = p_pc[target + 1];
+			const unsigned kind = unsigned(src) >> ADDR_BITS;
+			const Variant *value = kind == ADDR_TYPE_STACK || kind == ADDR_TYPE_STACK_VARIABLE ? &p_frame->stack[src & ADDR_MASK] : (kind == ADDR_TYPE_MEMBER ? &discarded : _get_variant_slow(src, p_frame, p_pc));
+			value_type = _type_text(*value);
+		}
+		_report(ip, "Invalid set index '" + member + base + " with value of type '" + value_type + "'.");
+	} else {
+		_report(ip, "Invalid get index '" + member + base + ".");
+	}
+	return &discarded;
 }
 
 // An index as a failed get or set names it: its text in quotes, or its type
@@ -744,6 +801,10 @@ struct _SlotStack {
 		Chunk *above = nullptr; // the next chunk, kept once made; null at the top
 		Chunk *below = nullptr; // null at the bottom
 		uint8_t *end = nullptr; // past the last usable byte
+		// Past the last block in use when blocks went on in the chunk above
+		// (a frame that did not fit here); read only while this chunk is below
+		// the current one, whose blocks end at top.
+		uint8_t *used_end = nullptr;
 		// Blocks start here, aligned for any frame field.
 		uint8_t *begin() { return reinterpret_cast<uint8_t *>(this) + ALIGNED_HEADER; }
 	};
@@ -774,6 +835,9 @@ struct _SlotStack {
 	}
 
 	uint8_t *_take_next(size_t p_bytes) {
+		if (chunk) {
+			chunk->used_end = top;
+		}
 		Chunk *next = chunk ? chunk->above : bottom;
 		if (next && size_t(next->end - next->begin()) < p_bytes) {
 			// Too small for this frame: it and the chunks above it go, and
@@ -830,6 +894,56 @@ struct _SlotStackRelease {
 void _SlotStack::_arm_release() {
 	static thread_local _SlotStackRelease release;
 	(void)release;
+}
+
+bool QVScriptFunction::_runs_on(const QVScriptInstance *p_instance) {
+	for (const Frame *f = _innermost_root; f; f = f->outer_root) {
+		if (f->instance == p_instance) {
+			return true;
+		}
+	}
+	for (_SlotStack::Chunk *c = _slot_stack.bottom; c && _slot_stack.chunk; c = c->above) {
+		const uint8_t *const end = c == _slot_stack.chunk ? _slot_stack.top : c->used_end;
+		for (const uint8_t *block = c->begin(); block < end;) {
+			const Frame *f = reinterpret_cast<const Frame *>(block);
+			if (f->instance == p_instance) {
+				return true;
+			}
+			block += f->function->pushed_frame_bytes;
+		}
+		if (c == _slot_stack.chunk) {
+			break;
+		}
+	}
+	return false;
+}
+
+void QVScriptFunction::_keep_freed_owner_instance(QVScriptInstance *p_instance) {
+	p_instance->next_freed_owner = _freed_owner_instances;
+	_freed_owner_instances = p_instance;
+}
+
+void QVScriptFunction::_delete_ended_instances() {
+	// The list is taken whole: a deletion may run script code (the script
+	// going with its last instance), whose calls end here too.
+	QVScriptInstance *list = _freed_owner_instances;
+	_freed_owner_instances = nullptr;
+	QVScriptInstance *kept = nullptr;
+	while (list) {
+		QVScriptInstance *instance = list;
+		list = instance->next_freed_owner;
+		if (_runs_on(instance)) {
+			instance->next_freed_owner = kept;
+			kept = instance;
+		} else {
+			memdelete(instance);
+		}
+	}
+	while (kept) {
+		QVScriptInstance *instance = kept;
+		kept = instance->next_freed_owner;
+		_keep_freed_owner_instance(instance);
+	}
 }
 
 // The end of a frame's slots. Nil, bools and numbers own nothing: their
@@ -1049,6 +1163,8 @@ _INTERPRETER_LOOP Variant QVScriptFunction::_call(QVScriptFunction *p_function, 
 		root.state = p_state;
 	}
 	root.instance = p_instance;
+	root.outer_root = _innermost_root;
+	_innermost_root = &root;
 
 	// The running frame and what the handlers read of it, switched as a
 	// script-to-script call enters its callee and as it returns.
@@ -1084,7 +1200,7 @@ _INTERPRETER_LOOP Variant QVScriptFunction::_call(QVScriptFunction *p_function, 
 #define ADDR_KIND(m_addr) ((unsigned)(m_addr) >> ADDR_BITS)
 #define IS_FRAME_ADDR(m_addr) ((unsigned)(m_addr) - (unsigned)(ADDR_TYPE_STACK << ADDR_BITS) < (2u << ADDR_BITS))
 #define DECODE(m_addr) \
-	(likely(IS_FRAME_ADDR(m_addr)) ? &stack[(m_addr) & ADDR_MASK] : (ADDR_KIND(m_addr) == ADDR_TYPE_LOCAL_CONSTANT ? const_cast<Variant *>(&constants[(m_addr) & ADDR_MASK]) : fn->_get_variant_slow((m_addr), p_instance, cur->script, cur->self, cur->self_made)))
+	(likely(IS_FRAME_ADDR(m_addr)) ? &stack[(m_addr) & ADDR_MASK] : (ADDR_KIND(m_addr) == ADDR_TYPE_LOCAL_CONSTANT ? const_cast<Variant *>(&constants[(m_addr) & ADDR_MASK]) : fn->_get_variant_slow((m_addr), cur, pc)))
 #define GET_VARIANT_PTR(m_v, m_code_ofs) \
 	Variant *m_v = DECODE(pc[m_code_ofs])
 // Makes m_frame the running frame: the handlers' copies of what they read
@@ -1422,11 +1538,15 @@ OPCODE_SET_OWNER_PROPERTY : {
 		GET_VARIANT_PTR(value, 2);
 		const StringName &index = names[pc[1]];
 		valid = true;
-		if (p_instance) {
-			ClassDB::set_property(p_instance->owner, index, *value, &valid);
-		}
-		if (unlikely(!valid || !p_instance)) {
-			fn->_report(int(pc - code), "Invalid set index '" + String(index) + "' with value of type '" + _type_text(*value) + "'.");
+		if (unlikely(p_instance && p_instance->is_owner_freed())) {
+			fn->_report(int(pc - code), "Invalid set index '" + String(index) + "' (on base: '" + _type_text(p_instance->freed_self) + "') with value of type '" + _type_text(*value) + "'.");
+		} else {
+			if (p_instance) {
+				ClassDB::set_property(p_instance->owner, index, *value, &valid);
+			}
+			if (unlikely(!valid || !p_instance)) {
+				fn->_report(int(pc - code), "Invalid set index '" + String(index) + "' with value of type '" + _type_text(*value) + "'.");
+			}
 		}
 		pc += 3;
 	}
@@ -1438,7 +1558,10 @@ OPCODE_GET_OWNER_PROPERTY : {
 		GET_VARIANT_PTR(dst, 2);
 		const StringName &index = names[pc[1]];
 		Variant ret;
-		if (p_instance && ClassDB::get_property(p_instance->owner, index, ret)) {
+		if (unlikely(p_instance && p_instance->is_owner_freed())) {
+			fn->_report(int(pc - code), "Invalid get index '" + String(index) + "' (on base: '" + _type_text(p_instance->freed_self) + "').");
+			*dst = Variant();
+		} else if (p_instance && ClassDB::get_property(p_instance->owner, index, ret)) {
 			*dst = ret;
 		} else {
 			fn->_report(int(pc - code), "Invalid get index '" + String(index) + "'.");
@@ -1636,6 +1759,8 @@ OPCODE_MAKE_DICTIONARY : {
 	Variant *const slots = reinterpret_cast<Variant *>(block + F::_frame_aligned(sizeof(Frame)));           \
 	Frame *const m_callee = new (block) Frame; /* only self is built */                                     \
 	m_callee->slot_chunk = _slot_stack.chunk;                                                               \
+	m_callee->function = (m_target);                                                                        \
+	m_callee->instance = (m_instance);                                                                      \
 	m_callee->defarg = 0;                                                                                   \
 	m_callee->state = nullptr;                                                                              \
 	m_callee->self_made = false;                                                                            \
@@ -1666,8 +1791,6 @@ OPCODE_MAKE_DICTIONARY : {
 #define LINK_FRAME(m_callee, m_target, m_instance, m_result_slot) \
 	m_callee->result_slot = (m_result_slot);                      \
 	QVScriptLanguage::call_depth++;                               \
-	m_callee->function = (m_target);                              \
-	m_callee->instance = (m_instance);                            \
 	m_callee->caller = cur;                                       \
 	m_callee->return_pc = pc;                                     \
 	m_callee->resume_pc = pc + 5 + pc[1];                         \
@@ -1700,7 +1823,7 @@ OPCODE_MAKE_DICTIONARY : {
 			if (likely(p_instance && QVScriptLanguage::call_depth < plain_depth &&                             \
 					cache.script == p_instance->script.ptr() &&                                                \
 					cache.generation == QVScriptLanguage::get_singleton()->get_reload_generation() &&          \
-					p_instance->owner->get_script_instance() == p_instance &&                                  \
+					p_instance->owner && p_instance->owner->get_script_instance() == p_instance &&             \
 					(target = cache.function) && target->plain_argc == argc)) {                                \
 				Variant *const result_slot = (m_result_slot);                                                  \
 				BUILD_PLAIN_FRAME(callee, target, p_instance, true)                                            \
@@ -1729,7 +1852,7 @@ OPCODE_CALL_METHOD : {
 		// is this call's own owner, or it sits in a frame slot, which only
 		// this frame writes.
 		bool held = false;
-		if (base_addr == (ADDR_TYPE_SELF << ADDR_BITS) && p_instance && p_instance->owner->get_script_instance() == p_instance) {
+		if (base_addr == (ADDR_TYPE_SELF << ADDR_BITS) && p_instance && p_instance->owner && p_instance->owner->get_script_instance() == p_instance) {
 			target_instance = p_instance;
 			held = true;
 		} else {
@@ -1787,6 +1910,8 @@ OPCODE_CALL_METHOD : {
 				uint8_t *block = _slot_stack.take(target->pushed_frame_bytes);
 				Frame *callee = new (block) Frame; // only self is built
 				callee->slot_chunk = _slot_stack.chunk;
+				callee->function = target;
+				callee->instance = target_instance;
 				callee->defarg = 0;
 				callee->state = nullptr;
 				callee->self_made = false;
@@ -1920,7 +2045,9 @@ OPCODE_CALL_BASE_METHOD : {
 			// No base level has an initializer: nothing to run.
 		} else if (last->native.is_valid() && p_instance) {
 			MethodBind *mb = ClassDB::get_method(last->native->get_name(), methodname);
-			if (!mb) {
+			if (unlikely(p_instance->is_owner_freed())) {
+				err.error = Variant::CallError::CALL_NULL_INSTANCE; // nothing left to call it on
+			} else if (!mb) {
 				err.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
 			} else {
 				ret = mb->call(p_instance->owner, (const Variant **)args, argc, err);
@@ -1971,7 +2098,11 @@ OPCODE_YIELD : {
 		fn->script->pending_func_states.add(&gdfs->scripts_list);
 		if (p_instance) {
 			st.instance = p_instance;
-			p_instance->pending_func_states.add(&gdfs->instances_list);
+			if (likely(!p_instance->is_owner_freed())) {
+				p_instance->pending_func_states.add(&gdfs->instances_list);
+			} else {
+				gdfs->_clear_stack(); // born orphaned, as its object's other suspended calls were at the free
+			}
 		} else {
 			st.instance = nullptr;
 		}
@@ -2274,13 +2405,15 @@ exit_function:
 			} else {
 				// A call on self that keeps its result always has a slot.
 				if (call[0] == OPCODE_CALL_METHOD_RESULT) {
-					*DECODE(call[4 + call[1]]) = retvalue;
+					const int dst_addr = call[4 + call[1]];
+					*(IS_FRAME_ADDR(dst_addr) ? &stack[dst_addr & ADDR_MASK] : fn->_get_variant_slow(dst_addr, cur, call)) = retvalue;
 				}
 				retvalue = Variant();
 			}
 		}
 		DISPATCH();
 	}
+	_innermost_root = root.outer_root;
 	if (stack) {
 		_free_slots(stack, root.state ? root.state->stack_size : fn->stack_size);
 		if (root.state) {
@@ -2289,6 +2422,9 @@ exit_function:
 	}
 	if (root.heap_frame) {
 		memfree(root.heap_frame);
+	}
+	if (unlikely(_freed_owner_instances != nullptr)) {
+		_delete_ended_instances();
 	}
 	return retvalue;
 #undef GET_VARIANT_PTR
