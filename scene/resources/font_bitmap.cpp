@@ -165,6 +165,10 @@ float BitmapFont::draw_run(RID p_canvas_item, const Point2 &p_pos, const CharTyp
 	}
 	PendingGlyphs pending(p_canvas_item, p_modulate);
 	int page_idx = -1; // the page whose texture pending.page holds; -1: none asked yet
+	// Read once: the glyphs written to pending may alias any field.
+	const int page_count = textures.size();
+	const bool kerned = !kerning_map.empty();
+	const float top = p_pos.y - ascent;
 	float x = 0;
 	int i = 0;
 	for (; i < p_count; i++) {
@@ -185,16 +189,17 @@ float BitmapFont::draw_run(RID p_canvas_item, const Point2 &p_pos, const CharTyp
 		if (p_clip_w >= 0 && x + int(c->advance) > p_clip_w) {
 			break;
 		}
-		ERR_CONTINUE(c->texture_idx < -1 || c->texture_idx >= textures.size());
+		ERR_CONTINUE(c->texture_idx < -1 || c->texture_idx >= page_count);
 		if (c->texture_idx != -1) {
 			if (c->texture_idx != page_idx) {
 				pending.send();
 				page_idx = c->texture_idx;
 				pending.page = textures[page_idx]->get_rid();
 			}
-			pending.add(_glyph_dest(Point2(p_pos.x + x, p_pos.y), *c), c->rect);
+			// Where _glyph_dest places it, summed in the same order.
+			pending.add(Rect2((p_pos.x + x) + c->h_align, top + c->v_align, c->rect.size.width, c->rect.size.height), c->rect);
 		}
-		x += _glyph_size(*c, chr, p_chars[i + 1]).width;
+		x += kerned ? _glyph_size(*c, chr, p_chars[i + 1]).width : c->advance;
 	}
 	pending.send();
 	if (r_drawn) {

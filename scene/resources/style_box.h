@@ -144,10 +144,12 @@ class StyleBoxFlat : public StyleBox {
 	Vector2 shadow_offset;
 	int aa_size = 1; // 1..5
 
-	// The mesh of the last draw, kept for the next draw into a rectangle of
-	// the same place and size while no field changed: buttons of one size
-	// share one box, and a redraw then submits the arrays it already made.
-	// Drawing runs on the main thread only.
+	// The meshes of the last draws into a few rectangles, each kept for the
+	// next draw into a rectangle of the same place and size while no field
+	// changed: buttons of a few sizes share one box, and a redraw then
+	// submits the arrays it already made (the same lists each frame, which
+	// the server keeps without taking new references). Drawing runs on the
+	// main thread only.
 	struct DrawnMesh {
 		uint32_t generation = 0; // look_generation when made; valid only with made set
 		bool made = false;
@@ -158,7 +160,11 @@ class StyleBoxFlat : public StyleBox {
 		Vector<Point2> uvs;
 	};
 	uint32_t look_generation = 0; // counts the setters' changes
-	mutable DrawnMesh drawn_mesh;
+	enum {
+		DRAWN_MESHES = 4,
+	};
+	mutable DrawnMesh drawn_meshes[DRAWN_MESHES];
+	mutable uint8_t drawn_next = 0; // the entry the next new mesh replaces (round robin)
 
 	void _look_changed();
 

@@ -197,10 +197,12 @@ void StyleBoxFlat::draw(RID p_canvas_item, const Rect2 &p_rect) const {
 		return;
 	}
 	RedoruRezize *rs = RedoruRezize::get_singleton();
-	if (drawn_mesh.made && drawn_mesh.generation == look_generation && drawn_mesh.rect == p_rect) {
-		rs->canvas_item_add_triangle_array(p_canvas_item, drawn_mesh.indices, drawn_mesh.verts, drawn_mesh.colors, drawn_mesh.uvs,
-				Vector<int>(), Vector<float>(), RID(), -1, RID(), false, false);
-		return;
+	for (const DrawnMesh &kept : drawn_meshes) {
+		if (kept.made && kept.generation == look_generation && kept.rect == p_rect) {
+			rs->canvas_item_add_triangle_array(p_canvas_item, kept.indices, kept.verts, kept.colors, kept.uvs,
+					Vector<int>(), Vector<float>(), RID(), -1, RID(), false, false);
+			return;
+		}
 	}
 	const bool rounded = corner_radius[0] > 0 || corner_radius[1] > 0 || corner_radius[2] > 0 || corner_radius[3] > 0;
 	const bool aa = rounded && anti_aliased; // square boxes are never anti-aliased
@@ -315,11 +317,13 @@ void StyleBoxFlat::draw(RID p_canvas_item, const Rect2 &p_rect) const {
 	}
 	rs->canvas_item_add_triangle_array(p_canvas_item, mesh.indices, mesh.verts, mesh.colors, uvs,
 			Vector<int>(), Vector<float>(), RID(), -1, RID(), false, false);
-	drawn_mesh.made = true;
-	drawn_mesh.generation = look_generation;
-	drawn_mesh.rect = p_rect;
-	drawn_mesh.indices = mesh.indices;
-	drawn_mesh.verts = mesh.verts;
-	drawn_mesh.colors = mesh.colors;
-	drawn_mesh.uvs = uvs;
+	DrawnMesh &kept = drawn_meshes[drawn_next];
+	drawn_next = (drawn_next + 1) % DRAWN_MESHES;
+	kept.made = true;
+	kept.generation = look_generation;
+	kept.rect = p_rect;
+	kept.indices = mesh.indices;
+	kept.verts = mesh.verts;
+	kept.colors = mesh.colors;
+	kept.uvs = uvs;
 }

@@ -16,8 +16,18 @@ void RasterizerCanvas::Item::_arena_fill(ArenaBlock *p_block) {
 	arena_end = p_block->data() + p_block->size;
 }
 
+void RasterizerCanvas::Item::_drop_retired() {
+	while (retired) {
+		OwningCommand *later = retired->next_owning;
+		retired->~OwningCommand();
+		retired = later;
+	}
+}
+
 void *RasterizerCanvas::Item::_arena_alloc(uint32_t p_size) {
 	p_size = (p_size + 7) & ~uint32_t(7);
+	// Commands may now land anywhere ahead, on retired ones among them.
+	_drop_retired();
 	// The block being filled is the one the cursor is in (a walk, but only
 	// once a block is full); the command goes in the next one that holds it,
 	// else in a new one at the end.
@@ -43,9 +53,13 @@ void *RasterizerCanvas::Item::_arena_alloc(uint32_t p_size) {
 }
 
 void RasterizerCanvas::Item::clear() {
+	// What the recording before did not reach goes now; this recording's
+	// commands are retired in its order (the chain reversed).
+	_drop_retired();
 	while (last_owning) {
 		OwningCommand *earlier = last_owning->next_owning;
-		last_owning->~OwningCommand();
+		last_owning->next_owning = retired;
+		retired = last_owning;
 		last_owning = earlier;
 	}
 	commands.clear();
@@ -66,6 +80,7 @@ RasterizerCanvas::Item::Item() {
 
 RasterizerCanvas::Item::~Item() {
 	clear();
+	_drop_retired();
 	for (ArenaBlock *block = arena_first->next; block;) {
 		ArenaBlock *next = block->next;
 		Memory::free_static(block);

@@ -451,6 +451,15 @@ public:
 		// The last command since the clear that owns memory, chained to the
 		// earlier ones: only their destructors do anything, so only they run.
 		OwningCommand *last_owning = nullptr;
+		// The commands of the recording before the last clear that own memory
+		// and that recording has not yet reached, chained in recording order
+		// (the first lowest in the arena). A redraw records the same
+		// commands at the same places, so a polygon drawn again from the same
+		// lists keeps them instead of releasing and taking each reference
+		// again; any other command landing on one destroys the rest first.
+		// Every one lies ahead of the cursor: in the block being filled or
+		// in a later one.
+		OwningCommand *retired = nullptr;
 		ArenaBlock *arena_first = nullptr; // the chain: arena_inline, then blocks of the heap
 		// The free part of the block being filled, so that recording a command
 		// reads no block header.
@@ -458,6 +467,32 @@ public:
 		uint8_t *arena_end = nullptr;
 		// Starts filling p_block.
 		void _arena_fill(ArenaBlock *p_block);
+		// Destroys the retired commands.
+		void _drop_retired();
+		// Room for a command of p_size bytes (kept inline: every command
+		// comes this way); the retired commands it would overwrite are
+		// destroyed.
+		QV_FORCE_INLINE void *_arena_take(uint32_t p_size) {
+			if (likely(size_t(arena_end - arena_cursor) >= p_size)) {
+				uint8_t *mem = arena_cursor;
+				arena_cursor += p_size;
+				// A retired command in [mem, mem + p_size) is in this block
+				// and overwritten; one outside it is further on.
+				if (unlikely(retired != nullptr) && reinterpret_cast<uint8_t *>(retired) >= mem && reinterpret_cast<uint8_t *>(retired) < arena_cursor) {
+					_drop_retired();
+				}
+				return mem;
+			}
+			return _arena_alloc(p_size);
+		}
+		template <class C>
+		void _append(C *p_command) {
+			commands.push_back(p_command);
+			if constexpr (std::is_base_of<OwningCommand, C>::value) {
+				p_command->next_owning = last_owning;
+				last_owning = p_command;
+			}
+		}
 
 	public:
 		bool custom_rect = false;
@@ -493,21 +528,22 @@ public:
 		template <class C>
 		C *alloc_command() {
 			static_assert(alignof(C) <= 8, "The arena aligns commands to 8 bytes.");
-			constexpr uint32_t size = (sizeof(C) + 7) & ~uint32_t(7);
-			void *mem;
-			if (likely(size_t(arena_end - arena_cursor) >= size)) {
-				mem = arena_cursor; // the common case, kept inline
-				arena_cursor += size;
-			} else {
-				mem = _arena_alloc(size);
-			}
-			C *command = new (mem) C;
-			commands.push_back(command);
-			if constexpr (std::is_base_of<OwningCommand, C>::value) {
-				command->next_owning = last_owning;
-				last_owning = command;
-			}
+			C *command = new (_arena_take(_arena_size<C>())) C;
+			_append(command);
 			return command;
+		}
+		// A polygon command at the end of the list: the retired one at the
+		// same place when there is one, with the values it had, else a new
+		// one. The caller sets every field.
+		CommandPolygon *alloc_polygon_reusing() {
+			if (retired && retired->type == Command::TYPE_POLYGON && size_t(arena_end - arena_cursor) >= _arena_size<CommandPolygon>() && reinterpret_cast<uint8_t *>(retired) == arena_cursor) {
+				CommandPolygon *command = static_cast<CommandPolygon *>(retired);
+				retired = retired->next_owning;
+				arena_cursor += _arena_size<CommandPolygon>();
+				_append(command);
+				return command;
+			}
+			return alloc_command<CommandPolygon>();
 		}
 
 		// The local bounding rect, recomputed from the commands when they changed.
@@ -523,8 +559,10 @@ public:
 
 	private:
 		// A command of p_size bytes in the next block that holds it (a new one
-		// when none does).
+		// when none does); the retired commands are destroyed first.
 		void *_arena_alloc(uint32_t p_size);
+		template <class C>
+		static constexpr uint32_t _arena_size() { return (sizeof(C) + 7) & ~uint32_t(7); }
 	};
 
 	// A 2D light as the renderers read it (fields per frame are written by

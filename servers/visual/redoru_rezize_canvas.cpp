@@ -823,7 +823,9 @@ void RedoruRezizeCanvas::canvas_item_add_triangle_array(RID p_item, const Vector
 	// A count beyond the data (or below zero) is clamped to what exists.
 	count = CLAMP(count, 0, available);
 
-	Item::CommandPolygon *polygon = canvas_item->alloc_command<Item::CommandPolygon>();
+	// Every field is set below: a polygon drawn again from the same lists
+	// (a style box's cached mesh) assigns each list to itself.
+	Item::CommandPolygon *polygon = canvas_item->alloc_polygon_reusing();
 	polygon->texture = p_texture;
 	polygon->normal_map = p_normal_map;
 	polygon->points = p_points;

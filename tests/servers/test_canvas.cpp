@@ -576,6 +576,117 @@ TEST_F(Canvas, ARedrawnItemReusesItsCommandMemory) {
 	server->free(it);
 }
 
+std::string text_of(const Variant &p_value) {
+	return String(p_value).utf8().get_data();
+}
+
+template <class T>
+std::string text_of(const Vector<T> &p_list) {
+	std::string out = "[";
+	for (int i = 0; i < p_list.size(); i++) {
+		out += text_of(Variant(p_list[i])) + ";";
+	}
+	return out + "]";
+}
+
+// An item's commands as text: the kind and every value the renderers read.
+std::vector<std::string> described_commands(const Item *p_item) {
+	std::vector<std::string> out;
+	for (uint32_t i = 0; i < p_item->commands.size(); i++) {
+		const Item::Command *c = p_item->commands[i];
+		std::string line = std::to_string(int(c->type));
+		if (c->type == Item::Command::TYPE_RECT) {
+			const auto *r = static_cast<const Item::CommandRect *>(c);
+			line += " " + text_of(r->rect) + " " + text_of(r->source) + " " + text_of(r->modulate) + " " + std::to_string(r->flags) + " " + std::to_string(r->texture.get_id()) + " " + std::to_string(r->normal_map.get_id());
+		} else if (c->type == Item::Command::TYPE_POLYGON) {
+			const auto *p = static_cast<const Item::CommandPolygon *>(c);
+			line += " " + text_of(p->points) + " " + text_of(p->uvs) + " " + text_of(p->colors) + " " + text_of(p->indices) + " " + text_of(p->bones) + " " + text_of(p->weights);
+			line += " " + std::to_string(p->count) + " " + std::to_string(p->antialiased) + std::to_string(p->antialiasing_use_indices) + " " + std::to_string(p->texture.get_id()) + " " + std::to_string(p->normal_map.get_id());
+		}
+		out.push_back(line);
+	}
+	return out;
+}
+
+// An item cleared and drawn again records what a fresh item records,
+// whatever stood where each command lands (a polygon made from the same or
+// other lists, another kind of command, a polygon in a later block), and
+// the lists of the earlier drawing are let go once the item is cleared
+// twice.
+TEST_F(Canvas, AnItemDrawnAgainRecordsWhatAFreshItemRecords) {
+	Vector<Point2> tri, quad, uvs;
+	Vector<int> order, bones;
+	Vector<Color> colors;
+	Vector<float> weights;
+	for (int i = 0; i < 3; i++) {
+		tri.push_back(Point2(i * 10, i % 2 * 10));
+		uvs.push_back(Point2(i, 1));
+		colors.push_back(Color(0, 0, i / 2.0));
+		order.push_back(2 - i);
+	}
+	for (int i = 0; i < 6; i++) {
+		quad.push_back(Point2(i, i * i));
+	}
+	for (int i = 0; i < 12; i++) {
+		bones.push_back(i % 2);
+		weights.push_back(0.5);
+	}
+	const RID texture = server->texture_create();
+	typedef std::function<void(RedoruRezize *, RID)> Recording;
+	const Recording triangles = [&](RedoruRezize *s, RID it) { s->canvas_item_add_triangle_array(it, order, tri, colors, uvs); };
+	const Recording skinned = [&](RedoruRezize *s, RID it) { s->canvas_item_add_triangle_array(it, Vector<int>(), tri, Vector<Color>(), Vector<Point2>(), bones, weights, texture, 1, texture, true, true); };
+	const Recording quads = [&](RedoruRezize *s, RID it) { s->canvas_item_add_triangle_array(it, Vector<int>(), quad, Vector<Color>(), Vector<Point2>(), Vector<int>(), Vector<float>(), RID(), -1); };
+	const Recording polygon = [&](RedoruRezize *s, RID it) { s->canvas_item_add_polygon(it, tri, colors); };
+	const Recording rect = [&](RedoruRezize *s, RID it) { s->canvas_item_add_rect(it, Rect2(1, 2, 3, 4), Color(1, 0, 0)); };
+	const Recording block = [&](RedoruRezize *s, RID it) {
+		for (int i = 0; i < 40; i++) {
+			s->canvas_item_add_texture_rect_region(it, Rect2(i, 0, 1, 1), texture, Rect2(0, 0, 1, 1));
+		}
+	};
+	struct Case {
+		const char *what;
+		std::vector<Recording> first, second;
+	};
+	const Case cases[] = {
+		{ "the same lists again", { triangles, quads }, { triangles, quads } },
+		{ "other lists in its place", { triangles }, { quads } },
+		{ "a skinned polygon, then a plain one", { skinned }, { triangles } },
+		{ "a plain polygon, then a skinned one", { triangles }, { skinned } },
+		{ "a rect in its place", { triangles, quads }, { rect, quads } },
+		{ "a polygon of the other entry in its place", { triangles }, { polygon, triangles } },
+		{ "moved on by a command before it", { triangles, triangles }, { rect, triangles, triangles } },
+		{ "fewer commands", { triangles, quads }, { triangles } },
+		{ "none", { skinned, polygon }, {} },
+		{ "in a later block", { block, triangles, block, quads }, { block, triangles, block, quads } },
+		{ "the later block reached sooner", { block, triangles, block, quads }, { block, block, triangles, quads } },
+	};
+	for (const Case &c : cases) {
+		const RID it = server->canvas_item_create(), fresh = server->canvas_item_create();
+		for (const Recording &r : c.first) {
+			r(server, it);
+		}
+		server->canvas_item_clear(it);
+		for (const Recording &r : c.second) {
+			r(server, it);
+			r(server, fresh);
+		}
+		EXPECT_EQ(described_commands(item(it)), described_commands(item(fresh))) << c.what;
+		EXPECT_EQ(item(it)->get_rect(), item(fresh)->get_rect()) << c.what;
+		server->free(fresh);
+		server->canvas_item_clear(it);
+		server->canvas_item_clear(it);
+		// A list still shared would be copied by the write (not the indices:
+		// the server remembers the last list it checked).
+		const void *data[] = { tri.ptr(), quad.ptr(), uvs.ptr(), bones.ptr(), colors.ptr(), weights.ptr() };
+		const void *written[] = { tri.ptrw(), quad.ptrw(), uvs.ptrw(), bones.ptrw(), colors.ptrw(), weights.ptrw() };
+		for (int i = 0; i < 6; i++) {
+			EXPECT_EQ(data[i], written[i]) << c.what << " list " << i;
+		}
+		server->free(it);
+	}
+	server->free(texture);
+}
+
 class CallbackTarget : public Object {
 	QVCLASS(CallbackTarget, Object);
 

@@ -231,36 +231,44 @@ TEST_F(BitmapFontTest, ARunRecordsAndMeasuresWhatTheGlyphByGlyphPathDoes) {
 	};
 	std::vector<Case> all(std::begin(cases), std::end(cases));
 	all.insert(all.end(), std::begin(long_cases), std::end(long_cases));
-	for (const Case &c : all) {
-		const int count = c.count < 0 ? c.text.length() : c.count;
-		DrawProbe *run = probe(root(), "run");
-		DrawProbe *each = probe(root(), "each");
-		float advance[2] = {};
-		int drawn[2] = { -1, -1 };
-		run->body = [&](DrawProbe *self) {
-			advance[0] = font->draw_run(self->get_canvas_item(), Point2(10, 20), c.text.c_str(), count, Color(1, 0, 0), false, c.clip_w, &drawn[0]);
-		};
-		each->body = [&](DrawProbe *self) {
-			advance[1] = font->Font::draw_run(self->get_canvas_item(), Point2(10, 20), c.text.c_str(), count, Color(1, 0, 0), false, c.clip_w, &drawn[1]);
-		};
-		run->update();
-		each->update();
-		frame();
-		EXPECT_EQ(font->get_string_size(c.text), font->Font::get_string_size(c.text)) << c.what;
-		EXPECT_EQ(advance[0], advance[1]) << c.what;
-		EXPECT_EQ(drawn[0], drawn[1]) << c.what;
-		ASSERT_EQ(command_count(run), command_count(each)) << c.what;
-		for (int i = 0; i < command_count(run); i++) {
-			const auto *r = command<RasterizerCanvas::Item::CommandRect>(run, i);
-			const auto *e = command<RasterizerCanvas::Item::CommandRect>(each, i);
-			EXPECT_EQ(r->rect, e->rect) << c.what << " " << i;
-			EXPECT_EQ(r->source, e->source) << c.what << " " << i;
-			EXPECT_EQ(r->texture, e->texture) << c.what << " " << i;
-			EXPECT_EQ(r->modulate, e->modulate) << c.what << " " << i;
-			EXPECT_EQ(r->flags, e->flags) << c.what << " " << i;
+	// Then again without kerning pairs (the run skips looking them up), the
+	// pen between pixels.
+	for (const Point2 pen : { Point2(10, 20), Point2(10.3, 20.7) }) {
+		if (pen.x != 10) {
+			font->add_kerning_pair('a', 'b', 0);
+			font->set_ascent(6.1);
 		}
-		memdelete(run);
-		memdelete(each);
+		for (const Case &c : all) {
+			const int count = c.count < 0 ? c.text.length() : c.count;
+			DrawProbe *run = probe(root(), "run");
+			DrawProbe *each = probe(root(), "each");
+			float advance[2] = {};
+			int drawn[2] = { -1, -1 };
+			run->body = [&](DrawProbe *self) {
+				advance[0] = font->draw_run(self->get_canvas_item(), pen, c.text.c_str(), count, Color(1, 0, 0), false, c.clip_w, &drawn[0]);
+			};
+			each->body = [&](DrawProbe *self) {
+				advance[1] = font->Font::draw_run(self->get_canvas_item(), pen, c.text.c_str(), count, Color(1, 0, 0), false, c.clip_w, &drawn[1]);
+			};
+			run->update();
+			each->update();
+			frame();
+			EXPECT_EQ(font->get_string_size(c.text), font->Font::get_string_size(c.text)) << c.what;
+			EXPECT_EQ(advance[0], advance[1]) << c.what;
+			EXPECT_EQ(drawn[0], drawn[1]) << c.what;
+			ASSERT_EQ(command_count(run), command_count(each)) << c.what;
+			for (int i = 0; i < command_count(run); i++) {
+				const auto *r = command<RasterizerCanvas::Item::CommandRect>(run, i);
+				const auto *e = command<RasterizerCanvas::Item::CommandRect>(each, i);
+				EXPECT_EQ(r->rect, e->rect) << c.what << " " << i;
+				EXPECT_EQ(r->source, e->source) << c.what << " " << i;
+				EXPECT_EQ(r->texture, e->texture) << c.what << " " << i;
+				EXPECT_EQ(r->modulate, e->modulate) << c.what << " " << i;
+				EXPECT_EQ(r->flags, e->flags) << c.what << " " << i;
+			}
+			memdelete(run);
+			memdelete(each);
+		}
 	}
 }
 

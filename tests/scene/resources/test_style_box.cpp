@@ -484,6 +484,25 @@ TEST_F(StyleBoxTest, AFlatBoxRedrawnMatchesAFreshBoxAfterEveryChange) {
 	}
 }
 
+// Buttons of a few sizes drawn in turn share one flat box: each size's
+// redraw submits the lists that size's first draw made.
+TEST_F(StyleBoxTest, AFlatBoxKeepsTheMeshesOfAFewRectangles) {
+	Ref<StyleBoxFlat> box = make<StyleBoxFlat>();
+	box->set_border_width_all(1);
+	const Rect2 rects[] = { Rect2(0, 0, 71, 19), Rect2(0, 0, 64, 19), Rect2(0, 0, 78, 19), Rect2(2, 0, 71, 19) };
+	Vector<Point2> first[4]; // held, so that no later list can take their memory
+	for (int round = 0; round < 2; round++) {
+		for (int i = 0; i < 4; i++) {
+			ASSERT_EQ(draw(*box, rects[i]), 1);
+			if (round == 0) {
+				first[i] = polygon()->points;
+			} else {
+				EXPECT_EQ(polygon()->points.ptr(), first[i].ptr()) << i;
+			}
+		}
+	}
+}
+
 TEST_F(StyleBoxTest, DrawRectsReachWhereTheDrawingGoes) {
 	Ref<StyleBoxFlat> flat = make<StyleBoxFlat>();
 	struct Case {
