@@ -28,10 +28,12 @@ void Object::set_script(Object *p_script) {
 	if (script == p_script) {
 		return;
 	}
-	if (script_instance) {
+	// A script swapped from one of its own running functions keeps its
+	// instance until those calls end, as when the object frees itself.
+	if (script_instance && !script_instance->outlive_owner()) {
 		memdelete(script_instance);
-		script_instance = nullptr;
 	}
+	script_instance = nullptr;
 	_hold_script(p_script);
 	Script *s = Object::cast_to<Script>(script);
 	if (s && s->can_instance()) {
@@ -51,7 +53,7 @@ void Object::set_script_instance(ScriptInstance *p_instance) {
 	if (script_instance == p_instance) {
 		return;
 	}
-	if (script_instance) {
+	if (script_instance && !script_instance->outlive_owner()) { // as in set_script
 		memdelete(script_instance);
 	}
 	script_instance = p_instance;

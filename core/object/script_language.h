@@ -325,8 +325,9 @@ public:
 	// gives a member variable (values of MultiplayerAPI::RPCMode; 0: none).
 	virtual int get_rpc_mode(const StringName &p_method) const { return 0; }
 	virtual int get_rset_mode(const StringName &p_variable) const { return 0; }
-	// The owner is being destroyed while this thread still runs calls on
-	// this state (a method that freed its own object). true: the state let
+	// The owner is being destroyed, or is dropping this state for another
+	// script, while this thread still runs calls on this state (a method
+	// that freed its own object or swapped its script). true: the state let
 	// go of the owner and deletes itself once those calls end; false: the
 	// owner deletes it now.
 	virtual bool outlive_owner() { return false; }
