@@ -1,6 +1,7 @@
 #include "scene/2d/canvas_item.h"
 
 #include "core/object/message_queue.h"
+#include "core/object/notification_frame.h"
 #include "core/object/script_language.h"
 #include "core/os/input_event.h"
 #include "scene/main/canvas_layer.h"
@@ -316,18 +317,29 @@ void CanvasItem::_update_callback() {
 	}
 	_rs()->canvas_item_clear(canvas_item);
 	if (is_visible_in_tree()) {
+		// Each step may free the item (a _draw freeing its node): the redraw
+		// then ends without reading it again.
+		NotificationFrame watch(this, false);
 		if (first_draw) {
 			notification(NOTIFICATION_VISIBILITY_CHANGED);
+			if (watch.freed) {
+				return;
+			}
 			first_draw = false;
 		}
 		drawing = true;
 		current_item_drawn = this;
 		notification(NOTIFICATION_DRAW);
-		emit_signal(SceneStringNames::get_singleton()->draw);
-		if (get_script_instance()) {
+		if (!watch.freed) {
+			emit_signal(SceneStringNames::get_singleton()->draw);
+		}
+		if (!watch.freed && get_script_instance()) {
 			get_script_instance()->call_multilevel_reversed(SceneStringNames::get_singleton()->_draw, nullptr, 0);
 		}
 		current_item_drawn = nullptr;
+		if (watch.freed) {
+			return;
+		}
 		drawing = false;
 	}
 	pending_update = false;

@@ -41,6 +41,14 @@ static void _drain_deferred_deletes() {
 	}
 }
 
+void Node::_queue_refused_free() {
+	_set_predelete_ok(false);
+	SceneTree *t = data.tree ? data.tree : SceneTree::get_singleton();
+	if (t) {
+		t->queue_delete(this);
+	}
+}
+
 void Node::_predelete() {
 	// The tree walks its root every frame and frees it itself when it ends
 	// (after taking it out of the tree, so that free is not refused here).
@@ -49,15 +57,18 @@ void Node::_predelete() {
 		_set_predelete_ok(false);
 		return;
 	}
-	// Freed while it or its parent walks its children: the walk holds
-	// pointers to it, so it waits for the end of the frame instead.
+	// Freed while it or its parent walks its children, or while it enters,
+	// becomes ready or exits (the walk carries on with it after its
+	// callbacks): the walk holds pointers to it, so it waits for the end of
+	// the frame instead.
 	if (data.blocked > 0 || (data.parent && data.parent->data.blocked > 0)) {
 		ERR_PRINT("Can't free a node while it or its parent is walking its children; it is queued for deletion instead (use queue_free()).");
-		_set_predelete_ok(false);
-		SceneTree *t = data.tree ? data.tree : SceneTree::get_singleton();
-		if (t) {
-			t->queue_delete(this);
-		}
+		_queue_refused_free();
+		return;
+	}
+	if (data.tree_callbacks > 0) {
+		ERR_PRINT("Can't free a node while it is entering, readying or leaving the tree; it is queued for deletion instead (use queue_free()).");
+		_queue_refused_free();
 		return;
 	}
 	delete_nesting++;
@@ -430,12 +441,14 @@ void Node::_propagate_enter_tree() {
 		for (Map<StringName, GroupData>::Element *E = n->data.grouped.front(); E; E = E->next()) {
 			E->value().group = n->data.tree->add_to_group(E->key(), n);
 		}
+		n->data.tree_callbacks++;
 		n->notification(NOTIFICATION_ENTER_TREE);
 		const SceneStringNames *sn = SceneStringNames::get_singleton();
 		if (n->get_script_instance()) {
 			n->get_script_instance()->call_multilevel_reversed(sn->_enter_tree, nullptr, 0);
 		}
 		n->emit_signal(sn->tree_entered, nullptr, 0);
+		n->data.tree_callbacks--;
 		n->data.tree->node_added(n);
 		return true;
 	},
@@ -448,23 +461,27 @@ void Node::_propagate_ready() {
 		return true;
 	},
 			[](Node *n) {
+				n->data.tree_callbacks++;
 				n->notification(NOTIFICATION_POST_ENTER_TREE);
 				if (n->data.ready_pending) {
 					n->data.ready_pending = false;
 					n->notification(NOTIFICATION_READY);
 					n->emit_signal(SceneStringNames::get_singleton()->ready, nullptr, 0);
 				}
+				n->data.tree_callbacks--;
 			});
 }
 
 void Node::_propagate_exit_tree() {
 	NodeWalks::postorder(this, true, [](Node *n) {
 		const SceneStringNames *sn = SceneStringNames::get_singleton();
+		n->data.tree_callbacks++;
 		if (n->get_script_instance()) {
 			n->get_script_instance()->call_multilevel(sn->_exit_tree, nullptr, 0);
 		}
 		n->emit_signal(sn->tree_exiting, nullptr, 0);
 		n->notification(NOTIFICATION_EXIT_TREE, true);
+		n->data.tree_callbacks--;
 		SceneTree *t = n->data.tree;
 		if (t) {
 			t->node_removed(n);

@@ -125,6 +125,9 @@ private:
 		int pos = -1; // index in the parent's children; -1 without parent
 		int depth = -1; // 1 for a tree's root, parent's + 1 below; -1 outside a tree
 		int blocked = 0; // > 0 while this node walks its own children
+		// > 0 while the tree runs this node's own entry, ready or exit
+		// callbacks: the walk goes on with the node after them.
+		int tree_callbacks = 0;
 		StringName name;
 		SceneTree *tree = nullptr; // set while inside a tree
 		bool inside_tree = false;
@@ -194,6 +197,9 @@ private:
 protected:
 	void _notification(int p_notification);
 	static void _bind_methods();
+	// Refuses the free being asked (the node cannot go now) and queues it
+	// for the end of the frame.
+	void _queue_refused_free();
 	// Marks this node busy walking its own children (see the header's contract).
 	void _block() { data.blocked++; }
 	void _unblock() { data.blocked--; }
