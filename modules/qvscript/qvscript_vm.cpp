@@ -475,6 +475,12 @@ void QVScriptFunction::_evaluate_int_value(int p_ip, Variant::Operator p_op, Var
 	}
 }
 
+// Text built piece by piece: the piece is stored as it is, where the
+// method would convert it to a String of its own first.
+static QV_FORCE_INLINE void _append_piece(Variant &p_strings, const Variant &p_piece) {
+	reinterpret_cast<PoolVector<String> *>(VariantPayload::mem(p_strings))->push_back(*reinterpret_cast<const String *>(VariantPayload::mem(p_piece)));
+}
+
 // A method of a value type through the call site's cache: the method
 // tables never change once registered, so a hit needs only the type. Takes
 // the call only when every argument is given (defaults and refusals are
@@ -498,9 +504,7 @@ static QV_FORCE_INLINE bool _call_builtin_cached(F::CallCache &r_cache, Variant 
 		return false;
 	}
 	if (r_cache.builtin_string_append && p_args[0]->get_type() == Variant::STRING) {
-		// Text built piece by piece: the piece is stored as it is, where
-		// the method would convert it to a String of its own first.
-		reinterpret_cast<PoolVector<String> *>(VariantPayload::mem(p_base))->push_back(*reinterpret_cast<const String *>(VariantPayload::mem(*p_args[0])));
+		_append_piece(p_base, *p_args[0]);
 		return true;
 	}
 	r_cache.builtin_func(r_ret, p_base, p_args);
@@ -1857,6 +1861,20 @@ OPCODE_CALL_METHOD : {
 			held = true;
 		} else {
 			base = DECODE(base_addr);
+			// A run of appends of text to a string array, once the site's
+			// cache knows the method: the general path's argument vector,
+			// result value and script-target checks are most of such a
+			// call's work. The flag is only ever set for a string array's
+			// one-argument append, and the method's result (nil) is not kept.
+			// The tests are ordered cheapest first: most calls leave at the first.
+			if (argc == 1 && !call_ret && caches[name_index].builtin_string_append && base->get_type() == Variant::POOL_STRING_ARRAY) {
+				const Variant *piece = DECODE(pc[4]);
+				if (likely(piece->get_type() == Variant::STRING)) {
+					_append_piece(*base, *piece);
+					pc += 5 + argc;
+					DISPATCH();
+				}
+			}
 			if (base->get_type() == Variant::OBJECT) {
 				Object *obj = _live_object(*base);
 				ScriptInstance *si = obj ? obj->get_script_instance() : nullptr;
