@@ -4,6 +4,7 @@
 
 #include "core/object/class_db.h"
 #include "core/object/message_queue.h"
+#include "core/object/notification_frame.h"
 #include "core/object/object_connection.h"
 #include "core/object/property_info.h"
 #include "core/object/reference.h"
@@ -40,8 +41,12 @@ void Object::set_script(Object *p_script) {
 		// A language may hand the object its instance itself before the
 		// initializer runs, and the initializer may start threads that call
 		// methods on this object: storing the same pointer again would race
-		// with their reads of it.
+		// with their reads of it. The initializer may also free the object.
+		NotificationFrame watch(this, false);
 		ScriptInstance *made = s->instance_create(this);
+		if (watch.freed) {
+			return;
+		}
 		if (made != script_instance) {
 			script_instance = made;
 		}
