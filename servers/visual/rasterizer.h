@@ -452,8 +452,8 @@ public:
 		// earlier ones: only their destructors do anything, so only they run.
 		OwningCommand *last_owning = nullptr;
 		// The commands of the recording before the last clear that own memory
-		// and that recording has not yet reached, chained in recording order
-		// (the first lowest in the arena). A redraw records the same
+		// and lie past where the current recording has written, chained in
+		// recording order (the first lowest in the arena). A redraw records the same
 		// commands at the same places, so a polygon drawn again from the same
 		// lists keeps them instead of releasing and taking each reference
 		// again; any other command landing on one destroys the rest first.
