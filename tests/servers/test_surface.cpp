@@ -7,6 +7,7 @@
 #include "tests/support/error_capture.h"
 
 #include <cstring>
+#include <limits>
 
 int redoru_rezize_setting_count(); // the number of rendering settings the server declares
 
@@ -124,6 +125,39 @@ TEST_F(Surface, HalfFloatsAndTwoDimensionalVertices) {
 		uint16_t half;
 		memcpy(&half, &data.read()[i * 4], 2);
 		EXPECT_EQ(half, cases[i].half) << cases[i].value;
+	}
+	server->free(mesh);
+}
+
+// A stored mesh may carry NaN normals and tangents: their signed bytes pack
+// to 0, the conversion never seeing the NaN.
+TEST_F(Surface, NotANumberPacksSignedBytesToZero) {
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	RID mesh = server->mesh_create();
+	Array arrays = arrays_with(RedoruRezize::ARRAY_NORMAL, PoolVector<Vector3>(), triangle());
+	PoolVector<Vector3> normals;
+	PoolVector<real_t> tangents;
+	for (int i = 0; i < 3; i++) {
+		normals.push_back(Vector3(nan, nan, nan));
+		for (int k = 0; k < 4; k++) {
+			tangents.push_back(nan);
+		}
+	}
+	arrays[RedoruRezize::ARRAY_NORMAL] = normals;
+	arrays[RedoruRezize::ARRAY_TANGENT] = tangents;
+	server->mesh_add_surface_from_arrays(mesh, RedoruRezize::PRIMITIVE_TRIANGLES, arrays);
+	ASSERT_EQ(server->mesh_get_surface_count(mesh), 1);
+	const uint32_t format = server->mesh_surface_get_format(mesh, 0);
+	uint32_t offsets[RedoruRezize::ARRAY_MAX];
+	const uint32_t stride = server->mesh_surface_make_offsets_from_format(format, 3, 0, offsets);
+	PoolVector<uint8_t> data = server->mesh_surface_get_array(mesh, 0);
+	PoolVector<uint8_t>::Read r = data.read();
+	for (uint32_t i = 0; i < 3; i++) {
+		for (int slot : { int(RedoruRezize::ARRAY_NORMAL), int(RedoruRezize::ARRAY_TANGENT) }) {
+			for (int k = 0; k < 4; k++) {
+				EXPECT_EQ(r[i * stride + offsets[slot] + k], 0) << "vertex " << i << " slot " << slot << " byte " << k;
+			}
+		}
 	}
 	server->free(mesh);
 }
