@@ -50,6 +50,9 @@ struct QVScriptCallCache {
 		uint64_t bits;
 
 		static MemberAccess none() { return MemberAccess{ INDEX_MASK }; }
+		// No answer: bits no member's access has.
+		static MemberAccess miss() { return MemberAccess{ ~uint64_t(0) }; }
+		bool is_miss() const { return bits == ~uint64_t(0); }
 		static MemberAccess make(int p_index, Variant::Type p_store_type, bool p_getter, bool p_setter, bool p_typed_object) {
 			return MemberAccess{ (uint64_t(uint32_t(p_index)) & INDEX_MASK) | (uint64_t(p_store_type) << STORE_TYPE_SHIFT) |
 					(p_getter ? GETTER : 0) | (p_setter ? SETTER : 0) | (p_typed_object ? TYPED_OBJECT : 0) };
@@ -68,66 +71,51 @@ struct QVScriptCallCache {
 	// after: read without the sequence words).
 	bool string_append = false;
 
-	// The function a method call on an instance of p_script reaches (null:
-	// none of the script's own), when the last whole fill was for this
-	// generation and script.
-	QV_FORCE_INLINE bool find_method(uint64_t p_generation, const QVScript *p_script, QVScriptFunction *&r_function) const {
+	// What a method call on an instance of a script reaches: hit when the
+	// last whole fill was for this generation and script; function null
+	// when the script has none of the name (the call goes the native way).
+	struct Method {
+		QVScriptFunction *function;
+		bool hit;
+	};
+	QV_FORCE_INLINE Method find_method(uint64_t p_generation, const QVScript *p_script) const {
 		const uint32_t begun = _load(method_seq);
 		if (unlikely((begun & 1) || _load(method_script) != p_script || _load(method_generation) != p_generation)) {
-			return false;
+			return Method{ nullptr, false };
 		}
-		r_function = _load(method_function);
-		return _unchanged(method_seq, begun);
+		QVScriptFunction *function = _load(method_function);
+		return Method{ function, _unchanged(method_seq, begun) };
 	}
-	void fill_method(uint64_t p_generation, const QVScript *p_script, QVScriptFunction *p_function) {
-		uint32_t claimed;
-		if (_claim(method_seq, claimed)) {
-			_store(method_generation, p_generation);
-			_store(method_script, p_script);
-			_store(method_function, p_function);
-			_release(method_seq, claimed);
-		}
-	}
+	// The fills: out of line, so the hit paths keep nothing for them.
+	void fill_method(uint64_t p_generation, const QVScript *p_script, QVScriptFunction *p_function);
 
 	// The thunk and full argument count of the method last filled for a
-	// value of p_type.
-	QV_FORCE_INLINE bool find_builtin(Variant::Type p_type, BuiltinThunk &r_func, int &r_arg_count) const {
+	// value of the type asked for; func null: a miss.
+	struct Builtin {
+		BuiltinThunk func;
+		int arg_count;
+	};
+	QV_FORCE_INLINE Builtin find_builtin(Variant::Type p_type) const {
 		const uint32_t begun = _load(builtin_seq);
 		if (unlikely((begun & 1) || _load(builtin_type) != p_type)) {
-			return false;
+			return Builtin{ nullptr, 0 };
 		}
-		r_func = _load(builtin_func);
-		r_arg_count = _load(builtin_arg_count);
-		return r_func && _unchanged(builtin_seq, begun);
+		const Builtin found{ _load(builtin_func), _load(builtin_arg_count) };
+		return _unchanged(builtin_seq, begun) ? found : Builtin{ nullptr, 0 };
 	}
-	void fill_builtin(Variant::Type p_type, BuiltinThunk p_func, int p_arg_count) {
-		uint32_t claimed;
-		if (_claim(builtin_seq, claimed)) {
-			_store(builtin_type, p_type);
-			_store(builtin_func, p_func);
-			_store(builtin_arg_count, p_arg_count);
-			_release(builtin_seq, claimed);
-		}
-	}
+	void fill_builtin(Variant::Type p_type, BuiltinThunk p_func, int p_arg_count);
 
-	// How a named get or set reaches the member on instances of p_script.
-	QV_FORCE_INLINE bool find_member(uint64_t p_generation, const QVScript *p_script, MemberAccess &r_access) const {
+	// How a named get or set reaches the member on instances of p_script;
+	// is_miss() when the last whole fill was for another script or reload.
+	QV_FORCE_INLINE MemberAccess find_member(uint64_t p_generation, const QVScript *p_script) const {
 		const uint32_t begun = _load(member_seq);
 		if (unlikely((begun & 1) || _load(member_script) != p_script || _load(member_generation) != p_generation)) {
-			return false;
+			return MemberAccess::miss();
 		}
-		r_access.bits = _load(member_access);
-		return _unchanged(member_seq, begun);
+		const MemberAccess found{ _load(member_access) };
+		return _unchanged(member_seq, begun) ? found : MemberAccess::miss();
 	}
-	void fill_member(uint64_t p_generation, const QVScript *p_script, MemberAccess p_access) {
-		uint32_t claimed;
-		if (_claim(member_seq, claimed)) {
-			_store(member_generation, p_generation);
-			_store(member_script, p_script);
-			_store(member_access, p_access.bits);
-			_release(member_seq, claimed);
-		}
-	}
+	void fill_member(uint64_t p_generation, const QVScript *p_script, MemberAccess p_access);
 
 private:
 	template <class T>
@@ -138,14 +126,7 @@ private:
 	static QV_FORCE_INLINE bool _unchanged(const uint32_t &p_seq, uint32_t p_begun) { return __atomic_load_n(&p_seq, __ATOMIC_RELAXED) == p_begun; }
 	// Moves an even word to odd; false when another fill is being written
 	// or won the word first.
-	static bool _claim(uint32_t &p_seq, uint32_t &r_claimed) {
-		uint32_t seen = __atomic_load_n(&p_seq, __ATOMIC_RELAXED);
-		if ((seen & 1) || !__atomic_compare_exchange_n(&p_seq, &seen, seen + 1, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED)) {
-			return false;
-		}
-		r_claimed = seen + 1;
-		return true;
-	}
+	static bool _claim(uint32_t &p_seq, uint32_t &r_claimed);
 	static void _release(uint32_t &p_seq, uint32_t p_claimed) { __atomic_store_n(&p_seq, p_claimed + 1, __ATOMIC_RELEASE); }
 
 	// Each sequence word: even while its part is whole, odd while a fill is

@@ -490,9 +490,10 @@ static QV_FORCE_INLINE bool _call_builtin_cached(F::CallCache &r_cache, Variant 
 	if (type == Variant::OBJECT) {
 		return false;
 	}
-	F::BuiltinThunk func;
-	int arg_count;
-	if (unlikely(!r_cache.find_builtin(type, func, arg_count))) {
+	const F::CallCache::Builtin found = r_cache.find_builtin(type);
+	F::BuiltinThunk func = found.func;
+	int arg_count = found.arg_count;
+	if (unlikely(!func)) {
 		const _VariantCall::FuncData *fd = _VariantCall::find_function(type, p_method);
 		if (!fd) {
 			return false;
@@ -532,8 +533,8 @@ static QV_FORCE_INLINE QVScriptInstance *_qv_instance(const Variant &p_v) {
 QV_FORCE_INLINE F::CallCache::MemberAccess QVScriptFunction::_member_access(QVScriptInstance *p_instance, const StringName &p_name, CallCache &r_cache) {
 	const QVScript *script = p_instance->script.ptr();
 	const uint64_t generation = QVScriptLanguage::get_singleton()->get_reload_generation();
-	CallCache::MemberAccess access;
-	if (unlikely(!r_cache.find_member(generation, script, access))) {
+	CallCache::MemberAccess access = r_cache.find_member(generation, script);
+	if (unlikely(access.is_miss())) {
 		access = CallCache::MemberAccess::none();
 		const Map<StringName, QVScript::MemberInfo>::Element *E = script->member_indices.find(p_name);
 		if (E) {
@@ -1823,19 +1824,21 @@ OPCODE_MAKE_DICTIONARY : {
 // plain_argc (it takes the arguments as they are) and by plain_depth (no
 // budget, no debugger, depth left). The function is used only once the
 // cache is known to be current and whole: an older one may be gone. The
-// compiler gives every
-// call a frame slot for its result, so the result slot needs no test.
+// compiler gives every call a frame slot for its result, so the result slot
+// needs no test.
 #define CALL_SELF_HANDLER(m_opcode, m_result_slot)                                                             \
 	m_opcode : {                                                                                               \
 		{                                                                                                      \
 			const CallCache &cache = caches[pc[3]];                                                            \
 			const int argc = pc[1];                                                                            \
-			QVScriptFunction *target;                                                                          \
+			CallCache::Method method;                                                                          \
 			if (likely(p_instance && QVScriptLanguage::call_depth < plain_depth &&                             \
-					cache.find_method(QVScriptLanguage::get_singleton()->get_reload_generation(),              \
-							p_instance->script.ptr(), target) &&                                               \
+					(method = cache.find_method(QVScriptLanguage::get_singleton()->get_reload_generation(),    \
+							 p_instance->script.ptr()))                                                        \
+							.hit &&                                                                            \
 					p_instance->owner && p_instance->owner->get_script_instance() == p_instance &&             \
-					target && target->plain_argc == argc)) {                                                   \
+					method.function && method.function->plain_argc == argc)) {                                 \
+				QVScriptFunction *const target = method.function;                                              \
 				Variant *const result_slot = (m_result_slot);                                                  \
 				BUILD_PLAIN_FRAME(callee, target, p_instance, true)                                            \
 				LINK_FRAME(callee, target, p_instance, result_slot);                                           \
@@ -1895,7 +1898,9 @@ OPCODE_CALL_METHOD : {
 			const QVScript *ts = target_instance->script.ptr();
 			CallCache &cache = caches[name_index];
 			const uint64_t generation = QVScriptLanguage::get_singleton()->get_reload_generation();
-			if (unlikely(!cache.find_method(generation, ts, target))) {
+			const CallCache::Method method = cache.find_method(generation, ts);
+			target = method.function;
+			if (unlikely(!method.hit)) {
 				target = target_instance->_find(names[name_index]);
 				cache.fill_method(generation, ts, target);
 			}
