@@ -179,8 +179,17 @@ void MessageQueue::statistics() {
 	Map<StringName, int> call_count;
 	int null_count = 0;
 
+	QueueLockHold hold(lock);
 	uint32_t read_pos = 0;
-	while (read_pos < buffer_end) {
+	uint32_t walk_end = buffer_end;
+	if (flushing) {
+		if (flushing_thread == std::this_thread::get_id()) {
+			read_pos = taken_end.load(std::memory_order_relaxed);
+		} else {
+			walk_end = 0;
+		}
+	}
+	while (read_pos < walk_end) {
 		Message *message = (Message *)&buffer[read_pos];
 		const int type = message->kind();
 		// A callback message stands for its first target and its run's.
@@ -255,6 +264,8 @@ void MessageQueue::flush() {
 		}
 		ERR_FAIL_COND(flushing); // a flush from inside a flushed message runs nothing
 		flushing = true;
+		flushing_thread = std::this_thread::get_id();
+		taken_end.store(0, std::memory_order_relaxed);
 	}
 
 	// The messages run without the lock: the buffer never moves, pushers
@@ -289,6 +300,7 @@ void MessageQueue::flush() {
 			Message *message = (Message *)&buffer[read_pos];
 			read_pos += HEADER_SIZE + VALUE_SIZE * message->value_count();
 			ahead--;
+			taken_end.store(read_pos, std::memory_order_relaxed);
 			_run(message, read_pos < end);
 		}
 	}

@@ -19,6 +19,7 @@
 #include "core/variant/variant.h"
 
 #include <atomic>
+#include <thread>
 
 class MessageQueue {
 public:
@@ -84,7 +85,12 @@ private:
 	uint32_t last_message = NO_MESSAGE; // where the newest message starts; under the lock
 	LocalVector<LocalVector<ObjectID, uint32_t> *, uint32_t> callback_runs; // owned, reused: the targets that joined a callback message after its own
 	uint32_t callback_runs_used = 0; // runs in use since the buffer was last emptied; under the lock
-	bool flushing = false;
+	bool flushing = false; // under the lock
+	std::thread::id flushing_thread; // the thread of the running flush; under the lock
+	// During a flush, where the messages it has not yet taken begin: the
+	// ones before have run or are running, and may be released at any
+	// moment. Written only by the flushing thread.
+	std::atomic<uint32_t> taken_end{ 0 };
 
 	static MessageQueue *singleton;
 
@@ -123,7 +129,10 @@ public:
 
 	// Runs every queued message, including those queued while it runs.
 	void flush();
-	// Prints a summary of the queued messages.
+	// Prints a summary of the messages waiting to run. During a flush on this
+	// thread (a running message's refused push) only those the flush has not
+	// taken count; during a flush on another thread, whose messages may be
+	// released under the walk, none are read, and only the total is printed.
 	void statistics();
 
 	// Bytes in use and the largest use seen at a flush start.

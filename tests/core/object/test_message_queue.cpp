@@ -39,6 +39,23 @@ protected:
 	static void _bind_methods() { ClassDB::bind_method("requeue", &TRequeue::requeue); }
 };
 
+// Queues notifications to itself from inside a flushed call until the queue
+// refuses one (the refusal prints the statistics).
+class TFill : public TBase {
+	QVCLASS(TFill, TBase);
+
+public:
+	int queued = 0;
+	void fill() {
+		while (MessageQueue::get_singleton()->push_notification(get_instance_id(), 9) == OK) {
+			queued++;
+		}
+	}
+
+protected:
+	static void _bind_methods() { ClassDB::bind_method("fill", &TFill::fill); }
+};
+
 } // namespace
 
 TEST_F(MessageQueueTest, RunsInOrderAndSkipsFreedTargets) {
@@ -294,6 +311,33 @@ TEST_F(MessageQueueTest, PushesFromOtherThreadsAllRunInEachThreadsOrder) {
 	}
 	EXPECT_EQ(next, std::vector<int>(THREADS, PUSHES));
 	EXPECT_EQ(callbacks, THREADS * PUSHES + own_pushes);
+	EXPECT_EQ(q.get_used(), 0u);
+	memdelete(o);
+}
+
+// A push refused inside a flush prints the statistics of what is still
+// waiting: the messages the flush already ran (released by then) and the
+// one running are not counted.
+TEST_F(MessageQueueTest, StatisticsDuringAFlushCountOnlyWhatWaits) {
+	MessageQueue q(1);
+	ClassDB::register_class<TFill>();
+	TFill *o = memnew(TFill);
+	EXPECT_EQ(q.push_call(o, "set_value", 1), OK);
+	EXPECT_EQ(q.push_call(o, "fill"), OK);
+	ErrorCapture capture;
+	std::vector<std::string> printed;
+	{
+		LineCapture lines;
+		q.flush();
+		printed = lines.lines;
+	}
+	ASSERT_GT(o->queued, 0);
+	const std::string notified = "NOTIFY 9: " + std::to_string(o->queued);
+	EXPECT_NE(std::find(printed.begin(), printed.end(), notified), printed.end());
+	EXPECT_NE(std::find(printed.begin(), printed.end(), "NULL count: 0"), printed.end());
+	for (const std::string &line : printed) {
+		EXPECT_NE(line.rfind("CALL ", 0), 0u) << line;
+	}
 	EXPECT_EQ(q.get_used(), 0u);
 	memdelete(o);
 }
