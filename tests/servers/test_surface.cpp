@@ -26,6 +26,22 @@ protected:
 		}
 		return arrays;
 	}
+	// A triangle surface's packed vertex bytes with each slot's offset and the
+	// stride; the bytes are empty if the surface was refused.
+	struct Packed {
+		PoolVector<uint8_t> data;
+		uint32_t offsets[RedoruRezize::ARRAY_MAX] = {};
+		uint32_t stride = 0;
+	};
+	Packed packed_triangle(RID p_mesh, const Array &p_arrays) {
+		Packed packed;
+		server->mesh_add_surface_from_arrays(p_mesh, RedoruRezize::PRIMITIVE_TRIANGLES, p_arrays);
+		if (server->mesh_get_surface_count(p_mesh) == 1) {
+			packed.stride = server->mesh_surface_make_offsets_from_format(server->mesh_surface_get_format(p_mesh, 0), 3, 0, packed.offsets);
+			packed.data = server->mesh_surface_get_array(p_mesh, 0);
+		}
+		return packed;
+	}
 	static PoolVector<Vector3> triangle() {
 		PoolVector<Vector3> v;
 		v.push_back(Vector3(0, 0, 0));
@@ -77,14 +93,11 @@ TEST_F(Surface, PackedValuesAndTheirWayBack) {
 		bones.push_back(i == 0 ? 5 : 0);
 	}
 	arrays[RedoruRezize::ARRAY_BONES] = bones;
-	server->mesh_add_surface_from_arrays(mesh, RedoruRezize::PRIMITIVE_TRIANGLES, arrays);
-	ASSERT_EQ(server->mesh_get_surface_count(mesh), 1);
-
-	const uint32_t format = server->mesh_surface_get_format(mesh, 0);
-	uint32_t offsets[RedoruRezize::ARRAY_MAX];
-	const uint32_t stride = server->mesh_surface_make_offsets_from_format(format, 3, 0, offsets);
-	PoolVector<uint8_t> data = server->mesh_surface_get_array(mesh, 0);
-	PoolVector<uint8_t>::Read r = data.read();
+	const Packed packed = packed_triangle(mesh, arrays);
+	ASSERT_GT(packed.data.size(), 0);
+	PoolVector<uint8_t>::Read r = packed.data.read();
+	const uint32_t *offsets = packed.offsets;
+	const uint32_t stride = packed.stride;
 	EXPECT_EQ(int8_t(r[offsets[1]]), 127);
 	EXPECT_EQ(int8_t(r[stride + offsets[1]]), -127);
 	EXPECT_EQ(r[offsets[3]], 255);
@@ -145,17 +158,13 @@ TEST_F(Surface, NotANumberPacksSignedBytesToZero) {
 	}
 	arrays[RedoruRezize::ARRAY_NORMAL] = normals;
 	arrays[RedoruRezize::ARRAY_TANGENT] = tangents;
-	server->mesh_add_surface_from_arrays(mesh, RedoruRezize::PRIMITIVE_TRIANGLES, arrays);
-	ASSERT_EQ(server->mesh_get_surface_count(mesh), 1);
-	const uint32_t format = server->mesh_surface_get_format(mesh, 0);
-	uint32_t offsets[RedoruRezize::ARRAY_MAX];
-	const uint32_t stride = server->mesh_surface_make_offsets_from_format(format, 3, 0, offsets);
-	PoolVector<uint8_t> data = server->mesh_surface_get_array(mesh, 0);
-	PoolVector<uint8_t>::Read r = data.read();
+	const Packed packed = packed_triangle(mesh, arrays);
+	ASSERT_GT(packed.data.size(), 0);
+	PoolVector<uint8_t>::Read r = packed.data.read();
 	for (uint32_t i = 0; i < 3; i++) {
 		for (int slot : { int(RedoruRezize::ARRAY_NORMAL), int(RedoruRezize::ARRAY_TANGENT) }) {
 			for (int k = 0; k < 4; k++) {
-				EXPECT_EQ(r[i * stride + offsets[slot] + k], 0) << "vertex " << i << " slot " << slot << " byte " << k;
+				EXPECT_EQ(r[i * packed.stride + packed.offsets[slot] + k], 0) << "vertex " << i << " slot " << slot << " byte " << k;
 			}
 		}
 	}
