@@ -55,8 +55,13 @@ float half_to_float(uint16_t p_half) {
 	return value;
 }
 
+// NaN packs to 0, as in the unsigned packers: a stored file's NaN must not
+// reach the float-to-integer conversion, which has no value for it.
 int8_t pack_snorm8(float p_value) {
 	const float v = p_value * 127.0f;
+	if (v != v) {
+		return 0;
+	}
 	if (v < -128.0f) {
 		return -128;
 	}

@@ -7,6 +7,7 @@
 #include "tests/support/error_capture.h"
 
 #include <cstring>
+#include <limits>
 
 int redoru_rezize_setting_count(); // the number of rendering settings the server declares
 
@@ -24,6 +25,22 @@ protected:
 			arrays[p_slot] = p_value;
 		}
 		return arrays;
+	}
+	// A triangle surface's packed vertex bytes with each slot's offset and the
+	// stride; the bytes are empty if the surface was refused.
+	struct Packed {
+		PoolVector<uint8_t> data;
+		uint32_t offsets[RedoruRezize::ARRAY_MAX] = {};
+		uint32_t stride = 0;
+	};
+	Packed packed_triangle(RID p_mesh, const Array &p_arrays) {
+		Packed packed;
+		server->mesh_add_surface_from_arrays(p_mesh, RedoruRezize::PRIMITIVE_TRIANGLES, p_arrays);
+		if (server->mesh_get_surface_count(p_mesh) == 1) {
+			packed.stride = server->mesh_surface_make_offsets_from_format(server->mesh_surface_get_format(p_mesh, 0), 3, 0, packed.offsets);
+			packed.data = server->mesh_surface_get_array(p_mesh, 0);
+		}
+		return packed;
 	}
 	static PoolVector<Vector3> triangle() {
 		PoolVector<Vector3> v;
@@ -76,14 +93,11 @@ TEST_F(Surface, PackedValuesAndTheirWayBack) {
 		bones.push_back(i == 0 ? 5 : 0);
 	}
 	arrays[RedoruRezize::ARRAY_BONES] = bones;
-	server->mesh_add_surface_from_arrays(mesh, RedoruRezize::PRIMITIVE_TRIANGLES, arrays);
-	ASSERT_EQ(server->mesh_get_surface_count(mesh), 1);
-
-	const uint32_t format = server->mesh_surface_get_format(mesh, 0);
-	uint32_t offsets[RedoruRezize::ARRAY_MAX];
-	const uint32_t stride = server->mesh_surface_make_offsets_from_format(format, 3, 0, offsets);
-	PoolVector<uint8_t> data = server->mesh_surface_get_array(mesh, 0);
-	PoolVector<uint8_t>::Read r = data.read();
+	const Packed packed = packed_triangle(mesh, arrays);
+	ASSERT_GT(packed.data.size(), 0);
+	PoolVector<uint8_t>::Read r = packed.data.read();
+	const uint32_t *offsets = packed.offsets;
+	const uint32_t stride = packed.stride;
 	EXPECT_EQ(int8_t(r[offsets[1]]), 127);
 	EXPECT_EQ(int8_t(r[stride + offsets[1]]), -127);
 	EXPECT_EQ(r[offsets[3]], 255);
@@ -124,6 +138,35 @@ TEST_F(Surface, HalfFloatsAndTwoDimensionalVertices) {
 		uint16_t half;
 		memcpy(&half, &data.read()[i * 4], 2);
 		EXPECT_EQ(half, cases[i].half) << cases[i].value;
+	}
+	server->free(mesh);
+}
+
+// A stored mesh may carry NaN normals and tangents: their signed bytes pack
+// to 0, the conversion never seeing the NaN.
+TEST_F(Surface, NotANumberPacksSignedBytesToZero) {
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	RID mesh = server->mesh_create();
+	Array arrays = arrays_with(RedoruRezize::ARRAY_NORMAL, PoolVector<Vector3>(), triangle());
+	PoolVector<Vector3> normals;
+	PoolVector<real_t> tangents;
+	for (int i = 0; i < 3; i++) {
+		normals.push_back(Vector3(nan, nan, nan));
+		for (int k = 0; k < 4; k++) {
+			tangents.push_back(nan);
+		}
+	}
+	arrays[RedoruRezize::ARRAY_NORMAL] = normals;
+	arrays[RedoruRezize::ARRAY_TANGENT] = tangents;
+	const Packed packed = packed_triangle(mesh, arrays);
+	ASSERT_GT(packed.data.size(), 0);
+	PoolVector<uint8_t>::Read r = packed.data.read();
+	for (uint32_t i = 0; i < 3; i++) {
+		for (int slot : { int(RedoruRezize::ARRAY_NORMAL), int(RedoruRezize::ARRAY_TANGENT) }) {
+			for (int k = 0; k < 4; k++) {
+				EXPECT_EQ(r[i * packed.stride + packed.offsets[slot] + k], 0) << "vertex " << i << " slot " << slot << " byte " << k;
+			}
+		}
 	}
 	server->free(mesh);
 }
