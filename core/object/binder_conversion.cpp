@@ -1,5 +1,6 @@
 #include "core/object/binder_conversion.h"
 
+#include "core/base/error_macros.h"
 #include "core/math/color.h"
 #include "core/math/plane.h"
 #include "core/math/vector2.h"
@@ -7,6 +8,12 @@
 #include "core/templates/pool_vector.h"
 #include "core/templates/rid.h"
 #include "core/templates/vector.h"
+
+Object *binder_object_argument(const Variant &p_v) {
+	Object *o = p_v;
+	ERR_FAIL_COND_V_MSG(!o && p_v.is_invalid_object(), nullptr, "The argument is a previously freed instance.");
+	return o;
+}
 
 // Vectors of Variant, RID and Plane travel as an Array; the others as the
 // pool array of their element type.

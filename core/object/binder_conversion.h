@@ -13,8 +13,9 @@
 //     Variant, RID or Plane: an Array; object pointers and references: the
 //     slot pointer itself is the object (results store the pointer, or
 //     assign a Ref<Reference>); every other type: the value in its own layout.
-// No conversion reports anything: the Variant conversions give the target's
-// empty value for a value they do not accept.
+// No conversion reports anything but a freed object (which passes as null):
+// the Variant conversions give the target's empty value for a value they do
+// not accept.
 
 #include "core/object/object.h"
 #include "core/variant/variant.h"
@@ -81,12 +82,17 @@ struct BinderConv<StringName> {
 	static QV_FORCE_INLINE void to_ptr(const StringName &p_v, void *p_ptr) { *reinterpret_cast<String *>(p_ptr) = String(p_v); }
 };
 
+// The object an argument value holds: null for a value of another type, and
+// null with an error for an object freed since the value was made, whose
+// pointer the callee must never see.
+Object *binder_object_argument(const Variant &p_v);
+
 // Object pointers: Object itself takes any object, other classes only their own.
 template <class T>
 struct BinderConv<T *, typename std::enable_if<std::is_base_of<Object, T>::value>::type> {
 	typedef typename std::remove_const<T>::type B;
 	static QV_FORCE_INLINE T *from_variant(const Variant &p_v) {
-		Object *o = p_v;
+		Object *o = binder_object_argument(p_v);
 		if (std::is_same<B, Object>::value) {
 			return static_cast<T *>(o);
 		}
@@ -100,7 +106,7 @@ struct BinderConv<T *, typename std::enable_if<std::is_base_of<Object, T>::value
 template <class T>
 struct BinderConv<Ref<T>> {
 	static QV_FORCE_INLINE Ref<T> from_variant(const Variant &p_v) {
-		Object *o = p_v;
+		Object *o = binder_object_argument(p_v);
 		return Ref<T>(Object::cast_to<T>(o));
 	}
 	static QV_FORCE_INLINE Variant to_variant(const Ref<T> &p_v) { return Variant(p_v); }

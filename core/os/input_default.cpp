@@ -84,6 +84,7 @@ static int _button_bit(int p_index) {
 }
 
 void InputDefault::parse_input_event(const Ref<InputEvent> &p_event) {
+	ERR_FAIL_COND(p_event.is_null());
 	_parse_input_event_impl(p_event, false);
 }
 
@@ -422,6 +423,7 @@ void InputDefault::raise_touch_mouse() {
 // Cursor
 
 void InputDefault::set_default_cursor_shape(CursorShape p_shape) {
+	ERR_FAIL_INDEX((int)p_shape, CURSOR_HELP + 1);
 	if (cursor_shape_default == p_shape) {
 		return;
 	}
@@ -439,5 +441,6 @@ Input::CursorShape InputDefault::get_current_cursor_shape() const {
 }
 
 void InputDefault::set_custom_mouse_cursor(const RES &p_cursor, CursorShape p_shape, const Vector2 &p_hotspot) {
+	ERR_FAIL_INDEX((int)p_shape, CURSOR_HELP + 1);
 	InputHooks::set_custom_mouse_cursor(p_cursor, p_shape, p_hotspot);
 }

@@ -579,12 +579,13 @@ Variant::operator RID() const {
 	return RID();
 }
 
+// A raw pointer whose object was freed names nothing: such a value gives
+// null, so that no reader of a value a script handed in touches the memory.
 Variant::operator Object *() const {
-	if (type == OBJECT) {
-		return _get_obj().obj;
-	} else {
+	if (type != OBJECT || is_invalid_object()) {
 		return nullptr;
 	}
+	return _get_obj().obj;
 }
 
 Variant::operator RefPtr() const {

@@ -23,6 +23,7 @@ Area2D::~Area2D() {
 }
 
 void Area2D::set_space_override_mode(SpaceOverride p_mode) {
+	ERR_FAIL_INDEX((int)p_mode, SPACE_OVERRIDE_REPLACE_COMBINE + 1);
 	space_override = p_mode;
 	_area2d_ps()->area_set_space_override_mode(get_rid(), Physics2DServer::AreaSpaceOverrideMode(p_mode));
 }

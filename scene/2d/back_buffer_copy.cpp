@@ -28,6 +28,7 @@ void BackBufferCopy::set_rect(const Rect2 &p_rect) {
 }
 
 void BackBufferCopy::set_copy_mode(CopyMode p_mode) {
+	ERR_FAIL_INDEX((int)p_mode, COPY_MODE_VIEWPORT + 1);
 	copy_mode = p_mode;
 	_update_copy_mode();
 }

@@ -155,6 +155,7 @@ void RigidBody2D::set_use_custom_integrator(bool p_enable) {
 }
 
 void RigidBody2D::set_continuous_collision_detection_mode(CCDMode p_mode) {
+	ERR_FAIL_INDEX((int)p_mode, CCD_MODE_CAST_SHAPE + 1);
 	ccd_mode = p_mode;
 	_rb2d_ps()->body_set_continuous_collision_detection_mode(get_rid(), Physics2DServer::CCDMode(p_mode));
 }

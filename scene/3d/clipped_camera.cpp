@@ -22,6 +22,7 @@ ClippedCamera::~ClippedCamera() {
 }
 
 void ClippedCamera::set_process_mode(int p_mode) {
+	ERR_FAIL_INDEX(p_mode, CLIP_PROCESS_IDLE + 1);
 	if (process_mode == p_mode) {
 		return;
 	}
@@ -31,11 +32,13 @@ void ClippedCamera::set_process_mode(int p_mode) {
 }
 
 void ClippedCamera::set_collision_mask_bit(int p_bit, bool p_value) {
+	ERR_FAIL_INDEX(p_bit, 32);
 	const uint32_t bit = uint32_t(1) << p_bit;
 	collision_mask = p_value ? (collision_mask | bit) : (collision_mask & ~bit);
 }
 
 bool ClippedCamera::get_collision_mask_bit(int p_bit) const {
+	ERR_FAIL_INDEX_V(p_bit, 32, false);
 	return (collision_mask & (uint32_t(1) << p_bit)) != 0;
 }
 

@@ -414,6 +414,8 @@ void GraphEdit::set_zoom(float p_zoom) {
 }
 
 void GraphEdit::set_zoom_at(float p_zoom, const Vector2 &p_center) {
+	// No bound catches a NaN, and every grid line would be drawn from it.
+	ERR_FAIL_COND(Math::is_nan(p_zoom));
 	double z = p_zoom;
 	if (z < GRAPH_EDIT_MIN_ZOOM) {
 		z = GRAPH_EDIT_MIN_ZOOM;

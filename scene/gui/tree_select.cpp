@@ -178,6 +178,7 @@ int Tree::_count_selected_items(TreeItem *p_from) const {
 // ---- Keyboard ---------------------------------------------------------------------------------
 
 void Tree::_gui_input(const Ref<InputEvent> &p_event) {
+	ERR_FAIL_COND(p_event.is_null());
 	const InputEventKey *k = Object::cast_to<InputEventKey>(p_event.ptr());
 	const bool command = k && k->get_command();
 	if (_key_actions(p_event, k, command)) {

@@ -100,6 +100,7 @@ Transform2D ViewportContainer::_input_transform() const {
 }
 
 void ViewportContainer::_input(const Ref<InputEvent> &p_event) {
+	ERR_FAIL_COND(p_event.is_null());
 	const Ref<InputEvent> ev = p_event->xformed_by(_input_transform());
 	_each_viewport([&ev](Viewport *vp) {
 		if (!vp->is_input_disabled()) {
@@ -109,6 +110,7 @@ void ViewportContainer::_input(const Ref<InputEvent> &p_event) {
 }
 
 void ViewportContainer::_unhandled_input(const Ref<InputEvent> &p_event) {
+	ERR_FAIL_COND(p_event.is_null());
 	const Ref<InputEvent> ev = p_event->xformed_by(_input_transform());
 	_each_viewport([&ev](Viewport *vp) {
 		if (!vp->is_input_disabled()) {

@@ -178,6 +178,9 @@ void Node::add_child(Node *p_child, bool p_legible_unique_name) {
 	ERR_FAIL_NULL(p_child);
 	ERR_FAIL_COND(p_child == this);
 	ERR_FAIL_COND(p_child->data.parent);
+	// Only a top node has no parent but may have this node below it: the
+	// branch would become a loop.
+	ERR_FAIL_COND(p_child->is_a_parent_of(this));
 	ERR_FAIL_COND(data.blocked > 0);
 	_validate_child_name(p_child, p_legible_unique_name);
 	_add_child_nocheck(p_child, p_child->data.name);

@@ -70,6 +70,7 @@ void Timer::set_paused(bool p_paused) {
 }
 
 void Timer::set_timer_process_mode(TimerProcessMode p_mode) {
+	ERR_FAIL_INDEX((int)p_mode, TIMER_PROCESS_IDLE + 1);
 	if (process_mode == p_mode) {
 		return;
 	}

@@ -38,6 +38,7 @@ void CPUParticles2D::set_emitting(bool p_emitting) {
 
 void CPUParticles2D::set_amount(int p_amount) {
 	ERR_FAIL_COND(p_amount < 1);
+	ERR_FAIL_COND(p_amount > MAX_AMOUNT);
 	particles.resize(p_amount);
 	{
 		PoolVector<Particle>::Write w = particles.write();

@@ -57,6 +57,8 @@ public:
 
 	// Floats per instance record: 8 of transform, 1 packed colour, 4 custom.
 	static constexpr int RECORD_FLOATS = 13;
+	// The record array's size, RECORD_FLOATS times the amount, must stay an int.
+	static constexpr int MAX_AMOUNT = INT32_MAX / RECORD_FLOATS;
 
 	// One pool slot. A zeroed record is an inactive particle.
 	struct Particle {

@@ -100,6 +100,7 @@ void Light2D::set_item_shadow_cull_mask(int p_mask) {
 }
 
 void Light2D::set_mode(Mode p_mode) {
+	ERR_FAIL_INDEX((int)p_mode, MODE_MASK + 1);
 	mode = p_mode;
 	light_2d_rs()->canvas_light_set_mode(canvas_light, RedoruRezize::CanvasLightMode(mode));
 }
@@ -120,6 +121,7 @@ void Light2D::set_shadow_gradient_length(float p_multiplier) {
 }
 
 void Light2D::set_shadow_filter(ShadowFilter p_filter) {
+	ERR_FAIL_INDEX((int)p_filter, SHADOW_FILTER_PCF13 + 1);
 	shadow_filter = p_filter;
 	light_2d_rs()->canvas_light_set_shadow_filter(canvas_light, RedoruRezize::CanvasLightShadowFilter(p_filter));
 }

@@ -43,6 +43,7 @@ Area::~Area() {
 }
 
 void Area::set_space_override_mode(SpaceOverride p_mode) {
+	ERR_FAIL_INDEX((int)p_mode, SPACE_OVERRIDE_REPLACE_COMBINE + 1);
 	space_override = p_mode;
 	_area3d_ps()->area_set_space_override_mode(get_rid(), PhysicsServer::AreaSpaceOverrideMode(p_mode));
 }

@@ -15,7 +15,7 @@ class VisualShaderNodeGroupBase : public VisualShaderNode {
 
 public:
 	struct Port {
-		PortType type = PORT_TYPE_SCALAR; // as read; not range checked
+		PortType type = PORT_TYPE_SCALAR; // one of the port types: entries naming another are refused
 		String name;
 	};
 

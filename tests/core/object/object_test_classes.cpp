@@ -27,6 +27,7 @@ void TBase::_bind_methods() {
 	ClassDB::bind_method("name_of", &TBase::name_of);
 	ClassDB::bind_method("self", &TBase::self);
 	ClassDB::bind_method("as_base", &TBase::as_base);
+	ClassDB::bind_method("as_object", &TBase::as_object);
 	ClassDB::bind_method("umax", &TBase::umax);
 	ClassDB::bind_method("echo", &TBase::echo);
 	ClassDB::bind_method("ints", &TBase::ints);

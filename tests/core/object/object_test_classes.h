@@ -43,6 +43,7 @@ public:
 	StringName name_of(const StringName &p_name) const { return p_name; }
 	Object *self() { return this; }
 	TBase *as_base(TBase *p_other) { return p_other; }
+	Object *as_object(Object *p_other) { return p_other; }
 	unsigned int umax() const { return 4294967295u; }
 	Variant echo(const Variant &p_v) const { return p_v; }
 	Vector<int> ints(const Vector<int> &p_v) const { return p_v; }

@@ -91,6 +91,28 @@ TEST_F(MethodBindTest, CallByNameFillsDefaultsAndConverts) {
 	memdelete(b);
 }
 
+// A value still naming an object freed since it was made reaches no
+// parameter: the callee gets null and the caller an error; a live object
+// of the same value kind still passes.
+TEST_F(MethodBindTest, FreedObjectArgumentsPassAsNull) {
+	TBase *b = memnew(TBase);
+	Variant::CallError ce;
+	ErrorCapture capture;
+	for (const char *method : { "as_base", "as_object" }) {
+		TBase *gone = memnew(TBase);
+		Variant stale = gone;
+		memdelete(gone);
+		capture.clear();
+		Variant r = call_with(b, method, { stale }, ce);
+		EXPECT_EQ(ce.error, Variant::CallError::CALL_OK);
+		EXPECT_EQ((Object *)r, nullptr) << method;
+		ASSERT_EQ(capture.count(), 1u) << method;
+		EXPECT_EQ(capture.errors[0].message, "The argument is a previously freed instance.");
+		EXPECT_EQ((Object *)call_with(b, method, { Variant(b) }, ce), b) << method;
+	}
+	memdelete(b);
+}
+
 TEST_F(MethodBindTest, BinderRecords) {
 	MethodBind *add3 = ClassDB::get_method("TLeaf", "add3");
 	ASSERT_NE(add3, nullptr);

@@ -85,27 +85,26 @@ TEST_F(LightTest, SettersSendEveryTimeAndParametersAreGuarded) {
 	o->set_color(Color(1, 0, 0));
 	o->set_color(Color(1, 0, 0));
 	o->set("omni_range", 2.0f);
-	o->set_shadow_mode(OmniLight::ShadowMode(7)); // not checked: stored and sent
 	o->set_bake_mode(Light::BAKE_ALL);
 	EXPECT_EQ(spy->calls, std::vector<std::string>({
 								  "light_set_color(" + l + ", " + spy_arg(Color(1, 0, 0)) + ")",
 								  "light_set_color(" + l + ", " + spy_arg(Color(1, 0, 0)) + ")",
 								  "light_set_param(" + l + ", 3, 2)",
-								  "light_omni_set_shadow_mode(" + l + ", 7)",
 								  "light_set_bake_mode(" + l + ", 2)",
 						  }));
 	EXPECT_EQ(o->get_param(Light::PARAM_RANGE), 2.0f);
-	EXPECT_EQ(o->get_shadow_mode(), 7);
 
 	spy->clear();
 	errors.clear();
 	o->set_param(Light::Param(15), 2.0f);
 	o->set_param(Light::Param(-1), 2.0f);
 	o->set("light_bake_mode", 4); // a mode the server has no value for
+	o->set_shadow_mode(OmniLight::ShadowMode(7)); // likewise
 	EXPECT_EQ(o->get_param(Light::Param(15)), 0.0f);
 	EXPECT_EQ(o->get_bake_mode(), Light::BAKE_ALL);
+	EXPECT_EQ(o->get_shadow_mode(), OmniLight::SHADOW_CUBE);
 	EXPECT_TRUE(spy->calls.empty());
-	ASSERT_EQ(errors.count(), 4u);
+	ASSERT_EQ(errors.count(), 5u);
 	EXPECT_EQ(errors.errors[0].error, "Index p_param = 15 is out of bounds (PARAM_MAX = 15).");
 	memdelete(o);
 

@@ -91,6 +91,25 @@ TEST_F(NodeLifecycle, ChildListOfABusyNodeCannotChange) {
 	memdelete(extra);
 }
 
+// A top node (the tree's root, or a branch outside any tree) has no parent
+// but may lie above the node asked to take it: refused, nothing moves.
+TEST_F(NodeLifecycle, AnAncestorCannotBecomeAChild) {
+	LogNode *p = add(root(), "P");
+	LogNode *c = add(p, "C");
+	Node *top = memnew(Node);
+	Node *below = memnew(Node);
+	top->add_child(below);
+	const std::pair<Node *, Node *> cases[] = { { c, root() }, { p, root() }, { below, top } };
+	for (const std::pair<Node *, Node *> &k : cases) {
+		errors.clear();
+		k.first->add_child(k.second);
+		EXPECT_TRUE(errors.has("Condition \"p_child->is_a_parent_of(this)\" is true.")) << errors.last();
+		EXPECT_EQ(k.first->get_child_count(), k.first == p ? 1 : 0);
+		EXPECT_EQ(k.second->get_parent(), nullptr);
+	}
+	memdelete(top);
+}
+
 TEST_F(NodeLifecycle, FreeingANodeWhileItsParentWalksQueuesItForTheEndOfTheFrame) {
 	LogNode *p = add(root(), "P");
 	LogNode *a = add(p, "A");

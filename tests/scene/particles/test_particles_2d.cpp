@@ -114,7 +114,7 @@ TEST_F(Particles2DTest, EveryPropertyReachesTheServer) {
 		{ "visibility_rect", Rect2(10, 20, 30, 40), [](const State &s) { return s.current_aabb == AABB(Vector3(10, 20, 0), Vector3(30, 40, 0)); } },
 		{ "local_coords", false, [](const State &s) { return !s.use_local_coordinates; } },
 		{ "draw_order", 1, [](const State &s) { return s.draw_order == RedoruRezize::PARTICLES_DRAW_ORDER_LIFETIME; } },
-		{ "draw_order", 7, [](const State &s) { return s.draw_order == 7; } },
+		{ "draw_order", 0, [](const State &s) { return s.draw_order == RedoruRezize::PARTICLES_DRAW_ORDER_INDEX; } },
 	};
 	for (const Case &c : cases) {
 		n->set(c.property, c.value);

@@ -69,6 +69,8 @@ TEST_F(VisualShaderGroup, DescriptionsAreReadUpToTheirDamage) {
 		{ ";;0,0,a;;", 1, false },
 		{ "0,0,;", 1, false },
 		{ "0,0,a,b;", 0, true },
+		{ "0,-1,a;", 0, true }, // types outside the port types
+		{ "0,0,a;1,5,b;", 1, true },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.text);
