@@ -84,6 +84,11 @@ void QVScriptFunction::_finalize() {
 	// so the pointer is never null.
 	call_caches.resize(MAX(1, global_name_count));
 	call_cache_ptr = call_caches.ptrw();
+	const StringName append = "append";
+	const StringName push_back = "push_back";
+	for (int i = 0; i < global_name_count; i++) {
+		call_cache_ptr[i].string_append = global_name_ptr[i] == append || global_name_ptr[i] == push_back;
+	}
 }
 
 QVScriptFunction::QVScriptFunction() {

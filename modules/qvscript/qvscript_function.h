@@ -10,7 +10,9 @@
 // - The compiler fills a function once and then calls _finalize(); from then
 //   on the record is read only (the interpreter reads the tables through the
 //   cached pointer/count pairs), except for the per-call-site caches, which
-//   are checked against the language's reload generation before use.
+//   are checked against the language's reload generation before use and
+//   are read whole or not at all by threads that run the function at once
+//   (see QVScriptCallCache).
 // - The interpreter trusts the compiler's code (positions, opcodes, operand
 //   counts). Script text is outside input, so what the code does at run time
 //   is bounded: the nesting of script calls is capped (max_call_stack) with a
@@ -29,6 +31,7 @@
 #include "core/templates/self_list.h"
 #include "core/templates/vector.h"
 #include "core/variant/variant.h"
+#include "modules/qvscript/qvscript_call_cache.h"
 
 class QVScript;
 class QVScriptInstance;
@@ -216,33 +219,10 @@ public:
 	};
 
 	// A built-in method's call adapter (the method tables' own signature).
-	typedef void (*BuiltinThunk)(Variant &r_ret, Variant &p_self, const Variant **p_args);
-
-	// What a call site remembers about the method it reached last. The
-	// script half is valid only while generation equals the language's
-	// reload generation; the built-in half for as long as the process runs
-	// (the method tables never change once registered).
-	struct CallCache {
-		uint64_t generation = 0;
-		const QVScript *script = nullptr; // the callee instance's script
-		QVScriptFunction *function = nullptr;
-		Variant::Type builtin_type = Variant::NIL; // the value type builtin_func was found on; NIL: none
-		BuiltinThunk builtin_func = nullptr;
-		int builtin_arg_count = 0; // the method's full argument count
-		bool builtin_string_append = false; // builtin_func appends its one argument to a PoolStringArray
-		// The member variable a named get or set reaches on instances of
-		// member_script, valid while member_generation equals the reload
-		// generation. -1: the name goes the generic way (no such member).
-		uint64_t member_generation = 0;
-		const QVScript *member_script = nullptr;
-		int member_index = -1;
-		bool member_getter = false; // reads go through a getter
-		bool member_setter = false; // writes go through a setter
-		// Writes a value of another type than this need the declared type's
-		// check or conversion; NIL: any value is stored as it is.
-		Variant::Type member_store_type = Variant::NIL;
-		bool member_typed_object = false; // declared with a class: every write is checked
-	};
+	typedef QVScriptCallCache::BuiltinThunk BuiltinThunk;
+	// What the call sites of one global name remember; shared by every
+	// thread that runs the function.
+	typedef QVScriptCallCache CallCache;
 
 private:
 	friend class QVScriptCompiler;
@@ -288,8 +268,9 @@ private:
 	// (code position, source line) pairs, ascending, one per statement: read
 	// only to name the line of a run-time error.
 	Vector<int> line_table;
-	// One entry per method call instruction, indexed by the word after the
-	// opcode's count (see the compiler); mutable, checked per use.
+	// One entry per global name, indexed by the name's word of a method call
+	// or named get or set (see the compiler); refilled by any thread that
+	// runs the function, read as QVScriptCallCache allows.
 	mutable Vector<CallCache> call_caches;
 	CallCache *call_cache_ptr = nullptr;
 
@@ -384,10 +365,10 @@ private:
 	void _set_named(int p_ip, Variant &p_dst, const StringName &p_name, CallCache &r_cache, const Variant &p_value) const;
 	// OPCODE_OPERATOR_NAMED as its steps one by one.
 	void _operator_named_generic(int p_ip, Variant *p_base, CallCache &r_cache, Variant *p_x, Variant *p_y) const;
-	// The member variable of p_instance that a named get or set names, by
-	// the site's cache; -1 when there is none, or when the instance no
-	// longer fits its script's members (a reload refitted it).
-	static int _member_index(QVScriptInstance *p_instance, const StringName &p_name, CallCache &r_cache);
+	// How a named get or set reaches the member variable of p_instance it
+	// names, by the site's cache; index -1 when there is none, or when the
+	// instance no longer fits its script's members (a reload refitted it).
+	static CallCache::MemberAccess _member_access(QVScriptInstance *p_instance, const StringName &p_name, CallCache &r_cache);
 	// r_dst = p_src[p_index] through the generic get; a failure is reported
 	// and leaves Nil.
 	void _get_indexed_generic(int p_ip, const Variant &p_src, const Variant &p_index, Variant &r_dst) const;
@@ -475,6 +456,5 @@ public:
 
 // Handles, numbers and plain pointers only: moved by memcpy.
 DECLARE_RELOCATABLE(QVScriptDataType)
-DECLARE_RELOCATABLE(QVScriptFunction::CallCache)
 
 #endif // QVSCRIPT_FUNCTION_H

@@ -490,24 +490,28 @@ static QV_FORCE_INLINE bool _call_builtin_cached(F::CallCache &r_cache, Variant 
 	if (type == Variant::OBJECT) {
 		return false;
 	}
-	if (unlikely(!r_cache.builtin_func || r_cache.builtin_type != type)) {
+	const F::CallCache::Builtin found = r_cache.find_builtin(type);
+	F::BuiltinThunk func = found.func;
+	int arg_count = found.arg_count;
+	if (unlikely(!func)) {
 		const _VariantCall::FuncData *fd = _VariantCall::find_function(type, p_method);
 		if (!fd) {
 			return false;
 		}
-		r_cache.builtin_type = type;
-		r_cache.builtin_func = fd->func;
-		r_cache.builtin_arg_count = fd->arg_count;
-		r_cache.builtin_string_append = type == Variant::POOL_STRING_ARRAY && (p_method == StringName("append") || p_method == StringName("push_back"));
+		func = fd->func;
+		arg_count = fd->arg_count;
+		r_cache.fill_builtin(type, func, arg_count);
 	}
-	if (p_argcount < r_cache.builtin_arg_count) {
+	if (p_argcount < arg_count) {
 		return false;
 	}
-	if (r_cache.builtin_string_append && p_args[0]->get_type() == Variant::STRING) {
+	// The name alone does not make an append: the same site may reach
+	// another type's method of that name.
+	if (r_cache.string_append && type == Variant::POOL_STRING_ARRAY && p_args[0]->get_type() == Variant::STRING) {
 		_append_piece(p_base, *p_args[0]);
 		return true;
 	}
-	r_cache.builtin_func(r_ret, p_base, p_args);
+	func(r_ret, p_base, p_args);
 	return true;
 }
 
@@ -526,25 +530,25 @@ static QV_FORCE_INLINE QVScriptInstance *_qv_instance(const Variant &p_v) {
 	return static_cast<QVScriptInstance *>(si);
 }
 
-QV_FORCE_INLINE int QVScriptFunction::_member_index(QVScriptInstance *p_instance, const StringName &p_name, CallCache &r_cache) {
+QV_FORCE_INLINE F::CallCache::MemberAccess QVScriptFunction::_member_access(QVScriptInstance *p_instance, const StringName &p_name, CallCache &r_cache) {
 	const QVScript *script = p_instance->script.ptr();
 	const uint64_t generation = QVScriptLanguage::get_singleton()->get_reload_generation();
-	if (unlikely(r_cache.member_generation != generation || r_cache.member_script != script)) {
-		r_cache.member_generation = generation;
-		r_cache.member_script = script;
-		r_cache.member_index = -1;
+	CallCache::MemberAccess access = r_cache.find_member(generation, script);
+	if (unlikely(access.is_miss())) {
+		access = CallCache::MemberAccess::none();
 		const Map<StringName, QVScript::MemberInfo>::Element *E = script->member_indices.find(p_name);
 		if (E) {
 			const QVScript::MemberInfo &m = E->value();
-			r_cache.member_index = m.index;
-			r_cache.member_getter = m.getter != StringName();
-			r_cache.member_setter = m.setter != StringName();
-			r_cache.member_store_type = m.data_type.has_type && m.data_type.kind == QVScriptDataType::BUILTIN ? m.data_type.builtin_type : Variant::NIL;
-			r_cache.member_typed_object = m.data_type.has_type && m.data_type.kind != QVScriptDataType::BUILTIN;
+			const bool builtin = m.data_type.has_type && m.data_type.kind == QVScriptDataType::BUILTIN;
+			access = CallCache::MemberAccess::make(m.index, builtin ? m.data_type.builtin_type : Variant::NIL, m.getter != StringName(), m.setter != StringName(),
+					m.data_type.has_type && !builtin);
 		}
+		r_cache.fill_member(generation, script, access);
 	}
-	const int index = r_cache.member_index;
-	return index < p_instance->members.size() ? index : -1;
+	if (access.index() >= p_instance->members.size()) {
+		access = CallCache::MemberAccess::none();
+	}
+	return access;
 }
 
 QV_FORCE_INLINE void QVScriptFunction::_get_named(int p_ip, const Variant &p_src, const StringName &p_name, CallCache &r_cache, Variant &r_dst) const {
@@ -552,8 +556,9 @@ QV_FORCE_INLINE void QVScriptFunction::_get_named(int p_ip, const Variant &p_src
 	// reads it.
 	if (p_src.get_type() == Variant::OBJECT) {
 		if (QVScriptInstance *si = _qv_instance(p_src)) {
-			const int m = _member_index(si, p_name, r_cache);
-			if (m >= 0 && !r_cache.member_getter) {
+			const CallCache::MemberAccess access = _member_access(si, p_name, r_cache);
+			const int m = access.index();
+			if (m >= 0 && !access.getter()) {
 				if (&r_dst == &p_src) {
 					// The value may hold the last count of its owner.
 					Variant copy = si->members[m];
@@ -580,8 +585,9 @@ QV_FORCE_INLINE void QVScriptFunction::_set_named(int p_ip, Variant &p_dst, cons
 	// instance's own set would store it, without the name lookups.
 	if (p_dst.get_type() == Variant::OBJECT) {
 		if (QVScriptInstance *si = _qv_instance(p_dst)) {
-			const int m = _member_index(si, p_name, r_cache);
-			if (m >= 0 && !r_cache.member_setter && !r_cache.member_typed_object && (r_cache.member_store_type == Variant::NIL || r_cache.member_store_type == p_value.get_type())) {
+			const CallCache::MemberAccess access = _member_access(si, p_name, r_cache);
+			const int m = access.index();
+			if (m >= 0 && !access.setter() && !access.typed_object() && (access.store_type() == Variant::NIL || access.store_type() == p_value.get_type())) {
 				si->members.write[m] = p_value;
 				return;
 			}
@@ -1512,8 +1518,9 @@ OPCODE_OPERATOR_NAMED : {
 		bool done = false;
 		if (base->get_type() == Variant::OBJECT) {
 			if (QVScriptInstance *si = _qv_instance(*base)) {
-				const int m = _member_index(si, names[pc[3]], cache);
-				if (m >= 0 && !cache.member_getter && !cache.member_setter && !cache.member_typed_object) {
+				const CallCache::MemberAccess access = _member_access(si, names[pc[3]], cache);
+				const int m = access.index();
+				if (m >= 0 && !access.getter() && !access.setter() && !access.typed_object()) {
 					Variant *member = &si->members.write[m];
 					Variant rhs;
 					const Variant::Operator op2 = Variant::Operator(pc[5]);
@@ -1523,7 +1530,7 @@ OPCODE_OPERATOR_NAMED : {
 						// path makes an int of two ints, a float of the rest
 						// (and writes nothing when it declines).
 						const bool ints = member->get_type() == Variant::INT && operand->get_type() == Variant::INT;
-						const Variant::Type store = cache.member_store_type;
+						const Variant::Type store = access.store_type();
 						done = (store == Variant::NIL || store == (ints ? Variant::INT : Variant::REAL)) && _evaluate_fast(Variant::Operator(pc[1]), *member, *operand, *member);
 					}
 				}
@@ -1815,20 +1822,23 @@ OPCODE_MAKE_DICTIONARY : {
 // What the general path checks on every call, answered by the site's cache
 // (a function of self's own script, for this reload), by the function's
 // plain_argc (it takes the arguments as they are) and by plain_depth (no
-// budget, no debugger, depth left). The function is read once the cache is
-// known to be current: an older one may be gone. The compiler gives every
-// call a frame slot for its result, so the result slot needs no test.
+// budget, no debugger, depth left). The function is used only once the
+// cache is known to be current and whole: an older one may be gone. The
+// compiler gives every call a frame slot for its result, so the result slot
+// needs no test.
 #define CALL_SELF_HANDLER(m_opcode, m_result_slot)                                                             \
 	m_opcode : {                                                                                               \
 		{                                                                                                      \
 			const CallCache &cache = caches[pc[3]];                                                            \
 			const int argc = pc[1];                                                                            \
-			QVScriptFunction *target;                                                                          \
+			CallCache::Method method;                                                                          \
 			if (likely(p_instance && QVScriptLanguage::call_depth < plain_depth &&                             \
-					cache.script == p_instance->script.ptr() &&                                                \
-					cache.generation == QVScriptLanguage::get_singleton()->get_reload_generation() &&          \
+					(method = cache.find_method(QVScriptLanguage::get_singleton()->get_reload_generation(),    \
+							 p_instance->script.ptr()))                                                        \
+							.hit &&                                                                            \
 					p_instance->owner && p_instance->owner->get_script_instance() == p_instance &&             \
-					(target = cache.function) && target->plain_argc == argc)) {                                \
+					method.function && method.function->plain_argc == argc)) {                                 \
+				QVScriptFunction *const target = method.function;                                              \
 				Variant *const result_slot = (m_result_slot);                                                  \
 				BUILD_PLAIN_FRAME(callee, target, p_instance, true)                                            \
 				LINK_FRAME(callee, target, p_instance, result_slot);                                           \
@@ -1861,13 +1871,13 @@ OPCODE_CALL_METHOD : {
 			held = true;
 		} else {
 			base = DECODE(base_addr);
-			// A run of appends of text to a string array, once the site's
-			// cache knows the method: the general path's argument vector,
-			// result value and script-target checks are most of such a
-			// call's work. The flag is only ever set for a string array's
-			// one-argument append, and the method's result (nil) is not kept.
+			// A run of appends of text to a string array: the general
+			// path's argument vector, result value and script-target checks
+			// are most of such a call's work. The flag says the name is
+			// append or push_back, the base is a string array, and the
+			// method's result (nil) is not kept.
 			// The tests are ordered cheapest first: most calls leave at the first.
-			if (argc == 1 && !call_ret && caches[name_index].builtin_string_append && base->get_type() == Variant::POOL_STRING_ARRAY) {
+			if (argc == 1 && !call_ret && caches[name_index].string_append && base->get_type() == Variant::POOL_STRING_ARRAY) {
 				const Variant *piece = DECODE(pc[4]);
 				if (likely(piece->get_type() == Variant::STRING)) {
 					_append_piece(*base, *piece);
@@ -1888,13 +1898,11 @@ OPCODE_CALL_METHOD : {
 			const QVScript *ts = target_instance->script.ptr();
 			CallCache &cache = caches[name_index];
 			const uint64_t generation = QVScriptLanguage::get_singleton()->get_reload_generation();
-			if (likely(cache.generation == generation && cache.script == ts)) {
-				target = cache.function;
-			} else {
+			const CallCache::Method method = cache.find_method(generation, ts);
+			target = method.function;
+			if (unlikely(!method.hit)) {
 				target = target_instance->_find(names[name_index]);
-				cache.generation = generation;
-				cache.script = ts;
-				cache.function = target;
+				cache.fill_method(generation, ts, target);
 			}
 		}
 		bool done = false;

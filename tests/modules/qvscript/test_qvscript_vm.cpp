@@ -7,7 +7,8 @@
 // place only where it is stored back; a[i][j] read in one step against two
 // reads; member variables of script objects read and written by name
 // against the instance's own get and set; vectors made of numbers against
-// the generic constructor.
+// the generic constructor; one function run on two threads at once, its
+// call sites' caches refilled by both.
 
 #include "modules/qvscript/qvscript.h"
 #include "modules/qvscript/register_types.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace QV_TEST_UNIT {
@@ -370,6 +372,69 @@ TEST_F(QVScriptVMTest, VectorsOfNumbersAsTheGenericConstructor) {
 			}
 			EXPECT_EQ(text(call(obj, "v3", { a, b, a })), text(expected)) << text(a) << ", " << text(b);
 		}
+	}
+}
+
+// Every call site of run() meets values of two kinds in turn, so each
+// refills its cache on every pass, on both threads at once: a method of the
+// same name on scripts whose members lie differently (through the general
+// call and through a self call of their shared base), a member behind a
+// setter in one of them and plain in the other, a built-in method on a
+// String and on an Array (their thunks take different argument counts), and
+// an append on an Array and on a string array whose result is kept. A
+// reader that took the key of one fill with the value of another would run
+// one script's code on the other's members, skip the setter, or run a thunk
+// on a value of another type.
+TEST_F(QVScriptVMTest, CallSiteCachesRefilledByTwoThreadsAtOnce) {
+	Variant driver = instance(
+			"class Base:\n"
+			"\tfunc value():\n\t\treturn 0\n"
+			"\tfunc twice():\n\t\treturn value() + value()\n"
+			"class A extends Base:\n"
+			"\tvar x = 1\n"
+			"\tfunc value():\n\t\treturn x\n"
+			"class B extends Base:\n"
+			"\tvar pad = \"pad\"\n\tvar y = 1000\n\tvar x = 1 setget set_x\n\tvar sets = 0\n"
+			"\tfunc set_x(v):\n\t\tsets += 1\n\t\tx = v\n"
+			"\tfunc value():\n\t\treturn y + x\n"
+			"func make_a():\n\treturn A.new()\n"
+			"func make_b():\n\treturn B.new()\n"
+			"func run(a, b, n):\n"
+			"\tvar total = 0\n\tvar texts = [\"banana\", [\"a\", 1, \"a\"]]\n"
+			"\tvar list = []\n\tvar strings = PoolStringArray()\n\tvar kept = 0\n"
+			"\tfor i in range(n):\n"
+			"\t\tvar o = a if i % 2 == 0 else b\n"
+			"\t\ttotal += o.value()\n"
+			"\t\ttotal += o.twice()\n"
+			"\t\to.x = o.x + 1\n"
+			"\t\ttotal += texts[i % 2].count(\"a\")\n"
+			"\t\tvar into = list if i % 2 == 0 else strings\n"
+			"\t\tvar r = into.append(\"s\")\n"
+			"\t\tif i % 2:\n\t\t\tstrings = into\n"
+			"\t\tif r == null:\n\t\t\tkept += 1\n"
+			"\treturn [total, a.x, b.x, b.sets, list.size(), strings.size(), kept]\n");
+	const int n = 200; // even: each kind of value n / 2 times
+	// Each pass adds o.value() * 3 (value, and twice its value in twice()),
+	// then increments x; a's value is x, b's is 1000 + x, and both x start
+	// at 1: a contributes 3 * (1 + ... + n/2), b the same plus 3000 a pass.
+	// count("a") is 3 on "banana" and 2 on the array.
+	const int64_t half = n / 2;
+	const int64_t total = 3 * half * (half + 1) + 3000 * half + 3 * half + 2 * half;
+	const std::string expected = "[" + std::to_string(total) + ", " + std::to_string(half + 1) + ", " + std::to_string(half + 1) + ", " +
+			std::to_string(half) + ", " + std::to_string(half) + ", " + std::to_string(half) + ", " + std::to_string(n) + "]";
+	struct Run {
+		Variant a, b, result;
+	};
+	Run runs[2];
+	for (Run &r : runs) {
+		r.a = call(driver, "make_a", {});
+		r.b = call(driver, "make_b", {});
+	}
+	std::thread other([&] { runs[1].result = call(driver, "run", { runs[1].a, runs[1].b, n }); });
+	runs[0].result = call(driver, "run", { runs[0].a, runs[0].b, n });
+	other.join();
+	for (const Run &r : runs) {
+		EXPECT_EQ(qv_utf8(r.result.operator String()), expected);
 	}
 }
 
