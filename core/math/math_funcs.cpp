@@ -2,6 +2,8 @@
 
 #include "core/base/error_macros.h"
 
+#include <mutex>
+
 Pcg32Generator Math::default_rand;
 
 int64_t Math::posmod(int64_t p_x, int64_t p_y) {
@@ -98,19 +100,28 @@ int Math::range_step_decimals(double p_step) {
 	return step_decimals(p_step);
 }
 
+// Serialises the draws from default_rand made here: script threads draw
+// beside the main thread, and two draws from one state would give the same
+// number.
+static std::mutex default_rand_mutex;
+
 uint32_t Math::rand() {
+	std::lock_guard<std::mutex> lock(default_rand_mutex);
 	return default_rand.randi();
 }
 
 double Math::random(double p_from, double p_to) {
+	std::lock_guard<std::mutex> lock(default_rand_mutex);
 	return p_from + (p_to - p_from) * default_rand.randd();
 }
 
 void Math::seed(uint64_t p_seed) {
+	std::lock_guard<std::mutex> lock(default_rand_mutex);
 	default_rand.set_seed(p_seed);
 }
 
 void Math::randomize() {
+	std::lock_guard<std::mutex> lock(default_rand_mutex);
 	default_rand.randomize();
 }
 

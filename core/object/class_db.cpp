@@ -48,6 +48,19 @@ void ClassRegistration::add_class(const char *p_class, const char *p_inherits) {
 	ClassDB::_add_class2(StringName(p_class), p_inherits ? StringName(p_inherits) : StringName());
 }
 
+ClassRegistration::Guard::Guard() :
+		held(ClassDB::registration_mutex) {
+	if (held) {
+		held->lock();
+	}
+}
+
+ClassRegistration::Guard::~Guard() {
+	if (held) {
+		held->unlock();
+	}
+}
+
 void ClassRegistration::append_class_properties(const char *p_class, List<PropertyInfo> *p_list, Object *p_validator) {
 	p_list->push_back(PropertyInfo(Variant::NIL, p_class, PROPERTY_HINT_NONE, String(), PROPERTY_USAGE_CATEGORY));
 	ClassDB::get_property_list(StringName(p_class), p_list, true, p_validator);

@@ -219,13 +219,17 @@ bool Object::_predelete() {
 }
 
 void Object::initialize_class() {
-	static bool initialized = false;
-	if (initialized) {
+	static std::atomic<bool> initialized{ false };
+	if (initialized.load(std::memory_order_acquire)) {
+		return;
+	}
+	ClassRegistration::Guard guard;
+	if (initialized.load(std::memory_order_relaxed)) {
 		return;
 	}
 	ClassDB::_add_class2(StringName("Object"), StringName());
 	_bind_methods();
-	initialized = true;
+	initialized.store(true, std::memory_order_release);
 }
 
 void Object::notification(int p_notification, bool p_reversed) {

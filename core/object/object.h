@@ -24,6 +24,8 @@
 #include "core/templates/list.h"
 #include "core/variant/variant_fwd.h"
 
+#include <atomic>
+
 class ScriptInstance;
 
 // Outcome record of a call by name, Variant::CallError (defined in core/variant/variant.h).
@@ -90,6 +92,8 @@ enum MethodFlags : uint32_t {
 	METHOD_FLAGS_DEFAULT = METHOD_FLAG_NORMAL,
 };
 
+class Mutex;
+
 // The class-level steps that QVCLASS bodies need from the registry; they live
 // in the registry's source so that this header need not include it.
 namespace ClassRegistration {
@@ -98,6 +102,17 @@ void add_class(const char *p_class, const char *p_inherits);
 // Appends the category entry of a class and the class's own declared
 // properties, each passed through p_validator's _validate_property.
 void append_class_properties(const char *p_class, List<PropertyInfo> *p_list, Object *p_validator);
+// Holds the registry's registration lock (recursive) while it lives. A class
+// no one registered at start-up registers itself with its first object, and
+// two threads may make first objects of one class at once: the lock lets
+// one register it while the other waits.
+struct Guard {
+	Mutex *held; // the lock taken; null before the registry starts
+	Guard();
+	~Guard();
+	Guard(const Guard &) = delete;
+	Guard &operator=(const Guard &) = delete;
+};
 } // namespace ClassRegistration
 
 // The members QVCLASS gives a class below Object. A class hook (_bind_methods,
@@ -144,16 +159,20 @@ protected:                                                                      
                                                                                                                        \
 public:                                                                                                                \
 	static void initialize_class() {                                                                                   \
-		static bool initialized = false;                                                                               \
-		if (initialized) {                                                                                             \
+		static std::atomic<bool> initialized{ false };                                                                 \
+		if (initialized.load(std::memory_order_acquire)) {                                                             \
 			return;                                                                                                    \
+		}                                                                                                              \
+		ClassRegistration::Guard guard;                                                                                \
+		if (initialized.load(std::memory_order_relaxed)) {                                                             \
+			return; /* another thread registered it meanwhile */                                                       \
 		}                                                                                                              \
 		m_inherits::initialize_class();                                                                                \
 		ClassRegistration::add_class(#m_class, m_inherits::get_class_cstr_static());                                   \
 		if (m_class::_get_bind_methods() != m_inherits::_get_bind_methods()) {                                         \
 			_bind_methods();                                                                                           \
 		}                                                                                                              \
-		initialized = true;                                                                                            \
+		initialized.store(true, std::memory_order_release);                                                            \
 	}                                                                                                                  \
                                                                                                                        \
 protected:                                                                                                             \

@@ -23,15 +23,25 @@ bool Reference::unreference() {
 	// count has dropped, another holder may free it at any moment, so an
 	// object nobody needs to hear of the change is not touched after that.
 	const bool told = get_script_instance() || _get_binding_count();
+	bool told_of_one = false;
 	uint32_t c = __atomic_load_n(&refcount, __ATOMIC_RELAXED);
 	do {
 		// A release with no count left would wrap it and free the object
 		// twice: refused (only unbalanced script calls get here).
 		ERR_FAIL_COND_V_MSG(c == 0, false, "Can't unreference a Reference whose count is already 0.");
+		// The drop to one holder is told before it happens, for the same
+		// reason: the last holder, on another thread, may free the object
+		// as soon as this count is gone. Told once, even if the exchange is
+		// retried.
+		if (c == 2 && told && !told_of_one) {
+			_tell_count_changed(false, false);
+			told_of_one = true;
+		}
 	} while (!__atomic_compare_exchange_n(&refcount, &c, c - 1, true, __ATOMIC_ACQ_REL, __ATOMIC_RELAXED));
 	bool die = (c == 1);
-	if (c <= 2 && told) {
-		die = _tell_count_changed(false, die);
+	if (die && told) {
+		// The last holder: nobody else can free the object now.
+		die = _tell_count_changed(false, true);
 	}
 	return die;
 }

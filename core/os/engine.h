@@ -12,8 +12,10 @@
 // it is destroyed. It
 // sits in the os layer because the OS frame pacing and the input singleton
 // read it; it needs nothing above the object model. No lock: the frame loop
-// and set-up write on the main thread, other threads only read plain values
-// and may see a counter from the previous frame.
+// and set-up write on the main thread. The values the frame loop advances
+// every frame are relaxed atomics, as script threads read them while the
+// loop runs; such a reader may see a counter from the previous frame, and
+// the values of one frame need not agree with each other.
 
 #include "core/object/object.h"
 #include "core/templates/list.h"
@@ -43,19 +45,19 @@ private:
 	// by the renderer on the render thread too.
 	std::atomic<uint64_t> frames_drawn{ 0 };
 	uint32_t frame_delay = 0; // fixed pause after every frame, ms
-	uint64_t frame_ticks = 0; // clock at the start of this frame, µs
-	float frame_step = 0; // unscaled idle step of this frame, s
+	std::atomic<uint64_t> frame_ticks{ 0 }; // clock at the start of this frame, µs
+	std::atomic<float> frame_step{ 0 }; // unscaled idle step of this frame, s
 
 	int iterations_per_second = 60; // physics steps per second; at least 1
 	float physics_jitter_fix = 0.5; // in physics steps; never negative
-	float frames_per_second = 1; // frames in the last measuring window
+	std::atomic<float> frames_per_second{ 1 }; // frames in the last measuring window
 	int target_fps = 0; // frame-rate cap, 0 for none; never negative
 	float time_scale = 1.0;
 	bool use_pixel_snap = false;
-	uint64_t physics_frames = 0;
-	float physics_interpolation_fraction = 0.0f; // part of a step not yet simulated
-	uint64_t idle_frames = 0;
-	bool in_physics_frame = false; // set only while the frame loop runs physics steps
+	std::atomic<uint64_t> physics_frames{ 0 };
+	std::atomic<float> physics_interpolation_fraction{ 0.0f }; // part of a step not yet simulated
+	std::atomic<uint64_t> idle_frames{ 0 };
+	std::atomic<bool> in_physics_frame{ false }; // set only while the frame loop runs physics steps
 
 	List<Singleton> singletons; // in order of addition
 	Map<StringName, Object *> singleton_map; // the same, by name (the last addition wins)
@@ -72,18 +74,18 @@ public:
 	// Negative values are stored as 0.
 	virtual void set_target_fps(int p_fps) { target_fps = p_fps > 0 ? p_fps : 0; }
 	virtual int get_target_fps() const { return target_fps; }
-	virtual float get_frames_per_second() const { return frames_per_second; }
+	virtual float get_frames_per_second() const { return frames_per_second.load(std::memory_order_relaxed); }
 
 	void set_physics_jitter_fix(float p_threshold) { physics_jitter_fix = p_threshold > 0 ? p_threshold : 0; }
 	float get_physics_jitter_fix() const { return physics_jitter_fix; }
 
 	uint64_t get_frames_drawn() const { return frames_drawn.load(std::memory_order_relaxed); }
-	uint64_t get_physics_frames() const { return physics_frames; }
-	uint64_t get_idle_frames() const { return idle_frames; }
-	bool is_in_physics_frame() const { return in_physics_frame; }
-	uint64_t get_frame_ticks() const { return frame_ticks; }
-	float get_frame_step() const { return frame_step; }
-	float get_physics_interpolation_fraction() const { return physics_interpolation_fraction; }
+	uint64_t get_physics_frames() const { return physics_frames.load(std::memory_order_relaxed); }
+	uint64_t get_idle_frames() const { return idle_frames.load(std::memory_order_relaxed); }
+	bool is_in_physics_frame() const { return in_physics_frame.load(std::memory_order_relaxed); }
+	uint64_t get_frame_ticks() const { return frame_ticks.load(std::memory_order_relaxed); }
+	float get_frame_step() const { return frame_step.load(std::memory_order_relaxed); }
+	float get_physics_interpolation_fraction() const { return physics_interpolation_fraction.load(std::memory_order_relaxed); }
 
 	void set_time_scale(float p_scale) { time_scale = p_scale; }
 	float get_time_scale() const { return time_scale; }
@@ -117,15 +119,16 @@ public:
 	// One null-terminated name list as an Array of Strings.
 	static Array array_from_info(const char *const *p_info_list);
 
-	// Frame-loop writers.
-	void _set_frame_ticks(uint64_t p_ticks) { frame_ticks = p_ticks; }
-	void _set_frame_step(float p_step) { frame_step = p_step; }
-	void _set_physics_interpolation_fraction(float p_fraction) { physics_interpolation_fraction = p_fraction; }
-	void _set_in_physics_frame(bool p_in_physics) { in_physics_frame = p_in_physics; }
-	void _add_physics_frame() { physics_frames++; }
-	void _add_idle_frame() { idle_frames++; }
+	// Frame-loop writers. The only writer is the main thread, so an
+	// increment needs no read-modify-write.
+	void _set_frame_ticks(uint64_t p_ticks) { frame_ticks.store(p_ticks, std::memory_order_relaxed); }
+	void _set_frame_step(float p_step) { frame_step.store(p_step, std::memory_order_relaxed); }
+	void _set_physics_interpolation_fraction(float p_fraction) { physics_interpolation_fraction.store(p_fraction, std::memory_order_relaxed); }
+	void _set_in_physics_frame(bool p_in_physics) { in_physics_frame.store(p_in_physics, std::memory_order_relaxed); }
+	void _add_physics_frame() { physics_frames.store(get_physics_frames() + 1, std::memory_order_relaxed); }
+	void _add_idle_frame() { idle_frames.store(get_idle_frames() + 1, std::memory_order_relaxed); }
 	void _add_frame_drawn() { frames_drawn.fetch_add(1, std::memory_order_relaxed); }
-	void _set_frames_per_second(float p_fps) { frames_per_second = p_fps; }
+	void _set_frames_per_second(float p_fps) { frames_per_second.store(p_fps, std::memory_order_relaxed); }
 
 	Engine();
 	virtual ~Engine();

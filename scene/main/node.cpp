@@ -8,7 +8,7 @@
 #include "scene/main/viewport.h"
 #include "scene/scene_string_names.h"
 
-int Node::orphan_node_count = 0;
+std::atomic<int> Node::orphan_node_count{ 0 };
 
 // Deleting a node deletes its children inside its own pre-delete step, so a
 // deep chain would nest one deletion per level. Past this nesting the

@@ -17,7 +17,8 @@
 // Remote peers reach a node only through the methods and properties it (or
 // its script) gives an RPC mode; the multiplayer object it uses is its own
 // when set, else its tree's.
-// Main thread only; nothing here takes a lock.
+// Main thread only, except that a node outside every tree may be made, set
+// up and freed on another thread; nothing here takes a lock.
 
 #include "core/io/multiplayer_api.h"
 #include "core/object/object.h"
@@ -26,6 +27,8 @@
 #include "core/templates/map.h"
 #include "core/variant/array.h"
 #include "core/variant/variant.h"
+
+#include <atomic>
 
 class SceneTree;
 class Viewport;
@@ -106,8 +109,9 @@ public:
 		}
 	};
 
-	// Nodes that exist and are not inside a tree.
-	static int orphan_node_count;
+	// Nodes that exist and are not inside a tree. Atomic: script threads
+	// make and free nodes outside the tree while the main thread runs it.
+	static std::atomic<int> orphan_node_count;
 	// The characters a name may not hold, separated by blanks.
 	static String invalid_character;
 	// Starts the numbering of machine-made names (scene class registration).

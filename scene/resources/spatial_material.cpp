@@ -110,10 +110,15 @@ void SpatialMaterial::_send(const StringName &p_name, const Variant &p_value) {
 
 /* Shape settings: stored, then queued */
 
+// The fields the shader key is made of are written under the class mutex:
+// a material made on a script thread is queued from birth, and the main
+// thread's flush reads them under that mutex while the thread sets it up.
+
 // The setters that skip an unchanged value and those that do not follow
 // the stored files' history; both kinds queue at most once per flush.
 #define QV_SHAPE_SETTER(m_setter, m_type, m_field, m_skip_same) \
 	void SpatialMaterial::m_setter(m_type p_value) {             \
+		MutexLock lock(dirty_materials.get_mutex());            \
 		if ((m_skip_same) && m_field == p_value) {              \
 			return;                                             \
 		}                                                       \
@@ -139,6 +144,7 @@ QV_SHAPE_SETTER(set_depth_deep_parallax, bool, deep_parallax, false)
 
 void SpatialMaterial::set_flag(Flags p_flag, bool p_enabled) {
 	ERR_FAIL_INDEX(p_flag, FLAG_MAX);
+	MutexLock lock(dirty_materials.get_mutex());
 	if (flags[p_flag] == p_enabled) {
 		return;
 	}
@@ -153,6 +159,7 @@ bool SpatialMaterial::get_flag(Flags p_flag) const {
 
 void SpatialMaterial::set_feature(Feature p_feature, bool p_enabled) {
 	ERR_FAIL_INDEX(p_feature, FEATURE_MAX);
+	MutexLock lock(dirty_materials.get_mutex());
 	if (features[p_feature] == p_enabled) {
 		return;
 	}
@@ -167,10 +174,13 @@ bool SpatialMaterial::get_feature(Feature p_feature) const {
 
 void SpatialMaterial::set_texture(TextureParam p_param, const Ref<Texture> &p_texture) {
 	ERR_FAIL_INDEX(p_param, TEXTURE_MAX);
-	textures[p_param] = p_texture;
+	{
+		MutexLock lock(dirty_materials.get_mutex());
+		textures[p_param] = p_texture;
+		_queue_shader_update();
+	}
 	const RID rid = p_texture.is_valid() ? p_texture->get_rid() : RID();
 	_send(shader_names->texture_names[p_param], rid);
-	_queue_shader_update();
 }
 
 Ref<Texture> SpatialMaterial::get_texture(TextureParam p_param) const {
@@ -354,6 +364,10 @@ RID SpatialMaterial::get_material_rid_for_2d(bool p_shaded, bool p_transparent, 
 
 SpatialMaterial::SpatialMaterial() :
 		element(this) {
+	// The first setters below queue the material: held across the whole
+	// set-up, so that a flush on the main thread never runs on a material a
+	// script thread is still making.
+	MutexLock lock(dirty_materials.get_mutex());
 	set_albedo(Color(1.0, 1.0, 1.0, 1.0));
 	set_specular(0.5);
 	set_roughness(1.0);

@@ -237,6 +237,27 @@ TEST_F(ClassDBTest, CallsByNameWhileClassesAreAdded) {
 	memdelete(o);
 }
 
+namespace {
+// Registered by nobody: its first object registers it.
+class TFirstMade : public Object {
+	QVCLASS(TFirstMade, Object);
+};
+} // namespace
+
+// The first objects of a class nobody registered, made on two threads at
+// once (run under ThreadSanitizer as well): the class is registered once,
+// with no report.
+TEST_F(ClassDBTest, FirstObjectsOfAClassMadeOnTwoThreads) {
+	ASSERT_FALSE(ClassDB::class_exists("TFirstMade"));
+	ErrorCapture errors;
+	std::thread a([]() { memdelete(memnew(TFirstMade)); });
+	std::thread b([]() { memdelete(memnew(TFirstMade)); });
+	a.join();
+	b.join();
+	EXPECT_TRUE(ClassDB::is_parent_class("TFirstMade", "Object"));
+	EXPECT_EQ(errors.count(), 0u);
+}
+
 TEST(ClassDBCore, CoreClassesAreRegisteredAtStartUp) {
 	struct Case {
 		const char *cls;
