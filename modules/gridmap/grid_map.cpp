@@ -156,6 +156,7 @@ void GridMap::set_center_z(bool p_enable) {
 }
 
 void GridMap::set_clip(bool p_enabled, bool p_clip_above, int p_floor, Vector3::Axis p_axis) {
+	ERR_FAIL_INDEX((int)p_axis, 3);
 	if (!p_enabled && !clip) {
 		return;
 	}

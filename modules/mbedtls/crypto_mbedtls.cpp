@@ -224,9 +224,12 @@ PoolByteArray CryptoMbedTLS::generate_random_bytes(int p_bytes) {
 	bool filled = true;
 	{
 		PoolByteArray::Write w = out.write();
-		for (int done = 0; filled && done < p_bytes; done += DRBG_MAX_REQUEST) {
-			int n = MIN(DRBG_MAX_REQUEST, p_bytes - done);
+		// Counted up by what each piece took, so that the count never
+		// passes p_bytes (a step past it could overflow near INT_MAX).
+		for (int done = 0; filled && done < p_bytes;) {
+			const int n = MIN(DRBG_MAX_REQUEST, p_bytes - done);
 			filled = mbedtls_ctr_drbg_random(&ctr_drbg, w.ptr() + done, n) == 0;
+			done += n;
 		}
 	}
 	ERR_FAIL_COND_V(!filled, PoolByteArray());

@@ -139,6 +139,7 @@ void Node::set_process_priority(int p_priority) {
 }
 
 void Node::set_pause_mode(PauseMode p_mode) {
+	ERR_FAIL_INDEX((int)p_mode, PAUSE_MODE_PROCESS + 1);
 	if (data.pause_mode == p_mode) {
 		return;
 	}
