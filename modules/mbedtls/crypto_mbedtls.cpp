@@ -224,7 +224,7 @@ PoolByteArray CryptoMbedTLS::generate_random_bytes(int p_bytes) {
 	bool filled = true;
 	{
 		PoolByteArray::Write w = out.write();
-		// Counted up by what each piece took, so that the count never
+		// Counted up by what each request took, so that the count never
 		// passes p_bytes (a step past it could overflow near INT_MAX).
 		for (int done = 0; filled && done < p_bytes;) {
 			const int n = MIN(DRBG_MAX_REQUEST, p_bytes - done);
