@@ -87,7 +87,7 @@ private:
 	uint32_t callback_runs_used = 0; // runs in use since the buffer was last emptied; under the lock
 	bool flushing = false; // under the lock
 	std::thread::id flushing_thread; // the thread of the running flush; under the lock
-	// During a flush, where the messages it has not yet taken begin: the
+	// During a flush, the end of the messages it has taken: the
 	// ones before have run or are running, and may be released at any
 	// moment. Written only by the flushing thread.
 	std::atomic<uint32_t> taken_end{ 0 };

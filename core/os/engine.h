@@ -55,7 +55,7 @@ private:
 	float time_scale = 1.0;
 	bool use_pixel_snap = false;
 	std::atomic<uint64_t> physics_frames{ 0 };
-	std::atomic<float> physics_interpolation_fraction{ 0.0f }; // part of a step not yet simulated
+	std::atomic<float> physics_interpolation_fraction{ 0.0f }; // how far this frame lies into the physics step after the last one run, 0 to 1
 	std::atomic<uint64_t> idle_frames{ 0 };
 	std::atomic<bool> in_physics_frame{ false }; // set only while the frame loop runs physics steps
 
