@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include "core/math/transform.h"
+#include "core/object/method_bind_enum.h"
 #include "core/object/object.h"
 #include "core/templates/vector.h"
 #include "core/variant/array.h"
@@ -102,5 +103,8 @@ public:
 	ARVRServer();
 	~ARVRServer() override;
 };
+
+// The enumerations scripts pass to the server by number (see method_bind_enum.h).
+QV_BIND_ENUM_VALUES(ARVRServer::RotationMode, ARVRServer::DONT_RESET_ROTATION)
 
 #endif // QV_ARVR_SERVER_H

@@ -12,6 +12,7 @@
 // registry start-up picks the server from ("physics/2d/physics_engine").
 
 #include "core/math/transform_2d.h"
+#include "core/object/method_bind_enum.h"
 #include "core/object/object.h"
 #include "core/object/reference.h"
 #include "core/object/resource.h"
@@ -182,6 +183,10 @@ protected:
 
 public:
 	static Physics2DServer *get_singleton() { return singleton; }
+
+	// The most contacts a body may be asked to report: each pair reports at
+	// most two, so more room is only memory.
+	static constexpr int MAX_REPORTED_CONTACTS = 65536;
 
 	enum SpaceParameter {
 		SPACE_PARAM_CONTACT_RECYCLE_RADIUS,
@@ -371,6 +376,18 @@ public:
 	Physics2DServer();
 	~Physics2DServer() override;
 };
+
+// The enumerations scripts pass to the server by number (see method_bind_enum.h).
+QV_BIND_ENUM_VALUES(Physics2DServer::AreaParameter, Physics2DServer::AREA_PARAM_PRIORITY)
+QV_BIND_ENUM_VALUES(Physics2DServer::AreaSpaceOverrideMode, Physics2DServer::AREA_SPACE_OVERRIDE_REPLACE_COMBINE)
+QV_BIND_ENUM_VALUES(Physics2DServer::BodyMode, Physics2DServer::BODY_MODE_CHARACTER)
+QV_BIND_ENUM_VALUES(Physics2DServer::BodyParameter, Physics2DServer::BODY_PARAM_ANGULAR_DAMP)
+QV_BIND_ENUM_VALUES(Physics2DServer::BodyState, Physics2DServer::BODY_STATE_CAN_SLEEP)
+QV_BIND_ENUM_VALUES(Physics2DServer::CCDMode, Physics2DServer::CCD_MODE_CAST_SHAPE)
+QV_BIND_ENUM_VALUES(Physics2DServer::DampedStringParam, Physics2DServer::DAMPED_STRING_DAMPING)
+QV_BIND_ENUM_VALUES(Physics2DServer::JointParam, Physics2DServer::JOINT_PARAM_MAX_FORCE)
+QV_BIND_ENUM_VALUES(Physics2DServer::ProcessInfo, Physics2DServer::INFO_ISLAND_COUNT)
+QV_BIND_ENUM_VALUES(Physics2DServer::SpaceParameter, Physics2DServer::SPACE_PARAM_TEST_MOTION_MIN_CONTACT_DEPTH)
 
 // The result object a script hands to body_test_motion.
 class Physics2DTestMotionResult : public Reference {

@@ -15,6 +15,7 @@
 
 #include "core/math/transform.h"
 #include "core/math/vector3.h"
+#include "core/object/method_bind_enum.h"
 #include "core/object/object.h"
 #include "core/object/reference.h"
 #include "core/object/resource.h"
@@ -215,6 +216,10 @@ protected:
 
 public:
 	static PhysicsServer *get_singleton() { return singleton; }
+
+	// The most contacts a body may be asked to report: each pair reports at
+	// most four, so more room is only memory.
+	static constexpr int MAX_REPORTED_CONTACTS = 65536;
 
 	enum ShapeType {
 		SHAPE_PLANE, // plane form: (a, b, c, d)
@@ -492,6 +497,24 @@ public:
 	PhysicsServer();
 	~PhysicsServer() override;
 };
+
+// The enumerations scripts pass to the server by number (see method_bind_enum.h).
+QV_BIND_ENUM_VALUES(PhysicsServer::AreaParameter, PhysicsServer::AREA_PARAM_PRIORITY)
+QV_BIND_ENUM_VALUES(PhysicsServer::AreaSpaceOverrideMode, PhysicsServer::AREA_SPACE_OVERRIDE_REPLACE_COMBINE)
+QV_BIND_ENUM_FLAGS(PhysicsServer::BodyAxis, (PhysicsServer::BODY_AXIS_ANGULAR_Z << 1) - 1)
+QV_BIND_ENUM_VALUES(PhysicsServer::BodyMode, PhysicsServer::BODY_MODE_CHARACTER)
+QV_BIND_ENUM_VALUES(PhysicsServer::BodyParameter, PhysicsServer::BODY_PARAM_ANGULAR_DAMP)
+QV_BIND_ENUM_VALUES(PhysicsServer::BodyState, PhysicsServer::BODY_STATE_CAN_SLEEP)
+QV_BIND_ENUM_VALUES(PhysicsServer::ConeTwistJointParam, PhysicsServer::CONE_TWIST_JOINT_RELAXATION)
+QV_BIND_ENUM_VALUES(PhysicsServer::G6DOFJointAxisFlag, PhysicsServer::G6DOF_JOINT_FLAG_ENABLE_LINEAR_MOTOR)
+QV_BIND_ENUM_VALUES(PhysicsServer::G6DOFJointAxisParam, PhysicsServer::G6DOF_JOINT_ANGULAR_SPRING_EQUILIBRIUM_POINT)
+QV_BIND_ENUM_VALUES(PhysicsServer::HingeJointFlag, PhysicsServer::HINGE_JOINT_FLAG_ENABLE_MOTOR)
+QV_BIND_ENUM_VALUES(PhysicsServer::HingeJointParam, PhysicsServer::HINGE_JOINT_MOTOR_MAX_IMPULSE)
+QV_BIND_ENUM_VALUES(PhysicsServer::PinJointParam, PhysicsServer::PIN_JOINT_IMPULSE_CLAMP)
+QV_BIND_ENUM_VALUES(PhysicsServer::ProcessInfo, PhysicsServer::INFO_ISLAND_COUNT)
+QV_BIND_ENUM_VALUES(PhysicsServer::ShapeType, PhysicsServer::SHAPE_CUSTOM)
+QV_BIND_ENUM_VALUES(PhysicsServer::SliderJointParam, PhysicsServer::SLIDER_JOINT_ANGULAR_ORTHOGONAL_DAMPING)
+QV_BIND_ENUM_VALUES(PhysicsServer::SpaceParameter, PhysicsServer::SPACE_PARAM_TEST_MOTION_MIN_CONTACT_DEPTH)
 
 class PhysicsServerManager : public PhysicsServerRegistry<PhysicsServer> {
 	static void _update_setting_hint();

@@ -28,6 +28,7 @@
 #include "core/math/rect2.h"
 #include "core/math/transform.h"
 #include "core/math/transform_2d.h"
+#include "core/object/method_bind_enum.h"
 #include "core/object/object.h"
 #include "core/object/property_info.h"
 #include "core/object/reference.h"
@@ -525,7 +526,49 @@ public:
 
 	RedoruRezize();
 	~RedoruRezize() override;
+
+private:
+	// The script adapter of texture_allocate: refuses a format outside the
+	// image formats, whose enumeration declares no domain for the binders.
+	void _texture_allocate_bind(RID p_texture, int p_width, int p_height, int p_depth_3d, Image::Format p_format, TextureType p_type, uint32_t p_flags);
 };
+
+// The enumerations scripts pass to the server by number (see method_bind_enum.h).
+QV_BIND_ENUM_VALUES(RedoruRezize::BlendShapeMode, RedoruRezize::BLEND_SHAPE_MODE_RELATIVE)
+QV_BIND_ENUM_VALUES(RedoruRezize::CanvasLightMode, RedoruRezize::CANVAS_LIGHT_MODE_MASK)
+QV_BIND_ENUM_VALUES(RedoruRezize::CanvasLightShadowFilter, RedoruRezize::CANVAS_LIGHT_FILTER_PCF13)
+QV_BIND_ENUM_VALUES(RedoruRezize::CanvasOccluderPolygonCullMode, RedoruRezize::CANVAS_OCCLUDER_POLYGON_CULL_COUNTER_CLOCKWISE)
+QV_BIND_ENUM_VALUES(RedoruRezize::EnvironmentBG, RedoruRezize::ENV_BG_CAMERA_FEED)
+QV_BIND_ENUM_VALUES(RedoruRezize::EnvironmentDOFBlurQuality, RedoruRezize::ENV_DOF_BLUR_QUALITY_HIGH)
+QV_BIND_ENUM_VALUES(RedoruRezize::EnvironmentGlowBlendMode, RedoruRezize::GLOW_BLEND_MODE_REPLACE)
+QV_BIND_ENUM_VALUES(RedoruRezize::EnvironmentSSAOBlur, RedoruRezize::ENV_SSAO_BLUR_3x3)
+QV_BIND_ENUM_VALUES(RedoruRezize::EnvironmentSSAOQuality, RedoruRezize::ENV_SSAO_QUALITY_HIGH)
+QV_BIND_ENUM_VALUES(RedoruRezize::EnvironmentToneMapper, RedoruRezize::ENV_TONE_MAPPER_ACES)
+QV_BIND_ENUM_VALUES(RedoruRezize::Features, RedoruRezize::FEATURE_MULTITHREADED)
+QV_BIND_ENUM_VALUES(RedoruRezize::InstanceFlags, RedoruRezize::INSTANCE_FLAG_DRAW_NEXT_FRAME_IF_VISIBLE)
+QV_BIND_ENUM_VALUES(RedoruRezize::LightBakeMode, RedoruRezize::LIGHT_BAKE_ALL)
+QV_BIND_ENUM_VALUES(RedoruRezize::LightDirectionalShadowDepthRangeMode, RedoruRezize::LIGHT_DIRECTIONAL_SHADOW_DEPTH_RANGE_OPTIMIZED)
+QV_BIND_ENUM_VALUES(RedoruRezize::LightDirectionalShadowMode, RedoruRezize::LIGHT_DIRECTIONAL_SHADOW_PARALLEL_4_SPLITS)
+QV_BIND_ENUM_VALUES(RedoruRezize::LightOmniShadowDetail, RedoruRezize::LIGHT_OMNI_SHADOW_DETAIL_HORIZONTAL)
+QV_BIND_ENUM_VALUES(RedoruRezize::LightOmniShadowMode, RedoruRezize::LIGHT_OMNI_SHADOW_CUBE)
+QV_BIND_ENUM_VALUES(RedoruRezize::LightParam, RedoruRezize::LIGHT_PARAM_SHADOW_BIAS_SPLIT_SCALE)
+QV_BIND_ENUM_VALUES(RedoruRezize::MultimeshColorFormat, RedoruRezize::MULTIMESH_COLOR_FLOAT)
+QV_BIND_ENUM_VALUES(RedoruRezize::MultimeshCustomDataFormat, RedoruRezize::MULTIMESH_CUSTOM_DATA_FLOAT)
+QV_BIND_ENUM_VALUES(RedoruRezize::MultimeshTransformFormat, RedoruRezize::MULTIMESH_TRANSFORM_3D)
+QV_BIND_ENUM_VALUES(RedoruRezize::NinePatchAxisMode, RedoruRezize::NINE_PATCH_TILE_FIT)
+QV_BIND_ENUM_VALUES(RedoruRezize::ParticlesDrawOrder, RedoruRezize::PARTICLES_DRAW_ORDER_VIEW_DEPTH)
+QV_BIND_ENUM_VALUES(RedoruRezize::PrimitiveType, RedoruRezize::PRIMITIVE_TRIANGLE_FAN)
+QV_BIND_ENUM_VALUES(RedoruRezize::ReflectionProbeUpdateMode, RedoruRezize::REFLECTION_PROBE_UPDATE_ALWAYS)
+QV_BIND_ENUM_VALUES(RedoruRezize::RenderInfo, RedoruRezize::INFO_VERTEX_MEM_USED)
+QV_BIND_ENUM_VALUES(RedoruRezize::ScenarioDebugMode, RedoruRezize::SCENARIO_DEBUG_SHADELESS)
+QV_BIND_ENUM_VALUES(RedoruRezize::ShadowCastingSetting, RedoruRezize::SHADOW_CASTING_SETTING_SHADOWS_ONLY)
+QV_BIND_ENUM_VALUES(RedoruRezize::TextureType, RedoruRezize::TEXTURE_TYPE_3D)
+QV_BIND_ENUM_VALUES(RedoruRezize::ViewportClearMode, RedoruRezize::VIEWPORT_CLEAR_ONLY_NEXT_FRAME)
+QV_BIND_ENUM_VALUES(RedoruRezize::ViewportDebugDraw, RedoruRezize::VIEWPORT_DEBUG_DRAW_WIREFRAME)
+QV_BIND_ENUM_VALUES(RedoruRezize::ViewportMSAA, RedoruRezize::VIEWPORT_MSAA_EXT_4X)
+QV_BIND_ENUM_VALUES(RedoruRezize::ViewportRenderInfo, RedoruRezize::VIEWPORT_RENDER_INFO_2D_DRAW_CALLS_IN_FRAME)
+QV_BIND_ENUM_VALUES(RedoruRezize::ViewportUpdateMode, RedoruRezize::VIEWPORT_UPDATE_ALWAYS)
+QV_BIND_ENUM_VALUES(RedoruRezize::ViewportUsage, RedoruRezize::VIEWPORT_USAGE_3D_NO_EFFECTS)
 
 // The server's types under their short names, for the driver interfaces
 // that declare operations from the table.

@@ -463,6 +463,9 @@ void RigidBodyBullet::set_force_integration_callback(ObjectID p_id, const String
 
 void RigidBodyBullet::set_max_collisions_detection(int p_max) {
 	ERR_FAIL_COND(0 > p_max);
+	// The records are made here, all at once: a maximum without a bound
+	// would be memory without a bound.
+	ERR_FAIL_COND_MSG(p_max > PhysicsServer::MAX_REPORTED_CONTACTS, "At most 65536 contacts are reported per body.");
 	maxCollisionsDetection = p_max;
 	collisions.resize(p_max);
 	collision_traces_1.resize(p_max);

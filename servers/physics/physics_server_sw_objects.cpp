@@ -220,12 +220,6 @@ bool PhysicsServerSW::area_is_ray_pickable(RID p_area) const {
 
 // bodies
 
-namespace {
-
-const int max_reported_contacts_3d = 65536;
-
-} // namespace
-
 RID PhysicsServerSW::body_create(BodyMode p_mode, bool p_init_sleeping) {
 	ERR_FAIL_INDEX_V(p_mode, BODY_MODE_CHARACTER + 1, RID());
 	BodySW *body = memnew(BodySW(&pending_shape_update_list));
@@ -596,8 +590,7 @@ void PhysicsServerSW::body_get_collision_exceptions(RID p_body, List<RID> *p_exc
 void PhysicsServerSW::body_set_max_contacts_reported(RID p_body, int p_contacts) {
 	BodySW *body = body_owner.get_or_null(p_body);
 	ERR_FAIL_COND(!body);
-	// Each pair reports at most four contacts: more room is only memory.
-	ERR_FAIL_COND_MSG(p_contacts > max_reported_contacts_3d, "At most 65536 contacts are reported per body.");
+	ERR_FAIL_COND_MSG(p_contacts > MAX_REPORTED_CONTACTS, "At most 65536 contacts are reported per body.");
 	body->set_max_contacts_reported(p_contacts);
 }
 

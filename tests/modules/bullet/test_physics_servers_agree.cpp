@@ -265,6 +265,39 @@ TEST_P(PhysicsServersAgree, BadInputIsReportedAndChangesNothing) {
 	EXPECT_EQ(errors.count(), 3u);
 }
 
+// A body's contact records are made when its maximum is set: a maximum past
+// the bound is refused and the old one keeps reporting; the bound is taken.
+TEST_P(PhysicsServersAgree, AContactMaximumPastTheBoundIsRefused) {
+	ErrorCapture errors(true);
+	ServerWorld3D w(GetParam());
+	const RID floor = w.floor();
+	const RID box = w.body(PS::BODY_MODE_RIGID, w.box_shape(Vector3(0.5, 0.5, 0.5)), Vector3(0, 0.49, 0));
+	w.server->body_set_max_contacts_reported(box, 2);
+	// The smaller one first: the old code took it, and would fill memory
+	// with the other.
+	for (int refused : { PS::MAX_REPORTED_CONTACTS + 1, 2147483647 }) {
+		errors.clear();
+		w.server->body_set_max_contacts_reported(box, refused);
+		ASSERT_EQ(errors.count(), 1u) << refused;
+		EXPECT_EQ(errors.errors[0].message, "At most 65536 contacts are reported per body.") << refused;
+		ASSERT_EQ(w.server->body_get_max_contacts_reported(box), 2) << refused;
+	}
+	w.run(3);
+	// Inside the window in which the built-in server hands out direct states.
+	w.server->sync();
+	w.server->flush_queries();
+	PhysicsDirectBodyState *state = w.server->body_get_direct_state(box);
+	ASSERT_NE(state, nullptr);
+	ASSERT_GT(state->get_contact_count(), 0);
+	EXPECT_LE(state->get_contact_count(), 2);
+	EXPECT_EQ(state->get_contact_collider(0), floor);
+
+	errors.clear();
+	w.server->body_set_max_contacts_reported(box, PS::MAX_REPORTED_CONTACTS);
+	EXPECT_EQ(errors.count(), 0u);
+	EXPECT_EQ(w.server->body_get_max_contacts_reported(box), PS::MAX_REPORTED_CONTACTS);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothServers, PhysicsServersAgree, ::testing::Values("QuovenPhysics", "Bullet"));
 
 } // namespace QV_TEST_UNIT

@@ -8,7 +8,9 @@
 #include "core/base/semaphore.h"
 #include "core/base/thread.h"
 #include "core/config/project_settings.h"
+#include "core/object/method_bind.h"
 #include "servers/physics_2d/physics_2d_server_wrap_mt.h"
+#include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -295,6 +297,55 @@ TEST_F(ProxyTable, PooledCreatesHandOutDistinctHandlesAndFinishFreesTheRest) {
 	if (own) {
 		settings = own;
 	}
+}
+
+// A number outside an enumeration, by either calling form, is refused by
+// the binder before the proxy queues anything: the wrapped server never
+// sees it, the caller gets the empty result, and the last value passes.
+TEST_F(ProxyTable, NumbersOutsideAnEnumerationNeverReachTheServer) {
+	start(false);
+	MethodBind *bind = create_method_bind(&Physics2DServer::space_get_param);
+	bind->set_name("space_get_param");
+	const int64_t last = Physics2DServer::SPACE_PARAM_TEST_MOTION_MIN_CONTACT_DEPTH;
+	const RID space;
+	ErrorCapture errors;
+	struct Case {
+		int64_t number;
+		bool raw; // the raw slot form, whose enumerations are four bytes
+	};
+	const Case refused[] = { { -1, false }, { last + 1, false }, { int64_t(1) << 32, false }, { -1, true }, { last + 1, true } };
+	for (const Case &c : refused) {
+		inner->clear();
+		errors.clear();
+		double result = 1;
+		if (c.raw) {
+			const int32_t number = int32_t(c.number);
+			const void *args[2] = { &space, &number };
+			bind->ptrcall(proxy, args, &result);
+		} else {
+			const Variant rid = space, number = c.number;
+			const Variant *args[2] = { &rid, &number };
+			Variant::CallError ce;
+			const Variant r = bind->call(proxy, args, 2, ce);
+			EXPECT_EQ(r.get_type(), Variant::REAL) << c.number;
+			result = r;
+		}
+		EXPECT_EQ(result, 0) << c.number;
+		EXPECT_TRUE(inner->taken().empty()) << c.number;
+		ASSERT_EQ(errors.count(), 1u) << c.number;
+		EXPECT_EQ(errors.errors[0].function, "space_get_param");
+		EXPECT_EQ(errors.errors[0].error, "Argument 2 = " + std::to_string(c.number) + " is not a value of Physics2DServer::SpaceParameter (0 to 7).");
+	}
+	inner->clear();
+	errors.clear();
+	const Variant rid = space, number = last;
+	const Variant *args[2] = { &rid, &number };
+	Variant::CallError ce;
+	bind->call(proxy, args, 2, ce);
+	EXPECT_EQ(errors.count(), 0u);
+	ASSERT_EQ(inner->taken().size(), 1u);
+	EXPECT_EQ(inner->taken()[0].name, "space_get_param");
+	memdelete(bind);
 }
 
 } // namespace
