@@ -10,6 +10,7 @@
 
 #include "core/classes/image.h"
 #include "core/math/transform_2d.h"
+#include "core/object/method_bind_enum.h"
 #include "core/object/reference.h"
 #include "core/templates/rid.h"
 #include "servers/redoru_rezize.h"
@@ -87,5 +88,9 @@ public:
 	CameraFeed();
 	~CameraFeed() override;
 };
+
+// The enumerations scripts pass to a feed by number (see method_bind_enum.h).
+QV_BIND_ENUM_VALUES(CameraFeed::FeedDataType, CameraFeed::FEED_YCBCR_SEP)
+QV_BIND_ENUM_VALUES(CameraFeed::FeedPosition, CameraFeed::FEED_BACK)
 
 #endif // QV_CAMERA_FEED_H
