@@ -1,8 +1,10 @@
 #!/bin/sh
 # Runs a test program. When it ends in the leak checker's own crash at exit
-# ("LeakSanitizer has encountered a fatal error": its walk over the threads
-# that outside libraries, such as Mesa's llvmpipe, still run), it runs once
-# more; any other failure, a reported leak included, stands as it is.
+# ("LeakSanitizer has encountered a fatal error"), it runs once more; any
+# other failure, a reported leak included, stands as it is. The one cause
+# of that crash found so far, the sanitizer's guess of the bounds of Mesa's
+# and LLVM's dynamic TLS blocks, is off in the test environment
+# (intercept_tls_get_addr=0, leak_check_dynamic_tls).
 # Commands by their full path: some entries run with a PATH of their own
 # (the X11 suites hold only the programs they call there).
 out=$(/usr/bin/mktemp)
