@@ -265,7 +265,7 @@ TEST_F(TileSetTest, SubtileFlagsMatchCellBitmasks) {
 
 // Several matches: one draw of the process-wide generator, modulo the sum
 // of the priorities, walks the matches in coordinate order. Atlas tiles:
-// a double draw over the weighted grid.
+// a float draw over the weighted grid.
 TEST_F(TileSetTest, RandomChoicesFollowThePriorities) {
 	ts->create_tile(0);
 	ts->tile_set_tile_mode(0, TileSet::AUTO_TILE);
@@ -292,7 +292,7 @@ TEST_F(TileSetTest, RandomChoicesFollowThePriorities) {
 	for (uint64_t seed = 1; seed <= 16; seed++) {
 		Math::seed(seed);
 		Pcg32Generator copy = Math::default_rand;
-		const int index = int(3 * copy.randd());
+		const int index = int(copy.randf_range(0, 3));
 		EXPECT_EQ(ts->atlastile_get_subtile_by_priority(1, nullptr, Vector2()), index == 0 ? Vector2(0, 0) : Vector2(1, 0)) << seed;
 	}
 	// A partial column counts; a grid of nothing gives the icon.
