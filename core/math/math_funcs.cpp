@@ -115,6 +115,11 @@ double Math::random(double p_from, double p_to) {
 	return p_from + (p_to - p_from) * default_rand.randd();
 }
 
+float Math::randf_range(float p_from, float p_to) {
+	std::lock_guard<std::mutex> lock(default_rand_mutex);
+	return default_rand.randf_range(p_from, p_to);
+}
+
 void Math::seed(uint64_t p_seed) {
 	std::lock_guard<std::mutex> lock(default_rand_mutex);
 	default_rand.set_seed(p_seed);

@@ -174,6 +174,9 @@ public:
 	static QV_ALWAYS_INLINE float randf() { return (float)rand() * (1.0f / 4294967296.0f); }
 	// p_from + (p_to - p_from) x r, with r a double in [0, 1] from default_rand.
 	static double random(double p_from, double p_to);
+	// default_rand.randf_range(p_from, p_to): its float draw, whose values for
+	// a seed callers such as the tile picks keep.
+	static float randf_range(float p_from, float p_to);
 	// Seeds default_rand as RandomNumberGenerator::set_seed does.
 	static void seed(uint64_t p_seed);
 	// Reseeds default_rand from the clock.

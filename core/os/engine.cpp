@@ -15,7 +15,7 @@ static String _text(const char *p_utf8) {
 
 void Engine::set_iterations_per_second(int p_ips) {
 	ERR_FAIL_COND(p_ips <= 0);
-	iterations_per_second = p_ips;
+	iterations_per_second.store(p_ips, std::memory_order_relaxed);
 }
 
 void Engine::add_singleton(const Singleton &p_singleton) {

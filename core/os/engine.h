@@ -11,11 +11,14 @@
 // One instance, made early in start-up and kept in Engine::singleton until
 // it is destroyed. It
 // sits in the os layer because the OS frame pacing and the input singleton
-// read it; it needs nothing above the object model. No lock: the frame loop
-// and set-up write on the main thread. The values the frame loop advances
-// every frame are relaxed atomics, as script threads read them while the
-// loop runs; such a reader may see a counter from the previous frame, and
-// the values of one frame need not agree with each other.
+// read it; it needs nothing above the object model. No lock. The values the
+// frame loop advances every frame are relaxed atomics, as script threads
+// read them while the loop runs; such a reader may see a counter from the
+// previous frame, and the values of one frame need not agree with each
+// other. So are the settings the loop reads every frame and script threads
+// may change meanwhile (physics rate, jitter allowance, frame-rate cap,
+// time scale): a frame may still run with the value from before a change.
+// The rest is written on the main thread, by set-up and the frame loop.
 
 #include "core/object/object.h"
 #include "core/templates/list.h"
@@ -48,11 +51,11 @@ private:
 	std::atomic<uint64_t> frame_ticks{ 0 }; // clock at the start of this frame, µs
 	std::atomic<float> frame_step{ 0 }; // unscaled idle step of this frame, s
 
-	int iterations_per_second = 60; // physics steps per second; at least 1
-	float physics_jitter_fix = 0.5; // in physics steps; never negative
+	std::atomic<int> iterations_per_second{ 60 }; // physics steps per second; at least 1
+	std::atomic<float> physics_jitter_fix{ 0.5f }; // in physics steps; never negative
 	std::atomic<float> frames_per_second{ 1 }; // frames in the last measuring window
-	int target_fps = 0; // frame-rate cap, 0 for none; never negative
-	float time_scale = 1.0;
+	std::atomic<int> target_fps{ 0 }; // frame-rate cap, 0 for none; never negative
+	std::atomic<float> time_scale{ 1.0f };
 	bool use_pixel_snap = false;
 	std::atomic<uint64_t> physics_frames{ 0 };
 	std::atomic<float> physics_interpolation_fraction{ 0.0f }; // how far this frame lies into the physics step after the last one run, 0 to 1
@@ -70,14 +73,14 @@ public:
 	static Engine *get_singleton() { return singleton; }
 
 	virtual void set_iterations_per_second(int p_ips);
-	virtual int get_iterations_per_second() const { return iterations_per_second; }
+	virtual int get_iterations_per_second() const { return iterations_per_second.load(std::memory_order_relaxed); }
 	// Negative values are stored as 0.
-	virtual void set_target_fps(int p_fps) { target_fps = p_fps > 0 ? p_fps : 0; }
-	virtual int get_target_fps() const { return target_fps; }
+	virtual void set_target_fps(int p_fps) { target_fps.store(p_fps > 0 ? p_fps : 0, std::memory_order_relaxed); }
+	virtual int get_target_fps() const { return target_fps.load(std::memory_order_relaxed); }
 	virtual float get_frames_per_second() const { return frames_per_second.load(std::memory_order_relaxed); }
 
-	void set_physics_jitter_fix(float p_threshold) { physics_jitter_fix = p_threshold > 0 ? p_threshold : 0; }
-	float get_physics_jitter_fix() const { return physics_jitter_fix; }
+	void set_physics_jitter_fix(float p_threshold) { physics_jitter_fix.store(p_threshold > 0 ? p_threshold : 0, std::memory_order_relaxed); }
+	float get_physics_jitter_fix() const { return physics_jitter_fix.load(std::memory_order_relaxed); }
 
 	uint64_t get_frames_drawn() const { return frames_drawn.load(std::memory_order_relaxed); }
 	uint64_t get_physics_frames() const { return physics_frames.load(std::memory_order_relaxed); }
@@ -87,8 +90,8 @@ public:
 	float get_frame_step() const { return frame_step.load(std::memory_order_relaxed); }
 	float get_physics_interpolation_fraction() const { return physics_interpolation_fraction.load(std::memory_order_relaxed); }
 
-	void set_time_scale(float p_scale) { time_scale = p_scale; }
-	float get_time_scale() const { return time_scale; }
+	void set_time_scale(float p_scale) { time_scale.store(p_scale, std::memory_order_relaxed); }
+	float get_time_scale() const { return time_scale.load(std::memory_order_relaxed); }
 
 	void set_frame_delay(uint32_t p_msec) { frame_delay = p_msec; }
 	uint32_t get_frame_delay() const { return frame_delay; }

@@ -367,8 +367,14 @@ void QVScript::get_members(Set<StringName> *p_members) {
 
 void QVScript::set_path(const String &p_path, bool p_take_over) {
 	Script::set_path(p_path, p_take_over);
+	load_path = "";
 	path = p_path;
 	_set_subclass_path(p_path);
+}
+
+void QVScript::set_load_path(const String &p_path) {
+	load_path = p_path;
+	path = p_path;
 }
 
 void QVScript::_set_subclass_path(const String &p_path) {
@@ -766,7 +772,7 @@ Error QVScript::_compile(QVScriptParser &p_parser, bool p_keep_state, bool p_fro
 	Error err = compiler.compile(&p_parser, this, p_keep_state);
 	if (err) {
 		if (p_from_source && ScriptDebugger::get_singleton()) {
-			lang->debug_break_parse(get_path(), compiler.get_error_line(), "Parser Error: " + compiler.get_error());
+			lang->debug_break_parse(_compile_path(), compiler.get_error_line(), "Parser Error: " + compiler.get_error());
 		}
 		_report_script_error(p_from_source, "Compile Error: ", path, compiler.get_error_line(), compiler.get_error());
 		valid = false;
@@ -813,7 +819,7 @@ Error QVScript::reload(bool p_keep_state) {
 	}
 	String basedir = path;
 	if (basedir == "") {
-		basedir = get_path();
+		basedir = _compile_path();
 	}
 	if (basedir != "") {
 		basedir = basedir.get_base_dir();
@@ -822,7 +828,7 @@ Error QVScript::reload(bool p_keep_state) {
 	Error err = parser.parse(source, basedir, false, path);
 	if (err) {
 		if (ScriptDebugger::get_singleton()) {
-			QVScriptLanguage::get_singleton()->debug_break_parse(get_path(), parser.get_error_line(), "Parser Error: " + parser.get_error());
+			QVScriptLanguage::get_singleton()->debug_break_parse(_compile_path(), parser.get_error_line(), "Parser Error: " + parser.get_error());
 		}
 		_report_script_error(true, "Parse Error: ", path, parser.get_error_line(), parser.get_error());
 		valid = false;
@@ -885,7 +891,7 @@ Error QVScript::load_byte_code(const String &p_path) {
 	ERR_FAIL_COND_V(bytecode.size() == 0, ERR_PARSE_ERROR);
 	path = p_path;
 	QVScriptParser parser;
-	err = parser.parse_bytecode(bytecode, p_path.get_base_dir(), get_path());
+	err = parser.parse_bytecode(bytecode, p_path.get_base_dir(), _compile_path());
 	if (err) {
 		_report_script_error(false, "Parse Error: ", p_path, parser.get_error_line(), parser.get_error());
 		valid = false;

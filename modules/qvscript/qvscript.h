@@ -87,6 +87,7 @@ private:
 	Set<Object *> instances; // owners of live instances, under the language lock
 	String source;
 	String path;
+	String load_path; // the path a load gives the script once it compiles; empty outside that load
 	String name;
 	String fully_qualified_name;
 	SelfList<QVScript> script_list; // membership in the language's script list
@@ -102,6 +103,9 @@ private:
 	// Moves live instances onto the freshly compiled slot table.
 	void _refit_instances(const Map<StringName, int> &p_old_indices);
 	void _set_subclass_path(const String &p_path);
+	// The path the code is compiled and reported under: the resource path,
+	// or while a load compiles the script, the one the load will give it.
+	String _compile_path() const { return load_path != "" ? load_path : get_path(); }
 	// p_from_source: reached through reload, whose failures an active debugger
 	// hears of and whose reports name it; else through load_byte_code.
 	Error _compile(class QVScriptParser &p_parser, bool p_keep_state, bool p_from_source);
@@ -139,6 +143,10 @@ public:
 	void get_constants(Map<StringName, Variant> *p_constants) override;
 	void get_members(Set<StringName> *p_members) override;
 	void set_path(const String &p_path, bool p_take_over = false) override;
+	// Names the script p_path for its compile without entering it in the
+	// resource cache, where no other thread may find it before it compiled;
+	// the next set_path ends it.
+	void set_load_path(const String &p_path);
 
 	// Loads a tokenised file's bytes (a ".qvc", or a ".qve" once decrypted).
 	Error load_byte_code(const String &p_path);

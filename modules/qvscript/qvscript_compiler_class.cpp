@@ -318,7 +318,7 @@ Error QVScriptCompiler::compile(const QVScriptParser *p_parser, QVScript *p_scri
 	const P::Node *root = parser->get_parse_tree();
 	ERR_FAIL_COND_V(!root || root->kind != P::Node::NODE_CLASS, ERR_INVALID_DATA);
 
-	source = p_script->get_path();
+	source = p_script->_compile_path();
 	p_script->fully_qualified_name = p_script->path;
 
 	_make_scripts(p_script, static_cast<const P::ClassNode *>(root), p_keep_state);

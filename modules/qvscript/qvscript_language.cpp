@@ -209,14 +209,16 @@ RES ResourceFormatLoaderQVScript::load(const String &p_path, const String &p_ori
 	QVScript *script = memnew(QVScript);
 	Ref<QVScript> scriptres(script);
 	const String ext = p_path.get_extension().to_lower();
-	script->set_path(p_original_path);
+	// Cached only once compiled: a lookup on another thread must never get
+	// a script whose compile is still running (or failed).
+	script->set_load_path(p_original_path);
 	Error err;
 	if (ext == "qvc" || ext == "qve") {
 		err = script->load_byte_code(p_path);
 	} else {
 		err = script->load_source_code(p_path);
 		if (err == OK) {
-			script->set_path(p_original_path);
+			script->set_load_path(p_original_path); // the read named it after the file
 			err = script->reload();
 		}
 	}
@@ -227,6 +229,7 @@ RES ResourceFormatLoaderQVScript::load(const String &p_path, const String &p_ori
 		// A script that does not compile is a failed load, not a quiet success.
 		return RES();
 	}
+	script->set_path(p_original_path);
 	return scriptres;
 }
 

@@ -72,7 +72,30 @@ void CPUParticles::set_emitting(bool p_emitting) {
 void CPUParticles::set_amount(int p_amount) {
 	ERR_FAIL_COND(p_amount < 1);
 	ERR_FAIL_COND(p_amount > MAX_AMOUNT);
-	particles.resize(p_amount);
+	// Every array grows before any is written: when the allocator refuses
+	// one, those grown shrink back (keeping what they held), and the pool
+	// and the amount stay as they were.
+	const int old_amount = particles.size();
+	bool grown = particles.resize(p_amount) == OK;
+	if (grown) {
+		MutexLock lock(buffer_mutex);
+		// The copy last handed over may be being read on the server's
+		// thread, and a shared array that is being read refuses to resize:
+		// the buffer takes a copy of its own first (only the hand-over,
+		// under this mutex, shares it again).
+		instance_buffer.write().release();
+		grown = instance_buffer.resize(INSTANCE_FLOATS * p_amount) == OK;
+		if (grown) {
+			grown = draw_order_indices.resize(p_amount) == OK;
+			if (!grown) {
+				instance_buffer.resize(INSTANCE_FLOATS * old_amount);
+			}
+		}
+		if (!grown) {
+			particles.resize(old_amount);
+		}
+	}
+	ERR_FAIL_COND_MSG(!grown, "Out of memory for " + itos(p_amount) + " particles; the amount stays " + itos(old_amount) + ".");
 	{
 		PoolVector<Particle>::Write w = particles.write();
 		for (int i = 0; i < p_amount; i++) {
@@ -80,19 +103,10 @@ void CPUParticles::set_amount(int p_amount) {
 			w[i].custom[3] = 0;
 		}
 	}
-	buffer_mutex->lock();
-	// The copy last handed over may be being read on the server's thread,
-	// and a shared array that is being read refuses to resize: the buffer
-	// takes a copy of its own first (only the hand-over, under this mutex,
-	// shares it again).
-	instance_buffer.write().release();
-	instance_buffer.resize(INSTANCE_FLOATS * p_amount);
-	buffer_mutex->unlock();
 	RedoruRezize::get_singleton()->multimesh_allocate(multimesh, p_amount, RedoruRezize::MULTIMESH_TRANSFORM_3D,
 			RedoruRezize::MULTIMESH_COLOR_8BIT, RedoruRezize::MULTIMESH_CUSTOM_DATA_FLOAT);
 	// A move before the first refresh redraws the slots through this order,
 	// so it names every particle from the start.
-	draw_order_indices.resize(p_amount);
 	PoolVector<int>::Write ow = draw_order_indices.write();
 	for (int i = 0; i < p_amount; i++) {
 		ow[i] = i;

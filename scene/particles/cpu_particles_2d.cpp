@@ -39,23 +39,37 @@ void CPUParticles2D::set_emitting(bool p_emitting) {
 void CPUParticles2D::set_amount(int p_amount) {
 	ERR_FAIL_COND(p_amount < 1);
 	ERR_FAIL_COND(p_amount > MAX_AMOUNT);
-	particles.resize(p_amount);
+	// Every array grows before any is written: when the allocator refuses
+	// one, those grown shrink back (keeping what they held), and the pool
+	// and the amount stay as they were.
+	const int old_amount = particles.size();
+	bool grown = particles.resize(p_amount) == OK;
+	if (grown) {
+		MutexLock lock(update_mutex);
+		// The array last handed to the server may still be read on its
+		// thread, and a shared array that is being read refuses to resize:
+		// take a copy of our own first.
+		particle_data.write().release();
+		grown = particle_data.resize(RECORD_FLOATS * p_amount) == OK;
+		if (grown) {
+			grown = particle_order.resize(p_amount) == OK;
+			if (!grown) {
+				particle_data.resize(RECORD_FLOATS * old_amount);
+			}
+		}
+		if (!grown) {
+			particles.resize(old_amount);
+		}
+	}
+	ERR_FAIL_COND_MSG(!grown, "Out of memory for " + itos(p_amount) + " particles; the amount stays " + itos(old_amount) + ".");
 	{
 		PoolVector<Particle>::Write w = particles.write();
 		memset((void *)w.ptr(), 0, sizeof(Particle) * p_amount);
 	}
-	update_mutex->lock();
-	// The array last handed to the server may still be read on its thread,
-	// and a shared array that is being read refuses to resize: take a copy
-	// of our own first.
-	particle_data.write().release();
-	particle_data.resize(RECORD_FLOATS * p_amount);
-	update_mutex->unlock();
 	RedoruRezize::get_singleton()->multimesh_allocate(multimesh, p_amount, RedoruRezize::MULTIMESH_TRANSFORM_2D,
 			RedoruRezize::MULTIMESH_COLOR_8BIT, RedoruRezize::MULTIMESH_CUSTOM_DATA_FLOAT);
 	// A move before the first frame redraws the records through this order,
 	// so it names every particle from the start.
-	particle_order.resize(p_amount);
 	PoolVector<int>::Write ow = particle_order.write();
 	for (int i = 0; i < p_amount; i++) {
 		ow[i] = i;

@@ -116,19 +116,28 @@ const CanvasItemMaterial::ShaderData *CanvasItemMaterial::get_cached_shader(uint
 	return E ? &E->value() : nullptr;
 }
 
+// The fields the key is made of are written under the class mutex: a
+// material made on a script thread is queued from birth, and the main
+// thread's flush reads them under that mutex while the thread sets it up.
+
 void CanvasItemMaterial::set_blend_mode(BlendMode p_blend_mode) {
+	MutexLock lock(material_mutex);
 	blend_mode = p_blend_mode;
 	_queue_shader_update();
 }
 
 void CanvasItemMaterial::set_light_mode(LightMode p_light_mode) {
+	MutexLock lock(material_mutex);
 	light_mode = p_light_mode;
 	_queue_shader_update();
 }
 
 void CanvasItemMaterial::set_particles_animation(bool p_particles_anim) {
-	particles_animation = p_particles_anim;
-	_queue_shader_update();
+	{
+		MutexLock lock(material_mutex);
+		particles_animation = p_particles_anim;
+		_queue_shader_update();
+	}
 	property_list_changed_notify();
 }
 
@@ -208,6 +217,9 @@ void CanvasItemMaterial::_bind_methods() {
 
 CanvasItemMaterial::CanvasItemMaterial() :
 		element(this) {
+	// Held across the whole set-up, so that a flush on the main thread never
+	// runs on a material a script thread is still making.
+	MutexLock lock(material_mutex);
 	set_particles_anim_h_frames(1);
 	set_particles_anim_v_frames(1);
 	set_particles_anim_loop(false);

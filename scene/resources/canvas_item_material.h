@@ -11,7 +11,8 @@
 //
 // Class-wide state exists between init_shaders and finish_shaders; no
 // material may live outside that span. The class mutex (recursive) guards
-// the dirty list and the cache.
+// the dirty list, the cache and the three settings the key is made of (a
+// material made on a script thread is queued from birth).
 
 #include "core/templates/map.h"
 #include "core/templates/self_list.h"

@@ -139,13 +139,12 @@ float ParticlesMaterial::get_param_randomness(Parameter p_param) const {
 
 void ParticlesMaterial::set_param_texture(Parameter p_param, const Ref<Texture> &p_texture) {
 	ERR_FAIL_INDEX(p_param, PARAM_MAX);
-	tex_parameters[p_param] = p_texture;
+	_set_key_field(tex_parameters[p_param], p_texture);
 	_send(shader_names->param_texture[p_param], p_texture);
 	const ParameterRow &row = parameter_rows[p_param];
 	if (row.has_range) {
 		_adjust_curve_range(p_texture, row.curve_min, row.curve_max);
 	}
-	_queue_shader_update();
 }
 
 Ref<Texture> ParticlesMaterial::get_param_texture(Parameter p_param) const {
@@ -159,15 +158,13 @@ void ParticlesMaterial::set_color(const Color &p_color) {
 }
 
 void ParticlesMaterial::set_color_ramp(const Ref<Texture> &p_texture) {
-	color_ramp = p_texture;
+	_set_key_field(color_ramp, p_texture);
 	_send(shader_names->color_ramp, p_texture);
-	_queue_shader_update();
 }
 
 void ParticlesMaterial::set_flag(Flags p_flag, bool p_enable) {
 	ERR_FAIL_INDEX(p_flag, FLAG_MAX);
-	flags[p_flag] = p_enable;
-	_queue_shader_update();
+	_set_key_field(flags[p_flag], p_enable);
 }
 
 bool ParticlesMaterial::get_flag(Flags p_flag) const {
@@ -177,8 +174,7 @@ bool ParticlesMaterial::get_flag(Flags p_flag) const {
 
 void ParticlesMaterial::set_emission_shape(EmissionShape p_shape) {
 	ERR_FAIL_INDEX(p_shape, EMISSION_SHAPE_MAX);
-	emission_shape = p_shape;
-	_queue_shader_update();
+	_set_key_field(emission_shape, p_shape);
 }
 
 void ParticlesMaterial::set_emission_sphere_radius(float p_radius) {
@@ -202,9 +198,8 @@ void ParticlesMaterial::set_emission_normal_texture(const Ref<Texture> &p_normal
 }
 
 void ParticlesMaterial::set_emission_color_texture(const Ref<Texture> &p_colors) {
-	emission_color_texture = p_colors;
+	_set_key_field(emission_color_texture, p_colors);
 	_send(shader_names->emission_texture_color, p_colors);
-	_queue_shader_update();
 }
 
 void ParticlesMaterial::set_emission_point_count(int p_count) {
@@ -218,12 +213,11 @@ void ParticlesMaterial::set_trail_divisor(int p_divisor) {
 }
 
 void ParticlesMaterial::set_trail_size_modifier(const Ref<CurveTexture> &p_trail_size_modifier) {
-	trail_size_modifier = p_trail_size_modifier;
-	if (trail_size_modifier.is_valid()) {
-		trail_size_modifier->ensure_default_setup(0.0, 1.0);
+	_set_key_field(trail_size_modifier, p_trail_size_modifier);
+	if (p_trail_size_modifier.is_valid()) {
+		p_trail_size_modifier->ensure_default_setup(0.0, 1.0);
 	}
-	_send(shader_names->trail_size_modifier, trail_size_modifier);
-	_queue_shader_update();
+	_send(shader_names->trail_size_modifier, p_trail_size_modifier);
 }
 
 Ref<CurveTexture> ParticlesMaterial::get_trail_size_modifier() const {
@@ -231,9 +225,8 @@ Ref<CurveTexture> ParticlesMaterial::get_trail_size_modifier() const {
 }
 
 void ParticlesMaterial::set_trail_color_modifier(const Ref<GradientTexture> &p_trail_color_modifier) {
-	trail_color_modifier = p_trail_color_modifier;
-	_send(shader_names->trail_color_modifier, trail_color_modifier);
-	_queue_shader_update();
+	_set_key_field(trail_color_modifier, p_trail_color_modifier);
+	_send(shader_names->trail_color_modifier, p_trail_color_modifier);
 }
 
 Ref<GradientTexture> ParticlesMaterial::get_trail_color_modifier() const {
@@ -313,6 +306,10 @@ void ParticlesMaterial::finish_shaders() {
 
 ParticlesMaterial::ParticlesMaterial() :
 		element(this) {
+	// The first shape setter below queues the material: held across the
+	// whole set-up, so that a flush on the main thread never runs on a
+	// material a script thread is still making.
+	MutexLock lock(dirty_materials.get_mutex());
 	current_key.key = MaterialKey::INVALID;
 	set_direction(Vector3(1, 0, 0));
 	set_spread(45);

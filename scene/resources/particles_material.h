@@ -13,8 +13,9 @@
 //
 // Class-wide state lives between init_shaders and finish_shaders; no
 // material may live outside that span. The recursive class mutex guards
-// the dirty list, the cache and every current_key; setters store and send
-// without it.
+// the dirty list, the cache, every current_key and the fields the key is
+// made of (a material made on a script thread is queued from birth); the
+// other setters store and send without it.
 
 #include "core/math/vector3.h"
 #include "scene/resources/material.h"
@@ -140,6 +141,14 @@ private:
 	MaterialKey _compute_key() const;
 	void _update_shader();
 	void _queue_shader_update() { dirty_materials.queue(&element); }
+	// Stores one of the fields the key is made of and queues the material,
+	// under the class mutex the main thread's flush reads them under.
+	template <class T, class V>
+	void _set_key_field(T &r_field, const V &p_value) {
+		MutexLock lock(dirty_materials.get_mutex());
+		r_field = p_value;
+		_queue_shader_update();
+	}
 	void _send(const StringName &p_name, const Variant &p_value);
 
 protected:

@@ -229,7 +229,9 @@ Vector2 TileSet::atlastile_get_subtile_by_priority(int p_id, const Node *p_tilem
 	if (total <= 0) {
 		return autotile_get_icon_coordinate(p_id);
 	}
-	int64_t index = int64_t(Math::default_rand.randf_range(0, float(total)));
+	// Through the guarded draw: a tile map may pick on a script thread while
+	// the main thread draws from the same generator.
+	int64_t index = int64_t(Math::randf_range(0, float(total)));
 	index = CLAMP(index, int64_t(0), total - 1); // the draw can land on the total itself
 	int64_t extra = 0; // weight beyond 1 of the entries passed
 	for (int i = 0; i < weighted.size(); i++) {

@@ -6,6 +6,7 @@
 #include "core/string/print_string.h"
 #include "tests/core/templates/test_values.h"
 #include "tests/support/error_capture.h"
+#include "tests/support/pool_record_filler.h"
 
 #include <gtest/gtest.h>
 
@@ -34,18 +35,6 @@ std::vector<int> values(const PoolVector<int> &p_v) {
 	}
 	return out;
 }
-
-// Takes records until the table is full; released on destruction.
-struct TableFiller {
-	std::vector<PoolVector<char>> held;
-	TableFiller() {
-		held.resize(MemoryPool::alloc_count - MemoryPool::allocs_used);
-		for (PoolVector<char> &v : held) {
-			EXPECT_EQ(v.resize(1), OK);
-		}
-		EXPECT_EQ(MemoryPool::allocs_used, MemoryPool::alloc_count);
-	}
-};
 
 } // namespace
 
@@ -146,7 +135,7 @@ TEST(PoolVector, ExhaustedTable) {
 	ErrorCapture capture;
 	PoolVector<int> shared = make({ 1, 2, 3 });
 	PoolVector<int> sharer = shared;
-	auto filler = std::make_unique<TableFiller>();
+	auto filler = std::make_unique<PoolRecordFiller>();
 
 	PoolVector<int> fresh;
 	EXPECT_EQ(fresh.resize(1), ERR_OUT_OF_MEMORY);

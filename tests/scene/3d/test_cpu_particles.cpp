@@ -6,6 +6,7 @@
 #include "scene/3d/camera.h"
 #include "scene/3d/cpu_particles.h"
 #include "tests/scene/3d/spatial_fixture.h"
+#include "tests/scene/particles/refused_amount.h"
 
 #include <cstring>
 #include <functional>
@@ -362,6 +363,20 @@ TEST_F(CPUParticlesTest, OneHandOverPerRefreshAndTheServerCallsOfTheNode) {
 	EXPECT_EQ(spy->with("multimesh_set_visible_instances"),
 			std::vector<std::string>({ "multimesh_set_visible_instances(" + spy_rid(n->get_multimesh_rid()) + ", 0)" }));
 	memdelete(n);
+}
+
+// The arrays of a new amount may be refused (see refused_amount.h): the
+// node keeps its amount and particles, and its next refresh fills the
+// buffer it kept.
+TEST_F(CPUParticlesTest, RefusedAmountKeepsTheParticlesAndTheAmount) {
+	P *n = node(4);
+	drive(n, 0.5f);
+	expect_refused_amount_keeps_the_pool(n, &P::get_instance_buffer, errors);
+	ASSERT_EQ(n->get_amount(), 4);
+	errors.clear();
+	drive(n, 0.25f);
+	EXPECT_EQ(errors.count(), 0u) << errors.last();
+	EXPECT_EQ(n->get_instance_buffer().size(), 4 * P::INSTANCE_FLOATS);
 }
 
 TEST_F(CPUParticlesTest, DrawOrdersSortTheSlots) {

@@ -7,6 +7,7 @@
 #include "scene/particles/cpu_particles_2d.h"
 #include "scene/resources/canvas_item_material.h"
 #include "tests/scene/2d/canvas_2d_fixture.h"
+#include "tests/scene/particles/refused_amount.h"
 
 #include <algorithm>
 #include <cstring>
@@ -555,6 +556,20 @@ TEST_F(CPUParticles2DTest, AmountChangesWhileTheHandedArrayIsBeingRead) {
 	EXPECT_EQ(handed.size(), 4 * P::RECORD_FLOATS);
 	frame(0.1f);
 	EXPECT_EQ(errors.count(), 0u) << errors.last();
+}
+
+// The arrays of a new amount may be refused (see refused_amount.h): the
+// node keeps its amount and particles, and its next frame fills the
+// buffer it kept.
+TEST_F(CPUParticles2DTest, RefusedAmountKeepsTheParticlesAndTheAmount) {
+	P *n = node(4);
+	drive(n, 0.5f);
+	expect_refused_amount_keeps_the_pool(n, &P::get_particle_data, errors);
+	ASSERT_EQ(n->get_amount(), 4);
+	errors.clear();
+	drive(n, 0.25f);
+	EXPECT_EQ(errors.count(), 0u) << errors.last();
+	EXPECT_EQ(n->get_particle_data().size(), 4 * P::RECORD_FLOATS);
 }
 
 TEST_F(CPUParticles2DTest, RegistryHoldsGroupsPropertiesAndConstants) {
