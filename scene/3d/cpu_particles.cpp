@@ -1,6 +1,7 @@
 #include "scene/3d/cpu_particles.h"
 
 #include "core/base/mutex.h"
+#include "core/templates/pool_vector_resize_together.h"
 #include "servers/redoru_rezize.h"
 
 namespace {
@@ -73,29 +74,19 @@ void CPUParticles::set_amount(int p_amount) {
 	ERR_FAIL_COND(p_amount < 1);
 	ERR_FAIL_COND(p_amount > MAX_AMOUNT);
 	// Every array grows before any is written: when the allocator refuses
-	// one, those grown shrink back (keeping what they held), and the pool
-	// and the amount stay as they were.
+	// one, the pool and the amount stay as they were.
 	const int old_amount = particles.size();
-	bool grown = particles.resize(p_amount) == OK;
-	if (grown) {
+	Error grown;
+	{
 		MutexLock lock(buffer_mutex);
 		// The copy last handed over may be being read on the server's
 		// thread, and a shared array that is being read refuses to resize:
 		// the buffer takes a copy of its own first (only the hand-over,
 		// under this mutex, shares it again).
 		instance_buffer.write().release();
-		grown = instance_buffer.resize(INSTANCE_FLOATS * p_amount) == OK;
-		if (grown) {
-			grown = draw_order_indices.resize(p_amount) == OK;
-			if (!grown) {
-				instance_buffer.resize(INSTANCE_FLOATS * old_amount);
-			}
-		}
-		if (!grown) {
-			particles.resize(old_amount);
-		}
+		grown = pool_vectors_resize_together(particles, p_amount, instance_buffer, INSTANCE_FLOATS * p_amount, draw_order_indices, p_amount);
 	}
-	ERR_FAIL_COND_MSG(!grown, "Out of memory for " + itos(p_amount) + " particles; the amount stays " + itos(old_amount) + ".");
+	ERR_FAIL_COND_MSG(grown != OK, "Out of memory for " + itos(p_amount) + " particles; the amount stays " + itos(old_amount) + ".");
 	{
 		PoolVector<Particle>::Write w = particles.write();
 		for (int i = 0; i < p_amount; i++) {

@@ -1,6 +1,7 @@
 #include "scene/particles/cpu_particles_2d.h"
 
 #include "core/base/mutex.h"
+#include "core/templates/pool_vector_resize_together.h"
 #include "scene/resources/canvas_item_material.h"
 #include "servers/redoru_rezize.h"
 
@@ -40,28 +41,18 @@ void CPUParticles2D::set_amount(int p_amount) {
 	ERR_FAIL_COND(p_amount < 1);
 	ERR_FAIL_COND(p_amount > MAX_AMOUNT);
 	// Every array grows before any is written: when the allocator refuses
-	// one, those grown shrink back (keeping what they held), and the pool
-	// and the amount stay as they were.
+	// one, the pool and the amount stay as they were.
 	const int old_amount = particles.size();
-	bool grown = particles.resize(p_amount) == OK;
-	if (grown) {
+	Error grown;
+	{
 		MutexLock lock(update_mutex);
 		// The array last handed to the server may still be read on its
 		// thread, and a shared array that is being read refuses to resize:
 		// take a copy of our own first.
 		particle_data.write().release();
-		grown = particle_data.resize(RECORD_FLOATS * p_amount) == OK;
-		if (grown) {
-			grown = particle_order.resize(p_amount) == OK;
-			if (!grown) {
-				particle_data.resize(RECORD_FLOATS * old_amount);
-			}
-		}
-		if (!grown) {
-			particles.resize(old_amount);
-		}
+		grown = pool_vectors_resize_together(particles, p_amount, particle_data, RECORD_FLOATS * p_amount, particle_order, p_amount);
 	}
-	ERR_FAIL_COND_MSG(!grown, "Out of memory for " + itos(p_amount) + " particles; the amount stays " + itos(old_amount) + ".");
+	ERR_FAIL_COND_MSG(grown != OK, "Out of memory for " + itos(p_amount) + " particles; the amount stays " + itos(old_amount) + ".");
 	{
 		PoolVector<Particle>::Write w = particles.write();
 		memset((void *)w.ptr(), 0, sizeof(Particle) * p_amount);
