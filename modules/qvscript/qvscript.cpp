@@ -377,6 +377,13 @@ void QVScript::set_load_path(const String &p_path) {
 	path = p_path;
 }
 
+void QVScript::enter_cache_after_load(const String &p_path) {
+	const String shown = path;
+	set_path(p_path);
+	path = shown;
+	_set_subclass_path(shown);
+}
+
 void QVScript::_set_subclass_path(const String &p_path) {
 	for (Map<StringName, Ref<QVScript>>::Element *E = subclasses.front(); E; E = E->next()) {
 		E->value()->path = p_path;

@@ -147,6 +147,10 @@ public:
 	// resource cache, where no other thread may find it before it compiled;
 	// the next set_path ends it.
 	void set_load_path(const String &p_path);
+	// Ends a load that compiled: enters the script in the resource cache
+	// under p_path. Its messages and inner classes keep the name the load
+	// gave them (a tokenised file's own path, as load_byte_code set it).
+	void enter_cache_after_load(const String &p_path);
 
 	// Loads a tokenised file's bytes (a ".qvc", or a ".qve" once decrypted).
 	Error load_byte_code(const String &p_path);

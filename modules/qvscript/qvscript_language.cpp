@@ -229,7 +229,7 @@ RES ResourceFormatLoaderQVScript::load(const String &p_path, const String &p_ori
 		// A script that does not compile is a failed load, not a quiet success.
 		return RES();
 	}
-	script->set_path(p_original_path);
+	script->enter_cache_after_load(p_original_path);
 	return scriptres;
 }
 
