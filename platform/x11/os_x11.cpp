@@ -37,6 +37,7 @@ Error OS_X11::initialize(const VideoMode &p_desired, int p_video_driver, int p_a
 	last_click_position = Vector2i(-100, -100);
 	cmdline_args = OS::get_cmdline_args();
 	current_video_mode = p_desired;
+	_note_window_size(p_desired.width, p_desired.height);
 	main_loop = nullptr;
 	last_event_time = 0;
 	last_mouse_position_valid = false;
@@ -116,8 +117,7 @@ Error OS_X11::initialize(const VideoMode &p_desired, int p_video_driver, int p_a
 			}
 			XConfigureEvent &xc = xevent.xconfigure;
 			if (xc.width != current_video_mode.width || xc.height != current_video_mode.height) {
-				current_video_mode.width = xc.width;
-				current_video_mode.height = xc.height;
+				_note_window_size(xc.width, xc.height);
 			}
 		}
 	}
@@ -189,8 +189,7 @@ Error OS_X11::_create_context_and_driver(int p_video_driver) {
 	gl_context->set_use_vsync(current_video_mode.use_vsync);
 	// The context made the window no larger than it can draw.
 	const Vector2i fitted = _fit_window_size(Vector2i(current_video_mode.width, current_video_mode.height));
-	current_video_mode.width = fitted.x;
-	current_video_mode.height = fitted.y;
+	_note_window_size(fitted.x, fitted.y);
 	return OK;
 }
 

@@ -36,6 +36,7 @@
 #include "platform/x11/xinput_state.h"
 
 #include <X11/Xcursor/Xcursor.h>
+#include <atomic>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 #undef CursorShape // X.h's query constant; the engine names a type so
@@ -82,6 +83,10 @@ class OS_X11 : public OS_Unix {
 
 	ContextGL_X11 *gl_context = nullptr; // owned; set by initialize
 	VideoMode current_video_mode; // the window's size and states as last requested or reported
+	// current_video_mode's width << 32 | height, kept by _note_window_size:
+	// the render thread reads the size while the main thread's events change it.
+	std::atomic<uint64_t> window_size_word{ 0 };
+	void _note_window_size(int p_width, int p_height);
 	List<String> cmdline_args;
 	Window x11_window = 0; // 0 until the context creates it
 	Window dnd_source_window = 0; // source of the drop being transferred

@@ -167,8 +167,7 @@ void OS_X11::_dispatch_event(LocalVector<XEvent> &p_events, unsigned &p_index, b
 			}
 			const XConfigureEvent &xc = event.xconfigure;
 			if (xc.width != current_video_mode.width || xc.height != current_video_mode.height) {
-				current_video_mode.width = xc.width;
-				current_video_mode.height = xc.height;
+				_note_window_size(xc.width, xc.height);
 			}
 		} break;
 		case SelectionNotify:

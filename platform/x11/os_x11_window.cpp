@@ -125,8 +125,15 @@ bool OS_X11::_read_frame_extents(long r_extents[4]) const {
 	return true;
 }
 
+void OS_X11::_note_window_size(int p_width, int p_height) {
+	current_video_mode.width = p_width;
+	current_video_mode.height = p_height;
+	window_size_word.store(uint64_t(uint32_t(p_width)) << 32 | uint32_t(p_height), std::memory_order_relaxed);
+}
+
 Size2 OS_X11::get_window_size() const {
-	return Size2(current_video_mode.width, current_video_mode.height);
+	const uint64_t word = window_size_word.load(std::memory_order_relaxed);
+	return Size2(int32_t(word >> 32), int32_t(uint32_t(word)));
 }
 
 Size2 OS_X11::get_real_window_size() const {
@@ -162,8 +169,7 @@ void OS_X11::set_window_size(const Size2 p_size) {
 		_write_size_hints_limits();
 	}
 	XResizeWindow(x11_display, x11_window, size.x, size.y);
-	current_video_mode.width = size.x;
-	current_video_mode.height = size.y;
+	_note_window_size(size.x, size.y);
 
 	for (int poll = 0; poll < WM_WAIT_POLLS; poll++) {
 		XSync(x11_display, False);
