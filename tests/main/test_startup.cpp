@@ -148,7 +148,7 @@ TEST_F(Startup, AWindowThatCannotOpenEndsSetUpAfterTheBanner) {
 	EXPECT_EQ(r.exit_code, 255);
 	EXPECT_EQ(r.out, "Quoven Engine v3.2.4.beta1.official - https://quovenengine.org\n");
 	// Only the report: nothing is freed behind the object tables at exit.
-	EXPECT_EQ(r.err, "ERROR: initialize: X11 Display is not available\n   At: platform/x11/os_x11.cpp:53.\n");
+	EXPECT_EQ(r.err, "ERROR: initialize: X11 Display is not available\n   At: platform/x11/os_x11.cpp:54.\n");
 }
 
 // The project's window size gets the checks of --resolution: a 0-pixel
