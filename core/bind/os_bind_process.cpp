@@ -125,7 +125,8 @@ void _OS::print_all_textures_by_size() {
 	Vector<OsListedTexture> textures;
 	for (const List<Ref<Resource>>::Element *E = cached.front(); E; E = E->next()) {
 		Resource *res = E->get().ptr();
-		if (!ClassDB::is_parent_class(res->get_class_name(), "ImageTexture")) {
+		// Empty for a resource being freed on another thread.
+		if (!res || !ClassDB::is_parent_class(res->get_class_name(), "ImageTexture")) {
 			continue;
 		}
 		OsListedTexture use;
@@ -156,6 +157,9 @@ void _OS::print_resources_by_type(const PoolVector<String> &p_types) {
 	ResourceCache::get_cached_resources(&cached);
 	Map<String, int> counts; // by each resource's own class
 	for (const List<Ref<Resource>>::Element *E = cached.front(); E; E = E->next()) {
+		if (E->get().is_null()) {
+			continue; // being freed on another thread
+		}
 		const StringName cls = E->get()->get_class_name();
 		for (int i = 0; i < p_types.size(); i++) {
 			if (ClassDB::is_parent_class(cls, p_types[i])) {

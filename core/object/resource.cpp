@@ -9,6 +9,15 @@ RWLock *ResourceCache::lock = nullptr;
 SelfList<Resource>::List ResourceCache::remapped;
 Resource::FileReloadFunc Resource::file_reload_func = nullptr;
 
+// The resource p_table holds under p_path, unless it is being freed; the
+// cache's lock must be held. A count at 0 is never raised again, and the
+// destructor, which waits for the lock to erase the entry, has not got that
+// far, so the object is still there to read the count of.
+static Resource *_live_entry(const HashMap<String, Resource *> &p_table, const String &p_path) {
+	Resource *const *res = p_table.find_value(p_path);
+	return res && (*res)->reference_get_count() > 0 ? *res : nullptr;
+}
+
 HashMap<String, Resource *> &ResourceCache::resources() {
 	static HashMap<String, Resource *> *table = new HashMap<String, Resource *>(); // never destroyed
 	return *table;
@@ -39,8 +48,7 @@ void ResourceCache::clear() {
 
 Resource *ResourceCache::get(const String &p_path) {
 	RWLockRead r(lock);
-	Resource *const *res = resources().find_value(p_path);
-	return res ? *res : nullptr;
+	return _live_entry(resources(), p_path);
 }
 
 Ref<Resource> ResourceCache::get_ref(const String &p_path) {
@@ -53,7 +61,7 @@ Ref<Resource> ResourceCache::get_ref(const String &p_path) {
 
 bool ResourceCache::has(const String &p_path) {
 	RWLockRead r(lock);
-	return resources().has(p_path);
+	return _live_entry(resources(), p_path) != nullptr;
 }
 
 void ResourceCache::get_cached_resources(List<Ref<Resource>> *p_resources) {
@@ -91,30 +99,36 @@ void Resource::set_path(const String &p_path, bool p_take_over) {
 		return;
 	}
 
-	// The new path is checked before the old entry goes: a refused path
-	// leaves the resource where it was.
-	if (p_path != "" && !p_take_over) {
-		bool exists = ResourceCache::has(p_path);
-		ERR_FAIL_COND(exists);
-	}
-
-	if (path_cache != "") {
+	// Checked and entered under one hold of the lock, so that of two
+	// threads entering one path the second meets the first. A resource
+	// being freed at the path no longer holds it: its entry is replaced, and
+	// its destructor erases only an entry that is still its own.
+	bool exists = false;
+	{
 		RWLockWrite w(ResourceCache::lock);
-		Resource *const *cached = ResourceCache::resources().find_value(path_cache);
-		if (cached && *cached == this) {
-			ResourceCache::resources().erase(path_cache);
+		Resource *holder = p_path != "" ? _live_entry(ResourceCache::resources(), p_path) : nullptr;
+		if (holder == this) {
+			holder = nullptr;
+		}
+		// The new path is checked before the old entry goes: a refused path
+		// leaves the resource where it was.
+		exists = holder && !p_take_over;
+		if (!exists) {
+			if (path_cache != "") {
+				Resource *const *cached = ResourceCache::resources().find_value(path_cache);
+				if (cached && *cached == this) {
+					ResourceCache::resources().erase(path_cache);
+				}
+			}
+			if (p_path != "") {
+				if (holder) {
+					holder->set_name(""); // taken over: the old holder keeps its path field only
+				}
+				ResourceCache::resources()[p_path] = this;
+			}
 		}
 	}
-	path_cache = "";
-
-	if (p_path != "") {
-		RWLockWrite w(ResourceCache::lock);
-		Resource *const *cached = ResourceCache::resources().find_value(p_path);
-		if (cached && *cached != this) {
-			(*cached)->set_name(""); // taken over: the old holder keeps its path field only
-		}
-		ResourceCache::resources()[p_path] = this;
-	}
+	ERR_FAIL_COND(exists); // reported once the lock is let go
 	path_cache = p_path;
 
 	_resource_path_changed();

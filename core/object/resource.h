@@ -114,13 +114,13 @@ class ResourceCache {
 	static SelfList<Resource>::List remapped;
 
 public:
-	// The resource cached under p_path, or null; hold it through a Ref.
+	// The resource cached under p_path, or null (also for one being freed); hold it through a Ref.
 	static Resource *get(const String &p_path);
 	// The resource cached under p_path held by a Ref taken before the lock is
 	// let go; empty when none is cached or the one cached is being freed on
 	// another thread (its count already reached 0).
 	static Ref<Resource> get_ref(const String &p_path);
-	static bool has(const String &p_path);
+	static bool has(const String &p_path); // whether get finds one
 	// Appends a Ref to every cached resource.
 	static void get_cached_resources(List<Ref<Resource>> *p_resources);
 	static int get_cached_resource_count();

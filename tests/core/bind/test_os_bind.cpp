@@ -20,6 +20,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <sys/wait.h>
 
 namespace QV_TEST_UNIT {
@@ -451,6 +452,23 @@ TEST(OSBind, ResourceCountsByType) {
 	types.set(0, "Image");
 	os.print_resources_by_type(types);
 	EXPECT_EQ(prints.count("Resource: 2"), 0);
+
+	// A cached resource being freed (its count at 0, its entry not yet
+	// erased) is listed as an empty reference: both listings pass over it.
+	struct Released : Resource {
+		std::function<void()> on_free;
+		~Released() override { on_free(); }
+	};
+	Ref<Released> c = memnew(Released);
+	c->set_path("res://count_c.res");
+	types.set(0, "Resource");
+	prints.lines.clear();
+	c->on_free = [&]() {
+		os.print_resources_by_type(types);
+		os.print_all_textures_by_size();
+	};
+	c = Ref<Released>();
+	EXPECT_EQ(prints.count("Resource: 2"), 1);
 }
 
 } // namespace QV_TEST_UNIT

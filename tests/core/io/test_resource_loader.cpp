@@ -209,6 +209,51 @@ TEST_F(LoadRoad, TheCacheAnswersByTheLocalPath) {
 	EXPECT_EQ(loader->calls.size(), 4u);
 }
 
+// Runs on_free from its destructor, where its count is already 0 but its
+// cache entry is still there (Resource's own destructor erases it after):
+// what a thread loading the path meets while another frees the last holder.
+class TReleasedRes : public Resource {
+	QVCLASS(TReleasedRes, Resource);
+
+public:
+	std::function<void()> on_free;
+	~TReleasedRes() override {
+		if (on_free) {
+			on_free();
+		}
+	}
+};
+
+TEST_F(LoadRoad, ALoadMeetingTheReleaseOfItsPathCachesTheNewResource) {
+	ClassDB::register_class<TReleasedRes>();
+	Registered loader;
+	loader->on_load = [](const String &) { return RES(memnew(TReleasedRes)); };
+	Ref<TReleasedRes> first = ResourceLoader::load("res://r.fake");
+	ASSERT_TRUE(first.is_valid());
+	loader->on_load = nullptr;
+
+	ErrorCapture capture;
+	bool exists = true;
+	Resource *raw = nullptr;
+	RES second;
+	first->on_free = [&]() {
+		exists = ResourceLoader::exists("res://r.fake"); // no file: only the cache could answer
+		raw = ResourceCache::get("res://r.fake");
+		second = ResourceLoader::load("res://r.fake");
+	};
+	first = Ref<TReleasedRes>();
+
+	EXPECT_FALSE(exists);
+	EXPECT_EQ(raw, nullptr);
+	ASSERT_TRUE(second.is_valid());
+	EXPECT_EQ(capture.count(), 0u) << capture.last();
+	EXPECT_EQ(text(second->get_path()), "res://r.fake");
+	// The freed resource's destructor left the new entry alone: the next load is a hit.
+	EXPECT_EQ(ResourceCache::get("res://r.fake"), second.ptr());
+	EXPECT_EQ(ResourceLoader::load("res://r.fake").ptr(), second.ptr());
+	EXPECT_EQ(loader->calls.size(), 2u);
+}
+
 TEST_F(LoadRoad, ALoadOfItselfOnTheSameThreadIsRefused) {
 	ErrorCapture capture;
 	Registered loader;
