@@ -3,11 +3,13 @@
 
 // What the audio stream fuzz targets share: a silent driver the server mixes
 // for, a marker value no decoder or resampler writes, the one-time core
-// set-up, and an audio server made and freed around each input, so nothing
-// one input leaves behind reaches the next.
+// set-up, and the settings and an audio server, made for the first input and
+// kept for the run: the inputs' playbacks mix on their own and leave nothing
+// in the server, while making the settings cost far more than most inputs.
 
 #include "core/config/project_settings.h"
 #include "core/register_core_types.h"
+#include "fuzz/fuzz_at_exit.h"
 #include "servers/audio_server.h"
 #include "tests/support/test_os.h"
 
@@ -39,18 +41,35 @@ inline void initialize() {
 	register_core_types();
 }
 
-// Runs p_body on the input with a fresh audio server over the fuzz driver.
-inline void with_audio_server(void (*p_body)(const uint8_t *, size_t), const uint8_t *p_data, size_t p_size) {
+struct Kept {
 	FuzzDriver driver;
-	driver.set_singleton();
-	ProjectSettings *settings = ProjectSettings::get_singleton() ? nullptr : memnew(ProjectSettings);
-	AudioServer *server = memnew(AudioServer);
-	server->init();
-	p_body(p_data, p_size);
-	memdelete(server);
-	if (settings) {
-		memdelete(settings);
+	ProjectSettings *settings = nullptr;
+	AudioServer *server = nullptr;
+};
+
+inline Kept &kept() {
+	static Kept k;
+	return k;
+}
+
+// Runs p_body on the input with the kept audio server over the fuzz driver.
+inline void with_audio_server(void (*p_body)(const uint8_t *, size_t), const uint8_t *p_data, size_t p_size) {
+	Kept &k = kept();
+	if (!k.server) {
+		k.driver.set_singleton();
+		k.settings = ProjectSettings::get_singleton() ? nullptr : memnew(ProjectSettings);
+		k.server = memnew(AudioServer);
+		k.server->init();
+		fuzz_exit::add([]() {
+			memdelete(kept().server);
+			kept().server = nullptr;
+			if (kept().settings) {
+				memdelete(kept().settings);
+				kept().settings = nullptr;
+			}
+		});
 	}
+	p_body(p_data, p_size);
 }
 
 } // namespace audio_fuzz

@@ -34,6 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	if (!fuzz_file || size > (1 << 16)) {
 		return 0;
 	}
-	scene_fuzz::with_scene(read_font, data, size);
+	scene_fuzz::with_kept_scene(read_font, data, size);
 	return 0;
 }

@@ -47,6 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	if (!fuzz_file || size > (1 << 20)) {
 		return 0;
 	}
-	scene_fuzz::with_scene(load_font, data, size);
+	scene_fuzz::with_kept_scene(load_font, data, size);
 	return 0;
 }

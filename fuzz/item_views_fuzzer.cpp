@@ -257,6 +257,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	if (size > 4096) {
 		return 0;
 	}
-	scene_fuzz::with_scene(item_views_run, data, size);
+	scene_fuzz::with_kept_scene(item_views_run, data, size);
 	return 0;
 }

@@ -4,6 +4,7 @@
 // cannot be read, or when there is no input at all.
 
 #include "core/register_core_types.h"
+#include "fuzz/fuzz_at_exit.h"
 #include "fuzz/fuzz_entry.h"
 #include "tests/support/test_os.h"
 
@@ -85,6 +86,7 @@ int main(int argc, char **argv) {
 		}
 	}
 
+	fuzz_exit::run(); // what a target kept goes while the core stands
 	unregister_core_types();
 	os.finalize_core();
 	printf("replayed %d inputs\n", files);

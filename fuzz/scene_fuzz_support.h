@@ -1,17 +1,19 @@
 #ifndef QV_SCENE_FUZZ_SUPPORT_H
 #define QV_SCENE_FUZZ_SUPPORT_H
 
-// What the scene fuzz targets share: the one-time core set-up, and around
-// each input a rendering server over the recording driver (resources such
+// What the scene fuzz targets share: the one-time core set-up, and a scene
+// environment: a rendering server over the recording driver (resources such
 // as shaders and materials make server objects), 2D and 3D physics servers
-// (bodies and tile maps make server bodies), the settings, the message queue and the
-// scene classes, all torn down after the input so nothing one input leaves
-// behind reaches the next.
+// (bodies and tile maps make server bodies), the settings, the message queue
+// and the scene classes. with_scene makes it around each input and tears it
+// down after, so nothing one input leaves behind reaches the next;
+// with_kept_scene makes it once for the run.
 
 #include "core/config/project_settings.h"
 #include "core/object/message_queue.h"
 #include "core/os/engine.h"
 #include "core/register_core_types.h"
+#include "fuzz/fuzz_at_exit.h"
 #include "scene/register_scene_types.h"
 #include "servers/physics/physics_server_sw.h"
 #include "servers/physics_2d/physics_2d_server_sw.h"
@@ -31,45 +33,88 @@ inline void initialize() {
 	register_core_singletons();
 }
 
+// The scene environment: made and put away in the same order for every
+// input, or once for a whole run.
+struct Environment {
+	Engine *engine = nullptr;
+	ProjectSettings *settings = nullptr;
+	MessageQueue *queue = nullptr;
+	RedoruRezize *server = nullptr;
+	Physics2DServer *physics = nullptr;
+	PhysicsServer *physics_3d = nullptr;
+
+	void open() {
+		engine = Engine::get_singleton() ? nullptr : memnew(Engine);
+		settings = ProjectSettings::get_singleton() ? nullptr : memnew(ProjectSettings);
+		queue = MessageQueue::get_singleton() ? nullptr : memnew(MessageQueue);
+		Rasterizer::set_create_func(RasterizerRecording::create_current);
+		server = memnew(RedoruRezizeRaster);
+		server->init();
+		physics = Physics2DServer::get_singleton() ? nullptr : memnew(Physics2DServerSW);
+		if (physics) {
+			physics->init();
+		}
+		physics_3d = PhysicsServer::get_singleton() ? nullptr : memnew(PhysicsServerSW);
+		if (physics_3d) {
+			physics_3d->init();
+		}
+		register_scene_types();
+	}
+
+	void close() {
+		unregister_scene_types();
+		MessageQueue::get_singleton()->flush();
+		if (physics_3d) {
+			physics_3d->finish();
+			memdelete(physics_3d);
+		}
+		if (physics) {
+			physics->finish();
+			memdelete(physics);
+		}
+		server->finish();
+		memdelete(server);
+		if (queue) {
+			memdelete(queue);
+		}
+		if (settings) {
+			memdelete(settings);
+		}
+		if (engine) {
+			memdelete(engine);
+		}
+		*this = Environment();
+	}
+};
+
 // Runs p_body on the input inside a scene environment of its own.
 inline void with_scene(void (*p_body)(const uint8_t *, size_t), const uint8_t *p_data, size_t p_size) {
-	Engine *engine = Engine::get_singleton() ? nullptr : memnew(Engine);
-	ProjectSettings *settings = ProjectSettings::get_singleton() ? nullptr : memnew(ProjectSettings);
-	MessageQueue *queue = MessageQueue::get_singleton() ? nullptr : memnew(MessageQueue);
-	Rasterizer::set_create_func(RasterizerRecording::create_current);
-	RedoruRezize *server = memnew(RedoruRezizeRaster);
-	server->init();
-	Physics2DServer *physics = Physics2DServer::get_singleton() ? nullptr : memnew(Physics2DServerSW);
-	if (physics) {
-		physics->init();
-	}
-	PhysicsServer *physics_3d = PhysicsServer::get_singleton() ? nullptr : memnew(PhysicsServerSW);
-	if (physics_3d) {
-		physics_3d->init();
-	}
-	register_scene_types();
+	Environment env;
+	env.open();
 	p_body(p_data, p_size);
-	unregister_scene_types();
+	env.close();
+}
+
+// The kept environment of with_kept_scene.
+inline Environment &kept() {
+	static Environment env;
+	return env;
+}
+
+// Runs p_body on the input inside one scene environment made for the first
+// input and kept until the run ends, for targets whose inputs reach no more
+// of it than the scene tree and nodes the target makes and frees itself, and
+// whose set-up would otherwise cost far more than the input: the servers,
+// the settings and the classes with their default theme are the same for
+// every input. The message queue is emptied after each input, so no call one
+// input queued runs in the next.
+inline void with_kept_scene(void (*p_body)(const uint8_t *, size_t), const uint8_t *p_data, size_t p_size) {
+	if (!kept().server) {
+		kept().open();
+		fuzz_exit::add([]() { kept().close(); });
+	}
+	p_body(p_data, p_size);
 	MessageQueue::get_singleton()->flush();
-	if (physics_3d) {
-		physics_3d->finish();
-		memdelete(physics_3d);
-	}
-	if (physics) {
-		physics->finish();
-		memdelete(physics);
-	}
-	server->finish();
-	memdelete(server);
-	if (queue) {
-		memdelete(queue);
-	}
-	if (settings) {
-		memdelete(settings);
-	}
-	if (engine) {
-		memdelete(engine);
-	}
 }
 
 } // namespace scene_fuzz

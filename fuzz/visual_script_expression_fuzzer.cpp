@@ -25,7 +25,9 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
 namespace {
 
 void run_expression(const uint8_t *data, size_t size) {
-	register_visual_script_types();
+	// The script classes join the kept scene classes once, and leave first.
+	static const bool registered = (register_visual_script_types(), fuzz_exit::add(unregister_visual_script_types), true);
+	(void)registered;
 	String text;
 	for (size_t i = 0; i < size; i++) {
 		text += CharType(data[i]);
@@ -62,7 +64,6 @@ void run_expression(const uint8_t *data, size_t size) {
 		memdelete(owner);
 	}
 	expr.unref();
-	unregister_visual_script_types();
 }
 
 } // namespace
@@ -71,6 +72,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	if (size > 1 << 14) {
 		return 0;
 	}
-	scene_fuzz::with_scene(run_expression, data, size);
+	scene_fuzz::with_kept_scene(run_expression, data, size);
 	return 0;
 }

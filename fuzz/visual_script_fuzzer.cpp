@@ -106,10 +106,11 @@ void run(const uint8_t *data, size_t size) {
 	memdelete(owner);
 }
 
+// The script classes join the kept scene classes once, and leave first.
 void run_registered(const uint8_t *data, size_t size) {
-	register_visual_script_types();
+	static const bool registered = (register_visual_script_types(), fuzz_exit::add(unregister_visual_script_types), true);
+	(void)registered;
 	run(data, size);
-	unregister_visual_script_types();
 }
 
 } // namespace
@@ -118,6 +119,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	if (size > 1 << 16) {
 		return 0;
 	}
-	scene_fuzz::with_scene(run_registered, data, size);
+	scene_fuzz::with_kept_scene(run_registered, data, size);
 	return 0;
 }

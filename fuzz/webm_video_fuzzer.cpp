@@ -15,12 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	if (size > video_fuzz::MAX_INPUT) {
 		return 0;
 	}
-	FuzzTempFile file("input.webm");
-	const String path = file.write(data, size);
+	const String path = video_fuzz::kept("input.webm").file->write(data, size);
 	if (path.empty()) {
 		return 0;
 	}
-	video_fuzz::Servers servers;
 	for (int track = 0; track < 2; track++) {
 		Ref<VideoStreamWebm> stream = memnew(VideoStreamWebm);
 		stream->set_file(path);
