@@ -41,34 +41,29 @@ inline void initialize() {
 	register_core_types();
 }
 
+// The settings and the audio server over the fuzz driver.
 struct Kept {
 	FuzzDriver driver;
 	ProjectSettings *settings = nullptr;
 	AudioServer *server = nullptr;
-};
 
-inline Kept &kept() {
-	static Kept k;
-	return k;
-}
+	Kept() {
+		driver.set_singleton();
+		settings = ProjectSettings::get_singleton() ? nullptr : memnew(ProjectSettings);
+		server = memnew(AudioServer);
+		server->init();
+	}
+	~Kept() {
+		memdelete(server);
+		if (settings) {
+			memdelete(settings);
+		}
+	}
+};
 
 // Runs p_body on the input with the kept audio server over the fuzz driver.
 inline void with_audio_server(void (*p_body)(const uint8_t *, size_t), const uint8_t *p_data, size_t p_size) {
-	Kept &k = kept();
-	if (!k.server) {
-		k.driver.set_singleton();
-		k.settings = ProjectSettings::get_singleton() ? nullptr : memnew(ProjectSettings);
-		k.server = memnew(AudioServer);
-		k.server->init();
-		fuzz_exit::add([]() {
-			memdelete(kept().server);
-			kept().server = nullptr;
-			if (kept().settings) {
-				memdelete(kept().settings);
-				kept().settings = nullptr;
-			}
-		});
-	}
+	fuzz_exit::kept<Kept>();
 	p_body(p_data, p_size);
 }
 

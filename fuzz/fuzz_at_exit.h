@@ -40,6 +40,20 @@ inline void add(Func p_func) {
 	}
 }
 
+// The run's one T: made by the first call, destroyed by the put-away steps.
+template <class T>
+T &kept() {
+	static T *one = nullptr;
+	if (!one) {
+		one = new T();
+		add([]() {
+			delete one;
+			one = nullptr;
+		});
+	}
+	return *one;
+}
+
 } // namespace fuzz_exit
 
 #endif // QV_FUZZ_AT_EXIT_H

@@ -43,7 +43,7 @@ struct Environment {
 	Physics2DServer *physics = nullptr;
 	PhysicsServer *physics_3d = nullptr;
 
-	void open() {
+	Environment() {
 		engine = Engine::get_singleton() ? nullptr : memnew(Engine);
 		settings = ProjectSettings::get_singleton() ? nullptr : memnew(ProjectSettings);
 		queue = MessageQueue::get_singleton() ? nullptr : memnew(MessageQueue);
@@ -61,7 +61,7 @@ struct Environment {
 		register_scene_types();
 	}
 
-	void close() {
+	~Environment() {
 		unregister_scene_types();
 		MessageQueue::get_singleton()->flush();
 		if (physics_3d) {
@@ -83,22 +83,13 @@ struct Environment {
 		if (engine) {
 			memdelete(engine);
 		}
-		*this = Environment();
 	}
 };
 
 // Runs p_body on the input inside a scene environment of its own.
 inline void with_scene(void (*p_body)(const uint8_t *, size_t), const uint8_t *p_data, size_t p_size) {
 	Environment env;
-	env.open();
 	p_body(p_data, p_size);
-	env.close();
-}
-
-// The kept environment of with_kept_scene.
-inline Environment &kept() {
-	static Environment env;
-	return env;
 }
 
 // Runs p_body on the input inside one scene environment made for the first
@@ -109,10 +100,7 @@ inline Environment &kept() {
 // every input. The message queue is emptied after each input, so no call one
 // input queued runs in the next.
 inline void with_kept_scene(void (*p_body)(const uint8_t *, size_t), const uint8_t *p_data, size_t p_size) {
-	if (!kept().server) {
-		kept().open();
-		fuzz_exit::add([]() { kept().close(); });
-	}
+	fuzz_exit::kept<Environment>();
 	p_body(p_data, p_size);
 	MessageQueue::get_singleton()->flush();
 }

@@ -14,10 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	if (size > video_fuzz::MAX_INPUT) {
 		return 0;
 	}
-	const String path = video_fuzz::kept("input.ogv").file->write(data, size);
+	static FuzzTempFile file("input.ogv"); // one file for the run, rewritten by each input
+	const String path = file.write(data, size);
 	if (path.empty()) {
 		return 0;
 	}
+	fuzz_exit::kept<video_fuzz::Servers>();
 	for (int track = 0; track < 2; track++) {
 		Ref<VideoStreamTheora> stream = memnew(VideoStreamTheora);
 		stream->set_file(path);

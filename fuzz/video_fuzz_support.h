@@ -2,11 +2,11 @@
 #define QV_VIDEO_FUZZ_SUPPORT_H
 
 // What the video fuzz targets share: the core, made once; the settings the
-// playbacks read, a rendering server for their textures and the file each
-// input is written to, made for the first input and kept for the run (the
-// playbacks free their textures; making the server and the settings cost
-// more than most inputs); and a run of a playback over the input: played for
-// up to ten seconds of updates with a mix callback that takes everything.
+// playbacks read and a rendering server for their textures, made for the
+// first input and kept for the run (the playbacks free their textures;
+// making the server and the settings cost more than most inputs); and a run
+// of a playback over the input written to a file: played for up to ten
+// seconds of updates with a mix callback that takes everything.
 
 #include "core/config/project_settings.h"
 #include "core/register_core_types.h"
@@ -52,29 +52,6 @@ struct Servers {
 		}
 	}
 };
-
-// The servers and the input's file (named p_name: its extension picks the
-// reader), made by the first input and put away when the run ends.
-struct Kept {
-	Servers *servers = nullptr;
-	FuzzTempFile *file = nullptr;
-};
-
-inline Kept &kept(const char *p_name) {
-	static Kept k;
-	if (!k.servers) {
-		k.servers = memnew(Servers);
-		k.file = new FuzzTempFile(p_name);
-		fuzz_exit::add([]() {
-			Kept &k = kept(nullptr);
-			memdelete(k.servers);
-			k.servers = nullptr;
-			delete k.file;
-			k.file = nullptr;
-		});
-	}
-	return k;
-}
 
 inline int take_all(void *p_udata, const float *p_data, int p_frames) {
 	return p_frames;

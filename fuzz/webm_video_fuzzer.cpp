@@ -15,10 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	if (size > video_fuzz::MAX_INPUT) {
 		return 0;
 	}
-	const String path = video_fuzz::kept("input.webm").file->write(data, size);
+	static FuzzTempFile file("input.webm"); // one file for the run, rewritten by each input
+	const String path = file.write(data, size);
 	if (path.empty()) {
 		return 0;
 	}
+	fuzz_exit::kept<video_fuzz::Servers>();
 	for (int track = 0; track < 2; track++) {
 		Ref<VideoStreamWebm> stream = memnew(VideoStreamWebm);
 		stream->set_file(path);
