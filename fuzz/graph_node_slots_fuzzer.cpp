@@ -74,6 +74,6 @@ static void run(const uint8_t *data, size_t size) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-	scene_fuzz::with_scene(run, data, size);
+	scene_fuzz::with_kept_scene(run, data, size);
 	return 0;
 }

@@ -83,6 +83,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	if (size > 1 << 16) {
 		return 0;
 	}
-	scene_fuzz::with_scene(grid_fuzz_run, data, size);
+	scene_fuzz::with_kept_scene(grid_fuzz_run, data, size);
 	return 0;
 }

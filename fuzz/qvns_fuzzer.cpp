@@ -65,6 +65,9 @@ void use_script(const Ref<NativeScript> &p_script) {
 	}
 }
 
+// The native classes and their language come and go with each input, inside
+// the kept scene: a script's load fills the language's library tables,
+// which no later input may meet.
 void run(const uint8_t *data, size_t size) {
 	register_qvnative_types();
 	{
@@ -83,6 +86,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	if (size > 1 << 16) {
 		return 0;
 	}
-	scene_fuzz::with_scene(run, data, size);
+	scene_fuzz::with_kept_scene(run, data, size);
 	return 0;
 }

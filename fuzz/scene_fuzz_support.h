@@ -93,12 +93,13 @@ inline void with_scene(void (*p_body)(const uint8_t *, size_t), const uint8_t *p
 }
 
 // Runs p_body on the input inside one scene environment made for the first
-// input and kept until the run ends, for targets whose inputs reach no more
-// of it than the scene tree and nodes the target makes and frees itself, and
-// whose set-up would otherwise cost far more than the input: the servers,
-// the settings and the classes with their default theme are the same for
-// every input. The message queue is emptied after each input, so no call one
-// input queued runs in the next.
+// input and kept until the run ends, for targets whose inputs leave nothing
+// in it (the trees, nodes and resources an input makes are freed with it,
+// and with them their server records; no input sets a setting or caches a
+// resource past its end), and whose set-up would otherwise cost far more
+// than the input: the servers, the settings and the classes with their
+// default theme are the same for every input. The message queue is emptied
+// after each input, so no call one input queued runs in the next.
 inline void with_kept_scene(void (*p_body)(const uint8_t *, size_t), const uint8_t *p_data, size_t p_size) {
 	fuzz_exit::kept<Environment>();
 	p_body(p_data, p_size);
