@@ -29,22 +29,21 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
 namespace {
 
 void run_visual_shader(const uint8_t *data, size_t size) {
-	ShaderTypes *own_types = ShaderTypes::get_singleton() ? nullptr : memnew(ShaderTypes);
-	{
-		Ref<VisualShader> shader = resource_fuzz::load(data, size);
-		if (shader.is_valid()) {
-			List<PropertyInfo> props;
-			shader->get_property_list(&props);
-			const String code = shader->get_code();
-			const RedoruRezize::ShaderMode mode = RedoruRezize::ShaderMode(shader->get_mode());
-			ShaderTypes *types = ShaderTypes::get_singleton();
-			ShaderLanguage language;
-			language.compile(code, types->get_stage_functions(mode), types->get_render_modes(mode), types->get_type_names());
-			MessageQueue::get_singleton()->flush();
-		}
+	// The shading language's tables are the same for every input and only
+	// read: made once for the run, after the kept scene, and put away first.
+	if (!ShaderTypes::get_singleton()) {
+		fuzz_exit::kept<ShaderTypes>();
 	}
-	if (own_types) {
-		memdelete(own_types);
+	Ref<VisualShader> shader = resource_fuzz::load(data, size);
+	if (shader.is_valid()) {
+		List<PropertyInfo> props;
+		shader->get_property_list(&props);
+		const String code = shader->get_code();
+		const RedoruRezize::ShaderMode mode = RedoruRezize::ShaderMode(shader->get_mode());
+		ShaderTypes *types = ShaderTypes::get_singleton();
+		ShaderLanguage language;
+		language.compile(code, types->get_stage_functions(mode), types->get_render_modes(mode), types->get_type_names());
+		MessageQueue::get_singleton()->flush();
 	}
 }
 
@@ -54,6 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	if (size > 1 << 16) {
 		return 0;
 	}
-	scene_fuzz::with_scene(run_visual_shader, data, size);
+	scene_fuzz::with_kept_scene(run_visual_shader, data, size);
 	return 0;
 }
