@@ -108,7 +108,7 @@ void AnimationNodeBlendSpace1D::set_max_space(float p_max) {
 }
 
 void AnimationNodeBlendSpace1D::_tree_changed() {
-	emit_signal("tree_changed");
+	_relay_tree_changed();
 }
 
 float AnimationNodeBlendSpace1D::process(float p_time, bool p_seek) {

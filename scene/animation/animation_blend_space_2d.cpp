@@ -260,7 +260,7 @@ void AnimationNodeBlendSpace2D::set_max_space(const Vector2 &p_max) {
 }
 
 void AnimationNodeBlendSpace2D::_tree_changed() {
-	emit_signal("tree_changed");
+	_relay_tree_changed();
 }
 
 // Whether p_pos lies strictly on the same side of the three edges.

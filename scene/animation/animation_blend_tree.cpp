@@ -128,7 +128,7 @@ Vector2 AnimationNodeBlendTree::get_node_position(const StringName &p_node) cons
 }
 
 void AnimationNodeBlendTree::_tree_changed() {
-	emit_signal("tree_changed");
+	_relay_tree_changed();
 }
 
 void AnimationNodeBlendTree::_node_changed(const StringName &p_node) {

@@ -185,6 +185,15 @@ void AnimationNode::make_invalid(const String &p_reason) {
 	state->valid = false;
 }
 
+void AnimationNode::_relay_tree_changed() {
+	if (relaying_tree_changed) {
+		return;
+	}
+	relaying_tree_changed = true;
+	emit_signal("tree_changed");
+	relaying_tree_changed = false;
+}
+
 float AnimationNode::_pre_process(const StringName &p_base_path, AnimationNode *p_parent, State *p_state, float p_time, bool p_seek, const Vector<StringName> &p_connections) {
 	// A node reached again inside its own processing closes a cycle of the
 	// graph: running it would recurse without end and clobber its context.

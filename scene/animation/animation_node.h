@@ -78,6 +78,7 @@ private:
 	HashMap<StringName, StringName> child_paths; // sub-path -> base_path + sub-path + "/", so passes compose no text
 	HashMap<NodePath, bool> filter; // filtered paths; the value is always true
 	bool filter_enabled = false;
+	bool relaying_tree_changed = false; // inside _relay_tree_changed
 
 	StringName _child_base_path(const StringName &p_subpath);
 	Variant *_parameter_value(const StringName &p_name, const char *p_returned) const;
@@ -94,6 +95,10 @@ protected:
 	static void _bind_methods();
 
 	void make_invalid(const String &p_reason);
+	// Passes a child's "tree_changed" on as this node's own. A graph may hold
+	// itself (a file can say so), and the relay around such a loop stops at
+	// the node where it began instead of recursing without end.
+	void _relay_tree_changed();
 	AnimationNode *get_parent_node() const { return parent; }
 	State *get_state() const { return state; }
 

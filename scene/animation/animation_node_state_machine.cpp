@@ -537,7 +537,7 @@ void AnimationNodeStateMachine::set_end_node(const StringName &p_node) {
 }
 
 void AnimationNodeStateMachine::_tree_changed() {
-	emit_signal("tree_changed");
+	_relay_tree_changed();
 }
 
 void AnimationNodeStateMachine::get_parameter_list(List<PropertyInfo> *r_list) const {

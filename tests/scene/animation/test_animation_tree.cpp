@@ -7,11 +7,16 @@
 
 #include "core/object/message_queue.h"
 #include "scene/3d/skeleton.h"
+#include "scene/animation/animation_blend_space_1d.h"
+#include "scene/animation/animation_blend_space_2d.h"
 #include "scene/animation/animation_blend_tree.h"
+#include "scene/animation/animation_node_state_machine.h"
 #include "scene/resources/audio_stream_sample.h"
 #include "tests/scene/animation/animation_tree_fixture.h"
+#include "tests/scene/animation/signal_recorder.h"
 
 #include <cmath>
+#include <functional>
 
 namespace QV_TEST_UNIT {
 
@@ -526,6 +531,49 @@ TEST_F(AnimationTreeTest, HandlersThatClearTheRecordsOrFreeTheTree) {
 	tree->advance(1);
 	EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
 	EXPECT_FLOAT_EQ(probe->value, 2);
+}
+
+// A graph of each kind that holds itself, as a file may say: a change goes
+// once around the loop instead of without end, and the tree's pass refuses
+// the loop with a report.
+TEST_F(AnimationTreeTest, AGraphHoldingItselfPassesAChangeOnceAroundAndAPassReportsIt) {
+	SignalRecorder::register_once();
+	SignalRecorder *heard = memnew(SignalRecorder);
+	struct Case {
+		const char *kind;
+		std::function<Ref<AnimationRootNode>()> make_loop;
+		std::function<void(const Ref<AnimationRootNode> &)> break_loop;
+	};
+	const Case cases[] = {
+		{ "1D blend space",
+				[]() { Ref<AnimationNodeBlendSpace1D> n; n.instance(); n->add_blend_point(n, 0); return Ref<AnimationRootNode>(n); },
+				[](const Ref<AnimationRootNode> &n) { Ref<AnimationNodeBlendSpace1D>(n)->remove_blend_point(0); } },
+		{ "2D blend space",
+				[]() { Ref<AnimationNodeBlendSpace2D> n; n.instance(); n->add_blend_point(n, Vector2()); return Ref<AnimationRootNode>(n); },
+				[](const Ref<AnimationRootNode> &n) { Ref<AnimationNodeBlendSpace2D>(n)->remove_blend_point(0); } },
+		{ "blend tree",
+				[]() { Ref<AnimationNodeBlendTree> n; n.instance(); n->add_node("Self", n); n->connect_node("output", 0, "Self"); return Ref<AnimationRootNode>(n); },
+				[](const Ref<AnimationRootNode> &n) { Ref<AnimationNodeBlendTree>(n)->remove_node("Self"); } },
+		{ "state machine",
+				[]() { Ref<AnimationNodeStateMachine> n; n.instance(); n->add_node("Self", n); n->set_start_node("Self"); return Ref<AnimationRootNode>(n); },
+				[](const Ref<AnimationRootNode> &n) { Ref<AnimationNodeStateMachine>(n)->remove_node("Self"); } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.kind);
+		Ref<AnimationRootNode> loop = c.make_loop();
+		heard->listen(loop.ptr(), "tree_changed", 0);
+		take_log();
+		loop->emit_signal("tree_changed");
+		// The signal itself, then the loop's one relay of it.
+		EXPECT_EQ(take_log(), Log({ "tree_changed()", "tree_changed()" }));
+		tree->set_tree_root(loop);
+		errors.clear();
+		tree->advance(0.1f);
+		EXPECT_GE(errors.count(), 1u);
+		tree->set_tree_root(Ref<AnimationNode>());
+		c.break_loop(loop);
+	}
+	memdelete(heard);
 }
 
 } // namespace QV_TEST_UNIT
