@@ -424,7 +424,10 @@ void vs_register_op_nodes(std::integer_sequence<int, OPS...>) {
 // Function entry
 
 int VisualScriptFunction::_argument_index(const String &p_name) {
-	return p_name.get_slicec('_', 1).get_slicec('/', 0).to_int() - 1;
+	// Numbered from 1; a number below 1 (to_int saturates a huge negative
+	// one, whose predecessor would overflow) names no argument.
+	const int number = p_name.get_slicec('_', 1).get_slicec('/', 0).to_int();
+	return number >= 1 ? number - 1 : -1;
 }
 
 // Counts come from files and scripts: past this the arguments' table is

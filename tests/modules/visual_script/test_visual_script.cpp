@@ -225,6 +225,24 @@ TEST_F(VisualScriptTest, CustomSignalArguments) {
 	EXPECT_EQ(names(), "abfirst");
 }
 
+// An argument's properties name it by its number from 1; any other number,
+// however large, is refused and changes nothing.
+TEST_F(VisualScriptTest, ArgumentPropertiesOutsideTheListAreRefused) {
+	Ref<VisualScriptFunction> entry = add_function("f", 2);
+	ErrorCapture errors;
+	for (const char *name : { "argument_0/type", "argument_3/type", "argument_-2147483648/type", "argument_-99999999999/name", "argument_99999999999/name" }) {
+		SCOPED_TRACE(name);
+		errors.clear();
+		entry->set(name, int(Variant::INT));
+		// A number too long for an int is also reported by its conversion.
+		ASSERT_GE(errors.count(), 1u);
+		EXPECT_NE(errors.last().find("Index idx = "), std::string::npos);
+	}
+	entry->set("argument_2/type", int(Variant::INT));
+	EXPECT_EQ(int(entry->get("argument_1/type")), int(Variant::NIL));
+	EXPECT_EQ(int(entry->get("argument_2/type")), int(Variant::INT));
+}
+
 TEST_F(VisualScriptTest, ReflectionLists) {
 	Ref<VisualScriptFunction> entry = add_function("f", 2);
 	entry->set("argument_1/type", int(Variant::INT));
