@@ -27,7 +27,7 @@ class ARVRServer : public Object {
 	QVCLASS(ARVRServer, Object);
 
 public:
-	enum TrackerType {
+	enum TrackerType : int {
 		TRACKER_CONTROLLER = 0x01,
 		TRACKER_BASESTATION = 0x02,
 		TRACKER_ANCHOR = 0x04,

@@ -4,7 +4,7 @@
 // The engine-wide result code. Values are stored in files and seen by
 // scripts (they are the ERR_ rows of the global constant table), so the
 // order below is fixed: never insert, reorder or remove an entry.
-enum Error {
+enum Error : int {
 	OK, // 0
 	FAILED,
 	ERR_UNAVAILABLE,

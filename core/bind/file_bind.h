@@ -31,14 +31,14 @@ protected:
 	static void _bind_methods();
 
 public:
-	enum ModeFlags {
+	enum ModeFlags : int {
 		READ = 1,
 		WRITE = 2,
 		READ_WRITE = 3,
 		WRITE_READ = 7,
 	};
 
-	enum CompressionMode {
+	enum CompressionMode : int {
 		COMPRESSION_FASTLZ,
 		COMPRESSION_DEFLATE,
 		COMPRESSION_ZSTD,

@@ -30,12 +30,12 @@ public:
 		OPERATION_INTERSECTION,
 		OPERATION_XOR
 	};
-	enum PolyJoinType {
+	enum PolyJoinType : int {
 		JOIN_SQUARE,
 		JOIN_ROUND,
 		JOIN_MITER
 	};
-	enum PolyEndType {
+	enum PolyEndType : int {
 		END_POLYGON,
 		END_JOINED,
 		END_BUTT,

@@ -31,7 +31,7 @@ protected:
 
 public:
 	// Each mirrors the platform enumeration of the same name, same values.
-	enum VideoDriver {
+	enum VideoDriver : int {
 		VIDEO_DRIVER_GLES3,
 		VIDEO_DRIVER_GLES2,
 	};
@@ -61,7 +61,7 @@ public:
 		MONTH_DECEMBER
 	};
 
-	enum HandleType {
+	enum HandleType : int {
 		APPLICATION_HANDLE,
 		DISPLAY_HANDLE,
 		WINDOW_HANDLE,
@@ -69,7 +69,7 @@ public:
 		OPENGL_CONTEXT,
 	};
 
-	enum ScreenOrientation {
+	enum ScreenOrientation : int {
 		SCREEN_ORIENTATION_LANDSCAPE,
 		SCREEN_ORIENTATION_PORTRAIT,
 		SCREEN_ORIENTATION_REVERSE_LANDSCAPE,
@@ -79,7 +79,7 @@ public:
 		SCREEN_ORIENTATION_SENSOR,
 	};
 
-	enum SystemDir {
+	enum SystemDir : int {
 		SYSTEM_DIR_DESKTOP,
 		SYSTEM_DIR_DCIM,
 		SYSTEM_DIR_DOCUMENTS,

@@ -38,7 +38,7 @@ public:
 		MAX_HEIGHT = 16384,
 	};
 
-	enum Format {
+	enum Format : int {
 		FORMAT_L8,
 		FORMAT_LA8,
 		FORMAT_R8,
@@ -81,7 +81,7 @@ public:
 
 	static const char *format_names[FORMAT_MAX];
 
-	enum Interpolation {
+	enum Interpolation : int {
 		INTERPOLATE_NEAREST,
 		INTERPOLATE_BILINEAR,
 		INTERPOLATE_CUBIC,
@@ -95,7 +95,7 @@ public:
 		ALPHA_BLEND
 	};
 
-	enum CompressMode {
+	enum CompressMode : int {
 		COMPRESS_S3TC,
 		COMPRESS_PVRTC2,
 		COMPRESS_PVRTC4,
@@ -104,7 +104,7 @@ public:
 		COMPRESS_BPTC
 	};
 
-	enum CompressSource {
+	enum CompressSource : int {
 		COMPRESS_SOURCE_GENERIC,
 		COMPRESS_SOURCE_SRGB,
 		COMPRESS_SOURCE_NORMAL,

@@ -13,7 +13,7 @@ class HashingContext : public Reference {
 	QVCLASS(HashingContext, Reference);
 
 public:
-	enum HashType {
+	enum HashType : int {
 		HASH_MD5,
 		HASH_SHA1,
 		HASH_SHA256

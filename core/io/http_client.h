@@ -94,7 +94,7 @@ public:
 		RESPONSE_NETWORK_AUTH_REQUIRED = 511,
 	};
 
-	enum Method {
+	enum Method : int {
 		METHOD_GET,
 		METHOD_HEAD,
 		METHOD_POST,

@@ -30,7 +30,7 @@ public:
 		RESOLVER_STATUS_ERROR,
 	};
 
-	enum Type {
+	enum Type : int {
 		TYPE_NONE = 0,
 		TYPE_IPV4 = 1,
 		TYPE_IPV6 = 2,

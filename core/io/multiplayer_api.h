@@ -32,7 +32,7 @@ class MultiplayerAPI : public Reference {
 	QVCLASS(MultiplayerAPI, Reference);
 
 public:
-	enum RPCMode {
+	enum RPCMode : int {
 		RPC_MODE_DISABLED,
 		RPC_MODE_REMOTE,
 		RPC_MODE_MASTER,

@@ -22,7 +22,7 @@ public:
 		TARGET_PEER_SERVER = 1
 	};
 
-	enum TransferMode {
+	enum TransferMode : int {
 		TRANSFER_MODE_UNRELIABLE,
 		TRANSFER_MODE_UNRELIABLE_ORDERED,
 		TRANSFER_MODE_RELIABLE,

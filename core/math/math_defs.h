@@ -32,7 +32,7 @@ enum ClockDirection {
 };
 
 // Sides of a rectangle, in the order of the global MARGIN_ constants.
-enum Margin {
+enum Margin : int {
 	MARGIN_LEFT,
 	MARGIN_TOP,
 	MARGIN_RIGHT,
@@ -48,7 +48,7 @@ enum HAlign {
 
 // Corners of a rectangle, clockwise from the top left, in the order of the
 // global CORNER_ constants.
-enum Corner {
+enum Corner : int {
 	CORNER_TOP_LEFT,
 	CORNER_TOP_RIGHT,
 	CORNER_BOTTOM_RIGHT,

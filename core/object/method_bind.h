@@ -115,6 +115,19 @@ struct ErasedMethod<R, true, P...> {
 template <class T>
 using BinderDomainOf = BinderEnumDomain<typename std::remove_cv<typename std::remove_reference<T>::type>::type>;
 
+// Whether any number converts to parameter type T without undefined
+// behaviour: an enumeration needs a fixed type or a domain that refuses the
+// numbers outside it before the conversion.
+template <class T>
+constexpr bool binder_converts_any_number() {
+	typedef typename std::remove_cv<typename std::remove_reference<T>::type>::type B;
+	if constexpr (std::is_enum<B>::value) {
+		return BinderEnumIsFixed<B>::value || BinderEnumDomain<B>::checked;
+	} else {
+		return true;
+	}
+}
+
 // Whether any of the parameter types P has a checked domain.
 template <class... P>
 constexpr bool binder_checks_arguments() {
@@ -200,6 +213,7 @@ private:
 
 template <class R, bool C, class... P>
 MethodBind *MethodBindFixed<R, C, P...>::create(Method p_method, const char *p_class) {
+	static_assert((true && ... && binder_converts_any_number<P>()), "A bound method takes an enumeration without a fixed underlying type or a declared domain, so a number a script passes outside it would be undefined: declare it `enum Name : int` or give it a domain (method_bind_enum.h).");
 	MethodBindFixed *bind = memnew(MethodBindFixed);
 	bind->method = p_method;
 	return _set_up(bind, int(sizeof...(P)), !std::is_void<R>::value, p_class);

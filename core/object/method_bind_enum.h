@@ -12,7 +12,10 @@
 // be queued to another thread, are guarded where the script's value enters,
 // once, whichever server implementation or proxy runs it.
 //
-// Undeclared enumerations are not checked. Bit sets declare the mask of
+// Undeclared enumerations are not checked: the method meets any number and
+// checks it itself, so such an enumeration must have a fixed underlying type
+// (`enum Name : int`), which holds every number; a binder of a method that
+// takes one without either does not build. Bit sets declare the mask of
 // their bits instead of a last value: any combination of them is valid.
 // A domain must be declared in the header that declares the enumeration,
 // after its class, so that every binder that names the type sees it.
@@ -21,12 +24,21 @@
 #include "core/string/string_name.h"
 
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 
 template <class E>
 struct BinderEnumDomain {
 	static constexpr bool checked = false;
 	static constexpr bool accepts(int64_t) { return true; }
 };
+
+// Whether E has a fixed underlying type: only such an enumeration can be
+// list-initialised from a value of that type.
+template <class E, class = void>
+struct BinderEnumIsFixed : std::false_type {};
+template <class E>
+struct BinderEnumIsFixed<E, std::void_t<decltype(E{ std::declval<typename std::underlying_type<E>::type>() })>> : std::true_type {};
 
 // The domain of m_enum: the values 0 to m_last (an enumerator) or, for a bit
 // set (m_flags), any combination of the bits of m_last.

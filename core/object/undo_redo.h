@@ -44,7 +44,7 @@ class UndoRedo : public Object {
 	QVCLASS(UndoRedo, Object);
 
 public:
-	enum MergeMode {
+	enum MergeMode : int {
 		MERGE_DISABLE,
 		MERGE_ENDS,
 		MERGE_ALL

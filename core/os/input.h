@@ -25,7 +25,7 @@ protected:
 	static void _bind_methods();
 
 public:
-	enum MouseMode {
+	enum MouseMode : int {
 		MOUSE_MODE_VISIBLE,
 		MOUSE_MODE_HIDDEN,
 		MOUSE_MODE_CAPTURED,
@@ -33,7 +33,7 @@ public:
 	};
 
 	// Numbered exactly like the platform's cursor shapes.
-	enum CursorShape {
+	enum CursorShape : int {
 		CURSOR_ARROW,
 		CURSOR_IBEAM,
 		CURSOR_POINTING_HAND,

@@ -19,7 +19,7 @@ class CSGShape : public GeometryInstance {
 	QVCLASS(CSGShape, GeometryInstance);
 
 public:
-	enum Operation {
+	enum Operation : int {
 		OPERATION_UNION,
 		OPERATION_INTERSECTION,
 		OPERATION_SUBTRACTION,

@@ -22,7 +22,7 @@ class NetworkedMultiplayerENet : public NetworkedMultiplayerPeer {
 	QVCLASS(NetworkedMultiplayerENet, NetworkedMultiplayerPeer);
 
 public:
-	enum CompressionMode {
+	enum CompressionMode : int {
 		COMPRESS_NONE,
 		COMPRESS_RANGE_CODER,
 		COMPRESS_FASTLZ,

@@ -12,7 +12,7 @@ class WebSocketPeer : public PacketPeer {
 	QVCLASS(WebSocketPeer, PacketPeer);
 
 public:
-	enum WriteMode {
+	enum WriteMode : int {
 		WRITE_MODE_TEXT,
 		WRITE_MODE_BINARY,
 	};

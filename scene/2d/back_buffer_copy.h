@@ -12,7 +12,7 @@ class BackBufferCopy : public Node2D {
 	QVCLASS(BackBufferCopy, Node2D);
 
 public:
-	enum CopyMode {
+	enum CopyMode : int {
 		COPY_MODE_DISABLED,
 		COPY_MODE_RECT,
 		COPY_MODE_VIEWPORT,

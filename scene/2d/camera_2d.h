@@ -15,11 +15,11 @@ class Camera2D : public Node2D {
 	QVCLASS(Camera2D, Node2D);
 
 public:
-	enum AnchorMode {
+	enum AnchorMode : int {
 		ANCHOR_MODE_FIXED_TOP_LEFT,
 		ANCHOR_MODE_DRAG_CENTER,
 	};
-	enum Camera2DProcessMode {
+	enum Camera2DProcessMode : int {
 		CAMERA2D_PROCESS_PHYSICS,
 		CAMERA2D_PROCESS_IDLE,
 	};

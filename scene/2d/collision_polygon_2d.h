@@ -13,7 +13,7 @@ class CollisionPolygon2D : public Node2D {
 	QVCLASS(CollisionPolygon2D, Node2D);
 
 public:
-	enum BuildMode {
+	enum BuildMode : int {
 		BUILD_SOLIDS,
 		BUILD_SEGMENTS,
 	};

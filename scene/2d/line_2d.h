@@ -17,17 +17,17 @@ class Line2D : public Node2D {
 	QVCLASS(Line2D, Node2D);
 
 public:
-	enum LineJointMode {
+	enum LineJointMode : int {
 		LINE_JOINT_SHARP = 0,
 		LINE_JOINT_BEVEL,
 		LINE_JOINT_ROUND,
 	};
-	enum LineCapMode {
+	enum LineCapMode : int {
 		LINE_CAP_NONE = 0,
 		LINE_CAP_BOX,
 		LINE_CAP_ROUND,
 	};
-	enum LineTextureMode {
+	enum LineTextureMode : int {
 		LINE_TEXTURE_NONE = 0,
 		LINE_TEXTURE_TILE,
 		LINE_TEXTURE_STRETCH,

@@ -20,7 +20,7 @@ class TouchScreenButton : public Node2D {
 	QVCLASS(TouchScreenButton, Node2D);
 
 public:
-	enum VisibilityMode {
+	enum VisibilityMode : int {
 		VISIBILITY_ALWAYS,
 		VISIBILITY_TOUCHSCREEN_ONLY
 	};

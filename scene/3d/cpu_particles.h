@@ -19,13 +19,13 @@ class CPUParticles : public GeometryInstance {
 	QVCLASS(CPUParticles, GeometryInstance);
 
 public:
-	enum DrawOrder {
+	enum DrawOrder : int {
 		DRAW_ORDER_INDEX,
 		DRAW_ORDER_LIFETIME,
 		DRAW_ORDER_VIEW_DEPTH,
 	};
 
-	enum Parameter {
+	enum Parameter : int {
 		PARAM_INITIAL_LINEAR_VELOCITY,
 		PARAM_ANGULAR_VELOCITY,
 		PARAM_ORBIT_VELOCITY,
@@ -41,14 +41,14 @@ public:
 		PARAM_MAX
 	};
 
-	enum Flags {
+	enum Flags : int {
 		FLAG_ALIGN_Y_TO_VELOCITY,
 		FLAG_ROTATE_Y,
 		FLAG_DISABLE_Z,
 		FLAG_MAX
 	};
 
-	enum EmissionShape {
+	enum EmissionShape : int {
 		EMISSION_SHAPE_POINT,
 		EMISSION_SHAPE_SPHERE,
 		EMISSION_SHAPE_BOX,

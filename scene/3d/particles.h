@@ -16,7 +16,7 @@ class Particles : public GeometryInstance {
 	QVCLASS(Particles, GeometryInstance);
 
 public:
-	enum DrawOrder {
+	enum DrawOrder : int {
 		DRAW_ORDER_INDEX,
 		DRAW_ORDER_LIFETIME,
 		DRAW_ORDER_VIEW_DEPTH,

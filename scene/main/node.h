@@ -38,7 +38,7 @@ class Node : public Object {
 	QVCLASS(Node, Object);
 
 public:
-	enum PauseMode {
+	enum PauseMode : int {
 		PAUSE_MODE_INHERIT,
 		PAUSE_MODE_STOP,
 		PAUSE_MODE_PROCESS

@@ -45,13 +45,13 @@ public:
 		GROUP_CALL_MULTILEVEL = 8, // with REALTIME: call_multilevel; not offered to scripts
 	};
 
-	enum StretchMode {
+	enum StretchMode : int {
 		STRETCH_MODE_DISABLED,
 		STRETCH_MODE_2D,
 		STRETCH_MODE_VIEWPORT,
 	};
 
-	enum StretchAspect {
+	enum StretchAspect : int {
 		STRETCH_ASPECT_IGNORE,
 		STRETCH_ASPECT_KEEP,
 		STRETCH_ASPECT_KEEP_WIDTH,

@@ -13,7 +13,7 @@ class Timer : public Node {
 	QVCLASS(Timer, Node);
 
 public:
-	enum TimerProcessMode {
+	enum TimerProcessMode : int {
 		TIMER_PROCESS_PHYSICS,
 		TIMER_PROCESS_IDLE,
 	};

@@ -18,12 +18,12 @@ class CPUParticles2D : public Node2D {
 	QVCLASS(CPUParticles2D, Node2D);
 
 public:
-	enum DrawOrder {
+	enum DrawOrder : int {
 		DRAW_ORDER_INDEX,
 		DRAW_ORDER_LIFETIME,
 	};
 
-	enum Parameter {
+	enum Parameter : int {
 		PARAM_INITIAL_LINEAR_VELOCITY,
 		PARAM_ANGULAR_VELOCITY,
 		PARAM_ORBIT_VELOCITY,
@@ -39,14 +39,14 @@ public:
 		PARAM_MAX
 	};
 
-	enum Flags {
+	enum Flags : int {
 		FLAG_ALIGN_Y_TO_VELOCITY,
 		FLAG_ROTATE_Y, // stored only: nothing in 2D reads it
 		FLAG_DISABLE_Z, // stored only
 		FLAG_MAX
 	};
 
-	enum EmissionShape {
+	enum EmissionShape : int {
 		EMISSION_SHAPE_POINT,
 		EMISSION_SHAPE_SPHERE,
 		EMISSION_SHAPE_RECTANGLE,

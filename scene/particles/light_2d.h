@@ -12,14 +12,14 @@ class Light2D : public Node2D {
 	QVCLASS(Light2D, Node2D);
 
 public:
-	enum Mode {
+	enum Mode : int {
 		MODE_ADD,
 		MODE_SUB,
 		MODE_MIX,
 		MODE_MASK,
 	};
 
-	enum ShadowFilter {
+	enum ShadowFilter : int {
 		SHADOW_FILTER_NONE,
 		SHADOW_FILTER_PCF3,
 		SHADOW_FILTER_PCF5,

@@ -13,7 +13,7 @@ class OccluderPolygon2D : public Resource {
 	QVCLASS(OccluderPolygon2D, Resource);
 
 public:
-	enum CullMode {
+	enum CullMode : int {
 		CULL_DISABLED,
 		CULL_CLOCKWISE,
 		CULL_COUNTER_CLOCKWISE,

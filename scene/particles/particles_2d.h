@@ -18,7 +18,7 @@ class Particles2D : public Node2D {
 	QVCLASS(Particles2D, Node2D);
 
 public:
-	enum DrawOrder {
+	enum DrawOrder : int {
 		DRAW_ORDER_INDEX,
 		DRAW_ORDER_LIFETIME,
 	};

@@ -16,7 +16,7 @@ class Area : public CollisionObject {
 	QVCLASS(Area, CollisionObject);
 
 public:
-	enum SpaceOverride {
+	enum SpaceOverride : int {
 		SPACE_OVERRIDE_DISABLED,
 		SPACE_OVERRIDE_COMBINE,
 		SPACE_OVERRIDE_COMBINE_REPLACE,

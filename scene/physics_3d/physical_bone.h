@@ -18,7 +18,7 @@ class PhysicalBone : public PhysicsBody, public SkeletonPhysicalBone {
 	QVCLASS(PhysicalBone, PhysicsBody);
 
 public:
-	enum JointType {
+	enum JointType : int {
 		JOINT_TYPE_NONE,
 		JOINT_TYPE_PIN,
 		JOINT_TYPE_CONE,

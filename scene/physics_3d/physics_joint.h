@@ -63,7 +63,7 @@ class PinJoint : public Joint {
 	QVCLASS(PinJoint, Joint);
 
 public:
-	enum Param {
+	enum Param : int {
 		PARAM_BIAS,
 		PARAM_DAMPING,
 		PARAM_IMPULSE_CLAMP,
@@ -86,7 +86,7 @@ class HingeJoint : public Joint {
 	QVCLASS(HingeJoint, Joint);
 
 public:
-	enum Param {
+	enum Param : int {
 		PARAM_BIAS,
 		PARAM_LIMIT_UPPER,
 		PARAM_LIMIT_LOWER,
@@ -97,7 +97,7 @@ public:
 		PARAM_MOTOR_MAX_IMPULSE,
 		PARAM_MAX
 	};
-	enum Flag {
+	enum Flag : int {
 		FLAG_USE_LIMIT,
 		FLAG_ENABLE_MOTOR,
 		FLAG_MAX
@@ -128,7 +128,7 @@ class SliderJoint : public Joint {
 	QVCLASS(SliderJoint, Joint);
 
 public:
-	enum Param {
+	enum Param : int {
 		PARAM_LINEAR_LIMIT_UPPER,
 		PARAM_LINEAR_LIMIT_LOWER,
 		PARAM_LINEAR_LIMIT_SOFTNESS,
@@ -176,7 +176,7 @@ class ConeTwistJoint : public Joint {
 	QVCLASS(ConeTwistJoint, Joint);
 
 public:
-	enum Param {
+	enum Param : int {
 		PARAM_SWING_SPAN,
 		PARAM_TWIST_SPAN,
 		PARAM_BIAS,
@@ -207,7 +207,7 @@ class Generic6DOFJoint : public Joint {
 	QVCLASS(Generic6DOFJoint, Joint);
 
 public:
-	enum Param {
+	enum Param : int {
 		PARAM_LINEAR_LOWER_LIMIT,
 		PARAM_LINEAR_UPPER_LIMIT,
 		PARAM_LINEAR_LIMIT_SOFTNESS,
@@ -232,7 +232,7 @@ public:
 		PARAM_ANGULAR_SPRING_EQUILIBRIUM_POINT,
 		PARAM_MAX
 	};
-	enum Flag {
+	enum Flag : int {
 		FLAG_ENABLE_LINEAR_LIMIT,
 		FLAG_ENABLE_ANGULAR_LIMIT,
 		FLAG_ENABLE_ANGULAR_SPRING,

@@ -24,7 +24,7 @@ class CanvasItemMaterial : public Material {
 	QVCLASS(CanvasItemMaterial, Material);
 
 public:
-	enum BlendMode {
+	enum BlendMode : int {
 		BLEND_MODE_MIX,
 		BLEND_MODE_ADD,
 		BLEND_MODE_SUB,
@@ -33,7 +33,7 @@ public:
 		BLEND_MODE_DISABLED,
 	};
 
-	enum LightMode {
+	enum LightMode : int {
 		LIGHT_MODE_NORMAL,
 		LIGHT_MODE_UNSHADED,
 		LIGHT_MODE_LIGHT_ONLY,

@@ -18,7 +18,7 @@ class Curve : public Resource {
 	QVCLASS(Curve, Resource);
 
 public:
-	enum TangentMode {
+	enum TangentMode : int {
 		TANGENT_FREE,
 		TANGENT_LINEAR,
 		TANGENT_MODE_COUNT

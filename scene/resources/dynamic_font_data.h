@@ -23,7 +23,7 @@ class DynamicFontData : public Resource {
 	QVCLASS(DynamicFontData, Resource);
 
 public:
-	enum Hinting {
+	enum Hinting : int {
 		HINTING_NONE,
 		HINTING_LIGHT,
 		HINTING_NORMAL

@@ -77,7 +77,7 @@ class StyleBoxTexture : public StyleBox {
 	QVCLASS(StyleBoxTexture, StyleBox);
 
 public:
-	enum AxisStretchMode {
+	enum AxisStretchMode : int {
 		AXIS_STRETCH_MODE_STRETCH,
 		AXIS_STRETCH_MODE_TILE,
 		AXIS_STRETCH_MODE_TILE_FIT,

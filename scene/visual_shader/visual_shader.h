@@ -36,7 +36,7 @@ class VisualShader : public Shader {
 	QVCLASS(VisualShader, Shader);
 
 public:
-	enum Type {
+	enum Type : int {
 		TYPE_VERTEX,
 		TYPE_FRAGMENT,
 		TYPE_LIGHT,

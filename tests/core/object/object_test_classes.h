@@ -20,7 +20,7 @@ class TBase : public Object {
 	QVCLASS(TBase, Object);
 
 public:
-	enum Mode {
+	enum Mode : int {
 		MODE_A,
 		MODE_B = 7,
 	};

@@ -95,7 +95,7 @@ TEST_F(PhysicsJointTest, DefaultsDegreesAndRefusedIndices) {
 		const char *report;
 	} refused[] = {
 		{ [&] { pin->set_param(PinJoint::Param(3), 0.5); }, "Index p_param = 3 is out of bounds (3 = 3)." },
-		{ [&] { hinge->set_param(HingeJoint::Param(-1), 0.5); }, "Index p_param = 4294967295 is out of bounds (PARAM_MAX = 8)." }, // -1, taken unsigned
+		{ [&] { hinge->set_param(HingeJoint::Param(-1), 0.5); }, "Index p_param = -1 is out of bounds (PARAM_MAX = 8)." },
 		{ [&] { hinge->set_flag(HingeJoint::FLAG_MAX, true); }, "Index p_flag = 2 is out of bounds (FLAG_MAX = 2)." },
 		{ [&] { slider->set_param(SliderJoint::PARAM_MAX, 0.5); }, "Index p_param = 22 is out of bounds (PARAM_MAX = 22)." },
 		{ [&] { cone->get_param(ConeTwistJoint::PARAM_MAX); }, "Index p_param = 5 is out of bounds (PARAM_MAX = 5)." },
