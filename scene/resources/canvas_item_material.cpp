@@ -120,13 +120,18 @@ const CanvasItemMaterial::ShaderData *CanvasItemMaterial::get_cached_shader(uint
 // material made on a script thread is queued from birth, and the main
 // thread's flush reads them under that mutex while the thread sets it up.
 
+// A mode outside its enumeration is refused: the cache key keeps four bits of
+// each mode, so such a mode (16, say) would take the key of a valid one and
+// leave that key a shader whose source names no render mode.
 void CanvasItemMaterial::set_blend_mode(BlendMode p_blend_mode) {
+	ERR_FAIL_INDEX((int)p_blend_mode, BLEND_MODE_DISABLED + 1);
 	MutexLock lock(material_mutex);
 	blend_mode = p_blend_mode;
 	_queue_shader_update();
 }
 
 void CanvasItemMaterial::set_light_mode(LightMode p_light_mode) {
+	ERR_FAIL_INDEX((int)p_light_mode, LIGHT_MODE_LIGHT_ONLY + 1);
 	MutexLock lock(material_mutex);
 	light_mode = p_light_mode;
 	_queue_shader_update();

@@ -76,6 +76,35 @@ TEST_F(CanvasMaterial, EqualSettingsShareOneShaderUntilTheLastUserGoes) {
 	EXPECT_EQ(calls().size(), 1); // only the material's own free
 }
 
+// A file or script gives the modes as numbers. One outside its enumeration
+// is refused and changes nothing; the key keeps four bits of each mode, so a
+// stored 1 << 20 would have given the Mix key a shader with no render mode.
+TEST_F(CanvasMaterial, ModesOutsideTheirEnumerationAreRefused) {
+	Ref<CanvasItemMaterial> m = memnew(CanvasItemMaterial);
+	const struct {
+		const char *property;
+		int value;
+		const char *report;
+	} cases[] = {
+		{ "blend_mode", -1, "Index (int)p_blend_mode = -1 is out of bounds (BLEND_MODE_DISABLED + 1 = 6)." },
+		{ "blend_mode", 6, "Index (int)p_blend_mode = 6 is out of bounds (BLEND_MODE_DISABLED + 1 = 6)." },
+		{ "blend_mode", 1 << 20, "Index (int)p_blend_mode = 1048576 is out of bounds (BLEND_MODE_DISABLED + 1 = 6)." },
+		{ "light_mode", -1, "Index (int)p_light_mode = -1 is out of bounds (LIGHT_MODE_LIGHT_ONLY + 1 = 3)." },
+		{ "light_mode", 3, "Index (int)p_light_mode = 3 is out of bounds (LIGHT_MODE_LIGHT_ONLY + 1 = 3)." },
+		{ "light_mode", 1 << 20, "Index (int)p_light_mode = 1048576 is out of bounds (LIGHT_MODE_LIGHT_ONLY + 1 = 3)." },
+	};
+	for (const auto &c : cases) {
+		errors.clear();
+		m->set(c.property, c.value);
+		EXPECT_EQ(errors.count(), 1u) << c.property << " " << c.value;
+		EXPECT_EQ(errors.last(), c.report);
+		EXPECT_EQ(int(m->get(c.property)), 0) << c.property << " " << c.value;
+	}
+	CanvasItemMaterial::flush_changes();
+	EXPECT_EQ(m->get_current_key(), 0u);
+	EXPECT_EQ(driver->param_storage.shader_get_code(driver->param_storage.material_get_shader(m->get_rid())), String("shader_type canvas_item;\nrender_mode blend_mix;\n"));
+}
+
 TEST_F(CanvasMaterial, AnimationParametersSkipTheCacheAndHideWhileOff) {
 	Ref<CanvasItemMaterial> m = memnew(CanvasItemMaterial);
 	EXPECT_EQ(int(driver->param_storage.material_get_param(m->get_rid(), "particles_anim_h_frames")), 1);
