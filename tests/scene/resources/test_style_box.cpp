@@ -163,6 +163,7 @@ TEST_F(StyleBoxTest, SidesOutsideZeroToThreeAreRefused) {
 		{ "set_margin_size", [&] { texture->set_margin_size(Margin(4), 1); return 0.0f; }, 0, index_report("(int)p_margin", 4) },
 		{ "set_expand_margin_size", [&] { texture->set_expand_margin_size(Margin(5), 1); return 0.0f; }, 0, index_report("(int)p_expand_margin", 5) },
 		{ "set_h_axis_stretch_mode 3", [&] { texture->set_h_axis_stretch_mode(StyleBoxTexture::AxisStretchMode(3)); return 0.0f; }, 0, "Index (int)p_mode = 3 is out of bounds (3 = 3)." },
+		{ "axis_stretch_horizontal 7 by name", [&] { texture->set("axis_stretch_horizontal", 7); return 0.0f; }, 0, "Index (int)p_mode = 7 is out of bounds (3 = 3)." },
 		{ "set_border_width 4", [&] { flat->set_border_width(Margin(4), 1); return 0.0f; }, 0, index_report("(int)p_margin", 4) },
 		{ "get_corner_radius 5", [&] { return float(flat->get_corner_radius(Corner(5))); }, 0, index_report("(int)p_corner", 5) },
 		{ "set_expand_margin flat", [&] { flat->set_expand_margin_size(Margin(4), 1); return 0.0f; }, 0, index_report("(int)p_expand_margin", 4) },
