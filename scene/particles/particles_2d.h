@@ -38,7 +38,7 @@ private:
 	int fixed_fps = 0;
 	bool fractional_delta = false;
 	Ref<Material> process_material;
-	DrawOrder draw_order = DRAW_ORDER_INDEX; // sent as given, unchecked
+	DrawOrder draw_order = DRAW_ORDER_INDEX;
 	Ref<Texture> texture;
 	Ref<Texture> normal_map;
 
