@@ -119,7 +119,7 @@ private:
 
 	Transform inverse_global_transform; // identity until the first transform change
 
-	DrawOrder draw_order = DRAW_ORDER_INDEX;
+	DrawOrder draw_order = DRAW_ORDER_INDEX; // any other number (a script may store one) draws in index order
 	Ref<Mesh> mesh;
 
 	Vector3 direction = Vector3(1, 0, 0);

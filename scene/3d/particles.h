@@ -41,7 +41,7 @@ private:
 	int fixed_fps = 0;
 	bool fractional_delta = false;
 	Ref<Material> process_material;
-	DrawOrder draw_order = DRAW_ORDER_INDEX; // sent as given, unchecked
+	DrawOrder draw_order = DRAW_ORDER_INDEX; // sent as given; the setter refuses any other number
 	Vector<Ref<Mesh>> draw_passes; // at least one entry once constructed; entries may be null
 
 protected:
