@@ -735,6 +735,34 @@ TEST(ImageHooks, CompressDispatchAndBuffers) {
 	}
 }
 
+// Scripts pass enumerations as plain numbers: a negative format would slip
+// past the pixel operations' checks into the format tables, an unknown
+// kernel would blacken the image. Refused once, the image untouched.
+TEST(ImageClass, OutOfRangeNumbersFromScriptsAreRefused) {
+	Ref<Image> img = make(2, 2, Image::FORMAT_L8, { 10, 20, 30, 40 });
+	const struct Case {
+		const char *method;
+		Array arguments;
+	} cases[] = {
+		{ "create", args({ 4, 4, false, -1 }) },
+		{ "create", args({ 4, 4, true, -(1 << 20) }) },
+		{ "create_from_data", args({ 4, 4, false, -1, Variant(PoolVector<uint8_t>()) }) },
+		{ "resize", args({ 4, 4, -1 }) },
+		{ "resize", args({ 4, 4, int(Image::INTERPOLATE_LANCZOS) + 1 }) },
+		{ "resize", args({ 4, 4, 1 << 20 }) },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(std::string(c.method) + ", case " + std::to_string(&c - cases));
+		ErrorCapture errors;
+		img->callv(c.method, c.arguments);
+		EXPECT_EQ(errors.count(), 1u);
+		EXPECT_EQ(img->get_size(), Vector2(2, 2));
+		EXPECT_EQ(img->get_format(), Image::FORMAT_L8);
+		EXPECT_FALSE(img->has_mipmaps());
+		EXPECT_EQ(bytes_of(img), std::vector<uint8_t>({ 10, 20, 30, 40 }));
+	}
+}
+
 TEST(ImageClass, ScriptRegistration) {
 	List<MethodInfo> methods;
 	ClassDB::get_method_list("Image", &methods, true);
