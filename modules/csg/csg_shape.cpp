@@ -24,6 +24,8 @@ void CSGShape::_make_dirty() {
 }
 
 void CSGShape::set_operation(Operation p_operation) {
+	// The brush merge takes it as its own enumeration, which has no fixed type.
+	ERR_FAIL_INDEX((int)p_operation, OPERATION_SUBTRACTION + 1);
 	operation = p_operation;
 	_make_dirty();
 }

@@ -186,6 +186,20 @@ TEST_F(CSGShapeTest, CollisionAnswersRayQueries) {
 	EXPECT_FALSE(box->get_collision_mask_bit(-1));
 }
 
+// The merge converts the operation to the brush's own enumeration, which
+// has no fixed type: a stored number outside it would reach the next build.
+TEST_F(CSGShapeTest, OperationsOutsideTheEnumerationAreRefused) {
+	CSGBox *box = add<CSGBox>(root());
+	box->set_operation(CSGShape::OPERATION_SUBTRACTION);
+	for (int number : { -1, int(CSGShape::OPERATION_SUBTRACTION) + 1, 1 << 20 }) {
+		SCOPED_TRACE(number);
+		errors.clear();
+		box->set("operation", number);
+		EXPECT_EQ(errors.count(), 1u);
+		EXPECT_EQ(box->get_operation(), CSGShape::OPERATION_SUBTRACTION);
+	}
+}
+
 TEST_F(CSGShapeTest, PropertyFilterAndRegistry) {
 	CSGBox *box = add<CSGBox>(root());
 	CSGSphere *child = add<CSGSphere>(box);
