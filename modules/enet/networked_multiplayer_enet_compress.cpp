@@ -10,6 +10,9 @@
 // negotiated, both ends must agree.
 
 void NetworkedMultiplayerENet::set_compression_mode(CompressionMode p_mode) {
+	// Set while connected, an unknown mode would fail every datagram sent and
+	// drop every one received.
+	ERR_FAIL_INDEX((int)p_mode, COMPRESS_ZSTD + 1);
 	compression_mode = p_mode;
 }
 

@@ -192,6 +192,21 @@ TEST(NetworkedMultiplayerENet, IdleObjectAndGuards) {
 	EXPECT_EQ(errors.last(), "Condition \"!active\" is true.");
 }
 
+// The compression hooks read the mode at every datagram: an unknown one set
+// while connected would fail every send and drop every receipt.
+TEST(NetworkedMultiplayerENet, CompressionModesOutsideTheEnumerationAreRefused) {
+	Ref<NetworkedMultiplayerENet> peer;
+	peer.instance();
+	peer->set_compression_mode(NetworkedMultiplayerENet::COMPRESS_ZLIB);
+	for (int number : { -1, int(NetworkedMultiplayerENet::COMPRESS_ZSTD) + 1, 1 << 20 }) {
+		SCOPED_TRACE(number);
+		ErrorCapture errors;
+		peer->set("compression_mode", number);
+		EXPECT_EQ(errors.count(), 1u);
+		EXPECT_EQ(peer->get_compression_mode(), NetworkedMultiplayerENet::COMPRESS_ZLIB);
+	}
+}
+
 TEST(NetworkedMultiplayerENet, StarTopologyRelaysAndAnnounces) {
 	register_log();
 	int port = 0;
