@@ -133,11 +133,16 @@ TEST_P(X11RenderModes, FrameReachesTheWindow) {
 	} frames[] = { { Color(1, 0, 0), 0xff0000 }, { Color(0, 0, 1), 0x0000ff } };
 	for (const auto &f : frames) {
 		server->set_default_clear_color(f.color);
-		server->draw(true);
-		// A blocking query waits for the queued frame without overtaking it
-		// (a sync right after draw may skip that frame, by design).
-		server->has_changed();
-		EXPECT_TRUE(wait_until([&]() { return peer.pixel(X11TestAccess::window(), 80, 60) == f.rgb; })) << std::hex << peer.pixel(X11TestAccess::window(), 80, 60);
+		// Drawn again at each look: a frame shown before the window is
+		// mapped can be lost, and the main loop redraws on the expose that
+		// follows, which this test does not run. A blocking query waits
+		// for the queued frame without overtaking it (a sync right after
+		// draw may skip that frame, by design).
+		EXPECT_TRUE(wait_until([&]() {
+			server->draw(true);
+			server->has_changed();
+			return peer.pixel(X11TestAccess::window(), 80, 60) == f.rgb;
+		})) << std::hex << peer.pixel(X11TestAccess::window(), 80, 60);
 	}
 	// Vsync reaches the context on the thread that owns it, where the
 	// server offers a swap-control extension (Xvfb offers none).
@@ -184,10 +189,13 @@ TEST_P(X11RenderModes, CanvasItemsReachTheWindow) {
 	server->canvas_item_add_texture_rect(item, Rect2(100, 60, 30, 30), texture);
 
 	PeerClient peer;
-	server->draw(true);
-	server->has_changed();
 	const Window w = X11TestAccess::window();
-	EXPECT_TRUE(wait_until([&]() { return peer.pixel(w, 20, 20) == 0xff0000 && peer.pixel(w, 110, 70) == 0x00ff00; }))
+	// Drawn again at each look, for the reason FrameReachesTheWindow gives.
+	EXPECT_TRUE(wait_until([&]() {
+		server->draw(true);
+		server->has_changed();
+		return peer.pixel(w, 20, 20) == 0xff0000 && peer.pixel(w, 110, 70) == 0x00ff00;
+	}))
 			<< std::hex << peer.pixel(w, 20, 20) << " " << peer.pixel(w, 110, 70);
 	EXPECT_EQ(peer.pixel(w, 5, 5), 0x0000ffu);
 	EXPECT_EQ(peer.pixel(w, 50, 20), 0x0000ffu); // just right of the rect
