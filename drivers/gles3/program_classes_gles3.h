@@ -109,6 +109,7 @@ public:
 		USE_PARTICLES,
 		USE_BAKED_MODULATE, // the vertex colours hold the item's modulate; the uniform one is white
 		USE_FLAT_COLOR, // every vertex of a draw has the same colour
+		USE_PIXEL_SNAP, // positions rounded to whole pixels ("rendering/quality/2d/use_pixel_snap")
 		CONDITIONAL_MAX,
 	};
 	enum Uniforms {

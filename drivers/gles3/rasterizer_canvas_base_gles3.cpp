@@ -1,5 +1,6 @@
 #include "drivers/gles3/rasterizer_canvas_base_gles3.h"
 
+#include "core/config/project_settings.h"
 #include "core/os/os.h"
 #include "drivers/gles_common/canvas_gl_steps.h"
 #include "drivers/gles_common/rasterizer_canvas_batcher.h"
@@ -23,6 +24,30 @@ void _static_quad(const float *p_corners, GLsizeiptr p_bytes, GLsizei p_stride, 
 	}
 	gl.BindVertexArray(0);
 }
+
+// One of the streamed buffers' size settings, declared here in kilobytes;
+// its value in bytes (64-bit, so no project value wraps it small; a
+// negative one is none, which GL would refuse as a size).
+uint64_t _stream_buffer_setting(const char *p_name) {
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+	if (!settings) {
+		return 128 * 1024;
+	}
+	const int kb = _GLOBAL_DEF(p_name, 128, true);
+	settings->set_custom_property_info(p_name, PropertyInfo(Variant::INT, p_name, PROPERTY_HINT_RANGE, "0,256,1,or_greater"));
+	return uint64_t(MAX(kb, 0)) * 1024;
+}
+
+// An empty dynamic buffer of p_bytes on p_target.
+GLuint _stream_buffer(GLenum p_target, uint32_t p_bytes) {
+	const GLFunctions &gl = GLLoader::gl;
+	GLuint buffer = 0;
+	gl.GenBuffers(1, &buffer);
+	gl.BindBuffer(p_target, buffer);
+	gl.BufferData(p_target, GLsizeiptr(p_bytes), nullptr, GL_DYNAMIC_DRAW);
+	gl.BindBuffer(p_target, 0);
+	return buffer;
+}
 } // namespace
 
 void RasterizerCanvasBaseGLES3::initialize(uint32_t p_vertex_capacity) {
@@ -31,6 +56,7 @@ void RasterizerCanvasBaseGLES3::initialize(uint32_t p_vertex_capacity) {
 	state.canvas_shadow_shader.init();
 	state.lens_distorted_shader.init();
 	apply_shadow_format();
+	state.canvas_shader.set_conditional(CanvasShaderGLES3::USE_PIXEL_SNAP, GLOBAL_DEF("rendering/quality/2d/use_pixel_snap", false));
 
 	static const float QUAD[8] = { 0, 0, 1, 0, 1, 1, 0, 1 };
 	_static_quad(QUAD, sizeof(QUAD), 8, false, quad_buffer, quad_array);
@@ -40,6 +66,13 @@ void RasterizerCanvasBaseGLES3::initialize(uint32_t p_vertex_capacity) {
 	// The quad each 2D particle is drawn as, centred on the particle.
 	static const float PARTICLE_QUAD[16] = { -0.5f, -0.5f, 0, 0, -0.5f, 0.5f, 0, 1, 0.5f, 0.5f, 1, 1, 0.5f, -0.5f, 1, 0 };
 	_static_quad(PARTICLE_QUAD, sizeof(PARTICLE_QUAD), 16, true, particle_quad_buffer, particle_quad_array);
+
+	// A vertex buffer never below 144 bytes; an index buffer of what the
+	// setting says, 0 included.
+	stream_buffer_size = uint32_t(CLAMP(_stream_buffer_setting("rendering/limits/buffers/canvas_polygon_buffer_size_kb"), uint64_t(144), uint64_t(UINT32_MAX)));
+	stream_buffer = _stream_buffer(GL_ARRAY_BUFFER, stream_buffer_size);
+	stream_index_buffer_size = uint32_t(MIN(_stream_buffer_setting("rendering/limits/buffers/canvas_polygon_index_buffer_size_kb"), uint64_t(UINT32_MAX)));
+	stream_index_buffer = _stream_buffer(GL_ELEMENT_ARRAY_BUFFER, stream_index_buffer_size);
 
 	batch_vertex_buffer_vertices = p_vertex_capacity;
 	gl.GenBuffers(1, &batch_vertex_buffer);
@@ -87,8 +120,9 @@ void RasterizerCanvasBaseGLES3::reset_batch_constants() {
 
 void RasterizerCanvasBaseGLES3::finalize() {
 	const GLFunctions &gl = GLLoader::gl;
-	const GLuint buffers[3] = { quad_buffer, batch_vertex_buffer, batch_index_buffer };
-	gl.DeleteBuffers(3, buffers);
+	const GLuint buffers[5] = { quad_buffer, batch_vertex_buffer, batch_index_buffer, stream_buffer, stream_index_buffer };
+	gl.DeleteBuffers(5, buffers);
+	stream_buffer = stream_index_buffer = 0;
 	gl.DeleteVertexArrays(1, &quad_array);
 	gl.DeleteBuffers(1, &particle_quad_buffer);
 	gl.DeleteVertexArrays(1, &particle_quad_array);

@@ -37,6 +37,13 @@ public:
 	enum { BATCH_FORMAT_COUNT = 5 };
 	GLuint batch_vertex_arrays[BATCH_FORMAT_COUNT] = {}; // one per batch vertex format, by BatchFVF - 1
 	uint32_t batch_vertex_buffer_vertices = 0;
+	// The buffers of geometry streamed outside the batches, of the sizes the
+	// project's "rendering/limits/buffers/canvas_polygon_*" settings give
+	// (read at initialize; a change applies after a restart).
+	GLuint stream_buffer = 0;
+	GLuint stream_index_buffer = 0;
+	uint32_t stream_buffer_size = 0; // bytes, at least 144
+	uint32_t stream_index_buffer_size = 0; // bytes
 
 	// A light's values as the canvas program's "LightData" block, in a
 	// uniform buffer of its own, so a light pass binds one buffer.

@@ -51,6 +51,10 @@ struct BatchSettings {
 	int batch_buffer_size = 16384;
 	bool flash_batching = false;
 	bool diagnose_frame = false;
+	// Rects drawn from streamed vertices, never through the unit quad and
+	// its rect uniforms (which some drivers draw flickering); only without
+	// batching, since batches are streamed vertices already.
+	bool nvidia_rect_flicker_workaround = false;
 
 	uint32_t quad_capacity = 0, vertex_capacity = 0, vertex_buffer_bytes = 0, index_capacity = 0, index_buffer_bytes = 0;
 
@@ -154,6 +158,7 @@ inline void BatchSettings::read() {
 	batch_buffer_size = get("rendering/batching/parameters/batch_buffer_size", 16384);
 	flash_batching = get("rendering/batching/debug/flash_batching", false);
 	diagnose_frame = use_batching ? bool(get("rendering/batching/debug/diagnose_frame", false)) : false;
+	nvidia_rect_flicker_workaround = !use_batching && bool(get("rendering/quality/2d/use_nvidia_rect_flicker_workaround", false));
 	derive(scissor, max_join, lookahead, light_max_join);
 }
 
@@ -993,7 +998,7 @@ protected:
 		const uint32_t count = p_item->commands.size();
 		const uint32_t max_join = bdata.settings.max_join_item_commands;
 		const bool joins = !join_break && max_join != 0 && count <= max_join && !p_item->copy_back_buffer && !get_this()->batch_state_differs(p_item);
-		const bool alone = bdata.settings.single_rect_fallback && bdata.settings.use_batching && !joins && !p_next_joins;
+		const bool alone = bdata.settings.single_rect_fallback && bdata.settings.use_batching && !bdata.settings.nvidia_rect_flicker_workaround && !joins && !p_next_joins;
 		if (!joins) {
 			batch_flush();
 			get_this()->batch_apply_state(p_item);

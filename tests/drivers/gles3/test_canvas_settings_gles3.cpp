@@ -1,0 +1,158 @@
+// The project settings the 2D renderer reads when it starts: pixel snapping
+// seen in the colours a gradient lands on, the streamed buffers' sizes as GL
+// reports them, and the rect flicker workaround's rule against batching.
+
+#include "tests/drivers/gles3/gl_test_context.h"
+
+#include "core/config/project_settings.h"
+
+namespace QV_TEST_UNIT {
+
+typedef RasterizerCanvas::Item Item;
+
+namespace {
+
+// Sets the settings for the test's length, and back to what they were.
+class SettingsScope {
+	struct Saved {
+		String name;
+		Variant value; // Nil: was not set
+	};
+	std::vector<Saved> saved;
+
+public:
+	void set(const char *p_name, const Variant &p_value) {
+		ProjectSettings *ps = ProjectSettings::get_singleton();
+		saved.push_back({ p_name, ps->has_setting(p_name) ? ps->get(p_name) : Variant() });
+		ps->set_setting(p_name, p_value);
+	}
+	~SettingsScope() {
+		ProjectSettings *ps = ProjectSettings::get_singleton();
+		for (auto it = saved.rbegin(); it != saved.rend(); ++it) {
+			if (it->value.get_type() == Variant::NIL) {
+				ps->clear(it->name);
+			} else {
+				ps->set_setting(it->name, it->value);
+			}
+		}
+	}
+};
+
+int buffer_bytes(GLenum p_target, GLuint p_buffer) {
+	const GLFunctions &gl = GLLoader::gl;
+	GLint size = -1;
+	gl.BindBuffer(p_target, p_buffer);
+	gl.GetBufferParameteriv(p_target, GL_BUFFER_SIZE, &size);
+	gl.BindBuffer(p_target, 0);
+	return size;
+}
+
+} // namespace
+
+// The settings are read when the renderer starts: each case starts it again.
+class CanvasSettingsTest : public GLDriverTest {
+protected:
+	void restart_driver() {
+		driver->finalize();
+		memdelete(driver);
+		driver = static_cast<RasterizerGLES3 *>(memnew(RasterizerGLES3));
+		driver->initialize();
+		storage = driver->storage;
+		canvas = driver->canvas;
+		driver->begin_frame(0.016);
+	}
+};
+
+TEST_F(CanvasSettingsTest, PixelSnapRoundsVerticesToWholePixels) {
+	// A red-to-blue gradient from x 0.5 to 4.5: pixel 1's centre is a
+	// quarter of the way along; snapped to 1..5, an eighth.
+	struct Case {
+		bool snap;
+		Pixel at_1;
+	};
+	const Case cases[] = {
+		{ false, { 191, 0, 64, 255 } },
+		{ true, { 223, 0, 32, 255 } },
+	};
+	for (const Case &c : cases) {
+		SettingsScope settings;
+		settings.set("rendering/quality/2d/use_pixel_snap", c.snap);
+		restart_driver();
+		const RID rt = begin_target(8, 2, Color(0, 0, 0, 1));
+		Item *item = new_item();
+		Item::CommandPolygon *poly = item->alloc_command<Item::CommandPolygon>();
+		const Vector2 points[4] = { Vector2(0.5, 0), Vector2(4.5, 0), Vector2(4.5, 2), Vector2(0.5, 2) };
+		const Color colors[4] = { Color(1, 0, 0, 1), Color(0, 0, 1, 1), Color(0, 0, 1, 1), Color(1, 0, 0, 1) };
+		for (int i = 0; i < 4; i++) {
+			poly->points.push_back(points[i]);
+			poly->colors.push_back(colors[i]);
+		}
+		for (int index : { 0, 1, 2, 0, 2, 3 }) {
+			poly->indices.push_back(index);
+		}
+		poly->count = 6;
+		draw_items({ item });
+		const std::vector<Pixel> px = read_target(rt, 8, 2);
+		EXPECT_TRUE(pixel_near(px[1], c.at_1, 3)) << "snap " << c.snap;
+		storage->free(rt);
+	}
+}
+
+TEST_F(CanvasSettingsTest, PolygonBufferSettingsSizeTheStreamedBuffers) {
+	struct Case {
+		Variant vertex_kb, index_kb; // Nil: left at the default
+		int vertex_bytes, index_bytes;
+	};
+	const Case cases[] = {
+		{ Variant(), Variant(), 131072, 131072 },
+		{ 0, 0, 144, 0 }, // the vertex buffer is never below 144 bytes
+		{ 2, 1, 2048, 1024 },
+		{ -4, -4, 144, 0 }, // a negative size is none
+	};
+	for (const Case &c : cases) {
+		SettingsScope settings;
+		const char *const vertex_key = "rendering/limits/buffers/canvas_polygon_buffer_size_kb";
+		const char *const index_key = "rendering/limits/buffers/canvas_polygon_index_buffer_size_kb";
+		if (c.vertex_kb.get_type() != Variant::NIL) {
+			settings.set(vertex_key, c.vertex_kb);
+			settings.set(index_key, c.index_kb);
+		}
+		restart_driver();
+		EXPECT_EQ(canvas->stream_buffer_size, uint32_t(c.vertex_bytes)) << c.vertex_bytes;
+		EXPECT_EQ(buffer_bytes(GL_ARRAY_BUFFER, canvas->stream_buffer), c.vertex_bytes);
+		EXPECT_EQ(canvas->stream_index_buffer_size, uint32_t(c.index_bytes)) << c.index_bytes;
+		EXPECT_EQ(buffer_bytes(GL_ELEMENT_ARRAY_BUFFER, canvas->stream_index_buffer), c.index_bytes);
+		// Declared by the renderer, to apply after a restart, with its hint.
+		ProjectSettings *ps = ProjectSettings::get_singleton();
+		for (const char *key : { vertex_key, index_key }) {
+			EXPECT_EQ(int(ps->property_get_revert(key)), 128) << key;
+			EXPECT_LT(ps->get_order(key), int(ProjectSettings::BUILTIN_ORDER_LIMIT)) << key;
+		}
+	}
+}
+
+TEST(BatchSettingsRead, TheRectFlickerWorkaroundHoldsOnlyWithoutBatching) {
+	ProjectSettings *own = ProjectSettings::get_singleton() ? nullptr : memnew(ProjectSettings);
+	struct Case {
+		bool batching, workaround, stored;
+	};
+	const Case cases[] = {
+		{ false, true, true },
+		{ false, false, false },
+		{ true, true, false },
+		{ true, false, false },
+	};
+	for (const Case &c : cases) {
+		SettingsScope settings;
+		settings.set("rendering/batching/options/use_batching", c.batching);
+		settings.set("rendering/quality/2d/use_nvidia_rect_flicker_workaround", c.workaround);
+		BatchSettings s;
+		s.read();
+		EXPECT_EQ(s.nvidia_rect_flicker_workaround, c.stored) << c.batching << c.workaround;
+	}
+	if (own) {
+		memdelete(own);
+	}
+}
+
+} // namespace QV_TEST_UNIT
