@@ -187,8 +187,8 @@ static void _start_autoloads(SceneTree *p_tree) {
 }
 
 // The scene tree's share of start: stretch, the quit flags, the window
-// title from the project's name, the root's shadow atlas and usage, font
-// oversampling.
+// title from the project's name, the root's shadow atlas, usage and
+// control snapping, font oversampling.
 static void _start_scene_tree(SceneTree *p_tree) {
 	ProjectSettings *ps = ProjectSettings::get_singleton();
 	const String stretch_mode = GLOBAL_DEF("display/window/stretch/mode", "disabled");
@@ -221,7 +221,7 @@ static void _start_scene_tree(SceneTree *p_tree) {
 		root->set_shadow_atlas_quadrant_subdiv(q, Viewport::ShadowAtlasQuadrantSubdiv(int(ps->get("rendering/quality/shadow_atlas/quadrant_" + itos(q) + "_subdiv"))));
 	}
 	root->set_usage(Viewport::Usage(int(ps->get("rendering/quality/intended_usage/framebuffer_allocation"))));
-	GLOBAL_DEF("gui/common/snap_controls_to_pixels", true);
+	root->set_snap_controls_to_pixels(GLOBAL_DEF("gui/common/snap_controls_to_pixels", true));
 	p_tree->set_use_font_oversampling(GLOBAL_DEF("rendering/quality/dynamic_fonts/use_oversampling", true));
 }
 
