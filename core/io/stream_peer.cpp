@@ -271,11 +271,16 @@ void StreamPeer::_bind_methods() {
 
 // ---- StreamPeerBuffer
 
+// Counts are compared with what is left (size minus position) rather than
+// as position plus count: near the int range that sum wraps negative, and a
+// wrapped sum passed the end checks and copied far outside the array.
+
 Error StreamPeerBuffer::put_data(const uint8_t *p_data, int p_bytes) {
 	if (p_bytes <= 0) {
 		return OK;
 	}
-	if (pointer + p_bytes > data.size()) {
+	ERR_FAIL_COND_V_MSG(p_bytes > INT32_MAX - pointer, ERR_OUT_OF_MEMORY, "The buffer cannot grow past " + itos(INT32_MAX) + " bytes.");
+	if (p_bytes > data.size() - pointer) {
 		ERR_FAIL_COND_V(data.resize(pointer + p_bytes) != OK, ERR_OUT_OF_MEMORY);
 	}
 	PoolVector<uint8_t>::Write w = data.write();
@@ -285,8 +290,9 @@ Error StreamPeerBuffer::put_data(const uint8_t *p_data, int p_bytes) {
 }
 
 Error StreamPeerBuffer::put_partial_data(const uint8_t *p_data, int p_bytes, int &r_sent) {
-	r_sent = p_bytes;
-	return put_data(p_data, p_bytes);
+	const Error err = put_data(p_data, p_bytes);
+	r_sent = err == OK ? p_bytes : 0;
+	return err;
 }
 
 Error StreamPeerBuffer::get_data(uint8_t *p_buffer, int p_bytes) {
@@ -296,15 +302,9 @@ Error StreamPeerBuffer::get_data(uint8_t *p_buffer, int p_bytes) {
 }
 
 Error StreamPeerBuffer::get_partial_data(uint8_t *p_buffer, int p_bytes, int &r_received) {
-	if (pointer + p_bytes > data.size()) {
-		r_received = data.size() - pointer;
-		if (r_received <= 0) {
-			r_received = 0;
-			return OK;
-		}
-	} else {
-		r_received = p_bytes;
-	}
+	// Negative when a shrinking resize left the position past the end.
+	const int left = data.size() - pointer;
+	r_received = MIN(p_bytes, left);
 	if (r_received <= 0) {
 		r_received = 0;
 		return OK;

@@ -147,6 +147,55 @@ TEST(StreamPeerBuffer, PositionSeekResizeAndCopies) {
 	EXPECT_EQ(dup->get_size(), 2);
 }
 
+// Counts near the int range: position plus count wraps negative, and a
+// check made on that sum let reads and writes run far past the array.
+TEST(StreamPeerBuffer, CountsNearTheIntRangeStayInsideTheArray) {
+	struct Case {
+		int count;
+		int received;
+	};
+	const Case cases[] = {
+		{ INT32_MAX - 2, 3 }, // 3 + count is exactly 2^31
+		{ INT32_MAX, 3 },
+		{ 2, 2 },
+		{ 3, 3 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.count);
+		Ref<StreamPeerBuffer> buf = buffer_of({ 1, 2, 3, 4, 5, 6 });
+		buf->seek(3);
+		uint8_t out[8] = {};
+		int got = -1;
+		EXPECT_EQ(buf->get_partial_data(out, c.count, got), OK);
+		EXPECT_EQ(got, c.received);
+		EXPECT_EQ(out[0], 4);
+		EXPECT_EQ(out[c.received - 1], 3 + c.received);
+		EXPECT_EQ(buf->get_position(), 3 + c.received);
+
+		buf->seek(3);
+		EXPECT_EQ(buf->get_data(out, c.count), c.count == c.received ? OK : ERR_INVALID_PARAMETER);
+		EXPECT_EQ(buf->get_position(), 3 + c.received);
+	}
+
+	// A position left near the top of the range by a shrinking resize: a
+	// write that would pass the range is refused and touches nothing.
+	Ref<StreamPeerBuffer> buf;
+	buf.instance();
+	const int high = INT32_MAX - 10;
+	buf->resize(high); // never touched, so never backed by memory
+	buf->seek(high);
+	buf->resize(0);
+	uint8_t bytes[20] = {};
+	ErrorCapture capture;
+	EXPECT_EQ(buf->put_data(bytes, 20), ERR_OUT_OF_MEMORY);
+	int sent = -1;
+	EXPECT_EQ(buf->put_partial_data(bytes, 20, sent), ERR_OUT_OF_MEMORY);
+	EXPECT_EQ(sent, 0);
+	EXPECT_EQ(capture.count(), 2u);
+	EXPECT_EQ(buf->get_size(), 0);
+	EXPECT_EQ(buf->get_position(), high);
+}
+
 TEST(StreamPeer, ScriptWrappersReportThroughArrays) {
 	Ref<StreamPeerBuffer> buf;
 	buf.instance();
