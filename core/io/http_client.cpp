@@ -234,7 +234,28 @@ void HTTPClient::close() {
 	ssl_handshake_started = false;
 }
 
-void HTTPClient::_parse_response_head() {
+// A number of decimal digits only, at most p_max; false for anything else
+// (a sign, a space, no digit at all, or a value past p_max).
+static bool _parse_decimal(const String &p_text, int64_t p_max, int64_t &r_value) {
+	if (p_text.empty()) {
+		return false;
+	}
+	int64_t value = 0;
+	for (int i = 0; i < p_text.length(); i++) {
+		const CharType c = p_text[i];
+		if (c < '0' || c > '9' || value > (p_max - (c - '0')) / 10) {
+			return false;
+		}
+		value = value * 10 + (c - '0');
+	}
+	r_value = value;
+	return true;
+}
+
+// A malformed length or status code fails the whole response. Read as some
+// number anyway (a negative length as no length, an overlong code clamped
+// to the int range), a broken response would pass for a success.
+bool HTTPClient::_parse_response_head() {
 	String text;
 	text.parse_utf8((const char *)response_str.ptr(), response_str.size());
 	Vector<String> lines = text.split("\n");
@@ -256,11 +277,11 @@ void HTTPClient::_parse_response_head() {
 			continue;
 		}
 		if (l.begins_with("content-length:")) {
-			body_size = l.substr(l.find(":") + 1, l.length()).strip_edges().to_int64();
-			if (body_size < 0) {
-				body_size = -1; // no usable length: the body ends with the connection
+			if (!_parse_decimal(l.substr(l.find(":") + 1, l.length()).strip_edges(), INT64_MAX, body_size)) {
+				ERR_PRINT("HTTP Invalid Content-Length");
+				return false;
 			}
-			body_left = body_size < 0 ? 0 : body_size;
+			body_left = body_size;
 		} else if (l.begins_with("transfer-encoding:")) {
 			String encoding = s.substr(s.find(":") + 1, s.length()).strip_edges();
 			if (encoding == "chunked") {
@@ -270,7 +291,13 @@ void HTTPClient::_parse_response_head() {
 			keep_alive = false;
 		}
 		if (i == 0 && lines[i].begins_with("HTTP")) {
-			response_num = lines[i].get_slicec(' ', 1).to_int();
+			const String code = s.get_slicec(' ', 1);
+			int64_t num = 0;
+			if (code.length() != 3 || !_parse_decimal(code, 999, num)) {
+				ERR_PRINT("HTTP Invalid status code");
+				return false;
+			}
+			response_num = int(num);
 		} else {
 			response_headers.push_back(s);
 		}
@@ -287,6 +314,7 @@ void HTTPClient::_parse_response_head() {
 		read_until_eof = true;
 		status = STATUS_BODY;
 	}
+	return true;
 }
 
 Error HTTPClient::poll() {
@@ -406,7 +434,12 @@ Error HTTPClient::poll() {
 					return ERR_CONNECTION_ERROR;
 				}
 				if (_ends_with(response_str, "\n\n") || _ends_with(response_str, "\r\n\r\n")) {
-					_parse_response_head();
+					if (!_parse_response_head()) {
+						// Where its body ends is unknown: the connection cannot serve another request.
+						close();
+						status = STATUS_CONNECTION_ERROR;
+						return ERR_CONNECTION_ERROR;
+					}
 					return OK;
 				}
 			}

@@ -164,7 +164,7 @@ private:
 	Error _write_request(const uint8_t *p_data, int p_size);
 	Ref<StreamPeerTCP> _transport() const;
 	Error _wait_ready(NetSocket::PollType p_type);
-	void _parse_response_head();
+	bool _parse_response_head(); // false (reported) for a malformed head
 	Error _send_request(Method p_method, const String &p_url, const Vector<String> &p_headers, const uint8_t *p_body, int p_body_size);
 	PoolVector<uint8_t> _read_chunked_body(Error &r_err);
 	PoolVector<uint8_t> _read_plain_body(Error &r_err);

@@ -55,6 +55,7 @@ def handle(c):
     elif path == b"/close": out = resp(b"200 OK", b"", b"", False) + b"z" * 3000
     elif path.startswith(b"/declare/"):
         out = resp(b"200 OK", b"", b"Content-Length: " + path[9:] + b"\r\n", False) + b"d" * 100
+    elif path.startswith(b"/status/"): out = resp(path[8:], b"abc")
     elif path == b"/stall":
         print("stalling", flush=True)
         time.sleep(3600); c.close(); return
@@ -177,6 +178,10 @@ TEST_F(HTTPRequestTest, ResponsesLimitsAndRedirectsWithAndWithoutThreads) {
 		{ "/declare/100", -1, HTTPRequest::RESULT_SUCCESS, 200, std::string(100, 'd') },
 		{ "/declare/4294967396", -1, HTTPRequest::RESULT_BODY_SIZE_LIMIT_EXCEEDED, 200, "" },
 		{ "/declare/2147483648", -1, HTTPRequest::RESULT_BODY_SIZE_LIMIT_EXCEEDED, 200, "" },
+		// A malformed length or status code is a broken response, not a success.
+		{ "/declare/-5", -1, HTTPRequest::RESULT_CONNECTION_ERROR, 0, "" },
+		{ "/status/99999999999999999999", -1, HTTPRequest::RESULT_CONNECTION_ERROR, 0, "" },
+		{ "/status/201", -1, HTTPRequest::RESULT_SUCCESS, 201, "abc" }, // no reason phrase
 		{ "/loop", -1, HTTPRequest::RESULT_REDIRECT_LIMIT_REACHED, 302, "" },
 	};
 	for (bool threads : { false, true }) {

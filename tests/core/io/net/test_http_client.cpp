@@ -106,7 +106,8 @@ TEST(HTTPClient, ReadsSizedChunkedAndCloseDelimitedBodies) {
 		{ "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n", 404, "", HTTPClient::STATUS_CONNECTED },
 		{ "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n1A\r\nabcdefghijklmnopqrstuvwxyz\r\n0\r\nX-T: 1\r\n\r\n", 200, "helloabcdefghijklmnopqrstuvwxyz", HTTPClient::STATUS_CONNECTED },
 		{ "HTTP/1.0 301 Moved\nConnection: close\n\nbye", 301, "bye", HTTPClient::STATUS_DISCONNECTED },
-		{ "HTTP/1.1 200 OK\r\nContent-Length: -5\r\nConnection: close\r\n\r\nneg", 200, "neg", HTTPClient::STATUS_DISCONNECTED },
+		{ "HTTP/1.1 204\r\nContent-Length:0\r\n\r\n", 204, "", HTTPClient::STATUS_CONNECTED },
+		{ "HTTP/1.1 200 OK\r\nContent-Length: 005\r\n\r\nhello", 200, "hello", HTTPClient::STATUS_CONNECTED },
 	};
 	for (const Case &c : cases) {
 		Session s;
@@ -118,6 +119,49 @@ TEST(HTTPClient, ReadsSizedChunkedAndCloseDelimitedBodies) {
 		EXPECT_EQ(s.body(), c.body) << c.response;
 		EXPECT_EQ(s.client->get_status(), c.end) << c.response;
 	}
+}
+
+// A length or status code that is no number of the allowed form fails the
+// response, whatever body may follow; read as some number, it passed for a
+// success (a negative length as no body at all, an overlong code as
+// 2147483647).
+TEST(HTTPClient, MalformedLengthsAndStatusCodesFail) {
+	struct Case {
+		const char *status_line;
+		const char *length;
+		const char *message;
+	};
+	const Case cases[] = {
+		{ "HTTP/1.1 200 OK", "-5", "HTTP Invalid Content-Length" },
+		{ "HTTP/1.1 200 OK", "+5", "HTTP Invalid Content-Length" },
+		{ "HTTP/1.1 200 OK", "5x", "HTTP Invalid Content-Length" },
+		{ "HTTP/1.1 200 OK", "5 5", "HTTP Invalid Content-Length" },
+		{ "HTTP/1.1 200 OK", "", "HTTP Invalid Content-Length" },
+		{ "HTTP/1.1 200 OK", "9223372036854775808", "HTTP Invalid Content-Length" }, // past 64 bits
+		{ "HTTP/1.1 99999999999999999999", "3", "HTTP Invalid status code" },
+		{ "HTTP/1.1 2000 OK", "3", "HTTP Invalid status code" },
+		{ "HTTP/1.1 20 OK", "3", "HTTP Invalid status code" },
+		{ "HTTP/1.1 -20 OK", "3", "HTTP Invalid status code" },
+		{ "HTTP/1.1 2O0 OK", "3", "HTTP Invalid status code" },
+		{ "HTTP/1.1", "3", "HTTP Invalid status code" },
+	};
+	for (const Case &c : cases) {
+		const std::string response = std::string(c.status_line) + "\r\nContent-Length: " + c.length + "\r\nConnection: close\r\n\r\nabc";
+		SCOPED_TRACE(response);
+		Session s;
+		ErrorCapture capture;
+		s.exchange(response);
+		EXPECT_TRUE(capture.has(c.message));
+		EXPECT_EQ(s.client->get_status(), HTTPClient::STATUS_CONNECTION_ERROR);
+		EXPECT_EQ(s.client->poll(), ERR_CONNECTION_ERROR);
+		EXPECT_FALSE(s.client->has_response());
+		EXPECT_EQ(s.client->get_response_code(), 0);
+	}
+	// The largest 64-bit length is a length: the caller decides whether to take it.
+	Session s;
+	s.exchange("HTTP/1.1 200 OK\r\nContent-Length: 9223372036854775807\r\n\r\n");
+	EXPECT_EQ(s.client->get_status(), HTTPClient::STATUS_BODY);
+	EXPECT_EQ(s.client->get_response_body_length(), INT64_MAX);
 }
 
 TEST(HTTPClient, ResponseHeadersAndHeadRequests) {
