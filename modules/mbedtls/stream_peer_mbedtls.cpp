@@ -143,8 +143,14 @@ void StreamPeerMbedTLS::poll() {
 		disconnect_from_stream();
 		return;
 	}
+	// A record the library has already taken in and decrypted stays
+	// readable after the transport has closed: ending the connection here
+	// dropped the last bytes of a server that closes without a close-notify
+	// right after its data (an HTTPS response lost its whole body). The read
+	// that finds nothing more ends it.
 	Ref<StreamPeerTCP> tcp = base;
-	if (tcp.is_valid() && tcp->get_status() != StreamPeerTCP::STATUS_CONNECTED) {
+	if (tcp.is_valid() && tcp->get_status() != StreamPeerTCP::STATUS_CONNECTED &&
+			mbedtls_ssl_get_bytes_avail(tls_context->get_context()) == 0) {
 		disconnect_from_stream();
 	}
 }

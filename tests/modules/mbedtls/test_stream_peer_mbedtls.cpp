@@ -360,4 +360,116 @@ TEST_F(StreamPeerMbedTLSTest, HttpsThroughTheHttpClient) {
 	EXPECT_TRUE(got == page) << got.size();
 }
 
+namespace {
+
+// An HTTPS server of our own TLS peer on a loopback port, stepped by the
+// test between the client's polls: it takes one connection, reads one
+// request and answers with the records it is given.
+struct HttpsServer {
+	Ref<TCP_Server> listener;
+	uint16_t port = free_port();
+	Ref<StreamPeerTCP> tcp;
+	Ref<StreamPeerSSL> ssl;
+	std::string received;
+
+	HttpsServer() {
+		listener.instance();
+		EXPECT_EQ(listener->listen(port), OK);
+	}
+	// One step of the accept, the handshake or the request's reading.
+	void step() {
+		if (ssl.is_null()) {
+			tcp = listener->take_connection();
+			if (tcp.is_valid()) {
+				ssl = Ref<StreamPeerSSL>(StreamPeerSSL::create());
+				ssl->set_blocking_handshake_enabled(false);
+				EXPECT_EQ(ssl->accept_stream(tcp, load_key("server.key"), load_cert("server_chain.crt")), OK);
+			}
+			return;
+		}
+		if (ssl->get_status() == StreamPeerSSL::STATUS_HANDSHAKING) {
+			ssl->poll();
+			return;
+		}
+		uint8_t buf[512];
+		int got = 0;
+		if (ssl->get_status() == StreamPeerSSL::STATUS_CONNECTED && ssl->get_partial_data(buf, sizeof(buf), got) == OK) {
+			received.append((const char *)buf, got);
+		}
+	}
+	// Each text goes out as a TLS record of its own; then the TCP
+	// connection closes under the TLS session, with no close-notify.
+	void answer_and_drop(const std::vector<std::string> &p_records) {
+		for (const std::string &r : p_records) {
+			EXPECT_EQ(ssl->put_data((const uint8_t *)r.data(), r.size()), OK);
+		}
+		tcp->disconnect_from_host();
+	}
+};
+
+} // namespace
+
+// A server that closes the TCP connection right after a complete response,
+// without the TLS close-notify: whether the body is whole is known from its
+// length or its last chunk, so it is kept, as over plain TCP. The client is
+// polled between body reads, as the request node does. A response cut
+// short the same way is no success.
+TEST_F(StreamPeerMbedTLSTest, ACompleteHttpsResponseOutlivesACloseWithoutNotify) {
+	Crypto::load_default_certificates(TlsFixtures::get().str("ca.crt"));
+	const std::string sized = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n";
+	const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+	const std::string chunks = "2\r\nhe\r\n3\r\nllo\r\n0\r\n\r\n";
+	struct Case {
+		std::vector<std::string> records;
+		HTTPClient::Status end;
+	};
+	const Case cases[] = {
+		{ { sized + "hello" }, HTTPClient::STATUS_CONNECTED },
+		{ { sized, "hello" }, HTTPClient::STATUS_CONNECTED }, // the body in a record of its own
+		{ { chunked + chunks }, HTTPClient::STATUS_CONNECTED },
+		{ { chunked, chunks }, HTTPClient::STATUS_CONNECTED },
+		{ { "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nhello" }, HTTPClient::STATUS_CONNECTION_ERROR },
+		{ { chunked + "5\r\nhello\r\n" }, HTTPClient::STATUS_CONNECTION_ERROR },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.records[0] + "|" + (c.records.size() > 1 ? c.records[1] : ""));
+		HttpsServer server;
+		Ref<HTTPClient> client;
+		client.instance();
+		ASSERT_EQ(client->connect_to_host("localhost", server.port, true, true), OK);
+		ASSERT_TRUE(wait_for([&]() {
+			server.step();
+			client->poll();
+			return client->get_status() != HTTPClient::STATUS_RESOLVING && client->get_status() != HTTPClient::STATUS_CONNECTING;
+		}, WAIT_MS));
+		ASSERT_EQ(client->get_status(), HTTPClient::STATUS_CONNECTED);
+		ASSERT_EQ(client->request(HTTPClient::METHOD_GET, "/", Vector<String>()), OK);
+		ASSERT_TRUE(wait_for([&]() { server.step(); return server.received.find("\r\n\r\n") != std::string::npos; }, WAIT_MS));
+		server.answer_and_drop(c.records);
+
+		ErrorCapture capture; // the cut responses end in the library's report of the lost transport
+		std::string body;
+		wait_for([&]() {
+			switch (client->get_status()) {
+				case HTTPClient::STATUS_REQUESTING:
+					client->poll();
+					return false;
+				case HTTPClient::STATUS_BODY: {
+					client->poll();
+					PoolVector<uint8_t> piece = client->read_response_body_chunk();
+					body.append((const char *)piece.read().ptr(), piece.size());
+					return false;
+				}
+				default:
+					return true;
+			}
+		}, WAIT_MS);
+		EXPECT_EQ(client->get_status(), c.end);
+		if (c.end == HTTPClient::STATUS_CONNECTED) {
+			EXPECT_EQ(client->get_response_code(), 200);
+			EXPECT_EQ(body, "hello");
+		}
+	}
+}
+
 } // namespace QV_TEST_UNIT
