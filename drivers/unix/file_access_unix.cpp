@@ -120,7 +120,12 @@ void FileAccessUnix::close() {
 	}
 
 	if (!save_path.empty()) {
-		_finish_save(data_ok);
+		// A save that kept the old file is a failed write to the caller too:
+		// a final flush that failed here used to leave get_error at OK, and
+		// a config file's save answered OK for a file never written.
+		if (!_finish_save(data_ok)) {
+			write_failed = true;
+		}
 		save_path = String();
 	}
 }

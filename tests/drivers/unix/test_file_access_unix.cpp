@@ -193,6 +193,21 @@ TEST(FileAccessUnix, SaveAndSwapReplacesTheFileOnlyWhenComplete) {
 	});
 	EXPECT_TRUE(exited_cleanly(status)) << status;
 	EXPECT_EQ(dir.read("b.cfg"), "old content");
+
+	// A write that fails only when close flushes it: the old file stays and
+	// the accessor says the write failed.
+	status = run_with_file_size_limit(8, [&]() {
+		FileAccess::set_backup_save(true);
+		FileAccess *f = FileAccess::open(dir.str("b.cfg"), FileAccess::WRITE);
+		f->store_string("new content, still in the stream's buffer");
+		const bool unseen = f->get_error() == OK;
+		f->close();
+		int code = unseen && f->get_error() == ERR_FILE_CANT_WRITE ? 0 : 1;
+		memdelete(f);
+		return code;
+	});
+	EXPECT_TRUE(exited_cleanly(status)) << status;
+	EXPECT_EQ(dir.read("b.cfg"), "old content");
 }
 
 } // namespace QV_TEST_UNIT
