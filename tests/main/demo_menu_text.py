@@ -9,7 +9,10 @@ quoven_x11 and read back from its window:
     round again), which the settings file keeps at once; back on the title
     screen every text reads differently in Spanish;
   - the next start speaks Spanish from the first frame, and a settings file
-    that cannot be read leaves the game in English.
+    that cannot be read leaves the game in English;
+  - a save that cannot be completed (every file limited to fewer bytes than
+    the settings take, as on a full disk) says so and leaves the old
+    settings file as it was, not cut short.
 Escape on the title screen ends each run with exit code 0.
 
 Run as: demo_menu_text.py QUOVEN_X11
@@ -93,8 +96,8 @@ class Runs:
         self.settings = os.path.join(self.data, "quoven", "app_userdata", demo.USER_DIR, "settings.cfg")
         self.games = []
 
-    def start(self):
-        game = demo.Game(self.exe, [], data_home=self.data)
+    def start(self, file_size_limit=None):
+        game = demo.Game(self.exe, [], data_home=self.data, file_size_limit=file_size_limit)
         self.games.append(game)
         game.find_window()
         game.wait_line("Menu: Play")
@@ -151,12 +154,33 @@ def later_starts(runs, english, spanish):
     quit_from_menu(game, check_log=False)
 
 
+def failed_save(runs):
+    old = b'[options]\n\nlanguage="es"\n'
+    with open(runs.settings, "wb") as f:
+        f.write(old)
+    game = runs.start(file_size_limit=len(old) // 2)
+    move(game, "Down", 1)
+    game.key("Return")
+    game.wait_line("Options: Language")
+    game.key("Return")
+    game.wait_line("The settings could not be saved to user://settings.cfg.")
+    game.wait_line("Language: en")
+    with open(runs.settings, "rb") as f:
+        kept = f.read()
+    if kept != old:
+        raise demo.Failure("a save that could not be completed left the settings file as %r" % kept)
+    game.key("Escape")
+    game.wait_line("Menu: Play")
+    quit_from_menu(game, check_log=False)
+
+
 def main(argv):
     work = demo.temp_dir()
     runs = Runs(argv[1], work)
     try:
         english, spanish = title_screen(runs)
         later_starts(runs, english, spanish)
+        failed_save(runs)
     except demo.Failure as failure:
         print(failure)
         for game in runs.games:

@@ -14,7 +14,9 @@ import math
 import os
 import pty
 import re
+import resource
 import select
+import signal
 import subprocess
 import tempfile
 import threading
@@ -34,9 +36,11 @@ class Failure(Exception):
 class Game:
     """One run of the executable. The log holds every line it printed."""
 
-    def __init__(self, exe, args=(), data_home=None, title="^Safe Plates$", events=True):
+    def __init__(self, exe, args=(), data_home=None, title="^Safe Plates$", events=True, file_size_limit=None):
         """events: the game prints what happens (EVENTS), which the waits
-        read; a shipped game started without it prints none of that."""
+        read; a shipped game started without it prints none of that.
+        file_size_limit: no file the game writes grows past this many bytes
+        (a write beyond fails, as on a full disk)."""
         self.log = []
         self._pending = b""
         park_pointer()
@@ -46,7 +50,8 @@ class Game:
         master, slave = pty.openpty()
         self._master = master
         args = [*([EVENTS] if events else []), *args]
-        self.process = subprocess.Popen([exe, *args], stdin=subprocess.DEVNULL, stdout=slave, stderr=slave, env=env)
+        self.process = subprocess.Popen([exe, *args], stdin=subprocess.DEVNULL, stdout=slave, stderr=slave, env=env,
+                                        preexec_fn=(lambda: limit_file_size(file_size_limit)) if file_size_limit is not None else None)
         os.close(slave)
         self.window = None
         self._title = title
@@ -141,6 +146,13 @@ class Game:
             self.process.kill()
             self.process.wait()
         os.close(self._master)
+
+
+def limit_file_size(size):
+    """In the child before it runs the game: writes past size bytes fail
+    with an error instead of ending the process (SIGXFSZ ignored)."""
+    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+    resource.setrlimit(resource.RLIMIT_FSIZE, (size, size))
 
 
 def xdotool(*args):
