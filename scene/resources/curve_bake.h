@@ -174,10 +174,21 @@ V closest(const PoolVector<V> &p_points, float p_interval, const V &p_to, float 
 	return nearest;
 }
 
+// The deepest a tessellation looks: every level doubles the tests of a
+// segment, and the test goes on at every depth whether or not the level
+// above found a bend, so a script's depth of 30 would run 2^31 tests per
+// segment and one of 100000 would overflow the stack. At this depth a
+// segment is already cut into 131072 pieces, far finer than any drawing.
+static const int MAX_TESSELLATE_DEPTH = 16;
+
 // Adds the midpoint of [p_begin, p_end] when the path bends there by more
-// than the tolerance, then looks into both halves down to p_max_depth.
+// than the tolerance, then looks into both halves down to p_max_depth
+// (bounded by MAX_TESSELLATE_DEPTH).
 template <class V, class Segment>
 void subdivide(Map<real_t, V> &r_bake, real_t p_begin, real_t p_end, Segment p_segment, int p_depth, int p_max_depth, real_t p_tol) {
+	if (p_max_depth > MAX_TESSELLATE_DEPTH) {
+		p_max_depth = MAX_TESSELLATE_DEPTH;
+	}
 	const real_t mp = half_way(p_begin, p_end);
 	const V beg = p_segment(p_begin);
 	const V mid = p_segment(mp);

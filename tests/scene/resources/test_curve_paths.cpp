@@ -1,11 +1,15 @@
 // Curve2D and Curve3D: the baked points of a curved path against the walk
 // worked out independently in single precision (first step 0.1, ten
 // halvings, the last evaluated point kept), the distance queries over them,
-// tilts and up vectors, and the stored forms.
+// tilts and up vectors, the adaptive tessellation and its depth bound, and
+// the stored forms.
 
 #include "scene/resources/curve_2d.h"
 #include "scene/resources/curve_3d.h"
+#include "scene/resources/curve_bake.h"
 #include "tests/scene/resources/animation_fixture.h"
+
+#include <climits>
 
 namespace QV_TEST_UNIT {
 
@@ -112,6 +116,58 @@ TEST(Curve2D, ExactPointsTessellationAndBadIntervals) {
 	}
 }
 
+// An S segment whose middle lies on its chord: the test at depth 0 finds
+// no bend, yet both halves bend, and the look goes on into them.
+TEST(Curve2D, TessellationLooksIntoEveryHalfWhateverTheLevelAboveFound) {
+	Ref<Curve2D> c;
+	c.instance();
+	c->add_point(Vector2(0, 0), Vector2(), Vector2(10, 10));
+	c->add_point(Vector2(20, 0), Vector2(-10, -10));
+	const PoolVector2Array poly = c->tessellate(1, 4);
+	ASSERT_EQ(poly.size(), 4);
+	EXPECT_EQ(poly[0], Vector2(0, 0));
+	EXPECT_EQ(poly[1], c->interpolate(0, 0.25f));
+	EXPECT_EQ(poly[2], c->interpolate(0, 0.75f));
+	EXPECT_EQ(poly[3], Vector2(20, 0));
+	EXPECT_EQ(c->tessellate(0, 4).size(), 2); // the middle alone: on the chord
+}
+
+// A script's depth is bounded: past the bound the polyline is the one the
+// bound gives, for a flat segment (where a tolerance of 0 still adds the
+// points whose float halves coincide) as for a bent one.
+TEST(Curve2D, TessellationDepthIsBounded) {
+	const int bound = curve_bake::MAX_TESSELLATE_DEPTH;
+	Ref<Curve2D> flat;
+	flat.instance();
+	flat->add_point(Vector2(0, 0));
+	flat->add_point(Vector2(10, 0));
+	const struct {
+		Ref<Curve2D> curve;
+		int depth;
+		float tolerance;
+	} cases[] = {
+		{ flat, 100000, 0.0f },
+		{ flat, 30, 4.0f },
+		{ flat, INT_MAX, 0.0f },
+		{ bent_path(), 100000, 4.0f },
+	};
+	for (const auto &t : cases) {
+		SCOPED_TRACE(testing::Message() << t.depth << " " << t.tolerance);
+		const PoolVector2Array poly = t.curve->tessellate(t.depth, t.tolerance);
+		const PoolVector2Array bounded = t.curve->tessellate(bound, t.tolerance);
+		ASSERT_EQ(poly.size(), bounded.size());
+		for (int i = 0; i < poly.size(); i++) {
+			ASSERT_EQ(poly[i], bounded[i]) << i;
+		}
+		const int segments = t.curve->get_point_count() - 1;
+		EXPECT_LE(poly.size(), 1 + segments * (1 << (bound + 1)));
+		EXPECT_EQ(poly[0], t.curve->get_point_position(0));
+		EXPECT_EQ(poly[poly.size() - 1], t.curve->get_point_position(segments));
+	}
+	// Up to the bound a deeper look still finds more.
+	EXPECT_GT(flat->tessellate(bound, 0.0f).size(), flat->tessellate(bound - 1, 0.0f).size());
+}
+
 TEST(Curve2D, StoredForm) {
 	Ref<Curve2D> c = bent_path();
 	const Dictionary data = c->get("_data");
@@ -205,6 +261,43 @@ TEST(Curve3D, BakedPointsTiltsAndUpVectors) {
 	ErrorCapture errors(true);
 	EXPECT_EQ(c->interpolate_baked_up_vector(3), Vector3(0, 1, 0));
 	EXPECT_EQ(errors.count(), 1);
+}
+
+TEST(Curve3D, TessellationDepthIsBounded) {
+	const int bound = curve_bake::MAX_TESSELLATE_DEPTH;
+	Ref<Curve3D> flat;
+	flat.instance();
+	flat->add_point(Vector3(0, 0, 0));
+	flat->add_point(Vector3(10, 0, 0));
+	const struct {
+		Ref<Curve3D> curve;
+		int depth;
+		float tolerance;
+	} cases[] = {
+		{ flat, 100000, 0.0f },
+		{ flat, 30, 4.0f },
+		{ bent_path_3d(), 100000, 4.0f },
+	};
+	for (const auto &t : cases) {
+		SCOPED_TRACE(testing::Message() << t.depth << " " << t.tolerance);
+		const PoolVector3Array poly = t.curve->tessellate(t.depth, t.tolerance);
+		const PoolVector3Array bounded = t.curve->tessellate(bound, t.tolerance);
+		ASSERT_EQ(poly.size(), bounded.size());
+		for (int i = 0; i < poly.size(); i++) {
+			ASSERT_EQ(poly[i], bounded[i]) << i;
+		}
+		EXPECT_EQ(poly[0], t.curve->get_point_position(0));
+		EXPECT_EQ(poly[poly.size() - 1], t.curve->get_point_position(t.curve->get_point_count() - 1));
+	}
+	// The S segment's halves bend although its middle lies on the chord.
+	Ref<Curve3D> s;
+	s.instance();
+	s->add_point(Vector3(0, 0, 0), Vector3(), Vector3(10, 10, 0));
+	s->add_point(Vector3(20, 0, 0), Vector3(-10, -10, 0));
+	const PoolVector3Array poly = s->tessellate(1, 4);
+	ASSERT_EQ(poly.size(), 4);
+	EXPECT_EQ(poly[1], s->interpolate(0, 0.25f));
+	EXPECT_EQ(poly[2], s->interpolate(0, 0.75f));
 }
 
 TEST(Curve3D, StoredFormWithShortTilts) {
