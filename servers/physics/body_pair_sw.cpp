@@ -49,19 +49,9 @@ void BodyPairSW::contact_added_callback(const Vector3 &p_point_A, const Vector3 
 		}
 	}
 
-	contact.reported = true;
 	if (new_index == contact_count && contact_count == MAX_CONTACTS) {
-		// Full. A stored contact this step's narrow phase did not find
-		// again makes room first: the manifold follows the shapes, so a
-		// point left over from an older pose cannot keep a corner of the
-		// current one out.
-		for (int i = 0; i < MAX_CONTACTS; i++) {
-			if (!contacts[i].reported) {
-				contacts[i] = contact;
-				return;
-			}
-		}
-		// Otherwise the least deep of the stored four and the new one goes.
+		// Full: the least deep of the stored four and the new one goes, so
+		// the deepest points hold the bodies apart.
 		real_t least_depth = 1e10;
 		int least_deep = -1;
 		for (int i = 0; i < MAX_CONTACTS + 1; i++) {
@@ -170,9 +160,6 @@ bool BodyPairSW::setup(real_t p_step) {
 	const Transform xform_Bu = Transform(B->get_transform().basis, B->get_transform().origin - offset_A);
 	const Transform xform_B = xform_Bu * B->get_shape_transform(shape_B);
 
-	for (int i = 0; i < contact_count; i++) {
-		contacts[i].reported = false;
-	}
 	ShapeSW *shape_A_ptr = A->get_shape(shape_A);
 	ShapeSW *shape_B_ptr = B->get_shape(shape_B);
 

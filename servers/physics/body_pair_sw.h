@@ -34,6 +34,8 @@ class BodyPairSW : public ConstraintSW {
 	int shape_A;
 	int shape_B;
 
+public:
+	// One kept contact point.
 	struct Contact {
 		Vector3 normal; // from the point on B towards the point on A; zero when they coincided
 		Vector3 local_A, local_B; // in each body's frame, without translation
@@ -46,10 +48,10 @@ class BodyPairSW : public ConstraintSW {
 		real_t bounce = 0;
 		real_t depth = 0; // positive when overlapping
 		bool active = false;
-		bool reported = false; // found again by this step's narrow phase
 		Vector3 rA, rB; // from each centre of mass to the contact, world orientation
 	};
 
+private:
 	Vector3 offset_B; // B's origin minus A's, at the last setup
 	Vector3 sep_axis; // the narrow phase's cache
 	Contact contacts[MAX_CONTACTS];
@@ -58,7 +60,6 @@ class BodyPairSW : public ConstraintSW {
 
 	SpaceSW *space; // A's space when the pair was made
 
-	static void _contact_added_callback(const Vector3 &p_point_A, const Vector3 &p_point_B, void *p_userdata);
 	void contact_added_callback(const Vector3 &p_point_A, const Vector3 &p_point_B);
 
 	void validate_contacts();
@@ -68,8 +69,13 @@ public:
 	bool setup(real_t p_step) override;
 	void solve(real_t p_step) override;
 
+	// The narrow phase's report of one contact, both points in the pair's
+	// frame; p_userdata is the pair. Tests hand it points of their own.
+	static void _contact_added_callback(const Vector3 &p_point_A, const Vector3 &p_point_B, void *p_userdata);
+
 	// For tests: the stored contacts.
 	int get_contact_count() const { return contact_count; }
+	const Contact &get_contact(int p_index) const { return contacts[p_index]; }
 	bool is_colliding() const { return collided; }
 
 	BodyPairSW(BodySW *p_A, int p_shape_A, BodySW *p_B, int p_shape_B);
