@@ -286,6 +286,28 @@ TEST_F(VisualScriptExecutorTest, SwitchCases) {
 	EXPECT_EQ(sw->get_input_value_port_count(), 4);
 }
 
+// The case count's bound at its edge: 128 cases fit, with a value port
+// and a sequence port each and the input and "done" ports after them; one
+// more is refused with a report and the node keeps its 128.
+TEST_F(VisualScriptExecutorTest, SwitchCaseCountBoundAtItsEdge) {
+	Ref<VisualScriptSwitch> sw = make<VisualScriptSwitch>();
+	ErrorCapture errors;
+	sw->set("case_count", 128);
+	EXPECT_EQ(errors.count(), 0u);
+	for (int count : { 128, 129 }) {
+		SCOPED_TRACE(count);
+		sw->set("case_count", count);
+		EXPECT_EQ(int(sw->get("case_count")), 128);
+		EXPECT_EQ(sw->get_input_value_port_count(), 129);
+		EXPECT_EQ(sw->get_output_sequence_port_count(), 129);
+		EXPECT_EQ(sw->get_output_sequence_port_text(128), "done");
+		EXPECT_EQ(sw->get_input_value_port_info(128).name, "input");
+		EXPECT_EQ(sw->get_input_value_port_info(127).name, " =");
+	}
+	ASSERT_EQ(errors.count(), 1u);
+	EXPECT_TRUE(errors.has("A case count cannot be more than 128 (got 129)."));
+}
+
 TEST_F(VisualScriptExecutorTest, PushGoBackAndNoAdvance) {
 	std::vector<int> modes;
 	add_function("f");
