@@ -230,6 +230,38 @@ TEST_F(TheoraTest, DamagedAndForeignFiles) {
 	EXPECT_FALSE(missing->is_playing());
 }
 
+// A coded frame wider or taller than an image can be is refused with a
+// report before a decoder or a picture is made from it: the picture stays
+// 0 x 0 and the playback has nothing to play. 16384 a side is taken.
+TEST_F(TheoraTest, FramesLargerThanAnImageAreRefused) {
+	struct Case {
+		const char *name;
+		int mb_wide, mb_tall;
+		int width, height;
+		bool refused;
+	};
+	const Case cases[] = {
+		{ "theora_tall.ogv", 4, 1026, 64, 16416, true },
+		{ "theora_wide.ogv", 1026, 3, 16416, 48, true },
+		{ "theora_tallest.ogv", 4, 1024, 64, 16384, false },
+		{ "theora_widest.ogv", 1024, 3, 16384, 48, false },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		const std::string file = video_fixture_theora_frame("theora.ogv", c.name, c.mb_wide, c.mb_tall);
+		ErrorCapture errors;
+		Ref<VideoStreamPlaybackTheora> pb = open(file);
+		const std::string report = "Theora frame of " + std::to_string(c.width) + "x" + std::to_string(c.height) + " in \"" + file + "\" is larger than the 16384 pixels a side an image can hold.";
+		EXPECT_EQ(errors.has(report), c.refused);
+		EXPECT_EQ(pb->get_texture()->get_width(), c.refused ? 0 : c.width);
+		EXPECT_EQ(pb->get_texture()->get_height(), c.refused ? 0 : c.height);
+		if (c.refused) {
+			pb->play();
+			EXPECT_FALSE(pb->is_playing());
+		}
+	}
+}
+
 TEST_F(TheoraTest, LoaderAndRegistration) {
 	register_theora_types();
 	ResourceFormatLoaderTheora loader;

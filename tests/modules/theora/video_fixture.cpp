@@ -4,7 +4,10 @@
 #include "modules/webm/register_types.h"
 #include "tests/modules/theora/yuv_model.h"
 
+#include <ogg/ogg.h>
+
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -101,6 +104,35 @@ std::string video_fixture_damaged(const std::string &p_from, const std::string &
 	for (long i = p_at; i < p_at + p_length && i < (long)bytes.size(); i++) {
 		bytes[i] = p_fill;
 	}
+	video_dir().write(p_name, std::string(bytes.begin(), bytes.end()));
+	return video_dir().path(p_name);
+}
+
+std::string video_fixture_theora_frame(const std::string &p_from, const std::string &p_name, int p_mb_wide, int p_mb_tall) {
+	std::vector<uint8_t> bytes = video_read_file(video_fixture(p_from));
+	// Page header: 27 bytes, then one lacing value per segment.
+	const size_t header_len = bytes.size() > 27 ? 27 + bytes[26] : 0;
+	size_t body_len = 0;
+	for (size_t i = 27; i < header_len && i < bytes.size(); i++) {
+		body_len += bytes[i];
+	}
+	// The body: 0x80, "theora", three version bytes, then the frame's
+	// width and height in macroblocks, 16 bits each, most significant first.
+	if (header_len == 0 || header_len + body_len > bytes.size() || body_len < 14 || memcmp(&bytes[0], "OggS", 4) != 0 || memcmp(&bytes[header_len], "\x80theora", 7) != 0) {
+		ADD_FAILURE() << p_from << " does not start with a Theora identification page";
+		return video_dir().path(p_name);
+	}
+	uint8_t *body = &bytes[header_len];
+	body[10] = uint8_t(p_mb_wide >> 8);
+	body[11] = uint8_t(p_mb_wide);
+	body[12] = uint8_t(p_mb_tall >> 8);
+	body[13] = uint8_t(p_mb_tall);
+	ogg_page page;
+	page.header = &bytes[0];
+	page.header_len = long(header_len);
+	page.body = body;
+	page.body_len = long(body_len);
+	ogg_page_checksum_set(&page);
 	video_dir().write(p_name, std::string(bytes.begin(), bytes.end()));
 	return video_dir().path(p_name);
 }

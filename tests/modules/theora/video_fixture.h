@@ -26,6 +26,10 @@ std::string video_fixture(const std::string &p_name);
 // p_at overwritten by p_fill; named p_name in the fixture folder.
 std::string video_fixture_cut(const std::string &p_from, const std::string &p_name, long p_keep);
 std::string video_fixture_damaged(const std::string &p_from, const std::string &p_name, long p_at, long p_length, unsigned char p_fill);
+// A copy of a Theora fixture whose identification header (the first page)
+// gives a coded frame of p_mb_wide x p_mb_tall macroblocks of 16 pixels,
+// the page's checksum made again so that only the size is unusual.
+std::string video_fixture_theora_frame(const std::string &p_from, const std::string &p_name, int p_mb_wide, int p_mb_tall);
 
 // Every frame ffmpeg decodes from p_file as planes of p_pix_fmt (yuv420p,
 // yuv422p or yuv444p), concatenated.
