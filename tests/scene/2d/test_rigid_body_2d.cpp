@@ -1,22 +1,73 @@
 // Rigid bodies over the real 2D physics server: the node's defaults equal
 // the server's, modes map onto the server's numbering, guarded setters,
-// axis velocity and the refusal of foreign direct states. Falling,
-// sleeping and contact signals run as a script
-// (tests/modules/qvscript/programs/physics_rigid).
+// axis velocity, the refusal of foreign direct states, and a contact that
+// ends while both bodies stay in the tree. Falling, sleeping and the other
+// contact signals run as a script (tests/modules/qvscript/programs/physics_rigid).
 
+#include "scene/2d/collision_shape_2d.h"
 #include "scene/2d/rigid_body_2d.h"
 #include "tests/scene/2d/physics_2d_fixture.h"
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace QV_TEST_UNIT {
 
 namespace {
 
+// Records the contact signals of a body, with the other body of each
+// whole-body one.
+class RigidContactLog2D : public Object {
+	QVCLASS(RigidContactLog2D, Object);
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_method("whole", &RigidContactLog2D::whole);
+		ClassDB::bind_method("shape", &RigidContactLog2D::shape);
+	}
+
+public:
+	std::vector<std::string> lines;
+	std::vector<Object *> others;
+	void whole(Object *p_other, const String &p_signal) {
+		lines.push_back(p_signal.utf8().get_data());
+		others.push_back(p_other);
+	}
+	void shape(int64_t p_id, Object *p_other, int p_body_shape, int p_local_shape, const String &p_signal) {
+		lines.push_back(p_signal.utf8().get_data());
+	}
+	void listen(RigidBody2D *p_body) {
+		for (const char *s : { "body_entered", "body_exited" }) {
+			p_body->connect(s, this, "whole", varray(String(s)));
+		}
+		for (const char *s : { "body_shape_entered", "body_shape_exited" }) {
+			p_body->connect(s, this, "shape", varray(String(s)));
+		}
+	}
+};
+
 class RigidBody2DTest : public Physics2DFixture {
 protected:
+	void SetUp() override {
+		Physics2DFixture::SetUp();
+		static bool registered = false;
+		if (!registered) {
+			registered = true;
+			ClassDB::register_class<RigidContactLog2D>();
+		}
+	}
 	float param(RigidBody2D *p_body, Physics2DServer::BodyParameter p_param) {
 		return physics->body_get_param(p_body->get_rid(), p_param);
+	}
+	template <class T>
+	T *box(const Vector2 &p_position, const Vector2 &p_extents) {
+		T *body = memnew(T);
+		CollisionShape2D *shape = memnew(CollisionShape2D);
+		shape->set_shape(rect(p_extents));
+		body->add_child(shape);
+		body->set_position(p_position);
+		return body;
 	}
 };
 
@@ -114,6 +165,43 @@ TEST_F(RigidBody2DTest, CollidingBodiesNeedTheMonitor) {
 	EXPECT_EQ(body->get_colliding_bodies().size(), 0);
 	EXPECT_EQ(errors.count(), 0u);
 	memdelete(body);
+}
+
+// A box knocked up off the floor: the contact ends while both bodies stay
+// in the tree, and the box reports the floor gone, then the shape pair.
+TEST_F(RigidBody2DTest, AContactEndingInTheTreeReportsTheBodyExited) {
+	RigidContactLog2D &record = *memnew(RigidContactLog2D);
+	StaticBody2D *floor = box<StaticBody2D>(Vector2(0, 100), Vector2(200, 10));
+	root()->add_child(floor);
+	RigidBody2D *body = box<RigidBody2D>(Vector2(0, 75), Vector2(10, 10));
+	body->set_contact_monitor(true);
+	body->set_max_contacts_reported(4);
+	root()->add_child(body);
+	record.listen(body);
+	for (int f = 0; f < 60 && body->get_colliding_bodies().size() == 0; f++) {
+		physics_frame();
+	}
+	ASSERT_EQ(body->get_colliding_bodies().size(), 1);
+	ASSERT_EQ(record.lines[0], "body_entered");
+	record.lines.clear();
+	record.others.clear();
+
+	body->apply_central_impulse(Vector2(0, -200));
+	for (int f = 0; f < 30 && record.lines.empty(); f++) {
+		physics_frame();
+	}
+	ASSERT_GE(record.lines.size(), 2u);
+	EXPECT_EQ(record.lines[0], "body_exited");
+	ASSERT_EQ(record.others.size(), 1u);
+	EXPECT_EQ(record.others[0], floor);
+	for (size_t i = 1; i < record.lines.size(); i++) {
+		EXPECT_EQ(record.lines[i], "body_shape_exited") << i;
+	}
+	EXPECT_TRUE(floor->is_inside_tree());
+	EXPECT_TRUE(body->is_inside_tree());
+	EXPECT_EQ(body->get_colliding_bodies().size(), 0);
+	EXPECT_LT(body->get_position().y, 75);
+	memdelete(&record);
 }
 
 } // namespace

@@ -2,8 +2,9 @@
 // the server's, modes map onto the server's numbering, guarded setters,
 // the material override and its deprecated accessors, axis velocity and
 // locks, the scale advice, and a box falling onto a static floor, coming
-// to rest and falling asleep with its contacts monitored. Signals seen
-// from a script run as tests/modules/qvscript/programs/physics_rigid_3d.
+// to rest and falling asleep with its contacts monitored, and a contact
+// that ends while both bodies stay in the tree. Signals seen from a script
+// run as tests/modules/qvscript/programs/physics_rigid_3d.
 
 #include "scene/physics_3d/collision_shape.h"
 #include "scene/physics_3d/rigid_body.h"
@@ -31,7 +32,11 @@ protected:
 public:
 	std::function<void(const String &)> hook;
 	std::vector<std::string> lines;
-	void whole(Object *p_other, const String &p_signal) { run(p_signal); }
+	std::vector<Object *> others; // the body of each whole-body signal
+	void whole(Object *p_other, const String &p_signal) {
+		others.push_back(p_other);
+		run(p_signal);
+	}
 	void shape(int64_t p_id, Object *p_other, int p_body_shape, int p_local_shape, const String &p_signal) { run(p_signal); }
 	void run(const String &p_signal) {
 		lines.push_back(p_signal.utf8().get_data());
@@ -263,6 +268,46 @@ TEST_F(RigidBodyTest, FallsRestsAndSleepsOnAStaticFloor) {
 	// A unit-mass box of side 1 has inertia 1/6 about each axis.
 	EXPECT_NEAR(box->get_inverse_inertia_tensor()[0][0], 6.0f, 0.01f);
 	EXPECT_EQ(errors.count(), 0u);
+}
+
+// A box lifted off the floor: the contact ends while both bodies stay in
+// the tree, and the box reports the floor gone, then the shape pair.
+TEST_F(RigidBodyTest, AContactEndingInTheTreeReportsTheBodyExited) {
+	RigidContactHook &hooks = *memnew(RigidContactHook);
+	StaticBody *floor = memnew(StaticBody);
+	add_box(floor, Vector3(10, 1, 10));
+	root()->add_child(floor);
+	RigidBody *box = memnew(RigidBody);
+	add_box(box, Vector3(0.5, 0.5, 0.5));
+	box->set_transform(Transform(Basis(), Vector3(0, 1.7f, 0)));
+	box->set_contact_monitor(true);
+	box->set_max_contacts_reported(8);
+	root()->add_child(box);
+	hooks.listen(box);
+	for (int f = 0; f < 60 && box->get_colliding_bodies().size() == 0; f++) {
+		physics_frame();
+	}
+	ASSERT_EQ(box->get_colliding_bodies().size(), 1);
+	ASSERT_EQ(hooks.lines[0], "body_entered");
+	hooks.lines.clear();
+	hooks.others.clear();
+
+	box->apply_central_impulse(Vector3(0, 6, 0));
+	for (int f = 0; f < 30 && hooks.lines.empty(); f++) {
+		physics_frame();
+	}
+	ASSERT_GE(hooks.lines.size(), 2u);
+	EXPECT_EQ(hooks.lines[0], "body_exited");
+	ASSERT_EQ(hooks.others.size(), 1u);
+	EXPECT_EQ(hooks.others[0], floor);
+	for (size_t i = 1; i < hooks.lines.size(); i++) {
+		EXPECT_EQ(hooks.lines[i], "body_shape_exited") << i;
+	}
+	EXPECT_TRUE(floor->is_inside_tree());
+	EXPECT_TRUE(box->is_inside_tree());
+	EXPECT_EQ(box->get_colliding_bodies().size(), 0);
+	EXPECT_GT(box->get_global_transform().origin.y, 1.5f);
+	memdelete(&hooks);
 }
 
 // Handlers that free the other body, or the monitored body itself, in the
