@@ -1,6 +1,7 @@
 // SceneTree with frames driven by hand: pass order, processing priority,
 // group calls (realtime, deferred, unique, reverse), pause modes, window
-// requests and resizes, quitting, one-shot timers and Timer nodes.
+// requests and resizes, quitting, one-shot timers and Timer nodes, and the
+// root refused by the delete queue.
 
 #include "core/os/os.h"
 #include "scene/main/scene_tree_timer.h"
@@ -165,6 +166,23 @@ TEST_F(SceneTreeFrames, AMemberFreedDuringABroadcastIsNotCalled) {
 	scene_log().clear();
 	tree->idle(0.1f);
 	EXPECT_EQ(scene_log_with("C:"), (Log{ "C:IPROCESS", "C:PROCESS", "C:EXIT", "C:UNPARENTED" }));
+}
+
+// The root belongs to the tree: queueing it for deletion is refused with a
+// report, and the end of the frame leaves it and what is under it alive.
+TEST_F(SceneTreeFrames, QueueingTheRootForDeletionIsRefused) {
+	LogNode *child = add(root(), "child");
+	const ObjectID root_id = root()->get_instance_id();
+	errors.clear();
+	tree->queue_delete(root());
+	ASSERT_EQ(errors.count(), 1u);
+	EXPECT_EQ(errors.errors[0].error, "Condition \"p_object == root\" is true.");
+	EXPECT_EQ(errors.errors[0].message, "Can't queue the scene tree's root for deletion: the tree owns it and frees it when it ends.");
+	ASSERT_FALSE(root()->is_queued_for_deletion());
+	tree->idle(0.1f);
+	EXPECT_EQ(ObjectDB::get_instance(root_id), root());
+	EXPECT_TRUE(child->is_inside_tree());
+	EXPECT_EQ(child->get_parent(), root());
 }
 
 TEST_F(SceneTreeFrames, PauseModesDecideWhoProcesses) {
