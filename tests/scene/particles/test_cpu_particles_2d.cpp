@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace QV_TEST_UNIT {
 
@@ -501,6 +502,53 @@ TEST_F(CPUParticles2DTest, WorldSpaceParticlesStayPutWhenTheNodeMoves) {
 	tree->flush_transform_notifications();
 	data = n->get_particle_data();
 	EXPECT_FLOAT_EQ(data[3], -20); // still at world x = 10
+}
+
+// World-space particles drawn oldest first, moved before their first frame:
+// the move rewrites every record from the slot it names, and none is
+// active yet, so none draws. The frames after draw every slot once, oldest
+// first, where the world keeps it, also after another move.
+TEST_F(CPUParticles2DTest, WorldSpaceLifetimeOrderMovedBeforeTheFirstFrameDrawsEverySlot) {
+	const int amount = 4;
+	P *n = node(amount);
+	n->set_use_local_coordinates(false);
+	n->set_draw_order(P::DRAW_ORDER_LIFETIME);
+	n->set_position(Vector2(40, 30));
+	tree->flush_transform_notifications();
+	PoolVector<float> data = n->get_particle_data();
+	for (int k = 0; k < amount; k++) {
+		for (int f = 0; f < 8; f++) {
+			EXPECT_EQ(data[k * P::RECORD_FLOATS + f], 0) << k << " " << f;
+		}
+	}
+
+	// Past one lifetime: slot 0 has started again and is now the youngest.
+	for (int f = 0; f < 9; f++) {
+		frame(0.12f);
+	}
+	ASSERT_EQ(active_count(n), amount);
+	for (const Vector2 &moved_to : { Vector2(40, 30), Vector2(-15, 60) }) {
+		SCOPED_TRACE(testing::Message() << moved_to.x << ", " << moved_to.y);
+		n->set_position(moved_to);
+		tree->flush_transform_notifications();
+		const PoolVector<P::Particle> ps = n->get_particles();
+		data = n->get_particle_data();
+		std::vector<int> drawn; // the slot each record draws
+		for (int k = 0; k < amount; k++) {
+			const Vector2 at(data[k * P::RECORD_FLOATS + 3], data[k * P::RECORD_FLOATS + 7]);
+			for (int i = 0; i < amount; i++) {
+				if (at.distance_to(ps[i].transform[2] - moved_to) < 1e-3f) {
+					drawn.push_back(i);
+					break;
+				}
+			}
+		}
+		ASSERT_EQ(drawn.size(), size_t(amount));
+		EXPECT_EQ(drawn, (std::vector<int>{ 1, 2, 3, 0 }));
+		for (int k = 1; k < amount; k++) {
+			EXPECT_GT(ps[drawn[k - 1]].time, ps[drawn[k]].time) << k;
+		}
+	}
 }
 
 TEST_F(CPUParticles2DTest, RedrawRegistersForTheUploadAndDrawsTheMultimesh) {
