@@ -185,9 +185,9 @@ TEST(ConsoleDebugger, SteppingTheShippedGame) {
 			"debug> *Frame 0 - res://scripts/settings.qv:30 in function '_enter_tree'\n"
 			// "s": into the call that reads the saved language.
 			"debug> \nDebugger Break, Reason: 'Breakpoint'\n"
-			"*Frame 0 - res://scripts/settings.qv:108 in function '_saved_language'\n"
+			"*Frame 0 - res://scripts/settings.qv:114 in function '_saved_language'\n"
 			"Enter \"help\" for assistance.\n"
-			"debug> *Frame 0 - res://scripts/settings.qv:108 in function '_saved_language'\n"
+			"debug> *Frame 0 - res://scripts/settings.qv:114 in function '_saved_language'\n"
 			" Frame 1 - res://scripts/settings.qv:30 in function '_enter_tree'\n"
 			"debug> Language: en\n"
 			"\nDebugger Break, Reason: 'Breakpoint'\n"
