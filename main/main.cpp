@@ -395,16 +395,8 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[]) {
 	Compression::gzip_level = _get("compression/formats/gzip/compression_level");
 
 	if (project_err != OK) {
-		// The file or folder that failed and why; nothing found at all is most
-		// often a game started without its pack.
-		const String reason = S::globals->get_setup_error_reason();
-		String message = "Error: Couldn't load project data at path \"" + S::globals->get_setup_error_path() + "\"";
-		if (reason.empty()) {
-			message += ". Is the .pck file missing?\nIf you've renamed the executable, the associated .pck file should also be renamed to match the executable's name (without the extension).\n";
-		} else {
-			message += ": " + reason + ".\n";
-		}
-		os->printerr("%s", message.utf8().get_data());
+		const String message = "Error: Couldn't load project data at path \"" + options->project_path + "\". Is the .pck file missing?\nIf you've renamed the executable, the associated .pck file should also be renamed to match the executable's name (without the extension).\n";
+		os->print("%s", message.utf8().get_data());
 		os->alert(message);
 		return _setup_error_path(options, p_execpath);
 	}

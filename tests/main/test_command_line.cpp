@@ -176,9 +176,9 @@ TEST(CommandLine, AcceptedValuesReachTheProjectSearch) {
 					"--disable-crash-handler", "--skip-breakpoints", "--enable-vsync-via-compositor", "--disable-vsync-via-compositor", "--quiet" },
 			options);
 	EXPECT_EQ(r.exit_code, 255);
-	// The folder searched, by its full path.
-	const std::string message = "Error: Couldn't load project data at path \"" + dir + not_found_tail;
-	EXPECT_EQ(r.err.substr(0, message.size()), message);
+	// The project path the search started from: the working folder.
+	const std::string message = "Error: Couldn't load project data at path \"." + not_found_tail;
+	EXPECT_EQ(r.out.substr(0, message.size()), message);
 	rmdir(dir.c_str());
 }
 
@@ -186,10 +186,9 @@ TEST(CommandLine, PathTakesTheNextArgumentWhateverItIs) {
 	// "--quit" is the directory; it does not exist, so it is searched as the project path.
 	QuovenRun r = run_bare({ "--path", "--quit" });
 	EXPECT_EQ(r.exit_code, 255);
-	const std::string message = "Error: Couldn't load project data at path \"--quit\": the folder cannot be entered.\n";
+	const std::string message = "Error: Couldn't load project data at path \"--quit" + not_found_tail;
 	// Printed, then shown as an alert, which prints the same text without a dialog program.
-	EXPECT_EQ(r.err, message);
-	EXPECT_EQ(r.out, message + "\n");
+	EXPECT_EQ(r.out, message + message + "\n");
 }
 
 } // namespace QV_TEST_UNIT
