@@ -249,17 +249,15 @@ static String _local_scene_path(const String &p_path) {
 	return ProjectSettings::get_singleton()->localize_path(path);
 }
 
-// Loads the main scene into the tree, then the project's icon; false when
-// the scene does not load. r_has_icon tells whether the project's icon was set.
-static bool _start_main_scene(SceneTree *p_tree, const String &p_scene, bool &r_has_icon) {
-	const String local_game_path = _local_scene_path(p_scene);
-	const int context_game = 2; // the OS context of a running game
-	OS::get_singleton()->set_context(context_game);
-	Ref<PackedScene> ps = ResourceLoader::load(local_game_path);
+// Loads the main scene (a project path) into the tree, then the project's
+// icon; false when the scene does not load. r_has_icon tells whether the
+// project's icon was set.
+static bool _start_main_scene(SceneTree *p_tree, const String &p_local_path, bool &r_has_icon) {
+	Ref<PackedScene> ps = ResourceLoader::load(p_local_path);
 	Node *scene = ps.is_valid() ? ps->instance() : nullptr;
 	if (!scene) {
 		// The reports of the loaders and of the guard below leave the scene unnamed.
-		ERR_PRINT("Can't load the main scene \"" + local_game_path + "\".");
+		ERR_PRINT("Can't load the main scene \"" + p_local_path + "\".");
 	}
 	ERR_FAIL_COND_V(!scene, false);
 	// The tree takes as current scene only a child of its root.
@@ -283,9 +281,6 @@ bool Main::start() {
 	ERR_FAIL_COND_V(!_start_success, false);
 
 	S::main_timer_sync.init(OS::get_singleton()->get_ticks_usec());
-	// The trusted CAs, before anything (the main scene's scripts) may open
-	// a TLS connection; the bundled ones are parsed by the first that does.
-	Crypto::load_default_certificates(GLOBAL_DEF("network/ssl/certificates", ""));
 
 	StartRequests requests = _scan_arguments(OS::get_singleton()->get_cmdline_args());
 	if (requests.script == "" && requests.scene == "") {
@@ -305,7 +300,8 @@ bool Main::start() {
 		return false;
 	}
 
-	// A main loop that is no scene tree gets no tree settings nor title.
+	// A main loop that is no scene tree gets no tree settings, title nor
+	// certificates.
 	SceneTree *tree = Object::cast_to<SceneTree>(main_loop);
 	bool has_icon = false;
 	if (tree) {
@@ -317,7 +313,16 @@ bool Main::start() {
 			_start_autoloads(tree);
 		}
 		_start_scene_tree(tree);
-		if (requests.scene != "" && !_start_main_scene(tree, requests.scene, has_icon)) {
+		String local_game_path;
+		if (requests.scene != "") {
+			local_game_path = _local_scene_path(requests.scene);
+			const int context_game = 2; // the OS context of a running game
+			OS::get_singleton()->set_context(context_game);
+		}
+		// The trusted CAs, before the main scene's scripts may open a TLS
+		// connection; the bundled ones are parsed by the first that does.
+		Crypto::load_default_certificates(GLOBAL_DEF("network/ssl/certificates", ""));
+		if (requests.scene != "" && !_start_main_scene(tree, local_game_path, has_icon)) {
 			// Nothing will run or free the tree: it goes now, with the
 			// autoloads already under its root.
 			memdelete(main_loop);

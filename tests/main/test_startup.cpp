@@ -142,6 +142,32 @@ TEST_F(Startup, AMainLoopProjectRunsAFrameAndQuits) {
 	EXPECT_EQ(r.err, "");
 }
 
+// The project's certificate file is read by start only for a scene tree
+// main loop (with or without a scene); another main loop gets none.
+TEST_F(Startup, OnlyASceneTreeMainLoopReadsTheProjectCertificates) {
+	dir.write("project.quoven", main_loop_project() + "\n[network]\n\nssl/certificates=\"res://missing.crt\"\n");
+	dir.write("tree.qv", "extends SceneTree\n");
+	dir.write("loop.qv", "extends MainLoop\n");
+	const std::string report = "Cannot read certificate file: res://missing.crt";
+	const struct {
+		std::vector<std::string> args;
+		bool read;
+	} cases[] = {
+		{ { "--quit" }, false }, // the project's MainLoop
+		{ { "--quit", "-s", "res://loop.qv" }, false },
+		{ { "--quit", "-s", "res://tree.qv" }, true },
+		{ { "--quit", "--test", "anything" }, true },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.args.back());
+		std::vector<std::string> args = { "--audio-driver", "Dummy" };
+		args.insert(args.end(), c.args.begin(), c.args.end());
+		QuovenRun r = run(args);
+		EXPECT_EQ(r.exit_code, 0) << r.err;
+		EXPECT_EQ(r.err.find(report) != std::string::npos, c.read) << r.err;
+	}
+}
+
 TEST_F(Startup, AWindowThatCannotOpenEndsSetUpAfterTheBanner) {
 	dir.write("project.quoven", main_loop_project());
 	QuovenRunOptions o = options();
