@@ -124,27 +124,6 @@ static void _add_global_constant(const StringName &p_name, const Variant &p_valu
 	}
 }
 
-// The node an autoload's resource makes: a scene's instance, or an object
-// of a script's base class (a Node) running that script; null with a report.
-static Node *_autoload_node(const Ref<Resource> &p_res) {
-	if (p_res->is_class("PackedScene")) {
-		Ref<PackedScene> ps = p_res;
-		return ps->instance();
-	}
-	if (!p_res->is_class("Script")) {
-		return nullptr;
-	}
-	Ref<Script> script_res = p_res;
-	const StringName ibt = script_res->get_instance_base_type();
-	const bool valid_type = ClassDB::is_parent_class(ibt, "Node");
-	ERR_FAIL_COND_V_MSG(!valid_type, nullptr, "Script does not inherit a Node: " + p_res->get_path() + ".");
-	Object *obj = ClassDB::instance(ibt);
-	ERR_FAIL_COND_V_MSG(obj == nullptr, nullptr, "Cannot instance script for autoload, expected 'Node' inheritance, got: " + String(ibt) + ".");
-	Node *n = Object::cast_to<Node>(obj);
-	n->set_script(script_res.ptr());
-	return n;
-}
-
 // The project's autoloads ("autoload/<name>" settings, in settings order):
 // names marked global ("*" before the path) become global constants of
 // every language first, all nodes are made, then added under the root in
@@ -172,9 +151,24 @@ static void _start_autoloads(SceneTree *p_tree) {
 			path = path.substr(1, path.length() - 1);
 		}
 		Ref<Resource> res = ResourceLoader::load(path);
-		ERR_CONTINUE_MSG(res.is_null(), "Can't autoload: " + path);
-		Node *n = _autoload_node(res);
-		ERR_CONTINUE_MSG(!n, "Path in autoload not a node or script: " + path);
+		ERR_CONTINUE(res.is_null());
+		// A scene's instance, or an object of a script's base class (a
+		// Node) running that script.
+		Node *n = nullptr;
+		if (res->is_class("PackedScene")) {
+			Ref<PackedScene> scene = res;
+			n = scene->instance();
+		} else if (res->is_class("Script")) {
+			Ref<Script> script_res = res;
+			const StringName ibt = script_res->get_instance_base_type();
+			const bool valid_type = ClassDB::is_parent_class(ibt, "Node");
+			ERR_CONTINUE(!valid_type);
+			Object *obj = ClassDB::instance(ibt);
+			ERR_CONTINUE(obj == NULL);
+			n = Object::cast_to<Node>(obj);
+			n->set_script(script_res.ptr());
+		}
+		ERR_CONTINUE(!n);
 		n->set_name(name);
 		to_add.push_back(n);
 		if (global_var) {

@@ -511,6 +511,35 @@ TEST_F(Startup, AutoloadsComeUnderTheRootInOrderBeforeTheMainScene) {
 	EXPECT_NE(r.err.find("res://gone.qv"), std::string::npos) << r.err;
 }
 
+// An autoload that makes no node is skipped with one report of its own:
+// one that does not load, a script whose base is no node or cannot be made,
+// and a resource that is neither a scene nor a script. The others are made.
+TEST_F(Startup, AutoloadsThatMakeNoNodeAreReportedAndSkipped) {
+	dir.write("project.quoven", std::string(project_header) +
+			"[application]\n\nconfig/name=\"Autoloads\"\nrun/main_scene=\"res://main.tscn\"\n\n"
+			"[autoload]\n\nGone=\"*res://gone.qv\"\nData=\"res://data.tres\"\nRes=\"res://res_script.qv\"\nAbstract=\"res://abstract.qv\"\nKept=\"res://kept.qv\"\n");
+	dir.write("data.tres", "[qv_resource type=\"Theme\" format=2]\n\n[resource]\n");
+	dir.write("res_script.qv", "extends Resource\n");
+	dir.write("abstract.qv", "extends CanvasItem\n");
+	dir.write("kept.qv", "extends Node\n");
+	dir.write("main.qv", "extends Node\n\nfunc _ready():\n\tvar names = []\n\tfor c in get_parent().get_children():\n\t\tnames.append(c.name)\n\tprint(names)\n");
+	dir.write("main.tscn", "[qv_scene load_steps=2 format=2]\n\n[ext_resource path=\"res://main.qv\" type=\"Script\" id=1]\n\n[node name=\"Main\" type=\"Node\"]\nscript = ExtResource( 1 )\n");
+	QuovenRun r = run({ "--audio-driver", "Dummy", "--quit" });
+	EXPECT_EQ(r.exit_code, 0) << r.err;
+	EXPECT_EQ(r.out, banner + "[Kept, Main]\n");
+	const auto count = [&](const std::string &p_text) {
+		int n = 0;
+		for (size_t at = r.err.find(p_text); at != std::string::npos; at = r.err.find(p_text, at + 1)) {
+			n++;
+		}
+		return n;
+	};
+	for (const char *report : { "Condition \"res.is_null()\" is true. Continuing.", "Condition \"!n\" is true. Continuing.",
+				 "Condition \"!valid_type\" is true. Continuing.", "Condition \"obj == __null\" is true. Continuing." }) {
+		EXPECT_EQ(count(report), 1) << report << "\n" << r.err;
+	}
+}
+
 // The loader and saver that global script classes of the project define
 // are registered at start, before the main scene: it loads a file of the
 // loader's format by its extension, and the saver is made (its script runs).
