@@ -249,10 +249,6 @@ static String _local_scene_path(const String &p_path) {
 static bool _start_main_scene(SceneTree *p_tree, const String &p_local_path, bool &r_has_icon) {
 	Ref<PackedScene> ps = ResourceLoader::load(p_local_path);
 	Node *scene = ps.is_valid() ? ps->instance() : nullptr;
-	if (!scene) {
-		// The reports of the loaders and of the guard below leave the scene unnamed.
-		ERR_PRINT("Can't load the main scene \"" + p_local_path + "\".");
-	}
 	ERR_FAIL_COND_V(!scene, false);
 	// The tree takes as current scene only a child of its root.
 	p_tree->get_root()->add_child(scene);

@@ -567,15 +567,14 @@ TEST_F(Startup, ScriptDefinedLoadersAndSaversAreRegisteredAtStart) {
 	EXPECT_EQ(r.err, "");
 }
 
-// A main scene that does not load ends the run: the reports name it, and
-// the tree made for it goes with its autoloads (no leak reports at exit).
-TEST_F(Startup, AMainSceneThatDoesNotLoadIsNamedAndNothingLeaks) {
+// A main scene that does not load ends the run with the guard's report,
+// and the tree made for it goes with its autoloads (no leak reports at exit).
+TEST_F(Startup, AMainSceneThatDoesNotLoadEndsTheRunAndNothingLeaks) {
 	const struct {
 		const char *scene; // the setting's value
-		const char *named; // the path the report gives
 	} cases[] = {
-		{ "res://missing.tscn", "res://missing.tscn" },
-		{ "broken.tscn", "res://broken.tscn" },
+		{ "res://missing.tscn" },
+		{ "broken.tscn" },
 	};
 	dir.write("broken.tscn", "[qv_scene format=2]\n\n[node name=\"Cut\" type=\n");
 	dir.write("autoload.qv", "extends Node\n");
@@ -584,8 +583,8 @@ TEST_F(Startup, AMainSceneThatDoesNotLoadIsNamedAndNothingLeaks) {
 		dir.write("project.quoven", std::string(project_header) + "[application]\n\nconfig/name=\"No scene\"\nrun/main_scene=\"" + c.scene + "\"\n\n[autoload]\n\nHelper=\"*res://autoload.qv\"\n");
 		QuovenRun r = run({ "--audio-driver", "Dummy", "--quit", "--verbose" });
 		EXPECT_EQ(r.exit_code, 0) << r.err;
-		EXPECT_NE(r.err.find(std::string("ERROR: _start_main_scene: Can't load the main scene \"") + c.named + "\"."), std::string::npos) << r.err;
-		EXPECT_NE(r.err.find("Condition \"!scene\" is true. Returned: false"), std::string::npos) << r.err;
+		EXPECT_NE(r.err.find("ERROR: _start_main_scene: Condition \"!scene\" is true. Returned: false"), std::string::npos) << r.err;
+		EXPECT_EQ(r.err.find("ERROR: _start_main_scene: Can't"), std::string::npos) << r.err;
 		for (const char *report : { "leaked at exit", "Leaked instance", "Orphan StringName" }) {
 			EXPECT_EQ(r.err.find(report), std::string::npos) << report << "\n" << r.err;
 			EXPECT_EQ(r.out.find(report), std::string::npos) << report << "\n" << r.out;
