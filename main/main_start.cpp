@@ -71,11 +71,12 @@ static StartRequests _scan_arguments(const List<String> &p_args) {
 static bool _script_main_loop(const StartRequests &p_requests, MainLoop *&r_main_loop) {
 	Ref<Script> script_res = ResourceLoader::load(p_requests.script);
 	if (script_res.is_null()) {
-		// A script that does not load or compile fails the run.
-		ERR_PRINT("Can't load script: " + p_requests.script);
+		// A script that does not load or compile fails the run with exit
+		// code 1: a run of a tool script that ran nothing must not report
+		// success to whoever started it.
 		OS::get_singleton()->set_exit_code(1);
-		return false;
 	}
+	ERR_FAIL_COND_V(script_res.is_null(), false);
 	if (p_requests.check_only) {
 		if (!script_res->is_valid()) {
 			OS::get_singleton()->set_exit_code(1);

@@ -295,7 +295,8 @@ TEST_F(Startup, AScriptThatDoesNotLoadRunsNothing) {
 	dir.write("project.quoven", main_loop_project());
 	QuovenRun r = run({ "--audio-driver", "Dummy", "-s", "res://missing.qv", "--check-only" });
 	EXPECT_EQ(r.exit_code, 1);
-	EXPECT_NE(r.err.find("Can't load script: res://missing.qv"), std::string::npos) << r.err;
+	EXPECT_NE(r.err.find("Condition \"script_res.is_null()\" is true. Returned: false"), std::string::npos) << r.err;
+	EXPECT_EQ(r.err.find("Can't load script"), std::string::npos) << r.err;
 	EXPECT_EQ(r.out, banner);
 
 	// "--check-only" without a script changes nothing.

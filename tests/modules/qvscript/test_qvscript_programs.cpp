@@ -200,7 +200,7 @@ TEST(ScriptPack, TokenisedScriptsRunFromAPack) {
 	ASSERT_EQ(packer->flush(), OK);
 	r = run_quoven(quoven_bare_exe(), { "--audio-driver", "Dummy", "--main-pack", dir.path("bad.pck"), "--script", "res://main.qvc" }, options);
 	EXPECT_NE(r.exit_code, 0);
-	EXPECT_NE(r.err.find("Can't load script: res://main.qvc"), std::string::npos) << r.err;
+	EXPECT_NE(r.err.find("Condition \"script_res.is_null()\" is true. Returned: false"), std::string::npos) << r.err;
 	EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos) << r.err;
 }
 
@@ -301,7 +301,7 @@ TEST(ScriptEncrypted, EncryptedScriptsRunWithTheBuiltInKeyOnly) {
 		r = run_quoven(quoven_bare_exe(), { "--audio-driver", "Dummy", "--script", c.script }, options);
 		EXPECT_EQ(r.exit_code, 1);
 		EXPECT_NE(r.err.find(c.report), std::string::npos) << r.err;
-		EXPECT_NE(r.err.find(std::string("Can't load script: ") + c.script), std::string::npos) << r.err;
+		EXPECT_NE(r.err.find("Condition \"script_res.is_null()\" is true. Returned: false"), std::string::npos) << r.err;
 		EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos) << r.err;
 	}
 }
