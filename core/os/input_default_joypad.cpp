@@ -335,7 +335,8 @@ void InputDefault::_release_joy_button(int p_device, int p_button) {
 }
 
 // The motion a button or hat direction bound to an axis sends: full
-// deflection toward the half its sign names (positive without a sign), 0 when off.
+// deflection toward the half its sign names (positive without a sign), 0 when
+// off. A fixed 1.0 would push a button bound to "-leftx" to the right.
 static float _digital_axis_value(InputDefault::JoyAxisPart p_range, bool p_on) {
 	if (!p_on) {
 		return 0.0f;

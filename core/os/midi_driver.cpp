@@ -33,6 +33,10 @@ void MIDIDriver::receive_input_packet(uint64_t p_timestamp, const uint8_t *p_dat
 		if (status >= 0xF0) {
 			event->set_channel(0);
 			event->set_message(status);
+			// Real-time bytes (clock, active sensing) arrive between the
+			// bytes of other messages and keep the running status: taking
+			// them as the status would turn every note that follows a clock
+			// tick into a system message and lose it.
 			if (!_is_real_time(status)) {
 				last_received_message = status;
 			}
