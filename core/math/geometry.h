@@ -173,11 +173,11 @@ public:
 	static Vector<Vector<Point2>> offset_polygon_2d(const Vector<Vector2> &p_polygon, real_t p_delta, PolyJoinType p_join_type) {
 		return _polypath_offset(p_polygon, p_delta, p_join_type, END_POLYGON);
 	}
-	// Lays a band of half-width delta around a polyline; END_POLYGON and end
-	// types outside the enumeration are refused.
+	// Lays a band of half-width delta around a polyline; END_POLYGON is
+	// refused, while an end type outside the enumeration offsets the path as
+	// a closed polygon (the end table's fallback).
 	static Vector<Vector<Point2>> offset_polyline_2d(const Vector<Vector2> &p_polygon, real_t p_delta, PolyJoinType p_join_type, PolyEndType p_end_type) {
 		ERR_FAIL_COND_V(p_end_type == END_POLYGON, Vector<Vector<Point2> >());
-		ERR_FAIL_COND_V(p_end_type < END_POLYGON || p_end_type > END_ROUND, Vector<Vector<Point2> >());
 		return _polypath_offset(p_polygon, p_delta, p_join_type, p_end_type);
 	}
 

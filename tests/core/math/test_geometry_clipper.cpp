@@ -131,7 +131,7 @@ TEST(GeometryClipper, Offsets) {
 	EXPECT_EQ(to_std(five[0]), to_std(squared[0]));
 }
 
-TEST(GeometryClipper, PolylineOffsetRefusesClosedAndUnknownEndTypes) {
+TEST(GeometryClipper, PolylineOffsetRefusesOnlyTheClosedEndType) {
 	const Vector<Point2> line = vec<Point2>({ { 0, 0 }, { 10, 0 } });
 	ErrorCapture capture;
 	EXPECT_EQ(Geometry::offset_polyline_2d(line, 1, Geometry::JOIN_SQUARE, Geometry::END_POLYGON).size(), 0);
@@ -140,12 +140,18 @@ TEST(GeometryClipper, PolylineOffsetRefusesClosedAndUnknownEndTypes) {
 	EXPECT_EQ(capture.errors[0].function, "offset_polyline_2d");
 	EXPECT_EQ(capture.errors[0].file, "core/math/geometry.h");
 
-	// 9 would be taken as a closed polygon; it is refused like END_POLYGON.
+	// An end type outside the enumeration is not refused: like every value
+	// the table lacks, it offsets the path as a closed polygon.
 	capture.clear();
-	EXPECT_EQ(Geometry::offset_polyline_2d(line, 1, Geometry::JOIN_SQUARE, Geometry::PolyEndType(9)).size(), 0);
-	EXPECT_EQ(capture.last(), "Condition \"p_end_type < END_POLYGON || p_end_type > END_ROUND\" is true. Returned: Vector<Vector<Point2> >()");
-	EXPECT_EQ(Geometry::offset_polyline_2d(line, 1, Geometry::JOIN_SQUARE, Geometry::PolyEndType(-1)).size(), 0);
-	EXPECT_EQ(capture.count(), 2u);
+	const Vector<Point2> bent = vec<Point2>({ { 0, 0 }, { 10, 0 }, { 10, 10 } });
+	const Polygons closed = Geometry::offset_polygon_2d(bent, 1, Geometry::JOIN_MITER);
+	ASSERT_EQ(closed.size(), 1);
+	for (int end_type : { 9, 5, -1 }) {
+		const Polygons r = Geometry::offset_polyline_2d(bent, 1, Geometry::JOIN_MITER, Geometry::PolyEndType(end_type));
+		ASSERT_EQ(r.size(), 1) << end_type;
+		EXPECT_EQ(to_std(r[0]), to_std(closed[0])) << end_type;
+	}
+	EXPECT_EQ(capture.count(), 0u);
 }
 
 TEST(GeometryClipper, RefusesCoordinatesWithoutAnIntegerForm) {
