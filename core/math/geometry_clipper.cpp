@@ -87,14 +87,17 @@ static void _from_clipper_paths(const ClipperLib::Paths &p_paths, Vector<Vector<
 }
 
 // Runs p_execute, which fills Clipper's paths and tells whether the sweep
-// succeeded, and converts the paths back. Whatever Clipper throws (bad input
-// it found, running out of memory) becomes a report and an empty result.
+// succeeded, and converts the paths back. A sweep that did not run (nothing
+// to sweep: empty or flat paths) gives an empty result without a report.
+// Whatever Clipper throws (bad input it found, running out of memory)
+// becomes a report and an empty result.
 template <class F>
 static Vector<Vector<Point2>> _run_clipper(F p_execute) {
 	try {
 		ClipperLib::Paths paths;
-		const bool executed = p_execute(paths);
-		ERR_FAIL_COND_V(!executed, Vector<Vector<Point2> >());
+		if (!p_execute(paths)) {
+			return Vector<Vector<Point2>>();
+		}
 		Vector<Vector<Point2>> result;
 		_from_clipper_paths(paths, result);
 		return result;

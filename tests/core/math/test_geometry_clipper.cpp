@@ -78,6 +78,31 @@ TEST(GeometryClipper, EmptyPolygonContributesNothing) {
 	}
 }
 
+TEST(GeometryClipper, NothingToSweepGivesNothingSilently) {
+	// With no edge to sweep (empty paths, a lone point, a flat polygon) Clipper
+	// answers that its sweep did not run: an empty result, and no report.
+	const Vector<Point2> none;
+	const Vector<Point2> point = vec<Point2>({ { 1, 1 } });
+	const Vector<Point2> flat = vec<Point2>({ { 0, 0 }, { 1, 0 }, { 2, 0 } });
+	struct Case {
+		const char *name;
+		Polygons result;
+	};
+	ErrorCapture capture;
+	const Case cases[] = {
+		{ "union of two empty polygons", Geometry::merge_polygons_2d(none, none) },
+		{ "intersection of two empty polygons", Geometry::intersect_polygons_2d(none, none) },
+		{ "difference of a point and a flat polygon", Geometry::clip_polygons_2d(point, flat) },
+		{ "exclusive or of two flat polygons", Geometry::exclude_polygons_2d(flat, flat) },
+		{ "empty polyline in an empty polygon", Geometry::intersect_polyline_with_polygon_2d(none, none) },
+		{ "empty polyline outside an empty polygon", Geometry::clip_polyline_with_polygon_2d(none, none) },
+	};
+	for (const Case &c : cases) {
+		EXPECT_EQ(c.result.size(), 0) << c.name;
+	}
+	EXPECT_EQ(capture.count(), 0u) << (capture.count() ? capture.last() : std::string());
+}
+
 TEST(GeometryClipper, IntegerConversionTruncatesTowardZero) {
 	// (0.000004, -0.000004) enters as (0, 0); 0.123456 as 12345, back as 0.12345f.
 	const Vector<Point2> tri = vec<Point2>({ { 0.000004f, -0.000004f }, { 0.123456f, 0 }, { 0, 1 } });
