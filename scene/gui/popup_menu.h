@@ -88,6 +88,7 @@ private:
 	void _mouse_button(const InputEventMouseButton *p_mb);
 	void _mouse_motion(const InputEventMouseMotion *p_mm);
 	void _search(const Ref<InputEvent> &p_event);
+	bool _search_matches(int p_index) const;
 	void _move_current(int p_index);
 	void _scroll(float p_factor, const Vector2 &p_over);
 	void _activate_submenu(int p_index);

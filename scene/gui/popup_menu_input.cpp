@@ -199,24 +199,28 @@ void PopupMenu::_search(const Ref<InputEvent> &p_event) {
 	if (typed != search_text) {
 		search_text += typed;
 	}
+	// From the item after the current one to the end, then from the top up
+	// to the current item. remove_item can leave the current index at or
+	// past the end: the wrapped half then stops at the end of the list, so
+	// every item is tested once and the scan always ends.
 	const int count = items.size();
-	int i = current_index + 1;
-	while (true) {
-		if (i >= count) {
-			if (current_index <= 0) {
-				return;
-			}
-			i = 0;
-		}
-		if (i == current_index) {
-			return;
-		}
-		if (!search_text.empty() && items[i].text.findn(search_text) == 0) {
+	const int wrapped_end = MIN(current_index, count);
+	for (int i = current_index + 1; i < count; i++) {
+		if (_search_matches(i)) {
 			_move_current(i);
 			return;
 		}
-		i++;
 	}
+	for (int i = 0; i < wrapped_end; i++) {
+		if (_search_matches(i)) {
+			_move_current(i);
+			return;
+		}
+	}
+}
+
+bool PopupMenu::_search_matches(int p_index) const {
+	return !search_text.empty() && items[p_index].text.findn(search_text) == 0;
 }
 
 void PopupMenu::_gui_input(const Ref<InputEvent> &p_event) {

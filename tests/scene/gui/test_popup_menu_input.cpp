@@ -9,6 +9,7 @@
 #include "core/os/keyboard.h"
 #include "scene/gui/popup_menu.h"
 #include "tests/scene/gui/popup_fixture.h"
+#include "tests/support/child_process.h"
 
 #include <algorithm>
 
@@ -287,6 +288,47 @@ TEST_F(PopupMenuInputTest, TypeToSearch) {
 	m->set_allow_search(false);
 	key(KEY_Q, 'q');
 	EXPECT_TRUE(tape->take().empty());
+}
+
+// remove_item leaves the current index as it was, so it can lie at or past
+// the end of the list: the search then tests every item once from the top.
+// Each case types in a child with a processor-time limit, so that a search
+// that never ends fails here instead of stopping the suite.
+TEST_F(PopupMenuInputTest, TypeToSearchWhenTheCurrentIndexIsPastTheEnd) {
+	struct Case {
+		const char *what;
+		int removed; // items removed from the end after "ui_up" made the last current
+		std::pair<int, char> typed;
+		Tape signals;
+		int current;
+	};
+	const Case cases[] = {
+		{ "a match above the index", 1, { KEY_A, 'a' }, { "id_focused 0" }, 0 },
+		{ "the removed item no longer matches", 1, { KEY_G, 'g' }, {}, 2 },
+		{ "an index two past the end, no match", 2, { KEY_B, 'b' }, {}, 2 },
+	};
+	for (const Case &c : cases) {
+		m->queue_delete();
+		m = menu(Vector2(100, 50), 120);
+		for (const char *text : { "Alpha", "Beta", "Gamma" }) {
+			m->add_item(text);
+		}
+		tape->watch(m, "id_focused", 1);
+		m->set_allow_search(true);
+		open();
+		key(KEY_UP);
+		ASSERT_EQ(tape->take(), (Tape{ "id_focused 2" })) << c.what;
+		for (int i = 0; i < c.removed; i++) {
+			m->remove_item(m->get_item_count() - 1);
+		}
+		const int status = run_with_cpu_limit(5, [&]() {
+			key(c.typed.first, c.typed.second);
+			return (tape->take() == c.signals && m->get_current_index() == c.current) ? 0 : 1;
+		});
+		EXPECT_TRUE(exited_cleanly(status)) << c.what << (WIFSIGNALED(status) ? ": the search did not end" : ": wrong item found");
+		m->hide();
+		tape->take();
+	}
 }
 
 TEST_F(PopupMenuInputTest, TheWheelScrollsAMenuLargerThanTheViewport) {
