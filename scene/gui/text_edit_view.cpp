@@ -485,18 +485,17 @@ void TextEdit::_smooth_scroll_step(float p_delta) {
 		const double speed = minimap_clicked ? 3000 : v_scroll_speed;
 		const double dist = target_v_scroll - value;
 		const double step = (dist > 0 ? 1 : -1) * speed * p_delta;
-		// A step the bar's rounding swallows would never arrive: finish.
-		if (std::fabs(step) >= std::fabs(dist)) {
-			set_v_scroll(target_v_scroll);
-		} else {
+		if (std::fabs(step) < std::fabs(dist)) {
 			set_v_scroll(value + step);
-			if (v_scroll->get_value() == value) {
-				set_v_scroll(target_v_scroll);
+			if (v_scroll->get_value() != value) {
+				return; // under way: the next physics frame goes on
 			}
+			// A step the bar's rounding swallows would never arrive.
 		}
-		if (v_scroll->get_value() != target_v_scroll) {
-			return;
-		}
+		// The last step lands on the target as the bar rounds it (a wheel
+		// factor or a pan can ask for a target between its quarter rows):
+		// the animation ends there instead of chasing the exact value.
+		set_v_scroll(target_v_scroll);
 	}
 	scrolling = false;
 	minimap_clicked = false;

@@ -152,6 +152,48 @@ TEST_F(TextViewTest, WheelSmoothScrollAccumulatesAndArrives) {
 	EXPECT_DOUBLE_EQ(te->get_v_scroll(), 5.5);
 }
 
+// A wheel factor of 0.4 or a touchpad pan asks for a target off the bar's
+// quarter-row steps; the bar rounds the last step to the nearest quarter.
+// The animation still ends there, and a later scroll by the bar or by
+// scroll_vertical stays where it was put.
+TEST_F(TextViewTest, SmoothScrollToATargetOffTheQuarterRowsEnds) {
+	const struct {
+		const char *what;
+		bool down;
+		float rows;
+		double landed;
+	} cases[] = {
+		{ "down 1.2 rows", true, 1.2f, 21.25 },
+		{ "up 1.3 rows", false, 1.3f, 18.75 },
+	};
+	for (const auto &c : cases) {
+		TextEdit *te = sized(Size2(300, 160), lines(100));
+		te->set_smooth_scroll_enabled(true);
+		frame();
+		te->_update_scrollbars();
+		te->set_v_scroll(20);
+		if (c.down) {
+			te->_scroll_down(c.rows);
+		} else {
+			te->_scroll_up(c.rows);
+		}
+		EXPECT_TRUE(te->is_physics_processing_internal()) << c.what;
+		for (int i = 0; i < 10; i++) {
+			frame(0.01f);
+		}
+		EXPECT_DOUBLE_EQ(te->get_v_scroll(), c.landed) << c.what;
+		EXPECT_FALSE(te->is_physics_processing_internal()) << c.what;
+		te->set_v_scroll(5);
+		frame(0.01f);
+		EXPECT_DOUBLE_EQ(te->get_v_scroll(), 5) << c.what;
+		child<VScrollBar>(te)->set_value(40);
+		frame(0.01f);
+		EXPECT_DOUBLE_EQ(te->get_v_scroll(), 40) << c.what;
+		te->queue_delete();
+		flush();
+	}
+}
+
 TEST_F(TextViewTest, PointsMapToLinesAndColumns) {
 	TextEdit *te = sized(Size2(300, 160), "abc\n\tx\nlast");
 	const struct {
