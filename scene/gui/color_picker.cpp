@@ -16,6 +16,8 @@
 #include "scene/gui/spin_box.h"
 #include "scene/gui/texture_rect.h"
 
+#include <cmath>
+
 namespace {
 
 struct ColorPickerItems {
@@ -48,13 +50,22 @@ bool color_picker_valid_html(const String &p_text) {
 	return true;
 }
 
-// The RGB slider range of a byte value: 255, widened to 2^k - 1 for an
-// over-bright component instead of cutting it at 255.
+// The RGB slider range of a byte value: 255, widened to 2^k - 1 (2^k the
+// smallest power of two not below the truncated byte value) for an
+// over-bright component instead of cutting it at 255. Worked out in
+// doubles: a component above about 1.7e7 has a byte value past any 32-bit
+// integer, and one past 2^31 has no 32-bit next power of two; either gave a
+// maximum of -1, below the slider's minimum. An infinite or NaN component
+// has no power of two above it and keeps 255.
 double color_picker_rgb_max(float p_byte) {
-	if (p_byte < 255) {
+	if (!(p_byte >= 255) || !std::isfinite(p_byte)) {
 		return 255;
 	}
-	return double(next_power_of_2((unsigned int)p_byte)) - 1;
+	const double byte = std::floor(double(p_byte));
+	int exponent = 0;
+	std::frexp(byte, &exponent); // 2^(exponent - 1) <= byte < 2^exponent
+	const double below = std::ldexp(1.0, exponent - 1);
+	return (below == byte ? below : 2 * below) - 1;
 }
 
 } // namespace

@@ -74,6 +74,11 @@ TEST_F(ColorPickerTest, EachModeGivesTheSlidersTheirRangesAndNeverCutsTheColour)
 		{ "over-bright RGB", false, false, Color(2, 0.5f, 0, 1), { "510/511/1", "128/255/1", "0/255/1", "255/255/1" }, "RGB", false },
 		{ "far over-bright", false, false, Color(3, 0, 0, 1), { "765/1023/1", "0/255/1", "0/255/1", "255/255/1" }, "RGB", false },
 		{ "negative", false, false, Color(-1, 0, 0, 1), { "0/255/1", "0/255/1", "0/255/1", "255/255/1" }, "RGB", false },
+		// Past 2^31 the next power of two has no 32-bit form, and past 2^32
+		// the byte value has no 32-bit integer at all.
+		{ "byte value past 2^31", false, false, Color(1e7f, 0, 0, 1), { "2550000128/4294967295/1", "0/255/1", "0/255/1", "255/255/1" }, "RGB", false },
+		{ "byte value past 2^32", false, false, Color(1e10f, 0, 0, 1), { "2549999992832/4398046511103/1", "0/255/1", "0/255/1", "255/255/1" }, "RGB", false },
+		{ "infinite", false, false, Color(INFINITY, 0, 0, 1), { "255/255/1", "0/255/1", "0/255/1", "255/255/1" }, "RGB", false },
 		{ "raw", false, true, Color(1.5f, 0.25f, 0, 0.5f), { "1.5/100/0.01", "0.25/100/0.01", "0/100/0.01", "0.5/1/0.01" }, "RGB", false },
 		{ "HSV", true, false, RED, { "0/359/1", "100/100/1", "100/100/1", "255/255/1" }, "HSV", true },
 		{ "HSV of a blue-green", true, false, Color(0, 0.5f, 0.5f, 1), { "180/359/1", "100/100/1", "50/100/1", "255/255/1" }, "HSV", true },
