@@ -12,6 +12,7 @@ Rasterizer *Rasterizer::create() {
 }
 
 void RasterizerCanvas::Item::_arena_fill(ArenaBlock *p_block) {
+	arena_block = p_block;
 	arena_cursor = p_block->data();
 	arena_end = p_block->data() + p_block->size;
 }
@@ -28,14 +29,12 @@ void *RasterizerCanvas::Item::_arena_alloc(uint32_t p_size) {
 	p_size = (p_size + 7) & ~uint32_t(7);
 	// Commands may now land anywhere ahead, on retired ones among them.
 	_drop_retired();
-	// The block being filled is the one the cursor is in (a walk, but only
-	// once a block is full); the command goes in the next one that holds it,
-	// else in a new one at the end.
-	ArenaBlock *filled = arena_first;
-	while (!(filled->data() <= arena_cursor && arena_cursor <= filled->data() + filled->size)) {
-		filled = filled->next;
-	}
-	ArenaBlock **link = &filled->next;
+	// The command goes in the next block after the one being filled that
+	// holds it, else in a new one at the end. The block being filled is
+	// kept, not searched for from the first: an item of many thousand
+	// commands (a long text's glyphs) fills thousands of blocks, and a walk
+	// per full block made recording it quadratic.
+	ArenaBlock **link = &arena_block->next;
 	while (*link && (*link)->size < p_size) {
 		link = &(*link)->next;
 	}

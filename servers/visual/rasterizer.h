@@ -461,6 +461,7 @@ public:
 		// in a later one.
 		OwningCommand *retired = nullptr;
 		ArenaBlock *arena_first = nullptr; // the chain: arena_inline, then blocks of the heap
+		ArenaBlock *arena_block = nullptr; // the block being filled
 		// The free part of the block being filled, so that recording a command
 		// reads no block header.
 		uint8_t *arena_cursor = nullptr;

@@ -576,6 +576,42 @@ TEST_F(Canvas, ARedrawnItemReusesItsCommandMemory) {
 	server->free(it);
 }
 
+// Tens of thousands of commands (a long text's glyphs) fill hundreds of
+// arena blocks: each command keeps its own values, and after a clear a
+// shorter and then a longer recording fill the same blocks again from the
+// first one, the longer one at the first recording's addresses.
+TEST_F(Canvas, AnItemOfManyBlocksKeepsEveryCommandAndRefillsItsBlocks) {
+	RID it = server->canvas_item_create();
+	const auto record = [&](int p_count, float p_shift) {
+		server->canvas_item_clear(it);
+		for (int i = 0; i < p_count; i++) {
+			server->canvas_item_add_rect(it, Rect2(i + p_shift, 0, 1, 1), Color(1, 1, 1));
+		}
+	};
+	const auto rects_are = [&](int p_count, float p_shift) {
+		if (item(it)->commands.size() != uint32_t(p_count)) {
+			return false;
+		}
+		for (int i = 0; i < p_count; i++) {
+			if (static_cast<const Item::CommandRect *>(item(it)->commands[i])->rect != Rect2(i + p_shift, 0, 1, 1)) {
+				return false;
+			}
+		}
+		return true;
+	};
+	const int many = 20000;
+	record(many, 0);
+	EXPECT_TRUE(rects_are(many, 0));
+	std::vector<const Item::Command *> first(item(it)->commands.ptr(), item(it)->commands.ptr() + many);
+	record(300, 1);
+	EXPECT_TRUE(rects_are(300, 1));
+	EXPECT_EQ(item(it)->commands[0], first[0]);
+	record(many, 2);
+	EXPECT_TRUE(rects_are(many, 2));
+	EXPECT_TRUE(std::equal(first.begin(), first.end(), item(it)->commands.ptr()));
+	server->free(it);
+}
+
 std::string text_of(const Variant &p_value) {
 	return String(p_value).utf8().get_data();
 }
