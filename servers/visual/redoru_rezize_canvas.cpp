@@ -433,6 +433,7 @@ void RedoruRezizeCanvas::_detach_from_parent(Item *p_item) {
 		}
 	}
 	p_item->parent = RID();
+	p_item->parent_order_dirty = nullptr;
 }
 
 void RedoruRezizeCanvas::canvas_item_set_parent(RID p_item, RID p_parent) {
@@ -453,10 +454,12 @@ void RedoruRezizeCanvas::canvas_item_set_parent(RID p_item, RID p_parent) {
 		canvas_item->slot_in_parent = canvas->child_items.size();
 		canvas->child_items.push_back(ci);
 		canvas->children_order_dirty = true;
+		canvas_item->parent_order_dirty = &canvas->children_order_dirty;
 	} else if (new_parent_item) {
 		canvas_item->slot_in_parent = new_parent_item->child_items.size();
 		new_parent_item->child_items.push_back(canvas_item);
 		new_parent_item->children_order_dirty = true;
+		canvas_item->parent_order_dirty = &new_parent_item->children_order_dirty;
 		if (new_parent_item->sort_children_by_y) {
 			_mark_ysort_dirty(new_parent_item);
 		}
@@ -929,10 +932,8 @@ void RedoruRezizeCanvas::canvas_item_clear(RID p_item) {
 void RedoruRezizeCanvas::canvas_item_set_draw_index(RID p_item, int p_index) {
 	GET_ITEM_OR_FAIL;
 	canvas_item->draw_index = p_index;
-	if (Item *parent = canvas_item_owner.get_or_null(canvas_item->parent)) {
-		parent->children_order_dirty = true;
-	} else if (Canvas *canvas = canvas_owner.get_or_null(canvas_item->parent)) {
-		canvas->children_order_dirty = true;
+	if (canvas_item->parent_order_dirty) {
+		*canvas_item->parent_order_dirty = true;
 	}
 }
 
@@ -1203,6 +1204,7 @@ bool RedoruRezizeCanvas::free(RID p_rid) {
 		for (int i = 0; i < canvas->child_items.size(); i++) {
 			if (Item *child = canvas->child_items[i].item) {
 				child->parent = RID();
+				child->parent_order_dirty = nullptr;
 				child->slot_in_parent = -1;
 			}
 		}
@@ -1220,6 +1222,7 @@ bool RedoruRezizeCanvas::free(RID p_rid) {
 		for (int i = 0; i < canvas_item->child_items.size(); i++) {
 			if (Item *child = canvas_item->child_items[i]) {
 				child->parent = RID();
+				child->parent_order_dirty = nullptr;
 				child->slot_in_parent = -1;
 			}
 		}

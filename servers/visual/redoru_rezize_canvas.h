@@ -28,6 +28,10 @@ class RedoruRezizeCanvas {
 public:
 	struct Item : public RasterizerCanvas::Item {
 		RID parent; // a canvas, an item, or empty
+		// The parent's children_order_dirty (an item's or a canvas's) while
+		// parent is set: a draw index is set for every later sibling when a
+		// node leaves its parent, so that call looks nothing up.
+		bool *parent_order_dirty = nullptr;
 		int z_index = 0;
 		bool z_relative = true;
 		bool sort_children_by_y = false;

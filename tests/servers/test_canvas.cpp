@@ -303,6 +303,63 @@ TEST_F(Canvas, ZIndexRangeAndRelativeZ) {
 	EXPECT_EQ(drawn_items(), expected);
 }
 
+// A draw index marks for sorting the child order of the item's present
+// parent, an item's or a canvas's, and no other; once that parent is freed
+// the orphan's draw index marks nothing, not even a record made since in
+// the freed parent's slot.
+TEST_F(Canvas, ADrawIndexMarksOnlyThePresentParentsChildOrder) {
+	RID a = drawn_item(canvas);
+	RID b = drawn_item(canvas);
+	RID child = drawn_item(a);
+	RedoruRezizeCanvas::Canvas *cv = RSG::canvas->canvas_owner.get_or_null(canvas);
+	const auto clean = [&]() {
+		cv->children_order_dirty = false;
+		item(a)->children_order_dirty = false;
+		item(b)->children_order_dirty = false;
+	};
+	const struct {
+		const char *what;
+		RID parent;
+		bool canvas_marked, a_marked, b_marked;
+	} cases[] = {
+		{ "under a", a, false, true, false },
+		{ "under b", b, false, false, true },
+		{ "under the canvas", canvas, true, false, false },
+		{ "under a again", a, false, true, false },
+	};
+	for (const auto &c : cases) {
+		server->canvas_item_set_parent(child, c.parent);
+		clean();
+		server->canvas_item_set_draw_index(child, 4);
+		EXPECT_EQ(item(child)->draw_index, 4) << c.what;
+		EXPECT_EQ(cv->children_order_dirty, c.canvas_marked) << c.what;
+		EXPECT_EQ(item(a)->children_order_dirty, c.a_marked) << c.what;
+		EXPECT_EQ(item(b)->children_order_dirty, c.b_marked) << c.what;
+	}
+	const RID_Data *freed_slot = a.get_data();
+	server->free(a);
+	std::vector<RID> made;
+	RID in_slot;
+	for (int i = 0; i < 1000 && !in_slot.is_valid(); i++) {
+		made.push_back(server->canvas_item_create());
+		if (made.back().get_data() == freed_slot) {
+			in_slot = made.back(); // slots are used again oldest-freed first
+		}
+	}
+	ASSERT_TRUE(in_slot.is_valid());
+	cv->children_order_dirty = false;
+	item(b)->children_order_dirty = false;
+	item(in_slot)->children_order_dirty = false;
+	server->canvas_item_set_draw_index(child, 2);
+	EXPECT_EQ(item(child)->draw_index, 2);
+	EXPECT_FALSE(cv->children_order_dirty || item(b)->children_order_dirty || item(in_slot)->children_order_dirty);
+	for (RID r : made) {
+		server->free(r);
+	}
+	server->free(child);
+	server->free(b);
+}
+
 // The order reaching the driver equals a stable sort by z of the tree
 // order (behind-parent children, the item, the other children; siblings by
 // draw index), for random trees.
