@@ -7,13 +7,14 @@
 // Handles come from scripts and files as well as from the engine, so any
 // handle may name a freed record or a record of another kind. Records live
 // in chunks of slots that the owner keeps until it dies: a lookup first
-// finds the chunk that holds the handle's address (a binary search over the
-// chunk bases), then checks that the address starts a slot, and only then
-// reads the slot. A freed or foreign handle is therefore refused without
-// touching freed memory. A freed slot keeps a bare RID_Data with id 0 until
-// it is reused, and a live record's id is never 0, so the id tells a live
-// slot from a free one (and RID::get_id on a stale handle reads 0); the
-// check reads the record's first bytes, which its caller reads next anyway.
+// finds the chunk that holds the handle's address (the chunk of the last
+// record found, else a binary search over the chunk bases), then checks
+// that the address starts a slot, and only then reads the slot. A freed or
+// foreign handle is therefore refused without touching freed memory. A
+// freed slot keeps a bare RID_Data with id 0 until it is reused, and a live
+// record's id is never 0, so the id tells a live slot from a free one (and
+// RID::get_id on a stale handle reads 0); the check reads the record's
+// first bytes, which its caller reads next anyway.
 // Slots are reused oldest-freed first, which keeps a stale handle from
 // naming a new record for as long as possible.
 //
@@ -53,6 +54,12 @@ class RID_Owner : public RID_AllocBase {
 	mutable std::mutex mutex; // taken only when THREAD_SAFE
 	mutable const RID_Data *last_found = nullptr; // a live record's address, or null
 	mutable T *last_record = nullptr;
+	// The slots of the chunk of the last record found, or null. Records made
+	// one after another share chunks and are often looked up in turn (a
+	// server told of every later sibling when a node leaves its parent):
+	// such a lookup skips the search over the chunks. Chunks stay until the
+	// owner goes, so this never points at freed memory.
+	mutable Slot *last_chunk = nullptr;
 
 	struct Guard {
 		std::mutex *m;
@@ -84,29 +91,33 @@ class RID_Owner : public RID_AllocBase {
 			return nullptr;
 		}
 		const uintptr_t address = uintptr_t(p_ptr);
-		const Chunk *all = chunks.ptr();
-		uint32_t lo = 0, hi = chunks.size();
-		while (hi - lo > 1) {
-			const uint32_t mid = (lo + hi) / 2;
-			if (uintptr_t(all[mid].slots) <= address) {
-				lo = mid;
-			} else {
-				hi = mid;
+		Slot *slots = last_chunk;
+		// Unsigned: an address below the chunk is far past its end too.
+		if (!slots || address - uintptr_t(slots) >= sizeof(Slot) * CHUNK_SLOTS) {
+			const Chunk *all = chunks.ptr();
+			uint32_t lo = 0, hi = chunks.size();
+			while (hi - lo > 1) {
+				const uint32_t mid = (lo + hi) / 2;
+				if (uintptr_t(all[mid].slots) <= address) {
+					lo = mid;
+				} else {
+					hi = mid;
+				}
+			}
+			slots = all[lo].slots;
+			if (address - uintptr_t(slots) >= sizeof(Slot) * CHUNK_SLOTS) {
+				return nullptr;
 			}
 		}
-		const Chunk &chunk = all[lo];
-		const uintptr_t base = uintptr_t(chunk.slots);
-		if (address < base || address >= base + sizeof(Slot) * CHUNK_SLOTS) {
-			return nullptr;
-		}
-		const uintptr_t offset = address - base;
+		const uintptr_t offset = address - uintptr_t(slots);
 		if (offset % sizeof(Slot) != 0) {
 			return nullptr;
 		}
-		Slot &slot = chunk.slots[offset / sizeof(Slot)];
+		Slot &slot = slots[offset / sizeof(Slot)];
 		if (!_is_live(slot)) {
 			return nullptr;
 		}
+		last_chunk = slots;
 		last_found = p_ptr;
 		last_record = reinterpret_cast<T *>(slot.record);
 		return last_record;
