@@ -61,7 +61,7 @@ void CanvasItem::_enter_canvas() {
 		canvas_layer = _find_canvas_layer();
 		const RID canvas = _viewport_canvas();
 		_rs()->canvas_item_set_parent(canvas_item, canvas);
-		group = "root_canvas" + itos(canvas.get_id());
+		group = StringName("root_canvas" + itos(canvas.get_id()));
 		add_to_group(group, false);
 		if (get_viewport()) {
 			get_viewport()->gui_reset_canvas_sort_index();
@@ -77,7 +77,7 @@ void CanvasItem::_exit_canvas() {
 	notification(NOTIFICATION_EXIT_CANVAS, true);
 	_rs()->canvas_item_set_parent(canvas_item, RID());
 	canvas_layer = nullptr;
-	group = "";
+	group = StringName();
 }
 
 void CanvasItem::_toplevel_raise_self() {
@@ -131,7 +131,7 @@ void CanvasItem::_notification(int p_what) {
 			if (!is_inside_tree()) {
 				break;
 			}
-			if (!group.empty()) {
+			if (group) {
 				get_tree()->call_group_flags(SceneTree::GROUP_CALL_UNIQUE, group, SceneStringNames::get_singleton()->_toplevel_raise_self);
 			} else {
 				CanvasItem *p = get_parent_item();

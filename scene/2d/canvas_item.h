@@ -62,7 +62,11 @@ public:
 private:
 	mutable SelfList<Node> xform_change; // link in the tree's transform-change list
 	RID canvas_item; // the server item; owned, fixed for the node's life
-	String group; // "root_canvas<id>" while a root item of a canvas, else empty
+	// "root_canvas<id>" while a root item of a canvas, else empty. Interned
+	// once on entering the canvas: every move of a root item among its
+	// siblings queues a group call by this name, and a removal moves every
+	// later sibling.
+	StringName group;
 	Color modulate = Color(1, 1, 1, 1);
 	Color self_modulate = Color(1, 1, 1, 1);
 	List<CanvasItem *> children_items; // child items inside the tree, in entering order

@@ -113,6 +113,7 @@ private:
 	int call_depth = 0; // group walks running
 	Set<Node *> skipped_nodes; // left the tree during a running walk; cleared at depth 0
 	Map<UGCall, Vector<Variant>> unique_calls;
+	UGCall last_unique_call; // the latest key put in unique_calls (it may have been flushed since)
 	bool ugc_locked = false; // while _flush_ugc runs
 
 	List<Ref<SceneTreeTimer>> timers; // creation order; the list holds a reference

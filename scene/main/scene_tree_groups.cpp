@@ -125,6 +125,12 @@ void SceneTree::call_group_flags(uint32_t p_call_flags, const StringName &p_grou
 	const int argc = count_leading_values(args, 5);
 	if ((p_call_flags & GROUP_CALL_UNIQUE) && !(p_call_flags & GROUP_CALL_REALTIME)) {
 		ERR_FAIL_COND(ugc_locked);
+		// The same call asked again, as each root item that moves among its
+		// siblings asks it: found without making a key (two name references
+		// taken and dropped) for the lookup.
+		if (p_group == last_unique_call.group && p_function == last_unique_call.call && unique_calls.has(last_unique_call)) {
+			return;
+		}
 		UGCall ug;
 		ug.group = p_group;
 		ug.call = p_function;
@@ -136,6 +142,7 @@ void SceneTree::call_group_flags(uint32_t p_call_flags, const StringName &p_grou
 			stored.push_back(*args[i]);
 		}
 		unique_calls[ug] = stored;
+		last_unique_call = ug;
 		return;
 	}
 	Group *g = _ordered_group(p_group, false);
