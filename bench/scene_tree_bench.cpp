@@ -5,7 +5,9 @@
 // objects with one virtual call each; building and freeing 10k children
 // front-first and back-first against OpenSceneGraph's addChild/removeChild;
 // freeing a 2D node with 10k to 160k child items against dropping an OSG
-// group of as many children; a four-level get_node with 100 siblings a
+// group of as many children; freeing 10k and 40k 2D siblings one by one
+// from the first (under a 2D parent, and as root items of the canvas)
+// against OSG removing the first child of as many; a four-level get_node with 100 siblings a
 // level against OSG's child search by name; call_group realtime and
 // deferred (with the flush) against the vector's virtual call.
 
@@ -210,6 +212,71 @@ void BM_SceneTree_FreeCanvasSiblings(benchmark::State &state) {
 	state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_SceneTree_FreeCanvasSiblings)->Arg(10000)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond);
+
+// Freeing n 2D siblings one by one from the first onward, as a script's
+// loop over get_children() does: under a 2D parent, and as root items of
+// the viewport's canvas; against OpenSceneGraph removing the first child
+// of a group of as many until none is left. Each removal tells every later
+// sibling that it moved, so the work grows with n squared on both sides;
+// what the engine does for each sibling told is one server call that
+// searches nothing (under a parent) or one group call already queued
+// (root items).
+void free_siblings_front_first(benchmark::State &state, bool p_root_items) {
+	Scene scene;
+	const int count = int(state.range(0));
+	for (auto _ : state) {
+		state.PauseTiming();
+		Node *top = p_root_items ? static_cast<Node *>(scene.tree->get_root()) : memnew(Node2D);
+		const int first = top->get_child_count();
+		for (int i = 0; i < count; i++) {
+			top->add_child(memnew(Node2D));
+		}
+		if (!p_root_items) {
+			scene.tree->get_root()->add_child(top);
+		}
+		scene.queue->flush();
+		state.ResumeTiming();
+		while (top->get_child_count() > first) {
+			memdelete(top->get_child(first));
+		}
+		state.PauseTiming();
+		if (!p_root_items) {
+			memdelete(top);
+		}
+		scene.queue->flush();
+		state.ResumeTiming();
+	}
+	state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_SceneTree_FreeCanvasSiblingsFrontFirst(benchmark::State &state) {
+	free_siblings_front_first(state, false);
+}
+BENCHMARK(BM_SceneTree_FreeCanvasSiblingsFrontFirst)->Arg(10000)->Arg(40000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_SceneTree_FreeRootItemsFrontFirst(benchmark::State &state) {
+	free_siblings_front_first(state, true);
+}
+BENCHMARK(BM_SceneTree_FreeRootItemsFrontFirst)->Arg(10000)->Arg(40000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_OSG_FreeSiblingsFrontFirst(benchmark::State &state) {
+	const int count = int(state.range(0));
+	for (auto _ : state) {
+		state.PauseTiming();
+		osg::ref_ptr<osg::Group> top = new osg::Group;
+		for (int i = 0; i < count; i++) {
+			top->addChild(new osg::Group);
+		}
+		state.ResumeTiming();
+		while (top->getNumChildren()) {
+			top->removeChild(0u);
+		}
+	}
+	state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_OSG_FreeSiblingsFrontFirst)->Arg(10000)->Arg(40000)->Iterations(1)->Unit(benchmark::kMillisecond);
+QV_BENCH_RATIO("BM_SceneTree_FreeCanvasSiblingsFrontFirst", "BM_OSG_FreeSiblingsFrontFirst");
+QV_BENCH_RATIO("BM_SceneTree_FreeRootItemsFrontFirst", "BM_OSG_FreeSiblingsFrontFirst");
 
 void BM_OSG_FreeSiblings(benchmark::State &state) {
 	const int count = int(state.range(0));
