@@ -218,9 +218,10 @@ BENCHMARK(BM_SceneTree_FreeCanvasSiblings)->Arg(10000)->Arg(40000)->Arg(160000)-
 // the viewport's canvas; against OpenSceneGraph removing the first child
 // of a group of as many until none is left. Each removal tells every later
 // sibling that it moved, so the work grows with n squared on both sides;
-// what the engine does for each sibling told is one server call that
-// searches nothing (under a parent) or one group call already queued
-// (root items).
+// what the engine does for each sibling told is one draw-index call to the
+// server, which finds the record in the chunk of the one before and its
+// parent without a lookup (under a parent), or one group call found
+// already queued (root items).
 void free_siblings_front_first(benchmark::State &state, bool p_root_items) {
 	Scene scene;
 	const int count = int(state.range(0));
