@@ -23,7 +23,7 @@ String _OS::get_executable_path() const {
 
 int _OS::execute(const String &p_path, const PoolVector<String> &p_arguments, bool p_blocking, Array p_output, bool p_read_stderr) {
 	// Each argument reaches the program as one argument of its own: the
-	// platform starts it from an argument vector, never through a shell.
+	// platform quotes every word it hands to the shell.
 	List<String> args;
 	for (int i = 0; i < p_arguments.size(); i++) {
 		args.push_back(p_arguments[i]);

@@ -384,7 +384,7 @@ public:
 	virtual int get_low_processor_usage_mode_sleep_usec() const { return low_processor_usage_mode_sleep_usec; }
 
 	virtual String get_executable_path() const { return executable_path; }
-	// Runs a program with an argument vector (no shell); see OS_Unix.
+	// Runs a program, each argument passed literally; see OS_Unix.
 	virtual Error execute(const String &p_path, const List<String> &p_arguments, bool p_blocking, ProcessID *r_child_id = nullptr, String *r_pipe = nullptr, int *r_exitcode = nullptr, bool read_stderr = false, Mutex *p_pipe_mutex = nullptr) = 0;
 	virtual Error kill(const ProcessID &p_pid) = 0;
 	virtual int get_process_id() const { return -1; }

@@ -23,7 +23,6 @@
 #include <cstring>
 #include <ctime>
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -201,15 +200,9 @@ void _prepare_child(const String &p_path, const List<String> &p_arguments, Child
 }
 
 // The child's side after fork: only async-signal-safe calls from here on.
-[[noreturn]] void _run_child(const ChildPlan &p_plan, bool p_new_session, int p_out_fd, int p_err_fd) {
+[[noreturn]] void _run_child(const ChildPlan &p_plan, bool p_new_session) {
 	if (p_new_session) {
 		setsid();
-	}
-	if (p_out_fd >= 0) {
-		dup2(p_out_fd, STDOUT_FILENO);
-	}
-	if (p_err_fd >= 0) {
-		dup2(p_err_fd, STDERR_FILENO);
 	}
 	execv(p_plan.program.get_data(), p_plan.argv.ptr());
 	ssize_t unused = write(STDERR_FILENO, p_plan.failure.get_data(), p_plan.failure.length());
@@ -226,41 +219,28 @@ int _wait_exit_code(pid_t p_pid) {
 	return (status >> 8) & 0xFF;
 }
 
+// One literal word of a POSIX shell command line: single-quoted, with each
+// single quote inside closed, escaped and reopened; the shell expands
+// nothing in it.
+String _shell_quote(const String &p_word) {
+	return "'" + p_word.replace("'", "'\\''") + "'";
+}
+
 } // namespace
 
 Error OS_Unix::execute(const String &p_path, const List<String> &p_arguments, bool p_blocking, ProcessID *r_child_id, String *r_pipe, int *r_exitcode, bool read_stderr, Mutex *p_pipe_mutex) {
-	ChildPlan plan;
-	_prepare_child(p_path, p_arguments, plan);
-
 	if (p_blocking && r_pipe) {
-		// The output comes back through a pipe; standard error joins it or is dropped.
-		int fds[2] = { -1, -1 };
-		FILE *f = nullptr;
-		int devnull = read_stderr ? -1 : open("/dev/null", O_WRONLY | O_CLOEXEC);
-		if (pipe2(fds, O_CLOEXEC) == 0) {
-			f = fdopen(fds[0], "r");
-			if (!f) {
-				close(fds[0]);
-				close(fds[1]);
-			}
+		// The output comes back through the shell, which also gives the
+		// exit code of a program it cannot find (127). Every word is quoted,
+		// so the program receives each argument literally.
+		String command = _shell_quote(p_path);
+		for (const List<String>::Element *E = p_arguments.front(); E; E = E->next()) {
+			command += " " + _shell_quote(E->get());
 		}
-		if (!f && devnull >= 0) {
-			close(devnull);
-		}
-		ERR_FAIL_COND_V(!f, ERR_CANT_OPEN);
+		command += read_stderr ? " 2>&1" : " 2>/dev/null";
 
-		pid_t pid = fork();
-		if (pid == 0) {
-			_run_child(plan, false, fds[1], read_stderr ? fds[1] : devnull);
-		}
-		close(fds[1]);
-		if (devnull >= 0) {
-			close(devnull);
-		}
-		if (pid < 0) {
-			fclose(f);
-		}
-		ERR_FAIL_COND_V(pid < 0, ERR_CANT_FORK);
+		FILE *f = popen(command.utf8().get_data(), "r");
+		ERR_FAIL_COND_V(!f, ERR_CANT_OPEN);
 
 		char buf[65535];
 		while (fgets(buf, sizeof(buf), f)) {
@@ -269,18 +249,20 @@ Error OS_Unix::execute(const String &p_path, const List<String> &p_arguments, bo
 			MutexLock lock(p_pipe_mutex);
 			(*r_pipe) += piece;
 		}
-		fclose(f);
-		int code = _wait_exit_code(pid);
+		const int status = pclose(f);
 		if (r_exitcode) {
-			*r_exitcode = code;
+			*r_exitcode = (status >> 8) & 0xFF;
 		}
 		return OK;
 	}
 
+	ChildPlan plan;
+	_prepare_child(p_path, p_arguments, plan);
+
 	pid_t pid = fork();
 	ERR_FAIL_COND_V(pid < 0, ERR_CANT_FORK);
 	if (pid == 0) {
-		_run_child(plan, !p_blocking, -1, -1);
+		_run_child(plan, !p_blocking);
 	}
 
 	if (p_blocking) {

@@ -10,8 +10,9 @@
 // left to the platform above (OS_X11). Its constructor installs the
 // terminal logger.
 //
-// Child processes are started from an argument vector, never through a
-// shell, so no argument can change what runs.
+// Child processes are started from an argument vector, or, when their
+// output is collected, through the shell with every word quoted; either
+// way no argument can change what runs.
 
 #include "core/os/os.h"
 
@@ -35,11 +36,13 @@ public:
 
 	// The target of /proc/self/exe (whatever its length), else argv[0].
 	virtual String get_executable_path() const override;
-	// Runs p_path with p_arguments as its argument vector. Blocking with
-	// r_pipe: the output is collected (standard error too when asked) and
-	// the exit code stored. Not blocking: the child starts a new session and
-	// its id is stored. A program that cannot start ends its child with a
-	// message on standard error; the call itself still returns OK.
+	// Runs p_path with p_arguments. Blocking with r_pipe: through the shell,
+	// every word quoted so it arrives literally; the output is collected
+	// (standard error too when asked) and the exit code stored (127 for a
+	// program the shell cannot find). Otherwise from an argument vector; not
+	// blocking, the child starts a new session and its id is stored. A
+	// program that cannot start there ends its child with a message on
+	// standard error; the call itself still returns OK.
 	virtual Error execute(const String &p_path, const List<String> &p_arguments, bool p_blocking, ProcessID *r_child_id = nullptr, String *r_pipe = nullptr, int *r_exitcode = nullptr, bool read_stderr = false, Mutex *p_pipe_mutex = nullptr) override;
 	// SIGKILL, then waits for the process.
 	virtual Error kill(const ProcessID &p_pid) override;

@@ -6,8 +6,8 @@
 // desktop's program, the trash, the user's well-known folders, the XDG base
 // folders and the machine id. OS_X11's operations of the same names forward
 // here. The desktop is reached through the environment, a few system files
-// and desktop programs found through PATH and started by OS::execute with
-// argument vectors (never through a shell).
+// and desktop programs found through PATH and started by OS::execute, each
+// argument passed literally.
 //
 // Any thread; alert, move_to_trash and get_system_dir block until their
 // program ends.

@@ -365,6 +365,8 @@ TEST(OSBind, ExecuteRunsTheProgramWithItsArgumentsAsGiven) {
 		{ "/bin/echo", { "two words", "$HOME", "a;b", "'q'\"", "*", "`x`" }, false, 0, "two words $HOME a;b 'q'\" * `x`<a>" },
 		{ "/bin/sh", { "-c", "echo out; echo err >&2; exit 3" }, false, 3, "out<a>" },
 		{ "/bin/sh", { "-c", "echo out; echo err >&2; exit 3" }, true, 3, "out<a>err<a>" },
+		// The shell's code for a program it cannot find.
+		{ "/no/such/program", {}, false, 127, "" },
 	};
 	for (const auto &c : cases) {
 		PoolVector<String> args;

@@ -142,11 +142,18 @@ TEST(OSUnixExecute, BackgroundChildrenAndMissingPrograms) {
 	EXPECT_EQ(os()->kill(pid), OK);
 	EXPECT_EQ(os()->kill(pid), ERR_INVALID_PARAMETER); // gone and reaped
 
+	// With output the shell runs it: its own message and its code for a
+	// missing program, so a failure does not read as success.
 	String out;
 	int code = -1;
 	EXPECT_EQ(os()->execute("/no/such/program", List<String>(), true, nullptr, &out, &code, true), OK);
-	EXPECT_EQ(S(out), "**ERROR** OS_Unix::execute - Could not create child process while executing: /no/such/program\n");
-	EXPECT_EQ(code, 0); // ended by SIGKILL
+	EXPECT_NE(S(out).find("/no/such/program"), std::string::npos) << S(out);
+	EXPECT_EQ(S(out).find("**ERROR**"), std::string::npos) << S(out);
+	EXPECT_EQ(code, 127);
+	// Without output the child ends itself with SIGKILL: status byte 0.
+	code = -1;
+	EXPECT_EQ(os()->execute("/no/such/program", List<String>(), true, nullptr, nullptr, &code), OK);
+	EXPECT_EQ(code, 0);
 }
 
 TEST(OSUnix, EnvironmentAndLocale) {
