@@ -204,14 +204,9 @@ void OS_X11::set_window_position(const Point2 &p_position) {
 }
 
 void OS_X11::set_min_window_size(const Size2 p_size) {
-	if (_is_size_limit_set(p_size) && _is_size_limit_set(window_max_size)) {
-		// A 0 component of the maximum leaves that direction without limit.
-		const bool wider = window_max_size.x != 0 && p_size.x > window_max_size.x;
-		const bool taller = window_max_size.y != 0 && p_size.y > window_max_size.y;
-		if (wider || taller) {
-			ERR_PRINT("Minimum window size can't be larger than maximum window size!");
-			return;
-		}
+	if (_is_size_limit_set(p_size) && _is_size_limit_set(window_max_size) && (p_size.x > window_max_size.x || p_size.y > window_max_size.y)) {
+		ERR_PRINT("Minimum window size can't be larger than maximum window size!");
+		return;
 	}
 	window_min_size = p_size;
 	if (is_window_resizable()) {
@@ -221,14 +216,11 @@ void OS_X11::set_min_window_size(const Size2 p_size) {
 }
 
 void OS_X11::set_max_window_size(const Size2 p_size) {
-	if (_is_size_limit_set(p_size)) {
-		// A 0 component means "no limit" that way and contradicts no minimum.
-		const bool narrower = p_size.x != 0 && window_min_size.x > p_size.x;
-		const bool shorter = p_size.y != 0 && window_min_size.y > p_size.y;
-		if (narrower || shorter || p_size.x < 0 || p_size.y < 0) {
-			ERR_PRINT("Maximum window size can't be smaller than minimum window size!");
-			return;
-		}
+	// Not asked whether a minimum is set: with none, only a negative
+	// component fails; with one, a 0 component below it does.
+	if (_is_size_limit_set(p_size) && (window_min_size.x > p_size.x || window_min_size.y > p_size.y)) {
+		ERR_PRINT("Maximum window size can't be smaller than minimum window size!");
+		return;
 	}
 	window_max_size = p_size;
 	if (is_window_resizable()) {

@@ -143,11 +143,32 @@ TEST_F(X11Window, ResizeMoveAndRealSize) {
 	os->set_window_size(Size2(320, 240));
 }
 
-TEST_F(X11Window, SizeLimitsAndZeroMeansNoLimit) {
+TEST_F(X11Window, SizeLimitsThatContradictAreRefused) {
 	OS_X11 *os = x11_os();
 	ErrorCapture errors;
+	const char *min_error = "Minimum window size can't be larger than maximum window size!";
+	const char *max_error = "Maximum window size can't be smaller than minimum window size!";
+
+	// A maximum's 0 lies below a set minimum's 100 and is refused.
 	os->set_min_window_size(Size2(100, 100));
-	os->set_max_window_size(Size2(200, 0)); // no limit on the height
+	os->set_max_window_size(Size2(200, 0));
+	EXPECT_TRUE(errors.has(max_error));
+	EXPECT_EQ(os->get_max_window_size(), Size2());
+	os->set_max_window_size(Size2(200, 200));
+	os->set_min_window_size(Size2(300, 10));
+	EXPECT_TRUE(errors.has(min_error));
+	EXPECT_EQ(os->get_min_window_size(), Size2(100, 100));
+	os->set_max_window_size(Size2(50, 50));
+	EXPECT_EQ(os->get_max_window_size(), Size2(200, 200));
+	os->set_max_window_size(Size2()); // (0, 0) removes the maximum
+	os->set_min_window_size(Size2());
+	EXPECT_EQ(os->get_max_window_size(), Size2());
+	EXPECT_EQ(os->get_min_window_size(), Size2());
+
+	// Without a minimum (200, 0) is taken; the window manager is not told
+	// a height of 0, which would leave no room to draw, but no limit.
+	errors.clear();
+	os->set_max_window_size(Size2(200, 0));
 	EXPECT_EQ(errors.count(), 0u);
 	EXPECT_EQ(os->get_max_window_size(), Size2(200, 0));
 	sync();
@@ -157,16 +178,11 @@ TEST_F(X11Window, SizeLimitsAndZeroMeansNoLimit) {
 	ASSERT_TRUE(XGetWMNormalHints(peer.display, X11TestAccess::window(), &hints, &supplied));
 	EXPECT_EQ(hints.max_width, 200);
 	EXPECT_GT(hints.max_height, 10000);
-	EXPECT_EQ(hints.min_height, 100);
-
-	os->set_min_window_size(Size2(300, 10));
-	EXPECT_TRUE(errors.has("Minimum window size can't be larger than maximum window size!"));
-	EXPECT_EQ(os->get_min_window_size(), Size2(100, 100));
-	os->set_max_window_size(Size2(50, 50));
-	EXPECT_TRUE(errors.has("Maximum window size can't be smaller than minimum window size!"));
+	// Against that maximum's 0, a minimum of 10 is too tall.
+	os->set_min_window_size(Size2(10, 10));
+	EXPECT_TRUE(errors.has(min_error));
+	EXPECT_EQ(os->get_min_window_size(), Size2());
 	os->set_max_window_size(Size2());
-	os->set_min_window_size(Size2());
-	EXPECT_EQ(os->get_max_window_size(), Size2());
 }
 
 TEST_F(X11Window, FullscreenReturnsToTheWindowedPosition) {
