@@ -22,6 +22,9 @@ static Vector<long> _icon_property(const Ref<Image> &p_image) {
 	pd.resize(2 + w * h);
 	pd.write[0] = w;
 	pd.write[1] = h;
+	if (w * h == 0) {
+		return pd; // an image without pixels: its size alone
+	}
 	PoolVector<uint8_t> data = p_image->get_data();
 	PoolVector<uint8_t>::Read r = data.read();
 	long *wr = &pd.write[2];
@@ -40,8 +43,7 @@ void OS_X11::set_icon(const Ref<Image> &p_icon) {
 	int (*old_handler)(Display *, XErrorEvent *) = XSetErrorHandler(&set_icon_errorhandler);
 	const Atom net_wm_icon = XInternAtom(x11_display, "_NET_WM_ICON", False);
 
-	// An image without pixels (one that did not decode) takes the icon away too.
-	if (!p_icon.is_valid() || p_icon->empty()) {
+	if (!p_icon.is_valid()) {
 		XDeleteProperty(x11_display, x11_window, net_wm_icon);
 		XFlush(x11_display);
 		XSetErrorHandler(old_handler);

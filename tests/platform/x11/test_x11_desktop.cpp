@@ -283,6 +283,39 @@ TEST_F(X11Window, IconProperty) {
 		EXPECT_EQ(uint32_t(property[2]), uint32_t(c.argb)); // Xlib widens the items with their sign
 		EXPECT_EQ(icon->get_format(), c.format); // the caller's image is untouched
 	}
+
+	// An image without pixels (one that did not decode) is written as a
+	// 0 x 0 icon, not taken away. The window manager (openbox) puts an icon
+	// of its own in place of one it cannot show, so the first change of the
+	// property tells what the game did.
+	const Window window = X11TestAccess::window();
+	XSelectInput(peer.display, window, PropertyChangeMask);
+	XSync(peer.display, False);
+	Ref<Image> empty;
+	empty.instance();
+	x11_os()->set_icon(empty);
+	const Atom icon_atom = peer.atom("_NET_WM_ICON");
+	int first_change = -1;
+	EXPECT_TRUE(wait_until([&]() {
+		XEvent event;
+		while (first_change == -1 && XCheckTypedWindowEvent(peer.display, window, PropertyNotify, &event)) {
+			if (event.xproperty.atom == icon_atom) {
+				first_change = event.xproperty.state;
+			}
+		}
+		return first_change != -1;
+	}));
+	EXPECT_EQ(first_change, PropertyNewValue);
+	XSelectInput(peer.display, window, NoEventMask);
+	XSync(peer.display, False);
+
+	// A null icon removes the one we wrote.
+	Ref<Image> one_pixel;
+	one_pixel.instance();
+	PoolVector<uint8_t> white;
+	white.push_back(255);
+	one_pixel->create(1, 1, false, Image::FORMAT_L8, white);
+	x11_os()->set_icon(one_pixel);
 	x11_os()->set_icon(Ref<Image>());
 	XSync(X11TestAccess::display(), False);
 	// Our icon is gone; a window manager (openbox) may put its own default
