@@ -1335,6 +1335,66 @@ Error QVScriptCompiler::_parse_match(CodeGen &codegen, const P::ControlFlowNode 
 	return OK;
 }
 
+// The if that is a block's only statement, or null: how the parser hangs
+// an elif on the else block of the branch before it.
+static const P::ControlFlowNode *_lone_if(const P::BlockNode *p_block) {
+	if (p_block->statements.size() != 1) {
+		return nullptr;
+	}
+	const P::Node *s = p_block->statements.front()->get();
+	if (s->kind != P::Node::NODE_CONTROL_FLOW) {
+		return nullptr;
+	}
+	const P::ControlFlowNode *cf = static_cast<const P::ControlFlowNode *>(s);
+	return cf->flow_type == P::ControlFlowNode::CF_IF ? cf : nullptr;
+}
+
+// An if and the elif branches behind it, walked in a loop: a script may
+// have tens of thousands of them, and a native call per branch would run
+// out of stack. An else block holding only an if gives the same code as
+// the block would: the steps _parse_block takes ahead of its one statement
+// are taken here, and its scope holds no name of its own to open or close.
+Error QVScriptCompiler::_parse_if(CodeGen &codegen, const P::ControlFlowNode *p_if, int p_stack_level, int p_break_addr, int p_continue_addr) {
+	Vector<int> end_words; // each branch's jump past the whole chain
+	for (const P::ControlFlowNode *cf = p_if; cf;) {
+		const int else_addr = _parse_jump_unless(codegen, cf->arguments[0], p_stack_level);
+		if (else_addr < 0) {
+			return ERR_PARSE_ERROR;
+		}
+		Error err = _parse_block(codegen, cf->body, p_stack_level, p_break_addr, p_continue_addr);
+		if (err) {
+			return err;
+		}
+		const P::BlockNode *else_block = cf->body_else;
+		if (!else_block) {
+			codegen.set(else_addr, codegen.get_pos());
+			break;
+		}
+		codegen.append(F::OPCODE_JUMP);
+		end_words.push_back(codegen.get_pos());
+		codegen.append(0);
+		codegen.set(else_addr, codegen.get_pos());
+		codegen.append_line_stop(else_block->line);
+		cf = _lone_if(else_block);
+		if (!cf) {
+			err = _parse_block(codegen, else_block, p_stack_level, p_break_addr, p_continue_addr);
+			if (err) {
+				return err;
+			}
+			break;
+		}
+		codegen.current_line = else_block->line;
+		codegen.mark_line(cf->line);
+		if (codegen.debug_locals && cf->line != codegen.current_line) {
+			codegen.append_line_stop(cf->line);
+		}
+	}
+	for (int i = 0; i < end_words.size(); i++) {
+		codegen.set(end_words[i], codegen.get_pos());
+	}
+	return OK;
+}
+
 Error QVScriptCompiler::_parse_block(CodeGen &codegen, const P::BlockNode *p_block, int p_stack_level, int p_break_addr, int p_continue_addr) {
 	codegen.push_stack_identifiers();
 	codegen.current_line = p_block->line;
@@ -1367,27 +1427,9 @@ Error QVScriptCompiler::_parse_block(CodeGen &codegen, const P::BlockNode *p_blo
 						break;
 					}
 					case P::ControlFlowNode::CF_IF: {
-						const int else_addr = _parse_jump_unless(codegen, cf->arguments[0], level);
-						if (else_addr < 0) {
-							return ERR_PARSE_ERROR;
-						}
-						Error err = _parse_block(codegen, cf->body, level, p_break_addr, p_continue_addr);
+						const Error err = _parse_if(codegen, cf, level, p_break_addr, p_continue_addr);
 						if (err) {
 							return err;
-						}
-						if (cf->body_else) {
-							codegen.append(F::OPCODE_JUMP);
-							const int end_addr = codegen.get_pos();
-							codegen.append(0);
-							codegen.set(else_addr, codegen.get_pos());
-							codegen.append_line_stop(cf->body_else->line);
-							err = _parse_block(codegen, cf->body_else, level, p_break_addr, p_continue_addr);
-							if (err) {
-								return err;
-							}
-							codegen.set(end_addr, codegen.get_pos());
-						} else {
-							codegen.set(else_addr, codegen.get_pos());
 						}
 						break;
 					}

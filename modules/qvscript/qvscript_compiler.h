@@ -110,6 +110,7 @@ class QVScriptCompiler {
 	// the caller), or -1 on an error.
 	int _parse_jump_unless(CodeGen &codegen, const P::Node *p_condition, int p_stack_level);
 	Error _parse_block(CodeGen &codegen, const P::BlockNode *p_block, int p_stack_level = 0, int p_break_addr = -1, int p_continue_addr = -1);
+	Error _parse_if(CodeGen &codegen, const P::ControlFlowNode *p_if, int p_stack_level, int p_break_addr, int p_continue_addr);
 	Error _parse_match(CodeGen &codegen, const P::ControlFlowNode *cf, int &r_level, int p_break_addr);
 	Error _parse_function(QVScript *p_script, const P::ClassNode *p_class, const P::FunctionNode *p_func, bool p_for_ready = false);
 	Error _parse_class_level(QVScript *p_script, const P::ClassNode *p_class, bool p_keep_state);

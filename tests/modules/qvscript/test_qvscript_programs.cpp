@@ -154,6 +154,35 @@ TEST(ScriptCheckOnly, ExitCodeTellsWhetherTheScriptCompiles) {
 	}
 }
 
+// A chain of 70,000 elif branches, generated: the compiler walked one native
+// call deeper per branch and ran out of stack, under "--check-only" as in a
+// run. It checks, and each value takes its own branch.
+TEST(ScriptCheckOnly, ALongElifChainChecksAndRuns) {
+	const int branches = 70000;
+	std::string source = "extends SceneTree\nfunc pick(x):\n\tif x == 0:\n\t\treturn \"first\"\n";
+	for (int i = 1; i < branches; i++) {
+		const std::string n = std::to_string(i);
+		source += "\telif x == " + n + ":\n\t\treturn " + n + "\n";
+	}
+	source += "\telse:\n\t\treturn \"none\"\n"
+			  "func _init():\n"
+			  "\tfor x in [0, 1, 35000, 69999, 70000, -1]:\n"
+			  "\t\tprint(pick(x))\n"
+			  "\tquit()\n";
+	TempDir dir;
+	dir.write("project.quoven", "config_version=4\n\n[application]\n\nconfig/name=\"Elif chain\"\n");
+	dir.write("chain.qv", source);
+	QuovenRunOptions options;
+	options.cwd = dir.path();
+	QuovenRun r = run_quoven(quoven_bare_exe(), { "--audio-driver", "Dummy", "--check-only", "--script", "chain.qv" }, options);
+	EXPECT_EQ(r.exit_code, 0) << r.err.substr(0, 2000);
+	EXPECT_EQ(script_output(r.out), "");
+	r = run_quoven(quoven_bare_exe(), { "--audio-driver", "Dummy", "--script", "chain.qv" }, options);
+	EXPECT_EQ(r.exit_code, 0) << r.err.substr(0, 2000);
+	EXPECT_EQ(script_output(r.out), "first\n1\n35000\n69999\nnone\nnone\n");
+	EXPECT_EQ(r.err, "") << r.err.substr(0, 2000);
+}
+
 TEST(ScriptPack, TokenisedScriptsRunFromAPack) {
 	// Only the pack holds the scripts, in their tokenised form; the main one
 	// preloads the other by its packed path.

@@ -125,11 +125,22 @@ public:
 		const P::ControlFlowNode *cf = static_cast<const P::ControlFlowNode *>(p_node);
 		switch (cf->flow_type) {
 			case P::ControlFlowNode::CF_IF:
-				line(p_indent, "if " + expr(cf->arguments[0]));
-				block(cf->body, p_indent + 1);
-				if (cf->body_else) {
-					line(p_indent, "else");
-					block(cf->body_else, p_indent + 1);
+				// Each elif stands alone in the else block before it: the
+				// chain is walked in a loop, however long it is.
+				for (int indent = p_indent; cf; indent++) {
+					line(indent, "if " + expr(cf->arguments[0]));
+					block(cf->body, indent + 1);
+					if (!cf->body_else) {
+						return;
+					}
+					line(indent, "else");
+					const P::Node *only = cf->body_else->statements.size() == 1 ? cf->body_else->statements.front()->get() : nullptr;
+					const bool elif = only && only->kind == P::Node::NODE_CONTROL_FLOW && static_cast<const P::ControlFlowNode *>(only)->flow_type == P::ControlFlowNode::CF_IF;
+					if (!elif) {
+						block(cf->body_else, indent + 1);
+						return;
+					}
+					cf = static_cast<const P::ControlFlowNode *>(only);
 				}
 				return;
 			case P::ControlFlowNode::CF_FOR:
