@@ -577,8 +577,13 @@ Variant::Type QVScriptInstance::get_property_type(const StringName &p_name, bool
 	return Variant::NIL;
 }
 
+// The members of the whole chain, base first, then what each script's own
+// "_get_property_list" adds, the instance's own script first. A script's
+// entries never hide a base's: every script of the chain is asked. A result
+// that is not an array leaves the caller's list as it was.
 void QVScriptInstance::get_property_list(List<PropertyInfo> *p_properties) const {
-	script->get_script_property_list(p_properties);
+	List<PropertyInfo> props;
+	script->get_script_property_list(&props);
 	const StringName &gpl = QVScriptLanguage::get_singleton()->strings._get_property_list;
 	for (const QVScript *sptr = script.ptr(); sptr; sptr = sptr->base_ptr) {
 		const Map<StringName, QVScriptFunction *>::Element *F = sptr->member_functions.find(gpl);
@@ -587,17 +592,26 @@ void QVScriptInstance::get_property_list(List<PropertyInfo> *p_properties) const
 		}
 		Variant::CallError err;
 		Variant ret = F->value()->call(const_cast<QVScriptInstance *>(this), nullptr, 0, err);
-		if (err.error != Variant::CallError::CALL_OK || ret.get_type() != Variant::ARRAY) {
+		if (err.error != Variant::CallError::CALL_OK) {
 			continue;
 		}
+		ERR_FAIL_COND(ret.get_type() != Variant::ARRAY);
 		const Array arr = ret;
 		for (int i = 0; i < arr.size(); i++) {
 			const Dictionary d = arr[i];
-			ERR_CONTINUE(!d.has("name") || !d.has("type"));
+			ERR_CONTINUE(!d.has("name"));
+			ERR_CONTINUE(!d.has("type"));
+			// Checked as the number the script gave: a value outside the
+			// enumeration is never held as one.
+			const int64_t type = d["type"];
+			if (unlikely(type < 0 || type >= Variant::VARIANT_MAX)) {
+				_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"pinfo.type < 0 || pinfo.type >= Variant::VARIANT_MAX\" is true. Continuing.");
+				continue;
+			}
 			PropertyInfo pinfo;
-			pinfo.type = Variant::Type(int(d["type"]));
-			ERR_CONTINUE(pinfo.type < 0 || pinfo.type >= Variant::VARIANT_MAX);
+			pinfo.type = Variant::Type(type);
 			pinfo.name = d["name"];
+			ERR_CONTINUE(pinfo.name == "");
 			if (d.has("hint")) {
 				pinfo.hint = PropertyHint(int(d["hint"]));
 			}
@@ -607,9 +621,11 @@ void QVScriptInstance::get_property_list(List<PropertyInfo> *p_properties) const
 			if (d.has("usage")) {
 				pinfo.usage = d["usage"];
 			}
-			p_properties->push_back(pinfo);
+			props.push_back(pinfo);
 		}
-		break;
+	}
+	for (const List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
+		p_properties->push_back(E->get());
 	}
 }
 
