@@ -23,6 +23,7 @@
 #include <cstring>
 #include <ctime>
 #include <dlfcn.h>
+#include <limits>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -276,8 +277,16 @@ Error OS_Unix::execute(const String &p_path, const List<String> &p_arguments, bo
 	return OK;
 }
 
+int (*OS_Unix::kill_func)(pid_t p_pid, int p_signal) = &::kill;
+
 Error OS_Unix::kill(const ProcessID &p_pid) {
-	if (::kill((pid_t)p_pid, SIGKILL) != 0) {
+	// The number comes from a game script. kill(2) reads 0 as every process
+	// of the caller's group, -1 as every process the user may signal and
+	// any other negative number as a whole group: SIGKILL there ends far
+	// more than a process the game started, the engine itself included. A
+	// number past the range of pid_t would wrap into one of those.
+	ERR_FAIL_COND_V_MSG(p_pid <= 0 || p_pid > std::numeric_limits<pid_t>::max(), ERR_INVALID_PARAMETER, "Process id " + itos(p_pid) + " names no single process; nothing was killed.");
+	if (kill_func((pid_t)p_pid, SIGKILL) != 0) {
 		return ERR_INVALID_PARAMETER;
 	}
 	int status;

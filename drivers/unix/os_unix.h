@@ -16,6 +16,8 @@
 
 #include "core/os/os.h"
 
+#include <sys/types.h>
+
 class OS_Unix : public OS {
 	uint64_t _clock_start = 0; // microseconds of the raw monotonic clock at initialize_core
 
@@ -44,8 +46,11 @@ public:
 	// program that cannot start there ends its child with a message on
 	// standard error; the call itself still returns OK.
 	virtual Error execute(const String &p_path, const List<String> &p_arguments, bool p_blocking, ProcessID *r_child_id = nullptr, String *r_pipe = nullptr, int *r_exitcode = nullptr, bool read_stderr = false, Mutex *p_pipe_mutex = nullptr) override;
-	// SIGKILL, then waits for the process.
+	// SIGKILL, then waits for the process. Only a single process is
+	// signalled: a pid of 0 or below (a group, or every process) is refused.
 	virtual Error kill(const ProcessID &p_pid) override;
+	// The system call kill uses; tests put one in that signals nothing.
+	static int (*kill_func)(pid_t p_pid, int p_signal);
 	virtual int get_process_id() const override;
 
 	virtual Error set_cwd(const String &p_cwd) override;

@@ -10,6 +10,7 @@
 #include "core/io/dir_access.h"
 #include "core/io/file_access.h"
 #include "core/object/script_language.h"
+#include "drivers/unix/os_unix.h"
 #include "tests/support/rooted_settings.h"
 #include "tests/support/child_process.h"
 #include "tests/support/error_capture.h"
@@ -154,6 +155,51 @@ TEST(OSUnixExecute, BackgroundChildrenAndMissingPrograms) {
 	code = -1;
 	EXPECT_EQ(os()->execute("/no/such/program", List<String>(), true, nullptr, nullptr, &code), OK);
 	EXPECT_EQ(code, 0);
+}
+
+// kill takes a number from a game script. 0 and the negative numbers make
+// kill(2) signal a whole group or every process of the user, and a number
+// past pid_t's range wraps into them: each is refused before the system
+// call. The system call is replaced for the whole test, so no signal can
+// leave it whatever the guard does.
+TEST(OSUnixKill, OnlyASingleProcessIsEverSignalled) {
+	struct Sent {
+		pid_t pid;
+		int signal;
+	};
+	static std::vector<Sent> sent;
+	struct FakeKill {
+		int (*saved)(pid_t, int) = OS_Unix::kill_func;
+		FakeKill() {
+			OS_Unix::kill_func = [](pid_t p_pid, int p_signal) -> int {
+				sent.push_back({ p_pid, p_signal });
+				errno = ESRCH;
+				return -1;
+			};
+		}
+		~FakeKill() { OS_Unix::kill_func = saved; }
+	} fake;
+	sent.clear();
+
+	const OS::ProcessID refused[] = { 0, -1, -2, -4242, INT64_MIN, 4294967295LL, 4294967296LL, 2147483648LL };
+	for (OS::ProcessID pid : refused) {
+		SCOPED_TRACE(pid);
+		ErrorCapture errors;
+		EXPECT_EQ(os()->kill(pid), ERR_INVALID_PARAMETER);
+		ASSERT_EQ(errors.count(), 1u);
+		EXPECT_EQ(errors.errors[0].function, "kill");
+		EXPECT_EQ(errors.errors[0].message, "Process id " + std::to_string(pid) + " names no single process; nothing was killed.");
+	}
+	EXPECT_TRUE(sent.empty());
+
+	// A single process goes to the system call, which here refuses it
+	// without a report of the engine's own.
+	ErrorCapture errors;
+	EXPECT_EQ(os()->kill(2147483647), ERR_INVALID_PARAMETER);
+	EXPECT_EQ(errors.count(), 0u);
+	ASSERT_EQ(sent.size(), 1u);
+	EXPECT_EQ(sent[0].pid, 2147483647);
+	EXPECT_EQ(sent[0].signal, SIGKILL);
 }
 
 TEST(OSUnix, EnvironmentAndLocale) {
