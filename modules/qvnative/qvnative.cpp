@@ -228,13 +228,36 @@ Error QVNative::get_symbol(StringName p_procedure_name, void *&r_handle, bool p_
 	return OS::get_singleton()->get_dynamic_library_symbol_handle(library_handle, p_procedure_name, r_handle, p_optional);
 }
 
+// A load-once holder that terminated while others held the library keeps
+// the shared handle, and its native calls still reach the library while it
+// stays open. Once the last holder has closed it the handle names freed
+// memory, which the symbol lookup would read: it counts only while this
+// object is initialised or the registry's entry for the path still holds
+// that very handle, and is dropped otherwise.
+bool QVNative::_handle_still_open() {
+	if (!library_handle) {
+		return false;
+	}
+	if (initialized) {
+		return true;
+	}
+	if (library.is_valid() && library->should_load_once()) {
+		const Map<String, List<Ref<QVNative>>>::Element *E = QVNativeLibrary::loaded_libraries.find(library->get_current_library_path());
+		if (E && !E->value().empty() && E->value().front()->get()->library_handle == library_handle) {
+			return true;
+		}
+	}
+	library_handle = nullptr;
+	return false;
+}
+
 Variant QVNative::call_native(StringName p_calling_type, StringName p_procedure_name, Array p_arguments) {
 	quoven_native_call_handler handler = QVNativeCallRegistry::singleton ? QVNativeCallRegistry::singleton->get_handler(p_calling_type) : nullptr;
 	if (!handler) {
 		ERR_PRINT("No handler for native call type \"" + String(p_calling_type) + "\" found");
 		return Variant();
 	}
-	if (!library_handle) {
+	if (!_handle_still_open()) {
 		return Variant();
 	}
 	void *procedure = nullptr;

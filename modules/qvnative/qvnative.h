@@ -22,6 +22,9 @@ class QVNative : public Reference {
 	void *library_handle = nullptr; // the opened library, null when none
 	bool initialized = false; // from a successful initialize until terminate
 
+	// Whether library_handle still names an open library (see the source).
+	bool _handle_still_open();
+
 protected:
 	static void _bind_methods();
 

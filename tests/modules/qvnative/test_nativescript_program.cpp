@@ -1,6 +1,7 @@
 // Script programs run by the real executable in a game folder holding the C
 // library, its description and the program: one that uses a native class,
-// and one in a project whose singleton library has no singleton entry.
+// one with two holders of a load-once library, and one in a project whose
+// singleton library has no singleton entry.
 
 #include "tests/main/quoven_process.h"
 #include "tests/modules/qvnative/native_fixture.h"
@@ -52,6 +53,24 @@ TEST(NativeScriptProgram, ANativeClassWorksFromAScript) {
 	EXPECT_NE(r.err.find("Condition \"!E\" is true."), std::string::npos) << r.err;
 	EXPECT_NE(r.err.find("A file from outside the game makes a script: NativeScript"), std::string::npos) << r.err;
 	EXPECT_EQ(r.err.find("SCRIPT ERROR"), std::string::npos) << r.err;
+}
+
+// A holder of a load-once library that terminated before the last one
+// looked its procedures up in the closed library.
+TEST(NativeScriptProgram, AnEarlyHolderCallsNothingOnceTheLibraryIsClosed) {
+	TempDir game, home;
+	game.write("project.quoven", "config_version=4\n\n[application]\n\nconfig/name=\"Load once\"\n");
+	game.write("libbasic.so", native_lib_bytes("basic"));
+	game.write("basic.qvnlib", "[general]\n\nload_once=true\n\n[entry]\n\n64=\"res://libbasic.so\"\n");
+	game.write("load_once.qv", native_program_text("load_once.qv"));
+
+	QuovenRunOptions options;
+	options.cwd = game.path();
+	options.home = home.path();
+	QuovenRun r = run_quoven(quoven_bare_exe(), { "--audio-driver", "Dummy", "--script", "load_once.qv" }, options);
+	EXPECT_EQ(r.exit_code, 0) << r.err;
+	EXPECT_EQ(native_program_output(r.out), native_program_text("load_once.out")) << r.err;
+	EXPECT_EQ(r.err, "");
 }
 
 TEST(NativeScriptProgram, ARefusedSingletonLibraryLeavesNothingAtExit) {

@@ -59,6 +59,30 @@ TEST_F(QVNativeTest, LoadOnceSharesOneOpenedLibraryUntilTheLastHolderTerminates)
 	EXPECT_EQ(second->call_native("standard_varcall", "basic_description_class", Array()), Variant());
 }
 
+// A load-once holder that terminated early still reaches the library while
+// another holds it open; once the last holder has closed it, the early
+// holder's native calls find nothing instead of looking into the closed
+// handle. Whichever of the two opened the library.
+TEST_F(QVNativeTest, AnEarlyHolderCallsNothingOnceTheLastOneClosedTheLibrary) {
+	for (bool opener_first : { true, false }) {
+		SCOPED_TRACE(opener_first ? "the opener terminates first" : "the sharer terminates first");
+		Ref<QVNativeLibrary> lib = describe("res://libbasic.so");
+		Ref<QVNative> opener = native_for(lib);
+		Ref<QVNative> sharer = native_for(lib);
+		ASSERT_TRUE(opener->initialize());
+		ASSERT_TRUE(sharer->initialize());
+		Ref<QVNative> early = opener_first ? opener : sharer;
+		Ref<QVNative> last = opener_first ? sharer : opener;
+		EXPECT_TRUE(early->terminate());
+		EXPECT_EQ(early->call_native("standard_varcall", "basic_description_class", Array()), Variant("QVNativeLibrary"));
+		EXPECT_TRUE(last->terminate());
+		ErrorCapture errors;
+		EXPECT_EQ(early->call_native("standard_varcall", "basic_description_class", Array()), Variant());
+		EXPECT_EQ(last->call_native("standard_varcall", "basic_description_class", Array()), Variant());
+		EXPECT_EQ(errors.count(), 0u);
+	}
+}
+
 TEST_F(QVNativeTest, WithoutLoadOnceEachInitializeCallsInitAgain) {
 	Ref<QVNative> native = native_for(describe("res://libbasic.so", false));
 	ASSERT_TRUE(native->initialize());
