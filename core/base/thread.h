@@ -63,7 +63,8 @@ public:
 	// Called by the platform's thread body on the new thread, before and after the callback.
 	static void run_enter_hook();
 	static void run_exit_hook();
-	// A new running thread, or null without a factory (nothing is reported).
+	// A new running thread, or null without a factory or when the platform
+	// makes none (nothing is reported).
 	static Thread *create(ThreadCreateCallback p_callback, void *p_user, const Settings &p_settings = Settings());
 
 	virtual ~Thread();

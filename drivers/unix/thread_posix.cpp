@@ -63,11 +63,19 @@ Thread *ThreadPosix::create_func_posix(ThreadCreateCallback p_callback, void *p_
 	pthread_attr_setdetachstate(&tr->pthread_attr, PTHREAD_CREATE_JOINABLE);
 	pthread_attr_setstacksize(&tr->pthread_attr, 256 * 1024);
 
-	if (pthread_create(&tr->pthread, &tr->pthread_attr, thread_callback, tr) != 0) {
-		tr->pthread = 0; // the callback never runs; a later wait reports instead of joining
+	if (system_create(&tr->pthread, &tr->pthread_attr, thread_callback, tr) != 0) {
+		// No thread (a process or memory limit): no object either. Every
+		// caller takes a thread it is given for one that runs, so an object
+		// whose callback never runs made a failed start look like success,
+		// and a script's Thread.start answer OK for a thread that never was.
+		pthread_attr_destroy(&tr->pthread_attr);
+		memdelete(tr);
+		return nullptr;
 	}
 	return tr;
 }
+
+int (*ThreadPosix::system_create)(pthread_t *, const pthread_attr_t *, void *(*)(void *), void *) = &pthread_create;
 
 Thread::ID ThreadPosix::get_thread_id_func_posix() {
 	void *value = pthread_getspecific(_key());

@@ -32,8 +32,12 @@ class ThreadPosix : public Thread {
 public:
 	virtual ID get_id() const override;
 
-	// Installs the factories of Thread.
+	// Installs the factories of Thread. The factory gives null when the
+	// system makes no thread.
 	static void make_default();
+
+	// The system call that makes a thread; tests put in one that refuses.
+	static int (*system_create)(pthread_t *r_thread, const pthread_attr_t *p_attr, void *(*p_body)(void *), void *p_arg);
 
 	// Names the calling thread (at most 15 bytes on Linux).
 	static Error set_name_utf8(const char *p_name);

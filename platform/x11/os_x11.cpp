@@ -211,9 +211,13 @@ void OS_X11::finalize() {
 	wake.xclient.format = 32;
 	XSendEvent(x11_display, events_wake_window, False, NoEventMask, &wake);
 	XFlush(x11_display);
-	Thread::wait_to_finish(events_thread);
-	memdelete(events_thread);
-	events_thread = nullptr;
+	// A process out of threads has none; the frame's own drain then takes
+	// every event.
+	if (events_thread) {
+		Thread::wait_to_finish(events_thread);
+		memdelete(events_thread);
+		events_thread = nullptr;
+	}
 	XDestroyWindow(x11_display, events_wake_window);
 	events_wake_window = 0;
 	// Events nobody will handle still hold their XInput2 copies.

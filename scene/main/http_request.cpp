@@ -126,6 +126,15 @@ Error HTTPRequest::request(const String &p_url, const PoolStringArray &p_custom_
 		client->set_blocking_interrupted(false);
 		client->set_blocking_mode(true);
 		thread = Thread::create(_thread_func, this);
+		if (!thread) {
+			// No worker to be had (a process out of threads): refused here,
+			// not answered OK for a transfer nobody will ever run, with the
+			// node busy and silent until a timeout, if any.
+			requesting = false;
+			timer->stop();
+			client->set_blocking_mode(false);
+			ERR_FAIL_V_MSG(ERR_CANT_CREATE, "No thread could be started for the request.");
+		}
 		return OK;
 	}
 	client->set_blocking_mode(false);

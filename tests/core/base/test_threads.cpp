@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,25 @@ TEST(Thread, IdsAreStableDistinctAndSharedWithTheCallback) {
 	EXPECT_EQ(capture.last(), "Condition \"!tp\" is true.");
 	memdelete(ta);
 	memdelete(tb);
+}
+
+// A system that makes no thread (a process or memory limit; the system call
+// is replaced here) gives no thread object: every caller takes an object
+// for a running thread.
+TEST(Thread, NoObjectForAThreadTheSystemDidNotMake) {
+	const auto saved = ThreadPosix::system_create;
+	ThreadPosix::system_create = [](pthread_t *, const pthread_attr_t *, void *(*)(void *), void *) { return EAGAIN; };
+	IdProbe probe;
+	Thread *t = Thread::create(record_id, &probe);
+	ThreadPosix::system_create = saved;
+	EXPECT_EQ(t, nullptr);
+	EXPECT_EQ(probe.seen, 0u);
+
+	t = Thread::create(record_id, &probe);
+	ASSERT_NE(t, nullptr);
+	Thread::wait_to_finish(t);
+	EXPECT_EQ(probe.seen, t->get_id());
+	memdelete(t);
 }
 
 namespace {

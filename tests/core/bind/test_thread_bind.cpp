@@ -5,11 +5,13 @@
 
 #include "core/bind/thread_bind.h"
 #include "core/object/class_db.h"
+#include "drivers/unix/thread_posix.h"
 #include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <functional>
 
 namespace QV_TEST_UNIT {
@@ -115,6 +117,28 @@ TEST(ThreadBind, RunsTheMethodAndHandsBackItsResult) {
 	const String id = t->get_id();
 	EXPECT_TRUE(id.is_valid_integer() && id.to_int() > 0) << id.utf8().get_data();
 	EXPECT_EQ(t->wait_to_finish(), Variant("second"));
+}
+
+// The system makes no thread (its call is replaced, as a process limit
+// would refuse it): start answers ERR_CANT_CREATE and leaves the object
+// idle, so waiting reports instead of joining a thread that never was, and
+// the object starts once the system makes threads again.
+TEST(ThreadBind, AThreadTheSystemCannotMakeIsNotStarted) {
+	Ref<ThreadProbe> p = probe();
+	Ref<_Thread> t = thread();
+	const auto saved = ThreadPosix::system_create;
+	ThreadPosix::system_create = [](pthread_t *, const pthread_attr_t *, void *(*)(void *), void *) { return EAGAIN; };
+	const Error refused = t->start(p.ptr(), "twice", 21);
+	ThreadPosix::system_create = saved;
+	EXPECT_EQ(refused, ERR_CANT_CREATE);
+	EXPECT_FALSE(t->is_active());
+	EXPECT_EQ(t->get_id(), "");
+	ErrorCapture errors;
+	EXPECT_EQ(t->wait_to_finish(), Variant());
+	EXPECT_EQ(errors.last(), "Condition \"!thread\" is true. Returned: Variant()");
+
+	ASSERT_EQ(t->start(p.ptr(), "twice", 21), OK);
+	EXPECT_EQ(t->wait_to_finish(), Variant(42));
 }
 
 TEST(ThreadBind, AStartedThreadNotYetRunningHasIdZero) {

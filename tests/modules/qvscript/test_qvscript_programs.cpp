@@ -183,6 +183,45 @@ TEST(ScriptCheckOnly, ALongElifChainChecksAndRuns) {
 	EXPECT_EQ(r.err, "") << r.err.substr(0, 2000);
 }
 
+// A thread the system cannot make (a process limit; here a preloaded stand-in
+// refuses every new thread while a flag file exists): Thread.start answers
+// ERR_CANT_CREATE (20) and leaves the object idle, so waiting reports
+// instead of hanging on a thread that never was; once threads can be made
+// again the same object starts one.
+TEST(ScriptThreads, AThreadTheSystemCannotMakeIsNotStarted) {
+	TempDir dir;
+	dir.write("project.quoven", "config_version=4\n\n[application]\n\nconfig/name=\"No threads\"\n");
+	dir.write("threads.qv",
+			"extends SceneTree\n"
+			"func twice(v):\n"
+			"\treturn v * 2\n"
+			"func _init():\n"
+			"\tvar flag = OS.get_environment(\"QV_REFUSE_THREADS\")\n"
+			"\tvar f = File.new()\n"
+			"\tprint(f.open(flag, File.WRITE))\n"
+			"\tf.close()\n"
+			"\tvar t = Thread.new()\n"
+			"\tprint(t.start(self, \"twice\", 21), \" \", t.is_active(), \" [\", t.get_id(), \"]\")\n"
+			"\tprint(t.wait_to_finish())\n"
+			"\tprint(Directory.new().remove(flag))\n"
+			"\tprint(t.start(self, \"twice\", 21), \" \", t.is_active())\n"
+			"\tprint(t.wait_to_finish())\n"
+			"\tquit()\n");
+	QuovenRunOptions options;
+	options.cwd = dir.path();
+	options.extra_env.push_back(std::string("LD_PRELOAD=") + QV_THREAD_REFUSER);
+	options.extra_env.push_back("QV_REFUSE_THREADS=" + dir.path("refuse.flag"));
+	// The stand-in is loaded ahead of the sanitizer runtime.
+	const char *asan = getenv("ASAN_OPTIONS");
+	options.extra_env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0");
+	QuovenRun r = run_quoven(quoven_bare_exe(), { "--audio-driver", "Dummy", "--script", "threads.qv" }, options);
+	EXPECT_EQ(r.exit_code, 0) << r.err;
+	EXPECT_EQ(script_output(r.out), "0\n20 False []\nNull\n0\n0 True\n42\n") << r.err;
+	EXPECT_NE(r.err.find("Condition \"!thread\" is true. Returned: Variant()"), std::string::npos) << r.err;
+	EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos) << r.err;
+	EXPECT_FALSE(dir.exists("refuse.flag"));
+}
+
 TEST(ScriptPack, TokenisedScriptsRunFromAPack) {
 	// Only the pack holds the scripts, in their tokenised form; the main one
 	// preloads the other by its packed path.

@@ -4,11 +4,14 @@
 // hand; every wait is time-limited. The timeout counts frame time, so the
 // stalled server is cut off after a fixed number of frames, not real time.
 
+#include "drivers/unix/thread_posix.h"
 #include "scene/main/http_request.h"
 #include "tests/modules/mbedtls/tls_test_peers.h"
 #include "tests/scene/scene_fixture.h"
+#include "tests/support/error_capture.h"
 #include "tests/support/temp_dir.h"
 
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 
@@ -202,6 +205,28 @@ TEST_F(HTTPRequestTest, ResponsesLimitsAndRedirectsWithAndWithoutThreads) {
 	}
 	// The default limit of 8 ends the loop on the ninth redirect.
 	EXPECT_TRUE(has_header("Location: /loop"));
+}
+
+// A threaded request when the system makes no thread (its call replaced,
+// as a process limit refuses it) is refused at once; the node is not left
+// busy, and the next request runs.
+TEST_F(HTTPRequestTest, AThreadedRequestWithoutAThreadIsRefused) {
+	req->set_use_threads(true);
+	const auto saved = ThreadPosix::system_create;
+	ThreadPosix::system_create = [](pthread_t *, const pthread_attr_t *, void *(*)(void *), void *) { return EAGAIN; };
+	ErrorCapture errors;
+	const Error refused = req->request(url("/ok"));
+	ThreadPosix::system_create = saved;
+	EXPECT_EQ(refused, ERR_CANT_CREATE);
+	ASSERT_EQ(errors.count(), 1u);
+	EXPECT_EQ(errors.errors[0].message, "No thread could be started for the request.");
+	EXPECT_EQ(req->get_http_client_status(), HTTPClient::STATUS_DISCONNECTED);
+
+	ASSERT_EQ(req->request(url("/ok")), OK);
+	ASSERT_TRUE(run());
+	EXPECT_EQ(log.count, 1);
+	EXPECT_EQ(log.code, 200);
+	EXPECT_EQ(log.body, "hello");
 }
 
 TEST_F(HTTPRequestTest, RedirectKeepsRequestAndDropsCredentialsAcrossHosts) {
