@@ -82,6 +82,25 @@ const char *GLTestContext::failure_reason() {
 	return ::testing::AssertionSuccess();
 }
 
+std::string gl_program_source(GLuint p_program) {
+	const GLFunctions &gl = GLLoader::gl;
+	// Only tests read sources back: the driver's loader has no need of it.
+	typedef void (*GetShaderSource)(GLuint, GLsizei, GLsizei *, GLchar *);
+	static const GetShaderSource get_shader_source = (GetShaderSource)glXGetProcAddressARB((const GLubyte *)"glGetShaderSource");
+	GLuint stages[4] = {};
+	GLsizei count = 0;
+	gl.GetAttachedShaders(p_program, 4, &count, stages);
+	std::string text;
+	for (GLsizei i = 0; i < count; i++) {
+		GLint length = 0;
+		gl.GetShaderiv(stages[i], GL_SHADER_SOURCE_LENGTH, &length);
+		std::vector<char> source(size_t(length) + 1, 0);
+		get_shader_source(stages[i], length + 1, nullptr, source.data());
+		text += source.data();
+	}
+	return text;
+}
+
 static ProjectSettings *test_settings = nullptr;
 
 void GLDriverTest::SetUp() {
@@ -93,11 +112,24 @@ void GLDriverTest::SetUp() {
 	static_cast<TestOS *>(OS::get_singleton())->window_size = Size2(GLTestContext::window_width(), GLTestContext::window_height());
 	errors = new ErrorCapture();
 	RasterizerGLES3::enable_debug_output();
+	_start_driver();
+}
+
+void GLDriverTest::_start_driver() {
 	driver = static_cast<RasterizerGLES3 *>(memnew(RasterizerGLES3));
 	driver->initialize();
 	storage = driver->storage;
 	canvas = driver->canvas;
 	driver->begin_frame(0.016);
+}
+
+void GLDriverTest::restart_driver() {
+	// Read as at the end of a test; it also leaves no error pending for
+	// the new driver's start, which stops the process on one.
+	EXPECT_EQ(GLLoader::gl.GetError(), GLenum(GL_NO_ERROR));
+	driver->finalize();
+	memdelete(driver);
+	_start_driver();
 }
 
 void GLDriverTest::TearDown() {

@@ -15,6 +15,7 @@
 #include "drivers/gles3/rasterizer_gles3.h"
 #include "tests/support/error_capture.h"
 
+#include <string>
 #include <vector>
 
 struct Pixel {
@@ -41,6 +42,10 @@ protected:
 	void SetUp() override;
 	void TearDown() override;
 
+	// A new driver in place of the fixture's, started as the window starts
+	// one: for what it reads of the settings only then. Whatever the old
+	// one held is gone with it.
+	void restart_driver();
 	// A render target of the size, current, cleared to p_clear.
 	RID begin_target(int p_width, int p_height, const Color &p_clear, bool p_transparent = false);
 	// Draws the items (one z level) into the current target and ends the frame on it.
@@ -52,7 +57,14 @@ protected:
 	std::vector<Pixel> read_target(RID p_target, int p_width, int p_height);
 	// A texture from RGBA8 bytes (rows from the top).
 	RID make_texture(int p_width, int p_height, const std::vector<uint8_t> &p_rgba, uint32_t p_flags = 0);
+
+private:
+	void _start_driver();
 };
+
+// The source texts of every stage of a linked program, one after another:
+// what shows which conditional defines a program variant was built with.
+std::string gl_program_source(GLuint p_program);
 
 // Colour equality within p_tolerance of 255 per channel.
 ::testing::AssertionResult pixel_near(const Pixel &p_actual, const Pixel &p_expected, int p_tolerance = 2);

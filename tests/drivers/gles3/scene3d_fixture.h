@@ -1,10 +1,9 @@
 #ifndef QV_TEST_SCENE3D_FIXTURE_H
 #define QV_TEST_SCENE3D_FIXTURE_H
 
-// GLScene3DTest: the GL driver fixture with an initialised 3D renderer on
-// its storage, and the small things 3D tests build scenes from: boxes and
-// floors with normals, materials from shader code, and instances the test
-// owns.
+// GLScene3DTest: the GL driver fixture with its 3D renderer initialised,
+// and the small things 3D tests build scenes from: boxes and floors with
+// normals, materials from shader code, and instances the test owns.
 
 #include "tests/drivers/gles3/gl_test_context.h"
 
@@ -38,25 +37,41 @@ protected:
 		}
 		// The server declares this one; a small directional shadow is enough here.
 		ProjectSettings::get_singleton()->set("rendering/quality/directional_shadow/size", 1024);
-		scene = memnew(RasterizerSceneGLES3);
-		scene->storage = storage;
-		scene->initialize();
-		storage->update_dirty_resources();
+		_start_scene();
 	}
 	void TearDown() override {
 		if (scene) {
-			for (size_t i = owned.size(); i > 0; i--) {
-				storage->free(owned[i - 1]);
-			}
-			instances.clear();
-			memdelete(scene);
-			scene = nullptr;
+			_stop_scene();
 		}
 		if (types) {
 			memdelete(types);
 			types = nullptr;
 		}
 		GLDriverTest::TearDown();
+	}
+
+	// The driver's own 3D renderer, set up now rather than at its first
+	// view: the driver's frame start refreshes it as in a game.
+	void _start_scene() {
+		scene = driver->scene;
+		scene->initialize();
+		storage->update_dirty_resources();
+	}
+	// The driver deletes its renderer with itself.
+	void _stop_scene() {
+		for (size_t i = owned.size(); i > 0; i--) {
+			storage->free(owned[i - 1]);
+		}
+		owned.clear();
+		instances.clear();
+		scene = nullptr;
+	}
+	// A new driver and 3D renderer, as the window starts them (for what
+	// they read of the settings only then); everything made before is gone.
+	void restart_scene() {
+		_stop_scene();
+		restart_driver();
+		_start_scene();
 	}
 
 	RID keep(RID p_rid) {
@@ -136,6 +151,13 @@ protected:
 		scene->environment_set_background(environment, RedoruRezize::ENV_BG_COLOR);
 		scene->environment_set_bg_color(environment, Color(0, 0, 0, 1));
 		scene->environment_set_ambient_light(environment, Color(0, 0, 0, 1), 0, 0);
+	}
+	// The view again on a new driver and renderer (restart_scene).
+	void restart_dark_view(int p_size) {
+		scene->free(environment);
+		environment = RID();
+		restart_scene();
+		begin_dark_view(p_size);
 	}
 	void TearDown() override {
 		if (scene && environment.is_valid()) {

@@ -39,11 +39,7 @@ protected:
 		if (!scene) {
 			return;
 		}
-		target = keep(begin_target(INFO_VIEW, INFO_VIEW, Color(0, 0, 0, 1)));
-		environment = scene->environment_create();
-		scene->environment_set_background(environment, RR::ENV_BG_COLOR);
-		// Counts start from a frame boundary, as the server's do.
-		driver->begin_frame(0.016);
+		SetUpView();
 	}
 	void TearDown() override {
 		if (scene) {
@@ -62,6 +58,21 @@ protected:
 	}
 	std::vector<int> reported() {
 		return info_frame_counts([this](RR::RenderInfo p_info) { return storage->get_render_info(p_info); });
+	}
+	// The fixture again on a new driver and renderer (restart_scene).
+	void restart() {
+		scene->free(environment);
+		restart_scene();
+		SetUpView();
+	}
+
+private:
+	void SetUpView() {
+		target = keep(begin_target(INFO_VIEW, INFO_VIEW, Color(0, 0, 0, 1)));
+		environment = scene->environment_create();
+		scene->environment_set_background(environment, RR::ENV_BG_COLOR);
+		// Counts start from a frame boundary, as the server's do.
+		driver->begin_frame(0.016);
 	}
 };
 

@@ -10,6 +10,7 @@
 
 #include "core/config/project_settings.h"
 #include "drivers/gles3/rasterizer_scene_gles3.h"
+#include "servers/visual/shader_types.h"
 
 #include <algorithm>
 #include <cmath>
@@ -64,6 +65,7 @@ double fx_tonemap(RR::EnvironmentToneMapper p_mapper, double c, double white) {
 class GLSceneEffectsTest : public GLDriverTest {
 protected:
 	RasterizerSceneGLES3 *scene = nullptr;
+	ShaderTypes *types = nullptr;
 	std::vector<RID> targets;
 
 	void SetUp() override {
@@ -72,8 +74,12 @@ protected:
 			return;
 		}
 		ProjectSettings::get_singleton()->set("rendering/quality/directional_shadow/size", 256);
-		scene = memnew(RasterizerSceneGLES3);
-		scene->storage = storage;
+		// A frame start compiles the renderer's default materials.
+		if (!ShaderTypes::get_singleton()) {
+			types = memnew(ShaderTypes);
+		}
+		// The driver's own renderer: its frame start refreshes it.
+		scene = driver->scene;
 		scene->ticks_usec = effects_test_ticks;
 		scene->initialize();
 		effects_test_now = 5000000;
@@ -84,7 +90,11 @@ protected:
 			for (RID rt : targets) {
 				storage->free(rt);
 			}
-			memdelete(scene);
+			scene = nullptr;
+		}
+		if (types) {
+			memdelete(types);
+			types = nullptr;
 		}
 		GLDriverTest::TearDown();
 	}
