@@ -650,15 +650,18 @@ void RasterizerSceneGLES3::_render_list(RL::Element **p_elements, int p_element_
 	if (!p_depth_only && !p_directional_add) {
 		gl.BindBufferBase(GL_UNIFORM_BUFFER, 2, state.radiance_ubo);
 		if (p_sky && p_sky->radiance) {
+			// The sky's radiance was built in the layout the storage keeps
+			// (a layer or a mip level per roughness step); the program
+			// samples it as that kind of texture.
 			gl.ActiveTexture(GL_TEXTURE0 + units - 2);
-			gl.BindTexture(GL_TEXTURE_2D, p_sky->radiance);
+			gl.BindTexture(storage->config.use_texture_array_reflections ? GL_TEXTURE_2D_ARRAY : GL_TEXTURE_2D, p_sky->radiance);
 			gl.ActiveTexture(GL_TEXTURE0 + units - 6);
 			gl.BindTexture(GL_TEXTURE_2D, p_sky->irradiance);
 			radiance = true;
 		}
 	}
 	program._set_conditional(SS::USE_RADIANCE_MAP, radiance);
-	program._set_conditional(SS::USE_RADIANCE_MAP_ARRAY, false);
+	program._set_conditional(SS::USE_RADIANCE_MAP_ARRAY, radiance && storage->config.use_texture_array_reflections);
 
 	state.cull_front = false;
 	state.cull_disabled = false;

@@ -220,6 +220,20 @@ static GLuint _make_solid_layered_texture(const GLFunctions &gl, GLenum p_target
 	return id;
 }
 
+namespace {
+
+// A setting the rendering server declares; p_default without it (tests, tools).
+Variant storage_setting(const char *p_name, const Variant &p_default) {
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+	return settings && settings->has_setting(p_name) ? settings->get(p_name) : p_default;
+}
+
+} // namespace
+
+void RasterizerStorageGLES3::_read_project_config() {
+	config.use_texture_array_reflections = bool(storage_setting("rendering/quality/reflections/texture_array_reflections", true));
+}
+
 void RasterizerStorageGLES3::initialize() {
 	const GLFunctions &gl = GLLoader::gl;
 	gl.GetIntegerv(GL_MAX_TEXTURE_SIZE, &config.max_texture_size);
@@ -261,6 +275,7 @@ void RasterizerStorageGLES3::initialize() {
 	shaders.blend_shapes.init();
 	shaders.cubemap_filter.init();
 	shaders.particles.init();
+	_read_project_config();
 }
 
 void RasterizerStorageGLES3::_make_quad() {

@@ -53,6 +53,8 @@ public:
 		bool framebuffer_float_supported = true; // float colour targets render (GL 3.0 and later)
 		bool framebuffer_half_float_supported = true; // half-float colour targets render (GL 3.0 and later)
 		bool use_rgba_2d_shadows = false; // 2D shadow depths packed into RGBA8: float targets cannot render
+		// Read from the project at start-up (initialize):
+		bool use_texture_array_reflections = true; // a sky's radiance steps are layers of a 2D array, not mip levels
 	} config;
 
 	// Textures every renderer binds when an item names none (1×1 each).
@@ -753,6 +755,8 @@ public:
 
 private:
 	void _texture_apply_sampler(Texture *p_texture);
+	// The config switches that come from the project's settings.
+	void _read_project_config();
 	void _texture_release(Texture *p_texture);
 	void _texture_allocate_levels(Texture *p_texture);
 	void _texture_set_layer(Texture *p_texture, const Ref<Image> &p_image, int p_layer);

@@ -156,7 +156,7 @@ void RasterizerStorageGLES3::_sky_filter_from(CubemapFilterShaderGLES3 &p_filter
 void RasterizerStorageGLES3::_sky_build_radiance(Sky *p_sky, const Texture *p_source, int p_size) {
 	const GLFunctions &gl = GLLoader::gl;
 	CubemapFilterShaderGLES3 &filter = shaders.cubemap_filter;
-	const bool use_array = bool(sky_setting("rendering/quality/reflections/texture_array_reflections", true));
+	const bool use_array = config.use_texture_array_reflections;
 	gl.ActiveTexture(GL_TEXTURE1);
 	gl.GenTextures(1, &p_sky->radiance);
 	GLuint fbo[2]; // [0] receives the finished step, [1] is drawn into
@@ -282,7 +282,7 @@ void RasterizerStorageGLES3::sky_set_texture(RID p_sky, RID p_panorama, int p_ra
 
 	_sky_build_irradiance(sky, source, p_radiance_size);
 	_sky_build_radiance(sky, source, p_radiance_size);
-	if (!bool(sky_setting("rendering/quality/reflections/texture_array_reflections", true))) {
+	if (!config.use_texture_array_reflections) {
 		texture_set_flags(p_panorama, source->flags);
 	}
 	// Unit 1 kept the maps bound while building; the renderers expect it free.

@@ -1069,3 +1069,36 @@ TEST_F(GLSceneRenderTest, EachDrawLightsWithTheKindsThatReachItAloneOrBesideOthe
 }
 
 } // namespace QV_TEST_UNIT
+
+namespace QV_TEST_UNIT {
+
+TEST_F(GLSceneRenderTest, MetalMirrorsTheSkyInEitherRadianceLayout) {
+	// A flat panorama filtered into the sky's radiance, then a metal box
+	// face seen head on: it mirrors the sky straight behind the camera,
+	// the panorama's colour (the box is white, so the mirror takes the
+	// whole of the light), in the layout the project starts with.
+	const char *const array_setting = "rendering/quality/reflections/texture_array_reflections";
+	std::vector<uint8_t> bytes;
+	for (int i = 0; i < 16 * 8; i++) {
+		bytes.insert(bytes.end(), { 64, 160, 96, 255 });
+	}
+	for (bool array : { true, false }) {
+		SCOPED_TRACE(array ? "texture arrays" : "mip levels");
+		ProjectSettings::get_singleton()->set(array_setting, array);
+		restart_dark_view(VIEW);
+		const RID panorama = keep(make_texture(16, 8, bytes, RR::TEXTURE_FLAG_FILTER));
+		const RID sky = keep(storage->sky_create());
+		storage->sky_set_texture(sky, panorama, 32);
+		scene->environment_set_background(environment, RR::ENV_BG_SKY);
+		scene->environment_set_sky(environment, sky);
+		scene->environment_set_bg_energy(environment, 1);
+		Scene3DInstance *cube = instance_of(box(1));
+		cube->material_override = material("shader_type spatial; void fragment() { ALBEDO = vec3(1.0); METALLIC = 1.0; ROUGHNESS = 0.2; }");
+		const std::vector<Pixel> px = render({ cube });
+		EXPECT_TRUE(pixel_near(at(px, 2, 2), { 64, 160, 96, 255 })) << "the sky itself";
+		EXPECT_TRUE(pixel_near(at(px, 16, 16), { 64, 160, 96, 255 }, 12)) << "the mirror";
+		EXPECT_EQ(errors->count(), 0u) << errors->last();
+	}
+}
+
+} // namespace QV_TEST_UNIT

@@ -89,6 +89,7 @@ TEST_F(GLSkyTest, AFlatPanoramaGivesItsColourAtEveryRoughnessAndAnEvenIrradiance
 TEST_F(GLSkyTest, WithoutArrayReflectionsTheStepsAreMipLevels) {
 	GL_TEST_REQUIRE_CONTEXT();
 	ProjectSettings::get_singleton()->set(sky_array_setting, false);
+	restart_driver(); // the layout is the project's at start-up
 	const RID panorama = flat_panorama(255, 255, 255);
 	const RID sky_rid = storage->sky_create();
 	storage->sky_set_texture(sky_rid, panorama, 64);
