@@ -50,11 +50,11 @@ SceneTree::SceneTree() {
 	root->set_as_audio_listener(true);
 	root->set_as_audio_listener_2d(true);
 
-	// The reflection atlas needs a 3D renderer; its settings are declared
-	// already so that project files keep them.
-	_GLOBAL_DEF("rendering/quality/reflections/atlas_size", 2048, true);
+	// The root's world keeps its reflection probes' reflections in an atlas
+	// of this size and subdivision (given to it below).
+	const int ref_atlas_size = _GLOBAL_DEF("rendering/quality/reflections/atlas_size", 2048, true);
 	ProjectSettings::get_singleton()->set_custom_property_info("rendering/quality/reflections/atlas_size", PropertyInfo(Variant::INT, "rendering/quality/reflections/atlas_size", PROPERTY_HINT_RANGE, "0,8192,or_greater"));
-	_GLOBAL_DEF("rendering/quality/reflections/atlas_subdiv", 8, true);
+	const int ref_atlas_subdiv = _GLOBAL_DEF("rendering/quality/reflections/atlas_subdiv", 8, true);
 	ProjectSettings::get_singleton()->set_custom_property_info("rendering/quality/reflections/atlas_subdiv", PropertyInfo(Variant::INT, "rendering/quality/reflections/atlas_subdiv", PROPERTY_HINT_RANGE, "0,32,or_greater"));
 	const int msaa = GLOBAL_DEF("rendering/quality/filters/msaa", 0);
 	ProjectSettings::get_singleton()->set_custom_property_info("rendering/quality/filters/msaa", PropertyInfo(Variant::INT, "rendering/quality/filters/msaa", PROPERTY_HINT_ENUM, "Disabled,2x,4x,8x,16x,AndroidVR 2x,AndroidVR 4x"));
@@ -63,6 +63,7 @@ SceneTree::SceneTree() {
 	_GLOBAL_DEF("rendering/quality/depth/hdr", true, true);
 	GLOBAL_DEF("rendering/quality/depth/hdr.mobile", false);
 	root->set_hdr(ProjectSettings::get_singleton()->get("rendering/quality/depth/hdr"));
+	RedoruRezize::get_singleton()->scenario_set_reflection_atlas_size(root->get_world()->get_scenario(), ref_atlas_size, ref_atlas_subdiv);
 	const String env_path = String(GLOBAL_DEF("rendering/environment/default_environment", "")).strip_edges();
 	ProjectSettings::get_singleton()->set_custom_property_info("rendering/environment/default_environment", PropertyInfo(Variant::STRING, "rendering/environment/default_environment", PROPERTY_HINT_FILE, "*.tres,*.res"));
 	// The project's environment lights whatever 3D the root shows unless a
