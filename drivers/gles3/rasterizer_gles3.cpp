@@ -78,6 +78,7 @@ void RasterizerGLES3::begin_frame(double p_frame_step) {
 	storage->update_dirty_resources();
 	storage->info.last_frame_counts = storage->info.current_counts;
 	storage->info.current_counts = RasterizerStorageGLES3::Info::Counts();
+	scene->refresh_frame_settings();
 
 	// The window starts each frame as the clear colour: viewports that
 	// cover only part of it (or none) leave no earlier frame behind. The

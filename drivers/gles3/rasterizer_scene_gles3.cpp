@@ -156,6 +156,8 @@ void RasterizerSceneGLES3::initialize_programs() {
 		return;
 	}
 	state.scene_program.init();
+	// The frame start that read the setting came before the program.
+	state.scene_program.set_conditional(SceneShaderGLES3::VCT_QUALITY_HIGH, high_quality_cone_tracing);
 	// Spatial shaders hand their code to this program; those made before
 	// the 3D renderer was set up move to it now.
 	storage->adopt_scene_program(&state.scene_program);
@@ -219,6 +221,7 @@ void RasterizerSceneGLES3::initialize() {
 	state.exposure_program.init();
 	state.tonemap_program.init();
 
+	// Declared here; every frame start reads them (refresh_frame_settings).
 	GLOBAL_DEF("rendering/quality/subsurface_scattering/quality", 1);
 	GLOBAL_DEF("rendering/quality/subsurface_scattering/scale", 1.0);
 	if (ProjectSettings::get_singleton()) {
@@ -233,6 +236,28 @@ void RasterizerSceneGLES3::initialize() {
 
 	state.debug_draw = RedoruRezize::VIEWPORT_DEBUG_DRAW_DISABLED;
 	GLLoader::gl.FrontFace(GL_CW);
+}
+
+void RasterizerSceneGLES3::refresh_frame_settings() {
+	ProjectSettings *project = ProjectSettings::get_singleton();
+	if (!project) {
+		return;
+	}
+	// By names made once, so the frame start allocates nothing; a setting
+	// nothing declared (tests, tools) keeps the renderer's value.
+	auto read = [project](const StringName &p_name, const Variant &p_current) {
+		return project->has_setting(p_name) ? project->get(p_name) : p_current;
+	};
+	const FrameSettingNames &n = frame_setting_names;
+	shadow_filter_mode = int(read(n.shadow_filter_mode, shadow_filter_mode));
+	subsurface_scatter_follow_surface = bool(read(n.sss_follow_surface, subsurface_scatter_follow_surface));
+	subsurface_scatter_weight_samples = bool(read(n.sss_weight_samples, subsurface_scatter_weight_samples));
+	subsurface_scatter_quality = int(read(n.sss_quality, subsurface_scatter_quality));
+	subsurface_scatter_scale = float(read(n.sss_scale, subsurface_scatter_scale));
+	high_quality_cone_tracing = bool(read(n.vct_high_quality, high_quality_cone_tracing));
+	if (programs_ready) {
+		state.scene_program.set_conditional(SceneShaderGLES3::VCT_QUALITY_HIGH, high_quality_cone_tracing);
+	}
 }
 
 bool RasterizerSceneGLES3::free(RID p_rid) {

@@ -15,6 +15,7 @@
 // Every call on the thread that owns the GL context, after the storage
 // was initialised.
 
+#include "core/string/string_name.h"
 #include "core/templates/map.h"
 #include "servers/camera_feed.h"
 #include "core/templates/set.h"
@@ -25,11 +26,15 @@ class RasterizerSceneGLES3 : public RasterizerSceneGL<RasterizerStorageGLES3> {
 public:
 	typedef RenderListGLES3 RenderList;
 
+	// The project's shadow filter (0 none, 1 PCF5, 2 PCF13) and subsurface
+	// scattering quality (0 low, 1 medium, 2 high), scale and switches, as
+	// the last frame start read them (refresh_frame_settings).
 	int shadow_filter_mode = 0;
 	int subsurface_scatter_quality = 0;
 	float subsurface_scatter_scale = 0;
 	bool subsurface_scatter_follow_surface = false;
 	bool subsurface_scatter_weight_samples = false;
+	bool high_quality_cone_tracing = false; // GI probes traced with six cones, not four
 	uint64_t render_pass = 0; // grows by one per rendered scene
 
 
@@ -288,6 +293,20 @@ public:
 	// The microsecond clock auto exposure measures time with; tests give their own.
 	uint64_t (*ticks_usec)() = _os_ticks_usec;
 	static uint64_t _os_ticks_usec();
+
+	// Re-reads the settings a project may change while running: the shadow
+	// filter, the four subsurface scattering settings and the cone tracing
+	// quality (a scene program conditional). The driver's frame start runs
+	// it, before or after initialize.
+	void refresh_frame_settings();
+	struct FrameSettingNames {
+		StringName shadow_filter_mode = "rendering/quality/shadows/filter_mode";
+		StringName sss_follow_surface = "rendering/quality/subsurface_scattering/follow_surface";
+		StringName sss_weight_samples = "rendering/quality/subsurface_scattering/weight_samples";
+		StringName sss_quality = "rendering/quality/subsurface_scattering/quality";
+		StringName sss_scale = "rendering/quality/subsurface_scattering/scale";
+		StringName vct_high_quality = "rendering/quality/voxel_cone_tracing/high_quality";
+	} frame_setting_names;
 
 	void set_debug_draw_mode(RedoruRezize::ViewportDebugDraw p_debug_draw) override { state.debug_draw = p_debug_draw; }
 	bool free(RID p_rid) override;

@@ -548,6 +548,59 @@ TEST_F(GLSceneEffectsTest, EveryScreenSpacePathAddsTheSpecularLightAndCopiesTheR
 	EXPECT_EQ(errors->count(), 0u);
 }
 
+TEST_F(GLSceneEffectsTest, SubsurfaceScatteringRunsWithTheProjectsSettingsFromTheNextFrame) {
+	// Each frame start reads the four settings; the scattering pass of that
+	// frame builds its program with the sample count and switches they
+	// give and blurs as far as the scale.
+	GL_TEST_REQUIRE_CONTEXT();
+	typedef SubsurfScatteringShaderGLES3 U;
+	struct Case {
+		const char *what;
+		bool set;
+		int quality;
+		float scale;
+		bool follow_surface, weight_samples;
+		const char *samples_define;
+	};
+	const Case cases[] = {
+		{ "as declared", false, 1, 1.0f, false, true, "#define USE_17_SAMPLES\n" },
+		{ "low, near, following the surface, unweighted", true, 0, 0.25f, true, false, "#define USE_11_SAMPLES\n" },
+		{ "high, far", true, 2, 3.0f, false, true, "#define USE_25_SAMPLES\n" },
+	};
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+	const int W = 16, H = 8;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		if (c.set) {
+			settings->set("rendering/quality/subsurface_scattering/quality", c.quality);
+			settings->set("rendering/quality/subsurface_scattering/scale", c.scale);
+			settings->set("rendering/quality/subsurface_scattering/follow_surface", c.follow_surface);
+			settings->set("rendering/quality/subsurface_scattering/weight_samples", c.weight_samples);
+		}
+		driver->begin_frame(0.016);
+		RT *rt = target(W, H);
+		fill_depth(rt->buffers.fbo, 0.5f);
+		fill(rt->buffers.fbo, 0, Color(0.25f, 0.25f, 0.25f, 1));
+		fill(rt->buffers.fbo, 1, Color(0, 0, 0, 0));
+		fill(rt->buffers.fbo, 2, Color(0.5f, 0.5f, 1, 0.5f));
+		fill(rt->buffers.fbo, 3, Color(1, 1, 1, 1));
+		scene->state.prepared_depth_texture = false;
+		scene->state.used_sss = true;
+		scene->state.used_screen_texture = false;
+		scene->_render_mrts(environment(), perspective(60, float(W) / H));
+		const GLuint program = scene->state.sss_program.get_program();
+		const std::string source = gl_program_source(program);
+		ASSERT_FALSE(source.empty());
+		EXPECT_NE(source.find(c.samples_define), std::string::npos);
+		EXPECT_EQ(source.find("#define ENABLE_FOLLOW_SURFACE\n") != std::string::npos, c.follow_surface);
+		EXPECT_EQ(source.find("#define ENABLE_STRENGTH_WEIGHTING\n") != std::string::npos, c.weight_samples);
+		GLfloat max_radius = -1;
+		GLLoader::gl.GetUniformfv(program, scene->state.sss_program.get_uniform_location(U::MAX_RADIUS), &max_radius);
+		EXPECT_FLOAT_EQ(max_radius, c.scale);
+	}
+	EXPECT_EQ(errors->count(), 0u) << errors->last();
+}
+
 TEST_F(GLSceneEffectsTest, DepthOfFieldBlursOnlyWhatLiesPastItsDistance) {
 	GL_TEST_REQUIRE_CONTEXT();
 	const int W = 32, H = 8;

@@ -85,6 +85,38 @@ protected:
 		return read_target(target, VIEW, VIEW);
 	}
 	static const Pixel &at(const std::vector<Pixel> &p_pixels, int p_x, int p_y) { return p_pixels[size_t(p_y) * VIEW + size_t(p_x)]; }
+
+	// Seen from above: a floor at y = -1 and a box over the origin, lit 45
+	// degrees from the side, so the box's shadow falls on the floor at x
+	// 0..2; the shadow pass as the scene server runs it, then a view with
+	// an atlas (the frame samples shadows only then).
+	std::vector<Pixel> directional_shadow_view(float p_bias = 0.05f) {
+		const RID lit = material("shader_type spatial; render_mode specular_disabled; void fragment() { ALBEDO = vec3(1.0); ROUGHNESS = 1.0; }");
+		Scene3DInstance *ground = instance_of(floor_quad(2, -1));
+		ground->material_override = lit;
+		Scene3DInstance *caster = instance_of(box(0.5));
+		caster->material_override = lit;
+		const Vector3 travel = Vector3(1, -1, 0).normalized();
+		const Transform light_transform(Transform().looking_at(travel, Vector3(0, 1, 0)).basis, Vector3());
+		RID l;
+		const RID li = light(RedoruRezize::LIGHT_DIRECTIONAL, light_transform, 4, 45, &l);
+		storage->light_set_shadow(l, true);
+		storage->light_set_param(l, RedoruRezize::LIGHT_PARAM_SHADOW_BIAS, p_bias);
+		CameraMatrix light_projection;
+		light_projection.set_orthogonal(-4, 4, -4, 4, 0.1, 20);
+		scene->set_scene_pass(1);
+		scene->set_directional_shadow_count(1);
+		scene->light_instance_set_shadow_transform(li, light_projection, Transform(light_transform.basis, -travel * 10), 20, 100, 0, 1);
+		std::vector<RasterizerScene::InstanceBase *> casters = { ground, caster };
+		storage->update_dirty_resources();
+		scene->render_shadow(li, RID(), 0, casters.data(), int(casters.size()));
+		const RID atlas = scene->shadow_atlas_create();
+		scene->shadow_atlas_set_size(atlas, 256);
+		const Transform from_above(Transform().looking_at(Vector3(0, -1, 0), Vector3(0, 0, -1)).basis, Vector3(0, 5, 0));
+		const std::vector<Pixel> px = render({ ground, caster }, { li }, from_above, atlas);
+		scene->free(atlas);
+		return px;
+	}
 };
 
 TEST_F(GLSceneRenderTest, UnshadedBoxFillsItsSilhouetteOverTheBackgroundColour) {
@@ -298,41 +330,42 @@ TEST_F(GLSceneRenderTest, ShadowPassesWriteCasterDepthIntoTheLightsRectangleOnly
 }
 
 TEST_F(GLSceneRenderTest, DirectionalShadowDarkensTheFloorBehindACaster) {
-	// Seen from above: a floor at y = -1 and a box over the origin, lit 45
-	// degrees from the side, so the box's shadow falls on the floor at x 0..2.
-	const RID lit = material("shader_type spatial; render_mode specular_disabled; void fragment() { ALBEDO = vec3(1.0); ROUGHNESS = 1.0; }");
-	Scene3DInstance *ground = instance_of(floor_quad(2, -1));
-	ground->material_override = lit;
-	Scene3DInstance *caster = instance_of(box(0.5));
-	caster->material_override = lit;
-	const Vector3 travel = Vector3(1, -1, 0).normalized();
-	const Transform light_transform(Transform().looking_at(travel, Vector3(0, 1, 0)).basis, Vector3());
-	RID l;
-	const RID li = light(RR::LIGHT_DIRECTIONAL, light_transform, 4, 45, &l);
-	storage->light_set_shadow(l, true);
-	storage->light_set_param(l, RR::LIGHT_PARAM_SHADOW_BIAS, 0.05);
-
-	// The shadow pass as the scene server runs it, then a view with an atlas
-	// (the frame samples shadows only then).
-	CameraMatrix light_projection;
-	light_projection.set_orthogonal(-4, 4, -4, 4, 0.1, 20);
-	scene->set_scene_pass(1);
-	scene->set_directional_shadow_count(1);
-	scene->light_instance_set_shadow_transform(li, light_projection, Transform(light_transform.basis, -travel * 10), 20, 100, 0, 1);
-	std::vector<RasterizerScene::InstanceBase *> casters = { ground, caster };
-	storage->update_dirty_resources();
-	scene->render_shadow(li, RID(), 0, casters.data(), int(casters.size()));
-	const RID atlas = scene->shadow_atlas_create();
-	scene->shadow_atlas_set_size(atlas, 256);
-	const Transform from_above(Transform().looking_at(Vector3(0, -1, 0), Vector3(0, 0, -1)).basis, Vector3(0, 5, 0));
-	const std::vector<Pixel> px = render({ ground, caster }, { li }, from_above, atlas);
+	const std::vector<Pixel> px = directional_shadow_view();
 	// The lit floor has N.L = cos 45; the shadow is the light's shadow
 	// colour (black) with no ambient.
 	const int lit_byte = srgb_byte_of(std::sqrt(0.5));
 	EXPECT_TRUE(pixel_near(at(px, 4, 16), { lit_byte, lit_byte, lit_byte, 255 })); // x = -1.44
 	EXPECT_TRUE(pixel_near(at(px, 26, 16), { 0, 0, 0, 255 })); // x = 1.31, behind the box
 	EXPECT_TRUE(pixel_near(at(px, 26, 2), { lit_byte, lit_byte, lit_byte, 255 })); // z = -1.69, beside the shadow
-	scene->free(atlas);
+}
+
+TEST_F(GLSceneRenderTest, ShadowFilterModeOfTheProjectSoftensTheShadowsEdgeFromTheNextFrame) {
+	// A directional shadow map of 64 texels over 8 units: a texel is a
+	// pixel of the view, so each wider filter (none, PCF5, PCF13) reaches
+	// further past the shadow's sides (rows 12 to 19) and darkens the lit
+	// floor beside them a little more, while the shadow's middle and the
+	// floor away from it stay as they are. (The bias is large enough that
+	// the wide filters find no shadow on the lit floor itself.)
+	ProjectSettings::get_singleton()->set("rendering/quality/directional_shadow/size", 64);
+	restart_dark_view(VIEW);
+	const int lit_byte = srgb_byte_of(std::sqrt(0.5));
+	std::vector<Pixel> shots[3];
+	for (int mode : { 0, 1, 2 }) {
+		SCOPED_TRACE(mode);
+		ProjectSettings::get_singleton()->set("rendering/quality/shadows/filter_mode", mode);
+		driver->begin_frame(0.016);
+		shots[mode] = directional_shadow_view(0.3f);
+		EXPECT_TRUE(pixel_near(at(shots[mode], 2, 16), { lit_byte, lit_byte, lit_byte, 255 }));
+		EXPECT_TRUE(pixel_near(at(shots[mode], 26, 16), { 0, 0, 0, 255 }));
+		EXPECT_TRUE(pixel_near(at(shots[mode], 26, 2), { lit_byte, lit_byte, lit_byte, 255 }));
+	}
+	EXPECT_TRUE(pixel_near(at(shots[0], 26, 11), { lit_byte, lit_byte, lit_byte, 255 }));
+	for (int row : { 11, 20 }) {
+		SCOPED_TRACE(row);
+		EXPECT_LT(at(shots[1], 26, row).r, at(shots[0], 26, row).r - 8) << "PCF5 against no filter";
+		EXPECT_LT(at(shots[2], 26, row).r, at(shots[1], 26, row).r - 4) << "PCF13 against PCF5";
+	}
+	EXPECT_EQ(errors->count(), 0u) << errors->last();
 }
 
 TEST_F(GLSceneRenderTest, OmniShadowDarkensTheFloorBehindTheCasterAndNowhereElseInEveryModeAndDetail) {
@@ -1099,6 +1132,29 @@ TEST_F(GLSceneRenderTest, MetalMirrorsTheSkyInEitherRadianceLayout) {
 		EXPECT_TRUE(pixel_near(at(px, 16, 16), { 64, 160, 96, 255 }, 12)) << "the mirror";
 		EXPECT_EQ(errors->count(), 0u) << errors->last();
 	}
+}
+
+} // namespace QV_TEST_UNIT
+
+namespace QV_TEST_UNIT {
+
+TEST_F(GLSceneRenderTest, HighQualityConeTracingOfTheProjectBuildsTheSceneProgramWithItFromTheNextFrame) {
+	// The setting chooses the six-cone set of the GI probe lookup over the
+	// four-cone one: it is a define of every scene program variant drawn
+	// after the frame start that read it.
+	const char *const setting = "rendering/quality/voxel_cone_tracing/high_quality";
+	Scene3DInstance *cube = instance_of(box(1));
+	cube->material_override = material("shader_type spatial; void fragment() { ALBEDO = vec3(1.0); }");
+	for (bool high : { true, false, true }) {
+		SCOPED_TRACE(high);
+		ProjectSettings::get_singleton()->set(setting, high);
+		driver->begin_frame(0.016);
+		render({ cube });
+		const std::string source = gl_program_source(scene->state.scene_program.get_program());
+		ASSERT_FALSE(source.empty());
+		EXPECT_EQ(source.find("#define VCT_QUALITY_HIGH\n") != std::string::npos, high);
+	}
+	EXPECT_EQ(errors->count(), 0u) << errors->last();
 }
 
 } // namespace QV_TEST_UNIT
