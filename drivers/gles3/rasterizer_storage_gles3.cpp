@@ -274,6 +274,8 @@ void RasterizerStorageGLES3::initialize() {
 	shaders.copy.init();
 	shaders.blend_shapes.init();
 	shaders.cubemap_filter.init();
+	// Fewer filter samples for every radiance map when the project asks for speed.
+	shaders.cubemap_filter.set_conditional(CubemapFilterShaderGLES3::LOW_QUALITY, !bool(storage_setting("rendering/quality/reflections/high_quality_ggx", true)));
 	shaders.particles.init();
 	_read_project_config();
 }

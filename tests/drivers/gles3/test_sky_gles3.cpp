@@ -46,6 +46,7 @@ protected:
 	void TearDown() override {
 		if (ProjectSettings::get_singleton()) {
 			ProjectSettings::get_singleton()->set(sky_array_setting, true);
+			ProjectSettings::get_singleton()->set("rendering/quality/reflections/high_quality_ggx", true);
 		}
 		GLDriverTest::TearDown();
 	}
@@ -106,6 +107,29 @@ TEST_F(GLSkyTest, WithoutArrayReflectionsTheStepsAreMipLevels) {
 	EXPECT_NEAR(roughest[0], 1.0f, 0.02f);
 	storage->free(sky_rid);
 	storage->free(panorama);
+	for (const CapturedError &e : errors->errors) {
+		ADD_FAILURE() << e.error << " " << e.message;
+	}
+}
+
+TEST_F(GLSkyTest, TheProjectsGgxQualityChoosesTheFilterSamplesAtStartUp) {
+	// "high_quality_ggx" off filters the radiance with the program's few
+	// samples (its LOW_QUALITY define), on or absent with the many.
+	GL_TEST_REQUIRE_CONTEXT();
+	const char *const setting = "rendering/quality/reflections/high_quality_ggx";
+	for (bool high : { false, true }) {
+		SCOPED_TRACE(high);
+		ProjectSettings::get_singleton()->set(setting, high);
+		restart_driver();
+		const RID panorama = flat_panorama(200, 100, 50);
+		const RID sky = storage->sky_create();
+		storage->sky_set_texture(sky, panorama, 32);
+		const std::string source = gl_program_source(storage->shaders.cubemap_filter.get_program());
+		ASSERT_FALSE(source.empty());
+		EXPECT_EQ(source.find("#define LOW_QUALITY\n") != std::string::npos, !high);
+		storage->free(sky);
+		storage->free(panorama);
+	}
 	for (const CapturedError &e : errors->errors) {
 		ADD_FAILURE() << e.error << " " << e.message;
 	}
