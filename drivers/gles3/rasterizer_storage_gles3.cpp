@@ -231,6 +231,7 @@ Variant storage_setting(const char *p_name, const Variant &p_default) {
 } // namespace
 
 void RasterizerStorageGLES3::_read_project_config() {
+	config.use_nearest_mip_filter = bool(storage_setting("rendering/quality/filters/use_nearest_mipmap_filter", false));
 	config.use_texture_array_reflections = bool(storage_setting("rendering/quality/reflections/texture_array_reflections", true));
 }
 
@@ -427,7 +428,8 @@ void RasterizerStorageGLES3::_texture_apply_sampler(Texture *p_texture) {
 	const bool filter = flags & RedoruRezize::TEXTURE_FLAG_FILTER;
 	GLenum min_filter = filter ? GL_LINEAR : GL_NEAREST;
 	if (use_mipmaps) {
-		min_filter = filter ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST;
+		static const GLenum mipmapped[2][2] = { { GL_NEAREST_MIPMAP_LINEAR, GL_NEAREST_MIPMAP_NEAREST }, { GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR_MIPMAP_NEAREST } };
+		min_filter = mipmapped[filter][config.use_nearest_mip_filter];
 	}
 	gl.TexParameteri(target, GL_TEXTURE_MIN_FILTER, min_filter);
 	gl.TexParameteri(target, GL_TEXTURE_MAG_FILTER, filter ? GL_LINEAR : GL_NEAREST);

@@ -54,6 +54,7 @@ public:
 		bool framebuffer_half_float_supported = true; // half-float colour targets render (GL 3.0 and later)
 		bool use_rgba_2d_shadows = false; // 2D shadow depths packed into RGBA8: float targets cannot render
 		// Read from the project at start-up (initialize):
+		bool use_nearest_mip_filter = false; // mipmapped textures minify from the nearest level, not a blend of two
 		bool use_texture_array_reflections = true; // a sky's radiance steps are layers of a 2D array, not mip levels
 	} config;
 

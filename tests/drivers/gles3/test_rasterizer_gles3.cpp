@@ -1093,3 +1093,48 @@ TEST_F(GLDriverTest, SrgbTexturesDecodeOnlyWhenTheirFlagsAskForLinear) {
 }
 
 } // namespace QV_TEST_UNIT
+
+namespace QV_TEST_UNIT {
+
+TEST_F(GLDriverTest, MipmappedTexturesMinifyByTheProjectsNearestMipmapSettingFromStartUp) {
+	// "use_nearest_mipmap_filter" picks the nearest level instead of
+	// blending two, filtered or not; textures without mipmaps never look at it.
+	const char *const setting = "rendering/quality/filters/use_nearest_mipmap_filter";
+	typedef RedoruRezize RR;
+	struct Case {
+		bool nearest_mipmaps;
+		uint32_t flags;
+		GLint min_filter;
+	};
+	const Case cases[] = {
+		{ false, RR::TEXTURE_FLAG_MIPMAPS | RR::TEXTURE_FLAG_FILTER, GL_LINEAR_MIPMAP_LINEAR },
+		{ false, RR::TEXTURE_FLAG_MIPMAPS, GL_NEAREST_MIPMAP_LINEAR },
+		{ true, RR::TEXTURE_FLAG_MIPMAPS | RR::TEXTURE_FLAG_FILTER, GL_LINEAR_MIPMAP_NEAREST },
+		{ true, RR::TEXTURE_FLAG_MIPMAPS, GL_NEAREST_MIPMAP_NEAREST },
+		{ true, RR::TEXTURE_FLAG_FILTER, GL_LINEAR },
+		{ true, 0, GL_NEAREST },
+	};
+	const GLFunctions &gl = GLLoader::gl;
+	auto min_filter = [&](RID p_texture) {
+		GLint value = 0;
+		gl.ActiveTexture(GL_TEXTURE0);
+		gl.BindTexture(GL_TEXTURE_2D, storage->texture_owner.get_or_null(p_texture)->tex_id);
+		gl.GetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &value);
+		gl.BindTexture(GL_TEXTURE_2D, 0);
+		return value;
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(std::to_string(c.nearest_mipmaps) + " flags " + std::to_string(c.flags));
+		ProjectSettings::get_singleton()->set(setting, c.nearest_mipmaps);
+		restart_driver();
+		const RID texture = make_texture(4, 4, std::vector<uint8_t>(4 * 4 * 4, 200), c.flags);
+		EXPECT_EQ(min_filter(texture), c.min_filter) << "uploaded";
+		storage->texture_set_flags(texture, 0);
+		storage->texture_set_flags(texture, c.flags);
+		EXPECT_EQ(min_filter(texture), c.min_filter) << "flags set again";
+		storage->free(texture);
+	}
+	EXPECT_EQ(errors->count(), 0u) << errors->last();
+}
+
+} // namespace QV_TEST_UNIT
