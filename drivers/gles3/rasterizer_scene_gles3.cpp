@@ -194,7 +194,7 @@ void RasterizerSceneGLES3::initialize() {
 	// Declared by the rendering server; absent (tests, tools) they are off.
 	ProjectSettings *project = ProjectSettings::get_singleton();
 	force_vertex_shading = project && project->has_setting("rendering/quality/shading/force_vertex_shading") && bool(project->get_setting("rendering/quality/shading/force_vertex_shading"));
-	depth_prepass_enabled = project && project->has_setting("rendering/quality/depth_prepass/enable") && bool(project->get_setting("rendering/quality/depth_prepass/enable"));
+	depth_prepass_enabled = storage->config.use_depth_prepass;
 
 	state.cube_to_dp_program.init();
 	shadow_realloc_tolerance_msec = 500;

@@ -190,7 +190,7 @@ public:
 	uint32_t current_material_index = 0;
 	bool force_vertex_shading = false; // every material lit per vertex
 
-	bool depth_prepass_enabled = false; // "rendering/quality/depth_prepass/enable"
+	bool depth_prepass_enabled = false; // the storage's use_depth_prepass, taken at initialize
 
 	void render_shadow(RID p_light, RID p_shadow_atlas, int p_pass, InstanceBase **p_cull_result, int p_cull_count) override;
 	// The rectangle of the directional shadow one pass of the light draws

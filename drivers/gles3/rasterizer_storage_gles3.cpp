@@ -230,9 +230,23 @@ Variant storage_setting(const char *p_name, const Variant &p_default) {
 
 } // namespace
 
+bool RasterizerStorageGLES3::depth_prepass_allowed(const String &p_renderer, const String &p_disabled_for) {
+	const Vector<String> names = p_disabled_for.split(",");
+	for (int i = 0; i < names.size(); i++) {
+		const String name = names[i].strip_edges();
+		if (!name.empty() && p_renderer.findn(name) != -1) {
+			return false;
+		}
+	}
+	return true;
+}
+
 void RasterizerStorageGLES3::_read_project_config() {
 	config.use_nearest_mip_filter = bool(storage_setting("rendering/quality/filters/use_nearest_mipmap_filter", false));
 	config.use_texture_array_reflections = bool(storage_setting("rendering/quality/reflections/texture_array_reflections", true));
+	// Off without the setting, as in tests and tools that declare none.
+	config.use_depth_prepass = bool(storage_setting("rendering/quality/depth_prepass/enable", false)) &&
+			depth_prepass_allowed(get_video_adapter_name(), String(storage_setting("rendering/quality/depth_prepass/disable_for_vendors", "")));
 }
 
 void RasterizerStorageGLES3::initialize() {

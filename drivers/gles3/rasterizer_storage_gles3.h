@@ -56,6 +56,7 @@ public:
 		// Read from the project at start-up (initialize):
 		bool use_nearest_mip_filter = false; // mipmapped textures minify from the nearest level, not a blend of two
 		bool use_texture_array_reflections = true; // a sky's radiance steps are layers of a 2D array, not mip levels
+		bool use_depth_prepass = false; // views may draw their opaque depth first; off for the renderers the project names
 	} config;
 
 	// Textures every renderer binds when an item names none (1×1 each).
@@ -756,6 +757,10 @@ public:
 
 private:
 	void _texture_apply_sampler(Texture *p_texture);
+	// Whether the depth pre-pass may run on the GL renderer named
+	// p_renderer, given the project's comma-separated names of renderers
+	// to spare it (each matched anywhere in the name, whatever the case).
+	static bool depth_prepass_allowed(const String &p_renderer, const String &p_disabled_for);
 	// The config switches that come from the project's settings.
 	void _read_project_config();
 	void _texture_release(Texture *p_texture);

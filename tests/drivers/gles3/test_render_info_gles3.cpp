@@ -186,6 +186,44 @@ TEST_F(GLRenderInfoTest, DepthPrePassAndShadowPassDrawTheListAgainWithoutCountin
 	scene->free(li);
 }
 
+TEST_F(GLRenderInfoTest, TheDepthPrePassIsOffForTheRenderersTheProjectNames) {
+	// The pre-pass draws the opaque list a second time. The project's list
+	// of renderers to spare it is read at start-up: names matched anywhere
+	// in the GL renderer's name ("llvmpipe (LLVM ...)" here), whatever
+	// their case, with the blanks around them dropped and empty names
+	// never matching.
+	GL_TEST_REQUIRE_CONTEXT();
+	struct Case {
+		bool enable;
+		const char *vendors;
+		bool prepass;
+	};
+	const Case cases[] = {
+		{ true, "PowerVR,Mali,Adreno,Apple", true },
+		{ true, "Mali, LLVMpipe ", false },
+		{ true, "Mali,,Adreno,", true },
+		{ true, "", true },
+		{ false, "PowerVR", false },
+	};
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+	for (const Case &c : cases) {
+		SCOPED_TRACE(std::string(c.vendors) + (c.enable ? "" : ", pre-pass off"));
+		settings->set("rendering/quality/depth_prepass/enable", c.enable);
+		settings->set("rendering/quality/depth_prepass/disable_for_vendors", c.vendors);
+		restart();
+		// Lit per pixel: the pre-pass only runs for a colour pass that pays for it.
+		const RID red = material("shader_type spatial; void fragment() { ALBEDO = vec3(1.0, 0.0, 0.0); }");
+		const RID mesh = box(0.5);
+		Scene3DInstance *a = instance_of(mesh, RR::INSTANCE_MESH, Transform(Basis(), Vector3(-1, 0, 0)));
+		Scene3DInstance *b = instance_of(mesh, RR::INSTANCE_MESH, Transform(Basis(), Vector3(1, 0, 0)));
+		a->material_override = b->material_override = red;
+		view({ a, b });
+		driver->begin_frame(0.016);
+		EXPECT_EQ(reported()[RR::INFO_DRAW_CALLS_IN_FRAME], c.prepass ? 4 : 2);
+	}
+	EXPECT_EQ(errors->count(), 0u) << errors->last();
+}
+
 TEST_F(GLRenderInfoTest, ACaptureHoldsWhatWasDrawnBetweenItsBeginAndEnd) {
 	GL_TEST_REQUIRE_CONTEXT();
 	scene->depth_prepass_enabled = false;
