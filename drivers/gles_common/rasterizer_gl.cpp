@@ -58,6 +58,16 @@ Size2 RasterizerGL::_clear_for_boot_image(const Size2 &p_image_size, const Color
 		gl.ClearColor(p_color.r, p_color.g, p_color.b, 1);
 	}
 	gl.Clear(GL_COLOR_BUFFER_BIT);
+	if (os) {
+		// The window may have got another size since the context met it (a
+		// start in fullscreen does), and the software rasteriser takes a
+		// drawable's new size only when it presents: the boot frame, drawn
+		// before any event is read, filled only the old size's corner of
+		// the window. So the background is shown once, then cleared again
+		// at the window's size for the boot frame.
+		os->swap_buffers();
+		gl.Clear(GL_COLOR_BUFFER_BIT);
+	}
 	return window;
 }
 

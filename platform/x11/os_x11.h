@@ -158,6 +158,7 @@ class OS_X11 : public OS_Unix {
 	// allow; a size outside is reported with the size the window gets.
 	Vector2i _fit_window_size(const Vector2i &p_size) const;
 	void _apply_window_state();
+	void _await_fullscreen_size();
 	void _select_window_events();
 	void _create_input_context();
 	void _load_cursors();
@@ -210,9 +211,13 @@ class OS_X11 : public OS_Unix {
 	void _write_size_hints_limits();
 	void _write_size_hints_for_resizable();
 	bool _read_frame_extents(long r_extents[4]) const;
-	// The 32-bit items of a property of the game window (at most p_max), as
-	// longs; empty when the property is absent, of another type or another format.
-	LocalVector<long> _own_property_longs(const char *p_name, long p_max, Atom p_type = AnyPropertyType) const;
+	// The 32-bit items of a property of a window (at most p_max), as longs;
+	// empty when the property is absent, of another type or another format.
+	LocalVector<long> _property_longs(Window p_window, const char *p_name, long p_max, Atom p_type = AnyPropertyType) const;
+	// The same of the game window.
+	LocalVector<long> _own_property_longs(const char *p_name, long p_max, Atom p_type = AnyPropertyType) const {
+		return _property_longs(x11_window, p_name, p_max, p_type);
+	}
 	bool _is_size_limit_set(const Vector2 &p_size) const { return p_size.x != 0 || p_size.y != 0; }
 
 public:

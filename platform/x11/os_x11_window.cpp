@@ -1,7 +1,7 @@
 // Window management: size, position and limits, resizability, fullscreen,
 // maximized, minimized and always-on-top states, decorations, urgency,
 // activation, the mouse pass-through region and the title. The window
-// manager does the work; the requests and the two bounded waits are here.
+// manager does the work; the requests and the bounded waits are here.
 
 #include "platform/x11/os_x11.h"
 
@@ -11,7 +11,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 
-// The two waits for the window manager: at most this many polls, this far apart.
+// The waits for the window manager: at most this many polls, this far apart.
 static const int WM_WAIT_POLLS = 50;
 static const uint32_t WM_WAIT_USEC = 10000;
 
@@ -93,7 +93,7 @@ void OS_X11::_write_size_hints_for_resizable() {
 	}
 }
 
-LocalVector<long> OS_X11::_own_property_longs(const char *p_name, long p_max, Atom p_type) const {
+LocalVector<long> OS_X11::_property_longs(Window p_window, const char *p_name, long p_max, Atom p_type) const {
 	LocalVector<long> items;
 	const Atom property = XInternAtom(x11_display, p_name, True);
 	if (property == None) {
@@ -103,7 +103,7 @@ LocalVector<long> OS_X11::_own_property_longs(const char *p_name, long p_max, At
 	int format;
 	unsigned long len, remaining;
 	unsigned char *data = nullptr;
-	if (XGetWindowProperty(x11_display, x11_window, property, 0, p_max, False, p_type, &type, &format, &len, &remaining, &data) == Success && data && format == 32 && len > 0) {
+	if (XGetWindowProperty(x11_display, p_window, property, 0, p_max, False, p_type, &type, &format, &len, &remaining, &data) == Success && data && format == 32 && len > 0) {
 		// Xlib hands 32-bit items over as longs.
 		items.resize(len);
 		memcpy(items.ptr(), data, len * sizeof(long));
@@ -292,6 +292,40 @@ void OS_X11::set_window_fullscreen(bool p_enabled) {
 		set_window_position(windowed_position);
 	}
 	current_video_mode.fullscreen = p_enabled;
+	if (p_enabled && !main_loop) {
+		_await_fullscreen_size();
+	}
+}
+
+// A window gets its fullscreen size from the window manager a moment after
+// the request. Start-up (before there is a main loop) draws the boot splash
+// right after it asked, at the size known then: read before the window
+// manager had answered, that was the windowed size, and the splash filled
+// only that corner of the screen (the rest black) until the first frame.
+// So a fullscreen start waits, bounded, until the window covers its screen,
+// where a window manager says it can make windows fullscreen. Later
+// switches are not waited for: the frame loop follows the resize.
+void OS_X11::_await_fullscreen_size() {
+	const Atom fullscreen = XInternAtom(x11_display, "_NET_WM_STATE_FULLSCREEN", False);
+	const LocalVector<long> supported = _property_longs(DefaultRootWindow(x11_display), "_NET_SUPPORTED", 4096, XA_ATOM);
+	bool can_fullscreen = false;
+	for (unsigned int i = 0; i < supported.size(); i++) {
+		can_fullscreen = can_fullscreen || Atom(supported[i]) == fullscreen;
+	}
+	if (!can_fullscreen) {
+		return;
+	}
+	const Size2 screen = get_screen_size(get_current_screen());
+	for (int poll = 0; poll < WM_WAIT_POLLS; poll++) {
+		XSync(x11_display, False);
+		XWindowAttributes xwa;
+		XGetWindowAttributes(x11_display, x11_window, &xwa);
+		if (xwa.width == int(screen.width) && xwa.height == int(screen.height)) {
+			_note_window_size(xwa.width, xwa.height);
+			return;
+		}
+		delay_usec(WM_WAIT_USEC);
+	}
 }
 
 bool OS_X11::window_maximize_check(const char *p_atom_name) const {
