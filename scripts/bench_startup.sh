@@ -2,9 +2,9 @@
 # Start-up and frame-loop figures of the shipped executable, under a private
 # Xvfb with Mesa's llvmpipe, beside LÖVE 11.4:
 #  1. exec to the first presented frame and exit: quoven_x11 (the embedded
-#     demo: its splash screen, autoloads, fonts, reveal shader and music)
+#     demo: its splash screen, autoloads, fonts, sweep shader and music)
 #     with --quit beside LÖVE drawing the same first screen (bench/support/
-#     love/demo: a PNG copy of the logo, the same reveal shader, a copy of
+#     love/demo: a PNG copy of the logo, the same sweep shader, a copy of
 #     the text font) and
 #     quitting after its first draw; same display, 960x540, llvmpipe, vsync
 #     off (vblank_mode=0), dummy audio,

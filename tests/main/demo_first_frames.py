@@ -1,7 +1,16 @@
 #!/usr/bin/python3
-"""The shipped game's kitchen under the test's X display and sound server,
-through the real quoven_x11 (Enter on the title screen starts it), read back
-from its window:
+"""The shipped game under the test's X display and sound server, through
+the real quoven_x11, read back from its window.
+
+Its splash at four window sizes (the project's, a larger one of the same
+shape, fullscreen on the test's screen, and a 4:3 one): the boot splash, the
+splash screen's first frame and the splash screen once its sweep is over
+each show the whole logo at one place and size (where the boot splash puts
+it), over the project's boot background. The game is held by the console
+debugger at the first two frames' scripts, so the shots see exactly those
+frames.
+
+Its kitchen (Enter on the title screen starts it):
   - its still parts at their places with their texels' colours (floor
     tiles, rails, the hatch, the tray, the heart and the full life bar), the
     belt's slats drawn by its canvas-item shader (bands of exactly 20
@@ -176,8 +185,62 @@ def leave(game, recorder):
         raise demo.Failure("the demo's log reports:\n" + "\n".join(errors))
 
 
+SPLASH_SIZES = [  # (the arguments, the window they give, or None for the test screen's size)
+    ([], demo.SIZE),
+    (["--resolution", "1200x675"], (1200, 675)),
+    (["--fullscreen"], None),
+    (["--resolution", "800x600"], (800, 600)),
+]
+SPLASH_STEP = "res://scripts/splash.qv:25"  # the first line of the splash screen's _process
+
+
+def screen_size():
+    found = demo.xdotool("getdisplaygeometry")
+    width, height = found.stdout.split()
+    return int(width), int(height)
+
+
+def splash(exe, work, args, window):
+    """What is wrong with the splash in the window those arguments give."""
+    game = demo.Game(exe, ["-d", "-b", SPLASH_STEP, *args], data_home=os.path.join(work, "data"), console=True)
+
+    def look(name):
+        # The render thread may still be drawing what was asked: a few shots.
+        shot = poll(game, lambda s: not px.splash_faults(s, window), 10) or game.shot()
+        return ["%s: %s" % (name, fault) for fault in (px.splash_faults(shot, window) if shot else ["no shot"])]
+
+    try:
+        game.wait_prompt()  # the first frame's script: nothing but the boot splash was drawn
+        game.find_window()
+        faults = look("the boot splash")
+        # The third frame's script: the frame loop has waited for the first
+        # frame's drawing (and the second may be drawn).
+        for _ in range(2):
+            game.send("c\n")
+            game.wait_prompt()
+        faults += look("the splash screen's first frames")
+        game.send("delete\n")
+        game.wait_prompt()
+        game.send("c\n")
+        game.wait_line("Splash shown")
+        return faults + look("the splash screen after its sweep")
+    except demo.Failure as failure:
+        game.drain()
+        return ["%s\n%s" % (failure, "\n".join(game.log))]
+    finally:
+        game.stop()
+
+
 def main(argv):
     work = demo.temp_dir()
+    faults = []
+    for args, window in SPLASH_SIZES:
+        faults += ["%s: %s" % (" ".join(args) or "the project's size", fault)
+                   for fault in splash(argv[1], work, args, window or screen_size())]
+    if faults:
+        print("\n".join(faults))
+        shutil.rmtree(work, ignore_errors=True)
+        return 1
     recorder = demo.Recorder(channels=2)
     game = demo.Game(argv[1], ["--seed=3"], data_home=os.path.join(work, "data"))
     try:

@@ -1,10 +1,12 @@
 """Reads the demo's window shots back against what its scenes describe
-(demo/game.tscn, demo/menu.tscn, demo/shaders/belt.shader, the sprites drawn
-by tools/demo_art). Flat areas of the sprites keep their exact colours (the
+(demo/game.tscn, demo/menu.tscn, demo/splash.tscn, demo/shaders/belt.shader,
+the sprites and the boot splash drawn by tools/demo_art). Flat areas of the sprites keep their exact colours (the
 art is drawn supersampled and filtered down), so colours are compared
 within 2/255. The steam drifts over the wall only, so the floor, the belt,
 the tray and the heads-up display keep exact colours.
 """
+
+from PIL import ImageChops
 
 # Sprite texels (tools/demo_art's palette) and the scenes' own colours.
 TRAY = (200, 205, 215)
@@ -32,8 +34,55 @@ HIGHLIGHT = (128, 44, 32)  # Color(0.502, 0.173, 0.125)
 MENU_ROWS = [(300, 194), (300, 248), (300, 302), (300, 356)]
 DIALOG_PANEL = (44, 43, 52)  # the default theme's dialog panel
 SCORE_BOX = (24, 12, 320, 44)
+# The splash: the logo's badge (its flat inside, five of the logo's 288 x 96
+# pixels in from its edge) on the project's boot background
+# (boot_splash/bg_color, also the scenes' clear colour).
+LOGO_BADGE = (128, 44, 32)
+LOGO_SIZE = (288, 96)
+LOGO_INSET = 5
+SPLASH_BACKGROUND = (30, 24, 22)
 PLAIN_INK = (250, 236, 200)  # the theme's label colour
 SIZE = (960, 540)
+
+
+def colour_box(im, colour, tol=3):
+    """The bounding box (x0, y0, x1, y1; x1 and y1 past the end) of the
+    pixels of the colour, or None."""
+    bands = [band.point(lambda v, c=c: 255 if abs(v - c) <= tol else 0) for band, c in zip(im.split(), colour)]
+    return ImageChops.multiply(ImageChops.multiply(bands[0], bands[1]), bands[2]).getbbox()
+
+
+def splash_scale(window):
+    """How much larger than its own pixels the logo shows in a window of
+    that size: the boot splash (the whole window's picture, SIZE) is scaled
+    to the window's height, or to its width in a window taller than wide."""
+    return window[1] / SIZE[1] if window[0] > window[1] else window[0] / SIZE[0]
+
+
+def splash_badge_box(window):
+    """Where the logo's badge lies in a window of that size: the logo in its
+    middle, at splash_scale."""
+    k = splash_scale(window)
+    half_w, half_h = (LOGO_SIZE[0] / 2 - LOGO_INSET) * k, (LOGO_SIZE[1] / 2 - LOGO_INSET) * k
+    return (window[0] / 2 - half_w, window[1] / 2 - half_h, window[0] / 2 + half_w, window[1] / 2 + half_h)
+
+
+def splash_faults(im, window):
+    """What is wrong with a shot of the splash (boot splash or splash
+    screen) in a window of that size: [] when the whole logo lies where the
+    boot splash puts it, its rounded corner over the boot background."""
+    if im.size != tuple(window):
+        return ["the window is %s, not %s" % (im.size, tuple(window))]
+    faults = []
+    want = splash_badge_box(window)
+    got = colour_box(im, LOGO_BADGE)
+    if got is None or any(abs(a - b) > 2 for a, b in zip(got, want)):
+        faults.append("the logo's badge lies at %s, not at %s" % (got, tuple(round(v) for v in want)))
+    k = splash_scale(window)
+    corner = (int(window[0] / 2 - LOGO_SIZE[0] / 2 * k + k), int(window[1] / 2 - LOGO_SIZE[1] / 2 * k + k))
+    if not near(im.getpixel(corner), SPLASH_BACKGROUND):
+        faults.append("beside the logo's corner at %s: %s, not the boot background %s" % (corner, im.getpixel(corner), SPLASH_BACKGROUND))
+    return faults
 
 
 def near(p, want, tol=2):

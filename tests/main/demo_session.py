@@ -36,11 +36,14 @@ class Failure(Exception):
 class Game:
     """One run of the executable. The log holds every line it printed."""
 
-    def __init__(self, exe, args=(), data_home=None, title="^Safe Plates$", events=True, file_size_limit=None):
+    def __init__(self, exe, args=(), data_home=None, title="^Safe Plates$", events=True, file_size_limit=None,
+                 console=False):
         """events: the game prints what happens (EVENTS), which the waits
         read; a shipped game started without it prints none of that.
         file_size_limit: no file the game writes grows past this many bytes
-        (a write beyond fails, as on a full disk)."""
+        (a write beyond fails, as on a full disk).
+        console: its standard input is the terminal too, for the console
+        debugger's commands (send)."""
         self.log = []
         self._pending = b""
         park_pointer()
@@ -50,7 +53,8 @@ class Game:
         master, slave = pty.openpty()
         self._master = master
         args = [*([EVENTS] if events else []), *args]
-        self.process = subprocess.Popen([exe, *args], stdin=subprocess.DEVNULL, stdout=slave, stderr=slave, env=env,
+        self.process = subprocess.Popen([exe, *args], stdin=slave if console else subprocess.DEVNULL, stdout=slave,
+                                        stderr=slave, env=env,
                                         preexec_fn=(lambda: limit_file_size(file_size_limit)) if file_size_limit is not None else None)
         os.close(slave)
         self.window = None
@@ -97,6 +101,19 @@ class Game:
             found = regex.fullmatch(line)
             if found:
                 return found
+
+    def wait_prompt(self, prompt="debug> ", seconds=30.0):
+        """Reads on until the game waits at a prompt (a line not ended yet)."""
+        end = time.monotonic() + seconds
+        while not self._pending.endswith(prompt.encode()):
+            got = self._read(end - time.monotonic())
+            if got is None or (got is False and time.monotonic() >= end):
+                raise Failure("the game never asked %r" % prompt)
+        self._pending = b""
+
+    def send(self, text):
+        """Types text at the game's terminal (console=True)."""
+        os.write(self._master, text.encode())
 
     def drain(self):
         while self._read(0.05):

@@ -175,7 +175,7 @@ TEST(ConsoleDebugger, ProfilingStartsWithTheGame) {
 // "--print-events" has the game print the language it speaks).
 TEST(ConsoleDebugger, SteppingTheShippedGame) {
 	TempDir cwd;
-	ConsoleGame game({ "-q", "--print-events", "-b", "res://scripts/settings.qv:30,res://scripts/splash.qv:21" }, quoven_exe(), cwd.path());
+	ConsoleGame game({ "-q", "--print-events", "-b", "res://scripts/settings.qv:30,res://scripts/splash.qv:25" }, quoven_exe(), cwd.path());
 	game.send("bt\ns\nbt\nc\nmv\nn\nbt\nc\n");
 	EXPECT_EQ(game.finish(), 0);
 	const char *const expected =
@@ -191,15 +191,15 @@ TEST(ConsoleDebugger, SteppingTheShippedGame) {
 			" Frame 1 - res://scripts/settings.qv:30 in function '_enter_tree'\n"
 			"debug> Language: en\n"
 			"\nDebugger Break, Reason: 'Breakpoint'\n"
-			"*Frame 0 - res://scripts/splash.qv:21 in function '_process'\n"
+			"*Frame 0 - res://scripts/splash.qv:25 in function '_process'\n"
 			"Enter \"help\" for assistance.\n"
 			// "mv": the splash's members before its first step.
 			"debug> _time: 0\n"
 			"_shown: False\n"
 			"debug> \nDebugger Break, Reason: 'Breakpoint'\n"
-			"*Frame 0 - res://scripts/splash.qv:22 in function '_process'\n"
+			"*Frame 0 - res://scripts/splash.qv:26 in function '_process'\n"
 			"Enter \"help\" for assistance.\n"
-			"debug> *Frame 0 - res://scripts/splash.qv:22 in function '_process'\n"
+			"debug> *Frame 0 - res://scripts/splash.qv:26 in function '_process'\n"
 			// "c": the frame ends, and with it the run.
 			"debug> ";
 	const size_t first_break = game.seen.find("\nDebugger Break");

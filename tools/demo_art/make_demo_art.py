@@ -5,8 +5,8 @@ Usage: make_demo_art.py OUT_DIR [PNG_DIR]
 
 OUT_DIR/art/ receives one stream texture (".stex") per sprite, the form the
 engine loads textures in from a pack: the "QVST" header followed by one
-lossless image ("PNG " and the PNG stream); and the logo once more as
-splash.png, the boot splash. With PNG_DIR the same images are also written
+lossless image ("PNG " and the PNG stream); and splash.png, the boot
+splash (the logo on the window's background). With PNG_DIR the same images are also written
 there as plain PNG files, for programs that read PNG (the start-up
 benchmark's LOVE project draws the same sprites).
 
@@ -51,7 +51,14 @@ PALETTE = {
     "hatch_inside": (40, 30, 26),
 }
 
-SPLASH_BACKGROUND = (76, 76, 76)  # the project's boot_splash/bg_color, 0.3 grey
+# The boot splash: the whole window at the project's size (display/window/
+# size), on its boot_splash/bg_color, Color(0.118, 0.094, 0.086), with the
+# logo where the splash scene's Logo lies (splash.tscn). The project shows
+# it scaled to the window (boot_splash/fullsize) as the scenes are, so the
+# logo stays in place when the splash scene takes over.
+SPLASH_SIZE = (960, 540)
+SPLASH_BACKGROUND = (30, 24, 22)
+SPLASH_LOGO_AT = (336, 222)
 
 # A 5 x 7 block font for the logo, one string a row ("#" set).
 GLYPHS = {
@@ -406,8 +413,8 @@ def main(argv):
             write(os.path.join(png_dir, name + ".png"), png_bytes(image))
     # The boot splash is read as a plain image file before any resource, and
     # replaces what is under it: it is opaque, on the project's splash colour.
-    splash = Image.new("RGBA", (288, 96), SPLASH_BACKGROUND + (255,))
-    splash.alpha_composite(logo())
+    splash = Image.new("RGBA", SPLASH_SIZE, SPLASH_BACKGROUND + (255,))
+    splash.alpha_composite(logo(), SPLASH_LOGO_AT)
     write(os.path.join(art, "splash.png"), png_bytes(splash))
     return 0
 
