@@ -226,7 +226,13 @@ RES ResourceFormatLoaderStreamTexture::load(const String &p_path, const String &
 	if (r_error) {
 		*r_error = err;
 	}
-	return err == OK ? RES(st) : RES();
+	if (err != OK) {
+		// The reading routine's reports say what is wrong, not with which
+		// file; a scene naming a damaged texture reports it as missing.
+		ERR_PRINT("The stream texture \"" + p_path + "\" " + (err == ERR_CANT_OPEN ? "cannot be opened." : "is damaged."));
+		return RES();
+	}
+	return st;
 }
 
 void ResourceFormatLoaderStreamTexture::get_recognized_extensions(List<String> *p_extensions) const {

@@ -6,8 +6,9 @@ crash and no sanitizer report.
 
 A pack whose title screen cannot be loaded is played past its splash (Enter
 skips it): the game then shows that it cannot go on, over the whole window,
-and the next key ends it with a non-zero exit code; the output names the
-damaged file.
+and the next key ends it with a non-zero exit code; the game's reason (shown
+on the screen and printed on stderr) names the damaged file, not the screen
+that names it.
 
 Run as: demo_broken_packs.py QV_PACK QUOVEN_X11_BARE STAGED_PACK_DIR
 """
@@ -100,8 +101,9 @@ def scene_failure(exe, pack, work, path):
         out = "\n".join(game.log)
         if code != 1:
             return "the key ended the game with exit code %d, not 1\n%s" % (code, out)
-        if path not in out:
-            return "the output does not name %s\n%s" % (path, out)
+        reason = "The game cannot go on: %s could not be loaded" % path
+        if reason not in out:
+            return "the game's reason is not \"%s\"\n%s" % (reason, out)
         if "AddressSanitizer" in out or "runtime error" in out:
             return "a sanitizer reported a fault\n" + out
         return None

@@ -196,10 +196,20 @@ TEST_F(StreamTextureTest, LoaderAndProperties) {
 	RES res = loader->load(path, "", &err);
 	EXPECT_EQ(err, OK);
 	ASSERT_TRUE(Ref<StreamTexture>(res).is_valid());
-	{
+	// A failed load names its file (what was wrong is reported before).
+	const struct {
+		String path;
+		Error err;
+		const char *report;
+	} failures[] = {
+		{ dir.str("none.stex"), ERR_CANT_OPEN, "cannot be opened." },
+		{ file("cut.stex", header(4, 0, 4, 0, 0, LOSSLESS) + u32(1) + u32(900) + "PNG "), ERR_FILE_CORRUPT, "is damaged." },
+	};
+	for (const auto &f : failures) {
 		ErrorCapture errors;
-		EXPECT_TRUE(loader->load(dir.str("none.stex"), "", &err).is_null());
-		EXPECT_EQ(err, ERR_CANT_OPEN);
+		EXPECT_TRUE(loader->load(f.path, "", &err).is_null());
+		EXPECT_EQ(err, f.err);
+		EXPECT_EQ(errors.last(), ("The stream texture \"" + f.path + "\" " + f.report).utf8().get_data());
 	}
 
 	// "load_path" loads at once; "flags" is stored but not shown.
