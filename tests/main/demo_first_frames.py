@@ -12,7 +12,7 @@ frames.
 
 Its kitchen (Enter on the title screen starts it):
   - its still parts at their places with their texels' colours (floor
-    tiles, rails, the hatch, the tray, the heart and the full life bar), the
+    tiles, rails, the hatch, the tray, the three full hearts), the
     belt's slats drawn by its canvas-item shader (bands of exactly 20
     pixels) and dishes on the belt;
   - the slats and the dishes ride along from frame to frame;
@@ -22,9 +22,10 @@ Its kitchen (Enter on the title screen starts it):
   - the arrow keys move the tray (KinematicBody2D) both ways;
   - a right choice (an unsafe dish thrown away) pops the score's ink gold;
     a wrong one (a safe dish thrown away) pushes the world down, which then
-    eases back, while the heads-up display above it stays put;
-  - Escape pauses the kitchen to ask (the dishes stand still and the belt
-    falls silent under the question), OK goes back to the title screen, where Escape ends the
+    eases back, while the heads-up display above it stays put, and one
+    heart goes dark for the life it cost;
+  - Escape pauses the kitchen to ask, in the game's own panel (the dishes
+    stand still and the belt falls silent under the question), OK goes back to the title screen, where Escape ends the
     program with exit code 0, with no error or leak in its log.
 Every wait polls the window or the game's output a bounded number of times.
 
@@ -149,12 +150,15 @@ def choices(game):
             game.key("Down")
             # On a loaded machine a dish may reach the hatch before the
             # first key, so the life this choice costs is not always the first.
-            game.wait_line(r"Life: [0-2]")
+            lives = int(game.wait_line(r"Life: ([0-2])").group(1))
             pushed = poll(game, lambda s: px.world_offset(s) == 12, 30)
             if pushed is None:
                 raise demo.Failure("the world was never seen pushed down by a wrong choice")
-            if not px.hud_ok(pushed) or px.score_ink(pushed) == "none":
-                raise demo.Failure("the life bar or the heart moved with the world")
+            if px.hearts(pushed) is None or px.score_ink(pushed) == "none":
+                raise demo.Failure("the hearts or the score moved with the world")
+            # (A dish reaching the hatch meanwhile may cost another.)
+            if poll(game, lambda s: px.hearts(s) in range(lives + 1), 30) is None:
+                raise demo.Failure("the hearts never showed the %d lives left (%s)" % (lives, px.hearts(game.shot())))
             if not eased_back(game):
                 raise demo.Failure("the world was never seen easing back from its jolt")
             jolted = True

@@ -15,8 +15,8 @@ FLOOR_LIGHT = (150, 112, 84)
 FLOOR_DARK = (128, 94, 70)
 HATCH_FRAME = (120, 78, 46)
 HEART = (220, 50, 60)
-LIFE = (77, 204, 89)  # Color(0.3, 0.8, 0.35)
-LIFE_BACK = (64, 26, 26)  # Color(0.25, 0.1, 0.1)
+HEART_LOST = (58, 34, 32)  # the dark inside of a heart a mistake cost
+HEARTS = [(32, 64), (64, 64), (96, 64)]  # a flat spot of each heart of the life display
 RAIL = (230, 204, 51)  # Color(0.9, 0.8, 0.2)
 BOLT = (140, 108, 36)  # the first bolt of each rail (game.qv's BOLT_SHADES)
 BOLT_NEXT = (176, 140, 52)  # the second
@@ -32,7 +32,8 @@ TOP_RAIL_ROW = 247  # the first row of the 6-pixel top rail around y = 250
 # The title screen's choices: the focused one's box, at each row's left.
 HIGHLIGHT = (128, 44, 32)  # Color(0.502, 0.173, 0.125)
 MENU_ROWS = [(300, 194), (300, 248), (300, 302), (300, 356)]
-DIALOG_PANEL = (44, 43, 52)  # the default theme's dialog panel
+DIALOG_PANEL = (41, 30, 25)  # the game's panels (theme.tres), Color(0.16, 0.118, 0.098)
+DIALOG_BORDER = (232, 170, 60)  # their border, Color(0.91, 0.667, 0.235)
 SCORE_BOX = (24, 12, 320, 44)
 # The splash: the logo's badge (its flat inside, five of the logo's 288 x 96
 # pixels in from its edge) on the project's boot background
@@ -106,9 +107,13 @@ def world_offset(im):
     return None
 
 
-def hud_ok(im):
-    """The heads-up display's heart and life bar at their places."""
-    return near(im.getpixel((100, 66)), LIFE) and near(im.getpixel((57, 66)), LIFE_BACK) and near(im.getpixel((32, 64)), HEART)
+def hearts(im):
+    """The full hearts of the life display: the first ones full, the rest
+    lost, each at its place; None when the row is not like that."""
+    full = [near(im.getpixel(xy), HEART) for xy in HEARTS]
+    lost = [near(im.getpixel(xy), HEART_LOST) for xy in HEARTS]
+    count = full.index(False) if False in full else len(HEARTS)
+    return count if all(full[:count]) and all(lost[count:]) else None
 
 
 def score_ink(im):
@@ -126,9 +131,19 @@ def score_ink(im):
 
 
 def dialog_shown(im):
-    """The confirmation dialog is centred on the screen: its panel shows
-    between its question and its buttons."""
-    return any(near(im.getpixel((SIZE[0] // 2, SIZE[1] // 2 + dy)), DIALOG_PANEL) for dy in range(-8, 9, 4))
+    """The question before leaving is up, centred on the screen in the
+    game's own panel: on the middle row its left border, the panel inside
+    it; up from there, the panel up to its top border, and above that the
+    kitchen (no title bar)."""
+    cx, cy = SIZE[0] // 2, SIZE[1] // 2
+    left = next((x for x in range(cx) if near(im.getpixel((x, cy)), DIALOG_BORDER, 8)), None)
+    if left is None or not near(im.getpixel((left + 16, cy)), DIALOG_PANEL):
+        return False
+    column = left + 16  # left of the question's text
+    top = next((y for y in range(cy, 0, -1) if not near(im.getpixel((column, y)), DIALOG_PANEL)), None)
+    if top is None or cy - top < 40 or not any(near(im.getpixel((column, y)), DIALOG_BORDER, 8) for y in range(top - 3, top + 1)):
+        return False
+    return not any(near(im.getpixel((column, y)), c, 8) for y in range(top - 24, top - 5) for c in (DIALOG_PANEL, DIALOG_BORDER))
 
 
 def slat_runs(im):
@@ -200,9 +215,9 @@ def still_checks(im):
         ("bottom rail bolt", (60, 370), BOLT_NEXT),
         ("hatch", (826, 250), HATCH_FRAME),
         ("tray", (480, 450), TRAY),
-        ("heart", (32, 64), HEART),
-        ("life", (100, 66), LIFE),
-        ("life back", (57, 66), LIFE_BACK),
+        ("first heart", HEARTS[0], HEART),
+        ("second heart", HEARTS[1], HEART),
+        ("third heart", HEARTS[2], HEART),
     ]
     return [(name, xy, want, im.getpixel(xy)) for name, xy, want in checks]
 

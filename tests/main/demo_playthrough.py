@@ -5,7 +5,8 @@ X display and sound server, with real keys (xdotool):
   splash -> title screen -> options (Spanish chosen: every text of the
   options and title screens changes, and the settings file keeps the
   language and nothing else) -> the kitchen (a safe dish served and an
-  unsafe one thrown away score, unsafe dishes served cost the lives) ->
+  unsafe one thrown away score, unsafe dishes served cost the lives, each
+  a heart that goes dark) ->
   game over with the score -> title screen -> Quit (exit code 0);
   then a second start, without the switch that has the game print its
   progress, speaks Spanish from its first screen and prints nothing of
@@ -57,8 +58,6 @@ MENU_TEXTS = {"title": (0, 28, 960, 96), "tagline": (0, 104, 960, 130), "play": 
 HIGHLIGHT = (128, 44, 32)  # the focused choice's box (theme.tres)
 MENU_ROWS = {"Play": (300, 194), "Options": (300, 248), "Help": (300, 302), "Quit": (300, 356)}
 OPTIONS_ROWS = {"Language": (260, 224), "Back": (260, 278)}
-LIFE_ROW = 66  # a row through the life bar's fill
-LIFE_GREEN = (77, 204, 89)
 SCORE = (24, 12, 320, 44)
 FULL_SCALE = 32767
 # Window sizes, and points near the two ends of the focused Play box (290 to
@@ -159,16 +158,6 @@ def shows_change(game, before, box, tries=30):
     return False
 
 
-def life_bar_end(shot):
-    """The right end of the life bar's fill, in window pixels (0: empty)."""
-    end = 0
-    for x in range(40, 240):
-        p = shot.getpixel((x, LIFE_ROW))
-        if all(abs(a - b) <= 8 for a, b in zip(p, LIFE_GREEN)):
-            end = x
-    return end
-
-
 def first_game(run, recorder):
     game = run.start(SEED)
     game.wait_line("Splash shown")
@@ -210,7 +199,8 @@ def first_game(run, recorder):
     bolts = [start.getpixel(xy) for xy in ((20, 250), (60, 370))]
     if not (px.near(bolts[0], px.BOLT) and px.near(bolts[1], px.BOLT_NEXT)):
         raise demo.Failure("the rails' bolts are not drawn: read %s" % (bolts,))
-    full = life_bar_end(start)
+    if px.hearts(start) != 3:
+        raise demo.Failure("the game did not start with three full hearts (%s)" % px.hearts(start))
 
     # Each dish over the tray: the first safe one is served and the first
     # unsafe one thrown away, for points; after those, every choice is the
@@ -246,20 +236,20 @@ def first_game(run, recorder):
                 game.key("Down" if safe else "Up")
             continue
         if line == "Life: 2":
-            end = full
             for _ in range(30):
                 shot = game.shot()
-                end = life_bar_end(shot) if shot else end
-                if end < full - 30:
+                if shot and px.hearts(shot) in (1, 2):
                     break
             else:
-                raise demo.Failure("the life bar did not shrink when a life was lost (%d, full %d)" % (end, full))
+                raise demo.Failure("no heart went dark when a life was lost (%s)" % px.hearts(game.shot()))
         if line.startswith("Game over: "):
             score = int(line.split(": ")[1])
             break
     if not (served and rejected and score == 20):
         raise demo.Failure("the game ended with %d points, not the 20 of a serve and a rejection" % score)
-    run.expect("game_over", masks=[BELT, LEVEL])
+    over = run.expect("game_over", masks=[BELT, LEVEL])
+    if px.hearts(over) != 0:
+        raise demo.Failure("with no life left the hearts show %s full, not none" % px.hearts(over))
 
     game.key("Return")
     game.wait_line("Menu: Play")

@@ -39,8 +39,8 @@ PALETTE = {
     "fish": (40, 160, 160),
     "egg": (240, 120, 150),
     "heart": (220, 50, 60),
-    "life": (77, 204, 89),  # the life bar's fill, Color(0.3, 0.8, 0.35)
-    "life_back": (64, 26, 26),  # under it, Color(0.25, 0.1, 0.1)
+    "heart_lost": (58, 34, 32),  # a heart a mistake cost: dark inside
+    "heart_lost_rim": (128, 84, 80),  # and its outline
     "floor_light": (150, 112, 84),
     "floor_dark": (128, 94, 70),
     "ring": (250, 210, 90),
@@ -319,29 +319,27 @@ def tray():
     return c.finish()
 
 
+# A heart of the life display: two lobes and a point, grown by `grow`
+# pixels all round (the lost heart's outline is the same shape, larger).
+def heart_shape(c, colour, grow=0.0):
+    c.circle(8, 9, 6 + grow, colour)
+    c.circle(16, 9, 6 + grow, colour)
+    c.polygon([(2.6 - grow, 12), (21.4 + grow, 12), (12, 22 + grow * 1.4)], colour)
+
+
+# The life display: one heart a life, full while the life is left.
 def heart():
     c = Canvas(24, 24)
-    c.circle(8, 9, 6, PALETTE["heart"])
-    c.circle(16, 9, 6, PALETTE["heart"])
-    c.polygon([(2.6, 12), (21.4, 12), (12, 22)], PALETTE["heart"])
+    heart_shape(c, PALETTE["heart"])
     c.circle(7, 7, 1.5, (255, 200, 200))
     return c.finish()
 
 
-# The life bar, a TextureProgress: the dark bar under a fill two pixels in
-# from its edges, which the node cuts at the life's ratio.
-LIFE_BAR = (156, 20)
-
-
-def life_under():
-    c = Canvas(*LIFE_BAR)
-    c.rect(0, 0, LIFE_BAR[0], LIFE_BAR[1], PALETTE["life_back"])
-    return c.finish()
-
-
-def life_fill():
-    c = Canvas(*LIFE_BAR)
-    c.rect(2, 2, LIFE_BAR[0] - 2, LIFE_BAR[1] - 2, PALETTE["life"])
+# A heart a mistake cost: the same place, dark inside a dim outline.
+def heart_lost():
+    c = Canvas(24, 24)
+    heart_shape(c, PALETTE["heart_lost_rim"])
+    heart_shape(c, PALETTE["heart_lost"], grow=-1.5)
     return c.finish()
 
 
@@ -361,8 +359,7 @@ SPRITES = {
     "allergen_egg": lambda: badge(egg, PALETTE["egg"]),
     "tray": tray,
     "heart": heart,
-    "life_under": life_under,
-    "life_fill": life_fill,
+    "heart_lost": heart_lost,
     "ring": ring,
     "diner": diner,
     "bubble": bubble,
