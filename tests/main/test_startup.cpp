@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -303,6 +304,23 @@ TEST_F(Startup, AScriptThatDoesNotLoadRunsNothing) {
 	r = run({ "--audio-driver", "Dummy", "--check-only", "--quit" });
 	EXPECT_EQ(r.exit_code, 0) << r.err;
 	EXPECT_EQ(r.out, banner);
+}
+
+// No sound server and no sound device (ALSA's cards named after one no
+// machine has): one line says which device did not open, then the warning
+// that the game goes on without sound; none of ALSA's own trail of the
+// configuration it could not evaluate, and no error report.
+TEST_F(Startup, NoSoundDeviceIsSaidInOneLine) {
+	dir.write("project.quoven", main_loop_project());
+	QuovenRunOptions o = options();
+	o.extra_env.push_back("PULSE_SERVER=unix:" + home.path("no-sound-server"));
+	o.extra_env.push_back("ALSA_CARD=NoSuchCard");
+	QuovenRun r = run_quoven(quoven_bare_exe(), { "--quit" }, o);
+	EXPECT_EQ(r.exit_code, 0) << r.err;
+	const std::string warning = "WARNING: initialize: All audio drivers failed, falling back to the dummy driver.\n   At: servers/audio_server.cpp:";
+	EXPECT_EQ(r.err.substr(0, r.err.find(warning)), "ALSA: cannot open the sound device \"default\" (No such device).\n") << r.err;
+	EXPECT_NE(r.err.find(warning), std::string::npos) << r.err;
+	EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 3) << r.err;
 }
 
 TEST_F(Startup, AMissingSplashAndAnOddRemapListAreReportedAndTheGameRuns) {
