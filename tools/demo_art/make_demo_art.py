@@ -1,14 +1,20 @@
 #!/usr/bin/python3
-"""Draws the demo's sprites from nothing but code, the same bytes every run.
+"""Draws the demo's sprites from nothing but code, the same bytes every run;
+and makes a stream texture of any image.
 
 Usage: make_demo_art.py OUT_DIR [PNG_DIR]
+       make_demo_art.py --stex IMAGE OUT.stex
 
 OUT_DIR/art/ receives one stream texture (".stex") per sprite, the form the
 engine loads textures in from a pack: the "QVST" header followed by one
-lossless image ("PNG " and the PNG stream); and splash.png, the boot
-splash (the logo on the window's background). With PNG_DIR the same images are also written
-there as plain PNG files, for programs that read PNG (the start-up
-benchmark's LOVE project draws the same sprites).
+lossless image ("PNG " and the PNG stream); and splash.png, the boot splash
+(the logo on the window's background). With PNG_DIR the same images are
+also written there as plain PNG files, for programs that read PNG (the
+start-up benchmark's LOVE project draws the same sprites).
+
+With --stex, the image file IMAGE (a PNG, or any other format Pillow reads)
+becomes the stream texture OUT.stex, as the sprites are written: 8-bit RGBA,
+filtered, no mipmaps. A scene names it as a "StreamTexture" resource.
 
 Every shape is drawn at four times its size and box-filtered down, so edges
 are smooth while flat areas keep their exact colour: the demo's pixel test
@@ -394,9 +400,35 @@ def write(path, data):
     os.replace(tmp, path)
 
 
+MAX_SIDE = 16384  # the largest side of a texture the engine loads
+
+
+def convert(source, target):
+    """A stream texture of the image file source, written to target."""
+    try:
+        with Image.open(source) as image:
+            image = image.convert("RGBA")
+    except OSError as error:
+        sys.stderr.write("make_demo_art.py: cannot read %s as an image (%s)\n" % (source, error))
+        return 1
+    if max(image.size) > MAX_SIDE:
+        sys.stderr.write("make_demo_art.py: %s is %d x %d pixels; a texture has at most %d a side\n"
+                         % ((source,) + image.size + (MAX_SIDE,)))
+        return 1
+    try:
+        write(target, stream_texture(image))
+    except OSError as error:
+        sys.stderr.write("make_demo_art.py: cannot write %s (%s)\n" % (target, error))
+        return 1
+    return 0
+
+
 def main(argv):
-    if len(argv) not in (2, 3):
-        sys.stderr.write("usage: make_demo_art.py OUT_DIR [PNG_DIR]\n")
+    if len(argv) == 4 and argv[1] == "--stex":
+        return convert(argv[2], argv[3])
+    if len(argv) not in (2, 3) or argv[1].startswith("-"):
+        sys.stderr.write("usage: make_demo_art.py OUT_DIR [PNG_DIR]\n"
+                         "       make_demo_art.py --stex IMAGE OUT.stex\n")
         return 2
     art = os.path.join(argv[1], "art")
     os.makedirs(art, exist_ok=True)
