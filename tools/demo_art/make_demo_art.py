@@ -385,6 +385,21 @@ def png_bytes(image):
     return out.getvalue()
 
 
+def indexed(image):
+    """The opaque image with a palette of its own colours, exactly: the boot
+    splash, a whole window of a few colours, is decoded at every start, and
+    a byte a pixel is a quarter of the work of four."""
+    rgb = image.convert("RGB")
+    colours = sorted(set(rgb.getdata()))
+    if len(colours) > 256:
+        raise ValueError("%d colours do not fit a palette" % len(colours))
+    index = {colour: i for i, colour in enumerate(colours)}
+    out = Image.new("P", rgb.size)
+    out.putpalette([v for colour in colours for v in colour])
+    out.putdata([index[colour] for colour in rgb.getdata()])
+    return out
+
+
 def stream_texture(image):
     data = b"PNG " + png_bytes(image)
     width, height = image.size
@@ -444,7 +459,7 @@ def main(argv):
     # replaces what is under it: it is opaque, on the project's splash colour.
     splash = Image.new("RGBA", SPLASH_SIZE, SPLASH_BACKGROUND + (255,))
     splash.alpha_composite(logo(), SPLASH_LOGO_AT)
-    write(os.path.join(art, "splash.png"), png_bytes(splash))
+    write(os.path.join(art, "splash.png"), png_bytes(indexed(splash)))
     return 0
 
 

@@ -28,6 +28,6 @@ for name in names:
     plain = open(os.path.join(png_dir, name[:-5] + ".png"), "rb").read()
     assert plain == data[32:], name + ": the PNG copy differs"
 splash = Image.open(os.path.join(art, "splash.png"))
-assert splash.getextrema()[3] == (255, 255), "the boot splash is not opaque"
+assert splash.convert("RGBA").getextrema()[3] == (255, 255), "the boot splash is not opaque"
 print(len(names), "stream textures checked")
 PY
