@@ -10,9 +10,14 @@
 #     off (vblank_mode=0), dummy audio,
 #     the same two cores (BENCH_CORES, default 2,3); the two programs
 #     alternate run by run (which goes first swaps every round), so a change
-#     of the machine's load or clock meets both alike; median of 20 runs
-#     each after 3 warm-up rounds, of the wall time and of the CPU time
-#     (user and system, GNU time); peak RSS of both (GNU time);
+#     of the machine's load or clock meets both alike; 20 rounds after 3
+#     warm-up rounds (scripts/cpu_rounds.py): the median wall time and CPU
+#     time of each and the median of the rounds' ratios, the CPU time being
+#     the kernel's accounting of the whole process (user and system time of
+#     all its threads, from wait4, in microseconds); beside it, from the same
+#     runs, the ratio as GNU time's %U + %S gave it before (each cut down to
+#     hundredths of a second, the medians taken apart); peak RSS of both
+#     (GNU time);
 #  2. frame-loop overhead with nothing to draw: --fixed-fps 1000
 #     --disable-render-loop --print-fps for a few seconds (the printed rate
 #     is the loop rate), and instructions per frame of Main::iteration under
@@ -82,40 +87,7 @@ CFG
 echo "== 1. exec to first frame and exit"
 quoven="$pin $exe --audio-driver Dummy --quit"
 love_first="$pin love $work/love-first"
-# Wall time of one run in microseconds, then its CPU time (user and
-# system) in microseconds.
-run_us() {
-  local t0=$EPOCHREALTIME
-  /usr/bin/time -f "%U %S" -o "$work/cpu.txt" $1 >/dev/null 2>&1 || true
-  local t1=$EPOCHREALTIME
-  echo "$(( ${t1/./} - ${t0/./} )) $(awk '{printf "%d", ($1 + $2) * 1000000}' "$work/cpu.txt")"
-}
-for which in quoven love; do
-  : > "$work/startup-$which.txt"
-  : > "$work/startup-cpu-$which.txt"
-done
-for round in $(seq 1 23); do
-  if [ $((round % 2)) -eq 1 ]; then order="quoven love"; else order="love quoven"; fi
-  for which in $order; do
-    if [ "$which" = quoven ]; then us=$(run_us "$quoven"); else us=$(run_us "$love_first"); fi
-    if [ "$round" -gt 3 ]; then
-      echo "${us% *}" >> "$work/startup-$which.txt"
-      echo "${us#* }" >> "$work/startup-cpu-$which.txt"
-    fi
-  done
-done
-# median FILE: the median of the numbers in it.
-median() {
-  sort -n "$1" | awk '{v[NR] = $1} END {print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'
-}
-for kind in "" cpu-; do
-  label=$([ -z "$kind" ] && echo wall || echo CPU)
-  for which in quoven love; do
-    median "$work/startup-$kind$which.txt" > "$work/median-$kind$which.txt"
-    awk -v w="$which" -v k="$label" -v n="$(wc -l < "$work/startup-$kind$which.txt")" '{printf "median %s %s: %.1f ms (%d runs)\n", k, w, $1 / 1000, n}' "$work/median-$kind$which.txt"
-  done
-  awk -v k="$label" -v q="$(cat "$work/median-${kind}quoven.txt")" -v l="$(cat "$work/median-${kind}love.txt")" 'BEGIN {printf "ratio %s quoven / love: %.2fx\n", k, q / l}'
-done
+python3 "$ROOT/scripts/cpu_rounds.py" 20 3 quoven "$quoven" love "$love_first"
 for cmd in "$quoven" "$love_first"; do
   /usr/bin/time -f "peak RSS %M KiB: $cmd" $cmd >/dev/null 2>"$work/time.txt" || true
   tail -1 "$work/time.txt"
