@@ -156,9 +156,10 @@ def choices(game):
                 raise demo.Failure("the world was never seen pushed down by a wrong choice")
             if px.hearts(pushed) is None or px.score_ink(pushed) == "none":
                 raise demo.Failure("the hearts or the score moved with the world")
-            # (A dish reaching the hatch meanwhile may cost another.)
-            if poll(game, lambda s: px.hearts(s) in range(lives + 1), 30) is None:
-                raise demo.Failure("the hearts never showed the %d lives left (%s)" % (lives, px.hearts(game.shot())))
+            # The heart went dark in the frame that pushed the world (a dish
+            # reaching the hatch meanwhile may have cost another).
+            if px.hearts(pushed) not in range(lives + 1):
+                raise demo.Failure("the hearts show %s full with %d lives left" % (px.hearts(pushed), lives))
             if not eased_back(game):
                 raise demo.Failure("the world was never seen easing back from its jolt")
             jolted = True
