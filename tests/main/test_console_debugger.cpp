@@ -175,20 +175,20 @@ TEST(ConsoleDebugger, ProfilingStartsWithTheGame) {
 // "--print-events" has the game print the language it speaks).
 TEST(ConsoleDebugger, SteppingTheShippedGame) {
 	TempDir cwd;
-	ConsoleGame game({ "-q", "--print-events", "-b", "res://scripts/settings.qv:30,res://scripts/splash.qv:25" }, quoven_exe(), cwd.path());
+	ConsoleGame game({ "-q", "--print-events", "-b", "res://scripts/settings.qv:24,res://scripts/splash.qv:25" }, quoven_exe(), cwd.path());
 	game.send("bt\ns\nbt\nc\nmv\nn\nbt\nc\n");
 	EXPECT_EQ(game.finish(), 0);
 	const char *const expected =
 			"\nDebugger Break, Reason: 'Breakpoint'\n"
-			"*Frame 0 - res://scripts/settings.qv:30 in function '_enter_tree'\n"
+			"*Frame 0 - res://scripts/settings.qv:24 in function '_enter_tree'\n"
 			"Enter \"help\" for assistance.\n"
-			"debug> *Frame 0 - res://scripts/settings.qv:30 in function '_enter_tree'\n"
+			"debug> *Frame 0 - res://scripts/settings.qv:24 in function '_enter_tree'\n"
 			// "s": into the call that reads the saved language.
 			"debug> \nDebugger Break, Reason: 'Breakpoint'\n"
-			"*Frame 0 - res://scripts/settings.qv:114 in function '_saved_language'\n"
+			"*Frame 0 - res://scripts/settings.qv:71 in function '_saved_language'\n"
 			"Enter \"help\" for assistance.\n"
-			"debug> *Frame 0 - res://scripts/settings.qv:114 in function '_saved_language'\n"
-			" Frame 1 - res://scripts/settings.qv:30 in function '_enter_tree'\n"
+			"debug> *Frame 0 - res://scripts/settings.qv:71 in function '_saved_language'\n"
+			" Frame 1 - res://scripts/settings.qv:24 in function '_enter_tree'\n"
 			"debug> Language: en\n"
 			"\nDebugger Break, Reason: 'Breakpoint'\n"
 			"*Frame 0 - res://scripts/splash.qv:25 in function '_process'\n"
