@@ -132,6 +132,18 @@ int main(int argc, char **argv) {
 		save_file("compressed.res", main, ResourceSaver::FLAG_COMPRESS);
 		save_file("big_endian.res", main, ResourceSaver::FLAG_SAVE_BIG_ENDIAN);
 		save_file("relative.res", main, ResourceSaver::FLAG_RELATIVE_PATHS);
+		{
+			// Built-in resources that hold each other: the saver cuts the
+			// cycle and writes the reference that closed it as null.
+			Ref<Resource> first;
+			first.instance();
+			Ref<Resource> second;
+			second.instance();
+			first->set_meta("next", second);
+			second->set_meta("next", first);
+			save_file("cycle.res", first);
+			second->set_meta("next", Variant()); // freed with the rest
+		}
 		Ref<PHashTranslation> tr;
 		tr.instance();
 		save_file("translation.translation", tr);

@@ -169,6 +169,7 @@ class ResourceFormatSaverBinaryInstance {
 	bool big_endian = false;
 	bool takeover_paths = false; // sub-resources take "<path>::N" (res:// targets only)
 	Set<RES> resource_set; // resources whose data goes into this file
+	Set<RES> walking; // on the discovery path now (a cycle of built-in resources)
 	List<RES> saved_resources; // the same, in collection order (owners after what they own)
 	Map<NonPersistentKey, RES> non_persistent_map;
 	Map<StringName, int> string_map;

@@ -43,6 +43,11 @@ void ResourceFormatSaverBinaryInstance::_find_resources(const Variant &p_variant
 			if (resource_set.has(res)) {
 				return;
 			}
+			// Built-in resources that hold each other have no writing
+			// order (each would come after the other): the second visit on
+			// the path is cut, and the blocks write that reference as null.
+			ERR_FAIL_COND_MSG(walking.has(res), "Built-in resources refer to each other in a cycle; the reference is saved as null.");
+			walking.insert(res);
 
 			List<PropertyInfo> property_list;
 			res->get_property_list(&property_list);
@@ -65,6 +70,7 @@ void ResourceFormatSaverBinaryInstance::_find_resources(const Variant &p_variant
 					_find_resources(value);
 				}
 			}
+			walking.erase(res);
 			resource_set.insert(res);
 			saved_resources.push_back(res);
 		} break;
@@ -222,16 +228,21 @@ Error ResourceFormatSaverBinaryInstance::_write(FileAccess *f, const String &p_p
 		f->store_64(0); // patched below
 	}
 
+	// A block refers only to blocks before it; a reference to a later one is
+	// what a cut cycle left, and is written as null (reported).
+	Set<RES> written;
 	Vector<uint64_t> ofs_table;
-	for (List<ResourceData>::Element *E = resources.front(); E; E = E->next()) {
+	const List<RES>::Element *R = saved_resources.front();
+	for (List<ResourceData>::Element *E = resources.front(); E; E = E->next(), R = R->next()) {
 		const ResourceData &rd = E->get();
 		ofs_table.push_back(f->get_position());
 		save_unicode_string(f, rd.type);
 		f->store_32(rd.properties.size());
 		for (const List<SavedProperty>::Element *F = rd.properties.front(); F; F = F->next()) {
 			f->store_32(F->get().name_idx);
-			write_variant(f, F->get().value, resource_set, external_resources, string_map);
+			write_variant(f, F->get().value, written, external_resources, string_map);
 		}
+		written.insert(R->get());
 	}
 
 	for (int i = 0; i < ofs_table.size(); i++) {

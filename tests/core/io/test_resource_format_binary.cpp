@@ -18,6 +18,7 @@
 #include "tests/support/error_capture.h"
 
 #include <cmath>
+#include <vector>
 
 namespace QV_TEST_UNIT {
 
@@ -495,6 +496,51 @@ TEST_F(BinaryFormat, RelativePathsAndSelfReferences) {
 	self->value = Variant(); // no cycle left behind
 	EXPECT_TRUE(capture.has("Circular reference to resource being saved found: 'res://levels/tex/b.res' will be null next time it's loaded."));
 	EXPECT_EQ(Ref<TValueRes>(load_fresh("levels/tex/b.res"))->value.get_type(), Variant::NIL);
+}
+
+TEST_F(BinaryFormat, BuiltInResourcesInACycleAreCutAndTheReferenceSavedAsNull) {
+	// A ring of built-in resources, each holding the next in "value", the
+	// last holding the first; saved as the main resource or under one.
+	struct Case {
+		int ring;
+		bool under_main;
+	};
+	const Case cases[] = { { 1, false }, { 2, false }, { 1, true }, { 3, true } };
+	for (const Case &c : cases) {
+		SCOPED_TRACE(std::to_string(c.ring) + (c.under_main ? " under a main resource" : ""));
+		std::vector<Ref<TValueRes>> ring;
+		for (int i = 0; i < c.ring; i++) {
+			ring.push_back(holding(Variant()));
+		}
+		for (int i = 0; i < c.ring; i++) {
+			ring[i]->value = ring[(i + 1) % c.ring];
+		}
+		Ref<TValueRes> main = c.under_main ? holding(ring[0]) : ring[0];
+
+		ErrorCapture capture;
+		const Error err = ResourceSaver::save("res://ring.res", main);
+		for (const Ref<TValueRes> &r : ring) {
+			r->value = Variant(); // no cycle left behind
+		}
+		EXPECT_EQ(err, OK);
+		EXPECT_TRUE(capture.has("Condition \"walking.has(res)\" is true."));
+		ASSERT_FALSE(capture.errors.empty());
+		EXPECT_EQ(capture.errors.front().message, "Built-in resources refer to each other in a cycle; the reference is saved as null.");
+
+		// Each holds the next, and the one that closed the ring holds nothing.
+		Ref<TValueRes> at = load_fresh("ring.res");
+		ASSERT_TRUE(at.is_valid());
+		if (c.under_main) {
+			at = at->value;
+		}
+		for (int i = 1; i < c.ring; i++) {
+			ASSERT_TRUE(at.is_valid());
+			at = at->value;
+		}
+		ASSERT_TRUE(at.is_valid());
+		EXPECT_EQ(at->value.get_type(), Variant::NIL);
+		EXPECT_FALSE(capture.has("Couldn't load resource: res://ring.res::1"));
+	}
 }
 
 TEST_F(BinaryFormat, SubresourceNumbersAndSavedProperties) {
