@@ -384,6 +384,33 @@ static void BM_Array_AppendIterate(benchmark::State &state) {
 }
 BENCHMARK(BM_Array_AppendIterate)->Arg(1000);
 
+// A record made and freed per round: the release path's own cost, with a
+// nested record to free inside it.
+static void BM_Array_NestedMakeRelease(benchmark::State &state) {
+	for (auto _ : state) {
+		Array inner;
+		inner.push_back(1);
+		Array outer;
+		outer.push_back(inner);
+		inner = Array();
+		benchmark::DoNotOptimize(outer.size());
+	}
+}
+BENCHMARK(BM_Array_NestedMakeRelease);
+
+static void BM_StdVector_NestedMakeRelease(benchmark::State &state) {
+	for (auto _ : state) {
+		auto inner = std::make_shared<std::vector<StdValue>>();
+		inner->push_back(int64_t(1));
+		auto outer = std::make_shared<std::vector<std::shared_ptr<std::vector<StdValue>>>>();
+		outer->push_back(inner);
+		inner.reset();
+		benchmark::DoNotOptimize(outer->size());
+	}
+}
+BENCHMARK(BM_StdVector_NestedMakeRelease);
+QV_BENCH_RATIO("BM_Array_NestedMakeRelease", "BM_StdVector_NestedMakeRelease");
+
 static void BM_StdVector_AppendIterate(benchmark::State &state) {
 	const int n = state.range(0);
 	for (auto _ : state) {

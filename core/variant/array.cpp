@@ -33,9 +33,13 @@ void Array::_unref() const {
 	}
 
 	if (_p->refcount.unref()) {
-		memdelete(_p);
+		ContainerRelease::release(_p);
 	}
 	_p = nullptr;
+}
+
+void array_record_free(ContainerRecordLink *p_record) {
+	memdelete(static_cast<ArrayPrivate *>(p_record));
 }
 
 Variant &Array::operator[](int p_idx) {

@@ -7,14 +7,17 @@
 
 #include "core/base/safe_refcount.h"
 #include "core/templates/vector.h"
+#include "core/variant/container_release.h"
 #include "core/variant/variant.h"
 
-class ArrayPrivate {
+// Freed through ContainerRelease, whose queue link leads the record.
+class ArrayPrivate : public ContainerRecordLink {
 public:
 	SafeRefCount refcount; // handles sharing this record
 	Vector<Variant> array; // the elements; copy-on-write between records
 
-	ArrayPrivate() { refcount.init(); }
+	ArrayPrivate() :
+			ContainerRecordLink(ARRAY_RECORD) { refcount.init(); }
 };
 
 #endif // QV_ARRAY_PRIVATE_H

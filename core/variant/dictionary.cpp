@@ -4,18 +4,25 @@
 
 #include "core/templates/hashfuncs.h"
 #include "core/templates/list.h"
+#include "core/variant/container_release.h"
 #include "core/variant/variant.h"
 #include "core/variant/variant_recursion.h"
 #include "core/variant/variant_slot.h"
 
-// A record: the handles' count and the entries.
-class DictionaryPrivate {
+// A record: the handles' count and the entries; freed through
+// ContainerRelease, whose queue link leads it.
+class DictionaryPrivate : public ContainerRecordLink {
 public:
 	SafeRefCount refcount; // handles sharing this record
 	DictionaryMap map;
 
-	DictionaryPrivate() { refcount.init(); }
+	DictionaryPrivate() :
+			ContainerRecordLink(DICTIONARY_RECORD) { refcount.init(); }
 };
+
+void dictionary_record_free(ContainerRecordLink *p_record) {
+	memdelete(static_cast<DictionaryPrivate *>(p_record));
+}
 
 void Dictionary::get_key_list(List<Variant> *p_keys) const {
 	for (const DictionaryEntry *e = _p->map.front(); e; e = _p->map.next(e)) {
@@ -102,7 +109,7 @@ void Dictionary::clear() {
 void Dictionary::_unref() const {
 	ERR_FAIL_COND(!_p);
 	if (_p->refcount.unref()) {
-		memdelete(_p);
+		ContainerRelease::release(_p);
 	}
 	_p = nullptr;
 }
