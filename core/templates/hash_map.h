@@ -15,6 +15,10 @@
 // head) depends on these thresholds. Elements never move while in the map:
 // pointers to a key or value stay valid until that element is erased.
 // Not safe for concurrent use.
+//
+// An insertion the allocator refuses (a table or an element) is reported and
+// leaves the map as it was: put gives null, and operator[] hands out a
+// per-thread spare value that belongs to no key.
 
 #include "core/base/error_macros.h"
 #include "core/templates/hashfuncs.h"
@@ -79,15 +83,17 @@ private:
 
 	QV_FORCE_INLINE uint32_t _mask() const { return (1u << table_power) - 1; }
 
-	void _make_hash_table() {
-		ERR_FAIL_COND(hash_table);
+	// False when the allocator refused the buckets (reported); no table then.
+	bool _make_hash_table() {
+		ERR_FAIL_COND_V(hash_table, true);
 		hash_table = memnew_arr(Element *, (uint64_t)1 << MIN_TABLE_POWER);
-		CRASH_COND(!hash_table); // the allocator reported it
+		ERR_FAIL_COND_V(!hash_table, false); // after the allocator's own report
 		table_power = MIN_TABLE_POWER;
 		element_count = 0;
 		for (int i = 0; i < (1 << MIN_TABLE_POWER); i++) {
 			hash_table[i] = nullptr;
 		}
+		return true;
 	}
 
 	void _erase_hash_table() {
@@ -147,11 +153,12 @@ private:
 		return nullptr;
 	}
 
-	// A new element at the head of its chain; the table must exist.
+	// A new element at the head of its chain, or null when the allocator
+	// refused it (reported); the table must exist.
 	Element *_create_element(const TKey &p_key) {
 		uint32_t hash = Hasher::hash(p_key);
 		Element *e = memnew(Element(p_key, hash));
-		CRASH_COND(!e); // the allocator reported it; there is no element to hand out
+		ERR_FAIL_COND_V(!e, nullptr); // after the allocator's own report
 		uint32_t index = hash & _mask();
 		e->next = hash_table[index];
 		hash_table[index] = e;
@@ -159,32 +166,54 @@ private:
 		return e;
 	}
 
-	// The element of p_key, inserted with a value-initialised value when missing.
+	// The element of p_key, inserted with a value-initialised value when
+	// missing; null when the insertion was refused (reported), the map as it was.
 	Element *_get_or_insert(const TKey &p_key) {
 		Element *e = nullptr;
 		if (!hash_table) {
-			_make_hash_table();
+			if (!_make_hash_table()) {
+				return nullptr;
+			}
 		} else {
 			e = _get_element(p_key);
 		}
 		if (!e) {
 			e = _create_element(p_key);
+			if (!e) {
+				if (element_count == 0) {
+					_erase_hash_table(); // made for this key alone
+				}
+				return nullptr;
+			}
 			check_hash_table();
 		}
 		return e;
 	}
 
+	// What operator[] hands out for a key it could not insert: value-initialised
+	// at every refusal, kept by no key.
+	static TData &_spare() {
+		static thread_local TData spare;
+		spare = TData();
+		return spare;
+	}
+
 public:
-	// Stores p_data under p_key (inserting the key when missing); its element.
+	// Stores p_data under p_key (inserting the key when missing); its
+	// element, or null when the insertion was refused (reported).
 	Element *put(const TKey &p_key, const TData &p_data) {
 		Element *e = _get_or_insert(p_key);
-		e->value = p_data;
+		if (e) {
+			e->value = p_data;
+		}
 		return e;
 	}
 
-	// The value of p_key, inserted value-initialised when missing.
+	// The value of p_key, inserted value-initialised when missing; the
+	// spare value when the insertion was refused (reported).
 	TData &operator[](const TKey &p_key) {
-		return _get_or_insert(p_key)->value;
+		Element *e = _get_or_insert(p_key);
+		return likely(e) ? e->value : _spare();
 	}
 
 	// Whether p_key is present.
@@ -301,7 +330,8 @@ public:
 		element_count = 0;
 	}
 
-	// Replaces the contents with a copy of p_t (each chain reversed); a no-op on itself.
+	// Replaces the contents with a copy of p_t (each chain reversed); a no-op
+	// on itself. A copy the allocator refuses (reported) leaves this map empty.
 	void copy_from(const HashMap &p_t) {
 		if (&p_t == this) {
 			return;
@@ -311,16 +341,21 @@ public:
 			return;
 		}
 		hash_table = memnew_arr(Element *, (uint64_t)1 << p_t.table_power);
-		CRASH_COND(!hash_table); // the allocator reported it
+		ERR_FAIL_COND(!hash_table); // after the allocator's own report
 		table_power = p_t.table_power;
-		element_count = p_t.element_count;
 		for (int i = 0; i < (1 << table_power); i++) {
 			hash_table[i] = nullptr;
+		}
+		for (int i = 0; i < (1 << table_power); i++) {
 			for (const Element *e = p_t.hash_table[i]; e; e = e->next) {
 				Element *le = memnew(Element(*e));
-				CRASH_COND(!le); // the allocator reported it
+				if (unlikely(!le)) {
+					clear(); // the copies made so far
+					ERR_FAIL_MSG("Out of memory copying a hash map; the copy is left empty.");
+				}
 				le->next = hash_table[i];
 				hash_table[i] = le;
+				element_count++;
 			}
 		}
 	}

@@ -71,7 +71,9 @@ public:
 		return Element(list_element ? *list_element : nullptr);
 	}
 
-	// Stores p_value under p_key, appending a new key at the end; its handle.
+	// Stores p_value under p_key, appending a new key at the end; its
+	// handle, invalid when the allocator refused the new entry (reported),
+	// the map as it was.
 	Element insert(const K &p_key, const V &p_value) {
 		typename InternalList::Element **list_element = map.find_value(p_key);
 		if (list_element) {
@@ -79,19 +81,30 @@ public:
 			return Element(*list_element);
 		}
 		typename InternalList::Element *new_element = list.push_back(Pair<const K *, V>(nullptr, p_value));
-		CRASH_COND(!new_element); // the allocator reported it
+		ERR_FAIL_COND_V(!new_element, Element()); // after the list's own report
 		typename InternalMap::Element *e = map.put(p_key, new_element);
+		if (!e) {
+			list.erase(new_element); // the map reported it
+			return Element();
+		}
 		new_element->get().first = &e->key;
 		return Element(new_element);
 	}
 
-	// The value of p_key, appended value-initialised when missing.
+	// The value of p_key, appended value-initialised when missing; a spare
+	// value that belongs to no key when the entry was refused (reported).
 	V &operator[](const K &p_key) {
 		typename InternalList::Element **list_element = map.find_value(p_key);
 		if (list_element) {
 			return (*list_element)->get().second;
 		}
-		return insert(p_key, V()).value();
+		Element e = insert(p_key, V());
+		if (unlikely(!e)) {
+			static thread_local V spare;
+			spare = V();
+			return spare;
+		}
+		return e.value();
 	}
 
 	// The value of a key that must be present (a missing key is fatal).

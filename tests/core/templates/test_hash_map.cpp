@@ -6,6 +6,7 @@
 #include "core/templates/ordered_hash_map.h"
 #include "core/string/print_string.h"
 #include "tests/core/templates/test_values.h"
+#include "tests/support/allocation_cap.h"
 #include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>
@@ -284,6 +285,35 @@ TEST(HashMapDeathTest, MissingKeysAreFatal) {
 				(void)m[2];
 			},
 			"FATAL: Condition \"!e\" is true\\.");
+}
+
+// Values of 2 MiB under the allocation cap: every element is a block the
+// allocator refuses. The value itself sits in static storage.
+struct WideValue {
+	uint8_t bytes[2 << 20];
+};
+WideValue wide_value;
+
+TEST(HashMap, AnEntryTheAllocatorRefusesIsReportedAndTheMapStaysAsItWas) {
+	if (!in_allocation_capped_child("HashMap.AnEntryTheAllocatorRefusesIsReportedAndTheMapStaysAsItWas")) {
+		return;
+	}
+	ErrorCapture capture;
+	HashMap<int, WideValue> map;
+	EXPECT_EQ(map.put(1, wide_value), nullptr);
+	EXPECT_EQ(capture.last(), "Condition \"!e\" is true. Returned: nullptr");
+	// The table made for that key went with it.
+	EXPECT_EQ(map.size(), 0);
+	EXPECT_EQ(map.get_bucket_count(), 0);
+	EXPECT_FALSE(map.has(1));
+
+	capture.clear();
+	OrderedHashMap<int, WideValue> ordered;
+	EXPECT_FALSE(ordered.insert(1, wide_value));
+	EXPECT_EQ(capture.last(), "Condition \"!new_element\" is true. Returned: Element()");
+	EXPECT_FALSE(ordered.has(1));
+	EXPECT_FALSE(ordered.front());
+	end_allocation_capped_body();
 }
 
 } // namespace QV_TEST_UNIT

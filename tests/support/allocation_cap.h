@@ -1,0 +1,66 @@
+#ifndef QV_TEST_ALLOCATION_CAP_H
+#define QV_TEST_ALLOCATION_CAP_H
+
+// Runs a test's body again in a child process whose allocator refuses every
+// block over 1 MiB: the address sanitizer's own cap, which the test build
+// has. A container then meets a refusal after a few megabytes, so the paths
+// that handle an allocation failure run without taking gigabytes. Without
+// the sanitizer the test is skipped.
+//
+//   TEST(Area, Case) {
+//       if (!in_allocation_capped_child("Area.Case")) {
+//           return; // the parent: the child's verdict is checked
+//       }
+//       ... the body, under the cap ...
+//       end_allocation_capped_body();
+//   }
+
+#include "tests/support/child_process.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+
+// The code a passing body ends its child with.
+const int ALLOCATION_CAP_PASSED = 42;
+
+// True in the child (run the body); in the parent, runs the child (the test
+// p_test_name only) and checks that it passed, then false.
+inline bool in_allocation_capped_child(const char *p_test_name) {
+#ifndef __SANITIZE_ADDRESS__
+	(void)p_test_name;
+	[]() { GTEST_SKIP() << "needs the address sanitizer's allocation cap"; }();
+	return false;
+#else
+	if (getenv("QV_TEST_ALLOCATION_CAP")) {
+		return true;
+	}
+	const char *asan = getenv("ASAN_OPTIONS");
+	const std::string options = std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "allocator_may_return_null=1:max_allocation_size_mb=1";
+	const std::string filter = std::string("--gtest_filter=") + p_test_name;
+	const int status = run_in_child([&]() {
+		// The sanitizer's warning for each refused block is no news here.
+		const int null_fd = open("/dev/null", O_WRONLY);
+		dup2(null_fd, 1);
+		dup2(null_fd, 2);
+		putenv((char *)options.c_str());
+		setenv("QV_TEST_ALLOCATION_CAP", "1", 1);
+		execl("/proc/self/exe", "test", filter.c_str(), (char *)nullptr);
+		return 127;
+	});
+	// Only that code says the body ran in the child and passed there.
+	EXPECT_TRUE(status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == ALLOCATION_CAP_PASSED) << "child status " << status;
+	return false;
+#endif
+}
+
+// Ends a body that passed in its child, before the rest of the run.
+inline void end_allocation_capped_body() {
+	if (!::testing::Test::HasFailure()) {
+		_exit(ALLOCATION_CAP_PASSED);
+	}
+}
+
+#endif // QV_TEST_ALLOCATION_CAP_H
