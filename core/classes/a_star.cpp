@@ -96,7 +96,9 @@ void AStar::add_point(int64_t p_id, const Vector3 &p_pos, real_t p_weight_scale)
 	pt->id = (int)p_id;
 	pt->pos = p_pos;
 	pt->weight_scale = p_weight_scale;
-	points.set((int)p_id, pt);
+	if (!points.set((int)p_id, pt)) {
+		memdelete(pt); // the table could not grow (reported)
+	}
 }
 
 Vector3 AStar::get_point_position(int64_t p_id) const {
@@ -200,11 +202,16 @@ void AStar::connect_points(int64_t p_id, int64_t p_with_id, bool bidirectional) 
 	ERR_FAIL_COND(!to_exists);
 	ERR_FAIL_COND(searching);
 
-	a->neighbours.set(b->id, b);
-	if (bidirectional) {
-		b->neighbours.set(a->id, a);
-	} else {
-		b->incoming_neighbours.set(a->id, a);
+	// A link table that cannot grow (reported) leaves the points as they were.
+	const bool had = a->neighbours.has(b->id);
+	if (!a->neighbours.set(b->id, b)) {
+		return;
+	}
+	if (!(bidirectional ? b->neighbours.set(a->id, a) : b->incoming_neighbours.set(a->id, a))) {
+		if (!had) {
+			a->neighbours.remove(b->id);
+		}
+		return;
 	}
 
 	Segment s(a->id, b->id);
@@ -291,7 +298,7 @@ void AStar::reserve_space(int64_t p_num_nodes) {
 	ERR_FAIL_COND(p_num_nodes > MAX_POINT_ID);
 	ERR_FAIL_COND((uint32_t)p_num_nodes < points.get_capacity());
 	ERR_FAIL_COND(searching);
-	points.reserve((uint32_t)p_num_nodes);
+	points.reserve((uint32_t)p_num_nodes); // refused (reported) when the table cannot have that many slots
 }
 
 void AStar::_free_points() {

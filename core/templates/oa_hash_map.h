@@ -14,6 +14,12 @@
 // The table doubles before an insertion would pass 90% load; it never
 // shrinks. Keys and values live only in occupied slots. Not safe for
 // concurrent use.
+//
+// Each array stays within MAX_ARRAY_BYTES, as the engine's other element
+// blocks do: a capacity a script or a file asks for (a path-finding graph's
+// reserve) cannot reach gigabytes. Growth that the limit or the allocator
+// refuses is reported and leaves the table as it was; the insertion that
+// needed it is refused too.
 
 #include "core/base/error_macros.h"
 #include "core/templates/hash_map.h"
@@ -100,25 +106,50 @@ class OAHashMap {
 		}
 	}
 
-	void _allocate_arrays() {
-		keys = (TKey *)Memory::alloc_static(sizeof(TKey) * capacity);
-		values = (TValue *)Memory::alloc_static(sizeof(TValue) * capacity);
-		hashes = (uint32_t *)Memory::alloc_static(sizeof(uint32_t) * capacity);
-		CRASH_COND(!keys || !values || !hashes); // the allocator reported it
-		for (uint32_t i = 0; i < capacity; i++) {
-			hashes[i] = EMPTY_HASH;
-		}
+	// Whether arrays of p_capacity slots stay within MAX_ARRAY_BYTES each.
+	static constexpr bool _fits(uint64_t p_capacity) {
+		return p_capacity <= MAX_ARRAY_BYTES / MAX(MAX(sizeof(TKey), sizeof(TValue)), sizeof(uint32_t));
 	}
 
-	void _resize_and_rehash(uint32_t p_new_capacity) {
+	// The three arrays for p_capacity empty slots, stored only when all were
+	// given; false (reported) otherwise, with nothing changed.
+	bool _allocate_arrays(uint32_t p_capacity) {
+		ERR_FAIL_COND_V_MSG(!_fits(p_capacity), false, "A table of that many slots would pass the largest array.");
+		TKey *new_keys = (TKey *)Memory::alloc_static(sizeof(TKey) * p_capacity);
+		TValue *new_values = new_keys ? (TValue *)Memory::alloc_static(sizeof(TValue) * p_capacity) : nullptr;
+		uint32_t *new_hashes = new_values ? (uint32_t *)Memory::alloc_static(sizeof(uint32_t) * p_capacity) : nullptr;
+		if (!new_hashes) {
+			// The allocator reported it.
+			if (new_values) {
+				Memory::free_static(new_values);
+			}
+			if (new_keys) {
+				Memory::free_static(new_keys);
+			}
+			ERR_FAIL_V_MSG(false, "Out of memory for the slots of a table.");
+		}
+		for (uint32_t i = 0; i < p_capacity; i++) {
+			new_hashes[i] = EMPTY_HASH;
+		}
+		keys = new_keys;
+		values = new_values;
+		hashes = new_hashes;
+		capacity = p_capacity;
+		return true;
+	}
+
+	// Moves every entry into p_new_capacity slots; false (reported) when the
+	// new arrays could not be had, the table unchanged.
+	bool _resize_and_rehash(uint32_t p_new_capacity) {
 		uint32_t old_capacity = capacity;
 		TKey *old_keys = keys;
 		TValue *old_values = values;
 		uint32_t *old_hashes = hashes;
 
-		capacity = p_new_capacity;
+		if (!_allocate_arrays(p_new_capacity)) {
+			return false;
+		}
 		element_count = 0;
-		_allocate_arrays();
 
 		for (uint32_t i = 0; i < old_capacity; i++) {
 			if (old_hashes[i] == EMPTY_HASH) {
@@ -132,13 +163,18 @@ class OAHashMap {
 		Memory::free_static(old_keys);
 		Memory::free_static(old_values);
 		Memory::free_static(old_hashes);
+		return true;
 	}
 
-	void _resize_and_rehash() {
-		_resize_and_rehash(capacity * 2);
+	// Doubles the capacity (the array limit keeps it below 2^30, so it cannot wrap).
+	bool _grow() {
+		return _resize_and_rehash(capacity * 2);
 	}
 
 public:
+	// The largest array of keys, values or hashes, in bytes.
+	static constexpr uint64_t MAX_ARRAY_BYTES = uint64_t(1) << 31;
+
 	// A handle on one occupied slot; invalid past the last one.
 	struct Iterator {
 		bool valid = false;
@@ -170,27 +206,33 @@ public:
 		element_count = 0;
 	}
 
-	// Adds an entry without looking p_key up (use set for keys that may be present).
-	void insert(const TKey &p_key, const TValue &p_value) {
+	// Adds an entry without looking p_key up (use set for keys that may be
+	// present); false when the growth it needed was refused (reported), the
+	// table unchanged.
+	bool insert(const TKey &p_key, const TValue &p_value) {
 		if ((double)(element_count + 1) > 0.9 * (double)capacity) {
 			// The arguments may live in the arrays that the growth frees.
 			TKey key = p_key;
 			TValue value = p_value;
-			_resize_and_rehash();
+			if (!_grow()) {
+				return false;
+			}
 			_insert_with_hash(_hash(key), key, value);
-			return;
+			return true;
 		}
 		_insert_with_hash(_hash(p_key), p_key, p_value);
+		return true;
 	}
 
-	// Stores p_data under p_key, replacing the value of a present key.
-	void set(const TKey &p_key, const TValue &p_data) {
+	// Stores p_data under p_key, replacing the value of a present key; false
+	// when a new key's insertion was refused (reported).
+	bool set(const TKey &p_key, const TValue &p_data) {
 		uint32_t pos = 0;
 		if (_lookup_pos(p_key, pos)) {
 			values[pos] = p_data;
-		} else {
-			insert(p_key, p_data);
+			return true;
 		}
+		return insert(p_key, p_data);
 	}
 
 	// Copies p_key's value into r_data; false (r_data untouched) when absent.
@@ -230,7 +272,8 @@ public:
 	}
 
 	// Rehashes into exactly p_new_capacity slots; it never shrinks (a smaller
-	// request is reported and ignored).
+	// request is reported and ignored). Arrays that cannot be had are
+	// reported, and the table keeps its own.
 	void reserve(uint32_t p_new_capacity) {
 		ERR_FAIL_COND(p_new_capacity < capacity);
 		if (p_new_capacity == capacity) {
@@ -253,9 +296,10 @@ public:
 	}
 
 	OAHashMap(uint32_t p_initial_capacity = 64) {
-		// Home slots are taken modulo the capacity, which must not be 0.
-		capacity = p_initial_capacity > 0 ? p_initial_capacity : 1;
-		_allocate_arrays();
+		// Home slots are taken modulo the capacity, which must not be 0. The
+		// first arrays' size is the code's own choice, so a table that cannot
+		// have them stops the process.
+		CRASH_COND(!_allocate_arrays(p_initial_capacity > 0 ? p_initial_capacity : 1));
 	}
 
 	~OAHashMap() {

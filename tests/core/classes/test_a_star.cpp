@@ -306,6 +306,35 @@ TEST(AStar, CapacityAndListingOrder) {
 	EXPECT_EQ(ids(b.get_point_connections(0)), Ids({ 9, 3, 5, 6 }));
 }
 
+TEST(AStar, AReserveTheIdTableCannotHoldIsRefusedAndTheGraphGoesOn) {
+	// Slots whose arrays would pass the largest block: nothing is
+	// allocated, the table keeps its slots and its points.
+	for (AStar2D *plane : { (AStar2D *)nullptr, memnew(AStar2D) }) {
+		AStar a;
+		a.add_point(1, Vector3());
+		a.add_point(2, Vector3(1, 0, 0));
+		a.connect_points(1, 2);
+		ErrorCapture capture;
+		if (plane) {
+			plane->reserve_space(2147483647);
+			EXPECT_EQ(plane->get_point_capacity(), 64);
+			memdelete(plane);
+		} else {
+			a.reserve_space(2147483647);
+			a.reserve_space(1 << 29);
+		}
+		ASSERT_GE(capture.count(), 1u);
+		for (const CapturedError &e : capture.errors) {
+			EXPECT_EQ(e.error, "Condition \"!_fits(p_capacity)\" is true. Returned: false");
+			EXPECT_EQ(e.message, "A table of that many slots would pass the largest array.");
+		}
+		EXPECT_EQ(a.get_point_capacity(), 64);
+		a.add_point(3, Vector3(2, 0, 0));
+		a.connect_points(2, 3);
+		EXPECT_EQ(ids(a.get_id_path(1, 3)), Ids({ 1, 2, 3 }));
+	}
+}
+
 TEST(AStar, ClosestPointAndSegment) {
 	AStar a;
 	EXPECT_EQ(a.get_closest_point(Vector3()), -1);

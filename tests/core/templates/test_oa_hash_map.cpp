@@ -120,6 +120,30 @@ TEST(OAHashMap, ReserveTakesAnyCapacityButNeverShrinks) {
 	EXPECT_EQ(m.get_capacity(), 200u);
 }
 
+TEST(OAHashMap, SlotsPastTheLargestArrayAreRefusedAndTheTableStays) {
+	// The widest of the key and value arrays decides: 2^28 eight-byte values
+	// fill 2^31 bytes, one more slot passes it. Nothing is allocated.
+	const uint32_t refused[] = { UINT32_MAX, (1u << 29) + 1, (1u << 28) + 1 };
+	for (uint32_t slots : refused) {
+		SCOPED_TRACE(slots);
+		OAHashMap<int, int64_t> m(8);
+		m.insert(5, 50);
+		m.insert(13, 130);
+		const uint64_t blocks = Memory::get_alloc_count();
+		ErrorCapture capture;
+		m.reserve(slots);
+		EXPECT_EQ(capture.count(), 1u);
+		EXPECT_EQ(capture.last(), "Condition \"!_fits(p_capacity)\" is true. Returned: false");
+		EXPECT_EQ(Memory::get_alloc_count(), blocks);
+		EXPECT_EQ(m.get_capacity(), 8u);
+		EXPECT_EQ(slot_keys(m), (std::vector<int>{ 5, 13 }));
+		m.set(21, 210);
+		int64_t v = 0;
+		EXPECT_TRUE(m.lookup(21, v));
+		EXPECT_EQ(v, 210);
+	}
+}
+
 TEST(OAHashMap, Vector3KeysHashByTheirText) {
 	Vector3 a(1, 2, 3);
 	EXPECT_EQ(HashMapHasherDefault::hash(a), String(a).hash());
