@@ -31,7 +31,15 @@ void Dictionary::get_key_list(List<Variant> *p_keys) const {
 }
 
 Variant &Dictionary::operator[](const Variant &p_key) {
-	return _p->map.find_or_insert(p_key)->value;
+	DictionaryEntry *e = _p->map.find_or_insert(p_key);
+	if (likely(e)) {
+		return e->value;
+	}
+	// Refused (reported): the caller gets a value that belongs to no key,
+	// and the dictionary stays as it was.
+	static thread_local Variant spare;
+	spare = Variant();
+	return spare;
 }
 
 const Variant &Dictionary::operator[](const Variant &p_key) const {

@@ -10,19 +10,24 @@ uint32_t DictionaryMap::_new_entry() {
 		free_head = _entry(n)->next;
 		return n;
 	}
-	CRASH_COND_MSG(numbered == NONE - 1, "A dictionary cannot hold more entries.");
+	ERR_FAIL_COND_V_MSG(numbered == NONE - 1, NONE, "A dictionary cannot hold more entries.");
 	const uint32_t n = numbered;
 	uint32_t place;
 	const uint32_t b = _block_of(n, place);
 	if (place == 0) {
+		// Each step is kept only once it succeeded: a refusal leaves the
+		// map as it was (a grown block table stays, unused, for later).
 		if (b == block_capacity) {
-			block_capacity = MAX(block_capacity * 2, 4u);
-			blocks = (DictionaryEntry **)Memory::realloc_static(blocks, sizeof(DictionaryEntry *) * block_capacity);
-			CRASH_COND_MSG(!blocks, "Out of memory growing a dictionary.");
+			const uint32_t new_capacity = MAX(block_capacity * 2, 4u);
+			DictionaryEntry **grown = (DictionaryEntry **)Memory::realloc_static(blocks, sizeof(DictionaryEntry *) * new_capacity);
+			ERR_FAIL_COND_V_MSG(!grown, NONE, "Out of memory growing a dictionary.");
+			blocks = grown;
+			block_capacity = new_capacity;
 		}
 		const uint32_t size = b < SMALL_BLOCKS ? 4u << b : 1u << BIG_SHIFT;
-		blocks[b] = (DictionaryEntry *)Memory::alloc_static(sizeof(DictionaryEntry) * size);
-		CRASH_COND_MSG(!blocks[b], "Out of memory growing a dictionary.");
+		DictionaryEntry *block = (DictionaryEntry *)Memory::alloc_static(sizeof(DictionaryEntry) * size);
+		ERR_FAIL_COND_V_MSG(!block, NONE, "Out of memory growing a dictionary.");
+		blocks[b] = block;
 	}
 	DictionaryEntry *e = blocks[b] + place;
 	memnew_placement(&e->key, Variant);
@@ -40,11 +45,14 @@ uint32_t DictionaryMap::_empty_slot(uint32_t p_hash) const {
 	return i;
 }
 
-void DictionaryMap::_resize(uint32_t p_slot_count) {
+bool DictionaryMap::_resize(uint32_t p_slot_count) {
+	// A count that doubled past 32 bits is as refused as memory the allocator has not.
+	ERR_FAIL_COND_V_MSG(p_slot_count == 0, false, "A dictionary cannot hold more entries.");
+	Slot *grown = (Slot *)Memory::alloc_static(sizeof(Slot) * p_slot_count);
+	ERR_FAIL_COND_V_MSG(!grown, false, "Out of memory growing a dictionary.");
 	Slot *old = slots;
 	const uint32_t old_count = old ? mask + 1 : 0;
-	slots = (Slot *)Memory::alloc_static(sizeof(Slot) * p_slot_count);
-	CRASH_COND_MSG(!slots, "Out of memory growing a dictionary.");
+	slots = grown;
 	memset((void *)slots, 0, sizeof(Slot) * p_slot_count);
 	mask = p_slot_count - 1;
 	home_factor = UINT64_MAX / mask + 1;
@@ -58,11 +66,16 @@ void DictionaryMap::_resize(uint32_t p_slot_count) {
 	if (old) {
 		Memory::free_static(old);
 	}
+	return true;
 }
 
-// Links a fresh entry for p_key at the end of the order; its number.
+// Links a fresh entry for p_key at the end of the order; its number, NONE
+// when refused (reported).
 uint32_t DictionaryMap::_link_new(const Variant &p_key) {
 	const uint32_t n = _new_entry();
+	if (n == NONE) {
+		return NONE;
+	}
 	DictionaryEntry *e = _entry(n);
 	e->key = p_key;
 	e->prev = last;
@@ -78,22 +91,28 @@ uint32_t DictionaryMap::_link_new(const Variant &p_key) {
 
 DictionaryEntry *DictionaryMap::_append_in_order(const Variant &p_key) {
 	const uint32_t n = _link_new(p_key);
+	if (n == NONE) {
+		return nullptr;
+	}
 	count++;
 	return _entry(n);
 }
 
-void DictionaryMap::_build_index() {
+bool DictionaryMap::_build_index() {
 	uint32_t size = MIN_SLOTS;
 	while (count + 1 > uint32_t((uint64_t(size) * 2) / 3)) {
 		size *= 2;
 	}
-	_resize(size);
+	if (!_resize(size)) {
+		return false;
+	}
 	for (uint32_t n = 0; n < count; n++) {
 		// Entry n holds the int n, whose Variant::hash is its low 32 bits: n.
 		Slot &s = slots[_empty_slot(n)];
 		s.hash = n;
 		s.ref = n + 1;
 	}
+	return true;
 }
 
 DictionaryEntry *DictionaryMap::_insert(const Variant &p_key, uint32_t p_hash, uint32_t p_slot) {
@@ -101,12 +120,18 @@ DictionaryEntry *DictionaryMap::_insert(const Variant &p_key, uint32_t p_hash, u
 	if (!reuses && count + tombstones + 1 > _max_used()) {
 		// Doubled, unless the entries alone fill at most a third: then
 		// rebuilt at the same size, which only sweeps the tombstones away.
-		_resize(count + 1 > (mask + 1) / 3 ? (mask + 1) * 2 : mask + 1);
+		if (!_resize(count + 1 > (mask + 1) / 3 ? (mask + 1) * 2 : mask + 1)) {
+			return nullptr;
+		}
 		p_slot = _empty_slot(p_hash);
-	} else if (reuses) {
-		tombstones--;
 	}
 	const uint32_t n = _link_new(p_key);
+	if (n == NONE) {
+		return nullptr; // the slot stays as it was
+	}
+	if (reuses) {
+		tombstones--;
+	}
 	DictionaryEntry *e = _entry(n);
 	slots[p_slot].hash = p_hash;
 	slots[p_slot].ref = n + 1;
@@ -126,7 +151,8 @@ bool DictionaryMap::erase(const Variant &p_key) {
 		if (!_find_in_order(p_key)) {
 			return false;
 		}
-		_build_index();
+		// Without an index the entry stays (reported): the map is still whole.
+		ERR_FAIL_COND_V_MSG(!_build_index(), false, "Out of memory erasing from a dictionary.");
 	}
 	uint32_t hash, slot;
 	DictionaryEntry *e = _lookup(p_key, hash, slot);

@@ -170,14 +170,17 @@ private:
 		const uint64_t k = *(const uint64_t *)VariantPayload::mem(p_key);
 		return k < count ? _entry(uint32_t(k)) : nullptr;
 	}
+	// What grows the map refuses (reports) what memory or the 32-bit
+	// numbering cannot give, and leaves the map as it was: a null entry, NONE
+	// or false.
 	uint32_t _link_new(const Variant &p_key);
 	// Appends entry count with key INT count, keeping the map without an index.
 	DictionaryEntry *_append_in_order(const Variant &p_key);
 	// Indexes the entries of a map that had no index.
-	void _build_index();
+	bool _build_index();
 	DictionaryEntry *_insert(const Variant &p_key, uint32_t p_hash, uint32_t p_slot);
 	uint32_t _new_entry();
-	void _resize(uint32_t p_slot_count);
+	bool _resize(uint32_t p_slot_count);
 	// The first never-used slot on p_hash's probe.
 	uint32_t _empty_slot(uint32_t p_hash) const;
 
@@ -191,7 +194,8 @@ public:
 		return _lookup(p_key, hash, slot);
 	}
 
-	// The entry of p_key, appended at the end of the order with a Nil value when absent.
+	// The entry of p_key, appended at the end of the order with a Nil value
+	// when absent; null when the map could not grow (reported).
 	QV_FORCE_INLINE DictionaryEntry *find_or_insert(const Variant &p_key) {
 		if (!slots) {
 			if (DictionaryEntry *e = _find_in_order(p_key)) {
@@ -200,7 +204,9 @@ public:
 			if (p_key.get_type() == Variant::INT && *(const int64_t *)VariantPayload::mem(p_key) == int64_t(count)) {
 				return _append_in_order(p_key);
 			}
-			_build_index();
+			if (!_build_index()) {
+				return nullptr;
+			}
 		}
 		uint32_t hash, slot;
 		if (DictionaryEntry *e = _lookup(p_key, hash, slot)) {

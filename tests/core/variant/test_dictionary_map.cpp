@@ -6,6 +6,8 @@
 #include "core/variant/dictionary.h"
 #include "core/variant/variant.h"
 #include "tests/core/variant/variant_test_util.h"
+#include "tests/support/allocation_cap.h"
+#include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -245,6 +247,51 @@ TEST(DictionaryTable, CodeRunByADestroyedValueFindsTheDictionaryWhole) {
 		EXPECT_FALSE(d.has("holder")) << c.name;
 		d.clear();
 	}
+}
+
+// Under the allocation cap the index meets a refusal after some 87 000 keys.
+TEST(DictionaryTable, GrowthTheAllocatorRefusesIsReportedAndChangesNothing) {
+	if (!in_allocation_capped_child("DictionaryTable.GrowthTheAllocatorRefusesIsReportedAndChangesNothing")) {
+		return;
+	}
+	ErrorCapture capture;
+	Dictionary d;
+	int64_t n = 0;
+	// Keys out of order, so the table keeps an index, which is what grows by big blocks.
+	while (n < 1000000) {
+		d[n * 2] = n;
+		if (d.size() != n + 1) {
+			break;
+		}
+		n++;
+	}
+	ASSERT_LT(n, 1000000);
+	ASSERT_FALSE(capture.errors.empty());
+	EXPECT_EQ(capture.errors.back().message, "Out of memory growing a dictionary.");
+	EXPECT_FALSE(d.has(n * 2));
+
+	// The refused key took nothing, even written through; the rest is whole.
+	capture.clear();
+	d[n * 2] = String("nowhere");
+	EXPECT_FALSE(capture.errors.empty());
+	EXPECT_EQ(d.size(), n);
+	EXPECT_FALSE(d.has(n * 2));
+	const Dictionary &read = d;
+	for (int64_t i = 0; i < n; i++) {
+		ASSERT_EQ(read[i * 2], Variant(i)) << i;
+	}
+	int64_t walked = 0;
+	for (const Variant *k = d.next(); k; k = d.next(k)) {
+		ASSERT_EQ(*k, Variant(walked * 2));
+		walked++;
+	}
+	EXPECT_EQ(walked, n);
+	// Present keys still take new values, and erasing still works.
+	d[2] = String("two");
+	EXPECT_EQ(read[2], Variant(String("two")));
+	EXPECT_TRUE(d.erase(0));
+	EXPECT_EQ(d.size(), n - 1);
+	end_allocation_capped_body();
 }
 
 } // namespace QV_TEST_UNIT
