@@ -10,14 +10,13 @@
 #include "core/variant/container_release.h"
 #include "core/variant/variant.h"
 
-// Freed through ContainerRelease, whose queue link leads the record.
+// The count of handles (refcount) comes from ContainerRecordLink, which
+// frees the record through ContainerRelease.
 class ArrayPrivate : public ContainerRecordLink {
 public:
-	SafeRefCount refcount; // handles sharing this record
-	Vector<Variant> array; // the elements; copy-on-write between records
+	static const Kind RECORD_KIND = ARRAY_RECORD;
 
-	ArrayPrivate() :
-			ContainerRecordLink(ARRAY_RECORD) { refcount.init(); }
+	Vector<Variant> array; // the elements; copy-on-write between records
 };
 
 #endif // QV_ARRAY_PRIVATE_H

@@ -17,30 +17,36 @@
 // so the queue is per thread and needs no lock.
 
 #include "core/base/memory.h"
+#include "core/base/safe_refcount.h"
 #include "core/base/typedefs.h"
 
-// The front of a record: how it waits in the queue.
+// The front of a record: its count of handles while it lives, and how it
+// waits in the queue once that count is zero, in one word, so a record is no
+// larger than it was before it could wait. Records are at least 8-byte
+// aligned, so a link keeps the kind of the record it leads to in bit 0.
 struct ContainerRecordLink {
-	enum Kind : uint8_t {
-		ARRAY_RECORD,
-		DICTIONARY_RECORD,
+	enum Kind : uintptr_t {
+		ARRAY_RECORD = 0,
+		DICTIONARY_RECORD = 1,
 	};
 
-	ContainerRecordLink *next_queued = nullptr;
-	const Kind kind;
+	union {
+		SafeRefCount refcount; // handles sharing the record
+		uintptr_t next_queued; // once waiting: the next waiting record, with its kind
+	};
 
-	explicit ContainerRecordLink(Kind p_kind) :
-			kind(p_kind) {}
+	ContainerRecordLink() :
+			refcount() { refcount.init(); }
 };
 
 class ContainerRelease {
 	// Frees running on this thread now, and the records waiting for the
-	// outermost one (linked oldest first).
+	// outermost one (oldest first; the head with its kind, as every link).
 	static inline thread_local int depth = 0;
-	static inline thread_local ContainerRecordLink *queue_head = nullptr;
+	static inline thread_local uintptr_t queue_head = 0;
 	static inline thread_local ContainerRecordLink *queue_tail = nullptr;
 
-	static void _queue(ContainerRecordLink *p_record);
+	static void _queue(ContainerRecordLink *p_record, ContainerRecordLink::Kind p_kind);
 	// Frees every queued record, and those they queue in turn.
 	static void _drain();
 
@@ -54,12 +60,12 @@ public:
 	template <class R>
 	static QV_FORCE_INLINE void release(R *p_record) {
 		if (unlikely(depth >= MAX_DEPTH)) {
-			_queue(p_record);
+			_queue(p_record, R::RECORD_KIND);
 			return;
 		}
 		depth++;
 		memdelete(p_record);
-		if (depth == 1 && unlikely(queue_head != nullptr)) {
+		if (depth == 1 && unlikely(queue_head != 0)) {
 			_drain();
 		}
 		depth--;

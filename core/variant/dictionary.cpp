@@ -9,15 +9,13 @@
 #include "core/variant/variant_recursion.h"
 #include "core/variant/variant_slot.h"
 
-// A record: the handles' count and the entries; freed through
-// ContainerRelease, whose queue link leads it.
+// A record: the entries, and the count of handles (refcount) from
+// ContainerRecordLink, which frees the record through ContainerRelease.
 class DictionaryPrivate : public ContainerRecordLink {
 public:
-	SafeRefCount refcount; // handles sharing this record
-	DictionaryMap map;
+	static const Kind RECORD_KIND = DICTIONARY_RECORD;
 
-	DictionaryPrivate() :
-			ContainerRecordLink(DICTIONARY_RECORD) { refcount.init(); }
+	DictionaryMap map;
 };
 
 void dictionary_record_free(ContainerRecordLink *p_record) {
