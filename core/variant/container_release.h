@@ -59,16 +59,17 @@ public:
 	// usual shallow value adds only the depth count to what it did.
 	template <class R>
 	static QV_FORCE_INLINE void release(R *p_record) {
-		if (unlikely(depth >= MAX_DEPTH)) {
+		const int outer = depth; // kept in a register across the free
+		if (unlikely(outer >= MAX_DEPTH)) {
 			_queue(p_record, R::RECORD_KIND);
 			return;
 		}
-		depth++;
+		depth = outer + 1;
 		memdelete(p_record);
-		if (depth == 1 && unlikely(queue_head != 0)) {
+		if (outer == 0 && unlikely(queue_head != 0)) {
 			_drain();
 		}
-		depth--;
+		depth = outer;
 	}
 };
 

@@ -28,16 +28,17 @@ void Dictionary::get_key_list(List<Variant> *p_keys) const {
 	}
 }
 
-Variant &Dictionary::operator[](const Variant &p_key) {
-	DictionaryEntry *e = _p->map.find_or_insert(p_key);
-	if (likely(e)) {
-		return e->value;
-	}
-	// Refused (reported): the caller gets a value that belongs to no key,
-	// and the dictionary stays as it was.
+// What a refused insertion (reported) hands out: a value that belongs to no
+// key, Nil at every refusal. Out of line, off the insertion's path.
+static QV_NO_INLINE Variant &_refused_entry_value() {
 	static thread_local Variant spare;
 	spare = Variant();
 	return spare;
+}
+
+Variant &Dictionary::operator[](const Variant &p_key) {
+	DictionaryEntry *e = _p->map.find_or_insert(p_key);
+	return likely(e) ? e->value : _refused_entry_value();
 }
 
 const Variant &Dictionary::operator[](const Variant &p_key) const {

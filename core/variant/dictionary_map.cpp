@@ -69,12 +69,12 @@ bool DictionaryMap::_resize(uint32_t p_slot_count) {
 	return true;
 }
 
-// Links a fresh entry for p_key at the end of the order; its number, NONE
-// when refused (reported).
-uint32_t DictionaryMap::_link_new(const Variant &p_key) {
+// Links a fresh entry for p_key at the end of the order; the entry and its
+// number, or null when refused (reported).
+DictionaryEntry *DictionaryMap::_link_new(const Variant &p_key, uint32_t &r_number) {
 	const uint32_t n = _new_entry();
 	if (n == NONE) {
-		return NONE;
+		return nullptr;
 	}
 	DictionaryEntry *e = _entry(n);
 	e->key = p_key;
@@ -86,16 +86,17 @@ uint32_t DictionaryMap::_link_new(const Variant &p_key) {
 		first = n;
 	}
 	last = n;
-	return n;
+	r_number = n;
+	return e;
 }
 
 DictionaryEntry *DictionaryMap::_append_in_order(const Variant &p_key) {
-	const uint32_t n = _link_new(p_key);
-	if (n == NONE) {
-		return nullptr;
+	uint32_t n;
+	DictionaryEntry *e = _link_new(p_key, n);
+	if (e) {
+		count++;
 	}
-	count++;
-	return _entry(n);
+	return e;
 }
 
 bool DictionaryMap::_build_index() {
@@ -125,14 +126,14 @@ DictionaryEntry *DictionaryMap::_insert(const Variant &p_key, uint32_t p_hash, u
 		}
 		p_slot = _empty_slot(p_hash);
 	}
-	const uint32_t n = _link_new(p_key);
-	if (n == NONE) {
+	uint32_t n;
+	DictionaryEntry *e = _link_new(p_key, n);
+	if (!e) {
 		return nullptr; // the slot stays as it was
 	}
 	if (reuses) {
 		tombstones--;
 	}
-	DictionaryEntry *e = _entry(n);
 	slots[p_slot].hash = p_hash;
 	slots[p_slot].ref = n + 1;
 	count++;

@@ -173,7 +173,7 @@ private:
 	// What grows the map refuses (reports) what memory or the 32-bit
 	// numbering cannot give, and leaves the map as it was: a null entry, NONE
 	// or false.
-	uint32_t _link_new(const Variant &p_key);
+	DictionaryEntry *_link_new(const Variant &p_key, uint32_t &r_number);
 	// Appends entry count with key INT count, keeping the map without an index.
 	DictionaryEntry *_append_in_order(const Variant &p_key);
 	// Indexes the entries of a map that had no index.
