@@ -1,7 +1,6 @@
 // Cutting String text into pieces and building text from pieces: substrings,
 // insertion and erasure, stripping, padding, splitting, slices and
-// replacement. Bounds outside the text are clipped, never reported, except
-// where a request makes no sense at all (a negative erase count). A result
+// replacement. Bounds outside the text are clipped, never reported. A result
 // equal to the whole receiver shares the receiver's storage.
 
 #include "core/string/ustring.h"
@@ -74,21 +73,18 @@ String String::insert(int p_at_pos, const String &p_string) const {
 }
 
 void String::erase(int p_pos, int p_chars) {
-	// A negative count would keep the units before p_pos twice.
-	ERR_FAIL_COND(p_chars < 0);
+	// The text before p_pos, then the text from p_pos + p_chars on: a
+	// negative count starts the second part before p_pos, so the units
+	// between the two come twice. Only units at or after 0 exist, so a range
+	// reaching before the text keeps everything after its end (64-bit: the
+	// sum may pass INT_MAX).
 	const int len = length();
-	// Only the part of [p_pos, p_pos + p_chars) inside the text goes; a range
-	// wholly before 0 removes nothing (64-bit: the sum may pass INT_MAX).
-	const int64_t end = MAX((int64_t)p_pos + p_chars, (int64_t)0);
-	const int64_t begin = MAX((int64_t)p_pos, (int64_t)0);
-	if (begin >= end || begin >= len) {
-		return;
+	const int64_t tail = MAX((int64_t)p_pos + p_chars, (int64_t)0);
+	String result = left(p_pos);
+	if (tail < len) {
+		result += substr((int)tail, len - (int)tail);
 	}
-	String head = left((int)begin);
-	if (end < len) {
-		head += substr((int)end, len - (int)end);
-	}
-	*this = head;
+	*this = result;
 }
 
 String String::strip_edges(bool p_left, bool p_right) const {
