@@ -204,7 +204,8 @@ public:
 	bool matchn(const String &p_wildcard) const;
 	// Every pair of adjacent units.
 	Vector<String> bigrams() const;
-	// Bigram (Dice) similarity in [0, 1]; 1 for equal texts.
+	// Bigram similarity: 1 for equal texts, 0 when either has no bigram; our
+	// repeated bigrams each count, so it can exceed 1.
 	float similarity(const String &p_string) const;
 	// Shared worker of count and countn.
 	int _count(const String &p_string, int p_from, int p_to, bool p_case_insensitive) const;

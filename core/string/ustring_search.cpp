@@ -384,22 +384,15 @@ float String::similarity(const String &p_string) const {
 	if (length() < 2 || p_string.length() < 2) {
 		return 0.0f;
 	}
-	// Dice coefficient over the bigram multisets: each bigram of the other
-	// text pairs with at most one of ours, so the value stays in [0, 1].
+	// Each of our bigrams counts when the other text has it at all, however
+	// often we repeat it, so repetition can lift the value to 1 or past it
+	// ("aaaa" against "aab" is 1.2); scripts compare against these values.
 	const std::vector<uint64_t> src = _sorted_bigram_keys(*this);
 	const std::vector<uint64_t> tgt = _sorted_bigram_keys(p_string);
 	int inter = 0;
-	size_t i = 0;
-	size_t j = 0;
-	while (i < src.size() && j < tgt.size()) {
-		if (src[i] < tgt[j]) {
-			i++;
-		} else if (tgt[j] < src[i]) {
-			j++;
-		} else {
+	for (const uint64_t key : src) {
+		if (std::binary_search(tgt.begin(), tgt.end(), key)) {
 			inter++;
-			i++;
-			j++;
 		}
 	}
 	const int sum = (int)(src.size() + tgt.size());
