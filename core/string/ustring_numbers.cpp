@@ -109,7 +109,8 @@ String format_integer(T p_num, bool p_negative, int p_base, bool p_capitalize_he
 		if (mod < 0) {
 			mod = -mod;
 		}
-		c[--chars] = mod >= 10 ? (p_capitalize_hex ? 'A' : 'a') + (mod - 10) : '0' + mod;
+		// Digits past 'z' go on with the units that follow it (base above 36).
+		c[--chars] = (CharType)(mod >= 10 ? (int64_t)(p_capitalize_hex ? 'A' : 'a') + (mod - 10) : '0' + mod);
 		n /= p_base;
 	} while (n);
 	if (p_negative) {
@@ -304,7 +305,8 @@ String String::num_scientific(double p_num) {
 }
 
 String String::num_int64(int64_t p_num, int p_base, bool p_capitalize_hex) {
-	ERR_FAIL_COND_V_MSG(p_base < 2 || p_base > 36, String(), "The base must be between 2 and 36.");
+	// Base 0 would divide by zero and base 1 never end.
+	ERR_FAIL_COND_V_MSG(p_base < 2, String(), "The base must be at least 2.");
 	return format_integer(p_num, p_num < 0, p_base, p_capitalize_hex);
 }
 

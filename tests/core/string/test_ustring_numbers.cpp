@@ -88,14 +88,27 @@ TEST(StringNumbers, IntegersInAnyBase) {
 	EXPECT_EQ(text(String::num_uint64(0)), "0");
 }
 
-TEST(StringNumbers, BaseOutsideTwoToThirtySixIsRefused) {
+TEST(StringNumbers, BasesBelowTwoAreRefused) {
 	// Base 0 would divide by zero and base 1 never end.
-	for (int base : { -3, 0, 1, 37 }) {
+	for (int base : { -3, 0, 1 }) {
 		ErrorCapture capture;
 		EXPECT_TRUE(String::num_int64(10, base).empty()) << base;
 		EXPECT_TRUE(String::num_uint64(10, base).empty()) << base;
 		EXPECT_EQ(capture.count(), 2u) << base;
 	}
+	// The unsigned form serves base 10; it refuses bases past 36 too.
+	ErrorCapture capture;
+	EXPECT_TRUE(String::num_uint64(10, 37).empty());
+	EXPECT_EQ(capture.count(), 1u);
+}
+
+TEST(StringNumbers, BasesAbove36GoOnPastZ) {
+	ErrorCapture capture;
+	EXPECT_EQ(text(String::num_int64(36, 37, false)), "{");
+	EXPECT_EQ(text(String::num_int64(37 * 37 - 1, 37, true)), "[[");
+	EXPECT_EQ(text(String::num_int64(-38, 40, false)), "-}");
+	EXPECT_EQ(text(String::num_int64(40, 40, false)), "10");
+	EXPECT_EQ(capture.count(), 0u);
 }
 
 TEST(StringNumbers, ToIntReadsDigitsBeforeThePoint) {
