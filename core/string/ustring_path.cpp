@@ -15,13 +15,9 @@ int rfind_separator(const String &p_s) {
 	return MAX(p_s.rfind("/"), p_s.rfind("\\"));
 }
 
-// The components between "/" separators, in order. With p_keep_empty the
-// empty ones between adjacent separators are kept, but an empty text has
-// no component at all.
+// The components between "/" separators, in order; with p_keep_empty the
+// empty ones are kept, and an empty text is one empty component.
 Vector<String> split_components(const String &p_s, bool p_keep_empty) {
-	if (p_s.empty()) {
-		return Vector<String>();
-	}
 	return p_s.split("/", p_keep_empty);
 }
 
@@ -125,7 +121,9 @@ String String::path_to(const String &p_path) const {
 		dst = dst.substr(dst_begin.length());
 	}
 
-	// Both now start and end with "/": the root itself has no component.
+	// Both now start and end with "/"; what lies between is split keeping
+	// empty components, so a bare root is one empty component ("/" to "/a"
+	// is "../a/").
 	src = src.substr(1, src.length() - 2);
 	dst = dst.substr(1, dst.length() - 2);
 

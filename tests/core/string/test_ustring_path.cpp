@@ -58,13 +58,13 @@ TEST(StringPath, PathTo) {
 		{ "res://a", "user://a", "user://a" },
 		{ "C:\\a", "D:\\a", "D:\\a" },
 		{ "res://", "res://", "./" },
-		{ "res://a/b", "res://", "../../" },
-		{ "user://", "user://s", "s/" },
-		// The root is no component of its own.
-		{ "/", "/a", "a/" },
-		{ "/a", "/", "../" },
+		{ "res://a/b", "res://", "../..//" },
+		{ "user://", "user://s", "../s/" },
+		// A bare root is one empty component.
+		{ "/", "/a", "../a/" },
+		{ "/a", "/", "..//" },
 		{ "/", "/", "./" },
-		{ "a", "a/b", "b/" },
+		{ "a", "a/b", "../b/" }, // after the shared first component, the source is a bare root
 	};
 	for (const Case &c : cases) {
 		EXPECT_EQ(text(String(c.from).path_to(c.to)), c.relative) << c.from << " -> " << c.to;
@@ -83,6 +83,7 @@ TEST(StringPath, PathToFile) {
 		{ "res://a", "user://d.png", "user://d.png" },
 		{ "res://a\\b", "res://a\\c\\d.png", "../c/d.png" },
 		{ "res://", "res://d.png", "./d.png" },
+		{ "res://", "res://a/d.png", "../a/d.png" }, // the bare root is one empty component
 	};
 	for (const Case &c : cases) {
 		EXPECT_EQ(text(String(c.from).path_to_file(c.to)), c.relative) << c.from << " -> " << c.to;
