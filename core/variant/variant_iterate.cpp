@@ -4,6 +4,18 @@
 #include "core/string/core_string_names.h"
 #include "core/variant/variant_types.h"
 
+// A range component as a 64-bit integer, truncated toward zero, with NaN as
+// 0 and the floats past 2^63 as the nearest limit, as the value's own
+// float-to-int conversion takes them: a plain cast of those is undefined (on
+// x86 it gave the smallest integer, so Vector2(NAN, 3) counted up from -2^63
+// for ever).
+static QV_FORCE_INLINE int64_t _range_bound(real_t p_component) {
+	if (likely(p_component > -9223372036854775808.0f && p_component < 9223372036854775808.0f)) {
+		return (int64_t)p_component;
+	}
+	return p_component != p_component ? 0 : (p_component > 0 ? INT64_MAX : INT64_MIN);
+}
+
 bool Variant::iter_init(Variant &r_iter, bool &r_valid) const {
 	r_valid = true;
 	switch (type) {
@@ -16,15 +28,15 @@ bool Variant::iter_init(Variant &r_iter, bool &r_valid) const {
 			return _data._real > 0.0;
 		}
 		case VECTOR2: {
-			int64_t from = (int64_t)_as<Vector2>()->x;
-			int64_t to = (int64_t)_as<Vector2>()->y;
+			int64_t from = _range_bound(_as<Vector2>()->x);
+			int64_t to = _range_bound(_as<Vector2>()->y);
 			r_iter = from;
 			return from < to;
 		}
 		case VECTOR3: {
-			int64_t from = (int64_t)_as<Vector3>()->x;
-			int64_t to = (int64_t)_as<Vector3>()->y;
-			int64_t step = (int64_t)_as<Vector3>()->z;
+			int64_t from = _range_bound(_as<Vector3>()->x);
+			int64_t to = _range_bound(_as<Vector3>()->y);
+			int64_t step = _range_bound(_as<Vector3>()->z);
 			r_iter = from;
 			if (from == to) {
 				return false;
@@ -141,7 +153,7 @@ bool Variant::iter_next(Variant &r_iter, bool &r_valid) const {
 			return true;
 		}
 		case VECTOR2: {
-			int64_t to = (int64_t)_as<Vector2>()->y;
+			int64_t to = _range_bound(_as<Vector2>()->y);
 			int64_t k = (int64_t)r_iter + 1;
 			if (k >= to) {
 				return false;
@@ -150,8 +162,8 @@ bool Variant::iter_next(Variant &r_iter, bool &r_valid) const {
 			return true;
 		}
 		case VECTOR3: {
-			int64_t to = (int64_t)_as<Vector3>()->y;
-			int64_t step = (int64_t)_as<Vector3>()->z;
+			int64_t to = _range_bound(_as<Vector3>()->y);
+			int64_t step = _range_bound(_as<Vector3>()->z);
 			int64_t k = (int64_t)((uint64_t)(int64_t)r_iter + (uint64_t)step);
 			if (step < 0 && k <= to) {
 				return false;

@@ -652,6 +652,16 @@ static QV_FORCE_INLINE bool _construct_vector(Variant::Type p_type, int p_argc, 
 // The bounds of a counted loop, read as the generic iteration reads them:
 // an int n counts 0 to n, a Vector2 from x to y, a Vector3 from x to y by z
 // (each component truncated to an int). false for every other container.
+// A range end as Variant's iteration takes it: truncated toward zero, NaN as
+// 0 and the floats past 2^63 as the nearest limit (a plain cast of those is
+// undefined, and gave a count from -2^63).
+static QV_FORCE_INLINE int64_t _range_bound(real_t p_v) {
+	if (likely(p_v > -9223372036854775808.0f && p_v < 9223372036854775808.0f)) {
+		return int64_t(p_v);
+	}
+	return p_v != p_v ? 0 : (p_v > 0 ? INT64_MAX : INT64_MIN);
+}
+
 static QV_FORCE_INLINE bool _counted_range(const Variant &p_container, int64_t &r_from, int64_t &r_to, int64_t &r_step) {
 	switch (p_container.get_type()) {
 		case Variant::INT:
@@ -661,16 +671,16 @@ static QV_FORCE_INLINE bool _counted_range(const Variant &p_container, int64_t &
 			return true;
 		case Variant::VECTOR2: {
 			const Vector2 &v = *reinterpret_cast<const Vector2 *>(VariantPayload::mem(p_container));
-			r_from = int64_t(v.x);
-			r_to = int64_t(v.y);
+			r_from = _range_bound(v.x);
+			r_to = _range_bound(v.y);
 			r_step = 1;
 			return true;
 		}
 		case Variant::VECTOR3: {
 			const Vector3 &v = *reinterpret_cast<const Vector3 *>(VariantPayload::mem(p_container));
-			r_from = int64_t(v.x);
-			r_to = int64_t(v.y);
-			r_step = int64_t(v.z);
+			r_from = _range_bound(v.x);
+			r_to = _range_bound(v.y);
+			r_step = _range_bound(v.z);
 			return true;
 		}
 		default:

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace QV_TEST_UNIT {
 
 namespace {
@@ -52,6 +54,15 @@ TEST(VariantIterate, RangesCharactersElementsAndKeys) {
 	EXPECT_EQ(walk(Vector3(0, 6, 2)), "0;2;4;");
 	EXPECT_EQ(walk(Vector3(0, 10, -1)), "");
 	EXPECT_EQ(walk(Vector3(0, 10, 0)), "");
+	// Range ends that no integer holds (NaN, infinities, floats past 2^63)
+	// are taken as the float-to-int conversion of values takes them: NaN as
+	// 0, the rest as the nearest 64-bit limit.
+	EXPECT_EQ(walk(Vector2(NAN, 3)), "0;1;2;");
+	EXPECT_EQ(walk(Vector2(-3, NAN)), "-3;-2;-1;");
+	EXPECT_EQ(walk(Vector3(NAN, 3, 1)), "0;1;2;");
+	EXPECT_EQ(walk(Vector3(0, 3, NAN)), "");
+	EXPECT_EQ(walk(Vector2(INFINITY, 3)), "");
+	EXPECT_EQ(walk(Vector3(1e30, 0, -1e30)), "9223372036854775807;");
 	EXPECT_EQ(walk("hey"), "h;e;y;");
 	EXPECT_EQ(walk(""), "");
 	Dictionary d;
