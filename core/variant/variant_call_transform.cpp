@@ -139,8 +139,14 @@ QV_THUNK(Basis, xform) { r_ret = basis(p_self).xform(*p_args[0]); }
 QV_THUNK(Basis, xform_inv) { r_ret = basis(p_self).xform_inv(*p_args[0]); }
 QV_THUNK(Basis, get_orthogonal_index) { r_ret = basis(p_self).get_orthogonal_index(); }
 QV_THUNK(Basis, slerp) { r_ret = basis(p_self).slerp(*p_args[0], *p_args[1]); }
-// The tolerance argument is honoured: relative to each element, with itself as the floor.
-QV_THUNK(Basis, is_equal_approx) { r_ret = basis(p_self).is_equal_approx(*p_args[0], (real_t)*p_args[1]); }
+// Row by row as vectors, each with its own relative tolerance. The epsilon
+// argument is taken for the scripts that pass it and not used: scripts
+// written for this method get the same answer whatever they pass.
+QV_THUNK(Basis, is_equal_approx) {
+	const Basis &a = basis(p_self);
+	const Basis b = *p_args[0];
+	r_ret = a.elements[0].is_equal_approx(b.elements[0]) && a.elements[1].is_equal_approx(b.elements[1]) && a.elements[2].is_equal_approx(b.elements[2]);
+}
 QV_THUNK(Basis, get_rotation_quat) { r_ret = basis(p_self).get_rotation_quat(); }
 
 // Quat

@@ -184,9 +184,11 @@ TEST(VariantCallMath, BasisQuatPlane) {
 	const CallCase cases[] = {
 		{ b, "is_equal_approx", { b, 0 }, true },
 		{ b, "is_equal_approx", { Basis(Vector3(1, 0, 0), 0.5) }, false },
-		// The tolerance given is the one used.
+		// Rows compare as vectors with their own relative tolerance; the
+		// epsilon argument is taken and not used.
 		{ b, "is_equal_approx", { scaled }, false },
-		{ b, "is_equal_approx", { scaled, 0.1 }, true },
+		{ b, "is_equal_approx", { scaled, 0.1 }, false },
+		{ Basis(1000, 0, 0, 0, 1, 0, 0, 0, 1), "is_equal_approx", { Basis(1000.009, 0, 0, 0, 1, 0, 0, 0, 1), 0 }, true },
 		{ Basis(2, 0, 0, 0, 3, 0, 0, 0, 4), "determinant", {}, 24.0 },
 		{ Basis(1, 2, 3, 4, 5, 6, 7, 8, 10), "transposed", {}, Basis(1, 4, 7, 2, 5, 8, 3, 6, 10) },
 		{ Basis(1, 2, 3, 4, 5, 6, 7, 8, 10), "tdotx", { Vector3(1, 1, 1) }, 12.0 },
