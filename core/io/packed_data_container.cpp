@@ -64,6 +64,7 @@ Variant PackedDataContainer::_key_at_ofs(uint32_t p_ofs, const Variant &p_key, b
 			return Variant();
 		}
 		int idx = (int)key;
+		r_err = false; // found; a failed read of the element says otherwise
 		return _get_at_ofs(decode_uint32(r + p_ofs + 8 + 4 * idx), r, r_err);
 	}
 	if (type != TYPE_DICT) {

@@ -60,7 +60,16 @@ TEST(PackedDataContainer, LookupsAndNestedReferences) {
 	ASSERT_TRUE(valid && ref.is_valid());
 	EXPECT_EQ(ref->size(), 2);
 	EXPECT_FALSE(ref->_is_dictionary());
-	EXPECT_EQ(int(ref->getvar(1.7)), 3);
+	valid = false;
+	EXPECT_EQ(int(ref->getvar(1.7, &valid)), 3);
+	EXPECT_TRUE(valid); // an element found is reported found
+	// What indexing and "in" reach: the element read, and found.
+	EXPECT_EQ(int(Variant(ref).get(0, &valid)), 2);
+	EXPECT_TRUE(valid);
+	bool in_valid = false;
+	Variant found;
+	Variant::evaluate(Variant::OP_IN, 1, ref, found, in_valid);
+	EXPECT_TRUE(in_valid && bool(found));
 	ref->getvar("1", &valid);
 	EXPECT_FALSE(valid);
 	ref->getvar(-1, &valid);
