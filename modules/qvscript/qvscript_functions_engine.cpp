@@ -425,7 +425,7 @@ void QVScriptFunctions::_call_engine(Function p_func, const Variant **p_args, in
 			VariantParser::StreamString ss;
 			ss.text = *p_args[0];
 			String errs;
-			int line;
+			int line = 1;
 			Variant ret;
 			Error err = VariantParser::parse(&ss, ret, errs, line);
 			if (err != OK) {
