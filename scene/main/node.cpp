@@ -538,11 +538,18 @@ void Node::print_tree() {
 }
 
 void Node::print_tree_pretty() {
+	// The node printed from is drawn as a last node too: its line has the
+	// last marker, and every line below it starts with its blank column.
+	// The box-drawing characters are wide literals: a narrow literal would
+	// be read byte by byte.
 	NodeWalks::preorder(this, [this](Node *n) {
 		String prefix;
-		for (Node *p = n; p != this; p = p->data.parent) {
-			const bool last = p->data.pos == p->data.parent->data.children.size() - 1;
-			prefix = (p == n ? (last ? String(" ┖╴") : String(" ┠╴")) : (last ? String("   ") : String(" ┃ "))) + prefix;
+		for (Node *p = n;; p = p->data.parent) {
+			const bool last = p == this || p->data.pos == p->data.parent->data.children.size() - 1;
+			prefix = (p == n ? (last ? String(L" \u2516\u2574") : String(L" \u2520\u2574")) : (last ? String("   ") : String(L" \u2503 "))) + prefix;
+			if (p == this) {
+				break;
+			}
 		}
 		print_line(prefix + String(n->get_name()));
 	});
