@@ -229,6 +229,9 @@ public:
 	Node *get_node_and_resource(const NodePath &p_path, Ref<Resource> &r_res, Vector<StringName> &r_leftover_subpath, bool p_last_is_property = true) const;
 	bool has_node_and_resource(const NodePath &p_path) const;
 	Array _get_node_and_resource(const NodePath &p_path);
+	// Completion of the path argument of get_node and has_node: this node
+	// and the owned nodes below it, quoted.
+	void get_argument_options(const StringName &p_function, int p_idx, List<String> *r_options) const override;
 
 	// Children.
 	void add_child(Node *p_child, bool p_legible_unique_name = false);

@@ -255,6 +255,24 @@ Node *Node::find_node(const String &p_mask, bool p_recursive, bool p_owned) cons
 	return found;
 }
 
+void Node::get_argument_options(const StringName &p_function, int p_idx, List<String> *r_options) const {
+	static const StringName get_node_name = "get_node";
+	static const StringName has_node_name = "has_node";
+	if ((p_function == get_node_name || p_function == has_node_name) && p_idx == 0) {
+		// Pre-order; a node without owner hides its whole branch.
+		Node *self = const_cast<Node *>(this);
+		NodeWalks::walk(self, false, [&](Node *n) {
+			if (n != self && !n->data.owner) {
+				return false;
+			}
+			r_options->push_back("\"" + String(get_path_to(n)) + "\"");
+			return true;
+		},
+				[](Node *) {});
+	}
+	Object::get_argument_options(p_function, p_idx, r_options);
+}
+
 Node *Node::find_parent(const String &p_mask) const {
 	for (Node *p = data.parent; p; p = p->data.parent) {
 		if (p->get_name() != StringName() && p_mask != "" && String(p->get_name()).match(p_mask)) {

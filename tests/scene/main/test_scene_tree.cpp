@@ -384,6 +384,39 @@ TEST_F(SceneTreeFrames, PathsResolveBuildAndFollowRenames) {
 	memdelete(loose);
 }
 
+// The completion of get_node's and has_node's path argument: this node and
+// every node below it reached through owned nodes, in pre-order, quoted.
+TEST_F(SceneTreeFrames, NodePathCompletionListsOwnedNodesQuoted) {
+	Node *base = add(root(), "Base");
+	Node *b = add(base, "B");
+	Node *e = add(b, "E");
+	Node *loose = add(base, "Loose"); // no owner: it and its branch are left out
+	Node *d = add(loose, "D");
+	Node *f = add(base, "F");
+	for (Node *n : { b, e, d, f }) {
+		n->set_owner(base);
+	}
+	const struct {
+		const char *function;
+		int index;
+		std::vector<std::string> options;
+	} cases[] = {
+		{ "get_node", 0, { "\".\"", "\"B\"", "\"B/E\"", "\"F\"" } },
+		{ "has_node", 0, { "\".\"", "\"B\"", "\"B/E\"", "\"F\"" } },
+		{ "get_node", 1, {} },
+		{ "get_node_or_null", 0, {} },
+	};
+	for (const auto &c : cases) {
+		List<String> options;
+		base->get_argument_options(c.function, c.index, &options);
+		std::vector<std::string> got;
+		for (List<String>::Element *E = options.front(); E; E = E->next()) {
+			got.push_back(E->get().utf8().get_data());
+		}
+		EXPECT_EQ(got, c.options) << c.function << " " << c.index;
+	}
+}
+
 TEST_F(SceneTreeFrames, AStableTreeAllocatesNothingPerFrame) {
 	if (!AllocationProbe::available()) {
 		GTEST_SKIP() << "no allocation hooks in this build";
