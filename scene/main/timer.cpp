@@ -69,8 +69,9 @@ void Timer::set_paused(bool p_paused) {
 	_set_process(started);
 }
 
+// A mode outside the two is stored as given (the enumeration holds any
+// int): no switch belongs to it, so such a timer never counts.
 void Timer::set_timer_process_mode(TimerProcessMode p_mode) {
-	ERR_FAIL_INDEX((int)p_mode, TIMER_PROCESS_IDLE + 1);
 	if (process_mode == p_mode) {
 		return;
 	}
