@@ -36,5 +36,8 @@ void register_scene_animation_types() {
 	ClassDB::register_class<AnimationNodeBlendSpace1D>();
 	ClassDB::register_class<AnimationNodeBlendSpace2D>();
 	ClassDB::register_class<RootMotionView>();
+	// An editing aid: its name stays known, but a running game makes none
+	// (creating it by name is refused).
+	ClassDB::set_class_enabled("RootMotionView", false);
 	ClassDB::register_class<SkeletonIK>();
 }

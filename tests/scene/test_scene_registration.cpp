@@ -252,6 +252,17 @@ TEST_F(SceneRegistrationWithServer, CompatibilityNamesAndLayerSettings) {
 	EXPECT_EQ(bool(ps->get("gui/theme/use_hidpi")), false);
 }
 
+// RootMotionView is registered and then disabled: known by name with its
+// parent, but a running game cannot make one by name.
+TEST_F(SceneRegistrationWithServer, RootMotionViewIsKnownButNotMadeByName) {
+	EXPECT_TRUE(ClassDB::class_exists("RootMotionView"));
+	EXPECT_EQ(ClassDB::get_parent_class("RootMotionView"), StringName("VisualInstance"));
+	EXPECT_FALSE(ClassDB::is_class_enabled("RootMotionView"));
+	EXPECT_FALSE(ClassDB::can_instance("RootMotionView"));
+	EXPECT_EQ(ClassDB::instance("RootMotionView"), nullptr);
+	EXPECT_EQ(errors.last(), "Condition \"ti->disabled\" is true. Returned: __null");
+}
+
 // A sound effect saved as a ".sample" file loads back by its path: the
 // binary resource format answers for the extension.
 TEST_F(SceneRegistrationWithServer, SampleFilesLoadByTheirExtension) {

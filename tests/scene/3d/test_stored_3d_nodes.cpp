@@ -5,6 +5,7 @@
 #include "core/config/project_settings.h"
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
+#include "core/object/class_db.h"
 #include "scene/3d/bone_attachment.h"
 #include "scene/3d/light.h"
 #include "scene/3d/mesh_instance.h"
@@ -212,6 +213,12 @@ TEST_F(Stored3DNodesTest, EveryStoredPropertyComesBackThroughBothFormats) {
 	ASSERT_EQ(scene->pack(level), OK);
 	memdelete(level);
 
+	// A running game makes no RootMotionView (the class is disabled); its
+	// stored values are still checked, with the class made creatable here.
+	struct EnabledForTheTest {
+		EnabledForTheTest() { ClassDB::set_class_enabled("RootMotionView", true); }
+		~EnabledForTheTest() { ClassDB::set_class_enabled("RootMotionView", false); }
+	} root_motion_view_enabled;
 	for (const char *path : { "res://level.tscn", "res://level.scn" }) {
 		ASSERT_EQ(ResourceSaver::save(path, scene), OK) << path;
 		const Ref<PackedScene> back = ResourceLoader::load(path, "", true);
