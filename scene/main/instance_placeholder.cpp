@@ -49,6 +49,10 @@ Node *InstancePlaceholder::create_instance(bool p_replace, const Ref<Resource> &
 	if (!base) {
 		return nullptr;
 	}
+	// A parent walking its children (a sibling's _ready, say) refuses both
+	// the removal and the addition: the instance would come back without a
+	// parent and the placeholder would be freed in its place.
+	ERR_FAIL_COND_V_MSG(base->is_busy(), NULL, "The parent is busy with its children; create the instance deferred (call_deferred).");
 	Ref<Resource> ps = SceneInstancing::is_packed_scene(p_custom_scene) ? p_custom_scene : SceneInstancing::load(path);
 	Node *scene = SceneInstancing::instance(ps);
 	if (!scene) {

@@ -243,6 +243,8 @@ public:
 	void move_child(Node *p_child, int p_pos);
 	void raise();
 	int get_child_count() const { return data.children.size(); }
+	// Whether this node walks its children now: its child list cannot change.
+	bool is_busy() const { return data.blocked > 0; }
 	Node *get_child(int p_index) const;
 	Node *get_parent() const { return data.parent; }
 	int get_index() const { return data.pos; }

@@ -154,6 +154,49 @@ TEST_F(Placeholders, PlaceholderRecordsPropertiesAndCreatesItsScene) {
 	frame(); // the placeholder is freed with the frame
 }
 
+// Asked while the parent walks its children (here from a sibling's ready),
+// the instance could be neither added nor swapped in: refused with a report,
+// and the placeholder stays where it is, not freed.
+TEST_F(Placeholders, PlaceholderUnderABusyParentRefusesAndStays) {
+	dir.write("part.tscn", part_scene);
+	Node *parent = memnew(Node);
+	parent->set_name("Parent");
+	LogNode *sibling = memnew(LogNode("Sibling"));
+	parent->add_child(sibling);
+	InstancePlaceholder *ip = memnew(InstancePlaceholder);
+	ip->set_instance_path("res://part.tscn");
+	ip->set_name("Hold");
+	parent->add_child(ip);
+	const ObjectID ip_id = ip->get_instance_id();
+	bool asked = false;
+	Node *made = nullptr;
+	sibling->on_notification = [&](LogNode *, int p_what) {
+		if (p_what == Node::NOTIFICATION_READY && !asked) {
+			asked = true;
+			made = ip->create_instance(true);
+		}
+	};
+	errors.clear();
+	root()->add_child(parent);
+	ASSERT_TRUE(asked);
+	EXPECT_EQ(made, nullptr);
+	EXPECT_TRUE(errors.has("Condition \"base->is_busy()\" is true. Returned: __null"));
+	if (made) {
+		memdelete(made); // the old way: a parentless instance handed back
+	}
+	frame();
+	ASSERT_EQ(ObjectDB::get_instance(ip_id), ip);
+	EXPECT_EQ(ip->get_parent(), parent);
+	EXPECT_EQ(ip->get_index(), 1);
+	EXPECT_EQ(parent->get_child_count(), 2);
+	// Once the walk is over the same call works.
+	Node *replaced = ip->create_instance(true);
+	ASSERT_TRUE(replaced);
+	EXPECT_EQ(replaced->get_parent(), parent);
+	EXPECT_EQ(String(replaced->get_name()), "Hold");
+	frame();
+}
+
 TEST_F(Placeholders, PlaceholdersAndEditableMarksRoundTripThroughText) {
 	dir.write("part.tscn", "[qv_scene format=2]\n\n[node name=\"Part\" type=\"Node\"]\n\n[node name=\"Inner\" type=\"Timer\" parent=\".\"]\n");
 	dir.write("level.tscn",
