@@ -164,6 +164,8 @@ void Viewport::_validate_property(PropertyInfo &p_property) const {
 	}
 }
 
+// Refused outside the enumeration, as the setters of the rendering
+// settings are (see set_usage).
 int Viewport::get_render_info(RenderInfo p_info) {
 	ERR_FAIL_INDEX_V((int)p_info, RENDER_INFO_MAX, 0);
 	return _rs()->viewport_get_render_info(viewport, RedoruRezize::ViewportRenderInfo(p_info));
@@ -353,6 +355,9 @@ void Viewport::set_msaa(MSAA p_msaa) {
 	_rs()->viewport_set_msaa(viewport, RedoruRezize::ViewportMSAA(p_msaa));
 }
 
+// The rendering server's viewport enumerations have no fixed underlying
+// type, so a number outside one cannot be converted to it: the setters
+// below (and get_render_info) refuse such a number instead of forwarding it.
 void Viewport::set_usage(Usage p_usage) {
 	ERR_FAIL_INDEX((int)p_usage, USAGE_3D_NO_EFFECTS + 1);
 	usage = p_usage;

@@ -127,6 +127,9 @@ Vector2 Viewport::get_mouse_position() const {
 	return _input_transform().xform(Input::get_singleton()->get_mouse_position() - _get_window_offset());
 }
 
+// The exact inverse of get_mouse_position, window offset included: without
+// the offset a viewport shown inside a container would send the pointer to
+// the window's corner instead of the point asked for.
 void Viewport::warp_mouse(const Vector2 &p_pos) {
 	const Vector2 gpos = _input_transform().affine_inverse().xform(p_pos) + _get_window_offset();
 	Input::get_singleton()->warp_mouse_position(gpos);

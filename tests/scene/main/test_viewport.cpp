@@ -4,7 +4,10 @@
 // viewport not shown on the screen, picking's queue, and the viewport
 // without the controls' area.
 
+#include "core/os/input_default.h"
+#include "core/os/input_hooks.h"
 #include "core/os/os.h"
+#include "scene/2d/node_2d.h"
 #include "scene/main/scene_tree.h"
 #include "tests/scene/scene_fixture.h"
 #include "tests/support/input_event_builders.h"
@@ -249,6 +252,36 @@ TEST_F(ViewportTest, PointerEventsComeInViewportCoordinates) {
 	Ref<InputEventMouseButton> local = sub->_make_input_local(ev);
 	EXPECT_EQ(local->get_position(), Vector2(100, 100));
 	EXPECT_EQ(ev->get_position(), Vector2(150, 100)); // the original is untouched
+}
+
+// warp_mouse is the inverse of get_mouse_position, the offset of the node
+// that shows the viewport included: the pointer lands on the point asked
+// for, not that far from the window's corner.
+TEST_F(ViewportTest, WarpingThePointerIsTheInverseOfReadingIt) {
+	InputDefault *owned = Input::get_singleton() ? nullptr : memnew(InputDefault);
+	static std::vector<Vector2> warps;
+	warps.clear();
+	InputHooks::warp_mouse_position = [](const Vector2 &p_to) { warps.push_back(p_to); };
+	Node2D *holder = memnew(Node2D);
+	holder->set_position(Vector2(30, 40));
+	root()->add_child(holder);
+	Viewport *sub = memnew(Viewport);
+	holder->add_child(sub);
+	sub->set_size(Size2(100, 100));
+	sub->set_global_canvas_transform(Transform2D().scaled(Vector2(2, 2)));
+	sub->warp_mouse(Vector2(5, 6));
+	ASSERT_EQ(warps.size(), 1u);
+	EXPECT_EQ(warps[0], Vector2(40, 52));
+	InputDefault *input = Object::cast_to<InputDefault>(Input::get_singleton());
+	ASSERT_TRUE(input);
+	const Vector2 saved = input->get_mouse_position();
+	input->set_mouse_position(warps[0]);
+	EXPECT_EQ(sub->get_mouse_position(), Vector2(5, 6));
+	input->set_mouse_position(saved);
+	InputHooks::reset();
+	if (owned) {
+		memdelete(owned);
+	}
 }
 
 TEST_F(ViewportTest, PickingQueuesPointerAndKeyEventsForTheNextPhysicsStep) {
