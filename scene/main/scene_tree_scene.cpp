@@ -2,6 +2,7 @@
 // flush), the debug collision material and the multiplayer hooks.
 
 #include "core/io/dir_access.h"
+#include "core/io/resource_loader.h"
 #include "core/io/multiplayer_api.h"
 #include "core/object/class_db.h"
 #include "core/object/message_queue.h"
@@ -15,9 +16,11 @@
 
 // ---- Scene changing ----------------------------------------------------------
 
+// Loaded without a type hint: a path to another kind of resource loads and
+// is turned away here, with no report.
 Error SceneTree::change_scene(const String &p_path) {
-	Ref<Resource> new_scene = SceneInstancing::load(p_path);
-	if (new_scene.is_null()) {
+	Ref<Resource> new_scene = ResourceLoader::load(p_path);
+	if (!SceneInstancing::is_packed_scene(new_scene)) {
 		return ERR_CANT_OPEN;
 	}
 	return change_scene_to(new_scene);

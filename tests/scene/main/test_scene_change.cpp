@@ -59,6 +59,12 @@ TEST_F(SceneChange, FailuresAreReportedAndQueueNothing) {
 	EXPECT_EQ(tree->change_scene("res://none.tscn"), ERR_CANT_OPEN);
 	EXPECT_EQ(tree->reload_current_scene(), ERR_UNCONFIGURED);
 	EXPECT_TRUE(errors.has("Condition \"!current_scene\" is true. Returned: ERR_UNCONFIGURED"));
+	// A path to a resource of another kind loads, is turned away here and
+	// reports nothing.
+	dir.write("box.tres", "[qv_resource type=\"StyleBoxFlat\" format=2]\n\n[resource]\n");
+	errors.clear();
+	EXPECT_EQ(tree->change_scene("res://box.tres"), ERR_CANT_OPEN);
+	EXPECT_EQ(errors.count(), 0u) << errors.last();
 	// A packed scene without nodes cannot instance.
 	Ref<PackedScene> empty = memnew(PackedScene);
 	EXPECT_EQ(tree->change_scene_to(empty), ERR_CANT_CREATE);
