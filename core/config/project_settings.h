@@ -90,11 +90,6 @@ protected:
 	// Replaced (under the lock) after every change that can alter what a
 	// read answers; names this state of this store to the read caches.
 	std::atomic<uint64_t> version;
-	// Why _setup failed: the file or folder it could not use, and the reason
-	// (a clause such as "the file does not exist"); empty reason: no project
-	// was found there. The first file that exists and fails is kept.
-	String setup_error_path;
-	String setup_error_reason;
 
 	bool _set(const StringName &p_name, const Variant &p_value);
 	// Reads of values go through here when the thread's cache has no answer.
@@ -111,10 +106,6 @@ protected:
 	Error _load_settings_text_or_binary(const String &p_text_path, const String &p_bin_path);
 	// Wraps input actions of older text files (bare event arrays) in dictionaries.
 	void _convert_to_last_version();
-	// Records why loading failed unless a failure with a reason came first.
-	void _set_setup_error(const String &p_path, const String &p_reason);
-	// Loads a pack; false with the reader's reason (empty: no reader knew the file).
-	bool _open_resource_pack(const String &p_pack, bool p_replace_files, int p_offset, String &r_why);
 
 	// Writer (project_settings_writer.cpp). A category (the text before a
 	// name's first "/") holds its names, each with the value to write.
@@ -160,9 +151,6 @@ public:
 	// Finds the project (main pack, a pack of the executable, or a folder)
 	// and loads its settings.
 	Error _setup(const String &p_path, const String &p_main_pack, bool p_upwards = false);
-	// After a failed _setup: where and why (see setup_error_path).
-	String get_setup_error_path() const { return setup_error_path; }
-	String get_setup_error_reason() const { return setup_error_reason; }
 	bool _load_resource_pack(const String &p_pack, bool p_replace_files = true, int p_offset = 0);
 
 	Error save();

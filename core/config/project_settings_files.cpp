@@ -94,36 +94,10 @@ static bool _read_sized(FileAccess *f, uint64_t p_file_len, Vector<uint8_t> &r_b
 	return f->get_buffer(r_bytes.ptrw(), len) == (int)len;
 }
 
-// Why a file could not be opened, as a clause.
-static String _open_failure(Error p_err) {
-	switch (p_err) {
-		case ERR_FILE_NOT_FOUND:
-			return "the file does not exist";
-		case ERR_FILE_NO_PERMISSION:
-			return "permission denied";
-		default:
-			return "the file cannot be opened";
-	}
-}
-
-void ProjectSettings::_set_setup_error(const String &p_path, const String &p_reason) {
-	// A file that is there and failed says more than anything found after it.
-	if (!setup_error_reason.empty()) {
-		return;
-	}
-	if (!p_reason.empty() || setup_error_path.empty()) {
-		setup_error_path = p_path;
-		setup_error_reason = p_reason;
-	}
-}
-
 Error ProjectSettings::_load_settings_binary(const String &p_path) {
 	Error err;
 	FileAccessRef f(FileAccess::open(p_path, FileAccess::READ, &err));
 	if (err != OK) {
-		if (err != ERR_FILE_NOT_FOUND) {
-			_set_setup_error(p_path, _open_failure(err));
-		}
 		return err;
 	}
 	return _read_settings_binary(f.get(), p_path);
@@ -133,7 +107,6 @@ Error ProjectSettings::_read_settings_binary(FileAccess *f, const String &p_path
 	Error err;
 	uint8_t hdr[4];
 	if (f->get_buffer(hdr, 4) != 4 || hdr[0] != 'E' || hdr[1] != 'C' || hdr[2] != 'F' || hdr[3] != 'G') {
-		_set_setup_error(p_path, "it is not a binary settings file");
 		ERR_FAIL_V(ERR_FILE_CORRUPT);
 	}
 
@@ -143,16 +116,10 @@ Error ProjectSettings::_read_settings_binary(FileAccess *f, const String &p_path
 	Vector<uint8_t> key_bytes;
 	Vector<uint8_t> buffer;
 	for (uint32_t i = 0; i < count; i++) {
-		if (!_read_sized(f, file_len, key_bytes)) {
-			_set_setup_error(p_path, "entry " + itos(i + 1) + " runs past the file's end");
-			ERR_FAIL_V_MSG(ERR_FILE_CORRUPT, "An entry of the settings file '" + p_path + "' runs past its end.");
-		}
+		ERR_FAIL_COND_V_MSG(!_read_sized(f, file_len, key_bytes), ERR_FILE_CORRUPT, "An entry of the settings file '" + p_path + "' runs past its end.");
 		String key;
 		key.parse_utf8((const char *)key_bytes.ptr(), key_bytes.size());
-		if (!_read_sized(f, file_len, buffer)) {
-			_set_setup_error(p_path, "the value of '" + key + "' runs past the file's end");
-			ERR_FAIL_V_MSG(ERR_FILE_CORRUPT, "The value of '" + key + "' in the settings file '" + p_path + "' runs past its end.");
-		}
+		ERR_FAIL_COND_V_MSG(!_read_sized(f, file_len, buffer), ERR_FILE_CORRUPT, "The value of '" + key + "' in the settings file '" + p_path + "' runs past its end.");
 
 		Variant value;
 		err = _decode_setting_value(value, buffer.ptr(), buffer.size());
@@ -171,7 +138,6 @@ Error ProjectSettings::_load_settings_text(const String &p_path) {
 			return ERR_FILE_NOT_FOUND;
 		}
 		// A file that is there but cannot be read is not skipped for the binary form.
-		_set_setup_error(p_path, _open_failure(err));
 		return ERR_FILE_CANT_OPEN;
 	}
 	return _read_settings_text(f.get(), p_path);
@@ -202,9 +168,6 @@ Error ProjectSettings::_read_settings_text(FileAccess *f, const String &p_path) 
 			break;
 		}
 		if (err != OK) {
-			// The parser's message as a clause (the report ends with a point).
-			const String clause = error_text.ends_with(".") ? error_text.left(error_text.length() - 1) : error_text;
-			_set_setup_error(p_path, "line " + itos(lines) + ": " + clause);
 			ERR_PRINT("Error parsing " + p_path + " at line " + itos(lines) + ": " + error_text + " File might be corrupted.");
 			return err;
 		}
@@ -213,7 +176,6 @@ Error ProjectSettings::_read_settings_text(FileAccess *f, const String &p_path) 
 			if (section == String() && assign == "config_version") {
 				config_version = value;
 				if (config_version > CONFIG_VERSION) {
-					_set_setup_error(p_path, "its format version " + itos(config_version) + " is newer than this engine's");
 					ERR_FAIL_V(ERR_FILE_CANT_OPEN);
 				}
 			} else if (!_release_foreign_objects(value)) {
@@ -261,9 +223,9 @@ Error ProjectSettings::_load_settings_text_or_binary(const String &p_text_path, 
 
 /* Finding the project */
 
-bool ProjectSettings::_open_resource_pack(const String &p_pack, bool p_replace_files, int p_offset, String &r_why) {
+bool ProjectSettings::_load_resource_pack(const String &p_pack, bool p_replace_files, int p_offset) {
 	PackedData *packs = PackedData::get_singleton();
-	if (!packs || !packs->add_pack(p_pack, p_replace_files, (uint64_t)p_offset, &r_why)) {
+	if (!packs || !packs->add_pack(p_pack, p_replace_files, (uint64_t)p_offset)) {
 		return false;
 	}
 	pack_in_use = true;
@@ -271,47 +233,22 @@ bool ProjectSettings::_open_resource_pack(const String &p_pack, bool p_replace_f
 	return true;
 }
 
-bool ProjectSettings::_load_resource_pack(const String &p_pack, bool p_replace_files, int p_offset) {
-	String why;
-	return _open_resource_pack(p_pack, p_replace_files, p_offset, why);
-}
-
-// The project's settings file, text or binary, from the loaded packs.
-static const char *const PACK_WITHOUT_SETTINGS = "the pack holds no project.quoven or project.binary";
-
 Error ProjectSettings::_setup(const String &p_path, const String &p_main_pack, bool p_upwards) {
-	setup_error_path = String();
-	setup_error_reason = String();
-
 	if (_remote_file_system_connected()) {
 		Error err = _load_settings_text_or_binary("res://project.quoven", "res://project.binary");
 		if (err == OK) {
 			_load_settings_text("res://override.cfg");
-		} else {
-			_set_setup_error("res://project.quoven", "the remote file system holds no project.quoven or project.binary");
 		}
 		return err;
 	}
 
 	if (p_main_pack != "") {
-		Error open_err;
-		FileAccess *probe = FileAccess::open(p_main_pack, FileAccess::READ, &open_err);
-		if (!probe) {
-			_set_setup_error(p_main_pack, _open_failure(open_err));
-			return ERR_CANT_OPEN;
-		}
-		memdelete(probe);
-		String why;
-		if (!_open_resource_pack(p_main_pack, true, 0, why)) {
-			_set_setup_error(p_main_pack, why.empty() ? String("it is not a pack this engine reads") : why);
-			return ERR_CANT_OPEN;
-		}
+		bool ok = _load_resource_pack(p_main_pack);
+		ERR_FAIL_COND_V(!ok, ERR_CANT_OPEN);
 
 		Error err = _load_settings_text_or_binary("res://project.quoven", "res://project.binary");
 		if (err == OK) {
 			_load_settings_text(p_main_pack.get_base_dir().plus_file("override.cfg"));
-		} else {
-			_set_setup_error(p_main_pack, PACK_WITHOUT_SETTINGS);
 		}
 		return err;
 	}
@@ -319,8 +256,7 @@ Error ProjectSettings::_setup(const String &p_path, const String &p_main_pack, b
 	const String exec_path = OS::get_singleton()->get_executable_path();
 	if (exec_path != "") {
 		// A pack appended to the executable, then one beside it, then one in
-		// the working directory. A pack that is there but refused is what
-		// failed, even when a folder is searched after it.
+		// the working directory.
 		const String exec_dir = exec_path.get_base_dir();
 		const String exec_filename = exec_path.get_file();
 		const String exec_basename = exec_filename.get_basename();
@@ -332,18 +268,12 @@ Error ProjectSettings::_setup(const String &p_path, const String &p_main_pack, b
 			exec_filename + ".pck",
 		};
 		for (const String &candidate : candidates) {
-			String why;
-			if (_open_resource_pack(candidate, true, 0, why)) {
+			if (_load_resource_pack(candidate)) {
 				Error err = _load_settings_text_or_binary("res://project.quoven", "res://project.binary");
 				if (err == OK) {
 					_load_settings_text(exec_dir.plus_file("override.cfg"));
-				} else {
-					_set_setup_error(candidate, PACK_WITHOUT_SETTINGS);
 				}
 				return err;
-			}
-			if (!why.empty()) {
-				_set_setup_error(candidate, why);
 			}
 		}
 	}
@@ -353,7 +283,7 @@ Error ProjectSettings::_setup(const String &p_path, const String &p_main_pack, b
 	DirAccessRef dir(d);
 
 	// A folder that cannot be entered leaves the search in the working folder.
-	const bool entered = dir->change_dir(p_path) == OK;
+	dir->change_dir(p_path);
 	String current_dir = dir->get_current_dir();
 	String candidate = current_dir;
 	bool found = false;
@@ -379,11 +309,6 @@ Error ProjectSettings::_setup(const String &p_path, const String &p_main_pack, b
 
 	if (!found) {
 		resource_dir = current_dir;
-		if (entered) {
-			_set_setup_error(current_dir, String()); // nothing found there
-		} else {
-			_set_setup_error(p_path, "the folder cannot be entered");
-		}
 	}
 	resource_dir = resource_dir.replace("\\", "/");
 	if (!found) {

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -254,17 +255,20 @@ TEST(ProjectSearch, UpwardsFromANestedFolderWithOverride) {
 		EXPECT_EQ(text(ps.get_resource_path()), dir.path("a/b/c"));
 	}
 	{
+		// A main pack that does not load is reported by its guard.
 		SettingsAccess ps;
+		ErrorCapture capture;
 		EXPECT_EQ(ps._setup(dir.str("a"), dir.str("missing.pck")), ERR_CANT_OPEN);
-		EXPECT_EQ(text(ps.get_setup_error_path()), dir.path("missing.pck"));
-		EXPECT_EQ(text(ps.get_setup_error_reason()), "the file does not exist");
+		EXPECT_EQ(capture.last(), "Condition \"!ok\" is true. Returned: ERR_CANT_OPEN");
+		EXPECT_EQ(capture.count(), 1u);
 		EXPECT_FALSE(ps.is_using_pack());
 	}
 }
 
-// A failed search says which file or folder failed and why; a file that is
-// there and broken wins over the folders searched after it.
-TEST(ProjectSearch, AFailureSaysWhereAndWhy) {
+// A search that finds no project answers with the result of the load that
+// decided; the only reports are those of the readers and of the main pack's
+// guard (start-up then prints its one message about the project path).
+TEST(ProjectSearch, AFailedSearchGivesTheDecidingResultAndTheReadersReports) {
 	TempDir dir;
 	dir.mkdir("empty");
 	dir.mkdir("text");
@@ -273,30 +277,29 @@ TEST(ProjectSearch, AFailureSaysWhereAndWhy) {
 	dir.write("newer/project.quoven", "config_version=5\n");
 	dir.mkdir("binary");
 	dir.write("binary/project.binary", "not ECFG");
-	dir.mkdir("folder");
-	dir.mkdir("folder/project.quoven");
 	dir.mkdir("nested");
 	dir.mkdir("nested/deeper");
 	dir.write("nested/project.quoven", "[broken\n");
 	dir.write("text.pck", "not a pack");
 	dir.write("empty.pck", "QVPC" + std::string("\x01\0\0\0\x03\0\0\0\x02\0\0\0\x04\0\0\0", 16) + std::string(68, '\0'));
 
+	const std::string parse_error = "Error parsing ";
+	const std::string cant_load = "Couldn't load file '";
 	const struct {
 		std::string folder;
 		std::string pack;
 		bool upwards;
-		std::string path;
-		std::string reason;
+		Error result;
+		std::vector<std::string> reports; // each a prefix of the report's text, in order
 	} cases[] = {
-		{ "empty", "", false, "empty", "" },
-		{ "text", "", false, "text/project.quoven", "line 4: Unexpected EOF while parsing simple tag" },
-		{ "newer", "", false, "newer/project.quoven", "its format version 5 is newer than this engine's" },
-		{ "binary", "", false, "binary/project.binary", "it is not a binary settings file" },
-		{ "folder", "", false, "folder/project.quoven", "the file cannot be opened" },
-		{ "nested/deeper", "", true, "nested/project.quoven", "line 1: Unexpected EOF while parsing simple tag" },
-		{ "missing", "", false, "missing", "the folder cannot be entered" },
-		{ "", "text.pck", false, "text.pck", "it is not a pack this engine reads" },
-		{ "", "empty.pck", false, "empty.pck", "the pack holds no project.quoven or project.binary" },
+		{ "empty", "", false, ERR_FILE_NOT_FOUND, {} },
+		{ "text", "", false, ERR_PARSE_ERROR, { parse_error + dir.path("text/project.quoven") + " at line 4: Unexpected EOF while parsing simple tag", cant_load + dir.path("text/project.quoven") + "', error code 43." } },
+		{ "newer", "", false, ERR_FILE_CANT_OPEN, { "Method failed. Returning: ERR_FILE_CANT_OPEN", cant_load + dir.path("newer/project.quoven") + "', error code 12." } },
+		{ "binary", "", false, ERR_FILE_CORRUPT, { "Method failed. Returning: ERR_FILE_CORRUPT" } },
+		// A broken file on the way up is reported and the search goes on.
+		{ "nested/deeper", "", true, ERR_FILE_NOT_FOUND, { parse_error + dir.path("nested/project.quoven"), cant_load + dir.path("nested/project.quoven") } },
+		{ "", "text.pck", false, ERR_CANT_OPEN, { "Condition \"!ok\" is true. Returned: ERR_CANT_OPEN" } },
+		{ "", "empty.pck", false, ERR_FILE_NOT_FOUND, {} },
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.folder + c.pack);
@@ -304,21 +307,12 @@ TEST(ProjectSearch, AFailureSaysWhereAndWhy) {
 		const DirAccess::CreateFunc res_dirs = DirAccess::get_create_func(DirAccess::ACCESS_RESOURCES);
 		SettingsAccess ps;
 		ErrorCapture capture;
-		EXPECT_NE(ps._setup(dir.str(c.folder), c.pack.empty() ? String() : dir.str(c.pack), c.upwards), OK);
+		EXPECT_EQ(ps._setup(dir.str(c.folder), c.pack.empty() ? String() : dir.str(c.pack), c.upwards), c.result);
 		DirAccess::set_create_func(DirAccess::ACCESS_RESOURCES, res_dirs);
-		EXPECT_EQ(text(ps.get_setup_error_path()), dir.path(c.path));
-		EXPECT_EQ(text(ps.get_setup_error_reason()), c.reason);
-	}
-
-	if (geteuid() != 0) { // root reads it anyway
-		dir.mkdir("locked");
-		dir.write("locked/project.quoven", "config_version=4\n");
-		chmod(dir.path("locked/project.quoven").c_str(), 0);
-		SettingsAccess ps;
-		ErrorCapture capture;
-		EXPECT_NE(ps._setup(dir.str("locked"), "", false), OK);
-		EXPECT_EQ(text(ps.get_setup_error_path()), dir.path("locked/project.quoven"));
-		EXPECT_EQ(text(ps.get_setup_error_reason()), "permission denied");
+		ASSERT_EQ(capture.count(), c.reports.size());
+		for (size_t i = 0; i < c.reports.size(); i++) {
+			EXPECT_EQ(capture.errors[i].error.rfind(c.reports[i], 0), 0u) << capture.errors[i].error;
+		}
 	}
 }
 
