@@ -131,14 +131,11 @@ Error ProjectSettings::_read_settings_binary(FileAccess *f, const String &p_path
 }
 
 Error ProjectSettings::_load_settings_text(const String &p_path) {
-	Error err;
-	FileAccessRef f(FileAccess::open(p_path, FileAccess::READ, &err));
+	// Whatever keeps the file from opening, it counts as absent: the binary
+	// form is read in its place.
+	FileAccessRef f(FileAccess::open(p_path, FileAccess::READ));
 	if (!f) {
-		if (err == ERR_FILE_NOT_FOUND) {
-			return ERR_FILE_NOT_FOUND;
-		}
-		// A file that is there but cannot be read is not skipped for the binary form.
-		return ERR_FILE_CANT_OPEN;
+		return ERR_FILE_NOT_FOUND;
 	}
 	return _read_settings_text(f.get(), p_path);
 }

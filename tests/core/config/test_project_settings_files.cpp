@@ -108,8 +108,8 @@ TEST(SettingsText, ParseErrorsKeepWhatWasReadAndMissingFilesAreNotFound) {
 	capture.clear();
 	EXPECT_EQ(ps._load_settings_text(dir.str("absent.quoven")), ERR_FILE_NOT_FOUND);
 	EXPECT_EQ(capture.count(), 0u);
-	// A file that is there but cannot be read is no missing file.
-	EXPECT_EQ(ps._load_settings_text(dir.str("")), ERR_FILE_CANT_OPEN) << "a folder";
+	EXPECT_EQ(ps._load_settings_text(dir.str("")), ERR_FILE_NOT_FOUND) << "a folder";
+	EXPECT_EQ(capture.count(), 0u);
 }
 
 TEST(SettingsText, ObjectsOnlyForInputEvents) {
@@ -232,6 +232,24 @@ TEST(SettingsFiles, TextWinsOverBinaryWhenItOpens) {
 	EXPECT_EQ(ps._load_settings_text_or_binary(dir.str("project.quoven"), dir.str("project.binary")), OK);
 	EXPECT_EQ(capture.count(), 0u);
 	EXPECT_EQ(ps._load_settings_text_or_binary(dir.str("none.quoven"), dir.str("project.binary")), ERR_FILE_CORRUPT);
+
+	// A text file that cannot be opened, whatever the reason, counts as
+	// missing: the binary form is read in its place, with no report.
+	dir.mkdir("folder");
+	dir.mkdir("folder/project.quoven");
+	dir.write("folder/project.binary", "ECFG" + u32(1) + u32(9) + "from_bin/" + u32(8) + u32(2) + u32(7));
+	capture.clear();
+	EXPECT_EQ(ps._load_settings_text_or_binary(dir.str("folder/project.quoven"), dir.str("folder/project.binary")), OK);
+	EXPECT_EQ(int(ps.get_setting("from_bin/")), 7);
+	if (geteuid() != 0) { // root reads it anyway
+		dir.mkdir("locked");
+		dir.write("locked/project.quoven", "from_text=2\n");
+		chmod(dir.path("locked/project.quoven").c_str(), 0);
+		EXPECT_EQ(ps._load_settings_text(dir.str("locked/project.quoven")), ERR_FILE_NOT_FOUND);
+		EXPECT_EQ(ps._load_settings_text_or_binary(dir.str("locked/project.quoven"), dir.str("folder/project.binary")), OK);
+		EXPECT_EQ(int(ps.get_setting("from_text")), 1);
+	}
+	EXPECT_EQ(capture.count(), 0u);
 }
 
 TEST(ProjectSearch, UpwardsFromANestedFolderWithOverride) {
