@@ -68,7 +68,7 @@ Error FileAccessUnix::_open(const String &p_path, int p_mode_flags) {
 
 	f = fopen(path.utf8().get_data(), mode_string);
 	if (!f) {
-		last_error = errno == ENOENT ? ERR_FILE_NOT_FOUND : errno == EACCES ? ERR_FILE_NO_PERMISSION : ERR_FILE_CANT_OPEN;
+		last_error = errno == ENOENT ? ERR_FILE_NOT_FOUND : ERR_FILE_CANT_OPEN;
 		save_path = String();
 		return last_error;
 	}

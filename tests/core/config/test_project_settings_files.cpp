@@ -14,6 +14,7 @@
 #include "tests/support/error_capture.h"
 #include "tests/support/string_text.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -241,10 +242,13 @@ TEST(SettingsFiles, TextWinsOverBinaryWhenItOpens) {
 	capture.clear();
 	EXPECT_EQ(ps._load_settings_text_or_binary(dir.str("folder/project.quoven"), dir.str("folder/project.binary")), OK);
 	EXPECT_EQ(int(ps.get_setting("from_bin/")), 7);
-	if (geteuid() != 0) { // root reads it anyway
+	{
 		dir.mkdir("locked");
 		dir.write("locked/project.quoven", "from_text=2\n");
 		chmod(dir.path("locked/project.quoven").c_str(), 0);
+		AsUnprivileged::open(dir);
+		AsUnprivileged user;
+		ASSERT_TRUE(user.active());
 		EXPECT_EQ(ps._load_settings_text(dir.str("locked/project.quoven")), ERR_FILE_NOT_FOUND);
 		EXPECT_EQ(ps._load_settings_text_or_binary(dir.str("locked/project.quoven"), dir.str("folder/project.binary")), OK);
 		EXPECT_EQ(int(ps.get_setting("from_text")), 1);

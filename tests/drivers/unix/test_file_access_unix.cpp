@@ -10,6 +10,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/error_capture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -65,10 +66,15 @@ TEST(FileAccessUnix, WhatOpensAndWhatIsRefused) {
 		EXPECT_EQ(f->_open(String(c.path.c_str()), c.mode), c.result) << c.path << " mode " << c.mode;
 		EXPECT_EQ(f->is_open(), c.result == OK);
 	}
-	if (geteuid() != 0) { // root writes anyway
+	{
+		// Every failure but a missing file is ERR_FILE_CANT_OPEN, a refused permission too.
 		chmod(dir.path("f").c_str(), 0444);
+		AsUnprivileged::open(dir);
+		AsUnprivileged user;
+		ASSERT_TRUE(user.active());
 		FileAccessRef f(make_file());
-		EXPECT_EQ(f->_open(dir.str("f"), FileAccess::WRITE), ERR_FILE_NO_PERMISSION);
+		EXPECT_EQ(f->_open(dir.str("f"), FileAccess::WRITE), ERR_FILE_CANT_OPEN);
+		EXPECT_EQ(f->get_error(), ERR_FILE_CANT_OPEN);
 	}
 
 	FileAccessRef f(make_file());
