@@ -139,18 +139,10 @@ void PackedData::add_pack_source(PackSource *p_source) {
 	sources.push_back(p_source);
 }
 
-bool PackedData::add_pack(const String &p_path, bool p_replace_files, uint64_t p_offset, String *r_error) {
+bool PackedData::add_pack(const String &p_path, bool p_replace_files, uint64_t p_offset) {
 	for (int i = 0; i < sources.size(); i++) {
-		String why;
-		if (sources[i]->try_open_pack(p_path, p_replace_files, p_offset, why)) {
+		if (sources[i]->try_open_pack(p_path, p_replace_files, p_offset)) {
 			return true;
-		}
-		if (!why.empty()) {
-			// The source knew the file and refused it: no other one will read it.
-			if (r_error) {
-				*r_error = why;
-			}
-			return false;
 		}
 	}
 	return false;
@@ -259,12 +251,13 @@ static bool _read_table(FileAccess *p_file, uint64_t p_file_len, uint64_t p_base
 	return true;
 }
 
-bool PackSource::refuse_pack(const String &p_path, const String &p_why, String &r_error) {
-	r_error = p_why;
+// A damaged pack (its header or file table cut short or pointing outside
+// the file) is refused with the pack and the reason.
+static bool _refuse_damaged(const String &p_path, const String &p_why) {
 	ERR_FAIL_V_MSG(false, "Cannot load the pack \"" + p_path + "\": " + p_why + ".");
 }
 
-bool PackedSourcePCK::try_open_pack(const String &p_path, bool p_replace_files, uint64_t p_offset, String &r_error) {
+bool PackedSourcePCK::try_open_pack(const String &p_path, bool p_replace_files, uint64_t p_offset) {
 	ERR_FAIL_COND_V(!PackedData::get_singleton(), false);
 	FileAccessRef f(FileAccess::open(p_path, FileAccess::READ));
 	if (!f) {
@@ -280,7 +273,7 @@ bool PackedSourcePCK::try_open_pack(const String &p_path, bool p_replace_files, 
 	}
 	if (!magic) {
 		if (p_offset != 0) {
-			return refuse_pack(p_path, "no pack starts at offset " + itos(p_offset), r_error);
+			ERR_FAIL_V(false); // no pack starts there, and a trailer is not looked for
 		}
 		if (!_find_appended_pack(f.get(), file_len, pack_start)) {
 			return false;
@@ -291,20 +284,17 @@ bool PackedSourcePCK::try_open_pack(const String &p_path, bool p_replace_files, 
 	const uint64_t base = p_offset;
 
 	if (file_len - pack_start < (uint64_t)HEADER_SIZE) {
-		return refuse_pack(p_path, "the pack's header is cut short", r_error);
+		return _refuse_damaged(p_path, "the pack's header is cut short");
 	}
 	const uint32_t version = f->get_32();
 	const uint32_t ver_major = f->get_32();
 	const uint32_t ver_minor = f->get_32();
 	f->get_32(); // patch: not checked
-	if (version > FORMAT_VERSION) {
-		return refuse_pack(p_path, "the pack's format version " + itos(version) + " is newer than this engine's", r_error);
-	}
 	if (version != FORMAT_VERSION) {
-		return refuse_pack(p_path, "the pack's format version " + itos(version) + " is not one this engine reads", r_error);
+		ERR_FAIL_V(false);
 	}
 	if (ver_major > VERSION_MAJOR || (ver_major == VERSION_MAJOR && ver_minor > VERSION_MINOR)) {
-		return refuse_pack(p_path, "the pack was made for engine version " + itos(ver_major) + "." + itos(ver_minor) + ", newer than this engine's " + itos(VERSION_MAJOR) + "." + itos(VERSION_MINOR), r_error);
+		ERR_FAIL_V(false); // made by a newer engine
 	}
 	f->seek(pack_start + HEADER_SIZE - 4); // past the reserved words
 	const int32_t file_count = (int32_t)f->get_32();
@@ -312,17 +302,17 @@ bool PackedSourcePCK::try_open_pack(const String &p_path, bool p_replace_files, 
 	// Each entry takes at least its fixed fields: a count the file cannot
 	// hold is refused before anything is read or allocated.
 	if (file_count < 0) {
-		return refuse_pack(p_path, "the pack's file count " + itos(file_count) + " is negative", r_error);
+		return _refuse_damaged(p_path, "the pack's file count " + itos(file_count) + " is negative");
 	}
 	const uint64_t table_room = file_len - (pack_start + HEADER_SIZE);
 	if ((uint64_t)file_count * ENTRY_FIXED_SIZE > table_room) {
-		return refuse_pack(p_path, "the pack's file table is longer than the file", r_error);
+		return _refuse_damaged(p_path, "the pack's file table is longer than the file");
 	}
 	// The whole table first: a damaged pack registers nothing.
 	Vector<PackEntry> entries;
 	String why;
 	if (!_read_table(f.get(), file_len, base, file_count, entries, why)) {
-		return refuse_pack(p_path, why, r_error);
+		return _refuse_damaged(p_path, why);
 	}
 	PackedData *packs = PackedData::get_singleton();
 	for (int i = 0; i < entries.size(); i++) {

@@ -84,11 +84,9 @@ public:
 
 	// Takes ownership of a source, asked after those added before.
 	void add_pack_source(PackSource *p_source);
-	// Offers the pack to each source in turn; true when one took it. A
-	// source that knows the file but refuses it ends the search, with its
-	// reason in r_error (a clause such as "the pack's file table is cut
-	// short"); r_error stays as it was when no source knew the file.
-	bool add_pack(const String &p_path, bool p_replace_files, uint64_t p_offset, String *r_error = nullptr);
+	// Offers the pack to each source in turn; true when one took it (the
+	// sources after it are not asked). The sources report their refusals.
+	bool add_pack(const String &p_path, bool p_replace_files, uint64_t p_offset);
 	// Registers one file (the first registration wins unless p_replace_files);
 	// false when the path was refused (reported).
 	bool add_path(const String &p_pkg_path, const String &p_path, uint64_t p_ofs, uint64_t p_size, const uint8_t *p_md5, PackSource *p_src, bool p_replace_files);
@@ -114,18 +112,13 @@ public:
 // A reader of one pack format.
 class PackSource {
 public:
-	// Reads the pack whose header begins at p_offset and registers every one
-	// of its files with PackedData::add_path, or none: false when it did not,
-	// with r_error left empty when the file is not of this format, else set
-	// to the reason the pack was refused (which is reported too).
-	virtual bool try_open_pack(const String &p_path, bool p_replace_files, uint64_t p_offset, String &r_error) = 0;
+	// Reads the pack whose header begins at p_offset and registers its files
+	// with PackedData::add_path; false (silently) when the file is not of
+	// this format, or (reported) when the pack is refused.
+	virtual bool try_open_pack(const String &p_path, bool p_replace_files, uint64_t p_offset) = 0;
 	// A new accessor reading the record's bytes (owned by the caller), or null.
 	virtual FileAccess *get_file(const String &p_path, PackedData::PackedFile *p_file) = 0;
 	virtual ~PackSource() {}
-
-protected:
-	// Refuses the pack at p_path for p_why (into r_error and the report); false.
-	static bool refuse_pack(const String &p_path, const String &p_why, String &r_error);
 };
 
 // The reader of "QVPC" packs. No state of its own.
@@ -140,7 +133,7 @@ public:
 	static const int ENTRY_FIXED_SIZE = 36; // path length, data offset, data size, MD5
 	static const int TRAILER_SIZE = 12; // pack size, magic
 
-	bool try_open_pack(const String &p_path, bool p_replace_files, uint64_t p_offset, String &r_error) override;
+	bool try_open_pack(const String &p_path, bool p_replace_files, uint64_t p_offset) override;
 	FileAccess *get_file(const String &p_path, PackedData::PackedFile *p_file) override;
 };
 

@@ -221,15 +221,15 @@ struct ListedEntry {
 
 DECLARE_RELOCATABLE(ListedEntry) // a shared string and plain numbers
 
-bool ZipArchive::try_open_pack(const String &p_path, bool p_replace_files, uint64_t p_offset, String &r_error) {
+bool ZipArchive::try_open_pack(const String &p_path, bool p_replace_files, uint64_t p_offset) {
+	// An archive is read from its start only; asked before the name, so
+	// every pack at an offset that reaches this source is reported.
+	ERR_FAIL_COND_V(p_offset != 0, false);
 	const String ext = p_path.get_extension().to_lower();
 	if (ext != "zip" && ext != "pcz") {
 		return false;
 	}
 	ERR_FAIL_COND_V(!PackedData::get_singleton(), false);
-	if (p_offset != 0) {
-		return refuse_pack(p_path, "a ZIP archive is read from its start only", r_error);
-	}
 
 	FileAccess *f = FileAccess::open(p_path, FileAccess::READ);
 	if (!f) {
@@ -238,8 +238,8 @@ bool ZipArchive::try_open_pack(const String &p_path, bool p_replace_files, uint6
 	unzFile zfile = _open_handle(p_path, f);
 	if (!zfile) {
 		memdelete(f);
-		return refuse_pack(p_path, "it is not a ZIP archive", r_error);
 	}
+	ERR_FAIL_COND_V(!zfile, false);
 
 	// The whole central directory first: a damaged one registers nothing.
 	LocalVector<ListedEntry> listed;
@@ -274,7 +274,7 @@ bool ZipArchive::try_open_pack(const String &p_path, bool p_replace_files, uint6
 	if (!whole) {
 		unzClose(zfile);
 		memdelete(f);
-		return refuse_pack(p_path, "its central directory is damaged", r_error);
+		ERR_FAIL_V_MSG(false, "Cannot load the pack \"" + p_path + "\": its central directory is damaged.");
 	}
 
 	ZipPackage pkg;

@@ -52,7 +52,7 @@ public:
 	// The single instance, created when missing.
 	static ZipArchive *get_singleton();
 
-	bool try_open_pack(const String &p_path, bool p_replace_files, uint64_t p_offset, String &r_error) override;
+	bool try_open_pack(const String &p_path, bool p_replace_files, uint64_t p_offset) override;
 	FileAccess *get_file(const String &p_path, PackedData::PackedFile *p_file) override;
 
 	bool file_exists(const String &p_path) const { return entries.has(p_path); }

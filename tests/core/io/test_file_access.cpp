@@ -312,7 +312,7 @@ const uint8_t packed_bytes[] = { 'p', 'a', 'c', 'k', 'e', 'd' };
 class MemorySource : public PackSource {
 public:
 	int served = 0;
-	bool try_open_pack(const String &p_path, bool p_replace_files, uint64_t p_offset, String &r_error) override { return false; }
+	bool try_open_pack(const String &p_path, bool p_replace_files, uint64_t p_offset) override { return false; }
 	FileAccess *get_file(const String &p_path, PackedData::PackedFile *p_file) override {
 		served++;
 		FileAccessMemory *f = memnew(FileAccessMemory);

@@ -152,20 +152,23 @@ TEST(PackedData, ReadsPacksOfTheirOwnInsideFilesAndAppended) {
 	// No magic at that offset: reported, and no trailer search.
 	ErrorCapture capture;
 	PackedData packs4;
-	String why;
-	EXPECT_FALSE(packs4.add_pack(dir.str("game.x86_64"), true, 334, &why));
-	EXPECT_EQ(S(why), "no pack starts at offset 334");
+	EXPECT_FALSE(packs4.add_pack(dir.str("game.x86_64"), true, 334));
+	ASSERT_EQ(capture.count(), 1u);
 	EXPECT_EQ(capture.last(), "Method failed. Returning: false");
+	EXPECT_EQ(capture.errors[0].message, "");
 	EXPECT_FALSE(packs4.has_path("res://a.txt"));
 }
 
 TEST(PackedData, VersionGateAndUnrecognisedFiles) {
 	TempDir dir;
+	// A refused version is reported by the bare guard; a damaged header
+	// names the pack and the damage; a file that is no pack is not reported.
+	const char *const VERSION = "version";
 	struct Case {
 		const char *name;
 		std::string bytes;
 		bool accepted;
-		const char *why; // the refusal's reason; "" when the file was not taken for a pack at all
+		const char *refusal; // VERSION, the damage, or "" for none
 	};
 	auto versioned = [](uint32_t p_version, uint32_t p_major, uint32_t p_minor) {
 		PackLayout l;
@@ -187,10 +190,10 @@ TEST(PackedData, VersionGateAndUnrecognisedFiles) {
 		{ "3.1", versioned(1, 3, 1), true, "" },
 		{ "2.0", versioned(1, 2, 0), true, "" },
 		{ "1.9", versioned(1, 1, 9), true, "" },
-		{ "3.3", versioned(1, 3, 3), false, "the pack was made for engine version 3.3, newer than this engine's 3.2" },
-		{ "4.0", versioned(1, 4, 0), false, "the pack was made for engine version 4.0, newer than this engine's 3.2" },
-		{ "format 2", versioned(2, 3, 2), false, "the pack's format version 2 is newer than this engine's" },
-		{ "format 0", versioned(0, 3, 2), false, "the pack's format version 0 is not one this engine reads" },
+		{ "3.3", versioned(1, 3, 3), false, VERSION },
+		{ "4.0", versioned(1, 4, 0), false, VERSION },
+		{ "format 2", versioned(2, 3, 2), false, VERSION },
+		{ "format 0", versioned(0, 3, 2), false, VERSION },
 		{ "header cut short", header_only, false, "the pack's header is cut short" },
 		{ "not a pack", "hello, this is text and not a pack at all", false, "" },
 		{ "empty file", "", false, "" },
@@ -203,14 +206,15 @@ TEST(PackedData, VersionGateAndUnrecognisedFiles) {
 		dir.write("v.pck", c.bytes);
 		ErrorCapture capture;
 		PackedData packs;
-		String why;
-		EXPECT_EQ(packs.add_pack(dir.str("v.pck"), true, 0, &why), c.accepted);
+		EXPECT_EQ(packs.add_pack(dir.str("v.pck"), true, 0), c.accepted);
 		EXPECT_EQ(packs.has_path("res://v.txt"), c.accepted);
-		EXPECT_EQ(S(why), c.why);
-		// Each refusal is reported once, with the pack and the reason.
-		EXPECT_EQ(capture.count(), *c.why ? 1u : 0u);
-		if (*c.why) {
-			EXPECT_EQ(capture.errors[0].message, "Cannot load the pack \"" + dir.path("v.pck") + "\": " + c.why + ".");
+		// Each refusal is reported once.
+		ASSERT_EQ(capture.count(), *c.refusal ? 1u : 0u);
+		if (c.refusal == VERSION) {
+			EXPECT_EQ(capture.errors[0].error, "Method failed. Returning: false");
+			EXPECT_EQ(capture.errors[0].message, "");
+		} else if (*c.refusal) {
+			EXPECT_EQ(capture.errors[0].message, "Cannot load the pack \"" + dir.path("v.pck") + "\": " + c.refusal + ".");
 		}
 	}
 	PackedData packs;
@@ -269,9 +273,11 @@ TEST(PackedData, DamagedTablesAreRefusedWithoutOverreading) {
 		dir.write("d.pck", c.bytes);
 		ErrorCapture capture;
 		PackedData packs;
-		String why;
-		EXPECT_EQ(packs.add_pack(dir.str("d.pck"), true, 0, &why), c.accepted);
-		EXPECT_EQ(S(why), c.why);
+		EXPECT_EQ(packs.add_pack(dir.str("d.pck"), true, 0), c.accepted);
+		if (!c.accepted) {
+			ASSERT_EQ(capture.count(), 1u);
+			EXPECT_EQ(capture.errors[0].message, "Cannot load the pack \"" + dir.path("d.pck") + "\": " + c.why + ".");
+		}
 		EXPECT_EQ(packs.has_path("res://one.txt"), c.accepted && c.bytes != zero_count);
 		EXPECT_EQ(packs.has_path("res://two.txt"), c.accepted && c.bytes != zero_count);
 		EXPECT_EQ(capture.count(), c.accepted ? 0u : 1u);

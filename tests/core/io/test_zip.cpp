@@ -181,18 +181,23 @@ TEST(ZipArchive, NamesExtensionsAndOffsets) {
 	EXPECT_FALSE(p.packs.has_path("res://a//b.txt"));
 
 	capture.clear();
-	String why;
-	EXPECT_FALSE(p.packs.add_pack(dir.str("other.bin"), true, 0, &why)); // neither reader's
+	EXPECT_FALSE(p.packs.add_pack(dir.str("other.bin"), true, 0)); // neither reader's
 	EXPECT_EQ(capture.count(), 0u);
-	EXPECT_EQ(S(why), "");
-	EXPECT_FALSE(p.packs.add_pack(dir.str("text.zip"), true, 0, &why));
-	EXPECT_EQ(S(why), "it is not a ZIP archive");
-	EXPECT_EQ(capture.errors.back().message, "Cannot load the pack \"" + dir.path("text.zip") + "\": it is not a ZIP archive.");
-	capture.clear();
-	// The "QVPC" reader refuses an offset without a pack at it; no other reader is asked.
-	EXPECT_FALSE(p.packs.add_pack(dir.str("plain.zip"), true, 4, &why));
-	EXPECT_EQ(S(why), "no pack starts at offset 4");
-	EXPECT_EQ(capture.count(), 1u);
+	EXPECT_FALSE(p.packs.add_pack(dir.str("text.zip"), true, 0));
+	ASSERT_EQ(capture.count(), 1u);
+	EXPECT_EQ(capture.last(), "Condition \"!zfile\" is true. Returned: false");
+	EXPECT_EQ(capture.errors[0].message, "");
+	// A pack at an offset: the "QVPC" reader finds none there and reports it,
+	// then this reader refuses any offset, whatever the file's name.
+	for (const char *name : { "plain.zip", "other.bin" }) {
+		SCOPED_TRACE(name);
+		capture.clear();
+		EXPECT_FALSE(p.packs.add_pack(dir.str(name), true, 4));
+		ASSERT_EQ(capture.count(), 2u);
+		EXPECT_EQ(capture.errors[0].error, "Method failed. Returning: false");
+		EXPECT_EQ(capture.errors[1].error, "Condition \"p_offset != 0\" is true. Returned: false");
+		EXPECT_NE(capture.errors[1].file.find("file_access_zip"), std::string::npos);
+	}
 }
 
 TEST(ZipArchive, TheArchiveListedLastServesASharedPath) {
