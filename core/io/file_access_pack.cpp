@@ -301,17 +301,16 @@ bool PackedSourcePCK::try_open_pack(const String &p_path, bool p_replace_files, 
 
 	// Each entry takes at least its fixed fields: a count the file cannot
 	// hold is refused before anything is read or allocated.
-	if (file_count < 0) {
-		return _refuse_damaged(p_path, "the pack's file count " + itos(file_count) + " is negative");
-	}
+	// The count is signed in the format: 0 or less lists no entries.
+	const int32_t entry_count = MAX(file_count, 0);
 	const uint64_t table_room = file_len - (pack_start + HEADER_SIZE);
-	if ((uint64_t)file_count * ENTRY_FIXED_SIZE > table_room) {
+	if ((uint64_t)entry_count * ENTRY_FIXED_SIZE > table_room) {
 		return _refuse_damaged(p_path, "the pack's file table is longer than the file");
 	}
 	// The whole table first: a damaged pack registers nothing.
 	Vector<PackEntry> entries;
 	String why;
-	if (!_read_table(f.get(), file_len, base, file_count, entries, why)) {
+	if (!_read_table(f.get(), file_len, base, entry_count, entries, why)) {
 		return _refuse_damaged(p_path, why);
 	}
 	PackedData *packs = PackedData::get_singleton();
