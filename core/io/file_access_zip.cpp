@@ -293,43 +293,46 @@ bool ZipArchive::try_open_pack(const String &p_path, bool p_replace_files, uint6
 	return true;
 }
 
-unzFile ZipArchive::get_file_handle(const String &p_path, FileAccess **r_file) const {
-	ERR_FAIL_COND_V(!file_exists(p_path), nullptr);
-	const File &entry = entries.find(p_path)->value();
-	const ZipPackage &pkg = archives[entry.package];
+unzFile ZipArchive::get_file_handle(const String &p_file, FileAccess **r_file) const {
+	ERR_FAIL_COND_V(!file_exists(p_file), NULL);
+	const File &entry = entries.find(p_file)->value();
+	const ZipPackage &package = archives[entry.package];
 
-	FileAccess *f = FileAccess::open(pkg.filename, FileAccess::READ);
-	ERR_FAIL_COND_V(!f, nullptr);
-	unzFile pkg_handle = _open_handle(pkg.filename, f);
-	if (!pkg_handle) {
+	FileAccess *f = FileAccess::open(package.filename, FileAccess::READ);
+	ERR_FAIL_COND_V(!f, NULL);
+	unzFile pkg = _open_handle(package.filename, f);
+	if (!pkg) {
 		memdelete(f);
 	}
-	ERR_FAIL_COND_V(!pkg_handle, nullptr);
+	ERR_FAIL_COND_V(!pkg, NULL);
 
 	unz64_file_pos pos;
 	pos.pos_in_zip_directory = entry.pos_in_zip_directory;
 	pos.num_of_file = entry.num_of_file;
 	unz_file_info64 info;
-	const char *why = nullptr;
-	bool opened = unzGoToFilePos64(pkg_handle, &pos) == UNZ_OK &&
-			unzGetCurrentFileInfo64(pkg_handle, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK &&
-			!(why = _undecodable(info)) &&
-			unzOpenCurrentFile(pkg_handle) == UNZ_OK;
-	if (!opened) {
-		unzClose(pkg_handle);
+	bool reached = unzGoToFilePos64(pkg, &pos) == UNZ_OK && unzGetCurrentFileInfo64(pkg, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK;
+	const char *why = reached ? _undecodable(info) : nullptr;
+	if (why) {
+		// Opened as it is, such an entry would read as its raw stored bytes.
+		unzClose(pkg);
 		memdelete(f);
-		ERR_FAIL_V_MSG(nullptr, "Cannot open \"" + p_path + "\" in \"" + pkg.filename + "\"" + (why ? String(": ") + why : String()) + ".");
+		ERR_FAIL_V_MSG(NULL, "Cannot open \"" + p_file + "\" in \"" + package.filename + "\": " + why + ".");
+	}
+	if (!reached || unzOpenCurrentFile(pkg) != UNZ_OK) {
+		unzClose(pkg);
+		memdelete(f);
+		ERR_FAIL_V(NULL);
 	}
 	*r_file = f;
-	return pkg_handle;
+	return pkg;
 }
 
-void ZipArchive::close_handle(unzFile p_handle, FileAccess *p_file) {
-	ERR_FAIL_COND(!p_handle);
-	unzCloseCurrentFile(p_handle);
-	unzClose(p_handle);
-	if (p_file) {
-		memdelete(p_file);
+void ZipArchive::close_handle(unzFile p_file, FileAccess *p_access) {
+	ERR_FAIL_COND(!p_file);
+	unzCloseCurrentFile(p_file);
+	unzClose(p_file);
+	if (p_access) {
+		memdelete(p_access);
 	}
 }
 

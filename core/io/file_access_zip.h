@@ -58,8 +58,8 @@ public:
 	bool file_exists(const String &p_path) const { return entries.has(p_path); }
 	// A new handle with the entry open for reading, and the file it reads
 	// through (both the caller's, released by close_handle); null when not.
-	unzFile get_file_handle(const String &p_path, FileAccess **r_file) const;
-	static void close_handle(unzFile p_handle, FileAccess *p_file);
+	unzFile get_file_handle(const String &p_file, FileAccess **r_file) const;
+	static void close_handle(unzFile p_file, FileAccess *p_access);
 
 	ZipArchive();
 	~ZipArchive();

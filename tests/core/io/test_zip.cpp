@@ -246,12 +246,26 @@ TEST(ZipArchive, AnEntryThatCannotBeOpenedIsNeverHandedBackOpen) {
 	Error err = OK;
 	EXPECT_EQ(FileAccess::open("res://bad.txt", FileAccess::READ, &err), nullptr);
 	EXPECT_NE(err, OK);
-	EXPECT_TRUE(capture.has("Method failed. Returning: nullptr"));
+	EXPECT_TRUE(capture.has("Method failed. Returning: __null"));
 
-	// The archive itself gone: the entries fail the same way.
+	// A path the archives do not list.
+	FileAccess *access = nullptr;
+	EXPECT_EQ(ZipArchive::get_singleton()->get_file_handle("res://unlisted.txt", &access), nullptr);
+	EXPECT_EQ(capture.last(), "Condition \"!file_exists(p_file)\" is true. Returned: __null");
+
+	// The archive no longer one: the entries fail the same way.
+	dir.write("broken.zip", "no longer an archive");
+	EXPECT_EQ(FileAccess::open("res://good.txt", FileAccess::READ, &err), nullptr);
+	EXPECT_NE(err, OK);
+	EXPECT_TRUE(capture.has("Condition \"!pkg\" is true. Returned: __null"));
+
+	// The archive itself gone.
 	::remove(dir.path("broken.zip").c_str());
 	EXPECT_EQ(FileAccess::open("res://good.txt", FileAccess::READ, &err), nullptr);
 	EXPECT_NE(err, OK);
+	EXPECT_TRUE(capture.has("Condition \"!f\" is true. Returned: __null"));
+	ZipArchive::close_handle(nullptr, nullptr);
+	EXPECT_EQ(capture.last(), "Condition \"!p_file\" is true.");
 }
 
 // Only stored and deflated entries without a password can be read: others
