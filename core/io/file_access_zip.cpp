@@ -241,21 +241,27 @@ bool ZipArchive::try_open_pack(const String &p_path, bool p_replace_files, uint6
 	}
 	ERR_FAIL_COND_V(!zfile, false);
 
-	// The whole central directory first: a damaged one registers nothing.
+	// The entries are registered in directory order once the listing ends;
+	// one whose record cannot be read ends it, and those before it stay.
 	LocalVector<ListedEntry> listed;
 	unz_global_info64 gi;
-	bool whole = unzGetGlobalInfo64(zfile, &gi) == UNZ_OK;
+	if (unzGetGlobalInfo64(zfile, &gi) != UNZ_OK) {
+		gi.number_entry = 0;
+	}
 	Vector<char> name;
-	for (uint64_t i = 0; whole && i < gi.number_entry; i++) {
+	for (uint64_t i = 0; i < gi.number_entry; i++) {
 		// The name's length first: names of any length fit.
 		unz_file_info64 info;
-		whole = unzGetCurrentFileInfo64(zfile, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK;
-		if (!whole) {
-			break;
+		int err = unzGetCurrentFileInfo64(zfile, &info, nullptr, 0, nullptr, 0, nullptr, 0);
+		if (err == UNZ_OK) {
+			name.resize(info.size_filename + 1);
+			err = unzGetCurrentFileInfo64(zfile, &info, name.ptrw(), info.size_filename + 1, nullptr, 0, nullptr, 0);
 		}
-		name.resize(info.size_filename + 1);
-		whole = unzGetCurrentFileInfo64(zfile, &info, name.ptrw(), info.size_filename + 1, nullptr, 0, nullptr, 0) == UNZ_OK;
-		if (!whole) {
+		if (err != UNZ_OK) {
+			// Reported once, and the rest of the count is not tried: the
+			// count comes from the damaged directory itself (a Zip64 one
+			// may be 2^64), and every try would read the same bad record.
+			_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"err != (0)\" is true. Continuing.");
 			break;
 		}
 		name.write[info.size_filename] = 0;
@@ -268,13 +274,9 @@ bool ZipArchive::try_open_pack(const String &p_path, bool p_replace_files, uint6
 		l.entry.pos_in_zip_directory = pos.pos_in_zip_directory;
 		l.entry.num_of_file = pos.num_of_file;
 		listed.push_back(l);
-		// Fewer entries than the directory's count is damage too.
-		whole = i + 1 == gi.number_entry || unzGoToNextFile(zfile) == UNZ_OK;
-	}
-	if (!whole) {
-		unzClose(zfile);
-		memdelete(f);
-		ERR_FAIL_V_MSG(false, "Cannot load the pack \"" + p_path + "\": its central directory is damaged.");
+		if (i + 1 < gi.number_entry) {
+			unzGoToNextFile(zfile); // a failure shows as the next record's
+		}
 	}
 
 	ZipPackage pkg;

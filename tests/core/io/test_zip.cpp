@@ -268,6 +268,29 @@ TEST(ZipArchive, AnEntryThatCannotBeOpenedIsNeverHandedBackOpen) {
 	EXPECT_EQ(capture.last(), "Condition \"!p_file\" is true.");
 }
 
+// A central directory whose record cannot be read ends the listing there:
+// the entries before it are served, the pack loads, one report.
+TEST(ZipArchive, ADamagedDirectoryRecordEndsTheListing) {
+	TempDir dir;
+	write_zip(dir.path("cut.zip"), { { "one.txt", "1" }, { "two.txt", "2" }, { "three.txt", "3" } });
+	std::string bytes = dir.read("cut.zip");
+	const size_t first = bytes.find("PK\x01\x02");
+	ASSERT_NE(first, std::string::npos);
+	const size_t second = bytes.find("PK\x01\x02", first + 1);
+	ASSERT_NE(second, std::string::npos);
+	bytes[second + 2] = 'X';
+	dir.write("cut.zip", bytes);
+
+	Packs p;
+	ErrorCapture capture;
+	ASSERT_TRUE(p.packs.add_pack(dir.str("cut.zip"), true, 0));
+	ASSERT_EQ(capture.count(), 1u);
+	EXPECT_EQ(capture.last(), "Condition \"err != (0)\" is true. Continuing.");
+	EXPECT_EQ(read_file("res://one.txt"), "1");
+	EXPECT_FALSE(p.packs.has_path("res://two.txt"));
+	EXPECT_FALSE(p.packs.has_path("res://three.txt"));
+}
+
 // Only stored and deflated entries without a password can be read: others
 // are refused with the reason, never served as their raw bytes.
 TEST(ZipArchive, EntriesThatCannotBeDecodedAreRefused) {
