@@ -65,26 +65,18 @@ void PackedData::_add_to_tree(const String &p_tree_path) {
 	}
 }
 
-// The registry's form of a path: '\\' is a separator as on the disk
-// (FileAccess::fix_path), so a packed name holding one is listed and opened
-// under one path whichever separator the caller writes.
-static String _registry_path(const String &p_path) {
-	return p_path.find("\\") == -1 ? p_path : p_path.replace("\\", "/");
-}
-
 bool PackedData::is_path_allowed(const String &p_path) {
 	return _is_tree_path_safe(p_path.replace_first("res://", ""));
 }
 
 bool PackedData::add_path(const String &p_pkg_path, const String &p_path, uint64_t p_ofs, uint64_t p_size, const uint8_t *p_md5, PackSource *p_src, bool p_replace_files) {
-	const String path = _registry_path(p_path);
-	const String tree_path = path.replace_first("res://", "");
+	const String tree_path = p_path.replace_first("res://", "");
 	if (!_is_tree_path_safe(tree_path)) {
 		ERR_PRINT("Refused a packed path with an empty, \".\" or \"..\" component: \"" + p_path + "\".");
 		return false;
 	}
 
-	PathMD5 key(path);
+	PathMD5 key(p_path);
 	Map<PathMD5, PackedFile>::Element *E = files.find(key);
 	if (E && !p_replace_files) {
 		return true; // the first registration wins
@@ -108,7 +100,7 @@ bool PackedData::add_path(const String &p_pkg_path, const String &p_path, uint64
 }
 
 bool PackedData::has_path(const String &p_path) const {
-	return files.has(PathMD5(_registry_path(p_path)));
+	return files.has(PathMD5(p_path));
 }
 
 // How deep opens of packed files may nest: a pack read out of another pack
@@ -118,8 +110,7 @@ static const int MAX_PACK_NESTING = 8;
 static thread_local int pack_nesting = 0;
 
 FileAccess *PackedData::try_open_path(const String &p_path) const {
-	const String path = _registry_path(p_path);
-	const Map<PathMD5, PackedFile>::Element *E = files.find(PathMD5(path));
+	const Map<PathMD5, PackedFile>::Element *E = files.find(PathMD5(p_path));
 	if (!E || E->value().offset == 0 || !E->value().src) {
 		return nullptr;
 	}
@@ -129,7 +120,7 @@ FileAccess *PackedData::try_open_path(const String &p_path) const {
 	}
 	PackedFile record = E->value(); // the source gets its own copy
 	pack_nesting++;
-	FileAccess *f = record.src->get_file(path, &record);
+	FileAccess *f = record.src->get_file(p_path, &record);
 	pack_nesting--;
 	return f;
 }

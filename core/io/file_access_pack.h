@@ -4,8 +4,9 @@
 // PackedData: the process-wide registry of the files that loaded packs
 // offer. Every read-only open asks it first (FileAccess::open); a registered
 // path is served by the pack source that listed it. Records are keyed by the
-// MD5 of the path text with '\' read as '/' (no other folding, no
-// simplification); a record with offset 0 cannot be served. Beside the
+// MD5 of the exact path text (no folding, no simplification), so a path is
+// found only as it was registered; a record with offset 0 cannot be served.
+// Beside the
 // records the registry keeps a tree of the registered folders, which only
 // DirAccessPack reads.
 //

@@ -342,6 +342,19 @@ TEST(PackedData, KeysAreTheExactPathTextAndReplacingFollowsTheFlag) {
 	EXPECT_FALSE(packs.has_path("res://bare.txt"));
 	EXPECT_FALSE(packs.has_path("res://SAME.txt"));
 	EXPECT_FALSE(packs.has_path("res://./same.txt"));
+
+	// A separator is part of the text too: '\\' and '/' make two keys.
+	dir.write("slashes.pck", layout.build({ { "res://dir\\back.txt", "back" }, { "res://dir/fore.txt", "fore" } }));
+	PackedData slashes;
+	ASSERT_TRUE(slashes.add_pack(dir.str("slashes.pck"), true, 0));
+	EXPECT_EQ(read_file("res://dir\\back.txt"), "back");
+	EXPECT_FALSE(slashes.has_path("res://dir/back.txt"));
+	EXPECT_FALSE(slashes.has_path("res://dir\\fore.txt"));
+	FileAccess *through_other_separator = slashes.try_open_path("res://dir\\fore.txt");
+	EXPECT_EQ(through_other_separator, nullptr);
+	if (through_other_separator) {
+		memdelete(through_other_separator);
+	}
 }
 
 TEST(PackedData, PacksLoadFromInsidePacksAndSelfListingEnds) {

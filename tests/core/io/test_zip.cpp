@@ -352,7 +352,7 @@ TEST(ZipArchive, Zip64LengthsAreRead) {
 }
 
 // A '\\' in a name (Windows archivers) separates folders: the entry is
-// listed where it is opened.
+// listed and opened under its '/' path, the one the registry holds.
 TEST(ZipArchive, ABackslashNameIsListedAndOpenedUnderOnePath) {
 	TempDir dir;
 	write_zip(dir.path("win.zip"), { { "dir\\sub\\file.txt", "windows" }, { "top.txt", "top" } });
@@ -361,8 +361,8 @@ TEST(ZipArchive, ABackslashNameIsListedAndOpenedUnderOnePath) {
 	EXPECT_EQ(pack_listing("res://"), (std::vector<std::string>{ "dir/", "top.txt" }));
 	EXPECT_EQ(pack_listing("res://dir/sub"), std::vector<std::string>{ "file.txt" });
 	EXPECT_EQ(read_file("res://dir/sub/file.txt"), "windows");
-	EXPECT_EQ(read_file("res://dir\\sub\\file.txt"), "windows");
 	EXPECT_TRUE(FileAccess::exists("res://dir/sub/file.txt"));
+	EXPECT_FALSE(p.packs.has_path("res://dir\\sub\\file.txt")); // keys are exact
 }
 
 } // namespace QV_TEST_UNIT
