@@ -269,7 +269,10 @@ Error DirAccessUnix::remove(String p_path) {
 	}
 	CharString c = path.utf8();
 	struct stat st;
-	// lstat: a link is removed itself, never its target.
+	// lstat: a link is removed itself, never its target, and a dangling one
+	// too. The recursive erase does not follow links and removes each one it
+	// lists; a link it could not remove would leave that erase failing half
+	// done.
 	if (lstat(c.get_data(), &st) != 0) {
 		return FAILED;
 	}
