@@ -263,10 +263,12 @@ uint8_t FileAccessCompressed::get_8() const {
 int FileAccessCompressed::get_buffer(uint8_t *p_dst, int p_length) const {
 	ERR_FAIL_COND_V(!f, 0);
 	ERR_FAIL_COND_V(writing, 0);
-	ERR_FAIL_COND_V(p_length < 0, -1);
 	if (exhausted || corrupt) {
 		read_past_end = true;
 		return 0;
+	}
+	if (p_length <= 0) {
+		return p_length; // nothing delivered, nothing moved
 	}
 	int done = 0;
 	while (done < p_length) {

@@ -104,10 +104,18 @@ TEST(FileAccessCompressed, ReadsAndSeeksAcrossBlocks) {
 	f.seek_end(0);
 	EXPECT_EQ(f.get_position(), 10000u);
 	f.seek(9996);
+	ErrorCapture capture;
+	// A length of 0 or less delivers nothing and answers the length, silently.
+	EXPECT_EQ(f.get_buffer(buf, 0), 0);
+	EXPECT_EQ(f.get_buffer(buf, -3), -3);
+	EXPECT_EQ(capture.count(), 0u);
+	EXPECT_EQ(f.get_position(), 9996u);
+	EXPECT_FALSE(f.eof_reached());
 	EXPECT_EQ(f.get_buffer(buf, 4), 4); // exactly the rest: no end-of-file yet
 	EXPECT_FALSE(f.eof_reached());
+	EXPECT_EQ(f.get_buffer(buf, -3), 0); // at the end: the end-of-file flag first
+	EXPECT_TRUE(f.eof_reached());
 
-	ErrorCapture capture;
 	f.seek(10001);
 	EXPECT_EQ(capture.last(), "Condition \"p_position > read_total\" is true.");
 	f.store_8(1);
@@ -200,9 +208,9 @@ TEST(FileAccessCompressed, LyingHeadersAndDamagedBlocksAreErrors) {
 	std::string back(9000, 0);
 	EXPECT_EQ(r.get_buffer((uint8_t *)back.data(), 9000), 4096);
 	EXPECT_EQ(r.get_error(), ERR_FILE_CORRUPT);
-	// The position stays at the damaged block, and a negative length is refused.
+	// The position stays at the damaged block, and reads stay refused.
 	EXPECT_EQ(r.get_position(), 4096u);
-	EXPECT_EQ(r.get_buffer((uint8_t *)back.data(), -1), -1);
+	EXPECT_EQ(r.get_buffer((uint8_t *)back.data(), 1), 0);
 	bool reported = false;
 	for (const CapturedError &e : capture.errors) {
 		reported = reported || e.message == "Compressed file block 1 is damaged.";
