@@ -221,8 +221,9 @@ Error ProjectSettings::_load_settings_text_or_binary(const String &p_text_path, 
 /* Finding the project */
 
 bool ProjectSettings::_load_resource_pack(const String &p_pack, bool p_replace_files, int p_offset) {
+	// A disabled registry is bypassed by every open, so no pack may load into it.
 	PackedData *packs = PackedData::get_singleton();
-	if (!packs || !packs->add_pack(p_pack, p_replace_files, (uint64_t)p_offset)) {
+	if (!packs || packs->is_disabled() || !packs->add_pack(p_pack, p_replace_files, (uint64_t)p_offset)) {
 		return false;
 	}
 	pack_in_use = true;

@@ -366,6 +366,35 @@ TEST(ProjectSearch, MainPackWithOverrideBesideIt) {
 	EXPECT_FALSE(ps._load_resource_pack(dir.str("override.cfg"))) << "not a pack";
 }
 
+// While the registry is disabled no pack loads, and the registry keeps
+// none of its records.
+TEST(ProjectSearch, NoPackLoadsWhileThePackRegistryIsDisabled) {
+	TempDir dir;
+	dir.write("x.txt", "x");
+	Ref<PCKPacker> packer;
+	packer.instance();
+	ASSERT_EQ(packer->pck_start(dir.str("game.pck")), OK);
+	ASSERT_EQ(packer->add_file("res://x.txt", dir.str("x.txt")), OK);
+	ASSERT_EQ(packer->flush(), OK);
+
+	PackedData packs;
+	const DirAccess::CreateFunc res_dirs = DirAccess::get_create_func(DirAccess::ACCESS_RESOURCES);
+	SettingsAccess ps;
+	ErrorCapture capture;
+	packs.set_disabled(true);
+	EXPECT_FALSE(ps._load_resource_pack(dir.str("game.pck")));
+	EXPECT_FALSE(packs.has_path("res://x.txt"));
+	EXPECT_FALSE(ps.is_using_pack());
+	EXPECT_EQ(DirAccess::get_create_func(DirAccess::ACCESS_RESOURCES), res_dirs);
+	EXPECT_EQ(capture.count(), 0u);
+
+	packs.set_disabled(false);
+	EXPECT_TRUE(ps._load_resource_pack(dir.str("game.pck")));
+	EXPECT_TRUE(packs.has_path("res://x.txt"));
+	EXPECT_TRUE(ps.is_using_pack());
+	DirAccess::set_create_func(DirAccess::ACCESS_RESOURCES, res_dirs);
+}
+
 TEST(ProjectPaths, LocalizeAndGlobalize) {
 	TempDir dir;
 	dir.mkdir("p");
