@@ -2,11 +2,13 @@
 #define QV_FILE_ACCESS_ZIP_H
 
 // ZipArchive: the pack source of ZIP archives named "*.zip" or "*.pcz" (any
-// case). Listing an archive registers every entry as "res://" + its name
-// (folder entries included) and remembers where the entry's record sits in
-// the central directory; the archive's listing handle stays open while the
-// source lives. Archives are read with minizip, always through the engine's
-// own FileAccess, never through the file system directly.
+// case), from its start only. Listing an archive registers every entry as
+// "res://" + its name (folder entries included) and remembers where the
+// entry's record sits in the central directory; a record that cannot be
+// read ends the listing (reported), the entries before it stay. The
+// archive's listing handle stays open while the source lives. Archives are
+// read with minizip, always through the engine's own FileAccess, never
+// through the file system directly.
 //
 // FileAccessZip: a read-only accessor over one entry. Each accessor opens
 // the archive again, with a handle of its own, and jumps straight to the
