@@ -26,6 +26,8 @@ rgba.convert('L').save('jpg_image_fuzzer/gray.jpg')
 rgba.save('tga_image_fuzzer/raw.tga')
 rgba.save('tga_image_fuzzer/rle.tga', compression='tga_rle')
 rgba.convert('L').save('tga_image_fuzzer/gray.tga')
+# A type that is neither colour-mapped, grey nor run-length: read raw.
+open('tga_image_fuzzer/raw_type5.tga', 'wb').write(struct.pack('<BBBHHBHHHHBB', 0, 0, 5, 0, 0, 0, 0, 0, 2, 2, 24, 0x20) + bytes(range(12)) + bytes(8))
 rgba.convert('RGB').save('bmp_image_fuzzer/rgb.bmp')
 rgba.convert('P').save('bmp_image_fuzzer/palette.bmp')
 rgba.convert('1').save('bmp_image_fuzzer/mono.bmp')

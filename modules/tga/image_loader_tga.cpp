@@ -102,15 +102,9 @@ Error ImageLoaderTGA::load_image(Ref<Image> p_image, FileAccess *f, bool p_force
 	tga_header_s tga_header;
 	tga_header.id_length = f->get_8();
 	tga_header.color_map_type = f->get_8();
-	// A type this reader does not know reads as no image data (refused).
-	const uint8_t type_byte = f->get_8();
-	static const uint8_t known_types[] = { TGA_TYPE_INDEXED, TGA_TYPE_RGB, TGA_TYPE_MONOCHROME, TGA_TYPE_RLE_INDEXED, TGA_TYPE_RLE_RGB, TGA_TYPE_RLE_MONOCHROME };
-	tga_header.image_type = TGA_TYPE_NO_DATA;
-	for (uint8_t known : known_types) {
-		if (type_byte == known) {
-			tga_header.image_type = static_cast<tga_type_e>(known);
-		}
-	}
+	// Any other non-zero type is neither colour-mapped, grey nor run-length
+	// encoded: its pixels are read raw, by their depth alone.
+	tga_header.image_type = static_cast<tga_type_e>(f->get_8());
 	tga_header.first_color_entry = f->get_16();
 	tga_header.color_map_length = f->get_16();
 	tga_header.color_map_depth = f->get_8();

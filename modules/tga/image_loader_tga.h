@@ -10,7 +10,9 @@
 #include "core/io/image_loader.h"
 
 class ImageLoaderTGA : public ImageFormatLoader {
-	enum tga_type_e {
+	// A fixed underlying type: a header may name any type byte, and the
+	// types not listed here are kept as they are (read raw).
+	enum tga_type_e : int {
 		TGA_TYPE_NO_DATA = 0,
 		TGA_TYPE_INDEXED = 1,
 		TGA_TYPE_RGB = 2,
@@ -34,6 +36,8 @@ class ImageLoaderTGA : public ImageFormatLoader {
 		uint8_t pixel_depth;
 		uint8_t image_descriptor;
 	};
+	// The shortest file read is this record's size, not the 18 header bytes.
+	static_assert(sizeof(tga_header_s) == 24, "the TGA header record is 24 bytes");
 
 	static Error decode_tga_rle(const uint8_t *p_compressed_buffer, size_t p_input_size, size_t p_pixel_size, uint8_t *p_uncompressed_buffer, size_t p_output_size);
 	static Error convert_to_image(Ref<Image> p_image, const uint8_t *p_buffer, size_t p_buffer_size, const tga_header_s &p_header, const uint8_t *p_palette, size_t p_palette_size, bool p_is_monochrome);

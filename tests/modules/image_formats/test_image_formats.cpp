@@ -235,6 +235,10 @@ open('tiny.tga', 'wb').write(struct.pack('<BBBHHBHHHHBB', 0, 0, 2, 0, 0, 0, 0, 0
 		{ "gray.tga", { 200, 200, 200, 255, 0, 0, 0, 255 } },
 		{ "pal.tga", { 10, 20, 30, 255, 3, 2, 1, 255 } },
 		{ "rgba.tga", { 30, 20, 10, 40 } },
+		// Types that are neither colour-mapped, grey nor run-length encoded
+		// are read raw, by their pixel depth alone.
+		{ "type5.tga", { 3, 2, 1, 255, 6, 5, 4, 255 } },
+		{ "type223.tga", { 3, 2, 1, 255, 6, 5, 4, 255 } },
 	};
 	for (const Case &c : cases) {
 		Ref<Image> img;
@@ -267,9 +271,7 @@ open('tiny.tga', 'wb').write(struct.pack('<BBBHHBHHHHBB', 0, 0, 2, 0, 0, 0, 0, 0
 		{ "map_on_rgb.tga", FAILED },
 		{ "bigmap.tga", FAILED },
 		{ "depth16.tga", FAILED },
-		{ "type5.tga", FAILED }, // no such image type: not read as RGB
 		{ "rle_huge.tga", ERR_FILE_CORRUPT }, // 2^32 + 2^17 bytes: far more than its runs hold
-		{ "type223.tga", FAILED },
 		{ "tiny.tga", ERR_FILE_CORRUPT },
 		{ "wide.tga", ERR_FILE_CORRUPT },
 		{ "tall.tga", ERR_FILE_CORRUPT },
