@@ -61,6 +61,8 @@ open('block_decode_fuzzer/dxt5.bin', 'wb').write(bytes([2, 7, 7]) + bytes(range(
 open('block_decode_fuzzer/rgtc.bin', 'wb').write(bytes([4, 3, 3 | 64]) + bytes(range(48)))
 open('block_decode_fuzzer/pvrtc2.bin', 'wb').write(bytes([5, 15, 7]) + bytes(range(32)))
 open('block_decode_fuzzer/pvrtc4.bin', 'wb').write(bytes([8, 8, 8 | 64]) + bytes(range(64)))
+# A 6 x 6 PVRTC4 level: sides not powers of two, its block grid (2 x 2) is.
+open('block_decode_fuzzer/pvrtc4_6x6.bin', 'wb').write(bytes([7, 5, 5]) + bytes(range(32)))
 
 open('po_translation_fuzzer/es.po', 'w').write('# comment\nmsgid ""\nmsgstr ""\n"Language: es\\n"\n\n#, fuzzy\nmsgid "Old"\nmsgstr "Viejo"\n\nmsgid "Hel"\n"lo"\nmsgstr "Hola \\"amigo\\""\n')
 PY

@@ -212,6 +212,12 @@ int pvrtc_grid_bytes(bool p_2bit, int p_width, int p_height) {
 	return xb * yb * 8;
 }
 
+bool pvrtc_grid_is_po2(bool p_2bit, int p_width, int p_height) {
+	int xb, yb;
+	_grid(p_2bit, p_width, p_height, xb, yb);
+	return xb > 0 && yb > 0 && is_po2(unsigned(xb)) && is_po2(unsigned(yb));
+}
+
 void decompress_pvrtc(const uint8_t *p_blocks, bool p_2bit, int p_width, int p_height, uint8_t *p_out) {
 	const int block_w = p_2bit ? 8 : 4;
 	const int block_h = 4;

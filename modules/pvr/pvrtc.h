@@ -21,6 +21,9 @@ void interpolate_colors(const int *P, const int *Q, const int *R, const int *S, 
 void decompress_pvrtc(const uint8_t *p_blocks, bool p_2bit, int p_width, int p_height, uint8_t *p_out);
 // The bytes the decoder reads for a level of that size.
 int pvrtc_grid_bytes(bool p_2bit, int p_width, int p_height);
+// Whether both sides of that level's block grid are powers of two, as the
+// twiddled order needs (a 6 x 6 level at 4 bits is a 2 x 2 grid).
+bool pvrtc_grid_is_po2(bool p_2bit, int p_width, int p_height);
 // Encodes a square power-of-two RGBA8 level of side p_size into
 // (p_size / 4)^2 blocks; nothing below a side of 4.
 void encode_pvrtc4(const uint8_t *p_rgba, int p_size, uint8_t *p_out);

@@ -149,9 +149,10 @@ void _pvrtc_decompress(Image *p_img) {
 	const int width = p_img->get_width();
 	const int height = p_img->get_height();
 	const bool make_mipmaps = p_img->has_mipmaps();
-	// The block grid of other sides is not a power of two: every block
-	// lookup would fail. Refused once instead.
-	ERR_FAIL_COND_MSG((width & (width - 1)) || (height & (height - 1)), "PVRTC images need power-of-two sides.");
+	// A block grid whose sides are not powers of two would fail every block
+	// lookup, one report per pixel: such an image is refused once instead.
+	// The grid is what counts (a 6 x 6 image at 4 bits has a 2 x 2 grid).
+	ERR_FAIL_COND_MSG(!pvrtc_grid_is_po2(_2bit, width, height), "PVRTC images need a block grid of power-of-two sides.");
 
 	PoolVector<uint8_t> newdata;
 	ERR_FAIL_COND(newdata.resize(width * height * 4) != OK);

@@ -216,6 +216,23 @@ TEST_F(BlockCodecs, PVRTCHelpersAndRoundTrip) {
 	Ref<Image> tiny = memnew(Image(4, 4, false, Image::FORMAT_PVRTC4, one_block));
 	EXPECT_EQ(tiny->decompress(), OK);
 	EXPECT_EQ(tiny->get_data().size(), 64);
+
+	// The block grid decides, not the sides: 6 x 6 at 4 bits is a 2 x 2
+	// grid and decodes; 12 x 12 is a grid of 3 x 3, whose every lookup
+	// would fail, and is refused once, the image left as it was.
+	const struct {
+		int side;
+		bool decodes;
+	} grids[] = { { 6, true }, { 12, false } };
+	for (const auto &g : grids) {
+		Ref<Image> odd = memnew(Image(g.side, g.side, false, Image::FORMAT_PVRTC4));
+		ASSERT_FALSE(odd->empty()) << g.side;
+		errors.clear();
+		odd->decompress();
+		EXPECT_EQ(odd->get_format(), g.decodes ? Image::FORMAT_RGBA8 : Image::FORMAT_PVRTC4) << g.side;
+		EXPECT_EQ(odd->get_width(), g.side);
+		EXPECT_EQ(errors.count(), g.decodes ? 0u : 1u) << g.side;
+	}
 }
 
 TEST_F(BlockCodecs, DDSLayoutsAndRefusals) {
