@@ -161,6 +161,8 @@ private:
 	void _get_mipmap_offset_and_size(int p_mipmap, int &r_offset, int &r_width, int &r_height) const;
 	void _copy_internals(const Image &p_from);
 	void _blit_rect(const Image *p_src, const Rect2 &p_src_rect, const Point2 &p_dest);
+	// The blend of blend_rect, and of blend_rect_mask when p_mask is set.
+	void _blend_rect(const Ref<Image> &p_src, const Ref<Image> &p_mask, const Rect2 &p_src_rect, const Point2 &p_dest);
 
 	Error _load_from_buffer(const PoolVector<uint8_t> &p_array, ImageMemLoadFunc p_loader);
 

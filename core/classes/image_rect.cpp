@@ -115,13 +115,19 @@ static Color _blend(const Color &s, const Color &d) {
 }
 
 void Image::blend_rect(const Ref<Image> &p_src, const Rect2 &p_src_rect, const Point2 &p_dest) {
-	blend_rect_mask(p_src, Ref<Image>(), p_src_rect, p_dest);
+	ERR_FAIL_COND(p_src.is_null());
+	_blend_rect(p_src, Ref<Image>(), p_src_rect, p_dest);
 }
 
 void Image::blend_rect_mask(const Ref<Image> &p_src, const Ref<Image> &p_mask, const Rect2 &p_src_rect, const Point2 &p_dest) {
-	// blend_rect comes here without a mask: the same guards, less the mask's.
-	const bool masked = p_mask.is_valid();
 	ERR_FAIL_COND(p_src.is_null());
+	ERR_FAIL_COND(p_mask.is_null());
+	_blend_rect(p_src, p_mask, p_src_rect, p_dest);
+}
+
+void Image::_blend_rect(const Ref<Image> &p_src, const Ref<Image> &p_mask, const Rect2 &p_src_rect, const Point2 &p_dest) {
+	// Both blends share the guards; the mask's apply when there is one.
+	const bool masked = p_mask.is_valid();
 	const int dsize = data.size();
 	const int srcdsize = p_src->data.size();
 	ERR_FAIL_COND(dsize == 0);

@@ -555,6 +555,12 @@ TEST(ImageRect, PlacementRuleAndBlends) {
 	Ref<Image> lum = blank(1, 1, Image::FORMAT_L8);
 	lum->blit_rect(blank(1, 1, Image::FORMAT_RGB8), Rect2(0, 0, 1, 1), Vector2());
 	EXPECT_EQ(errors.last(), "Condition \"format != p_src->format\" is true.");
+
+	// The masked blend needs its mask: without one it blends nothing.
+	Ref<Image> kept = make(2, 1, Image::FORMAT_L8, { 7, 8 });
+	kept->blend_rect_mask(two, Ref<Image>(), Rect2(0, 0, 2, 1), Vector2());
+	EXPECT_EQ(errors.last(), "Condition \"p_mask.is_null()\" is true.");
+	EXPECT_EQ(bytes_of(kept), std::vector<uint8_t>({ 7, 8 }));
 }
 
 TEST(ImageFlip, MirrorsWholePixelsAndRebuildsTheChain) {
