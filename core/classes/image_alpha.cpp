@@ -8,6 +8,7 @@
 #include "core/base/error_macros.h"
 
 #include <cmath>
+#include <cstring>
 
 Image::AlphaMode Image::detect_alpha() const {
 	const int len = data.size();
@@ -128,9 +129,17 @@ void Image::fix_alpha_edges() {
 		return;
 	}
 	// Reads come from a snapshot, so pixels changed in this pass never serve.
-	const PoolVector<uint8_t> snapshot = data;
+	// A locked image is written through its lock, from a copy of its bytes:
+	// a fresh write would move the image to new bytes and leave the lock
+	// pointing at the old ones, soon freed.
+	PoolVector<uint8_t> snapshot = data;
+	if (write_lock.ptr()) {
+		snapshot = PoolVector<uint8_t>();
+		ERR_FAIL_COND(snapshot.resize(data.size()) != OK);
+		memcpy(snapshot.write().ptr(), write_lock.ptr(), size_t(data.size()));
+	}
 	PoolVector<uint8_t>::Read r = snapshot.read();
-	PoolVector<uint8_t>::Write w = data.write();
+	PoolVector<uint8_t>::Write w = write_lock.ptr() ? write_lock : data.write();
 	const uint8_t *src = r.ptr();
 	uint8_t *dst = w.ptr();
 	const int alpha_threshold = 20;

@@ -659,6 +659,17 @@ TEST(ImageAlpha, DetectionAndTransforms) {
 	const std::vector<uint8_t> fixed = bytes_of(edges);
 	EXPECT_EQ(fixed[(4 * 6 + 3) * 4], 200); // (3, 4): distance 25 < 33
 	EXPECT_EQ(fixed[(0 * 6 + 5) * 4], 0); // (5, 0): outside the window
+	// On a locked image the fix is made in the pixels the lock reaches:
+	// reads after it see it, and writes after it are kept.
+	Ref<Image> locked = make(6, 5, Image::FORMAT_RGBA8, row);
+	locked->lock();
+	locked->fix_alpha_edges();
+	EXPECT_EQ(int(locked->get_pixel(3, 4).r * 255 + 0.5f), 200);
+	locked->set_pixel(5, 0, Color(0, 1, 0, 1));
+	locked->unlock();
+	const std::vector<uint8_t> after = bytes_of(locked);
+	EXPECT_EQ(after[(4 * 6 + 3) * 4], 200);
+	EXPECT_EQ(after[(0 * 6 + 5) * 4 + 1], 255);
 
 	Ref<Image> rgbe = blank(1, 1, Image::FORMAT_RGBE9995, true);
 	rgbe->lock();
