@@ -224,7 +224,6 @@ Ref<Image> Image::rgbe_to_srgb() {
 	Ref<Image> new_image;
 	new_image.instance();
 	new_image->create(width, height, false, FORMAT_RGB8);
-	const bool was_locked = write_lock.ptr() != nullptr;
 	lock();
 	new_image->lock();
 	for (int y = 0; y < height; y++) {
@@ -233,9 +232,7 @@ Ref<Image> Image::rgbe_to_srgb() {
 			new_image->set_pixel(x, y, Color(_linear_to_srgb(c.r), _linear_to_srgb(c.g), _linear_to_srgb(c.b), c.a));
 		}
 	}
-	if (!was_locked) {
-		unlock();
-	}
+	unlock();
 	new_image->unlock();
 	if (mipmaps) {
 		new_image->generate_mipmaps();

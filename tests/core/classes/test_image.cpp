@@ -682,6 +682,13 @@ TEST(ImageAlpha, DetectionAndTransforms) {
 	EXPECT_EQ(bytes_of(srgb8)[1], 0);
 
 	ErrorCapture errors;
+	// The conversion locks the image and unlocks it at the end, also one
+	// that was locked before.
+	rgbe->lock();
+	ASSERT_TRUE(rgbe->rgbe_to_srgb().is_valid());
+	errors.clear();
+	EXPECT_EQ(rgbe->get_pixel(0, 0), Color());
+	EXPECT_EQ(errors.count(), 1u);
 	blank(1, 1, Image::FORMAT_L8)->srgb_to_linear();
 	EXPECT_EQ(errors.last(), "Condition \"format != FORMAT_RGB8 && format != FORMAT_RGBA8\" is true.");
 }
