@@ -110,7 +110,8 @@ void Image::expand_x2_hq2x() {
 	if (current != FORMAT_RGBA8) {
 		convert(FORMAT_RGBA8);
 	}
-	if (format != FORMAT_RGBA8) {
+	// An empty image goes on to the data check below, which reports it.
+	if (format != FORMAT_RGBA8 && !empty()) {
 		return;
 	}
 	PoolVector<uint8_t> dest;

@@ -488,6 +488,15 @@ TEST(ImageHalving, ShrinkAndHq2x) {
 	flat->expand_x2_hq2x();
 	EXPECT_EQ(flat->get_format(), Image::FORMAT_L8);
 	EXPECT_EQ(bytes_of(flat), std::vector<uint8_t>(16, 40));
+
+	// An empty image (format L8) reaches the filter's data check and stays empty.
+	Ref<Image> none;
+	none.instance();
+	errors.clear();
+	none->expand_x2_hq2x();
+	EXPECT_EQ(errors.last(), "Condition \"!r.ptr()\" is true.");
+	EXPECT_TRUE(none->empty());
+	EXPECT_EQ(none->get_format(), Image::FORMAT_L8);
 }
 
 TEST(ImageRect, PlacementRuleAndBlends) {
