@@ -195,7 +195,7 @@ Error ResourceInteractiveLoaderBinary::poll() {
 				return error;
 			}
 			error = ERR_FILE_MISSING_DEPENDENCIES;
-			ERR_FAIL_V_MSG(error, "Can't load dependency: " + path + ".");
+			ERR_FAIL_V(error); // reported with its fixed text only
 		}
 		loaded_resources.push_back(res);
 		stage++;

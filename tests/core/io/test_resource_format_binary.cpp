@@ -17,6 +17,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/error_capture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -448,8 +449,14 @@ TEST_F(BinaryFormat, ReferencesInsideAndOutsideTheFile) {
 	DirAccessRef da(DirAccess::create(DirAccess::ACCESS_FILESYSTEM));
 	da->remove(dir.str("lib/ext.res"));
 	Error err = OK;
+	capture.clear();
 	EXPECT_TRUE(load_fresh("lib/main.res", &err).is_null());
 	EXPECT_EQ(err, ERR_FILE_MISSING_DEPENDENCIES);
+	// The stage reports its fixed text alone.
+	const bool plain = std::any_of(capture.errors.begin(), capture.errors.end(), [](const CapturedError &e) {
+		return e.error == "Method failed. Returning: error" && e.message.empty();
+	});
+	EXPECT_TRUE(plain);
 	ResourceLoader::set_abort_on_missing_resources(false);
 	Ref<TValueRes> back = load_fresh("lib/main.res", &err);
 	ResourceLoader::set_abort_on_missing_resources(true);
