@@ -5,12 +5,27 @@
 #include "core/io/file_access.h"
 #include "drivers/png/png_driver_common.h"
 
+namespace {
+
+// An image texture reached through its methods by name: the texture classes
+// live above the drivers. Shaped like a reference to one, so the guards read
+// as they do over the texture itself.
+struct ImageTextureRef {
+	RES res;
+
+	bool is_valid() const { return res.is_valid() && res->is_class("ImageTexture"); }
+	const ImageTextureRef *operator->() const { return this; }
+	int get_width() const { return res->call("get_width"); }
+	Ref<Image> get_data() const { return res->call("get_data"); }
+};
+
+} // namespace
+
 Error ResourceSaverPNG::save(const String &p_path, const RES &p_resource, uint32_t p_flags) {
-	const bool texture = p_resource.is_valid() && p_resource->is_class("ImageTexture");
-	ERR_FAIL_COND_V(!texture, ERR_INVALID_PARAMETER);
-	const int width = p_resource->call("get_width");
-	ERR_FAIL_COND_V_MSG(!width, ERR_INVALID_PARAMETER, "Can't save empty texture as PNG.");
-	const Ref<Image> img = p_resource->call("get_data");
+	const ImageTextureRef texture{ p_resource };
+	ERR_FAIL_COND_V(!texture.is_valid(), ERR_INVALID_PARAMETER);
+	ERR_FAIL_COND_V(!texture->get_width(), ERR_INVALID_PARAMETER);
+	const Ref<Image> img = texture->get_data();
 	// A texture whose image is not kept has nothing to write.
 	ERR_FAIL_COND_V(img.is_null(), ERR_UNAVAILABLE);
 	return save_image(p_path, img);

@@ -208,6 +208,7 @@ TEST_F(PNGTest, EncodesAndSavesThroughTheHooks) {
 	EXPECT_EQ(exts.size(), 0);
 	EXPECT_FALSE(saver->recognize(rgba));
 	EXPECT_EQ(saver->save(dir.str("x.png"), rgba), ERR_INVALID_PARAMETER);
+	EXPECT_EQ(errors.last(), "Condition \"!texture.is_valid()\" is true. Returned: ERR_INVALID_PARAMETER");
 }
 
 TEST_F(PNGTest, RawImageResources) {
