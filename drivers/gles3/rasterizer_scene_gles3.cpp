@@ -12,6 +12,18 @@ namespace {
 // The cube-map sides omni shadows and reflection probes draw at.
 const int scene_cubemap_sides[] = { 512, 256, 128, 64, 32 };
 
+// The face each entry of a cube map's framebuffers draws into: the order in
+// which the scene server's passes look (-X, +X, -Y, +Y, -Z, +Z), so that a
+// pass's image lands in the face of the direction it shows.
+const GLenum scene_cube_faces[6] = {
+	GL_TEXTURE_CUBE_MAP_NEGATIVE_X,
+	GL_TEXTURE_CUBE_MAP_POSITIVE_X,
+	GL_TEXTURE_CUBE_MAP_NEGATIVE_Y,
+	GL_TEXTURE_CUBE_MAP_POSITIVE_Y,
+	GL_TEXTURE_CUBE_MAP_NEGATIVE_Z,
+	GL_TEXTURE_CUBE_MAP_POSITIVE_Z,
+};
+
 // An int setting with a range hint, declared with its default.
 int scene_int_setting(const char *p_name, int p_default, const char *p_range, bool p_restart) {
 	const int value = _GLOBAL_DEF(p_name, p_default, p_restart);
@@ -53,7 +65,7 @@ void RasterizerSceneGLES3::_make_shadow_cubemaps() {
 		GLLoader::gl.GenFramebuffers(6, cube.fbo_id);
 		for (int face = 0; face < 6; face++) {
 			GLLoader::gl.BindFramebuffer(GL_FRAMEBUFFER, cube.fbo_id[face]);
-			GLLoader::gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, cube.cubemap, 0);
+			GLLoader::gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, scene_cube_faces[face], cube.cubemap, 0);
 			_check_framebuffer();
 		}
 		shadow_cubemaps.push_back(cube);
@@ -121,7 +133,7 @@ void RasterizerSceneGLES3::_make_reflection_cubemaps() {
 		GLLoader::gl.GenFramebuffers(6, cube.fbo_id);
 		for (int face = 0; face < 6; face++) {
 			GLLoader::gl.BindFramebuffer(GL_FRAMEBUFFER, cube.fbo_id[face]);
-			GLLoader::gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, cube.cubemap, 0);
+			GLLoader::gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, scene_cube_faces[face], cube.cubemap, 0);
 			GLLoader::gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, cube.depth, 0);
 			_check_framebuffer();
 		}

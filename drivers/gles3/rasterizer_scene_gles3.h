@@ -128,7 +128,8 @@ public:
 	} state;
 
 	// Colour cube maps reflection probes are drawn into, sides 512 down to
-	// 32, each face with its framebuffer over one shared depth texture.
+	// 32, each face with its framebuffer over one shared depth texture;
+	// framebuffer i draws the face of pass i's view (-X, +X, -Y, +Y, -Z, +Z).
 	struct ReflectionCubeMap {
 		GLuint fbo_id[6] = {};
 		GLuint cubemap = 0;

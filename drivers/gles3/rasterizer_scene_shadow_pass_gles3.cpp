@@ -28,12 +28,6 @@ struct ShadowPassRect {
 	int x = 0, y = 0, w = 0, h = 0;
 };
 
-// The cube face each omni pass draws: the scene server's passes look
-// along -X, +X, -Y, +Y, -Z, +Z, while the cube's framebuffers are in GL's
-// face order +X, -X, +Y, -Y, +Z, -Z. A pass drawn into the opposite face
-// turns the whole shadow half a turn about the light's Y axis.
-const int SHADOW_PASS_CUBE_FACE[6] = { 1, 0, 3, 2, 5, 4 };
-
 } // namespace
 
 Rect2 RasterizerSceneGLES3::_directional_shadow_rect(LightInstance *p_light_instance, int p_pass) {
@@ -131,7 +125,8 @@ void RasterizerSceneGLES3::render_shadow(RID p_light, RID p_shadow_atlas, int p_
 			const int chosen = _shadow_cube_for(rect.w);
 			ERR_FAIL_COND(chosen < 0);
 			cube = &shadow_cubemaps[chosen];
-			fbo = cube->fbo_id[SHADOW_PASS_CUBE_FACE[p_pass]];
+			// The cube's framebuffers are in the order the passes look.
+			fbo = cube->fbo_id[p_pass];
 			custom_size = cube->size;
 		} else if (light->type == RedoruRezize::LIGHT_OMNI) {
 			z_offset = bias;

@@ -1158,3 +1158,79 @@ TEST_F(GLSceneRenderTest, HighQualityConeTracingOfTheProjectBuildsTheSceneProgra
 }
 
 } // namespace QV_TEST_UNIT
+
+namespace QV_TEST_UNIT {
+
+TEST_F(GLSceneRenderTest, AReflectionProbeKeepsEachSideOfTheSceneOnItsOwnSide) {
+	// A red box west (-X) of the probe and a green one east (+X): the six
+	// faces rendered as the scene server renders them, the cell filtered,
+	// then the cell read where the reflection lookup reads west and east,
+	// just off the horizon (the halves above and below it).
+	const RID atlas = scene->reflection_atlas_create();
+	scene->reflection_atlas_set_size(atlas, 256);
+	scene->reflection_atlas_set_subdivision(atlas, 1);
+	const RID probe = keep(storage->reflection_probe_create());
+	storage->reflection_probe_set_extents(probe, Vector3(5, 5, 5));
+	const RID probe_instance = scene->reflection_probe_instance_create(probe);
+	scene->reflection_probe_instance_set_transform(probe_instance, Transform());
+	ASSERT_TRUE(scene->reflection_probe_instance_begin_render(probe_instance, atlas));
+
+	const RID mesh = box(1);
+	Scene3DInstance *west = instance_of(mesh, RR::INSTANCE_MESH, Transform(Basis(), Vector3(-3, 0, 0)));
+	west->material_override = material("shader_type spatial; render_mode unshaded; void fragment() { ALBEDO = vec3(1.0, 0.0, 0.0); }");
+	Scene3DInstance *east = instance_of(mesh, RR::INSTANCE_MESH, Transform(Basis(), Vector3(3, 0, 0)));
+	east->material_override = material("shader_type spatial; render_mode unshaded; void fragment() { ALBEDO = vec3(0.0, 1.0, 0.0); }");
+	std::vector<RasterizerScene::InstanceBase *> boxes = { west, east };
+	storage->update_dirty_resources();
+
+	// The server's passes: looking along -X, +X, -Y, +Y, -Z, +Z.
+	const Vector3 normals[6] = { { -1, 0, 0 }, { 1, 0, 0 }, { 0, -1, 0 }, { 0, 1, 0 }, { 0, 0, -1 }, { 0, 0, 1 } };
+	const Vector3 ups[6] = { { 0, -1, 0 }, { 0, -1, 0 }, { 0, 0, -1 }, { 0, 0, 1 }, { 0, -1, 0 }, { 0, -1, 0 } };
+	CameraMatrix face_camera;
+	face_camera.set_perspective(90, 1, 0.01, 10, false);
+	driver->set_current_render_target(target);
+	for (int pass = 0; pass < 6; pass++) {
+		Transform view;
+		view.set_look_at(Vector3(), normals[pass], ups[pass]);
+		scene->render_scene(view, face_camera, false, boxes.data(), int(boxes.size()), nullptr, 0, nullptr, 0, environment, RID(), atlas, probe_instance, pass);
+	}
+	driver->set_current_render_target(RID());
+	for (int step = 0; step < 6; step++) {
+		scene->reflection_probe_instance_postprocess_step(probe_instance);
+	}
+
+	// Where the scene program looks a direction up in a probe's cell.
+	auto cell_pixel = [](Vector3 p_dir) {
+		Vector3 n = p_dir.normalized();
+		const float z = n.z;
+		n.x /= 1 + std::fabs(z);
+		n.y /= 1 + std::fabs(z);
+		Vector2 uv(n.x * 0.5f + 0.5f, n.y * 0.25f + 0.25f);
+		if (z > 0) {
+			uv.y = 1 - uv.y;
+		}
+		return Vector2(uv.x * 256, uv.y * 256);
+	};
+	const RasterizerSceneGLES3::ReflectionAtlas *cells = scene->reflection_atlas_owner.get_or_null(atlas);
+	ASSERT_TRUE(cells);
+	GLLoader::gl.BindFramebuffer(GL_FRAMEBUFFER, cells->fbo[0]);
+	struct Look {
+		Vector3 dir;
+		bool red;
+	};
+	const Look looks[] = { { { -1, 0, -0.3f }, true }, { { -1, 0, 0.3f }, true }, { { 1, 0, -0.3f }, false }, { { 1, 0, 0.3f }, false } };
+	for (const Look &look : looks) {
+		const Vector2 p = cell_pixel(look.dir);
+		float rgba[4] = {};
+		GLLoader::gl.ReadPixels(int(p.x), int(p.y), 1, 1, GL_RGBA, GL_FLOAT, rgba);
+		SCOPED_TRACE("looking along " + std::to_string(look.dir.x) + ", " + std::to_string(look.dir.z));
+		EXPECT_NEAR(rgba[0], look.red ? 1.0f : 0.0f, 0.05f);
+		EXPECT_NEAR(rgba[1], look.red ? 0.0f : 1.0f, 0.05f);
+	}
+	GLLoader::gl.BindFramebuffer(GL_FRAMEBUFFER, RasterizerStorageGLES3::system_fbo);
+	scene->free(probe_instance);
+	scene->free(atlas);
+	EXPECT_EQ(errors->count(), 0u) << errors->last();
+}
+
+} // namespace QV_TEST_UNIT
