@@ -50,6 +50,10 @@ void shader_gles3_cut(const char *p_source, const char *const *p_markers, int p_
 	*r_pieces[p_count] = shader_gles3_chars(rest, strlen(rest));
 }
 
+// The reports of a variant that could not be built name the null variant
+// they stand for, as every program manager of the driver words them.
+const char *const SHADER_GLES3_NO_VARIANT = "Method failed. Returning: __null";
+
 } // namespace
 
 void ShaderGLES3::setup(const char *const *p_conditional_defines, int p_conditional_count, const char *const *p_uniform_names, int p_uniform_count,
@@ -197,7 +201,10 @@ ShaderGLES3::Version *ShaderGLES3::get_current_version() {
 	}
 	found->ok = false;
 	if (conditional_version.code_version) {
-		ERR_FAIL_COND_V(!custom_code_map.has(conditional_version.code_version), nullptr);
+		if (!custom_code_map.has(conditional_version.code_version)) {
+			_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"!custom_code_map.has(conditional_version.code_version)\" is true. Returned: __null");
+			return nullptr;
+		}
 		cc = custom_code_map.find_value(conditional_version.code_version);
 		found->code_version = cc->revision;
 	}
@@ -225,7 +232,11 @@ GLuint ShaderGLES3::_compile_stage(GLenum p_stage, LocalVector<const char *, uin
 	}
 	const String log = shader_gles3_text(shader_gl_log(length, [&](GLint p_len, char *p_buffer) { gl.GetShaderInfoLog(id, p_len, nullptr, p_buffer); }).ptr());
 	gl.DeleteShader(id);
-	_display_error_with_code(get_shader_name() + p_failure + log, r_pieces);
+	const String message = get_shader_name() + p_failure + log;
+	_display_error_with_code(message, r_pieces);
+	if (p_stage == GL_FRAGMENT_SHADER) {
+		ERR_PRINT(message); // the fragment stage's failure is reported once more
+	}
 	return 0;
 }
 
@@ -243,7 +254,10 @@ bool ShaderGLES3::_build(Version &r_v, const CustomCode *p_cc) {
 		pieces.push_back((conditional_version.conditionals & (1u << j)) ? conditional_defines[j] : "");
 	}
 	r_v.id = gl.CreateProgram();
-	ERR_FAIL_COND_V(r_v.id == 0, false);
+	if (r_v.id == 0) {
+		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"v.id == 0\" is true. Returned: __null");
+		return false;
+	}
 	if (p_cc) {
 		for (int i = 0; i < p_cc->defines.size(); i++) {
 			pieces.push_back(p_cc->defines[i].get_data());
@@ -270,7 +284,8 @@ bool ShaderGLES3::_build(Version &r_v, const CustomCode *p_cc) {
 	r_v.vert_id = _compile_stage(GL_VERTEX_SHADER, pieces, ": Vertex Program Compilation Failed:\n");
 	if (!r_v.vert_id) {
 		_delete_gl(r_v);
-		ERR_FAIL_V(false);
+		ERR_PRINT(SHADER_GLES3_NO_VARIANT);
+		return false;
 	}
 
 	pieces.resize(prefix);
@@ -283,7 +298,8 @@ bool ShaderGLES3::_build(Version &r_v, const CustomCode *p_cc) {
 	r_v.frag_id = _compile_stage(GL_FRAGMENT_SHADER, pieces, ": Fragment Program Compilation Failed:\n");
 	if (!r_v.frag_id) {
 		_delete_gl(r_v);
-		ERR_FAIL_V(false);
+		ERR_PRINT(SHADER_GLES3_NO_VARIANT);
+		return false;
 	}
 
 	shader_gl_attach(r_v.id, r_v.vert_id, r_v.frag_id, attribute_pairs, attribute_pair_count);
@@ -303,13 +319,16 @@ bool ShaderGLES3::_build(Version &r_v, const CustomCode *p_cc) {
 	if (!shader_gl_link(r_v.id, length)) {
 		if (length < 0) {
 			_delete_gl(r_v);
-			ERR_FAIL_COND_V(length < 0, false);
+			_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"iloglen < 0\" is true. Returned: __null");
+			return false;
 		}
 		const GLuint id = r_v.id;
 		const String message = get_shader_name() + ": Program LINK FAILED:\n" + shader_gles3_text(shader_gl_log(length, [&](GLint p_len, char *p_buffer) { gl.GetProgramInfoLog(id, p_len, nullptr, p_buffer); }).ptr());
 		_display_error_with_code(message, pieces);
+		ERR_PRINT(message);
 		_delete_gl(r_v);
-		ERR_FAIL_V(false);
+		ERR_PRINT(SHADER_GLES3_NO_VARIANT);
+		return false;
 	}
 	_fill_locations(r_v, p_cc);
 	return true;

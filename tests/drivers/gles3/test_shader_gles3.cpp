@@ -27,10 +27,20 @@ MATERIAL_UNIFORMS
 };
 #endif
 
+#ifdef BROKEN_LINK
+out float mismatched;
+#endif
+
 VERTEX_SHADER_GLOBALS
 
 void main() {
 	vec4 position = vertex_attrib * scale;
+#ifdef BROKEN_VERTEX
+	position = no_such_position;
+#endif
+#ifdef BROKEN_LINK
+	mismatched = 1.0;
+#endif
 	{
 
 VERTEX_SHADER_CODE
@@ -55,6 +65,10 @@ FRAGMENT_SHADER_GLOBALS
 
 layout(location = 0) out vec4 frag_color;
 
+#ifdef BROKEN_LINK
+in vec4 mismatched; // the vertex stage writes a float: the link fails
+#endif
+
 void light_compute(inout vec4 color) {
 
 LIGHT_SHADER_CODE
@@ -64,6 +78,9 @@ void main() {
 	vec4 color = texture(source, vec2(0.5)) * texture(mask, vec2(0.5)) + tint + matrix[0];
 #ifdef BROKEN
 	color = no_such_value;
+#endif
+#ifdef BROKEN_LINK
+	color += mismatched;
 #endif
 	{
 
@@ -80,6 +97,8 @@ public:
 		USE_OFFSET,
 		USE_RED,
 		BROKEN,
+		BROKEN_VERTEX,
+		BROKEN_LINK,
 		CONDITIONAL_MAX,
 	};
 	enum Uniforms {
@@ -92,7 +111,7 @@ public:
 	};
 	String get_shader_name() const override { return "ProbeProgramGLES3"; }
 	void init() override {
-		static const char *const conditionals[] = { "#define USE_OFFSET\n", "#define USE_RED\n", "#define BROKEN\n" };
+		static const char *const conditionals[] = { "#define USE_OFFSET\n", "#define USE_RED\n", "#define BROKEN\n", "#define BROKEN_VERTEX\n", "#define BROKEN_LINK\n" };
 		static const char *const uniforms[] = { "scale", "offset", "tint", "matrix", "missing" };
 		static const TexUnitPair units[] = { { "source", -1 }, { "mask", 2 } };
 		static const UBOPair blocks[] = { { "UniformData", 3 } };
@@ -293,7 +312,7 @@ TEST_F(GLProgramManagerTest, VariantsCompileOnFirstBindAndStayCached) {
 	EXPECT_EQ(probe.variant_count(), variants - 1);
 	errors->clear();
 	EXPECT_FALSE(probe.bind());
-	EXPECT_TRUE(errors->has("Condition \"!custom_code_map.has(conditional_version.code_version)\" is true. Returned: nullptr"));
+	EXPECT_TRUE(errors->has("Condition \"!custom_code_map.has(conditional_version.code_version)\" is true. Returned: __null"));
 	EXPECT_TRUE(errors->has("Condition \"!version\" is true. Returned: false"));
 	// Code chosen again, a later id; ids are never reused.
 	probe.select_custom_code(0);
@@ -341,6 +360,42 @@ TEST_F(GLProgramManagerTest, AFailedVariantReportsItsNumberedStageOnceAndBindsNo
 	EXPECT_TRUE(probe.bind());
 	errors->clear();
 	probe.finalize();
+}
+
+TEST_F(GLProgramManagerTest, EachStageThatFailsReportsItsFailureAndTheNullVariant) {
+	// A failed vertex stage is reported once; a failed fragment stage and
+	// a failed link are reported with the listing and once more. Each then
+	// reports the null variant it gives, and bind the missing variant.
+	struct Case {
+		ProbeProgramGLES3::Conditionals broken;
+		const char *failure;
+		int reports;
+	};
+	const Case cases[] = {
+		{ ProbeProgramGLES3::BROKEN_VERTEX, "ProbeProgramGLES3: Vertex Program Compilation Failed:", 1 },
+		{ ProbeProgramGLES3::BROKEN, "ProbeProgramGLES3: Fragment Program Compilation Failed:", 2 },
+		{ ProbeProgramGLES3::BROKEN_LINK, "ProbeProgramGLES3: Program LINK FAILED:", 2 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.failure);
+		ProbeProgramGLES3 probe;
+		probe.init();
+		probe._set_conditional(c.broken, true);
+		errors->clear();
+		{
+			PrintedLines listing; // the numbered stage, not checked here
+			EXPECT_FALSE(probe.bind());
+		}
+		int failures = 0;
+		for (const CapturedError &e : errors->errors) {
+			failures += e.error.rfind(c.failure, 0) == 0;
+		}
+		EXPECT_EQ(failures, c.reports);
+		EXPECT_TRUE(errors->has("Method failed. Returning: __null"));
+		EXPECT_EQ(errors->last(), "Condition \"!version\" is true. Returned: false");
+		errors->clear();
+		probe.finalize();
+	}
 }
 
 TEST_F(GLProgramManagerTest, TablesGiveUnitsAndBindingsAndGuardsRefuseBadIndices) {
