@@ -527,6 +527,24 @@ Physics2DServer::~Physics2DServer() {
 
 const char *const Physics2DServerManager::setting_property_name = "physics/2d/physics_engine";
 
+// "DEFAULT", then every registered server, the newest first.
+void Physics2DServerManager::_update_setting_hint() {
+	String hint = "DEFAULT";
+	for (int i = get_servers_count() - 1; i >= 0; i--) {
+		hint += "," + get_server_name(i);
+	}
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+	if (settings && settings->has_setting(setting_property_name)) {
+		settings->set_custom_property_info(setting_property_name, PropertyInfo(Variant::STRING, setting_property_name, PROPERTY_HINT_ENUM, hint));
+	}
+}
+
+void Physics2DServerManager::register_server(const String &p_name, CreateCallback p_create_callback) {
+	ERR_FAIL_COND(find_server_id(p_name) != -1);
+	PhysicsServerRegistry<Physics2DServer>::register_server(p_name, p_create_callback);
+	_update_setting_hint();
+}
+
 Physics2DServer *Physics2DServerManager::new_default_server() {
 	ERR_FAIL_COND_V(default_server_id == -1, NULL); // NULL, so the report reads "Returned: __null"
 	return new_server(default_server_id);

@@ -440,9 +440,15 @@ public:
 };
 
 class Physics2DServerManager : public PhysicsServerRegistry<Physics2DServer> {
+	static void _update_setting_hint();
+
 public:
 	// The setting that names the server to use ("DEFAULT": the default).
 	static const char *const setting_property_name;
+
+	// Adds a server and offers its name in the setting's choices; a name
+	// already registered is reported and refused.
+	static void register_server(const String &p_name, CreateCallback p_create_callback);
 
 	// A new server of the highest-priority default; null (reported) without one.
 	static Physics2DServer *new_default_server();

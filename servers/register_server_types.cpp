@@ -49,10 +49,11 @@ static PhysicsServer *_create_physics_server_sw() {
 }
 
 // "physics/2d/thread_model": 0 the server alone, 1 behind the proxy on this
-// thread, anything else behind the proxy with a thread of its own.
+// thread, anything else behind the proxy with a thread of its own. Declared
+// here, when start-up makes the server; its choices' names come with the
+// settings store.
 static Physics2DServer *_create_physics_2d_server_sw() {
-	ProjectSettings *settings = ProjectSettings::get_singleton();
-	const int thread_model = settings && settings->has_setting("physics/2d/thread_model") ? int(settings->get("physics/2d/thread_model")) : 1;
+	const int thread_model = _GLOBAL_DEF("physics/2d/thread_model", 1);
 	Physics2DServer *server = memnew(Physics2DServerSW);
 	if (thread_model == 0) {
 		return server;

@@ -149,6 +149,7 @@ const Consumer consumers[] = {
 	{ "physics/2d/default_gravity_vector", APPLIED, "scene/main/world_2d.cpp", "World2D::World2D", "", false },
 	{ "physics/2d/default_linear_damp", APPLIED, "scene/main/world_2d.cpp", "World2D::World2D", "WorldTest.ItsSpaceIsActiveWithTheProjectsDefaults", false },
 	{ "physics/2d/physics_engine", APPLIED, "servers/physics_2d_server.cpp", "Physics2DServerManager::new_server, as start-up makes the server", "", false },
+	{ "physics/2d/thread_model", APPLIED, "servers/register_server_types.cpp", "_create_physics_2d_server_sw, as start-up makes the 2D server", "Physics2DServerApi.RegistryPicksTheServerForEachThreadModel", false },
 	{ "physics/3d/active_soft_world", APPLIED, "modules/bullet/space_bullet.cpp", "SpaceBullet::SpaceBullet", "BulletPhysicsServer.SpacesAreBulletWorldsWithTheirOwnDefaults", false },
 	{ "physics/3d/default_angular_damp", APPLIED, "scene/resources/world.cpp", "World::World", "WorldTest.ItsSpaceIsActiveWithTheProjectsDefaults", false },
 	{ "physics/3d/default_gravity", APPLIED, "scene/physics_3d/physical_bone.cpp", "_pbone_gravity", "PhysicalBoneTest.NewBodyDefaultsAndGuardedBodyParameters", false },

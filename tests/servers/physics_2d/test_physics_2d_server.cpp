@@ -292,6 +292,54 @@ TEST(Physics2DServerApi, RegistryPicksTheServerForEachThreadModel) {
 	}
 }
 
+// The engine setting offers "DEFAULT" and every server registered, newest
+// first; a name registered twice is refused and changes nothing. Making the
+// built-in server declares the thread-model setting with its default.
+TEST(Physics2DServerApi, TheRegistryOffersItsServersAndDeclaresTheThreadModel) {
+	ProjectSettings *settings = ProjectSettings::get_singleton() ? nullptr : memnew(ProjectSettings);
+	ProjectSettings *ps = ProjectSettings::get_singleton();
+	Physics2DServerManager::clear();
+	register_server_types();
+	const auto engine_hint = [ps]() {
+		List<PropertyInfo> props;
+		ps->get_property_list(&props);
+		for (const List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
+			if (E->get().name == "physics/2d/physics_engine") {
+				return std::string(E->get().hint_string.utf8().get_data());
+			}
+		}
+		return std::string("(no setting)");
+	};
+	EXPECT_EQ(engine_hint(), "DEFAULT,QuovenPhysics");
+	{
+		ErrorCapture errors(true);
+		Physics2DServerManager::register_server("QuovenPhysics", []() -> Physics2DServer * { return nullptr; });
+		EXPECT_EQ(errors.last(), "Condition \"find_server_id(p_name) != -1\" is true.");
+		ASSERT_FALSE(errors.errors.empty());
+		EXPECT_NE(errors.errors.back().file.find("servers/physics_2d_server"), std::string::npos) << errors.errors.back().file;
+	}
+	EXPECT_EQ(Physics2DServerManager::get_servers_count(), 1);
+	EXPECT_EQ(engine_hint(), "DEFAULT,QuovenPhysics");
+	Physics2DServerManager::register_server("Other", []() -> Physics2DServer * { return nullptr; });
+	EXPECT_EQ(engine_hint(), "DEFAULT,Other,QuovenPhysics");
+
+	if (ps->has_setting("physics/2d/thread_model")) {
+		ps->clear("physics/2d/thread_model");
+	}
+	Physics2DServer *server = Physics2DServerManager::new_server("QuovenPhysics");
+	ASSERT_TRUE(server);
+	EXPECT_TRUE(ps->has_setting("physics/2d/thread_model"));
+	EXPECT_EQ(ps->property_get_revert("physics/2d/thread_model"), Variant(1));
+	EXPECT_NE(dynamic_cast<Physics2DServerWrapMT *>(server), nullptr);
+	server->init();
+	server->finish();
+	memdelete(server);
+	unregister_server_types();
+	if (settings) {
+		memdelete(settings);
+	}
+}
+
 } // namespace
 
 } // namespace QV_TEST_UNIT
