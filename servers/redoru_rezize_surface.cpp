@@ -159,28 +159,35 @@ PoolVector<Vector2> read_vector2_column(const uint8_t *p_data, uint32_t p_base, 
 	return arr;
 }
 
-} // namespace
-
-uint32_t RedoruRezize::mesh_surface_make_offsets_from_format(uint32_t p_format, int p_vertex_len, int p_index_len, uint32_t *r_offsets) const {
+// The offsets of a format's slots and its stride. An index slot without
+// indices is reported under the name of the operation laying the surface
+// out (p_function), as each of them is its own report.
+uint32_t layout_surface(uint32_t p_format, int p_vertex_len, int p_index_len, uint32_t *r_offsets, const char *p_function) {
 	uint32_t total = 0;
-	for (int i = 0; i < ARRAY_MAX; i++) {
+	for (int i = 0; i < RedoruRezize::ARRAY_MAX; i++) {
 		r_offsets[i] = 0;
 		if (!(p_format & (1u << i))) {
 			continue;
 		}
-		if (i < ARRAY_INDEX) {
+		if (i < RedoruRezize::ARRAY_INDEX) {
 			r_offsets[i] = total;
 			total += element_size(i, p_format);
 			continue;
 		}
 		if (p_index_len <= 0) {
-			ERR_PRINT("index_array_len==NO_INDEX_ARRAY");
+			_err_print_error(p_function, __FILE__, __LINE__, "index_array_len==NO_INDEX_ARRAY");
 			r_offsets[i] = total;
 			break;
 		}
 		r_offsets[i] = p_vertex_len > 65535 ? 4 : 2;
 	}
 	return total;
+}
+
+} // namespace
+
+uint32_t RedoruRezize::mesh_surface_make_offsets_from_format(uint32_t p_format, int p_vertex_len, int p_index_len, uint32_t *r_offsets) const {
+	return layout_surface(p_format, p_vertex_len, p_index_len, r_offsets, FUNCTION_STR);
 }
 
 uint32_t RedoruRezize::mesh_surface_get_format_offset(uint32_t p_format, int p_vertex_len, int p_index_len, int p_array_index) const {
@@ -474,7 +481,7 @@ void RedoruRezize::mesh_add_surface_from_arrays(RID p_mesh, PrimitiveType p_prim
 
 	const uint32_t final_format = format | (p_compress_format & ~uint32_t((1 << ARRAY_COMPRESS_BASE) - 1));
 	uint32_t offsets[ARRAY_MAX];
-	const uint32_t stride = mesh_surface_make_offsets_from_format(final_format, array_len, index_array_len, offsets);
+	const uint32_t stride = layout_surface(final_format, array_len, index_array_len, offsets, FUNCTION_STR);
 	const int index_size = array_len > 65535 ? 4 : 2;
 
 	PoolVector<uint8_t> vertex_array;
@@ -506,7 +513,7 @@ void RedoruRezize::mesh_add_surface_from_arrays(RID p_mesh, PrimitiveType p_prim
 
 Array RedoruRezize::_get_array_from_surface(uint32_t p_format, PoolVector<uint8_t> p_vertex_data, int p_vertex_len, PoolVector<uint8_t> p_index_data, int p_index_len) const {
 	uint32_t offsets[ARRAY_MAX];
-	const uint32_t stride = mesh_surface_make_offsets_from_format(p_format, p_vertex_len, p_index_len, offsets);
+	const uint32_t stride = layout_surface(p_format, p_vertex_len, p_index_len, offsets, FUNCTION_STR);
 
 	Array ret;
 	ret.resize(RedoruRezize::ARRAY_MAX);

@@ -207,6 +207,39 @@ TEST_F(Surface, RefusedSurfacesAddNothing) {
 	server->free(mesh);
 }
 
+// An index slot without indices is reported by the operation that lays the
+// surface out, under its own name, and adding then fails on the packing.
+TEST_F(Surface, AnIndexSlotWithoutIndicesIsReportedByTheOperationThatMeetsIt) {
+	ErrorCapture errors;
+	const auto reported_by = [&errors]() {
+		for (const CapturedError &e : errors.errors) {
+			if (e.error == "index_array_len==NO_INDEX_ARRAY") {
+				return e.function;
+			}
+		}
+		return std::string("(no report)");
+	};
+	RID mesh = server->mesh_create();
+	server->mesh_add_surface_from_arrays(mesh, RedoruRezize::PRIMITIVE_TRIANGLES, arrays_with(RedoruRezize::ARRAY_INDEX, PoolVector<int>(), triangle()));
+	EXPECT_EQ(reported_by(), "mesh_add_surface_from_arrays");
+	EXPECT_TRUE(errors.has("Condition \"p_index_array_len <= 0\" is true. Returned: ERR_INVALID_DATA")) << errors.last();
+	EXPECT_EQ(server->mesh_get_surface_count(mesh), 0);
+	server->free(mesh);
+
+	const uint32_t indexed = RedoruRezize::ARRAY_FORMAT_VERTEX | RedoruRezize::ARRAY_FORMAT_INDEX;
+	errors.clear();
+	PoolVector<uint8_t> vertices;
+	vertices.resize(36);
+	RedoruRezizeTestAccess::unpack(server, indexed, vertices, 3, PoolVector<uint8_t>(), 0);
+	EXPECT_EQ(reported_by(), "_get_array_from_surface");
+
+	errors.clear();
+	uint32_t offsets[RedoruRezize::ARRAY_MAX];
+	EXPECT_EQ(server->mesh_surface_make_offsets_from_format(indexed, 3, 0, offsets), 12u);
+	EXPECT_EQ(offsets[RedoruRezize::ARRAY_INDEX], 12u);
+	EXPECT_EQ(reported_by(), "mesh_surface_make_offsets_from_format");
+}
+
 TEST_F(Surface, ShortBuffersAreNotReadPastTheirEnd) {
 	ErrorCapture errors;
 	PoolVector<uint8_t> vertices;
