@@ -3,6 +3,7 @@
 
 #include "core/object/class_db.h"
 #include "servers/redoru_rezize_test_access.h"
+#include "servers/register_server_types.h"
 #include "tests/servers/server_fixture.h"
 #include "tests/support/error_capture.h"
 
@@ -314,6 +315,25 @@ TEST_F(Surface, ScriptBindingAndSettings) {
 	EXPECT_EQ(String(ps->get("rendering/quality/depth_prepass/disable_for_vendors")), "PowerVR,Mali,Adreno,Apple");
 	EXPECT_TRUE(ps->has_setting("rendering/gles2/compatibility/enable_high_float.Android"));
 	EXPECT_EQ(redoru_rezize_setting_count(), 50);
+}
+
+// The server classes a script may make by name: the XR and camera servers;
+// not the rendering and physics servers, nor the audio server, whose new
+// object would take the singleton from the one the driver mixes with.
+TEST(ServerRegistration, OnlyTheXRAndCameraServersAreMadeByName) {
+	ProjectSettings *settings = ProjectSettings::get_singleton() ? nullptr : memnew(ProjectSettings);
+	register_server_types();
+	for (const char *name : { "ARVRServer", "CameraServer", "AudioEffectEQ", "AudioBusLayout", "Physics2DTestMotionResult" }) {
+		EXPECT_TRUE(ClassDB::can_instance(name)) << name;
+	}
+	for (const char *name : { "RedoruRezize", "AudioServer", "PhysicsServer", "Physics2DServer", "AudioStream", "ARVRInterface" }) {
+		EXPECT_TRUE(ClassDB::class_exists(name)) << name;
+		EXPECT_FALSE(ClassDB::can_instance(name)) << name;
+	}
+	unregister_server_types();
+	if (settings) {
+		memdelete(settings);
+	}
 }
 
 } // namespace
