@@ -223,7 +223,10 @@ bool RedoruRezizeRaster::has_feature(Features p_feature) const {
 }
 
 // Whether the material's shader reads tangents or asks for correct
-// normals: what CPU skinning must transform as well.
+// normals: what CPU skinning must transform as well. Offered by the server
+// (not only by the storage) because skinning asks from the scene's thread:
+// behind the threaded proxy the storage then answers on the thread that
+// owns it, never beside one of its shader updates.
 bool RedoruRezizeRaster::material_uses_tangents(RID p_material) {
 	return RSG::storage->material_uses_tangents(p_material);
 }
