@@ -43,11 +43,13 @@ public:
 		servers.push_back(info);
 	}
 
-	// Makes a registered server the default unless one of higher priority is.
+	// Makes a registered server the default when its priority is higher
+	// than the current default's (-1 with none: a priority of -1 or lower
+	// never makes a default).
 	static void set_default_server(const String &p_name, int p_priority = 0) {
 		const int id = find_server_id(p_name);
 		ERR_FAIL_COND(id == -1);
-		if (default_server_id == -1 || p_priority > default_server_priority) {
+		if (p_priority > default_server_priority) {
 			default_server_id = id;
 			default_server_priority = p_priority;
 		}

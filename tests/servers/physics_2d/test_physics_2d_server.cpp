@@ -340,6 +340,44 @@ TEST(Physics2DServerApi, TheRegistryOffersItsServersAndDeclaresTheThreadModel) {
 	}
 }
 
+// The default is the server made the default with the highest priority,
+// the first of equal ones; a priority of -1 or lower never makes one.
+TEST(Physics2DServerApi, TheDefaultServerIsTheOneOfHighestPriority) {
+	ProjectSettings *settings = ProjectSettings::get_singleton() ? nullptr : memnew(ProjectSettings);
+	Physics2DServerManager::clear();
+	GLOBAL_DEF(Physics2DServerManager::setting_property_name, "DEFAULT");
+	static int made = 0;
+	struct Made {
+		static Physics2DServer *first() {
+			made = 1;
+			return nullptr;
+		}
+		static Physics2DServer *second() {
+			made = 2;
+			return nullptr;
+		}
+	};
+	Physics2DServerManager::register_server("First", &Made::first);
+	Physics2DServerManager::register_server("Second", &Made::second);
+	ErrorCapture errors(true);
+	Physics2DServerManager::set_default_server("Second", -1);
+	made = 0;
+	EXPECT_EQ(Physics2DServerManager::new_default_server(), nullptr);
+	EXPECT_EQ(made, 0);
+	EXPECT_EQ(errors.last(), "Condition \"default_server_id == -1\" is true. Returned: __null");
+	Physics2DServerManager::set_default_server("Second", 1);
+	Physics2DServerManager::set_default_server("First", 0);
+	Physics2DServerManager::set_default_server("First", 1);
+	Physics2DServerManager::set_default_server("Nothing", 5);
+	EXPECT_EQ(errors.last(), "Condition \"id == -1\" is true.");
+	Physics2DServerManager::new_default_server();
+	EXPECT_EQ(made, 2);
+	Physics2DServerManager::clear();
+	if (settings) {
+		memdelete(settings);
+	}
+}
+
 } // namespace
 
 } // namespace QV_TEST_UNIT
