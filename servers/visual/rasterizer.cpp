@@ -108,8 +108,9 @@ Rect2 xy_of(const AABB &p_aabb) {
 	return Rect2(p_aabb.position.x, p_aabb.position.y, p_aabb.size.x, p_aabb.size.y);
 }
 
-// The skeleton rect of a polygon: every bone's box of the points it weighs,
-// placed by the bone. Bone indices outside the skeleton are skipped.
+// The skeleton rect of a polygon whose bone and weight lists hold four
+// entries per point: every bone's box of the points it weighs, placed by
+// the bone. Bone indices outside the skeleton are skipped.
 Rect2 skeleton_rect(const RasterizerCanvas::Item::CommandPolygon *p_polygon, RID p_skeleton) {
 	RasterizerStorage *storage = RasterizerStorage::base_singleton;
 	if (!storage) {
@@ -125,22 +126,20 @@ Rect2 skeleton_rect(const RasterizerCanvas::Item::CommandPolygon *p_polygon, RID
 		bones[i] = Rect2(0, 0, -1, -1);
 	}
 	const int point_count = p_polygon->points.size();
-	if (point_count && p_polygon->bones.size() == point_count * 4 && p_polygon->weights.size() == p_polygon->bones.size()) {
-		const Point2 *points = p_polygon->points.ptr();
-		const int *b = p_polygon->bones.ptr();
-		const float *w = p_polygon->weights.ptr();
-		for (int i = 0; i < point_count; i++) {
-			for (int j = 0; j < 4; j++) {
-				const int bone = b[i * 4 + j];
-				if (w[i * 4 + j] == 0 || bone < 0 || bone >= bone_count) {
-					continue;
-				}
-				Rect2 &r = bones[bone];
-				if (r.size.x < 0) {
-					r = Rect2(points[i], Vector2(0.00001, 0.00001));
-				} else {
-					r.expand_to(points[i]);
-				}
+	const Point2 *points = p_polygon->points.ptr();
+	const int *b = p_polygon->bones.ptr();
+	const float *w = p_polygon->weights.ptr();
+	for (int i = 0; i < point_count; i++) {
+		for (int j = 0; j < 4; j++) {
+			const int bone = b[i * 4 + j];
+			if (w[i * 4 + j] == 0 || bone < 0 || bone >= bone_count) {
+				continue;
+			}
+			Rect2 &r = bones[bone];
+			if (r.size.x < 0) {
+				r = Rect2(points[i], Vector2(0.00001, 0.00001));
+			} else {
+				r.expand_to(points[i]);
 			}
 		}
 	}
@@ -192,7 +191,11 @@ const Rect2 &RasterizerCanvas::Item::get_rect() const {
 			case Command::TYPE_POLYGON: {
 				const CommandPolygon *polygon = static_cast<const CommandPolygon *>(c);
 				r = bounds_of(polygon->points);
-				if (skeleton.is_valid() && storage && polygon->points.size()) {
+				// Without a bone and a weight list of four entries per point
+				// (a polygon on a skinned item that names no bones) no bone
+				// moves the points: the rect stays their box.
+				const bool weighted = polygon->bones.size() == polygon->points.size() * 4 && polygon->weights.size() == polygon->bones.size();
+				if (skeleton.is_valid() && storage && polygon->points.size() && weighted) {
 					r = r.merge(skeleton_rect(polygon, skeleton));
 				}
 			} break;

@@ -223,6 +223,26 @@ TEST_F(Canvas, MismatchedListsAndCountsAreKeptFromTheRenderer) {
 	// skipped bone adds nothing).
 	const Rect2 skinned_rect = item(skinned)->get_rect();
 	EXPECT_EQ(skinned_rect, Rect2(-1, -1, 11, 11));
+
+	// Without bone and weight lists of four entries per point no bone
+	// moves the points: the rect is their box, however the bones lie.
+	server->skeleton_bone_set_transform_2d(skeleton, 1, Transform2D(0, Vector2(50, 50)));
+	struct Unweighted {
+		const char *what;
+		Vector<int> bones;
+		Vector<float> weights;
+	} unweighted[] = {
+		{ "no bones, no weights", Vector<int>(), Vector<float>() },
+		{ "bones without weights", bones, Vector<float>() },
+	};
+	for (const Unweighted &c : unweighted) {
+		RID plain = server->canvas_item_create();
+		server->canvas_item_attach_skeleton(plain, skeleton);
+		server->canvas_item_add_triangle_array(plain, Vector<int>(), tri, Vector<Color>(), Vector<Point2>(), c.bones, c.weights);
+		ASSERT_EQ(item(plain)->commands.size(), 1u) << c.what;
+		EXPECT_EQ(item(plain)->get_rect(), Rect2(0, 0, 10, 10)) << c.what;
+		server->free(plain);
+	}
 	server->free(skeleton);
 }
 
