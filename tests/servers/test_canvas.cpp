@@ -865,6 +865,72 @@ TEST_F(Canvas, ViewportsDrawOffScreenAndInnerOnesFirst) {
 	}
 }
 
+// With an environment whose background is the canvas, the 3D view (or
+// the empty scene without 3D) is drawn once, among the canvases: after the
+// first one whose layer (the stacking's high word, so layer 1 sublayer -1
+// counts as 0) reaches the environment's max layer, before them all when
+// the first is above it, after them all when none reaches it.
+TEST_F(Canvas, ACanvasBackgroundPutsThe3DViewAmongTheLayers) {
+	const RID scenario = server->scenario_create();
+	const RID camera = server->camera_create();
+	const RID env = server->environment_create();
+	server->environment_set_background(env, RedoruRezize::ENV_BG_CANVAS);
+	server->environment_set_canvas_max_layer(env, 0);
+	server->scenario_set_environment(scenario, env);
+	server->viewport_set_scenario(viewport, scenario);
+	server->viewport_attach_camera(viewport, camera);
+	server->viewport_remove_canvas(viewport, canvas);
+	// The 3D renderer's calls go to the frame's log, between the canvases'.
+	driver->scene.log3d = &driver->log;
+
+	struct Layer {
+		int layer;
+		int sublayer;
+	};
+	struct Case {
+		const char *what;
+		std::vector<Layer> layers;
+		bool disable_3d;
+		int view_after; // canvases drawn before the view
+	} cases[] = {
+		{ "layers -1, 0, 1", { { -1, 0 }, { 0, 0 }, { 1, 0 } }, false, 2 },
+		{ "layers 1, 2", { { 1, 0 }, { 2, 0 } }, false, 0 },
+		{ "layers -2, -1", { { -2, 0 }, { -1, 0 } }, false, 2 },
+		{ "layers -1, 1", { { -1, 0 }, { 1, 0 } }, false, 2 },
+		{ "two on layer 0", { { 0, 0 }, { 0, 1 } }, false, 1 },
+		{ "layer 1 sublayer -1 counts as 0", { { 1, -1 }, { 1, 0 } }, false, 1 },
+		{ "layers -1, 0, 1 without 3D", { { -1, 0 }, { 0, 0 }, { 1, 0 } }, true, 2 },
+	};
+	for (const Case &c : cases) {
+		server->viewport_set_disable_3d(viewport, c.disable_3d);
+		std::vector<RID> canvases;
+		std::vector<std::string> expected;
+		for (const Layer &l : c.layers) {
+			const RID cv = server->canvas_create();
+			server->viewport_attach_canvas(viewport, cv);
+			server->viewport_set_canvas_stacking(viewport, cv, l.layer, l.sublayer);
+			expected.push_back(line_of(0, drawn_item(cv)));
+			canvases.push_back(cv);
+		}
+		// A camera's view is pass -1, the empty scene pass 0.
+		expected.insert(expected.begin() + c.view_after, c.disable_3d ? "render_scene instances 0 lights 0 probes 0 pass 0" : "render_scene instances 0 lights 0 probes 0 pass -1");
+		std::vector<std::string> drawn;
+		for (const std::string &line : frame_log()) {
+			if (line.rfind("z ", 0) == 0 || line.rfind("render_scene", 0) == 0) {
+				drawn.push_back(line);
+			}
+		}
+		EXPECT_EQ(drawn, expected) << c.what;
+		for (RID cv : canvases) {
+			server->free(cv);
+		}
+	}
+	driver->scene.log3d = &driver->log3d;
+	server->free(camera);
+	server->free(scenario);
+	server->free(env);
+}
+
 TEST_F(Canvas, ViewportGuards) {
 	ErrorCapture errors;
 	server->viewport_set_size(viewport, -1, -1);
