@@ -2,6 +2,7 @@
 
 #include "core/object/object.h"
 #include "core/os/os.h"
+#include "core/string/ustring.h"
 #include "servers/arvr_server.h"
 #include "servers/visual/rasterizer.h"
 #include "servers/visual/redoru_rezize_canvas.h"
@@ -103,6 +104,7 @@ void RedoruRezizeRaster::request_frame_drawn_callback(Object *p_where, const Str
 	fdc.object = p_where->get_instance_id();
 	fdc.method = p_method;
 	fdc.param = p_userdata;
+	fdc.depth = running_callback_depth + 1;
 	frame_drawn_callbacks.push_back(fdc);
 }
 
@@ -130,11 +132,25 @@ void RedoruRezizeRaster::draw(bool p_swap_buffers, double p_frame_step) {
 	RSG::canvas_render->draw_window_margins(black_margin, black_image);
 	RSG::rasterizer->end_frame(p_swap_buffers);
 
-	// Callbacks queued by a callback run in the same frame, after the older ones.
+	// Callbacks queued by a callback run in the same frame, after the older
+	// ones (the list's depths only grow), unless the chain runs too deep.
+	bool held_back = false;
 	while (frame_drawn_callbacks.front()) {
 		const FrameDrawnCallbacks fdc = frame_drawn_callbacks.front()->get();
+		if (fdc.depth > FRAME_DRAWN_MAX_DEPTH) {
+			held_back = true;
+			break;
+		}
 		frame_drawn_callbacks.erase(frame_drawn_callbacks.front());
+		running_callback_depth = fdc.depth;
 		call_frame_drawn(fdc.object, fdc.method, fdc.param);
+	}
+	running_callback_depth = -1;
+	if (held_back) {
+		for (List<FrameDrawnCallbacks>::Element *E = frame_drawn_callbacks.front(); E; E = E->next()) {
+			E->get().depth = 0;
+		}
+		ERR_PRINT(vformat("Frame-drawn callbacks kept asking for more callbacks, %d deep: the rest run after the next frame.", int(FRAME_DRAWN_MAX_DEPTH)));
 	}
 
 	// Behind the threaded proxy the main thread sends it, once it sees the

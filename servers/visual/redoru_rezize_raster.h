@@ -24,12 +24,21 @@ class RedoruRezizeRaster : public RedoruRezize {
 		ObjectID object = 0;
 		StringName method;
 		Variant param;
+		int depth = 0; // callbacks between it and a request made outside the frame's callbacks
+	};
+
+	// Callbacks asked for by callbacks run in the same frame, but a chain of
+	// them that never ends (a callback asking for itself) would hold the
+	// frame for good: past this depth they wait for the next frame.
+	enum {
+		FRAME_DRAWN_MAX_DEPTH = 64,
 	};
 
 	RID test_cube;
 	int black_margin[4] = { 0, 0, 0, 0 }; // left, top, right, bottom
 	RID black_image[4];
 	List<FrameDrawnCallbacks> frame_drawn_callbacks;
+	int running_callback_depth = -1; // depth of the callback running now; -1 outside them
 
 	static int changes; // modifying requests since the last frame began
 

@@ -805,10 +805,19 @@ class CallbackTarget : public Object {
 
 public:
 	std::vector<int> *calls = nullptr;
+	RedoruRezize *server = nullptr;
 	void hit(int p_value) { calls->push_back(p_value); }
+	// Asks for itself again, for good.
+	void again(int p_value) {
+		calls->push_back(p_value);
+		server->request_frame_drawn_callback(this, "again", p_value + 1);
+	}
 
 protected:
-	static void _bind_methods() { ClassDB::bind_method("hit", &CallbackTarget::hit); }
+	static void _bind_methods() {
+		ClassDB::bind_method("hit", &CallbackTarget::hit);
+		ClassDB::bind_method("again", &CallbackTarget::again);
+	}
 };
 
 TEST_F(Canvas, FrameDrawnCallbacksSkipFreedObjects) {
@@ -827,6 +836,29 @@ TEST_F(Canvas, FrameDrawnCallbacksSkipFreedObjects) {
 	server->draw(false, 0);
 	EXPECT_EQ(calls.size(), 2u) << "one shot";
 	memdelete(first);
+}
+
+// A callback asked for by a callback runs in the same frame, but a chain
+// that never ends (a callback asking for itself) cannot hold the frame: past
+// 64 callbacks deep it is reported and goes on after the next frame.
+TEST_F(Canvas, FrameDrawnCallbacksAskingForThemselvesEndTheFrame) {
+	ClassDB::register_class<CallbackTarget>();
+	ErrorCapture errors;
+	std::vector<int> calls;
+	CallbackTarget *target = memnew(CallbackTarget);
+	target->calls = &calls;
+	target->server = server;
+	server->request_frame_drawn_callback(target, "again", 0);
+	server->draw(false, 0);
+	ASSERT_EQ(calls.size(), 65u) << "the request and 64 asked for by callbacks";
+	EXPECT_EQ(calls.back(), 64);
+	EXPECT_EQ(errors.last(), "Frame-drawn callbacks kept asking for more callbacks, 64 deep: the rest run after the next frame.");
+	server->draw(false, 0);
+	ASSERT_EQ(calls.size(), 130u) << "the held one starts the next frame's chain";
+	EXPECT_EQ(calls[65], 65);
+	memdelete(target);
+	server->draw(false, 0);
+	EXPECT_EQ(calls.size(), 130u);
 }
 
 TEST_F(Canvas, ViewportsDrawOffScreenAndInnerOnesFirst) {
