@@ -513,6 +513,8 @@ void RasterizerStorageGLES3::texture_allocate(RID p_texture, int p_width, int p_
 	texture->srgb_format = info.srgb;
 	texture->srgb_decode_on = false;
 	texture->mipmaps_ready = false;
+	texture->mipmaps = 1;
+	texture->data_size = 0;
 
 	gl.ActiveTexture(GL_TEXTURE0);
 	gl.BindTexture(target, texture->tex_id);
@@ -561,26 +563,53 @@ void RasterizerStorageGLES3::texture_set_data(RID p_texture, const Ref<Image> &p
 	const int h = p_image->get_height();
 	const PoolVector<uint8_t> data = p_image->get_data();
 	PoolVector<uint8_t>::Read bytes = data.read();
+	// An image that brings its own levels keeps them (an artist's or a
+	// compressor's mipmaps are not the box filter GL would make); without
+	// the mipmaps flag only its first level goes up.
+	const bool mipmapped = texture->flags & RedoruRezize::TEXTURE_FLAG_MIPMAPS;
+	const int levels = mipmapped && p_image->has_mipmaps() ? p_image->get_mipmap_count() + 1 : 1;
 	gl.ActiveTexture(GL_TEXTURE0);
 	gl.BindTexture(GL_TEXTURE_2D, texture->tex_id);
 	gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-	if (texture->compressed) {
-		gl.CompressedTexImage2D(GL_TEXTURE_2D, 0, texture->gl_internal_format_cache, w, h, 0, GLsizei(data.size()), bytes.ptr());
-	} else if (w == texture->width && h == texture->height) {
-		gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, texture->gl_format_cache, texture->gl_type_cache, bytes.ptr());
-	} else {
-		// An image of another size replaces the storage (sizes follow the image).
-		gl.TexImage2D(GL_TEXTURE_2D, 0, texture->gl_internal_format_cache, w, h, 0, texture->gl_format_cache, texture->gl_type_cache, bytes.ptr());
-		texture->width = w;
-		texture->height = h;
+	uint64_t uploaded = 0;
+	for (int i = 0; i < levels; i++) {
+		int offset = 0, size = 0;
+		p_image->get_mipmap_offset_and_size(i, offset, size);
+		// GL halves each side down to 1, whatever block a format packs.
+		const int lw = MAX(1, w >> i), lh = MAX(1, h >> i);
+		const uint8_t *level = bytes.ptr() + offset;
+		if (texture->compressed) {
+			gl.CompressedTexImage2D(GL_TEXTURE_2D, i, texture->gl_internal_format_cache, lw, lh, 0, GLsizei(size), level);
+		} else if (i == 0 && w == texture->width && h == texture->height) {
+			gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, texture->gl_format_cache, texture->gl_type_cache, level);
+		} else {
+			// An image of another size replaces the storage (sizes follow
+			// the image); levels past the first have none yet.
+			gl.TexImage2D(GL_TEXTURE_2D, i, texture->gl_internal_format_cache, lw, lh, 0, texture->gl_format_cache, texture->gl_type_cache, level);
+		}
+		uploaded += uint64_t(size);
 	}
+	texture->width = w;
+	texture->height = h;
 	gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
 	info.texture_memory -= texture->total_data_size;
-	texture->total_data_size = uint64_t(data.size());
+	texture->total_data_size = uploaded;
 	info.texture_memory += texture->total_data_size;
-	if ((texture->flags & RedoruRezize::TEXTURE_FLAG_MIPMAPS) && !texture->compressed) {
+	texture->data_size = uint64_t(data.size());
+	texture->mipmaps = levels;
+	if (levels > 1) {
+		gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+		gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels - 1);
+		texture->mipmaps_ready = true;
+	} else if (mipmapped && !texture->compressed) {
+		// A chain cut short by an earlier upload's level count grows back.
+		gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 1000);
 		gl.GenerateMipmap(GL_TEXTURE_2D);
 		texture->mipmaps_ready = true;
+	} else {
+		gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+		gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+		texture->mipmaps_ready = false;
 	}
 	_texture_apply_sampler(texture);
 }
@@ -604,6 +633,7 @@ void RasterizerStorageGLES3::_texture_set_layer(Texture *p_texture, const Ref<Im
 		gl.TexSubImage3D(p_texture->target, 0, 0, 0, p_layer, p_texture->width, p_texture->height, 1, p_texture->gl_format_cache, p_texture->gl_type_cache, bytes.ptr());
 	}
 	gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+	p_texture->data_size = uint64_t(data.size());
 	if (p_texture->flags & RedoruRezize::TEXTURE_FLAG_MIPMAPS) {
 		gl.GenerateMipmap(p_texture->target);
 		p_texture->mipmaps_ready = true;
@@ -615,9 +645,12 @@ Ref<Image> RasterizerStorageGLES3::texture_get_data(RID p_texture, int p_layer) 
 	Texture *texture = texture_owner.get_or_null(p_texture);
 	ERR_FAIL_COND_V(!texture, Ref<Image>());
 	ERR_FAIL_COND_V(!texture->active, Ref<Image>());
-	ERR_FAIL_COND_V(texture->compressed, Ref<Image>());
+	// Storage that was never given an image holds nothing to read (its
+	// zeros are GL's); a target's texture holds what was drawn.
+	ERR_FAIL_COND_V(texture->data_size == 0 && !texture->render_target, Ref<Image>());
 	const GLFunctions &gl = GLLoader::gl;
 	if (texture->target != GL_TEXTURE_2D) {
+		ERR_FAIL_COND_V(texture->compressed, Ref<Image>());
 		const bool cube = texture->target == GL_TEXTURE_CUBE_MAP;
 		ERR_FAIL_INDEX_V(p_layer, cube ? 6 : texture->depth, Ref<Image>());
 		const FormatRow *row = _format_row(texture->format);
@@ -644,22 +677,34 @@ Ref<Image> RasterizerStorageGLES3::texture_get_data(RID p_texture, int p_layer) 
 	// A target's colour buffer reads back as RGBA8; a texture in its own format.
 	const Image::Format format = texture->render_target ? Image::FORMAT_RGBA8 : texture->format;
 	const FormatRow *row = _format_row(format);
+	// Every level the last upload brought comes back with it.
+	const bool mipmaps = !texture->render_target && texture->mipmaps > 1;
+	const int w = texture->width, h = texture->height;
 	PoolVector<uint8_t> data;
-	const int pixel = row->pixel_size;
-	data.resize(texture->width * texture->height * pixel);
+	data.resize(Image::get_image_data_size(w, h, format, mipmaps));
 	gl.ActiveTexture(GL_TEXTURE0);
 	gl.BindTexture(GL_TEXTURE_2D, texture->tex_id);
+	gl.BindBuffer(GL_PIXEL_PACK_BUFFER, 0);
 	gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
-	PoolVector<uint8_t>::Write w = data.write();
+	PoolVector<uint8_t>::Write bytes = data.write();
 	// The rows come as GL stores them, first row first: a target drawn
 	// with its vertical flip on holds canvas row y in that row y, one drawn
 	// without it holds the canvas bottom row first.
-	gl.GetTexImage(GL_TEXTURE_2D, 0, row->format_gl, row->type, w.ptr());
+	const int levels = mipmaps ? Image::get_image_required_mipmaps(w, h, format) + 1 : 1;
+	for (int i = 0; i < levels; i++) {
+		int chain = 0;
+		const int offset = i == 0 ? 0 : Image::_get_dst_image_size(w, h, format, chain, i - 1);
+		if (texture->compressed) {
+			gl.GetCompressedTexImage(GL_TEXTURE_2D, i, bytes.ptr() + offset);
+		} else {
+			gl.GetTexImage(GL_TEXTURE_2D, i, row->format_gl, row->type, bytes.ptr() + offset);
+		}
+	}
 	gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
-	w = PoolVector<uint8_t>::Write();
+	bytes = PoolVector<uint8_t>::Write();
 	Ref<Image> image;
 	image.instance();
-	image->create(texture->width, texture->height, false, format, data);
+	image->create(w, h, mipmaps, format, data);
 	return image;
 }
 

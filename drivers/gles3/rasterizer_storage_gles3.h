@@ -122,6 +122,8 @@ public:
 		bool force_redraw_if_visible = false; // drawing it asks the server for the next frame
 		bool active = false; // allocated: has a GL texture of its size
 		bool mipmaps_ready = false;
+		int mipmaps = 1; // levels the last full upload brought (1 when GL made them)
+		uint64_t data_size = 0; // bytes of the last uploaded image, all its levels; 0: never uploaded
 		uint64_t total_data_size = 0;
 		GLuint tex_id = 0;
 		RenderTarget *render_target = nullptr; // set: the texture shows this target

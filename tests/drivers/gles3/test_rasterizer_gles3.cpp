@@ -508,6 +508,67 @@ TEST_F(GLDriverTest, TextureBytesReadBackExactlyPerFormat) {
 	}
 }
 
+// An image's own levels are what a minified draw samples and what reads
+// back; without the mipmaps flag only its first level is kept.
+TEST_F(GLDriverTest, TextureKeepsTheLevelsItsImageBrings) {
+	// 4 x 4, 2 x 2 and 1 x 1 levels of red, green and blue: no box filter
+	// of the first level makes the others.
+	std::vector<uint8_t> levels;
+	const uint8_t colors[3][4] = { { 255, 0, 0, 255 }, { 0, 255, 0, 255 }, { 0, 0, 255, 255 } };
+	for (int level = 0, side = 4; level < 3; level++, side /= 2) {
+		for (int i = 0; i < side * side; i++) {
+			levels.insert(levels.end(), colors[level], colors[level] + 4);
+		}
+	}
+	PoolVector<uint8_t> data;
+	data.resize(int(levels.size()));
+	memcpy(data.write().ptr(), levels.data(), levels.size());
+	Ref<Image> image;
+	image.instance();
+	image->create(4, 4, true, Image::FORMAT_RGBA8, data);
+	ASSERT_TRUE(image->has_mipmaps());
+
+	const struct {
+		uint32_t flags;
+		bool mipmaps_back;
+		Pixel minified; // the texture drawn on one pixel
+	} cases[] = {
+		{ RedoruRezize::TEXTURE_FLAG_MIPMAPS | RedoruRezize::TEXTURE_FLAG_FILTER, true, { 0, 0, 255, 255 } },
+		{ RedoruRezize::TEXTURE_FLAG_FILTER, false, { 255, 0, 0, 255 } },
+	};
+	for (const auto &c : cases) {
+		const RID texture = storage->texture_create();
+		storage->texture_allocate(texture, 4, 4, 0, Image::FORMAT_RGBA8, RedoruRezize::TEXTURE_TYPE_2D, c.flags);
+		storage->texture_set_data(texture, image, 0);
+		const Ref<Image> back = storage->texture_get_data(texture, 0);
+		ASSERT_TRUE(back.is_valid());
+		EXPECT_EQ(back->has_mipmaps(), c.mipmaps_back) << c.flags;
+		const PoolVector<uint8_t> got = back->get_data();
+		const size_t expected_size = c.mipmaps_back ? levels.size() : 64;
+		ASSERT_EQ(size_t(got.size()), expected_size) << c.flags;
+		EXPECT_EQ(memcmp(got.read().ptr(), levels.data(), expected_size), 0) << c.flags;
+
+		const RID rt = begin_target(2, 2, Color(0, 0, 0, 1));
+		Item *item = new_item();
+		add_rect(item, Rect2(0, 0, 1, 1), Color(1, 1, 1, 1), texture);
+		draw_items({ item });
+		EXPECT_TRUE(pixel_near(read_target(rt, 2, 2)[0], c.minified, 2)) << c.flags;
+		storage->free(rt);
+		storage->free(texture);
+	}
+}
+
+// A texture given storage and never an image reads back as nothing, not
+// as the zeros GL keeps for it.
+TEST_F(GLDriverTest, NeverUploadedTextureReadsBackNothing) {
+	const RID texture = storage->texture_create();
+	storage->texture_allocate(texture, 4, 4, 0, Image::FORMAT_RGBA8, RedoruRezize::TEXTURE_TYPE_2D, 0);
+	errors->clear();
+	EXPECT_TRUE(storage->texture_get_data(texture, 0).is_null());
+	EXPECT_TRUE(errors->has("Condition \"texture->data_size == 0 && !texture->render_target\" is true. Returned: Ref<Image>()"));
+	storage->free(texture);
+}
+
 TEST_F(GLDriverTest, TextureAllocationRefusesBadSizesFormatsAndHandles) {
 	const RID texture = storage->texture_create();
 	errors->clear();
