@@ -273,7 +273,7 @@ void RasterizerCanvasGLES2::_draw_batches(bool p_constant_color) {
 		if (b.type == BTYPE_RECT) {
 			gl.DrawElements(GL_TRIANGLES, GLsizei(b.num_verts / 4 * 6), GL_UNSIGNED_SHORT, nullptr);
 		} else {
-			canvas_gl_draw_vertex_range(b.type, b.first_vert, b.num_verts);
+			canvas_gl_draw_vertex_range(b.type, b.first_vert, b.num_verts, b.smooth);
 		}
 		if (force_repeat) {
 			canvas_program.set_conditional(CanvasShaderGLES2::USE_FORCE_REPEAT, false);

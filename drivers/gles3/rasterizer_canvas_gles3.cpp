@@ -206,7 +206,7 @@ void RasterizerCanvasGLES3::_draw_batches() {
 			// their bounds, which stalls it until earlier draws end.
 			gl.DrawRangeElementsBaseVertex(GL_TRIANGLES, 0, b.num_verts - 1, GLsizei(b.num_verts / 4 * 6), GL_UNSIGNED_SHORT, nullptr, GLint(b.first_vert));
 		} else {
-			canvas_gl_draw_vertex_range(b.type, b.first_vert, b.num_verts);
+			canvas_gl_draw_vertex_range(b.type, b.first_vert, b.num_verts, b.smooth);
 		}
 		if (b.tile) {
 			// Tiles are only drawn this way for textures that clamp (one

@@ -299,6 +299,7 @@ public:
 		bool tile = false; // sample with repeat although the texture clamps
 		bool vertex_colored = false; // colours per vertex in vertex_colors, `color` unused
 		bool light_angled = false; // its vertices have angles in vertex_light_angles
+		bool smooth = false; // lines drawn antialiased (the driver's line smoothing on)
 		uint32_t gl_texture = 0;
 		RID normal_map; // bound for the batch's draw; batches with other normal maps never merge
 		float tex_pixel_size[2] = { 1, 1 };
@@ -452,7 +453,7 @@ protected:
 				}
 			}
 			Batch *last = bdata.translated_batches.size() ? &bdata.translated_batches[bdata.translated_batches.size() - 1] : nullptr;
-			if (last && last->type == src.type && last->gl_texture == src.gl_texture && last->tile == src.tile && last->normal_map == src.normal_map && last->first_vert + last->num_verts == src.first_vert) {
+			if (last && last->type == src.type && last->gl_texture == src.gl_texture && last->tile == src.tile && last->normal_map == src.normal_map && last->smooth == src.smooth && last->first_vert + last->num_verts == src.first_vert) {
 				last->num_verts += src.num_verts;
 			} else {
 				bdata.translated_batches.push_back(src);
@@ -492,7 +493,7 @@ protected:
 			}
 		}
 		Batch *last = bdata.batches.size() ? &bdata.batches[bdata.batches.size() - 1] : nullptr;
-		const bool same_source = last && last->type == p_type && last->gl_texture == p_texture.gl_id && last->tile == p_tile && last->vertex_colored == p_vertex_colored && last->normal_map == p_normal_map;
+		const bool same_source = last && last->type == p_type && last->gl_texture == p_texture.gl_id && last->tile == p_tile && last->vertex_colored == p_vertex_colored && last->normal_map == p_normal_map && last->smooth == fill_smooth;
 		if (!same_source || (!p_vertex_colored && last->color != p_color)) {
 			if (same_source && p_type == BTYPE_RECT) {
 				bdata.color_change_count++;
@@ -505,6 +506,7 @@ protected:
 			b.tile = p_tile;
 			b.vertex_colored = p_vertex_colored;
 			b.normal_map = p_normal_map;
+			b.smooth = fill_smooth;
 			b.color = p_color;
 			b.first_vert = bdata.vertex_count;
 			bdata.batches.push_back(b);
@@ -736,17 +738,29 @@ protected:
 		}
 	}
 
+	// Lines filled while p_smooth holds draw antialiased.
+	void _fill_lines(const FillState &p_state, bool p_smooth, const BatchTexture &p_tex, const Vector2 *p_points, int p_point_count, const int *p_indices, int p_count, const Color *p_colors, int p_color_count, const Vector2 *p_uvs) {
+		fill_smooth = p_smooth;
+		_fill_list(p_state, BTYPE_LINES, p_tex, p_points, p_point_count, p_indices, p_count, p_colors, p_color_count, p_uvs);
+		fill_smooth = false;
+	}
+
 	void _fill_line(const FillState &p_state, const Item::CommandLine *p_line) {
 		const Color color = p_line->color;
 		if (p_line->width <= 1) {
 			const Vector2 points[2] = { p_line->from, p_line->to };
-			_fill_list(p_state, BTYPE_LINES, get_this()->batch_texture_lookup(RID()), points, 2, nullptr, 2, &color, 1, nullptr);
+			_fill_lines(p_state, p_line->antialiased, get_this()->batch_texture_lookup(RID()), points, 2, nullptr, 2, &color, 1, nullptr);
 			return;
 		}
 		Vector2 t = (p_line->to - p_line->from).normalized().tangent() * (p_line->width * 0.5f);
 		const Vector2 points[4] = { p_line->from + t, p_line->to + t, p_line->to - t, p_line->from - t };
 		Vector2 uvs[4];
 		_add_quad(p_state, get_this()->batch_texture_lookup(RID()), false, points, uvs, batch_color_mul(color, p_state.modulate));
+		if (p_line->antialiased) {
+			// The quad's four edges, smoothed, soften its sides.
+			static const int EDGES[8] = { 0, 1, 1, 2, 2, 3, 3, 0 };
+			_fill_lines(p_state, true, get_this()->batch_texture_lookup(RID()), points, 4, EDGES, 8, &color, 1, nullptr);
+		}
 	}
 
 	// A strip or a fan as independent triangles.
@@ -771,23 +785,37 @@ protected:
 		_fill_list(p_state, BTYPE_TRIANGLES, get_this()->batch_texture_lookup(RID()), p_points.ptr(), n, indices.ptr(), int(indices.size()), p_colors.ptr(), p_colors.size(), nullptr);
 	}
 
+	// Index pairs of the lines joining p_count points (p_indices, or the
+	// points in order when null) one after another, and the last back to
+	// the first when p_loop.
+	void _line_pairs(const int *p_indices, int p_count, bool p_loop) {
+		LocalVector<int, uint32_t> &pairs = scratch_indices;
+		pairs.clear();
+		for (int i = 0; i + 1 < p_count || (p_loop && p_count > 2 && i < p_count); i++) {
+			const int a = i, b = (i + 1) % p_count;
+			pairs.push_back(p_indices ? p_indices[a] : a);
+			pairs.push_back(p_indices ? p_indices[b] : b);
+		}
+	}
+
 	void _fill_polyline(const FillState &p_state, const Item::CommandPolyLine *p_pline) {
+		const int n = p_pline->lines.size();
 		if (p_pline->triangles.size()) {
 			_fill_strip(p_state, p_pline->triangles, p_pline->triangle_colors, false);
+			// A wide line keeps its outline (an antialiased one has one),
+			// smoothed, around the strip.
+			if (!p_pline->multiline && n) {
+				_line_pairs(nullptr, n, true);
+				_fill_lines(p_state, true, get_this()->batch_texture_lookup(RID()), p_pline->lines.ptr(), n, scratch_indices.ptr(), int(scratch_indices.size()), p_pline->line_colors.ptr(), p_pline->line_colors.size(), nullptr);
+			}
 			return;
 		}
-		const int n = p_pline->lines.size();
 		if (p_pline->multiline) {
-			_fill_list(p_state, BTYPE_LINES, get_this()->batch_texture_lookup(RID()), p_pline->lines.ptr(), n, nullptr, n - n % 2, p_pline->line_colors.ptr(), p_pline->line_colors.size(), nullptr);
+			_fill_lines(p_state, p_pline->antialiased, get_this()->batch_texture_lookup(RID()), p_pline->lines.ptr(), n, nullptr, n - n % 2, p_pline->line_colors.ptr(), p_pline->line_colors.size(), nullptr);
 			return;
 		}
-		LocalVector<int, uint32_t> &indices = scratch_indices;
-		indices.clear();
-		for (int i = 0; i + 1 < n; i++) {
-			indices.push_back(i);
-			indices.push_back(i + 1);
-		}
-		_fill_list(p_state, BTYPE_LINES, get_this()->batch_texture_lookup(RID()), p_pline->lines.ptr(), n, indices.ptr(), int(indices.size()), p_pline->line_colors.ptr(), p_pline->line_colors.size(), nullptr);
+		_line_pairs(nullptr, n, false);
+		_fill_lines(p_state, p_pline->antialiased, get_this()->batch_texture_lookup(RID()), p_pline->lines.ptr(), n, scratch_indices.ptr(), int(scratch_indices.size()), p_pline->line_colors.ptr(), p_pline->line_colors.size(), nullptr);
 	}
 
 	void _fill_primitive(const FillState &p_state, const Item::CommandPrimitive *p_prim) {
@@ -851,15 +879,38 @@ protected:
 		const int *indices = p_poly->indices.size() ? p_poly->indices.ptr() : nullptr;
 		const int available = indices ? p_poly->indices.size() : n;
 		const int count = MIN(p_poly->count, available);
-		if (p_state.item && p_state.item->skeleton.is_valid() && bdata.settings.use_software_skinning && RasterizerStorage::base_singleton) {
+		const bool skinned = p_state.item && p_state.item->skeleton.is_valid();
+		if (skinned && bdata.settings.use_software_skinning && RasterizerStorage::base_singleton) {
 			scratch_points.resize(uint32_t(n));
 			_software_skin_poly(p_state, p_poly, scratch_points.ptr());
 			FillState posed = p_state;
 			posed.xform = Transform2D(); // the points are in canvas space already
 			_fill_list(posed, BTYPE_TRIANGLES, tex, scratch_points.ptr(), n, indices, count - count % 3, p_poly->colors.ptr(), p_poly->colors.size(), uvs, p_poly->normal_map);
+			_fill_polygon_outline(posed, tex, p_poly, scratch_points.ptr(), count, skinned);
 			return;
 		}
 		_fill_list(p_state, BTYPE_TRIANGLES, tex, p_poly->points.ptr(), n, indices, count - count % 3, p_poly->colors.ptr(), p_poly->colors.size(), uvs, p_poly->normal_map);
+		_fill_polygon_outline(p_state, tex, p_poly, p_poly->points.ptr(), count, skinned);
+	}
+
+	// An antialiased polygon's smoothed outline: through its indices when
+	// it asks for that, else around its points. Only polygons drawn command
+	// by command have one (all of them without batching; with it, those
+	// with a normal map or a skeleton posed on the GPU): batches of
+	// polygons carry their triangles alone.
+	void _fill_polygon_outline(const FillState &p_state, const BatchTexture &p_tex, const Item::CommandPolygon *p_poly, const Vector2 *p_points, int p_count, bool p_skinned) {
+		const bool by_command = !bdata.settings.use_batching || p_poly->normal_map.is_valid() || (p_skinned && !bdata.settings.use_software_skinning);
+		if (!p_poly->antialiased || !by_command) {
+			return;
+		}
+		const int n = p_poly->points.size();
+		const Vector2 *uvs = p_poly->uvs.size() == n ? p_poly->uvs.ptr() : nullptr;
+		if (p_poly->antialiasing_use_indices && p_poly->indices.size()) {
+			_line_pairs(p_poly->indices.ptr(), MIN(p_count, p_poly->indices.size()), false);
+		} else {
+			_line_pairs(nullptr, n, true);
+		}
+		_fill_lines(p_state, true, p_tex, p_points, n, scratch_indices.ptr(), int(scratch_indices.size()), p_poly->colors.ptr(), p_poly->colors.size(), uvs);
 	}
 
 	void _fill_circle(const FillState &p_state, const Item::CommandCircle *p_circle) {
@@ -1110,6 +1161,7 @@ protected:
 	}
 
 	bool join_break = true; // the next item starts a new run
+	bool fill_smooth = false; // the lines being filled draw antialiased
 	LocalVector<int, uint32_t> scratch_indices;
 	LocalVector<Vector2, uint32_t> scratch_points; // posed polygon points
 	LocalVector<Transform2D, uint32_t> scratch_bones;

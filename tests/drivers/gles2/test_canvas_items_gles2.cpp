@@ -4,6 +4,7 @@
 // driver's tests check, so both drivers are held to the same picture.
 
 #include "tests/drivers/canvas_light_scenes.h"
+#include "tests/drivers/canvas_smooth_scenes.h"
 #include "tests/drivers/gles2/gl2_test_context.h"
 
 #include "servers/visual/shader_types.h"
@@ -151,6 +152,23 @@ TEST_F(GLES2CanvasItemTest, CommandsDrawAlikeBatchedAndOneByOne) {
 		}
 		storage->free(target);
 		storage->free(blue);
+	}
+}
+
+TEST_F(GLES2CanvasItemTest, AntialiasedCommandsDrawSoftEdges) {
+	namespace S = canvas_smooth_scenes;
+	for (const S::Case &c : S::kCases) {
+		canvas->bdata.settings.use_batching = c.batching;
+		const RID target = begin_target(S::kWidth, S::kHeight, Color(0, 0, 0, 1));
+		Item *item = new_item();
+		S::add_command(item, c);
+		draw({ item });
+		int soft = 0;
+		for (const Pixel2 &p : read_target(target, S::kWidth, S::kHeight)) {
+			soft += S::partly_covered(p.r);
+		}
+		EXPECT_EQ(soft > 0, c.soft) << c.name << ": " << soft << " soft pixels";
+		storage->free(target);
 	}
 }
 

@@ -2,6 +2,7 @@
 // textures, programs and canvas drawing, checked by reading pixels back.
 
 #include "tests/drivers/gles3/gl_test_context.h"
+#include "tests/drivers/canvas_smooth_scenes.h"
 
 #include "core/config/project_settings.h"
 #include "tests/support/allocation_probe.h"
@@ -630,6 +631,23 @@ TEST_F(GLDriverTest, RenderTargetTextureShowsWhatWasDrawnAndGoesWithTheTarget) {
 }
 
 // ---- canvas drawing ----
+
+TEST_F(GLDriverTest, AntialiasedCommandsDrawSoftEdges) {
+	namespace S = canvas_smooth_scenes;
+	for (const S::Case &c : S::kCases) {
+		canvas->bdata.settings.use_batching = c.batching;
+		const RID rt = begin_target(S::kWidth, S::kHeight, Color(0, 0, 0, 1));
+		Item *item = new_item();
+		S::add_command(item, c);
+		draw_items({ item });
+		int soft = 0;
+		for (const Pixel &p : read_target(rt, S::kWidth, S::kHeight)) {
+			soft += S::partly_covered(p.r);
+		}
+		EXPECT_EQ(soft > 0, c.soft) << c.name << ": " << soft << " soft pixels";
+		storage->free(rt);
+	}
+}
 
 TEST_F(GLDriverTest, RectsLandOnTheirExactPixelsAndBlendByAlpha) {
 	const RID rt = begin_target(32, 32, Color(0, 0, 1, 1));
