@@ -325,6 +325,7 @@ struct FillOnly : public RasterizerCanvasBatcher<FillOnly, RasterizerStorageGLES
 	void render_batches() { flushed += bdata.vertex_count; }
 	void batch_draw_geometry(const RasterizerCanvas::Item *, const Transform2D &, const Color &, const RasterizerCanvas::Item::Command *) {}
 	void batch_draw_single_rect(const RasterizerCanvas::Item *, const Transform2D &, const Color &, const RasterizerCanvas::Item::CommandRect *) {}
+	bool batch_draw_streamed(const RasterizerCanvas::Item *, const Transform2D &, const Color &, const RasterizerCanvas::Item::Command *) { return false; }
 	void run(const std::vector<RasterizerCanvas::Item *> &p_items) {
 		const size_t n = p_items.size();
 		for (size_t i = 0; i < n; i++) {

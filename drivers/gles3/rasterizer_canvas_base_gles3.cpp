@@ -73,6 +73,7 @@ void RasterizerCanvasBaseGLES3::initialize(uint32_t p_vertex_capacity) {
 	stream_buffer = _stream_buffer(GL_ARRAY_BUFFER, stream_buffer_size);
 	stream_index_buffer_size = uint32_t(MIN(_stream_buffer_setting("rendering/limits/buffers/canvas_polygon_index_buffer_size_kb"), uint64_t(UINT32_MAX)));
 	stream_index_buffer = _stream_buffer(GL_ELEMENT_ARRAY_BUFFER, stream_index_buffer_size);
+	gl.GenVertexArrays(1, &stream_generic_array);
 
 	batch_vertex_buffer_vertices = p_vertex_capacity;
 	gl.GenBuffers(1, &batch_vertex_buffer);
@@ -124,6 +125,8 @@ void RasterizerCanvasBaseGLES3::finalize() {
 	gl.DeleteBuffers(5, buffers);
 	stream_buffer = stream_index_buffer = 0;
 	gl.DeleteVertexArrays(1, &quad_array);
+	gl.DeleteVertexArrays(1, &stream_generic_array);
+	stream_generic_array = 0;
 	gl.DeleteBuffers(1, &particle_quad_buffer);
 	gl.DeleteVertexArrays(1, &particle_quad_array);
 	particle_quad_buffer = particle_quad_array = 0;
@@ -233,6 +236,53 @@ void RasterizerCanvasBaseGLES3::draw_generic_textured_rect(const Rect2 &p_rect, 
 		storage->info.current_counts.draw_calls_2d++;
 	}
 	shader.set_conditional(CanvasShaderGLES3::USE_TEXTURE_RECT, false);
+}
+
+bool RasterizerCanvasBaseGLES3::_draw_streamed(GLenum p_primitive, int p_vertex_count, const Vector2 *p_vertices, const Vector2 *p_uvs, const Color *p_colors, bool p_singlecolor, const int *p_indices, int p_index_count) {
+	const GLFunctions &gl = GLLoader::gl;
+	const bool colors = p_colors && !p_singlecolor;
+	const uint64_t bytes = streamed_bytes(p_vertex_count, colors, p_uvs);
+	if (p_vertex_count <= 0 || bytes > stream_buffer_size || (p_indices && uint64_t(p_index_count) * 4 > stream_index_buffer_size)) {
+		return false;
+	}
+	const GLsizeiptr n = p_vertex_count;
+	gl.BindVertexArray(stream_generic_array);
+	gl.BindBuffer(GL_ARRAY_BUFFER, stream_buffer);
+	gl.BufferData(GL_ARRAY_BUFFER, stream_buffer_size, nullptr, GL_DYNAMIC_DRAW);
+	// Positions, then the colours, then the uvs, each array whole.
+	gl.BufferSubData(GL_ARRAY_BUFFER, 0, n * 8, p_vertices);
+	gl.EnableVertexAttribArray(0);
+	gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
+	GLsizeiptr offset = n * 8;
+	if (colors) {
+		gl.BufferSubData(GL_ARRAY_BUFFER, offset, n * 16, p_colors);
+		gl.EnableVertexAttribArray(3);
+		gl.VertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, 16, (const void *)uintptr_t(offset));
+		offset += n * 16;
+	} else {
+		gl.DisableVertexAttribArray(3);
+		const Color c = p_colors ? p_colors[0] : Color(1, 1, 1, 1);
+		gl.VertexAttrib4f(3, c.r, c.g, c.b, c.a);
+	}
+	if (p_uvs) {
+		gl.BufferSubData(GL_ARRAY_BUFFER, offset, n * 8, p_uvs);
+		gl.EnableVertexAttribArray(4);
+		gl.VertexAttribPointer(4, 2, GL_FLOAT, GL_FALSE, 8, (const void *)uintptr_t(offset));
+	} else {
+		gl.DisableVertexAttribArray(4);
+	}
+	if (p_indices) {
+		gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, stream_index_buffer);
+		gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, stream_index_buffer_size, nullptr, GL_DYNAMIC_DRAW);
+		gl.BufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, GLsizeiptr(p_index_count) * 4, p_indices);
+		gl.DrawElements(p_primitive, p_index_count, GL_UNSIGNED_INT, nullptr);
+	} else {
+		gl.DrawArrays(p_primitive, 0, p_vertex_count);
+	}
+	storage->info.current_counts.draw_calls_2d++;
+	gl.BindVertexArray(0);
+	gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+	return true;
 }
 
 void RasterizerCanvasBaseGLES3::draw_window_margins(int *p_margins, RID *p_margin_textures) {

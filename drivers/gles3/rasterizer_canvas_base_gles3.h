@@ -40,8 +40,11 @@ public:
 	// The buffers of geometry streamed outside the batches, of the sizes the
 	// project's "rendering/limits/buffers/canvas_polygon_*" settings give
 	// (read at initialize; a change applies after a restart).
+	// Without batching, lines, polylines, primitives, polygons and circles
+	// are drawn command by command through them (_draw_streamed).
 	GLuint stream_buffer = 0;
 	GLuint stream_index_buffer = 0;
+	GLuint stream_generic_array = 0; // over both, its attributes set at each draw
 	uint32_t stream_buffer_size = 0; // bytes, at least 144
 	uint32_t stream_index_buffer_size = 0; // bytes
 
@@ -80,6 +83,16 @@ public:
 	// white colour and modulate, the identity transform.
 	void reset_batch_constants();
 	void finalize();
+
+	// Streams p_vertex_count vertices (positions; colours, one per vertex
+	// unless p_singlecolor gives all the first, white when null; uvs when
+	// given) and draws them as p_primitive, through p_index_count 32-bit
+	// indices when p_indices is given, with the program and uniforms bound.
+	// Each upload orphans the buffer first. False (nothing drawn) when they
+	// do not fit the streamed buffers.
+	bool _draw_streamed(GLenum p_primitive, int p_vertex_count, const Vector2 *p_vertices, const Vector2 *p_uvs, const Color *p_colors, bool p_singlecolor, const int *p_indices = nullptr, int p_index_count = 0);
+	// The bytes _draw_streamed uploads for p_vertex_count vertices.
+	static uint64_t streamed_bytes(int p_vertex_count, bool p_colors, bool p_uvs) { return uint64_t(p_vertex_count) * (8 + (p_colors ? 16 : 0) + (p_uvs ? 8 : 0)); }
 
 	// Draws the texture bound to unit 0 over a rect of the current target
 	// (pixels, y down), sampling p_src (texture space 0..1).

@@ -495,6 +495,209 @@ void RasterizerCanvasGLES3::_draw_particles(const Item *p_item, const Transform2
 	_apply_material(p_item);
 }
 
+namespace {
+// Whether the streamed path takes p_command: its kinds, and polygons that
+// the item's skeleton does not pose and whose indices name their points.
+bool _streamable(const RasterizerCanvas::Item *p_item, const RasterizerCanvas::Item::Command *p_command) {
+	typedef RasterizerCanvas::Item Item;
+	switch (p_command->type) {
+		case Item::Command::TYPE_LINE:
+		case Item::Command::TYPE_POLYLINE:
+		case Item::Command::TYPE_PRIMITIVE:
+		case Item::Command::TYPE_CIRCLE:
+			return true;
+		case Item::Command::TYPE_POLYGON: {
+			const Item::CommandPolygon *poly = static_cast<const Item::CommandPolygon *>(p_command);
+			if (p_item->skeleton.is_valid()) {
+				return false; // posed on the CPU by the batcher
+			}
+			const int n = poly->points.size();
+			for (int i = 0; i < poly->indices.size(); i++) {
+				if (poly->indices[i] < 0 || poly->indices[i] >= n) {
+					return false;
+				}
+			}
+			return true;
+		}
+		default:
+			return false;
+	}
+}
+
+// The single-colour rule of streamed draws: one colour given for several
+// points colours them all.
+bool _single_color(const Vector<Color> &p_colors, int p_points) {
+	return p_colors.size() == 1 || (p_colors.size() > 0 && p_colors.size() < p_points);
+}
+
+// An antialiased draw: line smoothing on for p_draw only.
+template <class F>
+bool _smoothed(bool p_smooth, F p_draw) {
+	const GLFunctions &gl = GLLoader::gl;
+	if (p_smooth) {
+		gl.Enable(GL_LINE_SMOOTH);
+	}
+	const bool drawn = p_draw();
+	if (p_smooth) {
+		gl.Disable(GL_LINE_SMOOTH);
+	}
+	return drawn;
+}
+} // namespace
+
+bool RasterizerCanvasGLES3::batch_draw_streamed(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::Command *p_command) {
+	if (bdata.settings.use_batching || !_streamable(p_item, p_command)) {
+		return false;
+	}
+	CanvasShaderGLES3 &shader = state.canvas_shader;
+	// What the item drew before lands first.
+	batch_flush();
+	shader.bind();
+	if (!shader.get_program()) {
+		return true; // the item's program failed: it draws nothing
+	}
+	RID texture, normal_map;
+	if (p_command->type == Item::Command::TYPE_PRIMITIVE) {
+		texture = static_cast<const Item::CommandPrimitive *>(p_command)->texture;
+		normal_map = static_cast<const Item::CommandPrimitive *>(p_command)->normal_map;
+	} else if (p_command->type == Item::Command::TYPE_POLYGON) {
+		texture = static_cast<const Item::CommandPolygon *>(p_command)->texture;
+		normal_map = static_cast<const Item::CommandPolygon *>(p_command)->normal_map;
+	}
+	_bind_geometry_texture(texture, normal_map);
+	_set_geometry_uniforms(p_item, p_xform, p_modulate);
+	const bool drawn = _stream_command(p_command);
+	// Back to the uniforms and constants the batched vertices are drawn with.
+	_upload_projection();
+	reset_batch_constants();
+	GLLoader::gl.ActiveTexture(GL_TEXTURE0);
+	return drawn;
+}
+
+bool RasterizerCanvasGLES3::_stream_command(const Item::Command *p_command) {
+	switch (p_command->type) {
+		case Item::Command::TYPE_LINE: {
+			const Item::CommandLine *line = static_cast<const Item::CommandLine *>(p_command);
+			if (line->width <= 1) {
+				const Vector2 points[2] = { line->from, line->to };
+				return _smoothed(line->antialiased, [&]() { return _draw_streamed(GL_LINES, 2, points, nullptr, &line->color, true); });
+			}
+			const Vector2 t = (line->from - line->to).normalized().tangent() * (line->width * 0.5f);
+			const Vector2 points[4] = { line->from - t, line->from + t, line->to + t, line->to - t };
+			if (!_draw_streamed(GL_TRIANGLE_FAN, 4, points, nullptr, &line->color, true)) {
+				return false;
+			}
+			// Its four edges, smoothed, soften the quad's sides.
+			_smoothed(line->antialiased, [&]() { return !line->antialiased || _draw_streamed(GL_LINE_LOOP, 4, points, nullptr, &line->color, true); });
+			return true;
+		}
+		case Item::Command::TYPE_POLYLINE: {
+			const Item::CommandPolyLine *pline = static_cast<const Item::CommandPolyLine *>(p_command);
+			const int lines = pline->lines.size();
+			const bool line_single = _single_color(pline->line_colors, lines);
+			const Color *line_colors = pline->line_colors.size() ? pline->line_colors.ptr() : nullptr;
+			if (pline->triangles.size()) {
+				// A wide line: its strip, then its outline smoothed.
+				const int n = pline->triangles.size();
+				const Color *colors = pline->triangle_colors.size() ? pline->triangle_colors.ptr() : nullptr;
+				if (!_draw_streamed(GL_TRIANGLE_STRIP, n, pline->triangles.ptr(), nullptr, colors, _single_color(pline->triangle_colors, n))) {
+					return false;
+				}
+				// (An outline too large for the buffer is left out: the
+				// strip is drawn already.)
+				if (!pline->multiline && lines) {
+					_smoothed(true, [&]() { return _draw_streamed(GL_LINE_LOOP, lines, pline->lines.ptr(), nullptr, line_colors, line_single); });
+				}
+				return true;
+			}
+			if (!pline->multiline) {
+				return _smoothed(pline->antialiased, [&]() { return _draw_streamed(GL_LINE_STRIP, lines, pline->lines.ptr(), nullptr, line_colors, line_single); });
+			}
+			// Pairs of points, as many pairs a draw as the buffer holds.
+			const int pair_bytes = int(streamed_bytes(2, !line_single, false));
+			const int per_draw = MAX(int(stream_buffer_size) / pair_bytes, 1) * 2;
+			return _smoothed(pline->antialiased, [&]() {
+				for (int done = 0; done + 1 < lines; done += per_draw) {
+					const int count = MIN(per_draw, (lines - done) & ~1);
+					const Color *colors = line_single || !line_colors ? line_colors : line_colors + done;
+					if (!_draw_streamed(GL_LINES, count, pline->lines.ptr() + done, nullptr, colors, line_single)) {
+						return done > 0; // drawn in part: the rest cannot go the other way
+					}
+				}
+				return true;
+			});
+		}
+		case Item::Command::TYPE_PRIMITIVE: {
+			const Item::CommandPrimitive *prim = static_cast<const Item::CommandPrimitive *>(p_command);
+			const int n = prim->points.size();
+			if (n < 1) {
+				ERR_PRINT("Condition \"primitive->points.size() < 1\" is true. Continuing.");
+				return true;
+			}
+			static const GLenum MODES[5] = { GL_POINTS, GL_POINTS, GL_LINES, GL_TRIANGLES, GL_TRIANGLE_FAN };
+			if (n > 4) {
+				return false;
+			}
+			const Vector2 *uvs = prim->uvs.size() == n ? prim->uvs.ptr() : nullptr;
+			const Color *colors = prim->colors.size() ? prim->colors.ptr() : nullptr;
+			return _draw_streamed(MODES[n], n, prim->points.ptr(), uvs, colors, _single_color(prim->colors, n));
+		}
+		case Item::Command::TYPE_POLYGON: {
+			const Item::CommandPolygon *poly = static_cast<const Item::CommandPolygon *>(p_command);
+			const int n = poly->points.size();
+			const Vector2 *uvs = poly->uvs.size() == n ? poly->uvs.ptr() : nullptr;
+			const Color *colors = poly->colors.size() ? poly->colors.ptr() : nullptr;
+			const bool single = _single_color(poly->colors, n);
+			const int count = MIN(poly->count, poly->indices.size() ? poly->indices.size() : n);
+			const int triangles = count - count % 3;
+			if (triangles == 0) {
+				return true;
+			}
+			LocalVector<int, uint32_t> &sequence = scratch_indices;
+			const int *indices = poly->indices.ptr();
+			if (!poly->indices.size()) {
+				sequence.resize(uint32_t(triangles));
+				for (int i = 0; i < triangles; i++) {
+					sequence[uint32_t(i)] = i;
+				}
+				indices = sequence.ptr();
+			}
+			if (!_draw_streamed(GL_TRIANGLES, n, poly->points.ptr(), uvs, colors, single, indices, triangles)) {
+				return false;
+			}
+			if (!poly->antialiased) {
+				return true;
+			}
+			// The outline, smoothed: through the indices when the polygon
+			// asks for that, else around its points.
+			_smoothed(true, [&]() {
+				if (poly->antialiasing_use_indices && poly->indices.size()) {
+					return _draw_streamed(GL_LINE_STRIP, n, poly->points.ptr(), uvs, colors, single, poly->indices.ptr(), count);
+				}
+				return _draw_streamed(GL_LINE_LOOP, n, poly->points.ptr(), uvs, colors, single);
+			});
+			return true;
+		}
+		case Item::Command::TYPE_CIRCLE: {
+			const Item::CommandCircle *circle = static_cast<const Item::CommandCircle *>(p_command);
+			enum { SEGMENTS = 32 };
+			Vector2 points[SEGMENTS + 1];
+			int indices[SEGMENTS * 3];
+			for (int j = 0; j < SEGMENTS; j++) {
+				const double angle = j * Math_PI * 2.0 / SEGMENTS;
+				points[j] = circle->pos + Vector2(std::sin(angle), std::cos(angle)) * circle->radius;
+				indices[j * 3 + 0] = j;
+				indices[j * 3 + 1] = (j + 1) % SEGMENTS;
+				indices[j * 3 + 2] = SEGMENTS;
+			}
+			points[SEGMENTS] = circle->pos;
+			return _draw_streamed(GL_TRIANGLES, SEGMENTS + 1, points, nullptr, &circle->color, true, indices, SEGMENTS * 3);
+		}
+		default:
+			return false;
+	}
+}
+
 void RasterizerCanvasGLES3::batch_draw_geometry(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::Command *p_command) {
 	CanvasShaderGLES3 &shader = state.canvas_shader;
 	if (!shader.bind()) {

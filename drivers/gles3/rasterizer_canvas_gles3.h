@@ -30,6 +30,13 @@ class RasterizerCanvasGLES3 : public RasterizerCanvasGroups<RasterizerCanvasGLES
 	// The flush's batches, drawn by the program bound.
 	void _draw_batches();
 	void batch_draw_geometry(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::Command *p_command);
+	// Without batching: draws a line, polyline, primitive, polygon or
+	// circle command at once through the streamed buffers, after what is
+	// pending; false leaves the command to the batch vertices (another
+	// kind, a skinned polygon, or one too large for the buffers).
+	bool batch_draw_streamed(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::Command *p_command);
+	// The streamed draw of one command with the program and uniforms set.
+	bool _stream_command(const Item::Command *p_command);
 	// Draws one rect through the unit quad (the program's rect mode), with
 	// p_xform as its transform and p_modulate as the item's modulate.
 	void batch_draw_single_rect(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::CommandRect *p_rect);

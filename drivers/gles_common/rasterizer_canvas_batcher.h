@@ -24,6 +24,9 @@
 //       buffers (after the pending vertices were flushed)
 //   void batch_draw_single_rect(const Item *, const Transform2D &, const Color &, const CommandRect *)
 //     — draws a lone rect outside batches (single_rect_fallback)
+//   bool batch_draw_streamed(const Item *, const Transform2D &, const Color &, const Command *)
+//     — without batching, draws the command at once on its own (after
+//       flushing what is pending); false leaves it to the batch vertices
 // T_STORAGE is the driver's storage. No GL call is made here.
 
 #include "core/config/project_settings.h"
@@ -1071,6 +1074,9 @@ protected:
 		state.item = p_item;
 		for (uint32_t i = 0; i < count; i++) {
 			const Item::Command *c = p_item->commands[i];
+			if (!bdata.settings.use_batching && get_this()->batch_draw_streamed(p_item, state.xform, state.vertex_modulate, c)) {
+				continue;
+			}
 			switch (c->type) {
 				case Item::Command::TYPE_RECT:
 					if (alone && _batch_rect_is_lone(p_item, i)) {

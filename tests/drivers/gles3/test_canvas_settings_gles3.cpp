@@ -6,6 +6,8 @@
 
 #include "core/config/project_settings.h"
 
+#include <cmath>
+
 namespace QV_TEST_UNIT {
 
 typedef RasterizerCanvas::Item Item;
@@ -128,6 +130,66 @@ TEST_F(CanvasSettingsTest, PolygonBufferSettingsSizeTheStreamedBuffers) {
 			EXPECT_EQ(int(ps->property_get_revert(key)), 128) << key;
 			EXPECT_LT(ps->get_order(key), int(ProjectSettings::BUILTIN_ORDER_LIMIT)) << key;
 		}
+	}
+}
+
+// Without batching a polygon is drawn on its own from the streamed
+// buffers: its points at the start of the vertex buffer and its indices,
+// 32-bit, in the index buffer. One larger than they hold goes through the
+// batch vertices instead, and draws all the same.
+TEST_F(CanvasSettingsTest, UnbatchedPolygonsStreamThroughThePolygonBuffers) {
+	struct Case {
+		int vertex_kb;
+		int points; // around a circle of radius 6 centred on (8, 8)
+		bool streamed;
+	};
+	const Case cases[] = {
+		{ 128, 3, true },
+		{ 128, 24, true },
+		{ 0, 24, false }, // 24 points need 192 bytes: the buffer has 144
+	};
+	const GLFunctions &gl = GLLoader::gl;
+	for (const Case &c : cases) {
+		SettingsScope settings;
+		settings.set("rendering/batching/options/use_batching", false);
+		settings.set("rendering/limits/buffers/canvas_polygon_buffer_size_kb", c.vertex_kb);
+		restart_driver();
+		ASSERT_FALSE(canvas->bdata.settings.use_batching);
+		const RID rt = begin_target(16, 16, Color(0, 0, 0, 1));
+		Item *item = new_item();
+		Item::CommandPolygon *poly = item->alloc_command<Item::CommandPolygon>();
+		for (int i = 0; i < c.points; i++) {
+			const double angle = i * Math_PI * 2.0 / c.points;
+			poly->points.push_back(Vector2(8 + 6 * std::cos(angle), 8 + 6 * std::sin(angle)));
+		}
+		for (int i = 1; i + 1 < c.points; i++) {
+			for (int index : { 0, i, i + 1 }) {
+				poly->indices.push_back(index);
+			}
+		}
+		poly->count = poly->indices.size();
+		poly->colors.push_back(Color(0, 1, 0, 1));
+		draw_items({ item });
+		EXPECT_TRUE(pixel_near(read_target(rt, 16, 16)[8 * 16 + 8], { 0, 255, 0, 255 })) << c.points << " points, " << c.vertex_kb << " kb";
+
+		std::vector<float> positions(size_t(c.points) * 2, -1.0f);
+		std::vector<uint32_t> indices(size_t(poly->count), 0xFFFFFFFFu);
+		gl.BindBuffer(GL_ARRAY_BUFFER, canvas->stream_buffer);
+		gl.GetBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(MIN(positions.size() * 4, size_t(canvas->stream_buffer_size))), positions.data());
+		gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+		gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, canvas->stream_index_buffer);
+		gl.GetBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, GLsizeiptr(indices.size() * 4), indices.data());
+		gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+		bool points_there = true, indices_there = true;
+		for (int i = 0; i < c.points; i++) {
+			points_there = points_there && positions[size_t(i) * 2] == poly->points[i].x && positions[size_t(i) * 2 + 1] == poly->points[i].y;
+		}
+		for (int i = 0; i < poly->count; i++) {
+			indices_there = indices_there && indices[size_t(i)] == uint32_t(poly->indices[i]);
+		}
+		EXPECT_EQ(points_there, c.streamed) << c.points << " points, " << c.vertex_kb << " kb";
+		EXPECT_EQ(indices_there, c.streamed) << c.points << " points, " << c.vertex_kb << " kb";
+		storage->free(rt);
 	}
 }
 
