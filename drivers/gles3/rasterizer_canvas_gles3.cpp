@@ -498,9 +498,11 @@ void RasterizerCanvasGLES3::_draw_particles(const Item *p_item, const Transform2
 namespace {
 // Whether the streamed path takes p_command: its kinds, and polygons that
 // the item's skeleton does not pose and whose indices name their points.
+// (Rects go through the unit quad there.)
 bool _streamable(const RasterizerCanvas::Item *p_item, const RasterizerCanvas::Item::Command *p_command) {
 	typedef RasterizerCanvas::Item Item;
 	switch (p_command->type) {
+		case Item::Command::TYPE_RECT:
 		case Item::Command::TYPE_LINE:
 		case Item::Command::TYPE_POLYLINE:
 		case Item::Command::TYPE_PRIMITIVE:
@@ -548,6 +550,16 @@ bool _smoothed(bool p_smooth, F p_draw) {
 bool RasterizerCanvasGLES3::batch_draw_streamed(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::Command *p_command) {
 	if (bdata.settings.use_batching || !_streamable(p_item, p_command)) {
 		return false;
+	}
+	if (p_command->type == Item::Command::TYPE_RECT) {
+		// Each rect through the unit quad, but for drivers whose quad
+		// uniforms flicker: those rects stay streamed vertices.
+		if (bdata.settings.nvidia_rect_flicker_workaround) {
+			return false;
+		}
+		batch_flush();
+		batch_draw_single_rect(p_item, p_xform, p_modulate, static_cast<const Item::CommandRect *>(p_command));
+		return true;
 	}
 	CanvasShaderGLES3 &shader = state.canvas_shader;
 	// What the item drew before lands first.

@@ -31,9 +31,10 @@ class RasterizerCanvasGLES3 : public RasterizerCanvasGroups<RasterizerCanvasGLES
 	void _draw_batches();
 	void batch_draw_geometry(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::Command *p_command);
 	// Without batching: draws a line, polyline, primitive, polygon or
-	// circle command at once through the streamed buffers, after what is
-	// pending; false leaves the command to the batch vertices (another
-	// kind, a skinned polygon, or one too large for the buffers).
+	// circle command at once through the streamed buffers, and a rect
+	// through the unit quad, after what is pending; false leaves the
+	// command to the batch vertices (another kind, a skinned polygon, one
+	// too large for the buffers, a rect under the flicker workaround).
 	bool batch_draw_streamed(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::Command *p_command);
 	// The streamed draw of one command with the program and uniforms set.
 	bool _stream_command(const Item::Command *p_command);

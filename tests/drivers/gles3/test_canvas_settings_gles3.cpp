@@ -193,6 +193,42 @@ TEST_F(CanvasSettingsTest, UnbatchedPolygonsStreamThroughThePolygonBuffers) {
 	}
 }
 
+// Without batching each rect is one draw of the unit quad; under the
+// flicker workaround an item's rects stay streamed vertices, one draw for
+// all of them. The picture is the same.
+TEST_F(CanvasSettingsTest, UnbatchedRectsDrawThroughTheQuadUnlessTheFlickerWorkaround) {
+	struct Case {
+		bool workaround;
+		uint64_t draws;
+	};
+	const Case cases[] = {
+		{ false, 3 },
+		{ true, 1 },
+	};
+	for (const Case &c : cases) {
+		SettingsScope settings;
+		settings.set("rendering/batching/options/use_batching", false);
+		settings.set("rendering/quality/2d/use_nvidia_rect_flicker_workaround", c.workaround);
+		restart_driver();
+		ASSERT_EQ(canvas->bdata.settings.nvidia_rect_flicker_workaround, c.workaround);
+		const RID rt = begin_target(12, 4, Color(0, 0, 0, 1));
+		Item *item = new_item();
+		const Color colors[3] = { Color(1, 0, 0, 1), Color(0, 1, 0, 1), Color(0, 0, 1, 1) };
+		for (int i = 0; i < 3; i++) {
+			add_rect(item, Rect2(i * 4, 0, 4, 4), colors[i]);
+		}
+		const uint64_t before = storage->info.current_counts.draw_calls_2d;
+		draw_items({ item });
+		EXPECT_EQ(storage->info.current_counts.draw_calls_2d - before, c.draws) << "workaround " << c.workaround;
+		const std::vector<Pixel> px = read_target(rt, 12, 4);
+		const Pixel expected[3] = { { 255, 0, 0, 255 }, { 0, 255, 0, 255 }, { 0, 0, 255, 255 } };
+		for (int i = 0; i < 3; i++) {
+			EXPECT_TRUE(pixel_near(px[size_t(2 * 12 + i * 4 + 2)], expected[i], 0)) << "workaround " << c.workaround << " rect " << i;
+		}
+		storage->free(rt);
+	}
+}
+
 TEST(BatchSettingsRead, TheRectFlickerWorkaroundHoldsOnlyWithoutBatching) {
 	ProjectSettings *own = ProjectSettings::get_singleton() ? nullptr : memnew(ProjectSettings);
 	struct Case {
