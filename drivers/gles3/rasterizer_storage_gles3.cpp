@@ -723,7 +723,10 @@ void RasterizerStorageGLES3::texture_set_flags(RID p_texture, uint32_t p_flags) 
 	const GLFunctions &gl = GLLoader::gl;
 	gl.ActiveTexture(GL_TEXTURE0);
 	gl.BindTexture(texture->target, texture->tex_id);
-	if (!had_mipmaps && (p_flags & RedoruRezize::TEXTURE_FLAG_MIPMAPS) && !texture->compressed && texture->total_data_size) {
+	// Levels an image brought stay; a texture uploaded as one level gets
+	// its chain now (its level range opened again: the upload closed it).
+	if (!had_mipmaps && (p_flags & RedoruRezize::TEXTURE_FLAG_MIPMAPS) && !texture->compressed && texture->total_data_size && texture->mipmaps == 1) {
+		gl.TexParameteri(texture->target, GL_TEXTURE_MAX_LEVEL, 1000);
 		gl.GenerateMipmap(texture->target);
 		texture->mipmaps_ready = true;
 	}

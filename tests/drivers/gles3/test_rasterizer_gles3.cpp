@@ -559,6 +559,28 @@ TEST_F(GLDriverTest, TextureKeepsTheLevelsItsImageBrings) {
 	}
 }
 
+// A texture uploaded as one level and given the mipmaps flag afterwards
+// gets its whole chain: drawn on one pixel it shows the average of its
+// texels, not the red middle that its first level shows there.
+TEST_F(GLDriverTest, MipmapsFlagAddedAfterTheUploadMakesTheChain) {
+	std::vector<uint8_t> texels;
+	for (int y = 0; y < 4; y++) {
+		for (int x = 0; x < 4; x++) {
+			const bool middle = x >= 1 && x <= 2 && y >= 1 && y <= 2;
+			texels.insert(texels.end(), { 255, uint8_t(middle ? 0 : 255), uint8_t(middle ? 0 : 255), 255 });
+		}
+	}
+	const RID texture = make_texture(4, 4, texels, RedoruRezize::TEXTURE_FLAG_FILTER);
+	storage->texture_set_flags(texture, RedoruRezize::TEXTURE_FLAG_FILTER | RedoruRezize::TEXTURE_FLAG_MIPMAPS);
+	const RID rt = begin_target(2, 2, Color(0, 0, 0, 1));
+	Item *item = new_item();
+	add_rect(item, Rect2(0, 0, 1, 1), Color(1, 1, 1, 1), texture);
+	draw_items({ item });
+	EXPECT_TRUE(pixel_near(read_target(rt, 2, 2)[0], { 255, 191, 191, 255 }, 3));
+	storage->free(rt);
+	storage->free(texture);
+}
+
 // A texture given storage and never an image reads back as nothing, not
 // as the zeros GL keeps for it.
 TEST_F(GLDriverTest, NeverUploadedTextureReadsBackNothing) {
