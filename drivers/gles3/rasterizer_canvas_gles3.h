@@ -6,6 +6,9 @@
 // blend state match; each flush is one buffer upload and one draw call per
 // run of one texture and primitive kind. Lit items reached by the same
 // lights share their passes: all unlit passes, then each light over all.
+// Without batching an item's commands are drawn one by one instead: rects
+// through the unit quad, lines, polygons and the like from the streamed
+// buffers (batch_draw_streamed).
 //
 // GL thread only, between canvas_begin and canvas_end of a pass.
 
