@@ -41,6 +41,7 @@
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
 #include "core/templates/set.h"
+#include "core/variant/variant_recursion.h"
 
 class FileAccess;
 
@@ -170,6 +171,7 @@ class ResourceFormatSaverBinaryInstance {
 	bool takeover_paths = false; // sub-resources take "<path>::N" (res:// targets only)
 	Set<RES> resource_set; // resources whose data goes into this file
 	Set<RES> walking; // on the discovery path now (a cycle of built-in resources)
+	VariantTrail containers; // the arrays and dictionaries on the discovery path now
 	List<RES> saved_resources; // the same, in collection order (owners after what they own)
 	Map<NonPersistentKey, RES> non_persistent_map;
 	Map<StringName, int> string_map;
@@ -177,6 +179,7 @@ class ResourceFormatSaverBinaryInstance {
 	Map<RES, int> external_resources; // stored elsewhere, by index of the external table
 
 	void _find_resources(const Variant &p_variant, bool p_main = false);
+	static void _write_variant(FileAccess *f, const Variant &p_property, Set<RES> &resource_set, Map<RES, int> &external_resources, Map<StringName, int> &string_map, VariantTrail &r_containers);
 	int get_string_index(const String &p_string);
 	// Writes every field of the file to f (plain or compressed); an error
 	// when the accessor reports one.
@@ -189,7 +192,9 @@ public:
 	};
 
 	// Writes one value with its tag; a resource neither external nor
-	// collected is written as a null reference (reported).
+	// collected is written as a null reference (reported); an array or
+	// dictionary met again inside itself, or nested past the depth a walk
+	// over values goes, is written as nil (reported).
 	static void write_variant(FileAccess *f, const Variant &p_property, Set<RES> &resource_set, Map<RES, int> &external_resources, Map<StringName, int> &string_map);
 	static void save_unicode_string(FileAccess *f, const String &p_string, bool p_bit_on_len = false);
 

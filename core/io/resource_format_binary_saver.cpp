@@ -76,12 +76,25 @@ void ResourceFormatSaverBinaryInstance::_find_resources(const Variant &p_variant
 		} break;
 		case Variant::ARRAY: {
 			const Array varray = p_variant;
+			// An array that holds itself would be walked without end;
+			// write_variant puts nil where it repeats. One nested past the
+			// depth of values is cut (and reported) there too.
+			const VariantRecursionGuard guard(containers, varray._get_identity(), false);
+			if (!guard.ok()) {
+				ERR_FAIL_COND_MSG(!guard.is_too_deep(), "An array or dictionary contains itself; the inner reference is saved as null.");
+				return;
+			}
 			for (int i = 0; i < varray.size(); i++) {
 				_find_resources(varray[i]);
 			}
 		} break;
 		case Variant::DICTIONARY: {
 			const Dictionary d = p_variant;
+			const VariantRecursionGuard guard(containers, d._get_identity(), false);
+			if (!guard.ok()) {
+				ERR_FAIL_COND_MSG(!guard.is_too_deep(), "An array or dictionary contains itself; the inner reference is saved as null.");
+				return;
+			}
 			for (const Variant *key = d.next(); key; key = d.next(key)) {
 				_find_resources(*key);
 				_find_resources(d[*key]);

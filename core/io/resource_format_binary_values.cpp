@@ -449,6 +449,28 @@ static void _write_pool_reals(FileAccess *f, uint32_t p_tag, const PoolVector<T>
 }
 
 void ResourceFormatSaverBinaryInstance::write_variant(FileAccess *f, const Variant &p_property, Set<RES> &resource_set, Map<RES, int> &external_resources, Map<StringName, int> &string_map) {
+	VariantTrail containers;
+	_write_variant(f, p_property, resource_set, external_resources, string_map, containers);
+}
+
+namespace {
+
+// The report due when a container is not written (nil stands in its
+// place): one for a container met again inside itself, and one per value
+// for the depth; empty when none is due.
+String _cut_report(const VariantRecursionGuard &p_guard, const char *p_cycle_message) {
+	if (!p_guard.is_too_deep()) {
+		return p_cycle_message;
+	}
+	if (p_guard.is_first_too_deep()) {
+		return "Values nested more than " + itos(VariantRecursionGuard::MAX_DEPTH) + " deep cannot be written; null is written in place of the deeper ones.";
+	}
+	return String();
+}
+
+} // namespace
+
+void ResourceFormatSaverBinaryInstance::_write_variant(FileAccess *f, const Variant &p_property, Set<RES> &resource_set, Map<RES, int> &external_resources, Map<StringName, int> &string_map, VariantTrail &r_containers) {
 	switch (p_property.get_type()) {
 		case Variant::NIL: {
 			f->store_32(VARIANT_NIL);
@@ -533,20 +555,38 @@ void ResourceFormatSaverBinaryInstance::write_variant(FileAccess *f, const Varia
 			f->store_32(res->get_subindex());
 		} break;
 		case Variant::DICTIONARY: {
-			f->store_32(VARIANT_DICTIONARY);
 			const Dictionary d = p_property;
+			const VariantRecursionGuard guard(r_containers, d._get_identity(), false);
+			if (!guard.ok()) {
+				const String report = _cut_report(guard, "A dictionary that contains itself cannot be written; null is written in its place.");
+				if (!report.empty()) {
+					ERR_PRINT(report);
+				}
+				f->store_32(VARIANT_NIL);
+				return;
+			}
+			f->store_32(VARIANT_DICTIONARY);
 			f->store_32(uint32_t(d.size()));
 			for (const Variant *key = d.next(); key; key = d.next(key)) {
-				write_variant(f, *key, resource_set, external_resources, string_map);
-				write_variant(f, d[*key], resource_set, external_resources, string_map);
+				_write_variant(f, *key, resource_set, external_resources, string_map, r_containers);
+				_write_variant(f, d[*key], resource_set, external_resources, string_map, r_containers);
 			}
 		} break;
 		case Variant::ARRAY: {
-			f->store_32(VARIANT_ARRAY);
 			const Array a = p_property;
+			const VariantRecursionGuard guard(r_containers, a._get_identity(), false);
+			if (!guard.ok()) {
+				const String report = _cut_report(guard, "An array that contains itself cannot be written; null is written in its place.");
+				if (!report.empty()) {
+					ERR_PRINT(report);
+				}
+				f->store_32(VARIANT_NIL);
+				return;
+			}
+			f->store_32(VARIANT_ARRAY);
 			f->store_32(uint32_t(a.size()));
 			for (int i = 0; i < a.size(); i++) {
-				write_variant(f, a[i], resource_set, external_resources, string_map);
+				_write_variant(f, a[i], resource_set, external_resources, string_map, r_containers);
 			}
 		} break;
 		case Variant::POOL_BYTE_ARRAY: {

@@ -39,6 +39,7 @@
 #include "core/templates/map.h"
 #include "core/templates/set.h"
 #include "core/variant/variant_parser.h"
+#include "core/variant/variant_recursion.h"
 
 class FileAccess;
 class PackedScene;
@@ -167,6 +168,7 @@ class ResourceFormatSaverTextInstance {
 	Map<NonPersistentKey, RES> non_persistent_map;
 	Set<RES> resource_set; // written inside the file
 	Set<RES> walking; // on the discovery path now (a cycle of built-in resources)
+	VariantTrail containers; // the arrays and dictionaries on the discovery path now
 	List<RES> saved_resources; // the writing order; the main resource last
 	Map<RES, int> external_resources; // ids of the resources written as references
 	Map<RES, int> internal_resources; // ids of the sub-resources written so far

@@ -92,12 +92,25 @@ void ResourceFormatSaverTextInstance::_find_resources(const Variant &p_variant, 
 		} break;
 		case Variant::ARRAY: {
 			const Array varray = p_variant;
+			// An array that holds itself would be walked without end; the
+			// writer puts null where it repeats. One nested past the
+			// writer's depth is cut (and reported) by the writer.
+			const VariantRecursionGuard guard(containers, varray._get_identity(), false);
+			if (!guard.ok()) {
+				ERR_FAIL_COND_MSG(!guard.is_too_deep(), "An array or dictionary contains itself; the inner reference is saved as null.");
+				return;
+			}
 			for (int i = 0; i < varray.size(); i++) {
 				_find_resources(varray[i]);
 			}
 		} break;
 		case Variant::DICTIONARY: {
 			const Dictionary d = p_variant;
+			const VariantRecursionGuard guard(containers, d._get_identity(), false);
+			if (!guard.ok()) {
+				ERR_FAIL_COND_MSG(!guard.is_too_deep(), "An array or dictionary contains itself; the inner reference is saved as null.");
+				return;
+			}
 			List<Variant> keys;
 			d.get_key_list(&keys);
 			for (List<Variant>::Element *E = keys.front(); E; E = E->next()) {
