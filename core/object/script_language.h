@@ -57,6 +57,8 @@ protected:
 public:
 	// Scripts are reloaded by their language, never by the resource loader.
 	bool editor_can_reload_from_file() override { return false; }
+	// Scripts of every language are saved as a "Script".
+	String get_save_class() const override { return "Script"; }
 
 	// Whether instance_create may be called.
 	virtual bool can_instance() const = 0;

@@ -31,6 +31,8 @@ public:
 	virtual Rect2 get_rect() const { return Rect2(); }
 
 	RID get_rid() const override { return shape; }
+	// Every 2D shape is saved as a "Shape2D".
+	String get_save_class() const override { return "Shape2D"; }
 
 	void set_custom_solver_bias(real_t p_bias);
 	real_t get_custom_solver_bias() const { return custom_bias; }

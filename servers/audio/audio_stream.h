@@ -69,6 +69,10 @@ public:
 	virtual Ref<AudioStreamPlayback> instance_playback() = 0;
 	virtual String get_stream_name() const = 0;
 	virtual float get_length() const = 0;
+
+	// Every kind of stream is saved as an "AudioStream", so a file that
+	// refers to one takes any other kind in its place.
+	String get_save_class() const override { return "AudioStream"; }
 };
 
 #endif // QV_AUDIO_STREAM_H
