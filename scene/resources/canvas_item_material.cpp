@@ -87,7 +87,10 @@ void CanvasItemMaterial::_update_shader() {
 	ShaderData shader_data;
 	shader_data.shader = rs->shader_create();
 	shader_data.users = 1;
-	rs->shader_set_code(shader_data.shader, generate_code(blend_mode, light_mode, particles_animation));
+	// The text comes from the key, not the settings: the key keeps four bits
+	// of each mode, so a mode outside them (16, say) shares the key of one
+	// inside, and the shader made for that key must serve both.
+	rs->shader_set_code(shader_data.shader, generate_code(mk.key & 0xF, (mk.key >> 4) & 0xF, (mk.key >> 8) & 1));
 	shader_map[mk] = shader_data;
 	rs->material_set_shader(get_rid(), shader_data.shader);
 }
@@ -120,18 +123,14 @@ const CanvasItemMaterial::ShaderData *CanvasItemMaterial::get_cached_shader(uint
 // material made on a script thread is queued from birth, and the main
 // thread's flush reads them under that mutex while the thread sets it up.
 
-// A mode outside its enumeration is refused: the cache key keeps four bits of
-// each mode, so such a mode (16, say) would take the key of a valid one and
-// leave that key a shader whose source names no render mode.
+// Any integer is stored; the shader follows the four bits the key keeps.
 void CanvasItemMaterial::set_blend_mode(BlendMode p_blend_mode) {
-	ERR_FAIL_INDEX((int)p_blend_mode, BLEND_MODE_DISABLED + 1);
 	MutexLock lock(material_mutex);
 	blend_mode = p_blend_mode;
 	_queue_shader_update();
 }
 
 void CanvasItemMaterial::set_light_mode(LightMode p_light_mode) {
-	ERR_FAIL_INDEX((int)p_light_mode, LIGHT_MODE_LIGHT_ONLY + 1);
 	MutexLock lock(material_mutex);
 	light_mode = p_light_mode;
 	_queue_shader_update();

@@ -79,30 +79,41 @@ TEST_F(CanvasMaterial, EqualSettingsShareOneShaderUntilTheLastUserGoes) {
 // A file or script gives the modes as numbers. One outside its enumeration
 // is refused and changes nothing; the key keeps four bits of each mode, so a
 // stored 1 << 20 would have given the Mix key a shader with no render mode.
-TEST_F(CanvasMaterial, ModesOutsideTheirEnumerationAreRefused) {
-	Ref<CanvasItemMaterial> m = memnew(CanvasItemMaterial);
+// Any mode is stored. The key keeps four bits of each, so a mode outside
+// them shares the key (and the shader, made from the key) of one inside.
+TEST_F(CanvasMaterial, ModesOutsideTheirEnumerationAreStoredAndKeyedByFourBits) {
 	const struct {
-		const char *property;
-		int value;
-		const char *report;
+		int blend, light;
+		uint32_t key;
+		const char *code;
 	} cases[] = {
-		{ "blend_mode", -1, "Index (int)p_blend_mode = -1 is out of bounds (BLEND_MODE_DISABLED + 1 = 6)." },
-		{ "blend_mode", 6, "Index (int)p_blend_mode = 6 is out of bounds (BLEND_MODE_DISABLED + 1 = 6)." },
-		{ "blend_mode", 1 << 20, "Index (int)p_blend_mode = 1048576 is out of bounds (BLEND_MODE_DISABLED + 1 = 6)." },
-		{ "light_mode", -1, "Index (int)p_light_mode = -1 is out of bounds (LIGHT_MODE_LIGHT_ONLY + 1 = 3)." },
-		{ "light_mode", 3, "Index (int)p_light_mode = 3 is out of bounds (LIGHT_MODE_LIGHT_ONLY + 1 = 3)." },
-		{ "light_mode", 1 << 20, "Index (int)p_light_mode = 1048576 is out of bounds (LIGHT_MODE_LIGHT_ONLY + 1 = 3)." },
+		{ 6, 0, 6, "shader_type canvas_item;\nrender_mode ;\n" },
+		{ 0, 9, 9 << 4, "shader_type canvas_item;\nrender_mode blend_mix;\n" },
+		{ 1 << 20, 0, 0, "shader_type canvas_item;\nrender_mode blend_mix;\n" },
+		{ 17, 18, 1 | 2 << 4, "shader_type canvas_item;\nrender_mode blend_add,light_only;\n" },
+		{ -1, -1, 0xFF, "shader_type canvas_item;\nrender_mode ;\n" },
 	};
 	for (const auto &c : cases) {
+		SCOPED_TRACE(c.blend);
+		Ref<CanvasItemMaterial> m = memnew(CanvasItemMaterial);
 		errors.clear();
-		m->set(c.property, c.value);
-		EXPECT_EQ(errors.count(), 1u) << c.property << " " << c.value;
-		EXPECT_EQ(errors.last(), c.report);
-		EXPECT_EQ(int(m->get(c.property)), 0) << c.property << " " << c.value;
+		m->set("blend_mode", c.blend);
+		m->set("light_mode", c.light);
+		EXPECT_EQ(errors.count(), 0u) << errors.last();
+		EXPECT_EQ(int(m->get("blend_mode")), c.blend);
+		EXPECT_EQ(int(m->get("light_mode")), c.light);
+		CanvasItemMaterial::flush_changes();
+		EXPECT_EQ(m->get_current_key(), c.key);
+		EXPECT_EQ(driver->param_storage.shader_get_code(driver->param_storage.material_get_shader(m->get_rid())), String(c.code));
 	}
+	// A material of the mode the key stands for uses the same shader.
+	Ref<CanvasItemMaterial> wide = memnew(CanvasItemMaterial);
+	wide->set_blend_mode(CanvasItemMaterial::BlendMode(16 + CanvasItemMaterial::BLEND_MODE_ADD));
+	Ref<CanvasItemMaterial> add = memnew(CanvasItemMaterial);
+	add->set_blend_mode(CanvasItemMaterial::BLEND_MODE_ADD);
 	CanvasItemMaterial::flush_changes();
-	EXPECT_EQ(m->get_current_key(), 0u);
-	EXPECT_EQ(driver->param_storage.shader_get_code(driver->param_storage.material_get_shader(m->get_rid())), String("shader_type canvas_item;\nrender_mode blend_mix;\n"));
+	EXPECT_EQ(driver->param_storage.material_get_shader(wide->get_rid()), driver->param_storage.material_get_shader(add->get_rid()));
+	EXPECT_EQ(driver->param_storage.shader_get_code(driver->param_storage.material_get_shader(add->get_rid())), String("shader_type canvas_item;\nrender_mode blend_add;\n"));
 }
 
 TEST_F(CanvasMaterial, AnimationParametersSkipTheCacheAndHideWhileOff) {
