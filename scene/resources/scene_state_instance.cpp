@@ -71,11 +71,18 @@ bool SceneState::_check_ids() const {
 			ERR_FAIL_COND_V(n.instance < 0 || (n.instance & ~(FLAG_MASK | FLAG_PLACEHOLDER_INSTANCE)), false);
 			ERR_FAIL_INDEX_V(n.instance & FLAG_MASK, prop_count, false);
 		}
-		if (i == 0) {
-			ERR_FAIL_COND_V(n.parent != -1, false);
-		} else {
-			ERR_FAIL_COND_V(n.parent < 0, false);
+		// Reported as instancing's own guards of the parent would report.
+		if (i == 0 && n.parent != -1) {
+			ERR_PRINT("Condition \"n.parent != -1\" is true. Returned: nullptr");
+			return false;
 		}
+		if (i > 0 && n.parent == -1) {
+			ERR_PRINT("Condition \"n.parent == -1\" is true. Returned: __null");
+			return false;
+		}
+		// Any other negative parent would be read as a path id far past
+		// the stored paths.
+		ERR_FAIL_COND_V(i > 0 && n.parent < 0, false);
 		if (n.parent >= 0 && (n.parent & FLAG_PATH_ID)) {
 			ERR_FAIL_INDEX_V(n.parent & FLAG_MASK, path_count, false);
 		} else if (n.parent >= 0) {
@@ -157,7 +164,7 @@ struct Build {
 
 Node *SceneState::instance(GenEditState p_edit_state) const {
 	const int nc = nodes.size();
-	ERR_FAIL_COND_V(nc == 0, nullptr);
+	ERR_FAIL_COND_V(nc == 0, NULL);
 	if (!_check_ids()) {
 		return nullptr;
 	}
@@ -334,7 +341,7 @@ Node *SceneState::instance(GenEditState p_edit_state) const {
 /* PackedScene */
 
 Node *PackedScene::instance(GenEditState p_edit_state) const {
-	ERR_FAIL_COND_V(p_edit_state != GEN_EDIT_STATE_DISABLED, nullptr);
+	ERR_FAIL_COND_V(p_edit_state != GEN_EDIT_STATE_DISABLED, NULL);
 	Node *s = state->instance(SceneState::GEN_EDIT_STATE_DISABLED);
 	if (!s) {
 		return nullptr;

@@ -149,7 +149,8 @@ Error SceneState::_parse_connections(Node *p_owner, Node *p_node, Map<StringName
 			if (!target) {
 				continue;
 			}
-			ERR_CONTINUE(!_common_parent(target, p_node));
+			const Node *common_parent = _common_parent(target, p_node);
+			ERR_CONTINUE(!common_parent);
 			ConnectionData cd;
 			const Map<Node *, int>::Element *from = node_map.find(p_node);
 			cd.from = from ? from->value() : _path_id(p_node, nodepath_map);

@@ -89,8 +89,24 @@ TEST_F(PackedScenes, PackAndInstanceGiveTheSameTree) {
 	memdelete(copy);
 
 	EXPECT_EQ(scene->instance(PackedScene::GEN_EDIT_STATE_MAIN), nullptr);
-	EXPECT_TRUE(errors.has("Condition \"p_edit_state != GEN_EDIT_STATE_DISABLED\" is true. Returned: nullptr"));
+	EXPECT_TRUE(errors.has("Condition \"p_edit_state != GEN_EDIT_STATE_DISABLED\" is true. Returned: __null"));
 	EXPECT_EQ(scene->get_base_extension(), String("scn"));
+}
+
+// A persistent connection to a node of another tree has no path from the
+// root: it is left out with the guard's report, and packing goes on.
+TEST_F(PackedScenes, ConnectionsOutOfTheTreeAreLeftOut) {
+	Node *root = memnew(Node);
+	root->set_name("Root");
+	Node *elsewhere = memnew(Node);
+	root->connect("ready", elsewhere, "queue_free", Vector<Variant>(), Object::CONNECT_PERSIST);
+	Ref<PackedScene> scene = memnew(PackedScene);
+	errors.clear();
+	EXPECT_EQ(scene->pack(root), OK);
+	EXPECT_EQ(scene->get_state()->get_connection_count(), 0);
+	EXPECT_TRUE(errors.has("Condition \"!common_parent\" is true. Continuing."));
+	memdelete(root);
+	memdelete(elsewhere);
 }
 
 // A scene saved in the binary format under its own extension is found
@@ -223,7 +239,8 @@ TEST_F(PackedScenes, BadIdsAreRefusedBeforeAnythingIsBuilt) {
 		{ "parent record past records", 7, 0, 0, 1, -1, "Index n.parent & FLAG_MASK = 7 is out of bounds (nc = 2)." },
 		{ "owner past records", 0, 5, 0, 1, -1, "Index n.owner & FLAG_MASK = 5 is out of bounds (nc = 2)." },
 		{ "instance past values", 0, 0, 0, 1, 4, "Index n.instance & FLAG_MASK = 4 is out of bounds (prop_count = 0)." },
-		{ "second root", -1, 0, 0, 1, -1, "Condition \"n.parent < 0\" is true. Returned: false" },
+		{ "second root", -1, 0, 0, 1, -1, "Condition \"n.parent == -1\" is true. Returned: __null" },
+		{ "negative parent", -5, 0, 0, 1, -1, "Condition \"i > 0 && n.parent < 0\" is true. Returned: false" },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
@@ -238,7 +255,12 @@ TEST_F(PackedScenes, BadIdsAreRefusedBeforeAnythingIsBuilt) {
 	}
 	Ref<SceneState> empty = memnew(SceneState);
 	EXPECT_EQ(empty->instance(SceneState::GEN_EDIT_STATE_DISABLED), nullptr);
-	EXPECT_TRUE(errors.has("Condition \"nc == 0\" is true. Returned: nullptr"));
+	EXPECT_TRUE(errors.has("Condition \"nc == 0\" is true. Returned: __null"));
+	Ref<SceneState> parented_root = memnew(SceneState);
+	parented_root->add_name("Node");
+	parented_root->add_node(0, -1, 0, 0, -1, -1);
+	EXPECT_EQ(parented_root->instance(SceneState::GEN_EDIT_STATE_DISABLED), nullptr);
+	EXPECT_TRUE(errors.has("Condition \"n.parent != -1\" is true. Returned: nullptr"));
 }
 
 TEST_F(PackedScenes, ScenesThatInstanceThemselvesAreRefused) {
