@@ -13,16 +13,15 @@ Error TextFile::load_text(const String &p_path) {
 		ERR_FAIL_V(ERR_OUT_OF_MEMORY);
 	}
 	const int len = int(flen);
-	Vector<uint8_t> sourcef;
-	sourcef.resize(len + 1);
-	uint8_t *w = sourcef.ptrw();
-	const int r = f->get_buffer(w, len);
+	Vector<uint8_t> w;
+	w.resize(len + 1);
+	const int r = f->get_buffer(w.ptrw(), len);
 	f->close();
 	memdelete(f);
 	ERR_FAIL_COND_V(r != len, ERR_CANT_OPEN);
-	w[len] = 0;
+	w.write[len] = 0;
 	String s;
-	ERR_FAIL_COND_V(s.parse_utf8((const char *)w), ERR_INVALID_DATA);
+	ERR_FAIL_COND_V(s.parse_utf8((const char *)w.ptr()), ERR_INVALID_DATA);
 	text = s;
 	path = p_path;
 	return OK;

@@ -42,6 +42,7 @@ TEST(TextFileResource, LoadsDecodesAndKeepsTheLastGoodText) {
 	ASSERT_EQ(t->load_text(dir.str("good.txt")), OK);
 	dir.write("bad.txt", "\xC3\x28");
 	EXPECT_EQ(t->load_text(dir.str("bad.txt")), ERR_INVALID_DATA);
+	EXPECT_TRUE(errors.has("Condition \"s.parse_utf8((const char *)w.ptr())\" is true. Returned: ERR_INVALID_DATA"));
 	EXPECT_EQ(t->get_text(), String("first"));
 	dir.write("good.txt", "second");
 	t->reload_from_file(); // the last good path
