@@ -76,6 +76,19 @@ void ResourceInteractiveLoaderText::get_dependencies(FileAccess *p_f, List<Strin
 	}
 }
 
+namespace {
+
+// A renaming that fails part-way leaves what it wrote so far beside the
+// file, as "<file>.depren"; the file itself stays as it was.
+void _leave_partial(const String &p_path, const String &p_lines) {
+	FileAccessRef fw(FileAccess::open(p_path + ".depren", FileAccess::WRITE));
+	if (fw) {
+		fw->store_string(p_lines);
+	}
+}
+
+} // namespace
+
 Error ResourceInteractiveLoaderText::rename_dependencies(const String &p_path, const Map<String, String> &p_map) {
 	skip_resource_references = true;
 	const String base = source_path.get_base_dir();
@@ -85,6 +98,9 @@ Error ResourceInteractiveLoaderText::rename_dependencies(const String &p_path, c
 
 	while (true) {
 		if (_next_tag() != OK) {
+			if (any) {
+				_leave_partial(p_path, lines);
+			}
 			error = ERR_FILE_CORRUPT;
 			ERR_FAIL_V(error);
 		}
@@ -96,6 +112,7 @@ Error ResourceInteractiveLoaderText::rename_dependencies(const String &p_path, c
 			any = true;
 		}
 		if (!pending_tag.fields.has("path") || !pending_tag.fields.has("id") || !pending_tag.fields.has("type")) {
+			_leave_partial(p_path, lines);
 			error = ERR_FILE_CORRUPT;
 			ERR_FAIL_V(error);
 		}
@@ -114,7 +131,10 @@ Error ResourceInteractiveLoaderText::rename_dependencies(const String &p_path, c
 			path = base.path_to_file(path);
 		}
 		// A path that would end the field early is not written.
-		ERR_FAIL_COND_V_MSG(path.find("\"") != -1, ERR_INVALID_DATA, "An external resource path holds a double quote: " + path);
+		if (path.find("\"") != -1) {
+			_leave_partial(p_path, lines);
+			ERR_FAIL_V_MSG(ERR_INVALID_DATA, "An external resource path holds a double quote: " + path);
+		}
 		lines += "[ext_resource path=\"" + path + "\" type=\"" + type + "\" id=" + itos(id) + "]\n";
 		tag_end = stream.consumed();
 	}
@@ -156,7 +176,9 @@ String ResourceFormatLoaderText::get_resource_type(const String &p_path) const {
 
 void ResourceFormatLoaderText::get_dependencies(const String &p_path, List<String> *p_dependencies, bool p_add_types) {
 	FileAccessRef f(FileAccess::open(p_path, FileAccess::READ));
-	ERR_FAIL_COND(!f);
+	if (!f) {
+		ERR_FAIL();
+	}
 	Ref<ResourceInteractiveLoaderText> ria;
 	ria.instance();
 	ria->source_path = ResourceLoader::localize_path(p_path);
@@ -171,11 +193,14 @@ Error ResourceFormatLoaderText::rename_dependencies(const String &p_path, const 
 	ria->resource_path = ria->source_path;
 	{
 		FileAccessRef f(FileAccess::open(p_path, FileAccess::READ));
-		ERR_FAIL_COND_V(!f, ERR_CANT_OPEN);
+		if (!f) {
+			ERR_FAIL_V(ERR_CANT_OPEN);
+		}
 		// The whole file is read into the loader's buffer here, so the
 		// source is closed before the new file is swapped in.
 		ria->open(f.get(), true);
-		ERR_FAIL_COND_V(ria->error != OK, ria->error);
+		const Error error = ria->error;
+		ERR_FAIL_COND_V(error != OK, error);
 	}
 	return ria->rename_dependencies(p_path, p_map);
 }

@@ -288,12 +288,36 @@ TEST_F(TextFormat, DependenciesAreListedAndRenamedInPlace) {
 										  "\n\n[node name=\"R\" type=\"Node\"]\n"); // the rest copied from after the last tag
 	EXPECT_FALSE(dir.exists("levels/l1.tscn.depren"));
 
-	// A file cut after its references: refused, the original untouched.
-	const std::string cut = "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[ext_resource path=\"a.png\" type=\"Texture\" id=1]\n";
-	dir.write("cut.tres", cut);
-	EXPECT_EQ(loader.rename_dependencies(dir.str("cut.tres"), map), ERR_FILE_CORRUPT);
-	EXPECT_EQ(dir.read("cut.tres"), cut);
-	EXPECT_FALSE(dir.exists("cut.tres.depren"));
+	// Refused part-way: the original untouched, and what was written so far
+	// left beside it.
+	const struct {
+		const char *name;
+		std::string text;
+		std::string written;
+	} refused[] = {
+		{ "cut.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[ext_resource path=\"a.png\" type=\"Texture\" id=1]\n",
+				"[qv_resource type=\"PhysicsMaterial\" load_steps=0 format=2]\n\n[ext_resource path=\"./a.png\" type=\"Texture\" id=1]\n" },
+		{ "no_id.tscn", "[qv_scene load_steps=2 format=2]\n\n[ext_resource path=\"a.png\" type=\"Texture\"]\n\n[node name=\"R\" type=\"Node\"]\n",
+				"[qv_scene load_steps=2 format=2]\n\n" },
+	};
+	for (const auto &c : refused) {
+		SCOPED_TRACE(c.name);
+		dir.write(c.name, c.text);
+		EXPECT_EQ(loader.rename_dependencies(dir.str(c.name), map), ERR_FILE_CORRUPT);
+		EXPECT_EQ(dir.read(c.name), c.text);
+		EXPECT_EQ(dir.read(std::string(c.name) + ".depren"), c.written);
+	}
+	// A file that cannot be opened, listed and renamed.
+	errors.clear();
+	List<String> none;
+	loader.get_dependencies(dir.str("missing.tscn"), &none, false);
+	EXPECT_TRUE(none.empty());
+	EXPECT_EQ(errors.last(), "Method failed.");
+	EXPECT_EQ(loader.rename_dependencies(dir.str("missing.tscn"), map), ERR_CANT_OPEN);
+	EXPECT_EQ(errors.last(), "Method failed. Returning: ERR_CANT_OPEN");
+	dir.write("newer.tscn", "[qv_scene format=3]\n");
+	EXPECT_EQ(loader.rename_dependencies(dir.str("newer.tscn"), map), ERR_PARSE_ERROR);
+	EXPECT_EQ(errors.last(), "Condition \"error != OK\" is true. Returned: error");
 }
 
 TEST_F(TextFormat, FilesFromOutsideTheGameLoadInSafeMode) {
