@@ -3,9 +3,12 @@
 // is refused) and its nodes are freed, and a loaded animation or curve is
 // sampled across and beyond its range, so keys and points from a file
 // (NaN or huge times, odd counts) are read as the players read them. Both
-// trust modes are exercised.
+// trust modes are exercised. The same bytes, as a file, are listed for their
+// dependencies and have them renamed (a refused renaming leaves its partial
+// "<file>.depren", removed here).
 
 #include "core/io/file_access_memory.h"
+#include "fuzz/fuzz_temp_file.h"
 #include "fuzz/scene_fuzz_support.h"
 #include "scene/main/node.h"
 #include "scene/resources/animation.h"
@@ -20,6 +23,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 // Under libFuzzer (the replay driver sets the engine up itself).
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
@@ -120,10 +124,27 @@ static void run(const uint8_t *data, size_t size) {
 	sample(res);
 }
 
+static void dependencies(const uint8_t *data, size_t size) {
+	ResourceFormatLoaderText *loader = ResourceFormatLoaderText::singleton;
+	static FuzzTempFile file("fuzz.tscn");
+	const String path = file.write(data, size);
+	if (!loader || path.empty()) {
+		return;
+	}
+	List<String> deps;
+	loader->get_dependencies(path, &deps, size % 2);
+	Map<String, String> map;
+	map["res://a.png"] = "res://b.png";
+	map[deps.empty() ? String("res://c.png") : deps.front()->get()] = "res://d/../e.png";
+	loader->rename_dependencies(path, map);
+	std::remove((path + ".depren").utf8().get_data());
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	if (size > 1 << 16) {
 		return 0;
 	}
 	scene_fuzz::with_kept_scene(run, data, size);
+	dependencies(data, size);
 	return 0;
 }
