@@ -189,7 +189,13 @@ float BitmapFont::draw_run(RID p_canvas_item, const Point2 &p_pos, const CharTyp
 		if (p_clip_w >= 0 && x + int(c->advance) > p_clip_w) {
 			break;
 		}
-		ERR_CONTINUE(c->texture_idx < -1 || c->texture_idx >= page_count);
+		if (c->texture_idx < -1 || c->texture_idx >= page_count) {
+			// draw_char reports the bad page and answers 0, as a string
+			// drawn glyph by glyph does.
+			pending.send();
+			x += draw_char(p_canvas_item, Point2(p_pos.x + x, p_pos.y), chr, p_chars[i + 1], p_modulate, false);
+			continue;
+		}
 		if (c->texture_idx != -1) {
 			if (c->texture_idx != page_idx) {
 				pending.send();

@@ -197,6 +197,7 @@ TEST_F(BitmapFontTest, ARunRecordsAndMeasuresWhatTheGlyphByGlyphPathDoes) {
 	font->add_char('b', 1, Rect2(4, 0, 3, 5), Vector2(), 5);
 	font->add_char('c', 0, Rect2(2, 1, 2, 2), Vector2(0, 1), 3);
 	font->add_char(' ', -1, Rect2(), Vector2(), 4); // advances, draws nothing
+	font->add_char('x', 5, Rect2(0, 0, 3, 3), Vector2(), 6); // no such page
 	font->add_kerning_pair('a', 'b', 2);
 	Ref<BitmapFont> fallback;
 	fallback.instance();
@@ -217,6 +218,7 @@ TEST_F(BitmapFontTest, ARunRecordsAndMeasuresWhatTheGlyphByGlyphPathDoes) {
 		{ "no image, then a page", "a b", -1, -1 },
 		{ "fallback glyph between pages", "azb", -1, -1 },
 		{ "unknown character", "a?b", -1, -1 },
+		{ "a glyph on a page the font lacks", "axb", -1, -1 },
 		{ "clipped at a glyph's own width", "abab", -1, 12 },
 		{ "clipped at a fallback glyph", "az", -1, 10 },
 		{ "clipped before the first", "ab", -1, 3 },
@@ -244,11 +246,24 @@ TEST_F(BitmapFontTest, ARunRecordsAndMeasuresWhatTheGlyphByGlyphPathDoes) {
 			DrawProbe *each = probe(root(), "each");
 			float advance[2] = {};
 			int drawn[2] = { -1, -1 };
+			// The reports each path makes, as function and text.
+			std::vector<std::string> reports[2];
+			auto reports_since = [&](size_t p_from) {
+				std::vector<std::string> out;
+				for (size_t k = p_from; k < errors.count(); k++) {
+					out.push_back(errors.errors[k].function + ": " + errors.errors[k].error);
+				}
+				return out;
+			};
 			run->body = [&](DrawProbe *self) {
+				const size_t from = errors.count();
 				advance[0] = font->draw_run(self->get_canvas_item(), pen, c.text.c_str(), count, Color(1, 0, 0), false, c.clip_w, &drawn[0]);
+				reports[0] = reports_since(from);
 			};
 			each->body = [&](DrawProbe *self) {
+				const size_t from = errors.count();
 				advance[1] = font->Font::draw_run(self->get_canvas_item(), pen, c.text.c_str(), count, Color(1, 0, 0), false, c.clip_w, &drawn[1]);
+				reports[1] = reports_since(from);
 			};
 			run->update();
 			each->update();
@@ -256,6 +271,7 @@ TEST_F(BitmapFontTest, ARunRecordsAndMeasuresWhatTheGlyphByGlyphPathDoes) {
 			EXPECT_EQ(font->get_string_size(c.text), font->Font::get_string_size(c.text)) << c.what;
 			EXPECT_EQ(advance[0], advance[1]) << c.what;
 			EXPECT_EQ(drawn[0], drawn[1]) << c.what;
+			EXPECT_EQ(reports[0], reports[1]) << c.what;
 			ASSERT_EQ(command_count(run), command_count(each)) << c.what;
 			for (int i = 0; i < command_count(run); i++) {
 				const auto *r = command<RasterizerCanvas::Item::CommandRect>(run, i);
