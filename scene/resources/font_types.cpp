@@ -11,6 +11,9 @@ static Ref<ResourceFormatLoaderDynamicFont> resource_loader_dynamic_font;
 void register_font_types() {
 	ClassDB::register_virtual_class<Font>();
 	ClassDB::register_class<BitmapFont>();
+	// Its base extension: a bitmap font saved as ".font" (the extension the
+	// custom-font setting offers) must be one the binary loader reads back.
+	ClassDB::add_resource_base_extension("font", "BitmapFont");
 	resource_loader_bmfont.instance();
 	ResourceLoader::add_resource_format_loader(resource_loader_bmfont, true);
 
