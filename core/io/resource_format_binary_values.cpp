@@ -449,7 +449,10 @@ static void _write_pool_reals(FileAccess *f, uint32_t p_tag, const PoolVector<T>
 }
 
 void ResourceFormatSaverBinaryInstance::write_variant(FileAccess *f, const Variant &p_property, Set<RES> &resource_set, Map<RES, int> &external_resources, Map<StringName, int> &string_map) {
+	// No deeper than the loader takes back: a file nested deeper would be
+	// written whole and then refused whole when loaded, losing the resource.
 	VariantTrail containers;
+	containers.max_depth = ResourceInteractiveLoaderBinary::MAX_NESTING;
 	_write_variant(f, p_property, resource_set, external_resources, string_map, containers);
 }
 
@@ -458,12 +461,12 @@ namespace {
 // The report due when a container is not written (nil stands in its
 // place): one for a container met again inside itself, and one per value
 // for the depth; empty when none is due.
-String _cut_report(const VariantRecursionGuard &p_guard, const char *p_cycle_message) {
+String _cut_report(const VariantRecursionGuard &p_guard, const VariantTrail &p_trail, const char *p_cycle_message) {
 	if (!p_guard.is_too_deep()) {
 		return p_cycle_message;
 	}
 	if (p_guard.is_first_too_deep()) {
-		return "Values nested more than " + itos(VariantRecursionGuard::MAX_DEPTH) + " deep cannot be written; null is written in place of the deeper ones.";
+		return "Values nested more than " + itos(p_trail.max_depth) + " deep cannot be written; null is written in place of the deeper ones.";
 	}
 	return String();
 }
@@ -558,7 +561,7 @@ void ResourceFormatSaverBinaryInstance::_write_variant(FileAccess *f, const Vari
 			const Dictionary d = p_property;
 			const VariantRecursionGuard guard(r_containers, d._get_identity(), false);
 			if (!guard.ok()) {
-				const String report = _cut_report(guard, "A dictionary that contains itself cannot be written; null is written in its place.");
+				const String report = _cut_report(guard, r_containers, "A dictionary that contains itself cannot be written; null is written in its place.");
 				if (!report.empty()) {
 					ERR_PRINT(report);
 				}
@@ -576,7 +579,7 @@ void ResourceFormatSaverBinaryInstance::_write_variant(FileAccess *f, const Vari
 			const Array a = p_property;
 			const VariantRecursionGuard guard(r_containers, a._get_identity(), false);
 			if (!guard.ok()) {
-				const String report = _cut_report(guard, "An array that contains itself cannot be written; null is written in its place.");
+				const String report = _cut_report(guard, r_containers, "An array that contains itself cannot be written; null is written in its place.");
 				if (!report.empty()) {
 					ERR_PRINT(report);
 				}

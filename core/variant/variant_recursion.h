@@ -30,6 +30,7 @@ struct VariantIdHash {
 struct VariantTrail {
 	HashMap<const void *, bool, VariantIdHash> marks;
 	int depth = 0; // guards of this trail alive now
+	int max_depth = 1024; // entering is refused at this depth (at most VariantRecursionGuard::MAX_DEPTH)
 	bool depth_reported = false; // a walk reports its first refusal for depth only
 };
 
@@ -80,7 +81,7 @@ public:
 
 	// Marks p_id on p_trail, for good when p_keep.
 	VariantRecursionGuard(VariantTrail &p_trail, const void *p_id, bool p_keep) {
-		if (p_trail.depth >= MAX_DEPTH) {
+		if (p_trail.depth >= p_trail.max_depth || p_trail.depth >= MAX_DEPTH) {
 			too_deep = true;
 			first_too_deep = !p_trail.depth_reported;
 			p_trail.depth_reported = true;

@@ -1,6 +1,7 @@
 #include "core/variant/variant_writer.h"
 
 #include "core/templates/sort_array.h"
+#include "core/variant/variant_parser.h"
 #include "core/variant/variant_recursion.h"
 #include "core/variant/variant_slot.h"
 #include "core/variant/variant_types.h"
@@ -40,7 +41,7 @@ struct Writer {
 		if (!p_guard.is_too_deep()) {
 			ERR_PRINT(p_message);
 		} else if (p_guard.is_first_too_deep()) {
-			ERR_PRINT("Values nested more than " + itos(VariantRecursionGuard::MAX_DEPTH) + " deep cannot be written; null is written in place of the deeper ones.");
+			ERR_PRINT("Values nested more than " + itos(path.max_depth) + " deep cannot be written; null is written in place of the deeper ones.");
 		}
 		put("null");
 		return true;
@@ -248,6 +249,9 @@ Error _write_to_str(void *ud, const String &p_string) {
 
 Error VariantWriter::write(const Variant &p_variant, TextSinkFunc p_store_string_func, void *p_store_string_ud, ResourceEncoderFunc p_encode_res_func, void *p_encode_res_ud) {
 	Writer w{ p_store_string_func, p_store_string_ud, p_encode_res_func, p_encode_res_ud, VariantTrail() };
+	// No deeper than the reader takes back: text nested deeper would be
+	// written whole and then refused whole when read, losing the value.
+	w.path.max_depth = VariantParser::MAX_NESTING;
 	w.value(p_variant);
 	return OK;
 }

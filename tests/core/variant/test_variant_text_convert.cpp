@@ -187,7 +187,7 @@ TEST(VariantText, DeepNestingIsCutShortWithOneReport) {
 		EXPECT_NE(text.find("null"), std::string::npos);
 		EXPECT_EQ(text.find("null"), text.rfind("null"));
 		ASSERT_EQ(capture.count(), 1u);
-		EXPECT_EQ(capture.errors[0].error, "Values nested more than 1024 deep cannot be written; null is written in place of the deeper ones.");
+		EXPECT_EQ(capture.errors[0].error, "Values nested more than 256 deep cannot be written; null is written in place of the deeper ones.");
 
 		for (int i = depth - 1; i >= 0; i--) {
 			chain[i] = Variant();
