@@ -55,6 +55,10 @@ RID CanvasItem::_viewport_canvas() const {
 void CanvasItem::_enter_canvas() {
 	CanvasItem *parent_item = Object::cast_to<CanvasItem>(get_parent());
 	if (parent_item && !toplevel) {
+		// A child item draws on its parent's canvas: what names that canvas
+		// (get_canvas, a canvas modulation or a light below a layer) must
+		// find the layer here too.
+		canvas_layer = parent_item->canvas_layer;
 		_rs()->canvas_item_set_parent(canvas_item, parent_item->canvas_item);
 		_rs()->canvas_item_set_draw_index(canvas_item, get_index());
 	} else {
@@ -63,9 +67,7 @@ void CanvasItem::_enter_canvas() {
 		_rs()->canvas_item_set_parent(canvas_item, canvas);
 		group = StringName("root_canvas" + itos(canvas.get_id()));
 		add_to_group(group, false);
-		if (get_viewport()) {
-			get_viewport()->gui_reset_canvas_sort_index();
-		}
+		_reset_canvas_sort_index();
 		get_tree()->call_group_flags(SceneTree::GROUP_CALL_UNIQUE, group, SceneStringNames::get_singleton()->_toplevel_raise_self);
 	}
 	pending_update = false;
@@ -80,11 +82,25 @@ void CanvasItem::_exit_canvas() {
 	group = StringName();
 }
 
+// Each canvas numbers its root items with a counter of its own: the layer's
+// for a layer's canvas, the viewport's for the viewport's own canvas.
+void CanvasItem::_reset_canvas_sort_index() {
+	if (canvas_layer) {
+		canvas_layer->reset_canvas_sort_index();
+	} else if (get_viewport()) {
+		get_viewport()->gui_reset_canvas_sort_index();
+	}
+}
+
 void CanvasItem::_toplevel_raise_self() {
-	if (!is_inside_tree() || !get_viewport()) {
+	if (!is_inside_tree()) {
 		return;
 	}
-	_rs()->canvas_item_set_draw_index(canvas_item, get_viewport()->gui_get_canvas_sort_index());
+	if (canvas_layer) {
+		_rs()->canvas_item_set_draw_index(canvas_item, canvas_layer->take_canvas_sort_index());
+	} else if (get_viewport()) {
+		_rs()->canvas_item_set_draw_index(canvas_item, get_viewport()->gui_get_canvas_sort_index());
+	}
 }
 
 void CanvasItem::set_as_toplevel(bool p_toplevel) {

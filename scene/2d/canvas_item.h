@@ -96,6 +96,7 @@ private:
 	static CanvasItem *current_item_drawn; // the item whose redraw runs, else null
 
 	void _toplevel_raise_self();
+	void _reset_canvas_sort_index();
 	void _propagate_visibility_changed(bool p_visible);
 	// Recomputes visible_in_tree here and below, where it changes.
 	void _refresh_visible_in_tree();
@@ -107,10 +108,11 @@ private:
 	void _enter_canvas();
 	void _exit_canvas();
 	void _notify_transform(CanvasItem *p_node);
-	// The canvas a root item of this node's viewport draws on.
+	// The canvas this item draws on: its layer's, or its viewport's own.
 	RID _viewport_canvas() const;
-	// The canvas layer a root item draws on (found when it enters its
-	// canvas); null on the viewport's own canvas.
+	// The canvas layer this item draws on (a root item finds it when it
+	// enters its canvas, a child item takes its parent's); null on the
+	// viewport's own canvas.
 	CanvasLayer *canvas_layer = nullptr;
 	CanvasLayer *_find_canvas_layer() const;
 

@@ -31,6 +31,7 @@ class CanvasLayer : public Node {
 	ObjectID attached_viewport_id = 0; // the viewport the layer is entered in
 	bool follow_viewport_enable = false;
 	float follow_viewport_scale = 1.0;
+	int canvas_sort_index = 0; // next draw index handed to a root canvas item of this layer's canvas
 
 	void _update_locrotscale() const;
 	void _update_xform();
@@ -63,6 +64,10 @@ public:
 	void set_custom_viewport(Node *p_viewport);
 	Node *get_custom_viewport() const;
 	RID get_canvas() const { return canvas; }
+	// The root canvas items of the layer's canvas are numbered by this
+	// counter, as the viewport's counter numbers those of its own canvas.
+	int take_canvas_sort_index() { return canvas_sort_index++; }
+	void reset_canvas_sort_index() { canvas_sort_index = 0; }
 	RID get_viewport_rid() const { return attached_viewport_rid; } // invalid while not attached
 
 	CanvasLayer();

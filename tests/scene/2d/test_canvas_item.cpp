@@ -6,6 +6,7 @@
 
 #include "core/math/math_funcs.h"
 #include "core/object/script_language.h"
+#include "scene/main/canvas_layer.h"
 #include "scene/resources/material.h"
 #include "tests/scene/2d/canvas_2d_fixture.h"
 #include "tests/support/bare_script_instance.h"
@@ -158,6 +159,33 @@ TEST_F(CanvasItemTest, RootItemsAreNumberedInTreeOrderAndChildrenByNodeIndex) {
 
 	c->set_as_toplevel(true);
 	EXPECT_EQ(item_of(c)->parent, root()->get_canvas());
+}
+
+// A canvas layer's canvas numbers its root items with a counter of its own,
+// and the items below them draw on it: child items answer the layer's canvas.
+TEST_F(CanvasItemTest, ItemsBelowACanvasLayerDrawOnItsCanvasAndAreNumberedByIt) {
+	DrawProbe *a = probe(root(), "a");
+	DrawProbe *b = probe(root(), "b");
+	CanvasLayer *layer = memnew(CanvasLayer);
+	root()->add_child(layer);
+	DrawProbe *c = probe(layer, "c");
+	DrawProbe *d = probe(layer, "d");
+	DrawProbe *e = probe(c, "e");
+	frame();
+	EXPECT_EQ(item_of(a)->draw_index, 0);
+	EXPECT_EQ(item_of(b)->draw_index, 1);
+	EXPECT_EQ(item_of(c)->draw_index, 0);
+	EXPECT_EQ(item_of(d)->draw_index, 1);
+	EXPECT_EQ(item_of(c)->parent, layer->get_canvas());
+	EXPECT_EQ(item_of(e)->parent, c->get_canvas_item());
+	EXPECT_EQ(e->get_canvas(), layer->get_canvas());
+	EXPECT_EQ(e->get_canvas_layer(), layer);
+	EXPECT_EQ(a->get_canvas(), root()->get_canvas());
+
+	// Moved under a root item of the viewport, the child answers its canvas.
+	c->remove_child(e);
+	a->add_child(e);
+	EXPECT_EQ(e->get_canvas(), root()->get_canvas());
 }
 
 TEST_F(CanvasItemTest, MirroredPropertiesReachTheServerItem) {

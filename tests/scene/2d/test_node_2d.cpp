@@ -6,6 +6,7 @@
 #include "scene/2d/canvas_modulate.h"
 #include "scene/2d/position_2d.h"
 #include "scene/2d/y_sort.h"
+#include "scene/main/canvas_layer.h"
 #include "tests/scene/2d/canvas_2d_fixture.h"
 
 #include <cmath>
@@ -181,7 +182,19 @@ TEST_F(Node2DTest, CanvasModulateTintsWhileVisibleAndResetsToWhite) {
 	EXPECT_EQ(canvas_of(canvas)->modulate, Color(0.25, 1, 1, 1));
 	root()->remove_child(m);
 	EXPECT_EQ(canvas_of(canvas)->modulate, Color(1, 1, 1, 1));
-	memdelete(m);
+
+	// Below a node of a canvas layer it tints the layer's canvas.
+	CanvasLayer *layer = memnew(CanvasLayer);
+	root()->add_child(layer);
+	Node2D *holder = memnew(Node2D);
+	layer->add_child(holder);
+	holder->add_child(m);
+	EXPECT_EQ(canvas_of(layer->get_canvas())->modulate, Color(0.25, 1, 1, 1));
+	EXPECT_EQ(canvas_of(canvas)->modulate, Color(1, 1, 1, 1));
+	EXPECT_TRUE(m->is_in_group("_canvas_modulate_" + itos(layer->get_canvas().get_id())));
+	layer->remove_child(holder);
+	EXPECT_EQ(canvas_of(layer->get_canvas())->modulate, Color(1, 1, 1, 1));
+	memdelete(holder);
 }
 
 } // namespace QV_TEST_UNIT
