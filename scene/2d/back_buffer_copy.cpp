@@ -27,8 +27,9 @@ void BackBufferCopy::set_rect(const Rect2 &p_rect) {
 	_update_copy_mode();
 }
 
+// A mode outside the three is kept as given: it sends nothing, and the
+// request last sent stays in force.
 void BackBufferCopy::set_copy_mode(CopyMode p_mode) {
-	ERR_FAIL_INDEX((int)p_mode, COPY_MODE_VIEWPORT + 1);
 	copy_mode = p_mode;
 	_update_copy_mode();
 }

@@ -159,10 +159,14 @@ TEST_F(Node2DTest, BackBufferCopySendsItsRequestInEveryModeFromConstruction) {
 	EXPECT_EQ(b->get_anchorable_rect(), Rect2(10, 10, 50, 50));
 	b->set_copy_mode(BackBufferCopy::COPY_MODE_DISABLED);
 	EXPECT_EQ(item_of(b)->copy_back_buffer, nullptr);
-	b->set_copy_mode(BackBufferCopy::CopyMode(3)); // no such mode: refused
-	EXPECT_EQ(errors.last(), "Index (int)p_mode = 3 is out of bounds (COPY_MODE_VIEWPORT + 1 = 3).");
-	EXPECT_EQ(b->get_copy_mode(), BackBufferCopy::COPY_MODE_DISABLED);
-	EXPECT_EQ(item_of(b)->copy_back_buffer, nullptr);
+	// No such mode: kept, and the request last sent stays in force.
+	b->set_copy_mode(BackBufferCopy::COPY_MODE_RECT);
+	b->set_copy_mode(BackBufferCopy::CopyMode(3));
+	EXPECT_EQ(errors.count(), 0u);
+	EXPECT_EQ(b->get_copy_mode(), BackBufferCopy::CopyMode(3));
+	b->set_rect(Rect2(1, 2, 3, 4));
+	ASSERT_NE(item_of(b)->copy_back_buffer, nullptr);
+	EXPECT_EQ(item_of(b)->copy_back_buffer->rect, Rect2(10, 10, 50, 50));
 	memdelete(b);
 }
 
