@@ -44,7 +44,7 @@ void LineBuilder::_clear_arrays() {
 }
 
 void LineBuilder::_arc_steps(float p_sweep, float &r_step, float &r_steps) const {
-	r_step = float(3.141592653589793 / double(float(round_precision)));
+	r_step = float(3.141592653589793 / double(float(arc_precision)));
 	r_steps = Math::abs(p_sweep) / r_step;
 	if (p_sweep < 0) {
 		r_step = -r_step;
@@ -61,6 +61,12 @@ void LineBuilder::build() {
 		return;
 	}
 	ERR_FAIL_COND(tile_aspect <= 0.f);
+	arc_precision = round_precision;
+	const bool rounded = joint_mode == Line2D::LINE_JOINT_ROUND || begin_cap_mode == Line2D::LINE_CAP_ROUND || end_cap_mode == Line2D::LINE_CAP_ROUND;
+	if (rounded && round_precision > MAX_ROUND_PRECISION) {
+		ERR_PRINT("A line's round precision of " + itos(round_precision) + " is drawn with " + itos(MAX_ROUND_PRECISION) + " arc steps per half turn.");
+		arc_precision = MAX_ROUND_PRECISION;
+	}
 
 	const float hw = width * 0.5f;
 	const float hw_sq = hw * hw;

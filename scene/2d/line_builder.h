@@ -17,6 +17,13 @@ class Gradient;
 
 class LineBuilder {
 public:
+	// The most arc steps per half turn that are drawn: each step is a
+	// vertex of every round joint and cap, so a precision a script can set
+	// (up to 2^31) would otherwise ask for billions of them.
+	enum {
+		MAX_ROUND_PRECISION = 4096,
+	};
+
 	enum Orientation {
 		UPPER = 0,
 		LOWER = 1,
@@ -33,7 +40,7 @@ public:
 	Gradient *gradient = nullptr; // borrowed for the build; null: default_color
 	Line2D::LineTextureMode texture_mode = Line2D::LINE_TEXTURE_NONE;
 	float sharp_limit = 2; // miter limit in half-widths
-	int round_precision = 8; // arc steps per half turn, >= 1
+	int round_precision = 8; // arc steps per half turn, >= 1; drawn with at most MAX_ROUND_PRECISION
 	float tile_aspect = 1; // texture width / height, > 0
 
 	// Outputs.
@@ -49,6 +56,7 @@ public:
 
 private:
 	bool per_vertex_colors = false; // a gradient is set: every vertex adds a colour
+	int arc_precision = 8; // round_precision as the build draws it
 	int strip_end[2] = { 0, 0 }; // vertices ending the strip, by Orientation
 
 	void _clear_arrays();

@@ -103,6 +103,22 @@ TEST_F(Line2DTest, RoundCapsStepByPrecisionAndEndOnTheExactRim) {
 		EXPECT_LT(lb.vertices[c.cap_vertices / 2].x, -4.9f); // bulges backwards
 	}
 
+	// A precision past the drawn limit is reported and drawn at the limit:
+	// a script may set any, and each step is a vertex of every arc.
+	errors.clear();
+	LineBuilder fine = builder({ { 0, 0 }, { 10, 0 } });
+	fine.end_cap_mode = Line2D::LINE_CAP_ROUND;
+	fine.round_precision = 1 << 30;
+	fine.build();
+	EXPECT_EQ(fine.vertices.size(), 4 + LineBuilder::MAX_ROUND_PRECISION + 2);
+	EXPECT_EQ(errors.count(), 1u);
+	// Without a round joint or cap it plays no part and is not reported.
+	errors.clear();
+	LineBuilder square = builder({ { 0, 0 }, { 10, 0 }, { 10, 10 } });
+	square.round_precision = 1 << 30;
+	square.build();
+	EXPECT_EQ(errors.count(), 0u);
+
 	LineBuilder box = builder({ { 0, 0 }, { 10, 0 } });
 	box.begin_cap_mode = Line2D::LINE_CAP_BOX;
 	box.end_cap_mode = Line2D::LINE_CAP_BOX;
