@@ -64,14 +64,15 @@ static Error _load_packed(FileAccess *f, const StreamTexture::Header &p_header, 
 // follows, and a file that stops inside the chain leaves the rest zero.
 static Error _load_raw(FileAccess *f, const StreamTexture::Header &p_header, Ref<Image> &r_image) {
 	const uint32_t format = p_header.format & StreamTexture::FORMAT_MASK_IMAGE_FORMAT;
+	const bool mipmaps = p_header.format & StreamTexture::FORMAT_BIT_HAS_MIPMAPS;
+	// A mipmap chain of no pixels, or of no format, has no size to read.
+	if (mipmaps && (format >= Image::FORMAT_MAX || p_header.width < 1 || p_header.height < 1)) {
+		ERR_FAIL_V(ERR_FILE_CORRUPT);
+	}
 	ERR_FAIL_COND_V_MSG(format >= Image::FORMAT_MAX, ERR_FILE_CORRUPT, "Stream texture of an unknown image format.");
 	ERR_FAIL_COND_V_MSG(p_header.width < 1 || p_header.width > MAX_STREAM_SIDE || p_header.height < 1 || p_header.height > MAX_STREAM_SIDE, ERR_FILE_CORRUPT, "Stream texture size out of range.");
 	const Image::Format fmt = Image::Format(format);
-	const bool mipmaps = p_header.format & StreamTexture::FORMAT_BIT_HAS_MIPMAPS;
 	const int size = Image::get_image_data_size(p_header.width, p_header.height, fmt, mipmaps);
-	if (mipmaps && size <= 0) {
-		ERR_FAIL_V(ERR_FILE_CORRUPT);
-	}
 	// The full-size level must be there; only a mipmap tail may be missing.
 	const uint64_t base = uint64_t(Image::get_image_data_size(p_header.width, p_header.height, fmt, false));
 	ERR_FAIL_COND_V_MSG(size <= 0 || size == INT_MAX || base > texture_file_left(f), ERR_FILE_CORRUPT, "Stream texture shorter than its image.");

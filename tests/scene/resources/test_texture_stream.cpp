@@ -138,6 +138,9 @@ TEST_F(StreamTextureTest, FilesThatDoNotHoldWhatTheySay) {
 		{ "levels beyond the chain", header(2, 0, 2, 0, 0, LOSSLESS) + u32(2) + png + png, ERR_FILE_CORRUPT, nullptr },
 		{ "unknown raw format", header(2, 0, 2, 0, 0, 40) + "abcd", ERR_FILE_CORRUPT, nullptr },
 		{ "zero size", header(0, 0, 0, 0, 0, Image::FORMAT_L8), ERR_FILE_CORRUPT, nullptr },
+		// A mipmap chain whose size comes out as nothing.
+		{ "mipmapped, zero width", header(0, 0, 4, 0, 0, MIPMAPS | Image::FORMAT_L8) + "abcd", ERR_FILE_CORRUPT, "Method failed. Returning: ERR_FILE_CORRUPT" },
+		{ "mipmapped, unknown format", header(2, 0, 2, 0, 0, MIPMAPS | 40) + "abcd", ERR_FILE_CORRUPT, "Method failed. Returning: ERR_FILE_CORRUPT" },
 		{ "side over 16384", header(20000, 0, 1, 0, 0, Image::FORMAT_L8) + std::string(20000, 'x'), ERR_FILE_CORRUPT, nullptr },
 		{ "raw data short", header(4, 0, 4, 0, 0, Image::FORMAT_L8) + "abc", ERR_FILE_CORRUPT, nullptr },
 		// A huge chain claimed by a tiny file allocates nothing.
