@@ -10,10 +10,13 @@
 
 namespace {
 
-// A stored size override comes from a file: only sizes an image can have
-// are taken, so a huge or non-finite value is never turned into an int.
+// A size may come from a file: one that no int holds (non-finite, or past
+// 2^31) is refused rather than turned into an int, which is undefined. Any
+// other size is taken, and the rendering server refuses with its own report
+// what it cannot show.
 bool image_texture_size_fits(const Size2 &p_size) {
-	return std::isfinite(p_size.x) && std::isfinite(p_size.y) && p_size.x >= 0 && p_size.y >= 0 && p_size.x <= Image::MAX_WIDTH && p_size.y <= Image::MAX_HEIGHT;
+	const auto fits = [](real_t p_v) { return std::isfinite(p_v) && p_v >= -2147483648.0 && p_v < 2147483648.0; };
+	return fits(p_size.x) && fits(p_size.y);
 }
 
 } // namespace
@@ -72,7 +75,7 @@ void ImageTexture::set_flags(uint32_t p_flags) {
 }
 
 void ImageTexture::set_size_override(const Size2 &p_size) {
-	ERR_FAIL_COND_MSG(!image_texture_size_fits(p_size), "A texture's size override must be between 0 and " + itos(Image::MAX_WIDTH) + " x " + itos(Image::MAX_HEIGHT) + "; the texture keeps its size.");
+	ERR_FAIL_COND_MSG(!image_texture_size_fits(p_size), "A texture's size override must be a number an int holds; the texture keeps its size.");
 	if (p_size.x != 0) {
 		width = int(p_size.x);
 	}
@@ -185,7 +188,7 @@ bool ImageTexture::_set(const StringName &p_name, const Variant &p_value) {
 		}
 	} else if (name == "size") {
 		const Size2 size = p_value;
-		ERR_FAIL_COND_V_MSG(!image_texture_size_fits(size), true, "A texture's stored size must be between 0 and " + itos(Image::MAX_WIDTH) + " x " + itos(Image::MAX_HEIGHT) + "; the texture keeps its size.");
+		ERR_FAIL_COND_V_MSG(!image_texture_size_fits(size), true, "A texture's stored size must be a number an int holds; the texture keeps its size.");
 		width = int(size.width);
 		height = int(size.height);
 		_rs()->texture_set_size_override(texture_rid, width, height, 0);

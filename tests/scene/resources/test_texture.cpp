@@ -174,9 +174,9 @@ TEST_F(ImageTextureTest, SizeOverrideAndSizeProperty) {
 	EXPECT_EQ(command_count(), 1);
 }
 
-// Sizes from a file that no image can have: refused, the size kept.
-TEST_F(ImageTextureTest, SizeOutsideWhatAnImageCanHaveIsRefused) {
-	const Vector2 bad[] = { Vector2(1.2e33f, 4), Vector2(4, -1), Vector2(NAN, 4), Vector2(4, INFINITY), Vector2(16385, 4) };
+// Sizes from a file that no int holds: refused, the size kept.
+TEST_F(ImageTextureTest, SizeThatNoIntHoldsIsRefused) {
+	const Vector2 bad[] = { Vector2(1.2e33f, 4), Vector2(NAN, 4), Vector2(4, INFINITY), Vector2(4, -3e9f) };
 	for (const Vector2 &size : bad) {
 		Ref<ImageTexture> t;
 		t.instance();
@@ -186,6 +186,26 @@ TEST_F(ImageTextureTest, SizeOutsideWhatAnImageCanHaveIsRefused) {
 		t->set("size", size);
 		EXPECT_EQ(errors.count(), 2u) << size.x << " x " << size.y;
 		EXPECT_EQ(t->get_size(), Vector2(32, 32)) << size.x << " x " << size.y;
+	}
+}
+
+// Any other size is the texture's: the rendering server refuses, with its
+// own report, an override it cannot show, and keeps the size it had.
+TEST_F(ImageTextureTest, SizeTheServerCannotShowIsKeptAndRefusedThere) {
+	const Vector2 sizes[] = { Vector2(16385, 4), Vector2(4, -1) };
+	for (const Vector2 &size : sizes) {
+		Ref<ImageTexture> t;
+		t.instance();
+		t->create_from_image(opaque_image(32, 32));
+		ErrorCapture errors;
+		t->set_size_override(size);
+		EXPECT_EQ(t->get_size(), size) << size.x << " x " << size.y;
+		t->set("size", Vector2(8, 8));
+		t->set("size", size);
+		EXPECT_EQ(t->get_size(), size) << size.x << " x " << size.y;
+		for (const CapturedError &e : errors.errors) {
+			EXPECT_EQ(e.message.find("an int holds"), std::string::npos) << e.message;
+		}
 	}
 }
 
