@@ -3,12 +3,14 @@
 // 64 x 64 viewport showing the root's canvas, read back and checked against
 // the geometry the nodes describe.
 
+#include "scene/2d/canvas_modulate.h"
 #include "scene/2d/line_2d.h"
 #include "scene/2d/mesh_instance_2d.h"
 #include "scene/2d/multimesh_instance_2d.h"
 #include "scene/2d/polygon_2d.h"
 #include "scene/2d/sprite.h"
 #include "scene/2d/y_sort.h"
+#include "scene/main/canvas_layer.h"
 #include "scene/main/viewport.h"
 #include "scene/main/viewport_texture.h"
 #include "scene/resources/font.h"
@@ -97,6 +99,24 @@ TEST_F(Pixels2DTest, ModulateReachesChildrenAndSelfModulateOnlyTheItem) {
 	render();
 	EXPECT_TRUE(pixel_near(at(8, 8), { 128, 128, 255, 255 }, 3));
 	EXPECT_TRUE(pixel_near(at(40, 8), { 255, 128, 255, 255 }, 3));
+}
+
+// A canvas modulation below a 2D node of a canvas layer tints what the
+// layer shows, not what the viewport's own canvas shows.
+TEST_F(Pixels2DTest, CanvasModulateBelowALayerTintsTheLayersCanvas) {
+	rect_node(root(), Rect2(0, 0, 16, 16), Color(1, 1, 1));
+	CanvasLayer *layer = memnew(CanvasLayer);
+	root()->add_child(layer);
+	server->viewport_attach_canvas(viewport, layer->get_canvas());
+	Node2D *holder = memnew(Node2D);
+	layer->add_child(holder);
+	rect_node(holder, Rect2(32, 0, 16, 16), Color(1, 1, 1));
+	CanvasModulate *tint = memnew(CanvasModulate);
+	tint->set_color(Color(1, 0, 0, 1));
+	holder->add_child(tint);
+	render();
+	EXPECT_TRUE(pixel_near(at(8, 8), WHITE));
+	EXPECT_TRUE(pixel_near(at(40, 8), RED));
 }
 
 TEST_F(Pixels2DTest, ZIndexAndYSortDecideWhatCovers) {
