@@ -163,7 +163,7 @@ Rect2 Sprite::get_rect() const {
 		return Rect2(0, 0, 1, 1);
 	}
 	const Size2 full = region ? region_rect.size : texture->get_size();
-	Size2i s(int(full.x), int(full.y));
+	Size2i s(texture_truncate(full.x), texture_truncate(full.y));
 	s.width = s.width / hframes;
 	s.height = s.height / vframes;
 	Point2 ofs = offset;
@@ -201,8 +201,8 @@ bool Sprite::is_pixel_opaque(const Point2 &p_point) const {
 	const uint32_t flags = texture->get_flags();
 	if (flags & Texture::FLAG_REPEAT) {
 		const bool mirror = flags & Texture::FLAG_MIRRORED_REPEAT;
-		const int mx = mirror ? int(q.x / w) : 0;
-		const int my = mirror ? int(q.y / h) : 0;
+		const int mx = mirror ? texture_truncate(q.x / w) : 0;
+		const int my = mirror ? texture_truncate(q.y / h) : 0;
 		q.x = Math::fmod(q.x, w);
 		q.y = Math::fmod(q.y, h);
 		if (mirror && mx % 2 == 1) {
@@ -215,7 +215,7 @@ bool Sprite::is_pixel_opaque(const Point2 &p_point) const {
 		q.x = MIN(q.x, w - 1);
 		q.y = MIN(q.y, h - 1);
 	}
-	return texture->is_pixel_opaque(int(q.x), int(q.y));
+	return texture->is_pixel_opaque(texture_truncate(q.x), texture_truncate(q.y));
 }
 
 void Sprite::_texture_changed() {

@@ -1,6 +1,7 @@
 #include "scene/resources/bit_map.h"
 
 #include "core/object/class_db.h"
+#include "scene/resources/texture.h"
 
 #include <cmath>
 
@@ -35,8 +36,8 @@ void BitMap::create_from_image_alpha(const Ref<Image> &p_image, float p_threshol
 }
 
 void BitMap::set_bit(const Point2 &p_pos, bool p_value) {
-	const int x = int(p_pos.x);
-	const int y = int(p_pos.y);
+	const int x = texture_truncate(p_pos.x);
+	const int y = texture_truncate(p_pos.y);
 	ERR_FAIL_INDEX(x, width);
 	ERR_FAIL_INDEX(y, height);
 	const int o = y * width + x;
@@ -47,7 +48,7 @@ void BitMap::set_bit(const Point2 &p_pos, bool p_value) {
 // Nearest integer, halves away from zero.
 static int _round_away(real_t p_v) {
 	const double v = p_v;
-	return int(v > 0 ? v + 0.5 : v - 0.5);
+	return texture_truncate(v > 0 ? v + 0.5 : v - 0.5);
 }
 
 bool BitMap::get_bit(const Point2 &p_pos) const {

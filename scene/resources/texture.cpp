@@ -107,6 +107,20 @@ bool texture_pixel_opaque(const Texture *p_texture, Ref<BitMap> &r_mask, int p_x
 	return r_mask->get_bit(Point2(mx, my));
 }
 
+int texture_truncate(double p_value) {
+	const double v = p_value;
+	if (v != v) {
+		return 0;
+	}
+	if (v >= 2147483648.0) {
+		return INT32_MAX;
+	}
+	if (v < -2147483648.0) {
+		return INT32_MIN;
+	}
+	return int(v);
+}
+
 bool texture_is_resource_file(const String &p_path) {
 	return p_path.begins_with("res://") && p_path.find("::") == -1;
 }

@@ -72,6 +72,12 @@ public:
 // size (p_width x p_height) to the mask's. True without pixels.
 bool texture_pixel_opaque(const Texture *p_texture, Ref<BitMap> &r_mask, int p_x, int p_y, int p_width, int p_height);
 
+// A size or coordinate truncated toward zero to an int, as the textures and
+// sprites store and read them: NaN gives 0 and a value past the int range
+// its nearest limit. The values come from files and scripts, and the plain
+// cast of such a value is undefined.
+int texture_truncate(double p_value);
+
 // Whether p_path names a file of the game ("res://", not a sub-resource
 // "::" path): only those are reloaded from disk.
 bool texture_is_resource_file(const String &p_path);

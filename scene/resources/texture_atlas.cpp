@@ -43,14 +43,14 @@ int AtlasTexture::get_width() const {
 	if (region.size.width == 0) {
 		return atlas.is_valid() ? atlas->get_width() : 1;
 	}
-	return int(region.size.width + margin.size.width);
+	return texture_truncate(region.size.width + margin.size.width);
 }
 
 int AtlasTexture::get_height() const {
 	if (region.size.height == 0) {
 		return atlas.is_valid() ? atlas->get_height() : 1;
 	}
-	return int(region.size.height + margin.size.height);
+	return texture_truncate(region.size.height + margin.size.height);
 }
 
 RID AtlasTexture::get_rid() const {
@@ -153,8 +153,8 @@ bool AtlasTexture::is_pixel_opaque(int p_x, int p_y) const {
 	if (atlas.is_null()) {
 		return true;
 	}
-	const int x = int(p_x + region.position.x - margin.position.x);
-	const int y = int(p_y + region.position.y - margin.position.y);
+	const int x = texture_truncate(p_x + region.position.x - margin.position.x);
+	const int y = texture_truncate(p_y + region.position.y - margin.position.y);
 	if (x < 0 || x >= atlas->get_width() || y < 0 || y >= atlas->get_height()) {
 		return false;
 	}

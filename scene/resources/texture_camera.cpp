@@ -54,7 +54,7 @@ void CameraTexture::_bind_methods() {
 ExternalTexture::ExternalTexture() {
 	RedoruRezize *rs = RedoruRezize::get_singleton();
 	texture = rs->texture_create();
-	rs->texture_allocate(texture, int(size.width), int(size.height), 0, Image::FORMAT_RGBA8, RedoruRezize::TEXTURE_TYPE_EXTERNAL, 0);
+	rs->texture_allocate(texture, get_width(), get_height(), 0, Image::FORMAT_RGBA8, RedoruRezize::TEXTURE_TYPE_EXTERNAL, 0);
 	emit_changed();
 }
 
@@ -65,7 +65,7 @@ ExternalTexture::~ExternalTexture() {
 void ExternalTexture::set_size(const Size2 &p_size) {
 	if (p_size.x > 0 && p_size.y > 0) {
 		size = p_size;
-		RedoruRezize::get_singleton()->texture_set_size_override(texture, int(size.width), int(size.height), 0);
+		RedoruRezize::get_singleton()->texture_set_size_override(texture, get_width(), get_height(), 0);
 	}
 }
 

@@ -55,8 +55,8 @@ public:
 	uint32_t get_external_texture_id();
 
 	RID get_rid() const override { return texture; }
-	int get_width() const override { return int(size.width); }
-	int get_height() const override { return int(size.height); }
+	int get_width() const override { return texture_truncate(size.width); }
+	int get_height() const override { return texture_truncate(size.height); }
 	Size2 get_size() const override { return size; }
 	bool has_alpha() const override { return true; }
 	void set_flags(uint32_t p_flags) override {}

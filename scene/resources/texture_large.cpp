@@ -36,8 +36,8 @@ void LargeTexture::set_piece_texture(int p_idx, const Ref<Texture> &p_texture) {
 }
 
 void LargeTexture::set_size(const Size2 &p_size) {
-	width = int(p_size.width);
-	height = int(p_size.height);
+	width = texture_truncate(p_size.width);
+	height = texture_truncate(p_size.height);
 }
 
 void LargeTexture::clear() {
@@ -100,7 +100,7 @@ bool LargeTexture::is_pixel_opaque(int p_x, int p_y) const {
 		const Vector2 o = pieces[i].offset;
 		const Size2 s = pieces[i].texture->get_size();
 		if (o.x <= p_x && p_x < o.x + s.x && o.y <= p_y && p_y < o.y + s.y) {
-			return pieces[i].texture->is_pixel_opaque(int(p_x - o.x), int(p_y - o.y));
+			return pieces[i].texture->is_pixel_opaque(texture_truncate(p_x - o.x), texture_truncate(p_y - o.y));
 		}
 	}
 	return true;

@@ -18,8 +18,8 @@ Ref<Mesh> MeshTexture::get_mesh() const {
 }
 
 void MeshTexture::set_image_size(const Size2 &p_size) {
-	width = int(p_size.width);
-	height = int(p_size.height);
+	width = texture_truncate(p_size.width);
+	height = texture_truncate(p_size.height);
 }
 
 void MeshTexture::set_base_texture(const Ref<Texture> &p_texture) {

@@ -78,6 +78,10 @@ TEST_F(SpriteTest, CentredFramesFlipsAndSnapGiveTheDrawnRectangles) {
 	sprite->set_region(true);
 	sprite->set_region_rect(Rect2(0, 0, 0.5, 0.5));
 	EXPECT_EQ(sprite->get_rect().size, Size2(1, 1));
+	// A region no int holds gives the nearest limit (the cast was undefined).
+	sprite->set_centered(false);
+	sprite->set_region_rect(Rect2(0, 0, 1e30f, 4));
+	EXPECT_EQ(sprite->get_rect().size, Size2(float(INT32_MAX), 4));
 }
 
 TEST_F(SpriteTest, FrameGuardsAndSignals) {

@@ -88,6 +88,15 @@ TEST(BitMap, PackingRoundingAndTruncation) {
 	errors.clear();
 	EXPECT_FALSE(r->get_bit(Point2(-0.5, 0)));
 	EXPECT_EQ(errors.last(), "Index x = -1 is out of bounds (width = 4).");
+
+	// A position no int holds is taken at the nearest limit (NaN as 0), and
+	// the guard names that: the plain cast was undefined.
+	EXPECT_FALSE(r->get_bit(Point2(1e30f, 0)));
+	EXPECT_EQ(errors.last(), "Index x = 2147483647 is out of bounds (width = 4).");
+	r->set_bit(Point2(0, -1e30f), true);
+	EXPECT_EQ(errors.last(), "Index y = -2147483648 is out of bounds (height = 1).");
+	r->set_bit(Point2(NAN, 0), false);
+	EXPECT_FALSE(r->get_bit_fast(0, 0));
 }
 
 TEST(BitMap, RectsAndCounts) {

@@ -3,8 +3,11 @@
 // dictionary), and the camera and external textures.
 
 #include "scene/resources/cube_map.h"
+#include "scene/resources/texture_atlas.h"
 #include "scene/resources/texture_camera.h"
+#include "scene/resources/texture_large.h"
 #include "scene/resources/texture_layered.h"
+#include "scene/resources/texture_mesh.h"
 #include "servers/camera_server.h"
 #include "tests/scene/resources/texture_fixture.h"
 
@@ -209,6 +212,34 @@ TEST_F(TextureResources, ExternalTextureSize) {
 		t->set_size(bad);
 		EXPECT_EQ(t->get_size(), Vector2(640.7, 360.2));
 	}
+}
+
+// Sizes from files that no int holds: the integer size is the nearest
+// limit, NaN giving 0 (the plain cast was undefined, and gave -2^31).
+TEST_F(TextureResources, SizesNoIntHoldsTakeTheNearestLimit) {
+	Ref<ExternalTexture> external;
+	external.instance();
+	external->set_size(Vector2(1e30f, INFINITY));
+	EXPECT_EQ(external->get_width(), INT32_MAX);
+	EXPECT_EQ(external->get_height(), INT32_MAX);
+
+	Ref<MeshTexture> mesh;
+	mesh.instance();
+	mesh->set_image_size(Vector2(-1e30f, NAN));
+	EXPECT_EQ(mesh->get_width(), INT32_MIN);
+	EXPECT_EQ(mesh->get_height(), 0);
+
+	Ref<LargeTexture> large;
+	large.instance();
+	large->set_size(Vector2(3e9f, -3e9f));
+	EXPECT_EQ(large->get_width(), INT32_MAX);
+	EXPECT_EQ(large->get_height(), INT32_MIN);
+
+	Ref<AtlasTexture> atlas;
+	atlas.instance();
+	atlas->set_region(Rect2(0, 0, 1e30f, -1e30f));
+	EXPECT_EQ(atlas->get_width(), INT32_MAX);
+	EXPECT_EQ(atlas->get_height(), INT32_MIN);
 }
 
 } // namespace
