@@ -22,6 +22,8 @@ void TextureLayered::set_flags(uint32_t p_flags) {
 }
 
 void TextureLayered::create(uint32_t p_width, uint32_t p_height, uint32_t p_depth, Image::Format p_format, uint32_t p_flags) {
+	// A number outside the formats (a script's) names no pixel layout: the
+	// layers would be allocated, measured and read back in none.
 	ERR_FAIL_INDEX((int)p_format, Image::FORMAT_MAX);
 	RedoruRezize::get_singleton()->texture_allocate(texture, p_width, p_height, p_depth, p_format, is_3d ? RedoruRezize::TEXTURE_TYPE_3D : RedoruRezize::TEXTURE_TYPE_2D_ARRAY, p_flags);
 	width = p_width;
