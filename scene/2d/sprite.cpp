@@ -125,8 +125,17 @@ void Sprite::set_region_filter_clip(bool p_enable) {
 	update();
 }
 
+// The sheet's cell count in 64 bits: the setters take any side of at least
+// 1, and a sheet of 65536 x 65536 has more cells than an int counts.
+static int64_t _cells(int p_hframes, int p_vframes) {
+	return int64_t(p_vframes) * p_hframes;
+}
+
 void Sprite::set_frame(int p_frame) {
-	ERR_FAIL_INDEX(p_frame, vframes * hframes);
+	if (p_frame < 0 || p_frame >= _cells(hframes, vframes)) {
+		_err_print_index_error(FUNCTION_STR, __FILE__, __LINE__, p_frame, _cells(hframes, vframes), "p_frame", "vframes * hframes");
+		return;
+	}
 	if (frame != p_frame) {
 		item_rect_changed();
 	}
@@ -137,7 +146,9 @@ void Sprite::set_frame(int p_frame) {
 void Sprite::set_frame_coords(const Vector2 &p_coord) {
 	ERR_FAIL_INDEX(int(p_coord.x), hframes);
 	ERR_FAIL_INDEX(int(p_coord.y), vframes);
-	set_frame(int(p_coord.y) * hframes + int(p_coord.x));
+	const int64_t index = int64_t(int(p_coord.y)) * hframes + int(p_coord.x);
+	ERR_FAIL_COND_MSG(index > INT32_MAX, "The cell's number is past what a frame number holds.");
+	set_frame(int(index));
 }
 
 Vector2 Sprite::get_frame_coords() const {
@@ -227,7 +238,7 @@ void Sprite::_texture_changed() {
 void Sprite::_validate_property(PropertyInfo &p_property) const {
 	if (p_property.name == "frame") {
 		p_property.hint = PROPERTY_HINT_RANGE;
-		p_property.hint_string = "0," + itos(vframes * hframes - 1) + ",1";
+		p_property.hint_string = "0," + itos(_cells(hframes, vframes) - 1) + ",1";
 		p_property.usage |= 33554432; // refreshed in editors when the grid changes
 	}
 	if (p_property.name == "frame_coords") {

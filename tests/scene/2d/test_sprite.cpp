@@ -108,6 +108,27 @@ TEST_F(SpriteTest, FrameGuardsAndSignals) {
 	sprite->set_hframes(0);
 	EXPECT_EQ(errors.last(), "Condition \"p_amount < 1\" is true.");
 
+	// A sheet with more cells than an int counts: its frames are still
+	// numbered, and a cell past the frame numbers is refused.
+	sprite->set_hframes(65536);
+	sprite->set_vframes(65536);
+	sprite->set_frame(2147483647);
+	EXPECT_EQ(sprite->get_frame(), 2147483647);
+	errors.clear();
+	sprite->set_frame_coords(Vector2(65535, 65535));
+	EXPECT_EQ(errors.count(), 1u);
+	EXPECT_EQ(sprite->get_frame(), 2147483647);
+	List<PropertyInfo> big;
+	sprite->get_property_list(&big);
+	for (const List<PropertyInfo>::Element *e = big.front(); e; e = e->next()) {
+		if (e->get().name == "frame") {
+			EXPECT_EQ(e->get().hint_string, "0,4294967295,1");
+		}
+	}
+	sprite->set_frame(4);
+	sprite->set_hframes(4);
+	sprite->set_vframes(2);
+
 	List<PropertyInfo> props;
 	sprite->get_property_list(&props);
 	bool listed = false;
