@@ -317,6 +317,14 @@ TEST_F(CanvasItemTest, DrawArcPlacesItsEndsOnTheAnglesAndShortCountsDrawNothing)
 		EXPECT_EQ(command_count(p), 0);
 		EXPECT_TRUE(errors.has("Condition \"p_points.size() < 2\" is true.")) << count;
 	}
+
+	// A count past 2^20 is refused before anything is allocated for it.
+	errors.clear();
+	p->body = [](DrawProbe *self) { self->draw_arc(Vector2(), 1, 0, 1, 0x7FFFFFFF, Color(1, 1, 1)); };
+	p->update();
+	frame();
+	EXPECT_EQ(command_count(p), 0);
+	EXPECT_EQ(errors.last(), "Condition \"p_point_count > (1 << 20)\" is true.");
 }
 
 TEST_F(CanvasItemTest, CommandsOutsideARedrawAreRefusedAndSetTransformScalesRows) {
