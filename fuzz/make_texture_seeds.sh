@@ -37,6 +37,7 @@ open(s + 'png_one.stex', 'wb').write(stex(8, 0, 4, 0, 4, LOSSLESS | (7 << 24), s
 levels = [blob(4, 2), blob(2, 1), blob(1, 1)]
 open(s + 'png_chain.stex', 'wb').write(stex(4, 0, 2, 0, 5, LOSSLESS | MIPMAPS, struct.pack('<I', 3) + b''.join(struct.pack('<I', len(l)) + l for l in levels)))
 open(s + 'webp_junk.stex', 'wb').write(stex(4, 0, 4, 0, 4, LOSSY, struct.pack('<II', 1, 8) + b'WEBPjunk'))
+open(s + 'raw_mips_no_width.stex', 'wb').write(stex(0, 0, 4, 0, 5, MIPMAPS | 5, bytes(16)))
 
 def layered(magic, w, h, d, flags, fmt, compression, body):
     return magic + struct.pack('<IIIIII', w, h, d, flags, fmt, compression) + body
