@@ -122,7 +122,7 @@ Control::CursorShape Control::get_cursor_shape(const Point2 &p_pos) const {
 }
 
 void Control::set_mouse_filter(MouseFilter p_filter) {
-	ERR_FAIL_INDEX((int)p_filter, 3);
+	ERR_FAIL_INDEX(p_filter, 3);
 	mouse_filter = p_filter;
 }
 

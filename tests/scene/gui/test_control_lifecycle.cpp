@@ -291,6 +291,8 @@ TEST_F(ControlLifecycleTest, InputSettingsRefuseValuesOutsideTheirSets) {
 	c->set_focus_mode(Control::FocusMode(3));
 	c->set_margin(Margin(4), 10);
 	EXPECT_EQ(errors.count(), 4u);
+	EXPECT_TRUE(errors.has("Index p_filter = 3 is out of bounds (3 = 3)."));
+	EXPECT_TRUE(errors.has("Index (int)p_margin = 4 is out of bounds (4 = 4)."));
 	EXPECT_EQ(c->get_mouse_filter(), Control::MOUSE_FILTER_STOP);
 	EXPECT_EQ(c->get_default_cursor_shape(), Control::CURSOR_ARROW);
 	EXPECT_EQ(c->get_focus_mode(), Control::FOCUS_NONE);
