@@ -272,9 +272,11 @@ void ScrollContainer::_gui_input(const Ref<InputEvent> &p_event) {
 					}
 					break;
 				case BUTTON_WHEEL_DOWN:
+					// Down asks the bar's own flag where up asks the tree:
+					// a script may turn the wheel down on a hidden container.
 					if (sideways) {
 						h->set_value(h->get_value() + h_step);
-					} else if (v->is_visible_in_tree()) {
+					} else if (v->is_visible()) {
 						v->set_value(v->get_value() + v_step);
 					}
 					break;

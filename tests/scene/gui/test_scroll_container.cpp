@@ -178,6 +178,22 @@ TEST_F(ScrollContainerTest, TheWheelScrollsAndHandsTheEndsOutward) {
 	EXPECT_DOUBLE_EQ(h()->get_value(), 86.0 / 8 * 3);
 }
 
+TEST_F(ScrollContainerTest, OnAHiddenContainerOnlyTheWheelDownFollowsTheBarsOwnFlag) {
+	content(Size2(50, 200));
+	ASSERT_TRUE(v()->is_visible());
+	sc->hide();
+	ASSERT_FALSE(v()->is_visible_in_tree());
+	Ref<InputEventMouseButton> wheel = new_event<InputEventMouseButton>();
+	wheel->set_pressed(true);
+	wheel->set_factor(1);
+	wheel->set_button_index(BUTTON_WHEEL_DOWN);
+	sc->_gui_input(wheel);
+	EXPECT_DOUBLE_EQ(v()->get_value(), 76.0 / 8);
+	wheel->set_button_index(BUTTON_WHEEL_UP); // up needs the bar visible in the tree
+	sc->_gui_input(wheel);
+	EXPECT_DOUBLE_EQ(v()->get_value(), 76.0 / 8);
+}
+
 TEST_F(ScrollContainerTest, DragsNeedTheTouchscreenHintAndCrossTheDeadZone) {
 	ActionInput actions;
 	WheelCatcher *c = logging_content(Size2(200, 300));
