@@ -41,7 +41,10 @@ int VideoPlayer::_audio_mix_callback(void *p_udata, const float *p_data, int p_f
 	ERR_FAIL_NULL_V(p_udata, 0);
 	ERR_FAIL_NULL_V(p_data, 0);
 	VideoPlayer *vp = (VideoPlayer *)p_udata;
-	if (!vp->resampler.is_ready() || p_frames <= 0) {
+	// A ring whose setup refused this playback's channel count keeps its
+	// old layout: read by that layout, the decoder's block would be read
+	// past its end. Such sound is not taken.
+	if (!vp->resampler.is_ready() || p_frames <= 0 || vp->resampler.get_channel_count() != vp->audio_channels) {
 		return 0;
 	}
 	int taken = vp->resampler.writable_frames();
@@ -182,6 +185,7 @@ void VideoPlayer::set_stream(const Ref<VideoStream> &p_stream) {
 		playback->set_paused(paused);
 		texture = Ref<ImageTexture>(Object::cast_to<ImageTexture>(playback->get_texture().ptr()));
 		const int channels = playback->get_channels();
+		audio_channels = channels;
 		as->lock();
 		if (channels > 0) {
 			resampler.setup(channels, playback->get_mix_rate(), (int)as->get_mix_rate(), buffering_msec, 0);
@@ -194,6 +198,7 @@ void VideoPlayer::set_stream(const Ref<VideoStream> &p_stream) {
 		}
 	} else {
 		texture = Ref<ImageTexture>();
+		audio_channels = 0;
 		as->lock();
 		resampler.clear();
 		as->unlock();

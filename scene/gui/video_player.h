@@ -42,6 +42,7 @@ class VideoPlayer : public Control {
 	double last_tick_seconds = 0; // 0: the next tick only takes the time
 	bool expand = true;
 	int buffering_msec = 500;
+	int audio_channels = 0; // the playback's channel count, 0 without sound
 	int audio_track = 0;
 	std::atomic<int> bus_index{ 0 }; // refreshed by every tick, read by the mix step
 	StringName bus;

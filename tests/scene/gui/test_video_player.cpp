@@ -347,6 +347,26 @@ TEST_F(VideoPlayerTest, SoundWaitsTwoShortStepsThenPlaysWhatThereIsFaded) {
 	EXPECT_EQ(step()[0], 0.0f);
 }
 
+TEST_F(VideoPlayerTest, SoundTheRingCannotTakeIsRefusedNotReadAsTheOldLayout) {
+	stream->channels = 6;
+	Ref<VideoPlayerTestPlayback> pb = start();
+	tick(0.04);
+	EXPECT_NEAR(step()[500], 0.5f, 1e-4);
+	// Three channels: the ring keeps its six-channel layout, and frames
+	// read by that layout would run past the decoder's block.
+	stream->channels = 3;
+	errors.clear();
+	pb = start();
+	EXPECT_EQ(errors.count(), 1u);
+	ASSERT_NE(pb->callback, nullptr);
+	const std::vector<float> samples((size_t)pb->offer * pb->channels, pb->level);
+	EXPECT_EQ(pb->callback(pb->userdata, samples.data(), pb->offer), 0);
+	tick(0.04);
+	for (int i = 0; i < 3; i++) {
+		EXPECT_EQ(step()[500], 0.0f) << i;
+	}
+}
+
 TEST_F(VideoPlayerTest, PauseKeepsTheBufferedSoundStopEmptiesIt) {
 	Ref<VideoPlayerTestPlayback> pb = start();
 	tick(0.04);
