@@ -346,11 +346,9 @@ void Label::_notification(int p_what) {
 			update();
 			break;
 		case NOTIFICATION_RESIZED:
-			// Only wrapped lines depend on the width; an unwrapped label
-			// resized by its container every frame keeps its words.
-			if (autowrap) {
-				cache_dirty = true;
-			}
+			// Measured again at the next query or draw, wrapped or not: a
+			// font whose metrics changed without a signal shows there.
+			cache_dirty = true;
 			break;
 	}
 }

@@ -288,6 +288,18 @@ TEST_F(LabelTest, ResizingAndWrappingChangesRewrapAtTheNextQuery) {
 	EXPECT_EQ(l->get_minimum_size().width, 68.0f); // six letters and two spaces
 }
 
+TEST_F(LabelTest, AResizeMeasuresTheTextAgainAlsoWithoutWrapping) {
+	Label *l = label(Size2(60, 40), "ab");
+	EXPECT_EQ(l->get_minimum_size(), Size2(20, 10));
+	// A bitmap font's metrics change without a "changed" signal: the
+	// label learns of them when it is next resized.
+	font->set_height(20);
+	font->add_char('a', 0, Rect2(0, 0, 1, 1), Vector2(), 15);
+	EXPECT_EQ(l->get_minimum_size(), Size2(20, 10));
+	l->set_size(Size2(70, 40));
+	EXPECT_EQ(l->get_minimum_size(), Size2(25, 20));
+}
+
 TEST_F(LabelTest, ShowingAllCharactersKeepsShowingAllAfterTheTextChanges) {
 	Label *l = label(Size2(100, 40), "ab");
 	l->set_visible_characters(1);
