@@ -140,7 +140,12 @@ struct RichTextBBCodeScan {
 	const String &text;
 	struct OpenTag {
 		String name;
-		bool scope; // its opening tag opened a scope (a refused one opened none)
+		// Its closing tag pops the current scope. Every tag's does, also
+		// when the building call refused the scope (the pop then closes
+		// whatever is current), except an image's, which opens none, and
+		// those of a table refused for its depth and of the cells inside
+		// it: that table never existed, so they close nothing.
+		bool pops;
 	};
 	List<OpenTag> open_tags; // newest first
 	bool bold_open = false;
@@ -166,14 +171,12 @@ struct RichTextBBCodeScan {
 		return at == -1 ? text.length() : at;
 	}
 
-	// Records a tag whose building call ran with p_before as the insertion
-	// point: it opened a scope exactly when the insertion point moved.
-	void opened(const String &p_name, const RichTextLabel::Item *p_before) {
-		open_tags.push_front({ p_name, label->current != p_before });
+	void opened(const String &p_name, bool p_pops = true) {
+		open_tags.push_front({ p_name, p_pops });
 	}
 	// Inside a table that was refused, where a cell can open nothing.
 	bool in_refused_table() const {
-		return open_tags.size() && open_tags.front()->get().name == "table" && !open_tags.front()->get().scope;
+		return open_tags.size() && open_tags.front()->get().name == "table" && !open_tags.front()->get().pops;
 	}
 
 	void run();
@@ -230,17 +233,17 @@ void RichTextBBCodeScan::closing_tag(const String &p_tag, int p_close) {
 		pos = p_close;
 		return;
 	}
-	const bool scope = open_tags.front()->get().scope;
+	const bool pops = open_tags.front()->get().pops;
 	open_tags.erase(open_tags.front());
-	if (scope) {
+	if (pops) {
 		label->pop();
 	}
 }
 
 // Rows that open a scope from the whole tag (fonts, tables, lines, lists).
 bool RichTextBBCodeScan::formatting_tag(const String &p_tag, int p_close) {
-	const RichTextLabel::Item *before = label->current;
 	String name = p_tag;
+	bool pops = true;
 	if (p_tag == "b") {
 		bold_open = true;
 		label->push_font(italics_open ? bold_italics_font : bold_font);
@@ -252,10 +255,13 @@ bool RichTextBBCodeScan::formatting_tag(const String &p_tag, int p_close) {
 	} else if (p_tag.begins_with("table=")) {
 		// A count from text is held to what a table may have, so the tag
 		// always opens the table its closing tag will end.
+		const RichTextLabel::Item *before = label->current;
 		label->push_table(CLAMP(p_tag.substr(6).to_int(), 1, RichTextLabel::MAX_TABLE_COLUMNS));
+		pops = label->current != before;
 		name = "table";
 	} else if (p_tag == "cell" || p_tag.begins_with("cell=")) {
-		if (!in_refused_table()) {
+		pops = !in_refused_table();
+		if (pops) {
 			if (p_tag != "cell") {
 				const int ratio = MAX(1, p_tag.substr(5).to_int());
 				label->set_table_column_expand(label->get_current_table_column(), true, ratio);
@@ -283,13 +289,12 @@ bool RichTextBBCodeScan::formatting_tag(const String &p_tag, int p_close) {
 	} else {
 		return false;
 	}
-	opened(name, before);
+	opened(name, pops);
 	return true;
 }
 
 // Rows that take a value: links, images, colours, fonts.
 bool RichTextBBCodeScan::content_tag(const String &p_tag, int p_close) {
-	const RichTextLabel::Item *before = label->current;
 	String name;
 	if (p_tag == "url") {
 		const int end = next_open(p_close + 1);
@@ -312,7 +317,8 @@ bool RichTextBBCodeScan::content_tag(const String &p_tag, int p_close) {
 			label->add_image(texture, width, height);
 		}
 		pos = end;
-		name = "img";
+		opened("img", false);
+		return true;
 	} else if (p_tag.begins_with("color=")) {
 		label->push_color(color_of(p_tag.substr(6)));
 		name = "color";
@@ -324,7 +330,7 @@ bool RichTextBBCodeScan::content_tag(const String &p_tag, int p_close) {
 	} else {
 		return false;
 	}
-	opened(name, before);
+	opened(name);
 	return true;
 }
 
@@ -394,9 +400,8 @@ bool RichTextBBCodeScan::builtin_effect(const Vector<String> &p_words) {
 	} else {
 		return false;
 	}
-	const RichTextLabel::Item *before = label->current;
 	label->_add_item(item, true, false);
-	opened(word, before);
+	opened(word);
 	if (item->type != RichTextLabel::ITEM_FADE) {
 		label->set_process_internal(true);
 	}
@@ -426,9 +431,8 @@ void RichTextBBCodeScan::custom_effect(const Vector<String> &p_words, int p_open
 		RichTextLabel::ItemCustomFX *item = memnew(RichTextLabel::ItemCustomFX);
 		item->effect_resource = effect;
 		item->char_state->environment = env;
-		const RichTextLabel::Item *before = label->current;
 		label->_add_item(item, true, false);
-		opened(p_words[0], before);
+		opened(p_words[0]);
 		label->set_process_internal(true);
 		return;
 	}

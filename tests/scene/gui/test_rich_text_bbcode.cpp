@@ -91,6 +91,10 @@ TEST_F(RichTextBBCodeTest, TagsBuildTheirScopes) {
 				"fade['a'] shake['b'] wave['c'] tornado['d'] rainbow['e']" },
 		{ "[ wave]x", "wave['x']" }, // effects compare the tag word only
 		{ "[img]res://no_such.png[/img]after", "'after'" }, // the path is never shown
+		// A scope refused inside a table is still closed by its tag, and
+		// that pop leaves the table: what follows lands beside it.
+		{ "[table=1][u]x[/u]y", "table1 'y'" },
+		{ "[table=1][color=red]a[/color][cell]b[/cell][/table]c", "table1 'bc'" },
 	};
 	label->add_color_override("default_color", Color(1, 1, 1));
 	for (const Case &c : cases) {
