@@ -149,16 +149,9 @@ void TabContainer::add_child_notify(Node *p_child) {
 	}
 }
 
+// The current index stays as it is: removing a page before the current one
+// shows the page that moves into that index once the deferred clamp runs.
 void TabContainer::remove_child_notify(Node *p_child) {
-	// The leaving page is still among the children here. Removing a page
-	// before the current one keeps the current page shown, one index lower.
-	Control *leaving = Object::cast_to<Control>(p_child);
-	if (leaving && !(is_inside_tree() && leaving->is_set_as_toplevel())) {
-		const int index = _get_tabs().find(leaving);
-		if (index >= 0 && index < current_tab) {
-			current_tab--;
-		}
-	}
 	Container::remove_child_notify(p_child);
 	call_deferred("_update_current_tab");
 	if (p_child->is_connected("renamed", this, "_child_renamed_callback")) {

@@ -131,7 +131,8 @@ TEST_F(TabContainerTest, RemovalsClampTheCurrentTabOnceTheQueueRuns) {
 	const Case cases[] = {
 		{ "the current last of three", 2, 2, 1, "B", { "tab_selected 1" } },
 		{ "the current middle one: the next page", 1, 1, 1, "C", { "tab_selected 1" } },
-		{ "an earlier one: the same page, one lower", 1, 0, 0, "B", { "tab_selected 0" } },
+		// The index stays: the page after the current one moves into it.
+		{ "an earlier one: the next page takes the index", 1, 0, 1, "C", { "tab_selected 1" } },
 		{ "a later one", 0, 2, 0, "A", { "tab_selected 0" } },
 	};
 	for (const Case &k : cases) {
