@@ -140,8 +140,12 @@ void Tree::_text_editor_modal_close() {
 	if (input && (input->is_key_pressed(KEY_ESCAPE) || input->is_key_pressed(KEY_KP_ENTER) || input->is_key_pressed(KEY_ENTER))) {
 		return; // Escape cancels; Enter has committed through "text_entered"
 	}
+	// A click on the value slider keeps the edit going. Only a shown one:
+	// the hidden slider keeps its place under an earlier number's editor,
+	// and a click there would close a text cell's editor and drop what was
+	// typed into it.
 	if (value_editor->is_visible() && value_editor->has_point(value_editor->get_local_mouse_position())) {
-		return; // a click on the value slider keeps the edit going
+		return;
 	}
 	text_editor_enter(text_editor->get_text());
 }

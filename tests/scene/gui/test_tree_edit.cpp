@@ -131,6 +131,25 @@ TEST_F(TreeEditTest, TheTextEditorSitsOnTheCellAndCommitsOnEnterOnly) {
 	EXPECT_EQ(tree_tape->take(), Signals{ "item_edited" });
 }
 
+// The slider keeps its place under an earlier number's editor while hidden:
+// a click there, outside a text cell's editor, commits the typed text.
+TEST_F(TreeEditTest, AClickWhereAHiddenSliderLayCommitsTheText) {
+	cursor_on(TreeItem::CELL_MODE_RANGE);
+	ASSERT_TRUE(t->edit_selected());
+	HSlider *slider = t->get_value_editor();
+	const Vector2 on_slider = slider->get_global_position() + Vector2(5, 0);
+	tree_key(KEY_ENTER);
+	ASSERT_FALSE(slider->is_visible());
+	cursor_on(TreeItem::CELL_MODE_STRING, "name");
+	ASSERT_TRUE(t->edit_selected());
+	type("zz");
+	Engine::get_singleton()->_add_frame_drawn(); // not the frame it opened in
+	mouse(on_slider, BUTTON_LEFT, true);
+	mouse(on_slider, BUTTON_LEFT, false);
+	EXPECT_FALSE(t->get_text_editor()->is_visible());
+	EXPECT_EQ(cell->get_text(0), "zz");
+}
+
 TEST_F(TreeEditTest, NumbersAreParsedSnappedAndClampedAndTheSliderFollows) {
 	cursor_on(TreeItem::CELL_MODE_RANGE);
 	cell->set_range_config(0, 0, 10, 0.5);
