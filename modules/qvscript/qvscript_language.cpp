@@ -19,8 +19,9 @@
 
 QVScriptLanguage *QVScriptLanguage::singleton = nullptr;
 
-// What the parser's name typing sees of the global table.
-static bool _lookup_global_constant(const StringName &p_name, Variant &r_value) {
+// What the parser's name typing and constant expressions see of the global
+// table.
+static bool _lookup_global_constant(const StringName &p_name, Variant &r_value, bool &r_named) {
 	QVScriptLanguage *lang = QVScriptLanguage::get_singleton();
 	if (!lang) {
 		return false;
@@ -28,11 +29,13 @@ static bool _lookup_global_constant(const StringName &p_name, Variant &r_value) 
 	const Map<StringName, int>::Element *E = lang->get_global_map().find(p_name);
 	if (E) {
 		r_value = lang->get_global_array()[E->value()];
+		r_named = false;
 		return true;
 	}
 	const Map<StringName, Variant>::Element *N = lang->get_named_globals().find(p_name);
 	if (N) {
 		r_value = N->value();
+		r_named = true;
 		return true;
 	}
 	return false;

@@ -43,10 +43,11 @@ class QVScriptParser {
 public:
 	struct ClassNode;
 
-	// Where name typing finds the language's global constants (its table of
-	// global constants, then its named ones); installed by the language
-	// object, so the parser needs nothing above itself. Null: none.
-	typedef bool (*GlobalConstantLookup)(const StringName &p_name, Variant &r_value);
+	// Where name typing and constant expressions find the language's global
+	// constants (its table of global constants, then its named ones; r_named
+	// tells which answered); installed by the language object, so the parser
+	// needs nothing above itself. Null: none.
+	typedef bool (*GlobalConstantLookup)(const StringName &p_name, Variant &r_value, bool &r_named);
 
 	// The static type of a declaration or an expression.
 	struct DataType {

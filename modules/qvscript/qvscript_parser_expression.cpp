@@ -579,6 +579,18 @@ QVScriptParser::Node *QVScriptParser::_parse_name(bool p_parsing_constant) {
 		if (current_class->constants.has(identifier)) {
 			return current_class->constants[identifier].expression;
 		}
+		// The language's globals: engine constants such as TYPE_INT, the
+		// engine classes (export(Texture)) and singletons; a named global
+		// is left untyped.
+		Variant global;
+		bool named = false;
+		if (global_constant_lookup && global_constant_lookup(identifier, global, named)) {
+			ConstantNode *cn = _new_constant(global, !named);
+			if (!named) {
+				cn->line = line;
+			}
+			return cn;
+		}
 		if (!dependencies_only && ScriptServer::is_global_class(identifier)) {
 			Ref<Script> script = ResourceLoader::load(ScriptServer::get_global_class_path(identifier));
 			if (script.is_valid() && script->is_valid()) {

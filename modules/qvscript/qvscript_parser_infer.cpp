@@ -516,7 +516,8 @@ DT QVScriptParser::_reduce_identifier_type(const DataType *p_base, const StringN
 	}
 
 	Variant global;
-	if (global_constant_lookup && global_constant_lookup(p_identifier, global)) {
+	bool named = false;
+	if (global_constant_lookup && global_constant_lookup(p_identifier, global, named)) {
 		return _type_from_variant(global);
 	}
 

@@ -2,6 +2,8 @@
 
 #include "modules/qvscript/qvscript_parser.h"
 
+#include "modules/qvscript/qvscript.h"
+
 #include "core/base/error_macros.h"
 #include "core/object/class_db.h"
 #include "core/object/object.h"
@@ -367,11 +369,10 @@ bool QVScriptParser::_parse_export_expression_hint(ClassNode *p_class) {
 	const Variant &constant = static_cast<ConstantNode *>(subexpr)->value;
 	if (constant.get_type() == Variant::OBJECT) {
 		// Only an engine resource class used as a value (the language's
-		// native-class proxy, whose "name" property is the class) exports.
-		Object *obj = constant;
-		bool is_native_class = obj && obj->get_class_name() == StringName("QVScriptNativeClass");
-		StringName native = is_native_class ? StringName(String(obj->get("name"))) : StringName();
-		if (!is_native_class || !ClassDB::is_parent_class(native, "Resource")) {
+		// native-class proxy) exports.
+		const QVScriptNativeClass *native_class = Object::cast_to<QVScriptNativeClass>(constant.operator Object *());
+		StringName native = native_class ? native_class->get_name() : StringName();
+		if (!native_class || !ClassDB::is_parent_class(native, "Resource")) {
 			current_export = PropertyInfo();
 			_set_error("The export hint isn't a resource type.");
 			return false;

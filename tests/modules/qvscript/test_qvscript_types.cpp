@@ -144,14 +144,17 @@ TEST(QVScriptTypes, MatchRewrite) {
 TEST(QVScriptTypes, EngineNames) {
 	ErrorCapture errors;
 	const std::string uses_hooked = "func f():\n\tvar s: String = HOOKED";
-	P::set_global_constant_lookup([](const StringName &p_name, Variant &r_value) {
+	P::set_global_constant_lookup([](const StringName &p_name, Variant &r_value, bool &r_named) {
 		if (p_name != StringName("HOOKED")) {
 			return false;
 		}
 		r_value = 2.5;
+		r_named = false;
 		return true;
 	});
 	EXPECT_EQ(check(uses_hooked), "error 2:24: The assigned value type (float) doesn't match the variable's type (String).");
+	// A constant expression folds the global into a typed constant.
+	EXPECT_EQ(check("const C = HOOKED * 2\nfunc f():\n\tvar s: String = C"), "error 3:19: The assigned value type (float) doesn't match the variable's type (String).");
 	P::set_global_constant_lookup(nullptr);
 	EXPECT_EQ(check(uses_hooked), "error 2:24: The identifier \"HOOKED\" isn't declared in the current scope.");
 
