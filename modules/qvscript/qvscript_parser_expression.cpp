@@ -597,6 +597,18 @@ QVScriptParser::Node *QVScriptParser::_parse_name(bool p_parsing_constant) {
 				return _new_constant(script, false);
 			}
 		}
+		if (!dependencies_only) {
+			// A constant of the base script (extends "res://base.qv").
+			_determine_inheritance(current_class, false);
+			const DataType &base = current_class->base_type;
+			if (base.has_type && base.kind == DataType::QVSCRIPT && base.script_type.is_valid() && base.script_type->is_valid()) {
+				Map<StringName, Variant> constants;
+				base.script_type->get_constants(&constants);
+				if (constants.has(identifier)) {
+					return _new_constant(constants[identifier], false);
+				}
+			}
+		}
 	}
 	IdentifierNode *id = alloc_node<IdentifierNode>();
 	id->name = identifier;
