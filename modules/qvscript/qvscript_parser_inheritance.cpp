@@ -3,6 +3,8 @@
 
 #include "modules/qvscript/qvscript_parser.h"
 
+#include "modules/qvscript/qvscript.h"
+
 #include "core/base/error_macros.h"
 #include "core/config/project_settings.h"
 #include "core/io/resource_loader.h"
@@ -66,10 +68,15 @@ bool QVScriptParser::_resolve_base(ClassNode *p_class) {
 			_set_error("Script isn't fully loaded (cyclic preload?): " + path, p_class->line);
 			return false;
 		}
+		// «extends 'path'.Inner.Deep»: the inner-class scripts of the file.
 		for (int i = 0; i < p_class->extends_names.size(); i++) {
-			// Inner-class scripts come with the language's script resource.
-			_set_error("Couldn't find the subclass: " + String(p_class->extends_names[i]), p_class->line);
-			return false;
+			const QVScript *outer = Object::cast_to<QVScript>(script.ptr());
+			const Map<StringName, Ref<QVScript>>::Element *inner = outer ? outer->get_subclasses().find(p_class->extends_names[i]) : nullptr;
+			if (!inner) {
+				_set_error("Couldn't find the subclass: " + String(p_class->extends_names[i]), p_class->line);
+				return false;
+			}
+			script = inner->value();
 		}
 	} else if (!_resolve_base_by_name(p_class, script, found_class, native)) {
 		return false;
