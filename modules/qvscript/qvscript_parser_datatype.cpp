@@ -3,6 +3,8 @@
 
 #include "modules/qvscript/qvscript_parser.h"
 
+#include "modules/qvscript/qvscript.h"
+
 #include "core/base/error_macros.h"
 #include "core/object/object.h"
 #include "core/object/resource.h"
@@ -20,6 +22,12 @@ String DT::to_string() const {
 			return is_meta_type ? String("QVScriptNativeClass") : String(native_type);
 		case QVSCRIPT:
 		case SCRIPT: {
+			// A QVScript shows the name its compiler recorded: the
+			// class_name of a file's top class, or an inner class's name.
+			const QVScript *qv = kind == QVSCRIPT ? Object::cast_to<QVScript>(script_type.ptr()) : nullptr;
+			if (qv && qv->get_script_class_name() != "") {
+				return qv->get_script_class_name();
+			}
 			if (is_meta_type) {
 				return script_type.is_valid() ? String(script_type->get_class_name()) : String();
 			}
