@@ -153,8 +153,9 @@ Error QVScriptTokenizerBuffer::set_code_buffer(const Vector<uint8_t> &p_buffer) 
 	// Each table grows record by record, so a count that the data cannot
 	// back fails at the first missing record instead of allocating first.
 	for (uint32_t i = 0; i < identifier_count; i++) {
-		ERR_FAIL_COND_V(total_len < 4, ERR_INVALID_DATA);
-		int64_t len = decode_uint32(b);
+		// A length field cut short announces more than remains; its bytes
+		// are not read.
+		int64_t len = total_len >= 4 ? int64_t(decode_uint32(b)) : INT64_MAX;
 		total_len -= 4;
 		ERR_FAIL_COND_V(len > total_len, ERR_INVALID_DATA);
 		ERR_FAIL_COND_V_MSG(len == 0, ERR_INVALID_DATA, "Empty identifier record in a tokenised script.");

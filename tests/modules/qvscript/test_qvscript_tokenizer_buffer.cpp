@@ -136,6 +136,7 @@ TEST(QVScriptTokenizedFile, VersionsAndDamage) {
 	cases.push_back({ "magic", with(0, 'X'), ERR_INVALID_DATA, nullptr });
 	cases.push_back({ "short header", cut(20), ERR_INVALID_DATA, nullptr });
 	cases.push_back({ "identifier past the end", with(24, 0xff), ERR_INVALID_DATA, "Condition \"len > total_len\" is true. Returned: ERR_INVALID_DATA" });
+	cases.push_back({ "identifier length cut", cut(26), ERR_INVALID_DATA, "Condition \"len > total_len\" is true. Returned: ERR_INVALID_DATA" });
 	cases.push_back({ "empty identifier", with(24, 0), ERR_INVALID_DATA, nullptr });
 	cases.push_back({ "huge counts", with(11, 0xff), ERR_INVALID_DATA, nullptr });
 	cases.push_back({ "line table past the end", with(19, 0x40), ERR_INVALID_DATA, "Condition \"line_count * 8 > total_len\" is true. Returned: ERR_INVALID_DATA" });
