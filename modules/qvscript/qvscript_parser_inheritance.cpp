@@ -23,9 +23,10 @@ static Ref<Script> _as_qvscript(const Ref<Resource> &p_res) {
 }
 
 // Whether the language's table of global names (engine classes and
-// singletons) holds a name.
+// singletons) holds a name. The table drops the leading "_" of the
+// script-facing wrappers (File is registered as "_File").
 static bool _is_global_name(const StringName &p_name) {
-	return ClassDB::class_exists(p_name) || (Engine::get_singleton() && Engine::get_singleton()->has_singleton(p_name));
+	return ClassDB::class_exists(p_name) || ClassDB::class_exists("_" + String(p_name)) || (Engine::get_singleton() && Engine::get_singleton()->has_singleton(p_name));
 }
 
 void QVScriptParser::_determine_inheritance(ClassNode *p_class, bool p_recursive) {
