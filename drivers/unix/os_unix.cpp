@@ -342,17 +342,14 @@ String OS_Unix::get_stdin_string(bool p_block) {
 }
 
 String OS_Unix::get_locale() const {
-	String locale = get_environment("LANG");
-	int dot = locale.find(".");
-	if (dot != -1) {
-		locale = locale.substr(0, dot);
-	}
-	// Unset, empty, "C" and "POSIX" name no language (most containers run
-	// with LANG=C.UTF-8): the default one, without a report.
-	if (locale.empty() || locale == "C" || locale == "POSIX") {
+	if (!has_environment("LANG")) {
 		return "en";
 	}
-	return locale;
+	// Whatever LANG names ("C", "POSIX", empty): the translation server
+	// refuses what it does not know and falls back to English.
+	String locale = get_environment("LANG");
+	int dot = locale.find(".");
+	return dot != -1 ? locale.substr(0, dot) : locale;
 }
 
 String OS_Unix::get_executable_path() const {

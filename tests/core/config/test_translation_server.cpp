@@ -239,8 +239,9 @@ TEST(TranslationServer, ProjectTranslationsComeFromTheLocalesSettings) {
 	EXPECT_TRUE(server._load_translations("locale/translations"));
 }
 
-// LANG=C.UTF-8 (most containers) names no language: English, quietly.
-TEST(TranslationServer, TheOSLocaleCIsEnglishWithoutAReport) {
+// LANG=C.UTF-8 (most containers) names no language the server knows: it
+// says so and takes English.
+TEST(TranslationServer, TheOSLocaleCFallsBackToEnglishWithAReport) {
 	ProjectSettings settings;
 	TranslationServer server;
 	const char *lang = getenv("LANG");
@@ -254,7 +255,7 @@ TEST(TranslationServer, TheOSLocaleCIsEnglishWithoutAReport) {
 		unsetenv("LANG");
 	}
 	EXPECT_EQ(text(server.get_locale()), "en");
-	EXPECT_EQ(capture.count(), 0u);
+	EXPECT_EQ(capture.last(), "Unsupported locale 'C', falling back to 'en'.");
 }
 
 TEST(TranslationServer, ObjectsAndEngineTextsTranslateThroughTheServer) {

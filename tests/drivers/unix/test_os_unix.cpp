@@ -216,15 +216,21 @@ TEST(OSUnix, EnvironmentAndLocale) {
 		const char *lang;
 		const char *locale;
 	};
-	// No language named: English, which the translation server takes without a report.
-	const Case cases[] = { { nullptr, "en" }, { "de_DE.UTF-8", "de_DE" }, { "C", "en" }, { "C.UTF-8", "en" }, { "POSIX", "en" }, { "", "en" } };
+	// LANG up to its first ".", whatever it names: only an unset LANG is
+	// English. A locale the translation server does not know (C, POSIX, the
+	// empty one) is its to refuse, with its reports, and English.
+	const Case cases[] = { { nullptr, "en" }, { "de_DE.UTF-8", "de_DE" }, { "C", "C" }, { "C.UTF-8", "C" }, { "POSIX", "POSIX" }, { "", "" } };
 	for (const Case &c : cases) {
 		ScopedEnv lang("LANG", c.lang);
 		EXPECT_EQ(S(os()->get_locale()), c.locale);
+	}
+	{
+		ScopedEnv lang("LANG", "C.UTF-8");
 		TranslationServer server;
 		ErrorCapture capture;
 		server.set_locale(os()->get_locale());
-		EXPECT_EQ(capture.count(), 0u) << (c.lang ? c.lang : "unset");
+		EXPECT_EQ(capture.last(), "Unsupported locale 'C', falling back to 'en'.");
+		EXPECT_EQ(S(server.get_locale()), "en");
 	}
 	EXPECT_GE(os()->get_processor_count(), 1);
 	EXPECT_EQ(os()->get_process_id(), getpid());
