@@ -58,7 +58,7 @@ void RasterizerGLES3::initialize() {
 	if (OS::get_singleton() && OS::get_singleton()->is_stdout_verbose()) {
 		enable_debug_output();
 	}
-	print_verbose("OpenGL ES 3.0 Renderer: " + storage->get_video_adapter_name());
+	print_line("OpenGL ES 3.0 Renderer: " + storage->get_video_adapter_name());
 	storage->initialize();
 	// The vertex array the core profile needs before any draw.
 	CRASH_COND_MSG(GLLoader::gl.GetError() != GL_NO_ERROR, "FATAL: Condition \"e != 0\" is true.");

@@ -32,6 +32,7 @@
 #include "core/config/project_settings.h"
 #include "core/math/math_funcs.h"
 #include "core/os/engine.h"
+#include "core/os/os.h"
 #include "core/string/print_string.h"
 #include "core/templates/local_vector.h"
 #include "drivers/gles_common/canvas_light_rules.h"
@@ -383,9 +384,8 @@ protected:
 		bdata.vertex_xforms.resize(capacity);
 		bdata.wide_vertices.resize(capacity * uint32_t(sizeof(BatchVertexLarge)));
 		_batch_reset_flush();
-		// Only in verbose runs: a program's own output stays its own.
 		if (bdata.settings.use_batching) {
-			print_verbose(bdata.settings.report(true));
+			print_line(bdata.settings.report(OS::get_singleton() && OS::get_singleton()->is_stdout_verbose()));
 		}
 	}
 

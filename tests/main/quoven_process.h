@@ -175,4 +175,24 @@ inline QuovenRun run_quoven(const char *p_exe, const std::vector<std::string> &p
 	return result;
 }
 
+// Standard output with the GL implementation's name, which start-up prints
+// after "Renderer: ", as "<renderer>": it differs from machine to machine.
+inline std::string quoven_renderer_masked(const std::string &p_out) {
+	std::string out = p_out;
+	const std::string label = " Renderer: ";
+	size_t at = out.find(label);
+	if (at != std::string::npos) {
+		at += label.size();
+		out.replace(at, out.find('\n', at) - at, "<renderer>");
+	}
+	return out;
+}
+
+// Standard output after what set-up prints before the game runs: the
+// version banner, the GL driver's lines and the line holding one blank.
+inline std::string quoven_after_banner(const std::string &p_out) {
+	const size_t at = p_out.find("\n \n");
+	return at == std::string::npos ? std::string() : p_out.substr(at + 3);
+}
+
 #endif // QV_TEST_QUOVEN_PROCESS_H

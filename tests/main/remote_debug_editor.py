@@ -142,7 +142,8 @@ def show(name, values):
     if name == "output":
         # A long line by its cut mark only: where the second's characters
         # run out depends on how much start-up printed in the same second.
-        values = [[t if len(t) <= 40 else "<long>" + ("[...]" if t.endswith("[...]") else ""), k] for t, k in values]
+        # The GL driver's line names the machine's renderer.
+        values = [["<renderer>" if " Renderer: " in t else t if len(t) <= 40 else "<long>" + ("[...]" if t.endswith("[...]") else ""), k] for t, k in values]
     return "%s %r" % (name, values)
 
 def by_name(pairs):
@@ -270,7 +271,7 @@ def play_profile(peer, path, log):
             for text, _ in values:
                 if text.startswith("tree "):
                     tree = int(text[5:])
-                elif text.strip() and len(text) <= 40:
+                elif text.strip() and len(text) <= 40 and " Renderer: " not in text:
                     log.append("output %r" % text)
             continue
         if name == "performance" or name in seen:

@@ -81,7 +81,7 @@ Session expect_transcript(const std::string &p_scenario, const std::string &p_pr
 TEST(RemoteDebugger, BreaksStepsAndAnswersTheTool) {
 	const char *const expected =
 			"debug_enter [True, 'Breakpoint']\n"
-			"output [['<long>', 0], [' ', 0], ['start', 0]]\n"
+			"output [['<long>', 0], ['<renderer>', 0], ['OpenGL ES Batching: ON', 0], [' ', 0], ['start', 0]]\n"
 			"stack_dump [{'file': 'res://stepping.qv', 'line': 11, 'function': '_init', 'id': 0}]\n"
 			"stack_frame_vars locals=['total', None] members=['self', <object>, 'counter', 7]\n"
 			// Measuring the tree whole for the frame's "self" reads this getter.
@@ -110,7 +110,7 @@ TEST(RemoteDebugger, BreaksStepsAndAnswersTheTool) {
 TEST(RemoteDebugger, AnElseLineStopsOnce) {
 	const char *const expected =
 			"debug_enter [True, 'Breakpoint']\n"
-			"output [['<long>', 0], [' ', 0], ['start', 0]]\n"
+			"output [['<long>', 0], ['<renderer>', 0], ['OpenGL ES Batching: ON', 0], [' ', 0], ['start', 0]]\n"
 			"stack_dump [{'file': 'res://branches.qv', 'line': 6, 'function': 'pick', 'id': 0}, {'file': 'res://branches.qv', 'line': 11, 'function': '_init', 'id': 0}]\n"
 			"debug_exit []\n"
 			"output [['2', 0]]\n"
@@ -124,7 +124,7 @@ TEST(RemoteDebugger, AnElseLineStopsOnce) {
 TEST(RemoteDebugger, InspectsAndEditsLiveObjects) {
 	const char *const expected =
 			"debug_enter [True, 'Breakpoint']\n"
-			"output [['<long>', 0], [' ', 0]]\n"
+			"output [['<long>', 0], ['<renderer>', 0], ['OpenGL ES Batching: ON', 0], [' ', 0]]\n"
 			"stack_frame_vars locals=['node', <object>] members=['self', <object>, 'counter', 7, 'label', 'none']\n"
 			"error is_refusing_new_network_connections: Condition \"!network_peer.is_valid()\" is true. Returned: false | No network peer is assigned. Unable to get 'refuse_new_connections'. warning=False frames=1\n"
 			"inspect_object SceneTree [('Members/counter', 2, 0, '', 7, 7), ('Members/label', 4, 0, '', 7, 'none'), ('Constants/LIMIT', 2, 0, '', 7, 3), ('script', 17, 17, 'Script', 7, 'res://inspect.qv')] categories=['Script Variables', 'SceneTree', 'MainLoop']\n"
@@ -144,6 +144,7 @@ TEST(RemoteDebugger, InspectsAndEditsLiveObjects) {
 // list, the totals, then the network reports, each in its wire shape.
 TEST(RemoteDebugger, ProfilesFramesAndReportsVideoMemory) {
 	const char *const expected =
+			"output 'OpenGL ES Batching: ON'\n"
 			"output 'PROFILING ALRIGHT!'\n"
 			// The built-in 3D and 2D physics add their sections to every frame.
 			"profile_frame values=12 data=['physics', 'physics_2d'] functions=0 script_time=0.0\n"
@@ -178,7 +179,7 @@ TEST(RemoteDebugger, OverrideCameraRedrawsAndSavesNodesAtABreak) {
 // the next line vanishes; errors past the limit give one notice.
 TEST(RemoteDebugger, OutputAndErrorsKeepTheirLimits) {
 	const char *const expected =
-			"output [['<long>', 0], [' ', 0], ['<long>[...]', 0], ['[output overflow, print less text!]', 1]]\n"
+			"output [['<long>', 0], ['<renderer>', 0], ['OpenGL ES Batching: ON', 0], [' ', 0], ['<long>[...]', 0], ['[output overflow, print less text!]', 1]]\n"
 			"error push_error: boom |  warning=False frames=1 (x100)\n"
 			"error push_warning: careful |  warning=True frames=1 (x2)\n"
 			"error : TOO_MANY_ERRORS | Too many errors! Ignoring errors for up to 1 second. warning=False frames=0\n"
@@ -194,7 +195,7 @@ TEST(RemoteDebugger, TheGameOutlivesTheTool) {
 	Session s = run_session("hang_up", "stepping.qv", { "-b", "res://stepping.qv:11" });
 	expect_clean_exit(s.game);
 	EXPECT_NE(s.game.out.find("start\ntotal 5\n"), std::string::npos);
-	EXPECT_EQ(s.transcript, "output [['<long>', 0], [' ', 0]]\ndebug_enter [True, 'Breakpoint']\n");
+	EXPECT_EQ(s.transcript, "output [['<long>', 0], ['<renderer>', 0], ['OpenGL ES Batching: ON', 0], [' ', 0]]\ndebug_enter [True, 'Breakpoint']\n");
 }
 
 // A tool that stops reading: once its window is full, the game's writes to

@@ -30,7 +30,9 @@ std::string main_loop_project(const std::string &p_name = "Startup Test") {
 	return std::string(project_header) + "[application]\n\nconfig/name=\"" + p_name + "\"\nrun/main_scene=\"res://none.tscn\"\nrun/main_loop_type=\"MainLoop\"\n";
 }
 
-const std::string banner = "Quoven Engine v3.2.4.beta1.official - https://quovenengine.org\n \n";
+// What set-up prints before a game runs: the version banner, the GL
+// driver's renderer and the batcher (on by default), then one blank.
+const std::string banner = "Quoven Engine v3.2.4.beta1.official - https://quovenengine.org\nOpenGL ES 3.0 Renderer: <renderer>\nOpenGL ES Batching: ON\n \n";
 
 // The leak and clean-up reports the core prints at exit.
 const char *const exit_reports[] = { "leaked at exit", "Leaked instance", "Orphan StringName", "unclaimed string names", "still in use at exit", "ERROR" };
@@ -131,7 +133,7 @@ TEST_F(Startup, NoMainSceneEndsSetUpUnlessAMainArgumentIsGiven) {
 	// Any argument no option claims skips the check.
 	r = run({ "--audio-driver", "Dummy", "--quit", "anything" });
 	EXPECT_EQ(r.exit_code, 0) << r.err;
-	EXPECT_EQ(r.out, banner);
+	EXPECT_EQ(quoven_renderer_masked(r.out), banner);
 }
 
 TEST_F(Startup, AMainLoopProjectRunsAFrameAndQuits) {
@@ -139,8 +141,40 @@ TEST_F(Startup, AMainLoopProjectRunsAFrameAndQuits) {
 	TempDir elsewhere;
 	QuovenRun r = run({ "--path", dir.path(), "--audio-driver", "Dummy", "--quit" }, elsewhere.path());
 	EXPECT_EQ(r.exit_code, 0) << r.err;
-	EXPECT_EQ(r.out, banner);
+	EXPECT_EQ(quoven_renderer_masked(r.out), banner);
 	EXPECT_EQ(r.err, "");
+}
+
+// Each GL driver names its renderer as it starts, and the batcher says it is
+// on (with its options in a verbose run) and nothing when it is off.
+TEST_F(Startup, TheGLDriverNamesItsRendererAndTheBatcher) {
+	const std::string version = "Quoven Engine v3.2.4.beta1.official - https://quovenengine.org\n";
+	const struct {
+		std::vector<std::string> args;
+		const char *settings; // the [rendering] section
+		std::string out;
+	} cases[] = {
+		{ {}, "", version + "OpenGL ES 3.0 Renderer: <renderer>\nOpenGL ES Batching: ON\n \n" },
+		{ { "--video-driver", "GLES2" }, "", version + "OpenGL ES 2.0 Renderer: <renderer>\nOpenGL ES Batching: ON\n \n" },
+		{ {}, "batching/options/use_batching=false\n", version + "OpenGL ES 3.0 Renderer: <renderer>\n \n" },
+		{ { "--video-driver", "GLES2" }, "batching/options/use_batching=false\n", version + "OpenGL ES 2.0 Renderer: <renderer>\n \n" },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.out);
+		dir.write("project.quoven", main_loop_project() + "\n[rendering]\n\n" + c.settings);
+		std::vector<std::string> args = c.args;
+		args.insert(args.end(), { "--audio-driver", "Dummy", "--quit" });
+		QuovenRun r = run(args);
+		EXPECT_EQ(r.exit_code, 0) << r.err;
+		EXPECT_EQ(quoven_renderer_masked(r.out), c.out);
+		EXPECT_EQ(r.out.find("Renderer: \n"), std::string::npos) << r.out;
+	}
+
+	dir.write("project.quoven", main_loop_project());
+	QuovenRun r = run({ "--audio-driver", "Dummy", "--verbose", "--quit" });
+	EXPECT_EQ(r.exit_code, 0) << r.err;
+	EXPECT_NE(r.out.find("\nOpenGL ES Batching: ON\n\tOPTIONS\n\tmax_join_item_commands 16\n"), std::string::npos) << r.out;
+	EXPECT_NE(r.out.find("\n\tdiagnose_frame False\n"), std::string::npos) << r.out;
 }
 
 // The project's certificate file is read by start only for a scene tree
@@ -265,7 +299,7 @@ TEST_F(Startup, TheSettingsFileArgumentNamesTheProjectFolder) {
 	for (const auto &c : cases) {
 		QuovenRun r = run({ c.second, "--audio-driver", "Dummy", "--quit" }, c.first);
 		EXPECT_EQ(r.exit_code, 0) << c.second << ": " << r.out << r.err;
-		EXPECT_EQ(r.out, banner) << c.second;
+		EXPECT_EQ(quoven_renderer_masked(r.out), banner) << c.second;
 	}
 }
 
@@ -289,7 +323,7 @@ TEST_F(Startup, AnUnknownMainLoopTypeIsAnAlertAndACleanExit) {
 	dir.write("project.quoven", std::string(project_header) + "[application]\n\nrun/main_scene=\"res://none.tscn\"\nrun/main_loop_type=\"NoSuchLoop\"\n");
 	QuovenRun r = run({ "--audio-driver", "Dummy" });
 	EXPECT_EQ(r.exit_code, 0);
-	EXPECT_EQ(r.out, banner + "Error: MainLoop type doesn't exist: NoSuchLoop\n");
+	EXPECT_EQ(quoven_renderer_masked(r.out), banner + "Error: MainLoop type doesn't exist: NoSuchLoop\n");
 }
 
 TEST_F(Startup, AScriptThatDoesNotLoadRunsNothing) {
@@ -298,12 +332,12 @@ TEST_F(Startup, AScriptThatDoesNotLoadRunsNothing) {
 	EXPECT_EQ(r.exit_code, 1);
 	EXPECT_NE(r.err.find("Condition \"script_res.is_null()\" is true. Returned: false"), std::string::npos) << r.err;
 	EXPECT_EQ(r.err.find("Can't load script"), std::string::npos) << r.err;
-	EXPECT_EQ(r.out, banner);
+	EXPECT_EQ(quoven_renderer_masked(r.out), banner);
 
 	// "--check-only" without a script changes nothing.
 	r = run({ "--audio-driver", "Dummy", "--check-only", "--quit" });
 	EXPECT_EQ(r.exit_code, 0) << r.err;
-	EXPECT_EQ(r.out, banner);
+	EXPECT_EQ(quoven_renderer_masked(r.out), banner);
 }
 
 // No sound server and no sound device (ALSA's cards named after one no
@@ -384,7 +418,7 @@ TEST_F(Startup, TheLogFileGoesToTheUserFolder) {
 	dir.write("project.quoven", main_loop_project("Logged Game"));
 	QuovenRun r = run({ "--audio-driver", "Dummy", "--quit" });
 	EXPECT_EQ(r.exit_code, 0) << r.err;
-	EXPECT_EQ(home.read(".local/share/quoven/app_userdata/Logged Game/logs/quoven.log"), banner);
+	EXPECT_EQ(quoven_renderer_masked(home.read(".local/share/quoven/app_userdata/Logged Game/logs/quoven.log")), banner);
 }
 
 // A log path outside the user data folder, from the project or from an
@@ -414,7 +448,7 @@ TEST_F(Startup, ALogPathOutsideTheUserFolderIsRefused) {
 		EXPECT_EQ(r.exit_code, 0) << r.err;
 		EXPECT_NE(r.err.find(refused), std::string::npos) << r.err;
 		EXPECT_EQ(dir.read("victim.txt"), "precious");
-		EXPECT_EQ(home.read(".local/share/quoven/app_userdata/Logged Game/logs/quoven.log"), banner);
+		EXPECT_EQ(quoven_renderer_masked(home.read(".local/share/quoven/app_userdata/Logged Game/logs/quoven.log")), banner);
 	}
 }
 
@@ -436,7 +470,7 @@ TEST_F(Startup, ARemoteDebuggerThatListensIsConnected) {
 	peer.join();
 	EXPECT_EQ(r.exit_code, 0) << r.err;
 	EXPECT_TRUE(accepted);
-	EXPECT_EQ(r.out, banner);
+	EXPECT_EQ(quoven_renderer_masked(r.out), banner);
 }
 
 TEST_F(Startup, ADebuggerThatCannotBeReachedDoesNotStopTheGame) {
@@ -445,7 +479,7 @@ TEST_F(Startup, ADebuggerThatCannotBeReachedDoesNotStopTheGame) {
 	QuovenRun r = run({ "--audio-driver", "Dummy", "--remote-debug", "127.0.0.1:" + std::to_string(closed.port), "--quit" });
 	EXPECT_EQ(r.exit_code, 0) << r.err;
 	EXPECT_NE(r.err.find("Remote Debugger: Unable to connect."), std::string::npos) << r.err;
-	EXPECT_NE(r.out.find(banner), std::string::npos);
+	EXPECT_NE(quoven_renderer_masked(r.out).find(banner), std::string::npos);
 }
 
 TEST_F(Startup, AHugeConnectTimeoutSettingDoesNotBreakTheDebuggerConnection) {
@@ -460,7 +494,7 @@ TEST_F(Startup, ABreakpointWithoutALineIsReportedAndSkipped) {
 	dir.write("project.quoven", main_loop_project());
 	QuovenRun r = run({ "--audio-driver", "Dummy", "-d", "-b", "res://a.qv:3,no_line,res://c:d:5", "--quit" });
 	EXPECT_EQ(r.exit_code, 0) << r.err;
-	EXPECT_EQ(r.out, banner);
+	EXPECT_EQ(quoven_renderer_masked(r.out), banner);
 	// One report, for the entry without ":".
 	EXPECT_EQ(r.err.rfind("ERROR: _add_breakpoints: Condition \"sp == -1\" is true. Continuing.\n   At: main/main.cpp:", 0), 0u) << r.err;
 	EXPECT_EQ(r.err.find("ERROR", 1), std::string::npos) << r.err;
@@ -475,7 +509,7 @@ TEST_F(Startup, TheProjectComesFromARemoteFileSystem) {
 	dir.write("project.quoven", std::string(project_header) + "[application]\n\nrun/main_loop_type=\"NoSuchLoop\"\n");
 	QuovenRun r = run({ "--remote-fs", "127.0.0.1:" + std::to_string(server.port), "--remote-fs-password", "pass%20word", "--audio-driver", "Dummy", "--quit" });
 	EXPECT_EQ(r.exit_code, 0) << r.err;
-	EXPECT_EQ(r.out, banner);
+	EXPECT_EQ(quoven_renderer_masked(r.out), banner);
 	EXPECT_EQ(server.password(), "pass word");
 	EXPECT_TRUE(home.exists(".local/share/quoven/app_userdata/Remote Game/logs/quoven.log"));
 }
@@ -545,7 +579,7 @@ TEST_F(Startup, AutoloadsThatMakeNoNodeAreReportedAndSkipped) {
 	dir.write("main.tscn", "[qv_scene load_steps=2 format=2]\n\n[ext_resource path=\"res://main.qv\" type=\"Script\" id=1]\n\n[node name=\"Main\" type=\"Node\"]\nscript = ExtResource( 1 )\n");
 	QuovenRun r = run({ "--audio-driver", "Dummy", "--quit" });
 	EXPECT_EQ(r.exit_code, 0) << r.err;
-	EXPECT_EQ(r.out, banner + "[Kept, Main]\n");
+	EXPECT_EQ(quoven_renderer_masked(r.out), banner + "[Kept, Main]\n");
 	const auto count = [&](const std::string &p_text) {
 		int n = 0;
 		for (size_t at = r.err.find(p_text); at != std::string::npos; at = r.err.find(p_text, at + 1)) {
@@ -582,7 +616,7 @@ TEST_F(Startup, ScriptDefinedLoadersAndSaversAreRegisteredAtStart) {
 	dir.write("main.tscn", "[qv_scene load_steps=2 format=2]\n\n[ext_resource path=\"res://main.qv\" type=\"Script\" id=1]\n\n[node name=\"Main\" type=\"Node\"]\nscript = ExtResource( 1 )\n");
 	QuovenRun r = run({ "--audio-driver", "Dummy", "--quit" });
 	EXPECT_EQ(r.exit_code, 0) << r.err;
-	EXPECT_EQ(r.out, banner + "saver made\ngreeting from hello.greet\n");
+	EXPECT_EQ(quoven_renderer_masked(r.out), banner + "saver made\ngreeting from hello.greet\n");
 	EXPECT_EQ(r.err, "");
 }
 

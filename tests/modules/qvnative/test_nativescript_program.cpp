@@ -21,18 +21,6 @@ std::string native_program_text(const std::string &p_name) {
 	return text.str();
 }
 
-// Standard output after the engine's two banner lines.
-std::string native_program_output(const std::string &p_out) {
-	size_t pos = 0;
-	for (int i = 0; i < 2 && pos != std::string::npos; i++) {
-		pos = p_out.find('\n', pos);
-		if (pos != std::string::npos) {
-			pos++;
-		}
-	}
-	return pos == std::string::npos ? std::string() : p_out.substr(pos);
-}
-
 TEST(NativeScriptProgram, ANativeClassWorksFromAScript) {
 	TempDir game, home;
 	game.write("project.quoven", "config_version=4\n\n[application]\n\nconfig/name=\"Native classes\"\n");
@@ -45,7 +33,7 @@ TEST(NativeScriptProgram, ANativeClassWorksFromAScript) {
 	options.home = home.path();
 	QuovenRun r = run_quoven(quoven_bare_exe(), { "--audio-driver", "Dummy", "--script", "nativescript.qv" }, options);
 	EXPECT_EQ(r.exit_code, 0) << r.err;
-	EXPECT_EQ(native_program_output(r.out), native_program_text("nativescript.out")) << r.err;
+	EXPECT_EQ(quoven_after_banner(r.out), native_program_text("nativescript.out")) << r.err;
 	for (const char *bad : { "LeakSanitizer", "leaked at exit", "AddressSanitizer", "runtime error" }) {
 		EXPECT_EQ(r.err.find(bad), std::string::npos) << r.err;
 	}
@@ -69,7 +57,7 @@ TEST(NativeScriptProgram, AnEarlyHolderCallsNothingOnceTheLibraryIsClosed) {
 	options.home = home.path();
 	QuovenRun r = run_quoven(quoven_bare_exe(), { "--audio-driver", "Dummy", "--script", "load_once.qv" }, options);
 	EXPECT_EQ(r.exit_code, 0) << r.err;
-	EXPECT_EQ(native_program_output(r.out), native_program_text("load_once.out")) << r.err;
+	EXPECT_EQ(quoven_after_banner(r.out), native_program_text("load_once.out")) << r.err;
 	EXPECT_EQ(r.err, "");
 }
 
@@ -86,7 +74,7 @@ TEST(NativeScriptProgram, ARefusedSingletonLibraryLeavesNothingAtExit) {
 	options.home = home.path();
 	QuovenRun r = run_quoven(quoven_bare_exe(), { "--audio-driver", "Dummy", "--script", "main.qv" }, options);
 	EXPECT_EQ(r.exit_code, 0) << r.err;
-	EXPECT_EQ(native_program_output(r.out), "ran\n") << r.err;
+	EXPECT_EQ(quoven_after_banner(r.out), "ran\n") << r.err;
 	// The refusal is the one report, through to the end of shut-down.
 	const std::string refusal = "ERROR: register_qvnative_types: No quoven_qvnative_singleton in \"res://libplain.so\" found";
 	const size_t at = r.err.find(refusal);

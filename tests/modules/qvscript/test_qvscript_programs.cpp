@@ -73,22 +73,6 @@ std::vector<std::string> nonempty_lines(const std::string &p_path) {
 	return lines;
 }
 
-// Standard output after the engine's two banner lines (three on the 2.1
-// driver, which names its renderer between them).
-std::string script_output(const std::string &p_out) {
-	size_t pos = 0;
-	for (int i = 0; i < 2 && pos != std::string::npos; i++) {
-		if (i == 1 && p_out.compare(pos, 23, "OpenGL ES 2.0 Renderer:") == 0) {
-			i--;
-		}
-		pos = p_out.find('\n', pos);
-		if (pos != std::string::npos) {
-			pos++;
-		}
-	}
-	return pos == std::string::npos ? std::string() : p_out.substr(pos);
-}
-
 QuovenRun run_script(const std::vector<std::string> &p_args, const std::vector<std::string> &p_env = {}) {
 	TempDir home;
 	QuovenRunOptions options;
@@ -114,7 +98,7 @@ TEST_P(ScriptProgram, PrintsItsExpectedOutput) {
 	args.insert(args.end(), { "--script", name + ".qv" });
 	QuovenRun r = run_script(args, env);
 	EXPECT_EQ(r.exit_code, code) << r.err;
-	EXPECT_EQ(script_output(r.out), expected) << r.err;
+	EXPECT_EQ(quoven_after_banner(r.out), expected) << r.err;
 	// Each expected error line in order.
 	std::istringstream lines(expected_err);
 	std::string line;
@@ -150,7 +134,7 @@ TEST(ScriptCheckOnly, ExitCodeTellsWhetherTheScriptCompiles) {
 		QuovenRun r = run_script({ "--check-only", "--script", c.script });
 		EXPECT_EQ(r.exit_code, c.code) << c.script << "\n" << r.err;
 		// A check runs nothing.
-		EXPECT_EQ(script_output(r.out), "") << c.script;
+		EXPECT_EQ(quoven_after_banner(r.out), "") << c.script;
 	}
 }
 
@@ -176,10 +160,10 @@ TEST(ScriptCheckOnly, ALongElifChainChecksAndRuns) {
 	options.cwd = dir.path();
 	QuovenRun r = run_quoven(quoven_bare_exe(), { "--audio-driver", "Dummy", "--check-only", "--script", "chain.qv" }, options);
 	EXPECT_EQ(r.exit_code, 0) << r.err.substr(0, 2000);
-	EXPECT_EQ(script_output(r.out), "");
+	EXPECT_EQ(quoven_after_banner(r.out), "");
 	r = run_quoven(quoven_bare_exe(), { "--audio-driver", "Dummy", "--script", "chain.qv" }, options);
 	EXPECT_EQ(r.exit_code, 0) << r.err.substr(0, 2000);
-	EXPECT_EQ(script_output(r.out), "first\n1\n35000\n69999\nnone\nnone\n");
+	EXPECT_EQ(quoven_after_banner(r.out), "first\n1\n35000\n69999\nnone\nnone\n");
 	EXPECT_EQ(r.err, "") << r.err.substr(0, 2000);
 }
 
@@ -216,7 +200,7 @@ TEST(ScriptThreads, AThreadTheSystemCannotMakeIsNotStarted) {
 	options.extra_env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0");
 	QuovenRun r = run_quoven(quoven_bare_exe(), { "--audio-driver", "Dummy", "--script", "threads.qv" }, options);
 	EXPECT_EQ(r.exit_code, 0) << r.err;
-	EXPECT_EQ(script_output(r.out), "0\n20 False []\nNull\n0\n0 True\n42\n") << r.err;
+	EXPECT_EQ(quoven_after_banner(r.out), "0\n20 False []\nNull\n0\n0 True\n42\n") << r.err;
 	EXPECT_NE(r.err.find("Condition \"!thread\" is true. Returned: Variant()"), std::string::npos) << r.err;
 	EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos) << r.err;
 	EXPECT_FALSE(dir.exists("refuse.flag"));
@@ -258,7 +242,7 @@ TEST(ScriptPack, TokenisedScriptsRunFromAPack) {
 	options.cwd = elsewhere.path();
 	QuovenRun r = run_quoven(quoven_bare_exe(), { "--audio-driver", "Dummy", "--main-pack", dir.path("game.pck"), "--script", "res://main.qvc" }, options);
 	EXPECT_EQ(r.exit_code, 0) << r.err;
-	EXPECT_EQ(script_output(r.out), "hello from the pack 42\n") << r.out << r.err;
+	EXPECT_EQ(quoven_after_banner(r.out), "hello from the pack 42\n") << r.out << r.err;
 
 	// A damaged tokenised script in the pack fails the run with a report.
 	dir.write("main.qvc", std::string("QVSC\x0d\x00\x00\x00garbage", 15));
@@ -305,7 +289,7 @@ TEST(ScriptPack, APackedGamesOwnFilesStayReadOnly) {
 	QuovenRun r = run_quoven(quoven_bare_exe(), { "--audio-driver", "Dummy", "--main-pack", dir.path("game.pck"), "--script", "res://main.qvc" }, options);
 	EXPECT_EQ(r.exit_code, 0) << r.err;
 	// 2 is ERR_UNAVAILABLE.
-	EXPECT_EQ(script_output(r.out), "2 2 2\n2 2\n2 2\n0 packed words\n") << r.err;
+	EXPECT_EQ(quoven_after_banner(r.out), "2 2 2\n2 2\n2 2\n0 packed words\n") << r.err;
 	for (const char *made : { "new", "a", "moved.txt", "copy.txt", "made.txt" }) {
 		EXPECT_FALSE(dir.exists(made)) << made;
 		EXPECT_FALSE(elsewhere.exists(made)) << made;
@@ -353,7 +337,7 @@ TEST(ScriptEncrypted, EncryptedScriptsRunWithTheBuiltInKeyOnly) {
 	options.cwd = dir.path();
 	QuovenRun r = run_quoven(quoven_bare_exe(), { "--audio-driver", "Dummy", "--script", "main.qve" }, options);
 	EXPECT_EQ(r.exit_code, 0) << r.err;
-	EXPECT_EQ(script_output(r.out), "sealed res://main.qve\n") << r.err;
+	EXPECT_EQ(quoven_after_banner(r.out), "sealed res://main.qve\n") << r.err;
 	EXPECT_EQ(r.err, "");
 
 	const struct {

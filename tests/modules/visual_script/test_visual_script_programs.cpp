@@ -46,18 +46,6 @@ std::vector<std::string> vs_program_names() {
 	return names;
 }
 
-// Standard output after the engine's two banner lines.
-std::string vs_script_output(const std::string &p_out) {
-	size_t pos = 0;
-	for (int i = 0; i < 2 && pos != std::string::npos; i++) {
-		pos = p_out.find('\n', pos);
-		if (pos != std::string::npos) {
-			pos++;
-		}
-	}
-	return pos == std::string::npos ? std::string() : p_out.substr(pos);
-}
-
 } // namespace
 
 class VisualScriptProgram : public testing::TestWithParam<std::string> {};
@@ -72,7 +60,7 @@ TEST_P(VisualScriptProgram, PrintsItsExpectedOutput) {
 	options.home = home.path();
 	QuovenRun r = run_quoven(quoven_bare_exe(), { "--audio-driver", "Dummy", "--script", name + ".qv" }, options);
 	EXPECT_EQ(r.exit_code, 0) << r.err;
-	EXPECT_EQ(vs_script_output(r.out), expected) << r.err;
+	EXPECT_EQ(quoven_after_banner(r.out), expected) << r.err;
 	for (const char *bad : { "ERROR", "LeakSanitizer", "AddressSanitizer", "runtime error" }) {
 		EXPECT_EQ(r.err.find(bad), std::string::npos) << r.err;
 	}
