@@ -221,14 +221,14 @@ static void _start_scene_tree(SceneTree *p_tree) {
 }
 
 // The scene path of the arguments or settings as a project path: a relative
-// path is taken inside the pack when the project came from one, else from
-// the working folder.
+// path is taken inside the packs when one was loaded, else from the working
+// folder (also when the project is on a remote file system).
 static String _local_scene_path(const String &p_path) {
 	String path = p_path.replace("\\", "/");
 	const bool absolute = path.begins_with("res://") || path.begins_with("/") || (path.length() > 1 && path[1] == ':');
 	if (!absolute) {
-		if (ProjectSettings::get_singleton()->get_resource_path() == "") {
-			path = "res://" + path; // the project came from a pack
+		if (ProjectSettings::get_singleton()->is_using_pack()) {
+			path = "res://" + path;
 		} else if (path.find("/") == -1) {
 			DirAccessRef da(DirAccess::create(DirAccess::ACCESS_FILESYSTEM));
 			path = da->get_current_dir().plus_file(path);

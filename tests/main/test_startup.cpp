@@ -514,6 +514,18 @@ TEST_F(Startup, TheProjectComesFromARemoteFileSystem) {
 	EXPECT_TRUE(home.exists(".local/share/quoven/app_userdata/Remote Game/logs/quoven.log"));
 }
 
+// Only a loaded pack makes a relative scene path a "res://" one: with the
+// project on a remote file system it names the file beside the game.
+TEST_F(Startup, ARelativeScenePathBesideARemoteProjectIsTheLocalFile) {
+	RemoteFSTestServer server;
+	server.files["res://project.quoven"] = std::string(project_header) + "[application]\n\nconfig/name=\"Remote Game\"\n";
+	ASSERT_TRUE(server.start());
+	dir.write("here.tscn", "[qv_scene format=2]\n\n[node name=\"Here\" type=\"Node\"]\n");
+	QuovenRun r = run({ "--remote-fs", "127.0.0.1:" + std::to_string(server.port), "--audio-driver", "Dummy", "--quit", "here.tscn" });
+	EXPECT_EQ(r.exit_code, 0) << r.err;
+	EXPECT_EQ(r.err, "");
+}
+
 TEST_F(Startup, ARemoteFileSystemThatRefusesEndsSetUpWithoutShowingThePassword) {
 	RemoteFSTestServer server;
 	server.expected_password = "another";
