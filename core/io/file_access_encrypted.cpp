@@ -28,7 +28,7 @@ Error aes_ecb(uint8_t *p_data, uint64_t p_len, const Vector<uint8_t> &p_key, boo
 } // namespace
 
 Error FileAccessEncrypted::open_and_parse(FileAccess *p_base, const Vector<uint8_t> &p_key, Mode p_mode) {
-	ERR_FAIL_COND_V(file != nullptr, ERR_ALREADY_IN_USE);
+	ERR_FAIL_COND_V(file != NULL, ERR_ALREADY_IN_USE);
 	ERR_FAIL_COND_V(p_key.size() != 32, ERR_INVALID_PARAMETER);
 
 	pos = 0;

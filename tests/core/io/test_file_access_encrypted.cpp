@@ -155,6 +155,7 @@ TEST(FileAccessEncrypted, PositionsAndWritesInMemory) {
 	FileAccess *base = FileAccess::open(dir.str("w.bin"), FileAccess::WRITE);
 	ASSERT_EQ(again.open_and_parse(base, key_of(4), FileAccessEncrypted::MODE_ENCRYPT_AES256), OK);
 	EXPECT_EQ(again.open_and_parse(base, key_of(4), FileAccessEncrypted::MODE_DECRYPT), ERR_ALREADY_IN_USE);
+	EXPECT_EQ(capture.last(), "Condition \"file != __null\" is true. Returned: ERR_ALREADY_IN_USE");
 	again.seek(0);
 	again.store_8('a');
 	again.store_8('b');
