@@ -676,14 +676,21 @@ FileAccessNetwork::BlockFit FileAccessNetwork::_block_fits(uint64_t p_offset, ui
 	const int page = p_offset > (uint64_t)INT32_MAX ? -1 : (int)(p_offset / page_size);
 	if (!opened) {
 		blocks_in_flight--;
-		ERR_FAIL_INDEX_V(page, page_count, BLOCK_DROP); // a late block of a closed file
+		// A late block of a closed file, whose page table is gone.
+		if (page < 0 || page >= page_count) {
+			_err_print_index_error(FUNCTION_STR, __FILE__, __LINE__, page, page_count, "page", "pages.size()");
+			return BLOCK_DROP;
+		}
 	}
 	const Map<int, Page>::Element *E = page >= 0 ? pages.find(page) : nullptr;
 	ERR_FAIL_COND_V_MSG(p_offset % page_size != 0 || !E || !E->value().requested, BLOCK_UNASKED, "A block came that no request asked for.");
 	blocks_in_flight--;
 	r_page = page;
 	const uint64_t expected = page == page_count - 1 ? total_size - (uint64_t)page * page_size : (uint64_t)page_size;
-	ERR_FAIL_COND_V(p_count != expected, BLOCK_DROP);
+	if (p_count != expected) {
+		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, page == page_count - 1 ? "Condition \"p_block.size() != total_size - page * page_size\" is true." : "Condition \"p_block.size() != page_size\" is true.");
+		return BLOCK_DROP;
+	}
 	return BLOCK_FITS;
 }
 
