@@ -269,7 +269,10 @@ bool FileAccessNetworkClient::_read_reply() {
 		return _read_data_reply(fa);
 	}
 	// Any other reply answers a caller that waits for it.
-	ERR_FAIL_COND_V(!accesses.has(id), false);
+	if (!accesses.has(id)) {
+		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"!accesses.has(id)\" is true.");
+		return false;
+	}
 	ERR_FAIL_COND_V_MSG(!fa->awaiting_reply, false, "A reply came that no request asked for.");
 
 	switch (code) {

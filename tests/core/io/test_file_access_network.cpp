@@ -357,6 +357,9 @@ TEST(FileAccessNetwork, BlocksThatCannotBeThePageAsked) {
 		EXPECT_EQ(read_n(f, 10), "");
 		EXPECT_EQ(f.get_error(), c.connection_survives ? ERR_FILE_CORRUPT : ERR_CONNECTION_ERROR);
 		EXPECT_EQ(r.client.is_connection_lost(), !c.connection_survives);
+		if (std::string(c.name) == "reply for an unknown id") {
+			EXPECT_TRUE(capture.has("Condition \"!accesses.has(id)\" is true.")) << capture.last();
+		}
 		if (c.connection_survives) {
 			EXPECT_TRUE(capture.has("Condition \"p_block.size() != page_size\" is true.")) << capture.last();
 			FileAccessNetwork g;
