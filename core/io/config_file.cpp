@@ -111,6 +111,9 @@ Error ConfigFile::_internal_save(FileAccess *p_file) {
 		for (OrderedHashMap<String, Variant>::Element F = E.value().front(); F; F = F.next()) {
 			String vstr;
 			VariantWriter::write_to_string(F.value(), vstr);
+			// Quoted where needed: a bare name with whitespace, '=', ';', a
+			// quote or a leading '[' would read back as another key (or none),
+			// and its value would be lost on the next load.
 			p_file->store_string(F.key().property_name_encode() + "=" + vstr + "\n");
 		}
 	}

@@ -12,7 +12,10 @@
 //
 // Records and the tree only grow. A path with an empty, "." or ".."
 // component is refused at registration (a trailing "/" is allowed: folder
-// entries of archives), so the tree never holds such names.
+// entries of archives), so the tree never holds such names: a folder named
+// "" would end every listing loop (the empty name is the end of a listing)
+// before the names after it, and folders named "." or ".." would be walked
+// without end by a recursive listing.
 //
 // Pack sources (PackSource) read one pack format each and are asked in the
 // order added; the registry owns them. PackedSourcePCK, added first by the
