@@ -17,9 +17,23 @@ void MainTimerSync::init(uint64_t p_ticks_usec) {
 	current_ticks_usec = p_ticks_usec;
 }
 
+// A step count from the accumulated time, floored. At a physics rate near
+// 2^31 steps a second a long frame holds more steps than an int, and the
+// history sums twelve frames of them: the count is held where those sums
+// fit (a frame runs at most 8 steps without a fixed rate anyway), where the
+// plain cast was undefined and made the counts negative.
+static int _whole_steps(float p_count) {
+	const float limit = float(INT32_MAX / 16);
+	const float steps = std::floor(p_count);
+	if (!(steps > -limit)) {
+		return steps < 0 ? -(int)limit : 0; // NaN counts as none
+	}
+	return steps < limit ? (int)steps : (int)limit;
+}
+
 int MainTimerSync::_step_count(float p_frame_slice, int p_ips, float p_jitter_fix) {
 	const float ips = (float)p_ips;
-	int steps = (int)std::floor(time_accumulator * ips);
+	int steps = _whole_steps(time_accumulator * ips);
 
 	// The range of counts that keeps every window of the last frames at its
 	// typical count; a history that cannot be kept is replaced below.
@@ -38,7 +52,7 @@ int MainTimerSync::_step_count(float p_frame_slice, int p_ips, float p_jitter_fi
 
 	// Within the jitter fix the count bends to the typical range.
 	if (steps < min_typical) {
-		const int max_possible = (int)std::floor(time_accumulator * ips + p_jitter_fix);
+		const int max_possible = _whole_steps(time_accumulator * ips + p_jitter_fix);
 		if (max_possible < min_typical) {
 			steps = max_possible;
 			update_typical = true;
@@ -46,7 +60,7 @@ int MainTimerSync::_step_count(float p_frame_slice, int p_ips, float p_jitter_fi
 			steps = min_typical;
 		}
 	} else if (steps > max_typical) {
-		const int min_possible = (int)std::floor(time_accumulator * ips - p_jitter_fix);
+		const int min_possible = _whole_steps(time_accumulator * ips - p_jitter_fix);
 		if (min_possible > max_typical) {
 			steps = min_possible;
 			update_typical = true;

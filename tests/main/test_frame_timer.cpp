@@ -16,17 +16,19 @@ namespace {
 
 const float SLICE = 1.0f / 60.0f;
 
-// Runs frames of the given lengths (µs) after init at 0, at 60 steps per second.
-std::vector<FrameAdvance> run(const std::vector<uint64_t> &p_frames, int p_fixed_fps = -1) {
+// Runs frames of the given lengths (µs) after init at 0, at 60 steps per
+// second unless p_ips says otherwise.
+std::vector<FrameAdvance> run(const std::vector<uint64_t> &p_frames, int p_fixed_fps = -1, int p_ips = 60) {
 	MainTimerSync timer;
 	uint64_t ticks = 0;
 	timer.init(ticks);
 	std::vector<FrameAdvance> out;
+	const float slice = p_ips == 60 ? SLICE : float(1.0 / p_ips);
 	for (uint64_t frame : p_frames) {
 		ticks += frame;
 		timer.set_ticks(ticks);
 		timer.set_fixed_fps(p_fixed_fps);
-		out.push_back(timer.advance(SLICE, 60));
+		out.push_back(timer.advance(slice, p_ips));
 	}
 	return out;
 }
@@ -111,6 +113,19 @@ TEST_F(FrameTimer, AFixedRateReplacesTheClock) {
 		ASSERT_EQ(fixed[i].idle_step, steady[i].idle_step) << "frame " << i;
 	}
 	EXPECT_EQ(fixed[1].physics_steps, 2);
+}
+
+// A physics rate a project or script may set, near 2^31 steps a second: a
+// frame of a second holds more steps than an int, and twelve frames of
+// history more still. The counts stay whole numbers of steps, never negative.
+TEST_F(FrameTimer, AHugePhysicsRateAfterAStallCountsSteps) {
+	std::vector<uint64_t> lengths(20, 16667);
+	lengths[5] = 1200000;
+	const std::vector<FrameAdvance> frames = run(lengths, -1, 2000000000);
+	for (size_t i = 0; i < frames.size(); i++) {
+		ASSERT_GT(frames[i].physics_steps, 0) << "frame " << i;
+		ASSERT_TRUE(std::isfinite(frames[i].idle_step)) << "frame " << i;
+	}
 }
 
 TEST_F(FrameTimer, AFixedRateBelowOneMeansNone) {
