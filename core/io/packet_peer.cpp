@@ -270,9 +270,11 @@ void PacketPeerStream::set_input_buffer_max_size(int p_max_size) {
 }
 
 void PacketPeerStream::set_output_buffer_max_size(int p_max_size) {
-	ERR_FAIL_COND(p_max_size < 0);
 	ERR_FAIL_COND_MSG(p_max_size > (1 << 28), "Buffer size too large.");
-	output_buffer.resize(_next_po2(p_max_size + 4));
+	// No lower bound: -4 or less leaves no output buffer, and put_packet's
+	// size guard then refuses every packet.
+	const int framed = p_max_size < -4 ? 0 : p_max_size + 4;
+	output_buffer.resize(framed <= 0 ? 0 : _next_po2(framed));
 }
 
 void PacketPeerStream::_bind_methods() {

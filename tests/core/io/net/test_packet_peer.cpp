@@ -183,6 +183,22 @@ TEST(PacketPeerStream, BufferSizesAndStreamChanges) {
 	EXPECT_EQ(bare->put_packet((const uint8_t *)"a", 1), ERR_UNCONFIGURED);
 }
 
+// The output size takes any value: a negative one rounds like the rest, and
+// one of -4 or less leaves no room at all, so every packet is refused.
+TEST(PacketPeerStream, NegativeOutputSizesRoundAndRefuseLaterPackets) {
+	Framed f;
+	ErrorCapture capture;
+	f.peer->set_output_buffer_max_size(-1);
+	EXPECT_EQ(f.peer->get_output_buffer_max_size(), 0);
+	EXPECT_EQ(capture.count(), 0u) << capture.last();
+	f.peer->set_output_buffer_max_size(-9);
+	EXPECT_EQ(f.peer->get_output_buffer_max_size(), -4);
+	EXPECT_EQ(f.peer->get_max_packet_size(), 0);
+	EXPECT_EQ(f.peer->put_packet((const uint8_t *)"a", 1), ERR_INVALID_PARAMETER);
+	EXPECT_TRUE(capture.has("Condition \"p_buffer_size + 4 > output_buffer.size()\" is true. Returned: ERR_INVALID_PARAMETER")) << capture.last();
+	EXPECT_EQ(f.peer->put_packet((const uint8_t *)"a", 0), OK);
+}
+
 TEST(PacketPeer, VariantPacketsBoundAndObjectConsent) {
 	Framed f;
 	EXPECT_EQ(f.loop(Variant(12345)), OK);
