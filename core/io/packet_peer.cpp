@@ -216,14 +216,19 @@ Error PacketPeerStream::get_packet(const uint8_t **r_buffer, int &r_buffer_size)
 	if (_refuse_oversized()) {
 		return ERR_UNAVAILABLE; // the code a packet too large for the buffer has always answered
 	}
-	int remaining = ring_buffer.data_left();
+	uint32_t remaining = ring_buffer.data_left();
 	ERR_FAIL_COND_V(remaining < 4, ERR_UNAVAILABLE);
 	uint8_t lbuf[4];
 	ring_buffer.copy(lbuf, 0, 4);
 	remaining -= 4;
 	uint32_t len = _decode_u32_le(lbuf);
-	ERR_FAIL_COND_V(uint32_t(remaining) < len, ERR_UNAVAILABLE);
-	ERR_FAIL_COND_V(uint32_t(input_buffer.size()) < len, ERR_UNAVAILABLE);
+	// remaining is unsigned, so the int goes back to unsigned and a prefix of
+	// 2^31 or more fails here; past it len fits an int for the next guard.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsign-compare"
+	ERR_FAIL_COND_V(remaining < (int)len, ERR_UNAVAILABLE);
+#pragma GCC diagnostic pop
+	ERR_FAIL_COND_V(input_buffer.size() < (int)len, ERR_UNAVAILABLE);
 	ring_buffer.read(lbuf, 4);
 	ring_buffer.read(input_buffer.ptrw(), len);
 	*r_buffer = input_buffer.ptr();

@@ -68,6 +68,7 @@ TEST(PacketPeerStream, DeliversWholePacketsOnlyAndTheLargestOne) {
 	const uint8_t *data;
 	int size;
 	EXPECT_EQ(f.peer->get_packet(&data, size), ERR_UNAVAILABLE);
+	EXPECT_EQ(capture.last(), "Condition \"remaining < (int)len\" is true. Returned: ERR_UNAVAILABLE");
 	f.arrive({ 'y', 0, 0, 0, 0 });
 	EXPECT_EQ(f.peer->get_available_packet_count(), 2);
 	ASSERT_EQ(f.peer->get_packet(&data, size), OK);
