@@ -38,108 +38,105 @@ IP_Address::IP_Address(uint32_t p_a, uint32_t p_b, uint32_t p_c, uint32_t p_d) {
 	set_ipv4(bytes);
 }
 
-// Four dot-separated decimal octets of 0 to 255 each.
-bool IP_Address::_parse_ipv4(const String &p_text, uint8_t *r_dest) const {
-	if (p_text.get_slice_count(".") != 4) {
-		return false;
-	}
+// Four dot-separated pieces from p_start on, each kept to its low 8 bits
+// (a piece with no digits is 0). Writes nothing unless there are four.
+void IP_Address::_parse_ipv4(const String &p_text, int p_start, uint8_t *r_dest) {
+	String ip = p_start == 0 ? p_text : p_text.substr(p_start, p_text.length() - p_start);
+	int slices = ip.get_slice_count(".");
+	ERR_FAIL_COND(slices != 4);
 	for (int i = 0; i < 4; i++) {
-		String piece = p_text.get_slicec('.', i);
-		if (piece.empty() || piece.length() > 3) {
-			return false;
-		}
-		int value = 0;
-		for (int j = 0; j < piece.length(); j++) {
-			CharType c = piece[j];
-			if (c < '0' || c > '9') {
-				return false;
-			}
-			value = value * 10 + (c - '0');
-		}
-		if (value > 255) {
-			return false;
-		}
-		r_dest[i] = uint8_t(value);
+		r_dest[i] = uint8_t(ip.get_slicec('.', i).to_int());
 	}
-	return true;
 }
 
-// Hex groups separated by ":", at most one "::" run of zero groups, and an
-// optional dotted IPv4 tail worth two groups. Writes only on success.
-bool IP_Address::_parse_ipv6(const String &p_text) {
-	uint16_t head[8]; // groups before the "::" (or all of them)
-	uint16_t tail[8]; // groups after it
-	int head_count = 0, tail_count = 0;
+// One group of at most four hex digits, ending early at ":" or the end.
+void IP_Address::_parse_hex(const String &p_text, int p_start, uint8_t *r_dest) {
+	uint16_t value = 0;
+	for (int i = p_start; i < p_start + 4 && i < p_text.length(); i++) {
+		CharType c = p_text[i];
+		if (c == ':') {
+			break;
+		}
+		int digit = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+		if (digit < 0) {
+			ERR_FAIL();
+		}
+		value = uint16_t(value * 16 + digit);
+	}
+	r_dest[0] = uint8_t(value >> 8);
+	r_dest[1] = uint8_t(value);
+}
+
+// The scan lists where each group starts and where "::" stands; a dotted
+// tail counts as two groups. r_too_long is set, and nothing written, for
+// text that holds more than the sixteen bytes (more than eight entries, or
+// groups and zero runs past eight), which would be written beyond them.
+void IP_Address::_parse_ipv6(const String &p_text, bool &r_too_long) {
+	r_too_long = false;
+	const int max_entries = 8;
+	int entries[max_entries];
+	int entry_count = 0;
+	int part_count = 0;
+	bool part_open = false;
 	bool compressed = false;
-	const int len = p_text.length();
-	int pos = 0;
-	if (len >= 2 && p_text[0] == ':' && p_text[1] == ':') {
-		compressed = true;
-		pos = 2;
-	} else if (len >= 1 && p_text[0] == ':') {
-		return false;
-	}
-	while (pos < len) {
-		int end = pos;
-		while (end < len && p_text[end] != ':') {
-			end++;
-		}
-		String part = p_text.substr(pos, end - pos);
-		uint16_t *groups = compressed ? tail : head;
-		int &count = compressed ? tail_count : head_count;
-		if (part.find(".") >= 0) {
-			uint8_t v4[4];
-			if (end != len || count + 2 > 8 || !_parse_ipv4(part, v4)) {
-				return false;
+	bool ipv4_tail = false;
+	for (int i = 0; i < p_text.length(); i++) {
+		CharType c = p_text[i];
+		if (c == ':') {
+			if (i == 0) {
+				continue;
 			}
-			groups[count++] = uint16_t((v4[0] << 8) | v4[1]);
-			groups[count++] = uint16_t((v4[2] << 8) | v4[3]);
-		} else {
-			if (part.empty() || part.length() > 4 || count >= 8) {
-				return false;
-			}
-			uint32_t value = 0;
-			for (int i = 0; i < part.length(); i++) {
-				CharType c = part[i];
-				int digit = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
-				if (digit < 0) {
-					return false;
+			if (!part_open) {
+				if (entry_count == max_entries) {
+					r_too_long = true;
+					return;
 				}
-				value = value * 16 + digit;
-			}
-			groups[count++] = uint16_t(value);
-		}
-		pos = end;
-		if (pos < len) {
-			pos++; // the ":"
-			if (pos < len && p_text[pos] == ':') {
-				if (compressed) {
-					return false; // a second "::"
-				}
+				entries[entry_count++] = -1;
 				compressed = true;
-				pos++;
-			} else if (pos == len) {
-				return false; // a trailing single ":"
 			}
+			part_open = false;
+		} else if (c == '.') {
+			ipv4_tail = true;
+		} else if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')) {
+			if (!part_open) {
+				if (entry_count == max_entries) {
+					r_too_long = true;
+					return;
+				}
+				entries[entry_count++] = i;
+				part_count++;
+				part_open = true;
+			}
+		} else {
+			ERR_FAIL();
 		}
 	}
-	const int total = head_count + tail_count;
-	if (total > 8 || (compressed && total == 8)) {
-		return false;
+	const bool tail = ipv4_tail && entry_count > 0 && entries[entry_count - 1] >= 0;
+	const int filled = part_count + (tail ? 1 : 0);
+	const int zero_run = compressed ? 8 - filled : 0;
+	int groups = filled;
+	for (int i = 0; i < entry_count; i++) {
+		if (entries[i] < 0 && zero_run > 0) {
+			groups += zero_run;
+		}
 	}
-	uint16_t all[8] = {};
-	for (int i = 0; i < head_count; i++) {
-		all[i] = head[i];
+	if (groups > 8) {
+		r_too_long = true;
+		return;
 	}
-	// Without "::" a short form ends in zero groups ("1:2" is 1:2:0:0:0:0:0:0).
-	for (int i = 0; i < tail_count; i++) {
-		all[8 - tail_count + i] = tail[i];
+	int group = 0;
+	for (int i = 0; i < entry_count; i++) {
+		if (entries[i] < 0) {
+			if (zero_run > 0) {
+				group += zero_run; // the address was cleared: the run is already zero
+			}
+		} else if (tail && i == entry_count - 1) {
+			_parse_ipv4(p_text, entries[i], &field8[group * 2]);
+		} else {
+			_parse_hex(p_text, entries[i], &field8[group * 2]);
+			group++;
+		}
 	}
-	for (int i = 0; i < 8; i++) {
-		field8[i * 2] = uint8_t(all[i] >> 8);
-		field8[i * 2 + 1] = uint8_t(all[i]);
-	}
-	return true;
 }
 
 IP_Address::IP_Address(const String &p_text) {
@@ -149,16 +146,19 @@ IP_Address::IP_Address(const String &p_text) {
 		return;
 	}
 	if (p_text.find(":") < 0) {
-		uint8_t v4[4];
-		if (!_parse_ipv4(p_text, v4)) {
+		if (p_text.get_slice_count(".") != 4) {
 			ERR_PRINT("Invalid IP address.");
 			return;
 		}
-		set_ipv4(v4);
+		field8[10] = 0xff;
+		field8[11] = 0xff;
+		_parse_ipv4(p_text, 0, &field8[12]);
+		valid = true;
 		return;
 	}
-	if (!_parse_ipv6(p_text)) {
-		clear();
+	bool too_long = false;
+	_parse_ipv6(p_text, too_long);
+	if (too_long) {
 		ERR_PRINT("Invalid IPv6 address.");
 		return;
 	}

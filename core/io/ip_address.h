@@ -30,8 +30,9 @@ class IP_Address {
 	bool valid = false; // the bytes hold an address
 	bool wildcard = false; // any local address; never set together with valid
 
-	bool _parse_ipv4(const String &p_text, uint8_t *r_dest) const;
-	bool _parse_ipv6(const String &p_text);
+	void _parse_ipv4(const String &p_text, int p_start, uint8_t *r_dest);
+	void _parse_hex(const String &p_text, int p_start, uint8_t *r_dest);
+	void _parse_ipv6(const String &p_text, bool &r_too_long);
 
 public:
 	IP_Address() { clear(); }
