@@ -102,22 +102,22 @@ bool NetSocketPosix::_can_use_ip(const IP_Address &p_ip, bool p_for_bind) const 
 	return !(_ip_type != IP::TYPE_ANY && !p_ip.is_wildcard() && _ip_type != type);
 }
 
-Error NetSocketPosix::open(Type p_sock_type, IP::Type &r_ip_type) {
+Error NetSocketPosix::open(Type p_sock_type, IP::Type &ip_type) {
 	ERR_FAIL_COND_V(is_open(), ERR_ALREADY_IN_USE);
-	ERR_FAIL_COND_V(r_ip_type > IP::TYPE_ANY || r_ip_type < IP::TYPE_NONE, ERR_INVALID_PARAMETER);
-	int family = r_ip_type == IP::TYPE_IPV4 ? AF_INET : AF_INET6;
+	ERR_FAIL_COND_V(ip_type > IP::TYPE_ANY || ip_type < IP::TYPE_NONE, ERR_INVALID_PARAMETER);
+	int family = ip_type == IP::TYPE_IPV4 ? AF_INET : AF_INET6;
 	int protocol = p_sock_type == TYPE_TCP ? IPPROTO_TCP : IPPROTO_UDP;
 	int type = p_sock_type == TYPE_TCP ? SOCK_STREAM : SOCK_DGRAM;
 	_sock = socket(family, type, protocol);
-	if (_sock == -1 && r_ip_type == IP::TYPE_ANY) {
-		r_ip_type = IP::TYPE_IPV4;
+	if (_sock == -1 && ip_type == IP::TYPE_ANY) {
+		ip_type = IP::TYPE_IPV4;
 		family = AF_INET;
 		_sock = socket(family, type, protocol);
 	}
 	ERR_FAIL_COND_V(_sock == -1, FAILED);
-	_ip_type = r_ip_type;
+	_ip_type = ip_type;
 	if (family == AF_INET6) {
-		set_ipv6_only_enabled(r_ip_type != IP::TYPE_ANY);
+		set_ipv6_only_enabled(ip_type != IP::TYPE_ANY);
 	}
 	if (protocol == IPPROTO_UDP) {
 		set_broadcasting_enabled(false);

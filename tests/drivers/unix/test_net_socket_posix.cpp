@@ -4,6 +4,7 @@
 
 #include "core/io/net_socket.h"
 #include "tests/core/io/net/net_wait.h"
+#include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +134,15 @@ TEST(NetSocketPosix, SignalsDoNotEndWaitsOrBlockingReceives) {
 		waiter.join();
 		EXPECT_EQ(result, c.expected) << c.call;
 	}
+}
+
+TEST(NetSocketPosix, OpenRefusesAnAddressTypeOutsideTheEnumeration) {
+	Ref<NetSocket> sock = NetSocket::create();
+	ErrorCapture capture;
+	IP::Type bad = IP::Type(IP::TYPE_ANY + 1);
+	EXPECT_EQ(sock->open(NetSocket::TYPE_TCP, bad), ERR_INVALID_PARAMETER);
+	EXPECT_EQ(capture.last(), "Condition \"ip_type > IP::TYPE_ANY || ip_type < IP::TYPE_NONE\" is true. Returned: ERR_INVALID_PARAMETER");
+	EXPECT_FALSE(sock->is_open());
 }
 
 } // namespace QV_TEST_UNIT
