@@ -89,7 +89,8 @@ uint64_t StreamPeerTCP::connect_timeout_msec() {
 }
 
 Error StreamPeerTCP::_poll_connection() {
-	ERR_FAIL_COND_V(_status() != STATUS_CONNECTING || !_sock.is_valid() || !_sock->is_open(), FAILED);
+	const Status status = _status();
+	ERR_FAIL_COND_V(status != STATUS_CONNECTING || !_sock.is_valid() || !_sock->is_open(), FAILED);
 	Error err = _sock->connect_to_host(peer_host, peer_port);
 	if (err == OK) {
 		_set_status(STATUS_CONNECTED);

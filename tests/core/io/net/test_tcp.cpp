@@ -115,6 +115,14 @@ TEST(StreamPeerTCP, GuardsRefusalsAndUnresolvableNames) {
 	uint8_t b[1];
 	EXPECT_EQ(c->get_data(b, 1), FAILED);
 	EXPECT_EQ(c->put_data(b, 1), FAILED);
+
+	// Polling an attempt that is not under way is refused.
+	struct Probe : StreamPeerTCP {
+		using StreamPeerTCP::_poll_connection;
+	};
+	Probe idle;
+	EXPECT_EQ(idle._poll_connection(), FAILED);
+	EXPECT_EQ(capture.last(), "Condition \"status != STATUS_CONNECTING || !_sock.is_valid() || !_sock->is_open()\" is true. Returned: FAILED");
 }
 
 TEST(StreamPeerTCP, TimeLimitedTransfersGiveUpAndEndTheConnection) {
