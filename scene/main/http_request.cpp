@@ -21,31 +21,32 @@ struct Target {
 };
 
 Error parse_target(const String &p_url, Target &r_target) {
-	String rest = p_url;
-	String lower = rest.to_lower();
+	String url = p_url; // the names the reports of a refused URL have always shown
+	String lower = url.to_lower();
 	Target t;
 	if (lower.begins_with("http://")) {
-		rest = rest.substr(7, rest.length() - 7);
+		url = url.substr(7, url.length() - 7);
 	} else if (lower.begins_with("https://")) {
-		rest = rest.substr(8, rest.length() - 8);
+		url = url.substr(8, url.length() - 8);
 		t.ssl = true;
 		t.port = 443;
 	} else {
 		ERR_FAIL_V(ERR_INVALID_PARAMETER);
 	}
-	ERR_FAIL_COND_V(rest.length() < 1, ERR_INVALID_PARAMETER);
-	int slash = rest.find("/");
+	ERR_FAIL_COND_V(url.length() < 1, ERR_INVALID_PARAMETER);
+	int slash = url.find("/");
 	if (slash != -1) {
-		t.path = rest.substr(slash, rest.length() - slash);
-		rest = rest.substr(0, slash);
+		t.path = url.substr(slash, url.length() - slash);
+		url = url.substr(0, slash);
 	}
-	int colon = rest.find(":");
+	int colon = url.find(":");
 	if (colon != -1) {
-		t.port = rest.substr(colon + 1, rest.length() - colon - 1).to_int();
-		rest = rest.substr(0, colon);
-		ERR_FAIL_COND_V(t.port < 1 || t.port > 65535, ERR_INVALID_PARAMETER);
+		const int port = url.substr(colon + 1, url.length() - colon - 1).to_int();
+		url = url.substr(0, colon);
+		ERR_FAIL_COND_V(port < 1 || port > 65535, ERR_INVALID_PARAMETER);
+		t.port = port;
 	}
-	t.host = rest;
+	t.host = url;
 	r_target = t;
 	return OK;
 }
