@@ -103,7 +103,6 @@ Error HTTPRequest::_parse_url(const String &p_url) {
 Error HTTPRequest::request(const String &p_url, const PoolStringArray &p_custom_headers, bool p_ssl_validate_domain, int p_method, const String &p_request_data) {
 	ERR_FAIL_COND_V(!is_inside_tree(), ERR_UNCONFIGURED);
 	ERR_FAIL_COND_V(requesting, ERR_BUSY);
-	ERR_FAIL_COND_V(p_method < 0 || p_method >= HTTPClient::METHOD_MAX, ERR_INVALID_PARAMETER);
 	method = HTTPClient::Method(p_method);
 	Error err = _parse_url(p_url);
 	if (err != OK) {

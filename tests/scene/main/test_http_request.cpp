@@ -362,6 +362,20 @@ TEST_F(HTTPRequestTest, ServerThatStopsReadingTimesOut) {
 	EXPECT_EQ(req->get_http_client_status(), HTTPClient::STATUS_DISCONNECTED);
 }
 
+// A method outside the client's table is taken, and the request the client
+// then refuses to send ends the transfer as a connection error.
+TEST_F(HTTPRequestTest, AnUnknownMethodEndsAsAConnectionError) {
+	for (int method : { int(HTTPClient::METHOD_MAX), -1 }) {
+		log.count = 0;
+		ErrorCapture capture;
+		ASSERT_EQ(req->request(url("/echo"), PoolStringArray(), true, method), OK) << method;
+		ASSERT_TRUE(run()) << method;
+		EXPECT_EQ(log.result, HTTPRequest::RESULT_CONNECTION_ERROR) << method;
+		EXPECT_EQ(log.code, 0) << method;
+		EXPECT_TRUE(capture.has("Index p_method = " + std::to_string(method) + " is out of bounds (METHOD_MAX = 9).")) << capture.last();
+	}
+}
+
 TEST_F(HTTPRequestTest, UrlRulesAndGuards) {
 	struct UrlCase {
 		const char *url;
@@ -371,9 +385,25 @@ TEST_F(HTTPRequestTest, UrlRulesAndGuards) {
 		const char *path;
 		bool ssl;
 	};
-	const char *refused[] = { "ftp://host/", "host/path", "http://", "http://host:0/", "http://host:65536/", "http://host:/" };
-	for (const char *u : refused) {
-		EXPECT_EQ(req->request(u), ERR_INVALID_PARAMETER) << u;
+	struct Refused {
+		const char *url;
+		const char *report;
+	};
+	const char *const bad_port = "Condition \"port < 1 || port > 65535\" is true. Returned: ERR_INVALID_PARAMETER";
+	const Refused refused[] = {
+		{ "ftp://host/", "Method failed. Returning: ERR_INVALID_PARAMETER" },
+		{ "host/path", "Method failed. Returning: ERR_INVALID_PARAMETER" },
+		{ "http://", "Condition \"url.length() < 1\" is true. Returned: ERR_INVALID_PARAMETER" },
+		{ "http://host:0/", bad_port },
+		{ "http://host:65536/", bad_port },
+		{ "http://host:/", bad_port },
+	};
+	{
+		ErrorCapture capture;
+		for (const Refused &r : refused) {
+			EXPECT_EQ(req->request(r.url), ERR_INVALID_PARAMETER) << r.url;
+			EXPECT_EQ(capture.last(), r.report) << r.url;
+		}
 	}
 	frame();
 	EXPECT_EQ(log.count, 0);
