@@ -64,7 +64,7 @@ void MultiplayerAPI::set_network_peer(const Ref<NetworkedMultiplayerPeer> &p_pee
 	if (p_peer.ptr() == network_peer.ptr()) {
 		return;
 	}
-	ERR_FAIL_COND_MSG(p_peer.is_valid() && p_peer->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED, "Supplied NetworkedMultiplayerPeer must be connecting or connected.");
+	ERR_FAIL_COND(p_peer.is_valid() && p_peer->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED);
 	if (network_peer.is_valid()) {
 		for (const auto &pair : _peer_signals) {
 			network_peer->disconnect(pair[0], this, pair[1]);
@@ -84,8 +84,9 @@ void MultiplayerAPI::_set_network_peer_object(Object *p_peer) {
 }
 
 void MultiplayerAPI::_process_packet(int p_from, const uint8_t *p_packet, int p_packet_len) {
-	ERR_FAIL_COND_MSG(get_root_node() == nullptr, "Multiplayer root node was not initialized. If you are using custom multiplayer, remember to set the root node via MultiplayerAPI.set_root_node before using it.");
-	ERR_FAIL_COND_MSG(p_packet_len < 1, "Invalid packet received. Size too small.");
+	Object *root_node = get_root_node();
+	ERR_FAIL_COND(root_node == NULL); // NULL, so the report reads "root_node == __null"
+	ERR_FAIL_COND(p_packet_len < 1);
 	switch (p_packet[0]) {
 		case NETWORK_COMMAND_SIMPLIFY_PATH:
 			_process_simplify_path(p_from, p_packet, p_packet_len);
@@ -102,15 +103,15 @@ void MultiplayerAPI::_process_packet(int p_from, const uint8_t *p_packet, int p_
 		default:
 			return; // an unknown command is dropped quietly
 	}
-	ERR_FAIL_COND_MSG(p_packet_len < 6, "Invalid packet received. Size too small.");
+	ERR_FAIL_COND(p_packet_len < 6);
 	ERR_FAIL_COND_MSG(!_hooks_ready(), "Remote calls and remote property sets need the scene tree.");
 	Object *node = _process_get_node(p_from, p_packet, p_packet_len);
-	ERR_FAIL_COND_MSG(node == nullptr, "Invalid packet received. Requested node was not found.");
+	ERR_FAIL_COND(node == NULL);
 	int len_end = 5;
 	while (len_end < p_packet_len && p_packet[len_end] != 0) {
 		len_end++;
 	}
-	ERR_FAIL_COND_MSG(len_end >= p_packet_len, "Invalid packet received. Size too small.");
+	ERR_FAIL_COND(len_end >= p_packet_len);
 	const StringName name = mp_wire::decode_text(&p_packet[5], len_end - 5);
 	if (p_packet[0] == NETWORK_COMMAND_REMOTE_CALL) {
 		_process_rpc(node, name, p_from, p_packet, p_packet_len, len_end + 1);
@@ -120,7 +121,7 @@ void MultiplayerAPI::_process_packet(int p_from, const uint8_t *p_packet, int p_
 }
 
 void MultiplayerAPI::_process_simplify_path(int p_from, const uint8_t *p_packet, int p_packet_len) {
-	ERR_FAIL_COND_MSG(p_packet_len < 5, "Invalid packet received. Size too small.");
+	ERR_FAIL_COND(p_packet_len < 5);
 	int id = int32_t(mp_wire::decode_u32(&p_packet[1]));
 	// The bounds are judged on the raw sizes first: a refused path is never
 	// decoded, and a sender that is refused leaves no cache behind.
@@ -153,17 +154,17 @@ void MultiplayerAPI::_process_simplify_path(int p_from, const uint8_t *p_packet,
 }
 
 void MultiplayerAPI::_process_confirm_path(int p_from, const uint8_t *p_packet, int p_packet_len) {
-	ERR_FAIL_COND_MSG(p_packet_len < 2, "Invalid packet received. Size too small.");
+	ERR_FAIL_COND(p_packet_len < 2);
 	NodePath path = mp_wire::decode_text(&p_packet[1], p_packet_len - 1);
 	SentPathInfo *psc = path_send_cache.find_value(path);
-	ERR_FAIL_COND_MSG(!psc, "Invalid packet received. Tries to confirm a path which was not found in cache.");
+	ERR_FAIL_COND(!psc);
 	Map<int, bool>::Element *E = psc->peer_confirmed.find(p_from);
-	ERR_FAIL_COND_MSG(!E, "Invalid packet received. Source peer was not found in cache for the given path.");
+	ERR_FAIL_COND(!E);
 	E->value() = true;
 }
 
 void MultiplayerAPI::_process_raw(int p_from, const uint8_t *p_packet, int p_packet_len) {
-	ERR_FAIL_COND_MSG(p_packet_len < 2, "Invalid packet received. Size too small.");
+	ERR_FAIL_COND(p_packet_len < 2);
 	PoolVector<uint8_t> out;
 	int len = p_packet_len - 1;
 	out.resize(len);
@@ -221,9 +222,9 @@ bool MultiplayerAPI::send_path_to(const NodePath &p_path, int p_peer_id, int &r_
 }
 
 Error MultiplayerAPI::send_bytes(PoolVector<uint8_t> p_data, int p_to, NetworkedMultiplayerPeer::TransferMode p_mode) {
-	ERR_FAIL_COND_V_MSG(p_data.size() < 1, ERR_INVALID_DATA, "Trying to send an empty raw packet.");
-	ERR_FAIL_COND_V_MSG(!network_peer.is_valid(), ERR_UNCONFIGURED, "Trying to send a raw packet while no network peer is active.");
-	ERR_FAIL_COND_V_MSG(network_peer->get_connection_status() != NetworkedMultiplayerPeer::CONNECTION_CONNECTED, ERR_UNCONFIGURED, "Trying to send a raw packet via a network peer which is not connected.");
+	ERR_FAIL_COND_V(p_data.size() < 1, ERR_INVALID_DATA);
+	ERR_FAIL_COND_V(!network_peer.is_valid(), ERR_UNCONFIGURED);
+	ERR_FAIL_COND_V(network_peer->get_connection_status() != NetworkedMultiplayerPeer::CONNECTION_CONNECTED, ERR_UNCONFIGURED);
 	if (packet_cache.size() < p_data.size() + 1) {
 		packet_cache.resize(p_data.size() + 1);
 	}
@@ -265,7 +266,7 @@ void MultiplayerAPI::_server_disconnected() {
 }
 
 Vector<int> MultiplayerAPI::get_network_connected_peers() const {
-	ERR_FAIL_COND_V_MSG(!network_peer.is_valid(), Vector<int>(), "No network peer is assigned. Assume no peers are connected.");
+	ERR_FAIL_COND_V(!network_peer.is_valid(), Vector<int>());
 	Vector<int> ret;
 	for (Set<int>::Element *E = connected_peers.front(); E; E = E->next()) {
 		ret.push_back(E->get());
@@ -283,22 +284,22 @@ PoolVector<int> MultiplayerAPI::_get_connected_peers_array() const {
 }
 
 int MultiplayerAPI::get_network_unique_id() const {
-	ERR_FAIL_COND_V_MSG(!network_peer.is_valid(), 0, "No network peer is assigned. Unable to get unique network ID.");
+	ERR_FAIL_COND_V(!network_peer.is_valid(), 0);
 	return network_peer->get_unique_id();
 }
 
 bool MultiplayerAPI::is_network_server() const {
-	ERR_FAIL_COND_V_MSG(!network_peer.is_valid(), false, "No network peer is assigned. Unable to get server status.");
+	ERR_FAIL_COND_V(!network_peer.is_valid(), false);
 	return network_peer->is_server();
 }
 
 void MultiplayerAPI::set_refuse_new_network_connections(bool p_refuse) {
-	ERR_FAIL_COND_MSG(!network_peer.is_valid(), "No network peer is assigned. Unable to set 'refuse_new_connections'.");
+	ERR_FAIL_COND(!network_peer.is_valid());
 	network_peer->set_refuse_new_connections(p_refuse);
 }
 
 bool MultiplayerAPI::is_refusing_new_network_connections() const {
-	ERR_FAIL_COND_V_MSG(!network_peer.is_valid(), false, "No network peer is assigned. Unable to get 'refuse_new_connections'.");
+	ERR_FAIL_COND_V(!network_peer.is_valid(), false);
 	return network_peer->is_refusing_new_connections();
 }
 

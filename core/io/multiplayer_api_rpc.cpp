@@ -69,6 +69,15 @@ struct LocalRun {
 	bool script = false;
 };
 
+// A node as the tree guards see it: core reaches nodes only through the
+// hooks, and the guard reads as it would on the node itself.
+struct HookedNode {
+	const Object *object;
+	const MultiplayerAPI::NodeHooks &hooks;
+	const HookedNode *operator->() const { return this; }
+	bool is_inside_tree() const { return hooks.is_inside_tree(object); }
+};
+
 } // namespace
 
 bool MultiplayerAPI::_objects_allowed() const {
@@ -108,7 +117,7 @@ Object *MultiplayerAPI::_process_get_node(int p_from, const uint8_t *p_packet, i
 	Object *root = get_root_node();
 	if (target & 0x80000000) {
 		const int ofs = int(target & 0x7FFFFFFF);
-		ERR_FAIL_COND_V_MSG(ofs >= p_packet_len, nullptr, "Invalid packet received. Size smaller than declared.");
+		ERR_FAIL_COND_V(ofs >= p_packet_len, NULL); // NULL: the reports read "Returned: __null"
 		const String paths = mp_wire::decode_text(&p_packet[ofs], p_packet_len - ofs);
 		Object *node = node_hooks.get_node(root, NodePath(paths));
 		if (!node) {
@@ -117,9 +126,9 @@ Object *MultiplayerAPI::_process_get_node(int p_from, const uint8_t *p_packet, i
 		return node;
 	}
 	Map<int, PathGetCache>::Element *E = path_get_cache.find(p_from);
-	ERR_FAIL_COND_V_MSG(!E, nullptr, "Invalid packet received. Requests invalid peer cache.");
+	ERR_FAIL_COND_V(!E, NULL);
 	Map<int, NodeInfo>::Element *F = E->value().nodes.find(int32_t(target));
-	ERR_FAIL_COND_V_MSG(!F, nullptr, "Invalid packet received. Unabled to find requested cached node.");
+	ERR_FAIL_COND_V(!F, NULL);
 	const NodePath path = F->value().path; // a handler may replace the cache entry
 	Object *node = node_hooks.get_node(root, path);
 	if (!node) {
@@ -129,9 +138,9 @@ Object *MultiplayerAPI::_process_get_node(int p_from, const uint8_t *p_packet, i
 }
 
 void MultiplayerAPI::_process_rpc(Object *p_node, const StringName &p_name, int p_from, const uint8_t *p_packet, int p_packet_len, int p_offset) {
-	ERR_FAIL_COND_MSG(p_offset >= p_packet_len, "Invalid packet received. Size too small.");
+	ERR_FAIL_COND(p_offset >= p_packet_len);
 	const bool can_call = _is_sender_allowed(_receiving_mode(p_node, p_name, false), p_node, p_from);
-	ERR_FAIL_COND_MSG(!can_call, "RPC '" + String(p_name) + "' is not allowed on node " + String(node_hooks.get_path(p_node)) + " from: " + itos(p_from) + ".");
+	ERR_FAIL_COND(!can_call);
 
 	const int argc = p_packet[p_offset];
 	p_offset++;
@@ -141,10 +150,10 @@ void MultiplayerAPI::_process_rpc(Object *p_node, const StringName &p_name, int 
 	argp.resize(argc);
 	const bool objects = _objects_allowed();
 	for (int i = 0; i < argc; i++) {
-		ERR_FAIL_COND_MSG(p_offset >= p_packet_len, "Invalid packet received. Size too small.");
+		ERR_FAIL_COND(p_offset >= p_packet_len);
 		int vlen = 0;
 		const Error err = decode_variant(args.write[i], &p_packet[p_offset], p_packet_len - p_offset, &vlen, objects);
-		ERR_FAIL_COND_MSG(err != OK, "Invalid packet received. Unable to decode RPC argument.");
+		ERR_FAIL_COND(err != OK);
 		argp.write[i] = &args[i];
 		p_offset += vlen;
 	}
@@ -156,15 +165,15 @@ void MultiplayerAPI::_process_rpc(Object *p_node, const StringName &p_name, int 
 }
 
 void MultiplayerAPI::_process_rset(Object *p_node, const StringName &p_name, int p_from, const uint8_t *p_packet, int p_packet_len, int p_offset) {
-	ERR_FAIL_COND_MSG(p_offset >= p_packet_len, "Invalid packet received. Size too small.");
+	ERR_FAIL_COND(p_offset >= p_packet_len);
 	// Which code a node runs is never a peer's to choose, whatever the mode says.
 	ERR_FAIL_COND_MSG(p_name == CoreStringNames::get_singleton()->_script, "A remote set of 'script' is refused.");
 	const bool can_call = _is_sender_allowed(_receiving_mode(p_node, p_name, true), p_node, p_from);
-	ERR_FAIL_COND_MSG(!can_call, "RSET '" + String(p_name) + "' is not allowed on node " + String(node_hooks.get_path(p_node)) + " from: " + itos(p_from) + ".");
+	ERR_FAIL_COND(!can_call);
 
 	Variant value;
 	const Error err = decode_variant(value, &p_packet[p_offset], p_packet_len - p_offset, nullptr, _objects_allowed());
-	ERR_FAIL_COND_MSG(err != OK, "Invalid packet received. Unable to decode RSET value.");
+	ERR_FAIL_COND(err != OK);
 	bool valid = false;
 	p_node->set(p_name, value, &valid);
 	if (!valid) {
@@ -173,18 +182,18 @@ void MultiplayerAPI::_process_rset(Object *p_node, const StringName &p_name, int
 }
 
 void MultiplayerAPI::_send_rpc(Object *p_from, int p_to, bool p_unreliable, bool p_set, const StringName &p_name, const Variant **p_arg, int p_argcount) {
-	ERR_FAIL_COND_MSG(network_peer.is_null(), "Attempt to remote call/set when networking is not active in SceneTree.");
-	ERR_FAIL_COND_MSG(network_peer->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_CONNECTING, "Attempt to remote call/set when networking is not connected yet in SceneTree.");
-	ERR_FAIL_COND_MSG(network_peer->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED, "Attempt to remote call/set when networking is disconnected.");
-	ERR_FAIL_COND_MSG(p_argcount > MAX_ARGUMENTS, "Too many arguments (>255).");
+	ERR_FAIL_COND(network_peer.is_null());
+	ERR_FAIL_COND(network_peer->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_CONNECTING);
+	ERR_FAIL_COND(network_peer->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED);
+	ERR_FAIL_COND(p_argcount > 255); // the count travels in one byte
 	if (p_to != 0 && !connected_peers.has(ABS(p_to))) {
-		ERR_FAIL_COND_MSG(p_to == network_peer->get_unique_id(), "Attempt to remote call/set yourself! unique ID: " + itos(network_peer->get_unique_id()) + ".");
-		ERR_FAIL_MSG("Attempt to remote call unexisting ID: " + itos(p_to) + ".");
+		ERR_FAIL_COND(p_to == network_peer->get_unique_id());
+		ERR_FAIL();
 	}
 	Object *root = get_root_node();
-	ERR_FAIL_COND_MSG(!root, "Multiplayer root node was not initialized. If you are using custom multiplayer, remember to set the root node via MultiplayerAPI.set_root_node before using it.");
+	ERR_FAIL_COND(!root); // no path can be made without one
 	const NodePath from_path = node_hooks.get_path(root).rel_path_to(node_hooks.get_path(p_from));
-	ERR_FAIL_COND_MSG(from_path.is_empty(), "Unable to send RPC. Relative path is empty. THIS IS LIKELY A BUG IN THE ENGINE!");
+	ERR_FAIL_COND(from_path.is_empty());
 
 	// The path's entry exists (its id taken) even when a value then fails
 	// to encode.
@@ -206,7 +215,7 @@ void MultiplayerAPI::_send_rpc(Object *p_from, int p_to, bool p_unreliable, bool
 	for (int i = 0; i < count; i++) {
 		int len = 0;
 		const Error err = encode_variant(*p_arg[i], nullptr, len, objects);
-		ERR_FAIL_COND_MSG(err != OK, "Unable to encode RPC argument. THIS IS LIKELY A BUG IN THE ENGINE!");
+		ERR_FAIL_COND(err != OK);
 		sizes.write[i] = len;
 		total += len;
 	}
@@ -259,11 +268,15 @@ void MultiplayerAPI::_send_rpc(Object *p_from, int p_to, bool p_unreliable, bool
 	}
 }
 
-void MultiplayerAPI::rpcp(Object *p_node, int p_peer_id, bool p_unreliable, const StringName &p_method, const Variant **p_arg, int p_argcount) {
-	ERR_FAIL_COND_MSG(!network_peer.is_valid(), "Trying to call an RPC while no network peer is active.");
+void MultiplayerAPI::rpcp(Object *p_object, int p_peer_id, bool p_unreliable, const StringName &p_method, const Variant **p_arg, int p_argcount) {
+	ERR_FAIL_COND(!network_peer.is_valid());
 	ERR_FAIL_COND_MSG(!_hooks_ready(), "Remote calls need the scene tree.");
-	ERR_FAIL_COND_MSG(!node_hooks.is_inside_tree(p_node), "Trying to call an RPC on a node which is not inside SceneTree.");
-	ERR_FAIL_COND_MSG(network_peer->get_connection_status() != NetworkedMultiplayerPeer::CONNECTION_CONNECTED, "Trying to call an RPC via a network peer which is not connected.");
+	{
+		const HookedNode p_node{ p_object, node_hooks };
+		ERR_FAIL_COND(!p_node->is_inside_tree());
+	}
+	Object *const p_node = p_object;
+	ERR_FAIL_COND(network_peer->get_connection_status() != NetworkedMultiplayerPeer::CONNECTION_CONNECTED);
 	ERR_FAIL_COND_MSG(!_is_destination(p_peer_id), "Attempt to remote call unexisting ID: " + itos(p_peer_id) + ".");
 
 	const int own = network_peer->get_unique_id();
@@ -303,14 +316,19 @@ void MultiplayerAPI::rpcp(Object *p_node, int p_peer_id, bool p_unreliable, cons
 		}
 		return;
 	}
-	ERR_FAIL_COND_MSG(skip, "RPC '" + String(p_method) + "' on yourself is not allowed by selected mode.");
+	const bool skip_rpc = skip, call_local_native = local.native, call_local_script = local.script;
+	ERR_FAIL_COND(skip_rpc && !(call_local_native || call_local_script));
 }
 
-void MultiplayerAPI::rsetp(Object *p_node, int p_peer_id, bool p_unreliable, const StringName &p_property, const Variant &p_value) {
-	ERR_FAIL_COND_MSG(!network_peer.is_valid(), "Trying to RSET while no network peer is active.");
+void MultiplayerAPI::rsetp(Object *p_object, int p_peer_id, bool p_unreliable, const StringName &p_property, const Variant &p_value) {
+	ERR_FAIL_COND(!network_peer.is_valid());
 	ERR_FAIL_COND_MSG(!_hooks_ready(), "Remote sets need the scene tree.");
-	ERR_FAIL_COND_MSG(!node_hooks.is_inside_tree(p_node), "Trying to RSET on a node which is not inside SceneTree.");
-	ERR_FAIL_COND_MSG(network_peer->get_connection_status() != NetworkedMultiplayerPeer::CONNECTION_CONNECTED, "Trying to send an RSET via a network peer which is not connected.");
+	{
+		const HookedNode p_node{ p_object, node_hooks };
+		ERR_FAIL_COND(!p_node->is_inside_tree());
+	}
+	Object *const p_node = p_object;
+	ERR_FAIL_COND(network_peer->get_connection_status() != NetworkedMultiplayerPeer::CONNECTION_CONNECTED);
 	ERR_FAIL_COND_MSG(!_is_destination(p_peer_id), "Attempt to remote call unexisting ID: " + itos(p_peer_id) + ".");
 
 	const int own = network_peer->get_unique_id();
@@ -340,7 +358,7 @@ void MultiplayerAPI::rsetp(Object *p_node, int p_peer_id, bool p_unreliable, con
 		}
 	}
 	if (skip) {
-		ERR_FAIL_COND_MSG(!set_local, "RSET for '" + String(p_property) + "' on yourself is not allowed by selected mode.");
+		ERR_FAIL_COND(!set_local);
 		return;
 	}
 	const Variant *vptr = &p_value;

@@ -177,6 +177,7 @@ TEST_F(RemoteCalls, OwnIdDestinationsAndEntryArguments) {
 	errors.clear();
 	call_entry(on_server, "rpc_id", { 1, "hit", 3 }, ce);
 	EXPECT_EQ(errors.count(), 1u);
+	EXPECT_EQ(errors.last(), "Condition \"skip_rpc && !(call_local_native || call_local_script)\" is true.");
 	EXPECT_TRUE(server_peer->sent.empty());
 	// Minus the own id never runs here.
 	configure(MultiplayerAPI::RPC_MODE_REMOTESYNC);
@@ -188,6 +189,8 @@ TEST_F(RemoteCalls, OwnIdDestinationsAndEntryArguments) {
 	server_peer->sent.clear();
 	call_entry(on_server, "rpc_unreliable_id", { 7, "hit", 2 }, ce);
 	EXPECT_TRUE(server_peer->sent.empty());
+	EXPECT_EQ(errors.last(), "Method failed.");
+	EXPECT_EQ(errors.errors.back().message, "");
 	// The lowest int has no "every peer but" form: refused, never negated.
 	errors.clear();
 	call_entry(on_server, "rpc_id", { int64_t(INT32_MIN), "hit", 2 }, ce);
@@ -217,8 +220,10 @@ TEST_F(RemoteCalls, OwnIdDestinationsAndEntryArguments) {
 		ptrs.push_back(&v);
 	}
 	server_peer->sent.clear();
+	errors.clear();
 	on_server->call("rpc", ptrs.data(), int(ptrs.size()), ce);
 	EXPECT_TRUE(server_peer->sent.empty());
+	EXPECT_EQ(errors.last(), "Condition \"p_argcount > 255\" is true.");
 
 	// Outside the tree nothing happens.
 	RemoteNode *loose = memnew(RemoteNode);
@@ -264,20 +269,33 @@ TEST_F(RemoteCalls, RemoteSetsFollowTheirModesAndNeverSetScript) {
 TEST_F(RemoteCalls, HostilePacketsAreBoundedAndFreedNodesAreSafe) {
 	// Forged packets from peer 1 to the client: unknown cache ids, paths
 	// past the end, names without an end, argument counts past the data.
-	const std::vector<std::vector<uint8_t>> forged = {
-		{ 0, 99, 0, 0, 0, 'h', 'i', 't', 0, 0 },
-		{ 0, 0xff, 0xff, 0xff, 0x7f, 'h', 0, 0 },
-		{ 0, 9, 0, 0, 0x80, 'h', 'i', 't' },
-		{ 0, 10, 0, 0, 0x80, 'h', 'i', 't', 0, 200, 'G', 'a', 'm', 'e', 0 }, // 200 arguments, none decodable
-		{ 1, 11, 0, 0, 0x80, 's', 'c', 'o', 'r', 'e', 0, 'G', 'a', 'm', 'e', 0 }, // no value before the path
+	struct Forged {
+		std::vector<uint8_t> bytes;
+		const char *first; // a report of the refusal, bare
+		const char *then; // the last report, when it is another
+	};
+	const char *const no_node = "Condition \"node == __null\" is true.";
+	const Forged forged[] = {
+		{ { 0, 99, 0, 0, 0, 'h', 'i', 't', 0, 0 }, "Condition \"!F\" is true. Returned: __null", no_node },
+		{ { 0, 0xff, 0xff, 0xff, 0x7f, 'h', 0, 0 }, "Condition \"!F\" is true. Returned: __null", no_node },
+		{ { 0, 9, 0, 0, 0x80, 'h', 'i', 't' }, "Condition \"ofs >= p_packet_len\" is true. Returned: __null", no_node },
+		{ { 0, 10, 0, 0, 0x80, 'h', 'i', 't', 0, 200, 'G', 'a', 'm', 'e', 0 }, "Condition \"err != OK\" is true.", "" }, // 200 arguments, none decodable
+		{ { 1, 11, 0, 0, 0x80, 's', 'c', 'o', 'r', 'e', 0, 'G', 'a', 'm', 'e', 0 }, "Condition \"err != OK\" is true.", "" }, // no value before the path
+		{ { 0, 5, 0, 0, 0x80, 'G', 'a', 'm', 'e', 0 }, "Condition \"p_offset >= p_packet_len\" is true.", "" }, // no argument count
+		{ { 0, 9, 0, 0, 0x80, 'h', 'i', 't', 0, 'N', 'o', 'n', 'e', 0 }, "Failed to get path from RPC: None.", no_node },
 	};
 	configure(MultiplayerAPI::RPC_MODE_REMOTE);
 	on_client->rset_config("score", MultiplayerAPI::RPC_MODE_REMOTE);
-	for (const std::vector<uint8_t> &bytes : forged) {
-		client_peer->inbox.push_back({ 1, bytes });
+	for (const Forged &f : forged) {
+		client_peer->inbox.push_back({ 1, f.bytes });
 		errors.clear();
 		client_tree->get_multiplayer()->poll();
-		EXPECT_GT(errors.count(), 0u);
+		ASSERT_GT(errors.count(), 0u);
+		EXPECT_TRUE(errors.has(f.first)) << errors.last();
+		EXPECT_EQ(errors.last(), f.then[0] ? f.then : f.first);
+		for (const CapturedError &e : errors.errors) {
+			EXPECT_EQ(e.message, "") << e.error;
+		}
 		EXPECT_TRUE(client_peer->inbox.empty());
 	}
 	EXPECT_TRUE(on_client->calls.empty());

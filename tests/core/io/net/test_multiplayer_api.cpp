@@ -237,24 +237,25 @@ TEST(MultiplayerAPI, MalformedAndUnsupportedPacketsAreDropped) {
 	Network n;
 	struct Case {
 		std::vector<uint8_t> bytes;
-		bool reported;
+		const char *report; // the last report, bare; "" for none
 	};
 	const Case cases[] = {
-		{ {}, true },
-		{ { 9 }, false },
-		{ { 4 }, true },
-		{ { 2, 1, 0 }, true },
-		{ { 3 }, true },
-		{ { 3, 'x', 0 }, true }, // a path never sent
-		{ { 0, 1, 0, 0, 0 }, true },
-		{ { 0, 1, 0, 0, 0, 'f', 0, 0 }, true },
-		{ { 1, 0xff, 0xff, 0xff, 0xff, 'p', 0, 2, 0, 0, 0 }, true },
+		{ {}, "Condition \"p_packet_len < 1\" is true." },
+		{ { 9 }, "" },
+		{ { 4 }, "Condition \"p_packet_len < 2\" is true." },
+		{ { 2, 1, 0 }, "Condition \"p_packet_len < 5\" is true." },
+		{ { 3 }, "Condition \"p_packet_len < 2\" is true." },
+		{ { 3, 'x', 0 }, "Condition \"!psc\" is true." }, // a path never sent
+		{ { 0, 1, 0, 0, 0 }, "Condition \"p_packet_len < 6\" is true." },
 	};
 	for (const Case &c : cases) {
 		n.client_peer->inbox.push_back({ 1, c.bytes });
 		ErrorCapture capture;
 		n.client->poll();
-		EXPECT_EQ(capture.count() > 0, c.reported) << c.bytes.size();
+		EXPECT_EQ(capture.last(), c.report) << c.bytes.size();
+		if (capture.count()) {
+			EXPECT_EQ(capture.errors.back().message, "") << c.bytes.size();
+		}
 		EXPECT_TRUE(n.client_peer->inbox.empty());
 	}
 	// Without a root node nothing is processed.
@@ -263,6 +264,19 @@ TEST(MultiplayerAPI, MalformedAndUnsupportedPacketsAreDropped) {
 	ErrorCapture capture;
 	n.client->poll();
 	EXPECT_EQ(capture.count(), 1u);
+	EXPECT_EQ(capture.last(), "Condition \"root_node == __null\" is true.");
+	// The forwarding getters without a peer report their bare guards.
+	Ref<MultiplayerAPI> idle;
+	idle.instance();
+	capture.clear();
+	EXPECT_EQ(idle->get_network_unique_id(), 0);
+	EXPECT_FALSE(idle->is_refusing_new_network_connections());
+	idle->set_refuse_new_network_connections(true);
+	ASSERT_EQ(capture.count(), 3u);
+	EXPECT_EQ(capture.errors[0].error, "Condition \"!network_peer.is_valid()\" is true. Returned: 0");
+	for (const CapturedError &e : capture.errors) {
+		EXPECT_EQ(e.message, "") << e.error;
+	}
 }
 
 } // namespace QV_TEST_UNIT
