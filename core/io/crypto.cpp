@@ -34,34 +34,26 @@ void Crypto::_bind_methods() {
 			"CN=myserver,O=myorganisation,C=IT", "20140101000000", "20340101000000");
 }
 
-// Loads p_path into a new object of a back end's class; the object's own
-// load reports what went wrong.
+// Loads p_path into a new object of a back end's class. The object's own
+// load reports what went wrong and the object is returned all the same,
+// empty for a file it could not read; r_error is left as the caller set it.
 template <class T>
-static RES _load_crypto_file(const String &p_path, Error *r_error) {
+static RES _load_crypto_file(const String &p_path) {
 	Ref<T> obj = Ref<T>(T::create());
 	if (obj.is_null()) {
-		if (r_error) {
-			*r_error = ERR_UNAVAILABLE;
-		}
 		return RES();
 	}
-	Error err = obj->load(p_path);
-	if (r_error) {
-		*r_error = err;
-	}
-	return err == OK ? RES(obj) : RES();
+	obj->load(p_path);
+	return obj;
 }
 
 RES ResourceFormatLoaderCrypto::load(const String &p_path, const String &p_original_path, Error *r_error) {
 	String ext = p_path.get_extension().to_lower();
 	if (ext == "crt") {
-		return _load_crypto_file<X509Certificate>(p_path, r_error);
+		return _load_crypto_file<X509Certificate>(p_path);
 	}
 	if (ext == "key") {
-		return _load_crypto_file<CryptoKey>(p_path, r_error);
-	}
-	if (r_error) {
-		*r_error = ERR_FILE_UNRECOGNIZED;
+		return _load_crypto_file<CryptoKey>(p_path);
 	}
 	return RES();
 }

@@ -185,24 +185,33 @@ TEST_F(CryptoMbedTLSTest, LoaderAndSaverOfKeyAndCertificateFiles) {
 	ResourceFormatLoaderCrypto loader;
 	Error err = FAILED;
 	RES upper = loader.load(dir.str("upper.CRT"), "", &err);
-	EXPECT_EQ(err, OK);
 	EXPECT_EQ(chain_count(upper), 1);
 	EXPECT_TRUE(loader.load(dir.str("ca.pem"), "", &err).is_null());
 	RES key = loader.load(fx.str("server.key"), "", &err);
-	EXPECT_EQ(err, OK);
 	EXPECT_TRUE(Object::cast_to<CryptoKey>(key.ptr()));
 	EXPECT_TRUE(loader.get_resource_type("a/b.key") == "CryptoKey");
 	EXPECT_TRUE(loader.get_resource_type("a/b.CRT") == "X509Certificate");
 	EXPECT_TRUE(loader.get_resource_type("a/b.txt") == "");
 	EXPECT_TRUE(loader.handles_type("CryptoKey") && loader.handles_type("X509Certificate") && !loader.handles_type("Crypto"));
 
-	// An unreadable file is an error, not an empty key that fails later.
+	// A file that cannot be read or parsed still gives an empty object, its
+	// back end having reported why; the error out-parameter is left alone.
 	ErrorCapture capture;
-	EXPECT_TRUE(loader.load(dir.str("missing.key"), "", &err).is_null());
-	EXPECT_EQ(err, ERR_INVALID_PARAMETER);
 	dir.write("junk.key", "nothing");
-	EXPECT_TRUE(loader.load(dir.str("junk.key"), "", &err).is_null());
-	EXPECT_EQ(err, FAILED);
+	dir.write("junk.crt", "nothing");
+	for (const char *name : { "missing.key", "junk.key", "missing.crt", "junk.crt" }) {
+		capture.clear();
+		err = ERR_BUG;
+		RES empty = loader.load(dir.str(name), "", &err);
+		ASSERT_TRUE(empty.is_valid()) << name;
+		EXPECT_EQ(err, ERR_BUG) << name;
+		EXPECT_GE(capture.count(), 1u) << name;
+		if (Object::cast_to<X509Certificate>(empty.ptr())) {
+			EXPECT_EQ(chain_count(empty), 0) << name;
+		} else {
+			EXPECT_TRUE(Object::cast_to<CryptoKey>(empty.ptr())) << name;
+		}
+	}
 
 	ResourceFormatSaverCrypto saver;
 	EXPECT_TRUE(saver.recognize(upper) && saver.recognize(key));
