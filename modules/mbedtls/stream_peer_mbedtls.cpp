@@ -121,7 +121,14 @@ Error StreamPeerMbedTLS::accept_stream(Ref<StreamPeer> p_base, Ref<CryptoKey> p_
 	ERR_FAIL_COND_V(p_base.is_null(), ERR_INVALID_PARAMETER);
 	Error err = tls_context->init_server(MBEDTLS_SSL_TRANSPORT_STREAM, MBEDTLS_SSL_VERIFY_NONE, p_key, p_cert);
 	ERR_FAIL_COND_V(err != OK, err);
-	return _start_handshake(p_base, false);
+	err = _start_handshake(p_base, false);
+	if (err != OK) {
+		return err;
+	}
+	// Connected also while a non-blocking handshake is still under way: the
+	// library completes it inside the polls, reads and writes that follow.
+	status = STATUS_CONNECTED;
+	return OK;
 }
 
 void StreamPeerMbedTLS::poll() {

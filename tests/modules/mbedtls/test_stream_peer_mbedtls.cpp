@@ -287,9 +287,11 @@ TEST_F(StreamPeerMbedTLSTest, ServerAcceptsOpensslClientThatVerifiesIt) {
 	Ref<StreamPeerSSL> ssl = Ref<StreamPeerSSL>(StreamPeerSSL::create());
 	ssl->set_blocking_handshake_enabled(false);
 	ASSERT_EQ(ssl->accept_stream(conn, load_key("server.key"), load_cert("server_chain.crt")), OK);
-	// The server reads as connected only once its handshake is done.
-	EXPECT_TRUE(wait_for([&]() { ssl->poll(); return ssl->get_status() != StreamPeerSSL::STATUS_HANDSHAKING; }, WAIT_MS));
+	// Without the blocking handshake the server reads as connected at once;
+	// its handshake goes on inside the polls, reads and writes that follow.
 	ASSERT_EQ(ssl->get_status(), StreamPeerSSL::STATUS_CONNECTED);
+	ssl->poll();
+	EXPECT_EQ(ssl->get_status(), StreamPeerSSL::STATUS_CONNECTED);
 
 	client.send("from openssl\n");
 	EXPECT_EQ(read_some(ssl, 13), "from openssl\n");
