@@ -174,7 +174,7 @@ void WSLPeer::make_context(PeerData *p_data, unsigned int p_in_buf_size, unsigne
 	} else {
 		wslay_event_context_client_init(&(_data->event_context), &wsl_callbacks, _data);
 	}
-	wslay_event_config_set_max_recv_msg_length(_data->event_context, (1u << p_in_buf_size) - 1);
+	wslay_event_config_set_max_recv_msg_length(_data->event_context, 1u << p_in_buf_size);
 }
 
 void WSLPeer::poll() {

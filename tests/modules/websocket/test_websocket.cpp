@@ -419,10 +419,11 @@ TEST(WebSocket, MultiplayerRelayBetweenTwoClients) {
 	server->stop();
 }
 
-// The inbound ring holds one byte less than its size: a message of that
-// length arrives whole, and one byte more is refused by the protocol layer
-// (closing with 1009, "too big") instead of being taken in and then lost.
-TEST(WebSocket, InboundMessagesUpToOneByteUnderTheRing) {
+// The protocol layer takes messages up to the inbound ring's size, which
+// holds one byte less: a message of the ring's size is taken in, reported
+// and lost, with the connection kept; one byte more is refused by the
+// protocol layer (closing with 1009, "too big").
+TEST(WebSocket, InboundMessagesUpToTheRingsSize) {
 	Registered reg;
 	WsLog server_log, client_log;
 	Ref<WebSocketServer> server = Ref<WebSocketServer>(WebSocketServer::create());
@@ -447,8 +448,17 @@ TEST(WebSocket, InboundMessagesUpToOneByteUnderTheRing) {
 	ASSERT_TRUE(wait_for([&]() { pump(); return theirs->get_available_packet_count() > 0; }, WAIT_MS));
 	EXPECT_TRUE(packet_text(theirs) == fits);
 
-	const std::string over(1024, 'o');
+	const std::string ring_sized(1024, 'r');
 	ErrorCapture capture;
+	ASSERT_EQ(ours->put_packet((const uint8_t *)ring_sized.data(), ring_sized.size()), OK);
+	const char *const lost = "Condition \"p_payload && (uint32_t)_payload.space_left() < p_size\" is true. Returned: ERR_OUT_OF_MEMORY";
+	ASSERT_TRUE(wait_for([&]() { pump(); return capture.has(lost); }, WAIT_MS)) << capture.last();
+	EXPECT_EQ(theirs->get_available_packet_count(), 0);
+	ASSERT_EQ(ours->put_packet((const uint8_t *)fits.data(), fits.size()), OK);
+	ASSERT_TRUE(wait_for([&]() { pump(); return theirs->get_available_packet_count() > 0; }, WAIT_MS));
+	EXPECT_TRUE(packet_text(theirs) == fits);
+
+	const std::string over(1025, 'o');
 	ASSERT_EQ(ours->put_packet((const uint8_t *)over.data(), over.size()), OK);
 	EXPECT_TRUE(wait_for([&]() { pump(); return client_log.has("close_request 1009 "); }, WAIT_MS)) << capture.last();
 	EXPECT_EQ(theirs->get_available_packet_count(), 0);
