@@ -178,20 +178,18 @@ double StreamPeer::get_double() {
 	return v;
 }
 
-int StreamPeer::_read_length_for(int p_bytes) {
-	if (p_bytes < 0) {
-		p_bytes = get_32();
-	}
-	ERR_FAIL_COND_V(p_bytes < 0, -1);
-	ERR_FAIL_COND_V_MSG(p_bytes > UNCHECKED_LENGTH_LIMIT && p_bytes > get_available_bytes(), -1, "Length " + itos(p_bytes) + " exceeds what the stream holds.");
-	return p_bytes;
+// A length far past what the stream holds is refused before anything is
+// allocated: a hostile prefix would otherwise make a read reserve up to 2 GiB.
+bool StreamPeer::_exceeds_stream(int p_bytes) {
+	return p_bytes > UNCHECKED_LENGTH_LIMIT && p_bytes > get_available_bytes();
 }
 
 String StreamPeer::get_string(int p_bytes) {
-	p_bytes = _read_length_for(p_bytes);
 	if (p_bytes < 0) {
-		return String();
+		p_bytes = get_32();
 	}
+	ERR_FAIL_COND_V(p_bytes < 0, String());
+	ERR_FAIL_COND_V_MSG(_exceeds_stream(p_bytes), String(), "Length " + itos(p_bytes) + " exceeds what the stream holds.");
 	Vector<char> buf;
 	Error err = buf.resize(p_bytes + 1);
 	ERR_FAIL_COND_V(err != OK, String());
@@ -202,10 +200,11 @@ String StreamPeer::get_string(int p_bytes) {
 }
 
 String StreamPeer::get_utf8_string(int p_bytes) {
-	p_bytes = _read_length_for(p_bytes);
 	if (p_bytes < 0) {
-		return String();
+		p_bytes = get_32();
 	}
+	ERR_FAIL_COND_V(p_bytes < 0, String());
+	ERR_FAIL_COND_V_MSG(_exceeds_stream(p_bytes), String(), "Length " + itos(p_bytes) + " exceeds what the stream holds.");
 	Vector<uint8_t> buf;
 	Error err = buf.resize(p_bytes);
 	ERR_FAIL_COND_V(err != OK, String());
@@ -217,12 +216,10 @@ String StreamPeer::get_utf8_string(int p_bytes) {
 }
 
 Variant StreamPeer::get_var(bool p_allow_objects) {
-	int len = _read_length_for(-1);
-	if (len < 0) {
-		return Variant();
-	}
+	const int len = get_32();
+	ERR_FAIL_COND_V_MSG(_exceeds_stream(len), Variant(), "Length " + itos(len) + " exceeds what the stream holds.");
 	Vector<uint8_t> var;
-	Error err = var.resize(len);
+	Error err = var.resize(len); // a negative length is refused here
 	ERR_FAIL_COND_V(err != OK, Variant());
 	err = get_data(var.ptrw(), len);
 	ERR_FAIL_COND_V(err != OK, Variant());

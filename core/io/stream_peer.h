@@ -30,8 +30,8 @@ protected:
 
 	bool big_endian = false; // multi-byte values and prefixes in network order when set
 
-	// A length prefix the stream can satisfy, or -1 (reported).
-	int _read_length_for(int p_bytes);
+	// True for a length far past what the stream holds (never allocated).
+	bool _exceeds_stream(int p_bytes);
 
 public:
 	virtual Error put_data(const uint8_t *p_data, int p_bytes) = 0;

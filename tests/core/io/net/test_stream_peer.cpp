@@ -76,14 +76,20 @@ TEST(StreamPeer, HostileLengthPrefixesAreRefused) {
 	ErrorCapture capture;
 	Ref<StreamPeerBuffer> neg = buffer_of({ 0xff, 0xff, 0xff, 0xff });
 	EXPECT_EQ(neg->get_string(), "");
+	EXPECT_EQ(capture.last(), "Condition \"p_bytes < 0\" is true. Returned: String()");
 	neg->seek(0);
 	EXPECT_EQ(neg->get_utf8_string(), "");
+	EXPECT_EQ(capture.last(), "Condition \"p_bytes < 0\" is true. Returned: String()");
 	neg->seek(0);
+	// A negative length fails the buffer's sizing, reported by it first.
+	capture.clear();
 	EXPECT_EQ(neg->get_var(), Variant());
+	EXPECT_EQ(capture.count(), 2u);
+	EXPECT_EQ(capture.last(), "Condition \"err != OK\" is true. Returned: Variant()");
 	// A 1 GiB prefix over 4 bytes: refused without allocating it.
 	Ref<StreamPeerBuffer> huge = buffer_of({ 0, 0, 0, 0x40, 1, 2, 3, 4 });
 	EXPECT_EQ(huge->get_var(), Variant());
-	EXPECT_GE(capture.count(), 4u);
+	EXPECT_GE(capture.count(), 3u);
 }
 
 TEST(StreamPeer, VariantsTravelAndObjectsNeedConsent) {
