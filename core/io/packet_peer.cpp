@@ -24,9 +24,6 @@ static int _po2_exponent(int p_power) {
 }
 
 void PacketPeer::set_allow_object_decoding(bool p_enable) {
-	if (p_enable && !allow_object_decoding) {
-		WARN_PRINT("Object decoding allowed: a peer can make this program build any object.");
-	}
 	allow_object_decoding = p_enable;
 }
 
@@ -82,21 +79,21 @@ Error PacketPeer::put_var(const Variant &p_packet, bool p_full_objects) {
 	if (len == 0) {
 		return OK;
 	}
-	ERR_FAIL_COND_V_MSG(len > encode_buffer_max_size, ERR_OUT_OF_MEMORY, "Failed to encode variant, encode size is bigger then encode_buffer_max_size. Consider raising it via 'set_encode_buffer_max_size'.");
+	ERR_FAIL_COND_V(len > encode_buffer_max_size, ERR_OUT_OF_MEMORY);
 	if (encode_buffer.size() < len) {
 		encode_buffer.resize(0);
 		encode_buffer.resize(_next_po2(len));
 	}
 	PoolVector<uint8_t>::Write w = encode_buffer.write();
 	err = encode_variant(p_packet, w.ptr(), len, full);
-	ERR_FAIL_COND_V_MSG(err != OK, err, "Error when trying to encode Variant.");
+	ERR_FAIL_COND_V(err != OK, err);
 	return put_packet(w.ptr(), len);
 }
 
 Variant PacketPeer::_bnd_get_var(bool p_allow_objects) {
 	Variant var;
 	Error err = get_var(var, p_allow_objects);
-	ERR_FAIL_COND_V_MSG(err != OK, Variant(), "Error when trying to decode Variant.");
+	ERR_FAIL_COND_V(err != OK, Variant());
 	return var;
 }
 

@@ -216,7 +216,11 @@ TEST(PacketPeer, VariantPacketsBoundAndObjectConsent) {
 	blob.resize(4096 - 8); // type word and length take 8 bytes
 	EXPECT_EQ(f.loop(blob), OK);
 	blob.resize(4096 - 7);
+	capture.clear();
 	EXPECT_EQ(f.loop(blob), ERR_OUT_OF_MEMORY);
+	ASSERT_EQ(capture.count(), 1u);
+	EXPECT_EQ(capture.last(), "Condition \"len > encode_buffer_max_size\" is true. Returned: ERR_OUT_OF_MEMORY");
+	EXPECT_EQ(capture.errors[0].message, "");
 	EXPECT_EQ(f.peer->get_var(v), OK);
 	EXPECT_EQ(PoolVector<uint8_t>(v).size(), 4096 - 8);
 
@@ -225,11 +229,20 @@ TEST(PacketPeer, VariantPacketsBoundAndObjectConsent) {
 	EXPECT_EQ(f.loop(Variant(obj.ptr()), true), OK);
 	EXPECT_EQ(f.peer->get_var(v, false), ERR_UNAUTHORIZED);
 	EXPECT_FALSE(f.peer->is_object_decoding_allowed());
+	// The switch is a plain accessor: turning it on reports nothing.
+	capture.clear();
+	f.peer->set_allow_object_decoding(true);
+	EXPECT_EQ(capture.count(), 0u) << capture.last();
+	f.peer->set_allow_object_decoding(false);
 
 	// Scripts: an empty queue leaves the transport's error behind.
 	PoolVector<uint8_t> none = f.peer->call("get_packet");
 	EXPECT_EQ(none.size(), 0);
 	EXPECT_EQ(int(f.peer->call("get_packet_error")), ERR_UNAVAILABLE);
+	capture.clear();
+	EXPECT_EQ(f.peer->call("get_var"), Variant());
+	EXPECT_EQ(capture.last(), "Condition \"err != OK\" is true. Returned: Variant()");
+	EXPECT_EQ(capture.errors.back().message, "");
 }
 
 } // namespace QV_TEST_UNIT
