@@ -304,9 +304,6 @@ bool MultiplayerAPI::is_refusing_new_network_connections() const {
 }
 
 void MultiplayerAPI::set_allow_object_decoding(bool p_enable) {
-	if (p_enable && !allow_object_decoding) {
-		WARN_PRINT("Object decoding allowed: a peer can make this program build any object.");
-	}
 	allow_object_decoding = p_enable;
 }
 

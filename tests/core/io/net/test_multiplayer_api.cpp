@@ -277,6 +277,11 @@ TEST(MultiplayerAPI, MalformedAndUnsupportedPacketsAreDropped) {
 	for (const CapturedError &e : capture.errors) {
 		EXPECT_EQ(e.message, "") << e.error;
 	}
+	// The object switch only stores what it is given.
+	capture.clear();
+	idle->set_allow_object_decoding(true);
+	EXPECT_TRUE(idle->is_object_decoding_allowed());
+	EXPECT_EQ(capture.count(), 0u) << capture.last();
 }
 
 } // namespace QV_TEST_UNIT
