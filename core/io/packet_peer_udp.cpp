@@ -50,7 +50,8 @@ Error PacketPeerUDP::_set_dest_address(const String &p_address, int p_port) {
 	if (!ip.is_valid()) {
 		return ERR_CANT_RESOLVE;
 	}
-	return set_dest_address(ip, p_port);
+	set_dest_address(ip, p_port); // a connected peer reports it and keeps its host
+	return OK;
 }
 
 int PacketPeerUDP::get_available_packet_count() const {
@@ -247,11 +248,10 @@ bool PacketPeerUDP::is_listening() const {
 	return _sock.is_valid() && _sock->is_open();
 }
 
-Error PacketPeerUDP::set_dest_address(const IP_Address &p_address, int p_port) {
-	ERR_FAIL_COND_V_MSG(connected, ERR_LOCKED, "Destination address cannot be set for connected sockets");
+void PacketPeerUDP::set_dest_address(const IP_Address &p_address, int p_port) {
+	ERR_FAIL_COND(connected);
 	peer_addr = p_address;
 	peer_port = p_port;
-	return OK;
 }
 
 void PacketPeerUDP::_bind_methods() {

@@ -62,7 +62,7 @@ public:
 	IP_Address get_packet_address() const { return packet_ip; }
 	int get_packet_port() const { return packet_port; }
 	// Refused (reported, ERR_LOCKED) while connected: the connected host stays the destination.
-	Error set_dest_address(const IP_Address &p_address, int p_port);
+	void set_dest_address(const IP_Address &p_address, int p_port);
 
 	Error put_packet(const uint8_t *p_buffer, int p_buffer_size) override;
 	Error get_packet(const uint8_t **r_buffer, int &r_buffer_size) override;

@@ -70,7 +70,17 @@ TEST(PacketPeerUDP, SendsReceivesAndNamesTheSender) {
 	EXPECT_TRUE(wait_for([&]() { return tx->get_available_packet_count() == 1; }));
 	EXPECT_EQ(tx->connect_to_host(IP_Address("127.0.0.1"), port), OK);
 	EXPECT_EQ(tx->get_available_packet_count(), 0); // the queue was discarded
-	EXPECT_EQ(tx->set_dest_address(IP_Address("127.0.0.2"), 9), ERR_LOCKED);
+	{
+		// Refused with a report, while the script call still answers OK.
+		ErrorCapture capture;
+		tx->set_dest_address(IP_Address("127.0.0.2"), 9);
+		EXPECT_EQ(capture.last(), "Condition \"connected\" is true.");
+		Array args;
+		args.push_back("127.0.0.2");
+		args.push_back(9);
+		EXPECT_EQ(int(tx->callv("set_dest_address", args)), int(OK));
+		EXPECT_EQ(capture.count(), 2u);
+	}
 	EXPECT_EQ(send_text(tx, "three"), OK);
 	EXPECT_TRUE(wait_for([&]() { return rx->get_available_packet_count() == 1; }));
 	EXPECT_EQ(take_text(rx), "three");
