@@ -19,20 +19,18 @@ static const int PEM_KEY_BUFFER = 16000;
 // What the generator hands out per request.
 static const int DRBG_MAX_REQUEST = 1024;
 
-// The whole file plus a terminating zero (the PEM parsers want it), in
-// r_buf; false when the file cannot be read or is too large.
-static bool _read_file_terminated(const String &p_path, Vector<uint8_t> &r_buf) {
-	FileAccessRef f(FileAccess::open(p_path, FileAccess::READ));
-	if (!f) {
-		return false;
-	}
-	uint64_t len = f->get_len();
+// The whole of an open file plus a terminating zero (the PEM parsers want
+// it), in r_buf; false when it cannot be read whole. A file larger than any
+// key or certificate file is refused unread, so a wrong path cannot make the
+// load take in a huge file.
+static bool _read_terminated(FileAccess *p_file, Vector<uint8_t> &r_buf) {
+	uint64_t len = p_file->get_len();
 	if (len > MAX_PEM_FILE) {
 		return false;
 	}
 	r_buf.resize(len + 1);
 	uint8_t *w = r_buf.ptrw();
-	int got = f->get_buffer(w, (int)len);
+	int got = p_file->get_buffer(w, (int)len);
 	w[len] = 0;
 	return got == (int)len;
 }
@@ -55,9 +53,11 @@ void CryptoKeyMbedTLS::take(mbedtls_pk_context *p_pk) {
 
 Error CryptoKeyMbedTLS::load(String p_path) {
 	ERR_FAIL_COND_V(locks, ERR_ALREADY_IN_USE);
+	FileAccessRef f(FileAccess::open(p_path, FileAccess::READ));
+	ERR_FAIL_COND_V(!f, ERR_INVALID_PARAMETER);
 	Vector<uint8_t> buf;
-	bool read = _read_file_terminated(p_path, buf);
-	ERR_FAIL_COND_V_MSG(!read, ERR_INVALID_PARAMETER, "Cannot read key file: " + p_path);
+	ERR_FAIL_COND_V_MSG(!_read_terminated(f.get(), buf), ERR_INVALID_PARAMETER, "The key file is too large or cannot be read: " + p_path);
+	f->close();
 	// Parsed into a fresh context: the library refuses to parse over a key,
 	// and a failed load must leave the old key as it was.
 	mbedtls_pk_context parsed;
@@ -108,9 +108,11 @@ int X509CertificateMbedTLS::get_count() const {
 
 Error X509CertificateMbedTLS::load(String p_path) {
 	ERR_FAIL_COND_V(locks, ERR_ALREADY_IN_USE);
+	FileAccessRef f(FileAccess::open(p_path, FileAccess::READ));
+	ERR_FAIL_COND_V(!f, ERR_INVALID_PARAMETER);
 	Vector<uint8_t> buf;
-	bool read = _read_file_terminated(p_path, buf);
-	ERR_FAIL_COND_V_MSG(!read, ERR_INVALID_PARAMETER, "Cannot read certificate file: " + p_path);
+	ERR_FAIL_COND_V_MSG(!_read_terminated(f.get(), buf), ERR_INVALID_PARAMETER, "The certificate file is too large or cannot be read: " + p_path);
+	f->close();
 	int ret = mbedtls_x509_crt_parse(&cert, buf.ptr(), buf.size());
 	ERR_FAIL_COND_V(ret, FAILED);
 	return OK;

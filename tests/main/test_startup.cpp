@@ -183,7 +183,7 @@ TEST_F(Startup, OnlyASceneTreeMainLoopReadsTheProjectCertificates) {
 	dir.write("project.quoven", main_loop_project() + "\n[network]\n\nssl/certificates=\"res://missing.crt\"\n");
 	dir.write("tree.qv", "extends SceneTree\n");
 	dir.write("loop.qv", "extends MainLoop\n");
-	const std::string report = "Cannot read certificate file: res://missing.crt";
+	const std::string report = "load: Condition \"!f\" is true. Returned: ERR_INVALID_PARAMETER";
 	const struct {
 		std::vector<std::string> args;
 		bool read;

@@ -205,7 +205,7 @@ TEST_F(CryptoMbedTLSTest, LoaderAndSaverOfKeyAndCertificateFiles) {
 		RES empty = loader.load(dir.str(name), "", &err);
 		ASSERT_TRUE(empty.is_valid()) << name;
 		EXPECT_EQ(err, ERR_BUG) << name;
-		EXPECT_GE(capture.count(), 1u) << name;
+		EXPECT_TRUE(capture.has(name[0] == 'm' ? "Condition \"!f\" is true. Returned: ERR_INVALID_PARAMETER" : "Condition \"ret\" is true. Returned: FAILED")) << name << ": " << capture.last();
 		if (Object::cast_to<X509Certificate>(empty.ptr())) {
 			EXPECT_EQ(chain_count(empty), 0) << name;
 		} else {
