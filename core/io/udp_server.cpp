@@ -93,7 +93,7 @@ bool UDPServer::is_connection_available() const {
 }
 
 void UDPServer::set_max_pending_connections(int p_max) {
-	ERR_FAIL_COND_MSG(p_max < 0, "Max pending connections value must be a positive number (0 means refuse new connections).");
+	ERR_FAIL_COND(p_max < 0);
 	max_pending_connections = p_max;
 	while (p_max < pending.size()) {
 		_release_pending(pending[pending.size() - 1]);

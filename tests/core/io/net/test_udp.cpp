@@ -173,6 +173,11 @@ TEST(UDPServer, OnePeerPerSenderAndABoundedQueue) {
 	server->stop();
 	EXPECT_FALSE(server->is_listening());
 	EXPECT_FALSE(first->is_listening());
+	capture.clear();
+	server->set_max_pending_connections(-1);
+	EXPECT_EQ(server->get_max_pending_connections(), 2);
+	EXPECT_EQ(capture.last(), "Condition \"p_max < 0\" is true.");
+	EXPECT_EQ(capture.errors.back().message, "");
 }
 
 } // namespace QV_TEST_UNIT
