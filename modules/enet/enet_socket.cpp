@@ -378,7 +378,7 @@ int enet_host_dtls_client_setup(ENetHost *p_host, void *p_cert, uint8_t p_verify
 	return 0;
 }
 
-void enet_host_refuse_new_connections(ENetHost *p_host, bool p_refuse) {
-	ERR_FAIL_COND(!p_host->socket);
-	static_cast<ENetQuovenSocket *>(p_host->socket)->set_refuse_new_connections(p_refuse);
+void enet_host_refuse_new_connections(ENetHost *host, bool p_refuse) {
+	ERR_FAIL_COND(!host->socket);
+	static_cast<ENetQuovenSocket *>(host->socket)->set_refuse_new_connections(p_refuse);
 }

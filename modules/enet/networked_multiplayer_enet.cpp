@@ -543,14 +543,14 @@ NetworkedMultiplayerPeer::ConnectionStatus NetworkedMultiplayerENet::get_connect
 IP_Address NetworkedMultiplayerENet::get_peer_address(int p_peer_id) const {
 	ERR_FAIL_COND_V(!peer_map.has(p_peer_id), IP_Address());
 	ERR_FAIL_COND_V(!is_server() && p_peer_id != 1, IP_Address());
-	ERR_FAIL_COND_V(peer_map[p_peer_id] == nullptr, IP_Address());
+	ERR_FAIL_COND_V(peer_map[p_peer_id] == NULL, IP_Address()); // NULL: the report reads "__null"
 	return enet_address_to_ip(peer_map[p_peer_id]->address);
 }
 
 int NetworkedMultiplayerENet::get_peer_port(int p_peer_id) const {
 	ERR_FAIL_COND_V(!peer_map.has(p_peer_id), 0);
 	ERR_FAIL_COND_V(!is_server() && p_peer_id != 1, 0);
-	ERR_FAIL_COND_V(peer_map[p_peer_id] == nullptr, 0);
+	ERR_FAIL_COND_V(peer_map[p_peer_id] == NULL, 0);
 	return peer_map[p_peer_id]->address.port;
 }
 

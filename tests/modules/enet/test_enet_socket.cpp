@@ -2,6 +2,7 @@
 // into one datagram, an idle receive, the wildcard bind and the clock.
 
 #include "tests/modules/enet/enet_test_support.h"
+#include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,14 @@ TEST(ENetSocket, WildcardBindAndClock) {
 	uint32_t after = OS::get_singleton()->get_ticks_msec();
 	EXPECT_LE(before, now);
 	EXPECT_LE(now, after);
+}
+
+TEST(ENetSocket, RefusalOnAHostWithoutASocketIsReported) {
+	ENetHost host{};
+	host.socket = nullptr;
+	ErrorCapture capture;
+	enet_host_refuse_new_connections(&host, true);
+	EXPECT_EQ(capture.last(), "Condition \"!host->socket\" is true.");
 }
 
 } // namespace QV_TEST_UNIT
