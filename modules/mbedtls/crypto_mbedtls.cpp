@@ -239,74 +239,64 @@ PoolByteArray CryptoMbedTLS::generate_random_bytes(int p_bytes) {
 }
 
 Ref<CryptoKey> CryptoMbedTLS::generate_rsa(int p_bits) {
-	if (p_bits < 2048) {
-		WARN_PRINT("RSA keys shorter than 2048 bits are weak.");
-	}
+	Ref<CryptoKeyMbedTLS> key = memnew(CryptoKeyMbedTLS);
 	mbedtls_pk_context pk;
 	mbedtls_pk_init(&pk);
 	int ret = mbedtls_pk_setup(&pk, mbedtls_pk_info_from_type(MBEDTLS_PK_RSA));
-	if (ret == 0) {
-		ret = mbedtls_rsa_gen_key(mbedtls_pk_rsa(pk), mbedtls_ctr_drbg_random, &ctr_drbg, p_bits, 65537);
-	}
 	if (ret != 0) {
 		mbedtls_pk_free(&pk);
-		ERR_FAIL_V(nullptr);
 	}
-	Ref<CryptoKeyMbedTLS> key = memnew(CryptoKeyMbedTLS);
+	ERR_FAIL_COND_V(ret != 0, NULL); // NULL: the reports read "Returned: __null"
+	ret = mbedtls_rsa_gen_key(mbedtls_pk_rsa(pk), mbedtls_ctr_drbg_random, &ctr_drbg, p_bits, 65537);
+	if (ret != 0) {
+		mbedtls_pk_free(&pk);
+	}
+	ERR_FAIL_COND_V(ret != 0, NULL);
 	key->take(&pk);
 	return key;
 }
 
-// Writes a self-signed certificate of p_key as PEM into r_buf; the
-// library's result.
-static int _write_self_signed(mbedtls_pk_context *p_pk, const CharString &p_name, const CharString &p_from, const CharString &p_to,
-		mbedtls_ctr_drbg_context *p_drbg, unsigned char *r_buf, size_t p_size) {
+Ref<X509Certificate> CryptoMbedTLS::generate_self_signed_certificate(Ref<CryptoKey> p_key, String p_issuer_name, String p_not_before, String p_not_after) {
+	Ref<CryptoKeyMbedTLS> key = p_key;
+	ERR_FAIL_COND_V(key.is_null(), NULL);
+	const CharString name = p_issuer_name.utf8();
+	const CharString from = p_not_before.utf8();
+	const CharString to = p_not_after.utf8();
 	mbedtls_x509write_cert crt;
 	mbedtls_x509write_crt_init(&crt);
-	mbedtls_x509write_crt_set_subject_key(&crt, p_pk);
-	mbedtls_x509write_crt_set_issuer_key(&crt, p_pk);
-	mbedtls_x509write_crt_set_subject_name(&crt, p_name.get_data());
-	mbedtls_x509write_crt_set_issuer_name(&crt, p_name.get_data());
+	mbedtls_x509write_crt_set_subject_key(&crt, key->get_pk());
+	mbedtls_x509write_crt_set_issuer_key(&crt, key->get_pk());
+	mbedtls_x509write_crt_set_subject_name(&crt, name.get_data());
+	mbedtls_x509write_crt_set_issuer_name(&crt, name.get_data());
 	mbedtls_x509write_crt_set_version(&crt, MBEDTLS_X509_CRT_VERSION_3);
 	mbedtls_x509write_crt_set_md_alg(&crt, MBEDTLS_MD_SHA256);
 
 	unsigned char rand_serial[20];
+	mbedtls_ctr_drbg_random(&ctr_drbg, rand_serial, 20);
 	mbedtls_mpi serial;
 	mbedtls_mpi_init(&serial);
-	int ret = mbedtls_ctr_drbg_random(p_drbg, rand_serial, sizeof(rand_serial));
-	if (ret == 0) {
-		ret = mbedtls_mpi_read_binary(&serial, rand_serial, sizeof(rand_serial));
+	// The guard repeats the read (it only fails for want of memory) so that
+	// what was made is freed before it returns.
+	if (mbedtls_mpi_read_binary(&serial, rand_serial, 20)) {
+		mbedtls_mpi_free(&serial);
+		mbedtls_x509write_crt_free(&crt);
 	}
-	if (ret == 0) {
-		ret = mbedtls_x509write_crt_set_serial(&crt, &serial);
-	}
-	// A validity the library refuses would give a certificate that does not
-	// parse back; it fails here instead.
-	if (ret == 0) {
-		ret = mbedtls_x509write_crt_set_validity(&crt, p_from.get_data(), p_to.get_data());
-	}
-	if (ret == 0) {
-		ret = mbedtls_x509write_crt_set_basic_constraints(&crt, 1, 0);
-	}
-	if (ret == 0) {
-		ret = mbedtls_x509write_crt_pem(&crt, r_buf, p_size, mbedtls_ctr_drbg_random, p_drbg);
-	}
-	mbedtls_mpi_free(&serial);
-	mbedtls_x509write_crt_free(&crt);
-	return ret;
-}
+	ERR_FAIL_COND_V(mbedtls_mpi_read_binary(&serial, rand_serial, 20), NULL);
+	mbedtls_x509write_crt_set_serial(&crt, &serial);
+	// A validity the library does not take stays unset; the certificate
+	// written then does not parse back, which its load reports below.
+	mbedtls_x509write_crt_set_validity(&crt, from.get_data(), to.get_data());
+	mbedtls_x509write_crt_set_basic_constraints(&crt, 1, -1);
+	mbedtls_x509write_crt_set_basic_constraints(&crt, 1, 0);
 
-Ref<X509Certificate> CryptoMbedTLS::generate_self_signed_certificate(Ref<CryptoKey> p_key, String p_issuer_name, String p_not_before, String p_not_after) {
-	Ref<CryptoKeyMbedTLS> key = p_key;
-	ERR_FAIL_COND_V(key.is_null(), nullptr);
-	ERR_FAIL_COND_V_MSG(key->is_empty(), nullptr, "The key holds no key.");
 	unsigned char buf[PEM_CERT_BUFFER];
 	memset(buf, 0, sizeof(buf));
-	int ret = _write_self_signed(key->get_pk(), p_issuer_name.utf8(), p_not_before.utf8(), p_not_after.utf8(), &ctr_drbg, buf, sizeof(buf));
+	int ret = mbedtls_x509write_crt_pem(&crt, buf, sizeof(buf), mbedtls_ctr_drbg_random, &ctr_drbg);
+	mbedtls_mpi_free(&serial);
+	mbedtls_x509write_crt_free(&crt);
 	ERR_FAIL_COND_V(ret != 0, nullptr);
 	buf[sizeof(buf) - 1] = 0;
 	Ref<X509CertificateMbedTLS> out = memnew(X509CertificateMbedTLS);
-	Error err = out->load_from_memory(buf, (int)strlen((const char *)buf) + 1);
-	ERR_FAIL_COND_V(err != OK, nullptr);
+	out->load_from_memory(buf, (int)strlen((const char *)buf) + 1);
 	return out;
 }

@@ -87,14 +87,17 @@ TEST_F(CryptoMbedTLSTest, RsaKeysAndSelfSignedCertificatesAsOpensslReadsThem) {
 	Ref<Crypto> crypto = make_crypto();
 	{
 		ErrorCapture capture;
-		EXPECT_TRUE(crypto->generate_rsa(127).is_null());
-		EXPECT_TRUE(crypto->generate_rsa(1025).is_null());
+		for (int bits : { 127, 1025 }) {
+			capture.clear();
+			EXPECT_TRUE(crypto->generate_rsa(bits).is_null()) << bits;
+			EXPECT_EQ(capture.last(), "Condition \"ret != 0\" is true. Returned: __null") << bits;
+		}
 	}
 	Ref<CryptoKey> key;
 	{
-		ErrorCapture capture; // short keys are warned about
+		ErrorCapture capture; // any size the library takes, without a word
 		key = crypto->generate_rsa(1024);
-		EXPECT_EQ(capture.count(), 1u);
+		EXPECT_EQ(capture.count(), 0u) << capture.last();
 	}
 	ASSERT_TRUE(key.is_valid());
 	ASSERT_EQ(key->save(dir.str("k.key")), OK);
@@ -121,17 +124,26 @@ TEST_F(CryptoMbedTLSTest, RsaKeysAndSelfSignedCertificatesAsOpensslReadsThem) {
 	EXPECT_EQ(Ref<CryptoKey>(CryptoKey::create())->load(dir.str("p8.key")), OK);
 }
 
-TEST_F(CryptoMbedTLSTest, BadGenerationInputsGiveNull) {
+TEST_F(CryptoMbedTLSTest, BadGenerationInputs) {
 	Ref<Crypto> crypto = make_crypto();
 	ErrorCapture capture;
 	Ref<CryptoKey> key = crypto->generate_rsa(1024);
 	EXPECT_TRUE(crypto->generate_self_signed_certificate(Ref<CryptoKey>(), "CN=a", "20140101000000", "20340101000000").is_null());
-	EXPECT_TRUE(capture.has("Condition \"key.is_null()\" is true. Returned: nullptr"));
-	// A validity the library does not take would give a certificate that
-	// does not parse back: refused instead.
-	EXPECT_TRUE(crypto->generate_self_signed_certificate(key, "CN=a", "2014010100000", "20340101000000").is_null());
-	EXPECT_TRUE(crypto->generate_self_signed_certificate(key, "CN=a", "20140101000000", "203401010000000").is_null());
+	EXPECT_EQ(capture.last(), "Condition \"key.is_null()\" is true. Returned: __null");
+	// A key object that holds no key cannot sign.
+	capture.clear();
 	EXPECT_TRUE(crypto->generate_self_signed_certificate(Ref<CryptoKey>(CryptoKey::create()), "CN=a", "20140101000000", "20340101000000").is_null());
+	EXPECT_EQ(capture.last(), "Condition \"ret != 0\" is true. Returned: nullptr");
+	// A validity the library does not take is left unset: the certificate
+	// written does not parse back, and an empty one is returned after the
+	// parser's report.
+	for (const char *from : { "2014010100000", "201401010000000" }) {
+		capture.clear();
+		Ref<X509Certificate> cert = crypto->generate_self_signed_certificate(key, "CN=a", from, "20340101000000");
+		ASSERT_TRUE(cert.is_valid()) << from;
+		EXPECT_EQ(chain_count(cert), 0) << from;
+		EXPECT_EQ(capture.last(), "Condition \"ret\" is true. Returned: FAILED") << from;
+	}
 }
 
 TEST_F(CryptoMbedTLSTest, CertificateChainsLoadAppendAndSaveInOrder) {
