@@ -12,12 +12,14 @@ int PacketPeerMbedDTLS::bio_send(void *p_ctx, const unsigned char *p_buf, size_t
 		return 0;
 	}
 	PacketPeerMbedDTLS *sp = (PacketPeerMbedDTLS *)p_ctx;
-	ERR_FAIL_COND_V(sp == nullptr, 0);
+	ERR_FAIL_COND_V(sp == NULL, 0); // NULL: the report reads "sp == __null"
 	Error err = sp->base->put_packet(p_buf, (int)MIN(p_len, (size_t)PACKET_BUFFER_SIZE));
 	if (err == ERR_BUSY) {
 		return MBEDTLS_ERR_SSL_WANT_WRITE;
 	}
-	ERR_FAIL_COND_V(err != OK, MBEDTLS_ERR_SSL_INTERNAL_ERROR);
+	if (err != OK) {
+		ERR_FAIL_V(MBEDTLS_ERR_SSL_INTERNAL_ERROR);
+	}
 	return (int)p_len;
 }
 
@@ -26,12 +28,14 @@ int PacketPeerMbedDTLS::bio_recv(void *p_ctx, unsigned char *p_buf, size_t p_len
 		return 0;
 	}
 	PacketPeerMbedDTLS *sp = (PacketPeerMbedDTLS *)p_ctx;
-	ERR_FAIL_COND_V(sp == nullptr, 0);
+	ERR_FAIL_COND_V(sp == NULL, 0); // NULL: the report reads "sp == __null"
 	int count = sp->base->get_available_packet_count();
 	if (count == 0) {
 		return MBEDTLS_ERR_SSL_WANT_READ;
 	}
-	ERR_FAIL_COND_V(count < 0, MBEDTLS_ERR_SSL_INTERNAL_ERROR);
+	if (count < 0) {
+		ERR_FAIL_V(MBEDTLS_ERR_SSL_INTERNAL_ERROR);
+	}
 	const uint8_t *buffer = nullptr;
 	int size = 0;
 	if (sp->base->get_packet(&buffer, size) != OK) {

@@ -20,7 +20,7 @@ int StreamPeerMbedTLS::bio_send(void *p_ctx, const unsigned char *p_buf, size_t 
 		return 0;
 	}
 	StreamPeerMbedTLS *sp = (StreamPeerMbedTLS *)p_ctx;
-	ERR_FAIL_COND_V(sp == nullptr, 0);
+	ERR_FAIL_COND_V(sp == NULL, 0); // NULL: the report reads "sp == __null"
 	int sent = 0;
 	Error err = sp->base->put_partial_data(p_buf, (int)MIN(p_len, (size_t)INT32_MAX), sent);
 	if (err != OK) {
@@ -34,7 +34,7 @@ int StreamPeerMbedTLS::bio_recv(void *p_ctx, unsigned char *p_buf, size_t p_len)
 		return 0;
 	}
 	StreamPeerMbedTLS *sp = (StreamPeerMbedTLS *)p_ctx;
-	ERR_FAIL_COND_V(sp == nullptr, 0);
+	ERR_FAIL_COND_V(sp == NULL, 0); // NULL: the report reads "sp == __null"
 	int got = 0;
 	Error err = sp->base->get_partial_data(p_buf, (int)MIN(p_len, (size_t)INT32_MAX), got);
 	if (err != OK) {

@@ -68,9 +68,12 @@ struct OpensslDtlsServer {
 
 // Starts a handshake with p_server for p_host and waits for it to end (it
 // may end within the call, which then answers FAILED if it failed).
-void handshake(Ref<PacketPeerDTLS> p_dtls, const OpensslDtlsServer &p_server, const String &p_host) {
+void handshake(Ref<PacketPeerDTLS> p_dtls, const OpensslDtlsServer &p_server, const String &p_host, Ref<PacketPeerUDP> *r_udp = nullptr) {
 	Ref<PacketPeerUDP> udp;
 	udp.instance();
+	if (r_udp) {
+		*r_udp = udp;
+	}
 	ASSERT_EQ(udp->connect_to_host(IP_Address("127.0.0.1"), p_server.port), OK);
 	p_dtls->connect_to_peer(udp, true, p_host, load_cert("ca.crt"));
 	EXPECT_TRUE(wait_for([&]() { p_dtls->poll(); return p_dtls->get_status() != PacketPeerDTLS::STATUS_HANDSHAKING; }, WAIT_MS));
@@ -101,6 +104,22 @@ TEST_F(DTLSMbedTLSTest, ClientVerifiesOpensslServerAndTalks) {
 	EXPECT_EQ(next_packet(dtls), "pong from openssl\n");
 	dtls->disconnect_from_peer();
 	EXPECT_EQ(dtls->get_status(), PacketPeerDTLS::STATUS_DISCONNECTED);
+}
+
+// A transport that fails under a connection is a library error, reported by
+// the receive callback's bare guard.
+TEST_F(DTLSMbedTLSTest, AFailingTransportEndsTheConnection) {
+	OpensslDtlsServer openssl;
+	ASSERT_NE(openssl.port, 0) << openssl.program.output;
+	Ref<PacketPeerDTLS> dtls = Ref<PacketPeerDTLS>(PacketPeerDTLS::create());
+	Ref<PacketPeerUDP> udp;
+	handshake(dtls, openssl, "localhost", &udp);
+	ASSERT_EQ(dtls->get_status(), PacketPeerDTLS::STATUS_CONNECTED);
+	udp->close();
+	ErrorCapture capture;
+	dtls->poll();
+	EXPECT_TRUE(capture.has("Method failed. Returning: -0x6C00")) << capture.last();
+	EXPECT_NE(dtls->get_status(), PacketPeerDTLS::STATUS_CONNECTED);
 }
 
 // How a client's handshake ends names its cause: a hello the network refuses
