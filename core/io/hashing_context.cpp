@@ -55,7 +55,7 @@ void HashingContext::_delete_ctx() {
 }
 
 Error HashingContext::start(HashType p_type) {
-	ERR_FAIL_COND_V(ctx != nullptr, ERR_ALREADY_IN_USE);
+	ERR_FAIL_COND_V(ctx != NULL, ERR_ALREADY_IN_USE); // NULL: the report reads "ctx != __null"
 	hash_type = p_type;
 	_create_ctx(p_type);
 	ERR_FAIL_COND_V(ctx == nullptr, ERR_UNAVAILABLE);
