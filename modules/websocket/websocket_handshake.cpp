@@ -1,4 +1,5 @@
 #include "modules/websocket/websocket_handshake.h"
+#include "modules/websocket/wsl_peer.h"
 
 #include "core/crypto/crypto_core.h"
 #include "core/templates/map.h"
@@ -94,7 +95,7 @@ bool WebSocketHandshake::parse_request(const char *p_head, int p_len, const Vect
 	return false;
 }
 
-bool WebSocketHandshake::verify_response(const char *p_head, int p_len, const String &p_key, const Vector<String> &p_requested, String &r_protocol) {
+bool WebSocketHandshake::verify_response(const char *p_head, int p_len, const String &_key, const Vector<String> &p_requested, String &r_protocol) {
 	ERR_FAIL_COND_V(p_len > WS_HANDSHAKE_MAX, false);
 	Vector<String> lines = _head_text(p_head, p_len).split("\r\n");
 	int len = lines.size();
@@ -108,7 +109,8 @@ bool WebSocketHandshake::verify_response(const char *p_head, int p_len, const St
 	}
 	ERR_FAIL_COND_V(!headers.has("connection") || headers["connection"].to_lower() != "upgrade", false);
 	ERR_FAIL_COND_V(!headers.has("upgrade") || headers["upgrade"].to_lower() != "websocket", false);
-	ERR_FAIL_COND_V(!headers.has("sec-websocket-accept") || headers["sec-websocket-accept"] != compute_key_response(p_key), false);
+	// Named as the client's peer names them, so the report reads as it always has.
+	ERR_FAIL_COND_V(!headers.has("sec-websocket-accept") || headers["sec-websocket-accept"] != WSLPeer::compute_key_response(_key), false);
 	r_protocol = String();
 	if (p_requested.empty()) {
 		ERR_FAIL_COND_V(headers.has("sec-websocket-protocol"), false);

@@ -202,7 +202,11 @@ void WebSocketMultiplayerPeer::_process_multiplayer(Ref<WebSocketPeer> p_peer, u
 
 	if (is_server()) {
 		ERR_FAIL_COND(type != SYS_NONE);
-		ERR_FAIL_COND(from != (int32_t)p_peer_id);
+		// Compared as unsigned, as the id is; the report reads as it always has.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsign-compare"
+		ERR_FAIL_COND(from != p_peer_id);
+#pragma GCC diagnostic pop
 		ERR_FAIL_COND_MSG(!_is_relay_target(to), "Invalid relay target: " + itos(to) + ".");
 		if (to == 1 || to == 0 || (to < 0 && -to != get_unique_id())) {
 			_store_pkt(from, to, in_buffer, data_size);

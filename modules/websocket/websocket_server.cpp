@@ -8,11 +8,10 @@ WebSocketServer::WebSocketServer() {
 	_unique_id = 1;
 }
 
-void WebSocketServer::set_bind_ip(const String &p_bind_ip) {
+void WebSocketServer::set_bind_ip(const IP_Address &p_bind_ip) {
 	ERR_FAIL_COND(is_listening());
-	IP_Address ip(p_bind_ip);
-	ERR_FAIL_COND(!ip.is_valid() && !ip.is_wildcard());
-	bind_ip = ip;
+	ERR_FAIL_COND(!p_bind_ip.is_valid() && !p_bind_ip.is_wildcard());
+	bind_ip = p_bind_ip;
 }
 
 void WebSocketServer::set_private_key(Ref<CryptoKey> p_key) {

@@ -40,7 +40,7 @@ public:
 	ConnectionStatus get_connection_status() const override { return is_listening() ? CONNECTION_CONNECTED : CONNECTION_DISCONNECTED; }
 
 	String get_bind_ip() const { return bind_ip; }
-	void set_bind_ip(const String &p_bind_ip);
+	void set_bind_ip(const IP_Address &p_bind_ip);
 	Ref<CryptoKey> get_private_key() const { return private_key; }
 	void set_private_key(Ref<CryptoKey> p_key);
 	Ref<X509Certificate> get_ssl_certificate() const { return ssl_cert; }

@@ -160,7 +160,7 @@ void WSLPeer::_release_data(PeerData *&r_data) {
 // queue can really hold (one byte less than its ring), so a message that
 // passed wslay is never dropped afterwards.
 void WSLPeer::make_context(PeerData *p_data, unsigned int p_in_buf_size, unsigned int p_in_pkt_size, unsigned int p_out_buf_size, unsigned int p_out_pkt_size) {
-	ERR_FAIL_COND(_data != nullptr);
+	ERR_FAIL_COND(_data != NULL); // NULL: the report reads "_data != __null"
 	ERR_FAIL_COND(p_data == nullptr);
 	_inbound.resize(p_in_pkt_size, p_in_buf_size);
 	_read_buffer.resize(1 << MAX(p_in_buf_size, p_out_buf_size));

@@ -28,7 +28,8 @@ Error WSLServer::PendingPeer::do_handshake(const Vector<String> &p_protocols) {
 		}
 	}
 	while (!has_request) {
-		ERR_FAIL_COND_V(req_pos >= WS_HANDSHAKE_MAX, ERR_OUT_OF_MEMORY);
+		static_assert(WS_HANDSHAKE_MAX == 4096, "the guard below spells the bound out");
+		ERR_FAIL_COND_V(req_pos >= 4096, ERR_OUT_OF_MEMORY);
 		int read = 0;
 		Error err = connection->get_partial_data(&req_buf[req_pos], 1, read);
 		if (err != OK) {

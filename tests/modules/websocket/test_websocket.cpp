@@ -6,6 +6,7 @@
 #include "core/object/class_db.h"
 #include "modules/mbedtls/register_types.h"
 #include "modules/websocket/register_types.h"
+#include "modules/websocket/packet_buffer.h"
 #include "modules/websocket/websocket_handshake.h"
 #include "modules/websocket/wsl_client.h"
 #include "modules/websocket/wsl_server.h"
@@ -215,6 +216,24 @@ TEST(WebSocketHandshake, ResponseChecks) {
 		String protocol;
 		EXPECT_EQ(WebSocketHandshake::verify_response(c.head.data(), c.head.size(), key, asked, protocol), c.ok) << c.head;
 	}
+	EXPECT_TRUE(capture.has("Condition \"!headers.has(\"sec-websocket-accept\") || headers[\"sec-websocket-accept\"] != WSLPeer::compute_key_response(_key)\" is true. Returned: false")) << capture.last();
+}
+
+TEST(WebSocketPacketBuffer, ReadsRefuseWhatDoesNotFit) {
+	PacketBuffer<uint8_t> buffer;
+	buffer.resize(2, 4); // 3 records, 15 payload bytes
+	const uint8_t info = 1;
+	ErrorCapture capture;
+	EXPECT_EQ(buffer.write_packet((const uint8_t *)"0123456789abcdef", 16, &info), ERR_OUT_OF_MEMORY);
+	EXPECT_EQ(capture.last(), "Condition \"p_payload && (uint32_t)_payload.space_left() < p_size\" is true. Returned: ERR_OUT_OF_MEMORY");
+	ASSERT_EQ(buffer.write_packet((const uint8_t *)"abc", 3, &info), OK);
+	uint8_t out[2];
+	uint8_t got_info = 0;
+	int read = 0;
+	EXPECT_EQ(buffer.read_packet(out, 2, &got_info, read), ERR_OUT_OF_MEMORY);
+	EXPECT_EQ(capture.last(), "Condition \"p_bytes < (int)p.size\" is true. Returned: ERR_OUT_OF_MEMORY");
+	EXPECT_EQ(buffer.read_packet(out, 2, &got_info, read), ERR_UNAVAILABLE); // the record went with the refusal
+	EXPECT_EQ(capture.last(), "Condition \"_packets.data_left() < 1\" is true. Returned: ERR_UNAVAILABLE");
 }
 
 TEST(WebSocket, OurClientTalksToPythonServer) {
@@ -263,7 +282,7 @@ TEST(WebSocket, PythonClientTalksToOurServer) {
 	Ref<WebSocketServer> server = Ref<WebSocketServer>(WebSocketServer::create());
 	ASSERT_TRUE(server.is_valid());
 	watch_server(server, log);
-	server->set_bind_ip("127.0.0.1");
+	server->set_bind_ip(IP_Address("127.0.0.1"));
 	uint16_t port = free_port();
 	Vector<String> protocols;
 	protocols.push_back("chat");
@@ -335,7 +354,7 @@ TEST(WebSocket, SecureClientThroughTheTlsLayer) {
 TEST(WebSocket, MultiplayerRelayBetweenTwoClients) {
 	Registered reg;
 	Ref<WebSocketServer> server = Ref<WebSocketServer>(WebSocketServer::create());
-	server->set_bind_ip("127.0.0.1");
+	server->set_bind_ip(IP_Address("127.0.0.1"));
 	uint16_t port = free_port();
 	ASSERT_EQ(server->listen(port, Vector<String>(), true), OK);
 	WsLog log_a, log_b;
@@ -428,7 +447,7 @@ TEST(WebSocket, InboundMessagesUpToTheRingsSize) {
 	WsLog server_log, client_log;
 	Ref<WebSocketServer> server = Ref<WebSocketServer>(WebSocketServer::create());
 	watch_server(server, server_log);
-	server->set_bind_ip("127.0.0.1");
+	server->set_bind_ip(IP_Address("127.0.0.1"));
 	ASSERT_EQ(server->set_buffers(1, 16, 64, 16), OK); // a 1 KiB inbound ring
 	uint16_t port = free_port();
 	ASSERT_EQ(server->listen(port), OK);
@@ -470,7 +489,7 @@ TEST(WebSocket, ServerDropsBadAndSilentClients) {
 	WsLog log;
 	Ref<WebSocketServer> server = Ref<WebSocketServer>(WebSocketServer::create());
 	watch_server(server, log);
-	server->set_bind_ip("127.0.0.1");
+	server->set_bind_ip(IP_Address("127.0.0.1"));
 	uint16_t port = free_port();
 	ASSERT_EQ(server->listen(port), OK);
 	// A raw client sends a head that never ends: dropped at 4 KiB; a
@@ -494,7 +513,7 @@ TEST(WebSocket, ServerDropsBadAndSilentClients) {
 	EXPECT_TRUE(wait_for([&]() { server->poll(); return flood.printed("closed\n") && silent.printed("closed\n"); }, WAIT_MS))
 			<< flood.output << silent.output;
 	EXPECT_TRUE(log.events.empty());
-	EXPECT_TRUE(capture.has("Condition \"req_pos >= WS_HANDSHAKE_MAX\" is true. Returned: ERR_OUT_OF_MEMORY")) << capture.last();
+	EXPECT_TRUE(capture.has("Condition \"req_pos >= 4096\" is true. Returned: ERR_OUT_OF_MEMORY")) << capture.last();
 	server->stop();
 }
 
@@ -514,8 +533,9 @@ TEST(WebSocket, ClassesAndSettersAsScriptsSeeThem) {
 	EXPECT_TRUE(server->is_server());
 	EXPECT_EQ(server->get_max_packet_size(), 65527);
 	ErrorCapture capture;
-	server->set_bind_ip("abc");
+	server->set("bind_ip", "abc"); // as a script sets it: text made an address
 	EXPECT_TRUE(server->get_bind_ip() == "*");
+	EXPECT_EQ(capture.last(), "Condition \"!p_bind_ip.is_valid() && !p_bind_ip.is_wildcard()\" is true.");
 	EXPECT_EQ(server->set_buffers(1, 1, 1, 1), OK);
 	EXPECT_EQ(server->get_max_packet_size(), 1024 - 9);
 	EXPECT_EQ(server->set_buffers(0, -5, 65, 0), OK); // nonsense sizes give the smallest, never a huge shift
