@@ -36,24 +36,29 @@ void Crypto::_bind_methods() {
 
 // Loads p_path into a new object of a back end's class. The object's own
 // load reports what went wrong and the object is returned all the same,
-// empty for a file it could not read; r_error is left as the caller set it.
+// empty for a file it could not read; r_error is then left as the caller
+// set it. A load that worked answers OK: left alone, the resource loader's
+// starting ERR_CANT_OPEN made ResourceLoader.load report every certificate
+// and key it loaded as a failure.
 template <class T>
-static RES _load_crypto_file(const String &p_path) {
+static RES _load_crypto_file(const String &p_path, Error *r_error) {
 	Ref<T> obj = Ref<T>(T::create());
 	if (obj.is_null()) {
 		return RES();
 	}
-	obj->load(p_path);
+	if (obj->load(p_path) == OK && r_error) {
+		*r_error = OK;
+	}
 	return obj;
 }
 
 RES ResourceFormatLoaderCrypto::load(const String &p_path, const String &p_original_path, Error *r_error) {
 	String ext = p_path.get_extension().to_lower();
 	if (ext == "crt") {
-		return _load_crypto_file<X509Certificate>(p_path);
+		return _load_crypto_file<X509Certificate>(p_path, r_error);
 	}
 	if (ext == "key") {
-		return _load_crypto_file<CryptoKey>(p_path);
+		return _load_crypto_file<CryptoKey>(p_path, r_error);
 	}
 	return RES();
 }

@@ -195,11 +195,16 @@ TEST_F(CryptoMbedTLSTest, LoaderAndSaverOfKeyAndCertificateFiles) {
 	ASSERT_EQ(system(("cp " + fx.path("ca.crt") + " " + dir.path("upper.CRT") + " && cp " + fx.path("ca.crt") + " " + dir.path("ca.pem")).c_str()), 0);
 
 	ResourceFormatLoaderCrypto loader;
+	// A file that loads answers OK, so the resource loader's callers do not
+	// report a load that worked.
 	Error err = FAILED;
 	RES upper = loader.load(dir.str("upper.CRT"), "", &err);
 	EXPECT_EQ(chain_count(upper), 1);
+	EXPECT_EQ(err, OK);
 	EXPECT_TRUE(loader.load(dir.str("ca.pem"), "", &err).is_null());
+	err = FAILED;
 	RES key = loader.load(fx.str("server.key"), "", &err);
+	EXPECT_EQ(err, OK);
 	EXPECT_TRUE(Object::cast_to<CryptoKey>(key.ptr()));
 	EXPECT_TRUE(loader.get_resource_type("a/b.key") == "CryptoKey");
 	EXPECT_TRUE(loader.get_resource_type("a/b.CRT") == "X509Certificate");
@@ -207,7 +212,8 @@ TEST_F(CryptoMbedTLSTest, LoaderAndSaverOfKeyAndCertificateFiles) {
 	EXPECT_TRUE(loader.handles_type("CryptoKey") && loader.handles_type("X509Certificate") && !loader.handles_type("Crypto"));
 
 	// A file that cannot be read or parsed still gives an empty object, its
-	// back end having reported why; the error out-parameter is left alone.
+	// back end having reported why; the error out-parameter is left as the
+	// caller set it.
 	ErrorCapture capture;
 	dir.write("junk.key", "nothing");
 	dir.write("junk.crt", "nothing");
