@@ -21,8 +21,10 @@ void NinePatchRect::_notification(int p_what) {
 			RedoruRezize::NinePatchAxisMode(axis_stretch_horizontal), RedoruRezize::NinePatchAxisMode(axis_stretch_vertical), draw_center);
 }
 
+// The margins are any ints a script or a file gives, so two of them may
+// add up past what an int holds: the sums are taken in 64 bits.
 Size2 NinePatchRect::get_minimum_size() const {
-	return Size2(patch_margins[MARGIN_LEFT] + patch_margins[MARGIN_RIGHT], patch_margins[MARGIN_TOP] + patch_margins[MARGIN_BOTTOM]);
+	return Size2(float(int64_t(patch_margins[MARGIN_LEFT]) + patch_margins[MARGIN_RIGHT]), float(int64_t(patch_margins[MARGIN_TOP]) + patch_margins[MARGIN_BOTTOM]));
 }
 
 void NinePatchRect::set_texture(const Ref<Texture> &p_texture) {

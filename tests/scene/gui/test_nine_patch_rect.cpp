@@ -101,4 +101,15 @@ TEST_F(NinePatchRectTest, TextureChangedOnlyForAnotherObjectAndMarginsAreChecked
 	EXPECT_EQ(n->get_patch_margin(MARGIN_BOTTOM), 7);
 }
 
+// Margins are any ints: their sums go past what an int holds, and the
+// minimum size is still what they add up to.
+TEST_F(NinePatchRectTest, MarginsBeyondAnIntSumStillAddUp) {
+	NinePatchRect *n = placed<NinePatchRect>(root(), Rect2(0, 0, 10, 10));
+	n->set_patch_margin(MARGIN_LEFT, INT32_MAX);
+	n->set_patch_margin(MARGIN_RIGHT, INT32_MAX);
+	n->set_patch_margin(MARGIN_TOP, INT32_MIN);
+	n->set_patch_margin(MARGIN_BOTTOM, -1);
+	EXPECT_EQ(n->get_minimum_size(), Size2(float(int64_t(INT32_MAX) * 2), float(int64_t(INT32_MIN) - 1)));
+}
+
 } // namespace QV_TEST_UNIT
