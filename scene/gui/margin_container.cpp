@@ -1,5 +1,7 @@
 #include "scene/gui/margin_container.h"
 
+#include "scene/resources/style_box.h"
+
 // By Margin: left, top, right, bottom.
 void MarginContainer::_margins(int r_margins[4]) const {
 	static const StringName names[4] = { "margin_left", "margin_top", "margin_right", "margin_bottom" };
@@ -12,7 +14,9 @@ Size2 MarginContainer::get_minimum_size() const {
 	int m[4];
 	_margins(m);
 	const Size2 largest = _largest_child_minimum(false);
-	return Size2(largest.x + float(m[MARGIN_LEFT] + m[MARGIN_RIGHT]), largest.y + float(m[MARGIN_TOP] + m[MARGIN_BOTTOM]));
+	// Each pair of margins is added as integers first, in 64 bits: two
+	// constants a script overrides may add up past what an int holds.
+	return Size2(largest.x + float(int64_t(m[MARGIN_LEFT]) + m[MARGIN_RIGHT]), largest.y + float(int64_t(m[MARGIN_TOP]) + m[MARGIN_BOTTOM]));
 }
 
 void MarginContainer::_notification(int p_what) {
@@ -32,8 +36,10 @@ void MarginContainer::_notification(int p_what) {
 		if (!c || c->is_set_as_toplevel()) {
 			continue;
 		}
-		const int w = size.x - m[MARGIN_LEFT] - m[MARGIN_RIGHT];
-		const int h = size.y - m[MARGIN_TOP] - m[MARGIN_BOTTOM];
+		// Held within the int range: margins near its ends leave a float
+		// that no int holds (the child then keeps its minimum size).
+		const int w = style_box_trunc(size.x - m[MARGIN_LEFT] - m[MARGIN_RIGHT]);
+		const int h = style_box_trunc(size.y - m[MARGIN_TOP] - m[MARGIN_BOTTOM]);
 		fit_child_in_rect(c, Rect2(m[MARGIN_LEFT], m[MARGIN_TOP], w, h));
 	}
 }

@@ -116,6 +116,19 @@ TEST_F(PanelMarginGridTest, MarginsInsetInWholePixelsWithoutClamping) {
 	}
 }
 
+// Margins are any ints: their sums go past what an int holds. The minimum
+// size still adds them up, and a child inset past every int keeps its
+// minimum size at the left margin.
+TEST_F(PanelMarginGridTest, MarginsBeyondAnIntSumStillAddUp) {
+	MarginContainer *m = margins(Rect2(0, 0, 100, 50), INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX);
+	Control *ch = child(m, Size2(8, 4));
+	flush();
+	const float sum = float(int64_t(INT32_MAX) * 2);
+	EXPECT_EQ(m->get_minimum_size(), Size2(8 + sum, 4 + sum));
+	EXPECT_EQ(ch->get_position(), Point2(float(INT32_MAX), float(INT32_MAX)));
+	EXPECT_EQ(ch->get_size(), Size2(8, 4));
+}
+
 TEST_F(PanelMarginGridTest, GridsFillRowsAndShareWhatTheExpandingLinesLeave) {
 	struct Cell {
 		Size2 min;
