@@ -29,7 +29,9 @@ TextureProgress::TextureProgress() {
 
 Size2 TextureProgress::get_minimum_size() const {
 	if (nine_patch_stretch) {
-		return Size2(stretch_margin[MARGIN_LEFT] + stretch_margin[MARGIN_RIGHT], stretch_margin[MARGIN_TOP] + stretch_margin[MARGIN_BOTTOM]);
+		// Any ints a script or a file gives: two of them may add up past
+		// what an int holds, so the sums are taken in 64 bits.
+		return Size2(float(int64_t(stretch_margin[MARGIN_LEFT]) + stretch_margin[MARGIN_RIGHT]), float(int64_t(stretch_margin[MARGIN_TOP]) + stretch_margin[MARGIN_BOTTOM]));
 	}
 	for (const Ref<Texture> *t : { &under, &over, &progress }) {
 		if (t->is_valid()) {

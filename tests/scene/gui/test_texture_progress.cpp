@@ -44,6 +44,12 @@ TEST_F(TextureProgressTest, MinimumSizeIsTheFirstTextureOrTheStretchMargins) {
 		t->set_stretch_margin(Margin(m), margins[m]);
 	}
 	EXPECT_EQ(t->get_combined_minimum_size(), Size2(12, 14));
+	// Any ints: sums past what an int holds still add up.
+	t->set_stretch_margin(MARGIN_LEFT, INT32_MAX);
+	t->set_stretch_margin(MARGIN_RIGHT, INT32_MAX);
+	t->set_stretch_margin(MARGIN_TOP, INT32_MIN);
+	t->set_stretch_margin(MARGIN_BOTTOM, -1);
+	EXPECT_EQ(t->get_minimum_size(), Size2(float(int64_t(INT32_MAX) * 2), float(int64_t(INT32_MIN) - 1)));
 }
 
 TEST_F(TextureProgressTest, EdgeAndBilinearModesRevealTheRegionOfTheRatioInPlace) {
