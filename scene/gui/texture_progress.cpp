@@ -148,10 +148,8 @@ void TextureProgress::_draw_radial(const Size2 &p_size, double p_ratio) {
 		uvs.push_back(uv);
 		points.push_back(Point2(uv.x * p_size.x, uv.y * p_size.y));
 	}
-	// A sweep too narrow to leave a triangle shows nothing this frame.
-	if (points.size() < 3) {
-		return;
-	}
+	// A sweep too narrow to leave a triangle goes to the canvas all the
+	// same, which reports that it has none and draws nothing this frame.
 	Vector<Color> colors;
 	colors.push_back(tint_progress);
 	draw_polygon(points, colors, uvs, progress);

@@ -142,6 +142,14 @@ TEST_F(TextureProgressTest, ARadialSweepIsAFanFromTheCentreBentAtTheCornersItPas
 	redraw(t);
 	EXPECT_EQ(command_count(t), 0);
 	EXPECT_EQ(errors.count(), 0u) << errors.last();
+	// A sweep too narrow to part its two ends leaves the centre and one
+	// point: the canvas cannot make triangles of them, says so and draws
+	// nothing.
+	t->set_step(0);
+	t->set_value(1e-7);
+	redraw(t);
+	EXPECT_EQ(command_count(t), 0);
+	EXPECT_TRUE(errors.has("Condition \"indices.empty()\" is true.")) << errors.last();
 }
 
 TEST_F(TextureProgressTest, TheCentreMovesWithItsOffsetClampedToTheTexture) {
