@@ -38,7 +38,9 @@ int BoxContainer::_separation() const {
 
 Size2 BoxContainer::get_minimum_size() const {
 	const int sep = _separation();
-	int along = 0;
+	// In 64 bits: a separation a script overrides near the int limits adds
+	// up past what an int holds over a few children.
+	int64_t along = 0;
 	int across = 0;
 	bool first = true;
 	for (int i = 0; i < get_child_count(); i++) {
@@ -50,11 +52,11 @@ Size2 BoxContainer::get_minimum_size() const {
 		const Size2 min = c->get_combined_minimum_size();
 		const int w = int(min.x);
 		const int h = int(min.y);
-		along += (vertical ? h : w) + (first ? 0 : sep);
+		along += int64_t(vertical ? h : w) + (first ? 0 : sep);
 		across = MAX(across, vertical ? w : h);
 		first = false;
 	}
-	return vertical ? Size2(across, along) : Size2(along, across);
+	return vertical ? Size2(across, float(along)) : Size2(float(along), across);
 }
 
 void BoxContainer::_resort() {
@@ -80,8 +82,10 @@ void BoxContainer::_resort() {
 			}
 		}
 	} end_of_sort{ resorting, outer };
-	int minimum_total = 0;
-	int stretch_space = 0;
+	// Totals and offsets in 64 bits: separations and minimum lengths near
+	// the int limits add up past what an int holds.
+	int64_t minimum_total = 0;
+	int64_t stretch_space = 0;
 	float ratio_total = 0;
 	for (int i = 0; i < get_child_count(); i++) {
 		Control *c = laid_out(get_child(i));
@@ -109,7 +113,7 @@ void BoxContainer::_resort() {
 	if (count == 0) {
 		return;
 	}
-	const int spare = MAX(0, axis_length - (count - 1) * sep - minimum_total);
+	const int64_t spare = MAX(int64_t(0), int64_t(axis_length) - int64_t(count - 1) * sep - minimum_total);
 	stretch_space += spare;
 
 	// Share: a child whose share is below its minimum stops expanding and
@@ -135,7 +139,7 @@ void BoxContainer::_resort() {
 				refit = false;
 				break;
 			}
-			msc.placed_length = int(share);
+			msc.placed_length = int64_t(share);
 			if (error >= 1) {
 				msc.placed_length += 1;
 				error -= 1;
@@ -146,7 +150,7 @@ void BoxContainer::_resort() {
 		}
 	}
 
-	int ofs = 0;
+	int64_t ofs = 0;
 	if (!stretched) {
 		if (align == ALIGN_CENTER) {
 			ofs = spare / 2;
@@ -176,13 +180,13 @@ void BoxContainer::_resort() {
 		if (index > 0) {
 			ofs += sep;
 		}
-		const int from = ofs;
-		int to = ofs + msc.placed_length;
+		const int64_t from = ofs;
+		int64_t to = ofs + msc.placed_length;
 		if (msc.expands && index == count - 1) {
 			to = axis_length; // the last expanding child absorbs the rounding
 		}
-		const int length = to - from;
-		const Rect2 cell = vertical ? Rect2(0, from, box_w, length) : Rect2(from, 0, length, box_h);
+		const float length = float(to - from);
+		const Rect2 cell = vertical ? Rect2(0, float(from), box_w, length) : Rect2(float(from), 0, length, box_h);
 		fit_child_in_rect(c, cell);
 		ofs = to;
 		index++;

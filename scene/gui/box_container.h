@@ -33,7 +33,7 @@ private:
 		Control *control;
 		int minimum_length; // combined minimum along the axis, truncated
 		bool expands; // still sharing the spare length
-		int placed_length; // the length the sort decided
+		int64_t placed_length; // the length the sort decided (a share may pass the int range)
 	};
 	LocalVector<MinSizeCache> sort_records; // the outermost running sort's; kept for the next
 	bool resorting = false; // a sort runs, and owns sort_records

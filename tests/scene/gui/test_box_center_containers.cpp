@@ -117,6 +117,17 @@ TEST_F(BoxCenterTest, BoxesShareTheSpareLengthInWholePixels) {
 // The separation a sort reads is the theme's as it stands: each change to
 // the box's theme, to that theme's constant or to the override shows in
 // the next sort.
+// A separation is any int a script overrides: over a few children the
+// lengths add up past what an int holds, and the cells still lie where the
+// sums put them.
+TEST_F(BoxCenterTest, SeparationsBeyondAnIntSumStillAddUp) {
+	BoxContainer *b = box(false, 100, INT32_MAX, { { 10, Control::SIZE_FILL, 1 }, { 10, Control::SIZE_FILL, 1 }, { 10, Control::SIZE_FILL, 1 } });
+	EXPECT_EQ(b->get_minimum_size().x, float(30 + int64_t(INT32_MAX) * 2));
+	const float second = float(10 + int64_t(INT32_MAX));
+	const float third = float(20 + int64_t(INT32_MAX) * 2);
+	EXPECT_EQ(cells(b, false), (std::vector<std::pair<float, float>>{ { 0, 10 }, { second, second + 10 }, { third, third + 10 } }));
+}
+
 TEST_F(BoxCenterTest, TheNextSortReadsTheChangedSeparation) {
 	struct Case {
 		const char *what;
