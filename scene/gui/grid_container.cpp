@@ -5,6 +5,17 @@
 
 namespace {
 
+// Lengths of the grid are summed in 64 bits: separations a script
+// overrides near the int limits add up past what an int holds over a few
+// lines. A float length is truncated toward zero into that range.
+int64_t grid_trunc(float p_length) {
+	const float limit = float(int64_t(1) << 62);
+	if (!(p_length == p_length)) {
+		return 0;
+	}
+	return p_length >= limit ? int64_t(1) << 62 : p_length <= -limit ? -(int64_t(1) << 62) : int64_t(p_length);
+}
+
 // Per column or row of one computation: the largest minimum of its
 // children (truncated), whether it has one at all, and whether it expands.
 struct Line {
@@ -47,7 +58,7 @@ struct Lines {
 	// Takes out of the sharing every expanded line whose minimum would not
 	// fit an equal share, widest first (the lower index among equals), and
 	// gives back the length each remaining one gets.
-	int settle(float p_remaining) {
+	int64_t settle(float p_remaining) {
 		for (;;) {
 			const int count = expanded_count();
 			if (count == 0) {
@@ -71,7 +82,7 @@ struct Lines {
 				all_fit = false;
 			}
 			if (all_fit) {
-				return int(p_remaining / count);
+				return grid_trunc(p_remaining / count);
 			}
 			if (candidate < 0) {
 				// Only the empty lines are left and none fits a negative
@@ -132,15 +143,15 @@ Size2 GridContainer::get_minimum_size() const {
 	if (k == 0) {
 		return Size2();
 	}
-	int w = hsep * max_col;
-	int h = vsep * max_row;
+	int64_t w = int64_t(hsep) * max_col;
+	int64_t h = int64_t(vsep) * max_row;
 	for (unsigned i = 0; i < cols.lines.size(); i++) {
 		w += cols.lines[i].minimum;
 	}
 	for (unsigned i = 0; i < rows.lines.size(); i++) {
 		h += rows.lines[i].minimum;
 	}
-	return Size2(w, h);
+	return Size2(float(w), float(h));
 }
 
 void GridContainer::_resort() {
@@ -181,26 +192,26 @@ void GridContainer::_resort() {
 			remaining.y -= rows.lines[i].minimum;
 		}
 	}
-	remaining.y -= vsep * (MAX(sep_rows, 1) - 1);
-	remaining.x -= hsep * (MAX(sep_cols, 1) - 1);
+	remaining.y -= float(int64_t(vsep) * (MAX(sep_rows, 1) - 1));
+	remaining.x -= float(int64_t(hsep) * (MAX(sep_cols, 1) - 1));
 
-	const int col_expand = cols.settle(remaining.x);
-	const int row_expand = rows.settle(remaining.y);
+	const int64_t col_expand = cols.settle(remaining.x);
+	const int64_t row_expand = rows.settle(remaining.y);
 
-	int col_ofs = 0;
-	int row_ofs = 0;
+	int64_t col_ofs = 0;
+	int64_t row_ofs = 0;
 	each_cell(this, columns, true, [&](Control *c, int row, int col) {
-		int x = col_ofs;
+		int64_t x = col_ofs;
 		if (col == 0) {
 			x = 0;
 			if (row > 0) {
 				row_ofs += (rows.expanded(row - 1) ? row_expand : rows.minimum(row - 1)) + vsep;
 			}
 		}
-		const int w = cols.expanded(col) ? col_expand : cols.minimum(col);
-		const int h = rows.expanded(row) ? row_expand : rows.minimum(row);
-		fit_child_in_rect(c, Rect2(x, row_ofs, w, h));
-		col_ofs = int(float(x) + float(w) + float(hsep));
+		const int64_t w = cols.expanded(col) ? col_expand : cols.minimum(col);
+		const int64_t h = rows.expanded(row) ? row_expand : rows.minimum(row);
+		fit_child_in_rect(c, Rect2(float(x), float(row_ofs), float(w), float(h)));
+		col_ofs = grid_trunc(float(x) + float(w) + float(hsep));
 	});
 }
 

@@ -188,6 +188,23 @@ TEST_F(PanelMarginGridTest, GridsFillRowsAndShareWhatTheExpandingLinesLeave) {
 	}
 }
 
+// Separations are any ints a script overrides: over a few lines they add
+// up past what an int holds, and the cells still lie where the sums put
+// them.
+TEST_F(PanelMarginGridTest, GridSeparationsBeyondAnIntSumStillAddUp) {
+	GridContainer *g = grid(Rect2(0, 0, 100, 100), 3, INT32_MAX, INT32_MAX);
+	std::vector<Control *> cells;
+	for (int i = 0; i < 6; i++) {
+		cells.push_back(child(g, Size2(10, 10)));
+	}
+	flush();
+	const float sum = float(30 + int64_t(INT32_MAX) * 2);
+	EXPECT_EQ(g->get_minimum_size(), Size2(sum, float(20 + int64_t(INT32_MAX))));
+	EXPECT_EQ(cells[1]->get_position(), Point2(float(10 + int64_t(INT32_MAX)), 0));
+	EXPECT_EQ(cells[2]->get_position(), Point2(float(20 + int64_t(INT32_MAX) * 2), 0));
+	EXPECT_EQ(cells[5]->get_position(), Point2(float(20 + int64_t(INT32_MAX) * 2), float(10 + int64_t(INT32_MAX))));
+}
+
 TEST_F(PanelMarginGridTest, GridSeparationsCountEveryChildAndColumnsMustBePositive) {
 	// Two visible and two hidden children in two columns: one row laid
 	// out, yet the expanding rows lose a separation for the second row.
