@@ -1,6 +1,7 @@
 #include "scene/gui/texture_rect.h"
 
 #include "core/object/class_db.h"
+#include "scene/resources/style_box.h"
 #include "scene/resources/texture_atlas.h"
 
 #include <cmath>
@@ -13,13 +14,15 @@ Size2 texture_rect_fit(int p_width, int p_height, const Size2 &p_control) {
 	if (p_width <= 0 || p_height <= 0) {
 		return Size2();
 	}
-	int width = int(float(p_width) * p_control.height / float(p_height));
+	// Held within the int range, the product taken in 64 bits: a large
+	// texture in a control a script made large passes what an int holds.
+	int width = style_box_trunc(float(p_width) * p_control.height / float(p_height));
 	int height;
 	if (float(width) > p_control.width) {
-		width = int(p_control.width);
-		height = p_height * width / p_width;
+		width = style_box_trunc(p_control.width);
+		height = int(CLAMP(int64_t(p_height) * width / p_width, int64_t(INT32_MIN), int64_t(INT32_MAX)));
 	} else {
-		height = int(p_control.height);
+		height = style_box_trunc(p_control.height);
 	}
 	return Size2(width, height);
 }

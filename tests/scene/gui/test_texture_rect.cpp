@@ -60,6 +60,8 @@ TEST_F(TextureRectTest, EachStretchModeAndFlipRecordsItsRectangle) {
 		{ "keep upside down", TextureRect::STRETCH_KEEP, true, Size2(20, 10), Size2(50, 40), false, true, Rect2(0, 0, 20, 10), Item::FLAG_FLIP_V, Rect2() },
 		{ "an unknown mode draws nothing visible", 9, true, Size2(20, 10), Size2(50, 40), false, false, Rect2(), 0, Rect2() },
 		{ "no area: nothing to fit", TextureRect::STRETCH_KEEP_ASPECT, true, Size2(0, 10), Size2(50, 40), false, false, Rect2(), 0, Rect2() },
+		// 16384 x 200000 passes what an int holds; the fit is still exact.
+		{ "aspect: a product past the int range", TextureRect::STRETCH_KEEP_ASPECT, true, Size2(16384, 16384), Size2(200000, 300000), false, false, Rect2(0, 0, 200000, 200000), 0, Rect2() },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
