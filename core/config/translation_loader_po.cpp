@@ -44,25 +44,22 @@ RES TranslationLoaderPO::load_translation(FileAccess *p_f, Error *r_error) {
 			config = msg_str;
 		}
 	};
-	auto fail = [&]() -> RES {
-		memdelete(p_f);
-		ERR_FAIL_V(RES());
-	};
-
+	// A line the catalogue cannot hold ends the load here, so its report
+	// names this function (a helper would report under its own name).
+	bool failed = false;
 	while (true) {
 		String l = p_f->get_line().strip_edges();
 		const bool is_eof = p_f->eof_reached();
 
 		if (is_eof && l.empty()) {
-			if (status == STATUS_READING_ID) {
-				return fail();
-			}
+			failed = status == STATUS_READING_ID;
 			break;
 		}
 
 		if (l.begins_with("msgid")) {
 			if (status == STATUS_READING_ID) {
-				return fail();
+				failed = true;
+				break;
 			}
 			finish_entry();
 			l = l.substr(5, l.length()).strip_edges();
@@ -75,7 +72,8 @@ RES TranslationLoaderPO::load_translation(FileAccess *p_f, Error *r_error) {
 
 		if (l.begins_with("msgstr")) {
 			if (status != STATUS_READING_ID) {
-				return fail();
+				failed = true;
+				break;
 			}
 			l = l.substr(6, l.length()).strip_edges();
 			status = STATUS_READING_STRING;
@@ -92,12 +90,14 @@ RES TranslationLoaderPO::load_translation(FileAccess *p_f, Error *r_error) {
 		}
 
 		if (!l.begins_with("\"") || status == STATUS_NONE) {
-			return fail();
+			failed = true;
+			break;
 		}
 		l = l.substr(1, l.length());
 		const int end_pos = _closing_quote(l);
 		if (end_pos == -1) {
-			return fail();
+			failed = true;
+			break;
 		}
 		l = l.substr(0, end_pos).c_unescape();
 		if (status == STATUS_READING_ID) {
@@ -111,6 +111,9 @@ RES TranslationLoaderPO::load_translation(FileAccess *p_f, Error *r_error) {
 	}
 
 	memdelete(p_f);
+	if (failed) {
+		ERR_FAIL_V(RES());
+	}
 	if (status == STATUS_READING_STRING) {
 		finish_entry();
 	}

@@ -106,7 +106,9 @@ TEST(TranslationLoaderPO, RefusesWhatItCannotRead) {
 		errors.clear();
 		EXPECT_TRUE(load_po(dir, name, std::string(HEADER) + body, err).is_null()) << body;
 		EXPECT_EQ(err, ERR_FILE_CORRUPT) << body;
+		ASSERT_FALSE(errors.errors.empty()) << body;
 		EXPECT_EQ(errors.last(), "Method failed. Returning: RES()") << body;
+		EXPECT_EQ(errors.errors.back().function, "load_translation") << body;
 	}
 	Error err = OK;
 	// A quoted text before any keyword belongs to no entry.
