@@ -239,8 +239,21 @@ Error ResourceInteractiveLoaderBinary::_load_internal(int s) {
 	file->seek(offset);
 
 	const String t = get_unicode_string();
-	// A file names the classes it makes: only resources are ever made.
-	if (broken || !ClassDB::is_parent_class(t, "Resource")) {
+	if (broken) {
+		error = ERR_FILE_CORRUPT;
+		ERR_FAIL_V(ERR_FILE_CORRUPT);
+	}
+	// A file names the classes it makes: no constructor of a class that is
+	// not a resource runs on its say-so. A former name is judged by the
+	// class that replaced it; an unknown one is left to the registry to report.
+	StringName made = t;
+	if (!ClassDB::class_exists(made) || !ClassDB::can_instance(made)) {
+		NameTable<StringName>::iterator c = ClassDB::compat_classes.find(made);
+		if (c != ClassDB::compat_classes.end()) {
+			made = c->second;
+		}
+	}
+	if (ClassDB::class_exists(made) && !ClassDB::is_parent_class(made, "Resource")) {
 		error = ERR_FILE_CORRUPT;
 		ERR_FAIL_V_MSG(ERR_FILE_CORRUPT, "'" + file_path + "': '" + t + "' is not a resource class.");
 	}

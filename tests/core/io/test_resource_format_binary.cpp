@@ -376,6 +376,33 @@ TEST_F(BinaryFormat, OnlyResourceClassesAreMade) {
 	}
 }
 
+TEST_F(BinaryFormat, FormerClassNamesAreMadeAsTheirSuccessorsAndUnknownOnesAreReportedByTheRegistry) {
+	ClassDB::add_compatibility_class("FormerValueRes", "TValueRes");
+	const auto file_of = [](const char *p_type) {
+		ResourceLayout l;
+		l.main_type = p_type;
+		l.strings = { "number" };
+		l.internal = { "local://1" };
+		Bytes b = l.head();
+		b.set_u64(l.offset_at[0], b.size());
+		b.text(p_type).u32(1).u32(0).u32(3).u32(42).raw("RSRC");
+		return b.out;
+	};
+	put("former.res", file_of("FormerValueRes"));
+	Ref<TValueRes> former = load_fresh("former.res");
+	ClassDB::compat_classes.erase("FormerValueRes");
+	ASSERT_TRUE(former.is_valid());
+	EXPECT_EQ(former->number, 42);
+
+	ErrorCapture capture;
+	put("unknown.res", file_of("NoSuchClass"));
+	Error err = OK;
+	EXPECT_TRUE(load_fresh("unknown.res", &err).is_null());
+	EXPECT_EQ(err, ERR_FILE_CORRUPT);
+	EXPECT_TRUE(capture.has("Condition \"!ti\" is true. Returned: __null"));
+	EXPECT_TRUE(capture.has("Method failed. Returning: ERR_FILE_CORRUPT"));
+}
+
 TEST_F(BinaryFormat, FilesFromOutsideTheGameSetNoScriptAndNoPath) {
 	// "script" and "resource_path" as the file's own properties.
 	ResourceLayout l;
