@@ -108,6 +108,28 @@ TEST_F(BinaryFormat, HeaderAndTablesOfASavedTranslation) {
 	EXPECT_EQ(file.substr(expected.size(), 25), le().text("PHashTranslation").u32(0).out);
 }
 
+// The saver stores any resource as ".res" too, and files name their
+// dependencies with a type hint, so a ".res" answers for every type: one
+// holding a translation loads when a translation is asked for, and the
+// hint still turns away the extensions of unrelated classes.
+TEST_F(BinaryFormat, AResFileAnswersForTheTypeItHolds) {
+	Ref<Translation> t;
+	t.instance();
+	t->set_locale("es");
+	ASSERT_EQ(ResourceSaver::save("res://held.res", t), OK);
+	Ref<Translation> back = ResourceLoader::load("res://held.res", "Translation", true);
+	ASSERT_TRUE(back.is_valid());
+	EXPECT_EQ(back->get_locale(), "es");
+
+	List<String> extensions;
+	ResourceFormatLoaderBinary().get_recognized_extensions_for_type("Translation", &extensions);
+	std::vector<std::string> names;
+	for (const List<String>::Element *E = extensions.front(); E; E = E->next()) {
+		names.push_back(text(E->get()));
+	}
+	EXPECT_EQ(names, (std::vector<std::string>{ "res", "translation" }));
+}
+
 TEST_F(BinaryFormat, AResourceWithoutAPathIsStoredAsLocalOne) {
 	Ref<TValueRes> r = holding(5);
 	ASSERT_EQ(ResourceSaver::save("res://a.res", r), OK);
