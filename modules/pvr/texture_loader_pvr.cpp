@@ -118,9 +118,8 @@ RES ResourceFormatPVR::load(const String &p_path, const String &p_original_path,
 	if (mipmaps) {
 		tex_flags |= 1;
 	}
-	// Sides past the limits are refused by the image; checked first so
-	// nothing reads them as signed.
-	ERR_FAIL_COND_V(width > uint32_t(Image::MAX_WIDTH) || height > uint32_t(Image::MAX_HEIGHT), RES());
+	// Sides past the limits (a side past 2^31 reads as negative) are refused
+	// by the image before it sizes anything, which leaves it empty.
 	Ref<Image> image = memnew(Image(int(width), int(height), mipmaps, format, data));
 	ERR_FAIL_COND_V(image->empty(), RES());
 

@@ -344,6 +344,8 @@ pvr('code.pvr', 4, 4, 0, 0x10, 64)
 pvr('cut.pvr', 4, 4, 0, 0x12, 64, data=bytes(10))
 pvr('liar.pvr', 4, 4, 0, 0x12, 0xFFFFFFF0, data=bytes(10))
 pvr('empty.pvr', 4, 4, 0, 0x12, 0, data=b'')
+pvr('wide.pvr', 16385, 1, 0, 0x16, 16385)
+pvr('negative.pvr', 0x80000001, 1, 0, 0x16, 16)
 )"));
 	struct Case {
 		const char *file;
@@ -380,6 +382,8 @@ pvr('empty.pvr', 4, 4, 0, 0x12, 0, data=b'')
 		{ "cut.pvr", "Condition \"err != OK\" is true. Returned: RES()" },
 		{ "liar.pvr", "Condition \"err != OK\" is true. Returned: RES()" },
 		{ "empty.pvr", "Condition \"data.size() == 0\" is true. Returned: RES()" },
+		{ "wide.pvr", "Condition \"image->empty()\" is true. Returned: RES()" },
+		{ "negative.pvr", "Condition \"image->empty()\" is true. Returned: RES()" },
 	};
 	for (const auto &b : bads) {
 		errors.clear();
