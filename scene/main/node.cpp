@@ -510,9 +510,16 @@ void Node::_propagate_after_exit_tree() {
 	});
 }
 
+// Every node the walk reaches is busy while its own notification or call
+// runs, as while its children are walked: a handler cannot change the
+// child list of the node it runs on.
 void Node::propagate_notification(int p_notification) {
 	data.blocked++;
-	NodeWalks::preorder(this, [p_notification](Node *n) { n->notification(p_notification); });
+	NodeWalks::preorder(this, [p_notification](Node *n) {
+		n->data.blocked++;
+		n->notification(p_notification);
+		n->data.blocked--;
+	});
 	data.blocked--;
 }
 
@@ -520,7 +527,9 @@ void Node::propagate_call(const StringName &p_method, const Array &p_args, bool 
 	data.blocked++;
 	auto call = [&](Node *n) {
 		if (n->has_method(p_method)) {
+			n->data.blocked++;
 			n->callv(p_method, p_args);
+			n->data.blocked--;
 		}
 	};
 	if (p_parent_first) {

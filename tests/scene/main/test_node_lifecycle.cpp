@@ -91,6 +91,35 @@ TEST_F(NodeLifecycle, ChildListOfABusyNodeCannotChange) {
 	memdelete(extra);
 }
 
+// Each node of a notification or call walk is busy while it is reached,
+// not only while its children are: it cannot take a child from there.
+TEST_F(NodeLifecycle, ANodeReachedByAWalkCannotChangeItsOwnChildren) {
+	LogNode *p = add(root(), "P");
+	LogNode *c = add(p, "C");
+	Node *extra = memnew(Node);
+	c->on_notification = [&](LogNode *n, int what) {
+		if (what == Node::NOTIFICATION_PAUSED) {
+			n->add_child(extra);
+		}
+	};
+	c->on_touch = [&](LogNode *n, int) { n->add_child(extra); };
+	Array args;
+	args.push_back(1);
+	const std::function<void()> walks[] = {
+		[&]() { p->propagate_notification(Node::NOTIFICATION_PAUSED); },
+		[&]() { p->propagate_call("touch", args, true); },
+		[&]() { p->propagate_call("touch", args, false); },
+	};
+	for (const std::function<void()> &walk : walks) {
+		errors.clear();
+		walk();
+		EXPECT_TRUE(errors.has("Condition \"data.blocked > 0\" is true.")) << errors.last();
+		EXPECT_EQ(c->get_child_count(), 0);
+		EXPECT_EQ(extra->get_parent(), nullptr);
+	}
+	memdelete(extra);
+}
+
 // A top node (the tree's root, or a branch outside any tree) has no parent
 // but may lie above the node asked to take it: refused, nothing moves.
 TEST_F(NodeLifecycle, AnAncestorCannotBecomeAChild) {
