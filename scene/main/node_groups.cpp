@@ -138,8 +138,9 @@ void Node::set_process_priority(int p_priority) {
 	}
 }
 
+// A mode outside the three is kept: it is no inherit and no stop, so the
+// node and what inherits from it process while the tree is paused.
 void Node::set_pause_mode(PauseMode p_mode) {
-	ERR_FAIL_INDEX((int)p_mode, PAUSE_MODE_PROCESS + 1);
 	if (data.pause_mode == p_mode) {
 		return;
 	}
