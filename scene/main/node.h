@@ -132,6 +132,8 @@ private:
 		// > 0 while the tree runs this node's own entry, ready or exit
 		// callbacks: the walk goes on with the node after them.
 		int tree_callbacks = 0;
+		// The tree's transform flush that last told this node it moved.
+		uint64_t xform_flush = 0;
 		StringName name;
 		SceneTree *tree = nullptr; // set while inside a tree
 		bool inside_tree = false;

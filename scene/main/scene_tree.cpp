@@ -279,21 +279,24 @@ void SceneTree::add_idle_callback(IdleCallback p_callback) {
 }
 
 void SceneTree::flush_transform_notifications() {
-	// Only the entries present when the flush starts are served: a handler
-	// that moves its node queues it for the next flush instead of looping.
-	// The list is read again from its front after each notification, since a
-	// handler may take other entries out (or free their nodes).
-	int count = 0;
-	for (SelfList<Node> *n = xform_change_list.first(); n; n = n->next()) {
-		count++;
-	}
-	while (count-- > 0) {
+	// Nodes that join the list while it is flushed (moved by a handler) are
+	// told in the same flush; a node already told in it waits for the next
+	// flush instead, so handlers that move their own node, or move each
+	// other's, cannot keep the loop going. The list is read again from its
+	// front after each notification, since a handler may take other
+	// entries out (or free their nodes).
+	const uint64_t flush = ++xform_flush_count;
+	while (true) {
 		SelfList<Node> *n = xform_change_list.first();
+		while (n && n->self()->data.xform_flush == flush) {
+			n = n->next();
+		}
 		if (!n) {
 			break;
 		}
 		Node *node = n->self();
 		xform_change_list.remove(n);
+		node->data.xform_flush = flush;
 		node->notification(NOTIFICATION_TRANSFORM_CHANGED);
 	}
 }

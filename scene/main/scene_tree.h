@@ -105,6 +105,7 @@ private:
 	// Nodes waiting for NOTIFICATION_TRANSFORM_CHANGED, in the order they
 	// asked; each is in it at most once and leaves it at the next flush.
 	SelfList<Node>::List xform_change_list;
+	uint64_t xform_flush_count = 0; // flushes of the list so far
 
 	List<ObjectID> delete_queue;
 	Mutex *mutex = nullptr; // recursive; guards delete_queue only

@@ -28,6 +28,9 @@ protected:
 			visibility_changes++;
 		} else if (p_what == NOTIFICATION_TRANSFORM_CHANGED) {
 			transform_changes++;
+			if (on_transform) {
+				on_transform(this);
+			}
 		} else if (p_what == NOTIFICATION_LOCAL_TRANSFORM_CHANGED) {
 			local_changes++;
 		}
@@ -39,6 +42,7 @@ public:
 	int transform_changes = 0;
 	int local_changes = 0;
 	std::function<void(DrawProbe *)> body;
+	std::function<void(DrawProbe *)> on_transform; // run on each transform notification
 };
 
 class SizedTexture : public Texture {

@@ -254,6 +254,62 @@ TEST_F(CanvasItemTest, GlobalTransformIsCachedAndInvalidatedDownTheBranch) {
 	EXPECT_EQ(child->transform_changes, child_before + 3);
 }
 
+// An item moved by another item's transform handler is told within the same
+// flush; an item told once is told again only at the next flush, so items
+// that move themselves or each other from their handlers end the flush.
+TEST_F(CanvasItemTest, ItemsMovedByTransformHandlersAreToldOncePerFlush) {
+	DrawProbe *a = probe(root(), "a");
+	DrawProbe *b = probe(root(), "b");
+	frame();
+	a->set_notify_transform(true);
+	b->set_notify_transform(true);
+	const auto nudge = [](DrawProbe *p_item) {
+		p_item->get_global_transform(); // read: the next move queues it again
+		p_item->set_position(p_item->get_position() + Vector2(1, 0));
+	};
+	struct Case {
+		const char *what;
+		bool a_moves_b, a_moves_a, b_moves_a;
+		int a_told, b_told; // in one flush
+	} cases[] = {
+		{ "a moves b", true, false, false, 1, 1 },
+		{ "a moves itself", false, true, false, 1, 0 },
+		{ "a and b move each other", true, false, true, 1, 1 },
+	};
+	for (const Case &c : cases) {
+		a->on_transform = [&](DrawProbe *self) {
+			if (c.a_moves_b) {
+				nudge(b);
+			}
+			if (c.a_moves_a) {
+				nudge(self);
+			}
+		};
+		b->on_transform = [&](DrawProbe *) {
+			if (c.b_moves_a) {
+				nudge(a);
+			}
+		};
+		tree->flush_transform_notifications();
+		const int a_before = a->transform_changes;
+		const int b_before = b->transform_changes;
+		nudge(a);
+		tree->flush_transform_notifications();
+		EXPECT_EQ(a->transform_changes - a_before, c.a_told) << c.what;
+		EXPECT_EQ(b->transform_changes - b_before, c.b_told) << c.what;
+		a->on_transform = nullptr;
+		b->on_transform = nullptr;
+	}
+	// Moved again by its own handler: told again at the next flush.
+	a->on_transform = [&](DrawProbe *self) { nudge(self); };
+	const int a_before = a->transform_changes;
+	nudge(a);
+	tree->flush_transform_notifications();
+	tree->flush_transform_notifications();
+	EXPECT_EQ(a->transform_changes - a_before, 2);
+	a->on_transform = nullptr;
+}
+
 TEST_F(CanvasItemTest, OutsideTheTreeGuardsReportAndReturnIdentity) {
 	DrawProbe *p = memnew(DrawProbe);
 	EXPECT_EQ(p->get_canvas_transform(), Transform2D());
