@@ -16,12 +16,17 @@ namespace {
 
 const char *const editor_description_key = "_editor_description_";
 
-// One copy still to make: of src, to be added under parent (null for the
-// top) at index (-1: wherever it lands).
+// One copy to make: of src, to be added under parent (null for the top) at
+// index (-1: wherever it lands). The copies a job's node needs of its own
+// children come right after one another in the queue: first_child and
+// child_count name them.
 struct PendingCopy {
 	const Node *src;
-	Node *parent;
+	Node *parent; // the parent's copy, or a node inside an instanced copy
 	int index;
+	Node *copy = nullptr;
+	uint32_t first_child = 0;
+	uint32_t child_count = 0;
 };
 
 // The reports below return NULL, so they read "Returned: __null".
@@ -94,21 +99,29 @@ void Node::_copy_stored_properties(const Node *p_from, Node *p_to, int p_flags) 
 	}
 }
 
+// Every copy is made first, breadth first; then each joins its parent once
+// its own subtree is complete, a node's children in order, as a recursive
+// copy would add them.
 Node *Node::_duplicate(int p_flags) const {
-	Node *top = nullptr;
 	LocalVector<PendingCopy> queue;
 	queue.push_back({ this, nullptr, -1 });
+	const auto discard = [&queue]() {
+		// Nothing is attached yet: every copy made is a top of its own.
+		for (uint32_t i = 0; i < queue.size(); i++) {
+			if (queue[i].copy) {
+				memdelete(queue[i].copy);
+			}
+		}
+	};
 	for (uint32_t q = 0; q < queue.size(); q++) {
-		const PendingCopy job = queue[q];
-		const Node *original = job.src;
+		const Node *original = queue[q].src;
 		bool instanced = false;
 		Node *node = _new_copy_of(original, p_flags, instanced);
 		if (!node) {
-			if (top) {
-				memdelete(top); // every copy made so far hangs below it
-			}
+			discard();
 			return nullptr;
 		}
+		queue[q].copy = node;
 		if (original->get_filename() != String()) {
 			node->set_filename(original->get_filename());
 		}
@@ -147,15 +160,8 @@ Node *Node::_duplicate(int p_flags) const {
 				node->add_to_group(E->get().name, E->get().persistent);
 			}
 		}
-		if (job.parent) {
-			job.parent->add_child(node);
-			if (job.index >= 0 && job.index < job.parent->get_child_count() - 1) {
-				job.parent->move_child(node, job.index);
-			}
-		} else {
-			top = node;
-		}
 
+		queue[q].first_child = queue.size();
 		for (int i = 0; i < original->get_child_count(); i++) {
 			const Node *c = original->get_child(i);
 			if (c->data.created_by_parent || (instanced && c->get_owner() == original)) {
@@ -167,13 +173,39 @@ Node *Node::_duplicate(int p_flags) const {
 			const Node *hr = hidden_roots[h];
 			Node *parent = node->get_node(original->get_path_to(hr->get_parent()));
 			if (!parent) {
-				memdelete(top);
+				discard();
 				return nullptr;
 			}
 			queue.push_back({ hr, parent, hr->get_position_in_parent() });
 		}
+		queue[q].child_count = queue.size() - queue[q].first_child;
 	}
-	return top;
+
+	// Post-order without recursion: a job joins its parent after all of its
+	// own children joined it.
+	struct Frame {
+		uint32_t job;
+		uint32_t next; // children of the job visited so far
+	};
+	LocalVector<Frame> stack;
+	stack.push_back({ 0, 0 });
+	while (stack.size()) {
+		Frame &f = stack[stack.size() - 1];
+		const PendingCopy &job = queue[f.job];
+		if (f.next < job.child_count) {
+			const uint32_t child = job.first_child + f.next++;
+			stack.push_back({ child, 0 });
+			continue;
+		}
+		if (job.parent) {
+			job.parent->add_child(job.copy);
+			if (job.index >= 0 && job.index < job.parent->get_child_count() - 1) {
+				job.parent->move_child(job.copy, job.index);
+			}
+		}
+		stack.resize(stack.size() - 1);
+	}
+	return queue[0].copy;
 }
 
 void Node::_duplicate_signals(const Node *p_original, Node *p_copy) const {

@@ -48,6 +48,21 @@ struct Sample {
 	}
 };
 
+// Records, for each copy given a parent, its name and how many children it
+// already had then.
+std::vector<std::string> parented_log;
+
+class ParentedProbe : public Node {
+	QVCLASS(ParentedProbe, Node);
+
+protected:
+	void _notification(int p_what) {
+		if (p_what == NOTIFICATION_PARENTED) {
+			parented_log.push_back(std::string(String(get_name()).utf8().get_data()) + ":" + std::to_string(get_child_count()));
+		}
+	}
+};
+
 int _connection_count(Object *p_from, const char *p_signal) {
 	List<Object::Connection> conns;
 	p_from->get_signal_connection_list(p_signal, &conns);
@@ -134,6 +149,32 @@ TEST_F(NodeCopies, InstancingCopiesReinstanceTheSceneAndKeepHandAddedNodes) {
 	EXPECT_EQ(inst->duplicate(Node::DUPLICATE_USE_INSTANCING), nullptr);
 	EXPECT_EQ(Node::orphan_node_count, orphans);
 	memdelete(holder);
+}
+
+// A copy is given to its parent once its own subtree is complete, the
+// children of a node in order.
+TEST_F(NodeCopies, ACopyJoinsItsParentWithItsSubtreeComplete) {
+	static bool registered = (ClassDB::register_class<ParentedProbe>(), true);
+	(void)registered;
+	Node *top = memnew(ParentedProbe);
+	top->set_name("Top");
+	const char *names[] = { "A", "B" };
+	for (const char *name : names) {
+		Node *c = memnew(ParentedProbe);
+		c->set_name(name);
+		top->add_child(c);
+		for (int i = 0; i < 2; i++) {
+			Node *g = memnew(ParentedProbe);
+			g->set_name(String(name) + itos(i));
+			c->add_child(g);
+		}
+	}
+	parented_log.clear();
+	Node *copy = top->duplicate(0);
+	ASSERT_TRUE(copy);
+	EXPECT_EQ(parented_log, (std::vector<std::string>{ "A0:0", "A1:0", "A:2", "B0:0", "B1:0", "B:2" }));
+	memdelete(copy);
+	memdelete(top);
 }
 
 TEST_F(NodeCopies, DeepChainsCopyWithoutRecursion) {
