@@ -1,7 +1,8 @@
 // Writes the seed corpora of the binary resource fuzz targets with the
 // engine's own saver, so that no binary seed is kept in the tree: whole
 // files (plain, compressed, big-endian, with sub-resources, external and
-// relative references, every value kind) and single encoded values.
+// relative references, every value kind, class names the reader does not
+// know) and single encoded values.
 //   gen_resource_seeds OUTPUT_FOLDER
 // makes OUTPUT_FOLDER/resource_binary_fuzzer and .../resource_values_fuzzer.
 
@@ -69,6 +70,17 @@ Array every_value() {
 	a.push_back(d);
 	return a;
 }
+
+// Stand-ins under the names a reader may meet in a file: a class name the
+// engine no longer has (its successor lives outside the core) and one that
+// never existed. The reader makes neither with the core alone.
+class FixedSpatialMaterial : public Resource {
+	QVCLASS(FixedSpatialMaterial, Resource);
+};
+
+class NoSuchResourceClass : public Resource {
+	QVCLASS(NoSuchResourceClass, Resource);
+};
 
 std::string root;
 
@@ -143,6 +155,20 @@ int main(int argc, char **argv) {
 			second->set_meta("next", first);
 			save_file("cycle.res", first);
 			second->set_meta("next", Variant()); // freed with the rest
+		}
+		ClassDB::register_class<FixedSpatialMaterial>();
+		ClassDB::register_class<NoSuchResourceClass>();
+		{
+			Ref<FixedSpatialMaterial> former;
+			former.instance();
+			former->set_meta("values", every_value());
+			save_file("former_class_name.res", former);
+			Ref<FixedSpatialMaterial> inner; // built in, under the unknown one
+			inner.instance();
+			Ref<NoSuchResourceClass> unknown;
+			unknown.instance();
+			unknown->set_meta("inner", inner);
+			save_file("unknown_class.res", unknown);
 		}
 		Ref<PHashTranslation> tr;
 		tr.instance();
