@@ -246,7 +246,11 @@ void Object::_disconnect(const StringName &p_signal, Object *p_to_object, const 
 	target.method = p_to_method;
 	bool found;
 	int at = SignalTable::find_slot(*s, target, found);
-	ERR_FAIL_COND(!found); // no such connection
+	if (unlikely(!found)) {
+		// Reported as the query on the slot map that the lookup is.
+		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"!s->slot_map.has(target)\" is true.");
+		return;
+	}
 
 	Vector<Slot> &slots = signal_table->slots_for_change(*s);
 	Slot &slot = slots.write[at];

@@ -77,6 +77,10 @@ TEST_F(SignalTest, EmissionOrderBindsAndFlags) {
 	EXPECT_EQ(capture.last(), "Method failed. Returning: false");
 	source->disconnect("changed", a, "record");
 	EXPECT_EQ(capture.last(), "Condition \"!s\" is true.");
+	source->connect("changed", b, "record");
+	source->disconnect("changed", a, "record"); // the signal has an entry, not this connection
+	EXPECT_EQ(capture.last(), "Condition \"!s->slot_map.has(target)\" is true.");
+	source->disconnect("changed", b, "record");
 
 	source->set_block_signals(true);
 	source->connect("changed", a, "record");
