@@ -434,7 +434,8 @@ void Object::add_user_signal(const MethodInfo &p_signal) {
 	ERR_FAIL_COND(p_signal.name == "");
 	ERR_FAIL_COND(ClassDB::has_signal(get_class_name(), p_signal.name));
 	SignalTable &table = _signal_table();
-	ERR_FAIL_COND(table.signal_map.has(p_signal.name));
+	const NameTable<SignalTable::Signal> &signal_map = table.signal_map;
+	ERR_FAIL_COND(signal_map.has(p_signal.name));
 	SignalTable::Signal s;
 	s.user = p_signal;
 	table.add(StringName(p_signal.name), s, signal_bits);

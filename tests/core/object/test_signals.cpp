@@ -223,7 +223,7 @@ TEST_F(SignalTest, TeardownAndUserSignals) {
 	EXPECT_EQ(capture.last(), "Condition \"p_signal.name == \"\"\" is true.");
 	o->add_user_signal(MethodInfo("poked"));
 	o->add_user_signal(MethodInfo("poked"));
-	EXPECT_EQ(capture.last(), "Condition \"table.signal_map.has(p_signal.name)\" is true.");
+	EXPECT_EQ(capture.last(), "Condition \"signal_map.has(p_signal.name)\" is true.");
 	EXPECT_TRUE(o->has_signal("poked"));
 	EXPECT_TRUE(o->_has_user_signal("poked"));
 	o->connect("changed", a, "record");
