@@ -285,7 +285,7 @@ bool Object::is_connected(const StringName &p_signal, Object *p_to_object, const
 			return found;
 		}
 	}
-	if (ClassDB::has_signal(get_class_name(), p_signal)) {
+	if (ClassDB::has_signal(get_class_name(), p_signal) || _has_script_signal(p_signal)) {
 		return false;
 	}
 	ERR_FAIL_V(false);

@@ -371,6 +371,11 @@ TEST_F(ScriptTest, AttachingCreatesInstanceAndShadowsMethods) {
 
 	// Script signals can be connected and are listed first.
 	EXPECT_TRUE(o->has_signal("hit"));
+	{
+		ErrorCapture capture;
+		EXPECT_FALSE(o->is_connected("hit", sink, "record")); // known to the script: silent
+		EXPECT_EQ(capture.count(), 0u);
+	}
 	EXPECT_EQ(o->connect("hit", sink, "record"), OK);
 	o->emit_signal("hit", 3);
 	EXPECT_EQ(hook_log().back(), "s(3)");
