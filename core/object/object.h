@@ -26,6 +26,7 @@
 
 #include <atomic>
 
+class RefPtr;
 class ScriptInstance;
 
 // Outcome record of a call by name, Variant::CallError (defined in core/variant/variant.h).
@@ -466,6 +467,9 @@ public:
 	Array _get_property_list_bind() const;
 	Array _get_method_list_bind() const;
 	PoolVector<String> _get_meta_list_bind() const;
+	// get_script as a counted reference: a value a script keeps holds the
+	// script alive after the object lets it go.
+	RefPtr _get_script_bind() const;
 	void _add_user_signal(const String &p_name, const Array &p_args);
 	Array _get_signal_list() const;
 	Array _get_signal_connection_list(const String &p_signal) const;

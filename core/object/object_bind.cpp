@@ -7,6 +7,7 @@
 #include "core/object/notification_frame.h"
 #include "core/object/object_connection.h"
 #include "core/object/property_info.h"
+#include "core/object/ref_ptr.h"
 #include "core/object/reference.h"
 #include "core/object/script_language.h"
 #include "core/string/node_path.h"
@@ -265,6 +266,10 @@ PoolVector<String> Object::_get_meta_list_bind() const {
 	return names;
 }
 
+RefPtr Object::_get_script_bind() const {
+	return Ref<Reference>(Object::cast_to<Reference>(script));
+}
+
 void Object::_add_user_signal(const String &p_name, const Array &p_args) {
 	MethodInfo mi;
 	mi.name = p_name;
@@ -339,7 +344,7 @@ void Object::_bind_methods() {
 	ClassDB::bind_method("to_string", &Object::to_string);
 	ClassDB::bind_method("get_instance_id", &Object::get_instance_id);
 	ClassDB::bind_method("set_script", &Object::set_script);
-	ClassDB::bind_method("get_script", &Object::get_script);
+	ClassDB::bind_method("get_script", &Object::_get_script_bind);
 	ClassDB::bind_method("set_meta", &Object::set_meta);
 	ClassDB::bind_method("remove_meta", &Object::remove_meta);
 	ClassDB::bind_method("get_meta", &Object::get_meta);

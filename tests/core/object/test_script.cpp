@@ -357,6 +357,13 @@ TEST_F(ScriptTest, AttachingCreatesInstanceAndShadowsMethods) {
 	EXPECT_EQ(hook_log(), (std::vector<std::string>{ "s()" }));
 	ASSERT_NE(o->get_script_instance(), nullptr);
 	EXPECT_EQ(o->get_script_instance()->get_script(), s);
+	{
+		// A script reads its script as a counted reference: it outlives a detach.
+		const int held = s->reference_get_count();
+		Variant got = o->call("get_script");
+		EXPECT_EQ(got.operator Object *(), s.ptr());
+		EXPECT_EQ(s->reference_get_count(), held + 1);
+	}
 
 	// The script's method answers first; a wrong argument is final.
 	Variant::CallError ce;
