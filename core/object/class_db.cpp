@@ -6,7 +6,6 @@
 #include "core/base/rw_lock.h"
 #include "core/object/reference.h"
 #include "core/templates/set.h"
-#include "core/templates/sort_array.h"
 
 RWLock *ClassDB::lock = nullptr;
 Mutex *ClassDB::registration_mutex = nullptr;
@@ -103,14 +102,12 @@ void ClassDB::_add_class2(const StringName &p_class, const StringName &p_inherit
 
 void ClassDB::get_class_list(List<StringName> *p_classes) {
 	RWLockRead r(lock);
-	Vector<StringName> names;
 	for (NameTable<ClassInfo>::const_iterator it = classes.begin(); it != classes.end(); ++it) {
-		names.push_back(it->first);
+		p_classes->push_back(it->first);
 	}
-	SortArray<StringName> sorter; // StringName order is entry identity
-	sorter.sort(names.ptrw(), names.size());
-	for (int i = 0; i < names.size(); i++) {
-		p_classes->push_back(names[i]);
+	// The whole list, with what it held before; StringName order is entry identity.
+	if (p_classes->size() >= 2) {
+		p_classes->sort();
 	}
 }
 

@@ -84,6 +84,27 @@ TEST_F(ClassDBTest, RefusalsReportTheirGuards) {
 	EXPECT_TRUE(ClassDB::has_method("TBase", "get_value"));
 }
 
+// The list is sorted whole, by name identity, with what it held before.
+TEST_F(ClassDBTest, ClassListSortsInWhatTheListHeld) {
+	List<StringName> list;
+	list.push_back("zz_held_before");
+	list.push_back("TBase"); // a class name too: listed twice
+	ClassDB::get_class_list(&list);
+	int held = 0;
+	int bases = 0;
+	const StringName *previous = nullptr;
+	for (List<StringName>::Element *E = list.front(); E; E = E->next()) {
+		if (previous) {
+			EXPECT_FALSE(E->get() < *previous) << S(*previous) << " before " << S(E->get());
+		}
+		previous = &E->get();
+		held += E->get() == StringName("zz_held_before") ? 1 : 0;
+		bases += E->get() == StringName("TBase") ? 1 : 0;
+	}
+	EXPECT_EQ(held, 1);
+	EXPECT_EQ(bases, 2);
+}
+
 TEST_F(ClassDBTest, CompatibilityNamesAndDisabledClasses) {
 	ClassDB::_add_class2("TOldName", "TBase"); // registered but without a creation function
 	ClassDB::add_compatibility_class("TOldName", "TDerived");
