@@ -240,7 +240,7 @@ void MessageQueue::_call_function(Object *p_target, const StringName &p_func, co
 	enum { MAX_STACK_ARGS = 16 };
 	const Variant *stack_args[MAX_STACK_ARGS];
 	Vector<const Variant *> heap_args;
-	const Variant **argptrs = stack_args;
+	const Variant **argptrs = p_argcount ? stack_args : nullptr; // no arguments: no array
 	if (p_argcount > MAX_STACK_ARGS) {
 		heap_args.resize(p_argcount);
 		argptrs = heap_args.ptrw();

@@ -56,7 +56,33 @@ protected:
 	static void _bind_methods() { ClassDB::bind_method("fill", &TFill::fill); }
 };
 
+// Records the argument array each call by name receives.
+class TArgsProbe : public TBase {
+	QVCLASS(TArgsProbe, TBase);
+
+public:
+	std::vector<std::pair<bool, int>> calls; // (array null, count)
+	using Object::call;
+	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override {
+		calls.push_back({ p_args == nullptr, p_argcount });
+		return Object::call(p_method, p_args, p_argcount, r_error);
+	}
+};
+
 } // namespace
+
+// A call without arguments gets no array at all, one with arguments an array of them.
+TEST_F(MessageQueueTest, ACallWithoutArgumentsGetsANullArray) {
+	ClassDB::register_class<TArgsProbe>();
+	MessageQueue q(1);
+	TArgsProbe *o = memnew(TArgsProbe);
+	q.push_call(o, "get_value");
+	q.push_call(o, "set_value", 3);
+	q.flush();
+	EXPECT_EQ(o->calls, (std::vector<std::pair<bool, int>>{ { true, 0 }, { false, 1 } }));
+	EXPECT_EQ(o->value, 3);
+	memdelete(o);
+}
 
 TEST_F(MessageQueueTest, RunsInOrderAndSkipsFreedTargets) {
 	ClassDB::register_class<TRequeue>();
