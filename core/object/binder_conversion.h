@@ -105,9 +105,12 @@ struct BinderConv<T *, typename std::enable_if<std::is_base_of<Object, T>::value
 
 template <class T>
 struct BinderConv<Ref<T>> {
+	// Only the value's counted reference is taken: a value holding the bare
+	// pointer gives an empty one (a never-referenced object taken here would
+	// be freed when the call ends). A freed object is still reported.
 	static QV_FORCE_INLINE Ref<T> from_variant(const Variant &p_v) {
-		Object *o = binder_object_argument(p_v);
-		return Ref<T>(Object::cast_to<T>(o));
+		binder_object_argument(p_v);
+		return Ref<T>(p_v);
 	}
 	static QV_FORCE_INLINE Variant to_variant(const Ref<T> &p_v) { return Variant(p_v); }
 	// The wrapper takes the object's first reference, or one more; when it

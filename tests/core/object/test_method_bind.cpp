@@ -213,6 +213,14 @@ TEST_F(MethodBindTest, ReferenceArgumentsAndResults) {
 	Object *plain = memnew(Object);
 	EXPECT_EQ(int64_t(call_with(holder.ptr(), "keep", { Variant(plain) }, ce)), -1); // wrong class: empty
 	memdelete(plain);
+	// A value holding the object without a counted reference gives an empty
+	// one: a never-referenced object passed so is not taken, nor freed.
+	EXPECT_EQ(int64_t(call_with(holder.ptr(), "keep", { Variant(static_cast<Object *>(holder.ptr())) }, ce)), -1);
+	TRef *bare = memnew(TRef);
+	EXPECT_EQ(int64_t(call_with(holder.ptr(), "keep", { Variant(static_cast<Object *>(bare)) }, ce)), -1);
+	EXPECT_EQ(TRef::deleted, 0);
+	memdelete(bare);
+	TRef::deleted = 0;
 
 	// A never-referenced object passed raw dies with the binder's wrapper.
 	TRef *fresh = memnew(TRef);
