@@ -7,6 +7,7 @@
 #include "core/object/notification_frame.h"
 #include "core/object/object_free_guard.h"
 #include "core/object/property_info.h"
+#include "core/object/ref_ptr.h"
 #include "core/object/reference.h"
 #include "core/object/script_language.h"
 #include "core/string/core_string_names.h"
@@ -476,7 +477,7 @@ Variant Object::get(const StringName &p_name, bool *r_valid) const {
 		if (r_valid) {
 			*r_valid = true;
 		}
-		return script ? Variant(script) : Variant((Object *)nullptr);
+		return _get_script_bind(); // counted, as get_script gives it
 	}
 
 	if (p_name == CoreStringNames::get_singleton()->_meta) {

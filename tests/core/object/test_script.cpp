@@ -363,6 +363,9 @@ TEST_F(ScriptTest, AttachingCreatesInstanceAndShadowsMethods) {
 		Variant got = o->call("get_script");
 		EXPECT_EQ(got.operator Object *(), s.ptr());
 		EXPECT_EQ(s->reference_get_count(), held + 1);
+		Variant read = o->get("script");
+		EXPECT_EQ(read.operator Object *(), s.ptr());
+		EXPECT_EQ(s->reference_get_count(), held + 2);
 	}
 
 	// The script's method answers first; a wrong argument is final.
