@@ -139,7 +139,6 @@ public:
 	void set_mode(int p_mode);
 	Mode get_mode() const override { return shader_mode; }
 	bool is_text_shader() const override { return false; }
-	String get_save_class() const override { return "VisualShader"; }
 
 	void set_graph_offset(const Vector2 &p_offset) { graph_offset = p_offset; }
 	Vector2 get_graph_offset() const { return graph_offset; }
