@@ -16,7 +16,6 @@
 
 #include "core/templates/hash_map.h"
 
-#include <alloca.h>
 #include <cstdio>
 
 /* ObjectDB */
@@ -369,9 +368,18 @@ Variant Object::call(const StringName &p_name) {
 }
 
 Variant Object::callv(const StringName &p_method, const Array &p_args) {
+	// A long array's pointers go on the heap: a stack block sized by the
+	// array (a script's, of any length) could overflow the stack.
+	enum { MAX_STACK_ARGS = 16 };
+	const Variant *stack_args[MAX_STACK_ARGS];
+	Vector<const Variant *> heap_args;
 	const Variant **argptrs = nullptr;
 	if (p_args.size() > 0) {
-		argptrs = (const Variant **)alloca(sizeof(Variant *) * p_args.size());
+		argptrs = stack_args;
+		if (p_args.size() > MAX_STACK_ARGS) {
+			heap_args.resize(p_args.size());
+			argptrs = heap_args.ptrw();
+		}
 		for (int i = 0; i < p_args.size(); i++) {
 			argptrs[i] = &p_args[i];
 		}

@@ -235,6 +235,10 @@ TEST_F(ObjectTest, ScriptFacingInterface) {
 	EXPECT_EQ(int(o->call("call", good, 2, ce)), 157);
 	o->call("call", nullptr, 0, ce);
 	EXPECT_EQ(ce.error, Variant::CallError::CALL_TOO_FEW_ARGUMENTS);
+	// callv with more arguments than the stack holds pointers for (extra ones are ignored).
+	Array many;
+	many.resize(4 << 20);
+	EXPECT_EQ(String(o->callv("get_class", many)), "TBase");
 
 	// Metadata and sub-name access.
 	o->set_meta("m", 3);
