@@ -40,8 +40,8 @@ static void _languages_thread_exit() {
 void ScriptServer::register_language(ScriptLanguage *p_language) {
 	{
 		std::lock_guard<std::mutex> lock(languages_writer_mutex);
+		ERR_FAIL_COND(_language_count >= MAX_LANGUAGES);
 		const int count = _language_count.load(std::memory_order_relaxed);
-		ERR_FAIL_COND(count >= MAX_LANGUAGES);
 		_languages[count].store(p_language, std::memory_order_release);
 		_language_count.store(count + 1, std::memory_order_release);
 	}

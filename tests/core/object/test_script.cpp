@@ -253,6 +253,22 @@ TEST_F(ScriptTest, GlobalClassesResolveBasesAndListSorted) {
 	EXPECT_EQ(names, (std::vector<std::string>{ "zz_kept", "Beta", "Zeta", "alpha" }));
 }
 
+TEST_F(ScriptTest, AtMostSixteenLanguages) {
+	const int before = ScriptServer::get_language_count();
+	std::vector<FakeLanguage> languages(ScriptServer::MAX_LANGUAGES + 1 - before);
+	ErrorCapture capture;
+	for (FakeLanguage &language : languages) {
+		ScriptServer::register_language(&language);
+	}
+	EXPECT_EQ(ScriptServer::get_language_count(), int(ScriptServer::MAX_LANGUAGES));
+	EXPECT_EQ(capture.count(), 1u);
+	EXPECT_EQ(capture.last(), "Condition \"_language_count >= MAX_LANGUAGES\" is true.");
+	for (FakeLanguage &language : languages) {
+		ScriptServer::unregister_language(&language);
+	}
+	EXPECT_EQ(ScriptServer::get_language_count(), before);
+}
+
 TEST_F(ScriptTest, BreakpointTable) {
 	EXPECT_EQ(ScriptDebugger::get_singleton(), nullptr);
 	{
