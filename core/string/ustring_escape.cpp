@@ -140,7 +140,9 @@ bool unit_text_at(const CharType *p_src, int p_left, const char *p_text) {
 // Character references are "&#" decimal digits or "&#x" hexadecimal digits,
 // closed by ';' or by the end of the text; a reference without digits, with
 // a stray character, or naming no Unicode character (0, a surrogate, above
-// 0x10FFFF) is not one.
+// 0x10FFFF) is not one. Decimal digits are read as decimal, as XML defines
+// them: read as hexadecimal, "&#65;" would decode to 'e' instead of 'A',
+// and "&#;" would put a 0 unit inside the text.
 int xml_reference(const CharType *p_src, int p_left, CharType &r_unit) {
 	if (p_left < 4) {
 		return 0;
