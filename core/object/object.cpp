@@ -172,6 +172,19 @@ Object::~Object() {
 	instance_id = 0;
 	predelete_state = 2;
 
+	// The languages free their bindings while the object still holds its
+	// metadata and script, which go last.
+	if (!ScriptServer::are_languages_finished()) {
+		for (int i = 0; i < MAX_BINDING_SLOTS; i++) {
+			if (binding_slots[i]) {
+				ScriptLanguage *lang = ScriptServer::get_language(i);
+				if (lang) {
+					lang->free_instance_binding_data(binding_slots[i]);
+				}
+			}
+		}
+	}
+
 	if (metadata) {
 		memdelete(metadata);
 		metadata = nullptr;
@@ -181,17 +194,6 @@ Object::~Object() {
 		script = nullptr;
 		if (r->unreference()) {
 			memdelete(r); // the script resource may die with its last user
-		}
-	}
-
-	if (!ScriptServer::are_languages_finished()) {
-		for (int i = 0; i < MAX_BINDING_SLOTS; i++) {
-			if (binding_slots[i]) {
-				ScriptLanguage *lang = ScriptServer::get_language(i);
-				if (lang) {
-					lang->free_instance_binding_data(binding_slots[i]);
-				}
-			}
 		}
 	}
 }

@@ -145,7 +145,41 @@ public:
 	}
 	void free_instance_binding_data(void *) override { freed++; }
 };
+// A language whose binding remembers its object and, when freed, what the
+// object still holds.
+class WatchingLanguage : public ScriptLanguage {
+public:
+	Object *owner = nullptr;
+	bool had_script = false;
+	bool had_meta = false;
+	void *alloc_instance_binding_data(Object *p_object) override {
+		owner = p_object;
+		return &owner;
+	}
+	void free_instance_binding_data(void *) override {
+		had_script = owner->get_script() != nullptr;
+		had_meta = owner->has_meta("m");
+	}
+};
 } // namespace
+
+// The bindings go before the object's own fields: a language freeing its
+// binding still finds the object's script and metadata.
+TEST_F(ReferenceTest, BindingsAreFreedBeforeTheScriptAndMetadata) {
+	WatchingLanguage language;
+	const int index = ScriptServer::get_language_count();
+	ScriptServer::register_language(&language);
+	Ref<TRef> script;
+	script.instance();
+	Object *o = memnew(Object);
+	o->set_script(script.ptr());
+	o->set_meta("m", 1);
+	ASSERT_NE(o->get_language_binding(index), nullptr);
+	memdelete(o);
+	EXPECT_TRUE(language.had_script);
+	EXPECT_TRUE(language.had_meta);
+	ScriptServer::unregister_language(&language);
+}
 
 TEST_F(ReferenceTest, LanguageBindingsKeepTheirIndex) {
 	BindingLanguage first, second;
