@@ -122,9 +122,15 @@ bool key_to_index(const Variant &p_key, int p_len, bool p_allow_float, int &r_in
 }
 
 // A channel times 255, to the nearest integer with halves away from zero.
+// A channel no int holds that way gives the nearest int limit and NaN 0:
+// the plain conversion of those is undefined.
 int channel8(float p_channel) {
 	double x = (double)p_channel * 255.0;
-	return (int)(x < 0 ? -std::floor(0.5 - x) : std::floor(x + 0.5));
+	x = x < 0 ? -std::floor(0.5 - x) : std::floor(x + 0.5);
+	if (!(x == x)) {
+		return 0;
+	}
+	return x >= 2147483647.0 ? INT32_MAX : (x <= -2147483648.0 ? INT32_MIN : (int)x);
 }
 
 Vector3 basis_column(const Basis &p_basis, int p_col) {

@@ -43,6 +43,11 @@ TEST(VariantAccess, IndexedReads) {
 	EXPECT_FALSE(valid);
 	EXPECT_EQ((int)get(Color(0.5, 0, 0), "r8", valid), 128);
 	EXPECT_EQ((int)get(Color(0, 0, 0, 1), "a8", valid), 255);
+	// Channels no int holds times 255 give the nearest int limit, NaN gives 0.
+	const Color wide(1e10, -1e10, NAN, 1);
+	EXPECT_EQ((int64_t)get(wide, "r8", valid), (int64_t)INT32_MAX);
+	EXPECT_EQ((int64_t)get(wide, "g8", valid), (int64_t)INT32_MIN);
+	EXPECT_EQ((int64_t)get(wide, "b8", valid), 0);
 
 	Transform t(Basis(1, 2, 3, 4, 5, 6, 7, 8, 9), Vector3(7, 8, 9));
 	EXPECT_EQ((Vector3)get(t, 3, valid), Vector3(7, 8, 9));
