@@ -1140,6 +1140,201 @@ QV_FORCE_INLINE void QVScriptFunction::_resume_frame(CallState *p_state, Variant
 	r_self_made = true;
 }
 
+// The dispatch loop's macros. They name the loop's own locals (pc, stack,
+// constants, fn, cur and the rest), so they expand only inside _call; each
+// is undefined after it.
+
+// Operand decoding, inline for the two kinds most operands are: a slot of
+// the frame (locals and temporaries, kinds 5 and 6, told apart only by the
+// compiler) and a constant of this function. The others go out of line.
+// Every address was written by the compiler, so its index is in range.
+#define ADDR_KIND(m_addr) ((unsigned)(m_addr) >> ADDR_BITS)
+#define IS_FRAME_ADDR(m_addr) ((unsigned)(m_addr) - (unsigned)(ADDR_TYPE_STACK << ADDR_BITS) < (2u << ADDR_BITS))
+#define DECODE(m_addr) \
+	(likely(IS_FRAME_ADDR(m_addr)) ? &stack[(m_addr) & ADDR_MASK] : (ADDR_KIND(m_addr) == ADDR_TYPE_LOCAL_CONSTANT ? const_cast<Variant *>(&constants[(m_addr) & ADDR_MASK]) : fn->_get_variant_slow((m_addr), cur, pc)))
+#define GET_VARIANT_PTR(m_v, m_code_ofs) \
+	Variant *m_v = DECODE(pc[m_code_ofs])
+// Makes m_frame the running frame: the handlers' copies of what they read
+// of it (pc is the caller's to set).
+// What the function gives is kept when the frame runs the same function
+// (a recursive call's return): those copies live on the native stack, and
+// a compare costs less than their reloads.
+#define RUN_FRAME(m_frame)                      \
+	cur = (m_frame);                            \
+	if (cur->function != fn) {                  \
+		fn = cur->function;                     \
+		code = fn->code_ptr;                    \
+		constants = fn->constant_ptr;           \
+		names = fn->global_name_ptr;            \
+		caches = fn->call_cache_ptr;            \
+	}                                           \
+	p_instance = cur->instance;                 \
+	stack = cur->stack;                         \
+	line = cur->line
+// The end of a frame the loop pushed: its slots go, then its self and its
+// level, as a native call's would, and its caller runs on after the call.
+#define POP_PUSHED_FRAME()                                     \
+	{                                                          \
+		Frame *callee = cur;                                   \
+		_free_slots(stack, fn->stack_size);                    \
+		void *const block_chunk = callee->slot_chunk;          \
+		Frame *caller = callee->caller;                        \
+		pc = callee->resume_pc;                                \
+		callee->~Frame();                                      \
+		_slot_stack.give_back(block_chunk, (uint8_t *)callee); \
+		QVScriptLanguage::call_depth--;                        \
+		RUN_FRAME(caller);                                     \
+	}
+
+// A computed goto runs no destructors: every handler closes the scope of
+// its locals before it dispatches.
+#define DISPATCH() goto *switch_table_ops[pc[0]]
+
+// One handler per operator opcode; the operator is a constant in each, so
+// the number path compiles to its one operation.
+#define OPERATOR_HANDLER(m_opcode, m_op)                           \
+	m_opcode : {                                                   \
+		{                                                          \
+			GET_VARIANT_PTR(a, 1);                                 \
+			GET_VARIANT_PTR(b, 2);                                 \
+			GET_VARIANT_PTR(dst, 3);                               \
+			if (likely(_evaluate_fast(m_op, *a, *b, *dst))) {      \
+				pc += 4;                                           \
+			} else {                                               \
+				pc += fn->_evaluate_generic(int(pc - code), 4, m_op, a, b, dst);   \
+			}                                                      \
+		}                                                          \
+		DISPATCH();                                                \
+	}
+
+// a op k with k an int in the code: ints wrap as the operand opcodes' do,
+// a float takes k as a float; the rest goes out of line.
+#define INT_VALUE_HANDLER(m_opcode, m_sym)                                                                                \
+	m_opcode : {                                                                                                          \
+		{                                                                                                                 \
+			GET_VARIANT_PTR(a, 1);                                                                                        \
+			GET_VARIANT_PTR(dst, 3);                                                                                      \
+			const int64_t k = pc[2];                                                                                      \
+			if (likely(a->get_type() == Variant::INT)) {                                                                  \
+				VariantPayload::set_scalar(*dst, (int64_t)(*(const uint64_t *)VariantPayload::mem(*a) m_sym (uint64_t)k)); \
+			} else if (a->get_type() == Variant::REAL) {                                                                  \
+				VariantPayload::set_scalar(*dst, *(const double *)VariantPayload::mem(*a) m_sym (double)k);               \
+			} else {                                                                                                      \
+				goto int_value_generic;                                                                                   \
+			}                                                                                                             \
+			pc += 4;                                                                                                      \
+		}                                                                                                                 \
+		DISPATCH();                                                                                                       \
+	}
+
+// The frame of a call that gives every argument, none with a declared type,
+// on the slot stack (m_callee, declared here): the slots are built from the
+// caller's operands, as _enter_frame would build them from argument
+// pointers. m_held: this frame holds the instance's owner (self is made
+// only when the callee reads it).
+#define BUILD_PLAIN_FRAME(m_callee, m_target, m_instance, m_held)                                           \
+	uint8_t *const block = _slot_stack.take((m_target)->pushed_frame_bytes);                                \
+	Variant *const slots = reinterpret_cast<Variant *>(block + F::_frame_aligned(sizeof(Frame)));           \
+	Frame *const m_callee = new (block) Frame; /* only self is built */                                     \
+	m_callee->slot_chunk = _slot_stack.chunk;                                                               \
+	m_callee->function = (m_target);                                                                        \
+	m_callee->instance = (m_instance);                                                                      \
+	m_callee->defarg = 0;                                                                                   \
+	m_callee->state = nullptr;                                                                              \
+	m_callee->self_made = false;                                                                            \
+	m_callee->script = (m_instance)->script.ptr();                                                          \
+	{                                                                                                       \
+		Variant *const slots_end = slots + (m_target)->stack_size;                                          \
+		/* Set even when there are none: only the code reads them. */                                       \
+		m_callee->stack = slots;                                                                            \
+		m_callee->call_args = reinterpret_cast<Variant **>(slots_end);                                      \
+		Variant *slot = slots;                                                                              \
+		for (const int *operand = pc + 4, *last = operand + pc[1]; operand != last; operand++, slot++) {    \
+			new (slot) Variant(*DECODE(*operand));                                                          \
+		}                                                                                                   \
+		for (; slot < slots_end; slot++) {                                                                  \
+			new (slot) Variant;                                                                             \
+		}                                                                                                   \
+	}                                                                                                       \
+	if (!(m_held)) {                                                                                        \
+		_make_self((m_instance), m_callee->self);                                                           \
+		m_callee->self_made = true;                                                                         \
+	}
+
+// A pushed frame becomes the running one; pc is still the call. The
+// callee's line lives in the loop's copy while it runs (its record's is
+// written when it calls out), and what the loop reads of the new frame is
+// known here: RUN_FRAME's loads back from the record are skipped; a
+// recursive call keeps what the function gives.
+#define LINK_FRAME(m_callee, m_target, m_instance, m_result_slot) \
+	m_callee->result_slot = (m_result_slot);                      \
+	QVScriptLanguage::call_depth++;                               \
+	m_callee->caller = cur;                                       \
+	m_callee->return_pc = pc;                                     \
+	m_callee->resume_pc = pc + 5 + pc[1];                         \
+	cur->line = line;                                             \
+	cur = m_callee;                                               \
+	if ((m_target) != fn) {                                       \
+		fn = (m_target);                                          \
+		code = fn->code_ptr;                                      \
+		constants = fn->constant_ptr;                             \
+		names = fn->global_name_ptr;                              \
+		caches = fn->call_cache_ptr;                              \
+	}                                                             \
+	p_instance = (m_instance);                                    \
+	stack = m_callee->stack;                                      \
+	line = fn->initial_line;                                      \
+	pc = code
+
+// What the general path checks on every call, answered by the site's cache
+// (a function of self's own script, for this reload), by the function's
+// plain_argc (it takes the arguments as they are) and by plain_depth (no
+// budget, no debugger, depth left). The function is used only once the
+// cache is known to be current and whole: an older one may be gone. The
+// compiler gives every call a frame slot for its result, so the result slot
+// needs no test.
+#define CALL_SELF_HANDLER(m_opcode, m_result_slot)                                                             \
+	m_opcode : {                                                                                               \
+		{                                                                                                      \
+			const CallCache &cache = caches[pc[3]];                                                            \
+			const int argc = pc[1];                                                                            \
+			CallCache::Method method;                                                                          \
+			if (likely(p_instance && QVScriptLanguage::call_depth < plain_depth &&                             \
+					(method = cache.find_method(QVScriptLanguage::get_singleton()->get_reload_generation(),    \
+							 p_instance->script.ptr()))                                                        \
+							.hit &&                                                                            \
+					p_instance->owner && p_instance->owner->get_script_instance() == p_instance &&             \
+					method.function && method.function->plain_argc == argc)) {                                 \
+				QVScriptFunction *const target = method.function;                                              \
+				Variant *const result_slot = (m_result_slot);                                                  \
+				BUILD_PLAIN_FRAME(callee, target, p_instance, true)                                            \
+				LINK_FRAME(callee, target, p_instance, result_slot);                                           \
+				DISPATCH();                                                                                    \
+			}                                                                                                  \
+		}                                                                                                      \
+		goto OPCODE_CALL_METHOD;                                                                               \
+	}
+
+// One handler per comparison against an int in the code; the comparison
+// is a constant in each, so the int path is one compare and branch. A
+// float is compared in place too; everything else goes out of line.
+#define JUMP_UNLESS_INT_HANDLER(m_opcode, m_cmp)                                            \
+	m_opcode : {                                                                            \
+		{                                                                                   \
+			GET_VARIANT_PTR(a, 1);                                                          \
+			const int64_t k = pc[2];                                                        \
+			/* Each path jumps on its own compare: no truth value to test again. */         \
+			if (likely(a->get_type() == Variant::INT)) {                                    \
+				pc = *(const int64_t *)VariantPayload::mem(*a) m_cmp k ? pc + 4 : code + pc[3]; \
+			} else if (a->get_type() == Variant::REAL) {                                    \
+				pc = *(const double *)VariantPayload::mem(*a) m_cmp (double)k ? pc + 4 : code + pc[3]; \
+			} else {                                                                        \
+				goto jump_unless_int_generic;                                               \
+			}                                                                               \
+		}                                                                                   \
+		DISPATCH();                                                                         \
+	}
+
 _INTERPRETER_LOOP Variant QVScriptFunction::_call(QVScriptFunction *p_function, QVScriptInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state, bool p_self_held) {
 	// Every way out returns this one value, so it is built in the caller's
 	// place. A frame pushed by the loop leaves its result here too, for the
@@ -1213,48 +1408,6 @@ _INTERPRETER_LOOP Variant QVScriptFunction::_call(QVScriptFunction *p_function, 
 	const StringName *names = fn->global_name_ptr;
 	CallCache *caches = fn->call_cache_ptr;
 
-// Operand decoding, inline for the two kinds most operands are: a slot of
-// the frame (locals and temporaries, kinds 5 and 6, told apart only by the
-// compiler) and a constant of this function. The others go out of line.
-// Every address was written by the compiler, so its index is in range.
-#define ADDR_KIND(m_addr) ((unsigned)(m_addr) >> ADDR_BITS)
-#define IS_FRAME_ADDR(m_addr) ((unsigned)(m_addr) - (unsigned)(ADDR_TYPE_STACK << ADDR_BITS) < (2u << ADDR_BITS))
-#define DECODE(m_addr) \
-	(likely(IS_FRAME_ADDR(m_addr)) ? &stack[(m_addr) & ADDR_MASK] : (ADDR_KIND(m_addr) == ADDR_TYPE_LOCAL_CONSTANT ? const_cast<Variant *>(&constants[(m_addr) & ADDR_MASK]) : fn->_get_variant_slow((m_addr), cur, pc)))
-#define GET_VARIANT_PTR(m_v, m_code_ofs) \
-	Variant *m_v = DECODE(pc[m_code_ofs])
-// Makes m_frame the running frame: the handlers' copies of what they read
-// of it (pc is the caller's to set).
-// What the function gives is kept when the frame runs the same function
-// (a recursive call's return): those copies live on the native stack, and
-// a compare costs less than their reloads.
-#define RUN_FRAME(m_frame)                      \
-	cur = (m_frame);                            \
-	if (cur->function != fn) {                  \
-		fn = cur->function;                     \
-		code = fn->code_ptr;                    \
-		constants = fn->constant_ptr;           \
-		names = fn->global_name_ptr;            \
-		caches = fn->call_cache_ptr;            \
-	}                                           \
-	p_instance = cur->instance;                 \
-	stack = cur->stack;                         \
-	line = cur->line
-// The end of a frame the loop pushed: its slots go, then its self and its
-// level, as a native call's would, and its caller runs on after the call.
-#define POP_PUSHED_FRAME()                                     \
-	{                                                          \
-		Frame *callee = cur;                                   \
-		_free_slots(stack, fn->stack_size);                    \
-		void *const block_chunk = callee->slot_chunk;          \
-		Frame *caller = callee->caller;                        \
-		pc = callee->resume_pc;                                \
-		callee->~Frame();                                      \
-		_slot_stack.give_back(block_chunk, (uint8_t *)callee); \
-		QVScriptLanguage::call_depth--;                        \
-		RUN_FRAME(caller);                                     \
-	}
-
 	static const void *switch_table_ops[OPCODE_MAX] = {
 		&&OPCODE_EVALUATE, &&OPCODE_IS_CLASS, &&OPCODE_IS_VARIANT_TYPE, &&OPCODE_SET_INDEXED,
 		&&OPCODE_GET_INDEXED, &&OPCODE_SET_NAMED, &&OPCODE_GET_NAMED, &&OPCODE_SET_OWNER_PROPERTY,
@@ -1275,9 +1428,6 @@ _INTERPRETER_LOOP Variant QVScriptFunction::_call(QVScriptFunction *p_function, 
 		&&OPCODE_CALL_SELF, &&OPCODE_CALL_SELF_RESULT
 	};
 	static_assert(sizeof(switch_table_ops) / sizeof(switch_table_ops[0]) == OPCODE_MAX, "one handler per opcode");
-// A computed goto runs no destructors: every handler closes the scope of
-	// its locals before it dispatches.
-#define DISPATCH() goto *switch_table_ops[pc[0]]
 
 	DISPATCH();
 
@@ -1295,23 +1445,6 @@ OPCODE_EVALUATE : {
 	}
 	DISPATCH();
 }
-
-// One handler per operator opcode; the operator is a constant in each, so
-// the number path compiles to its one operation.
-#define OPERATOR_HANDLER(m_opcode, m_op)                           \
-	m_opcode : {                                                   \
-		{                                                          \
-			GET_VARIANT_PTR(a, 1);                                 \
-			GET_VARIANT_PTR(b, 2);                                 \
-			GET_VARIANT_PTR(dst, 3);                               \
-			if (likely(_evaluate_fast(m_op, *a, *b, *dst))) {      \
-				pc += 4;                                           \
-			} else {                                               \
-				pc += fn->_evaluate_generic(int(pc - code), 4, m_op, a, b, dst);   \
-			}                                                      \
-		}                                                          \
-		DISPATCH();                                                \
-	}
 
 OPCODE_OPERATOR_ADD : {
 	{
@@ -1341,32 +1474,10 @@ OPCODE_OPERATOR_ADD : {
 	OPERATOR_HANDLER(OPCODE_OPERATOR_LESS_EQUAL, Variant::OP_LESS_EQUAL)
 	OPERATOR_HANDLER(OPCODE_OPERATOR_GREATER, Variant::OP_GREATER)
 	OPERATOR_HANDLER(OPCODE_OPERATOR_GREATER_EQUAL, Variant::OP_GREATER_EQUAL)
-#undef OPERATOR_HANDLER
-
-// a op k with k an int in the code: ints wrap as the operand opcodes' do,
-// a float takes k as a float; the rest goes out of line.
-#define INT_VALUE_HANDLER(m_opcode, m_sym)                                                                                \
-	m_opcode : {                                                                                                          \
-		{                                                                                                                 \
-			GET_VARIANT_PTR(a, 1);                                                                                        \
-			GET_VARIANT_PTR(dst, 3);                                                                                      \
-			const int64_t k = pc[2];                                                                                      \
-			if (likely(a->get_type() == Variant::INT)) {                                                                  \
-				VariantPayload::set_scalar(*dst, (int64_t)(*(const uint64_t *)VariantPayload::mem(*a) m_sym (uint64_t)k)); \
-			} else if (a->get_type() == Variant::REAL) {                                                                  \
-				VariantPayload::set_scalar(*dst, *(const double *)VariantPayload::mem(*a) m_sym (double)k);               \
-			} else {                                                                                                      \
-				goto int_value_generic;                                                                                   \
-			}                                                                                                             \
-			pc += 4;                                                                                                      \
-		}                                                                                                                 \
-		DISPATCH();                                                                                                       \
-	}
 
 	INT_VALUE_HANDLER(OPCODE_OPERATOR_ADD_INT, +)
 	INT_VALUE_HANDLER(OPCODE_OPERATOR_SUBTRACT_INT, -)
 	INT_VALUE_HANDLER(OPCODE_OPERATOR_MULTIPLY_INT, *)
-#undef INT_VALUE_HANDLER
 
 // The generic path of the three, shared (see jump_unless_int_generic).
 int_value_generic : {
@@ -1770,96 +1881,8 @@ OPCODE_MAKE_DICTIONARY : {
 	DISPATCH();
 }
 
-// The frame of a call that gives every argument, none with a declared type,
-// on the slot stack (m_callee, declared here): the slots are built from the
-// caller's operands, as _enter_frame would build them from argument
-// pointers. m_held: this frame holds the instance's owner (self is made
-// only when the callee reads it).
-#define BUILD_PLAIN_FRAME(m_callee, m_target, m_instance, m_held)                                           \
-	uint8_t *const block = _slot_stack.take((m_target)->pushed_frame_bytes);                                \
-	Variant *const slots = reinterpret_cast<Variant *>(block + F::_frame_aligned(sizeof(Frame)));           \
-	Frame *const m_callee = new (block) Frame; /* only self is built */                                     \
-	m_callee->slot_chunk = _slot_stack.chunk;                                                               \
-	m_callee->function = (m_target);                                                                        \
-	m_callee->instance = (m_instance);                                                                      \
-	m_callee->defarg = 0;                                                                                   \
-	m_callee->state = nullptr;                                                                              \
-	m_callee->self_made = false;                                                                            \
-	m_callee->script = (m_instance)->script.ptr();                                                          \
-	{                                                                                                       \
-		Variant *const slots_end = slots + (m_target)->stack_size;                                          \
-		/* Set even when there are none: only the code reads them. */                                       \
-		m_callee->stack = slots;                                                                            \
-		m_callee->call_args = reinterpret_cast<Variant **>(slots_end);                                      \
-		Variant *slot = slots;                                                                              \
-		for (const int *operand = pc + 4, *last = operand + pc[1]; operand != last; operand++, slot++) {    \
-			new (slot) Variant(*DECODE(*operand));                                                          \
-		}                                                                                                   \
-		for (; slot < slots_end; slot++) {                                                                  \
-			new (slot) Variant;                                                                             \
-		}                                                                                                   \
-	}                                                                                                       \
-	if (!(m_held)) {                                                                                        \
-		_make_self((m_instance), m_callee->self);                                                           \
-		m_callee->self_made = true;                                                                         \
-	}
-
-// A pushed frame becomes the running one; pc is still the call. The
-// callee's line lives in the loop's copy while it runs (its record's is
-// written when it calls out), and what the loop reads of the new frame is
-// known here: RUN_FRAME's loads back from the record are skipped; a
-// recursive call keeps what the function gives.
-#define LINK_FRAME(m_callee, m_target, m_instance, m_result_slot) \
-	m_callee->result_slot = (m_result_slot);                      \
-	QVScriptLanguage::call_depth++;                               \
-	m_callee->caller = cur;                                       \
-	m_callee->return_pc = pc;                                     \
-	m_callee->resume_pc = pc + 5 + pc[1];                         \
-	cur->line = line;                                             \
-	cur = m_callee;                                               \
-	if ((m_target) != fn) {                                       \
-		fn = (m_target);                                          \
-		code = fn->code_ptr;                                      \
-		constants = fn->constant_ptr;                             \
-		names = fn->global_name_ptr;                              \
-		caches = fn->call_cache_ptr;                              \
-	}                                                             \
-	p_instance = (m_instance);                                    \
-	stack = m_callee->stack;                                      \
-	line = fn->initial_line;                                      \
-	pc = code
-
-// What the general path checks on every call, answered by the site's cache
-// (a function of self's own script, for this reload), by the function's
-// plain_argc (it takes the arguments as they are) and by plain_depth (no
-// budget, no debugger, depth left). The function is used only once the
-// cache is known to be current and whole: an older one may be gone. The
-// compiler gives every call a frame slot for its result, so the result slot
-// needs no test.
-#define CALL_SELF_HANDLER(m_opcode, m_result_slot)                                                             \
-	m_opcode : {                                                                                               \
-		{                                                                                                      \
-			const CallCache &cache = caches[pc[3]];                                                            \
-			const int argc = pc[1];                                                                            \
-			CallCache::Method method;                                                                          \
-			if (likely(p_instance && QVScriptLanguage::call_depth < plain_depth &&                             \
-					(method = cache.find_method(QVScriptLanguage::get_singleton()->get_reload_generation(),    \
-							 p_instance->script.ptr()))                                                        \
-							.hit &&                                                                            \
-					p_instance->owner && p_instance->owner->get_script_instance() == p_instance &&             \
-					method.function && method.function->plain_argc == argc)) {                                 \
-				QVScriptFunction *const target = method.function;                                              \
-				Variant *const result_slot = (m_result_slot);                                                  \
-				BUILD_PLAIN_FRAME(callee, target, p_instance, true)                                            \
-				LINK_FRAME(callee, target, p_instance, result_slot);                                           \
-				DISPATCH();                                                                                    \
-			}                                                                                                  \
-		}                                                                                                      \
-		goto OPCODE_CALL_METHOD;                                                                               \
-	}
 CALL_SELF_HANDLER(OPCODE_CALL_SELF, nullptr)
 CALL_SELF_HANDLER(OPCODE_CALL_SELF_RESULT, &stack[pc[4 + argc] & ADDR_MASK])
-#undef CALL_SELF_HANDLER
 
 OPCODE_CALL_METHOD : {
 	{
@@ -2208,33 +2231,12 @@ OPCODE_JUMP_UNLESS : {
 	DISPATCH();
 }
 
-// One handler per comparison against an int in the code; the comparison
-// is a constant in each, so the int path is one compare and branch. A
-// float is compared in place too; everything else goes out of line.
-#define JUMP_UNLESS_INT_HANDLER(m_opcode, m_cmp)                                            \
-	m_opcode : {                                                                            \
-		{                                                                                   \
-			GET_VARIANT_PTR(a, 1);                                                          \
-			const int64_t k = pc[2];                                                        \
-			/* Each path jumps on its own compare: no truth value to test again. */         \
-			if (likely(a->get_type() == Variant::INT)) {                                    \
-				pc = *(const int64_t *)VariantPayload::mem(*a) m_cmp k ? pc + 4 : code + pc[3]; \
-			} else if (a->get_type() == Variant::REAL) {                                    \
-				pc = *(const double *)VariantPayload::mem(*a) m_cmp (double)k ? pc + 4 : code + pc[3]; \
-			} else {                                                                        \
-				goto jump_unless_int_generic;                                               \
-			}                                                                               \
-		}                                                                                   \
-		DISPATCH();                                                                         \
-	}
-
 	JUMP_UNLESS_INT_HANDLER(OPCODE_JUMP_UNLESS_EQUAL_INT, ==)
 	JUMP_UNLESS_INT_HANDLER(OPCODE_JUMP_UNLESS_NOT_EQUAL_INT, !=)
 	JUMP_UNLESS_INT_HANDLER(OPCODE_JUMP_UNLESS_LESS_INT, <)
 	JUMP_UNLESS_INT_HANDLER(OPCODE_JUMP_UNLESS_LESS_EQUAL_INT, <=)
 	JUMP_UNLESS_INT_HANDLER(OPCODE_JUMP_UNLESS_GREATER_INT, >)
 	JUMP_UNLESS_INT_HANDLER(OPCODE_JUMP_UNLESS_GREATER_EQUAL_INT, >=)
-#undef JUMP_UNLESS_INT_HANDLER
 
 // The handlers above share their generic path: one call site keeps the
 // registers of the loop's other handlers as they were.
@@ -2463,13 +2465,18 @@ exit_function:
 		_delete_ended_instances();
 	}
 	return retvalue;
+}
+
+#undef ADDR_KIND
+#undef IS_FRAME_ADDR
+#undef DECODE
 #undef GET_VARIANT_PTR
 #undef RUN_FRAME
 #undef POP_PUSHED_FRAME
+#undef DISPATCH
+#undef OPERATOR_HANDLER
+#undef INT_VALUE_HANDLER
 #undef BUILD_PLAIN_FRAME
 #undef LINK_FRAME
-#undef DECODE
-#undef IS_FRAME_ADDR
-#undef ADDR_KIND
-#undef DISPATCH
-}
+#undef CALL_SELF_HANDLER
+#undef JUMP_UNLESS_INT_HANDLER
