@@ -334,6 +334,29 @@ private:
 	bool _enter_typed_arguments(Variant *p_stack, const Variant **p_args, int p_argcount, Variant::CallError &r_err) const;
 	// The frame of a suspended call, from its saved state.
 	void _resume_frame(CallState *p_state, Variant &r_self, bool &r_self_made, Frame &r_frame) const;
+	// Operand p_addr of instruction p_pc, run in p_frame: its slots
+	// (p_stack), p_fn's constants (p_constants) and the rest through p_fn.
+	// The dispatch loop passes its own copies of the three, which a read
+	// through the frame would load again.
+	static Variant *_decode(int p_addr, Variant *p_stack, const Variant *p_constants, const QVScriptFunction *p_fn, Frame *p_frame, const int *p_pc);
+	// Whether the budget or the depth refuses a call the dispatch loop
+	// would push (the overflow reported); a budgeted call takes its step.
+	static bool _refuses_push(bool p_budgeted, const QVScriptFunction *p_target);
+	// The frame of a call from p_caller, at its call instruction p_pc, on
+	// the thread's slot stack, linked to return there (p_result_slot: the
+	// caller's slot the result is built in, or null). p_held: the caller
+	// holds p_instance's owner, so self is made only when the callee reads
+	// it.
+	// The plain push builds the callee's first slots from the call's
+	// operands, decoded with the loop's copies (p_stack, p_constants, p_fn):
+	// the call gives every argument and none has a declared type. The
+	// general one takes decoded arguments and checks them as a call from
+	// outside would: null, r_err set and nothing left taken, when they do
+	// not fit.
+	static Frame *_push_plain_frame(QVScriptFunction *p_target, QVScriptInstance *p_instance, bool p_held, Variant *p_result_slot, Frame *p_caller, const int *p_pc, Variant *p_stack, const Variant *p_constants, const QVScriptFunction *p_fn);
+	static Frame *_push_frame(QVScriptFunction *p_target, QVScriptInstance *p_instance, bool p_held, Variant *p_result_slot, Frame *p_caller, const int *p_pc, const Variant **p_args, Variant::CallError &r_err);
+	static Frame *_take_frame(QVScriptFunction *p_target, QVScriptInstance *p_instance);
+	static void _link_frame(Frame *p_callee, Variant *p_result_slot, Frame *p_caller, const int *p_pc);
 	// The interpreter, running p_function. p_self_held: the caller keeps the
 	// instance alive for the whole call (its owner sits in one of the
 	// caller's own slots), so self is not counted unless the code reads it.

@@ -1140,18 +1140,113 @@ QV_FORCE_INLINE void QVScriptFunction::_resume_frame(CallState *p_state, Variant
 	r_self_made = true;
 }
 
+// Whether an operand is a slot of the frame: locals and temporaries, kinds
+// 5 and 6, told apart only by the compiler.
+static QV_FORCE_INLINE bool _is_frame_address(int p_addr) {
+	return (unsigned)p_addr - (unsigned)(F::ADDR_TYPE_STACK << F::ADDR_BITS) < (2u << F::ADDR_BITS);
+}
+
+// Inline for the two kinds most operands are, a slot of the frame and a
+// constant of this function; the others go out of line. Every address was
+// written by the compiler, so its index is in range.
+QV_FORCE_INLINE Variant *QVScriptFunction::_decode(int p_addr, Variant *p_stack, const Variant *p_constants, const QVScriptFunction *p_fn, Frame *p_frame, const int *p_pc) {
+	if (likely(_is_frame_address(p_addr))) {
+		return &p_stack[p_addr & ADDR_MASK];
+	}
+	if ((unsigned)p_addr >> ADDR_BITS == ADDR_TYPE_LOCAL_CONSTANT) {
+		return const_cast<Variant *>(&p_constants[p_addr & ADDR_MASK]);
+	}
+	return p_fn->_get_variant_slow(p_addr, p_frame, p_pc);
+}
+
+// The checks and their order are _call's: a pushed frame counts as the
+// native call it stands for.
+QV_FORCE_INLINE bool QVScriptFunction::_refuses_push(bool p_budgeted, const QVScriptFunction *p_target) {
+	if (unlikely(p_budgeted)) {
+		if (QVScriptLanguage::step_budget == 0) {
+			return true;
+		}
+		QVScriptLanguage::step_budget--;
+	}
+	// The callee is a script instance's, so the language is there.
+	if (unlikely(QVScriptLanguage::call_depth >= QVScriptLanguage::get_singleton()->max_call_stack)) {
+		p_target->_report_overflow();
+		return true;
+	}
+	return false;
+}
+
+QV_FORCE_INLINE void QVScriptFunction::_link_frame(Frame *p_callee, Variant *p_result_slot, Frame *p_caller, const int *p_pc) {
+	p_callee->result_slot = p_result_slot;
+	QVScriptLanguage::call_depth++;
+	p_callee->caller = p_caller;
+	p_callee->return_pc = p_pc;
+	p_callee->resume_pc = p_pc + 5 + p_pc[1];
+}
+
+// The record of a pushed frame, at the start of its block: what every push
+// sets; only self is built, the rest is each push's to set.
+QV_FORCE_INLINE F::Frame *QVScriptFunction::_take_frame(QVScriptFunction *p_target, QVScriptInstance *p_instance) {
+	uint8_t *const block = _slot_stack.take(p_target->pushed_frame_bytes);
+	Frame *const callee = new (block) Frame;
+	callee->slot_chunk = _slot_stack.chunk;
+	callee->function = p_target;
+	callee->instance = p_instance;
+	callee->defarg = 0;
+	callee->state = nullptr;
+	callee->self_made = false;
+	return callee;
+}
+
+// The slots are built from the caller's operands, as _enter_frame would
+// build them from argument pointers.
+QV_FORCE_INLINE F::Frame *QVScriptFunction::_push_plain_frame(QVScriptFunction *p_target, QVScriptInstance *p_instance, bool p_held, Variant *p_result_slot, Frame *p_caller, const int *p_pc, Variant *p_stack, const Variant *p_constants, const QVScriptFunction *p_fn) {
+	Frame *const callee = _take_frame(p_target, p_instance);
+	Variant *const slots = reinterpret_cast<Variant *>(reinterpret_cast<uint8_t *>(callee) + _frame_aligned(sizeof(Frame)));
+	callee->script = p_instance->script.ptr();
+	Variant *const slots_end = slots + p_target->stack_size;
+	// Set even when there are none: only the code reads them.
+	callee->stack = slots;
+	callee->call_args = reinterpret_cast<Variant **>(slots_end);
+	Variant *slot = slots;
+	for (const int *operand = p_pc + 4, *last = operand + p_pc[1]; operand != last; operand++, slot++) {
+		new (slot) Variant(*_decode(*operand, p_stack, p_constants, p_fn, p_caller, p_pc));
+	}
+	for (; slot < slots_end; slot++) {
+		new (slot) Variant;
+	}
+	if (!p_held) {
+		_make_self(p_instance, callee->self);
+		callee->self_made = true;
+	}
+	_link_frame(callee, p_result_slot, p_caller, p_pc);
+	return callee;
+}
+
+// Out of line: only calls that leave arguments to their defaults or
+// declare a type take it.
+QV_NO_INLINE F::Frame *QVScriptFunction::_push_frame(QVScriptFunction *p_target, QVScriptInstance *p_instance, bool p_held, Variant *p_result_slot, Frame *p_caller, const int *p_pc, const Variant **p_args, Variant::CallError &r_err) {
+	Frame *const callee = _take_frame(p_target, p_instance);
+	uint8_t *const block = reinterpret_cast<uint8_t *>(callee);
+	callee->heap_frame = nullptr;
+	callee->stack = nullptr;
+	callee->call_args = nullptr;
+	if (unlikely(!p_target->_enter_frame(block + _frame_aligned(sizeof(Frame)), p_instance, p_args, p_pc[1], p_held, r_err, callee->self, callee->self_made, *callee))) {
+		void *const block_chunk = callee->slot_chunk;
+		callee->~Frame();
+		_slot_stack.give_back(block_chunk, block);
+		return nullptr;
+	}
+	_link_frame(callee, p_result_slot, p_caller, p_pc);
+	return callee;
+}
+
 // The dispatch loop's macros. They name the loop's own locals (pc, stack,
 // constants, fn, cur and the rest), so they expand only inside _call; each
 // is undefined after it.
 
-// Operand decoding, inline for the two kinds most operands are: a slot of
-// the frame (locals and temporaries, kinds 5 and 6, told apart only by the
-// compiler) and a constant of this function. The others go out of line.
-// Every address was written by the compiler, so its index is in range.
-#define ADDR_KIND(m_addr) ((unsigned)(m_addr) >> ADDR_BITS)
-#define IS_FRAME_ADDR(m_addr) ((unsigned)(m_addr) - (unsigned)(ADDR_TYPE_STACK << ADDR_BITS) < (2u << ADDR_BITS))
-#define DECODE(m_addr) \
-	(likely(IS_FRAME_ADDR(m_addr)) ? &stack[(m_addr) & ADDR_MASK] : (ADDR_KIND(m_addr) == ADDR_TYPE_LOCAL_CONSTANT ? const_cast<Variant *>(&constants[(m_addr) & ADDR_MASK]) : fn->_get_variant_slow((m_addr), cur, pc)))
+// An operand of the running instruction.
+#define DECODE(m_addr) _decode((m_addr), stack, constants, fn, cur, pc)
 #define GET_VARIANT_PTR(m_v, m_code_ofs) \
 	Variant *m_v = DECODE(pc[m_code_ofs])
 // Makes m_frame the running frame: the handlers' copies of what they read
@@ -1227,63 +1322,24 @@ QV_FORCE_INLINE void QVScriptFunction::_resume_frame(CallState *p_state, Variant
 		DISPATCH();                                                                                                       \
 	}
 
-// The frame of a call that gives every argument, none with a declared type,
-// on the slot stack (m_callee, declared here): the slots are built from the
-// caller's operands, as _enter_frame would build them from argument
-// pointers. m_held: this frame holds the instance's owner (self is made
-// only when the callee reads it).
-#define BUILD_PLAIN_FRAME(m_callee, m_target, m_instance, m_held)                                           \
-	uint8_t *const block = _slot_stack.take((m_target)->pushed_frame_bytes);                                \
-	Variant *const slots = reinterpret_cast<Variant *>(block + F::_frame_aligned(sizeof(Frame)));           \
-	Frame *const m_callee = new (block) Frame; /* only self is built */                                     \
-	m_callee->slot_chunk = _slot_stack.chunk;                                                               \
-	m_callee->function = (m_target);                                                                        \
-	m_callee->instance = (m_instance);                                                                      \
-	m_callee->defarg = 0;                                                                                   \
-	m_callee->state = nullptr;                                                                              \
-	m_callee->self_made = false;                                                                            \
-	m_callee->script = (m_instance)->script.ptr();                                                          \
-	{                                                                                                       \
-		Variant *const slots_end = slots + (m_target)->stack_size;                                          \
-		/* Set even when there are none: only the code reads them. */                                       \
-		m_callee->stack = slots;                                                                            \
-		m_callee->call_args = reinterpret_cast<Variant **>(slots_end);                                      \
-		Variant *slot = slots;                                                                              \
-		for (const int *operand = pc + 4, *last = operand + pc[1]; operand != last; operand++, slot++) {    \
-			new (slot) Variant(*DECODE(*operand));                                                          \
-		}                                                                                                   \
-		for (; slot < slots_end; slot++) {                                                                  \
-			new (slot) Variant;                                                                             \
-		}                                                                                                   \
-	}                                                                                                       \
-	if (!(m_held)) {                                                                                        \
-		_make_self((m_instance), m_callee->self);                                                           \
-		m_callee->self_made = true;                                                                         \
-	}
-
-// A pushed frame becomes the running one; pc is still the call. The
-// callee's line lives in the loop's copy while it runs (its record's is
-// written when it calls out), and what the loop reads of the new frame is
-// known here: RUN_FRAME's loads back from the record are skipped; a
+// A frame just pushed becomes the running one. The caller's line goes to
+// its record, which holds it while the callee runs (the loop's copy is the
+// current one while a frame runs). What the loop reads of the new frame is
+// known here, so RUN_FRAME's loads back from the record are skipped; a
 // recursive call keeps what the function gives.
-#define LINK_FRAME(m_callee, m_target, m_instance, m_result_slot) \
-	m_callee->result_slot = (m_result_slot);                      \
-	QVScriptLanguage::call_depth++;                               \
-	m_callee->caller = cur;                                       \
-	m_callee->return_pc = pc;                                     \
-	m_callee->resume_pc = pc + 5 + pc[1];                         \
-	cur->line = line;                                             \
-	cur = m_callee;                                               \
-	if ((m_target) != fn) {                                       \
-		fn = (m_target);                                          \
-		code = fn->code_ptr;                                      \
-		constants = fn->constant_ptr;                             \
-		names = fn->global_name_ptr;                              \
-		caches = fn->call_cache_ptr;                              \
-	}                                                             \
-	p_instance = (m_instance);                                    \
-	stack = m_callee->stack;                                      \
-	line = fn->initial_line;                                      \
+#define RUN_PUSHED_FRAME(m_callee, m_target, m_instance) \
+	cur->line = line;                                    \
+	cur = (m_callee);                                    \
+	if ((m_target) != fn) {                              \
+		fn = (m_target);                                 \
+		code = fn->code_ptr;                             \
+		constants = fn->constant_ptr;                    \
+		names = fn->global_name_ptr;                     \
+		caches = fn->call_cache_ptr;                     \
+	}                                                    \
+	p_instance = (m_instance);                           \
+	stack = cur->stack;                                  \
+	line = fn->initial_line;                             \
 	pc = code
 
 // What the general path checks on every call, answered by the site's cache
@@ -1307,8 +1363,9 @@ QV_FORCE_INLINE void QVScriptFunction::_resume_frame(CallState *p_state, Variant
 					method.function && method.function->plain_argc == argc)) {                                 \
 				QVScriptFunction *const target = method.function;                                              \
 				Variant *const result_slot = (m_result_slot);                                                  \
-				BUILD_PLAIN_FRAME(callee, target, p_instance, true)                                            \
-				LINK_FRAME(callee, target, p_instance, result_slot);                                           \
+				Frame *const callee = _push_plain_frame(target, p_instance, true, result_slot, cur, pc,        \
+						stack, constants, fn);                                                                 \
+				RUN_PUSHED_FRAME(callee, target, p_instance);                                                  \
 				DISPATCH();                                                                                    \
 			}                                                                                                  \
 		}                                                                                                      \
@@ -1923,7 +1980,7 @@ OPCODE_CALL_METHOD : {
 				ScriptInstance *si = obj ? obj->get_script_instance() : nullptr;
 				if (si && si->get_language() == QVScriptLanguage::get_singleton()) {
 					target_instance = static_cast<QVScriptInstance *>(si);
-					held = IS_FRAME_ADDR(base_addr);
+					held = _is_frame_address(base_addr);
 				}
 			}
 		}
@@ -1942,49 +1999,25 @@ OPCODE_CALL_METHOD : {
 		if (target && likely(target->code_ptr && !ScriptDebugger::get_singleton())) {
 			// The callee runs in this loop, on a frame of the slot stack
 			// (with a debugger on, every call stays a native call, as the
-			// debugger records the levels there). The checks and their
-			// order are _call's.
-			if (unlikely(budgeted)) {
-				if (QVScriptLanguage::step_budget == 0) {
-					goto call_failed; // a nil result, err still CALL_OK
-				}
-				QVScriptLanguage::step_budget--;
-			}
-			// A script instance was found, so the language is there.
-			if (unlikely(QVScriptLanguage::call_depth >= QVScriptLanguage::get_singleton()->max_call_stack)) {
-				target->_report_overflow();
+			// debugger records the levels there).
+			if (unlikely(_refuses_push(budgeted, target))) {
 				goto call_failed; // a nil result, err still CALL_OK
 			}
 			const int dst_addr = pc[4 + argc];
-			Variant *const result_slot = call_ret && IS_FRAME_ADDR(dst_addr) ? &stack[dst_addr & ADDR_MASK] : nullptr;
+			Variant *const result_slot = call_ret && _is_frame_address(dst_addr) ? &stack[dst_addr & ADDR_MASK] : nullptr;
 			if (likely(argc == target->plain_argc)) {
-				BUILD_PLAIN_FRAME(callee, target, target_instance, held)
-				LINK_FRAME(callee, target, target_instance, result_slot);
+				Frame *const callee = _push_plain_frame(target, target_instance, held, result_slot, cur, pc, stack, constants, fn);
+				RUN_PUSHED_FRAME(callee, target, target_instance);
 				DISPATCH();
 			}
-			{
-				for (int i = 0; i < argc; i++) {
-					args[i] = DECODE(pc[4 + i]);
-				}
-				uint8_t *block = _slot_stack.take(target->pushed_frame_bytes);
-				Frame *callee = new (block) Frame; // only self is built
-				callee->slot_chunk = _slot_stack.chunk;
-				callee->function = target;
-				callee->instance = target_instance;
-				callee->defarg = 0;
-				callee->state = nullptr;
-				callee->self_made = false;
-				callee->heap_frame = nullptr;
-				callee->stack = nullptr;
-				callee->call_args = nullptr;
-				if (unlikely(!target->_enter_frame(block + F::_frame_aligned(sizeof(Frame)), target_instance, (const Variant **)args, argc, held, err, callee->self, callee->self_made, *callee))) {
-					void *const block_chunk = callee->slot_chunk;
-					callee->~Frame();
-					_slot_stack.give_back(block_chunk, block);
-					goto call_failed;
-				}
-				LINK_FRAME(callee, target, target_instance, result_slot);
+			for (int i = 0; i < argc; i++) {
+				args[i] = DECODE(pc[4 + i]);
 			}
+			Frame *const callee = _push_frame(target, target_instance, held, result_slot, cur, pc, (const Variant **)args, err);
+			if (unlikely(!callee)) {
+				goto call_failed;
+			}
+			RUN_PUSHED_FRAME(callee, target, target_instance);
 			DISPATCH();
 		}
 		for (int i = 0; i < argc; i++) {
@@ -2444,7 +2477,7 @@ exit_function:
 				// A call on self that keeps its result always has a slot.
 				if (call[0] == OPCODE_CALL_METHOD_RESULT) {
 					const int dst_addr = call[4 + call[1]];
-					*(IS_FRAME_ADDR(dst_addr) ? &stack[dst_addr & ADDR_MASK] : fn->_get_variant_slow(dst_addr, cur, call)) = retvalue;
+					*(_is_frame_address(dst_addr) ? &stack[dst_addr & ADDR_MASK] : fn->_get_variant_slow(dst_addr, cur, call)) = retvalue;
 				}
 				retvalue = Variant();
 			}
@@ -2467,8 +2500,6 @@ exit_function:
 	return retvalue;
 }
 
-#undef ADDR_KIND
-#undef IS_FRAME_ADDR
 #undef DECODE
 #undef GET_VARIANT_PTR
 #undef RUN_FRAME
@@ -2476,7 +2507,6 @@ exit_function:
 #undef DISPATCH
 #undef OPERATOR_HANDLER
 #undef INT_VALUE_HANDLER
-#undef BUILD_PLAIN_FRAME
-#undef LINK_FRAME
+#undef RUN_PUSHED_FRAME
 #undef CALL_SELF_HANDLER
 #undef JUMP_UNLESS_INT_HANDLER
