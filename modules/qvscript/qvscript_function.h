@@ -357,6 +357,14 @@ private:
 	static Frame *_push_frame(QVScriptFunction *p_target, QVScriptInstance *p_instance, bool p_held, Variant *p_result_slot, Frame *p_caller, const int *p_pc, const Variant **p_args, Variant::CallError &r_err);
 	static Frame *_take_frame(QVScriptFunction *p_target, QVScriptInstance *p_instance);
 	static void _link_frame(Frame *p_callee, Variant *p_result_slot, Frame *p_caller, const int *p_pc);
+	// The function p_name calls on p_instance, by the call site's cache.
+	static QVScriptFunction *_cached_method(QVScriptInstance *p_instance, const StringName &p_name, CallCache &r_cache);
+	// The end of a method call the dispatch loop did not run as a pushed
+	// frame, from p_frame at its instruction p_pc: a failure (p_err) is
+	// reported on the call's base (p_base, or the operand when null) and
+	// leaves Nil, and the instruction's destination takes the result when
+	// it keeps one.
+	void _end_call(Frame *p_frame, const int *p_pc, Variant *p_base, const Variant &p_result, const Variant::CallError &p_err) const;
 	// The interpreter, running p_function. p_self_held: the caller keeps the
 	// instance alive for the whole call (its owner sits in one of the
 	// caller's own slots), so self is not counted unless the code reads it.

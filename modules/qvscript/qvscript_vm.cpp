@@ -1241,6 +1241,35 @@ QV_NO_INLINE F::Frame *QVScriptFunction::_push_frame(QVScriptFunction *p_target,
 	return callee;
 }
 
+// The function p_name calls on p_instance, through the site's cache;
+// null when its script has none of that name.
+QV_FORCE_INLINE QVScriptFunction *QVScriptFunction::_cached_method(QVScriptInstance *p_instance, const StringName &p_name, CallCache &r_cache) {
+	const QVScript *script = p_instance->script.ptr();
+	const uint64_t generation = QVScriptLanguage::get_singleton()->get_reload_generation();
+	const CallCache::Method method = r_cache.find_method(generation, script);
+	if (unlikely(!method.hit)) {
+		QVScriptFunction *const found = p_instance->_find(p_name);
+		r_cache.fill_method(generation, script, found);
+		return found;
+	}
+	return method.function;
+}
+
+void QVScriptFunction::_end_call(Frame *p_frame, const int *p_pc, Variant *p_base, const Variant &p_result, const Variant::CallError &p_err) const {
+	const int argc = p_pc[1];
+	const Variant *result = &p_result;
+	if (unlikely(p_err.error != Variant::CallError::CALL_OK)) {
+		if (!p_base) {
+			p_base = _decode(p_pc[2], p_frame->stack, constant_ptr, this, p_frame, p_pc);
+		}
+		_report(int(p_pc - code_ptr), _call_error_text(*p_base, global_name_ptr[p_pc[3]], p_err, (const Variant **)p_frame->call_args));
+		result = &nil_value;
+	}
+	if (_keeps_result(p_pc[0])) {
+		*_decode(p_pc[4 + argc], p_frame->stack, constant_ptr, this, p_frame, p_pc) = *result;
+	}
+}
+
 // The dispatch loop's macros. They name the loop's own locals (pc, stack,
 // constants, fn, cur and the rest), so they expand only inside _call; each
 // is undefined after it.
@@ -1249,6 +1278,11 @@ QV_NO_INLINE F::Frame *QVScriptFunction::_push_frame(QVScriptFunction *p_target,
 #define DECODE(m_addr) _decode((m_addr), stack, constants, fn, cur, pc)
 #define GET_VARIANT_PTR(m_v, m_code_ofs) \
 	Variant *m_v = DECODE(pc[m_code_ofs])
+// The m_count operands from word m_first on, as argument pointers in m_args.
+#define DECODE_ARGS(m_args, m_first, m_count)          \
+	for (int arg_ = 0; arg_ < (m_count); arg_++) {     \
+		(m_args)[arg_] = DECODE(pc[(m_first) + arg_]); \
+	}
 // Makes m_frame the running frame: the handlers' copies of what they read
 // of it (pc is the caller's to set).
 // What the function gives is kept when the frame runs the same function
@@ -1943,14 +1977,12 @@ CALL_SELF_HANDLER(OPCODE_CALL_SELF_RESULT, &stack[pc[4 + argc] & ADDR_MASK])
 
 OPCODE_CALL_METHOD : {
 	{
-		Variant **const args = cur->call_args; // this frame's argument pointers
-		const bool call_ret = _keeps_result(pc[0]);
-		const int argc = pc[1];
-		const int base_addr = pc[2];
-		const int name_index = pc[3];
-		err.error = Variant::CallError::CALL_OK;
+		// Read in place, not copied: a copy would live across the calls
+		// below, and the register it took cost the calls on self a spill.
+		const int &argc = pc[1];
+		const int &base_addr = pc[2];
+		const int &name_index = pc[3];
 		Variant *base = nullptr; // decoded only when the call needs the value
-		QVScriptFunction *target = nullptr;
 		QVScriptInstance *target_instance = nullptr;
 		// Whether this frame keeps the callee's owner alive for the call: it
 		// is this call's own owner, or it sits in a frame slot, which only
@@ -1967,7 +1999,7 @@ OPCODE_CALL_METHOD : {
 			// append or push_back, the base is a string array, and the
 			// method's result (nil) is not kept.
 			// The tests are ordered cheapest first: most calls leave at the first.
-			if (argc == 1 && !call_ret && caches[name_index].string_append && base->get_type() == Variant::POOL_STRING_ARRAY) {
+			if (argc == 1 && !_keeps_result(pc[0]) && caches[name_index].string_append && base->get_type() == Variant::POOL_STRING_ARRAY) {
 				const Variant *piece = DECODE(pc[4]);
 				if (likely(piece->get_type() == Variant::STRING)) {
 					_append_piece(*base, *piece);
@@ -1984,77 +2016,48 @@ OPCODE_CALL_METHOD : {
 				}
 			}
 		}
-		if (target_instance) {
-			const QVScript *ts = target_instance->script.ptr();
-			CallCache &cache = caches[name_index];
-			const uint64_t generation = QVScriptLanguage::get_singleton()->get_reload_generation();
-			const CallCache::Method method = cache.find_method(generation, ts);
-			target = method.function;
-			if (unlikely(!method.hit)) {
-				target = target_instance->_find(names[name_index]);
-				cache.fill_method(generation, ts, target);
-			}
-		}
-		bool done = false;
+		QVScriptFunction *const target = target_instance ? _cached_method(target_instance, names[name_index], caches[name_index]) : nullptr;
+		Variant **const args = cur->call_args; // this frame's argument pointers
+		err.error = Variant::CallError::CALL_OK;
 		if (target && likely(target->code_ptr && !ScriptDebugger::get_singleton())) {
 			// The callee runs in this loop, on a frame of the slot stack
 			// (with a debugger on, every call stays a native call, as the
 			// debugger records the levels there).
-			if (unlikely(_refuses_push(budgeted, target))) {
-				goto call_failed; // a nil result, err still CALL_OK
+			if (likely(!_refuses_push(budgeted, target))) {
+				const int dst_addr = pc[4 + argc];
+				Variant *const result_slot = _keeps_result(pc[0]) && _is_frame_address(dst_addr) ? &stack[dst_addr & ADDR_MASK] : nullptr;
+				if (likely(argc == target->plain_argc)) {
+					Frame *const callee = _push_plain_frame(target, target_instance, held, result_slot, cur, pc, stack, constants, fn);
+					RUN_PUSHED_FRAME(callee, target, target_instance);
+					DISPATCH();
+				}
+				DECODE_ARGS(args, 4, argc);
+				Frame *const callee = _push_frame(target, target_instance, held, result_slot, cur, pc, (const Variant **)args, err);
+				if (likely(callee)) {
+					RUN_PUSHED_FRAME(callee, target, target_instance);
+					DISPATCH();
+				}
 			}
-			const int dst_addr = pc[4 + argc];
-			Variant *const result_slot = call_ret && _is_frame_address(dst_addr) ? &stack[dst_addr & ADDR_MASK] : nullptr;
-			if (likely(argc == target->plain_argc)) {
-				Frame *const callee = _push_plain_frame(target, target_instance, held, result_slot, cur, pc, stack, constants, fn);
-				RUN_PUSHED_FRAME(callee, target, target_instance);
-				DISPATCH();
-			}
-			for (int i = 0; i < argc; i++) {
-				args[i] = DECODE(pc[4 + i]);
-			}
-			Frame *const callee = _push_frame(target, target_instance, held, result_slot, cur, pc, (const Variant **)args, err);
-			if (unlikely(!callee)) {
-				goto call_failed;
-			}
-			RUN_PUSHED_FRAME(callee, target, target_instance);
-			DISPATCH();
-		}
-		for (int i = 0; i < argc; i++) {
-			args[i] = DECODE(pc[4 + i]);
-		}
-		if (target) {
+			fn->_end_call(cur, pc, base, Variant(), err); // a nil result, reported when err says so
+		} else if (target) {
+			DECODE_ARGS(args, 4, argc);
 			// The callee's result is built in place and copied once.
 			const Variant result = _call(target, target_instance, (const Variant **)args, argc, err, nullptr, held);
-			if (likely(err.error == Variant::CallError::CALL_OK)) {
-				if (call_ret) {
-					GET_VARIANT_PTR(dst, 4 + argc);
-					*dst = result;
-				}
-				done = true;
+			fn->_end_call(cur, pc, base, result, err);
+		} else {
+			DECODE_ARGS(args, 4, argc);
+			if (!base) {
+				base = DECODE(base_addr);
 			}
-		}
-	call_failed:
-		if (!done) {
 			Variant ret;
-			if (!target) {
-				if (!base) {
-					base = DECODE(base_addr);
+			if (likely(_call_builtin_cached(caches[name_index], *base, names[name_index], (const Variant **)args, argc, ret))) {
+				if (_keeps_result(pc[0])) {
+					GET_VARIANT_PTR(dst, 4 + argc);
+					*dst = ret;
 				}
-				if (!_call_builtin_cached(caches[name_index], *base, names[name_index], (const Variant **)args, argc, ret)) {
-					base->call_ptr(names[name_index], (const Variant **)args, argc, &ret, err);
-				}
-			}
-			if (unlikely(err.error != Variant::CallError::CALL_OK)) {
-				if (!base) {
-					base = DECODE(base_addr);
-				}
-				fn->_report(int(pc - code), fn->_call_error_text(*base, names[name_index], err, (const Variant **)args));
-				ret = Variant();
-			}
-			if (call_ret) {
-				GET_VARIANT_PTR(dst, 4 + argc);
-				*dst = ret;
+			} else {
+				base->call_ptr(names[name_index], (const Variant **)args, argc, &ret, err);
+				fn->_end_call(cur, pc, base, ret, err);
 			}
 		}
 		pc += 5 + argc;
@@ -2502,6 +2505,7 @@ exit_function:
 
 #undef DECODE
 #undef GET_VARIANT_PTR
+#undef DECODE_ARGS
 #undef RUN_FRAME
 #undef POP_PUSHED_FRAME
 #undef DISPATCH
