@@ -365,6 +365,23 @@ private:
 	// leaves Nil, and the instruction's destination takes the result when
 	// it keeps one.
 	void _end_call(Frame *p_frame, const int *p_pc, Variant *p_base, const Variant &p_result, const Variant::CallError &p_err) const;
+	// The longer paths of single opcodes, out of the dispatch loop (p_ip:
+	// the instruction's code position, for a report).
+	// OPCODE_IS_CLASS: p_value is an object whose script or engine class is
+	// p_class or derives from it.
+	static bool _is_instance_of(const Variant &p_value, const Variant &p_class);
+	// OPCODE_SET_OWNER_PROPERTY and OPCODE_GET_OWNER_PROPERTY, on the
+	// engine object p_instance runs on.
+	void _set_owner_property(int p_ip, QVScriptInstance *p_instance, const StringName &p_name, const Variant &p_value) const;
+	void _get_owner_property(int p_ip, QVScriptInstance *p_instance, const StringName &p_name, Variant &r_dst) const;
+	// OPCODE_ASSIGN_CONVERT_BUILTIN for a value of another type.
+	void _assign_converted(int p_ip, Variant::Type p_type, const Variant &p_src, Variant &r_dst) const;
+	void _cast_builtin(int p_ip, Variant::Type p_type, const Variant &p_src, Variant &r_dst) const;
+	// OPCODE_CONSTRUCT_BUILTIN through the generic constructor.
+	void _construct_reported(int p_ip, Variant::Type p_type, const Variant **p_args, int p_argc, Variant &r_dst) const;
+	// OPCODE_CALL_BUILTIN_FUNCTION through the functions' table (p_func: a
+	// QVScriptFunctions::Function).
+	void _call_builtin_reported(int p_ip, int p_func, const Variant **p_args, int p_argc, Variant &r_dst) const;
 	// The interpreter, running p_function. p_self_held: the caller keeps the
 	// instance alive for the whole call (its owner sits in one of the
 	// caller's own slots), so self is not counted unless the code reads it.

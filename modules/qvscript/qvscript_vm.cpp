@@ -1270,6 +1270,163 @@ void QVScriptFunction::_end_call(Frame *p_frame, const int *p_pc, Variant *p_bas
 	}
 }
 
+// The opcodes' longer paths, out of the dispatch loop: class tests, owner
+// properties, conversions and casts, and the constructors and built-in
+// calls the number paths leave. Each reports a failure as its opcode did
+// inline, and leaves Nil where it writes no value.
+
+bool QVScriptFunction::_is_instance_of(const Variant &p_value, const Variant &p_class) {
+	Object *obj = _live_object(p_value);
+	Object *cls = _live_object(p_class);
+	if (!obj || !cls) {
+		return false;
+	}
+	if (QVScript *target = Object::cast_to<QVScript>(cls)) {
+		ScriptInstance *si = obj->get_script_instance();
+		if (si && si->get_language() == QVScriptLanguage::get_singleton()) {
+			for (QVScript *s = static_cast<QVScriptInstance *>(si)->script.ptr(); s; s = s->base_ptr) {
+				if (s == target) {
+					return true;
+				}
+			}
+		}
+		return false;
+	}
+	if (QVScriptNativeClass *nc = Object::cast_to<QVScriptNativeClass>(cls)) {
+		return ClassDB::is_parent_class(obj->get_class_name(), nc->get_name());
+	}
+	if (Script *sc = Object::cast_to<Script>(cls)) {
+		for (Ref<Script> s = Ref<Script>(Object::cast_to<Script>(obj->get_script())); s.is_valid(); s = s->get_base_script()) {
+			if (s.ptr() == sc) {
+				return true;
+			}
+		}
+	}
+	return false;
+}
+
+void QVScriptFunction::_set_owner_property(int p_ip, QVScriptInstance *p_instance, const StringName &p_name, const Variant &p_value) const {
+	if (unlikely(p_instance && p_instance->is_owner_freed())) {
+		_report(p_ip, "Invalid set index '" + String(p_name) + "' (on base: '" + _type_text(p_instance->freed_self) + "') with value of type '" + _type_text(p_value) + "'.");
+		return;
+	}
+	bool valid = true;
+	if (p_instance) {
+		ClassDB::set_property(p_instance->owner, p_name, p_value, &valid);
+	}
+	if (unlikely(!valid || !p_instance)) {
+		_report(p_ip, "Invalid set index '" + String(p_name) + "' with value of type '" + _type_text(p_value) + "'.");
+	}
+}
+
+void QVScriptFunction::_get_owner_property(int p_ip, QVScriptInstance *p_instance, const StringName &p_name, Variant &r_dst) const {
+	Variant ret;
+	if (unlikely(p_instance && p_instance->is_owner_freed())) {
+		_report(p_ip, "Invalid get index '" + String(p_name) + "' (on base: '" + _type_text(p_instance->freed_self) + "').");
+		r_dst = Variant();
+	} else if (p_instance && ClassDB::get_property(p_instance->owner, p_name, ret)) {
+		r_dst = ret;
+	} else {
+		_report(p_ip, "Invalid get index '" + String(p_name) + "'.");
+		r_dst = Variant();
+	}
+}
+
+void QVScriptFunction::_assign_converted(int p_ip, Variant::Type p_type, const Variant &p_src, Variant &r_dst) const {
+	if (Variant::can_convert_strict(p_src.get_type(), p_type)) {
+		Variant::CallError err;
+		const Variant *args[1] = { &p_src };
+		Variant ret = Variant::construct(p_type, args, 1, err, true);
+		r_dst = ret;
+	} else {
+		_report(p_ip, "Trying to assign value of type '" + Variant::get_type_name(p_src.get_type()) + "' to a variable of type '" + Variant::get_type_name(p_type) + "'.");
+		r_dst = Variant();
+	}
+}
+
+void QVScriptFunction::_cast_builtin(int p_ip, Variant::Type p_type, const Variant &p_src, Variant &r_dst) const {
+	Variant::CallError err;
+	const Variant *args[1] = { &p_src };
+	Variant ret = Variant::construct(p_type, args, 1, err, true);
+	if (err.error != Variant::CallError::CALL_OK) {
+		_report(p_ip, "Invalid cast: could not convert value to '" + Variant::get_type_name(p_type) + "'.");
+		ret = Variant();
+	}
+	r_dst = ret;
+}
+
+// An object of another engine class becomes Nil; anything else passes as
+// it is, copied first: p_src may hold the last count of r_dst's value.
+static void _cast_native(const Variant &p_to_type, const Variant &p_src, Variant &r_dst) {
+	QVScriptNativeClass *nc = Object::cast_to<QVScriptNativeClass>(_live_object(p_to_type));
+	Object *obj = _live_object(p_src);
+	if (nc && obj && !ClassDB::is_parent_class(obj->get_class_name(), nc->get_name())) {
+		r_dst = Variant();
+	} else {
+		Variant copy = p_src;
+		r_dst = copy;
+	}
+}
+
+// Only an object whose script is p_to_type or has it as a base passes;
+// everything else becomes Nil.
+static void _cast_script(const Variant &p_to_type, const Variant &p_src, Variant &r_dst) {
+	Script *base_type = Object::cast_to<Script>(_live_object(p_to_type));
+	Object *obj = _live_object(p_src);
+	bool ok = false;
+	if (base_type && obj && obj->get_script_instance()) {
+		for (Ref<Script> s = obj->get_script_instance()->get_script(); s.is_valid(); s = s->get_base_script()) {
+			if (s.ptr() == base_type) {
+				ok = true;
+				break;
+			}
+		}
+	}
+	if (ok) {
+		Variant copy = p_src;
+		r_dst = copy;
+	} else {
+		r_dst = Variant();
+	}
+}
+
+void QVScriptFunction::_construct_reported(int p_ip, Variant::Type p_type, const Variant **p_args, int p_argc, Variant &r_dst) const {
+	Variant::CallError err;
+	Variant ret = Variant::construct(p_type, p_args, p_argc, err, true);
+	if (unlikely(err.error != Variant::CallError::CALL_OK)) {
+		_report(p_ip, "Invalid arguments to construct '" + Variant::get_type_name(p_type) + "'.");
+		ret = Variant();
+	}
+	r_dst = ret;
+}
+
+void QVScriptFunction::_call_builtin_reported(int p_ip, int p_func, const Variant **p_args, int p_argc, Variant &r_dst) const {
+	const QVScriptFunctions::Function func = QVScriptFunctions::Function(p_func);
+	Variant::CallError err;
+	Variant ret;
+	QVScriptFunctions::call(func, p_args, p_argc, ret, err);
+	if (unlikely(err.error != Variant::CallError::CALL_OK)) {
+		String message = "Error calling built-in function '" + QVScriptFunctions::get_func_name(func) + "': ";
+		// A built-in that explains its refusal leaves the text in its result.
+		if (err.error == Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE && ret.get_type() == Variant::STRING) {
+			message += String(ret);
+		} else if (err.error == Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE) {
+			message += "Cannot convert argument " + itos(err.arg_index + 1) + " from " + Variant::get_type_name(p_args[err.arg_index]->get_type()) + " to " + Variant::get_type_name(err.expected_type) + ".";
+		} else if (err.error == Variant::CallError::CALL_TOO_MANY_ARGUMENTS) {
+			message += "Too many arguments.";
+		} else if (err.error == Variant::CallError::CALL_TOO_FEW_ARGUMENTS) {
+			message += "Too few arguments.";
+		} else if (ret.get_type() == Variant::STRING) {
+			message += String(ret);
+		} else {
+			message += "Invalid call.";
+		}
+		_report(p_ip, message);
+		ret = Variant();
+	}
+	r_dst = ret;
+}
+
 // The dispatch loop's macros. They name the loop's own locals (pc, stack,
 // constants, fn, cur and the rest), so they expand only inside _call; each
 // is undefined after it.
@@ -1585,33 +1742,7 @@ OPCODE_IS_CLASS : {
 		GET_VARIANT_PTR(a, 1);
 		GET_VARIANT_PTR(b, 2);
 		GET_VARIANT_PTR(dst, 3);
-		bool result = false;
-		Object *obj = _live_object(*a);
-		Object *cls = _live_object(*b);
-		if (obj && cls) {
-			QVScript *target = Object::cast_to<QVScript>(cls);
-			if (target) {
-				ScriptInstance *si = obj->get_script_instance();
-				if (si && si->get_language() == QVScriptLanguage::get_singleton()) {
-					for (QVScript *s = static_cast<QVScriptInstance *>(si)->script.ptr(); s; s = s->base_ptr) {
-						if (s == target) {
-							result = true;
-							break;
-						}
-					}
-				}
-			} else if (QVScriptNativeClass *nc = Object::cast_to<QVScriptNativeClass>(cls)) {
-				result = ClassDB::is_parent_class(obj->get_class_name(), nc->get_name());
-			} else if (Script *sc = Object::cast_to<Script>(cls)) {
-				for (Ref<Script> s = Ref<Script>(Object::cast_to<Script>(obj->get_script())); s.is_valid(); s = s->get_base_script()) {
-					if (s.ptr() == sc) {
-						result = true;
-						break;
-					}
-				}
-			}
-		}
-		*dst = result;
+		*dst = _is_instance_of(*a, *b);
 		pc += 4;
 	}
 	DISPATCH();
@@ -1759,18 +1890,7 @@ OPCODE_OPERATOR_NAMED : {
 OPCODE_SET_OWNER_PROPERTY : {
 	{
 		GET_VARIANT_PTR(value, 2);
-		const StringName &index = names[pc[1]];
-		valid = true;
-		if (unlikely(p_instance && p_instance->is_owner_freed())) {
-			fn->_report(int(pc - code), "Invalid set index '" + String(index) + "' (on base: '" + _type_text(p_instance->freed_self) + "') with value of type '" + _type_text(*value) + "'.");
-		} else {
-			if (p_instance) {
-				ClassDB::set_property(p_instance->owner, index, *value, &valid);
-			}
-			if (unlikely(!valid || !p_instance)) {
-				fn->_report(int(pc - code), "Invalid set index '" + String(index) + "' with value of type '" + _type_text(*value) + "'.");
-			}
-		}
+		fn->_set_owner_property(int(pc - code), p_instance, names[pc[1]], *value);
 		pc += 3;
 	}
 	DISPATCH();
@@ -1779,17 +1899,7 @@ OPCODE_SET_OWNER_PROPERTY : {
 OPCODE_GET_OWNER_PROPERTY : {
 	{
 		GET_VARIANT_PTR(dst, 2);
-		const StringName &index = names[pc[1]];
-		Variant ret;
-		if (unlikely(p_instance && p_instance->is_owner_freed())) {
-			fn->_report(int(pc - code), "Invalid get index '" + String(index) + "' (on base: '" + _type_text(p_instance->freed_self) + "').");
-			*dst = Variant();
-		} else if (p_instance && ClassDB::get_property(p_instance->owner, index, ret)) {
-			*dst = ret;
-		} else {
-			fn->_report(int(pc - code), "Invalid get index '" + String(index) + "'.");
-			*dst = Variant();
-		}
+		fn->_get_owner_property(int(pc - code), p_instance, names[pc[1]], *dst);
 		pc += 3;
 	}
 	DISPATCH();
@@ -1830,13 +1940,8 @@ OPCODE_ASSIGN_CONVERT_BUILTIN : {
 		GET_VARIANT_PTR(src, 3);
 		if (src->get_type() == type) {
 			*dst = *src;
-		} else if (Variant::can_convert_strict(src->get_type(), type)) {
-			const Variant *args[1] = { src };
-			Variant ret = Variant::construct(type, args, 1, err, true);
-			*dst = ret;
 		} else {
-			fn->_report(int(pc - code), "Trying to assign value of type '" + Variant::get_type_name(src->get_type()) + "' to a variable of type '" + Variant::get_type_name(type) + "'.");
-			*dst = Variant();
+			fn->_assign_converted(int(pc - code), type, *src, *dst);
 		}
 		pc += 4;
 	}
@@ -1856,16 +1961,9 @@ OPCODE_ASSIGN_SCRIPT_TYPED : {
 
 OPCODE_CAST_BUILTIN : {
 	{
-		const Variant::Type type = Variant::Type(pc[1]);
 		GET_VARIANT_PTR(src, 2);
 		GET_VARIANT_PTR(dst, 3);
-		const Variant *args[1] = { src };
-		Variant ret = Variant::construct(type, args, 1, err, true);
-		if (err.error != Variant::CallError::CALL_OK) {
-			fn->_report(int(pc - code), "Invalid cast: could not convert value to '" + Variant::get_type_name(type) + "'.");
-			ret = Variant();
-		}
-		*dst = ret;
+		fn->_cast_builtin(int(pc - code), Variant::Type(pc[1]), *src, *dst);
 		pc += 4;
 	}
 	DISPATCH();
@@ -1876,14 +1974,7 @@ OPCODE_CAST_NATIVE : {
 		GET_VARIANT_PTR(to_type, 1);
 		GET_VARIANT_PTR(src, 2);
 		GET_VARIANT_PTR(dst, 3);
-		QVScriptNativeClass *nc = Object::cast_to<QVScriptNativeClass>(_live_object(*to_type));
-		Object *obj = _live_object(*src);
-		if (nc && obj && !ClassDB::is_parent_class(obj->get_class_name(), nc->get_name())) {
-			*dst = Variant();
-		} else {
-			Variant copy = *src;
-			*dst = copy;
-		}
+		_cast_native(*to_type, *src, *dst);
 		pc += 4;
 	}
 	DISPATCH();
@@ -1894,23 +1985,7 @@ OPCODE_CAST_SCRIPT : {
 		GET_VARIANT_PTR(to_type, 1);
 		GET_VARIANT_PTR(src, 2);
 		GET_VARIANT_PTR(dst, 3);
-		Script *base_type = Object::cast_to<Script>(_live_object(*to_type));
-		Object *obj = _live_object(*src);
-		bool ok = false;
-		if (base_type && obj && obj->get_script_instance()) {
-			for (Ref<Script> s = obj->get_script_instance()->get_script(); s.is_valid(); s = s->get_base_script()) {
-				if (s.ptr() == base_type) {
-					ok = true;
-					break;
-				}
-			}
-		}
-		if (ok) {
-			Variant copy = *src;
-			*dst = copy;
-		} else {
-			*dst = Variant();
-		}
+		_cast_script(*to_type, *src, *dst);
 		pc += 4;
 	}
 	DISPATCH();
@@ -1921,21 +1996,11 @@ OPCODE_CONSTRUCT_BUILTIN : {
 		Variant **const args = cur->call_args; // this frame's argument pointers
 		const Variant::Type t = Variant::Type(pc[1]);
 		const int argc = pc[2];
-		for (int i = 0; i < argc; i++) {
-			args[i] = DECODE(pc[3 + i]);
-		}
+		DECODE_ARGS(args, 3, argc);
 		GET_VARIANT_PTR(dst, 3 + argc);
-		if (_construct_vector(t, argc, (const Variant **)args, *dst)) {
-			pc += 4 + argc;
-			DISPATCH();
+		if (!_construct_vector(t, argc, (const Variant **)args, *dst)) {
+			fn->_construct_reported(int(pc - code), t, (const Variant **)args, argc, *dst);
 		}
-		err.error = Variant::CallError::CALL_OK;
-		Variant ret = Variant::construct(t, (const Variant **)args, argc, err, true);
-		if (unlikely(err.error != Variant::CallError::CALL_OK)) {
-			fn->_report(int(pc - code), "Invalid arguments to construct '" + Variant::get_type_name(t) + "'.");
-			ret = Variant();
-		}
-		*dst = ret;
 		pc += 4 + argc;
 	}
 	DISPATCH();
@@ -2070,43 +2135,19 @@ OPCODE_CALL_BUILTIN_FUNCTION : {
 		Variant **const args = cur->call_args; // this frame's argument pointers
 		const QVScriptFunctions::Function func = QVScriptFunctions::Function(pc[1]);
 		const int argc = pc[2];
-		for (int i = 0; i < argc; i++) {
-			args[i] = DECODE(pc[3 + i]);
-		}
+		DECODE_ARGS(args, 3, argc);
 		GET_VARIANT_PTR(dst, 3 + argc);
 		if (argc == 1) {
 			double x;
 			if (_real_argument(*args[0], x)) {
-				if (const _RealFunction fn = _real_function(func)) {
-					VariantPayload::set_scalar(*dst, fn(x));
+				if (const _RealFunction real = _real_function(func)) {
+					VariantPayload::set_scalar(*dst, real(x));
 					pc += 4 + argc;
 					DISPATCH();
 				}
 			}
 		}
-		err.error = Variant::CallError::CALL_OK;
-		Variant ret;
-		QVScriptFunctions::call(func, (const Variant **)args, argc, ret, err);
-		if (unlikely(err.error != Variant::CallError::CALL_OK)) {
-			String message = "Error calling built-in function '" + QVScriptFunctions::get_func_name(func) + "': ";
-			// A built-in that explains its refusal leaves the text in its result.
-			if (err.error == Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE && ret.get_type() == Variant::STRING) {
-				message += String(ret);
-			} else if (err.error == Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE) {
-				message += "Cannot convert argument " + itos(err.arg_index + 1) + " from " + Variant::get_type_name(args[err.arg_index]->get_type()) + " to " + Variant::get_type_name(err.expected_type) + ".";
-			} else if (err.error == Variant::CallError::CALL_TOO_MANY_ARGUMENTS) {
-				message += "Too many arguments.";
-			} else if (err.error == Variant::CallError::CALL_TOO_FEW_ARGUMENTS) {
-				message += "Too few arguments.";
-			} else if (ret.get_type() == Variant::STRING) {
-				message += String(ret);
-			} else {
-				message += "Invalid call.";
-			}
-			fn->_report(int(pc - code), message);
-			ret = Variant();
-		}
-		*dst = ret;
+		fn->_call_builtin_reported(int(pc - code), func, (const Variant **)args, argc, *dst);
 		pc += 4 + argc;
 	}
 	DISPATCH();
