@@ -382,6 +382,14 @@ private:
 	// OPCODE_CALL_BUILTIN_FUNCTION through the functions' table (p_func: a
 	// QVScriptFunctions::Function).
 	void _call_builtin_reported(int p_ip, int p_func, const Variant **p_args, int p_argc, Variant &r_dst) const;
+	// OPCODE_CALL_BASE_METHOD from p_frame at p_pc, its arguments decoded:
+	// the first base script that has the function, else the engine class
+	// beneath. false after reporting a failure: the call ends there.
+	bool _call_base(Frame *p_frame, const int *p_pc, Variant &r_dst) const;
+	// OPCODE_YIELD and OPCODE_YIELD_SIGNAL from p_frame at p_pc (p_line:
+	// the loop's line): the call's state, saved to resume after the yield,
+	// in r_state, which the call returns.
+	void _yield(Frame *p_frame, const int *p_pc, int p_line, Variant &r_state);
 	// The interpreter, running p_function. p_self_held: the caller keeps the
 	// instance alive for the whole call (its owner sits in one of the
 	// caller's own slots), so self is not counted unless the code reads it.

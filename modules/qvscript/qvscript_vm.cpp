@@ -1427,6 +1427,109 @@ void QVScriptFunction::_call_builtin_reported(int p_ip, int p_func, const Varian
 	r_dst = ret;
 }
 
+bool QVScriptFunction::_call_base(Frame *p_frame, const int *p_pc, Variant &r_dst) const {
+	const StringName &methodname = global_name_ptr[p_pc[1]];
+	const int argc = p_pc[2];
+	const Variant **const args = (const Variant **)p_frame->call_args;
+	QVScriptInstance *const instance = p_frame->instance;
+	QVScriptFunction *found = nullptr;
+	QVScript *last = script;
+	for (QVScript *s = script->base_ptr; s; s = s->base_ptr) {
+		last = s;
+		Map<StringName, QVScriptFunction *>::Element *E = s->member_functions.find(methodname);
+		if (E) {
+			found = E->value();
+			break;
+		}
+	}
+	Variant::CallError err;
+	Variant ret;
+	if (found) {
+		ret = found->call(instance, args, argc, err);
+	} else if (methodname == QVScriptLanguage::get_singleton()->strings._init) {
+		// No base level has an initializer: nothing to run.
+	} else if (last->native.is_valid() && instance) {
+		MethodBind *mb = ClassDB::get_method(last->native->get_name(), methodname);
+		if (unlikely(instance->is_owner_freed())) {
+			err.error = Variant::CallError::CALL_NULL_INSTANCE; // nothing left to call it on
+		} else if (!mb) {
+			err.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
+		} else {
+			ret = mb->call(instance->owner, args, argc, err);
+		}
+	} else {
+		err.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
+	}
+	if (err.error != Variant::CallError::CALL_OK) {
+		if (!p_frame->self_made) {
+			_make_self(instance, p_frame->self);
+			p_frame->self_made = true;
+		}
+		String message = _call_error_text(p_frame->self, methodname, err, args);
+		_report(int(p_pc - code_ptr), message.replace("Invalid call.", "Invalid base call."));
+		return false;
+	}
+	r_dst = ret;
+	return true;
+}
+
+void QVScriptFunction::_yield(Frame *p_frame, const int *p_pc, int p_line, Variant &r_state) {
+	const int ipofs = p_pc[0] == OPCODE_YIELD_SIGNAL ? 3 : 1;
+	QVScriptInstance *const instance = p_frame->instance;
+	Ref<QVScriptFunctionState> gdfs = memnew(QVScriptFunctionState);
+	gdfs->function = this;
+	CallState &st = gdfs->state;
+	st.stack.resize(sizeof(Variant) * stack_size + sizeof(Variant *) * call_size);
+	for (int i = 0; i < stack_size; i++) {
+		memnew_placement(&st.stack.ptrw()[sizeof(Variant) * i], Variant(p_frame->stack[i]));
+	}
+	st.stack_size = stack_size;
+	if (!p_frame->self_made) {
+		// The suspended call must keep its owner alive until it resumes.
+		_make_self(instance, p_frame->self);
+		p_frame->self_made = true;
+	}
+	st.self = p_frame->self;
+	st.alloca_size = sizeof(Variant) * stack_size + sizeof(Variant *) * call_size;
+	st.script = script;
+	st.ip = int(p_pc - code_ptr) + ipofs;
+	st.line = p_line;
+	st.defarg = p_frame->defarg;
+	{
+		std::lock_guard<std::recursive_mutex> guard(QVScriptLanguage::get_singleton()->lock);
+		script->pending_func_states.add(&gdfs->scripts_list);
+		if (instance) {
+			st.instance = instance;
+			if (likely(!instance->is_owner_freed())) {
+				instance->pending_func_states.add(&gdfs->instances_list);
+			} else {
+				gdfs->_clear_stack(); // born orphaned, as its object's other suspended calls were at the free
+			}
+		} else {
+			st.instance = nullptr;
+		}
+	}
+	r_state = gdfs;
+
+	if (ipofs == 3) {
+		Variant *argobj = _decode(p_pc[1], p_frame->stack, constant_ptr, this, p_frame, p_pc);
+		Variant *argname = _decode(p_pc[2], p_frame->stack, constant_ptr, this, p_frame, p_pc);
+		Object *obj = _live_object(*argobj);
+		const String signal = *argname;
+		if (!obj) {
+			_report(int(p_pc - code_ptr), "First argument of yield() not of type object.");
+		} else if (argname->get_type() != Variant::STRING) {
+			_report(int(p_pc - code_ptr), "Second argument of yield() not a string (for signal name).");
+		} else if (!obj->has_signal(signal)) {
+			_report(int(p_pc - code_ptr), "Yield signal '" + signal + "' does not exist in the object.");
+		} else {
+			Vector<Variant> binds;
+			binds.push_back(r_state);
+			obj->connect(signal, gdfs.ptr(), "_signal_callback", binds, Object::CONNECT_ONESHOT);
+		}
+	}
+}
+
 // The dispatch loop's macros. They name the loop's own locals (pc, stack,
 // constants, fn, cur and the rest), so they expand only inside _call; each
 // is undefined after it.
@@ -2156,112 +2259,20 @@ OPCODE_CALL_BUILTIN_FUNCTION : {
 OPCODE_CALL_BASE_METHOD : {
 	{
 		Variant **const args = cur->call_args; // this frame's argument pointers
-		const StringName &methodname = names[pc[1]];
 		const int argc = pc[2];
-		for (int i = 0; i < argc; i++) {
-			args[i] = DECODE(pc[3 + i]);
-		}
+		DECODE_ARGS(args, 3, argc);
 		GET_VARIANT_PTR(dst, 3 + argc);
-		QVScript *gds = fn->script;
-		QVScriptFunction *found = nullptr;
-		QVScript *last = gds;
-		for (QVScript *s = gds->base_ptr; s; s = s->base_ptr) {
-			last = s;
-			Map<StringName, QVScriptFunction *>::Element *E = s->member_functions.find(methodname);
-			if (E) {
-				found = E->value();
-				break;
-			}
-		}
-		err.error = Variant::CallError::CALL_OK;
-		Variant ret;
-		if (found) {
-			ret = found->call(p_instance, (const Variant **)args, argc, err);
-		} else if (methodname == QVScriptLanguage::get_singleton()->strings._init) {
-			// No base level has an initializer: nothing to run.
-		} else if (last->native.is_valid() && p_instance) {
-			MethodBind *mb = ClassDB::get_method(last->native->get_name(), methodname);
-			if (unlikely(p_instance->is_owner_freed())) {
-				err.error = Variant::CallError::CALL_NULL_INSTANCE; // nothing left to call it on
-			} else if (!mb) {
-				err.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
-			} else {
-				ret = mb->call(p_instance->owner, (const Variant **)args, argc, err);
-			}
-		} else {
-			err.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
-		}
-		if (err.error != Variant::CallError::CALL_OK) {
-			if (!cur->self_made) {
-				_make_self(p_instance, cur->self);
-				cur->self_made = true;
-			}
-			String message = fn->_call_error_text(cur->self, methodname, err, (const Variant **)args);
-			fn->_report(int(pc - code), message.replace("Invalid call.", "Invalid base call."));
+		if (unlikely(!fn->_call_base(cur, pc, *dst))) {
 			retvalue = Variant();
 			goto exit_function;
 		}
-		*dst = ret;
 		pc += 4 + argc;
 	}
 	DISPATCH();
 }
 
 OPCODE_YIELD : {
-	const int ipofs = pc[0] == OPCODE_YIELD_SIGNAL ? 3 : 1;
-	Ref<QVScriptFunctionState> gdfs = memnew(QVScriptFunctionState);
-	gdfs->function = fn;
-	CallState &st = gdfs->state;
-	const int stack_size = fn->stack_size;
-	st.stack.resize(sizeof(Variant) * stack_size + sizeof(Variant *) * fn->call_size);
-	for (int i = 0; i < stack_size; i++) {
-		memnew_placement(&st.stack.ptrw()[sizeof(Variant) * i], Variant(stack[i]));
-	}
-	st.stack_size = stack_size;
-	if (!cur->self_made) {
-		// The suspended call must keep its owner alive until it resumes.
-		_make_self(p_instance, cur->self);
-		cur->self_made = true;
-	}
-	st.self = cur->self;
-	st.alloca_size = sizeof(Variant) * stack_size + sizeof(Variant *) * fn->call_size;
-	st.script = fn->script;
-	st.ip = int(pc - code) + ipofs;
-	st.line = line;
-	st.defarg = cur->defarg;
-	{
-		std::lock_guard<std::recursive_mutex> guard(QVScriptLanguage::get_singleton()->lock);
-		fn->script->pending_func_states.add(&gdfs->scripts_list);
-		if (p_instance) {
-			st.instance = p_instance;
-			if (likely(!p_instance->is_owner_freed())) {
-				p_instance->pending_func_states.add(&gdfs->instances_list);
-			} else {
-				gdfs->_clear_stack(); // born orphaned, as its object's other suspended calls were at the free
-			}
-		} else {
-			st.instance = nullptr;
-		}
-	}
-	retvalue = gdfs;
-
-	if (ipofs == 3) {
-		GET_VARIANT_PTR(argobj, 1);
-		GET_VARIANT_PTR(argname, 2);
-		Object *obj = _live_object(*argobj);
-		const String signal = *argname;
-		if (!obj) {
-			fn->_report(int(pc - code), "First argument of yield() not of type object.");
-		} else if (argname->get_type() != Variant::STRING) {
-			fn->_report(int(pc - code), "Second argument of yield() not a string (for signal name).");
-		} else if (!obj->has_signal(signal)) {
-			fn->_report(int(pc - code), "Yield signal '" + signal + "' does not exist in the object.");
-		} else {
-			Vector<Variant> binds;
-			binds.push_back(retvalue);
-			obj->connect(signal, gdfs.ptr(), "_signal_callback", binds, Object::CONNECT_ONESHOT);
-		}
-	}
+	fn->_yield(cur, pc, line, retvalue);
 	goto exit_function;
 }
 
