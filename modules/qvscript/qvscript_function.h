@@ -390,6 +390,9 @@ private:
 	// the loop's line): the call's state, saved to resume after the yield,
 	// in r_state, which the call returns.
 	void _yield(Frame *p_frame, const int *p_pc, int p_line, Variant &r_state);
+	// OPCODE_LINE with a debugger on: counts the line against a step and
+	// stops at a breakpoint.
+	void _debug_line(ScriptDebugger *p_debugger, int p_line) const;
 	// The interpreter, running p_function. p_self_held: the caller keeps the
 	// instance alive for the whole call (its owner sits in one of the
 	// caller's own slots), so self is not counted unless the code reads it.

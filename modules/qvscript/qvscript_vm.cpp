@@ -1530,6 +1530,27 @@ void QVScriptFunction::_yield(Frame *p_frame, const int *p_pc, int p_line, Varia
 	}
 }
 
+// A step or a breakpoint stops here; the debugger reads the line through
+// its call level, which points at the loop's copy.
+void QVScriptFunction::_debug_line(ScriptDebugger *p_debugger, int p_line) const {
+	bool do_break = false;
+	if (p_debugger->get_lines_left() > 0) {
+		if (p_debugger->get_depth() <= 0) {
+			p_debugger->set_lines_left(p_debugger->get_lines_left() - 1);
+		}
+		if (p_debugger->get_lines_left() <= 0) {
+			do_break = true;
+		}
+	}
+	if (p_debugger->is_breakpoint(p_line, source)) {
+		do_break = true;
+	}
+	if (do_break) {
+		QVScriptLanguage::get_singleton()->debug_break("Breakpoint", true);
+	}
+	p_debugger->line_poll();
+}
+
 // The dispatch loop's macros. They name the loop's own locals (pc, stack,
 // constants, fn, cur and the rest), so they expand only inside _call; each
 // is undefined after it.
@@ -2488,22 +2509,7 @@ OPCODE_LINE : {
 		line = pc[1];
 		pc += 2;
 		if (ScriptDebugger *debugger = ScriptDebugger::get_singleton()) {
-			bool do_break = false;
-			if (debugger->get_lines_left() > 0) {
-				if (debugger->get_depth() <= 0) {
-					debugger->set_lines_left(debugger->get_lines_left() - 1);
-				}
-				if (debugger->get_lines_left() <= 0) {
-					do_break = true;
-				}
-			}
-			if (debugger->is_breakpoint(line, fn->source)) {
-				do_break = true;
-			}
-			if (do_break) {
-				QVScriptLanguage::get_singleton()->debug_break("Breakpoint", true);
-			}
-			debugger->line_poll();
+			fn->_debug_line(debugger, line);
 		}
 	}
 	DISPATCH();
