@@ -59,56 +59,94 @@ struct QVScriptDataType {
 
 class QVScriptFunction {
 public:
+	// An instruction is its opcode's word, then its operands, a word each:
+	// an address (see Address) for a value (a, b, base, src, dst, ...), a
+	// code position for a jump's target, an index into the global names
+	// (and the call sites' caches) for a name, a Variant::Type for a type, a
+	// Variant::Operator for an op, and a count followed by that many
+	// addresses. Each opcode's comment gives its operands in order, then
+	// the instruction's length in words.
 	enum Opcode {
-		OPCODE_EVALUATE,
+		OPCODE_EVALUATE, // op a b dst, 5 words: dst = a op b, any operator
+		// a class dst, 4 words: dst = whether a is an object whose QVScript,
+		// engine class or other script is class or derives from it.
 		OPCODE_IS_CLASS,
-		OPCODE_IS_VARIANT_TYPE,
-		OPCODE_SET_INDEXED,
-		OPCODE_GET_INDEXED,
-		OPCODE_SET_NAMED,
-		OPCODE_GET_NAMED,
+		OPCODE_IS_VARIANT_TYPE, // a type dst, 4 words: dst = whether a's type is type
+		OPCODE_SET_INDEXED, // base index value, 4 words: base[index] = value
+		OPCODE_GET_INDEXED, // base index dst, 4 words: dst = base[index]
+		OPCODE_SET_NAMED, // base name value, 4 words: base.name = value
+		OPCODE_GET_NAMED, // base name dst, 4 words: dst = base.name
+		// name value and name dst, 3 words each: the property name of the
+		// engine object the function runs on, set and read.
 		OPCODE_SET_OWNER_PROPERTY,
 		OPCODE_GET_OWNER_PROPERTY,
-		OPCODE_ASSIGN,
-		OPCODE_ASSIGN_TRUE, // 10
-		OPCODE_ASSIGN_FALSE,
+		OPCODE_ASSIGN, // dst src, 3 words: dst = src
+		OPCODE_ASSIGN_TRUE, // dst, 2 words: dst = true. Opcode 10.
+		OPCODE_ASSIGN_FALSE, // dst, 2 words: dst = false
+		// type dst src, 4 words: dst = src, converted to type when it has
+		// another (a variable of a declared built-in type).
 		OPCODE_ASSIGN_CONVERT_BUILTIN,
+		// class dst src and script dst src, 4 words each: dst = src, a
+		// variable of that declared type.
 		OPCODE_ASSIGN_NATIVE_TYPED,
 		OPCODE_ASSIGN_SCRIPT_TYPED,
-		OPCODE_CAST_BUILTIN,
+		OPCODE_CAST_BUILTIN, // type src dst, 4 words: dst = src as type
+		// class src dst and script src dst, 4 words each: dst = src as that
+		// type, Nil for an object that is not one.
 		OPCODE_CAST_NATIVE,
 		OPCODE_CAST_SCRIPT,
-		OPCODE_CONSTRUCT_BUILTIN,
-		OPCODE_MAKE_ARRAY,
-		OPCODE_MAKE_DICTIONARY, // 20
+		OPCODE_CONSTRUCT_BUILTIN, // type argc args... dst, 4 + argc words: dst = type(args)
+		OPCODE_MAKE_ARRAY, // n values... dst, 3 + n words: dst = [values]
+		OPCODE_MAKE_DICTIONARY, // n (key value)... dst, 3 + 2n words: dst = {key: value, ...}. Opcode 20.
+		// argc base name args... dst, 5 + argc words: base.name(args); the
+		// RESULT form stores the result in dst, the other leaves dst alone.
 		OPCODE_CALL_METHOD,
 		OPCODE_CALL_METHOD_RESULT,
+		// function argc args... dst, 4 + argc words: dst = function(args),
+		// function a QVScriptFunctions::Function.
 		OPCODE_CALL_BUILTIN_FUNCTION,
-		OPCODE_RESERVED,
+		OPCODE_RESERVED, // 1 word: runs as OPCODE_END
+		// name argc args... dst, 4 + argc words: dst = the function name of
+		// the first base script that has one, else of the engine class
+		// beneath, called on self.
 		OPCODE_CALL_BASE_METHOD,
+		// 1 word, and object signal, 3 words: the call ends, returning its
+		// state (a QVScriptFunctionState), to go on at the next instruction
+		// when resumed; the SIGNAL form connects the resume to object's
+		// signal.
 		OPCODE_YIELD,
 		OPCODE_YIELD_SIGNAL,
-		OPCODE_RESUME_VALUE,
-		OPCODE_JUMP,
-		OPCODE_JUMP_IF_TRUE, // 30
-		OPCODE_JUMP_IF_FALSE,
+		OPCODE_RESUME_VALUE, // dst, 2 words: dst = the value the call was resumed with
+		OPCODE_JUMP, // target, 2 words
+		OPCODE_JUMP_IF_TRUE, // a target, 3 words: jumps when a is true. Opcode 30.
+		OPCODE_JUMP_IF_FALSE, // a target, 3 words: jumps when a is false
+		// 1 word: jumps past the default values of the arguments the call
+		// gave (the default_arguments entry of the count it left out).
 		OPCODE_JUMP_DEFAULT_ARGS,
-		OPCODE_RETURN,
+		OPCODE_RETURN, // a, 2 words: the call ends, returning a
+		// counter container target iterator, 5 words: a for loop's start
+		// over container (the loop's own slot), the counter and the loop
+		// variable (iterator) set for its first value; jumps to target, past
+		// the loop, when there is none.
 		OPCODE_ITER_BEGIN,
+		// counter container target iterator, 5 words: the loop's next
+		// value; jumps to target at the end.
 		OPCODE_ITER_NEXT,
+		// a message, 3 words, and 1 word: stepped over; assert and
+		// breakpoint statements compile to no code.
 		OPCODE_ASSERT,
 		OPCODE_BREAKPOINT,
-		OPCODE_LINE,
-		OPCODE_END,
-		// Past the end of a loop body: the step of OPCODE_ITER_NEXT, with
-		// the jump reversed (back to the body while there is a next value,
-		// on past the loop at the end), so a turn of the loop is one
-		// instruction beside the body.
+		OPCODE_LINE, // line, 2 words: the source line of the statement that follows
+		OPCODE_END, // 1 word: the call ends, returning Nil
+		// counter container target iterator, 5 words: OPCODE_ITER_NEXT past
+		// the end of a loop body with the jump reversed, back to target (the
+		// body) while there is a next value and on past the loop at the
+		// end, so a turn of the loop is one instruction beside the body.
 		OPCODE_ITER_LOOP, // 40
-		// The binary operators scripts use most, one opcode each (address
-		// a, address b, address destination: 4 words), so the operator
-		// needs no dispatch of its own and numbers take their path at once;
-		// every other operator goes through OPCODE_EVALUATE.
+		// a b dst, 4 words: dst = a op b for the binary operators scripts
+		// use most, one opcode each, so the operator needs no dispatch of
+		// its own and numbers take their path at once; every other operator
+		// goes through OPCODE_EVALUATE.
 		OPCODE_OPERATOR_ADD,
 		OPCODE_OPERATOR_SUBTRACT,
 		OPCODE_OPERATOR_MULTIPLY,
@@ -120,40 +158,40 @@ public:
 		OPCODE_OPERATOR_LESS_EQUAL,
 		OPCODE_OPERATOR_GREATER, // 50
 		OPCODE_OPERATOR_GREATER_EQUAL,
-		// a[i][j] read in one step (address source, address first index,
-		// address second index, address destination: 5 words), so the row
-		// is read in place and not copied into a temporary.
+		// base index index2 dst, 5 words: dst = base[index][index2] in one
+		// step, so the row is read in place and not copied into a
+		// temporary.
 		OPCODE_GET_INDEXED_INDEXED,
-		// a.name op= x, or a.name op= x op2 y, with a a local and x, y
-		// locals or constants: operator op, address a, name index, address
-		// x, operator op2 (OP_MAX: none), address y (7 words). Reads, works
-		// out and stores back in one step; what it cannot do in place it
-		// does as the get, the operators and the set would one by one.
-		// The test of an if or a while that compares: Variant operator
-		// number (a comparison), address a, address b, target (5 words).
-		// Jumps when a op b, evaluated as OPCODE_EVALUATE would, is false.
+		// op a b target, 5 words: jumps to target unless a op b, a
+		// comparison evaluated as OPCODE_EVALUATE would: the test of an if
+		// or a while that compares.
 		OPCODE_JUMP_UNLESS,
+		// op a name x op2 y, 7 words: a.name op= x, or a.name op= x op2 y
+		// (op2 OP_MAX: none), with a a local and x, y locals or constants.
+		// Reads, works out and stores back in one step; what it cannot do in
+		// place it does as the get, the operators and the set would one by
+		// one.
 		OPCODE_OPERATOR_NAMED,
-		// OPCODE_JUMP_UNLESS against an int constant that fits a code word,
-		// one opcode per comparison in the order of Variant's, the value
-		// held in the instruction (address a, value, target: 4 words): the
-		// int path has no operator to switch on and no second operand.
+		// a k target, 4 words: OPCODE_JUMP_UNLESS against k, an int
+		// constant that fits a code word, held in the instruction, one
+		// opcode per comparison in the order of Variant's: the int path has
+		// no operator to switch on and no second operand.
 		OPCODE_JUMP_UNLESS_EQUAL_INT, // 55
 		OPCODE_JUMP_UNLESS_NOT_EQUAL_INT,
 		OPCODE_JUMP_UNLESS_LESS_INT,
 		OPCODE_JUMP_UNLESS_LESS_EQUAL_INT,
 		OPCODE_JUMP_UNLESS_GREATER_INT,
 		OPCODE_JUMP_UNLESS_GREATER_EQUAL_INT, // 60
-		// a + k, a - k, a * k with k an int constant that fits a code word,
-		// held in the instruction (address a, value, address destination:
-		// 4 words); the rest of the operators' behaviour as their opcodes'.
+		// a k dst, 4 words: dst = a + k, a - k, a * k with k an int constant
+		// that fits a code word, held in the instruction; the rest of the
+		// operators' behaviour as their opcodes'.
 		OPCODE_OPERATOR_ADD_INT,
 		OPCODE_OPERATOR_SUBTRACT_INT,
 		OPCODE_OPERATOR_MULTIPLY_INT,
-		// OPCODE_CALL_METHOD and OPCODE_CALL_METHOD_RESULT on self (same
-		// words): a call to a function of self's own script, the usual
-		// shape of a recursive call, is entered after a few checks of what
-		// the site's cache already found; the rest go the general way.
+		// As OPCODE_CALL_METHOD and OPCODE_CALL_METHOD_RESULT, base self: a
+		// call to a function of self's own script, the usual shape of a
+		// recursive call, is entered after a few checks of what the site's
+		// cache already found; the rest go the general way.
 		OPCODE_CALL_SELF, // 64
 		OPCODE_CALL_SELF_RESULT,
 		OPCODE_MAX
