@@ -181,12 +181,30 @@ static Variant::Operator _compound_operator(ON::Operator p_op) {
 	}
 }
 
+// The Variant operator of a unary operator node; OP_MAX for the others.
+static Variant::Operator _unary_operator(ON::Operator p_op) {
+	switch (p_op) {
+		case ON::OP_NEG: return Variant::OP_NEGATE;
+		case ON::OP_POS: return Variant::OP_POSITIVE;
+		case ON::OP_NOT: return Variant::OP_NOT;
+		case ON::OP_BIT_INVERT: return Variant::OP_BIT_NEGATE;
+		default: return Variant::OP_MAX;
+	}
+}
+
 bool QVScriptCompiler::_is_plain_index(CodeGen &codegen, const P::Node *p_index) {
 	if (p_index->kind == P::Node::NODE_CONSTANT) {
 		// A text key is read as the attribute of that name instead.
 		return static_cast<const P::ConstantNode *>(p_index)->value.get_type() != Variant::STRING;
 	}
 	return p_index->kind == P::Node::NODE_IDENTIFIER && codegen.stack_identifiers.has(static_cast<const P::IdentifierNode *>(p_index)->name);
+}
+
+int QVScriptCompiler::_append_result(CodeGen &codegen, int p_stack_level) {
+	const int dst_addr = _addr(F::ADDR_TYPE_STACK, p_stack_level);
+	codegen.append(dst_addr);
+	codegen.alloc_stack(p_stack_level);
+	return dst_addr;
 }
 
 bool QVScriptCompiler::_create_unary_operator(CodeGen &codegen, const ON *on, Variant::Operator op, int p_stack_level) {
@@ -268,10 +286,7 @@ int QVScriptCompiler::_parse_assign_right_expression(CodeGen &codegen, const ON 
 	if (!_create_binary_operator(codegen, p_expression, var_op, p_stack_level, false, p_index_addr)) {
 		return -1;
 	}
-	const int dst_addr = _addr(F::ADDR_TYPE_STACK, p_stack_level);
-	codegen.append(dst_addr);
-	codegen.alloc_stack(p_stack_level);
-	return dst_addr;
+	return _append_result(codegen, p_stack_level);
 }
 
 int QVScriptCompiler::_parse_identifier(CodeGen &codegen, const P::IdentifierNode *in, int p_stack_level, bool p_initializer) {
@@ -289,10 +304,7 @@ int QVScriptCompiler::_parse_identifier(CodeGen &codegen, const P::IdentifierNod
 		const int idx = codegen.get_name_map_pos(identifier);
 		codegen.append(F::OPCODE_GET_OWNER_PROPERTY);
 		codegen.append(idx);
-		const int dst_addr = _addr(F::ADDR_TYPE_STACK, p_stack_level);
-		codegen.append(dst_addr);
-		codegen.alloc_stack(p_stack_level);
-		return dst_addr;
+		return _append_result(codegen, p_stack_level);
 	}
 
 	// Members.
@@ -434,10 +446,7 @@ int QVScriptCompiler::_parse_call(CodeGen &codegen, const ON *on, int p_stack_le
 			codegen.append(arguments[i]);
 		}
 	}
-	const int dst_addr = _addr(F::ADDR_TYPE_STACK, p_stack_level);
-	codegen.append(dst_addr);
-	codegen.alloc_stack(p_stack_level);
-	return dst_addr;
+	return _append_result(codegen, p_stack_level);
 }
 
 int QVScriptCompiler::_parse_expression(CodeGen &codegen, const P::Node *p_expression, int p_stack_level, bool p_root, bool p_initializer, int p_index_addr) {
@@ -452,344 +461,354 @@ int QVScriptCompiler::_parse_expression(CodeGen &codegen, const P::Node *p_expre
 				return -1;
 			}
 			return _addr(F::ADDR_TYPE_SELF, 0);
-		case P::Node::NODE_ARRAY: {
-			const P::ArrayNode *an = static_cast<const P::ArrayNode *>(p_expression);
-			Vector<int> values;
-			int slevel = p_stack_level;
-			for (int i = 0; i < an->elements.size(); i++) {
-				const int ret = _parse_expression(codegen, an->elements[i], slevel);
-				if (ret < 0) {
-					return ret;
-				}
-				if (_list_test(ret)) {
-					slevel++;
-					codegen.alloc_stack(slevel);
-				}
-				values.push_back(ret);
-			}
-			codegen.append(F::OPCODE_MAKE_ARRAY);
-			codegen.append(values.size());
-			for (int i = 0; i < values.size(); i++) {
-				codegen.append(values[i]);
-			}
-			break;
-		}
-		case P::Node::NODE_DICTIONARY: {
-			const P::DictionaryNode *dn = static_cast<const P::DictionaryNode *>(p_expression);
-			Vector<int> values;
-			int slevel = p_stack_level;
-			for (int i = 0; i < dn->elements.size(); i++) {
-				for (int j = 0; j < 2; j++) {
-					const int ret = _parse_expression(codegen, j == 0 ? dn->elements[i].key : dn->elements[i].value, slevel);
-					if (ret < 0) {
-						return ret;
-					}
-					if (_list_test(ret)) {
-						slevel++;
-						codegen.alloc_stack(slevel);
-					}
-					values.push_back(ret);
-				}
-			}
-			codegen.append(F::OPCODE_MAKE_DICTIONARY);
-			codegen.append(dn->elements.size());
-			for (int i = 0; i < values.size(); i++) {
-				codegen.append(values[i]);
-			}
-			break;
-		}
-		case P::Node::NODE_CAST: {
-			const P::CastNode *cn = static_cast<const P::CastNode *>(p_expression);
-			int slevel = p_stack_level;
-			const int src_addr = _parse_expression(codegen, cn->source_node, slevel);
-			if (src_addr < 0) {
-				return src_addr;
-			}
-			if (_pair_test(src_addr)) {
-				slevel++;
-				codegen.alloc_stack(slevel);
-			}
-			const QVScriptDataType cast_type = _qvtype_from_datatype(cn->cast_type);
-			switch (cast_type.kind) {
-				case QVScriptDataType::BUILTIN:
-					codegen.append(F::OPCODE_CAST_BUILTIN);
-					codegen.append(cast_type.builtin_type);
-					break;
-				case QVScriptDataType::NATIVE: {
-					const Map<StringName, int> &globals = QVScriptLanguage::get_singleton()->get_global_map();
-					if (!globals.has(cast_type.native_type)) {
-						_set_error("Invalid native class type '" + String(cast_type.native_type) + "'.", cn);
-						return -1;
-					}
-					codegen.append(F::OPCODE_CAST_NATIVE);
-					codegen.append(_addr(F::ADDR_TYPE_GLOBAL, globals[cast_type.native_type]));
-					break;
-				}
-				case QVScriptDataType::SCRIPT:
-				case QVScriptDataType::QVSCRIPT: {
-					const Variant script = cast_type.script_type;
-					codegen.append(F::OPCODE_CAST_SCRIPT);
-					codegen.append(_addr(F::ADDR_TYPE_LOCAL_CONSTANT, codegen.get_constant_pos(script)));
-					break;
-				}
-				default:
-					_set_error("Parser bug: unresolved data type.", cn);
-					return -1;
-			}
-			codegen.append(src_addr);
-			break;
-		}
-		case P::Node::NODE_OPERATOR: {
-			const ON *on = static_cast<const ON *>(p_expression);
-			switch (on->op) {
-				case ON::OP_CALL:
-					return _parse_call(codegen, on, p_stack_level, p_root);
-				case ON::OP_PARENT_CALL: {
-					ERR_FAIL_COND_V(on->arguments.size() < 1, -1);
-					const P::IdentifierNode *in = static_cast<const P::IdentifierNode *>(on->arguments[0]);
-					Vector<int> arguments;
-					int slevel = p_stack_level;
-					if (_parse_arguments(codegen, on, 1, slevel, arguments) < 0) {
-						return -1;
-					}
-					codegen.append(F::OPCODE_CALL_BASE_METHOD);
-					codegen.append(codegen.get_name_map_pos(in->name));
-					codegen.append(arguments.size());
-					codegen.alloc_call(arguments.size());
-					for (int i = 0; i < arguments.size(); i++) {
-						codegen.append(arguments[i]);
-					}
-					break;
-				}
-				case ON::OP_YIELD: {
-					ERR_FAIL_COND_V(on->arguments.size() && on->arguments.size() != 2, -1);
-					Vector<int> arguments;
-					int slevel = p_stack_level;
-					if (_parse_arguments(codegen, on, 0, slevel, arguments) < 0) {
-						return -1;
-					}
-					codegen.append(arguments.size() == 0 ? F::OPCODE_YIELD : F::OPCODE_YIELD_SIGNAL);
-					for (int i = 0; i < arguments.size(); i++) {
-						codegen.append(arguments[i]);
-					}
-					codegen.append(F::OPCODE_RESUME_VALUE);
-					break;
-				}
-				case ON::OP_INDEX:
-				case ON::OP_INDEX_NAMED: {
-					ERR_FAIL_COND_V(on->arguments.size() != 2, -1);
-					int slevel = p_stack_level;
-					const bool named = on->op == ON::OP_INDEX_NAMED;
-					if (!named && p_index_addr == 0 && _is_plain_index(codegen, on->arguments[1]) && on->arguments[0]->kind == P::Node::NODE_OPERATOR) {
-						const ON *inner = static_cast<const ON *>(on->arguments[0]);
-						if (inner->op == ON::OP_INDEX && inner->arguments.size() == 2 && _is_plain_index(codegen, inner->arguments[1])) {
-							// a[i][j] with indices that are values already (no code
-							// to run between the two reads): one instruction.
-							const int from = _parse_expression(codegen, inner->arguments[0], slevel);
-							if (from < 0) {
-								return from;
-							}
-							const int first = _parse_expression(codegen, inner->arguments[1], slevel);
-							const int second = _parse_expression(codegen, on->arguments[1], slevel);
-							if (first < 0 || second < 0) {
-								return -1;
-							}
-							codegen.append(F::OPCODE_GET_INDEXED_INDEXED);
-							codegen.append(from);
-							codegen.append(first);
-							codegen.append(second);
-							break;
-						}
-					}
-					const int from = _parse_expression(codegen, on->arguments[0], slevel);
-					if (from < 0) {
-						return from;
-					}
-					int index;
-					if (p_index_addr != 0) {
-						index = p_index_addr;
-					} else if (named) {
-						const StringName name = static_cast<const P::IdentifierNode *>(on->arguments[1])->name;
-						if (on->arguments[0]->kind == P::Node::NODE_SELF && codegen.function_node && !codegen.function_node->is_static) {
-							const Map<StringName, QVScript::MemberInfo>::Element *MI = codegen.script->member_indices.find(name);
-							if (MI && MI->value().getter == StringName()) {
-								return _addr(F::ADDR_TYPE_MEMBER, MI->value().index);
-							}
-						}
-						index = codegen.get_name_map_pos(name);
-					} else if (on->arguments[1]->kind == P::Node::NODE_CONSTANT && static_cast<const P::ConstantNode *>(on->arguments[1])->value.get_type() == Variant::STRING) {
-						// A string key reads like the attribute of that name.
-						index = codegen.get_name_map_pos(String(static_cast<const P::ConstantNode *>(on->arguments[1])->value));
-						codegen.append(F::OPCODE_GET_NAMED);
-						codegen.append(from);
-						codegen.append(index);
-						goto index_done;
-					} else {
-						if (_pair_test(from)) {
-							slevel++;
-							codegen.alloc_stack(slevel);
-						}
-						index = _parse_expression(codegen, on->arguments[1], slevel);
-						if (index < 0) {
-							return index;
-						}
-					}
-					codegen.append(named ? F::OPCODE_GET_NAMED : F::OPCODE_GET_INDEXED);
-					codegen.append(from);
-					codegen.append(index);
-				index_done:
-					break;
-				}
-				case ON::OP_AND:
-				case ON::OP_OR: {
-					const bool is_and = on->op == ON::OP_AND;
-					const int jump_op = is_and ? F::OPCODE_JUMP_IF_FALSE : F::OPCODE_JUMP_IF_TRUE;
-					const int a = _parse_expression(codegen, on->arguments[0], p_stack_level);
-					if (a < 0) {
-						return a;
-					}
-					codegen.append(jump_op);
-					codegen.append(a);
-					const int jump_a = codegen.get_pos();
-					codegen.append(-1);
-					const int b = _parse_expression(codegen, on->arguments[1], p_stack_level);
-					if (b < 0) {
-						return b;
-					}
-					codegen.append(jump_op);
-					codegen.append(b);
-					const int jump_b = codegen.get_pos();
-					codegen.append(-1);
-					codegen.alloc_stack(p_stack_level);
-					codegen.append(is_and ? F::OPCODE_ASSIGN_TRUE : F::OPCODE_ASSIGN_FALSE);
-					codegen.append(_addr(F::ADDR_TYPE_STACK, p_stack_level));
-					codegen.append(F::OPCODE_JUMP);
-					codegen.append(codegen.get_pos() + 3);
-					codegen.set(jump_a, codegen.get_pos());
-					codegen.set(jump_b, codegen.get_pos());
-					codegen.append(is_and ? F::OPCODE_ASSIGN_FALSE : F::OPCODE_ASSIGN_TRUE);
-					codegen.append(_addr(F::ADDR_TYPE_STACK, p_stack_level));
-					return _addr(F::ADDR_TYPE_STACK, p_stack_level);
-				}
-				case ON::OP_TERNARY_IF: {
-					ERR_FAIL_COND_V(on->arguments.size() != 3, -1);
-					const int dst = _addr(F::ADDR_TYPE_STACK, p_stack_level);
-					const int cond = _parse_expression(codegen, on->arguments[0], p_stack_level);
-					if (cond < 0) {
-						return cond;
-					}
-					codegen.append(F::OPCODE_JUMP_IF_FALSE);
-					codegen.append(cond);
-					const int jump_past = codegen.get_pos();
-					codegen.append(-1);
-					const int true_val = _parse_expression(codegen, on->arguments[1], p_stack_level);
-					if (true_val < 0) {
-						return true_val;
-					}
-					codegen.alloc_stack(p_stack_level);
-					codegen.append(F::OPCODE_ASSIGN);
-					codegen.append(dst);
-					codegen.append(true_val);
-					codegen.append(F::OPCODE_JUMP);
-					const int jump_end = codegen.get_pos();
-					codegen.append(-1);
-					codegen.set(jump_past, codegen.get_pos());
-					const int false_val = _parse_expression(codegen, on->arguments[2], p_stack_level);
-					if (false_val < 0) {
-						return false_val;
-					}
-					codegen.append(F::OPCODE_ASSIGN);
-					codegen.append(dst);
-					codegen.append(false_val);
-					codegen.set(jump_end, codegen.get_pos());
-					return dst;
-				}
-				case ON::OP_NEG:
-					if (!_create_unary_operator(codegen, on, Variant::OP_NEGATE, p_stack_level)) {
-						return -1;
-					}
-					break;
-				case ON::OP_POS:
-					if (!_create_unary_operator(codegen, on, Variant::OP_POSITIVE, p_stack_level)) {
-						return -1;
-					}
-					break;
-				case ON::OP_NOT:
-					if (!_create_unary_operator(codegen, on, Variant::OP_NOT, p_stack_level)) {
-						return -1;
-					}
-					break;
-				case ON::OP_BIT_INVERT:
-					if (!_create_unary_operator(codegen, on, Variant::OP_BIT_NEGATE, p_stack_level)) {
-						return -1;
-					}
-					break;
-				case ON::OP_IS: {
-					ERR_FAIL_COND_V(on->arguments.size() != 2, -1);
-					int slevel = p_stack_level;
-					const int src_a = _parse_expression(codegen, on->arguments[0], slevel);
-					if (src_a < 0) {
-						return -1;
-					}
-					if (_pair_test(src_a)) {
-						slevel++;
-					}
-					const int src_b = _parse_expression(codegen, on->arguments[1], slevel);
-					if (src_b < 0) {
-						return -1;
-					}
-					codegen.append(F::OPCODE_IS_CLASS);
-					codegen.append(src_a);
-					codegen.append(src_b);
-					break;
-				}
-				case ON::OP_IS_BUILTIN: {
-					ERR_FAIL_COND_V(on->arguments.size() != 2, -1);
-					ERR_FAIL_COND_V(on->arguments[1]->kind != P::Node::NODE_TYPE, -1);
-					const int src_a = _parse_expression(codegen, on->arguments[0], p_stack_level);
-					if (src_a < 0) {
-						return -1;
-					}
-					codegen.append(F::OPCODE_IS_VARIANT_TYPE);
-					codegen.append(src_a);
-					codegen.append(static_cast<const P::TypeNode *>(on->arguments[1])->vtype);
-					break;
-				}
-				case ON::OP_INIT_ASSIGN:
-				case ON::OP_ASSIGN:
-				case ON::OP_ASSIGN_ADD:
-				case ON::OP_ASSIGN_SUB:
-				case ON::OP_ASSIGN_MUL:
-				case ON::OP_ASSIGN_DIV:
-				case ON::OP_ASSIGN_MOD:
-				case ON::OP_ASSIGN_SHIFT_LEFT:
-				case ON::OP_ASSIGN_SHIFT_RIGHT:
-				case ON::OP_ASSIGN_BIT_AND:
-				case ON::OP_ASSIGN_BIT_OR:
-				case ON::OP_ASSIGN_BIT_XOR:
-					return _parse_assignment(codegen, on, p_stack_level);
-				default: {
-					const Variant::Operator vop = _binary_operator(on->op);
-					if (vop == Variant::OP_MAX) {
-						_set_error("Bug in bytecode compiler, unexpected operator in expression.", on);
-						ERR_FAIL_V(-1);
-					}
-					if (!_create_binary_operator(codegen, on, vop, p_stack_level)) {
-						return -1;
-					}
-					break;
-				}
-			}
-			break;
-		}
+		case P::Node::NODE_ARRAY:
+			return _parse_array(codegen, static_cast<const P::ArrayNode *>(p_expression), p_stack_level);
+		case P::Node::NODE_DICTIONARY:
+			return _parse_dictionary(codegen, static_cast<const P::DictionaryNode *>(p_expression), p_stack_level);
+		case P::Node::NODE_CAST:
+			return _parse_cast(codegen, static_cast<const P::CastNode *>(p_expression), p_stack_level);
+		case P::Node::NODE_OPERATOR:
+			return _parse_operator(codegen, static_cast<const ON *>(p_expression), p_stack_level, p_root, p_index_addr);
 		default:
 			_set_error("Bug in bytecode compiler, unexpected node in parse tree while parsing expression.", p_expression);
 			ERR_FAIL_V(-1);
 	}
-	const int dst_addr = _addr(F::ADDR_TYPE_STACK, p_stack_level);
-	codegen.append(dst_addr);
+}
+
+int QVScriptCompiler::_parse_array(CodeGen &codegen, const P::ArrayNode *an, int p_stack_level) {
+	Vector<int> values;
+	int slevel = p_stack_level;
+	for (int i = 0; i < an->elements.size(); i++) {
+		const int ret = _parse_expression(codegen, an->elements[i], slevel);
+		if (ret < 0) {
+			return ret;
+		}
+		if (_list_test(ret)) {
+			slevel++;
+			codegen.alloc_stack(slevel);
+		}
+		values.push_back(ret);
+	}
+	codegen.append(F::OPCODE_MAKE_ARRAY);
+	codegen.append(values.size());
+	for (int i = 0; i < values.size(); i++) {
+		codegen.append(values[i]);
+	}
+	return _append_result(codegen, p_stack_level);
+}
+
+int QVScriptCompiler::_parse_dictionary(CodeGen &codegen, const P::DictionaryNode *dn, int p_stack_level) {
+	Vector<int> values;
+	int slevel = p_stack_level;
+	for (int i = 0; i < dn->elements.size(); i++) {
+		for (int j = 0; j < 2; j++) {
+			const int ret = _parse_expression(codegen, j == 0 ? dn->elements[i].key : dn->elements[i].value, slevel);
+			if (ret < 0) {
+				return ret;
+			}
+			if (_list_test(ret)) {
+				slevel++;
+				codegen.alloc_stack(slevel);
+			}
+			values.push_back(ret);
+		}
+	}
+	codegen.append(F::OPCODE_MAKE_DICTIONARY);
+	codegen.append(dn->elements.size());
+	for (int i = 0; i < values.size(); i++) {
+		codegen.append(values[i]);
+	}
+	return _append_result(codegen, p_stack_level);
+}
+
+int QVScriptCompiler::_parse_cast(CodeGen &codegen, const P::CastNode *cn, int p_stack_level) {
+	int slevel = p_stack_level;
+	const int src_addr = _parse_expression(codegen, cn->source_node, slevel);
+	if (src_addr < 0) {
+		return src_addr;
+	}
+	if (_pair_test(src_addr)) {
+		slevel++;
+		codegen.alloc_stack(slevel);
+	}
+	const QVScriptDataType cast_type = _qvtype_from_datatype(cn->cast_type);
+	switch (cast_type.kind) {
+		case QVScriptDataType::BUILTIN:
+			codegen.append(F::OPCODE_CAST_BUILTIN);
+			codegen.append(cast_type.builtin_type);
+			break;
+		case QVScriptDataType::NATIVE: {
+			const Map<StringName, int> &globals = QVScriptLanguage::get_singleton()->get_global_map();
+			if (!globals.has(cast_type.native_type)) {
+				_set_error("Invalid native class type '" + String(cast_type.native_type) + "'.", cn);
+				return -1;
+			}
+			codegen.append(F::OPCODE_CAST_NATIVE);
+			codegen.append(_addr(F::ADDR_TYPE_GLOBAL, globals[cast_type.native_type]));
+			break;
+		}
+		case QVScriptDataType::SCRIPT:
+		case QVScriptDataType::QVSCRIPT: {
+			const Variant script = cast_type.script_type;
+			codegen.append(F::OPCODE_CAST_SCRIPT);
+			codegen.append(_addr(F::ADDR_TYPE_LOCAL_CONSTANT, codegen.get_constant_pos(script)));
+			break;
+		}
+		default:
+			_set_error("Parser bug: unresolved data type.", cn);
+			return -1;
+	}
+	codegen.append(src_addr);
+	return _append_result(codegen, p_stack_level);
+}
+
+int QVScriptCompiler::_parse_operator(CodeGen &codegen, const ON *on, int p_stack_level, bool p_root, int p_index_addr) {
+	switch (on->op) {
+		case ON::OP_CALL:
+			return _parse_call(codegen, on, p_stack_level, p_root);
+		case ON::OP_PARENT_CALL:
+			return _parse_parent_call(codegen, on, p_stack_level);
+		case ON::OP_YIELD:
+			return _parse_yield(codegen, on, p_stack_level);
+		case ON::OP_INDEX:
+		case ON::OP_INDEX_NAMED:
+			return _parse_index(codegen, on, p_stack_level, p_index_addr);
+		case ON::OP_AND:
+		case ON::OP_OR:
+			return _parse_and_or(codegen, on, p_stack_level);
+		case ON::OP_TERNARY_IF:
+			return _parse_ternary(codegen, on, p_stack_level);
+		case ON::OP_IS:
+		case ON::OP_IS_BUILTIN:
+			return _parse_type_test(codegen, on, p_stack_level);
+		case ON::OP_INIT_ASSIGN:
+		case ON::OP_ASSIGN:
+		case ON::OP_ASSIGN_ADD:
+		case ON::OP_ASSIGN_SUB:
+		case ON::OP_ASSIGN_MUL:
+		case ON::OP_ASSIGN_DIV:
+		case ON::OP_ASSIGN_MOD:
+		case ON::OP_ASSIGN_SHIFT_LEFT:
+		case ON::OP_ASSIGN_SHIFT_RIGHT:
+		case ON::OP_ASSIGN_BIT_AND:
+		case ON::OP_ASSIGN_BIT_OR:
+		case ON::OP_ASSIGN_BIT_XOR:
+			return _parse_assignment(codegen, on, p_stack_level);
+		default:
+			break;
+	}
+	const Variant::Operator unary = _unary_operator(on->op);
+	if (unary != Variant::OP_MAX) {
+		if (!_create_unary_operator(codegen, on, unary, p_stack_level)) {
+			return -1;
+		}
+		return _append_result(codegen, p_stack_level);
+	}
+	const Variant::Operator vop = _binary_operator(on->op);
+	if (vop == Variant::OP_MAX) {
+		_set_error("Bug in bytecode compiler, unexpected operator in expression.", on);
+		ERR_FAIL_V(-1);
+	}
+	if (!_create_binary_operator(codegen, on, vop, p_stack_level)) {
+		return -1;
+	}
+	return _append_result(codegen, p_stack_level);
+}
+
+int QVScriptCompiler::_parse_parent_call(CodeGen &codegen, const ON *on, int p_stack_level) {
+	ERR_FAIL_COND_V(on->arguments.size() < 1, -1);
+	const P::IdentifierNode *in = static_cast<const P::IdentifierNode *>(on->arguments[0]);
+	Vector<int> arguments;
+	int slevel = p_stack_level;
+	if (_parse_arguments(codegen, on, 1, slevel, arguments) < 0) {
+		return -1;
+	}
+	codegen.append(F::OPCODE_CALL_BASE_METHOD);
+	codegen.append(codegen.get_name_map_pos(in->name));
+	codegen.append(arguments.size());
+	codegen.alloc_call(arguments.size());
+	for (int i = 0; i < arguments.size(); i++) {
+		codegen.append(arguments[i]);
+	}
+	return _append_result(codegen, p_stack_level);
+}
+
+// The yield, then the resume's value, which the expression gives.
+int QVScriptCompiler::_parse_yield(CodeGen &codegen, const ON *on, int p_stack_level) {
+	ERR_FAIL_COND_V(on->arguments.size() && on->arguments.size() != 2, -1);
+	Vector<int> arguments;
+	int slevel = p_stack_level;
+	if (_parse_arguments(codegen, on, 0, slevel, arguments) < 0) {
+		return -1;
+	}
+	codegen.append(arguments.size() == 0 ? F::OPCODE_YIELD : F::OPCODE_YIELD_SIGNAL);
+	for (int i = 0; i < arguments.size(); i++) {
+		codegen.append(arguments[i]);
+	}
+	codegen.append(F::OPCODE_RESUME_VALUE);
+	return _append_result(codegen, p_stack_level);
+}
+
+int QVScriptCompiler::_parse_index(CodeGen &codegen, const ON *on, int p_stack_level, int p_index_addr) {
+	ERR_FAIL_COND_V(on->arguments.size() != 2, -1);
+	int slevel = p_stack_level;
+	const bool named = on->op == ON::OP_INDEX_NAMED;
+	if (!named && p_index_addr == 0 && _is_plain_index(codegen, on->arguments[1]) && on->arguments[0]->kind == P::Node::NODE_OPERATOR) {
+		const ON *inner = static_cast<const ON *>(on->arguments[0]);
+		if (inner->op == ON::OP_INDEX && inner->arguments.size() == 2 && _is_plain_index(codegen, inner->arguments[1])) {
+			// a[i][j] with indices that are values already (no code
+			// to run between the two reads): one instruction.
+			const int from = _parse_expression(codegen, inner->arguments[0], slevel);
+			if (from < 0) {
+				return from;
+			}
+			const int first = _parse_expression(codegen, inner->arguments[1], slevel);
+			const int second = _parse_expression(codegen, on->arguments[1], slevel);
+			if (first < 0 || second < 0) {
+				return -1;
+			}
+			codegen.append(F::OPCODE_GET_INDEXED_INDEXED);
+			codegen.append(from);
+			codegen.append(first);
+			codegen.append(second);
+			return _append_result(codegen, p_stack_level);
+		}
+	}
+	const int from = _parse_expression(codegen, on->arguments[0], slevel);
+	if (from < 0) {
+		return from;
+	}
+	bool by_name = named;
+	int index;
+	if (p_index_addr != 0) {
+		index = p_index_addr;
+	} else if (named) {
+		const StringName name = static_cast<const P::IdentifierNode *>(on->arguments[1])->name;
+		if (on->arguments[0]->kind == P::Node::NODE_SELF && codegen.function_node && !codegen.function_node->is_static) {
+			const Map<StringName, QVScript::MemberInfo>::Element *MI = codegen.script->member_indices.find(name);
+			if (MI && MI->value().getter == StringName()) {
+				return _addr(F::ADDR_TYPE_MEMBER, MI->value().index);
+			}
+		}
+		index = codegen.get_name_map_pos(name);
+	} else if (on->arguments[1]->kind == P::Node::NODE_CONSTANT && static_cast<const P::ConstantNode *>(on->arguments[1])->value.get_type() == Variant::STRING) {
+		// A string key reads like the attribute of that name.
+		index = codegen.get_name_map_pos(String(static_cast<const P::ConstantNode *>(on->arguments[1])->value));
+		by_name = true;
+	} else {
+		if (_pair_test(from)) {
+			slevel++;
+			codegen.alloc_stack(slevel);
+		}
+		index = _parse_expression(codegen, on->arguments[1], slevel);
+		if (index < 0) {
+			return index;
+		}
+	}
+	codegen.append(by_name ? F::OPCODE_GET_NAMED : F::OPCODE_GET_INDEXED);
+	codegen.append(from);
+	codegen.append(index);
+	return _append_result(codegen, p_stack_level);
+}
+
+// a and b, a or b: b is evaluated only when a leaves the outcome open, and
+// the outcome is a bool in the temporary at p_stack_level.
+int QVScriptCompiler::_parse_and_or(CodeGen &codegen, const ON *on, int p_stack_level) {
+	const bool is_and = on->op == ON::OP_AND;
+	const int jump_op = is_and ? F::OPCODE_JUMP_IF_FALSE : F::OPCODE_JUMP_IF_TRUE;
+	const int a = _parse_expression(codegen, on->arguments[0], p_stack_level);
+	if (a < 0) {
+		return a;
+	}
+	codegen.append(jump_op);
+	codegen.append(a);
+	const int jump_a = codegen.get_pos();
+	codegen.append(-1);
+	const int b = _parse_expression(codegen, on->arguments[1], p_stack_level);
+	if (b < 0) {
+		return b;
+	}
+	codegen.append(jump_op);
+	codegen.append(b);
+	const int jump_b = codegen.get_pos();
+	codegen.append(-1);
 	codegen.alloc_stack(p_stack_level);
-	return dst_addr;
+	codegen.append(is_and ? F::OPCODE_ASSIGN_TRUE : F::OPCODE_ASSIGN_FALSE);
+	codegen.append(_addr(F::ADDR_TYPE_STACK, p_stack_level));
+	codegen.append(F::OPCODE_JUMP);
+	codegen.append(codegen.get_pos() + 3);
+	codegen.set(jump_a, codegen.get_pos());
+	codegen.set(jump_b, codegen.get_pos());
+	codegen.append(is_and ? F::OPCODE_ASSIGN_FALSE : F::OPCODE_ASSIGN_TRUE);
+	codegen.append(_addr(F::ADDR_TYPE_STACK, p_stack_level));
+	return _addr(F::ADDR_TYPE_STACK, p_stack_level);
+}
+
+int QVScriptCompiler::_parse_ternary(CodeGen &codegen, const ON *on, int p_stack_level) {
+	ERR_FAIL_COND_V(on->arguments.size() != 3, -1);
+	const int dst = _addr(F::ADDR_TYPE_STACK, p_stack_level);
+	const int cond = _parse_expression(codegen, on->arguments[0], p_stack_level);
+	if (cond < 0) {
+		return cond;
+	}
+	codegen.append(F::OPCODE_JUMP_IF_FALSE);
+	codegen.append(cond);
+	const int jump_past = codegen.get_pos();
+	codegen.append(-1);
+	const int true_val = _parse_expression(codegen, on->arguments[1], p_stack_level);
+	if (true_val < 0) {
+		return true_val;
+	}
+	codegen.alloc_stack(p_stack_level);
+	codegen.append(F::OPCODE_ASSIGN);
+	codegen.append(dst);
+	codegen.append(true_val);
+	codegen.append(F::OPCODE_JUMP);
+	const int jump_end = codegen.get_pos();
+	codegen.append(-1);
+	codegen.set(jump_past, codegen.get_pos());
+	const int false_val = _parse_expression(codegen, on->arguments[2], p_stack_level);
+	if (false_val < 0) {
+		return false_val;
+	}
+	codegen.append(F::OPCODE_ASSIGN);
+	codegen.append(dst);
+	codegen.append(false_val);
+	codegen.set(jump_end, codegen.get_pos());
+	return dst;
+}
+
+// a is B (a class, OPCODE_IS_CLASS) and a is int (a built-in type named in
+// the code, OPCODE_IS_VARIANT_TYPE).
+int QVScriptCompiler::_parse_type_test(CodeGen &codegen, const ON *on, int p_stack_level) {
+	ERR_FAIL_COND_V(on->arguments.size() != 2, -1);
+	if (on->op == ON::OP_IS_BUILTIN) {
+		ERR_FAIL_COND_V(on->arguments[1]->kind != P::Node::NODE_TYPE, -1);
+		const int src_a = _parse_expression(codegen, on->arguments[0], p_stack_level);
+		if (src_a < 0) {
+			return -1;
+		}
+		codegen.append(F::OPCODE_IS_VARIANT_TYPE);
+		codegen.append(src_a);
+		codegen.append(static_cast<const P::TypeNode *>(on->arguments[1])->vtype);
+		return _append_result(codegen, p_stack_level);
+	}
+	int slevel = p_stack_level;
+	const int src_a = _parse_expression(codegen, on->arguments[0], slevel);
+	if (src_a < 0) {
+		return -1;
+	}
+	if (_pair_test(src_a)) {
+		slevel++;
+	}
+	const int src_b = _parse_expression(codegen, on->arguments[1], slevel);
+	if (src_b < 0) {
+		return -1;
+	}
+	codegen.append(F::OPCODE_IS_CLASS);
+	codegen.append(src_a);
+	codegen.append(src_b);
+	return _append_result(codegen, p_stack_level);
 }
 
 // ---------------------------------------------------------------------------

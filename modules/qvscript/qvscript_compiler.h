@@ -94,6 +94,22 @@ class QVScriptCompiler {
 	bool _create_binary_operator(CodeGen &codegen, const P::OperatorNode *on, Variant::Operator op, int p_stack_level, bool p_initializer = false, int p_index_addr = 0);
 	int _parse_assign_right_expression(CodeGen &codegen, const P::OperatorNode *p_expression, int p_stack_level, int p_index_addr = 0);
 	int _parse_expression(CodeGen &codegen, const P::Node *p_expression, int p_stack_level, bool p_root = false, bool p_initializer = false, int p_index_addr = 0);
+	// The kinds of expression with code of their own, each as a function
+	// (the operator nodes by operator): the address of the value, or -1 on
+	// an error.
+	int _parse_array(CodeGen &codegen, const P::ArrayNode *an, int p_stack_level);
+	int _parse_dictionary(CodeGen &codegen, const P::DictionaryNode *dn, int p_stack_level);
+	int _parse_cast(CodeGen &codegen, const P::CastNode *cn, int p_stack_level);
+	int _parse_operator(CodeGen &codegen, const P::OperatorNode *on, int p_stack_level, bool p_root, int p_index_addr);
+	int _parse_parent_call(CodeGen &codegen, const P::OperatorNode *on, int p_stack_level);
+	int _parse_yield(CodeGen &codegen, const P::OperatorNode *on, int p_stack_level);
+	int _parse_index(CodeGen &codegen, const P::OperatorNode *on, int p_stack_level, int p_index_addr);
+	int _parse_and_or(CodeGen &codegen, const P::OperatorNode *on, int p_stack_level);
+	int _parse_ternary(CodeGen &codegen, const P::OperatorNode *on, int p_stack_level);
+	int _parse_type_test(CodeGen &codegen, const P::OperatorNode *on, int p_stack_level);
+	// The last word of the instruction just written: the temporary at
+	// p_stack_level, which takes its result.
+	int _append_result(CodeGen &codegen, int p_stack_level);
 	int _parse_identifier(CodeGen &codegen, const P::IdentifierNode *in, int p_stack_level, bool p_initializer);
 	int _parse_call(CodeGen &codegen, const P::OperatorNode *on, int p_stack_level, bool p_root);
 	int _parse_arguments(CodeGen &codegen, const P::OperatorNode *on, int p_first, int &r_stack_level, Vector<int> &r_args);
