@@ -298,6 +298,16 @@ bool VisualScriptExpression::_parse_list(TokenType p_close, const char *p_messag
 	}
 }
 
+// The prefix operators: "~" is accepted like the other two.
+static bool vs_prefix_operator(VisualScriptExpression::TokenType p_token, Variant::Operator &r_op) {
+	switch (p_token) {
+		case VisualScriptExpression::TK_OP_SUB: r_op = Variant::OP_NEGATE; return true;
+		case VisualScriptExpression::TK_OP_NOT: r_op = Variant::OP_NOT; return true;
+		case VisualScriptExpression::TK_OP_BIT_INVERT: r_op = Variant::OP_BIT_NEGATE; return true;
+		default: return false;
+	}
+}
+
 VisualScriptExpression::ENode *VisualScriptExpression::_parse_expression() {
 	if (nesting >= MAX_NESTING) {
 		_set_error("Expression nested too deeply.");
@@ -323,206 +333,20 @@ VisualScriptExpression::ENode *VisualScriptExpression::_parse_expression() {
 			_set_error("Expression too long.");
 			return nullptr;
 		}
-
-		ENode *expr = nullptr;
-		switch (tk.type) {
-			case TK_CURLY_BRACKET_OPEN: {
-				DictionaryNode *dn = _alloc_node<DictionaryNode>();
-				while (true) {
-					int cofs = cursor;
-					_get_token(tk);
-					if (has_error) {
-						return nullptr;
-					}
-					if (tk.type == TK_CURLY_BRACKET_CLOSE) {
-						break;
-					}
-					cursor = cofs;
-					ENode *key = _parse_expression();
-					if (!key) {
-						return nullptr;
-					}
-					_get_token(tk);
-					if (has_error) {
-						return nullptr;
-					}
-					if (tk.type != TK_COLON) {
-						_set_error("Expected ':'");
-						return nullptr;
-					}
-					ENode *value = _parse_expression();
-					if (!value) {
-						return nullptr;
-					}
-					dn->entries.push_back(key);
-					dn->entries.push_back(value);
-					cofs = cursor;
-					_get_token(tk);
-					if (has_error) {
-						return nullptr;
-					}
-					if (tk.type == TK_COMMA) {
-						continue;
-					}
-					if (tk.type == TK_CURLY_BRACKET_CLOSE) {
-						cursor = cofs;
-						continue;
-					}
-					_set_error("Expected ',' or '}'");
-					return nullptr;
-				}
-				dn->depth = 1 + vs_max_depth(dn->entries);
-				expr = dn;
-			} break;
-			case TK_BRACKET_OPEN: {
-				ArrayNode *an = _alloc_node<ArrayNode>();
-				if (!_parse_list(TK_BRACKET_CLOSE, "Expected ',' or ']'", an->elements)) {
-					return nullptr;
-				}
-				an->depth = 1 + vs_max_depth(an->elements);
-				expr = an;
-			} break;
-			case TK_PARENTHESIS_OPEN: {
-				ENode *e = _parse_expression();
-				if (has_error) {
-					return nullptr;
-				}
-				_get_token(tk);
-				if (tk.type != TK_PARENTHESIS_CLOSE) {
-					_set_error("Expected ')'");
-					return nullptr;
-				}
-				expr = e;
-			} break;
-			case TK_IDENTIFIER: {
-				String what = tk.value;
-				int index = -1;
-				for (int i = 0; i < inputs.size(); i++) {
-					if (what == inputs[i].name) {
-						index = i;
-						break;
-					}
-				}
-				if (index < 0) {
-					_set_error("Invalid input identifier '" + what + "'. For script variables, use self (locals are for inputs).");
-					return nullptr;
-				}
-				InputNode *input = _alloc_node<InputNode>();
-				input->index = index;
-				expr = input;
-			} break;
-			case TK_SELF:
-				expr = _alloc_node<SelfNode>();
-				break;
-			case TK_CONSTANT: {
-				ConstantNode *constant = _alloc_node<ConstantNode>();
-				constant->value = tk.value;
-				expr = constant;
-			} break;
-			case TK_BASIC_TYPE:
-			case TK_BUILTIN_FUNC: {
-				bool builtin = tk.type == TK_BUILTIN_FUNC;
-				int which = tk.value;
-				_get_token(tk);
-				if (has_error) {
-					return nullptr;
-				}
-				if (tk.type != TK_PARENTHESIS_OPEN) {
-					_set_error("Expected '('");
-					return nullptr;
-				}
-				if (builtin) {
-					BuiltinFuncNode *bifunc = _alloc_node<BuiltinFuncNode>();
-					bifunc->func = which;
-					if (!_parse_list(TK_PARENTHESIS_CLOSE, "Expected ',' or ')'", bifunc->arguments)) {
-						return nullptr;
-					}
-					int expected = VisualScriptBuiltinFunc::get_func_arg_count(VisualScriptBuiltinFunc::BuiltinFunc(which));
-					if (bifunc->arguments.size() != expected) {
-						_set_error("Builtin func '" + VisualScriptBuiltinFunc::get_func_name(VisualScriptBuiltinFunc::BuiltinFunc(which)) + "' expects " + itos(expected) + " arguments.");
-						return nullptr;
-					}
-					bifunc->depth = 1 + vs_max_depth(bifunc->arguments);
-					expr = bifunc;
-				} else {
-					ConstructorNode *constructor = _alloc_node<ConstructorNode>();
-					constructor->data_type = Variant::Type(which);
-					if (!_parse_list(TK_PARENTHESIS_CLOSE, "Expected ',' or ')'", constructor->arguments)) {
-						return nullptr;
-					}
-					constructor->depth = 1 + vs_max_depth(constructor->arguments);
-					expr = constructor;
-				}
-			} break;
-			case TK_OP_SUB:
-			case TK_OP_NOT:
-			case TK_OP_BIT_INVERT: {
-				// Prefix operators; "~" is accepted like the other two.
-				Expression e;
-				e.is_op = true;
-				e.op = tk.type == TK_OP_SUB ? Variant::OP_NEGATE : (tk.type == TK_OP_NOT ? Variant::OP_NOT : Variant::OP_BIT_NEGATE);
-				expression_list.push_back(e);
-				continue;
-			}
-			default:
-				_set_error("Expected expression.");
-				return nullptr;
-		}
-
-		// Postfix: indexing, members and method calls.
-		while (true) {
-			int cofs = cursor;
-			_get_token(tk);
-			if (has_error) {
-				return nullptr;
-			}
-			if (tk.type == TK_BRACKET_OPEN) {
-				IndexNode *index = _alloc_node<IndexNode>();
-				index->base = expr;
-				index->index = _parse_expression();
-				if (!index->index) {
-					return nullptr;
-				}
-				_get_token(tk);
-				if (tk.type != TK_BRACKET_CLOSE) {
-					_set_error("Expected ']' at end of index.");
-					return nullptr;
-				}
-				index->depth = 1 + MAX(expr->depth, index->index->depth);
-				expr = index;
-			} else if (tk.type == TK_PERIOD) {
-				_get_token(tk);
-				if (tk.type != TK_IDENTIFIER) {
-					_set_error("Expected identifier after '.'");
-					return nullptr;
-				}
-				StringName identifier = String(tk.value);
-				int cofs2 = cursor;
-				_get_token(tk);
-				if (tk.type == TK_PARENTHESIS_OPEN) {
-					CallNode *call = _alloc_node<CallNode>();
-					call->base = expr;
-					call->method = identifier;
-					if (!_parse_list(TK_PARENTHESIS_CLOSE, "Expected ',' or ')'", call->arguments)) {
-						return nullptr;
-					}
-					call->depth = 1 + MAX(expr->depth, vs_max_depth(call->arguments));
-					expr = call;
-				} else {
-					cursor = cofs2;
-					NamedIndexNode *named = _alloc_node<NamedIndexNode>();
-					named->base = expr;
-					named->name = identifier;
-					named->depth = 1 + expr->depth;
-					expr = named;
-				}
-			} else {
-				cursor = cofs;
-				break;
-			}
-		}
-
 		Expression e;
+		if (vs_prefix_operator(tk.type, e.op)) {
+			e.is_op = true;
+			expression_list.push_back(e);
+			continue;
+		}
+		ENode *expr = _parse_operand(tk);
+		if (!expr) {
+			return nullptr;
+		}
+		expr = _parse_postfix(expr);
+		if (!expr) {
+			return nullptr;
+		}
 		e.is_op = false;
 		e.node = expr;
 		expression_list.push_back(e);
@@ -543,8 +367,208 @@ VisualScriptExpression::ENode *VisualScriptExpression::_parse_expression() {
 			break;
 		}
 	}
+	return _fold_operators(expression_list);
+}
 
-	// Stage 3: fold the list, tightest operator first, leftmost among equals.
+VisualScriptExpression::ENode *VisualScriptExpression::_parse_operand(Token &r_token) {
+	switch (r_token.type) {
+		case TK_CURLY_BRACKET_OPEN:
+			return _parse_dictionary();
+		case TK_BRACKET_OPEN: {
+			ArrayNode *an = _alloc_node<ArrayNode>();
+			if (!_parse_list(TK_BRACKET_CLOSE, "Expected ',' or ']'", an->elements)) {
+				return nullptr;
+			}
+			an->depth = 1 + vs_max_depth(an->elements);
+			return an;
+		}
+		case TK_PARENTHESIS_OPEN: {
+			ENode *e = _parse_expression();
+			if (has_error) {
+				return nullptr;
+			}
+			_get_token(r_token);
+			if (r_token.type != TK_PARENTHESIS_CLOSE) {
+				_set_error("Expected ')'");
+				return nullptr;
+			}
+			return e;
+		}
+		case TK_IDENTIFIER: {
+			String what = r_token.value;
+			int index = -1;
+			for (int i = 0; i < inputs.size(); i++) {
+				if (what == inputs[i].name) {
+					index = i;
+					break;
+				}
+			}
+			if (index < 0) {
+				_set_error("Invalid input identifier '" + what + "'. For script variables, use self (locals are for inputs).");
+				return nullptr;
+			}
+			InputNode *input = _alloc_node<InputNode>();
+			input->index = index;
+			return input;
+		}
+		case TK_SELF:
+			return _alloc_node<SelfNode>();
+		case TK_CONSTANT: {
+			ConstantNode *constant = _alloc_node<ConstantNode>();
+			constant->value = r_token.value;
+			return constant;
+		}
+		case TK_BASIC_TYPE:
+		case TK_BUILTIN_FUNC:
+			return _parse_call_of(r_token.type == TK_BUILTIN_FUNC, r_token.value);
+		default:
+			_set_error("Expected expression.");
+			return nullptr;
+	}
+}
+
+VisualScriptExpression::ENode *VisualScriptExpression::_parse_dictionary() {
+	DictionaryNode *dn = _alloc_node<DictionaryNode>();
+	Token tk;
+	while (true) {
+		int cofs = cursor;
+		_get_token(tk);
+		if (has_error) {
+			return nullptr;
+		}
+		if (tk.type == TK_CURLY_BRACKET_CLOSE) {
+			break;
+		}
+		cursor = cofs;
+		ENode *key = _parse_expression();
+		if (!key) {
+			return nullptr;
+		}
+		_get_token(tk);
+		if (has_error) {
+			return nullptr;
+		}
+		if (tk.type != TK_COLON) {
+			_set_error("Expected ':'");
+			return nullptr;
+		}
+		ENode *value = _parse_expression();
+		if (!value) {
+			return nullptr;
+		}
+		dn->entries.push_back(key);
+		dn->entries.push_back(value);
+		cofs = cursor;
+		_get_token(tk);
+		if (has_error) {
+			return nullptr;
+		}
+		if (tk.type == TK_COMMA) {
+			continue;
+		}
+		if (tk.type == TK_CURLY_BRACKET_CLOSE) {
+			cursor = cofs;
+			continue;
+		}
+		_set_error("Expected ',' or '}'");
+		return nullptr;
+	}
+	dn->depth = 1 + vs_max_depth(dn->entries);
+	return dn;
+}
+
+VisualScriptExpression::ENode *VisualScriptExpression::_parse_call_of(bool p_builtin, int p_which) {
+	Token tk;
+	_get_token(tk);
+	if (has_error) {
+		return nullptr;
+	}
+	if (tk.type != TK_PARENTHESIS_OPEN) {
+		_set_error("Expected '('");
+		return nullptr;
+	}
+	if (p_builtin) {
+		BuiltinFuncNode *bifunc = _alloc_node<BuiltinFuncNode>();
+		bifunc->func = p_which;
+		if (!_parse_list(TK_PARENTHESIS_CLOSE, "Expected ',' or ')'", bifunc->arguments)) {
+			return nullptr;
+		}
+		int expected = VisualScriptBuiltinFunc::get_func_arg_count(VisualScriptBuiltinFunc::BuiltinFunc(p_which));
+		if (bifunc->arguments.size() != expected) {
+			_set_error("Builtin func '" + VisualScriptBuiltinFunc::get_func_name(VisualScriptBuiltinFunc::BuiltinFunc(p_which)) + "' expects " + itos(expected) + " arguments.");
+			return nullptr;
+		}
+		bifunc->depth = 1 + vs_max_depth(bifunc->arguments);
+		return bifunc;
+	}
+	ConstructorNode *constructor = _alloc_node<ConstructorNode>();
+	constructor->data_type = Variant::Type(p_which);
+	if (!_parse_list(TK_PARENTHESIS_CLOSE, "Expected ',' or ')'", constructor->arguments)) {
+		return nullptr;
+	}
+	constructor->depth = 1 + vs_max_depth(constructor->arguments);
+	return constructor;
+}
+
+VisualScriptExpression::ENode *VisualScriptExpression::_parse_postfix(ENode *p_expr) {
+	ENode *expr = p_expr;
+	Token tk;
+	while (true) {
+		int cofs = cursor;
+		_get_token(tk);
+		if (has_error) {
+			return nullptr;
+		}
+		if (tk.type == TK_BRACKET_OPEN) {
+			IndexNode *index = _alloc_node<IndexNode>();
+			index->base = expr;
+			index->index = _parse_expression();
+			if (!index->index) {
+				return nullptr;
+			}
+			_get_token(tk);
+			if (tk.type != TK_BRACKET_CLOSE) {
+				_set_error("Expected ']' at end of index.");
+				return nullptr;
+			}
+			index->depth = 1 + MAX(expr->depth, index->index->depth);
+			expr = index;
+		} else if (tk.type == TK_PERIOD) {
+			_get_token(tk);
+			if (tk.type != TK_IDENTIFIER) {
+				_set_error("Expected identifier after '.'");
+				return nullptr;
+			}
+			StringName identifier = String(tk.value);
+			int cofs2 = cursor;
+			_get_token(tk);
+			if (tk.type == TK_PARENTHESIS_OPEN) {
+				CallNode *call = _alloc_node<CallNode>();
+				call->base = expr;
+				call->method = identifier;
+				if (!_parse_list(TK_PARENTHESIS_CLOSE, "Expected ',' or ')'", call->arguments)) {
+					return nullptr;
+				}
+				call->depth = 1 + MAX(expr->depth, vs_max_depth(call->arguments));
+				expr = call;
+			} else {
+				cursor = cofs2;
+				NamedIndexNode *named = _alloc_node<NamedIndexNode>();
+				named->base = expr;
+				named->name = identifier;
+				named->depth = 1 + expr->depth;
+				expr = named;
+			}
+		} else {
+			cursor = cofs;
+			return expr;
+		}
+	}
+}
+
+// Stage 3 of an expression: the list folded, tightest operator first,
+// leftmost among equals.
+VisualScriptExpression::ENode *VisualScriptExpression::_fold_operators(Vector<Expression> &p_list) {
 	auto prefix = [this](Variant::Operator p_op, ENode *p_operand) {
 		OperatorNode *op = _alloc_node<OperatorNode>();
 		op->op = p_op;
@@ -561,7 +585,7 @@ VisualScriptExpression::ENode *VisualScriptExpression::_parse_expression() {
 		return static_cast<ENode *>(op);
 	};
 	ExpressionSyntax::FoldFault fault;
-	ENode *result = ExpressionSyntax::fold_operators<ENode>(expression_list, prefix, binary, fault);
+	ENode *result = ExpressionSyntax::fold_operators<ENode>(p_list, prefix, binary, fault);
 	switch (fault) {
 		case ExpressionSyntax::FOLD_OK:
 			break;

@@ -193,7 +193,15 @@ private:
 	template <class T>
 	T *_alloc_node();
 	Error _get_token(Token &r_token);
+	// An expression's phases: each operand (its prefix operators counted
+	// apart), what follows it (indexing, members, calls), and the fold of
+	// the operator list into a tree. Null after an error.
 	ENode *_parse_expression();
+	ENode *_parse_operand(Token &r_token);
+	ENode *_parse_dictionary();
+	ENode *_parse_call_of(bool p_builtin, int p_which);
+	ENode *_parse_postfix(ENode *p_expr);
+	ENode *_fold_operators(Vector<Expression> &p_list);
 	bool _parse_list(TokenType p_close, const char *p_message, Vector<ENode *> &r_items);
 	void _set_error(const String &p_err);
 	bool _compile();
