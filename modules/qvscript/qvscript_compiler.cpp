@@ -521,6 +521,34 @@ int QVScriptCompiler::_parse_dictionary(CodeGen &codegen, const P::DictionaryNod
 	return _append_result(codegen, p_stack_level);
 }
 
+int QVScriptCompiler::_append_typed_opcode(CodeGen &codegen, const QVScriptDataType &p_type, const QVScriptFunction::Opcode (&p_opcodes)[3], const P::Node *p_node) {
+	switch (p_type.kind) {
+		case QVScriptDataType::BUILTIN:
+			codegen.append(p_opcodes[0]);
+			codegen.append(p_type.builtin_type);
+			return 1;
+		case QVScriptDataType::NATIVE: {
+			const Map<StringName, int> &globals = QVScriptLanguage::get_singleton()->get_global_map();
+			if (!globals.has(p_type.native_type)) {
+				_set_error("Invalid native class type '" + String(p_type.native_type) + "'.", p_node);
+				return -1;
+			}
+			codegen.append(p_opcodes[1]);
+			codegen.append(_addr(F::ADDR_TYPE_GLOBAL, globals[p_type.native_type]));
+			return 1;
+		}
+		case QVScriptDataType::SCRIPT:
+		case QVScriptDataType::QVSCRIPT: {
+			const Variant script = p_type.script_type;
+			codegen.append(p_opcodes[2]);
+			codegen.append(_addr(F::ADDR_TYPE_LOCAL_CONSTANT, codegen.get_constant_pos(script)));
+			return 1;
+		}
+		default:
+			return 0;
+	}
+}
+
 int QVScriptCompiler::_parse_cast(CodeGen &codegen, const P::CastNode *cn, int p_stack_level) {
 	int slevel = p_stack_level;
 	const int src_addr = _parse_expression(codegen, cn->source_node, slevel);
@@ -531,32 +559,13 @@ int QVScriptCompiler::_parse_cast(CodeGen &codegen, const P::CastNode *cn, int p
 		slevel++;
 		codegen.alloc_stack(slevel);
 	}
-	const QVScriptDataType cast_type = _qvtype_from_datatype(cn->cast_type);
-	switch (cast_type.kind) {
-		case QVScriptDataType::BUILTIN:
-			codegen.append(F::OPCODE_CAST_BUILTIN);
-			codegen.append(cast_type.builtin_type);
-			break;
-		case QVScriptDataType::NATIVE: {
-			const Map<StringName, int> &globals = QVScriptLanguage::get_singleton()->get_global_map();
-			if (!globals.has(cast_type.native_type)) {
-				_set_error("Invalid native class type '" + String(cast_type.native_type) + "'.", cn);
-				return -1;
-			}
-			codegen.append(F::OPCODE_CAST_NATIVE);
-			codegen.append(_addr(F::ADDR_TYPE_GLOBAL, globals[cast_type.native_type]));
-			break;
-		}
-		case QVScriptDataType::SCRIPT:
-		case QVScriptDataType::QVSCRIPT: {
-			const Variant script = cast_type.script_type;
-			codegen.append(F::OPCODE_CAST_SCRIPT);
-			codegen.append(_addr(F::ADDR_TYPE_LOCAL_CONSTANT, codegen.get_constant_pos(script)));
-			break;
-		}
-		default:
+	static const F::Opcode casts[3] = { F::OPCODE_CAST_BUILTIN, F::OPCODE_CAST_NATIVE, F::OPCODE_CAST_SCRIPT };
+	const int typed = _append_typed_opcode(codegen, _qvtype_from_datatype(cn->cast_type), casts, cn);
+	if (typed <= 0) {
+		if (typed == 0) {
 			_set_error("Parser bug: unresolved data type.", cn);
-			return -1;
+		}
+		return -1;
 	}
 	codegen.append(src_addr);
 	return _append_result(codegen, p_stack_level);
@@ -583,19 +592,12 @@ int QVScriptCompiler::_parse_operator(CodeGen &codegen, const ON *on, int p_stac
 			return _parse_type_test(codegen, on, p_stack_level);
 		case ON::OP_INIT_ASSIGN:
 		case ON::OP_ASSIGN:
-		case ON::OP_ASSIGN_ADD:
-		case ON::OP_ASSIGN_SUB:
-		case ON::OP_ASSIGN_MUL:
-		case ON::OP_ASSIGN_DIV:
-		case ON::OP_ASSIGN_MOD:
-		case ON::OP_ASSIGN_SHIFT_LEFT:
-		case ON::OP_ASSIGN_SHIFT_RIGHT:
-		case ON::OP_ASSIGN_BIT_AND:
-		case ON::OP_ASSIGN_BIT_OR:
-		case ON::OP_ASSIGN_BIT_XOR:
 			return _parse_assignment(codegen, on, p_stack_level);
 		default:
 			break;
+	}
+	if (_compound_operator(on->op) != Variant::OP_MAX) {
+		return _parse_assignment(codegen, on, p_stack_level);
 	}
 	const Variant::Operator unary = _unary_operator(on->op);
 	if (unary != Variant::OP_MAX) {
@@ -839,32 +841,14 @@ QVScriptDataType QVScriptCompiler::_store_type(CodeGen &codegen, const P::Node *
 int QVScriptCompiler::_parse_typed_store(CodeGen &codegen, const P::Node *p_target, int p_dst, int p_src) {
 	const QVScriptDataType assign_type = _store_type(codegen, p_target, p_dst);
 	if (assign_type.has_type) {
-		switch (assign_type.kind) {
-			case QVScriptDataType::BUILTIN:
-				codegen.append(F::OPCODE_ASSIGN_CONVERT_BUILTIN);
-				codegen.append(assign_type.builtin_type);
-				break;
-			case QVScriptDataType::NATIVE: {
-				const Map<StringName, int> &globals = QVScriptLanguage::get_singleton()->get_global_map();
-				if (!globals.has(assign_type.native_type)) {
-					_set_error("Invalid native class type '" + String(assign_type.native_type) + "'.", p_target);
-					return -1;
-				}
-				codegen.append(F::OPCODE_ASSIGN_NATIVE_TYPED);
-				codegen.append(_addr(F::ADDR_TYPE_GLOBAL, globals[assign_type.native_type]));
-				break;
-			}
-			case QVScriptDataType::SCRIPT:
-			case QVScriptDataType::QVSCRIPT: {
-				const Variant script = assign_type.script_type;
-				codegen.append(F::OPCODE_ASSIGN_SCRIPT_TYPED);
-				codegen.append(_addr(F::ADDR_TYPE_LOCAL_CONSTANT, codegen.get_constant_pos(script)));
-				break;
-			}
-			default:
-				ERR_PRINT("Compiler bug: unresolved assign.");
-				codegen.append(F::OPCODE_ASSIGN);
-				break;
+		static const F::Opcode stores[3] = { F::OPCODE_ASSIGN_CONVERT_BUILTIN, F::OPCODE_ASSIGN_NATIVE_TYPED, F::OPCODE_ASSIGN_SCRIPT_TYPED };
+		const int typed = _append_typed_opcode(codegen, assign_type, stores, p_target);
+		if (typed < 0) {
+			return -1;
+		}
+		if (typed == 0) {
+			ERR_PRINT("Compiler bug: unresolved assign.");
+			codegen.append(F::OPCODE_ASSIGN);
 		}
 	} else {
 		codegen.append(F::OPCODE_ASSIGN);

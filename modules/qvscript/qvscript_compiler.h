@@ -100,6 +100,11 @@ class QVScriptCompiler {
 	int _parse_array(CodeGen &codegen, const P::ArrayNode *an, int p_stack_level);
 	int _parse_dictionary(CodeGen &codegen, const P::DictionaryNode *dn, int p_stack_level);
 	int _parse_cast(CodeGen &codegen, const P::CastNode *cn, int p_stack_level);
+	// The opcode and type operand of a cast or a typed store for p_type's
+	// kind (p_opcodes: for a built-in type, an engine class, a script): 1
+	// once written, 0 for an unresolved kind (nothing written), -1 after
+	// reporting an engine class the language does not know.
+	int _append_typed_opcode(CodeGen &codegen, const QVScriptDataType &p_type, const QVScriptFunction::Opcode (&p_opcodes)[3], const P::Node *p_node);
 	int _parse_operator(CodeGen &codegen, const P::OperatorNode *on, int p_stack_level, bool p_root, int p_index_addr);
 	int _parse_parent_call(CodeGen &codegen, const P::OperatorNode *on, int p_stack_level);
 	int _parse_yield(CodeGen &codegen, const P::OperatorNode *on, int p_stack_level);

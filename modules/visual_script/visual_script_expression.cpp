@@ -264,7 +264,8 @@ Error VisualScriptExpression::_get_token(Token &r_token) {
 	return err;
 }
 
-bool VisualScriptExpression::_parse_list(TokenType p_close, const char *p_message, Vector<ENode *> &r_items) {
+template <class T_Item>
+bool VisualScriptExpression::_parse_items(TokenType p_close, const char *p_message, T_Item p_item) {
 	Token tk;
 	while (true) {
 		int cofs = cursor;
@@ -276,11 +277,9 @@ bool VisualScriptExpression::_parse_list(TokenType p_close, const char *p_messag
 			return true;
 		}
 		cursor = cofs;
-		ENode *item = _parse_expression();
-		if (!item) {
+		if (!p_item()) {
 			return false;
 		}
-		r_items.push_back(item);
 		cofs = cursor;
 		_get_token(tk);
 		if (has_error) {
@@ -296,6 +295,17 @@ bool VisualScriptExpression::_parse_list(TokenType p_close, const char *p_messag
 		_set_error(p_message);
 		return false;
 	}
+}
+
+bool VisualScriptExpression::_parse_list(TokenType p_close, const char *p_message, Vector<ENode *> &r_items) {
+	return _parse_items(p_close, p_message, [&]() {
+		ENode *item = _parse_expression();
+		if (!item) {
+			return false;
+		}
+		r_items.push_back(item);
+		return true;
+	});
 }
 
 // The prefix operators: "~" is accepted like the other two.
@@ -429,48 +439,29 @@ VisualScriptExpression::ENode *VisualScriptExpression::_parse_operand(Token &r_t
 
 VisualScriptExpression::ENode *VisualScriptExpression::_parse_dictionary() {
 	DictionaryNode *dn = _alloc_node<DictionaryNode>();
-	Token tk;
-	while (true) {
-		int cofs = cursor;
-		_get_token(tk);
-		if (has_error) {
-			return nullptr;
-		}
-		if (tk.type == TK_CURLY_BRACKET_CLOSE) {
-			break;
-		}
-		cursor = cofs;
+	const bool parsed = _parse_items(TK_CURLY_BRACKET_CLOSE, "Expected ',' or '}'", [&]() {
 		ENode *key = _parse_expression();
 		if (!key) {
-			return nullptr;
+			return false;
 		}
+		Token tk;
 		_get_token(tk);
 		if (has_error) {
-			return nullptr;
+			return false;
 		}
 		if (tk.type != TK_COLON) {
 			_set_error("Expected ':'");
-			return nullptr;
+			return false;
 		}
 		ENode *value = _parse_expression();
 		if (!value) {
-			return nullptr;
+			return false;
 		}
 		dn->entries.push_back(key);
 		dn->entries.push_back(value);
-		cofs = cursor;
-		_get_token(tk);
-		if (has_error) {
-			return nullptr;
-		}
-		if (tk.type == TK_COMMA) {
-			continue;
-		}
-		if (tk.type == TK_CURLY_BRACKET_CLOSE) {
-			cursor = cofs;
-			continue;
-		}
-		_set_error("Expected ',' or '}'");
+		return true;
+	});
+	if (!parsed) {
 		return nullptr;
 	}
 	dn->depth = 1 + vs_max_depth(dn->entries);

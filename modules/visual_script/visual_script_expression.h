@@ -202,6 +202,11 @@ private:
 	ENode *_parse_call_of(bool p_builtin, int p_which);
 	ENode *_parse_postfix(ENode *p_expr);
 	ENode *_fold_operators(Vector<Expression> &p_list);
+	// Items up to p_close, separated by commas (one may end them), each
+	// parsed by p_item (false after an error it set); p_message is the error
+	// for anything else after an item. _parse_list's items are expressions.
+	template <class T_Item>
+	bool _parse_items(TokenType p_close, const char *p_message, T_Item p_item);
 	bool _parse_list(TokenType p_close, const char *p_message, Vector<ENode *> &r_items);
 	void _set_error(const String &p_err);
 	bool _compile();
