@@ -10,7 +10,7 @@
 // records of what a GL driver keeps on the GPU (textures, skies, render
 // targets, particles, GI probe textures, 2D shadows); it logs what it is
 // told of those and every operation nothing answers. Its 2D and 3D
-// renderers are servers/visual/rasterizer_recording.h.
+// renderers are tests/support/recording/rasterizer_recording.h.
 // Recording is off unless asked for; then it costs one String per call.
 // One thread, as every driver.
 
@@ -23,7 +23,7 @@
 #include "drivers/gles_common/storage_multimesh_records.h"
 #include "drivers/gles_common/storage_shader_records.h"
 #include "drivers/gles_common/storage_skeleton_records.h"
-#include "servers/visual/rasterizer_recording.h"
+#include "tests/support/recording/rasterizer_recording.h"
 #include "servers/visual/shader_language.h"
 
 // One particles object as the recording storage keeps it. Nothing is

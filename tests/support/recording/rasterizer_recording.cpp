@@ -1,4 +1,4 @@
-#include "servers/visual/rasterizer_recording.h"
+#include "tests/support/recording/rasterizer_recording.h"
 
 #include "core/string/ustring.h"
 

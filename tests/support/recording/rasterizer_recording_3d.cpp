@@ -1,7 +1,7 @@
 // The 3D half of the recording driver: the settings of lights, probes and
 // captures as the scene server reads them, and the 3D renderer.
 
-#include "servers/visual/rasterizer_recording.h"
+#include "tests/support/recording/rasterizer_recording.h"
 
 #include "core/math/math_funcs.h"
 #include "core/string/ustring.h"
