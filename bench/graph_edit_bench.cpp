@@ -71,7 +71,7 @@ struct GraphScene {
 	}
 	// The points the last redraw of the layer recorded.
 	int recorded_points() const {
-		const RedoruRezizeCanvas::Item *item = RSG::canvas->canvas_item_owner.get_or_null(layer->get_canvas_item());
+		const RedoruRezizeCanvas::Item *item = RedoruRezizeGlobals::canvas->canvas_item_owner.get_or_null(layer->get_canvas_item());
 		int points = 0;
 		for (int i = 0; i < int(item->commands.size()); i++) {
 			const RedoruRezizeCanvas::Item::Command *c = item->commands[i];

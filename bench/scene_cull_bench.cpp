@@ -76,8 +76,8 @@ struct CullScene {
 			server->instance_set_scenario(instance, scenario);
 			server->instance_set_transform(instance, Transform(Basis(), Vector3(rng.range(0, world), rng.range(0, world), rng.range(0, world))));
 		}
-		RSG::scene->update_dirty_instances();
-		for (SelfList<RedoruRezizeScene::Instance> *E = RSG::scene->scenario_owner.get_or_null(scenario)->instances.first(); E; E = E->next()) {
+		RedoruRezizeGlobals::scene->update_dirty_instances();
+		for (SelfList<RedoruRezizeScene::Instance> *E = RedoruRezizeGlobals::scene->scenario_owner.get_or_null(scenario)->instances.first(); E; E = E->next()) {
 			boxes.push_back(E->self()->transformed_aabb);
 		}
 		for (int i = 0; i < 16; i++) {
@@ -118,8 +118,8 @@ void BM_Scene_CullView(benchmark::State &state) {
 	size_t pose = 0;
 	int64_t found = 0;
 	for (auto _ : state) {
-		RSG::scene->render_camera(scene.poses[pose].camera, scene.scenario, Size2(1024, 1024), RID());
-		found += RSG::scene->instance_cull_count;
+		RedoruRezizeGlobals::scene->render_camera(scene.poses[pose].camera, scene.scenario, Size2(1024, 1024), RID());
+		found += RedoruRezizeGlobals::scene->instance_cull_count;
 		pose = (pose + 1) % scene.poses.size();
 	}
 	state.counters["found"] = benchmark::Counter(double(found) / state.iterations());

@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 		}
 	}
 
-	static_cast<RasterizerRecording *>(RSG::rasterizer)->storage.gi_probe_compression = (flags & 2) ? RasterizerStorage::GI_PROBE_S3TC : RasterizerStorage::GI_PROBE_UNCOMPRESSED;
+	static_cast<RasterizerRecording *>(RedoruRezizeGlobals::rasterizer)->storage.gi_probe_compression = (flags & 2) ? RasterizerStorage::GI_PROBE_S3TC : RasterizerStorage::GI_PROBE_UNCOMPRESSED;
 	RID scenario = server->scenario_create();
 	RID base = server->gi_probe_create();
 	server->gi_probe_set_bounds(base, AABB(Vector3(-8, -8, -8), Vector3(16, 16, 16)));
@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 		server->instance_set_transform(light_instances[1], Transform(Basis(), Vector3(1, 5, -2)));
 	}
 
-	RedoruRezizeScene *scene = RSG::scene;
+	RedoruRezizeScene *scene = RedoruRezizeGlobals::scene;
 	RedoruRezizeScene::Instance *instance = scene->instance_owner.get_or_null(probe);
 	for (int frame = 0; frame < 3; frame++) {
 		scene->update_dirty_instances();

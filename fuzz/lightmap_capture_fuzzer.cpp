@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	server->instance_set_base(instance, mesh);
 	server->instance_set_scenario(instance, scenario);
 	server->instance_set_transform(instance, Transform(Basis(), Vector3(place[0], place[1], place[2])));
-	RSG::scene->update_dirty_instances();
+	RedoruRezizeGlobals::scene->update_dirty_instances();
 
 	server->free(instance);
 	server->free(mesh);

@@ -277,7 +277,7 @@ void MobileVRInterface::commit_for_eye(ARVRInterface::Eyes p_eye, RID p_render_t
 		half.position.x = p_screen_rect.position.x + half.size.x;
 		lens_centre.x = (real_t)((iod * 0.5 - display_width * 0.25) / half_display);
 	}
-	Rasterizer *rasterizer = RSG::rasterizer;
+	Rasterizer *rasterizer = RedoruRezizeGlobals::rasterizer;
 	ERR_FAIL_NULL(rasterizer);
 	rasterizer->set_current_render_target(RID());
 	rasterizer->output_lens_distorted_to_screen(p_render_target, half, k1, k2, lens_centre, oversample);

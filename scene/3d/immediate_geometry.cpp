@@ -5,51 +5,47 @@
 
 #include <cmath>
 
-static RedoruRezize *_ig_vs() {
-	return RedoruRezize::get_singleton();
-}
-
 ImmediateGeometry::ImmediateGeometry() {
-	im = _ig_vs()->immediate_create();
+	im = RedoruRezize::get_singleton()->immediate_create();
 	set_base(im);
 }
 
 ImmediateGeometry::~ImmediateGeometry() {
-	_ig_vs()->free(im);
+	RedoruRezize::get_singleton()->free(im);
 }
 
 // The server checks the batch state; the node keeps its textures whatever
 // it answers.
 void ImmediateGeometry::begin(Mesh::PrimitiveType p_primitive, const Ref<Texture> &p_texture) {
 	ERR_FAIL_INDEX((int)p_primitive, Mesh::PRIMITIVE_MAX);
-	_ig_vs()->immediate_begin(im, RedoruRezize::PrimitiveType(p_primitive), p_texture.is_valid() ? p_texture->get_rid() : RID());
+	RedoruRezize::get_singleton()->immediate_begin(im, RedoruRezize::PrimitiveType(p_primitive), p_texture.is_valid() ? p_texture->get_rid() : RID());
 	if (p_texture.is_valid()) {
 		cached_textures.push_back(p_texture);
 	}
 }
 
 void ImmediateGeometry::set_normal(const Vector3 &p_normal) {
-	_ig_vs()->immediate_normal(im, p_normal);
+	RedoruRezize::get_singleton()->immediate_normal(im, p_normal);
 }
 
 void ImmediateGeometry::set_tangent(const Plane &p_tangent) {
-	_ig_vs()->immediate_tangent(im, p_tangent);
+	RedoruRezize::get_singleton()->immediate_tangent(im, p_tangent);
 }
 
 void ImmediateGeometry::set_color(const Color &p_color) {
-	_ig_vs()->immediate_color(im, p_color);
+	RedoruRezize::get_singleton()->immediate_color(im, p_color);
 }
 
 void ImmediateGeometry::set_uv(const Vector2 &p_uv) {
-	_ig_vs()->immediate_uv(im, p_uv);
+	RedoruRezize::get_singleton()->immediate_uv(im, p_uv);
 }
 
 void ImmediateGeometry::set_uv2(const Vector2 &p_uv2) {
-	_ig_vs()->immediate_uv2(im, p_uv2);
+	RedoruRezize::get_singleton()->immediate_uv2(im, p_uv2);
 }
 
 void ImmediateGeometry::add_vertex(const Vector3 &p_vertex) {
-	_ig_vs()->immediate_vertex(im, p_vertex);
+	RedoruRezize::get_singleton()->immediate_vertex(im, p_vertex);
 	if (empty) {
 		aabb.position = p_vertex;
 		aabb.size = Vector3();
@@ -60,12 +56,12 @@ void ImmediateGeometry::add_vertex(const Vector3 &p_vertex) {
 }
 
 void ImmediateGeometry::end() {
-	_ig_vs()->immediate_end(im);
+	RedoruRezize::get_singleton()->immediate_end(im);
 }
 
 // The box keeps its values until the next vertex restarts it.
 void ImmediateGeometry::clear() {
-	_ig_vs()->immediate_clear(im);
+	RedoruRezize::get_singleton()->immediate_clear(im);
 	empty = true;
 	cached_textures.clear();
 }
@@ -100,10 +96,10 @@ void ImmediateGeometry::add_sphere(int p_lats, int p_lons, float p_radius, bool 
 				if (p_add_uv) {
 					const double u = double(std::atan2(p.x, p.z)) / pi * 0.5 + 0.5;
 					const double w = double(p.y) * 0.5 + 0.5;
-					_ig_vs()->immediate_uv(im, Vector2(float(u), float(w)));
-					_ig_vs()->immediate_tangent(im, Plane(Vector3(-p.z, p.y, p.x), 1));
+					RedoruRezize::get_singleton()->immediate_uv(im, Vector2(float(u), float(w)));
+					RedoruRezize::get_singleton()->immediate_tangent(im, Plane(Vector3(-p.z, p.y, p.x), 1));
 				}
-				_ig_vs()->immediate_normal(im, p);
+				RedoruRezize::get_singleton()->immediate_normal(im, p);
 				add_vertex(p * p_radius);
 			}
 		}

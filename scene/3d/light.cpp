@@ -4,10 +4,6 @@
 
 #include <cmath>
 
-static RedoruRezize *_light_vs() {
-	return RedoruRezize::get_singleton();
-}
-
 // What the constructor stores and sends for parameters 0 to 13; the kinds
 // change some of them afterwards. The split scale (14) is neither stored
 // nor sent here.
@@ -34,16 +30,16 @@ Light::Light(RedoruRezize::LightType p_type) {
 	light_type = p_type;
 	switch (p_type) {
 		case RedoruRezize::LIGHT_OMNI:
-			light_rid = _light_vs()->omni_light_create();
+			light_rid = RedoruRezize::get_singleton()->omni_light_create();
 			break;
 		case RedoruRezize::LIGHT_SPOT:
-			light_rid = _light_vs()->spot_light_create();
+			light_rid = RedoruRezize::get_singleton()->spot_light_create();
 			break;
 		default:
-			light_rid = _light_vs()->directional_light_create();
+			light_rid = RedoruRezize::get_singleton()->directional_light_create();
 			break;
 	}
-	_light_vs()->instance_set_base(get_instance(), light_rid);
+	RedoruRezize::get_singleton()->instance_set_base(get_instance(), light_rid);
 	reverse_cull = false;
 	editor_only = false;
 	bake_mode = BAKE_INDIRECT;
@@ -58,16 +54,16 @@ Light::Light(RedoruRezize::LightType p_type) {
 }
 
 Light::~Light() {
-	_light_vs()->instance_set_base(get_instance(), RID());
+	RedoruRezize::get_singleton()->instance_set_base(get_instance(), RID());
 	if (light_rid.is_valid()) {
-		_light_vs()->free(light_rid);
+		RedoruRezize::get_singleton()->free(light_rid);
 	}
 }
 
 void Light::set_param(Param p_param, float p_value) {
 	ERR_FAIL_INDEX(p_param, PARAM_MAX);
 	param[p_param] = p_value;
-	_light_vs()->light_set_param(light_rid, RedoruRezize::LightParam(p_param), p_value);
+	RedoruRezize::get_singleton()->light_set_param(light_rid, RedoruRezize::LightParam(p_param), p_value);
 }
 
 float Light::get_param(Param p_param) const {
@@ -77,32 +73,32 @@ float Light::get_param(Param p_param) const {
 
 void Light::set_shadow(bool p_enable) {
 	shadow = p_enable;
-	_light_vs()->light_set_shadow(light_rid, p_enable);
+	RedoruRezize::get_singleton()->light_set_shadow(light_rid, p_enable);
 }
 
 void Light::set_negative(bool p_enable) {
 	negative = p_enable;
-	_light_vs()->light_set_negative(light_rid, p_enable);
+	RedoruRezize::get_singleton()->light_set_negative(light_rid, p_enable);
 }
 
 void Light::set_cull_mask(uint32_t p_cull_mask) {
 	cull_mask = p_cull_mask;
-	_light_vs()->light_set_cull_mask(light_rid, p_cull_mask);
+	RedoruRezize::get_singleton()->light_set_cull_mask(light_rid, p_cull_mask);
 }
 
 void Light::set_color(const Color &p_color) {
 	color = p_color;
-	_light_vs()->light_set_color(light_rid, p_color);
+	RedoruRezize::get_singleton()->light_set_color(light_rid, p_color);
 }
 
 void Light::set_shadow_color(const Color &p_shadow_color) {
 	shadow_color = p_shadow_color;
-	_light_vs()->light_set_shadow_color(light_rid, p_shadow_color);
+	RedoruRezize::get_singleton()->light_set_shadow_color(light_rid, p_shadow_color);
 }
 
 void Light::set_shadow_reverse_cull_face(bool p_enable) {
 	reverse_cull = p_enable;
-	_light_vs()->light_set_reverse_cull_face_mode(light_rid, p_enable);
+	RedoruRezize::get_singleton()->light_set_reverse_cull_face_mode(light_rid, p_enable);
 }
 
 // A mode from a file or script outside the three is refused: the server's
@@ -110,7 +106,7 @@ void Light::set_shadow_reverse_cull_face(bool p_enable) {
 void Light::set_bake_mode(BakeMode p_mode) {
 	ERR_FAIL_INDEX(int(p_mode), int(BAKE_ALL) + 1);
 	bake_mode = p_mode;
-	_light_vs()->light_set_bake_mode(light_rid, RedoruRezize::LightBakeMode(p_mode));
+	RedoruRezize::get_singleton()->light_set_bake_mode(light_rid, RedoruRezize::LightBakeMode(p_mode));
 }
 
 void Light::set_editor_only(bool p_editor_only) {
@@ -123,7 +119,7 @@ void Light::_update_visibility() {
 	if (!is_inside_tree()) {
 		return;
 	}
-	_light_vs()->instance_set_visible(get_instance(), is_visible_in_tree() && !editor_only);
+	RedoruRezize::get_singleton()->instance_set_visible(get_instance(), is_visible_in_tree() && !editor_only);
 }
 
 // A spot light's cone is bounded by the tangent of its angle; from 90
@@ -155,7 +151,7 @@ AABB Light::get_aabb() const {
 static const uint32_t LIGHT_USAGE_INTERNAL = 1048576;
 
 void Light::_validate_property(PropertyInfo &p_property) const {
-	if (_light_vs()->is_low_end() && p_property.name == "shadow_contact") {
+	if (RedoruRezize::get_singleton()->is_low_end() && p_property.name == "shadow_contact") {
 		p_property.usage = PROPERTY_USAGE_NOEDITOR | LIGHT_USAGE_INTERNAL;
 	}
 }
@@ -241,18 +237,18 @@ DirectionalLight::DirectionalLight() :
 void DirectionalLight::set_shadow_mode(ShadowMode p_mode) {
 	ERR_FAIL_INDEX((int)p_mode, SHADOW_PARALLEL_4_SPLITS + 1);
 	shadow_mode = p_mode;
-	_light_vs()->light_directional_set_shadow_mode(get_light_rid(), RedoruRezize::LightDirectionalShadowMode(p_mode));
+	RedoruRezize::get_singleton()->light_directional_set_shadow_mode(get_light_rid(), RedoruRezize::LightDirectionalShadowMode(p_mode));
 }
 
 void DirectionalLight::set_shadow_depth_range(ShadowDepthRange p_range) {
 	ERR_FAIL_INDEX((int)p_range, SHADOW_DEPTH_RANGE_OPTIMIZED + 1);
 	shadow_depth_range = p_range;
-	_light_vs()->light_directional_set_shadow_depth_range_mode(get_light_rid(), RedoruRezize::LightDirectionalShadowDepthRangeMode(p_range));
+	RedoruRezize::get_singleton()->light_directional_set_shadow_depth_range_mode(get_light_rid(), RedoruRezize::LightDirectionalShadowDepthRangeMode(p_range));
 }
 
 void DirectionalLight::set_blend_splits(bool p_enable) {
 	blend_splits = p_enable;
-	_light_vs()->light_directional_set_blend_splits(get_light_rid(), p_enable);
+	RedoruRezize::get_singleton()->light_directional_set_blend_splits(get_light_rid(), p_enable);
 }
 
 void DirectionalLight::_bind_methods() {
@@ -292,13 +288,13 @@ OmniLight::OmniLight() :
 void OmniLight::set_shadow_mode(ShadowMode p_mode) {
 	ERR_FAIL_INDEX((int)p_mode, SHADOW_CUBE + 1);
 	shadow_mode = p_mode;
-	_light_vs()->light_omni_set_shadow_mode(get_light_rid(), RedoruRezize::LightOmniShadowMode(p_mode));
+	RedoruRezize::get_singleton()->light_omni_set_shadow_mode(get_light_rid(), RedoruRezize::LightOmniShadowMode(p_mode));
 }
 
 void OmniLight::set_shadow_detail(ShadowDetail p_detail) {
 	ERR_FAIL_INDEX((int)p_detail, SHADOW_DETAIL_HORIZONTAL + 1);
 	shadow_detail = p_detail;
-	_light_vs()->light_omni_set_shadow_detail(get_light_rid(), RedoruRezize::LightOmniShadowDetail(p_detail));
+	RedoruRezize::get_singleton()->light_omni_set_shadow_detail(get_light_rid(), RedoruRezize::LightOmniShadowDetail(p_detail));
 }
 
 void OmniLight::_bind_methods() {

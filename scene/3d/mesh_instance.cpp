@@ -4,10 +4,6 @@
 #include "scene/scene_string_names.h"
 #include "servers/redoru_rezize.h"
 
-static RedoruRezize *_mi_vs() {
-	return RedoruRezize::get_singleton();
-}
-
 static const StringName &_mi_skeleton_updated() {
 	static const StringName name = "skeleton_updated";
 	return name;
@@ -88,7 +84,7 @@ void MeshInstance::set_surface_material(int p_surface, const Ref<Material> &p_ma
 	materials.write[p_surface] = p_material;
 	const int drawn = _drawn_surface(p_surface);
 	if (drawn >= 0) {
-		_mi_vs()->instance_set_surface_material(get_instance(), drawn, p_material.is_valid() ? p_material->get_rid() : RID());
+		RedoruRezize::get_singleton()->instance_set_surface_material(get_instance(), drawn, p_material.is_valid() ? p_material->get_rid() : RID());
 	}
 	if (software_skinning) {
 		_update_render_base(true);
@@ -180,7 +176,7 @@ void MeshInstance::_update_render_base(bool p_force_reset) {
 	if (mesh.is_null()) {
 		return;
 	}
-	RedoruRezize *vs = _mi_vs();
+	RedoruRezize *vs = RedoruRezize::get_singleton();
 	bool base_changed = false;
 	if (skin_ref.is_valid()) {
 		if (_is_software_skinning_enabled()) {
@@ -231,7 +227,7 @@ bool MeshInstance::_set(const StringName &p_name, const Variant &p_value) {
 	Map<StringName, BlendShapeTrack>::Element *E = blend_tracks.find(p_name);
 	if (E) {
 		E->value().weight = p_value;
-		_mi_vs()->instance_set_blend_shape_weight(get_instance(), E->value().shape_index, E->value().weight);
+		RedoruRezize::get_singleton()->instance_set_blend_shape_weight(get_instance(), E->value().shape_index, E->value().weight);
 		return true;
 	}
 	const String name = p_name;

@@ -9,10 +9,6 @@
 #include <cmath>
 #include <cstring>
 
-static RedoruRezize *_sprite_vs() {
-	return RedoruRezize::get_singleton();
-}
-
 // Where a point (u, v) of the plane lands in 3D for each axis the quad
 // faces, with the normal and tangent its vertices carry.
 static Vector3 _sprite_place(int p_axis, const Vector2 &p_point) {
@@ -39,7 +35,7 @@ static Vector3 _sprite_tangent(int p_axis) {
 // ---- SpriteBase3D --------------------------------------------------------------------------
 
 SpriteBase3D::SpriteBase3D() {
-	RedoruRezize *vs = _sprite_vs();
+	RedoruRezize *vs = RedoruRezize::get_singleton();
 	quad_material = vs->material_create();
 	vs->material_set_param(quad_material, "albedo", Color(1, 1, 1, 1));
 	vs->material_set_param(quad_material, "specular", 0.5f);
@@ -84,8 +80,8 @@ SpriteBase3D::SpriteBase3D() {
 }
 
 SpriteBase3D::~SpriteBase3D() {
-	_sprite_vs()->free(quad_mesh);
-	_sprite_vs()->free(quad_material);
+	RedoruRezize::get_singleton()->free(quad_mesh);
+	RedoruRezize::get_singleton()->free(quad_material);
 }
 
 void SpriteBase3D::_queue_update() {
@@ -256,7 +252,7 @@ static uint8_t _sprite_unorm(float p_value) {
 }
 
 void SpriteBase3D::_draw_quad(const Rect2 &p_rect, const Rect2 &p_src_rect, const Ref<Texture> &p_texture, const Size2 &p_tsize, int8_t p_tangent_sign) {
-	RedoruRezize *vs = _sprite_vs();
+	RedoruRezize *vs = RedoruRezize::get_singleton();
 	Color color = _get_color_accum();
 	color.a *= opacity;
 

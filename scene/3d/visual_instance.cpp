@@ -5,20 +5,16 @@
 #include "scene/resources/world.h"
 #include "servers/redoru_rezize.h"
 
-static RedoruRezize *_vs() {
-	return RedoruRezize::get_singleton();
-}
-
 // ---- VisualInstance ----------------------------------------------------------------
 
 VisualInstance::VisualInstance() {
-	instance = _vs()->instance_create();
-	_vs()->instance_attach_object_instance_id(instance, get_instance_id());
+	instance = RedoruRezize::get_singleton()->instance_create();
+	RedoruRezize::get_singleton()->instance_attach_object_instance_id(instance, get_instance_id());
 	set_notify_transform(true);
 }
 
 VisualInstance::~VisualInstance() {
-	_vs()->free(instance);
+	RedoruRezize::get_singleton()->free(instance);
 }
 
 AABB VisualInstance::get_transformed_aabb() const {
@@ -29,21 +25,21 @@ void VisualInstance::_notification(int p_what) {
 	switch (p_what) {
 		case NOTIFICATION_ENTER_WORLD:
 			ERR_FAIL_COND(get_world().is_null());
-			_vs()->instance_set_scenario(instance, get_world()->get_scenario());
+			RedoruRezize::get_singleton()->instance_set_scenario(instance, get_world()->get_scenario());
 			if (is_inside_tree()) {
-				_vs()->instance_set_visible(instance, is_visible_in_tree());
+				RedoruRezize::get_singleton()->instance_set_visible(instance, is_visible_in_tree());
 			}
 			break;
 		case NOTIFICATION_TRANSFORM_CHANGED:
-			_vs()->instance_set_transform(instance, get_global_transform());
+			RedoruRezize::get_singleton()->instance_set_transform(instance, get_global_transform());
 			break;
 		case NOTIFICATION_EXIT_WORLD:
-			_vs()->instance_set_scenario(instance, RID());
-			_vs()->instance_attach_skeleton(instance, RID());
+			RedoruRezize::get_singleton()->instance_set_scenario(instance, RID());
+			RedoruRezize::get_singleton()->instance_attach_skeleton(instance, RID());
 			break;
 		case NOTIFICATION_VISIBILITY_CHANGED:
 			if (is_inside_tree()) {
-				_vs()->instance_set_visible(instance, is_visible_in_tree());
+				RedoruRezize::get_singleton()->instance_set_visible(instance, is_visible_in_tree());
 			}
 			break;
 		default:
@@ -52,13 +48,13 @@ void VisualInstance::_notification(int p_what) {
 }
 
 void VisualInstance::set_base(const RID &p_base) {
-	_vs()->instance_set_base(instance, p_base);
+	RedoruRezize::get_singleton()->instance_set_base(instance, p_base);
 	base = p_base;
 }
 
 void VisualInstance::set_layer_mask(uint32_t p_mask) {
 	layers = p_mask;
-	_vs()->instance_set_layer_mask(instance, p_mask);
+	RedoruRezize::get_singleton()->instance_set_layer_mask(instance, p_mask);
 }
 
 void VisualInstance::set_layer_mask_bit(int p_layer, bool p_enable) {
@@ -98,7 +94,7 @@ GeometryInstance::~GeometryInstance() {
 
 void GeometryInstance::set_material_override(const Ref<Material> &p_material) {
 	material_override = p_material;
-	_vs()->instance_geometry_set_material_override(get_instance(), p_material.is_valid() ? p_material->get_rid() : RID());
+	RedoruRezize::get_singleton()->instance_geometry_set_material_override(get_instance(), p_material.is_valid() ? p_material->get_rid() : RID());
 }
 
 Ref<Material> GeometryInstance::get_material_override() const {
@@ -111,7 +107,7 @@ void GeometryInstance::set_flag(Flags p_flag, bool p_value) {
 		return;
 	}
 	flags[p_flag] = p_value;
-	_vs()->instance_geometry_set_flag(get_instance(), RedoruRezize::InstanceFlags(p_flag), p_value);
+	RedoruRezize::get_singleton()->instance_geometry_set_flag(get_instance(), RedoruRezize::InstanceFlags(p_flag), p_value);
 }
 
 bool GeometryInstance::get_flag(Flags p_flag) const {
@@ -122,12 +118,12 @@ bool GeometryInstance::get_flag(Flags p_flag) const {
 void GeometryInstance::set_cast_shadows_setting(ShadowCastingSetting p_shadow_casting_setting) {
 	ERR_FAIL_INDEX((int)p_shadow_casting_setting, SHADOW_CASTING_SETTING_SHADOWS_ONLY + 1);
 	shadow_casting_setting = p_shadow_casting_setting;
-	_vs()->instance_geometry_set_cast_shadows_setting(get_instance(), RedoruRezize::ShadowCastingSetting(p_shadow_casting_setting));
+	RedoruRezize::get_singleton()->instance_geometry_set_cast_shadows_setting(get_instance(), RedoruRezize::ShadowCastingSetting(p_shadow_casting_setting));
 }
 
 // The server takes the range and counts it as a change; it draws the same.
 void GeometryInstance::_send_draw_range() {
-	_vs()->instance_geometry_set_draw_range(get_instance(), lod_min_distance, lod_max_distance, lod_min_hysteresis, lod_max_hysteresis);
+	RedoruRezize::get_singleton()->instance_geometry_set_draw_range(get_instance(), lod_min_distance, lod_max_distance, lod_min_hysteresis, lod_max_hysteresis);
 }
 
 void GeometryInstance::set_lod_min_distance(float p_dist) {
@@ -153,11 +149,11 @@ void GeometryInstance::set_lod_max_hysteresis(float p_dist) {
 void GeometryInstance::set_extra_cull_margin(float p_margin) {
 	ERR_FAIL_COND(p_margin < 0);
 	extra_cull_margin = p_margin;
-	_vs()->instance_set_extra_visibility_margin(get_instance(), extra_cull_margin);
+	RedoruRezize::get_singleton()->instance_set_extra_visibility_margin(get_instance(), extra_cull_margin);
 }
 
 void GeometryInstance::set_custom_aabb(AABB p_aabb) {
-	_vs()->instance_set_custom_aabb(get_instance(), p_aabb);
+	RedoruRezize::get_singleton()->instance_set_custom_aabb(get_instance(), p_aabb);
 }
 
 void GeometryInstance::_bind_methods() {

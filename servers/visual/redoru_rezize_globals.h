@@ -14,11 +14,11 @@
 //   parts, the rasterizer interfaces the GL drivers implement and the
 //   shading language; also the word in node and resource names that reach
 //   the server (VisualInstance, visual shaders);
-// - RSG: short for this class (the define at the end); only the server's
-//   own parts and the drivers reach for them, and the drivers spell it out
-//   in full, RedoruRezizeGlobals;
-// - _vs(): a local shorthand for RedoruRezize::get_singleton() in the 3D
-//   node sources (scene/3d/visual_instance.cpp), nothing of its own.
+// - RSG: short for this class (the define at the end), spelled so only
+//   inside servers/visual/; everything else that reaches for these parts
+//   (the drivers, the XR modules, tests) spells it out in full,
+//   RedoruRezizeGlobals, and the nodes call RedoruRezize::get_singleton()
+//   with no shorthand of their own.
 
 class RasterizerStorage;
 class RasterizerCanvas;

@@ -48,7 +48,7 @@ protected:
 		}
 	}
 
-	RedoruRezizeCanvas::Item *item(RID p_item) { return RSG::canvas->canvas_item_owner.get_or_null(p_item); }
+	RedoruRezizeCanvas::Item *item(RID p_item) { return RedoruRezizeGlobals::canvas->canvas_item_owner.get_or_null(p_item); }
 
 	// An item under p_parent with one rect command, so that it is drawn.
 	RID drawn_item(RID p_parent, int p_z = 0) {

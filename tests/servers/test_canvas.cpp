@@ -305,7 +305,7 @@ TEST_F(Canvas, FreeingDetachesChildrenAndCanvases) {
 	RID top = drawn_item(canvas);
 	server->free(canvas);
 	EXPECT_FALSE(item(top)->parent.is_valid());
-	EXPECT_EQ(RSG::viewport->viewport_owner.get_or_null(viewport)->canvas_map.size(), 0);
+	EXPECT_EQ(RedoruRezizeGlobals::viewport->viewport_owner.get_or_null(viewport)->canvas_map.size(), 0);
 	EXPECT_TRUE(drawn_items().empty());
 	canvas = server->canvas_create();
 }
@@ -331,7 +331,7 @@ TEST_F(Canvas, ADrawIndexMarksOnlyThePresentParentsChildOrder) {
 	RID a = drawn_item(canvas);
 	RID b = drawn_item(canvas);
 	RID child = drawn_item(a);
-	RedoruRezizeCanvas::Canvas *cv = RSG::canvas->canvas_owner.get_or_null(canvas);
+	RedoruRezizeCanvas::Canvas *cv = RedoruRezizeGlobals::canvas->canvas_owner.get_or_null(canvas);
 	const auto clean = [&]() {
 		cv->children_order_dirty = false;
 		item(a)->children_order_dirty = false;
@@ -421,7 +421,7 @@ TEST_F(Canvas, ZOrderMatchesAStableSortOfTheTree) {
 				}
 			}
 		};
-		RedoruRezizeCanvas::Canvas *cv = RSG::canvas->canvas_owner.get_or_null(root);
+		RedoruRezizeCanvas::Canvas *cv = RedoruRezizeGlobals::canvas->canvas_owner.get_or_null(root);
 		std::vector<RedoruRezizeCanvas::Item *> tops;
 		for (int i = 0; i < cv->child_items.size(); i++) {
 			tops.push_back(cv->child_items[i].item);
@@ -877,14 +877,14 @@ TEST_F(Canvas, ViewportsDrawOffScreenAndInnerOnesFirst) {
 	server->viewport_set_parent_viewport(vps[2], vps[0]);
 	server->viewport_attach_to_screen(viewport, Rect2(0, 0, 100, 100));
 	server->draw(false, 0);
-	EXPECT_EQ(RSG::viewport->active_viewports[RSG::viewport->active_viewports.size() - 1], RSG::viewport->viewport_owner.get_or_null(viewport));
+	EXPECT_EQ(RedoruRezizeGlobals::viewport->active_viewports[RedoruRezizeGlobals::viewport->active_viewports.size() - 1], RedoruRezizeGlobals::viewport->viewport_owner.get_or_null(viewport));
 
 	// A child before its parent.
 	server->viewport_set_parent_viewport(vps[2], RID());
 	server->draw(false, 0);
 	auto pos = [&](RID p_vp) {
-		for (int i = 0; i < RSG::viewport->active_viewports.size(); i++) {
-			if (RSG::viewport->active_viewports[i] == RSG::viewport->viewport_owner.get_or_null(p_vp)) {
+		for (int i = 0; i < RedoruRezizeGlobals::viewport->active_viewports.size(); i++) {
+			if (RedoruRezizeGlobals::viewport->active_viewports[i] == RedoruRezizeGlobals::viewport->viewport_owner.get_or_null(p_vp)) {
 				return i;
 			}
 		}
@@ -982,11 +982,11 @@ TEST_F(Canvas, LightShadowBuffersFollowTheirSize) {
 	server->canvas_light_set_shadow_buffer_size(light, 31);
 	EXPECT_EQ(errors.last(), "Condition \"p_size < 32 || p_size > 16384\" is true.");
 	server->canvas_light_set_shadow_buffer_size(light, 33);
-	EXPECT_EQ(RSG::canvas->canvas_light_owner.get_or_null(light)->shadow_buffer_size, 64);
+	EXPECT_EQ(RedoruRezizeGlobals::canvas->canvas_light_owner.get_or_null(light)->shadow_buffer_size, 64);
 	server->canvas_light_set_shadow_enabled(light, true);
 	server->canvas_light_set_shadow_enabled(light, true);
-	RID buffer = RSG::canvas->canvas_light_owner.get_or_null(light)->shadow_buffer;
-	EXPECT_TRUE(RSG::storage->free(buffer) || true);
+	RID buffer = RedoruRezizeGlobals::canvas->canvas_light_owner.get_or_null(light)->shadow_buffer;
+	EXPECT_TRUE(RedoruRezizeGlobals::storage->free(buffer) || true);
 	server->free(light);
 }
 
@@ -1019,7 +1019,7 @@ TEST_F(Canvas, OccluderPolygonsKeepTheirOwnersInStep) {
 	square.push_back(Vector2(0, 10));
 	server->canvas_occluder_polygon_set_shape(poly, square, true);
 	server->canvas_occluder_polygon_set_cull_mode(poly, RedoruRezize::CANVAS_OCCLUDER_POLYGON_CULL_CLOCKWISE);
-	RasterizerCanvas::LightOccluderInstance *occ = RSG::canvas->canvas_light_occluder_owner.get_or_null(occluder);
+	RasterizerCanvas::LightOccluderInstance *occ = RedoruRezizeGlobals::canvas->canvas_light_occluder_owner.get_or_null(occluder);
 	EXPECT_EQ(occ->aabb_cache, Rect2(0, 0, 10, 10));
 	EXPECT_EQ(occ->cull_cache, RedoruRezize::CANVAS_OCCLUDER_POLYGON_CULL_CLOCKWISE);
 	server->free(poly);

@@ -135,7 +135,7 @@ TEST_P(Proxy, ProducersKeepTheirOrderAndQueriesSeeEarlierCalls) {
 	proxy->sync();
 	EXPECT_EQ(mismatches.load(), 0);
 	for (int p = 0; p < producers; p++) {
-		RedoruRezizeCanvas::Item *ci = RSG::canvas->canvas_item_owner.get_or_null(items[p]);
+		RedoruRezizeCanvas::Item *ci = RedoruRezizeGlobals::canvas->canvas_item_owner.get_or_null(items[p]);
 		ASSERT_NE(ci, nullptr);
 		ASSERT_EQ(int(ci->commands.size()), calls);
 		for (int i = 0; i < calls; i++) {
@@ -242,7 +242,7 @@ TEST_P(Proxy, PooledCreatesComeInCreationOrder) {
 	EXPECT_LT(a.get_id(), b.get_id());
 	proxy->canvas_item_set_z_index(a, 3);
 	proxy->sync();
-	EXPECT_EQ(RSG::canvas->canvas_item_owner.get_or_null(a)->z_index, 3);
+	EXPECT_EQ(RedoruRezizeGlobals::canvas->canvas_item_owner.get_or_null(a)->z_index, 3);
 }
 
 // A particles object's settings are queued and its two queries wait for
@@ -316,8 +316,8 @@ TEST_P(Proxy, AGlyphRunArrivesAsItsRegionCalls) {
 		hold->post();
 	}
 	proxy->sync();
-	const RedoruRezizeCanvas::Item *r = RSG::canvas->canvas_item_owner.get_or_null(run);
-	const RedoruRezizeCanvas::Item *e = RSG::canvas->canvas_item_owner.get_or_null(each);
+	const RedoruRezizeCanvas::Item *r = RedoruRezizeGlobals::canvas->canvas_item_owner.get_or_null(run);
+	const RedoruRezizeCanvas::Item *e = RedoruRezizeGlobals::canvas->canvas_item_owner.get_or_null(each);
 	ASSERT_TRUE(r && e);
 	ASSERT_EQ(r->commands.size(), uint32_t(count + 1));
 	ASSERT_EQ(e->commands.size(), uint32_t(count + 1));

@@ -80,10 +80,10 @@ quoven_transform quoven_arvr_get_reference_frame() {
 void quoven_arvr_blit(quoven_int p_eye, quoven_rid *p_render_target, quoven_rect2 *p_rect) {
 	ERR_FAIL_NULL(p_render_target);
 	ERR_FAIL_NULL(p_rect);
-	ERR_FAIL_NULL(RSG::storage);
+	ERR_FAIL_NULL(RedoruRezizeGlobals::storage);
 	// The library's handle is looked up before the rasterizer reads it.
 	const RID target = *qvn_value<RID>(p_render_target);
-	ERR_FAIL_COND_MSG(!RSG::storage->render_target_get_texture(target).is_valid(), "The XR blit was handed something that is not a render target.");
+	ERR_FAIL_COND_MSG(!RedoruRezizeGlobals::storage->render_target_get_texture(target).is_valid(), "The XR blit was handed something that is not a render target.");
 	Rect2 screen_rect = *qvn_value<Rect2>(p_rect);
 	if (p_eye == ARVRInterface::EYE_LEFT) {
 		screen_rect.size.x /= 2.0;
@@ -91,7 +91,7 @@ void quoven_arvr_blit(quoven_int p_eye, quoven_rid *p_render_target, quoven_rect
 		screen_rect.size.x /= 2.0;
 		screen_rect.position.x += screen_rect.size.x;
 	}
-	Rasterizer *rasterizer = RSG::rasterizer;
+	Rasterizer *rasterizer = RedoruRezizeGlobals::rasterizer;
 	ERR_FAIL_NULL(rasterizer);
 	rasterizer->set_current_render_target(RID());
 	rasterizer->blit_render_target_to_screen(target, screen_rect, 0);
@@ -99,9 +99,9 @@ void quoven_arvr_blit(quoven_int p_eye, quoven_rid *p_render_target, quoven_rect
 
 quoven_int quoven_arvr_get_texid(quoven_rid *p_render_target) {
 	ERR_FAIL_NULL_V(p_render_target, 0);
-	ERR_FAIL_NULL_V(RSG::storage, 0);
+	ERR_FAIL_NULL_V(RedoruRezizeGlobals::storage, 0);
 	ERR_FAIL_NULL_V(RedoruRezize::get_singleton(), 0);
-	const RID texture = RSG::storage->render_target_get_texture(*qvn_value<RID>(p_render_target));
+	const RID texture = RedoruRezizeGlobals::storage->render_target_get_texture(*qvn_value<RID>(p_render_target));
 	return RedoruRezize::get_singleton()->texture_get_texid(texture);
 }
 

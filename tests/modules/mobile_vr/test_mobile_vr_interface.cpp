@@ -169,8 +169,8 @@ TEST_F(MobileVRTest, EyeFrustaComeFromTheDisplayAndLenses) {
 
 TEST_F(MobileVRTest, CommitDrawsEachEyeIntoItsHalfThroughTheLens) {
 	LensRecorder recorder;
-	Rasterizer *saved = RSG::rasterizer;
-	RSG::rasterizer = &recorder;
+	Rasterizer *saved = RedoruRezizeGlobals::rasterizer;
+	RedoruRezizeGlobals::rasterizer = &recorder;
 	struct TargetData : RID_Data {} data;
 	const RID target(&data);
 	vr->commit_for_eye(ARVRInterface::EYE_LEFT, target, Rect2(0, 0, 800, 600));
@@ -184,7 +184,7 @@ TEST_F(MobileVRTest, CommitDrawsEachEyeIntoItsHalfThroughTheLens) {
 		EXPECT_EQ(errors.errors[0].error, "Condition \"!p_render_target.is_valid()\" is true.");
 		EXPECT_EQ(errors.errors[1].error, "Condition \"p_screen_rect == Rect2()\" is true.");
 	}
-	RSG::rasterizer = saved;
+	RedoruRezizeGlobals::rasterizer = saved;
 
 	ASSERT_EQ(recorder.passes.size(), 3u);
 	const struct {

@@ -147,15 +147,15 @@ public:
 
 // Points the rendering globals at a recording rasterizer for a scope.
 struct RecordingRasterizerScope {
-	Rasterizer *saved_rasterizer = RSG::rasterizer;
-	RasterizerStorage *saved_storage = RSG::storage;
+	Rasterizer *saved_rasterizer = RedoruRezizeGlobals::rasterizer;
+	RasterizerStorage *saved_storage = RedoruRezizeGlobals::storage;
 	explicit RecordingRasterizerScope(RasterizerRecording &p_rasterizer) {
-		RSG::rasterizer = &p_rasterizer;
-		RSG::storage = p_rasterizer.get_storage();
+		RedoruRezizeGlobals::rasterizer = &p_rasterizer;
+		RedoruRezizeGlobals::storage = p_rasterizer.get_storage();
 	}
 	~RecordingRasterizerScope() {
-		RSG::rasterizer = saved_rasterizer;
-		RSG::storage = saved_storage;
+		RedoruRezizeGlobals::rasterizer = saved_rasterizer;
+		RedoruRezizeGlobals::storage = saved_storage;
 	}
 };
 

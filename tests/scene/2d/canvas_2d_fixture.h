@@ -69,7 +69,7 @@ class Canvas2DFixture : public SceneFixture {
 protected:
 	void SetUp() override;
 	RedoruRezizeCanvas::Item *item_of(const CanvasItem *p_node) const {
-		return RSG::canvas->canvas_item_owner.get_or_null(p_node->get_canvas_item());
+		return RedoruRezizeGlobals::canvas->canvas_item_owner.get_or_null(p_node->get_canvas_item());
 	}
 	// The recorded commands of a node's server item.
 	int command_count(const CanvasItem *p_node) const { return int(item_of(p_node)->commands.size()); }

@@ -17,7 +17,7 @@ namespace {
 
 class Node2DTest : public Canvas2DFixture {
 protected:
-	RedoruRezizeCanvas::Canvas *canvas_of(RID p_canvas) { return RSG::canvas->canvas_owner.get_or_null(p_canvas); }
+	RedoruRezizeCanvas::Canvas *canvas_of(RID p_canvas) { return RedoruRezizeGlobals::canvas->canvas_owner.get_or_null(p_canvas); }
 };
 
 Transform2D make_xform(Vector2 x, Vector2 y, Vector2 o) {

@@ -33,7 +33,7 @@ protected:
 		Canvas2DFixture::TearDown();
 	}
 	Point2 canvas_mirror_of(const CanvasItem *p_item) {
-		RedoruRezizeCanvas::Canvas *canvas = RSG::canvas->canvas_owner.get_or_null(background->get_canvas());
+		RedoruRezizeCanvas::Canvas *canvas = RedoruRezizeGlobals::canvas->canvas_owner.get_or_null(background->get_canvas());
 		for (int i = 0; i < canvas->child_items.size(); i++) {
 			if (canvas->child_items[i].item == item_of(p_item)) {
 				return canvas->child_items[i].mirror;

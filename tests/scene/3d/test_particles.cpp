@@ -24,7 +24,7 @@ using State = RasterizerRecordingParticles;
 
 class ParticlesTest : public SpatialFixture {
 protected:
-	RasterizerStorageRecording *storage() { return static_cast<RasterizerStorageRecording *>(RSG::storage); }
+	RasterizerStorageRecording *storage() { return static_cast<RasterizerStorageRecording *>(RedoruRezizeGlobals::storage); }
 	State &state(const Particles *p_node) { return *storage()->get_particles_for_write(p_node->get_base()); }
 	// The particles and base calls the spy sees while p_body runs.
 	std::vector<std::string> particles_calls(const std::function<void()> &p_body) {

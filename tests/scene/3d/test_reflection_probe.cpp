@@ -62,7 +62,7 @@ TEST_F(ReflectionProbeTest, ANewProbeHoldsTheServersValuesAndSendsNone) {
 	EXPECT_EQ(spy->count("instance_set_base(" + spy_rid(probe->get_instance()) + ", " + id + ")"), 1);
 	// The base is the server's only: the node records none.
 	EXPECT_FALSE(probe->get_base().is_valid());
-	EXPECT_EQ(RSG::storage->reflection_probe_get_cull_mask(probe->get_probe()), 1048575u);
+	EXPECT_EQ(RedoruRezizeGlobals::storage->reflection_probe_get_cull_mask(probe->get_probe()), 1048575u);
 	EXPECT_EQ(probe->get_faces(0).size(), 0);
 	EXPECT_EQ(int(ClassDB::get_integer_constant("ReflectionProbe", "UPDATE_ALWAYS")), 1);
 }
@@ -99,8 +99,8 @@ TEST_F(ReflectionProbeTest, EachPropertySetsItsFieldWithOneServerCall) {
 		probe->get(c.property);
 		EXPECT_TRUE(spy->calls.empty());
 	}
-	EXPECT_EQ(RSG::storage->reflection_probe_get_update_mode(probe->get_probe()), RedoruRezize::REFLECTION_PROBE_UPDATE_ALWAYS);
-	EXPECT_TRUE(RSG::storage->reflection_probe_renders_shadows(probe->get_probe()));
+	EXPECT_EQ(RedoruRezizeGlobals::storage->reflection_probe_get_update_mode(probe->get_probe()), RedoruRezize::REFLECTION_PROBE_UPDATE_ALWAYS);
+	EXPECT_TRUE(RedoruRezizeGlobals::storage->reflection_probe_renders_shadows(probe->get_probe()));
 }
 
 TEST_F(ReflectionProbeTest, TheBoxSettersKeepTheCapturePointInsideTheBox) {

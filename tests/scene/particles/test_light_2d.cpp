@@ -11,7 +11,7 @@ namespace {
 class Light2DTest : public Canvas2DFixture {
 protected:
 	RasterizerCanvas::Light *server_light(const Light2D *p_light) const {
-		return RSG::canvas->canvas_light_owner.get_or_null(p_light->get_light_rid());
+		return RedoruRezizeGlobals::canvas->canvas_light_owner.get_or_null(p_light->get_light_rid());
 	}
 };
 

@@ -18,11 +18,11 @@ protected:
 		p_polygon->connect("changed", sink, "touch", varray(0));
 	}
 	static RasterizerCanvas::LightOccluderInstance *server_occluder(const LightOccluder2D *p_node) {
-		return RSG::canvas->canvas_light_occluder_owner.get_or_null(p_node->get_occluder_rid());
+		return RedoruRezizeGlobals::canvas->canvas_light_occluder_owner.get_or_null(p_node->get_occluder_rid());
 	}
 	// The server polygon's bounds: what its segments span.
 	static Rect2 server_bounds(const Ref<OccluderPolygon2D> &p_polygon) {
-		return RSG::canvas->canvas_light_occluder_polygon_owner.get_or_null(p_polygon->get_rid())->aabb;
+		return RedoruRezizeGlobals::canvas->canvas_light_occluder_polygon_owner.get_or_null(p_polygon->get_rid())->aabb;
 	}
 };
 
@@ -55,7 +55,7 @@ TEST_F(LightOccluder2DTest, PolygonSettersReachTheServerAndSignalChanges) {
 	EXPECT_EQ(server_bounds(poly), Rect2(2, 3, 10, 10));
 	poly->set_cull_mode(OccluderPolygon2D::CULL_CLOCKWISE);
 	EXPECT_EQ(changes, 2);
-	EXPECT_EQ(RSG::canvas->canvas_light_occluder_polygon_owner.get_or_null(poly->get_rid())->cull_mode,
+	EXPECT_EQ(RedoruRezizeGlobals::canvas->canvas_light_occluder_polygon_owner.get_or_null(poly->get_rid())->cull_mode,
 			RedoruRezize::CANVAS_OCCLUDER_POLYGON_CULL_CLOCKWISE);
 	poly->set_polygon(poly->get_polygon()); // the same array again still signals
 	EXPECT_EQ(changes, 3);

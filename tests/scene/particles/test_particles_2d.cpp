@@ -26,7 +26,7 @@ using State = RasterizerRecordingParticles;
 class Particles2DTest : public Canvas2DFixture {
 protected:
 	RasterizerRecording *driver() { return RasterizerRecording::last_created; }
-	RasterizerStorageRecording *storage() { return static_cast<RasterizerStorageRecording *>(RSG::storage); }
+	RasterizerStorageRecording *storage() { return static_cast<RasterizerStorageRecording *>(RedoruRezizeGlobals::storage); }
 	const State &state(const P2 *p_node) { return *storage()->get_particles(p_node->get_particles_rid()); }
 	// The particles calls logged while p_body runs.
 	std::vector<std::string> particles_calls(const std::function<void()> &p_body) {

@@ -85,7 +85,7 @@ TEST_F(GPUParticlePixelsTest, ALaunchedParticleMovesByItsVelocityEachStep) {
 	n->set_texture(texture(4, 4));
 	n->set_position(Vector2(8, 32));
 	root()->add_child(n);
-	RasterizerStorageGLES3 *storage = static_cast<RasterizerStorageGLES3 *>(RSG::storage);
+	RasterizerStorageGLES3 *storage = static_cast<RasterizerStorageGLES3 *>(RedoruRezizeGlobals::storage);
 	const float step = 0.1f;
 	// Adding the particles to the canvas asked for the first step.
 	frame();

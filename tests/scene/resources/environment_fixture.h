@@ -51,7 +51,7 @@ protected:
 	// The driver's record of a sky or texture.
 	const RasterizerStorageRecording::Sky *sky_record(RID p_rid) const { return driver()->storage.sky_owner.get_or_null(p_rid); }
 	const RasterizerStorageRecording::Texture *texture_record(RID p_rid) const { return driver()->storage.texture_owner.get_or_null(p_rid); }
-	const RedoruRezizeScene::Scenario *scenario(RID p_rid) const { return RSG::scene->scenario_owner.get_or_null(p_rid); }
+	const RedoruRezizeScene::Scenario *scenario(RID p_rid) const { return RedoruRezizeGlobals::scene->scenario_owner.get_or_null(p_rid); }
 
 	// Starts logging the driver's calls afresh.
 	void start_log() {

@@ -50,10 +50,10 @@ protected:
 		server->free(it);
 		TextSceneFixture::TearDown();
 	}
-	int command_count() const { return int(RSG::canvas->canvas_item_owner.get_or_null(it)->commands.size()); }
+	int command_count() const { return int(RedoruRezizeGlobals::canvas->canvas_item_owner.get_or_null(it)->commands.size()); }
 	template <class C>
 	const C *command(int p_index, Item::Command::Type p_type) const {
-		const Item::Command *c = RSG::canvas->canvas_item_owner.get_or_null(it)->commands[p_index];
+		const Item::Command *c = RedoruRezizeGlobals::canvas->canvas_item_owner.get_or_null(it)->commands[p_index];
 		EXPECT_EQ(c->type, p_type);
 		return static_cast<const C *>(c);
 	}

@@ -113,7 +113,7 @@ protected:
 
 	LinkRecordingStorage &links() { return LinkRecordingRasterizer::last->links; }
 	typedef RasterizerCanvas::Item Item;
-	Item *canvas_item() { return RSG::canvas->canvas_item_owner.get_or_null(item); }
+	Item *canvas_item() { return RedoruRezizeGlobals::canvas->canvas_item_owner.get_or_null(item); }
 	int command_count() { return int(canvas_item()->commands.size()); }
 	// The last command, which must be a rect.
 	const Item::CommandRect *last_rect() {

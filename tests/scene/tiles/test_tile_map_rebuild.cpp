@@ -41,7 +41,7 @@ protected:
 	std::vector<RasterizerCanvas::LightOccluderInstance *> occluders() const {
 		std::vector<RasterizerCanvas::LightOccluderInstance *> found;
 		const RID canvas = root()->get_canvas();
-		RSG::canvas->canvas_light_occluder_owner.for_each([&](RasterizerCanvas::LightOccluderInstance *o) {
+		RedoruRezizeGlobals::canvas->canvas_light_occluder_owner.for_each([&](RasterizerCanvas::LightOccluderInstance *o) {
 			if (o->canvas == canvas) {
 				found.push_back(o);
 			}

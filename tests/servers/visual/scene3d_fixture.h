@@ -122,7 +122,7 @@ protected:
 		}
 	}
 
-	RedoruRezizeScene *scene() { return RSG::scene; }
+	RedoruRezizeScene *scene() { return RedoruRezizeGlobals::scene; }
 	RasterizerSceneRecording &renderer() { return driver->scene; }
 	SceneLoggingStorage &storage() { return driver->logging; }
 	Instance *inst(RID p_instance) { return scene()->instance_owner.get_or_null(p_instance); }
