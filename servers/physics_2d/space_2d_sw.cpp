@@ -473,6 +473,33 @@ static bool _one_way_blocks(CollisionObject2DSW *p_obj, int p_shape, const Vecto
 	return p_motion.dot(dir) > 0;
 }
 
+// What the phases of a motion test share: the body, the motion asked for,
+// the body's grown bounds at the start and, once the recovery has run, where
+// it pushed the body.
+struct Space2DSW::_MotionQuery {
+	Body2DSW *body;
+	Vector2 motion;
+	bool infinite_inertia;
+	real_t margin;
+	bool exclude_rays;
+	Rect2 body_aabb; // at the start transform, grown by the margin
+	Transform2D body_transform; // the start transform, then as recovered
+	Vector2 recover_motion; // what the recovery moved the body by
+	Vector2 from_origin; // where the motion starts
+};
+
+// A motion test with infinite inertia goes through rigid and character bodies.
+static bool _passes_through(const CollisionObject2DSW *p_obj, bool p_infinite_inertia) {
+	return p_infinite_inertia && p_obj->get_type() == CollisionObject2DSW::TYPE_BODY &&
+			static_cast<const Body2DSW *>(p_obj)->get_mode() > Physics2DServer::BODY_MODE_KINEMATIC;
+}
+
+// Whether the test leaves out the body's shape: disabled, or a ray when rays are left out.
+static bool _shape_left_out(Body2DSW *p_body, int p_shape, bool p_exclude_rays) {
+	return p_body->is_shape_set_as_disabled(p_shape) ||
+			(p_exclude_rays && p_body->get_shape(p_shape)->get_type() == Physics2DServer::SHAPE_RAY);
+}
+
 bool Space2DSW::test_body_motion(Body2DSW *p_body, const Transform2D &p_from, const Vector2 &p_motion, bool p_infinite_inertia, real_t p_margin, Physics2DServer::MotionResult *r_result, bool p_exclude_raycast_shapes) {
 	if (r_result) {
 		r_result->collider_id = 0;
@@ -487,42 +514,54 @@ bool Space2DSW::test_body_motion(Body2DSW *p_body, const Transform2D &p_from, co
 		return false;
 	}
 	// Undo the currently transform the physics server is aware of and apply the provided one.
-	body_aabb = body_aabb.grow(p_margin);
+	_MotionQuery q{ p_body, p_motion, p_infinite_inertia, p_margin, p_exclude_raycast_shapes, body_aabb.grow(p_margin), p_from, Vector2(), p_from.get_origin() };
 
-	Transform2D body_transform = p_from;
+	const bool recovered = _motion_recover(q);
+	real_t safe = 1.0;
+	real_t unsafe = 1.0;
+	const int best_shape = _motion_cast(q, safe, unsafe);
 
-	// Recovery: push the body out of what it overlaps, a few passes.
+	bool collided = false;
+	if (recovered || safe < 1) {
+		collided = _motion_rest(q, safe, unsafe, best_shape, r_result);
+	}
+	if (!collided && r_result) {
+		r_result->motion = p_motion;
+		r_result->remainder = Vector2();
+		r_result->motion += (q.body_transform.get_origin() - p_from.get_origin());
+	}
+	return collided;
+}
+
+// Recovery: pushes the body out of what it overlaps, a few passes; says
+// whether it overlapped anything.
+bool Space2DSW::_motion_recover(_MotionQuery &q) {
 	enum {
 		MAX_RESULTS = 32,
 		RECOVER_PASSES = 4
 	};
-	Vector2 recover_motion;
 	bool recovered = false;
 	Vector2 sr[MAX_RESULTS * 2];
 	for (int pass = 0; pass < RECOVER_PASSES; pass++) {
 		_CollectorPairs2D cbk{ sr, MAX_RESULTS, 0, false };
 		bool collided = false;
-		const int amount = _cull_aabb_for_body(p_body, body_aabb.grow(0).merge(Rect2(body_aabb.position + recover_motion, body_aabb.size)));
-		for (int j = 0; j < p_body->get_shape_count(); j++) {
-			if (p_body->is_shape_set_as_disabled(j)) {
+		const int amount = _cull_aabb_for_body(q.body, q.body_aabb.grow(0).merge(Rect2(q.body_aabb.position + q.recover_motion, q.body_aabb.size)));
+		for (int j = 0; j < q.body->get_shape_count(); j++) {
+			if (_shape_left_out(q.body, j, q.exclude_rays)) {
 				continue;
 			}
-			Shape2DSW *body_shape = p_body->get_shape(j);
-			if (p_exclude_raycast_shapes && body_shape->get_type() == Physics2DServer::SHAPE_RAY) {
-				continue;
-			}
-			const Transform2D body_shape_xform = body_transform * p_body->get_shape_transform(j);
+			Shape2DSW *body_shape = q.body->get_shape(j);
+			const Transform2D body_shape_xform = q.body_transform * q.body->get_shape_transform(j);
 			for (int i = 0; i < amount; i++) {
 				const CollisionObject2DSW *col_obj = intersection_query_results[i];
 				const int shape_idx = intersection_query_subindex_results[i];
-				if (p_infinite_inertia && col_obj->get_type() == CollisionObject2DSW::TYPE_BODY &&
-						static_cast<const Body2DSW *>(col_obj)->get_mode() > Physics2DServer::BODY_MODE_KINEMATIC) {
+				if (_passes_through(col_obj, q.infinite_inertia)) {
 					continue;
 				}
 				if (col_obj->is_shape_set_as_one_way_collision(shape_idx)) {
 					continue; // one-way shapes never push back out
 				}
-				if (CollisionSolver2DSW::solve(body_shape, body_shape_xform, Vector2(), col_obj->get_shape(shape_idx), col_obj->get_transform() * col_obj->get_shape_transform(shape_idx), Vector2(), _collect_pairs, &cbk, nullptr, p_margin)) {
+				if (CollisionSolver2DSW::solve(body_shape, body_shape_xform, Vector2(), col_obj->get_shape(shape_idx), col_obj->get_transform() * col_obj->get_shape_transform(shape_idx), Vector2(), _collect_pairs, &cbk, nullptr, q.margin)) {
 					collided = cbk.amount > 0;
 				}
 			}
@@ -540,180 +579,171 @@ bool Space2DSW::test_body_motion(Body2DSW *p_body, const Transform2D &p_from, co
 		if (recover == Vector2()) {
 			break;
 		}
-		recover_motion += recover;
-		body_transform.elements[2] += recover;
+		q.recover_motion += recover;
+		q.body_transform.elements[2] += recover;
 	}
-	(void)recovered;
+	return recovered;
+}
 
-	real_t safe = 1.0;
-	real_t unsafe = 1.0;
+// The fraction of the motion one shape of the body can do before touching
+// one shape of another object: 1 when the whole motion is free, -1 when the
+// shape starts inside it (stuck). r_unsafe is the first fraction found touching.
+static real_t _cast_fraction(const Shape2DSW *p_shape, const Transform2D &p_xform, const Vector2 &p_motion, const CollisionObject2DSW *p_obj, int p_obj_shape, real_t &r_unsafe) {
+	const Shape2DSW *against_shape = p_obj->get_shape(p_obj_shape);
+	const Transform2D col_obj_shape_xform = p_obj->get_transform() * p_obj->get_shape_transform(p_obj_shape);
+
+	// Test initial overlap, does it collide if going all the way?
+	if (!CollisionSolver2DSW::solve(p_shape, p_xform, p_motion, against_shape, col_obj_shape_xform, Vector2(), nullptr, nullptr, nullptr, 0)) {
+		return 1;
+	}
+	// Test initial overlap: ignore objects it's inside of.
+	if (CollisionSolver2DSW::solve(p_shape, p_xform, Vector2(), against_shape, col_obj_shape_xform, Vector2(), nullptr, nullptr, nullptr, 0)) {
+		return p_obj->is_shape_set_as_one_way_collision(p_obj_shape) ? 1 : -1;
+	}
+
+	// Just do kinematic solving.
+	real_t low = 0;
+	real_t hi = 1;
+	for (int k = 0; k < 8; k++) { // steps should be customizable..
+		const real_t ofs = (low + hi) * 0.5;
+		const Vector2 sep = p_motion * ofs; // important optimization for this to work fast enough
+		if (CollisionSolver2DSW::solve(p_shape, p_xform, sep, against_shape, col_obj_shape_xform, Vector2(), nullptr, nullptr, nullptr, 0)) {
+			hi = ofs;
+		} else {
+			low = ofs;
+		}
+	}
+	r_unsafe = hi;
+	return low;
+}
+
+// Cast: the motion each shape can do before touching anything. Gives the
+// shape that touches first (-1 for none) and its safe and unsafe fractions.
+int Space2DSW::_motion_cast(const _MotionQuery &q, real_t &r_safe, real_t &r_unsafe) {
 	int best_shape = -1;
+	const Rect2 from_aabb(q.body_aabb.position + q.recover_motion, q.body_aabb.size);
+	const Rect2 motion_aabb = from_aabb.merge(Rect2(from_aabb.position + q.motion, q.body_aabb.size));
+	const int amount = _cull_aabb_for_body(q.body, motion_aabb);
 
-	{
-		// Cast: the motion each shape can do before touching anything.
-		const Rect2 motion_aabb = Rect2(body_aabb.position + recover_motion, body_aabb.size).merge(Rect2(body_aabb.position + recover_motion + p_motion, body_aabb.size));
-		const int amount = _cull_aabb_for_body(p_body, motion_aabb);
+	for (int body_shape_idx = 0; body_shape_idx < q.body->get_shape_count(); body_shape_idx++) {
+		if (_shape_left_out(q.body, body_shape_idx, q.exclude_rays)) {
+			continue;
+		}
+		const Shape2DSW *body_shape = q.body->get_shape(body_shape_idx);
+		const Transform2D body_shape_xform = q.body_transform * q.body->get_shape_transform(body_shape_idx);
 
-		for (int body_shape_idx = 0; body_shape_idx < p_body->get_shape_count(); body_shape_idx++) {
-			if (p_body->is_shape_set_as_disabled(body_shape_idx)) {
+		bool stuck = false;
+		real_t best_safe = 1;
+		real_t best_unsafe = 1;
+		for (int i = 0; i < amount; i++) {
+			CollisionObject2DSW *col_obj = intersection_query_results[i];
+			const int col_shape_idx = intersection_query_subindex_results[i];
+			if (_passes_through(col_obj, q.infinite_inertia) || !_one_way_blocks(col_obj, col_shape_idx, q.motion)) {
 				continue;
 			}
-			Shape2DSW *body_shape = p_body->get_shape(body_shape_idx);
-			if (p_exclude_raycast_shapes && body_shape->get_type() == Physics2DServer::SHAPE_RAY) {
-				continue;
-			}
-			const Transform2D body_shape_xform = body_transform * p_body->get_shape_transform(body_shape_idx);
-
-			bool stuck = false;
-			real_t best_safe = 1;
-			real_t best_unsafe = 1;
-
-			for (int i = 0; i < amount; i++) {
-				CollisionObject2DSW *col_obj = intersection_query_results[i];
-				const int col_shape_idx = intersection_query_subindex_results[i];
-				if (p_infinite_inertia && col_obj->get_type() == CollisionObject2DSW::TYPE_BODY &&
-						static_cast<Body2DSW *>(col_obj)->get_mode() > Physics2DServer::BODY_MODE_KINEMATIC) {
-					continue;
-				}
-				if (!_one_way_blocks(col_obj, col_shape_idx, p_motion)) {
-					continue;
-				}
-				const Shape2DSW *against_shape = col_obj->get_shape(col_shape_idx);
-				const Transform2D col_obj_shape_xform = col_obj->get_transform() * col_obj->get_shape_transform(col_shape_idx);
-
-				// Test initial overlap, does it collide if going all the way?
-				if (!CollisionSolver2DSW::solve(body_shape, body_shape_xform, p_motion, against_shape, col_obj_shape_xform, Vector2(), nullptr, nullptr, nullptr, 0)) {
-					continue;
-				}
-				// Test initial overlap: ignore objects it's inside of.
-				if (CollisionSolver2DSW::solve(body_shape, body_shape_xform, Vector2(), against_shape, col_obj_shape_xform, Vector2(), nullptr, nullptr, nullptr, 0)) {
-					if (col_obj->is_shape_set_as_one_way_collision(col_shape_idx)) {
-						continue;
-					}
-					stuck = true;
-					break;
-				}
-
-				// Just do kinematic solving.
-				real_t low = 0;
-				real_t hi = 1;
-				const Vector2 mnormal = p_motion.normalized();
-				(void)mnormal;
-				for (int k = 0; k < 8; k++) { // steps should be customizable..
-					const real_t ofs = (low + hi) * 0.5;
-					const Vector2 sep = p_motion * ofs; // important optimization for this to work fast enough
-					if (CollisionSolver2DSW::solve(body_shape, body_shape_xform, sep, against_shape, col_obj_shape_xform, Vector2(), nullptr, nullptr, nullptr, 0)) {
-						hi = ofs;
-					} else {
-						low = ofs;
-					}
-				}
-				if (low < best_safe) {
-					best_safe = low;
-					best_unsafe = hi;
-				}
-			}
-
-			if (stuck) {
-				safe = 0;
-				unsafe = 0;
-				best_shape = body_shape_idx; // sadly it's the best
+			real_t unsafe = 1;
+			const real_t fraction = _cast_fraction(body_shape, body_shape_xform, q.motion, col_obj, col_shape_idx, unsafe);
+			if (fraction < 0) {
+				stuck = true;
 				break;
 			}
-			if (best_safe == 1.0) {
+			if (fraction < best_safe) {
+				best_safe = fraction;
+				best_unsafe = unsafe;
+			}
+		}
+
+		if (stuck) {
+			r_safe = 0;
+			r_unsafe = 0;
+			return body_shape_idx; // sadly it's the best
+		}
+		if (best_safe == 1.0) {
+			continue;
+		}
+		if (best_safe < r_safe) {
+			r_safe = best_safe;
+			r_unsafe = best_unsafe;
+			best_shape = body_shape_idx;
+		}
+	}
+	return best_shape;
+}
+
+// The rest info at the unsafe advance: the deepest contact of the shape
+// that touched first (of every shape when the cast found none, after a
+// recovery), written to r_result. Says whether there was one.
+bool Space2DSW::_motion_rest(const _MotionQuery &q, real_t p_safe, real_t p_unsafe, int p_best_shape, Physics2DServer::MotionResult *r_result) {
+	if (p_safe >= 1) {
+		p_best_shape = -1; // no best shape with cast, reset to -1
+	}
+
+	// It collided, let's get the rest info in unsafe advance.
+	Transform2D ugt = q.body_transform;
+	ugt.elements[2] += q.motion * p_unsafe;
+
+	_RestCallbackData2D rcd;
+	rcd.best_len = 0;
+	rcd.best_object = nullptr;
+	rcd.best_shape = 0;
+	// Allowed depth can't be lower than motion length, in order to handle contacts at low speed.
+	rcd.min_allowed_depth = MIN(q.motion.length(), test_motion_min_contact_depth);
+
+	const int from_shape = p_best_shape != -1 ? p_best_shape : 0;
+	const int to_shape = p_best_shape != -1 ? p_best_shape + 1 : q.body->get_shape_count();
+	Rect2 body_aabb = q.body_aabb;
+	for (int j = from_shape; j < to_shape; j++) {
+		if (_shape_left_out(q.body, j, q.exclude_rays)) {
+			continue;
+		}
+		const Transform2D body_shape_xform = ugt * q.body->get_shape_transform(j);
+		Shape2DSW *body_shape = q.body->get_shape(j);
+		body_aabb.position += q.motion * p_unsafe;
+		const int amount = _cull_aabb_for_body(q.body, body_aabb.grow(q.margin));
+
+		for (int i = 0; i < amount; i++) {
+			const CollisionObject2DSW *col_obj = intersection_query_results[i];
+			const int shape_idx = intersection_query_subindex_results[i];
+			if (_passes_through(col_obj, q.infinite_inertia)) {
 				continue;
 			}
-			if (best_safe < safe) {
-				safe = best_safe;
-				unsafe = best_unsafe;
-				best_shape = body_shape_idx;
+			if (col_obj->is_shape_set_as_one_way_collision(shape_idx)) {
+				rcd.valid_dir = col_obj->get_transform().get_axis(1).normalized();
+				rcd.valid_depth = MAX(col_obj->get_shape_one_way_collision_margin(shape_idx), q.margin);
+			} else {
+				rcd.valid_dir = Vector2();
+				rcd.valid_depth = 0;
 			}
+			rcd.object = col_obj;
+			rcd.shape = shape_idx;
+			rcd.local_shape = j;
+			CollisionSolver2DSW::solve(body_shape, body_shape_xform, Vector2(), col_obj->get_shape(shape_idx), col_obj->get_transform() * col_obj->get_shape_transform(shape_idx), Vector2(), _rest_cbk_result, &rcd, nullptr, q.margin);
 		}
 	}
 
-	bool collided = false;
-	if (recovered || safe < 1) {
-		if (safe >= 1) {
-			best_shape = -1; // no best shape with cast, reset to -1
-		}
-
-		// It collided, let's get the rest info in unsafe advance.
-		Transform2D ugt = body_transform;
-		ugt.elements[2] += p_motion * unsafe;
-
-		_RestCallbackData2D rcd;
-		rcd.best_len = 0;
-		rcd.best_object = nullptr;
-		rcd.best_shape = 0;
-		// Allowed depth can't be lower than motion length, in order to handle contacts at low speed.
-		rcd.min_allowed_depth = MIN(p_motion.length(), test_motion_min_contact_depth);
-
-		int from_shape = best_shape != -1 ? best_shape : 0;
-		int to_shape = best_shape != -1 ? best_shape + 1 : p_body->get_shape_count();
-
-		for (int j = from_shape; j < to_shape; j++) {
-			if (p_body->is_shape_set_as_disabled(j)) {
-				continue;
-			}
-			const Transform2D body_shape_xform = ugt * p_body->get_shape_transform(j);
-			Shape2DSW *body_shape = p_body->get_shape(j);
-			if (p_exclude_raycast_shapes && body_shape->get_type() == Physics2DServer::SHAPE_RAY) {
-				continue;
-			}
-			body_aabb.position += p_motion * unsafe;
-			const int amount = _cull_aabb_for_body(p_body, body_aabb.grow(p_margin));
-
-			for (int i = 0; i < amount; i++) {
-				const CollisionObject2DSW *col_obj = intersection_query_results[i];
-				const int shape_idx = intersection_query_subindex_results[i];
-				if (p_infinite_inertia && col_obj->get_type() == CollisionObject2DSW::TYPE_BODY &&
-						static_cast<const Body2DSW *>(col_obj)->get_mode() > Physics2DServer::BODY_MODE_KINEMATIC) {
-					continue;
-				}
-				if (col_obj->is_shape_set_as_one_way_collision(shape_idx)) {
-					rcd.valid_dir = col_obj->get_transform().get_axis(1).normalized();
-					rcd.valid_depth = MAX(col_obj->get_shape_one_way_collision_margin(shape_idx), p_margin);
-				} else {
-					rcd.valid_dir = Vector2();
-					rcd.valid_depth = 0;
-				}
-				rcd.object = col_obj;
-				rcd.shape = shape_idx;
-				rcd.local_shape = j;
-				CollisionSolver2DSW::solve(body_shape, body_shape_xform, Vector2(), col_obj->get_shape(shape_idx), col_obj->get_transform() * col_obj->get_shape_transform(shape_idx), Vector2(), _rest_cbk_result, &rcd, nullptr, p_margin);
-			}
-		}
-
-		if (rcd.best_len != 0) {
-			if (r_result) {
-				r_result->collider = rcd.best_object->get_self();
-				r_result->collider_id = rcd.best_object->get_instance_id();
-				r_result->collider_shape = rcd.best_shape;
-				r_result->collision_local_shape = rcd.best_local_shape;
-				r_result->collision_normal = rcd.best_normal;
-				r_result->collision_point = rcd.best_contact;
-				r_result->collider_metadata = rcd.best_object->get_shape_metadata(rcd.best_shape);
-				if (rcd.best_object->get_type() == CollisionObject2DSW::TYPE_BODY) {
-					const Body2DSW *body = static_cast<const Body2DSW *>(rcd.best_object);
-					const Vector2 rel_vec = r_result->collision_point - body->get_transform().get_origin();
-					r_result->collider_velocity = Vector2(-body->get_angular_velocity() * rel_vec.y, body->get_angular_velocity() * rel_vec.x) + body->get_linear_velocity();
-				} else {
-					r_result->collider_velocity = Vector2();
-				}
-				r_result->motion = safe * p_motion;
-				r_result->remainder = p_motion - safe * p_motion;
-				r_result->motion += (body_transform.get_origin() - p_from.get_origin());
-			}
-			collided = true;
-		}
+	if (rcd.best_len == 0) {
+		return false;
 	}
-
-	if (!collided && r_result) {
-		r_result->motion = p_motion;
-		r_result->remainder = Vector2();
-		r_result->motion += (body_transform.get_origin() - p_from.get_origin());
+	if (r_result) {
+		r_result->collider = rcd.best_object->get_self();
+		r_result->collider_id = rcd.best_object->get_instance_id();
+		r_result->collider_shape = rcd.best_shape;
+		r_result->collision_local_shape = rcd.best_local_shape;
+		r_result->collision_normal = rcd.best_normal;
+		r_result->collision_point = rcd.best_contact;
+		r_result->collider_metadata = rcd.best_object->get_shape_metadata(rcd.best_shape);
+		if (rcd.best_object->get_type() == CollisionObject2DSW::TYPE_BODY) {
+			const Body2DSW *body = static_cast<const Body2DSW *>(rcd.best_object);
+			const Vector2 rel_vec = r_result->collision_point - body->get_transform().get_origin();
+			r_result->collider_velocity = Vector2(-body->get_angular_velocity() * rel_vec.y, body->get_angular_velocity() * rel_vec.x) + body->get_linear_velocity();
+		} else {
+			r_result->collider_velocity = Vector2();
+		}
+		r_result->motion = p_safe * q.motion;
+		r_result->remainder = q.motion - p_safe * q.motion;
+		r_result->motion += (q.body_transform.get_origin() - q.from_origin);
 	}
-	return collided;
+	return true;
 }
 
 int Space2DSW::test_body_ray_separation(Body2DSW *p_body, const Transform2D &p_transform, bool p_infinite_inertia, Vector2 &r_recover_motion, Physics2DServer::SeparationResult *r_results, int p_result_max, real_t p_margin) {
