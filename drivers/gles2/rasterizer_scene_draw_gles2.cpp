@@ -90,245 +90,108 @@ Vector3 gles2_normalized_or_zero(const Vector3 &p_v) {
 	return len > 0 ? p_v / len : Vector3();
 }
 
-// The loop's memory of the element drawn before.
-struct Gles2DrawPrevious {
+} // namespace
+
+// What holds for one whole call of the draw loop.
+struct RasterizerSceneGLES2::_DrawPass {
+	ShadowAtlas *shadow_atlas = nullptr;
+	Transform view_inverse;
+	CameraMatrix projection_inverse;
+	bool use_radiance_map = false; // the environment's radiance is bound
+	bool using_fog = false;
+	float fog_max_distance = 0;
+	bool transparent_rt = false; // the target keeps its alpha
+	bool alpha_pass = false;
+	int texture_units = 0; // the last units hold the pass's own textures
+};
+
+// What one element's lighting asks for; a shadow pass keeps the switches
+// of the element before and binds no light.
+struct RasterizerSceneGLES2::_DrawLighting {
 	bool unshaded = false;
 	bool base_pass = false;
-	RasterizerSceneGLES2::LightInstance *light = nullptr;
-	int blend_mode = GLES2_DRAW_BLEND_UNSET;
+	LightInstance *light = nullptr;
 	bool vertex_lit = false;
-	RasterizerSceneGLES2::ReflectionProbeInstance *refprobe_1 = nullptr;
-	RasterizerSceneGLES2::ReflectionProbeInstance *refprobe_2 = nullptr;
+	ReflectionProbeInstance *refprobe_1 = nullptr;
+	ReflectionProbeInstance *refprobe_2 = nullptr;
 	bool lightmap_capture = false;
-	Gles2DrawStorage::Texture *lightmap = nullptr;
+	RasterizerStorageGLES2::Texture *lightmap = nullptr;
+	float lightmap_energy = 1.0f;
+	bool rebind = false; // a switch changed: the program is bound again
+};
+
+// The loop's memory of the element drawn before, and the uniforms a
+// program change makes it set again.
+struct RasterizerSceneGLES2::_DrawPrevious {
+	_DrawLighting lit;
+	int blend_mode = GLES2_DRAW_BLEND_UNSET;
 	bool depth_prepass = false;
 	bool instancing = false;
 	Gles2DrawStorage::Skeleton *skeleton = nullptr;
 	Gles2DrawStorage::GeometryOwner *owner = nullptr;
 	Gles2DrawStorage::Geometry *geometry = nullptr;
 	Gles2DrawStorage::Material *material = nullptr;
+	bool rebind_light = false;
+	bool rebind_refprobes = false;
+	bool rebind_lightmap = false;
 };
-
-} // namespace
 
 void RasterizerSceneGLES2::_render_render_list(RenderList::Element **p_elements, int p_element_count, const Transform &p_view_transform, const CameraMatrix &p_projection, RID p_shadow_atlas, Environment *p_env, GLuint p_base_env, float p_shadow_bias, float p_shadow_normal_bias, bool p_reverse_cull, bool p_alpha_pass, bool p_shadow) {
 	const GLFunctions &gl = GLLoader::gl;
 	Gles2Scene &sh = state.scene_shader;
-	const int u = storage->caps.max_texture_units;
-	ShadowAtlas *shadow_atlas = shadow_atlas_owner.get_or_null(p_shadow_atlas);
-
-	const bool use_radiance_map = p_base_env != 0 && !p_shadow;
-	if (use_radiance_map) {
-		gl.ActiveTexture(GL_TEXTURE0 + u - 2);
-		gl.BindTexture(GL_TEXTURE_CUBE_MAP, p_base_env);
-		sh.set_conditional(Gles2Scene::USE_RADIANCE_MAP, true);
-	}
-	sh.set_conditional(Gles2Scene::SHADELESS, false);
-
-	const Transform view_inverse = p_view_transform.inverse();
-	const CameraMatrix projection_inverse = p_projection.inverse();
-
-	state.cull_front = false;
-	state.cull_disabled = false;
-	gl.CullFace(GL_BACK);
-	gl.Enable(GL_CULL_FACE);
-	gl_set_capability(GL_BLEND, p_alpha_pass);
-
-	bool using_fog = p_env && !p_shadow && p_env->fog_enabled;
-	float fog_max_distance = 0;
-	if (using_fog) {
-		if (p_env->fog_depth_enabled) {
-			sh.set_conditional(Gles2Scene::FOG_DEPTH_ENABLED, true);
-			sh.set_conditional(Gles2Scene::FOG_HEIGHT_ENABLED, p_env->fog_height_enabled);
-			fog_max_distance = p_env->fog_depth_end > 0 ? p_env->fog_depth_end : p_projection.get_z_far();
-		} else if (p_env->fog_height_enabled) {
-			sh.set_conditional(Gles2Scene::FOG_DEPTH_ENABLED, false);
-			sh.set_conditional(Gles2Scene::FOG_HEIGHT_ENABLED, true);
-		} else {
-			using_fog = false;
-		}
-	}
-
+	_DrawPass pass = _draw_pass_begin(p_projection, p_shadow_atlas, p_env, p_base_env, p_alpha_pass, p_shadow);
+	pass.view_inverse = p_view_transform.inverse();
 	storage->info.current_counts.draw_calls += p_element_count;
-	const bool transparent_rt = storage->frame.current_rt && storage->frame.current_rt->flags[RasterizerStorage::RENDER_TARGET_FLAG_TRANSPARENT];
 
-	Gles2DrawPrevious prev;
-	bool rebind_light = false;
-	bool rebind_refprobes = false;
-	bool rebind_lightmap = false;
-
+	_DrawPrevious prev;
 	for (int i = 0; i < p_element_count; i++) {
 		RenderList::Element *e = p_elements[i];
 		Gles2DrawStorage::Material *m = e->material;
-		const Gles2DrawStorage::Shader *shader = m->shader;
-		const Gles2DrawStorage::Shader::Spatial &s = shader->spatial;
 		InstanceBase *inst = e->instance;
 
 		const bool accum_pass = *e->use_accum_ptr;
 		*e->use_accum_ptr = true;
-		bool rebind = false;
 
-		bool unshaded = prev.unshaded;
-		LightInstance *light = nullptr;
-		ReflectionProbeInstance *refprobe_1 = nullptr;
-		ReflectionProbeInstance *refprobe_2 = nullptr;
-		Gles2DrawStorage::Texture *lightmap = nullptr;
-		bool lightmap_capture = false;
-		float lightmap_energy = 1.0f;
-		bool vertex_lit = prev.vertex_lit;
-		bool base_pass = prev.base_pass;
-
-		if (!p_shadow) {
-			unshaded = s.unshaded;
-			if (unshaded != prev.unshaded) {
-				sh.set_conditional(Gles2Scene::SHADELESS, unshaded);
-				if (unshaded) {
-					sh.set_conditional(Gles2Scene::USE_RADIANCE_MAP, false);
-					sh.set_conditional(Gles2Scene::USE_LIGHTING, false);
-				} else {
-					sh.set_conditional(Gles2Scene::USE_RADIANCE_MAP, use_radiance_map);
-				}
-				rebind = true;
-			}
-
-			base_pass = !(accum_pass || unshaded);
-			if (base_pass != prev.base_pass) {
-				sh.set_conditional(Gles2Scene::BASE_PASS, base_pass);
-				rebind = true;
-			}
-
-			const uint32_t light_index = e->key_field(Gles2DrawList::SORT_KEY_LIGHT_INDEX_SHIFT, 8);
-			if (!unshaded && light_index != 255 && int(light_index) < render_light_instance_count) {
-				light = render_light_instances[light_index];
-				// A fully baked light is already in the lightmap.
-				if (e->key_field(Gles2DrawList::SORT_KEY_LIGHT_MODE_SHIFT, 2) == Gles2DrawList::LIGHTMODE_LIGHTMAP && light->light_record->bake_mode == RedoruRezize::LIGHT_BAKE_ALL) {
-					light = nullptr;
-				}
-			}
-			if (light != prev.light) {
-				_set_light_conditionals(light, shadow_atlas);
-				rebind = true;
-				rebind_light = true;
-			}
-
-			int blend_mode = p_alpha_pass ? s.blend_mode : GLES2_DRAW_NO_BLEND;
-			if (accum_pass) {
-				blend_mode = (light && light->light_record->negative) ? Gles2DrawStorage::Shader::BLEND_MODE_SUB : Gles2DrawStorage::Shader::BLEND_MODE_ADD;
-			}
-			if (blend_mode != prev.blend_mode) {
-				_set_blend_mode(prev.blend_mode, blend_mode, p_alpha_pass, transparent_rt);
-				prev.blend_mode = blend_mode;
-			}
-
-			vertex_lit = (s.vertex_lighting || storage->caps.force_vertex_shading) && ((light && !unshaded) || using_fog);
-			if (vertex_lit != prev.vertex_lit) {
-				sh.set_conditional(Gles2Scene::USE_VERTEX_LIGHTING, vertex_lit);
-				rebind = true;
-			}
-
-			if (!accum_pass && !unshaded) {
-				const uint32_t p0 = e->key_field(Gles2DrawList::SORT_KEY_REFPROBE_0_INDEX_SHIFT, 8);
-				const uint32_t p1 = e->key_field(Gles2DrawList::SORT_KEY_REFPROBE_1_INDEX_SHIFT, 8);
-				if ((p0 != 255 && int(p0) >= reflection_probe_count) || (p1 != 255 && int(p1) >= reflection_probe_count)) {
-					ERR_PRINT(vformat("Index e->refprobe_%d_index = %d is out of bounds (reflection_probe_count = %d).", p0 != 255 && int(p0) >= reflection_probe_count ? 0 : 1, int(p0 != 255 && int(p0) >= reflection_probe_count ? p0 : p1), reflection_probe_count));
-					// The switches this call set are cleared even here, so the
-					// next pass does not inherit them.
-					_clear_draw_loop_conditionals();
-					return;
-				}
-				refprobe_1 = p0 == 255 ? nullptr : reflection_probe_instances[p0];
-				refprobe_2 = p1 == 255 ? nullptr : reflection_probe_instances[p1];
-				lightmap_capture = !inst->lightmap_capture_data.empty();
-				lightmap = storage->texture_owner.get_or_null(inst->lightmap);
-				if (lightmap && inst->lightmap_capture) {
-					const Gles2DrawStorage::LightmapCapture *capture = storage->lightmap_capture_owner.get_or_null(inst->lightmap_capture->base);
-					if (capture) {
-						lightmap_energy = capture->energy;
-					}
-				}
-			}
-			if (refprobe_1 != prev.refprobe_1 || refprobe_2 != prev.refprobe_2) {
-				sh.set_conditional(Gles2Scene::USE_REFLECTION_PROBE1, refprobe_1 != nullptr);
-				sh.set_conditional(Gles2Scene::USE_REFLECTION_PROBE2, refprobe_2 != nullptr);
-				if (refprobe_1 && refprobe_1 != prev.refprobe_1) {
-					gl.ActiveTexture(GL_TEXTURE0 + u - 5);
-					gl.BindTexture(GL_TEXTURE_CUBE_MAP, refprobe_1->cubemap);
-				}
-				if (refprobe_2 && refprobe_2 != prev.refprobe_2) {
-					gl.ActiveTexture(GL_TEXTURE0 + u - 6);
-					gl.BindTexture(GL_TEXTURE_CUBE_MAP, refprobe_2->cubemap);
-				}
-				rebind = true;
-				rebind_refprobes = true;
-			}
-			if (lightmap_capture != prev.lightmap_capture) {
-				sh.set_conditional(Gles2Scene::USE_LIGHTMAP_CAPTURE, lightmap_capture);
-				rebind = true;
-			}
-			if (lightmap != prev.lightmap) {
-				sh.set_conditional(Gles2Scene::USE_LIGHTMAP, lightmap != nullptr);
-				if (lightmap) {
-					gl.ActiveTexture(GL_TEXTURE0 + u - 4);
-					gl.BindTexture(GL_TEXTURE_2D, lightmap->tex_id);
-				}
-				rebind = true;
-				rebind_lightmap = true;
-			}
+		_DrawLighting lit;
+		lit.unshaded = prev.lit.unshaded;
+		lit.base_pass = prev.lit.base_pass;
+		lit.vertex_lit = prev.lit.vertex_lit;
+		if (!p_shadow && !_draw_lighting(e, accum_pass, pass, prev, lit)) {
+			// The switches this call set are cleared even here, so the
+			// next pass does not inherit them.
+			_clear_draw_loop_conditionals();
+			return;
 		}
-
-		const bool depth_prepass = !p_alpha_pass && s.depth_draw_mode == GLES2_DRAW_DEPTH_ALPHA_PREPASS;
-		if (depth_prepass != prev.depth_prepass) {
-			sh.set_conditional(Gles2Scene::USE_DEPTH_PREPASS, depth_prepass);
-			rebind = true;
-		}
-		const bool instancing = inst->base_type == RedoruRezize::INSTANCE_MULTIMESH;
-		if (instancing != prev.instancing) {
-			sh.set_conditional(Gles2Scene::USE_INSTANCING, instancing);
-			rebind = true;
-		}
-		Gles2DrawStorage::Skeleton *skeleton = storage->skeleton_owner.get_or_null(inst->skeleton);
-		if (skeleton != prev.skeleton && (!skeleton || !prev.skeleton)) {
-			sh.set_conditional(Gles2Scene::USE_SKELETON, skeleton != nullptr);
-			if (skeleton) {
-				sh.set_conditional(Gles2Scene::USE_SKELETON_SOFTWARE, storage->caps.skinning_fallback);
-			} else {
-				sh.set_conditional(Gles2Scene::USE_SKELETON_SOFTWARE, false);
-			}
-			rebind = true;
-		}
-		if (skeleton != prev.skeleton || e->owner != prev.owner || e->geometry != prev.geometry) {
-			_setup_geometry(e, skeleton);
-			storage->info.current_counts.surface_changes++;
-		}
+		bool rebind = lit.rebind;
+		Gles2DrawStorage::Skeleton *skeleton = _draw_geometry_switches(e, pass, prev, rebind);
 
 		bool shader_rebind = false;
 		if (m != prev.material || rebind) {
 			shader_rebind = _setup_material(m, skeleton, p_alpha_pass);
 		}
-
-		const bool cull_disabled = s.cull_mode == GLES2_DRAW_CULL_DISABLED;
+		const bool cull_disabled = m->shader->spatial.cull_mode == GLES2_DRAW_CULL_DISABLED;
 		gl_set_culling(cull_disabled, e->front_facing != p_reverse_cull, state.cull_disabled, state.cull_front);
 
 		if (i == 0 || shader_rebind) {
-			_setup_pass_uniforms(p_view_transform, view_inverse, p_projection, projection_inverse, p_env, use_radiance_map, using_fog, fog_max_distance, p_shadow, p_shadow_bias, p_shadow_normal_bias);
-			rebind_light = true;
-			rebind_refprobes = true;
-			rebind_lightmap = true;
+			_setup_pass_uniforms(p_view_transform, pass.view_inverse, p_projection, pass.projection_inverse, p_env, pass.use_radiance_map, pass.using_fog, pass.fog_max_distance, p_shadow, p_shadow_bias, p_shadow_normal_bias);
+			prev.rebind_light = true;
+			prev.rebind_refprobes = true;
+			prev.rebind_lightmap = true;
 		}
-		if (light && rebind_light) {
-			_setup_light(light, shadow_atlas, p_view_transform, accum_pass);
-			rebind_light = false;
+		if (lit.light && prev.rebind_light) {
+			_setup_light(lit.light, pass.shadow_atlas, p_view_transform, accum_pass);
+			prev.rebind_light = false;
 		}
-		if (rebind_refprobes && (refprobe_1 || refprobe_2)) {
-			_setup_refprobes(refprobe_1, refprobe_2, p_view_transform, p_env);
-			rebind_refprobes = false;
+		if (prev.rebind_refprobes && (lit.refprobe_1 || lit.refprobe_2)) {
+			_setup_refprobes(lit.refprobe_1, lit.refprobe_2, p_view_transform, p_env);
+			prev.rebind_refprobes = false;
 		}
-		if (lightmap && rebind_lightmap) {
-			sh.set_uniform(Gles2Scene::LIGHTMAP_ENERGY, lightmap_energy);
-			rebind_lightmap = false;
+		if (lit.lightmap && prev.rebind_lightmap) {
+			sh.set_uniform(Gles2Scene::LIGHTMAP_ENERGY, lit.lightmap_energy);
+			prev.rebind_lightmap = false;
 		}
 		sh.set_uniform(Gles2Scene::WORLD_TRANSFORM, inst->transform);
-		if (lightmap_capture) {
+		if (lit.lightmap_capture) {
 			const GLint loc = sh.get_uniform(Gles2Scene::LIGHTMAP_CAPTURES);
 			if (loc >= 0 && inst->lightmap_capture_data.size() >= 12) {
 				gl.Uniform4fv(loc, 12, &inst->lightmap_capture_data[0].r);
@@ -338,22 +201,204 @@ void RasterizerSceneGLES2::_render_render_list(RenderList::Element **p_elements,
 
 		_render_geometry(e);
 
-		prev.unshaded = unshaded;
-		prev.base_pass = base_pass;
-		prev.light = light;
-		prev.vertex_lit = vertex_lit;
-		prev.refprobe_1 = refprobe_1;
-		prev.refprobe_2 = refprobe_2;
-		prev.lightmap_capture = lightmap_capture;
-		prev.lightmap = lightmap;
-		prev.depth_prepass = depth_prepass;
-		prev.instancing = instancing;
+		lit.rebind = false;
+		prev.lit = lit;
 		prev.skeleton = skeleton;
 		prev.owner = e->owner;
 		prev.geometry = e->geometry;
 		prev.material = m;
 	}
 	_clear_draw_loop_conditionals();
+}
+
+// The state every element of the call starts from: the radiance map, back
+// faces culled, blending for the alpha pass, and the fog's switches.
+RasterizerSceneGLES2::_DrawPass RasterizerSceneGLES2::_draw_pass_begin(const CameraMatrix &p_projection, RID p_shadow_atlas, Environment *p_env, GLuint p_base_env, bool p_alpha_pass, bool p_shadow) {
+	const GLFunctions &gl = GLLoader::gl;
+	Gles2Scene &sh = state.scene_shader;
+	_DrawPass pass;
+	pass.texture_units = storage->caps.max_texture_units;
+	pass.shadow_atlas = shadow_atlas_owner.get_or_null(p_shadow_atlas);
+	pass.alpha_pass = p_alpha_pass;
+
+	pass.use_radiance_map = p_base_env != 0 && !p_shadow;
+	if (pass.use_radiance_map) {
+		gl.ActiveTexture(GL_TEXTURE0 + pass.texture_units - 2);
+		gl.BindTexture(GL_TEXTURE_CUBE_MAP, p_base_env);
+		sh.set_conditional(Gles2Scene::USE_RADIANCE_MAP, true);
+	}
+	sh.set_conditional(Gles2Scene::SHADELESS, false);
+
+	pass.projection_inverse = p_projection.inverse();
+
+	state.cull_front = false;
+	state.cull_disabled = false;
+	gl.CullFace(GL_BACK);
+	gl.Enable(GL_CULL_FACE);
+	gl_set_capability(GL_BLEND, p_alpha_pass);
+
+	pass.using_fog = p_env && !p_shadow && p_env->fog_enabled;
+	if (pass.using_fog) {
+		if (p_env->fog_depth_enabled) {
+			sh.set_conditional(Gles2Scene::FOG_DEPTH_ENABLED, true);
+			sh.set_conditional(Gles2Scene::FOG_HEIGHT_ENABLED, p_env->fog_height_enabled);
+			pass.fog_max_distance = p_env->fog_depth_end > 0 ? p_env->fog_depth_end : p_projection.get_z_far();
+		} else if (p_env->fog_height_enabled) {
+			sh.set_conditional(Gles2Scene::FOG_DEPTH_ENABLED, false);
+			sh.set_conditional(Gles2Scene::FOG_HEIGHT_ENABLED, true);
+		} else {
+			pass.using_fog = false;
+		}
+	}
+	pass.transparent_rt = storage->frame.current_rt && storage->frame.current_rt->flags[RasterizerStorage::RENDER_TARGET_FLAG_TRANSPARENT];
+	return pass;
+}
+
+// The element's shading, base pass, light, blend mode and vertex lighting
+// switches, each changed only where it differs from the element before;
+// then its probes and lightmap. False when the element names a probe the
+// frame does not have (reported).
+bool RasterizerSceneGLES2::_draw_lighting(RenderList::Element *e, bool p_accum_pass, const _DrawPass &p_pass, _DrawPrevious &r_prev, _DrawLighting &r_lit) {
+	Gles2Scene &sh = state.scene_shader;
+	const Gles2DrawStorage::Shader::Spatial &s = e->material->shader->spatial;
+
+	r_lit.unshaded = s.unshaded;
+	if (r_lit.unshaded != r_prev.lit.unshaded) {
+		sh.set_conditional(Gles2Scene::SHADELESS, r_lit.unshaded);
+		if (r_lit.unshaded) {
+			sh.set_conditional(Gles2Scene::USE_RADIANCE_MAP, false);
+			sh.set_conditional(Gles2Scene::USE_LIGHTING, false);
+		} else {
+			sh.set_conditional(Gles2Scene::USE_RADIANCE_MAP, p_pass.use_radiance_map);
+		}
+		r_lit.rebind = true;
+	}
+
+	r_lit.base_pass = !(p_accum_pass || r_lit.unshaded);
+	if (r_lit.base_pass != r_prev.lit.base_pass) {
+		sh.set_conditional(Gles2Scene::BASE_PASS, r_lit.base_pass);
+		r_lit.rebind = true;
+	}
+
+	const uint32_t light_index = e->key_field(Gles2DrawList::SORT_KEY_LIGHT_INDEX_SHIFT, 8);
+	if (!r_lit.unshaded && light_index != 255 && int(light_index) < render_light_instance_count) {
+		r_lit.light = render_light_instances[light_index];
+		// A fully baked light is already in the lightmap.
+		if (e->key_field(Gles2DrawList::SORT_KEY_LIGHT_MODE_SHIFT, 2) == Gles2DrawList::LIGHTMODE_LIGHTMAP && r_lit.light->light_record->bake_mode == RedoruRezize::LIGHT_BAKE_ALL) {
+			r_lit.light = nullptr;
+		}
+	}
+	if (r_lit.light != r_prev.lit.light) {
+		_set_light_conditionals(r_lit.light, p_pass.shadow_atlas);
+		r_lit.rebind = true;
+		r_prev.rebind_light = true;
+	}
+
+	int blend_mode = p_pass.alpha_pass ? s.blend_mode : GLES2_DRAW_NO_BLEND;
+	if (p_accum_pass) {
+		blend_mode = (r_lit.light && r_lit.light->light_record->negative) ? Gles2DrawStorage::Shader::BLEND_MODE_SUB : Gles2DrawStorage::Shader::BLEND_MODE_ADD;
+	}
+	if (blend_mode != r_prev.blend_mode) {
+		_set_blend_mode(r_prev.blend_mode, blend_mode, p_pass.alpha_pass, p_pass.transparent_rt);
+		r_prev.blend_mode = blend_mode;
+	}
+
+	r_lit.vertex_lit = (s.vertex_lighting || storage->caps.force_vertex_shading) && ((r_lit.light && !r_lit.unshaded) || p_pass.using_fog);
+	if (r_lit.vertex_lit != r_prev.lit.vertex_lit) {
+		sh.set_conditional(Gles2Scene::USE_VERTEX_LIGHTING, r_lit.vertex_lit);
+		r_lit.rebind = true;
+	}
+	return _draw_baked_light(e, p_accum_pass, p_pass, r_prev, r_lit);
+}
+
+// The element's reflection probes, lightmap and lightmap capture (base
+// passes of shaded elements only), bound where they differ from the
+// element before.
+bool RasterizerSceneGLES2::_draw_baked_light(RenderList::Element *e, bool p_accum_pass, const _DrawPass &p_pass, _DrawPrevious &r_prev, _DrawLighting &r_lit) {
+	const GLFunctions &gl = GLLoader::gl;
+	Gles2Scene &sh = state.scene_shader;
+	const int u = p_pass.texture_units;
+	InstanceBase *inst = e->instance;
+
+	if (!p_accum_pass && !r_lit.unshaded) {
+		const uint32_t p0 = e->key_field(Gles2DrawList::SORT_KEY_REFPROBE_0_INDEX_SHIFT, 8);
+		const uint32_t p1 = e->key_field(Gles2DrawList::SORT_KEY_REFPROBE_1_INDEX_SHIFT, 8);
+		if ((p0 != 255 && int(p0) >= reflection_probe_count) || (p1 != 255 && int(p1) >= reflection_probe_count)) {
+			ERR_PRINT(vformat("Index e->refprobe_%d_index = %d is out of bounds (reflection_probe_count = %d).", p0 != 255 && int(p0) >= reflection_probe_count ? 0 : 1, int(p0 != 255 && int(p0) >= reflection_probe_count ? p0 : p1), reflection_probe_count));
+			return false;
+		}
+		r_lit.refprobe_1 = p0 == 255 ? nullptr : reflection_probe_instances[p0];
+		r_lit.refprobe_2 = p1 == 255 ? nullptr : reflection_probe_instances[p1];
+		r_lit.lightmap_capture = !inst->lightmap_capture_data.empty();
+		r_lit.lightmap = storage->texture_owner.get_or_null(inst->lightmap);
+		if (r_lit.lightmap && inst->lightmap_capture) {
+			const Gles2DrawStorage::LightmapCapture *capture = storage->lightmap_capture_owner.get_or_null(inst->lightmap_capture->base);
+			if (capture) {
+				r_lit.lightmap_energy = capture->energy;
+			}
+		}
+	}
+	if (r_lit.refprobe_1 != r_prev.lit.refprobe_1 || r_lit.refprobe_2 != r_prev.lit.refprobe_2) {
+		sh.set_conditional(Gles2Scene::USE_REFLECTION_PROBE1, r_lit.refprobe_1 != nullptr);
+		sh.set_conditional(Gles2Scene::USE_REFLECTION_PROBE2, r_lit.refprobe_2 != nullptr);
+		if (r_lit.refprobe_1 && r_lit.refprobe_1 != r_prev.lit.refprobe_1) {
+			gl.ActiveTexture(GL_TEXTURE0 + u - 5);
+			gl.BindTexture(GL_TEXTURE_CUBE_MAP, r_lit.refprobe_1->cubemap);
+		}
+		if (r_lit.refprobe_2 && r_lit.refprobe_2 != r_prev.lit.refprobe_2) {
+			gl.ActiveTexture(GL_TEXTURE0 + u - 6);
+			gl.BindTexture(GL_TEXTURE_CUBE_MAP, r_lit.refprobe_2->cubemap);
+		}
+		r_lit.rebind = true;
+		r_prev.rebind_refprobes = true;
+	}
+	if (r_lit.lightmap_capture != r_prev.lit.lightmap_capture) {
+		sh.set_conditional(Gles2Scene::USE_LIGHTMAP_CAPTURE, r_lit.lightmap_capture);
+		r_lit.rebind = true;
+	}
+	if (r_lit.lightmap != r_prev.lit.lightmap) {
+		sh.set_conditional(Gles2Scene::USE_LIGHTMAP, r_lit.lightmap != nullptr);
+		if (r_lit.lightmap) {
+			gl.ActiveTexture(GL_TEXTURE0 + u - 4);
+			gl.BindTexture(GL_TEXTURE_2D, r_lit.lightmap->tex_id);
+		}
+		r_lit.rebind = true;
+		r_prev.rebind_lightmap = true;
+	}
+	return true;
+}
+
+// The depth prepass, instancing and skinning switches of the element, and
+// its geometry set up where it differs from the element before. Gives the
+// element's skeleton.
+Gles2DrawStorage::Skeleton *RasterizerSceneGLES2::_draw_geometry_switches(RenderList::Element *e, const _DrawPass &p_pass, _DrawPrevious &r_prev, bool &r_rebind) {
+	Gles2Scene &sh = state.scene_shader;
+	InstanceBase *inst = e->instance;
+	const Gles2DrawStorage::Shader::Spatial &s = e->material->shader->spatial;
+
+	const bool depth_prepass = !p_pass.alpha_pass && s.depth_draw_mode == GLES2_DRAW_DEPTH_ALPHA_PREPASS;
+	if (depth_prepass != r_prev.depth_prepass) {
+		sh.set_conditional(Gles2Scene::USE_DEPTH_PREPASS, depth_prepass);
+		r_rebind = true;
+	}
+	r_prev.depth_prepass = depth_prepass;
+	const bool instancing = inst->base_type == RedoruRezize::INSTANCE_MULTIMESH;
+	if (instancing != r_prev.instancing) {
+		sh.set_conditional(Gles2Scene::USE_INSTANCING, instancing);
+		r_rebind = true;
+	}
+	r_prev.instancing = instancing;
+	Gles2DrawStorage::Skeleton *skeleton = storage->skeleton_owner.get_or_null(inst->skeleton);
+	if (skeleton != r_prev.skeleton && (!skeleton || !r_prev.skeleton)) {
+		sh.set_conditional(Gles2Scene::USE_SKELETON, skeleton != nullptr);
+		sh.set_conditional(Gles2Scene::USE_SKELETON_SOFTWARE, skeleton && storage->caps.skinning_fallback);
+		r_rebind = true;
+	}
+	if (skeleton != r_prev.skeleton || e->owner != r_prev.owner || e->geometry != r_prev.geometry) {
+		_setup_geometry(e, skeleton);
+		storage->info.current_counts.surface_changes++;
+	}
+	return skeleton;
 }
 
 void RasterizerSceneGLES2::_clear_draw_loop_conditionals() {

@@ -140,6 +140,15 @@ public:
 	// ---- the draw loop (rasterizer_scene_draw_gles2.cpp) ----
 
 	void _render_render_list(RenderList::Element **p_elements, int p_element_count, const Transform &p_view_transform, const CameraMatrix &p_projection, RID p_shadow_atlas, Environment *p_env, GLuint p_base_env, float p_shadow_bias, float p_shadow_normal_bias, bool p_reverse_cull, bool p_alpha_pass, bool p_shadow);
+	// Its phases, over what holds for the whole call, what an element's
+	// lighting asks for and the memory of the element drawn before.
+	struct _DrawPass;
+	struct _DrawLighting;
+	struct _DrawPrevious;
+	_DrawPass _draw_pass_begin(const CameraMatrix &p_projection, RID p_shadow_atlas, Environment *p_env, GLuint p_base_env, bool p_alpha_pass, bool p_shadow);
+	bool _draw_lighting(RenderList::Element *p_element, bool p_accum_pass, const _DrawPass &p_pass, _DrawPrevious &r_prev, _DrawLighting &r_lit);
+	bool _draw_baked_light(RenderList::Element *p_element, bool p_accum_pass, const _DrawPass &p_pass, _DrawPrevious &r_prev, _DrawLighting &r_lit);
+	RasterizerStorageGLES2::Skeleton *_draw_geometry_switches(RenderList::Element *p_element, const _DrawPass &p_pass, _DrawPrevious &r_prev, bool &r_rebind);
 
 	// ---- shadow passes (rasterizer_scene_shadows_gles2.cpp) ----
 
