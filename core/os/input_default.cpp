@@ -8,9 +8,23 @@
 #include "core/os/input_map.h"
 #include "core/math/math_funcs.h"
 #include "core/os/input_hooks.h"
+#include "core/os/engine.h"
+#include "core/os/main_loop.h"
 #include "core/os/default_controller_mappings.h"
 
 #include <climits>
+
+// The engine's frame counters, which stamp every change of an action; 0
+// and "not in a physics frame" before the Engine exists.
+static uint64_t _input_physics_frames() {
+	return Engine::get_singleton() ? Engine::get_singleton()->get_physics_frames() : 0;
+}
+static uint64_t _input_idle_frames() {
+	return Engine::get_singleton() ? Engine::get_singleton()->get_idle_frames() : 0;
+}
+static bool _input_in_physics_frame() {
+	return Engine::get_singleton() && Engine::get_singleton()->is_in_physics_frame();
+}
 
 // SpeedTrack
 
@@ -90,7 +104,7 @@ void InputDefault::parse_input_event(const Ref<InputEvent> &p_event) {
 
 void InputDefault::_deliver(const Ref<InputEvent> &p_event) {
 	if (main_loop_ref) {
-		InputHooks::main_loop_input_event(main_loop_ref, p_event);
+		main_loop_ref->input_event(p_event);
 	}
 }
 
@@ -232,8 +246,8 @@ void InputDefault::_update_action_states(const Ref<InputEvent> &p_event) {
 	map->for_each_action_of(p_event, [&](const StringName &p_action, bool p_pressed, float p_strength) {
 		if (!echo && is_action_pressed(p_action) != p_pressed) {
 			Action state;
-			state.physics_stamp = InputHooks::get_physics_frames();
-			state.idle_stamp = InputHooks::get_idle_frames();
+			state.physics_stamp = _input_physics_frames();
+			state.idle_stamp = _input_idle_frames();
 			state.pressed = p_pressed;
 			action_states[p_action] = state;
 		}
@@ -282,8 +296,8 @@ void InputDefault::release_pressed_events() {
 
 void InputDefault::action_press(const StringName &p_action, float p_strength) {
 	Action action;
-	action.physics_stamp = InputHooks::get_physics_frames();
-	action.idle_stamp = InputHooks::get_idle_frames();
+	action.physics_stamp = _input_physics_frames();
+	action.idle_stamp = _input_idle_frames();
 	action.pressed = true;
 	action.strength = p_strength;
 	action_states[p_action] = action;
@@ -291,8 +305,8 @@ void InputDefault::action_press(const StringName &p_action, float p_strength) {
 
 void InputDefault::action_release(const StringName &p_action) {
 	Action action;
-	action.physics_stamp = InputHooks::get_physics_frames();
-	action.idle_stamp = InputHooks::get_idle_frames();
+	action.physics_stamp = _input_physics_frames();
+	action.idle_stamp = _input_idle_frames();
 	action.pressed = false;
 	action.strength = 0.0f;
 	action_states[p_action] = action;
@@ -306,10 +320,10 @@ bool InputDefault::is_action_pressed(const StringName &p_action) const {
 // Whether the state changed in the current frame: the physics frame while
 // the physics steps run, the idle frame at any other time.
 static bool _changed_this_frame(const InputDefault::Action &p_state) {
-	if (InputHooks::is_in_physics_frame()) {
-		return p_state.physics_stamp == InputHooks::get_physics_frames();
+	if (_input_in_physics_frame()) {
+		return p_state.physics_stamp == _input_physics_frames();
 	}
-	return p_state.idle_stamp == InputHooks::get_idle_frames();
+	return p_state.idle_stamp == _input_idle_frames();
 }
 
 bool InputDefault::is_action_just_pressed(const StringName &p_action) const {

@@ -1,8 +1,5 @@
 #include "core/os/input_hooks.h"
 
-#include "core/os/engine.h"
-#include "core/os/input_event.h"
-#include "core/os/main_loop.h"
 #include "core/os/os.h"
 
 
@@ -46,20 +43,6 @@ void _default_vibrate_handheld(int p_duration_ms) {
 uint64_t _default_get_ticks_usec() {
 	return _os() ? _os()->get_ticks_usec() : 0;
 }
-uint64_t _default_get_physics_frames() {
-	return Engine::get_singleton() ? Engine::get_singleton()->get_physics_frames() : 0;
-}
-uint64_t _default_get_idle_frames() {
-	return Engine::get_singleton() ? Engine::get_singleton()->get_idle_frames() : 0;
-}
-bool _default_is_in_physics_frame() {
-	return Engine::get_singleton() && Engine::get_singleton()->is_in_physics_frame();
-}
-void _default_main_loop_input_event(MainLoop *p_main_loop, const Ref<InputEvent> &p_event) {
-	if (p_main_loop) {
-		p_main_loop->input_event(p_event);
-	}
-}
 
 } // namespace
 
@@ -72,11 +55,7 @@ void _default_main_loop_input_event(MainLoop *p_main_loop, const Ref<InputEvent>
 	m_hook(set_custom_mouse_cursor)     \
 	m_hook(get_environment)             \
 	m_hook(vibrate_handheld)            \
-	m_hook(get_ticks_usec)              \
-	m_hook(get_physics_frames)          \
-	m_hook(get_idle_frames)             \
-	m_hook(is_in_physics_frame)         \
-	m_hook(main_loop_input_event)
+	m_hook(get_ticks_usec)
 
 #define QV_DEFINE_HOOK(m_name) decltype(InputHooks::m_name) InputHooks::m_name = _default_##m_name;
 QV_INPUT_HOOKS(QV_DEFINE_HOOK)

@@ -1,24 +1,24 @@
 #ifndef QV_INPUT_HOOKS_H
 #define QV_INPUT_HOOKS_H
 
-// InputHooks: every call the input singleton makes into the OS singleton,
-// the Engine and the main loop, gathered in one place.
+// InputHooks: the calls the input singleton makes into the OS singleton
+// that a test has no real window or device to watch: the pointer's mode,
+// warps and cursor, the environment, a handheld's vibration and the clock
+// the pointer's speed is measured with.
 //
-// The defaults are the direct calls (the comment on each hook names it); all
-// of them live in this layer, so no platform installs anything here. The
-// hooks exist for tests, which replace single ones to observe or steer them
-// and call reset() afterwards. Without an OS singleton or an Engine the
-// hooks answer as a platform without a window would: 0 and "not in a
-// physics frame".
+// This is a test seam, not a layer boundary: the OS singleton sits in this
+// same layer, and the defaults are the direct calls (the comment on each
+// hook names it). Tests replace single ones to observe or steer them and
+// call reset() afterwards. What every key press goes through, the action
+// state's frame stamps and the delivery to the main loop, calls the Engine
+// and the main loop directly and is not hooked. Without an OS singleton the
+// hooks answer as a platform without a window would: 0.
 //
 // The pointers are set before the input singleton is created and only read
 // afterwards, so they need no lock.
 
 #include "core/math/vector2.h"
 #include "core/object/resource.h"
-
-class InputEvent;
-class MainLoop;
 
 struct InputHooks {
 	// OS::set_mouse_mode / OS::get_mouse_mode (0 visible, 1 hidden, 2 captured, 3 confined).
@@ -36,12 +36,6 @@ struct InputHooks {
 	static void (*vibrate_handheld)(int p_duration_ms);
 	// OS::get_ticks_usec: the monotonic clock in microseconds.
 	static uint64_t (*get_ticks_usec)();
-	// Engine::get_physics_frames, Engine::get_idle_frames, Engine::is_in_physics_frame.
-	static uint64_t (*get_physics_frames)();
-	static uint64_t (*get_idle_frames)();
-	static bool (*is_in_physics_frame)();
-	// MainLoop::input_event: hands a dispatched event to the main loop.
-	static void (*main_loop_input_event)(MainLoop *p_main_loop, const Ref<InputEvent> &p_event);
 
 	// Puts every hook back to its default.
 	static void reset();

@@ -10,14 +10,17 @@
 // handling runs as usual, so the state queries stay true. Platform and
 // joypad tests read what the driver code handed over.
 //
-// InputHostFake: stands in for the main loop, the clock and the engine's
-// frame counters through InputHooks while alive; restores the defaults when
+// InputHostFake: a main loop that records what it is handed, the clock
+// through InputHooks, and the Engine's frame counters (an Engine of its own
+// when none exists) moved on as a frame loop would; restores the hooks when
 // destroyed.
 //
 // Header-only: only the input tests need it.
 
+#include "core/os/engine.h"
 #include "core/os/input_hooks.h"
 #include "core/os/input_default.h"
+#include "core/os/main_loop.h"
 
 #include <string>
 #include <vector>
@@ -67,35 +70,47 @@ public:
 class InputHostFake {
 	static InputHostFake *current;
 
-public:
-	std::vector<Ref<InputEvent>> delivered; // what the main loop received, in order
-	uint64_t ticks_usec = 1000000;
-	uint64_t physics_frames = 0;
-	uint64_t idle_frames = 0;
-	bool in_physics = false;
-	// Called for each delivered event after it is recorded (may be empty).
-	void (*on_deliver)(const Ref<InputEvent> &p_event) = nullptr;
-
-	// The value to hand to set_main_loop: the hook below recognises it and
-	// never dereferences it.
-	MainLoop *main_loop() { return reinterpret_cast<MainLoop *>(this); }
-
-	InputHostFake() {
-		current = this;
-		InputHooks::get_ticks_usec = [] { return current->ticks_usec; };
-		InputHooks::get_physics_frames = [] { return current->physics_frames; };
-		InputHooks::get_idle_frames = [] { return current->idle_frames; };
-		InputHooks::is_in_physics_frame = [] { return current->in_physics; };
-		InputHooks::main_loop_input_event = [](MainLoop *p_main_loop, const Ref<InputEvent> &p_event) {
-			InputHostFake *host = reinterpret_cast<InputHostFake *>(p_main_loop);
+	// The main loop the input singleton delivers to: it records each event.
+	class DeliveryLoop : public MainLoop {
+	public:
+		InputHostFake *host = nullptr;
+		void input_event(const Ref<InputEvent> &p_event) override {
 			host->delivered.push_back(p_event);
 			if (host->on_deliver) {
 				host->on_deliver(p_event);
 			}
-		};
+		}
+	};
+	DeliveryLoop *loop = nullptr;
+	Engine *own_engine = nullptr; // made when no Engine exists yet
+
+public:
+	std::vector<Ref<InputEvent>> delivered; // what the main loop received, in order
+	uint64_t ticks_usec = 1000000;
+	// Called for each delivered event after it is recorded (may be empty).
+	void (*on_deliver)(const Ref<InputEvent> &p_event) = nullptr;
+
+	// The value to hand to set_main_loop.
+	MainLoop *main_loop() { return loop; }
+
+	InputHostFake() {
+		current = this;
+		InputHooks::get_ticks_usec = [] { return current->ticks_usec; };
+		loop = memnew(DeliveryLoop);
+		loop->host = this;
+		if (!Engine::get_singleton()) {
+			own_engine = memnew(Engine);
+		}
 	}
 	~InputHostFake() {
 		InputHooks::reset();
+		if (Engine::get_singleton()) {
+			Engine::get_singleton()->_set_in_physics_frame(false);
+		}
+		memdelete(loop);
+		if (own_engine) {
+			memdelete(own_engine);
+		}
 		current = nullptr;
 	}
 	InputHostFake(const InputHostFake &) = delete;
@@ -103,7 +118,15 @@ public:
 
 	// One engine iteration ends: the idle counter moves on.
 	void next_frame() {
-		idle_frames++;
+		Engine::get_singleton()->_add_idle_frame();
+	}
+	// One physics step ends.
+	void next_physics_frame() {
+		Engine::get_singleton()->_add_physics_frame();
+	}
+	// The frame loop runs its physics steps, or leaves them.
+	void set_in_physics(bool p_in_physics) {
+		Engine::get_singleton()->_set_in_physics_frame(p_in_physics);
 	}
 };
 

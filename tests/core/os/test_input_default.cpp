@@ -73,8 +73,13 @@ protected:
 		map = memnew(InputMap);
 		input = memnew(RecordingInput);
 		input->set_main_loop(host.main_loop());
-		host.idle_frames = 10;
-		host.physics_frames = 20;
+		// Stamps of frames past 0, so that no state of a frame 0 is mistaken for this one's.
+		for (int i = 0; i < 10; i++) {
+			host.next_frame();
+		}
+		for (int i = 0; i < 20; i++) {
+			host.next_physics_frame();
+		}
 	}
 	void TearDown() override {
 		memdelete(input);
@@ -120,11 +125,11 @@ TEST_F(InputDefaultTest, JustPressedLastsOneFrame) {
 	EXPECT_EQ(input->get_action_strength("jump"), 1.0f);
 
 	// The first physics step of the frame sees it, the second does not.
-	host.in_physics = true;
+	host.set_in_physics(true);
 	EXPECT_TRUE(input->is_action_just_pressed("jump"));
-	host.physics_frames++;
+	host.next_physics_frame();
 	EXPECT_FALSE(input->is_action_just_pressed("jump"));
-	host.in_physics = false;
+	host.set_in_physics(false);
 	EXPECT_TRUE(input->is_action_just_pressed("jump")); // the idle pass of the same frame
 	host.next_frame();
 	EXPECT_FALSE(input->is_action_just_pressed("jump"));
