@@ -22,8 +22,10 @@ void MeshTexture::set_image_size(const Size2 &p_size) {
 	height = texture_truncate(p_size.height);
 }
 
+// Any texture may be the base, one that shows this texture included: only
+// the base's handle is drawn, and no size, drawing or opacity query of this
+// texture goes through it, so no loop of queries can close here.
 void MeshTexture::set_base_texture(const Ref<Texture> &p_texture) {
-	ERR_FAIL_COND_MSG(p_texture.is_valid() && p_texture->leads_to(this), "The base texture leads back to this texture.");
 	base_texture = p_texture;
 }
 

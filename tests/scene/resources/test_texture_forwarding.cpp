@@ -5,6 +5,7 @@
 
 #include "scene/resources/mesh.h"
 #include "scene/resources/texture_animated.h"
+#include "scene/resources/texture_atlas.h"
 #include "scene/resources/texture_large.h"
 #include "scene/resources/texture_mesh.h"
 #include "scene/resources/texture_proxy.h"
@@ -390,6 +391,26 @@ TEST_F(ForwardingTextures, MeshTextureDrawsTheMeshScaled) {
 			EXPECT_EQ(m->modulate, Color(1, 0, 0));
 		}
 	}
+
+	// A base that shows this texture is taken, either way round, without a
+	// report: only the base's handle is drawn, so no query loops through it.
+	Ref<AtlasTexture> shows_it;
+	shows_it.instance();
+	ErrorCapture errors;
+	t->set_base_texture(shows_it);
+	shows_it->set_atlas(t);
+	EXPECT_EQ(shows_it->get_atlas(), Ref<Texture>(t));
+	Ref<AtlasTexture> shown_first;
+	shown_first.instance();
+	shown_first->set_atlas(t);
+	t->set_base_texture(shown_first);
+	EXPECT_EQ(t->get_base_texture(), Ref<Texture>(shown_first));
+	EXPECT_EQ(errors.count(), 0u);
+	clear_commands();
+	t->draw(item, Vector2(1, 2));
+	EXPECT_EQ(command_count(), 1);
+	shows_it->set_atlas(Ref<Texture>()); // the textures no longer hold each other
+	t->set_base_texture(Ref<Texture>());
 }
 
 } // namespace
