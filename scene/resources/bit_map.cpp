@@ -59,14 +59,31 @@ bool BitMap::get_bit(const Point2 &p_pos) const {
 	return get_bit_fast(x, y);
 }
 
+static double _truncated(real_t p_v) {
+	return p_v != p_v ? 0.0 : std::trunc(double(p_v));
+}
+
+// An edge held within one step of the map on either side.
+static int _held(double p_edge, int p_size) {
+	return p_edge != p_edge ? 0 : int(CLAMP(p_edge, -1.0, double(p_size) + 1.0));
+}
+
+Rect2i BitMap::clip_to_map(const Rect2 &p_rect) const {
+	const double x = _truncated(p_rect.position.x);
+	const double y = _truncated(p_rect.position.y);
+	const int x0 = _held(x, width);
+	const int y0 = _held(y, height);
+	const int x1 = _held(x + _truncated(p_rect.size.x), width);
+	const int y1 = _held(y + _truncated(p_rect.size.y), height);
+	return Rect2i(x0, y0, x1 - x0, y1 - y0).clip(Rect2i(0, 0, width, height));
+}
+
 void BitMap::set_bit_rect(const Rect2 &p_rect, bool p_value) {
-	const Rect2i r(Point2i(int(p_rect.position.x), int(p_rect.position.y)), Size2i(int(p_rect.size.x), int(p_rect.size.y)));
+	const Rect2i r = clip_to_map(p_rect);
 	uint8_t *w = mask_bytes.ptrw();
-	const int64_t x_end = MIN(int64_t(r.position.x) + r.size.x, int64_t(width));
-	const int64_t y_end = MIN(int64_t(r.position.y) + r.size.y, int64_t(height));
-	for (int64_t y = MAX(r.position.y, 0); y < y_end; y++) {
-		for (int64_t x = MAX(r.position.x, 0); x < x_end; x++) {
-			const int o = int(y * width + x);
+	for (int y = r.position.y; y < r.position.y + r.size.y; y++) {
+		for (int x = r.position.x; x < r.position.x + r.size.x; x++) {
+			const int o = y * width + x;
 			w[o >> 3] = p_value ? uint8_t(w[o >> 3] | (1 << (o & 7))) : uint8_t(w[o >> 3] & ~(1 << (o & 7)));
 		}
 	}
@@ -95,8 +112,7 @@ void BitMap::grow_mask(int p_pixels, const Rect2 &p_rect) {
 		return;
 	}
 	const bool target = p_pixels > 0;
-	const Rect2i rect(Point2i(int(p_rect.position.x), int(p_rect.position.y)), Size2i(int(p_rect.size.x), int(p_rect.size.y)));
-	const Rect2i work = rect.clip(Rect2i(0, 0, width, height));
+	const Rect2i work = clip_to_map(p_rect);
 
 	// Neighbours are read from a snapshot sharing the bytes copy-on-write, so
 	// one pass moves the border by at most r pixels.

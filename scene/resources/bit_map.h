@@ -33,6 +33,14 @@ protected:
 	static void _bind_methods();
 
 public:
+	// The part of p_rect on the map: Rect2i::clip of p_rect with each
+	// component truncated toward zero (NaN as 0), the ends summed from the
+	// truncated values. A script's rectangle may reach past the int range,
+	// where the plain casts were undefined, so the sums are worked in
+	// doubles and edges past the map are held one step beyond it (they
+	// clip the same).
+	Rect2i clip_to_map(const Rect2 &p_rect) const;
+
 	void create(const Size2 &p_size);
 	// Bit i is set where the alpha of pixel i / 255 exceeds p_threshold.
 	void create_from_image_alpha(const Ref<Image> &p_image, float p_threshold = 0.1);

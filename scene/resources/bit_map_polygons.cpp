@@ -210,8 +210,7 @@ Vector<Vector2> BitMap::_march_square(const Rect2i &p_rect, const Point2i &p_sta
 }
 
 Vector<Vector<Vector2>> BitMap::clip_opaque_to_polygons(const Rect2 &p_rect, float p_epsilon) const {
-	const Rect2i rect(Point2i(int(p_rect.position.x), int(p_rect.position.y)), Size2i(int(p_rect.size.x), int(p_rect.size.y)));
-	const Rect2i r = rect.clip(Rect2i(0, 0, width, height));
+	const Rect2i r = clip_to_map(p_rect);
 	print_verbose("BitMap: Rect: " + itos(r.position.x) + ", " + itos(r.position.y) + ", " + itos(r.size.x) + ", " + itos(r.size.y));
 
 	Ref<BitMap> fill;

@@ -108,6 +108,16 @@ TEST(BitMap, RectsAndCounts) {
 	m->set_bit_rect(Rect2(0, 0, 4, 4), true);
 	EXPECT_EQ(m->get_true_bit_count(), 16);
 
+	// A rectangle reaching past the int range covers what it spans of the
+	// map, and a NaN position is taken as 0 (the int casts were undefined).
+	Ref<BitMap> far = _map(4, 4);
+	far->set_bit_rect(Rect2(-3e10, 1, 6e10, 2), true);
+	EXPECT_EQ(_picture(far), "....\n####\n####\n....\n");
+	far->set_bit_rect(Rect2(NAN, 0, 1, 1), true);
+	EXPECT_TRUE(far->get_bit_fast(0, 0));
+	far->set_bit_rect(Rect2(3e10, 0, 1, 4), true); // wholly right of the map
+	EXPECT_EQ(far->get_true_bit_count(), 9);
+
 	// Padding bits restored from a file count too.
 	Dictionary d;
 	d["size"] = Vector2(3, 3);
@@ -164,6 +174,12 @@ TEST(BitMap, GrowAndShrink) {
 	full->grow_mask(-1, Rect2(-1, -1, 5, 5));
 	EXPECT_EQ(_picture(full), "...\n.#.\n...\n");
 	EXPECT_GT(errors.count(), 0u);
+
+	// A rectangle past the int range works on the whole map it spans.
+	Ref<BitMap> dot = _map(5, 5);
+	dot->set_bit(Point2(2, 2), true);
+	dot->grow_mask(1, Rect2(-3e10, -3e10, 6e10, 6e10));
+	EXPECT_EQ(dot->get_true_bit_count(), 5);
 
 	full->grow_mask(0, Rect2(0, 0, 3, 3));
 	full->grow_mask(5, Rect2(10, 10, 3, 3));

@@ -61,6 +61,8 @@ TEST(BitMapPolygons, Outlines) {
 		{ _map({ "#####", "#...#", "#.#.#", "#...#", "#####" }), Rect2(0, 0, 5, 5), "(0,5)(5,5)(5,0)(0,0);(2,3)(3,3)(3,2)(2,2);" },
 		// Cut by the rectangle: the outline runs along its border.
 		{ _map({ "######", "######", "######", "######" }), Rect2(2, 0, 4, 4), "(0,4)(4,4)(4,0)(0,0);" },
+		// Past the int range the rectangle still covers the map.
+		{ _map({ "####", "####", "####", "####" }), Rect2(-1e10, -1e10, 3e10, 3e10), "(0,4)(4,4)(4,0)(0,0);" },
 		{ _map({ "#" }), Rect2(0, 0, 1, 1), "" }, // the step limit of 1 leaves 2 points
 		{ _map({ "##", "##" }), Rect2(5, 5, 2, 2), "" },
 		{ _map({ "##", "##" }), Rect2(0, 0, -2, 2), "" },
