@@ -144,9 +144,19 @@ void Sprite::set_frame(int p_frame) {
 }
 
 void Sprite::set_frame_coords(const Vector2 &p_coord) {
-	ERR_FAIL_INDEX(int(p_coord.x), hframes);
-	ERR_FAIL_INDEX(int(p_coord.y), vframes);
-	const int64_t index = int64_t(int(p_coord.y)) * hframes + int(p_coord.x);
+	// A component no int holds is truncated to the nearest limit (NaN to 0)
+	// rather than cast, which is undefined; the guards name the cell as cast.
+	const int x = texture_truncate(p_coord.x);
+	const int y = texture_truncate(p_coord.y);
+	if (x < 0 || x >= hframes) {
+		_err_print_index_error(FUNCTION_STR, __FILE__, __LINE__, x, hframes, "int(p_coord.x)", "hframes");
+		return;
+	}
+	if (y < 0 || y >= vframes) {
+		_err_print_index_error(FUNCTION_STR, __FILE__, __LINE__, y, vframes, "int(p_coord.y)", "vframes");
+		return;
+	}
+	const int64_t index = int64_t(y) * hframes + x;
 	ERR_FAIL_COND_MSG(index > INT32_MAX, "The cell's number is past what a frame number holds.");
 	set_frame(int(index));
 }

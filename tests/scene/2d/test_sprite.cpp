@@ -105,6 +105,12 @@ TEST_F(SpriteTest, FrameGuardsAndSignals) {
 	EXPECT_EQ(sprite->get_frame(), 3);
 	sprite->set_frame_coords(Vector2(-0.5, 1));
 	EXPECT_EQ(sprite->get_frame(), 4);
+	// A cell no int holds is named at the nearest limit (the cast was undefined).
+	sprite->set_frame_coords(Vector2(1e30f, 0));
+	EXPECT_EQ(errors.last(), "Index int(p_coord.x) = 2147483647 is out of bounds (hframes = 4).");
+	sprite->set_frame_coords(Vector2(0, -1e30f));
+	EXPECT_EQ(errors.last(), "Index int(p_coord.y) = -2147483648 is out of bounds (vframes = 2).");
+	EXPECT_EQ(sprite->get_frame(), 4);
 	sprite->set_hframes(0);
 	EXPECT_EQ(errors.last(), "Condition \"p_amount < 1\" is true.");
 
