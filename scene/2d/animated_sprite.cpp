@@ -138,7 +138,7 @@ void AnimatedSprite::set_sprite_frames(const Ref<SpriteFrames> &p_frames) {
 }
 
 void AnimatedSprite::set_animation(const StringName &p_animation) {
-	ERR_FAIL_COND(frames == nullptr);
+	ERR_FAIL_COND(frames == NULL); // NULL: the report names it "__null"
 	ERR_FAIL_COND(frames->get_animation_names().find(p_animation) == -1);
 	if (animation == p_animation) {
 		return;

@@ -173,8 +173,9 @@ int Skeleton2D::get_bone_count() const {
 }
 
 Bone2D *Skeleton2D::get_bone(int p_idx) {
-	ERR_FAIL_COND_V(!is_inside_tree(), nullptr);
-	ERR_FAIL_INDEX_V(p_idx, bones.size(), nullptr);
+	// NULL: the reports name the null result "__null".
+	ERR_FAIL_COND_V(!is_inside_tree(), NULL);
+	ERR_FAIL_INDEX_V(p_idx, bones.size(), NULL);
 	return bones[p_idx].bone;
 }
 

@@ -211,6 +211,10 @@ TEST_F(AnimatedSpriteTest, DrawsTheFrameWithIntegerCentringAndTheNormalMap) {
 
 	sprite->set_animation("missing");
 	EXPECT_EQ(errors.last(), "Condition \"frames->get_animation_names().find(p_animation) == -1\" is true.");
+	AnimatedSprite *bare = memnew(AnimatedSprite);
+	bare->set_animation("default");
+	EXPECT_EQ(errors.last(), "Condition \"frames == __null\" is true.");
+	memdelete(bare);
 	List<PropertyInfo> props;
 	frames->add_animation("walk");
 	frames->add_animation("idle");

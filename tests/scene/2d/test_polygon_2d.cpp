@@ -232,6 +232,11 @@ TEST_F(Polygon2DTest, SkeletonNumbersBonesInTreeOrderAndSendsRestToPoseTransform
 
 	EXPECT_EQ(sk->get_bone(3), nullptr);
 	EXPECT_EQ(errors.count() > 0, true);
+
+	Skeleton2D *outside = memnew(Skeleton2D);
+	EXPECT_EQ(outside->get_bone(0), nullptr);
+	EXPECT_EQ(errors.last(), "Condition \"!is_inside_tree()\" is true. Returned: __null");
+	memdelete(outside);
 }
 
 } // namespace QV_TEST_UNIT
