@@ -94,8 +94,10 @@ void AnimatedSprite::_draw() {
 	}
 	const Ref<Texture> normal = frames->get_normal_frame(animation, frame);
 	const Size2 full = texture->get_size();
-	const int sx = int(full.x);
-	const int sy = int(full.y);
+	// A size no int holds (a texture may report any float) takes the
+	// nearest limit: the plain cast is undefined.
+	const int sx = texture_truncate(full.x);
+	const int sy = texture_truncate(full.y);
 	Point2 ofs = offset;
 	if (centered) {
 		ofs -= Point2(sx / 2, sy / 2); // integer halves, unlike Sprite

@@ -44,6 +44,16 @@ protected:
 	}
 };
 
+// A frame texture reporting a size no int holds, drawn through another's handle.
+class FarTexture : public SizedTexture {
+	QVCLASS(FarTexture, SizedTexture);
+
+public:
+	Ref<SizedTexture> shown;
+	Size2 get_size() const override { return Size2(1e30f, 3); }
+	RID get_rid() const override { return shown->get_rid(); }
+};
+
 } // namespace
 
 TEST_F(AnimatedSpriteTest, SpriteFramesNamesGuardsAndNormalCompanions) {
@@ -224,6 +234,21 @@ TEST_F(AnimatedSpriteTest, DrawsTheFrameWithIntegerCentringAndTheNormalMap) {
 			EXPECT_EQ(e->get().hint_string, "default,default_normal,idle,walk");
 		}
 	}
+}
+
+TEST_F(AnimatedSpriteTest, AFrameSizeNoIntHoldsDrawsAtTheNearestLimit) {
+	Ref<FarTexture> far;
+	far.instance();
+	far->shown = texture(5, 3);
+	frames->add_frame("default", far);
+	sprite->set_centered(false);
+	sprite->set_sprite_frames(frames);
+	frame();
+	ASSERT_EQ(command_count(sprite), 1);
+	const Item::CommandRect *r = command<Item::CommandRect>(sprite, 0);
+	EXPECT_EQ(r->rect.size, Size2(float(INT32_MAX), 3));
+	EXPECT_FALSE(r->flags & Item::FLAG_FLIP_H); // not the flipped width a wrapped cast gave
+	EXPECT_EQ(r->source.size, Size2(1e30f, 3));
 }
 
 } // namespace QV_TEST_UNIT
