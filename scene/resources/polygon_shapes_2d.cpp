@@ -6,25 +6,37 @@
 
 // convex
 
+// The server takes the polygon counter-clockwise; the stored points keep
+// the order they were given in, only the copy sent is turned round.
 void ConvexPolygonShape2D::_update_shape() {
 	PoolVector<Vector2> final_points;
 	for (int i = 0; i < points.size(); i++) {
 		final_points.push_back(points[i]);
 	}
-	// The server refuses an empty polygon; an empty resource sends nothing.
-	if (final_points.size()) {
-		Physics2DServer::get_singleton()->shape_set_data(get_rid(), final_points);
+	const int n = final_points.size();
+	if (n > 2) {
+		PoolVector<Vector2>::Write w = final_points.write();
+		float sum = 0;
+		for (int i = 1; i <= n; i++) {
+			const Vector2 &v1 = w[i - 1];
+			const Vector2 &v2 = w[i % n];
+			sum += (v2.x - v1.x) * (v2.y + v1.y);
+		}
+		if (sum > 0) {
+			for (int i = 0; i < n / 2; i++) {
+				SWAP(w[i], w[n - 1 - i]);
+			}
+		}
 	}
+	// Sent whatever it holds: an empty polygon is the server's to refuse,
+	// and it then holds no points, as the resource does.
+	Physics2DServer::get_singleton()->shape_set_data(get_rid(), final_points);
 	emit_changed();
 }
 
 void ConvexPolygonShape2D::set_point_cloud(const Vector<Vector2> &p_points) {
-	Vector<Vector2> hull = Geometry::convex_hull_2d(p_points);
-	// The hull comes closed (its first point again at the end): that would
-	// be an edge of no length.
-	if (hull.size() > 1 && hull[0] == hull[hull.size() - 1]) {
-		hull.remove(hull.size() - 1);
-	}
+	// The hull comes closed, its first point again at its end.
+	const Vector<Vector2> hull = Geometry::convex_hull_2d(p_points);
 	ERR_FAIL_COND(hull.size() < 3);
 	set_points(hull);
 }

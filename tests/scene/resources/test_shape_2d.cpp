@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace QV_TEST_UNIT {
 
 namespace {
@@ -101,7 +103,7 @@ TEST_F(Shape2DResources, PolygonShapesAndTheServerShapeLifetime) {
 		cloud.push_back(Vector2(10, 10));
 		cloud.push_back(Vector2(0, 10));
 		convex->set_point_cloud(cloud);
-		EXPECT_EQ(convex->get_points().size(), 4);
+		EXPECT_EQ(convex->get_points().size(), 5); // the hull, closed
 		EXPECT_EQ(convex->get_rect(), Rect2(0, 0, 10, 10));
 		kept = convex->get_rid();
 		EXPECT_EQ(server->shape_get_type(kept), Physics2DServer::SHAPE_CONVEX_POLYGON);
@@ -117,6 +119,62 @@ TEST_F(Shape2DResources, PolygonShapesAndTheServerShapeLifetime) {
 	// Freed with the resource.
 	ErrorCapture errors(true);
 	EXPECT_EQ(server->shape_get_type(kept), Physics2DServer::SHAPE_CUSTOM);
+}
+
+static PoolVector<Vector2> pool(std::initializer_list<Vector2> p_points) {
+	PoolVector<Vector2> out;
+	for (const Vector2 &p : p_points) {
+		out.push_back(p);
+	}
+	return out;
+}
+
+static Vector<Vector2> points(const PoolVector<Vector2> &p_pool) {
+	Vector<Vector2> out;
+	for (int i = 0; i < p_pool.size(); i++) {
+		out.push_back(p_pool[i]);
+	}
+	return out;
+}
+
+static std::vector<Vector2> listed(const Vector<Vector2> &p_points) {
+	return std::vector<Vector2>(p_points.ptr(), p_points.ptr() + p_points.size());
+}
+
+// The server gets the polygon counter-clockwise, while the resource keeps
+// the order it was given; an emptied polygon empties the server shape too.
+TEST_F(Shape2DResources, AConvexPolygonReachesTheServerTurnedCounterClockwise) {
+	struct Case {
+		PoolVector<Vector2> set;
+		PoolVector<Vector2> sent;
+	};
+	const Case cases[] = {
+		{ pool({ Vector2(0, 0), Vector2(1, 0), Vector2(1, 1), Vector2(0, 1) }), pool({ Vector2(0, 0), Vector2(1, 0), Vector2(1, 1), Vector2(0, 1) }) },
+		{ pool({ Vector2(0, 0), Vector2(0, 1), Vector2(1, 1), Vector2(1, 0) }), pool({ Vector2(1, 0), Vector2(1, 1), Vector2(0, 1), Vector2(0, 0) }) },
+		{ pool({ Vector2(0, 0), Vector2(0, 1) }), pool({ Vector2(0, 0), Vector2(0, 1) }) }, // two points: as given
+	};
+	for (const Case &c : cases) {
+		Ref<ConvexPolygonShape2D> convex = memnew(ConvexPolygonShape2D);
+		convex->set_points(points(c.set));
+		EXPECT_EQ(listed(convex->get_points()), listed(points(c.set)));
+		EXPECT_EQ(listed(points(server->shape_get_data(convex->get_rid()))), listed(points(c.sent)));
+	}
+
+	Ref<ConvexPolygonShape2D> convex = memnew(ConvexPolygonShape2D);
+	convex->set_points(points(cases[0].set));
+	ErrorCapture errors(true);
+	convex->set_points(Vector<Vector2>());
+	EXPECT_TRUE(errors.has("Condition \"arr.size() == 0\" is true."));
+	EXPECT_EQ(server->shape_get_data(convex->get_rid()).operator PoolVector<Vector2>().size(), 0);
+
+	// A cloud's hull comes closed; two points make a hull of three entries.
+	convex->set_point_cloud(points(pool({ Vector2(0, 0), Vector2(4, 0) })));
+	EXPECT_EQ(convex->get_points().size(), 3);
+	EXPECT_EQ(convex->get_points()[0], convex->get_points()[2]);
+	errors.clear();
+	convex->set_point_cloud(points(pool({ Vector2(3, 3) })));
+	EXPECT_TRUE(errors.has("Condition \"hull.size() < 3\" is true."));
+	EXPECT_EQ(convex->get_points().size(), 3);
 }
 
 TEST_F(Shape2DResources, PhysicsMaterialNegatesFlaggedValues) {
