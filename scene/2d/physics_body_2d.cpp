@@ -114,8 +114,8 @@ static void _pb2d_deprecated(bool &r_warned, const char *p_function, const char 
 // bounce goes before friction.
 static void _pb2d_send_material(RID p_body, const PhysicsMaterial *p_material) {
 	Physics2DServer *ps = _pb2d_ps();
-	ps->body_set_param(p_body, Physics2DServer::BODY_PARAM_BOUNCE, p_material ? p_material->computed_bounce() : 0.0);
-	ps->body_set_param(p_body, Physics2DServer::BODY_PARAM_FRICTION, p_material ? p_material->computed_friction() : 1.0);
+	ps->body_set_param(p_body, Physics2DServer::BODY_PARAM_BOUNCE, p_material ? p_material->signed_bounce() : 0.0);
+	ps->body_set_param(p_body, Physics2DServer::BODY_PARAM_FRICTION, p_material ? p_material->signed_friction() : 1.0);
 }
 
 void PhysicsBody2D::_send_material(const Ref<PhysicsMaterial> &p_held) {

@@ -23,13 +23,13 @@ public:
 	void set_rough(bool p_val);
 	bool is_rough() const { return rough; }
 	// The friction as bodies take it: negative when rough.
-	real_t computed_friction() const { return rough ? -friction : friction; }
+	real_t signed_friction() const { return rough ? -friction : friction; }
 	void set_bounce(real_t p_val);
 	real_t get_bounce() const { return bounce; }
 	void set_absorbent(bool p_val);
 	bool is_absorbent() const { return absorbent; }
 	// The bounce as bodies take it: negative when absorbent.
-	real_t computed_bounce() const { return absorbent ? -bounce : bounce; }
+	real_t signed_bounce() const { return absorbent ? -bounce : bounce; }
 };
 
 #endif // QV_PHYSICS_MATERIAL_H

@@ -183,8 +183,23 @@ TEST_F(Shape2DResources, PhysicsMaterialNegatesFlaggedValues) {
 	m->set_bounce(0.5);
 	m->set_absorbent(true);
 	m->set_rough(true);
-	EXPECT_EQ(m->computed_bounce(), -0.5f);
-	EXPECT_EQ(m->computed_friction(), -1.0f);
+	EXPECT_EQ(m->signed_bounce(), -0.5f);
+	EXPECT_EQ(m->signed_friction(), -1.0f);
+
+	// The editor ranges stop at 1: a larger value is the setter's to take.
+	List<PropertyInfo> props;
+	m->get_property_list(&props);
+	int ranged = 0;
+	for (const List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
+		if (E->get().name == "friction" || E->get().name == "bounce") {
+			EXPECT_EQ(E->get().hint, PROPERTY_HINT_RANGE);
+			EXPECT_EQ(E->get().hint_string, "0,1,0.01") << E->get().name.utf8().get_data();
+			ranged++;
+		}
+	}
+	EXPECT_EQ(ranged, 2);
+	m->set_bounce(2.0);
+	EXPECT_EQ(m->get_bounce(), 2.0f);
 }
 
 } // namespace
