@@ -54,9 +54,9 @@ real_t RigidBody2D::get_inertia() const {
 	return _rb2d_ps()->body_get_param(get_rid(), Physics2DServer::BODY_PARAM_INERTIA);
 }
 
-// The setting is an int (98 by default), taken in tenths.
+// The project gravity (98 by default), taken in tenths.
 static real_t _rb2d_gravity_tenth() {
-	return real_t(int(GLOBAL_DEF("physics/2d/default_gravity", 98))) / 10;
+	return real_t(GLOBAL_DEF("physics/2d/default_gravity", 98)) / 10;
 }
 
 void RigidBody2D::set_weight(real_t p_weight) {

@@ -130,6 +130,15 @@ TEST_F(RigidBody2DTest, ModesAndGuardedSetters) {
 	EXPECT_EQ(body->get_linear_damp(), -1.0f);
 	body->set_weight(19.6);
 	EXPECT_FLOAT_EQ(param(body, Physics2DServer::BODY_PARAM_MASS), 2.0f);
+
+	// The weight follows the project's gravity as set, fractions included.
+	ProjectSettings *ps = ProjectSettings::get_singleton();
+	const Variant gravity = ps->get("physics/2d/default_gravity");
+	ps->set("physics/2d/default_gravity", 49.5);
+	EXPECT_FLOAT_EQ(body->get_weight(), 9.9f);
+	body->set_weight(4.95);
+	EXPECT_FLOAT_EQ(body->get_mass(), 1.0f);
+	ps->set("physics/2d/default_gravity", gravity);
 	memdelete(body);
 }
 
