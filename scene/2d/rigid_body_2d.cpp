@@ -275,7 +275,7 @@ void RigidBody2D::set_contact_monitor(bool p_enabled) {
 		return;
 	}
 	if (p_enabled) {
-		contact_monitor = memnew(BodyContactMonitor);
+		contact_monitor = memnew(BodyContactMonitor("in_scene"));
 		return;
 	}
 	ERR_FAIL_COND(contact_monitor->locked);

@@ -255,7 +255,7 @@ void RigidBody::set_contact_monitor(bool p_enabled) {
 		return;
 	}
 	if (p_enabled) {
-		contact_monitor = memnew(BodyContactMonitor);
+		contact_monitor = memnew(BodyContactMonitor("in_tree"));
 		return;
 	}
 	ERR_FAIL_COND(contact_monitor->locked);

@@ -101,10 +101,9 @@ void AreaOverlapMonitor::tree_change(Object *p_area, Side &p_side, ObjectID p_id
 	ERR_FAIL_COND(!node);
 	Map<ObjectID, OverlapState>::Element *E = p_side.overlaps.find(p_id);
 	ERR_FAIL_COND(!E);
-	if (p_entering) {
-		ERR_FAIL_COND(E->value().in_tree);
-	} else {
-		ERR_FAIL_COND(!E->value().in_tree);
+	if (E->value().in_tree == p_entering) {
+		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, p_entering ? "Condition \"E->get().in_tree\" is true." : "Condition \"!E->get().in_tree\" is true.");
+		return;
 	}
 	const bool was_locked = locked;
 	if (rules.lock_tree_signals) {

@@ -121,10 +121,10 @@ void BodyContactMonitor::_body_inout(Object *p_body, bool p_in, ObjectID p_id, i
 void BodyContactMonitor::tree_change(Object *p_body, Node *p_node, ObjectID p_id, bool p_entering) {
 	Map<ObjectID, BodyState>::Element *E = bodies.find(p_id);
 	ERR_FAIL_COND(!E);
-	if (p_entering) {
-		ERR_FAIL_COND(E->value().in_tree);
-	} else {
-		ERR_FAIL_COND(!E->value().in_tree);
+	if (E->value().in_tree == p_entering) {
+		const String flag = String("E->get().") + tree_flag_name;
+		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"" + String(p_entering ? "" : "!") + flag + "\" is true.");
+		return;
 	}
 	// Restored rather than cleared: a contact step that is emitting around
 	// this call keeps its lock.

@@ -39,6 +39,12 @@ public:
 	};
 
 	bool locked = false; // a contact step or tree callback is emitting: no switching off
+	// The name the tree guards give a record's tree flag: the 2D body's
+	// reports read "in_scene", the 3D body's "in_tree".
+	const char *tree_flag_name;
+
+	explicit BodyContactMonitor(const char *p_tree_flag_name) :
+			tree_flag_name(p_tree_flag_name) {}
 	Map<ObjectID, BodyState> bodies; // by the other object's instance id
 
 	// One step of p_body (a 2D or 3D direct body state): removals first (in

@@ -228,6 +228,9 @@ TEST_F(Area2DTest, OverlappingBodyLeavingAndEnteringTheTree) {
 	root()->remove_child(dish);
 	EXPECT_EQ(log->take(), (std::vector<std::string>{ "body_exited dish", "body_shape_exited dish 0 0" }));
 	EXPECT_FALSE(hatch->overlaps_body(dish));
+	// Out of the tree already: a second exit is refused by the record's guard.
+	hatch->call("_body_exit_tree", int64_t(dish->get_instance_id()), Variant(), Variant(), Variant(), Variant());
+	EXPECT_EQ(errors.last(), "Condition \"!E->get().in_tree\" is true.");
 	root()->add_child(dish);
 	EXPECT_EQ(log->take(), (std::vector<std::string>{ "body_entered dish", "body_shape_entered dish 0 0" }));
 	// A static body is paired again once the area moves.

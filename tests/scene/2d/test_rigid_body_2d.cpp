@@ -192,6 +192,10 @@ TEST_F(RigidBody2DTest, AContactEndingInTheTreeReportsTheBodyExited) {
 	}
 	ASSERT_EQ(body->get_colliding_bodies().size(), 1);
 	ASSERT_EQ(record.lines[0], "body_entered");
+	// The floor is recorded inside the tree: telling the body it entered
+	// again is refused by the record's guard.
+	body->call("_body_enter_tree", int64_t(floor->get_instance_id()), Variant(), Variant(), Variant(), Variant());
+	EXPECT_EQ(errors.last(), "Condition \"E->get().in_scene\" is true.");
 	record.lines.clear();
 	record.others.clear();
 

@@ -289,6 +289,8 @@ TEST_F(RigidBodyTest, AContactEndingInTheTreeReportsTheBodyExited) {
 	}
 	ASSERT_EQ(box->get_colliding_bodies().size(), 1);
 	ASSERT_EQ(hooks.lines[0], "body_entered");
+	box->call("_body_enter_tree", int64_t(floor->get_instance_id()), Variant(), Variant(), Variant(), Variant());
+	EXPECT_EQ(errors.last(), "Condition \"E->get().in_tree\" is true.");
 	hooks.lines.clear();
 	hooks.others.clear();
 
