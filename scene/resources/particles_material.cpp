@@ -248,8 +248,9 @@ void ParticlesMaterial::set_lifetime_randomness(float p_lifetime) {
 
 /* Property filter */
 
+// Takes the place of the base's filter, so "next_pass" keeps its usage and
+// is saved like any other property.
 void ParticlesMaterial::_validate_property(PropertyInfo &p_property) const {
-	Material::_validate_property(p_property);
 	const String &name = p_property.name;
 	const bool points = emission_shape == EMISSION_SHAPE_POINTS || emission_shape == EMISSION_SHAPE_DIRECTED_POINTS;
 	const bool hidden =

@@ -341,7 +341,7 @@ TEST_F(ParticlesMaterialTest, PropertiesAndScriptInterface) {
 		{ "emission_point_count", 0 },
 		{ "orbit_velocity", 0 },
 		{ "orbit_velocity_curve", 0 },
-		{ "next_pass", 0 }, // no next pass for a process material
+		{ "next_pass", PROPERTY_USAGE_DEFAULT }, // listed and saved, though the shader never draws it
 		{ "scale", PROPERTY_USAGE_DEFAULT },
 	};
 	for (const Visibility &v : point_shape) {
