@@ -401,7 +401,11 @@ Error ResourceInteractiveLoaderText::_poll_sub_resource() {
 		error = VariantParser::parse_tag_assign_eof(&stream, line, parse_error_text, pending_tag, assign, value, &resource_parser);
 		if (error) {
 			if (error == ERR_FILE_EOF) {
+				// The file ends before its main resource: a corrupt file,
+				// not a finished load (which would hand out no resource
+				// as a success).
 				parse_error_text = "Premature end of file while parsing [sub_resource]";
+				error = ERR_FILE_CORRUPT;
 			}
 			_printerr();
 			return error;

@@ -113,35 +113,38 @@ TEST_F(TextFormat, RefusalsNameTheFileAndLine) {
 		const char *file;
 		const char *text;
 		const char *report;
+		Error error;
 	};
 	const Case cases[] = {
-		{ "newer.tres", "[qv_resource type=\"PhysicsMaterial\" format=3]\n", "res://newer.tres:1 - Parse Error: Saved with newer format version" },
-		{ "notype.tres", "[qv_resource format=2]\n", "res://notype.tres:1 - Parse Error: Missing 'type' field in 'qv_resource' tag" },
-		{ "other.tres", "[something format=2]\n", "res://other.tres:1 - Parse Error: Unrecognized file type: something" },
-		{ "empty.tscn", "[qv_scene format=2]\n\n", "res://empty.tscn:3 - Parse Error: Unexpected end of file" },
-		{ "nopath.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[ext_resource type=\"Texture\" id=1]\n", "res://nopath.tres:3 - Parse Error: Missing 'path' in external resource tag" },
-		{ "missing.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[ext_resource path=\"res://gone.tres\" type=\"Resource\" id=1]\n[resource]\n", "res://missing.tres:3 - Parse Error: [ext_resource] referenced nonexistent resource at: res://gone.tres" },
-		{ "badsub.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[sub_resource type=\"NoSuchClass\" id=1]\n", "res://badsub.tres:3 - Parse Error: Can't create sub resource of type: NoSuchClass" },
-		{ "nodesub.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[sub_resource type=\"Timer\" id=1]\n", "res://nodesub.tres:3 - Parse Error: Can't create sub resource of type, because not a resource: Timer" },
-		{ "cut.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[sub_resource type=\"PhysicsMaterial\" id=1]\nfriction = 0.5\n", "res://cut.tres:5 - Parse Error: Premature end of file while parsing [sub_resource]" },
-		{ "res.tscn", "[qv_scene format=2]\n\n[resource]\n", "res://res.tscn:3 - Parse Error: found the 'resource' tag on a scene file!" },
-		{ "extra.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[resource]\nfriction = 0.5\n[node name=\"x\"]\n", "res://extra.tres:5 - Parse Error: Extra tag found when parsing main resource file" },
-		{ "node.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[node name=\"x\"]\n", "res://node.tres:3 - Parse Error: found the 'node' tag on a resource file!" },
-		{ "unknown.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[what]\n", "res://unknown.tres:3 - Parse Error: Unknown tag in file: what" },
-		{ "placeholder.tscn", "[qv_scene format=2]\n\n[node name=\"R\" instance_placeholder=\"res://x.tscn\"]\n", "res://placeholder.tscn:3 - Parse Error: Instance Placeholder can't be used for inheritance." },
-		{ "conn.tscn", "[qv_scene format=2]\n\n[node name=\"R\" type=\"Node\"]\n\n[connection signal=\"s\" from=\".\" to=\".\"]\n", "res://conn.tscn:5 - Parse Error: missing 'method' field from connection tag" },
-		{ "ext.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[resource]\nfriction = ExtResource( 4 )\n", "res://ext.tres:4 - Parse Error: Can't load cached ext-resource #4" },
-		{ "sub.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[resource]\nfriction = SubResource( 2 )\n", "res://sub.tres:4 - Parse Error: Can't load cached sub-resource: res://sub.tres::2" },
-		{ "num.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[resource]\nfriction = SubResource( x )\n", "res://num.tres:4 - Parse Error: Expected number (sub-resource index)" },
-		{ "paren.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[sub_resource type=\"PhysicsMaterial\" id=1]\n\n[resource]\nfriction = SubResource( 1 \n", "res://paren.tres:7 - Parse Error: Expected ')'" },
-		{ "climb.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[ext_resource path=\"res://../../etc/passwd\" type=\"Resource\" id=1]\n", "res://climb.tres:3 - Parse Error: [ext_resource] referenced nonexistent resource at: res://etc/passwd" },
-		{ "abs.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[ext_resource path=\"/etc/passwd\" type=\"Resource\" id=1]\n", "res://abs.tres:3 - Parse Error: External resource path not allowed: /etc/passwd" },
+		{ "newer.tres", "[qv_resource type=\"PhysicsMaterial\" format=3]\n", "res://newer.tres:1 - Parse Error: Saved with newer format version", ERR_PARSE_ERROR },
+		{ "notype.tres", "[qv_resource format=2]\n", "res://notype.tres:1 - Parse Error: Missing 'type' field in 'qv_resource' tag", ERR_PARSE_ERROR },
+		{ "other.tres", "[something format=2]\n", "res://other.tres:1 - Parse Error: Unrecognized file type: something", ERR_PARSE_ERROR },
+		{ "empty.tscn", "[qv_scene format=2]\n\n", "res://empty.tscn:3 - Parse Error: Unexpected end of file", ERR_FILE_CORRUPT },
+		{ "nopath.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[ext_resource type=\"Texture\" id=1]\n", "res://nopath.tres:3 - Parse Error: Missing 'path' in external resource tag", ERR_FILE_CORRUPT },
+		{ "missing.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[ext_resource path=\"res://gone.tres\" type=\"Resource\" id=1]\n[resource]\n", "res://missing.tres:3 - Parse Error: [ext_resource] referenced nonexistent resource at: res://gone.tres", ERR_FILE_CORRUPT },
+		{ "badsub.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[sub_resource type=\"NoSuchClass\" id=1]\n", "res://badsub.tres:3 - Parse Error: Can't create sub resource of type: NoSuchClass", ERR_FILE_CORRUPT },
+		{ "nodesub.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[sub_resource type=\"Timer\" id=1]\n", "res://nodesub.tres:3 - Parse Error: Can't create sub resource of type, because not a resource: Timer", ERR_FILE_CORRUPT },
+		{ "cut.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[sub_resource type=\"PhysicsMaterial\" id=1]\nfriction = 0.5\n", "res://cut.tres:5 - Parse Error: Premature end of file while parsing [sub_resource]", ERR_FILE_CORRUPT },
+		{ "res.tscn", "[qv_scene format=2]\n\n[resource]\n", "res://res.tscn:3 - Parse Error: found the 'resource' tag on a scene file!", ERR_FILE_CORRUPT },
+		{ "extra.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[resource]\nfriction = 0.5\n[node name=\"x\"]\n", "res://extra.tres:5 - Parse Error: Extra tag found when parsing main resource file", ERR_FILE_CORRUPT },
+		{ "node.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[node name=\"x\"]\n", "res://node.tres:3 - Parse Error: found the 'node' tag on a resource file!", ERR_FILE_CORRUPT },
+		{ "unknown.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[what]\n", "res://unknown.tres:3 - Parse Error: Unknown tag in file: what", ERR_FILE_CORRUPT },
+		{ "placeholder.tscn", "[qv_scene format=2]\n\n[node name=\"R\" instance_placeholder=\"res://x.tscn\"]\n", "res://placeholder.tscn:3 - Parse Error: Instance Placeholder can't be used for inheritance.", ERR_FILE_CORRUPT },
+		{ "conn.tscn", "[qv_scene format=2]\n\n[node name=\"R\" type=\"Node\"]\n\n[connection signal=\"s\" from=\".\" to=\".\"]\n", "res://conn.tscn:5 - Parse Error: missing 'method' field from connection tag", ERR_FILE_CORRUPT },
+		{ "ext.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[resource]\nfriction = ExtResource( 4 )\n", "res://ext.tres:4 - Parse Error: Can't load cached ext-resource #4", ERR_PARSE_ERROR },
+		{ "sub.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[resource]\nfriction = SubResource( 2 )\n", "res://sub.tres:4 - Parse Error: Can't load cached sub-resource: res://sub.tres::2", ERR_PARSE_ERROR },
+		{ "num.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[resource]\nfriction = SubResource( x )\n", "res://num.tres:4 - Parse Error: Expected number (sub-resource index)", ERR_PARSE_ERROR },
+		{ "paren.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[sub_resource type=\"PhysicsMaterial\" id=1]\n\n[resource]\nfriction = SubResource( 1 \n", "res://paren.tres:7 - Parse Error: Expected ')'", ERR_PARSE_ERROR },
+		{ "climb.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[ext_resource path=\"res://../../etc/passwd\" type=\"Resource\" id=1]\n", "res://climb.tres:3 - Parse Error: [ext_resource] referenced nonexistent resource at: res://etc/passwd", ERR_FILE_CORRUPT },
+		{ "abs.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[ext_resource path=\"/etc/passwd\" type=\"Resource\" id=1]\n", "res://abs.tres:3 - Parse Error: External resource path not allowed: /etc/passwd", ERR_FILE_CORRUPT },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.file);
 		dir.write(c.file, c.text);
 		errors.clear();
-		EXPECT_TRUE(ResourceLoader::load(String("res://") + c.file).is_null());
+		Error err = OK;
+		EXPECT_TRUE(ResourceLoader::load(String("res://") + c.file, "", false, &err).is_null());
+		EXPECT_EQ(err, c.error);
 		EXPECT_TRUE(reported(errors, c.report)) << errors.last();
 	}
 }
