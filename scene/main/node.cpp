@@ -335,6 +335,15 @@ void Node::set_owner(Node *p_owner) {
 	data.owned_element = p_owner->data.owned.push_back(this);
 }
 
+void Node::_set_owner_nocheck(Node *p_owner) {
+	if (data.owner == p_owner) {
+		return;
+	}
+	ERR_FAIL_COND(data.owner);
+	data.owner = p_owner;
+	data.owned_element = p_owner->data.owned.push_back(this);
+}
+
 bool Node::is_a_parent_of(const Node *p_node) const {
 	ERR_FAIL_NULL_V(p_node, false);
 	for (Node *p = p_node->data.parent; p; p = p->data.parent) {

@@ -240,6 +240,13 @@ public:
 	// Attaches as the last child under p_name as given (no validation, no
 	// de-duplication): instancing trusts the names a scene stores.
 	void _attach_child(Node *p_child, const StringName &p_name) { _add_child_nocheck(p_child, p_name); }
+	// Names the node as given (no validation): instancing gives a scene's
+	// root its stored name this way.
+	void _set_name_nocheck(const StringName &p_name);
+	// Sets the owner without the ancestor check (instancing owns a node
+	// whose parent is missing too, before it frees it); a node that has
+	// another owner keeps it.
+	void _set_owner_nocheck(Node *p_owner);
 	void add_child_below_node(Node *p_node, Node *p_child, bool p_legible_unique_name = false);
 	void remove_child(Node *p_child);
 	void move_child(Node *p_child, int p_pos);

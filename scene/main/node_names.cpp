@@ -21,6 +21,11 @@ void Node::init_node_hrcr() {
 	node_hrcr_count.init(1);
 }
 
+void Node::_set_name_nocheck(const StringName &p_name) {
+	data.name = p_name;
+	propagate_notification(NOTIFICATION_PATH_CHANGED);
+}
+
 void Node::set_name(const String &p_name) {
 	String name = p_name;
 	const Vector<String> chars = invalid_character.split(" ");

@@ -286,7 +286,7 @@ Node *SceneState::instance(GenEditState p_edit_state) const {
 
 		if (!existing) {
 			if (i == 0) {
-				node->set_name(names[n.name]);
+				node->_set_name_nocheck(names[n.name]);
 			} else if (parent) {
 				parent->_attach_child(node, names[n.name]);
 				if (n.index >= 0 && n.index < parent->get_child_count() - 1) {
@@ -299,7 +299,7 @@ Node *SceneState::instance(GenEditState p_edit_state) const {
 		if (n.owner >= 0) {
 			Node *owner = b.resolve(n.owner);
 			if (owner && node->get_owner() != owner) {
-				node->set_owner(owner);
+				node->_set_owner_nocheck(owner);
 			}
 		}
 		b.slots.write[i] = node;

@@ -318,6 +318,39 @@ TEST_F(PackedScenes, UnknownClassesBecomeReplacementNodesAndStraysGo) {
 	memdelete(n);
 }
 
+// Names and owners as the records store them: the root keeps a name that
+// renaming would change; a node of an instanced sub-scene that the outer
+// record gives another owner keeps the sub-scene's root as its owner; a
+// node whose parent is missing is owned without complaint (then freed).
+TEST_F(PackedScenes, NamesAndOwnersAreTakenAsStored) {
+	Ref<PackedScene> sub = memnew(PackedScene);
+	Ref<SceneState> ss = sub->get_state();
+	const int node = ss->add_name("Node");
+	ss->add_node(-1, -1, node, ss->add_name("Sub"), -1, -1);
+	ss->add_node(0, 0, node, ss->add_name("Inner"), -1, -1);
+
+	Ref<SceneState> s = memnew(SceneState);
+	const int outer_node = s->add_name("Node");
+	s->add_node(-1, -1, outer_node, s->add_name("Level.1"), -1, -1);
+	s->add_node(0, 0, SceneState::TYPE_FROM_INSTANCE, s->add_name("Sub"), s->add_value(sub), -1);
+	s->add_node(s->add_node_path(NodePath("./Sub")), 0, SceneState::TYPE_FROM_INSTANCE, s->add_name("Inner"), -1, -1);
+	const int lost = s->add_node(s->add_node_path(NodePath("./Gone")), 0, outer_node, s->add_name("Lost"), -1, -1);
+	s->add_node(lost, 0, outer_node, s->add_name("UnderLost"), -1, -1);
+	errors.clear();
+	Node *root = s->instance(SceneState::GEN_EDIT_STATE_DISABLED);
+	ASSERT_TRUE(root);
+	EXPECT_EQ(String(root->get_name()), String("Level.1"));
+	Node *sub_root = root->get_node_or_null(NodePath("Sub"));
+	Node *inner = root->get_node_or_null(NodePath("Sub/Inner"));
+	ASSERT_TRUE(sub_root && inner);
+	EXPECT_EQ(sub_root->get_owner(), root);
+	EXPECT_EQ(inner->get_owner(), sub_root);
+	EXPECT_EQ(root->get_child_count(), 1);
+	ASSERT_EQ(errors.count(), 1) << errors.last();
+	EXPECT_TRUE(reported(errors, "Condition \"data.owner\" is true.")) << errors.last();
+	memdelete(root);
+}
+
 TEST_F(PackedScenes, LocalResourcesAreCopiedOncePerInstanceAndArraysShared) {
 	Ref<PhysicsMaterial> shared = memnew(PhysicsMaterial);
 	shared->set_local_to_scene(true);
