@@ -92,7 +92,7 @@ void AnimationPlayer::_frame_step(float p_delta) {
 	end_reached = false;
 	end_notify = false;
 
-	const uint64_t fades = fade_serial;
+	uint64_t fades = fade_serial;
 	_animation_process_data(playback.current, p_delta, 1.0f, playback.seeked && p_delta != 0, playback.started);
 	if (p_delta != 0) {
 		playback.seeked = false;
@@ -111,7 +111,8 @@ void AnimationPlayer::_frame_step(float p_delta) {
 		prev = E->prev();
 		if (b.blend_left < 0) {
 			playback.blend.erase(E);
-			fade_serial++;
+			// An enclosing step of this player sees the list changed; this walk goes on with the older fades.
+			fades = ++fade_serial;
 		}
 	}
 	playback.started = false;

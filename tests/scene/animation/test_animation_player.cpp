@@ -170,6 +170,22 @@ TEST_F(AnimationPlayerTest, CrossFadeWeightsFallLinearly) {
 	EXPECT_FLOAT_EQ(x(), 2); // 1 s table entry, not the default: 0.75 of the way back
 }
 
+TEST_F(AnimationPlayerTest, AnOlderFadeRunsOnWhenANewerOneEnds) {
+	player->add_animation("a", anim({ 0 }));
+	player->add_animation("b", anim({ 8 }));
+	player->add_animation("c", anim({ 16 }));
+	player->play("a");
+	player->advance(0.1f);
+	player->play("b", 1.0f);
+	player->play("c", 0.25f);
+	// b is gone after the second step; a keeps falling by a quarter per step.
+	const float expected[] = { 0, 4, 8, 12, 16 };
+	for (float v : expected) {
+		player->advance(0.25f);
+		EXPECT_FLOAT_EQ(x(), v);
+	}
+}
+
 TEST_F(AnimationPlayerTest, QueueHandsOverAtTheEndInOrder) {
 	player->add_animation("a", anim({ 0, 10 }));
 	player->add_animation("b", anim({ 20, 30 }));
