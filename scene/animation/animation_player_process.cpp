@@ -128,7 +128,10 @@ void AnimationPlayer::_animation_process_animation(AnimationData *p_anim, float 
 				}
 			} break;
 			case Animation::TYPE_METHOD: {
-				_process_method_track(nc, a, i, p_time, p_delta, can_call && p_is_current);
+				// A fading animation's method keys are neither called nor checked.
+				if (p_is_current) {
+					_process_method_track(nc, a, i, p_time, p_delta, can_call);
+				}
 			} break;
 			case Animation::TYPE_BEZIER: {
 				Map<StringName, TrackNodeCache::BezierAnim>::Element *E = nc->bezier_anim.find(a->track_get_path(i).get_concatenated_subnames());

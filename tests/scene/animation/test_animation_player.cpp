@@ -229,6 +229,35 @@ TEST_F(AnimationPlayerTest, MethodTracksCallInKeyOrderBeforeTheEnd) {
 	EXPECT_EQ(take_log(), Log({ "animation_finished(a)" }));
 	queue->flush();
 	EXPECT_EQ(take_log(), Log({ "Log:touch 1", "Log:touch 2", "Log:touch 3" }));
+
+	// Keys of a fading animation are neither called nor checked; the current one reports a key of six arguments.
+	Ref<Animation> six = anim({ 0, 1 });
+	add_method_keys(six, { { 0.5f, 9 } });
+	Dictionary key;
+	key["method"] = "touch";
+	Array args;
+	for (int i = 0; i < 6; i++) {
+		args.push_back(i);
+	}
+	key["args"] = args;
+	six->track_insert_key(six->get_track_count() - 1, 0.3f, key);
+	player->add_animation("six", six);
+	player->add_animation("plain", anim({ 0, 1 }));
+	player->set_method_call_mode(AnimationPlayer::ANIMATION_METHOD_CALL_IMMEDIATE);
+	player->play("six");
+	player->advance(0.1f);
+	player->play("plain", 1.0f);
+	take_log();
+	errors.clear();
+	player->advance(0.5f);
+	EXPECT_EQ(take_log(), Log());
+	EXPECT_EQ(errors.count(), 0u);
+	player->stop();
+	player->play("six");
+	take_log();
+	player->advance(0.6f);
+	EXPECT_EQ(take_log(), Log({ "Log:touch 9" }));
+	EXPECT_EQ(errors.last(), "Condition \"s > 5\" is true. Continuing.");
 }
 
 TEST_F(AnimationPlayerTest, HandlersThatStopRestartOrFreeThePlayer) {
