@@ -197,6 +197,7 @@ private:
 
 	// Processing and track output (animation_tree_player_process.cpp).
 	void _set_process(bool p_process, bool p_force = false);
+	void _switch_processing(bool p_enable);
 	void _recompute_caches(const StringName &p_node);
 	Track *_find_track(const NodePath &p_path);
 	void _process_animation(float p_delta);

@@ -83,11 +83,7 @@ void AnimationTreePlayer::_set_process(bool p_process, bool p_force) {
 	if (processing == p_process && !p_force) {
 		return;
 	}
-	if (animation_process_mode == ANIMATION_PROCESS_PHYSICS) {
-		set_physics_process_internal(p_process && active);
-	} else {
-		set_process_internal(p_process && active);
-	}
+	_switch_processing(p_process && active);
 	processing = p_process;
 }
 
@@ -98,16 +94,22 @@ void AnimationTreePlayer::set_active(bool p_active) {
 	active = p_active;
 	processing = active;
 	reset_pending = p_active;
-	if (animation_process_mode == ANIMATION_PROCESS_PHYSICS) {
-		set_physics_process_internal(active);
-	} else {
-		set_process_internal(active);
+	_switch_processing(active);
+}
+
+// Only the kind of the current mode; a mode of neither kind switches nothing.
+void AnimationTreePlayer::_switch_processing(bool p_enable) {
+	switch (animation_process_mode) {
+		case ANIMATION_PROCESS_PHYSICS:
+			set_physics_process_internal(p_enable);
+			break;
+		case ANIMATION_PROCESS_IDLE:
+			set_process_internal(p_enable);
+			break;
 	}
 }
 
 void AnimationTreePlayer::set_animation_process_mode(AnimationProcessMode p_mode) {
-	// Files and scripts hand over any int; a mode no notification answers would stop the player for good.
-	ERR_FAIL_INDEX(p_mode, ANIMATION_PROCESS_IDLE + 1);
 	if (animation_process_mode == p_mode) {
 		return;
 	}

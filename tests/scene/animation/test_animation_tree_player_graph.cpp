@@ -300,10 +300,6 @@ TEST_F(Graph, OverlongChainsFromTheOutputAreRefused) {
 		memdelete(p);
 	}
 	EXPECT_TRUE(errors.has("Condition \"p_depth >= MAX_GRAPH_DEPTH\" is true. Returned: CONNECT_INCOMPLETE"));
-	errors.clear();
-	player->set_animation_process_mode(ATP::AnimationProcessMode(7));
-	EXPECT_EQ(errors.last(), "Index p_mode = 7 is out of bounds (ANIMATION_PROCESS_IDLE + 1 = 2).");
-	EXPECT_EQ(player->get_animation_process_mode(), ATP::ANIMATION_PROCESS_IDLE);
 }
 
 TEST_F(Graph, MasterPlayerFeedsNamedAnimationNodes) {

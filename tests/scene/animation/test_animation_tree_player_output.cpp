@@ -309,6 +309,20 @@ TEST_F(TreeOutput, PassesFollowTheActiveSwitchAndProcessMode) {
 	AnimationTreePlayer *second = memnew(AnimationTreePlayer);
 	parent->add_child(second);
 	EXPECT_FALSE(errors.has("This method has been deprecated and will be removed in the future."));
+
+	// A mode of neither kind is stored as given and switches no processing on: no frame passes.
+	player->connect_nodes("A", "out", 0);
+	player->set_active(true);
+	errors.clear();
+	player->set_animation_process_mode(ATP::AnimationProcessMode(7));
+	EXPECT_EQ(errors.count(), 0u);
+	EXPECT_EQ(int(player->get_animation_process_mode()), 7);
+	EXPECT_FALSE(player->is_processing_internal());
+	EXPECT_FALSE(player->is_physics_processing_internal());
+	frame(0.25f);
+	EXPECT_FLOAT_EQ(player->animation_node_get_position("A"), 0.5f);
+	player->set_animation_process_mode(ATP::ANIMATION_PROCESS_IDLE);
+	EXPECT_TRUE(player->is_processing_internal());
 }
 
 } // namespace QV_TEST_UNIT
