@@ -343,7 +343,7 @@ Transform SkeletonIK::resolve_target() {
 		target_node_cache = node ? node->get_instance_id() : 0;
 	}
 	Spatial *node = target_node_cache ? Object::cast_to<Spatial>(ObjectDB::get_instance(target_node_cache)) : nullptr;
-	return node && node->is_inside_tree() ? node->get_global_transform() : target;
+	return node ? node->get_global_transform() : target;
 }
 
 void SkeletonIK::reload_chain() {

@@ -223,7 +223,11 @@ TEST_F(SkeletonIKTest, TheNodeSolvesEveryIdlePassOrOnce) {
 	ik->set_target_node(ik->get_path_to(target));
 	ik->start(true);
 	EXPECT_LE((at(2) - Vector3(0, 1, -1)).length(), 0.011f);
+	// Out of the tree it has no global transform: the report, not the target transform.
 	root()->remove_child(target);
+	errors.clear();
+	ik->start(true);
+	EXPECT_EQ(errors.last(), "Condition \"!is_inside_tree()\" is true. Returned: Transform()");
 	memdelete(target);
 	ik->start(true); // a freed target is not used
 	EXPECT_LE((at(2) - Vector3(0, 1, 1)).length(), 0.011f);
