@@ -92,6 +92,11 @@ public:
 	void set_shape_metadata(int p_index, const Variant &p_metadata);
 
 	QV_FORCE_INLINE int get_shape_count() const { return shapes.size(); }
+	// The index guard of the server's shape getters (the getters below trust their callers).
+	bool has_shape_index(int p_index) const {
+		ERR_FAIL_INDEX_V(p_index, shapes.size(), false);
+		return true;
+	}
 	QV_FORCE_INLINE Shape2DSW *get_shape(int p_index) const { return shapes[p_index].shape; }
 	QV_FORCE_INLINE const Transform2D &get_shape_transform(int p_index) const { return shapes[p_index].xform; }
 	QV_FORCE_INLINE const Transform2D &get_shape_inv_transform(int p_index) const { return shapes[p_index].xform_inv; }

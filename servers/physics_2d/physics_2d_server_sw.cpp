@@ -236,8 +236,9 @@ int Physics2DServerSW::space_get_contact_count(RID p_space) const {
 
 Physics2DDirectSpaceState *Physics2DServerSW::space_get_direct_state(RID p_space) {
 	GET_SPACE(p_space);
-	ERR_FAIL_COND_V(!space, nullptr);
-	ERR_FAIL_COND_V((using_threads && !doing_sync) || space->is_locked(), nullptr);
+	// NULL, so the reports read "Returned: __null".
+	ERR_FAIL_COND_V(!space, NULL);
+	ERR_FAIL_COND_V((using_threads && !doing_sync) || space->is_locked(), NULL);
 	return space->get_direct_state();
 }
 
@@ -327,7 +328,9 @@ int Physics2DServerSW::area_get_shape_count(RID p_area) const {
 RID Physics2DServerSW::area_get_shape(RID p_area, int p_shape_idx) const {
 	const GET_AREA(p_area);
 	ERR_FAIL_COND_V(!area, RID());
-	ERR_FAIL_INDEX_V(p_shape_idx, area->get_shape_count(), RID());
+	if (!area->has_shape_index(p_shape_idx)) {
+		return RID();
+	}
 	Shape2DSW *shape = area->get_shape(p_shape_idx);
 	ERR_FAIL_COND_V(!shape, RID());
 	return shape->get_self();
@@ -336,7 +339,9 @@ RID Physics2DServerSW::area_get_shape(RID p_area, int p_shape_idx) const {
 Transform2D Physics2DServerSW::area_get_shape_transform(RID p_area, int p_shape_idx) const {
 	const GET_AREA(p_area);
 	ERR_FAIL_COND_V(!area, Transform2D());
-	ERR_FAIL_INDEX_V(p_shape_idx, area->get_shape_count(), Transform2D());
+	if (!area->has_shape_index(p_shape_idx)) {
+		return Transform2D();
+	}
 	return area->get_shape_transform(p_shape_idx);
 }
 
@@ -542,7 +547,9 @@ void Physics2DServerSW::body_set_shape_metadata(RID p_body, int p_shape_idx, con
 Variant Physics2DServerSW::body_get_shape_metadata(RID p_body, int p_shape_idx) const {
 	const GET_BODY(p_body);
 	ERR_FAIL_COND_V(!body, Variant());
-	ERR_FAIL_INDEX_V(p_shape_idx, body->get_shape_count(), Variant());
+	if (!body->has_shape_index(p_shape_idx)) {
+		return Variant();
+	}
 	return body->get_shape_metadata(p_shape_idx);
 }
 
@@ -555,7 +562,9 @@ int Physics2DServerSW::body_get_shape_count(RID p_body) const {
 RID Physics2DServerSW::body_get_shape(RID p_body, int p_shape_idx) const {
 	const GET_BODY(p_body);
 	ERR_FAIL_COND_V(!body, RID());
-	ERR_FAIL_INDEX_V(p_shape_idx, body->get_shape_count(), RID());
+	if (!body->has_shape_index(p_shape_idx)) {
+		return RID();
+	}
 	Shape2DSW *shape = body->get_shape(p_shape_idx);
 	ERR_FAIL_COND_V(!shape, RID());
 	return shape->get_self();
@@ -564,7 +573,9 @@ RID Physics2DServerSW::body_get_shape(RID p_body, int p_shape_idx) const {
 Transform2D Physics2DServerSW::body_get_shape_transform(RID p_body, int p_shape_idx) const {
 	const GET_BODY(p_body);
 	ERR_FAIL_COND_V(!body, Transform2D());
-	ERR_FAIL_INDEX_V(p_shape_idx, body->get_shape_count(), Transform2D());
+	if (!body->has_shape_index(p_shape_idx)) {
+		return Transform2D();
+	}
 	return body->get_shape_transform(p_shape_idx);
 }
 
@@ -860,13 +871,14 @@ int Physics2DServerSW::body_test_ray_separation(RID p_body, const Transform2D &p
 }
 
 Physics2DDirectBodyState *Physics2DServerSW::body_get_direct_state(RID p_body) {
-	ERR_FAIL_COND_V((using_threads && !doing_sync), nullptr);
+	// NULL, so the reports read "Returned: __null".
+	ERR_FAIL_COND_V((using_threads && !doing_sync), NULL);
 	if (!body_owner.owns(p_body)) {
 		return nullptr;
 	}
 	GET_BODY(p_body);
-	ERR_FAIL_COND_V(!body->get_space(), nullptr);
-	ERR_FAIL_COND_V(body->get_space()->is_locked(), nullptr);
+	ERR_FAIL_COND_V(!body->get_space(), NULL);
+	ERR_FAIL_COND_V(body->get_space()->is_locked(), NULL);
 	direct_state->body = body;
 	return direct_state;
 }
@@ -965,32 +977,33 @@ RID Physics2DServerSW::damped_spring_joint_create(const Vector2 &p_anchor_a, con
 	return self;
 }
 
+// The kind's own accessors name their joint j in their reports.
 void Physics2DServerSW::pin_joint_set_param(RID p_joint, PinJointParam p_param, real_t p_value) {
-	GET_JOINT(p_joint);
-	ERR_FAIL_COND(!joint);
-	ERR_FAIL_COND(joint->get_type() != JOINT_PIN);
-	static_cast<PinJoint2DSW *>(joint)->set_param(p_param, p_value);
+	Joint2DSW *j = joint_owner.get_or_null(p_joint);
+	ERR_FAIL_COND(!j);
+	ERR_FAIL_COND(j->get_type() != JOINT_PIN);
+	static_cast<PinJoint2DSW *>(j)->set_param(p_param, p_value);
 }
 
 real_t Physics2DServerSW::pin_joint_get_param(RID p_joint, PinJointParam p_param) const {
-	const GET_JOINT(p_joint);
-	ERR_FAIL_COND_V(!joint, 0);
-	ERR_FAIL_COND_V(joint->get_type() != JOINT_PIN, 0);
-	return static_cast<const PinJoint2DSW *>(joint)->get_param(p_param);
+	const Joint2DSW *j = joint_owner.get_or_null(p_joint);
+	ERR_FAIL_COND_V(!j, 0);
+	ERR_FAIL_COND_V(j->get_type() != JOINT_PIN, 0);
+	return static_cast<const PinJoint2DSW *>(j)->get_param(p_param);
 }
 
 void Physics2DServerSW::damped_string_joint_set_param(RID p_joint, DampedStringParam p_param, real_t p_value) {
-	GET_JOINT(p_joint);
-	ERR_FAIL_COND(!joint);
-	ERR_FAIL_COND(joint->get_type() != JOINT_DAMPED_SPRING);
-	static_cast<DampedSpringJoint2DSW *>(joint)->set_param(p_param, p_value);
+	Joint2DSW *j = joint_owner.get_or_null(p_joint);
+	ERR_FAIL_COND(!j);
+	ERR_FAIL_COND(j->get_type() != JOINT_DAMPED_SPRING);
+	static_cast<DampedSpringJoint2DSW *>(j)->set_param(p_param, p_value);
 }
 
 real_t Physics2DServerSW::damped_string_joint_get_param(RID p_joint, DampedStringParam p_param) const {
-	const GET_JOINT(p_joint);
-	ERR_FAIL_COND_V(!joint, 0);
-	ERR_FAIL_COND_V(joint->get_type() != JOINT_DAMPED_SPRING, 0);
-	return static_cast<const DampedSpringJoint2DSW *>(joint)->get_param(p_param);
+	const Joint2DSW *j = joint_owner.get_or_null(p_joint);
+	ERR_FAIL_COND_V(!j, 0);
+	ERR_FAIL_COND_V(j->get_type() != JOINT_DAMPED_SPRING, 0);
+	return static_cast<const DampedSpringJoint2DSW *>(j)->get_param(p_param);
 }
 
 Physics2DServer::JointType Physics2DServerSW::joint_get_type(RID p_joint) const {
@@ -1048,7 +1061,7 @@ void Physics2DServerSW::free(RID p_rid) {
 		joint_owner.free(p_rid);
 		memdelete(joint);
 	} else {
-		ERR_FAIL_MSG("Invalid ID.");
+		ERR_FAIL();
 	}
 }
 

@@ -11,6 +11,7 @@
 #include "tests/support/error_capture.h"
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -30,6 +31,45 @@ TEST(Physics2DServerApi, BadHandlesAreReportedWithTheirName) {
 	EXPECT_EQ(w.server->shape_get_type(RID()), Physics2DServer::SHAPE_CUSTOM);
 	EXPECT_EQ(w.server->area_get_param(RID(), Physics2DServer::AREA_PARAM_GRAVITY), Variant());
 	EXPECT_TRUE(errors.has("Condition \"!area\" is true. Returned: Variant()"));
+
+	// Joint kinds' own accessors and the direct states, each with its own report.
+	const RID circle = w.shape(Physics2DServer::SHAPE_CIRCLE, 3.0);
+	const RID a = w.body(Physics2DServer::BODY_MODE_RIGID, circle, Vector2(0, 0));
+	const RID b = w.body(Physics2DServer::BODY_MODE_RIGID, circle, Vector2(20, 0));
+	const RID spring = w.server->damped_spring_joint_create(Vector2(), Vector2(20, 0), a, b);
+	const RID loose = w.server->body_create();
+	const RID area = w.server->area_create();
+	const struct {
+		std::function<void()> call;
+		const char *report;
+	} cases[] = {
+		{ [&] { EXPECT_EQ(w.server->pin_joint_get_param(spring, Physics2DServer::PinJointParam(0)), 0); }, "Condition \"j->get_type() != JOINT_PIN\" is true. Returned: 0" },
+		{ [&] { w.server->pin_joint_set_param(spring, Physics2DServer::PinJointParam(0), 1); }, "Condition \"j->get_type() != JOINT_PIN\" is true." },
+		{ [&] { EXPECT_EQ(w.server->pin_joint_get_param(RID(), Physics2DServer::PinJointParam(0)), 0); }, "Condition \"!j\" is true. Returned: 0" },
+		{ [&] { w.server->damped_string_joint_set_param(RID(), Physics2DServer::DAMPED_STRING_STIFFNESS, 1); }, "Condition \"!j\" is true." },
+		{ [&] { EXPECT_EQ(w.server->damped_string_joint_get_param(spring, Physics2DServer::DampedStringParam(3)), 0); }, "Method failed. Returning: 0" },
+		{ [&] { EXPECT_EQ(w.server->joint_get_param(RID(), Physics2DServer::JOINT_PARAM_BIAS), -1); }, "Condition \"!joint\" is true. Returned: -1" },
+		{ [&] { EXPECT_EQ(w.server->body_get_direct_state(loose), nullptr); }, "Condition \"!body->get_space()\" is true. Returned: __null" },
+		{ [&] { EXPECT_EQ(w.server->space_get_direct_state(RID()), nullptr); }, "Condition \"!space\" is true. Returned: __null" },
+		{ [&] { EXPECT_EQ(w.server->body_get_shape(a, 5), RID()); }, "Index p_index = 5 is out of bounds (shapes.size() = 1)." },
+		{ [&] { EXPECT_EQ(w.server->body_get_shape_metadata(a, -1), Variant()); }, "Index p_index = -1 is out of bounds (shapes.size() = 1)." },
+		{ [&] { EXPECT_EQ(w.server->area_get_shape_transform(area, 0), Transform2D()); }, "Index p_index = 0 is out of bounds (shapes.size() = 0)." },
+	};
+	for (const auto &c : cases) {
+		errors.clear();
+		c.call();
+		EXPECT_EQ(errors.last(), c.report);
+	}
+	// A handle of no kind: the bare report.
+	errors.clear();
+	w.server->free(RID());
+	ASSERT_EQ(errors.errors.size(), 1u);
+	EXPECT_EQ(errors.errors.back().error, "Method failed.");
+	EXPECT_EQ(errors.errors.back().message, "");
+	w.server->free(spring);
+	for (const RID &rid : { loose, area, a, b, circle }) {
+		w.server->free(rid);
+	}
 }
 
 TEST(Physics2DServerApi, EmptyShapeQueryResultRefusesEveryIndex) {
