@@ -523,7 +523,7 @@ Body2DSW::~Body2DSW() {
 	}
 }
 
-// direct state
+// direct state: it changes the body as it is and wakes nothing
 
 Physics2DDirectBodyStateSW *Physics2DDirectBodyStateSW::singleton = nullptr;
 
@@ -558,7 +558,6 @@ real_t Physics2DDirectBodyStateSW::get_inverse_inertia() const {
 }
 void Physics2DDirectBodyStateSW::set_linear_velocity(const Vector2 &p_velocity) {
 	QV_DBS_BODY;
-	body->wakeup();
 	body->set_linear_velocity(p_velocity);
 }
 Vector2 Physics2DDirectBodyStateSW::get_linear_velocity() const {
@@ -567,7 +566,6 @@ Vector2 Physics2DDirectBodyStateSW::get_linear_velocity() const {
 }
 void Physics2DDirectBodyStateSW::set_angular_velocity(real_t p_velocity) {
 	QV_DBS_BODY;
-	body->wakeup();
 	body->set_angular_velocity(p_velocity);
 }
 real_t Physics2DDirectBodyStateSW::get_angular_velocity() const {
@@ -584,32 +582,26 @@ Transform2D Physics2DDirectBodyStateSW::get_transform() const {
 }
 void Physics2DDirectBodyStateSW::add_central_force(const Vector2 &p_force) {
 	QV_DBS_BODY;
-	body->wakeup();
 	body->add_central_force(p_force);
 }
 void Physics2DDirectBodyStateSW::add_force(const Vector2 &p_offset, const Vector2 &p_force) {
 	QV_DBS_BODY;
-	body->wakeup();
 	body->add_force(p_offset, p_force);
 }
 void Physics2DDirectBodyStateSW::add_torque(real_t p_torque) {
 	QV_DBS_BODY;
-	body->wakeup();
 	body->add_torque(p_torque);
 }
 void Physics2DDirectBodyStateSW::apply_central_impulse(const Vector2 &p_impulse) {
 	QV_DBS_BODY;
-	body->wakeup();
 	body->apply_central_impulse(p_impulse);
 }
 void Physics2DDirectBodyStateSW::apply_torque_impulse(real_t p_torque) {
 	QV_DBS_BODY;
-	body->wakeup();
 	body->apply_torque_impulse(p_torque);
 }
 void Physics2DDirectBodyStateSW::apply_impulse(const Vector2 &p_offset, const Vector2 &p_force) {
 	QV_DBS_BODY;
-	body->wakeup();
 	body->apply_impulse(p_offset, p_force);
 }
 void Physics2DDirectBodyStateSW::set_sleep_state(bool p_enable) {
@@ -628,7 +620,7 @@ int Physics2DDirectBodyStateSW::get_contact_count() const {
 // Contact getters: an index outside the reported contacts is an error.
 #define QV_DBS_CONTACT(m_idx, m_ret)                       \
 	QV_DBS_BODY_V(m_ret);                                  \
-	ERR_FAIL_INDEX_V(m_idx, body->get_contact_count(), m_ret);
+	ERR_FAIL_INDEX_V(m_idx, body->contact_count, m_ret);
 
 Vector2 Physics2DDirectBodyStateSW::get_contact_local_position(int p_contact_idx) const {
 	QV_DBS_CONTACT(p_contact_idx, Vector2());

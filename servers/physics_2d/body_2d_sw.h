@@ -99,6 +99,9 @@ public:
 	};
 
 private:
+	// Its contact getters guard their index against the count itself.
+	friend class Physics2DDirectBodyStateSW;
+
 	Vector<Contact> contacts; // no contacts reported when empty
 	int contact_count = 0;
 

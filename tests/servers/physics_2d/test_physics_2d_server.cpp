@@ -187,6 +187,29 @@ TEST(Physics2DServerApi, DirectBodyStateKeptPastFreeReadsNothing) {
 	EXPECT_EQ(state->get_contact_count(), 0);
 }
 
+TEST(Physics2DServerApi, DirectBodyStateWakesNothingAndGuardsContacts) {
+	PhysicsWorld w(0);
+	const RID shape = w.shape(Physics2DServer::SHAPE_CIRCLE, 3.0);
+	const RID b = w.body(Physics2DServer::BODY_MODE_RIGID, shape, Vector2(5, 5));
+	w.server->body_set_state(b, Physics2DServer::BODY_STATE_SLEEPING, true);
+	Physics2DDirectBodyState *state = w.server->body_get_direct_state(b);
+	ASSERT_TRUE(state);
+	ASSERT_TRUE(state->is_sleeping());
+	state->set_linear_velocity(Vector2(1, 0));
+	state->set_angular_velocity(1);
+	state->add_central_force(Vector2(1, 0));
+	state->apply_central_impulse(Vector2(1, 0));
+	state->apply_torque_impulse(1);
+	EXPECT_TRUE(state->is_sleeping());
+	EXPECT_EQ(state->get_linear_velocity(), Vector2(2, 0));
+
+	ErrorCapture errors(true);
+	EXPECT_EQ(state->get_contact_local_shape(0), -1);
+	EXPECT_EQ(errors.last(), "Index p_contact_idx = 0 is out of bounds (body->contact_count = 0).");
+	w.server->free(b);
+	w.server->free(shape);
+}
+
 TEST(Physics2DServerApi, FreeingAJointedBodyLeavesTheJointHarmless) {
 	PhysicsWorld w(0);
 	const RID shape = w.shape(Physics2DServer::SHAPE_CIRCLE, 3.0);
