@@ -545,6 +545,11 @@ void Physics2DServerManager::register_server(const String &p_name, CreateCallbac
 	_update_setting_hint();
 }
 
+String Physics2DServerManager::get_server_name(int p_id) {
+	ERR_FAIL_INDEX_V(p_id, get_servers_count(), String());
+	return PhysicsServerRegistry<Physics2DServer>::get_server_name(p_id);
+}
+
 Physics2DServer *Physics2DServerManager::new_default_server() {
 	ERR_FAIL_COND_V(default_server_id == -1, NULL); // NULL, so the report reads "Returned: __null"
 	return new_server(default_server_id);

@@ -449,6 +449,8 @@ public:
 	// Adds a server and offers its name in the setting's choices; a name
 	// already registered is reported and refused.
 	static void register_server(const String &p_name, CreateCallback p_create_callback);
+	// The name of the server at that index; an index out of range is reported.
+	static String get_server_name(int p_id);
 
 	// A new server of the highest-priority default; null (reported) without one.
 	static Physics2DServer *new_default_server();

@@ -383,6 +383,11 @@ TEST(Physics2DServerApi, TheRegistryOffersItsServersAndDeclaresTheThreadModel) {
 	}
 	EXPECT_EQ(Physics2DServerManager::get_servers_count(), 1);
 	EXPECT_EQ(engine_hint(), "DEFAULT,QuovenPhysics");
+	{
+		ErrorCapture errors(true);
+		EXPECT_EQ(Physics2DServerManager::get_server_name(1), String());
+		EXPECT_EQ(errors.last(), "Index p_id = 1 is out of bounds (get_servers_count() = 1).");
+	}
 	Physics2DServerManager::register_server("Other", []() -> Physics2DServer * { return nullptr; });
 	EXPECT_EQ(engine_hint(), "DEFAULT,Other,QuovenPhysics");
 
