@@ -210,6 +210,23 @@ TEST(Physics2DServerApi, DirectBodyStateWakesNothingAndGuardsContacts) {
 	w.server->free(shape);
 }
 
+TEST(Physics2DServerApi, MotionResultObjectIsReadOnlyAndHintsItsColliderId) {
+	Ref<Physics2DTestMotionResult> result;
+	result.instance();
+	List<PropertyInfo> props;
+	result->get_property_list(&props);
+	int hint = -1;
+	for (const List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
+		if (E->get().name == "collider_id") {
+			hint = E->get().hint;
+		}
+	}
+	EXPECT_EQ(hint, 23); // the object-id hint
+	result->set("motion", Vector2(1, 1));
+	EXPECT_EQ(result->get_motion(), Vector2());
+	EXPECT_EQ(result->get_collider(), nullptr);
+}
+
 TEST(Physics2DServerApi, FreeingAJointedBodyLeavesTheJointHarmless) {
 	PhysicsWorld w(0);
 	const RID shape = w.shape(Physics2DServer::SHAPE_CIRCLE, 3.0);
