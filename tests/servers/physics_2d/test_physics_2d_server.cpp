@@ -227,6 +227,23 @@ TEST(Physics2DServerApi, MotionResultObjectIsReadOnlyAndHintsItsColliderId) {
 	EXPECT_EQ(result->get_collider(), nullptr);
 }
 
+TEST(Physics2DServerApi, ShapeQueryParametersAreStoredProperties) {
+	Ref<Physics2DShapeQueryParameters> query;
+	query.instance();
+	List<PropertyInfo> props;
+	query->get_property_list(&props);
+	std::vector<std::string> listed;
+	for (const List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
+		if (E->get().usage == PROPERTY_USAGE_DEFAULT && E->get().name != "script") {
+			listed.push_back(std::string(E->get().name.utf8().get_data()) + " " + std::to_string(E->get().hint));
+		}
+	}
+	EXPECT_EQ(listed, std::vector<std::string>({ "collision_layer 10", "exclude 0", "margin 1", "motion 0", "shape_rid 0", "transform 0", "collide_with_bodies 0", "collide_with_areas 0" }));
+	EXPECT_EQ(int64_t(query->get("collision_layer")), 2147483647);
+	query->set("margin", 0.5);
+	EXPECT_FLOAT_EQ(query->get_margin(), 0.5f);
+}
+
 TEST(Physics2DServerApi, FreeingAJointedBodyLeavesTheJointHarmless) {
 	PhysicsWorld w(0);
 	const RID shape = w.shape(Physics2DServer::SHAPE_CIRCLE, 3.0);
