@@ -293,11 +293,6 @@ bool BodyPair2DSW::setup(real_t p_step) {
 		}
 		c.active = true;
 
-		if (space->contact_debug_count < space->get_contact_debug().size()) {
-			space->add_debug_contact(global_A + offset_A);
-			space->add_debug_contact(global_B + offset_A);
-		}
-
 		c.rA = global_A - A->get_transform().get_origin() + offset_A;
 		c.rB = global_B - B->get_transform().get_origin() + offset_A;
 

@@ -244,6 +244,21 @@ TEST(Physics2DServerApi, ShapeQueryParametersAreStoredProperties) {
 	EXPECT_FLOAT_EQ(query->get_margin(), 0.5f);
 }
 
+TEST(Physics2DServerApi, DebugContactsStayEmptyWhileBodiesTouch) {
+	PhysicsWorld w(0);
+	w.server->space_set_debug_contacts(w.space, 8);
+	w.floor(0);
+	const RID ball = w.body(Physics2DServer::BODY_MODE_RIGID, w.shape(Physics2DServer::SHAPE_CIRCLE, 3.0), Vector2(0, -4));
+	w.run(30);
+	ASSERT_NEAR(w.pos(ball).y, -3, 0.5) << "resting on the floor";
+	EXPECT_EQ(w.server->space_get_contact_count(w.space), 0);
+	const Vector<Vector2> contacts = w.server->space_get_contacts(w.space);
+	ASSERT_EQ(contacts.size(), 8);
+	for (int i = 0; i < contacts.size(); i++) {
+		EXPECT_EQ(contacts[i], Vector2()) << i;
+	}
+}
+
 TEST(Physics2DServerApi, FreeingAJointedBodyLeavesTheJointHarmless) {
 	PhysicsWorld w(0);
 	const RID shape = w.shape(Physics2DServer::SHAPE_CIRCLE, 3.0);
