@@ -175,14 +175,14 @@ void Area2DSW::remove_area_from_query(Area2DSW *p_area, uint32_t p_area_shape, u
 	}
 }
 
+// Only the static flag of the broadphase entries follows; the broadphase
+// re-tests their pairs, so what the area monitors stays monitored.
 void Area2DSW::set_monitorable(bool p_monitorable) {
 	if (monitorable == p_monitorable) {
 		return;
 	}
-	_unregister_shapes();
 	monitorable = p_monitorable;
 	_set_static(!monitorable);
-	_shape_changed();
 }
 
 bool Area2DSW::_call_monitor(ObjectID &r_id, const StringName &p_method, Map<BodyKey, BodyState> &r_map) {

@@ -161,6 +161,32 @@ TEST_P(Scenes, AreaReportsABodyEnteringAndLeaving) {
 	w.run(1); // a receiver that is gone is dropped, not called
 }
 
+// Becoming monitorable only changes how the area enters the broadphase:
+// what it already monitors is neither reported leaving nor entering again.
+TEST_P(Scenes, MakingAnAreaMonitorableKeepsWhatItMonitors) {
+	static bool registered = false;
+	if (!registered) {
+		ClassDB::register_class<AreaReceiver>();
+		registered = true;
+	}
+	PhysicsWorld w(GetParam());
+	AreaReceiver *receiver = memnew(AreaReceiver);
+	const RID area = w.server->area_create();
+	w.server->area_add_shape(area, w.shape(Physics2DServer::SHAPE_RECTANGLE, Vector2(20, 20)));
+	w.server->area_set_space(area, w.space);
+	w.server->area_set_monitor_callback(area, receiver, "on_body");
+	w.body(Physics2DServer::BODY_MODE_KINEMATIC, w.shape(Physics2DServer::SHAPE_CIRCLE, 4.0), Vector2(0, 0));
+	w.run(3);
+	ASSERT_EQ(receiver->statuses.size(), 1u);
+	w.server->area_set_monitorable(area, true);
+	w.run(3);
+	w.server->area_set_monitorable(area, false);
+	w.run(3);
+	EXPECT_EQ(receiver->statuses.size(), 1u);
+	memdelete(receiver);
+	w.run(1);
+}
+
 // An area freed while it overlaps a monitoring one (a game freeing a node
 // that sits inside a trigger) is reported leaving at the next flush; the
 // pending report keeps only the handle, which is never read through.
