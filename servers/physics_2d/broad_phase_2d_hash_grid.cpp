@@ -1,5 +1,7 @@
 #include "servers/physics_2d/broad_phase_2d_hash_grid.h"
 
+#include "servers/physics_2d/collision_object_2d_sw.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -202,8 +204,10 @@ void BroadPhase2DHashGrid::_unfile(Element *p_elem) {
 	p_elem->cell_slots.clear();
 }
 
+// Geometry aside, a pair needs owners that see each other by layer and mask:
+// a layer change re-tests the pairs, so it takes effect on objects at rest.
 bool BroadPhase2DHashGrid::_can_pair(const Element *p_a, const Element *p_b) const {
-	return p_a != p_b && p_a->owner != p_b->owner && !(p_a->_static && p_b->_static);
+	return p_a != p_b && p_a->owner != p_b->owner && !(p_a->_static && p_b->_static) && p_a->owner->test_collision_mask(p_b->owner);
 }
 
 void BroadPhase2DHashGrid::_pair(Element *p_a, Element *p_b) {
@@ -410,9 +414,7 @@ void BroadPhase2DHashGrid::move(ID p_id, const Rect2 &p_aabb) {
 	Element **ep = element_map.find_value(p_id);
 	ERR_FAIL_COND(!ep);
 	Element *e = *ep;
-	if (e->in_grid && p_aabb == e->aabb) {
-		return;
-	}
+	// An unchanged rectangle still re-tests the pairs below.
 	e->aabb = p_aabb;
 	// Refiled when it leaves its loose rectangle, or shrank well inside it
 	// (a loose rectangle far too big would gather neighbours for nothing).

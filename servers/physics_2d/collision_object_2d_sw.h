@@ -118,9 +118,16 @@ public:
 	QV_FORCE_INLINE bool is_shape_set_as_one_way_collision(int p_idx) const { return shapes[p_idx].one_way_collision; }
 	QV_FORCE_INLINE float get_shape_one_way_collision_margin(int p_idx) const { return shapes[p_idx].one_way_collision_margin; }
 
-	void set_collision_mask(uint32_t p_mask) { collision_mask = p_mask; }
+	// The broadphase re-tests the object's pairs under the new filter at once.
+	void set_collision_mask(uint32_t p_mask) {
+		collision_mask = p_mask;
+		_shape_changed();
+	}
 	QV_FORCE_INLINE uint32_t get_collision_mask() const { return collision_mask; }
-	void set_collision_layer(uint32_t p_layer) { collision_layer = p_layer; }
+	void set_collision_layer(uint32_t p_layer) {
+		collision_layer = p_layer;
+		_shape_changed();
+	}
 	QV_FORCE_INLINE uint32_t get_collision_layer() const { return collision_layer; }
 
 	void remove_shape(Shape2DSW *p_shape) override;

@@ -161,6 +161,39 @@ TEST_P(Scenes, AreaReportsABodyEnteringAndLeaving) {
 	w.run(1); // a receiver that is gone is dropped, not called
 }
 
+// A layer or mask change re-tests the pairs at once: a body already inside
+// an area that did not scan its layer is reported entering once it does,
+// and leaving once it no longer does.
+TEST_P(Scenes, AMaskChangeReachesWhatIsAlreadyInside) {
+	static bool registered = false;
+	if (!registered) {
+		ClassDB::register_class<AreaReceiver>();
+		registered = true;
+	}
+	PhysicsWorld w(GetParam());
+	AreaReceiver *receiver = memnew(AreaReceiver);
+	const RID area = w.server->area_create();
+	w.server->area_add_shape(area, w.shape(Physics2DServer::SHAPE_RECTANGLE, Vector2(20, 20)));
+	w.server->area_set_collision_layer(area, 0);
+	w.server->area_set_collision_mask(area, 0);
+	w.server->area_set_space(area, w.space);
+	w.server->area_set_monitor_callback(area, receiver, "on_body");
+	const RID post = w.body(Physics2DServer::BODY_MODE_KINEMATIC, w.shape(Physics2DServer::SHAPE_CIRCLE, 4.0), Vector2(0, 0));
+	w.run(3);
+	EXPECT_TRUE(receiver->statuses.empty());
+	w.server->area_set_collision_mask(area, 1);
+	w.run(3);
+	ASSERT_EQ(receiver->statuses.size(), 1u);
+	EXPECT_EQ(receiver->statuses[0], int(Physics2DServer::AREA_BODY_ADDED));
+	EXPECT_EQ(receiver->rids[0], post);
+	w.server->body_set_collision_layer(post, 2);
+	w.run(3);
+	ASSERT_EQ(receiver->statuses.size(), 2u);
+	EXPECT_EQ(receiver->statuses[1], int(Physics2DServer::AREA_BODY_REMOVED));
+	memdelete(receiver);
+	w.run(1);
+}
+
 // Becoming monitorable only changes how the area enters the broadphase:
 // what it already monitors is neither reported leaving nor entering again.
 TEST_P(Scenes, MakingAnAreaMonitorableKeepsWhatItMonitors) {
