@@ -203,6 +203,20 @@ TEST(Physics2DServerApi, DirectBodyStateWakesNothingAndGuardsContacts) {
 	EXPECT_TRUE(state->is_sleeping());
 	EXPECT_EQ(state->get_linear_velocity(), Vector2(2, 0));
 
+	// Its state is also reached as properties.
+	List<PropertyInfo> props;
+	state->get_property_list(&props);
+	std::vector<std::string> listed;
+	for (const List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
+		if (E->get().usage == PROPERTY_USAGE_DEFAULT && E->get().name != "script") {
+			listed.push_back(E->get().name.utf8().get_data());
+		}
+	}
+	EXPECT_EQ(listed, std::vector<std::string>({ "step", "inverse_mass", "inverse_inertia", "total_angular_damp", "total_linear_damp", "total_gravity", "angular_velocity", "linear_velocity", "sleeping", "transform" }));
+	state->set("linear_velocity", Vector2(0, 3));
+	EXPECT_EQ(Vector2(state->get("linear_velocity")), Vector2(0, 3));
+	EXPECT_TRUE(bool(state->get("sleeping")));
+
 	ErrorCapture errors(true);
 	EXPECT_EQ(state->get_contact_local_shape(0), -1);
 	EXPECT_EQ(errors.last(), "Index p_contact_idx = 0 is out of bounds (body->contact_count = 0).");
