@@ -58,7 +58,9 @@ uint32_t ShaderCompilerGLES3::_get_datatype_size(SL::DataType p_type) {
 		return 16;
 	}
 	const ShaderCompilerTypeLayout *l = shader_compiler_layout(p_type);
-	ERR_FAIL_COND_V(!l, 0);
+	if (!l) {
+		ERR_FAIL_V(0);
+	}
 	return l->size;
 }
 
@@ -67,7 +69,9 @@ uint32_t ShaderCompilerGLES3::_get_datatype_alignment(SL::DataType p_type) {
 		return 16;
 	}
 	const ShaderCompilerTypeLayout *l = shader_compiler_layout(p_type);
-	ERR_FAIL_COND_V(!l, 0);
+	if (!l) {
+		ERR_FAIL_V(0);
+	}
 	return l->alignment;
 }
 

@@ -523,6 +523,15 @@ TEST_F(GLShaderCompilerTest, TheMaterialBlockIsLaidOutAsGLLaysItOut) {
 	EXPECT_EQ(String(t.gen.texture_uniform_names[0]), "m_tex");
 	EXPECT_EQ(String(t.gen.texture_uniform_names[1]), "m_cube");
 	EXPECT_EQ(t.gen.texture_types[1], ShaderLanguage::TYPE_SAMPLERCUBE);
+	// A type past the table has neither size nor alignment.
+	errors->clear();
+	const ShaderLanguage::DataType unknown = ShaderLanguage::DataType(ShaderLanguage::TYPE_SAMPLEREXT + 1);
+	EXPECT_EQ(ShaderCompilerGLES3::_get_datatype_size(unknown), 0u);
+	EXPECT_EQ(ShaderCompilerGLES3::_get_datatype_alignment(unknown), 0u);
+	ASSERT_EQ(errors->count(), 2u);
+	EXPECT_EQ(errors->errors[0].error, "Method failed. Returning: 0");
+	EXPECT_EQ(errors->errors[1].error, "Method failed. Returning: 0");
+	errors->clear();
 
 	SceneShaderGLES3 scene;
 	init_scene(scene);
