@@ -151,6 +151,9 @@ bool ShaderGLES3::_is_stale(const Version *p_v) const {
 }
 
 bool ShaderGLES3::bind() {
+	// The program in use with an unchanged key needs no GL call, except
+	// when its block got new code since the variant was built: skipping
+	// then would keep drawing with the old code.
 	if (active == this && version && requested_version.key() == conditional_version.key() && !_is_stale(version)) {
 		return version->ok;
 	}
