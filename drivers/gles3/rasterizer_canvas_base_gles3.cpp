@@ -225,7 +225,8 @@ void RasterizerCanvasBaseGLES3::draw_generic_textured_rect(const Rect2 &p_rect, 
 	CanvasShaderGLES3 &shader = state.canvas_shader;
 	shader.set_conditional(CanvasShaderGLES3::USE_TEXTURE_RECT, true);
 	shader.select_custom_code(0);
-	if (shader.bind()) {
+	shader.bind();
+	if (shader.is_bound()) {
 		_upload_projection();
 		gl.Uniform4f(shader.get_uniform(CanvasShaderGLES3::DST_RECT), p_rect.position.x, p_rect.position.y, p_rect.size.x, p_rect.size.y);
 		gl.Uniform4f(shader.get_uniform(CanvasShaderGLES3::SRC_RECT), p_src.position.x, p_src.position.y, p_src.size.x, p_src.size.y);

@@ -84,7 +84,8 @@ void RasterizerCanvasGLES3::_apply_material(const Item *p_item) {
 	if (item_state.shader && item_state.shader->canvas_item.uses_time) {
 		request_time_redraw();
 	}
-	if (!shader.bind()) {
+	shader.bind();
+	if (!shader.is_bound()) {
 		return;
 	}
 	_upload_projection();
@@ -151,7 +152,8 @@ void RasterizerCanvasGLES3::render_batches() {
 	// COLOR gets vertex colours), so it is not interpolated.
 	shader.set_conditional(CanvasShaderGLES3::USE_BAKED_MODULATE, true);
 	shader.set_conditional(CanvasShaderGLES3::USE_FLAT_COLOR, !bdata.colored_vertices_on);
-	if (shader.bind()) {
+	shader.bind();
+	if (shader.is_bound()) {
 		_upload_projection();
 		_draw_batches();
 	}
@@ -248,7 +250,8 @@ void RasterizerCanvasGLES3::batch_draw_single_rect(const Item *p_item, const Tra
 	const GLFunctions &gl = GLLoader::gl;
 	CanvasShaderGLES3 &shader = state.canvas_shader;
 	shader.set_conditional(CanvasShaderGLES3::USE_TEXTURE_RECT, true);
-	if (shader.bind()) {
+	shader.bind();
+	if (shader.is_bound()) {
 		// Another program version: every uniform it reads is sent again.
 		_upload_projection();
 		_set_geometry_uniforms(p_item, p_xform, p_modulate);
@@ -276,7 +279,8 @@ void RasterizerCanvasGLES3::batch_draw_single_rect(const Item *p_item, const Tra
 	}
 	shader.set_conditional(CanvasShaderGLES3::USE_TEXTURE_RECT, false);
 	// Back to the program and constants the batched vertices are drawn with.
-	if (shader.bind()) {
+	shader.bind();
+	if (shader.is_bound()) {
 		_upload_projection();
 	}
 	reset_batch_constants();
@@ -712,7 +716,8 @@ bool RasterizerCanvasGLES3::_stream_command(const Item::Command *p_command) {
 
 void RasterizerCanvasGLES3::batch_draw_geometry(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::Command *p_command) {
 	CanvasShaderGLES3 &shader = state.canvas_shader;
-	if (!shader.bind()) {
+	shader.bind();
+	if (!shader.is_bound()) {
 		return;
 	}
 	batch_dispatch_geometry(p_item, p_xform, p_modulate, p_command);

@@ -95,7 +95,8 @@ void RasterizerCanvasBaseGLES3::canvas_light_shadow_buffer_update(RID p_buffer, 
 	CanvasShadowShaderGLES3 &shader = state.canvas_shadow_shader;
 
 	canvas_gl_shadow_begin(cls->fbo, cls->size, cls->height);
-	const bool bound = shader.bind();
+	shader.bind();
+	const bool bound = shader.is_bound();
 
 	float light_matrix[16];
 	_transform_2d_to_mat4(p_light_xform, light_matrix);

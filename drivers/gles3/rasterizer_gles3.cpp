@@ -190,7 +190,8 @@ void RasterizerGLES3::output_lens_distorted_to_screen(RID p_render_target, const
 	gl.ActiveTexture(GL_TEXTURE0);
 	gl.BindTexture(GL_TEXTURE_2D, rt->color);
 	LensDistortedShaderGLES3 &lens = canvas->state.lens_distorted_shader;
-	if (lens.bind()) {
+	lens.bind();
+	if (lens.is_bound()) {
 		lens_output_set_uniforms(lens, LensOutputPlacement::of(p_screen_rect, window), p_k1, p_k2, p_eye_center, p_oversample);
 		gl.BindVertexArray(canvas->quad_array);
 		gl.DrawArrays(GL_TRIANGLE_FAN, 0, 4);

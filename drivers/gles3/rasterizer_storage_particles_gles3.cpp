@@ -329,7 +329,8 @@ void RasterizerStorageGLES3::_particles_update_one(Particles *p) {
 	ParticlesShaderGLES3 &program = shaders.particles;
 	program.select_custom_code(p->process_material.is_valid() ? _particles_bind_material(p->process_material) : 0);
 	program.set_conditional(P::USE_FRACTIONAL_DELTA, p->fractional_delta);
-	if (!program.bind()) {
+	program.bind();
+	if (!program.is_bound()) {
 		return;
 	}
 	program.set_uniform(P::TOTAL_PARTICLES, p->amount);

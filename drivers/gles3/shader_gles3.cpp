@@ -155,7 +155,7 @@ bool ShaderGLES3::bind() {
 	// when its block got new code since the variant was built: skipping
 	// then would keep drawing with the old code.
 	if (active == this && version && requested_version.key() == conditional_version.key() && !_is_stale(version)) {
-		return version->ok;
+		return false;
 	}
 	conditional_version = requested_version;
 	version = get_current_version();

@@ -93,9 +93,13 @@ public:
 	virtual void init() = 0;
 
 	// Makes the variant of the requested key the GL program, building it
-	// first when new. True when a usable program is in use; a second bind
-	// with nothing changed answers the same without any GL call.
+	// first when new. True when it put a usable variant in use; false when
+	// that variant was in use already (no GL call is made then) or when it
+	// is unusable (no program is left in use). Whether a usable variant is
+	// in use after it: is_bound().
 	bool bind();
+	// True when this manager's variant is the GL program in use and usable.
+	bool is_bound() const { return active == this && version && version->ok; }
 	// Leaves no program of this manager in use; the next bind binds again.
 	void unbind();
 

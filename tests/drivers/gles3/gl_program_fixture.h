@@ -43,6 +43,12 @@ protected:
 	static void bind_texture(int p_unit, GLenum p_target, GLuint p_texture);
 	// Every conditional of the manager from the mask.
 	static void set_conditionals(ShaderGLES3 &p_shader, uint32_t p_mask, int p_count);
+	// Binds the requested variant; true when a usable one is in use then
+	// (bind() itself answers false when that variant was in use already).
+	static bool bind_usable(ShaderGLES3 &p_shader) {
+		p_shader.bind();
+		return p_shader.is_bound();
+	}
 	// Reports other than the debug output's lines.
 	size_t engine_reports() const;
 

@@ -237,7 +237,7 @@ TEST_F(GLEffectPixelsTest, TonemapCurvesGlowBlendsAndAdjustmentsGiveTheirEquatio
 	const double bcs[3] = { 1.2, 0.8, 0.5 };
 	for (const Row &row : rows) {
 		set_conditionals(tonemap, row.conditionals, T::CONDITIONAL_MAX);
-		ASSERT_TRUE(tonemap.bind()) << row.name;
+		ASSERT_TRUE(bind_usable(tonemap)) << row.name;
 		tonemap.set_uniform(T::EXPOSURE, float(row.exposure));
 		tonemap.set_uniform(T::WHITE, float(row.white));
 		tonemap.set_uniform(T::AUTO_EXPOSURE_GREY, float(grey));
@@ -307,7 +307,7 @@ TEST_F(GLEffectPixelsTest, TonemapDrawnOneToOneReadsEachPixelsOwnTexel) {
 	bind_texture(0, GL_TEXTURE_2D, hdr);
 	for (bool flip : { false, true }) {
 		set_conditionals(tonemap, (1u << T::READ_SOURCE_TEXEL) | (1u << T::KEEP_3D_LINEAR) | (flip ? 1u << T::V_FLIP : 0u), T::CONDITIONAL_MAX);
-		ASSERT_TRUE(tonemap.bind());
+		ASSERT_TRUE(bind_usable(tonemap));
 		tonemap.set_uniform(T::EXPOSURE, 1.0f);
 		tonemap.set_uniform(T::WHITE, 1.0f);
 		draw_quad(out);
@@ -397,7 +397,7 @@ TEST_F(GLEffectPixelsTest, CopyConditionalsGiveTheirEquationsValues) {
 	};
 	for (const Row &row : rows) {
 		set_conditionals(copy, row.conditionals, C::CONDITIONAL_MAX);
-		ASSERT_TRUE(copy.bind()) << row.name;
+		ASSERT_TRUE(bind_usable(copy)) << row.name;
 		bind_texture(0, GL_TEXTURE_2D, source);
 		bind_texture(0, GL_TEXTURE_3D, volume);
 		bind_texture(0, GL_TEXTURE_2D_ARRAY, array);
@@ -543,7 +543,7 @@ TEST_F(GLEffectPixelsTest, CopySkyDirectionsTransformsAndLevelsGiveTheirSamples)
 	const Transform swap_uv(Basis(Vector3(0, 1, 0), Vector3(1, 0, 0), Vector3(0, 0, 1)), Vector3());
 	for (const Row &row : rows) {
 		set_conditionals(copy, row.conditionals, C::CONDITIONAL_MAX);
-		ASSERT_TRUE(copy.bind()) << row.name;
+		ASSERT_TRUE(bind_usable(copy)) << row.name;
 		copy.set_uniform(C::SKY_TRANSFORM, Transform());
 		copy.set_uniform(C::PANO_TRANSFORM, Transform());
 		copy.set_uniform(C::ASYM_PROJ, Color(asym[0], asym[1], asym[2], asym[3]));
@@ -701,7 +701,7 @@ TEST_F(GLEffectPixelsTest, BlurPassesGiveTheirWeightedSums) {
 	};
 	for (const Row &row : rows) {
 		set_conditionals(blur, row.conditionals, B::CONDITIONAL_MAX);
-		ASSERT_TRUE(blur.bind()) << row.name;
+		ASSERT_TRUE(bind_usable(blur)) << row.name;
 		bind_texture(0, GL_TEXTURE_2D, row.texture);
 		bind_texture(1, GL_TEXTURE_2D, row.second);
 		bind_texture(2, GL_TEXTURE_2D, original);
@@ -745,7 +745,7 @@ TEST_F(GLEffectPixelsTest, ResolveMergesReflectionsByTheirAlphaScaledByMetallic)
 	bind_texture(1, GL_TEXTURE_2D, reflection_texture);
 	for (bool ssr : { false, true }) {
 		set_conditionals(resolve, ssr ? 1u << R::USE_SSR : 0, R::CONDITIONAL_MAX);
-		ASSERT_TRUE(resolve.bind());
+		ASSERT_TRUE(bind_usable(resolve));
 		draw_quad(out);
 		expect_image(read_floats(out), 4, 4, [&](int x, int y) {
 			const RGBA s = specular[size_t(y) * 4 + x], r = reflection[size_t(y) * 4 + x];
@@ -835,7 +835,7 @@ TEST_F(GLEffectPixelsTest, SubsurfaceScatteringBlursByStrengthAndDistanceWithIts
 	};
 	for (const Row &row : rows) {
 		set_conditionals(sss, row.conditionals, U::CONDITIONAL_MAX);
-		ASSERT_TRUE(sss.bind()) << row.name;
+		ASSERT_TRUE(bind_usable(sss)) << row.name;
 		sss.set_uniform(U::MAX_RADIUS, float(row.max_radius));
 		sss.set_uniform(U::CAMERA_Z_FAR, float(z_far));
 		sss.set_uniform(U::CAMERA_Z_NEAR, float(z_near));
@@ -942,7 +942,7 @@ TEST_F(GLEffectPixelsTest, ExposureAveragesBlocksReducesByNineAndEasesTowardsThe
 	};
 	auto begin = [&](GLuint p_source, int p_w, int p_h) {
 		set_conditionals(exposure, 1u << E::EXPOSURE_BEGIN, E::CONDITIONAL_MAX);
-		ASSERT_TRUE(exposure.bind());
+		ASSERT_TRUE(bind_usable(exposure));
 		gl.Uniform2i(exposure.get_uniform_location(E::SOURCE_RENDER_SIZE), p_w, p_h);
 		gl.Uniform2i(exposure.get_uniform_location(E::TARGET_SIZE), 3, 3);
 		bind_texture(0, GL_TEXTURE_2D, p_source);
@@ -974,7 +974,7 @@ TEST_F(GLEffectPixelsTest, ExposureAveragesBlocksReducesByNineAndEasesTowardsThe
 	};
 	for (const Row &row : rows) {
 		set_conditionals(exposure, row.conditionals, E::CONDITIONAL_MAX);
-		ASSERT_TRUE(exposure.bind()) << row.name;
+		ASSERT_TRUE(bind_usable(exposure)) << row.name;
 		exposure.set_uniform(E::EXPOSURE_ADJUST, float(row.adjust));
 		exposure.set_uniform(E::MIN_LUMINANCE, float(row.min));
 		exposure.set_uniform(E::MAX_LUMINANCE, float(row.max));
@@ -1038,7 +1038,7 @@ TEST_F(GLEffectPixelsTest, CubemapFilterWritesEachFaceFromTheSourceInItsDirectio
 	};
 	for (const Row &row : rows) {
 		set_conditionals(filter, row.conditionals, F::CONDITIONAL_MAX);
-		ASSERT_TRUE(filter.bind()) << row.name;
+		ASSERT_TRUE(bind_usable(filter)) << row.name;
 		filter.set_uniform(F::ROUGHNESS, 0.0f);
 		filter.set_uniform(F::SOURCE_RESOLUTION, 4.0f);
 		bind_texture(0, row.from_panorama ? GL_TEXTURE_2D : GL_TEXTURE_CUBE_MAP, row.from_panorama ? panorama : cube);
@@ -1086,7 +1086,7 @@ TEST_F(GLEffectPixelsTest, CubemapFilterWritesEachFaceFromTheSourceInItsDirectio
 	// Dual-paraboloid halves from the cube: the disk's point (x, y) looks
 	// along (x, y, 0.5 - 0.5 (x^2 + y^2)); the flipped half turns y and z over.
 	set_conditionals(filter, (1u << F::USE_DIRECT_WRITE) | (1u << F::USE_DUAL_PARABOLOID), F::CONDITIONAL_MAX);
-	ASSERT_TRUE(filter.bind());
+	ASSERT_TRUE(bind_usable(filter));
 	bind_texture(0, GL_TEXTURE_CUBE_MAP, cube);
 	for (bool z_flip : { false, true }) {
 		filter.set_uniform(F::Z_FLIP, z_flip);
@@ -1124,7 +1124,7 @@ TEST_F(GLEffectPixelsTest, CubemapFilterWritesEachFaceFromTheSourceInItsDirectio
 	const Target irradiance = make_target(2, 2, GL_RGBA32F);
 	for (bool low : { true, false }) {
 		set_conditionals(filter, (1u << F::COMPUTE_IRRADIANCE) | (1u << F::USE_SOURCE_PANORAMA) | (low ? 1u << F::LOW_QUALITY : 0), F::CONDITIONAL_MAX);
-		ASSERT_TRUE(filter.bind());
+		ASSERT_TRUE(bind_usable(filter));
 		filter.set_uniform(F::SOURCE_MIP_LEVEL, 0.0f);
 		filter.set_uniform(F::FACE_ID, 1);
 		bind_texture(0, GL_TEXTURE_2D, flat);
@@ -1192,7 +1192,7 @@ TEST_F(GLEffectPixelsTest, SsaoMinifyStoresLinearDepthAsSixteenBitFractionsOfFar
 
 	for (bool orthogonal : { false, true }) {
 		set_conditionals(minify, (1u << M::MINIFY_START) | (orthogonal ? 1u << M::USE_ORTHOGONAL_PROJECTION : 0), M::CONDITIONAL_MAX);
-		ASSERT_TRUE(minify.bind());
+		ASSERT_TRUE(bind_usable(minify));
 		minify.set_uniform(M::CAMERA_Z_FAR, float(z_far));
 		minify.set_uniform(M::CAMERA_Z_NEAR, float(z_near));
 		minify.set_uniform(M::SOURCE_MIPMAP, 0);
@@ -1213,7 +1213,7 @@ TEST_F(GLEffectPixelsTest, SsaoMinifyStoresLinearDepthAsSixteenBitFractionsOfFar
 	// Later levels carry the integers over unchanged.
 	const std::vector<uint32_t> first = read_level(levels[0]);
 	set_conditionals(minify, 0, M::CONDITIONAL_MAX);
-	ASSERT_TRUE(minify.bind());
+	ASSERT_TRUE(bind_usable(minify));
 	minify.set_uniform(M::SOURCE_MIPMAP, 0);
 	gl.Uniform2i(minify.get_uniform_location(M::FROM_SIZE), levels[0].size, levels[0].size);
 	bind_texture(0, GL_TEXTURE_2D, levels[0].texture);
@@ -1257,7 +1257,7 @@ TEST_F(GLEffectPixelsTest, SsaoBlurKeepsToItsOwnDepthAndRepeatsTheEdge) {
 	const double gaussian[5] = { 0.153170, 0.144893, 0.122649, 0.092902, 0.062970 };
 	const double sharpness = 0.5;
 	for (int scale : { 1, 2 }) {
-		ASSERT_TRUE(blur.bind());
+		ASSERT_TRUE(bind_usable(blur));
 		blur.set_uniform(B::EDGE_SHARPNESS, float(sharpness));
 		blur.set_uniform(B::FILTER_SCALE, scale);
 		blur.set_uniform(B::CAMERA_Z_FAR, float(z_far));
@@ -1307,7 +1307,7 @@ TEST_F(GLEffectPixelsTest, CubeToDualParaboloidWritesTheBiasedDistanceOverFar) {
 	const double z_near = 0.1, z_far = 10.0, bias = 0.05;
 
 	for (bool z_flip : { true, false }) {
-		ASSERT_TRUE(to_dp.bind());
+		ASSERT_TRUE(bind_usable(to_dp));
 		to_dp.set_uniform(D::Z_FLIP, z_flip);
 		to_dp.set_uniform(D::Z_FAR, float(z_far));
 		to_dp.set_uniform(D::Z_NEAR, float(z_near));
@@ -1391,7 +1391,7 @@ TEST_F(GLEffectPixelsTest, LensDistortionSamplesWhereThePolynomialSendsEachPixel
 		{ -0.2, 0.1, -0.3, 0.05, 0.9, 0.8 },
 	};
 	for (const Row &row : rows) {
-		ASSERT_TRUE(lens.bind());
+		ASSERT_TRUE(bind_usable(lens));
 		lens.set_uniform(L::OFFSET, Vector2(-1, -1));
 		lens.set_uniform(L::SCALE, Vector2(2, 2));
 		lens.set_uniform(L::EYE_CENTER, Vector2(row.eye_x, row.eye_y));

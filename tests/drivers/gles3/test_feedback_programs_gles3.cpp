@@ -186,13 +186,13 @@ TEST_F(GLFeedbackProgramsTest, BlendShapePassesPackTheEnabledOutputsAndSumTheWei
 		};
 		// Base pass.
 		set_conditionals(blend, row.conditionals, H::CONDITIONAL_MAX);
-		ASSERT_TRUE(blend.bind()) << row.name;
+		ASSERT_TRUE(bind_usable(blend)) << row.name;
 		blend.set_uniform(H::BLEND_AMOUNT, w0);
 		bind_surface(base);
 		capture(first, n);
 		// Blend pass over the base pass's record.
 		set_conditionals(blend, row.conditionals | (1u << H::ENABLE_BLEND), H::CONDITIONAL_MAX);
-		ASSERT_TRUE(blend.bind()) << row.name;
+		ASSERT_TRUE(bind_usable(blend)) << row.name;
 		blend.set_uniform(H::BLEND_AMOUNT, w1);
 		bind_surface(shape);
 		for (size_t k = 0; k < layout.size(); k++) {
@@ -287,7 +287,7 @@ TEST_F(GLFeedbackProgramsTest, AParticleStepRestartsResetsProcessesMovesAndWrite
 	};
 	for (const Row &row : rows) {
 		set_conditionals(particles, row.conditionals, P::CONDITIONAL_MAX);
-		ASSERT_TRUE(particles.bind()) << row.name;
+		ASSERT_TRUE(bind_usable(particles)) << row.name;
 		particles.set_uniform(P::EMITTING, row.emitting);
 		particles.set_uniform(P::SYSTEM_PHASE, phase);
 		particles.set_uniform(P::PREV_SYSTEM_PHASE, 0.0f);

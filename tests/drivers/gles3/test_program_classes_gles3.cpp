@@ -142,7 +142,7 @@ TEST_F(GLProgramClassesTest, EveryProgramBuildsInTheVariantsItsRenderersUse) {
 		std::vector<bool> found(p.uniform_count, false);
 		for (uint32_t mask : p.variants) {
 			set_conditionals(*p.shader, mask, p.conditional_count);
-			ASSERT_TRUE(p.shader->bind()) << p.shader->get_shader_name().utf8().get_data() << " conditionals 0x" << std::hex << mask;
+			ASSERT_TRUE(bind_usable(*p.shader)) << p.shader->get_shader_name().utf8().get_data() << " conditionals 0x" << std::hex << mask;
 			for (int u = 0; u < p.uniform_count; u++) {
 				found[u] = found[u] || p.shader->get_uniform_location(u) != -1;
 			}
@@ -164,7 +164,7 @@ TEST_F(GLProgramClassesTest, SceneBlocksUnitsAndBindingsAreTheRenderersLayout) {
 	append_scene_defines(scene);
 	typedef SceneShaderGLES3 S;
 	set_conditionals(scene, BIT(S, USE_LIGHT_DIRECTIONAL) | BIT(S, USE_FORWARD_LIGHTING) | BIT(S, USE_RADIANCE_MAP) | BIT(S, USE_SHADOW) | BIT(S, USE_CONTACT_SHADOWS) | BIT(S, LIGHT_DIRECTIONAL_SHADOW) | BIT(S, USE_FORWARD_LIGHTING) | BIT(S, USE_SKELETON) | BIT(S, USE_GI_PROBES) | BIT(S, USE_LIGHTMAP_CAPTURE) | BIT(S, USE_MULTIPLE_RENDER_TARGETS) | BIT(S, USE_OMNI_LIGHTS) | BIT(S, USE_SPOT_LIGHTS) | BIT(S, USE_REFLECTION_PROBES), S::CONDITIONAL_MAX);
-	ASSERT_TRUE(scene.bind());
+	ASSERT_TRUE(bind_usable(scene));
 	const GLuint program = scene.get_program();
 
 	struct Block {

@@ -100,7 +100,7 @@ TEST_F(GLSceneProgramTest, ATranslatedMaterialDrawsThroughTheSceneProgramWithFog
 	const float fog_color[3] = { 0.6f, 0.5f, 0.9f };
 	for (const Row &row : rows) {
 		set_conditionals(scene, row.conditionals, S::CONDITIONAL_MAX);
-		ASSERT_TRUE(scene.bind()) << row.name;
+		ASSERT_TRUE(bind_usable(scene)) << row.name;
 		scene.set_uniform(S::WORLD_TRANSFORM, Transform());
 		// The frame's block, filled by name at the offsets GL gives.
 		const GLuint program = scene.get_program();
@@ -300,7 +300,7 @@ TEST_F(GLSceneProgramTest, TheDirectionalLightLightsAMaterialByItsModels) {
 		const uint32_t id = use_material(scene, compiler, code.c_str(), t);
 		ASSERT_NE(id, 0u) << code;
 		set_conditionals(scene, 1u << S::USE_LIGHT_DIRECTIONAL, S::CONDITIONAL_MAX);
-		ASSERT_TRUE(scene.bind()) << code;
+		ASSERT_TRUE(bind_usable(scene)) << code;
 		scene.set_uniform(S::WORLD_TRANSFORM, Transform());
 
 		BlockBytes frame = facing_frame(scene.get_program());
@@ -406,7 +406,7 @@ TEST_F(GLSceneProgramTest, OmniAndSpotLightsComeByIndexWithTheirAttenuation) {
 	for (bool is_spot : { false, true }) {
 		// Each kind's loop is in the variant of that kind.
 		set_conditionals(scene, (1u << S::USE_FORWARD_LIGHTING) | (1u << (is_spot ? S::USE_SPOT_LIGHTS : S::USE_OMNI_LIGHTS)), S::CONDITIONAL_MAX);
-		ASSERT_TRUE(scene.bind());
+		ASSERT_TRUE(bind_usable(scene));
 		const GLuint program = scene.get_program();
 		BlockBytes frame = facing_frame(program);
 		frame.bind(buffers[0], 0);
@@ -524,7 +524,7 @@ TEST_F(GLSceneProgramTest, SkinnedAndInstancedQuadsLandWhereTheirMatricesSay) {
 
 	auto draw = [&](uint32_t p_conditionals, int p_instances) {
 		set_conditionals(scene, (1u << S::SHADELESS) | p_conditionals, S::CONDITIONAL_MAX);
-		ASSERT_TRUE(scene.bind());
+		ASSERT_TRUE(bind_usable(scene));
 		scene.set_uniform(S::WORLD_TRANSFORM, Transform());
 		BlockBytes block(scene.get_program(), "SceneData");
 		const std::vector<float> identity = { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1 };
@@ -635,7 +635,7 @@ TEST_F(GLSceneProgramTest, DepthPassesBiasBySlopeAwayFromTheLight) {
 	const Target out = make_target(size, size, GL_DEPTH_COMPONENT32F);
 	const double z_offset = 0.3, slope = 0.5;
 	set_conditionals(scene, 1u << S::RENDER_DEPTH, S::CONDITIONAL_MAX);
-	ASSERT_TRUE(scene.bind());
+	ASSERT_TRUE(bind_usable(scene));
 	BlockBytes frame(scene.get_program(), "SceneData");
 	const std::vector<float> identity = { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1 };
 	frame.put("projection_matrix", { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0, 1 });
@@ -715,7 +715,7 @@ TEST_F(GLSceneProgramTest, TheDirectionalShadowTintsWhatTheMapHides) {
 	const double L[3] = { 0, 0, 1 }; // straight at the surface
 	for (bool pcf5 : { false, true }) {
 		set_conditionals(scene, (1u << S::USE_LIGHT_DIRECTIONAL) | (1u << S::LIGHT_DIRECTIONAL_SHADOW) | (pcf5 ? 1u << S::SHADOW_MODE_PCF_5 : 0), S::CONDITIONAL_MAX);
-		ASSERT_TRUE(scene.bind());
+		ASSERT_TRUE(bind_usable(scene));
 		scene.set_uniform(S::WORLD_TRANSFORM, Transform());
 		BlockBytes frame = facing_frame(scene.get_program());
 		frame.put("directional_shadow_pixel_size", { 1.0f / map_w, 1.0f / map_h });
@@ -832,7 +832,7 @@ TEST_F(GLSceneProgramTest, LightmapsAndCapturesBecomeTheAmbientLight) {
 	const double sky[3] = { 0.2, 0.25, 0.3 };
 	for (const Row &row : rows) {
 		set_conditionals(scene, row.conditionals, S::CONDITIONAL_MAX);
-		ASSERT_TRUE(scene.bind()) << row.name;
+		ASSERT_TRUE(bind_usable(scene)) << row.name;
 		scene.set_uniform(S::WORLD_TRANSFORM, Transform());
 		scene.set_uniform(S::LIGHTMAP_ENERGY, float(energy));
 		scene.set_uniform(S::LIGHTMAP_CAPTURE_SKY, row.sky);
@@ -914,7 +914,7 @@ TEST_F(GLSceneProgramTest, MultipleTargetsCarryColourSpecularNormalAndScattering
 	gl.GenBuffers(1, &ubo);
 
 	set_conditionals(scene, 1u << S::USE_MULTIPLE_RENDER_TARGETS, S::CONDITIONAL_MAX);
-	ASSERT_TRUE(scene.bind());
+	ASSERT_TRUE(bind_usable(scene));
 	scene.set_uniform(S::WORLD_TRANSFORM, Transform());
 	BlockBytes frame(scene.get_program(), "SceneData");
 	const std::vector<float> identity = { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1 };

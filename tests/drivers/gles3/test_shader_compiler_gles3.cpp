@@ -340,7 +340,7 @@ TEST_F(GLShaderCompilerTest, SpatialAndParticleShadersBecomeTheProgramsGLSLAndLi
 		program.select_custom_code(id);
 		for (uint32_t mask : is_particles ? particle_variants : scene_variants) {
 			set_conditionals(program, mask, is_particles ? int(ParticlesShaderGLES3::CONDITIONAL_MAX) : int(S::CONDITIONAL_MAX));
-			EXPECT_TRUE(program.bind()) << "conditionals 0x" << std::hex << mask << " of\n"
+			EXPECT_TRUE(bind_usable(program)) << "conditionals 0x" << std::hex << mask << " of\n"
 										<< c.code;
 		}
 		program.select_custom_code(0);
@@ -412,7 +412,7 @@ TEST_F(GLShaderCompilerTest, EveryBuiltInOfEveryStageIsInScopeInItsProgram) {
 		program.select_custom_code(id);
 		for (uint32_t mask : is_particles ? std::vector<uint32_t>{ 0 } : scene_variants) {
 			set_conditionals(program, mask, is_particles ? int(ParticlesShaderGLES3::CONDITIONAL_MAX) : int(S::CONDITIONAL_MAX));
-			EXPECT_TRUE(program.bind()) << "conditionals 0x" << std::hex << mask << " of\n"
+			EXPECT_TRUE(bind_usable(program)) << "conditionals 0x" << std::hex << mask << " of\n"
 										<< code;
 		}
 		program.select_custom_code(0);
@@ -538,7 +538,7 @@ TEST_F(GLShaderCompilerTest, TheMaterialBlockIsLaidOutAsGLLaysItOut) {
 	const uint32_t id = scene.add_custom_code();
 	scene.set_custom_shader_code(id, t.gen.custom_code());
 	scene.select_custom_code(id);
-	ASSERT_TRUE(scene.bind());
+	ASSERT_TRUE(bind_usable(scene));
 	const GLuint program = scene.get_program();
 	const char *const names[] = { "m_a", "m_b", "m_c", "m_d", "m_e", "m_f", "m_g" };
 	for (int i = 0; i < 7; i++) {

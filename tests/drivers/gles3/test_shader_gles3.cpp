@@ -266,12 +266,14 @@ TEST_F(GLProgramManagerTest, VariantsCompileOnFirstBindAndStayCached) {
 	EXPECT_EQ(calls.uses, 3); // set-up of its units, back to none, then the bind
 	calls.reset();
 
-	// Unchanged, or changed and changed back: no GL call at all.
-	EXPECT_TRUE(probe.bind());
+	// Unchanged, or changed and changed back: nothing to switch, no GL
+	// call at all, and the variant stays in use.
+	EXPECT_FALSE(probe.bind());
 	probe._set_conditional(ProbeProgramGLES3::USE_OFFSET, true);
 	probe._set_conditional(ProbeProgramGLES3::USE_OFFSET, false);
-	EXPECT_TRUE(probe.bind());
+	EXPECT_FALSE(probe.bind());
 	EXPECT_EQ(calls.compiles + calls.uses, 0);
+	EXPECT_TRUE(probe.is_bound());
 
 	probe._set_conditional(ProbeProgramGLES3::USE_OFFSET, true);
 	ASSERT_TRUE(probe.bind());
@@ -450,7 +452,8 @@ TEST_F(GLProgramManagerTest, TablesGiveUnitsAndBindingsAndGuardsRefuseBadIndices
 	EXPECT_EQ(engine_reports(), 5u);
 	EXPECT_TRUE(errors->has("Condition \"version\" is true."));
 	EXPECT_TRUE(errors->has("Condition \"!custom_code_map.has(p_code_id)\" is true."));
-	EXPECT_TRUE(probe.bind()); // the key did not change
+	EXPECT_FALSE(probe.bind()); // the key did not change: nothing to switch
+	EXPECT_TRUE(probe.is_bound());
 	probe.unbind();
 	errors->clear();
 	EXPECT_EQ(probe._get_uniform(ProbeProgramGLES3::SCALE), -1);
