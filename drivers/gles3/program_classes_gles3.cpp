@@ -58,13 +58,16 @@ const char *const CANVAS_UNIFORMS[] = {
 	"use_default_normal",
 };
 static_assert(sizeof(CANVAS_UNIFORMS) / sizeof(CANVAS_UNIFORMS[0]) == CanvasShaderGLES3::UNIFORM_MAX, "One name per uniform.");
-// Kept in step with the unit helpers of the class.
+// Kept in step with the unit helpers of the class. The item's texture and
+// its normal map take units 0 and 1, material textures 2 and up (the base
+// the canvas renderer sets), the light pass's samplers the top of the range.
 const ShaderGLES3::TexUnitPair CANVAS_TEXUNITS[] = {
+	{ "skeleton_texture", -4 },
 	{ "color_texture", 0 },
+	{ "normal_texture", 1 },
+	{ "screen_texture", -3 },
 	{ "light_texture", -1 },
 	{ "shadow_texture", -2 },
-	{ "screen_texture", -3 },
-	{ "normal_texture", -4 },
 };
 const ShaderGLES3::UBOPair CANVAS_UBOS[] = {
 	{ "UniformData", ShaderGLES3::MATERIAL_UNIFORM_BLOCK_BINDING },
@@ -74,9 +77,7 @@ const ShaderGLES3::UBOPair CANVAS_UBOS[] = {
 } // namespace
 
 void CanvasShaderGLES3::init() {
-	setup(CANVAS_CONDITIONALS, CONDITIONAL_MAX, CANVAS_UNIFORMS, UNIFORM_MAX, nullptr, 0, CANVAS_TEXUNITS, 5, CANVAS_UBOS, 2, nullptr, 0, CANVAS_VERTEX_CODE, CANVAS_FRAGMENT_CODE);
-	// Unit 0 is the item's texture; the normal map sits at the top.
-	set_material_texture_base(1);
+	setup(CANVAS_CONDITIONALS, CONDITIONAL_MAX, CANVAS_UNIFORMS, UNIFORM_MAX, nullptr, 0, CANVAS_TEXUNITS, 6, CANVAS_UBOS, 2, nullptr, 0, CANVAS_VERTEX_CODE, CANVAS_FRAGMENT_CODE);
 }
 
 namespace {

@@ -126,12 +126,16 @@ public:
 		USE_DEFAULT_NORMAL,
 		UNIFORM_MAX,
 	};
-	// Units of the built-in samplers, counted down from the top of the
-	// range so that material textures keep units 1 and up.
+	// Units of the built-in samplers: the item's texture 0, its normal map
+	// 1, material textures from MATERIAL_TEXTURE_BASE up, the light pass's
+	// samplers counted down from the top of the range.
+	enum {
+		NORMAL_TEXTURE_UNIT = 1,
+		MATERIAL_TEXTURE_BASE = 2,
+	};
 	static int light_texture_unit(int p_max_units) { return p_max_units - 1; }
 	static int shadow_texture_unit(int p_max_units) { return p_max_units - 2; }
 	static int screen_texture_unit(int p_max_units) { return p_max_units - 3; }
-	static int normal_texture_unit(int p_max_units) { return p_max_units - 4; }
 	QV_PROGRAM_CLASS(CanvasShaderGLES3)
 };
 

@@ -53,6 +53,7 @@ GLuint _stream_buffer(GLenum p_target, uint32_t p_bytes) {
 void RasterizerCanvasBaseGLES3::initialize(uint32_t p_vertex_capacity) {
 	const GLFunctions &gl = GLLoader::gl;
 	state.canvas_shader.init();
+	state.canvas_shader.set_material_texture_base(CanvasShaderGLES3::MATERIAL_TEXTURE_BASE);
 	state.canvas_shadow_shader.init();
 	state.lens_distorted_shader.init();
 	apply_shadow_format();

@@ -121,7 +121,7 @@ void RasterizerCanvasGLES3::_bind_material_textures() {
 	}
 	const Vector<CanvasUniform::Hint> &hints = item_state.shader->texture_hints;
 	for (int i = 0; i < material->textures.size(); i++) {
-		gl.ActiveTexture(GL_TEXTURE1 + i);
+		gl.ActiveTexture(GL_TEXTURE0 + CanvasShaderGLES3::MATERIAL_TEXTURE_BASE + i);
 		S::Texture *texture = nullptr;
 		// Marks a target's texture used (and serves its owed clear) on the way.
 		storage->texture_bind_id(material->textures[i], &texture);
@@ -331,7 +331,7 @@ void RasterizerCanvasGLES3::_bind_normal_map(RID p_normal_map) {
 	const GLFunctions &gl = GLLoader::gl;
 	RasterizerStorageGLES3::Texture *normal = nullptr;
 	const GLuint normal_id = storage->texture_bind_id(p_normal_map, &normal);
-	gl.ActiveTexture(GL_TEXTURE0 + CanvasShaderGLES3::normal_texture_unit(max_texture_units()));
+	gl.ActiveTexture(GL_TEXTURE0 + CanvasShaderGLES3::NORMAL_TEXTURE_UNIT);
 	gl.BindTexture(GL_TEXTURE_2D, normal_id);
 	gl.Uniform1i(state.canvas_shader.get_uniform(CanvasShaderGLES3::USE_DEFAULT_NORMAL), normal && normal->active ? 1 : 0);
 	gl.ActiveTexture(GL_TEXTURE0);

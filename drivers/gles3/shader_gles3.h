@@ -75,7 +75,7 @@ public:
 	// The blocks of the canvas program's material values and light, by
 	// the binding points its table gives them.
 	enum {
-		MATERIAL_UNIFORM_BLOCK_BINDING = 0,
+		MATERIAL_UNIFORM_BLOCK_BINDING = 2,
 		LIGHT_UNIFORM_BLOCK_BINDING = 1,
 	};
 

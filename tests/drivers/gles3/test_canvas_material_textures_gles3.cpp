@@ -76,4 +76,39 @@ TEST_F(GLCanvasMaterialTextureTest, SamplerSlotsReadTheirTextureOrTheDefaultOfTh
 	storage->free(texture);
 }
 
+TEST_F(GLCanvasMaterialTextureTest, TheItemsTexturesTheMaterialsAndItsBlockTakeTheirUnitsAndBinding) {
+	// Unit 0 the item's texture, 1 its normal map, 2 and up the material's
+	// samplers; the material's values at block binding 2.
+	const RID shader = storage->shader_create();
+	storage->shader_set_code(shader, "shader_type canvas_item; uniform vec4 tint; uniform sampler2D first; uniform sampler2D second; void fragment() { COLOR = texture(TEXTURE, UV) * texture(first, UV) * texture(second, UV) * tint + texture(NORMAL_TEXTURE, UV) * tint.w; }");
+	storage->update_dirty_shaders_and_materials();
+	const RasterizerStorageGLES3::Shader *record = storage->shader_owner.get_or_null(shader);
+	ASSERT_TRUE(record && record->valid);
+	CanvasShaderGLES3 &program = canvas->state.canvas_shader;
+	program.select_custom_code(record->code_id);
+	program.bind();
+	ASSERT_TRUE(program.is_bound());
+	const GLFunctions &gl = GLLoader::gl;
+	const GLuint id = program.get_program();
+	const struct {
+		const char *sampler;
+		GLint unit;
+	} units[] = { { "color_texture", 0 }, { "normal_texture", 1 }, { "m_first", 2 }, { "m_second", 3 } };
+	for (const auto &u : units) {
+		const GLint location = gl.GetUniformLocation(id, u.sampler);
+		ASSERT_NE(location, -1) << u.sampler;
+		GLint unit = -1;
+		gl.GetUniformiv(id, location, &unit);
+		EXPECT_EQ(unit, u.unit) << u.sampler;
+	}
+	const GLuint block = gl.GetUniformBlockIndex(id, "UniformData");
+	ASSERT_NE(block, GLuint(GL_INVALID_INDEX));
+	GLint binding = -1;
+	gl.GetActiveUniformBlockiv(id, block, GL_UNIFORM_BLOCK_BINDING, &binding);
+	EXPECT_EQ(binding, 2);
+	program.select_custom_code(0);
+	program.bind();
+	storage->free(shader);
+}
+
 } // namespace QV_TEST_UNIT
