@@ -313,7 +313,11 @@ TEST_F(GLProgramManagerTest, VariantsCompileOnFirstBindAndStayCached) {
 	EXPECT_EQ(calls.deletes, 1);
 	EXPECT_EQ(probe.variant_count(), variants - 1);
 	errors->clear();
+	// A bind that gets no variant leaves no program in use, not the one
+	// another manager put there: a draw after it must not use that one.
+	ASSERT_TRUE(other.bind());
 	EXPECT_FALSE(probe.bind());
+	EXPECT_EQ(current_program(), 0);
 	EXPECT_TRUE(errors->has("Condition \"!custom_code_map.has(conditional_version.code_version)\" is true. Returned: __null"));
 	EXPECT_TRUE(errors->has("Condition \"!version\" is true. Returned: false"));
 	// Code chosen again, a later id; ids are never reused.
