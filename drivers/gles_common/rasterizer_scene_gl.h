@@ -682,14 +682,15 @@ protected:
 	// p_add(surface, owner, material slot) for each surface it draws (the
 	// owner is the multimesh whose instances draw it, else null; the slot is
 	// the instance's own material of that surface, else -1). False for the
-	// other kinds, which the driver lists itself.
+	// other kinds, which the driver lists itself. A missing base is reported
+	// under the name of the fill that lists it.
 	template <class F>
 	bool _list_instance_surfaces(InstanceBase *p_instance, F &&p_add) {
 		switch (p_instance->base_type) {
 			case RedoruRezize::INSTANCE_MESH: {
 				typename T_STORAGE::Mesh *mesh = storage->mesh_owner.get_or_null(p_instance->base);
 				if (!mesh) {
-					ERR_PRINT("Condition \"!mesh\" is true. Continuing.");
+					_err_print_error("_fill_render_list", __FILE__, __LINE__, "Condition \"!mesh\" is true. Continuing.");
 					break;
 				}
 				for (int j = 0; j < int(mesh->surfaces.size()); j++) {
@@ -700,7 +701,7 @@ protected:
 			case RedoruRezize::INSTANCE_MULTIMESH: {
 				typename T_STORAGE::MultiMesh *multi_mesh = storage->multimesh_owner.get_or_null(p_instance->base);
 				if (!multi_mesh) {
-					ERR_PRINT("Condition \"!multi_mesh\" is true. Continuing.");
+					_err_print_error("_fill_render_list", __FILE__, __LINE__, "Condition \"!multi_mesh\" is true. Continuing.");
 					break;
 				}
 				typename T_STORAGE::Mesh *mesh = storage->mesh_owner.get_or_null(multi_mesh->mesh);
@@ -714,7 +715,7 @@ protected:
 			case RedoruRezize::INSTANCE_IMMEDIATE: {
 				typename T_STORAGE::Immediate *immediate = storage->immediate_owner.get_or_null(p_instance->base);
 				if (!immediate) {
-					ERR_PRINT("Condition \"!immediate\" is true. Continuing.");
+					_err_print_error("_fill_render_list", __FILE__, __LINE__, "Condition \"!immediate\" is true. Continuing.");
 					break;
 				}
 				p_add(immediate, nullptr, -1);

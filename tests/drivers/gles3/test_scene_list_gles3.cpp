@@ -88,6 +88,8 @@ TEST_F(GLSceneListTest, SurfacesTakeOverrideSlotOrOwnMaterialAndTheirChains) {
 	errors->clear();
 	fill({ ghost }, false);
 	EXPECT_TRUE(errors->has("Condition \"!mesh\" is true. Continuing."));
+	ASSERT_FALSE(errors->errors.empty());
+	EXPECT_EQ(errors->errors.back().function, "_fill_render_list");
 	EXPECT_EQ(opaque().size(), 0u);
 }
 
