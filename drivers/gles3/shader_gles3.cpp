@@ -125,15 +125,19 @@ Error ShaderGLES3::append_define(const String &p_define) {
 	ERR_FAIL_COND_V_MSG(rest.empty() || rest.find("\n") != -1 || rest.find("\r") != -1 || rest.find("\\") != -1, ERR_INVALID_PARAMETER, FORM);
 	const int space = rest.find(" ");
 	ERR_FAIL_COND_V_MSG(!(space == -1 ? rest : rest.substr(0, space)).is_valid_identifier(), ERR_INVALID_PARAMETER, FORM);
-	custom_defines.push_back(line.utf8());
+	// Kept as given: each entry goes out followed by a line break of its
+	// own, so one that ends in a break adds an empty line to the stage.
+	custom_defines.push_back(p_define.utf8());
 	return OK;
 }
 
 void ShaderGLES3::remove_define(const String &p_define) {
-	String line = p_define.ends_with("\n") ? p_define.substr(0, p_define.length() - 1) : p_define;
-	const CharString text = line.utf8();
+	// A line given with or without its break names the same define.
+	const String line = p_define.ends_with("\n") ? p_define.substr(0, p_define.length() - 1) : p_define;
 	for (int i = 0; i < custom_defines.size(); i++) {
-		if (strcmp(custom_defines[i].get_data(), text.get_data()) == 0) {
+		String entry;
+		entry.parse_utf8(custom_defines[i].get_data());
+		if ((entry.ends_with("\n") ? entry.substr(0, entry.length() - 1) : entry) == line) {
 			custom_defines.remove(i);
 			return;
 		}

@@ -228,8 +228,9 @@ TEST_F(GLProgramManagerTest, StagesAreThePrefixTheConditionalsAndTheBlockAtTheMa
 	probe._set_conditional(ProbeProgramGLES3::USE_RED, true);
 	ASSERT_TRUE(probe.bind());
 
-	// One piece per conditional: only the second is on.
-	const std::string prefix = "#version 330\n#define GLES_OVER_GL\n#define OWNER_VALUE 7\n#define USE_RED\n#define USE_MATERIAL\nprecision highp float;\nprecision highp int;\n";
+	// The owner's define as given and a line break of its own; one piece
+	// per conditional: only the second is on.
+	const std::string prefix = "#version 330\n#define GLES_OVER_GL\n#define OWNER_VALUE 7\n\n#define USE_RED\n#define USE_MATERIAL\nprecision highp float;\nprecision highp int;\n";
 	const std::string vertex = stage_source(probe.get_program(), GL_VERTEX_SHADER);
 	const std::string fragment = stage_source(probe.get_program(), GL_FRAGMENT_SHADER);
 	ASSERT_EQ(vertex.compare(0, prefix.size(), prefix), 0) << vertex;
@@ -364,6 +365,27 @@ TEST_F(GLProgramManagerTest, AFailedVariantReportsItsNumberedStageOnceAndBindsNo
 	// The working variant is still there.
 	probe._set_conditional(ProbeProgramGLES3::BROKEN, false);
 	EXPECT_TRUE(probe.bind());
+
+	// The owner's defines go out as given, each with a line break of its
+	// own: one that brings its break leaves an empty line in the listing.
+	ProbeProgramGLES3 owned;
+	owned.init();
+	ASSERT_EQ(owned.append_define("#define FIRST 1\n"), OK);
+	ASSERT_EQ(owned.append_define("#define SECOND 2"), OK);
+	owned._set_conditional(ProbeProgramGLES3::BROKEN, true);
+	{
+		PrintedLines printed;
+		EXPECT_FALSE(owned.bind());
+		ASSERT_GT(printed.lines.size(), 6u);
+		const char *const head[] = { "1: #version 330", "2: #define GLES_OVER_GL", "3: #define FIRST 1", "4: ", "5: #define SECOND 2", "6: #define BROKEN" };
+		for (int i = 0; i < 6; i++) {
+			EXPECT_EQ(printed.lines[i], head[i]);
+		}
+	}
+	owned.remove_define("#define FIRST 1");
+	owned.remove_define("#define SECOND 2\n");
+	EXPECT_EQ(owned.get_custom_defines().size(), 0);
+	owned.finalize();
 	errors->clear();
 	probe.finalize();
 }
