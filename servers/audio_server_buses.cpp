@@ -39,7 +39,7 @@ StringName AudioServer::_fresh_bus_name(int p_before) const {
 
 void AudioServer::set_bus_count(int p_count) {
 	ERR_FAIL_COND(p_count < 1);
-	ERR_FAIL_INDEX(p_count, MAX_BUS_COUNT + 1);
+	ERR_FAIL_INDEX(p_count, 256);
 
 	lock();
 	for (int i = p_count; i < buses.size(); i++) {
@@ -332,7 +332,9 @@ AudioFrame *AudioServer::thread_get_channel_mix_buffer(int p_bus, int p_buffer) 
 
 int AudioServer::get_channel_count() const {
 	const int mode = get_speaker_mode();
-	ERR_FAIL_COND_V(mode < 0 || mode > SPEAKER_SURROUND_71, 1);
+	if (mode < 0 || mode > SPEAKER_SURROUND_71) {
+		ERR_FAIL_V(1);
+	}
 	return mode + 1;
 }
 

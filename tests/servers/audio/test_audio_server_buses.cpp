@@ -87,6 +87,7 @@ TEST_F(AudioServerBuses, SetBusCountNamesNewBusesAndRefusesOutOfRange) {
 	server->set_bus_count(0);
 	EXPECT_TRUE(errors.has("Condition \"p_count < 1\" is true."));
 	server->set_bus_count(256);
+	EXPECT_TRUE(errors.has("Index p_count = 256 is out of bounds (256 = 256)."));
 	EXPECT_EQ(server->get_bus_count(), 3);
 	EXPECT_EQ(errors.count(), 2u);
 	server->set_bus_count(255);
@@ -236,6 +237,14 @@ TEST_F(AudioServerBuses, ScriptInterface) {
 	EXPECT_EQ(server->get_bus_count(), 5);
 	EXPECT_EQ(listener->changes, 2);
 	EXPECT_EQ((int)server->call("get_speaker_mode"), 0);
+}
+
+TEST_F(AudioServerBuses, AnUnknownSpeakerModeCountsOnePair) {
+	ErrorCapture errors;
+	driver.mode = (AudioDriver::SpeakerMode)7;
+	EXPECT_EQ(server->get_channel_count(), 1);
+	EXPECT_EQ(errors.last(), "Method failed. Returning: 1");
+	driver.mode = AudioDriver::SPEAKER_MODE_STEREO;
 }
 
 } // namespace
