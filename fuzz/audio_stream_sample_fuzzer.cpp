@@ -53,7 +53,8 @@ static void _mix_sample(const uint8_t *data, size_t size) {
 	sample->set_loop_mode((h.flags >> 1) % 5); // 4 is no mode at all
 	sample->set_loop_begin(h.loop_begin);
 	sample->set_loop_end(h.loop_end);
-	sample->set_mix_rate(h.mix_rate ? h.mix_rate : 1);
+	// Read as signed, so negative rates (which the setter stores) are mixed too.
+	sample->set_mix_rate(h.mix_rate ? (int16_t)h.mix_rate : 1);
 	PoolVector<uint8_t> bytes;
 	bytes.resize(size - sizeof(Header));
 	if (bytes.size()) {

@@ -243,8 +243,6 @@ void AudioStreamSample::set_loop_mode(int p_loop_mode) {
 
 void AudioStreamSample::set_mix_rate(int p_hz) {
 	ERR_FAIL_COND(p_hz == 0);
-	// A negative rate would run the cursor backward out of the data.
-	ERR_FAIL_COND_MSG(p_hz < 0, "A sample's mix rate must be above 0.");
 	mix_rate = p_hz;
 }
 

@@ -176,6 +176,14 @@ TEST_F(AudioStreamSampleTest, LengthSeekAndPosition) {
 	sample->set_mix_rate(0);
 	EXPECT_TRUE(errors.has("Condition \"p_hz == 0\" is true."));
 	EXPECT_EQ(sample->get_mix_rate(), 44100);
+	// Only 0 is refused: a negative rate is stored, and a playback of it
+	// creeps forward by the smallest step.
+	errors.clear();
+	sample->set_mix_rate(-8000);
+	EXPECT_EQ(sample->get_mix_rate(), -8000);
+	EXPECT_EQ(errors.count(), 0u);
+	set_16({ 1000, 2000 });
+	EXPECT_EQ(play(2), std::vector<int>({ 1000, 1000 }));
 }
 
 TEST_F(AudioStreamSampleTest, DataRoundTripsAndCountsAsAudioData) {
