@@ -7,21 +7,38 @@
 #include <cmath>
 #include <cstring>
 
-// Milliseconds to frames, held within 0..p_limit (NaN reads as 0).
-static unsigned int _frames(float p_ms, float p_rate, unsigned int p_limit) {
+// Milliseconds to frames, truncated toward zero; a count past the range of
+// a 32-bit integer (or NaN, read as 0) has no defined conversion, so it is
+// held at the nearest end of that range.
+static int32_t _frames(float p_ms, float p_rate) {
 	const double frames = (double)p_ms / 1000.0 * (double)p_rate;
-	if (!(frames > 0.0)) {
+	if (!(frames == frames)) {
 		return 0;
 	}
-	return frames >= (double)p_limit ? p_limit : (unsigned int)(int32_t)frames;
+	if (frames >= 2147483647.0) {
+		return 2147483647;
+	}
+	if (frames <= -2147483648.0) {
+		return INT32_MIN;
+	}
+	return (int32_t)frames;
 }
 
-// The feedback level as the loop uses it: held to -60..0 dB (NaN reads as
-// -60). Above 0 dB every pass through the line is louder than the last, and
-// a level from a file or a script could take the bus to infinity within a
-// few hundred frames; the stored value stays as it was set.
+// The feedback line wraps within its buffer: a delay past the buffer, or
+// negative, would move its position outside.
+static unsigned int _feedback_frames(int32_t p_frames, unsigned int p_limit) {
+	if (p_frames <= 0) {
+		return 0;
+	}
+	return (unsigned int)p_frames >= p_limit ? p_limit : (unsigned int)p_frames;
+}
+
+// The feedback level as the loop uses it: at most 0 dB. Above 0 dB every
+// pass through the line is louder than the last, and a level from a file or
+// a script could take the bus to infinity within a few hundred frames; the
+// stored value stays as it was set.
 static float _feedback_db(float p_db) {
-	return std::fmin(std::fmax(p_db, -60.0f), 0.0f);
+	return p_db > 0.0f ? 0.0f : p_db;
 }
 
 // A side of the feedback line that is not finite (an infinite dry or tap
@@ -49,11 +66,12 @@ void AudioEffectDelayInstance::_process_chunk(const AudioFrame *p_src_frames, Au
 	const float main_level_f = b->dry;
 
 	const float tap_1_level_f = b->tap_1_active ? audio_db_to_linear(b->tap_1_level) : 0.0f;
-	const unsigned int tap_1_delay_frames = _frames(b->tap_1_delay_ms, rate, ring_len);
+	// A tap reads the ring modulo its length, whatever its delay.
+	const unsigned int tap_1_delay_frames = (unsigned int)_frames(b->tap_1_delay_ms, rate);
 	const float tap_2_level_f = b->tap_2_active ? audio_db_to_linear(b->tap_2_level) : 0.0f;
-	const unsigned int tap_2_delay_frames = _frames(b->tap_2_delay_ms, rate, ring_len);
+	const unsigned int tap_2_delay_frames = (unsigned int)_frames(b->tap_2_delay_ms, rate);
 	const float feedback_level_f = b->feedback_active ? audio_db_to_linear(_feedback_db(b->feedback_level)) : 0.0f;
-	const unsigned int feedback_delay_frames = _frames(b->feedback_delay_ms, rate, ring_len);
+	const unsigned int feedback_delay_frames = _feedback_frames(_frames(b->feedback_delay_ms, rate), ring_len);
 
 	const AudioFrame tap1_vol = AudioFrame(
 			(float)((double)tap_1_level_f * CLAMP(1.0 - (double)b->tap_1_pan, 0.0, 1.0)),

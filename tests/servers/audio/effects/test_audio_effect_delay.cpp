@@ -57,6 +57,25 @@ TEST_F(AudioEffectDelayTest, FeedbackRepeatsThroughItsLowPass) {
 	EXPECT_NEAR(out[14995].l, 0.046036, 1e-5);
 	EXPECT_EQ(out[14993].l, 0.0f);
 	EXPECT_GT(out[2 * 14994].l, 0.0f);
+	// A level below the offered range is still that level.
+	delay->set_feedback_level_db(-80.0f);
+	EXPECT_NEAR(impulse(15000)[14994].l, 0.0001f * 0.897676f, 1e-8);
+}
+
+// A tap further back than the ring (or ahead of the write, when negative)
+// reads the ring modulo its length: 262144 frames at 44100 Hz.
+TEST_F(AudioEffectDelayTest, TapsBeyondTheRingReadItModuloItsLength) {
+	delay->set_tap2_active(false);
+	const struct {
+		float ms;
+		int frame;
+	} cases[] = { { 10000.0f, 441000 - 262144 }, { -1000.0f, 262144 - 44100 } };
+	for (const auto &c : cases) {
+		delay->set_tap1_delay_ms(c.ms);
+		const std::vector<AudioFrame> out = impulse(c.frame + 16);
+		EXPECT_EQ(out[0].l, 1.0f) << c.ms;
+		EXPECT_NEAR(out[c.frame].l, 0.400950, 1e-6) << c.ms;
+	}
 }
 
 // Delays from a file or a script are held inside the rings: a feedback
@@ -80,15 +99,15 @@ TEST_F(AudioEffectDelayTest, DelaysOutsideTheRingStayInside) {
 	EXPECT_NEAR(out[0].r, 1.0f + 0.501187f, 1e-6);
 }
 
-// Feedback levels from a file or a script act as the nearest level of the
-// offered -60..0 dB (NaN as -60): above 0 dB each pass of the line is
-// louder than the last, and +1000 dB took the bus to infinity within a few
-// hundred frames. The stored value is kept as set.
+// Feedback levels above 0 dB from a file or a script act as 0 dB: each pass
+// of the line would be louder than the last, and +1000 dB took the bus to
+// infinity within a few hundred frames. A NaN level feeds nothing back. The
+// stored value is kept as set.
 TEST_F(AudioEffectDelayTest, FeedbackLevelsActWithinTheirRange) {
 	const float nan = std::numeric_limits<float>::quiet_NaN();
 	const struct {
 		float set, acts_as;
-	} cases[] = { { 1000.0f, 0.0f }, { 0.5f, 0.0f }, { -1e9f, -60.0f }, { nan, -60.0f }, { -30.0f, -30.0f } };
+	} cases[] = { { 1000.0f, 0.0f }, { 0.5f, 0.0f }, { -1e9f, -1000.0f }, { nan, -1000.0f }, { -30.0f, -30.0f } };
 	const std::vector<AudioFrame> sine = sine_frames(44100, 440.0);
 	delay->set_feedback_active(true);
 	delay->set_feedback_delay_ms(10); // 441 frames: a hundred passes in the run
