@@ -27,23 +27,38 @@ void AudioEffectChorusInstance::_process_chunk(const AudioFrame *p_src_frames, A
 	}
 }
 
+// To a 32-bit integer: halves away from zero, truncated otherwise. A value
+// past the integer range (or NaN, read as 0) has no defined conversion, so
+// it is held at the nearest end of the range.
+static int32_t _to_int32(double p_v) {
+	if (!(p_v == p_v)) {
+		return 0;
+	}
+	if (p_v >= 2147483647.0) {
+		return 2147483647;
+	}
+	if (p_v <= -2147483648.0) {
+		return INT32_MIN;
+	}
+	return (int32_t)p_v;
+}
+
 static int32_t _round_away(float p_v) {
-	return (int32_t)(p_v > 0.0f ? p_v + 0.5f : p_v - 0.5f);
+	return _to_int32(p_v > 0.0f ? (double)(p_v + 0.5f) : (double)(p_v - 0.5f));
 }
 
 void AudioEffectChorusInstance::_mix_voice(int p_voice, AudioFrame *p_dst_frames, int p_frame_count, float p_rate) {
 	const AudioEffectChorus::Voice &vc = base->voice[p_voice];
 	const float chunk_time = (float)p_frame_count / p_rate;
 	const double cycles = (double)vc.rate * (double)chunk_time;
-	// Held inside the ring: a delay past it would read the voice's future.
-	const double delay_ms = CLAMP((double)vc.delay, 0.0, (double)AudioEffectChorus::MAX_DELAY_MS);
-	const double depth_ms = CLAMP((double)vc.depth, 0.0, (double)AudioEffectChorus::MAX_DEPTH_MS);
-	uint32_t delay_frames = (uint32_t)_round_away((float)(delay_ms / 1000.0 * (double)p_rate));
-	const float depth_frames = (float)(depth_ms / 1000.0 * (double)p_rate);
+	// Any delay reads the ring modulo its length.
+	uint32_t delay_frames = (uint32_t)_round_away((float)((double)vc.delay / 1000.0 * (double)p_rate));
+	const float depth_frames = (float)((double)vc.depth / 1000.0 * (double)p_rate);
 	const double inc_d = cycles / (double)p_frame_count * 65536.0;
-	const uint64_t increment = std::isfinite(inc_d) ? (uint64_t)(int64_t)std::llround(inc_d) : 0;
-	if (delay_frames < (uint32_t)depth_frames + 10) {
-		delay_frames = (uint32_t)depth_frames + 10;
+	const uint64_t increment = std::isfinite(inc_d) && std::fabs(inc_d) < 9.2e18 ? (uint64_t)(int64_t)std::llround(inc_d) : 0;
+	const uint32_t depth_guard = (uint32_t)_to_int32(depth_frames) + 10;
+	if (delay_frames < depth_guard) {
+		delay_frames = depth_guard;
 	}
 	if (vc.cutoff == 0.0f) {
 		return;
@@ -64,7 +79,7 @@ void AudioEffectChorusInstance::_mix_voice(int p_voice, AudioFrame *p_dst_frames
 	for (int i = 0; i < p_frame_count; i++) {
 		const float s = std::sin((float)((double)((float)(phase & AudioEffectChorus::CYCLES_MASK) * (1.0f / 65536.0f)) * Math_TAU));
 		const float wave = depth_frames * s;
-		const int whole = (int)std::floor(wave);
+		const int32_t whole = _to_int32(std::floor(wave));
 		const float frac = wave - (float)whole;
 		phase += increment;
 		const uint32_t pos = input_pos + (uint32_t)i - delay_frames - (uint32_t)whole;

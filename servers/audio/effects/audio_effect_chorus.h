@@ -36,9 +36,6 @@ class AudioEffectChorus : public AudioEffect {
 
 public:
 	enum {
-		MAX_DELAY_MS = 50,
-		MAX_DEPTH_MS = 20,
-		MAX_WIDTH_MS = 50,
 		MAX_VOICES = 4,
 		CYCLES_FRAC = 16,
 		CYCLES_MASK = (1 << CYCLES_FRAC) - 1,

@@ -46,9 +46,15 @@ TEST_F(AudioEffectModulationTest, ChorusVoiceIsADelayedCopy) {
 	// Panned hard left, the copy leaves the right side.
 	ch->set_voice_pan(0, -1);
 	EXPECT_EQ(run_effect(ch, in)[529].r, 0.0f);
+	ch->set_voice_pan(0, 0);
+	// A delay past the offered 50 ms is that delay: 100 ms is 4410 frames.
+	ch->set("voice/1/delay_ms", 100);
+	std::vector<AudioFrame> longer(8192, AudioFrame(0, 0));
+	longer[0] = AudioFrame(1, 1);
+	EXPECT_EQ(run_effect(ch, longer)[4410].l, 1.0f);
 	// A voice with no cutoff is silent.
 	ch->set_voice_cutoff_hz(0, 0);
-	EXPECT_EQ(run_effect(ch, in)[529].l, 0.0f);
+	EXPECT_EQ(run_effect(ch, longer)[4410].l, 0.0f);
 }
 
 TEST_F(AudioEffectModulationTest, ChorusSweepsItsDelayAndGuardsItsSettings) {
