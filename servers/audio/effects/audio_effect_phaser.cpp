@@ -22,8 +22,18 @@ void AudioEffectPhaserInstance::process(const AudioFrame *p_src_frames, AudioFra
 	const float increment = (float)((double)(b->get_rate_hz() / r) * Math_TAU);
 	for (int i = 0; i < p_frame_count; i++) {
 		phase += increment;
-		while ((double)phase >= Math_TAU) {
-			phase = (float)((double)phase - Math_TAU);
+		if ((double)phase >= Math_TAU) {
+			// A rate from a file or a script can put the phase so far past a
+			// cycle (or at infinity) that taking cycles off one at a time
+			// would hold the mix for good; such a phase is wrapped at once.
+			if (!std::isfinite(phase)) {
+				phase = 0.0f;
+			} else if ((double)phase >= 16.0 * Math_TAU) {
+				phase = (float)std::fmod((double)phase, Math_TAU);
+			}
+			while ((double)phase >= Math_TAU) {
+				phase = (float)((double)phase - Math_TAU);
+			}
 		}
 		const float s = std::sin(phase);
 		const float d = ((1.0f + s) * 0.5f) * width + dmin;

@@ -7,6 +7,8 @@
 
 #include "core/object/class_db.h"
 
+#include <limits>
+
 namespace QV_TEST_UNIT {
 
 namespace {
@@ -120,6 +122,19 @@ TEST_F(AudioEffectModulationTest, PhaserChainIsAllPass) {
 	}
 	EXPECT_LT(lo, 0.25);
 	EXPECT_GT(hi, 0.9);
+}
+
+// A sweep rate from a file or a script far past any audible one still lets
+// a block through: the phase wraps at once instead of one cycle at a time.
+TEST_F(AudioEffectModulationTest, PhaserRatesPastAnyCycleStillMix) {
+	Ref<AudioEffectPhaser> ph;
+	ph.instance();
+	const float rates[] = { 1e20f, std::numeric_limits<float>::infinity() };
+	for (float rate : rates) {
+		ph->set_rate_hz(rate);
+		const std::vector<AudioFrame> out = run_effect(ph, sine_frames(2048, 440));
+		EXPECT_TRUE(std::isfinite(out[2047].l)) << rate;
+	}
 }
 
 } // namespace
