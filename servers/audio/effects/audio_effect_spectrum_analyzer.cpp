@@ -112,10 +112,14 @@ Ref<AudioEffectInstance> AudioEffectSpectrumAnalyzer::instance() {
 	const int n = audio_fft_sizes[fft_size];
 	ins->bin_count = n;
 	ins->mix_rate = audio_effect_mix_rate();
-	// Held to the offered range: a negative length would leave no entry,
-	// a huge one would size the ring from an untrusted file.
-	const float length = std::isfinite(buffer_length) ? CLAMP(buffer_length, 0.1f, 4.0f) : 2.0f;
-	ins->history_size = MAX(1, (int)(length / ((float)n / ins->mix_rate) + 1.0f));
+	// A negative (or NaN) length would leave no entry: it keeps one. A huge
+	// one from a file or a script would size the ring past any memory, so
+	// the ring holds at most HISTORY_MAX_FRAMES (over three minutes at
+	// 44100 Hz).
+	const float length = buffer_length > 0.0f ? buffer_length : 0.0f;
+	const double entries = (double)(length / ((float)n / ins->mix_rate) + 1.0f);
+	const int most = AudioEffectSpectrumAnalyzerInstance::HISTORY_MAX_FRAMES / n;
+	ins->history_size = entries >= (double)most || !(entries == entries) ? most : MAX(1, (int)entries);
 	ins->history.resize(ins->history_size * n);
 	AudioFrame *h = ins->history.ptrw();
 	for (int i = 0; i < ins->history_size * n; i++) {

@@ -128,6 +128,17 @@ TEST_F(AudioEffectSpectralTest, SpectrumAnalyzerFindsTheTone) {
 	Ref<AudioEffectSpectrumAnalyzerInstance> small = sa->instance();
 	run_instance(small, in);
 	EXPECT_NEAR(small->get_magnitude_for_frequency_range(40 * bin, 40 * bin + 1).x, 0.5f, 0.01f);
+
+	// A length under the offered 0.1 s is that length: 0.05 s keeps three
+	// entries (0.05 / (1024 / 44100) + 1). After the tone and two silent
+	// blocks, four steps back from the newest entry reads a silent one in a
+	// ring of three, where one of five would still hold the tone.
+	sa->set_buffer_length(0.05f);
+	sa->set_tap_back_pos(0.105f);
+	Ref<AudioEffectSpectrumAnalyzerInstance> short_ring = sa->instance();
+	run_instance(short_ring, in);
+	run_instance(short_ring, const_frames(4096, 0, 0));
+	EXPECT_EQ(short_ring->get_magnitude_for_frequency_range(40 * bin, 40 * bin + 1).x, 0.0f);
 }
 
 } // namespace
