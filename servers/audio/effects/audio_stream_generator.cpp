@@ -6,13 +6,10 @@
 
 #include <cmath>
 
-// The rate the playback runs at: the stored rate held to the offered
-// 20..192000 Hz (44100 when not finite). Read at every mix, so a change
-// takes effect at once, but a rate from a file or a script never makes one
-// mix step drain the whole ring.
+// The rate the playback runs at: the stored rate, read at every mix. One
+// that is 0, negative or not a number leaves the resampler standing still.
 static float _playback_rate(const AudioStreamGenerator *p_generator) {
-	const float rate = p_generator->get_mix_rate();
-	return std::isfinite(rate) ? CLAMP(rate, 20.0f, 192000.0f) : 44100.0f;
+	return p_generator->get_mix_rate();
 }
 
 uint32_t AudioStreamGeneratorPlayback::_waiting() const {
@@ -108,10 +105,11 @@ Ref<AudioStreamPlayback> AudioStreamGenerator::instance_playback() {
 	Ref<AudioStreamGeneratorPlayback> playback;
 	playback.instance();
 	playback->generator = Ref<AudioStreamGenerator>(this);
-	// Held to the offered ranges: 20..192000 Hz, 0.01..10 s.
-	const float rate = _playback_rate(this);
-	const float length = std::isfinite(buffer_length) ? CLAMP(buffer_length, 0.01f, 10.0f) : 0.5f;
-	const int n = (int)(rate * length);
+	// A negative or NaN product gives the ring of no usable slot; a huge one
+	// from a file or a script would take more memory than any machine has,
+	// so the ring holds at most RING_MAX_FRAMES.
+	const float product = get_mix_rate() * buffer_length;
+	const int n = !(product >= 1.0f) ? 0 : (product >= (float)RING_MAX_FRAMES ? RING_MAX_FRAMES - 1 : (int)product);
 	int k = 0;
 	for (int bit = 30; bit >= 0; bit--) {
 		if (n & (1 << bit)) {

@@ -46,8 +46,9 @@ TEST_F(AudioStreamGeneratorTest, RingSizesFollowRateTimesLength) {
 		{ 44100, 0.1f, 8191 },
 		{ 192000, 10, 2097151 },
 		{ 20, 0.01f, 0 }, // n = 0: a ring with no usable slot
-		{ 192000, 1e9f, 2097151 }, // held to the offered range
-		{ -5, 0.5f, 15 }, // 20 Hz x 0.5 s
+		{ 8000, 20, 262143 }, // past the offered 10 s: that length
+		{ 192000, 1e9f, AudioStreamGenerator::RING_MAX_FRAMES - 1 }, // no more than the largest ring
+		{ -5, 0.5f, 0 }, // a negative product: no usable slot
 	};
 	for (const Case &c : cases) {
 		gen->set_mix_rate(c.rate);
@@ -96,18 +97,15 @@ TEST_F(AudioStreamGeneratorTest, FramesComeOutInPushOrderAndGapsCountAsSkips) {
 	EXPECT_FALSE(pb->push_frame(Vector2()));
 }
 
-// A playback runs at the rate its ring was sized for, held to the offered
-// 20..192000 Hz: at 1e9 Hz one step of 1,024 output frames (44100 Hz) took
-// about a million frames, the whole ring. The resampler pulls frames in
-// blocks of 256, hence the tolerance; the position counts the frames taken
-// at the held rate.
-TEST_F(AudioStreamGeneratorTest, PlaybackRunsAtTheHeldRate) {
-	const struct {
-		float rate, runs_at;
-	} cases[] = { { 1e9f, 192000 }, { 192000, 192000 }, { 5, 20 }, { -1, 20 }, { std::numeric_limits<float>::quiet_NaN(), 44100 } };
-	gen->set_buffer_length(10);
-	for (const auto &c : cases) {
-		gen->set_mix_rate(c.rate);
+// A playback runs at the stored rate, also outside the offered range: the
+// resampler pulls frames in blocks of 256, hence the tolerance; the
+// position counts the frames taken at that rate. A rate that is not above 0
+// leaves the resampler standing: nothing is taken after the first block.
+TEST_F(AudioStreamGeneratorTest, PlaybackRunsAtItsRate) {
+	const float rates[] = { 1e6f, 192000, 8000, 5, -1, std::numeric_limits<float>::quiet_NaN() };
+	gen->set_buffer_length(1);
+	for (float rate : rates) {
+		gen->set_mix_rate(rate);
 		Ref<AudioStreamGeneratorPlayback> pb = make();
 		PoolVector2Array frames;
 		frames.resize(pb->get_frames_available());
@@ -117,8 +115,12 @@ TEST_F(AudioStreamGeneratorTest, PlaybackRunsAtTheHeldRate) {
 		std::vector<AudioFrame> out(1024);
 		pb->mix(out.data(), 1.0f, 1024);
 		const int taken = pb->get_frames_available() - at_start;
-		EXPECT_NEAR(taken, 1024.0 * c.runs_at / 44100.0, 256) << c.rate;
-		EXPECT_NEAR(pb->get_playback_position(), taken / c.runs_at, 1e-4) << c.rate;
+		if (rate > 0) {
+			EXPECT_NEAR(taken, 1024.0 * rate / 44100.0, 256) << rate;
+			EXPECT_NEAR(pb->get_playback_position(), taken / rate, 1e-4) << rate;
+		} else {
+			EXPECT_EQ(taken, 0) << rate;
+		}
 	}
 }
 
