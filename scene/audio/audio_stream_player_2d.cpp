@@ -136,16 +136,16 @@ void AudioStreamPlayer2D::_mix_output(int p_index, const ListenerOutput &p_curre
 	if (p_current.bus_index < 0 || p_current.bus_index >= as->get_bus_count() || as->get_bus_channels(p_current.bus_index) < channels) {
 		return;
 	}
-	// The gain of frame f is start + step * f, from the frame's index rather
-	// than summed frame by frame: the same ramp, without a chain of sums
-	// from one frame to the next.
+	// The gain steps from frame to frame, the same sums on every channel.
 	const AudioFrame *__restrict source = mix_scratch.ptr();
 	for (int k = 0; k < channels; k++) {
 		AudioFrame *__restrict out = as->thread_get_channel_mix_buffer(p_current.bus_index, k);
+		AudioFrame gain = start;
 		for (int f = 0; f < p_frames; f++) {
-			const float t = float(f);
-			out[f].l += source[f].l * (start.l + step.l * t);
-			out[f].r += source[f].r * (start.r + step.r * t);
+			out[f].l += source[f].l * gain.l;
+			out[f].r += source[f].r * gain.r;
+			gain.l += step.l;
+			gain.r += step.r;
 		}
 	}
 	previous_outputs[p_index] = p_current;

@@ -144,6 +144,30 @@ TEST_F(AudioStreamPlayer2DTest, GainsRampBetweenPasses) {
 	expect_frame(step()[0], 0.425f, 0, "restart ramps from the last gains");
 }
 
+// Within a ramp the gain grows by its step from one frame to the next, as
+// running 32-bit sums: the exact floats the step adds to the bus.
+TEST_F(AudioStreamPlayer2DTest, ARampAddsItsStepFrameByFrame) {
+	player->set_position(Vector2(200, 150));
+	start_and_mix();
+	const AudioFrame from = player->get_last_listener_table().outputs[0].gain;
+	player->set_position(Vector2(-100, 150));
+	physics_frame();
+	const AudioFrame to = player->get_last_listener_table().outputs[0].gain;
+	driver.process(1024);
+	// Master's buffer as the step left it (a second request in a step
+	// returns it unchanged).
+	const AudioFrame *mixed = audio->thread_get_channel_mix_buffer(0, 0);
+	AudioFrame gain = from;
+	const AudioFrame step((to.l - from.l) / 1024, (to.r - from.r) / 1024);
+	int differing = 0;
+	for (int f = 0; f < 1024; f++) {
+		differing += mixed[f].l != 0.5f * gain.l || mixed[f].r != 0.5f * gain.r;
+		gain.l += step.l;
+		gain.r += step.r;
+	}
+	EXPECT_EQ(differing, 0);
+}
+
 // An area that overrides the audio bus at the node's position sends the
 // sound to its bus; "Side" sends on to Master at half the level.
 TEST_F(AudioStreamPlayer2DTest, AnOverridingAreaChoosesTheBus) {
