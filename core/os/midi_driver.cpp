@@ -110,6 +110,9 @@ void MIDIMessageCutter::_deliver(uint64_t p_timestamp) {
 }
 
 void MIDIMessageCutter::push_byte(uint8_t p_byte, uint64_t p_timestamp) {
+	// A real-time byte (clock, active sensing) may arrive between the bytes
+	// of any message; it goes out alone and leaves the message being
+	// gathered whole, where flushing it would cut a note in two and lose it.
 	if (_is_real_time(p_byte)) {
 		deliver(p_timestamp, &p_byte, 1);
 		return;
