@@ -138,7 +138,7 @@ private:
 	bool compatibility_mode = false;
 	bool centered_textures = false;
 	bool clip_uv = false;
-	float fp_adjust = 0.00001; // added to each drawn tile's size
+	float size_adjust = 0.00001; // added to each drawn tile's size
 	float friction = 1;
 	float bounce = 0;
 	uint32_t collision_layer = 1;

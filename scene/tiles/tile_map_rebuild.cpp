@@ -165,7 +165,7 @@ void TileMap::_draw_cell(Quadrant &q, const PosKey &p_key, const Cell &p_cell, c
 
 	Rect2 rect;
 	rect.position = wofs.floor();
-	rect.size = s + Size2(fp_adjust, fp_adjust);
+	rect.size = s + Size2(size_adjust, size_adjust);
 	const float w = rect.size.x;
 	const float h = rect.size.y;
 	const bool compatible = compatibility_mode && !centered_textures;
