@@ -198,6 +198,13 @@ public:
 	// into; its first pass in a scene gives the light its place.
 	Rect2 _directional_shadow_rect(LightInstance *p_light_instance, int p_pass);
 	void render_scene(const Transform &p_cam_transform, const CameraMatrix &p_cam_projection, bool p_cam_ortogonal, InstanceBase **p_cull_result, int p_cull_count, RID *p_light_cull_result, int p_light_cull_count, RID *p_reflection_probe_cull_result, int p_reflection_probe_cull_count, RID p_environment, RID p_shadow_atlas, RID p_reflection_atlas, RID p_reflection_probe, int p_reflection_probe_pass) override;
+	// Its phases (rasterizer_scene_render_gles3.cpp).
+	bool _scene_frame_data(RasterizerStorageGLES3::RenderTarget *p_rt, ShadowAtlas *p_shadow_atlas, ReflectionAtlas *p_reflection_atlas, bool p_probe);
+	bool _scene_depth_prepass(const Transform &p_cam_transform, InstanceBase **p_cull_result, int p_cull_count, RID *p_light_cull_result, int p_light_cull_count, bool p_probe);
+	void _scene_bind_probe_face(ReflectionAtlas *p_ref_atlas, int p_pass);
+	bool _scene_bind_view(Environment *p_env, bool &r_use_mrt);
+	void _scene_draw_pass(RenderList::Element **p_elements, int p_count, const Transform &p_cam_transform, const Transform &p_camera_inverse, RasterizerStorageGLES3::Sky *p_sky, bool p_alpha, bool p_use_shadows);
+	void _scene_screen_reads(Environment *p_env, const CameraMatrix &p_cam_projection, bool p_probe, bool p_use_mrt);
 	// The framebuffer a camera view draws its single-target passes into:
 	// the target's 3D buffers, else the top level of its screen copy
 	// chain; 0 when the target has neither.
@@ -285,12 +292,26 @@ public:
 	// scattering, screen-space reflections and the specular light, back in
 	// the diffuse attachment of buffers.fbo.
 	void _render_mrts(Environment *p_env, const CameraMatrix &p_camera_projection);
+	// Its passes, over what they share (rasterizer_scene_ssfx_gles3.cpp).
+	struct _MrtsPass;
+	void _mrts_ssao(Environment *p_env, const _MrtsPass &p_pass);
+	void _mrts_subsurface(const _MrtsPass &p_pass);
+	bool _mrts_reflections(Environment *p_env, const _MrtsPass &p_pass);
+	void _mrts_resolve(const _MrtsPass &p_pass, bool p_use_ssr);
 	// Levels 1 and below of effect chain 0: half-sized blurred copies of
 	// the level above, through chain 1.
 	void _blur_effect_buffer();
 	// The last stage of a camera view: depth of field, auto exposure,
 	// glow, tonemap and adjustments into the target's output framebuffer.
 	void _post_effects(Environment *p_env, const CameraMatrix &p_camera_projection);
+	// Its passes, over what they share (rasterizer_scene_post_gles3.cpp).
+	struct _PostPass;
+	void _post_plain_copy(const _PostPass &p_pass);
+	void _post_dof_far(Environment *p_env, _PostPass &r_pass);
+	void _post_dof_near(Environment *p_env, _PostPass &r_pass);
+	void _post_auto_exposure(Environment *p_env, const _PostPass &p_pass);
+	void _post_glow(Environment *p_env, _PostPass &r_pass);
+	void _post_tonemap(Environment *p_env, const _PostPass &p_pass);
 	// The microsecond clock auto exposure measures time with; tests give their own.
 	uint64_t (*ticks_usec)() = _os_ticks_usec;
 	static uint64_t _os_ticks_usec();

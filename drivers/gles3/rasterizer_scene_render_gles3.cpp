@@ -62,8 +62,6 @@ void RasterizerSceneGLES3::render_scene(const Transform &p_cam_transform, const 
 	}
 	const GLFunctions &gl = GLLoader::gl;
 	SS &program = state.scene_program;
-	const int units = storage->config.max_texture_image_units;
-	uint8_t *sd = state.scene_data;
 	S::RenderTarget *rt = storage->frame.current_rt;
 	Environment *env = environment_owner.get_or_null(p_environment);
 	ShadowAtlas *shadow_atlas = shadow_atlas_owner.get_or_null(p_shadow_atlas);
@@ -72,45 +70,139 @@ void RasterizerSceneGLES3::render_scene(const Transform &p_cam_transform, const 
 
 	render_pass++;
 	storage->info.current_counts.objects += uint32_t(p_cull_count);
-	bool use_shadows = false;
-	if (shadow_atlas && shadow_atlas->size) {
-		program._set_conditional(SS::USE_SHADOW, true);
-		gl.ActiveTexture(GL_TEXTURE0 + units - 5);
-		gl.BindTexture(GL_TEXTURE_2D, shadow_atlas->depth);
-		gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-		gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LESS);
-		scene_frame_put(sd, SCENE_FRAME_SHADOW_ATLAS_PIXEL_SIZE, 1.0f / shadow_atlas->size);
-		scene_frame_put(sd, SCENE_FRAME_SHADOW_ATLAS_PIXEL_SIZE + 4, 1.0f / shadow_atlas->size);
-		use_shadows = true;
-	} else {
-		program._set_conditional(SS::USE_SHADOW, false);
-	}
-	if (reflection_atlas && reflection_atlas->size) {
-		gl.ActiveTexture(GL_TEXTURE0 + units - 3);
-		gl.BindTexture(GL_TEXTURE_2D, reflection_atlas->color);
-	}
-
-	scene_frame_put(sd, SCENE_FRAME_REFLECTION_MULTIPLIER, probe ? 0.0f : 1.0f);
-	scene_frame_put(sd, SCENE_FRAME_SSS_WIDTH, subsurface_scatter_scale);
-	scene_frame_put(sd, SCENE_FRAME_Z_OFFSET, 0);
-	scene_frame_put(sd, SCENE_FRAME_Z_SLOPE_SCALE, 0);
-	scene_frame_put(sd, SCENE_FRAME_DP_ZFAR, 0);
-	scene_frame_put(sd, SCENE_FRAME_DP_SIDE, 0);
-	scene_frame_put(sd, SCENE_FRAME_OPAQUE_PREPASS_THRESHOLD, 0.99f);
-	if (rt) {
-		scene_frame_put(sd, SCENE_FRAME_VIEWPORT_SIZE, float(rt->width));
-		scene_frame_put(sd, SCENE_FRAME_VIEWPORT_SIZE + 4, float(rt->height));
-		scene_frame_put(sd, SCENE_FRAME_SCREEN_PIXEL_SIZE, float(1.0 / rt->width));
-		scene_frame_put(sd, SCENE_FRAME_SCREEN_PIXEL_SIZE + 4, float(1.0 / rt->height));
-	}
-
+	const bool use_shadows = _scene_frame_data(rt, shadow_atlas, reflection_atlas, probe != nullptr);
 	_setup_environment(env, p_cam_projection, p_cam_transform, probe != nullptr);
 	gl.DepthFunc(GL_LEQUAL);
 	state.used_contact_shadows = false;
 	state.prepared_depth_texture = false;
 	state.bound_depth_texture = false;
 	state.drew_into_screen_copy = false;
+	const bool depth_cleared = _scene_depth_prepass(p_cam_transform, p_cull_result, p_cull_count, p_light_cull_result, p_light_cull_count, probe != nullptr);
 
+	const Transform camera_inverse = p_cam_transform.affine_inverse();
+	_setup_lights(p_light_cull_result, p_light_cull_count, camera_inverse, p_cam_projection, p_shadow_atlas);
+	// The probes' matrices take view space to each probe's own: they are
+	// made from the camera itself, not its inverse.
+	_setup_reflections(p_reflection_probe_cull_result, p_reflection_probe_cull_count, p_cam_transform, p_reflection_atlas, env);
+
+	render_list.clear();
+	_fill_render_list(p_cull_result, p_cull_count, false, false);
+	gl.Enable(GL_BLEND);
+	gl.DepthMask(GL_TRUE);
+	gl.Enable(GL_DEPTH_TEST);
+	gl.Disable(GL_SCISSOR_TEST);
+
+	bool use_mrt = false;
+	if (probe) {
+		ReflectionAtlas *ref_atlas = reflection_atlas_owner.get_or_null(probe->atlas);
+		ERR_FAIL_COND(!ref_atlas);
+		ERR_FAIL_COND(reflection_cubemaps.empty() || !ref_atlas->subdivision);
+		ERR_FAIL_INDEX(p_reflection_probe_pass, 6);
+		_scene_bind_probe_face(ref_atlas, p_reflection_probe_pass);
+	} else {
+		ERR_FAIL_COND(!rt);
+		if (!_scene_bind_view(env, use_mrt)) {
+			return;
+		}
+	}
+
+	if (!depth_cleared) {
+		gl.ClearDepth(1.0);
+		gl.Clear(GL_DEPTH_BUFFER_BIT);
+	}
+	// The feed is held while its image is drawn; it goes with the frame.
+	Ref<CameraFeed> feed;
+	_clear_background(env, probe != nullptr, feed);
+	S::Sky *sky = _draw_background(env, probe, feed);
+
+	gl.BlendEquation(GL_FUNC_ADD);
+	if (rt && rt->flags[RasterizerStorage::RENDER_TARGET_FLAG_TRANSPARENT]) {
+		gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+		gl.Enable(GL_BLEND);
+	} else {
+		gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+		gl.Disable(GL_BLEND);
+	}
+
+	render_list.sort_by_key(false);
+	RenderList::Element **alpha_elements = render_list.alpha_elements();
+	_scene_draw_pass(render_list.elements, render_list.element_count, p_cam_transform, camera_inverse, sky, false, use_shadows);
+	program._set_conditional(SS::USE_MULTIPLE_RENDER_TARGETS, false);
+	if (use_mrt) {
+		const GLenum draw_buffer = GL_COLOR_ATTACHMENT0;
+		gl.DrawBuffers(1, &draw_buffer);
+	}
+
+	const bool overdraw = state.debug_draw == RedoruRezize::VIEWPORT_DEBUG_DRAW_OVERDRAW;
+	if (env && env->bg_mode == RedoruRezize::ENV_BG_SKY && sky && sky->panorama.is_valid() && (!rt || (!rt->flags[RasterizerStorage::RENDER_TARGET_FLAG_TRANSPARENT] && !overdraw))) {
+		_draw_sky_panorama(sky, p_cam_projection, p_cam_transform, env->sky_custom_fov, env->bg_energy, env->sky_orientation);
+	}
+	_scene_screen_reads(env, p_cam_projection, probe != nullptr, use_mrt);
+
+	gl.Enable(GL_BLEND);
+	gl.DepthMask(GL_TRUE);
+	gl.Enable(GL_DEPTH_TEST);
+	gl.Disable(GL_SCISSOR_TEST);
+	render_list.sort_by_reverse_depth_and_priority(true);
+	_scene_draw_pass(alpha_elements, render_list.alpha_element_count, p_cam_transform, camera_inverse, sky, true, use_shadows);
+
+	if (probe) {
+		return;
+	}
+	if (rt && rt->buffers.active && env && (env->dof_blur_far_enabled || env->dof_blur_near_enabled)) {
+		_prepare_depth_texture();
+	}
+	_post_effects(env, p_cam_projection);
+}
+
+// The frame's part of the scene data (shadow atlas, reflection multiplier,
+// scattering width, viewport sizes) and the atlases' textures. Says
+// whether the shadow atlas is in use.
+bool RasterizerSceneGLES3::_scene_frame_data(S::RenderTarget *p_rt, ShadowAtlas *p_shadow_atlas, ReflectionAtlas *p_reflection_atlas, bool p_probe) {
+	const GLFunctions &gl = GLLoader::gl;
+	SS &program = state.scene_program;
+	const int units = storage->config.max_texture_image_units;
+	uint8_t *sd = state.scene_data;
+	bool use_shadows = false;
+	if (p_shadow_atlas && p_shadow_atlas->size) {
+		program._set_conditional(SS::USE_SHADOW, true);
+		gl.ActiveTexture(GL_TEXTURE0 + units - 5);
+		gl.BindTexture(GL_TEXTURE_2D, p_shadow_atlas->depth);
+		gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+		gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LESS);
+		scene_frame_put(sd, SCENE_FRAME_SHADOW_ATLAS_PIXEL_SIZE, 1.0f / p_shadow_atlas->size);
+		scene_frame_put(sd, SCENE_FRAME_SHADOW_ATLAS_PIXEL_SIZE + 4, 1.0f / p_shadow_atlas->size);
+		use_shadows = true;
+	} else {
+		program._set_conditional(SS::USE_SHADOW, false);
+	}
+	if (p_reflection_atlas && p_reflection_atlas->size) {
+		gl.ActiveTexture(GL_TEXTURE0 + units - 3);
+		gl.BindTexture(GL_TEXTURE_2D, p_reflection_atlas->color);
+	}
+
+	scene_frame_put(sd, SCENE_FRAME_REFLECTION_MULTIPLIER, p_probe ? 0.0f : 1.0f);
+	scene_frame_put(sd, SCENE_FRAME_SSS_WIDTH, subsurface_scatter_scale);
+	scene_frame_put(sd, SCENE_FRAME_Z_OFFSET, 0);
+	scene_frame_put(sd, SCENE_FRAME_Z_SLOPE_SCALE, 0);
+	scene_frame_put(sd, SCENE_FRAME_DP_ZFAR, 0);
+	scene_frame_put(sd, SCENE_FRAME_DP_SIDE, 0);
+	scene_frame_put(sd, SCENE_FRAME_OPAQUE_PREPASS_THRESHOLD, 0.99f);
+	if (p_rt) {
+		scene_frame_put(sd, SCENE_FRAME_VIEWPORT_SIZE, float(p_rt->width));
+		scene_frame_put(sd, SCENE_FRAME_VIEWPORT_SIZE + 4, float(p_rt->height));
+		scene_frame_put(sd, SCENE_FRAME_SCREEN_PIXEL_SIZE, float(1.0 / p_rt->width));
+		scene_frame_put(sd, SCENE_FRAME_SCREEN_PIXEL_SIZE + 4, float(1.0 / p_rt->height));
+	}
+	return use_shadows;
+}
+
+// Contact shadows and the depth pre-pass. Says whether the pass cleared
+// the depth buffer.
+bool RasterizerSceneGLES3::_scene_depth_prepass(const Transform &p_cam_transform, InstanceBase **p_cull_result, int p_cull_count, RID *p_light_cull_result, int p_light_cull_count, bool p_probe) {
+	const GLFunctions &gl = GLLoader::gl;
+	SS &program = state.scene_program;
+	S::RenderTarget *rt = storage->frame.current_rt;
 	for (int i = 0; i < p_light_cull_count; i++) {
 		ERR_BREAK(i >= render_list.max_lights);
 		const LightInstance *li = light_instance_owner.get_or_null(p_light_cull_result[i]);
@@ -125,7 +217,7 @@ void RasterizerSceneGLES3::render_scene(const Transform &p_cam_transform, const 
 	// asks for it, it runs only if the colour pass would repay it: the
 	// depth list's materials tell.
 	bool prepass = false;
-	if ((depth_prepass_enabled || state.used_contact_shadows) && rt && !probe && rt->buffers.active && !rt->flags[RasterizerStorage::RENDER_TARGET_FLAG_NO_3D_EFFECTS] && state.debug_draw != RedoruRezize::VIEWPORT_DEBUG_DRAW_OVERDRAW) {
+	if ((depth_prepass_enabled || state.used_contact_shadows) && rt && !p_probe && rt->buffers.active && !rt->flags[RasterizerStorage::RENDER_TARGET_FLAG_NO_3D_EFFECTS] && state.debug_draw != RedoruRezize::VIEWPORT_DEBUG_DRAW_OVERDRAW) {
 		render_list.clear();
 		_fill_render_list(p_cull_result, p_cull_count, true, false);
 		prepass = state.used_contact_shadows || state.used_prepass_shading;
@@ -162,120 +254,96 @@ void RasterizerSceneGLES3::render_scene(const Transform &p_cam_transform, const 
 	if (!state.bound_depth_texture) {
 		state.used_contact_shadows = false;
 	}
+	return depth_cleared;
+}
 
-	const Transform camera_inverse = p_cam_transform.affine_inverse();
-	_setup_lights(p_light_cull_result, p_light_cull_count, camera_inverse, p_cam_projection, p_shadow_atlas);
-	// The probes' matrices take view space to each probe's own: they are
-	// made from the camera itself, not its inverse.
-	_setup_reflections(p_reflection_probe_cull_result, p_reflection_probe_cull_count, p_cam_transform, p_reflection_atlas, env);
-
-	render_list.clear();
-	_fill_render_list(p_cull_result, p_cull_count, false, false);
-	gl.Enable(GL_BLEND);
-	gl.DepthMask(GL_TRUE);
-	gl.Enable(GL_DEPTH_TEST);
-	gl.Disable(GL_SCISSOR_TEST);
-
-	bool use_mrt = false;
-	if (probe) {
-		ReflectionAtlas *ref_atlas = reflection_atlas_owner.get_or_null(probe->atlas);
-		ERR_FAIL_COND(!ref_atlas);
-		ERR_FAIL_COND(reflection_cubemaps.empty() || !ref_atlas->subdivision);
-		ERR_FAIL_INDEX(p_reflection_probe_pass, 6);
-		const int target_size = ref_atlas->size / ref_atlas->subdivision;
-		int cube = reflection_cubemaps.size() - 1;
-		for (int i = reflection_cubemaps.size() - 1; i >= 0; i--) {
-			if (reflection_cubemaps[i].size > target_size * 2) {
-				break;
-			}
-			cube = i;
+// A reflection probe's face: the smallest cube map at least twice the
+// atlas cell, its framebuffer for this face.
+void RasterizerSceneGLES3::_scene_bind_probe_face(ReflectionAtlas *p_ref_atlas, int p_pass) {
+	const GLFunctions &gl = GLLoader::gl;
+	SS &program = state.scene_program;
+	const int target_size = p_ref_atlas->size / p_ref_atlas->subdivision;
+	int cube = reflection_cubemaps.size() - 1;
+	for (int i = reflection_cubemaps.size() - 1; i >= 0; i--) {
+		if (reflection_cubemaps[i].size > target_size * 2) {
+			break;
 		}
-		program._set_conditional(SS::USE_MULTIPLE_RENDER_TARGETS, false);
-		gl.Viewport(0, 0, reflection_cubemaps[cube].size, reflection_cubemaps[cube].size);
-		gl.BindFramebuffer(GL_FRAMEBUFFER, reflection_cubemaps[cube].fbo_id[p_reflection_probe_pass]);
-	} else {
-		ERR_FAIL_COND(!rt);
-		// The screen-space effects need the attachments of a target with
-		// effect buffers and a screen copy chain to resolve into.
-		const bool wants_effects = env && (state.used_sss || env->ssao_enabled || env->ssr_enabled || env->dof_blur_far_enabled || env->dof_blur_near_enabled);
-		use_mrt = wants_effects && rt->buffers.active && rt->buffers.has_effects && rt->effects.mip_maps[0].sizes.size() && !rt->flags[RasterizerStorage::RENDER_TARGET_FLAG_TRANSPARENT] && !rt->flags[RasterizerStorage::RENDER_TARGET_FLAG_NO_3D_EFFECTS] && state.debug_draw != RedoruRezize::VIEWPORT_DEBUG_DRAW_OVERDRAW && env->bg_mode != RedoruRezize::ENV_BG_CANVAS && env->bg_mode != RedoruRezize::ENV_BG_KEEP;
-		gl.Viewport(0, 0, rt->width, rt->height);
-		if (use_mrt) {
-			gl.BindFramebuffer(GL_FRAMEBUFFER, rt->buffers.fbo);
-			program._set_conditional(SS::USE_MULTIPLE_RENDER_TARGETS, true);
-			const GLenum draw_buffers[4] = { GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2, GL_COLOR_ATTACHMENT3 };
-			gl.DrawBuffers(state.used_sss ? 4 : 3, draw_buffers);
-			const float black[4] = { 0, 0, 0, 0 };
-			for (int i = 1; i < (state.used_sss ? 4 : 3); i++) {
-				gl.ClearBufferfv(GL_COLOR, i, black);
-			}
-		} else {
-			// When nothing this frame reads the 3D buffer but
-			// post-processing, which reads it from effect chain 0, the
-			// view draws into chain 0 (over the target's depth texture)
-			// and the copy between them goes.
-			state.drew_into_screen_copy = rt->buffers.active && !state.used_depth_prepass && rt->msaa == RedoruRezize::VIEWPORT_MSAA_DISABLED && rt->effects.mip_maps[0].sizes.size() && !state.used_screen_texture && !state.used_depth_texture && !(env && (env->bg_mode == RedoruRezize::ENV_BG_KEEP || env->dof_blur_far_enabled || env->dof_blur_near_enabled));
-			const GLuint fbo = state.drew_into_screen_copy ? rt->effects.mip_maps[0].sizes[0].fbo : _view_framebuffer();
-			if (!fbo) {
-				ERR_PRINT_ONCE("Can't use canvas background mode in a render target configured without sampling");
-				return;
-			}
-			gl.BindFramebuffer(GL_FRAMEBUFFER, fbo);
-			program._set_conditional(SS::USE_MULTIPLE_RENDER_TARGETS, false);
-			const GLenum draw_buffer = GL_COLOR_ATTACHMENT0;
-			gl.DrawBuffers(1, &draw_buffer);
-		}
-	}
-
-	if (!depth_cleared) {
-		gl.ClearDepth(1.0);
-		gl.Clear(GL_DEPTH_BUFFER_BIT);
-	}
-	// The feed is held while its image is drawn; it goes with the frame.
-	Ref<CameraFeed> feed;
-	_clear_background(env, probe != nullptr, feed);
-	S::Sky *sky = _draw_background(env, probe, feed);
-
-	gl.BlendEquation(GL_FUNC_ADD);
-	if (rt && rt->flags[RasterizerStorage::RENDER_TARGET_FLAG_TRANSPARENT]) {
-		gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-		gl.Enable(GL_BLEND);
-	} else {
-		gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-		gl.Disable(GL_BLEND);
-	}
-
-	render_list.sort_by_key(false);
-	RenderList::Element **alpha_elements = render_list.alpha_elements();
-	if (state.directional_light_count == 0) {
-		directional_light = nullptr;
-		_render_list(render_list.elements, render_list.element_count, p_cam_transform, sky, false, false, false, false, use_shadows);
-	} else {
-		for (int i = 0; i < state.directional_light_count; i++) {
-			directional_light = directional_lights[i];
-			if (i > 0) {
-				gl.Enable(GL_BLEND);
-			}
-			_setup_directional_light(i, camera_inverse, use_shadows);
-			_render_list(render_list.elements, render_list.element_count, p_cam_transform, sky, false, false, false, i > 0, use_shadows);
-		}
+		cube = i;
 	}
 	program._set_conditional(SS::USE_MULTIPLE_RENDER_TARGETS, false);
-	if (use_mrt) {
+	gl.Viewport(0, 0, reflection_cubemaps[cube].size, reflection_cubemaps[cube].size);
+	gl.BindFramebuffer(GL_FRAMEBUFFER, reflection_cubemaps[cube].fbo_id[p_pass]);
+}
+
+// A camera view's framebuffer: the target's buffers with their effect
+// attachments when screen-space effects run, else one colour attachment.
+// False when the target has nothing to draw into.
+bool RasterizerSceneGLES3::_scene_bind_view(Environment *env, bool &r_use_mrt) {
+	const GLFunctions &gl = GLLoader::gl;
+	SS &program = state.scene_program;
+	S::RenderTarget *rt = storage->frame.current_rt;
+	// The screen-space effects need the attachments of a target with
+	// effect buffers and a screen copy chain to resolve into.
+	const bool wants_effects = env && (state.used_sss || env->ssao_enabled || env->ssr_enabled || env->dof_blur_far_enabled || env->dof_blur_near_enabled);
+	r_use_mrt = wants_effects && rt->buffers.active && rt->buffers.has_effects && rt->effects.mip_maps[0].sizes.size() && !rt->flags[RasterizerStorage::RENDER_TARGET_FLAG_TRANSPARENT] && !rt->flags[RasterizerStorage::RENDER_TARGET_FLAG_NO_3D_EFFECTS] && state.debug_draw != RedoruRezize::VIEWPORT_DEBUG_DRAW_OVERDRAW && env->bg_mode != RedoruRezize::ENV_BG_CANVAS && env->bg_mode != RedoruRezize::ENV_BG_KEEP;
+	gl.Viewport(0, 0, rt->width, rt->height);
+	if (r_use_mrt) {
+		gl.BindFramebuffer(GL_FRAMEBUFFER, rt->buffers.fbo);
+		program._set_conditional(SS::USE_MULTIPLE_RENDER_TARGETS, true);
+		const GLenum draw_buffers[4] = { GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2, GL_COLOR_ATTACHMENT3 };
+		gl.DrawBuffers(state.used_sss ? 4 : 3, draw_buffers);
+		const float black[4] = { 0, 0, 0, 0 };
+		for (int i = 1; i < (state.used_sss ? 4 : 3); i++) {
+			gl.ClearBufferfv(GL_COLOR, i, black);
+		}
+	} else {
+		// When nothing this frame reads the 3D buffer but
+		// post-processing, which reads it from effect chain 0, the
+		// view draws into chain 0 (over the target's depth texture)
+		// and the copy between them goes.
+		state.drew_into_screen_copy = rt->buffers.active && !state.used_depth_prepass && rt->msaa == RedoruRezize::VIEWPORT_MSAA_DISABLED && rt->effects.mip_maps[0].sizes.size() && !state.used_screen_texture && !state.used_depth_texture && !(env && (env->bg_mode == RedoruRezize::ENV_BG_KEEP || env->dof_blur_far_enabled || env->dof_blur_near_enabled));
+		const GLuint fbo = state.drew_into_screen_copy ? rt->effects.mip_maps[0].sizes[0].fbo : _view_framebuffer();
+		if (!fbo) {
+			ERR_PRINT_ONCE("Can't use canvas background mode in a render target configured without sampling");
+			return false;
+		}
+		gl.BindFramebuffer(GL_FRAMEBUFFER, fbo);
+		program._set_conditional(SS::USE_MULTIPLE_RENDER_TARGETS, false);
 		const GLenum draw_buffer = GL_COLOR_ATTACHMENT0;
 		gl.DrawBuffers(1, &draw_buffer);
 	}
+	return true;
+}
 
-	const bool overdraw = state.debug_draw == RedoruRezize::VIEWPORT_DEBUG_DRAW_OVERDRAW;
-	if (env && env->bg_mode == RedoruRezize::ENV_BG_SKY && sky && sky->panorama.is_valid() && (!rt || (!rt->flags[RasterizerStorage::RENDER_TARGET_FLAG_TRANSPARENT] && !overdraw))) {
-		_draw_sky_panorama(sky, p_cam_projection, p_cam_transform, env->sky_custom_fov, env->bg_energy, env->sky_orientation);
+// The opaque or the transparent pass: once per directional light, later
+// lights adding onto the first; without one, a single pass.
+void RasterizerSceneGLES3::_scene_draw_pass(RenderList::Element **p_elements, int p_count, const Transform &p_cam_transform, const Transform &p_camera_inverse, S::Sky *p_sky, bool p_alpha, bool p_use_shadows) {
+	if (state.directional_light_count == 0) {
+		directional_light = nullptr;
+		_render_list(p_elements, p_count, p_cam_transform, p_sky, false, p_alpha, false, false, p_use_shadows);
+		return;
 	}
+	for (int i = 0; i < state.directional_light_count; i++) {
+		directional_light = directional_lights[i];
+		if (i > 0 && !p_alpha) {
+			GLLoader::gl.Enable(GL_BLEND);
+		}
+		_setup_directional_light(i, p_camera_inverse, p_use_shadows);
+		_render_list(p_elements, p_count, p_cam_transform, p_sky, false, p_alpha, false, i > 0, p_use_shadows);
+	}
+}
 
-	const bool own_buffers = rt && !probe && rt->buffers.active;
+// What the transparent pass reads: the screen-space effects, or the
+// copies of the screen and of the depth, bound to their units.
+void RasterizerSceneGLES3::_scene_screen_reads(Environment *env, const CameraMatrix &p_cam_projection, bool p_probe, bool p_use_mrt) {
+	const GLFunctions &gl = GLLoader::gl;
+	S::RenderTarget *rt = storage->frame.current_rt;
+	const int units = storage->config.max_texture_image_units;
+	const bool own_buffers = rt && !p_probe && rt->buffers.active;
 	// Targets made without sampling have no screen copy to blit into:
 	// screen-texture readers then see none.
 	const bool has_screen_copy = own_buffers && rt->effects.mip_maps[0].sizes.size() > 0;
-	if (use_mrt) {
+	if (p_use_mrt) {
 		_render_mrts(env, p_cam_projection);
 	} else if (own_buffers && (state.used_screen_texture || state.used_depth_texture)) {
 		if (state.used_screen_texture && has_screen_copy) {
@@ -302,29 +370,4 @@ void RasterizerSceneGLES3::render_scene(const Transform &p_cam_transform, const 
 			gl.BindTexture(GL_TEXTURE_2D, rt->effects.mip_maps[0].color);
 		}
 	}
-
-	gl.Enable(GL_BLEND);
-	gl.DepthMask(GL_TRUE);
-	gl.Enable(GL_DEPTH_TEST);
-	gl.Disable(GL_SCISSOR_TEST);
-
-	render_list.sort_by_reverse_depth_and_priority(true);
-	if (state.directional_light_count == 0) {
-		directional_light = nullptr;
-		_render_list(alpha_elements, render_list.alpha_element_count, p_cam_transform, sky, false, true, false, false, use_shadows);
-	} else {
-		for (int i = 0; i < state.directional_light_count; i++) {
-			directional_light = directional_lights[i];
-			_setup_directional_light(i, camera_inverse, use_shadows);
-			_render_list(alpha_elements, render_list.alpha_element_count, p_cam_transform, sky, false, true, false, i > 0, use_shadows);
-		}
-	}
-
-	if (probe) {
-		return;
-	}
-	if (own_buffers && env && (env->dof_blur_far_enabled || env->dof_blur_near_enabled)) {
-		_prepare_depth_texture();
-	}
-	_post_effects(env, p_cam_projection);
 }
