@@ -147,17 +147,24 @@ QVScriptInstance *QVScript::_create_instance(const Variant **p_args, int p_argco
 	instance->members.resize(member_count);
 	instance->script = Ref<QVScript>(this);
 	instance->owner = p_owner;
+	// The owner must know its instance before "_init" runs: the
+	// initializer may call methods on self.
+	p_owner->set_script_instance(instance);
 	{
 		std::lock_guard<std::recursive_mutex> guard(QVScriptLanguage::get_singleton()->lock);
 		instances.insert(p_owner);
 	}
-	// The owner must know its instance before "_init" runs: the
-	// initializer may call methods on self.
-	p_owner->set_script_instance(instance);
 	_init_instance(instance, p_args, p_argcount, r_error);
 	if (r_error.error != Variant::CallError::CALL_OK) {
+		// The instance leaves without its script, so its teardown does not
+		// touch the set: the owner (which may be freed next) leaves it here.
 		instance->script = Ref<QVScript>();
 		p_owner->set_script_instance(nullptr);
+		{
+			std::lock_guard<std::recursive_mutex> guard(QVScriptLanguage::get_singleton()->lock);
+			instances.erase(p_owner);
+		}
+		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"r_error.error != Variant::CallError::CALL_OK\" is true. Returned: __null");
 		return nullptr;
 	}
 	return instance;
