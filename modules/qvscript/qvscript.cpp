@@ -819,8 +819,12 @@ void QVScript::_refit_instances(const Map<StringName, int> &p_old_indices) {
 		if (!si || si->script.ptr() != this) {
 			continue;
 		}
-		Vector<Variant> old = si->members;
-				si->members.resize(member_count);
+		const Vector<Variant> old = si->members;
+		// A member new to the table starts as Nil, as in a new instance, not
+		// as whatever value held its slot before.
+		Vector<Variant> refit;
+		refit.resize(member_count);
+		si->members = refit;
 		for (const Map<StringName, MemberInfo>::Element *M = member_indices.front(); M; M = M->next()) {
 			const Map<StringName, int>::Element *O = p_old_indices.find(M->key());
 			if (O && O->value() < old.size()) {

@@ -411,10 +411,10 @@ TEST_F(QVScriptLanguageTest, ReloadKeepsLiveMembersByName) {
 	ASSERT_EQ(s->reload(true), OK);
 	EXPECT_EQ(int(o->get("a")), 10);
 	EXPECT_EQ(int(o->get("b")), 20);
-	EXPECT_EQ(int(o->call("sum")), 30 + int(o->get("c")));
+	// The new member starts as null, not with a value its slot held before.
+	EXPECT_EQ(o->get("c").get_type(), Variant::NIL);
 	o->set("c", 7);
 	EXPECT_EQ(int(o->call("sum")), 37);
-
 }
 
 // Script calls nest as deep as max_call_stack and not one level more: the
