@@ -835,6 +835,12 @@ void QVScript::_refit_instances(const Map<StringName, int> &p_old_indices) {
 }
 
 Error QVScript::reload(bool p_keep_state) {
+	bool has_instances;
+	{
+		std::lock_guard<std::recursive_mutex> guard(QVScriptLanguage::get_singleton()->lock);
+		has_instances = !instances.empty();
+	}
+	ERR_FAIL_COND_V(!p_keep_state && has_instances, ERR_ALREADY_IN_USE);
 	{
 		std::lock_guard<std::recursive_mutex> guard(QVScriptLanguage::get_singleton()->lock);
 		// Scripts that extend this one keep slot tables copied from it: with
