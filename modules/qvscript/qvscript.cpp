@@ -864,6 +864,10 @@ Error QVScript::reload(bool p_keep_state) {
 	if (basedir != "") {
 		basedir = basedir.get_base_dir();
 	}
+	if (source.find("%BASE%") != -1) {
+		return OK; // a template: compiled once its placeholders are filled
+	}
+	valid = false;
 	QVScriptParser parser;
 	Error err = parser.parse(source, basedir, false, path);
 	if (err) {
