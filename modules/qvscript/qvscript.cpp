@@ -772,13 +772,20 @@ static const char *_compile_road(bool p_from_source) {
 	return p_from_source ? "QVScript::reload" : "QVScript::load_byte_code";
 }
 
+// The same operation as the engine's own failure reports name it.
+static const char *_compile_function(bool p_from_source) {
+	return p_from_source ? "reload" : "load_byte_code";
+}
+
 static void _report_script_error(bool p_from_source, const String &p_kind, const String &p_path, int p_line, const String &p_message) {
 	_err_print_error(_compile_road(p_from_source), (p_path == "" ? String("built-in") : p_path).utf8().get_data(), p_line, p_kind + p_message, ERROR_TYPE_SCRIPT);
 }
 
 Error QVScript::_compile(QVScriptParser &p_parser, bool p_keep_state, bool p_from_source) {
 	QVScriptLanguage *lang = QVScriptLanguage::get_singleton();
-	// Live instances keep their values by name across a new slot table.
+	// A reload that keeps state runs while instances live: they take the new
+	// slot table, their values following their names, where arrays left at
+	// the old size would let the new code index past their ends.
 	Map<StringName, int> old_indices;
 	for (const Map<StringName, MemberInfo>::Element *E = member_indices.front(); E; E = E->next()) {
 		old_indices[E->key()] = E->value().index;
@@ -806,6 +813,7 @@ Error QVScript::_compile(QVScriptParser &p_parser, bool p_keep_state, bool p_fro
 		}
 		_report_script_error(p_from_source, "Compile Error: ", path, compiler.get_error_line(), compiler.get_error());
 		valid = false;
+		_err_print_error(_compile_function(p_from_source), __FILE__, __LINE__, "Method failed. Returning: ERR_COMPILATION_FAILED");
 		return ERR_COMPILATION_FAILED;
 	}
 	_refit_instances(old_indices);
@@ -875,7 +883,7 @@ Error QVScript::reload(bool p_keep_state) {
 			QVScriptLanguage::get_singleton()->debug_break_parse(_compile_path(), parser.get_error_line(), "Parser Error: " + parser.get_error());
 		}
 		_report_script_error(true, "Parse Error: ", path, parser.get_error_line(), parser.get_error());
-		valid = false;
+		_err_print_error(_compile_function(true), __FILE__, __LINE__, "Method failed. Returning: ERR_PARSE_ERROR");
 		return ERR_PARSE_ERROR;
 	}
 	return _compile(parser, p_keep_state, true);
@@ -939,6 +947,7 @@ Error QVScript::load_byte_code(const String &p_path) {
 	if (err) {
 		_report_script_error(false, "Parse Error: ", p_path, parser.get_error_line(), parser.get_error());
 		valid = false;
+		_err_print_error(_compile_function(false), __FILE__, __LINE__, "Method failed. Returning: ERR_PARSE_ERROR");
 		return ERR_PARSE_ERROR;
 	}
 	return _compile(parser, false, false);
