@@ -114,6 +114,17 @@ bool QVScript::find_constant(const StringName &p_name, Variant &r_value) const {
 	return false;
 }
 
+bool QVScript::find_base_constant(const StringName &p_name, Variant &r_value) const {
+	for (const QVScript *s = this; s; s = s->base_ptr) {
+		const Map<StringName, Variant>::Element *E = s->constants.find(p_name);
+		if (E) {
+			r_value = E->value();
+			return true;
+		}
+	}
+	return false;
+}
+
 bool QVScript::can_instance() const {
 	return valid;
 }
@@ -399,10 +410,17 @@ void QVScript::_set_subclass_path(const String &p_path) {
 }
 
 bool QVScript::_get(const StringName &p_name, Variant &r_ret) const {
-	Variant value;
-	if (find_constant(p_name, value)) {
-		r_ret = value;
-		return true;
+	for (const QVScript *s = this; s; s = s->base_ptr) {
+		const Map<StringName, Variant>::Element *E = s->constants.find(p_name);
+		if (E) {
+			r_ret = E->value();
+			return true;
+		}
+		const Map<StringName, Ref<QVScript>>::Element *S = subclasses.find(p_name);
+		if (S) {
+			r_ret = S->value();
+			return true;
+		}
 	}
 	if (p_name == QVScriptLanguage::get_singleton()->strings._script_source) {
 		r_ret = get_source_code();
@@ -548,7 +566,7 @@ bool QVScriptInstance::get(const StringName &p_name, Variant &r_ret) const {
 		}
 	}
 	Variant constant;
-	if (script->find_constant(p_name, constant)) {
+	if (script->find_base_constant(p_name, constant)) {
 		r_ret = constant;
 		return true;
 	}

@@ -171,6 +171,10 @@ public:
 	QVScriptFunction *find_function(const StringName &p_name) const;
 	// A constant of this script, its outer scripts and then its bases.
 	bool find_constant(const StringName &p_name, Variant &r_value) const;
+	// A constant of this script or of one of its bases: what an object
+	// reads by name (the constants of the classes around it are only the
+	// code's to see).
+	bool find_base_constant(const StringName &p_name, Variant &r_value) const;
 	const Variant &get_self_variant() const { return self_variant; }
 	int get_instance_count() const;
 
