@@ -431,15 +431,18 @@ bool QVScript::_get(const StringName &p_name, Variant &r_ret) const {
 
 bool QVScript::_set(const StringName &p_name, const Variant &p_value) {
 	if (p_name == QVScriptLanguage::get_singleton()->strings._script_source) {
+		// The source is taken whatever the compile makes of it; a compile
+		// that fails (or is refused while instances live) says so itself.
 		set_source_code(p_value);
-		// A source that does not compile is reported, not taken silently.
-		return reload() == OK;
+		reload();
+		return true;
 	}
 	return false;
 }
 
 void QVScript::_get_property_list(List<PropertyInfo> *p_properties) const {
-	p_properties->push_back(PropertyInfo(Variant::STRING, "script/source", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_NOEDITOR));
+	// Stored, and kept out of the lists an editor shows (1048576).
+	p_properties->push_back(PropertyInfo(Variant::STRING, "script/source", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_NOEDITOR | 1048576));
 }
 
 void QVScript::_bind_methods() {
