@@ -198,7 +198,8 @@ ScriptInstance *QVScript::instance_create(Object *p_this) {
 		if (ScriptDebugger::get_singleton()) {
 			QVScriptLanguage::get_singleton()->debug_break_parse(get_path(), 1, "Script inherits from native type '" + String(top->native->get_name()) + "', so it can't be instanced in object of type: '" + p_this->get_class() + "'");
 		}
-		ERR_FAIL_V_MSG(nullptr, "Script inherits from native type '" + String(top->native->get_name()) + "', so it can't be instanced in object of type: '" + p_this->get_class() + "'.");
+		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Method failed. Returning: __null");
+		return nullptr;
 	}
 	Variant::CallError unchecked_error;
 	return _create_instance(nullptr, 0, p_this, Object::cast_to<Reference>(p_this) != nullptr, unchecked_error);
@@ -210,21 +211,19 @@ bool QVScript::instance_has(const Object *p_this) const {
 }
 
 Variant QVScript::_new(const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
-	r_error.error = Variant::CallError::CALL_OK;
 	if (!valid) {
+		// The compile already said why; the caller learns it from the error.
 		r_error.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
-		ERR_FAIL_V_MSG(Variant(), "Cannot create an instance of a script that failed to compile.");
+		return Variant();
 	}
-	const QVScript *top = this;
-	while (top->base_ptr) {
-		top = top->base_ptr;
+	r_error.error = Variant::CallError::CALL_OK;
+	const QVScript *_baseptr = this;
+	while (_baseptr->base_ptr) {
+		_baseptr = _baseptr->base_ptr;
 	}
-	ERR_FAIL_COND_V(top->native.is_null(), Variant());
-	Object *owner = ClassDB::instance(top->native->get_name());
-	if (!owner) {
-		r_error.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
-		ERR_FAIL_V_MSG(Variant(), "Class type: '" + String(top->native->get_name()) + "' is not instantiable.");
-	}
+	ERR_FAIL_COND_V(_baseptr->native.is_null(), Variant());
+	Object *owner = ClassDB::instance(_baseptr->native->get_name());
+	ERR_FAIL_COND_V(!owner, Variant());
 	Reference *r = Object::cast_to<Reference>(owner);
 	Ref<Reference> ref;
 	if (r) {
@@ -249,7 +248,10 @@ Variant QVScript::_new(const Variant **p_args, int p_argcount, Variant::CallErro
 Variant QVScript::call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
 	QVScriptFunction *f = find_function(p_method);
 	if (f) {
-		ERR_FAIL_COND_V_MSG(!f->is_static(), Variant(), "Can't call non-static function '" + String(p_method) + "' in script.");
+		if (!f->is_static()) {
+			_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"!E->get()->is_static()\" is true. Returned: Variant()");
+			return Variant();
+		}
 		return f->call(nullptr, p_args, p_argcount, r_error);
 	}
 	return Script::call(p_method, p_args, p_argcount, r_error);

@@ -558,6 +558,24 @@ TEST_F(QVScriptLanguageTest, NetworkModesWalkTheChainPastUnmarkedRedefinitions) 
 	}
 }
 
+// The script's constructor on a script that did not compile answers the
+// invalid-method error and prints nothing: the compile has said why.
+TEST_F(QVScriptLanguageTest, NewOnAScriptThatDidNotCompileIsQuiet) {
+	Ref<QVScript> bad;
+	bad.instance();
+	bad->set_source_code("extends Reference\nfunc f(:\n");
+	{
+		ErrorCapture quiet;
+		EXPECT_EQ(bad->reload(), ERR_PARSE_ERROR);
+	}
+	ErrorCapture errors;
+	Variant::CallError ce;
+	const Variant made = bad->_new(nullptr, 0, ce);
+	EXPECT_EQ(made.get_type(), Variant::NIL);
+	EXPECT_EQ(ce.error, Variant::CallError::CALL_METHOD_NOT_FOUND);
+	EXPECT_EQ(errors.count(), 0u) << errors.last();
+}
+
 } // namespace
 
 } // namespace QV_TEST_UNIT
