@@ -276,6 +276,33 @@ bool QVScript::has_method(const StringName &p_method) const {
 	return member_functions.has(p_method);
 }
 
+// The description of a declared type in a method's signature: a Nil that
+// stands for any value when nothing is declared.
+static PropertyInfo _type_description(const QVScriptDataType &p_type) {
+	PropertyInfo info;
+	if (!p_type.has_type) {
+		info.usage |= PROPERTY_USAGE_NIL_IS_VARIANT;
+		return info;
+	}
+	switch (p_type.kind) {
+		case QVScriptDataType::BUILTIN:
+			info.type = p_type.builtin_type;
+			break;
+		case QVScriptDataType::NATIVE:
+			info.type = Variant::OBJECT;
+			info.class_name = p_type.native_type;
+			break;
+		case QVScriptDataType::SCRIPT:
+		case QVScriptDataType::QVSCRIPT:
+			info.type = Variant::OBJECT;
+			info.class_name = p_type.script_type ? p_type.script_type->get_instance_base_type() : StringName();
+			break;
+		default:
+			break;
+	}
+	return info;
+}
+
 MethodInfo QVScript::get_method_info(const StringName &p_method) const {
 	const Map<StringName, QVScriptFunction *>::Element *E = member_functions.find(p_method);
 	if (!E) {
@@ -284,18 +311,11 @@ MethodInfo QVScript::get_method_info(const StringName &p_method) const {
 	const QVScriptFunction *func = E->value();
 	MethodInfo mi;
 	mi.name = p_method;
+	// Compiled functions keep no argument names.
 	for (int i = 0; i < func->get_argument_count(); i++) {
-		const QVScriptDataType t = func->get_argument_type(i);
-		PropertyInfo arg;
-		arg.type = t.has_type && t.kind == QVScriptDataType::BUILTIN ? t.builtin_type : (t.has_type ? Variant::OBJECT : Variant::NIL);
-		arg.name = "arg" + itos(i);
-		mi.arguments.push_back(arg);
+		mi.arguments.push_back(_type_description(func->get_argument_type(i)));
 	}
-	const QVScriptDataType rt = func->get_return_type();
-	mi.return_value.type = rt.has_type && rt.kind == QVScriptDataType::BUILTIN ? rt.builtin_type : (rt.has_type ? Variant::OBJECT : Variant::NIL);
-	if (!rt.has_type) {
-		mi.return_value.usage |= PROPERTY_USAGE_NIL_IS_VARIANT;
-	}
+	mi.return_value = _type_description(func->get_return_type());
 	return mi;
 }
 
@@ -659,8 +679,20 @@ void QVScriptInstance::get_property_list(List<PropertyInfo> *p_properties) const
 	}
 }
 
+// An instance lists every function of its chain as a script call: by
+// position ("arg0", "arg1", ...), with no types.
 void QVScriptInstance::get_method_list(List<MethodInfo> *p_list) const {
-	script->get_script_method_list(p_list);
+	for (const QVScript *sptr = script.ptr(); sptr; sptr = sptr->base_ptr) {
+		for (const Map<StringName, QVScriptFunction *>::Element *E = sptr->member_functions.front(); E; E = E->next()) {
+			MethodInfo mi;
+			mi.name = E->key();
+			mi.flags |= METHOD_FLAG_FROM_SCRIPT;
+			for (int i = 0; i < E->value()->get_argument_count(); i++) {
+				mi.arguments.push_back(PropertyInfo(Variant::NIL, "arg" + itos(i)));
+			}
+			p_list->push_back(mi);
+		}
+	}
 }
 
 bool QVScriptInstance::has_method(const StringName &p_method) const {
