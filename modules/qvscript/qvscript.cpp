@@ -542,18 +542,17 @@ bool QVScriptInstance::set(const StringName &p_name, const Variant &p_value) {
 		if (member.index >= members.size()) {
 			return false;
 		}
-		if (member.data_type.has_type) {
-			if (!member.data_type.is_type(p_value, true)) {
-				// Refused, and said so: a silent refusal hides the bug.
-				ERR_PRINT("Trying to assign a value of type '" + Variant::get_type_name(p_value.get_type()) + "' to member '" + String(p_name) + "' of an incompatible type.");
+		if (!member.data_type.is_type(p_value)) {
+			// Another value is converted to the member's type where it can
+			// be; the refusal is the caller's to report.
+			const Variant *val = &p_value;
+			Variant::CallError ce;
+			const Variant converted = Variant::construct(member.data_type.builtin_type, &val, 1, ce, true);
+			if (ce.error != Variant::CallError::CALL_OK) {
 				return false;
 			}
-			if (member.data_type.kind == QVScriptDataType::BUILTIN && p_value.get_type() != member.data_type.builtin_type) {
-				const Variant *val = &p_value;
-				Variant::CallError ce;
-				members.write[member.index] = Variant::construct(member.data_type.builtin_type, &val, 1, ce, true);
-				return true;
-			}
+			members.write[member.index] = converted;
+			return true;
 		}
 		members.write[member.index] = p_value;
 		return true;
