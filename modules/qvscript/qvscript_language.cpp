@@ -161,21 +161,9 @@ void QVScriptLanguage::remove_script(SelfList<QVScript> *p_entry) {
 	}
 }
 
-void QVScriptLanguage::reload_all_scripts() {
-	List<Ref<QVScript>> scripts;
-	{
-		std::lock_guard<std::recursive_mutex> guard(lock);
-		for (SelfList<QVScript> *S = script_list.first(); S; S = S->next()) {
-			if (S->self()->get_path() != "" && !S->self()->get_outer_script()) {
-				scripts.push_back(Ref<QVScript>(S->self()));
-			}
-		}
-	}
-	for (List<Ref<QVScript>>::Element *E = scripts.front(); E; E = E->next()) {
-		E->get()->load_source_code(E->get()->get_path());
-		E->get()->reload(true);
-	}
-}
+// A shipped game's scripts change only by their own code's reloads: a
+// request to reload every script from its file does nothing.
+void QVScriptLanguage::reload_all_scripts() {}
 
 String QVScriptLanguage::get_global_class_name(const String &p_path, String *r_base_type, String *r_icon_path) const {
 	Error err;

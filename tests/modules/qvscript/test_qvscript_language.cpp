@@ -576,6 +576,21 @@ TEST_F(QVScriptLanguageTest, NewOnAScriptThatDidNotCompileIsQuiet) {
 	EXPECT_EQ(errors.count(), 0u) << errors.last();
 }
 
+// Reloading every script of the language from its file is no service of a
+// shipped game's language: a script keeps the code it was compiled from.
+TEST_F(QVScriptLanguageTest, ReloadAllScriptsLeavesScriptsAsTheyAre) {
+	TempDir dir;
+	dir.write("kept.qv", "extends Reference\nfunc f():\n\treturn 1\n");
+	Ref<QVScript> s = ResourceLoader::load(dir.str("kept.qv"));
+	ASSERT_TRUE(s.is_valid());
+	dir.write("kept.qv", "extends Reference\nfunc f():\n\treturn 2\n");
+	lang()->reload_all_scripts();
+	Variant::CallError ce;
+	Variant o = s->_new(nullptr, 0, ce);
+	EXPECT_EQ(int(Object::cast_to<Object>(o)->call("f")), 1);
+	EXPECT_NE(qv_utf8(s->get_source_code()).find("return 1"), std::string::npos);
+}
+
 } // namespace
 
 } // namespace QV_TEST_UNIT
