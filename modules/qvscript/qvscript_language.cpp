@@ -165,29 +165,108 @@ void QVScriptLanguage::remove_script(SelfList<QVScript> *p_entry) {
 // request to reload every script from its file does nothing.
 void QVScriptLanguage::reload_all_scripts() {}
 
-String QVScriptLanguage::get_global_class_name(const String &p_path, String *r_base_type, String *r_icon_path) const {
+// The text of a script file, "" when it cannot be read as one.
+static bool _read_script_text(const String &p_path, String &r_text) {
 	Error err;
 	Vector<uint8_t> bytes = FileAccess::get_file_as_array(p_path, &err);
 	if (err) {
-		return String();
+		return false;
 	}
-	String source;
-	if (source.parse_utf8((const char *)bytes.ptr(), bytes.size())) {
+	return !r_text.parse_utf8((const char *)bytes.ptr(), bytes.size());
+}
+
+// The header of a script file: its class as the parser reads it when it
+// looks for dependencies only, or null.
+static const QVScriptParser::ClassNode *_parse_class_header(QVScriptParser &r_parser, const String &p_path, const String &p_text, Error *r_error = nullptr) {
+	const Error err = r_parser.parse(p_text, p_path.get_base_dir(), true, p_path, false, nullptr, true);
+	if (r_error) {
+		*r_error = err;
+	}
+	const QVScriptParser::Node *head = r_parser.get_parse_tree();
+	return head && head->kind == QVScriptParser::Node::NODE_CLASS ? static_cast<const QVScriptParser::ClassNode *>(head) : nullptr;
+}
+
+// Files whose headers name each other as bases would be read for ever:
+// the walk through them stops after this many files.
+static const int GLOBAL_CLASS_BASE_DEPTH = 64;
+
+static String _global_class_name(const String &p_path, String *r_base_type, String *r_icon_path, int p_depth) {
+	String text;
+	if (!_read_script_text(p_path, text)) {
 		return String();
 	}
 	QVScriptParser parser;
-	parser.parse(source, p_path.get_base_dir(), true, p_path, false, nullptr, true);
-	if (parser.get_parse_tree() && parser.get_parse_tree()->kind == QVScriptParser::Node::NODE_CLASS) {
-		const QVScriptParser::ClassNode *c = static_cast<const QVScriptParser::ClassNode *>(parser.get_parse_tree());
-		if (r_base_type) {
-			*r_base_type = c->extends_names.size() ? String(c->extends_names[0]) : String("Reference");
-		}
-		if (r_icon_path) {
-			*r_icon_path = c->icon_path;
-		}
-		return c->has_class_name ? String(c->name) : String();
+	const QVScriptParser::ClassNode *head = _parse_class_header(parser, p_path, text);
+	if (!head) {
+		return String();
 	}
-	return String();
+	if (r_icon_path) {
+		const String icon = head->icon_path;
+		*r_icon_path = icon == "" || icon.is_abs_path() ? icon : p_path.get_base_dir().plus_file(icon).simplify_path();
+	}
+	if (r_base_type) {
+		// Each file read on the way keeps its tree until the walk ends.
+		struct Parsers {
+			List<QVScriptParser *> list;
+			~Parsers() {
+				for (List<QVScriptParser *>::Element *E = list.front(); E; E = E->next()) {
+					memdelete(E->get());
+				}
+			}
+		} parsers;
+		const QVScriptParser::ClassNode *c = head;
+		String current = p_path;
+		for (int depth = p_depth; depth < GLOBAL_CLASS_BASE_DEPTH; depth++) {
+			if (!c->has_extends) {
+				*r_base_type = "Reference";
+				break;
+			}
+			if (c->extends_path == StringName()) {
+				if (c->extends_names.size() == 1) {
+					*r_base_type = c->extends_names[0];
+				}
+				break;
+			}
+			if (c->extends_names.empty()) {
+				_global_class_name(c->extends_path, r_base_type, nullptr, depth + 1);
+				break;
+			}
+			const Vector<StringName> chain = c->extends_names;
+			String path = c->extends_path;
+			if (path.is_rel_path()) {
+				path = current.get_base_dir().plus_file(path).simplify_path();
+			}
+			String base_text;
+			if (!_read_script_text(path, base_text) || base_text == "") {
+				break;
+			}
+			parsers.list.push_back(memnew(QVScriptParser));
+			Error parsed;
+			const QVScriptParser::ClassNode *base = _parse_class_header(*parsers.list.back()->get(), path, base_text, &parsed);
+			if (!base || parsed != OK) {
+				break;
+			}
+			current = path;
+			for (int i = 0; i < chain.size() && base; i++) {
+				const QVScriptParser::ClassNode *inner = nullptr;
+				for (int j = 0; j < base->subclasses.size() && !inner; j++) {
+					if (base->subclasses[j]->name == chain[i]) {
+						inner = base->subclasses[j];
+					}
+				}
+				base = inner;
+			}
+			if (!base) {
+				break;
+			}
+			c = base;
+		}
+	}
+	return head->name;
+}
+
+String QVScriptLanguage::get_global_class_name(const String &p_path, String *r_base_type, String *r_icon_path) const {
+	return _global_class_name(p_path, r_base_type, r_icon_path, 0);
 }
 
 // ---------------------------------------------------------------------------

@@ -591,6 +591,40 @@ TEST_F(QVScriptLanguageTest, ReloadAllScriptsLeavesScriptsAsTheyAre) {
 	EXPECT_NE(qv_utf8(s->get_source_code()).find("return 1"), std::string::npos);
 }
 
+// The base class a script file's header names, followed through the files
+// it extends by path (and the inner classes named after the path) to an
+// engine class; files that extend each other end the walk.
+TEST_F(QVScriptLanguageTest, GlobalClassNameFollowsBasesThroughFiles) {
+	TempDir dir;
+	dir.write("b.qv", "extends Node2D\n");
+	dir.write("a.qv", "class_name AFile\nextends \"" + dir.path("b.qv") + "\"\n");
+	dir.write("d.qv", "extends Reference\nclass Inner extends Sprite:\n\tpass\n");
+	dir.write("c.qv", "extends \"" + dir.path("d.qv") + "\".Inner\n");
+	dir.write("loop.qv", "extends \"" + dir.path("loop.qv") + "\"\n");
+	dir.write("plain.qv", "func f():\n\tpass\n");
+	struct Case {
+		const char *file;
+		const char *name;
+		const char *base;
+	};
+	const Case cases[] = {
+		{ "a.qv", "AFile", "Node2D" },
+		{ "c.qv", "", "Sprite" },
+		{ "plain.qv", "", "Reference" },
+		{ "loop.qv", "", "unset" },
+	};
+	for (const Case &c : cases) {
+		String base = "unset";
+		String icon = "unset";
+		EXPECT_EQ(qv_utf8(lang()->get_global_class_name(dir.str(c.file), &base, &icon)), c.name) << c.file;
+		EXPECT_EQ(qv_utf8(base), c.base) << c.file;
+		EXPECT_EQ(qv_utf8(icon), "") << c.file;
+	}
+	String untouched = "unset";
+	EXPECT_EQ(qv_utf8(lang()->get_global_class_name(dir.str("missing.qv"), &untouched)), "");
+	EXPECT_EQ(qv_utf8(untouched), "unset");
+}
+
 } // namespace
 
 } // namespace QV_TEST_UNIT
