@@ -17,7 +17,9 @@ static Ref<ResourceFormatSaverQVScript> *resource_saver_qv = nullptr;
 void register_qvscript_types() {
 	ClassDB::register_class<QVScript>();
 	ClassDB::register_virtual_class<QVScriptFunctionState>();
-	ClassDB::register_class<QVScriptNativeClass>();
+	// The proxy of an engine class registers itself when the language makes
+	// the first one: it is made only with the name of its class, never by
+	// the class registry.
 
 	script_language_qv = memnew(QVScriptLanguage);
 	ScriptServer::register_language(script_language_qv);
