@@ -319,7 +319,12 @@ static void _text_and_types(Fns::Function p_func, const Variant **a, int p_count
 
 void QVScriptFunctions::call(Function p_func, const Variant **p_args, int p_arg_count, Variant &r_ret, Variant::CallError &r_error) {
 	r_error.error = Variant::CallError::CALL_OK;
-	ERR_FAIL_INDEX(p_func, FUNC_MAX);
+	if ((unsigned)p_func > (unsigned)FUNC_MAX) {
+		return; // no number a script or a tokenised file can give
+	}
+	if (p_func == FUNC_MAX) {
+		ERR_FAIL();
+	}
 	if (_is_engine_function(p_func)) {
 		_call_engine(p_func, p_args, p_arg_count, r_ret, r_error);
 		return;

@@ -4,6 +4,7 @@
 // compiler resolves, and reloading a script while its instances live.
 
 #include "modules/qvscript/qvscript.h"
+#include "modules/qvscript/qvscript_functions.h"
 #include "modules/qvscript/register_types.h"
 #include "tests/modules/qvscript/token_dump.h"
 #include "tests/support/error_capture.h"
@@ -623,6 +624,27 @@ TEST_F(QVScriptLanguageTest, GlobalClassNameFollowsBasesThroughFiles) {
 	String untouched = "unset";
 	EXPECT_EQ(qv_utf8(lang()->get_global_class_name(dir.str("missing.qv"), &untouched)), "");
 	EXPECT_EQ(qv_utf8(untouched), "unset");
+}
+
+// The built-in dispatcher with a number past the table: one past the last
+// is reported, anything further is not a number any source can give.
+TEST_F(QVScriptLanguageTest, BuiltInNumbersPastTheTable) {
+	const Variant arg = 1.0;
+	const Variant *args[] = { &arg };
+	struct Case {
+		int number;
+		bool reported;
+	};
+	for (const Case &c : { Case{ QVScriptFunctions::FUNC_MAX, true }, Case{ QVScriptFunctions::FUNC_MAX + 1, false }, Case{ -1, false } }) {
+		ErrorCapture errors;
+		Variant ret = "kept";
+		Variant::CallError ce;
+		QVScriptFunctions::call(QVScriptFunctions::Function(c.number), args, 1, ret, ce);
+		EXPECT_EQ(ce.error, Variant::CallError::CALL_OK) << c.number;
+		EXPECT_TRUE(ret == Variant("kept")) << c.number;
+		EXPECT_EQ(errors.has("Method failed."), c.reported) << c.number;
+		EXPECT_EQ(errors.count(), c.reported ? 1u : 0u) << c.number << " " << errors.last();
+	}
 }
 
 } // namespace
