@@ -18,6 +18,8 @@
 
 #include "core/templates/hash_map.h"
 
+#include <cmath>
+
 class QVScriptCompiler {
 	typedef QVScriptParser P;
 
@@ -38,7 +40,15 @@ class QVScriptCompiler {
 		List<Map<StringName, int>> saved_block_identifiers;
 		Map<StringName, int> block_identifiers;
 
-		HashMap<Variant, int, VariantHasher, VariantComparator> constant_indices;
+		// Equal values share an entry, but a float zero keeps its sign: a
+		// -0.0 and a 0.0 of one function are two constants, or the second
+		// would read as the first (1.0 / 0.0 giving -inf).
+		struct ConstantComparator {
+			static bool compare(const Variant &p_lhs, const Variant &p_rhs) {
+				return p_lhs.hash_compare(p_rhs) && (p_lhs.get_type() != Variant::REAL || std::signbit(double(p_lhs)) == std::signbit(double(p_rhs)));
+			}
+		};
+		HashMap<Variant, int, VariantHasher, ConstantComparator> constant_indices;
 		Map<StringName, int> name_map;
 		Vector<int> code;
 		Vector<int> line_table; // (code position, line) per statement
