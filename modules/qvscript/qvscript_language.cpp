@@ -278,12 +278,12 @@ RES ResourceFormatLoaderQVScript::load(const String &p_path, const String &p_ori
 	}
 	QVScript *script = memnew(QVScript);
 	Ref<QVScript> scriptres(script);
-	const String ext = p_path.get_extension().to_lower();
 	// Cached only once compiled: a lookup on another thread must never get
 	// a script whose compile is still running (or failed).
 	script->set_load_path(p_original_path);
 	Error err;
-	if (ext == "qvc" || ext == "qve") {
+	// Tokenised files by their exact ending; any other file is source text.
+	if (p_path.ends_with(".qvc") || p_path.ends_with(".qve")) {
 		err = script->load_byte_code(p_path);
 	} else {
 		err = script->load_source_code(p_path);

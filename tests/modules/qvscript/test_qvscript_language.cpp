@@ -5,6 +5,7 @@
 
 #include "modules/qvscript/qvscript.h"
 #include "modules/qvscript/qvscript_functions.h"
+#include "modules/qvscript/qvscript_tokenizer_buffer.h"
 #include "modules/qvscript/register_types.h"
 #include "tests/modules/qvscript/token_dump.h"
 #include "tests/support/error_capture.h"
@@ -645,6 +646,25 @@ TEST_F(QVScriptLanguageTest, BuiltInNumbersPastTheTable) {
 		EXPECT_EQ(errors.has("Method failed."), c.reported) << c.number;
 		EXPECT_EQ(errors.count(), c.reported ? 1u : 0u) << c.number << " " << errors.last();
 	}
+}
+
+// The loader tells a tokenised file by its exact ending: a file whose
+// ending is written in capitals is read as source text.
+TEST_F(QVScriptLanguageTest, TokenisedFilesByTheirExactEnding) {
+	TempDir dir;
+	const Vector<uint8_t> tokens = QVScriptTokenizerBuffer::parse_code_string("extends Reference\nfunc f():\n\treturn 3\n");
+	ASSERT_GT(tokens.size(), 0);
+	const std::string bytes((const char *)tokens.ptr(), tokens.size());
+	dir.write("lower.qvc", bytes);
+	dir.write("upper.QVC", bytes);
+	Ref<QVScript> lower = ResourceLoader::load(dir.str("lower.qvc"));
+	ASSERT_TRUE(lower.is_valid());
+	EXPECT_TRUE(lower->is_valid());
+	ErrorCapture errors;
+	Error err = OK;
+	Ref<Resource> upper = ResourceLoader::load(dir.str("upper.QVC"), "", false, &err);
+	EXPECT_TRUE(upper.is_null());
+	EXPECT_NE(err, OK);
 }
 
 } // namespace
