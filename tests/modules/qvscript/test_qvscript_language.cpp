@@ -667,6 +667,34 @@ TEST_F(QVScriptLanguageTest, TokenisedFilesByTheirExactEnding) {
 	EXPECT_NE(err, OK);
 }
 
+// The guards of instancing report the texts of the conditions they test:
+// an owner of the wrong class, a non-static function called on the script,
+// and a base class the class registry cannot make (no call error then).
+TEST_F(QVScriptLanguageTest, InstancingGuardsReportTheirConditions) {
+	Ref<QVScript> s = compile("extends Reference\nfunc member():\n\treturn 1\n");
+	{
+		ErrorCapture errors;
+		Object *plain = memnew(Object);
+		EXPECT_EQ(s->instance_create(plain), nullptr);
+		memdelete(plain);
+		EXPECT_TRUE(errors.has("Method failed. Returning: __null")) << errors.last();
+	}
+	{
+		ErrorCapture errors;
+		Variant::CallError ce;
+		EXPECT_EQ(s->call("member", nullptr, 0, ce).get_type(), Variant::NIL);
+		EXPECT_TRUE(errors.has("Condition \"!E->get()->is_static()\" is true. Returned: Variant()")) << errors.last();
+	}
+	{
+		Ref<QVScript> virtual_base = compile("extends Script\n");
+		ErrorCapture errors;
+		Variant::CallError ce;
+		EXPECT_EQ(virtual_base->_new(nullptr, 0, ce).get_type(), Variant::NIL);
+		EXPECT_EQ(ce.error, Variant::CallError::CALL_OK);
+		EXPECT_TRUE(errors.has("Condition \"!owner\" is true. Returned: Variant()")) << errors.last();
+	}
+}
+
 } // namespace
 
 } // namespace QV_TEST_UNIT
