@@ -101,19 +101,6 @@ QVScriptFunction *QVScript::find_function(const StringName &p_name) const {
 	return nullptr;
 }
 
-bool QVScript::find_constant(const StringName &p_name, Variant &r_value) const {
-	for (const QVScript *s = this; s; s = s->base_ptr) {
-		for (const QVScript *o = s; o; o = o->outer_script) {
-			const Map<StringName, Variant>::Element *E = o->constants.find(p_name);
-			if (E) {
-				r_value = E->value();
-				return true;
-			}
-		}
-	}
-	return false;
-}
-
 bool QVScript::find_base_constant(const StringName &p_name, Variant &r_value) const {
 	for (const QVScript *s = this; s; s = s->base_ptr) {
 		const Map<StringName, Variant>::Element *E = s->constants.find(p_name);

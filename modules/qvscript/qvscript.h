@@ -169,8 +169,6 @@ public:
 	QV_FORCE_INLINE int get_member_count() const { return member_count; }
 	// The function of p_name on this script or the nearest base, or null.
 	QVScriptFunction *find_function(const StringName &p_name) const;
-	// A constant of this script, its outer scripts and then its bases.
-	bool find_constant(const StringName &p_name, Variant &r_value) const;
 	// A constant of this script or of one of its bases: what an object
 	// reads by name (the constants of the classes around it are only the
 	// code's to see).
