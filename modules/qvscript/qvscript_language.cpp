@@ -54,6 +54,9 @@ QVScriptLanguage::QVScriptLanguage() {
 	strings._to_string = StaticCString::create("_to_string");
 	strings._ready = StaticCString::create("_ready");
 	max_call_stack = GLOBAL_DEF("debug/settings/qvscript/max_call_stack", 1024);
+	if (ProjectSettings::get_singleton()) {
+		ProjectSettings::get_singleton()->set_custom_property_info("debug/settings/qvscript/max_call_stack", PropertyInfo(Variant::INT, "debug/settings/qvscript/max_call_stack", PROPERTY_HINT_RANGE, "1024,4096,1,or_greater"));
+	}
 	if (max_call_stack < 1) {
 		max_call_stack = 1; // a setting of 0 or less would refuse every call
 	}
