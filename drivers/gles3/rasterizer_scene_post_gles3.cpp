@@ -322,11 +322,15 @@ void RasterizerSceneGLES3::_post_glow(Environment *p_env, _PostPass &r_pass) {
 			blur.set_conditional(B::GLOW_FIRST_PASS, true);
 			blur.set_conditional(B::GLOW_USE_AUTO_EXPOSURE, auto_exposure);
 		}
-		blur.set_conditional(B::GLOW_GAUSSIAN_HORIZONTAL, true);
-		blur.bind();
-		blur.set_uniform(B::PIXEL_SIZE, level_pixel);
-		blur.set_uniform(B::LOD, float(i));
-		blur.set_uniform(B::GLOW_STRENGTH, p_env->glow_strength);
+		// Both passes of a level bind the blur with its size, level and strength.
+		const auto bind_pass = [&](B::Conditionals p_direction) {
+			blur.set_conditional(p_direction, true);
+			blur.bind();
+			blur.set_uniform(B::PIXEL_SIZE, level_pixel);
+			blur.set_uniform(B::LOD, float(i));
+			blur.set_uniform(B::GLOW_STRENGTH, p_env->glow_strength);
+		};
+		bind_pass(B::GLOW_GAUSSIAN_HORIZONTAL);
 		blur.set_uniform(B::LUMINANCE_CAP, p_env->glow_hdr_luminance_cap);
 		if (i == 0) {
 			post_bind_texture(0, composite_from);
@@ -347,11 +351,7 @@ void RasterizerSceneGLES3::_post_glow(Environment *p_env, _PostPass &r_pass) {
 		blur.set_conditional(B::GLOW_FIRST_PASS, false);
 		blur.set_conditional(B::GLOW_USE_AUTO_EXPOSURE, false);
 
-		blur.set_conditional(B::GLOW_GAUSSIAN_VERTICAL, true);
-		blur.bind();
-		blur.set_uniform(B::PIXEL_SIZE, level_pixel);
-		blur.set_uniform(B::LOD, float(i));
-		blur.set_uniform(B::GLOW_STRENGTH, p_env->glow_strength);
+		bind_pass(B::GLOW_GAUSSIAN_VERTICAL);
 		post_bind_texture(0, chains[1].color);
 		gl.BindFramebuffer(GL_FRAMEBUFFER, chains[0].sizes[i + 1].fbo);
 		_copy_screen();

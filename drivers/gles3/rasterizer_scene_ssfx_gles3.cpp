@@ -174,35 +174,29 @@ void RasterizerSceneGLES3::_render_mrts(Environment *p_env, const CameraMatrix &
 void RasterizerSceneGLES3::_mrts_ssao(Environment *p_env, const _MrtsPass &p_pass) {
 	SsfxTarget *rt = p_pass.rt;
 	const GLFunctions &gl = GLLoader::gl;
-	const int W = p_pass.W, H = p_pass.H;
-	const CameraMatrix &P = p_pass.P;
-	const bool ortho = p_pass.ortho;
-	const float z_near = p_pass.z_near, z_far = p_pass.z_far;
-	const SsfxTarget::Effects::SSAO &ssao = rt->effects.ssao;
-	const GLuint chain0_top = p_pass.chain0_top;
 	// Linear depth, halving per level.
 	SsaoMinifyShaderGLES3 &minify = state.ssao_minify_program;
 	typedef SsaoMinifyShaderGLES3 M;
-	int sw = W, sh = H;
-	for (int i = 0; i < ssao.depth_chain_framebuffers.size(); i++) {
+	int sw = p_pass.W, sh = p_pass.H;
+	for (int i = 0; i < p_pass.rt->effects.ssao.depth_chain_framebuffers.size(); i++) {
 		minify.set_conditional(M::MINIFY_START, i == 0);
-		minify.set_conditional(M::USE_ORTHOGONAL_PROJECTION, ortho);
+		minify.set_conditional(M::USE_ORTHOGONAL_PROJECTION, p_pass.ortho);
 		minify.bind();
-		minify.set_uniform(M::CAMERA_Z_FAR, z_far);
-		minify.set_uniform(M::CAMERA_Z_NEAR, z_near);
+		minify.set_uniform(M::CAMERA_Z_FAR, p_pass.z_far);
+		minify.set_uniform(M::CAMERA_Z_NEAR, p_pass.z_near);
 		ssfx_uniform_int(minify.get_uniform(M::SOURCE_MIPMAP), MAX(0, i - 1));
 		ssfx_uniform_2i(minify.get_uniform(M::FROM_SIZE), sw, sh);
 		sw = MAX(sw >> 1, 1);
 		sh = MAX(sh >> 1, 1);
-		ssfx_bind_texture(0, i == 0 ? rt->depth : ssao.depth_chain);
-		gl.BindFramebuffer(GL_FRAMEBUFFER, ssao.depth_chain_framebuffers[i]);
+		ssfx_bind_texture(0, i == 0 ? rt->depth : p_pass.rt->effects.ssao.depth_chain);
+		gl.BindFramebuffer(GL_FRAMEBUFFER, p_pass.rt->effects.ssao.depth_chain_framebuffers[i]);
 		gl.Viewport(0, 0, sw, sh);
 		_copy_screen();
 	}
 	minify.set_conditional(M::MINIFY_START, false);
 	minify.set_conditional(M::USE_ORTHOGONAL_PROJECTION, false);
 
-	gl.Viewport(0, 0, W, H);
+	gl.Viewport(0, 0, p_pass.W, p_pass.H);
 	// The SSAO and blur quads lie on the far plane: only pixels with
 	// geometry pass.
 	gl.Enable(GL_DEPTH_TEST);
@@ -212,28 +206,28 @@ void RasterizerSceneGLES3::_mrts_ssao(Environment *p_env, const _MrtsPass &p_pas
 	typedef SsaoShaderGLES3 O;
 	const bool two_radii = p_env->ssao_radius2 > 0.001f;
 	occlusion.set_conditional(O::ENABLE_RADIUS2, two_radii);
-	occlusion.set_conditional(O::USE_ORTHOGONAL_PROJECTION, ortho);
+	occlusion.set_conditional(O::USE_ORTHOGONAL_PROJECTION, p_pass.ortho);
 	occlusion.set_conditional(O::SSAO_QUALITY_LOW, p_env->ssao_quality == RedoruRezize::ENV_SSAO_QUALITY_LOW);
 	occlusion.set_conditional(O::SSAO_QUALITY_HIGH, p_env->ssao_quality == RedoruRezize::ENV_SSAO_QUALITY_HIGH);
 	occlusion.bind();
-	occlusion.set_uniform(O::CAMERA_Z_FAR, z_far);
-	occlusion.set_uniform(O::CAMERA_Z_NEAR, z_near);
-	ssfx_uniform_2i(occlusion.get_uniform(O::SCREEN_SIZE), W, H);
+	occlusion.set_uniform(O::CAMERA_Z_FAR, p_pass.z_far);
+	occlusion.set_uniform(O::CAMERA_Z_NEAR, p_pass.z_near);
+	ssfx_uniform_2i(occlusion.get_uniform(O::SCREEN_SIZE), p_pass.W, p_pass.H);
 	occlusion.set_uniform(O::RADIUS, p_env->ssao_radius);
 	occlusion.set_uniform(O::INTENSITY_DIV_R6, p_env->ssao_intensity / powf(p_env->ssao_radius, 6.0f));
 	if (two_radii) {
 		occlusion.set_uniform(O::RADIUS2, p_env->ssao_radius2);
 		occlusion.set_uniform(O::INTENSITY_DIV_R62, p_env->ssao_intensity2 / powf(p_env->ssao_radius2, 6.0f));
 	}
-	const float p00 = P.matrix[0][0], p11 = P.matrix[1][1], p02 = P.matrix[0][2], p12 = P.matrix[1][2];
-	occlusion.set_uniform(O::PROJ_INFO, Color(-2.0f / (W * p00), -2.0f / (H * p11), (1.0f - p02) / p00, (1.0f + p12) / p11));
-	occlusion.set_uniform(O::PROJ_SCALE, float(int((ssfx_unit_reach(P) * 0.5f + 0.5f) * W)));
+	const float p00 = p_pass.P.matrix[0][0], p11 = p_pass.P.matrix[1][1], p02 = p_pass.P.matrix[0][2], p12 = p_pass.P.matrix[1][2];
+	occlusion.set_uniform(O::PROJ_INFO, Color(-2.0f / (p_pass.W * p00), -2.0f / (p_pass.H * p11), (1.0f - p02) / p00, (1.0f + p12) / p11));
+	occlusion.set_uniform(O::PROJ_SCALE, float(int((ssfx_unit_reach(p_pass.P) * 0.5f + 0.5f) * p_pass.W)));
 	occlusion.set_uniform(O::BIAS, p_env->ssao_bias);
 	ssfx_bind_texture(0, rt->depth);
-	ssfx_bind_texture(1, ssao.depth_chain);
+	ssfx_bind_texture(1, p_pass.rt->effects.ssao.depth_chain);
 	ssfx_bind_texture(2, rt->buffers.effect_texture);
 	const float white[4] = { 1, 1, 1, 1 };
-	gl.BindFramebuffer(GL_FRAMEBUFFER, ssao.blur_framebuffers[0]);
+	gl.BindFramebuffer(GL_FRAMEBUFFER, p_pass.rt->effects.ssao.blur_framebuffers[0]);
 	gl.ClearBufferfv(GL_COLOR, 0, white);
 	_copy_screen();
 	occlusion.set_conditional(O::ENABLE_RADIUS2, false);
@@ -246,16 +240,16 @@ void RasterizerSceneGLES3::_mrts_ssao(Environment *p_env, const _MrtsPass &p_pas
 	ssao_blur.bind();
 	if (p_env->ssao_blur != RedoruRezize::ENV_SSAO_BLUR_DISABLED) {
 		for (int i = 0; i < 2; i++) {
-			ssao_blur.set_uniform(SB::CAMERA_Z_FAR, z_far);
-			ssao_blur.set_uniform(SB::CAMERA_Z_NEAR, z_near);
+			ssao_blur.set_uniform(SB::CAMERA_Z_FAR, p_pass.z_far);
+			ssao_blur.set_uniform(SB::CAMERA_Z_NEAR, p_pass.z_near);
 			ssao_blur.set_uniform(SB::EDGE_SHARPNESS, p_env->ssao_edge_sharpness);
 			ssfx_uniform_int(ssao_blur.get_uniform(SB::FILTER_SCALE), int(p_env->ssao_blur));
 			ssfx_uniform_2i(ssao_blur.get_uniform(SB::AXIS), i, 1 - i);
-			ssfx_uniform_2i(ssao_blur.get_uniform(SB::SCREEN_SIZE), W, H);
-			ssfx_bind_texture(0, ssao.blur_textures[i]);
+			ssfx_uniform_2i(ssao_blur.get_uniform(SB::SCREEN_SIZE), p_pass.W, p_pass.H);
+			ssfx_bind_texture(0, p_pass.rt->effects.ssao.blur_textures[i]);
 			ssfx_bind_texture(1, rt->depth);
 			ssfx_bind_texture(2, rt->buffers.effect_texture);
-			gl.BindFramebuffer(GL_FRAMEBUFFER, ssao.blur_framebuffers[1 - i]);
+			gl.BindFramebuffer(GL_FRAMEBUFFER, p_pass.rt->effects.ssao.blur_framebuffers[1 - i]);
 			if (i == 0) {
 				gl.ClearBufferfv(GL_COLOR, 0, white);
 			}
@@ -270,8 +264,8 @@ void RasterizerSceneGLES3::_mrts_ssao(Environment *p_env, const _MrtsPass &p_pas
 	blur.bind();
 	blur.set_uniform(EffectBlurShaderGLES3::SSAO_COLOR, p_env->ssao_color);
 	ssfx_bind_texture(0, rt->color);
-	ssfx_bind_texture(1, ssao.blur_textures[0]);
-	gl.BindFramebuffer(GL_FRAMEBUFFER, chain0_top);
+	ssfx_bind_texture(1, p_pass.rt->effects.ssao.blur_textures[0]);
+	gl.BindFramebuffer(GL_FRAMEBUFFER, p_pass.chain0_top);
 	_copy_screen();
 	blur.set_conditional(EffectBlurShaderGLES3::SSAO_MERGE, false);
 }
@@ -280,18 +274,11 @@ void RasterizerSceneGLES3::_mrts_ssao(Environment *p_env, const _MrtsPass &p_pas
 void RasterizerSceneGLES3::_mrts_subsurface(const _MrtsPass &p_pass) {
 	SsfxTarget *rt = p_pass.rt;
 	const GLFunctions &gl = GLLoader::gl;
-	const int W = p_pass.W, H = p_pass.H;
-	const CameraMatrix &P = p_pass.P;
-	const bool ortho = p_pass.ortho;
-	const float z_near = p_pass.z_near, z_far = p_pass.z_far;
-	const SsfxTarget::Effects::MipMaps *chains = p_pass.chains;
-	const SsfxTarget::Effects::SSAO &ssao = rt->effects.ssao;
-	const GLuint chain0_top = p_pass.chain0_top;
-	const float unit_size = ssfx_unit_reach(P);
-	ssfx_blit(rt->buffers.fbo, 3, ssao.blur_framebuffers[0], W, H, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+	const float unit_size = ssfx_unit_reach(p_pass.P);
+	ssfx_blit(rt->buffers.fbo, 3, p_pass.rt->effects.ssao.blur_framebuffers[0], p_pass.W, p_pass.H, GL_COLOR_BUFFER_BIT, GL_LINEAR);
 	SubsurfScatteringShaderGLES3 &sss = state.sss_program;
 	typedef SubsurfScatteringShaderGLES3 S;
-	sss.set_conditional(S::USE_ORTHOGONAL_PROJECTION, ortho);
+	sss.set_conditional(S::USE_ORTHOGONAL_PROJECTION, p_pass.ortho);
 	sss.set_conditional(S::USE_11_SAMPLES, subsurface_scatter_quality == 0);
 	sss.set_conditional(S::USE_17_SAMPLES, subsurface_scatter_quality == 1);
 	sss.set_conditional(S::USE_25_SAMPLES, subsurface_scatter_quality == 2);
@@ -300,21 +287,21 @@ void RasterizerSceneGLES3::_mrts_subsurface(const _MrtsPass &p_pass) {
 	sss.bind();
 	sss.set_uniform(S::MAX_RADIUS, subsurface_scatter_scale);
 	sss.set_uniform(S::UNIT_SIZE, unit_size);
-	sss.set_uniform(S::CAMERA_Z_NEAR, z_near);
-	sss.set_uniform(S::CAMERA_Z_FAR, z_far);
+	sss.set_uniform(S::CAMERA_Z_NEAR, p_pass.z_near);
+	sss.set_uniform(S::CAMERA_Z_FAR, p_pass.z_far);
 	sss.set_uniform(S::DIR, Vector2(1, 0));
-	ssfx_bind_texture(0, chains[0].color);
+	ssfx_bind_texture(0, p_pass.chains[0].color);
 	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-	ssfx_bind_texture(1, ssao.blur_textures[0]);
+	ssfx_bind_texture(1, p_pass.rt->effects.ssao.blur_textures[0]);
 	ssfx_bind_texture(2, rt->depth);
 	gl.BindFramebuffer(GL_FRAMEBUFFER, rt->fbo);
 	_copy_screen(); // horizontal, into the front colour
 	ssfx_bind_texture(0, rt->color);
 	sss.set_uniform(S::DIR, Vector2(0, 1));
-	gl.BindFramebuffer(GL_FRAMEBUFFER, chain0_top);
+	gl.BindFramebuffer(GL_FRAMEBUFFER, p_pass.chain0_top);
 	_copy_screen(); // vertical, back
-	ssfx_bind_texture(0, chains[0].color);
+	ssfx_bind_texture(0, p_pass.chains[0].color);
 	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
 	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
 	static const S::Conditionals sss_conditionals[] = { S::USE_ORTHOGONAL_PROJECTION, S::USE_11_SAMPLES, S::USE_17_SAMPLES, S::USE_25_SAMPLES, S::ENABLE_FOLLOW_SURFACE, S::ENABLE_STRENGTH_WEIGHTING };
@@ -328,37 +315,32 @@ void RasterizerSceneGLES3::_mrts_subsurface(const _MrtsPass &p_pass) {
 bool RasterizerSceneGLES3::_mrts_reflections(Environment *p_env, const _MrtsPass &p_pass) {
 	SsfxTarget *rt = p_pass.rt;
 	const GLFunctions &gl = GLLoader::gl;
-	const int W = p_pass.W, H = p_pass.H;
-	const CameraMatrix &P = p_pass.P;
-	const bool ortho = p_pass.ortho;
-	const float z_near = p_pass.z_near, z_far = p_pass.z_far;
-	const SsfxTarget::Effects::MipMaps *chains = p_pass.chains;
 	_blur_effect_buffer();
 	ScreenSpaceReflectionShaderGLES3 &ssr = state.ssr_program;
 	typedef ScreenSpaceReflectionShaderGLES3 R;
 	ssr.set_conditional(R::REFLECT_ROUGHNESS, p_env->ssr_roughness);
-	ssr.set_conditional(R::USE_ORTHOGONAL_PROJECTION, ortho);
+	ssr.set_conditional(R::USE_ORTHOGONAL_PROJECTION, p_pass.ortho);
 	ssr.bind();
-	const int w = chains[1].sizes[0].width, h = chains[1].sizes[0].height;
+	const int w = p_pass.chains[1].sizes[0].width, h = p_pass.chains[1].sizes[0].height;
 	ssr.set_uniform(R::PIXEL_SIZE, Vector2(1.0f / (w * 0.5f), 1.0f / (h * 0.5f)));
-	ssr.set_uniform(R::CAMERA_Z_NEAR, z_near);
-	ssr.set_uniform(R::CAMERA_Z_FAR, z_far);
-	ssfx_uniform_matrix(ssr.get_uniform(R::PROJECTION), P);
-	ssfx_uniform_matrix(ssr.get_uniform(R::INVERSE_PROJECTION), P.inverse());
+	ssr.set_uniform(R::CAMERA_Z_NEAR, p_pass.z_near);
+	ssr.set_uniform(R::CAMERA_Z_FAR, p_pass.z_far);
+	ssfx_uniform_matrix(ssr.get_uniform(R::PROJECTION), p_pass.P);
+	ssfx_uniform_matrix(ssr.get_uniform(R::INVERSE_PROJECTION), p_pass.P.inverse());
 	ssr.set_uniform(R::VIEWPORT_SIZE, Vector2(w, h));
-	ssr.set_uniform(R::FILTER_MIPMAP_LEVELS, float(chains[0].sizes.size()));
+	ssr.set_uniform(R::FILTER_MIPMAP_LEVELS, float(p_pass.chains[0].sizes.size()));
 	ssfx_uniform_int(ssr.get_uniform(R::NUM_STEPS), p_env->ssr_max_steps);
 	ssr.set_uniform(R::DEPTH_TOLERANCE, p_env->ssr_depth_tolerance);
 	ssr.set_uniform(R::DISTANCE_FADE, p_env->ssr_fade_out);
 	ssr.set_uniform(R::CURVE_FADE_IN, p_env->ssr_fade_in);
-	ssfx_bind_texture(0, chains[0].color);
+	ssfx_bind_texture(0, p_pass.chains[0].color);
 	ssfx_bind_texture(1, rt->buffers.effect_texture);
 	ssfx_bind_texture(2, rt->depth);
 	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_NONE);
-	gl.BindFramebuffer(GL_FRAMEBUFFER, chains[1].sizes[0].fbo);
+	gl.BindFramebuffer(GL_FRAMEBUFFER, p_pass.chains[1].sizes[0].fbo);
 	gl.Viewport(0, 0, w, h);
 	_copy_screen();
-	gl.Viewport(0, 0, W, H);
+	gl.Viewport(0, 0, p_pass.W, p_pass.H);
 	ssr.set_conditional(R::REFLECT_ROUGHNESS, false);
 	ssr.set_conditional(R::USE_ORTHOGONAL_PROJECTION, false);
 	return true;
@@ -370,23 +352,20 @@ bool RasterizerSceneGLES3::_mrts_reflections(Environment *p_env, const _MrtsPass
 void RasterizerSceneGLES3::_mrts_resolve(const _MrtsPass &p_pass, bool p_use_ssr) {
 	SsfxTarget *rt = p_pass.rt;
 	const GLFunctions &gl = GLLoader::gl;
-	const int W = p_pass.W, H = p_pass.H;
-	const SsfxTarget::Effects::MipMaps *chains = p_pass.chains;
-	const GLuint chain0_top = p_pass.chain0_top;
 	// Specular light into the front colour, then added with the
 	// reflections onto the diffuse result.
-	ssfx_blit(rt->buffers.fbo, 1, rt->fbo, W, H, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+	ssfx_blit(rt->buffers.fbo, 1, rt->fbo, p_pass.W, p_pass.H, GL_COLOR_BUFFER_BIT, GL_NEAREST);
 	gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
 	ssfx_unbind_framebuffers();
 	ResolveShaderGLES3 &resolve = state.resolve_program;
 	resolve.set_conditional(ResolveShaderGLES3::USE_SSR, p_use_ssr);
 	resolve.bind();
-	resolve.set_uniform(ResolveShaderGLES3::PIXEL_SIZE, Vector2(1.0f / W, 1.0f / H));
+	resolve.set_uniform(ResolveShaderGLES3::PIXEL_SIZE, Vector2(1.0f / p_pass.W, 1.0f / p_pass.H));
 	ssfx_bind_texture(0, rt->color);
 	if (p_use_ssr) {
-		ssfx_bind_texture(1, chains[1].color);
+		ssfx_bind_texture(1, p_pass.chains[1].color);
 	}
-	gl.BindFramebuffer(GL_FRAMEBUFFER, chain0_top);
+	gl.BindFramebuffer(GL_FRAMEBUFFER, p_pass.chain0_top);
 	gl.Enable(GL_BLEND);
 	gl.BlendEquation(GL_FUNC_ADD);
 	gl.BlendFunc(GL_ONE, GL_ONE);
@@ -396,8 +375,8 @@ void RasterizerSceneGLES3::_mrts_resolve(const _MrtsPass &p_pass, bool p_use_ssr
 
 	if (state.used_screen_texture) {
 		_blur_effect_buffer();
-		gl.BindFramebuffer(GL_FRAMEBUFFER, chain0_top);
-		gl.Viewport(0, 0, W, H);
+		gl.BindFramebuffer(GL_FRAMEBUFFER, p_pass.chain0_top);
+		gl.Viewport(0, 0, p_pass.W, p_pass.H);
 	}
 
 	EffectBlurShaderGLES3 &blur = state.blur_program;
@@ -407,7 +386,7 @@ void RasterizerSceneGLES3::_mrts_resolve(const _MrtsPass &p_pass, bool p_use_ssr
 	const GLenum first_attachment = GL_COLOR_ATTACHMENT0;
 	gl.BindFramebuffer(GL_FRAMEBUFFER, rt->buffers.fbo);
 	gl.DrawBuffers(1, &first_attachment);
-	ssfx_bind_texture(0, chains[0].color);
+	ssfx_bind_texture(0, p_pass.chains[0].color);
 	_copy_screen();
 	blur.set_conditional(EffectBlurShaderGLES3::SIMPLE_COPY, false);
 }

@@ -16,6 +16,17 @@ static void _fill_shape_result(Physics2DDirectSpaceState::ShapeResult &r_result,
 }
 
 // Whether a candidate passes a query's filter.
+// The velocity of an object's surface at a point: a body's linear velocity
+// plus its spin about its origin; anything else stands still.
+static Vector2 _velocity_at(const CollisionObject2DSW *p_object, const Vector2 &p_point) {
+	if (p_object->get_type() != CollisionObject2DSW::TYPE_BODY) {
+		return Vector2();
+	}
+	const Body2DSW *body = static_cast<const Body2DSW *>(p_object);
+	const Vector2 rel_vec = p_point - body->get_transform().get_origin();
+	return Vector2(-body->get_angular_velocity() * rel_vec.y, body->get_angular_velocity() * rel_vec.x) + body->get_linear_velocity();
+}
+
 static inline bool _can_collide_with(CollisionObject2DSW *p_object, uint32_t p_collision_mask, bool p_collide_with_bodies, bool p_collide_with_areas) {
 	if (!(p_object->get_collision_layer() & p_collision_mask)) {
 		return false;
@@ -404,13 +415,7 @@ bool Physics2DDirectSpaceStateSW::rest_info(RID p_shape, const Transform2D &p_sh
 	r_info->point = rcd.best_contact;
 	r_info->rid = rcd.best_object->get_self();
 	r_info->metadata = rcd.best_object->get_shape_metadata(rcd.best_shape);
-	if (rcd.best_object->get_type() == CollisionObject2DSW::TYPE_BODY) {
-		const Body2DSW *body = static_cast<const Body2DSW *>(rcd.best_object);
-		const Vector2 rel_vec = r_info->point - body->get_transform().get_origin();
-		r_info->linear_velocity = Vector2(-body->get_angular_velocity() * rel_vec.y, body->get_angular_velocity() * rel_vec.x) + body->get_linear_velocity();
-	} else {
-		r_info->linear_velocity = Vector2();
-	}
+	r_info->linear_velocity = _velocity_at(rcd.best_object, r_info->point);
 	return true;
 }
 
@@ -732,13 +737,7 @@ bool Space2DSW::_motion_rest(const _MotionQuery &q, real_t p_safe, real_t p_unsa
 		r_result->collision_normal = rcd.best_normal;
 		r_result->collision_point = rcd.best_contact;
 		r_result->collider_metadata = rcd.best_object->get_shape_metadata(rcd.best_shape);
-		if (rcd.best_object->get_type() == CollisionObject2DSW::TYPE_BODY) {
-			const Body2DSW *body = static_cast<const Body2DSW *>(rcd.best_object);
-			const Vector2 rel_vec = r_result->collision_point - body->get_transform().get_origin();
-			r_result->collider_velocity = Vector2(-body->get_angular_velocity() * rel_vec.y, body->get_angular_velocity() * rel_vec.x) + body->get_linear_velocity();
-		} else {
-			r_result->collider_velocity = Vector2();
-		}
+		r_result->collider_velocity = _velocity_at(rcd.best_object, r_result->collision_point);
 		r_result->motion = p_safe * q.motion;
 		r_result->remainder = q.motion - p_safe * q.motion;
 		r_result->motion += (q.body_transform.get_origin() - q.from_origin);
@@ -816,9 +815,7 @@ int Space2DSW::test_body_ray_separation(Body2DSW *p_body, const Transform2D &p_t
 					result.collider_shape = shape_idx;
 					result.collider_metadata = col_obj->get_shape_metadata(shape_idx);
 					if (col_obj->get_type() == CollisionObject2DSW::TYPE_BODY) {
-						const Body2DSW *body = static_cast<const Body2DSW *>(col_obj);
-						const Vector2 rel_vec = b - body->get_transform().get_origin();
-						result.collider_velocity = Vector2(-body->get_angular_velocity() * rel_vec.y, body->get_angular_velocity() * rel_vec.x) + body->get_linear_velocity();
+						result.collider_velocity = _velocity_at(col_obj, b);
 					}
 				}
 				recover += (b - a) * 0.4;

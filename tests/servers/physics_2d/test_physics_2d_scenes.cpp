@@ -132,14 +132,19 @@ protected:
 	}
 };
 
-TEST_P(Scenes, AreaReportsABodyEnteringAndLeaving) {
+// A receiver of area reports, its class registered on first use.
+static AreaReceiver *new_area_receiver() {
 	static bool registered = false;
 	if (!registered) {
 		ClassDB::register_class<AreaReceiver>();
 		registered = true;
 	}
+	return memnew(AreaReceiver);
+}
+
+TEST_P(Scenes, AreaReportsABodyEnteringAndLeaving) {
 	PhysicsWorld w(GetParam());
-	AreaReceiver *receiver = memnew(AreaReceiver);
+	AreaReceiver *receiver = new_area_receiver();
 
 	const RID zone_shape = w.shape(Physics2DServer::SHAPE_RECTANGLE, Vector2(20, 20));
 	const RID area = w.server->area_create();
@@ -165,13 +170,8 @@ TEST_P(Scenes, AreaReportsABodyEnteringAndLeaving) {
 // an area that did not scan its layer is reported entering once it does,
 // and leaving once it no longer does.
 TEST_P(Scenes, AMaskChangeReachesWhatIsAlreadyInside) {
-	static bool registered = false;
-	if (!registered) {
-		ClassDB::register_class<AreaReceiver>();
-		registered = true;
-	}
 	PhysicsWorld w(GetParam());
-	AreaReceiver *receiver = memnew(AreaReceiver);
+	AreaReceiver *receiver = new_area_receiver();
 	const RID area = w.server->area_create();
 	w.server->area_add_shape(area, w.shape(Physics2DServer::SHAPE_RECTANGLE, Vector2(20, 20)));
 	w.server->area_set_collision_layer(area, 0);
@@ -197,13 +197,8 @@ TEST_P(Scenes, AMaskChangeReachesWhatIsAlreadyInside) {
 // Becoming monitorable only changes how the area enters the broadphase:
 // what it already monitors is neither reported leaving nor entering again.
 TEST_P(Scenes, MakingAnAreaMonitorableKeepsWhatItMonitors) {
-	static bool registered = false;
-	if (!registered) {
-		ClassDB::register_class<AreaReceiver>();
-		registered = true;
-	}
 	PhysicsWorld w(GetParam());
-	AreaReceiver *receiver = memnew(AreaReceiver);
+	AreaReceiver *receiver = new_area_receiver();
 	const RID area = w.server->area_create();
 	w.server->area_add_shape(area, w.shape(Physics2DServer::SHAPE_RECTANGLE, Vector2(20, 20)));
 	w.server->area_set_space(area, w.space);
@@ -224,13 +219,8 @@ TEST_P(Scenes, MakingAnAreaMonitorableKeepsWhatItMonitors) {
 // that sits inside a trigger) is reported leaving at the next flush; the
 // pending report keeps only the handle, which is never read through.
 TEST_P(Scenes, AnAreaFreedInsideAnotherIsReportedLeaving) {
-	static bool registered = false;
-	if (!registered) {
-		ClassDB::register_class<AreaReceiver>();
-		registered = true;
-	}
 	PhysicsWorld w(GetParam());
-	AreaReceiver *receiver = memnew(AreaReceiver);
+	AreaReceiver *receiver = new_area_receiver();
 	const RID zone_shape = w.shape(Physics2DServer::SHAPE_RECTANGLE, Vector2(20, 20));
 	const RID zone = w.server->area_create();
 	w.server->area_add_shape(zone, zone_shape);
