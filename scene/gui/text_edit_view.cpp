@@ -486,11 +486,10 @@ void TextEdit::_smooth_scroll_step(float p_delta) {
 		const double dist = target_v_scroll - value;
 		const double step = (dist > 0 ? 1 : -1) * speed * p_delta;
 		if (std::fabs(step) < std::fabs(dist)) {
+			// Under way: the next physics frame goes on, also when the
+			// bar's quarter-row rounding keeps a very slow step in place.
 			set_v_scroll(value + step);
-			if (v_scroll->get_value() != value) {
-				return; // under way: the next physics frame goes on
-			}
-			// A step the bar's rounding swallows would never arrive.
+			return;
 		}
 		// The last step lands on the target as the bar rounds it (a wheel
 		// factor or a pan can ask for a target between its quarter rows):
