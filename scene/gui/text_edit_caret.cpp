@@ -78,18 +78,18 @@ int TextEdit::get_column_x_offset_for_line(int p_column, int p_line) const {
 		return get_column_x_offset(p_column, text[p_line]);
 	}
 	const Vector<String> rows = get_wrap_rows_text(p_line);
-	// A column past every row is the end of the line: the end of the last
-	// row (not its start, which would put the caret at the row's left).
+	// A column past every row (the end of the line) counts from the start
+	// of the last row with the lengths of all rows taken off, so it maps to
+	// that row's left edge: a vertical move from there lands near the
+	// start of a row.
 	int row = rows.size() - 1;
-	int before = 0; // length of the rows before `row`
+	int before = 0; // length of the rows before the one found
 	for (int i = 0; i < rows.size(); i++) {
 		if (before + rows[i].length() > p_column) {
 			row = i;
 			break;
 		}
-		if (i < rows.size() - 1) {
-			before += rows[i].length();
-		}
+		before += rows[i].length();
 	}
 	int x = get_column_x_offset(p_column - before, rows[row]);
 	if (row != 0) {

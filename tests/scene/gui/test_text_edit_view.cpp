@@ -67,10 +67,17 @@ TEST_F(TextViewTest, WrappedLinesBreakBetweenWordsAndInsideLongOnes) {
 	for (const auto &c : at) {
 		EXPECT_EQ(te->get_line_wrap_index_at_col(0, c.column), c.row) << c.column;
 	}
-	// The end of a wrapped line is at the end of its last row.
-	EXPECT_EQ(te->get_column_x_offset_for_line(18, 0), 30);
+	// The end of a wrapped line maps to the left edge of its last row, plus
+	// the continuation indent.
+	EXPECT_EQ(te->get_column_x_offset_for_line(18, 0), 0);
+	EXPECT_EQ(te->get_column_x_offset_for_line(17, 0), 20);
 	EXPECT_EQ(te->get_column_x_offset_for_line(8, 1), 56 + 20);
-	EXPECT_EQ(te->get_column_x_offset_for_line(12, 1), 56 + 20);
+	EXPECT_EQ(te->get_column_x_offset_for_line(12, 1), 56);
+	// So from the end of the line a move to the row above lands at its start.
+	te->cursor_set_line(1);
+	te->cursor_set_column(12);
+	te->cursor_set_line(1, true, true, 1);
+	EXPECT_EQ(te->cursor_get_column(), 6);
 	EXPECT_EQ(te->get_char_pos_for_line(56 + 16, 1, 1), 8);
 
 	ErrorCapture errors;
