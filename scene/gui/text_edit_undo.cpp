@@ -196,12 +196,10 @@ void TextEdit::redo() {
 		}
 	}
 	_update_scrollbars();
-	// A removal leaves the caret where the text was, as the edit did; its
-	// end would be past what is left of the line, or on another line.
-	const TextOperation &last = undo_stack_pos->get();
-	const bool removal = last.type == TextOperation::TYPE_REMOVE;
-	cursor_set_line(removal ? last.from_line : last.to_line);
-	cursor_set_column(removal ? last.from_column : last.to_column);
+	// The end of the last entry redone, for a removal too: the caret setters
+	// keep it on a line and column that still exist.
+	cursor_set_line(undo_stack_pos->get().to_line);
+	cursor_set_column(undo_stack_pos->get().to_column);
 	undo_stack_pos = undo_stack_pos->next();
 	update();
 }

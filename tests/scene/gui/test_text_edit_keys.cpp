@@ -210,8 +210,8 @@ TEST_F(TextKeyTest, ReadonlyAndDisabledShortcutsStillSwallowKeys) {
 // Each edit made at the keyboard is one step: one Ctrl+Z brings the text
 // back (re-inserted text selected when it was more than one character, the
 // caret at the end of what came back or where an insertion began), one
-// Ctrl+Shift+Z the edited text with the caret where the edit left it (a
-// removal: where the text was; a whole-line cut joins at the line above).
+// Ctrl+Shift+Z the edited text with the caret at the end of the last entry
+// redone (for a removal the end of the removed range, kept on the text).
 TEST_F(TextKeyTest, EveryEditUndoesAndRedoesInOneStep) {
 	const struct {
 		const char *before;
@@ -229,13 +229,13 @@ TEST_F(TextKeyTest, EveryEditUndoesAndRedoesInOneStep) {
 		{ "hello", "0:4", { 0, 1, 0, 4 }, "Z", 0, 0, 0, "hZo", "0:2", "0:4", "none", "0:2" },
 		{ "ab", "0:1", { -1 }, "XY", KEY_V, CTRL, 1, "aXYb", "0:3", "0:1", "none", "0:3" },
 		{ "hello", "0:4", { 0, 1, 0, 4 }, "X\nY", KEY_V, CTRL, 1, "hX\nYo", "1:1", "0:4", "none", "1:1" },
-		{ "hello", "0:4", { 0, 1, 0, 4 }, "", KEY_X, CTRL, 1, "ho", "0:1", "0:4", "0:1-0:4", "0:1" },
-		{ "a\nbb\nc", "1:1", { -1 }, "", KEY_X, CTRL, 1, "a\nc", "1:1", "1:2", "0:1-1:2", "0:1" },
+		{ "hello", "0:4", { 0, 1, 0, 4 }, "", KEY_X, CTRL, 1, "ho", "0:1", "0:4", "0:1-0:4", "0:2" },
+		{ "a\nbb\nc", "1:1", { -1 }, "", KEY_X, CTRL, 1, "a\nc", "1:1", "1:2", "0:1-1:2", "1:1" },
 		{ "a\nb", "1:1", { 0, 0, 1, 1 }, "", KEY_TAB, 0, 1, "\ta\n\tb", "1:2", "0:1", "none", "1:2" },
 		{ "\tab", "0:3", { -1 }, "", KEY_ENTER, 0, 1, "\tab\n\t", "1:1", "0:3", "none", "1:1" },
 		{ "hello", "0:5", { -1 }, "", KEY_BACKSPACE, 0, 3, "he", "0:2", "0:5", "0:2-0:5", "0:2" },
 		{ "foo bar", "0:7", { -1 }, "", KEY_BACKSPACE, CTRL, 1, "foo ", "0:4", "0:7", "0:4-0:7", "0:4" },
-		{ "abc", "0:1", { -1 }, "", KEY_DELETE, 0, 1, "ac", "0:1", "0:2", "none", "0:1" },
+		{ "abc", "0:1", { -1 }, "", KEY_DELETE, 0, 1, "ac", "0:1", "0:2", "none", "0:2" },
 	};
 	for (const auto &c : cases) {
 		const String before = String(c.before);
