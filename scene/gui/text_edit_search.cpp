@@ -47,10 +47,10 @@ int text_search_line(const String &p_line, const String &p_key, uint32_t p_flags
 	int from = MIN(p_start, p_line.length() - k);
 	while (true) {
 		int pos = text_search_backward(p_line, p_key, from, match_case);
-		// One column at a time, so overlapping occurrences right of the
-		// limit are not skipped.
+		// Occurrences right of the limit are stepped over whole, as going
+		// down steps over those left of it.
 		while (pos != -1 && pos > p_limit) {
-			pos = text_search_backward(p_line, p_key, pos - 1, match_case);
+			pos = text_search_backward(p_line, p_key, pos - k, match_case);
 		}
 		if (pos == -1 || !whole || text_search_whole_word(p_line, pos, k)) {
 			return pos;

@@ -36,7 +36,8 @@ TEST_F(TextSearchTest, FindsFromAPositionAndWrapsAround) {
 		{ "x\ny\nkey", "key", UP, 0, 0, "2:0" },
 		{ "abx ab", "ab", UP | WORDS, 0, 1, "0:4" },
 		{ "aaaa", "aa", 0, 0, 1, "0:2" }, // overlapping ones left of the start are stepped over
-		{ "aaaa", "aa", UP, 0, 1, "0:1" }, // the last one starting at or before the start
+		{ "aaaa", "aa", UP, 0, 1, "0:0" }, // and overlapping ones right of it going up
+		{ "aaaaa", "aa", UP, 0, 2, "0:1" },
 		{ "abc", "abc", 0, 0, 3, "0:0" }, // the line's end is a valid start
 	};
 	for (const auto &c : cases) {
