@@ -916,19 +916,21 @@ protected:
 		_fill_lines(p_state, true, p_tex, p_points, n, scratch_indices.ptr(), int(scratch_indices.size()), p_poly->colors.ptr(), p_poly->colors.size(), uvs);
 	}
 
+	// A circle is a 32-sided fan around its centre, the first corner
+	// straight below it (sine for x, cosine for y), angles in double.
 	void _fill_circle(const FillState &p_state, const Item::CommandCircle *p_circle) {
-		enum { SEGMENTS = 64 };
+		enum { SEGMENTS = 32 };
 		Vector2 points[SEGMENTS + 1];
-		points[0] = p_circle->pos;
 		for (int i = 0; i < SEGMENTS; i++) {
-			const float angle = float(i) / SEGMENTS * float(Math_PI) * 2.0f;
-			points[i + 1] = p_circle->pos + Vector2(Math::sin(angle), Math::cos(angle)) * p_circle->radius;
+			const double angle = i * Math_PI * 2.0 / SEGMENTS;
+			points[i] = p_circle->pos + Vector2(float(Math::sin(angle)), float(Math::cos(angle))) * p_circle->radius;
 		}
+		points[SEGMENTS] = p_circle->pos;
 		int indices[SEGMENTS * 3];
 		for (int i = 0; i < SEGMENTS; i++) {
-			indices[i * 3 + 0] = 0;
-			indices[i * 3 + 1] = i + 1;
-			indices[i * 3 + 2] = (i + 1) % SEGMENTS + 1;
+			indices[i * 3 + 0] = i;
+			indices[i * 3 + 1] = (i + 1) % SEGMENTS;
+			indices[i * 3 + 2] = SEGMENTS;
 		}
 		_fill_list(p_state, BTYPE_TRIANGLES, get_this()->batch_texture_lookup(RID()), points, SEGMENTS + 1, indices, SEGMENTS * 3, &p_circle->color, 1, nullptr);
 	}

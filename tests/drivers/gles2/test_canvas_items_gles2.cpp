@@ -3,6 +3,7 @@
 // the render target. The scenes and expected values are those the 3.3
 // driver's tests check, so both drivers are held to the same picture.
 
+#include "tests/drivers/canvas_circle_scene.h"
 #include "tests/drivers/canvas_light_scenes.h"
 #include "tests/drivers/canvas_smooth_scenes.h"
 #include "tests/drivers/gles2/gl2_test_context.h"
@@ -152,6 +153,24 @@ TEST_F(GLES2CanvasItemTest, CommandsDrawAlikeBatchedAndOneByOne) {
 		}
 		storage->free(target);
 		storage->free(blue);
+	}
+}
+
+// A circle is the 32-sided fan both drivers draw, batched or not.
+TEST_F(GLES2CanvasItemTest, CirclesAreThirtyTwoSidedFans) {
+	namespace S = canvas_circle_scene;
+	for (const bool batching : { true, false }) {
+		canvas->bdata.settings.use_batching = batching;
+		const RID target = begin_target(S::kWidth, S::kHeight, Color(0, 0, 0, 1));
+		Item *item = new_item();
+		S::add_circle(item);
+		draw({ item });
+		const std::vector<Pixel2> px = read_target(target, S::kWidth, S::kHeight);
+		for (const S::Probe &p : S::kProbes) {
+			const Pixel2 expected = p.covered ? Pixel2{ 255, 255, 255, 255 } : Pixel2{ 0, 0, 0, 255 };
+			EXPECT_TRUE(pixel2_near(px[size_t(p.y) * S::kWidth + p.x], expected)) << (batching ? "batched" : "one by one") << " at " << p.x << ", " << p.y;
+		}
+		storage->free(target);
 	}
 }
 

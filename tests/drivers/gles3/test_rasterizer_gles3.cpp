@@ -2,6 +2,7 @@
 // textures, programs and canvas drawing, checked by reading pixels back.
 
 #include "tests/drivers/gles3/gl_test_context.h"
+#include "tests/drivers/canvas_circle_scene.h"
 #include "tests/drivers/canvas_smooth_scenes.h"
 
 #include "core/config/project_settings.h"
@@ -821,6 +822,25 @@ TEST_F(GLDriverTest, PolygonsLinesCirclesAndNinePatchesDraw) {
 	EXPECT_TRUE(pixel_near(at(61, 44), { 255, 0, 0, 255 }, 0));
 	storage->free(rt);
 	storage->free(texture);
+}
+
+// A circle is the 32-sided fan both drivers draw, batched or not.
+TEST_F(GLDriverTest, CirclesAreThirtyTwoSidedFans) {
+	namespace S = canvas_circle_scene;
+	for (const bool batching : { true, false }) {
+		canvas->bdata.settings.use_batching = batching;
+		const RID rt = begin_target(S::kWidth, S::kHeight, Color(0, 0, 0, 1));
+		Item *item = new_item();
+		S::add_circle(item);
+		draw_items({ item });
+		const std::vector<Pixel> px = read_target(rt, S::kWidth, S::kHeight);
+		for (const S::Probe &p : S::kProbes) {
+			const Pixel expected = p.covered ? Pixel{ 255, 255, 255, 255 } : Pixel{ 0, 0, 0, 255 };
+			EXPECT_TRUE(pixel_near(px[size_t(p.y) * S::kWidth + p.x], expected, 0)) << (batching ? "batched" : "one by one") << " at " << p.x << ", " << p.y;
+		}
+		storage->free(rt);
+	}
+	canvas->bdata.settings.use_batching = true;
 }
 
 TEST_F(GLDriverTest, ThousandsOfSpritesCostAFewDrawCallsAndOnePerTextureRun) {
