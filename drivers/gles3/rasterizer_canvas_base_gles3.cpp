@@ -288,7 +288,9 @@ bool RasterizerCanvasBaseGLES3::_draw_streamed(GLenum p_primitive, int p_vertex_
 }
 
 void RasterizerCanvasBaseGLES3::draw_window_margins(int *p_margins, RID *p_margin_textures) {
-	// Black bars of a kept aspect: drawn on the window around the viewport.
+	// The bars a kept aspect leaves around the viewport, on the window:
+	// each side shows its image repeated at the image's own pixel size,
+	// or black without one.
 	const GLFunctions &gl = GLLoader::gl;
 	if (!p_margins || !OS::get_singleton()) {
 		return;
@@ -297,24 +299,36 @@ void RasterizerCanvasBaseGLES3::draw_window_margins(int *p_margins, RID *p_margi
 		return;
 	}
 	const Size2 window = OS::get_singleton()->get_window_size();
-	storage->serve_window_clear();
+	const float w = float(int(window.x)), h = float(int(window.y));
 	gl.BindFramebuffer(GL_FRAMEBUFFER, RasterizerStorageGLES3::system_fbo);
-	gl.Viewport(0, 0, GLsizei(window.x), GLsizei(window.y));
-	gl.Enable(GL_SCISSOR_TEST);
-	gl.ClearColor(0, 0, 0, 1);
-	const int rects[4][4] = {
-		{ 0, 0, p_margins[0], int(window.y) },
-		{ 0, int(window.y) - p_margins[1], int(window.x), p_margins[1] },
-		{ int(window.x) - p_margins[2], 0, p_margins[2], int(window.y) },
-		{ 0, 0, int(window.x), p_margins[3] },
+	gl.Viewport(0, 0, GLsizei(w), GLsizei(h));
+	canvas_begin();
+	// Left, right, top, bottom; the arrays hold left, top, right, bottom.
+	const struct {
+		int index;
+		Rect2 rect;
+	} sides[4] = {
+		{ 0, Rect2(0, 0, p_margins[0], h) },
+		{ 2, Rect2(w - p_margins[2], 0, p_margins[2], h) },
+		{ 1, Rect2(0, 0, w, p_margins[1]) },
+		{ 3, Rect2(0, h - p_margins[3], w, p_margins[3]) },
 	};
-	for (const auto &r : rects) {
-		if (r[2] > 0 && r[3] > 0) {
-			gl.Scissor(r[0], r[1], r[2], r[3]);
-			gl.Clear(GL_COLOR_BUFFER_BIT);
+	for (const auto &side : sides) {
+		const RID image = p_margin_textures ? p_margin_textures[side.index] : RID();
+		if (image.is_valid()) {
+			const GLuint id = storage->texture_bind_id(image);
+			gl.ActiveTexture(GL_TEXTURE0);
+			gl.BindTexture(GL_TEXTURE_2D, id);
+			const float tw = float(storage->texture_get_width(image));
+			const float th = float(storage->texture_get_height(image));
+			draw_generic_textured_rect(side.rect, Rect2(0, 0, side.rect.size.x / tw, side.rect.size.y / th));
+		} else if (p_margins[side.index]) {
+			gl.ActiveTexture(GL_TEXTURE0);
+			gl.BindTexture(GL_TEXTURE_2D, storage->resources.black_tex);
+			draw_generic_textured_rect(side.rect, Rect2(0, 0, 1, 1));
 		}
 	}
-	gl.Disable(GL_SCISSOR_TEST);
+	canvas_end();
 }
 
 void RasterizerCanvasBaseGLES3::apply_shadow_format() {

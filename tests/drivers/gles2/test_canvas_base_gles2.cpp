@@ -2,6 +2,7 @@
 // the screen copy and the window margins, read back from the framebuffers.
 
 #include "tests/drivers/gles2/gl2_test_context.h"
+#include "tests/drivers/window_margin_scene.h"
 
 namespace QV_TEST_UNIT {
 
@@ -73,6 +74,26 @@ TEST_F(GLES2DriverTest, WindowMarginsWithoutImagesAreBlack) {
 	EXPECT_TRUE(pixel2_near(px[size_t(10) * w + 2], { 0, 0, 0, 255 }));
 	EXPECT_TRUE(pixel2_near(px[size_t(10) * w + w - 3], { 0, 0, 0, 255 }));
 	EXPECT_TRUE(pixel2_near(px[size_t(10) * w + w / 2], { 255, 255, 255, 255 }));
+}
+
+// The window's margins show their images, repeated at their own size,
+// and black where a side has none.
+TEST_F(GLES2DriverTest, WindowMarginsShowTheirImagesOrBlack) {
+	namespace M = window_margin_scene;
+	const int w = GL2TestContext::window_width(), h = GL2TestContext::window_height();
+	GLLoader::gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+	GLLoader::gl.ClearColor(1, 1, 1, 1);
+	GLLoader::gl.Clear(GL_COLOR_BUFFER_BIT);
+	int margins[4];
+	M::margins(margins);
+	RID images[4];
+	images[0] = make_texture(2, 1, Image::FORMAT_RGBA8, M::left_image(), RedoruRezize::TEXTURE_FLAG_REPEAT);
+	canvas->draw_window_margins(margins, images);
+	const std::vector<Pixel2> px = read_fbo(0, w, h);
+	for (const M::Probe &p : M::probes(w, h)) {
+		EXPECT_TRUE(pixel2_near(px[size_t(p.y) * w + p.x], { p.r, p.g, p.b, 255 })) << p.x << ", " << p.y;
+	}
+	storage->free(images[0]);
 }
 
 } // namespace QV_TEST_UNIT

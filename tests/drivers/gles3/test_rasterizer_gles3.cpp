@@ -4,6 +4,7 @@
 #include "tests/drivers/gles3/gl_test_context.h"
 #include "tests/drivers/canvas_circle_scene.h"
 #include "tests/drivers/canvas_smooth_scenes.h"
+#include "tests/drivers/window_margin_scene.h"
 
 #include "core/config/project_settings.h"
 #include "tests/support/allocation_probe.h"
@@ -172,6 +173,34 @@ TEST_F(GLDriverTest, BlitPutsTheTargetOnTheWindowWithYFlipped) {
 	EXPECT_TRUE(errors->has("Condition \"storage->frame.current_rt\" is true."));
 	driver->set_current_render_target(RID());
 	storage->free(rt);
+}
+
+// The window's margins show their images, repeated at their own size,
+// and black where a side has none.
+TEST_F(GLDriverTest, WindowMarginsShowTheirImagesOrBlack) {
+	namespace S = window_margin_scene;
+	const int w = GLTestContext::window_width(), h = GLTestContext::window_height();
+	const GLFunctions &gl = GLLoader::gl;
+	gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+	gl.ClearColor(1, 1, 1, 1);
+	gl.Clear(GL_COLOR_BUFFER_BIT);
+	int margins[4];
+	S::margins(margins);
+	RID images[4];
+	images[0] = make_texture(2, 1, S::left_image(), RedoruRezize::TEXTURE_FLAG_REPEAT);
+	driver->begin_frame(0.016);
+	storage->frame.window_clear_pending = false; // the window keeps the white under test
+	canvas->draw_window_margins(margins, images);
+	std::vector<uint8_t> px(size_t(w) * h * 4);
+	gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+	gl.ReadBuffer(GL_BACK);
+	gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+	gl.ReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+	for (const S::Probe &p : S::probes(w, h)) {
+		const uint8_t *got = &px[(size_t(h - 1 - p.y) * w + p.x) * 4];
+		EXPECT_TRUE(pixel_near({ got[0], got[1], got[2], 255 }, { p.r, p.g, p.b, 255 }, 0)) << p.x << ", " << p.y;
+	}
+	storage->free(images[0]);
 }
 
 TEST_F(GLDriverTest, WindowClearWaitsForTheFirstDrawOnTheWindow) {
