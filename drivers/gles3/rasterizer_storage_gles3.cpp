@@ -762,10 +762,17 @@ Size2 RasterizerStorageGLES3::texture_size_with_proxy(RID p_texture) const {
 }
 
 void RasterizerStorageGLES3::texture_set_proxy(RID p_proxy, RID p_base) {
-	Texture *proxy = texture_owner.get_or_null(p_proxy);
+	Texture *texture = texture_owner.get_or_null(p_proxy);
+	ERR_FAIL_COND(!texture);
+	// The old link goes first, also when the new one is refused.
+	texture->proxy_of = RID();
+	if (!p_base.is_valid()) {
+		return;
+	}
+	Texture *proxy = texture_owner.get_or_null(p_base);
 	ERR_FAIL_COND(!proxy);
-	ERR_FAIL_COND(p_base.is_valid() && !texture_owner.get_or_null(p_base));
-	proxy->proxy_of = p_base;
+	ERR_FAIL_COND(proxy == texture);
+	texture->proxy_of = p_base;
 }
 
 void RasterizerStorageGLES3::texture_set_force_redraw_if_visible(RID p_texture, bool p_enable) {
@@ -783,16 +790,24 @@ RasterizerStorageGLES3::Texture *RasterizerStorageGLES3::texture_resolve_for_dra
 }
 
 RasterizerStorageGLES3::Texture *RasterizerStorageGLES3::texture_resolve(RID p_texture) const {
-	// The resources refuse links that loop; the bound keeps a loop made
-	// through the server directly from hanging the frame. A base freed
-	// while linked is no longer found and draws as no texture.
+	// Links are followed to their end, not one step only: a viewport's
+	// texture reaches the resources through a proxy of its own, so an
+	// animated texture of viewport textures is a proxy of a proxy, and one
+	// step would draw the middle proxy's empty texture. The resources
+	// refuse links that loop; the bound keeps a loop made through the
+	// server directly from hanging the frame. A base freed while linked is
+	// no longer found: the texture that named it draws itself again.
 	const int MAX_LINKS = 16;
 	Texture *texture = p_texture.is_valid() ? texture_owner.get_or_null(p_texture) : nullptr;
 	for (int i = 0; texture && texture->proxy_of.is_valid(); i++) {
 		if (i == MAX_LINKS) {
 			return nullptr;
 		}
-		texture = texture_owner.get_or_null(texture->proxy_of);
+		Texture *base = texture_owner.get_or_null(texture->proxy_of);
+		if (!base) {
+			break;
+		}
+		texture = base;
 	}
 	return texture;
 }

@@ -622,6 +622,38 @@ TEST_F(GLDriverTest, NeverUploadedTextureReadsBackNothing) {
 	storage->free(texture);
 }
 
+// What a texture draws through its proxy links: refusing itself as its
+// own proxy drops the old link, a link is followed to its end, and a base
+// freed while linked leaves the texture drawing itself again.
+TEST_F(GLDriverTest, ProxyLinksDrawTheirBaseOrTheTextureItself) {
+	const RID own = make_texture(1, 1, { 255, 0, 0, 255 });
+	const RID middle = make_texture(1, 1, { 0, 255, 0, 255 });
+	const RID last = make_texture(1, 1, { 0, 0, 255, 255 });
+	const auto drawn = [&]() {
+		const RID rt = begin_target(1, 1, Color(0, 0, 0, 1));
+		Item *item = new_item();
+		add_rect(item, Rect2(0, 0, 1, 1), Color(1, 1, 1, 1), own);
+		draw_items({ item });
+		const Pixel p = read_target(rt, 1, 1)[0];
+		storage->free(rt);
+		return p;
+	};
+	storage->texture_set_proxy(own, middle);
+	errors->clear();
+	storage->texture_set_proxy(own, own);
+	EXPECT_TRUE(errors->has("Condition \"proxy == texture\" is true."));
+	EXPECT_TRUE(pixel_near(drawn(), { 255, 0, 0, 255 }));
+	storage->texture_set_proxy(own, middle);
+	storage->texture_set_proxy(middle, last);
+	EXPECT_TRUE(pixel_near(drawn(), { 0, 0, 255, 255 }));
+	storage->free(last);
+	EXPECT_TRUE(pixel_near(drawn(), { 0, 255, 0, 255 }));
+	storage->free(middle);
+	EXPECT_TRUE(pixel_near(drawn(), { 255, 0, 0, 255 }));
+	EXPECT_EQ(storage->texture_size_with_proxy(own), Size2(1, 1));
+	storage->free(own);
+}
+
 TEST_F(GLDriverTest, TextureAllocationRefusesBadSizesFormatsAndHandles) {
 	const RID texture = storage->texture_create();
 	errors->clear();
