@@ -615,26 +615,47 @@ void RasterizerStorageGLES3::texture_set_data(RID p_texture, const Ref<Image> &p
 }
 
 // One layer of a cube map, 2D array or 3D texture; the image has the
-// texture's size (a layer cannot resize the others).
+// texture's size (a layer cannot resize the others). A cube face or an
+// array layer keeps the levels its image brings, as a 2D texture does; a
+// 3D texture's levels blend neighbouring slices, which one slice's image
+// cannot give, so GL makes them from the first levels of all slices.
 void RasterizerStorageGLES3::_texture_set_layer(Texture *p_texture, const Ref<Image> &p_image, int p_layer) {
-	const int layers = p_texture->target == GL_TEXTURE_CUBE_MAP ? 6 : p_texture->depth;
+	const bool cube = p_texture->target == GL_TEXTURE_CUBE_MAP;
+	const int layers = cube ? 6 : p_texture->depth;
 	ERR_FAIL_INDEX(p_layer, layers);
 	ERR_FAIL_COND_MSG(p_image->get_width() != p_texture->width || p_image->get_height() != p_texture->height, "Every layer of a layered texture has the texture's size.");
-	ERR_FAIL_COND(p_image->has_mipmaps());
 	const GLFunctions &gl = GLLoader::gl;
 	const PoolVector<uint8_t> data = p_image->get_data();
 	PoolVector<uint8_t>::Read bytes = data.read();
+	const bool mipmapped = p_texture->flags & RedoruRezize::TEXTURE_FLAG_MIPMAPS;
+	const bool own_levels = mipmapped && p_image->has_mipmaps() && p_texture->target != GL_TEXTURE_3D;
+	const int levels = own_levels ? p_image->get_mipmap_count() + 1 : 1;
+	const int w = p_texture->width, h = p_texture->height;
 	gl.ActiveTexture(GL_TEXTURE0);
 	gl.BindTexture(p_texture->target, p_texture->tex_id);
 	gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-	if (p_texture->target == GL_TEXTURE_CUBE_MAP) {
-		gl.TexSubImage2D(gl_cube_face_targets[p_layer], 0, 0, 0, p_texture->width, p_texture->height, p_texture->gl_format_cache, p_texture->gl_type_cache, bytes.ptr());
-	} else {
-		gl.TexSubImage3D(p_texture->target, 0, 0, 0, p_layer, p_texture->width, p_texture->height, 1, p_texture->gl_format_cache, p_texture->gl_type_cache, bytes.ptr());
+	for (int i = 0; i < levels; i++) {
+		int offset = 0, size = 0;
+		p_image->get_mipmap_offset_and_size(i, offset, size);
+		const int lw = MAX(1, w >> i), lh = MAX(1, h >> i);
+		const uint8_t *level = bytes.ptr() + offset;
+		if (cube && i == 0) {
+			gl.TexSubImage2D(gl_cube_face_targets[p_layer], 0, 0, 0, w, h, p_texture->gl_format_cache, p_texture->gl_type_cache, level);
+		} else if (cube) {
+			// Allocation made the first level of each face only.
+			gl.TexImage2D(gl_cube_face_targets[p_layer], i, p_texture->gl_internal_format_cache, lw, lh, 0, p_texture->gl_format_cache, p_texture->gl_type_cache, level);
+		} else {
+			gl.TexSubImage3D(p_texture->target, i, 0, 0, p_layer, lw, lh, 1, p_texture->gl_format_cache, p_texture->gl_type_cache, level);
+		}
 	}
 	gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
 	p_texture->data_size = uint64_t(data.size());
-	if (p_texture->flags & RedoruRezize::TEXTURE_FLAG_MIPMAPS) {
+	p_texture->mipmaps = levels;
+	if (levels > 1) {
+		gl.TexParameteri(p_texture->target, GL_TEXTURE_BASE_LEVEL, 0);
+		gl.TexParameteri(p_texture->target, GL_TEXTURE_MAX_LEVEL, levels - 1);
+		p_texture->mipmaps_ready = true;
+	} else if (mipmapped) {
 		gl.GenerateMipmap(p_texture->target);
 		p_texture->mipmaps_ready = true;
 	}
@@ -654,6 +675,9 @@ Ref<Image> RasterizerStorageGLES3::texture_get_data(RID p_texture, int p_layer) 
 		const bool cube = texture->target == GL_TEXTURE_CUBE_MAP;
 		ERR_FAIL_INDEX_V(p_layer, cube ? 6 : texture->depth, Ref<Image>());
 		const FormatRow *row = _format_row(texture->format);
+		if (cube && texture->mipmaps > 1) {
+			return _texture_get_face_levels(texture, p_layer);
+		}
 		const int layer_bytes = texture->width * texture->height * row->pixel_size;
 		// GL reads a whole array or volume at once: take the layer out of it.
 		LocalVector<uint8_t, uint32_t> all;
@@ -705,6 +729,31 @@ Ref<Image> RasterizerStorageGLES3::texture_get_data(RID p_texture, int p_layer) 
 	Ref<Image> image;
 	image.instance();
 	image->create(w, h, mipmaps, format, data);
+	return image;
+}
+
+// A cube face with the levels its image brought, read level by level.
+Ref<Image> RasterizerStorageGLES3::_texture_get_face_levels(const Texture *p_texture, int p_face) const {
+	const GLFunctions &gl = GLLoader::gl;
+	const FormatRow *row = _format_row(p_texture->format);
+	const int w = p_texture->width, h = p_texture->height;
+	PoolVector<uint8_t> data;
+	data.resize(Image::get_image_data_size(w, h, p_texture->format, true));
+	gl.ActiveTexture(GL_TEXTURE0);
+	gl.BindTexture(GL_TEXTURE_CUBE_MAP, p_texture->tex_id);
+	gl.BindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+	gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+	PoolVector<uint8_t>::Write bytes = data.write();
+	for (int i = 0; i < p_texture->mipmaps; i++) {
+		int chain = 0;
+		const int offset = i == 0 ? 0 : Image::_get_dst_image_size(w, h, p_texture->format, chain, i - 1);
+		gl.GetTexImage(gl_cube_face_targets[p_face], i, row->format_gl, row->type, bytes.ptr() + offset);
+	}
+	gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
+	bytes = PoolVector<uint8_t>::Write();
+	Ref<Image> image;
+	image.instance();
+	image->create(w, h, true, p_texture->format, data);
 	return image;
 }
 

@@ -768,6 +768,7 @@ private:
 	void _texture_release(Texture *p_texture);
 	void _texture_allocate_levels(Texture *p_texture);
 	void _texture_set_layer(Texture *p_texture, const Ref<Image> &p_image, int p_layer);
+	Ref<Image> _texture_get_face_levels(const Texture *p_texture, int p_face) const;
 	void _render_target_clear(RenderTarget *p_rt);
 	void _make_quad();
 	void _make_blend_shape_buffers();

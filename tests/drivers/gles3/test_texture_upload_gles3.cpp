@@ -9,6 +9,7 @@
 #include "scene/resources/texture_stream.h"
 
 #include <string>
+#include <vector>
 
 namespace QV_TEST_UNIT {
 
@@ -164,6 +165,80 @@ TEST_F(GLDriverTest, LayeredTexturesKeepEveryLayerOnTheirOwnTarget) {
 	storage->free(odd);
 	storage->free(plain);
 	EXPECT_EQ(storage->info.texture_memory, 0u);
+}
+
+// A 4 x 4 RGBA8 image with its 2 x 2 and 1 x 1 levels, each level one
+// colour: green tells the level, red the layer it was made for.
+Ref<Image> levelled_image(uint8_t p_layer_mark, std::vector<uint8_t> &r_bytes) {
+	r_bytes.clear();
+	for (int level = 0, side = 4; level < 3; level++, side /= 2) {
+		for (int i = 0; i < side * side; i++) {
+			r_bytes.insert(r_bytes.end(), { p_layer_mark, uint8_t(level * 100), 7, 255 });
+		}
+	}
+	PoolVector<uint8_t> data;
+	data.resize(int(r_bytes.size()));
+	memcpy(data.write().ptr(), r_bytes.data(), r_bytes.size());
+	Ref<Image> image;
+	image.instance();
+	image->create(4, 4, true, Image::FORMAT_RGBA8, data);
+	return image;
+}
+
+// The levels a cube face's or an array layer's image brings are what each
+// level of that layer holds; a 3D texture takes the image's first level
+// and makes its own levels across the slices.
+TEST_F(GLDriverTest, LayeredTexturesKeepTheLevelsTheirImagesBring) {
+	struct Case {
+		RedoruRezize::TextureType type;
+		int depth, layers;
+		bool own_levels;
+	};
+	const Case cases[] = {
+		{ RedoruRezize::TEXTURE_TYPE_CUBEMAP, 0, 6, true },
+		{ RedoruRezize::TEXTURE_TYPE_2D_ARRAY, 2, 2, true },
+		{ RedoruRezize::TEXTURE_TYPE_3D, 4, 4, false },
+	};
+	const GLFunctions &gl = GLLoader::gl;
+	for (const Case &c : cases) {
+		const RID texture = storage->texture_create();
+		storage->texture_allocate(texture, 4, 4, c.depth, Image::FORMAT_RGBA8, c.type, RedoruRezize::TEXTURE_FLAG_MIPMAPS);
+		std::vector<uint8_t> bytes;
+		errors->clear();
+		for (int layer = 0; layer < c.layers; layer++) {
+			storage->texture_set_data(texture, levelled_image(uint8_t(layer * 40), bytes), layer);
+		}
+		EXPECT_TRUE(errors->errors.empty()) << "type " << int(c.type);
+		const RasterizerStorageGLES3::Texture *record = storage->texture_owner.get_or_null(texture);
+		const int last = c.layers - 1;
+		if (c.type == RedoruRezize::TEXTURE_TYPE_CUBEMAP) {
+			// A face reads back with its levels.
+			const Ref<Image> back = storage->texture_get_data(texture, last);
+			ASSERT_TRUE(back.is_valid());
+			EXPECT_TRUE(back->has_mipmaps());
+			const PoolVector<uint8_t> got = back->get_data();
+			ASSERT_EQ(size_t(got.size()), bytes.size());
+			EXPECT_EQ(memcmp(got.read().ptr(), bytes.data(), bytes.size()), 0);
+		}
+		// The last level of the last layer, as GL holds it.
+		const int level2_texels = c.type == RedoruRezize::TEXTURE_TYPE_CUBEMAP ? 1 : (c.type == RedoruRezize::TEXTURE_TYPE_2D_ARRAY ? c.depth : MAX(1, c.depth >> 2));
+		std::vector<uint8_t> level2(4 * size_t(level2_texels));
+		gl.ActiveTexture(GL_TEXTURE0);
+		gl.BindTexture(record->target, record->tex_id);
+		gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+		gl.GetTexImage(c.type == RedoruRezize::TEXTURE_TYPE_CUBEMAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_Z : record->target, 2, GL_RGBA, GL_UNSIGNED_BYTE, level2.data());
+		gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
+		gl.BindTexture(record->target, 0);
+		const size_t last_texel = c.type == RedoruRezize::TEXTURE_TYPE_2D_ARRAY ? 4 * size_t(last) : 0;
+		if (c.own_levels) {
+			EXPECT_EQ(level2[last_texel + 0], uint8_t(last * 40)) << "type " << int(c.type);
+			EXPECT_EQ(level2[last_texel + 1], 200) << "type " << int(c.type);
+		} else {
+			// GL's box filter of the first levels: no trace of the image's own green.
+			EXPECT_EQ(level2[1], 0) << "type " << int(c.type);
+		}
+		storage->free(texture);
+	}
 }
 
 } // namespace QV_TEST_UNIT
