@@ -482,6 +482,10 @@ void RasterizerStorageGLES3::texture_allocate(RID p_texture, int p_width, int p_
 	Texture *texture = texture_owner.get_or_null(p_texture);
 	ERR_FAIL_COND(!texture);
 	ERR_FAIL_COND(texture->render_target);
+	if (p_type == RedoruRezize::TEXTURE_TYPE_EXTERNAL) {
+		_texture_allocate_external(texture, p_width, p_height, p_format, p_flags);
+		return;
+	}
 	ERR_FAIL_COND(p_width <= 0 || p_height <= 0);
 	ERR_FAIL_COND(p_width > config.max_texture_size || p_height > config.max_texture_size);
 	FormatInfo info;
@@ -499,9 +503,11 @@ void RasterizerStorageGLES3::texture_allocate(RID p_texture, int p_width, int p_
 		gl.DeleteTextures(1, &texture->tex_id);
 		gl.GenTextures(1, &texture->tex_id);
 	}
-	texture->width = p_width;
-	texture->height = p_height;
+	texture->width = texture->alloc_width = p_width;
+	texture->height = texture->alloc_height = p_height;
 	texture->depth = layered ? p_depth_3d : 0;
+	texture->kept_images.resize(0);
+	texture->kept_images.resize(target == GL_TEXTURE_CUBE_MAP ? 6 : (layered ? p_depth_3d : 1));
 	texture->format = p_format;
 	texture->type = p_type;
 	texture->flags = p_flags;
@@ -544,6 +550,33 @@ void RasterizerStorageGLES3::texture_allocate(RID p_texture, int p_width, int p_
 	texture->active = true;
 }
 
+// An external texture's contents come from outside the driver, through the
+// GL name texture_get_texid gives: the record only samples it, linearly and
+// clamped, on the 2D target.
+void RasterizerStorageGLES3::_texture_allocate_external(Texture *p_texture, int p_width, int p_height, Image::Format p_format, uint32_t p_flags) {
+	const GLFunctions &gl = GLLoader::gl;
+	if (p_texture->active && p_texture->target != GL_TEXTURE_2D) {
+		// A GL name keeps the target it was first bound to.
+		gl.DeleteTextures(1, &p_texture->tex_id);
+		gl.GenTextures(1, &p_texture->tex_id);
+	}
+	p_texture->width = p_texture->alloc_width = p_width;
+	p_texture->height = p_texture->alloc_height = p_height;
+	p_texture->depth = 0;
+	p_texture->format = p_format;
+	p_texture->flags = p_flags;
+	p_texture->type = RedoruRezize::TEXTURE_TYPE_EXTERNAL;
+	p_texture->target = GL_TEXTURE_2D;
+	p_texture->kept_images.resize(0);
+	gl.ActiveTexture(GL_TEXTURE0);
+	gl.BindTexture(GL_TEXTURE_2D, p_texture->tex_id);
+	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+	p_texture->active = true;
+}
+
 // The one place that reads an image: its size, format and bytes.
 void RasterizerStorageGLES3::texture_set_data(RID p_texture, const Ref<Image> &p_image, int p_layer) {
 	Texture *texture = texture_owner.get_or_null(p_texture);
@@ -552,6 +585,17 @@ void RasterizerStorageGLES3::texture_set_data(RID p_texture, const Ref<Image> &p
 	ERR_FAIL_COND(texture->render_target);
 	ERR_FAIL_COND(p_image.is_null() || p_image->empty());
 	ERR_FAIL_COND_MSG(p_image->get_format() != texture->format, "The image's format differs from the texture's.");
+	ERR_FAIL_COND(texture->type == RedoruRezize::TEXTURE_TYPE_EXTERNAL);
+	if (config.keep_images && !(texture->flags & RedoruRezize::TEXTURE_FLAG_USED_FOR_STREAMING) && p_layer >= 0 && p_layer < texture->kept_images.size()) {
+		texture->kept_images.write[p_layer] = p_image;
+	}
+	// The storage's size before a shrink below asks for a smaller one.
+	const int storage_w = texture->alloc_width, storage_h = texture->alloc_height;
+	if (config.shrink_textures_x2 && texture->target == GL_TEXTURE_2D && (p_image->has_mipmaps() || !p_image->is_compressed()) && !(texture->flags & RedoruRezize::TEXTURE_FLAG_USED_FOR_STREAMING)) {
+		// Only 2D textures: a layered texture's storage is made whole at
+		// allocation, and its layers and read-backs keep that size.
+		_texture_shrink_x2(texture, p_image);
+	}
 	if (texture->target != GL_TEXTURE_2D) {
 		_texture_set_layer(texture, p_image, p_layer);
 		return;
@@ -580,7 +624,7 @@ void RasterizerStorageGLES3::texture_set_data(RID p_texture, const Ref<Image> &p
 		const uint8_t *level = bytes.ptr() + offset;
 		if (texture->compressed) {
 			gl.CompressedTexImage2D(GL_TEXTURE_2D, i, texture->gl_internal_format_cache, lw, lh, 0, GLsizei(size), level);
-		} else if (i == 0 && w == texture->width && h == texture->height) {
+		} else if (i == 0 && w == storage_w && h == storage_h) {
 			gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, texture->gl_format_cache, texture->gl_type_cache, level);
 		} else {
 			// An image of another size replaces the storage (sizes follow
@@ -589,8 +633,15 @@ void RasterizerStorageGLES3::texture_set_data(RID p_texture, const Ref<Image> &p
 		}
 		uploaded += uint64_t(size);
 	}
-	texture->width = w;
-	texture->height = h;
+	// The storage now has the image's size (also after a shrink that left
+	// the image as it was: what a read-back reads is what GL holds); the
+	// size drawn follows it unless an override or a shrink set another.
+	if (texture->width == texture->alloc_width && texture->height == texture->alloc_height) {
+		texture->width = w;
+		texture->height = h;
+	}
+	texture->alloc_width = w;
+	texture->alloc_height = h;
 	gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
 	info.texture_memory -= texture->total_data_size;
 	texture->total_data_size = uploaded;
@@ -623,14 +674,14 @@ void RasterizerStorageGLES3::_texture_set_layer(Texture *p_texture, const Ref<Im
 	const bool cube = p_texture->target == GL_TEXTURE_CUBE_MAP;
 	const int layers = cube ? 6 : p_texture->depth;
 	ERR_FAIL_INDEX(p_layer, layers);
-	ERR_FAIL_COND_MSG(p_image->get_width() != p_texture->width || p_image->get_height() != p_texture->height, "Every layer of a layered texture has the texture's size.");
+	ERR_FAIL_COND_MSG(p_image->get_width() != p_texture->alloc_width || p_image->get_height() != p_texture->alloc_height, "Every layer of a layered texture has the texture's size.");
 	const GLFunctions &gl = GLLoader::gl;
 	const PoolVector<uint8_t> data = p_image->get_data();
 	PoolVector<uint8_t>::Read bytes = data.read();
 	const bool mipmapped = p_texture->flags & RedoruRezize::TEXTURE_FLAG_MIPMAPS;
 	const bool own_levels = mipmapped && p_image->has_mipmaps() && p_texture->target != GL_TEXTURE_3D;
 	const int levels = own_levels ? p_image->get_mipmap_count() + 1 : 1;
-	const int w = p_texture->width, h = p_texture->height;
+	const int w = p_texture->alloc_width, h = p_texture->alloc_height;
 	gl.ActiveTexture(GL_TEXTURE0);
 	gl.BindTexture(p_texture->target, p_texture->tex_id);
 	gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -674,11 +725,14 @@ Ref<Image> RasterizerStorageGLES3::texture_get_data(RID p_texture, int p_layer) 
 		ERR_FAIL_COND_V(texture->compressed, Ref<Image>());
 		const bool cube = texture->target == GL_TEXTURE_CUBE_MAP;
 		ERR_FAIL_INDEX_V(p_layer, cube ? 6 : texture->depth, Ref<Image>());
+		if (cube && p_layer < texture->kept_images.size() && texture->kept_images[p_layer].is_valid()) {
+			return texture->kept_images[p_layer];
+		}
 		const FormatRow *row = _format_row(texture->format);
 		if (cube && texture->mipmaps > 1) {
 			return _texture_get_face_levels(texture, p_layer);
 		}
-		const int layer_bytes = texture->width * texture->height * row->pixel_size;
+		const int layer_bytes = texture->alloc_width * texture->alloc_height * row->pixel_size;
 		// GL reads a whole array or volume at once: take the layer out of it.
 		LocalVector<uint8_t, uint32_t> all;
 		all.resize(uint32_t(layer_bytes) * (cube ? 1 : texture->depth));
@@ -692,7 +746,7 @@ Ref<Image> RasterizerStorageGLES3::texture_get_data(RID p_texture, int p_layer) 
 		memcpy(data.write().ptr(), all.ptr() + (cube ? 0 : size_t(p_layer) * layer_bytes), layer_bytes);
 		Ref<Image> image;
 		image.instance();
-		image->create(texture->width, texture->height, false, texture->format, data);
+		image->create(texture->alloc_width, texture->alloc_height, false, texture->format, data);
 		return image;
 	}
 	if (texture->render_target) {
@@ -703,7 +757,7 @@ Ref<Image> RasterizerStorageGLES3::texture_get_data(RID p_texture, int p_layer) 
 	const FormatRow *row = _format_row(format);
 	// Every level the last upload brought comes back with it.
 	const bool mipmaps = !texture->render_target && texture->mipmaps > 1;
-	const int w = texture->width, h = texture->height;
+	const int w = texture->alloc_width, h = texture->alloc_height;
 	PoolVector<uint8_t> data;
 	data.resize(Image::get_image_data_size(w, h, format, mipmaps));
 	gl.ActiveTexture(GL_TEXTURE0);
@@ -732,11 +786,115 @@ Ref<Image> RasterizerStorageGLES3::texture_get_data(RID p_texture, int p_layer) 
 	return image;
 }
 
+// Halves the allocated size of a texture (each call halves it again) and
+// brings the image to it: shrunk when it is twice that size, resized when
+// it is an 8-bit format, else left at its own size. The image is changed
+// in place, as the caller gave it.
+void RasterizerStorageGLES3::_texture_shrink_x2(Texture *p_texture, const Ref<Image> &p_image) {
+	p_texture->alloc_width = MAX(1, p_texture->alloc_width / 2);
+	p_texture->alloc_height = MAX(1, p_texture->alloc_height / 2);
+	if (p_image->get_width() / 2 == p_texture->alloc_width && p_image->get_height() / 2 == p_texture->alloc_height) {
+		p_image->shrink_x2();
+	} else if (p_image->get_format() <= Image::FORMAT_RGBA8) {
+		p_image->resize(p_texture->alloc_width, p_texture->alloc_height, Image::INTERPOLATE_BILINEAR);
+	}
+}
+
+void RasterizerStorageGLES3::texture_set_data_partial(RID p_texture, const Ref<Image> &p_image, int src_x, int src_y, int src_w, int src_h, int dst_x, int dst_y, int p_dst_mip, int p_layer) {
+	Texture *texture = texture_owner.get_or_null(p_texture);
+	ERR_FAIL_COND(!texture);
+	ERR_FAIL_COND(!texture->active);
+	ERR_FAIL_COND(texture->render_target);
+	ERR_FAIL_COND(p_image.is_null());
+	ERR_FAIL_COND(texture->format != p_image->get_format());
+	ERR_FAIL_COND(src_w <= 0 || src_h <= 0);
+	ERR_FAIL_COND(src_x < 0 || src_y < 0 || src_x + src_w > p_image->get_width() || src_y + src_h > p_image->get_height());
+	ERR_FAIL_COND(dst_x < 0 || dst_y < 0 || dst_x + src_w > texture->alloc_width || dst_y + src_h > texture->alloc_height);
+	ERR_FAIL_COND(p_dst_mip < 0 || p_dst_mip >= texture->mipmaps);
+	ERR_FAIL_COND(texture->type == RedoruRezize::TEXTURE_TYPE_EXTERNAL);
+	const bool cube = texture->target == GL_TEXTURE_CUBE_MAP;
+	if (cube) {
+		ERR_FAIL_INDEX(p_layer, 6);
+	}
+	// The whole image goes as it is; a part of it is cut out first.
+	Ref<Image> source = p_image;
+	if (src_x != 0 || src_y != 0 || src_w != p_image->get_width() || src_h != p_image->get_height()) {
+		source = p_image->get_rect(Rect2(src_x, src_y, src_w, src_h));
+	}
+	const PoolVector<uint8_t> data = source->get_data();
+	PoolVector<uint8_t>::Read bytes = data.read();
+	const GLFunctions &gl = GLLoader::gl;
+	gl.ActiveTexture(GL_TEXTURE0);
+	gl.BindTexture(texture->target, texture->tex_id);
+	gl.PixelStorei(GL_UNPACK_ALIGNMENT, texture->compressed ? 4 : 1);
+	if (texture->target == GL_TEXTURE_2D || cube) {
+		const GLenum target = cube ? gl_cube_face_targets[p_layer] : GL_TEXTURE_2D;
+		if (texture->compressed) {
+			gl.CompressedTexSubImage2D(target, p_dst_mip, dst_x, dst_y, src_w, src_h, texture->gl_internal_format_cache, GLsizei(data.size()), bytes.ptr());
+		} else {
+			gl.TexSubImage2D(target, p_dst_mip, dst_x, dst_y, src_w, src_h, texture->gl_format_cache, texture->gl_type_cache, bytes.ptr());
+		}
+	} else if (texture->compressed) {
+		gl.CompressedTexSubImage3D(texture->target, p_dst_mip, dst_x, dst_y, p_layer, src_w, src_h, 1, texture->gl_internal_format_cache, GLsizei(data.size()), bytes.ptr());
+	} else {
+		gl.TexSubImage3D(texture->target, p_dst_mip, dst_x, dst_y, p_layer, src_w, src_h, 1, texture->gl_format_cache, texture->gl_type_cache, bytes.ptr());
+	}
+	gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+	gl.TexParameteri(texture->target, GL_TEXTURE_MAG_FILTER, (texture->flags & RedoruRezize::TEXTURE_FLAG_FILTER) ? GL_LINEAR : GL_NEAREST);
+}
+
+uint32_t RasterizerStorageGLES3::texture_get_texid(RID p_texture) const {
+	const Texture *texture = texture_owner.get_or_null(p_texture);
+	ERR_FAIL_COND_V(!texture, 0);
+	return texture->tex_id;
+}
+
+void RasterizerStorageGLES3::texture_set_size_override(RID p_texture, int p_width, int p_height, int p_depth) {
+	Texture *texture = texture_owner.get_or_null(p_texture);
+	ERR_FAIL_COND(!texture);
+	ERR_FAIL_COND(texture->render_target);
+	ERR_FAIL_COND(p_width <= 0 || p_width > 16384);
+	ERR_FAIL_COND(p_height <= 0 || p_height > 16384);
+	// Only the size drawn and reported: the storage keeps its own.
+	texture->width = p_width;
+	texture->height = p_height;
+}
+
+void RasterizerStorageGLES3::texture_bind(RID p_texture, uint32_t p_texture_no) {
+	const Texture *texture = texture_owner.get_or_null(p_texture);
+	ERR_FAIL_COND(!texture);
+	const GLFunctions &gl = GLLoader::gl;
+	gl.ActiveTexture(GL_TEXTURE0 + p_texture_no);
+	gl.BindTexture(texture->target, texture->tex_id);
+}
+
+// The detect callbacks are kept for whoever asks; the storage never calls them.
+void RasterizerStorageGLES3::texture_set_detect_3d_callback(RID p_texture, RedoruRezize::TextureDetectCallback p_callback, void *p_userdata) {
+	Texture *texture = texture_owner.get_or_null(p_texture);
+	ERR_FAIL_COND(!texture);
+	texture->detect_3d = p_callback;
+	texture->detect_3d_ud = p_userdata;
+}
+
+void RasterizerStorageGLES3::texture_set_detect_srgb_callback(RID p_texture, RedoruRezize::TextureDetectCallback p_callback, void *p_userdata) {
+	Texture *texture = texture_owner.get_or_null(p_texture);
+	ERR_FAIL_COND(!texture);
+	texture->detect_srgb = p_callback;
+	texture->detect_srgb_ud = p_userdata;
+}
+
+void RasterizerStorageGLES3::texture_set_detect_normal_callback(RID p_texture, RedoruRezize::TextureDetectCallback p_callback, void *p_userdata) {
+	Texture *texture = texture_owner.get_or_null(p_texture);
+	ERR_FAIL_COND(!texture);
+	texture->detect_normal = p_callback;
+	texture->detect_normal_ud = p_userdata;
+}
+
 // A cube face with the levels its image brought, read level by level.
 Ref<Image> RasterizerStorageGLES3::_texture_get_face_levels(const Texture *p_texture, int p_face) const {
 	const GLFunctions &gl = GLLoader::gl;
 	const FormatRow *row = _format_row(p_texture->format);
-	const int w = p_texture->width, h = p_texture->height;
+	const int w = p_texture->alloc_width, h = p_texture->alloc_height;
 	PoolVector<uint8_t> data;
 	data.resize(Image::get_image_data_size(w, h, p_texture->format, true));
 	gl.ActiveTexture(GL_TEXTURE0);
@@ -1041,7 +1199,7 @@ void RasterizerStorageGLES3::_render_target_clear(RenderTarget *p_rt) {
 	if (Texture *texture = texture_owner.get_or_null(p_rt->texture)) {
 		texture->tex_id = 0;
 		texture->active = false;
-		texture->width = texture->height = 0;
+		texture->width = texture->height = texture->alloc_width = texture->alloc_height = 0;
 	}
 	for (int i = 0; i < 2; i++) {
 		RenderTarget::Effects::MipMaps &chain = p_rt->effects.mip_maps[i];
@@ -1068,7 +1226,7 @@ void RasterizerStorageGLES3::_render_target_release_external(RenderTarget *p_rt)
 	if (Texture *texture = texture_owner.get_or_null(p_rt->external.texture)) {
 		texture->tex_id = 0;
 		texture->active = false;
-		texture->width = texture->height = 0;
+		texture->width = texture->height = texture->alloc_width = texture->alloc_height = 0;
 		texture_owner.free(p_rt->external.texture);
 	}
 	p_rt->external.texture = RID();
@@ -1113,8 +1271,8 @@ void RasterizerStorageGLES3::_render_target_allocate(RenderTarget *p_rt) {
 	if (Texture *texture = texture_owner.get_or_null(p_rt->texture)) {
 		texture->tex_id = p_rt->color;
 		texture->format = image_format;
-		texture->width = p_rt->width;
-		texture->height = p_rt->height;
+		texture->width = texture->alloc_width = p_rt->width;
+		texture->height = texture->alloc_height = p_rt->height;
 		texture->active = true;
 		texture->gl_internal_format_cache = internal_format;
 		texture->gl_format_cache = GL_RGBA;
@@ -1425,8 +1583,8 @@ void RasterizerStorageGLES3::render_target_set_external_texture(RID p_render_tar
 	}
 	if (texture) {
 		texture->tex_id = p_texture_id;
-		texture->width = rt->width;
-		texture->height = rt->height;
+		texture->width = texture->alloc_width = rt->width;
+		texture->height = texture->alloc_height = rt->height;
 	}
 	gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, p_texture_id, 0);
 	const GLenum status = gl.CheckFramebufferStatus(GL_FRAMEBUFFER);

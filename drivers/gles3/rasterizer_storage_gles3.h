@@ -57,6 +57,10 @@ public:
 		bool use_nearest_mip_filter = false; // mipmapped textures minify from the nearest level, not a blend of two
 		bool use_texture_array_reflections = true; // a sky's radiance steps are layers of a 2D array, not mip levels
 		bool use_depth_prepass = false; // views may draw their opaque depth first; off for the renderers the project names
+		// Set through the server: uploads keep the image given for each
+		// layer, and halve the texture's storage (and the image with it).
+		bool keep_images = false;
+		bool shrink_textures_x2 = false;
 	} config;
 
 	// Textures every renderer binds when an item names none (1×1 each).
@@ -108,7 +112,8 @@ public:
 	// colour buffer, then it is owned by the target).
 	struct Texture : public RID_Data {
 		String path;
-		int width = 0, height = 0, depth = 0; // as allocated
+		int width = 0, height = 0, depth = 0; // the size drawn and reported (a size override changes it)
+		int alloc_width = 0, alloc_height = 0; // of the GPU storage's first level
 		Image::Format format = Image::FORMAT_L8;
 		RedoruRezize::TextureType type = RedoruRezize::TEXTURE_TYPE_2D;
 		uint32_t flags = 0;
@@ -129,6 +134,9 @@ public:
 		RenderTarget *render_target = nullptr; // set: the texture shows this target
 		RID proxy_owner_self; // unused by 2D; kept for the debug listing
 		RID proxy_of; // set: binds and measures as that texture (texture_set_proxy)
+		Vector<Ref<Image>> kept_images; // per layer, while textures_keep_original is on
+		RedoruRezize::TextureDetectCallback detect_3d = nullptr, detect_srgb = nullptr, detect_normal = nullptr;
+		void *detect_3d_ud = nullptr, *detect_srgb_ud = nullptr, *detect_normal_ud = nullptr;
 	};
 	RID_Owner<Texture> texture_owner;
 
@@ -731,6 +739,15 @@ public:
 	Size2 texture_size_with_proxy(RID p_texture) const override;
 	void texture_set_proxy(RID p_proxy, RID p_base) override;
 	void texture_set_force_redraw_if_visible(RID p_texture, bool p_enable) override;
+	void texture_set_data_partial(RID p_texture, const Ref<Image> &p_image, int src_x, int src_y, int src_w, int src_h, int dst_x, int dst_y, int p_dst_mip, int p_layer) override;
+	uint32_t texture_get_texid(RID p_texture) const override;
+	void texture_set_size_override(RID p_texture, int p_width, int p_height, int p_depth) override;
+	void texture_bind(RID p_texture, uint32_t p_texture_no) override;
+	void texture_set_shrink_all_x2_on_set_data(bool p_enable) override { config.shrink_textures_x2 = p_enable; }
+	void textures_keep_original(bool p_enable) override { config.keep_images = p_enable; }
+	void texture_set_detect_3d_callback(RID p_texture, RedoruRezize::TextureDetectCallback p_callback, void *p_userdata) override;
+	void texture_set_detect_srgb_callback(RID p_texture, RedoruRezize::TextureDetectCallback p_callback, void *p_userdata) override;
+	void texture_set_detect_normal_callback(RID p_texture, RedoruRezize::TextureDetectCallback p_callback, void *p_userdata) override;
 	// The texture a proxy chain ends at (p_texture itself when it is no
 	// proxy); null for an unknown texture or a chain that does not end.
 	Texture *texture_resolve(RID p_texture) const;
@@ -769,6 +786,8 @@ private:
 	void _texture_allocate_levels(Texture *p_texture);
 	void _texture_set_layer(Texture *p_texture, const Ref<Image> &p_image, int p_layer);
 	Ref<Image> _texture_get_face_levels(const Texture *p_texture, int p_face) const;
+	void _texture_shrink_x2(Texture *p_texture, const Ref<Image> &p_image);
+	void _texture_allocate_external(Texture *p_texture, int p_width, int p_height, Image::Format p_format, uint32_t p_flags);
 	void _render_target_clear(RenderTarget *p_rt);
 	void _make_quad();
 	void _make_blend_shape_buffers();

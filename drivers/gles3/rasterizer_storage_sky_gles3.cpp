@@ -358,8 +358,8 @@ RID RasterizerStorageGLES3::texture_create_radiance_cubemap(RID p_source, int p_
 	gl.ActiveTexture(GL_TEXTURE0);
 
 	Texture *texture = texture_owner.create();
-	texture->width = resolution;
-	texture->height = resolution;
+	texture->width = texture->alloc_width = resolution;
+	texture->height = texture->alloc_height = resolution;
 	texture->format = Image::FORMAT_RGBAH;
 	texture->type = RedoruRezize::TEXTURE_TYPE_CUBEMAP;
 	texture->flags = RedoruRezize::TEXTURE_FLAG_MIPMAPS | RedoruRezize::TEXTURE_FLAG_FILTER;

@@ -241,4 +241,173 @@ TEST_F(GLDriverTest, LayeredTexturesKeepTheLevelsTheirImagesBring) {
 	}
 }
 
+// A texel picture: texel i holds (i * 10, 255 - i * 10, 0, 255).
+Ref<Image> counted_image(int p_width, int p_height) {
+	PoolVector<uint8_t> data;
+	data.resize(p_width * p_height * 4);
+	{
+		PoolVector<uint8_t>::Write w = data.write();
+		for (int i = 0; i < p_width * p_height; i++) {
+			w[i * 4 + 0] = uint8_t(i * 10);
+			w[i * 4 + 1] = uint8_t(255 - i * 10);
+			w[i * 4 + 2] = 0;
+			w[i * 4 + 3] = 255;
+		}
+	}
+	Ref<Image> image;
+	image.instance();
+	image->create(p_width, p_height, false, Image::FORMAT_RGBA8, data);
+	return image;
+}
+
+// A partial upload writes its rectangle of the image into the texture's
+// storage, within the allocated size, and nothing else.
+TEST_F(GLDriverTest, PartialUploadsWriteTheirRectangleInsideTheStorage) {
+	const RID texture = storage->texture_create();
+	storage->texture_allocate(texture, 4, 4, 0, Image::FORMAT_RGBA8, RedoruRezize::TEXTURE_TYPE_2D, 0);
+	storage->texture_set_data(texture, solid_image(4, 4, 0, 0), 0);
+	// Texels (2, 1) .. (3, 2) of a 4 x 3 picture to (1, 1).
+	storage->texture_set_data_partial(texture, counted_image(4, 3), 2, 1, 2, 2, 1, 1, 0, 0);
+	const Ref<Image> back = storage->texture_get_data(texture, 0);
+	ASSERT_TRUE(back.is_valid());
+	const PoolVector<uint8_t> bytes = back->get_data();
+	auto red_at = [&](int p_x, int p_y) { return bytes.read()[(p_y * 4 + p_x) * 4]; };
+	EXPECT_EQ(red_at(1, 1), 60); // texel 6 of the picture
+	EXPECT_EQ(red_at(2, 1), 70);
+	EXPECT_EQ(red_at(1, 2), 100);
+	EXPECT_EQ(red_at(2, 2), 110);
+	EXPECT_EQ(red_at(0, 0), 0); // outside the rectangle
+	EXPECT_EQ(red_at(3, 3), 0);
+
+	const struct {
+		int src_x, src_y, src_w, src_h, dst_x, dst_y, mip;
+		const char *refusal; // null: accepted
+	} cases[] = {
+		{ 0, 0, 2, 2, 2, 2, 0, nullptr }, // reaches the last column and row exactly
+		{ 0, 0, 2, 2, 3, 0, 0, "Condition \"dst_x < 0 || dst_y < 0 || dst_x + src_w > texture->alloc_width || dst_y + src_h > texture->alloc_height\" is true." },
+		{ 0, 0, 0, 2, 0, 0, 0, "Condition \"src_w <= 0 || src_h <= 0\" is true." },
+		{ 3, 0, 2, 2, 0, 0, 0, "Condition \"src_x < 0 || src_y < 0 || src_x + src_w > p_image->get_width() || src_y + src_h > p_image->get_height()\" is true." },
+		{ 0, 0, 1, 1, 0, 0, 1, "Condition \"p_dst_mip < 0 || p_dst_mip >= texture->mipmaps\" is true." },
+	};
+	for (const auto &c : cases) {
+		errors->clear();
+		storage->texture_set_data_partial(texture, counted_image(4, 3), c.src_x, c.src_y, c.src_w, c.src_h, c.dst_x, c.dst_y, c.mip, 0);
+		if (c.refusal) {
+			EXPECT_TRUE(errors->has(c.refusal)) << c.refusal;
+		} else {
+			EXPECT_TRUE(errors->errors.empty());
+		}
+	}
+	errors->clear();
+	storage->texture_set_data_partial(texture, counted_image(4, 3), 0, 0, 1, 1, 0, 0, 0, 0);
+	EXPECT_TRUE(errors->errors.empty());
+	storage->free(texture);
+}
+
+// A size override changes the size drawn and reported, never the storage:
+// a region is measured in the overriding pixels. The texture's GL name
+// and binding are the record's own.
+TEST_F(GLDriverTest, SizeOverrideMeasuresRegionsAndKeepsTheStorage) {
+	const RID texture = make_texture(2, 1, { 255, 0, 0, 255, 0, 255, 0, 255 });
+	const struct {
+		int width, height;
+		bool accepted;
+	} cases[] = { { 16384, 4, true }, { 16385, 4, false }, { 0, 4, false }, { 4, 16385, false }, { 4, 2, true } };
+	for (const auto &c : cases) {
+		errors->clear();
+		storage->texture_set_size_override(texture, c.width, c.height, 0);
+		EXPECT_EQ(errors->errors.empty(), c.accepted) << c.width << " x " << c.height;
+	}
+	EXPECT_EQ(storage->texture_get_width(texture), 4u);
+	EXPECT_EQ(storage->texture_get_height(texture), 2u);
+	const Ref<Image> back = storage->texture_get_data(texture, 0);
+	ASSERT_TRUE(back.is_valid());
+	EXPECT_EQ(back->get_width(), 2);
+
+	// The left half of the override's 4 x 2 pixels is the red texel.
+	const RID rt = begin_target(2, 2, Color(0, 0, 0, 1));
+	Item *item = new_item();
+	Item::CommandRect *rect = add_rect(item, Rect2(0, 0, 2, 2), Color(1, 1, 1, 1), texture);
+	rect->source = Rect2(0, 0, 2, 2);
+	rect->flags |= Item::FLAG_REGION;
+	draw_items({ item });
+	for (const Pixel &p : read_target(rt, 2, 2)) {
+		EXPECT_TRUE(pixel_near(p, { 255, 0, 0, 255 }, 0));
+	}
+	storage->free(rt);
+
+	const RasterizerStorageGLES3::Texture *record = storage->texture_owner.get_or_null(texture);
+	EXPECT_EQ(storage->texture_get_texid(texture), record->tex_id);
+	storage->texture_bind(texture, 3);
+	GLint bound = 0;
+	GLLoader::gl.GetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+	EXPECT_EQ(GLuint(bound), record->tex_id);
+	GLLoader::gl.ActiveTexture(GL_TEXTURE0);
+
+	const RID target = storage->render_target_create();
+	errors->clear();
+	storage->texture_set_size_override(storage->render_target_get_texture(target), 8, 8, 0);
+	EXPECT_TRUE(errors->has("Condition \"texture->render_target\" is true."));
+	storage->free(target);
+	storage->free(texture);
+}
+
+// The server's upload switches: with originals kept, a cube face reads
+// back as the very image given; with the shrink on, each upload halves
+// the storage and the image with it, the size drawn staying.
+TEST_F(GLDriverTest, KeptOriginalsAndHalvedUploads) {
+	storage->textures_keep_original(true);
+	const RID cube = storage->texture_create();
+	storage->texture_allocate(cube, 2, 2, 0, Image::FORMAT_RGBA8, RedoruRezize::TEXTURE_TYPE_CUBEMAP, 0);
+	const Ref<Image> face = solid_image(2, 2, 9, 9);
+	storage->texture_set_data(cube, face, 4);
+	EXPECT_EQ(storage->texture_get_data(cube, 4).ptr(), face.ptr());
+	storage->textures_keep_original(false);
+	storage->free(cube);
+
+	storage->texture_set_shrink_all_x2_on_set_data(true);
+	const RID texture = storage->texture_create();
+	storage->texture_allocate(texture, 8, 8, 0, Image::FORMAT_RGBA8, RedoruRezize::TEXTURE_TYPE_2D, 0);
+	const struct {
+		int image_side, stored_side;
+	} uploads[] = { { 8, 4 }, { 8, 2 } }; // shrunk once, then resized
+	for (const auto &u : uploads) {
+		storage->texture_set_data(texture, solid_image(u.image_side, u.image_side, 50, 60), 0);
+		const Ref<Image> back = storage->texture_get_data(texture, 0);
+		ASSERT_TRUE(back.is_valid());
+		EXPECT_EQ(back->get_width(), u.stored_side);
+		EXPECT_EQ(back->get_height(), u.stored_side);
+		EXPECT_EQ(back->get_data().read()[0], 50);
+		EXPECT_EQ(storage->texture_get_width(texture), 8u);
+	}
+	storage->texture_set_shrink_all_x2_on_set_data(false);
+	storage->free(texture);
+}
+
+// An external texture is allocated as a 2D texture whose contents come
+// from outside through its GL name; the canvas draws what was put there.
+TEST_F(GLDriverTest, ExternalTexturesDrawWhatTheirGLNameHolds) {
+	const RID texture = storage->texture_create();
+	errors->clear();
+	storage->texture_allocate(texture, 1, 1, 0, Image::FORMAT_RGBA8, RedoruRezize::TEXTURE_TYPE_EXTERNAL, 0);
+	EXPECT_TRUE(errors->errors.empty());
+	EXPECT_EQ(storage->texture_get_type(texture), RedoruRezize::TEXTURE_TYPE_EXTERNAL);
+	const GLFunctions &gl = GLLoader::gl;
+	const uint8_t magenta[4] = { 255, 0, 255, 255 };
+	gl.ActiveTexture(GL_TEXTURE0);
+	gl.BindTexture(GL_TEXTURE_2D, storage->texture_get_texid(texture));
+	gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, magenta);
+	gl.BindTexture(GL_TEXTURE_2D, 0);
+	const RID rt = begin_target(2, 2, Color(0, 0, 0, 1));
+	add_rect(new_item(), Rect2(0, 0, 2, 2), Color(1, 1, 1, 1), texture);
+	draw_items(items);
+	EXPECT_TRUE(pixel_near(read_target(rt, 2, 2)[3], { 255, 0, 255, 255 }, 0));
+	// The driver never uploads into it.
+	errors->clear();
+	storage->texture_set_data(texture, solid_image(1, 1, 0, 0), 0);
+	EXPECT_TRUE(errors->has("Condition \"texture->type == RedoruRezize::TEXTURE_TYPE_EXTERNAL\" is true."));
+	storage->free(rt);
+	storage->free(texture);
+}
+
 } // namespace QV_TEST_UNIT
