@@ -883,7 +883,10 @@ protected:
 		const int available = indices ? p_poly->indices.size() : n;
 		const int count = MIN(p_poly->count, available);
 		const bool skinned = p_state.item && p_state.item->skeleton.is_valid();
-		if (skinned && bdata.settings.use_software_skinning && RasterizerStorage::base_singleton) {
+		// Posed here also when the project turns software skinning off: the
+		// canvas programs of these drivers have no skeleton stage, and a
+		// polygon left to one would show unposed.
+		if (skinned && RasterizerStorage::base_singleton) {
 			scratch_points.resize(uint32_t(n));
 			_software_skin_poly(p_state, p_poly, scratch_points.ptr());
 			FillState posed = p_state;

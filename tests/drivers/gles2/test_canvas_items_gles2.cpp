@@ -5,6 +5,7 @@
 
 #include "tests/drivers/canvas_circle_scene.h"
 #include "tests/drivers/canvas_light_scenes.h"
+#include "tests/drivers/canvas_skin_scene.h"
 #include "tests/drivers/canvas_smooth_scenes.h"
 #include "tests/drivers/gles2/gl2_test_context.h"
 
@@ -154,6 +155,30 @@ TEST_F(GLES2CanvasItemTest, CommandsDrawAlikeBatchedAndOneByOne) {
 		storage->free(target);
 		storage->free(blue);
 	}
+}
+
+// A skeleton poses its polygons whether the project asks for software
+// skinning or not, batched or one by one.
+TEST_F(GLES2CanvasItemTest, SkeletonsPoseTheirPolygonsWithOrWithoutSoftwareSkinning) {
+	namespace K = canvas_skin_scene;
+	const RID skeleton = K::make_skeleton(storage);
+	for (const bool software : { true, false }) {
+		for (const bool batching : { true, false }) {
+			canvas->bdata.settings.use_software_skinning = software;
+			canvas->bdata.settings.use_batching = batching;
+			const RID target = begin_target(K::kWidth, K::kHeight, Color(0, 0, 0, 1));
+			Item *item = new_item();
+			K::add_posed_square(item, skeleton);
+			draw({ item });
+			const std::vector<Pixel2> px = read_target(target, K::kWidth, K::kHeight);
+			for (const K::Probe &p : K::kProbes) {
+				const Pixel2 expected = p.covered ? Pixel2{ 255, 255, 255, 255 } : Pixel2{ 0, 0, 0, 255 };
+				EXPECT_TRUE(pixel2_near(px[size_t(p.y) * K::kWidth + p.x], expected)) << "software " << software << ", batching " << batching << " at " << p.x;
+			}
+			storage->free(target);
+		}
+	}
+	storage->free(skeleton);
 }
 
 // A circle is the 32-sided fan both drivers draw, batched or not.

@@ -3,6 +3,7 @@
 // by the draw-call counter and by reading pixels back.
 
 #include "tests/drivers/gles3/gl_test_context.h"
+#include "tests/drivers/canvas_skin_scene.h"
 
 #include "core/os/engine.h"
 #include "servers/visual/shader_types.h"
@@ -82,6 +83,32 @@ TEST(BatchRectLightAngle, EncodesDirectionAndMirroring) {
 	for (const Case &c : cases) {
 		EXPECT_NEAR(batch_rect_light_angle(c.xform, c.flip_h, c.flip_v), c.angle, 1e-5) << c.flip_h << c.flip_v;
 	}
+}
+
+// A skeleton poses its polygons whether the project asks for software
+// skinning or not, batched or one by one.
+TEST_F(GLDriverTest, SkeletonsPoseTheirPolygonsWithOrWithoutSoftwareSkinning) {
+	namespace S = canvas_skin_scene;
+	const RID skeleton = S::make_skeleton(storage);
+	for (const bool software : { true, false }) {
+		for (const bool batching : { true, false }) {
+			canvas->bdata.settings.use_software_skinning = software;
+			canvas->bdata.settings.use_batching = batching;
+			const RID rt = begin_target(S::kWidth, S::kHeight, Color(0, 0, 0, 1));
+			Item *item = new_item();
+			S::add_posed_square(item, skeleton);
+			draw_items({ item });
+			const std::vector<Pixel> px = read_target(rt, S::kWidth, S::kHeight);
+			for (const S::Probe &p : S::kProbes) {
+				const Pixel expected = p.covered ? Pixel{ 255, 255, 255, 255 } : Pixel{ 0, 0, 0, 255 };
+				EXPECT_TRUE(pixel_near(px[size_t(p.y) * S::kWidth + p.x], expected, 0)) << "software " << software << ", batching " << batching << " at " << p.x;
+			}
+			storage->free(rt);
+		}
+	}
+	canvas->bdata.settings.use_software_skinning = true;
+	canvas->bdata.settings.use_batching = true;
+	storage->free(skeleton);
 }
 
 TEST_F(GLDriverTest, FlushWidensColoursOnlyWhenColourChangesSplitEnoughQuads) {

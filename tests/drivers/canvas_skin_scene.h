@@ -1,0 +1,57 @@
+#ifndef QV_TEST_CANVAS_SKIN_SCENE_H
+#define QV_TEST_CANVAS_SKIN_SCENE_H
+
+// A polygon posed by a 2D skeleton, drawn alike by both GL drivers with
+// the project's software skinning on or off: a 4 x 4 white square at the
+// origin whose every point follows the skeleton's one bone, moved 8 pixels
+// to the right, over black on a 16 x 8 target.
+
+#include "servers/visual/rasterizer.h"
+
+namespace canvas_skin_scene {
+
+enum {
+	kWidth = 16,
+	kHeight = 8,
+};
+
+// The skeleton (one 2D bone, moved) the item's polygon is posed by.
+inline RID make_skeleton(RasterizerStorage *p_storage) {
+	const RID skeleton = p_storage->skeleton_create();
+	p_storage->skeleton_allocate(skeleton, 1, true);
+	p_storage->skeleton_bone_set_transform_2d(skeleton, 0, Transform2D(0, Vector2(8, 0)));
+	return skeleton;
+}
+
+inline void add_posed_square(RasterizerCanvas::Item *p_item, RID p_skeleton) {
+	p_item->skeleton = p_skeleton;
+	RasterizerCanvas::Item::CommandPolygon *poly = p_item->alloc_command<RasterizerCanvas::Item::CommandPolygon>();
+	const Vector2 corners[4] = { Vector2(0, 0), Vector2(4, 0), Vector2(4, 4), Vector2(0, 4) };
+	for (const Vector2 &c : corners) {
+		poly->points.push_back(c);
+		for (int k = 0; k < 4; k++) {
+			poly->bones.push_back(0);
+			poly->weights.push_back(k == 0 ? 1.0f : 0.0f);
+		}
+	}
+	const int indices[6] = { 0, 1, 2, 0, 2, 3 };
+	for (int i : indices) {
+		poly->indices.push_back(i);
+	}
+	poly->count = 6;
+	poly->colors.push_back(Color(1, 1, 1, 1));
+}
+
+// Pixels and whether the posed square covers them.
+struct Probe {
+	int x, y;
+	bool covered;
+};
+const Probe kProbes[] = {
+	{ 10, 2, true }, // where the bone moved it
+	{ 2, 2, false }, // where it was
+};
+
+} // namespace canvas_skin_scene
+
+#endif // QV_TEST_CANVAS_SKIN_SCENE_H
