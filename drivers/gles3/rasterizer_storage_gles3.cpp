@@ -493,7 +493,9 @@ void RasterizerStorageGLES3::texture_allocate(RID p_texture, int p_width, int p_
 	const GLenum target = _texture_target(p_type);
 	ERR_FAIL_COND_MSG(!target, "Only 2D, cube map, 2D array and 3D textures are kept by this renderer.");
 	const bool layered = target == GL_TEXTURE_2D_ARRAY || target == GL_TEXTURE_3D;
-	ERR_FAIL_COND_MSG((layered || target == GL_TEXTURE_CUBE_MAP) && info.compressed, "Compressed cube maps and layered textures are not kept by this renderer.");
+	// GL keeps block-compressed formats in 2D textures, cube faces and 2D
+	// arrays only: a compressed 3D texture could never be made.
+	ERR_FAIL_COND_MSG(target == GL_TEXTURE_3D && info.compressed, "A 3D texture cannot be kept in a block-compressed format.");
 	ERR_FAIL_COND_MSG(target == GL_TEXTURE_CUBE_MAP && p_width != p_height, "The faces of a cube map must be square.");
 	ERR_FAIL_COND(layered && (p_depth_3d <= 0 || p_depth_3d > (target == GL_TEXTURE_3D ? config.max_3d_texture_size : config.max_array_texture_layers)));
 
@@ -528,7 +530,8 @@ void RasterizerStorageGLES3::texture_allocate(RID p_texture, int p_width, int p_
 		// Storage of the full size now, so a render of the texture before its
 		// data arrives samples defined (zero) texels.
 		gl.TexImage2D(GL_TEXTURE_2D, 0, info.internal_format, p_width, p_height, 0, info.format, info.type, nullptr);
-	} else if (target == GL_TEXTURE_CUBE_MAP) {
+	} else if (target == GL_TEXTURE_CUBE_MAP && !info.compressed) {
+		// (A compressed face gets its storage with its data.)
 		for (int face = 0; face < 6; face++) {
 			gl.TexImage2D(gl_cube_face_targets[face], 0, info.internal_format, p_width, p_height, 0, info.format, info.type, nullptr);
 		}
@@ -543,7 +546,7 @@ void RasterizerStorageGLES3::texture_allocate(RID p_texture, int p_width, int p_
 	if (target != GL_TEXTURE_2D) {
 		// Layers of these kinds hold storage from now on: count it now.
 		this->info.texture_memory -= texture->total_data_size;
-		texture->total_data_size = uint64_t(p_width) * p_height * row->pixel_size * (target == GL_TEXTURE_CUBE_MAP ? 6 : p_depth_3d);
+		texture->total_data_size = uint64_t(Image::get_image_data_size(p_width, p_height, p_format, false)) * (target == GL_TEXTURE_CUBE_MAP ? 6 : p_depth_3d);
 		this->info.texture_memory += texture->total_data_size;
 	}
 	_texture_apply_sampler(texture);
@@ -684,13 +687,17 @@ void RasterizerStorageGLES3::_texture_set_layer(Texture *p_texture, const Ref<Im
 	const int w = p_texture->alloc_width, h = p_texture->alloc_height;
 	gl.ActiveTexture(GL_TEXTURE0);
 	gl.BindTexture(p_texture->target, p_texture->tex_id);
-	gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+	gl.PixelStorei(GL_UNPACK_ALIGNMENT, p_texture->compressed ? 4 : 1);
 	for (int i = 0; i < levels; i++) {
 		int offset = 0, size = 0;
 		p_image->get_mipmap_offset_and_size(i, offset, size);
 		const int lw = MAX(1, w >> i), lh = MAX(1, h >> i);
 		const uint8_t *level = bytes.ptr() + offset;
-		if (cube && i == 0) {
+		if (p_texture->compressed && cube) {
+			gl.CompressedTexImage2D(gl_cube_face_targets[p_layer], i, p_texture->gl_internal_format_cache, lw, lh, 0, GLsizei(size), level);
+		} else if (p_texture->compressed) {
+			gl.CompressedTexSubImage3D(p_texture->target, i, 0, 0, p_layer, lw, lh, 1, p_texture->gl_internal_format_cache, GLsizei(size), level);
+		} else if (cube && i == 0) {
 			gl.TexSubImage2D(gl_cube_face_targets[p_layer], 0, 0, 0, w, h, p_texture->gl_format_cache, p_texture->gl_type_cache, level);
 		} else if (cube) {
 			// Allocation made the first level of each face only.
@@ -706,9 +713,14 @@ void RasterizerStorageGLES3::_texture_set_layer(Texture *p_texture, const Ref<Im
 		gl.TexParameteri(p_texture->target, GL_TEXTURE_BASE_LEVEL, 0);
 		gl.TexParameteri(p_texture->target, GL_TEXTURE_MAX_LEVEL, levels - 1);
 		p_texture->mipmaps_ready = true;
-	} else if (mipmapped) {
+	} else if (mipmapped && !p_texture->compressed) {
 		gl.GenerateMipmap(p_texture->target);
 		p_texture->mipmaps_ready = true;
+	} else if (mipmapped) {
+		// GL makes no levels of compressed data: one level, sampled without.
+		gl.TexParameteri(p_texture->target, GL_TEXTURE_BASE_LEVEL, 0);
+		gl.TexParameteri(p_texture->target, GL_TEXTURE_MAX_LEVEL, 0);
+		p_texture->mipmaps_ready = false;
 	}
 	_texture_apply_sampler(p_texture);
 }
@@ -722,15 +734,17 @@ Ref<Image> RasterizerStorageGLES3::texture_get_data(RID p_texture, int p_layer) 
 	ERR_FAIL_COND_V(texture->data_size == 0 && !texture->render_target, Ref<Image>());
 	const GLFunctions &gl = GLLoader::gl;
 	if (texture->target != GL_TEXTURE_2D) {
-		ERR_FAIL_COND_V(texture->compressed, Ref<Image>());
 		const bool cube = texture->target == GL_TEXTURE_CUBE_MAP;
 		ERR_FAIL_INDEX_V(p_layer, cube ? 6 : texture->depth, Ref<Image>());
 		if (cube && p_layer < texture->kept_images.size() && texture->kept_images[p_layer].is_valid()) {
 			return texture->kept_images[p_layer];
 		}
 		const FormatRow *row = _format_row(texture->format);
-		if (cube && texture->mipmaps > 1) {
+		if (cube && (texture->mipmaps > 1 || texture->compressed)) {
 			return _texture_get_face_levels(texture, p_layer);
+		}
+		if (texture->compressed) {
+			return _texture_get_array_layer_decompressed(texture, p_layer);
 		}
 		const int layer_bytes = texture->alloc_width * texture->alloc_height * row->pixel_size;
 		// GL reads a whole array or volume at once: take the layer out of it.
@@ -890,28 +904,55 @@ void RasterizerStorageGLES3::texture_set_detect_normal_callback(RID p_texture, R
 	texture->detect_normal_ud = p_userdata;
 }
 
-// A cube face with the levels its image brought, read level by level.
+// A cube face with the levels its image brought, read level by level
+// (compressed faces as their blocks).
 Ref<Image> RasterizerStorageGLES3::_texture_get_face_levels(const Texture *p_texture, int p_face) const {
 	const GLFunctions &gl = GLLoader::gl;
 	const FormatRow *row = _format_row(p_texture->format);
 	const int w = p_texture->alloc_width, h = p_texture->alloc_height;
+	const bool mipmaps = p_texture->mipmaps > 1;
 	PoolVector<uint8_t> data;
-	data.resize(Image::get_image_data_size(w, h, p_texture->format, true));
+	data.resize(Image::get_image_data_size(w, h, p_texture->format, mipmaps));
 	gl.ActiveTexture(GL_TEXTURE0);
 	gl.BindTexture(GL_TEXTURE_CUBE_MAP, p_texture->tex_id);
 	gl.BindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-	gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+	gl.PixelStorei(GL_PACK_ALIGNMENT, p_texture->compressed ? 4 : 1);
 	PoolVector<uint8_t>::Write bytes = data.write();
 	for (int i = 0; i < p_texture->mipmaps; i++) {
 		int chain = 0;
 		const int offset = i == 0 ? 0 : Image::_get_dst_image_size(w, h, p_texture->format, chain, i - 1);
-		gl.GetTexImage(gl_cube_face_targets[p_face], i, row->format_gl, row->type, bytes.ptr() + offset);
+		if (p_texture->compressed) {
+			gl.GetCompressedTexImage(gl_cube_face_targets[p_face], i, bytes.ptr() + offset);
+		} else {
+			gl.GetTexImage(gl_cube_face_targets[p_face], i, row->format_gl, row->type, bytes.ptr() + offset);
+		}
 	}
 	gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
 	bytes = PoolVector<uint8_t>::Write();
 	Ref<Image> image;
 	image.instance();
-	image->create(w, h, true, p_texture->format, data);
+	image->create(w, h, mipmaps, p_texture->format, data);
+	return image;
+}
+
+// A layer of a compressed 2D array, as GL decompresses it: RGBA8.
+Ref<Image> RasterizerStorageGLES3::_texture_get_array_layer_decompressed(const Texture *p_texture, int p_layer) const {
+	const GLFunctions &gl = GLLoader::gl;
+	const int layer_bytes = p_texture->alloc_width * p_texture->alloc_height * 4;
+	LocalVector<uint8_t, uint32_t> all;
+	all.resize(uint32_t(layer_bytes) * uint32_t(p_texture->depth));
+	gl.ActiveTexture(GL_TEXTURE0);
+	gl.BindTexture(p_texture->target, p_texture->tex_id);
+	gl.BindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+	gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+	gl.GetTexImage(p_texture->target, 0, GL_RGBA, GL_UNSIGNED_BYTE, all.ptr());
+	gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
+	PoolVector<uint8_t> data;
+	data.resize(layer_bytes);
+	memcpy(data.write().ptr(), all.ptr() + size_t(p_layer) * layer_bytes, layer_bytes);
+	Ref<Image> image;
+	image.instance();
+	image->create(p_texture->alloc_width, p_texture->alloc_height, false, Image::FORMAT_RGBA8, data);
 	return image;
 }
 

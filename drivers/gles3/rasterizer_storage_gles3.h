@@ -786,6 +786,7 @@ private:
 	void _texture_allocate_levels(Texture *p_texture);
 	void _texture_set_layer(Texture *p_texture, const Ref<Image> &p_image, int p_layer);
 	Ref<Image> _texture_get_face_levels(const Texture *p_texture, int p_face) const;
+	Ref<Image> _texture_get_array_layer_decompressed(const Texture *p_texture, int p_layer) const;
 	void _texture_shrink_x2(Texture *p_texture, const Ref<Image> &p_image);
 	void _texture_allocate_external(Texture *p_texture, int p_width, int p_height, Image::Format p_format, uint32_t p_flags);
 	void _render_target_clear(RenderTarget *p_rt);

@@ -410,4 +410,78 @@ TEST_F(GLDriverTest, ExternalTexturesDrawWhatTheirGLNameHolds) {
 	storage->free(texture);
 }
 
+// A DXT1 image of 4 x 4 texels with its 2 x 2 and 1 x 1 levels, one block
+// each, every texel of a level the block's first colour: red, green, blue.
+Ref<Image> dxt1_levels(std::vector<uint8_t> &r_bytes) {
+	r_bytes.clear();
+	const uint16_t colours[3] = { 0xF800, 0x07E0, 0x001F }; // RGB565
+	for (uint16_t c : colours) {
+		r_bytes.insert(r_bytes.end(), { uint8_t(c & 0xFF), uint8_t(c >> 8), 0, 0, 0, 0, 0, 0 });
+	}
+	PoolVector<uint8_t> data;
+	data.resize(int(r_bytes.size()));
+	memcpy(data.write().ptr(), r_bytes.data(), r_bytes.size());
+	Ref<Image> image;
+	image.instance();
+	image->create(4, 4, true, Image::FORMAT_DXT1, data);
+	return image;
+}
+
+// Block-compressed cube maps and 2D arrays are kept with their images'
+// levels: a face reads back as its blocks, an array layer as GL
+// decompresses it; a compressed 3D texture is refused.
+TEST_F(GLDriverTest, CompressedCubeMapsAndArraysKeepTheirBlocks) {
+	if (!storage->config.s3tc_supported) {
+		GTEST_SKIP() << "no S3TC";
+	}
+	std::vector<uint8_t> blocks;
+	const Ref<Image> image = dxt1_levels(blocks);
+	ASSERT_EQ(image->get_data().size(), int(blocks.size()));
+	const GLFunctions &gl = GLLoader::gl;
+	const struct {
+		RedoruRezize::TextureType type;
+		int depth, layers;
+	} cases[] = { { RedoruRezize::TEXTURE_TYPE_CUBEMAP, 0, 6 }, { RedoruRezize::TEXTURE_TYPE_2D_ARRAY, 2, 2 } };
+	for (const auto &c : cases) {
+		const RID texture = storage->texture_create();
+		errors->clear();
+		storage->texture_allocate(texture, 4, 4, c.depth, Image::FORMAT_DXT1, c.type, RedoruRezize::TEXTURE_FLAG_MIPMAPS);
+		for (int layer = 0; layer < c.layers; layer++) {
+			storage->texture_set_data(texture, image, layer);
+		}
+		EXPECT_TRUE(errors->errors.empty()) << "type " << int(c.type);
+		const Ref<Image> back = storage->texture_get_data(texture, c.layers - 1);
+		ASSERT_TRUE(back.is_valid()) << "type " << int(c.type);
+		const RasterizerStorageGLES3::Texture *record = storage->texture_owner.get_or_null(texture);
+		if (c.type == RedoruRezize::TEXTURE_TYPE_CUBEMAP) {
+			EXPECT_EQ(back->get_format(), Image::FORMAT_DXT1);
+			EXPECT_TRUE(back->has_mipmaps());
+			const PoolVector<uint8_t> got = back->get_data();
+			ASSERT_EQ(size_t(got.size()), blocks.size());
+			EXPECT_EQ(memcmp(got.read().ptr(), blocks.data(), blocks.size()), 0);
+		} else {
+			EXPECT_EQ(back->get_format(), Image::FORMAT_RGBA8);
+			EXPECT_EQ(back->get_data().read()[0], 255); // red
+			EXPECT_EQ(back->get_data().read()[1], 0);
+		}
+		// The last level of the last layer is the image's own blue one.
+		std::vector<uint8_t> level2(4 * size_t(MAX(1, c.depth)));
+		gl.ActiveTexture(GL_TEXTURE0);
+		gl.BindTexture(record->target, record->tex_id);
+		gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+		gl.GetTexImage(c.type == RedoruRezize::TEXTURE_TYPE_CUBEMAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_Z : record->target, 2, GL_RGBA, GL_UNSIGNED_BYTE, level2.data());
+		gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
+		gl.BindTexture(record->target, 0);
+		const size_t last = c.type == RedoruRezize::TEXTURE_TYPE_CUBEMAP ? 0 : 4 * size_t(c.layers - 1);
+		EXPECT_EQ(level2[last + 0], 0) << "type " << int(c.type);
+		EXPECT_EQ(level2[last + 2], 255) << "type " << int(c.type);
+		storage->free(texture);
+	}
+	const RID volume = storage->texture_create();
+	errors->clear();
+	storage->texture_allocate(volume, 4, 4, 2, Image::FORMAT_DXT1, RedoruRezize::TEXTURE_TYPE_3D, 0);
+	EXPECT_FALSE(errors->errors.empty());
+	storage->free(volume);
+}
+
 } // namespace QV_TEST_UNIT
