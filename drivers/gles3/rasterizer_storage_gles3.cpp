@@ -489,7 +489,13 @@ void RasterizerStorageGLES3::texture_allocate(RID p_texture, int p_width, int p_
 	ERR_FAIL_COND(p_width <= 0 || p_height <= 0);
 	ERR_FAIL_COND(p_width > config.max_texture_size || p_height > config.max_texture_size);
 	FormatInfo info;
-	ERR_FAIL_COND_MSG(!get_format_info(p_format, info, p_flags), "The image format of this texture cannot be uploaded to this GPU.");
+	bool decompress = false;
+	if (!get_format_info(p_format, info, p_flags)) {
+		// A compressed format this GPU cannot sample is kept decompressed.
+		ERR_FAIL_COND_MSG(p_format <= Image::FORMAT_RGBE9995 || p_format >= Image::FORMAT_MAX, "The image format of this texture cannot be uploaded to this GPU.");
+		get_format_info(Image::FORMAT_RGBA8, info, p_flags);
+		decompress = true;
+	}
 	const GLenum target = _texture_target(p_type);
 	ERR_FAIL_COND_MSG(!target, "Only 2D, cube map, 2D array and 3D textures are kept by this renderer.");
 	const bool layered = target == GL_TEXTURE_2D_ARRAY || target == GL_TEXTURE_3D;
@@ -518,6 +524,7 @@ void RasterizerStorageGLES3::texture_allocate(RID p_texture, int p_width, int p_
 	texture->gl_format_cache = info.format;
 	texture->gl_type_cache = info.type;
 	texture->compressed = info.compressed;
+	texture->decompress = decompress;
 	texture->srgb_format = info.srgb;
 	texture->srgb_decode_on = false;
 	texture->mipmaps_ready = false;
@@ -538,7 +545,7 @@ void RasterizerStorageGLES3::texture_allocate(RID p_texture, int p_width, int p_
 	} else if (layered) {
 		_texture_allocate_levels(texture);
 	}
-	const FormatRow *row = _format_row(p_format);
+	const FormatRow *row = _format_row(_texture_stored_format(texture));
 	gl.TexParameteri(target, GL_TEXTURE_SWIZZLE_R, row->swizzle[0]);
 	gl.TexParameteri(target, GL_TEXTURE_SWIZZLE_G, row->swizzle[1]);
 	gl.TexParameteri(target, GL_TEXTURE_SWIZZLE_B, row->swizzle[2]);
@@ -546,7 +553,7 @@ void RasterizerStorageGLES3::texture_allocate(RID p_texture, int p_width, int p_
 	if (target != GL_TEXTURE_2D) {
 		// Layers of these kinds hold storage from now on: count it now.
 		this->info.texture_memory -= texture->total_data_size;
-		texture->total_data_size = uint64_t(Image::get_image_data_size(p_width, p_height, p_format, false)) * (target == GL_TEXTURE_CUBE_MAP ? 6 : p_depth_3d);
+		texture->total_data_size = uint64_t(Image::get_image_data_size(p_width, p_height, _texture_stored_format(texture), false)) * (target == GL_TEXTURE_CUBE_MAP ? 6 : p_depth_3d);
 		this->info.texture_memory += texture->total_data_size;
 	}
 	_texture_apply_sampler(texture);
@@ -592,36 +599,39 @@ void RasterizerStorageGLES3::texture_set_data(RID p_texture, const Ref<Image> &p
 	if (config.keep_images && !(texture->flags & RedoruRezize::TEXTURE_FLAG_USED_FOR_STREAMING) && p_layer >= 0 && p_layer < texture->kept_images.size()) {
 		texture->kept_images.write[p_layer] = p_image;
 	}
+	// What goes up: the image, or its decompressed copy.
+	const Ref<Image> image = texture->decompress ? _texture_decompressed(p_image) : p_image;
+	ERR_FAIL_COND(image->is_compressed() && texture->decompress);
 	// The storage's size before a shrink below asks for a smaller one.
 	const int storage_w = texture->alloc_width, storage_h = texture->alloc_height;
 	if (config.shrink_textures_x2 && texture->target == GL_TEXTURE_2D && (p_image->has_mipmaps() || !p_image->is_compressed()) && !(texture->flags & RedoruRezize::TEXTURE_FLAG_USED_FOR_STREAMING)) {
 		// Only 2D textures: a layered texture's storage is made whole at
 		// allocation, and its layers and read-backs keep that size.
-		_texture_shrink_x2(texture, p_image);
+		_texture_shrink_x2(texture, image);
 	}
 	if (texture->target != GL_TEXTURE_2D) {
-		_texture_set_layer(texture, p_image, p_layer);
+		_texture_set_layer(texture, image, p_layer);
 		return;
 	}
 	ERR_FAIL_COND(p_layer != 0);
 
 	const GLFunctions &gl = GLLoader::gl;
-	const int w = p_image->get_width();
-	const int h = p_image->get_height();
-	const PoolVector<uint8_t> data = p_image->get_data();
+	const int w = image->get_width();
+	const int h = image->get_height();
+	const PoolVector<uint8_t> data = image->get_data();
 	PoolVector<uint8_t>::Read bytes = data.read();
 	// An image that brings its own levels keeps them (an artist's or a
 	// compressor's mipmaps are not the box filter GL would make); without
 	// the mipmaps flag only its first level goes up.
 	const bool mipmapped = texture->flags & RedoruRezize::TEXTURE_FLAG_MIPMAPS;
-	const int levels = mipmapped && p_image->has_mipmaps() ? p_image->get_mipmap_count() + 1 : 1;
+	const int levels = mipmapped && image->has_mipmaps() ? image->get_mipmap_count() + 1 : 1;
 	gl.ActiveTexture(GL_TEXTURE0);
 	gl.BindTexture(GL_TEXTURE_2D, texture->tex_id);
 	gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
 	uint64_t uploaded = 0;
 	for (int i = 0; i < levels; i++) {
 		int offset = 0, size = 0;
-		p_image->get_mipmap_offset_and_size(i, offset, size);
+		image->get_mipmap_offset_and_size(i, offset, size);
 		// GL halves each side down to 1, whatever block a format packs.
 		const int lw = MAX(1, w >> i), lh = MAX(1, h >> i);
 		const uint8_t *level = bytes.ptr() + offset;
@@ -739,7 +749,7 @@ Ref<Image> RasterizerStorageGLES3::texture_get_data(RID p_texture, int p_layer) 
 		if (cube && p_layer < texture->kept_images.size() && texture->kept_images[p_layer].is_valid()) {
 			return texture->kept_images[p_layer];
 		}
-		const FormatRow *row = _format_row(texture->format);
+		const FormatRow *row = _format_row(_texture_stored_format(texture));
 		if (cube && (texture->mipmaps > 1 || texture->compressed)) {
 			return _texture_get_face_levels(texture, p_layer);
 		}
@@ -760,14 +770,14 @@ Ref<Image> RasterizerStorageGLES3::texture_get_data(RID p_texture, int p_layer) 
 		memcpy(data.write().ptr(), all.ptr() + (cube ? 0 : size_t(p_layer) * layer_bytes), layer_bytes);
 		Ref<Image> image;
 		image.instance();
-		image->create(texture->alloc_width, texture->alloc_height, false, texture->format, data);
+		image->create(texture->alloc_width, texture->alloc_height, false, _texture_stored_format(texture), data);
 		return image;
 	}
 	if (texture->render_target) {
 		render_target_serve_owed_clear(texture->render_target);
 	}
 	// A target's colour buffer reads back as RGBA8; a texture in its own format.
-	const Image::Format format = texture->render_target ? Image::FORMAT_RGBA8 : texture->format;
+	const Image::Format format = texture->render_target ? Image::FORMAT_RGBA8 : _texture_stored_format(texture);
 	const FormatRow *row = _format_row(format);
 	// Every level the last upload brought comes back with it.
 	const bool mipmaps = !texture->render_target && texture->mipmaps > 1;
@@ -800,6 +810,18 @@ Ref<Image> RasterizerStorageGLES3::texture_get_data(RID p_texture, int p_layer) 
 	return image;
 }
 
+// A copy of a compressed image decompressed and converted to RGBA8; the
+// copy stays compressed when no decoder knows the format (the caller's
+// image is never changed).
+Ref<Image> RasterizerStorageGLES3::_texture_decompressed(const Ref<Image> &p_image) {
+	Ref<Image> copy = p_image->duplicate();
+	copy->decompress();
+	if (!copy->is_compressed()) {
+		copy->convert(Image::FORMAT_RGBA8);
+	}
+	return copy;
+}
+
 // Halves the allocated size of a texture (each call halves it again) and
 // brings the image to it: shrunk when it is twice that size, resized when
 // it is an 8-bit format, else left at its own size. The image is changed
@@ -830,10 +852,15 @@ void RasterizerStorageGLES3::texture_set_data_partial(RID p_texture, const Ref<I
 	if (cube) {
 		ERR_FAIL_INDEX(p_layer, 6);
 	}
-	// The whole image goes as it is; a part of it is cut out first.
+	// The whole image goes as it is; a part of it is cut out first (of
+	// the decompressed copy where the GPU lacks the format).
 	Ref<Image> source = p_image;
+	if (texture->decompress) {
+		source = _texture_decompressed(p_image);
+		ERR_FAIL_COND(source->is_compressed());
+	}
 	if (src_x != 0 || src_y != 0 || src_w != p_image->get_width() || src_h != p_image->get_height()) {
-		source = p_image->get_rect(Rect2(src_x, src_y, src_w, src_h));
+		source = source->get_rect(Rect2(src_x, src_y, src_w, src_h));
 	}
 	const PoolVector<uint8_t> data = source->get_data();
 	PoolVector<uint8_t>::Read bytes = data.read();
@@ -908,11 +935,12 @@ void RasterizerStorageGLES3::texture_set_detect_normal_callback(RID p_texture, R
 // (compressed faces as their blocks).
 Ref<Image> RasterizerStorageGLES3::_texture_get_face_levels(const Texture *p_texture, int p_face) const {
 	const GLFunctions &gl = GLLoader::gl;
-	const FormatRow *row = _format_row(p_texture->format);
+	const Image::Format format = _texture_stored_format(p_texture);
+	const FormatRow *row = _format_row(format);
 	const int w = p_texture->alloc_width, h = p_texture->alloc_height;
 	const bool mipmaps = p_texture->mipmaps > 1;
 	PoolVector<uint8_t> data;
-	data.resize(Image::get_image_data_size(w, h, p_texture->format, mipmaps));
+	data.resize(Image::get_image_data_size(w, h, format, mipmaps));
 	gl.ActiveTexture(GL_TEXTURE0);
 	gl.BindTexture(GL_TEXTURE_CUBE_MAP, p_texture->tex_id);
 	gl.BindBuffer(GL_PIXEL_PACK_BUFFER, 0);
@@ -920,7 +948,7 @@ Ref<Image> RasterizerStorageGLES3::_texture_get_face_levels(const Texture *p_tex
 	PoolVector<uint8_t>::Write bytes = data.write();
 	for (int i = 0; i < p_texture->mipmaps; i++) {
 		int chain = 0;
-		const int offset = i == 0 ? 0 : Image::_get_dst_image_size(w, h, p_texture->format, chain, i - 1);
+		const int offset = i == 0 ? 0 : Image::_get_dst_image_size(w, h, format, chain, i - 1);
 		if (p_texture->compressed) {
 			gl.GetCompressedTexImage(gl_cube_face_targets[p_face], i, bytes.ptr() + offset);
 		} else {
@@ -931,7 +959,7 @@ Ref<Image> RasterizerStorageGLES3::_texture_get_face_levels(const Texture *p_tex
 	bytes = PoolVector<uint8_t>::Write();
 	Ref<Image> image;
 	image.instance();
-	image->create(w, h, mipmaps, p_texture->format, data);
+	image->create(w, h, mipmaps, format, data);
 	return image;
 }
 

@@ -120,6 +120,9 @@ public:
 		GLenum target = GL_TEXTURE_2D;
 		GLenum gl_internal_format_cache = 0, gl_format_cache = 0, gl_type_cache = 0;
 		bool compressed = false;
+		// The GPU cannot sample the compressed format: uploads go up
+		// decompressed, as RGBA8, and read back so.
+		bool decompress = false;
 		// Stored in an sRGB internal format; with srgb_decode_supported
 		// srgb_decode_on tells whether sampling converts it to linear.
 		bool srgb_format = false;
@@ -788,6 +791,8 @@ private:
 	Ref<Image> _texture_get_face_levels(const Texture *p_texture, int p_face) const;
 	Ref<Image> _texture_get_array_layer_decompressed(const Texture *p_texture, int p_layer) const;
 	void _texture_shrink_x2(Texture *p_texture, const Ref<Image> &p_image);
+	static Ref<Image> _texture_decompressed(const Ref<Image> &p_image);
+	static Image::Format _texture_stored_format(const Texture *p_texture) { return p_texture->decompress ? Image::FORMAT_RGBA8 : p_texture->format; }
 	void _texture_allocate_external(Texture *p_texture, int p_width, int p_height, Image::Format p_format, uint32_t p_flags);
 	void _render_target_clear(RenderTarget *p_rt);
 	void _make_quad();

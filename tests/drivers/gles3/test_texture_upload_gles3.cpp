@@ -484,4 +484,61 @@ TEST_F(GLDriverTest, CompressedCubeMapsAndArraysKeepTheirBlocks) {
 	storage->free(volume);
 }
 
+namespace {
+// Stands in for the PVRTC decoder module: every texel decodes blue.
+void decode_pvrtc_as_blue(Image *p_image) {
+	const int w = p_image->get_width(), h = p_image->get_height();
+	PoolVector<uint8_t> data;
+	data.resize(w * h * 4);
+	{
+		PoolVector<uint8_t>::Write px = data.write();
+		for (int i = 0; i < w * h; i++) {
+			px[i * 4 + 0] = 0;
+			px[i * 4 + 1] = 0;
+			px[i * 4 + 2] = 255;
+			px[i * 4 + 3] = 255;
+		}
+	}
+	p_image->create(w, h, false, Image::FORMAT_RGBA8, data);
+}
+} // namespace
+
+// A compressed format the GPU cannot sample is kept decompressed: the
+// image goes up as RGBA8 (the caller's image untouched) and reads back so;
+// without a decoder for it the upload is refused.
+TEST_F(GLDriverTest, CompressedFormatsTheGPULacksAreKeptDecompressed) {
+	PoolVector<uint8_t> blocks;
+	blocks.resize(Image::get_image_data_size(8, 8, Image::FORMAT_PVRTC4, false));
+	memset(blocks.write().ptr(), 0, blocks.size());
+	Ref<Image> image;
+	image.instance();
+	image->create(8, 8, false, Image::FORMAT_PVRTC4, blocks);
+	const RID texture = storage->texture_create();
+	errors->clear();
+	storage->texture_allocate(texture, 8, 8, 0, Image::FORMAT_PVRTC4, RedoruRezize::TEXTURE_TYPE_2D, 0);
+	EXPECT_TRUE(errors->errors.empty());
+
+	void (*decoder)(Image *) = Image::_image_decompress_pvrtc;
+	Image::_image_decompress_pvrtc = nullptr;
+	storage->texture_set_data(texture, image, 0);
+	EXPECT_FALSE(errors->errors.empty()); // nothing could decode it
+	errors->clear();
+	Image::_image_decompress_pvrtc = decode_pvrtc_as_blue;
+	storage->texture_set_data(texture, image, 0);
+	Image::_image_decompress_pvrtc = decoder;
+	EXPECT_TRUE(errors->errors.empty());
+	EXPECT_EQ(image->get_format(), Image::FORMAT_PVRTC4);
+
+	const Ref<Image> back = storage->texture_get_data(texture, 0);
+	ASSERT_TRUE(back.is_valid());
+	EXPECT_EQ(back->get_format(), Image::FORMAT_RGBA8);
+	EXPECT_EQ(back->get_data().read()[2], 255);
+	const RID rt = begin_target(2, 2, Color(0, 0, 0, 1));
+	add_rect(new_item(), Rect2(0, 0, 2, 2), Color(1, 1, 1, 1), texture);
+	draw_items(items);
+	EXPECT_TRUE(pixel_near(read_target(rt, 2, 2)[0], { 0, 0, 255, 255 }, 0));
+	storage->free(rt);
+	storage->free(texture);
+}
+
 } // namespace QV_TEST_UNIT
