@@ -228,18 +228,14 @@ void RedoruRezizeViewport::_draw_arvr_viewport(Viewport *p_viewport, const Ref<A
 	const bool stereo = p_interface->is_stereo();
 	const ARVRInterface::Eyes *eyes = stereo ? stereo_eyes : mono_eye;
 	for (int i = 0; i < (stereo ? 2 : 1); i++) {
+		// The eyes are drawn without the viewport's debug mode and leave its
+		// render counts as the last plain draw left them.
 		RSG::storage->render_target_set_external_texture(p_viewport->render_target, p_interface->get_external_texture_for_eye(eyes[i]));
 		RSG::rasterizer->set_current_render_target(p_viewport->render_target);
-		RSG::scene_render->set_debug_draw_mode(p_viewport->debug_draw);
-		RSG::storage->render_info_begin_capture();
 		drawing_arvr_interface = p_interface;
 		drawing_arvr_eye = eyes[i];
 		_draw_viewport(p_viewport);
 		drawing_arvr_interface.unref();
-		RSG::storage->render_info_end_capture();
-		for (int j = 0; j < RedoruRezize::VIEWPORT_RENDER_INFO_MAX; j++) {
-			p_viewport->render_info[j] = RSG::storage->get_captured_render_info(RedoruRezize::RenderInfo(j));
-		}
 		p_interface->commit_for_eye(eyes[i], p_viewport->render_target, p_viewport->viewport_to_screen_rect);
 	}
 	if (ARVRServer::get_singleton()) {

@@ -71,4 +71,26 @@ TEST_F(ARVRFrameTest, XRViewportsAreDrawnPerEyeThroughThePrimaryInterface) {
 	EXPECT_EQ(xr->process_calls, 5);
 }
 
+// The counts a viewport reports are those of its last plain draw: drawing
+// its eyes leaves them alone.
+TEST_F(ARVRFrameTest, EyesLeaveTheRenderCountsOfThePlainDraw) {
+	const RID first = drawn_item(canvas);
+	server->viewport_set_use_arvr(viewport, true);
+	server->draw(false, 0);
+	EXPECT_EQ(server->viewport_get_render_info(viewport, RedoruRezize::VIEWPORT_RENDER_INFO_2D_ITEMS_IN_FRAME), 1) << "no primary interface: a plain draw";
+
+	const RID second = drawn_item(canvas);
+	xr->set_is_primary(true);
+	xr->stereo = true;
+	server->draw(false, 0);
+	EXPECT_EQ(xr->committed_eyes.size(), 2u);
+	EXPECT_EQ(server->viewport_get_render_info(viewport, RedoruRezize::VIEWPORT_RENDER_INFO_2D_ITEMS_IN_FRAME), 1);
+
+	server->viewport_set_use_arvr(viewport, false);
+	server->draw(false, 0);
+	EXPECT_EQ(server->viewport_get_render_info(viewport, RedoruRezize::VIEWPORT_RENDER_INFO_2D_ITEMS_IN_FRAME), 2);
+	server->free(first);
+	server->free(second);
+}
+
 } // namespace QV_TEST_UNIT
