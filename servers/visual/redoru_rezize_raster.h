@@ -16,7 +16,7 @@
 #include "servers/redoru_rezize.h"
 
 class RedoruRezizeRaster : public RedoruRezize {
-	QVCLASS(RedoruRezizeRaster, RedoruRezize);
+	// No class of its own: scripts see the working server as the one class RedoruRezize.
 
 	// A one-shot callback after the next frame: held by instance id, so an
 	// object freed before the frame is skipped instead of called.

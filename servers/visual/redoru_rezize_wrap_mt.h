@@ -63,7 +63,7 @@
 	QV_RS_POOL(canvas_occluder_polygon_create)
 
 class RedoruRezizeWrapMT : public RedoruRezize {
-	QVCLASS(RedoruRezizeWrapMT, RedoruRezize);
+	// No class of its own: scripts see the threaded proxy as the one class RedoruRezize.
 
 	enum Pool {
 #define QV_RS_POOL(m_create) POOL_##m_create,
