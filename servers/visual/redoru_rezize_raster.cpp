@@ -150,7 +150,7 @@ void RedoruRezizeRaster::draw(bool p_swap_buffers, double p_frame_step) {
 		for (List<FrameDrawnCallbacks>::Element *E = frame_drawn_callbacks.front(); E; E = E->next()) {
 			E->get().depth = 0;
 		}
-		ERR_PRINT(vformat("Frame-drawn callbacks kept asking for more callbacks, %d deep: the rest run after the next frame.", int(FRAME_DRAWN_MAX_DEPTH)));
+		report_frame_drawn_chain_held();
 	}
 
 	// Behind the threaded proxy the main thread sends it, once it sees the
@@ -159,6 +159,10 @@ void RedoruRezizeRaster::draw(bool p_swap_buffers, double p_frame_step) {
 	if (server && !frame_signals_sent_by_proxy) {
 		server->emit_signal("frame_post_draw");
 	}
+}
+
+void RedoruRezizeRaster::report_frame_drawn_chain_held() {
+	ERR_PRINT(vformat("Frame-drawn callbacks kept asking for more callbacks, %d deep: the rest run after the next frame.", int(FRAME_DRAWN_MAX_DEPTH)));
 }
 
 void RedoruRezizeRaster::call_frame_drawn(ObjectID p_object, const StringName &p_method, const Variant &p_param) {

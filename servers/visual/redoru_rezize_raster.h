@@ -27,13 +27,6 @@ class RedoruRezizeRaster : public RedoruRezize {
 		int depth = 0; // callbacks between it and a request made outside the frame's callbacks
 	};
 
-	// Callbacks asked for by callbacks run in the same frame, but a chain of
-	// them that never ends (a callback asking for itself) would hold the
-	// frame for good: past this depth they wait for the next frame.
-	enum {
-		FRAME_DRAWN_MAX_DEPTH = 64,
-	};
-
 	RID test_cube;
 	int black_margin[4] = { 0, 0, 0, 0 }; // left, top, right, bottom
 	RID black_image[4];
@@ -48,6 +41,15 @@ class RedoruRezizeRaster : public RedoruRezize {
 	static thread_local bool frame_signals_sent_by_proxy;
 
 public:
+	// Callbacks asked for by callbacks run in the same frame, but a chain of
+	// them that never ends (a callback asking for itself) would hold the
+	// frame for good: past this depth they wait for the next frame. The
+	// threaded proxy, which runs them itself in its model 2, holds the same.
+	enum {
+		FRAME_DRAWN_MAX_DEPTH = 64,
+	};
+	static void report_frame_drawn_chain_held();
+
 	// A redraw asked for by the server's own parts (items that update while visible).
 	static void redraw_request() { changes++; }
 	// The requests counted since the last frame began (what has_changed reads).

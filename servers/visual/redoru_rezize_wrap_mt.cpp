@@ -143,14 +143,33 @@ void RedoruRezizeWrapMT::_report_drawn_frames() {
 		reporting_thread = Thread::get_caller_id();
 		reporting_frame = newest;
 	}
-	// Oldest first; unlocked while one runs, as it may ask for another.
+	// Oldest first; unlocked while one runs, as it may ask for another. A
+	// chain of callbacks asking for more is held at the depth the working
+	// server holds it at: the rest wait for the next frame drawn.
 	FrameDrawnRequest request;
-	while (_take_due_request(newest, request)) {
+	bool held = false;
+	while (_take_due_request(newest, request, held)) {
+		{
+			MutexLock lock(frame_drawn_mutex);
+			reporting_depth = request.depth;
+		}
 		RedoruRezizeRaster::call_frame_drawn(request.object, request.method, request.param);
 	}
 	{
 		MutexLock lock(frame_drawn_mutex);
 		reporting_thread = 0;
+		reporting_depth = -1;
+		if (held) {
+			for (List<FrameDrawnRequest>::Element *e = frame_drawn_requests.front(); e; e = e->next()) {
+				if (e->get().frame <= newest) {
+					e->get().frame = newest + 1;
+					e->get().depth = 0;
+				}
+			}
+		}
+	}
+	if (held) {
+		RedoruRezizeRaster::report_frame_drawn_chain_held();
 	}
 	for (; frames_reported < drawn; frames_reported++) {
 		emit_signal("frame_post_draw");
@@ -246,10 +265,15 @@ void RedoruRezizeWrapMT::draw(bool p_swap_buffers, double p_frame_step) {
 	}
 }
 
-bool RedoruRezizeWrapMT::_take_due_request(uint64_t p_frame, FrameDrawnRequest &r_request) {
+bool RedoruRezizeWrapMT::_take_due_request(uint64_t p_frame, FrameDrawnRequest &r_request, bool &r_held) {
 	MutexLock lock(frame_drawn_mutex);
 	for (List<FrameDrawnRequest>::Element *e = frame_drawn_requests.front(); e; e = e->next()) {
 		if (e->get().frame <= p_frame) {
+			// Due ones come in request order, so their depths only grow.
+			if (e->get().depth > RedoruRezizeRaster::FRAME_DRAWN_MAX_DEPTH) {
+				r_held = true;
+				return false;
+			}
 			r_request = e->get();
 			frame_drawn_requests.erase(e);
 			return true;
@@ -284,6 +308,7 @@ void RedoruRezizeWrapMT::request_frame_drawn_callback(Object *p_where, const Str
 	MutexLock lock(frame_drawn_mutex);
 	const bool from_a_callback = reporting_thread != 0 && reporting_thread == Thread::get_caller_id();
 	request.frame = from_a_callback ? reporting_frame : frames_asked.load() + 1;
+	request.depth = from_a_callback ? reporting_depth + 1 : 0;
 	frame_drawn_requests.push_back(request);
 }
 

@@ -91,6 +91,7 @@ class RedoruRezizeWrapMT : public RedoruRezize {
 		StringName method;
 		Variant param;
 		uint64_t frame = 0; // the first frame number whose drawing makes it due
+		int depth = 0; // callbacks between it and a request made outside the reports' callbacks
 	};
 	std::atomic<uint64_t> frames_asked{ 0 }; // draws queued so far; frame numbers count from 1
 	std::atomic<uint64_t> last_frame_drawn{ 0 }; // frame number of the newest frame drawn, render thread writes
@@ -101,6 +102,7 @@ class RedoruRezizeWrapMT : public RedoruRezize {
 	// the frame is drawn on the main thread. Guarded by frame_drawn_mutex.
 	Thread::ID reporting_thread = 0;
 	uint64_t reporting_frame = 0;
+	int reporting_depth = -1; // depth of the callback the report runs now; -1 between them
 	Mutex *frame_drawn_mutex; // guards frame_drawn_requests: any thread may request
 	List<FrameDrawnRequest> frame_drawn_requests;
 	Mutex *pool_mutex;
@@ -113,7 +115,7 @@ class RedoruRezizeWrapMT : public RedoruRezize {
 	void thread_draw(bool p_swap_buffers, double p_frame_step, uint64_t p_frame);
 	// On the asking thread: the callbacks and signals of frames finished since.
 	void _report_drawn_frames();
-	bool _take_due_request(uint64_t p_frame, FrameDrawnRequest &r_request);
+	bool _take_due_request(uint64_t p_frame, FrameDrawnRequest &r_request, bool &r_held);
 	void _frame_drawn_by_id(ObjectID p_object, StringName p_method, Variant p_userdata);
 	void thread_flush();
 	int _refill(int p_pool);

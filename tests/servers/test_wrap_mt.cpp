@@ -7,6 +7,7 @@
 #include "core/base/semaphore.h"
 #include "core/base/thread.h"
 #include "core/config/project_settings.h"
+#include "tests/support/error_capture.h"
 #include "tests/support/recording/rasterizer_recording_driver.h"
 #include "servers/visual/redoru_rezize_canvas.h"
 #include "servers/visual/redoru_rezize_globals.h"
@@ -234,6 +235,52 @@ TEST_P(Proxy, FrameSignalsAndCallbacksRunOnTheThreadThatAsksForTheFrame) {
 	};
 	EXPECT_EQ(receiver->events, expected);
 	memdelete(receiver);
+}
+
+// A callback asking for itself from its own call runs in the same frame's
+// report, but not for good: as on the working server, the chain is held 64
+// deep (the request and 64 asked for by callbacks) and goes on after the
+// next frame, also when the proxy runs the callbacks itself.
+class SelfAsking : public Object {
+	QVCLASS(SelfAsking, Object);
+
+public:
+	RedoruRezize *server = nullptr;
+	std::vector<int> *calls = nullptr;
+	void again(int p_depth) {
+		calls->push_back(p_depth);
+		server->request_frame_drawn_callback(this, "again", p_depth + 1);
+	}
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_method("again", &SelfAsking::again);
+	}
+};
+
+TEST_P(Proxy, ACallbackAskingForItselfIsHeldAtTheWorkingServersDepth) {
+	ClassDB::register_class<SelfAsking>();
+	ErrorCapture errors(true);
+	std::vector<int> calls;
+	SelfAsking *target = memnew(SelfAsking);
+	target->server = proxy;
+	target->calls = &calls;
+	proxy->request_frame_drawn_callback(target, "again", 0);
+	const auto frame = [this]() {
+		proxy->draw(false, 0);
+		proxy->has_changed(); // the frame is drawn, not overtaken
+		proxy->sync();
+	};
+	frame();
+	ASSERT_EQ(calls.size(), 65u);
+	EXPECT_EQ(calls.back(), 64);
+	EXPECT_EQ(errors.last(), "Frame-drawn callbacks kept asking for more callbacks, 64 deep: the rest run after the next frame.");
+	frame();
+	ASSERT_EQ(calls.size(), 130u);
+	EXPECT_EQ(calls[65], 65);
+	memdelete(target);
+	frame();
+	EXPECT_EQ(calls.size(), 130u);
 }
 
 TEST_P(Proxy, PooledCreatesComeInCreationOrder) {
