@@ -1565,10 +1565,8 @@ bool RasterizerStorageGLES3::_render_target_allocate_mip_chains(RenderTarget *p_
 }
 
 void RasterizerStorageGLES3::render_target_set_position(RID p_render_target, int p_x, int p_y) {
-	RenderTarget *rt = render_target_owner.get_or_null(p_render_target);
-	ERR_FAIL_COND(!rt);
-	rt->x = p_x;
-	rt->y = p_y;
+	// A GLES3 target always draws into its own buffers and reaches the window
+	// through the blit, so its place on the screen is never needed here.
 }
 
 void RasterizerStorageGLES3::render_target_set_size(RID p_render_target, int p_width, int p_height) {

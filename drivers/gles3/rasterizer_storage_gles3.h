@@ -190,7 +190,7 @@ public:
 			RID texture;
 		} external;
 		uint64_t exposure_time_usec = 0; // of the last auto exposure, 0: never
-		int x = 0, y = 0, width = 0, height = 0;
+		int width = 0, height = 0;
 		bool flags[RENDER_TARGET_FLAG_MAX] = {};
 		bool used_in_frame = false;
 		RedoruRezize::ViewportMSAA msaa = RedoruRezize::VIEWPORT_MSAA_DISABLED;

@@ -712,6 +712,11 @@ TEST_F(GLDriverTest, RenderTargetTextureShowsWhatWasDrawnAndGoesWithTheTarget) {
 		EXPECT_TRUE(storage->free(rt));
 		EXPECT_FALSE(storage->free(texture));
 	}
+	// Placing a target on the screen means nothing to this driver: no
+	// handle is even looked at.
+	errors->clear();
+	storage->render_target_set_position(RID(), 3, 4);
+	EXPECT_EQ(errors->count(), 0u);
 }
 
 // ---- canvas drawing ----
