@@ -616,7 +616,9 @@ protected:
 		}
 		const Color color = batch_color_mul(p_np->color, p_state.modulate);
 		Rect2 source = p_np->source;
-		if (source.size.x == 0 || source.size.y == 0) {
+		// Only an empty source means the whole texture; a source empty on
+		// one axis alone draws its one column or row stretched.
+		if (source.size.x == 0 && source.size.y == 0) {
 			source.size = Vector2(1.0f / tex.tex_pixel_size[0], 1.0f / tex.tex_pixel_size[1]);
 		}
 		const Rect2 &r = p_np->rect;

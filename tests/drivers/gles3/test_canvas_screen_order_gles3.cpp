@@ -295,6 +295,38 @@ TEST_F(GLCanvasScreenOrderTest, NinePatchesScaleTheirBordersAndReportMissingText
 	}
 	canvas->bdata.settings.ninepatch_mode = saved;
 
+	// A source empty on one axis only is no "whole texture": the patch
+	// stretches its one column (blue here) over the rect; an empty source
+	// is the whole texture, mostly red.
+	std::vector<uint8_t> striped;
+	for (int y = 0; y < 4; y++) {
+		for (int x = 0; x < 4; x++) {
+			striped.insert(striped.end(), { uint8_t(x ? 255 : 0), 0, uint8_t(x ? 0 : 255), 255 });
+		}
+	}
+	const RID stripe = make_texture(4, 4, striped);
+	owned.push_back(stripe);
+	const struct {
+		Rect2 source;
+		Pixel middle;
+	} sources[] = {
+		{ Rect2(0, 0, 0, 4), { 0, 0, 255, 255 } },
+		{ Rect2(0, 0, 0, 0), { 255, 0, 0, 255 } },
+	};
+	for (const auto &c : sources) {
+		const RID rt = begin_target(8, 8, Color(0, 0, 0, 1));
+		Item *item = new_item();
+		Item::CommandNinePatch *np = item->alloc_command<Item::CommandNinePatch>();
+		np->rect = Rect2(0, 0, 8, 8);
+		np->source = c.source;
+		np->texture = stripe;
+		np->color = Color(1, 1, 1, 1);
+		draw_items({ item });
+		const std::vector<Pixel> px = read_target(rt, 8, 8);
+		storage->free(rt);
+		EXPECT_TRUE(pixel_near(px[4 * 8 + 5], c.middle)) << c.source.size.y;
+	}
+
 	// Without a texture, or with an empty one, the patch is skipped with a warning.
 	const RID empty = storage->texture_create();
 	owned.push_back(empty);
