@@ -56,6 +56,9 @@ class Physics2DServerSW : public Physics2DServer {
 public:
 	static Physics2DServerSW *singletonsw;
 
+	// The length of the last step, how far a body moved in it.
+	real_t get_last_step() const { return last_step; }
+
 	RIDPtrOwner<Shape2DSW> shape_owner;
 	SelfList<CollisionObject2DSW>::List pending_shape_update_list;
 

@@ -344,6 +344,19 @@ struct _RestCallbackData2D {
 
 static void _rest_cbk_result(const Vector2 &p_point_A, const Vector2 &p_point_B, void *p_userdata) {
 	_RestCallbackData2D *rd = static_cast<_RestCallbackData2D *>(p_userdata);
+	if (rd->valid_dir != Vector2()) {
+		const Vector2 e = p_point_A - p_point_B;
+		if (e.length_squared() > rd->valid_depth * rd->valid_depth) {
+			return;
+		}
+		// The contact must push the body out along the one-way direction.
+		// The bound is the angle pi/4 itself, not its cosine, so this cone
+		// is a little narrower than the contact collector's 45 degrees;
+		// callers rely on it as it is.
+		if (double(e.normalized().dot(rd->valid_dir)) < Math_PI / 4) {
+			return;
+		}
+	}
 	const Vector2 contact_rel = p_point_B - p_point_A;
 	const real_t len = contact_rel.length();
 	if (len < rd->min_allowed_depth) {
@@ -351,17 +364,6 @@ static void _rest_cbk_result(const Vector2 &p_point_A, const Vector2 &p_point_B,
 	}
 	if (len <= rd->best_len) {
 		return;
-	}
-	if (rd->valid_dir != Vector2()) {
-		if (len > rd->valid_depth) {
-			return;
-		}
-		// The contact must push the body against the one-way direction: a
-		// body falling onto a platform is held, one rising through it is not
-		// (the same test as the contact collector's).
-		if (rd->valid_dir.dot(-contact_rel / len) < 0.7071) {
-			return;
-		}
 	}
 	rd->best_len = len;
 	rd->best_contact = p_point_B;
@@ -448,7 +450,8 @@ int Space2DSW::_cull_aabb_for_body(Body2DSW *p_body, const Rect2 &p_aabb) {
 	return amount;
 }
 
-// The body's bounds at a transform, from its enabled shapes.
+// The body's bounds as the broadphase holds them (margins included), from
+// its enabled shapes, brought from where the body is to p_xform.
 static bool _body_aabb(Body2DSW *p_body, const Transform2D &p_xform, bool p_exclude_rays, Rect2 &r_aabb) {
 	bool shapes_found = false;
 	for (int i = 0; i < p_body->get_shape_count(); i++) {
@@ -458,39 +461,61 @@ static bool _body_aabb(Body2DSW *p_body, const Transform2D &p_xform, bool p_excl
 		if (p_exclude_rays && p_body->get_shape(i)->get_type() == Physics2DServer::SHAPE_RAY) {
 			continue;
 		}
-		const Rect2 s = (p_xform * p_body->get_shape_transform(i)).xform(p_body->get_shape(i)->get_aabb());
 		if (!shapes_found) {
-			r_aabb = s;
+			r_aabb = p_body->get_shape_aabb(i);
 			shapes_found = true;
 		} else {
-			r_aabb = r_aabb.merge(s);
+			r_aabb = r_aabb.merge(p_body->get_shape_aabb(i));
 		}
+	}
+	if (shapes_found) {
+		r_aabb = p_body->get_inv_transform().xform(r_aabb);
+		r_aabb = p_xform.xform(r_aabb);
 	}
 	return shapes_found;
 }
 
-// One-way shapes block only motion along their direction.
-static bool _one_way_blocks(CollisionObject2DSW *p_obj, int p_shape, const Vector2 &p_motion) {
-	if (!p_obj->is_shape_set_as_one_way_collision(p_shape)) {
-		return true;
-	}
-	const Vector2 dir = p_obj->get_transform().get_axis(1).normalized();
-	return p_motion.dot(dir) > 0;
+// The way a one-way shape lets things out: along its own y axis.
+static Vector2 _one_way_direction(const Transform2D &p_shape_world_xform) {
+	return p_shape_world_xform.get_axis(1).normalized();
 }
 
+// A one-way shape is tested with its direction but no depth limit.
+static const real_t ONE_WAY_ANY_DEPTH = 1e21;
+
 // What the phases of a motion test share: the body, the motion asked for,
-// the body's grown bounds at the start and, once the recovery has run, where
-// it pushed the body.
+// the body's grown bounds (moved along with the body by the separation), the
+// body's transform as separated, and the shape pairs the separation found
+// only behind a one-way shape's back, which the later phases ignore.
 struct Space2DSW::_MotionQuery {
+	enum {
+		MAX_EXCLUDED = 32
+	};
+	struct ExcludedShapePair {
+		const Shape2DSW *local_shape;
+		const CollisionObject2DSW *other_object;
+		int other_shape_index;
+	};
+
 	Body2DSW *body;
 	Vector2 motion;
 	bool infinite_inertia;
 	real_t margin;
+	real_t separation_margin; // never pushes farther than the motion is long
 	bool exclude_rays;
-	Rect2 body_aabb; // at the start transform, grown by the margin
-	Transform2D body_transform; // the start transform, then as recovered
-	Vector2 recover_motion; // what the recovery moved the body by
-	Vector2 from_origin; // where the motion starts
+	Rect2 body_aabb; // grown by the margin, follows the separation
+	Transform2D body_transform; // the start transform, then as separated
+	ExcludedShapePair excluded[MAX_EXCLUDED];
+	int excluded_count = 0;
+
+	bool is_excluded(const Shape2DSW *p_local, const CollisionObject2DSW *p_obj, int p_shape) const {
+		for (int i = 0; i < excluded_count; i++) {
+			if (excluded[i].local_shape == p_local && excluded[i].other_object == p_obj && excluded[i].other_shape_index == p_shape) {
+				return true;
+			}
+		}
+		return false;
+	}
 };
 
 // A motion test with infinite inertia goes through rigid and character bodies.
@@ -518,39 +543,54 @@ bool Space2DSW::test_body_motion(Body2DSW *p_body, const Transform2D &p_from, co
 		}
 		return false;
 	}
-	// Undo the currently transform the physics server is aware of and apply the provided one.
-	_MotionQuery q{ p_body, p_motion, p_infinite_inertia, p_margin, p_exclude_raycast_shapes, body_aabb.grow(p_margin), p_from, Vector2(), p_from.get_origin() };
 
-	const bool recovered = _motion_recover(q);
+	_MotionQuery q;
+	q.body = p_body;
+	q.motion = p_motion;
+	q.infinite_inertia = p_infinite_inertia;
+	q.margin = p_margin;
+	q.separation_margin = MIN(p_margin, MAX(real_t(0), real_t(p_motion.length() - CMP_EPSILON)));
+	q.exclude_rays = p_exclude_raycast_shapes;
+	q.body_aabb = body_aabb.grow(p_margin);
+	q.body_transform = p_from;
+
+	_motion_recover(q);
 	real_t safe = 1.0;
 	real_t unsafe = 1.0;
 	const int best_shape = _motion_cast(q, safe, unsafe);
 
-	bool collided = false;
-	if (recovered || safe < 1) {
-		collided = _motion_rest(q, safe, unsafe, best_shape, r_result);
+	const Vector2 separation = q.body_transform.get_origin() - p_from.get_origin();
+	if (_motion_rest(q, safe, unsafe, best_shape, r_result)) {
+		if (r_result) {
+			r_result->motion = p_motion * safe + separation;
+			r_result->remainder = p_motion - p_motion * safe;
+		}
+		return true;
 	}
-	if (!collided && r_result) {
-		r_result->motion = p_motion;
+	if (r_result) {
+		r_result->motion = p_motion + separation;
 		r_result->remainder = Vector2();
-		r_result->motion += (q.body_transform.get_origin() - p_from.get_origin());
 	}
-	return collided;
+	return false;
 }
 
-// Recovery: pushes the body out of what it overlaps, a few passes; says
-// whether it overlapped anything.
-bool Space2DSW::_motion_recover(_MotionQuery &q) {
+// Separation: pushes the body out of what it overlaps, a few small steps.
+// A one-way shape pushes only along its direction and only out of a shallow
+// overlap; a pair it refused that way is left out of the cast and the contact.
+void Space2DSW::_motion_recover(_MotionQuery &q) {
 	enum {
 		MAX_RESULTS = 32,
 		RECOVER_PASSES = 4
 	};
-	bool recovered = false;
 	Vector2 sr[MAX_RESULTS * 2];
+	const real_t last_step = Physics2DServerSW::singletonsw ? Physics2DServerSW::singletonsw->get_last_step() : 0;
 	for (int pass = 0; pass < RECOVER_PASSES; pass++) {
-		_CollectorPairs2D cbk{ sr, MAX_RESULTS, 0, false };
+		q.excluded_count = 0;
+		Physics2DServerSW::CollCbkData cbk;
+		cbk.max = MAX_RESULTS;
+		cbk.ptr = sr;
 		bool collided = false;
-		const int amount = _cull_aabb_for_body(q.body, q.body_aabb.grow(0).merge(Rect2(q.body_aabb.position + q.recover_motion, q.body_aabb.size)));
+		const int amount = _cull_aabb_for_body(q.body, q.body_aabb);
 		for (int j = 0; j < q.body->get_shape_count(); j++) {
 			if (_shape_left_out(q.body, j, q.exclude_rays)) {
 				continue;
@@ -563,18 +603,37 @@ bool Space2DSW::_motion_recover(_MotionQuery &q) {
 				if (_passes_through(col_obj, q.infinite_inertia)) {
 					continue;
 				}
+				const Transform2D col_obj_shape_xform = col_obj->get_transform() * col_obj->get_shape_transform(shape_idx);
 				if (col_obj->is_shape_set_as_one_way_collision(shape_idx)) {
-					continue; // one-way shapes never push back out
+					cbk.valid_dir = _one_way_direction(col_obj_shape_xform);
+					cbk.valid_depth = MAX(col_obj->get_shape_one_way_collision_margin(shape_idx), q.margin);
+					if (col_obj->get_type() == CollisionObject2DSW::TYPE_BODY) {
+						const Body2DSW *b = static_cast<const Body2DSW *>(col_obj);
+						if (b->get_mode() == Physics2DServer::BODY_MODE_KINEMATIC || b->get_mode() == Physics2DServer::BODY_MODE_RIGID) {
+							// A platform that moved against its own direction
+							// accepts as much deeper an overlap as it moved.
+							const Vector2 lv = b->get_linear_velocity() * last_step;
+							cbk.valid_depth += lv.length() * MAX(lv.normalized().dot(-cbk.valid_dir), 0.0f);
+						}
+					}
+				} else {
+					cbk.valid_dir = Vector2();
+					cbk.valid_depth = 0;
 				}
-				if (CollisionSolver2DSW::solve(body_shape, body_shape_xform, Vector2(), col_obj->get_shape(shape_idx), col_obj->get_transform() * col_obj->get_shape_transform(shape_idx), Vector2(), _collect_pairs, &cbk, nullptr, q.margin)) {
-					collided = cbk.amount > 0;
+				cbk.invalid_by_dir = 0;
+				const int passed_before = cbk.passed;
+				const bool pair_collided = CollisionSolver2DSW::solve(body_shape, body_shape_xform, Vector2(), col_obj->get_shape(shape_idx), col_obj_shape_xform, Vector2(), Physics2DServerSW::_shape_col_cbk, &cbk, nullptr, q.separation_margin) && cbk.passed > passed_before;
+				if (!pair_collided && cbk.invalid_by_dir > 0 && q.excluded_count < _MotionQuery::MAX_EXCLUDED) {
+					q.excluded[q.excluded_count++] = { body_shape, col_obj, shape_idx };
+				}
+				if (pair_collided) {
+					collided = true;
 				}
 			}
 		}
-		if (!collided) {
+		if (!collided || cbk.amount == 0) {
 			break;
 		}
-		recovered = true;
 		Vector2 recover;
 		for (int i = 0; i < cbk.amount; i++) {
 			const Vector2 a = sr[i * 2 + 0];
@@ -584,38 +643,56 @@ bool Space2DSW::_motion_recover(_MotionQuery &q) {
 		if (recover == Vector2()) {
 			break;
 		}
-		q.recover_motion += recover;
 		q.body_transform.elements[2] += recover;
+		q.body_aabb.position += recover;
 	}
-	return recovered;
 }
 
 // The fraction of the motion one shape of the body can do before touching
-// one shape of another object: 1 when the whole motion is free, -1 when the
-// shape starts inside it (stuck). r_unsafe is the first fraction found touching.
-static real_t _cast_fraction(const Shape2DSW *p_shape, const Transform2D &p_xform, const Vector2 &p_motion, const CollisionObject2DSW *p_obj, int p_obj_shape, real_t &r_unsafe) {
+// one shape of another object: 1 when the whole motion is free (or the other
+// shape is one-way and does not hold it), -1 when the shape starts inside a
+// solid one (stuck). r_unsafe is the first fraction found touching.
+static real_t _cast_fraction(const Shape2DSW *p_shape, const Transform2D &p_xform, const Vector2 &p_motion, const CollisionObject2DSW *p_obj, int p_obj_shape, real_t p_max_penetration, real_t &r_unsafe) {
 	const Shape2DSW *against_shape = p_obj->get_shape(p_obj_shape);
 	const Transform2D col_obj_shape_xform = p_obj->get_transform() * p_obj->get_shape_transform(p_obj_shape);
+	const bool one_way = p_obj->is_shape_set_as_one_way_collision(p_obj_shape);
 
-	// Test initial overlap, does it collide if going all the way?
+	// Does it collide if going all the way?
 	if (!CollisionSolver2DSW::solve(p_shape, p_xform, p_motion, against_shape, col_obj_shape_xform, Vector2(), nullptr, nullptr, nullptr, 0)) {
 		return 1;
 	}
-	// Test initial overlap: ignore objects it's inside of.
+	// Overlapping already: stuck, unless the other shape is one-way.
 	if (CollisionSolver2DSW::solve(p_shape, p_xform, Vector2(), against_shape, col_obj_shape_xform, Vector2(), nullptr, nullptr, nullptr, 0)) {
-		return p_obj->is_shape_set_as_one_way_collision(p_obj_shape) ? 1 : -1;
+		return one_way ? 1 : -1;
 	}
 
-	// Just do kinematic solving.
+	const Vector2 motion_dir = p_motion.normalized();
+	Vector2 sep_axis;
 	real_t low = 0;
 	real_t hi = 1;
-	for (int k = 0; k < 8; k++) { // steps should be customizable..
+	for (int k = 0; k < 8; k++) {
 		const real_t ofs = (low + hi) * 0.5;
-		const Vector2 sep = p_motion * ofs; // important optimization for this to work fast enough
-		if (CollisionSolver2DSW::solve(p_shape, p_xform, sep, against_shape, col_obj_shape_xform, Vector2(), nullptr, nullptr, nullptr, 0)) {
+		sep_axis = motion_dir; // the motion's axis separates first, most often
+		if (CollisionSolver2DSW::solve(p_shape, p_xform, p_motion * ofs, against_shape, col_obj_shape_xform, Vector2(), nullptr, nullptr, &sep_axis, 0)) {
 			hi = ofs;
 		} else {
 			low = ofs;
+		}
+	}
+
+	if (one_way) {
+		// A one-way shape holds the motion only where the contact just past
+		// the touching point points along its direction.
+		Vector2 pair[2];
+		Physics2DServerSW::CollCbkData cbk;
+		cbk.max = 1;
+		cbk.ptr = pair;
+		cbk.valid_dir = _one_way_direction(col_obj_shape_xform);
+		cbk.valid_depth = ONE_WAY_ANY_DEPTH;
+		sep_axis = motion_dir;
+		const bool collided = CollisionSolver2DSW::solve(p_shape, p_xform, p_motion * (hi + p_max_penetration), against_shape, col_obj_shape_xform, Vector2(), Physics2DServerSW::_shape_col_cbk, &cbk, &sep_axis, 0);
+		if (!collided || cbk.amount == 0) {
+			return 1;
 		}
 	}
 	r_unsafe = hi;
@@ -626,8 +703,7 @@ static real_t _cast_fraction(const Shape2DSW *p_shape, const Transform2D &p_xfor
 // shape that touches first (-1 for none) and its safe and unsafe fractions.
 int Space2DSW::_motion_cast(const _MotionQuery &q, real_t &r_safe, real_t &r_unsafe) {
 	int best_shape = -1;
-	const Rect2 from_aabb(q.body_aabb.position + q.recover_motion, q.body_aabb.size);
-	const Rect2 motion_aabb = from_aabb.merge(Rect2(from_aabb.position + q.motion, q.body_aabb.size));
+	const Rect2 motion_aabb = q.body_aabb.merge(Rect2(q.body_aabb.position + q.motion, q.body_aabb.size));
 	const int amount = _cull_aabb_for_body(q.body, motion_aabb);
 
 	for (int body_shape_idx = 0; body_shape_idx < q.body->get_shape_count(); body_shape_idx++) {
@@ -637,20 +713,20 @@ int Space2DSW::_motion_cast(const _MotionQuery &q, real_t &r_safe, real_t &r_uns
 		const Shape2DSW *body_shape = q.body->get_shape(body_shape_idx);
 		const Transform2D body_shape_xform = q.body_transform * q.body->get_shape_transform(body_shape_idx);
 
-		bool stuck = false;
 		real_t best_safe = 1;
 		real_t best_unsafe = 1;
 		for (int i = 0; i < amount; i++) {
 			CollisionObject2DSW *col_obj = intersection_query_results[i];
 			const int col_shape_idx = intersection_query_subindex_results[i];
-			if (_passes_through(col_obj, q.infinite_inertia) || !_one_way_blocks(col_obj, col_shape_idx, q.motion)) {
+			if (_passes_through(col_obj, q.infinite_inertia) || q.is_excluded(body_shape, col_obj, col_shape_idx)) {
 				continue;
 			}
 			real_t unsafe = 1;
-			const real_t fraction = _cast_fraction(body_shape, body_shape_xform, q.motion, col_obj, col_shape_idx, unsafe);
+			const real_t fraction = _cast_fraction(body_shape, body_shape_xform, q.motion, col_obj, col_shape_idx, contact_max_allowed_penetration, unsafe);
 			if (fraction < 0) {
-				stuck = true;
-				break;
+				r_safe = 0;
+				r_unsafe = 0;
+				return body_shape_idx; // stuck where it stands
 			}
 			if (fraction < best_safe) {
 				best_safe = fraction;
@@ -658,11 +734,6 @@ int Space2DSW::_motion_cast(const _MotionQuery &q, real_t &r_safe, real_t &r_uns
 			}
 		}
 
-		if (stuck) {
-			r_safe = 0;
-			r_unsafe = 0;
-			return body_shape_idx; // sadly it's the best
-		}
 		if (best_safe == 1.0) {
 			continue;
 		}
@@ -675,15 +746,14 @@ int Space2DSW::_motion_cast(const _MotionQuery &q, real_t &r_safe, real_t &r_uns
 	return best_shape;
 }
 
-// The rest info at the unsafe advance: the deepest contact of the shape
-// that touched first (of every shape when the cast found none, after a
-// recovery), written to r_result. Says whether there was one.
+// The contact at the unsafe advance: the deepest one of the shape that
+// touched first (of every shape when the cast found none), written to
+// r_result. Says whether there was one.
 bool Space2DSW::_motion_rest(const _MotionQuery &q, real_t p_safe, real_t p_unsafe, int p_best_shape, Physics2DServer::MotionResult *r_result) {
 	if (p_safe >= 1) {
-		p_best_shape = -1; // no best shape with cast, reset to -1
+		p_best_shape = -1;
 	}
 
-	// It collided, let's get the rest info in unsafe advance.
 	Transform2D ugt = q.body_transform;
 	ugt.elements[2] += q.motion * p_unsafe;
 
@@ -691,30 +761,30 @@ bool Space2DSW::_motion_rest(const _MotionQuery &q, real_t p_safe, real_t p_unsa
 	rcd.best_len = 0;
 	rcd.best_object = nullptr;
 	rcd.best_shape = 0;
-	// Allowed depth can't be lower than motion length, in order to handle contacts at low speed.
-	rcd.min_allowed_depth = MIN(q.motion.length(), test_motion_min_contact_depth);
+	rcd.min_allowed_depth = test_motion_min_contact_depth;
 
 	const int from_shape = p_best_shape != -1 ? p_best_shape : 0;
 	const int to_shape = p_best_shape != -1 ? p_best_shape + 1 : q.body->get_shape_count();
 	Rect2 body_aabb = q.body_aabb;
+	body_aabb.position += q.motion * p_unsafe;
 	for (int j = from_shape; j < to_shape; j++) {
 		if (_shape_left_out(q.body, j, q.exclude_rays)) {
 			continue;
 		}
 		const Transform2D body_shape_xform = ugt * q.body->get_shape_transform(j);
 		Shape2DSW *body_shape = q.body->get_shape(j);
-		body_aabb.position += q.motion * p_unsafe;
-		const int amount = _cull_aabb_for_body(q.body, body_aabb.grow(q.margin));
+		const int amount = _cull_aabb_for_body(q.body, body_aabb);
 
 		for (int i = 0; i < amount; i++) {
 			const CollisionObject2DSW *col_obj = intersection_query_results[i];
 			const int shape_idx = intersection_query_subindex_results[i];
-			if (_passes_through(col_obj, q.infinite_inertia)) {
+			if (_passes_through(col_obj, q.infinite_inertia) || q.is_excluded(body_shape, col_obj, shape_idx)) {
 				continue;
 			}
+			const Transform2D col_obj_shape_xform = col_obj->get_transform() * col_obj->get_shape_transform(shape_idx);
 			if (col_obj->is_shape_set_as_one_way_collision(shape_idx)) {
-				rcd.valid_dir = col_obj->get_transform().get_axis(1).normalized();
-				rcd.valid_depth = MAX(col_obj->get_shape_one_way_collision_margin(shape_idx), q.margin);
+				rcd.valid_dir = _one_way_direction(col_obj_shape_xform);
+				rcd.valid_depth = ONE_WAY_ANY_DEPTH;
 			} else {
 				rcd.valid_dir = Vector2();
 				rcd.valid_depth = 0;
@@ -722,7 +792,7 @@ bool Space2DSW::_motion_rest(const _MotionQuery &q, real_t p_safe, real_t p_unsa
 			rcd.object = col_obj;
 			rcd.shape = shape_idx;
 			rcd.local_shape = j;
-			CollisionSolver2DSW::solve(body_shape, body_shape_xform, Vector2(), col_obj->get_shape(shape_idx), col_obj->get_transform() * col_obj->get_shape_transform(shape_idx), Vector2(), _rest_cbk_result, &rcd, nullptr, q.margin);
+			CollisionSolver2DSW::solve(body_shape, body_shape_xform, Vector2(), col_obj->get_shape(shape_idx), col_obj_shape_xform, Vector2(), _rest_cbk_result, &rcd, nullptr, q.margin);
 		}
 	}
 
@@ -738,25 +808,13 @@ bool Space2DSW::_motion_rest(const _MotionQuery &q, real_t p_safe, real_t p_unsa
 		r_result->collision_point = rcd.best_contact;
 		r_result->collider_metadata = rcd.best_object->get_shape_metadata(rcd.best_shape);
 		r_result->collider_velocity = _velocity_at(rcd.best_object, r_result->collision_point);
-		r_result->motion = p_safe * q.motion;
-		r_result->remainder = q.motion - p_safe * q.motion;
-		r_result->motion += (q.body_transform.get_origin() - q.from_origin);
 	}
 	return true;
 }
 
 int Space2DSW::test_body_ray_separation(Body2DSW *p_body, const Transform2D &p_transform, bool p_infinite_inertia, Vector2 &r_recover_motion, Physics2DServer::SeparationResult *r_results, int p_result_max, real_t p_margin) {
 	Rect2 body_aabb;
-	bool shapes_found = false;
-	for (int i = 0; i < p_body->get_shape_count(); i++) {
-		if (p_body->is_shape_set_as_disabled(i) || p_body->get_shape(i)->get_type() != Physics2DServer::SHAPE_RAY) {
-			continue;
-		}
-		const Rect2 s = (p_transform * p_body->get_shape_transform(i)).xform(p_body->get_shape(i)->get_aabb());
-		body_aabb = shapes_found ? body_aabb.merge(s) : s;
-		shapes_found = true;
-	}
-	if (!shapes_found || p_result_max <= 0) {
+	if (!_body_aabb(p_body, p_transform, false, body_aabb)) {
 		return 0;
 	}
 	body_aabb = body_aabb.grow(p_margin);
@@ -772,10 +830,9 @@ int Space2DSW::test_body_ray_separation(Body2DSW *p_body, const Transform2D &p_t
 	};
 	Vector2 sr[MAX_RESULTS * 2];
 	for (int pass = 0; pass < 4; pass++) {
-		_CollectorPairs2D cbk{ sr, MAX_RESULTS, 0, false };
-		const int amount = _cull_aabb_for_body(p_body, body_aabb);
-		bool collided = false;
 		Vector2 recover;
+		bool collided = false;
+		const int amount = _cull_aabb_for_body(p_body, body_aabb);
 		for (int j = 0; j < p_body->get_shape_count(); j++) {
 			if (p_body->is_shape_set_as_disabled(j)) {
 				continue;
@@ -788,37 +845,53 @@ int Space2DSW::test_body_ray_separation(Body2DSW *p_body, const Transform2D &p_t
 			for (int i = 0; i < amount; i++) {
 				const CollisionObject2DSW *col_obj = intersection_query_results[i];
 				const int shape_idx = intersection_query_subindex_results[i];
-				if (p_infinite_inertia && col_obj->get_type() == CollisionObject2DSW::TYPE_BODY &&
-						static_cast<const Body2DSW *>(col_obj)->get_mode() > Physics2DServer::BODY_MODE_KINEMATIC) {
+				if (_passes_through(col_obj, p_infinite_inertia)) {
 					continue;
 				}
-				cbk.amount = 0;
-				if (!CollisionSolver2DSW::solve(body_shape, body_shape_xform, Vector2(), col_obj->get_shape(shape_idx), col_obj->get_transform() * col_obj->get_shape_transform(shape_idx), Vector2(), _collect_pairs, &cbk, nullptr, p_margin) || cbk.amount == 0) {
+				Physics2DServerSW::CollCbkData cbk;
+				cbk.max = MAX_RESULTS;
+				cbk.ptr = sr;
+				if (!CollisionSolver2DSW::solve(body_shape, body_shape_xform, Vector2(), col_obj->get_shape(shape_idx), col_obj->get_transform() * col_obj->get_shape_transform(shape_idx), Vector2(), Physics2DServerSW::_shape_col_cbk, &cbk, nullptr, p_margin)) {
 					continue;
 				}
-				collided = true;
-				const Vector2 a = sr[0];
-				const Vector2 b = sr[1];
-				const real_t depth = a.distance_to(b);
-				const int ray_index = MIN(j, p_result_max - 1);
+				if (cbk.amount > 0) {
+					collided = true;
+				}
+
+				// One result per ray shape: the one it already has, else the next free one.
+				int ray_index = -1;
+				for (int k = 0; k < rays_found; k++) {
+					if (r_results[k].collision_local_shape == j) {
+						ray_index = k;
+						break;
+					}
+				}
+				if (ray_index == -1) {
+					if (rays_found >= p_result_max) {
+						continue;
+					}
+					ray_index = rays_found++;
+				}
 				Physics2DServer::SeparationResult &result = r_results[ray_index];
-				if (depth > result.collision_depth) {
-					if (result.collision_depth == 0) {
-						rays_found = MAX(rays_found, ray_index + 1);
-					}
-					result.collision_depth = depth;
-					result.collision_point = b;
-					result.collision_normal = (b - a).normalized();
-					result.collision_local_shape = j;
-					result.collider = col_obj->get_self();
-					result.collider_id = col_obj->get_instance_id();
-					result.collider_shape = shape_idx;
-					result.collider_metadata = col_obj->get_shape_metadata(shape_idx);
-					if (col_obj->get_type() == CollisionObject2DSW::TYPE_BODY) {
-						result.collider_velocity = _velocity_at(col_obj, b);
+				for (int k = 0; k < cbk.amount; k++) {
+					const Vector2 a = sr[k * 2 + 0];
+					const Vector2 b = sr[k * 2 + 1];
+					recover += (b - a) * 0.4;
+					const real_t depth = a.distance_to(b);
+					if (depth > result.collision_depth) {
+						result.collision_depth = depth;
+						result.collision_point = b;
+						result.collision_normal = (b - a).normalized();
+						result.collision_local_shape = j;
+						result.collider = col_obj->get_self();
+						result.collider_id = col_obj->get_instance_id();
+						result.collider_shape = shape_idx;
+						result.collider_metadata = col_obj->get_shape_metadata(shape_idx);
+						if (col_obj->get_type() == CollisionObject2DSW::TYPE_BODY) {
+							result.collider_velocity = _velocity_at(col_obj, b);
+						}
 					}
 				}
-				recover += (b - a) * 0.4;
 			}
 		}
 		if (!collided || recover == Vector2()) {
@@ -827,6 +900,16 @@ int Space2DSW::test_body_ray_separation(Body2DSW *p_body, const Transform2D &p_t
 		body_transform.elements[2] += recover;
 		body_aabb.position += recover;
 	}
+
+	// Results of rays that ended with no depth are dropped.
+	for (int i = 0; i < rays_found; i++) {
+		if (r_results[i].collision_depth == 0) {
+			rays_found--;
+			SWAP(r_results[i], r_results[rays_found]);
+			i--;
+		}
+	}
+
 	r_recover_motion = body_transform.elements[2] - p_transform.elements[2];
 	return rays_found;
 }

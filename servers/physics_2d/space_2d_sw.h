@@ -90,7 +90,7 @@ private:
 
 	// The phases of test_body_motion, over the query it sets up (space_2d_sw.cpp).
 	struct _MotionQuery;
-	bool _motion_recover(_MotionQuery &q);
+	void _motion_recover(_MotionQuery &q);
 	int _motion_cast(const _MotionQuery &q, real_t &r_safe, real_t &r_unsafe);
 	bool _motion_rest(const _MotionQuery &q, real_t p_safe, real_t p_unsafe, int p_best_shape, Physics2DServer::MotionResult *r_result);
 

@@ -1,0 +1,133 @@
+// Motion tests of kinematic bodies: what the separation, the cast and the
+// contact at the end report, one-way platforms, and the ray separation's
+// one result per ray shape.
+
+#include "tests/servers/physics_2d/physics_2d_fixture.h"
+
+namespace QV_TEST_UNIT {
+
+namespace {
+
+// A kinematic box of half size 10 whose bottom is p_bottom (the floor's top
+// is at y = 0, +y down the screen).
+RID box_with_bottom_at(PhysicsWorld &w, real_t p_bottom) {
+	const RID s = w.shape(Physics2DServer::SHAPE_RECTANGLE, Vector2(10, 10));
+	return w.body(Physics2DServer::BODY_MODE_KINEMATIC, s, Vector2(0, p_bottom - 10));
+}
+
+} // namespace
+
+// The contact at the end of the motion is looked for even when nothing was
+// in the way and nothing had to be separated; a motion of length 0 does not
+// separate at all.
+TEST(BodyMotion2D, TheContactAtTheEndIsReportedWithoutASeparationForAStillBody) {
+	struct Case {
+		const char *name;
+		real_t bottom; // the box's bottom before the motion
+		Vector2 motion;
+	};
+	const Case cases[] = {
+		{ "comes to rest within the margin", -0.5, Vector2(0, 0.45) },
+		{ "does not move, within the margin", -0.05, Vector2() },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		PhysicsWorld w(0);
+		const RID floor = w.floor(0);
+		const RID mover = box_with_bottom_at(w, c.bottom);
+		w.run(1);
+
+		Physics2DServer::MotionResult r;
+		ASSERT_TRUE(w.server->body_test_motion(mover, w.xform(mover), c.motion, true, 0.08, &r));
+		EXPECT_EQ(r.collider, floor);
+		EXPECT_EQ(r.motion, c.motion);
+		EXPECT_EQ(r.remainder, Vector2());
+		EXPECT_NEAR(r.collision_normal.y, -1.0, 1e-4);
+	}
+}
+
+// A body sunk a little into a one-way platform from the side it blocks is
+// pushed back out; one sunk deeper than the platform's margin is let through
+// (not stuck), unless the platform itself rose by the difference last step.
+TEST(BodyMotion2D, OneWayPlatformsPushOutOnlyShallowOverlapsFromAbove) {
+	struct Case {
+		const char *name;
+		Physics2DServer::BodyMode platform_mode;
+		Vector2 platform_velocity;
+		real_t sunk; // how deep the box starts inside the platform
+		bool pushed_out;
+	};
+	const Case cases[] = {
+		{ "shallow, static platform", Physics2DServer::BODY_MODE_STATIC, Vector2(), 0.5, true },
+		{ "deep, still platform", Physics2DServer::BODY_MODE_KINEMATIC, Vector2(), 1.5, false },
+		{ "deep, platform rising 1 per step", Physics2DServer::BODY_MODE_KINEMATIC, Vector2(0, -60), 1.5, true },
+		{ "deep, platform sinking", Physics2DServer::BODY_MODE_KINEMATIC, Vector2(0, 60), 1.5, false },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		PhysicsWorld w(0);
+		const RID ps = w.shape(Physics2DServer::SHAPE_RECTANGLE, Vector2(1000, 10));
+		const RID platform = w.body(c.platform_mode, ps, Vector2(0, 10));
+		w.server->body_set_shape_as_one_way_collision(platform, 0, true, 1.0);
+		const RID mover = box_with_bottom_at(w, c.sunk);
+		w.run(1); // the step length the platform's motion is measured by
+		w.server->body_set_state(platform, Physics2DServer::BODY_STATE_LINEAR_VELOCITY, c.platform_velocity);
+
+		Physics2DServer::MotionResult r;
+		const bool collided = w.server->body_test_motion(mover, w.xform(mover), Vector2(10, 0), true, 0.08, &r);
+		EXPECT_NEAR(r.motion.x, 10.0, 1e-4);
+		if (c.pushed_out) {
+			EXPECT_LT(r.motion.y, -c.sunk); // out, and a little more for the margin
+		} else {
+			EXPECT_FALSE(collided);
+			EXPECT_EQ(r.motion.y, 0.0f);
+		}
+	}
+}
+
+// A body below a one-way platform rises through it; one above falls onto it.
+TEST(BodyMotion2D, OneWayPlatformsStopOnlyMotionAlongTheirDirection) {
+	PhysicsWorld w(0);
+	const RID ps = w.shape(Physics2DServer::SHAPE_RECTANGLE, Vector2(1000, 10));
+	const RID platform = w.body(Physics2DServer::BODY_MODE_STATIC, ps, Vector2(0, 10));
+	w.server->body_set_shape_as_one_way_collision(platform, 0, true, 1.0);
+	const RID mover = box_with_bottom_at(w, 50);
+	w.run(1);
+
+	Physics2DServer::MotionResult r;
+	EXPECT_FALSE(w.server->body_test_motion(mover, w.xform(mover), Vector2(0, -100), true, 0.08, &r));
+	EXPECT_EQ(r.motion, Vector2(0, -100));
+
+	ASSERT_TRUE(w.server->body_test_motion(mover, Transform2D(0, Vector2(0, -30)), Vector2(0, 40), true, 0.08, &r));
+	EXPECT_EQ(r.collider, platform);
+	EXPECT_NEAR(r.motion.y, 20.0, 0.2);
+	EXPECT_NEAR(r.remainder.y, 20.0, 0.2);
+}
+
+// Each ray shape gets one result, counted from the first, whatever its index
+// among the body's shapes; with no room for results nothing is separated.
+TEST(BodyMotion2D, RaySeparationGivesOneResultPerRayShape) {
+	PhysicsWorld w(0);
+	const RID floor = w.floor(0);
+	Dictionary ray_data;
+	ray_data["length"] = 20.0;
+	const RID ray = w.shape(Physics2DServer::SHAPE_RAY, ray_data);
+	const RID circle = w.shape(Physics2DServer::SHAPE_CIRCLE, 5.0);
+	const RID mover = w.body(Physics2DServer::BODY_MODE_KINEMATIC, circle, Vector2(0, -15));
+	w.server->body_add_shape(mover, ray); // shape 1: reaches 5 into the floor
+	w.run(1);
+
+	Physics2DServer::SeparationResult results[2];
+	Vector2 recover(7, 7);
+	ASSERT_EQ(w.server->body_test_ray_separation(mover, w.xform(mover), true, recover, results, 2, 0.08), 1);
+	EXPECT_EQ(results[0].collision_local_shape, 1);
+	EXPECT_EQ(results[0].collider, floor);
+	EXPECT_GT(results[0].collision_depth, 1.0);
+	EXPECT_LT(recover.y, -1.0);
+
+	recover = Vector2(7, 7);
+	EXPECT_EQ(w.server->body_test_ray_separation(mover, w.xform(mover), true, recover, results, 0, 0.08), 0);
+	EXPECT_EQ(recover, Vector2());
+}
+
+} // namespace QV_TEST_UNIT
