@@ -247,20 +247,19 @@ bool Physics2DDirectSpaceStateSW::cast_motion(const RID &p_shape, const Transfor
 		if (!CollisionSolver2DSW::solve(shape, p_xform, p_motion, other, col_obj_xform, Vector2(), nullptr, nullptr, nullptr, p_margin)) {
 			continue;
 		}
-		// Colliding at the start: no safe motion at all.
+		// Touching where it stands: no answer, the fractions are left alone.
 		if (CollisionSolver2DSW::solve(shape, p_xform, Vector2(), other, col_obj_xform, Vector2(), nullptr, nullptr, nullptr, p_margin)) {
-			p_closest_safe = 0;
-			p_closest_unsafe = 0;
-			return true;
+			return false;
 		}
 
-		// Just do kinematic solving.
+		const Vector2 motion_dir = p_motion.normalized();
+		Vector2 sep_axis;
 		real_t low = 0;
 		real_t hi = 1;
-		for (int j = 0; j < 8; j++) { // steps should be customizable..
+		for (int j = 0; j < 8; j++) {
 			const real_t ofs = (low + hi) * 0.5;
-			const Vector2 sep = p_motion * ofs; // important optimization for this to work fast enough
-			if (CollisionSolver2DSW::solve(shape, p_xform, sep, other, col_obj_xform, Vector2(), nullptr, nullptr, nullptr, p_margin)) {
+			sep_axis = motion_dir; // the motion's axis separates first, most often
+			if (CollisionSolver2DSW::solve(shape, p_xform, p_motion * ofs, other, col_obj_xform, Vector2(), nullptr, nullptr, &sep_axis, p_margin)) {
 				hi = ofs;
 			} else {
 				low = ofs;
@@ -277,26 +276,7 @@ bool Physics2DDirectSpaceStateSW::cast_motion(const RID &p_shape, const Transfor
 	return true;
 }
 
-struct _CollectorPairs2D {
-	Vector2 *results;
-	int max;
-	int amount;
-	bool passed; // any contact, kept or not
-};
-
-static void _collect_pairs(const Vector2 &p_point_A, const Vector2 &p_point_B, void *p_userdata) {
-	_CollectorPairs2D *c = static_cast<_CollectorPairs2D *>(p_userdata);
-	c->passed = true;
-	if (c->amount >= c->max) {
-		return;
-	}
-	c->results[c->amount * 2 + 0] = p_point_A;
-	c->results[c->amount * 2 + 1] = p_point_B;
-	c->amount++;
-}
-
 bool Physics2DDirectSpaceStateSW::collide_shape(RID p_shape, const Transform2D &p_shape_xform, const Vector2 &p_motion, real_t p_margin, Vector2 *r_results, int p_result_max, int &r_result_count, const Set<RID> &p_exclude, uint32_t p_collision_mask, bool p_collide_with_bodies, bool p_collide_with_areas) {
-	r_result_count = 0;
 	QV_SPACE_QUERY_GUARD(false);
 	if (p_result_max <= 0) {
 		return false;
@@ -306,9 +286,13 @@ bool Physics2DDirectSpaceStateSW::collide_shape(RID p_shape, const Transform2D &
 
 	const Rect2 aabb = _query_aabb(shape, p_shape_xform, p_motion, p_margin);
 	const int amount = space->broadphase->cull_aabb(aabb, space->intersection_query_results, Space2DSW::INTERSECTION_QUERY_MAX, space->intersection_query_subindex_results);
+	r_result_count = 0;
 
 	bool collided = false;
-	_CollectorPairs2D cbk{ r_results, p_result_max, 0, false };
+	// Once the buffer is full, deeper pairs take the place of shallower ones.
+	Physics2DServerSW::CollCbkData cbk;
+	cbk.max = p_result_max;
+	cbk.ptr = r_results;
 
 	for (int i = 0; i < amount; i++) {
 		CollisionObject2DSW *col_obj = space->intersection_query_results[i];
@@ -319,8 +303,8 @@ bool Physics2DDirectSpaceStateSW::collide_shape(RID p_shape, const Transform2D &
 			continue;
 		}
 		const int shape_idx = space->intersection_query_subindex_results[i];
-		if (CollisionSolver2DSW::solve(shape, p_shape_xform, p_motion, col_obj->get_shape(shape_idx), col_obj->get_transform() * col_obj->get_shape_transform(shape_idx), Vector2(), _collect_pairs, &cbk, nullptr, p_margin)) {
-			collided = true;
+		if (CollisionSolver2DSW::solve(shape, p_shape_xform, p_motion, col_obj->get_shape(shape_idx), col_obj->get_transform() * col_obj->get_shape_transform(shape_idx), Vector2(), Physics2DServerSW::_shape_col_cbk, &cbk, nullptr, p_margin)) {
+			collided = cbk.amount > 0;
 		}
 	}
 	r_result_count = cbk.amount;
@@ -396,12 +380,8 @@ bool Physics2DDirectSpaceStateSW::rest_info(RID p_shape, const Transform2D &p_sh
 			continue;
 		}
 		const int shape_idx = space->intersection_query_subindex_results[i];
-		if (col_obj->is_shape_set_as_one_way_collision(shape_idx)) {
-			rcd.valid_dir = col_obj->get_transform().get_axis(1).normalized();
-			rcd.valid_depth = 10e20;
-		} else {
-			rcd.valid_dir = Vector2();
-		}
+		rcd.valid_dir = Vector2(); // a query shape meets one-way shapes from every side
+		rcd.valid_depth = 0;
 		rcd.object = col_obj;
 		rcd.shape = shape_idx;
 		rcd.local_shape = 0;

@@ -1,0 +1,66 @@
+// Shape queries of a space: what they answer when the shape starts in
+// contact, which contact pairs a full buffer keeps, and how one-way shapes
+// meet a query shape.
+
+#include "tests/servers/physics_2d/physics_2d_fixture.h"
+
+namespace QV_TEST_UNIT {
+
+// A shape already in contact has no safe fraction: the cast gives no answer
+// and leaves the caller's fractions alone.
+TEST(SpaceQueries2D, CastMotionStartingInContactAnswersNothing) {
+	PhysicsWorld w(0);
+	w.floor(0);
+	w.run(1);
+	Physics2DDirectSpaceState *q = w.server->space_get_direct_state(w.space);
+	const RID probe = w.shape(Physics2DServer::SHAPE_CIRCLE, 5.0);
+	real_t safe = 0.5, unsafe = 0.75;
+	EXPECT_FALSE(q->cast_motion(probe, Transform2D(0, Vector2(0, -2)), Vector2(100, 0), 0, safe, unsafe));
+	EXPECT_EQ(safe, 0.5f);
+	EXPECT_EQ(unsafe, 0.75f);
+}
+
+// With room for fewer pairs than the shape makes, the deepest are kept;
+// with no room the count is not touched.
+TEST(SpaceQueries2D, CollideShapeKeepsTheDeepestPairs) {
+	PhysicsWorld w(0);
+	const RID small = w.shape(Physics2DServer::SHAPE_RECTANGLE, Vector2(10, 10));
+	// Two boxes the probe only grazes, then one it sinks 4 into.
+	w.body(Physics2DServer::BODY_MODE_STATIC, small, Vector2(-29.5, 0));
+	w.body(Physics2DServer::BODY_MODE_STATIC, small, Vector2(29.5, 0));
+	w.body(Physics2DServer::BODY_MODE_STATIC, small, Vector2(0, 26));
+	w.run(1);
+	Physics2DDirectSpaceState *q = w.server->space_get_direct_state(w.space);
+	const RID probe = w.shape(Physics2DServer::SHAPE_RECTANGLE, Vector2(20, 20));
+
+	Vector2 pairs[4];
+	int count = -1;
+	ASSERT_TRUE(q->collide_shape(probe, Transform2D(), Vector2(), 0, pairs, 2, count));
+	ASSERT_EQ(count, 2);
+	for (int i = 0; i < count; i++) {
+		EXPECT_NEAR(pairs[i * 2].distance_to(pairs[i * 2 + 1]), 4.0, 1e-3) << "pair " << i;
+	}
+
+	count = 9;
+	EXPECT_FALSE(q->collide_shape(probe, Transform2D(), Vector2(), 0, pairs, 0, count));
+	EXPECT_EQ(count, 9);
+}
+
+// A query shape is not a body moving onto a platform: a one-way shape gives
+// it its deepest contact from whichever side it overlaps.
+TEST(SpaceQueries2D, RestInfoMeetsOneWayShapesFromEverySide) {
+	PhysicsWorld w(0);
+	const RID ps = w.shape(Physics2DServer::SHAPE_RECTANGLE, Vector2(1000, 10));
+	const RID platform = w.body(Physics2DServer::BODY_MODE_STATIC, ps, Vector2(0, 10));
+	w.server->body_set_shape_as_one_way_collision(platform, 0, true, 1.0);
+	w.run(1);
+	Physics2DDirectSpaceState *q = w.server->space_get_direct_state(w.space);
+	const RID probe = w.shape(Physics2DServer::SHAPE_CIRCLE, 5.0);
+
+	Physics2DDirectSpaceState::ShapeRestInfo rest;
+	ASSERT_TRUE(q->rest_info(probe, Transform2D(0, Vector2(0, 23)), Vector2(), 0, &rest)); // 2 into its underside
+	EXPECT_EQ(rest.rid, platform);
+	EXPECT_NEAR(rest.normal.y, 1.0, 1e-4); // away from the platform, down to the probe
+}
+
+} // namespace QV_TEST_UNIT
