@@ -1022,25 +1022,29 @@ real_t Space2DSW::get_param(Physics2DServer::SpaceParameter p_param) const {
 	return 0;
 }
 
-// A project setting read as a number, or the default without settings.
-static real_t _setting(const char *p_name, double p_default) {
+// A project setting declared with its default (and, given a range, its
+// editor hint); without a settings store (some tests), the default.
+static Variant _setting(const char *p_name, const Variant &p_default, const char *p_range = nullptr) {
 	ProjectSettings *settings = ProjectSettings::get_singleton();
 	if (!settings) {
 		return p_default;
 	}
-	if (!settings->has_setting(p_name)) {
-		settings->set(p_name, p_default);
+	const Variant value = GLOBAL_DEF(p_name, p_default);
+	if (p_range) {
+		settings->set_custom_property_info(p_name, PropertyInfo(p_default.get_type(), p_name, PROPERTY_HINT_RANGE, p_range));
 	}
-	return settings->get(p_name);
+	return value;
 }
 
 Space2DSW::Space2DSW() {
 	body_linear_velocity_sleep_threshold = _setting("physics/2d/sleep_threshold_linear", 2.0);
 	body_angular_velocity_sleep_threshold = _setting("physics/2d/sleep_threshold_angular", 0.13962634015954636);
-	body_time_to_sleep = _setting("physics/2d/time_before_sleep", 0.5);
+	body_time_to_sleep = _setting("physics/2d/time_before_sleep", 0.5, "0,5,0.01,or_greater");
 
-	const real_t hash_table_size = _setting("physics/2d/bp_hash_table_size", 4096);
-	broadphase = memnew(BroadPhase2DSW(_setting("physics/2d/cell_size", 128), int(_setting("physics/2d/large_object_surface_threshold_in_cells", 512)),
+	const real_t hash_table_size = _setting("physics/2d/bp_hash_table_size", 4096, "0,8192,1,or_greater");
+	const int cell_size = _setting("physics/2d/cell_size", 128, "0,512,1,or_greater");
+	const int large_object_cells = _setting("physics/2d/large_object_surface_threshold_in_cells", 512, "0,1024,1,or_greater");
+	broadphase = memnew(BroadPhase2DSW(cell_size, large_object_cells,
 			(hash_table_size >= 0 && hash_table_size <= 1e9) ? int(hash_table_size) : 4096));
 	broadphase->set_pair_callback(_broadphase_pair, this);
 	broadphase->set_unpair_callback(_broadphase_unpair, this);

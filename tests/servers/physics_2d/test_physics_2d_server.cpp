@@ -136,6 +136,7 @@ TEST(Physics2DServerApi, NewSpaceHasItsDefaultAreaAndParameters) {
 		{ Physics2DServer::SPACE_PARAM_CONTACT_MAX_SEPARATION, 1.5 },
 		{ Physics2DServer::SPACE_PARAM_BODY_MAX_ALLOWED_PENETRATION, 0.3 },
 		{ Physics2DServer::SPACE_PARAM_BODY_LINEAR_VELOCITY_SLEEP_THRESHOLD, 2.0 },
+		{ Physics2DServer::SPACE_PARAM_BODY_ANGULAR_VELOCITY_SLEEP_THRESHOLD, 0.13962634015954636 },
 		{ Physics2DServer::SPACE_PARAM_BODY_TIME_TO_SLEEP, 0.5 },
 		{ Physics2DServer::SPACE_PARAM_CONSTRAINT_DEFAULT_BIAS, 0.2 },
 		{ Physics2DServer::SPACE_PARAM_TEST_MOTION_MIN_CONTACT_DEPTH, 0.005 },
@@ -146,6 +147,44 @@ TEST(Physics2DServerApi, NewSpaceHasItsDefaultAreaAndParameters) {
 	w.server->space_set_param(s, Physics2DServer::SPACE_PARAM_CONSTRAINT_DEFAULT_BIAS, 0.5);
 	EXPECT_FLOAT_EQ(w.server->space_get_param(s, Physics2DServer::SPACE_PARAM_CONSTRAINT_DEFAULT_BIAS), 0.5f);
 	w.server->free(s);
+}
+
+// The settings a space reads are declared as the project's own: with their
+// defaults as initial values (nothing to revert) and their editor ranges.
+TEST(Physics2DServerApi, ASpaceDeclaresTheSettingsItReads) {
+	PhysicsWorld w(0);
+	ProjectSettings *ps = ProjectSettings::get_singleton();
+	struct Setting {
+		const char *name;
+		Variant::Type type;
+		const char *range; // nullptr: no hint
+	};
+	const Setting settings[] = {
+		{ "physics/2d/sleep_threshold_linear", Variant::REAL, nullptr },
+		{ "physics/2d/sleep_threshold_angular", Variant::REAL, nullptr },
+		{ "physics/2d/time_before_sleep", Variant::REAL, "0,5,0.01,or_greater" },
+		{ "physics/2d/bp_hash_table_size", Variant::INT, "0,8192,1,or_greater" },
+		{ "physics/2d/cell_size", Variant::INT, "0,512,1,or_greater" },
+		{ "physics/2d/large_object_surface_threshold_in_cells", Variant::INT, "0,1024,1,or_greater" },
+	};
+	List<PropertyInfo> props;
+	ps->get_property_list(&props);
+	for (const Setting &s : settings) {
+		SCOPED_TRACE(s.name);
+		EXPECT_FALSE(ps->property_can_revert(s.name));
+		const PropertyInfo *found = nullptr;
+		for (const List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
+			if (E->get().name == s.name) {
+				found = &E->get();
+			}
+		}
+		ASSERT_TRUE(found);
+		EXPECT_EQ(found->type, s.type);
+		if (s.range) {
+			EXPECT_EQ(found->hint, PROPERTY_HINT_RANGE);
+			EXPECT_EQ(found->hint_string, String(s.range));
+		}
+	}
 }
 
 TEST(Physics2DServerApi, FreeingASpaceKeepsItsObjectsAndAShapeLeavesItsUsers) {
