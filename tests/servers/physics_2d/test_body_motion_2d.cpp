@@ -4,6 +4,8 @@
 
 #include "tests/servers/physics_2d/physics_2d_fixture.h"
 
+#include <cmath>
+
 namespace QV_TEST_UNIT {
 
 namespace {
@@ -102,6 +104,32 @@ TEST(BodyMotion2D, OneWayPlatformsStopOnlyMotionAlongTheirDirection) {
 	EXPECT_EQ(r.collider, platform);
 	EXPECT_NEAR(r.motion.y, 20.0, 0.2);
 	EXPECT_NEAR(r.remainder.y, 20.0, 0.2);
+}
+
+// The contact found at the end of a motion holds on a one-way platform only
+// when it points within a quarter turn's half (compared as the angle pi/4
+// against the cosine) of the platform's direction: a body resting on the
+// platform's corner at 41.5 degrees off it is not held, as at 50 degrees.
+TEST(BodyMotion2D, OneWayContactAtTheEndKeepsToItsCone) {
+	struct Case {
+		double degrees; // from straight above the corner towards the outside
+		bool held;
+	};
+	const Case cases[] = { { 30, true }, { 41.5, false }, { 50, false } };
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.degrees);
+		PhysicsWorld w(0);
+		const RID ps = w.shape(Physics2DServer::SHAPE_RECTANGLE, Vector2(1000, 10));
+		const RID platform = w.body(Physics2DServer::BODY_MODE_STATIC, ps, Vector2(-990, 10)); // top right corner at (10, 0)
+		w.server->body_set_shape_as_one_way_collision(platform, 0, true, 1.0);
+		const double a = c.degrees * Math_PI / 180.0;
+		const RID circle = w.shape(Physics2DServer::SHAPE_CIRCLE, 5.0);
+		const RID mover = w.body(Physics2DServer::BODY_MODE_KINEMATIC, circle, Vector2(10 + 5.05 * std::sin(a), -5.05 * std::cos(a)));
+		w.run(1);
+
+		Physics2DServer::MotionResult r;
+		EXPECT_EQ(w.server->body_test_motion(mover, w.xform(mover), Vector2(), true, 0.08, &r), c.held);
+	}
 }
 
 // Each ray shape gets one result, counted from the first, whatever its index
