@@ -6,39 +6,55 @@ static uint64_t _ticks() {
 	return OS::get_singleton() ? OS::get_singleton()->get_ticks_usec() : 0;
 }
 
+// Depth first: a body's constraints in order, and through each one the
+// bodies beyond it, before the body's next constraint. Static and kinematic
+// bodies join no island and the walk does not go on through them. The walk
+// keeps its own stack, so a pile of thousands of bodies does not recurse.
 void Step2DSW::_populate_island(Body2DSW *p_body, Body2DSW **p_island, Constraint2DSW **p_constraint_island) {
-	// Explicit stack: a pile of thousands of bodies must not recurse.
 	island_stack.clear();
-	p_body->set_island_step(_step);
-	island_stack.push_back(p_body);
+	const auto enter = [&](Body2DSW *p_entered) {
+		p_entered->set_island_next(*p_island);
+		p_entered->set_island_step(_step);
+		*p_island = p_entered;
+		island_stack.push_back({ p_entered, p_entered->get_constraint_map().front(), -1 });
+	};
+	enter(p_body);
 	while (island_stack.size()) {
-		Body2DSW *b = island_stack[island_stack.size() - 1];
-		island_stack.resize(island_stack.size() - 1);
-
-		b->set_island_next(*p_island);
-		*p_island = b;
-
-		for (const Map<Constraint2DSW *, int, ConstraintOrder>::Element *E = b->get_constraint_map().front(); E; E = E->next()) {
-			Constraint2DSW *c = const_cast<Constraint2DSW *>(E->key());
+		IslandFrame &f = island_stack[island_stack.size() - 1];
+		if (!f.constraint) {
+			island_stack.resize(island_stack.size() - 1);
+			continue;
+		}
+		Constraint2DSW *c = const_cast<Constraint2DSW *>(f.constraint->key());
+		if (f.next_body < 0) {
 			if (c->get_island_step() == _step) {
-				continue; // already processed
+				f.constraint = f.constraint->next(); // already in the island
+				continue;
 			}
 			c->set_island_step(_step);
 			c->set_island_next(*p_constraint_island);
 			*p_constraint_island = c;
-
-			for (int i = 0; i < c->get_body_count(); i++) {
-				if (i == E->value()) {
-					continue;
-				}
-				Body2DSW *other = c->get_body_ptr()[i];
-				if (!other || other->get_island_step() == _step || other->get_mode() == Physics2DServer::BODY_MODE_STATIC || other->get_mode() == Physics2DServer::BODY_MODE_KINEMATIC) {
-					continue; // no island links through static or kinematic bodies
-				}
-				other->set_island_step(_step);
-				island_stack.push_back(other);
+			f.next_body = 0;
+		}
+		Body2DSW *other = nullptr;
+		while (f.next_body < c->get_body_count()) {
+			const int i = f.next_body++;
+			if (i == f.constraint->value()) {
+				continue;
+			}
+			Body2DSW *candidate = c->get_body_ptr()[i];
+			if (candidate && candidate->get_island_step() != _step &&
+					(candidate->get_mode() == Physics2DServer::BODY_MODE_RIGID || candidate->get_mode() == Physics2DServer::BODY_MODE_CHARACTER)) {
+				other = candidate;
+				break;
 			}
 		}
+		if (!other) {
+			f.constraint = f.constraint->next();
+			f.next_body = -1;
+			continue;
+		}
+		enter(other); // f is not used past this point: the stack may grow
 	}
 }
 

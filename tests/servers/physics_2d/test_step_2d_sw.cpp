@@ -1,0 +1,72 @@
+// The island step: the order in which an island's constraints are set up
+// (the order they are solved in, which decides how a stack settles).
+
+#include "tests/servers/physics_2d/physics_2d_fixture.h"
+
+#include "servers/physics_2d/area_2d_sw.h"
+#include "servers/physics_2d/body_2d_sw.h"
+#include "servers/physics_2d/step_2d_sw.h"
+
+#include <vector>
+
+namespace QV_TEST_UNIT {
+
+namespace {
+
+// A constraint between two bodies that notes when it is set up.
+class NotingConstraint : public Constraint2DSW {
+	Body2DSW *bodies[2];
+	int id;
+	std::vector<int> *log;
+
+public:
+	NotingConstraint(Body2DSW *p_a, Body2DSW *p_b, int p_id, std::vector<int> *p_log) :
+			Constraint2DSW(bodies, 2), id(p_id), log(p_log) {
+		bodies[0] = p_a;
+		bodies[1] = p_b;
+		p_a->add_constraint(this, 0);
+		p_b->add_constraint(this, 1);
+	}
+	~NotingConstraint() override {
+		bodies[0]->remove_constraint(this);
+		bodies[1]->remove_constraint(this);
+	}
+	bool setup(real_t) override {
+		log->push_back(id);
+		return true;
+	}
+	void solve(real_t) override {}
+};
+
+} // namespace
+
+// An island is gathered depth first: from a body, each of its constraints
+// in creation order, and through each the bodies beyond it, before the
+// body's next constraint. Every constraint goes in at the front.
+TEST(Step2D, IslandsAreGatheredDepthFirst) {
+	Space2DSW space;
+	Area2DSW area;
+	space.set_default_area(&area);
+	area.set_space(&space);
+	Body2DSW d, c, b, a; // a is added to the space last, so it is first in the awake list
+	for (Body2DSW *body : { &d, &c, &b, &a }) {
+		body->set_space(&space);
+	}
+	std::vector<int> log;
+	{
+		NotingConstraint ab(&a, &b, 1, &log);
+		NotingConstraint ac(&a, &c, 2, &log);
+		NotingConstraint bd(&b, &d, 3, &log);
+		Step2DSW step;
+		step.step(&space, 1.0 / 60.0, 1);
+		// From a: a-b, then through b b-d, then a-c.
+		EXPECT_EQ(log, (std::vector<int>{ 2, 3, 1 }));
+		EXPECT_EQ(space.get_island_count(), 1);
+	}
+	for (Body2DSW *body : { &d, &c, &b, &a }) {
+		body->set_space(nullptr);
+	}
+	area.set_space(nullptr);
+}
+
+} // namespace QV_TEST_UNIT
