@@ -91,31 +91,34 @@ void Step2DSW::_solve_island(Constraint2DSW *p_island, int p_iterations, real_t 
 }
 
 void Step2DSW::_check_suspend(Body2DSW *p_island, real_t p_delta) {
+	// Every rigid body's rest time is brought up to date, even once the
+	// island is known to stay awake; an awake character keeps it awake.
 	bool can_sleep = true;
-	Body2DSW *b = p_island;
-	while (b) {
-		if (b->get_mode() == Physics2DServer::BODY_MODE_STATIC || b->get_mode() == Physics2DServer::BODY_MODE_KINEMATIC) {
-			b = b->get_island_next();
-			continue; // ignore for static
+	for (Body2DSW *b = p_island; b; b = b->get_island_next()) {
+		switch (b->get_mode()) {
+			case Physics2DServer::BODY_MODE_CHARACTER:
+				if (b->is_active()) {
+					can_sleep = false;
+				}
+				break;
+			case Physics2DServer::BODY_MODE_RIGID:
+				if (!b->sleep_test(p_delta)) {
+					can_sleep = false;
+				}
+				break;
+			default:
+				break;
 		}
-		if (!b->sleep_test(p_delta)) {
-			can_sleep = false;
-		}
-		b = b->get_island_next();
 	}
 
 	// Put all to sleep or wake up everyone.
-	b = p_island;
-	while (b) {
+	for (Body2DSW *b = p_island; b; b = b->get_island_next()) {
 		if (b->get_mode() == Physics2DServer::BODY_MODE_STATIC || b->get_mode() == Physics2DServer::BODY_MODE_KINEMATIC) {
-			b = b->get_island_next();
-			continue; // ignore for static
+			continue;
 		}
-		const bool active = b->is_active();
-		if (active == can_sleep) {
+		if (b->is_active() == can_sleep) {
 			b->set_active(!can_sleep);
 		}
-		b = b->get_island_next();
 	}
 }
 

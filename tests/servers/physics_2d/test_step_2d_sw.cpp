@@ -1,5 +1,6 @@
 // The island step: the order in which an island's constraints are set up
-// (the order they are solved in, which decides how a stack settles).
+// (the order they are solved in, which decides how a stack settles), and
+// which islands may sleep.
 
 #include "tests/servers/physics_2d/physics_2d_fixture.h"
 
@@ -67,6 +68,28 @@ TEST(Step2D, IslandsAreGatheredDepthFirst) {
 		body->set_space(nullptr);
 	}
 	area.set_space(nullptr);
+}
+
+// A body left alone comes to rest and sleeps, unless it is a character:
+// an awake character keeps its island awake.
+TEST(Step2D, AnAwakeCharacterNeverSleeps) {
+	struct Case {
+		Physics2DServer::BodyMode mode;
+		bool sleeps;
+	};
+	const Case cases[] = {
+		{ Physics2DServer::BODY_MODE_RIGID, true },
+		{ Physics2DServer::BODY_MODE_CHARACTER, false },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(int(c.mode));
+		PhysicsWorld w(0);
+		w.server->area_set_param(w.space, Physics2DServer::AREA_PARAM_GRAVITY, 0.0);
+		const RID s = w.shape(Physics2DServer::SHAPE_CIRCLE, 5.0);
+		const RID body = w.body(c.mode, s, Vector2());
+		w.run(60);
+		EXPECT_EQ(bool(w.server->body_get_state(body, Physics2DServer::BODY_STATE_SLEEPING)), c.sleeps);
+	}
 }
 
 } // namespace QV_TEST_UNIT
