@@ -133,7 +133,12 @@ void CollisionObject2DSW::_update_shapes() {
 			space->get_broadphase()->set_static(s.bpid, _static);
 		}
 		const Transform2D xform = transform * s.xform;
-		const Rect2 shape_aabb = xform.xform(s.shape->get_aabb());
+		Rect2 shape_aabb = xform.xform(s.shape->get_aabb());
+		// A margin of a twentieth of the mean side, so neighbours pair a
+		// little before they touch.
+		const real_t side_sum = shape_aabb.size.x + shape_aabb.size.y;
+		const real_t margin = double(side_sum) * 0.5 * 0.05;
+		shape_aabb = shape_aabb.grow(margin);
 		s.aabb_cache = shape_aabb;
 		space->get_broadphase()->move(s.bpid, shape_aabb);
 	}
