@@ -1,5 +1,8 @@
 // The bounds a collision object gives the broadphase for each shape: grown
-// by a margin from the shape's size, or swept along a motion without one.
+// by a margin from the shape's size, or swept along a motion without one;
+// and layer changes reaching the pairs of objects that already overlap.
+
+#include "tests/servers/physics_2d/physics_2d_fixture.h"
 
 #include "servers/physics_2d/area_2d_sw.h"
 #include "servers/physics_2d/body_2d_sw.h"
@@ -39,6 +42,41 @@ TEST(CollisionObject2D, ShapeBoundsAreGrownByTheirMarginOrSwept) {
 		body.remove_shape(0);
 	}
 	area.set_space(nullptr);
+}
+
+// A box sunk into the floor while their layers differ falls on; once the
+// layers match it is held, although the two never stopped overlapping.
+// Made to differ while it rests, it falls through.
+TEST(CollisionObject2D, LayerChangesReachObjectsThatAlreadyOverlap) {
+	struct Case {
+		const char *name;
+		uint32_t floor_layers_before, floor_layers_after;
+		bool held;
+	};
+	const Case cases[] = {
+		{ "layers come to match", 2, 1, true },
+		{ "layers come to differ", 1, 2, false },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		PhysicsWorld w(0);
+		const RID floor = w.floor(0);
+		w.server->body_set_collision_layer(floor, c.floor_layers_before);
+		w.server->body_set_collision_mask(floor, c.floor_layers_before);
+		const RID box_shape = w.shape(Physics2DServer::SHAPE_RECTANGLE, Vector2(10, 10));
+		const RID box = w.body(Physics2DServer::BODY_MODE_RIGID, box_shape, Vector2(0, -9));
+		w.server->body_set_state(box, Physics2DServer::BODY_STATE_CAN_SLEEP, false);
+		w.run(2);
+		w.server->body_set_collision_layer(floor, c.floor_layers_after);
+		w.server->body_set_collision_mask(floor, c.floor_layers_after);
+		const real_t y = w.pos(box).y;
+		w.run(30);
+		if (c.held) {
+			EXPECT_LT(w.pos(box).y, y + 1.0);
+		} else {
+			EXPECT_GT(w.pos(box).y, y + 5.0);
+		}
+	}
 }
 
 } // namespace QV_TEST_UNIT
