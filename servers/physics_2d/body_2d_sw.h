@@ -150,7 +150,7 @@ public:
 	}
 
 	QV_FORCE_INLINE void set_max_contacts_reported(int p_size) {
-		contacts.resize(MAX(p_size, 0));
+		contacts.resize(p_size); // a negative size is refused and the buffer kept
 		contact_count = 0;
 		if (mode == Physics2DServer::BODY_MODE_KINEMATIC && p_size) {
 			set_active(true);

@@ -187,6 +187,19 @@ TEST(Physics2DServerApi, ASpaceDeclaresTheSettingsItReads) {
 	}
 }
 
+// A negative number of contacts to report is refused: the body keeps its
+// buffer; the count of contacts is reset all the same.
+TEST(Physics2DServerApi, ANegativeContactBufferKeepsTheOldOne) {
+	PhysicsWorld w(0);
+	const RID b = w.server->body_create();
+	w.server->body_set_max_contacts_reported(b, 4);
+	ErrorCapture errors(true);
+	w.server->body_set_max_contacts_reported(b, -1);
+	EXPECT_TRUE(errors.has("Condition \"p_size < 0\" is true. Returned: ERR_INVALID_PARAMETER"));
+	EXPECT_EQ(w.server->body_get_max_contacts_reported(b), 4);
+	w.server->free(b);
+}
+
 TEST(Physics2DServerApi, FreeingASpaceKeepsItsObjectsAndAShapeLeavesItsUsers) {
 	PhysicsWorld w(0);
 	const RID s = w.server->space_create();
