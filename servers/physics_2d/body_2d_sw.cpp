@@ -33,8 +33,7 @@ void Body2DSW::update_inertias() {
 				const real_t area = get_shape_aabb(i).get_area();
 				// Shapes without area (segments, points) share evenly rather
 				// than divide by zero.
-				const real_t share = total_area > 0 ? area / total_area : 1.0f / count;
-				const real_t mass_part = mass * share;
+				const real_t mass_part = total_area > 0 ? area * mass / total_area : mass / count;
 				const Shape2DSW *shape = get_shape(i);
 				const Transform2D mtx = get_shape_transform(i);
 				const Vector2 scale = mtx.get_scale();

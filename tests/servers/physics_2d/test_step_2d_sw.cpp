@@ -1,6 +1,6 @@
 // The island step: the order in which an island's constraints are set up
-// (the order they are solved in, which decides how a stack settles), and
-// which islands may sleep.
+// (the order they are solved in, which decides how a stack settles), which
+// islands may sleep, and the mass properties the step brings up to date.
 
 #include "tests/servers/physics_2d/physics_2d_fixture.h"
 
@@ -90,6 +90,19 @@ TEST(Step2D, AnAwakeCharacterNeverSleeps) {
 		w.run(60);
 		EXPECT_EQ(bool(w.server->body_get_state(body, Physics2DServer::BODY_STATE_SLEEPING)), c.sleeps);
 	}
+}
+
+// A body's inertia sums its shapes' moments, each shape taking the part of
+// the mass its bounds' area has of the total (area times mass, then over
+// the total: in single precision the order shows in the last bit).
+TEST(Step2D, InertiaSharesTheMassByBoundsArea) {
+	PhysicsWorld w(0);
+	w.server->area_set_param(w.space, Physics2DServer::AREA_PARAM_GRAVITY, 0.0);
+	const RID body = w.body(Physics2DServer::BODY_MODE_RIGID, w.shape(Physics2DServer::SHAPE_CIRCLE, 1.0), Vector2());
+	w.server->body_add_shape(body, w.shape(Physics2DServer::SHAPE_CIRCLE, 3.0));
+	w.server->body_set_param(body, Physics2DServer::BODY_PARAM_MASS, 3.0);
+	w.run(1);
+	EXPECT_EQ(real_t(w.server->body_get_param(body, Physics2DServer::BODY_PARAM_INERTIA)), 12.3000002f);
 }
 
 } // namespace QV_TEST_UNIT
