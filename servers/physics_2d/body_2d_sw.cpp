@@ -272,7 +272,6 @@ void Body2DSW::set_space(Space2DSW *p_space) {
 			get_space()->body_add_to_active_list(&active_list);
 		}
 	}
-	first_integration = true;
 }
 
 void Body2DSW::_compute_area_gravity_and_dampenings(const Area2DSW *p_area) {
@@ -358,7 +357,7 @@ void Body2DSW::integrate_forces(real_t p_step) {
 		}
 		do_motion = true;
 	} else {
-		if (!omit_force_integration && !first_integration) {
+		if (!omit_force_integration) {
 			// Integrate forces.
 			const Vector2 force = gravity * mass + applied_force;
 			const real_t torque = applied_torque;
@@ -383,7 +382,6 @@ void Body2DSW::integrate_forces(real_t p_step) {
 		}
 	}
 
-	first_integration = false;
 	biased_angular_velocity = 0;
 	biased_linear_velocity = Vector2();
 

@@ -60,7 +60,6 @@ class Body2DSW : public CollisionObject2DSW {
 	bool active = true;
 	bool can_sleep = true;
 	bool first_time_kinematic = false;
-	bool first_integration = false;
 	Transform2D new_transform; // a kinematic body's target
 
 	Map<Constraint2DSW *, int, ConstraintOrder> constraint_map; // constraint -> this body's index in it

@@ -58,7 +58,8 @@ TEST_P(Scenes, BulletStopsAtAThinWallOnlyWithContinuousCollision) {
 		PhysicsWorld w(GetParam());
 		w.server->area_set_param(w.space, Physics2DServer::AREA_PARAM_GRAVITY, 0.0);
 		const RID wall_shape = w.shape(Physics2DServer::SHAPE_RECTANGLE, Vector2(1, 100));
-		w.body(Physics2DServer::BODY_MODE_STATIC, wall_shape, Vector2(100, 0));
+		// Halfway between two steps' positions, so the bullet never lands in it.
+		w.body(Physics2DServer::BODY_MODE_STATIC, wall_shape, Vector2(150, 0));
 		const RID bullet_shape = w.shape(Physics2DServer::SHAPE_CIRCLE, 2.0);
 		const RID bullet = w.body(Physics2DServer::BODY_MODE_RIGID, bullet_shape, Vector2(0, 0));
 		w.server->body_set_continuous_collision_detection_mode(bullet, ccd ? Physics2DServer::CCD_MODE_CAST_RAY : Physics2DServer::CCD_MODE_DISABLED);
@@ -68,9 +69,9 @@ TEST_P(Scenes, BulletStopsAtAThinWallOnlyWithContinuousCollision) {
 		const real_t x = w.pos(bullet).x;
 		SCOPED_TRACE(ccd);
 		if (ccd) {
-			EXPECT_LT(x, 99.0);
+			EXPECT_LT(x, 149.0);
 		} else {
-			EXPECT_GT(x, 200.0); // tunnelled through
+			EXPECT_GT(x, 250.0); // tunnelled through
 		}
 	}
 }

@@ -105,4 +105,14 @@ TEST(Step2D, InertiaSharesTheMassByBoundsArea) {
 	EXPECT_EQ(real_t(w.server->body_get_param(body, Physics2DServer::BODY_PARAM_INERTIA)), 12.3000002f);
 }
 
+// Gravity acts from a body's first step in a space.
+TEST(Step2D, GravityActsFromTheFirstStep) {
+	PhysicsWorld w(0);
+	w.server->area_set_param(w.space, Physics2DServer::AREA_PARAM_LINEAR_DAMP, 0.0);
+	const RID body = w.body(Physics2DServer::BODY_MODE_RIGID, w.shape(Physics2DServer::SHAPE_CIRCLE, 1.0), Vector2());
+	w.run(1);
+	const Vector2 v = w.server->body_get_state(body, Physics2DServer::BODY_STATE_LINEAR_VELOCITY);
+	EXPECT_FLOAT_EQ(v.y, 98.0f / 60.0f);
+}
+
 } // namespace QV_TEST_UNIT
