@@ -125,7 +125,9 @@ bool BodyPair2DSW::_test_ccd(real_t p_step, Body2DSW *p_A, int p_shape_A, const 
 	}
 
 	// Cast a segment from the support in the motion direction: the
-	// direction is taken into the shape's frame through the transposed basis.
+	// direction is taken into the shape's frame through the transposed
+	// basis; through the forward basis a rotated body would cast from a
+	// point that does not lead, and could pass what it hits.
 	const Vector2 local_dir = p_xform_A.basis_xform_inv(mnormal).normalized();
 	const Vector2 from = p_xform_A.xform(p_A->get_shape(p_shape_A)->get_support(local_dir));
 	const Vector2 to = from + motion;
@@ -142,15 +144,14 @@ bool BodyPair2DSW::_test_ccd(real_t p_step, Body2DSW *p_A, int p_shape_A, const 
 		return false;
 	}
 
-	// Hit: shorten the motion so the body stops just short of the shape
-	// (the next step finds it apart and checks again, or touching), keeping
-	// its sideways motion.
+	// Hit: a contact from the end of the motion to the hit point, which the
+	// solver then stops the body at (the first point always A's).
 	const Vector2 contact = p_xform_B.xform(rpos);
-	const real_t dist = (contact - from).dot(mnormal) - (max - min) * 0.01f;
-	Vector2 v = p_A->get_linear_velocity();
-	v -= mnormal * v.dot(mnormal);
-	v += mnormal * (MAX(dist, real_t(0)) / p_step);
-	p_A->set_linear_velocity(v);
+	if (p_swap_result) {
+		_contact_added_callback(contact, to);
+	} else {
+		_contact_added_callback(to, contact);
+	}
 	return true;
 }
 
@@ -202,15 +203,21 @@ bool BodyPair2DSW::setup(real_t p_step) {
 	const bool prev_collided = collided;
 	collided = CollisionSolver2DSW::solve(shape_A_ptr, xform_A, motion_A, shape_B_ptr, xform_B, motion_B, _add_contact, this, &sep_axis);
 	if (!collided) {
-		// Test ccd (currently just a raycast).
-		if (A->get_continuous_collision_detection_mode() != Physics2DServer::CCD_MODE_DISABLED && A->get_mode() > Physics2DServer::BODY_MODE_KINEMATIC) {
-			_test_ccd(p_step, A, shape_A, xform_A, B, shape_B, xform_B);
+		// A fast body casting a ray may still hit what it would pass.
+		if (A->get_continuous_collision_detection_mode() == Physics2DServer::CCD_MODE_CAST_RAY && A->get_mode() > Physics2DServer::BODY_MODE_KINEMATIC) {
+			if (_test_ccd(p_step, A, shape_A, xform_A, B, shape_B, xform_B)) {
+				collided = true;
+			}
 		}
-		if (B->get_continuous_collision_detection_mode() != Physics2DServer::CCD_MODE_DISABLED && B->get_mode() > Physics2DServer::BODY_MODE_KINEMATIC) {
-			_test_ccd(p_step, B, shape_B, xform_B, A, shape_A, xform_A, true);
+		if (B->get_continuous_collision_detection_mode() == Physics2DServer::CCD_MODE_CAST_RAY && B->get_mode() > Physics2DServer::BODY_MODE_KINEMATIC) {
+			if (_test_ccd(p_step, B, shape_B, xform_B, A, shape_A, xform_A, true)) {
+				collided = true;
+			}
 		}
-		oneway_disabled = false;
-		return false;
+		if (!collided) {
+			oneway_disabled = false;
+			return false;
+		}
 	}
 
 	if (oneway_disabled) {

@@ -76,6 +76,27 @@ TEST_P(Scenes, BulletStopsAtAThinWallOnlyWithContinuousCollision) {
 	}
 }
 
+// The ray a fast bullet casts records a contact at what it hits, reported
+// in the step that finds it, and the solver stops the bullet there.
+TEST_P(Scenes, ABulletsRayHitIsAContact) {
+	PhysicsWorld w(GetParam());
+	w.server->area_set_param(w.space, Physics2DServer::AREA_PARAM_GRAVITY, 0.0);
+	const RID wall = w.body(Physics2DServer::BODY_MODE_STATIC, w.shape(Physics2DServer::SHAPE_RECTANGLE, Vector2(1, 100)), Vector2(150, 0));
+	const RID bullet = w.body(Physics2DServer::BODY_MODE_RIGID, w.shape(Physics2DServer::SHAPE_CIRCLE, 2.0), Vector2(0, 0));
+	w.server->body_set_continuous_collision_detection_mode(bullet, Physics2DServer::CCD_MODE_CAST_RAY);
+	w.server->body_set_max_contacts_reported(bullet, 4);
+	w.server->body_set_state(bullet, Physics2DServer::BODY_STATE_LINEAR_VELOCITY, Vector2(6000, 0));
+	w.run(2); // the second step's ray reaches the wall
+	w.server->sync();
+	Physics2DDirectBodyState *state = w.server->body_get_direct_state(bullet);
+	ASSERT_TRUE(state);
+	ASSERT_EQ(state->get_contact_count(), 1);
+	EXPECT_EQ(state->get_contact_collider(0), wall);
+	const Vector2 v = state->get_linear_velocity();
+	w.server->end_sync();
+	EXPECT_LE(v.x, 0.0f);
+}
+
 TEST_P(Scenes, PinJointHoldsAPendulumAtItsLength) {
 	PhysicsWorld w(GetParam());
 	const RID ball_shape = w.shape(Physics2DServer::SHAPE_CIRCLE, 5.0);
