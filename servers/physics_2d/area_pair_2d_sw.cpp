@@ -107,7 +107,9 @@ Area2Pair2DSW::Area2Pair2DSW(Area2DSW *p_area_a, int p_shape_a, Area2DSW *p_area
 
 Area2Pair2DSW::~Area2Pair2DSW() {
 	if (colliding) {
-		// Only the exits of entries that were reported.
+		// Only the exits of entries that were reported: a receiver told that
+		// an area left which it never saw enter (one not monitorable) would
+		// be told of an overlap that, for it, never existed.
 		if (reported_b && area_b->has_area_monitor_callback()) {
 			area_b->remove_area_from_query(area_a, shape_a, shape_b);
 		}

@@ -270,6 +270,33 @@ TEST_P(Scenes, AnAreaFreedInsideAnotherIsReportedLeaving) {
 	memdelete(receiver);
 }
 
+// A receiver is never told that an area left which it was never told had
+// entered: a non-monitorable area freed inside a monitoring one gives no call.
+TEST_P(Scenes, AnUnreportedAreaIsNotReportedLeaving) {
+	static bool registered = false;
+	if (!registered) {
+		ClassDB::register_class<AreaReceiver>();
+		registered = true;
+	}
+	PhysicsWorld w(GetParam());
+	AreaReceiver *receiver = memnew(AreaReceiver);
+	const RID zone = w.server->area_create();
+	w.server->area_add_shape(zone, w.shape(Physics2DServer::SHAPE_RECTANGLE, Vector2(20, 20)));
+	w.server->area_set_monitorable(zone, true);
+	w.server->area_set_space(zone, w.space);
+	w.server->area_set_area_monitor_callback(zone, receiver, "on_body");
+	const RID item = w.server->area_create();
+	w.server->area_add_shape(item, w.shape(Physics2DServer::SHAPE_CIRCLE, 4.0));
+	w.server->area_set_space(item, w.space);
+	w.run(3);
+	EXPECT_EQ(receiver->statuses.size(), 0u);
+	w.server->free(item);
+	w.run(2);
+	EXPECT_EQ(receiver->statuses.size(), 0u);
+	w.server->free(zone);
+	memdelete(receiver);
+}
+
 // The transforms of a small pile, run from scratch.
 static std::vector<Transform2D> _pile(int p_thread_model) {
 	PhysicsWorld w(p_thread_model);
