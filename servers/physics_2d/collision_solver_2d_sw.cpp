@@ -55,10 +55,12 @@ bool CollisionSolver2DSW::solve_raycast(const Shape2DSW *p_shape_A, const Vector
 	}
 
 	const Vector2 from = p_transform_A.get_origin();
-	const Vector2 to = from + p_transform_A[1] * ray->get_length();
+	Vector2 to = from + p_transform_A[1] * ray->get_length();
 	if (p_motion_A != Vector2()) {
-		// The ray is only ever cast along its own axis; a sideways motion
-		// is the caller's to sweep.
+		// A motion along the ray lengthens it by that much; one against or
+		// across it changes nothing.
+		const Vector2 dir = (to - from).normalized();
+		to += dir * MAX(dir.dot(p_motion_A), real_t(0));
 	}
 	const Vector2 support_A = to;
 
@@ -81,9 +83,10 @@ bool CollisionSolver2DSW::solve_raycast(const Shape2DSW *p_shape_A, const Vector
 
 	const Vector2 support_B = p_transform_B.xform(p);
 	if (ray->get_slips_on_slope()) {
-		// Separation along the surface normal instead of along the ray.
-		const Vector2 global_n = p_transform_B.basis_xform(n).normalized();
-		const Vector2 slipped = support_B + global_n * global_n.dot(support_A - support_B);
+		// Separation along the surface normal instead of along the ray, as
+		// long as the ray's point is deep.
+		const Vector2 global_n = invb.basis_xform_inv(n).normalized();
+		const Vector2 slipped = support_A + global_n * support_A.distance_to(support_B);
 		if (p_result_callback) {
 			if (p_swap_result) {
 				p_result_callback(slipped, support_A, p_userdata);

@@ -261,6 +261,48 @@ TEST(CollisionSolver2D, LinesRaysAndConcaveShapes) {
 	EXPECT_TRUE(CollisionSolver2DSW::solve(circle, Transform2D(0, Vector2(0, 20)), Vector2(0, -30), concave, Transform2D(), Vector2(), nullptr, nullptr));
 }
 
+// A ray's motion lengthens it by its part along the ray, never shortens or
+// bends it; a ray that slips on slopes separates along the surface normal,
+// by as far as its end lies from where it entered.
+TEST(CollisionSolver2D, RaysCastAlongThemselvesAndSlipOnSlopes) {
+	Shapes shapes;
+	Dictionary ray_data;
+	ray_data["length"] = 20.0;
+	RayShape2DSW *ray = shapes.make<RayShape2DSW>(ray_data);
+	RectangleShape2DSW *box = shapes.make<RectangleShape2DSW>(Vector2(10, 10));
+	const Transform2D below(0, Vector2(0, 31)); // top at 21, one past the ray's end
+	struct Case {
+		Vector2 motion;
+		bool hits;
+	};
+	const Case cases[] = {
+		{ Vector2(), false },
+		{ Vector2(0, 5), true }, // along: the end reaches 25
+		{ Vector2(5, 0), false }, // across
+		{ Vector2(0, -5), false }, // against
+	};
+	for (const Case &c : cases) {
+		Contacts r;
+		EXPECT_EQ(CollisionSolver2DSW::solve(ray, Transform2D(), c.motion, box, below, Vector2(), Contacts::add, &r), c.hits) << c.motion.x << "," << c.motion.y;
+		if (c.hits) {
+			ASSERT_EQ(r.a.size(), 1u);
+			EXPECT_EQ(r.a[0], Vector2(0, 25));
+			EXPECT_NEAR(r.b[0].y, 21.0, 1e-4);
+		}
+	}
+
+	ray_data["slips_on_slope"] = true;
+	RayShape2DSW *slipping = shapes.make<RayShape2DSW>(ray_data);
+	Contacts r;
+	// A diamond whose upper left face (normal (-1, -1) / sqrt 2) meets the ray at (0, 5.86).
+	ASSERT_TRUE(CollisionSolver2DSW::solve(slipping, Transform2D(), Vector2(), box, Transform2D(Math_PI / 4, Vector2(10, 10)), Vector2(), Contacts::add, &r));
+	ASSERT_EQ(r.a.size(), 1u);
+	const Vector2 sep = r.b[0] - r.a[0];
+	EXPECT_NEAR(sep.normalized().x, -Math_SQRT12, 1e-4);
+	EXPECT_NEAR(sep.normalized().y, -Math_SQRT12, 1e-4);
+	EXPECT_NEAR(sep.length(), 10.0 * Math_SQRT2, 1e-3); // from (0, 20) to (0, 5.86)
+}
+
 // Finite but degenerate shape data is stored as given; the narrow phase
 // must still never report a contact that is not finite, against any
 // partner, either way round, resting, moving or with margins.
