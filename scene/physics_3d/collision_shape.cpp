@@ -4,6 +4,7 @@
 #include "core/os/os.h"
 #include "scene/3d/mesh_instance.h"
 #include "scene/main/scene_tree.h"
+#include "scene/physics_3d/rigid_body.h"
 #include "scene/resources/polygon_shapes_3d.h"
 
 static const StringName &_cs3d_changed() {
@@ -150,6 +151,11 @@ String CollisionShape::get_configuration_warning() const {
 		return warning;
 	}
 	if (shape->is_class("PlaneShape")) {
+		fail();
+	}
+	// A triangle mesh cannot give a moving body its mass.
+	const RigidBody *body = Object::cast_to<RigidBody>(get_parent());
+	if (body && Object::cast_to<ConcavePolygonShape>(shape.ptr()) && body->get_mode() != RigidBody::MODE_STATIC) {
 		fail();
 	}
 	return warning;

@@ -7,9 +7,11 @@
 #include "scene/3d/mesh_instance.h"
 #include "scene/physics_3d/collision_shape.h"
 #include "scene/physics_3d/physics_body.h"
+#include "scene/physics_3d/rigid_body.h"
 #include "scene/resources/polygon_shapes_3d.h"
 #include "scene/resources/primitive_meshes.h"
 #include "tests/scene/physics_3d/physics_3d_fixture.h"
+#include "tests/scene/physics_3d/warning_script.h"
 
 namespace QV_TEST_UNIT {
 
@@ -166,6 +168,70 @@ TEST_F(CollisionShapeTest, ConfigurationAdviceSeparators) {
 	node->set_shape(plane);
 	EXPECT_EQ(node->get_configuration_warning(), String());
 	memdelete(body);
+}
+
+// With a warning of the node's own every failing check shows as one break.
+TEST_F(CollisionShapeTest, EachFailingCheckAddsABreak) {
+	enum Parent {
+		NONE,
+		SPATIAL,
+		STATIC,
+		RIGID,
+	};
+	enum Kind {
+		NO_SHAPE,
+		BOX,
+		PLANE,
+		MESH,
+	};
+	struct Case {
+		Parent parent;
+		RigidBody::Mode mode;
+		Kind shape;
+		const char *warning;
+	};
+	const Case cases[] = {
+		{ NONE, RigidBody::MODE_RIGID, NO_SHAPE, "w\n\n\n\n" },
+		{ SPATIAL, RigidBody::MODE_RIGID, MESH, "w\n\n" },
+		{ STATIC, RigidBody::MODE_RIGID, BOX, "w" },
+		{ STATIC, RigidBody::MODE_RIGID, NO_SHAPE, "w\n\n" },
+		{ STATIC, RigidBody::MODE_RIGID, MESH, "w" },
+		{ STATIC, RigidBody::MODE_RIGID, PLANE, "w\n\n" },
+		// A triangle mesh gives a moving rigid body no mass.
+		{ RIGID, RigidBody::MODE_RIGID, MESH, "w\n\n" },
+		{ RIGID, RigidBody::MODE_CHARACTER, MESH, "w\n\n" },
+		{ RIGID, RigidBody::MODE_KINEMATIC, MESH, "w\n\n" },
+		{ RIGID, RigidBody::MODE_STATIC, MESH, "w" },
+		{ RIGID, RigidBody::MODE_RIGID, BOX, "w" },
+		{ RIGID, RigidBody::MODE_RIGID, PLANE, "w\n\n" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(&c - cases);
+		Node *parent = nullptr;
+		if (c.parent == SPATIAL) {
+			parent = memnew(Spatial);
+		} else if (c.parent == STATIC) {
+			parent = memnew(StaticBody);
+		} else if (c.parent == RIGID) {
+			RigidBody *body = memnew(RigidBody);
+			body->set_mode(c.mode);
+			parent = body;
+		}
+		CollisionShape *node = memnew(CollisionShape);
+		give_warning(node, "w");
+		if (c.shape == BOX) {
+			node->set_shape(box_shape());
+		} else if (c.shape == PLANE) {
+			node->set_shape(Ref<Shape>(memnew(PlaneShape)));
+		} else if (c.shape == MESH) {
+			node->set_shape(Ref<Shape>(memnew(ConcavePolygonShape)));
+		}
+		if (parent) {
+			parent->add_child(node);
+		}
+		EXPECT_EQ(std::string(node->get_configuration_warning().utf8().get_data()), c.warning);
+		memdelete(parent ? parent : node);
+	}
 }
 
 } // namespace
