@@ -245,6 +245,70 @@ TEST_F(KinematicBodyTest, CollisionObjectsAreCachedAndOutliveTheBody) {
 	EXPECT_EQ(blank->get_travel(), Vector3());
 }
 
+// A server that reports ray-shape penetrations as negative depths, as the
+// Bullet server does, with whatever records a case gives.
+class SignedDepthServer : public PhysicsServerSW {
+public:
+	std::vector<PhysicsServer::SeparationResult> records;
+
+	int body_test_ray_separation(RID p_body, const Transform &p_transform, bool p_infinite_inertia, Vector3 &r_recover_motion, SeparationResult *r_results, int p_result_max, real_t p_margin) override {
+		r_recover_motion = Vector3();
+		int n = 0;
+		for (; n < int(records.size()) && n < p_result_max; n++) {
+			r_results[n] = records[n];
+		}
+		return n;
+	}
+};
+
+class KinematicRaySeparationTest : public Physics3DFixture {
+protected:
+	SignedDepthServer *server = nullptr;
+
+	void SetUp() override {
+		SceneFixture::SetUp();
+		BareCollisionObject::ensure_registered();
+		server = memnew(SignedDepthServer);
+		physics = server;
+		physics->init();
+		root()->set_world(Ref<World>(memnew(World)));
+	}
+};
+
+// The deepest ray contact becomes the slide's record whatever sign the
+// server gives depths: compared by the larger raw depth, a server that
+// reports them negative would hand over the shallowest one.
+TEST_F(KinematicRaySeparationTest, TheDeepestRayContactIsTakenByMagnitude) {
+	struct Case {
+		float first_depth, second_depth;
+		ObjectID want;
+	};
+	const Case cases[] = {
+		{ 0.1f, 0.4f, 22 },
+		{ 0.4f, 0.1f, 11 },
+		{ -0.1f, -0.4f, 22 },
+		{ -0.4f, -0.1f, 11 },
+		{ 0.4f, -0.4f, 11 }, // equal depths keep the first
+	};
+	KinematicBody *body = memnew(KinematicBody);
+	root()->add_child(body);
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.first_depth);
+		server->records.assign(2, PhysicsServer::SeparationResult());
+		server->records[0].collision_depth = c.first_depth;
+		server->records[0].collider_id = 11;
+		server->records[1].collision_depth = c.second_depth;
+		server->records[1].collider_id = 22;
+		for (PhysicsServer::SeparationResult &r : server->records) {
+			r.collision_normal = Vector3(0, 1, 0);
+		}
+		body->move_and_slide(Vector3(), Vector3(0, 1, 0));
+		ASSERT_EQ(body->get_slide_count(), 1);
+		EXPECT_EQ(body->get_slide_collision(0).collider_id, c.want);
+		EXPECT_TRUE(body->is_on_floor());
+	}
+}
+
 } // namespace
 
 } // namespace QV_TEST_UNIT
