@@ -25,6 +25,8 @@ struct _CollectorCallback {
 	Vector3 normal; // the contact axis, from B towards A in the working order
 	Vector3 *axis_cache = nullptr; // the caller's kept axis, or null
 
+	// A pair with a point that is not a finite number is dropped: its
+	// impulse would spread to the pair's bodies and every body they touch.
 	QV_FORCE_INLINE void call(const Vector3 &p_point_A, const Vector3 &p_point_B) {
 		if (!std::isfinite(p_point_A.x) || !std::isfinite(p_point_A.y) || !std::isfinite(p_point_A.z) ||
 				!std::isfinite(p_point_B.x) || !std::isfinite(p_point_B.y) || !std::isfinite(p_point_B.z)) {

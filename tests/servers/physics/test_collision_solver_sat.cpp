@@ -8,6 +8,7 @@
 #include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
 #include <vector>
 
 namespace QV_TEST_UNIT {
@@ -92,6 +93,9 @@ TEST(SatContactGenerators, PairUpSupportFeatures) {
 		// More points on A: the sets change places, and the points still
 		// come A first.
 		{ "a face against a point", square_at(-0.1, -1, 1, -1, 1), { Vector3(0.2, 0, 0.3) }, Vector3(0, 1, 0), { { Vector3(0.2, -0.1, 0.3), Vector3(0.2, 0, 0.3) } } },
+		// A pair that is not a number is no contact.
+		{ "a point that is not a number", { Vector3(NAN, 0, 0) }, { Vector3(1, 0, 0) }, Vector3(-1, 0, 0), {} },
+		{ "an infinite point", { Vector3() }, { Vector3(0, INFINITY, 0) }, Vector3(-1, 0, 0), {} },
 	};
 	for (const Case &c : cases) {
 		ContactRecorder rec;
