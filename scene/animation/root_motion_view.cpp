@@ -66,9 +66,11 @@ void RootMotionView::_update() {
 		return;
 	}
 	// A cell size the wrap cannot divide by, or a grid of more cells than
-	// can be drawn, is reported once per setting and nothing is drawn.
+	// can be drawn, is reported once per setting and nothing is drawn. A
+	// negative size is neither: its count is below one and the grid is
+	// cleared to no lines.
 	const double cells = std::trunc(double(radius / cell_size) + 1.0);
-	if (!(cell_size > 0) || !std::isfinite(cell_size) || !(cells <= MAX_CELLS)) {
+	if (cell_size == 0 || !std::isfinite(cell_size) || !(cells <= MAX_CELLS)) {
 		if (!reported) {
 			reported = true;
 			ERR_PRINT("Root motion view: a cell size of " + String::num(cell_size) + " and a radius of " + String::num(radius) + " make no grid of at most " + itos(MAX_CELLS) + " cells each way.");

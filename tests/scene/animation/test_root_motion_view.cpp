@@ -156,6 +156,12 @@ TEST_F(RootMotionViewTest, AGridThatCannotBeDrawnIsReportedOnce) {
 	frame();
 	ASSERT_EQ(grid->redraws.size(), 1u);
 	EXPECT_EQ(grid->redraws[0].size(), 12u * 12u * 4u);
+	// A negative size makes a count below one: the grid is cleared to no lines, unreported.
+	view->set_cell_size(-1);
+	frame();
+	EXPECT_EQ(errors.count(), 2u);
+	ASSERT_EQ(grid->redraws.size(), 2u);
+	EXPECT_TRUE(grid->redraws[1].empty());
 }
 
 } // namespace QV_TEST_UNIT
