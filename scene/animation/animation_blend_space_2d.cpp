@@ -425,11 +425,6 @@ void AnimationNodeBlendSpace2D::_validate_property(PropertyInfo &p_property) con
 	AnimationRootNode::_validate_property(p_property);
 }
 
-void AnimationNodeBlendSpace2D::set_blend_mode(BlendMode p_mode) {
-	ERR_FAIL_INDEX(int(p_mode), int(BLEND_MODE_DISCRETE_CARRY) + 1);
-	blend_mode = p_mode;
-}
-
 void AnimationNodeBlendSpace2D::_bind_methods() {
 	ClassDB::bind_method("add_blend_point", &AnimationNodeBlendSpace2D::add_blend_point, -1);
 	ClassDB::bind_method("set_blend_point_position", &AnimationNodeBlendSpace2D::set_blend_point_position);

@@ -98,7 +98,8 @@ public:
 	String get_y_label() const { return y_label; }
 	void set_auto_triangles(bool p_enable);
 	bool get_auto_triangles() const { return auto_triangles; }
-	void set_blend_mode(BlendMode p_mode); // one of the three modes; others are refused
+	// Stored as given: a value from a file outside the three plays as the discrete mode.
+	void set_blend_mode(BlendMode p_mode) { blend_mode = p_mode; }
 	BlendMode get_blend_mode() const { return blend_mode; }
 
 	AnimationNodeBlendSpace2D();

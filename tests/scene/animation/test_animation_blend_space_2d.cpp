@@ -94,12 +94,11 @@ TEST_F(BlendSpace2DTest, CornersOfTheHoldingTriangleOrNearestEdgeShareTheWeight)
 TEST_F(BlendSpace2DTest, DiscreteModesPlayTheNearestPointAlone) {
 	place("two", Vector2(-1, 0));
 	place("four", Vector2(1, 0));
-	bs->set_blend_mode(AnimationNodeBlendSpace2D::BLEND_MODE_DISCRETE);
 	{
-		ErrorCapture errors; // a mode from a file outside the three is refused
+		ErrorCapture errors; // a mode from a file outside the three is kept, and plays as the discrete one
 		bs->set("blend_mode", 7);
-		EXPECT_EQ(bs->get_blend_mode(), AnimationNodeBlendSpace2D::BLEND_MODE_DISCRETE);
-		EXPECT_EQ(errors.count(), 1u);
+		EXPECT_EQ(int(bs->get_blend_mode()), 7);
+		EXPECT_EQ(errors.count(), 0u);
 	}
 	EXPECT_EQ(tree->get("parameters/BS/closest"), Variant(-1));
 	tree->set("parameters/BS/blend_position", Vector2(0, 0)); // a tie: the lower index
