@@ -121,16 +121,28 @@ static void _cell_range(const Rect2 &p_rect, int p_cell_size, int &r_x0, int &r_
 }
 
 // Far-zoomed views name more cell positions than there are cells: past
-// this many, the existing cells are walked instead. Notifiers that wide are
-// not put in the cells at all. The positions are counted, not their spans
-// multiplied, so a view one cell thin and millions long is bounded too.
+// this many, the existing cells are walked instead. Notifiers spanning more
+// cell positions than that are not put in the cells at all.
 static const int64_t MAX_CELL_WALK = 10000;
+// A view is measured by the product of its range's spans (not of its cell
+// counts), so a range one cell wide or tall measures 0 and is walked. One
+// that thin and far longer than any real view would be a walk of millions
+// of lookups every pass: past this many positions it is scanned as well.
+static const int64_t MAX_THIN_WALK = 100000;
 
 static int64_t _cell_count(int p_x0, int p_y0, int p_x1, int p_y1) {
 	if (p_x1 < p_x0 || p_y1 < p_y0) {
 		return 0;
 	}
 	return (int64_t(p_x1) - p_x0 + 1) * (int64_t(p_y1) - p_y0 + 1);
+}
+
+// Whether a viewport's range is walked cell by cell rather than scanned.
+static bool _walks_cells(int p_x0, int p_y0, int p_x1, int p_y1) {
+	// Compared unsigned: a negative product (an empty range) is scanned,
+	// and finds nothing either way.
+	const uint64_t spans = uint64_t((int64_t(p_x1) - p_x0) * (int64_t(p_y1) - p_y0));
+	return spans <= uint64_t(MAX_CELL_WALK) && _cell_count(p_x0, p_y0, p_x1, p_y1) <= MAX_THIN_WALK;
 }
 
 static void _count_in(Map<Object *, int> &r_notifiers, Object *p_notifier, bool p_add) {
@@ -240,7 +252,7 @@ void World2D::_update_viewport_entry(Viewport *p_viewport) {
 			}
 		}
 	};
-	if (_cell_count(x0, y0, x1, y1) <= MAX_CELL_WALK) {
+	if (_walks_cells(x0, y0, x1, y1)) {
 		for (int64_t x = x0; x <= x1; x++) {
 			for (int64_t y = y0; y <= y1; y++) {
 				const Map<uint64_t, CellData>::Element *E = cells.find(_cell_key(int(x), int(y)));

@@ -130,6 +130,30 @@ TEST_F(World2DIndexTest, ANewViewportSeesCellZeroUntilItPublishesItsArea) {
 	EXPECT_EQ(take(), Log{ "near exits vp" });
 }
 
+TEST_F(World2DIndexTest, AViewIsWalkedWhileTheProductOfItsRangeSpansStaysWithinTenThousand) {
+	// A walk meets cell -1 before cell 1; a scan goes by cell key, where
+	// negative coordinates come after positive ones.
+	const Log walked{ "left enters vp", "right enters vp" }, scanned{ "right enters vp", "left enters vp" };
+	struct Case {
+		Rect2 view;
+		const Log &order;
+	};
+	const Case cases[] = {
+		{ Rect2(-5050, -5050, 10100, 10100), walked }, // 101 x 101 cells: spans 100 x 100
+		{ Rect2(-5050, -5050, 10100, 10200), scanned }, // 101 x 102 cells: spans 100 x 101
+		{ Rect2(-1000050, 0, 2000100, 50), walked }, // one cell tall: spans 20000 x 0
+		{ Rect2(-100000050, 0, 200000100, 50), scanned }, // one cell tall, two million wide: too long to walk
+	};
+	for (const Case &c : cases) {
+		world.instance();
+		viewport("vp", c.view);
+		notifier("right", Rect2(150, 10, 5, 5));
+		notifier("left", Rect2(-150, 10, 5, 5));
+		world->_update();
+		EXPECT_EQ(take(), c.order) << c.view.size.x << " x " << c.view.size.y;
+	}
+}
+
 TEST_F(World2DIndexTest, OnlyRealChangesCostAPassAndExitsComeAfterEntries) {
 	Viewport *vp = viewport("vp", Rect2(0, 0, 99, 99));
 	Notifier2DDouble *going = notifier("going", Rect2(10, 10, 5, 5));
