@@ -63,7 +63,7 @@ Ref<Mesh> MeshLibrary::get_item_mesh(int p_item) const {
 }
 
 Ref<NavigationMesh> MeshLibrary::get_item_navmesh(int p_item) const {
-	ERR_FAIL_COND_V(!item_map.has(p_item), Ref<Resource>());
+	ERR_FAIL_COND_V(!item_map.has(p_item), Ref<NavigationMesh>());
 	return item_map[p_item].navmesh;
 }
 

@@ -7,6 +7,8 @@
 #include "tests/scene/resources/mesh_fixture.h"
 #include "tests/scene/resources/text_fixture.h"
 
+#include <functional>
+
 namespace QV_TEST_UNIT {
 
 namespace {
@@ -141,6 +143,28 @@ TEST_F(MeshLibraryTest, ItemsShapesAndNotices) {
 	EXPECT_EQ(lib->get_last_unused_item_id(), 0);
 	lib->unregister_owner(&watcher);
 	lib->disconnect("changed", &watcher, "_on_changed");
+}
+
+TEST_F(MeshLibraryTest, EachGetterReportsAnUnknownIdWithWhatItReturns) {
+	Ref<MeshLibrary> lib;
+	lib.instance();
+	struct Case {
+		std::function<bool()> answers_fallback;
+		const char *message;
+	};
+	const Case cases[] = {
+		{ [&] { return lib->get_item_name(3) == ""; }, "Condition \"!item_map.has(p_item)\" is true. Returned: \"\"" },
+		{ [&] { return lib->get_item_mesh(3).is_null(); }, "Condition \"!item_map.has(p_item)\" is true. Returned: Ref<Mesh>()" },
+		{ [&] { return lib->get_item_navmesh(3).is_null(); }, "Condition \"!item_map.has(p_item)\" is true. Returned: Ref<NavigationMesh>()" },
+		{ [&] { return lib->get_item_navmesh_transform(3) == Transform(); }, "Condition \"!item_map.has(p_item)\" is true. Returned: Transform()" },
+		{ [&] { return lib->get_item_shapes(3).empty(); }, "Condition \"!item_map.has(p_item)\" is true. Returned: Vector<ShapeData>()" },
+		{ [&] { return lib->get_item_preview(3).is_null(); }, "Condition \"!item_map.has(p_item)\" is true. Returned: Ref<Texture>()" },
+	};
+	for (const Case &c : cases) {
+		errors.clear();
+		EXPECT_TRUE(c.answers_fallback()) << c.message;
+		EXPECT_EQ(errors.last(), c.message);
+	}
 }
 
 TEST_F(MeshLibraryTest, StoredInIdOrderAndReloaded) {
