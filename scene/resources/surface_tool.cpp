@@ -46,6 +46,8 @@ void SurfaceTool::add_vertex(const Vector3 &p_vertex) {
 			}
 		} else {
 			// More than four influences: the four heaviest stay, renormalised.
+			// Keeping the four lightest instead would hand the vertex to the
+			// bones that barely move it and drop the ones that carry it.
 			Vector<WeightSort> influences;
 			for (int i = 0; i < vtx.weights.size(); i++) {
 				WeightSort ws;
