@@ -210,11 +210,9 @@ bool BroadPhase2DHashGrid::_can_pair(const Element *p_a, const Element *p_b) con
 	return p_a != p_b && p_a->owner != p_b->owner && !(p_a->_static && p_b->_static) && p_a->owner->test_collision_mask(p_b->owner);
 }
 
+// A is always the element that moved, changed its flag or is being
+// removed, B its partner: the space builds its pair in that order.
 void BroadPhase2DHashGrid::_pair(Element *p_a, Element *p_b) {
-	// The lower id is always A, so a pair is reported the same way each run.
-	if (p_a->self > p_b->self) {
-		SWAP(p_a, p_b);
-	}
 	Near *a_side = _find_near(p_a, p_b->self);
 	Near *b_side = _find_near(p_b, p_a->self);
 	ERR_FAIL_COND(!a_side || !b_side);
@@ -225,9 +223,6 @@ void BroadPhase2DHashGrid::_pair(Element *p_a, Element *p_b) {
 }
 
 void BroadPhase2DHashGrid::_unpair(Element *p_a, Element *p_b) {
-	if (p_a->self > p_b->self) {
-		SWAP(p_a, p_b);
-	}
 	Near *a_side = _find_near(p_a, p_b->self);
 	Near *b_side = _find_near(p_b, p_a->self);
 	ERR_FAIL_COND(!a_side || !b_side || !a_side->paired);
@@ -411,9 +406,9 @@ BroadPhase2DHashGrid::ID BroadPhase2DHashGrid::create(CollisionObject2DSW *p_obj
 }
 
 void BroadPhase2DHashGrid::move(ID p_id, const Rect2 &p_aabb) {
-	Element **ep = element_map.find_value(p_id);
-	ERR_FAIL_COND(!ep);
-	Element *e = *ep;
+	Element **E = element_map.find_value(p_id);
+	ERR_FAIL_COND(!E);
+	Element *e = *E;
 	// An unchanged rectangle still re-tests the pairs below.
 	e->aabb = p_aabb;
 	// Refiled when it leaves its loose rectangle, or shrank well inside it
@@ -437,9 +432,9 @@ void BroadPhase2DHashGrid::move(ID p_id, const Rect2 &p_aabb) {
 }
 
 void BroadPhase2DHashGrid::set_static(ID p_id, bool p_static) {
-	Element **ep = element_map.find_value(p_id);
-	ERR_FAIL_COND(!ep);
-	Element *e = *ep;
+	Element **E = element_map.find_value(p_id);
+	ERR_FAIL_COND(!E);
+	Element *e = *E;
 	if (e->_static == p_static) {
 		return;
 	}
@@ -449,9 +444,9 @@ void BroadPhase2DHashGrid::set_static(ID p_id, bool p_static) {
 }
 
 void BroadPhase2DHashGrid::remove(ID p_id) {
-	Element **ep = element_map.find_value(p_id);
-	ERR_FAIL_COND(!ep);
-	Element *e = *ep;
+	Element **E = element_map.find_value(p_id);
+	ERR_FAIL_COND(!E);
+	Element *e = *E;
 	_unfile(e);
 	// Every partner is released, wherever the element was filed, so none
 	// keeps a record of an element that is gone.
@@ -468,21 +463,22 @@ void BroadPhase2DHashGrid::remove(ID p_id) {
 }
 
 CollisionObject2DSW *BroadPhase2DHashGrid::get_object(ID p_id) const {
-	Element *const *e = element_map.find_value(p_id);
-	ERR_FAIL_COND_V(!e, nullptr);
-	return (*e)->owner;
+	Element *const *E = element_map.find_value(p_id);
+	// NULL, so the report reads "Returned: __null".
+	ERR_FAIL_COND_V(!E, NULL);
+	return (*E)->owner;
 }
 
 bool BroadPhase2DHashGrid::is_static(ID p_id) const {
-	Element *const *e = element_map.find_value(p_id);
-	ERR_FAIL_COND_V(!e, false);
-	return (*e)->_static;
+	Element *const *E = element_map.find_value(p_id);
+	ERR_FAIL_COND_V(!E, false);
+	return (*E)->_static;
 }
 
 int BroadPhase2DHashGrid::get_subindex(ID p_id) const {
-	Element *const *e = element_map.find_value(p_id);
-	ERR_FAIL_COND_V(!e, -1);
-	return (*e)->subindex;
+	Element *const *E = element_map.find_value(p_id);
+	ERR_FAIL_COND_V(!E, -1);
+	return (*E)->subindex;
 }
 
 void BroadPhase2DHashGrid::walk_segment(const Vector2 &p_from, const Vector2 &p_to, SegmentVisitor &p_visitor) {

@@ -1,9 +1,16 @@
 // The hash grid's cell keys, their hash and bucket, the bucket count from
-// the table size setting, and which rectangles count as large.
+// the table size setting, which rectangles count as large, the order in
+// which a pair's elements reach the callbacks, and the reports of bad ids.
 
 #include "servers/physics_2d/broad_phase_2d_hash_grid.h"
 
+#include "servers/physics_2d/body_2d_sw.h"
+#include "tests/support/error_capture.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace QV_TEST_UNIT {
 
@@ -50,6 +57,58 @@ TEST(BroadPhase2DHashGrid, LargeRectanglesBySurfaceInCells) {
 	EXPECT_FALSE(grid.is_large(Rect2(0, 0, 2860, 2860)));
 	EXPECT_TRUE(grid.is_large(Rect2(0, 0, 2861, 2861)));
 	EXPECT_FALSE(grid.is_large(Rect2(-5000, 0, 100000, 0))); // no surface
+}
+
+struct PairLog {
+	const CollisionObject2DSW *first = nullptr;
+	std::vector<std::string> lines;
+	std::string name(const CollisionObject2DSW *p_object) const { return p_object == first ? "1" : "2"; }
+	static void *pair(CollisionObject2DSW *A, int, CollisionObject2DSW *B, int, void *p_log) {
+		PairLog *log = static_cast<PairLog *>(p_log);
+		log->lines.push_back("pair " + log->name(A) + " " + log->name(B));
+		return nullptr;
+	}
+	static void unpair(CollisionObject2DSW *A, int, CollisionObject2DSW *B, int, void *, void *p_log) {
+		PairLog *log = static_cast<PairLog *>(p_log);
+		log->lines.push_back("unpair " + log->name(A) + " " + log->name(B));
+	}
+};
+
+// A is the element that moved or is being removed; the space builds its
+// pair in that order.
+TEST(BroadPhase2DHashGrid, APairNamesTheElementThatChangedFirst) {
+	Body2DSW one, two;
+	BroadPhase2DHashGrid grid;
+	PairLog log;
+	log.first = &one;
+	grid.set_pair_callback(PairLog::pair, &log);
+	grid.set_unpair_callback(PairLog::unpair, &log);
+	const BroadPhase2DHashGrid::ID a = grid.create(&one, 0);
+	const BroadPhase2DHashGrid::ID b = grid.create(&two, 0);
+	grid.move(a, Rect2(0, 0, 10, 10));
+	grid.move(b, Rect2(5, 5, 10, 10));
+	grid.move(b, Rect2(300, 0, 10, 10));
+	grid.move(a, Rect2(295, 5, 10, 10));
+	grid.remove(b);
+	const std::vector<std::string> expected = { "pair 2 1", "unpair 2 1", "pair 1 2", "unpair 2 1" };
+	EXPECT_EQ(log.lines, expected);
+	grid.remove(a);
+}
+
+TEST(BroadPhase2DHashGrid, IdsThatNameNoElementAreReported) {
+	BroadPhase2DHashGrid grid;
+	ErrorCapture errors(true);
+	grid.move(7, Rect2(0, 0, 1, 1));
+	grid.set_static(7, true);
+	grid.remove(7);
+	EXPECT_EQ(errors.count(), 3u);
+	EXPECT_TRUE(errors.has("Condition \"!E\" is true."));
+	EXPECT_EQ(grid.get_object(7), nullptr);
+	EXPECT_TRUE(errors.has("Condition \"!E\" is true. Returned: __null"));
+	EXPECT_FALSE(grid.is_static(7));
+	EXPECT_TRUE(errors.has("Condition \"!E\" is true. Returned: false"));
+	EXPECT_EQ(grid.get_subindex(7), -1);
+	EXPECT_TRUE(errors.has("Condition \"!E\" is true. Returned: -1"));
 }
 
 } // namespace
