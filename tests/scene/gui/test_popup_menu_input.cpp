@@ -439,6 +439,34 @@ TEST_F(PopupMenuInputTest, AHandlerMayFreeTheMenu) {
 	}
 }
 
+// A script that rebuilds the menus when a submenu opens may empty the menu
+// that is opening it; the submenu still opens beside its old row.
+TEST_F(PopupMenuInputTest, ASubmenuMayEmptyItsParentAsItOpens) {
+	for (bool by_key : { false, true }) {
+		open();
+		const Vector2 row_at = row(6);
+		tape->on_record = [&](const std::string &p_entry) {
+			if (p_entry == "sub about_to_show") {
+				m->clear();
+			}
+		};
+		if (by_key) {
+			for (int i = 0; i < 5; i++) {
+				key(KEY_DOWN);
+			}
+			key(KEY_RIGHT);
+		} else {
+			click(row_at);
+		}
+		tape->on_record = nullptr;
+		EXPECT_EQ(m->get_item_count(), 0) << by_key;
+		EXPECT_TRUE(sub->is_visible()) << by_key;
+		EXPECT_TRUE(sub->has_point(row_at - sub->get_global_position() + Vector2(0, -20))) << by_key; // the parent above the row
+		memdelete(m);
+		m = make_menu();
+	}
+}
+
 TEST_F(PopupMenuInputTest, ReleasesOfButtonsOutsideTheMaskDoNothing) {
 	open();
 	for (int index : { 0, -3, 40 }) {
