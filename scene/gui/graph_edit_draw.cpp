@@ -148,15 +148,21 @@ void GraphEdit::_draw_grid() {
 	const Color minor = get_color(n.grid_minor);
 	const Color major = get_color(n.grid_major);
 
-	const int first_x = int(first_lines.x);
-	for (int i = first_x; i < first_x + int(line_counts.x); i++) {
+	// Line numbers and their products with the snap in doubles: a script
+	// may place a node, and so scroll the view, past any 32-bit line
+	// number, where the integer product overflowed. Within that range the
+	// values are the integer ones.
+	const int count_x = int(line_counts.x);
+	for (int k = 0; k < count_x; k++) {
+		const double i = double(first_lines.x) + k;
 		const float x = float(i * snap) * zoom - origin.x * zoom;
-		draw_line(Vector2(x, 0), Vector2(x, get_size().height), ABS(i) % 10 == 0 ? major : minor);
+		draw_line(Vector2(x, 0), Vector2(x, get_size().height), std::fmod(std::fabs(i), 10.0) == 0 ? major : minor);
 	}
-	const int first_y = int(first_lines.y);
-	for (int i = first_y; i < first_y + int(line_counts.y); i++) {
+	const int count_y = int(line_counts.y);
+	for (int k = 0; k < count_y; k++) {
+		const double i = double(first_lines.y) + k;
 		const float y = float(i * snap) * zoom - origin.y * zoom;
-		draw_line(Vector2(0, y), Vector2(get_size().width, y), ABS(i) % 10 == 0 ? major : minor);
+		draw_line(Vector2(0, y), Vector2(get_size().width, y), std::fmod(std::fabs(i), 10.0) == 0 ? major : minor);
 	}
 }
 

@@ -6,6 +6,7 @@
 
 #include "tests/scene/gui/graph_fixture.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace QV_TEST_UNIT {
@@ -152,6 +153,17 @@ TEST_F(GraphEditDrawTest, TheGridLiesAtMultiplesOfTheSnapEveryTenthMajor) {
 	EXPECT_EQ(lines[21]->to, Vector2(400, 0));
 	EXPECT_EQ(lines[21]->color, major);
 	EXPECT_EQ(lines[22]->color, minor);
+
+	// Scrolled to a node far out, line numbers times the snap pass 2^31:
+	// the same lines, every tenth of the 21 vertical ones major.
+	node(g, "Far", Vector2(4e9, 0));
+	settle();
+	g->set_scroll_ofs(Vector2(4e9, 0));
+	settle();
+	const std::vector<const Item::CommandLine *> far = lines_of(g);
+	ASSERT_EQ(far.size(), 21u + 16u);
+	const int far_majors = std::count_if(far.begin(), far.begin() + 21, [&](const Item::CommandLine *l) { return l->color == major; });
+	EXPECT_TRUE(far_majors == 2 || far_majors == 3) << far_majors;
 }
 
 TEST_F(GraphEditDrawTest, ConnectionsBlendTowardTheActivityColourWithoutClamping) {
