@@ -288,6 +288,14 @@ TEST_F(PopupMenuInputTest, TypeToSearch) {
 	m->set_allow_search(false);
 	key(KEY_Q, 'q');
 	EXPECT_TRUE(tape->take().empty());
+	// Nor does a disabled submenu item open its submenu by key.
+	m->set_item_disabled(6, true);
+	m->set_allow_search(true);
+	key(KEY_S, 's'); // on from Save to Sub
+	key(KEY_RIGHT);
+	key(KEY_ENTER);
+	EXPECT_EQ(tape->take(), (Tape{ "id_focused 6" }));
+	EXPECT_FALSE(sub->is_visible());
 }
 
 // remove_item leaves the current index as it was, so it can lie at or past
