@@ -133,6 +133,25 @@ TEST_F(PopupTest, APopupOutsideTheTreeIsNotReportedShown) {
 	memdelete(loose);
 }
 
+// Nor can a popup that is no window of its viewport (made not top level):
+// after "about_to_show" nothing says it was shown, and no end follows.
+TEST_F(PopupTest, APopupThatIsNoWindowOfItsViewportIsNotReportedShown) {
+	LoggedPopup *inner = memnew(LoggedPopup);
+	inner->log = tape;
+	inner->set_as_toplevel(false);
+	tape->watch(inner, "about_to_show", 0);
+	tape->watch(inner, "popup_hide", 0);
+	root()->add_child(inner);
+	inner->popup_centered(Size2(10, 10));
+	EXPECT_TRUE(errors.has("Condition \"!data.SI\" is true."));
+	EXPECT_EQ(tape->entries, (std::vector<std::string>{ "about_to_show" }));
+	EXPECT_FALSE(inner->is_visible());
+	tape->entries.clear();
+	inner->show();
+	inner->hide();
+	EXPECT_TRUE(tape->entries.empty());
+}
+
 TEST_F(PopupTest, PlacementInTheViewport) {
 	struct Case {
 		const char *what;
