@@ -189,7 +189,8 @@ Node *Node::get_node_or_null(const NodePath &p_path) const {
 
 Node *Node::get_node(const NodePath &p_path) const {
 	Node *node = get_node_or_null(p_path);
-	ERR_FAIL_COND_V(!node, nullptr);
+	// NULL: the report reads "Returned: __null", as scripts' logs expect.
+	ERR_FAIL_COND_V(!node, NULL);
 	return node;
 }
 

@@ -500,8 +500,10 @@ TEST_F(PopupMenuInputTest, BadSubmenuPathsAndSeparatorsAreReported) {
 	// Hiding skips the bad paths and still closes the good submenu.
 	click(row(6));
 	ASSERT_TRUE(sub->is_visible());
+	errors.clear();
 	m->hide();
 	EXPECT_FALSE(sub->is_visible());
+	EXPECT_TRUE(errors.has("Condition \"!node\" is true. Returned: __null"));
 	EXPECT_FALSE(m->activate_item_by_event(ActionInput::key(KEY_X, true)));
 }
 
