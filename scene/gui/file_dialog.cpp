@@ -30,9 +30,6 @@ FileDialog::FileDialog() {
 	drives_box = memnew(HBoxContainer);
 	path_bar->add_child(drives_box);
 	drive_select = memnew(OptionButton);
-	// Drive paths come from the system: shown as they are, never translated.
-	drive_select->set_message_translation(false);
-	drive_select->get_popup()->set_message_translation(false);
 	drive_select->connect("item_selected", this, "_select_drive");
 	path_bar->add_child(drive_select);
 	path_edit = memnew(LineEdit);

@@ -13,7 +13,7 @@
 // system through a directory accessor it owns. Under the first two, every
 // path stays inside "res://" or "user://": the accessor drops steps out of
 // its root, and a file name or folder name typed to leave it is refused.
-// Names from the file system are shown as they are, never translated.
+// The list shows the names from the file system as they are.
 //
 // Every list item carries in column 0 {"name": String, "dir": bool}; the
 // dialog learns what an item stands for from it, never from its text. The

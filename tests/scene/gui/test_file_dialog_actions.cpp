@@ -20,6 +20,12 @@ namespace {
 
 typedef std::vector<std::string> Signals;
 
+// A translation that knows one folder by another name.
+String drive_test_key;
+StringName drive_test_translate(const StringName &p_message) {
+	return String(p_message) == drive_test_key ? StringName("Documents") : p_message;
+}
+
 class FileDialogActionTest : public FileDialogFixture {
 protected:
 	void SetUp() override {
@@ -218,6 +224,19 @@ TEST_F(FileDialogActionTest, DrivesComeFromTheHomeFolderAndItsBookmarks) {
 	}
 	EXPECT_TRUE(std::is_sorted(listed.begin(), listed.end()));
 	EXPECT_EQ(drives->get_parent()->get_index(), fd->get_hidden_toggle()->get_index() + 1) << "shortcuts sit right after the hidden-files toggle";
+	// The entries are the selector's menu items like any other: shown
+	// through the translation, their texts kept as the folders' paths.
+	{
+		drive_test_key = dir.path("docs").c_str();
+		StringName (*saved)(const StringName &) = Object::translate_func;
+		Object::translate_func = &drive_test_translate;
+		fd->set_access(FileDialog::ACCESS_RESOURCES);
+		fd->set_access(FileDialog::ACCESS_FILESYSTEM);
+		Object::translate_func = saved;
+		const int at = int(std::find(listed.begin(), listed.end(), dir.path("docs")) - listed.begin());
+		EXPECT_EQ(drives->get_item_text(at), drive_test_key);
+		EXPECT_EQ(drives->get_popup()->get_item(at).translated_text, String("Documents"));
+	}
 	show();
 	fd->get_line_edit()->set_text("typed");
 	const int docs = int(std::find(listed.begin(), listed.end(), dir.path("docs")) - listed.begin());
