@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+#include <cmath>
+
 namespace QV_TEST_UNIT {
 
 namespace {
@@ -161,6 +163,11 @@ TEST_F(GraphEditTest, ZoomStaysWithinThreeStepsOfTwelveTenthsEachWay) {
 	}
 	log->take();
 	g->set_zoom(1.728f);
+	EXPECT_TRUE(log->take().empty());
+	// Not a number is refused: it passes every limit and would stay.
+	g->set_zoom(NAN);
+	EXPECT_TRUE(errors.has("Condition \"Math::is_nan(p_zoom)\" is true."));
+	EXPECT_EQ(g->get_zoom(), 1.728f);
 	EXPECT_TRUE(log->take().empty());
 
 	// The tool bar: three steps each way reach a limit and disable the button.
