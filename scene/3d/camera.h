@@ -70,11 +70,10 @@ private:
 		bool valid = false;
 		// Inputs.
 		Size2 viewport_size;
-		Transform global_transform;
 		Projection projection = PROJECTION_PERSPECTIVE;
-		real_t fov = 0, size = 0, near = 0, far = 0, v_offset = 0, h_offset = 0;
+		real_t fov = 0, size = 0, near = 0, far = 0;
 		KeepAspect keep_aspect = KEEP_HEIGHT;
-		// Outputs.
+		// Outputs; the transform is refreshed on every call.
 		Transform camera_transform;
 		real_t matrix[4][4] = {};
 	};

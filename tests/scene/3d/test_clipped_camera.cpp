@@ -98,6 +98,22 @@ TEST_F(ClippedCameraTest, AWallPullsTheViewForwardUnlessTheSweepMayPassIt) {
 	EXPECT_NEAR(camera->get_camera_transform().origin.x, 1, 1e-5);
 }
 
+// Points on screen follow the pulled-in view: a camera asked before the
+// clip agrees afterwards with a plain camera standing where the view went.
+TEST_F(ClippedCameraTest, UnprojectionFollowsTheClippedView) {
+	const Vector3 point(1, 0.5f, 0);
+	const Vector2 unclipped = camera->unproject_position(point);
+	step();
+	ASSERT_GT(camera->get_clip_offset(), 4.0f);
+	Camera *plain = memnew(Camera);
+	plain->set_perspective(60, 0.1f, 100);
+	vp->add_child(plain);
+	plain->set_global_transform(camera->get_camera_transform());
+	const Vector2 clipped = plain->unproject_position(point);
+	EXPECT_NE(clipped, unclipped);
+	EXPECT_EQ(camera->unproject_position(point), clipped);
+}
+
 TEST_F(ClippedCameraTest, ExceptionsTakeOnlyCollisionObjectsAndTheModeSwitchesProcessing) {
 	errors.clear();
 	camera->add_exception(pivot); // not a collision object: ignored
