@@ -127,12 +127,10 @@ bool BodyPairSW::_test_ccd(real_t p_step, BodySW *p_A, int p_shape_A, const Tran
 		return false;
 	}
 
-	// Stop just short of the hit. A hit behind the leading point (inside the
-	// tenth of travel behind it) leaves nothing to travel: the velocity
-	// would otherwise turn round and pull the body through backwards.
+	// Stop a hundredth of the extent short of the hit; a hit closer than
+	// that turns the body back by what is left.
 	const Vector3 hitpos = p_xform_B.xform(rpos);
-	const real_t along = (hitpos - from).dot(mnormal);
-	const real_t newlen = MAX(real_t(0), real_t(double(along) - double(max - min) * 0.01));
+	const real_t newlen = real_t(double(hitpos.distance_to(from)) - double(max - min) * 0.01);
 	p_A->set_linear_velocity(mnormal * (newlen / p_step));
 	return true;
 }
