@@ -182,6 +182,25 @@ TEST_F(SweptBodies3D, AHitCloserThanAHundredthOfTheExtentTurnsTheBodyBack) {
 	EXPECT_NEAR(w.pos(ball).x, -0.005, 1e-4);
 }
 
+// The leading point is looked for along the travel in the body's own frame:
+// a cube turned by 45 degrees leads with its edge, not with a corner that
+// the turn carried aside, and so stops short of the wall instead of sinking
+// its edge 0.7 into it.
+TEST_F(SweptBodies3D, ATurnedBodyLeadsWithItsForemostPoint) {
+	w.body_at(PS::BODY_MODE_STATIC, w.box_shape(Vector3(0.5, 2, 2)), Vector3(10.45, 0, 0));
+	const RID cube = w.body_at(PS::BODY_MODE_RIGID, w.box_shape(Vector3(0.5, 0.5, 0.5)), Vector3(0, 5, 0));
+	w.server->body_set_enable_continuous_collision_detection(cube, true);
+	w.server->free(ball); // the cube alone
+	w.run(1); // past its first integration
+	const Transform turned(Basis(Vector3(0, 0, 1), Math_PI / 4), Vector3());
+	w.server->body_set_state(cube, PS::BODY_STATE_TRANSFORM, turned);
+	w.server->body_set_state(cube, PS::BODY_STATE_LINEAR_VELOCITY, Vector3(600, 0, 0));
+	w.run(1);
+	const real_t edge = w.pos(cube).x + std::sqrt(0.5);
+	EXPECT_LT(edge, 9.95);
+	EXPECT_GT(edge, 9.9);
+}
+
 } // namespace
 
 } // namespace QV_TEST_UNIT
