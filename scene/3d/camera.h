@@ -70,10 +70,11 @@ private:
 		bool valid = false;
 		// Inputs.
 		Size2 viewport_size;
+		Transform global_transform;
 		Projection projection = PROJECTION_PERSPECTIVE;
-		real_t fov = 0, size = 0, near = 0, far = 0;
+		real_t fov = 0, size = 0, near = 0, far = 0, v_offset = 0, h_offset = 0;
 		KeepAspect keep_aspect = KEEP_HEIGHT;
-		// Outputs; the transform is refreshed on every call.
+		// Outputs.
 		Transform camera_transform;
 		real_t matrix[4][4] = {};
 	};
@@ -91,6 +92,9 @@ protected:
 
 	void _update_camera();
 	void _update_camera_mode();
+	// For a subclass whose view moves while the node and its settings stay
+	// put (the clipped camera's pull-in): unprojection then builds anew.
+	void _camera_transform_changed() { unproject_cache.valid = false; }
 	// Sets up the matrix a query uses for its mode, on a viewport of p_size.
 	void _query_matrix(struct CameraMatrix &r_cm, const Size2 &p_size, bool p_orthogonal, real_t p_near) const;
 

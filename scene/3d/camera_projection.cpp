@@ -74,22 +74,25 @@ bool Camera::is_position_behind(const Vector3 &p_pos) const {
 
 const Camera::UnprojectCache &Camera::_unproject_inputs(const Size2 &p_viewport_size) const {
 	UnprojectCache &c = unproject_cache;
-	// The transform is asked for every time: a subclass's view (the clipped
-	// camera's pull-in) can move while the node and its settings stay put.
-	c.camera_transform = get_camera_transform();
-	if (c.valid && c.viewport_size == p_viewport_size && c.projection == projection &&
-			c.fov == fov && c.size == size && c.near == near && c.far == far && c.keep_aspect == keep_aspect) {
+	const Transform global = Spatial::get_global_transform();
+	if (c.valid && c.viewport_size == p_viewport_size && c.global_transform == global && c.projection == projection &&
+			c.fov == fov && c.size == size && c.near == near && c.far == far && c.v_offset == v_offset &&
+			c.h_offset == h_offset && c.keep_aspect == keep_aspect) {
 		return c;
 	}
 	CameraMatrix cm;
 	_query_matrix(cm, p_viewport_size, projection == PROJECTION_ORTHOGONAL, near);
 	memcpy(c.matrix, cm.matrix, sizeof(c.matrix));
+	c.camera_transform = get_camera_transform();
 	c.viewport_size = p_viewport_size;
+	c.global_transform = global;
 	c.projection = projection;
 	c.fov = fov;
 	c.size = size;
 	c.near = near;
 	c.far = far;
+	c.v_offset = v_offset;
+	c.h_offset = h_offset;
 	c.keep_aspect = keep_aspect;
 	c.valid = true;
 	return c;

@@ -109,6 +109,7 @@ void ClippedCamera::_clip() {
 	if (dspace->cast_motion(clip_shape, start, cam_pos - ray_from, margin, closest_safe, closest_unsafe, exceptions, collision_mask, clip_to_bodies, clip_to_areas, nullptr)) {
 		clip_offset = cam_pos.distance_to(ray_from + (cam_pos - ray_from) * closest_safe);
 	}
+	_camera_transform_changed();
 	_update_camera();
 }
 
