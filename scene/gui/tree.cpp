@@ -367,13 +367,13 @@ int Tree::_get_title_button_height() const {
 	return column_titles_visible ? int(cache.font->get_height() + cache.title_button->get_minimum_size().height) : 0;
 }
 
-Rect2 Tree::_get_item_rect(Object *p_item, int p_column) const {
-	TreeItem *item = Object::cast_to<TreeItem>(p_item);
-	ERR_FAIL_NULL_V(item, Rect2());
-	ERR_FAIL_COND_V(item->tree != this, Rect2());
+Rect2 Tree::_get_item_rect(Object *p_object, int p_column) const {
+	TreeItem *p_item = Object::cast_to<TreeItem>(p_object);
+	ERR_FAIL_NULL_V(p_item, Rect2());
+	ERR_FAIL_COND_V(p_item->tree != this, Rect2());
 	Rect2 r;
-	r.position.y = get_item_offset(item);
-	r.size.y = compute_item_height(item);
+	r.position.y = get_item_offset(p_item);
+	r.size.y = compute_item_height(p_item);
 	if (p_column == -1) {
 		r.position.x = 0;
 		r.size.x = get_size().width;

@@ -274,7 +274,7 @@ public:
 	int get_item_offset(TreeItem *p_item) const;
 	int get_column_width(int p_column) const;
 	int _get_title_button_height() const;
-	Rect2 _get_item_rect(Object *p_item, int p_column = -1) const;
+	Rect2 _get_item_rect(Object *p_object, int p_column = -1) const;
 	Size2 get_internal_min_size() const;
 	void update_scrollbars();
 	void update_cache();

@@ -138,6 +138,26 @@ TEST_F(TreeLayoutTest, RowOffsetsWalkTheVisibleRows) {
 	EXPECT_EQ(t->_get_item_rect(find("C")), Rect2(0, 16 + 64, 200, 14)) << "below the title row";
 }
 
+TEST_F(TreeLayoutTest, AnItemRectIsRefusedForWhatIsNotOneOfItsRows) {
+	standard_rows();
+	Tree *other = make_tree();
+	TreeItem *stranger = other->create_item();
+	Object plain;
+	const struct Case {
+		Object *item;
+		const char *report;
+	} cases[] = {
+		{ nullptr, "Parameter \"p_item\" is null." },
+		{ &plain, "Parameter \"p_item\" is null." },
+		{ stranger, "Condition \"p_item->tree != this\" is true. Returned: Rect2()" },
+	};
+	for (const Case &c : cases) {
+		errors.clear();
+		EXPECT_EQ(t->_get_item_rect(c.item, 0), Rect2()) << c.report;
+		EXPECT_EQ(errors.last(), c.report);
+	}
+}
+
 TEST_F(TreeLayoutTest, TheVerticalBarShowsOnceTheContentFillsItsSpace) {
 	// The horizontal bar's height is kept below the rows whether it shows or not.
 	const float hbar = t->get_h_scroll()->get_combined_minimum_size().height;
