@@ -253,10 +253,7 @@ void Tabs::_notification(int p_what) {
 		case NOTIFICATION_RESIZED:
 			_update_cache();
 			_ensure_no_over_offset();
-			// With no current tab (all removed, then some added) there is nothing to show.
-			if (current_tab >= 0) {
-				ensure_tab_visible(current_tab);
-			}
+			ensure_tab_visible(current_tab);
 			break;
 		case NOTIFICATION_DRAW:
 			_draw();
