@@ -463,6 +463,8 @@ void Tree::_type_ahead(uint32_t p_unicode) {
 	// Milliseconds from the 64-bit clock: a 32-bit count wraps after 49.7 days.
 	const uint64_t now = OS::get_singleton()->get_ticks_usec() / 1000;
 	const uint64_t max_interval = uint64_t(int64_t(GLOBAL_DEF("gui/timers/incremental_search_max_interval_msec", 2000)));
+	// A search a key has ended (last_keypress 0) is not extended, also while
+	// the clock still reads less than the interval early in the run.
 	if (last_keypress == 0 || now - last_keypress > max_interval) {
 		incr_search = typed;
 	} else if (incr_search != typed) {

@@ -6,6 +6,7 @@
 
 #include "scene/gui/scroll_bar.h"
 #include "tests/scene/gui/tree_fixture.h"
+#include "tests/support/test_os.h"
 
 namespace QV_TEST_UNIT {
 
@@ -217,6 +218,24 @@ TEST_F(TreeSelectionTest, TypedLettersFindRowsByTheStartOfTheirText) {
 	EXPECT_EQ(cursor(), "ab");
 	tree_key(KEY_UP);
 	EXPECT_EQ(cursor(), "apple") << "a plain move: the search is over";
+}
+
+TEST_F(TreeSelectionTest, AKeyThatEndsTheSearchLetsTheNextLetterStartAfresh) {
+	TreeItem *r = row("root");
+	for (const char *n : { "alpha", "apple", "pear" }) {
+		row(n, r);
+	}
+	// Early in the run: the clock still reads less than the interval.
+	TestOS *os = static_cast<TestOS *>(OS::get_singleton());
+	os->fake_time = true;
+	os->fake_ticks = 100 * 1000;
+	tree_key(KEY_A, 'a');
+	EXPECT_EQ(cursor(), "alpha");
+	tree_key(KEY_F5); // no character: the search is over
+	os->fake_ticks = 200 * 1000;
+	tree_key(KEY_P, 'p');
+	EXPECT_EQ(cursor(), "pear") << "not \"ap\": the ended search is not extended";
+	os->fake_time = false;
 }
 
 TEST_F(TreeSelectionTest, TheCursorIsScrolledIntoView) {
