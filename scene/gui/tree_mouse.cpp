@@ -101,7 +101,9 @@ void Tree::_mouse_motion(const InputEventMouseMotion *p_mm) {
 		update();
 	}
 
-	if (pressing_for_editor && popup_edited_item && popup_edited_item->cells[popup_edited_item_col].mode == TreeItem::CELL_MODE_RANGE) {
+	// The columns may have shrunk since the press armed the cell (a script
+	// may change them between press and release): a column gone is not dragged.
+	if (pressing_for_editor && popup_edited_item && popup_edited_item_col < popup_edited_item->cells.size() && popup_edited_item->cells[popup_edited_item_col].mode == TreeItem::CELL_MODE_RANGE) {
 		const int col = popup_edited_item_col;
 		if (!range_drag_enabled) {
 			if (p_mm->get_position().distance_to(pressing_pos) > 2.0f) {

@@ -289,4 +289,22 @@ TEST_F(TreeMouseTest, DraggingAnArmedNumberStepsItByTheDistance) {
 	EXPECT_FALSE(t->get_text_editor()->is_visible()) << "a drag opens no editor";
 }
 
+TEST_F(TreeMouseTest, AnArmedCellThatLostItsColumnIsNotDragged) {
+	t->set_columns(2);
+	TreeItem *a = find("A");
+	a->set_cell_mode(1, TreeItem::CELL_MODE_RANGE);
+	a->set_editable(1, true);
+	a->set_range(1, 50);
+	draw_now();
+	const Vector2 on_number = at_row(1, 150); // column 1, left of the arrows
+	mouse(on_number, BUTTON_LEFT, true); // selects the cell and arms it
+	EXPECT_EQ(tree_tape->take(), SELECTED);
+	t->set_columns(1); // before the release: the armed column goes
+	pointer(on_number + Vector2(0, -3), Vector2(0, -3), BUTTON_MASK_LEFT);
+	pointer(on_number + Vector2(0, -13), Vector2(0, -10), BUTTON_MASK_LEFT);
+	EXPECT_EQ(tree_tape->take(), Signals{}) << "nothing left to drag";
+	EXPECT_EQ(Input::get_singleton()->get_mouse_mode(), Input::MOUSE_MODE_VISIBLE);
+	mouse(on_number, BUTTON_LEFT, false);
+}
+
 } // namespace QV_TEST_UNIT
