@@ -163,6 +163,14 @@ void Tree::set_columns(int p_columns) {
 	if (root) {
 		propagate_set_columns(root);
 	}
+	// Rows a script took out of the hierarchy are still this tree's: every
+	// row keeps one cell per column, or measuring one would read past its cells.
+	for (int i = 0; i < detached_items.size(); i++) {
+		TreeItem *item = _live_item(detached_items[i]);
+		if (item && !item->parent) {
+			propagate_set_columns(item);
+		}
+	}
 	if (selected_col >= p_columns) {
 		selected_col = p_columns - 1;
 	}

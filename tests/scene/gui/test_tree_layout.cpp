@@ -138,6 +138,21 @@ TEST_F(TreeLayoutTest, RowOffsetsWalkTheVisibleRows) {
 	EXPECT_EQ(t->_get_item_rect(find("C")), Rect2(0, 16 + 64, 200, 14)) << "below the title row";
 }
 
+TEST_F(TreeLayoutTest, RowsTakenOutOfTheHierarchyFollowTheColumnCount) {
+	standard_rows();
+	TreeItem *c = find("C");
+	t->get_root()->remove_child(c);
+	TreeItem *under = t->create_item(c);
+	t->set_columns(3);
+	errors.clear();
+	for (TreeItem *it : { c, under }) {
+		it->set_text(2, "x");
+		EXPECT_EQ(it->get_text(2), String("x"));
+	}
+	EXPECT_EQ(t->_get_item_rect(c, 2).size.height, 14) << "measured over all three cells";
+	EXPECT_EQ(errors.count(), 0u);
+}
+
 TEST_F(TreeLayoutTest, AnItemRectIsRefusedForWhatIsNotOneOfItsRows) {
 	standard_rows();
 	Tree *other = make_tree();
