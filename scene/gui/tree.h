@@ -190,6 +190,9 @@ private:
 
 	// An item that is alive and belongs to this tree, from an id.
 	TreeItem *_live_item(ObjectID p_id) const;
+	// Whether the object of p_id (this tree, after a signal) still exists: a
+	// handler may free the tree itself, and then nothing of it is touched.
+	static bool _alive(ObjectID p_id) { return ObjectDB::get_instance(p_id) != nullptr; }
 	void _item_freed(TreeItem *p_item);
 
 	// Layout helpers (tree.cpp).
@@ -216,7 +219,7 @@ private:
 	bool _move_left(const InputEventKey *p_key);
 	void _fold_walk(bool p_collapse);
 	bool _page(bool p_down);
-	void _accept_action();
+	bool _accept_action();
 	bool _select_action();
 	void _go_up();
 	void _go_down();

@@ -44,9 +44,10 @@ bool Tree::edit_selected() {
 			edited_col = col;
 			const Point2 g = get_global_position() + rect.position;
 			custom_popup_rect = Rect2(int(g.x), int(g.y), int(rect.size.x), int(rect.size.y));
+			const ObjectID self = get_instance_id();
 			const ObjectID id = s->get_instance_id();
 			emit_signal("custom_popup_edited", false);
-			if (_live_item(id)) {
+			if (_alive(self) && _live_item(id)) {
 				item_edited(col, s);
 			}
 			return true;
@@ -103,9 +104,10 @@ void Tree::item_edited(int p_column, TreeItem *p_item, bool p_lmb) {
 }
 
 void Tree::text_editor_enter(const String &p_text) {
+	const ObjectID self = get_instance_id();
 	text_editor->hide();
 	value_editor->hide();
-	if (!popup_edited_item) {
+	if (!_alive(self) || !popup_edited_item) {
 		return;
 	}
 	const int col = popup_edited_item_col;
@@ -131,8 +133,8 @@ void Tree::text_editor_enter(const String &p_text) {
 		default:
 			ERR_FAIL();
 	}
+	update(); // before the signal, whose handler may free the tree
 	item_edited(col, popup_edited_item);
-	update();
 }
 
 void Tree::_text_editor_modal_close() {
@@ -159,8 +161,8 @@ void Tree::value_editor_changed(double p_value) {
 		return;
 	}
 	popup_edited_item->cells.write[col].value = p_value;
+	update(); // before the signal, whose handler may free the tree
 	item_edited(col, popup_edited_item);
-	update();
 }
 
 void Tree::popup_select(int p_option) {

@@ -418,8 +418,12 @@ void TreeItem::select(int p_column) {
 		cells.write[p_column].selected = true;
 		t->selected_col = p_column;
 	} else {
-		// The walk's handlers may free this item; the tree outlives them.
+		// The walk's handlers may free this item, or the whole tree.
+		const ObjectID tree_id = t->get_instance_id();
 		t->select_single_item(this, t->root, p_column);
+		if (!Tree::_alive(tree_id)) {
+			return;
+		}
 	}
 	t->update();
 }
@@ -537,6 +541,7 @@ void TreeItem::set_collapsed(bool p_collapsed) {
 	collapsed = p_collapsed;
 	Tree *t = tree;
 	const ObjectID self = get_instance_id();
+	const ObjectID tree_id = t->get_instance_id();
 
 	TreeItem *at = t->selected_item;
 	while (at && at != this) {
@@ -550,7 +555,7 @@ void TreeItem::set_collapsed(bool p_collapsed) {
 		} else {
 			select(t->selected_col);
 		}
-		if (!t->_live_item(self)) {
+		if (!Tree::_alive(tree_id) || !t->_live_item(self)) {
 			return;
 		}
 	}

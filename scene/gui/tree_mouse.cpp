@@ -118,7 +118,11 @@ void Tree::_mouse_motion(const InputEventMouseMotion *p_mm) {
 			diff_y = Math::pow(Math::abs(diff_y), 1.8f) * SGN(diff_y) * 0.1f;
 			range_drag_base = CLAMP(range_drag_base + c.step * diff_y, c.min, c.max);
 			popup_edited_item->set_range(col, range_drag_base);
+			const ObjectID self = get_instance_id();
 			item_edited(col, popup_edited_item);
+			if (!_alive(self)) {
+				return;
+			}
 		}
 	}
 
@@ -192,8 +196,12 @@ void Tree::_button_press(const Ref<InputEventMouseButton> &p_mb) {
 	click_handled = false;
 	pressing_for_editor = false;
 	propagate_mouse_activated = false;
+	const ObjectID self = get_instance_id();
 	blocked++;
 	propagate_mouse_event(tree_truncated(pos + cache.offset), 0, 0, p_mb->is_doubleclick(), root, button, p_mb);
+	if (!_alive(self)) {
+		return; // a handler freed the tree during the walk
+	}
 	blocked--;
 	if (pressing_for_editor) {
 		pressing_pos = p_mb->get_position();
@@ -219,21 +227,28 @@ void Tree::_button_press(const Ref<InputEventMouseButton> &p_mb) {
 		}
 		if (button == BUTTON_LEFT && !get_item_at_position(p_mb->get_position()) && !p_mb->get_shift() && !p_mb->get_control() && !p_mb->get_command()) {
 			emit_signal("nothing_selected");
+			if (!_alive(self)) {
+				return;
+			}
 		}
 	}
 	if (propagate_mouse_activated) {
-		emit_signal("item_activated");
 		propagate_mouse_activated = false;
+		emit_signal("item_activated");
 	}
 }
 
 void Tree::_button_release(const InputEventMouseButton *p_mb) {
+	const ObjectID self = get_instance_id();
 	if (column_titles_visible) {
 		const Point2 pos = p_mb->get_position() - _bg_offset();
 		if (pos.y - _get_title_button_height() < 0) {
 			const int col = _title_column_at(pos.x + cache.offset.x);
 			if (col >= 0) {
 				emit_signal("column_title_pressed", col);
+				if (!_alive(self)) {
+					return;
+				}
 			}
 		}
 	}
@@ -242,6 +257,9 @@ void Tree::_button_release(const InputEventMouseButton *p_mb) {
 		single_select_defer = nullptr;
 		if (root) {
 			select_single_item(target, root, single_select_defer_column);
+			if (!_alive(self)) {
+				return;
+			}
 		}
 	}
 	range_click_timer->stop();
@@ -255,7 +273,13 @@ void Tree::_button_release(const InputEventMouseButton *p_mb) {
 			// in multi mode) is treated as never armed.
 			const Rect2 rect = selected_item->get_meta("__focus_rect");
 			if (!rect.has_point(p_mb->get_position()) || !edit_selected()) {
+				if (!_alive(self)) {
+					return;
+				}
 				emit_signal("item_double_clicked");
+			}
+			if (!_alive(self)) {
+				return;
 			}
 		}
 		pressing_for_editor = false;
@@ -269,6 +293,9 @@ void Tree::_button_release(const InputEventMouseButton *p_mb) {
 		const Variant id = cache.click_id;
 		const Variant *args[3] = { &item, &column, &id };
 		emit_signal("button_pressed", args, 3);
+		if (!_alive(self)) {
+			return;
+		}
 	}
 	cache.click_type = Cache::CLICK_NONE;
 	cache.click_index = -1;
@@ -417,8 +444,9 @@ int Tree::_row_hit(const Point2i &p_pos, int p_x_ofs, int p_y_ofs, bool p_double
 		col_width -= w + cache.button_margin;
 	}
 
+	const ObjectID self = get_instance_id();
 	const ObjectID item_id = p_item->get_instance_id();
-	if (_hit_selection(p_item, col, p_button, p_doubleclick, p_mod) || !_live_item(item_id)) {
+	if (_hit_selection(p_item, col, p_button, p_doubleclick, p_mod) || !_alive(self) || !_live_item(item_id)) {
 		return -1;
 	}
 	return _hit_editing(p_item, col, p_pos, x, col_width, col_ofs, p_y_ofs, p_item_h, p_button, already_selected, already_cursor);
@@ -435,6 +463,7 @@ bool Tree::_hit_selection(TreeItem *p_item, int p_col, int p_button, bool p_doub
 		incr_search = "";
 		return true;
 	}
+	const ObjectID self = get_instance_id();
 	const ObjectID item_id = p_item->get_instance_id();
 	const bool command = p_mod.is_valid() && p_mod->get_command();
 	const bool shift = p_mod.is_valid() && p_mod->get_shift();
@@ -475,6 +504,9 @@ bool Tree::_hit_selection(TreeItem *p_item, int p_col, int p_button, bool p_doub
 			emit_signal("item_rmb_selected", get_local_mouse_position());
 		}
 	}
+	if (!_alive(self)) {
+		return true;
+	}
 	update();
 	return false;
 }
@@ -493,19 +525,20 @@ int Tree::_hit_editing(TreeItem *p_item, int p_col, const Point2i &p_pos, int p_
 			}
 			break;
 		case TreeItem::CELL_MODE_CHECK:
+			click_handled = true; // before the signal, whose handler may free the tree
 			p_item->set_checked(p_col, !c.checked);
 			item_edited(p_col, p_item);
-			click_handled = true;
 			return -1;
 		case TreeItem::CELL_MODE_RANGE:
 			if (!c.text.empty()) {
 				_fill_option_menu(c);
 				popup_menu->set_size(Size2(p_col_width, 0));
 				popup_menu->set_position(get_global_position() + Point2(p_col_ofs, _get_title_button_height() + p_y_ofs + p_item_h) - cache.offset);
-				popup_menu->popup();
+				// Set before the menu opens: its own signals' handlers may free the tree.
 				popup_edited_item = p_item;
 				popup_edited_item_col = p_col;
 				click_handled = true;
+				popup_menu->popup();
 				return -1;
 			}
 			if (p_x >= p_col_width - p_item_h / 2) {
@@ -520,13 +553,16 @@ int Tree::_hit_editing(TreeItem *p_item, int p_col, const Point2i &p_pos, int p_
 					} else if (up != range_up_last) {
 						return -1; // no change of direction while held
 					}
+					click_handled = true;
 					p_item->set_range(p_col, c.value + (up ? c.step : -c.step));
 					item_edited(p_col, p_item);
 				} else if (p_button == BUTTON_RIGHT) {
+					click_handled = true;
 					p_item->set_range(p_col, up ? c.max : c.min);
 					item_edited(p_col, p_item);
+				} else {
+					click_handled = true;
 				}
-				click_handled = true;
 				return -1;
 			}
 			click_handled = true;
@@ -544,14 +580,15 @@ int Tree::_hit_editing(TreeItem *p_item, int p_col, const Point2i &p_pos, int p_
 			const Point2 g = get_global_position();
 			custom_popup_rect = Rect2(int(g.x + p_col_ofs), int(g.y + _get_title_button_height() + p_y_ofs + p_item_h - cache.offset.y), get_column_width(p_col), p_item_h);
 			const bool as_button = c.custom_button;
+			const ObjectID self = get_instance_id();
 			const ObjectID item_id = p_item->get_instance_id();
+			click_handled = true; // before the signals, whose handlers may free the tree
 			if (on_arrow || !as_button) {
 				emit_signal("custom_popup_edited", p_x >= p_col_width - p_item_h / 2);
 			}
-			if ((!as_button || !on_arrow) && _live_item(item_id)) {
+			if ((!as_button || !on_arrow) && _alive(self) && _live_item(item_id)) {
 				item_edited(p_col, p_item, p_button == BUTTON_LEFT);
 			}
-			click_handled = true;
 			return -1;
 		}
 	}
@@ -583,9 +620,13 @@ void Tree::_range_click_timeout() {
 	click_handled = false;
 	Ref<InputEventMouseButton> mb;
 	mb.instance();
+	const ObjectID self = get_instance_id();
 	blocked++;
 	propagate_mouse_activated = false;
 	propagate_mouse_event(tree_truncated(pos + cache.offset), 0, 0, false, root, BUTTON_LEFT, mb);
+	if (!_alive(self)) {
+		return;
+	}
 	blocked--;
 	if (range_click_timer->is_one_shot()) {
 		range_click_timer->set_wait_time(0.05);
@@ -596,7 +637,7 @@ void Tree::_range_click_timeout() {
 		range_click_timer->stop();
 	}
 	if (propagate_mouse_activated) {
-		emit_signal("item_activated");
 		propagate_mouse_activated = false;
+		emit_signal("item_activated");
 	}
 }

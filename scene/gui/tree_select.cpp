@@ -33,6 +33,7 @@ void Tree::select_single_item(TreeItem *p_selected, TreeItem *p_current, int p_c
 	// that are gone by the time their turn comes.
 	LocalVector<WalkVisit> nested;
 	LocalVector<WalkVisit> &visits = walks_running == 0 ? walk_visits : nested;
+	const ObjectID self = get_instance_id();
 	visits.clear();
 	tree_collect_walk(p_current, p_force_deselect, visits);
 	walks_running++;
@@ -43,6 +44,9 @@ void Tree::select_single_item(TreeItem *p_selected, TreeItem *p_current, int p_c
 			continue;
 		}
 		_select_cell(v.item, p_selected, p_col, p_prev, r_in_range, v.force_deselect);
+		if (!_alive(self)) {
+			return; // a handler freed the tree, and the list with it
+		}
 	}
 	walks_running--;
 }
@@ -53,10 +57,11 @@ void Tree::_select_cell(TreeItem *p_current, TreeItem *p_selected, int p_col, Tr
 		*r_in_range = true;
 		switched = true;
 	}
+	const ObjectID self = get_instance_id();
 	const ObjectID current_id = p_current->get_instance_id();
 	const uint64_t freed_mark = items_freed;
-	// After a signal: whether the row is still there to go on with.
-	auto gone = [&]() { return items_freed != freed_mark && !_live_item(current_id); };
+	// After a signal: whether the tree and the row are still there to go on with.
+	auto gone = [&]() { return !_alive(self) || (items_freed != freed_mark && !_live_item(current_id)); };
 	bool row_signalled = false;
 	for (int i = 0; i < columns.size() && i < p_current->cells.size(); i++) {
 		TreeItem::Cell &c = p_current->cells.write[i];
@@ -181,7 +186,8 @@ void Tree::_gui_input(const Ref<InputEvent> &p_event) {
 	ERR_FAIL_COND(p_event.is_null());
 	const InputEventKey *k = Object::cast_to<InputEventKey>(p_event.ptr());
 	const bool command = k && k->get_command();
-	if (_key_actions(p_event, k, command)) {
+	const ObjectID self = get_instance_id();
+	if (_key_actions(p_event, k, command) || !_alive(self)) {
 		return;
 	}
 	if (k) {
@@ -193,7 +199,9 @@ void Tree::_gui_input(const Ref<InputEvent> &p_event) {
 		}
 		if (k->get_unicode() > 0) {
 			_type_ahead(k->get_unicode());
-			accept_event();
+			if (_alive(self)) {
+				accept_event();
+			}
 			return;
 		}
 		if (k->get_scancode() != KEY_SHIFT) {
@@ -233,7 +241,7 @@ bool Tree::_key_actions(const Ref<InputEvent> &p_event, const InputEventKey *p_k
 	} else if (is("ui_page_up")) {
 		return _page(false);
 	} else if (is("ui_accept")) {
-		_accept_action();
+		return _accept_action();
 	} else if (is("ui_select")) {
 		return _select_action();
 	}
@@ -253,6 +261,7 @@ bool Tree::_move_right(const InputEventKey *p_key) {
 	if (!selected_item || select_mode == SELECT_ROW || selected_col > columns.size() - 1) {
 		return true;
 	}
+	const ObjectID self = get_instance_id();
 	if (p_key && p_key->get_alt()) {
 		_fold_walk(false);
 		return false;
@@ -267,6 +276,9 @@ bool Tree::_move_right(const InputEventKey *p_key) {
 	} else {
 		_move_column(selected_col + 1);
 	}
+	if (!_alive(self)) {
+		return true;
+	}
 	update();
 	ensure_cursor_is_visible();
 	accept_event();
@@ -277,6 +289,7 @@ bool Tree::_move_left(const InputEventKey *p_key) {
 	if (!selected_item || select_mode == SELECT_ROW || selected_col < 0) {
 		return true;
 	}
+	const ObjectID self = get_instance_id();
 	if (p_key && p_key->get_alt()) {
 		_fold_walk(true);
 		return false;
@@ -296,6 +309,9 @@ bool Tree::_move_left(const InputEventKey *p_key) {
 	} else {
 		_move_column(selected_col - 1);
 	}
+	if (!_alive(self)) {
+		return true;
+	}
 	update();
 	accept_event();
 	ensure_cursor_is_visible();
@@ -307,16 +323,17 @@ bool Tree::_move_left(const InputEventKey *p_key) {
 // makes the walk pass over its subtree.
 void Tree::_fold_walk(bool p_collapse) {
 	TreeItem *cursor = selected_item;
+	const ObjectID self = get_instance_id();
 	const ObjectID cursor_id = cursor->get_instance_id();
 	cursor->set_collapsed(p_collapse);
-	if (!_live_item(cursor_id)) {
+	if (!_alive(self) || !_live_item(cursor_id)) {
 		return;
 	}
 	TreeItem *n = cursor->children;
 	while (n && n != cursor->next) {
 		const ObjectID id = n->get_instance_id();
 		n->set_collapsed(p_collapse);
-		if (!_live_item(id) || !_live_item(cursor_id)) {
+		if (!_alive(self) || !_live_item(id) || !_live_item(cursor_id)) {
 			return;
 		}
 		n = n->get_next_visible();
@@ -339,9 +356,13 @@ bool Tree::_page(bool p_down) {
 	if (target == selected_item) {
 		return true;
 	}
+	const ObjectID self = get_instance_id();
 	if (select_mode == SELECT_MULTI) {
 		selected_item = target;
 		emit_signal("cell_selected");
+		if (!_alive(self)) {
+			return true;
+		}
 		update();
 		ensure_cursor_is_visible();
 		return false;
@@ -355,16 +376,31 @@ bool Tree::_page(bool p_down) {
 		return true;
 	}
 	target->select(col);
+	if (!_alive(self)) {
+		return true;
+	}
 	ensure_cursor_is_visible();
 	return false;
 }
 
-void Tree::_accept_action() {
-	if (selected_item && !edit_selected()) {
-		emit_signal("item_activated");
-		incr_search = "";
+// True when a handler freed the tree: the handling ends there.
+bool Tree::_accept_action() {
+	const ObjectID self = get_instance_id();
+	if (selected_item) {
+		const bool edited = edit_selected();
+		if (!_alive(self)) {
+			return true;
+		}
+		if (!edited) {
+			emit_signal("item_activated");
+			if (!_alive(self)) {
+				return true;
+			}
+			incr_search = "";
+		}
 	}
 	accept_event();
+	return false;
 }
 
 bool Tree::_select_action() {
@@ -374,12 +410,16 @@ bool Tree::_select_action() {
 		}
 		TreeItem *item = selected_item;
 		const int col = selected_col;
+		const ObjectID self = get_instance_id();
 		if (item->is_selected(col)) {
 			item->deselect(col);
 			emit_signal("multi_selected", item, col, false);
 		} else if (item->is_selectable(col)) {
 			item->select(col);
 			emit_signal("multi_selected", item, col, true);
+		}
+		if (!_alive(self)) {
+			return true;
 		}
 	}
 	accept_event();
@@ -439,9 +479,13 @@ void Tree::_cursor_to(TreeItem *p_candidate, bool p_down) {
 	if (!p_candidate) {
 		return;
 	}
+	const ObjectID self = get_instance_id();
 	if (select_mode == SELECT_MULTI) {
 		selected_item = p_candidate;
 		emit_signal("cell_selected");
+		if (!_alive(self)) {
+			return;
+		}
 		update();
 	} else {
 		const int col = selected_col < 0 ? 0 : selected_col;
@@ -453,6 +497,9 @@ void Tree::_cursor_to(TreeItem *p_candidate, bool p_down) {
 			return;
 		}
 		at->select(col);
+		if (!_alive(self)) {
+			return;
+		}
 	}
 	ensure_cursor_is_visible();
 	accept_event();
@@ -476,8 +523,11 @@ void Tree::_type_ahead(uint32_t p_unicode) {
 	int col = 0;
 	TreeItem *found = _search_item_text(from, incr_search, &col, true);
 	if (found) {
+		const ObjectID self = get_instance_id();
 		found->select(col);
-		ensure_cursor_is_visible();
+		if (_alive(self)) {
+			ensure_cursor_is_visible();
+		}
 	}
 }
 

@@ -307,4 +307,72 @@ TEST_F(TreeMouseTest, AnArmedCellThatLostItsColumnIsNotDragged) {
 	mouse(on_number, BUTTON_LEFT, false);
 }
 
+// Handlers that free the whole tree while it emits, from the keys, the
+// pointer and the editors: the rest of the handling touches nothing of it
+// (the sanitizers watch) and nothing more is sent.
+TEST_F(TreeMouseTest, HandlersMayFreeTheTreeInItsSignals) {
+	typedef std::function<void(Tree *)> Step;
+	struct Case {
+		const char *what;
+		Step prepare;
+		const char *on; // the signal whose handler frees the tree
+		Step act;
+		Signals signals;
+	};
+	const Step nothing = [](Tree *) {};
+	const Case cases[] = {
+		{ "enter", [this](Tree *p) { find("A", p)->select(0); }, "item_activated", [this](Tree *) { tree_key(KEY_ENTER); }, { "item_activated" } },
+		{ "a key move", [this](Tree *p) { find("A", p)->select(0); }, "item_selected", [this](Tree *) { tree_key(KEY_DOWN); }, SELECTED },
+		{ "a typed letter", nothing, "item_selected", [this](Tree *) { tree_key(KEY_A, 'a'); }, SELECTED },
+		{ "a click", nothing, "cell_selected", [this](Tree *) { mouse_click(at_row(1)); }, { "cell_selected" } },
+		{ "a double click", [this](Tree *) { mouse_click(at_row(1)); }, "item_activated", [this](Tree *) { act(DOUBLE_PRESS, at_row(1)); }, { "item_activated" } },
+		{ "a fold arrow", nothing, "item_collapsed", [this](Tree *) { mouse_click(at_row(1, 15)); }, { "item_collapsed A" } },
+		{ "a check cell",
+				[this](Tree *p) {
+					TreeItem *a = find("A", p);
+					a->set_cell_mode(0, TreeItem::CELL_MODE_CHECK); // the text goes with the mode
+					a->set_editable(0, true);
+				},
+				"item_edited", [this](Tree *) { mouse_click(at_row(1)); }, { "cell_selected", "item_selected", "item_edited" } },
+		{ "an armed text cell's release",
+				[this](Tree *p) { find("A", p)->set_editable(0, true); },
+				"item_double_clicked", [this](Tree *) { mouse_click(at_row(1)); }, { "cell_selected", "item_selected", "item_double_clicked" } },
+		{ "a cell button", [this](Tree *p) { find("A", p)->add_button(0, texture(8, 8)); }, "button_pressed", [this](Tree *) { mouse_click(at_row(1, 191)); }, { "button_pressed A 0 0" } },
+		{ "a title", [](Tree *p) { p->set_column_titles_visible(true); }, "column_title_pressed", [this](Tree *) { mouse_click(Vector2(50, 5)); }, { "column_title_pressed 0" } },
+		{ "a control click", [](Tree *p) { p->set_select_mode(Tree::SELECT_MULTI); }, "multi_selected", [this](Tree *) { act(CTRL_CLICK, at_row(1)); }, { "multi_selected A 0 True" } },
+		{ "an edit's commit",
+				[this](Tree *p) {
+					find("A", p)->set_editable(0, true);
+					find("A", p)->select(0);
+					draw_now();
+					p->edit_selected();
+				},
+				"item_edited", [](Tree *p) { p->text_editor_enter("x"); }, { "item_edited" } },
+	};
+	for (const Case &c : cases) {
+		Tree *tr = make_tree();
+		TreeItem *r = row("R", nullptr, tr);
+		row("A1", row("A", r, tr), tr);
+		row("B", r, tr);
+		watch_all(tr);
+		tr->grab_focus();
+		c.prepare(tr);
+		draw_now();
+		tree_tape->take();
+		const ObjectID id = tr->get_instance_id();
+		const std::string on = c.on;
+		tree_tape->on_record = [&on, tr](const std::string &p_entry) {
+			if (p_entry.compare(0, on.size(), on) == 0) {
+				memdelete(tr);
+			}
+		};
+		c.act(tr);
+		tree_tape->on_record = nullptr;
+		EXPECT_EQ(tree_tape->take(), c.signals) << c.what;
+		EXPECT_EQ(ObjectDB::get_instance(id), nullptr) << c.what;
+		draw_now();
+		errors.clear(); // freeing during an emission is reported
+	}
+}
+
 } // namespace QV_TEST_UNIT
