@@ -568,12 +568,26 @@ bool ConcavePolygonShape2DSW::contains_point(const Vector2 &p_point) const {
 	return false;
 }
 
+void ConcavePolygonShape2DSW::get_supports(const Vector2 &p_normal, Vector2 *r_supports, int &r_amount) const {
+	real_t d = -1e10;
+	int idx = -1;
+	for (int i = 0; i < points.size(); i++) {
+		const real_t ld = p_normal.dot(points[i]);
+		if (ld > d) {
+			d = ld;
+			idx = i;
+		}
+	}
+	r_amount = 0;
+	ERR_FAIL_COND(idx == -1);
+	r_amount = 1;
+	r_supports[0] = points[idx];
+}
+
 bool ConcavePolygonShape2DSW::intersect_segment(const Vector2 &p_begin, const Vector2 &p_end, Vector2 &r_point, Vector2 &r_normal) const {
 	if (segments.size() == 0 || points.size() == 0) {
 		return false;
 	}
-	const uint32_t *stack = nullptr;
-	(void)stack;
 	// Explicit stack, bvh_depth deep; the walk never recurses.
 	int *node_stack = static_cast<int *>(alloca(sizeof(int) * (bvh_depth + 1)));
 	int top = 0;
@@ -763,7 +777,8 @@ void ConcavePolygonShape2DSW::cull(const Rect2 &p_local_aabb, Callback p_callbac
 	const BVH *nodes = bvh.ptr();
 	while (top > 0) {
 		const BVH &node = nodes[node_stack[--top]];
-		if (!p_local_aabb.intersects(node.aabb, true)) {
+		// Strict: a rectangle that only touches a segment's leaf misses it.
+		if (!p_local_aabb.intersects(node.aabb)) {
 			continue;
 		}
 		if (node.left < 0) {

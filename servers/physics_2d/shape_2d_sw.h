@@ -307,7 +307,8 @@ public:
 	QV_FORCE_INLINE void project_range(const Vector2 &p_normal, const Transform2D &p_transform, real_t &r_min, real_t &r_max) const {
 		const Vector2 n = SatMath::normalized(p_transform.basis_xform_inv(p_normal));
 		const real_t h = (n.y > 0) ? height * 0.5f : -height * 0.5f;
-		const Vector2 ofs(n.x * radius, real_t(double(n.y) * radius + h));
+		// The product in single precision, only the sum in double.
+		const Vector2 ofs(n.x * radius, real_t(double(n.y * radius) + h));
 		r_max = SatMath::dot(p_normal, p_transform.xform(ofs));
 		r_min = SatMath::dot(p_normal, p_transform.xform(-ofs));
 		if (r_max < r_min) {

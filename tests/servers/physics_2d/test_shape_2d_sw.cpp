@@ -224,6 +224,17 @@ TEST(Shape2DQueries, SupportsPointsAndSegments) {
 	EXPECT_FLOAT_EQ(unit->get_moment_of_inertia(3, Vector2(1, 1)), 2.0f);
 }
 
+// A capsule's reach along an axis: the radius times the axis in single
+// precision, the cap's half height added in double.
+TEST(Shape2DQueries, CapsuleProjectionRoundsLikeItsSupport) {
+	Owned<CapsuleShape2DSW> capsule;
+	capsule->set_data(Vector2(0.3, 1.7));
+	real_t min = 0, max = 0;
+	capsule->project_rangev(Vector2(0x1.d95bcap-1f, 0x1.864288p-2f), Transform2D(), min, max);
+	EXPECT_EQ(max, 0x1.3f75e2p-1f);
+	EXPECT_EQ(min, -0x1.3f75e2p-1f);
+}
+
 } // namespace
 
 } // namespace QV_TEST_UNIT
