@@ -410,6 +410,10 @@ public:
 	Vector2 get_segment_b(int p_idx) const { return points[segments[p_idx].points[1]]; }
 
 	Physics2DServer::ShapeType get_type() const override { return Physics2DServer::SHAPE_CONCAVE_POLYGON; }
+	// The solver bounds the other shape and culls instead of projecting this
+	// one; a caller that projects it anyway (a body's continuous collision
+	// test does, with its interval uninitialised) reads (0, 0) rather than
+	// whatever its stack held.
 	void project_rangev(const Vector2 &p_normal, const Transform2D &p_transform, real_t &r_min, real_t &r_max) const override {
 		r_min = 0;
 		r_max = 0;
@@ -418,7 +422,8 @@ public:
 		r_min = 0;
 		r_max = 0;
 	}
-	void get_supports(const Vector2 &p_normal, Vector2 *r_supports, int &r_amount) const override { r_amount = 0; }
+	// The extreme end point; never an edge.
+	void get_supports(const Vector2 &p_normal, Vector2 *r_supports, int &r_amount) const override;
 	bool contains_point(const Vector2 &p_point) const override;
 	bool intersect_segment(const Vector2 &p_begin, const Vector2 &p_end, Vector2 &r_point, Vector2 &r_normal) const override;
 	real_t get_moment_of_inertia(real_t p_mass, const Size2 &p_scale) const override { return 0; }

@@ -235,6 +235,49 @@ TEST(Shape2DQueries, CapsuleProjectionRoundsLikeItsSupport) {
 	EXPECT_EQ(min, -0x1.3f75e2p-1f);
 }
 
+TEST(Shape2DQueries, ConcavePolygonSupportsProjectionsAndCulls) {
+	Owned<ConcavePolygonShape2DSW> concave;
+	Vector2 s[2];
+	int n = 7;
+	{
+		ErrorCapture errors(true);
+		concave->get_supports(Vector2(1, 0), s, n);
+		EXPECT_EQ(n, 0);
+		EXPECT_TRUE(errors.has("Condition \"idx == -1\" is true."));
+	}
+
+	PoolVector<Vector2> segs;
+	segs.push_back(Vector2(0, 0));
+	segs.push_back(Vector2(10, 0));
+	segs.push_back(Vector2(10, 0));
+	segs.push_back(Vector2(10, 10));
+	concave->set_data(segs);
+	struct Support {
+		Vector2 direction;
+		Vector2 point;
+	};
+	const Support supports[] = {
+		{ Vector2(0.6, 0.8), Vector2(10, 10) },
+		{ Vector2(-1, 0), Vector2(0, 0) },
+		{ Vector2(0, -1), Vector2(0, 0) }, // equal reach: the first point
+		{ Vector2(1, 0), Vector2(10, 0) },
+	};
+	for (const Support &c : supports) {
+		SCOPED_TRACE(&c - supports);
+		n = 7;
+		concave->get_supports(c.direction, s, n);
+		EXPECT_EQ(n, 1);
+		EXPECT_EQ(s[0], c.point);
+		EXPECT_EQ(concave->get_support(c.direction), c.point);
+	}
+
+	// Never projected by the solver; a caller that does reads (0, 0).
+	real_t min = 5, max = 5;
+	concave->project_rangev(Vector2(1, 0), Transform2D(), min, max);
+	EXPECT_EQ(min, 0);
+	EXPECT_EQ(max, 0);
+}
+
 } // namespace
 
 } // namespace QV_TEST_UNIT
