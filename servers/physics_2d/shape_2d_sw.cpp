@@ -777,7 +777,8 @@ void ConcavePolygonShape2DSW::cull(const Rect2 &p_local_aabb, Callback p_callbac
 	const BVH *nodes = bvh.ptr();
 	while (top > 0) {
 		const BVH &node = nodes[node_stack[--top]];
-		if (!p_local_aabb.intersects(node.aabb, true)) {
+		// Strict: a rectangle that only touches a segment's leaf misses it.
+		if (!p_local_aabb.intersects(node.aabb)) {
 			continue;
 		}
 		if (node.left < 0) {

@@ -276,6 +276,29 @@ TEST(Shape2DQueries, ConcavePolygonSupportsProjectionsAndCulls) {
 	concave->project_rangev(Vector2(1, 0), Transform2D(), min, max);
 	EXPECT_EQ(min, 0);
 	EXPECT_EQ(max, 0);
+
+	// Culls count overlap only: a rectangle that touches the segment's
+	// line from either side misses it.
+	PoolVector<Vector2> flat;
+	flat.push_back(Vector2(0, 5));
+	flat.push_back(Vector2(10, 5));
+	concave->set_data(flat);
+	struct Cull {
+		Rect2 rect;
+		int found;
+	};
+	const Cull culls[] = {
+		{ Rect2(2, 0, 2, 10), 1 },
+		{ Rect2(2, 5, 2, 3), 0 },
+		{ Rect2(2, 2, 2, 3), 0 },
+		{ Rect2(10, 0, 2, 10), 0 },
+		{ Rect2(9.5, 4.5, 2, 1), 1 },
+	};
+	for (const Cull &c : culls) {
+		int found = 0;
+		concave->cull(c.rect, [](void *p_count, Shape2DSW *) { (*static_cast<int *>(p_count))++; }, &found);
+		EXPECT_EQ(found, c.found) << "cull " << (&c - culls);
+	}
 }
 
 } // namespace
