@@ -731,9 +731,12 @@ void ConcavePolygonShape2DSW::set_data(const Variant &p_data) {
 			segments.push_back(s);
 		}
 
-		aabb.position = points[0];
-		for (int i = 1; i < points.size(); i++) {
-			aabb.expand_to(points[i]);
+		// Grown in the map's order (by x, then y): each growth rounds the
+		// far edge, so the order shows in the last bit.
+		Map<Point2, int>::Element *E = pointmap.front();
+		aabb.position = E->key();
+		for (E = E->next(); E; E = E->next()) {
+			aabb.expand_to(E->key());
 		}
 
 		Vector<BVHBuild> main_vector;

@@ -399,7 +399,9 @@ class ConcavePolygonShape2DSW : public ConcaveShape2DSW {
 
 	struct BVHBuild {
 		Rect2 aabb;
-		Vector2 center;
+		struct {
+			double x, y;
+		} center; // in double: centres a float would round together stay apart
 		int index;
 	};
 	int _generate_bvh(BVHBuild *p_items, int p_len, int p_depth);

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace QV_TEST_UNIT {
 
@@ -162,6 +163,20 @@ TEST(Shape2DData, ConcavePolygonSharesPointsAndFindsSegments) {
 	EXPECT_EQ(point, Vector2(50, 0));
 	EXPECT_EQ(normal, Vector2(0, 1)); // against the query
 	EXPECT_FALSE(concave->intersect_segment(Vector2(10, 10), Vector2(90, 90), point, normal));
+}
+
+// The bounds grow over the shared points in (x, y) order, which shows
+// only in rounding.
+TEST(Shape2DData, ConcavePolygonBoundsAndTreeRoundAsBuilt) {
+	Owned<ConcavePolygonShape2DSW> concave;
+	const Vector2 p0(-310.0 / 7, -941.0 / 3), p1(763.0 / 7, 926.0 / 3), p2(-460.0 / 7, 426.0 / 3);
+	PoolVector<Vector2> segs;
+	segs.push_back(p0);
+	segs.push_back(p1);
+	segs.push_back(p1);
+	segs.push_back(p2);
+	concave->set_data(segs);
+	EXPECT_EQ(concave->get_aabb(), Rect2(p2.x, p0.y, 0x1.5d6db8p+7f, 0x1.372aaap+9f));
 }
 
 TEST(Shape2DQueries, SupportsPointsAndSegments) {
