@@ -747,7 +747,8 @@ void ConcavePolygonShape2DSW::set_data(const Variant &p_data) {
 			b.aabb.position = points[s.points[0]];
 			b.aabb.size = Vector2();
 			b.aabb.expand_to(points[s.points[1]]);
-			b.center = b.aabb.position + b.aabb.size * 0.5;
+			b.center.x = double(b.aabb.position.x) + double(b.aabb.size.x) * 0.5;
+			b.center.y = double(b.aabb.position.y) + double(b.aabb.size.y) * 0.5;
 			b.index = i;
 		}
 		bvh_depth = 1;

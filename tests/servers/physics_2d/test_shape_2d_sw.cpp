@@ -165,8 +165,8 @@ TEST(Shape2DData, ConcavePolygonSharesPointsAndFindsSegments) {
 	EXPECT_FALSE(concave->intersect_segment(Vector2(10, 10), Vector2(90, 90), point, normal));
 }
 
-// The bounds grow over the shared points in (x, y) order, which shows
-// only in rounding.
+// The bounds grow over the shared points in (x, y) order, and the tree
+// splits by centres taken in double; both show only in rounding.
 TEST(Shape2DData, ConcavePolygonBoundsAndTreeRoundAsBuilt) {
 	Owned<ConcavePolygonShape2DSW> concave;
 	const Vector2 p0(-310.0 / 7, -941.0 / 3), p1(763.0 / 7, 926.0 / 3), p2(-460.0 / 7, 426.0 / 3);
@@ -177,6 +177,18 @@ TEST(Shape2DData, ConcavePolygonBoundsAndTreeRoundAsBuilt) {
 	segs.push_back(p2);
 	concave->set_data(segs);
 	EXPECT_EQ(concave->get_aabb(), Rect2(p2.x, p0.y, 0x1.5d6db8p+7f, 0x1.372aaap+9f));
+
+	// The first segment's centre rounds onto the second's in single
+	// precision; in double it lies beyond, so the second goes left.
+	segs.resize(0);
+	segs.push_back(Vector2(16777216, 0));
+	segs.push_back(Vector2(16777218, 0));
+	segs.push_back(Vector2(16777216, 0.25));
+	segs.push_back(Vector2(16777216, 0.5));
+	concave->set_data(segs);
+	std::vector<real_t> order;
+	concave->cull(Rect2(16777200, -1, 100, 2), [](void *p_order, Shape2DSW *p_segment) { static_cast<std::vector<real_t> *>(p_order)->push_back(static_cast<SegmentShape2DSW *>(p_segment)->get_a().y); }, &order);
+	EXPECT_EQ(order, (std::vector<real_t>{ 0.25, 0 }));
 }
 
 TEST(Shape2DQueries, SupportsPointsAndSegments) {
