@@ -729,6 +729,7 @@ static const CollisionFunc (*const collision_tables[8])[5] = {
 bool sat_2d_calculate_penetration(const Shape2DSW *p_shape_A, const Transform2D &p_transform_A, const Vector2 &p_motion_A,
 		const Shape2DSW *p_shape_B, const Transform2D &p_transform_B, const Vector2 &p_motion_B,
 		ContactPairCallback p_result_callback, void *p_userdata, bool p_swap, Vector2 *sep_axis, real_t p_margin_A, real_t p_margin_B) {
+	// Callers always pass two shapes; a missing one is refused, not read.
 	ERR_FAIL_COND_V(!p_shape_A || !p_shape_B, false);
 	const Physics2DServer::ShapeType type_A = p_shape_A->get_type();
 	if (type_A == Physics2DServer::SHAPE_LINE) {

@@ -290,6 +290,14 @@ TEST(SatAxisOrder, ShapesWithoutAPairTestAreRefused) {
 	ShapePtr empty = make_shape(polygon({}));
 	ShapePtr c = make_shape(circle(1));
 	Contacts contacts;
+	// A missing shape is refused, not read.
+	errors.clear();
+	EXPECT_FALSE(sat_2d_calculate_penetration(nullptr, Transform2D(), Vector2(), c.get(), Transform2D(), Vector2(), Contacts::add, &contacts));
+	EXPECT_FALSE(sat_2d_calculate_penetration(c.get(), Transform2D(), Vector2(), nullptr, Transform2D(), Vector2(), Contacts::add, &contacts));
+	EXPECT_EQ(errors.count(), 2u);
+	EXPECT_TRUE(errors.has("Condition \"!p_shape_A || !p_shape_B\" is true. Returned: false"));
+	EXPECT_TRUE(contacts.a.empty());
+	errors.clear();
 	EXPECT_TRUE(sat_2d_calculate_penetration(c.get(), Transform2D(), Vector2(0.5, 0), empty.get(), Transform2D(), Vector2(), Contacts::add, &contacts));
 	EXPECT_TRUE(contacts.a.empty());
 	EXPECT_TRUE(errors.has("Condition \"!contacts_func\" is true."));
