@@ -77,6 +77,7 @@ TEST(Shape2DData, RejectedInputNamesTheConditionAndKeepsTheShape) {
 		{ convex.shape, nan_point, "Convex polygon points must be finite numbers." },
 		{ convex.shape, infinite_normal, "Convex polygon points must be finite numbers." },
 		{ concave.shape, odd, "Condition \"len % 2\" is true." },
+		{ concave.shape, nan_point, "Concave polygon points must be finite numbers." },
 	};
 	for (const Case &c : cases) {
 		ErrorCapture errors(true);
