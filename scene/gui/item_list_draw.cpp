@@ -68,9 +68,17 @@ void ItemList::_draw() {
 	ctx.font_color = get_color("font_color");
 	ctx.font_color_selected = get_color("font_color_selected");
 	ctx.font_height = ctx.font->get_height();
-	ctx.line_end.resize(max_text_lines);
-	ctx.line_width.resize(max_text_lines);
-	for (int i = 0; i < max_text_lines; i++) {
+	// A text of n characters breaks into at most n + 1 lines, so the arrays
+	// need no more entries than the longest text can fill, however many
+	// lines a script allows (10^9 of them would take gigabytes each draw).
+	int longest = 0;
+	for (int i = 0; i < items.size(); i++) {
+		longest = MAX(longest, items[i].text.length());
+	}
+	const int line_slots = MIN(max_text_lines, longest + 1);
+	ctx.line_end.resize(line_slots);
+	ctx.line_width.resize(line_slots);
+	for (int i = 0; i < line_slots; i++) {
 		ctx.line_end.write[i] = 0;
 		ctx.line_width.write[i] = 0;
 	}
@@ -185,7 +193,8 @@ void ItemList::_layout(const Ref<StyleBox> &p_bg, int p_mw, const DrawContext &p
 			if (icon_mode == ICON_MODE_TOP) {
 				minsize.x = MAX(minsize.x, s.width);
 				// Always room for every line, however short the text.
-				minsize.y += (p_ctx.font_height + p_ctx.line_separation) * max_text_lines;
+				// In 64 bits: a script's line count or separation may be huge.
+				minsize.y += real_t((int64_t(p_ctx.font_height) + p_ctx.line_separation) * max_text_lines);
 			} else {
 				minsize.y = MAX(minsize.y, s.height);
 				minsize.x += s.width;
@@ -227,7 +236,9 @@ void ItemList::_fit_columns(const Ref<StyleBox> &p_bg, int p_mw, float p_widest,
 				lr.size.x = p_widest;
 			}
 			lr.position = ofs;
-			row_h = MAX(float(row_h), lr.size.y);
+			// Held at the int range: a huge line count or separation would
+			// make the conversion undefined.
+			row_h = int(MIN(double(MAX(float(row_h), lr.size.y)), double(INT_MAX)));
 			col++;
 			if (col == column_count) {
 				if (i < n - 1) {
@@ -237,7 +248,7 @@ void ItemList::_fit_columns(const Ref<StyleBox> &p_bg, int p_mw, float p_widest,
 					items.write[j].layout_rect.size.y = row_h;
 				}
 				ofs.x = 0;
-				ofs.y += row_h + p_ctx.vseparation;
+				ofs.y += real_t(row_h) + p_ctx.vseparation;
 				col = 0;
 				row_h = 0;
 			} else {
@@ -408,7 +419,7 @@ void ItemList::_draw_text(DrawContext &p_ctx, const Item &p_item, Vector2 p_text
 				break;
 			}
 		}
-		const Vector2 at = p_text_ofs + Vector2(ofs + (max_len - p_ctx.line_width[line]) / 2, line * (p_ctx.font_height + p_ctx.line_separation)).floor();
+		const Vector2 at = p_text_ofs + Vector2(ofs + (max_len - p_ctx.line_width[line]) / 2, real_t(line * (int64_t(p_ctx.font_height) + p_ctx.line_separation))).floor();
 		ofs += drawer.draw_char(get_canvas_item(), at, text[j], text[j + 1], modulate);
 	}
 }

@@ -7,6 +7,7 @@
 // point, tooltips, the automatic height and scrolling to the current item.
 
 #include "tests/scene/gui/item_views_fixture.h"
+#include "tests/support/allocation_probe.h"
 
 #include <climits>
 
@@ -202,6 +203,32 @@ TEST_F(ItemListLayoutTest, TextUnderAnIconBreaksIntoCentredLines) {
 	// Each line centred on its measured width, 10 of 12; the second 15 lower.
 	const std::vector<Point2> expected = { Point2(3, 3), Point2(8, 3), Point2(3, 18), Point2(8, 18), Point2(13, 18) };
 	EXPECT_EQ(tops, expected);
+}
+
+// A script may allow any number of lines and the theme any separation:
+// a draw keeps room only for the lines the longest text can fill, and
+// heights are worked out wide and held at the int range (an int product
+// and a row height's conversion overflowed before).
+TEST_F(ItemListLayoutTest, AHugeLineCountOrSeparationCostsNothingAndOverflowsNothing) {
+	ItemList *l = list();
+	l->set_icon_mode(ItemList::ICON_MODE_TOP);
+	l->set_fixed_column_width(12);
+	l->set_max_text_lines(1000000);
+	l->add_item("abcdefg"); // lines "ab", "cde", "fg"
+	{
+		AllocationProbe probe;
+		redraw(l);
+		if (AllocationProbe::available()) {
+			EXPECT_LT(probe.get_largest(), 100000u); // not a million lines' worth
+		}
+	}
+	EXPECT_EQ(glyph_tops(l).size(), 7u);
+	EXPECT_FLOAT_EQ(l->get_item_record(0).layout_rect.size.y, 15.0f * 1000000 + 2);
+	views->set_constant("line_separation", "ItemList", 1 << 30);
+	l->set_max_text_lines(4);
+	redraw(l);
+	EXPECT_EQ(glyph_tops(l).size(), 7u);
+	EXPECT_EQ(l->get_item_record(0).layout_rect.size.y, float(INT_MAX)); // a row is at most that tall
 }
 
 TEST_F(ItemListLayoutTest, IconsArePlacedScaledFittedAndFaded) {
