@@ -7,6 +7,7 @@
 #include "core/object/script_language.h"
 #include "core/templates/pool_vector.h"
 #include "tests/core/io/resource_test_support.h"
+#include "tests/support/bare_script.h"
 #include "tests/support/bare_script_instance.h"
 #include "tests/support/error_capture.h"
 
@@ -132,15 +133,14 @@ public:
 };
 
 // A script whose methods are the lambdas in its table.
-class TableScript : public Script {
-	QVCLASS(TableScript, Script);
+class TableScript : public BareScript {
+	QVCLASS(TableScript, BareScript);
 
 public:
 	std::map<std::string, ScriptMethod> methods;
 	StringName base = "ResourceFormatLoader";
 
 	bool can_instance() const override { return true; }
-	Ref<Script> get_base_script() const override { return Ref<Script>(); }
 	StringName get_instance_base_type() const override { return base; }
 	ScriptInstance *instance_create(Object *) override {
 		TableInstance *si = memnew(TableInstance);
@@ -148,21 +148,7 @@ public:
 		si->methods = &methods;
 		return si;
 	}
-	bool instance_has(const Object *) const override { return false; }
-	bool has_source_code() const override { return false; }
-	String get_source_code() const override { return String(); }
-	void set_source_code(const String &) override {}
-	Error reload(bool) override { return OK; }
 	bool has_method(const StringName &p_method) const override { return methods.count(text(p_method)) > 0; }
-	MethodInfo get_method_info(const StringName &p_method) const override { return MethodInfo(p_method); }
-	bool is_tool() const override { return false; }
-	bool is_valid() const override { return true; }
-	ScriptLanguage *get_language() const override { return nullptr; }
-	bool has_script_signal(const StringName &) const override { return false; }
-	void get_script_signal_list(List<MethodInfo> *) const override {}
-	bool get_property_default_value(const StringName &, Variant &) const override { return false; }
-	void get_script_method_list(List<MethodInfo> *) const override {}
-	void get_script_property_list(List<PropertyInfo> *) const override {}
 };
 
 // Loads the scripts of the table by path, so add_custom_* can load them.

@@ -6,6 +6,7 @@
 #include "core/object/resource.h"
 #include "core/object/script_language.h"
 #include "tests/core/object/object_test_classes.h"
+#include "tests/support/bare_script.h"
 #include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>
@@ -99,8 +100,8 @@ class FakeLanguage : public ScriptLanguage {
 
 FakeLanguage fake_language;
 
-class FakeScript : public Script {
-	QVCLASS(FakeScript, Script);
+class FakeScript : public BareScript {
+	QVCLASS(FakeScript, BareScript);
 
 public:
 	bool instanceable = true;
@@ -109,8 +110,6 @@ public:
 	Map<StringName, Variant> constants;
 
 	bool can_instance() const override { return instanceable; }
-	Ref<Script> get_base_script() const override { return Ref<Script>(); }
-	StringName get_instance_base_type() const override { return "Object"; }
 	ScriptInstance *instance_create(Object *) override {
 		FakeInstance *si = memnew(FakeInstance);
 		si->script = Ref<Script>(this);
@@ -118,15 +117,10 @@ public:
 		instance_destroyed = false;
 		return si;
 	}
-	bool instance_has(const Object *) const override { return false; }
 	bool has_source_code() const override { return true; }
 	String get_source_code() const override { return source; }
 	void set_source_code(const String &p_code) override { source = p_code; }
-	Error reload(bool) override { return OK; }
 	bool has_method(const StringName &p_method) const override { return p_method == "greet"; }
-	MethodInfo get_method_info(const StringName &p_method) const override { return MethodInfo(p_method); }
-	bool is_tool() const override { return false; }
-	bool is_valid() const override { return true; }
 	ScriptLanguage *get_language() const override { return &fake_language; }
 	bool has_script_signal(const StringName &p_signal) const override { return p_signal == "hit"; }
 	void get_script_signal_list(List<MethodInfo> *r_signals) const override { r_signals->push_back(MethodInfo("hit")); }

@@ -6,6 +6,7 @@
 #include "core/object/script_language.h"
 #include "core/os/input_event.h"
 #include "core/os/main_loop.h"
+#include "tests/support/bare_script.h"
 #include "tests/support/bare_script_instance.h"
 
 #include <gtest/gtest.h>
@@ -58,36 +59,20 @@ public:
 	~LoopInstance() { log->instances_freed++; }
 };
 
-class LoopScript : public Script {
-	QVCLASS(LoopScript, Script);
+class LoopScript : public BareScript {
+	QVCLASS(LoopScript, BareScript);
 
 public:
 	CallLog *log = nullptr;
 
 	bool can_instance() const override { return true; }
-	Ref<Script> get_base_script() const override { return Ref<Script>(); }
-	StringName get_instance_base_type() const override { return "Object"; }
 	ScriptInstance *instance_create(Object *) override {
 		LoopInstance *si = memnew(LoopInstance);
 		si->script = Ref<Script>(this);
 		si->log = log;
 		return si;
 	}
-	bool instance_has(const Object *) const override { return false; }
-	bool has_source_code() const override { return false; }
-	String get_source_code() const override { return String(); }
-	void set_source_code(const String &) override {}
-	Error reload(bool) override { return OK; }
-	bool has_method(const StringName &) const override { return false; }
-	MethodInfo get_method_info(const StringName &p_method) const override { return MethodInfo(p_method); }
-	bool is_tool() const override { return false; }
-	bool is_valid() const override { return true; }
 	ScriptLanguage *get_language() const override { return &loop_language; }
-	bool has_script_signal(const StringName &) const override { return false; }
-	void get_script_signal_list(List<MethodInfo> *) const override {}
-	bool get_property_default_value(const StringName &, Variant &) const override { return false; }
-	void get_script_method_list(List<MethodInfo> *) const override {}
-	void get_script_property_list(List<PropertyInfo> *) const override {}
 };
 
 Ref<Script> make_script(CallLog *p_log) {
