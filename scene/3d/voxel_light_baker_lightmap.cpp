@@ -214,9 +214,12 @@ public:
 Error VoxelLightBaker::_lightmap_size(const Transform &p_to_cell, const Ref<Mesh> &p_mesh, float p_texels_per_unit, int &r_width, int &r_height) const {
 	const Vector2 hint = p_mesh->get_lightmap_size_hint();
 	if (hint != Vector2()) {
-		// The hint is taken as given, within the sizes a bake can hold.
-		r_width = int(CLAMP(hint.x == hint.x ? hint.x : 2, 2, LIGHTMAP_MAX_SIZE));
-		r_height = int(CLAMP(hint.y == hint.y ? hint.y : 2, 2, LIGHTMAP_MAX_SIZE));
+		// The hint is taken as given, truncated: a strip may be one texel
+		// high. A side below one texel (or not a number) still gets one, and
+		// a side past the largest lightmap is held to it, since the texels
+		// of an unbounded hint from a damaged scene could not be allocated.
+		r_width = int(CLAMP(hint.x == hint.x ? hint.x : 1, 1, LIGHTMAP_MAX_SIZE));
+		r_height = int(CLAMP(hint.y == hint.y ? hint.y : 1, 1, LIGHTMAP_MAX_SIZE));
 		return OK;
 	}
 	double area = 0;
