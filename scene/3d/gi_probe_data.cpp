@@ -1,56 +1,15 @@
 #include "scene/3d/gi_probe_data.h"
 
 #include "core/object/class_db.h"
-#include "scene/3d/voxel_light_baker.h"
 #include "servers/redoru_rezize.h"
 
 namespace {
-
-const int GI_DATA_HEADER_INTS = 16;
-const int GI_DATA_CELL_INTS = 12;
 
 RedoruRezize *gi_data_server() {
 	return RedoruRezize::get_singleton();
 }
 
 } // namespace
-
-String GIProbeData::get_cells_problem(const PoolVector<int> &p_data) {
-	if (p_data.size() == 0) {
-		return String();
-	}
-	if (p_data.size() < GI_DATA_HEADER_INTS + GI_DATA_CELL_INTS) {
-		return "holds " + itos(p_data.size()) + " ints, fewer than a header and one cell";
-	}
-	PoolVector<int>::Read r = p_data.read();
-	const int *h = r.ptr();
-	const int levels = h[1];
-	if (levels < 1 || levels > VoxelLightBaker::MAX_LEVELS) {
-		return "has " + itos(levels) + " levels (1 to " + itos(VoxelLightBaker::MAX_LEVELS) + " are possible)";
-	}
-	const int side = 1 << (levels - 1);
-	for (int i = 2; i <= 4; i++) {
-		if (h[i] < 1 || h[i] > side) {
-			return "has a size of " + itos(h[2]) + " x " + itos(h[3]) + " x " + itos(h[4]) + ", which does not fit its " + itos(levels) + " levels";
-		}
-	}
-	const int64_t count = h[5];
-	if (count < 1 || int64_t(p_data.size()) != GI_DATA_HEADER_INTS + count * GI_DATA_CELL_INTS) {
-		return "holds " + itos(p_data.size()) + " ints, which is not the size of " + itos(count) + " cells";
-	}
-	// Children come after their parent: links that point back or out of
-	// the array would send the renderer's walk round in circles or outside.
-	for (int64_t c = 0; c < count; c++) {
-		const int *cell = h + GI_DATA_HEADER_INTS + c * GI_DATA_CELL_INTS;
-		for (int j = 0; j < 8; j++) {
-			const int64_t child = cell[j];
-			if (child != -1 && (child <= c || child >= count)) {
-				return "links cell " + itos(c) + " to cell " + itos(child) + " (children follow their parent among " + itos(count) + " cells)";
-			}
-		}
-	}
-	return String();
-}
 
 void GIProbeData::set_bounds(const AABB &p_bounds) {
 	gi_data_server()->gi_probe_set_bounds(probe, p_bounds);
@@ -77,8 +36,6 @@ Transform GIProbeData::get_to_cell_xform() const {
 }
 
 void GIProbeData::set_dynamic_data(const PoolVector<int> &p_data) {
-	const String problem = get_cells_problem(p_data);
-	ERR_FAIL_COND_MSG(!problem.empty(), "The GI probe data " + problem + "; the probe keeps its cells.");
 	gi_data_server()->gi_probe_set_dynamic_data(probe, p_data);
 }
 

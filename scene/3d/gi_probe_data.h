@@ -6,9 +6,10 @@
 // server and every getter asks the server, so what the resource holds (and
 // what a saved file stores) is exactly the server probe's state.
 //
-// The cell array comes from bakes and from files; one whose header, size or
-// child links do not describe an octree is refused with a report and the
-// probe keeps the cells it had (the renderer walks the links unchecked).
+// The cell array comes from bakes and from files and is handed over as it
+// is: the server checks it when it sets the probe up (a header, size or
+// child link that describes no octree leaves the probe unlit, reported
+// there), so whatever was stored reads back and saves again unchanged.
 
 #include "core/object/resource.h"
 #include "core/templates/pool_vector.h"
@@ -22,10 +23,6 @@ protected:
 	static void _bind_methods();
 
 public:
-	// Why p_data is no GI probe cell array, or an empty text when it is one
-	// (an empty array is accepted: it stands for no cells).
-	static String get_cells_problem(const PoolVector<int> &p_data);
-
 	void set_bounds(const AABB &p_bounds);
 	AABB get_bounds() const;
 	void set_cell_size(float p_size);

@@ -1,7 +1,7 @@
 // GIProbe and GIProbeData: the node's settings and where they go, which
 // meshes a bake takes, what a bake hands the rendering server, the debug
-// view, and the data resource's pass-through, text round trip and refusal
-// of cell arrays that are no octree.
+// view, and the data resource's pass-through (cell arrays included, octree
+// or not) and text round trip.
 
 #include "core/config/project_settings.h"
 #include "core/io/resource_loader.h"
@@ -347,22 +347,23 @@ TEST_F(GIProbeDataTest, SettingsPassThroughTheServerAndRoundTripInBothFormats) {
 	EXPECT_EQ(back->get_dynamic_data().size(), 0);
 }
 
-TEST_F(GIProbeDataTest, CellArraysThatAreNoOctreeAreRefused) {
+// The resource checks nothing: an array that describes no octree is the
+// server's to judge when it sets the probe up, and reads back unchanged.
+TEST_F(GIProbeDataTest, CellArraysAreStoredAsTheyAre) {
 	const PoolVector<int> good = baked_cells();
 	const int n = good[5];
 	struct Case {
 		const char *what;
 		std::function<void(PoolVector<int> &)> spoil;
-		const char *message;
 	};
 	const Case cases[] = {
-		{ "shorter than a cell", [](PoolVector<int> &d) { d.resize(20); }, "fewer than a header and one cell" },
-		{ "no levels", [](PoolVector<int> &d) { d.set(1, 0); }, "has 0 levels" },
-		{ "a size beyond its levels", [](PoolVector<int> &d) { d.set(3, 9); }, "does not fit its 2 levels" },
-		{ "one int too many", [](PoolVector<int> &d) { d.push_back(0); }, "which is not the size of" },
-		{ "a count that does not match", [n](PoolVector<int> &d) { d.set(5, n + 1); }, "which is not the size of" },
-		{ "a child pointing back", [](PoolVector<int> &d) { d.set(16 + 12 + 0, 0); }, "links cell 1 to cell 0" },
-		{ "a child past the end", [n](PoolVector<int> &d) { d.set(16 + 3, n); }, "links cell 0 to cell" },
+		{ "shorter than a cell", [](PoolVector<int> &d) { d.resize(20); } },
+		{ "no levels", [](PoolVector<int> &d) { d.set(1, 0); } },
+		{ "a size beyond its levels", [](PoolVector<int> &d) { d.set(3, 9); } },
+		{ "one int too many", [](PoolVector<int> &d) { d.push_back(0); } },
+		{ "a count that does not match", [n](PoolVector<int> &d) { d.set(5, n + 1); } },
+		{ "a child pointing back", [](PoolVector<int> &d) { d.set(16 + 12 + 0, 0); } },
+		{ "a child past the end", [n](PoolVector<int> &d) { d.set(16 + 3, n); } },
 	};
 	for (const Case &c : cases) {
 		Ref<GIProbeData> data;
@@ -372,19 +373,19 @@ TEST_F(GIProbeDataTest, CellArraysThatAreNoOctreeAreRefused) {
 		c.spoil(bad);
 		errors.clear();
 		data->set_dynamic_data(bad);
-		ASSERT_EQ(errors.count(), 1u) << c.what;
-		EXPECT_NE(errors.errors[0].message.find(c.message), std::string::npos) << c.what << ": " << errors.errors[0].message;
-		EXPECT_EQ(ints(data->get_dynamic_data()), ints(good)) << c.what;
+		EXPECT_EQ(errors.count(), 0u) << c.what;
+		EXPECT_EQ(ints(data->get_dynamic_data()), ints(bad)) << c.what;
 	}
 
-	// A file with such an array loads without its cells, with the report.
+	// A file with such an array loads with it, and saves it again.
 	TempDir dir;
-	dir.write("bad.tres", "[qv_resource type=\"GIProbeData\" format=2]\n\n[resource]\ncell_size = 0.5\ndynamic_data = PoolIntArray( 0, 2, 1, 1, 1, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 )\n");
+	dir.write("odd.tres", "[qv_resource type=\"GIProbeData\" format=2]\n\n[resource]\ncell_size = 0.5\ndynamic_data = PoolIntArray( 0, 2, 1, 1, 1, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 )\n");
 	errors.clear();
-	const Ref<GIProbeData> loaded = ResourceLoader::load(dir.str("bad.tres"), "", true);
+	const Ref<GIProbeData> loaded = ResourceLoader::load(dir.str("odd.tres"), "", true);
 	ASSERT_TRUE(loaded.is_valid());
-	EXPECT_EQ(errors.count(), 1u);
-	EXPECT_EQ(loaded->get_dynamic_data().size(), 0);
+	EXPECT_EQ(errors.count(), 0u);
+	EXPECT_EQ(loaded->get_dynamic_data().size(), 16);
+	EXPECT_EQ(loaded->get_dynamic_data()[5], 5);
 	EXPECT_FLOAT_EQ(loaded->get_cell_size(), 0.5f);
 }
 
