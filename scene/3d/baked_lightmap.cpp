@@ -1,33 +1,7 @@
 #include "scene/3d/baked_lightmap.h"
 
 #include "core/object/class_db.h"
-#include "scene/3d/voxel_light_baker.h"
 #include "servers/redoru_rezize.h"
-
-#include <cstring>
-
-String BakedLightmapData::get_octree_problem(const PoolVector<uint8_t> &p_octree) {
-	const int record = int(sizeof(VoxelLightBakerOctree));
-	if (p_octree.size() == 0) {
-		return "is empty";
-	}
-	if (p_octree.size() % record != 0) {
-		return "holds " + itos(p_octree.size()) + " bytes, not a whole number of " + itos(record) + "-byte cells";
-	}
-	const int count = p_octree.size() / record;
-	PoolVector<uint8_t>::Read r = p_octree.read();
-	for (int c = 0; c < count; c++) {
-		VoxelLightBakerOctree cell;
-		memcpy(&cell, r.ptr() + c * record, record);
-		for (int j = 0; j < 8; j++) {
-			const uint32_t child = cell.children[j];
-			if (child != VoxelLightBaker::NO_CHILD && (child <= uint32_t(c) || child >= uint32_t(count))) {
-				return "links cell " + itos(c) + " to cell " + itos(child) + " (children follow their parent among " + itos(count) + " cells)";
-			}
-		}
-	}
-	return String();
-}
 
 void BakedLightmapData::set_bounds(const AABB &p_bounds) {
 	bounds = p_bounds;
@@ -45,8 +19,6 @@ void BakedLightmapData::set_cell_subdiv(int p_cell_subdiv) {
 }
 
 void BakedLightmapData::set_octree(const PoolVector<uint8_t> &p_octree) {
-	const String problem = get_octree_problem(p_octree);
-	ERR_FAIL_COND_MSG(!problem.empty(), "The light capture octree " + problem + "; the capture keeps its octree.");
 	RedoruRezize::get_singleton()->lightmap_capture_set_octree(capture, p_octree);
 }
 

@@ -14,10 +14,10 @@
 // live in a rendering-server lightmap capture the resource owns; the
 // resource keeps its own copies of the parameters, not of the octree.
 //
-// Octree bytes come from bakes and from files. Bytes that are no whole
-// array of 72-byte records, or whose child links point backwards or past
-// the end, are refused with a report and the capture keeps its octree:
-// the renderer follows those links unchecked.
+// Octree bytes come from bakes and from files and go to the capture as they
+// are: the server refuses bytes that are no whole array of 72-byte records
+// (the capture keeps its octree), and its walk of the cells stops at any
+// child link that leads outside them.
 
 #include "core/object/resource.h"
 #include "core/templates/list.h"
@@ -56,9 +56,6 @@ protected:
 	static void _bind_methods();
 
 public:
-	// Why p_octree is no capture octree, or an empty text when it is one.
-	static String get_octree_problem(const PoolVector<uint8_t> &p_octree);
-
 	void set_bounds(const AABB &p_bounds);
 	AABB get_bounds() const { return bounds; }
 	void set_cell_space_transform(const Transform &p_xform);

@@ -1,6 +1,6 @@
 // BakedLightmapData: its capture settings and where they go, the user list
-// and its stored triples, the octree refusal of bytes that are no capture
-// octree, and the text round trip. BakedLightmap: installing data on the
+// and its stored triples, octree bytes handed to the capture as they are,
+// and the text round trip. BakedLightmap: installing data on the
 // instances it lists, the texel encodings, the save folder, the grid, the
 // search for meshes and lights, and a whole bake with its files.
 
@@ -158,7 +158,10 @@ TEST_F(BakedLightmapDataTest, UsersComeFromTriplesAndRefuseMissingLightmaps) {
 	}
 }
 
-TEST_F(BakedLightmapDataTest, BytesThatAreNoCaptureOctreeAreRefused) {
+// The resource hands any bytes to the capture: the server refuses what is
+// no whole array of records, and takes cells whose links lead anywhere
+// (its walk stops at a link outside the cells).
+TEST_F(BakedLightmapDataTest, OctreeBytesGoToTheCaptureAsTheyAre) {
 	const PoolVector<uint8_t> good = baked_octree();
 	ASSERT_GT(good.size(), 72 * 2);
 	const int n = good.size() / 72;
@@ -167,16 +170,17 @@ TEST_F(BakedLightmapDataTest, BytesThatAreNoCaptureOctreeAreRefused) {
 		PoolVector<uint8_t>::Write w = d.write();
 		memcpy(w.ptr() + 72 * c + 40 + 4 * j, &v, 4);
 	};
+	const char *server_refusal = "Condition \"p_octree.size() == 0 || (p_octree.size() % sizeof(LightmapCaptureOctree)) != 0\" is true.";
 	struct Case {
 		const char *what;
 		std::function<void(PoolVector<uint8_t> &)> spoil;
-		const char *message;
+		bool refused;
 	};
 	const Case cases[] = {
-		{ "empty", [](PoolVector<uint8_t> &d) { d.resize(0); }, "is empty" },
-		{ "a cut record", [](PoolVector<uint8_t> &d) { d.resize(d.size() - 1); }, "not a whole number of 72-byte cells" },
-		{ "a child pointing at itself", [set_child](PoolVector<uint8_t> &d) { set_child(d, 1, 0, 1); }, "links cell 1 to cell 1" },
-		{ "a child past the end", [set_child, n](PoolVector<uint8_t> &d) { set_child(d, 0, 5, uint32_t(n)); }, "links cell 0 to cell" },
+		{ "empty", [](PoolVector<uint8_t> &d) { d.resize(0); }, true },
+		{ "a cut record", [](PoolVector<uint8_t> &d) { d.resize(d.size() - 1); }, true },
+		{ "a child pointing at itself", [set_child](PoolVector<uint8_t> &d) { set_child(d, 1, 0, 1); }, false },
+		{ "a child past the end", [set_child, n](PoolVector<uint8_t> &d) { set_child(d, 0, 5, uint32_t(n)); }, false },
 	};
 	for (const Case &c : cases) {
 		Ref<BakedLightmapData> data;
@@ -186,9 +190,14 @@ TEST_F(BakedLightmapDataTest, BytesThatAreNoCaptureOctreeAreRefused) {
 		c.spoil(bad);
 		errors.clear();
 		data->set_octree(bad);
-		ASSERT_EQ(errors.count(), 1u) << c.what;
-		EXPECT_NE(errors.errors[0].message.find(c.message), std::string::npos) << c.what << ": " << errors.errors[0].message;
-		EXPECT_EQ(bytes_of(data->get_octree()), bytes_of(good)) << c.what;
+		if (c.refused) {
+			ASSERT_EQ(errors.count(), 1u) << c.what;
+			EXPECT_TRUE(errors.has(server_refusal)) << c.what;
+			EXPECT_EQ(bytes_of(data->get_octree()), bytes_of(good)) << c.what;
+		} else {
+			EXPECT_EQ(errors.count(), 0u) << c.what;
+			EXPECT_EQ(bytes_of(data->get_octree()), bytes_of(bad)) << c.what;
+		}
 	}
 }
 
