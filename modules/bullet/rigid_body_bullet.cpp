@@ -430,7 +430,6 @@ Vector3 RigidBodyBullet::get_applied_torque() const {
 }
 
 void RigidBodyBullet::set_continuous_collision_detection(bool p_enable) {
-	ccd_enabled = p_enable;
 	if (p_enable) {
 		btBody->setCcdMotionThreshold(1e-7);
 		btScalar radius = 0.2;
@@ -446,8 +445,11 @@ void RigidBodyBullet::set_continuous_collision_detection(bool p_enable) {
 	}
 }
 
+// The sweep threshold is the setting: 1e-7 when on, 10000 when off. A new
+// Bullet body starts at 0, so every body begins with continuous collision
+// on, and a shape change re-applies whatever the threshold says.
 bool RigidBodyBullet::is_continuous_collision_detection_enabled() const {
-	return ccd_enabled;
+	return btBody->getCcdMotionThreshold() < 9998.0;
 }
 
 void RigidBodyBullet::set_force_integration_callback(ObjectID p_id, const StringName &p_method, const Variant &p_udata) {

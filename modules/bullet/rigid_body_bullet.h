@@ -87,10 +87,6 @@ private:
 	real_t linearDamp = 0;
 	real_t angularDamp = 0;
 	bool can_sleep = true;
-	// The body's continuous-collision setting, off for a new body; the
-	// Bullet body's sweep threshold and radius follow it (a shape change
-	// recomputes the radius from it, never from the threshold).
-	bool ccd_enabled = false;
 	bool omit_forces_integration = false;
 	bool can_integrate_forces = false; // set by a transform change, cleared on mode or space change
 

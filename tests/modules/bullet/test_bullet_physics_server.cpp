@@ -233,7 +233,7 @@ TEST(BulletPhysicsServer, BodyParametersFollowTheirModes) {
 	EXPECT_EQ(w.server->body_get_param(body, PS::BODY_PARAM_MASS), 1);
 	EXPECT_EQ(w.server->body_get_collision_layer(body), 1u);
 	EXPECT_EQ(w.server->body_get_collision_mask(body), 1u);
-	EXPECT_FALSE(w.server->body_is_continuous_collision_detection_enabled(body));
+	EXPECT_TRUE(w.server->body_is_continuous_collision_detection_enabled(body));
 
 	errors.clear();
 	w.server->body_set_param(body, PS::BODY_PARAM_MASS, -1);
@@ -273,13 +273,14 @@ TEST(BulletPhysicsServer, BodyParametersFollowTheirModes) {
 
 // Bullet sweeps a body whose motion threshold is above 0 and below its
 // motion in a step: the body's setting decides it, through the shape
-// changes that re-apply it, and a new body is not swept.
+// changes that re-apply it, and a new body is swept.
 TEST(BulletPhysicsServer, ContinuousCollisionFollowsTheBodysSetting) {
 	BulletWorld w;
 	const RID fresh = w.body(PS::BODY_MODE_RIGID, w.sphere_shape(0.5), Vector3());
 	const btRigidBody *fresh_bt = w.body_of(fresh)->get_bt_rigid_body();
-	EXPECT_FALSE(w.server->body_is_continuous_collision_detection_enabled(fresh));
-	EXPECT_FALSE(fresh_bt->getCcdMotionThreshold() > 0 && fresh_bt->getCcdMotionThreshold() < 1);
+	EXPECT_TRUE(w.server->body_is_continuous_collision_detection_enabled(fresh));
+	EXPECT_TRUE(fresh_bt->getCcdMotionThreshold() > 0 && fresh_bt->getCcdMotionThreshold() < 1);
+	EXPECT_GT(fresh_bt->getCcdSweptSphereRadius(), 0);
 	for (bool enable : { true, false }) {
 		const RID body = w.body(PS::BODY_MODE_RIGID, w.sphere_shape(0.5), Vector3(0, 5, 0));
 		w.server->body_set_enable_continuous_collision_detection(body, enable);
