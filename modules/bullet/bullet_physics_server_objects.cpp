@@ -30,9 +30,8 @@ void BulletPhysicsServer::area_set_space(RID p_area, RID p_space) {
 		space = space_owner.get_or_null(p_space);
 		ERR_FAIL_COND(!space);
 	}
-	if (area->get_space() == space) {
-		return;
-	}
+	// The same space again still goes through the whole change: the area
+	// drops its overlaps quietly and finds what is inside anew.
 	area->set_space(space);
 }
 

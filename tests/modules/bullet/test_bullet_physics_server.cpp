@@ -335,6 +335,30 @@ TEST(BulletPhysicsServer, AreasOverrideGravityByModeAndPriority) {
 	}
 }
 
+// Putting an area into its own space again is a change of space like any
+// other: its overlaps go without a callback, and a body still inside is
+// found and reported as added once more.
+TEST(BulletPhysicsServer, AnAreaPutIntoItsSpaceAgainFindsWhatIsInsideAnew) {
+	if (!ClassDB::class_exists("MonitorRecorder3D")) {
+		ClassDB::register_class<MonitorRecorder3D>();
+	}
+	BulletWorld w;
+	w.server->area_set_param(w.space, PS::AREA_PARAM_GRAVITY, 0.0);
+	const RID area = w.area(w.box_shape(Vector3(1, 1, 1)), Vector3());
+	MonitorRecorder3D recorder;
+	w.server->area_set_monitor_callback(area, &recorder, "event");
+	const RID ball = w.body(PS::BODY_MODE_RIGID, w.sphere_shape(0.5), Vector3());
+	w.run(3);
+	ASSERT_EQ(recorder.events.size(), 1u);
+	EXPECT_EQ(recorder.events[0].status, PS::AREA_BODY_ADDED);
+
+	w.server->area_set_space(area, w.space);
+	w.run(3);
+	ASSERT_EQ(recorder.events.size(), 2u);
+	EXPECT_EQ(recorder.events[1].status, PS::AREA_BODY_ADDED);
+	EXPECT_EQ(recorder.events[1].rid, ball);
+}
+
 TEST(BulletPhysicsServer, RayShapesArePushedOutOfTheFloorInFourPasses) {
 	BulletWorld w;
 	w.body(PS::BODY_MODE_STATIC, w.box_shape(Vector3(5, 0.5, 5)), Vector3(0, -0.5, 0));
