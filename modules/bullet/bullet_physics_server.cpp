@@ -188,7 +188,7 @@ real_t BulletPhysicsServer::space_get_param(RID p_space, SpaceParameter p_param)
 
 PhysicsDirectSpaceState *BulletPhysicsServer::space_get_direct_state(RID p_space) {
 	SpaceBullet *space = space_owner.get_or_null(p_space);
-	ERR_FAIL_COND_V(!space, nullptr);
+	ERR_FAIL_COND_V(!space, NULL); // NULL: the report reads "Returned: __null"
 	return space->get_direct_state();
 }
 

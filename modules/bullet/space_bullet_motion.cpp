@@ -60,7 +60,7 @@ struct RecoverPenetrationBroadPhaseCallback : public btBroadphaseAabbCallback {
 				return true;
 			}
 			const btDbvt *tree = compound->getDynamicAabbTree();
-			ERR_FAIL_COND_V(tree == nullptr, true);
+			ERR_FAIL_COND_V(tree == NULL, true); // NULL: the report reads "tree == __null"
 			const btTransform inverse = object->getWorldTransform().inverse();
 			const btVector3 centre = inverse(btScalar(0.5) * (aabb_min + aabb_max));
 			const btVector3 half = inverse.getBasis().absolute() * (btScalar(0.5) * (aabb_max - aabb_min));

@@ -141,6 +141,11 @@ TEST(BulletPhysicsServer, SpacesAreBulletWorldsWithTheirOwnDefaults) {
 	w.server->space_set_active(w.space, false);
 	w.server->space_set_active(w.space, false);
 	EXPECT_FALSE(w.server->space_is_active(w.space));
+
+	// A handle that names no space: the null guards' reports as quoted.
+	errors.clear();
+	EXPECT_EQ(w.server->space_get_direct_state(RID()), nullptr);
+	EXPECT_TRUE(errors.has("Condition \"!space\" is true. Returned: __null"));
 }
 
 TEST(BulletPhysicsServer, ShapeDataIsCheckedAndReportedBack) {
