@@ -196,7 +196,7 @@ void BulletPhysicsServer::cone_twist_joint_set_param(RID p_joint, ConeTwistJoint
 }
 
 real_t BulletPhysicsServer::cone_twist_joint_get_param(RID p_joint, ConeTwistJointParam p_param) const {
-	QV_TYPED_JOINT(const ConeTwistJointBullet, JOINT_CONE_TWIST, 0);
+	QV_TYPED_JOINT(const ConeTwistJointBullet, JOINT_CONE_TWIST, 0.); // reports "Returned: 0."
 	return typed->get_param(p_param);
 }
 

@@ -441,6 +441,11 @@ TEST(BulletPhysicsServer, JointParametersFollowBulletsRules) {
 	EXPECT_EQ(errors.last(), "This method has been deprecated and will be removed in the future.");
 	EXPECT_EQ(w.server->slider_joint_get_param(hinge, PS::SLIDER_JOINT_LINEAR_LIMIT_UPPER), 0);
 	EXPECT_EQ(errors.last(), "Condition \"joint->get_type() != JOINT_SLIDER\" is true. Returned: 0");
+	// The cone-twist getter's reports end in a point: its default is written 0.
+	EXPECT_EQ(w.server->cone_twist_joint_get_param(RID(), PS::CONE_TWIST_JOINT_SWING_SPAN), 0);
+	EXPECT_EQ(errors.last(), "Condition \"!joint\" is true. Returned: 0.");
+	EXPECT_EQ(w.server->cone_twist_joint_get_param(hinge, PS::CONE_TWIST_JOINT_SWING_SPAN), 0);
+	EXPECT_EQ(errors.last(), "Condition \"joint->get_type() != JOINT_CONE_TWIST\" is true. Returned: 0.");
 
 	const RID six = w.server->joint_create_generic_6dof(a, Transform(), b, Transform());
 	w.own(six);
