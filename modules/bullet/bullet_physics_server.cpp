@@ -232,7 +232,7 @@ void BulletPhysicsServer::shape_set_data(RID p_shape, const Variant &p_data) {
 
 PhysicsServer::ShapeType BulletPhysicsServer::shape_get_type(RID p_shape) const {
 	const ShapeBullet *shape = shape_owner.get_or_null(p_shape);
-	ERR_FAIL_COND_V(!shape, SHAPE_CUSTOM);
+	ERR_FAIL_COND_V(!shape, PhysicsServer::SHAPE_CUSTOM); // named in full: the report reads so
 	return shape->get_type();
 }
 

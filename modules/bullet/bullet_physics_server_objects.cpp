@@ -49,7 +49,7 @@ void BulletPhysicsServer::area_set_space_override_mode(RID p_area, AreaSpaceOver
 
 PhysicsServer::AreaSpaceOverrideMode BulletPhysicsServer::area_get_space_override_mode(RID p_area) const {
 	const AreaBullet *area = area_owner.get_or_null(p_area);
-	ERR_FAIL_COND_V(!area, AREA_SPACE_OVERRIDE_DISABLED);
+	ERR_FAIL_COND_V(!area, PhysicsServer::AREA_SPACE_OVERRIDE_DISABLED); // named in full: the report reads so
 	return area->get_spOv_mode();
 }
 
@@ -130,7 +130,7 @@ ObjectID BulletPhysicsServer::area_get_object_instance_id(RID p_area) const {
 		return 0;
 	}
 	const AreaBullet *area = area_owner.get_or_null(p_area);
-	ERR_FAIL_COND_V(!area, 0);
+	ERR_FAIL_COND_V(!area, ObjectID());
 	return area->get_instance_id();
 }
 

@@ -24,6 +24,7 @@ class AreaBullet;
 class BulletPhysicsDirectSpaceState;
 class CollisionObjectBullet;
 class RigidBodyBullet;
+class ShapeBullet;
 class SoftBodyBullet;
 class SpaceBullet;
 class btBroadphaseInterface;
@@ -48,8 +49,10 @@ class BulletPhysicsDirectSpaceState : public PhysicsDirectSpaceState {
 	SpaceBullet *space;
 
 	// The query's own Bullet shape (the caller deletes it), or null when
-	// the shape is missing or not convex (reported).
-	btCollisionShape *make_query_shape(const RID &p_shape, const Transform &p_xform, real_t p_margin, bool p_signed_scale);
+	// the shape is not convex (reported). Each query looks its shape up
+	// itself, so that a missing one is reported with the query's result.
+	ShapeBullet *find_query_shape(const RID &p_shape) const;
+	btCollisionShape *make_query_shape(ShapeBullet *p_shape, const Transform &p_xform, real_t p_margin, bool p_signed_scale);
 
 public:
 	explicit BulletPhysicsDirectSpaceState(SpaceBullet *p_space = nullptr) :

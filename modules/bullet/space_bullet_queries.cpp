@@ -16,14 +16,16 @@
 
 #include <cmath>
 
-btCollisionShape *BulletPhysicsDirectSpaceState::make_query_shape(const RID &p_shape, const Transform &p_xform, real_t p_margin, bool p_signed_scale) {
-	ShapeBullet *shape = space->get_physics_server()->get_shape_owner()->get_or_null(p_shape);
-	ERR_FAIL_COND_V(!shape, nullptr);
+ShapeBullet *BulletPhysicsDirectSpaceState::find_query_shape(const RID &p_shape) const {
+	return space->get_physics_server()->get_shape_owner()->get_or_null(p_shape);
+}
+
+btCollisionShape *BulletPhysicsDirectSpaceState::make_query_shape(ShapeBullet *p_shape, const Transform &p_xform, real_t p_margin, bool p_signed_scale) {
 	const Vector3 scale = p_signed_scale ? p_xform.basis.get_scale() : p_xform.basis.get_scale_abs();
-	btCollisionShape *bt_shape = shape->create_bt_shape(G_TO_B(scale), p_margin);
+	btCollisionShape *bt_shape = p_shape->create_bt_shape(G_TO_B(scale), p_margin);
 	if (!bt_shape->isConvex()) {
 		delete bt_shape;
-		ERR_PRINT("The shape is not a convex shape, then is not supported: shape type: " + itos(shape->get_type()));
+		ERR_PRINT("The shape is not a convex shape, then is not supported: shape type: " + itos(p_shape->get_type()));
 		return nullptr;
 	}
 	return bt_shape;
@@ -82,18 +84,20 @@ int BulletPhysicsDirectSpaceState::intersect_shape(const RID &p_shape, const Tra
 	if (p_result_max <= 0 || !space->get_dynamic_world()) {
 		return 0;
 	}
-	btCollisionShape *shape = make_query_shape(p_shape, p_xform, p_margin, false);
-	if (!shape) {
+	ShapeBullet *shape = find_query_shape(p_shape);
+	ERR_FAIL_COND_V(!shape, 0);
+	btCollisionShape *bt_shape = make_query_shape(shape, p_xform, p_margin, false);
+	if (!bt_shape) {
 		return 0;
 	}
 	btCollisionObject query_object;
-	query_object.setCollisionShape(shape);
+	query_object.setCollisionShape(bt_shape);
 	query_object.setWorldTransform(unscaled(p_xform));
 	QuovenAllContactResultCallback callback(&query_object, r_results, p_result_max, &p_exclude, p_collide_with_bodies, p_collide_with_areas);
 	callback.m_collisionFilterGroup = 0;
 	callback.m_collisionFilterMask = p_collision_mask;
 	space->get_dynamic_world()->contactTest(&query_object, callback);
-	delete shape;
+	delete bt_shape;
 	return callback.m_count;
 }
 
@@ -103,21 +107,23 @@ bool BulletPhysicsDirectSpaceState::cast_motion(const RID &p_shape, const Transf
 	if (!space->get_dynamic_world()) {
 		return false;
 	}
-	btCollisionShape *shape = make_query_shape(p_shape, p_xform, p_margin, true);
-	if (!shape) {
+	ShapeBullet *shape = find_query_shape(p_shape);
+	ERR_FAIL_COND_V(!shape, false);
+	btCollisionShape *bt_shape = make_query_shape(shape, p_xform, p_margin, true);
+	if (!bt_shape) {
 		return false;
 	}
 	const btTransform start = unscaled(p_xform);
 	btTransform end = start;
 	end.getOrigin() += G_TO_B(p_motion);
 	if ((end.getOrigin() - start.getOrigin()).length2() < 1.4210855e-14f) {
-		delete shape;
+		delete bt_shape;
 		return false;
 	}
 	QuovenClosestConvexResultCallback callback(start.getOrigin(), end.getOrigin(), &p_exclude, p_collide_with_bodies, p_collide_with_areas);
 	callback.m_collisionFilterGroup = 0;
 	callback.m_collisionFilterMask = p_collision_mask;
-	space->get_dynamic_world()->convexSweepTest(static_cast<btConvexShape *>(shape), start, end, callback, space->get_dynamic_world()->getDispatchInfo().m_allowedCcdPenetration);
+	space->get_dynamic_world()->convexSweepTest(static_cast<btConvexShape *>(bt_shape), start, end, callback, space->get_dynamic_world()->getDispatchInfo().m_allowedCcdPenetration);
 	if (callback.hasHit()) {
 		const double l = p_motion.length();
 		p_closest_unsafe = callback.m_closestHitFraction;
@@ -140,7 +146,7 @@ bool BulletPhysicsDirectSpaceState::cast_motion(const RID &p_shape, const Transf
 		p_closest_safe = 1;
 		p_closest_unsafe = 1;
 	}
-	delete shape;
+	delete bt_shape;
 	return true;
 }
 
@@ -148,19 +154,21 @@ bool BulletPhysicsDirectSpaceState::collide_shape(RID p_shape, const Transform &
 	if (p_result_max <= 0 || !space->get_dynamic_world()) {
 		return false;
 	}
-	btCollisionShape *shape = make_query_shape(p_shape, p_shape_xform, p_margin, false);
-	if (!shape) {
+	ShapeBullet *shape = find_query_shape(p_shape);
+	ERR_FAIL_COND_V(!shape, false);
+	btCollisionShape *bt_shape = make_query_shape(shape, p_shape_xform, p_margin, false);
+	if (!bt_shape) {
 		return false;
 	}
 	btCollisionObject query_object;
-	query_object.setCollisionShape(shape);
+	query_object.setCollisionShape(bt_shape);
 	query_object.setWorldTransform(unscaled(p_shape_xform));
 	QuovenContactPairContactResultCallback callback(&query_object, r_results, p_result_max, &p_exclude, p_collide_with_bodies, p_collide_with_areas);
 	callback.m_collisionFilterGroup = 0;
 	callback.m_collisionFilterMask = p_collision_mask;
 	space->get_dynamic_world()->contactTest(&query_object, callback);
 	r_result_count = callback.m_count;
-	delete shape;
+	delete bt_shape;
 	return callback.m_count != 0;
 }
 
@@ -169,12 +177,14 @@ bool BulletPhysicsDirectSpaceState::rest_info(RID p_shape, const Transform &p_sh
 	if (!space->get_dynamic_world()) {
 		return false;
 	}
-	btCollisionShape *shape = make_query_shape(p_shape, p_shape_xform, p_margin, false);
-	if (!shape) {
+	ShapeBullet *shape = find_query_shape(p_shape);
+	ERR_FAIL_COND_V(!shape, false);
+	btCollisionShape *bt_shape = make_query_shape(shape, p_shape_xform, p_margin, false);
+	if (!bt_shape) {
 		return false;
 	}
 	btCollisionObject query_object;
-	query_object.setCollisionShape(shape);
+	query_object.setCollisionShape(bt_shape);
 	query_object.setWorldTransform(unscaled(p_shape_xform));
 	QuovenRestInfoContactResultCallback callback(&query_object, r_info, &p_exclude, p_collide_with_bodies, p_collide_with_areas);
 	callback.m_collisionFilterGroup = 0;
@@ -187,7 +197,7 @@ bool BulletPhysicsDirectSpaceState::rest_info(RID p_shape, const Transform &p_sh
 		}
 		r_info->point = B_TO_G(callback.m_rest_info_bt_point);
 	}
-	delete shape;
+	delete bt_shape;
 	return callback.m_collided;
 }
 

@@ -15,6 +15,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <cmath>
+#include <functional>
 
 namespace QV_TEST_UNIT {
 
@@ -229,6 +230,45 @@ TEST(BulletPhysicsServer, ShapeDataIsCheckedAndReportedBack) {
 	errors.clear();
 	w.server->shape_set_data(field, height_map(3, 2, fives));
 	EXPECT_EQ(errors.count(), 0u);
+}
+
+// Handles that name nothing: each guard's report names the value it
+// returns as written there.
+TEST(BulletPhysicsServer, GuardsOfEmptyHandlesNameTheirDefaults) {
+	ErrorCapture errors(true);
+	BulletWorld w;
+	PhysicsDirectSpaceState *state = w.server->space_get_direct_state(w.space);
+	ASSERT_NE(state, nullptr);
+	PhysicsDirectSpaceState::ShapeResult shape_results[1];
+	PhysicsDirectSpaceState::ShapeRestInfo rest;
+	Vector3 points[2];
+	struct Case {
+		const char *what;
+		std::function<void()> call;
+		const char *error;
+	};
+	const Case cases[] = {
+		{ "shape_get_type", [&]() { EXPECT_EQ(w.server->shape_get_type(RID()), PS::SHAPE_CUSTOM); },
+				"Condition \"!shape\" is true. Returned: PhysicsServer::SHAPE_CUSTOM" },
+		{ "area_get_space_override_mode", [&]() { EXPECT_EQ(w.server->area_get_space_override_mode(RID()), PS::AREA_SPACE_OVERRIDE_DISABLED); },
+				"Condition \"!area\" is true. Returned: PhysicsServer::AREA_SPACE_OVERRIDE_DISABLED" },
+		{ "area_get_object_instance_id", [&]() { EXPECT_EQ(w.server->area_get_object_instance_id(RID()), 0u); },
+				"Condition \"!area\" is true. Returned: ObjectID()" },
+		{ "intersect_shape", [&]() { EXPECT_EQ(state->intersect_shape(RID(), Transform(), 0, shape_results, 1), 0); },
+				"Condition \"!shape\" is true. Returned: 0" },
+		{ "cast_motion", [&]() { real_t safe = 1, unsafe = 1; EXPECT_FALSE(state->cast_motion(RID(), Transform(), Vector3(1, 0, 0), 0, safe, unsafe)); },
+				"Condition \"!shape\" is true. Returned: false" },
+		{ "collide_shape", [&]() { int count = 0; EXPECT_FALSE(state->collide_shape(RID(), Transform(), 0, points, 1, count)); },
+				"Condition \"!shape\" is true. Returned: false" },
+		{ "rest_info", [&]() { EXPECT_FALSE(state->rest_info(RID(), Transform(), 0, &rest)); },
+				"Condition \"!shape\" is true. Returned: false" },
+	};
+	for (const Case &c : cases) {
+		errors.clear();
+		c.call();
+		EXPECT_EQ(errors.count(), 1u) << c.what;
+		EXPECT_EQ(errors.last(), c.error) << c.what;
+	}
 }
 
 TEST(BulletPhysicsServer, BodyParametersFollowTheirModes) {
