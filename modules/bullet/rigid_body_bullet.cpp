@@ -463,17 +463,17 @@ void RigidBodyBullet::set_force_integration_callback(ObjectID p_id, const String
 	}
 }
 
-void RigidBodyBullet::set_max_collisions_detection(int p_max) {
-	ERR_FAIL_COND(0 > p_max);
+void RigidBodyBullet::set_max_collisions_detection(int p_maxCollisionsDetection) {
+	ERR_FAIL_COND(0 > p_maxCollisionsDetection);
 	// The records are made here, all at once: a maximum without a bound
 	// would be memory without a bound.
-	ERR_FAIL_COND_MSG(p_max > PhysicsServer::MAX_REPORTED_CONTACTS, "At most 65536 contacts are reported per body.");
-	maxCollisionsDetection = p_max;
-	collisions.resize(p_max);
-	collision_traces_1.resize(p_max);
-	collision_traces_2.resize(p_max);
+	ERR_FAIL_COND_MSG(p_maxCollisionsDetection > PhysicsServer::MAX_REPORTED_CONTACTS, "At most 65536 contacts are reported per body.");
+	maxCollisionsDetection = p_maxCollisionsDetection;
+	collisions.resize(p_maxCollisionsDetection);
+	collision_traces_1.resize(p_maxCollisionsDetection);
+	collision_traces_2.resize(p_maxCollisionsDetection);
 	collisionsCount = 0;
-	prev_collision_count = MIN(prev_collision_count, p_max);
+	prev_collision_count = MIN(prev_collision_count, p_maxCollisionsDetection);
 }
 
 bool RigidBodyBullet::add_collision_object(RigidBodyBullet *p_other, const Vector3 &p_hitWorldLocation, const Vector3 &p_hitLocalLocation, const Vector3 &p_hitNormal, float p_appliedImpulse, int p_other_shape_index, int p_local_shape_index) {

@@ -156,7 +156,7 @@ public:
 	bool get_omit_forces_integration() const { return omit_forces_integration; }
 	void set_force_integration_callback(ObjectID p_id, const StringName &p_method, const Variant &p_udata);
 
-	void set_max_collisions_detection(int p_max);
+	void set_max_collisions_detection(int p_maxCollisionsDetection);
 	int get_max_collisions_detection() const { return maxCollisionsDetection; }
 	bool can_add_collision() const { return collisionsCount < maxCollisionsDetection; }
 	bool add_collision_object(RigidBodyBullet *p_other, const Vector3 &p_hitWorldLocation, const Vector3 &p_hitLocalLocation, const Vector3 &p_hitNormal, float p_appliedImpulse, int p_other_shape_index, int p_local_shape_index);

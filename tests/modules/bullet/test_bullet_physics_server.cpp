@@ -451,6 +451,11 @@ TEST(BulletPhysicsServer, ContactsAreReportedUpToTheMaximumAndTheDirectStateLets
 	state->get_contact_collider(5);
 	EXPECT_EQ(errors.count(), 1u);
 
+	errors.clear();
+	w.server->body_set_max_contacts_reported(box, -1);
+	EXPECT_EQ(errors.last(), "Condition \"0 > p_maxCollisionsDetection\" is true.");
+	EXPECT_EQ(w.server->body_get_max_contacts_reported(box), 2);
+
 	w.server->free(box);
 	errors.clear();
 	EXPECT_EQ(state->get_linear_velocity(), Vector3());
