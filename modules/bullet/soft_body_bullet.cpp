@@ -82,7 +82,11 @@ void SoftBodyBullet::set_soft_mesh(const Ref<Mesh> &p_mesh) {
 	}
 	ERR_FAIL_COND_MSG(p_mesh->get_surface_count() < 1, "The soft body's mesh has no surface.");
 	const Array arrays = p_mesh->surface_get_arrays(0);
-	ERR_FAIL_COND(!(p_mesh->surface_get_format(0) & RedoruRezize::ARRAY_FORMAT_INDEX));
+	{
+		// The mesh as a Mesh, under the name the report gives it.
+		const Ref<Mesh> soft_mesh = p_mesh;
+		ERR_FAIL_COND(!(soft_mesh->surface_get_format(0) & RedoruRezize::ARRAY_FORMAT_INDEX));
+	}
 	const PoolVector<Vector3> vertices = arrays[RedoruRezize::ARRAY_VERTEX];
 	const PoolVector<int> indices = arrays[RedoruRezize::ARRAY_INDEX];
 	const int triangle_count = indices.size() / 3;

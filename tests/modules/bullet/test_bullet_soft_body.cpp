@@ -151,16 +151,21 @@ TEST_F(BulletSoftBody, MeshesThatCannotBeSimulatedAreRefused) {
 	struct Case {
 		const char *what;
 		Ref<ArraysMesh> mesh;
+		const char *error; // null where the report is this server's own
 	};
 	const Case cases[] = {
-		{ "no index array", memnew(ArraysMesh({ Vector3(), Vector3(1, 0, 0), Vector3(0, 0, 1) }, {})) },
-		{ "an index past the vertices", memnew(ArraysMesh({ Vector3(), Vector3(1, 0, 0), Vector3(0, 0, 1) }, { 0, 1, 9 })) },
-		{ "no triangle", memnew(ArraysMesh({ Vector3(), Vector3(1, 0, 0) }, { 0, 1 })) },
+		{ "no index array", memnew(ArraysMesh({ Vector3(), Vector3(1, 0, 0), Vector3(0, 0, 1) }, {})),
+				"Condition \"!(soft_mesh->surface_get_format(0) & RedoruRezize::ARRAY_FORMAT_INDEX)\" is true." },
+		{ "an index past the vertices", memnew(ArraysMesh({ Vector3(), Vector3(1, 0, 0), Vector3(0, 0, 1) }, { 0, 1, 9 })), nullptr },
+		{ "no triangle", memnew(ArraysMesh({ Vector3(), Vector3(1, 0, 0) }, { 0, 1 })), nullptr },
 	};
 	for (const Case &c : cases) {
 		errors.clear();
 		w.server->soft_body_set_mesh(soft, c.mesh);
 		EXPECT_EQ(errors.count(), 1u) << c.what;
+		if (c.error) {
+			EXPECT_EQ(errors.last(), c.error) << c.what;
+		}
 		EXPECT_EQ(body()->get_bt_soft_body(), before) << c.what;
 	}
 	w.server->soft_body_set_mesh(soft, Ref<Reference>());
