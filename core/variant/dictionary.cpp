@@ -43,7 +43,13 @@ Variant &Dictionary::operator[](const Variant &p_key) {
 
 const Variant &Dictionary::operator[](const Variant &p_key) const {
 	DictionaryEntry *e = _p->map.find(p_key);
-	CRASH_COND_MSG(!e, "Reading an absent key of a read-only dictionary.");
+	// Callers read keys they just listed, but a key changed since it went
+	// in (an array grown since) is found by no lookup: that is a script's
+	// doing, reported, not a reason to stop the program.
+	if (unlikely(!e)) {
+		ERR_PRINT("Reading an absent key of a read-only dictionary.");
+		return _refused_entry_value();
+	}
 	return e->value;
 }
 

@@ -158,12 +158,17 @@ static String _value_text(const Dictionary &p_v, const Variant &p_self, VariantT
 		_report_depth(guard);
 		return "{...}";
 	}
+	// The entries are walked as they are stored, not looked up by key: a
+	// key changed after it went in (an array grown since) is found by no
+	// lookup, yet its entry is still there to print.
+	const Array keys = p_v.keys();
+	const Array values = p_v.values();
 	Vector<TextPair> pairs;
-	for (const Variant *k = p_v.next(); k; k = p_v.next(k)) {
+	for (int i = 0; i < keys.size(); i++) {
 		TextPair sp;
-		sp.key = k->stringify(p_stack);
-		sp.value = p_v[*k].stringify(p_stack);
-		sp.order = pairs.size();
+		sp.key = keys[i].stringify(p_stack);
+		sp.value = values[i].stringify(p_stack);
+		sp.order = i;
 		pairs.push_back(sp);
 	}
 	SortArray<TextPair> sorter;

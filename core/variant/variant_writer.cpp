@@ -22,6 +22,21 @@ String VariantWriter::rtosfix(double p_value) {
 
 namespace {
 
+// A dictionary entry, ordered by its key alone (Variant's <), so the entries
+// come out in the order their keys sort in.
+struct KeyValue {
+	Variant key;
+	Variant value;
+
+	bool operator<(const KeyValue &p_other) const { return key < p_other.key; }
+};
+
+} // namespace
+
+DECLARE_RELOCATABLE(KeyValue)
+
+namespace {
+
 // One writing: the caller's sink and resource encoder, and the containers
 // and objects being written (the path from the value written first).
 struct Writer {
@@ -164,21 +179,28 @@ void _write_value(const Dictionary &p_v, const Variant &p_self, Writer &w) {
 	if (w.refuse_cycle(guard, "A dictionary that contains itself cannot be written; null is written in its place.")) {
 		return;
 	}
-	Vector<Variant> keys;
-	keys.resize(p_v.size());
-	int k = 0;
-	for (const Variant *key = p_v.next(); key; key = p_v.next(key)) {
-		keys.set(k++, *key);
+	// The entries are walked as they are stored, each key with its own
+	// value, rather than looked up by key: a key changed after it went in
+	// (an array grown since) is found by no lookup, yet its entry is still
+	// there to write.
+	const Array keys = p_v.keys();
+	const Array values = p_v.values();
+	Vector<KeyValue> entries;
+	entries.resize(keys.size());
+	KeyValue *w_entries = entries.ptrw();
+	for (int i = 0; i < keys.size(); i++) {
+		w_entries[i].key = keys[i];
+		w_entries[i].value = values[i];
 	}
-	SortArray<Variant> sorter;
-	sorter.sort(keys.ptrw(), keys.size());
+	SortArray<KeyValue> sorter;
+	sorter.sort(entries.ptrw(), entries.size());
 
 	w.put("{\n");
-	for (int i = 0; i < keys.size(); i++) {
-		w.value(keys[i]);
+	for (int i = 0; i < entries.size(); i++) {
+		w.value(entries[i].key);
 		w.put(": ");
-		w.value(p_v[keys[i]]);
-		w.put(i + 1 < keys.size() ? ",\n" : "\n");
+		w.value(entries[i].value);
+		w.put(i + 1 < entries.size() ? ",\n" : "\n");
 	}
 	w.put("}");
 }

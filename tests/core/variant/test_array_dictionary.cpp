@@ -101,6 +101,26 @@ TEST(Dictionary, KeysByTypeAndContent) {
 	EXPECT_EQ(T(d.get_valid(k2)), "arr");
 }
 
+// An array key grown after it went in no longer hashes as it did: lookups
+// miss it, the read-only index reports and gives Nil rather than stopping
+// the program, and the text form still shows the entry with its value.
+TEST(Dictionary, KeyChangedAfterInsertion) {
+	ErrorCapture capture;
+	Array key;
+	key.push_back(1);
+	Dictionary d;
+	d[key] = 2;
+	d["b"] = 3;
+	key.push_back(9);
+	EXPECT_FALSE(d.has(key));
+	const Dictionary &cd = d;
+	EXPECT_EQ(cd[key].get_type(), Variant::NIL);
+	EXPECT_EQ(capture.count(), 1u);
+	EXPECT_EQ(capture.last(), "Reading an absent key of a read-only dictionary.");
+	EXPECT_EQ(T(d), "{[1, 9]:2, b:3}");
+	EXPECT_EQ(capture.count(), 1u);
+}
+
 TEST(Dictionary, InsertionOrderSurvivesErase) {
 	Dictionary d;
 	d["b"] = 1;
