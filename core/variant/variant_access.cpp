@@ -771,10 +771,11 @@ void Variant::get_property_list(List<PropertyInfo> *p_list) const {
 			}
 		} break;
 		case DICTIONARY: {
-			const Dictionary &dic = *_as<Dictionary>();
-			for (const Variant *k = dic.next(); k; k = dic.next(k)) {
-				if (k->get_type() == STRING) {
-					p_list->push_back(PropertyInfo(STRING, *k->_as<String>()));
+			List<Variant> keys;
+			_as<Dictionary>()->get_key_list(&keys);
+			for (List<Variant>::Element *E = keys.front(); E; E = E->next()) {
+				if (E->get().get_type() == STRING) {
+					p_list->push_back(PropertyInfo(STRING, *E->get()._as<String>()));
 				}
 			}
 		} break;

@@ -317,6 +317,15 @@ TEST(VariantAccess, PropertyLists) {
 	d["a"] = 1;
 	d[2] = 3;
 	EXPECT_EQ(names(d), "kept:Nil a:String ");
+	// The key list is walked as stored: a key grown after it went in (found
+	// by no lookup any more) does not end the listing.
+	Array grown;
+	grown.push_back(1);
+	Dictionary g;
+	g[grown] = 1;
+	g["b"] = 2;
+	grown.push_back(2);
+	EXPECT_EQ(names(g), "kept:Nil b:String ");
 	EXPECT_EQ(names(5), "kept:Nil ");
 	EXPECT_EQ(names(Variant((Object *)nullptr)), "kept:Nil ");
 }
