@@ -119,22 +119,28 @@ uint32_t PackedDataContainer::_pack(const Variant &p_data, Vector<uint8_t> &tmpd
 			return _pack(Variant(), tmpdata, string_cache);
 		}
 		case Variant::DICTIONARY: {
-			Dictionary d = p_data;
-			List<Variant> keys;
-			d.get_key_list(&keys);
+			// Each key goes with the value of its own entry, taken as the
+			// entries are stored rather than looked up again: a key changed
+			// after it went in (an array grown since) is found by no lookup,
+			// and a lookup through the writable index would add an entry to
+			// the dictionary being packed.
+			const Dictionary d = p_data;
+			const Array keys = d.keys();
+			const Array values = d.values();
 			struct DictKey {
 				uint32_t hash;
 				Variant key;
+				Variant value;
 				bool operator<(const DictKey &p_other) const { return hash < p_other.hash; }
 			};
 			List<DictKey> sortk;
-			for (List<Variant>::Element *E = keys.front(); E; E = E->next()) {
-				sortk.push_back({ E->get().hash(), E->get() });
+			for (int k = 0; k < keys.size(); k++) {
+				sortk.push_back({ keys[k].hash(), keys[k], values[k] });
 			}
 			sortk.sort();
 
 			uint32_t pos = tmpdata.size();
-			int len = d.size();
+			int len = keys.size();
 			tmpdata.resize(tmpdata.size() + len * 12 + 8);
 			encode_uint32(TYPE_DICT, &tmpdata.write[pos + 0]);
 			encode_uint32(len, &tmpdata.write[pos + 4]);
@@ -143,7 +149,7 @@ uint32_t PackedDataContainer::_pack(const Variant &p_data, Vector<uint8_t> &tmpd
 				encode_uint32(E->get().hash, &tmpdata.write[pos + 8 + i * 12 + 0]);
 				uint32_t ofs = _pack(E->get().key, tmpdata, string_cache);
 				encode_uint32(ofs, &tmpdata.write[pos + 8 + i * 12 + 4]);
-				ofs = _pack(d[E->get().key], tmpdata, string_cache);
+				ofs = _pack(E->get().value, tmpdata, string_cache);
 				encode_uint32(ofs, &tmpdata.write[pos + 8 + i * 12 + 8]);
 			}
 			return pos;
@@ -179,9 +185,11 @@ bool too_deep(const Variant &p_data, int p_depth) {
 			}
 		}
 	} else if (p_data.get_type() == Variant::DICTIONARY) {
-		Dictionary d = p_data;
-		for (const Variant *k = d.next(); k; k = d.next(k)) {
-			if (too_deep(*k, p_depth + 1) || too_deep(d[*k], p_depth + 1)) {
+		const Dictionary d = p_data;
+		const Array keys = d.keys();
+		const Array values = d.values();
+		for (int i = 0; i < keys.size(); i++) {
+			if (too_deep(keys[i], p_depth + 1) || too_deep(values[i], p_depth + 1)) {
 				return true;
 			}
 		}
