@@ -17,13 +17,15 @@ typedef VisualShaderNode VSN;
 
 class VisualShaderGraph : public VisualShaderFixture {};
 
-struct ChangeCounter : public Object {
-	QVCLASS(ChangeCounter, Object);
+// Registered by a name of its own: the class registry is shared by every
+// test of the binary, and other suites register a "ChangeCounter" of theirs.
+struct GraphChangeCounter : public Object {
+	QVCLASS(GraphChangeCounter, Object);
 
 public:
 	int count = 0;
 	void changed() { count++; }
-	static void _bind_methods() { ClassDB::bind_method("changed", &ChangeCounter::changed); }
+	static void _bind_methods() { ClassDB::bind_method("changed", &GraphChangeCounter::changed); }
 };
 
 TEST_F(VisualShaderGraph, NodeIdsStartAtTwoAndAreRefusedWhenTaken) {
@@ -212,8 +214,8 @@ TEST_F(VisualShaderGraph, UniformReferencesTakeThePortsOfTheUniformTheyName) {
 }
 
 TEST_F(VisualShaderGraph, ABurstOfEditsRegeneratesOnce) {
-	if (!ClassDB::class_exists("ChangeCounter")) {
-		ClassDB::register_class<ChangeCounter>();
+	if (!ClassDB::class_exists("GraphChangeCounter")) {
+		ClassDB::register_class<GraphChangeCounter>();
 	}
 	Ref<VisualShader> s = make_shader(Shader::MODE_SPATIAL);
 	Ref<VisualShaderNodeScalarConstant> c = node("VisualShaderNodeScalarConstant");
@@ -221,7 +223,7 @@ TEST_F(VisualShaderGraph, ABurstOfEditsRegeneratesOnce) {
 	ASSERT_EQ(s->connect_nodes(VS::TYPE_FRAGMENT, 2, 0, 0, 1), OK);
 	s->get_code();
 	MessageQueue::get_singleton()->flush();
-	ChangeCounter counter;
+	GraphChangeCounter counter;
 	s->connect("changed", &counter, "changed");
 	for (int i = 0; i < 1000; i++) {
 		c->set_constant(float(i));
