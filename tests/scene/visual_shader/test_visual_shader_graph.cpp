@@ -8,6 +8,9 @@
 #include "scene/visual_shader/visual_shader_values.h"
 #include "tests/scene/visual_shader/visual_shader_fixture.h"
 
+#include <utility>
+#include <vector>
+
 namespace QV_TEST_UNIT {
 
 namespace {
@@ -237,6 +240,95 @@ TEST_F(VisualShaderGraph, ABurstOfEditsRegeneratesOnce) {
 	s->get_code(); // up to date: nothing more
 	EXPECT_EQ(counter.count, 2);
 	s->disconnect("changed", &counter, "changed");
+}
+
+// The state every node class is born in when made by name, as a stored file
+// or a script makes it: its options, its input defaults (port, then value,
+// with the value's type) and whether its own code declares its outputs.
+TEST_F(VisualShaderGraph, NodesMadeByNameStartWithTheirDefaults) {
+	const Variant f0 = 0.0, f1 = 1.0, fh = 0.5, tol = 0.00001, no = false;
+	const Variant v0 = Vector3(), v1 = Vector3(1, 1, 1), vh = Vector3(0.5, 0.5, 0.5), id = Transform();
+	struct Case {
+		const char *name;
+		std::vector<std::pair<const char *, int>> options;
+		std::vector<Variant> defaults; // port, value, port, value...
+		bool inline_outputs;
+	};
+	const Case cases[] = {
+		{ "VisualShaderNodeCompare", { { "type", 0 }, { "function", 0 }, { "condition", 0 } }, { 0, f0, 1, f0, 2, tol }, true },
+		{ "VisualShaderNodeIs", { { "function", 0 } }, { 0, f0 }, true },
+		{ "VisualShaderNodeIf", {}, { 0, f0, 1, f0, 2, tol, 3, v0, 4, v0, 5, v0 }, false },
+		{ "VisualShaderNodeSwitch", {}, { 0, no, 1, v1, 2, v0 }, false },
+		{ "VisualShaderNodeScalarSwitch", {}, { 0, no, 1, f1, 2, f0 }, false },
+		{ "VisualShaderNodeScalarUniform", {}, {}, true },
+		{ "VisualShaderNodeBooleanUniform", {}, {}, true },
+		{ "VisualShaderNodeColorUniform", {}, {}, true },
+		{ "VisualShaderNodeVec3Uniform", {}, {}, true },
+		{ "VisualShaderNodeTransformUniform", {}, {}, true },
+		{ "VisualShaderNodeTextureUniform", { { "texture_type", 0 }, { "color_default", 0 } }, {}, false },
+		{ "VisualShaderNodeTextureUniformTriplanar", { { "texture_type", 0 }, { "color_default", 0 } }, {}, false },
+		{ "VisualShaderNodeCubeMapUniform", { { "texture_type", 0 }, { "color_default", 0 } }, {}, false },
+		{ "VisualShaderNodeTexture", { { "source", 0 }, { "texture_type", 0 } }, {}, true },
+		{ "VisualShaderNodeCubeMap", { { "source", 0 }, { "texture_type", 0 } }, {}, false },
+		{ "VisualShaderNodeScalarConstant", {}, {}, true },
+		{ "VisualShaderNodeBooleanConstant", {}, {}, true },
+		{ "VisualShaderNodeColorConstant", {}, {}, true },
+		{ "VisualShaderNodeVec3Constant", {}, {}, true },
+		{ "VisualShaderNodeTransformConstant", {}, {}, true },
+		{ "VisualShaderNodeScalarOp", { { "operator", 0 } }, { 0, f0, 1, f0 }, true },
+		{ "VisualShaderNodeVectorOp", { { "operator", 0 } }, { 0, v0, 1, v0 }, true },
+		{ "VisualShaderNodeColorOp", { { "operator", 0 } }, { 0, v0, 1, v0 }, true },
+		{ "VisualShaderNodeTransformMult", { { "operator", 0 } }, { 0, id, 1, id }, true },
+		{ "VisualShaderNodeTransformVecMult", { { "operator", 0 } }, { 0, id, 1, v0 }, true },
+		{ "VisualShaderNodeScalarFunc", { { "function", 13 } }, { 0, f0 }, true },
+		{ "VisualShaderNodeVectorFunc", { { "function", 0 } }, { 0, v0 }, true },
+		{ "VisualShaderNodeColorFunc", { { "function", 0 } }, { 0, v0 }, false },
+		{ "VisualShaderNodeTransformFunc", { { "function", 0 } }, { 0, id }, true },
+		{ "VisualShaderNodeScalarDerivativeFunc", { { "function", 0 } }, { 0, f0 }, true },
+		{ "VisualShaderNodeVectorDerivativeFunc", { { "function", 0 } }, { 0, v0 }, true },
+		{ "VisualShaderNodeVectorLen", {}, { 0, v0 }, true },
+		{ "VisualShaderNodeDotProduct", {}, { 0, v0, 1, v0 }, true },
+		{ "VisualShaderNodeVectorDistance", {}, { 0, v0, 1, v0 }, true },
+		{ "VisualShaderNodeOuterProduct", {}, { 0, v0, 1, v0 }, true },
+		{ "VisualShaderNodeFaceForward", {}, { 0, v0, 1, v0, 2, v0 }, true },
+		{ "VisualShaderNodeVectorRefract", {}, { 0, v0, 1, v0, 2, f0 }, true },
+		{ "VisualShaderNodeDeterminant", {}, { 0, id }, true },
+		{ "VisualShaderNodeFresnel", {}, { 2, no, 3, f1 }, true },
+		{ "VisualShaderNodeVectorCompose", {}, { 0, f0, 1, f0, 2, f0 }, true },
+		{ "VisualShaderNodeVectorDecompose", {}, { 0, v0 }, true },
+		{ "VisualShaderNodeTransformCompose", {}, { 0, v0, 1, v0, 2, v0, 3, v0 }, true },
+		{ "VisualShaderNodeTransformDecompose", {}, { 0, id }, true },
+		{ "VisualShaderNodeScalarInterp", {}, { 0, f0, 1, f1, 2, fh }, true },
+		{ "VisualShaderNodeVectorInterp", {}, { 0, v0, 1, v1, 2, vh }, true },
+		{ "VisualShaderNodeVectorScalarMix", {}, { 0, v0, 1, v1, 2, fh }, true },
+		{ "VisualShaderNodeScalarSmoothStep", {}, { 0, f0, 1, f0, 2, f0 }, true },
+		{ "VisualShaderNodeVectorSmoothStep", {}, { 0, v0, 1, v0, 2, v0 }, true },
+		{ "VisualShaderNodeVectorScalarSmoothStep", {}, { 0, f0, 1, f0, 2, v0 }, true },
+		{ "VisualShaderNodeVectorScalarStep", {}, { 0, f0, 1, v0 }, true },
+		{ "VisualShaderNodeScalarClamp", {}, { 0, f0, 1, f0, 2, f1 }, true },
+		{ "VisualShaderNodeVectorClamp", {}, { 0, v0, 1, v0, 2, v1 }, true },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		Ref<VisualShaderNode> n = node(c.name);
+		ASSERT_TRUE(n.is_valid());
+		EXPECT_EQ(String(n->get_class()), String(c.name));
+		for (const std::pair<const char *, int> &option : c.options) {
+			EXPECT_EQ(int(n->get(option.first)), option.second) << option.first;
+		}
+		const Array got = n->get_default_input_values();
+		ASSERT_EQ(got.size(), int(c.defaults.size()));
+		for (int i = 0; i < got.size(); i++) {
+			EXPECT_EQ(got[i].get_type(), c.defaults[i].get_type()) << "entry " << i;
+			EXPECT_TRUE(got[i] == c.defaults[i]) << "entry " << i << ": " << String(got[i]).utf8().get_data();
+		}
+		EXPECT_EQ(n->get_inline_output_declarations(), c.inline_outputs);
+		EXPECT_EQ(n->get_output_port_for_preview(), -1);
+	}
+	Ref<VisualShaderNodeColorConstant> color = node("VisualShaderNodeColorConstant");
+	EXPECT_EQ(color->get_constant(), Color(1, 1, 1, 1));
+	Ref<VisualShaderNodeTransformConstant> transform = node("VisualShaderNodeTransformConstant");
+	EXPECT_EQ(transform->get_constant(), Transform());
 }
 
 TEST_F(VisualShaderGraph, ClassesAreRegisteredWithTheirChains) {
