@@ -46,6 +46,8 @@ const VSPort vectorscalarsmoothstep_in[] = { { VSN::PORT_TYPE_SCALAR, "edge0" },
 const VSPort vectorscalarsmoothstep_out[] = { { VSN::PORT_TYPE_VECTOR, "" } };
 const VSPort vectorscalarstep_in[] = { { VSN::PORT_TYPE_SCALAR, "edge" }, { VSN::PORT_TYPE_VECTOR, "x" } };
 const VSPort vectorscalarstep_out[] = { { VSN::PORT_TYPE_VECTOR, "" } };
+// The nameless vector that some nodes answer for inputs they do not have.
+const VSPort unnamed_vector = { VSN::PORT_TYPE_VECTOR, "" };
 
 } // namespace
 
@@ -104,7 +106,7 @@ VisualShaderNodeDeterminant::VisualShaderNodeDeterminant() {
 	set_input_port_default_value(0, Transform());
 }
 
-const VSPortTable VisualShaderNodeVectorDistance::ports_in = { vectordistance_in, 2, VSN::PORT_TYPE_VECTOR };
+const VSPortTable VisualShaderNodeVectorDistance::ports_in = { vectordistance_in, 2, VSN::PORT_TYPE_VECTOR, &unnamed_vector };
 const VSPortTable VisualShaderNodeVectorDistance::ports_out = { vectordistance_out, 1, VSN::PORT_TYPE_SCALAR };
 const char *const VisualShaderNodeVectorDistance::code = "\t{out0} = distance({in0}, {in1});\n";
 VisualShaderNodeVectorDistance::VisualShaderNodeVectorDistance() {
@@ -112,7 +114,7 @@ VisualShaderNodeVectorDistance::VisualShaderNodeVectorDistance() {
 	set_input_port_default_value(1, Vector3());
 }
 
-const VSPortTable VisualShaderNodeVectorRefract::ports_in = { vectorrefract_in, 3, VSN::PORT_TYPE_VECTOR };
+const VSPortTable VisualShaderNodeVectorRefract::ports_in = { vectorrefract_in, 3, VSN::PORT_TYPE_VECTOR, &unnamed_vector };
 const VSPortTable VisualShaderNodeVectorRefract::ports_out = { vectorrefract_out, 1, VSN::PORT_TYPE_VECTOR };
 const char *const VisualShaderNodeVectorRefract::code = "\t{out0} = refract({in0}, {in1}, {in2});\n";
 VisualShaderNodeVectorRefract::VisualShaderNodeVectorRefract() {
@@ -121,7 +123,7 @@ VisualShaderNodeVectorRefract::VisualShaderNodeVectorRefract() {
 	set_input_port_default_value(2, 0.0);
 }
 
-const VSPortTable VisualShaderNodeFaceForward::ports_in = { faceforward_in, 3, VSN::PORT_TYPE_VECTOR };
+const VSPortTable VisualShaderNodeFaceForward::ports_in = { faceforward_in, 3, VSN::PORT_TYPE_VECTOR, &unnamed_vector };
 const VSPortTable VisualShaderNodeFaceForward::ports_out = { faceforward_out, 1, VSN::PORT_TYPE_VECTOR };
 const char *const VisualShaderNodeFaceForward::code = "\t{out0} = faceforward({in0}, {in1}, {in2});\n";
 VisualShaderNodeFaceForward::VisualShaderNodeFaceForward() {
@@ -130,7 +132,7 @@ VisualShaderNodeFaceForward::VisualShaderNodeFaceForward() {
 	set_input_port_default_value(2, Vector3());
 }
 
-const VSPortTable VisualShaderNodeOuterProduct::ports_in = { outerproduct_in, 2, VSN::PORT_TYPE_VECTOR };
+const VSPortTable VisualShaderNodeOuterProduct::ports_in = { outerproduct_in, 2, VSN::PORT_TYPE_VECTOR, &unnamed_vector };
 const VSPortTable VisualShaderNodeOuterProduct::ports_out = { outerproduct_out, 1, VSN::PORT_TYPE_TRANSFORM };
 const char *const VisualShaderNodeOuterProduct::code = "\t{out0} = outerProduct(vec4({in0}, 0.0), vec4({in1}, 0.0));\n";
 VisualShaderNodeOuterProduct::VisualShaderNodeOuterProduct() {

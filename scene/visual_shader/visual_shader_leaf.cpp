@@ -6,12 +6,18 @@ VisualShaderNode::PortType VSPortTable::type_of(int p_port) const {
 	if (count == 0) {
 		return none_type;
 	}
+	if (past_end && p_port >= count) {
+		return past_end->type;
+	}
 	return ports[CLAMP(p_port, 0, count - 1)].type;
 }
 
 String VSPortTable::name_of(int p_port) const {
 	if (count == 0) {
 		return String();
+	}
+	if (past_end && p_port >= count) {
+		return past_end->name;
 	}
 	return ports[CLAMP(p_port, 0, count - 1)].name;
 }

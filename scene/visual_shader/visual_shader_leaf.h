@@ -6,8 +6,9 @@
 // constants) and the filling of code templates.
 //
 // A port table answers by port number; numbers past its end take its last
-// entry, which is how every leaf names and types the ports it does not have.
-// An empty table (a node without inputs) answers with p_none_type.
+// entry, which is how most leaves name and type the ports they do not have,
+// or the table's past_end entry where the node has a nameless port of one
+// type there. An empty table (a node without inputs) answers with none_type.
 
 #include "scene/visual_shader/visual_shader_node.h"
 #include "scene/visual_shader/visual_shader_text.h"
@@ -21,6 +22,7 @@ struct VSPortTable {
 	const VSPort *ports;
 	int count;
 	VisualShaderNode::PortType none_type; // answered when count is 0
+	const VSPort *past_end = nullptr; // answered for numbers past the last entry; null: the last entry
 
 	VisualShaderNode::PortType type_of(int p_port) const;
 	String name_of(int p_port) const;

@@ -46,6 +46,9 @@ const VSPort if_in[] = {
 	{ VSN::PORT_TYPE_VECTOR, "a > b" },
 	{ VSN::PORT_TYPE_VECTOR, "a < b" },
 };
+// The nameless ports the selections answer for inputs they do not have.
+const VSPort unnamed_vector = { VSN::PORT_TYPE_VECTOR, "" };
+const VSPort unnamed_scalar = { VSN::PORT_TYPE_SCALAR, "" };
 const VSPort vector_result[] = { { VSN::PORT_TYPE_VECTOR, "result" } };
 const VSPort scalar_result[] = { { VSN::PORT_TYPE_SCALAR, "result" } };
 const VSPort switch_in[] = { { VSN::PORT_TYPE_BOOLEAN, "value" }, { VSN::PORT_TYPE_VECTOR, "true" }, { VSN::PORT_TYPE_VECTOR, "false" } };
@@ -202,7 +205,7 @@ VisualShaderNodeIs::VisualShaderNodeIs() {
 
 // Selections: they assign inside branches, so the graph declares their output.
 
-const VSPortTable VisualShaderNodeIf::ports_in = { if_in, VS_COUNT_OF(if_in), VSN::PORT_TYPE_SCALAR };
+const VSPortTable VisualShaderNodeIf::ports_in = { if_in, VS_COUNT_OF(if_in), VSN::PORT_TYPE_SCALAR, &unnamed_vector };
 const VSPortTable VisualShaderNodeIf::ports_out = { vector_result, 1, VSN::PORT_TYPE_VECTOR };
 
 // Equal takes port 3, less port 5, greater port 4.
@@ -233,7 +236,7 @@ VisualShaderNodeIf::VisualShaderNodeIf() {
 	inline_output_declarations = false;
 }
 
-const VSPortTable VisualShaderNodeSwitch::ports_in = { switch_in, VS_COUNT_OF(switch_in), VSN::PORT_TYPE_BOOLEAN };
+const VSPortTable VisualShaderNodeSwitch::ports_in = { switch_in, VS_COUNT_OF(switch_in), VSN::PORT_TYPE_BOOLEAN, &unnamed_vector };
 const VSPortTable VisualShaderNodeSwitch::ports_out = { vector_result, 1, VSN::PORT_TYPE_VECTOR };
 
 String VisualShaderNodeSwitch::generate_code(Shader::Mode p_mode, VisualShader::Type p_type, int p_id, const String *p_input_vars, const String *p_output_vars, bool p_for_preview) const {
@@ -256,7 +259,7 @@ VisualShaderNodeSwitch::VisualShaderNodeSwitch() {
 	inline_output_declarations = false;
 }
 
-const VSPortTable VisualShaderNodeScalarSwitch::ports_in = { scalar_switch_in, VS_COUNT_OF(scalar_switch_in), VSN::PORT_TYPE_BOOLEAN };
+const VSPortTable VisualShaderNodeScalarSwitch::ports_in = { scalar_switch_in, VS_COUNT_OF(scalar_switch_in), VSN::PORT_TYPE_BOOLEAN, &unnamed_scalar };
 const VSPortTable VisualShaderNodeScalarSwitch::ports_out = { scalar_result, 1, VSN::PORT_TYPE_SCALAR };
 
 VisualShaderNodeScalarSwitch::VisualShaderNodeScalarSwitch() {

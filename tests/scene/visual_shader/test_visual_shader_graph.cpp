@@ -331,6 +331,37 @@ TEST_F(VisualShaderGraph, NodesMadeByNameStartWithTheirDefaults) {
 	EXPECT_EQ(transform->get_constant(), Transform());
 }
 
+// What a node answers for an input number past its last input: most name
+// it like their last input, these have a nameless port of a fixed type.
+TEST_F(VisualShaderGraph, InputsPastTheLastAnswerAsTheirNodeSays) {
+	struct Case {
+		const char *name;
+		int port;
+		VSN::PortType type;
+		const char *port_name;
+	};
+	const Case cases[] = {
+		{ "VisualShaderNodeIf", 6, VSN::PORT_TYPE_VECTOR, "" },
+		{ "VisualShaderNodeSwitch", 3, VSN::PORT_TYPE_VECTOR, "" },
+		{ "VisualShaderNodeScalarSwitch", 3, VSN::PORT_TYPE_SCALAR, "" },
+		{ "VisualShaderNodeVectorRefract", 3, VSN::PORT_TYPE_VECTOR, "" },
+		{ "VisualShaderNodeVectorDistance", 2, VSN::PORT_TYPE_VECTOR, "" },
+		{ "VisualShaderNodeFaceForward", 3, VSN::PORT_TYPE_VECTOR, "" },
+		{ "VisualShaderNodeOuterProduct", 2, VSN::PORT_TYPE_VECTOR, "" },
+		{ "VisualShaderNodeDotProduct", 2, VSN::PORT_TYPE_VECTOR, "b" },
+		{ "VisualShaderNodeScalarOp", 5, VSN::PORT_TYPE_SCALAR, "b" },
+		{ "VisualShaderNodeTransformVecMult", 5, VSN::PORT_TYPE_VECTOR, "b" },
+		{ "VisualShaderNodeVectorCompose", 7, VSN::PORT_TYPE_SCALAR, "z" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		Ref<VisualShaderNode> n = node(c.name);
+		ASSERT_TRUE(n.is_valid());
+		EXPECT_EQ(n->get_input_port_type(c.port), c.type);
+		EXPECT_EQ(std::string(n->get_input_port_name(c.port).utf8().get_data()), c.port_name);
+	}
+}
+
 TEST_F(VisualShaderGraph, ClassesAreRegisteredWithTheirChains) {
 	Object *o = ClassDB::instance("VisualShaderNodeGlobalExpression");
 	ASSERT_TRUE(o);
