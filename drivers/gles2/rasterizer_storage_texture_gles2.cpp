@@ -391,6 +391,9 @@ void RasterizerStorageGLES2::texture_set_data(RID p_texture, const Ref<Image> &p
 }
 
 void RasterizerStorageGLES2::texture_set_data_partial(RID p_texture, const Ref<Image> &p_image, int src_x, int src_y, int src_w, int src_h, int dst_x, int dst_y, int p_dst_mip, int p_layer) {
+	// Like every texture call, an unknown handle is named as such first.
+	const Texture *texture = texture_owner.get_or_null(p_texture);
+	ERR_FAIL_COND(!texture);
 	ERR_PRINT("Not implemented.");
 }
 

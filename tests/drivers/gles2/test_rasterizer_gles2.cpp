@@ -297,6 +297,32 @@ TEST_F(GLES2DriverTest, UploadsHonourShrinkAndRefuseBadLayers) {
 	storage->free(t);
 }
 
+TEST_F(GLES2DriverTest, PartialUploadIsRefusedAndChangesNothing) {
+	const std::vector<uint8_t> bytes(16, 200);
+	const RID t = make_texture(2, 2, Image::FORMAT_RGBA8, bytes);
+	Ref<Image> patch;
+	patch.instance();
+	patch->create(1, 1, false, Image::FORMAT_RGBA8);
+	const struct {
+		RID texture;
+		const char *report;
+	} cases[] = {
+		{ t, "Not implemented." },
+		{ RID(), "Condition \"!texture\" is true." },
+	};
+	for (const auto &c : cases) {
+		errors->clear();
+		storage->texture_set_data_partial(c.texture, patch, 0, 0, 1, 1, 0, 0, 0, 0);
+		EXPECT_EQ(errors->errors.size(), 1u) << c.report;
+		EXPECT_TRUE(errors->has(c.report)) << errors->last();
+	}
+	const PoolVector<uint8_t> data = storage->texture_get_data(t, 0)->get_data();
+	for (int i = 0; i < data.size(); i++) {
+		EXPECT_EQ(data[i], 200) << i;
+	}
+	storage->free(t);
+}
+
 TEST_F(GLES2DriverTest, SizeOverrideAndProxyGuards) {
 	const RID t = make_texture(2, 2, Image::FORMAT_RGBA8, std::vector<uint8_t>(16, 255));
 	struct Case {
