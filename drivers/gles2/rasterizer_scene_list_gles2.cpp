@@ -41,7 +41,7 @@ void RasterizerSceneGLES2::_fill_render_list(InstanceBase **p_cull_result, int p
 		InstanceBase *inst = p_cull_result[i];
 		_list_instance_surfaces(inst, [&](RasterizerStorageGLES2::Geometry *p_surface, RasterizerStorageGLES2::GeometryOwner *p_owner, int p_material) {
 			_add_geometry(p_surface, inst, p_owner, p_material, p_depth_pass, p_shadow_pass);
-		});
+		}, "Condition \"!im\" is true. Continuing.");
 	}
 }
 

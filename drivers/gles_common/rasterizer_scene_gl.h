@@ -683,9 +683,10 @@ protected:
 	// owner is the multimesh whose instances draw it, else null; the slot is
 	// the instance's own material of that surface, else -1). False for the
 	// other kinds, which the driver lists itself. A missing base is reported
-	// under the name of the fill that lists it.
+	// under the name of the fill that lists it; each driver names a missing
+	// immediate in its own words (p_missing_immediate).
 	template <class F>
-	bool _list_instance_surfaces(InstanceBase *p_instance, F &&p_add) {
+	bool _list_instance_surfaces(InstanceBase *p_instance, F &&p_add, const char *p_missing_immediate = "Condition \"!immediate\" is true. Continuing.") {
 		switch (p_instance->base_type) {
 			case RedoruRezize::INSTANCE_MESH: {
 				typename T_STORAGE::Mesh *mesh = storage->mesh_owner.get_or_null(p_instance->base);
@@ -715,7 +716,7 @@ protected:
 			case RedoruRezize::INSTANCE_IMMEDIATE: {
 				typename T_STORAGE::Immediate *immediate = storage->immediate_owner.get_or_null(p_instance->base);
 				if (!immediate) {
-					_err_print_error("_fill_render_list", __FILE__, __LINE__, "Condition \"!immediate\" is true. Continuing.");
+					_err_print_error("_fill_render_list", __FILE__, __LINE__, p_missing_immediate);
 					break;
 				}
 				p_add(immediate, nullptr, -1);

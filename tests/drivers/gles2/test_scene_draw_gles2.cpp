@@ -209,6 +209,28 @@ TEST_F(GLES2SceneDrawTest, FillMakesOneElementPerSurfacePassAndLight) {
 	scene->render_directional_lights = 0;
 }
 
+TEST_F(GLES2SceneDrawTest, AnInstanceWithoutItsBaseIsReportedAndListsNothing) {
+	GL2_TEST_REQUIRE_CONTEXT();
+	const struct {
+		RedoruRezize::InstanceType type;
+		const char *report;
+	} cases[] = {
+		{ RedoruRezize::INSTANCE_MESH, "Condition \"!mesh\" is true. Continuing." },
+		{ RedoruRezize::INSTANCE_MULTIMESH, "Condition \"!multi_mesh\" is true. Continuing." },
+		{ RedoruRezize::INSTANCE_IMMEDIATE, "Condition \"!im\" is true. Continuing." },
+	};
+	for (const auto &c : cases) {
+		DrawInstance *orphan = make_instance(RID(), RID());
+		orphan->base_type = c.type;
+		RasterizerScene::InstanceBase *culled[] = { orphan };
+		errors->clear();
+		scene->render_list.clear();
+		scene->_fill_render_list(culled, 1, false, false);
+		EXPECT_EQ(scene->render_list.element_count + scene->render_list.alpha_element_count, 0) << c.report;
+		EXPECT_TRUE(errors->has(c.report)) << c.report << " / " << errors->last();
+	}
+}
+
 TEST_F(GLES2SceneDrawTest, ElementsNameTheFirstTwoProbesOfThePassThatTheKeyCanHold) {
 	GL2_TEST_REQUIRE_CONTEXT();
 	const RID probe = storage->reflection_probe_create();
