@@ -199,17 +199,19 @@ bool ShaderGLES2::_compile_stage(Version &v, bool p_fragment, const Vector<const
 	return false;
 }
 
+// The guards below return NULL, not nullptr: their reports quote the
+// returned value as the compiler expands it ("Returned: __null").
 ShaderGLES2::Version *ShaderGLES2::_build(Version &v, const VersionKey &p_key) {
 	const GLFunctions &gl = GLLoader::gl;
 	v.ok = false;
 	const CustomCode *cc = nullptr;
 	if (p_key.code_version != 0) {
 		cc = custom_code_map.find_value(p_key.code_version);
-		ERR_FAIL_COND_V(!cc, nullptr);
+		ERR_FAIL_COND_V(!cc, NULL);
 		v.built_code_version = cc->revision;
 	}
 	v.id = gl.CreateProgram();
-	ERR_FAIL_COND_V(v.id == 0, nullptr);
+	ERR_FAIL_COND_V(v.id == 0, NULL);
 
 	Vector<const char *> strings;
 	Vector<CharString> keep;
@@ -217,12 +219,12 @@ ShaderGLES2::Version *ShaderGLES2::_build(Version &v, const VersionKey &p_key) {
 	const int head = strings.size();
 	_compose_stage(false, cc, strings, keep);
 	if (!_compile_stage(v, false, strings)) {
-		ERR_FAIL_V(nullptr);
+		ERR_FAIL_V(NULL);
 	}
 	strings.resize(head);
 	_compose_stage(true, cc, strings, keep);
 	if (!_compile_stage(v, true, strings)) {
-		ERR_FAIL_V(nullptr);
+		ERR_FAIL_V(NULL);
 	}
 	shader_gl_attach(v.id, v.vertex_id, v.fragment_id, attribute_pairs, attribute_pair_count);
 	GLint length = 0;
@@ -230,13 +232,13 @@ ShaderGLES2::Version *ShaderGLES2::_build(Version &v, const VersionKey &p_key) {
 		if (length < 0) {
 			_delete_version_gl(v);
 			ERR_PRINT("No OpenGL program link log. What the frick?");
-			ERR_FAIL_V(nullptr);
+			ERR_FAIL_V(NULL);
 		}
 		const GLuint id = v.id;
 		const LocalVector<char, uint32_t> log = shader_gl_log(length, [&](GLint p_length, char *p_buffer) { gl.GetProgramInfoLog(id, p_length, nullptr, p_buffer); });
 		_display_error_with_code(get_shader_name() + ": Program linking failed:\n" + String(log.ptr()), strings);
 		_delete_version_gl(v);
-		ERR_FAIL_V(nullptr);
+		ERR_FAIL_V(NULL);
 	}
 
 	gl.UseProgram(v.id);

@@ -160,6 +160,33 @@ TEST_F(GLES2ProgramTest, FailedBuildIsReportedOnceAndNewCodeRebuilds) {
 	errors->clear(); // the failed compile above reported on purpose
 }
 
+TEST_F(GLES2ProgramTest, BuildFailuresReportTheirGuards) {
+	ProbeShaderGLES2 probe;
+	probe.init();
+	const uint32_t broken = probe.create_custom_code();
+	probe.set_custom_shader_code(broken, "", "", "this is not glsl", "", "", Vector<StringName>(), Vector<StringName>(), Vector<CharString>());
+	const uint32_t freed = probe.create_custom_code();
+	probe.set_custom_code(freed);
+	ASSERT_TRUE(probe.bind());
+	probe.free_custom_shader(freed); // the requested key still names it
+	const struct {
+		uint32_t code;
+		std::vector<const char *> reports;
+	} cases[] = {
+		{ broken, { "Method failed. Returning: __null", "Condition \"!version\" is true. Returned: false" } },
+		{ freed, { "Condition \"!cc\" is true. Returned: __null", "Condition \"!version\" is true. Returned: false" } },
+	};
+	for (const auto &c : cases) {
+		errors->clear();
+		probe.set_custom_code(c.code);
+		EXPECT_FALSE(probe.bind()) << c.code;
+		for (const char *report : c.reports) {
+			EXPECT_TRUE(errors->has(report)) << report << " / " << errors->last();
+		}
+	}
+	errors->clear(); // every report above was asked for
+}
+
 TEST_F(GLES2ProgramTest, MaterialValuesDefaultsAndZeros) {
 	ProbeShaderGLES2 probe;
 	probe.vertex = "attribute vec2 vertex;\nVERTEX_SHADER_GLOBALS\nvoid main() { gl_Position = vec4(vertex, 0.0, 1.0); }\n";
