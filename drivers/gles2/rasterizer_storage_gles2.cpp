@@ -14,6 +14,13 @@ RasterizerStorageGLES2::RasterizerStorageGLES2() {
 	light_param_defaults[RedoruRezize::LIGHT_PARAM_SHADOW_BIAS] = 0.02f;
 	list_instances_of(RedoruRezize::INSTANCE_MESH, &mesh_owner);
 	list_instances_of(RedoruRezize::INSTANCE_MULTIMESH, &multimesh_owner);
+	// This driver makes no GI probes: nothing is based on one.
+	for (int i = 0; i < instance_kinds.size(); i++) {
+		if (instance_kinds[i].type == RedoruRezize::INSTANCE_GI_PROBE) {
+			instance_kinds.remove(i);
+			break;
+		}
+	}
 }
 
 RasterizerStorageGLES2::~RasterizerStorageGLES2() {
@@ -296,6 +303,15 @@ bool RasterizerStorageGLES2::free(RID p_rid) {
 
 bool RasterizerStorageGLES2::_free_scene_record(RID p_rid) {
 	return _free_mesh(p_rid) || _free_multimesh(p_rid) || _free_skeleton(p_rid);
+}
+
+void RasterizerStorageGLES2::instance_remove_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) {
+	bool known = false;
+	instance_base_record(p_base, p_instance->base_type, known);
+	if (!known) {
+		ERR_FAIL();
+	}
+	RasterizerStorageGLES2Records::instance_remove_dependency(p_base, p_instance);
 }
 
 bool RasterizerStorageGLES2::has_os_feature(const String &p_feature) const {

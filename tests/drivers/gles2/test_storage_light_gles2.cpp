@@ -134,11 +134,22 @@ TEST_F(GLES2StorageTest, ReflectionProbesAndLightmapCaptures) {
 	EXPECT_FLOAT_EQ(storage->lightmap_capture_get_energy(capture), 3);
 	storage->free(capture);
 
-	// Types this storage keeps no lists for are refused.
-	TestInstance stray;
-	stray.base_type = RZ::INSTANCE_NONE;
-	storage->instance_add_dependency(capture, &stray);
-	EXPECT_TRUE(errors->has("Method failed."));
+	// Types this storage keeps no lists for are refused, both ways: none,
+	// and the particles and GI probes the 2.1 driver does not make.
+	const RZ::InstanceType unlisted[] = { RZ::INSTANCE_NONE, RZ::INSTANCE_PARTICLES, RZ::INSTANCE_GI_PROBE };
+	for (RZ::InstanceType type : unlisted) {
+		TestInstance stray;
+		stray.base_type = type;
+		for (int remove = 0; remove < 2; remove++) {
+			errors->clear();
+			if (remove) {
+				storage->instance_remove_dependency(capture, &stray);
+			} else {
+				storage->instance_add_dependency(capture, &stray);
+			}
+			EXPECT_EQ(errors->last(), "Method failed.") << int(type) << (remove ? " remove" : " add");
+		}
+	}
 	errors->clear();
 }
 
