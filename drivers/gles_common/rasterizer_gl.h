@@ -106,8 +106,10 @@ public:
 	RasterizerScene *get_scene() override { return scene; }
 
 	// Back to the current target after a 3D view bound its own buffers.
+	// NULL, not nullptr: the report quotes the condition as the compiler
+	// expands it ("current_rt == __null").
 	void restore_render_target(bool p_3d_was_drawn) override {
-		ERR_FAIL_COND(storage->frame.current_rt == nullptr);
+		ERR_FAIL_COND(storage->frame.current_rt == NULL);
 		const typename T_STORAGE::RenderTarget *rt = storage->frame.current_rt;
 		GLLoader::gl.BindFramebuffer(GL_FRAMEBUFFER, rt->fbo);
 		GLLoader::gl.Viewport(0, 0, rt->width, rt->height);

@@ -85,7 +85,7 @@ TEST_F(GLES2DriverTest, GuardsOfTheFrameCalls) {
 	driver->clear_render_target(Color(1, 1, 1, 1));
 	EXPECT_TRUE(errors->has("Condition \"!storage->frame.current_rt\" is true."));
 	driver->restore_render_target(false);
-	EXPECT_TRUE(errors->has("Condition \"storage->frame.current_rt == nullptr\" is true."));
+	EXPECT_TRUE(errors->has("Condition \"storage->frame.current_rt == __null\" is true."));
 	driver->blit_render_target_to_screen(RID(), Rect2(0, 0, 4, 4));
 	EXPECT_TRUE(errors->has("Condition \"!rt\" is true."));
 }

@@ -145,7 +145,7 @@ TEST_F(GLDriverTest, ClearRequestIsServedWithoutDrawingAndGuardsWithoutATarget) 
 	EXPECT_FALSE(storage->frame.clear_pending);
 	errors->clear();
 	driver->restore_render_target(false);
-	EXPECT_TRUE(errors->has("Condition \"storage->frame.current_rt == nullptr\" is true."));
+	EXPECT_TRUE(errors->has("Condition \"storage->frame.current_rt == __null\" is true."));
 	storage->free(rt);
 }
 
