@@ -3,6 +3,7 @@
 #include "core/base/error_macros.h"
 #include "core/variant/variant_recursion.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -77,20 +78,27 @@ struct Printer {
 		}
 		out += "{";
 		out += end_statement;
-		List<Variant> keys;
-		d.get_key_list(&keys);
-		if (sort_keys) {
-			keys.sort();
+		// Each key with its own entry's value, as the entries are stored: a
+		// key changed after it went in (an array grown since) is found by no
+		// lookup, yet its entry is still there to write.
+		const Array keys = d.keys();
+		const Array values = d.values();
+		std::vector<int> order(keys.size());
+		for (int i = 0; i < keys.size(); i++) {
+			order[i] = i;
 		}
-		for (List<Variant>::Element *E = keys.front(); E; E = E->next()) {
-			if (E != keys.front()) {
+		if (sort_keys) {
+			std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return keys[a] < keys[b]; });
+		}
+		for (size_t i = 0; i < order.size(); i++) {
+			if (i > 0) {
 				out += ",";
 				out += end_statement;
 			}
 			append_indent(out, indent, p_depth + 1);
-			quoted(String(E->get()));
+			quoted(String(keys[order[i]]));
 			out += colon;
-			value(d[E->get()], p_depth + 1);
+			value(values[order[i]], p_depth + 1);
 		}
 		out += end_statement;
 		append_indent(out, indent, p_depth);

@@ -95,9 +95,13 @@ void ResourceFormatSaverBinaryInstance::_find_resources(const Variant &p_variant
 				ERR_FAIL_COND_MSG(!guard.is_too_deep(), "An array or dictionary contains itself; the inner reference is saved as null.");
 				return;
 			}
-			for (const Variant *key = d.next(); key; key = d.next(key)) {
-				_find_resources(*key);
-				_find_resources(d[*key]);
+			// Every entry as stored: a key changed after it went in is found
+			// by no lookup and ends a walk by next().
+			const Array keys = d.keys();
+			const Array values = d.values();
+			for (int i = 0; i < keys.size(); i++) {
+				_find_resources(keys[i]);
+				_find_resources(values[i]);
 			}
 		} break;
 		case Variant::NODE_PATH: {

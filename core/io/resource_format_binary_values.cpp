@@ -569,10 +569,15 @@ void ResourceFormatSaverBinaryInstance::_write_variant(FileAccess *f, const Vari
 				return;
 			}
 			f->store_32(VARIANT_DICTIONARY);
-			f->store_32(uint32_t(d.size()));
-			for (const Variant *key = d.next(); key; key = d.next(key)) {
-				_write_variant(f, *key, resource_set, external_resources, string_map, r_containers);
-				_write_variant(f, d[*key], resource_set, external_resources, string_map, r_containers);
+			// Every entry as stored, as many as the count says: a key changed
+			// after it went in is found by no lookup and ends a walk by next(),
+			// which left the file short of entries it announced.
+			const Array keys = d.keys();
+			const Array values = d.values();
+			f->store_32(uint32_t(keys.size()));
+			for (int i = 0; i < keys.size(); i++) {
+				_write_variant(f, keys[i], resource_set, external_resources, string_map, r_containers);
+				_write_variant(f, values[i], resource_set, external_resources, string_map, r_containers);
 			}
 		} break;
 		case Variant::ARRAY: {

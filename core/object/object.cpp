@@ -439,10 +439,15 @@ void Object::set(const StringName &p_name, const Variant &p_value, bool *r_valid
 	}
 
 	if (p_name == CoreStringNames::get_singleton()->_meta) {
+		// Each entry as stored: a lookup of a key changed after it went in
+		// finds nothing, and through the writable index it would add an
+		// entry to the caller's dictionary.
 		Dictionary copy;
-		Dictionary given = p_value;
-		for (const Variant *k = given.next(); k; k = given.next(k)) {
-			copy[*k] = given[*k];
+		const Dictionary given = p_value;
+		const Array keys = given.keys();
+		const Array values = given.values();
+		for (int i = 0; i < keys.size(); i++) {
+			copy[keys[i]] = values[i];
 		}
 		_metadata() = copy;
 		if (r_valid) {
