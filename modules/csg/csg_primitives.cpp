@@ -343,9 +343,9 @@ void CSGTorus::set_sides(int p_sides) {
 	_make_dirty();
 }
 
-void CSGTorus::set_ring_sides(int p_sides) {
-	ERR_FAIL_COND(p_sides < 3);
-	ring_sides = p_sides;
+void CSGTorus::set_ring_sides(int p_ring_sides) {
+	ERR_FAIL_COND(p_ring_sides < 3);
+	ring_sides = p_ring_sides;
 	_make_dirty();
 }
 

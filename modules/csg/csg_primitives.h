@@ -121,7 +121,7 @@ public:
 	float get_outer_radius() const { return outer_radius; }
 	void set_sides(int p_sides);
 	int get_sides() const { return sides; }
-	void set_ring_sides(int p_sides);
+	void set_ring_sides(int p_ring_sides);
 	int get_ring_sides() const { return ring_sides; }
 	void set_smooth_faces(bool p_smooth);
 	bool get_smooth_faces() const { return smooth_faces; }

@@ -100,6 +100,9 @@ TEST_F(CSGPrimitiveTest, FlagsUvsAndSetterGuards) {
 	EXPECT_EQ(swapped.faces[5].vertices[2], normal.faces[5].vertices[2]);
 	torus->set_outer_radius(3);
 	EXPECT_EQ(torus->_get_brush(), nullptr);
+	torus->set_ring_sides(2);
+	EXPECT_TRUE(errors.has("Condition \"p_ring_sides < 3\" is true."));
+	EXPECT_EQ(torus->get_ring_sides(), 6);
 
 	// Counts beyond any use are refused instead of overflowing.
 	torus->set_outer_radius(4);
