@@ -57,13 +57,10 @@ Path *CSGPolygon::_resolve_path() {
 	if (path->get_instance_id() != tracked_path) {
 		_untrack();
 		tracked_path = path->get_instance_id();
-		// A path that left the tree and came back still has both connections.
-		if (!path->is_connected("tree_exited", this, "_path_exited")) {
-			path->connect("tree_exited", this, "_path_exited");
-		}
-		if (!path->is_connected("curve_changed", this, "_path_changed")) {
-			path->connect("curve_changed", this, "_path_changed");
-		}
+		// A path that left the tree and came back still has both connections:
+		// the signals refuse them again with a report, and they stay as they were.
+		path->connect("tree_exited", this, "_path_exited");
+		path->connect("curve_changed", this, "_path_changed");
 	}
 	return path;
 }

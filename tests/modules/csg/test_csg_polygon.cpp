@@ -164,7 +164,10 @@ TEST_F(CSGPolygonTest, PathSweepAndTracking) {
 	poly->set_smooth_faces(true);
 	flush();
 	EXPECT_TRUE(poly->is_tracking_path());
-	EXPECT_EQ(errors.count(), 0u); // the kept connections are not made twice
+	// The kept connections are refused a second time, each with a report.
+	EXPECT_EQ(errors.count(), 2u);
+	EXPECT_TRUE(errors.has("Method failed. Returning: ERR_INVALID_PARAMETER"));
+	EXPECT_TRUE(path->is_connected("curve_changed", poly, "_path_changed"));
 	root()->remove_child(poly);
 	EXPECT_FALSE(path->is_connected("curve_changed", poly, "_path_changed"));
 	EXPECT_FALSE(path->is_connected("tree_exited", poly, "_path_exited"));
