@@ -255,6 +255,20 @@ TEST_F(NoiseTextureTest, BumpStrengthSeamlessSizesAndReplacedNoise) {
 	flush();
 	wait_image(4);
 	EXPECT_EQ(pixels(tex->get_data()), pixels(second->get_seamless_image(32)));
+
+	// Without a noise the worker hands back no image; it is still joined, so
+	// the next change gets a worker of its own.
+	const int changes = counter.count;
+	tex->set_noise(Ref<OpenSimplexNoise>());
+	flush();
+	wait_image(5);
+	EXPECT_TRUE(tex->get_data().is_null());
+	EXPECT_EQ(counter.count, changes + 1);
+	tex->set_noise(second);
+	flush();
+	wait_image(6);
+	EXPECT_EQ(gate.workers(), 6);
+	EXPECT_EQ(pixels(tex->get_data()), pixels(second->get_seamless_image(32)));
 }
 
 TEST_F(NoiseTextureTest, DestroyingWhileAWorkerRunsWaitsAndDropsItsImage) {
