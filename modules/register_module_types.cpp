@@ -29,18 +29,19 @@
 #include "modules/webrtc/register_types.h"
 #include "modules/websocket/register_types.h"
 
-// In the modules' alphabetical order (the image loader table keeps the image
-// modules in it after the core's PNG; the two video loaders go in front of
-// every loader, WebM ahead of Theora).
+// In one fixed order, the native-library and script modules before the grid
+// map (the image loader table keeps the image modules in it after the core's
+// PNG; the two video loaders go in front of every loader, WebM ahead of
+// Theora).
 void register_module_types() {
 	register_bmp_types();
 	register_bullet_types();
 	register_csg_types();
 	register_dds_types();
 	register_enet_types();
-	register_gridmap_types();
 	register_qvnative_types();
 	register_qvscript_types();
+	register_gridmap_types();
 	register_hdr_types();
 	register_jpg_types();
 	register_jsonrpc_types();
@@ -62,10 +63,14 @@ void register_module_types() {
 	register_websocket_types();
 }
 
+// The modules that install something to undo, in their own order; the
+// others (the physics server factory, the CSG and grid map classes, ENet,
+// JSON-RPC, the phone XR interface, noise, regular expressions, the texture
+// codecs, Vorbis, UPnP, WebRTC and WebSocket) keep what they installed.
 void unregister_module_types() {
 	unregister_bmp_types();
-	unregister_bullet_types();
 	unregister_dds_types();
+	unregister_qvnative_types();
 	unregister_qvscript_types();
 	unregister_hdr_types();
 	unregister_jpg_types();
@@ -77,10 +82,4 @@ void unregister_module_types() {
 	unregister_visual_script_types();
 	unregister_webm_types();
 	unregister_webp_types();
-	unregister_squish_types();
-	unregister_websocket_types();
-	unregister_webrtc_types();
-	unregister_upnp_types();
-	unregister_enet_types();
-	unregister_qvnative_types();
 }

@@ -7,6 +7,7 @@
 #include "core/io/resource_loader.h"
 #include "core/object/class_db.h"
 #include "modules/register_module_types.h"
+#include "modules/websocket/websocket_client.h"
 #include "servers/arvr_server.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +52,8 @@ TEST(ModuleRegistration, VideoLoadersGoFirstAndTheSmallModulesAreKnownByName) {
 		EXPECT_NE(c, "ResourceFormatLoaderWebm");
 		EXPECT_NE(c, "ResourceFormatLoaderTheora");
 	}
+	// A module without an unregistration step keeps what it installed.
+	EXPECT_NE(WebSocketClient::_create, nullptr);
 	memdelete(xr);
 	if (settings) {
 		memdelete(settings);
