@@ -969,6 +969,23 @@ static bool _vs_local_var_name(const Ref<VisualScriptNode> &p_node, StringName &
 	return false;
 }
 
+namespace {
+// Connection keys unpacked into plain fields, so that the guards below that
+// skip a connection to a missing node or port read as the stored reports say.
+struct VSDataLink {
+	int from_node, from_port, to_node, to_port;
+	static VSDataLink of(const VisualScript::DataConnection &p_key) {
+		return VSDataLink{ p_key.from_node(), p_key.from_port(), p_key.to_node(), p_key.to_port() };
+	}
+};
+struct VSSequenceLink {
+	int from_node, from_output, to_node;
+	static VSSequenceLink of(const VisualScript::SequenceConnection &p_key) {
+		return VSSequenceLink{ p_key.from_node(), p_key.from_output(), p_key.to_node() };
+	}
+};
+} // namespace
+
 void VisualScriptInstance::create(const Ref<VisualScript> &p_script, Object *p_owner) {
 	script = p_script;
 	owner = p_owner;
@@ -1087,16 +1104,16 @@ void VisualScriptInstance::create(const Ref<VisualScript> &p_script, Object *p_o
 		function.trash_pos = function.max_stack++;
 
 		for (const Set<VisualScript::DataConnection>::Element *F = vsfn.data_connections.front(); F; F = F->next()) {
-			const VisualScript::DataConnection &dc = F->get();
-			ERR_CONTINUE(!instances.has(dc.from_node()));
-			VisualScriptNodeInstance *from = instances[dc.from_node()];
-			ERR_CONTINUE(!instances.has(dc.to_node()));
-			VisualScriptNodeInstance *to = instances[dc.to_node()];
-			ERR_CONTINUE(dc.from_port() >= from->output_port_count);
-			ERR_CONTINUE(dc.to_port() >= to->input_port_count);
+			const VSDataLink dc = VSDataLink::of(F->get());
+			ERR_CONTINUE(!instances.has(dc.from_node));
+			VisualScriptNodeInstance *from = instances[dc.from_node];
+			ERR_CONTINUE(!instances.has(dc.to_node));
+			VisualScriptNodeInstance *to = instances[dc.to_node];
+			ERR_CONTINUE(dc.from_port >= from->output_port_count);
+			ERR_CONTINUE(dc.to_port >= to->input_port_count);
 
-			if (from->output_ports[dc.from_port()] == -1) {
-				from->output_ports[dc.from_port()] = function.max_stack++;
+			if (from->output_ports[dc.from_port] == -1) {
+				from->output_ports[dc.from_port] = function.max_stack++;
 			}
 
 			if (from->sequence_output_count == 0 && to->dependencies.find(from) == -1) {
@@ -1107,17 +1124,17 @@ void VisualScriptInstance::create(const Ref<VisualScript> &p_script, Object *p_o
 				to->dependencies.push_back(from);
 			}
 
-			to->input_ports[dc.to_port()] = from->output_ports[dc.from_port()];
+			to->input_ports[dc.to_port] = from->output_ports[dc.from_port];
 		}
 
 		for (const Set<VisualScript::SequenceConnection>::Element *F = vsfn.sequence_connections.front(); F; F = F->next()) {
-			const VisualScript::SequenceConnection &sc = F->get();
-			ERR_CONTINUE(!instances.has(sc.from_node()));
-			VisualScriptNodeInstance *from = instances[sc.from_node()];
-			ERR_CONTINUE(!instances.has(sc.to_node()));
-			VisualScriptNodeInstance *to = instances[sc.to_node()];
-			ERR_CONTINUE(sc.from_output() >= from->sequence_output_count);
-			from->sequence_outputs[sc.from_output()] = to;
+			const VSSequenceLink sc = VSSequenceLink::of(F->get());
+			ERR_CONTINUE(!instances.has(sc.from_node));
+			VisualScriptNodeInstance *from = instances[sc.from_node];
+			ERR_CONTINUE(!instances.has(sc.to_node));
+			VisualScriptNodeInstance *to = instances[sc.to_node];
+			ERR_CONTINUE(sc.from_output >= from->sequence_output_count);
+			from->sequence_outputs[sc.from_output] = to;
 		}
 
 		for (const Map<int, VisualScript::Function::NodeData>::Element *F = vsfn.nodes.front(); F; F = F->next()) {

@@ -410,6 +410,43 @@ TEST_F(VisualScriptExecutorTest, FunctionsWithoutAStartNode) {
 	EXPECT_EQ(ce.error, Variant::CallError::CALL_OK);
 }
 
+// A connection naming a node or port the graph lacks is skipped with its
+// report; the function is still set up and runs.
+TEST_F(VisualScriptExecutorTest, ConnectionsToMissingNodesOrPortsAreSkipped) {
+	struct Case {
+		bool data;
+		int from, port, to, to_port;
+		const char *report;
+	};
+	const Case cases[] = {
+		{ true, 99, 0, 1, 0, "Condition \"!instances.has(dc.from_node)\" is true. Continuing." },
+		{ true, 0, 0, 99, 0, "Condition \"!instances.has(dc.to_node)\" is true. Continuing." },
+		{ true, 0, 5, 1, 0, "Condition \"dc.from_port >= from->output_port_count\" is true. Continuing." },
+		{ true, 0, 0, 1, 3, "Condition \"dc.to_port >= to->input_port_count\" is true. Continuing." },
+		{ false, 99, 0, 1, 0, "Condition \"!instances.has(sc.from_node)\" is true. Continuing." },
+		{ false, 0, 0, 99, 0, "Condition \"!instances.has(sc.to_node)\" is true. Continuing." },
+		{ false, 0, 4, 1, 0, "Condition \"sc.from_output >= from->sequence_output_count\" is true. Continuing." },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.report);
+		vs.instance();
+		add_function("f", 1);
+		vs->add_node("f", 1, ret(true));
+		vs->sequence_connect("f", 0, 0, 1);
+		if (c.data) {
+			vs->data_connect("f", c.from, c.port, c.to, c.to_port);
+		} else {
+			vs->sequence_connect("f", c.from, c.port, c.to);
+		}
+		ErrorCapture errors;
+		ScriptOwner owner(vs);
+		EXPECT_TRUE(errors.has(c.report)) << errors.last();
+		Variant::CallError ce;
+		call_on(owner.object, "f", { 7 }, &ce);
+		EXPECT_EQ(ce.error, Variant::CallError::CALL_OK);
+	}
+}
+
 // A function calling itself without end is stopped at the depth limit.
 TEST_F(VisualScriptExecutorTest, CallDepthLimit) {
 	add_function("f");
