@@ -969,6 +969,9 @@ static bool _vs_local_var_name(const Ref<VisualScriptNode> &p_node, StringName &
 	return false;
 }
 
+// Deepest flow stack a call block is made for (its bytes stay far inside an int).
+static const int MAX_FLOW_STACK_SIZE = 1 << 24;
+
 namespace {
 // Connection keys unpacked into plain fields, so that the guards below that
 // skip a connection to a missing node or port read as the stored reports say.
@@ -1040,6 +1043,10 @@ void VisualScriptInstance::create(const Ref<VisualScript> &p_script, Object *p_o
 			function.argument_count = func_node->get_argument_count();
 			function.max_stack += function.argument_count;
 			function.flow_stack_size = func_node->is_stack_less() ? 0 : func_node->get_stack_size();
+			// The stack size comes unchecked from files and scripts; a call
+			// block cannot hold a negative flow stack, nor one whose bytes
+			// do not fit its size, so such a function is not set up.
+			ERR_CONTINUE_MSG(function.flow_stack_size < 0 || function.flow_stack_size > MAX_FLOW_STACK_SIZE, "The flow stack size of function \"" + String(E->key()) + "\" must lie between 0 and " + itos(MAX_FLOW_STACK_SIZE) + " (it is " + itos(function.flow_stack_size) + ").");
 			max_input_args = MAX(max_input_args, function.argument_count);
 		}
 

@@ -346,6 +346,32 @@ TEST_F(VisualScriptExecutorTest, FlowStackOverflow) {
 	}
 }
 
+// A flow stack size from a file or a script that no call block can hold (a
+// negative one, or one whose bytes overflow) leaves the function out with a
+// report; a size of 0 runs the function without a flow stack.
+TEST_F(VisualScriptExecutorTest, FlowStackSizesNoBlockCanHold) {
+	struct Case {
+		int size;
+		bool set_up;
+	};
+	const Case cases[] = { { -1, false }, { -1000000, false }, { 2147483647, false }, { 0, true }, { 100000, true } };
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.size);
+		vs.instance();
+		Ref<VisualScriptFunction> entry = add_function("f");
+		entry->set("stack/size", c.size);
+		vs->add_node("f", 1, ret(false));
+		vs->sequence_connect("f", 0, 0, 1);
+		ErrorCapture errors;
+		ScriptOwner owner(vs);
+		EXPECT_EQ(owner.instance()->get_functions().has("f"), c.set_up);
+		EXPECT_EQ(errors.count() != 0, !c.set_up);
+		Variant::CallError ce;
+		call_on(owner.object, "f", {}, &ce);
+		EXPECT_EQ(ce.error, c.set_up ? Variant::CallError::CALL_OK : Variant::CallError::CALL_METHOD_NOT_FOUND);
+	}
+}
+
 TEST_F(VisualScriptExecutorTest, ErrorTexts) {
 	struct Case {
 		Variant::CallError::Error kind;
