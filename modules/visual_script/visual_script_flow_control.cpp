@@ -223,22 +223,24 @@ void VisualScriptSequence::_bind_methods() {
 }
 
 // Counts come from files and scripts: past this the cases' table is refused
-// rather than grown (a huge count would not fit in memory).
-static const int MAX_SWITCH_CASES = 128;
+// rather than grown (a huge count would not fit in memory). "done" follows
+// the cases, and a connection key names sequence outputs up to 65535; the
+// editor's range ends far below.
+static const int MAX_SWITCH_CASES = 65535;
 
 bool VisualScriptSwitch::_set(const StringName &p_name, const Variant &p_value) {
 	String name = p_name;
 	if (name == "case_count") {
 		int count = p_value;
-		if (count < 0) {
-			ERR_PRINT("A case count cannot be negative.");
-		} else if (count > MAX_SWITCH_CASES) {
+		if (count > MAX_SWITCH_CASES) {
 			ERR_PRINT("A case count cannot be more than " + itos(MAX_SWITCH_CASES) + " (got " + itos(count) + ").");
 		} else {
+			// A negative count is refused by the table itself.
 			int old = case_values.size();
-			case_values.resize(count);
-			for (int i = old; i < count; i++) {
-				case_values.write[i] = Variant::NIL;
+			if (case_values.resize(count) == OK) {
+				for (int i = old; i < count; i++) {
+					case_values.write[i] = Variant::NIL;
+				}
 			}
 		}
 		ports_changed_notify();
@@ -272,7 +274,7 @@ bool VisualScriptSwitch::_get(const StringName &p_name, Variant &r_ret) const {
 }
 
 void VisualScriptSwitch::_get_property_list(List<PropertyInfo> *p_list) const {
-	p_list->push_back(PropertyInfo(Variant::INT, "case_count", PROPERTY_HINT_RANGE, "0," + itos(MAX_SWITCH_CASES)));
+	p_list->push_back(PropertyInfo(Variant::INT, "case_count", PROPERTY_HINT_RANGE, "0,128"));
 	String argt = visual_script_type_list_hint();
 	for (int i = 0; i < case_values.size(); i++) {
 		p_list->push_back(PropertyInfo(Variant::INT, "case/" + itos(i), PROPERTY_HINT_ENUM, argt));

@@ -431,20 +431,25 @@ int VisualScriptFunction::_argument_index(const String &p_name) {
 }
 
 // Counts come from files and scripts: past this the arguments' table is
-// refused rather than grown (a huge count would not fit in memory).
-static const int MAX_FUNCTION_ARGUMENTS = 256;
+// refused rather than grown (a huge count would not fit in memory). The
+// editor's range ends far below it.
+static const int MAX_FUNCTION_ARGUMENTS = 65535;
 
 bool VisualScriptFunction::_set(const StringName &p_name, const Variant &p_value) {
 	String name = p_name;
 	if (name == "argument_count") {
 		int new_argc = p_value;
-		ERR_FAIL_COND_V_MSG(new_argc < 0, true, "An argument count cannot be negative.");
-		ERR_FAIL_COND_V_MSG(new_argc > MAX_FUNCTION_ARGUMENTS, true, "An argument count cannot be more than " + itos(MAX_FUNCTION_ARGUMENTS) + " (got " + itos(new_argc) + ").");
-		int argc = arguments.size();
-		arguments.resize(new_argc);
-		for (int i = argc; i < new_argc; i++) {
-			arguments.write[i].name = "arg" + itos(i + 1);
-			arguments.write[i].type = Variant::NIL;
+		if (new_argc > MAX_FUNCTION_ARGUMENTS) {
+			ERR_PRINT("An argument count cannot be more than " + itos(MAX_FUNCTION_ARGUMENTS) + " (got " + itos(new_argc) + ").");
+		} else {
+			// A negative count is refused by the table itself.
+			int argc = arguments.size();
+			if (arguments.resize(new_argc) == OK) {
+				for (int i = argc; i < new_argc; i++) {
+					arguments.write[i].name = "arg" + itos(i + 1);
+					arguments.write[i].type = Variant::NIL;
+				}
+			}
 		}
 		ports_changed_notify();
 		return true;
@@ -525,7 +530,7 @@ bool VisualScriptFunction::_get(const StringName &p_name, Variant &r_ret) const 
 }
 
 void VisualScriptFunction::_get_property_list(List<PropertyInfo> *p_list) const {
-	p_list->push_back(PropertyInfo(Variant::INT, "argument_count", PROPERTY_HINT_RANGE, "0," + itos(MAX_FUNCTION_ARGUMENTS)));
+	p_list->push_back(PropertyInfo(Variant::INT, "argument_count", PROPERTY_HINT_RANGE, "0,256"));
 	String argt = visual_script_type_list_hint();
 	for (int i = 0; i < arguments.size(); i++) {
 		p_list->push_back(PropertyInfo(Variant::INT, "argument_" + itos(i + 1) + "/type", PROPERTY_HINT_ENUM, argt));

@@ -286,26 +286,71 @@ TEST_F(VisualScriptExecutorTest, SwitchCases) {
 	EXPECT_EQ(sw->get_input_value_port_count(), 4);
 }
 
-// The case count's bound at its edge: 128 cases fit, with a value port
+// The case count's bound at its edge: 65535 cases fit, with a value port
 // and a sequence port each and the input and "done" ports after them; one
-// more is refused with a report and the node keeps its 128.
+// more is refused with a report and the node keeps its 65535. Counts past
+// the editor's range below it are taken.
 TEST_F(VisualScriptExecutorTest, SwitchCaseCountBoundAtItsEdge) {
 	Ref<VisualScriptSwitch> sw = make<VisualScriptSwitch>();
 	ErrorCapture errors;
-	sw->set("case_count", 128);
+	sw->set("case_count", 200);
+	EXPECT_EQ(int(sw->get("case_count")), 200);
+	sw->set("case_count", 65535);
 	EXPECT_EQ(errors.count(), 0u);
-	for (int count : { 128, 129 }) {
+	for (int count : { 65535, 65536 }) {
 		SCOPED_TRACE(count);
 		sw->set("case_count", count);
-		EXPECT_EQ(int(sw->get("case_count")), 128);
-		EXPECT_EQ(sw->get_input_value_port_count(), 129);
-		EXPECT_EQ(sw->get_output_sequence_port_count(), 129);
-		EXPECT_EQ(sw->get_output_sequence_port_text(128), "done");
-		EXPECT_EQ(sw->get_input_value_port_info(128).name, "input");
-		EXPECT_EQ(sw->get_input_value_port_info(127).name, " =");
+		EXPECT_EQ(int(sw->get("case_count")), 65535);
+		EXPECT_EQ(sw->get_input_value_port_count(), 65536);
+		EXPECT_EQ(sw->get_output_sequence_port_count(), 65536);
+		EXPECT_EQ(sw->get_output_sequence_port_text(65535), "done");
+		EXPECT_EQ(sw->get_input_value_port_info(65535).name, "input");
+		EXPECT_EQ(sw->get_input_value_port_info(65534).name, " =");
 	}
 	ASSERT_EQ(errors.count(), 1u);
-	EXPECT_TRUE(errors.has("A case count cannot be more than 128 (got 129)."));
+	EXPECT_TRUE(errors.has("A case count cannot be more than 65535 (got 65536)."));
+}
+
+// A negative case or argument count is refused by the table it would size,
+// with that table's own report; the node keeps what it had and still tells
+// its script that the ports may have changed. A count past the editor's
+// range is taken.
+TEST_F(VisualScriptExecutorTest, CountsRefusedByTheirTables) {
+	Ref<VisualScriptSwitch> sw = make<VisualScriptSwitch>();
+	sw->set("case_count", 2);
+	Ref<VisualScriptFunction> fn = make<VisualScriptFunction>();
+	fn->set("argument_count", 300);
+	EXPECT_EQ(int(fn->get("argument_count")), 300);
+	EXPECT_EQ(String(fn->get("argument_300/name")), "arg300");
+	fn->set("argument_count", 2);
+	// Each node sits in a graph with a connection from an output it lacks;
+	// the script drops it when the node tells of a change.
+	vs->add_function("g");
+	vs->add_node("g", 1, sw);
+	vs->add_node("g", 2, fn);
+	vs->sequence_connect("g", 1, 9, 2);
+	vs->data_connect("g", 2, 9, 1, 0);
+	struct Row {
+		Ref<VisualScriptNode> node;
+		const char *property;
+		std::function<bool()> stale_connection;
+	};
+	const Row rows[] = {
+		{ sw, "case_count", [this]() { return vs->has_sequence_connection("g", 1, 9, 2); } },
+		{ fn, "argument_count", [this]() { return vs->has_data_connection("g", 2, 9, 1, 0); } },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.property);
+		EXPECT_TRUE(row.stale_connection());
+		ErrorCapture errors;
+		bool handled = false;
+		row.node->set(row.property, -3, &handled);
+		EXPECT_TRUE(handled);
+		EXPECT_EQ(int(row.node->get(row.property)), 2);
+		ASSERT_EQ(errors.count(), 1u);
+		EXPECT_EQ(errors.last(), "Condition \"p_size < 0\" is true. Returned: ERR_INVALID_PARAMETER");
+		EXPECT_FALSE(row.stale_connection());
+	}
 }
 
 TEST_F(VisualScriptExecutorTest, PushGoBackAndNoAdvance) {
