@@ -12,9 +12,11 @@ String vs_lists_type_hint() {
 	return hint;
 }
 
-// The 0-based port of "input_N/..." (N from 1).
+// The 0-based port of "input_N/..." (N from 1); -1 for a number below 1
+// (to_int saturates a huge negative one, whose predecessor would overflow).
 int vs_lists_port_index(const String &p_name) {
-	return p_name.get_slicec('_', 1).get_slicec('/', 0).to_int() - 1;
+	const int number = p_name.get_slicec('_', 1).get_slicec('/', 0).to_int();
+	return number >= 1 ? number - 1 : -1;
 }
 
 // Resizes p_ports to p_count, naming new ports "arg" + their 1-based position.

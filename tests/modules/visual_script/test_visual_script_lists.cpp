@@ -34,6 +34,17 @@ TEST_F(VisualScriptListsTest, PortListsUnderTheEditFlags) {
 		EXPECT_EQ(errors.count(), 1u);
 		n->set("input_count", 100000); // counts from files are bounded
 		EXPECT_EQ(n->get_input_value_port_count(), 3);
+		// Port numbers from 0 down to the lowest a text can name are no
+		// ports; nothing is read or written for them.
+		for (const char *entry : { "input_0/name", "input_-5/name", "input_-99999999999999999999/name" }) {
+			SCOPED_TRACE(entry);
+			errors.clear();
+			n->get(entry, &valid);
+			EXPECT_FALSE(valid);
+			n->set(entry, "x", &valid);
+			EXPECT_FALSE(valid);
+			EXPECT_GE(errors.count(), 2u); // the index guards, after any report of the number itself
+		}
 	}
 
 	n->add_input_data_port(Variant::STRING, "front", 0);
