@@ -11,8 +11,10 @@ class VisualScriptLists : public VisualScriptNode {
 	QVCLASS(VisualScriptLists, VisualScriptNode);
 
 public:
-	// Counts written through the properties are refused beyond this.
-	static const int MAX_PORTS = 256;
+	// Counts written through the properties (from files and scripts) are
+	// refused beyond this, so a huge one cannot exhaust memory; the editor's
+	// range ends far below it.
+	static const int MAX_PORTS = 65535;
 
 	struct Port {
 		String name;

@@ -53,6 +53,9 @@ TEST_F(VisualScriptListsTest, PortListsUnderTheEditFlags) {
 	EXPECT_EQ(n->get_input_value_port_info(4).name, "back");
 	n->remove_input_data_port(0);
 	EXPECT_EQ(n->get_input_value_port_info(0).name, "first");
+	n->set("input_count", 300); // past the editor's range is taken
+	EXPECT_EQ(n->get_input_value_port_count(), 300);
+	EXPECT_EQ(n->get_input_value_port_info(299).name, "arg300");
 	n->set("input_count", 1);
 	EXPECT_EQ(n->get_input_value_port_count(), 1);
 
