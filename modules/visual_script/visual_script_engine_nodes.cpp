@@ -31,7 +31,7 @@ class VisualScriptNodeInstanceInputAction : public VisualScriptNodeInstance {
 public:
 	VisualScriptInstance *instance = nullptr;
 	StringName action;
-	VisualScriptInputAction::Mode mode = VisualScriptInputAction::MODE_PRESSED;
+	int mode = VisualScriptInputAction::MODE_PRESSED;
 
 	int step(const Variant **p_inputs, Variant **p_outputs, StartMode p_start_mode, Variant *p_working_mem, Variant::CallError &r_error, String &r_error_str) override {
 		Input *input = Input::get_singleton();
@@ -170,7 +170,7 @@ void VisualScriptEngineSingleton::_bind_methods() {
 
 PropertyInfo VisualScriptInputAction::get_output_value_port_info(int p_idx) const {
 	static const char *const names[MODE_COUNT] = { "pressed", "not pressed", "just pressed", "just released" };
-	return PropertyInfo(Variant::BOOL, names[mode]);
+	return PropertyInfo(Variant::BOOL, mode >= 0 && mode < MODE_COUNT ? names[mode] : "");
 }
 
 void VisualScriptInputAction::set_action_name(const StringName &p_name) {
@@ -182,11 +182,10 @@ void VisualScriptInputAction::set_action_name(const StringName &p_name) {
 }
 
 void VisualScriptInputAction::set_action_mode(int p_mode) {
-	ERR_FAIL_INDEX(p_mode, int(MODE_COUNT));
 	if (mode == p_mode) {
 		return;
 	}
-	mode = Mode(p_mode);
+	mode = p_mode;
 	ports_changed_notify();
 }
 

@@ -49,7 +49,7 @@ public:
 
 private:
 	StringName name;
-	Mode mode = MODE_PRESSED;
+	int mode = MODE_PRESSED; // any number: one outside the modes names no port and reads nothing
 
 protected:
 	void _validate_property(PropertyInfo &p_property) const override;
@@ -69,9 +69,8 @@ public:
 
 	void set_action_name(const StringName &p_name);
 	StringName get_action_name() const { return name; }
-	// Modes outside the table are refused.
 	void set_action_mode(int p_mode);
-	Mode get_action_mode() const { return mode; }
+	int get_action_mode() const { return mode; }
 
 	VisualScriptInputAction() {}
 };

@@ -103,15 +103,30 @@ TEST_F(VisualScriptEngineNodesTest, SingletonAndActionPorts) {
 		int mode;
 		const char *port;
 	};
-	const Mode modes[] = { { 0, "pressed" }, { 1, "not pressed" }, { 2, "just pressed" }, { 3, "just released" } };
+	// A mode outside the four is kept: its port has no name and its step
+	// leaves the output as the call began it (Nil).
+	const Mode modes[] = { { 0, "pressed" }, { 1, "not pressed" }, { 2, "just pressed" }, { 3, "just released" }, { 4, "" }, { -1, "" } };
+	ErrorCapture errors;
 	for (const Mode &m : modes) {
+		SCOPED_TRACE(m.mode);
 		a->set_action_mode(m.mode);
+		EXPECT_EQ(a->get_action_mode(), m.mode);
 		EXPECT_EQ(a->get_output_value_port_info(0).name, m.port);
 	}
-	ErrorCapture errors;
-	a->set_action_mode(4);
-	EXPECT_EQ(errors.count(), 1u);
-	EXPECT_EQ(a->get_action_mode(), VisualScriptInputAction::MODE_JUST_RELEASED);
+	EXPECT_EQ(errors.count(), 0u);
+	add_function("f");
+	int action = add("f", a);
+	int r = add("f", ret(true));
+	vs->sequence_connect("f", 0, 0, r);
+	vs->data_connect("f", action, 0, r, 0);
+	for (int mode : { 1, 7 }) {
+		a->set_action_mode(mode);
+		ScriptOwner owner(vs);
+		Variant::CallError ce;
+		Variant result = call_on(owner.object, "f", {}, &ce);
+		EXPECT_EQ(ce.error, Variant::CallError::CALL_OK);
+		EXPECT_EQ(result, mode == 1 ? Variant(true) : Variant()) << mode; // nothing pressed: "not pressed" holds
+	}
 	a->set_action_name("jump");
 	EXPECT_EQ(a->get_caption(), "Action jump");
 	for (const char *name : { "data/engine_singleton", "data/action", "flow_control/type_cast" }) {
