@@ -22,6 +22,11 @@ public:
 		if (!node->get_script_instance()) {
 			return 0;
 		}
+		// The script is asked for its counts again when the graph is set up
+		// and may answer otherwise then; the step is handed only the ports
+		// the graph was set up with.
+		in_count = MIN(in_count, MAX(0, input_port_count));
+		out_count = MIN(out_count, MAX(0, output_port_count));
 		Array in_values, out_values, work_mem;
 		in_values.resize(in_count);
 		for (int i = 0; i < in_count; i++) {
@@ -151,8 +156,11 @@ VisualScriptNodeInstance *VisualScriptCustomNode::instance(VisualScriptInstance 
 	VisualScriptNodeInstanceCustomNode *instance = memnew(VisualScriptNodeInstanceCustomNode);
 	instance->instance = p_instance;
 	instance->node = this;
-	instance->in_count = MAX(0, get_input_value_port_count());
-	instance->out_count = MAX(0, get_output_value_port_count());
+	// Each count is asked once: a script may answer otherwise every time.
+	const int in_count = get_input_value_port_count();
+	const int out_count = get_output_value_port_count();
+	instance->in_count = MAX(0, in_count);
+	instance->out_count = MAX(0, out_count);
 	// The call block is sized from this: bounded, never negative.
 	instance->work_mem_size = CLAMP(int(_script_call("_get_working_memory_size")), 0, VS_CUSTOM_MAX_WORKING_MEMORY);
 	return instance;
