@@ -112,8 +112,9 @@ void VisualScriptConstructor::_bind_methods() {
 }
 
 Ref<VisualScriptNode> create_constructor_node(const String &p_name) {
-	Map<String, VSConstructorEntry>::Element *E = vs_constructor_map().find(p_name);
-	ERR_FAIL_COND_V(!E, Ref<VisualScriptNode>());
+	Map<String, VSConstructorEntry> &constructor_map = vs_constructor_map();
+	ERR_FAIL_COND_V(!constructor_map.has(p_name), Ref<VisualScriptNode>());
+	Map<String, VSConstructorEntry>::Element *E = constructor_map.find(p_name);
 	Ref<VisualScriptConstructor> vsc;
 	vsc.instance();
 	vsc->set_constructor_type(E->value().type);

@@ -57,6 +57,7 @@ TEST_F(VisualScriptConstructorsTest, ConstructorsFromTheTable) {
 		ErrorCapture errors;
 		EXPECT_TRUE(create_constructor_node("functions/constructors/Vector9(x)").is_null());
 		EXPECT_EQ(errors.count(), 1u);
+		EXPECT_EQ(errors.last(), "Condition \"!constructor_map.has(p_name)\" is true. Returned: Ref<VisualScriptNode>()");
 	}
 
 	build(v2, 2, 0);
