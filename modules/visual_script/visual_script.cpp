@@ -969,6 +969,10 @@ static bool _vs_local_var_name(const Ref<VisualScriptNode> &p_node, StringName &
 	return false;
 }
 
+// Most ports of one kind a node may have: a connection key names sequence
+// outputs up to 65535, and no node of the library offers more.
+static const int MAX_NODE_PORTS = 1 << 16;
+
 // Deepest flow stack a call block is made for (its bytes stay far inside an int).
 static const int MAX_FLOW_STACK_SIZE = 1 << 24;
 
@@ -1068,6 +1072,15 @@ void VisualScriptInstance::create(const Ref<VisualScript> &p_script, Object *p_o
 			instance->sequence_index = function.node_count++;
 			instance->sequence_outputs = nullptr;
 			instance->pass_idx = -1;
+
+			// Port counts come from node settings and scripts; past what a
+			// connection key can name no port could be reached, and a table
+			// that large would only exhaust memory. Such a node is treated
+			// as one that makes no run-time object.
+			if (instance->input_port_count > MAX_NODE_PORTS || instance->output_port_count > MAX_NODE_PORTS || instance->sequence_output_count > MAX_NODE_PORTS) {
+				memdelete(instance);
+				ERR_FAIL_MSG("Node " + itos(F->key()) + " of function \"" + String(E->key()) + "\" has more ports than a graph can hold.");
+			}
 
 			if (instance->input_port_count) {
 				instance->input_ports = memnew_arr(int, instance->input_port_count);

@@ -417,6 +417,21 @@ TEST_F(VisualScriptExecutorTest, FlowStackSizesNoBlockCanHold) {
 	}
 }
 
+// A node answering more ports than any connection can name (a script may
+// answer anything) is not set up: the script instance is built without it,
+// as for a node that makes no run-time object, and nothing is reserved.
+TEST_F(VisualScriptExecutorTest, NodesWithMorePortsThanAGraphHolds) {
+	add_function("f");
+	add("f", stepper(1 << 25, 0, [](VisualScriptNodeInstance::StartMode, Variant *, Variant::CallError &, String &) { return 0; }));
+	ErrorCapture errors;
+	ScriptOwner owner(vs);
+	EXPECT_EQ(errors.count(), 1u);
+	EXPECT_FALSE(owner.instance()->get_functions().has("f"));
+	Variant::CallError ce;
+	call_on(owner.object, "f", {}, &ce);
+	EXPECT_EQ(ce.error, Variant::CallError::CALL_METHOD_NOT_FOUND);
+}
+
 TEST_F(VisualScriptExecutorTest, ErrorTexts) {
 	struct Case {
 		Variant::CallError::Error kind;
