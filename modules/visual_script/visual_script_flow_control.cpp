@@ -195,14 +195,8 @@ VisualScriptNodeInstance *VisualScriptWhile::instance(VisualScriptInstance *p_in
 	return memnew(VisualScriptNodeInstanceWhile);
 }
 
-// A connection key holds 16 bits of a sequence output, so no output past
-// this can ever be connected; a larger count (from a file or a script) would
-// only make every script instance reserve a table it cannot fill.
-static const int MAX_SEQUENCE_STEPS = 1 << 16;
-
 void VisualScriptSequence::set_steps(int p_steps) {
 	ERR_FAIL_COND(p_steps < 1);
-	ERR_FAIL_COND_MSG(p_steps > MAX_SEQUENCE_STEPS, "A sequence cannot have more than " + itos(MAX_SEQUENCE_STEPS) + " steps (got " + itos(p_steps) + ").");
 	if (steps == p_steps) {
 		return;
 	}

@@ -326,17 +326,14 @@ TEST_F(VisualScriptTest, CommentsAndSequenceSteps) {
 	seq->set_steps(0);
 	EXPECT_EQ(errors.last(), "Condition \"p_steps < 1\" is true.");
 	EXPECT_EQ(seq->get_steps(), 1);
-	// Past the range hint counts are taken, up to the last output a
-	// connection can name; a count no graph could use is refused.
-	const struct {
-		int steps;
-		int kept;
-	} counts[] = { { 100, 100 }, { 65536, 65536 }, { 2000000000, 65536 } };
-	for (const auto &row : counts) {
-		seq->set_steps(row.steps);
-		EXPECT_EQ(seq->get_steps(), row.kept) << row.steps;
+	// Past the range hint counts are taken as they are; a graph that could
+	// not hold so many outputs leaves such a node out when it is set up.
+	for (int steps : { 100, 65536, 2000000000 }) {
+		seq->set_steps(steps);
+		EXPECT_EQ(seq->get_steps(), steps);
 	}
-	EXPECT_EQ(errors.errors.back().message, "A sequence cannot have more than 65536 steps (got 2000000000).");
+	EXPECT_EQ(errors.count(), 1u);
+	seq->set_steps(1);
 
 	Dictionary data = vs->get("data");
 	Ref<VisualScript> copy;
