@@ -6,6 +6,8 @@
 #include "tests/modules/visual_script/visual_script_fixture.h"
 #include "tests/support/error_capture.h"
 
+#include <functional>
+
 #include "core/object/class_db.h"
 
 namespace QV_TEST_UNIT {
@@ -195,6 +197,40 @@ TEST_F(VisualScriptTest, VariablesAndTheirInfo) {
 		got.push_back(String(E->get()).utf8().get_data());
 	}
 	EXPECT_EQ(got, (std::vector<std::string>{ "a", "b", "velocity", "z" }));
+}
+
+// A type number outside the Variant types (from a file or a script) is
+// refused where it would be stored as a type: the type field cannot hold
+// it. The setter reports and the stored type stays.
+TEST_F(VisualScriptTest, TypeNumbersOutsideTheTypesAreRefused) {
+	vs->add_variable("v", 1);
+	vs->add_custom_signal("s");
+	vs->custom_signal_add_argument("s", Variant::INT, "a");
+	Ref<VisualScriptReturn> r = make<VisualScriptReturn>();
+	Ref<VisualScriptOperator> o = make<VisualScriptOperator>();
+	Ref<VisualScriptLocalVar> lv = make<VisualScriptLocalVar>();
+	struct Row {
+		const char *what;
+		std::function<void(int)> set;
+		std::function<int()> get;
+	};
+	const Row rows[] = {
+		{ "variable info", [this](int t) { Dictionary d; d["type"] = t; vs->call("set_variable_info", "v", d, Variant(), Variant(), Variant()); }, [this]() { return int(vs->get_variable_info("v").type); } },
+		{ "signal argument", [this](int t) { vs->custom_signal_set_argument_type("s", 0, t); }, [this]() { return int(vs->custom_signal_get_argument_type("s", 0)); } },
+		{ "return type", [r](int t) { r->set_return_type(t); }, [r]() { return int(r->get_return_type()); } },
+		{ "operator type", [o](int t) { o->set_typed(t); }, [o]() { return int(o->get_typed()); } },
+		{ "local variable type", [lv](int t) { lv->set_var_type(t); }, [lv]() { return int(lv->get_var_type()); } },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.what);
+		row.set(Variant::INT);
+		for (int bad : { -1, int(Variant::VARIANT_MAX), 99 }) {
+			ErrorCapture errors;
+			row.set(bad);
+			EXPECT_EQ(errors.count(), 1u) << bad;
+			EXPECT_EQ(row.get(), int(Variant::INT)) << bad;
+		}
+	}
 }
 
 TEST_F(VisualScriptTest, CustomSignalArguments) {
