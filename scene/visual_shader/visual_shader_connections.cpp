@@ -84,12 +84,14 @@ Error VisualShader::connect_nodes(Type p_type, int p_from_node, int p_from_port,
 void VisualShader::connect_nodes_forced(Type p_type, int p_from_node, int p_from_port, int p_to_node, int p_to_port) {
 	ERR_FAIL_INDEX(p_type, TYPE_MAX);
 	TypeGraph *g = &graphs[p_type];
-	// Stored graphs come through here: what a damaged file names must exist,
-	// and must not close a cycle. Types and duplicates are not checked.
+	// Stored graphs come through here: the nodes a damaged file names must
+	// exist, and the link must not close a cycle (generation would never
+	// end). Ports, types and duplicates are not checked: a node's ports may
+	// not be known yet when its links are read (a uniform reference read
+	// before the uniform it names has one output until then), and a port no
+	// node has only leaves the generated code failing to compile.
 	ERR_FAIL_COND(!g->nodes.has(p_from_node));
-	ERR_FAIL_INDEX(p_from_port, g->nodes[p_from_node].node->get_output_port_count());
 	ERR_FAIL_COND(!g->nodes.has(p_to_node));
-	ERR_FAIL_INDEX(p_to_port, g->nodes[p_to_node].node->get_input_port_count());
 	ERR_FAIL_COND(_creates_cycle(*g, p_from_node, p_to_node));
 
 	_append_connection(*g, p_from_node, p_from_port, p_to_node, p_to_port);

@@ -175,15 +175,16 @@ TEST_F(VisualShaderFormat, DamagedConnectionsInAFileAreRefusedWithAReport) {
 		const char *connections;
 		int kept;
 		bool reported;
+		bool compiles;
 	};
 	const Case cases[] = {
-		{ "2, 0, 3, 0, 3, 0, 0, 1", 2, false }, // sound
-		{ "2, 0, 3, 0, 3, 0, 2, 0, 3, 0, 0, 1", 2, true }, // 3 -> 2 closes a cycle
-		{ "2, 0, 2, 0", 0, true }, // onto itself
-		{ "2, 0, 3, 4, 3, 0, 0, 1", 1, true }, // no input port 4
-		{ "2, 7, 3, 0", 0, true }, // no output port 7
-		{ "2, 0, 99, 0, -5, 0, 3, 0, 2147483647, 0, 0, 1", 0, true }, // absent nodes
-		{ "2, 0, 3", 0, false }, // not whole quads: dropped as a whole
+		{ "2, 0, 3, 0, 3, 0, 0, 1", 2, false, true }, // sound
+		{ "2, 0, 3, 0, 3, 0, 2, 0, 3, 0, 0, 1", 2, true, true }, // 3 -> 2 closes a cycle
+		{ "2, 0, 2, 0", 0, true, true }, // onto itself
+		{ "2, 0, 3, 4, 3, 0, 0, 1", 2, false, true }, // no input port 4: kept, read by nothing
+		{ "2, 7, 3, 0, 3, 0, 0, 1", 2, false, false }, // no output port 7: kept, the code reads what no node writes
+		{ "2, 0, 99, 0, -5, 0, 3, 0, 2147483647, 0, 0, 1", 0, true, true }, // absent nodes
+		{ "2, 0, 3", 0, false, true }, // not whole quads: dropped as a whole
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.connections);
@@ -196,8 +197,31 @@ TEST_F(VisualShaderFormat, DamagedConnectionsInAFileAreRefusedWithAReport) {
 		EXPECT_EQ(list.size(), c.kept);
 		EXPECT_EQ(errors.count() > 0, c.reported) << errors.last();
 		String error;
-		EXPECT_EQ(compile_with_shading_language(s->get_code(), RedoruRezize::SHADER_SPATIAL, &error), OK) << error.utf8().get_data();
+		EXPECT_EQ(compile_with_shading_language(s->get_code(), RedoruRezize::SHADER_SPATIAL, &error) == OK, c.compiles) << error.utf8().get_data();
 	}
+}
+
+// A file lists a uniform reference before the uniform it names: until the
+// uniform is read the reference has one output, yet its link from the
+// second one (the colour's alpha) is kept and generated.
+TEST_F(VisualShaderFormat, AUniformReferenceReadBeforeItsUniformKeepsItsLinks) {
+	dir.write("ref_first.tres",
+			"[qv_resource type=\"VisualShader\" load_steps=3 format=2]\n\n"
+			"[sub_resource type=\"VisualShaderNodeUniformRef\" id=1]\n"
+			"uniform_name = \"ref_first_colour\"\n\n"
+			"[sub_resource type=\"VisualShaderNodeColorUniform\" id=2]\n"
+			"uniform_name = \"ref_first_colour\"\n\n"
+			"[resource]\n"
+			"nodes/fragment/2/node = SubResource( 1 )\n"
+			"nodes/fragment/3/node = SubResource( 2 )\n"
+			"nodes/fragment/connections = PoolIntArray( 2, 1, 0, 1 )\n");
+	errors.clear();
+	Ref<VisualShader> s = ResourceLoader::load("res://ref_first.tres", "", true);
+	ASSERT_TRUE(s.is_valid());
+	EXPECT_EQ(errors.count(), 0u) << errors.last();
+	EXPECT_TRUE(s->is_node_connection(VS::TYPE_FRAGMENT, 2, 1, 0, 1));
+	const String code = s->get_code();
+	EXPECT_NE(code.find("ALPHA = n_out2p1;"), -1) << code.utf8().get_data();
 }
 
 TEST_F(VisualShaderFormat, DuplicateCopiesTheNodes) {

@@ -102,12 +102,20 @@ TEST_F(VisualShaderGraph, ForcedConnectionsRefuseWhatTheGraphCannotHold) {
 	s->connect_nodes_forced(VS::TYPE_VERTEX, 3, 0, 2, 0); // cycle
 	s->connect_nodes_forced(VS::TYPE_VERTEX, 2, 0, 2, 0); // self
 	s->connect_nodes_forced(VS::TYPE_VERTEX, 40, 0, 2, 0); // absent node
-	s->connect_nodes_forced(VS::TYPE_VERTEX, 2, 5, 3, 0); // absent port
-	s->connect_nodes_forced(VS::TYPE_VERTEX, 2, 0, 3, -1);
-	EXPECT_EQ(errors.count(), 5u);
+	EXPECT_EQ(errors.count(), 3u);
 	List<VS::Connection> list;
 	s->get_node_connections(VS::TYPE_VERTEX, &list);
 	EXPECT_EQ(list.size(), 1);
+	// Ports are not checked: a link from or to a port its node lacks is kept.
+	Ref<VisualShader> t = make_shader(Shader::MODE_SPATIAL);
+	t->add_node(VS::TYPE_VERTEX, node("VisualShaderNodeScalarFunc"), Vector2(), 2);
+	t->add_node(VS::TYPE_VERTEX, node("VisualShaderNodeScalarFunc"), Vector2(), 3);
+	t->connect_nodes_forced(VS::TYPE_VERTEX, 2, 5, 3, 0);
+	t->connect_nodes_forced(VS::TYPE_VERTEX, 2, 0, 3, -1);
+	EXPECT_EQ(errors.count(), 3u);
+	List<VS::Connection> kept;
+	t->get_node_connections(VS::TYPE_VERTEX, &kept);
+	EXPECT_EQ(kept.size(), 2);
 	// A transform into a scalar (no check of types): an empty input text.
 	s->add_node(VS::TYPE_VERTEX, node("VisualShaderNodeTransformConstant"), Vector2(), 4);
 	s->connect_nodes_forced(VS::TYPE_VERTEX, 4, 0, 3, 0);
