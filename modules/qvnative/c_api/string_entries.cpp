@@ -247,13 +247,16 @@ wchar_t *quoven_string_operator_index(quoven_string *p_self, const quoven_int p_
 }
 
 wchar_t quoven_string_operator_index_const(const quoven_string *p_self, const quoven_int p_idx) {
+	// Up to the terminating 0 the unit is read; one index past it still
+	// answers 0 without a report, and only beyond that is an index error.
 	const String &s = QS(p_self);
-	const int size = s.empty() ? 1 : s.length() + 1;
-	if (p_idx < 0 || p_idx >= size) {
+	const int size = s.length() + 1;
+	const int last_accepted = s.empty() ? 0 : size;
+	if (p_idx < 0 || p_idx > last_accepted) {
 		_err_print_index_error("operator[]", "core/ustring", __LINE__, p_idx, size, "p_index", "size()");
 		return 0;
 	}
-	return s.empty() ? 0 : (wchar_t)s.c_str()[p_idx];
+	return p_idx < size - 1 ? (wchar_t)s.c_str()[p_idx] : 0;
 }
 
 const wchar_t *quoven_string_wide_str(const quoven_string *p_self) {

@@ -54,12 +54,20 @@ TEST_F(StringEntriesTest, ComparisonsAndIndexes) {
 		EXPECT_EQ(api.quoven_string_casecmp_to(s(c.a), s(c.b)), c.expected) << c.a << " " << c.b;
 	}
 	const String ab = "ab";
-	EXPECT_EQ(api.quoven_string_operator_index_const(s(ab), 1), L'b');
-	EXPECT_EQ(api.quoven_string_operator_index_const(s(ab), 2), 0);
 	ErrorCapture errors;
+	struct Index {
+		const char *text;
+		int index;
+		wchar_t expected;
+	} indexes[] = { { "ab", 0, L'a' }, { "ab", 1, L'b' }, { "ab", 2, 0 }, { "ab", 3, 0 }, { "", 0, 0 } };
+	for (const Index &c : indexes) {
+		EXPECT_EQ(api.quoven_string_operator_index_const(s(c.text), c.index), c.expected) << c.text << " " << c.index;
+	}
+	EXPECT_EQ(errors.count(), 0u);
 	EXPECT_EQ(api.quoven_string_operator_index_const(s(ab), -1), 0);
 	EXPECT_EQ(api.quoven_string_operator_index_const(s(ab), 4), 0);
-	EXPECT_EQ(errors.count(), 2u);
+	EXPECT_EQ(api.quoven_string_operator_index_const(s(""), 1), 0);
+	EXPECT_EQ(errors.count(), 3u);
 	for (const char *numeric : { "123", "-1", "-" }) {
 		EXPECT_TRUE(api.quoven_string_is_numeric(s(numeric))) << numeric;
 	}
