@@ -151,7 +151,9 @@ BENCHMARK(BM_QuovenServer_Drop1000)->Unit(benchmark::kMillisecond)->Iterations(2
 
 // The same world written against Bullet alone, as a user sets it up:
 // Bullet's own defaults for every body (no continuous collision, Bullet's
-// sleeping thresholds), against the server's default rigid bodies.
+// sleeping thresholds), against the server's default rigid bodies, which
+// sweep their motion (continuous collision is on for a new body) and so
+// carry that cost in the server rows.
 void BM_BareBullet_Drop1000(benchmark::State &state) {
 	int awake = 0;
 	float mean_height = 0;
