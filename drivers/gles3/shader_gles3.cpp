@@ -132,12 +132,11 @@ Error ShaderGLES3::append_define(const String &p_define) {
 }
 
 void ShaderGLES3::remove_define(const String &p_define) {
-	// A line given with or without its break names the same define.
-	const String line = p_define.ends_with("\n") ? p_define.substr(0, p_define.length() - 1) : p_define;
+	// Only the very text that was added names a define: the same line with
+	// or without its break are two entries, as they read in the listing.
+	const CharString text = p_define.utf8();
 	for (int i = 0; i < custom_defines.size(); i++) {
-		String entry;
-		entry.parse_utf8(custom_defines[i].get_data());
-		if ((entry.ends_with("\n") ? entry.substr(0, entry.length() - 1) : entry) == line) {
+		if (strcmp(custom_defines[i].get_data(), text.get_data()) == 0) {
 			custom_defines.remove(i);
 			return;
 		}

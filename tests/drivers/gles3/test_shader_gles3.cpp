@@ -382,8 +382,12 @@ TEST_F(GLProgramManagerTest, AFailedVariantReportsItsNumberedStageOnceAndBindsNo
 			EXPECT_EQ(printed.lines[i], head[i]);
 		}
 	}
+	// Removal takes the very text that was added, break and all.
 	owned.remove_define("#define FIRST 1");
 	owned.remove_define("#define SECOND 2\n");
+	EXPECT_EQ(owned.get_custom_defines().size(), 2);
+	owned.remove_define("#define FIRST 1\n");
+	owned.remove_define("#define SECOND 2");
 	EXPECT_EQ(owned.get_custom_defines().size(), 0);
 	owned.finalize();
 	errors->clear();
