@@ -58,10 +58,7 @@ bool RasterizerStorageGLES3::material_is_animated(RID p_material) {
 	Material *material = material_owner.get_or_null(p_material);
 	ERR_FAIL_COND_V(!material, false);
 	return _material_chain_any(p_material, [](RasterizerStorageGLES3 *, Material *p_pass) {
-		// A canvas shader reading the time changes every frame as well.
-		const Shader *shader = p_pass->shader;
-		const bool canvas_timed = shader && shader->valid && shader->mode == RedoruRezize::SHADER_CANVAS_ITEM && shader->canvas_item.uses_time;
-		return p_pass->animated_cache || canvas_timed;
+		return p_pass->animated_cache;
 	});
 }
 

@@ -43,14 +43,19 @@ protected:
 };
 
 TEST_F(GLMaterialLinksTest, NextPassChainsAreFollowedAndCapped) {
-	const RID timed = material_with("shader_type canvas_item; void fragment() { COLOR.r = TIME; }");
+	const RID timed = material_with("shader_type spatial; void fragment() { if (sin(TIME) > 0.0) { discard; } }");
 	const RID still = material_with("shader_type canvas_item; void fragment() { COLOR.r = 0.5; }");
 	EXPECT_TRUE(storage->material_is_animated(timed));
 	EXPECT_FALSE(storage->material_is_animated(still));
+	// Only a 3D shader's own time use makes a material animated: a 2D
+	// shader reading the time is redrawn by its canvas, not by the scene.
+	const RID canvas_timed = material_with("shader_type canvas_item; void fragment() { COLOR.r = TIME; }");
+	EXPECT_FALSE(storage->material_is_animated(canvas_timed));
 	// Animated through its next pass.
 	storage->material_set_next_pass(still, timed);
 	EXPECT_TRUE(storage->material_is_animated(still));
-	EXPECT_FALSE(storage->material_casts_shadows(still));
+	// It casts no shadow of its own (a 2D shader) but its next pass does.
+	EXPECT_TRUE(storage->material_casts_shadows(still));
 
 	// A loop (still -> plain -> still) ends at the cap with a report, not a hang.
 	const RID plain = material_with(nullptr);
