@@ -621,7 +621,8 @@ void RasterizerStorageCommon::instance_remove_dependency(RID p_base, RasterizerS
 	bool known = false;
 	Instantiable *inst = instance_base_record(p_base, p_instance->base_type, known);
 	if (!known) {
-		return;
+		// Nothing of another kind was ever linked.
+		ERR_FAIL();
 	}
 	ERR_FAIL_COND(!inst);
 	inst->instance_list.remove(&p_instance->dependency_item);

@@ -315,8 +315,21 @@ TEST_F(GLGeometryTest, InstancesHearOfChangesAndRemovalNewestFirst) {
 	light.base_type = RR::INSTANCE_LIGHT;
 	errors->clear();
 	storage->instance_add_dependency(mesh, &light);
-	EXPECT_TRUE(errors->has("Condition \"!resource\" is true.") || errors->has("Condition \"!inst\" is true."));
+	EXPECT_TRUE(errors->has("Condition \"!inst\" is true."));
 	EXPECT_FALSE(light.dependency_item.in_list());
+	// A kind that keeps no instances is refused both ways.
+	CountingInstance stray;
+	stray.base_type = RR::INSTANCE_NONE;
+	for (bool add : { true, false }) {
+		errors->clear();
+		if (add) {
+			storage->instance_add_dependency(mesh, &stray);
+		} else {
+			storage->instance_remove_dependency(mesh, &stray);
+		}
+		EXPECT_TRUE(errors->has("Method failed.")) << add;
+	}
+	EXPECT_FALSE(stray.dependency_item.in_list());
 
 	// Freeing tells each instance once, even as each unlinks itself.
 	storage->free(mesh);
