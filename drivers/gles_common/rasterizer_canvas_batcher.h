@@ -330,7 +330,7 @@ public:
 		LocalVector<BSortItem, uint32_t> sort_list; // the item group, in drawing order
 		uint32_t vertex_count = 0; // used entries of vertices
 		uint32_t quad_count = 0; // rect quads of the current flush
-		uint32_t color_change_count = 0; // rect batches started by a colour alone
+		uint32_t color_change_count = 0; // rects whose colour differs from the batch before (the first of a flush counts)
 		int current_fvf = BFVF_REGULAR; // the format the flush uploads (chosen by it)
 		bool colored_vertices_on = false; // the current flush carries colours per vertex
 		bool light_angles_on = false; // some vertex of the flush has a light angle
@@ -410,7 +410,7 @@ protected:
 		for (uint32_t i = 0; i < bdata.batches.size() && !colored; i++) {
 			colored = bdata.batches[i].vertex_colored;
 		}
-		if (!colored && bdata.quad_count && bdata.color_change_count > 1) {
+		if (!colored && bdata.quad_count) {
 			colored = float(bdata.color_change_count - 1) / float(bdata.quad_count) >= bdata.settings.colored_vertex_format_threshold;
 		}
 		bdata.colored_vertices_on = colored || bdata.light_angles_on || bdata.modulates_on || bdata.xforms_on;
@@ -497,10 +497,13 @@ protected:
 		}
 		Batch *last = bdata.batches.size() ? &bdata.batches[bdata.batches.size() - 1] : nullptr;
 		const bool same_source = last && last->type == p_type && last->gl_texture == p_texture.gl_id && last->tile == p_tile && last->vertex_colored == p_vertex_colored && last->normal_map == p_normal_map && last->smooth == fill_smooth;
+		// A rect counts as a colour change against whatever batch it
+		// follows, also one of another texture or kind, and the first of a
+		// flush follows none: every colour counts once per run.
+		if (p_type == BTYPE_RECT && (!last || last->color != p_color)) {
+			bdata.color_change_count++;
+		}
 		if (!same_source || (!p_vertex_colored && last->color != p_color)) {
-			if (same_source && p_type == BTYPE_RECT) {
-				bdata.color_change_count++;
-			}
 			Batch b;
 			b.type = p_type;
 			b.gl_texture = p_texture.gl_id;

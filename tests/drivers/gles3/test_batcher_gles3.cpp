@@ -121,8 +121,10 @@ TEST_F(GLDriverTest, FlushWidensColoursOnlyWhenColourChangesSplitEnoughQuads) {
 		int draws;
 	};
 	const Case cases[] = {
-		{ 1, 0.25f, BFVF_COLORED, 1 }, // 99 changes in 100 quads
-		{ 20, 0.25f, BFVF_REGULAR, 5 }, // 4 changes: one constant colour per batch
+		{ 1, 0.25f, BFVF_COLORED, 1 }, // 100 colour changes in 100 quads
+		{ 20, 0.25f, BFVF_REGULAR, 5 }, // 5 runs, (5 - 1) / 100: one constant colour per batch
+		{ 20, 0.04f, BFVF_COLORED, 1 }, // the first run counts: (5 - 1) / 100 reaches 0.04
+		{ 25, 0.04f, BFVF_REGULAR, 4 }, // (4 - 1) / 100 does not
 		{ 1, 1.01f, BFVF_REGULAR, 100 }, // the threshold of 1.0 as stored: never
 	};
 	const Color colors[2] = { Color(1, 0, 0, 1), Color(0, 0, 1, 1) };
