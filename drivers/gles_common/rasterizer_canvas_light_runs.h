@@ -90,21 +90,48 @@ protected:
 		self->batch_flush();
 	}
 
+	// Whether every light of the group reaches all z levels: only then may
+	// items of different z levels join (a group without lights counts so).
+	bool light_group_covers_all_z() const {
+		for (const Light *light = group_lights; light; light = light->next_ptr) {
+			if (light->z_min != RedoruRezize::CANVAS_ITEM_Z_MIN || light->z_max != RedoruRezize::CANVAS_ITEM_Z_MAX) {
+				return false;
+			}
+		}
+		return true;
+	}
+
 	// Draws a recorded (and sorted) group: each item's lights found once,
 	// then run by run. One more (empty) reach stands past the last item.
+	// Under a light of fewer z levels, a new z level starts a new join.
 	void light_draw_sorted(const CanvasSortItem *p_list, uint32_t p_count) {
 		light_group_take();
 		const bool reach_known = !group_light_set.overflow;
+		const bool all_z = light_group_covers_all_z();
 		group_reach.resize(p_count + 1);
 		for (uint32_t i = 0; i < p_count; i++) {
 			group_reach[i] = group_light_set.reach(p_list[i].item, p_list[i].z_index);
 		}
 		group_reach[p_count] = CanvasLightReach();
+		uint32_t level_end = 0; // one past the last item of the z level of item i
 		for (uint32_t i = 0; i < p_count;) {
 			T_CANVAS::batch_prefetch_ahead(i + 12 < p_count ? p_list[i + 12].item : nullptr, i + 8 < p_count ? p_list[i + 8].item : nullptr, i + 4 < p_count ? p_list[i + 4].item : nullptr);
+			uint32_t available = p_count - i;
+			if (!all_z) {
+				if (i >= level_end) {
+					level_end = i + 1;
+					while (level_end < p_count && p_list[level_end].z_index == p_list[i].z_index) {
+						level_end++;
+					}
+					if (i > 0) {
+						canvas_self()->join_break = true;
+					}
+				}
+				available = level_end - i;
+			}
 			const CanvasLightReach *reach = reach_known ? &group_reach[i] : nullptr;
-			const uint32_t run = light_run_length(&p_list[i], reach, p_count - i);
-			const CanvasSortItem *next = i + run < p_count ? &p_list[i + run] : nullptr;
+			const uint32_t run = light_run_length(&p_list[i], reach, available);
+			const CanvasSortItem *next = run < available ? &p_list[i + run] : nullptr;
 			light_render_run(&p_list[i], reach, run, next);
 			i += run;
 		}

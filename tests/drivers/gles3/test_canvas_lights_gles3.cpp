@@ -815,6 +815,56 @@ TEST_F(GLCanvasLightJoinTest, JoinsBreakWhereTheItemsLightsOrAreasDiffer) {
 	}
 }
 
+TEST_F(GLCanvasLightJoinTest, ItemsOfTwoZLevelsJoinOnlyUnderLightsOfEveryLevel) {
+	// Two white squares of one group, at z 0 and z 1, that no light reaches.
+	struct Case {
+		const char *name;
+		bool light;
+		int z_min, z_max;
+		int draws;
+	};
+	const Case cases[] = {
+		{ "no light", false, 0, 0, 1 },
+		{ "a light of every level", true, RR::CANVAS_ITEM_Z_MIN, RR::CANVAS_ITEM_Z_MAX, 1 },
+		{ "a light of fewer levels", true, -1024, 1024, 2 },
+	};
+	for (const Case &c : cases) {
+		Item *low = new_item();
+		add_rect(low, Rect2(2, 2, 12, 12), Color(1, 1, 1, 1));
+		Item *high = new_item();
+		add_rect(high, Rect2(18, 2, 12, 12), Color(1, 1, 1, 1));
+		for (Item *item : { low, high }) {
+			item->next = nullptr;
+			item->global_rect_cache = item->final_transform.xform(item->get_rect());
+			item->light_mask = 2;
+		}
+		Light *light = nullptr;
+		if (c.light) {
+			light = new_light(RR::CANVAS_LIGHT_MODE_ADD, Vector2(32, 8), Size2(64, 16));
+			light->z_min = c.z_min;
+			light->z_max = c.z_max;
+			light->item_mask = 1;
+			light->next_ptr = nullptr;
+			prepare(light);
+		}
+		const RID target = begin_target(64, 16, Color(0, 0, 0, 1));
+		canvas->canvas_begin();
+		canvas->canvas_render_items_begin(Color(1, 1, 1, 1), light, Transform2D());
+		canvas->canvas_render_items(low, 0, Color(1, 1, 1, 1), light, Transform2D());
+		canvas->canvas_render_items(high, 1, Color(1, 1, 1, 1), light, Transform2D());
+		canvas->canvas_render_items_end();
+		canvas->canvas_end();
+		driver->set_current_render_target(RID());
+		driver->end_frame(false);
+		EXPECT_EQ(frame_draw_calls(driver, storage), c.draws) << c.name;
+		const std::vector<Pixel> pixels = read_target(target, 64, 16);
+		EXPECT_TRUE(pixel_near(pixels[8 * 64 + 8], { 255, 255, 255, 255 }, 0)) << c.name;
+		EXPECT_TRUE(pixel_near(pixels[8 * 64 + 24], { 255, 255, 255, 255 }, 0)) << c.name;
+		EXPECT_TRUE(pixel_near(pixels[8 * 64 + 40], { 0, 0, 0, 255 }, 0)) << c.name;
+		storage->free(target);
+	}
+}
+
 // Each item's lights are found once and read by joining, the unlit rule,
 // the look at the next item and the passes; past 64 lights, and with
 // batching off, other paths find them. Every path must draw the same.
