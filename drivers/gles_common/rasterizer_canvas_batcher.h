@@ -828,6 +828,10 @@ protected:
 
 	void _fill_primitive(const FillState &p_state, const Item::CommandPrimitive *p_prim) {
 		const int n = p_prim->points.size();
+		if (n < 1) {
+			ERR_PRINT("Condition \"primitive->points.size() < 1\" is true. Continuing.");
+			return;
+		}
 		const BatchTexture tex = get_this()->batch_texture_lookup(p_prim->texture);
 		const Vector2 *uvs = p_prim->uvs.size() == n ? p_prim->uvs.ptr() : nullptr;
 		if (n == 1) {

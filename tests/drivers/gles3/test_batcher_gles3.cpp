@@ -148,6 +148,27 @@ TEST_F(GLDriverTest, FlushWidensColoursOnlyWhenColourChangesSplitEnoughQuads) {
 	storage->free(texture);
 }
 
+TEST_F(GLDriverTest, AnEmptyPrimitiveReportsAndTheCommandsAroundItDraw) {
+	for (bool batching : { true, false }) {
+		const bool saved = canvas->bdata.settings.use_batching;
+		canvas->bdata.settings.use_batching = batching;
+		const RID rt = begin_target(4, 1, Color(0, 0, 0, 1));
+		Item *item = new_item();
+		add_rect(item, Rect2(0, 0, 1, 1), Color(1, 0, 0, 1));
+		item->alloc_command<Item::CommandPrimitive>();
+		add_rect(item, Rect2(2, 0, 1, 1), Color(0, 0, 1, 1));
+		errors->clear();
+		draw_items({ item });
+		EXPECT_TRUE(errors->has("Condition \"primitive->points.size() < 1\" is true. Continuing.")) << batching;
+		const std::vector<Pixel> px = read_target(rt, 4, 1);
+		EXPECT_TRUE(pixel_near(px[0], { 255, 0, 0, 255 }, 0)) << batching;
+		EXPECT_TRUE(pixel_near(px[1], { 0, 0, 0, 255 }, 0)) << batching;
+		EXPECT_TRUE(pixel_near(px[2], { 0, 0, 255, 255 }, 0)) << batching;
+		storage->free(rt);
+		canvas->bdata.settings.use_batching = saved;
+	}
+}
+
 TEST_F(GLDriverTest, RegularAndColouredFlushesEachReadTheirOwnColours) {
 	// Flushes alternate between the constant-colour format and vertex
 	// colours: each must read its own (a coloured flush with its attribute
