@@ -168,3 +168,38 @@ void MaterialUniformsGLES3::pack_value(SL::DataType p_type, SL::ShaderNode::Unif
 			break;
 	}
 }
+
+void MaterialUniformsGLES3::pack_default(SL::DataType p_type, const Vector<SL::ConstantNode::Value> &p_cells, uint8_t *p_dst) {
+	const uint32_t size = type_size(p_type);
+	if (!size) {
+		return;
+	}
+	memset(p_dst, 0, size);
+	// Cells per column and columns; vectors and scalars are one column.
+	int rows = LAYOUTS[p_type].components, columns = 1;
+	if (p_type == SL::TYPE_MAT2) {
+		rows = columns = 2;
+	} else if (p_type == SL::TYPE_MAT3) {
+		rows = columns = 3;
+	} else if (p_type == SL::TYPE_MAT4) {
+		rows = columns = 4;
+	}
+	const int stride = columns > 1 ? 4 : rows; // cells between column starts in the block
+	const bool boolean = _is_bool(p_type);
+	for (int c = 0; c < columns; c++) {
+		for (int r = 0; r < rows; r++) {
+			const int cell = c * rows + r;
+			// A list shorter than the type leaves the rest zero.
+			if (cell >= p_cells.size()) {
+				return;
+			}
+			uint32_t word;
+			if (boolean) {
+				word = p_cells[cell].boolean ? 1 : 0;
+			} else {
+				memcpy(&word, &p_cells[cell], 4);
+			}
+			memcpy(p_dst + (c * stride + r) * 4, &word, 4);
+		}
+	}
+}

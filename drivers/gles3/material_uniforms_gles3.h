@@ -21,6 +21,11 @@ uint32_t type_alignment(ShaderLanguage::DataType p_type);
 // Colours of spatial shaders go from sRGB to linear (p_linear_colors).
 void pack_value(ShaderLanguage::DataType p_type, ShaderLanguage::ShaderNode::Uniform::Hint p_hint, const Variant &p_value, bool p_linear_colors, uint8_t *p_dst);
 
+// Writes a uniform's default, its constant cells as the shader wrote them
+// (one per component, matrices column by column), at p_dst: booleans as
+// 0 or 1, numbers as they are, matrix columns padded to four cells.
+void pack_default(ShaderLanguage::DataType p_type, const Vector<ShaderLanguage::ConstantNode::Value> &p_cells, uint8_t *p_dst);
+
 } // namespace MaterialUniformsGLES3
 
 #endif // QV_MATERIAL_UNIFORMS_GLES3_H

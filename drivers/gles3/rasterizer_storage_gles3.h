@@ -226,7 +226,7 @@ public:
 		ShaderLanguage::DataType type = ShaderLanguage::TYPE_VOID;
 		ShaderLanguage::ShaderNode::Uniform::Hint hint = ShaderLanguage::ShaderNode::Uniform::HINT_NONE;
 		uint32_t offset = 0; // bytes into the std140 block
-		Variant default_value;
+		Vector<ShaderLanguage::ConstantNode::Value> default_cells; // as the shader wrote them; empty: none
 	};
 
 	// One shader source and what compiling it produced. Edits only mark it

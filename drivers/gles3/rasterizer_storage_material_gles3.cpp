@@ -159,9 +159,11 @@ void RasterizerStorageGLES3::_material_pack_values(Material *p_material) {
 		uint8_t *dst = scratch.ptr() + param.offset;
 		if (value) {
 			MaterialUniformsGLES3::pack_value(param.type, param.hint, value->value(), linear_colors, dst);
-		} else {
+		} else if (param.default_cells.size()) {
 			// Defaults are written as the shader gives them, unconverted.
-			MaterialUniformsGLES3::pack_value(param.type, param.hint, param.default_value, false, dst);
+			MaterialUniformsGLES3::pack_default(param.type, param.default_cells, dst);
+		} else {
+			MaterialUniformsGLES3::pack_value(param.type, param.hint, Variant(), false, dst);
 		}
 	}
 	const GLFunctions &gl = GLLoader::gl;

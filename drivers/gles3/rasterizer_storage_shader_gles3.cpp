@@ -278,7 +278,7 @@ void RasterizerStorageGLES3::_update_shader(Shader *p_shader) {
 		param.type = u.type;
 		param.hint = u.hint;
 		param.offset = gen.uniform_offsets[u.order];
-		param.default_value = u.default_value.size() ? SL::constant_value_to_variant(u.default_value, u.type, u.hint) : Variant();
+		param.default_cells = u.default_value;
 		p_shader->params.push_back(param);
 	}
 

@@ -361,6 +361,37 @@ TEST_F(GLShaderStorageTest, ParameterListsValuesFirstThenSamplers) {
 	storage->free(rid);
 }
 
+TEST_F(GLShaderStorageTest, DefaultsFillTheBlockCellByCellAndColumnByColumn) {
+	// Words of the block, floats or 32-bit integers, as the GPU reads them.
+	const struct {
+		const char *declaration;
+		const char *name;
+		bool integers;
+		std::vector<float> words;
+	} cases[] = {
+		{ "uniform bvec3 u = bvec3(false, true, true);", "u", true, { 0, 1, 1 } },
+		{ "uniform ivec2 u = ivec2(3, -4);", "u", true, { 3, -4 } },
+		{ "uniform mat2 u = mat2(vec2(1.0, 2.0), vec2(3.0, 4.0));", "u", false, { 1, 2, 0, 0, 3, 4, 0, 0 } },
+		{ "uniform mat3 u = mat3(vec3(1.0, 2.0, 3.0), vec3(4.0, 5.0, 6.0), vec3(7.0, 8.0, 9.0));", "u", false, { 1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0 } },
+		{ "uniform mat4 u = mat4(vec4(1.0, 2.0, 3.0, 4.0), vec4(5.0, 6.0, 7.0, 8.0), vec4(9.0, 10.0, 11.0, 12.0), vec4(13.0, 14.0, 15.0, 16.0));", "u", false, { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16 } },
+	};
+	for (const auto &c : cases) {
+		S::Shader *shader = compiled((String("shader_type spatial; ") + c.declaration + " void fragment() {}").utf8().get_data());
+		ASSERT_TRUE(shader->valid) << c.declaration;
+		S::Material *material = material_of(shader);
+		storage->update_dirty_resources();
+		const std::vector<uint8_t> bytes = block_bytes(material);
+		const uint32_t offset = shader->block_offsets[shader->uniforms.find(c.name)->value().order];
+		for (size_t k = 0; k < c.words.size(); k++) {
+			if (c.integers) {
+				EXPECT_EQ(int32_t(u32_at(bytes, offset + uint32_t(k) * 4)), int32_t(c.words[k])) << c.declaration << " word " << k;
+			} else {
+				EXPECT_EQ(float_at(bytes, offset + uint32_t(k) * 4), c.words[k]) << c.declaration << " word " << k;
+			}
+		}
+	}
+}
+
 TEST_F(GLShaderStorageTest, SpatialMaterialBlockHoldsItsValuesAsTheGPUReadsThem) {
 	S::Shader *shader = compiled("shader_type spatial; uniform vec4 col : hint_color; uniform vec4 black : hint_color; uniform vec4 zeros;"
 								 " uniform bvec3 flags; uniform ivec3 ints; uniform mat2 m2; uniform mat4 m4; uniform float def = 0.75; uniform vec4 defcol : hint_color = vec4(0.5);"
