@@ -168,3 +168,48 @@ TEST_F(ArrayEntriesTest, CopiesShareAndDuplicatesDoNot) {
 }
 
 } // namespace QV_TEST_UNIT
+
+namespace QV_TEST_UNIT {
+
+// Slices count negative bounds from the end and include their end; a
+// backward search clamps a start past the end to the last element.
+TEST_F(ArrayEntriesTest, SliceBoundsAndBackwardSearchStarts) {
+	fill({ 0, 1, 2, 3, 4 });
+	struct Case {
+		int begin, end, step;
+		std::vector<int> expected;
+	} cases[] = {
+		{ 1, 3, 1, { 1, 2, 3 } },
+		{ 3, 1, -1, { 3, 2, 1 } },
+		{ -2, -1, 1, { 3, 4 } },
+		{ 5, 9, 1, {} },
+		{ 0, 9, 2, { 0, 2, 4 } },
+		{ -1, -9, -2, { 4, 2, 0 } },
+	};
+	for (const Case &c : cases) {
+		quoven_array part = qvnative_api_1_2.quoven_array_slice(&array, c.begin, c.end, c.step, false);
+		Array &got = *reinterpret_cast<Array *>(&part);
+		ASSERT_EQ(got.size(), (int)c.expected.size()) << c.begin << " " << c.end << " " << c.step;
+		for (int i = 0; i < got.size(); i++) {
+			EXPECT_EQ(got[i], Variant(c.expected[i])) << c.begin << " " << c.end << " " << c.step;
+		}
+		api.quoven_array_destroy(&part);
+	}
+	EXPECT_EQ(api.quoven_array_rfind(&array, v(Variant(4)), 100), 4);
+	EXPECT_EQ(api.quoven_array_rfind(&array, v(Variant(4)), -100), 4);
+	EXPECT_EQ(api.quoven_array_rfind(&array, v(Variant(4)), 3), -1);
+
+	ErrorCapture errors;
+	api.quoven_array_insert(&array, 7, v(Variant(0)));
+	EXPECT_EQ(errors.last(), "Index p_pos = 7 is out of bounds (size() + 1 = 6).");
+	api.quoven_array_remove(&array, 5);
+	EXPECT_EQ(errors.last(), "Index p_index = 5 is out of bounds (size() = 5).");
+	String less = "less";
+	EXPECT_EQ(api.quoven_array_bsearch_custom(&array, v(Variant(2)), nullptr, reinterpret_cast<const quoven_string *>(&less), true), 0);
+	EXPECT_EQ(errors.last(), "Parameter \"p_obj\" is null.");
+	api.quoven_array_clear(&array);
+	EXPECT_EQ(take(api.quoven_array_front(&array)), Variant());
+	EXPECT_EQ(errors.last(), "Condition \"_p->array.size() == 0\" is true. Returned: Variant()");
+}
+
+} // namespace QV_TEST_UNIT

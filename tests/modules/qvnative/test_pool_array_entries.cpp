@@ -139,4 +139,42 @@ TEST_F(PoolArrayEntriesTest, AccessorsSeeTheirArraysWrites) {
 	api.quoven_pool_int_array_destroy(&ints);
 }
 
+// Reals read strings as decimals, colours read integers as RGBA hex, and an
+// empty append leaves a shared record shared (a reader on it still locks both).
+TEST_F(PoolArrayEntriesTest, RealAndColorConversionsAndEmptyAppends) {
+	Array texts;
+	texts.push_back("1.5");
+	texts.push_back(true);
+	texts.push_back(3);
+	quoven_pool_real_array reals;
+	api.quoven_pool_real_array_new_with_array(&reals, a(texts));
+	const float expected[] = { 1.5f, 1.0f, 3.0f };
+	for (int i = 0; i < 3; i++) {
+		EXPECT_EQ(api.quoven_pool_real_array_get(&reals, i), expected[i]) << i;
+	}
+	api.quoven_pool_real_array_destroy(&reals);
+
+	Array hex;
+	hex.push_back((int64_t)0xFF0000FF);
+	quoven_pool_color_array colors;
+	api.quoven_pool_color_array_new_with_array(&colors, a(hex));
+	quoven_color c = api.quoven_pool_color_array_get(&colors, 0);
+	EXPECT_EQ(*reinterpret_cast<Color *>(&c), Color(1, 0, 0, 1));
+	api.quoven_pool_color_array_destroy(&colors);
+
+	quoven_pool_int_array ints, copy, none;
+	api.quoven_pool_int_array_new(&ints);
+	api.quoven_pool_int_array_push_back(&ints, 1);
+	api.quoven_pool_int_array_new_copy(&copy, &ints);
+	api.quoven_pool_int_array_new(&none);
+	api.quoven_pool_int_array_append_array(&copy, &none);
+	quoven_pool_int_array_read_access *r = api.quoven_pool_int_array_read(&ints);
+	ErrorCapture errors;
+	EXPECT_EQ(api.quoven_pool_int_array_resize(&copy, 1), QUOVEN_ERR_LOCKED);
+	api.quoven_pool_int_array_read_access_destroy(r);
+	for (quoven_pool_int_array *p : { &ints, &copy, &none }) {
+		api.quoven_pool_int_array_destroy(p);
+	}
+}
+
 } // namespace QV_TEST_UNIT
