@@ -263,8 +263,11 @@ void quoven_transform2d_new_axis_origin(quoven_transform2d *r_dest, const quoven
 	t->elements[2] = QV2(p_origin);
 }
 
+// The six numbers in a row, axes first, like the other math texts; a variant
+// prints a transform bracketed by axis instead.
 quoven_string quoven_transform2d_as_string(const quoven_transform2d *p_self) {
-	return qvn_image<quoven_string>(Variant(QT2(p_self)).operator String());
+	const Transform2D &t = QT2(p_self);
+	return qvn_image<quoven_string>(String(t.elements[0]) + ", " + String(t.elements[1]) + ", " + String(t.elements[2]));
 }
 
 quoven_transform2d quoven_transform2d_inverse(const quoven_transform2d *p_self) {

@@ -90,4 +90,29 @@ TEST_F(Math2DEntriesTest, TransformEdgeCases) {
 	EXPECT_EQ(T(api.quoven_transform2d_scaled(t(translated), v(Vector2(2, 3)))).get_origin(), Vector2(2, 3));
 }
 
+// Texts of rectangles and transforms list their numbers with ", " between
+// them; a mirrored transform reports a negative y scale.
+TEST_F(Math2DEntriesTest, TextsAndMirroredScale) {
+	struct Case {
+		const char *name;
+		quoven_string text;
+		const char *expected;
+	} cases[] = {
+		{ "rect2", api.quoven_rect2_as_string(r(Rect2(1, 2.5f, 3, 4))), "1, 2.5, 3, 4" },
+		{ "transform2d", api.quoven_transform2d_as_string(t(Transform2D(1, 2, 3, 4, 5, 6))), "1, 2, 3, 4, 5, 6" },
+	};
+	for (Case &c : cases) {
+		EXPECT_EQ(std::string(reinterpret_cast<String *>(&c.text)->utf8().get_data()), c.expected) << c.name;
+		reinterpret_cast<String *>(&c.text)->~String();
+	}
+	const Transform2D mirrored(2, 0, 0, -3, 0, 0);
+	EXPECT_EQ(V(api.quoven_transform2d_get_scale(t(mirrored))), Vector2(2, -3));
+	const Rect2 unit(0, 0, 1, 1);
+	const Transform2D shifted(1, 0, 0, 1, 2, 3);
+	EXPECT_EQ(R(api.quoven_transform2d_xform_inv_rect2(t(shifted), r(unit))), Rect2(-2, -3, 1, 1));
+	const Transform2D half = T(api.quoven_transform2d_interpolate_with(t(Transform2D()), t(Transform2D(Math_PI / 2, Vector2(4, 2))), 0.5f));
+	EXPECT_NEAR(half.get_rotation(), Math_PI / 4, 1e-5);
+	EXPECT_EQ(half.get_origin(), Vector2(2, 1));
+}
+
 } // namespace QV_TEST_UNIT
