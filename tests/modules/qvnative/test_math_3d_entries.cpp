@@ -5,6 +5,8 @@
 #include "modules/qvnative/c_api/c_images.h"
 #include "tests/modules/qvnative/native_fixture.h"
 
+#include <cmath>
+
 namespace QV_TEST_UNIT {
 
 class Math3DEntriesTest : public NativeFixture {
@@ -107,6 +109,52 @@ TEST_F(Math3DEntriesTest, QuaternionsTransformsPlanesAndBoxes) {
 	EXPECT_EQ(out<Vector3>(api.quoven_aabb_get_endpoint(in<quoven_aabb>(c), 8)), Vector3());
 	EXPECT_EQ(errors.count(), 1u);
 	EXPECT_EQ(out<Vector3>(api.quoven_aabb_get_support(in<quoven_aabb>(AABB(Vector3(), Vector3(2, 2, 2))), v(Vector3(1, 1, 1)))), Vector3());
+}
+
+// Quaternion interpolation near its limits, box mapping and segment tests,
+// and the texts of transforms, planes and boxes.
+TEST_F(Math3DEntriesTest, InterpolationLimitsBoxesAndTexts) {
+	const Quat a(0, 0, 0, 1);
+	const float c = 0.99995f, s = std::sqrt(1 - c * c);
+	const Quat near_a(s, 0, 0, c);
+	EXPECT_EQ(out<Quat>(api.quoven_quat_slerpni(in<quoven_quat>(a), in<quoven_quat>(near_a), 0.5f)), a);
+	for (float t : { 0.0f, 0.3f, 1.0f }) {
+		EXPECT_TRUE(out<Quat>(api.quoven_quat_slerp(in<quoven_quat>(a), in<quoven_quat>(-a), t)).is_equal_approx(a)) << t;
+	}
+	quoven_quat half_turn;
+	api.quoven_quat_new_with_axis_angle(&half_turn, v(Vector3(0, 1, 0)), Math_PI);
+	EXPECT_TRUE(out<Quat>(half_turn).is_equal_approx(Quat(0, 1, 0, 0)));
+
+	const AABB unit(Vector3(), Vector3(1, 1, 1));
+	const Transform turned(Basis(Vector3(0, 0, 1), Math_PI / 4), Vector3());
+	const AABB grown = out<AABB>(api.quoven_transform_xform_aabb(in<quoven_transform>(turned), in<quoven_aabb>(unit)));
+	EXPECT_NEAR(grown.size.x, std::sqrt(2.0f), 1e-5);
+	EXPECT_NEAR(grown.size.y, std::sqrt(2.0f), 1e-5);
+	EXPECT_EQ(out<AABB>(api.quoven_transform_xform_aabb(in<quoven_transform>(Transform()), in<quoven_aabb>(unit))), unit);
+	EXPECT_TRUE(api.quoven_aabb_intersects_segment(in<quoven_aabb>(unit), v(Vector3(-1, 0.5f, 0.5f)), v(Vector3(2, 0.5f, 0.5f))));
+	EXPECT_FALSE(api.quoven_aabb_intersects_segment(in<quoven_aabb>(unit), v(Vector3(-1, 2, 0.5f)), v(Vector3(2, 2, 0.5f))));
+	EXPECT_EQ(out<Vector3>(api.quoven_aabb_get_longest_axis(in<quoven_aabb>(unit))), Vector3(1, 0, 0));
+	EXPECT_EQ(api.quoven_aabb_get_longest_axis_index(in<quoven_aabb>(unit)), 0);
+
+	const Plane flat(Vector3(0, 1, 0), 0);
+	Vector3 dest(7, 7, 7);
+	EXPECT_FALSE(api.quoven_plane_intersect_3(in<quoven_plane>(flat), reinterpret_cast<quoven_vector3 *>(&dest), in<quoven_plane>(Plane(Vector3(0, 1, 0), 1)), in<quoven_plane>(Plane(Vector3(0, 1, 0), 2))));
+	EXPECT_EQ(dest, Vector3(7, 7, 7));
+
+	struct Case {
+		const char *name;
+		quoven_string text;
+		const char *expected;
+	} cases[] = {
+		{ "transform", api.quoven_transform_as_string(in<quoven_transform>(Transform(Basis(), Vector3(1, 2, 3)))), "1, 0, 0, 0, 1, 0, 0, 0, 1 - 1, 2, 3" },
+		{ "plane", api.quoven_plane_as_string(in<quoven_plane>(Plane(Vector3(0, 1, 0), 2.5f))), "0, 1, 0, 2.5" },
+		{ "aabb", api.quoven_aabb_as_string(in<quoven_aabb>(unit)), "0, 0, 0 - 1, 1, 1" },
+		{ "quat", api.quoven_quat_as_string(in<quoven_quat>(a)), "0, 0, 0, 1" },
+	};
+	for (Case &k : cases) {
+		EXPECT_EQ(std::string(reinterpret_cast<String *>(&k.text)->utf8().get_data()), k.expected) << k.name;
+		reinterpret_cast<String *>(&k.text)->~String();
+	}
 }
 
 } // namespace QV_TEST_UNIT
