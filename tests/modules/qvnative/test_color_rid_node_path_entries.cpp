@@ -4,6 +4,8 @@
 #include "modules/qvnative/c_api/c_images.h"
 #include "tests/modules/qvnative/native_fixture.h"
 
+#include <functional>
+
 namespace QV_TEST_UNIT {
 
 class ColorRidNodePathEntriesTest : public NativeFixture {
@@ -113,6 +115,53 @@ TEST_F(ColorRidNodePathEntriesTest, NodePathsParseShareAndTurnIntoPropertyPaths)
 	}
 	EXPECT_EQ(errors.count(), 2u);
 	api.quoven_node_path_destroy(&path);
+}
+
+// Packers wrap out-of-range channels where the html text clamps them; the
+// grayscale warning comes once; path reports name their own function.
+TEST_F(ColorRidNodePathEntriesTest, WrappingPackersWarningsAndPathReports) {
+	const Color over(2, 0, 0, 0), under(-1, 0, 0, 0);
+	EXPECT_EQ((uint32_t)api.quoven_color_to_rgba32(reinterpret_cast<const quoven_color *>(&over)), 0xFE000000u);
+	EXPECT_EQ((uint32_t)api.quoven_color_to_rgba32(reinterpret_cast<const quoven_color *>(&under)), 0x01000000u);
+	const Color mixed(2, -1, 0, 1);
+	quoven_string html = api.quoven_color_to_html(reinterpret_cast<const quoven_color *>(&mixed), false);
+	EXPECT_EQ(std::string(reinterpret_cast<String *>(&html)->utf8().get_data()), "ff0000");
+	reinterpret_cast<String *>(&html)->~String();
+
+	ErrorCapture errors;
+	const Color grey(0.3f, 0.6f, 0.9f);
+	for (int i = 0; i < 2; i++) {
+		EXPECT_FLOAT_EQ(api.quoven_color_gray(reinterpret_cast<const quoven_color *>(&grey)), 0.6f);
+	}
+	EXPECT_LE(errors.count(), 1u);
+
+	quoven_node_path empty, doubled, single;
+	const String nothing, two = "a//b/", one = "a/b";
+	api.quoven_node_path_new(&empty, reinterpret_cast<const quoven_string *>(&nothing));
+	api.quoven_node_path_new(&doubled, reinterpret_cast<const quoven_string *>(&two));
+	api.quoven_node_path_new(&single, reinterpret_cast<const quoven_string *>(&one));
+	EXPECT_TRUE(api.quoven_node_path_operator_equal(&doubled, &single));
+	EXPECT_FALSE(api.quoven_node_path_operator_equal(&doubled, &empty));
+	struct Case {
+		const char *name;
+		std::function<quoven_string()> call;
+		const char *report;
+	} cases[] = {
+		{ "name of empty", [&] { return api.quoven_node_path_get_name(&empty, 0); }, "Condition \"!data\" is true. Returned: StringName()" },
+		{ "subname past end", [&] { return api.quoven_node_path_get_subname(&single, 0); }, "Index p_idx = 0 is out of bounds (data->subpath.size() = 0)." },
+		{ "name below 0", [&] { return api.quoven_node_path_get_name(&single, -1); }, "Index p_idx = -1 is out of bounds (data->path.size() = 2)." },
+		{ "concatenation of empty", [&] { return api.quoven_node_path_get_concatenated_subnames(&empty); }, "Condition \"!data\" is true. Returned: StringName()" },
+	};
+	for (const Case &c : cases) {
+		errors.clear();
+		quoven_string got = c.call();
+		EXPECT_TRUE(reinterpret_cast<String *>(&got)->empty()) << c.name;
+		EXPECT_EQ(errors.last(), c.report) << c.name;
+		reinterpret_cast<String *>(&got)->~String();
+	}
+	for (quoven_node_path *p : { &empty, &doubled, &single }) {
+		api.quoven_node_path_destroy(p);
+	}
 }
 
 } // namespace QV_TEST_UNIT
