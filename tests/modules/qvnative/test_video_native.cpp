@@ -206,4 +206,27 @@ TEST_F(NativeVideoTest, FileEntriesSeekAsLseekDoes) {
 	memdelete(f);
 }
 
+// Every entry of a decoder record is called without a test later on, so a
+// record that lacks one is refused at once and serves no extension.
+TEST_F(NativeVideoTest, ARecordMissingAnEntryIsRefused) {
+	struct Fields {
+		static const char *name() { return "partial"; }
+		static const char **extensions(int *r_count) {
+			static const char *list[] = { "partial" };
+			*r_count = 1;
+			return list;
+		}
+	};
+	quoven_videodecoder_interface partial = {};
+	partial.get_decoder_name = Fields::name;
+	partial.get_file_extensions = Fields::extensions;
+	ErrorCapture errors;
+	quoven_videodecoder_register_decoder(&partial);
+	EXPECT_EQ(errors.count(), 1u);
+	EXPECT_EQ(loader.get_resource_type("a.partial"), "");
+	List<String> extensions;
+	loader.get_recognized_extensions(&extensions);
+	EXPECT_EQ(extensions.size(), 2);
+}
+
 } // namespace QV_TEST_UNIT
