@@ -229,4 +229,66 @@ TEST_F(NativeVideoTest, ARecordMissingAnEntryIsRefused) {
 	EXPECT_EQ(extensions.size(), 2);
 }
 
+// A decoder that claims more audio than the pull's room and whose position
+// never advances: the playback hands over no sample past its buffer and
+// still returns from update.
+struct StuckDecoder {
+	static int fetched;
+	static quoven_pool_byte_array frame;
+	static void *constructor(quoven_object *) { return &fetched; }
+	static void destructor(void *) {}
+	static const char *name() { return "stuck"; }
+	static const char **extensions(int *r_count) {
+		*r_count = 0;
+		return nullptr;
+	}
+	static quoven_bool open(void *, void *) { return true; }
+	static quoven_real zero(const void *) { return 0; }
+	static void seek(void *, quoven_real) {}
+	static void track(void *, quoven_int) {}
+	static void update(void *, quoven_real) {}
+	static quoven_pool_byte_array *next_frame(void *) {
+		fetched++;
+		return &frame;
+	}
+	static quoven_int audio(void *, float *p_buffer, int p_frames) {
+		for (int i = 0; i < p_frames * 2; i++) {
+			p_buffer[i] = 1;
+		}
+		return 5000;
+	}
+	static quoven_int channels(const void *) { return 2; }
+	static quoven_int rate(const void *) { return 44100; }
+	static quoven_vector2 size(const void *) {
+		const Vector2 two(2, 2);
+		return *reinterpret_cast<const quoven_vector2 *>(&two);
+	}
+};
+int StuckDecoder::fetched = 0;
+quoven_pool_byte_array StuckDecoder::frame;
+
+TEST_F(NativeVideoTest, AStuckDecoderCannotHoldUpdateOrOverrunTheAudioBuffer) {
+	const quoven_videodecoder_interface stuck = { { 0, 1 }, nullptr, StuckDecoder::constructor, StuckDecoder::destructor,
+		StuckDecoder::name, StuckDecoder::extensions, StuckDecoder::open, StuckDecoder::zero, StuckDecoder::zero,
+		StuckDecoder::seek, StuckDecoder::track, StuckDecoder::update, StuckDecoder::next_frame, StuckDecoder::audio,
+		StuckDecoder::channels, StuckDecoder::rate, StuckDecoder::size };
+	PoolByteArray pixels;
+	pixels.resize(16);
+	memnew_placement(&StuckDecoder::frame, PoolByteArray(pixels));
+	StuckDecoder::fetched = 0;
+	{
+		Ref<VideoStreamPlaybackQVNative> playback = memnew(VideoStreamPlaybackQVNative);
+		playback->set_interface(&stuck);
+		ASSERT_TRUE(playback->open_file("res://clip.frames"));
+		NativeVideoSink sink;
+		playback->set_mix_callback(NativeVideoSink::mix, &sink);
+		playback->play();
+		playback->update(1.0f);
+		EXPECT_EQ(sink.samples.size(), 1024u * 2);
+		EXPECT_GT(StuckDecoder::fetched, 0);
+		EXPECT_TRUE(playback->is_playing());
+	}
+	reinterpret_cast<PoolByteArray *>(&StuckDecoder::frame)->~PoolByteArray();
+}
+
 } // namespace QV_TEST_UNIT
