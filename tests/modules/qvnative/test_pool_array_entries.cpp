@@ -6,6 +6,8 @@
 #include "modules/qvnative/c_api/c_images.h"
 #include "tests/modules/qvnative/native_fixture.h"
 
+#include <functional>
+
 namespace QV_TEST_UNIT {
 
 class PoolArrayEntriesTest : public NativeFixture {
@@ -175,6 +177,46 @@ TEST_F(PoolArrayEntriesTest, RealAndColorConversionsAndEmptyAppends) {
 	for (quoven_pool_int_array *p : { &ints, &copy, &none }) {
 		api.quoven_pool_int_array_destroy(p);
 	}
+}
+
+// Index reports name the sizes the pooled array checks against; an accessor
+// moved to another array's storage stops locking the first.
+TEST_F(PoolArrayEntriesTest, IndexReportsAndAccessorsMovedBetweenArrays) {
+	quoven_pool_int_array first, second;
+	api.quoven_pool_int_array_new(&first);
+	api.quoven_pool_int_array_new(&second);
+	for (int i = 0; i < 3; i++) {
+		api.quoven_pool_int_array_push_back(&first, i);
+		api.quoven_pool_int_array_push_back(&second, i);
+	}
+	ErrorCapture errors;
+	struct Case {
+		const char *name;
+		std::function<void()> call;
+		const char *report;
+	} cases[] = {
+		{ "insert", [&] { api.quoven_pool_int_array_insert(&first, 4, 0); }, "Index p_pos = 4 is out of bounds (s + 1 = 4)." },
+		{ "remove", [&] { api.quoven_pool_int_array_remove(&first, 3); }, "Index p_index = 3 is out of bounds (s = 3)." },
+		{ "set", [&] { api.quoven_pool_int_array_set(&first, -1, 0); }, "Index p_index = -1 is out of bounds (size() = 3)." },
+		{ "resize", [&] { api.quoven_pool_int_array_resize(&first, -1); }, "Condition \"p_size < 0\" is true. Returned: ERR_INVALID_PARAMETER" },
+	};
+	for (const Case &c : cases) {
+		errors.clear();
+		c.call();
+		EXPECT_EQ(errors.last(), c.report) << c.name;
+	}
+
+	quoven_pool_int_array_read_access *on_first = api.quoven_pool_int_array_read(&first);
+	quoven_pool_int_array_read_access *on_second = api.quoven_pool_int_array_read(&second);
+	api.quoven_pool_int_array_read_access_operator_assign(on_first, on_second);
+	EXPECT_EQ(api.quoven_pool_int_array_resize(&first, 4), QUOVEN_OK);
+	EXPECT_EQ(api.quoven_pool_int_array_resize(&second, 4), QUOVEN_ERR_LOCKED);
+	EXPECT_EQ(errors.last(), "Condition \"alloc->lock > 0\" is true. Returned: ERR_LOCKED");
+	api.quoven_pool_int_array_read_access_destroy(on_first);
+	api.quoven_pool_int_array_read_access_destroy(on_second);
+	EXPECT_EQ(api.quoven_pool_int_array_resize(&second, 4), QUOVEN_OK);
+	api.quoven_pool_int_array_destroy(&first);
+	api.quoven_pool_int_array_destroy(&second);
 }
 
 } // namespace QV_TEST_UNIT
