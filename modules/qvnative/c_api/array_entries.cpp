@@ -190,6 +190,12 @@ void quoven_array_remove(quoven_array *p_self, const quoven_int p_idx) {
 }
 
 void quoven_array_resize(quoven_array *p_self, const quoven_int p_size) {
+	// Refused here, so that the report names the array's resize rather than
+	// the element vector's inner one.
+	if (p_size < 0) {
+		_err_print_error("resize", "core/cowdata", __LINE__, "Condition \"p_size < 0\" is true. Returned: ERR_INVALID_PARAMETER");
+		return;
+	}
 	qvn_array(p_self)->resize(p_size);
 }
 

@@ -207,6 +207,10 @@ TEST_F(ArrayEntriesTest, SliceBoundsAndBackwardSearchStarts) {
 	String less = "less";
 	EXPECT_EQ(api.quoven_array_bsearch_custom(&array, v(Variant(2)), nullptr, reinterpret_cast<const quoven_string *>(&less), true), 0);
 	EXPECT_EQ(errors.last(), "Parameter \"p_obj\" is null.");
+	api.quoven_array_resize(&array, -1);
+	EXPECT_EQ(errors.last(), "Condition \"p_size < 0\" is true. Returned: ERR_INVALID_PARAMETER");
+	EXPECT_EQ(errors.errors.back().function, "resize");
+	EXPECT_EQ(api.quoven_array_size(&array), 5);
 	api.quoven_array_clear(&array);
 	EXPECT_EQ(take(api.quoven_array_front(&array)), Variant());
 	EXPECT_EQ(errors.last(), "Condition \"_p->array.size() == 0\" is true. Returned: Variant()");

@@ -43,6 +43,7 @@ TEST_F(Math3DEntriesTest, VectorsAndAxes) {
 	api.quoven_vector3_set_axis(reinterpret_cast<quoven_vector3 *>(&w), -1, 9);
 	EXPECT_EQ(w, Vector3(1, 2, 3));
 	EXPECT_EQ(errors.count(), 2u);
+	EXPECT_EQ(errors.last(), "Index p_axis = -1 is out of bounds (3 = 3).");
 }
 
 TEST_F(Math3DEntriesTest, BasesRowsColumnsAndBadIndexes) {
@@ -108,6 +109,7 @@ TEST_F(Math3DEntriesTest, QuaternionsTransformsPlanesAndBoxes) {
 	ErrorCapture errors;
 	EXPECT_EQ(out<Vector3>(api.quoven_aabb_get_endpoint(in<quoven_aabb>(c), 8)), Vector3());
 	EXPECT_EQ(errors.count(), 1u);
+	EXPECT_EQ(errors.last(), "Method failed. Returning: Vector3()");
 	EXPECT_EQ(out<Vector3>(api.quoven_aabb_get_support(in<quoven_aabb>(AABB(Vector3(), Vector3(2, 2, 2))), v(Vector3(1, 1, 1)))), Vector3());
 }
 
