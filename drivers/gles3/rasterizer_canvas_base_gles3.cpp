@@ -295,9 +295,6 @@ void RasterizerCanvasBaseGLES3::draw_window_margins(int *p_margins, RID *p_margi
 	if (!p_margins || !OS::get_singleton()) {
 		return;
 	}
-	if (!p_margins[0] && !p_margins[1] && !p_margins[2] && !p_margins[3]) {
-		return;
-	}
 	const Size2 window = OS::get_singleton()->get_window_size();
 	const float w = float(int(window.x)), h = float(int(window.y));
 	gl.BindFramebuffer(GL_FRAMEBUFFER, RasterizerStorageGLES3::system_fbo);

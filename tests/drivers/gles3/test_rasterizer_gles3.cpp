@@ -201,6 +201,19 @@ TEST_F(GLDriverTest, WindowMarginsShowTheirImagesOrBlack) {
 		EXPECT_TRUE(pixel_near({ got[0], got[1], got[2], 255 }, { p.r, p.g, p.b, 255 }, 0)) << p.x << ", " << p.y;
 	}
 	storage->free(images[0]);
+
+	// No margins and no images draw nothing, yet the window is still the
+	// target: its framebuffer bound, its whole size the viewport.
+	int none[4] = { 0, 0, 0, 0 };
+	RID no_images[4];
+	gl.Viewport(1, 2, 3, 4);
+	canvas->draw_window_margins(none, no_images);
+	GLint viewport[4] = {};
+	gl.GetIntegerv(GL_VIEWPORT, viewport);
+	EXPECT_EQ(viewport[0], 0);
+	EXPECT_EQ(viewport[1], 0);
+	EXPECT_EQ(viewport[2], w);
+	EXPECT_EQ(viewport[3], h);
 }
 
 TEST_F(GLDriverTest, WindowClearWaitsForTheFirstDrawOnTheWindow) {
