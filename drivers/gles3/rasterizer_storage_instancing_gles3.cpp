@@ -168,11 +168,8 @@ void RasterizerStorageGLES3::_skeleton_release(Skeleton *p_skeleton) {
 }
 
 void RasterizerStorageGLES3::update_dirty_skeletons() {
+	// Texture unit 0 is chosen by the flush that calls this.
 	const GLFunctions &gl = GLLoader::gl;
-	if (!skeleton_update_list.first()) {
-		return;
-	}
-	gl.ActiveTexture(GL_TEXTURE0);
 	while (SelfList<Skeleton> *e = skeleton_update_list.first()) {
 		Skeleton *skeleton = e->self();
 		if (skeleton->size > 0) {

@@ -253,9 +253,13 @@ void RasterizerStorageGLES3::Surface::material_changed_notify() {
 }
 
 void RasterizerStorageGLES3::update_dirty_resources() {
-	update_dirty_shaders_and_materials();
+	// Multimeshes and skeletons first; shaders are compiled before the
+	// materials that use them are packed, and both before particles
+	// process with their materials.
 	update_dirty_multimeshes();
+	GLLoader::gl.ActiveTexture(GL_TEXTURE0);
 	update_dirty_skeletons();
+	update_dirty_shaders_and_materials();
 	update_particles();
 }
 

@@ -400,10 +400,10 @@ void RasterizerStorageGLES3::_particles_update_one(Particles *p) {
 }
 
 void RasterizerStorageGLES3::update_particles() {
+	// The discard is turned on and off around the step even when no system
+	// waits, so the state after the flush never depends on the list.
 	const GLFunctions &gl = GLLoader::gl;
-	if (!particle_update_list.first()) {
-		return;
-	}
+	const bool any = particle_update_list.first() != nullptr;
 	gl.Enable(GL_RASTERIZER_DISCARD);
 	// Each pass takes its system off the list first, so the loop ends
 	// whatever the system's state.
@@ -411,7 +411,9 @@ void RasterizerStorageGLES3::update_particles() {
 		_particles_update_one(e->self());
 	}
 	gl.Disable(GL_RASTERIZER_DISCARD);
-	shaders.particles.unbind();
+	if (any) {
+		shaders.particles.unbind();
+	}
 }
 
 bool RasterizerStorageGLES3::_free_particles(RID p_rid) {

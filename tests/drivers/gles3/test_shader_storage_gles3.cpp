@@ -8,6 +8,7 @@
 #include "servers/visual/shader_types.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace QV_TEST_UNIT {
@@ -550,6 +551,85 @@ TEST_F(GLShaderStorageTest, ShadowAndAnimationFlagsAreCachedAndPassedOn) {
 	storage->free(rid_of(material));
 	storage->free(alpha->self);
 	storage->free(solid->self);
+}
+
+namespace {
+
+// Writes a letter for each GL call of the dirty flush that shows which
+// kind of resource it serves: M a multimesh upload, T texture unit 0
+// chosen, S a skeleton upload, U a material block, D and d the rasterizer
+// discard of the particle step turned on and off.
+struct FlushCallLog {
+	static std::string calls;
+	static GLFunctions real;
+	static void APIENTRY buffer_data(GLenum p_target, GLsizeiptr p_size, const void *p_data, GLenum p_usage) {
+		calls += p_target == GL_UNIFORM_BUFFER ? "U" : (p_target == GL_ARRAY_BUFFER ? "M" : "");
+		real.BufferData(p_target, p_size, p_data, p_usage);
+	}
+	static void APIENTRY active_texture(GLenum p_unit) {
+		calls += p_unit == GL_TEXTURE0 ? "T" : "";
+		real.ActiveTexture(p_unit);
+	}
+	static void APIENTRY tex_sub_image(GLenum p_target, GLint p_level, GLint p_x, GLint p_y, GLsizei p_w, GLsizei p_h, GLenum p_format, GLenum p_type, const void *p_data) {
+		calls += "S";
+		real.TexSubImage2D(p_target, p_level, p_x, p_y, p_w, p_h, p_format, p_type, p_data);
+	}
+	static void APIENTRY enable(GLenum p_cap) {
+		calls += p_cap == GL_RASTERIZER_DISCARD ? "D" : "";
+		real.Enable(p_cap);
+	}
+	static void APIENTRY disable(GLenum p_cap) {
+		calls += p_cap == GL_RASTERIZER_DISCARD ? "d" : "";
+		real.Disable(p_cap);
+	}
+	FlushCallLog() {
+		real = GLLoader::gl;
+		GLLoader::gl.BufferData = buffer_data;
+		GLLoader::gl.ActiveTexture = active_texture;
+		GLLoader::gl.TexSubImage2D = tex_sub_image;
+		GLLoader::gl.Enable = enable;
+		GLLoader::gl.Disable = disable;
+		calls.clear();
+	}
+	~FlushCallLog() {
+		GLLoader::gl = real;
+	}
+};
+std::string FlushCallLog::calls;
+GLFunctions FlushCallLog::real;
+
+} // namespace
+
+TEST_F(GLShaderStorageTest, TheDirtyFlushServesMultimeshesSkeletonsMaterialsThenParticles) {
+	storage->update_dirty_resources();
+	const RID shader = storage->shader_create();
+	storage->shader_set_code(shader, "shader_type canvas_item; uniform float level; void fragment() { COLOR = vec4(level); }");
+	storage->update_dirty_resources();
+	const RID material = storage->material_create();
+	storage->material_set_shader(material, shader);
+	const RID mm = storage->multimesh_create();
+	storage->multimesh_allocate(mm, 2, RedoruRezize::MULTIMESH_TRANSFORM_3D, RedoruRezize::MULTIMESH_COLOR_NONE, RedoruRezize::MULTIMESH_CUSTOM_DATA_NONE);
+	const RID skeleton = storage->skeleton_create();
+	storage->skeleton_allocate(skeleton, 2, false);
+	std::string order;
+	{
+		FlushCallLog log;
+		storage->update_dirty_resources();
+		order = FlushCallLog::calls;
+	}
+	EXPECT_EQ(order, "MTSUUDd"); // the material's block made, then filled
+	// Nothing dirty: texture unit 0 is still chosen and the discard still
+	// turned on and off around the (empty) particle step.
+	{
+		FlushCallLog log;
+		storage->update_dirty_resources();
+		order = FlushCallLog::calls;
+	}
+	EXPECT_EQ(order, "TDd");
+	storage->free(skeleton);
+	storage->free(mm);
+	storage->free(material);
+	storage->free(shader);
 }
 
 } // namespace QV_TEST_UNIT
