@@ -159,7 +159,6 @@ VisualScriptNodeInstance *VisualScriptYield::instance(VisualScriptInstance *p_in
 }
 
 void VisualScriptYield::set_yield_mode(int p_mode) {
-	ERR_FAIL_INDEX(p_mode, int(YIELD_MODE_COUNT));
 	if (yield_mode == p_mode) {
 		return;
 	}

@@ -12,7 +12,9 @@ class VisualScriptYield : public VisualScriptNode {
 	QVCLASS(VisualScriptYield, VisualScriptNode);
 
 public:
-	enum YieldMode {
+	// Held as a plain int: a mode none of the waits knows is kept as given
+	// (from a file or a setter) and parks the call on an unconnected state.
+	enum YieldMode : int {
 		YIELD_TO_CALLER,
 		YIELD_FRAME,
 		YIELD_PHYSICS_FRAME,

@@ -885,6 +885,34 @@ TEST_F(VisualScriptExecutorTest, EmitSignalOnTheOwner) {
 	EXPECT_FALSE(parked->is_valid());
 }
 
+// What a wait node shows in each mode; a mode none of the waits knows is
+// kept as given and shows a bare "Wait".
+TEST_F(VisualScriptExecutorTest, WaitCaptionAndText) {
+	struct Case {
+		int mode;
+		float time;
+		const char *caption;
+		const char *text;
+	};
+	const Case cases[] = {
+		{ VisualScriptYield::YIELD_TO_CALLER, 1.0f, "Yield", "" },
+		{ VisualScriptYield::YIELD_FRAME, 1.0f, "Wait", "Next Frame" },
+		{ VisualScriptYield::YIELD_PHYSICS_FRAME, 1.0f, "Wait", "Next Physics Frame" },
+		{ VisualScriptYield::YIELD_WAIT, 1.0f, "Wait", "1 sec(s)" },
+		{ VisualScriptYield::YIELD_WAIT, 0.5f, "Wait", "0.5 sec(s)" },
+		{ VisualScriptYield::YIELD_WAIT, 2.25f, "Wait", "2.25 sec(s)" },
+		{ 7, 1.0f, "Wait", "" },
+	};
+	for (const Case &c : cases) {
+		Ref<VisualScriptYield> wait = make<VisualScriptYield>();
+		wait->set_yield_mode(c.mode);
+		wait->set_wait_time(c.time);
+		EXPECT_EQ(int(wait->get_yield_mode()), c.mode);
+		EXPECT_EQ(wait->get_caption(), c.caption) << c.mode;
+		EXPECT_EQ(wait->get_text(), c.text) << c.mode;
+	}
+}
+
 TEST_F(VisualScriptExecutorTest, WaitForASignal) {
 	Ref<VisualScriptYieldSignal> wait = make<VisualScriptYieldSignal>();
 	EXPECT_EQ(wait->get_caption(), "WaitSignal");
