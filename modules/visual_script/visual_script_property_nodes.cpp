@@ -216,24 +216,21 @@ public:
 	StringName index; // empty: the whole value
 	VisualScriptInstance *script_instance = nullptr;
 
-	// Narrows p_value to the index member; false when it has no such member.
-	bool _apply_index(Variant &p_value) const {
-		if (index == StringName()) {
-			return true;
+	// Narrows p_value to the index member; a member the value lacks gives nil
+	// and is not a failure of the read.
+	void _apply_index(Variant &p_value) const {
+		if (index != StringName()) {
+			p_value = p_value.get_named(index);
 		}
-		bool valid = false;
-		p_value = p_value.get_named(index, &valid);
-		return valid;
 	}
 
 	int step(const Variant **p_inputs, Variant **p_outputs, StartMode p_start_mode, Variant *p_working_mem, Variant::CallError &r_error, String &r_error_str) override {
 		bool valid = false;
-		bool index_valid = true;
 		Variant &out = *p_outputs[0];
 		switch (call_mode) {
 			case VisualScriptPropertyGet::CALL_MODE_SELF:
 				out = script_instance->get_owner_ptr()->get(property, &valid);
-				index_valid = _apply_index(out);
+				_apply_index(out);
 				if (!valid) {
 					r_error.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
 					r_error_str = RTR("Invalid index property name.");
@@ -245,7 +242,7 @@ public:
 					return 0;
 				}
 				out = target->get(property, &valid);
-				index_valid = _apply_index(out);
+				_apply_index(out);
 				if (!valid) {
 					r_error.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
 					r_error_str = vformat(RTR("Invalid index property name '%s' in node %s."), String(property), target->get("name"));
@@ -254,17 +251,12 @@ public:
 			default: {
 				Variant v = *p_inputs[0];
 				out = v.get(property, &valid);
-				index_valid = _apply_index(out);
+				_apply_index(out);
 				if (!valid) {
 					r_error.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
 					r_error_str = RTR("Invalid index property name.");
 				}
 			} break;
-		}
-		// A member the value lacks is a failure too, not a silent nil.
-		if (valid && !index_valid) {
-			r_error.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
-			r_error_str = "Invalid index '" + String(index) + "' of property '" + String(property) + "'.";
 		}
 		return 0;
 	}

@@ -185,7 +185,7 @@ TEST_F(VisualScriptPropertyTest, Reads) {
 		{ "value member", vec3, { Vector3(1, 2, 3) }, 2.0, "" },
 		{ "missing property", getter(G::CALL_MODE_SELF, "nothing"), {}, Variant(), "Invalid index property name." },
 		{ "nil instance", getter(G::CALL_MODE_INSTANCE, "count"), { Variant() }, Variant(), "Invalid index property name." },
-		{ "missing member", getter(G::CALL_MODE_SELF, "pos", "z"), {}, Variant(), "Invalid index 'z' of property 'pos'." },
+		{ "missing member gives nil", getter(G::CALL_MODE_SELF, "pos", "z"), {}, Variant(), "" },
 		{ "path from an object", getter(G::CALL_MODE_NODE_PATH, "count"), {}, Variant(), "Base object is not a Node!" },
 	};
 	for (const Case &c : cases) {
