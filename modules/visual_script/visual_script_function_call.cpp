@@ -359,7 +359,6 @@ void VisualScriptFunctionCall::set_base_path(const NodePath &p_type) {
 }
 
 void VisualScriptFunctionCall::set_call_mode(int p_mode) {
-	ERR_FAIL_INDEX(p_mode, int(CALL_MODE_SINGLETON) + 1);
 	if (call_mode == p_mode) {
 		return;
 	}
@@ -376,7 +375,6 @@ void VisualScriptFunctionCall::set_use_default_args(int p_amount) {
 }
 
 void VisualScriptFunctionCall::set_rpc_call_mode(int p_mode) {
-	ERR_FAIL_INDEX(p_mode, int(RPC_UNRELIABLE_TO_ID) + 1);
 	if (rpc_call_mode == p_mode) {
 		return;
 	}

@@ -14,7 +14,10 @@ class VisualScriptFunctionCall : public VisualScriptNode {
 	QVCLASS(VisualScriptFunctionCall, VisualScriptNode);
 
 public:
-	enum CallMode {
+	// Both modes are held as plain ints: a value past the tables is kept as
+	// given; an unknown call mode calls nothing, and a remote mode from 3 on
+	// sends to the peer named by its first argument.
+	enum CallMode : int {
 		CALL_MODE_SELF,
 		CALL_MODE_NODE_PATH,
 		CALL_MODE_INSTANCE,
@@ -22,7 +25,7 @@ public:
 		CALL_MODE_SINGLETON,
 	};
 
-	enum RPCCallMode {
+	enum RPCCallMode : int {
 		RPC_DISABLED,
 		RPC_RELIABLE,
 		RPC_UNRELIABLE,

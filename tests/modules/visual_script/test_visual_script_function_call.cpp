@@ -43,6 +43,10 @@ TEST_F(VisualScriptFunctionCallTest, PortsFollowTheMethodAndModes) {
 		{ F::CALL_MODE_INSTANCE, "disconnect", F::RPC_DISABLED, -1, 4, 1, true, "  Object.disconnect()" },
 		{ F::CALL_MODE_SINGLETON, "no_such_method", F::RPC_DISABLED, -1, 0, 1, true, ":no_such_method()" },
 		{ F::CALL_MODE_NODE_PATH, "connect", F::RPC_DISABLED, -1, 5, 1, true, " [].connect()" },
+		// Modes past the tables are kept: an unknown call mode is shown as a
+		// call on the base type, and any remote mode from 3 on names a peer.
+		{ 7, "connect", F::RPC_DISABLED, -1, 5, 1, true, "  Object.connect()" },
+		{ F::CALL_MODE_INSTANCE, "connect", 7, -1, 5, 2, true, "  Object.connect()" },
 	};
 	for (const Case &c : cases) {
 		Ref<F> n = call_node(c.mode, c.function, "Object", c.rpc);
@@ -173,6 +177,7 @@ TEST_F(VisualScriptFunctionCallTest, CallsRunThroughGraphs) {
 		{ "missing method, not validated", missing_quiet, {}, 0, Variant(), "" },
 		{ "path on an object", by_path, {}, 0, Variant(), "Base object is not a Node!" },
 		{ "unknown singleton", singleton, {}, 0, Variant(), "Invalid singleton name: 'NoSuchSingleton'" },
+		{ "unknown mode calls nothing", call_node(7, "get_class"), {}, 0, Variant(), "" },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.label);
