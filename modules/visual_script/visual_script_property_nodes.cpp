@@ -388,6 +388,9 @@ String VisualScriptPropertySet::get_text() const {
 	if (call_mode == CALL_MODE_BASIC_TYPE) {
 		return "On " + Variant::get_type_name(basic_type);
 	}
+	if (call_mode < CALL_MODE_SELF || call_mode > CALL_MODE_INSTANCE) {
+		return "On "; // a mode none of the targets knows names none
+	}
 	return "On " + String(vs_prop_mode_texts[call_mode]);
 }
 
@@ -443,7 +446,6 @@ void VisualScriptPropertySet::set_base_path(const NodePath &p_type) {
 }
 
 void VisualScriptPropertySet::set_call_mode(int p_mode) {
-	ERR_FAIL_INDEX(p_mode, int(CALL_MODE_COUNT));
 	if (call_mode == p_mode) {
 		return;
 	}

@@ -13,7 +13,9 @@ class VisualScriptPropertySet : public VisualScriptNode {
 	QVCLASS(VisualScriptPropertySet, VisualScriptNode);
 
 public:
-	enum CallMode {
+	// Held as a plain int: a mode past the table is kept as given and its
+	// step writes nothing.
+	enum CallMode : int {
 		CALL_MODE_SELF,
 		CALL_MODE_NODE_PATH,
 		CALL_MODE_INSTANCE,

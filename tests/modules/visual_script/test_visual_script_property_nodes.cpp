@@ -244,6 +244,24 @@ TEST_F(VisualScriptPropertyTest, PortsCaptionsAndHints) {
 	EXPECT_EQ(s->get_input_value_port_info(1).type, Variant::REAL);
 	EXPECT_EQ(s->get_output_value_port_info(0).name, "pass");
 
+	// A mode past the table is kept; it names no target and writes nothing.
+	Ref<S> unknown = setter(7, "count");
+	EXPECT_EQ(int(unknown->get_call_mode()), 7);
+	EXPECT_EQ(unknown->get_text(), "On ");
+	EXPECT_EQ(unknown->get_input_value_port_count(), 1);
+	EXPECT_EQ(unknown->get_output_value_port_count(), 0);
+	build(unknown, 1, -1);
+	VSPropTarget *untouched = memnew(VSPropTarget);
+	untouched->count = 4;
+	untouched->set_script(vs.ptr());
+	{
+		ErrorCapture errors;
+		call_on(untouched, "f", { 9 });
+		EXPECT_EQ(errors.count(), 0u) << errors.last();
+	}
+	EXPECT_EQ(untouched->count, 4);
+	memdelete(untouched);
+
 	// The index offers the members of the stored type, an empty choice first.
 	struct Hint {
 		Variant::Type type;
