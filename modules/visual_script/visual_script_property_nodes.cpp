@@ -115,14 +115,16 @@ public:
 	StringName index;
 	bool read_before_write = false; // an index or a compound assignment
 
-	// The value to write back: p_current with the new value put in. False
-	// when a member or an operator does not apply, so nothing is written
-	// rather than a nil that would lose the old value.
+	// The value to write back: p_current with the new value put in. A member
+	// that cannot be written leaves p_current as it was, and writing that back
+	// loses nothing, so only the last write decides. False when a member read
+	// or an operator does not apply, so nothing is written rather than a nil
+	// that would lose the old value.
 	bool _combine(Variant &p_current, const Variant &p_value) {
 		bool valid = true;
 		if (index != StringName() && assign_op == VisualScriptPropertySet::ASSIGN_OP_NONE) {
-			p_current.set_named(index, p_value, &valid);
-			return valid;
+			p_current.set_named(index, p_value);
+			return true;
 		}
 		Variant working = index != StringName() ? p_current.get_named(index, &valid) : p_current;
 		if (!valid) {
@@ -137,8 +139,8 @@ public:
 			working = result;
 		}
 		if (index != StringName()) {
-			p_current.set_named(index, working, &valid);
-			return valid;
+			p_current.set_named(index, working);
+			return true;
 		}
 		p_current = working;
 		return true;
