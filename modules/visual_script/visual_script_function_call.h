@@ -74,7 +74,8 @@ public:
 	VisualScriptNodeInstance *instance(VisualScriptInstance *p_instance) override;
 	TypeGuess guess_output_type(TypeGuess *p_inputs, int p_output) const override;
 
-	// Values outside the type, mode and remote-mode tables are refused.
+	// A type outside the value type table is refused: ports of such a type
+	// could not be built. The call and remote modes are kept as given.
 	void set_basic_type(int p_type);
 	Variant::Type get_basic_type() const { return basic_type; }
 	void set_base_type(const StringName &p_type);

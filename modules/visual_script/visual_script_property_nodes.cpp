@@ -116,10 +116,10 @@ public:
 	bool read_before_write = false; // an index or a compound assignment
 
 	// The value to write back: p_current with the new value put in. A member
-	// that cannot be written leaves p_current as it was, and writing that back
-	// loses nothing, so only the last write decides. False when a member read
-	// or an operator does not apply, so nothing is written rather than a nil
-	// that would lose the old value.
+	// the value lacks or cannot take leaves p_current as it was, plain or
+	// compound, and writing that back loses nothing, so only the last write
+	// decides. False when an operator does not apply, so nothing is written
+	// rather than a nil that would lose the old value.
 	bool _combine(Variant &p_current, const Variant &p_value) {
 		bool valid = true;
 		if (index != StringName() && assign_op == VisualScriptPropertySet::ASSIGN_OP_NONE) {
@@ -128,7 +128,7 @@ public:
 		}
 		Variant working = index != StringName() ? p_current.get_named(index, &valid) : p_current;
 		if (!valid) {
-			return false;
+			return true;
 		}
 		if (assign_op > VisualScriptPropertySet::ASSIGN_OP_NONE && assign_op < VisualScriptPropertySet::ASSIGN_OP_MAX) {
 			Variant result;

@@ -77,7 +77,8 @@ public:
 	StringName get_base_type() const { return base_type; }
 	void set_base_script(const String &p_path);
 	String get_base_script() const { return base_script; }
-	// Values outside the type, mode and operation tables are refused.
+	// A type outside the value type table and an operation outside its table
+	// are refused; the call mode is kept as given.
 	void set_basic_type(int p_type);
 	Variant::Type get_basic_type() const { return basic_type; }
 	void set_property(const StringName &p_type);

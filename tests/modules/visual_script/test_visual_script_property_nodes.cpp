@@ -108,6 +108,7 @@ TEST_F(VisualScriptPropertyTest, WritesOnTheRunningObject) {
 		{ "operator does not apply", "count", S::ASSIGN_OP_ADD, "", 5, "text", 5, "Invalid set value 'text' on property 'count' of type VSPropTarget" },
 		// A member the value lacks is not written; the value goes back as it was.
 		{ "member the value lacks", "pos", S::ASSIGN_OP_NONE, "z", Vector2(3, 4), 1, Vector2(3, 4), "" },
+		{ "member the value lacks, added to", "pos", S::ASSIGN_OP_ADD, "z", Vector2(3, 4), 1, Vector2(3, 4), "" },
 		{ "property the object lacks", "nothing", S::ASSIGN_OP_NONE, "", Variant(), 1, Variant(), "Invalid set value '1' on property 'nothing' of type VSPropTarget" },
 	};
 	for (const Case &c : cases) {
