@@ -43,8 +43,8 @@ public:
 	String get_category() const override { return "functions"; }
 	VisualScriptNodeInstance *instance(VisualScriptInstance *p_instance) override;
 
-	// A mode outside the table would park the function with nothing to
-	// resume it, so it is refused.
+	// Any mode is kept; one outside the table parks the function on a state
+	// that only a resume continues.
 	void set_yield_mode(int p_mode);
 	YieldMode get_yield_mode() const { return yield_mode; }
 	void set_wait_time(float p_time);
