@@ -104,12 +104,8 @@ public:
 			r_error.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
 			return 0;
 		}
-		// A signal the object lacks would park the call for ever.
-		if (!object->has_signal(signal)) {
-			r_error_str = "Signal not found: '" + String(signal) + "' in " + object->get_class() + ".";
-			r_error.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
-			return 0;
-		}
+		// A signal the object lacks fails the connection with its own report;
+		// the call still parks, and only a resume of its state continues it.
 		Ref<VisualScriptFunctionState> state;
 		state.instance();
 		state->connect_to_signal(object, signal, Array());

@@ -947,10 +947,16 @@ TEST_F(VisualScriptExecutorTest, WaitForASignal) {
 	ErrorCapture errors;
 	EXPECT_EQ(call_on(other.object, "g", { Variant() }), Variant());
 	EXPECT_EQ(errors.last(), "Supplied instance input is null.");
-	// An object without the signal stops the call instead of parking it for ever.
+	// An object without the signal: the connection reports it, and the call
+	// parks on a state that only a resume continues.
 	Object plain;
-	EXPECT_EQ(call_on(other.object, "g", { &plain }), Variant());
-	EXPECT_EQ(errors.last(), "Signal not found: 'changed' in Object.");
+	errors.clear();
+	parked = call_on(other.object, "g", { &plain });
+	ASSERT_TRUE(parked.is_valid());
+	EXPECT_EQ(errors.last(), "Condition \"!signal_is_valid\" is true. Returned: ERR_INVALID_PARAMETER");
+	EXPECT_TRUE(parked->is_valid());
+	parked->resume(Array());
+	EXPECT_FALSE(parked->is_valid());
 	Ref<Resource> res;
 	res.instance();
 	parked = call_on(other.object, "g", { res });
