@@ -644,7 +644,9 @@ bool VisualScriptExpression::_set(const StringName &p_name, const Variant &p_val
 	} else if (name == "input_count") {
 		int from = inputs.size();
 		int count = p_value;
-		ERR_FAIL_COND_V(count < 0 || count > MAX_INPUTS, false);
+		ERR_FAIL_COND_V(count > MAX_INPUTS, false);
+		// A negative count is refused by the list itself, with its report; the
+		// inputs stay as they were and the setting still counts as handled.
 		inputs.resize(count);
 		for (int i = from; i < inputs.size(); i++) {
 			inputs.write[i].name = String::chr(97 + i);

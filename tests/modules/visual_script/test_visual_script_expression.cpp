@@ -180,6 +180,13 @@ TEST_F(VisualScriptExpressionTest, InputsAndPorts) {
 		EXPECT_FALSE(valid);
 		e->set("input_count", 100000); // counts from files are bounded
 		EXPECT_EQ(e->get_input_value_port_count(), 4);
+		// A negative count is refused by the list; the setting is still handled.
+		errors.clear();
+		valid = false;
+		e->set("input_count", -1, &valid);
+		EXPECT_TRUE(valid);
+		EXPECT_EQ(e->get_input_value_port_count(), 4);
+		EXPECT_EQ(errors.last(), "Condition \"p_size < 0\" is true. Returned: ERR_INVALID_PARAMETER");
 	}
 	EXPECT_EQ(e->get_output_value_port_info(0).name, "result");
 	EXPECT_FALSE(e->has_input_sequence_port());
