@@ -9,6 +9,9 @@
 #include <functional>
 
 #include "core/object/class_db.h"
+#include "modules/visual_script/visual_script_expression.h"
+#include "modules/visual_script/visual_script_function_call.h"
+#include "modules/visual_script/visual_script_property_nodes.h"
 
 namespace QV_TEST_UNIT {
 
@@ -209,6 +212,13 @@ TEST_F(VisualScriptTest, TypeNumbersOutsideTheTypesAreRefused) {
 	Ref<VisualScriptReturn> r = make<VisualScriptReturn>();
 	Ref<VisualScriptOperator> o = make<VisualScriptOperator>();
 	Ref<VisualScriptLocalVar> lv = make<VisualScriptLocalVar>();
+	// The call and property nodes build ports of their value type, and the
+	// expression node ports of its output and input types.
+	Ref<VisualScriptFunctionCall> call = make<VisualScriptFunctionCall>();
+	Ref<VisualScriptPropertyGet> getter = make<VisualScriptPropertyGet>();
+	Ref<VisualScriptPropertySet> setter = make<VisualScriptPropertySet>();
+	Ref<VisualScriptExpression> expression = make<VisualScriptExpression>();
+	expression->set("input_count", 1);
 	struct Row {
 		const char *what;
 		std::function<void(int)> set;
@@ -220,6 +230,12 @@ TEST_F(VisualScriptTest, TypeNumbersOutsideTheTypesAreRefused) {
 		{ "return type", [r](int t) { r->set_return_type(t); }, [r]() { return int(r->get_return_type()); } },
 		{ "operator type", [o](int t) { o->set_typed(t); }, [o]() { return int(o->get_typed()); } },
 		{ "local variable type", [lv](int t) { lv->set_var_type(t); }, [lv]() { return int(lv->get_var_type()); } },
+		{ "call node value type", [call](int t) { call->set_basic_type(t); }, [call]() { return int(call->get_basic_type()); } },
+		{ "property get value type", [getter](int t) { getter->set_basic_type(t); }, [getter]() { return int(getter->get_basic_type()); } },
+		{ "property get stored type", [getter](int t) { getter->set("type_cache", t); }, [getter]() { return int(getter->get("type_cache")); } },
+		{ "property set value type", [setter](int t) { setter->set_basic_type(t); }, [setter]() { return int(setter->get_basic_type()); } },
+		{ "expression output type", [expression](int t) { expression->set("out_type", t); }, [expression]() { return int(expression->get("out_type")); } },
+		{ "expression input type", [expression](int t) { expression->set("input_0/type", t); }, [expression]() { return int(expression->get("input_0/type")); } },
 	};
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.what);
