@@ -248,7 +248,7 @@ PropertyInfo VisualScriptBuiltinFunc::get_output_value_port_info(int p_idx) cons
 }
 
 void VisualScriptBuiltinFunc::set_func(int p_which) {
-	ERR_FAIL_INDEX(p_which, int(FUNC_MAX));
+	ERR_FAIL_INDEX(p_which, FUNC_MAX);
 	func = BuiltinFunc(p_which);
 	ports_changed_notify();
 }

@@ -230,6 +230,7 @@ TEST_F(VisualScriptBuiltinTest, PortTableAndNames) {
 		ErrorCapture errors;
 		n->set_func(bad);
 		EXPECT_EQ(errors.count(), 1u);
+		EXPECT_EQ(errors.last(), "Index p_which = " + std::to_string(bad) + " is out of bounds (FUNC_MAX = 68).");
 		EXPECT_EQ(n->get_func(), VSB::MATH_RANDSEED);
 	}
 
