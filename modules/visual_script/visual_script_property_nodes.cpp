@@ -465,7 +465,7 @@ void VisualScriptPropertySet::set_index(const StringName &p_type) {
 }
 
 void VisualScriptPropertySet::set_assign_op(int p_op) {
-	ERR_FAIL_INDEX(p_op, int(ASSIGN_OP_MAX));
+	ERR_FAIL_INDEX(p_op, ASSIGN_OP_MAX);
 	if (assign_op == p_op) {
 		return;
 	}

@@ -230,6 +230,7 @@ TEST_F(VisualScriptPropertyTest, PortsCaptionsAndHints) {
 		ErrorCapture errors;
 		s->set_assign_op(bad);
 		EXPECT_EQ(errors.count(), 1u);
+		EXPECT_EQ(errors.last(), "Index p_op = " + std::to_string(bad) + " is out of bounds (ASSIGN_OP_MAX = 11).");
 		EXPECT_EQ(s->get_assign_op(), S::ASSIGN_OP_BIT_XOR);
 	}
 
