@@ -583,12 +583,13 @@ VisualScriptExpression::ENode *VisualScriptExpression::_fold_operators(Vector<Ex
 		case ExpressionSyntax::FOLD_CONSECUTIVE_OPERATORS:
 			_set_error("Unexpected two consecutive operators.");
 			return nullptr;
+		// NULL, so the engine reports read "Returning: __null".
 		case ExpressionSyntax::FOLD_NO_OPERATOR:
 			_set_error("Yet another parser bug....");
-			ERR_FAIL_V(nullptr);
+			ERR_FAIL_V(NULL);
 		case ExpressionSyntax::FOLD_NO_LEFT_OPERAND:
 			_set_error("Parser bug...");
-			ERR_FAIL_V(nullptr);
+			ERR_FAIL_V(NULL);
 	}
 	if (result->depth > MAX_DEPTH) {
 		_set_error("Expression nested too deeply.");

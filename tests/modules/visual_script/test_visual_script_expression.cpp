@@ -134,6 +134,17 @@ TEST_F(VisualScriptExpressionTest, ReportsTheFirstError) {
 	}
 }
 
+// Operands left without an operator between them are a parse error that
+// the engine also reports as a failed method.
+TEST_F(VisualScriptExpressionTest, OperandsWithoutOperatorAreReported) {
+	for (const char *text : { "a not b", "a ~ b" }) {
+		SCOPED_TRACE(text);
+		ErrorCapture errors;
+		EXPECT_EQ(expr(text, 2)->compile_error(), "Yet another parser bug....");
+		EXPECT_EQ(errors.last(), "Method failed. Returning: __null");
+	}
+}
+
 // Text from files is bounded: deep nesting and long chains are refused
 // instead of exhausting the stack.
 TEST_F(VisualScriptExpressionTest, BoundsNestingAndLength) {
