@@ -133,11 +133,29 @@ public:
 			return webm::Status(webm::Status::kWouldBlock);
 		}
 		owner->cluster_timecode = p_cluster.timecode.value();
+		owner->cluster_has_blocks = false;
+		*r_action = webm::Action::kRead;
+		return webm::Status(webm::Status::kOkCompleted);
+	}
+
+	webm::Status OnClusterEnd(const webm::ElementMetadata &p_metadata, const webm::Cluster &p_cluster) override {
+		if (!owner->cluster_has_blocks) {
+			// Reading stops at a cluster without blocks, short of the end
+			// of the stream; the parser is never resumed past it.
+			owner->stalled = true;
+			return webm::Status(webm::Status::kWouldBlock);
+		}
+		return webm::Status(webm::Status::kOkCompleted);
+	}
+
+	webm::Status OnBlockGroupBegin(const webm::ElementMetadata &p_metadata, webm::Action *r_action) override {
+		owner->cluster_has_blocks = true;
 		*r_action = webm::Action::kRead;
 		return webm::Status(webm::Status::kOkCompleted);
 	}
 
 	webm::Status OnSimpleBlockBegin(const webm::ElementMetadata &p_metadata, const webm::SimpleBlock &p_block, webm::Action *r_action) override {
+		owner->cluster_has_blocks = true;
 		owner->block_track = p_block.track_number;
 		owner->block_timecode = p_block.timecode;
 		*r_action = webm::Action::kRead;
@@ -211,7 +229,9 @@ WebmTrackReader::WebmTrackReader(MkvReader *p_reader, int p_video_index, int p_a
 	const webm::Status s = parser.Feed(events, reader);
 	if (s.code == webm::Status::kOkCompleted) {
 		headers_done = true;
-		end_of_stream = true; // a document without clusters
+		// A document without clusters reads as one empty cluster: reading
+		// stops there, short of the end of the stream.
+		stalled = true;
 	} else if (!(headers_done && s.code == webm::Status::kWouldBlock)) {
 		return;
 	}
@@ -267,7 +287,7 @@ bool WebmTrackReader::read_packets(WebmPacket *p_video, WebmPacket *p_audio) {
 	if (p_audio) {
 		p_audio->size = 0;
 	}
-	if ((!p_video && !p_audio) || (want_video == 0 && want_audio == 0) || end_of_stream) {
+	if ((!p_video && !p_audio) || (want_video == 0 && want_audio == 0) || end_of_stream || stalled) {
 		return false;
 	}
 	target_video = p_video;
@@ -276,6 +296,9 @@ bool WebmTrackReader::read_packets(WebmPacket *p_video, WebmPacket *p_audio) {
 	const webm::Status s = parser.Feed(events, reader);
 	if (frame_taken) {
 		return true;
+	}
+	if (stalled) {
+		return false;
 	}
 	if (!webm_status_ok(s)) {
 		// Damaged or cut short: the stream ends here, with a report.

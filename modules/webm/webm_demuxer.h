@@ -103,6 +103,8 @@ private:
 	bool frame_taken = false; // read_packets got its frame; the next pauses the parser
 	bool is_open = false;
 	bool end_of_stream = false;
+	bool cluster_has_blocks = false; // the cluster being parsed has met a block
+	bool stalled = false; // a cluster without blocks was met: every read fails
 
 	void _choose_tracks(int p_video_index, int p_audio_index);
 	webm::Status _read_frame(webm::Reader *p_reader, uint64_t *p_bytes_remaining);
@@ -110,7 +112,8 @@ private:
 public:
 	bool get_is_open() const { return is_open; }
 	// Fills the packet of the frame's track (the other gets size 0); false
-	// at the end of the stream, on a read error or damaged data.
+	// at the end of the stream, on a read error or damaged data, and from a
+	// cluster without blocks on (which is not the end of the stream).
 	bool read_packets(WebmPacket *p_video, WebmPacket *p_audio);
 	bool is_end_of_stream() const { return end_of_stream; }
 

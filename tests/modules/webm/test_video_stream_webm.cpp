@@ -9,6 +9,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 namespace QV_TEST_UNIT {
 
@@ -294,6 +295,60 @@ TEST_F(WebmTest, AFrameBeyondTheCapIsRefusedUnallocated) {
 	EXPECT_LT(probe.get_largest(), size_t(1024 * 1024));
 	EXPECT_TRUE(reader.is_end_of_stream());
 	EXPECT_NE(errors.last().find("WebM data is damaged or cut short"), std::string::npos) << errors.last();
+}
+
+// Reading walks cluster by cluster and stops for good at a cluster that
+// holds no blocks: short of the end of the stream, so only a walk past the
+// last cluster reports the end. Blocks of an unplayed track still count.
+TEST_F(WebmTest, AClusterWithoutBlocksStopsReading) {
+	const std::string header = webm_element("\x1A\x45\xDF\xA3", webm_element("\x42\x82", "webm"));
+	const std::string video = webm_element("\xE0", webm_element("\xB0", "\x10") + webm_element("\xBA", "\x10"));
+	const std::string track = webm_element("\xAE", webm_element("\xD7", "\x01") + webm_element("\x83", "\x01") + webm_element("\x86", "V_VP8") + video);
+	// A cluster of simple blocks, each four bytes of data on the given track.
+	auto cluster = [](const std::string &p_tracks) {
+		std::string blocks;
+		for (char t : p_tracks) {
+			blocks += webm_element("\xA3", std::string(1, char(0x80 | (t - '0'))) + std::string("\x00\x00\x80", 3) + "abcd");
+		}
+		return webm_element("\x1F\x43\xB6\x75", webm_element("\xE7", std::string(1, '\0')) + blocks);
+	};
+	struct Case {
+		const char *name;
+		std::vector<std::string> clusters; // track numbers of each cluster's blocks
+		int packets;
+		bool end_of_stream;
+	};
+	const Case cases[] = {
+		{ "every cluster has blocks", { "1", "11" }, 3, true },
+		{ "an empty cluster between", { "1", "", "1" }, 1, false },
+		{ "an empty first cluster", { "", "1" }, 0, false },
+		{ "no cluster at all", {}, 0, false },
+		{ "only another track's blocks", { "2", "1" }, 1, true },
+	};
+	TempDir dir;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		std::string body = webm_element("\x16\x54\xAE\x6B", track);
+		for (const std::string &tracks : c.clusters) {
+			body += cluster(tracks);
+		}
+		dir.write("clusters.webm", header + webm_element("\x18\x53\x80\x67", body));
+		ErrorCapture errors;
+		WebmTrackReader reader(new MkvReader(dir.str("clusters.webm")), 0, 0);
+		ASSERT_TRUE(reader.get_is_open());
+		WebmPacket packet;
+		int packets = 0;
+		while (packets < 10 && reader.read_packets(&packet, nullptr)) {
+			EXPECT_EQ(std::string((const char *)packet.data, packet.size), "abcd");
+			packets++;
+		}
+		EXPECT_EQ(packets, c.packets);
+		EXPECT_EQ(reader.is_end_of_stream(), c.end_of_stream);
+		EXPECT_FALSE(reader.read_packets(&packet, nullptr));
+		EXPECT_EQ(packet.size, 0);
+		EXPECT_EQ(reader.is_end_of_stream(), c.end_of_stream);
+		EXPECT_EQ(errors.count(), 0u);
+	}
 }
 
 TEST_F(WebmTest, LoaderAndRegistration) {
