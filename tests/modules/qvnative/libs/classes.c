@@ -397,6 +397,16 @@ static void register_freed(void) {
 	api->quoven_variant_destroy(&nil);
 }
 
+/* Classes registered again on a base that leads back to them: on
+   themselves, and a pair each on the other. */
+static void register_loops(void) {
+	add_class("Loop", "Object", "Loop");
+	add_class("Loop", "Loop", "Loop");
+	add_class("RingA", "Object", "RingA");
+	add_class("RingB", "RingA", "RingB");
+	add_class("RingA", "RingB", "RingA");
+}
+
 /* Registrations that name what does not exist. */
 static void register_mistakes(void) {
 	add_method("Ghost", "m", 0, m_shared, "ghost");
@@ -426,6 +436,7 @@ void quoven_nativescript_init(void *p_handle) {
 	register_counter();
 	register_again();
 	register_freed();
+	register_loops();
 	register_mistakes();
 }
 
