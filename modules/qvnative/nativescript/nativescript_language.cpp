@@ -109,7 +109,7 @@ void NativeScriptLanguage::init_library(const Ref<QVNativeLibrary> &p_library) {
 		scripts_by_library[lib_path] = Set<NativeScript *>();
 	}
 
-	void *entry = native->is_initialized() ? ns_entry(native, init_entry_name) : nullptr;
+	void *entry = ns_entry(native, init_entry_name);
 	if (!entry) {
 		ns_language_report("init_library", "No " + String(init_entry_name) + " in \"" + lib_path + "\" found");
 		return;

@@ -408,6 +408,15 @@ TEST_F(NativeScriptTest, LibrariesThatCannotDescribeClassesAreReportedOnce) {
 	unplaced.instance();
 	unplaced->set_library(nowhere);
 	EXPECT_EQ(errors.last(), "Condition \"lib_path.length() == 0\" is true.");
+
+	// A library that does not open is still asked for its entry, which the
+	// unopened native reports before the missing entry is.
+	errors.clear();
+	Ref<NativeScript> unopened;
+	unopened.instance();
+	unopened->set_library(describe("res://no_such_library.so"));
+	EXPECT_TRUE(errors.has("No valid library handle, can't get symbol from QVNative object"));
+	EXPECT_EQ(errors.last(), "No nativescript_init in \"res://no_such_library.so\" found");
 }
 
 TEST_F(NativeScriptTest, LanguageAnswers) {
