@@ -20,7 +20,7 @@ RES ResourceFormatLoaderPluginScript::load(const String &p_path, const String &p
 		_err_print_error("load", ps_loader_source, __LINE__, "Condition \"err != OK\" is true. Returned: RES()");
 		return RES();
 	}
-	script->set_path(p_original_path, true);
+	script->set_path(p_original_path);
 	script->reload(false);
 	if (r_error) {
 		*r_error = OK;

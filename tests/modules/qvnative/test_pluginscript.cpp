@@ -280,6 +280,17 @@ TEST_F(PluginScriptTest, FilesAreTheSourceTextInUtf8) {
 	EXPECT_EQ(err, ERR_FILE_CANT_OPEN);
 	EXPECT_EQ(language->get_resource_saver()->save(dir.str("c.tiny"), Ref<QVNativeLibrary>(memnew(QVNativeLibrary)), 0), ERR_INVALID_PARAMETER);
 
+	// Loading a path whose script is still cached gives a second script
+	// that cannot take the path over; the first keeps it.
+	errors.clear();
+	Ref<PluginScript> second = loader->load(dir.str("a.tiny"), "res://a.tiny", &err);
+	ASSERT_TRUE(second.is_valid());
+	EXPECT_EQ(err, OK);
+	EXPECT_TRUE(errors.has("Condition \"exists\" is true."));
+	EXPECT_EQ(second->get_path(), "");
+	EXPECT_EQ(loaded->get_path(), "res://a.tiny");
+	EXPECT_EQ(Ref<PluginScript>(ResourceLoader::load("res://a.tiny")), loaded);
+
 	const struct {
 		const char *path;
 		const char *type;
