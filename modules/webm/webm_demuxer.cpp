@@ -140,9 +140,12 @@ public:
 
 	webm::Status OnClusterEnd(const webm::ElementMetadata &p_metadata, const webm::Cluster &p_cluster) override {
 		if (!owner->cluster_has_blocks) {
-			// Reading stops at a cluster without blocks, short of the end
-			// of the stream; the parser is never resumed past it.
+			// Reading stops for good at a cluster without blocks, and the
+			// stream ends there: the parser is never resumed past it. Left
+			// short of the end, a playback would wait for a frame that
+			// never comes and play on forever with nothing to show.
 			owner->stalled = true;
+			owner->end_of_stream = true;
 			return webm::Status(webm::Status::kWouldBlock);
 		}
 		return webm::Status(webm::Status::kOkCompleted);
@@ -229,9 +232,10 @@ WebmTrackReader::WebmTrackReader(MkvReader *p_reader, int p_video_index, int p_a
 	const webm::Status s = parser.Feed(events, reader);
 	if (s.code == webm::Status::kOkCompleted) {
 		headers_done = true;
-		// A document without clusters reads as one empty cluster: reading
-		// stops there, short of the end of the stream.
+		// A document without clusters reads as one empty cluster: there is
+		// nothing to read, and the stream ends here.
 		stalled = true;
+		end_of_stream = true;
 	} else if (!(headers_done && s.code == webm::Status::kWouldBlock)) {
 		return;
 	}
@@ -287,7 +291,7 @@ bool WebmTrackReader::read_packets(WebmPacket *p_video, WebmPacket *p_audio) {
 	if (p_audio) {
 		p_audio->size = 0;
 	}
-	if ((!p_video && !p_audio) || (want_video == 0 && want_audio == 0) || end_of_stream || stalled) {
+	if ((!p_video && !p_audio) || (want_video == 0 && want_audio == 0) || end_of_stream) {
 		return false;
 	}
 	target_video = p_video;
@@ -298,7 +302,7 @@ bool WebmTrackReader::read_packets(WebmPacket *p_video, WebmPacket *p_audio) {
 		return true;
 	}
 	if (stalled) {
-		return false;
+		return false; // a cluster without blocks: no damage to report
 	}
 	if (!webm_status_ok(s)) {
 		// Damaged or cut short: the stream ends here, with a report.

@@ -104,7 +104,7 @@ private:
 	bool is_open = false;
 	bool end_of_stream = false;
 	bool cluster_has_blocks = false; // the cluster being parsed has met a block
-	bool stalled = false; // a cluster without blocks was met: every read fails
+	bool stalled = false; // a cluster without blocks was met: nothing more is read
 
 	void _choose_tracks(int p_video_index, int p_audio_index);
 	webm::Status _read_frame(webm::Reader *p_reader, uint64_t *p_bytes_remaining);
@@ -113,7 +113,7 @@ public:
 	bool get_is_open() const { return is_open; }
 	// Fills the packet of the frame's track (the other gets size 0); false
 	// at the end of the stream, on a read error or damaged data, and from a
-	// cluster without blocks on (which is not the end of the stream).
+	// cluster without blocks on (which ends the stream there).
 	bool read_packets(WebmPacket *p_video, WebmPacket *p_audio);
 	bool is_end_of_stream() const { return end_of_stream; }
 

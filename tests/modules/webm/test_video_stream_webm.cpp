@@ -298,8 +298,9 @@ TEST_F(WebmTest, AFrameBeyondTheCapIsRefusedUnallocated) {
 }
 
 // Reading walks cluster by cluster and stops for good at a cluster that
-// holds no blocks: short of the end of the stream, so only a walk past the
-// last cluster reports the end. Blocks of an unplayed track still count.
+// holds no blocks; the stream ends there, so a playback of such a file stops
+// (and its player says "finished") instead of playing on with nothing to
+// show. Blocks of an unplayed track still count.
 TEST_F(WebmTest, AClusterWithoutBlocksStopsReading) {
 	const std::string header = webm_element("\x1A\x45\xDF\xA3", webm_element("\x42\x82", "webm"));
 	const std::string video = webm_element("\xE0", webm_element("\xB0", "\x10") + webm_element("\xBA", "\x10"));
@@ -320,9 +321,9 @@ TEST_F(WebmTest, AClusterWithoutBlocksStopsReading) {
 	};
 	const Case cases[] = {
 		{ "every cluster has blocks", { "1", "11" }, 3, true },
-		{ "an empty cluster between", { "1", "", "1" }, 1, false },
-		{ "an empty first cluster", { "", "1" }, 0, false },
-		{ "no cluster at all", {}, 0, false },
+		{ "an empty cluster between", { "1", "", "1" }, 1, true },
+		{ "an empty first cluster", { "", "1" }, 0, true },
+		{ "no cluster at all", {}, 0, true },
 		{ "only another track's blocks", { "2", "1" }, 1, true },
 	};
 	TempDir dir;
@@ -347,6 +348,12 @@ TEST_F(WebmTest, AClusterWithoutBlocksStopsReading) {
 		EXPECT_FALSE(reader.read_packets(&packet, nullptr));
 		EXPECT_EQ(packet.size, 0);
 		EXPECT_EQ(reader.is_end_of_stream(), c.end_of_stream);
+
+		Ref<VideoStreamPlayback> pb = open(dir.path("clusters.webm"));
+		ASSERT_TRUE(pb.is_valid());
+		pb->play();
+		play_out(pb, 0.04f, 50);
+		EXPECT_FALSE(pb->is_playing());
 		EXPECT_EQ(errors.count(), 0u);
 	}
 }
