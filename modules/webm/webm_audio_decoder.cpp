@@ -101,7 +101,9 @@ bool WebmAudioDecoder::_open_vorbis(const WebmTrackReader &p_reader) {
 	}
 	memset(&vorbis->packet, 0, sizeof(vorbis->packet));
 	// Room for the largest block too, so a packet's frames always fit (more
-	// than 4096 floats with many channels or long blocks).
+	// than 4096 floats with many channels or long blocks): frames left in
+	// libvorbis would make it refuse every later packet, and the rest of the
+	// sound would be lost.
 	max_frames = 4096 / channels;
 	const int long_half = vorbis_info_blocksize(&vorbis->info, 1) / 2;
 	if (long_half > max_frames) {

@@ -35,6 +35,7 @@ const std::map<std::string, std::string> &video_recipes() {
 		{ "vorbis_only.ogv", FFMPEG + TONE_A + "-c:a libvorbis OUT" },
 		{ "vp8_vorbis.webm", FFMPEG + SOURCE + TONE_A + "-ac 2 -c:v libvpx -b:v 400k -c:a libvorbis -shortest OUT" },
 		{ "vp8.webm", FFMPEG + SOURCE + "-c:v libvpx -b:v 400k OUT" },
+		{ "vp8_vorbis_6ch.webm", FFMPEG + SOURCE + TONE_A + "-ac 6 -c:v libvpx -b:v 400k -c:a libvorbis -shortest OUT" },
 		{ "vp9_opus.webm", FFMPEG + SOURCE + TONE_48 + "-ac 2 -c:v libvpx-vp9 -b:v 400k -c:a libopus -shortest OUT" },
 		{ "vp9_444.webm", FFMPEG + SOURCE + "-pix_fmt yuv444p -c:v libvpx-vp9 -b:v 400k OUT" },
 		{ "vp9_10bit.webm", FFMPEG + SOURCE + "-pix_fmt yuv420p10le -c:v libvpx-vp9 -b:v 400k OUT" },

@@ -105,6 +105,33 @@ TEST_F(WebmTest, SoundOfEitherCodecReachesTheCallback) {
 	}
 }
 
+// A Vorbis packet can hold more frames than 4096 floats spread over many
+// channels: the decoder's buffer holds a whole long block, so nothing stays
+// behind in libvorbis (which then refuses every later packet) and the sound
+// plays to its end: the whole second of the 440 Hz tone, on the channel
+// that carries it.
+TEST_F(WebmTest, ManyChannelsOfVorbisPlayToTheEnd) {
+	Ref<VideoStreamPlayback> pb = open(video_fixture("vp8_vorbis_6ch.webm"));
+	ASSERT_TRUE(pb.is_valid());
+	ASSERT_EQ(pb->get_channels(), 6);
+	VideoAudioSink sink;
+	sink.channels = 6;
+	pb->set_mix_callback(VideoAudioSink::mix, &sink);
+	pb->play();
+	play_out(pb);
+	const size_t frames = sink.samples.size() / 6;
+	EXPECT_NEAR(frames, 44100, 44100 * 0.05);
+	int most = 0;
+	for (int c = 0; c < 6; c++) {
+		int changes = 0;
+		for (size_t i = 1; i < frames && i < 44100; i++) {
+			changes += (sink.samples[(i - 1) * 6 + c] < 0) != (sink.samples[i * 6 + c] < 0);
+		}
+		most = MAX(most, changes);
+	}
+	EXPECT_NEAR(most, 880, 24);
+}
+
 TEST_F(WebmTest, AFullCallbackGetsTheRestFirst) {
 	const std::string file = video_fixture("vp8_vorbis.webm");
 	VideoAudioSink all;
