@@ -1,6 +1,7 @@
 #include "modules/theora/register_types.h"
 #include "modules/theora/video_stream_theora.h"
 #include "tests/modules/theora/video_fixture.h"
+#include "tests/support/allocation_probe.h"
 #include "tests/support/error_capture.h"
 #include "tests/support/stderr_capture.h"
 
@@ -143,6 +144,31 @@ TEST_F(TheoraTest, AFullCallbackKeepsTheRestForLater) {
 	ASSERT_FALSE(sink.samples.empty());
 	ASSERT_LE(sink.samples.size(), all.samples.size());
 	EXPECT_TRUE(std::equal(sink.samples.begin(), sink.samples.end(), all.samples.begin()));
+}
+
+// Once the picture is decoded and the callback takes no more sound, the
+// update reads no further: reading on until the sound's last page would
+// pile the rest of the file up in the stream buffers within one frame.
+TEST_F(TheoraTest, AFullCallbackEndsTheReadingOfThatUpdate) {
+	if (!AllocationProbe::available()) {
+		GTEST_SKIP() << "allocations are seen only under a sanitizer";
+	}
+	const std::string file = video_fixture("theora_vorbis.ogv");
+	FILE *f = fopen(file.c_str(), "rb");
+	ASSERT_NE(f, nullptr);
+	fseek(f, 0, SEEK_END);
+	const long size = ftell(f);
+	fclose(f);
+	ASSERT_GT(size, 40000);
+	Ref<VideoStreamPlaybackTheora> pb = open(file);
+	VideoAudioSink sink;
+	sink.accept = 0;
+	pb->set_mix_callback(VideoAudioSink::mix, &sink);
+	pb->play();
+	AllocationProbe probe;
+	pb->update(0.04f);
+	EXPECT_FALSE(texture_pixels(pb).empty());
+	EXPECT_LT(probe.get_largest(), size_t(size / 4));
 }
 
 TEST_F(TheoraTest, AudioTrackPicksTheVorbisStreamInPageOrder) {
