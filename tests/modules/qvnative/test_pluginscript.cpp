@@ -154,14 +154,17 @@ TEST_F(PluginScriptTest, ReloadFillsTheTablesFromTheManifest) {
 	EXPECT_TRUE(script->has_method("other"));
 	EXPECT_EQ(take_log(), "script init 1;script finish 1;script init 2;");
 
+	// A manifest refused for its base hands back the data that came with
+	// it: no script keeps that data, and the library would never see it again.
 	ErrorCapture errors;
 	const struct {
 		const char *source;
 		Error result;
 		const char *report;
+		const char *log;
 	} refused[] = {
-		{ "fail\n", ERR_PARSE_ERROR, "" },
-		{ "base res://nowhere.tiny\n", ERR_PARSE_ERROR, "Method failed. Returning: ERR_PARSE_ERROR" },
+		{ "fail\n", ERR_PARSE_ERROR, "", "script finish 2;" },
+		{ "base res://nowhere.tiny\n", ERR_PARSE_ERROR, "Method failed. Returning: ERR_PARSE_ERROR", "script init 4;script finish 4;" },
 	};
 	for (const auto &c : refused) {
 		script->set_source_code(c.source);
@@ -170,6 +173,7 @@ TEST_F(PluginScriptTest, ReloadFillsTheTablesFromTheManifest) {
 		if (*c.report) {
 			EXPECT_TRUE(errors.has(c.report)) << c.source;
 		}
+		EXPECT_EQ(take_log(), c.log) << c.source;
 	}
 	Ref<PluginScript> unbound;
 	unbound.instance();
