@@ -25,11 +25,7 @@
 #include "drivers/gles2/shader_compiler_gles2.h"
 #include "drivers/gles_common/rasterizer_storage_common.h"
 #include "drivers/gles_common/storage_canvas_shadows.h"
-#include "drivers/gles_common/storage_material_records.h"
-#include "drivers/gles_common/storage_mesh_records.h"
-#include "drivers/gles_common/storage_multimesh_records.h"
-#include "drivers/gles_common/storage_shader_records.h"
-#include "drivers/gles_common/storage_skeleton_records.h"
+#include "drivers/gles_common/storage_records.h"
 
 class RasterizerCanvasGLES2;
 
@@ -60,7 +56,7 @@ class RasterizerCanvasGLES2;
 class RasterizerStorageGLES2;
 // The operations over this driver's records that both GL drivers write
 // alike (drivers/gles_common/storage_*_records.h).
-typedef StorageShaderRecords<RasterizerStorageGLES2, StorageSkeletonRecords<RasterizerStorageGLES2, StorageMaterialRecords<RasterizerStorageGLES2, StorageMultimeshRecords<RasterizerStorageGLES2, StorageMeshRecords<RasterizerStorageGLES2>>>>> RasterizerStorageGLES2Records;
+typedef StorageRecords<RasterizerStorageGLES2> RasterizerStorageGLES2Records;
 
 class RasterizerStorageGLES2 : public RasterizerStorageGLES2Records {
 public:

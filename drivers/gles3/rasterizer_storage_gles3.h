@@ -21,16 +21,12 @@
 #include "core/templates/set.h"
 #include "drivers/gles_common/rasterizer_storage_common.h"
 #include "drivers/gles_common/storage_canvas_shadows.h"
-#include "drivers/gles_common/storage_material_records.h"
-#include "drivers/gles_common/storage_mesh_records.h"
-#include "drivers/gles_common/storage_multimesh_records.h"
-#include "drivers/gles_common/storage_shader_records.h"
-#include "drivers/gles_common/storage_skeleton_records.h"
+#include "drivers/gles_common/storage_records.h"
 
 class RasterizerStorageGLES3;
 // The operations over this driver's records that both GL drivers write
 // alike (drivers/gles_common/storage_*_records.h).
-typedef StorageShaderRecords<RasterizerStorageGLES3, StorageSkeletonRecords<RasterizerStorageGLES3, StorageMaterialRecords<RasterizerStorageGLES3, StorageMultimeshRecords<RasterizerStorageGLES3, StorageMeshRecords<RasterizerStorageGLES3>>>>> RasterizerStorageGLES3Records;
+typedef StorageRecords<RasterizerStorageGLES3> RasterizerStorageGLES3Records;
 
 class RasterizerStorageGLES3 : public RasterizerStorageGLES3Records {
 public:

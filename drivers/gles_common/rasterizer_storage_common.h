@@ -23,9 +23,8 @@
 //      that dependencies, base types and removal reach it. When it reads or
 //      writes a record each driver types itself (meshes, multimeshes,
 //      skeletons, materials, shaders), its body goes once into the layer of
-//      that record, drivers/gles_common/storage_*_records.h, which both
-//      drivers derive through (RasterizerStorageGLES3Records and
-//      RasterizerStorageGLES2Records).
+//      that record, drivers/gles_common/storage_*_records.h, which every
+//      storage derives through (StorageRecords, storage_records.h).
 //   3. Otherwise the GL code goes only into the drivers whose GL does it:
 //      an override in rasterizer_storage_gles3.h and/or
 //      rasterizer_storage_gles2.h; GL steps both drivers take alike go into

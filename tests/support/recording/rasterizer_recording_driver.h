@@ -18,11 +18,7 @@
 #include "core/templates/rid_owner.h"
 #include "core/templates/set.h"
 #include "drivers/gles_common/rasterizer_storage_common.h"
-#include "drivers/gles_common/storage_material_records.h"
-#include "drivers/gles_common/storage_mesh_records.h"
-#include "drivers/gles_common/storage_multimesh_records.h"
-#include "drivers/gles_common/storage_shader_records.h"
-#include "drivers/gles_common/storage_skeleton_records.h"
+#include "drivers/gles_common/storage_records.h"
 #include "tests/support/recording/rasterizer_recording.h"
 #include "servers/visual/shader_language.h"
 
@@ -63,7 +59,7 @@ struct RasterizerRecordingGIProbeData : public RID_Data {
 class RasterizerStorageRecording;
 // The operations over this storage's records that the GL drivers share
 // (drivers/gles_common/storage_*_records.h).
-typedef StorageShaderRecords<RasterizerStorageRecording, StorageSkeletonRecords<RasterizerStorageRecording, StorageMaterialRecords<RasterizerStorageRecording, StorageMultimeshRecords<RasterizerStorageRecording, StorageMeshRecords<RasterizerStorageRecording>>>>> RasterizerStorageRecordingRecords;
+typedef StorageRecords<RasterizerStorageRecording> RasterizerStorageRecordingRecords;
 
 class RasterizerStorageRecording : public RasterizerStorageRecordingRecords {
 public:
