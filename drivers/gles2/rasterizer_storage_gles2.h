@@ -206,12 +206,12 @@ public:
 		// colour or custom data is four bytes in one float slot.
 		Vector<float> data;
 		AABB aabb;
-		SelfList<MultiMesh> update_list;
+		SelfList<MultiMesh> update_item;
 		SelfList<MultiMesh> mesh_item; // in the mesh's multimeshes
 		int transform_float_count = 8; // 12 in 3D
 		int color_float_count = 0; // 1 for 8 bits, 4 for floats
 		int custom_data_float_count = 0;
-		bool aabb_dirty = true;
+		bool dirty_aabb = true;
 
 		int stride() const { return transform_float_count + color_float_count + custom_data_float_count; }
 		MultimeshLayout layout() const { return { transform_float_count, color_float_count, custom_data_float_count }; }
@@ -223,7 +223,7 @@ public:
 		float *floats() { return data.ptrw(); }
 		const float *floats() const { return data.ptr(); }
 		MultiMesh() :
-				update_list(this), mesh_item(this) {}
+				update_item(this), mesh_item(this) {}
 	};
 	mutable RID_Owner<MultiMesh> multimesh_owner;
 	mutable SelfList<MultiMesh>::List multimesh_update_list;
@@ -247,7 +247,7 @@ public:
 		int size = 0; // bones
 		Vector<float> bone_floats; // 12 per bone (8 in 2D)
 		GLuint texture = 0;
-		SelfList<Skeleton> update_list;
+		SelfList<Skeleton> update_item;
 		Set<RasterizerScene::InstanceBase *> instances;
 		Transform2D base_transform_2d;
 
@@ -256,7 +256,7 @@ public:
 		const float *bone_row(int p_bone, int p_row) const { return bone_floats.ptr() + p_bone * (use_2d ? 8 : 12) + p_row * 4; }
 
 		Skeleton() :
-				update_list(this) {}
+				update_item(this) {}
 	};
 	mutable RID_Owner<Skeleton> skeleton_owner;
 	SelfList<Skeleton>::List skeleton_update_list;
@@ -266,8 +266,8 @@ public:
 	void _skeleton_allocate(Skeleton *skeleton, int p_bones, bool p_2d_skeleton);
 	void _skeleton_release(Skeleton *p_skeleton);
 	void _skeleton_changed(Skeleton *p_skeleton) {
-		if (!p_skeleton->update_list.in_list()) {
-			skeleton_update_list.add(&p_skeleton->update_list);
+		if (!p_skeleton->update_item.in_list()) {
+			skeleton_update_list.add(&p_skeleton->update_item);
 		}
 	}
 	// Frees a mesh, multimesh, immediate or skeleton (false for any other
@@ -357,7 +357,7 @@ public:
 		uint32_t texture_count = 0; // sampler uniforms of the last successful compile
 		uint32_t custom_code_id = 0; // in program; 0 = none
 		uint32_t version = 1; // raised by every successful compile
-		SelfList<Shader> dirty_link;
+		SelfList<Shader> dirty_item;
 		Map<StringName, RID> default_textures; // for samplers a material leaves empty
 		Vector<ShaderLanguage::ShaderNode::Uniform::Hint> texture_hints; // by texture order
 		Vector<StringName> texture_names; // by texture order
@@ -404,7 +404,7 @@ public:
 			bool uses_depth_texture = false;
 			bool uses_time = false;
 			bool uses_tangent = false;
-			bool ensure_correct_normals = false;
+			bool uses_ensure_correct_normals = false;
 			bool writes_modelview_or_projection = false;
 			bool vertex_lighting = false;
 			bool world_vertex_coords = false;
@@ -413,7 +413,7 @@ public:
 		bool uses_fragment_time = false; // fragment or light function
 
 		Shader() :
-				dirty_link(this) {}
+				dirty_item(this) {}
 	};
 	mutable RID_Owner<Shader> shader_owner;
 	mutable SelfList<Shader>::List shader_dirty_list;
@@ -445,7 +445,7 @@ public:
 		Shader *shader = nullptr; // not owned
 		Map<StringName, Variant> params;
 		SelfList<Material> shader_item; // in shader->materials
-		SelfList<Material> dirty_link;
+		SelfList<Material> dirty_item;
 		// Entry i is bound to unit i: (uniform name, texture; empty for none).
 		Vector<Pair<StringName, RID>> textures;
 		float line_width = 1.0f; // kept only: nothing draws wide lines here
@@ -459,7 +459,7 @@ public:
 		bool cached_is_animated = false;
 
 		Material() :
-				shader_item(this), dirty_link(this) {}
+				shader_item(this), dirty_item(this) {}
 	};
 	mutable RID_Owner<Material> material_owner;
 	mutable SelfList<Material>::List material_dirty_list;

@@ -5,8 +5,8 @@
 typedef MaterialRecord<RasterizerStorageGLES2::Material> Gles2MaterialRecord;
 
 void RasterizerStorageGLES2::_material_mark_dirty(Material *p_material) const {
-	if (!p_material->dirty_link.in_list()) {
-		material_dirty_list.add(&p_material->dirty_link);
+	if (!p_material->dirty_item.in_list()) {
+		material_dirty_list.add(&p_material->dirty_item);
 	}
 }
 
@@ -21,11 +21,11 @@ void RasterizerStorageGLES2::_update_material(Material *p_material) {
 	// The shader first: its compile queues its materials, this one too,
 	// which this update then serves.
 	Shader *shader = p_material->shader;
-	if (shader && shader->dirty_link.in_list()) {
+	if (shader && shader->dirty_item.in_list()) {
 		_update_shader(shader);
 	}
-	if (p_material->dirty_link.in_list()) {
-		material_dirty_list.remove(&p_material->dirty_link);
+	if (p_material->dirty_item.in_list()) {
+		material_dirty_list.remove(&p_material->dirty_item);
 	}
 	if (!shader) {
 		p_material->textures.resize(0);
@@ -68,7 +68,7 @@ bool RasterizerStorageGLES2::_material_chain_answer(RID p_material, bool p_shado
 	for (int depth = 0; depth < MATERIAL_NEXT_PASS_LIMIT; depth++) {
 		Material *material = material_owner.get_or_null(current);
 		ERR_FAIL_COND_V(!material, false);
-		if (material->dirty_link.in_list()) {
+		if (material->dirty_item.in_list()) {
 			_update_material(material);
 		}
 		if (p_shadows ? material->cached_casts_shadows : material->cached_is_animated) {
@@ -97,7 +97,7 @@ bool RasterizerStorageGLES2::material_uses_tangents(RID p_material) {
 	if (!material->shader) {
 		return false;
 	}
-	if (material->shader->dirty_link.in_list()) {
+	if (material->shader->dirty_item.in_list()) {
 		_update_shader(material->shader);
 	}
 	return material->shader->spatial.uses_tangent;
@@ -109,18 +109,18 @@ bool RasterizerStorageGLES2::material_uses_ensure_correct_normals(RID p_material
 	if (!material->shader) {
 		return false;
 	}
-	if (material->shader->dirty_link.in_list()) {
+	if (material->shader->dirty_item.in_list()) {
 		_update_shader(material->shader);
 	}
-	return material->shader->spatial.ensure_correct_normals;
+	return material->shader->spatial.uses_ensure_correct_normals;
 }
 
 void RasterizerStorageGLES2::_free_material(RID p_rid, Material *p_material) {
 	if (p_material->shader) {
 		p_material->shader->materials.remove(&p_material->shader_item);
 	}
-	if (p_material->dirty_link.in_list()) {
-		material_dirty_list.remove(&p_material->dirty_link);
+	if (p_material->dirty_item.in_list()) {
+		material_dirty_list.remove(&p_material->dirty_item);
 	}
 	Gles2MaterialRecord::forget_users(*p_material, p_rid);
 }
@@ -130,7 +130,7 @@ const RasterizerStorageGLES2::Shader *RasterizerStorageGLES2::get_shader_of_mate
 	if (!material) {
 		return nullptr;
 	}
-	if (material->dirty_link.in_list()) {
+	if (material->dirty_item.in_list()) {
 		_update_material(material);
 	}
 	return material->shader && material->shader->valid ? material->shader : nullptr;

@@ -7,9 +7,9 @@
 #include <cstring>
 
 void RasterizerStorageGLES2::_multimesh_queue(MultiMesh *p_multimesh) const {
-	p_multimesh->aabb_dirty = true;
-	if (!p_multimesh->update_list.in_list()) {
-		multimesh_update_list.add(&p_multimesh->update_list);
+	p_multimesh->dirty_aabb = true;
+	if (!p_multimesh->update_item.in_list()) {
+		multimesh_update_list.add(&p_multimesh->update_item);
 	}
 }
 
@@ -23,7 +23,7 @@ AABB RasterizerStorageGLES2::multimesh_get_aabb(RID p_multimesh) const {
 void RasterizerStorageGLES2::update_dirty_multimeshes() const {
 	while (SelfList<MultiMesh> *e = multimesh_update_list.first()) {
 		MultiMesh *multimesh = e->self();
-		if (multimesh->size && multimesh->aabb_dirty) {
+		if (multimesh->size && multimesh->dirty_aabb) {
 			AABB mesh_box = multimesh->mesh.is_valid() ? mesh_get_aabb(multimesh->mesh, RID()) : AABB();
 			mesh_box.size += Vector3(0.001f, 0.001f, 0.001f);
 			const int stride = multimesh->stride();
@@ -35,7 +35,7 @@ void RasterizerStorageGLES2::update_dirty_multimeshes() const {
 				return _box_under_rows(rows, mesh_box);
 			});
 		}
-		multimesh->aabb_dirty = false;
+		multimesh->dirty_aabb = false;
 		multimesh->notify_instances_changed(true, false);
 		multimesh_update_list.remove(e);
 	}

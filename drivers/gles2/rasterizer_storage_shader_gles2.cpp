@@ -59,7 +59,7 @@ void RasterizerStorageGLES2::_fill_shader_actions(Shader *p_shader) const {
 	a.mode_bool_targets["depth_test_disable"] = &s.depth_test_disabled;
 	a.mode_bool_targets["vertex_lighting"] = &s.vertex_lighting;
 	a.mode_bool_targets["world_vertex_coords"] = &s.world_vertex_coords;
-	a.mode_bool_targets["ensure_correct_normals"] = &s.ensure_correct_normals;
+	a.mode_bool_targets["ensure_correct_normals"] = &s.uses_ensure_correct_normals;
 	a.use_flag_targets["ALPHA"] = &s.uses_alpha;
 	a.use_flag_targets["ALPHA_SCISSOR"] = &s.uses_alpha_scissor;
 	a.use_flag_targets["SSS_STRENGTH"] = &s.uses_sss_strength;
@@ -85,8 +85,8 @@ RID RasterizerStorageGLES2::shader_create() {
 }
 
 void RasterizerStorageGLES2::_shader_mark_dirty(Shader *p_shader) const {
-	if (!p_shader->dirty_link.in_list()) {
-		shader_dirty_list.add(&p_shader->dirty_link);
+	if (!p_shader->dirty_item.in_list()) {
+		shader_dirty_list.add(&p_shader->dirty_item);
 	}
 }
 
@@ -123,8 +123,8 @@ String RasterizerStorageGLES2::shader_get_code(RID p_shader) const {
 }
 
 void RasterizerStorageGLES2::_update_shader(Shader *p_shader) const {
-	if (p_shader->dirty_link.in_list()) {
-		shader_dirty_list.remove(&p_shader->dirty_link);
+	if (p_shader->dirty_item.in_list()) {
+		shader_dirty_list.remove(&p_shader->dirty_item);
 	}
 	p_shader->valid = false;
 	p_shader->uniforms.clear();
@@ -254,7 +254,7 @@ PropertyInfo shader_param_property(const StringName &p_name, const ShaderLanguag
 void RasterizerStorageGLES2::shader_get_param_list(RID p_shader, List<PropertyInfo> *p_param_list) const {
 	Shader *shader = shader_owner.get_or_null(p_shader);
 	ERR_FAIL_COND(!shader);
-	if (shader->dirty_link.in_list()) {
+	if (shader->dirty_item.in_list()) {
 		_update_shader(shader);
 	}
 	// Plain uniforms first in declaration order, then samplers in unit order.
@@ -303,8 +303,8 @@ void RasterizerStorageGLES2::_free_shader(Shader *p_shader) {
 	if (p_shader->custom_code_id && p_shader->program) {
 		p_shader->program->free_custom_shader(p_shader->custom_code_id);
 	}
-	if (p_shader->dirty_link.in_list()) {
-		shader_dirty_list.remove(&p_shader->dirty_link);
+	if (p_shader->dirty_item.in_list()) {
+		shader_dirty_list.remove(&p_shader->dirty_item);
 	}
 	_shader_drop_materials(p_shader);
 }

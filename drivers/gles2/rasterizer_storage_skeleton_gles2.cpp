@@ -60,8 +60,8 @@ void RasterizerStorageGLES2::update_dirty_skeletons() {
 }
 
 void RasterizerStorageGLES2::_skeleton_release(Skeleton *p_skeleton) {
-	if (p_skeleton->update_list.in_list()) {
-		skeleton_update_list.remove(&p_skeleton->update_list);
+	if (p_skeleton->update_item.in_list()) {
+		skeleton_update_list.remove(&p_skeleton->update_item);
 	}
 	if (p_skeleton->texture) {
 		GLLoader::gl.DeleteTextures(1, &p_skeleton->texture);

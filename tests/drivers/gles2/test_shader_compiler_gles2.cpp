@@ -352,7 +352,7 @@ TEST_F(GLES2CanvasShaderProgramTest, StorageKeepsWhatEachCompileFound) {
 	EXPECT_FALSE(record->valid);
 	EXPECT_TRUE(record->uniforms.empty());
 	EXPECT_EQ(record->custom_code_id, code);
-	EXPECT_FALSE(record->dirty_link.in_list());
+	EXPECT_FALSE(record->dirty_item.in_list());
 	errors->clear();
 
 	// Particles: the custom code goes, nothing waits for a compile.
@@ -360,7 +360,7 @@ TEST_F(GLES2CanvasShaderProgramTest, StorageKeepsWhatEachCompileFound) {
 	EXPECT_EQ(record->mode, RedoruRezize::SHADER_PARTICLES);
 	EXPECT_EQ(record->custom_code_id, 0u);
 	EXPECT_FALSE(canvas->canvas_program.has_custom_code(code));
-	EXPECT_FALSE(record->dirty_link.in_list());
+	EXPECT_FALSE(record->dirty_item.in_list());
 	EXPECT_EQ(storage->shader_get_code(shader), String("shader_type particles;\nvoid vertex() { VELOCITY = vec3(1.0); }\n"));
 
 	storage->shader_set_code(shader, "shader_type canvas_item;\nvoid fragment() { COLOR = vec4(1.0); }\n");

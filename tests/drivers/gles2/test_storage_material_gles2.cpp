@@ -11,7 +11,7 @@ TEST_F(GLES2StorageTest, MaterialGuardsAndSimpleSettings) {
 	const RID material = storage->material_create();
 	S::Material *record = material_of(material);
 	ASSERT_TRUE(record);
-	EXPECT_FALSE(record->dirty_link.in_list());
+	EXPECT_FALSE(record->dirty_item.in_list());
 	EXPECT_FALSE(storage->material_casts_shadows(material));
 	EXPECT_FALSE(storage->material_is_animated(material));
 	EXPECT_EQ(record->textures.size(), 0);
@@ -34,7 +34,7 @@ TEST_F(GLES2StorageTest, MaterialGuardsAndSimpleSettings) {
 	}
 	storage->material_set_line_width(material, 3.0f);
 	EXPECT_FLOAT_EQ(record->line_width, 3.0f);
-	EXPECT_FALSE(record->dirty_link.in_list());
+	EXPECT_FALSE(record->dirty_item.in_list());
 
 	errors->clear();
 	const Variant missing = storage->material_get_param(RID(), "a");
@@ -56,9 +56,9 @@ TEST_F(GLES2StorageTest, ParamsDefaultsAndTheTextureList) {
 								   "void fragment() { ALBEDO = texture(t0, UV).rgb + texture(t1, UV).rgb + texture(t2, UV).rgb * f; }\n");
 	const RID material = make_material(shader);
 	S::Material *record = material_of(material);
-	EXPECT_TRUE(record->dirty_link.in_list());
+	EXPECT_TRUE(record->dirty_item.in_list());
 	storage->update_dirty_resources();
-	EXPECT_FALSE(record->dirty_link.in_list());
+	EXPECT_FALSE(record->dirty_item.in_list());
 	// One entry per sampler, in unit order, even with nothing set.
 	ASSERT_EQ(record->textures.size(), 3);
 	EXPECT_EQ(record->textures[0].first, StringName("t0"));
@@ -88,7 +88,7 @@ TEST_F(GLES2StorageTest, ParamsDefaultsAndTheTextureList) {
 	// empties their texture lists.
 	storage->free(shader);
 	EXPECT_EQ(record->shader, nullptr);
-	EXPECT_TRUE(record->dirty_link.in_list());
+	EXPECT_TRUE(record->dirty_item.in_list());
 	storage->update_dirty_resources();
 	EXPECT_EQ(record->textures.size(), 0);
 	EXPECT_EQ(storage->material_get_shader(material), RID());
@@ -131,7 +131,7 @@ TEST_F(GLES2StorageTest, NextPassesAnswerTooAndLoopsEnd) {
 	const RID b = make_material(opaque);
 	EXPECT_FALSE(storage->material_casts_shadows(a));
 	storage->material_set_next_pass(a, b);
-	EXPECT_FALSE(material_of(a)->dirty_link.in_list());
+	EXPECT_FALSE(material_of(a)->dirty_item.in_list());
 	EXPECT_TRUE(storage->material_casts_shadows(a));
 
 	// A chain that comes back to its start ends with a report.

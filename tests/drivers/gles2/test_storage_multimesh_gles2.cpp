@@ -102,8 +102,8 @@ TEST_F(GLES2StorageTest, MultimeshValuesRoundTripAndRefusals) {
 	for (const auto &r : refusals) {
 		EXPECT_TRUE(errors->has(r.report)) << r.report;
 	}
-	EXPECT_FALSE(storage->multimesh_owner.get_or_null(mm)->update_list.in_list());
-	EXPECT_FALSE(storage->multimesh_owner.get_or_null(plain)->update_list.in_list());
+	EXPECT_FALSE(storage->multimesh_owner.get_or_null(mm)->update_item.in_list());
+	EXPECT_FALSE(storage->multimesh_owner.get_or_null(plain)->update_item.in_list());
 	errors->clear();
 
 	// The bulk array replaces every float.
@@ -114,7 +114,7 @@ TEST_F(GLES2StorageTest, MultimeshValuesRoundTripAndRefusals) {
 	}
 	storage->multimesh_set_as_bulk_array(mm, bulk);
 	EXPECT_FLOAT_EQ(record->data[33], 33);
-	EXPECT_TRUE(record->update_list.in_list());
+	EXPECT_TRUE(record->update_item.in_list());
 
 	storage->multimesh_allocate(mm, 3, RZ::MULTIMESH_TRANSFORM_3D, RZ::MULTIMESH_COLOR_8BIT, RZ::MULTIMESH_CUSTOM_DATA_FLOAT);
 	EXPECT_EQ(storage->multimesh_instance_get_transform(mm, 1), Transform());
@@ -163,7 +163,7 @@ TEST_F(GLES2StorageTest, MultimeshBoxCoversEveryInstance) {
 	// Freeing the mesh leaves the multimesh without one.
 	storage->free(mesh);
 	EXPECT_EQ(storage->multimesh_get_mesh(mm), RID());
-	EXPECT_TRUE(storage->multimesh_owner.get_or_null(mm)->update_list.in_list());
+	EXPECT_TRUE(storage->multimesh_owner.get_or_null(mm)->update_item.in_list());
 	storage->free(mm);
 	EXPECT_EQ(instance.removed, 1);
 	EXPECT_FALSE(instance.dependency_item.in_list());

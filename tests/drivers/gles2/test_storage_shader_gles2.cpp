@@ -14,11 +14,11 @@ TEST_F(GLES2StorageTest, ShadersCompileAtTheFlushOrWhenAQueryNeedsThem) {
 	const RID shader = storage->shader_create();
 	S::Shader *record = shader_of(shader);
 	ASSERT_TRUE(record);
-	EXPECT_TRUE(record->dirty_link.in_list());
+	EXPECT_TRUE(record->dirty_item.in_list());
 	EXPECT_EQ(record->self, shader);
 	// No code: invalid, silently.
 	storage->update_dirty_resources();
-	EXPECT_FALSE(record->dirty_link.in_list());
+	EXPECT_FALSE(record->dirty_item.in_list());
 	EXPECT_FALSE(record->valid);
 	List<PropertyInfo> params;
 	storage->shader_get_param_list(shader, &params);
@@ -41,7 +41,7 @@ TEST_F(GLES2StorageTest, ShadersCompileAtTheFlushOrWhenAQueryNeedsThem) {
 		storage->update_dirty_resources();
 		storage->shader_set_code(shader, m.code);
 		EXPECT_EQ(record->mode, m.mode) << m.code;
-		EXPECT_EQ(record->dirty_link.in_list(), m.waits) << m.code;
+		EXPECT_EQ(record->dirty_item.in_list(), m.waits) << m.code;
 	}
 	// Particles keep what the last compile left; a compile that runs for
 	// another reason leaves them invalid.
@@ -183,13 +183,13 @@ TEST_F(GLES2StorageTest, DefaultTexturesAndGuards) {
 
 	storage->shader_set_default_texture_param(shader, "t", not_a_texture);
 	EXPECT_TRUE(errors->has("Condition \"p_texture.is_valid() && !texture_owner.owns(p_texture)\" is true."));
-	EXPECT_FALSE(shader_of(shader)->dirty_link.in_list());
+	EXPECT_FALSE(shader_of(shader)->dirty_item.in_list());
 	EXPECT_EQ(storage->shader_get_default_texture_param(shader, "t"), RID());
 
 	// A default reaches the materials through a recompile.
 	storage->shader_set_default_texture_param(shader, "t", tex);
 	EXPECT_EQ(storage->shader_get_default_texture_param(shader, "t"), tex);
-	EXPECT_TRUE(shader_of(shader)->dirty_link.in_list());
+	EXPECT_TRUE(shader_of(shader)->dirty_item.in_list());
 	storage->update_dirty_resources();
 	ASSERT_EQ(material_of(material)->textures.size(), 1);
 	EXPECT_EQ(material_of(material)->textures[0].second, tex);
@@ -227,8 +227,8 @@ TEST_F(GLES2StorageTest, CustomDefinesAreSharedByTheShadersOfAProgram) {
 	storage->shader_get_custom_defines(b, &defines);
 	ASSERT_EQ(defines.size(), 1);
 	EXPECT_EQ(defines[0], String("#define TINT_RED\n"));
-	EXPECT_TRUE(shader_of(a)->dirty_link.in_list());
-	EXPECT_FALSE(shader_of(b)->dirty_link.in_list());
+	EXPECT_TRUE(shader_of(a)->dirty_item.in_list());
+	EXPECT_FALSE(shader_of(b)->dirty_item.in_list());
 	storage->update_dirty_resources();
 	EXPECT_TRUE(shader_of(a)->valid) << errors->last();
 	EXPECT_TRUE(canvas->canvas_program.get_current_version() && canvas->canvas_program.get_current_version()->ok);
@@ -237,7 +237,7 @@ TEST_F(GLES2StorageTest, CustomDefinesAreSharedByTheShadersOfAProgram) {
 	// Removing a text that is not there changes nothing but still queues
 	// the shader; removing through another shader of the mode works.
 	storage->shader_remove_custom_define(a, "#define OTHER\n");
-	EXPECT_TRUE(shader_of(a)->dirty_link.in_list());
+	EXPECT_TRUE(shader_of(a)->dirty_item.in_list());
 	storage->shader_remove_custom_define(b, "#define TINT_RED\n");
 	defines.resize(0);
 	storage->shader_get_custom_defines(a, &defines);

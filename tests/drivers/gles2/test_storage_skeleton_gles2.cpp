@@ -31,7 +31,7 @@ TEST_F(GLES2StorageTest, BoneRowsReachTheTextureAtTheFlush) {
 	storage->skeleton_allocate(skeleton, 4, false);
 	EXPECT_EQ(record->bone_floats.size(), 48);
 	EXPECT_EQ(storage->skeleton_get_bone_count(skeleton), 4);
-	EXPECT_FALSE(record->update_list.in_list());
+	EXPECT_FALSE(record->update_item.in_list());
 
 	TestInstance instance;
 	storage->instance_add_skeleton(skeleton, &instance);
@@ -94,7 +94,7 @@ TEST_F(GLES2StorageTest, SkinningOnTheCpuLeavesTheTextureAlone) {
 	storage->skeleton_bone_set_transform(skeleton, 0, Transform(Basis(), Vector3(1, 2, 3)));
 	storage->update_dirty_resources();
 	EXPECT_EQ(instance.aabb_changes, 0);
-	EXPECT_TRUE(record->update_list.in_list());
+	EXPECT_TRUE(record->update_item.in_list());
 	EXPECT_TRUE(skeleton_texture_row(record->texture, 9).empty()); // never given storage
 	EXPECT_EQ(storage->skeleton_bone_get_transform(skeleton, 0).origin, Vector3(1, 2, 3));
 	storage->instance_remove_skeleton(skeleton, &instance);
