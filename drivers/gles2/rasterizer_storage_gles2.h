@@ -56,7 +56,7 @@ class RasterizerCanvasGLES2;
 class RasterizerStorageGLES2;
 // The operations over this driver's records that both GL drivers write
 // alike (drivers/gles_common/storage_*_records.h).
-typedef StorageRecords<RasterizerStorageGLES2> RasterizerStorageGLES2Records;
+typedef StorageGLRecords<RasterizerStorageGLES2> RasterizerStorageGLES2Records;
 
 class RasterizerStorageGLES2 : public RasterizerStorageGLES2Records {
 public:
@@ -430,7 +430,6 @@ public:
 	void shader_get_custom_defines(RID p_shader, Vector<String> *p_defines) const override;
 	void shader_remove_custom_define(RID p_shader, const String &p_define) override;
 
-	void _shader_mark_dirty(Shader *p_shader) const;
 	// Compiles one dirty shader (queries call it, hence const).
 	void _update_shader(Shader *p_shader) const;
 	// Fills the per-mode action records with the fields of p_shader.
@@ -467,10 +466,7 @@ public:
 	Variant material_get_param(RID p_material, const StringName &p_param) const override;
 	bool material_is_animated(RID p_material) override;
 	bool material_casts_shadows(RID p_material) override;
-	bool material_uses_tangents(RID p_material) override;
-	bool material_uses_ensure_correct_normals(RID p_material) override;
 
-	void _material_mark_dirty(Material *p_material) const;
 	void _update_material(Material *p_material);
 	// A material's cached answer (shadows or animation), else its next
 	// pass's, down the chain.

@@ -4,12 +4,6 @@
 
 typedef MaterialRecord<RasterizerStorageGLES2::Material> Gles2MaterialRecord;
 
-void RasterizerStorageGLES2::_material_mark_dirty(Material *p_material) const {
-	if (!p_material->dirty_item.in_list()) {
-		material_dirty_list.add(&p_material->dirty_item);
-	}
-}
-
 Variant RasterizerStorageGLES2::material_get_param(RID p_material, const StringName &p_param) const {
 	const Material *material = material_owner.get_or_null(p_material);
 	ERR_FAIL_COND_V(!material, RID());
@@ -89,30 +83,6 @@ bool RasterizerStorageGLES2::material_is_animated(RID p_material) {
 
 bool RasterizerStorageGLES2::material_casts_shadows(RID p_material) {
 	return _material_chain_answer(p_material, true);
-}
-
-bool RasterizerStorageGLES2::material_uses_tangents(RID p_material) {
-	Material *material = material_owner.get_or_null(p_material);
-	ERR_FAIL_COND_V(!material, false);
-	if (!material->shader) {
-		return false;
-	}
-	if (material->shader->dirty_item.in_list()) {
-		_update_shader(material->shader);
-	}
-	return material->shader->spatial.uses_tangent;
-}
-
-bool RasterizerStorageGLES2::material_uses_ensure_correct_normals(RID p_material) {
-	Material *material = material_owner.get_or_null(p_material);
-	ERR_FAIL_COND_V(!material, false);
-	if (!material->shader) {
-		return false;
-	}
-	if (material->shader->dirty_item.in_list()) {
-		_update_shader(material->shader);
-	}
-	return material->shader->spatial.uses_ensure_correct_normals;
 }
 
 void RasterizerStorageGLES2::_free_material(RID p_rid, Material *p_material) {

@@ -84,12 +84,6 @@ RID RasterizerStorageGLES2::shader_create() {
 	return rid;
 }
 
-void RasterizerStorageGLES2::_shader_mark_dirty(Shader *p_shader) const {
-	if (!p_shader->dirty_item.in_list()) {
-		shader_dirty_list.add(&p_shader->dirty_item);
-	}
-}
-
 void RasterizerStorageGLES2::shader_set_code(RID p_shader, const String &p_code) {
 	Shader *shader = shader_owner.get_or_null(p_shader);
 	ERR_FAIL_COND(!shader);

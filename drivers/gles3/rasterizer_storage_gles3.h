@@ -26,7 +26,7 @@
 class RasterizerStorageGLES3;
 // The operations over this driver's records that both GL drivers write
 // alike (drivers/gles_common/storage_*_records.h).
-typedef StorageRecords<RasterizerStorageGLES3> RasterizerStorageGLES3Records;
+typedef StorageGLRecords<RasterizerStorageGLES3> RasterizerStorageGLES3Records;
 
 class RasterizerStorageGLES3 : public RasterizerStorageGLES3Records {
 public:
@@ -323,7 +323,7 @@ public:
 		CULL_MODE_DISABLED,
 	};
 	RID_Owner<Shader> shader_owner;
-	SelfList<Shader>::List shader_dirty_list;
+	mutable SelfList<Shader>::List shader_dirty_list;
 	// One action set per mode, refilled with pointers into the shader being
 	// compiled (compiles run one at a time).
 	ShaderCompilerGLES3::IdentifierActions canvas_actions, spatial_actions, particles_actions;
@@ -354,7 +354,7 @@ public:
 				shader_item(this), dirty_item(this) {}
 	};
 	RID_Owner<Material> material_owner;
-	SelfList<Material>::List material_dirty_list;
+	mutable SelfList<Material>::List material_dirty_list;
 	LocalVector<uint8_t, uint32_t> material_scratch; // packing space, reused
 
 	RID shader_create() override;
@@ -366,7 +366,6 @@ public:
 	void shader_remove_custom_define(RID p_shader, const String &p_define) override;
 	// Compiles a dirty shader (the flush calls it until the list is empty).
 	void _update_shader(Shader *p_shader);
-	void _shader_mark_dirty(Shader *p_shader);
 	// How canvas_item built-ins and render modes land in the usage record.
 	static void canvas_identifier_actions(ShaderCompilerGLES3::IdentifierActions &r_actions, Shader::CanvasItem *r_usage);
 	static void spatial_identifier_actions(ShaderCompilerGLES3::IdentifierActions &r_actions, Shader::Spatial *r_usage);
@@ -377,10 +376,7 @@ public:
 	RID material_get_next_pass(RID p_material) const;
 	bool material_is_animated(RID p_material) override;
 	bool material_casts_shadows(RID p_material) override;
-	bool material_uses_tangents(RID p_material) override;
-	bool material_uses_ensure_correct_normals(RID p_material) override;
 	int material_get_instance_owner_count(RID p_material, RasterizerScene::InstanceBase *p_instance) const;
-	void _material_mark_dirty(Material *p_material);
 	void _update_material(Material *p_material);
 	// Brings every dirty shader, then every dirty material, up to date.
 	void update_dirty_shaders_and_materials();

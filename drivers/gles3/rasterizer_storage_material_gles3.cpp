@@ -14,12 +14,6 @@
 typedef ShaderLanguage SL;
 typedef MaterialRecord<RasterizerStorageGLES3::Material> Gles3MaterialRecord;
 
-void RasterizerStorageGLES3::_material_mark_dirty(Material *p_material) {
-	if (!p_material->dirty_item.in_list()) {
-		material_dirty_list.add(&p_material->dirty_item);
-	}
-}
-
 Variant RasterizerStorageGLES3::material_get_param(RID p_material, const StringName &p_param) const {
 	const Material *material = material_owner.get_or_null(p_material);
 	ERR_FAIL_COND_V(!material, Variant());
@@ -68,30 +62,6 @@ bool RasterizerStorageGLES3::material_casts_shadows(RID p_material) {
 	return _material_chain_any(p_material, [](RasterizerStorageGLES3 *, Material *p_pass) {
 		return p_pass->casts_shadows_cache;
 	});
-}
-
-bool RasterizerStorageGLES3::material_uses_tangents(RID p_material) {
-	Material *material = material_owner.get_or_null(p_material);
-	ERR_FAIL_COND_V(!material, false);
-	if (!material->shader) {
-		return false;
-	}
-	if (material->shader->dirty_item.in_list()) {
-		_update_shader(material->shader);
-	}
-	return material->shader->spatial.uses_tangent;
-}
-
-bool RasterizerStorageGLES3::material_uses_ensure_correct_normals(RID p_material) {
-	Material *material = material_owner.get_or_null(p_material);
-	ERR_FAIL_COND_V(!material, false);
-	if (!material->shader) {
-		return false;
-	}
-	if (material->shader->dirty_item.in_list()) {
-		_update_shader(material->shader);
-	}
-	return material->shader->spatial.uses_ensure_correct_normals;
 }
 
 int RasterizerStorageGLES3::material_get_instance_owner_count(RID p_material, RasterizerScene::InstanceBase *p_instance) const {

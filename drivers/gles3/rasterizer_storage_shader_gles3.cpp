@@ -178,12 +178,6 @@ RID RasterizerStorageGLES3::shader_create() {
 	return rid;
 }
 
-void RasterizerStorageGLES3::_shader_mark_dirty(Shader *p_shader) {
-	if (!p_shader->dirty_item.in_list()) {
-		shader_dirty_list.add(&p_shader->dirty_item);
-	}
-}
-
 void RasterizerStorageGLES3::shader_set_code(RID p_shader, const String &p_code) {
 	Shader *shader = shader_owner.get_or_null(p_shader);
 	ERR_FAIL_COND(!shader);

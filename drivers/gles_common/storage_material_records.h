@@ -133,4 +133,57 @@ void StorageMaterialRecords<T_DRIVER, T_BASE>::_material_remove_geometry(RID p_m
 	MaterialRecord<typename T_DRIVER::Material>::use_drop(material->geometry_owners, I);
 }
 
+// StorageCompiledMaterialRecords: what a storage that compiles its shaders
+// (both GL drivers) answers of a material from its shader's last compile,
+// and the queueing of shaders and materials for the flush, over the layers
+// of StorageRecords. The driver provides, beyond those layers' needs:
+//   Shader    dirty_item (its link in shader_dirty_list),
+//             spatial.uses_tangent, spatial.uses_ensure_correct_normals;
+//   Material  dirty_item (its link in material_dirty_list);
+//   shader_dirty_list, material_dirty_list: mutable, as queries that
+//             compile (and so queue materials) may be const;
+//   _update_shader(Shader *): compiles a dirty shader.
+template <class T_DRIVER, class T_BASE>
+class StorageCompiledMaterialRecords : public T_BASE {
+	T_DRIVER &d() { return static_cast<T_DRIVER &>(*this); }
+	const T_DRIVER &d() const { return static_cast<const T_DRIVER &>(*this); }
+
+	// The spatial flags of a material's shader, compiled first if it waits;
+	// false for no material (reported) or no shader.
+	template <class F_FLAG>
+	bool _material_shader_flag(RID p_material, F_FLAG p_flag) {
+		typename T_DRIVER::Material *material = d().material_owner.get_or_null(p_material);
+		ERR_FAIL_COND_V(!material, false);
+		if (!material->shader) {
+			return false;
+		}
+		if (material->shader->dirty_item.in_list()) {
+			d()._update_shader(material->shader);
+		}
+		return p_flag(material->shader->spatial);
+	}
+
+public:
+	bool material_uses_tangents(RID p_material) override {
+		return _material_shader_flag(p_material, [](const auto &p_spatial) { return p_spatial.uses_tangent; });
+	}
+	bool material_uses_ensure_correct_normals(RID p_material) override {
+		return _material_shader_flag(p_material, [](const auto &p_spatial) { return p_spatial.uses_ensure_correct_normals; });
+	}
+
+	// Queue for the next flush, once.
+	template <class T_SHADER>
+	void _shader_mark_dirty(T_SHADER *p_shader) const {
+		if (!p_shader->dirty_item.in_list()) {
+			d().shader_dirty_list.add(&p_shader->dirty_item);
+		}
+	}
+	template <class T_MATERIAL>
+	void _material_mark_dirty(T_MATERIAL *p_material) const {
+		if (!p_material->dirty_item.in_list()) {
+			d().material_dirty_list.add(&p_material->dirty_item);
+		}
+	}
+};
+
 #endif // QV_STORAGE_MATERIAL_RECORDS_H

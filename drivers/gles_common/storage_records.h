@@ -16,4 +16,9 @@
 template <class T_DRIVER>
 using StorageRecords = StorageShaderRecords<T_DRIVER, StorageSkeletonRecords<T_DRIVER, StorageMaterialRecords<T_DRIVER, StorageMultimeshRecords<T_DRIVER, StorageMeshRecords<T_DRIVER>>>>>;
 
+// The stack of the storages that compile their shaders on a GL context:
+// both GL drivers.
+template <class T_DRIVER>
+using StorageGLRecords = StorageCompiledMaterialRecords<T_DRIVER, StorageRecords<T_DRIVER>>;
+
 #endif // QV_STORAGE_RECORDS_H
