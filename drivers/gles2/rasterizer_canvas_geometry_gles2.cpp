@@ -93,20 +93,20 @@ void gles2_canvas_instance_constants(const G2Storage::MultiMesh *p_multimesh, co
 	const GLFunctions &gl = GLLoader::gl;
 	gles2_canvas_attrib_floats(GLES2_CANVAS_INSTANCE_XFORM0, p_block);
 	gles2_canvas_attrib_floats(GLES2_CANVAS_INSTANCE_XFORM0 + 1, p_block + 4);
-	if (p_multimesh->transform_float_count == 12) {
+	if (p_multimesh->instance_layout.transform_floats == 12) {
 		gles2_canvas_attrib_floats(GLES2_CANVAS_INSTANCE_XFORM2, p_block + 8);
 	} else {
 		// A 2D transform has two rows; the third keeps z.
 		gl.VertexAttrib4f(GLES2_CANVAS_INSTANCE_XFORM2, 0, 0, 1, 0);
 	}
-	const float *color = p_block + p_multimesh->transform_float_count;
-	if (p_multimesh->color_float_count) {
-		gles2_canvas_instance_channels(GLES2_CANVAS_INSTANCE_COLOR, color, p_multimesh->color_float_count);
+	const float *color = p_block + p_multimesh->instance_layout.transform_floats;
+	if (p_multimesh->instance_layout.color_floats) {
+		gles2_canvas_instance_channels(GLES2_CANVAS_INSTANCE_COLOR, color, p_multimesh->instance_layout.color_floats);
 	} else {
 		gl.VertexAttrib4f(GLES2_CANVAS_INSTANCE_COLOR, 1, 1, 1, 1);
 	}
-	if (p_multimesh->custom_data_float_count) {
-		gles2_canvas_instance_channels(GLES2_CANVAS_INSTANCE_CUSTOM, color + p_multimesh->color_float_count, p_multimesh->custom_data_float_count);
+	if (p_multimesh->instance_layout.custom_data_floats) {
+		gles2_canvas_instance_channels(GLES2_CANVAS_INSTANCE_CUSTOM, color + p_multimesh->instance_layout.color_floats, p_multimesh->instance_layout.custom_data_floats);
 	}
 }
 } // namespace

@@ -198,28 +198,28 @@ void RasterizerSceneGLES2::_render_geometry(RenderList::Element *p_element) {
 				const float *p = base + i * stride;
 				gles2_attrib4(GLES2_ATTRIB_INSTANCE_XFORM_0, p);
 				gles2_attrib4(GLES2_ATTRIB_INSTANCE_XFORM_0 + 1, p + 4);
-				if (mm->transform_float_count >= 12) {
+				if (mm->instance_layout.transform_floats >= 12) {
 					gles2_attrib4(GLES2_ATTRIB_INSTANCE_XFORM_0 + 2, p + 8);
 				} else {
 					// A 2D transform has no depth row of its own.
 					gl.VertexAttrib4f(GLES2_ATTRIB_INSTANCE_XFORM_0 + 2, 0, 0, 1, 0);
 				}
-				const float *after = p + mm->transform_float_count;
-				if (mm->color_float_count == 0) {
+				const float *after = p + mm->instance_layout.transform_floats;
+				if (mm->instance_layout.color_floats == 0) {
 					gl.VertexAttrib4f(GLES2_ATTRIB_INSTANCE_COLOR, 1, 1, 1, 1);
-				} else if (mm->color_float_count == 1) {
+				} else if (mm->instance_layout.color_floats == 1) {
 					float c[4];
 					gles2_unpack_bytes(after[0], c);
 					gles2_attrib4(GLES2_ATTRIB_INSTANCE_COLOR, c);
 				} else {
 					gles2_attrib4(GLES2_ATTRIB_INSTANCE_COLOR, after);
 				}
-				after += mm->color_float_count;
-				if (mm->custom_data_float_count == 1) {
+				after += mm->instance_layout.color_floats;
+				if (mm->instance_layout.custom_data_floats == 1) {
 					float c[4];
 					gles2_unpack_bytes(after[0], c);
 					gles2_attrib4(GLES2_ATTRIB_INSTANCE_CUSTOM, c);
-				} else if (mm->custom_data_float_count > 1) {
+				} else if (mm->instance_layout.custom_data_floats > 1) {
 					gles2_attrib4(GLES2_ATTRIB_INSTANCE_CUSTOM, after);
 				}
 				gles2_draw_surface(surface, storage);

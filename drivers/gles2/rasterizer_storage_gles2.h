@@ -208,18 +208,8 @@ public:
 		AABB aabb;
 		SelfList<MultiMesh> update_item;
 		SelfList<MultiMesh> mesh_item; // in the mesh's multimeshes
-		int transform_float_count = 8; // 12 in 3D
-		int color_float_count = 0; // 1 for 8 bits, 4 for floats
-		int custom_data_float_count = 0;
 		bool dirty_aabb = true;
 
-		int stride() const { return transform_float_count + color_float_count + custom_data_float_count; }
-		MultimeshLayout layout() const { return { transform_float_count, color_float_count, custom_data_float_count }; }
-		void set_layout(const MultimeshLayout &p_layout) {
-			transform_float_count = p_layout.transform_floats;
-			color_float_count = p_layout.color_floats;
-			custom_data_float_count = p_layout.custom_data_floats;
-		}
 		float *floats() { return data.ptrw(); }
 		const float *floats() const { return data.ptr(); }
 		MultiMesh() :

@@ -402,8 +402,8 @@ void RasterizerCanvasGLES3::_draw_multimesh(const Item *p_item, const Transform2
 		_bind_geometry_texture(p_multimesh->texture, p_multimesh->normal_map);
 		_set_geometry_uniforms(p_item, p_xform, p_modulate);
 		const GLsizei stride = GLsizei(multimesh->stride() * 4);
-		const uint32_t color_offset = uint32_t(multimesh->xform_floats * 4);
-		const uint32_t custom_offset = color_offset + uint32_t(multimesh->color_floats * 4);
+		const uint32_t color_offset = uint32_t(multimesh->instance_layout.transform_floats * 4);
+		const uint32_t custom_offset = color_offset + uint32_t(multimesh->instance_layout.color_floats * 4);
 		static const float ROW2[4] = { 0, 0, 1, 0 };
 		static const float WHITE[4] = { 1, 1, 1, 1 };
 		for (uint32_t i = 0; i < mesh->surfaces.size(); i++) {
@@ -413,9 +413,9 @@ void RasterizerCanvasGLES3::_draw_multimesh(const Item *p_item, const Transform2
 			gl.BindBuffer(GL_ARRAY_BUFFER, multimesh->buffer);
 			_instance_attribute(8, 4, 0, stride, WHITE);
 			_instance_attribute(9, 4, 16, stride, WHITE);
-			_instance_attribute(10, multimesh->xform_floats == 12 ? 4 : 0, 32, stride, ROW2);
-			_instance_attribute(11, multimesh->color_floats, color_offset, stride, WHITE);
-			_instance_attribute(12, multimesh->custom_data_floats, custom_offset, stride, WHITE);
+			_instance_attribute(10, multimesh->instance_layout.transform_floats == 12 ? 4 : 0, 32, stride, ROW2);
+			_instance_attribute(11, multimesh->instance_layout.color_floats, color_offset, stride, WHITE);
+			_instance_attribute(12, multimesh->instance_layout.custom_data_floats, custom_offset, stride, WHITE);
 			_draw_surface(surface, amount);
 			storage->info.current_counts.draw_calls_2d++;
 		}

@@ -455,19 +455,9 @@ public:
 		SelfList<MultiMesh> update_item; // in multimesh_update_list while queued
 		SelfList<MultiMesh> mesh_item; // in the mesh's multimeshes
 		GLuint buffer = 0; // exists while size > 0
-		int xform_floats = 0;
-		int color_floats = 0;
-		int custom_data_floats = 0;
 		bool dirty_aabb = true;
 		bool dirty_data = true;
 
-		int stride() const { return xform_floats + color_floats + custom_data_floats; }
-		MultimeshLayout layout() const { return { xform_floats, color_floats, custom_data_floats }; }
-		void set_layout(const MultimeshLayout &p_layout) {
-			xform_floats = p_layout.transform_floats;
-			color_floats = p_layout.color_floats;
-			custom_data_floats = p_layout.custom_data_floats;
-		}
 		float *floats() { return data.ptr(); }
 		const float *floats() const { return data.ptr(); }
 		MultiMesh() :

@@ -7,8 +7,7 @@
 //   multimesh_owner, mesh_owner;
 //   MultiMesh  a MultimeshRecord (below) with data
 //              (size * stride floats), mesh_item (its link in the mesh's
-//              multimeshes), layout() / set_layout() (its MultimeshLayout)
-//              and floats() (the first float of data);
+//              multimeshes) and floats() (the first float of data);
 //   Mesh       multimeshes;
 //   _multimesh_reallocated(MultiMesh *): the GL side of an allocation,
 //              after the values were reset;
@@ -33,6 +32,13 @@ struct MultimeshRecord : public RasterizerStorageCommon::GeometryOwner {
 	RedoruRezize::MultimeshColorFormat color_format = RedoruRezize::MULTIMESH_COLOR_NONE;
 	RedoruRezize::MultimeshCustomDataFormat custom_data_format = RedoruRezize::MULTIMESH_CUSTOM_DATA_NONE;
 	int visible_instances = -1; // -1: all
+	// Where each instance's values sit in the driver's float array; set by
+	// the allocation.
+	MultimeshLayout instance_layout;
+
+	int stride() const { return instance_layout.stride(); }
+	MultimeshLayout layout() const { return instance_layout; }
+	void set_layout(const MultimeshLayout &p_layout) { instance_layout = p_layout; }
 };
 
 template <class T_DRIVER, class T_BASE = RasterizerStorageCommon>

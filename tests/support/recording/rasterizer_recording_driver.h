@@ -188,13 +188,9 @@ public:
 	struct MultiMesh : public MultimeshRecord {
 		LocalVector<float, uint32_t> data; // size * stride floats, instance after instance
 		SelfList<MultiMesh> mesh_item; // in the mesh's multimeshes
-		MultimeshLayout instance_layout;
 		AABB aabb; // valid unless dirty_aabb
 		bool dirty_aabb = true;
 
-		int stride() const { return instance_layout.stride(); }
-		MultimeshLayout layout() const { return instance_layout; }
-		void set_layout(const MultimeshLayout &p_layout) { instance_layout = p_layout; }
 		float *floats() { return data.ptr(); }
 		const float *floats() const { return data.ptr(); }
 		MultiMesh() :
