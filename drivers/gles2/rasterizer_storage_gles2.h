@@ -530,18 +530,11 @@ public:
 	uint32_t texture_get_flags(RID p_texture) const override;
 	Image::Format texture_get_format(RID p_texture) const override;
 	RedoruRezize::TextureType texture_get_type(RID p_texture) const override;
-	uint32_t texture_get_texid(RID p_texture) const override;
 	uint32_t texture_get_width(RID p_texture) const override;
 	uint32_t texture_get_height(RID p_texture) const override;
 	uint32_t texture_get_depth(RID p_texture) const override;
-	void texture_set_size_override(RID p_texture, int p_width, int p_height, int p_depth) override;
-	void texture_bind(RID p_texture, uint32_t p_texture_no) override;
-	void texture_set_path(RID p_texture, const String &p_path) override;
 	String texture_get_path(RID p_texture) const override;
 	void texture_set_shrink_all_x2_on_set_data(bool p_enable) override { caps.shrink_all_x2_on_set_data = p_enable; }
-	void texture_set_detect_3d_callback(RID p_texture, RedoruRezize::TextureDetectCallback p_callback, void *p_userdata) override;
-	void texture_set_detect_srgb_callback(RID p_texture, RedoruRezize::TextureDetectCallback p_callback, void *p_userdata) override;
-	void texture_set_detect_normal_callback(RID p_texture, RedoruRezize::TextureDetectCallback p_callback, void *p_userdata) override;
 	void texture_debug_usage(List<RedoruRezize::TextureInfo> *r_info) override {}
 	void textures_keep_original(bool p_enable) override { caps.textures_keep_original = p_enable; }
 	void texture_set_proxy(RID p_texture, RID p_proxy) override;

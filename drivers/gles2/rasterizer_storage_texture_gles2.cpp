@@ -468,56 +468,6 @@ void RasterizerStorageGLES2::texture_set_flags(RID p_texture, uint32_t p_flags) 
 
 QV_TEXTURE_READ_BACKS(RasterizerStorageGLES2)
 
-uint32_t RasterizerStorageGLES2::texture_get_texid(RID p_texture) const {
-	const Texture *texture = texture_owner.get_or_null(p_texture);
-	ERR_FAIL_COND_V(!texture, 0);
-	return texture->tex_id;
-}
-
-void RasterizerStorageGLES2::texture_set_size_override(RID p_texture, int p_width, int p_height, int p_depth) {
-	Texture *texture = texture_owner.get_or_null(p_texture);
-	ERR_FAIL_COND(!texture);
-	ERR_FAIL_COND(texture->render_target);
-	ERR_FAIL_COND(p_width <= 0 || p_width > 16384);
-	ERR_FAIL_COND(p_height <= 0 || p_height > 16384);
-	texture->width = p_width;
-	texture->height = p_height;
-}
-
-void RasterizerStorageGLES2::texture_bind(RID p_texture, uint32_t p_texture_no) {
-	const Texture *texture = texture_owner.get_or_null(p_texture);
-	ERR_FAIL_COND(!texture);
-	GLLoader::gl.ActiveTexture(GL_TEXTURE0 + p_texture_no);
-	GLLoader::gl.BindTexture(texture->target, texture->tex_id);
-}
-
-void RasterizerStorageGLES2::texture_set_path(RID p_texture, const String &p_path) {
-	Texture *texture = texture_owner.get_or_null(p_texture);
-	ERR_FAIL_COND(!texture);
-	texture->path = p_path;
-}
-
-void RasterizerStorageGLES2::texture_set_detect_3d_callback(RID p_texture, RedoruRezize::TextureDetectCallback p_callback, void *p_userdata) {
-	Texture *texture = texture_owner.get_or_null(p_texture);
-	ERR_FAIL_COND(!texture);
-	texture->detect_3d = p_callback;
-	texture->detect_3d_ud = p_userdata;
-}
-
-void RasterizerStorageGLES2::texture_set_detect_srgb_callback(RID p_texture, RedoruRezize::TextureDetectCallback p_callback, void *p_userdata) {
-	Texture *texture = texture_owner.get_or_null(p_texture);
-	ERR_FAIL_COND(!texture);
-	texture->detect_srgb = p_callback;
-	texture->detect_srgb_ud = p_userdata;
-}
-
-void RasterizerStorageGLES2::texture_set_detect_normal_callback(RID p_texture, RedoruRezize::TextureDetectCallback p_callback, void *p_userdata) {
-	Texture *texture = texture_owner.get_or_null(p_texture);
-	ERR_FAIL_COND(!texture);
-	texture->detect_normal = p_callback;
-	texture->detect_normal_ud = p_userdata;
-}
-
 void RasterizerStorageGLES2::texture_set_proxy(RID p_texture, RID p_proxy) {
 	Texture *texture = texture_owner.get_or_null(p_texture);
 	ERR_FAIL_COND(!texture);

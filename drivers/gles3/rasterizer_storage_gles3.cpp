@@ -884,53 +884,6 @@ void RasterizerStorageGLES3::texture_set_data_partial(RID p_texture, const Ref<I
 	gl.TexParameteri(texture->target, GL_TEXTURE_MAG_FILTER, (texture->flags & RedoruRezize::TEXTURE_FLAG_FILTER) ? GL_LINEAR : GL_NEAREST);
 }
 
-uint32_t RasterizerStorageGLES3::texture_get_texid(RID p_texture) const {
-	const Texture *texture = texture_owner.get_or_null(p_texture);
-	ERR_FAIL_COND_V(!texture, 0);
-	return texture->tex_id;
-}
-
-void RasterizerStorageGLES3::texture_set_size_override(RID p_texture, int p_width, int p_height, int p_depth) {
-	Texture *texture = texture_owner.get_or_null(p_texture);
-	ERR_FAIL_COND(!texture);
-	ERR_FAIL_COND(texture->render_target);
-	ERR_FAIL_COND(p_width <= 0 || p_width > 16384);
-	ERR_FAIL_COND(p_height <= 0 || p_height > 16384);
-	// Only the size drawn and reported: the storage keeps its own.
-	texture->width = p_width;
-	texture->height = p_height;
-}
-
-void RasterizerStorageGLES3::texture_bind(RID p_texture, uint32_t p_texture_no) {
-	const Texture *texture = texture_owner.get_or_null(p_texture);
-	ERR_FAIL_COND(!texture);
-	const GLFunctions &gl = GLLoader::gl;
-	gl.ActiveTexture(GL_TEXTURE0 + p_texture_no);
-	gl.BindTexture(texture->target, texture->tex_id);
-}
-
-// The detect callbacks are kept for whoever asks; the storage never calls them.
-void RasterizerStorageGLES3::texture_set_detect_3d_callback(RID p_texture, RedoruRezize::TextureDetectCallback p_callback, void *p_userdata) {
-	Texture *texture = texture_owner.get_or_null(p_texture);
-	ERR_FAIL_COND(!texture);
-	texture->detect_3d = p_callback;
-	texture->detect_3d_ud = p_userdata;
-}
-
-void RasterizerStorageGLES3::texture_set_detect_srgb_callback(RID p_texture, RedoruRezize::TextureDetectCallback p_callback, void *p_userdata) {
-	Texture *texture = texture_owner.get_or_null(p_texture);
-	ERR_FAIL_COND(!texture);
-	texture->detect_srgb = p_callback;
-	texture->detect_srgb_ud = p_userdata;
-}
-
-void RasterizerStorageGLES3::texture_set_detect_normal_callback(RID p_texture, RedoruRezize::TextureDetectCallback p_callback, void *p_userdata) {
-	Texture *texture = texture_owner.get_or_null(p_texture);
-	ERR_FAIL_COND(!texture);
-	texture->detect_normal = p_callback;
-	texture->detect_normal_ud = p_userdata;
-}
-
 // A cube face with the levels its image brought, read level by level
 // (compressed faces as their blocks).
 Ref<Image> RasterizerStorageGLES3::_texture_get_face_levels(const Texture *p_texture, int p_face) const {
@@ -1010,12 +963,6 @@ void RasterizerStorageGLES3::texture_set_flags(RID p_texture, uint32_t p_flags) 
 }
 
 QV_TEXTURE_READ_BACKS(RasterizerStorageGLES3)
-
-void RasterizerStorageGLES3::texture_set_path(RID p_texture, const String &p_path) {
-	Texture *texture = texture_owner.get_or_null(p_texture);
-	ERR_FAIL_COND(!texture);
-	texture->path = p_path;
-}
 
 void RasterizerStorageGLES3::texture_debug_usage(List<RedoruRezize::TextureInfo> *r_info) {
 	texture_owner.for_each([&](Texture *p_texture) {

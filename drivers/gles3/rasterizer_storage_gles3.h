@@ -714,7 +714,6 @@ public:
 	uint32_t texture_get_width(RID p_texture) const override;
 	uint32_t texture_get_height(RID p_texture) const override;
 	uint32_t texture_get_depth(RID p_texture) const override;
-	void texture_set_path(RID p_texture, const String &p_path) override;
 	String texture_get_path(RID p_texture) const override;
 	void texture_debug_usage(List<RedoruRezize::TextureInfo> *r_info) override;
 	// A new cube map of six levels (sides p_resolution, halving; the source's
@@ -725,14 +724,8 @@ public:
 	void texture_set_proxy(RID p_proxy, RID p_base) override;
 	void texture_set_force_redraw_if_visible(RID p_texture, bool p_enable) override;
 	void texture_set_data_partial(RID p_texture, const Ref<Image> &p_image, int src_x, int src_y, int src_w, int src_h, int dst_x, int dst_y, int p_dst_mip, int p_layer) override;
-	uint32_t texture_get_texid(RID p_texture) const override;
-	void texture_set_size_override(RID p_texture, int p_width, int p_height, int p_depth) override;
-	void texture_bind(RID p_texture, uint32_t p_texture_no) override;
 	void texture_set_shrink_all_x2_on_set_data(bool p_enable) override { config.shrink_textures_x2 = p_enable; }
 	void textures_keep_original(bool p_enable) override { config.keep_images = p_enable; }
-	void texture_set_detect_3d_callback(RID p_texture, RedoruRezize::TextureDetectCallback p_callback, void *p_userdata) override;
-	void texture_set_detect_srgb_callback(RID p_texture, RedoruRezize::TextureDetectCallback p_callback, void *p_userdata) override;
-	void texture_set_detect_normal_callback(RID p_texture, RedoruRezize::TextureDetectCallback p_callback, void *p_userdata) override;
 	// The texture a proxy chain ends at (p_texture itself when it is no
 	// proxy); null for an unknown texture or a chain that does not end.
 	Texture *texture_resolve(RID p_texture) const;

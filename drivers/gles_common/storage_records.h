@@ -12,13 +12,14 @@
 #include "drivers/gles_common/storage_multimesh_records.h"
 #include "drivers/gles_common/storage_shader_records.h"
 #include "drivers/gles_common/storage_skeleton_records.h"
+#include "drivers/gles_common/storage_texture_records.h"
 
 template <class T_DRIVER>
 using StorageRecords = StorageShaderRecords<T_DRIVER, StorageSkeletonRecords<T_DRIVER, StorageMaterialRecords<T_DRIVER, StorageMultimeshRecords<T_DRIVER, StorageMeshRecords<T_DRIVER>>>>>;
 
-// The stack of the storages that compile their shaders on a GL context:
-// both GL drivers.
+// The stack of the storages that compile their shaders and keep their
+// textures on a GL context: both GL drivers.
 template <class T_DRIVER>
-using StorageGLRecords = StorageCompiledMaterialRecords<T_DRIVER, StorageRecords<T_DRIVER>>;
+using StorageGLRecords = StorageGLTextureRecords<T_DRIVER, StorageCompiledMaterialRecords<T_DRIVER, StorageRecords<T_DRIVER>>>;
 
 #endif // QV_STORAGE_RECORDS_H
