@@ -62,6 +62,7 @@ String gles2_sampling_name(SL::DataType p_sampler, bool p_lod) {
 ShaderCompilerGLES2::ShaderCompilerGLES2() {
 	reference_once = true;
 	spell_in_qualifier = true;
+	unsigned_as_signed = true;
 
 	DefaultIdentifierActions &canvas = mode_actions[RedoruRezize::SHADER_CANVAS_ITEM];
 	fill_canvas_tables(canvas.builtin_texts, canvas.use_define_texts, canvas.mode_define_texts);
@@ -78,7 +79,7 @@ ShaderCompilerGLES2::ShaderCompilerGLES2() {
 
 // ---- the root ----
 
-void ShaderCompilerGLES2::_dump_root(const SL::ShaderNode *p_node, Context &r_ctx) {
+String ShaderCompilerGLES2::_dump_root(const SL::ShaderNode *p_node, int, Context &r_ctx) {
 	GeneratedCode &gen = *r_ctx.code;
 	apply_render_modes(r_ctx.state);
 
@@ -135,6 +136,7 @@ void ShaderCompilerGLES2::_dump_root(const SL::ShaderNode *p_node, Context &r_ct
 	dump_functions(r_ctx.state, 1, texts, [&](const SL::Node *p_body, int p_level) { return _dump_node_code(p_body, p_level, r_ctx, false); });
 	gen.vertex_globals = vertex_globals;
 	gen.fragment_globals = fragment_globals;
+	return String();
 }
 
 // ---- statements and expressions ----
@@ -326,50 +328,7 @@ String ShaderCompilerGLES2::_dump_declaration(const SL::Node *p_node, int p_leve
 }
 
 String ShaderCompilerGLES2::_dump_node_code(const SL::Node *p_node, int p_level, Context &r_ctx, bool p_assigning, bool p_parenthesize) {
-	if (!p_node) {
-		return String();
-	}
-	// The parser bounds nesting; this keeps a malformed tree from taking the stack.
-	ERR_FAIL_COND_V(r_ctx.depth > SL::MAX_NESTING * 8, String());
-	r_ctx.depth++;
-	String code;
-	switch (p_node->type) {
-		case SL::Node::TYPE_SHADER:
-			_dump_root(static_cast<const SL::ShaderNode *>(p_node), r_ctx);
-			break;
-		case SL::Node::TYPE_BLOCK:
-			code = dump_block(static_cast<const SL::BlockNode *>(p_node), p_level, [&](const SL::Node *p_statement, int p_statement_level) { return _dump_node_code(p_statement, p_statement_level, r_ctx, p_assigning); });
-			break;
-		case SL::Node::TYPE_VARIABLE: {
-			const StringName &name = static_cast<const SL::VariableNode *>(p_node)->name;
-			code = _dump_identifier(name, r_ctx, p_assigning);
-			record_time(name, r_ctx.state);
-		} break;
-		case SL::Node::TYPE_VARIABLE_DECLARATION:
-		case SL::Node::TYPE_ARRAY_DECLARATION:
-			code = _dump_declaration(p_node, p_level, r_ctx, p_assigning);
-			break;
-		case SL::Node::TYPE_CONSTANT: {
-			const SL::ConstantNode *c = static_cast<const SL::ConstantNode *>(p_node);
-			code = constant_text(c->datatype, c->values, true);
-		} break;
-		case SL::Node::TYPE_OPERATOR:
-			code = _dump_operator(static_cast<const SL::OperatorNode *>(p_node), p_level, r_ctx, p_assigning, p_parenthesize);
-			break;
-		case SL::Node::TYPE_CONTROL_FLOW:
-			code = _dump_flow(static_cast<const SL::ControlFlowNode *>(p_node), p_level, r_ctx);
-			break;
-		case SL::Node::TYPE_MEMBER:
-		case SL::Node::TYPE_ARRAY: {
-			const auto emit = [&](const SL::Node *p_sub, bool p_outer) { return _dump_node_code(p_sub, p_level, r_ctx, p_assigning, p_outer); };
-			const auto identifier = [&](const StringName &p_name) { return _dump_identifier(p_name, r_ctx, p_assigning); };
-			code = dump_access(p_node, r_ctx.state, emit, identifier);
-		} break;
-		default:
-			break;
-	}
-	r_ctx.depth--;
-	return code;
+	return dump_node(*this, p_node, p_level, r_ctx, p_assigning, p_parenthesize);
 }
 
 // ---- compile ----

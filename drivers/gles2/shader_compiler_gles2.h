@@ -31,6 +31,8 @@ public:
 	ShaderCompilerGLES2();
 
 private:
+	friend class ShaderCompilerCommon; // its walk calls the dialect's steps
+
 	DefaultIdentifierActions mode_actions[RedoruRezize::SHADER_MAX]; // by shader mode; particles stay empty
 
 	struct Context {
@@ -41,7 +43,8 @@ private:
 	};
 
 	String _dump_node_code(const ShaderLanguage::Node *p_node, int p_level, Context &r_ctx, bool p_assigning, bool p_parenthesize = true);
-	void _dump_root(const ShaderLanguage::ShaderNode *p_node, Context &r_ctx);
+	// The level is unused: the dialect's globals and bodies start at 1.
+	String _dump_root(const ShaderLanguage::ShaderNode *p_node, int, Context &r_ctx);
 	String _dump_operator(const ShaderLanguage::OperatorNode *p_node, int p_level, Context &r_ctx, bool p_assigning, bool p_parenthesize);
 	String _dump_call(const ShaderLanguage::OperatorNode *p_node, int p_level, Context &r_ctx, bool p_assigning);
 	String _dump_flow(const ShaderLanguage::ControlFlowNode *p_node, int p_level, Context &r_ctx);

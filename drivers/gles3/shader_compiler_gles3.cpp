@@ -338,73 +338,37 @@ String ShaderCompilerGLES3::_dump_flow(const SL::ControlFlowNode *p_node, int p_
 	return String();
 }
 
-String ShaderCompilerGLES3::_dump_node_code(const SL::Node *p_node, int p_level, Context &r_ctx, bool p_assigning, bool p_use_scope) {
-	if (!p_node) {
-		return String();
-	}
-	// The parser bounds nesting; this keeps a malformed tree from taking the stack.
-	ERR_FAIL_COND_V(r_ctx.depth > SL::MAX_NESTING * 8, String());
-	r_ctx.depth++;
-	String code;
-	switch (p_node->type) {
-		case SL::Node::TYPE_SHADER:
-			code = _dump_root(static_cast<const SL::ShaderNode *>(p_node), p_level, r_ctx);
-			break;
-		case SL::Node::TYPE_FUNCTION:
-			break;
-		case SL::Node::TYPE_BLOCK:
-			code = dump_block(static_cast<const SL::BlockNode *>(p_node), p_level, [&](const SL::Node *p_statement, int p_statement_level) { return _dump_node_code(p_statement, p_statement_level, r_ctx, false); });
-			break;
-		case SL::Node::TYPE_VARIABLE: {
-			const StringName &name = static_cast<const SL::VariableNode *>(p_node)->name;
-			code = _dump_identifier(name, r_ctx, p_assigning);
-			record_time(name, r_ctx.state);
-		} break;
-		case SL::Node::TYPE_VARIABLE_DECLARATION: {
-			const SL::VariableDeclarationNode *v = static_cast<const SL::VariableDeclarationNode *>(p_node);
-			code = String(v->is_const ? "const " : "") + _prestr(v->precision) + SL::get_datatype_name(v->datatype);
-			for (int i = 0; i < v->declarations.size(); i++) {
-				code += (i ? "," : " ") + _mkid(v->declarations[i].name);
-				if (v->declarations[i].initializer) {
-					code += "=" + _dump_node_code(v->declarations[i].initializer, p_level, r_ctx, p_assigning);
-				}
+String ShaderCompilerGLES3::_dump_declaration(const SL::Node *p_node, int p_level, Context &r_ctx, bool p_assigning) {
+	if (p_node->type == SL::Node::TYPE_VARIABLE_DECLARATION) {
+		const SL::VariableDeclarationNode *v = static_cast<const SL::VariableDeclarationNode *>(p_node);
+		String code = String(v->is_const ? "const " : "") + _prestr(v->precision) + SL::get_datatype_name(v->datatype);
+		for (int i = 0; i < v->declarations.size(); i++) {
+			code += (i ? "," : " ") + _mkid(v->declarations[i].name);
+			if (v->declarations[i].initializer) {
+				code += "=" + _dump_node_code(v->declarations[i].initializer, p_level, r_ctx, p_assigning);
 			}
-		} break;
-		case SL::Node::TYPE_CONSTANT: {
-			const SL::ConstantNode *c = static_cast<const SL::ConstantNode *>(p_node);
-			code = constant_text(c->datatype, c->values, false);
-		} break;
-		case SL::Node::TYPE_OPERATOR:
-			code = _dump_operator(static_cast<const SL::OperatorNode *>(p_node), p_level, r_ctx, p_assigning, p_use_scope);
-			break;
-		case SL::Node::TYPE_CONTROL_FLOW:
-			code = _dump_flow(static_cast<const SL::ControlFlowNode *>(p_node), p_level, r_ctx);
-			break;
-		case SL::Node::TYPE_MEMBER:
-		case SL::Node::TYPE_ARRAY: {
-			const auto emit = [&](const SL::Node *p_sub, bool p_outer) { return _dump_node_code(p_sub, p_level, r_ctx, p_assigning, p_outer); };
-			const auto identifier = [&](const StringName &p_name) { return _dump_identifier(p_name, r_ctx, p_assigning); };
-			code = dump_access(p_node, r_ctx.state, emit, identifier);
-		} break;
-		case SL::Node::TYPE_ARRAY_DECLARATION: {
-			const SL::ArrayDeclarationNode *a = static_cast<const SL::ArrayDeclarationNode *>(p_node);
-			const String type = SL::get_datatype_name(a->datatype);
-			code = String(a->is_const ? "const " : "") + _prestr(a->precision) + type;
-			for (int i = 0; i < a->declarations.size(); i++) {
-				const SL::ArrayDeclarationNode::Declaration &d = a->declarations[i];
-				code += (i ? "," : " ") + _mkid(d.name) + "[" + itos(d.size) + "]";
-				if (d.initializer.size()) {
-					code += "=" + type + "[" + itos(d.initializer.size()) + "](";
-					for (int j = 0; j < d.initializer.size(); j++) {
-						code += (j ? ", " : "") + _dump_node_code(d.initializer[j], p_level, r_ctx, p_assigning);
-					}
-					code += ")";
-				}
-			}
-		} break;
+		}
+		return code;
 	}
-	r_ctx.depth--;
+	const SL::ArrayDeclarationNode *a = static_cast<const SL::ArrayDeclarationNode *>(p_node);
+	const String type = SL::get_datatype_name(a->datatype);
+	String code = String(a->is_const ? "const " : "") + _prestr(a->precision) + type;
+	for (int i = 0; i < a->declarations.size(); i++) {
+		const SL::ArrayDeclarationNode::Declaration &d = a->declarations[i];
+		code += (i ? "," : " ") + _mkid(d.name) + "[" + itos(d.size) + "]";
+		if (d.initializer.size()) {
+			code += "=" + type + "[" + itos(d.initializer.size()) + "](";
+			for (int j = 0; j < d.initializer.size(); j++) {
+				code += (j ? ", " : "") + _dump_node_code(d.initializer[j], p_level, r_ctx, p_assigning);
+			}
+			code += ")";
+		}
+	}
 	return code;
+}
+
+String ShaderCompilerGLES3::_dump_node_code(const SL::Node *p_node, int p_level, Context &r_ctx, bool p_assigning, bool p_use_scope) {
+	return dump_node(*this, p_node, p_level, r_ctx, p_assigning, p_use_scope);
 }
 
 // ---- compile ----

@@ -53,6 +53,8 @@ public:
 	ShaderCompilerGLES3();
 
 private:
+	friend class ShaderCompilerCommon; // its walk calls the dialect's steps
+
 	DefaultIdentifierActions actions[3]; // by shader mode
 
 	// What one translation works on.
@@ -68,6 +70,7 @@ private:
 	String _dump_root(const ShaderLanguage::ShaderNode *p_node, int p_level, Context &r_ctx);
 	String _dump_operator(const ShaderLanguage::OperatorNode *p_node, int p_level, Context &r_ctx, bool p_assigning, bool p_use_scope);
 	String _dump_flow(const ShaderLanguage::ControlFlowNode *p_node, int p_level, Context &r_ctx);
+	String _dump_declaration(const ShaderLanguage::Node *p_node, int p_level, Context &r_ctx, bool p_assigning);
 	String _dump_identifier(const StringName &p_name, Context &r_ctx, bool p_assigning);
 };
 

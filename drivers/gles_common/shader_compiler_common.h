@@ -131,6 +131,7 @@ protected:
 	// out yet in this compile (else it takes the line regardless).
 	bool reference_once = false;
 	bool spell_in_qualifier = false; // "in " before plain parameters
+	bool unsigned_as_signed = false; // constants for a dialect without unsigned types (constant_text)
 
 	ShaderCompilerCommon();
 
@@ -207,6 +208,67 @@ protected:
 			code += "[" + p_emit(array->index_expression, true) + "]";
 		}
 		record_time(array->name, r_state);
+		return code;
+	}
+
+	// One node of the tree as GLSL: the recursion guard and the walk by node
+	// type both dialects take. p_parenthesize: an operator's text goes in
+	// parentheses (not where it is a member call). T_COMPILER writes what
+	// its dialect spells its own way:
+	//   _dump_node_code(node, level, context, assigning, parenthesize = true): this walk;
+	//   _dump_root(const ShaderNode *, level, context);
+	//   _dump_declaration(node, level, context, assigning): variables and arrays;
+	//   _dump_operator(const OperatorNode *, level, context, assigning, parenthesize);
+	//   _dump_flow(const ControlFlowNode *, level, context);
+	//   _dump_identifier(name, context, assigning);
+	// all String. T_CONTEXT has depth (the guard) and state (a CompileState).
+	template <class T_COMPILER, class T_CONTEXT>
+	String dump_node(T_COMPILER &p_compiler, const ShaderLanguage::Node *p_node, int p_level, T_CONTEXT &r_ctx, bool p_assigning, bool p_parenthesize) {
+		typedef ShaderLanguage SL;
+		if (!p_node) {
+			return String();
+		}
+		// The parser bounds nesting; this keeps a malformed tree from taking the stack.
+		ERR_FAIL_COND_V(r_ctx.depth > SL::MAX_NESTING * 8, String());
+		r_ctx.depth++;
+		String code;
+		switch (p_node->type) {
+			case SL::Node::TYPE_SHADER:
+				code = p_compiler._dump_root(static_cast<const SL::ShaderNode *>(p_node), p_level, r_ctx);
+				break;
+			case SL::Node::TYPE_BLOCK:
+				// A statement is never the target of an assignment.
+				code = dump_block(static_cast<const SL::BlockNode *>(p_node), p_level, [&](const SL::Node *p_statement, int p_statement_level) { return p_compiler._dump_node_code(p_statement, p_statement_level, r_ctx, false); });
+				break;
+			case SL::Node::TYPE_VARIABLE: {
+				const StringName &name = static_cast<const SL::VariableNode *>(p_node)->name;
+				code = p_compiler._dump_identifier(name, r_ctx, p_assigning);
+				record_time(name, r_ctx.state);
+			} break;
+			case SL::Node::TYPE_VARIABLE_DECLARATION:
+			case SL::Node::TYPE_ARRAY_DECLARATION:
+				code = p_compiler._dump_declaration(p_node, p_level, r_ctx, p_assigning);
+				break;
+			case SL::Node::TYPE_CONSTANT: {
+				const SL::ConstantNode *c = static_cast<const SL::ConstantNode *>(p_node);
+				code = constant_text(c->datatype, c->values, unsigned_as_signed);
+			} break;
+			case SL::Node::TYPE_OPERATOR:
+				code = p_compiler._dump_operator(static_cast<const SL::OperatorNode *>(p_node), p_level, r_ctx, p_assigning, p_parenthesize);
+				break;
+			case SL::Node::TYPE_CONTROL_FLOW:
+				code = p_compiler._dump_flow(static_cast<const SL::ControlFlowNode *>(p_node), p_level, r_ctx);
+				break;
+			case SL::Node::TYPE_MEMBER:
+			case SL::Node::TYPE_ARRAY: {
+				const auto emit = [&](const SL::Node *p_sub, bool p_outer) { return p_compiler._dump_node_code(p_sub, p_level, r_ctx, p_assigning, p_outer); };
+				const auto identifier = [&](const StringName &p_name) { return p_compiler._dump_identifier(p_name, r_ctx, p_assigning); };
+				code = dump_access(p_node, r_ctx.state, emit, identifier);
+			} break;
+			default: // functions are written by the root
+				break;
+		}
+		r_ctx.depth--;
 		return code;
 	}
 
