@@ -567,7 +567,7 @@ RasterizerStorageGLES2::Texture *RasterizerSceneGLES2::_texture_in_use(Rasterize
 		p_texture = p_texture->proxy;
 	}
 	if (p_texture->render_target) {
-		p_texture->render_target->used_flag = true;
+		p_texture->render_target->used_in_frame = true;
 	}
 	return p_texture;
 }

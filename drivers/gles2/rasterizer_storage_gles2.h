@@ -586,7 +586,7 @@ public:
 		} external;
 		int x = 0, y = 0, width = 0, height = 0;
 		bool flags[RENDER_TARGET_FLAG_MAX] = {};
-		bool used_flag = false;
+		bool used_in_frame = false;
 		RedoruRezize::ViewportMSAA msaa = RedoruRezize::VIEWPORT_MSAA_DISABLED;
 		bool use_fxaa = false;
 		RID texture;
@@ -616,10 +616,7 @@ public:
 	RID render_target_get_texture(RID p_render_target) const override;
 	void render_target_set_external_texture(RID p_render_target, unsigned int p_texture_id) override;
 	void render_target_set_flag(RID p_render_target, RenderTargetFlags p_flag, bool p_value) override;
-	bool render_target_was_used(RID p_render_target) override;
-	void render_target_clear_used(RID p_render_target) override;
 	void render_target_set_msaa(RID p_render_target, RedoruRezize::ViewportMSAA p_msaa) override;
-	void render_target_set_use_fxaa(RID p_render_target, bool p_fxaa) override;
 	RID canvas_light_shadow_buffer_create(int p_width) override;
 	RID canvas_light_occluder_create() override;
 	void canvas_light_occluder_set_polylines(RID p_occluder, const PoolVector<Vector2> &p_lines) override;

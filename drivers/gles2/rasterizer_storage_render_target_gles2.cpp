@@ -444,18 +444,6 @@ void RasterizerStorageGLES2::render_target_set_flag(RID p_render_target, RenderT
 	}
 }
 
-bool RasterizerStorageGLES2::render_target_was_used(RID p_render_target) {
-	const RenderTarget *rt = render_target_owner.get_or_null(p_render_target);
-	ERR_FAIL_COND_V(!rt, false);
-	return rt->used_flag;
-}
-
-void RasterizerStorageGLES2::render_target_clear_used(RID p_render_target) {
-	RenderTarget *rt = render_target_owner.get_or_null(p_render_target);
-	ERR_FAIL_COND(!rt);
-	rt->used_flag = false;
-}
-
 void RasterizerStorageGLES2::render_target_set_msaa(RID p_render_target, RedoruRezize::ViewportMSAA p_msaa) {
 	RenderTarget *rt = render_target_owner.get_or_null(p_render_target);
 	ERR_FAIL_COND(!rt);
@@ -469,12 +457,6 @@ void RasterizerStorageGLES2::render_target_set_msaa(RID p_render_target, RedoruR
 	_render_target_clear(rt);
 	rt->msaa = p_msaa;
 	_render_target_allocate(rt);
-}
-
-void RasterizerStorageGLES2::render_target_set_use_fxaa(RID p_render_target, bool p_fxaa) {
-	RenderTarget *rt = render_target_owner.get_or_null(p_render_target);
-	ERR_FAIL_COND(!rt);
-	rt->use_fxaa = p_fxaa;
 }
 
 // ---- 2D light buffers ----

@@ -514,7 +514,7 @@ GLuint RasterizerStorageGLES2::texture_bind_id(RID p_texture, Texture **r_textur
 		RedoruRezizeRaster::redraw_request();
 	}
 	if (texture->render_target) {
-		texture->render_target->used_flag = true;
+		texture->render_target->used_in_frame = true;
 	}
 	return texture->tex_id;
 }

@@ -1566,12 +1566,6 @@ void RasterizerStorageGLES3::render_target_set_msaa(RID p_render_target, RedoruR
 	_render_target_allocate(rt);
 }
 
-void RasterizerStorageGLES3::render_target_set_use_fxaa(RID p_render_target, bool p_fxaa) {
-	RenderTarget *rt = render_target_owner.get_or_null(p_render_target);
-	ERR_FAIL_COND(!rt);
-	rt->use_fxaa = p_fxaa;
-}
-
 void RasterizerStorageGLES3::render_target_set_external_texture(RID p_render_target, unsigned int p_texture_id) {
 	RenderTarget *rt = render_target_owner.get_or_null(p_render_target);
 	ERR_FAIL_COND(!rt);
@@ -1607,18 +1601,6 @@ void RasterizerStorageGLES3::render_target_set_external_texture(RID p_render_tar
 		rt_print_status("framebuffer fail, status: ", status);
 		ERR_PRINT("Condition \"status != 0x8CD5\" is true.");
 	}
-}
-
-bool RasterizerStorageGLES3::render_target_was_used(RID p_render_target) {
-	RenderTarget *rt = render_target_owner.get_or_null(p_render_target);
-	ERR_FAIL_COND_V(!rt, false);
-	return rt->used_in_frame;
-}
-
-void RasterizerStorageGLES3::render_target_clear_used(RID p_render_target) {
-	RenderTarget *rt = render_target_owner.get_or_null(p_render_target);
-	ERR_FAIL_COND(!rt);
-	rt->used_in_frame = false;
 }
 
 // ---- lifetime and queries ----

@@ -738,10 +738,7 @@ public:
 	void render_target_set_size(RID p_render_target, int p_width, int p_height) override;
 	RID render_target_get_texture(RID p_render_target) const override;
 	void render_target_set_flag(RID p_render_target, RenderTargetFlags p_flag, bool p_value) override;
-	bool render_target_was_used(RID p_render_target) override;
-	void render_target_clear_used(RID p_render_target) override;
 	void render_target_set_msaa(RID p_render_target, RedoruRezize::ViewportMSAA p_msaa) override;
-	void render_target_set_use_fxaa(RID p_render_target, bool p_fxaa) override;
 	void render_target_set_external_texture(RID p_render_target, unsigned int p_texture_id) override;
 
 	bool free(RID p_rid) override;

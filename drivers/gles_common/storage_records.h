@@ -10,6 +10,7 @@
 #include "drivers/gles_common/storage_material_records.h"
 #include "drivers/gles_common/storage_mesh_records.h"
 #include "drivers/gles_common/storage_multimesh_records.h"
+#include "drivers/gles_common/storage_render_target_records.h"
 #include "drivers/gles_common/storage_shader_records.h"
 #include "drivers/gles_common/storage_skeleton_records.h"
 #include "drivers/gles_common/storage_texture_records.h"
@@ -18,8 +19,8 @@ template <class T_DRIVER>
 using StorageRecords = StorageShaderRecords<T_DRIVER, StorageSkeletonRecords<T_DRIVER, StorageMaterialRecords<T_DRIVER, StorageMultimeshRecords<T_DRIVER, StorageMeshRecords<T_DRIVER>>>>>;
 
 // The stack of the storages that compile their shaders and keep their
-// textures on a GL context: both GL drivers.
+// textures and render targets on a GL context: both GL drivers.
 template <class T_DRIVER>
-using StorageGLRecords = StorageGLTextureRecords<T_DRIVER, StorageCompiledMaterialRecords<T_DRIVER, StorageRecords<T_DRIVER>>>;
+using StorageGLRecords = StorageGLRenderTargetRecords<T_DRIVER, StorageGLTextureRecords<T_DRIVER, StorageCompiledMaterialRecords<T_DRIVER, StorageRecords<T_DRIVER>>>>;
 
 #endif // QV_STORAGE_RECORDS_H
