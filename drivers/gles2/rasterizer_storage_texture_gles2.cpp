@@ -217,12 +217,7 @@ void RasterizerStorageGLES2::texture_allocate(RID p_texture, int p_width, int p_
 		case RedoruRezize::TEXTURE_TYPE_EXTERNAL:
 			texture->target = GL_TEXTURE_2D;
 			texture->images.resize(0);
-			gl.ActiveTexture(GL_TEXTURE0);
-			gl.BindTexture(GL_TEXTURE_2D, texture->tex_id);
-			gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-			gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-			gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-			gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+			gl_texture_external_setup(texture->tex_id);
 			texture->active = true;
 			return;
 		case RedoruRezize::TEXTURE_TYPE_2D_ARRAY:

@@ -578,12 +578,7 @@ void RasterizerStorageGLES3::_texture_allocate_external(Texture *p_texture, int 
 	p_texture->type = RedoruRezize::TEXTURE_TYPE_EXTERNAL;
 	p_texture->target = GL_TEXTURE_2D;
 	p_texture->kept_images.resize(0);
-	gl.ActiveTexture(GL_TEXTURE0);
-	gl.BindTexture(GL_TEXTURE_2D, p_texture->tex_id);
-	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+	gl_texture_external_setup(p_texture->tex_id);
 	p_texture->active = true;
 }
 

@@ -40,6 +40,13 @@ void gl_texture_clamped(GLenum p_target, GLint p_filter, bool p_wrap_r) {
 	}
 }
 
+void gl_texture_external_setup(GLuint p_texture) {
+	const GLFunctions &gl = GLLoader::gl;
+	gl.ActiveTexture(GL_TEXTURE0);
+	gl.BindTexture(GL_TEXTURE_2D, p_texture);
+	gl_texture_clamped(GL_TEXTURE_2D, GL_LINEAR, false);
+}
+
 void gl_set_capability(GLenum p_capability, bool p_enabled) {
 	if (p_enabled) {
 		GLLoader::gl.Enable(p_capability);

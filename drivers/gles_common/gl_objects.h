@@ -22,6 +22,10 @@ GLuint gl_make_buffer(GLenum p_target, GLsizeiptr p_size, const void *p_data, GL
 // clamped (the third axis too with p_wrap_r).
 void gl_texture_clamped(GLenum p_target, GLint p_filter, bool p_wrap_r);
 
+// p_texture bound at unit 0 as a 2D texture, filtered linearly with its
+// edges clamped: how both drivers set up a texture whose pixels come from
+// outside (an external texture) before anything samples it.
+void gl_texture_external_setup(GLuint p_texture);
 // p_capability on when p_enabled, else off.
 void gl_set_capability(GLenum p_capability, bool p_enabled);
 // The face culling a draw asks for (none when p_disabled, else of front
