@@ -243,7 +243,6 @@ bool RasterizerStorageGLES2::free(RID p_rid) {
 	if (!p_rid.is_valid()) {
 		return false;
 	}
-	const GLFunctions &gl = GLLoader::gl;
 	if (Shader *shader = shader_owner.get_or_null(p_rid)) {
 		_free_shader(shader);
 		shader_owner.free(p_rid);
@@ -284,12 +283,7 @@ bool RasterizerStorageGLES2::free(RID p_rid) {
 		return true;
 	}
 	if (CanvasOccluder *co = canvas_occluder_owner.get_or_null(p_rid)) {
-		if (co->index_id) {
-			gl.DeleteBuffers(1, &co->index_id);
-		}
-		if (co->vertex_id) {
-			gl.DeleteBuffers(1, &co->vertex_id);
-		}
+		canvas_occluder_delete_buffers(co->vertex_id, co->index_id);
 		canvas_occluder_owner.free(p_rid);
 		return true;
 	}

@@ -20,12 +20,7 @@ void RasterizerStorageGLES3::canvas_light_occluder_set_polylines(RID p_occluder,
 	co->lines = p_lines;
 	const int n = p_lines.size();
 	if (n != co->point_count) {
-		if (co->index_buffer) {
-			gl.DeleteBuffers(1, &co->index_buffer);
-		}
-		if (co->vertex_buffer) {
-			gl.DeleteBuffers(1, &co->vertex_buffer);
-		}
+		canvas_occluder_delete_buffers(co->vertex_buffer, co->index_buffer);
 		co->index_buffer = co->vertex_buffer = 0;
 		co->point_count = 0;
 	}
@@ -88,12 +83,7 @@ bool RasterizerStorageGLES3::_free_shadow_objects(RID p_rid) {
 		return true;
 	}
 	if (CanvasOccluder *co = canvas_occluder_owner.get_or_null(p_rid)) {
-		if (co->index_buffer) {
-			gl.DeleteBuffers(1, &co->index_buffer);
-		}
-		if (co->vertex_buffer) {
-			gl.DeleteBuffers(1, &co->vertex_buffer);
-		}
+		canvas_occluder_delete_buffers(co->vertex_buffer, co->index_buffer);
 		gl.DeleteVertexArrays(1, &co->vertex_array);
 		canvas_occluder_owner.free(p_rid);
 		return true;

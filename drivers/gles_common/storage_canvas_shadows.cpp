@@ -60,3 +60,13 @@ bool canvas_light_shadow_free(RID_Owner<CanvasLightShadowBuffer> &p_owner, RID p
 	p_owner.free(p_rid);
 	return true;
 }
+
+void canvas_occluder_delete_buffers(GLuint p_vertex_buffer, GLuint p_index_buffer) {
+	const GLFunctions &gl = GLLoader::gl;
+	if (p_index_buffer) {
+		gl.DeleteBuffers(1, &p_index_buffer);
+	}
+	if (p_vertex_buffer) {
+		gl.DeleteBuffers(1, &p_vertex_buffer);
+	}
+}

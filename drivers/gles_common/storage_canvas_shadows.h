@@ -30,5 +30,8 @@ struct CanvasLightShadowFormats {
 RID canvas_light_shadow_create(RID_Owner<CanvasLightShadowBuffer> &p_owner, int p_width, int p_max_size, const CanvasLightShadowFormats &p_formats, GLuint p_system_fbo);
 // Frees the buffer behind p_rid with its GL objects; false for another handle.
 bool canvas_light_shadow_free(RID_Owner<CanvasLightShadowBuffer> &p_owner, RID p_rid);
+// Deletes an occluder's index and vertex buffers when they were made (0:
+// an outline without points never had any), as its record goes.
+void canvas_occluder_delete_buffers(GLuint p_vertex_buffer, GLuint p_index_buffer);
 
 #endif // QV_STORAGE_CANVAS_SHADOWS_H
