@@ -7,8 +7,7 @@ typedef MaterialRecord<RasterizerStorageGLES2::Material> Gles2MaterialRecord;
 Variant RasterizerStorageGLES2::material_get_param(RID p_material, const StringName &p_param) const {
 	const Material *material = material_owner.get_or_null(p_material);
 	ERR_FAIL_COND_V(!material, RID());
-	const Map<StringName, Variant>::Element *e = material->params.find(p_param);
-	return e ? e->value() : material_get_param_default(p_material, p_param);
+	return Gles2MaterialRecord::param(*material, p_param);
 }
 
 void RasterizerStorageGLES2::_update_material(Material *p_material) {

@@ -17,8 +17,7 @@ typedef MaterialRecord<RasterizerStorageGLES3::Material> Gles3MaterialRecord;
 Variant RasterizerStorageGLES3::material_get_param(RID p_material, const StringName &p_param) const {
 	const Material *material = material_owner.get_or_null(p_material);
 	ERR_FAIL_COND_V(!material, Variant());
-	const Map<StringName, Variant>::Element *e = material->params.find(p_param);
-	return e ? e->value() : material_get_param_default(p_material, p_param);
+	return Gles3MaterialRecord::param(*material, p_param);
 }
 
 RID RasterizerStorageGLES3::material_get_next_pass(RID p_material) const {

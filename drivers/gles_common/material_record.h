@@ -39,6 +39,12 @@ struct MaterialRecord {
 		return ShaderLanguage::constant_value_to_variant(u.default_value, u.type, u.hint);
 	}
 
+	// The value a material gives a uniform: its own, else its shader's default.
+	static Variant param(const T_MATERIAL &p_material, const StringName &p_param) {
+		const Map<StringName, Variant>::Element *e = p_material.params.find(p_param);
+		return e ? e->value() : param_default(p_material.shader, p_param);
+	}
+
 	// The texture a sampler binds: the material's value, else the shader's
 	// default texture, else none.
 	template <class T_SHADER>

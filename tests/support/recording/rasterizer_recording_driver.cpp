@@ -94,8 +94,7 @@ String RasterizerStorageRecording::shader_get_code(RID p_shader) const {
 
 Variant RasterizerStorageRecording::material_get_param(RID p_material, const StringName &p_param) const {
 	QV_RECORD_OR_FAIL_V(material, material_owner, p_material, Variant());
-	const Map<StringName, Variant>::Element *e = material->params.find(p_param);
-	return e ? e->value() : material_get_param_default(p_material, p_param);
+	return MaterialRecord<Material>::param(*material, p_param);
 }
 
 void RasterizerStorageRecording::material_set_line_width(RID p_material, float p_width) {
