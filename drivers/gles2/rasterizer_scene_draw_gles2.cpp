@@ -468,12 +468,7 @@ void RasterizerSceneGLES2::_set_blend_mode(int p_from, int p_to, bool p_alpha_pa
 			gl.BlendFunc(GL_SRC_ALPHA, GL_ONE);
 			break;
 		case Gles2DrawStorage::Shader::BLEND_MODE_MUL:
-			gl.BlendEquation(GL_FUNC_ADD);
-			if (p_transparent_rt) {
-				gl.BlendFuncSeparate(GL_DST_COLOR, GL_ZERO, GL_DST_ALPHA, GL_ZERO);
-			} else {
-				gl.BlendFuncSeparate(GL_DST_COLOR, GL_ZERO, GL_ZERO, GL_ONE);
-			}
+			gl_blend_multiply(p_transparent_rt);
 			break;
 		default: // mix
 			gl.BlendEquation(GL_FUNC_ADD);

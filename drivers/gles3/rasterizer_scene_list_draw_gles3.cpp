@@ -179,12 +179,7 @@ void RasterizerSceneGLES3::_render_list_set_blend(int p_mode, bool p_alpha_pass)
 			}
 			break;
 		case S::SPATIAL_BLEND_MUL:
-			gl.BlendEquation(GL_FUNC_ADD);
-			if (transparent) {
-				gl.BlendFuncSeparate(GL_DST_COLOR, GL_ZERO, GL_DST_ALPHA, GL_ZERO);
-			} else {
-				gl.BlendFuncSeparate(GL_DST_COLOR, GL_ZERO, GL_ZERO, GL_ONE);
-			}
+			gl_blend_multiply(transparent);
 			break;
 		default:
 			break;

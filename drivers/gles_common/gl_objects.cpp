@@ -47,6 +47,16 @@ void gl_texture_external_setup(GLuint p_texture) {
 	gl_texture_clamped(GL_TEXTURE_2D, GL_LINEAR, false);
 }
 
+void gl_blend_multiply(bool p_transparent) {
+	const GLFunctions &gl = GLLoader::gl;
+	gl.BlendEquation(GL_FUNC_ADD);
+	if (p_transparent) {
+		gl.BlendFuncSeparate(GL_DST_COLOR, GL_ZERO, GL_DST_ALPHA, GL_ZERO);
+	} else {
+		gl.BlendFuncSeparate(GL_DST_COLOR, GL_ZERO, GL_ZERO, GL_ONE);
+	}
+}
+
 void gl_set_capability(GLenum p_capability, bool p_enabled) {
 	if (p_enabled) {
 		GLLoader::gl.Enable(p_capability);

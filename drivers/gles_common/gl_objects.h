@@ -26,6 +26,10 @@ void gl_texture_clamped(GLenum p_target, GLint p_filter, bool p_wrap_r);
 // edges clamped: how both drivers set up a texture whose pixels come from
 // outside (an external texture) before anything samples it.
 void gl_texture_external_setup(GLuint p_texture);
+// Multiply blending of a 3D draw (the bound blending on): the colour times
+// what is there; the alpha too on a transparent target, kept as it is on an
+// opaque one.
+void gl_blend_multiply(bool p_transparent);
 // p_capability on when p_enabled, else off.
 void gl_set_capability(GLenum p_capability, bool p_enabled);
 // The face culling a draw asks for (none when p_disabled, else of front
