@@ -49,19 +49,12 @@ Gles2AttribForm gles2_attrib_form(uint32_t p_format, int p_array) {
 // Fills the attribute table of a format; returns the vertex stride and
 // whether any attribute is in half floats.
 int gles2_make_layout(uint32_t p_format, int p_vertex_count, RasterizerStorageGLES2::Surface::Attribute *r_attributes, bool &r_uses_half) {
-	int stride = 0;
 	r_uses_half = false;
-	for (int i = 0; i < RedoruRezize::ARRAY_INDEX; i++) {
-		RasterizerStorageGLES2::Surface::Attribute &a = r_attributes[i];
-		a = RasterizerStorageGLES2::Surface::Attribute();
-		a.index = GLuint(i);
-		if (!(p_format & (1u << i))) {
-			continue;
-		}
-		const Gles2AttribForm form = gles2_attrib_form(p_format, i);
-		MeshSurfaceSteps::place_attribute(a, form, i == RedoruRezize::ARRAY_BONES, stride);
+	const int stride = MeshSurfaceSteps::place_attributes(p_format, r_attributes, [&](int p_index, RasterizerStorageGLES2::Surface::Attribute &r_attribute, int &r_stride) {
+		const Gles2AttribForm form = gles2_attrib_form(p_format, p_index);
+		MeshSurfaceSteps::place_attribute(r_attribute, form, p_index == RedoruRezize::ARRAY_BONES, r_stride);
 		r_uses_half = r_uses_half || form.type == GL_HALF_FLOAT;
-	}
+	});
 	for (int i = 0; i < RedoruRezize::ARRAY_INDEX; i++) {
 		if (r_attributes[i].enabled) {
 			r_attributes[i].stride = stride;

@@ -37,23 +37,16 @@ const AttribRow ATTRIB_ROWS[RedoruRezize::ARRAY_INDEX] = {
 
 // Fills the attribute table of a format; returns the vertex stride.
 int _make_layout(uint32_t p_format, int p_vertex_count, RasterizerStorageGLES3::Surface::Attrib *r_attribs) {
-	int stride = 0;
-	for (int i = 0; i < RedoruRezize::ARRAY_INDEX; i++) {
-		RasterizerStorageGLES3::Surface::Attrib &a = r_attribs[i];
-		a = RasterizerStorageGLES3::Surface::Attrib();
-		a.index = GLuint(i);
-		if (!(p_format & (1u << i))) {
-			continue;
-		}
-		const AttribRow &row = ATTRIB_ROWS[i];
+	const int stride = MeshSurfaceSteps::place_attributes(p_format, r_attribs, [&](int p_index, RasterizerStorageGLES3::Surface::Attrib &r_attrib, int &r_stride) {
+		const AttribRow &row = ATTRIB_ROWS[p_index];
 		AttribForm form = (p_format & row.compress_bit) ? row.compressed : row.plain;
-		if (i == RedoruRezize::ARRAY_VERTEX && (p_format & RedoruRezize::ARRAY_FLAG_USE_2D_VERTICES)) {
+		if (p_index == RedoruRezize::ARRAY_VERTEX && (p_format & RedoruRezize::ARRAY_FLAG_USE_2D_VERTICES)) {
 			// Two components of the same type: 8 bytes as floats, 4 as halves.
 			form.bytes = form.bytes / form.size * 2;
 			form.size = 2;
 		}
-		MeshSurfaceSteps::place_attribute(a, form, form.integer, stride);
-	}
+		MeshSurfaceSteps::place_attribute(r_attrib, form, form.integer, r_stride);
+	});
 	for (int i = 0; i < RedoruRezize::ARRAY_INDEX; i++) {
 		r_attribs[i].stride = stride;
 	}

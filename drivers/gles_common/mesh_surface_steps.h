@@ -15,6 +15,24 @@
 #include <cstring>
 
 struct MeshSurfaceSteps {
+	// The vertex attributes of a layout, in array order: each reset to its
+	// own index, and those p_format has placed by the driver's p_place(index,
+	// attribute, stride) (place_attribute with the form its GL takes).
+	// Returns the vertex stride.
+	template <class T_ATTRIB, class F_PLACE>
+	static int place_attributes(uint32_t p_format, T_ATTRIB *r_attribs, F_PLACE &&p_place) {
+		int stride = 0;
+		for (int i = 0; i < RedoruRezize::ARRAY_INDEX; i++) {
+			T_ATTRIB &a = r_attribs[i];
+			a = T_ATTRIB();
+			a.index = GLuint(i);
+			if (p_format & (1u << i)) {
+				p_place(i, a, stride);
+			}
+		}
+		return stride;
+	}
+
 	// The attribute takes p_form at the end of the vertex so far; r_stride
 	// grows by its bytes.
 	template <class T_ATTRIB, class T_FORM>
