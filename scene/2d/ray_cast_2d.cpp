@@ -6,65 +6,24 @@
 #include "servers/physics_2d_server.h"
 
 RayCast2D::~RayCast2D() {
-	exceptions.clear();
+	ray.exceptions.clear();
 }
 
 void RayCast2D::set_enabled(bool p_enabled) {
-	enabled = p_enabled;
+	ray.set_enabled(this, p_enabled);
 	update();
-	if (is_inside_tree()) {
-		set_physics_process_internal(p_enabled);
-	}
-	if (!p_enabled) {
-		hit.colliding = false;
-	}
 }
 
 void RayCast2D::add_exception(const Object *p_object) {
-	ERR_FAIL_NULL(p_object);
-	if (const CollisionObject2D *co = Object::cast_to<CollisionObject2D>(p_object)) {
-		exceptions.insert(co->get_rid());
-	}
+	ray.add_exception<CollisionObject2D>(p_object);
 }
 
 void RayCast2D::remove_exception(const Object *p_object) {
-	ERR_FAIL_NULL(p_object);
-	if (const CollisionObject2D *co = Object::cast_to<CollisionObject2D>(p_object)) {
-		exceptions.erase(co->get_rid());
-	}
-}
-
-// Bit indices past 31 would shift out of the word: refused with a report.
-void RayCast2D::set_collision_mask_bit(int p_bit, bool p_value) {
-	ERR_FAIL_INDEX(p_bit, 32);
-	collision_mask = p_value ? (collision_mask | (1u << p_bit)) : (collision_mask & ~(1u << p_bit));
-}
-
-bool RayCast2D::get_collision_mask_bit(int p_bit) const {
-	ERR_FAIL_INDEX_V(p_bit, 32, false);
-	return collision_mask & (1u << p_bit);
-}
-
-void RayCast2D::_apply_parent_exclusion() {
-	const CollisionObject2D *co = Object::cast_to<CollisionObject2D>(get_parent());
-	if (!co) {
-		return;
-	}
-	if (exclude_parent_body) {
-		exceptions.insert(co->get_rid());
-	} else {
-		exceptions.erase(co->get_rid());
-	}
+	ray.remove_exception<CollisionObject2D>(p_object);
 }
 
 void RayCast2D::set_exclude_parent_body(bool p_exclude) {
-	if (exclude_parent_body == p_exclude) {
-		return;
-	}
-	exclude_parent_body = p_exclude;
-	if (is_inside_tree()) {
-		_apply_parent_exclusion();
-	}
+	ray.set_exclude_parent_body<CollisionObject2D>(this, p_exclude);
 }
 
 void RayCast2D::_update_raycast_state() {
@@ -74,31 +33,14 @@ void RayCast2D::_update_raycast_state() {
 	ERR_FAIL_COND(!dss);
 	const Transform2D gt = get_global_transform();
 	// Never an empty ray.
-	const Vector2 to = cast_to == Vector2() ? Vector2(0, 0.01) : cast_to;
+	const Vector2 to = ray.cast_to == Vector2() ? Vector2(0, 0.01) : ray.cast_to;
 	Physics2DDirectSpaceState::RayResult rr;
-	const bool found = dss->intersect_ray(gt.get_origin(), gt.xform(to), rr, exceptions, collision_mask, collide_with_bodies, collide_with_areas);
-	hit.take(found, rr);
+	const bool found = dss->intersect_ray(gt.get_origin(), gt.xform(to), rr, ray.exceptions, ray.collision_mask, ray.collide_with_bodies, ray.collide_with_areas);
+	ray.hit.take(found, rr);
 }
 
 void RayCast2D::_notification(int p_what) {
-	switch (p_what) {
-		case NOTIFICATION_ENTER_TREE:
-			set_physics_process_internal(enabled);
-			_apply_parent_exclusion();
-			break;
-		case NOTIFICATION_EXIT_TREE:
-			if (enabled) {
-				set_physics_process_internal(false);
-			}
-			break;
-		case NOTIFICATION_INTERNAL_PHYSICS_PROCESS:
-			if (enabled) {
-				_update_raycast_state();
-			}
-			break;
-		default:
-			break;
-	}
+	ray.notification<CollisionObject2D>(this, p_what);
 }
 
 void RayCast2D::_bind_methods() {

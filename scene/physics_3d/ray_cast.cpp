@@ -6,60 +6,19 @@
 #include "servers/physics_server.h"
 
 void RayCast::set_enabled(bool p_enabled) {
-	enabled = p_enabled;
-	if (is_inside_tree()) {
-		set_physics_process_internal(p_enabled);
-	}
-	if (!p_enabled) {
-		hit.colliding = false;
-	}
+	ray.set_enabled(this, p_enabled);
 }
 
 void RayCast::add_exception(const Object *p_object) {
-	ERR_FAIL_NULL(p_object);
-	if (const CollisionObject *co = Object::cast_to<CollisionObject>(p_object)) {
-		exceptions.insert(co->get_rid());
-	}
+	ray.add_exception<CollisionObject>(p_object);
 }
 
 void RayCast::remove_exception(const Object *p_object) {
-	ERR_FAIL_NULL(p_object);
-	if (const CollisionObject *co = Object::cast_to<CollisionObject>(p_object)) {
-		exceptions.erase(co->get_rid());
-	}
-}
-
-// Bit indices past 31 would shift out of the word: refused with a report.
-void RayCast::set_collision_mask_bit(int p_bit, bool p_value) {
-	ERR_FAIL_INDEX(p_bit, 32);
-	collision_mask = p_value ? (collision_mask | (1u << p_bit)) : (collision_mask & ~(1u << p_bit));
-}
-
-bool RayCast::get_collision_mask_bit(int p_bit) const {
-	ERR_FAIL_INDEX_V(p_bit, 32, false);
-	return collision_mask & (1u << p_bit);
-}
-
-void RayCast::_apply_parent_exclusion() {
-	const CollisionObject *co = Object::cast_to<CollisionObject>(get_parent());
-	if (!co) {
-		return;
-	}
-	if (exclude_parent_body) {
-		exceptions.insert(co->get_rid());
-	} else {
-		exceptions.erase(co->get_rid());
-	}
+	ray.remove_exception<CollisionObject>(p_object);
 }
 
 void RayCast::set_exclude_parent_body(bool p_exclude) {
-	if (exclude_parent_body == p_exclude) {
-		return;
-	}
-	exclude_parent_body = p_exclude;
-	if (is_inside_tree()) {
-		_apply_parent_exclusion();
-	}
+	ray.set_exclude_parent_body<CollisionObject>(this, p_exclude);
 }
 
 void RayCast::_update_raycast_state() {
@@ -69,31 +28,14 @@ void RayCast::_update_raycast_state() {
 	ERR_FAIL_COND(!dss);
 	const Transform gt = get_global_transform();
 	// Never an empty ray.
-	const Vector3 to = cast_to == Vector3() ? Vector3(0, 0.01, 0) : cast_to;
+	const Vector3 to = ray.cast_to == Vector3() ? Vector3(0, 0.01, 0) : ray.cast_to;
 	PhysicsDirectSpaceState::RayResult rr;
-	const bool found = dss->intersect_ray(gt.origin, gt.xform(to), rr, exceptions, collision_mask, collide_with_bodies, collide_with_areas, false);
-	hit.take(found, rr);
+	const bool found = dss->intersect_ray(gt.origin, gt.xform(to), rr, ray.exceptions, ray.collision_mask, ray.collide_with_bodies, ray.collide_with_areas, false);
+	ray.hit.take(found, rr);
 }
 
 void RayCast::_notification(int p_what) {
-	switch (p_what) {
-		case NOTIFICATION_ENTER_TREE:
-			set_physics_process_internal(enabled);
-			_apply_parent_exclusion();
-			break;
-		case NOTIFICATION_EXIT_TREE:
-			if (enabled) {
-				set_physics_process_internal(false);
-			}
-			break;
-		case NOTIFICATION_INTERNAL_PHYSICS_PROCESS:
-			if (enabled) {
-				_update_raycast_state();
-			}
-			break;
-		default:
-			break;
-	}
+	ray.notification<CollisionObject>(this, p_what);
 }
 
 void RayCast::_bind_methods() {
