@@ -1,6 +1,7 @@
 #include "scene/2d/physics_body_2d.h"
 
 #include "core/object/class_db.h"
+#include "scene/physics_common/body_material.h"
 #include "scene/resources/physics_material.h"
 
 static Physics2DServer *_pb2d_ps() {
@@ -101,76 +102,28 @@ void PhysicsBody2D::_bind_methods() {
 	ADD_PROPERTY(PropertyInfo(Variant::INT, "collision_mask", PROPERTY_HINT_LAYERS_2D_PHYSICS), "set_collision_mask", "get_collision_mask");
 }
 
-// The deprecated friction and bounce accessors warn once per process and
-// accessor, naming it.
-static void _pb2d_deprecated(bool &r_warned, const char *p_function, const char *p_message) {
-	if (!r_warned) {
-		_err_print_error(p_function, __FILE__, __LINE__, "This method has been deprecated and will be removed in the future.", p_message, ERROR_TYPE_WARNING);
-		r_warned = true;
-	}
-}
-
-// The rough and absorbent flags reach the server as negative values;
-// bounce goes before friction.
-static void _pb2d_send_material(RID p_body, const PhysicsMaterial *p_material) {
-	Physics2DServer *ps = _pb2d_ps();
-	ps->body_set_param(p_body, Physics2DServer::BODY_PARAM_BOUNCE, p_material ? p_material->signed_bounce() : 0.0);
-	ps->body_set_param(p_body, Physics2DServer::BODY_PARAM_FRICTION, p_material ? p_material->signed_friction() : 1.0);
-}
-
 void PhysicsBody2D::_send_material(const Ref<PhysicsMaterial> &p_held) {
-	_pb2d_send_material(get_rid(), p_held.ptr());
+	BodyMaterial<Physics2DServer>::send(_pb2d_ps(), get_rid(), p_held.ptr());
 }
 
 void PhysicsBody2D::_set_material_override(Ref<PhysicsMaterial> &r_held, const Ref<PhysicsMaterial> &p_material) {
-	static const StringName changed = "changed";
-	static const StringName method = "_reload_physics_characteristics";
-	if (r_held.is_valid() && r_held->is_connected(changed, this, method)) {
-		r_held->disconnect(changed, this, method);
-	}
-	r_held = p_material;
-	if (r_held.is_valid()) {
-		r_held->connect(changed, this, method);
-	}
-	_pb2d_send_material(get_rid(), r_held.ptr());
+	BodyMaterial<Physics2DServer>::set_override(_pb2d_ps(), this, get_rid(), r_held, p_material);
 }
 
 void PhysicsBody2D::_deprecated_set_friction(Ref<PhysicsMaterial> &r_held, real_t p_friction, bool &r_warned, const char *p_function) {
-	if (p_friction == 1.0 && r_held.is_null()) {
-		return;
-	}
-	_pb2d_deprecated(r_warned, p_function, "The method set_friction has been deprecated and will be removed in the future, use physics material instead.");
-	ERR_FAIL_COND(p_friction < 0 || p_friction > 1);
-	if (r_held.is_null()) {
-		Ref<PhysicsMaterial> material;
-		material.instance();
-		_set_material_override(r_held, material);
-	}
-	r_held->set_friction(p_friction);
+	BodyMaterial<Physics2DServer>::_deprecated_set_friction(_pb2d_ps(), this, get_rid(), r_held, p_friction, r_warned, p_function);
 }
 
 void PhysicsBody2D::_deprecated_set_bounce(Ref<PhysicsMaterial> &r_held, real_t p_bounce, bool &r_warned, const char *p_function) {
-	if (p_bounce == 0.0 && r_held.is_null()) {
-		return;
-	}
-	_pb2d_deprecated(r_warned, p_function, "The method set_bounce has been deprecated and will be removed in the future, use physics material instead.");
-	ERR_FAIL_COND(p_bounce < 0 || p_bounce > 1);
-	if (r_held.is_null()) {
-		Ref<PhysicsMaterial> material;
-		material.instance();
-		_set_material_override(r_held, material);
-	}
-	r_held->set_bounce(p_bounce);
+	BodyMaterial<Physics2DServer>::_deprecated_set_bounce(_pb2d_ps(), this, get_rid(), r_held, p_bounce, r_warned, p_function);
 }
 
 real_t PhysicsBody2D::_deprecated_get_friction(const Ref<PhysicsMaterial> &p_held, bool &r_warned, const char *p_function) {
-	_pb2d_deprecated(r_warned, p_function, "The method get_friction has been deprecated and will be removed in the future, use physics material instead.");
-	return p_held.is_null() ? 1 : p_held->get_friction();
+	return BodyMaterial<Physics2DServer>::_deprecated_get_friction(p_held, r_warned, p_function);
 }
 
 real_t PhysicsBody2D::_deprecated_get_bounce(const Ref<PhysicsMaterial> &p_held, bool &r_warned, const char *p_function) {
-	_pb2d_deprecated(r_warned, p_function, "The method get_bounce has been deprecated and will be removed in the future, use physics material instead.");
-	return p_held.is_null() ? 0 : p_held->get_bounce();
+	return BodyMaterial<Physics2DServer>::_deprecated_get_bounce(p_held, r_warned, p_function);
 }
 
 static bool static_set_friction_warned = false;
