@@ -49,69 +49,55 @@ void Area::set_space_override_mode(SpaceOverride p_mode) {
 }
 
 void Area::set_gravity_is_point(bool p_enabled) {
-	gravity_is_point = p_enabled;
-	_area3d_ps()->area_set_param(get_rid(), PhysicsServer::AREA_PARAM_GRAVITY_IS_POINT, p_enabled);
+	settings.set_gravity_is_point(_area3d_ps(), get_rid(), p_enabled);
 }
 
 void Area::set_gravity_distance_scale(real_t p_scale) {
-	gravity_distance_scale = p_scale;
-	_area3d_ps()->area_set_param(get_rid(), PhysicsServer::AREA_PARAM_GRAVITY_DISTANCE_SCALE, p_scale);
+	settings.set_gravity_distance_scale(_area3d_ps(), get_rid(), p_scale);
 }
 
 void Area::set_gravity_vector(const Vector3 &p_vec) {
-	gravity_vec = p_vec;
-	_area3d_ps()->area_set_param(get_rid(), PhysicsServer::AREA_PARAM_GRAVITY_VECTOR, p_vec);
+	settings.set_gravity_vector(_area3d_ps(), get_rid(), p_vec);
 }
 
 void Area::set_gravity(real_t p_gravity) {
-	gravity = p_gravity;
-	_area3d_ps()->area_set_param(get_rid(), PhysicsServer::AREA_PARAM_GRAVITY, p_gravity);
+	settings.set_gravity(_area3d_ps(), get_rid(), p_gravity);
 }
 
 void Area::set_angular_damp(real_t p_angular_damp) {
-	angular_damp = p_angular_damp;
-	_area3d_ps()->area_set_param(get_rid(), PhysicsServer::AREA_PARAM_ANGULAR_DAMP, p_angular_damp);
+	settings.set_angular_damp(_area3d_ps(), get_rid(), p_angular_damp);
 }
 
 void Area::set_linear_damp(real_t p_linear_damp) {
-	linear_damp = p_linear_damp;
-	_area3d_ps()->area_set_param(get_rid(), PhysicsServer::AREA_PARAM_LINEAR_DAMP, p_linear_damp);
+	settings.set_linear_damp(_area3d_ps(), get_rid(), p_linear_damp);
 }
 
 void Area::set_priority(real_t p_priority) {
-	priority = int(p_priority);
-	_area3d_ps()->area_set_param(get_rid(), PhysicsServer::AREA_PARAM_PRIORITY, p_priority);
+	settings.set_priority(_area3d_ps(), get_rid(), p_priority);
 }
 
 void Area::set_collision_mask(uint32_t p_mask) {
-	collision_mask = p_mask;
-	_area3d_ps()->area_set_collision_mask(get_rid(), p_mask);
+	settings.set_collision_mask(_area3d_ps(), get_rid(), p_mask);
 }
 
 void Area::set_collision_layer(uint32_t p_layer) {
-	collision_layer = p_layer;
-	_area3d_ps()->area_set_collision_layer(get_rid(), p_layer);
+	settings.set_collision_layer(_area3d_ps(), get_rid(), p_layer);
 }
 
-// Bit indices past 31 would shift out of the word: refused with a report.
 void Area::set_collision_mask_bit(int p_bit, bool p_value) {
-	ERR_FAIL_INDEX(p_bit, 32);
-	set_collision_mask(p_value ? (collision_mask | (1u << p_bit)) : (collision_mask & ~(1u << p_bit)));
+	settings.set_collision_mask_bit(_area3d_ps(), get_rid(), p_bit, p_value);
 }
 
 bool Area::get_collision_mask_bit(int p_bit) const {
-	ERR_FAIL_INDEX_V(p_bit, 32, false);
-	return collision_mask & (1u << p_bit);
+	return settings.get_collision_mask_bit(p_bit);
 }
 
 void Area::set_collision_layer_bit(int p_bit, bool p_value) {
-	ERR_FAIL_INDEX(p_bit, 32);
-	set_collision_layer(p_value ? (collision_layer | (1u << p_bit)) : (collision_layer & ~(1u << p_bit)));
+	settings.set_collision_layer_bit(_area3d_ps(), get_rid(), p_bit, p_value);
 }
 
 bool Area::get_collision_layer_bit(int p_bit) const {
-	ERR_FAIL_INDEX_V(p_bit, 32, false);
-	return collision_layer & (1u << p_bit);
+	return settings.get_collision_layer_bit(p_bit);
 }
 
 void Area::set_monitoring(bool p_enable) {

@@ -11,6 +11,9 @@
 
 #include "scene/3d/collision_object.h"
 #include "scene/physics_common/area_overlap_monitor.h"
+#include "scene/physics_common/area_settings.h"
+
+class PhysicsServer;
 
 class Area : public CollisionObject {
 	QVCLASS(Area, CollisionObject);
@@ -26,15 +29,7 @@ public:
 
 private:
 	SpaceOverride space_override = SPACE_OVERRIDE_DISABLED;
-	Vector3 gravity_vec;
-	real_t gravity = 0;
-	bool gravity_is_point = false;
-	real_t gravity_distance_scale = 0;
-	real_t angular_damp = 0.1;
-	real_t linear_damp = 0.1;
-	uint32_t collision_mask = 1; // equals the server area's mask
-	uint32_t collision_layer = 1; // equals the server area's layer
-	int priority = 0; // the float given, truncated
+	AreaSettings<PhysicsServer, Vector3> settings = AreaSettings<PhysicsServer, Vector3>(0.1); // what the server area acts on
 	bool monitoring = false; // the monitor callbacks are installed
 	bool monitorable = false;
 	AreaOverlapMonitor monitor; // the overlapping bodies and areas, while monitoring
@@ -63,24 +58,24 @@ public:
 	void set_space_override_mode(SpaceOverride p_mode);
 	SpaceOverride get_space_override_mode() const { return space_override; }
 	void set_gravity_is_point(bool p_enabled);
-	bool is_gravity_a_point() const { return gravity_is_point; }
+	bool is_gravity_a_point() const { return settings.gravity_is_point; }
 	void set_gravity_distance_scale(real_t p_scale);
-	real_t get_gravity_distance_scale() const { return gravity_distance_scale; }
+	real_t get_gravity_distance_scale() const { return settings.gravity_distance_scale; }
 	void set_gravity_vector(const Vector3 &p_vec);
-	Vector3 get_gravity_vector() const { return gravity_vec; }
+	Vector3 get_gravity_vector() const { return settings.gravity_vec; }
 	void set_gravity(real_t p_gravity);
-	real_t get_gravity() const { return gravity; }
+	real_t get_gravity() const { return settings.gravity; }
 	void set_angular_damp(real_t p_angular_damp);
-	real_t get_angular_damp() const { return angular_damp; }
+	real_t get_angular_damp() const { return settings.angular_damp; }
 	void set_linear_damp(real_t p_linear_damp);
-	real_t get_linear_damp() const { return linear_damp; }
+	real_t get_linear_damp() const { return settings.linear_damp; }
 	void set_priority(real_t p_priority);
-	real_t get_priority() const { return priority; }
+	real_t get_priority() const { return settings.priority; }
 
 	void set_collision_mask(uint32_t p_mask);
-	uint32_t get_collision_mask() const { return collision_mask; }
+	uint32_t get_collision_mask() const { return settings.collision_mask; }
 	void set_collision_layer(uint32_t p_layer);
-	uint32_t get_collision_layer() const { return collision_layer; }
+	uint32_t get_collision_layer() const { return settings.collision_layer; }
 	void set_collision_mask_bit(int p_bit, bool p_value);
 	bool get_collision_mask_bit(int p_bit) const;
 	void set_collision_layer_bit(int p_bit, bool p_value);
