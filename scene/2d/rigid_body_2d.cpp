@@ -92,20 +92,15 @@ void RigidBody2D::_reload_physics_characteristics() {
 }
 
 void RigidBody2D::set_gravity_scale(real_t p_gravity_scale) {
-	gravity_scale = p_gravity_scale;
-	_rb2d_ps()->body_set_param(get_rid(), Physics2DServer::BODY_PARAM_GRAVITY_SCALE, gravity_scale);
+	settings.set_gravity_scale(_rb2d_ps(), get_rid(), p_gravity_scale);
 }
 
 void RigidBody2D::set_linear_damp(real_t p_linear_damp) {
-	ERR_FAIL_COND(p_linear_damp < -1);
-	linear_damp = p_linear_damp;
-	_rb2d_ps()->body_set_param(get_rid(), Physics2DServer::BODY_PARAM_LINEAR_DAMP, linear_damp);
+	settings.set_linear_damp(_rb2d_ps(), get_rid(), p_linear_damp);
 }
 
 void RigidBody2D::set_angular_damp(real_t p_angular_damp) {
-	ERR_FAIL_COND(p_angular_damp < -1);
-	angular_damp = p_angular_damp;
-	_rb2d_ps()->body_set_param(get_rid(), Physics2DServer::BODY_PARAM_ANGULAR_DAMP, angular_damp);
+	settings.set_angular_damp(_rb2d_ps(), get_rid(), p_angular_damp);
 }
 
 // Inside the callback the velocities go to the direct state, which the
@@ -142,16 +137,11 @@ void RigidBody2D::set_axis_velocity(const Vector2 &p_axis) {
 }
 
 void RigidBody2D::set_max_contacts_reported(int p_amount) {
-	max_contacts_reported = p_amount;
-	_rb2d_ps()->body_set_max_contacts_reported(get_rid(), p_amount);
+	settings.set_max_contacts_reported(_rb2d_ps(), get_rid(), p_amount);
 }
 
 void RigidBody2D::set_use_custom_integrator(bool p_enable) {
-	if (custom_integrator == p_enable) {
-		return;
-	}
-	custom_integrator = p_enable;
-	_rb2d_ps()->body_set_omit_force_integration(get_rid(), p_enable);
+	settings.set_use_custom_integrator(_rb2d_ps(), get_rid(), p_enable);
 }
 
 void RigidBody2D::set_continuous_collision_detection_mode(CCDMode p_mode) {
@@ -201,13 +191,11 @@ void RigidBody2D::add_torque(float p_torque) {
 }
 
 void RigidBody2D::set_sleeping(bool p_sleeping) {
-	sleeping = p_sleeping;
-	_rb2d_ps()->body_set_state(get_rid(), Physics2DServer::BODY_STATE_SLEEPING, sleeping);
+	settings.set_sleeping(_rb2d_ps(), get_rid(), p_sleeping);
 }
 
 void RigidBody2D::set_can_sleep(bool p_active) {
-	can_sleep = p_active;
-	_rb2d_ps()->body_set_state(get_rid(), Physics2DServer::BODY_STATE_CAN_SLEEP, p_active);
+	settings.set_can_sleep(_rb2d_ps(), get_rid(), p_active);
 }
 
 bool RigidBody2D::_test_motion(const Vector2 &p_motion, bool p_infinite_inertia, float p_margin, const Ref<Physics2DTestMotionResult> &p_result) {
@@ -229,8 +217,8 @@ void RigidBody2D::_direct_state_changed(Object *p_state) {
 	}
 	linear_velocity = state->get_linear_velocity();
 	angular_velocity = state->get_angular_velocity();
-	if (sleeping != state->is_sleeping()) {
-		sleeping = state->is_sleeping();
+	if (settings.sleeping != state->is_sleeping()) {
+		settings.sleeping = state->is_sleeping();
 		emit_signal(SceneStringNames::get_singleton()->sleeping_state_changed);
 		if (!ObjectDB::get_instance(self)) {
 			return;
@@ -262,31 +250,15 @@ void RigidBody2D::_body_exit_tree(ObjectID p_id) {
 }
 
 void RigidBody2D::_body_tree_change(ObjectID p_id, bool p_entering) {
-	Node *node = Object::cast_to<Node>(ObjectDB::get_instance(p_id));
-	ERR_FAIL_COND(!node);
-	ERR_FAIL_COND(!contact_monitor);
-	contact_monitor->tree_change(this, node, p_id, p_entering);
+	BodyContactMonitor::_body_tree_change(contact_monitor, this, p_id, p_entering);
 }
 
-// Switching off emits nothing; switching on reports every contact anew at
-// the next step.
 void RigidBody2D::set_contact_monitor(bool p_enabled) {
-	if (p_enabled == is_contact_monitor_enabled()) {
-		return;
-	}
-	if (p_enabled) {
-		contact_monitor = memnew(BodyContactMonitor("in_scene"));
-		return;
-	}
-	ERR_FAIL_COND(contact_monitor->locked);
-	contact_monitor->disconnect_all(this);
-	memdelete(contact_monitor);
-	contact_monitor = nullptr;
+	BodyContactMonitor::set_contact_monitor(contact_monitor, this, p_enabled, "in_scene");
 }
 
 Array RigidBody2D::get_colliding_bodies() const {
-	ERR_FAIL_COND_V(!contact_monitor, Array());
-	return contact_monitor->get_colliding_bodies();
+	return BodyContactMonitor::get_colliding_bodies(contact_monitor);
 }
 
 String RigidBody2D::get_configuration_warning() const {

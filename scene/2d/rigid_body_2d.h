@@ -9,6 +9,7 @@
 // into signals.
 
 #include "scene/2d/physics_body_2d.h"
+#include "scene/physics_common/rigid_body_settings.h"
 
 class BodyContactMonitor;
 
@@ -30,19 +31,13 @@ public:
 	};
 
 private:
-	bool can_sleep = true;
+	RigidBodySettings<Physics2DServer> settings; // what the server body simulates with
 	Physics2DDirectBodyState *state = nullptr; // set only during the force-integration callback
 	Mode mode = MODE_RIGID;
 	real_t mass = 1; // > 0
 	Ref<PhysicsMaterial> physics_material_override; // connected to _reload_physics_characteristics while held
-	real_t gravity_scale = 1;
-	real_t linear_damp = -1; // -1: the space's and the areas'
-	real_t angular_damp = -1;
 	Vector2 linear_velocity; // as last set or reported
 	real_t angular_velocity = 0;
-	bool sleeping = false;
-	int max_contacts_reported = 0;
-	bool custom_integrator = false;
 	CCDMode ccd_mode = CCD_MODE_DISABLED;
 	BodyContactMonitor *contact_monitor = nullptr; // owned; exists while monitoring
 
@@ -74,11 +69,11 @@ public:
 	void _reload_physics_characteristics();
 
 	void set_gravity_scale(real_t p_gravity_scale);
-	real_t get_gravity_scale() const { return gravity_scale; }
+	real_t get_gravity_scale() const { return settings.gravity_scale; }
 	void set_linear_damp(real_t p_linear_damp);
-	real_t get_linear_damp() const { return linear_damp; }
+	real_t get_linear_damp() const { return settings.linear_damp; }
 	void set_angular_damp(real_t p_angular_damp);
-	real_t get_angular_damp() const { return angular_damp; }
+	real_t get_angular_damp() const { return settings.angular_damp; }
 
 	void set_linear_velocity(const Vector2 &p_velocity);
 	Vector2 get_linear_velocity() const { return linear_velocity; }
@@ -87,9 +82,9 @@ public:
 	void set_axis_velocity(const Vector2 &p_axis);
 
 	void set_max_contacts_reported(int p_amount);
-	int get_max_contacts_reported() const { return max_contacts_reported; }
+	int get_max_contacts_reported() const { return settings.max_contacts_reported; }
 	void set_use_custom_integrator(bool p_enable);
-	bool is_using_custom_integrator() { return custom_integrator; }
+	bool is_using_custom_integrator() { return settings.custom_integrator; }
 	void set_contact_monitor(bool p_enabled);
 	bool is_contact_monitor_enabled() const { return contact_monitor != nullptr; }
 	void set_continuous_collision_detection_mode(CCDMode p_mode);
@@ -107,9 +102,9 @@ public:
 	void add_torque(float p_torque);
 
 	void set_sleeping(bool p_sleeping);
-	bool is_sleeping() const { return sleeping; }
+	bool is_sleeping() const { return settings.sleeping; }
 	void set_can_sleep(bool p_active);
-	bool is_able_to_sleep() const { return can_sleep; }
+	bool is_able_to_sleep() const { return settings.can_sleep; }
 
 	Array get_colliding_bodies() const;
 	String get_configuration_warning() const override;

@@ -86,20 +86,15 @@ void RigidBody::_reload_physics_characteristics() {
 }
 
 void RigidBody::set_gravity_scale(real_t p_gravity_scale) {
-	gravity_scale = p_gravity_scale;
-	_rb3d_ps()->body_set_param(get_rid(), PhysicsServer::BODY_PARAM_GRAVITY_SCALE, gravity_scale);
+	settings.set_gravity_scale(_rb3d_ps(), get_rid(), p_gravity_scale);
 }
 
 void RigidBody::set_linear_damp(real_t p_linear_damp) {
-	ERR_FAIL_COND(p_linear_damp < -1);
-	linear_damp = p_linear_damp;
-	_rb3d_ps()->body_set_param(get_rid(), PhysicsServer::BODY_PARAM_LINEAR_DAMP, linear_damp);
+	settings.set_linear_damp(_rb3d_ps(), get_rid(), p_linear_damp);
 }
 
 void RigidBody::set_angular_damp(real_t p_angular_damp) {
-	ERR_FAIL_COND(p_angular_damp < -1);
-	angular_damp = p_angular_damp;
-	_rb3d_ps()->body_set_param(get_rid(), PhysicsServer::BODY_PARAM_ANGULAR_DAMP, angular_damp);
+	settings.set_angular_damp(_rb3d_ps(), get_rid(), p_angular_damp);
 }
 
 // Inside the callback the velocities go to the direct state, which the
@@ -137,16 +132,11 @@ void RigidBody::set_axis_velocity(const Vector3 &p_axis) {
 }
 
 void RigidBody::set_max_contacts_reported(int p_amount) {
-	max_contacts_reported = p_amount;
-	_rb3d_ps()->body_set_max_contacts_reported(get_rid(), p_amount);
+	settings.set_max_contacts_reported(_rb3d_ps(), get_rid(), p_amount);
 }
 
 void RigidBody::set_use_custom_integrator(bool p_enable) {
-	if (custom_integrator == p_enable) {
-		return;
-	}
-	custom_integrator = p_enable;
-	_rb3d_ps()->body_set_omit_force_integration(get_rid(), p_enable);
+	settings.set_use_custom_integrator(_rb3d_ps(), get_rid(), p_enable);
 }
 
 void RigidBody::set_use_continuous_collision_detection(bool p_enable) {
@@ -179,13 +169,11 @@ void RigidBody::apply_torque_impulse(const Vector3 &p_impulse) {
 }
 
 void RigidBody::set_sleeping(bool p_sleeping) {
-	sleeping = p_sleeping;
-	_rb3d_ps()->body_set_state(get_rid(), PhysicsServer::BODY_STATE_SLEEPING, sleeping);
+	settings.set_sleeping(_rb3d_ps(), get_rid(), p_sleeping);
 }
 
 void RigidBody::set_can_sleep(bool p_active) {
-	can_sleep = p_active;
-	_rb3d_ps()->body_set_state(get_rid(), PhysicsServer::BODY_STATE_CAN_SLEEP, p_active);
+	settings.set_can_sleep(_rb3d_ps(), get_rid(), p_active);
 }
 
 void RigidBody::set_axis_lock(PhysicsServer::BodyAxis p_axis, bool p_lock) {
@@ -209,8 +197,8 @@ void RigidBody::_direct_state_changed(Object *p_state) {
 	linear_velocity = state->get_linear_velocity();
 	angular_velocity = state->get_angular_velocity();
 	inverse_inertia_tensor = state->get_inverse_inertia_tensor();
-	if (sleeping != state->is_sleeping()) {
-		sleeping = state->is_sleeping();
+	if (settings.sleeping != state->is_sleeping()) {
+		settings.sleeping = state->is_sleeping();
 		emit_signal(SceneStringNames::get_singleton()->sleeping_state_changed);
 		if (!ObjectDB::get_instance(self)) {
 			return;
@@ -242,31 +230,15 @@ void RigidBody::_body_exit_tree(ObjectID p_id) {
 }
 
 void RigidBody::_body_tree_change(ObjectID p_id, bool p_entering) {
-	Node *node = Object::cast_to<Node>(ObjectDB::get_instance(p_id));
-	ERR_FAIL_COND(!node);
-	ERR_FAIL_COND(!contact_monitor);
-	contact_monitor->tree_change(this, node, p_id, p_entering);
+	BodyContactMonitor::_body_tree_change(contact_monitor, this, p_id, p_entering);
 }
 
-// Switching off emits nothing; switching on reports every contact anew at
-// the next step.
 void RigidBody::set_contact_monitor(bool p_enabled) {
-	if (p_enabled == is_contact_monitor_enabled()) {
-		return;
-	}
-	if (p_enabled) {
-		contact_monitor = memnew(BodyContactMonitor("in_tree"));
-		return;
-	}
-	ERR_FAIL_COND(contact_monitor->locked);
-	contact_monitor->disconnect_all(this);
-	memdelete(contact_monitor);
-	contact_monitor = nullptr;
+	BodyContactMonitor::set_contact_monitor(contact_monitor, this, p_enabled, "in_tree");
 }
 
 Array RigidBody::get_colliding_bodies() const {
-	ERR_FAIL_COND_V(!contact_monitor, Array());
-	return contact_monitor->get_colliding_bodies();
+	return BodyContactMonitor::get_colliding_bodies(contact_monitor);
 }
 
 // A scaled rigid or character body adds only a separator: its own text is

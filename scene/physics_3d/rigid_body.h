@@ -9,6 +9,7 @@
 // step's contacts into signals. Axis locks live in the server alone.
 
 #include "scene/physics_3d/physics_body.h"
+#include "scene/physics_common/rigid_body_settings.h"
 
 class BodyContactMonitor;
 
@@ -24,7 +25,7 @@ public:
 	};
 
 private:
-	bool can_sleep = true;
+	RigidBodySettings<PhysicsServer> settings; // what the server body simulates with
 	PhysicsDirectBodyState *direct_state = nullptr; // set only during the state callback
 	Mode mode = MODE_RIGID;
 	real_t mass = 1; // > 0
@@ -32,13 +33,7 @@ private:
 	Vector3 linear_velocity; // as last set or reported
 	Vector3 angular_velocity;
 	Basis inverse_inertia_tensor;
-	real_t gravity_scale = 1;
-	real_t linear_damp = -1; // >= -1; -1: the space's and the areas'
-	real_t angular_damp = -1;
-	bool sleeping = false;
 	bool continuous_cd = false;
-	int max_contacts_reported = 0;
-	bool custom_integrator = false;
 	BodyContactMonitor *contact_monitor = nullptr; // owned; exists while monitoring
 
 	void _body_tree_change(ObjectID p_id, bool p_entering);
@@ -78,16 +73,16 @@ public:
 	Basis get_inverse_inertia_tensor() const { return inverse_inertia_tensor; }
 
 	void set_gravity_scale(real_t p_gravity_scale);
-	real_t get_gravity_scale() const { return gravity_scale; }
+	real_t get_gravity_scale() const { return settings.gravity_scale; }
 	void set_linear_damp(real_t p_linear_damp);
-	real_t get_linear_damp() const { return linear_damp; }
+	real_t get_linear_damp() const { return settings.linear_damp; }
 	void set_angular_damp(real_t p_angular_damp);
-	real_t get_angular_damp() const { return angular_damp; }
+	real_t get_angular_damp() const { return settings.angular_damp; }
 
 	void set_max_contacts_reported(int p_amount);
-	int get_max_contacts_reported() const { return max_contacts_reported; }
+	int get_max_contacts_reported() const { return settings.max_contacts_reported; }
 	void set_use_custom_integrator(bool p_enable);
-	bool is_using_custom_integrator() const { return custom_integrator; }
+	bool is_using_custom_integrator() const { return settings.custom_integrator; }
 	void set_contact_monitor(bool p_enabled);
 	bool is_contact_monitor_enabled() const { return contact_monitor != nullptr; }
 	void set_use_continuous_collision_detection(bool p_enable);
@@ -101,9 +96,9 @@ public:
 	void apply_torque_impulse(const Vector3 &p_impulse);
 
 	void set_sleeping(bool p_sleeping);
-	bool is_sleeping() const { return sleeping; }
+	bool is_sleeping() const { return settings.sleeping; }
 	void set_can_sleep(bool p_active);
-	bool is_able_to_sleep() const { return can_sleep; }
+	bool is_able_to_sleep() const { return settings.can_sleep; }
 
 	void set_axis_lock(PhysicsServer::BodyAxis p_axis, bool p_lock);
 	bool get_axis_lock(PhysicsServer::BodyAxis p_axis) const;

@@ -164,3 +164,29 @@ Array BodyContactMonitor::get_colliding_bodies() const {
 	}
 	return ret;
 }
+
+void BodyContactMonitor::set_contact_monitor(BodyContactMonitor *&contact_monitor, Object *p_body, bool p_enabled, const char *p_tree_flag_name) {
+	if (p_enabled == (contact_monitor != nullptr)) {
+		return;
+	}
+	if (p_enabled) {
+		contact_monitor = memnew(BodyContactMonitor(p_tree_flag_name));
+		return;
+	}
+	ERR_FAIL_COND(contact_monitor->locked);
+	contact_monitor->disconnect_all(p_body);
+	memdelete(contact_monitor);
+	contact_monitor = nullptr;
+}
+
+void BodyContactMonitor::_body_tree_change(BodyContactMonitor *contact_monitor, Object *p_body, ObjectID p_id, bool p_entering) {
+	Node *node = Object::cast_to<Node>(ObjectDB::get_instance(p_id));
+	ERR_FAIL_COND(!node);
+	ERR_FAIL_COND(!contact_monitor);
+	contact_monitor->tree_change(p_body, node, p_id, p_entering);
+}
+
+Array BodyContactMonitor::get_colliding_bodies(const BodyContactMonitor *contact_monitor) {
+	ERR_FAIL_COND_V(!contact_monitor, Array());
+	return contact_monitor->get_colliding_bodies();
+}

@@ -65,6 +65,15 @@ public:
 	void disconnect_all(Object *p_body);
 	Array get_colliding_bodies() const;
 
+	// What the body node does with its monitor, which exists only while it
+	// monitors. Switching off emits nothing and is refused while the
+	// monitor emits; switching on reports every contact anew at the next
+	// step. The reports read as the node's own.
+	static void set_contact_monitor(BodyContactMonitor *&contact_monitor, Object *p_body, bool p_enabled, const char *p_tree_flag_name);
+	// The body node's bound tree callback for the touching node p_id.
+	static void _body_tree_change(BodyContactMonitor *contact_monitor, Object *p_body, ObjectID p_id, bool p_entering);
+	static Array get_colliding_bodies(const BodyContactMonitor *contact_monitor);
+
 private:
 	struct Addition {
 		ObjectID id;
