@@ -1,7 +1,7 @@
 #include "scene/3d/clipped_camera.h"
 
 #include "core/object/class_db.h"
-#include "scene/3d/collision_object.h"
+#include "scene/3d/physics_sides.h"
 #include "servers/physics_server.h"
 
 ClippedCamera::ClippedCamera() {
@@ -44,14 +44,14 @@ bool ClippedCamera::get_collision_mask_bit(int p_bit) const {
 
 void ClippedCamera::add_exception(Object *p_object) {
 	ERR_FAIL_NULL(p_object);
-	if (const CollisionObject *co = Object::cast_to<CollisionObject>(p_object)) {
+	if (const CollisionObjectSide *co = dynamic_cast<const CollisionObjectSide *>(p_object)) {
 		exceptions.insert(co->get_rid());
 	}
 }
 
 void ClippedCamera::remove_exception(Object *p_object) {
 	ERR_FAIL_NULL(p_object);
-	if (const CollisionObject *co = Object::cast_to<CollisionObject>(p_object)) {
+	if (const CollisionObjectSide *co = dynamic_cast<const CollisionObjectSide *>(p_object)) {
 		exceptions.erase(co->get_rid());
 	}
 }

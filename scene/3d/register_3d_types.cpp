@@ -5,7 +5,6 @@
 #include "scene/3d/baked_lightmap.h"
 #include "scene/3d/bone_attachment.h"
 #include "scene/3d/camera.h"
-#include "scene/3d/collision_object.h"
 #include "scene/3d/cpu_particles.h"
 #include "scene/3d/gi_probe.h"
 #include "scene/3d/immediate_geometry.h"
@@ -68,7 +67,6 @@ void register_scene_3d_types() {
 	ClassDB::register_class<ARVRAnchor>();
 	ClassDB::register_class<Path>();
 	ClassDB::register_class<PathFollow>();
-	ClassDB::register_virtual_class<CollisionObject>();
 	ClassDB::register_class<GIProbe>();
 	ClassDB::register_class<GIProbeData>();
 	ClassDB::register_class<BakedLightmapData>();

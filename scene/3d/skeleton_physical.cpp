@@ -3,7 +3,7 @@
 // joints itself to), and the walks that start and stop the simulation and
 // add collision exceptions below the skeleton.
 
-#include "scene/3d/collision_object.h"
+#include "scene/3d/physics_sides.h"
 #include "scene/3d/skeleton.h"
 #include "servers/physics_server.h"
 
@@ -159,7 +159,7 @@ static void _physical_bones_add_remove_collision_exception(bool p_add, Node *p_n
 			_physical_bones_add_remove_collision_exception(p_add, p_node->get_child(i), p_exception);
 		}
 	}
-	CollisionObject *co = Object::cast_to<CollisionObject>(p_node);
+	const CollisionObjectSide *co = dynamic_cast<const CollisionObjectSide *>(p_node);
 	PhysicsServer *ps = PhysicsServer::get_singleton();
 	if (!co || !ps) {
 		return;

@@ -9,7 +9,7 @@
 // signals: one record per overlapping body or area, following those nodes
 // in and out of the tree.
 
-#include "scene/3d/collision_object.h"
+#include "scene/physics_3d/collision_object.h"
 #include "scene/physics_common/area_overlap_monitor.h"
 #include "scene/physics_common/area_settings.h"
 

@@ -7,7 +7,7 @@
 // one shape owner the node holds in that parent. Under any other parent
 // the node only keeps its settings.
 
-#include "scene/3d/collision_object.h"
+#include "scene/physics_3d/collision_object.h"
 #include "scene/3d/spatial.h"
 
 class CollisionPolygon : public Spatial {

@@ -9,7 +9,7 @@
 // mesh in a child MeshInstance, made only when _update_debug_shape is
 // called, and take a convex shape from a sibling mesh.
 
-#include "scene/3d/collision_object.h"
+#include "scene/physics_3d/collision_object.h"
 #include "scene/resources/shape.h"
 
 class CollisionShape : public Spatial {

@@ -9,7 +9,7 @@
 // velocities that the server's contacts see, and a physics material
 // override for its surface.
 
-#include "scene/3d/collision_object.h"
+#include "scene/physics_3d/collision_object.h"
 #include "scene/resources/physics_material.h"
 #include "servers/physics_server.h"
 

@@ -1,7 +1,7 @@
 #include "scene/physics_3d/ray_cast.h"
 
 #include "core/object/class_db.h"
-#include "scene/3d/collision_object.h"
+#include "scene/physics_3d/collision_object.h"
 #include "scene/resources/world.h"
 #include "servers/physics_server.h"
 

@@ -2,6 +2,7 @@
 
 #include "core/object/class_db.h"
 #include "scene/physics_3d/area.h"
+#include "scene/physics_3d/collision_object.h"
 #include "scene/physics_3d/collision_polygon.h"
 #include "scene/physics_3d/collision_shape.h"
 #include "scene/physics_3d/kinematic_body.h"
@@ -15,6 +16,7 @@
 #include "scene/physics_3d/vehicle_body.h"
 
 void register_scene_physics_3d_types() {
+	ClassDB::register_virtual_class<CollisionObject>();
 	ClassDB::register_virtual_class<PhysicsBody>();
 	ClassDB::register_class<StaticBody>();
 	ClassDB::register_class<RigidBody>();

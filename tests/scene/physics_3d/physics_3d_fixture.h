@@ -7,7 +7,7 @@
 // sync, query flush, tree pass, step). BareCollisionObject is a collision
 // object over a static server body, for tests of the common base alone.
 
-#include "scene/3d/collision_object.h"
+#include "scene/physics_3d/collision_object.h"
 #include "scene/resources/primitive_shapes_3d.h"
 #include "scene/resources/world.h"
 #include "servers/physics/physics_server_sw.h"

@@ -14,13 +14,14 @@
 
 #include "core/math/transform.h"
 #include "core/templates/map.h"
+#include "scene/3d/physics_sides.h"
 #include "scene/3d/spatial.h"
 #include "scene/main/viewport_sides.h"
 #include "scene/resources/shape.h"
 
 class InputEvent;
 
-class CollisionObject : public Spatial, public PickTarget3D {
+class CollisionObject : public Spatial, public PickTarget3D, public CollisionObjectSide {
 	QVCLASS(CollisionObject, Spatial);
 
 public:
@@ -52,7 +53,7 @@ protected:
 	static void _bind_methods();
 
 public:
-	RID get_rid() const { return rid; }
+	RID get_rid() const override { return rid; }
 	bool is_area() const { return area; }
 
 	void set_ray_pickable(bool p_ray_pickable);

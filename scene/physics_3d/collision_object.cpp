@@ -1,4 +1,4 @@
-#include "scene/3d/collision_object.h"
+#include "scene/physics_3d/collision_object.h"
 
 #include "core/object/class_db.h"
 #include "core/object/script_language.h"
