@@ -227,24 +227,11 @@ float CollisionObject2D::get_shape_owner_one_way_collision_margin(uint32_t p_own
 }
 
 void CollisionObject2D::shape_owner_add_shape(uint32_t p_owner, const Ref<Shape2D> &p_shape) {
-	ERR_FAIL_COND(!shapes.has(p_owner));
-	ERR_FAIL_COND(p_shape.is_null());
-	ShapeData &sd = shapes[p_owner];
-	ShapeData::Shape s;
-	s.index = total_subshapes;
-	s.shape = p_shape;
-	if (area) {
-		_co2d_ps()->area_add_shape(rid, p_shape->get_rid(), sd.transform, sd.disabled);
-	} else {
-		_co2d_ps()->body_add_shape(rid, p_shape->get_rid(), sd.transform, sd.disabled);
-	}
-	sd.shapes.push_back(s);
-	total_subshapes++;
+	shapes.shape_owner_add_shape(_co2d_ps(), rid, area, p_owner, p_shape);
 }
 
 int CollisionObject2D::shape_owner_get_shape_count(uint32_t p_owner) const {
-	ERR_FAIL_COND_V(!shapes.has(p_owner), 0);
-	return shapes[p_owner].shapes.size();
+	return shapes.shape_owner_get_shape_count(p_owner);
 }
 
 Ref<Shape2D> CollisionObject2D::shape_owner_get_shape(uint32_t p_owner, int p_shape) const {
@@ -254,50 +241,19 @@ Ref<Shape2D> CollisionObject2D::shape_owner_get_shape(uint32_t p_owner, int p_sh
 }
 
 int CollisionObject2D::shape_owner_get_shape_index(uint32_t p_owner, int p_shape) const {
-	ERR_FAIL_COND_V(!shapes.has(p_owner), -1);
-	ERR_FAIL_INDEX_V(p_shape, shapes[p_owner].shapes.size(), -1);
-	return shapes[p_owner].shapes[p_shape].index;
+	return shapes.shape_owner_get_shape_index(p_owner, p_shape);
 }
 
-// The server moves every later shape down one place; the table follows.
 void CollisionObject2D::shape_owner_remove_shape(uint32_t p_owner, int p_shape) {
-	ERR_FAIL_COND(!shapes.has(p_owner));
-	ERR_FAIL_INDEX(p_shape, shapes[p_owner].shapes.size());
-	const int removed = shapes[p_owner].shapes[p_shape].index;
-	if (area) {
-		_co2d_ps()->area_remove_shape(rid, removed);
-	} else {
-		_co2d_ps()->body_remove_shape(rid, removed);
-	}
-	shapes[p_owner].shapes.remove(p_shape);
-	for (Map<uint32_t, ShapeData>::Element *E = shapes.front(); E; E = E->next()) {
-		ShapeData::Shape *s = E->value().shapes.ptrw();
-		for (int i = 0; i < E->value().shapes.size(); i++) {
-			if (s[i].index > removed) {
-				s[i].index--;
-			}
-		}
-	}
-	total_subshapes--;
+	shapes.shape_owner_remove_shape(_co2d_ps(), rid, area, p_owner, p_shape);
 }
 
 void CollisionObject2D::shape_owner_clear_shapes(uint32_t p_owner) {
-	ERR_FAIL_COND(!shapes.has(p_owner));
-	while (shapes[p_owner].shapes.size()) {
-		shape_owner_remove_shape(p_owner, 0);
-	}
+	shapes.shape_owner_clear_shapes(_co2d_ps(), rid, area, p_owner);
 }
 
 uint32_t CollisionObject2D::shape_find_owner(int p_shape_index) const {
-	ERR_FAIL_INDEX_V(p_shape_index, total_subshapes, 0);
-	for (const Map<uint32_t, ShapeData>::Element *E = shapes.front(); E; E = E->next()) {
-		for (int i = 0; i < E->value().shapes.size(); i++) {
-			if (E->value().shapes[i].index == p_shape_index) {
-				return E->key();
-			}
-		}
-	}
-	return 0;
+	return shapes.shape_find_owner(p_shape_index);
 }
 
 String CollisionObject2D::get_configuration_warning() const {

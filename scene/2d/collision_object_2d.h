@@ -15,6 +15,7 @@
 #include "core/templates/map.h"
 #include "scene/2d/node_2d.h"
 #include "scene/main/viewport_sides.h"
+#include "scene/physics_common/shape_owners.h"
 #include "scene/resources/shape_2d.h"
 
 class CollisionObject2D : public Node2D, public PickTarget2D {
@@ -26,6 +27,7 @@ public:
 			Ref<Shape2D> shape; // held while the server uses it
 			int index = 0; // position in the server object's shape list
 		};
+		using Entry = Shape; // the name the shape owner table knows it by
 		Object *owner = nullptr; // who registered the owner; never dereferenced here
 		Transform2D transform; // local transform of every shape of the owner
 		Vector<Shape> shapes; // in insertion order; server indices increase along it
@@ -38,8 +40,7 @@ private:
 	bool area; // the server object is an area (else a body); fixed
 	RID rid; // the server body or area; owned, fixed
 	bool pickable = true; // the input_pickable property
-	int total_subshapes = 0; // shapes over all owners == shapes of the server object
-	Map<uint32_t, ShapeData> shapes; // owner id -> owner, walked in ascending id order
+	ShapeOwners<ShapeData> shapes; // owner id -> owner, walked in ascending id order; mirrors the server list
 	bool transform_push_disabled = false; // the kinematic body's sync-to-physics mode moves it
 
 	void _update_pickable();

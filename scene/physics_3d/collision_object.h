@@ -17,6 +17,7 @@
 #include "scene/3d/physics_sides.h"
 #include "scene/3d/spatial.h"
 #include "scene/main/viewport_sides.h"
+#include "scene/physics_common/shape_owners.h"
 #include "scene/resources/shape.h"
 
 class InputEvent;
@@ -30,6 +31,7 @@ public:
 			Ref<Shape> shape; // held while the server uses it
 			int index = 0; // position in the server object's shape list
 		};
+		using Entry = ShapeBase; // the name the shape owner table knows it by
 		Object *owner = nullptr; // who made the owner; never dereferenced here
 		Transform transform; // local transform of every shape of the owner
 		Vector<ShapeBase> shapes; // in insertion order
@@ -39,8 +41,7 @@ public:
 private:
 	bool area; // the server object is an area (else a body); fixed
 	RID rid; // the server body or area; owned, fixed
-	int total_subshapes = 0; // shapes over all owners == shapes of the server object
-	Map<uint32_t, ShapeData> shapes; // owner id -> owner, walked in ascending id order
+	ShapeOwners<ShapeData> shapes; // owner id -> owner, walked in ascending id order; mirrors the server list
 	bool capture_input_on_drag = false;
 	bool ray_pickable = true;
 

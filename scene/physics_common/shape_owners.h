@@ -1,0 +1,99 @@
+#ifndef QV_SHAPE_OWNERS_H
+#define QV_SHAPE_OWNERS_H
+
+// The shape owners of a collision object (2D or 3D): owner id -> owner,
+// walked in ascending id order, each owner with its shapes in insertion
+// order. Every shape is mirrored into the server object's shape list,
+// whose indices stay contiguous: adding appends, removing moves every
+// later shape down one place and the table follows. The collision object
+// passes its dimension's server, its server object and whether that is an
+// area in; T_ShapeData names its shape entry type Entry.
+
+#include "core/base/error_macros.h"
+#include "core/templates/map.h"
+#include "core/templates/rid.h"
+
+template <class T_ShapeData>
+class ShapeOwners : public Map<uint32_t, T_ShapeData> {
+public:
+	int total_subshapes = 0; // shapes over all owners == shapes of the server object
+
+	template <class T_Server, class T_ShapeRef>
+	void shape_owner_add_shape(T_Server *p_server, RID p_rid, bool p_area, uint32_t p_owner, const T_ShapeRef &p_shape) {
+		ShapeOwners &shapes = *this;
+		ERR_FAIL_COND(!shapes.has(p_owner));
+		ERR_FAIL_COND(p_shape.is_null());
+		T_ShapeData &sd = shapes[p_owner];
+		typename T_ShapeData::Entry s;
+		s.index = total_subshapes;
+		s.shape = p_shape;
+		if (p_area) {
+			p_server->area_add_shape(p_rid, p_shape->get_rid(), sd.transform, sd.disabled);
+		} else {
+			p_server->body_add_shape(p_rid, p_shape->get_rid(), sd.transform, sd.disabled);
+		}
+		sd.shapes.push_back(s);
+		total_subshapes++;
+	}
+
+	int shape_owner_get_shape_count(uint32_t p_owner) const {
+		const ShapeOwners &shapes = *this;
+		ERR_FAIL_COND_V(!shapes.has(p_owner), 0);
+		return shapes[p_owner].shapes.size();
+	}
+
+	int shape_owner_get_shape_index(uint32_t p_owner, int p_shape) const {
+		const ShapeOwners &shapes = *this;
+		ERR_FAIL_COND_V(!shapes.has(p_owner), -1);
+		ERR_FAIL_INDEX_V(p_shape, shapes[p_owner].shapes.size(), -1);
+		return shapes[p_owner].shapes[p_shape].index;
+	}
+
+	template <class T_Server>
+	void shape_owner_remove_shape(T_Server *p_server, RID p_rid, bool p_area, uint32_t p_owner, int p_shape) {
+		ShapeOwners &shapes = *this;
+		ERR_FAIL_COND(!shapes.has(p_owner));
+		ERR_FAIL_INDEX(p_shape, shapes[p_owner].shapes.size());
+		const int removed = shapes[p_owner].shapes[p_shape].index;
+		if (p_area) {
+			p_server->area_remove_shape(p_rid, removed);
+		} else {
+			p_server->body_remove_shape(p_rid, removed);
+		}
+		shapes[p_owner].shapes.remove(p_shape);
+		for (typename Map<uint32_t, T_ShapeData>::Element *E = shapes.front(); E; E = E->next()) {
+			typename T_ShapeData::Entry *s = E->value().shapes.ptrw();
+			for (int i = 0; i < E->value().shapes.size(); i++) {
+				if (s[i].index > removed) {
+					s[i].index--;
+				}
+			}
+		}
+		total_subshapes--;
+	}
+
+	template <class T_Server>
+	void shape_owner_clear_shapes(T_Server *p_server, RID p_rid, bool p_area, uint32_t p_owner) {
+		ShapeOwners &shapes = *this;
+		ERR_FAIL_COND(!shapes.has(p_owner));
+		while (shapes[p_owner].shapes.size()) {
+			shape_owner_remove_shape(p_server, p_rid, p_area, p_owner, 0);
+		}
+	}
+
+	// 0 for an index no shape has.
+	uint32_t shape_find_owner(int p_shape_index) const {
+		const ShapeOwners &shapes = *this;
+		ERR_FAIL_INDEX_V(p_shape_index, total_subshapes, 0);
+		for (const typename Map<uint32_t, T_ShapeData>::Element *E = shapes.front(); E; E = E->next()) {
+			for (int i = 0; i < E->value().shapes.size(); i++) {
+				if (E->value().shapes[i].index == p_shape_index) {
+					return E->key();
+				}
+			}
+		}
+		return 0;
+	}
+};
+
+#endif // QV_SHAPE_OWNERS_H
