@@ -2,9 +2,7 @@
 
 #include "core/config/project_settings.h"
 #include "core/object/class_db.h"
-#include "core/object/script_language.h"
 #include "scene/physics_common/body_contact_monitor.h"
-#include "scene/scene_string_names.h"
 
 static Physics2DServer *_rb2d_ps() {
 	return Physics2DServer::get_singleton();
@@ -207,7 +205,6 @@ void RigidBody2D::_direct_state_changed(Object *p_state) {
 	// Scripts can call this too: only a real body state is taken.
 	Physics2DDirectBodyState *body_state = Object::cast_to<Physics2DDirectBodyState>(p_state);
 	ERR_FAIL_NULL(body_state);
-	const ObjectID self = get_instance_id();
 	state = body_state;
 	// Neither the synchronised transform nor what the script does to the
 	// node's transform while integrating goes back to the server.
@@ -217,22 +214,8 @@ void RigidBody2D::_direct_state_changed(Object *p_state) {
 	}
 	linear_velocity = state->get_linear_velocity();
 	angular_velocity = state->get_angular_velocity();
-	if (settings.sleeping != state->is_sleeping()) {
-		settings.sleeping = state->is_sleeping();
-		emit_signal(SceneStringNames::get_singleton()->sleeping_state_changed);
-		if (!ObjectDB::get_instance(self)) {
-			return;
-		}
-	}
-	if (get_script_instance()) {
-		static const StringName integrate = "_integrate_forces";
-		const Variant arg = state;
-		const Variant *args[1] = { &arg };
-		Variant::CallError ce;
-		get_script_instance()->call(integrate, args, 1, ce);
-		if (!ObjectDB::get_instance(self)) {
-			return;
-		}
+	if (!settings.take_sleeping_and_integrate(this, state, state->is_sleeping())) {
+		return;
 	}
 	set_transform_notify_blocked(false);
 	if (contact_monitor && !contact_monitor->step(this, state)) {

@@ -2,9 +2,7 @@
 
 #include "core/config/project_settings.h"
 #include "core/object/class_db.h"
-#include "core/object/script_language.h"
 #include "scene/physics_common/body_contact_monitor.h"
-#include "scene/scene_string_names.h"
 
 static PhysicsServer *_rb3d_ps() {
 	return PhysicsServer::get_singleton();
@@ -188,7 +186,6 @@ void RigidBody::_direct_state_changed(Object *p_state) {
 	// Scripts can call this too: only a real body state is taken.
 	PhysicsDirectBodyState *state = Object::cast_to<PhysicsDirectBodyState>(p_state);
 	ERR_FAIL_NULL(state);
-	const ObjectID self = get_instance_id();
 	direct_state = state;
 	// Neither the simulated transform nor what the script does to the
 	// node's transform while integrating goes back to the server.
@@ -197,22 +194,8 @@ void RigidBody::_direct_state_changed(Object *p_state) {
 	linear_velocity = state->get_linear_velocity();
 	angular_velocity = state->get_angular_velocity();
 	inverse_inertia_tensor = state->get_inverse_inertia_tensor();
-	if (settings.sleeping != state->is_sleeping()) {
-		settings.sleeping = state->is_sleeping();
-		emit_signal(SceneStringNames::get_singleton()->sleeping_state_changed);
-		if (!ObjectDB::get_instance(self)) {
-			return;
-		}
-	}
-	if (get_script_instance()) {
-		static const StringName integrate = "_integrate_forces";
-		const Variant arg = state;
-		const Variant *args[1] = { &arg };
-		Variant::CallError ce;
-		get_script_instance()->call(integrate, args, 1, ce);
-		if (!ObjectDB::get_instance(self)) {
-			return;
-		}
+	if (!settings.take_sleeping_and_integrate(this, state, state->is_sleeping())) {
+		return;
 	}
 	set_ignore_transform_notification(false);
 	if (contact_monitor && !contact_monitor->step(this, state)) {

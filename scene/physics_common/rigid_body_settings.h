@@ -6,11 +6,14 @@
 // sleeping, the contacts it asks to be told of and whether its script
 // integrates. Each setter keeps the value and sends it at once; the node
 // passes its dimension's server and its server body in. The sleeping state
-// is also taken back from each step's direct state, by the node.
+// is also taken back from each step's direct state.
 
 #include "core/base/error_macros.h"
 #include "core/math/math_defs.h"
+#include "core/object/object.h"
+#include "core/object/script_language.h"
 #include "core/templates/rid.h"
+#include "scene/scene_string_names.h"
 
 template <class T_Server>
 struct RigidBodySettings {
@@ -61,6 +64,32 @@ struct RigidBodySettings {
 	void set_can_sleep(T_Server *p_server, RID p_body, bool p_active) {
 		can_sleep = p_active;
 		p_server->body_set_state(p_body, T_Server::BODY_STATE_CAN_SLEEP, p_active);
+	}
+
+	// The middle of the body's state callback, once the node has taken the
+	// step's transform and velocities: a change of sleeping goes out as a
+	// signal, then the script integrates the step. Either handler may free
+	// the body: false then.
+	bool take_sleeping_and_integrate(Object *p_body, Object *p_state, bool p_sleeping) {
+		const ObjectID self = p_body->get_instance_id();
+		if (sleeping != p_sleeping) {
+			sleeping = p_sleeping;
+			p_body->emit_signal(SceneStringNames::get_singleton()->sleeping_state_changed);
+			if (!ObjectDB::get_instance(self)) {
+				return false;
+			}
+		}
+		if (p_body->get_script_instance()) {
+			static const StringName integrate = "_integrate_forces";
+			const Variant arg = p_state;
+			const Variant *args[1] = { &arg };
+			Variant::CallError ce;
+			p_body->get_script_instance()->call(integrate, args, 1, ce);
+			if (!ObjectDB::get_instance(self)) {
+				return false;
+			}
+		}
+		return true;
 	}
 };
 
