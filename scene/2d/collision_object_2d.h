@@ -45,7 +45,6 @@ private:
 
 	void _update_pickable();
 	void _push_transform();
-	void _set_shape_disabled(int p_index, bool p_disabled);
 
 protected:
 	CollisionObject2D(RID p_rid, bool p_area);

@@ -84,42 +84,19 @@ void CollisionObject::set_ray_pickable(bool p_ray_pickable) {
 }
 
 uint32_t CollisionObject::create_shape_owner(Object *p_owner) {
-	// The largest id in use plus one: owners are few, so the walk is short.
-	uint32_t id = 0;
-	for (const Map<uint32_t, ShapeData>::Element *E = shapes.front(); E; E = E->next()) {
-		id = E->key() + 1;
-	}
-	ShapeData sd;
-	sd.owner = p_owner;
-	shapes[id] = sd;
-	return id;
+	return shapes.create_shape_owner(p_owner);
 }
 
 void CollisionObject::remove_shape_owner(uint32_t owner) {
-	ERR_FAIL_COND(!shapes.has(owner));
-	shape_owner_clear_shapes(owner);
-	shapes.erase(owner);
+	shapes.remove_shape_owner(_co3d_ps(), rid, area, owner);
 }
 
 Array CollisionObject::_get_shape_owners() const {
-	Array ret;
-	for (const Map<uint32_t, ShapeData>::Element *E = shapes.front(); E; E = E->next()) {
-		ret.push_back(int64_t(E->key()));
-	}
-	return ret;
+	return shapes._get_shape_owners();
 }
 
 void CollisionObject::shape_owner_set_transform(uint32_t p_owner, const Transform &p_transform) {
-	ERR_FAIL_COND(!shapes.has(p_owner));
-	ShapeData &sd = shapes[p_owner];
-	sd.transform = p_transform;
-	for (int i = 0; i < sd.shapes.size(); i++) {
-		if (area) {
-			_co3d_ps()->area_set_shape_transform(rid, sd.shapes[i].index, p_transform);
-		} else {
-			_co3d_ps()->body_set_shape_transform(rid, sd.shapes[i].index, p_transform);
-		}
-	}
+	shapes.shape_owner_set_transform(_co3d_ps(), rid, area, p_owner, p_transform);
 }
 
 Transform CollisionObject::shape_owner_get_transform(uint32_t p_owner) const {
@@ -133,16 +110,7 @@ Object *CollisionObject::shape_owner_get_owner(uint32_t p_owner) const {
 }
 
 void CollisionObject::shape_owner_set_disabled(uint32_t p_owner, bool p_disabled) {
-	ERR_FAIL_COND(!shapes.has(p_owner));
-	ShapeData &sd = shapes[p_owner];
-	sd.disabled = p_disabled;
-	for (int i = 0; i < sd.shapes.size(); i++) {
-		if (area) {
-			_co3d_ps()->area_set_shape_disabled(rid, sd.shapes[i].index, p_disabled);
-		} else {
-			_co3d_ps()->body_set_shape_disabled(rid, sd.shapes[i].index, p_disabled);
-		}
-	}
+	shapes.shape_owner_set_disabled(_co3d_ps(), rid, area, p_owner, p_disabled);
 }
 
 bool CollisionObject::is_shape_owner_disabled(uint32_t p_owner) const {

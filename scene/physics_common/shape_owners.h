@@ -12,11 +12,73 @@
 #include "core/base/error_macros.h"
 #include "core/templates/map.h"
 #include "core/templates/rid.h"
+#include "core/variant/array.h"
 
 template <class T_ShapeData>
 class ShapeOwners : public Map<uint32_t, T_ShapeData> {
 public:
 	int total_subshapes = 0; // shapes over all owners == shapes of the server object
+
+	uint32_t create_shape_owner(Object *p_owner) {
+		ShapeOwners &shapes = *this;
+		// The largest id in use plus one: owners are few, so the walk is short.
+		uint32_t id = 0;
+		for (const typename Map<uint32_t, T_ShapeData>::Element *E = shapes.front(); E; E = E->next()) {
+			id = E->key() + 1;
+		}
+		T_ShapeData sd;
+		sd.owner = p_owner;
+		shapes[id] = sd;
+		return id;
+	}
+
+	template <class T_Server>
+	void remove_shape_owner(T_Server *p_server, RID p_rid, bool p_area, uint32_t owner) {
+		ShapeOwners &shapes = *this;
+		ERR_FAIL_COND(!shapes.has(owner));
+		shape_owner_clear_shapes(p_server, p_rid, p_area, owner);
+		shapes.erase(owner);
+	}
+
+	Array _get_shape_owners() const {
+		const ShapeOwners &shapes = *this;
+		Array ret;
+		for (const typename Map<uint32_t, T_ShapeData>::Element *E = shapes.front(); E; E = E->next()) {
+			ret.push_back(int64_t(E->key()));
+		}
+		return ret;
+	}
+
+	// Every shape of the owner takes the owner's transform.
+	template <class T_Server, class T_Transform>
+	void shape_owner_set_transform(T_Server *p_server, RID rid, bool area, uint32_t p_owner, const T_Transform &p_transform) {
+		ShapeOwners &shapes = *this;
+		ERR_FAIL_COND(!shapes.has(p_owner));
+		T_ShapeData &sd = shapes[p_owner];
+		sd.transform = p_transform;
+		for (int i = 0; i < sd.shapes.size(); i++) {
+			if (area) {
+				p_server->area_set_shape_transform(rid, sd.shapes[i].index, p_transform);
+			} else {
+				p_server->body_set_shape_transform(rid, sd.shapes[i].index, p_transform);
+			}
+		}
+	}
+
+	template <class T_Server>
+	void shape_owner_set_disabled(T_Server *p_server, RID rid, bool area, uint32_t p_owner, bool p_disabled) {
+		ShapeOwners &shapes = *this;
+		ERR_FAIL_COND(!shapes.has(p_owner));
+		T_ShapeData &sd = shapes[p_owner];
+		sd.disabled = p_disabled;
+		for (int i = 0; i < sd.shapes.size(); i++) {
+			if (area) {
+				p_server->area_set_shape_disabled(rid, sd.shapes[i].index, p_disabled);
+			} else {
+				p_server->body_set_shape_disabled(rid, sd.shapes[i].index, p_disabled);
+			}
+		}
+	}
 
 	template <class T_Server, class T_ShapeRef>
 	void shape_owner_add_shape(T_Server *p_server, RID p_rid, bool p_area, uint32_t p_owner, const T_ShapeRef &p_shape) {
