@@ -5,21 +5,17 @@
 #include "scene/main/viewport.h"
 #include "servers/redoru_rezize.h"
 
-static RedoruRezize *_cam_rs() {
-	return RedoruRezize::get_singleton();
-}
-
 Camera::Camera() {
-	camera = _cam_rs()->camera_create();
-	_cam_rs()->camera_set_perspective(camera, fov, near, far);
-	_cam_rs()->camera_set_cull_mask(camera, cull_mask);
+	camera = RedoruRezize::get_singleton()->camera_create();
+	RedoruRezize::get_singleton()->camera_set_perspective(camera, fov, near, far);
+	RedoruRezize::get_singleton()->camera_set_cull_mask(camera, cull_mask);
 	doppler_tracker.instance();
 	set_notify_transform(true);
 	set_disable_scale(true);
 }
 
 Camera::~Camera() {
-	_cam_rs()->free(camera);
+	RedoruRezize::get_singleton()->free(camera);
 }
 
 Ref<World> Camera::_indexer_world() const {
@@ -79,7 +75,7 @@ void Camera::_update_camera() {
 	if (!is_inside_tree()) {
 		return;
 	}
-	_cam_rs()->camera_set_transform(camera, get_camera_transform());
+	RedoruRezize::get_singleton()->camera_set_transform(camera, get_camera_transform());
 	if (is_current()) {
 		Ref<World> w = get_world();
 		if (w.is_valid()) {
@@ -98,7 +94,7 @@ void Camera::set_perspective(float p_fovy_degrees, float p_z_near, float p_z_far
 	fov = p_fovy_degrees;
 	near = p_z_near;
 	far = p_z_far;
-	_cam_rs()->camera_set_perspective(camera, fov, near, far);
+	RedoruRezize::get_singleton()->camera_set_perspective(camera, fov, near, far);
 	force_projection_update = false;
 }
 
@@ -110,7 +106,7 @@ void Camera::set_orthogonal(float p_size, float p_z_near, float p_z_far) {
 	size = p_size;
 	near = p_z_near;
 	far = p_z_far;
-	_cam_rs()->camera_set_orthogonal(camera, size, near, far);
+	RedoruRezize::get_singleton()->camera_set_orthogonal(camera, size, near, far);
 	force_projection_update = false;
 }
 
@@ -123,7 +119,7 @@ void Camera::set_frustum(float p_size, Vector2 p_offset, float p_z_near, float p
 	frustum_offset = p_offset;
 	near = p_z_near;
 	far = p_z_far;
-	_cam_rs()->camera_set_frustum(camera, size, frustum_offset, near, far);
+	RedoruRezize::get_singleton()->camera_set_frustum(camera, size, frustum_offset, near, far);
 	force_projection_update = false;
 }
 
@@ -179,13 +175,13 @@ void Camera::set_frustum_offset(Vector2 p_offset) {
 
 void Camera::set_keep_aspect_mode(int p_aspect) {
 	keep_aspect = KeepAspect(p_aspect);
-	_cam_rs()->camera_set_use_vertical_aspect(camera, p_aspect == KEEP_WIDTH);
+	RedoruRezize::get_singleton()->camera_set_use_vertical_aspect(camera, p_aspect == KEEP_WIDTH);
 	_update_camera_mode();
 }
 
 void Camera::set_cull_mask(uint32_t p_layers) {
 	cull_mask = p_layers;
-	_cam_rs()->camera_set_cull_mask(camera, cull_mask);
+	RedoruRezize::get_singleton()->camera_set_cull_mask(camera, cull_mask);
 	_update_camera_mode();
 }
 
@@ -202,7 +198,7 @@ bool Camera::get_cull_mask_bit(int p_layer) const {
 
 void Camera::set_environment(const Ref<Environment> &p_environment) {
 	environment = p_environment;
-	_cam_rs()->camera_set_environment(camera, environment.is_valid() ? environment->get_rid() : RID());
+	RedoruRezize::get_singleton()->camera_set_environment(camera, environment.is_valid() ? environment->get_rid() : RID());
 	_update_camera_mode();
 }
 

@@ -3,100 +3,92 @@
 #include "core/object/class_db.h"
 #include "servers/redoru_rezize.h"
 
-namespace {
-
-RedoruRezize *gi_data_server() {
-	return RedoruRezize::get_singleton();
-}
-
-} // namespace
-
 void GIProbeData::set_bounds(const AABB &p_bounds) {
-	gi_data_server()->gi_probe_set_bounds(probe, p_bounds);
+	RedoruRezize::get_singleton()->gi_probe_set_bounds(probe, p_bounds);
 }
 
 AABB GIProbeData::get_bounds() const {
-	return gi_data_server()->gi_probe_get_bounds(probe);
+	return RedoruRezize::get_singleton()->gi_probe_get_bounds(probe);
 }
 
 void GIProbeData::set_cell_size(float p_size) {
-	gi_data_server()->gi_probe_set_cell_size(probe, p_size);
+	RedoruRezize::get_singleton()->gi_probe_set_cell_size(probe, p_size);
 }
 
 float GIProbeData::get_cell_size() const {
-	return gi_data_server()->gi_probe_get_cell_size(probe);
+	return RedoruRezize::get_singleton()->gi_probe_get_cell_size(probe);
 }
 
 void GIProbeData::set_to_cell_xform(const Transform &p_xform) {
-	gi_data_server()->gi_probe_set_to_cell_xform(probe, p_xform);
+	RedoruRezize::get_singleton()->gi_probe_set_to_cell_xform(probe, p_xform);
 }
 
 Transform GIProbeData::get_to_cell_xform() const {
-	return gi_data_server()->gi_probe_get_to_cell_xform(probe);
+	return RedoruRezize::get_singleton()->gi_probe_get_to_cell_xform(probe);
 }
 
 void GIProbeData::set_dynamic_data(const PoolVector<int> &p_data) {
-	gi_data_server()->gi_probe_set_dynamic_data(probe, p_data);
+	RedoruRezize::get_singleton()->gi_probe_set_dynamic_data(probe, p_data);
 }
 
 PoolVector<int> GIProbeData::get_dynamic_data() const {
-	return gi_data_server()->gi_probe_get_dynamic_data(probe);
+	return RedoruRezize::get_singleton()->gi_probe_get_dynamic_data(probe);
 }
 
 void GIProbeData::set_dynamic_range(int p_range) {
-	gi_data_server()->gi_probe_set_dynamic_range(probe, p_range);
+	RedoruRezize::get_singleton()->gi_probe_set_dynamic_range(probe, p_range);
 }
 
 int GIProbeData::get_dynamic_range() const {
-	return gi_data_server()->gi_probe_get_dynamic_range(probe);
+	return RedoruRezize::get_singleton()->gi_probe_get_dynamic_range(probe);
 }
 
 void GIProbeData::set_energy(float p_energy) {
-	gi_data_server()->gi_probe_set_energy(probe, p_energy);
+	RedoruRezize::get_singleton()->gi_probe_set_energy(probe, p_energy);
 }
 
 float GIProbeData::get_energy() const {
-	return gi_data_server()->gi_probe_get_energy(probe);
+	return RedoruRezize::get_singleton()->gi_probe_get_energy(probe);
 }
 
 void GIProbeData::set_bias(float p_bias) {
-	gi_data_server()->gi_probe_set_bias(probe, p_bias);
+	RedoruRezize::get_singleton()->gi_probe_set_bias(probe, p_bias);
 }
 
 float GIProbeData::get_bias() const {
-	return gi_data_server()->gi_probe_get_bias(probe);
+	return RedoruRezize::get_singleton()->gi_probe_get_bias(probe);
 }
 
 void GIProbeData::set_normal_bias(float p_bias) {
-	gi_data_server()->gi_probe_set_normal_bias(probe, p_bias);
+	RedoruRezize::get_singleton()->gi_probe_set_normal_bias(probe, p_bias);
 }
 
 float GIProbeData::get_normal_bias() const {
-	return gi_data_server()->gi_probe_get_normal_bias(probe);
+	return RedoruRezize::get_singleton()->gi_probe_get_normal_bias(probe);
 }
 
 void GIProbeData::set_propagation(float p_propagation) {
-	gi_data_server()->gi_probe_set_propagation(probe, p_propagation);
+	RedoruRezize::get_singleton()->gi_probe_set_propagation(probe, p_propagation);
 }
 
 float GIProbeData::get_propagation() const {
-	return gi_data_server()->gi_probe_get_propagation(probe);
+	return RedoruRezize::get_singleton()->gi_probe_get_propagation(probe);
 }
 
 void GIProbeData::set_interior(bool p_enable) {
-	gi_data_server()->gi_probe_set_interior(probe, p_enable);
+	RedoruRezize::get_singleton()->gi_probe_set_interior(probe, p_enable);
 }
 
 bool GIProbeData::is_interior() const {
-	return gi_data_server()->gi_probe_is_interior(probe);
+	return RedoruRezize::get_singleton()->gi_probe_is_interior(probe);
 }
 
 void GIProbeData::set_compress(bool p_enable) {
-	gi_data_server()->gi_probe_set_compress(probe, p_enable);
+	RedoruRezize::get_singleton()->gi_probe_set_compress(probe, p_enable);
 }
 
 bool GIProbeData::is_compressed() const {
-	return gi_data_server()->gi_probe_is_compressed(probe);
+	return RedoruRezize::get_singleton()->gi_probe_is_compressed(probe);
 }
 
 void GIProbeData::_bind_methods() {
@@ -137,9 +129,9 @@ void GIProbeData::_bind_methods() {
 }
 
 GIProbeData::GIProbeData() {
-	probe = gi_data_server()->gi_probe_create();
+	probe = RedoruRezize::get_singleton()->gi_probe_create();
 }
 
 GIProbeData::~GIProbeData() {
-	gi_data_server()->free(probe);
+	RedoruRezize::get_singleton()->free(probe);
 }

@@ -5,10 +5,6 @@
 
 namespace {
 
-RedoruRezize *probe_rs() {
-	return RedoruRezize::get_singleton();
-}
-
 // The capture point stays this far inside each face of the box.
 const double probe_box_margin = 0.01;
 
@@ -18,64 +14,64 @@ const uint32_t probe_usage_interior_only = PROPERTY_USAGE_NOEDITOR | 0x100000;
 } // namespace
 
 ReflectionProbe::ReflectionProbe() {
-	probe = probe_rs()->reflection_probe_create();
-	probe_rs()->instance_set_base(get_instance(), probe);
+	probe = RedoruRezize::get_singleton()->reflection_probe_create();
+	RedoruRezize::get_singleton()->instance_set_base(get_instance(), probe);
 	set_disable_scale(true);
 }
 
 ReflectionProbe::~ReflectionProbe() {
-	probe_rs()->free(probe);
+	RedoruRezize::get_singleton()->free(probe);
 }
 
 void ReflectionProbe::set_intensity(float p_intensity) {
 	intensity = p_intensity;
-	probe_rs()->reflection_probe_set_intensity(probe, p_intensity);
+	RedoruRezize::get_singleton()->reflection_probe_set_intensity(probe, p_intensity);
 }
 
 void ReflectionProbe::set_interior_ambient(Color p_ambient) {
 	interior_ambient = p_ambient;
-	probe_rs()->reflection_probe_set_interior_ambient(probe, p_ambient);
+	RedoruRezize::get_singleton()->reflection_probe_set_interior_ambient(probe, p_ambient);
 }
 
 void ReflectionProbe::set_interior_ambient_energy(float p_energy) {
 	interior_ambient_energy = p_energy;
-	probe_rs()->reflection_probe_set_interior_ambient_energy(probe, p_energy);
+	RedoruRezize::get_singleton()->reflection_probe_set_interior_ambient_energy(probe, p_energy);
 }
 
 void ReflectionProbe::set_interior_ambient_probe_contribution(float p_contribution) {
 	interior_ambient_probe_contribution = p_contribution;
-	probe_rs()->reflection_probe_set_interior_ambient_probe_contribution(probe, p_contribution);
+	RedoruRezize::get_singleton()->reflection_probe_set_interior_ambient_probe_contribution(probe, p_contribution);
 }
 
 void ReflectionProbe::set_max_distance(float p_distance) {
 	max_distance = p_distance;
-	probe_rs()->reflection_probe_set_max_distance(probe, p_distance);
+	RedoruRezize::get_singleton()->reflection_probe_set_max_distance(probe, p_distance);
 }
 
 void ReflectionProbe::set_as_interior(bool p_enable) {
 	interior = p_enable;
-	probe_rs()->reflection_probe_set_as_interior(probe, p_enable);
+	RedoruRezize::get_singleton()->reflection_probe_set_as_interior(probe, p_enable);
 }
 
 void ReflectionProbe::set_enable_box_projection(bool p_enable) {
 	box_projection = p_enable;
-	probe_rs()->reflection_probe_set_enable_box_projection(probe, p_enable);
+	RedoruRezize::get_singleton()->reflection_probe_set_enable_box_projection(probe, p_enable);
 }
 
 void ReflectionProbe::set_enable_shadows(bool p_enable) {
 	enable_shadows = p_enable;
-	probe_rs()->reflection_probe_set_enable_shadows(probe, p_enable);
+	RedoruRezize::get_singleton()->reflection_probe_set_enable_shadows(probe, p_enable);
 }
 
 void ReflectionProbe::set_cull_mask(uint32_t p_layers) {
 	cull_mask = p_layers;
-	probe_rs()->reflection_probe_set_cull_mask(probe, p_layers);
+	RedoruRezize::get_singleton()->reflection_probe_set_cull_mask(probe, p_layers);
 }
 
 void ReflectionProbe::set_update_mode(UpdateMode p_mode) {
 	ERR_FAIL_INDEX((int)p_mode, UPDATE_ALWAYS + 1);
 	update_mode = p_mode;
-	probe_rs()->reflection_probe_set_update_mode(probe, RedoruRezize::ReflectionProbeUpdateMode(p_mode));
+	RedoruRezize::get_singleton()->reflection_probe_set_update_mode(probe, RedoruRezize::ReflectionProbeUpdateMode(p_mode));
 }
 
 // In double precision on the stored floats: an extent raised to the
@@ -94,8 +90,8 @@ void ReflectionProbe::_clamp_offset_to_extents() {
 }
 
 void ReflectionProbe::_send_box() {
-	probe_rs()->reflection_probe_set_extents(probe, extents);
-	probe_rs()->reflection_probe_set_origin_offset(probe, origin_offset);
+	RedoruRezize::get_singleton()->reflection_probe_set_extents(probe, extents);
+	RedoruRezize::get_singleton()->reflection_probe_set_origin_offset(probe, origin_offset);
 }
 
 void ReflectionProbe::set_extents(const Vector3 &p_extents) {

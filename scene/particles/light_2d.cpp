@@ -3,18 +3,14 @@
 #include "core/object/class_db.h"
 #include "servers/redoru_rezize.h"
 
-static RedoruRezize *light_2d_rs() {
-	return RedoruRezize::get_singleton();
-}
-
 Light2D::Light2D() {
 	// A new server light already holds this node's defaults.
-	canvas_light = light_2d_rs()->canvas_light_create();
+	canvas_light = RedoruRezize::get_singleton()->canvas_light_create();
 	set_notify_transform(true);
 }
 
 Light2D::~Light2D() {
-	light_2d_rs()->free(canvas_light);
+	RedoruRezize::get_singleton()->free(canvas_light);
 }
 
 void Light2D::_update_light_visibility() {
@@ -22,7 +18,7 @@ void Light2D::_update_light_visibility() {
 		return;
 	}
 	const bool on = enabled && is_visible_in_tree() && !editor_only;
-	light_2d_rs()->canvas_light_set_enabled(canvas_light, on);
+	RedoruRezize::get_singleton()->canvas_light_set_enabled(canvas_light, on);
 }
 
 void Light2D::set_enabled(bool p_enabled) {
@@ -39,64 +35,64 @@ void Light2D::set_texture(const Ref<Texture> &p_texture) {
 	if (p_texture != texture) {
 		texture = p_texture;
 	}
-	light_2d_rs()->canvas_light_set_texture(canvas_light, texture.is_valid() ? texture->get_rid() : RID());
+	RedoruRezize::get_singleton()->canvas_light_set_texture(canvas_light, texture.is_valid() ? texture->get_rid() : RID());
 }
 
 void Light2D::set_texture_offset(const Vector2 &p_offset) {
 	texture_offset = p_offset;
-	light_2d_rs()->canvas_light_set_texture_offset(canvas_light, texture_offset);
+	RedoruRezize::get_singleton()->canvas_light_set_texture_offset(canvas_light, texture_offset);
 	item_rect_changed();
 }
 
 void Light2D::set_texture_scale(float p_scale) {
 	_scale = p_scale == 0 ? 0.00001f : p_scale; // a zero scale would collapse the light
-	light_2d_rs()->canvas_light_set_scale(canvas_light, _scale);
+	RedoruRezize::get_singleton()->canvas_light_set_scale(canvas_light, _scale);
 	item_rect_changed();
 }
 
 void Light2D::set_color(const Color &p_color) {
 	color = p_color;
-	light_2d_rs()->canvas_light_set_color(canvas_light, color);
+	RedoruRezize::get_singleton()->canvas_light_set_color(canvas_light, color);
 }
 
 void Light2D::set_height(float p_height) {
 	height = p_height;
-	light_2d_rs()->canvas_light_set_height(canvas_light, height);
+	RedoruRezize::get_singleton()->canvas_light_set_height(canvas_light, height);
 }
 
 void Light2D::set_energy(float p_energy) {
 	energy = p_energy;
-	light_2d_rs()->canvas_light_set_energy(canvas_light, energy);
+	RedoruRezize::get_singleton()->canvas_light_set_energy(canvas_light, energy);
 }
 
 void Light2D::set_z_range_min(int p_min_z) {
 	z_min = p_min_z;
-	light_2d_rs()->canvas_light_set_z_range(canvas_light, z_min, z_max);
+	RedoruRezize::get_singleton()->canvas_light_set_z_range(canvas_light, z_min, z_max);
 }
 
 void Light2D::set_z_range_max(int p_max_z) {
 	z_max = p_max_z;
-	light_2d_rs()->canvas_light_set_z_range(canvas_light, z_min, z_max);
+	RedoruRezize::get_singleton()->canvas_light_set_z_range(canvas_light, z_min, z_max);
 }
 
 void Light2D::set_layer_range_min(int p_min_layer) {
 	layer_min = p_min_layer;
-	light_2d_rs()->canvas_light_set_layer_range(canvas_light, layer_min, layer_max);
+	RedoruRezize::get_singleton()->canvas_light_set_layer_range(canvas_light, layer_min, layer_max);
 }
 
 void Light2D::set_layer_range_max(int p_max_layer) {
 	layer_max = p_max_layer;
-	light_2d_rs()->canvas_light_set_layer_range(canvas_light, layer_min, layer_max);
+	RedoruRezize::get_singleton()->canvas_light_set_layer_range(canvas_light, layer_min, layer_max);
 }
 
 void Light2D::set_item_cull_mask(int p_mask) {
 	item_mask = p_mask;
-	light_2d_rs()->canvas_light_set_item_cull_mask(canvas_light, item_mask);
+	RedoruRezize::get_singleton()->canvas_light_set_item_cull_mask(canvas_light, item_mask);
 }
 
 void Light2D::set_item_shadow_cull_mask(int p_mask) {
 	item_shadow_mask = p_mask;
-	light_2d_rs()->canvas_light_set_item_shadow_cull_mask(canvas_light, item_shadow_mask);
+	RedoruRezize::get_singleton()->canvas_light_set_item_shadow_cull_mask(canvas_light, item_shadow_mask);
 }
 
 void Light2D::set_mode(Mode p_mode) {
@@ -104,39 +100,39 @@ void Light2D::set_mode(Mode p_mode) {
 	// cannot be handed on, so it is refused here.
 	ERR_FAIL_INDEX((int)p_mode, MODE_MASK + 1);
 	mode = p_mode;
-	light_2d_rs()->canvas_light_set_mode(canvas_light, RedoruRezize::CanvasLightMode(mode));
+	RedoruRezize::get_singleton()->canvas_light_set_mode(canvas_light, RedoruRezize::CanvasLightMode(mode));
 }
 
 void Light2D::set_shadow_enabled(bool p_enabled) {
 	shadow = p_enabled;
-	light_2d_rs()->canvas_light_set_shadow_enabled(canvas_light, shadow);
+	RedoruRezize::get_singleton()->canvas_light_set_shadow_enabled(canvas_light, shadow);
 }
 
 void Light2D::set_shadow_buffer_size(int p_size) {
 	shadow_buffer_size = p_size;
-	light_2d_rs()->canvas_light_set_shadow_buffer_size(canvas_light, shadow_buffer_size);
+	RedoruRezize::get_singleton()->canvas_light_set_shadow_buffer_size(canvas_light, shadow_buffer_size);
 }
 
 void Light2D::set_shadow_gradient_length(float p_multiplier) {
 	shadow_gradient_length = p_multiplier;
-	light_2d_rs()->canvas_light_set_shadow_gradient_length(canvas_light, p_multiplier);
+	RedoruRezize::get_singleton()->canvas_light_set_shadow_gradient_length(canvas_light, p_multiplier);
 }
 
 void Light2D::set_shadow_filter(ShadowFilter p_filter) {
 	// As for the mode: the server's filters hold only their own values.
 	ERR_FAIL_INDEX((int)p_filter, SHADOW_FILTER_PCF13 + 1);
 	shadow_filter = p_filter;
-	light_2d_rs()->canvas_light_set_shadow_filter(canvas_light, RedoruRezize::CanvasLightShadowFilter(p_filter));
+	RedoruRezize::get_singleton()->canvas_light_set_shadow_filter(canvas_light, RedoruRezize::CanvasLightShadowFilter(p_filter));
 }
 
 void Light2D::set_shadow_color(const Color &p_shadow_color) {
 	shadow_color = p_shadow_color;
-	light_2d_rs()->canvas_light_set_shadow_color(canvas_light, shadow_color);
+	RedoruRezize::get_singleton()->canvas_light_set_shadow_color(canvas_light, shadow_color);
 }
 
 void Light2D::set_shadow_smooth(float p_amount) {
 	shadow_smooth = p_amount;
-	light_2d_rs()->canvas_light_set_shadow_smooth(canvas_light, shadow_smooth);
+	RedoruRezize::get_singleton()->canvas_light_set_shadow_smooth(canvas_light, shadow_smooth);
 }
 
 Rect2 Light2D::get_anchorable_rect() const {
@@ -161,17 +157,17 @@ String Light2D::get_configuration_warning() const {
 void Light2D::_notification(int p_what) {
 	switch (p_what) {
 		case NOTIFICATION_ENTER_TREE:
-			light_2d_rs()->canvas_light_attach_to_canvas(canvas_light, get_canvas());
+			RedoruRezize::get_singleton()->canvas_light_attach_to_canvas(canvas_light, get_canvas());
 			_update_light_visibility();
 			break;
 		case NOTIFICATION_TRANSFORM_CHANGED:
-			light_2d_rs()->canvas_light_set_transform(canvas_light, get_global_transform());
+			RedoruRezize::get_singleton()->canvas_light_set_transform(canvas_light, get_global_transform());
 			break;
 		case NOTIFICATION_VISIBILITY_CHANGED:
 			_update_light_visibility();
 			break;
 		case NOTIFICATION_EXIT_TREE:
-			light_2d_rs()->canvas_light_attach_to_canvas(canvas_light, RID());
+			RedoruRezize::get_singleton()->canvas_light_attach_to_canvas(canvas_light, RID());
 			_update_light_visibility();
 			break;
 	}
