@@ -7,17 +7,7 @@
 #include "servers/redoru_rezize.h"
 
 Particles2D::Particles2D() {
-	particles = RedoruRezize::get_singleton()->particles_create();
-	one_shot = false; // set_emitting reads it
-	set_emitting(true);
-	set_one_shot(false);
-	set_amount(8);
-	set_lifetime(1.0);
-	set_fixed_fps(0);
-	set_fractional_delta(true);
-	set_pre_process_time(0.0);
-	set_explosiveness_ratio(0.0);
-	set_randomness_ratio(0.0);
+	_set_default_emission();
 	set_visibility_rect(Rect2(Vector2(-100, -100), Vector2(200, 200)));
 	set_use_local_coordinates(true);
 	set_draw_order(DRAW_ORDER_INDEX);
@@ -31,61 +21,14 @@ Particles2D::~Particles2D() {
 	process_material.unref();
 }
 
-void Particles2D::set_emitting(bool p_emitting) {
-	RedoruRezize::get_singleton()->particles_set_emitting(particles, p_emitting);
-	if (p_emitting && one_shot) {
-		set_process_internal(true);
-	} else if (!p_emitting) {
-		set_process_internal(false);
-	}
-}
-
-bool Particles2D::is_emitting() const {
-	return RedoruRezize::get_singleton()->particles_get_emitting(particles);
-}
-
 void Particles2D::set_amount(int p_amount) {
 	ERR_FAIL_COND(p_amount < 1);
-	amount = p_amount;
-	RedoruRezize::get_singleton()->particles_set_amount(particles, amount);
+	_set_amount(p_amount);
 }
 
 void Particles2D::set_lifetime(float p_lifetime) {
 	ERR_FAIL_COND(p_lifetime <= 0);
-	lifetime = p_lifetime;
-	RedoruRezize::get_singleton()->particles_set_lifetime(particles, lifetime);
-}
-
-// A running emitter keeps internal processing on to see a one-shot cycle
-// end; leaving one-shot restarts it so that it emits continuously again.
-void Particles2D::set_one_shot(bool p_enable) {
-	one_shot = p_enable;
-	RedoruRezize *rs = RedoruRezize::get_singleton();
-	rs->particles_set_one_shot(particles, one_shot);
-	if (is_emitting()) {
-		set_process_internal(true);
-		if (!one_shot) {
-			rs->particles_restart(particles);
-		}
-	}
-	if (!one_shot) {
-		set_process_internal(false);
-	}
-}
-
-void Particles2D::set_pre_process_time(float p_time) {
-	pre_process_time = p_time;
-	RedoruRezize::get_singleton()->particles_set_pre_process_time(particles, pre_process_time);
-}
-
-void Particles2D::set_explosiveness_ratio(float p_ratio) {
-	explosiveness_ratio = p_ratio;
-	RedoruRezize::get_singleton()->particles_set_explosiveness_ratio(particles, explosiveness_ratio);
-}
-
-void Particles2D::set_randomness_ratio(float p_ratio) {
-	randomness_ratio = p_ratio;
-	RedoruRezize::get_singleton()->particles_set_randomness_ratio(particles, randomness_ratio);
+	_set_lifetime(p_lifetime);
 }
 
 void Particles2D::set_visibility_rect(const Rect2 &p_rect) {
@@ -96,8 +39,7 @@ void Particles2D::set_visibility_rect(const Rect2 &p_rect) {
 }
 
 void Particles2D::set_use_local_coordinates(bool p_enable) {
-	local_coords = p_enable;
-	RedoruRezize::get_singleton()->particles_set_use_local_coordinates(particles, local_coords);
+	GPUParticlesNode::set_use_local_coordinates(p_enable);
 	set_notify_transform(!p_enable);
 	if (!p_enable && is_inside_tree()) {
 		_update_particle_emission_transform();
@@ -114,33 +56,16 @@ void Particles2D::_update_particle_emission_transform() {
 	RedoruRezize::get_singleton()->particles_set_emission_transform(particles, xf);
 }
 
-void Particles2D::set_fixed_fps(int p_fps) {
-	fixed_fps = p_fps;
-	RedoruRezize::get_singleton()->particles_set_fixed_fps(particles, fixed_fps);
-}
-
-void Particles2D::set_fractional_delta(bool p_enable) {
-	fractional_delta = p_enable;
-	RedoruRezize::get_singleton()->particles_set_fractional_delta(particles, fractional_delta);
-}
-
 // A particles material that still has its 3D defaults (z free, gravity
 // (0, -9.8, 0)) is turned into a 2D one: z off and a downward pull in
 // canvas units, where y grows downwards.
 void Particles2D::set_process_material(const Ref<Material> &p_material) {
-	process_material = p_material;
 	Ref<ParticlesMaterial> pm = p_material;
 	if (pm.is_valid() && !pm->get_flag(ParticlesMaterial::FLAG_DISABLE_Z) && pm->get_gravity() == Vector3(0, -9.8, 0)) {
 		pm->set_flag(ParticlesMaterial::FLAG_DISABLE_Z, true);
 		pm->set_gravity(Vector3(0, 98, 0));
 	}
-	const RID rid = process_material.is_valid() ? process_material->get_rid() : RID();
-	RedoruRezize::get_singleton()->particles_set_process_material(particles, rid);
-}
-
-void Particles2D::set_speed_scale(float p_scale) {
-	speed_scale = p_scale;
-	RedoruRezize::get_singleton()->particles_set_speed_scale(particles, speed_scale);
+	GPUParticlesNode::set_process_material(p_material);
 }
 
 void Particles2D::set_draw_order(DrawOrder p_order) {
@@ -164,12 +89,6 @@ void Particles2D::set_normal_map(const Ref<Texture> &p_normal_map) {
 Rect2 Particles2D::capture_rect() const {
 	const AABB box = RedoruRezize::get_singleton()->particles_get_current_aabb(particles);
 	return Rect2(box.position.x, box.position.y, box.size.x, box.size.y);
-}
-
-void Particles2D::restart() {
-	RedoruRezize *rs = RedoruRezize::get_singleton();
-	rs->particles_restart(particles);
-	rs->particles_set_emitting(particles, true);
 }
 
 // Whether the particles animate their frames: a frame speed or offset, as a
@@ -210,22 +129,13 @@ String Particles2D::get_configuration_warning() const {
 }
 
 void Particles2D::_notification(int p_what) {
-	RedoruRezize *rs = RedoruRezize::get_singleton();
+	_particles_notification(p_what);
 	switch (p_what) {
 		case NOTIFICATION_DRAW: {
 			const RID texture_rid = texture.is_valid() ? texture->get_rid() : RID();
 			const RID normal_rid = normal_map.is_valid() ? normal_map->get_rid() : RID();
-			rs->canvas_item_add_particles(get_canvas_item(), particles, texture_rid, normal_rid);
+			RedoruRezize::get_singleton()->canvas_item_add_particles(get_canvas_item(), particles, texture_rid, normal_rid);
 		} break;
-		case NOTIFICATION_PAUSED:
-		case NOTIFICATION_UNPAUSED:
-			rs->particles_set_speed_scale(particles, can_process() ? speed_scale : 0.0f);
-			break;
-		case NOTIFICATION_INTERNAL_PROCESS:
-			if (one_shot && !is_emitting()) {
-				set_process_internal(false);
-			}
-			break;
 		case NOTIFICATION_TRANSFORM_CHANGED:
 			_update_particle_emission_transform();
 			break;
@@ -235,58 +145,15 @@ void Particles2D::_notification(int p_what) {
 }
 
 void Particles2D::_bind_methods() {
-	ClassDB::bind_method("set_emitting", &Particles2D::set_emitting);
-	ClassDB::bind_method("set_amount", &Particles2D::set_amount);
-	ClassDB::bind_method("set_lifetime", &Particles2D::set_lifetime);
-	ClassDB::bind_method("set_one_shot", &Particles2D::set_one_shot);
-	ClassDB::bind_method("set_pre_process_time", &Particles2D::set_pre_process_time);
-	ClassDB::bind_method("set_explosiveness_ratio", &Particles2D::set_explosiveness_ratio);
-	ClassDB::bind_method("set_randomness_ratio", &Particles2D::set_randomness_ratio);
-	ClassDB::bind_method("set_visibility_rect", &Particles2D::set_visibility_rect);
-	ClassDB::bind_method("set_use_local_coordinates", &Particles2D::set_use_local_coordinates);
-	ClassDB::bind_method("set_fixed_fps", &Particles2D::set_fixed_fps);
-	ClassDB::bind_method("set_fractional_delta", &Particles2D::set_fractional_delta);
-	ClassDB::bind_method("set_process_material", &Particles2D::set_process_material);
-	ClassDB::bind_method("set_speed_scale", &Particles2D::set_speed_scale);
-	ClassDB::bind_method("is_emitting", &Particles2D::is_emitting);
-	ClassDB::bind_method("get_amount", &Particles2D::get_amount);
-	ClassDB::bind_method("get_lifetime", &Particles2D::get_lifetime);
-	ClassDB::bind_method("get_one_shot", &Particles2D::get_one_shot);
-	ClassDB::bind_method("get_pre_process_time", &Particles2D::get_pre_process_time);
-	ClassDB::bind_method("get_explosiveness_ratio", &Particles2D::get_explosiveness_ratio);
-	ClassDB::bind_method("get_randomness_ratio", &Particles2D::get_randomness_ratio);
-	ClassDB::bind_method("get_visibility_rect", &Particles2D::get_visibility_rect);
-	ClassDB::bind_method("get_use_local_coordinates", &Particles2D::get_use_local_coordinates);
-	ClassDB::bind_method("get_fixed_fps", &Particles2D::get_fixed_fps);
-	ClassDB::bind_method("get_fractional_delta", &Particles2D::get_fractional_delta);
-	ClassDB::bind_method("get_process_material", &Particles2D::get_process_material);
-	ClassDB::bind_method("get_speed_scale", &Particles2D::get_speed_scale);
-	ClassDB::bind_method("set_draw_order", &Particles2D::set_draw_order);
-	ClassDB::bind_method("get_draw_order", &Particles2D::get_draw_order);
+	_bind_particles_methods(&Particles2D::set_visibility_rect, &Particles2D::get_visibility_rect,
+			{ PROPERTY_HINT_RANGE, PropertyInfo(Variant::RECT2, "visibility_rect"), "set_visibility_rect", "get_visibility_rect", "Index,Lifetime", "process_" });
 	ClassDB::bind_method("set_texture", &Particles2D::set_texture);
 	ClassDB::bind_method("get_texture", &Particles2D::get_texture);
 	ClassDB::bind_method("set_normal_map", &Particles2D::set_normal_map);
 	ClassDB::bind_method("get_normal_map", &Particles2D::get_normal_map);
 	ClassDB::bind_method("capture_rect", &Particles2D::capture_rect);
-	ClassDB::bind_method("restart", &Particles2D::restart);
+	ClassDB::bind_method("restart", node_layer_method<Particles2D>(&Particles2D::restart));
 
-	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "emitting"), "set_emitting", "is_emitting");
-	ADD_PROPERTY(PropertyInfo(Variant::INT, "amount", PROPERTY_HINT_EXP_RANGE, "1,1000000,1"), "set_amount", "get_amount");
-	ADD_GROUP("Time", "");
-	ADD_PROPERTY(PropertyInfo(Variant::REAL, "lifetime", PROPERTY_HINT_RANGE, "0.01,600.0,0.01,or_greater"), "set_lifetime", "get_lifetime");
-	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "one_shot"), "set_one_shot", "get_one_shot");
-	ADD_PROPERTY(PropertyInfo(Variant::REAL, "preprocess", PROPERTY_HINT_RANGE, "0.00,600.0,0.01"), "set_pre_process_time", "get_pre_process_time");
-	ADD_PROPERTY(PropertyInfo(Variant::REAL, "speed_scale", PROPERTY_HINT_RANGE, "0,64,0.01"), "set_speed_scale", "get_speed_scale");
-	ADD_PROPERTY(PropertyInfo(Variant::REAL, "explosiveness", PROPERTY_HINT_RANGE, "0,1,0.01"), "set_explosiveness_ratio", "get_explosiveness_ratio");
-	ADD_PROPERTY(PropertyInfo(Variant::REAL, "randomness", PROPERTY_HINT_RANGE, "0,1,0.01"), "set_randomness_ratio", "get_randomness_ratio");
-	ADD_PROPERTY(PropertyInfo(Variant::INT, "fixed_fps", PROPERTY_HINT_RANGE, "0,1000,1"), "set_fixed_fps", "get_fixed_fps");
-	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "fract_delta"), "set_fractional_delta", "get_fractional_delta");
-	ADD_GROUP("Drawing", "");
-	ADD_PROPERTY(PropertyInfo(Variant::RECT2, "visibility_rect"), "set_visibility_rect", "get_visibility_rect");
-	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "local_coords"), "set_use_local_coordinates", "get_use_local_coordinates");
-	ADD_PROPERTY(PropertyInfo(Variant::INT, "draw_order", PROPERTY_HINT_ENUM, "Index,Lifetime"), "set_draw_order", "get_draw_order");
-	ADD_GROUP("Process Material", "process_");
-	ADD_PROPERTY(PropertyInfo(Variant::OBJECT, "process_material", PROPERTY_HINT_RESOURCE_TYPE, "ShaderMaterial,ParticlesMaterial"), "set_process_material", "get_process_material");
 	ADD_GROUP("Textures", "");
 	ADD_PROPERTY(PropertyInfo(Variant::OBJECT, "texture", PROPERTY_HINT_RESOURCE_TYPE, "Texture"), "set_texture", "get_texture");
 	ADD_PROPERTY(PropertyInfo(Variant::OBJECT, "normal_map", PROPERTY_HINT_RESOURCE_TYPE, "Texture"), "set_normal_map", "get_normal_map");
