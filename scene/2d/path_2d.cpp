@@ -1,6 +1,7 @@
 #include "scene/2d/path_2d.h"
 
 #include "core/object/class_db.h"
+#include "scene/resources/resource_watch.h"
 
 #include <cmath>
 
@@ -10,14 +11,8 @@ Path2D::Path2D() {
 }
 
 void Path2D::set_curve(const Ref<Curve2D> &p_curve) {
-	static const StringName changed = "changed";
-	if (curve.is_valid()) {
-		curve->disconnect(changed, this, "_curve_changed");
-	}
-	curve = p_curve;
-	if (curve.is_valid()) {
-		curve->connect(changed, this, "_curve_changed");
-	}
+	static const StringName method = "_curve_changed";
+	hold_watched_resource(curve, p_curve, this, method);
 	_curve_changed();
 }
 

@@ -1,20 +1,15 @@
 #include "scene/3d/path.h"
 
 #include "core/object/class_db.h"
+#include "scene/resources/resource_watch.h"
 
 Path::Path() {
 	set_curve(Ref<Curve3D>(memnew(Curve3D)));
 }
 
 void Path::set_curve(const Ref<Curve3D> &p_curve) {
-	static const StringName changed = "changed";
-	if (curve.is_valid()) {
-		curve->disconnect(changed, this, "_curve_changed");
-	}
-	curve = p_curve;
-	if (curve.is_valid()) {
-		curve->connect(changed, this, "_curve_changed");
-	}
+	static const StringName method = "_curve_changed";
+	hold_watched_resource(curve, p_curve, this, method);
 	_curve_changed();
 }
 
