@@ -4,13 +4,6 @@
 #include "scene/2d/animated_sprite.h"
 #include "scene/main/viewport.h"
 
-VisibilityNotifier2D::VisibilityNotifier2D() {
-	set_notify_transform(true);
-}
-
-VisibilityNotifier2D::~VisibilityNotifier2D() {
-}
-
 Rect2 VisibilityNotifier2D::_global_rect() const {
 	const Transform2D xform = get_global_transform();
 	Rect2 box(xform.xform(rect.position), Size2());
@@ -52,25 +45,12 @@ void VisibilityNotifier2D::set_rect(const Rect2 &p_rect) {
 	}
 }
 
-// A handler may free this notifier or the viewport: each step after a
-// signal first checks that both still exist.
 void VisibilityNotifier2D::_enter_viewport(Viewport *p_viewport) {
 	ERR_FAIL_COND(viewports.has(p_viewport));
 	viewports.insert(p_viewport);
 	static const StringName screen_entered = "screen_entered";
 	static const StringName viewport_entered = "viewport_entered";
-	const ObjectID self = get_instance_id();
-	const ObjectID vp = p_viewport->get_instance_id();
-	if (viewports.size() == 1) {
-		emit_signal(screen_entered);
-		if (!ObjectDB::get_instance(self)) {
-			return;
-		}
-		_screen_enter();
-	}
-	if (ObjectDB::get_instance(self) && ObjectDB::get_instance(vp)) {
-		emit_signal(viewport_entered, p_viewport);
-	}
+	_watcher_came(p_viewport, viewports.size() == 1, screen_entered, viewport_entered);
 }
 
 void VisibilityNotifier2D::_exit_viewport(Viewport *p_viewport) {
@@ -81,17 +61,7 @@ void VisibilityNotifier2D::_exit_viewport(Viewport *p_viewport) {
 	}
 	static const StringName screen_exited = "screen_exited";
 	static const StringName viewport_exited = "viewport_exited";
-	const ObjectID self = get_instance_id();
-	const bool last = viewports.empty();
-	if (ObjectDB::get_instance(p_viewport->get_instance_id()) == p_viewport) {
-		emit_signal(viewport_exited, p_viewport);
-	}
-	if (last && ObjectDB::get_instance(self)) {
-		emit_signal(screen_exited);
-		if (ObjectDB::get_instance(self)) {
-			_screen_exit();
-		}
-	}
+	_watcher_went(p_viewport, viewports.empty(), screen_exited, viewport_exited);
 }
 
 void VisibilityNotifier2D::_bind_methods() {

@@ -12,9 +12,10 @@
 #include "core/templates/map.h"
 #include "core/templates/set.h"
 #include "scene/2d/node_2d.h"
+#include "scene/main/screen_notifier.h"
 #include "scene/main/world_2d.h"
 
-class VisibilityNotifier2D : public Node2D, public VisibilityTarget2D {
+class VisibilityNotifier2D : public ScreenNotifier<Node2D, Viewport>, public VisibilityTarget2D {
 	QVCLASS(VisibilityNotifier2D, Node2D);
 
 	Rect2 rect = Rect2(-10, -10, 20, 20); // local coordinates, as given (unnormalised)
@@ -27,21 +28,15 @@ class VisibilityNotifier2D : public Node2D, public VisibilityTarget2D {
 protected:
 	void _notification(int p_what);
 	static void _bind_methods();
-	// Hooks for subclasses: the first viewport came, the last one went.
-	virtual void _screen_enter() {}
-	virtual void _screen_exit() {}
 
 public:
 	void set_rect(const Rect2 &p_rect);
 	Rect2 get_rect() const { return rect; }
 	bool is_on_screen() const { return !viewports.empty(); }
 
-	// Called by the world's index.
+	// Called by the world's index; the viewports are its watchers.
 	void _enter_viewport(Viewport *p_viewport) override;
 	void _exit_viewport(Viewport *p_viewport) override;
-
-	VisibilityNotifier2D();
-	~VisibilityNotifier2D() override;
 };
 
 // VisibilityEnabler2D: puts parts of its scene to rest while its rectangle is

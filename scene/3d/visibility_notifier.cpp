@@ -5,13 +5,6 @@
 
 // ---- VisibilityNotifier --------------------------------------------------------
 
-VisibilityNotifier::VisibilityNotifier() {
-	set_notify_transform(true);
-}
-
-VisibilityNotifier::~VisibilityNotifier() {
-}
-
 AABB VisibilityNotifier::_world_aabb() const {
 	return get_global_transform().xform(aabb);
 }
@@ -52,41 +45,18 @@ void VisibilityNotifier::set_aabb(const AABB &p_aabb) {
 	}
 }
 
-// A handler may free this notifier or the camera: each step after a
-// signal first checks that both still exist.
 void VisibilityNotifier::_enter_camera(Object *p_camera) {
 	ERR_FAIL_COND(cameras.has(p_camera));
 	cameras.insert(p_camera);
 	const SceneStringNames *sn = SceneStringNames::get_singleton();
-	const ObjectID self = get_instance_id();
-	const ObjectID camera = p_camera->get_instance_id();
-	if (cameras.size() == 1) {
-		emit_signal(sn->screen_entered);
-		if (ObjectDB::get_instance(self) != this) {
-			return;
-		}
-		_screen_enter();
-	}
-	if (ObjectDB::get_instance(self) == this && ObjectDB::get_instance(camera) == p_camera) {
-		emit_signal(sn->camera_entered, p_camera);
-	}
+	_watcher_came(p_camera, cameras.size() == 1, sn->screen_entered, sn->camera_entered);
 }
 
 void VisibilityNotifier::_exit_camera(Object *p_camera) {
 	ERR_FAIL_COND(!cameras.has(p_camera));
 	cameras.erase(p_camera);
 	const SceneStringNames *sn = SceneStringNames::get_singleton();
-	const ObjectID self = get_instance_id();
-	const bool last = cameras.empty();
-	if (ObjectDB::get_instance(p_camera->get_instance_id()) == p_camera) {
-		emit_signal(sn->camera_exited, p_camera);
-	}
-	if (last && ObjectDB::get_instance(self) == this) {
-		emit_signal(sn->screen_exited);
-		if (ObjectDB::get_instance(self) == this) {
-			_screen_exit();
-		}
-	}
+	_watcher_went(p_camera, cameras.empty(), sn->screen_exited, sn->camera_exited);
 }
 
 void VisibilityNotifier::_bind_methods() {

@@ -19,9 +19,10 @@
 #include "core/object/reference.h"
 #include "core/templates/set.h"
 #include "scene/3d/spatial.h"
+#include "scene/main/screen_notifier.h"
 #include "scene/resources/world.h"
 
-class VisibilityNotifier : public Spatial, public VisibilityTarget3D {
+class VisibilityNotifier : public ScreenNotifier<Spatial, Object>, public VisibilityTarget3D {
 	QVCLASS(VisibilityNotifier, Spatial);
 
 	Set<Object *> cameras; // the cameras whose view holds the box now
@@ -36,20 +37,15 @@ class VisibilityNotifier : public Spatial, public VisibilityTarget3D {
 protected:
 	void _notification(int p_what);
 	static void _bind_methods();
-	virtual void _screen_enter() {}
-	virtual void _screen_exit() {}
 
 public:
 	void set_aabb(const AABB &p_aabb);
 	AABB get_aabb() const { return aabb; }
 	bool is_on_screen() const { return !cameras.empty(); }
 
-	// Called by the world's index.
+	// Called by the world's index; the cameras are its watchers.
 	void _enter_camera(Object *p_camera) override;
 	void _exit_camera(Object *p_camera) override;
-
-	VisibilityNotifier();
-	~VisibilityNotifier() override;
 };
 
 class VisibilityEnabler : public VisibilityNotifier {
