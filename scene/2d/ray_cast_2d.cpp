@@ -14,19 +14,7 @@ void RayCast2D::set_enabled(bool p_enabled) {
 	update();
 }
 
-void RayCast2D::add_exception(const Object *p_object) {
-	ray.add_exception<CollisionObject2D>(p_object);
-}
-
-void RayCast2D::remove_exception(const Object *p_object) {
-	ray.remove_exception<CollisionObject2D>(p_object);
-}
-
-void RayCast2D::set_exclude_parent_body(bool p_exclude) {
-	ray.set_exclude_parent_body<CollisionObject2D>(this, p_exclude);
-}
-
-void RayCast2D::_update_raycast_state() {
+void RayCast2D::force_raycast_update() {
 	const Ref<World2D> w2d = get_world_2d();
 	ERR_FAIL_COND(w2d.is_null());
 	Physics2DDirectSpaceState *dss = Physics2DServer::get_singleton()->space_get_direct_state(w2d->get_space());
@@ -39,36 +27,32 @@ void RayCast2D::_update_raycast_state() {
 	ray.hit.take(found, rr);
 }
 
-void RayCast2D::_notification(int p_what) {
-	ray.notification<CollisionObject2D>(this, p_what);
-}
-
 void RayCast2D::_bind_methods() {
 	ClassDB::bind_method("set_enabled", &RayCast2D::set_enabled);
-	ClassDB::bind_method("is_enabled", &RayCast2D::is_enabled);
-	ClassDB::bind_method("set_cast_to", &RayCast2D::set_cast_to);
-	ClassDB::bind_method("get_cast_to", &RayCast2D::get_cast_to);
-	ClassDB::bind_method("is_colliding", &RayCast2D::is_colliding);
+	ClassDB::bind_method("is_enabled", own(&RayCast2D::is_enabled));
+	ClassDB::bind_method("set_cast_to", own(&RayCast2D::set_cast_to));
+	ClassDB::bind_method("get_cast_to", own(&RayCast2D::get_cast_to));
+	ClassDB::bind_method("is_colliding", own(&RayCast2D::is_colliding));
 	ClassDB::bind_method("force_raycast_update", &RayCast2D::force_raycast_update);
-	ClassDB::bind_method("get_collider", &RayCast2D::get_collider);
-	ClassDB::bind_method("get_collider_shape", &RayCast2D::get_collider_shape);
-	ClassDB::bind_method("get_collision_point", &RayCast2D::get_collision_point);
-	ClassDB::bind_method("get_collision_normal", &RayCast2D::get_collision_normal);
-	ClassDB::bind_method("add_exception_rid", &RayCast2D::add_exception_rid);
-	ClassDB::bind_method("add_exception", &RayCast2D::add_exception);
-	ClassDB::bind_method("remove_exception_rid", &RayCast2D::remove_exception_rid);
-	ClassDB::bind_method("remove_exception", &RayCast2D::remove_exception);
-	ClassDB::bind_method("clear_exceptions", &RayCast2D::clear_exceptions);
-	ClassDB::bind_method("set_collision_mask", &RayCast2D::set_collision_mask);
-	ClassDB::bind_method("get_collision_mask", &RayCast2D::get_collision_mask);
-	ClassDB::bind_method("set_collision_mask_bit", &RayCast2D::set_collision_mask_bit);
-	ClassDB::bind_method("get_collision_mask_bit", &RayCast2D::get_collision_mask_bit);
-	ClassDB::bind_method("set_exclude_parent_body", &RayCast2D::set_exclude_parent_body);
-	ClassDB::bind_method("get_exclude_parent_body", &RayCast2D::get_exclude_parent_body);
-	ClassDB::bind_method("set_collide_with_areas", &RayCast2D::set_collide_with_areas);
-	ClassDB::bind_method("is_collide_with_areas_enabled", &RayCast2D::is_collide_with_areas_enabled);
-	ClassDB::bind_method("set_collide_with_bodies", &RayCast2D::set_collide_with_bodies);
-	ClassDB::bind_method("is_collide_with_bodies_enabled", &RayCast2D::is_collide_with_bodies_enabled);
+	ClassDB::bind_method("get_collider", own(&RayCast2D::get_collider));
+	ClassDB::bind_method("get_collider_shape", own(&RayCast2D::get_collider_shape));
+	ClassDB::bind_method("get_collision_point", own(&RayCast2D::get_collision_point));
+	ClassDB::bind_method("get_collision_normal", own(&RayCast2D::get_collision_normal));
+	ClassDB::bind_method("add_exception_rid", own(&RayCast2D::add_exception_rid));
+	ClassDB::bind_method("add_exception", own(&RayCast2D::add_exception));
+	ClassDB::bind_method("remove_exception_rid", own(&RayCast2D::remove_exception_rid));
+	ClassDB::bind_method("remove_exception", own(&RayCast2D::remove_exception));
+	ClassDB::bind_method("clear_exceptions", own(&RayCast2D::clear_exceptions));
+	ClassDB::bind_method("set_collision_mask", own(&RayCast2D::set_collision_mask));
+	ClassDB::bind_method("get_collision_mask", own(&RayCast2D::get_collision_mask));
+	ClassDB::bind_method("set_collision_mask_bit", own(&RayCast2D::set_collision_mask_bit));
+	ClassDB::bind_method("get_collision_mask_bit", own(&RayCast2D::get_collision_mask_bit));
+	ClassDB::bind_method("set_exclude_parent_body", own(&RayCast2D::set_exclude_parent_body));
+	ClassDB::bind_method("get_exclude_parent_body", own(&RayCast2D::get_exclude_parent_body));
+	ClassDB::bind_method("set_collide_with_areas", own(&RayCast2D::set_collide_with_areas));
+	ClassDB::bind_method("is_collide_with_areas_enabled", own(&RayCast2D::is_collide_with_areas_enabled));
+	ClassDB::bind_method("set_collide_with_bodies", own(&RayCast2D::set_collide_with_bodies));
+	ClassDB::bind_method("is_collide_with_bodies_enabled", own(&RayCast2D::is_collide_with_bodies_enabled));
 
 	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "enabled"), "set_enabled", "is_enabled");
 	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "exclude_parent"), "set_exclude_parent_body", "get_exclude_parent_body");

@@ -8,49 +8,23 @@
 // default.
 
 #include "scene/2d/node_2d.h"
-#include "scene/physics_common/ray_cast_state.h"
+#include "scene/physics_common/ray_cast_node.h"
 
-class RayCast2D : public Node2D {
+class CollisionObject2D;
+
+class RayCast2D : public RayCastNode<RayCast2D, Node2D, Vector2, CollisionObject2D> {
 	QVCLASS(RayCast2D, Node2D);
 
-	RayCastState<Vector2> ray = RayCastState<Vector2>(Vector2(0, 50));
-
-	void _update_raycast_state();
-
 protected:
-	void _notification(int p_what);
 	static void _bind_methods();
 
 public:
 	void set_enabled(bool p_enabled);
-	bool is_enabled() const { return ray.enabled; }
-	void set_cast_to(const Vector2 &p_point) { ray.cast_to = p_point; }
-	Vector2 get_cast_to() const { return ray.cast_to; }
-	bool is_colliding() const { return ray.hit.colliding; }
-	void force_raycast_update() { _update_raycast_state(); }
-	Object *get_collider() const { return ray.hit.get_collider(); }
-	int get_collider_shape() const { return ray.hit.collider_shape; }
-	Vector2 get_collision_point() const { return ray.hit.point; }
-	Vector2 get_collision_normal() const { return ray.hit.normal; }
+	// Casts at once, as each physics frame does while enabled.
+	void force_raycast_update();
 
-	void add_exception_rid(const RID &p_rid) { ray.exceptions.insert(p_rid); }
-	void add_exception(const Object *p_object);
-	void remove_exception_rid(const RID &p_rid) { ray.exceptions.erase(p_rid); }
-	void remove_exception(const Object *p_object);
-	void clear_exceptions() { ray.exceptions.clear(); }
-
-	void set_collision_mask(uint32_t p_mask) { ray.collision_mask = p_mask; }
-	uint32_t get_collision_mask() const { return ray.collision_mask; }
-	void set_collision_mask_bit(int p_bit, bool p_value) { ray.set_collision_mask_bit(p_bit, p_value); }
-	bool get_collision_mask_bit(int p_bit) const { return ray.get_collision_mask_bit(p_bit); }
-
-	void set_exclude_parent_body(bool p_exclude);
-	bool get_exclude_parent_body() const { return ray.exclude_parent_body; }
-	void set_collide_with_areas(bool p_enable) { ray.collide_with_areas = p_enable; }
-	bool is_collide_with_areas_enabled() const { return ray.collide_with_areas; }
-	void set_collide_with_bodies(bool p_enable) { ray.collide_with_bodies = p_enable; }
-	bool is_collide_with_bodies_enabled() const { return ray.collide_with_bodies; }
-
+	RayCast2D() :
+			RayCastNode(Vector2(0, 50)) {}
 	~RayCast2D() override;
 };
 

@@ -9,19 +9,7 @@ void RayCast::set_enabled(bool p_enabled) {
 	ray.set_enabled(this, p_enabled);
 }
 
-void RayCast::add_exception(const Object *p_object) {
-	ray.add_exception<CollisionObject>(p_object);
-}
-
-void RayCast::remove_exception(const Object *p_object) {
-	ray.remove_exception<CollisionObject>(p_object);
-}
-
-void RayCast::set_exclude_parent_body(bool p_exclude) {
-	ray.set_exclude_parent_body<CollisionObject>(this, p_exclude);
-}
-
-void RayCast::_update_raycast_state() {
+void RayCast::force_raycast_update() {
 	const Ref<World> w3d = get_world();
 	ERR_FAIL_COND(w3d.is_null());
 	PhysicsDirectSpaceState *dss = PhysicsServer::get_singleton()->space_get_direct_state(w3d->get_space());
@@ -34,36 +22,32 @@ void RayCast::_update_raycast_state() {
 	ray.hit.take(found, rr);
 }
 
-void RayCast::_notification(int p_what) {
-	ray.notification<CollisionObject>(this, p_what);
-}
-
 void RayCast::_bind_methods() {
 	ClassDB::bind_method("set_enabled", &RayCast::set_enabled);
-	ClassDB::bind_method("is_enabled", &RayCast::is_enabled);
-	ClassDB::bind_method("set_cast_to", &RayCast::set_cast_to);
-	ClassDB::bind_method("get_cast_to", &RayCast::get_cast_to);
-	ClassDB::bind_method("is_colliding", &RayCast::is_colliding);
+	ClassDB::bind_method("is_enabled", own(&RayCast::is_enabled));
+	ClassDB::bind_method("set_cast_to", own(&RayCast::set_cast_to));
+	ClassDB::bind_method("get_cast_to", own(&RayCast::get_cast_to));
+	ClassDB::bind_method("is_colliding", own(&RayCast::is_colliding));
 	ClassDB::bind_method("force_raycast_update", &RayCast::force_raycast_update);
-	ClassDB::bind_method("get_collider", &RayCast::get_collider);
-	ClassDB::bind_method("get_collider_shape", &RayCast::get_collider_shape);
-	ClassDB::bind_method("get_collision_point", &RayCast::get_collision_point);
-	ClassDB::bind_method("get_collision_normal", &RayCast::get_collision_normal);
-	ClassDB::bind_method("add_exception_rid", &RayCast::add_exception_rid);
-	ClassDB::bind_method("add_exception", &RayCast::add_exception);
-	ClassDB::bind_method("remove_exception_rid", &RayCast::remove_exception_rid);
-	ClassDB::bind_method("remove_exception", &RayCast::remove_exception);
-	ClassDB::bind_method("clear_exceptions", &RayCast::clear_exceptions);
-	ClassDB::bind_method("set_collision_mask", &RayCast::set_collision_mask);
-	ClassDB::bind_method("get_collision_mask", &RayCast::get_collision_mask);
-	ClassDB::bind_method("set_collision_mask_bit", &RayCast::set_collision_mask_bit);
-	ClassDB::bind_method("get_collision_mask_bit", &RayCast::get_collision_mask_bit);
-	ClassDB::bind_method("set_exclude_parent_body", &RayCast::set_exclude_parent_body);
-	ClassDB::bind_method("get_exclude_parent_body", &RayCast::get_exclude_parent_body);
-	ClassDB::bind_method("set_collide_with_areas", &RayCast::set_collide_with_areas);
-	ClassDB::bind_method("is_collide_with_areas_enabled", &RayCast::is_collide_with_areas_enabled);
-	ClassDB::bind_method("set_collide_with_bodies", &RayCast::set_collide_with_bodies);
-	ClassDB::bind_method("is_collide_with_bodies_enabled", &RayCast::is_collide_with_bodies_enabled);
+	ClassDB::bind_method("get_collider", own(&RayCast::get_collider));
+	ClassDB::bind_method("get_collider_shape", own(&RayCast::get_collider_shape));
+	ClassDB::bind_method("get_collision_point", own(&RayCast::get_collision_point));
+	ClassDB::bind_method("get_collision_normal", own(&RayCast::get_collision_normal));
+	ClassDB::bind_method("add_exception_rid", own(&RayCast::add_exception_rid));
+	ClassDB::bind_method("add_exception", own(&RayCast::add_exception));
+	ClassDB::bind_method("remove_exception_rid", own(&RayCast::remove_exception_rid));
+	ClassDB::bind_method("remove_exception", own(&RayCast::remove_exception));
+	ClassDB::bind_method("clear_exceptions", own(&RayCast::clear_exceptions));
+	ClassDB::bind_method("set_collision_mask", own(&RayCast::set_collision_mask));
+	ClassDB::bind_method("get_collision_mask", own(&RayCast::get_collision_mask));
+	ClassDB::bind_method("set_collision_mask_bit", own(&RayCast::set_collision_mask_bit));
+	ClassDB::bind_method("get_collision_mask_bit", own(&RayCast::get_collision_mask_bit));
+	ClassDB::bind_method("set_exclude_parent_body", own(&RayCast::set_exclude_parent_body));
+	ClassDB::bind_method("get_exclude_parent_body", own(&RayCast::get_exclude_parent_body));
+	ClassDB::bind_method("set_collide_with_areas", own(&RayCast::set_collide_with_areas));
+	ClassDB::bind_method("is_collide_with_areas_enabled", own(&RayCast::is_collide_with_areas_enabled));
+	ClassDB::bind_method("set_collide_with_bodies", own(&RayCast::set_collide_with_bodies));
+	ClassDB::bind_method("is_collide_with_bodies_enabled", own(&RayCast::is_collide_with_bodies_enabled));
 
 	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "enabled"), "set_enabled", "is_enabled");
 	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "exclude_parent"), "set_exclude_parent_body", "get_exclude_parent_body");
