@@ -10,8 +10,7 @@ static Physics2DServer *_area2d_ps() {
 }
 
 Area2D::Area2D() :
-		CollisionObject2D(_area2d_ps()->area_create(), true),
-		monitor(AreaOverlapMonitor::Rules(), true) {
+		AreaNode(1, AreaOverlapMonitor::Rules(), true) {
 	// A fresh server area differs from the node's defaults only in these.
 	set_gravity(98);
 	set_gravity_vector(Vector2(0, 1));
@@ -26,58 +25,6 @@ void Area2D::set_space_override_mode(SpaceOverride p_mode) {
 	ERR_FAIL_INDEX((int)p_mode, SPACE_OVERRIDE_REPLACE_COMBINE + 1);
 	space_override = p_mode;
 	_area2d_ps()->area_set_space_override_mode(get_rid(), Physics2DServer::AreaSpaceOverrideMode(p_mode));
-}
-
-void Area2D::set_gravity_is_point(bool p_enabled) {
-	settings.set_gravity_is_point(_area2d_ps(), get_rid(), p_enabled);
-}
-
-void Area2D::set_gravity_distance_scale(real_t p_scale) {
-	settings.set_gravity_distance_scale(_area2d_ps(), get_rid(), p_scale);
-}
-
-void Area2D::set_gravity_vector(const Vector2 &p_vec) {
-	settings.set_gravity_vector(_area2d_ps(), get_rid(), p_vec);
-}
-
-void Area2D::set_gravity(real_t p_gravity) {
-	settings.set_gravity(_area2d_ps(), get_rid(), p_gravity);
-}
-
-void Area2D::set_linear_damp(real_t p_linear_damp) {
-	settings.set_linear_damp(_area2d_ps(), get_rid(), p_linear_damp);
-}
-
-void Area2D::set_angular_damp(real_t p_angular_damp) {
-	settings.set_angular_damp(_area2d_ps(), get_rid(), p_angular_damp);
-}
-
-void Area2D::set_priority(real_t p_priority) {
-	settings.set_priority(_area2d_ps(), get_rid(), p_priority);
-}
-
-void Area2D::set_collision_mask(uint32_t p_mask) {
-	settings.set_collision_mask(_area2d_ps(), get_rid(), p_mask);
-}
-
-void Area2D::set_collision_layer(uint32_t p_layer) {
-	settings.set_collision_layer(_area2d_ps(), get_rid(), p_layer);
-}
-
-void Area2D::set_collision_mask_bit(int p_bit, bool p_value) {
-	settings.set_collision_mask_bit(_area2d_ps(), get_rid(), p_bit, p_value);
-}
-
-bool Area2D::get_collision_mask_bit(int p_bit) const {
-	return settings.get_collision_mask_bit(p_bit);
-}
-
-void Area2D::set_collision_layer_bit(int p_bit, bool p_value) {
-	settings.set_collision_layer_bit(_area2d_ps(), get_rid(), p_bit, p_value);
-}
-
-bool Area2D::get_collision_layer_bit(int p_bit) const {
-	return settings.get_collision_layer_bit(p_bit);
 }
 
 void Area2D::set_monitoring(bool p_enable) {
@@ -115,55 +62,8 @@ void Area2D::_area_inout(int p_status, const RID &p_area, ObjectID p_instance, i
 	monitor.report(this, monitor.areas, p_status == Physics2DServer::AREA_BODY_ADDED, p_instance, p_area_shape, p_self_shape);
 }
 
-void Area2D::_body_enter_tree(ObjectID p_id) {
-	monitor.tree_change(this, monitor.bodies, p_id, true);
-}
-
-void Area2D::_body_exit_tree(ObjectID p_id) {
-	monitor.tree_change(this, monitor.bodies, p_id, false);
-}
-
-void Area2D::_area_enter_tree(ObjectID p_id) {
-	monitor.tree_change(this, monitor.areas, p_id, true);
-}
-
-void Area2D::_area_exit_tree(ObjectID p_id) {
-	monitor.tree_change(this, monitor.areas, p_id, false);
-}
-
-void Area2D::_clear_monitoring() {
-	const bool locked = monitor.is_locked();
-	ERR_FAIL_COND(locked);
-	monitor.clear(this);
-}
-
 void Area2D::_notification(int p_what) {
-	if (p_what == NOTIFICATION_EXIT_TREE) {
-		if (monitor.is_locked()) {
-			monitor.clear_once_unlocked();
-		}
-		_clear_monitoring();
-	}
-}
-
-Array Area2D::get_overlapping_bodies() const {
-	ERR_FAIL_COND_V(!monitoring, Array());
-	return monitor.get_overlapping(monitor.bodies);
-}
-
-Array Area2D::get_overlapping_areas() const {
-	ERR_FAIL_COND_V(!monitoring, Array());
-	return monitor.get_overlapping(monitor.areas);
-}
-
-bool Area2D::overlaps_body(Node *p_body) const {
-	ERR_FAIL_NULL_V(p_body, false);
-	return monitor.overlaps(monitor.bodies, p_body->get_instance_id());
-}
-
-bool Area2D::overlaps_area(Node *p_area) const {
-	ERR_FAIL_NULL_V(p_area, false);
-	return monitor.overlaps(monitor.areas, p_area->get_instance_id());
+	_area_notification(p_what);
 }
 
 void Area2D::set_audio_bus_override(bool p_override) {
@@ -199,42 +99,42 @@ void Area2D::_validate_property(PropertyInfo &p_property) const {
 }
 
 void Area2D::_bind_methods() {
-	ClassDB::bind_method("_body_enter_tree", &Area2D::_body_enter_tree);
-	ClassDB::bind_method("_body_exit_tree", &Area2D::_body_exit_tree);
-	ClassDB::bind_method("_area_enter_tree", &Area2D::_area_enter_tree);
-	ClassDB::bind_method("_area_exit_tree", &Area2D::_area_exit_tree);
+	ClassDB::bind_method("_body_enter_tree", own(&Area2D::_body_enter_tree));
+	ClassDB::bind_method("_body_exit_tree", own(&Area2D::_body_exit_tree));
+	ClassDB::bind_method("_area_enter_tree", own(&Area2D::_area_enter_tree));
+	ClassDB::bind_method("_area_exit_tree", own(&Area2D::_area_exit_tree));
 	ClassDB::bind_method("set_space_override_mode", &Area2D::set_space_override_mode);
 	ClassDB::bind_method("get_space_override_mode", &Area2D::get_space_override_mode);
-	ClassDB::bind_method("set_gravity_is_point", &Area2D::set_gravity_is_point);
-	ClassDB::bind_method("is_gravity_a_point", &Area2D::is_gravity_a_point);
-	ClassDB::bind_method("set_gravity_distance_scale", &Area2D::set_gravity_distance_scale);
-	ClassDB::bind_method("get_gravity_distance_scale", &Area2D::get_gravity_distance_scale);
-	ClassDB::bind_method("set_gravity_vector", &Area2D::set_gravity_vector);
-	ClassDB::bind_method("get_gravity_vector", &Area2D::get_gravity_vector);
-	ClassDB::bind_method("set_gravity", &Area2D::set_gravity);
-	ClassDB::bind_method("get_gravity", &Area2D::get_gravity);
-	ClassDB::bind_method("set_linear_damp", &Area2D::set_linear_damp);
-	ClassDB::bind_method("get_linear_damp", &Area2D::get_linear_damp);
-	ClassDB::bind_method("set_angular_damp", &Area2D::set_angular_damp);
-	ClassDB::bind_method("get_angular_damp", &Area2D::get_angular_damp);
-	ClassDB::bind_method("set_priority", &Area2D::set_priority);
-	ClassDB::bind_method("get_priority", &Area2D::get_priority);
-	ClassDB::bind_method("set_collision_mask", &Area2D::set_collision_mask);
-	ClassDB::bind_method("get_collision_mask", &Area2D::get_collision_mask);
-	ClassDB::bind_method("set_collision_layer", &Area2D::set_collision_layer);
-	ClassDB::bind_method("get_collision_layer", &Area2D::get_collision_layer);
-	ClassDB::bind_method("set_collision_mask_bit", &Area2D::set_collision_mask_bit);
-	ClassDB::bind_method("get_collision_mask_bit", &Area2D::get_collision_mask_bit);
-	ClassDB::bind_method("set_collision_layer_bit", &Area2D::set_collision_layer_bit);
-	ClassDB::bind_method("get_collision_layer_bit", &Area2D::get_collision_layer_bit);
+	ClassDB::bind_method("set_gravity_is_point", own(&Area2D::set_gravity_is_point));
+	ClassDB::bind_method("is_gravity_a_point", own(&Area2D::is_gravity_a_point));
+	ClassDB::bind_method("set_gravity_distance_scale", own(&Area2D::set_gravity_distance_scale));
+	ClassDB::bind_method("get_gravity_distance_scale", own(&Area2D::get_gravity_distance_scale));
+	ClassDB::bind_method("set_gravity_vector", own(&Area2D::set_gravity_vector));
+	ClassDB::bind_method("get_gravity_vector", own(&Area2D::get_gravity_vector));
+	ClassDB::bind_method("set_gravity", own(&Area2D::set_gravity));
+	ClassDB::bind_method("get_gravity", own(&Area2D::get_gravity));
+	ClassDB::bind_method("set_linear_damp", own(&Area2D::set_linear_damp));
+	ClassDB::bind_method("get_linear_damp", own(&Area2D::get_linear_damp));
+	ClassDB::bind_method("set_angular_damp", own(&Area2D::set_angular_damp));
+	ClassDB::bind_method("get_angular_damp", own(&Area2D::get_angular_damp));
+	ClassDB::bind_method("set_priority", own(&Area2D::set_priority));
+	ClassDB::bind_method("get_priority", own(&Area2D::get_priority));
+	ClassDB::bind_method("set_collision_mask", own(&Area2D::set_collision_mask));
+	ClassDB::bind_method("get_collision_mask", own(&Area2D::get_collision_mask));
+	ClassDB::bind_method("set_collision_layer", own(&Area2D::set_collision_layer));
+	ClassDB::bind_method("get_collision_layer", own(&Area2D::get_collision_layer));
+	ClassDB::bind_method("set_collision_mask_bit", own(&Area2D::set_collision_mask_bit));
+	ClassDB::bind_method("get_collision_mask_bit", own(&Area2D::get_collision_mask_bit));
+	ClassDB::bind_method("set_collision_layer_bit", own(&Area2D::set_collision_layer_bit));
+	ClassDB::bind_method("get_collision_layer_bit", own(&Area2D::get_collision_layer_bit));
 	ClassDB::bind_method("set_monitoring", &Area2D::set_monitoring);
-	ClassDB::bind_method("is_monitoring", &Area2D::is_monitoring);
+	ClassDB::bind_method("is_monitoring", own(&Area2D::is_monitoring));
 	ClassDB::bind_method("set_monitorable", &Area2D::set_monitorable);
-	ClassDB::bind_method("is_monitorable", &Area2D::is_monitorable);
-	ClassDB::bind_method("get_overlapping_bodies", &Area2D::get_overlapping_bodies);
-	ClassDB::bind_method("get_overlapping_areas", &Area2D::get_overlapping_areas);
-	ClassDB::bind_method("overlaps_body", &Area2D::overlaps_body);
-	ClassDB::bind_method("overlaps_area", &Area2D::overlaps_area);
+	ClassDB::bind_method("is_monitorable", own(&Area2D::is_monitorable));
+	ClassDB::bind_method("get_overlapping_bodies", own(&Area2D::get_overlapping_bodies));
+	ClassDB::bind_method("get_overlapping_areas", own(&Area2D::get_overlapping_areas));
+	ClassDB::bind_method("overlaps_body", own(&Area2D::overlaps_body));
+	ClassDB::bind_method("overlaps_area", own(&Area2D::overlaps_area));
 	ClassDB::bind_method("set_audio_bus_name", &Area2D::set_audio_bus_name);
 	ClassDB::bind_method("get_audio_bus_name", &Area2D::get_audio_bus_name);
 	ClassDB::bind_method("set_audio_bus_override", &Area2D::set_audio_bus_override);

@@ -30,8 +30,7 @@ static StringName _area3d_existing_bus(const StringName &p_name) {
 }
 
 Area::Area() :
-		CollisionObject(_area3d_ps()->area_create(), true),
-		monitor(_area3d_monitor_rules(), false) {
+		AreaNode(0.1, _area3d_monitor_rules(), false) {
 	// A fresh server area differs from the node's defaults only in these.
 	set_gravity(9.8);
 	set_gravity_vector(Vector3(0, -1, 0));
@@ -46,58 +45,6 @@ void Area::set_space_override_mode(SpaceOverride p_mode) {
 	ERR_FAIL_INDEX((int)p_mode, SPACE_OVERRIDE_REPLACE_COMBINE + 1);
 	space_override = p_mode;
 	_area3d_ps()->area_set_space_override_mode(get_rid(), PhysicsServer::AreaSpaceOverrideMode(p_mode));
-}
-
-void Area::set_gravity_is_point(bool p_enabled) {
-	settings.set_gravity_is_point(_area3d_ps(), get_rid(), p_enabled);
-}
-
-void Area::set_gravity_distance_scale(real_t p_scale) {
-	settings.set_gravity_distance_scale(_area3d_ps(), get_rid(), p_scale);
-}
-
-void Area::set_gravity_vector(const Vector3 &p_vec) {
-	settings.set_gravity_vector(_area3d_ps(), get_rid(), p_vec);
-}
-
-void Area::set_gravity(real_t p_gravity) {
-	settings.set_gravity(_area3d_ps(), get_rid(), p_gravity);
-}
-
-void Area::set_angular_damp(real_t p_angular_damp) {
-	settings.set_angular_damp(_area3d_ps(), get_rid(), p_angular_damp);
-}
-
-void Area::set_linear_damp(real_t p_linear_damp) {
-	settings.set_linear_damp(_area3d_ps(), get_rid(), p_linear_damp);
-}
-
-void Area::set_priority(real_t p_priority) {
-	settings.set_priority(_area3d_ps(), get_rid(), p_priority);
-}
-
-void Area::set_collision_mask(uint32_t p_mask) {
-	settings.set_collision_mask(_area3d_ps(), get_rid(), p_mask);
-}
-
-void Area::set_collision_layer(uint32_t p_layer) {
-	settings.set_collision_layer(_area3d_ps(), get_rid(), p_layer);
-}
-
-void Area::set_collision_mask_bit(int p_bit, bool p_value) {
-	settings.set_collision_mask_bit(_area3d_ps(), get_rid(), p_bit, p_value);
-}
-
-bool Area::get_collision_mask_bit(int p_bit) const {
-	return settings.get_collision_mask_bit(p_bit);
-}
-
-void Area::set_collision_layer_bit(int p_bit, bool p_value) {
-	settings.set_collision_layer_bit(_area3d_ps(), get_rid(), p_bit, p_value);
-}
-
-bool Area::get_collision_layer_bit(int p_bit) const {
-	return settings.get_collision_layer_bit(p_bit);
 }
 
 void Area::set_monitoring(bool p_enable) {
@@ -136,55 +83,8 @@ void Area::_area_inout(int p_status, const RID &p_area, int p_instance, int p_ar
 	monitor.report(this, monitor.areas, p_status == PhysicsServer::AREA_BODY_ADDED, ObjectID(int64_t(p_instance)), p_area_shape, p_self_shape);
 }
 
-void Area::_body_enter_tree(ObjectID p_id) {
-	monitor.tree_change(this, monitor.bodies, p_id, true);
-}
-
-void Area::_body_exit_tree(ObjectID p_id) {
-	monitor.tree_change(this, monitor.bodies, p_id, false);
-}
-
-void Area::_area_enter_tree(ObjectID p_id) {
-	monitor.tree_change(this, monitor.areas, p_id, true);
-}
-
-void Area::_area_exit_tree(ObjectID p_id) {
-	monitor.tree_change(this, monitor.areas, p_id, false);
-}
-
-void Area::_clear_monitoring() {
-	const bool locked = monitor.is_locked();
-	ERR_FAIL_COND(locked);
-	monitor.clear(this);
-}
-
 void Area::_notification(int p_what) {
-	if (p_what == NOTIFICATION_EXIT_TREE) {
-		if (monitor.is_locked()) {
-			monitor.clear_once_unlocked();
-		}
-		_clear_monitoring();
-	}
-}
-
-Array Area::get_overlapping_bodies() const {
-	ERR_FAIL_COND_V(!monitoring, Array());
-	return monitor.get_overlapping(monitor.bodies);
-}
-
-Array Area::get_overlapping_areas() const {
-	ERR_FAIL_COND_V(!monitoring, Array());
-	return monitor.get_overlapping(monitor.areas);
-}
-
-bool Area::overlaps_body(Node *p_body) const {
-	ERR_FAIL_NULL_V(p_body, false);
-	return monitor.overlaps(monitor.bodies, p_body->get_instance_id());
-}
-
-bool Area::overlaps_area(Node *p_area) const {
-	ERR_FAIL_NULL_V(p_area, false);
-	return monitor.overlaps(monitor.areas, p_area->get_instance_id());
+	_area_notification(p_what);
 }
 
 StringName Area::get_audio_bus() const {
@@ -210,42 +110,42 @@ void Area::_validate_property(PropertyInfo &p_property) const {
 }
 
 void Area::_bind_methods() {
-	ClassDB::bind_method("_body_enter_tree", &Area::_body_enter_tree);
-	ClassDB::bind_method("_body_exit_tree", &Area::_body_exit_tree);
-	ClassDB::bind_method("_area_enter_tree", &Area::_area_enter_tree);
-	ClassDB::bind_method("_area_exit_tree", &Area::_area_exit_tree);
+	ClassDB::bind_method("_body_enter_tree", own(&Area::_body_enter_tree));
+	ClassDB::bind_method("_body_exit_tree", own(&Area::_body_exit_tree));
+	ClassDB::bind_method("_area_enter_tree", own(&Area::_area_enter_tree));
+	ClassDB::bind_method("_area_exit_tree", own(&Area::_area_exit_tree));
 	ClassDB::bind_method("set_space_override_mode", &Area::set_space_override_mode);
 	ClassDB::bind_method("get_space_override_mode", &Area::get_space_override_mode);
-	ClassDB::bind_method("set_gravity_is_point", &Area::set_gravity_is_point);
-	ClassDB::bind_method("is_gravity_a_point", &Area::is_gravity_a_point);
-	ClassDB::bind_method("set_gravity_distance_scale", &Area::set_gravity_distance_scale);
-	ClassDB::bind_method("get_gravity_distance_scale", &Area::get_gravity_distance_scale);
-	ClassDB::bind_method("set_gravity_vector", &Area::set_gravity_vector);
-	ClassDB::bind_method("get_gravity_vector", &Area::get_gravity_vector);
-	ClassDB::bind_method("set_gravity", &Area::set_gravity);
-	ClassDB::bind_method("get_gravity", &Area::get_gravity);
-	ClassDB::bind_method("set_angular_damp", &Area::set_angular_damp);
-	ClassDB::bind_method("get_angular_damp", &Area::get_angular_damp);
-	ClassDB::bind_method("set_linear_damp", &Area::set_linear_damp);
-	ClassDB::bind_method("get_linear_damp", &Area::get_linear_damp);
-	ClassDB::bind_method("set_priority", &Area::set_priority);
-	ClassDB::bind_method("get_priority", &Area::get_priority);
-	ClassDB::bind_method("set_collision_mask", &Area::set_collision_mask);
-	ClassDB::bind_method("get_collision_mask", &Area::get_collision_mask);
-	ClassDB::bind_method("set_collision_layer", &Area::set_collision_layer);
-	ClassDB::bind_method("get_collision_layer", &Area::get_collision_layer);
-	ClassDB::bind_method("set_collision_mask_bit", &Area::set_collision_mask_bit);
-	ClassDB::bind_method("get_collision_mask_bit", &Area::get_collision_mask_bit);
-	ClassDB::bind_method("set_collision_layer_bit", &Area::set_collision_layer_bit);
-	ClassDB::bind_method("get_collision_layer_bit", &Area::get_collision_layer_bit);
+	ClassDB::bind_method("set_gravity_is_point", own(&Area::set_gravity_is_point));
+	ClassDB::bind_method("is_gravity_a_point", own(&Area::is_gravity_a_point));
+	ClassDB::bind_method("set_gravity_distance_scale", own(&Area::set_gravity_distance_scale));
+	ClassDB::bind_method("get_gravity_distance_scale", own(&Area::get_gravity_distance_scale));
+	ClassDB::bind_method("set_gravity_vector", own(&Area::set_gravity_vector));
+	ClassDB::bind_method("get_gravity_vector", own(&Area::get_gravity_vector));
+	ClassDB::bind_method("set_gravity", own(&Area::set_gravity));
+	ClassDB::bind_method("get_gravity", own(&Area::get_gravity));
+	ClassDB::bind_method("set_angular_damp", own(&Area::set_angular_damp));
+	ClassDB::bind_method("get_angular_damp", own(&Area::get_angular_damp));
+	ClassDB::bind_method("set_linear_damp", own(&Area::set_linear_damp));
+	ClassDB::bind_method("get_linear_damp", own(&Area::get_linear_damp));
+	ClassDB::bind_method("set_priority", own(&Area::set_priority));
+	ClassDB::bind_method("get_priority", own(&Area::get_priority));
+	ClassDB::bind_method("set_collision_mask", own(&Area::set_collision_mask));
+	ClassDB::bind_method("get_collision_mask", own(&Area::get_collision_mask));
+	ClassDB::bind_method("set_collision_layer", own(&Area::set_collision_layer));
+	ClassDB::bind_method("get_collision_layer", own(&Area::get_collision_layer));
+	ClassDB::bind_method("set_collision_mask_bit", own(&Area::set_collision_mask_bit));
+	ClassDB::bind_method("get_collision_mask_bit", own(&Area::get_collision_mask_bit));
+	ClassDB::bind_method("set_collision_layer_bit", own(&Area::set_collision_layer_bit));
+	ClassDB::bind_method("get_collision_layer_bit", own(&Area::get_collision_layer_bit));
 	ClassDB::bind_method("set_monitorable", &Area::set_monitorable);
-	ClassDB::bind_method("is_monitorable", &Area::is_monitorable);
+	ClassDB::bind_method("is_monitorable", own(&Area::is_monitorable));
 	ClassDB::bind_method("set_monitoring", &Area::set_monitoring);
-	ClassDB::bind_method("is_monitoring", &Area::is_monitoring);
-	ClassDB::bind_method("get_overlapping_bodies", &Area::get_overlapping_bodies);
-	ClassDB::bind_method("get_overlapping_areas", &Area::get_overlapping_areas);
-	ClassDB::bind_method("overlaps_body", &Area::overlaps_body);
-	ClassDB::bind_method("overlaps_area", &Area::overlaps_area);
+	ClassDB::bind_method("is_monitoring", own(&Area::is_monitoring));
+	ClassDB::bind_method("get_overlapping_bodies", own(&Area::get_overlapping_bodies));
+	ClassDB::bind_method("get_overlapping_areas", own(&Area::get_overlapping_areas));
+	ClassDB::bind_method("overlaps_body", own(&Area::overlaps_body));
+	ClassDB::bind_method("overlaps_area", own(&Area::overlaps_area));
 	ClassDB::bind_method("_body_inout", &Area::_body_inout);
 	ClassDB::bind_method("_area_inout", &Area::_area_inout);
 	ClassDB::bind_method("set_audio_bus_override", &Area::set_audio_bus_override);

@@ -10,12 +10,11 @@
 // in and out of the tree.
 
 #include "scene/physics_3d/collision_object.h"
-#include "scene/physics_common/area_overlap_monitor.h"
-#include "scene/physics_common/area_settings.h"
+#include "scene/physics_common/area_node.h"
 
 class PhysicsServer;
 
-class Area : public CollisionObject {
+class Area : public AreaNode<Area, CollisionObject, PhysicsServer, Vector3> {
 	QVCLASS(Area, CollisionObject);
 
 public:
@@ -29,10 +28,6 @@ public:
 
 private:
 	SpaceOverride space_override = SPACE_OVERRIDE_DISABLED;
-	AreaSettings<PhysicsServer, Vector3> settings = AreaSettings<PhysicsServer, Vector3>(0.1); // what the server area acts on
-	bool monitoring = false; // the monitor callbacks are installed
-	bool monitorable = false;
-	AreaOverlapMonitor monitor; // the overlapping bodies and areas, while monitoring
 	bool audio_bus_override = false;
 	StringName audio_bus = "Master";
 	bool use_reverb_bus = false;
@@ -40,12 +35,6 @@ private:
 	float reverb_amount = 0;
 	float reverb_uniformity = 0;
 
-	void _clear_monitoring();
-
-	void _body_enter_tree(ObjectID p_id);
-	void _body_exit_tree(ObjectID p_id);
-	void _area_enter_tree(ObjectID p_id);
-	void _area_exit_tree(ObjectID p_id);
 	void _body_inout(int p_status, const RID &p_body, int p_instance, int p_body_shape, int p_area_shape);
 	void _area_inout(int p_status, const RID &p_area, int p_instance, int p_area_shape, int p_self_shape);
 
@@ -57,39 +46,8 @@ protected:
 public:
 	void set_space_override_mode(SpaceOverride p_mode);
 	SpaceOverride get_space_override_mode() const { return space_override; }
-	void set_gravity_is_point(bool p_enabled);
-	bool is_gravity_a_point() const { return settings.gravity_is_point; }
-	void set_gravity_distance_scale(real_t p_scale);
-	real_t get_gravity_distance_scale() const { return settings.gravity_distance_scale; }
-	void set_gravity_vector(const Vector3 &p_vec);
-	Vector3 get_gravity_vector() const { return settings.gravity_vec; }
-	void set_gravity(real_t p_gravity);
-	real_t get_gravity() const { return settings.gravity; }
-	void set_angular_damp(real_t p_angular_damp);
-	real_t get_angular_damp() const { return settings.angular_damp; }
-	void set_linear_damp(real_t p_linear_damp);
-	real_t get_linear_damp() const { return settings.linear_damp; }
-	void set_priority(real_t p_priority);
-	real_t get_priority() const { return settings.priority; }
-
-	void set_collision_mask(uint32_t p_mask);
-	uint32_t get_collision_mask() const { return settings.collision_mask; }
-	void set_collision_layer(uint32_t p_layer);
-	uint32_t get_collision_layer() const { return settings.collision_layer; }
-	void set_collision_mask_bit(int p_bit, bool p_value);
-	bool get_collision_mask_bit(int p_bit) const;
-	void set_collision_layer_bit(int p_bit, bool p_value);
-	bool get_collision_layer_bit(int p_bit) const;
-
 	void set_monitoring(bool p_enable);
-	bool is_monitoring() const { return monitoring; }
 	void set_monitorable(bool p_enable);
-	bool is_monitorable() const { return monitorable; }
-
-	Array get_overlapping_bodies() const;
-	Array get_overlapping_areas() const;
-	bool overlaps_body(Node *p_body) const;
-	bool overlaps_area(Node *p_area) const;
 
 	void set_audio_bus_override(bool p_override) { audio_bus_override = p_override; }
 	bool is_overriding_audio_bus() const { return audio_bus_override; }
