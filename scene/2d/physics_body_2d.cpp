@@ -1,7 +1,6 @@
 #include "scene/2d/physics_body_2d.h"
 
 #include "core/object/class_db.h"
-#include "scene/physics_common/body_material.h"
 #include "scene/resources/physics_material.h"
 
 static Physics2DServer *_pb2d_ps() {
@@ -15,19 +14,9 @@ static uint32_t _pb2d_with_bit(uint32_t p_bits, int p_bit, bool p_value) {
 }
 
 PhysicsBody2D::PhysicsBody2D(Physics2DServer::BodyMode p_mode) :
-		CollisionObject2D(_pb2d_ps()->body_create(), false) {
+		PhysicsBodyNode(_pb2d_ps()->body_create()) {
 	_pb2d_ps()->body_set_mode(get_rid(), p_mode);
 	set_pickable(false);
-}
-
-void PhysicsBody2D::set_collision_layer(uint32_t p_layer) {
-	collision_layer = p_layer;
-	_pb2d_ps()->body_set_collision_layer(get_rid(), p_layer);
-}
-
-void PhysicsBody2D::set_collision_mask(uint32_t p_mask) {
-	collision_mask = p_mask;
-	_pb2d_ps()->body_set_collision_mask(get_rid(), p_mask);
 }
 
 void PhysicsBody2D::set_collision_layer_bit(int p_bit, bool p_value) {
@@ -48,11 +37,6 @@ void PhysicsBody2D::set_collision_mask_bit(int p_bit, bool p_value) {
 bool PhysicsBody2D::get_collision_mask_bit(int p_bit) const {
 	ERR_FAIL_INDEX_V(p_bit, 32, false);
 	return collision_mask & (1u << p_bit);
-}
-
-void PhysicsBody2D::_set_layers(uint32_t p_mask) {
-	set_collision_layer(p_mask);
-	set_collision_mask(p_mask);
 }
 
 Array PhysicsBody2D::get_collision_exceptions() {
@@ -82,16 +66,16 @@ void PhysicsBody2D::remove_collision_exception_with(Node *p_node) {
 }
 
 void PhysicsBody2D::_bind_methods() {
-	ClassDB::bind_method("set_collision_layer", &PhysicsBody2D::set_collision_layer);
-	ClassDB::bind_method("get_collision_layer", &PhysicsBody2D::get_collision_layer);
-	ClassDB::bind_method("set_collision_mask", &PhysicsBody2D::set_collision_mask);
-	ClassDB::bind_method("get_collision_mask", &PhysicsBody2D::get_collision_mask);
+	ClassDB::bind_method("set_collision_layer", own(&PhysicsBody2D::set_collision_layer));
+	ClassDB::bind_method("get_collision_layer", own(&PhysicsBody2D::get_collision_layer));
+	ClassDB::bind_method("set_collision_mask", own(&PhysicsBody2D::set_collision_mask));
+	ClassDB::bind_method("get_collision_mask", own(&PhysicsBody2D::get_collision_mask));
 	ClassDB::bind_method("set_collision_mask_bit", &PhysicsBody2D::set_collision_mask_bit);
 	ClassDB::bind_method("get_collision_mask_bit", &PhysicsBody2D::get_collision_mask_bit);
 	ClassDB::bind_method("set_collision_layer_bit", &PhysicsBody2D::set_collision_layer_bit);
 	ClassDB::bind_method("get_collision_layer_bit", &PhysicsBody2D::get_collision_layer_bit);
-	ClassDB::bind_method("_set_layers", &PhysicsBody2D::_set_layers);
-	ClassDB::bind_method("_get_layers", &PhysicsBody2D::_get_layers);
+	ClassDB::bind_method("_set_layers", own(&PhysicsBody2D::_set_layers));
+	ClassDB::bind_method("_get_layers", own(&PhysicsBody2D::_get_layers));
 	ClassDB::bind_method("get_collision_exceptions", &PhysicsBody2D::get_collision_exceptions);
 	ClassDB::bind_method("add_collision_exception_with", &PhysicsBody2D::add_collision_exception_with);
 	ClassDB::bind_method("remove_collision_exception_with", &PhysicsBody2D::remove_collision_exception_with);
@@ -102,37 +86,8 @@ void PhysicsBody2D::_bind_methods() {
 	ADD_PROPERTY(PropertyInfo(Variant::INT, "collision_mask", PROPERTY_HINT_LAYERS_2D_PHYSICS), "set_collision_mask", "get_collision_mask");
 }
 
-void PhysicsBody2D::_send_material(const Ref<PhysicsMaterial> &p_held) {
-	BodyMaterial<Physics2DServer>::send(_pb2d_ps(), get_rid(), p_held.ptr());
-}
-
-void PhysicsBody2D::_set_material_override(Ref<PhysicsMaterial> &r_held, const Ref<PhysicsMaterial> &p_material) {
-	BodyMaterial<Physics2DServer>::set_override(_pb2d_ps(), this, get_rid(), r_held, p_material);
-}
-
-void PhysicsBody2D::_deprecated_set_friction(Ref<PhysicsMaterial> &r_held, real_t p_friction, bool &r_warned, const char *p_function) {
-	BodyMaterial<Physics2DServer>::_deprecated_set_friction(_pb2d_ps(), this, get_rid(), r_held, p_friction, r_warned, p_function);
-}
-
-void PhysicsBody2D::_deprecated_set_bounce(Ref<PhysicsMaterial> &r_held, real_t p_bounce, bool &r_warned, const char *p_function) {
-	BodyMaterial<Physics2DServer>::_deprecated_set_bounce(_pb2d_ps(), this, get_rid(), r_held, p_bounce, r_warned, p_function);
-}
-
-real_t PhysicsBody2D::_deprecated_get_friction(const Ref<PhysicsMaterial> &p_held, bool &r_warned, const char *p_function) {
-	return BodyMaterial<Physics2DServer>::_deprecated_get_friction(p_held, r_warned, p_function);
-}
-
-real_t PhysicsBody2D::_deprecated_get_bounce(const Ref<PhysicsMaterial> &p_held, bool &r_warned, const char *p_function) {
-	return BodyMaterial<Physics2DServer>::_deprecated_get_bounce(p_held, r_warned, p_function);
-}
-
-static bool static_set_friction_warned = false;
-static bool static_get_friction_warned = false;
-static bool static_set_bounce_warned = false;
-static bool static_get_bounce_warned = false;
-
 StaticBody2D::StaticBody2D() :
-		PhysicsBody2D(Physics2DServer::BODY_MODE_STATIC) {
+		MaterialOverrideBody(Physics2DServer::BODY_MODE_STATIC) {
 }
 
 StaticBody2D::~StaticBody2D() {
@@ -148,42 +103,18 @@ void StaticBody2D::set_constant_angular_velocity(real_t p_vel) {
 	_pb2d_ps()->body_set_state(get_rid(), Physics2DServer::BODY_STATE_ANGULAR_VELOCITY, p_vel);
 }
 
-void StaticBody2D::set_friction(real_t p_friction) {
-	_deprecated_set_friction(physics_material_override, p_friction, static_set_friction_warned, FUNCTION_STR);
-}
-
-real_t StaticBody2D::get_friction() const {
-	return _deprecated_get_friction(physics_material_override, static_get_friction_warned, FUNCTION_STR);
-}
-
-void StaticBody2D::set_bounce(real_t p_bounce) {
-	_deprecated_set_bounce(physics_material_override, p_bounce, static_set_bounce_warned, FUNCTION_STR);
-}
-
-real_t StaticBody2D::get_bounce() const {
-	return _deprecated_get_bounce(physics_material_override, static_get_bounce_warned, FUNCTION_STR);
-}
-
-void StaticBody2D::set_physics_material_override(const Ref<PhysicsMaterial> &p_material) {
-	_set_material_override(physics_material_override, p_material);
-}
-
-void StaticBody2D::_reload_physics_characteristics() {
-	_send_material(physics_material_override);
-}
-
 void StaticBody2D::_bind_methods() {
 	ClassDB::bind_method("set_constant_linear_velocity", &StaticBody2D::set_constant_linear_velocity);
 	ClassDB::bind_method("set_constant_angular_velocity", &StaticBody2D::set_constant_angular_velocity);
 	ClassDB::bind_method("get_constant_linear_velocity", &StaticBody2D::get_constant_linear_velocity);
 	ClassDB::bind_method("get_constant_angular_velocity", &StaticBody2D::get_constant_angular_velocity);
-	ClassDB::bind_method("set_friction", &StaticBody2D::set_friction);
-	ClassDB::bind_method("get_friction", &StaticBody2D::get_friction);
-	ClassDB::bind_method("set_bounce", &StaticBody2D::set_bounce);
-	ClassDB::bind_method("get_bounce", &StaticBody2D::get_bounce);
-	ClassDB::bind_method("set_physics_material_override", &StaticBody2D::set_physics_material_override);
-	ClassDB::bind_method("get_physics_material_override", &StaticBody2D::get_physics_material_override);
-	ClassDB::bind_method("_reload_physics_characteristics", &StaticBody2D::_reload_physics_characteristics);
+	ClassDB::bind_method("set_friction", own(&StaticBody2D::set_friction));
+	ClassDB::bind_method("get_friction", own(&StaticBody2D::get_friction));
+	ClassDB::bind_method("set_bounce", own(&StaticBody2D::set_bounce));
+	ClassDB::bind_method("get_bounce", own(&StaticBody2D::get_bounce));
+	ClassDB::bind_method("set_physics_material_override", own(&StaticBody2D::set_physics_material_override));
+	ClassDB::bind_method("get_physics_material_override", own(&StaticBody2D::get_physics_material_override));
+	ClassDB::bind_method("_reload_physics_characteristics", own(&StaticBody2D::_reload_physics_characteristics));
 
 	ADD_PROPERTY(PropertyInfo(Variant::VECTOR2, "constant_linear_velocity"), "set_constant_linear_velocity", "get_constant_linear_velocity");
 	ADD_PROPERTY(PropertyInfo(Variant::REAL, "constant_angular_velocity"), "set_constant_angular_velocity", "get_constant_angular_velocity");

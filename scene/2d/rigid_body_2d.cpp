@@ -16,13 +16,8 @@ static const Physics2DServer::BodyMode _rb2d_server_modes[] = {
 	Physics2DServer::BODY_MODE_KINEMATIC,
 };
 
-static bool rigid_set_friction_warned = false;
-static bool rigid_get_friction_warned = false;
-static bool rigid_set_bounce_warned = false;
-static bool rigid_get_bounce_warned = false;
-
 RigidBody2D::RigidBody2D() :
-		PhysicsBody2D(Physics2DServer::BODY_MODE_RIGID) {
+		RigidBodyNode(Physics2DServer::BODY_MODE_RIGID) {
 	_rb2d_ps()->body_set_force_integration_callback(get_rid(), this, "_direct_state_changed");
 }
 
@@ -65,42 +60,6 @@ real_t RigidBody2D::get_weight() const {
 	return mass * _rb2d_gravity_tenth();
 }
 
-void RigidBody2D::set_friction(real_t p_friction) {
-	_deprecated_set_friction(physics_material_override, p_friction, rigid_set_friction_warned, FUNCTION_STR);
-}
-
-real_t RigidBody2D::get_friction() const {
-	return _deprecated_get_friction(physics_material_override, rigid_get_friction_warned, FUNCTION_STR);
-}
-
-void RigidBody2D::set_bounce(real_t p_bounce) {
-	_deprecated_set_bounce(physics_material_override, p_bounce, rigid_set_bounce_warned, FUNCTION_STR);
-}
-
-real_t RigidBody2D::get_bounce() const {
-	return _deprecated_get_bounce(physics_material_override, rigid_get_bounce_warned, FUNCTION_STR);
-}
-
-void RigidBody2D::set_physics_material_override(const Ref<PhysicsMaterial> &p_material) {
-	_set_material_override(physics_material_override, p_material);
-}
-
-void RigidBody2D::_reload_physics_characteristics() {
-	_send_material(physics_material_override);
-}
-
-void RigidBody2D::set_gravity_scale(real_t p_gravity_scale) {
-	settings.set_gravity_scale(_rb2d_ps(), get_rid(), p_gravity_scale);
-}
-
-void RigidBody2D::set_linear_damp(real_t p_linear_damp) {
-	settings.set_linear_damp(_rb2d_ps(), get_rid(), p_linear_damp);
-}
-
-void RigidBody2D::set_angular_damp(real_t p_angular_damp) {
-	settings.set_angular_damp(_rb2d_ps(), get_rid(), p_angular_damp);
-}
-
 // Inside the callback the velocities go to the direct state, which the
 // next step integrates; outside it to the server, which wakes the body.
 void RigidBody2D::set_linear_velocity(const Vector2 &p_velocity) {
@@ -132,14 +91,6 @@ void RigidBody2D::set_axis_velocity(const Vector2 &p_axis) {
 		_rb2d_ps()->body_set_axis_velocity(get_rid(), p_axis);
 		linear_velocity = v;
 	}
-}
-
-void RigidBody2D::set_max_contacts_reported(int p_amount) {
-	settings.set_max_contacts_reported(_rb2d_ps(), get_rid(), p_amount);
-}
-
-void RigidBody2D::set_use_custom_integrator(bool p_enable) {
-	settings.set_use_custom_integrator(_rb2d_ps(), get_rid(), p_enable);
 }
 
 void RigidBody2D::set_continuous_collision_detection_mode(CCDMode p_mode) {
@@ -188,14 +139,6 @@ void RigidBody2D::add_torque(float p_torque) {
 	_rb2d_ps()->body_add_torque(get_rid(), p_torque);
 }
 
-void RigidBody2D::set_sleeping(bool p_sleeping) {
-	settings.set_sleeping(_rb2d_ps(), get_rid(), p_sleeping);
-}
-
-void RigidBody2D::set_can_sleep(bool p_active) {
-	settings.set_can_sleep(_rb2d_ps(), get_rid(), p_active);
-}
-
 bool RigidBody2D::_test_motion(const Vector2 &p_motion, bool p_infinite_inertia, float p_margin, const Ref<Physics2DTestMotionResult> &p_result) {
 	Physics2DServer::MotionResult *r = p_result.is_valid() ? p_result->get_result_ptr() : nullptr;
 	return _rb2d_ps()->body_test_motion(get_rid(), get_global_transform(), p_motion, p_infinite_inertia, p_margin, r, true);
@@ -224,24 +167,8 @@ void RigidBody2D::_direct_state_changed(Object *p_state) {
 	state = nullptr;
 }
 
-void RigidBody2D::_body_enter_tree(ObjectID p_id) {
-	_body_tree_change(p_id, true);
-}
-
-void RigidBody2D::_body_exit_tree(ObjectID p_id) {
-	_body_tree_change(p_id, false);
-}
-
-void RigidBody2D::_body_tree_change(ObjectID p_id, bool p_entering) {
-	BodyContactMonitor::_body_tree_change(contact_monitor, this, p_id, p_entering);
-}
-
 void RigidBody2D::set_contact_monitor(bool p_enabled) {
 	BodyContactMonitor::set_contact_monitor(contact_monitor, this, p_enabled, "in_scene");
-}
-
-Array RigidBody2D::get_colliding_bodies() const {
-	return BodyContactMonitor::get_colliding_bodies(contact_monitor);
 }
 
 String RigidBody2D::get_configuration_warning() const {
@@ -263,29 +190,29 @@ void RigidBody2D::_bind_methods() {
 	ClassDB::bind_method("set_inertia", &RigidBody2D::set_inertia);
 	ClassDB::bind_method("set_weight", &RigidBody2D::set_weight);
 	ClassDB::bind_method("get_weight", &RigidBody2D::get_weight);
-	ClassDB::bind_method("set_friction", &RigidBody2D::set_friction);
-	ClassDB::bind_method("get_friction", &RigidBody2D::get_friction);
-	ClassDB::bind_method("set_bounce", &RigidBody2D::set_bounce);
-	ClassDB::bind_method("get_bounce", &RigidBody2D::get_bounce);
-	ClassDB::bind_method("set_physics_material_override", &RigidBody2D::set_physics_material_override);
-	ClassDB::bind_method("get_physics_material_override", &RigidBody2D::get_physics_material_override);
-	ClassDB::bind_method("_reload_physics_characteristics", &RigidBody2D::_reload_physics_characteristics);
-	ClassDB::bind_method("set_gravity_scale", &RigidBody2D::set_gravity_scale);
-	ClassDB::bind_method("get_gravity_scale", &RigidBody2D::get_gravity_scale);
-	ClassDB::bind_method("set_linear_damp", &RigidBody2D::set_linear_damp);
-	ClassDB::bind_method("get_linear_damp", &RigidBody2D::get_linear_damp);
-	ClassDB::bind_method("set_angular_damp", &RigidBody2D::set_angular_damp);
-	ClassDB::bind_method("get_angular_damp", &RigidBody2D::get_angular_damp);
+	ClassDB::bind_method("set_friction", own(&RigidBody2D::set_friction));
+	ClassDB::bind_method("get_friction", own(&RigidBody2D::get_friction));
+	ClassDB::bind_method("set_bounce", own(&RigidBody2D::set_bounce));
+	ClassDB::bind_method("get_bounce", own(&RigidBody2D::get_bounce));
+	ClassDB::bind_method("set_physics_material_override", own(&RigidBody2D::set_physics_material_override));
+	ClassDB::bind_method("get_physics_material_override", own(&RigidBody2D::get_physics_material_override));
+	ClassDB::bind_method("_reload_physics_characteristics", own(&RigidBody2D::_reload_physics_characteristics));
+	ClassDB::bind_method("set_gravity_scale", own(&RigidBody2D::set_gravity_scale));
+	ClassDB::bind_method("get_gravity_scale", own(&RigidBody2D::get_gravity_scale));
+	ClassDB::bind_method("set_linear_damp", own(&RigidBody2D::set_linear_damp));
+	ClassDB::bind_method("get_linear_damp", own(&RigidBody2D::get_linear_damp));
+	ClassDB::bind_method("set_angular_damp", own(&RigidBody2D::set_angular_damp));
+	ClassDB::bind_method("get_angular_damp", own(&RigidBody2D::get_angular_damp));
 	ClassDB::bind_method("set_linear_velocity", &RigidBody2D::set_linear_velocity);
 	ClassDB::bind_method("get_linear_velocity", &RigidBody2D::get_linear_velocity);
 	ClassDB::bind_method("set_angular_velocity", &RigidBody2D::set_angular_velocity);
 	ClassDB::bind_method("get_angular_velocity", &RigidBody2D::get_angular_velocity);
-	ClassDB::bind_method("set_max_contacts_reported", &RigidBody2D::set_max_contacts_reported);
-	ClassDB::bind_method("get_max_contacts_reported", &RigidBody2D::get_max_contacts_reported);
-	ClassDB::bind_method("set_use_custom_integrator", &RigidBody2D::set_use_custom_integrator);
+	ClassDB::bind_method("set_max_contacts_reported", own(&RigidBody2D::set_max_contacts_reported));
+	ClassDB::bind_method("get_max_contacts_reported", own(&RigidBody2D::get_max_contacts_reported));
+	ClassDB::bind_method("set_use_custom_integrator", own(&RigidBody2D::set_use_custom_integrator));
 	ClassDB::bind_method("is_using_custom_integrator", &RigidBody2D::is_using_custom_integrator);
 	ClassDB::bind_method("set_contact_monitor", &RigidBody2D::set_contact_monitor);
-	ClassDB::bind_method("is_contact_monitor_enabled", &RigidBody2D::is_contact_monitor_enabled);
+	ClassDB::bind_method("is_contact_monitor_enabled", own(&RigidBody2D::is_contact_monitor_enabled));
 	ClassDB::bind_method("set_continuous_collision_detection_mode", &RigidBody2D::set_continuous_collision_detection_mode);
 	ClassDB::bind_method("get_continuous_collision_detection_mode", &RigidBody2D::get_continuous_collision_detection_mode);
 	ClassDB::bind_method("set_axis_velocity", &RigidBody2D::set_axis_velocity);
@@ -299,15 +226,15 @@ void RigidBody2D::_bind_methods() {
 	ClassDB::bind_method("add_central_force", &RigidBody2D::add_central_force);
 	ClassDB::bind_method("add_force", &RigidBody2D::add_force);
 	ClassDB::bind_method("add_torque", &RigidBody2D::add_torque);
-	ClassDB::bind_method("set_sleeping", &RigidBody2D::set_sleeping);
-	ClassDB::bind_method("is_sleeping", &RigidBody2D::is_sleeping);
-	ClassDB::bind_method("set_can_sleep", &RigidBody2D::set_can_sleep);
-	ClassDB::bind_method("is_able_to_sleep", &RigidBody2D::is_able_to_sleep);
+	ClassDB::bind_method("set_sleeping", own(&RigidBody2D::set_sleeping));
+	ClassDB::bind_method("is_sleeping", own(&RigidBody2D::is_sleeping));
+	ClassDB::bind_method("set_can_sleep", own(&RigidBody2D::set_can_sleep));
+	ClassDB::bind_method("is_able_to_sleep", own(&RigidBody2D::is_able_to_sleep));
 	ClassDB::bind_method("test_motion", &RigidBody2D::_test_motion, true, 0.08f, Ref<Physics2DTestMotionResult>());
 	ClassDB::bind_method("_direct_state_changed", &RigidBody2D::_direct_state_changed);
-	ClassDB::bind_method("_body_enter_tree", &RigidBody2D::_body_enter_tree);
-	ClassDB::bind_method("_body_exit_tree", &RigidBody2D::_body_exit_tree);
-	ClassDB::bind_method("get_colliding_bodies", &RigidBody2D::get_colliding_bodies);
+	ClassDB::bind_method("_body_enter_tree", own(&RigidBody2D::_body_enter_tree));
+	ClassDB::bind_method("_body_exit_tree", own(&RigidBody2D::_body_exit_tree));
+	ClassDB::bind_method("get_colliding_bodies", own(&RigidBody2D::get_colliding_bodies));
 
 	ADD_SIGNAL(MethodInfo("body_shape_entered", PropertyInfo(Variant::INT, "body_id"), PropertyInfo(Variant::OBJECT, "body", PROPERTY_HINT_RESOURCE_TYPE, "Node"), PropertyInfo(Variant::INT, "body_shape"), PropertyInfo(Variant::INT, "local_shape")));
 	ADD_SIGNAL(MethodInfo("body_shape_exited", PropertyInfo(Variant::INT, "body_id"), PropertyInfo(Variant::OBJECT, "body", PROPERTY_HINT_RESOURCE_TYPE, "Node"), PropertyInfo(Variant::INT, "body_shape"), PropertyInfo(Variant::INT, "local_shape")));

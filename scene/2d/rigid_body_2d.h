@@ -9,11 +9,9 @@
 // into signals.
 
 #include "scene/2d/physics_body_2d.h"
-#include "scene/physics_common/rigid_body_settings.h"
+#include "scene/physics_common/rigid_body_node.h"
 
-class BodyContactMonitor;
-
-class RigidBody2D : public PhysicsBody2D {
+class RigidBody2D : public RigidBodyNode<RigidBody2D, PhysicsBody2D, Physics2DServer> {
 	QVCLASS(RigidBody2D, PhysicsBody2D);
 
 public:
@@ -31,19 +29,13 @@ public:
 	};
 
 private:
-	RigidBodySettings<Physics2DServer> settings; // what the server body simulates with
 	Physics2DDirectBodyState *state = nullptr; // set only during the force-integration callback
 	Mode mode = MODE_RIGID;
 	real_t mass = 1; // > 0
-	Ref<PhysicsMaterial> physics_material_override; // connected to _reload_physics_characteristics while held
 	Vector2 linear_velocity; // as last set or reported
 	real_t angular_velocity = 0;
 	CCDMode ccd_mode = CCD_MODE_DISABLED;
-	BodyContactMonitor *contact_monitor = nullptr; // owned; exists while monitoring
 
-	void _body_tree_change(ObjectID p_id, bool p_entering);
-	void _body_enter_tree(ObjectID p_id);
-	void _body_exit_tree(ObjectID p_id);
 	void _direct_state_changed(Object *p_state);
 	bool _test_motion(const Vector2 &p_motion, bool p_infinite_inertia = true, float p_margin = 0.08, const Ref<Physics2DTestMotionResult> &p_result = Ref<Physics2DTestMotionResult>());
 
@@ -60,33 +52,14 @@ public:
 	void set_weight(real_t p_weight);
 	real_t get_weight() const;
 
-	void set_friction(real_t p_friction);
-	real_t get_friction() const;
-	void set_bounce(real_t p_bounce);
-	real_t get_bounce() const;
-	void set_physics_material_override(const Ref<PhysicsMaterial> &p_material);
-	Ref<PhysicsMaterial> get_physics_material_override() const { return physics_material_override; }
-	void _reload_physics_characteristics();
-
-	void set_gravity_scale(real_t p_gravity_scale);
-	real_t get_gravity_scale() const { return settings.gravity_scale; }
-	void set_linear_damp(real_t p_linear_damp);
-	real_t get_linear_damp() const { return settings.linear_damp; }
-	void set_angular_damp(real_t p_angular_damp);
-	real_t get_angular_damp() const { return settings.angular_damp; }
-
 	void set_linear_velocity(const Vector2 &p_velocity);
 	Vector2 get_linear_velocity() const { return linear_velocity; }
 	void set_angular_velocity(real_t p_velocity);
 	real_t get_angular_velocity() const { return angular_velocity; }
 	void set_axis_velocity(const Vector2 &p_axis);
 
-	void set_max_contacts_reported(int p_amount);
-	int get_max_contacts_reported() const { return settings.max_contacts_reported; }
-	void set_use_custom_integrator(bool p_enable);
 	bool is_using_custom_integrator() { return settings.custom_integrator; }
 	void set_contact_monitor(bool p_enabled);
-	bool is_contact_monitor_enabled() const { return contact_monitor != nullptr; }
 	void set_continuous_collision_detection_mode(CCDMode p_mode);
 	CCDMode get_continuous_collision_detection_mode() const { return ccd_mode; }
 
@@ -101,17 +74,10 @@ public:
 	void add_force(const Vector2 &p_offset, const Vector2 &p_force);
 	void add_torque(float p_torque);
 
-	void set_sleeping(bool p_sleeping);
-	bool is_sleeping() const { return settings.sleeping; }
-	void set_can_sleep(bool p_active);
-	bool is_able_to_sleep() const { return settings.can_sleep; }
-
-	Array get_colliding_bodies() const;
 	String get_configuration_warning() const override;
 
 	RigidBody2D();
 	~RigidBody2D() override;
 };
-
 
 #endif // QV_RIGID_BODY_2D_H

@@ -1,7 +1,6 @@
 #include "scene/physics_3d/physics_body.h"
 
 #include "core/object/class_db.h"
-#include "scene/physics_common/body_material.h"
 #include "scene/resources/physics_material.h"
 
 static PhysicsServer *_pb3d_ps() {
@@ -19,17 +18,7 @@ static uint32_t _pb3d_with_bit(uint32_t p_bits, int p_bit, bool p_value) {
 
 // A new server body already has layer 1 and mask 1: nothing is sent.
 PhysicsBody::PhysicsBody(PhysicsServer::BodyMode p_mode) :
-		CollisionObject(_pb3d_ps()->body_create(p_mode, false), false) {
-}
-
-void PhysicsBody::set_collision_layer(uint32_t p_layer) {
-	collision_layer = p_layer;
-	_pb3d_ps()->body_set_collision_layer(get_rid(), p_layer);
-}
-
-void PhysicsBody::set_collision_mask(uint32_t p_mask) {
-	collision_mask = p_mask;
-	_pb3d_ps()->body_set_collision_mask(get_rid(), p_mask);
+		PhysicsBodyNode(_pb3d_ps()->body_create(p_mode, false)) {
 }
 
 void PhysicsBody::set_collision_layer_bit(int p_bit, bool p_value) {
@@ -46,11 +35,6 @@ void PhysicsBody::set_collision_mask_bit(int p_bit, bool p_value) {
 
 bool PhysicsBody::get_collision_mask_bit(int p_bit) const {
 	return collision_mask & _pb3d_bit(p_bit);
-}
-
-void PhysicsBody::_set_layers(uint32_t p_mask) {
-	set_collision_layer(p_mask);
-	set_collision_mask(p_mask);
 }
 
 Array PhysicsBody::get_collision_exceptions() {
@@ -80,53 +64,24 @@ void PhysicsBody::remove_collision_exception_with(Node *p_node) {
 }
 
 void PhysicsBody::_bind_methods() {
-	ClassDB::bind_method("set_collision_layer", &PhysicsBody::set_collision_layer);
-	ClassDB::bind_method("get_collision_layer", &PhysicsBody::get_collision_layer);
-	ClassDB::bind_method("set_collision_mask", &PhysicsBody::set_collision_mask);
-	ClassDB::bind_method("get_collision_mask", &PhysicsBody::get_collision_mask);
+	ClassDB::bind_method("set_collision_layer", own(&PhysicsBody::set_collision_layer));
+	ClassDB::bind_method("get_collision_layer", own(&PhysicsBody::get_collision_layer));
+	ClassDB::bind_method("set_collision_mask", own(&PhysicsBody::set_collision_mask));
+	ClassDB::bind_method("get_collision_mask", own(&PhysicsBody::get_collision_mask));
 	ClassDB::bind_method("set_collision_mask_bit", &PhysicsBody::set_collision_mask_bit);
 	ClassDB::bind_method("get_collision_mask_bit", &PhysicsBody::get_collision_mask_bit);
 	ClassDB::bind_method("set_collision_layer_bit", &PhysicsBody::set_collision_layer_bit);
 	ClassDB::bind_method("get_collision_layer_bit", &PhysicsBody::get_collision_layer_bit);
-	ClassDB::bind_method("_set_layers", &PhysicsBody::_set_layers);
-	ClassDB::bind_method("_get_layers", &PhysicsBody::_get_layers);
+	ClassDB::bind_method("_set_layers", own(&PhysicsBody::_set_layers));
+	ClassDB::bind_method("_get_layers", own(&PhysicsBody::_get_layers));
 
 	ADD_GROUP("Collision", "collision_");
 	ADD_PROPERTY(PropertyInfo(Variant::INT, "collision_layer", PROPERTY_HINT_LAYERS_3D_PHYSICS), "set_collision_layer", "get_collision_layer");
 	ADD_PROPERTY(PropertyInfo(Variant::INT, "collision_mask", PROPERTY_HINT_LAYERS_3D_PHYSICS), "set_collision_mask", "get_collision_mask");
 }
 
-void PhysicsBody::_send_material(const Ref<PhysicsMaterial> &p_held) {
-	BodyMaterial<PhysicsServer>::send(_pb3d_ps(), get_rid(), p_held.ptr());
-}
-
-void PhysicsBody::_set_material_override(Ref<PhysicsMaterial> &r_held, const Ref<PhysicsMaterial> &p_material) {
-	BodyMaterial<PhysicsServer>::set_override(_pb3d_ps(), this, get_rid(), r_held, p_material);
-}
-
-void PhysicsBody::_deprecated_set_friction(Ref<PhysicsMaterial> &r_held, real_t p_friction, bool &r_warned, const char *p_function) {
-	BodyMaterial<PhysicsServer>::_deprecated_set_friction(_pb3d_ps(), this, get_rid(), r_held, p_friction, r_warned, p_function);
-}
-
-void PhysicsBody::_deprecated_set_bounce(Ref<PhysicsMaterial> &r_held, real_t p_bounce, bool &r_warned, const char *p_function) {
-	BodyMaterial<PhysicsServer>::_deprecated_set_bounce(_pb3d_ps(), this, get_rid(), r_held, p_bounce, r_warned, p_function);
-}
-
-real_t PhysicsBody::_deprecated_get_friction(const Ref<PhysicsMaterial> &p_held, bool &r_warned, const char *p_function) {
-	return BodyMaterial<PhysicsServer>::_deprecated_get_friction(p_held, r_warned, p_function);
-}
-
-real_t PhysicsBody::_deprecated_get_bounce(const Ref<PhysicsMaterial> &p_held, bool &r_warned, const char *p_function) {
-	return BodyMaterial<PhysicsServer>::_deprecated_get_bounce(p_held, r_warned, p_function);
-}
-
-static bool static3d_set_friction_warned = false;
-static bool static3d_get_friction_warned = false;
-static bool static3d_set_bounce_warned = false;
-static bool static3d_get_bounce_warned = false;
-
 StaticBody::StaticBody() :
-		PhysicsBody(PhysicsServer::BODY_MODE_STATIC) {
+		MaterialOverrideBody(PhysicsServer::BODY_MODE_STATIC) {
 }
 
 StaticBody::~StaticBody() {
@@ -142,42 +97,18 @@ void StaticBody::set_constant_angular_velocity(const Vector3 &p_vel) {
 	_pb3d_ps()->body_set_state(get_rid(), PhysicsServer::BODY_STATE_ANGULAR_VELOCITY, p_vel);
 }
 
-void StaticBody::set_friction(real_t p_friction) {
-	_deprecated_set_friction(physics_material_override, p_friction, static3d_set_friction_warned, FUNCTION_STR);
-}
-
-real_t StaticBody::get_friction() const {
-	return _deprecated_get_friction(physics_material_override, static3d_get_friction_warned, FUNCTION_STR);
-}
-
-void StaticBody::set_bounce(real_t p_bounce) {
-	_deprecated_set_bounce(physics_material_override, p_bounce, static3d_set_bounce_warned, FUNCTION_STR);
-}
-
-real_t StaticBody::get_bounce() const {
-	return _deprecated_get_bounce(physics_material_override, static3d_get_bounce_warned, FUNCTION_STR);
-}
-
-void StaticBody::set_physics_material_override(const Ref<PhysicsMaterial> &p_material) {
-	_set_material_override(physics_material_override, p_material);
-}
-
-void StaticBody::_reload_physics_characteristics() {
-	_send_material(physics_material_override);
-}
-
 void StaticBody::_bind_methods() {
 	ClassDB::bind_method("set_constant_linear_velocity", &StaticBody::set_constant_linear_velocity);
 	ClassDB::bind_method("set_constant_angular_velocity", &StaticBody::set_constant_angular_velocity);
 	ClassDB::bind_method("get_constant_linear_velocity", &StaticBody::get_constant_linear_velocity);
 	ClassDB::bind_method("get_constant_angular_velocity", &StaticBody::get_constant_angular_velocity);
-	ClassDB::bind_method("set_friction", &StaticBody::set_friction);
-	ClassDB::bind_method("get_friction", &StaticBody::get_friction);
-	ClassDB::bind_method("set_bounce", &StaticBody::set_bounce);
-	ClassDB::bind_method("get_bounce", &StaticBody::get_bounce);
-	ClassDB::bind_method("set_physics_material_override", &StaticBody::set_physics_material_override);
-	ClassDB::bind_method("get_physics_material_override", &StaticBody::get_physics_material_override);
-	ClassDB::bind_method("_reload_physics_characteristics", &StaticBody::_reload_physics_characteristics);
+	ClassDB::bind_method("set_friction", own(&StaticBody::set_friction));
+	ClassDB::bind_method("get_friction", own(&StaticBody::get_friction));
+	ClassDB::bind_method("set_bounce", own(&StaticBody::set_bounce));
+	ClassDB::bind_method("get_bounce", own(&StaticBody::get_bounce));
+	ClassDB::bind_method("set_physics_material_override", own(&StaticBody::set_physics_material_override));
+	ClassDB::bind_method("get_physics_material_override", own(&StaticBody::get_physics_material_override));
+	ClassDB::bind_method("_reload_physics_characteristics", own(&StaticBody::_reload_physics_characteristics));
 	// Every body class has these; they are bound here, after the static
 	// body's own methods.
 	ClassDB::bind_method("get_collision_exceptions", &PhysicsBody::get_collision_exceptions);

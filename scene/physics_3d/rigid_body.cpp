@@ -16,13 +16,8 @@ static const PhysicsServer::BodyMode _rb3d_server_modes[] = {
 	PhysicsServer::BODY_MODE_KINEMATIC,
 };
 
-static bool rigid3d_set_friction_warned = false;
-static bool rigid3d_get_friction_warned = false;
-static bool rigid3d_set_bounce_warned = false;
-static bool rigid3d_get_bounce_warned = false;
-
 RigidBody::RigidBody() :
-		PhysicsBody(PhysicsServer::BODY_MODE_RIGID) {
+		RigidBodyNode(PhysicsServer::BODY_MODE_RIGID) {
 	_rb3d_ps()->body_set_force_integration_callback(get_rid(), this, "_direct_state_changed");
 }
 
@@ -59,42 +54,6 @@ real_t RigidBody::get_weight() const {
 	return mass * _rb3d_gravity();
 }
 
-void RigidBody::set_friction(real_t p_friction) {
-	_deprecated_set_friction(physics_material_override, p_friction, rigid3d_set_friction_warned, FUNCTION_STR);
-}
-
-real_t RigidBody::get_friction() const {
-	return _deprecated_get_friction(physics_material_override, rigid3d_get_friction_warned, FUNCTION_STR);
-}
-
-void RigidBody::set_bounce(real_t p_bounce) {
-	_deprecated_set_bounce(physics_material_override, p_bounce, rigid3d_set_bounce_warned, FUNCTION_STR);
-}
-
-real_t RigidBody::get_bounce() const {
-	return _deprecated_get_bounce(physics_material_override, rigid3d_get_bounce_warned, FUNCTION_STR);
-}
-
-void RigidBody::set_physics_material_override(const Ref<PhysicsMaterial> &p_material) {
-	_set_material_override(physics_material_override, p_material);
-}
-
-void RigidBody::_reload_physics_characteristics() {
-	_send_material(physics_material_override);
-}
-
-void RigidBody::set_gravity_scale(real_t p_gravity_scale) {
-	settings.set_gravity_scale(_rb3d_ps(), get_rid(), p_gravity_scale);
-}
-
-void RigidBody::set_linear_damp(real_t p_linear_damp) {
-	settings.set_linear_damp(_rb3d_ps(), get_rid(), p_linear_damp);
-}
-
-void RigidBody::set_angular_damp(real_t p_angular_damp) {
-	settings.set_angular_damp(_rb3d_ps(), get_rid(), p_angular_damp);
-}
-
 // Inside the callback the velocities go to the direct state, which the
 // next step integrates; outside it to the server, which wakes the body.
 void RigidBody::set_linear_velocity(const Vector3 &p_velocity) {
@@ -129,14 +88,6 @@ void RigidBody::set_axis_velocity(const Vector3 &p_axis) {
 	}
 }
 
-void RigidBody::set_max_contacts_reported(int p_amount) {
-	settings.set_max_contacts_reported(_rb3d_ps(), get_rid(), p_amount);
-}
-
-void RigidBody::set_use_custom_integrator(bool p_enable) {
-	settings.set_use_custom_integrator(_rb3d_ps(), get_rid(), p_enable);
-}
-
 void RigidBody::set_use_continuous_collision_detection(bool p_enable) {
 	continuous_cd = p_enable;
 	_rb3d_ps()->body_set_enable_continuous_collision_detection(get_rid(), p_enable);
@@ -164,14 +115,6 @@ void RigidBody::apply_impulse(const Vector3 &p_position, const Vector3 &p_impuls
 
 void RigidBody::apply_torque_impulse(const Vector3 &p_impulse) {
 	_rb3d_ps()->body_apply_torque_impulse(get_rid(), p_impulse);
-}
-
-void RigidBody::set_sleeping(bool p_sleeping) {
-	settings.set_sleeping(_rb3d_ps(), get_rid(), p_sleeping);
-}
-
-void RigidBody::set_can_sleep(bool p_active) {
-	settings.set_can_sleep(_rb3d_ps(), get_rid(), p_active);
 }
 
 void RigidBody::set_axis_lock(PhysicsServer::BodyAxis p_axis, bool p_lock) {
@@ -204,24 +147,8 @@ void RigidBody::_direct_state_changed(Object *p_state) {
 	direct_state = nullptr;
 }
 
-void RigidBody::_body_enter_tree(ObjectID p_id) {
-	_body_tree_change(p_id, true);
-}
-
-void RigidBody::_body_exit_tree(ObjectID p_id) {
-	_body_tree_change(p_id, false);
-}
-
-void RigidBody::_body_tree_change(ObjectID p_id, bool p_entering) {
-	BodyContactMonitor::_body_tree_change(contact_monitor, this, p_id, p_entering);
-}
-
 void RigidBody::set_contact_monitor(bool p_enabled) {
 	BodyContactMonitor::set_contact_monitor(contact_monitor, this, p_enabled, "in_tree");
-}
-
-Array RigidBody::get_colliding_bodies() const {
-	return BodyContactMonitor::get_colliding_bodies(contact_monitor);
 }
 
 // A scaled rigid or character body adds only a separator: its own text is
@@ -259,30 +186,30 @@ void RigidBody::_bind_methods() {
 	ClassDB::bind_method("get_mass", &RigidBody::get_mass);
 	ClassDB::bind_method("set_weight", &RigidBody::set_weight);
 	ClassDB::bind_method("get_weight", &RigidBody::get_weight);
-	ClassDB::bind_method("set_friction", &RigidBody::set_friction);
-	ClassDB::bind_method("get_friction", &RigidBody::get_friction);
-	ClassDB::bind_method("set_bounce", &RigidBody::set_bounce);
-	ClassDB::bind_method("get_bounce", &RigidBody::get_bounce);
-	ClassDB::bind_method("set_physics_material_override", &RigidBody::set_physics_material_override);
-	ClassDB::bind_method("get_physics_material_override", &RigidBody::get_physics_material_override);
-	ClassDB::bind_method("_reload_physics_characteristics", &RigidBody::_reload_physics_characteristics);
+	ClassDB::bind_method("set_friction", own(&RigidBody::set_friction));
+	ClassDB::bind_method("get_friction", own(&RigidBody::get_friction));
+	ClassDB::bind_method("set_bounce", own(&RigidBody::set_bounce));
+	ClassDB::bind_method("get_bounce", own(&RigidBody::get_bounce));
+	ClassDB::bind_method("set_physics_material_override", own(&RigidBody::set_physics_material_override));
+	ClassDB::bind_method("get_physics_material_override", own(&RigidBody::get_physics_material_override));
+	ClassDB::bind_method("_reload_physics_characteristics", own(&RigidBody::_reload_physics_characteristics));
 	ClassDB::bind_method("set_linear_velocity", &RigidBody::set_linear_velocity);
 	ClassDB::bind_method("get_linear_velocity", &RigidBody::get_linear_velocity);
 	ClassDB::bind_method("set_angular_velocity", &RigidBody::set_angular_velocity);
 	ClassDB::bind_method("get_angular_velocity", &RigidBody::get_angular_velocity);
 	ClassDB::bind_method("get_inverse_inertia_tensor", &RigidBody::get_inverse_inertia_tensor);
-	ClassDB::bind_method("set_gravity_scale", &RigidBody::set_gravity_scale);
-	ClassDB::bind_method("get_gravity_scale", &RigidBody::get_gravity_scale);
-	ClassDB::bind_method("set_linear_damp", &RigidBody::set_linear_damp);
-	ClassDB::bind_method("get_linear_damp", &RigidBody::get_linear_damp);
-	ClassDB::bind_method("set_angular_damp", &RigidBody::set_angular_damp);
-	ClassDB::bind_method("get_angular_damp", &RigidBody::get_angular_damp);
-	ClassDB::bind_method("set_max_contacts_reported", &RigidBody::set_max_contacts_reported);
-	ClassDB::bind_method("get_max_contacts_reported", &RigidBody::get_max_contacts_reported);
-	ClassDB::bind_method("set_use_custom_integrator", &RigidBody::set_use_custom_integrator);
+	ClassDB::bind_method("set_gravity_scale", own(&RigidBody::set_gravity_scale));
+	ClassDB::bind_method("get_gravity_scale", own(&RigidBody::get_gravity_scale));
+	ClassDB::bind_method("set_linear_damp", own(&RigidBody::set_linear_damp));
+	ClassDB::bind_method("get_linear_damp", own(&RigidBody::get_linear_damp));
+	ClassDB::bind_method("set_angular_damp", own(&RigidBody::set_angular_damp));
+	ClassDB::bind_method("get_angular_damp", own(&RigidBody::get_angular_damp));
+	ClassDB::bind_method("set_max_contacts_reported", own(&RigidBody::set_max_contacts_reported));
+	ClassDB::bind_method("get_max_contacts_reported", own(&RigidBody::get_max_contacts_reported));
+	ClassDB::bind_method("set_use_custom_integrator", own(&RigidBody::set_use_custom_integrator));
 	ClassDB::bind_method("is_using_custom_integrator", &RigidBody::is_using_custom_integrator);
 	ClassDB::bind_method("set_contact_monitor", &RigidBody::set_contact_monitor);
-	ClassDB::bind_method("is_contact_monitor_enabled", &RigidBody::is_contact_monitor_enabled);
+	ClassDB::bind_method("is_contact_monitor_enabled", own(&RigidBody::is_contact_monitor_enabled));
 	ClassDB::bind_method("set_use_continuous_collision_detection", &RigidBody::set_use_continuous_collision_detection);
 	ClassDB::bind_method("is_using_continuous_collision_detection", &RigidBody::is_using_continuous_collision_detection);
 	ClassDB::bind_method("set_axis_velocity", &RigidBody::set_axis_velocity);
@@ -292,16 +219,16 @@ void RigidBody::_bind_methods() {
 	ClassDB::bind_method("apply_central_impulse", &RigidBody::apply_central_impulse);
 	ClassDB::bind_method("apply_impulse", &RigidBody::apply_impulse);
 	ClassDB::bind_method("apply_torque_impulse", &RigidBody::apply_torque_impulse);
-	ClassDB::bind_method("set_sleeping", &RigidBody::set_sleeping);
-	ClassDB::bind_method("is_sleeping", &RigidBody::is_sleeping);
-	ClassDB::bind_method("set_can_sleep", &RigidBody::set_can_sleep);
-	ClassDB::bind_method("is_able_to_sleep", &RigidBody::is_able_to_sleep);
+	ClassDB::bind_method("set_sleeping", own(&RigidBody::set_sleeping));
+	ClassDB::bind_method("is_sleeping", own(&RigidBody::is_sleeping));
+	ClassDB::bind_method("set_can_sleep", own(&RigidBody::set_can_sleep));
+	ClassDB::bind_method("is_able_to_sleep", own(&RigidBody::is_able_to_sleep));
 	ClassDB::bind_method("_direct_state_changed", &RigidBody::_direct_state_changed);
-	ClassDB::bind_method("_body_enter_tree", &RigidBody::_body_enter_tree);
-	ClassDB::bind_method("_body_exit_tree", &RigidBody::_body_exit_tree);
+	ClassDB::bind_method("_body_enter_tree", own(&RigidBody::_body_enter_tree));
+	ClassDB::bind_method("_body_exit_tree", own(&RigidBody::_body_exit_tree));
 	ClassDB::bind_method("set_axis_lock", &RigidBody::set_axis_lock);
 	ClassDB::bind_method("get_axis_lock", &RigidBody::get_axis_lock);
-	ClassDB::bind_method("get_colliding_bodies", &RigidBody::get_colliding_bodies);
+	ClassDB::bind_method("get_colliding_bodies", own(&RigidBody::get_colliding_bodies));
 
 	ADD_SIGNAL(MethodInfo("body_shape_entered", PropertyInfo(Variant::INT, "body_id"), PropertyInfo(Variant::OBJECT, "body", PROPERTY_HINT_RESOURCE_TYPE, "Node"), PropertyInfo(Variant::INT, "body_shape"), PropertyInfo(Variant::INT, "local_shape")));
 	ADD_SIGNAL(MethodInfo("body_shape_exited", PropertyInfo(Variant::INT, "body_id"), PropertyInfo(Variant::OBJECT, "body", PROPERTY_HINT_RESOURCE_TYPE, "Node"), PropertyInfo(Variant::INT, "body_shape"), PropertyInfo(Variant::INT, "local_shape")));

@@ -9,11 +9,9 @@
 // step's contacts into signals. Axis locks live in the server alone.
 
 #include "scene/physics_3d/physics_body.h"
-#include "scene/physics_common/rigid_body_settings.h"
+#include "scene/physics_common/rigid_body_node.h"
 
-class BodyContactMonitor;
-
-class RigidBody : public PhysicsBody {
+class RigidBody : public RigidBodyNode<RigidBody, PhysicsBody, PhysicsServer> {
 	QVCLASS(RigidBody, PhysicsBody);
 
 public:
@@ -25,20 +23,13 @@ public:
 	};
 
 private:
-	RigidBodySettings<PhysicsServer> settings; // what the server body simulates with
 	PhysicsDirectBodyState *direct_state = nullptr; // set only during the state callback
 	Mode mode = MODE_RIGID;
 	real_t mass = 1; // > 0
-	Ref<PhysicsMaterial> physics_material_override; // connected to _reload_physics_characteristics while held
 	Vector3 linear_velocity; // as last set or reported
 	Vector3 angular_velocity;
 	Basis inverse_inertia_tensor;
 	bool continuous_cd = false;
-	BodyContactMonitor *contact_monitor = nullptr; // owned; exists while monitoring
-
-	void _body_tree_change(ObjectID p_id, bool p_entering);
-	void _body_enter_tree(ObjectID p_id);
-	void _body_exit_tree(ObjectID p_id);
 
 protected:
 	static void _bind_methods();
@@ -59,32 +50,13 @@ public:
 	void set_weight(real_t p_weight);
 	real_t get_weight() const;
 
-	void set_friction(real_t p_friction);
-	real_t get_friction() const;
-	void set_bounce(real_t p_bounce);
-	real_t get_bounce() const;
-	void set_physics_material_override(const Ref<PhysicsMaterial> &p_material);
-	Ref<PhysicsMaterial> get_physics_material_override() const { return physics_material_override; }
-	void _reload_physics_characteristics();
-
 	void set_linear_velocity(const Vector3 &p_velocity);
 	void set_angular_velocity(const Vector3 &p_velocity);
 	void set_axis_velocity(const Vector3 &p_axis);
 	Basis get_inverse_inertia_tensor() const { return inverse_inertia_tensor; }
 
-	void set_gravity_scale(real_t p_gravity_scale);
-	real_t get_gravity_scale() const { return settings.gravity_scale; }
-	void set_linear_damp(real_t p_linear_damp);
-	real_t get_linear_damp() const { return settings.linear_damp; }
-	void set_angular_damp(real_t p_angular_damp);
-	real_t get_angular_damp() const { return settings.angular_damp; }
-
-	void set_max_contacts_reported(int p_amount);
-	int get_max_contacts_reported() const { return settings.max_contacts_reported; }
-	void set_use_custom_integrator(bool p_enable);
 	bool is_using_custom_integrator() const { return settings.custom_integrator; }
 	void set_contact_monitor(bool p_enabled);
-	bool is_contact_monitor_enabled() const { return contact_monitor != nullptr; }
 	void set_use_continuous_collision_detection(bool p_enable);
 	bool is_using_continuous_collision_detection() const { return continuous_cd; }
 
@@ -95,20 +67,13 @@ public:
 	void apply_impulse(const Vector3 &p_position, const Vector3 &p_impulse);
 	void apply_torque_impulse(const Vector3 &p_impulse);
 
-	void set_sleeping(bool p_sleeping);
-	bool is_sleeping() const { return settings.sleeping; }
-	void set_can_sleep(bool p_active);
-	bool is_able_to_sleep() const { return settings.can_sleep; }
-
 	void set_axis_lock(PhysicsServer::BodyAxis p_axis, bool p_lock);
 	bool get_axis_lock(PhysicsServer::BodyAxis p_axis) const;
 
-	Array get_colliding_bodies() const;
 	String get_configuration_warning() const override;
 
 	RigidBody();
 	~RigidBody() override;
 };
-
 
 #endif // QV_RIGID_BODY_H
