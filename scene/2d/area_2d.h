@@ -16,17 +16,6 @@ class Physics2DServer;
 class Area2D : public AreaNode<Area2D, CollisionObject2D, Physics2DServer, Vector2> {
 	QVCLASS(Area2D, CollisionObject2D);
 
-public:
-	enum SpaceOverride : int {
-		SPACE_OVERRIDE_DISABLED,
-		SPACE_OVERRIDE_COMBINE,
-		SPACE_OVERRIDE_COMBINE_REPLACE,
-		SPACE_OVERRIDE_REPLACE,
-		SPACE_OVERRIDE_REPLACE_COMBINE
-	};
-
-private:
-	SpaceOverride space_override = SPACE_OVERRIDE_DISABLED;
 	bool audio_bus_override = false;
 	StringName audio_bus;
 
@@ -34,14 +23,10 @@ private:
 	void _area_inout(int p_status, const RID &p_area, ObjectID p_instance, int p_area_shape, int p_self_shape);
 
 protected:
-	void _notification(int p_what);
 	static void _bind_methods();
 	void _validate_property(PropertyInfo &p_property) const override;
 
 public:
-	void set_space_override_mode(SpaceOverride p_mode);
-	SpaceOverride get_space_override_mode() const { return space_override; }
-	void set_monitoring(bool p_enable);
 	void set_monitorable(bool p_enable);
 
 	void set_audio_bus_name(const StringName &p_audio_bus);

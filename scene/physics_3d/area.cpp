@@ -1,13 +1,9 @@
 #include "scene/physics_3d/area.h"
 
 #include "core/object/class_db.h"
+#include "scene/physics_common/area_buses.h"
 #include "scene/scene_string_names.h"
-#include "servers/audio_server.h"
 #include "servers/physics_server.h"
-
-static PhysicsServer *_area3d_ps() {
-	return PhysicsServer::get_singleton();
-}
 
 // The 3D area's own ways: bodies that are no node get no shape signals,
 // tree-change signals go out unlocked (their handlers may switch
@@ -19,59 +15,18 @@ static AreaOverlapMonitor::Rules _area3d_monitor_rules() {
 	return rules;
 }
 
-// Bus names are kept as given; one that names no bus reads as "Master".
-static StringName _area3d_existing_bus(const StringName &p_name) {
-	for (int i = 0; i < AudioServer::get_singleton()->get_bus_count(); i++) {
-		if (AudioServer::get_singleton()->get_bus_name(i) == String(p_name)) {
-			return p_name;
-		}
-	}
-	return "Master";
-}
-
 Area::Area() :
-		AreaNode(0.1, _area3d_monitor_rules(), false) {
-	// A fresh server area differs from the node's defaults only in these.
-	set_gravity(9.8);
-	set_gravity_vector(Vector3(0, -1, 0));
-	set_monitoring(true);
-	set_monitorable(true);
+		AreaNode(0.1, _area3d_monitor_rules(), false, true) {
+	_set_fresh_defaults(9.8, Vector3(0, -1, 0));
 }
 
 Area::~Area() {
 }
 
-void Area::set_space_override_mode(SpaceOverride p_mode) {
-	ERR_FAIL_INDEX((int)p_mode, SPACE_OVERRIDE_REPLACE_COMBINE + 1);
-	space_override = p_mode;
-	_area3d_ps()->area_set_space_override_mode(get_rid(), PhysicsServer::AreaSpaceOverrideMode(p_mode));
-}
-
-void Area::set_monitoring(bool p_enable) {
-	const bool locked = monitor.is_locked();
-	ERR_FAIL_COND(locked);
-	if (p_enable == monitoring) {
-		return;
-	}
-	monitoring = p_enable;
-	if (monitoring) {
-		_area3d_ps()->area_set_monitor_callback(get_rid(), this, "_body_inout");
-		_area3d_ps()->area_set_area_monitor_callback(get_rid(), this, "_area_inout");
-	} else {
-		_area3d_ps()->area_set_monitor_callback(get_rid(), nullptr, StringName());
-		_area3d_ps()->area_set_area_monitor_callback(get_rid(), nullptr, StringName());
-		_clear_monitoring();
-	}
-}
-
 void Area::set_monitorable(bool p_enable) {
 	const bool locked = monitor.is_locked();
 	ERR_FAIL_COND(locked || (is_inside_tree() && PhysicsServer::get_singleton()->is_flushing_queries()));
-	if (p_enable == monitorable) {
-		return;
-	}
-	monitorable = p_enable;
-	_area3d_ps()->area_set_monitorable(get_rid(), monitorable);
+	_set_monitorable(p_enable);
 }
 
 // The server hands instance ids over as 32-bit ints: widened with their sign.
@@ -83,30 +38,19 @@ void Area::_area_inout(int p_status, const RID &p_area, int p_instance, int p_ar
 	monitor.report(this, monitor.areas, p_status == PhysicsServer::AREA_BODY_ADDED, ObjectID(int64_t(p_instance)), p_area_shape, p_self_shape);
 }
 
-void Area::_notification(int p_what) {
-	_area_notification(p_what);
-}
-
 StringName Area::get_audio_bus() const {
-	return _area3d_existing_bus(audio_bus);
+	return area_existing_bus(audio_bus);
 }
 
 StringName Area::get_reverb_bus() const {
-	return _area3d_existing_bus(reverb_bus);
+	return area_existing_bus(reverb_bus);
 }
 
 void Area::_validate_property(PropertyInfo &p_property) const {
 	if (p_property.name != "audio_bus_name" && p_property.name != "reverb_bus_name") {
 		return;
 	}
-	String options;
-	for (int i = 0; i < AudioServer::get_singleton()->get_bus_count(); i++) {
-		if (i > 0) {
-			options += ",";
-		}
-		options += AudioServer::get_singleton()->get_bus_name(i);
-	}
-	p_property.hint_string = options;
+	p_property.hint_string = area_bus_choices();
 }
 
 void Area::_bind_methods() {
@@ -114,8 +58,8 @@ void Area::_bind_methods() {
 	ClassDB::bind_method("_body_exit_tree", own(&Area::_body_exit_tree));
 	ClassDB::bind_method("_area_enter_tree", own(&Area::_area_enter_tree));
 	ClassDB::bind_method("_area_exit_tree", own(&Area::_area_exit_tree));
-	ClassDB::bind_method("set_space_override_mode", &Area::set_space_override_mode);
-	ClassDB::bind_method("get_space_override_mode", &Area::get_space_override_mode);
+	ClassDB::bind_method("set_space_override_mode", own(&Area::set_space_override_mode));
+	ClassDB::bind_method("get_space_override_mode", own(&Area::get_space_override_mode));
 	ClassDB::bind_method("set_gravity_is_point", own(&Area::set_gravity_is_point));
 	ClassDB::bind_method("is_gravity_a_point", own(&Area::is_gravity_a_point));
 	ClassDB::bind_method("set_gravity_distance_scale", own(&Area::set_gravity_distance_scale));
@@ -140,7 +84,7 @@ void Area::_bind_methods() {
 	ClassDB::bind_method("get_collision_layer_bit", own(&Area::get_collision_layer_bit));
 	ClassDB::bind_method("set_monitorable", &Area::set_monitorable);
 	ClassDB::bind_method("is_monitorable", own(&Area::is_monitorable));
-	ClassDB::bind_method("set_monitoring", &Area::set_monitoring);
+	ClassDB::bind_method("set_monitoring", own(&Area::set_monitoring));
 	ClassDB::bind_method("is_monitoring", own(&Area::is_monitoring));
 	ClassDB::bind_method("get_overlapping_bodies", own(&Area::get_overlapping_bodies));
 	ClassDB::bind_method("get_overlapping_areas", own(&Area::get_overlapping_areas));
@@ -161,33 +105,7 @@ void Area::_bind_methods() {
 	ClassDB::bind_method("set_reverb_uniformity", &Area::set_reverb_uniformity);
 	ClassDB::bind_method("get_reverb_uniformity", &Area::get_reverb_uniformity);
 
-	const struct {
-		const char *prefix, *hint;
-	} kinds[] = { { "body", "Node" }, { "area", "Area" } };
-	for (const auto &k : kinds) {
-		const String p = k.prefix;
-		const String self_shape = p == "body" ? "area_shape" : "self_shape";
-		for (const char *what : { "_shape_entered", "_shape_exited" }) {
-			ADD_SIGNAL(MethodInfo(p + what, PropertyInfo(Variant::INT, p + "_id"), PropertyInfo(Variant::OBJECT, p, PROPERTY_HINT_RESOURCE_TYPE, k.hint), PropertyInfo(Variant::INT, p + "_shape"), PropertyInfo(Variant::INT, self_shape)));
-		}
-		for (const char *what : { "_entered", "_exited" }) {
-			ADD_SIGNAL(MethodInfo(p + what, PropertyInfo(Variant::OBJECT, p, PROPERTY_HINT_RESOURCE_TYPE, k.hint)));
-		}
-	}
-
-	ADD_PROPERTY(PropertyInfo(Variant::INT, "space_override", PROPERTY_HINT_ENUM, "Disabled,Combine,Combine-Replace,Replace,Replace-Combine"), "set_space_override_mode", "get_space_override_mode");
-	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "gravity_point"), "set_gravity_is_point", "is_gravity_a_point");
-	ADD_PROPERTY(PropertyInfo(Variant::REAL, "gravity_distance_scale", PROPERTY_HINT_EXP_RANGE, "0,1024,0.001,or_greater"), "set_gravity_distance_scale", "get_gravity_distance_scale");
-	ADD_PROPERTY(PropertyInfo(Variant::VECTOR3, "gravity_vec"), "set_gravity_vector", "get_gravity_vector");
-	ADD_PROPERTY(PropertyInfo(Variant::REAL, "gravity", PROPERTY_HINT_RANGE, "-1024,1024,0.01"), "set_gravity", "get_gravity");
-	ADD_PROPERTY(PropertyInfo(Variant::REAL, "linear_damp", PROPERTY_HINT_RANGE, "0,100,0.001,or_greater"), "set_linear_damp", "get_linear_damp");
-	ADD_PROPERTY(PropertyInfo(Variant::REAL, "angular_damp", PROPERTY_HINT_RANGE, "0,100,0.001,or_greater"), "set_angular_damp", "get_angular_damp");
-	ADD_PROPERTY(PropertyInfo(Variant::INT, "priority", PROPERTY_HINT_RANGE, "0,128,1"), "set_priority", "get_priority");
-	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "monitoring"), "set_monitoring", "is_monitoring");
-	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "monitorable"), "set_monitorable", "is_monitorable");
-	ADD_GROUP("Collision", "collision_");
-	ADD_PROPERTY(PropertyInfo(Variant::INT, "collision_layer", PROPERTY_HINT_LAYERS_3D_PHYSICS), "set_collision_layer", "get_collision_layer");
-	ADD_PROPERTY(PropertyInfo(Variant::INT, "collision_mask", PROPERTY_HINT_LAYERS_3D_PHYSICS), "set_collision_mask", "get_collision_mask");
+	_bind_signals_and_properties(Variant::VECTOR3, "-1024,1024,0.01", PROPERTY_HINT_LAYERS_3D_PHYSICS);
 	ADD_GROUP("Audio Bus", "audio_bus_");
 	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "audio_bus_override"), "set_audio_bus_override", "is_overriding_audio_bus");
 	ADD_PROPERTY(PropertyInfo(Variant::STRING, "audio_bus_name", PROPERTY_HINT_ENUM, ""), "set_audio_bus", "get_audio_bus");
@@ -197,9 +115,5 @@ void Area::_bind_methods() {
 	ADD_PROPERTY(PropertyInfo(Variant::REAL, "reverb_bus_amount", PROPERTY_HINT_RANGE, "0,1,0.01"), "set_reverb_amount", "get_reverb_amount");
 	ADD_PROPERTY(PropertyInfo(Variant::REAL, "reverb_bus_uniformity", PROPERTY_HINT_RANGE, "0,1,0.01"), "set_reverb_uniformity", "get_reverb_uniformity");
 
-	BIND_CONSTANT(SPACE_OVERRIDE_DISABLED);
-	BIND_CONSTANT(SPACE_OVERRIDE_COMBINE);
-	BIND_CONSTANT(SPACE_OVERRIDE_COMBINE_REPLACE);
-	BIND_CONSTANT(SPACE_OVERRIDE_REPLACE);
-	BIND_CONSTANT(SPACE_OVERRIDE_REPLACE_COMBINE);
+	_bind_space_override_constants();
 }

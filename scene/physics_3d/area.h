@@ -17,17 +17,6 @@ class PhysicsServer;
 class Area : public AreaNode<Area, CollisionObject, PhysicsServer, Vector3> {
 	QVCLASS(Area, CollisionObject);
 
-public:
-	enum SpaceOverride : int {
-		SPACE_OVERRIDE_DISABLED,
-		SPACE_OVERRIDE_COMBINE,
-		SPACE_OVERRIDE_COMBINE_REPLACE,
-		SPACE_OVERRIDE_REPLACE,
-		SPACE_OVERRIDE_REPLACE_COMBINE
-	};
-
-private:
-	SpaceOverride space_override = SPACE_OVERRIDE_DISABLED;
 	bool audio_bus_override = false;
 	StringName audio_bus = "Master";
 	bool use_reverb_bus = false;
@@ -39,14 +28,10 @@ private:
 	void _area_inout(int p_status, const RID &p_area, int p_instance, int p_area_shape, int p_self_shape);
 
 protected:
-	void _notification(int p_what);
 	static void _bind_methods();
 	void _validate_property(PropertyInfo &p_property) const override;
 
 public:
-	void set_space_override_mode(SpaceOverride p_mode);
-	SpaceOverride get_space_override_mode() const { return space_override; }
-	void set_monitoring(bool p_enable);
 	void set_monitorable(bool p_enable);
 
 	void set_audio_bus_override(bool p_override) { audio_bus_override = p_override; }
