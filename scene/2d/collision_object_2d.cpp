@@ -14,14 +14,7 @@ static Physics2DServer *_co2d_ps() {
 }
 
 CollisionObject2D::CollisionObject2D(RID p_rid, bool p_area) :
-		area(p_area),
-		rid(p_rid) {
-	set_notify_transform(true);
-	if (area) {
-		_co2d_ps()->area_attach_object_instance_id(rid, get_instance_id());
-	} else {
-		_co2d_ps()->body_attach_object_instance_id(rid, uint32_t(get_instance_id()));
-	}
+		CollisionObjectNode(p_rid, p_area) {
 }
 
 CollisionObject2D::~CollisionObject2D() {
@@ -55,19 +48,11 @@ void CollisionObject2D::_notification(int p_what) {
 			_push_transform();
 			const Ref<World2D> world = get_world_2d();
 			const RID space = world.is_valid() ? world->get_space() : RID();
-			if (area) {
-				ps->area_set_space(rid, space);
-			} else {
-				ps->body_set_space(rid, space);
-			}
+			_set_space(space);
 			_update_pickable();
 		} break;
 		case NOTIFICATION_EXIT_TREE:
-			if (area) {
-				ps->area_set_space(rid, RID());
-			} else {
-				ps->body_set_space(rid, RID());
-			}
+			_set_space(RID());
 			break;
 		case NOTIFICATION_VISIBILITY_CHANGED:
 			if (is_inside_tree()) {
@@ -114,45 +99,15 @@ void CollisionObject2D::set_pickable(bool p_enabled) {
 	_update_pickable();
 }
 
-uint32_t CollisionObject2D::create_shape_owner(Object *p_owner) {
-	return shapes.create_shape_owner(p_owner);
-}
-
-void CollisionObject2D::remove_shape_owner(uint32_t owner) {
-	shapes.remove_shape_owner(_co2d_ps(), rid, area, owner);
-}
-
 void CollisionObject2D::get_shape_owners(List<uint32_t> *r_owners) const {
 	for (const Map<uint32_t, ShapeData>::Element *E = shapes.front(); E; E = E->next()) {
 		r_owners->push_back(E->key());
 	}
 }
 
-Array CollisionObject2D::_get_shape_owners() const {
-	return shapes._get_shape_owners();
-}
-
-void CollisionObject2D::shape_owner_set_transform(uint32_t p_owner, const Transform2D &p_transform) {
-	shapes.shape_owner_set_transform(_co2d_ps(), rid, area, p_owner, p_transform);
-}
-
 Transform2D CollisionObject2D::shape_owner_get_transform(uint32_t p_owner) const {
 	ERR_FAIL_COND_V(!shapes.has(p_owner), Transform2D());
 	return shapes[p_owner].transform;
-}
-
-Object *CollisionObject2D::shape_owner_get_owner(uint32_t p_owner) const {
-	ERR_FAIL_COND_V(!shapes.has(p_owner), NULL);
-	return shapes[p_owner].owner;
-}
-
-void CollisionObject2D::shape_owner_set_disabled(uint32_t p_owner, bool p_disabled) {
-	shapes.shape_owner_set_disabled(_co2d_ps(), rid, area, p_owner, p_disabled);
-}
-
-bool CollisionObject2D::is_shape_owner_disabled(uint32_t p_owner) const {
-	ERR_FAIL_COND_V(!shapes.has(p_owner), false);
-	return shapes[p_owner].disabled;
 }
 
 // One-way collision is a body setting: an area ignores it, silently.
@@ -190,42 +145,10 @@ float CollisionObject2D::get_shape_owner_one_way_collision_margin(uint32_t p_own
 	return shapes[p_owner].one_way_collision_margin;
 }
 
-void CollisionObject2D::shape_owner_add_shape(uint32_t p_owner, const Ref<Shape2D> &p_shape) {
-	shapes.shape_owner_add_shape(_co2d_ps(), rid, area, p_owner, p_shape);
-}
-
-int CollisionObject2D::shape_owner_get_shape_count(uint32_t p_owner) const {
-	return shapes.shape_owner_get_shape_count(p_owner);
-}
-
 Ref<Shape2D> CollisionObject2D::shape_owner_get_shape(uint32_t p_owner, int p_shape) const {
 	ERR_FAIL_COND_V(!shapes.has(p_owner), Ref<Shape2D>());
 	ERR_FAIL_INDEX_V(p_shape, shapes[p_owner].shapes.size(), Ref<Shape2D>());
 	return shapes[p_owner].shapes[p_shape].shape;
-}
-
-int CollisionObject2D::shape_owner_get_shape_index(uint32_t p_owner, int p_shape) const {
-	return shapes.shape_owner_get_shape_index(p_owner, p_shape);
-}
-
-void CollisionObject2D::shape_owner_remove_shape(uint32_t p_owner, int p_shape) {
-	shapes.shape_owner_remove_shape(_co2d_ps(), rid, area, p_owner, p_shape);
-}
-
-void CollisionObject2D::shape_owner_clear_shapes(uint32_t p_owner) {
-	shapes.shape_owner_clear_shapes(_co2d_ps(), rid, area, p_owner);
-}
-
-uint32_t CollisionObject2D::shape_find_owner(int p_shape_index) const {
-	return shapes.shape_find_owner(p_shape_index);
-}
-
-String CollisionObject2D::get_configuration_warning() const {
-	String warning = Node2D::get_configuration_warning();
-	if (shapes.empty() && !warning.empty()) {
-		warning += "\n\n";
-	}
-	return warning;
 }
 
 void CollisionObject2D::_mouse_enter() {
@@ -268,25 +191,25 @@ void CollisionObject2D::_bind_methods() {
 	ClassDB::bind_method("get_rid", &CollisionObject2D::get_rid);
 	ClassDB::bind_method("set_pickable", &CollisionObject2D::set_pickable);
 	ClassDB::bind_method("is_pickable", &CollisionObject2D::is_pickable);
-	ClassDB::bind_method("create_shape_owner", &CollisionObject2D::create_shape_owner);
-	ClassDB::bind_method("remove_shape_owner", &CollisionObject2D::remove_shape_owner);
-	ClassDB::bind_method("get_shape_owners", &CollisionObject2D::_get_shape_owners);
-	ClassDB::bind_method("shape_owner_set_transform", &CollisionObject2D::shape_owner_set_transform);
+	ClassDB::bind_method("create_shape_owner", own(&CollisionObject2D::create_shape_owner));
+	ClassDB::bind_method("remove_shape_owner", own(&CollisionObject2D::remove_shape_owner));
+	ClassDB::bind_method("get_shape_owners", own(&CollisionObject2D::_get_shape_owners));
+	ClassDB::bind_method("shape_owner_set_transform", own(&CollisionObject2D::shape_owner_set_transform));
 	ClassDB::bind_method("shape_owner_get_transform", &CollisionObject2D::shape_owner_get_transform);
-	ClassDB::bind_method("shape_owner_get_owner", &CollisionObject2D::shape_owner_get_owner);
-	ClassDB::bind_method("shape_owner_set_disabled", &CollisionObject2D::shape_owner_set_disabled);
-	ClassDB::bind_method("is_shape_owner_disabled", &CollisionObject2D::is_shape_owner_disabled);
+	ClassDB::bind_method("shape_owner_get_owner", own(&CollisionObject2D::shape_owner_get_owner));
+	ClassDB::bind_method("shape_owner_set_disabled", own(&CollisionObject2D::shape_owner_set_disabled));
+	ClassDB::bind_method("is_shape_owner_disabled", own(&CollisionObject2D::is_shape_owner_disabled));
 	ClassDB::bind_method("shape_owner_set_one_way_collision", &CollisionObject2D::shape_owner_set_one_way_collision);
 	ClassDB::bind_method("is_shape_owner_one_way_collision_enabled", &CollisionObject2D::is_shape_owner_one_way_collision_enabled);
 	ClassDB::bind_method("shape_owner_set_one_way_collision_margin", &CollisionObject2D::shape_owner_set_one_way_collision_margin);
 	ClassDB::bind_method("get_shape_owner_one_way_collision_margin", &CollisionObject2D::get_shape_owner_one_way_collision_margin);
-	ClassDB::bind_method("shape_owner_add_shape", &CollisionObject2D::shape_owner_add_shape);
-	ClassDB::bind_method("shape_owner_get_shape_count", &CollisionObject2D::shape_owner_get_shape_count);
+	ClassDB::bind_method("shape_owner_add_shape", own(&CollisionObject2D::shape_owner_add_shape));
+	ClassDB::bind_method("shape_owner_get_shape_count", own(&CollisionObject2D::shape_owner_get_shape_count));
 	ClassDB::bind_method("shape_owner_get_shape", &CollisionObject2D::shape_owner_get_shape);
-	ClassDB::bind_method("shape_owner_get_shape_index", &CollisionObject2D::shape_owner_get_shape_index);
-	ClassDB::bind_method("shape_owner_remove_shape", &CollisionObject2D::shape_owner_remove_shape);
-	ClassDB::bind_method("shape_owner_clear_shapes", &CollisionObject2D::shape_owner_clear_shapes);
-	ClassDB::bind_method("shape_find_owner", &CollisionObject2D::shape_find_owner);
+	ClassDB::bind_method("shape_owner_get_shape_index", own(&CollisionObject2D::shape_owner_get_shape_index));
+	ClassDB::bind_method("shape_owner_remove_shape", own(&CollisionObject2D::shape_owner_remove_shape));
+	ClassDB::bind_method("shape_owner_clear_shapes", own(&CollisionObject2D::shape_owner_clear_shapes));
+	ClassDB::bind_method("shape_find_owner", own(&CollisionObject2D::shape_find_owner));
 
 	ADD_SIGNAL(MethodInfo("input_event", PropertyInfo(Variant::OBJECT, "viewport", PROPERTY_HINT_RESOURCE_TYPE, "Node"), PropertyInfo(Variant::OBJECT, "event", PROPERTY_HINT_RESOURCE_TYPE, "InputEvent"), PropertyInfo(Variant::INT, "shape_idx")));
 	ADD_SIGNAL(MethodInfo("mouse_entered"));

@@ -15,32 +15,25 @@
 #include "core/templates/map.h"
 #include "scene/2d/node_2d.h"
 #include "scene/main/viewport_sides.h"
-#include "scene/physics_common/shape_owners.h"
+#include "scene/physics_common/collision_object_node.h"
 #include "scene/resources/shape_2d.h"
+#include "servers/physics_2d_server.h"
 
-class CollisionObject2D : public Node2D, public PickTarget2D {
+// One shape owner of a 2D collision object.
+struct CollisionObject2DShapeData : ShapeOwnerData<Ref<Shape2D>, Transform2D> {
+	using Shape = Entry;
+	bool one_way_collision = false; // bodies only
+	float one_way_collision_margin = 0; // bodies only
+};
+
+class CollisionObject2D : public CollisionObjectNode<CollisionObject2D, Node2D, Physics2DServer, CollisionObject2DShapeData, Transform2D, Ref<Shape2D>>, public PickTarget2D {
 	QVCLASS(CollisionObject2D, Node2D);
 
 public:
-	struct ShapeData {
-		struct Shape {
-			Ref<Shape2D> shape; // held while the server uses it
-			int index = 0; // position in the server object's shape list
-		};
-		using Entry = Shape; // the name the shape owner table knows it by
-		Object *owner = nullptr; // who registered the owner; never dereferenced here
-		Transform2D transform; // local transform of every shape of the owner
-		Vector<Shape> shapes; // in insertion order; server indices increase along it
-		bool disabled = false;
-		bool one_way_collision = false; // bodies only
-		float one_way_collision_margin = 0; // bodies only
-	};
+	using ShapeData = CollisionObject2DShapeData;
 
 private:
-	bool area; // the server object is an area (else a body); fixed
-	RID rid; // the server body or area; owned, fixed
 	bool pickable = true; // the input_pickable property
-	ShapeOwners<ShapeData> shapes; // owner id -> owner, walked in ascending id order; mirrors the server list
 	bool transform_push_disabled = false; // the kinematic body's sync-to-physics mode moves it
 
 	void _update_pickable();
@@ -53,37 +46,21 @@ protected:
 
 public:
 	RID get_rid() const { return rid; }
-	bool is_area() const { return area; }
 
 	void set_pickable(bool p_enabled);
 	bool is_pickable() const { return pickable; }
 	void set_transform_push_disabled(bool p_disabled) { transform_push_disabled = p_disabled; }
 
-	uint32_t create_shape_owner(Object *p_owner);
-	void remove_shape_owner(uint32_t p_owner);
 	void get_shape_owners(List<uint32_t> *r_owners) const;
-	Array _get_shape_owners() const;
 
-	void shape_owner_set_transform(uint32_t p_owner, const Transform2D &p_transform);
 	Transform2D shape_owner_get_transform(uint32_t p_owner) const;
-	Object *shape_owner_get_owner(uint32_t p_owner) const;
 
-	void shape_owner_set_disabled(uint32_t p_owner, bool p_disabled);
-	bool is_shape_owner_disabled(uint32_t p_owner) const;
 	void shape_owner_set_one_way_collision(uint32_t p_owner, bool p_enable);
 	bool is_shape_owner_one_way_collision_enabled(uint32_t p_owner) const;
 	void shape_owner_set_one_way_collision_margin(uint32_t p_owner, float p_margin);
 	float get_shape_owner_one_way_collision_margin(uint32_t p_owner) const;
 
-	void shape_owner_add_shape(uint32_t p_owner, const Ref<Shape2D> &p_shape);
-	int shape_owner_get_shape_count(uint32_t p_owner) const;
 	Ref<Shape2D> shape_owner_get_shape(uint32_t p_owner, int p_shape) const;
-	int shape_owner_get_shape_index(uint32_t p_owner, int p_shape) const;
-	void shape_owner_remove_shape(uint32_t p_owner, int p_shape);
-	void shape_owner_clear_shapes(uint32_t p_owner);
-	uint32_t shape_find_owner(int p_shape_index) const;
-
-	String get_configuration_warning() const override;
 
 	void _mouse_enter() override;
 	void _mouse_exit() override;
@@ -91,8 +68,6 @@ public:
 
 	~CollisionObject2D() override;
 };
-
-DECLARE_RELOCATABLE(CollisionObject2D::ShapeData::Shape);
 
 // What a shape node (collision shape, collision polygon) keeps of its shape
 // owner on a collision object parent, with the settings it passes to it.

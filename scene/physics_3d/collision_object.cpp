@@ -11,14 +11,7 @@ static PhysicsServer *_co3d_ps() {
 }
 
 CollisionObject::CollisionObject(RID p_rid, bool p_area) :
-		area(p_area),
-		rid(p_rid) {
-	set_notify_transform(true);
-	if (area) {
-		_co3d_ps()->area_attach_object_instance_id(rid, get_instance_id());
-	} else {
-		_co3d_ps()->body_attach_object_instance_id(rid, uint32_t(get_instance_id()));
-	}
+		CollisionObjectNode(p_rid, p_area) {
 }
 
 CollisionObject::~CollisionObject() {
@@ -35,25 +28,16 @@ void CollisionObject::_push_transform() {
 }
 
 void CollisionObject::_notification(int p_what) {
-	PhysicsServer *ps = _co3d_ps();
 	switch (p_what) {
 		case NOTIFICATION_ENTER_WORLD: {
 			_push_transform();
 			const Ref<World> world = get_world();
 			const RID space = world.is_valid() ? world->get_space() : RID();
-			if (area) {
-				ps->area_set_space(rid, space);
-			} else {
-				ps->body_set_space(rid, space);
-			}
+			_set_space(space);
 			_update_pickable();
 		} break;
 		case NOTIFICATION_EXIT_WORLD:
-			if (area) {
-				ps->area_set_space(rid, RID());
-			} else {
-				ps->body_set_space(rid, RID());
-			}
+			_set_space(RID());
 			break;
 		case NOTIFICATION_VISIBILITY_CHANGED:
 			_update_pickable();
@@ -83,78 +67,15 @@ void CollisionObject::set_ray_pickable(bool p_ray_pickable) {
 	_update_pickable();
 }
 
-uint32_t CollisionObject::create_shape_owner(Object *p_owner) {
-	return shapes.create_shape_owner(p_owner);
-}
-
-void CollisionObject::remove_shape_owner(uint32_t owner) {
-	shapes.remove_shape_owner(_co3d_ps(), rid, area, owner);
-}
-
-Array CollisionObject::_get_shape_owners() const {
-	return shapes._get_shape_owners();
-}
-
-void CollisionObject::shape_owner_set_transform(uint32_t p_owner, const Transform &p_transform) {
-	shapes.shape_owner_set_transform(_co3d_ps(), rid, area, p_owner, p_transform);
-}
-
 Transform CollisionObject::shape_owner_get_transform(uint32_t p_owner) const {
 	ERR_FAIL_COND_V(!shapes.has(p_owner), Transform());
 	return shapes[p_owner].transform;
-}
-
-Object *CollisionObject::shape_owner_get_owner(uint32_t p_owner) const {
-	ERR_FAIL_COND_V(!shapes.has(p_owner), NULL);
-	return shapes[p_owner].owner;
-}
-
-void CollisionObject::shape_owner_set_disabled(uint32_t p_owner, bool p_disabled) {
-	shapes.shape_owner_set_disabled(_co3d_ps(), rid, area, p_owner, p_disabled);
-}
-
-bool CollisionObject::is_shape_owner_disabled(uint32_t p_owner) const {
-	ERR_FAIL_COND_V(!shapes.has(p_owner), false);
-	return shapes[p_owner].disabled;
-}
-
-void CollisionObject::shape_owner_add_shape(uint32_t p_owner, const Ref<Shape> &p_shape) {
-	shapes.shape_owner_add_shape(_co3d_ps(), rid, area, p_owner, p_shape);
-}
-
-int CollisionObject::shape_owner_get_shape_count(uint32_t p_owner) const {
-	return shapes.shape_owner_get_shape_count(p_owner);
 }
 
 Ref<Shape> CollisionObject::shape_owner_get_shape(uint32_t p_owner, int p_shape) const {
 	ERR_FAIL_COND_V(!shapes.has(p_owner), Ref<Shape>());
 	ERR_FAIL_INDEX_V(p_shape, shapes[p_owner].shapes.size(), Ref<Shape>());
 	return shapes[p_owner].shapes[p_shape].shape;
-}
-
-int CollisionObject::shape_owner_get_shape_index(uint32_t p_owner, int p_shape) const {
-	return shapes.shape_owner_get_shape_index(p_owner, p_shape);
-}
-
-void CollisionObject::shape_owner_remove_shape(uint32_t p_owner, int p_shape) {
-	shapes.shape_owner_remove_shape(_co3d_ps(), rid, area, p_owner, p_shape);
-}
-
-void CollisionObject::shape_owner_clear_shapes(uint32_t p_owner) {
-	shapes.shape_owner_clear_shapes(_co3d_ps(), rid, area, p_owner);
-}
-
-uint32_t CollisionObject::shape_find_owner(int p_shape_index) const {
-	return shapes.shape_find_owner(p_shape_index);
-}
-
-// The "no shape" advice has an empty text, so only its separator shows.
-String CollisionObject::get_configuration_warning() const {
-	String warning = Spatial::get_configuration_warning();
-	if (shapes.empty() && !warning.empty()) {
-		warning += "\n\n";
-	}
-	return warning;
 }
 
 void CollisionObject::_input_event(Object *p_camera, const Ref<InputEvent> &p_event, const Vector3 &p_position, const Vector3 &p_normal, int p_shape) {
@@ -190,21 +111,21 @@ void CollisionObject::_bind_methods() {
 	ClassDB::bind_method("set_capture_input_on_drag", &CollisionObject::set_capture_input_on_drag);
 	ClassDB::bind_method("get_capture_input_on_drag", &CollisionObject::get_capture_input_on_drag);
 	ClassDB::bind_method("get_rid", &CollisionObject::get_rid);
-	ClassDB::bind_method("create_shape_owner", &CollisionObject::create_shape_owner);
-	ClassDB::bind_method("remove_shape_owner", &CollisionObject::remove_shape_owner);
-	ClassDB::bind_method("get_shape_owners", &CollisionObject::_get_shape_owners);
-	ClassDB::bind_method("shape_owner_set_transform", &CollisionObject::shape_owner_set_transform);
+	ClassDB::bind_method("create_shape_owner", own(&CollisionObject::create_shape_owner));
+	ClassDB::bind_method("remove_shape_owner", own(&CollisionObject::remove_shape_owner));
+	ClassDB::bind_method("get_shape_owners", own(&CollisionObject::_get_shape_owners));
+	ClassDB::bind_method("shape_owner_set_transform", own(&CollisionObject::shape_owner_set_transform));
 	ClassDB::bind_method("shape_owner_get_transform", &CollisionObject::shape_owner_get_transform);
-	ClassDB::bind_method("shape_owner_get_owner", &CollisionObject::shape_owner_get_owner);
-	ClassDB::bind_method("shape_owner_set_disabled", &CollisionObject::shape_owner_set_disabled);
-	ClassDB::bind_method("is_shape_owner_disabled", &CollisionObject::is_shape_owner_disabled);
-	ClassDB::bind_method("shape_owner_add_shape", &CollisionObject::shape_owner_add_shape);
-	ClassDB::bind_method("shape_owner_get_shape_count", &CollisionObject::shape_owner_get_shape_count);
+	ClassDB::bind_method("shape_owner_get_owner", own(&CollisionObject::shape_owner_get_owner));
+	ClassDB::bind_method("shape_owner_set_disabled", own(&CollisionObject::shape_owner_set_disabled));
+	ClassDB::bind_method("is_shape_owner_disabled", own(&CollisionObject::is_shape_owner_disabled));
+	ClassDB::bind_method("shape_owner_add_shape", own(&CollisionObject::shape_owner_add_shape));
+	ClassDB::bind_method("shape_owner_get_shape_count", own(&CollisionObject::shape_owner_get_shape_count));
 	ClassDB::bind_method("shape_owner_get_shape", &CollisionObject::shape_owner_get_shape);
-	ClassDB::bind_method("shape_owner_get_shape_index", &CollisionObject::shape_owner_get_shape_index);
-	ClassDB::bind_method("shape_owner_remove_shape", &CollisionObject::shape_owner_remove_shape);
-	ClassDB::bind_method("shape_owner_clear_shapes", &CollisionObject::shape_owner_clear_shapes);
-	ClassDB::bind_method("shape_find_owner", &CollisionObject::shape_find_owner);
+	ClassDB::bind_method("shape_owner_get_shape_index", own(&CollisionObject::shape_owner_get_shape_index));
+	ClassDB::bind_method("shape_owner_remove_shape", own(&CollisionObject::shape_owner_remove_shape));
+	ClassDB::bind_method("shape_owner_clear_shapes", own(&CollisionObject::shape_owner_clear_shapes));
+	ClassDB::bind_method("shape_find_owner", own(&CollisionObject::shape_find_owner));
 
 	MethodInfo input_event("input_event", PropertyInfo(Variant::OBJECT, "camera", PROPERTY_HINT_RESOURCE_TYPE, "Node"), PropertyInfo(Variant::OBJECT, "event", PROPERTY_HINT_RESOURCE_TYPE, "InputEvent"), PropertyInfo(Variant::VECTOR3, "click_position"), PropertyInfo(Variant::VECTOR3, "click_normal"));
 	input_event.arguments.push_back(PropertyInfo(Variant::INT, "shape_idx"));

@@ -17,31 +17,19 @@
 #include "scene/3d/physics_sides.h"
 #include "scene/3d/spatial.h"
 #include "scene/main/viewport_sides.h"
-#include "scene/physics_common/shape_owners.h"
+#include "scene/physics_common/collision_object_node.h"
 #include "scene/resources/shape.h"
+#include "servers/physics_server.h"
 
 class InputEvent;
 
-class CollisionObject : public Spatial, public PickTarget3D, public CollisionObjectSide {
+class CollisionObject : public CollisionObjectNode<CollisionObject, Spatial, PhysicsServer, ShapeOwnerData<Ref<Shape>, Transform>, Transform, Ref<Shape>>, public PickTarget3D, public CollisionObjectSide {
 	QVCLASS(CollisionObject, Spatial);
 
 public:
-	struct ShapeData {
-		struct ShapeBase {
-			Ref<Shape> shape; // held while the server uses it
-			int index = 0; // position in the server object's shape list
-		};
-		using Entry = ShapeBase; // the name the shape owner table knows it by
-		Object *owner = nullptr; // who made the owner; never dereferenced here
-		Transform transform; // local transform of every shape of the owner
-		Vector<ShapeBase> shapes; // in insertion order
-		bool disabled = false;
-	};
+	using ShapeData = ShapeOwnerData<Ref<Shape>, Transform>;
 
 private:
-	bool area; // the server object is an area (else a body); fixed
-	RID rid; // the server body or area; owned, fixed
-	ShapeOwners<ShapeData> shapes; // owner id -> owner, walked in ascending id order; mirrors the server list
 	bool capture_input_on_drag = false;
 	bool ray_pickable = true;
 
@@ -55,7 +43,6 @@ protected:
 
 public:
 	RID get_rid() const override { return rid; }
-	bool is_area() const { return area; }
 
 	void set_ray_pickable(bool p_ray_pickable);
 	bool is_ray_pickable() const { return ray_pickable; }
@@ -63,23 +50,8 @@ public:
 	bool get_capture_input_on_drag() const override { return capture_input_on_drag; }
 	Transform get_global_transform() const override { return Spatial::get_global_transform(); }
 
-	uint32_t create_shape_owner(Object *p_owner);
-	void remove_shape_owner(uint32_t owner);
-	Array _get_shape_owners() const;
-	void shape_owner_set_transform(uint32_t p_owner, const Transform &p_transform);
 	Transform shape_owner_get_transform(uint32_t p_owner) const;
-	Object *shape_owner_get_owner(uint32_t p_owner) const;
-	void shape_owner_set_disabled(uint32_t p_owner, bool p_disabled);
-	bool is_shape_owner_disabled(uint32_t p_owner) const;
-	void shape_owner_add_shape(uint32_t p_owner, const Ref<Shape> &p_shape);
-	int shape_owner_get_shape_count(uint32_t p_owner) const;
 	Ref<Shape> shape_owner_get_shape(uint32_t p_owner, int p_shape) const;
-	int shape_owner_get_shape_index(uint32_t p_owner, int p_shape) const;
-	void shape_owner_remove_shape(uint32_t p_owner, int p_shape);
-	void shape_owner_clear_shapes(uint32_t p_owner);
-	uint32_t shape_find_owner(int p_shape_index) const;
-
-	String get_configuration_warning() const override;
 
 	void _input_event(Object *p_camera, const Ref<InputEvent> &p_event, const Vector3 &p_position, const Vector3 &p_normal, int p_shape) override;
 	void _mouse_enter() override;
@@ -87,7 +59,5 @@ public:
 
 	~CollisionObject() override;
 };
-
-DECLARE_RELOCATABLE(CollisionObject::ShapeData::ShapeBase);
 
 #endif // QV_COLLISION_OBJECT_H

@@ -7,12 +7,35 @@
 // whose indices stay contiguous: adding appends, removing moves every
 // later shape down one place and the table follows. The collision object
 // passes its dimension's server, its server object and whether that is an
-// area in; T_ShapeData names its shape entry type Entry.
+// area in; T_ShapeData is a ShapeOwnerData or derives from one.
 
 #include "core/base/error_macros.h"
+#include "core/base/relocatable.h"
 #include "core/templates/map.h"
 #include "core/templates/rid.h"
+#include "core/templates/vector.h"
 #include "core/variant/array.h"
+
+// One shape of a shape owner.
+template <class T_ShapeRef>
+struct ShapeOwnerEntry {
+	T_ShapeRef shape; // held while the server uses it
+	int index = 0; // position in the server object's shape list
+};
+
+template <class T_ShapeRef>
+struct is_relocatable<ShapeOwnerEntry<T_ShapeRef>> : std::true_type {};
+
+// One shape owner: what a collision object of either dimension keeps of
+// it (the 2D one adds its one-way collision settings).
+template <class T_ShapeRef, class T_Transform>
+struct ShapeOwnerData {
+	using Entry = ShapeOwnerEntry<T_ShapeRef>; // the name the shape owner table knows it by
+	Object *owner = nullptr; // who made the owner; never dereferenced here
+	T_Transform transform; // local transform of every shape of the owner
+	Vector<Entry> shapes; // in insertion order; server indices increase along it
+	bool disabled = false;
+};
 
 template <class T_ShapeData>
 class ShapeOwners : public Map<uint32_t, T_ShapeData> {
