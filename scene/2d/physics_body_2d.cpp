@@ -7,48 +7,10 @@ static Physics2DServer *_pb2d_ps() {
 	return Physics2DServer::get_singleton();
 }
 
-// Bit indices past 31 would shift out of the word (undefined behaviour):
-// they are refused with an index report.
-static uint32_t _pb2d_with_bit(uint32_t p_bits, int p_bit, bool p_value) {
-	return p_value ? (p_bits | (1u << p_bit)) : (p_bits & ~(1u << p_bit));
-}
-
 PhysicsBody2D::PhysicsBody2D(Physics2DServer::BodyMode p_mode) :
-		PhysicsBodyNode(_pb2d_ps()->body_create()) {
+		PhysicsBodyNode(_pb2d_ps()->body_create(), false) {
 	_pb2d_ps()->body_set_mode(get_rid(), p_mode);
 	set_pickable(false);
-}
-
-void PhysicsBody2D::set_collision_layer_bit(int p_bit, bool p_value) {
-	ERR_FAIL_INDEX(p_bit, 32);
-	set_collision_layer(_pb2d_with_bit(collision_layer, p_bit, p_value));
-}
-
-bool PhysicsBody2D::get_collision_layer_bit(int p_bit) const {
-	ERR_FAIL_INDEX_V(p_bit, 32, false);
-	return collision_layer & (1u << p_bit);
-}
-
-void PhysicsBody2D::set_collision_mask_bit(int p_bit, bool p_value) {
-	ERR_FAIL_INDEX(p_bit, 32);
-	set_collision_mask(_pb2d_with_bit(collision_mask, p_bit, p_value));
-}
-
-bool PhysicsBody2D::get_collision_mask_bit(int p_bit) const {
-	ERR_FAIL_INDEX_V(p_bit, 32, false);
-	return collision_mask & (1u << p_bit);
-}
-
-Array PhysicsBody2D::get_collision_exceptions() {
-	List<RID> exceptions;
-	_pb2d_ps()->body_get_collision_exceptions(get_rid(), &exceptions);
-	Array ret;
-	for (List<RID>::Element *E = exceptions.front(); E; E = E->next()) {
-		const ObjectID id = _pb2d_ps()->body_get_object_instance_id(E->get());
-		// One entry per exception: a freed body reads as null.
-		ret.push_back(Object::cast_to<PhysicsBody2D>(ObjectDB::get_instance(id)));
-	}
-	return ret;
 }
 
 void PhysicsBody2D::add_collision_exception_with(Node *p_node) {
@@ -70,13 +32,13 @@ void PhysicsBody2D::_bind_methods() {
 	ClassDB::bind_method("get_collision_layer", own(&PhysicsBody2D::get_collision_layer));
 	ClassDB::bind_method("set_collision_mask", own(&PhysicsBody2D::set_collision_mask));
 	ClassDB::bind_method("get_collision_mask", own(&PhysicsBody2D::get_collision_mask));
-	ClassDB::bind_method("set_collision_mask_bit", &PhysicsBody2D::set_collision_mask_bit);
-	ClassDB::bind_method("get_collision_mask_bit", &PhysicsBody2D::get_collision_mask_bit);
-	ClassDB::bind_method("set_collision_layer_bit", &PhysicsBody2D::set_collision_layer_bit);
-	ClassDB::bind_method("get_collision_layer_bit", &PhysicsBody2D::get_collision_layer_bit);
+	ClassDB::bind_method("set_collision_mask_bit", own(&PhysicsBody2D::set_collision_mask_bit));
+	ClassDB::bind_method("get_collision_mask_bit", own(&PhysicsBody2D::get_collision_mask_bit));
+	ClassDB::bind_method("set_collision_layer_bit", own(&PhysicsBody2D::set_collision_layer_bit));
+	ClassDB::bind_method("get_collision_layer_bit", own(&PhysicsBody2D::get_collision_layer_bit));
 	ClassDB::bind_method("_set_layers", own(&PhysicsBody2D::_set_layers));
 	ClassDB::bind_method("_get_layers", own(&PhysicsBody2D::_get_layers));
-	ClassDB::bind_method("get_collision_exceptions", &PhysicsBody2D::get_collision_exceptions);
+	ClassDB::bind_method("get_collision_exceptions", own(&PhysicsBody2D::get_collision_exceptions));
 	ClassDB::bind_method("add_collision_exception_with", &PhysicsBody2D::add_collision_exception_with);
 	ClassDB::bind_method("remove_collision_exception_with", &PhysicsBody2D::remove_collision_exception_with);
 

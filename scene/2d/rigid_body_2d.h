@@ -15,13 +15,6 @@ class RigidBody2D : public RigidBodyNode<RigidBody2D, PhysicsBody2D, Physics2DSe
 	QVCLASS(RigidBody2D, PhysicsBody2D);
 
 public:
-	enum Mode : int {
-		MODE_RIGID,
-		MODE_STATIC,
-		MODE_CHARACTER,
-		MODE_KINEMATIC,
-	};
-
 	enum CCDMode : int {
 		CCD_MODE_DISABLED,
 		CCD_MODE_CAST_RAY,
@@ -30,7 +23,6 @@ public:
 
 private:
 	Physics2DDirectBodyState *state = nullptr; // set only during the force-integration callback
-	Mode mode = MODE_RIGID;
 	real_t mass = 1; // > 0
 	Vector2 linear_velocity; // as last set or reported
 	real_t angular_velocity = 0;
@@ -43,8 +35,6 @@ protected:
 	static void _bind_methods();
 
 public:
-	void set_mode(Mode p_mode);
-	Mode get_mode() const { return mode; }
 	void set_mass(real_t p_mass);
 	real_t get_mass() const { return mass; }
 	void set_inertia(real_t p_inertia);
@@ -75,9 +65,6 @@ public:
 	void add_torque(float p_torque);
 
 	String get_configuration_warning() const override;
-
-	RigidBody2D();
-	~RigidBody2D() override;
 };
 
 #endif // QV_RIGID_BODY_2D_H

@@ -7,46 +7,9 @@ static PhysicsServer *_pb3d_ps() {
 	return PhysicsServer::get_singleton();
 }
 
-// Only the index's low five bits count, so every index names a bit.
-static uint32_t _pb3d_bit(int p_bit) {
-	return 1u << (uint32_t(p_bit) & 31u);
-}
-
-static uint32_t _pb3d_with_bit(uint32_t p_bits, int p_bit, bool p_value) {
-	return p_value ? (p_bits | _pb3d_bit(p_bit)) : (p_bits & ~_pb3d_bit(p_bit));
-}
-
 // A new server body already has layer 1 and mask 1: nothing is sent.
 PhysicsBody::PhysicsBody(PhysicsServer::BodyMode p_mode) :
-		PhysicsBodyNode(_pb3d_ps()->body_create(p_mode, false)) {
-}
-
-void PhysicsBody::set_collision_layer_bit(int p_bit, bool p_value) {
-	set_collision_layer(_pb3d_with_bit(collision_layer, p_bit, p_value));
-}
-
-bool PhysicsBody::get_collision_layer_bit(int p_bit) const {
-	return collision_layer & _pb3d_bit(p_bit);
-}
-
-void PhysicsBody::set_collision_mask_bit(int p_bit, bool p_value) {
-	set_collision_mask(_pb3d_with_bit(collision_mask, p_bit, p_value));
-}
-
-bool PhysicsBody::get_collision_mask_bit(int p_bit) const {
-	return collision_mask & _pb3d_bit(p_bit);
-}
-
-Array PhysicsBody::get_collision_exceptions() {
-	List<RID> exceptions;
-	_pb3d_ps()->body_get_collision_exceptions(get_rid(), &exceptions);
-	Array ret;
-	for (List<RID>::Element *E = exceptions.front(); E; E = E->next()) {
-		const ObjectID id = _pb3d_ps()->body_get_object_instance_id(E->get());
-		// One entry per exception: a freed body or an area reads as null.
-		ret.push_back(Object::cast_to<PhysicsBody>(ObjectDB::get_instance(id)));
-	}
-	return ret;
+		PhysicsBodyNode(_pb3d_ps()->body_create(p_mode, false), true) {
 }
 
 void PhysicsBody::add_collision_exception_with(Node *p_node) {
@@ -68,10 +31,10 @@ void PhysicsBody::_bind_methods() {
 	ClassDB::bind_method("get_collision_layer", own(&PhysicsBody::get_collision_layer));
 	ClassDB::bind_method("set_collision_mask", own(&PhysicsBody::set_collision_mask));
 	ClassDB::bind_method("get_collision_mask", own(&PhysicsBody::get_collision_mask));
-	ClassDB::bind_method("set_collision_mask_bit", &PhysicsBody::set_collision_mask_bit);
-	ClassDB::bind_method("get_collision_mask_bit", &PhysicsBody::get_collision_mask_bit);
-	ClassDB::bind_method("set_collision_layer_bit", &PhysicsBody::set_collision_layer_bit);
-	ClassDB::bind_method("get_collision_layer_bit", &PhysicsBody::get_collision_layer_bit);
+	ClassDB::bind_method("set_collision_mask_bit", own(&PhysicsBody::set_collision_mask_bit));
+	ClassDB::bind_method("get_collision_mask_bit", own(&PhysicsBody::get_collision_mask_bit));
+	ClassDB::bind_method("set_collision_layer_bit", own(&PhysicsBody::set_collision_layer_bit));
+	ClassDB::bind_method("get_collision_layer_bit", own(&PhysicsBody::get_collision_layer_bit));
 	ClassDB::bind_method("_set_layers", own(&PhysicsBody::_set_layers));
 	ClassDB::bind_method("_get_layers", own(&PhysicsBody::_get_layers));
 
@@ -111,7 +74,7 @@ void StaticBody::_bind_methods() {
 	ClassDB::bind_method("_reload_physics_characteristics", own(&StaticBody::_reload_physics_characteristics));
 	// Every body class has these; they are bound here, after the static
 	// body's own methods.
-	ClassDB::bind_method("get_collision_exceptions", &PhysicsBody::get_collision_exceptions);
+	ClassDB::bind_method("get_collision_exceptions", own(&PhysicsBody::get_collision_exceptions));
 	ClassDB::bind_method("add_collision_exception_with", &PhysicsBody::add_collision_exception_with);
 	ClassDB::bind_method("remove_collision_exception_with", &PhysicsBody::remove_collision_exception_with);
 

@@ -27,13 +27,6 @@ public:
 	virtual Vector3 get_angular_velocity() const { return Vector3(); }
 	virtual float get_inverse_mass() const { return 0; }
 
-	// Bit indices are taken modulo 32.
-	void set_collision_layer_bit(int p_bit, bool p_value);
-	bool get_collision_layer_bit(int p_bit) const;
-	void set_collision_mask_bit(int p_bit, bool p_value);
-	bool get_collision_mask_bit(int p_bit) const;
-
-	Array get_collision_exceptions();
 	void add_collision_exception_with(Node *p_node);
 	void remove_collision_exception_with(Node *p_node);
 };

@@ -8,30 +8,6 @@ static PhysicsServer *_rb3d_ps() {
 	return PhysicsServer::get_singleton();
 }
 
-// The server's numbering of the node's modes.
-static const PhysicsServer::BodyMode _rb3d_server_modes[] = {
-	PhysicsServer::BODY_MODE_RIGID,
-	PhysicsServer::BODY_MODE_STATIC,
-	PhysicsServer::BODY_MODE_CHARACTER,
-	PhysicsServer::BODY_MODE_KINEMATIC,
-};
-
-RigidBody::RigidBody() :
-		RigidBodyNode(PhysicsServer::BODY_MODE_RIGID) {
-	_rb3d_ps()->body_set_force_integration_callback(get_rid(), this, "_direct_state_changed");
-}
-
-RigidBody::~RigidBody() {
-	memdelete_notnull(contact_monitor);
-}
-
-void RigidBody::set_mode(Mode p_mode) {
-	mode = p_mode;
-	if (p_mode >= MODE_RIGID && p_mode <= MODE_KINEMATIC) {
-		_rb3d_ps()->body_set_mode(get_rid(), _rb3d_server_modes[p_mode]);
-	}
-}
-
 void RigidBody::set_mass(real_t p_mass) {
 	ERR_FAIL_COND(p_mass <= 0);
 	// NaN passes the check above; both servers refuse a NaN or infinite
@@ -180,8 +156,8 @@ static const struct {
 };
 
 void RigidBody::_bind_methods() {
-	ClassDB::bind_method("set_mode", &RigidBody::set_mode);
-	ClassDB::bind_method("get_mode", &RigidBody::get_mode);
+	ClassDB::bind_method("set_mode", own(&RigidBody::set_mode));
+	ClassDB::bind_method("get_mode", own(&RigidBody::get_mode));
 	ClassDB::bind_method("set_mass", &RigidBody::set_mass);
 	ClassDB::bind_method("get_mass", &RigidBody::get_mass);
 	ClassDB::bind_method("set_weight", &RigidBody::set_weight);
@@ -230,38 +206,15 @@ void RigidBody::_bind_methods() {
 	ClassDB::bind_method("get_axis_lock", &RigidBody::get_axis_lock);
 	ClassDB::bind_method("get_colliding_bodies", own(&RigidBody::get_colliding_bodies));
 
-	ADD_SIGNAL(MethodInfo("body_shape_entered", PropertyInfo(Variant::INT, "body_id"), PropertyInfo(Variant::OBJECT, "body", PROPERTY_HINT_RESOURCE_TYPE, "Node"), PropertyInfo(Variant::INT, "body_shape"), PropertyInfo(Variant::INT, "local_shape")));
-	ADD_SIGNAL(MethodInfo("body_shape_exited", PropertyInfo(Variant::INT, "body_id"), PropertyInfo(Variant::OBJECT, "body", PROPERTY_HINT_RESOURCE_TYPE, "Node"), PropertyInfo(Variant::INT, "body_shape"), PropertyInfo(Variant::INT, "local_shape")));
-	ADD_SIGNAL(MethodInfo("body_entered", PropertyInfo(Variant::OBJECT, "body", PROPERTY_HINT_RESOURCE_TYPE, "Node")));
-	ADD_SIGNAL(MethodInfo("body_exited", PropertyInfo(Variant::OBJECT, "body", PROPERTY_HINT_RESOURCE_TYPE, "Node")));
-	ADD_SIGNAL(MethodInfo("sleeping_state_changed"));
-
-	ADD_PROPERTY(PropertyInfo(Variant::INT, "mode", PROPERTY_HINT_ENUM, "Rigid,Static,Character,Kinematic"), "set_mode", "get_mode");
-	ADD_PROPERTY(PropertyInfo(Variant::REAL, "mass", PROPERTY_HINT_EXP_RANGE, "0.01,65535,0.01"), "set_mass", "get_mass");
-	ADD_PROPERTY(PropertyInfo(Variant::REAL, "weight", PROPERTY_HINT_EXP_RANGE, "0.01,65535,0.01", PROPERTY_USAGE_EDITOR), "set_weight", "get_weight");
-	ADD_PROPERTY(PropertyInfo(Variant::REAL, "friction", PROPERTY_HINT_RANGE, "0,1,0.01", 0), "set_friction", "get_friction");
-	ADD_PROPERTY(PropertyInfo(Variant::REAL, "bounce", PROPERTY_HINT_RANGE, "0,1,0.01", 0), "set_bounce", "get_bounce");
-	ADD_PROPERTY(PropertyInfo(Variant::OBJECT, "physics_material_override", PROPERTY_HINT_RESOURCE_TYPE, "PhysicsMaterial"), "set_physics_material_override", "get_physics_material_override");
-	ADD_PROPERTY(PropertyInfo(Variant::REAL, "gravity_scale", PROPERTY_HINT_RANGE, "-128,128,0.01"), "set_gravity_scale", "get_gravity_scale");
-	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "custom_integrator"), "set_use_custom_integrator", "is_using_custom_integrator");
+	_bind_signals_and_mode_properties();
+	_bind_weight_to_integrator_properties();
 	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "continuous_cd"), "set_use_continuous_collision_detection", "is_using_continuous_collision_detection");
-	ADD_PROPERTY(PropertyInfo(Variant::INT, "contacts_reported", PROPERTY_HINT_RANGE, "0,64,1,or_greater"), "set_max_contacts_reported", "get_max_contacts_reported");
-	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "contact_monitor"), "set_contact_monitor", "is_contact_monitor_enabled");
-	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "sleeping"), "set_sleeping", "is_sleeping");
-	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "can_sleep"), "set_can_sleep", "is_able_to_sleep");
+	_bind_contact_and_sleep_properties();
 	ADD_GROUP("Axis Lock", "axis_lock_");
 	for (const auto &lock : _rb3d_axis_locks) {
 		ADD_PROPERTYI(PropertyInfo(Variant::BOOL, lock.name), "set_axis_lock", "get_axis_lock", lock.axis);
 	}
-	ADD_GROUP("Linear", "linear_");
-	ADD_PROPERTY(PropertyInfo(Variant::VECTOR3, "linear_velocity"), "set_linear_velocity", "get_linear_velocity");
-	ADD_PROPERTY(PropertyInfo(Variant::REAL, "linear_damp", PROPERTY_HINT_RANGE, "-1,100,0.001,or_greater"), "set_linear_damp", "get_linear_damp");
-	ADD_GROUP("Angular", "angular_");
-	ADD_PROPERTY(PropertyInfo(Variant::VECTOR3, "angular_velocity"), "set_angular_velocity", "get_angular_velocity");
-	ADD_PROPERTY(PropertyInfo(Variant::REAL, "angular_damp", PROPERTY_HINT_RANGE, "-1,100,0.001,or_greater"), "set_angular_damp", "get_angular_damp");
+	_bind_velocity_properties(Variant::VECTOR3, Variant::VECTOR3);
 
-	BIND_CONSTANT(MODE_RIGID);
-	BIND_CONSTANT(MODE_STATIC);
-	BIND_CONSTANT(MODE_CHARACTER);
-	BIND_CONSTANT(MODE_KINEMATIC);
+	_bind_mode_constants();
 }

@@ -14,17 +14,7 @@
 class RigidBody : public RigidBodyNode<RigidBody, PhysicsBody, PhysicsServer> {
 	QVCLASS(RigidBody, PhysicsBody);
 
-public:
-	enum Mode : int {
-		MODE_RIGID,
-		MODE_STATIC,
-		MODE_CHARACTER,
-		MODE_KINEMATIC,
-	};
-
-private:
 	PhysicsDirectBodyState *direct_state = nullptr; // set only during the state callback
-	Mode mode = MODE_RIGID;
 	real_t mass = 1; // > 0
 	Vector3 linear_velocity; // as last set or reported
 	Vector3 angular_velocity;
@@ -43,8 +33,6 @@ public:
 	float get_inverse_mass() const override { return 1.0f / mass; }
 	virtual void _direct_state_changed(Object *p_state);
 
-	void set_mode(Mode p_mode);
-	Mode get_mode() const { return mode; }
 	void set_mass(real_t p_mass);
 	real_t get_mass() const { return mass; }
 	void set_weight(real_t p_weight);
@@ -71,9 +59,6 @@ public:
 	bool get_axis_lock(PhysicsServer::BodyAxis p_axis) const;
 
 	String get_configuration_warning() const override;
-
-	RigidBody();
-	~RigidBody() override;
 };
 
 #endif // QV_RIGID_BODY_H

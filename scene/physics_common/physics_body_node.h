@@ -4,12 +4,16 @@
 // The base of the 2D and the 3D physics body, between the body and its
 // dimension's collision object: the collision layer and mask it mirrors
 // into the server body at every change, and the material override the
-// static and the rigid body send through it. The body T_Self keeps what
-// differs per dimension: how its server body is made, the bit accessors
-// and the collision exceptions; it is also the class the members here are
-// bound in (see own).
+// static and the rigid body send through it, the layer and mask bits and
+// the collision exceptions the server keeps. The body T_Self keeps what
+// differs per dimension: how its server body is made and which nodes it
+// takes exceptions with; it is also the class the members here are bound
+// in (see own).
 
+#include "core/base/error_macros.h"
 #include "core/object/object.h"
+#include "core/templates/list.h"
+#include "core/variant/array.h"
 #include "scene/physics_common/bound_in.h"
 #include "scene/physics_common/body_material.h"
 
@@ -18,9 +22,17 @@ class PhysicsBodyNode : public T_Base {
 protected:
 	uint32_t collision_layer = 1; // equals the server body's layer
 	uint32_t collision_mask = 1; // equals the server body's mask
+	// Bit indices: the 2D body refuses one past 31 with an index report
+	// (it would shift out of the word); the 3D body takes only an index's
+	// low five bits, so every index names a bit.
+	const bool bit_index_wraps;
 
-	explicit PhysicsBodyNode(RID p_body) :
-			T_Base(p_body, false) {}
+	PhysicsBodyNode(RID p_body, bool p_bit_index_wraps) :
+			T_Base(p_body, false),
+			bit_index_wraps(p_bit_index_wraps) {}
+
+	static uint32_t _bit(int p_bit) { return 1u << (uint32_t(p_bit) & 31u); }
+	static uint32_t _with_bit(uint32_t p_bits, int p_bit, bool p_value) { return p_value ? (p_bits | _bit(p_bit)) : (p_bits & ~_bit(p_bit)); }
 
 	// The accessors from here, as bound in T_Self.
 	template <class M>
@@ -65,6 +77,43 @@ public:
 		T_Server::get_singleton()->body_set_collision_mask(this->get_rid(), p_mask);
 	}
 	uint32_t get_collision_mask() const { return collision_mask; }
+	void set_collision_layer_bit(int p_bit, bool p_value) {
+		if (!bit_index_wraps) {
+			ERR_FAIL_INDEX(p_bit, 32);
+		}
+		set_collision_layer(_with_bit(collision_layer, p_bit, p_value));
+	}
+	bool get_collision_layer_bit(int p_bit) const {
+		if (!bit_index_wraps) {
+			ERR_FAIL_INDEX_V(p_bit, 32, false);
+		}
+		return collision_layer & _bit(p_bit);
+	}
+	void set_collision_mask_bit(int p_bit, bool p_value) {
+		if (!bit_index_wraps) {
+			ERR_FAIL_INDEX(p_bit, 32);
+		}
+		set_collision_mask(_with_bit(collision_mask, p_bit, p_value));
+	}
+	bool get_collision_mask_bit(int p_bit) const {
+		if (!bit_index_wraps) {
+			ERR_FAIL_INDEX_V(p_bit, 32, false);
+		}
+		return collision_mask & _bit(p_bit);
+	}
+
+	// One entry per exception the server keeps: a freed body (or, in 3D,
+	// an area) reads as null.
+	Array get_collision_exceptions() {
+		List<RID> exceptions;
+		T_Server::get_singleton()->body_get_collision_exceptions(this->get_rid(), &exceptions);
+		Array ret;
+		for (List<RID>::Element *E = exceptions.front(); E; E = E->next()) {
+			const ObjectID id = T_Server::get_singleton()->body_get_object_instance_id(E->get());
+			ret.push_back(Object::cast_to<T_Self>(ObjectDB::get_instance(id)));
+		}
+		return ret;
+	}
 };
 
 #endif // QV_PHYSICS_BODY_NODE_H
