@@ -10,15 +10,6 @@
 
 #include <cstring>
 
-namespace {
-
-uint8_t cpu_particles_3d_color_byte(float p_channel) {
-	const double v = double(p_channel) * 255.0;
-	return uint8_t(v < 0 ? 0 : (v > 255 ? 255 : int(v)));
-}
-
-} // namespace
-
 void CPUParticles::_write_slot_transform(float *r_slot, const Particle &p) const {
 	if (!p.active) {
 		memset(r_slot, 0, sizeof(float) * 12);
@@ -73,14 +64,7 @@ void CPUParticles::_refresh_instance_buffer() {
 	for (int k = 0; k < n; k++, slot += INSTANCE_FLOATS) {
 		const Particle &p = parray[order ? order[k] : k];
 		_write_slot_transform(slot, p);
-		uint8_t *bytes = reinterpret_cast<uint8_t *>(&slot[12]);
-		bytes[0] = cpu_particles_3d_color_byte(p.color.r);
-		bytes[1] = cpu_particles_3d_color_byte(p.color.g);
-		bytes[2] = cpu_particles_3d_color_byte(p.color.b);
-		bytes[3] = cpu_particles_3d_color_byte(p.color.a);
-		for (int c = 0; c < 4; c++) {
-			slot[13 + c] = p.custom[c];
-		}
+		_write_color_custom(slot + 12, p);
 	}
 	buffer_dirty = true;
 }
@@ -95,39 +79,21 @@ void CPUParticles::_update_render_thread() {
 }
 
 void CPUParticles::_set_redraw(bool p_redraw) {
-	if (redraw_connected == p_redraw) {
-		return;
-	}
-	redraw_connected = p_redraw;
-	RedoruRezize *rs = RedoruRezize::get_singleton();
-	buffer_mutex->lock();
-	if (p_redraw) {
-		rs->connect("frame_pre_draw", this, "_update_render_thread");
-		rs->instance_geometry_set_flag(get_instance(), RedoruRezize::INSTANCE_FLAG_DRAW_NEXT_FRAME_IF_VISIBLE, true);
-		rs->multimesh_set_visible_instances(multimesh, -1);
-	} else {
-		if (rs->is_connected("frame_pre_draw", this, "_update_render_thread")) {
-			rs->disconnect("frame_pre_draw", this, "_update_render_thread");
-		}
-		rs->instance_geometry_set_flag(get_instance(), RedoruRezize::INSTANCE_FLAG_DRAW_NEXT_FRAME_IF_VISIBLE, false);
-		rs->multimesh_set_visible_instances(multimesh, 0);
-	}
-	buffer_mutex->unlock();
+	_switch_redraw(p_redraw);
+}
+
+void CPUParticles::_draw_when_visible(bool p_draw) {
+	RedoruRezize::get_singleton()->instance_geometry_set_flag(get_instance(), RedoruRezize::INSTANCE_FLAG_DRAW_NEXT_FRAME_IF_VISIBLE, p_draw);
 }
 
 void CPUParticles::_notification(int p_what) {
+	_notify_driver(p_what);
 	switch (p_what) {
 		case NOTIFICATION_ENTER_TREE:
 			set_process_internal(emitting);
 			if (emitting && system_time == 0) {
 				_update_internal(); // the first frame already holds particles
 			}
-			break;
-		case NOTIFICATION_EXIT_TREE:
-			_set_redraw(false);
-			break;
-		case NOTIFICATION_INTERNAL_PROCESS:
-			_update_internal();
 			break;
 		case NOTIFICATION_VISIBILITY_CHANGED:
 			if (emitting && system_time == 0) {

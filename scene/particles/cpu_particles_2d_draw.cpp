@@ -8,21 +8,6 @@
 #include "scene/resources/texture_atlas.h"
 #include "servers/redoru_rezize.h"
 
-namespace {
-
-// Older particles (larger time) first.
-struct CPUParticles2DOlderFirst {
-	const CPUParticles2D::Particle *particles = nullptr;
-	bool operator()(int p_a, int p_b) const { return particles[p_a].time > particles[p_b].time; }
-};
-
-uint8_t cpu_particles_color_byte(float p_component) {
-	const double v = double(p_component) * 255.0;
-	return uint8_t(v < 0 ? 0 : (v > 255 ? 255 : int(v)));
-}
-
-} // namespace
-
 void CPUParticles2D::_write_record_transform(float *r_record, const Particle &p) const {
 	const Transform2D t = local_coords ? p.transform : inv_emission_transform * p.transform;
 	r_record[0] = t.elements[0][0];
@@ -36,7 +21,7 @@ void CPUParticles2D::_write_record_transform(float *r_record, const Particle &p)
 }
 
 void CPUParticles2D::_update_particle_data_buffer() {
-	update_mutex->lock();
+	buffer_mutex->lock();
 	const int n = particles.size();
 	PoolVector<Particle>::Read r = particles.read();
 	const Particle *parray = r.ptr();
@@ -46,7 +31,7 @@ void CPUParticles2D::_update_particle_data_buffer() {
 		for (int i = 0; i < n; i++) {
 			order[i] = i;
 		}
-		SortArray<int, CPUParticles2DOlderFirst> sorter;
+		SortArray<int, CPUParticlesOlderFirst<Particle>> sorter;
 		sorter.compare.particles = parray;
 		sorter.sort(order, n);
 	}
@@ -59,44 +44,25 @@ void CPUParticles2D::_update_particle_data_buffer() {
 			continue;
 		}
 		_write_record_transform(record, p);
-		uint8_t *bytes = reinterpret_cast<uint8_t *>(&record[8]);
-		bytes[0] = cpu_particles_color_byte(p.color.r);
-		bytes[1] = cpu_particles_color_byte(p.color.g);
-		bytes[2] = cpu_particles_color_byte(p.color.b);
-		bytes[3] = cpu_particles_color_byte(p.color.a);
-		for (int c = 0; c < 4; c++) {
-			record[9 + c] = p.custom[c];
-		}
+		_write_color_custom(record + 8, p);
 	}
-	update_mutex->unlock();
+	buffer_mutex->unlock();
 }
 
 void CPUParticles2D::_update_render_thread() {
-	update_mutex->lock();
+	buffer_mutex->lock();
 	RedoruRezize::get_singleton()->multimesh_set_as_bulk_array(multimesh, particle_data);
-	update_mutex->unlock();
+	buffer_mutex->unlock();
 }
 
 void CPUParticles2D::_set_redraw(bool p_redraw) {
-	if (redraw == p_redraw) {
-		return;
+	if (_switch_redraw(p_redraw)) {
+		update();
 	}
-	redraw = p_redraw;
-	RedoruRezize *rs = RedoruRezize::get_singleton();
-	update_mutex->lock();
-	if (redraw) {
-		rs->connect("frame_pre_draw", this, "_update_render_thread");
-		rs->canvas_item_set_update_when_visible(get_canvas_item(), true);
-		rs->multimesh_set_visible_instances(multimesh, -1);
-	} else {
-		if (rs->is_connected("frame_pre_draw", this, "_update_render_thread")) {
-			rs->disconnect("frame_pre_draw", this, "_update_render_thread");
-		}
-		rs->canvas_item_set_update_when_visible(get_canvas_item(), false);
-		rs->multimesh_set_visible_instances(multimesh, 0);
-	}
-	update_mutex->unlock();
-	update();
+}
+
+void CPUParticles2D::_draw_when_visible(bool p_draw) {
+	RedoruRezize::get_singleton()->canvas_item_set_update_when_visible(get_canvas_item(), p_draw);
 }
 
 void CPUParticles2D::_update_mesh_texture() {
@@ -152,19 +118,14 @@ void CPUParticles2D::_texture_changed() {
 }
 
 void CPUParticles2D::_notification(int p_what) {
+	_notify_driver(p_what);
 	switch (p_what) {
 		case NOTIFICATION_ENTER_TREE:
 			set_process_internal(emitting);
 			break;
-		case NOTIFICATION_EXIT_TREE:
-			_set_redraw(false);
-			break;
-		case NOTIFICATION_INTERNAL_PROCESS:
-			_update_internal();
-			break;
 		case NOTIFICATION_DRAW: {
 			// The first particles show in the frame in which emission starts.
-			if (emitting && time == 0) {
+			if (emitting && system_time == 0) {
 				_update_internal();
 			}
 			if (!redraw) {
@@ -181,7 +142,7 @@ void CPUParticles2D::_notification(int p_what) {
 			}
 			// Particles already emitted stay where they are in the world:
 			// their records follow the node's new inverse at once.
-			update_mutex->lock();
+			buffer_mutex->lock();
 			const int n = particles.size();
 			PoolVector<Particle>::Read r = particles.read();
 			PoolVector<int>::Read order = particle_order.read();
@@ -195,7 +156,7 @@ void CPUParticles2D::_notification(int p_what) {
 					memset(record, 0, sizeof(float) * 8);
 				}
 			}
-			update_mutex->unlock();
+			buffer_mutex->unlock();
 		} break;
 	}
 }
