@@ -26,6 +26,8 @@ public:
 	static constexpr int INSTANCE_FLOATS = 17;
 	// The instance buffer's size, INSTANCE_FLOATS times the amount, must stay an int.
 	static constexpr int MAX_AMOUNT = INT32_MAX / INSTANCE_FLOATS;
+	// The name of the extents property of the box shape.
+	static constexpr const char *EXTENTS_PROPERTY = "emission_box_extents";
 
 	// custom: [0] angle (radians), [1] phase, [2] animation offset, [3] always 0.
 	typedef CPUParticle<Transform, Vector3> Particle;

@@ -21,22 +21,7 @@ bool cpu_particles_3d_material_fits(const Ref<Material> &p_material) {
 } // namespace
 
 void CPUParticles::_validate_property(PropertyInfo &property) const {
-	const struct {
-		const char *name;
-		bool hidden;
-	} rules[] = {
-		{ "color", color_ramp.is_valid() },
-		{ "emission_sphere_radius", emission_shape != EMISSION_SHAPE_SPHERE },
-		{ "emission_box_extents", emission_shape != EMISSION_SHAPE_BOX },
-		{ "emission_points", emission_shape < EMISSION_SHAPE_POINTS },
-		{ "emission_colors", emission_shape < EMISSION_SHAPE_POINTS },
-		{ "emission_normals", emission_shape != EMISSION_SHAPE_DIRECTED_POINTS },
-	};
-	for (const auto &rule : rules) {
-		if (rule.hidden && property.name == rule.name) {
-			property.usage = 0;
-		}
-	}
+	CPUParticlesSettings::_validate_property(property);
 	// Orbiting exists only in the flat mode.
 	if (property.name.begins_with("orbit_") && !particle_flags[FLAG_DISABLE_Z]) {
 		property.usage = 0;
@@ -94,7 +79,7 @@ void CPUParticles::_bind_methods() {
 	_bind_point_methods();
 	ClassDB::bind_method("_update_render_thread", &CPUParticles::_update_render_thread);
 
-	_bind_emission_properties("emission_box_extents");
+	_bind_emission_properties();
 	ADD_GROUP("Flags", "flag_");
 	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "flag_align_y"), "set_particle_flag", "get_particle_flag", FLAG_ALIGN_Y_TO_VELOCITY);
 	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "flag_rotate_y"), "set_particle_flag", "get_particle_flag", FLAG_ROTATE_Y);

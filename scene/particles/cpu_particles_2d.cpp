@@ -96,26 +96,6 @@ void CPUParticles2D::set_normalmap(const Ref<Texture> &p_normalmap) {
 }
 
 
-void CPUParticles2D::_validate_property(PropertyInfo &property) const {
-	const bool points = emission_shape == EMISSION_SHAPE_POINTS || emission_shape == EMISSION_SHAPE_DIRECTED_POINTS;
-	const struct {
-		const char *name;
-		bool hidden;
-	} rules[] = {
-		{ "color", color_ramp.is_valid() },
-		{ "emission_sphere_radius", emission_shape != EMISSION_SHAPE_SPHERE },
-		{ "emission_rect_extents", emission_shape != EMISSION_SHAPE_RECTANGLE },
-		{ "emission_normals", emission_shape != EMISSION_SHAPE_DIRECTED_POINTS },
-		{ "emission_points", !points },
-		{ "emission_colors", !points },
-	};
-	for (const auto &rule : rules) {
-		if (rule.hidden && property.name == rule.name) {
-			property.usage = 0;
-		}
-	}
-}
-
 String CPUParticles2D::get_configuration_warning() const {
 	String warning = Node2D::get_configuration_warning();
 	Ref<Material> material = get_material();

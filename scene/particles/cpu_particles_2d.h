@@ -26,8 +26,9 @@ public:
 		DRAW_ORDER_LIFETIME,
 	};
 
-	// The dimension's name of the extents shape.
+	// The dimension's names of the extents shape and of its property.
 	static constexpr EmissionShape EMISSION_SHAPE_RECTANGLE = EMISSION_SHAPE_BOX;
+	static constexpr const char *EXTENTS_PROPERTY = "emission_rect_extents";
 
 	// Floats per instance record: 8 of transform, 1 packed colour, 4 custom.
 	static constexpr int RECORD_FLOATS = 13;
@@ -70,7 +71,6 @@ private:
 protected:
 	static void _bind_methods();
 	void _notification(int p_what);
-	void _validate_property(PropertyInfo &property) const override;
 
 public:
 	void set_emitting(bool p_emitting);

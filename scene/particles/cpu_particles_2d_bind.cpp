@@ -31,7 +31,7 @@ void CPUParticles2D::_bind_methods() {
 	ClassDB::bind_method("_update_render_thread", &CPUParticles2D::_update_render_thread);
 	ClassDB::bind_method("_texture_changed", &CPUParticles2D::_texture_changed);
 
-	_bind_emission_properties("emission_rect_extents");
+	_bind_emission_properties();
 	ADD_GROUP("Flags", "flag_");
 	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "flag_align_y"), "set_particle_flag", "get_particle_flag", FLAG_ALIGN_Y_TO_VELOCITY);
 	ADD_GROUP("Direction", "");

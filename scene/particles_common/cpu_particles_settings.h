@@ -1,20 +1,22 @@
 #ifndef QV_CPU_PARTICLES_SETTINGS_H
 #define QV_CPU_PARTICLES_SETTINGS_H
 
-// What the 2D and the 3D CPU particle nodes keep alike: the emission clock,
-// the timing settings, the direction, the per-parameter values, randomness
-// and curves, the flags, the emission points and the gravity, with their
-// setters and getters, their script bindings and the take-over of a
-// particles material. It stands between the node and the node's own base
-// (Node2D or GeometryInstance), so the accessors are the node's own
-// methods. T_Dim names the dimension's vector, its script types and the
-// clock's cycle counter type; the emission shapes, the draw orders and all
-// per-dimension math stay with the nodes.
+// What the 2D and the 3D CPU particle nodes keep alike: the emission clock
+// and the driver's bookkeeping (idle shutdown, pre-process, fixed rate),
+// the stepping of the pool's slots, the timing settings, the direction, the
+// per-parameter values, randomness and curves with their sampling, the
+// flags, the emission shape and points, the gravity, the redraw connection,
+// the script bindings and the take-over of a particles material. It stands
+// between the node and the node's own base (Node2D or GeometryInstance), so
+// the accessors are the node's own methods, and it calls back into the
+// node (CRTP) for what each dimension does its own way: starting,
+// advancing and finishing a particle, writing the instance buffer and the
+// drawing flag. The per-dimension math stays with the nodes.
 
 #include "core/base/error_macros.h"
+#include "core/base/mutex.h"
 #include "core/math/math_funcs.h"
 #include "core/object/class_db.h"
-#include "core/base/mutex.h"
 #include "core/templates/pool_vector.h"
 #include "scene/resources/curve.h"
 #include "scene/resources/gradient.h"
@@ -455,6 +457,27 @@ protected:
 		return k;
 	}
 
+	// Hides the colour under a ramp and the emission properties the shape
+	// does not use; T_Node::EXTENTS_PROPERTY names the dimension's extents.
+	void _validate_property(PropertyInfo &property) const override {
+		const struct {
+			const char *name;
+			bool hidden;
+		} rules[] = {
+			{ "color", color_ramp.is_valid() },
+			{ "emission_sphere_radius", emission_shape != EMISSION_SHAPE_SPHERE },
+			{ T_Node::EXTENTS_PROPERTY, emission_shape != EMISSION_SHAPE_BOX },
+			{ "emission_points", emission_shape < EMISSION_SHAPE_POINTS },
+			{ "emission_colors", emission_shape < EMISSION_SHAPE_POINTS },
+			{ "emission_normals", emission_shape != EMISSION_SHAPE_DIRECTED_POINTS },
+		};
+		for (const auto &rule : rules) {
+			if (rule.hidden && property.name == rule.name) {
+				property.usage = 0;
+			}
+		}
+	}
+
 	// The notifications both dimensions answer alike.
 	void _notify_driver(int p_what) {
 		T_Node *node = static_cast<T_Node *>(this);
@@ -637,14 +660,13 @@ protected:
 		ClassDB::bind_method("set_gravity", &T_Node::set_gravity);
 	}
 
-	// The emission group, from the shape to the colours; p_extents names
-	// the dimension's extents property.
-	static void _bind_emission_properties(const char *p_extents) {
+	// The emission group, from the shape to the colours.
+	static void _bind_emission_properties() {
 		ADD_GROUP("Emission Shape", "emission_");
 		// 65536 marks the property that decides which emission properties show.
 		ADD_PROPERTY(PropertyInfo(Variant::INT, "emission_shape", PROPERTY_HINT_ENUM, "Point,Sphere,Box,Points,Directed Points", PROPERTY_USAGE_DEFAULT | 65536), "set_emission_shape", "get_emission_shape");
 		ADD_PROPERTY(PropertyInfo(Variant::REAL, "emission_sphere_radius", PROPERTY_HINT_RANGE, "0.01,128,0.01"), "set_emission_sphere_radius", "get_emission_sphere_radius");
-		const String extents = p_extents;
+		const String extents = T_Node::EXTENTS_PROPERTY;
 		ADD_PROPERTY(PropertyInfo(Space::VECTOR_TYPE, extents), StringName("set_" + extents), StringName("get_" + extents));
 		ADD_PROPERTY(PropertyInfo(Space::POINTS_TYPE, "emission_points"), "set_emission_points", "get_emission_points");
 		ADD_PROPERTY(PropertyInfo(Space::POINTS_TYPE, "emission_normals"), "set_emission_normals", "get_emission_normals");
