@@ -47,15 +47,33 @@ Vector2 Navigation2D::_cell_vertex(const CellKey &p_cell) const {
 	return Vector2(float(p_cell.x()) * cell_size, float(p_cell.y()) * cell_size);
 }
 
-void Navigation2D::_connect(Connection &p_connection, Polygon *p_polygon, int p_edge) {
-	p_connection.second_polygon = p_polygon;
-	p_connection.second_edge = p_edge;
-	Polygon::Edge &first = p_connection.first_polygon->edges.write[p_connection.first_edge];
-	first.neighbour = p_polygon;
-	first.neighbour_edge = p_edge;
-	Polygon::Edge &second = p_polygon->edges.write[p_edge];
-	second.neighbour = p_connection.first_polygon;
-	second.neighbour_edge = p_connection.first_edge;
+// A polygon naming a vertex the resource does not have is refused.
+bool Navigation2D::_place_polygon(NavMesh &r_mesh, Polygon &r_polygon, const Vector<int> &p_indices, const Vector2 *p_vertices, int p_vertex_count) const {
+	r_polygon.mesh = &r_mesh;
+	const int n = p_indices.size();
+	if (n == 0) {
+		return true;
+	}
+	Vector2 position_sum;
+	float winding = 0;
+	for (int j = 0; j < n; j++) {
+		const int a = p_indices[j];
+		const int b = p_indices[(j + 1) % n];
+		if (a < 0 || a >= p_vertex_count || b < 0 || b >= p_vertex_count) {
+			return false;
+		}
+		const Vector2 pa = r_mesh.transform.xform(p_vertices[a]);
+		const Vector2 pb = r_mesh.transform.xform(p_vertices[b]);
+		position_sum += pa;
+		Polygon::Edge &e = r_polygon.edges.write[j];
+		e = Polygon::Edge();
+		e.point = _cell_of(pa);
+		e.vertex = _cell_vertex(e.point);
+		winding += (pb.x - pa.x) * (pb.y + pa.y);
+	}
+	r_polygon.clockwise = winding > 0;
+	r_polygon.center = position_sum / float(n);
+	return true;
 }
 
 void Navigation2D::_navpoly_link(int p_id) {
@@ -65,97 +83,9 @@ void Navigation2D::_navpoly_link(int p_id) {
 	ERR_FAIL_COND(nm.linked);
 	// An entry without a resource stays out of the graph.
 	ERR_FAIL_COND(nm.navigation_polygon.is_null());
-
-	const PoolVector<Vector2> vertices = nm.navigation_polygon->get_vertices();
-	const int vertex_count = vertices.size();
-	if (vertex_count == 0) {
-		return;
-	}
-	PoolVector<Vector2>::Read r = vertices.read();
-	for (int i = 0; i < nm.navigation_polygon->get_polygon_count(); i++) {
-		Polygon &p = nm.polygons.push_back(Polygon())->get();
-		p.mesh = &nm;
-		const Vector<int> indices = nm.navigation_polygon->get_polygon(i);
-		const int n = indices.size();
-		p.edges.resize(n);
-		if (n == 0) {
-			continue;
-		}
-		bool valid = true;
-		Vector2 position_sum;
-		float winding = 0;
-		for (int j = 0; j < n && valid; j++) {
-			const int a = indices[j];
-			const int b = indices[(j + 1) % n];
-			valid = a >= 0 && a < vertex_count && b >= 0 && b < vertex_count;
-			if (!valid) {
-				break;
-			}
-			const Vector2 pa = nm.transform.xform(r[a]);
-			const Vector2 pb = nm.transform.xform(r[b]);
-			position_sum += pa;
-			Polygon::Edge &e = p.edges.write[j];
-			e = Polygon::Edge();
-			e.cell = _cell_of(pa);
-			e.vertex = _cell_vertex(e.cell);
-			winding += (pb.x - pa.x) * (pb.y + pa.y);
-		}
-		if (!valid) {
-			nm.polygons.erase(nm.polygons.back());
-		}
-		ERR_CONTINUE(!valid);
-		p.clockwise = winding > 0;
-		p.center = position_sum / float(n);
-
-		for (int j = 0; j < n; j++) {
-			const EdgeKey key(p.edges[j].cell, p.edges[(j + 1) % n].cell);
-			Map<EdgeKey, Connection>::Element *C = connections.find(key);
-			if (!C) {
-				Connection c;
-				c.first_polygon = &p;
-				c.first_edge = j;
-				connections.insert(key, c);
-			} else if (C->value().second_polygon) {
-				ConnectionPending waiting;
-				waiting.polygon = &p;
-				waiting.edge = j;
-				p.edges.write[j].pending_entry = C->value().pending.push_back(waiting);
-			} else {
-				_connect(C->value(), &p, j);
-			}
-		}
-	}
-	nm.linked = true;
-}
-
-void Navigation2D::_unlink_edge(Map<EdgeKey, Connection>::Element *p_connection, Polygon *p_polygon, int p_edge) {
-	Connection &c = p_connection->value();
-	Polygon::Edge &e = p_polygon->edges.write[p_edge];
-	if (e.pending_entry) {
-		c.pending.erase(e.pending_entry);
-		e.pending_entry = nullptr;
-	} else if (c.second_polygon) {
-		Polygon::Edge &second = c.second_polygon->edges.write[c.second_edge];
-		second.neighbour = nullptr;
-		second.neighbour_edge = -1;
-		Polygon::Edge &first = c.first_polygon->edges.write[c.first_edge];
-		first.neighbour = nullptr;
-		first.neighbour_edge = -1;
-		if (c.first_polygon == p_polygon) {
-			c.first_polygon = c.second_polygon;
-			c.first_edge = c.second_edge;
-		}
-		c.second_polygon = nullptr;
-		c.second_edge = -1;
-		if (c.pending.size()) {
-			const ConnectionPending waiting = c.pending.front()->get();
-			c.pending.erase(c.pending.front());
-			_connect(c, waiting.polygon, waiting.edge);
-			waiting.polygon->edges.write[waiting.edge].pending_entry = nullptr;
-		}
-	} else {
-		connections.erase(p_connection);
-	}
+	graph.link(nm, nm.navigation_polygon, FUNCTION_STR, [&](Polygon &r_polygon, const Vector<int> &p_indices, const Vector2 *p_vertices, int p_vertex_count) {
+		return _place_polygon(nm, r_polygon, p_indices, p_vertices, p_vertex_count);
+	});
 }
 
 void Navigation2D::_navpoly_unlink(int p_id) {
@@ -163,17 +93,7 @@ void Navigation2D::_navpoly_unlink(int p_id) {
 	ERR_FAIL_COND(!navpoly_map.has(p_id));
 	NavMesh &nm = navpoly_map[p_id];
 	ERR_FAIL_COND(!nm.linked);
-	for (List<Polygon>::Element *E = nm.polygons.front(); E; E = E->next()) {
-		Polygon &p = E->get();
-		const int n = p.edges.size();
-		for (int i = 0; i < n; i++) {
-			Map<EdgeKey, Connection>::Element *C = connections.find(EdgeKey(p.edges[i].cell, p.edges[(i + 1) % n].cell));
-			ERR_CONTINUE(!C);
-			_unlink_edge(C, &p, i);
-		}
-	}
-	nm.polygons.clear();
-	nm.linked = false;
+	graph.unlink(nm, FUNCTION_STR);
 }
 
 int Navigation2D::navpoly_add(const Ref<NavigationPolygon> &p_mesh, const Transform2D &p_xform, Object *p_owner) {
@@ -218,42 +138,36 @@ Navigation2D *Navigation2D::find_from(const Node *p_node) {
 }
 
 bool Navigation2D::_closest(const Vector2 &p_point, Vector2 &r_point, const NavMesh *&r_mesh) const {
-	for (const Map<int, NavMesh>::Element *E = navpoly_map.front(); E; E = E->next()) {
-		if (!E->value().linked) {
-			continue;
-		}
-		for (const List<Polygon>::Element *F = E->value().polygons.front(); F; F = F->next()) {
-			const Polygon &p = F->get();
-			for (int i = 2; i < p.edges.size(); i++) {
-				if (nav_in_triangle(p_point, _edge_vertex(p, 0), _edge_vertex(p, i - 1), _edge_vertex(p, i))) {
-					r_point = p_point;
-					r_mesh = &E->value();
-					return true;
-				}
+	typedef NavigationGraph<Polygon, CellKey> Graph;
+	const bool inside = Graph::visit_linked(navpoly_map, [&](const NavMesh &p_mesh, const Polygon &p) {
+		for (int i = 2; i < p.edges.size(); i++) {
+			if (nav_in_triangle(p_point, _edge_vertex(p, 0), _edge_vertex(p, i - 1), _edge_vertex(p, i))) {
+				r_point = p_point;
+				r_mesh = &p_mesh;
+				return true;
 			}
 		}
+		return false;
+	});
+	if (inside) {
+		return true;
 	}
 	bool found = false;
 	float best = 1e20;
-	for (const Map<int, NavMesh>::Element *E = navpoly_map.front(); E; E = E->next()) {
-		if (!E->value().linked) {
-			continue;
-		}
-		for (const List<Polygon>::Element *F = E->value().polygons.front(); F; F = F->next()) {
-			const Polygon &p = F->get();
-			for (int i = 0; i < p.edges.size(); i++) {
-				const Vector2 segment[2] = { _edge_vertex(p, i), _edge_vertex(p, (i + 1) % p.edges.size()) };
-				const Vector2 c = Geometry::get_closest_point_to_segment_2d(p_point, segment);
-				const float d = c.distance_squared_to(p_point);
-				if (d < best) {
-					best = d;
-					r_point = c;
-					r_mesh = &E->value();
-					found = true;
-				}
+	Graph::visit_linked(navpoly_map, [&](const NavMesh &p_mesh, const Polygon &p) {
+		for (int i = 0; i < p.edges.size(); i++) {
+			const Vector2 segment[2] = { _edge_vertex(p, i), _edge_vertex(p, (i + 1) % p.edges.size()) };
+			const Vector2 c = Geometry::get_closest_point_to_segment_2d(p_point, segment);
+			const float d = c.distance_squared_to(p_point);
+			if (d < best) {
+				best = d;
+				r_point = c;
+				r_mesh = &p_mesh;
+				found = true;
 			}
 		}
-	}
+		return false;
+	});
 	return found;
 }
 

@@ -19,6 +19,7 @@
 #include "core/templates/map.h"
 #include "scene/2d/node_2d.h"
 #include "scene/navigation_2d/navigation_polygon.h"
+#include "scene/navigation_common/navigation_graph.h"
 
 class Navigation2D : public Node2D {
 	QVCLASS(Navigation2D, Node2D);
@@ -33,32 +34,11 @@ class Navigation2D : public Node2D {
 		bool operator==(const CellKey &p_other) const { return key == p_other.key; }
 	};
 
-	// The cells of an edge's two ends, the smaller first, so an edge and its
-	// reverse share a key.
-	struct EdgeKey {
-		CellKey a;
-		CellKey b;
-		EdgeKey() {}
-		EdgeKey(const CellKey &p_a, const CellKey &p_b) :
-				a(p_b < p_a ? p_b : p_a), b(p_b < p_a ? p_a : p_b) {}
-		bool operator<(const EdgeKey &p_other) const { return a == p_other.a ? b < p_other.b : a < p_other.a; }
-	};
-
 	struct NavMesh;
-	struct Polygon;
-
-	struct ConnectionPending {
-		Polygon *polygon = nullptr;
-		int edge = -1;
-	};
 
 	struct Polygon {
-		struct Edge {
-			CellKey cell; // of the edge's start vertex
-			Vector2 vertex; // _cell_vertex(cell), kept as the queries read it for every edge they look at
-			Polygon *neighbour = nullptr;
-			int neighbour_edge = -1; // index of the matching edge in neighbour, or -1
-			List<ConnectionPending>::Element *pending_entry = nullptr; // our place in the connection's queue
+		struct Edge : NavigationEdge<Polygon, CellKey> {
+			Vector2 vertex; // _cell_vertex(point), kept as the queries read it for every edge they look at
 		};
 		Vector<Edge> edges; // edge i runs from vertex i to vertex i + 1 (mod n)
 		Vector2 center; // mean of the placed (unsnapped) vertices
@@ -75,23 +55,12 @@ class Navigation2D : public Node2D {
 		NavMesh *mesh = nullptr;
 	};
 
-	struct Connection {
-		Polygon *first_polygon = nullptr;
-		int first_edge = -1;
-		Polygon *second_polygon = nullptr; // null while the first holds the key alone
-		int second_edge = -1;
-		List<ConnectionPending> pending; // edges waiting, oldest first; empty unless second is set
-	};
-
-	struct NavMesh {
+	struct NavMesh : NavigationEntry<Polygon, Transform2D> {
 		Object *owner = nullptr; // not watched: the registering node removes its entry first
-		Transform2D transform; // into this node's space
-		bool linked = false;
 		Ref<NavigationPolygon> navigation_polygon;
-		List<Polygon> polygons; // list elements keep their addresses while linked
 	};
 
-	Map<EdgeKey, Connection> connections;
+	NavigationGraph<Polygon, CellKey> graph;
 	float cell_size = 1.0; // fixed
 	Map<int, NavMesh> navpoly_map; // walked in ascending id by every query
 	int next_id = 1; // ids are never reused
@@ -130,10 +99,9 @@ class Navigation2D : public Node2D {
 	CellKey _cell_of(const Vector2 &p_point) const;
 	Vector2 _cell_vertex(const CellKey &p_cell) const;
 	Vector2 _edge_vertex(const Polygon &p_polygon, int p_edge) const { return p_polygon.edges[p_edge].vertex; }
-	void _connect(Connection &p_connection, Polygon *p_polygon, int p_edge);
+	bool _place_polygon(NavMesh &r_mesh, Polygon &r_polygon, const Vector<int> &p_indices, const Vector2 *p_vertices, int p_vertex_count) const;
 	void _navpoly_link(int p_id);
 	void _navpoly_unlink(int p_id);
-	void _unlink_edge(Map<EdgeKey, Connection>::Element *p_connection, Polygon *p_polygon, int p_edge);
 
 	// The pieces of the path query (navigation_2d_path.cpp).
 	struct PathEnds;

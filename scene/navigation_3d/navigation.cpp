@@ -44,137 +44,55 @@ Vector3 Navigation::_get_vertex(PointKey p_point) const {
 	return Vector3(float(navmesh_field(p_point, 0, 21)), float(navmesh_field(p_point, 21, 22)), float(navmesh_field(p_point, 43, 21))) * point_cell_size;
 }
 
-void Navigation::_connect(Connection &p_connection, Polygon *p_polygon, int p_edge) {
-	p_connection.second_polygon = p_polygon;
-	p_connection.second_edge = p_edge;
-	Polygon::Edge &first = p_connection.first_polygon->edges.write[p_connection.first_edge];
-	first.connected_polygon = p_polygon;
-	first.connected_edge = p_edge;
-	Polygon::Edge &second = p_polygon->edges.write[p_edge];
-	second.connected_polygon = p_connection.first_polygon;
-	second.connected_edge = p_connection.first_edge;
+// A polygon with an index outside the vertex array, or a vertex that is not
+// a finite position (from a damaged file), is refused.
+bool Navigation::_place_polygon(const Transform &p_transform, Polygon &r_polygon, const Vector<int> &p_indices, const Vector3 *p_vertices, int p_vertex_count) const {
+	const int n = p_indices.size();
+	float winding = 0;
+	Vector3 previous[2];
+	for (int j = 0; j < n; j++) {
+		const int idx = p_indices[j];
+		if (!(idx >= 0 && idx < p_vertex_count && navmesh_vector_finite(p_vertices[idx]))) {
+			return false;
+		}
+		const Vector3 ep = p_transform.xform(p_vertices[idx]);
+		if (!navmesh_vector_finite(ep)) {
+			return false;
+		}
+		r_polygon.edges.write[j] = Polygon::Edge();
+		r_polygon.edges.write[j].point = _get_point(ep);
+		if (j >= 2) {
+			winding += up_vector.dot((previous[1] - previous[0]).cross(ep - previous[0]));
+		}
+		previous[0] = j >= 1 ? previous[1] : ep;
+		previous[1] = ep;
+	}
+	if (n == 0) {
+		return true;
+	}
+	r_polygon.positive_winding = winding > 0;
+	r_polygon.bounds = AABB(_edge_vertex(r_polygon, 0), Vector3());
+	for (int j = 1; j < n; j++) {
+		r_polygon.bounds.expand_to(_edge_vertex(r_polygon, j));
+	}
+	return true;
 }
 
-// A polygon with an index outside the vertex array, or a vertex that is not
-// a finite position (from a damaged file), is left out with one report.
 void Navigation::_navmesh_link(int p_id) {
 	ERR_FAIL_COND(!navmesh_map.has(p_id));
 	NavMesh &nm = navmesh_map[p_id];
 	ERR_FAIL_COND(nm.linked);
 	ERR_FAIL_COND(nm.navmesh.is_null());
-
-	const PoolVector<Vector3> vertices = nm.navmesh->get_vertices();
-	const int vertex_count = vertices.size();
-	if (vertex_count == 0) {
-		return;
-	}
-	PoolVector<Vector3>::Read r = vertices.read();
-	for (int i = 0; i < nm.navmesh->get_polygon_count(); i++) {
-		Polygon &p = nm.polygons.push_back(Polygon())->get();
-		const Vector<int> indices = nm.navmesh->get_polygon(i);
-		const int n = indices.size();
-		p.edges.resize(n);
-		bool valid = true;
-		float winding = 0;
-		Vector3 previous[2];
-		for (int j = 0; j < n; j++) {
-			const int idx = indices[j];
-			valid = idx >= 0 && idx < vertex_count && navmesh_vector_finite(r[idx]);
-			if (!valid) {
-				break;
-			}
-			const Vector3 ep = nm.transform.xform(r[idx]);
-			valid = navmesh_vector_finite(ep);
-			if (!valid) {
-				break;
-			}
-			p.edges.write[j] = Polygon::Edge();
-			p.edges.write[j].point = _get_point(ep);
-			if (j >= 2) {
-				winding += up_vector.dot((previous[1] - previous[0]).cross(ep - previous[0]));
-			}
-			previous[0] = j >= 1 ? previous[1] : ep;
-			previous[1] = ep;
-		}
-		if (!valid) {
-			nm.polygons.erase(nm.polygons.back());
-		}
-		ERR_CONTINUE(!valid);
-		if (n == 0) {
-			continue;
-		}
-		p.positive_winding = winding > 0;
-		p.bounds = AABB(_edge_vertex(p, 0), Vector3());
-		for (int j = 1; j < n; j++) {
-			p.bounds.expand_to(_edge_vertex(p, j));
-		}
-
-		for (int j = 0; j < n; j++) {
-			const EdgeKey key(p.edges[j].point, p.edges[(j + 1) % n].point);
-			Map<EdgeKey, Connection>::Element *C = connections.find(key);
-			if (!C) {
-				Connection c;
-				c.first_polygon = &p;
-				c.first_edge = j;
-				connections.insert(key, c);
-			} else if (C->value().second_polygon) {
-				ConnectionPending waiting;
-				waiting.polygon = &p;
-				waiting.edge = j;
-				p.edges.write[j].pending_entry = C->value().pending.push_back(waiting);
-			} else {
-				_connect(C->value(), &p, j);
-			}
-		}
-	}
-	nm.linked = true;
-}
-
-void Navigation::_unlink_edge(Map<EdgeKey, Connection>::Element *p_connection, Polygon *p_polygon, int p_edge) {
-	Connection &c = p_connection->value();
-	Polygon::Edge &e = p_polygon->edges.write[p_edge];
-	if (e.pending_entry) {
-		c.pending.erase(e.pending_entry);
-		e.pending_entry = nullptr;
-	} else if (c.second_polygon) {
-		Polygon::Edge &second = c.second_polygon->edges.write[c.second_edge];
-		second.connected_polygon = nullptr;
-		second.connected_edge = -1;
-		Polygon::Edge &first = c.first_polygon->edges.write[c.first_edge];
-		first.connected_polygon = nullptr;
-		first.connected_edge = -1;
-		if (c.first_polygon == p_polygon) {
-			c.first_polygon = c.second_polygon;
-			c.first_edge = c.second_edge;
-		}
-		c.second_polygon = nullptr;
-		c.second_edge = -1;
-		if (c.pending.size()) {
-			const ConnectionPending waiting = c.pending.front()->get();
-			c.pending.erase(c.pending.front());
-			_connect(c, waiting.polygon, waiting.edge);
-			waiting.polygon->edges.write[waiting.edge].pending_entry = nullptr;
-		}
-	} else {
-		connections.erase(p_connection);
-	}
+	graph.link(nm, nm.navmesh, FUNCTION_STR, [&](Polygon &r_polygon, const Vector<int> &p_indices, const Vector3 *p_vertices, int p_vertex_count) {
+		return _place_polygon(nm.transform, r_polygon, p_indices, p_vertices, p_vertex_count);
+	});
 }
 
 void Navigation::_navmesh_unlink(int p_id) {
 	ERR_FAIL_COND(!navmesh_map.has(p_id));
 	NavMesh &nm = navmesh_map[p_id];
 	ERR_FAIL_COND(!nm.linked);
-	for (List<Polygon>::Element *E = nm.polygons.front(); E; E = E->next()) {
-		Polygon &p = E->get();
-		const int n = p.edges.size();
-		for (int i = 0; i < n; i++) {
-			Map<EdgeKey, Connection>::Element *C = connections.find(EdgeKey(p.edges[i].point, p.edges[(i + 1) % n].point));
-			ERR_CONTINUE(!C);
-			_unlink_edge(C, &p, i);
-		}
-	}
-	nm.polygons.clear();
-	nm.linked = false;
+	graph.unlink(nm, FUNCTION_STR);
 }
 
 int Navigation::navmesh_add(const Ref<NavigationMesh> &p_mesh, const Transform &p_xform, Object *p_owner) {
@@ -218,26 +136,21 @@ struct Navigation::ClosestFace {
 bool Navigation::_closest_face(const Vector3 &p_point, ClosestFace &r_face) const {
 	float best = 1e20f;
 	bool found = false;
-	for (const Map<int, NavMesh>::Element *E = navmesh_map.front(); E; E = E->next()) {
-		if (!E->value().linked) {
-			continue;
-		}
-		for (const List<Polygon>::Element *F = E->value().polygons.front(); F; F = F->next()) {
-			const Polygon &p = F->get();
-			for (int j = 2; j < p.edges.size(); j++) {
-				const Face3 f(_edge_vertex(p, 0), _edge_vertex(p, j - 1), _edge_vertex(p, j));
-				const Vector3 c = f.get_closest_point_to(p_point);
-				const float d = c.distance_to(p_point);
-				if (d < best) {
-					best = d;
-					r_face.point = c;
-					r_face.face = f;
-					r_face.owner = E->value().owner;
-					found = true;
-				}
+	NavigationGraph<Polygon, PointKey>::visit_linked(navmesh_map, [&](const NavMesh &p_mesh, const Polygon &p) {
+		for (int j = 2; j < p.edges.size(); j++) {
+			const Face3 f(_edge_vertex(p, 0), _edge_vertex(p, j - 1), _edge_vertex(p, j));
+			const Vector3 c = f.get_closest_point_to(p_point);
+			const float d = c.distance_to(p_point);
+			if (d < best) {
+				best = d;
+				r_face.point = c;
+				r_face.face = f;
+				r_face.owner = p_mesh.owner;
+				found = true;
 			}
 		}
-	}
+		return false;
+	});
 	return found;
 }
 
@@ -294,40 +207,35 @@ Vector3 Navigation::get_closest_point_to_segment(const Vector3 &p_from, const Ve
 	bool hit = p_use_collision;
 	float best = 1e20f;
 	Vector3 result;
-	for (const Map<int, NavMesh>::Element *E = navmesh_map.front(); E; E = E->next()) {
-		if (!E->value().linked) {
-			continue;
-		}
-		for (const List<Polygon>::Element *F = E->value().polygons.front(); F; F = F->next()) {
-			const Polygon &p = F->get();
-			for (int j = 2; j < p.edges.size(); j++) {
-				Vector3 x;
-				if (!navmesh_segment_hits_face(p_from, p_to, _edge_vertex(p, 0), _edge_vertex(p, j - 1), _edge_vertex(p, j), x)) {
-					continue;
-				}
-				const float d = x.distance_to(p_from);
-				// The first hit replaces a boundary point found before it.
-				if (!hit || d < best) {
-					best = d;
-					result = x;
-					hit = true;
-				}
-			}
-			if (hit) {
+	NavigationGraph<Polygon, PointKey>::visit_linked(navmesh_map, [&](const NavMesh &, const Polygon &p) {
+		for (int j = 2; j < p.edges.size(); j++) {
+			Vector3 x;
+			if (!navmesh_segment_hits_face(p_from, p_to, _edge_vertex(p, 0), _edge_vertex(p, j - 1), _edge_vertex(p, j), x)) {
 				continue;
 			}
-			const int n = p.edges.size();
-			for (int j = 0; j < n; j++) {
-				Vector3 on_edge, on_segment;
-				Geometry::get_closest_points_between_segments(_edge_vertex(p, j), _edge_vertex(p, (j + 1) % n), p_from, p_to, on_edge, on_segment);
-				const float d = on_edge.distance_to(on_segment);
-				if (d < best) {
-					best = d;
-					result = on_edge;
-				}
+			const float d = x.distance_to(p_from);
+			// The first hit replaces a boundary point found before it.
+			if (!hit || d < best) {
+				best = d;
+				result = x;
+				hit = true;
 			}
 		}
-	}
+		if (hit) {
+			return false;
+		}
+		const int n = p.edges.size();
+		for (int j = 0; j < n; j++) {
+			Vector3 on_edge, on_segment;
+			Geometry::get_closest_points_between_segments(_edge_vertex(p, j), _edge_vertex(p, (j + 1) % n), p_from, p_to, on_edge, on_segment);
+			const float d = on_edge.distance_to(on_segment);
+			if (d < best) {
+				best = d;
+				result = on_edge;
+			}
+		}
+		return false;
+	});
 	return result;
 }
 

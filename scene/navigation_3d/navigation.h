@@ -20,6 +20,7 @@
 #include "core/templates/local_vector.h"
 #include "core/templates/map.h"
 #include "scene/3d/spatial.h"
+#include "scene/navigation_common/navigation_graph.h"
 #include "scene/resources/navigation_mesh.h"
 
 class Navigation : public Spatial {
@@ -29,31 +30,8 @@ class Navigation : public Spatial {
 	// low to high; compared as one unsigned number.
 	typedef uint64_t PointKey;
 
-	// The keys of an edge's two ends, the smaller first, so an edge and its
-	// reverse share a key.
-	struct EdgeKey {
-		PointKey low = 0;
-		PointKey high = 0;
-		EdgeKey() {}
-		EdgeKey(PointKey p_a, PointKey p_b) :
-				low(MIN(p_a, p_b)), high(MAX(p_a, p_b)) {}
-		bool operator<(const EdgeKey &p_other) const { return low == p_other.low ? high < p_other.high : low < p_other.low; }
-	};
-
-	struct Polygon;
-
-	struct ConnectionPending {
-		Polygon *polygon = nullptr;
-		int edge = -1;
-	};
-
 	struct Polygon {
-		struct Edge {
-			PointKey point = 0; // of the edge's start vertex
-			Polygon *connected_polygon = nullptr;
-			int connected_edge = -1; // the same edge's index in connected_polygon
-			List<ConnectionPending>::Element *pending_entry = nullptr; // our place in the connection's queue
-		};
+		typedef NavigationEdge<Polygon, PointKey> Edge;
 		Vector<Edge> edges; // edge i runs from vertex i to vertex i + 1 (mod n)
 		// Search state of the path query: where the best route so far
 		// enters, its length there, and the edge it comes through (-1:
@@ -66,23 +44,12 @@ class Navigation : public Spatial {
 		AABB bounds; // of the edges' cell corners: a face test farther than its best skips the polygon
 	};
 
-	struct Connection {
-		Polygon *first_polygon = nullptr;
-		int first_edge = -1;
-		Polygon *second_polygon = nullptr; // null while the first holds the key alone
-		int second_edge = -1;
-		List<ConnectionPending> pending; // further users, oldest first
-	};
-
-	struct NavMesh {
+	struct NavMesh : NavigationEntry<Polygon, Transform> {
 		ObjectID owner = 0; // resolved when asked for, so a freed owner reads as none
-		Transform transform; // into this node's space
-		bool linked = false;
 		Ref<NavigationMesh> navmesh;
-		List<Polygon> polygons; // list elements keep their addresses while linked
 	};
 
-	Map<EdgeKey, Connection> connections;
+	NavigationGraph<Polygon, PointKey> graph;
 	float point_cell_size = 0.01f; // fixed
 	Map<int, NavMesh> navmesh_map; // walked in ascending id by every query
 	int next_id = 1; // ids are never reused
@@ -94,8 +61,7 @@ class Navigation : public Spatial {
 	PointKey _get_point(const Vector3 &p_pos) const;
 	Vector3 _get_vertex(PointKey p_point) const;
 	Vector3 _edge_vertex(const Polygon &p_polygon, int p_edge) const { return _get_vertex(p_polygon.edges[p_edge].point); }
-	void _connect(Connection &p_connection, Polygon *p_polygon, int p_edge);
-	void _unlink_edge(Map<EdgeKey, Connection>::Element *p_connection, Polygon *p_polygon, int p_edge);
+	bool _place_polygon(const Transform &p_transform, Polygon &r_polygon, const Vector<int> &p_indices, const Vector3 *p_vertices, int p_vertex_count) const;
 
 	// The pieces of the path query (navigation_path.cpp).
 	struct PathEnds;

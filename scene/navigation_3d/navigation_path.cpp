@@ -82,11 +82,11 @@ bool Navigation::_search(const PathEnds &p_ends) {
 	Polygon *begin = p_ends.begin;
 	for (int i = 0; i < begin->edges.size(); i++) {
 		const Polygon::Edge &e = begin->edges[i];
-		if (!e.connected_polygon) {
+		if (!e.neighbour) {
 			continue;
 		}
-		Polygon *c = e.connected_polygon;
-		c->prev_edge = e.connected_edge;
+		Polygon *c = e.neighbour;
+		c->prev_edge = e.neighbour_edge;
 		c->entry = navmesh_nearest_on_edge(_edge_vertex(*begin, i), _edge_vertex(*begin, (i + 1) % begin->edges.size()), p_ends.begin_point);
 		c->distance = c->entry.distance_to(p_ends.begin_point);
 		c->cost = c->distance + p_ends.end_point.distance_to(c->entry);
@@ -115,21 +115,21 @@ bool Navigation::_search(const PathEnds &p_ends) {
 		const int n = p->edges.size();
 		for (int i = 0; i < n; i++) {
 			const Polygon::Edge &e = p->edges[i];
-			if (!e.connected_polygon) {
+			if (!e.neighbour) {
 				continue;
 			}
-			Polygon *c = e.connected_polygon;
+			Polygon *c = e.neighbour;
 			const Vector3 entry = navmesh_nearest_on_edge(_edge_vertex(*p, i), _edge_vertex(*p, (i + 1) % n), p->entry);
 			const float distance = p->distance + entry.distance_to(p->entry);
 			if (c->prev_edge == -1) {
 				c->distance = distance;
-				c->prev_edge = e.connected_edge;
+				c->prev_edge = e.neighbour_edge;
 				c->entry = entry;
 				c->cost = distance + p_ends.end_point.distance_to(entry);
 				open_list.push_back(c);
 			} else if (c->distance > distance) {
 				c->distance = distance;
-				c->prev_edge = e.connected_edge;
+				c->prev_edge = e.neighbour_edge;
 				c->entry = entry;
 				c->cost = distance + p_ends.end_point.distance_to(entry);
 			}
@@ -149,7 +149,7 @@ Vector<Vector3> Navigation::_entry_path(const PathEnds &p_ends) const {
 	for (int steps = 0; p != p_ends.begin; steps++) {
 		ERR_FAIL_COND_V(steps > limit || p->prev_edge < 0 || p->prev_edge >= p->edges.size(), Vector<Vector3>());
 		path.push_back(p->entry);
-		p = p->edges[p->prev_edge].connected_polygon;
+		p = p->edges[p->prev_edge].neighbour;
 		ERR_FAIL_COND_V(!p, Vector<Vector3>());
 	}
 	path.push_back(p_ends.begin_point);
@@ -229,7 +229,7 @@ Vector<Vector3> Navigation::_funnel_path(const PathEnds &p_ends) {
 			break;
 		}
 		ERR_FAIL_INDEX_V(p->prev_edge, p->edges.size(), Vector<Vector3>());
-		p = p->edges[p->prev_edge].connected_polygon;
+		p = p->edges[p->prev_edge].neighbour;
 	}
 	if (path[path.size() - 1] != p_ends.begin_point) {
 		path.push_back(p_ends.begin_point);
@@ -259,7 +259,7 @@ void Navigation::_clip_path(Vector<Vector3> &r_path, Polygon *p_from_poly, const
 		ERR_FAIL_INDEX(pe, edge_count);
 		const Vector3 a = _edge_vertex(*p_from_poly, pe);
 		const Vector3 b = _edge_vertex(*p_from_poly, (pe + 1) % edge_count);
-		p_from_poly = p_from_poly->edges[pe].connected_polygon;
+		p_from_poly = p_from_poly->edges[pe].neighbour;
 		ERR_FAIL_COND(!p_from_poly);
 		Vector3 inters;
 		if (a.distance_to(b) > 0.00001f && cut_plane.intersects_segment(a, b, &inters)) {
