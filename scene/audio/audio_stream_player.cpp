@@ -98,9 +98,8 @@ void AudioStreamPlayer::_mix_audio() {
 	_mix_internal(false);
 }
 
-void AudioStreamPlayer::set_stream(Ref<AudioStream> p_stream) {
-	AudioServer *as = AudioServer::get_singleton();
-	as->lock();
+// A stream replaced while it plays fades out over the next step.
+void AudioStreamPlayer::_stream_outgoing() {
 	if (active.load() && playback.is_valid() && !stream_paused.load()) {
 		AudioFrame *frames = fade_frames.ptrw();
 		const int len = fade_frames.size();
@@ -111,27 +110,12 @@ void AudioStreamPlayer::set_stream(Ref<AudioStream> p_stream) {
 		}
 		fade_pending = true;
 	}
-	mix_frames.resize(as->get_mix_step_frames());
-	if (playback.is_valid()) {
-		playback.unref();
-		stream.unref();
-		active.store(false);
-		seek_request.store(-1.0f);
-		stop_request.store(false);
-	}
-	if (p_stream.is_valid()) {
-		stream = p_stream;
-		playback = p_stream->instance_playback();
-	}
-	as->unlock();
-	if (p_stream.is_valid() && playback.is_null()) {
-		stream.unref();
-	}
 }
 
-void AudioStreamPlayer::set_pitch_scale(float p_pitch_scale) {
-	ERR_FAIL_COND(p_pitch_scale <= 0.0);
-	pitch_scale.store(p_pitch_scale);
+void AudioStreamPlayer::_stream_released() {
+	active.store(false);
+	seek_request.store(-1.0f);
+	stop_request.store(false);
 }
 
 void AudioStreamPlayer::_start(float p_from_pos) {
@@ -147,12 +131,6 @@ void AudioStreamPlayer::play(float p_from_pos) {
 	}
 }
 
-void AudioStreamPlayer::seek(float p_seconds) {
-	if (playback.is_valid()) {
-		seek_request.store(p_seconds, std::memory_order_release);
-	}
-}
-
 void AudioStreamPlayer::stop() {
 	if (playback.is_valid() && active.load()) {
 		stop_request.store(true, std::memory_order_release);
@@ -164,27 +142,6 @@ bool AudioStreamPlayer::is_playing() const {
 	return playback.is_valid() && active.load() && !stop_request.load();
 }
 
-float AudioStreamPlayer::get_playback_position() {
-	return playback.is_valid() ? playback->get_playback_position() : 0.0f;
-}
-
-void AudioStreamPlayer::set_bus(const StringName &p_bus) {
-	AudioServer *as = AudioServer::get_singleton();
-	as->lock();
-	bus = p_bus;
-	as->unlock();
-}
-
-StringName AudioStreamPlayer::get_bus() const {
-	AudioServer *as = AudioServer::get_singleton();
-	for (int i = 0; i < as->get_bus_count(); i++) {
-		if (as->get_bus_name(i) == String(bus)) {
-			return bus;
-		}
-	}
-	return "Master";
-}
-
 void AudioStreamPlayer::set_stream_paused(bool p_pause) {
 	if (p_pause != stream_paused.load()) {
 		stream_paused.store(p_pause);
@@ -192,97 +149,29 @@ void AudioStreamPlayer::set_stream_paused(bool p_pause) {
 	}
 }
 
-void AudioStreamPlayer::_set_playing(bool p_enable) {
-	if (p_enable) {
-		play(0.0f);
-	} else {
-		stop();
-	}
-}
-
 void AudioStreamPlayer::_notification(int p_what) {
-	switch (p_what) {
-		case NOTIFICATION_ENTER_TREE:
-			AudioServer::get_singleton()->add_callback(_mix_audios, this);
-			if (autoplay && playback.is_valid()) {
-				_start(0.0f);
-			}
-			break;
-		case NOTIFICATION_EXIT_TREE:
-			AudioServer::get_singleton()->remove_callback(_mix_audios, this);
-			break;
-		case NOTIFICATION_PAUSED:
-			if (!can_process() && !stream_paused.load()) {
-				stream_paused.store(true);
-				pause_fade_pending.store(true);
-			}
-			break;
-		case NOTIFICATION_UNPAUSED:
-			if (stream_paused.load()) {
-				stream_paused.store(false);
-				pause_fade_pending.store(false);
-			}
-			break;
-		case NOTIFICATION_INTERNAL_PROCESS:
-			if (!active.load() || playback.is_null() || (seek_request.load() < 0.0f && !playback->is_playing())) {
-				active.store(false);
-				set_process_internal(false);
-				emit_signal("finished", nullptr, 0);
-			}
-			break;
-		default:
-			break;
-	}
-}
-
-void AudioStreamPlayer::_validate_property(PropertyInfo &p_property) const {
-	if (p_property.name != "bus") {
+	_player_notification(p_what);
+	if (p_what != NOTIFICATION_INTERNAL_PROCESS) {
 		return;
 	}
-	AudioServer *as = AudioServer::get_singleton();
-	String options;
-	for (int i = 0; i < as->get_bus_count(); i++) {
-		if (i > 0) {
-			options += ",";
-		}
-		options += as->get_bus_name(i);
+	if (!active.load() || playback.is_null() || (seek_request.load() < 0.0f && !playback->is_playing())) {
+		active.store(false);
+		set_process_internal(false);
+		emit_signal("finished", nullptr, 0);
 	}
-	p_property.hint_string = options;
 }
 
 void AudioStreamPlayer::_bind_methods() {
-	ClassDB::bind_method("set_stream", &AudioStreamPlayer::set_stream);
-	ClassDB::bind_method("get_stream", &AudioStreamPlayer::get_stream);
-	ClassDB::bind_method("set_volume_db", &AudioStreamPlayer::set_volume_db);
-	ClassDB::bind_method("get_volume_db", &AudioStreamPlayer::get_volume_db);
-	ClassDB::bind_method("set_pitch_scale", &AudioStreamPlayer::set_pitch_scale);
-	ClassDB::bind_method("get_pitch_scale", &AudioStreamPlayer::get_pitch_scale);
-	ClassDB::bind_method("play", &AudioStreamPlayer::play, 0.0);
-	ClassDB::bind_method("seek", &AudioStreamPlayer::seek);
-	ClassDB::bind_method("stop", &AudioStreamPlayer::stop);
-	ClassDB::bind_method("is_playing", &AudioStreamPlayer::is_playing);
-	ClassDB::bind_method("get_playback_position", &AudioStreamPlayer::get_playback_position);
-	ClassDB::bind_method("set_bus", &AudioStreamPlayer::set_bus);
-	ClassDB::bind_method("get_bus", &AudioStreamPlayer::get_bus);
-	ClassDB::bind_method("set_autoplay", &AudioStreamPlayer::set_autoplay);
-	ClassDB::bind_method("is_autoplay_enabled", &AudioStreamPlayer::is_autoplay_enabled);
+	_bind_stream_methods();
 	ClassDB::bind_method("set_mix_target", &AudioStreamPlayer::set_mix_target);
 	ClassDB::bind_method("get_mix_target", &AudioStreamPlayer::get_mix_target);
-	ClassDB::bind_method("_set_playing", &AudioStreamPlayer::_set_playing);
-	ClassDB::bind_method("_is_active", &AudioStreamPlayer::_is_active);
-	ClassDB::bind_method("_bus_layout_changed", &AudioStreamPlayer::_bus_layout_changed);
-	ClassDB::bind_method("set_stream_paused", &AudioStreamPlayer::set_stream_paused);
-	ClassDB::bind_method("get_stream_paused", &AudioStreamPlayer::get_stream_paused);
-	ClassDB::bind_method("get_stream_playback", &AudioStreamPlayer::get_stream_playback);
+	_bind_set_playing();
+	_bind_bus_layout_changed();
+	_bind_pause_methods();
 
-	ADD_PROPERTY(PropertyInfo(Variant::OBJECT, "stream", PROPERTY_HINT_RESOURCE_TYPE, "AudioStream"), "set_stream", "get_stream");
-	ADD_PROPERTY(PropertyInfo(Variant::REAL, "volume_db", PROPERTY_HINT_RANGE, "-80,24"), "set_volume_db", "get_volume_db");
-	ADD_PROPERTY(PropertyInfo(Variant::REAL, "pitch_scale", PROPERTY_HINT_RANGE, "0.01,4,0.01,or_greater"), "set_pitch_scale", "get_pitch_scale");
-	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "playing", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_EDITOR), "_set_playing", "is_playing");
-	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "autoplay"), "set_autoplay", "is_autoplay_enabled");
-	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "stream_paused", PROPERTY_HINT_NONE, ""), "set_stream_paused", "get_stream_paused");
+	_bind_stream_properties();
 	ADD_PROPERTY(PropertyInfo(Variant::INT, "mix_target", PROPERTY_HINT_ENUM, "Stereo,Surround,Center"), "set_mix_target", "get_mix_target");
-	ADD_PROPERTY(PropertyInfo(Variant::STRING, "bus", PROPERTY_HINT_ENUM, ""), "set_bus", "get_bus");
+	_bind_bus_property();
 
 	ADD_SIGNAL(MethodInfo("finished"));
 
@@ -296,10 +185,7 @@ AudioStreamPlayer::AudioStreamPlayer() {
 	for (int i = 0; i < REPLACE_FADE_FRAMES; i++) {
 		fade_frames.write[i] = AudioFrame(0, 0);
 	}
-	AudioServer *as = AudioServer::get_singleton();
-	if (as) {
-		as->connect("bus_layout_changed", this, "_bus_layout_changed");
-	}
+	_listen_to_bus_layout();
 }
 
 AudioStreamPlayer::~AudioStreamPlayer() {

@@ -29,10 +29,7 @@ int positional_bus_index(const StringName &p_name) {
 } // namespace
 
 AudioStreamPlayer2D::AudioStreamPlayer2D() {
-	AudioServer *as = AudioServer::get_singleton();
-	if (as) {
-		as->connect("bus_layout_changed", this, "_bus_layout_changed");
-	}
+	_listen_to_bus_layout();
 }
 
 // ---- Main thread: the listener pass and the physics step ------------------
@@ -59,7 +56,7 @@ int AudioStreamPlayer2D::_find_bus_override(World2D *p_world, const Vector2 &p_p
 void AudioStreamPlayer2D::_listener_pass(World2D *p_world) {
 	const Vector2 position = get_global_position();
 	const int bus_index = _find_bus_override(p_world, position, positional_bus_index(bus));
-	const float volume = positional_db_to_gain(volume_db);
+	const float volume = positional_db_to_gain(volume_db.load());
 	int n = 0;
 	p_world->walk_viewports([&](Viewport *vp) {
 		if (!vp->is_audio_listener_2d()) {
@@ -137,7 +134,7 @@ void AudioStreamPlayer2D::_mix_output(int p_index, const ListenerOutput &p_curre
 		return;
 	}
 	// The gain steps from frame to frame, the same sums on every channel.
-	const AudioFrame *__restrict source = mix_scratch.ptr();
+	const AudioFrame *__restrict source = mix_frames.ptr();
 	for (int k = 0; k < channels; k++) {
 		AudioFrame *__restrict out = as->thread_get_channel_mix_buffer(p_current.bus_index, k);
 		AudioFrame gain = start;
@@ -162,11 +159,11 @@ void AudioStreamPlayer2D::_mix_audio() {
 	if (seek >= 0) {
 		playback->start(seek);
 	}
-	int frames = mix_scratch.size();
+	int frames = mix_frames.size();
 	if (pause_fade_out.load()) {
 		frames = MIN(frames, PAUSE_FADE_FRAMES);
 	}
-	playback->mix(mix_scratch.ptrw(), pitch_scale.load(), frames);
+	playback->mix(mix_frames.ptrw(), pitch_scale.load(), frames);
 
 	if (middle.load(std::memory_order_acquire) & FRESH) {
 		front = middle.exchange(front, std::memory_order_acq_rel) & ~FRESH;
@@ -187,29 +184,9 @@ void AudioStreamPlayer2D::_mix_audio() {
 
 // ---- Control ---------------------------------------------------------------
 
-void AudioStreamPlayer2D::set_stream(Ref<AudioStream> p_stream) {
-	AudioServer *as = AudioServer::get_singleton();
-	as->lock();
-	mix_scratch.resize(as->get_mix_step_frames());
-	if (playback.is_valid()) {
-		playback.unref();
-		stream.unref();
-		mix_active.store(false);
-		seek_request.store(-1.0f);
-	}
-	if (p_stream.is_valid()) {
-		stream = p_stream;
-		playback = p_stream->instance_playback();
-	}
-	as->unlock();
-	if (p_stream.is_valid() && playback.is_null()) {
-		stream.unref();
-	}
-}
-
-void AudioStreamPlayer2D::set_pitch_scale(float p_pitch_scale) {
-	ERR_FAIL_COND(p_pitch_scale <= 0.0);
-	pitch_scale.store(p_pitch_scale);
+void AudioStreamPlayer2D::_stream_released() {
+	mix_active.store(false);
+	seek_request.store(-1.0f);
 }
 
 void AudioStreamPlayer2D::set_max_distance(float p_pixels) {
@@ -231,12 +208,6 @@ void AudioStreamPlayer2D::play(float p_from_pos) {
 	set_physics_process_internal(true);
 }
 
-void AudioStreamPlayer2D::seek(float p_seconds) {
-	if (playback.is_valid()) {
-		seek_request.store(p_seconds);
-	}
-}
-
 void AudioStreamPlayer2D::stop() {
 	if (playback.is_valid()) {
 		mix_active.store(false);
@@ -247,27 +218,6 @@ void AudioStreamPlayer2D::stop() {
 
 bool AudioStreamPlayer2D::is_playing() const {
 	return playback.is_valid() && mix_active.load();
-}
-
-float AudioStreamPlayer2D::get_playback_position() {
-	return playback.is_valid() ? playback->get_playback_position() : 0.0f;
-}
-
-void AudioStreamPlayer2D::set_bus(const StringName &p_bus) {
-	AudioServer *as = AudioServer::get_singleton();
-	as->lock();
-	bus = p_bus;
-	as->unlock();
-}
-
-StringName AudioStreamPlayer2D::get_bus() const {
-	AudioServer *as = AudioServer::get_singleton();
-	for (int i = 0; i < as->get_bus_count(); i++) {
-		if (as->get_bus_name(i) == String(bus)) {
-			return bus;
-		}
-	}
-	return "Master";
 }
 
 // The fade flags are written before the pause flag, which the mix reads
@@ -281,105 +231,49 @@ void AudioStreamPlayer2D::set_stream_paused(bool p_pause) {
 	stream_paused.store(p_pause);
 }
 
-void AudioStreamPlayer2D::_set_playing(bool p_enable) {
-	if (p_enable) {
-		play(0.0f);
+// The fade flags go before the pause flag here too; an unpause asks for
+// the fade in first.
+void AudioStreamPlayer2D::_pause_for_tree(bool p_pause) {
+	if (p_pause) {
+		pause_fade_out.store(true);
+		pause_fade_in.store(false);
+		stream_paused.store(true);
 	} else {
-		stop();
+		pause_fade_in.store(true);
+		pause_fade_out.store(false);
+		stream_paused.store(false);
 	}
 }
 
 void AudioStreamPlayer2D::_notification(int p_what) {
-	switch (p_what) {
-		case NOTIFICATION_ENTER_TREE:
-			AudioServer::get_singleton()->add_callback(_mix_audios, this);
-			if (autoplay) {
-				play(0.0f);
-			}
-			break;
-		case NOTIFICATION_EXIT_TREE:
-			AudioServer::get_singleton()->remove_callback(_mix_audios, this);
-			break;
-		case NOTIFICATION_PAUSED:
-			if (!can_process() && !stream_paused.load()) {
-				pause_fade_out.store(true);
-				pause_fade_in.store(false);
-				stream_paused.store(true);
-			}
-			break;
-		case NOTIFICATION_UNPAUSED:
-			if (stream_paused.load()) {
-				pause_fade_in.store(true);
-				pause_fade_out.store(false);
-				stream_paused.store(false);
-			}
-			break;
-		case NOTIFICATION_INTERNAL_PHYSICS_PROCESS:
-			if (!outputs_ready.load()) {
-				const Ref<World2D> world_2d = get_world_2d();
-				ERR_FAIL_COND(world_2d.is_null());
-				_listener_pass(world_2d.ptr());
-			}
-			_physics_step();
-			break;
-		default:
-			break;
-	}
-}
-
-void AudioStreamPlayer2D::_validate_property(PropertyInfo &p_property) const {
-	if (p_property.name != "bus") {
+	_player_notification(p_what);
+	if (p_what != NOTIFICATION_INTERNAL_PHYSICS_PROCESS) {
 		return;
 	}
-	AudioServer *as = AudioServer::get_singleton();
-	String options;
-	for (int i = 0; i < as->get_bus_count(); i++) {
-		if (i > 0) {
-			options += ",";
-		}
-		options += as->get_bus_name(i);
+	if (!outputs_ready.load()) {
+		const Ref<World2D> world_2d = get_world_2d();
+		ERR_FAIL_COND(world_2d.is_null());
+		_listener_pass(world_2d.ptr());
 	}
-	p_property.hint_string = options;
+	_physics_step();
 }
 
 void AudioStreamPlayer2D::_bind_methods() {
-	ClassDB::bind_method("set_stream", &AudioStreamPlayer2D::set_stream);
-	ClassDB::bind_method("get_stream", &AudioStreamPlayer2D::get_stream);
-	ClassDB::bind_method("set_volume_db", &AudioStreamPlayer2D::set_volume_db);
-	ClassDB::bind_method("get_volume_db", &AudioStreamPlayer2D::get_volume_db);
-	ClassDB::bind_method("set_pitch_scale", &AudioStreamPlayer2D::set_pitch_scale);
-	ClassDB::bind_method("get_pitch_scale", &AudioStreamPlayer2D::get_pitch_scale);
-	ClassDB::bind_method("play", &AudioStreamPlayer2D::play, 0.0);
-	ClassDB::bind_method("seek", &AudioStreamPlayer2D::seek);
-	ClassDB::bind_method("stop", &AudioStreamPlayer2D::stop);
-	ClassDB::bind_method("is_playing", &AudioStreamPlayer2D::is_playing);
-	ClassDB::bind_method("get_playback_position", &AudioStreamPlayer2D::get_playback_position);
-	ClassDB::bind_method("set_bus", &AudioStreamPlayer2D::set_bus);
-	ClassDB::bind_method("get_bus", &AudioStreamPlayer2D::get_bus);
-	ClassDB::bind_method("set_autoplay", &AudioStreamPlayer2D::set_autoplay);
-	ClassDB::bind_method("is_autoplay_enabled", &AudioStreamPlayer2D::is_autoplay_enabled);
-	ClassDB::bind_method("_set_playing", &AudioStreamPlayer2D::_set_playing);
-	ClassDB::bind_method("_is_active", &AudioStreamPlayer2D::_is_active);
+	_bind_stream_methods();
+	_bind_set_playing();
 	ClassDB::bind_method("set_max_distance", &AudioStreamPlayer2D::set_max_distance);
 	ClassDB::bind_method("get_max_distance", &AudioStreamPlayer2D::get_max_distance);
 	ClassDB::bind_method("set_attenuation", &AudioStreamPlayer2D::set_attenuation);
 	ClassDB::bind_method("get_attenuation", &AudioStreamPlayer2D::get_attenuation);
 	ClassDB::bind_method("set_area_mask", &AudioStreamPlayer2D::set_area_mask);
 	ClassDB::bind_method("get_area_mask", &AudioStreamPlayer2D::get_area_mask);
-	ClassDB::bind_method("set_stream_paused", &AudioStreamPlayer2D::set_stream_paused);
-	ClassDB::bind_method("get_stream_paused", &AudioStreamPlayer2D::get_stream_paused);
-	ClassDB::bind_method("get_stream_playback", &AudioStreamPlayer2D::get_stream_playback);
-	ClassDB::bind_method("_bus_layout_changed", &AudioStreamPlayer2D::_bus_layout_changed);
+	_bind_pause_methods();
+	_bind_bus_layout_changed();
 
-	ADD_PROPERTY(PropertyInfo(Variant::OBJECT, "stream", PROPERTY_HINT_RESOURCE_TYPE, "AudioStream"), "set_stream", "get_stream");
-	ADD_PROPERTY(PropertyInfo(Variant::REAL, "volume_db", PROPERTY_HINT_RANGE, "-80,24"), "set_volume_db", "get_volume_db");
-	ADD_PROPERTY(PropertyInfo(Variant::REAL, "pitch_scale", PROPERTY_HINT_RANGE, "0.01,4,0.01,or_greater"), "set_pitch_scale", "get_pitch_scale");
-	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "playing", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_EDITOR), "_set_playing", "is_playing");
-	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "autoplay"), "set_autoplay", "is_autoplay_enabled");
-	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "stream_paused", PROPERTY_HINT_NONE, ""), "set_stream_paused", "get_stream_paused");
+	_bind_stream_properties();
 	ADD_PROPERTY(PropertyInfo(Variant::REAL, "max_distance", PROPERTY_HINT_EXP_RANGE, "1,4096,1,or_greater"), "set_max_distance", "get_max_distance");
 	ADD_PROPERTY(PropertyInfo(Variant::REAL, "attenuation", PROPERTY_HINT_EXP_EASING, "attenuation"), "set_attenuation", "get_attenuation");
-	ADD_PROPERTY(PropertyInfo(Variant::STRING, "bus", PROPERTY_HINT_ENUM, ""), "set_bus", "get_bus");
+	_bind_bus_property();
 	ADD_PROPERTY(PropertyInfo(Variant::INT, "area_mask", PROPERTY_HINT_LAYERS_2D_PHYSICS), "set_area_mask", "get_area_mask");
 
 	ADD_SIGNAL(MethodInfo("finished"));

@@ -17,6 +17,7 @@
 // excludes the mix.
 
 #include "scene/2d/node_2d.h"
+#include "scene/audio/audio_player_node.h"
 #include "servers/audio/audio_stream.h"
 
 #include <atomic>
@@ -24,8 +25,9 @@
 class Viewport;
 class World2D;
 
-class AudioStreamPlayer2D : public Node2D {
+class AudioStreamPlayer2D : public AudioPlayerNode<AudioStreamPlayer2D, Node2D> {
 	QVCLASS(AudioStreamPlayer2D, Node2D);
+	friend class AudioPlayerNode<AudioStreamPlayer2D, Node2D>;
 
 public:
 	static constexpr int MAX_LISTENER_OUTPUTS = 8;
@@ -45,24 +47,14 @@ public:
 	};
 
 private:
-	Ref<AudioStream> stream; // changed under the server lock
-	Ref<AudioStreamPlayback> playback; // non-null only while stream is; changed under the server lock
-	Vector<AudioFrame> mix_scratch; // one mix step of frames, sized when a stream is set
-
-	float volume_db = 0;
-	std::atomic<float> pitch_scale{ 1.0f }; // > 0
 	float max_distance = 2000; // > 0
 	float attenuation = 1;
 	uint32_t area_mask = 1;
-	StringName bus; // written under the server lock
-	bool autoplay = false;
 
-	std::atomic<bool> stream_paused{ false };
 	std::atomic<bool> pause_fade_in{ false };
 	std::atomic<bool> pause_fade_out{ false };
 	std::atomic<bool> mix_active{ false };
 	float start_request = -1; // main thread; negative: none
-	std::atomic<float> seek_request{ -1.0f }; // negative: none
 
 	// The triple buffer of listener tables: the pass writes tables[back],
 	// the mix reads tables[front], and `middle` holds the third index with
@@ -85,34 +77,20 @@ private:
 	void _physics_step();
 	void _mix_output(int p_index, const ListenerOutput &p_current, int p_frames);
 	void _mix_audio();
-	static void _mix_audios(void *p_self) { reinterpret_cast<AudioStreamPlayer2D *>(p_self)->_mix_audio(); }
-	void _set_playing(bool p_enable);
 	bool _is_active() const { return mix_active.load(); }
-	void _bus_layout_changed() {}
+	void _autoplay() { play(0.0f); }
+	void _pause_for_tree(bool p_pause);
+	void _stream_released();
 
 protected:
-	void _validate_property(PropertyInfo &p_property) const override;
 	void _notification(int p_what);
 	static void _bind_methods();
 
 public:
-	void set_stream(Ref<AudioStream> p_stream);
-	Ref<AudioStream> get_stream() const { return stream; }
-	void set_volume_db(float p_volume) { volume_db = p_volume; }
-	float get_volume_db() const { return volume_db; }
-	void set_pitch_scale(float p_pitch_scale);
-	float get_pitch_scale() const { return pitch_scale.load(); }
-
 	void play(float p_from_pos = 0.0);
-	void seek(float p_seconds);
 	void stop();
 	bool is_playing() const;
-	float get_playback_position();
 
-	void set_bus(const StringName &p_bus);
-	StringName get_bus() const;
-	void set_autoplay(bool p_enable) { autoplay = p_enable; }
-	bool is_autoplay_enabled() { return autoplay; }
 	void set_max_distance(float p_pixels);
 	float get_max_distance() const { return max_distance; }
 	void set_attenuation(float p_curve) { attenuation = p_curve; }
@@ -120,8 +98,6 @@ public:
 	void set_area_mask(uint32_t p_mask) { area_mask = p_mask; }
 	uint32_t get_area_mask() const { return area_mask; }
 	void set_stream_paused(bool p_pause);
-	bool get_stream_paused() const { return stream_paused.load(); }
-	Ref<AudioStreamPlayback> get_stream_playback() { return playback; }
 
 	// The table of the last listener pass (main thread; read by tests).
 	const ListenerTable &get_last_listener_table() const { return last_pass; }
