@@ -234,6 +234,11 @@ public:
 	void move_bus(int p_bus, int p_to_pos);
 	void set_bus_name(int p_bus, const String &p_name);
 	String get_bus_name(int p_bus) const;
+	// For the nodes that name a bus: the name kept while the layout has a
+	// bus of that name, else "Master"; and every bus name, comma-separated,
+	// as a bus property's choices.
+	StringName get_bus_name_or_master(const StringName &p_bus) const;
+	String get_bus_name_choices() const;
 	int get_bus_index(const StringName &p_bus_name) const;
 	int get_bus_channels(int p_bus) const;
 	void set_bus_volume_db(int p_bus, float p_volume_db);

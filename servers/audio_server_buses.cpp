@@ -144,6 +144,26 @@ String AudioServer::get_bus_name(int p_bus) const {
 	return buses[p_bus]->name;
 }
 
+StringName AudioServer::get_bus_name_or_master(const StringName &p_bus) const {
+	for (int i = 0; i < buses.size(); i++) {
+		if (String(buses[i]->name) == String(p_bus)) {
+			return p_bus;
+		}
+	}
+	return "Master";
+}
+
+String AudioServer::get_bus_name_choices() const {
+	String options;
+	for (int i = 0; i < buses.size(); i++) {
+		if (i > 0) {
+			options += ",";
+		}
+		options += String(buses[i]->name);
+	}
+	return options;
+}
+
 int AudioServer::get_bus_index(const StringName &p_bus_name) const {
 	for (int i = 0; i < buses.size(); i++) {
 		if (buses[i]->name == p_bus_name) {

@@ -1,8 +1,8 @@
 #include "scene/2d/area_2d.h"
 
 #include "core/object/class_db.h"
-#include "scene/physics_common/area_buses.h"
 #include "scene/scene_string_names.h"
+#include "servers/audio_server.h"
 #include "servers/physics_2d_server.h"
 
 Area2D::Area2D() :
@@ -36,14 +36,14 @@ void Area2D::set_audio_bus_name(const StringName &p_audio_bus) {
 }
 
 StringName Area2D::get_audio_bus_name() const {
-	return area_existing_bus(audio_bus);
+	return AudioServer::get_singleton()->get_bus_name_or_master(audio_bus);
 }
 
 void Area2D::_validate_property(PropertyInfo &p_property) const {
 	if (p_property.name != "audio_bus_name") {
 		return;
 	}
-	p_property.hint_string = area_bus_choices();
+	p_property.hint_string = AudioServer::get_singleton()->get_bus_name_choices();
 }
 
 void Area2D::_bind_methods() {

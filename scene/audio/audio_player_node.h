@@ -97,15 +97,7 @@ protected:
 		if (p_property.name != "bus") {
 			return;
 		}
-		AudioServer *as = AudioServer::get_singleton();
-		String options;
-		for (int i = 0; i < as->get_bus_count(); i++) {
-			if (i > 0) {
-				options += ",";
-			}
-			options += as->get_bus_name(i);
-		}
-		p_property.hint_string = options;
+		p_property.hint_string = AudioServer::get_singleton()->get_bus_name_choices();
 	}
 
 	// The player's first methods, from set_stream to is_autoplay_enabled,
@@ -207,13 +199,7 @@ public:
 	}
 	// The bus set, while the layout has a bus of that name; else Master.
 	StringName get_bus() const {
-		AudioServer *as = AudioServer::get_singleton();
-		for (int i = 0; i < as->get_bus_count(); i++) {
-			if (as->get_bus_name(i) == String(bus)) {
-				return bus;
-			}
-		}
-		return "Master";
+		return AudioServer::get_singleton()->get_bus_name_or_master(bus);
 	}
 	void set_autoplay(bool p_enable) { autoplay = p_enable; }
 	bool is_autoplay_enabled() { return autoplay; }

@@ -610,13 +610,7 @@ void AudioStreamPlayer3D::set_bus(const StringName &p_bus) {
 }
 
 StringName AudioStreamPlayer3D::get_bus() const {
-	AudioServer *as = AudioServer::get_singleton();
-	for (int i = 0; i < as->get_bus_count(); i++) {
-		if (as->get_bus_name(i) == String(bus)) {
-			return bus;
-		}
-	}
-	return "Master";
+	return AudioServer::get_singleton()->get_bus_name_or_master(bus);
 }
 
 // The fade flags are written before the pause flag, which the mix reads
@@ -686,15 +680,7 @@ void AudioStreamPlayer3D::_validate_property(PropertyInfo &p_property) const {
 	if (p_property.name != "bus") {
 		return;
 	}
-	AudioServer *as = AudioServer::get_singleton();
-	String options;
-	for (int i = 0; i < as->get_bus_count(); i++) {
-		if (i > 0) {
-			options += ",";
-		}
-		options += as->get_bus_name(i);
-	}
-	p_property.hint_string = options;
+	p_property.hint_string = AudioServer::get_singleton()->get_bus_name_choices();
 }
 
 void AudioStreamPlayer3D::_bind_methods() {

@@ -292,28 +292,14 @@ void VideoPlayer::set_bus(const StringName &p_bus) {
 }
 
 StringName VideoPlayer::get_bus() const {
-	AudioServer *as = AudioServer::get_singleton();
-	for (int i = 0; i < as->get_bus_count(); i++) {
-		if (as->get_bus_name(i) == String(bus)) {
-			return bus;
-		}
-	}
-	return "Master";
+	return AudioServer::get_singleton()->get_bus_name_or_master(bus);
 }
 
 void VideoPlayer::_validate_property(PropertyInfo &p_property) const {
 	if (p_property.name != "bus") {
 		return;
 	}
-	AudioServer *as = AudioServer::get_singleton();
-	String options;
-	for (int i = 0; i < as->get_bus_count(); i++) {
-		if (i > 0) {
-			options += ",";
-		}
-		options += as->get_bus_name(i);
-	}
-	p_property.hint_string = options;
+	p_property.hint_string = AudioServer::get_singleton()->get_bus_name_choices();
 }
 
 void VideoPlayer::_bind_methods() {

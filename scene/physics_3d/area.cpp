@@ -1,8 +1,8 @@
 #include "scene/physics_3d/area.h"
 
 #include "core/object/class_db.h"
-#include "scene/physics_common/area_buses.h"
 #include "scene/scene_string_names.h"
+#include "servers/audio_server.h"
 #include "servers/physics_server.h"
 
 // The 3D area's own ways: bodies that are no node get no shape signals,
@@ -39,18 +39,18 @@ void Area::_area_inout(int p_status, const RID &p_area, int p_instance, int p_ar
 }
 
 StringName Area::get_audio_bus() const {
-	return area_existing_bus(audio_bus);
+	return AudioServer::get_singleton()->get_bus_name_or_master(audio_bus);
 }
 
 StringName Area::get_reverb_bus() const {
-	return area_existing_bus(reverb_bus);
+	return AudioServer::get_singleton()->get_bus_name_or_master(reverb_bus);
 }
 
 void Area::_validate_property(PropertyInfo &p_property) const {
 	if (p_property.name != "audio_bus_name" && p_property.name != "reverb_bus_name") {
 		return;
 	}
-	p_property.hint_string = area_bus_choices();
+	p_property.hint_string = AudioServer::get_singleton()->get_bus_name_choices();
 }
 
 void Area::_bind_methods() {
