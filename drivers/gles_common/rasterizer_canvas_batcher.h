@@ -411,7 +411,9 @@ protected:
 			colored = bdata.batches[i].vertex_colored;
 		}
 		if (!colored && bdata.quad_count) {
-			colored = float(bdata.color_change_count - 1) / float(bdata.quad_count) >= bdata.settings.colored_vertex_format_threshold;
+			// Signed: rects that follow a batch of their own colour change
+			// it no time, and (0 - 1) / quads stays below any threshold.
+			colored = float(int64_t(bdata.color_change_count) - 1) / float(bdata.quad_count) >= bdata.settings.colored_vertex_format_threshold;
 		}
 		bdata.colored_vertices_on = colored || bdata.light_angles_on || bdata.modulates_on || bdata.xforms_on;
 		if (bdata.xforms_on) {

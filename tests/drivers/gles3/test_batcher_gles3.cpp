@@ -119,6 +119,7 @@ TEST_F(GLDriverTest, FlushWidensColoursOnlyWhenColourChangesSplitEnoughQuads) {
 		float threshold;
 		int fvf;
 		int draws;
+		bool lead_line = false; // a line of the first run's colour first
 	};
 	const Case cases[] = {
 		{ 1, 0.25f, BFVF_COLORED, 1 }, // 100 colour changes in 100 quads
@@ -126,12 +127,21 @@ TEST_F(GLDriverTest, FlushWidensColoursOnlyWhenColourChangesSplitEnoughQuads) {
 		{ 20, 0.04f, BFVF_COLORED, 1 }, // the first run counts: (5 - 1) / 100 reaches 0.04
 		{ 25, 0.04f, BFVF_REGULAR, 4 }, // (4 - 1) / 100 does not
 		{ 1, 1.01f, BFVF_REGULAR, 100 }, // the threshold of 1.0 as stored: never
+		// After a line of their colour the rects change colour no time:
+		// (0 - 1) / 100 is below any threshold.
+		{ 100, 0.25f, BFVF_REGULAR, 2, true },
 	};
 	const Color colors[2] = { Color(1, 0, 0, 1), Color(0, 0, 1, 1) };
 	for (const Case &c : cases) {
 		canvas->bdata.settings.colored_vertex_format_threshold = c.threshold;
 		const RID rt = begin_target(100, 1, Color(0, 0, 0, 1));
 		Item *item = new_item();
+		if (c.lead_line) {
+			Item::CommandLine *line = item->alloc_command<Item::CommandLine>();
+			line->from = Point2(0, 0.5);
+			line->to = Point2(1, 0.5);
+			line->color = colors[0];
+		}
 		for (int i = 0; i < 100; i++) {
 			add_rect(item, Rect2(i, 0, 1, 1), colors[(i / c.run) % 2], texture);
 		}
