@@ -73,8 +73,9 @@ void StaticBody::_bind_methods() {
 	ClassDB::bind_method("get_physics_material_override", own(&StaticBody::get_physics_material_override));
 	ClassDB::bind_method("_reload_physics_characteristics", own(&StaticBody::_reload_physics_characteristics));
 	// Every body class has these; they are bound here, after the static
-	// body's own methods.
-	ClassDB::bind_method("get_collision_exceptions", own(&PhysicsBody::get_collision_exceptions));
+	// body's own methods, but as PhysicsBody's (inside StaticBody, own()
+	// would name StaticBody).
+	ClassDB::bind_method("get_collision_exceptions", bound_in<PhysicsBody>(&PhysicsBody::get_collision_exceptions));
 	ClassDB::bind_method("add_collision_exception_with", &PhysicsBody::add_collision_exception_with);
 	ClassDB::bind_method("remove_collision_exception_with", &PhysicsBody::remove_collision_exception_with);
 

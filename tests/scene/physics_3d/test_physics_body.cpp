@@ -2,6 +2,7 @@
 // and mask words and bits, collision exceptions, constant velocities and the
 // physics material override with its deprecated accessors.
 
+#include "core/object/class_db.h"
 #include "scene/physics_3d/physics_body.h"
 #include "tests/scene/physics_3d/physics_3d_fixture.h"
 
@@ -15,6 +16,16 @@ class PhysicsBodyTest : public Physics3DFixture {
 protected:
 	real_t param(PhysicsBody *p_body, PhysicsServer::BodyParameter p_param) { return physics->body_get_param(p_body->get_rid(), p_param); }
 };
+
+TEST_F(PhysicsBodyTest, TheExceptionMethodsArePhysicsBodysForEveryBodyClass) {
+	for (const char *method : { "get_collision_exceptions", "add_collision_exception_with", "remove_collision_exception_with" }) {
+		EXPECT_TRUE(ClassDB::has_method("PhysicsBody", method, true)) << method;
+		EXPECT_FALSE(ClassDB::has_method("StaticBody", method, true)) << method;
+		for (const char *body : { "StaticBody", "RigidBody", "KinematicBody" }) {
+			EXPECT_TRUE(ClassDB::has_method(body, method)) << body << " " << method;
+		}
+	}
+}
 
 TEST_F(PhysicsBodyTest, LayerAndMaskWordsAndBits) {
 	StaticBody *body = memnew(StaticBody);
