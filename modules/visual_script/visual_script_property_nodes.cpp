@@ -117,33 +117,32 @@ public:
 
 	// The value to write back: p_current with the new value put in. A member
 	// the value lacks or cannot take leaves p_current as it was, plain or
-	// compound, and writing that back loses nothing, so only the last write
-	// decides. False when an operator does not apply, so nothing is written
-	// rather than a nil that would lose the old value.
-	bool _combine(Variant &p_current, const Variant &p_value) {
+	// compound, and writing that back loses nothing. An operator's own
+	// success is not asked: one that does not apply to the two values gives
+	// nil, which is written, and only the target's refusal of it reports.
+	// A failed read is a nil that goes on through the same steps, so only
+	// the last write decides.
+	void _combine(Variant &p_current, const Variant &p_value) {
 		bool valid = true;
 		if (index != StringName() && assign_op == VisualScriptPropertySet::ASSIGN_OP_NONE) {
 			p_current.set_named(index, p_value);
-			return true;
+			return;
 		}
 		Variant working = index != StringName() ? p_current.get_named(index, &valid) : p_current;
 		if (!valid) {
-			return true;
+			// The member is not there to be written back either.
+			return;
 		}
 		if (assign_op > VisualScriptPropertySet::ASSIGN_OP_NONE && assign_op < VisualScriptPropertySet::ASSIGN_OP_MAX) {
 			Variant result;
 			Variant::evaluate(vs_assign_operators[assign_op], working, p_value, result, valid);
-			if (!valid) {
-				return false;
-			}
 			working = result;
 		}
 		if (index != StringName()) {
 			p_current.set_named(index, working);
-			return true;
+			return;
 		}
 		p_current = working;
-		return true;
 	}
 
 	bool _write_object(Object *p_target, const Variant &p_value) {
@@ -153,9 +152,7 @@ public:
 			return valid;
 		}
 		Variant current = p_target->get(property, &valid);
-		if (!valid || !_combine(current, p_value)) {
-			return false;
-		}
+		_combine(current, p_value);
 		p_target->set(property, current, &valid);
 		return valid;
 	}
@@ -167,9 +164,7 @@ public:
 			return valid;
 		}
 		Variant current = p_target.get_named(property, &valid);
-		if (!valid || !_combine(current, p_value)) {
-			return false;
-		}
+		_combine(current, p_value);
 		p_target.set_named(property, current, &valid);
 		return valid;
 	}

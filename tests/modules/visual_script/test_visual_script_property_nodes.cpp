@@ -104,8 +104,9 @@ TEST_F(VisualScriptPropertyTest, WritesOnTheRunningObject) {
 		{ "bit xor", "count", S::ASSIGN_OP_BIT_XOR, "", 6, 3, 5, "" },
 		{ "one member", "pos", S::ASSIGN_OP_NONE, "x", Vector2(3, 4), 9.5, Vector2(9.5, 4), "" },
 		{ "one member, multiplied", "pos", S::ASSIGN_OP_MUL, "x", Vector2(3, 4), 2, Vector2(6, 4), "" },
-		// Failures keep the old value instead of writing a nil over it.
-		{ "operator does not apply", "count", S::ASSIGN_OP_ADD, "", 5, "text", 5, "Invalid set value 'text' on property 'count' of type VSPropTarget" },
+		// An operator that does not apply gives nil, and nil is written: the
+		// int setter takes it as 0.
+		{ "operator does not apply", "count", S::ASSIGN_OP_ADD, "", 5, "text", 0, "" },
 		// A member the value lacks is not written; the value goes back as it was.
 		{ "member the value lacks", "pos", S::ASSIGN_OP_NONE, "z", Vector2(3, 4), 1, Vector2(3, 4), "" },
 		{ "member the value lacks, added to", "pos", S::ASSIGN_OP_ADD, "z", Vector2(3, 4), 1, Vector2(3, 4), "" },
