@@ -25,14 +25,16 @@ public:
 		// The script is asked for its counts again when the graph is set up
 		// and may answer otherwise then; the step is handed only the ports
 		// the graph was set up with.
-		in_count = MIN(in_count, MAX(0, input_port_count));
-		out_count = MIN(out_count, MAX(0, output_port_count));
+		// Taken per call: calls of one instance may run on several threads,
+		// and the instance keeps no per-call state.
+		const int ins = MIN(in_count, MAX(0, input_port_count));
+		const int outs = MIN(out_count, MAX(0, output_port_count));
 		Array in_values, out_values, work_mem;
-		in_values.resize(in_count);
-		for (int i = 0; i < in_count; i++) {
+		in_values.resize(ins);
+		for (int i = 0; i < ins; i++) {
 			in_values[i] = *p_inputs[i];
 		}
-		out_values.resize(out_count);
+		out_values.resize(outs);
 		work_mem.resize(work_mem_size);
 		for (int i = 0; i < work_mem_size; i++) {
 			work_mem[i] = p_working_mem[i];
@@ -49,7 +51,7 @@ public:
 			return 0;
 		}
 		int ret_out = ret;
-		for (int i = 0; i < out_count && i < out_values.size(); i++) {
+		for (int i = 0; i < outs && i < out_values.size(); i++) {
 			*p_outputs[i] = out_values[i];
 		}
 		for (int i = 0; i < work_mem_size && i < work_mem.size(); i++) {
