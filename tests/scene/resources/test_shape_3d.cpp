@@ -18,11 +18,11 @@ namespace QV_TEST_UNIT {
 namespace {
 
 // Counts "changed" emissions.
-class ChangeCounter : public Object {
-	QVCLASS(ChangeCounter, Object);
+class ShapeChangeCounter : public Object {
+	QVCLASS(ShapeChangeCounter, Object);
 
 protected:
-	static void _bind_methods() { ClassDB::bind_method("_on_changed", &ChangeCounter::_on_changed); }
+	static void _bind_methods() { ClassDB::bind_method("_on_changed", &ShapeChangeCounter::_on_changed); }
 
 public:
 	int changes = 0;
@@ -49,8 +49,8 @@ protected:
 	RedoruRezize *rendering = nullptr; // the debug meshes' surfaces live in it
 
 	void SetUp() override {
-		if (!ClassDB::class_exists("ChangeCounter")) {
-			ClassDB::register_class<ChangeCounter>();
+		if (!ClassDB::class_exists("ShapeChangeCounter")) {
+			ClassDB::register_class<ShapeChangeCounter>();
 		}
 		server = memnew(SentDataServer);
 		Rasterizer::set_create_func(RasterizerRecording::create_current);
@@ -133,7 +133,7 @@ TEST_F(Shape3DResources, PrimitivesSendTheirDataAndOutlines) {
 }
 
 TEST_F(Shape3DResources, SettersNotifyOnceAndTheServerShapeDiesWithTheResource) {
-	ChangeCounter counter;
+	ShapeChangeCounter counter;
 	RID kept;
 	{
 		Ref<BoxShape> box = memnew(BoxShape);
@@ -262,7 +262,7 @@ TEST_F(Shape3DResources, HeightMapGrid) {
 		EXPECT_EQ(flat[i], expected[i]) << i;
 	}
 
-	ChangeCounter counter;
+	ShapeChangeCounter counter;
 	counter.watch(map.ptr());
 	PoolVector<real_t> heights;
 	for (real_t h : { 3.0f, -1.0f, 7.0f, 2.0f }) {
