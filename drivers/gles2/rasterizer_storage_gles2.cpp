@@ -299,15 +299,6 @@ bool RasterizerStorageGLES2::_free_scene_record(RID p_rid) {
 	return _free_mesh(p_rid) || _free_multimesh(p_rid) || _free_skeleton(p_rid);
 }
 
-void RasterizerStorageGLES2::instance_remove_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) {
-	bool known = false;
-	instance_base_record(p_base, p_instance->base_type, known);
-	if (!known) {
-		ERR_FAIL();
-	}
-	RasterizerStorageGLES2Records::instance_remove_dependency(p_base, p_instance);
-}
-
 bool RasterizerStorageGLES2::has_os_feature(const String &p_feature) const {
 	if (p_feature == "pvrtc") {
 		return caps.pvrtc;

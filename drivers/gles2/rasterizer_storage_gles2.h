@@ -624,9 +624,6 @@ public:
 	// ---- bookkeeping ----
 
 	bool free(RID p_rid) override;
-	// Like the add, a removal for a kind with no instance list here (no
-	// base, particles, GI probes) is reported.
-	void instance_remove_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) override;
 	bool has_os_feature(const String &p_feature) const override;
 	void update_dirty_resources() override;
 	String get_video_adapter_name() const override;
