@@ -139,7 +139,7 @@ void CPUParticles::_update_particle(Particle &p, float p_delta, const Transform 
 	const float phase = p.custom[1];
 
 	float curve[PARAM_MAX];
-	_sample_curves(phase, curve);
+	_sample_curves(phase, curve, flat);
 
 	Vector3 position = p.transform.origin;
 	if (flat) {

@@ -106,7 +106,7 @@ void CPUParticles2D::_advance_particle(Particle &p, float p_delta, const Transfo
 	const float phase = p.custom[1];
 
 	float curve[PARAM_MAX];
-	_sample_curves(phase, curve);
+	_sample_curves(phase, curve, true);
 
 	const Vector2 pos = p.transform[2];
 	const Vector2 org = p_emission[2];

@@ -411,10 +411,12 @@ protected:
 	}
 
 	// The curves of the parameters a particle's advance reads, at p_phase
-	// (the scale and the hue variation are read when it is finished).
-	void _sample_curves(float p_phase, float r_values[PARAM_MAX]) const {
+	// (the scale and the hue variation are read when it is finished). The
+	// orbit is read only where particles orbit (p_orbit): in 3D, flat ones.
+	void _sample_curves(float p_phase, float r_values[PARAM_MAX], bool p_orbit) const {
 		for (int i = 0; i < PARAM_MAX; i++) {
-			r_values[i] = i == PARAM_SCALE || i == PARAM_HUE_VARIATION ? 0 : _sample(param_curves[i], p_phase);
+			const bool unread = i == PARAM_SCALE || i == PARAM_HUE_VARIATION || (i == PARAM_ORBIT_VELOCITY && !p_orbit);
+			r_values[i] = unread ? 0 : _sample(param_curves[i], p_phase);
 		}
 	}
 
