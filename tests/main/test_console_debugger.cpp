@@ -193,9 +193,11 @@ TEST(ConsoleDebugger, SteppingTheShippedGame) {
 			"\nDebugger Break, Reason: 'Breakpoint'\n"
 			"*Frame 0 - res://scripts/splash.qv:25 in function '_process'\n"
 			"Enter \"help\" for assistance.\n"
-			// "mv": the splash's members before its first step.
-			"debug> _time: 0\n"
-			"_shown: False\n"
+			// "mv": the splash's members before its first step (in the
+			// member map's key order, the order of the names' entries in
+			// memory, which differs from build to build: compared sorted).
+			"debug> _shown: False\n"
+			"_time: 0\n"
 			"debug> \nDebugger Break, Reason: 'Breakpoint'\n"
 			"*Frame 0 - res://scripts/splash.qv:26 in function '_process'\n"
 			"Enter \"help\" for assistance.\n"
@@ -203,7 +205,13 @@ TEST(ConsoleDebugger, SteppingTheShippedGame) {
 			// "c": the frame ends, and with it the run.
 			"debug> ";
 	const size_t first_break = game.seen.find("\nDebugger Break");
-	EXPECT_EQ(first_break == std::string::npos ? game.seen : game.seen.substr(first_break), expected);
+	std::string seen = first_break == std::string::npos ? game.seen : game.seen.substr(first_break);
+	const std::string other_order = "debug> _time: 0\n_shown: False\n";
+	const size_t members = seen.find(other_order);
+	if (members != std::string::npos) {
+		seen.replace(members, other_order.size(), "debug> _shown: False\n_time: 0\n");
+	}
+	EXPECT_EQ(seen, expected);
 }
 
 // An interrupt stops an endless script at its next line; the tool's
