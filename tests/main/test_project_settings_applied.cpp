@@ -32,9 +32,9 @@ QuovenRun run_script(const std::string &p_project, const std::string &p_script, 
 }
 
 // Prints every declared setting once a 3D scene has been drawn: the 3D
-// renderer declares its own when it first draws.
+// renderer declares its own when it first draws. It counts drawn frames, not
+// idle ones: a window another test's window covers draws nothing.
 const char *const list_script = "extends SceneTree\n\n"
-								"var frames = 0\n\n"
 								"func _init():\n"
 								"\tvar camera = Camera.new()\n"
 								"\tcamera.current = true\n"
@@ -44,8 +44,7 @@ const char *const list_script = "extends SceneTree\n\n"
 								"\tmesh.translation = Vector3(0, 0, -3)\n"
 								"\troot.add_child(mesh)\n\n"
 								"func _idle(delta):\n"
-								"\tframes += 1\n"
-								"\tif frames < 3:\n"
+								"\tif Engine.get_frames_drawn() < 2:\n"
 								"\t\treturn\n"
 								"\tfor p in ProjectSettings.get_property_list():\n"
 								"\t\tif ProjectSettings.has_setting(p.name) and ProjectSettings.get_order(p.name) < 65536:\n"
