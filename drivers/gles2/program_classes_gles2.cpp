@@ -53,8 +53,6 @@ const char *canvas_conditionals[] = {
 	"#define SHADOW_VEC_USED\n",
 	"#define USE_RGBA_SHADOWS\n",
 	QV_CANVAS_SHADOW_CONDITIONALS(QV_CONDITIONAL_DEFINE)
-	"#define USE_BAKED_MODULATE\n",
-	"#define USE_FLAT_COLOR\n",
 };
 const char *canvas_uniforms[] = {
 	"projection_matrix",
@@ -82,7 +80,6 @@ const char *canvas_uniforms[] = {
 	"shadow_distance_mult",
 	"screen_pixel_size",
 	"use_default_normal",
-	"flat_color",
 };
 const ShaderGLES2::AttributePair canvas_attributes[] = {
 	{ "vertex", 0 },

@@ -85,8 +85,6 @@ public:
 		SHADOW_VEC_USED,
 		USE_RGBA_SHADOWS,
 		QV_CANVAS_SHADOW_CONDITIONALS(QV_CONDITIONAL_ENUM_ENTRY)
-		USE_BAKED_MODULATE, // the vertex colours hold the item's modulate; the uniform one is white
-		USE_FLAT_COLOR, // every vertex of a draw has the same colour: flat_color gives it
 	};
 	enum Uniforms {
 		PROJECTION_MATRIX,
@@ -114,7 +112,6 @@ public:
 		SHADOW_DISTANCE_MULT,
 		SCREEN_PIXEL_SIZE,
 		USE_DEFAULT_NORMAL,
-		FLAT_COLOR,
 	};
 	void set_conditional(Conditionals p_which, bool p_value) { _set_conditional(p_which, p_value); }
 	GLint get_uniform(Uniforms p_which) const { return _get_uniform(p_which); }

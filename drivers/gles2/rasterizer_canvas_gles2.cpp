@@ -206,20 +206,12 @@ void RasterizerCanvasGLES2::_bind_normal_map(RID p_normal_map) {
 
 void RasterizerCanvasGLES2::render_batches() {
 	// The batches' colours hold their items' modulate and the uniform one
-	// is white: the variant without that multiply per pixel draws them.
-	// Vertices without a colour of their own all take their batch's (a
-	// program that names COLOR gets vertex colours): that variant reads it
-	// from a uniform, as this GLSL has no flat varyings.
-	const bool constant_color = !bdata.colored_vertices_on;
-	canvas_program.set_conditional(CanvasShaderGLES2::USE_BAKED_MODULATE, true);
-	canvas_program.set_conditional(CanvasShaderGLES2::USE_FLAT_COLOR, constant_color);
+	// is white. Vertices without a colour of their own all take their
+	// batch's (a program that names COLOR gets vertex colours): the colour
+	// attribute is off and its constant value is the batch's colour.
 	if (_bind_batch_program()) {
-		_draw_batches(constant_color);
+		_draw_batches(!bdata.colored_vertices_on);
 	}
-	// Back to the variant the item's state was applied to.
-	canvas_program.set_conditional(CanvasShaderGLES2::USE_BAKED_MODULATE, false);
-	canvas_program.set_conditional(CanvasShaderGLES2::USE_FLAT_COLOR, false);
-	_bind_batch_program();
 }
 
 void RasterizerCanvasGLES2::_draw_batches(bool p_constant_color) {
@@ -253,7 +245,7 @@ void RasterizerCanvasGLES2::_draw_batches(bool p_constant_color) {
 			pointed_base = base;
 		}
 		if (p_constant_color && seen.take_color(b)) {
-			canvas_program.set_uniform(CanvasShaderGLES2::FLAT_COLOR, b.color);
+			gl.VertexAttrib4f(3, b.color.r, b.color.g, b.color.b, b.color.a);
 		}
 		// Tiling a texture that clamps: by its wrap mode where this GL
 		// repeats it, else by the program (sizes that are not powers of 2
@@ -264,9 +256,6 @@ void RasterizerCanvasGLES2::_draw_batches(bool p_constant_color) {
 			_bind_batch_program();
 			canvas_program.set_uniform(CanvasShaderGLES2::COLOR_TEXPIXEL_SIZE, pixel_size);
 			canvas_program.set_uniform(CanvasShaderGLES2::USE_DEFAULT_NORMAL, bound_normal_map.is_valid());
-			if (p_constant_color) {
-				canvas_program.set_uniform(CanvasShaderGLES2::FLAT_COLOR, b.color);
-			}
 		} else if (b.tile) {
 			canvas_gl_tile_wrap(true);
 		}

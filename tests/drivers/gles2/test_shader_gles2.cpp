@@ -10,8 +10,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <unistd.h>
+#include <utility>
 
 namespace QV_TEST_UNIT {
 
@@ -242,6 +244,75 @@ TEST_F(GLES2ProgramTest, MaterialValuesDefaultsAndZeros) {
 	EXPECT_EQ(m[12], 3.0f);
 	EXPECT_EQ(m[14], 5.0f);
 	EXPECT_EQ(m[15], 1.0f);
+	gl.UseProgram(0);
+}
+
+// Each built-in program takes exactly the conditionals and uniforms of its
+// table: the last of each is taken, the one past it refused. The canvas
+// program's samplers sit on the units counted from the top.
+TEST_F(GLES2ProgramTest, BuiltInProgramsTakeTheirTablesAndNoMore) {
+	TonemapShaderGLES2 tonemap;
+	CubeToDpShaderGLES2 cube_to_dp;
+	EffectBlurShaderGLES2 blur;
+	SceneShaderGLES2 scene;
+	for (ShaderGLES2 *p : std::initializer_list<ShaderGLES2 *>{ &tonemap, &cube_to_dp, &blur, &scene }) {
+		p->init();
+	}
+	struct Case {
+		ShaderGLES2 *program;
+		int conditionals;
+		int uniforms;
+	};
+	const Case cases[] = {
+		{ &storage->programs.copy, 11, 7 },
+		{ &storage->programs.cubemap_filter, 6, 3 },
+		{ &canvas->canvas_program, 26, 25 },
+		{ &canvas->shadow_program, 2, 4 },
+		{ &canvas->lens_program, 1, 7 },
+		{ &scene, 32, 63 },
+		{ &tonemap, 20, 4 },
+		{ &cube_to_dp, 1, 4 },
+		{ &blur, 14, 14 },
+	};
+	// An index past a table is refused by its bound check, which names
+	// p_which; asking a uniform of a program never bound reports otherwise.
+	auto refusals = [this]() {
+		int n = 0;
+		for (const CapturedError &e : errors->errors) {
+			n += e.error.find("p_which") != std::string::npos;
+		}
+		errors->clear();
+		return n;
+	};
+	for (const Case &c : cases) {
+		const std::string name = c.program->get_shader_name().utf8().get_data();
+		errors->clear();
+		c.program->_set_conditional(c.conditionals - 1, true);
+		c.program->_set_conditional(c.conditionals - 1, false);
+		c.program->_get_uniform(c.uniforms - 1);
+		EXPECT_EQ(refusals(), 0) << name;
+		if (c.conditionals < 32) {
+			c.program->_set_conditional(c.conditionals, true);
+			EXPECT_EQ(refusals(), 1) << name << ": conditional " << c.conditionals << " taken";
+		}
+		c.program->_get_uniform(c.uniforms);
+		EXPECT_EQ(refusals(), 1) << name << ": uniform " << c.uniforms << " taken";
+	}
+	errors->clear();
+
+	typedef CanvasShaderGLES2 C;
+	C &program = canvas->canvas_program;
+	program.set_conditional(C::USE_LIGHTING, true);
+	program.bind();
+	const ShaderGLES2::Version *v = program.get_current_version();
+	ASSERT_TRUE(v && v->ok);
+	const GLFunctions &gl = GLLoader::gl;
+	for (const std::pair<const char *, int> &unit : { std::make_pair("color_texture", -1), std::make_pair("normal_texture", -2), std::make_pair("light_texture", -6) }) {
+		GLint bound = -1;
+		gl.GetUniformiv(v->id, gl.GetUniformLocation(v->id, unit.first), &bound);
+		EXPECT_EQ(bound, storage->caps.max_texture_units + unit.second) << unit.first;
+	}
+	program.set_conditional(C::USE_LIGHTING, false);
 	gl.UseProgram(0);
 }
 
