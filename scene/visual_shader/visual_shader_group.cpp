@@ -65,15 +65,6 @@ String insert_group_entry(const String &p_text, int p_id, const String &p_entry)
 	return p_text.insert(at, p_entry);
 }
 
-// The port type an entry's field names; false (reported) for a number
-// outside the types, which the description may hold when written by hand.
-bool read_port_type(const String &p_field, VisualShaderNode::PortType &r_type) {
-	const int type = p_field.to_int();
-	ERR_FAIL_INDEX_V(type, VisualShaderNode::PORT_TYPE_MAX, false);
-	r_type = VisualShaderNode::PortType(type);
-	return true;
-}
-
 // Without the first entry whose id field reads as p_id (and its ";").
 String remove_group_entry(const String &p_text, int p_id) {
 	const Vector<String> pieces = group_pieces(p_text);
@@ -106,9 +97,7 @@ void VisualShaderNodeGroupBase::set_inputs(const String &p_inputs) {
 		const Vector<String> arr = entries[i].split(",", true);
 		ERR_FAIL_COND(arr.size() != 3);
 		Port port;
-		if (!read_port_type(arr[1], port.type)) {
-			return;
-		}
+		port.type = PortType(arr[1].to_int());
 		port.name = arr[2];
 		input_ports[arr[0].to_int()] = port;
 	}
@@ -125,9 +114,7 @@ void VisualShaderNodeGroupBase::set_outputs(const String &p_outputs) {
 		const Vector<String> arr = entries[i].split(",", true);
 		ERR_FAIL_COND(arr.size() != 3);
 		Port port;
-		if (!read_port_type(arr[1], port.type)) {
-			return;
-		}
+		port.type = PortType(arr[1].to_int());
 		port.name = arr[2];
 		output_ports[arr[0].to_int()] = port;
 	}
@@ -142,9 +129,7 @@ void VisualShaderNodeGroupBase::_apply_port_changes() {
 		const Vector<String> arr = in_entries[i].split(",", true);
 		ERR_FAIL_COND(arr.size() != 3);
 		Port port;
-		if (!read_port_type(arr[1], port.type)) {
-			return;
-		}
+		port.type = PortType(arr[1].to_int());
 		port.name = arr[2];
 		input_ports[i] = port;
 	}
@@ -152,9 +137,7 @@ void VisualShaderNodeGroupBase::_apply_port_changes() {
 		const Vector<String> arr = out_entries[i].split(",", true);
 		ERR_FAIL_COND(arr.size() != 3);
 		Port port;
-		if (!read_port_type(arr[1], port.type)) {
-			return;
-		}
+		port.type = PortType(arr[1].to_int());
 		port.name = arr[2];
 		output_ports[i] = port;
 	}

@@ -15,7 +15,7 @@ class VisualShaderNodeGroupBase : public VisualShaderNode {
 
 public:
 	struct Port {
-		PortType type = PORT_TYPE_SCALAR; // one of the port types: entries naming another are refused
+		PortType type = PORT_TYPE_SCALAR; // as the description names it, not range checked
 		String name;
 	};
 

@@ -19,7 +19,9 @@ class VisualShaderNode : public Resource {
 	QVCLASS(VisualShaderNode, Resource);
 
 public:
-	enum PortType {
+	// Held as an int: a group's description or a custom node's script may
+	// name any number, and that number is kept as the port's type.
+	enum PortType : int {
 		PORT_TYPE_SCALAR,
 		PORT_TYPE_VECTOR,
 		PORT_TYPE_BOOLEAN,

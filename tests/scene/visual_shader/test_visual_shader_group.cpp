@@ -69,8 +69,8 @@ TEST_F(VisualShaderGroup, DescriptionsAreReadUpToTheirDamage) {
 		{ ";;0,0,a;;", 1, false },
 		{ "0,0,;", 1, false },
 		{ "0,0,a,b;", 0, true },
-		{ "0,-1,a;", 0, true }, // types outside the port types
-		{ "0,0,a;1,5,b;", 1, true },
+		{ "0,-1,a;", 1, false }, // types outside the port types are kept
+		{ "0,0,a;1,5,b;", 2, false },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.text);
@@ -83,6 +83,7 @@ TEST_F(VisualShaderGroup, DescriptionsAreReadUpToTheirDamage) {
 	Ref<VisualShaderNodeGroupBase> g = group_with_inputs("0,0,a;0,1,b;");
 	EXPECT_EQ(g->get_input_port_type(0), VSN::PORT_TYPE_VECTOR);
 	EXPECT_EQ(g->get_input_port_name(0), String("b"));
+	EXPECT_EQ(int(group_with_inputs("0,7,a;")->get_input_port_type(0)), 7);
 }
 
 TEST_F(VisualShaderGroup, RenamesAndRetypesAreChecked) {
