@@ -6,6 +6,12 @@ VisualShaderNode::PortType VSPortTable::type_of(int p_port) const {
 	if (count == 0) {
 		return none_type;
 	}
+	if (p_port < 0) {
+		if (before_start) {
+			return before_start->type;
+		}
+		p_port = count; // "every other number" answers as the numbers past the end
+	}
 	if (past_end && p_port >= count) {
 		return past_end->type;
 	}
@@ -15,6 +21,12 @@ VisualShaderNode::PortType VSPortTable::type_of(int p_port) const {
 String VSPortTable::name_of(int p_port) const {
 	if (count == 0) {
 		return String();
+	}
+	if (p_port < 0) {
+		if (before_start) {
+			return before_start->name;
+		}
+		p_port = count;
 	}
 	if (past_end && p_port >= count) {
 		return past_end->name;

@@ -23,6 +23,7 @@ struct VSPortTable {
 	int count;
 	VisualShaderNode::PortType none_type; // answered when count is 0
 	const VSPort *past_end = nullptr; // answered for numbers past the last entry; null: the last entry
+	const VSPort *before_start = nullptr; // answered for negative numbers; null: as past the last entry
 
 	VisualShaderNode::PortType type_of(int p_port) const;
 	String name_of(int p_port) const;

@@ -205,7 +205,8 @@ VisualShaderNodeIs::VisualShaderNodeIs() {
 
 // Selections: they assign inside branches, so the graph declares their output.
 
-const VSPortTable VisualShaderNodeIf::ports_in = { if_in, VS_COUNT_OF(if_in), VSN::PORT_TYPE_SCALAR, &unnamed_vector };
+// Every number up to 2 is a scalar, every higher one a vector.
+const VSPortTable VisualShaderNodeIf::ports_in = { if_in, VS_COUNT_OF(if_in), VSN::PORT_TYPE_SCALAR, &unnamed_vector, &unnamed_scalar };
 const VSPortTable VisualShaderNodeIf::ports_out = { vector_result, 1, VSN::PORT_TYPE_VECTOR };
 
 // Equal takes port 3, less port 5, greater port 4.

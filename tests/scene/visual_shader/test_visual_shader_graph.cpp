@@ -339,8 +339,9 @@ TEST_F(VisualShaderGraph, NodesMadeByNameStartWithTheirDefaults) {
 	EXPECT_EQ(transform->get_constant(), Transform());
 }
 
-// What a node answers for an input number past its last input: most name
-// it like their last input, these have a nameless port of a fixed type.
+// What a node answers for an input number past its last input, or below
+// 0: most name it like their last input, these have a nameless port of a
+// fixed type.
 TEST_F(VisualShaderGraph, InputsPastTheLastAnswerAsTheirNodeSays) {
 	struct Case {
 		const char *name;
@@ -360,6 +361,10 @@ TEST_F(VisualShaderGraph, InputsPastTheLastAnswerAsTheirNodeSays) {
 		{ "VisualShaderNodeScalarOp", 5, VSN::PORT_TYPE_SCALAR, "b" },
 		{ "VisualShaderNodeTransformVecMult", 5, VSN::PORT_TYPE_VECTOR, "b" },
 		{ "VisualShaderNodeVectorCompose", 7, VSN::PORT_TYPE_SCALAR, "z" },
+		{ "VisualShaderNodeIf", -1, VSN::PORT_TYPE_SCALAR, "" },
+		{ "VisualShaderNodeSwitch", -1, VSN::PORT_TYPE_VECTOR, "" },
+		{ "VisualShaderNodeScalarOp", -1, VSN::PORT_TYPE_SCALAR, "b" },
+		{ "VisualShaderNodeVectorCompose", -1, VSN::PORT_TYPE_SCALAR, "z" },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
@@ -368,6 +373,9 @@ TEST_F(VisualShaderGraph, InputsPastTheLastAnswerAsTheirNodeSays) {
 		EXPECT_EQ(n->get_input_port_type(c.port), c.type);
 		EXPECT_EQ(std::string(n->get_input_port_name(c.port).utf8().get_data()), c.port_name);
 	}
+	Ref<VisualShaderNode> color = node("VisualShaderNodeColorUniform");
+	EXPECT_EQ(color->get_output_port_type(-1), VSN::PORT_TYPE_SCALAR);
+	EXPECT_EQ(color->get_output_port_name(-1), String("alpha"));
 }
 
 TEST_F(VisualShaderGraph, ClassesAreRegisteredWithTheirChains) {
