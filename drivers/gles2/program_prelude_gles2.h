@@ -121,6 +121,7 @@
 	"vec3 trunc(vec3 x) { return vec3(trunc(x.x), trunc(x.y), trunc(x.z)); }\n"               \
 	"vec4 trunc(vec4 x) { return vec4(trunc(x.x), trunc(x.y), trunc(x.z), trunc(x.w)); }\n"   \
 	"#endif\n"                                                                                \
+	/* inverse, below, calls determinant: a shader using inverse alone gets it too */         \
 	"#if defined(DETERMINANT_USED) || defined(INVERSE_USED)\n"                                \
 	"float determinant(mat2 m) { return m[0].x * m[1].y - m[1].x * m[0].y; }\n"               \
 	"float determinant(mat3 m) { return m[0].x * (m[1].y * m[2].z - m[2].y * m[1].z) - m[1].x * (m[0].y * m[2].z - m[2].y * m[0].z) + m[2].x * (m[0].y * m[1].z - m[1].y * m[0].z); }\n" \
