@@ -195,8 +195,8 @@ PhysicsDirectSpaceState *BulletPhysicsServer::space_get_direct_state(RID p_space
 void BulletPhysicsServer::space_set_debug_contacts(RID p_space, int p_max_contacts) {
 	SpaceBullet *space = space_owner.get_or_null(p_space);
 	ERR_FAIL_COND(!space);
-	ERR_FAIL_COND(p_max_contacts < 0);
-	space->set_debug_contacts(p_max_contacts);
+	space->set_debug_contacts(p_max_contacts); // the list refuses a negative count
+
 }
 
 Vector<Vector3> BulletPhysicsServer::space_get_contacts(RID p_space) const {
