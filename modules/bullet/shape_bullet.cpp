@@ -258,7 +258,7 @@ void ConcavePolygonShapeBullet::setup(const PoolVector<Vector3> &p_faces) {
 	} else if (src_face_count % 3) {
 		ERR_PRINT("Condition \"src_face_count % 3\" is true.");
 	} else {
-		btTriangleMesh *mesh = new btTriangleMesh(true, false);
+		btTriangleMesh *mesh = new btTriangleMesh(true, true);
 		PoolVector<Vector3>::Read r = faces.read();
 		for (int i = 0; i < src_face_count; i += 3) {
 			mesh->addTriangle(G_TO_B(r[i + 2]), G_TO_B(r[i + 1]), G_TO_B(r[i]), false);

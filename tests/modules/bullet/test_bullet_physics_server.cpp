@@ -137,6 +137,11 @@ TEST(BulletPhysicsServer, SpacesAreBulletWorldsWithTheirOwnDefaults) {
 	ASSERT_EQ(contacts.size(), 8);
 	EXPECT_EQ(contacts[7], Vector3());
 	EXPECT_EQ(w.server->space_get_contact_count(w.space), 0);
+	// A negative count: the list refuses the resize and keeps its entries.
+	errors.clear();
+	w.server->space_set_debug_contacts(w.space, -1);
+	EXPECT_EQ(errors.last(), "Condition \"p_size < 0\" is true. Returned: ERR_INVALID_PARAMETER");
+	EXPECT_EQ(w.server->space_get_contacts(w.space).size(), 8);
 
 	w.server->space_set_active(w.space, true);
 	w.server->space_set_active(w.space, false);
@@ -191,6 +196,20 @@ TEST(BulletPhysicsServer, ShapeDataIsCheckedAndReportedBack) {
 	const RID on_concave = w.body(PS::BODY_MODE_STATIC, concave, Vector3());
 	w.run(1); // its owner holds an empty shape
 	EXPECT_EQ(w.body_of(on_concave)->get_main_shape()->getShapeType(), EMPTY_SHAPE_PROXYTYPE);
+	// Six corners make two triangles, kept with 32-bit indices and
+	// four-component vertices.
+	seven.resize(6);
+	seven.set(1, Vector3(1, 0, 0));
+	seven.set(2, Vector3(0, 0, 1));
+	seven.set(4, Vector3(1, 0, 1));
+	seven.set(5, Vector3(0, 1, 1));
+	w.server->shape_set_data(concave, seven);
+	w.run(1);
+	const btCollisionShape *scaled = w.body_of(on_concave)->get_main_shape();
+	ASSERT_EQ(scaled->getShapeType(), SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE);
+	const btTriangleMesh *triangles = static_cast<const btTriangleMesh *>(static_cast<const btScaledBvhTriangleMeshShape *>(scaled)->getChildShape()->getMeshInterface());
+	EXPECT_TRUE(triangles->getUse32bitIndices());
+	EXPECT_TRUE(triangles->getUse4componentVertices());
 
 	PoolVector<real_t> six;
 	six.resize(6);
