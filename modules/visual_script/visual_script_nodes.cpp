@@ -24,10 +24,14 @@ class VisualScriptNodeInstanceFunction : public VisualScriptNodeInstance {
 public:
 	VisualScriptFunction *node = nullptr;
 	VisualScriptInstance *instance = nullptr;
+	// The argument count when the script instance was built. The node can be
+	// edited while instances run, but their argument and port tables keep
+	// the size they were made with: the node's current count would step
+	// past them (or leave arguments uncopied).
+	int argument_count = 0;
 
 	int step(const Variant **p_inputs, Variant **p_outputs, StartMode p_start_mode, Variant *p_working_mem, Variant::CallError &r_error, String &r_error_str) override {
-		int count = node->get_argument_count();
-		for (int i = 0; i < count; i++) {
+		for (int i = 0; i < argument_count; i++) {
 			*p_outputs[i] = *p_inputs[i];
 		}
 		return 0;
@@ -572,6 +576,7 @@ VisualScriptNodeInstance *VisualScriptFunction::instance(VisualScriptInstance *p
 	VisualScriptNodeInstanceFunction *instance = memnew(VisualScriptNodeInstanceFunction);
 	instance->node = this;
 	instance->instance = p_instance;
+	instance->argument_count = get_argument_count();
 	return instance;
 }
 

@@ -432,6 +432,27 @@ TEST_F(VisualScriptExecutorTest, NodesWithMorePortsThanAGraphHolds) {
 	EXPECT_EQ(ce.error, Variant::CallError::CALL_METHOD_NOT_FOUND);
 }
 
+// The entry node's argument count may be edited while the script runs on an
+// object: the running instance keeps the count it was built with, whether
+// the node now has more arguments or fewer.
+TEST_F(VisualScriptExecutorTest, ArgumentCountEditedUnderALiveInstance) {
+	const int counts[] = { 3, 256, 0 };
+	for (int count : counts) {
+		SCOPED_TRACE(count);
+		vs.instance();
+		Ref<VisualScriptFunction> entry = add_function("f", 1);
+		int r = add("f", ret(true));
+		vs->sequence_connect("f", 0, 0, r);
+		vs->data_connect("f", 0, 0, r, 0);
+		ScriptOwner owner(vs);
+		entry->set("argument_count", count);
+		EXPECT_EQ(int(entry->get("argument_count")), count);
+		Variant::CallError ce;
+		EXPECT_EQ(call_on(owner.object, "f", { 7 }, &ce), Variant(7));
+		EXPECT_EQ(ce.error, Variant::CallError::CALL_OK);
+	}
+}
+
 TEST_F(VisualScriptExecutorTest, ErrorTexts) {
 	struct Case {
 		Variant::CallError::Error kind;
