@@ -645,13 +645,17 @@ bool VisualScriptExpression::_set(const StringName &p_name, const Variant &p_val
 	} else if (name == "input_count") {
 		int from = inputs.size();
 		int count = p_value;
-		ERR_FAIL_COND_V(count > MAX_INPUTS, false);
-		// A negative count is refused by the list itself, with its report; the
-		// inputs stay as they were and the setting still counts as handled.
-		inputs.resize(count);
-		for (int i = from; i < inputs.size(); i++) {
-			inputs.write[i].name = String::chr(97 + i);
-			inputs.write[i].type = from == 0 ? out_type : inputs[from - 1].type;
+		// A count past MAX_INPUTS, or a negative one (refused by the list
+		// itself), is reported; the inputs stay as they were and the setting
+		// still counts as handled.
+		if (count > MAX_INPUTS) {
+			ERR_PRINT("An input count cannot be more than " + itos(MAX_INPUTS) + " (got " + itos(count) + ").");
+		} else {
+			inputs.resize(count);
+			for (int i = from; i < inputs.size(); i++) {
+				inputs.write[i].name = String::chr(97 + i);
+				inputs.write[i].type = from == 0 ? out_type : inputs[from - 1].type;
+			}
 		}
 	} else if (name.begins_with("input_")) {
 		int idx = name.get_slicec('_', 1).get_slicec('/', 0).to_int();

@@ -23,7 +23,10 @@ public:
 	static const int MAX_NESTING = 256;
 	static const int MAX_LIST = 1024;
 	static const int MAX_DEPTH = 1024;
-	static const int MAX_INPUTS = 64;
+	// Input counts come from files and scripts: past this the list is
+	// refused rather than grown (a huge count would not fit in memory), as
+	// for the other port lists. The editor's range ends far below it.
+	static const int MAX_INPUTS = 65535;
 
 	enum TokenType {
 		TK_CURLY_BRACKET_OPEN,

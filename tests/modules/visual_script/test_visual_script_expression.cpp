@@ -189,8 +189,13 @@ TEST_F(VisualScriptExpressionTest, InputsAndPorts) {
 		bool valid = true;
 		e->get("input_9/name", &valid);
 		EXPECT_FALSE(valid);
-		e->set("input_count", 100000); // counts from files are bounded
+		// Counts from files are bounded; past the bound the setting is
+		// reported, the inputs stay, and it still counts as handled.
+		valid = false;
+		e->set("input_count", 100000, &valid);
+		EXPECT_TRUE(valid);
 		EXPECT_EQ(e->get_input_value_port_count(), 4);
+		EXPECT_EQ(errors.last(), "An input count cannot be more than 65535 (got 100000).");
 		// A negative count is refused by the list; the setting is still handled.
 		errors.clear();
 		valid = false;
@@ -220,6 +225,52 @@ TEST_F(VisualScriptExpressionTest, InputsAndPorts) {
 	Ref<VisualScriptExpression> made = VisualScriptLanguage::singleton->create_node_from_name("operators/expression");
 	ASSERT_TRUE(made.is_valid());
 	EXPECT_EQ(made->compile_error(), "Expected expression.");
+}
+
+// Any count up to the bound of the port lists is kept, whatever the editor's
+// range, so a stored node with many inputs loads with all of them.
+TEST_F(VisualScriptExpressionTest, InputCountsUpToTheBoundAreKept) {
+	struct Case {
+		int count;
+		int kept; // the inputs afterwards (the node starts with 4)
+	};
+	const Case cases[] = { { 64, 64 }, { 65, 65 }, { 65535, 65535 }, { 65536, 4 } };
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.count);
+		Ref<VisualScriptExpression> e = expr("a", 4);
+		ErrorCapture errors;
+		bool valid = false;
+		e->set("input_count", c.count, &valid);
+		EXPECT_TRUE(valid);
+		EXPECT_EQ(e->get_input_value_port_count(), c.kept);
+		EXPECT_EQ(int(e->get("input_count")), c.kept);
+		EXPECT_EQ(errors.count(), c.kept == c.count ? 0u : 1u);
+	}
+
+	// The 65th input runs through a graph like the first.
+	Ref<VisualScriptExpression> e = expr("", 65);
+	bool valid = false;
+	e->set("input_64/name", "last", &valid);
+	EXPECT_TRUE(valid);
+	e->set("expression", "last * 2 + a");
+	std::vector<Variant> args(65, Variant(0));
+	args[0] = 1;
+	args[64] = 21;
+	std::string report;
+	EXPECT_EQ(evaluate(e, args, report), Variant(43));
+	EXPECT_EQ(report, "");
+
+	// Copied setting by setting in listing order, as a loader does.
+	Ref<VisualScriptExpression> copy = make<VisualScriptExpression>();
+	List<PropertyInfo> props;
+	e->get_property_list(&props);
+	for (List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
+		if (E->get().usage & PROPERTY_USAGE_STORAGE) {
+			copy->set(E->get().name, e->get(E->get().name));
+		}
+	}
+	EXPECT_EQ(copy->get_input_value_port_count(), 65);
+	EXPECT_EQ(copy->get("input_64/name"), Variant("last"));
 }
 
 
