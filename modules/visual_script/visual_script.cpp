@@ -6,6 +6,8 @@
 #include "core/os/os.h"
 #include "modules/visual_script/visual_script_nodes.h"
 
+#include <alloca.h>
+
 // ---------------------------------------------------------------------------
 // Node base
 
@@ -1216,6 +1218,9 @@ void VisualScriptInstance::_block_layout(const Function &p_function, int *r_offs
 // Nesting depth of visual script calls on this thread.
 static thread_local int vs_call_depth = 0;
 
+// Largest call block reserved on the native stack (see call).
+static const int VS_STACK_BLOCK_BYTES = 4096;
+
 Variant VisualScriptInstance::call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
 	r_error.error = Variant::CallError::CALL_OK;
 
@@ -1257,10 +1262,13 @@ Variant VisualScriptInstance::call(const StringName &p_method, const Variant **p
 	int total = 0;
 	_block_layout(*f, offsets, total);
 
-	// Small blocks live in this frame, so a call allocates nothing; large
-	// ones (big flow stacks from a file) go to the heap.
-	alignas(16) uint8_t local_block[2048];
-	uint8_t *block = total <= int(sizeof(local_block)) ? local_block : (uint8_t *)Memory::alloc_static(total);
+	// The block is reserved in this frame, at its own size, so a call
+	// allocates nothing. One past VS_STACK_BLOCK_BYTES (a big flow stack
+	// from a file) comes from the heap: calls nest up to max_call_stack
+	// deep (1024 by default), and that many blocks of this size, with the
+	// native frames between them, must still fit a main thread's stack.
+	const bool on_heap = total > VS_STACK_BLOCK_BYTES;
+	uint8_t *block = on_heap ? (uint8_t *)Memory::alloc_static(total) : (uint8_t *)alloca(total);
 
 	memset(block + offsets[VS_BLOCK_SEQUENCE_BITS], 0, total - offsets[VS_BLOCK_SEQUENCE_BITS]);
 	Variant *variant_stack = (Variant *)(block + offsets[VS_BLOCK_VARIANTS]);
@@ -1279,7 +1287,7 @@ Variant VisualScriptInstance::call(const StringName &p_method, const Variant **p
 	Variant ret = _call_internal(p_method, block, total, node, 0, 0, false, r_error);
 	vs_call_depth--;
 
-	if (block != local_block) {
+	if (on_heap) {
 		Memory::free_static(block);
 	}
 	return ret;

@@ -125,6 +125,34 @@ TEST_F(VisualScriptExecutorTest, ArgumentsThroughAnOperatorToAReturn) {
 	EXPECT_EQ(ce.error, Variant::CallError::CALL_METHOD_NOT_FOUND);
 	// Through the object, a missing script method goes on to the class.
 	EXPECT_EQ(owner.object->call("get_class"), Variant("Object"));
+
+	// A larger function, whose block with the default flow stack passes 2 KB
+	// (x + 1 + 1 ... through 40 operators), allocates nothing either.
+	vs.instance();
+	add_function("chain", 1);
+	int from = 0;
+	for (int i = 0; i < 40; i++) {
+		int next = add("chain", op(Variant::OP_ADD));
+		vs->data_connect("chain", from, 0, next, 0);
+		vs->get_node("chain", next)->set_default_input_value(1, 1);
+		from = next;
+	}
+	int chain_ret = add("chain", ret(true));
+	vs->sequence_connect("chain", 0, 0, chain_ret);
+	vs->data_connect("chain", from, 0, chain_ret, 0);
+	ScriptOwner chain_owner(vs);
+	EXPECT_EQ(call_on(chain_owner.object, "chain", { 2 }), Variant(42));
+	if (AllocationProbe::available()) {
+		const StringName name = "chain";
+		Variant a = 1;
+		const Variant *args[] = { &a };
+		Variant::CallError ce;
+		AllocationProbe probe;
+		for (int i = 0; i < 10; i++) {
+			chain_owner.instance()->call(name, args, 1, ce);
+		}
+		EXPECT_EQ(probe.get_largest(), 0u);
+	}
 }
 
 TEST_F(VisualScriptExecutorTest, SlotLayoutOfABareFunction) {
