@@ -15,7 +15,7 @@ Ref<VisualScript> VisualScriptNode::get_visual_script() const {
 	if (holding_scripts.empty()) {
 		return Ref<VisualScript>();
 	}
-	return Ref<VisualScript>(holding_scripts[0]);
+	return Ref<VisualScript>(holding_scripts.front()->get());
 }
 
 void VisualScriptNode::ports_changed_notify() {
@@ -118,10 +118,7 @@ bool VisualScript::has_function(const StringName &p_name) const {
 
 void VisualScript::_unbind_node(int p_id, const Ref<VisualScriptNode> &p_node) {
 	p_node->disconnect("ports_changed", this, "_node_ports_changed");
-	int idx = p_node->holding_scripts.find(this);
-	if (idx >= 0) {
-		p_node->holding_scripts.remove(idx);
-	}
+	p_node->holding_scripts.erase(this);
 }
 
 void VisualScript::remove_function(const StringName &p_name) {
@@ -203,9 +200,7 @@ void VisualScript::add_node(const StringName &p_func, int p_id, const Ref<Visual
 	Vector<Variant> binds;
 	binds.push_back(p_id);
 	p_node->connect("ports_changed", this, "_node_ports_changed", binds);
-	if (p_node->holding_scripts.find(this) < 0) {
-		p_node->holding_scripts.push_back(this);
-	}
+	p_node->holding_scripts.insert(this);
 	p_node->validate_input_default_values();
 
 	Function::NodeData nd;

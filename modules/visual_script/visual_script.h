@@ -32,9 +32,10 @@ class VisualScriptNode : public Resource {
 
 	friend class VisualScript;
 
-	// Every script whose graphs hold this node, in the order they took it;
-	// the first one answers get_visual_script (the same one on every call).
-	Vector<VisualScript *> holding_scripts;
+	// Every script whose graphs hold this node, ordered by address; the first
+	// one answers get_visual_script, so the same holders give the same
+	// answer whatever order they took the node in.
+	Set<VisualScript *> holding_scripts;
 	// The default of input value port i at index i; may be longer than the
 	// port count (values of vanished ports come back with them).
 	Array default_input_values;

@@ -79,6 +79,30 @@ TEST_F(VisualScriptTest, NodeIdsAndEntryNodes) {
 	EXPECT_EQ(errors.last(), "Condition \"!func.nodes.has(p_id)\" is true. Returned: Point2()");
 }
 
+// A node held by several scripts answers the same one of them for the same
+// holders, whatever order they took it in: the one at the lowest address.
+TEST_F(VisualScriptTest, ANodeSharedByScriptsAnswersOneOfThem) {
+	Ref<VisualScript> other;
+	other.instance();
+	add_function("f");
+	other->add_function("f");
+	Ref<VisualScriptWhile> node = make<VisualScriptWhile>();
+	const Ref<VisualScript> lowest = vs.ptr() < other.ptr() ? vs : other;
+	const Ref<VisualScript> highest = vs.ptr() < other.ptr() ? other : vs;
+
+	lowest->add_node("f", 1, node);
+	highest->add_node("f", 1, node);
+	EXPECT_EQ(node->get_visual_script(), lowest);
+	lowest->remove_node("f", 1); // now taken after the other one
+	EXPECT_EQ(node->get_visual_script(), highest);
+	lowest->add_node("f", 1, node);
+	EXPECT_EQ(node->get_visual_script(), lowest);
+	highest->remove_node("f", 1);
+	EXPECT_EQ(node->get_visual_script(), lowest);
+	lowest->remove_node("f", 1);
+	EXPECT_TRUE(node->get_visual_script().is_null());
+}
+
 TEST_F(VisualScriptTest, ConnectionKeysAndRemoval) {
 	add_function("f");
 	ErrorCapture errors;
