@@ -8,6 +8,8 @@
 #include "modules/qvnative/c_api/c_images.h"
 #include "modules/qvnative/qvnative_call_registry.h"
 
+#include <dlfcn.h>
+
 const char *QVNative::init_symbol = "qvnative_init";
 const char *QVNative::terminate_symbol = "qvnative_terminate";
 
@@ -102,6 +104,20 @@ bool QVNative::is_path_inside_game(const String &p_path) {
 		return false;
 	}
 	return qvn_root_contains(settings->globalize_path("res://"), path) || qvn_root_contains(settings->globalize_path("user://"), path);
+}
+
+void *QVNative::library_holding(const void *p_address) {
+	Dl_info info;
+	if (!dladdr(p_address, &info) || !info.dli_fname) {
+		return nullptr;
+	}
+	// Asking for a library already loaded hands back its handle; the count
+	// this takes is given back at once.
+	void *handle = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+	if (handle) {
+		dlclose(handle);
+	}
+	return handle;
 }
 
 void QVNative::set_library(Ref<QVNativeLibrary> p_library) {
@@ -214,6 +230,9 @@ bool QVNative::terminate() {
 	initialized = false;
 	if (VideoDecoderServer::instance) {
 		VideoDecoderServer::instance->remove_decoders_of(library_handle);
+	}
+	if (QVNativeCallRegistry::singleton) {
+		QVNativeCallRegistry::singleton->remove_call_types_of(library_handle);
 	}
 	OS::get_singleton()->close_dynamic_library(library_handle);
 	library_handle = nullptr;

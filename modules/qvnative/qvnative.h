@@ -45,6 +45,9 @@ public:
 	// Whether a library path from a description lies inside the game's
 	// folders ("res://", "user://", or an absolute path below either root).
 	static bool is_path_inside_game(const String &p_path);
+	// The loader's handle of the library whose memory holds p_address, or
+	// null when no library opened by name holds it.
+	static void *library_holding(const void *p_address);
 
 	QVNative();
 	~QVNative();

@@ -3,15 +3,21 @@
 
 // QVNativeCallRegistry: the named ways of calling a library procedure
 // (QVNative::call_native). Module registration creates the one instance with
-// "standard_varcall"; libraries add their own. Not locked: call types are
-// registered while libraries initialise, on the main thread.
+// "standard_varcall"; libraries add their own. A call type whose handler
+// lies in a library leaves with that library, so no call ever jumps into
+// unloaded code. Not locked: call types are registered while libraries
+// initialise, on the main thread.
 
 #include "core/string/string_name.h"
 #include "core/templates/map.h"
 #include "modules/qvnative/include/quoven_native.h"
 
 class QVNativeCallRegistry {
-	Map<StringName, quoven_native_call_handler> call_types;
+	struct CallType {
+		quoven_native_call_handler handler = nullptr;
+		void *library = nullptr; // the loader's handle of the library holding the handler, null when none
+	};
+	Map<StringName, CallType> call_types;
 
 public:
 	static QVNativeCallRegistry *singleton;
@@ -20,6 +26,9 @@ public:
 	void register_native_call_type(const StringName &p_name, quoven_native_call_handler p_handler);
 	// The handler, or null when no call type has that name.
 	quoven_native_call_handler get_handler(const StringName &p_name) const;
+	// Forgets the call types whose handlers lie in the library the loader
+	// handle names.
+	void remove_call_types_of(void *p_library);
 };
 
 // "standard_varcall": the procedure takes the argument array and returns the

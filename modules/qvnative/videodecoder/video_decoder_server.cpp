@@ -1,8 +1,7 @@
 #include "modules/qvnative/videodecoder/video_decoder_server.h"
 
 #include "core/io/file_access.h"
-
-#include <dlfcn.h>
+#include "modules/qvnative/qvnative.h"
 
 VideoDecoderServer *VideoDecoderServer::instance = nullptr;
 
@@ -15,21 +14,6 @@ bool video_decoder_complete(const quoven_videodecoder_interface *p_i) {
 	return p_i->constructor && p_i->destructor && p_i->get_decoder_name && p_i->get_file_extensions && p_i->open_file &&
 			p_i->get_length && p_i->get_playback_position && p_i->seek && p_i->set_audio_track && p_i->update &&
 			p_i->get_video_frame && p_i->get_audio_frames && p_i->get_channels && p_i->get_mix_rate && p_i->get_frame_size;
-}
-
-// The loader's handle of the library whose memory holds p_address, or null.
-void *video_decoder_library_of(const void *p_address) {
-	Dl_info info;
-	if (!dladdr(p_address, &info) || !info.dli_fname) {
-		return nullptr;
-	}
-	// Asking for a library already loaded hands back its handle; the count
-	// this takes is given back at once.
-	void *handle = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
-	if (handle) {
-		dlclose(handle);
-	}
-	return handle;
 }
 
 } // namespace
@@ -52,7 +36,7 @@ void VideoDecoderServer::register_decoder(const quoven_videodecoder_interface *p
 	ERR_FAIL_COND_MSG(!p_interface || !video_decoder_complete(p_interface), "A video decoder record with a missing entry is refused.");
 	VideoDecoderQVNative *decoder = memnew(VideoDecoderQVNative);
 	decoder->interface = p_interface;
-	decoder->library = video_decoder_library_of(p_interface);
+	decoder->library = QVNative::library_holding(p_interface);
 	decoder->name = String(p_interface->get_decoder_name());
 	int count = 0;
 	const char **names = p_interface->get_file_extensions(&count);

@@ -128,6 +128,19 @@ TEST_F(QVNativeServicesTest, CallTypesRegisterOnceByName) {
 	EXPECT_EQ(services_custom_calls, 1);
 }
 
+// A call type a library registered has its handler in that library: once
+// the library is closed, the call type is gone with it.
+TEST_F(QVNativeServicesTest, ACallTypeLeavesWithTheLibraryHoldingItsHandler) {
+	EXPECT_EQ(basic->call_native("basic_call", "basic_description_class", Array()), Variant(1));
+	ASSERT_TRUE(basic->terminate());
+	basic = native_for(describe("res://libplain.so"));
+	ASSERT_TRUE(basic->initialize());
+	ErrorCapture errors;
+	EXPECT_EQ(basic->call_native("basic_call", "quoven_qvnative_init", Array()), Variant());
+	ASSERT_EQ(errors.count(), 1u);
+	EXPECT_EQ(errors.errors[0].error, "No handler for native call type \"basic_call\" found");
+}
+
 TEST_F(QVNativeServicesTest, PrintingReachesLinesAndTheErrorReporter) {
 	ErrorCapture errors;
 	String text = "from the library";

@@ -18,6 +18,7 @@ int basic_last_editor_hint = -1;
 int basic_opened_path_given;
 unsigned basic_extension_types; /* bit per extension type found in the list */
 int basic_walk_ok; /* 1 when every table had the expected type, version and chain */
+int basic_call_calls;
 
 static int version_is(const quoven_api_struct *p_table, unsigned p_type, unsigned p_major, unsigned p_minor) {
 	return p_table && p_table->type == p_type && p_table->version.major == p_major && p_table->version.minor == p_minor;
@@ -69,6 +70,16 @@ static int walk_tables(const quoven_core_api_struct *p_api) {
 	return ok;
 }
 
+/* Call type "basic_call", whose handler lives in this library: it answers
+   the number of calls so far, whatever the procedure. */
+static quoven_variant basic_call(void *p_procedure, quoven_array *p_args) {
+	quoven_variant calls;
+	(void)p_procedure;
+	(void)p_args;
+	api->quoven_variant_new_int(&calls, ++basic_call_calls);
+	return calls;
+}
+
 void quoven_qvnative_init(quoven_qvnative_init_options *p_options) {
 	basic_init_calls++;
 	api = p_options->api_struct;
@@ -78,6 +89,7 @@ void quoven_qvnative_init(quoven_qvnative_init_options *p_options) {
 	basic_last_editor_hint = p_options->editor_hint;
 	basic_opened_path_given = p_options->opened_library_path != NULL;
 	basic_walk_ok = walk_tables(api);
+	api->quoven_register_native_call_type("basic_call", basic_call);
 }
 
 void quoven_qvnative_terminate(quoven_qvnative_terminate_options *p_options) {
