@@ -9,6 +9,7 @@
 #include "modules/qvnative/qvnative_call_registry.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 const char *QVNative::init_symbol = "qvnative_init";
 const char *QVNative::terminate_symbol = "qvnative_terminate";
@@ -228,14 +229,30 @@ bool QVNative::terminate() {
 		reinterpret_cast<void (*)(quoven_qvnative_terminate_options *)>(terminate_address)(&options);
 	}
 	initialized = false;
-	if (VideoDecoderServer::instance) {
-		VideoDecoderServer::instance->remove_decoders_of(library_handle);
+	// Holders of a description that is not load-once share the loader's
+	// handle, and the file stays loaded until the last of them closes it.
+	// The decoder records and call types the library registered leave only
+	// when this close really unloads it: earlier, the other holders still
+	// use them. After the close the handle serves only as their key.
+	String loaded_file;
+	struct link_map *map = nullptr;
+	if (dlinfo(library_handle, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name) {
+		loaded_file = map->l_name;
 	}
-	if (QVNativeCallRegistry::singleton) {
-		QVNativeCallRegistry::singleton->remove_call_types_of(library_handle);
-	}
+	void *closed = library_handle;
 	OS::get_singleton()->close_dynamic_library(library_handle);
 	library_handle = nullptr;
+	void *still_loaded = loaded_file.empty() ? nullptr : dlopen(loaded_file.utf8().get_data(), RTLD_NOW | RTLD_NOLOAD);
+	if (still_loaded) {
+		dlclose(still_loaded);
+		return true;
+	}
+	if (VideoDecoderServer::instance) {
+		VideoDecoderServer::instance->remove_decoders_of(closed);
+	}
+	if (QVNativeCallRegistry::singleton) {
+		QVNativeCallRegistry::singleton->remove_call_types_of(closed);
+	}
 	return true;
 }
 

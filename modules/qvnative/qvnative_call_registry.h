@@ -27,7 +27,7 @@ public:
 	// The handler, or null when no call type has that name.
 	quoven_native_call_handler get_handler(const StringName &p_name) const;
 	// Forgets the call types whose handlers lie in the library the loader
-	// handle names.
+	// handle names (once it is unloaded: the handle serves only as their key).
 	void remove_call_types_of(void *p_library);
 };
 

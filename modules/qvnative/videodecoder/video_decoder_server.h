@@ -29,7 +29,8 @@ public:
 	// The decoder serving p_extension (compared exactly), or null.
 	const quoven_videodecoder_interface *get_decoder(const String &p_extension) const;
 	const Map<String, int> &get_extensions() const { return extensions; }
-	// Forgets the records of the library the loader handle names (before it closes).
+	// Forgets the records of the library the loader handle names (once it is
+	// unloaded: the handle serves only as their key).
 	void remove_decoders_of(void *p_library);
 
 	VideoDecoderServer();

@@ -129,9 +129,13 @@ TEST_F(QVNativeServicesTest, CallTypesRegisterOnceByName) {
 }
 
 // A call type a library registered has its handler in that library: once
-// the library is closed, the call type is gone with it.
+// the library is closed by its last holder, the call type is gone with it.
 TEST_F(QVNativeServicesTest, ACallTypeLeavesWithTheLibraryHoldingItsHandler) {
 	EXPECT_EQ(basic->call_native("basic_call", "basic_description_class", Array()), Variant(1));
+	Ref<QVNative> second = native_for(describe("res://libbasic.so", false));
+	ASSERT_TRUE(second->initialize());
+	ASSERT_TRUE(second->terminate());
+	EXPECT_EQ(basic->call_native("basic_call", "basic_description_class", Array()), Variant(2));
 	ASSERT_TRUE(basic->terminate());
 	basic = native_for(describe("res://libplain.so"));
 	ASSERT_TRUE(basic->initialize());

@@ -99,7 +99,13 @@ TEST_F(NativeVideoTest, TheLoaderServesTheExtensionsDecodersRegistered) {
 	EXPECT_EQ(stream->get_file(), "res://a.mkv");
 	EXPECT_TRUE(stream->instance_playback().is_null()); // "MKV" is never looked up as such
 
-	// The library's records leave with it.
+	// The library's records leave with it: not while another holder still
+	// has it open, but once the last one has closed it.
+	Ref<QVNative> second = native_for(describe("res://libdecoder.so", false));
+	ASSERT_TRUE(second->initialize());
+	second->terminate();
+	EXPECT_EQ(loader.get_resource_type("a.frames"), "VideoStreamQVNative");
+	EXPECT_TRUE(stream_of("res://clip.frames")->instance_playback().is_valid());
 	native->terminate();
 	EXPECT_EQ(loader.get_resource_type("a.frames"), "");
 	EXPECT_TRUE(stream_of("res://clip.frames")->instance_playback().is_null());
