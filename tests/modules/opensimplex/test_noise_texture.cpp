@@ -4,6 +4,7 @@
 
 #include "core/object/message_queue.h"
 #include "modules/opensimplex/noise_texture.h"
+#include "tests/support/error_capture.h"
 #include "tests/support/recording/rasterizer_recording_driver.h"
 #include "servers/visual/redoru_rezize_raster.h"
 #include "tests/modules/opensimplex/noise_fixture.h"
@@ -269,6 +270,17 @@ TEST_F(NoiseTextureTest, BumpStrengthSeamlessSizesAndReplacedNoise) {
 	wait_image(6);
 	EXPECT_EQ(gate.workers(), 6);
 	EXPECT_EQ(pixels(tex->get_data()), pixels(second->get_seamless_image(32)));
+
+	// The empty image a size outside the image limits gives is handed to the
+	// server like any other, whose own checks then see it.
+	ErrorCapture errors;
+	tex->set_width(0);
+	flush();
+	wait_image(7);
+	ASSERT_TRUE(tex->get_data().is_valid());
+	EXPECT_TRUE(tex->get_data()->empty());
+	EXPECT_EQ(record(tex)->image, tex->get_data());
+	EXPECT_EQ(record(tex)->width, 0);
 }
 
 TEST_F(NoiseTextureTest, DestroyingWhileAWorkerRunsWaitsAndDropsItsImage) {
