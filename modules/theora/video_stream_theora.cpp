@@ -259,7 +259,11 @@ bool VideoStreamPlaybackTheora::_read_headers() {
 }
 
 void VideoStreamPlaybackTheora::set_file(const String &p_file) {
-	ERR_FAIL_COND(playing.load());
+	// Reported by the flag's name, not the atomic's accessor.
+	if (playing.load()) {
+		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"playing\" is true.");
+		return;
+	}
 	file_name = p_file;
 	if (file) {
 		clear();

@@ -121,7 +121,9 @@ float VideoStreamPlaybackWebm::get_length() const {
 
 bool VideoStreamPlaybackWebm::_grow_slots() {
 	WebmPacket **video_frames_new = (WebmPacket **)memrealloc(video_packets, sizeof(WebmPacket *) * (video_packet_slots + 1));
-	ERR_FAIL_COND_V(!video_frames_new, false);
+	if (!video_frames_new) {
+		return false; // update reports it
+	}
 	video_packets = video_frames_new;
 	video_packets[video_packet_slots++] = new WebmPacket;
 	return true;
@@ -218,6 +220,7 @@ void VideoStreamPlaybackWebm::update(float p_delta) {
 			break;
 		}
 		if (video_packet_slots <= queued_video_packets && !_grow_slots()) {
+			_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"!video_frames_new\" is true.");
 			return;
 		}
 		if (!_read_packet()) {

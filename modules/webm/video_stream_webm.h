@@ -59,7 +59,7 @@ class VideoStreamPlaybackWebm : public VideoStreamPlayback {
 	void delete_pointers();
 	bool _read_packet(); // false on the end of the stream or a failure
 	bool _present(const WebmPacket &p_packet);
-	bool _grow_slots();
+	bool _grow_slots(); // false when the slot array cannot grow (unreported)
 
 public:
 	void play() override;

@@ -89,6 +89,15 @@ TEST_F(TheoraTest, ClockAndEndOfStream) {
 	pb->update(0.5f); // clock 0.52: frame 12 ends at 0.52
 	EXPECT_EQ(texture_pixels(pb), video_expected_rgba(planes, 64, 48, 1, 1, 12));
 
+	// A playing playback keeps its file.
+	{
+		ErrorCapture errors;
+		pb->set_file(String(video_fixture("theora_444.ogv").c_str()));
+		EXPECT_EQ(errors.last(), "Condition \"playing\" is true.");
+		EXPECT_EQ(errors.count(), 1u);
+		EXPECT_TRUE(pb->is_playing());
+	}
+
 	const int updates = play_out(pb);
 	EXPECT_FALSE(pb->is_playing());
 	EXPECT_LT(updates, 20);
