@@ -43,6 +43,9 @@ bool regex_limit_error(int p_result) {
 	return p_result == PCRE2_ERROR_MATCHLIMIT || p_result == PCRE2_ERROR_DEPTHLIMIT || p_result == PCRE2_ERROR_HEAPLIMIT;
 }
 
+// Reported although search and sub answer as for a miss (null, empty text): a
+// search the library stopped at its limit is not a "no match", and without
+// this report a game could not tell the failure from a miss.
 void regex_report_limit(int p_result) {
 	PCRE2_UCHAR buf[256];
 	pcre2_get_error_message(p_result, buf, 256);
