@@ -161,7 +161,9 @@ void VisualScriptDeconstruct::_set_elem_cache(const Array &p_elements) {
 		Element e;
 		e.name = String(p_elements[i * 2 + 0]);
 		int t = p_elements[i * 2 + 1];
-		// A stored type is checked like every other.
+		// A stored type is checked like every other: a number outside the
+		// value types names no value a member could be read as, so it is
+		// kept as nil.
 		e.type = visual_script_is_type(t) ? Variant::Type(t) : Variant::NIL;
 		read.push_back(e);
 	}

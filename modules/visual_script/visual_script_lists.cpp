@@ -97,7 +97,9 @@ bool VisualScriptLists::_set(const StringName &p_name, const Variant &p_value) {
 			String what = name.get_slice("/", 1);
 			if (what == "type") {
 				int type = p_value;
-				// A stored type is checked like every other.
+				// A stored type is checked like every other: a number outside
+				// the value types names no value the executor could build for
+				// the port, so it is kept as nil.
 				side.ports->write[idx].type = visual_script_is_type(type) ? Variant::Type(type) : Variant::NIL;
 				ports_changed_notify();
 				return true;

@@ -109,6 +109,8 @@ TEST_F(VisualScriptConstructorsTest, DeconstructsMembers) {
 		EXPECT_EQ(errors.count(), 1u);
 		EXPECT_EQ(t->get_output_value_port_count(), 2);
 	}
+	t->set("elem_cache", arr({ "a", 3, "b", 99 })); // no value type: kept as nil
+	EXPECT_EQ(t->get_output_value_port_info(1).type, Variant::NIL);
 	t->set("elem_cache", arr({ "a", 3, "b", 5 }));
 	EXPECT_EQ(t->get_output_value_port_info(1).name, "b");
 	EXPECT_EQ(t->get_output_value_port_info(1).type, Variant::VECTOR2);

@@ -26,6 +26,9 @@ TEST_F(VisualScriptListsTest, PortListsUnderTheEditFlags) {
 	EXPECT_EQ(n->get_input_value_port_info(0).name, "first");
 	EXPECT_EQ(n->get_input_value_port_info(0).type, Variant::INT);
 	EXPECT_EQ(n->get("input_1/name"), Variant("first"));
+	n->set("input_1/type", 99); // no value type: kept as nil
+	EXPECT_EQ(n->get_input_value_port_info(0).type, Variant::NIL);
+	n->set("input_1/type", Variant::INT);
 	{
 		ErrorCapture errors;
 		bool valid = true;

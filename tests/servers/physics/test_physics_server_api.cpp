@@ -88,6 +88,12 @@ TEST(PhysicsServerApi3D, ASpaceHasItsDefaultAreaAndStaticAnchor) {
 	w.server->space_set_param(w.space, PS::SpaceParameter(9), 1);
 	EXPECT_EQ(w.server->space_get_param(w.space, PS::SpaceParameter(9)), 0);
 	EXPECT_EQ(errors.count(), 0u);
+	// The debug contact count sizes an array: past its cap it is refused.
+	w.server->space_set_debug_contacts(w.space, 4);
+	w.server->space_set_debug_contacts(w.space, 65537);
+	EXPECT_EQ(errors.last(), "Condition \"p_max_contacts > 65536\" is true.");
+	EXPECT_EQ(w.server->space_get_contacts(w.space).size(), 4);
+	errors.clear();
 
 	// A joint given one body joins it to the anchor.
 	const RID body = w.body_at(PS::BODY_MODE_RIGID, w.sphere_shape(1), Vector3(0, 5, 0));
