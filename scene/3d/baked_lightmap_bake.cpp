@@ -21,9 +21,10 @@
 
 namespace {
 
-// Bakes beyond this many cells along the box's longest side would not fit
-// in memory (and larger shifts overflow).
-const int LIGHTMAP_BAKE_MAX_CELLS = 1024;
+// The most cells along the box's longest side whose count converts to an
+// int and rounds up to a power of two without overflow. Grids finer than
+// the baker's levels are refused by the baker itself.
+const float LIGHTMAP_BAKE_MAX_CELLS = float(1 << 30);
 
 // A folder or file name taken from a scene must stay inside the folder it
 // is joined to and be a plain name on every platform.
@@ -177,7 +178,7 @@ bool BakedLightmap::_bake_grid(AABB &r_bounds, int &r_bake_subdiv, int &r_captur
 		longest = 1;
 	}
 	const float cells_float = r_bounds.size[longest] / bake_cell_size;
-	ERR_FAIL_COND_V_MSG(!(cells_float <= LIGHTMAP_BAKE_MAX_CELLS), false, "The bake cell size " + String::num(bake_cell_size) + " gives more than " + itos(LIGHTMAP_BAKE_MAX_CELLS) + " cells along the longest side of the box.");
+	ERR_FAIL_COND_V_MSG(!(cells_float <= LIGHTMAP_BAKE_MAX_CELLS), false, "The bake cell size " + String::num(bake_cell_size) + " gives no countable number of cells along the longest side of the box.");
 	const int n = int(MAX(cells_float, 0.0f));
 	int m = n - 1;
 	m |= m >> 1;
@@ -290,8 +291,13 @@ BakedLightmap::BakeError BakedLightmap::bake(Node *p_from_node, bool p_create_vi
 		return BAKE_ERROR_NO_MESHES; // reported there
 	}
 
+	// A grid the baker cannot hold (more levels than it has, or a box of no
+	// size) is refused there with its report. No result names that case, and
+	// OK would pass the failed bake off as a success.
 	VoxelLightBaker baker;
-	ERR_FAIL_COND_V(baker.begin_bake(bake_subdiv, bounds) != OK, BAKE_ERROR_NO_MESHES);
+	if (baker.begin_bake(bake_subdiv, bounds) != OK) {
+		return BAKE_ERROR_NO_MESHES;
+	}
 
 	List<PlotMesh> mesh_list;
 	List<PlotLight> light_list;

@@ -488,6 +488,8 @@ TEST_F(BakedLightmapTest, TheGridFitsThePowerOfTwoAboveTheBox) {
 		{ Vector3(10, 5, 5), 0.25f, 0.5f, 8, 4 }, // 80 cells round up to 128 over 32 units
 		{ Vector3(1, 1, 1), 4, 0.5f, 2, 0.5f }, // a cell beyond the box still makes one
 		{ Vector3(1, 1, 1), 0.5f, 0.25f, 4, 4 },
+		{ Vector3(150, 1, 1), 0.25f, 0.25f, 13, 8 }, // 1200 cells round up to 2048 over 512 units
+		{ Vector3(2048, 1, 1), 0.25f, 0.25f, 16, 8 }, // 16384 cells: the baker's last level
 	};
 	Node *nothing = memnew(Node); // a start node without meshes
 	for (const Case &c : cases) {
@@ -505,10 +507,12 @@ TEST_F(BakedLightmapTest, TheGridFitsThePowerOfTwoAboveTheBox) {
 		EXPECT_GE(data->get_octree().size(), 72);
 	}
 	memdelete(nothing);
-	lm->set_bake_cell_size(0.0001f);
-	errors.clear();
-	EXPECT_NE(lm->bake(), BakedLightmap::BAKE_ERROR_OK) << "a grid too fine for memory is refused";
-	EXPECT_EQ(errors.count(), 1u);
+	for (const float cell : { 0.2499f, 0.0001f }) {
+		lm->set_bake_cell_size(cell);
+		errors.clear();
+		EXPECT_EQ(lm->bake(), BakedLightmap::BAKE_ERROR_NO_MESHES) << cell << ": a grid finer than the baker's levels is refused";
+		EXPECT_EQ(errors.count(), 1u) << cell;
+	}
 
 	// Settings a script can give that make no grid: refused with a report,
 	// the data of the last good bake kept.
