@@ -378,12 +378,14 @@ public:
 		MULTIMESH_CUSTOM_DATA_MAX,
 	};
 
-	enum ReflectionProbeUpdateMode {
+	// Fixed to int: the nodes pass on whatever number they were given, and
+	// the renderers treat a number of neither name as no order or no update.
+	enum ReflectionProbeUpdateMode : int {
 		REFLECTION_PROBE_UPDATE_ONCE,
 		REFLECTION_PROBE_UPDATE_ALWAYS,
 	};
 
-	enum ParticlesDrawOrder {
+	enum ParticlesDrawOrder : int {
 		PARTICLES_DRAW_ORDER_INDEX,
 		PARTICLES_DRAW_ORDER_LIFETIME,
 		PARTICLES_DRAW_ORDER_VIEW_DEPTH,

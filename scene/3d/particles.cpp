@@ -51,7 +51,6 @@ void Particles::set_visibility_aabb(const AABB &p_aabb) {
 }
 
 void Particles::set_draw_order(DrawOrder p_order) {
-	ERR_FAIL_INDEX((int)p_order, DRAW_ORDER_VIEW_DEPTH + 1);
 	draw_order = p_order;
 	RedoruRezize::get_singleton()->particles_set_draw_order(particles, RedoruRezize::ParticlesDrawOrder(p_order));
 }

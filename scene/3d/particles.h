@@ -28,7 +28,7 @@ public:
 
 private:
 	AABB visibility_aabb;
-	DrawOrder draw_order = DRAW_ORDER_INDEX; // sent as given; the setter refuses any other number
+	DrawOrder draw_order = DRAW_ORDER_INDEX; // sent as given, any number (the server draws an unknown one by index)
 	Vector<Ref<Mesh>> draw_passes; // at least one entry once constructed; entries may be null
 
 protected:

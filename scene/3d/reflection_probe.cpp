@@ -69,7 +69,6 @@ void ReflectionProbe::set_cull_mask(uint32_t p_layers) {
 }
 
 void ReflectionProbe::set_update_mode(UpdateMode p_mode) {
-	ERR_FAIL_INDEX((int)p_mode, UPDATE_ALWAYS + 1);
 	update_mode = p_mode;
 	RedoruRezize::get_singleton()->reflection_probe_set_update_mode(probe, RedoruRezize::ReflectionProbeUpdateMode(p_mode));
 }

@@ -137,6 +137,7 @@ TEST_F(GLParticlesDrawTest, TheDrawOrderDecidesWhichParticleBlendsOnTop) {
 		// older of the two, drawn first.
 		{ "lifetime: particle 0 last", RR::PARTICLES_DRAW_ORDER_LIFETIME, true },
 		{ "view depth: the nearer particle 0 last", RR::PARTICLES_DRAW_ORDER_VIEW_DEPTH, true },
+		{ "a number of no order draws by index", RR::ParticlesDrawOrder(5), false },
 	};
 	const RID glass = material("shader_type spatial; render_mode unshaded; void fragment() { ALBEDO = COLOR.rgb; ALPHA = 0.5; }");
 	for (const auto &c : cases) {

@@ -148,6 +148,9 @@ TEST_F(ParticlesTest, EveryPropertyReachesTheServerAndGuardsKeepOldValues) {
 		{ "visibility_aabb", AABB(Vector3(1, 2, 3), Vector3(4, 5, 6)), [](const State &s) { return s.current_aabb == AABB(Vector3(1, 2, 3), Vector3(4, 5, 6)); } },
 		{ "local_coords", false, [](const State &s) { return !s.use_local_coordinates; } },
 		{ "draw_order", 2, [](const State &s) { return s.draw_order == RedoruRezize::PARTICLES_DRAW_ORDER_VIEW_DEPTH; } },
+		// A number the server does not know reaches it unchanged.
+		{ "draw_order", 5, [](const State &s) { return s.draw_order == 5; } },
+		{ "draw_order", -1, [](const State &s) { return s.draw_order == -1; } },
 		{ "draw_passes", 3, [](const State &s) { return s.draw_passes == 3; } },
 	};
 	for (const Case &c : cases) {

@@ -75,6 +75,7 @@ TEST_F(ReflectionProbeTest, EachPropertySetsItsFieldWithOneServerCall) {
 		const char *call;
 	};
 	const Case cases[] = {
+		{ "update_mode", 2, "reflection_probe_set_update_mode" }, // unknown to the server, sent as it is
 		{ "update_mode", 1, "reflection_probe_set_update_mode" },
 		{ "intensity", 0.5f, "reflection_probe_set_intensity" },
 		{ "max_distance", 20000.0f, "reflection_probe_set_max_distance" },

@@ -64,6 +64,20 @@ TEST_F(Scene3DReflection, OnceProbesTakeOneStepAFrameOneAtATime) {
 	EXPECT_EQ(faces_of(second), std::vector<int>{ 0 });
 }
 
+TEST_F(Scene3DReflection, AProbeInAModeOfNoNameStaysQueuedUnchanged) {
+	RID p = probe(at(0, 0, -10), RedoruRezize::ReflectionProbeUpdateMode(2));
+	flush();
+	view(camera());
+	ASSERT_EQ(queued(), 1);
+	for (int frame = 0; frame < 3; frame++) {
+		renderer().clear_records();
+		scene()->render_probes();
+		EXPECT_EQ(faces_of(p), std::vector<int>{}) << frame;
+	}
+	EXPECT_EQ(queued(), 1);
+	EXPECT_EQ(data<ProbeData>(p)->render_step, 0);
+}
+
 TEST_F(Scene3DReflection, AlwaysProbesFinishInTheFrame) {
 	RID p = probe(at(1, 2, 3), RedoruRezize::REFLECTION_PROBE_UPDATE_ALWAYS);
 	const RID base = inst(p)->base;
