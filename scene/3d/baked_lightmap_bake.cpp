@@ -26,8 +26,8 @@ namespace {
 // the baker's levels are refused by the baker itself.
 const float LIGHTMAP_BAKE_MAX_CELLS = float(1 << 30);
 
-// A folder or file name taken from a scene must stay inside the folder it
-// is joined to and be a plain name on every platform.
+// A folder or file name taken from a scene must be a plain name on every
+// platform.
 bool lightmap_name_is_safe(const String &p_name) {
 	for (int i = 0; i < p_name.length(); i++) {
 		const CharType c = p_name[i];
@@ -35,13 +35,35 @@ bool lightmap_name_is_safe(const String &p_name) {
 			return false;
 		}
 	}
-	const Vector<String> parts = p_name.split("/");
+	return true;
+}
+
+// The root of p_dir: "res://", "user://" or whatever comes before its first
+// "://", else "/" for an absolute path, else nothing.
+String lightmap_dir_root(const String &p_dir) {
+	const int scheme = p_dir.find("://");
+	if (scheme != -1) {
+		return p_dir.substr(0, scheme + 3);
+	}
+	return p_dir.begins_with("/") ? String("/") : String();
+}
+
+// Whether a ".." of p_dir climbs above its root. A folder named in a scene
+// file may go up and down inside the project, never out of it: the bake
+// writes its images there.
+bool lightmap_dir_leaves_root(const String &p_dir) {
+	const Vector<String> parts = p_dir.substr(lightmap_dir_root(p_dir).length()).split("/", false);
+	int depth = 0;
 	for (int i = 0; i < parts.size(); i++) {
 		if (parts[i] == "..") {
-			return false;
+			if (--depth < 0) {
+				return true;
+			}
+		} else if (parts[i] != ".") {
+			depth++;
 		}
 	}
-	return true;
+	return false;
 }
 
 } // namespace
@@ -82,7 +104,7 @@ uint8_t BakedLightmap::encode_srgb_byte(float p_value) {
 String BakedLightmap::_save_directory(BakeError &r_error) const {
 	r_error = BAKE_ERROR_NO_SAVE_PATH;
 	if (!lightmap_name_is_safe(image_path)) {
-		ERR_FAIL_V_MSG(String(), "The image path '" + image_path.c_escape() + "' leaves its folder or holds characters a file name cannot.");
+		ERR_FAIL_V_MSG(String(), "The image path '" + image_path.c_escape() + "' holds characters a file name cannot.");
 	}
 	String dir;
 	if (image_path.begins_with("res://")) {
@@ -100,6 +122,10 @@ String BakedLightmap::_save_directory(BakeError &r_error) const {
 			dir = dir.plus_file(image_path);
 		}
 	}
+	if (lightmap_dir_leaves_root(dir)) {
+		ERR_FAIL_V_MSG(String(), "The image path '" + image_path + "' leads out of " + lightmap_dir_root(dir) + ".");
+	}
+	dir = dir.simplify_path();
 	DirAccess *da = DirAccess::open(dir);
 	if (!da) {
 		ERR_FAIL_V_MSG(String(), "Invalid Save Path '" + dir + "'.");

@@ -458,7 +458,12 @@ TEST_F(BakedLightmapTest, TheSaveFolderComesFromTheImagePathOrTheScene) {
 		{ "", true, BakedLightmap::BAKE_ERROR_OK, "" },
 		{ "lm", true, BakedLightmap::BAKE_ERROR_NO_SAVE_PATH, "Invalid Save Path 'res://levels/lm'." },
 		{ ".", false, BakedLightmap::BAKE_ERROR_NO_SAVE_PATH, "" },
-		{ "../../outside", true, BakedLightmap::BAKE_ERROR_NO_SAVE_PATH, "leaves its folder" },
+		// Folders named through ".." are taken while they stay in the project.
+		{ "../lightmaps", true, BakedLightmap::BAKE_ERROR_OK, "" },
+		{ "res://gone/../lightmaps/.", false, BakedLightmap::BAKE_ERROR_OK, "" },
+		{ "../../outside", true, BakedLightmap::BAKE_ERROR_NO_SAVE_PATH, "leads out of res://" },
+		{ "res://../outside", false, BakedLightmap::BAKE_ERROR_NO_SAVE_PATH, "leads out of res://" },
+		{ "light\\maps", true, BakedLightmap::BAKE_ERROR_NO_SAVE_PATH, "holds characters a file name cannot" },
 	};
 	for (const Case &c : cases) {
 		level->set_filename(c.scene_file ? "res://levels/a.tscn" : "");
