@@ -154,8 +154,10 @@ std::vector<BakeBenchTexel> bake_bench_texels() {
 	return texels;
 }
 
-// The gathering's own direction sequence (its seed hash, xorshift and
-// hemisphere mapping), so Embree traces exactly the rays the baker marches.
+// The gathering's own direction sequence (xorshift and hemisphere mapping),
+// so Embree traces rays of the kind the baker marches. The baker seeds each
+// texel from the process's random source; here the texel index gives the
+// seed, so that every run traces the same rays.
 uint32_t bake_bench_xorshift(uint32_t &r_state) {
 	r_state ^= r_state << 13;
 	r_state ^= r_state >> 17;
@@ -215,7 +217,7 @@ void BM_VoxelLightBaker_BakeRays(benchmark::State &state) {
 	float light = 0;
 	for (auto _ : state) {
 		for (uint32_t i = 0; i < row.size(); i++) {
-			baker._lightmap_bake_point(i, row.data(), i);
+			baker._lightmap_bake_point(i, row.data());
 		}
 		light = row[0].light[0];
 		benchmark::DoNotOptimize(light);

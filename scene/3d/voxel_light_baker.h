@@ -141,7 +141,7 @@ private:
 
 	Error _lightmap_size(const Transform &p_to_cell, const Ref<Mesh> &p_mesh, float p_texels_per_unit, int &r_width, int &r_height) const;
 	Error _rasterize_lightmap(const Transform &p_to_cell, const Ref<Mesh> &p_mesh, int p_width, int p_height, LightMap *r_texels) const;
-	Vector3 _ray_light(const LightMap &p_texel, uint32_t p_seed) const;
+	Vector3 _ray_light(const LightMap &p_texel) const;
 	Vector3 _cone_light_at_level(const Vector3 &p_point, int p_level, const Vector3 &p_dir, float &r_coverage) const;
 	void _add_direct_light(LightMap *p_texels, int p_count) const;
 
@@ -166,7 +166,7 @@ public:
 	Error make_lightmap(const Transform &p_xform, Ref<Mesh> &p_mesh, float p_default_texels_per_unit, LightMapData &r_lightmap, bool (*p_bake_step)(void *, float, float) = nullptr, void *p_userdata = nullptr);
 	// The light of texel p_x of a row; texels are independent, so rows are
 	// shared among threads.
-	void _lightmap_bake_point(uint32_t p_x, LightMap *p_row, uint32_t p_seed) const;
+	void _lightmap_bake_point(uint32_t p_x, LightMap *p_row) const;
 	Vector3 _compute_pixel_light_at_pos(const Vector3 &p_position, const Vector3 &p_normal) const;
 	// The passes after gathering, over a row-major texel array.
 	void _blur_lightmap(LightMap *p_texels, int p_width, int p_height) const;

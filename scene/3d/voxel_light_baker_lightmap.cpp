@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -137,13 +138,12 @@ class LightmapRowPool {
 	Semaphore *done = nullptr;
 	VoxelLightBaker::LightMap *row = nullptr;
 	uint32_t elements = 0;
-	uint32_t seed_base = 0; // first texel index of the row, for the ray seeds
 	std::atomic<uint32_t> index{ 0 };
 	std::atomic<bool> quit{ false };
 
 	void _take_texels() {
 		for (uint32_t i = ++index; i < elements; i = ++index) {
-			baker->_lightmap_bake_point(i, row, seed_base + i);
+			baker->_lightmap_bake_point(i, row);
 		}
 	}
 	static void _worker(void *p_pool) {
@@ -191,12 +191,11 @@ public:
 			memdelete(done);
 		}
 	}
-	void bake_row(VoxelLightBaker::LightMap *p_row, uint32_t p_elements, uint32_t p_seed_base) {
+	void bake_row(VoxelLightBaker::LightMap *p_row, uint32_t p_elements) {
 		row = p_row;
 		elements = p_elements;
-		seed_base = p_seed_base;
 		index = 0;
-		baker->_lightmap_bake_point(0, row, seed_base);
+		baker->_lightmap_bake_point(0, row);
 		for (int i = 0; i < workers.size(); i++) {
 			start->post();
 		}
@@ -363,7 +362,7 @@ Error VoxelLightBaker::_rasterize_lightmap(const Transform &p_to_cell, const Ref
 
 // ---- gathering ----
 
-Vector3 VoxelLightBaker::_ray_light(const LightMap &p_texel, uint32_t p_seed) const {
+Vector3 VoxelLightBaker::_ray_light(const LightMap &p_texel) const {
 	const Vector3 normal = lightmap_vec(p_texel.normal);
 	const Vector3 position = lightmap_vec(p_texel.position);
 	Vector3 tangent;
@@ -371,10 +370,9 @@ Vector3 VoxelLightBaker::_ray_light(const LightMap &p_texel, uint32_t p_seed) co
 	lightmap_frame(normal, tangent, bitangent);
 	const int rays = lightmap_ray_counts[CLAMP(quality, 0, 2)];
 	const int g = _grid_size();
-	// A texel's own seed: the same bake gives the same lightmap, and no
-	// random source is shared between threads.
-	uint32_t s = p_seed * 2654435761u + 0x9E3779B9u;
-	s = s ? s : 1;
+	// Every texel draws its seed from the process's random source, which is
+	// safe to call from the workers at once.
+	uint32_t s = uint32_t(rand());
 	Vector3 sum;
 	const Cell *c = cells.ptr();
 	for (int i = 0; i < rays; i++) {
@@ -511,14 +509,14 @@ Vector3 VoxelLightBaker::_compute_pixel_light_at_pos(const Vector3 &p_position, 
 	return total;
 }
 
-void VoxelLightBaker::_lightmap_bake_point(uint32_t p_x, LightMap *p_row, uint32_t p_seed) const {
+void VoxelLightBaker::_lightmap_bake_point(uint32_t p_x, LightMap *p_row) const {
 	LightMap &t = p_row[p_x];
 	if (lightmap_is_zero(t.position)) {
 		return;
 	}
 	Vector3 light;
 	if (mode == 1) {
-		light = _ray_light(t, p_seed);
+		light = _ray_light(t);
 	} else if (mode == 0) {
 		light = _compute_pixel_light_at_pos(lightmap_vec(t.position), lightmap_vec(t.normal)) * energy;
 	} else {
@@ -658,7 +656,7 @@ Error VoxelLightBaker::make_lightmap(const Transform &p_xform, Ref<Mesh> &p_mesh
 		LightmapRowPool pool(this);
 		const uint64_t begun = OS::get_singleton() ? OS::get_singleton()->get_ticks_usec() : 0;
 		for (int y = 0; y < height; y++) {
-			pool.bake_row(t + y * width, uint32_t(width), uint32_t(y * width));
+			pool.bake_row(t + y * width, uint32_t(width));
 			if (p_bake_step) {
 				const float elapsed = OS::get_singleton() ? float(OS::get_singleton()->get_ticks_usec() - begun) / 1000000.0f : 0.0f;
 				const float time_left = y > 0 ? elapsed / y * (height - y - 1) : 0.0f;

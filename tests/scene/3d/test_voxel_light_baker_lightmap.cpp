@@ -1,11 +1,13 @@
 // Lightmap texels from a lit octree: sizing, refusals, the light a floor
 // under the sun and under an emissive ceiling receives in both gathering
-// modes, cancelling, and the blur and fill passes.
+// modes (cones alike each bake, rays seeded at random), cancelling, and the
+// blur and fill passes.
 
 #include "scene/3d/voxel_light_baker.h"
 #include "scene/resources/spatial_material.h"
 #include "tests/scene/3d/spatial_fixture.h"
 
+#include <cstdlib>
 #include <vector>
 
 namespace QV_TEST_UNIT {
@@ -170,15 +172,25 @@ TEST_F(VoxelLightmapTest, TheSunGivesTheFloorItsDirectLightInBothModes) {
 	}
 }
 
-TEST_F(VoxelLightmapTest, AnEmissiveCeilingLightsTheFloorTheSameEachBake) {
+// Cones give the same lightmap each bake; rays take their seeds from the
+// process's random source, so another seed gives other texels.
+TEST_F(VoxelLightmapTest, AnEmissiveCeilingLightsTheFloorConesAlikeRaysAtRandom) {
 	for (int mode : { 0, 1 }) {
 		baker = VoxelLightBaker();
 		bake_scene(mode, 0, false, true);
+		srand(1);
 		const VoxelLightBaker::LightMapData first = floor_lightmap();
+		srand(2);
 		const VoxelLightBaker::LightMapData second = floor_lightmap();
 		ASSERT_EQ(first.light.size(), second.light.size());
+		int differing = 0;
 		for (int i = 0; i < first.light.size(); i++) {
-			ASSERT_EQ(first.light[i], second.light[i]) << "mode " << mode << " value " << i;
+			differing += first.light[i] != second.light[i];
+		}
+		if (mode == 0) {
+			EXPECT_EQ(differing, 0) << "cones";
+		} else {
+			EXPECT_GT(differing, 0) << "rays";
 		}
 		// The centre of the floor sees the ceiling's emission of 1 over much
 		// of its half of the sky, never more than all of it.
