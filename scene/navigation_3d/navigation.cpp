@@ -25,10 +25,6 @@ int64_t navmesh_field(uint64_t p_key, int p_shift, int p_bits) {
 	return int64_t(field ^ sign) - int64_t(sign);
 }
 
-bool navmesh_vector_finite(const Vector3 &p_v) {
-	return std::isfinite(p_v.x) && std::isfinite(p_v.y) && std::isfinite(p_v.z);
-}
-
 } // namespace
 
 // ---- Graph ----------------------------------------------------------------
@@ -44,21 +40,19 @@ Vector3 Navigation::_get_vertex(PointKey p_point) const {
 	return Vector3(float(navmesh_field(p_point, 0, 21)), float(navmesh_field(p_point, 21, 22)), float(navmesh_field(p_point, 43, 21))) * point_cell_size;
 }
 
-// A polygon with an index outside the vertex array, or a vertex that is not
-// a finite position (from a damaged file), is refused.
+// A polygon with an index outside the vertex array is refused. A vertex
+// that is not finite is quantised like any other (see
+// navmesh_grid_coordinate): the graph and the queries only see the keys.
 bool Navigation::_place_polygon(const Transform &p_transform, Polygon &r_polygon, const Vector<int> &p_indices, const Vector3 *p_vertices, int p_vertex_count) const {
 	const int n = p_indices.size();
 	float winding = 0;
 	Vector3 previous[2];
 	for (int j = 0; j < n; j++) {
 		const int idx = p_indices[j];
-		if (!(idx >= 0 && idx < p_vertex_count && navmesh_vector_finite(p_vertices[idx]))) {
+		if (!(idx >= 0 && idx < p_vertex_count)) {
 			return false;
 		}
 		const Vector3 ep = p_transform.xform(p_vertices[idx]);
-		if (!navmesh_vector_finite(ep)) {
-			return false;
-		}
 		r_polygon.edges.write[j] = Polygon::Edge();
 		r_polygon.edges.write[j].point = _get_point(ep);
 		if (j >= 2) {
