@@ -1,5 +1,6 @@
 // Soft bodies on the Bullet server: the mesh becomes nodes and faces, the
-// parameters and pins survive rebuilds, and only a soft world simulates.
+// parameters and pins survive rebuilds, only a soft world simulates, and
+// collision exceptions wait for a mesh.
 
 #include "modules/bullet/soft_body_bullet.h"
 #include "scene/resources/mesh.h"
@@ -142,6 +143,38 @@ TEST_F(BulletSoftBody, OnlyASoftWorldSimulatesIt) {
 	const Vector3 before = w.server->soft_body_get_point_global_position(soft, 2);
 	w.run(10);
 	EXPECT_EQ(w.server->soft_body_get_point_global_position(soft, 2), before);
+}
+
+// Without a mesh there is no Bullet body to hold an exception: adding and
+// removing one are refused with a report and change nothing.
+TEST_F(BulletSoftBody, CollisionExceptionsWaitForAMesh) {
+	ErrorCapture errors(true);
+	const RID other = w.server->body_create(PS::BODY_MODE_RIGID);
+	w.own(other);
+	const auto exceptions = [this]() {
+		List<RID> list;
+		w.server->soft_body_get_collision_exceptions(soft, &list);
+		return list.size();
+	};
+	for (bool add : { true, false }) {
+		errors.clear();
+		if (add) {
+			w.server->soft_body_add_collision_exception(soft, other);
+		} else {
+			w.server->soft_body_remove_collision_exception(soft, other);
+		}
+		ASSERT_EQ(errors.count(), 1u) << add;
+		EXPECT_EQ(errors.errors[0].message, "The soft body has no mesh: give it one first.") << add;
+		EXPECT_EQ(exceptions(), 0) << add;
+	}
+
+	w.server->soft_body_set_mesh(soft, quad_mesh());
+	errors.clear();
+	w.server->soft_body_add_collision_exception(soft, other);
+	EXPECT_EQ(exceptions(), 1);
+	w.server->soft_body_remove_collision_exception(soft, other);
+	EXPECT_EQ(exceptions(), 0);
+	EXPECT_EQ(errors.count(), 0u);
 }
 
 TEST_F(BulletSoftBody, MeshesThatCannotBeSimulatedAreRefused) {
