@@ -207,23 +207,27 @@ public:
 		LIGHT_BAKE_ALL,
 	};
 
-	enum LightOmniShadowMode {
+	// The light shadow modes are fixed to int: a light passes on whatever
+	// number its file or script gave. The server and its drivers only
+	// compare them with the named modes, so one without a name indexes,
+	// sizes or leaves unset nothing.
+	enum LightOmniShadowMode : int {
 		LIGHT_OMNI_SHADOW_DUAL_PARABOLOID,
 		LIGHT_OMNI_SHADOW_CUBE,
 	};
 
-	enum LightOmniShadowDetail {
+	enum LightOmniShadowDetail : int {
 		LIGHT_OMNI_SHADOW_DETAIL_VERTICAL,
 		LIGHT_OMNI_SHADOW_DETAIL_HORIZONTAL,
 	};
 
-	enum LightDirectionalShadowMode {
+	enum LightDirectionalShadowMode : int {
 		LIGHT_DIRECTIONAL_SHADOW_ORTHOGONAL,
 		LIGHT_DIRECTIONAL_SHADOW_PARALLEL_2_SPLITS,
 		LIGHT_DIRECTIONAL_SHADOW_PARALLEL_4_SPLITS,
 	};
 
-	enum LightDirectionalShadowDepthRangeMode {
+	enum LightDirectionalShadowDepthRangeMode : int {
 		LIGHT_DIRECTIONAL_SHADOW_DEPTH_RANGE_STABLE,
 		LIGHT_DIRECTIONAL_SHADOW_DEPTH_RANGE_OPTIMIZED,
 	};

@@ -235,13 +235,11 @@ DirectionalLight::DirectionalLight() :
 }
 
 void DirectionalLight::set_shadow_mode(ShadowMode p_mode) {
-	ERR_FAIL_INDEX((int)p_mode, SHADOW_PARALLEL_4_SPLITS + 1);
 	shadow_mode = p_mode;
 	RedoruRezize::get_singleton()->light_directional_set_shadow_mode(get_light_rid(), RedoruRezize::LightDirectionalShadowMode(p_mode));
 }
 
 void DirectionalLight::set_shadow_depth_range(ShadowDepthRange p_range) {
-	ERR_FAIL_INDEX((int)p_range, SHADOW_DEPTH_RANGE_OPTIMIZED + 1);
 	shadow_depth_range = p_range;
 	RedoruRezize::get_singleton()->light_directional_set_shadow_depth_range_mode(get_light_rid(), RedoruRezize::LightDirectionalShadowDepthRangeMode(p_range));
 }
@@ -286,13 +284,11 @@ OmniLight::OmniLight() :
 }
 
 void OmniLight::set_shadow_mode(ShadowMode p_mode) {
-	ERR_FAIL_INDEX((int)p_mode, SHADOW_CUBE + 1);
 	shadow_mode = p_mode;
 	RedoruRezize::get_singleton()->light_omni_set_shadow_mode(get_light_rid(), RedoruRezize::LightOmniShadowMode(p_mode));
 }
 
 void OmniLight::set_shadow_detail(ShadowDetail p_detail) {
-	ERR_FAIL_INDEX((int)p_detail, SHADOW_DETAIL_HORIZONTAL + 1);
 	shadow_detail = p_detail;
 	RedoruRezize::get_singleton()->light_omni_set_shadow_detail(get_light_rid(), RedoruRezize::LightOmniShadowDetail(p_detail));
 }

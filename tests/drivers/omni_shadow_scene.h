@@ -37,6 +37,9 @@ const Case CASES[] = {
 	{ "cube, vertical", RedoruRezize::LIGHT_OMNI_SHADOW_CUBE, RedoruRezize::LIGHT_OMNI_SHADOW_DETAIL_VERTICAL },
 	{ "dual paraboloid, horizontal", RedoruRezize::LIGHT_OMNI_SHADOW_DUAL_PARABOLOID, RedoruRezize::LIGHT_OMNI_SHADOW_DETAIL_HORIZONTAL },
 	{ "dual paraboloid, vertical", RedoruRezize::LIGHT_OMNI_SHADOW_DUAL_PARABOLOID, RedoruRezize::LIGHT_OMNI_SHADOW_DETAIL_VERTICAL },
+	// Numbers without a name, as a light passes them on: drawn as the
+	// paraboloid halves side by side, like the last row.
+	{ "mode 7, detail 9", RedoruRezize::LightOmniShadowMode(7), RedoruRezize::LightOmniShadowDetail(9) },
 };
 
 // The light's passes of one frame as the scene server draws them: six

@@ -99,12 +99,10 @@ TEST_F(LightTest, SettersSendEveryTimeAndParametersAreGuarded) {
 	o->set_param(Light::Param(15), 2.0f);
 	o->set_param(Light::Param(-1), 2.0f);
 	o->set("light_bake_mode", 4); // a mode the server has no value for
-	o->set_shadow_mode(OmniLight::ShadowMode(7)); // likewise
 	EXPECT_EQ(o->get_param(Light::Param(15)), 0.0f);
 	EXPECT_EQ(o->get_bake_mode(), Light::BAKE_ALL);
-	EXPECT_EQ(o->get_shadow_mode(), OmniLight::SHADOW_CUBE);
 	EXPECT_TRUE(spy->calls.empty());
-	ASSERT_EQ(errors.count(), 5u);
+	ASSERT_EQ(errors.count(), 4u);
 	EXPECT_EQ(errors.errors[0].error, "Index p_param = 15 is out of bounds (PARAM_MAX = 15).");
 	memdelete(o);
 
@@ -118,6 +116,39 @@ TEST_F(LightTest, SettersSendEveryTimeAndParametersAreGuarded) {
 	d->set("directional_shadow_blend_splits", false);
 	EXPECT_EQ(spy->calls, std::vector<std::string>({ "light_directional_set_blend_splits(" + spy_rid(d->get_light_rid()) + ", False)" }));
 	memdelete(d);
+}
+
+// A shadow mode or detail without a name is kept and passed on as it is,
+// through the script's property as through the call.
+TEST_F(LightTest, ShadowModesWithoutANameAreStoredAndSent) {
+	struct Case {
+		const char *kind, *property, *call;
+		int value;
+	};
+	const Case cases[] = {
+		{ "OmniLight", "omni_shadow_mode", "light_omni_set_shadow_mode", 7 },
+		{ "OmniLight", "omni_shadow_detail", "light_omni_set_shadow_detail", -1 },
+		{ "DirectionalLight", "directional_shadow_mode", "light_directional_set_shadow_mode", 3 },
+		{ "DirectionalLight", "directional_shadow_depth_range", "light_directional_set_shadow_depth_range_mode", 5 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.property);
+		Light *l = make(c.kind);
+		record();
+		errors.clear();
+		l->set(c.property, c.value);
+		EXPECT_EQ(l->get(c.property), Variant(c.value));
+		EXPECT_EQ(spy->calls, std::vector<std::string>({ std::string(c.call) + "(" + spy_rid(l->get_light_rid()) + ", " + std::to_string(c.value) + ")" }));
+		EXPECT_EQ(errors.count(), 0u);
+		memdelete(l);
+	}
+
+	OmniLight *o = memnew(OmniLight);
+	record();
+	o->set_shadow_mode(OmniLight::ShadowMode(7));
+	EXPECT_EQ(o->get_shadow_mode(), 7);
+	EXPECT_EQ(spy->calls, std::vector<std::string>({ "light_omni_set_shadow_mode(" + spy_rid(o->get_light_rid()) + ", 7)" }));
+	memdelete(o);
 }
 
 TEST_F(LightTest, BoxesCoverWhatEachKindLights) {

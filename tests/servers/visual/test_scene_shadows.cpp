@@ -62,6 +62,7 @@ TEST_F(Scene3DShadows, DirectionalCascadesSplitTheView) {
 		{ RedoruRezize::LIGHT_DIRECTIONAL_SHADOW_PARALLEL_2_SPLITS, false, { 1, 11, 101 } },
 		{ RedoruRezize::LIGHT_DIRECTIONAL_SHADOW_PARALLEL_4_SPLITS, false, { 1, 11, 31, 61, 101 } },
 		{ RedoruRezize::LIGHT_DIRECTIONAL_SHADOW_PARALLEL_4_SPLITS, true, { 1, 11, 31, 61, 101 } },
+		{ RedoruRezize::LightDirectionalShadowMode(3), false, { 1 } }, // a mode without a name: no cascade
 	};
 	RID sun = shadowed(server->directional_light_create());
 	RID light = place(sun);
@@ -74,7 +75,7 @@ TEST_F(Scene3DShadows, DirectionalCascadesSplitTheView) {
 		const int splits = int(c.distances.size()) - 1;
 		ASSERT_EQ(renderer().shadow_transforms.size(), splits) << c.mode;
 		ASSERT_EQ(renderer().shadow_draws.size(), splits) << c.mode;
-		const double first = slice_radius(c.distances[0], c.distances[1]);
+		const double first = splits > 0 ? slice_radius(c.distances[0], c.distances[1]) : 0;
 		for (int i = 0; i < splits; i++) {
 			const ShadowTransform &st = renderer().shadow_transforms[i];
 			const double n = (i > 0 && c.blend) ? c.distances[i - 1] : c.distances[i];
@@ -199,13 +200,23 @@ TEST_F(Scene3DShadows, OmniShadowsAreCubesOrParaboloids) {
 	EXPECT_EQ(whole.projection.matrix[0][0], 1);
 	EXPECT_EQ(whole.transform, at(0, 0, -20));
 
-	// Dual paraboloid, asked for or because the renderer has no cube shadows.
-	for (bool cube_asked : { false, true }) {
-		server->light_omni_set_shadow_mode(omni_base, cube_asked ? RedoruRezize::LIGHT_OMNI_SHADOW_CUBE : RedoruRezize::LIGHT_OMNI_SHADOW_DUAL_PARABOLOID);
-		renderer().can_render_shadow_cube = !cube_asked;
+	// Dual paraboloid: asked for, because the renderer has no cube shadows,
+	// or for a mode without a name.
+	struct Case {
+		RedoruRezize::LightOmniShadowMode mode;
+		bool can_render_cube;
+	};
+	const Case cases[] = {
+		{ RedoruRezize::LIGHT_OMNI_SHADOW_DUAL_PARABOLOID, true },
+		{ RedoruRezize::LIGHT_OMNI_SHADOW_CUBE, false },
+		{ RedoruRezize::LightOmniShadowMode(7), true },
+	};
+	for (const Case &c : cases) {
+		server->light_omni_set_shadow_mode(omni_base, c.mode);
+		renderer().can_render_shadow_cube = c.can_render_cube;
 		flush();
 		view_with_shadows(cam);
-		ASSERT_EQ(renderer().shadow_transforms.size(), 2) << cube_asked;
+		ASSERT_EQ(renderer().shadow_transforms.size(), 2) << c.mode;
 		for (int p = 0; p < 2; p++) {
 			EXPECT_EQ(renderer().shadow_transforms[p].pass, p);
 			EXPECT_EQ(renderer().shadow_transforms[p].far, 5);
