@@ -201,16 +201,16 @@ public:
 		LIGHT_PARAM_MAX,
 	};
 
-	enum LightBakeMode {
+	// The light bake and shadow modes are fixed to int: a light passes on
+	// whatever number its file or script gave. The server and its drivers
+	// only compare them with the named modes, so one without a name
+	// indexes, sizes or leaves unset nothing.
+	enum LightBakeMode : int {
 		LIGHT_BAKE_DISABLED,
 		LIGHT_BAKE_INDIRECT,
 		LIGHT_BAKE_ALL,
 	};
 
-	// The light shadow modes are fixed to int: a light passes on whatever
-	// number its file or script gave. The server and its drivers only
-	// compare them with the named modes, so one without a name indexes,
-	// sizes or leaves unset nothing.
 	enum LightOmniShadowMode : int {
 		LIGHT_OMNI_SHADOW_DUAL_PARABOLOID,
 		LIGHT_OMNI_SHADOW_CUBE,

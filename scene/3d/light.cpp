@@ -101,10 +101,7 @@ void Light::set_shadow_reverse_cull_face(bool p_enable) {
 	RedoruRezize::get_singleton()->light_set_reverse_cull_face_mode(light_rid, p_enable);
 }
 
-// A mode from a file or script outside the three is refused: the server's
-// enumeration has no value for it.
 void Light::set_bake_mode(BakeMode p_mode) {
-	ERR_FAIL_INDEX(int(p_mode), int(BAKE_ALL) + 1);
 	bake_mode = p_mode;
 	RedoruRezize::get_singleton()->light_set_bake_mode(light_rid, RedoruRezize::LightBakeMode(p_mode));
 }

@@ -98,11 +98,9 @@ TEST_F(LightTest, SettersSendEveryTimeAndParametersAreGuarded) {
 	errors.clear();
 	o->set_param(Light::Param(15), 2.0f);
 	o->set_param(Light::Param(-1), 2.0f);
-	o->set("light_bake_mode", 4); // a mode the server has no value for
 	EXPECT_EQ(o->get_param(Light::Param(15)), 0.0f);
-	EXPECT_EQ(o->get_bake_mode(), Light::BAKE_ALL);
 	EXPECT_TRUE(spy->calls.empty());
-	ASSERT_EQ(errors.count(), 4u);
+	ASSERT_EQ(errors.count(), 3u);
 	EXPECT_EQ(errors.errors[0].error, "Index p_param = 15 is out of bounds (PARAM_MAX = 15).");
 	memdelete(o);
 
@@ -118,9 +116,9 @@ TEST_F(LightTest, SettersSendEveryTimeAndParametersAreGuarded) {
 	memdelete(d);
 }
 
-// A shadow mode or detail without a name is kept and passed on as it is,
-// through the script's property as through the call.
-TEST_F(LightTest, ShadowModesWithoutANameAreStoredAndSent) {
+// A mode or detail without a name is kept and passed on as it is, through
+// the script's property as through the call.
+TEST_F(LightTest, ModesWithoutANameAreStoredAndSent) {
 	struct Case {
 		const char *kind, *property, *call;
 		int value;
@@ -130,6 +128,8 @@ TEST_F(LightTest, ShadowModesWithoutANameAreStoredAndSent) {
 		{ "OmniLight", "omni_shadow_detail", "light_omni_set_shadow_detail", -1 },
 		{ "DirectionalLight", "directional_shadow_mode", "light_directional_set_shadow_mode", 3 },
 		{ "DirectionalLight", "directional_shadow_depth_range", "light_directional_set_shadow_depth_range_mode", 5 },
+		{ "SpotLight", "light_bake_mode", "light_set_bake_mode", 4 },
+		{ "OmniLight", "light_bake_mode", "light_set_bake_mode", -2 },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.property);
