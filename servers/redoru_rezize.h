@@ -160,7 +160,11 @@ public:
 		ARRAY_COMPRESS_DEFAULT = ARRAY_COMPRESS_NORMAL | ARRAY_COMPRESS_TANGENT | ARRAY_COMPRESS_COLOR | ARRAY_COMPRESS_TEX_UV | ARRAY_COMPRESS_TEX_UV2 | ARRAY_COMPRESS_WEIGHTS,
 	};
 
-	enum PrimitiveType {
+	// The primitive and blend shape mode are fixed to int: a mesh or an
+	// immediate passes on whatever number its file or script gave, and the
+	// server refuses a primitive without a name where it takes one. A blend
+	// shape mode without a name blends as the relative mode.
+	enum PrimitiveType : int {
 		PRIMITIVE_POINTS,
 		PRIMITIVE_LINES,
 		PRIMITIVE_LINE_STRIP,
@@ -171,7 +175,7 @@ public:
 		PRIMITIVE_MAX,
 	};
 
-	enum BlendShapeMode {
+	enum BlendShapeMode : int {
 		BLEND_SHAPE_MODE_NORMALIZED,
 		BLEND_SHAPE_MODE_RELATIVE,
 	};
@@ -308,7 +312,9 @@ public:
 		INSTANCE_FLAG_MAX,
 	};
 
-	enum ShadowCastingSetting {
+	// Fixed to int: a geometry instance passes on whatever number its file
+	// or script gave; one without a name casts as SHADOW_CASTING_SETTING_ON.
+	enum ShadowCastingSetting : int {
 		SHADOW_CASTING_SETTING_OFF,
 		SHADOW_CASTING_SETTING_ON,
 		SHADOW_CASTING_SETTING_DOUBLE_SIDED,
@@ -363,19 +369,22 @@ public:
 		FEATURE_MULTITHREADED,
 	};
 
-	enum MultimeshTransformFormat {
+	// The multimesh formats are fixed to int: a multimesh passes on
+	// whatever number its file or script gave, and the allocation refuses
+	// a format without a name.
+	enum MultimeshTransformFormat : int {
 		MULTIMESH_TRANSFORM_2D,
 		MULTIMESH_TRANSFORM_3D,
 	};
 
-	enum MultimeshColorFormat {
+	enum MultimeshColorFormat : int {
 		MULTIMESH_COLOR_NONE,
 		MULTIMESH_COLOR_8BIT,
 		MULTIMESH_COLOR_FLOAT,
 		MULTIMESH_COLOR_MAX,
 	};
 
-	enum MultimeshCustomDataFormat {
+	enum MultimeshCustomDataFormat : int {
 		MULTIMESH_CUSTOM_DATA_NONE,
 		MULTIMESH_CUSTOM_DATA_8BIT,
 		MULTIMESH_CUSTOM_DATA_FLOAT,

@@ -14,10 +14,9 @@ ImmediateGeometry::~ImmediateGeometry() {
 	RedoruRezize::get_singleton()->free(im);
 }
 
-// The server checks the batch state; the node keeps its textures whatever
-// it answers.
+// The server checks the primitive and the batch state; the node keeps its
+// textures whatever it answers.
 void ImmediateGeometry::begin(Mesh::PrimitiveType p_primitive, const Ref<Texture> &p_texture) {
-	ERR_FAIL_INDEX((int)p_primitive, Mesh::PRIMITIVE_MAX);
 	RedoruRezize::get_singleton()->immediate_begin(im, RedoruRezize::PrimitiveType(p_primitive), p_texture.is_valid() ? p_texture->get_rid() : RID());
 	if (p_texture.is_valid()) {
 		cached_textures.push_back(p_texture);

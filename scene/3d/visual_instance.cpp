@@ -116,7 +116,6 @@ bool GeometryInstance::get_flag(Flags p_flag) const {
 }
 
 void GeometryInstance::set_cast_shadows_setting(ShadowCastingSetting p_shadow_casting_setting) {
-	ERR_FAIL_INDEX((int)p_shadow_casting_setting, SHADOW_CASTING_SETTING_SHADOWS_ONLY + 1);
 	shadow_casting_setting = p_shadow_casting_setting;
 	RedoruRezize::get_singleton()->instance_geometry_set_cast_shadows_setting(get_instance(), RedoruRezize::ShadowCastingSetting(p_shadow_casting_setting));
 }

@@ -380,7 +380,6 @@ void ArrayMesh::clear_blend_shapes() {
 }
 
 void ArrayMesh::set_blend_shape_mode(BlendShapeMode p_mode) {
-	ERR_FAIL_INDEX(p_mode, BLEND_SHAPE_MODE_RELATIVE + 1);
 	blend_shape_mode = p_mode;
 	_rs()->mesh_set_blend_shape_mode(server_mesh, RedoruRezize::BlendShapeMode(p_mode));
 }

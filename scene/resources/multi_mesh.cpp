@@ -19,19 +19,16 @@ void MultiMesh::set_mesh(const Ref<Mesh> &p_mesh) {
 
 void MultiMesh::set_color_format(ColorFormat p_color_format) {
 	ERR_FAIL_COND(instance_count > 0);
-	ERR_FAIL_INDEX(p_color_format, COLOR_FLOAT + 1);
 	color_format = p_color_format;
 }
 
 void MultiMesh::set_custom_data_format(CustomDataFormat p_format) {
 	ERR_FAIL_COND(instance_count > 0);
-	ERR_FAIL_INDEX(p_format, CUSTOM_DATA_FLOAT + 1);
 	custom_data_format = p_format;
 }
 
 void MultiMesh::set_transform_format(TransformFormat p_transform_format) {
 	ERR_FAIL_COND(instance_count > 0);
-	ERR_FAIL_INDEX(p_transform_format, TRANSFORM_3D + 1);
 	transform_format = p_transform_format;
 }
 

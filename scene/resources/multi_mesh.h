@@ -18,7 +18,9 @@ class MultiMesh : public Resource {
 	QVCLASS(MultiMesh, Resource);
 
 public:
-	// Held as 32-bit ints, so that any value a file gives can be refused.
+	// Held as 32-bit ints: any value a file or script gives is kept and
+	// handed to the server with the count; the server refuses to allocate
+	// instances in a format it does not have.
 	enum TransformFormat : int32_t {
 		TRANSFORM_2D,
 		TRANSFORM_3D,

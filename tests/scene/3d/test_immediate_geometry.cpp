@@ -132,6 +132,14 @@ TEST_F(ImmediateGeometryTest, TexturesAreKeptUntilClear) {
 													 }));
 	g->clear();
 	EXPECT_EQ(tex->reference_get_count(), before);
+	// A primitive without a name goes to the server, which refuses the
+	// batch; the texture is kept all the same.
+	vertex_spy->clear();
+	errors.clear();
+	g->begin(Mesh::PrimitiveType(9), tex);
+	EXPECT_EQ(vertex_spy->with("immediate_begin"), std::vector<std::string>({ "immediate_begin(" + im + ", 9, " + spy_rid(tex->get_rid()) + ")" }));
+	EXPECT_EQ(errors.last(), "Index p_primitive = 9 is out of bounds ((int)RedoruRezize::PRIMITIVE_MAX = 7).");
+	EXPECT_EQ(tex->reference_get_count(), before + 1);
 	g->begin(Mesh::PRIMITIVE_LINES, tex);
 	vertex_spy->clear();
 	memdelete(g);

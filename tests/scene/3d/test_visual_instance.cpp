@@ -168,6 +168,13 @@ TEST_F(VisualInstanceTest, GeometrySettingsAreSentAsTheyAreSet) {
 						  }));
 	EXPECT_EQ(node->get_lod_min_hysteresis(), 0.5f);
 	EXPECT_EQ(node->get_cast_shadows_setting(), GeometryInstance::SHADOW_CASTING_SETTING_SHADOWS_ONLY);
+	// A shadow setting without a name is kept and sent as it is.
+	spy->clear();
+	errors.clear();
+	node->set("cast_shadow", 7);
+	EXPECT_EQ(node->get("cast_shadow"), Variant(7));
+	EXPECT_EQ(spy->calls, std::vector<std::string>({ "instance_geometry_set_cast_shadows_setting(" + i + ", 7)" }));
+	EXPECT_EQ(errors.count(), 0u);
 
 	// Refused values change and send nothing.
 	spy->clear();

@@ -219,6 +219,13 @@ TEST_F(ArrayMeshTest, BlendShapesBoxesAndGuards) {
 	EXPECT_TRUE(mesh->get_rid().is_valid());
 	EXPECT_EQ(mesh->get_blend_shape_mode(), Mesh::BLEND_SHAPE_MODE_RELATIVE);
 	EXPECT_EQ(mesh->get_aabb(), AABB());
+	// A mode without a name is kept and sent as it is.
+	errors.clear();
+	mesh->set("blend_shape_mode", 5);
+	EXPECT_EQ(mesh->get("blend_shape_mode"), Variant(5));
+	EXPECT_EQ(int(server->mesh_get_blend_shape_mode(mesh->get_rid())), 5);
+	EXPECT_EQ(errors.count(), 0u);
+	mesh->set_blend_shape_mode(Mesh::BLEND_SHAPE_MODE_RELATIVE);
 	for (int i = 0; i < 3; i++) {
 		mesh->add_blend_shape("Key");
 	}
