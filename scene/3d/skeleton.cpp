@@ -314,11 +314,6 @@ void Skeleton::unbind_child_node_from_bone(int p_bone, Node *p_node) {
 	ERR_FAIL_NULL(p_node);
 	ERR_FAIL_INDEX(p_bone, bones.size());
 	List<ObjectID> &bound = bones.write[p_bone].bound_nodes;
-	// Releasing a bone nothing is bound to is no fault: a physical bone
-	// lets go of its bone that way whether or not it followed it.
-	if (bound.empty()) {
-		return;
-	}
 	const ObjectID id = p_node->get_instance_id();
 	List<ObjectID>::Element *E = bound.front();
 	while (E && E->get() != id) {

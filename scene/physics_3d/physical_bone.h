@@ -44,6 +44,10 @@ private:
 	Transform body_offset_inverse; // always body_offset's affine inverse
 	bool static_body = false; // in a run, follow the bone instead of being simulated
 	bool _internal_static_body = false; // bound to the bone as a child node
+	// Whether the skeleton lists this body as a node bound to its bone; the
+	// flag above is set ahead of the binding to force a refresh, this one
+	// only by binding and unbinding.
+	bool listed_by_bone = false;
 	bool simulate_physics = false; // a ragdoll run is on for this body
 	bool _internal_simulate_physics = false; // the server body is rigid
 	int bone_id = -1; // index in parent_skeleton; -1 unresolved
@@ -56,6 +60,7 @@ private:
 	static Skeleton *_find_skeleton_parent(Node *p_parent);
 	void update_bone_id();
 	void _release_bone();
+	void _unbind_from_bone();
 	void _fix_joint_offset();
 	void _update_bone_binding();
 	void reset_to_rest_position();

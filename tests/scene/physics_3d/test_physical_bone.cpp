@@ -134,6 +134,8 @@ TEST_F(PhysicalBoneTest, BindsToItsBoneByNameAndRestsWhereTheBoneIs) {
 	memdelete(twin);
 	EXPECT_EQ(linked(1), as_link(spine));
 
+	// Renamed outside a run, the body lets go of a bone it was not bound
+	// to as a child node without a report.
 	errors.clear();
 	spine->set("bone_name", "spine");
 	EXPECT_EQ(linked(1), as_link(spine));
