@@ -299,14 +299,14 @@ int ArrayMesh::surface_get_array_index_len(int p_idx) const {
 	return _rs()->mesh_surface_get_array_index_len(server_mesh, p_idx);
 }
 
-Array ArrayMesh::surface_get_arrays(int p_surface) const {
-	ERR_FAIL_INDEX_V(p_surface, surfaces.size(), Array());
-	return _rs()->mesh_surface_get_arrays(server_mesh, p_surface);
+Array ArrayMesh::surface_get_arrays(int p_idx) const {
+	ERR_FAIL_INDEX_V(p_idx, surfaces.size(), Array());
+	return _rs()->mesh_surface_get_arrays(server_mesh, p_idx);
 }
 
-Array ArrayMesh::surface_get_blend_shape_arrays(int p_surface) const {
-	ERR_FAIL_INDEX_V(p_surface, surfaces.size(), Array());
-	return _rs()->mesh_surface_get_blend_shape_arrays(server_mesh, p_surface);
+Array ArrayMesh::surface_get_blend_shape_arrays(int p_idx) const {
+	ERR_FAIL_INDEX_V(p_idx, surfaces.size(), Array());
+	return _rs()->mesh_surface_get_blend_shape_arrays(server_mesh, p_idx);
 }
 
 uint32_t ArrayMesh::surface_get_format(int p_idx) const {

@@ -183,8 +183,8 @@ public:
 	int get_surface_count() const override { return surfaces.size(); }
 	int surface_get_array_len(int p_idx) const override;
 	int surface_get_array_index_len(int p_idx) const override;
-	Array surface_get_arrays(int p_surface) const override;
-	Array surface_get_blend_shape_arrays(int p_surface) const override;
+	Array surface_get_arrays(int p_idx) const override;
+	Array surface_get_blend_shape_arrays(int p_idx) const override;
 	uint32_t surface_get_format(int p_idx) const override;
 	PrimitiveType surface_get_primitive_type(int p_idx) const override;
 	void surface_set_material(int p_idx, const Ref<Material> &p_material) override;

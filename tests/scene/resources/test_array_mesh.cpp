@@ -290,10 +290,13 @@ TEST_F(ArrayMeshTest, BlendShapesBoxesAndGuards) {
 	EXPECT_EQ(mesh->surface_get_primitive_type(5), Mesh::PRIMITIVE_LINES);
 	EXPECT_EQ(mesh->surface_get_array_len(-1), -1);
 	EXPECT_EQ(mesh->surface_get_format(2), 0u);
-	EXPECT_EQ(mesh->surface_get_arrays(2).size(), 0);
+	EXPECT_EQ(mesh->surface_get_arrays(6).size(), 0);
+	EXPECT_EQ(mesh->surface_get_blend_shape_arrays(3).size(), 0);
 	EXPECT_TRUE(mesh->surface_get_material(7).is_null());
-	EXPECT_EQ(errors.count(), 5u);
+	EXPECT_EQ(errors.count(), 6u);
 	EXPECT_TRUE(errors.has("Index p_idx = 5 is out of bounds (surfaces.size() = 2).")) << errors.errors[0].error;
+	EXPECT_TRUE(errors.has("Index p_idx = 6 is out of bounds (surfaces.size() = 2)."));
+	EXPECT_TRUE(errors.has("Index p_idx = 3 is out of bounds (surfaces.size() = 2)."));
 
 	EXPECT_EQ(mesh->lightmap_unwrap(Transform(), 0.1), ERR_UNCONFIGURED);
 	EXPECT_TRUE(errors.has("Condition \"!array_mesh_lightmap_unwrap_callback\" is true. Returned: ERR_UNCONFIGURED"));

@@ -446,7 +446,7 @@ TEST_F(SurfaceToolTest, ReadsSurfacesBackAndMergesThem) {
 	// A bad surface index: the mesh's report, then the array count's.
 	errors.clear();
 	back->create_from(mesh, 3);
-	EXPECT_TRUE(errors.has("Index p_surface = 3 is out of bounds (surfaces.size() = 1)."));
+	EXPECT_TRUE(errors.has("Index p_idx = 3 is out of bounds (surfaces.size() = 1)."));
 	EXPECT_TRUE(errors.has("Condition \"arr.size() != RedoruRezize::ARRAY_MAX\" is true."));
 	EXPECT_EQ(back->get_vertex_array().size(), 0);
 
