@@ -63,13 +63,8 @@ void PrimitiveMesh::_update() const {
 	self->emit_changed();
 }
 
-bool PrimitiveMesh::_too_many_vertices(int64_t p_count) {
-	ERR_FAIL_COND_V_MSG(p_count > MAX_GENERATED_VERTICES, true, "The primitive mesh's parameters ask for too many vertices.");
-	return false;
-}
-
-bool PrimitiveMesh::_too_many_divisions(int p_count) {
-	ERR_FAIL_COND_V_MSG(p_count > MAX_DIVISIONS, true, "A primitive mesh's segment, ring or subdivision count may be at most " + itos(MAX_DIVISIONS) + ", not " + itos(p_count) + ".");
+bool PrimitiveMesh::_too_many_vertices(double p_count) {
+	ERR_FAIL_COND_V_MSG(p_count > double(MAX_GENERATED_VERTICES), true, "The primitive mesh's parameters ask for too many vertices.");
 	return false;
 }
 
@@ -199,12 +194,10 @@ void PrimitiveMesh::_bind_methods() {
 		_request_update();                                            \
 	}
 
-// A count: refused above the bound, raised to its least value below it.
+// A count: raised to its least value below it. A count too large to
+// build is kept; the build then makes nothing (_too_many_vertices).
 #define QV_PRIMITIVE_COUNT_SETTER(m_class, m_setter, m_field, m_least) \
 	void m_class::m_setter(int p_value) {                            \
-		if (_too_many_divisions(p_value)) {                          \
-			return;                                                  \
-		}                                                            \
 		m_field = MAX(p_value, m_least);                             \
 		_request_update();                                           \
 	}

@@ -18,8 +18,6 @@ class PrimitiveMesh : public Mesh {
 
 public:
 	static constexpr int64_t MAX_GENERATED_VERTICES = 1 << 22;
-	// The most segments, rings or subdivisions any one count may ask for.
-	static constexpr int MAX_DIVISIONS = 1 << 16;
 
 private:
 	RID server_mesh; // holds the one surface; the same handle for the object's life
@@ -39,11 +37,9 @@ protected:
 	void _request_update();
 	// True (reported) when parameters, perhaps from a file, ask for more
 	// vertices than one generated surface may hold; the generator then
-	// makes nothing.
-	static bool _too_many_vertices(int64_t p_count);
-	// True (reported) when a count setter is given more than MAX_DIVISIONS;
-	// the setter then keeps the count it had.
-	static bool _too_many_divisions(int p_count);
+	// makes nothing. The count is worked out in double: products and sums
+	// of counts near the int limit pass what 64 bits hold.
+	static bool _too_many_vertices(double p_count);
 
 public:
 	// The build; const for the queries that trigger it.

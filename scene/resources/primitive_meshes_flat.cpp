@@ -77,8 +77,8 @@ void paired_pass(FlatArrays &g, const FaceRule &p_first, const FaceRule &p_secon
 } // namespace
 
 // The vertices of a grid of p_a by p_b cuts.
-static inline int64_t primitive_grid_points(int p_a, int p_b) {
-	return (int64_t(p_a) + 2) * (int64_t(p_b) + 2);
+static inline double primitive_grid_points(int p_a, int p_b) {
+	return (double(p_a) + 2) * (double(p_b) + 2);
 }
 
 void CubeMesh::_create_mesh_array(Array &p_arr) const {

@@ -42,7 +42,7 @@ inline float slab_coordinate(float p_height, float v) {
 } // namespace
 
 void SphereMesh::_create_mesh_array(Array &p_arr) const {
-	if (_too_many_vertices((int64_t(rings) + 2) * (int64_t(radial_segments) + 1))) {
+	if (_too_many_vertices((double(rings) + 2) * (double(radial_segments) + 1))) {
 		return;
 	}
 	GridArrays g;
@@ -74,7 +74,7 @@ void SphereMesh::_create_mesh_array(Array &p_arr) const {
 }
 
 void CylinderMesh::_create_mesh_array(Array &p_arr) const {
-	if (_too_many_vertices((int64_t(rings) + 4) * (int64_t(radial_segments) + 2))) {
+	if (_too_many_vertices((double(rings) + 4) * (double(radial_segments) + 2))) {
 		return;
 	}
 	GridArrays g;
@@ -132,7 +132,7 @@ void CylinderMesh::_create_mesh_array(Array &p_arr) const {
 }
 
 void CapsuleMesh::_create_mesh_array(Array &p_arr) const {
-	if (_too_many_vertices(3 * (int64_t(rings) + 2) * (int64_t(radial_segments) + 1))) {
+	if (_too_many_vertices(3 * (double(rings) + 2) * (double(radial_segments) + 1))) {
 		return;
 	}
 	GridArrays g;

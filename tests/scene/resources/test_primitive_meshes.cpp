@@ -201,11 +201,14 @@ TEST_F(PrimitiveMeshTest, SettersClampAndRebuildOnceBuilt) {
 		{ plane.ptr(), "subdivide_width", -1, 0 },
 		{ plane.ptr(), "subdivide_depth", 500, 500 },
 		{ prism.ptr(), "left_to_right", 5.0, 5.0 },
+		{ sphere.ptr(), "radial_segments", 70000, 70000 },
 	};
 	for (const Case &c : cases) {
 		c.mesh->set(c.property, c.given);
 		EXPECT_EQ(c.mesh->get(c.property), c.stored) << c.property;
 	}
+	// 70000 segments of one ring build: three rows of 70001 vertices.
+	EXPECT_EQ(sphere->surface_get_array_len(0), 3 * 70001);
 
 	// Unbuilt: changes only accumulate; built: each change rebuilds.
 	Ref<CubeMesh> cube = memnew(CubeMesh);
@@ -257,9 +260,10 @@ TEST_F(PrimitiveMeshTest, ParametersAskingForTooManyVerticesBuildNothing) {
 	}
 }
 
-// Every count a file may set is bounded on its own: one past the bound is
-// refused with a report and the count stays; the bound itself is taken.
-TEST_F(PrimitiveMeshTest, CountsAboveTheirBoundAreRefused) {
+// A count has no bound of its own: the largest int is kept, and the build
+// then makes nothing, as for any parameters asking for too many vertices;
+// also once every count of the shape is that large.
+TEST_F(PrimitiveMeshTest, CountsAreKeptHoweverLarge) {
 	Ref<SphereMesh> sphere = memnew(SphereMesh);
 	Ref<CylinderMesh> cylinder = memnew(CylinderMesh);
 	Ref<CapsuleMesh> capsule = memnew(CapsuleMesh);
@@ -286,16 +290,13 @@ TEST_F(PrimitiveMeshTest, CountsAboveTheirBoundAreRefused) {
 		{ prism.ptr(), "subdivide_height" },
 		{ prism.ptr(), "subdivide_depth" },
 	};
-	const int bound = PrimitiveMesh::MAX_DIVISIONS;
 	for (const Case &c : cases) {
-		const Variant before = c.mesh->get(c.property);
+		SCOPED_TRACE(c.property);
 		errors.clear();
-		c.mesh->set(c.property, bound + 1);
-		EXPECT_EQ(c.mesh->get(c.property), before) << c.property;
-		EXPECT_TRUE(reported(errors, "A primitive mesh's segment, ring or subdivision count may be at most 65536, not 65537.")) << c.property;
-		c.mesh->set(c.property, bound);
-		EXPECT_EQ(c.mesh->get(c.property), Variant(bound)) << c.property;
-		c.mesh->set(c.property, before); // the next count of the shape alone is large
+		c.mesh->set(c.property, INT32_MAX);
+		EXPECT_EQ(c.mesh->get(c.property), Variant(INT32_MAX));
+		EXPECT_EQ(Object::cast_to<PrimitiveMesh>(c.mesh)->get_aabb(), AABB());
+		EXPECT_TRUE(reported(errors, "The primitive mesh's parameters ask for too many vertices."));
 	}
 }
 
