@@ -1266,9 +1266,9 @@ bool csg_keeps(CSGBrushOperation::Operation p_operation, const CSGBrushOperation
 } // namespace
 
 void CSGBrushOperation::merge_brushes(Operation p_operation, const CSGBrush &p_brush_a, const CSGBrush &p_brush_b, CSGBrush &r_merged_brush, float p_snap) {
-	// The weld divides by the snap distance: keep it at the smallest the
-	// nodes offer (NaN included).
-	const float snap = p_snap >= 0.0001f && std::isfinite(p_snap) ? p_snap : 0.0001f;
+	// The weld divides by the snap distance: one it cannot divide by (0, a
+	// negative one, NaN or infinity) is taken as the smallest the nodes offer.
+	const float snap = p_snap > 0 && std::isfinite(p_snap) ? p_snap : 0.0001f;
 
 	// A non-finite corner (a script's NaN, say) makes every test below
 	// meaningless: such an operand takes part as an empty one.

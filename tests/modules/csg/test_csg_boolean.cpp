@@ -171,12 +171,30 @@ TEST_F(CSGBooleanTest, BadInputIsReportedAndNeverHangs) {
 	EXPECT_EQ(merge(CSGBrushOperation::OPERATION_INTERSECTION, bad, a).faces.size(), 0);
 	EXPECT_TRUE(errors.has("CSG operand with a non-finite vertex left out of the merge."));
 
-	// Snap distances the weld cannot divide by are held at the smallest one.
+	// Snap distances the weld cannot divide by are taken as the smallest one.
 	for (float snap : { 0.0f, -1.0f, float(NAN) }) {
 		const CSGBrush u = merge(CSGBrushOperation::OPERATION_UNION, a, b, snap);
 		EXPECT_NEAR(csg_volume(u), 1.875, 1e-4) << snap;
 		EXPECT_TRUE(csg_is_closed(u)) << snap;
 	}
+
+	// A small positive snap distance is used as it is: a face whose shortest
+	// edge (7e-5) is longer than the snap (5e-5) but shorter than 1e-4 is cut,
+	// not dropped as degenerate, and its parts outside A stay.
+	CSGBrush thin;
+	PoolVector<Vector3> tv;
+	for (const Vector3 &p : { Vector3(1.5, 0.5, 0.5), Vector3(1.5, 0.50007, 0.5), Vector3(-5, 0.5, 0.5) }) {
+		tv.push_back(p);
+	}
+	thin.build_from_faces(tv, PoolVector<Vector2>(), PoolVector<bool>(), PoolVector<Ref<Material>>(), PoolVector<bool>());
+	const CSGBrush with_thin = merge(CSGBrushOperation::OPERATION_UNION, a, thin, 0.00005f);
+	int corners_outside = 0;
+	for (int f = 0; f < with_thin.faces.size(); f++) {
+		for (const Vector3 &p : with_thin.faces[f].vertices) {
+			corners_outside += p.x > 1.25f || p.x < -1;
+		}
+	}
+	EXPECT_GT(corners_outside, 0);
 
 	// Zero-size solids: nothing of theirs survives, A is untouched.
 	const CSGBrush flat = csg_box(Vector3(0.5, 0.5, 0.5), Vector3(0.5, 1.5, 1.5));
