@@ -622,14 +622,6 @@ RID GridMap::get_bake_mesh_instance(int p_idx) {
 
 /* Scene data */
 
-namespace {
-
-// Scene files can hold any number of triples: more cells than keys exist is a
-// corrupt or hostile file.
-const int GRID_MAP_MAX_STORED_CELLS = 1 << 24;
-
-} // namespace
-
 bool GridMap::_set(const StringName &p_name, const Variant &p_value) {
 	const String name = p_name;
 	if (name == "data") {
@@ -638,7 +630,6 @@ bool GridMap::_set(const StringName &p_name, const Variant &p_value) {
 			const PoolVector<int> cells = d["cells"];
 			const int amount = cells.size();
 			ERR_FAIL_COND_V(amount % 3, false);
-			ERR_FAIL_COND_V_MSG(amount / 3 > GRID_MAP_MAX_STORED_CELLS, false, "Grid map data holds more cells than a grid map keeps.");
 			PoolVector<int>::Read r = cells.read();
 			cell_map.clear();
 			for (int i = 0; i < amount / 3; i++) {

@@ -246,6 +246,36 @@ TEST_F(GridMapTest, StoredDataRoundTripsAndIsBounded) {
 	ASSERT_EQ(back.size(), 2);
 	EXPECT_EQ(Ref<ArrayMesh>(back[1]), b);
 	EXPECT_EQ(copy->get_cell_item(7, 0, 0), 2); // cells survive
+
+	// Every triple is read, however many: 2^24 + 1 of them here. All but the
+	// last name cell (0, 0, 0), each replacing the one before; the last names
+	// cell (1, 0, 0).
+	const int many = (1 << 24) + 1;
+	PoolVector<int> big;
+	big.resize(many * 3);
+	{
+		PoolVector<int>::Write w = big.write();
+		for (int i = 0; i < many - 1; i++) {
+			w[i * 3 + 0] = 0;
+			w[i * 3 + 1] = 0;
+			w[i * 3 + 2] = i & 0xFFFF;
+		}
+		w[(many - 1) * 3 + 0] = 1;
+		w[(many - 1) * 3 + 1] = 0;
+		w[(many - 1) * 3 + 2] = 3;
+	}
+	Dictionary big_data;
+	big_data["cells"] = big;
+	big = PoolVector<int>();
+	errors.clear();
+	GridMap *large = grid();
+	bool valid = false;
+	large->set("data", big_data, &valid);
+	EXPECT_TRUE(valid);
+	EXPECT_EQ(errors.count(), 0u);
+	EXPECT_EQ(large->get_used_cells().size(), 2);
+	EXPECT_EQ(large->get_cell_item(0, 0, 0), 65535);
+	EXPECT_EQ(large->get_cell_item(1, 0, 0), 3);
 }
 
 TEST_F(GridMapTest, BakedMeshesReplaceOctantDrawing) {
