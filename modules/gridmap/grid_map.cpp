@@ -156,6 +156,8 @@ void GridMap::set_center_z(bool p_enable) {
 }
 
 void GridMap::set_clip(bool p_enabled, bool p_clip_above, int p_floor, Vector3::Axis p_axis) {
+	// The enumeration has no fixed type, so it also holds 3, which names no
+	// axis: kept, the clip axis would index past a vector's three components.
 	ERR_FAIL_INDEX((int)p_axis, 3);
 	if (!p_enabled && !clip) {
 		return;

@@ -191,6 +191,41 @@ TEST_F(GridMapTest, OneRebuildDrawsCollidesAndCleansUp) {
 	EXPECT_EQ(ray(Vector3(1, 10, 41), Vector3(1, -10, 41)), 0u);
 	root()->add_child(g);
 	EXPECT_EQ(ray(Vector3(1, 10, 41), Vector3(1, -10, 41)), g->get_instance_id());
+
+	// Clipping rebuilds every octant before set_clip returns, a change still
+	// pending included, and does nothing when the clip stays as it is.
+	g->set_cell_item(4, 0, 0, 2);
+	EXPECT_TRUE(g->is_update_queued());
+	g->set_clip(true, false, 0, Vector3::AXIS_Y);
+	EXPECT_FALSE(g->is_update_queued());
+	EXPECT_EQ(multimesh_counts(g), (std::vector<int>{ 4, 1 }));
+	struct ClipCase {
+		bool enabled, above;
+		int floor;
+		Vector3::Axis axis;
+		bool rebuilds;
+	};
+	const ClipCase clips[] = {
+		{ true, false, 0, Vector3::AXIS_Y, false }, // as it is
+		{ true, false, 1, Vector3::AXIS_Y, true }, // another floor
+		{ true, true, 1, Vector3::AXIS_Y, true }, // above
+		{ true, true, 1, Vector3::AXIS_Z, true }, // another axis
+		{ false, true, 1, Vector3::AXIS_Z, true }, // off
+		{ false, false, 0, Vector3::AXIS_X, false }, // off while off
+	};
+	for (const ClipCase &c : clips) {
+		SCOPED_TRACE(testing::Message() << c.enabled << c.above << c.floor << c.axis);
+		spy->calls.clear();
+		g->set_clip(c.enabled, c.above, c.floor, c.axis);
+		EXPECT_EQ(spy->count("multimesh_create("), c.rebuilds ? 2 : 0); // items 2 and 4
+		EXPECT_FALSE(g->is_update_queued());
+	}
+	// 3 fits the axis enumeration but names no axis: refused.
+	errors.clear();
+	spy->calls.clear();
+	g->set_clip(true, false, 0, Vector3::Axis(3));
+	EXPECT_TRUE(errors.has("Index (int)p_axis = 3 is out of bounds (3 = 3)."));
+	EXPECT_EQ(spy->count("multimesh_create("), 0);
 }
 
 TEST_F(GridMapTest, StoredDataRoundTripsAndIsBounded) {
