@@ -269,10 +269,9 @@ RedoruRezize::LightType RasterizerStorageCommon::light_get_type(RID p_light) con
 float RasterizerStorageCommon::light_get_param(RID p_light, RedoruRezize::LightParam p_param) {
 	const Light *light = light_owner.get_or_null(p_light);
 	ERR_FAIL_COND_V(!light, RedoruRezize::LIGHT_DIRECTIONAL);
-	// Out-of-range indices read nothing rather than past the array.
-	if (uint32_t(p_param) >= uint32_t(RedoruRezize::LIGHT_PARAM_MAX)) {
-		return 0;
-	}
+	// An index past the table would read past the array: refused, reported
+	// as the setter reports it.
+	ERR_FAIL_UNSIGNED_INDEX_V(uint32_t(p_param), uint32_t(RedoruRezize::LIGHT_PARAM_MAX), 0);
 	return light->param[p_param];
 }
 

@@ -64,6 +64,10 @@ TEST_F(GLES2StorageTest, LightVersionsBoxesAndDefaults) {
 	EXPECT_EQ(storage->light_get_version(light), version);
 	EXPECT_EQ(errors->count(), 1u);
 	errors->clear();
+	EXPECT_EQ(storage->light_get_param(light, RZ::LightParam(15)), 0.0f);
+	EXPECT_TRUE(errors->has("Index uint32_t(p_param) = 15 is out of bounds (uint32_t(RedoruRezize::LIGHT_PARAM_MAX) = 15)."));
+	EXPECT_EQ(errors->count(), 1u);
+	errors->clear();
 
 	// The old switch warns once per run and sets the bake mode.
 	storage->light_set_use_gi(light, false);

@@ -110,6 +110,7 @@ TEST_F(GLLightStorageTest, ParameterIndexOutsideTheTableIsRefused) {
 	EXPECT_EQ(errors->count(), 2u);
 	EXPECT_EQ(storage->light_get_version(light), 0u);
 	EXPECT_FLOAT_EQ(storage->light_get_param(light, RR::LIGHT_PARAM_MAX), 0.0f);
+	EXPECT_EQ(errors->count(), 3u); // the read is refused as the writes are
 	storage->free(light);
 }
 
