@@ -116,11 +116,19 @@ RedoruRezize::BlendShapeMode StorageMeshRecords<T_DRIVER, T_BASE>::mesh_get_blen
 	return mesh->blend_shape_mode;
 }
 
+// The surface index guard, naming the list as written. It compares in 64
+// bits: one driver's list counts its size in unsigned 32 bits.
+#define QV_MESH_SURFACE_INDEX_GUARD(m_retval)                                                                                                   \
+	if (unlikely(p_surface < 0 || int64_t(p_surface) >= int64_t(mesh->surfaces.size()))) {                                                      \
+		_err_print_index_error(FUNCTION_STR, __FILE__, __LINE__, p_surface, int64_t(mesh->surfaces.size()), "p_surface", "mesh->surfaces.size()"); \
+		return m_retval;                                                                                                                            \
+	}
+
 template <class T_DRIVER, class T_BASE>
 void StorageMeshRecords<T_DRIVER, T_BASE>::mesh_surface_update_region(RID p_mesh, int p_surface, int p_offset_arg, const PoolVector<uint8_t> &p_data) {
 	typename T_DRIVER::Mesh *mesh = d().mesh_owner.get_or_null(p_mesh);
 	ERR_FAIL_COND(!mesh);
-	ERR_FAIL_INDEX(p_surface, int(mesh->surfaces.size()));
+	QV_MESH_SURFACE_INDEX_GUARD();
 	// In 64 bits: an offset near the int limit must be refused, not wrap.
 	const int64_t p_offset = p_offset_arg;
 	const int64_t total_size = p_data.size();
@@ -134,7 +142,7 @@ template <class T_DRIVER, class T_BASE>
 void StorageMeshRecords<T_DRIVER, T_BASE>::mesh_surface_set_material(RID p_mesh, int p_surface, RID p_material) {
 	typename T_DRIVER::Mesh *mesh = d().mesh_owner.get_or_null(p_mesh);
 	ERR_FAIL_COND(!mesh);
-	ERR_FAIL_INDEX(p_surface, int(mesh->surfaces.size()));
+	QV_MESH_SURFACE_INDEX_GUARD();
 	if (MeshSurfaceSteps::swap_material(d(), mesh->surfaces[p_surface], p_material)) {
 		mesh->notify_instances_changed(false, true);
 	}
@@ -147,7 +155,7 @@ void StorageMeshRecords<T_DRIVER, T_BASE>::mesh_surface_set_material(RID p_mesh,
 	m_type StorageMeshRecords<T_DRIVER, T_BASE>::m_name(RID p_mesh, int p_surface) const { \
 		const typename T_DRIVER::Mesh *mesh = d().mesh_owner.get_or_null(p_mesh);       \
 		ERR_FAIL_COND_V(!mesh, m_default);                                               \
-		ERR_FAIL_INDEX_V(p_surface, int(mesh->surfaces.size()), m_default);              \
+		QV_MESH_SURFACE_INDEX_GUARD(m_default);                                          \
 		return mesh->surfaces[p_surface]->m_field;                                       \
 	}
 QV_MESH_SURFACE_GETTER(RID, mesh_surface_get_material, RID(), material)
@@ -158,6 +166,7 @@ QV_MESH_SURFACE_GETTER(RedoruRezize::PrimitiveType, mesh_surface_get_primitive_t
 QV_MESH_SURFACE_GETTER(AABB, mesh_surface_get_aabb, AABB(), aabb)
 QV_MESH_SURFACE_GETTER(Vector<AABB>, mesh_surface_get_skeleton_aabb, Vector<AABB>(), bone_aabbs)
 #undef QV_MESH_SURFACE_GETTER
+#undef QV_MESH_SURFACE_INDEX_GUARD
 
 template <class T_DRIVER, class T_BASE>
 int StorageMeshRecords<T_DRIVER, T_BASE>::mesh_get_surface_count(RID p_mesh) const {

@@ -5,6 +5,7 @@
 #include "tests/drivers/gles2/storage_gles2_fixture.h"
 
 #include <cstring>
+#include <functional>
 
 namespace QV_TEST_UNIT {
 
@@ -308,6 +309,31 @@ TEST_F(GLES2MeshTest, SurfaceMaterialsRegionsAndRemovals) {
 	EXPECT_EQ(m->geometry_owners.size(), 1);
 	storage->free(material);
 	EXPECT_EQ(storage->mesh_surface_get_material(mesh, 0), RID());
+
+	// Every operation on one surface names the index and the surface list.
+	const std::pair<const char *, std::function<void()>> past_the_end[] = {
+		{ "update_region", [&] { storage->mesh_surface_update_region(mesh, 3, 0, patch); } },
+		{ "set_material", [&] { storage->mesh_surface_set_material(mesh, 3, RID()); } },
+		{ "get_material", [&] { storage->mesh_surface_get_material(mesh, 3); } },
+		{ "get_array_len", [&] { storage->mesh_surface_get_array_len(mesh, 3); } },
+		{ "get_array_index_len", [&] { storage->mesh_surface_get_array_index_len(mesh, 3); } },
+		{ "get_format", [&] { storage->mesh_surface_get_format(mesh, 3); } },
+		{ "get_primitive_type", [&] { storage->mesh_surface_get_primitive_type(mesh, 3); } },
+		{ "get_aabb", [&] { storage->mesh_surface_get_aabb(mesh, 3); } },
+		{ "get_skeleton_aabb", [&] { storage->mesh_surface_get_skeleton_aabb(mesh, 3); } },
+		{ "get_array", [&] { storage->mesh_surface_get_array(mesh, 3); } },
+		{ "get_index_array", [&] { storage->mesh_surface_get_index_array(mesh, 3); } },
+		{ "get_blend_shapes", [&] { storage->mesh_surface_get_blend_shapes(mesh, 3); } },
+		{ "remove_surface", [&] { storage->mesh_remove_surface(mesh, 3); } },
+	};
+	for (const auto &c : past_the_end) {
+		errors->clear();
+		c.second();
+		EXPECT_EQ(errors->count(), 1u) << c.first;
+		EXPECT_TRUE(errors->has("Index p_surface = 3 is out of bounds (mesh->surfaces.size() = 1).")) << c.first << ": " << errors->last();
+	}
+	EXPECT_EQ(storage->mesh_get_surface_count(mesh), 1);
+	errors->clear();
 
 	// Freeing the mesh drops it from its instances.
 	const RID other = storage->mesh_create();

@@ -249,7 +249,7 @@ TEST_F(GLGeometryTest, SurfacesReadBackUpdateInPlaceAndRemoveInOrder) {
 	EXPECT_EQ(storage->mesh_surface_get_index_array(mesh, 1).size(), 0);
 	errors->clear();
 	EXPECT_EQ(storage->mesh_surface_get_primitive_type(mesh, 2), RR::PRIMITIVE_MAX);
-	EXPECT_TRUE(errors->has("Index p_surface = 2 is out of bounds (int(mesh->surfaces.size()) = 2)."));
+	EXPECT_TRUE(errors->has("Index p_surface = 2 is out of bounds (mesh->surfaces.size() = 2)."));
 	storage->mesh_clear(mesh);
 	EXPECT_EQ(storage->info.vertex_memory, 0u);
 	storage->free(mesh);
