@@ -40,15 +40,14 @@ void GridMap::set_cell_item(int p_x, int p_y, int p_z, int p_item, int p_rot) {
 	GRID_MAP_COORDINATE_GUARD(p_x, p_y, p_z, );
 
 	const IndexKey key = IndexKey::make(p_x, p_y, p_z);
-	const OctantKey octant_key = _octant_key(p_x, p_y, p_z);
+	const OctantKey octantkey = _octant_key(p_x, p_y, p_z);
 
 	if (p_item < 0) {
 		if (!cell_map.has(key)) {
 			return;
 		}
-		Map<OctantKey, Octant *>::Element *e = octant_map.find(octant_key);
-		ERR_FAIL_COND(!e);
-		Octant &g = *e->value();
+		ERR_FAIL_COND(!octant_map.has(octantkey));
+		Octant &g = *octant_map[octantkey];
 		g.cell_keys.erase(key);
 		g.dirty = true;
 		cell_map.erase(key);
@@ -56,7 +55,7 @@ void GridMap::set_cell_item(int p_x, int p_y, int p_z, int p_item, int p_rot) {
 		return;
 	}
 
-	Map<OctantKey, Octant *>::Element *e = octant_map.find(octant_key);
+	Map<OctantKey, Octant *>::Element *e = octant_map.find(octantkey);
 	if (!e) {
 		Octant *g = memnew(Octant);
 		PhysicsServer *ps = PhysicsServer::get_singleton();
@@ -64,10 +63,10 @@ void GridMap::set_cell_item(int p_x, int p_y, int p_z, int p_item, int p_rot) {
 		ps->body_attach_object_instance_id(g->static_body, uint32_t(get_instance_id()));
 		ps->body_set_collision_layer(g->static_body, collision_layer);
 		ps->body_set_collision_mask(g->static_body, collision_mask);
-		e = octant_map.insert(octant_key, g);
+		e = octant_map.insert(octantkey, g);
 		if (is_inside_world()) {
-			_octant_enter_world(octant_key);
-			_octant_transform(octant_key);
+			_octant_enter_world(octantkey);
+			_octant_transform(octantkey);
 		}
 	}
 	Octant &g = *e->value();
@@ -223,9 +222,8 @@ void GridMap::_update_octants_callback() {
 }
 
 bool GridMap::_octant_update(const OctantKey &p_key) {
-	Map<OctantKey, Octant *>::Element *oe = octant_map.find(p_key);
-	ERR_FAIL_COND_V(!oe, false);
-	Octant &g = *oe->value();
+	ERR_FAIL_COND_V(!octant_map.has(p_key), false);
+	Octant &g = *octant_map[p_key];
 	if (!g.dirty) {
 		return false;
 	}
@@ -250,14 +248,14 @@ bool GridMap::_octant_update(const OctantKey &p_key) {
 
 	// Item id -> the transforms of its cells, in cell key order.
 	Map<int, List<Transform>> multimesh_items;
-	for (Set<IndexKey>::Element *e = g.cell_keys.front(); e; e = e->next()) {
-		const Map<IndexKey, Cell>::Element *ce = cell_map.find(e->get());
-		ERR_CONTINUE(!ce);
-		const int item = ce->value().item();
+	for (Set<IndexKey>::Element *E = g.cell_keys.front(); E; E = E->next()) {
+		ERR_CONTINUE(!cell_map.has(E->get()));
+		const Cell &cell = cell_map[E->get()];
+		const int item = cell.item();
 		if (mesh_library.is_null() || !mesh_library->has_item(item)) {
 			continue;
 		}
-		const Transform xform = _cell_transform(e->get(), ce->value());
+		const Transform xform = _cell_transform(E->get(), cell);
 		if (baked_meshes.size() == 0 && mesh_library->get_item_mesh(item).is_valid()) {
 			multimesh_items[item].push_back(xform);
 		}
@@ -276,7 +274,7 @@ bool GridMap::_octant_update(const OctantKey &p_key) {
 			if (navigation) {
 				nm.id = navigation->navmesh_add(navmesh, nm.transform, this);
 			}
-			g.navigation_meshes[e->get()] = nm;
+			g.navigation_meshes[E->get()] = nm;
 		}
 	}
 
@@ -306,9 +304,8 @@ bool GridMap::_octant_update(const OctantKey &p_key) {
 }
 
 void GridMap::_octant_clean_up(const OctantKey &p_key) {
-	Map<OctantKey, Octant *>::Element *oe = octant_map.find(p_key);
-	ERR_FAIL_COND(!oe);
-	Octant &g = *oe->value();
+	ERR_FAIL_COND(!octant_map.has(p_key));
+	Octant &g = *octant_map[p_key];
 	RedoruRezize *rs = RedoruRezize::get_singleton();
 	PhysicsServer::get_singleton()->free(g.static_body);
 	g.static_body = RID();
@@ -379,9 +376,8 @@ void GridMap::_octant_remove_navmeshes(Octant &r_octant) {
 }
 
 void GridMap::_octant_enter_world(const OctantKey &p_key) {
-	Map<OctantKey, Octant *>::Element *oe = octant_map.find(p_key);
-	ERR_FAIL_COND(!oe);
-	Octant &g = *oe->value();
+	ERR_FAIL_COND(!octant_map.has(p_key));
+	Octant &g = *octant_map[p_key];
 	PhysicsServer::get_singleton()->body_set_state(g.static_body, PhysicsServer::BODY_STATE_TRANSFORM, get_global_transform());
 	PhysicsServer::get_singleton()->body_set_space(g.static_body, get_world()->get_space());
 	for (int i = 0; i < g.multimeshes.size(); i++) {
@@ -405,9 +401,8 @@ void GridMap::_octant_enter_world(const OctantKey &p_key) {
 }
 
 void GridMap::_octant_exit_world(const OctantKey &p_key) {
-	Map<OctantKey, Octant *>::Element *oe = octant_map.find(p_key);
-	ERR_FAIL_COND(!oe);
-	Octant &g = *oe->value();
+	ERR_FAIL_COND(!octant_map.has(p_key));
+	Octant &g = *octant_map[p_key];
 	PhysicsServer::get_singleton()->body_set_state(g.static_body, PhysicsServer::BODY_STATE_TRANSFORM, get_global_transform());
 	PhysicsServer::get_singleton()->body_set_space(g.static_body, RID());
 	for (int i = 0; i < g.multimeshes.size(); i++) {
@@ -425,9 +420,8 @@ void GridMap::_octant_exit_world(const OctantKey &p_key) {
 }
 
 void GridMap::_octant_transform(const OctantKey &p_key) {
-	Map<OctantKey, Octant *>::Element *oe = octant_map.find(p_key);
-	ERR_FAIL_COND(!oe);
-	Octant &g = *oe->value();
+	ERR_FAIL_COND(!octant_map.has(p_key));
+	Octant &g = *octant_map[p_key];
 	PhysicsServer::get_singleton()->body_set_state(g.static_body, PhysicsServer::BODY_STATE_TRANSFORM, get_global_transform());
 	for (int i = 0; i < g.multimeshes.size(); i++) {
 		RedoruRezize::get_singleton()->instance_set_transform(g.multimeshes[i].instance, get_global_transform());

@@ -228,6 +228,35 @@ TEST_F(GridMapTest, OneRebuildDrawsCollidesAndCleansUp) {
 	EXPECT_EQ(spy->count("multimesh_create("), 0);
 }
 
+TEST_F(GridMapTest, BookkeepingOutOfStepIsReported) {
+	// The node keeps its maps in step itself; these guards meet only maps put
+	// out of step by hand, as here.
+	GridMap *g = grid();
+	g->set_cell_item(0, 0, 0, 1);
+	g->set_cell_item(1, 0, 0, 1);
+	flush();
+	Map<GridMap::OctantKey, GridMap::Octant *> &octants = const_cast<Map<GridMap::OctantKey, GridMap::Octant *> &>(g->get_octants());
+	const GridMap::OctantKey key = GridMap::OctantKey::make(0, 0, 0);
+	GridMap::Octant *octant = octants[key];
+
+	// Erasing a cell whose octant is missing changes nothing.
+	octants.erase(key);
+	errors.clear();
+	g->set_cell_item(1, 0, 0, -1);
+	EXPECT_TRUE(errors.has("Condition \"!octant_map.has(octantkey)\" is true."));
+	EXPECT_EQ(g->get_cell_item(1, 0, 0), 1);
+	octants[key] = octant;
+
+	// A key of an octant without its cell is skipped; the others are built.
+	octant->cell_keys.insert(GridMap::IndexKey::make(2, 0, 0));
+	octant->dirty = true;
+	errors.clear();
+	g->set_clip(true);
+	EXPECT_TRUE(errors.has("Condition \"!cell_map.has(E->get())\" is true. Continuing."));
+	EXPECT_EQ(multimesh_counts(g), (std::vector<int>{ 2 }));
+	octant->cell_keys.erase(GridMap::IndexKey::make(2, 0, 0));
+}
+
 TEST_F(GridMapTest, StoredDataRoundTripsAndIsBounded) {
 	GridMap *g = grid();
 	g->set_cell_item(1, -2, 3, 5, 10);
