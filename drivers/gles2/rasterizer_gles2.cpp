@@ -2,7 +2,6 @@
 
 #include "core/base/error_macros.h"
 #include "core/base/memory.h"
-#include "core/config/project_settings.h"
 #include "core/math/math_funcs.h"
 #include "core/os/os.h"
 #include "core/string/print_string.h"
@@ -89,16 +88,12 @@ void RasterizerGLES2::initialize() {
 
 void RasterizerGLES2::begin_frame(double p_frame_step) {
 	const double step = _advance_shader_time(p_frame_step, storage->frame.shader_time);
-	ProjectSettings *settings = ProjectSettings::get_singleton();
 	storage->frame.frame_number++;
 	storage->frame.step = float(step);
 	storage->update_dirty_resources();
 	storage->info.last_frame_counts = storage->info.current_counts;
 	storage->info.current_counts = RasterizerStorageGLES2::Info::Counts();
-	bool has_filter = false;
-	const Variant filter = settings ? settings->get(shadow_filter_setting, &has_filter) : Variant();
-	shadow_filter = has_filter ? int(filter) : 0;
-	scene->iteration();
+	scene->iteration(); // reads the shadow filter mode the draw loop uses
 }
 
 void RasterizerGLES2::set_current_render_target(RID p_render_target) {

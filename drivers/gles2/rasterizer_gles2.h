@@ -19,11 +19,7 @@
 #include "drivers/gles_common/rasterizer_gl.h"
 
 class RasterizerGLES2 : public RasterizerGLDriver<RasterizerGLES2, RasterizerStorageGLES2, RasterizerCanvasGLES2, RasterizerSceneGLES2> {
-	const StringName shadow_filter_setting = "rendering/quality/shadows/filter_mode";
-
 public:
-	int shadow_filter = 0; // the 3D shadow filter mode, read every frame
-
 	// OK when the GL library loads and the context is OpenGL 2.1 or later
 	// with framebuffer objects (the EXT ones stand in for the core names).
 	static Error is_viable();
