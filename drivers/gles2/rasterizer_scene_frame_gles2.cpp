@@ -92,6 +92,8 @@ void RasterizerSceneGLES2::render_scene(const Transform &p_cam_transform, const 
 			vp_y = int(OS::get_singleton()->get_window_size().height - rt->height - rt->y);
 		}
 	}
+	// A target without a size has no framebuffer: 0 would be the window,
+	// which the view would clear and draw on. Nothing is drawn.
 	if (vp_w <= 0 || vp_h <= 0) {
 		return;
 	}

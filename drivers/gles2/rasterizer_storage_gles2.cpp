@@ -265,6 +265,7 @@ bool RasterizerStorageGLES2::free(RID p_rid) {
 			t->render_target = nullptr;
 			texture_owner.free(rt->texture);
 		}
+		// Left current, the next frame call would use the freed record.
 		if (frame.current_rt == rt) {
 			frame.current_rt = nullptr;
 		}

@@ -414,6 +414,7 @@ void RasterizerStorageGLES2::render_target_set_external_texture(RID p_render_tar
 void RasterizerStorageGLES2::render_target_set_flag(RID p_render_target, RenderTargetFlags p_flag, bool p_value) {
 	RenderTarget *rt = render_target_owner.get_or_null(p_render_target);
 	ERR_FAIL_COND(!rt);
+	// A flag past the table would be written past the target's flags.
 	ERR_FAIL_INDEX(p_flag, RENDER_TARGET_FLAG_MAX);
 	if (p_flag == RENDER_TARGET_FLAG_DIRECT_TO_SCREEN) {
 		if (p_value == rt->flags[p_flag]) {

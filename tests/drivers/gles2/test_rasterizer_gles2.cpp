@@ -457,7 +457,21 @@ TEST_F(GLES2DriverTest, TargetFlagsSizesAndMultisampling) {
 	EXPECT_TRUE(storage->free(storage->render_target_get_texture(rt)));
 	EXPECT_TRUE(errors->has("Condition \"t->render_target\" is true. Returned: true"));
 	EXPECT_NE(storage->texture_owner.get_or_null(storage->render_target_get_texture(rt)), nullptr);
+
+	// A flag past the table is refused; the flags stay as they were.
+	errors->clear();
+	const GLuint fbo_before = r->fbo;
+	storage->render_target_set_flag(rt, RasterizerStorage::RENDER_TARGET_FLAG_MAX, true);
+	EXPECT_TRUE(errors->has("Index p_flag = 8 is out of bounds (RENDER_TARGET_FLAG_MAX = 8).")) << errors->last();
+	EXPECT_EQ(r->fbo, fbo_before);
+
+	// Freeing the current target leaves no current target behind.
+	driver->set_current_render_target(rt);
 	storage->free(rt);
+	EXPECT_EQ(storage->frame.current_rt, nullptr);
+	errors->clear();
+	driver->clear_render_target(Color(1, 1, 1, 1));
+	EXPECT_TRUE(errors->has("Condition \"!storage->frame.current_rt\" is true."));
 }
 
 TEST_F(GLES2DriverTest, ExternalColourTextureStandsInUntilUnset) {
@@ -507,6 +521,19 @@ TEST_F(GLES2DriverTest, ShadowBuffersAndOccluders) {
 	GLLoader::gl.BindTexture(GL_TEXTURE_2D, 0);
 	EXPECT_TRUE(format == GL_RGBA || format == GL_RGBA8) << format;
 	EXPECT_TRUE(storage->free(packed));
+	// Width 0 gives a framebuffer that cannot be complete; a negative width
+	// is refused before GL is handed it.
+	const std::pair<int, const char *> no_buffer[] = {
+		{ 0, "Condition \"status != 0x8CD5\" is true. Returned: RID()" },
+		{ -1, "Condition \"p_width < 0\" is true. Returned: RID()" },
+	};
+	for (const auto &c : no_buffer) {
+		errors->clear();
+		EXPECT_FALSE(storage->canvas_light_shadow_buffer_create(c.first).is_valid()) << c.first;
+		EXPECT_TRUE(errors->has(c.second)) << c.first << ": " << errors->last();
+		EXPECT_EQ(GLLoader::gl.GetError(), GLenum(GL_NO_ERROR)) << c.first;
+	}
+	errors->clear();
 
 	const RID occluder = storage->canvas_light_occluder_create();
 	PoolVector<Vector2> points;

@@ -318,6 +318,29 @@ TEST_F(GLES2SceneDrawTest, UnshadedCubeSilhouette) {
 	EXPECT_FALSE(errors->has("GL ERROR")) << errors->last();
 }
 
+TEST_F(GLES2SceneDrawTest, AViewOfATargetWithoutASizeDrawsNothing) {
+	GL2_TEST_REQUIRE_CONTEXT();
+	// Such a target has no framebuffer of its own: framebuffer 0, the
+	// window, must not be cleared or drawn on in its place.
+	make_instance(make_cube(), make_spatial_material("shader_type spatial;\nrender_mode unshaded;\nvoid fragment() { ALBEDO = vec3(1.0); }\n"));
+	const int w = GL2TestContext::window_width(), h = GL2TestContext::window_height();
+	GLLoader::gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+	GLLoader::gl.ClearColor(0, 1, 0, 1);
+	GLLoader::gl.Clear(GL_COLOR_BUFFER_BIT);
+	const RID rt = storage->render_target_create();
+	driver->set_current_render_target(rt);
+	CameraMatrix projection;
+	projection.set_orthogonal(-4.0f / 3.0f, 4.0f / 3.0f, -1.0f, 1.0f, 0.1f, 10.0f);
+	std::vector<RasterizerScene::InstanceBase *> culled(instances.begin(), instances.end());
+	scene->render_scene(Transform(Basis(), Vector3(0, 0, 3)), projection, true, culled.data(), int(culled.size()), nullptr, 0, nullptr, 0, RID(), RID(), RID(), RID(), 0);
+	driver->set_current_render_target(RID());
+	const std::vector<Pixel2> window = read_fbo(0, w, h);
+	for (const size_t i : { size_t(0), size_t(h / 2) * w + w / 2 }) {
+		EXPECT_TRUE(pixel2_near(window[i], { 0, 255, 0, 255 })) << i;
+	}
+	storage->free(rt);
+}
+
 TEST_F(GLES2SceneDrawTest, LitCubeUnderEachLightType) {
 	GL2_TEST_REQUIRE_CONTEXT();
 	const double pi = 3.14159265358979;
