@@ -45,7 +45,7 @@ bool RasterizerSceneGLES2::reflection_probe_instance_begin_render(RID p_instance
 	rpi->current_resolution = r;
 	gl.ActiveTexture(GL_TEXTURE0);
 	gl.BindRenderbuffer(GL_RENDERBUFFER, rpi->depth);
-	gl.RenderbufferStorage(GL_RENDERBUFFER, storage->caps.depth_buffer_internal_format, r, r);
+	gl.RenderbufferStorage(GL_RENDERBUFFER, storage->caps.depth_internal_format, r, r);
 	gl.BindRenderbuffer(GL_RENDERBUFFER, 0);
 	if (rpi->cubemap) {
 		gl.DeleteTextures(1, &rpi->cubemap);

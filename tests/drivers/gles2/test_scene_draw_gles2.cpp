@@ -582,6 +582,13 @@ TEST_F(GLES2SceneDrawTest, ProbeRedrawsWhenNewOrResizedAndFiltersItsFaces) {
 	// Each face drawn in its own colour (the order -X, +X, -Y, +Y, -Z, +Z).
 	const Color faces[6] = { Color(1, 0, 0), Color(0, 1, 0), Color(0, 0, 1), Color(1, 1, 0), Color(0, 1, 1), Color(1, 0, 1) };
 	const GLFunctions &gl = GLLoader::gl;
+	// The faces share one depth buffer, in the depth format the 3D targets use.
+	EXPECT_EQ(gl.GetError(), GLenum(GL_NO_ERROR));
+	GLint depth_format = 0;
+	gl.BindRenderbuffer(GL_RENDERBUFFER, record->depth);
+	gl.GetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_INTERNAL_FORMAT, &depth_format);
+	gl.BindRenderbuffer(GL_RENDERBUFFER, 0);
+	EXPECT_EQ(GLenum(depth_format), storage->caps.depth_internal_format);
 	for (int k = 0; k < 6; k++) {
 		gl.BindFramebuffer(GL_FRAMEBUFFER, record->fbo[k]);
 		EXPECT_EQ(gl.CheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
