@@ -11,14 +11,14 @@ Variant RasterizerStorageGLES2::material_get_param(RID p_material, const StringN
 }
 
 void RasterizerStorageGLES2::_update_material(Material *p_material) {
-	// The shader first: its compile queues its materials, this one too,
-	// which this update then serves.
+	// Off the list first: a compile of its shader below queues its
+	// materials, this one too, for the next flush.
+	if (p_material->dirty_item.in_list()) {
+		material_dirty_list.remove(&p_material->dirty_item);
+	}
 	Shader *shader = p_material->shader;
 	if (shader && shader->dirty_item.in_list()) {
 		_update_shader(shader);
-	}
-	if (p_material->dirty_item.in_list()) {
-		material_dirty_list.remove(&p_material->dirty_item);
 	}
 	if (!shader) {
 		p_material->textures.resize(0);

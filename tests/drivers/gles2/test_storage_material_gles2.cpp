@@ -114,8 +114,10 @@ TEST_F(GLES2StorageTest, ShadowAndAnimationAnswersFollowTheShader) {
 	for (const auto &c : cases) {
 		const RID shader = make_shader(String("shader_type spatial;\n") + c.code);
 		const RID material = make_material(shader);
-		// The query updates the waiting material (and compiles its shader).
+		// The query updates the waiting material (and compiles its shader,
+		// which puts the material on the list again for the next flush).
 		EXPECT_EQ(storage->material_casts_shadows(material), c.casts_shadows) << c.code;
+		EXPECT_TRUE(material_of(material)->dirty_item.in_list()) << c.code;
 		EXPECT_EQ(storage->material_is_animated(material), c.animated) << c.code;
 		EXPECT_TRUE(shader_of(shader)->valid) << c.code << errors->last();
 		storage->free(material);
@@ -130,6 +132,8 @@ TEST_F(GLES2StorageTest, NextPassesAnswerTooAndLoopsEnd) {
 	const RID a = make_material(additive);
 	const RID b = make_material(opaque);
 	EXPECT_FALSE(storage->material_casts_shadows(a));
+	EXPECT_TRUE(material_of(a)->dirty_item.in_list()); // queued again by its shader's compile
+	storage->update_dirty_resources();
 	storage->material_set_next_pass(a, b);
 	EXPECT_FALSE(material_of(a)->dirty_item.in_list());
 	EXPECT_TRUE(storage->material_casts_shadows(a));
