@@ -3,7 +3,10 @@
 // an object. Every query culls into the space's shared buffers and filters
 // the candidates in one order: layer against mask, the body and area
 // switches, (rays only) the pick flag, the exclusion set, then a disabled
-// shape (it stays in the broadphase but answers no query).
+// shape (it stays in the broadphase but answers no query). A disabled shape
+// takes part in no collision: body pairs, area pairs and the motion test all
+// pass it by. A ray or overlap that found it would report a wall the body
+// does not have, and a character would stop at, or stand on, nothing.
 
 #include "servers/physics/collision_solver_sw.h"
 #include "servers/physics/physics_server_sw.h"

@@ -267,7 +267,9 @@ TEST(SpaceQueries3D, TheClosestPointSkipsDisabledShapesAndRefusesOtherSpaces) {
 	w.server->free(elsewhere);
 }
 
-// A disabled shape stays in the broadphase, but no query may find it.
+// A disabled shape stays in the broadphase, but no query may find it: it
+// collides with nothing, so a query that found it would answer a wall the
+// body does not have.
 TEST(SpaceQueries3D, ADisabledShapeAnswersNoQuery) {
 	PhysicsWorld3D w;
 	const RID body = w.body_at(PS::BODY_MODE_STATIC, w.sphere_shape(1), Vector3(0, 0, 0));
