@@ -257,7 +257,7 @@ public:
 		AREA_PARAM_PRIORITY
 	};
 
-	enum AreaSpaceOverrideMode {
+	enum AreaSpaceOverrideMode : int { // a fixed type: area nodes pass on any mode; one without a name overrides nothing
 		AREA_SPACE_OVERRIDE_DISABLED,
 		AREA_SPACE_OVERRIDE_COMBINE,
 		AREA_SPACE_OVERRIDE_COMBINE_REPLACE,

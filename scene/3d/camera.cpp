@@ -213,7 +213,6 @@ void Camera::set_v_offset(float p_offset) {
 }
 
 void Camera::set_doppler_tracking(int p_tracking) {
-	ERR_FAIL_INDEX(p_tracking, DOPPLER_TRACKING_PHYSICS_STEP + 1);
 	if (doppler_tracking == p_tracking) {
 		return;
 	}

@@ -34,7 +34,9 @@ public:
 		KEEP_WIDTH,
 		KEEP_HEIGHT,
 	};
-	enum DopplerTracking {
+	// Fixed to int: a mode without a name is stored as given; it tracks as
+	// the idle step does, and the audio players only ask whether it is off.
+	enum DopplerTracking : int {
 		DOPPLER_TRACKING_DISABLED,
 		DOPPLER_TRACKING_IDLE_STEP,
 		DOPPLER_TRACKING_PHYSICS_STEP,

@@ -22,7 +22,6 @@ ClippedCamera::~ClippedCamera() {
 }
 
 void ClippedCamera::set_process_mode(int p_mode) {
-	ERR_FAIL_INDEX(p_mode, CLIP_PROCESS_IDLE + 1);
 	if (process_mode == p_mode) {
 		return;
 	}
@@ -31,6 +30,8 @@ void ClippedCamera::set_process_mode(int p_mode) {
 	set_physics_process_internal(process_mode == CLIP_PROCESS_PHYSICS);
 }
 
+// A bit index outside 0 to 31 is refused: shifting a 32-bit mask by it is
+// undefined, and no bit of the mask answers to it.
 void ClippedCamera::set_collision_mask_bit(int p_bit, bool p_value) {
 	ERR_FAIL_INDEX(p_bit, 32);
 	const uint32_t bit = uint32_t(1) << p_bit;

@@ -14,7 +14,9 @@ class ClippedCamera : public Camera {
 	QVCLASS(ClippedCamera, Camera);
 
 public:
-	enum ProcessMode {
+	// Fixed to int: a mode without a name is stored as given and runs the
+	// clipping in neither frame.
+	enum ProcessMode : int {
 		CLIP_PROCESS_PHYSICS,
 		CLIP_PROCESS_IDLE,
 	};

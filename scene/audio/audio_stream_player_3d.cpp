@@ -551,7 +551,6 @@ void AudioStreamPlayer3D::set_out_of_range_mode(int p_mode) {
 }
 
 void AudioStreamPlayer3D::set_doppler_tracking(int p_tracking) {
-	ERR_FAIL_INDEX(p_tracking, DOPPLER_TRACKING_PHYSICS_STEP + 1);
 	if (doppler_tracking == p_tracking) {
 		return;
 	}

@@ -41,7 +41,9 @@ public:
 		OUT_OF_RANGE_MIX,
 		OUT_OF_RANGE_PAUSE,
 	};
-	enum DopplerTracking {
+	// Fixed to int: a mode without a name is stored as given and tracks as
+	// the idle step does.
+	enum DopplerTracking : int {
 		DOPPLER_TRACKING_DISABLED,
 		DOPPLER_TRACKING_IDLE_STEP,
 		DOPPLER_TRACKING_PHYSICS_STEP,

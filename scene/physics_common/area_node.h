@@ -133,7 +133,6 @@ protected:
 
 public:
 	void set_space_override_mode(SpaceOverride p_mode) {
-		ERR_FAIL_INDEX((int)p_mode, SPACE_OVERRIDE_REPLACE_COMBINE + 1);
 		space_override = p_mode;
 		T_Server::get_singleton()->area_set_space_override_mode(_area_rid(), typename T_Server::AreaSpaceOverrideMode(p_mode));
 	}

@@ -19,7 +19,6 @@ ARVRPositionalTracker::~ARVRPositionalTracker() {
 }
 
 void ARVRPositionalTracker::set_type(ARVRServer::TrackerType p_type) {
-	ERR_FAIL_INDEX((int)p_type, ARVRServer::TRACKER_ANY + 1);
 	if (type == p_type) {
 		return;
 	}

@@ -194,6 +194,13 @@ TEST_F(CameraServerTest, AFeedTakesFramesOnlyWhileActiveAndAllocatesForEachNewLa
 	EXPECT_EQ(texture(f, 0), "16x16 RGBA8 flags 7");
 	EXPECT_EQ(f->get_data_type(), CameraFeed::FEED_NOIMAGE);
 	EXPECT_EQ(errors.count(), 1u);
+	// A format past the image formats never reaches the texture.
+	declared[0] = 32;
+	declared[2] = int(Image::FORMAT_MAX);
+	f->callv("_allocate_texture", declared);
+	EXPECT_EQ(errors.last(), "Index (int)p_format = 37 is out of bounds (Image::FORMAT_MAX = 37).");
+	EXPECT_EQ(texture(f, 0), "16x16 RGBA8 flags 7");
+	EXPECT_EQ(f->get_data_type(), CameraFeed::FEED_NOIMAGE);
 }
 
 } // namespace QV_TEST_UNIT

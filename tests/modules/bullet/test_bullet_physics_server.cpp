@@ -377,6 +377,7 @@ TEST(BulletPhysicsServer, AreasOverrideGravityByModeAndPriority) {
 		{ "the higher priority replaces first", { { PS::AREA_SPACE_OVERRIDE_REPLACE, 1, Vector3(3, 0, 0), false }, { PS::AREA_SPACE_OVERRIDE_REPLACE, 2, Vector3(0, 0, 4), false } }, Vector3(0, 0, 4) },
 		{ "combine-replace skips the rest", { { PS::AREA_SPACE_OVERRIDE_COMBINE, 1, Vector3(3, 0, 0), false }, { PS::AREA_SPACE_OVERRIDE_COMBINE_REPLACE, 2, Vector3(0, 0, 4), false } }, Vector3(0, 0, 4) },
 		{ "point gravity pulls towards its point", { { PS::AREA_SPACE_OVERRIDE_REPLACE, 0, Vector3(0, 0, 3), true } }, Vector3(0, 0, 1) },
+		{ "a mode without a name adds nothing", { { PS::AreaSpaceOverrideMode(7), 0, Vector3(1, 0, 0), false } }, Vector3(0, -10, 0) },
 	};
 	for (const Case &c : cases) {
 		BulletWorld w;

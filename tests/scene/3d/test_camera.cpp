@@ -200,6 +200,12 @@ TEST_F(CameraTest, DopplerTrackingFollowsTheCamerasMoves) {
 	flush();
 	c->set_doppler_tracking(Camera::DOPPLER_TRACKING_IDLE_STEP);
 	EXPECT_FALSE(c->get_doppler_tracker()->is_tracking_physics_step());
+	// A mode without a name is kept, and tracks as the idle step does.
+	errors.clear();
+	c->set_doppler_tracking(5);
+	EXPECT_EQ(c->get_doppler_tracking(), 5);
+	EXPECT_FALSE(c->get_doppler_tracker()->is_tracking_physics_step());
+	EXPECT_EQ(errors.count(), 0u);
 	c->set_doppler_tracking(Camera::DOPPLER_TRACKING_PHYSICS_STEP);
 	EXPECT_TRUE(c->get_doppler_tracker()->is_tracking_physics_step());
 	EXPECT_EQ(c->get_doppler_tracker()->get_tracked_linear_velocity(), Vector3());

@@ -132,6 +132,13 @@ TEST_F(ClippedCameraTest, ExceptionsTakeOnlyCollisionObjectsAndTheModeSwitchesPr
 	camera->set_process_mode(ClippedCamera::CLIP_PROCESS_PHYSICS);
 	EXPECT_TRUE(camera->is_physics_processing_internal());
 	EXPECT_FALSE(camera->is_processing_internal());
+	// A mode without a name is kept and clips in neither frame.
+	errors.clear();
+	camera->set_process_mode(7);
+	EXPECT_EQ(camera->get_process_mode(), 7);
+	EXPECT_FALSE(camera->is_physics_processing_internal());
+	EXPECT_FALSE(camera->is_processing_internal());
+	EXPECT_EQ(errors.count(), 0u);
 }
 
 } // namespace QV_TEST_UNIT

@@ -266,6 +266,7 @@ TEST_F(AudioStreamPlayer3DTest, DopplerPitch) {
 		float source_speed; // along -z, away from the camera
 		bool camera_follows;
 		float pitch;
+		int tracking = AudioStreamPlayer3D::DOPPLER_TRACKING_IDLE_STEP; // of both
 	};
 	const Case cases[] = {
 		{ "receding at 34.3", 34.3f, false, 343.0f / 377.3f },
@@ -274,11 +275,15 @@ TEST_F(AudioStreamPlayer3DTest, DopplerPitch) {
 		{ "approaching at the speed of sound", -343, false, 8 },
 		{ "approaching faster than sound", -686, false, 8 },
 		{ "the camera moving along", 34.3f, true, 1 },
+		{ "modes without a name track as the idle step", -34.3f, true, 1, 5 },
+		{ "a source of a mode without a name", -34.3f, false, 343.0f / 308.7f, -1 },
 	};
-	player->set_doppler_tracking(AudioStreamPlayer3D::DOPPLER_TRACKING_IDLE_STEP);
-	camera->set_doppler_tracking(Camera::DOPPLER_TRACKING_IDLE_STEP);
 	uint64_t now = 1000000;
 	for (const Case &c : cases) {
+		player->set_doppler_tracking(c.tracking);
+		camera->set_doppler_tracking(c.tracking);
+		ASSERT_EQ(player->get_doppler_tracking(), c.tracking) << c.what;
+		ASSERT_EQ(camera->get_doppler_tracking(), c.tracking) << c.what;
 		// Two fresh samples 0.1 s apart for what moves; older ones are out
 		// of the trackers' window.
 		engine->_set_frame_ticks(now);

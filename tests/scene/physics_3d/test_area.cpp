@@ -125,8 +125,14 @@ TEST_F(AreaTest, DefaultsAndSettingsAsTheServerHoldsThem) {
 		EXPECT_EQ(a->get_priority(), p.stored);
 		EXPECT_EQ(int(physics->area_get_param(rid, PhysicsServer::AREA_PARAM_PRIORITY)), int(p.stored));
 	}
-	a->set_space_override_mode(Area::SPACE_OVERRIDE_REPLACE);
-	EXPECT_EQ(physics->area_get_space_override_mode(rid), PhysicsServer::AREA_SPACE_OVERRIDE_REPLACE);
+	// Every mode is kept and passed on, also one without a name.
+	errors.clear();
+	for (int mode : { int(Area::SPACE_OVERRIDE_REPLACE), 7, -1 }) {
+		a->set_space_override_mode(Area::SpaceOverride(mode));
+		EXPECT_EQ(a->get_space_override_mode(), mode);
+		EXPECT_EQ(int(physics->area_get_space_override_mode(rid)), mode);
+	}
+	EXPECT_EQ(errors.count(), 0u);
 	a->set_collision_layer_bit(3, true);
 	EXPECT_EQ(a->get_collision_layer(), 9u);
 	a->set_collision_mask_bit(40, true);

@@ -88,6 +88,13 @@ TEST_F(TrackerTest, StartsUnknownAndTakesIdsFromItsTypeAndHand) {
 	EXPECT_EQ(t->get_hand(), ARVRPositionalTracker::TRACKER_HAND_UNKNOWN);
 	t->set_hand(ARVRPositionalTracker::TRACKER_HAND_UNKNOWN);
 	EXPECT_EQ(errors.count(), 1u);
+
+	// A type without a name is kept and counts its own ids, as any type.
+	t->callv("_set_type", args(0x100));
+	EXPECT_EQ(t->get_type(), 0x100);
+	EXPECT_EQ(t->get_tracker_id(), 1);
+	EXPECT_EQ(server->find_by_type_and_id(ARVRServer::TrackerType(0x100), 1), t);
+	EXPECT_EQ(errors.count(), 1u);
 }
 
 TEST_F(TrackerTest, PositionsScaleWithTheWorldAndTransformsTakeTheReferenceFrame) {

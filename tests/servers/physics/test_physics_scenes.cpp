@@ -137,6 +137,10 @@ TEST(Scenes3D, AreasOverrideGravityAndReportBodiesGoingInAndOut) {
 	w.server->body_set_state(ball, PhysicsServer::BODY_STATE_TRANSFORM, Transform(Basis(), Vector3(0, -10, 0)));
 	w.run(3);
 	EXPECT_TRUE(receiver.last_gravity.is_equal_approx(Vector3(0, 9.80665, 0)));
+	// A mode without a name overrides nothing: the space's gravity again.
+	w.server->area_set_space_override_mode(area, PhysicsServer::AreaSpaceOverrideMode(7));
+	w.run(3);
+	EXPECT_TRUE(receiver.last_gravity.is_equal_approx(Vector3(0, -9.80665, 0)));
 	w.server->free(area);
 }
 

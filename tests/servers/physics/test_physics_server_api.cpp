@@ -125,6 +125,14 @@ TEST(PhysicsServerApi3D, BodiesStartRigidAndAwakeAndTakeTheirSettings) {
 	EXPECT_TRUE(w.server->body_get_state(w.server->body_create(PS::BODY_MODE_RIGID, true), PS::BODY_STATE_SLEEPING));
 	EXPECT_TRUE(w.server->body_get_state(w.server->body_create(PS::BODY_MODE_STATIC, false), PS::BODY_STATE_SLEEPING));
 
+	// A mode outside the four would leave the body the mass of its last one.
+	EXPECT_EQ(w.server->body_create(PS::BodyMode(-1)), RID());
+	EXPECT_EQ(errors.last(), "Index p_mode = -1 is out of bounds (BODY_MODE_CHARACTER + 1 = 4).");
+	const RID anchor = w.server->body_create(PS::BODY_MODE_STATIC);
+	w.server->body_set_mode(anchor, PS::BodyMode(4));
+	EXPECT_EQ(errors.last(), "Index p_mode = 4 is out of bounds (BODY_MODE_CHARACTER + 1 = 4).");
+	EXPECT_EQ(w.server->body_get_mode(anchor), PS::BODY_MODE_STATIC);
+
 	w.server->body_set_param(b, PS::BODY_PARAM_MASS, 0.0);
 	EXPECT_EQ(errors.last(), "Condition \"p_value <= 0\" is true.");
 	EXPECT_FLOAT_EQ(w.server->body_get_param(b, PS::BODY_PARAM_MASS), 1);
