@@ -179,7 +179,7 @@ void BodySW::set_active(bool p_active) {
 	}
 	active = p_active;
 	if (!p_active) {
-		if (get_space() && active_list.in_list()) {
+		if (get_space()) {
 			get_space()->body_remove_from_active_list(&active_list);
 		}
 		return;
@@ -534,7 +534,7 @@ void BodySW::integrate_velocities(real_t p_step) {
 	if (mode == PhysicsServer::BODY_MODE_STATIC) {
 		return;
 	}
-	if (fi_callback && !direct_state_query_list.in_list()) {
+	if (fi_callback) {
 		get_space()->body_add_to_state_query_list(&direct_state_query_list);
 	}
 

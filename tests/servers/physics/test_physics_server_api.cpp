@@ -235,6 +235,32 @@ TEST(PhysicsServerApi3D, DirectStatesAreHandedOutFromTheFlushUntilTheStep) {
 	state->set_linear_velocity(Vector3(1, 0, 0));
 	EXPECT_EQ(errors.last(), "Condition \"!body\" is true.");
 	w.server->free(loose);
+
+	// The space's lists report a body taken off one it is not on, or put on
+	// one it is on. A static body flagged awake is listed nowhere, so putting
+	// it to sleep again takes it off the active list it is not on.
+	const RID wall = w.body_at(PS::BODY_MODE_STATIC, w.sphere_shape(1), Vector3(5, 0, 0));
+	w.open_window();
+	PhysicsDirectBodyState *wall_state = w.server->body_get_direct_state(wall);
+	ASSERT_NE(wall_state, nullptr);
+	errors.clear();
+	wall_state->set_sleep_state(false);
+	EXPECT_EQ(errors.count(), 0u);
+	wall_state->set_sleep_state(true);
+	EXPECT_EQ(errors.last(), "Condition \"p_elem->_root != this\" is true.");
+	EXPECT_TRUE(wall_state->is_sleeping());
+	// Stepped twice with no flush between, a body with a callback is put on
+	// the query list it is still on.
+	Object receiver;
+	const RID ball = w.body_at(PS::BODY_MODE_RIGID, w.sphere_shape(1), Vector3(0, 10, 0));
+	w.server->body_set_force_integration_callback(ball, &receiver, "integrate");
+	errors.clear();
+	w.server->step(1.0f / 60.0f);
+	EXPECT_EQ(errors.count(), 0u);
+	w.server->step(1.0f / 60.0f);
+	EXPECT_EQ(errors.last(), "Condition \"p_elem->_root\" is true.");
+	EXPECT_EQ(errors.count(), 1u);
+	w.open_window();
 }
 
 TEST(PhysicsServerApi3D, FreeingObjectsLeavesNoneBehindOrDangling) {
