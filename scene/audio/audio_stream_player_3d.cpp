@@ -13,8 +13,8 @@ namespace {
 
 // A pause fades out over at most this many frames.
 const int FADE_OUT_FRAMES_3D = 128;
-// Cameras of the world looked at per pass; only the first eight that
-// listen are heard anyway.
+// Room for the world's cameras that most passes need; a world with more
+// gets a larger list.
 const int MAX_CAMERAS_3D = 64;
 const double SPEED_OF_SOUND_3D = 343.0;
 
@@ -328,8 +328,18 @@ void AudioStreamPlayer3D::_listener_pass(World *p_world) {
 	in.speaker_mode = as->get_speaker_mode();
 	in.channel_pairs = CLAMP(as->get_channel_count(), 1, MAX_CHANNEL_PAIRS);
 
-	Object *cameras[MAX_CAMERAS_3D];
-	const int camera_count = p_world->get_active_cameras(cameras, MAX_CAMERAS_3D);
+	// Every camera of the world may be the one that listens: the list grows
+	// until the world has fewer than fit.
+	Object *first_cameras[MAX_CAMERAS_3D];
+	Vector<Object *> more_cameras;
+	Object **cameras = first_cameras;
+	int camera_count = p_world->get_active_cameras(cameras, MAX_CAMERAS_3D);
+	for (int room = MAX_CAMERAS_3D; camera_count == room;) {
+		room *= 2;
+		more_cameras.resize(room);
+		cameras = more_cameras.ptrw();
+		camera_count = p_world->get_active_cameras(cameras, room);
+	}
 	int n = 0;
 	for (int i = 0; i < camera_count && n < MAX_OUTPUTS; i++) {
 		ListenerOutput &out = last_pass.outputs[n];

@@ -555,6 +555,32 @@ TEST_F(AudioStreamPlayer3DTest, AtMostEightOutputs) {
 	EXPECT_EQ(table().count, 8);
 }
 
+// However many viewports show the world, the one listening is heard: its
+// camera is the last the world lists (cameras are kept by address).
+TEST_F(AudioStreamPlayer3DTest, EveryActiveCameraIsLookedAtUntilEightOutputs) {
+	root()->set_as_audio_listener(false);
+	Viewport *last = nullptr;
+	const Object *last_camera = camera;
+	for (int i = 0; i < 100; i++) {
+		Viewport *vp = memnew(Viewport);
+		vp->set_world(root()->get_world());
+		root()->add_child(vp);
+		Camera *c = memnew(Camera);
+		vp->add_child(c);
+		c->make_current();
+		if (static_cast<const Object *>(c) > last_camera) {
+			last = vp;
+			last_camera = c;
+		}
+	}
+	ASSERT_NE(last, nullptr);
+	last->set_as_audio_listener(true);
+	player->set_translation(Vector3(0, 0, -1));
+	start_and_mix();
+	ASSERT_EQ(table().count, 1);
+	EXPECT_EQ(table().outputs[0].viewport, last);
+}
+
 TEST_F(AudioStreamPlayer3DTest, ScriptInterfaceDefaultsAndGuards) {
 	AudioStreamPlayer3D *fresh = memnew(AudioStreamPlayer3D);
 	struct Case {
