@@ -559,13 +559,8 @@ PhysicsServer::PhysicsServer() {
 	singleton = this;
 }
 
-PhysicsServer::PhysicsServer(TakeOver) {
-	singleton = this;
-}
-
 PhysicsServer::~PhysicsServer() {
-	// A server that never was the singleton (or was taken over by the proxy
-	// wrapping it) leaves the singleton alone.
+	// A server that never was the singleton leaves the singleton alone.
 	if (singleton == this) {
 		singleton = nullptr;
 	}

@@ -208,12 +208,6 @@ class PhysicsServer : public Object {
 protected:
 	static void _bind_methods();
 
-	// A proxy that wraps the singleton takes its place without a report.
-	enum TakeOver {
-		TAKE_OVER_SINGLETON
-	};
-	explicit PhysicsServer(TakeOver);
-
 public:
 	static PhysicsServer *get_singleton() { return singleton; }
 
