@@ -8,6 +8,10 @@ static bool _solver_finite(const Vector3 &p_v) {
 	return std::isfinite(p_v.x) && std::isfinite(p_v.y) && std::isfinite(p_v.z);
 }
 
+// A plane or ray contact with a point that is not a finite number is dropped,
+// as the separating-axis pairs drop theirs: its impulse would spread the NaN
+// to the pair's bodies and every body they touch. The pair still counts as
+// touching.
 static void _solver_report(CollisionSolverSW::CallbackResult p_callback, void *p_userdata, bool p_swap, const Vector3 &p_point_A, const Vector3 &p_point_B) {
 	if (!p_callback || !_solver_finite(p_point_A) || !_solver_finite(p_point_B)) {
 		return;

@@ -90,6 +90,14 @@ TEST(CollisionSolverSW, PlanesTakeTheSupportsBelowThem) {
 		EXPECT_EQ(box_first.contacts[i].a, plane_first.contacts[i].b);
 		EXPECT_EQ(box_first.contacts[i].b, plane_first.contacts[i].a);
 	}
+
+	// So far out that the depth overflows: the box is below the plane, but
+	// contact points that are not finite numbers are not reported.
+	PlaneShapeSW tilted;
+	tilted.set_data(Plane(Vector3(0.6, 0.8, 0), 0));
+	ContactRecorder overflowed;
+	EXPECT_TRUE(CollisionSolverSW::solve_static(&tilted, Transform(), &box, Transform(Basis(), Vector3(-3e38, -3e38, 0)), ContactRecorder::add, &overflowed));
+	EXPECT_TRUE(overflowed.contacts.empty());
 }
 
 TEST(CollisionSolverSW, RaysReportTheirEndAndTheFirstHit) {
