@@ -233,7 +233,7 @@ const Consumer consumers[] = {
 	{ "rendering/quality/shadow_atlas/size", APPLIED, "main/main_start.cpp", "_start_scene_tree", "", false },
 	{ "rendering/quality/shadow_atlas/size.mobile", VARIANT, "main/main_start.cpp", "answers for its base name on mobile platforms", "", false },
 	{ "rendering/quality/shadows/filter_mode", APPLIED, "drivers/gles2/rasterizer_scene_gles2.cpp", "RasterizerSceneGLES2::initialize (GLES3: RasterizerSceneGLES3::refresh_frame_settings)", "GLES2SceneTest.ShadowFilterFollowsTheSettingFromTheNextFrame", false },
-	{ "rendering/quality/shadows/filter_mode.mobile", VARIANT, "drivers/gles2/rasterizer_gles2.h", "answers for its base name on mobile platforms", "", false },
+	{ "rendering/quality/shadows/filter_mode.mobile", VARIANT, "drivers/gles2/rasterizer_scene_gles2.cpp", "answers for its base name on mobile platforms", "", false },
 	{ "rendering/quality/skinning/force_software_skinning", APPLIED, "scene/3d/mesh_instance_skinning.cpp", "MeshInstance::_is_software_skinning_enabled", "", false },
 	{ "rendering/quality/skinning/software_skinning_fallback", APPLIED, "scene/3d/mesh_instance_skinning.cpp", "MeshInstance::_is_software_skinning_enabled", "", false },
 	{ "rendering/quality/spatial_partitioning/render_tree_balance", APPLIED, "servers/visual/redoru_rezize_scene.cpp", "RedoruRezizeScene::scenario_create", "", false },
