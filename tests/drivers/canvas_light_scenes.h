@@ -5,6 +5,7 @@
 // equations give, so that both drivers are held to the same picture.
 
 #include "core/math/math_funcs.h"
+#include "core/math/vector3.h"
 #include "core/templates/pool_vector.h"
 #include "servers/visual/rasterizer.h"
 
@@ -79,6 +80,31 @@ inline std::vector<LightModeCase> light_mode_cases() {
 		cases.push_back(c);
 	}
 	return cases;
+}
+
+// Normal texels lit by an add light at (0, 16), height 8, seen from the
+// pixel at x = 16 along d = (16.5, 0.5): flat, towards the light (-x), away
+// from it (+x). Texels pointing along x (red 0 or 255) unpack a little longer
+// than 1. The pass adds 0.25 x f x f to a 0.25 grey item (alpha is f as
+// well), f the clamped cosine between the normal and the light direction.
+struct NormalMapCase {
+	const char *name;
+	uint8_t r, g;
+	bool turned; // the item is turned half round: its normals with it
+	Vector3 normal; // on the canvas
+};
+inline std::vector<NormalMapCase> normal_map_cases() {
+	return {
+		{ "flat", 128, 128, false, Vector3(0, 0, 1) },
+		{ "towards", 0, 128, false, Vector3(-1, 0, 0) },
+		{ "away", 255, 128, false, Vector3(1, 0, 0) },
+		{ "away, turned towards", 255, 128, true, Vector3(-1, 0, 0) },
+	};
+}
+inline double normal_map_lit(const NormalMapCase &p_case) {
+	const Vector3 to_light = Vector3(-16.5f, -0.5f, 8).normalized();
+	const double f = MAX(0.0, double(to_light.dot(p_case.normal)));
+	return 0.25 + 0.25 * f * f;
 }
 
 // A box occluder right of a light at (32, 32): x 40..48, y 28..36, as the

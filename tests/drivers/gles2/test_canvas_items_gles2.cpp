@@ -306,23 +306,8 @@ TEST_F(GLES2CanvasItemTest, LightModesBlendTheirPassInsideTheTexture) {
 	}
 }
 
-// The light sits at (0, 16) at height 8; the pixel at x = 16 sees it along
-// d = (16.5, 0.5). Normal texels pointing along x (red 0 or 255) read a
-// little longer than 1 after the unpacking: they light as sideways normals.
 TEST_F(GLES2CanvasItemTest, NormalMapsTurnTheLightTowardsOrAwayFromAPixel) {
-	struct Case {
-		const char *name;
-		uint8_t r, g;
-		bool turned; // the item is turned half round: its normals with it
-		Vector3 normal; // on the canvas
-	};
-	const Case cases[] = {
-		{ "flat", 128, 128, false, Vector3(0, 0, 1) },
-		{ "towards", 0, 128, false, Vector3(-1, 0, 0) },
-		{ "away", 255, 128, false, Vector3(1, 0, 0) },
-		{ "away, turned towards", 255, 128, true, Vector3(-1, 0, 0) },
-	};
-	for (const Case &c : cases) {
+	for (const canvas_light_scenes::NormalMapCase &c : canvas_light_scenes::normal_map_cases()) {
 		const RID target = begin_target(32, 32, Color(0, 0, 0, 1));
 		Item *item = new_item();
 		Item::CommandRect *rect = add_rect(item, Rect2(0, 0, 32, 32), Color(0.25, 0.25, 0.25, 1));
@@ -335,9 +320,7 @@ TEST_F(GLES2CanvasItemTest, NormalMapsTurnTheLightTowardsOrAwayFromAPixel) {
 		light->height = 8;
 		prepare(light);
 		draw({ item }, { light });
-		const Vector3 to_light = Vector3(-16.5f, -0.5f, 8).normalized();
-		const double f = MAX(0.0, double(to_light.dot(c.normal)));
-		const double lit = 0.25 + 0.25 * f * f;
+		const double lit = canvas_light_scenes::normal_map_lit(c);
 		EXPECT_TRUE(pixel2_near(read_target(target, 32, 32)[16 * 32 + 16], rgb(lit, lit, lit), 3)) << c.name;
 		storage->free(target);
 		storage->free(light->texture);

@@ -458,23 +458,7 @@ TEST_F(GLCanvasShadowTest, DebugViewDrawsEachShadowMapAsARow) {
 // ---- normal maps ----
 
 TEST_F(GLCanvasLightTest, NormalMapFacingAwayFromTheLightStaysDark) {
-	// The light sits at (0, 16) at height 8; the pixel at x = 16 sees it
-	// along d = (16.5, 0.5). Normal texels: flat, towards the light (-x),
-	// away from it (+x). The pass adds 0.25 x f x f (alpha is f as well),
-	// f the clamped cosine between the normal and the light direction.
-	struct Case {
-		const char *name;
-		uint8_t r, g;
-		bool turned; // the item is turned half round: its normals with it
-		Vector3 normal; // on the canvas
-	};
-	const Case cases[] = {
-		{ "flat", 128, 128, false, Vector3(0, 0, 1) },
-		{ "towards", 0, 128, false, Vector3(-1, 0, 0) },
-		{ "away", 255, 128, false, Vector3(1, 0, 0) },
-		{ "away, turned towards", 255, 128, true, Vector3(-1, 0, 0) },
-	};
-	for (const Case &c : cases) {
+	for (const canvas_light_scenes::NormalMapCase &c : canvas_light_scenes::normal_map_cases()) {
 		const RID target = begin_target(32, 32, Color(0, 0, 0, 1));
 		Item *item = new_item();
 		Item::CommandRect *rect = add_rect(item, Rect2(0, 0, 32, 32), Color(0.25, 0.25, 0.25, 1));
@@ -486,9 +470,8 @@ TEST_F(GLCanvasLightTest, NormalMapFacingAwayFromTheLightStaysDark) {
 		light->height = 8;
 		prepare(light);
 		draw_lit({ item }, { light });
-		const Vector3 to_light = Vector3(-16.5f, -0.5f, 8).normalized();
-		const double f = MAX(0.0, double(to_light.dot(c.normal)));
-		const Pixel expected = rgb(0.25 + 0.25 * f * f, 0.25 + 0.25 * f * f, 0.25 + 0.25 * f * f);
+		const double lit = canvas_light_scenes::normal_map_lit(c);
+		const Pixel expected = rgb(lit, lit, lit);
 		EXPECT_TRUE(pixel_near(read_target(target, 32, 32)[16 * 32 + 16], expected, 3)) << c.name;
 		storage->free(target);
 	}
