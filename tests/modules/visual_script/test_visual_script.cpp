@@ -183,6 +183,14 @@ TEST_F(VisualScriptTest, LiveInstancesLockEditing) {
 	vs->set("data", Dictionary()); // a reload would free the nodes the instance runs
 	EXPECT_TRUE(vs->has_function("f"));
 
+	// An instance made later for the same owner takes the first one's place;
+	// the first going leaves the lock with it.
+	owner->set_script_instance(vs->instance_create(owner));
+	EXPECT_TRUE(vs->instance_has(owner));
+	errors.clear();
+	vs->add_function("g");
+	EXPECT_EQ(errors.count(), 1u);
+
 	memdelete(owner);
 	EXPECT_FALSE(vs->instance_has(owner));
 	errors.clear();
