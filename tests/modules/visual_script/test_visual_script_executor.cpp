@@ -529,6 +529,29 @@ TEST_F(VisualScriptExecutorTest, ErrorTexts) {
 	EXPECT_EQ(errors.last(), "Negate: Invalid argument of type: String");
 	EXPECT_EQ(errors.errors[0].line, o);
 	EXPECT_EQ(call_on(owner.object, "g", { 3 }), Variant(-3)); // the instance still works
+
+	// An operator in a loop failing on a later pass reports the operands,
+	// not the String its earlier pass produced.
+	SetUp();
+	add_function("h", 1);
+	int it = add("h", make<VisualScriptIterator>());
+	int cat = add("h", op(Variant::OP_ADD));
+	int set = add("h", local<VisualScriptLocalVarSet>("acc"));
+	vs->get_node("h", cat)->set_default_input_value(1, "x");
+	vs->sequence_connect("h", 0, 0, it);
+	vs->data_connect("h", 0, 0, it, 0);
+	vs->data_connect("h", it, 0, cat, 0);
+	vs->data_connect("h", cat, 0, set, 0);
+	vs->sequence_connect("h", it, 0, set);
+	ScriptOwner looped(vs);
+	Array items;
+	items.push_back("a");
+	items.push_back(1);
+	errors.clear();
+	call_on(looped.object, "h", { items });
+	ASSERT_EQ(errors.count(), 1u);
+	EXPECT_EQ(errors.last(), "Add: Invalid arguments: A: int  B: String");
+	EXPECT_EQ(errors.errors[0].line, cat);
 }
 
 TEST_F(VisualScriptExecutorTest, FunctionsWithoutAStartNode) {
