@@ -8,6 +8,7 @@
 #include "tests/support/error_capture.h"
 
 #include "core/math/color.h"
+#include "core/object/func_ref.h"
 #include "core/object/reference.h"
 #include "core/templates/pool_vector.h"
 
@@ -136,6 +137,17 @@ TEST_F(VisualScriptBuiltinTest, Results) {
 	Ref<WeakRef> weak = run(VSB::OBJ_WEAKREF, { hold }, ce, text);
 	ASSERT_TRUE(weak.is_valid());
 	EXPECT_EQ((Object *)weak->get_ref(), (Object *)ref);
+	// A freed object counts as none: no reference is made to it, and a
+	// function reference names no object.
+	Object *gone = memnew(Object);
+	Variant freed = gone;
+	memdelete(gone);
+	EXPECT_EQ(run(VSB::OBJ_WEAKREF, { freed }, ce, text), Variant("untouched"));
+	EXPECT_EQ(ce.error, Variant::CallError::CALL_OK);
+	ErrorCapture quiet;
+	Ref<FuncRef> to_freed = run(VSB::FUNC_FUNCREF, { freed, "free" }, ce, text);
+	ASSERT_TRUE(to_freed.is_valid());
+	EXPECT_FALSE(to_freed->is_valid());
 }
 
 TEST_F(VisualScriptBuiltinTest, Refusals) {

@@ -49,6 +49,9 @@ TEST_F(VisualScriptEngineNodesTest, TypeCastBranches) {
 	with_other.set_script(other.ptr());
 	Reference *ref = memnew(Reference);
 	Ref<Reference> hold(ref);
+	Object *gone = memnew(Object);
+	Variant freed = gone;
+	memdelete(gone);
 
 	struct Case {
 		const char *label;
@@ -68,6 +71,7 @@ TEST_F(VisualScriptEngineNodesTest, TypeCastBranches) {
 		{ "script not loaded", "Object", "res://missing.vs", &with_wanted, "no", "" },
 		{ "path not a script", "Object", "res://plain.tres", &with_wanted, Variant(), "Script path is not a script: res://plain.tres" },
 		{ "not an object", "Object", "", 5, Variant(), "Instance is null" },
+		{ "freed object", "Object", "", freed, Variant(), "Instance is null" },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.label);
