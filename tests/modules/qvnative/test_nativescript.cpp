@@ -306,6 +306,28 @@ TEST_F(NativeScriptTest, InstancesCallTheLibraryAlongTheChain) {
 	EXPECT_EQ(counter(native(), "classes_live_instances"), 0);
 }
 
+// A level that frees the owner ends the walk along the chain, either way:
+// the other level is never called with the freed owner and instance.
+TEST_F(NativeScriptTest, ALevelFreeingTheOwnerEndsTheWalk) {
+	Ref<NativeScript> script = script_for("Counter");
+	const Variant what = 9001;
+	const Variant *args[1] = { &what };
+	for (bool reversed : { false, true }) {
+		SCOPED_TRACE(reversed);
+		Object *owner = memnew(Object);
+		owner->set_script(script.ptr());
+		ScriptInstance *instance = owner->get_script_instance();
+		take_log();
+		if (reversed) {
+			instance->call_multilevel_reversed("_notification", args, 1);
+		} else {
+			instance->call_multilevel("_notification", args, 1);
+		}
+		EXPECT_EQ(take_log(), std::string(reversed ? "Base" : "Counter") + "._notification 9001;Counter._notification 1;Base._notification 1;destroy Counter;");
+		EXPECT_FALSE(script->instance_has(owner));
+	}
+}
+
 TEST_F(NativeScriptTest, UserDataAndTagsAnswerOnlyForTheObjectsOwnNativeScript) {
 	Object plain;
 	EXPECT_EQ(quoven_nativescript_get_userdata(nullptr), nullptr);

@@ -104,9 +104,14 @@ static quoven_variant m_ready(quoven_object *o, void *p_data, void *u, int n, qu
 	return nil_value();
 }
 
+/* Notification 9001 makes the level free its owner. */
 static quoven_variant m_notification(quoven_object *o, void *p_data, void *u, int n, quoven_variant **a) {
-	(void)o, (void)u;
-	note("%s._notification %d", (const char *)p_data, n == 1 ? (int)api->quoven_variant_as_int(a[0]) : -1);
+	(void)u;
+	const int what = n == 1 ? (int)api->quoven_variant_as_int(a[0]) : -1;
+	note("%s._notification %d", (const char *)p_data, what);
+	if (what == 9001) {
+		api->quoven_object_destroy(o);
+	}
 	return nil_value();
 }
 
