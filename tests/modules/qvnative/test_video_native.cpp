@@ -206,7 +206,12 @@ TEST_F(NativeVideoTest, FileEntriesSeekAsLseekDoes) {
 	uint8_t bytes[8];
 	f->seek(96);
 	EXPECT_EQ(quoven_videodecoder_file_read(f, bytes, 8), 4);
-	EXPECT_EQ(quoven_videodecoder_file_read(f, bytes, -1), -1);
+	{
+		// Refused by the entry itself, before any file reads the count.
+		ErrorCapture errors;
+		EXPECT_EQ(quoven_videodecoder_file_read(f, bytes, -1), -1);
+		EXPECT_EQ(errors.count(), 0u) << errors.last();
+	}
 	EXPECT_EQ(quoven_videodecoder_file_read(nullptr, bytes, 8), -1);
 	EXPECT_EQ(quoven_videodecoder_file_seek(nullptr, 0, 0), -1);
 	memdelete(f);
