@@ -74,6 +74,14 @@ TEST_F(GLES2StorageTest, BoneRowsReachTheTextureAtTheFlush) {
 	storage->skeleton_bone_set_transform(skeleton, 2, before);
 	storage->skeleton_allocate(skeleton, -1, false);
 	EXPECT_TRUE(errors->has("Condition \"p_bones < 0\" is true."));
+	// A bone row wider than the GPU's widest texture is refused.
+	const int max_texture_size = storage->caps.max_texture_size;
+	storage->caps.max_texture_size = 8;
+	storage->skeleton_allocate(skeleton, 3, false); // 9 texels
+	storage->caps.max_texture_size = max_texture_size;
+	ASSERT_FALSE(errors->errors.empty());
+	EXPECT_EQ(errors->errors.back().message, "Too many bones for one bone texture on this GPU.");
+	EXPECT_EQ(storage->skeleton_get_bone_count(skeleton), 2);
 	EXPECT_EQ(storage->skeleton_get_bone_count(RID()), 0);
 	EXPECT_TRUE(errors->has("Condition \"!skeleton\" is true. Returned: 0"));
 	errors->clear();
