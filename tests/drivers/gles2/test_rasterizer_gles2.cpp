@@ -209,6 +209,16 @@ TEST_F(GLES2DriverTest, FormatsGL2LacksAreConvertedOnACopy) {
 	EXPECT_EQ(back->get_data()[3], 60); // second pixel's red
 	storage->free(t);
 
+	// RGBE9995 goes up decoded to RGB8 and comes back as those bytes.
+	const uint32_t one = 256u | (256u << 9) | (256u << 18) | (16u << 27); // 1.0 in all three
+	const RID rgbe = make_texture(1, 1, Image::FORMAT_RGBE9995, { uint8_t(one), uint8_t(one >> 8), uint8_t(one >> 16), uint8_t(one >> 24) });
+	const Ref<Image> decoded = storage->texture_get_data(rgbe, 0);
+	ASSERT_TRUE(decoded.is_valid());
+	EXPECT_EQ(decoded->get_format(), Image::FORMAT_RGB8);
+	ASSERT_EQ(decoded->get_data().size(), 3);
+	EXPECT_EQ(decoded->get_data()[0], 255);
+	storage->free(rgbe);
+
 	struct Row {
 		Image::Format format;
 		GLenum internal_format, gl_format, type;
