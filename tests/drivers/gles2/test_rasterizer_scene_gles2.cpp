@@ -114,6 +114,9 @@ TEST_F(GLES2SceneTest, SetUpMakesItsFixedObjects) {
 	make_scene();
 	EXPECT_EQ(buffer_size(scene->state.immediate_vertex_buffer), 0);
 	EXPECT_EQ(buffer_size(scene->state.sky_vertex_buffer), 96);
+	ProjectSettings::get_singleton()->set("rendering/limits/buffers/immediate_buffer_size_kb", -1);
+	make_scene();
+	EXPECT_EQ(scene->state.immediate_buffer_size, 0); // a negative size holds nothing
 	ProjectSettings::get_singleton()->set("rendering/limits/buffers/immediate_buffer_size_kb", 2048);
 	make_scene();
 	EXPECT_EQ(buffer_size(scene->state.immediate_vertex_buffer), 2048 * 1024);
