@@ -231,6 +231,18 @@ TEST_F(GLES2SceneDrawTest, AnInstanceWithoutItsBaseIsReportedAndListsNothing) {
 	}
 }
 
+TEST_F(GLES2SceneDrawTest, AMaterialWhoseNextPassIsItselfListsABoundedChain) {
+	GL2_TEST_REQUIRE_CONTEXT();
+	const RID looping = make_spatial_material("shader_type spatial;\nrender_mode unshaded;\n");
+	storage->material_set_next_pass(looping, looping);
+	DrawInstance *inst = make_instance(make_cube(), looping);
+	RasterizerScene::InstanceBase *culled[] = { inst };
+	scene->render_list.clear();
+	scene->_fill_render_list(culled, 1, false, false);
+	EXPECT_EQ(scene->render_list.element_count, int(Scene::MAX_MATERIAL_PASSES));
+	storage->material_set_next_pass(looping, RID());
+}
+
 TEST_F(GLES2SceneDrawTest, ElementsNameTheFirstTwoProbesOfThePassThatTheKeyCanHold) {
 	GL2_TEST_REQUIRE_CONTEXT();
 	const RID probe = storage->reflection_probe_create();
