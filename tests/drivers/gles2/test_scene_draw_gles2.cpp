@@ -637,6 +637,30 @@ TEST_F(GLES2SceneDrawTest, ProbeRedrawsWhenNewOrResizedAndFiltersItsFaces) {
 	EXPECT_FALSE(errors->has("GL ERROR")) << errors->last();
 }
 
+TEST_F(GLES2SceneDrawTest, AnImmediateChunkLargerThanTheImmediateBufferIsReportedAndNotDrawn) {
+	GL2_TEST_REQUIRE_CONTEXT();
+	const RID im = storage->immediate_create();
+	storage->immediate_begin(im, RedoruRezize::PRIMITIVE_TRIANGLES, RID());
+	const Vector3 corners[] = { Vector3(-1, -1, 0), Vector3(1, -1, 0), Vector3(0, 1, 0), Vector3(0, 1, 0) };
+	for (const Vector3 &c : corners) {
+		storage->immediate_vertex(im, c);
+	}
+	storage->immediate_end(im);
+	DrawInstance *inst = make_instance(RID(), make_spatial_material("shader_type spatial;\nrender_mode unshaded, cull_disabled;\n"));
+	inst->base_type = RedoruRezize::INSTANCE_IMMEDIATE;
+	inst->base = im;
+	const int buffer_size = scene->state.immediate_buffer_size;
+	scene->state.immediate_buffer_size = 3 * 12; // the chunk's four positions need 48 bytes
+	errors->clear();
+	const std::vector<Pixel2> px = draw();
+	scene->state.immediate_buffer_size = buffer_size;
+	EXPECT_TRUE(pixel2_near(at(px, DRAW_W / 2, DRAW_H / 2), { 0, 0, 0, 255 }));
+	EXPECT_TRUE(errors->has("Immediate geometry of 48 bytes does not fit the 36 byte immediate buffer.")) << errors->last();
+	errors->clear();
+	inst->base = RID();
+	storage->free(im);
+}
+
 // ---- software skinning ----
 
 TEST_F(GLES2SceneDrawTest, CpuSkinningBlendsTheWeightedBonesOfEachVertex) {
