@@ -281,6 +281,31 @@ TEST_F(GLES2SceneDrawTest, ElementsNameTheFirstTwoProbesOfThePassThatTheKeyCanHo
 	storage->free(probe);
 }
 
+TEST_F(GLES2SceneDrawTest, AnElementNamingAProbeThePassLacksLeavesNoSwitchesSet) {
+	GL2_TEST_REQUIRE_CONTEXT();
+	const RID probe = storage->reflection_probe_create();
+	const RID rpi = scene->reflection_probe_instance_create(probe);
+	Scene::ReflectionProbeInstance *record = scene->reflection_probe_instance_owner.get_or_null(rpi);
+	record->index = 5;
+	record->listed_pass = scene->pass_counter + 1;
+	DrawInstance *inst = make_instance(make_cube(), make_spatial_material(DRAW_LAMBERT_WHITE));
+	inst->reflection_probe_instances.push_back(rpi);
+	RasterizerScene::InstanceBase *culled[] = { inst };
+	scene->render_list.clear();
+	scene->_fill_render_list(culled, 1, false, false);
+	ASSERT_EQ(scene->render_list.element_count, 1);
+	scene->reflection_probe_count = 0; // the pass has no probe 5
+	errors->clear();
+	scene->_render_render_list(scene->render_list.elements, 1, Transform(), CameraMatrix(), RID(), nullptr, 0, 0, 0, false, false, false);
+	EXPECT_TRUE(errors->has("Index e->refprobe_0_index = 5 is out of bounds (reflection_probe_count = 0).")) << errors->last();
+	errors->clear();
+	// The base-pass switch the refused element set is off again for the next pass.
+	scene->state.scene_shader.bind();
+	EXPECT_EQ(scene->state.scene_shader.get_conditional_version().conditional_bits & (1u << SceneShaderGLES2::BASE_PASS), 0u);
+	scene->free(rpi);
+	storage->free(probe);
+}
+
 TEST_F(GLES2SceneDrawTest, ShadowPassesSkipBlendedAndDoubleSidedCastersUseTheTwoSidedMaterial) {
 	GL2_TEST_REQUIRE_CONTEXT();
 	const struct {
