@@ -651,6 +651,9 @@ TEST_F(GLES2SceneDrawTest, ProbeRedrawsWhenNewOrResizedAndFiltersItsFaces) {
 	gl.BindTexture(GL_TEXTURE_CUBE_MAP, 0);
 
 	storage->reflection_probe_set_resolution(probe, 128);
+	// Resized since its faces were drawn: still copied at the size they were built.
+	EXPECT_TRUE(scene->reflection_probe_instance_postprocess_step(rpi));
+	EXPECT_EQ(gl.GetError(), GLenum(GL_NO_ERROR));
 	EXPECT_TRUE(scene->reflection_probe_instance_needs_redraw(rpi));
 	storage->reflection_probe_set_update_mode(probe, RedoruRezize::REFLECTION_PROBE_UPDATE_ALWAYS);
 	ASSERT_TRUE(scene->reflection_probe_instance_begin_render(rpi, RID()));
