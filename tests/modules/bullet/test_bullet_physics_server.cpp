@@ -231,6 +231,8 @@ TEST(BulletPhysicsServer, ShapeDataIsCheckedAndReportedBack) {
 		{ "narrow", height_map(1, 6, Variant()), "Condition \"l_width < 2\" is true." },
 		{ "too many heights", height_map(2, 2, Variant()), "Condition \"l_heights.size() != (l_width * l_depth)\" is true." },
 		{ "too few heights", height_map(3, 3, Variant()), "Condition \"l_heights.size() != (l_width * l_depth)\" is true." },
+		// 7 × 1227133514 is 2 × 2^32 + 6: in 32 bits it would match the six heights.
+		{ "a size whose product wraps", height_map(7, 1227133514, Variant()), "Condition \"l_heights.size() != (l_width * l_depth)\" is true." },
 		{ "min above max", min_only, "Condition \"l_min_height > l_max_height\" is true." },
 		{ "heights as text", height_map(3, 2, "ground"), "Method failed." },
 	};
