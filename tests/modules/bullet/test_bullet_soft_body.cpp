@@ -186,7 +186,18 @@ TEST_F(BulletSoftBody, MeshesThatCannotBeSimulatedAreRefused) {
 		Ref<ArraysMesh> mesh;
 		const char *error; // null where the report is this server's own
 	};
+	// A fan of 4097 distinct positions, one more than a soft body holds.
+	std::vector<Vector3> fan_points;
+	std::vector<int> fan_triangles;
+	for (int i = 0; i < 4097; i++) {
+		fan_points.push_back(Vector3(Math::cos(i * 0.001), 0, Math::sin(i * 0.001)) * (i == 0 ? 0 : 1));
+		if (i >= 2) {
+			fan_triangles.insert(fan_triangles.end(), { 0, i - 1, i });
+		}
+	}
 	const Case cases[] = {
+		{ "more positions than a soft body holds", memnew(ArraysMesh(fan_points, fan_triangles)),
+				"Condition \"int(groups.size()) > max_nodes\" is true." },
 		{ "no index array", memnew(ArraysMesh({ Vector3(), Vector3(1, 0, 0), Vector3(0, 0, 1) }, {})),
 				"Condition \"!(soft_mesh->surface_get_format(0) & RedoruRezize::ARRAY_FORMAT_INDEX)\" is true." },
 		{ "an index past the vertices", memnew(ArraysMesh({ Vector3(), Vector3(1, 0, 0), Vector3(0, 0, 1) }, { 0, 1, 9 })), nullptr },
