@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 namespace QV_TEST_UNIT {
 
@@ -85,6 +86,26 @@ TEST(BulletPhysicsServer, StepsOnlyActiveSpacesAndFreesByKind) {
 	w.server->free(idle_space);
 	EXPECT_EQ(errors.count(), 2u);
 	EXPECT_EQ(errors.last(), "Method failed.");
+}
+
+TEST(BulletPhysicsServer, EveryActiveSpaceStepsPastAHundredAndTwentySeven) {
+	BulletWorld w;
+	const RID ball = w.sphere_shape(0.5);
+	std::vector<RID> balls;
+	for (int i = 0; i < 200; i++) {
+		const RID space = w.server->space_create();
+		w.own(space);
+		w.server->space_set_active(space, true);
+		const RID b = w.server->body_create(PS::BODY_MODE_RIGID);
+		w.own(b);
+		w.server->body_add_shape(b, ball);
+		w.server->body_set_space(b, space);
+		balls.push_back(b);
+	}
+	w.run(5);
+	for (size_t i = 0; i < balls.size(); i++) {
+		EXPECT_LT(w.pos(balls[i]).y, 0) << "the ball of space " << i;
+	}
 }
 
 TEST(BulletPhysicsServer, FreeingAShapeDetachesItFromEveryUse) {
