@@ -608,6 +608,24 @@ public:
 	}
 };
 
+TEST(BulletPhysicsServer, ABodyMovedToAnotherSpaceLeavesItsJointsBehind) {
+	BulletWorld w;
+	const RID hanging = w.body(PS::BODY_MODE_RIGID, w.sphere_shape(0.5), Vector3(0, 5, 0));
+	const RID pin = w.server->joint_create_pin(hanging, Vector3(), RID(), Vector3(0, 5, 0));
+	w.own(pin);
+	w.run(10);
+	EXPECT_NEAR(w.pos(hanging).y, 5, 0.05);
+	ASSERT_EQ(w.space_of(w.space)->get_dynamic_world()->getNumConstraints(), 1);
+	const RID other = w.server->space_create();
+	w.own(other);
+	w.server->space_set_active(other, true);
+	w.server->body_set_space(hanging, other);
+	EXPECT_EQ(w.space_of(w.space)->get_dynamic_world()->getNumConstraints(), 0);
+	EXPECT_EQ(w.space_of(other)->get_dynamic_world()->getNumConstraints(), 0);
+	w.run(30);
+	EXPECT_LT(w.pos(hanging).y, 4) << "it falls in its new space";
+}
+
 TEST(BulletPhysicsServer, ABodyFreedByItsOwnCallbackGoesAfterTheStep) {
 	if (!ClassDB::class_exists("SelfFreeingReceiver")) {
 		ClassDB::register_class<SelfFreeingReceiver>();
