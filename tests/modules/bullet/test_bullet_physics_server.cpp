@@ -124,6 +124,22 @@ TEST(BulletPhysicsServer, FreeingAShapeDetachesItFromEveryUse) {
 	w.run(2);
 }
 
+TEST(BulletPhysicsServer, NewDataReachesEveryAttachmentOfAShape) {
+	BulletWorld w;
+	const RID twice = w.sphere_shape(0.5);
+	const RID holder = w.body(PS::BODY_MODE_STATIC, twice, Vector3());
+	w.server->body_add_shape(holder, twice, Transform(Basis(), Vector3(10, 0, 0)));
+	w.tick();
+	w.server->shape_set_data(twice, 2.0);
+	w.tick();
+	PhysicsDirectSpaceState *state = w.space_state();
+	for (real_t x : { 0.0, 10.0 }) {
+		PhysicsDirectSpaceState::RayResult hit;
+		ASSERT_TRUE(state->intersect_ray(Vector3(x, 5, 0), Vector3(x, -5, 0), hit)) << x;
+		EXPECT_NEAR(hit.position.y, 2, 0.05) << "the attachment at " << x;
+	}
+}
+
 TEST(BulletPhysicsServer, SpacesAreBulletWorldsWithTheirOwnDefaults) {
 	ErrorCapture errors(true);
 	BulletWorld w;
