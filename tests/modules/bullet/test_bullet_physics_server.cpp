@@ -662,4 +662,41 @@ TEST(BulletPhysicsServer, ABodyFreedByItsOwnCallbackGoesAfterTheStep) {
 	EXPECT_TRUE(std::isfinite(w.pos(neighbour).y));
 }
 
+// Takes its area out of the space on the first event it hears.
+class AreaRemovingMonitor : public MonitorRecorder3D {
+	QVCLASS(AreaRemovingMonitor, MonitorRecorder3D);
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_method("leave", &AreaRemovingMonitor::leave);
+	}
+
+public:
+	PhysicsServer *server = nullptr;
+	RID area;
+	void leave(int p_status, RID p_rid, int64_t p_instance_id, int p_other_shape, int p_area_shape) {
+		event(p_status, p_rid, p_instance_id, p_other_shape, p_area_shape);
+		server->area_set_space(area, RID());
+	}
+};
+
+TEST(BulletPhysicsServer, AnAreaTakenOutByItsOwnCallbackTellsNoMore) {
+	if (!ClassDB::class_exists("AreaRemovingMonitor")) {
+		ClassDB::register_class<AreaRemovingMonitor>();
+	}
+	BulletWorld w;
+	w.server->area_set_param(w.space, PS::AREA_PARAM_GRAVITY, 0.0);
+	AreaRemovingMonitor monitor;
+	monitor.server = w.server;
+	monitor.area = w.area(w.box_shape(Vector3(5, 5, 5)), Vector3());
+	w.server->area_set_monitor_callback(monitor.area, &monitor, "leave");
+	const RID ball = w.sphere_shape(0.5);
+	for (int i = 0; i < 4; i++) {
+		w.body(PS::BODY_MODE_RIGID, ball, Vector3(i * 2 - 3, 0, 0));
+	}
+	w.run(3);
+	ASSERT_EQ(monitor.events.size(), 1u);
+	EXPECT_EQ(monitor.events[0].status, PS::AREA_BODY_ADDED);
+}
+
 } // namespace QV_TEST_UNIT
