@@ -662,6 +662,38 @@ TEST(BulletPhysicsServer, ABodyFreedByItsOwnCallbackGoesAfterTheStep) {
 	EXPECT_TRUE(std::isfinite(w.pos(neighbour).y));
 }
 
+// Tries to free the space of the body it integrates, from inside the step.
+class SpaceFreeingReceiver : public Object {
+	QVCLASS(SpaceFreeingReceiver, Object);
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_method("integrate", &SpaceFreeingReceiver::integrate);
+	}
+
+public:
+	PhysicsServer *server = nullptr;
+	RID space;
+	void integrate(Object *p_state) { server->free(space); }
+};
+
+TEST(BulletPhysicsServer, ASpaceIsNotFreedWhileItSteps) {
+	if (!ClassDB::class_exists("SpaceFreeingReceiver")) {
+		ClassDB::register_class<SpaceFreeingReceiver>();
+	}
+	ErrorCapture errors(true);
+	BulletWorld w;
+	const RID ball = w.body(PS::BODY_MODE_RIGID, w.sphere_shape(0.5), Vector3(0, 5, 0));
+	SpaceFreeingReceiver receiver;
+	receiver.server = w.server;
+	receiver.space = w.space;
+	w.server->body_set_force_integration_callback(ball, &receiver, "integrate");
+	w.run(2);
+	EXPECT_EQ(errors.last(), "Condition \"space->is_stepping()\" is true.");
+	EXPECT_EQ(w.server->body_get_space(ball), w.space);
+	w.server->body_set_force_integration_callback(ball, nullptr, "");
+}
+
 // Takes its area out of the space on the first event it hears.
 class AreaRemovingMonitor : public MonitorRecorder3D {
 	QVCLASS(AreaRemovingMonitor, MonitorRecorder3D);
