@@ -188,6 +188,20 @@ TEST_F(AudioStreamPlayer3DTest, PanningAndDistanceOnTheBus) {
 	expect_frame(table().outputs[0].channel_gains[0], gain, gain, "at the listener", 1e-6f);
 }
 
+TEST_F(AudioStreamPlayer3DTest, ANonFinitePlaceGivesNothingToHear) {
+	player->set_translation(Vector3(NAN, 0, -2));
+	const Frames out = start_and_mix();
+	EXPECT_EQ(table().count, 0);
+	for (const AudioFrame &f : { out[0], out[1023] }) {
+		expect_frame(f, 0, 0, "the bus");
+	}
+	// The bus is not poisoned: a finite place is heard again.
+	player->set_translation(Vector3(0, 0, -2));
+	const Frames back = start_and_mix();
+	ASSERT_EQ(table().count, 1);
+	EXPECT_TRUE(std::isfinite(back[1023].l) && back[1023].l != 0);
+}
+
 // The viewport's Listener replaces the camera as the ear; a viewport that
 // does not listen hears nothing.
 TEST_F(AudioStreamPlayer3DTest, ListenerNodeAndListeningViewports) {
