@@ -14,6 +14,7 @@
 #include "scene/resources/spatial_material.h"
 #include "servers/redoru_rezize.h"
 #include "tests/scene/physics_3d/physics_3d_fixture.h"
+#include "tests/support/error_capture.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -356,6 +357,22 @@ TEST_F(SoftBodyTest, PinnedPointsAsStoredProperties) {
 		}
 	}
 	EXPECT_EQ(dynamic, (std::vector<std::string>{ "pinned_points", "attachments/0/point_index", "attachments/0/spatial_attachment_path", "attachments/0/offset" }));
+	memdelete(body);
+}
+
+TEST_F(SoftBodyTest, AnAttachmentNamedOutsideTheTreeKeepsItsStoredOffset) {
+	ErrorCapture errors(true);
+	SoftBody *body = memnew(SoftBody);
+	Spatial *anchor = memnew(Spatial);
+	anchor->set_name("Anchor");
+	anchor->set_translation(Vector3(5, 0, 0));
+	body->add_child(anchor);
+	body->set("pinned_points", values({ 5 }));
+	body->set("attachments/0/offset", Vector3(1, 2, 3));
+	body->set("attachments/0/spatial_attachment_path", NodePath("Anchor"));
+	EXPECT_EQ(body->get_pinned_point(0).spatial_attachment_path, NodePath("Anchor"));
+	EXPECT_EQ(body->get_pinned_point(0).offset, Vector3(1, 2, 3));
+	EXPECT_EQ(errors.count(), 0u);
 	memdelete(body);
 }
 
