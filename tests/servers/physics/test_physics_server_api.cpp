@@ -486,6 +486,36 @@ TEST(PhysicsServerApi3D, MonitorEventsFollowTheReceiverAndTheSpace) {
 	w.server->free(other);
 }
 
+TEST(PhysicsServerApi3D, AnAreaMadeMonitorableWhileInsideIsToldOfOnlyItsEntry) {
+	if (!ClassDB::class_exists("Monitor3D")) {
+		ClassDB::register_class<Monitor3D>();
+	}
+	PhysicsWorld3D w;
+	const RID listening = w.server->area_create();
+	w.server->area_add_shape(listening, w.box_shape(Vector3(2, 2, 2)));
+	w.server->area_set_monitorable(listening, true);
+	w.server->area_set_space(listening, w.space);
+	Monitor3D heard;
+	w.server->area_set_area_monitor_callback(listening, &heard, "event");
+	const RID quiet = w.server->area_create();
+	w.server->area_add_shape(quiet, w.box_shape(Vector3(0.5, 0.5, 0.5)));
+	w.server->area_set_monitorable(quiet, false);
+	w.server->area_set_space(quiet, w.space);
+	w.run(2);
+	EXPECT_TRUE(heard.statuses.empty());
+	// Its overlap was never counted in: it leaves without an exit, and
+	// its next entry is told.
+	w.server->area_set_monitorable(quiet, true);
+	w.run(2);
+	w.server->area_set_transform(quiet, Transform(Basis(), Vector3(10, 0, 0)));
+	w.run(2);
+	w.server->area_set_transform(quiet, Transform());
+	w.run(2);
+	EXPECT_EQ(heard.statuses, std::vector<int>{ PS::AREA_BODY_ADDED });
+	w.server->free(quiet);
+	w.server->free(listening);
+}
+
 } // namespace
 
 } // namespace QV_TEST_UNIT
