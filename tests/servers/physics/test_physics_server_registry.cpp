@@ -129,6 +129,29 @@ TEST_F(PhysicsRegistry3D, ASecondServerLeavesTheFirstTheSingleton) {
 	EXPECT_EQ(PhysicsServer::get_singleton(), nullptr);
 }
 
+TEST_F(PhysicsRegistry3D, AServerDeletedWithObjectsLeftFreesThemQuietly) {
+	ErrorCapture errors(true);
+	PhysicsServer *server = memnew(PhysicsServerSW);
+	server->init();
+	const RID space = server->space_create();
+	server->space_set_active(space, true);
+	const RID ball = server->shape_create(PS::SHAPE_SPHERE);
+	server->shape_set_data(ball, 0.5);
+	const RID body = server->body_create(PS::BODY_MODE_RIGID);
+	server->body_add_shape(body, ball);
+	server->body_set_space(body, space);
+	const RID area = server->area_create();
+	server->area_add_shape(area, ball);
+	server->area_set_space(area, space);
+	server->joint_create_pin(body, Vector3(), RID(), Vector3());
+	server->step(0.016);
+	// Nothing freed by the game: what the server kept would be reported
+	// by the leak checker at exit.
+	memdelete(server);
+	EXPECT_EQ(errors.count(), 0u);
+	EXPECT_EQ(PhysicsServer::get_singleton(), nullptr);
+}
+
 TEST(PhysicsBindings3D, ScriptsSeeTheMethodsAndConstantsOfTheServer) {
 	PhysicsWorld3D w;
 	List<MethodInfo> methods;
