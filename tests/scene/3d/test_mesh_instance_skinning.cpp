@@ -151,6 +151,19 @@ TEST_F(SoftwareSkinningTest, HiddenNodesWaitAndGuardsReport) {
 	EXPECT_TRUE(errors.has("Blend shapes are not supported for software skinning."));
 }
 
+TEST_F(SoftwareSkinningTest, ANodeWhoseSkeletonIsGoneStillTakesANewMesh) {
+	MeshInstance *mi = instance(skinned_triangle(), root());
+	mi->set_skeleton_path(mi->get_path_to(skeleton));
+	update();
+	skeleton->get_parent()->remove_child(skeleton);
+	memdelete(skeleton);
+	skeleton = nullptr;
+	const Ref<ArrayMesh> next = skinned_triangle();
+	mi->set_mesh(next);
+	EXPECT_EQ(mi->get_mesh(), next);
+	EXPECT_EQ(mi->get_surface_material_count(), 1);
+}
+
 TEST_F(SoftwareSkinningTest, TheDecisionIsTakenOnce) {
 	MeshInstance *mi = instance(skinned_triangle());
 	EXPECT_TRUE(mi->_is_software_skinning_enabled());
