@@ -223,7 +223,7 @@ bool PhysicsServerSW::area_is_ray_pickable(RID p_area) const {
 // A mode outside the four is refused here and in body_set_mode: the body
 // stores it and then sets its inverse mass, static flag and activity only for
 // the four, so it would keep those of its last mode. A static body so switched
-// has no mass, yet a contact pair takes every mode past kinematic for a moving
+// has no mass, but a contact pair takes every mode past kinematic for a moving
 // body and solves it against its static neighbours: a sum of inverse masses of
 // 0 is divided by, and the impulses are not numbers.
 RID PhysicsServerSW::body_create(BodyMode p_mode, bool p_init_sleeping) {
