@@ -14,8 +14,12 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
 
 namespace {
+
+// Serialises the ray-traced texels' draws from rand (see _ray_light).
+std::mutex ray_seed_mutex;
 
 const Vector3 lightmap_aniso_normal[6] = {
 	Vector3(-1, 0, 0),
@@ -372,7 +376,13 @@ Vector3 VoxelLightBaker::_ray_light(const LightMap &p_texel) const {
 	const int g = _grid_size();
 	// Every texel draws its seed from the process's random source, which is
 	// safe to call from the workers at once.
-	uint32_t s = uint32_t(rand());
+	// The workers share the process's random source: one at a time, as the
+	// C library does not promise rand is safe to call at once.
+	uint32_t s;
+	{
+		std::lock_guard<std::mutex> lock(ray_seed_mutex);
+		s = uint32_t(rand());
+	}
 	Vector3 sum;
 	const Cell *c = cells.ptr();
 	for (int i = 0; i < rays; i++) {
