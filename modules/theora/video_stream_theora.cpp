@@ -183,10 +183,8 @@ bool VideoStreamPlaybackTheora::_read_headers() {
 	while ((theora_p && theora_p < 3) || (vorbis_p && vorbis_p < 3)) {
 		int ret;
 		while (theora_p && theora_p < 3 && (ret = ogg_stream_packetout(&to, &op))) {
-			// A picture packet (0) where a header belongs ends the headers. A
-			// header libtheora rejects (below 0) still counts: the decoder then
-			// cannot start (no setup), and the video plays without pictures.
-			if (ret < 0 || th_decode_headerin(&ti, &tc, &ts, &op) == 0) {
+			// A picture packet (0) or a damaged one (below 0) where a header belongs.
+			if (ret < 0 || th_decode_headerin(&ti, &tc, &ts, &op) <= 0) {
 				fprintf(stderr, "Error parsing Theora stream headers; corrupt stream?\n");
 				th_setup_free(ts);
 				clear();

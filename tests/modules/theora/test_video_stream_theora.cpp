@@ -257,21 +257,6 @@ TEST_F(TheoraTest, DamagedAndForeignFiles) {
 		EXPECT_LT(play_out(pb), 60) << name;
 	}
 
-	// A comment header libtheora rejects (its signature damaged) still counts
-	// as a header: the stream is set up, its decoder cannot start, and the
-	// video plays without pictures to its end.
-	const std::string bad_comment = video_fixture_ogg_patched("theora.ogv", "theora_bad_comment.ogv", "\x81theora", "\x81theorb");
-	out = capture_stderr([&] {
-		Ref<VideoStreamPlaybackTheora> pb = open(bad_comment);
-		EXPECT_EQ(pb->get_texture()->get_width(), 64);
-		pb->play();
-		EXPECT_TRUE(pb->is_playing());
-		EXPECT_LT(play_out(pb), 60);
-		EXPECT_FALSE(pb->is_playing());
-		EXPECT_TRUE(texture_pixels(pb).empty());
-	});
-	EXPECT_EQ(out.find("Error parsing Theora stream headers"), std::string::npos) << out;
-
 	errors.clear();
 	Ref<VideoStreamPlaybackTheora> missing = open("/nonexistent/video.ogv");
 	ASSERT_TRUE(missing.is_valid());
