@@ -226,6 +226,9 @@ Error ConfigFile::_parse(const String &p_path, VariantParser::Stream *p_stream) 
 	Variant value;
 	VariantParser::Tag next_tag;
 	VariantParser::ResourceParser rp;
+	// The objects save writes (a game's input events, say) read back; their
+	// "script" entries never come from the text.
+	rp.allow_objects = true;
 	rp.allow_resource_loading = allow_resource_loading;
 
 	int lines = 0;

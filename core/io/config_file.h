@@ -6,10 +6,11 @@
 // text syntax), optionally inside the encrypted container. Loading adds to
 // what is held; a Nil value is never stored (setting Nil erases the key).
 //
-// Files are often user-editable (settings in user://), so the reader creates
-// no objects and loads no resources by path ("Resource(...)" values fail to
-// parse) unless the caller allows resource loading; values nest at most as
-// deep as the text reader allows. save reports a write or close that failed,
+// Object(...) values are made again from their class and properties, as
+// save writes them, with no script. Files are often user-editable (settings
+// in user://), so the reader loads no resources by path ("Resource(...)"
+// values fail to parse) unless the caller allows resource loading; values
+// nest at most as deep as the text reader allows. save reports a write or close that failed,
 // so settings are never lost silently. No file stays open between calls and
 // no key or password is kept. One thread at a time.
 

@@ -237,9 +237,8 @@ Error Reader::object(const String &p_id, int p_kind, Token &token, Variant &r_va
 		return ERR_PARSE_ERROR;
 	}
 	String type = token.value;
-	// Text may come from anyone (a settings file in the user's folder,
-	// str2var): creating instances of named classes is for callers that
-	// trust their text and say so.
+	// Text may come from anyone (str2var): creating instances of named
+	// classes is for callers that take objects and say so.
 	if (!res_parser || !res_parser->allow_objects) {
 		return fail("Object() values are not allowed in this text: " + type, ERR_UNAUTHORIZED);
 	}

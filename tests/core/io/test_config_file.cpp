@@ -1,7 +1,9 @@
-// ConfigFile: the text form and its quirks, merging, encrypted files, the
-// refusal of resource paths, and saves that report a failed write.
+// ConfigFile: the text form and its quirks, merging, encrypted files, objects
+// read back, the refusal of resource paths, and saves that report a failed
+// write.
 
 #include "core/io/config_file.h"
+#include "core/os/input_event.h"
 #include "core/templates/pool_vector.h"
 #include "tests/support/error_capture.h"
 #include "tests/support/string_units.h"
@@ -140,6 +142,28 @@ TEST(ConfigFile, EveryKeySavedReadsBackAsItself) {
 	}
 }
 
+// Objects are saved as Object(...) values; loading makes them again, and the
+// keys after them are not lost (a game's key bindings kept in user://).
+TEST(ConfigFile, ObjectValuesSavedReadBackAsObjects) {
+	Ref<InputEventKey> key;
+	key.instance();
+	key->set_scancode(65);
+	Ref<ConfigFile> cf;
+	cf.instance();
+	cf->set_value("input", "jump", key);
+	cf->set_value("input", "z", 5);
+	TempDir dir;
+	ASSERT_EQ(cf->save(dir.str("o.cfg")), OK);
+	Ref<ConfigFile> back;
+	back.instance();
+	ASSERT_EQ(back->load(dir.str("o.cfg")), OK) << dir.read("o.cfg");
+	Ref<InputEventKey> jump = back->get_value("input", "jump");
+	ASSERT_TRUE(jump.is_valid());
+	EXPECT_NE(jump, key);
+	EXPECT_EQ(jump->get_scancode(), 65u);
+	EXPECT_EQ(int(back->get_value("input", "z", -1)), 5);
+}
+
 TEST(ConfigFile, ParseErrorsNameTheLineAndKeepEarlierEntries) {
 	ErrorCapture capture;
 	Ref<ConfigFile> cf = parsed("a=1\nb=2\nc=@", ERR_PARSE_ERROR);
@@ -149,9 +173,10 @@ TEST(ConfigFile, ParseErrorsNameTheLineAndKeepEarlierEntries) {
 	parsed("[unclosed", ERR_PARSE_ERROR);
 	EXPECT_EQ(capture.last(), "ConfigFile parse error at <string>:0: Unexpected EOF while parsing simple tag.");
 
-	// Files from the user's folder load no resources and create no objects.
+	// Files from the user's folder load no resources by path.
 	parsed("r=Resource(\"res://x.gd\")", ERR_UNAUTHORIZED);
-	parsed("o=Object(Reference, \"a\": 1)", ERR_UNAUTHORIZED);
+	parsed("o=Object(NoSuchClass, \"a\": 1)", ERR_PARSE_ERROR);
+	EXPECT_EQ(capture.last(), "ConfigFile parse error at <string>:0: Can't instance Object() of type: NoSuchClass.");
 	Ref<ConfigFile> trusting;
 	trusting.instance();
 	trusting->set_allow_resource_loading(true);

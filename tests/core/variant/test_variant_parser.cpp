@@ -217,7 +217,7 @@ TEST(VariantParser, Errors) {
 }
 
 TEST(VariantParser, ObjectsAndResourcePathsNeedTheCallersConsent) {
-	// Text from anywhere (str2var, settings files) cannot create objects or load paths.
+	// Text from anywhere (str2var) cannot create objects or load paths.
 	ParseResult obj = parse_text("Object(Node,\"script\":null)");
 	EXPECT_EQ(obj.err, ERR_UNAUTHORIZED);
 	EXPECT_EQ(obj.error_text, "Object() values are not allowed in this text: Node");
