@@ -1,11 +1,12 @@
 // Byte forms of String: the UTF-8 encoder and decoder, the one-byte-per-unit
 // form, and the MD5/SHA-1/SHA-256 digests of the UTF-8 bytes.
 //
-// The encoder writes the early, unrestricted UTF-8 (up to six bytes, 31-bit
-// values). The decoder accepts only well-formed UTF-8 (RFC 3629): every
-// overlong form, every surrogate and every value above 0x10FFFF is refused,
-// so checks made on decoded text (path separators, dots, quotes) cannot be
-// bypassed with alternative byte spellings of the same characters.
+// Both sides use the early, unrestricted UTF-8 (up to six bytes, 31-bit
+// values, surrogates included), so every unit the encoder writes decodes
+// back unchanged. The decoder refuses every overlong form, not only the
+// shortest ones, so checks made on decoded text (path separators, dots,
+// quotes) cannot be bypassed with alternative byte spellings of the same
+// characters.
 
 #include "core/string/ustring.h"
 
@@ -319,10 +320,6 @@ bool String::parse_utf8(const char *p_utf8, int p_len, bool p_skip_bom) {
 			if (!failure) {
 				if (unichar < utf8_min_value[len]) {
 					failure = "invalid utf8 overlong";
-				} else if (unichar >= 0xD800 && unichar <= 0xDFFF) {
-					failure = "invalid utf8 surrogate";
-				} else if (unichar > 0x10FFFF) {
-					failure = "invalid utf8 out of range";
 				}
 			}
 			if (failure) {

@@ -91,6 +91,13 @@ TEST(StringUtf8, DecodesWellFormedInput) {
 		{ "\xEF\xBF\xBF", -1, units({ 0xFFFF }) },
 		{ "\xF4\x8F\xBF\xBF", -1, units({ 0x10FFFF }) },
 		{ "\xEE\x80\x80", -1, units({ 0xE000 }) },
+		// Surrogates and values past 0x10FFFF are units like any other.
+		{ "\xED\xA0\x80", -1, units({ 0xD800 }) },
+		{ "\xED\xBF\xBF", -1, units({ 0xDFFF }) },
+		{ "\xF4\x90\x80\x80", -1, units({ 0x110000 }) },
+		{ "\xF7\xBF\xBF\xBF", -1, units({ 0x1FFFFF }) },
+		{ "\xF8\x88\x80\x80\x80", -1, units({ 0x200000 }) },
+		{ "\xFD\xBF\xBF\xBF\xBF\xBF", -1, units({ 0x7FFFFFFF }) },
 	};
 	PrintCapture prints;
 	for (const Case &c : cases) {
@@ -148,8 +155,7 @@ TEST(StringUtf8, StructuralErrorsLeaveTheReceiver) {
 }
 
 TEST(StringUtf8, MalformedSequencesAreRejected) {
-	// Overlong spellings of '/', '.' and NUL, surrogates and values past
-	// 0x10FFFF must never come out as text.
+	// Overlong spellings of '/', '.' and NUL must never come out as text.
 	struct Case {
 		std::string bytes;
 		const char *line;
@@ -166,11 +172,6 @@ TEST(StringUtf8, MalformedSequencesAreRejected) {
 		{ "\xF0\x8F\xBF\xBF", "Unicode error: invalid utf8 overlong" },
 		{ "\xF8\x80\x80\x80\xAF", "Unicode error: invalid utf8 overlong" },
 		{ "\xFC\x80\x80\x80\x80\xAF", "Unicode error: invalid utf8 overlong" },
-		{ "\xED\xA0\x80", "Unicode error: invalid utf8 surrogate" },
-		{ "\xED\xBF\xBF", "Unicode error: invalid utf8 surrogate" },
-		{ "\xF4\x90\x80\x80", "Unicode error: invalid utf8 out of range" },
-		{ "\xF7\xBF\xBF\xBF", "Unicode error: invalid utf8 out of range" },
-		{ "\xFD\xBF\xBF\xBF\xBF\xBF", "Unicode error: invalid utf8 out of range" },
 	};
 	for (const Case &c : cases) {
 		PrintCapture prints;
@@ -204,15 +205,16 @@ TEST(StringUtf8, NullPointerFailsQuietly) {
 	EXPECT_TRUE(prints.lines.empty());
 }
 
-TEST(StringUtf8, RoundTripsEveryScalarValue) {
+TEST(StringUtf8, RoundTripsEveryUnit) {
+	// Every unit the encoder writes, surrogates and 31-bit values included.
 	String all;
 	for (uint32_t c = 1; c <= 0x10FFFF; c += (c < 0x3000 ? 1 : 97)) {
-		if (c >= 0xD800 && c <= 0xDFFF) {
-			continue;
-		}
 		all += (CharType)c;
 	}
-	all += (CharType)0x10FFFF;
+	for (uint64_t c = 0x110000; c <= 0x7FFFFFFF; c += 65521) {
+		all += (CharType)c;
+	}
+	all += (CharType)0x7FFFFFFF;
 	CharString bytes = all.utf8();
 	String back;
 	ASSERT_FALSE(back.parse_utf8(bytes.get_data(), bytes.length()));
