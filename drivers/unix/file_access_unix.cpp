@@ -33,8 +33,8 @@ Error FileAccessUnix::_open(const String &p_path, int p_mode_flags) {
 
 	path_src = p_path;
 	path = fix_path(p_path);
-	if (path.empty()) {
-		return ERR_FILE_BAD_PATH; // empty, or refused by fix_path
+	if (path.empty() && !p_path.empty()) {
+		return ERR_FILE_BAD_PATH; // refused by fix_path
 	}
 
 	// "e": close-on-exec from the start, so no child process inherits the file.
@@ -54,6 +54,13 @@ Error FileAccessUnix::_open(const String &p_path, int p_mode_flags) {
 			break;
 		default:
 			return ERR_INVALID_PARAMETER;
+	}
+
+	if (path.empty()) {
+		// No file has an empty name, as fopen would say; asked here, because
+		// in save-and-swap mode fopen would make ".tmp" in the working directory.
+		last_error = ERR_FILE_NOT_FOUND;
+		return last_error;
 	}
 
 	struct stat st;

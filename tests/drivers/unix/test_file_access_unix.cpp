@@ -56,6 +56,9 @@ TEST(FileAccessUnix, WhatOpensAndWhatIsRefused) {
 		{ dir.path("fifo"), FileAccess::READ, ERR_FILE_CANT_OPEN },
 		{ dir.path("missing"), FileAccess::READ, ERR_FILE_NOT_FOUND },
 		{ dir.path("no/dir/f"), FileAccess::WRITE, ERR_FILE_NOT_FOUND },
+		{ "", FileAccess::READ, ERR_FILE_NOT_FOUND }, // no file has an empty name
+		{ "", FileAccess::WRITE, ERR_FILE_NOT_FOUND },
+		{ "", 0, ERR_INVALID_PARAMETER },
 		{ dir.path("f"), 0, ERR_INVALID_PARAMETER },
 		{ dir.path("f"), 4, ERR_INVALID_PARAMETER },
 		{ dir.path("f"), 5, ERR_INVALID_PARAMETER },
@@ -77,9 +80,18 @@ TEST(FileAccessUnix, WhatOpensAndWhatIsRefused) {
 		EXPECT_EQ(f->get_error(), ERR_FILE_CANT_OPEN);
 	}
 
-	FileAccessRef f(make_file());
-	f->_open(dir.str("missing"), FileAccess::READ);
-	EXPECT_EQ(f->get_error(), ERR_FILE_NOT_FOUND);
+	for (const String &missing : { dir.str("missing"), String() }) {
+		FileAccessRef f(make_file());
+		f->_open(missing, FileAccess::READ);
+		EXPECT_EQ(f->get_error(), ERR_FILE_NOT_FOUND) << missing.utf8().get_data();
+	}
+	{
+		// Saving to an empty name leaves no ".tmp" in the working directory.
+		BackupSave backup;
+		FileAccessRef f(make_file());
+		EXPECT_EQ(f->_open(String(), FileAccess::WRITE), ERR_FILE_NOT_FOUND);
+		EXPECT_NE(access(".tmp", F_OK), 0);
+	}
 }
 
 TEST(FileAccessUnix, EndOfFileOnlyAfterAReadRunsIntoIt) {
