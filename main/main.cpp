@@ -94,6 +94,22 @@ static Variant _get(const char *p_name) {
 
 /* Remote file system */
 
+// The page settings each remote file is made with: the project's as they are
+// then (the project itself comes from the server after the client connects).
+static void _remote_fs_page_settings(int &r_page_size, int &r_read_ahead) {
+	if (!S::globals) {
+		return; // the store is gone at exit: the client's values stand
+	}
+	const Variant page_size = _get("network/remote_fs/page_size");
+	const Variant read_ahead = _get("network/remote_fs/page_read_ahead");
+	if (page_size.get_type() != Variant::NIL) {
+		r_page_size = page_size;
+	}
+	if (read_ahead.get_type() != Variant::NIL) {
+		r_read_ahead = read_ahead;
+	}
+}
+
 // Connects the remote file system client to "host[:port]"; false (reported) on failure.
 static bool _connect_remote_fs(const String &p_address, const String &p_password) {
 	S::file_access_network_client = memnew(FileAccessNetworkClient);
@@ -103,7 +119,7 @@ static bool _connect_remote_fs(const String &p_address, const String &p_password
 		host = p_address.get_slicec(':', 0);
 		port = p_address.get_slicec(':', 1).to_int();
 	}
-	S::file_access_network_client->set_page_settings(_get("network/remote_fs/page_size"), _get("network/remote_fs/page_read_ahead"));
+	S::file_access_network_client->set_page_settings_lookup(_remote_fs_page_settings);
 	if (S::file_access_network_client->connect(host, port, p_password) != OK) {
 		OS::get_singleton()->printerr("Could not connect to remotefs: %s:%i.\n", host.utf8().get_data(), port);
 		return false;

@@ -414,11 +414,19 @@ FileAccessNetwork::FileAccessNetwork() {
 	page_lock = Mutex::create();
 	FileAccessNetworkClient *client = _client();
 	ERR_FAIL_COND(!client);
+	// The settings as they are now (the project, read from the server after
+	// the client connected, may set them); asked before the client's lock
+	// is taken, which no settings call may wait inside.
+	int settings_page_size = client->page_size;
+	int settings_read_ahead = client->page_read_ahead;
+	if (client->page_settings_lookup) {
+		client->page_settings_lookup(settings_page_size, settings_read_ahead);
+	}
 	MutexLock lock(client->io_lock);
 	id = client->next_id++;
 	client->accesses[id] = this;
-	page_size = client->page_size;
-	page_read_ahead = client->page_read_ahead;
+	page_size = MAX(settings_page_size, 1);
+	page_read_ahead = MAX(settings_read_ahead, 1);
 }
 
 FileAccessNetwork::~FileAccessNetwork() {

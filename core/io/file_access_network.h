@@ -46,6 +46,10 @@ class Semaphore;
 class Thread;
 
 class FileAccessNetworkClient {
+public:
+	typedef void (*PageSettingsLookup)(int &r_page_size, int &r_read_ahead);
+
+private:
 	struct BlockRequest {
 		int32_t id = 0;
 		uint64_t offset = 0;
@@ -65,8 +69,9 @@ class FileAccessNetworkClient {
 	Map<int32_t, int> orphan_blocks; // blocks still owed to ids no longer registered; under io_lock
 	RemoteFSConnection *connection = nullptr; // owned
 	int32_t next_id = 0; // only grows; under io_lock
-	int page_size = 65536; // what accessors made from now on use
+	int page_size = 65536; // what accessors made from now on use, unless the lookup says otherwise
 	int page_read_ahead = 4;
+	PageSettingsLookup page_settings_lookup = nullptr;
 	int timeout_msec = 30000; // the longest wait for the server
 
 	static void _thread_func(void *p_client);
@@ -107,8 +112,13 @@ public:
 	// Connects, sends the password and starts the client thread.
 	Error connect(const String &p_host, int p_port, const String &p_password = String());
 	// Page size and read-ahead (pages asked for at once) of the accessors
-	// made from now on; start-up copies them from the project settings.
+	// made from now on.
 	void set_page_settings(int p_page_size, int p_read_ahead);
+	// Asked by every accessor when it is made, for the page settings then in
+	// force (start-up installs a reader of the project settings, which live
+	// above this layer); it changes only what it sets. Called on the thread
+	// that makes the accessor, without the client's locks.
+	void set_page_settings_lookup(PageSettingsLookup p_lookup) { page_settings_lookup = p_lookup; }
 	// The longest wait for the server (connecting, each reply), in milliseconds.
 	void set_timeout(int p_msec) { timeout_msec = p_msec; }
 	bool is_connection_lost() const { return lost; }

@@ -514,6 +514,25 @@ TEST_F(Startup, TheProjectComesFromARemoteFileSystem) {
 	EXPECT_TRUE(home.exists(".local/share/quoven/app_userdata/Remote Game/logs/quoven.log"));
 }
 
+// The project read from the server sets how the files after it are paged.
+TEST_F(Startup, ARemoteProjectSetsHowItsLaterFilesArePaged) {
+	RemoteFSTestServer server;
+	server.files["res://project.quoven"] = std::string(project_header) + "[application]\n\nconfig/name=\"Remote Game\"\nrun/main_scene=\"res://main.tscn\"\n\n[network]\n\nremote_fs/page_size=4096\nremote_fs/page_read_ahead=1\n";
+	server.files["res://main.tscn"] = "[qv_scene format=2]\n\n[node name=\"Main\" type=\"Node\"]\n\neditor_description = \"" + std::string(10000, 'x') + "\"\n";
+	ASSERT_TRUE(server.start());
+	QuovenRun r = run({ "--remote-fs", "127.0.0.1:" + std::to_string(server.port), "--audio-driver", "Dummy", "--quit" });
+	EXPECT_EQ(r.exit_code, 0) << r.err;
+	std::vector<uint32_t> sizes;
+	for (const RemoteFSRequest &q : server.log()) {
+		if (q.code == 1) {
+			sizes.push_back(q.size);
+		}
+	}
+	ASSERT_FALSE(sizes.empty());
+	EXPECT_EQ(sizes.front(), 65536u); // the project itself, with the defaults
+	EXPECT_GE(std::count(sizes.begin(), sizes.end(), 4096u), 3) << r.err; // the scene's three pages, at least
+}
+
 // Only a loaded pack makes a relative scene path a "res://" one: with the
 // project on a remote file system it names the file beside the game.
 TEST_F(Startup, ARelativeScenePathBesideARemoteProjectIsTheLocalFile) {

@@ -141,6 +141,57 @@ TEST(FileAccessNetwork, PageCountsAtTheEdges) {
 	}
 }
 
+// Each file asks for the page settings in force when it is made, so a
+// project read from the server (or a script) sets how later files page.
+struct PageSettings {
+	static int page_size;
+	static int read_ahead;
+	static void lookup(int &r_page_size, int &r_read_ahead) {
+		r_page_size = page_size;
+		r_read_ahead = read_ahead;
+	}
+};
+int PageSettings::page_size = 0;
+int PageSettings::read_ahead = 0;
+
+TEST(FileAccessNetwork, EachFileAsksForThePageSettingsInForce) {
+	Remote r(1000, 4);
+	ASSERT_EQ(r.connected, OK);
+	r.server.files["res://f"] = pattern(3000);
+	r.client.set_page_settings_lookup(PageSettings::lookup);
+	struct Case {
+		int page_size;
+		int read_ahead;
+		std::vector<uint64_t> first_requests; // after reading byte 0
+	};
+	const Case cases[] = {
+		{ 500, 2, { 0, 500 } },
+		{ 1500, 4, { 0, 1500 } },
+		{ 0, 0, { 0 } }, // at least one byte, one page
+	};
+	size_t seen = 0;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.page_size);
+		PageSettings::page_size = c.page_size;
+		PageSettings::read_ahead = c.read_ahead;
+		FileAccessNetwork f;
+		ASSERT_EQ(f._open("res://f", FileAccess::READ), OK);
+		f.get_8();
+		std::vector<uint64_t> offsets = r.server.block_offsets(seen + c.first_requests.size());
+		offsets.erase(offsets.begin(), offsets.begin() + seen);
+		EXPECT_EQ(offsets, c.first_requests);
+		seen += c.first_requests.size();
+		f.close();
+	}
+	std::vector<uint64_t> sizes;
+	for (const Request &q : r.server.log()) {
+		if (q.code == 1) {
+			sizes.push_back(q.size);
+		}
+	}
+	EXPECT_EQ(sizes, (std::vector<uint64_t>{ 500, 500, 1500, 1500, 1 }));
+}
+
 TEST(FileAccessNetwork, HandshakeAndRefusals) {
 	{
 		ErrorCapture capture;
