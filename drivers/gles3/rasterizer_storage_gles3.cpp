@@ -479,6 +479,11 @@ void RasterizerStorageGLES3::texture_srgb_decode_on(Texture *p_texture) {
 }
 
 void RasterizerStorageGLES3::texture_allocate(RID p_texture, int p_width, int p_height, int p_depth_3d, Image::Format p_format, RedoruRezize::TextureType p_type, uint32_t p_flags) {
+	// A streamed texture is replaced every frame: a mipmap chain would be
+	// rebuilt with each upload.
+	if (p_flags & RedoruRezize::TEXTURE_FLAG_USED_FOR_STREAMING) {
+		p_flags &= ~RedoruRezize::TEXTURE_FLAG_MIPMAPS;
+	}
 	Texture *texture = texture_owner.get_or_null(p_texture);
 	ERR_FAIL_COND(!texture);
 	ERR_FAIL_COND(texture->render_target);

@@ -624,6 +624,41 @@ TEST_F(GLDriverTest, MipmapsFlagAddedAfterTheUploadMakesTheChain) {
 	storage->free(texture);
 }
 
+// A texture allocated for streaming drops the mipmaps flag: each frame's
+// upload would otherwise rebuild the whole chain. Drawn a quarter of its
+// size, the 4x4 texture with a red middle shows its middle texels (one
+// level) or their average with the white border (a chain).
+TEST_F(GLDriverTest, StreamingTexturesAreAllocatedWithoutMipmaps) {
+	typedef RedoruRezize R;
+	std::vector<uint8_t> texels;
+	for (int y = 0; y < 4; y++) {
+		for (int x = 0; x < 4; x++) {
+			const bool middle = x >= 1 && x <= 2 && y >= 1 && y <= 2;
+			texels.insert(texels.end(), { 255, uint8_t(middle ? 0 : 255), uint8_t(middle ? 0 : 255), 255 });
+		}
+	}
+	struct Case {
+		uint32_t asked, stored;
+		Pixel drawn;
+	};
+	const Case cases[] = {
+		{ R::TEXTURE_FLAG_MIPMAPS | R::TEXTURE_FLAG_FILTER, R::TEXTURE_FLAG_MIPMAPS | R::TEXTURE_FLAG_FILTER, { 255, 191, 191, 255 } },
+		{ R::TEXTURE_FLAG_MIPMAPS | R::TEXTURE_FLAG_FILTER | R::TEXTURE_FLAG_USED_FOR_STREAMING, R::TEXTURE_FLAG_FILTER | R::TEXTURE_FLAG_USED_FOR_STREAMING, { 255, 0, 0, 255 } },
+		{ R::TEXTURE_FLAGS_DEFAULT | R::TEXTURE_FLAG_USED_FOR_STREAMING, R::TEXTURE_FLAG_REPEAT | R::TEXTURE_FLAG_FILTER | R::TEXTURE_FLAG_USED_FOR_STREAMING, { 255, 0, 0, 255 } },
+	};
+	for (const Case &c : cases) {
+		const RID texture = make_texture(4, 4, texels, c.asked);
+		EXPECT_EQ(storage->texture_get_flags(texture), c.stored) << "asked " << c.asked;
+		const RID rt = begin_target(2, 2, Color(0, 0, 0, 1));
+		Item *item = new_item();
+		add_rect(item, Rect2(0, 0, 1, 1), Color(1, 1, 1, 1), texture);
+		draw_items({ item });
+		EXPECT_TRUE(pixel_near(read_target(rt, 2, 2)[0], c.drawn, 3)) << "asked " << c.asked;
+		storage->free(rt);
+		storage->free(texture);
+	}
+}
+
 // A texture given storage and never an image reads back as nothing, not
 // as the zeros GL keeps for it.
 TEST_F(GLDriverTest, NeverUploadedTextureReadsBackNothing) {
