@@ -112,7 +112,7 @@ void RasterizerCanvasBaseGLES2::canvas_begin() {
 	canvas_program.bind();
 
 	if (rt) {
-		gl.BindFramebuffer(GL_FRAMEBUFFER, rt->fbo);
+		gl.BindFramebuffer(GL_FRAMEBUFFER, storage->frame.draw_fbo);
 		transparent_target = rt->flags[RasterizerStorage::RENDER_TARGET_FLAG_TRANSPARENT];
 		if (rt->flags[RasterizerStorage::RENDER_TARGET_FLAG_DIRECT_TO_SCREEN]) {
 			const int y = int(_gles2_window_size().height - rt->height - rt->y);
@@ -493,9 +493,11 @@ void RasterizerCanvasBaseGLES2::_copy_screen(const Rect2 &p_rect) {
 	CopyShaderGLES2 &copy = storage->programs.copy;
 	copy.set_conditional(CopyShaderGLES2::USE_COPY_SECTION, p_rect != Rect2());
 	copy.set_conditional(CopyShaderGLES2::USE_NO_ALPHA, !transparent_target);
+	// What is drawn on: the external texture once a 3D view drew there.
+	const bool external = rt->external.fbo && storage->frame.draw_fbo == rt->external.fbo;
 	gl.BindFramebuffer(GL_FRAMEBUFFER, rt->copy_screen_effect.fbo);
 	gl.ActiveTexture(GL_TEXTURE0);
-	gl.BindTexture(GL_TEXTURE_2D, rt->color);
+	gl.BindTexture(GL_TEXTURE_2D, external ? rt->external.color : rt->color);
 	copy.bind();
 	copy.set_uniform(CopyShaderGLES2::COPY_SECTION, p_rect.position.x / rt->width, p_rect.position.y / rt->height, p_rect.size.x / rt->width, p_rect.size.y / rt->height);
 
@@ -506,7 +508,7 @@ void RasterizerCanvasBaseGLES2::_copy_screen(const Rect2 &p_rect) {
 
 	copy.set_conditional(CopyShaderGLES2::USE_COPY_SECTION, false);
 	copy.set_conditional(CopyShaderGLES2::USE_NO_ALPHA, false);
-	gl.BindFramebuffer(GL_FRAMEBUFFER, rt->fbo);
+	gl.BindFramebuffer(GL_FRAMEBUFFER, storage->frame.draw_fbo);
 	gl.Enable(GL_BLEND);
 }
 

@@ -102,6 +102,7 @@ void RasterizerGLES2::set_current_render_target(RID p_render_target) {
 		RasterizerStorageGLES2::RenderTarget *rt = storage->render_target_owner.get_or_null(p_render_target);
 		ERR_FAIL_COND(!rt);
 		storage->frame.current_rt = rt;
+		storage->frame.draw_fbo = rt->fbo;
 		storage->frame.clear_requested = false;
 		gl.Viewport(0, 0, rt->width, rt->height);
 		return;

@@ -472,6 +472,9 @@ public:
 
 	struct Frame {
 		RenderTarget *current_rt = nullptr;
+		// Where drawing on current_rt goes: its own framebuffer, or its
+		// external one once a 3D view drew there.
+		GLuint draw_fbo = 0;
 		bool clear_requested = false; // current_rt is owed a clear to clear_color
 		Color clear_color = Color(0, 0, 0, 1);
 		float shader_time[4] = { 0, 0, 0, 0 }; // time, then modulo 3600, 900 and 60

@@ -99,7 +99,7 @@ void RasterizerCanvasGLES3::_copy_texscreen(const Rect2 &p_rect) {
 		y0 = CLAMP(int(Math::floor(top)), 0, rt->height);
 		y1 = CLAMP(int(Math::ceil(top + rect.size.y)), 0, rt->height);
 	}
-	gl.BindFramebuffer(GL_READ_FRAMEBUFFER, rt->fbo);
+	gl.BindFramebuffer(GL_READ_FRAMEBUFFER, storage->frame.draw_fbo);
 	gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, rt->back_fbo);
 	if (x1 > x0 && y1 > y0) {
 		// A blit obeys the scissor: the clip of the item drawn before
@@ -108,7 +108,7 @@ void RasterizerCanvasGLES3::_copy_texscreen(const Rect2 &p_rect) {
 		gl.BlitFramebuffer(x0, y0, x1, y1, x0, y0, x1, y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
 		_apply_scissor();
 	}
-	gl.BindFramebuffer(GL_FRAMEBUFFER, rt->fbo);
+	gl.BindFramebuffer(GL_FRAMEBUFFER, storage->frame.draw_fbo);
 	gl.ActiveTexture(GL_TEXTURE0 + CanvasShaderGLES3::screen_texture_unit(max_texture_units()));
 	gl.BindTexture(GL_TEXTURE_2D, rt->back_color);
 	// A box-filtered chain stands in for the blurred levels.

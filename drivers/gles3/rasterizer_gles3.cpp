@@ -111,6 +111,7 @@ void RasterizerGLES3::set_current_render_target(RID p_render_target) {
 		RasterizerStorageGLES3::RenderTarget *rt = storage->render_target_owner.get_or_null(p_render_target);
 		ERR_FAIL_COND(!rt);
 		storage->frame.current_rt = rt;
+		storage->frame.draw_fbo = rt->fbo;
 		// A clear still owed from an earlier frame waits for the first draw
 		// like a fresh one (which replaces it).
 		storage->frame.clear_pending = rt->clear_owed;
@@ -160,7 +161,9 @@ void RasterizerGLES3::blit_render_target_to_screen(RID p_render_target, const Re
 		_clear_window_rect(p_screen_rect, h, storage->render_target_window_color(rt));
 		return;
 	}
-	gl.BindFramebuffer(GL_READ_FRAMEBUFFER, rt->fbo);
+	// With an external texture, its framebuffer holds the 3D view and what
+	// was drawn over it.
+	gl.BindFramebuffer(GL_READ_FRAMEBUFFER, rt->external.fbo ? rt->external.fbo : rt->fbo);
 	gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
 	gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, RasterizerStorageGLES3::system_fbo);
 	const Rect2 &r = p_screen_rect;

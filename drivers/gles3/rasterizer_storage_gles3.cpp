@@ -388,7 +388,7 @@ void RasterizerStorageGLES3::render_target_serve_frame_clear() {
 		return;
 	}
 	const GLFunctions &gl = GLLoader::gl;
-	gl.BindFramebuffer(GL_FRAMEBUFFER, rt->fbo);
+	gl.BindFramebuffer(GL_FRAMEBUFFER, frame.draw_fbo);
 	if (!frame.clear_pending || !rt->fbo) {
 		return; // a target without pixels has nothing to clear (fbo 0 is the window)
 	}

@@ -93,6 +93,9 @@ public:
 	// The frame the driver is drawing.
 	struct Frame {
 		RenderTarget *current_rt = nullptr;
+		// Where drawing on current_rt goes: its own framebuffer, or its
+		// external one once a 3D view drew there.
+		GLuint draw_fbo = 0;
 		bool clear_pending = false; // a clear of current_rt to clear_color waits for the next draw
 		Color clear_color = Color(0, 0, 0, 1);
 		// The window's clear at the start of a frame waits for the first

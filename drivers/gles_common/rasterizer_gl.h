@@ -106,12 +106,15 @@ public:
 	RasterizerScene *get_scene() override { return scene; }
 
 	// Back to the current target after a 3D view bound its own buffers.
+	// A 3D view of a target with an external texture drew into that
+	// texture's framebuffer: what is drawn over it goes there too.
 	// NULL, not nullptr: the report quotes the condition as the compiler
 	// expands it ("current_rt == __null").
 	void restore_render_target(bool p_3d_was_drawn) override {
 		ERR_FAIL_COND(storage->frame.current_rt == NULL);
 		const typename T_STORAGE::RenderTarget *rt = storage->frame.current_rt;
-		GLLoader::gl.BindFramebuffer(GL_FRAMEBUFFER, rt->fbo);
+		storage->frame.draw_fbo = p_3d_was_drawn && rt->external.fbo ? rt->external.fbo : rt->fbo;
+		GLLoader::gl.BindFramebuffer(GL_FRAMEBUFFER, storage->frame.draw_fbo);
 		GLLoader::gl.Viewport(0, 0, rt->width, rt->height);
 	}
 

@@ -509,6 +509,41 @@ TEST_F(GLES2DriverTest, ExternalColourTextureStandsInUntilUnset) {
 	storage->free(rt);
 }
 
+// A 3D view of a target with an external texture drew into the texture's
+// framebuffer: the 2D drawn over it must begin there too, not in the
+// target's own framebuffer the window never shows.
+TEST_F(GLES2DriverTest, TwoDimensionalDrawingFollowsTheThreeDimensionalViewIntoTheExternalTexture) {
+	const RID rt = make_target(8, 8);
+	GLuint external = 0;
+	const GLFunctions &gl = GLLoader::gl;
+	gl.GenTextures(1, &external);
+	gl.BindTexture(GL_TEXTURE_2D, external);
+	gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+	gl.BindTexture(GL_TEXTURE_2D, 0);
+	storage->render_target_set_external_texture(rt, external);
+	const S::RenderTarget *r = storage->render_target_owner.get_or_null(rt);
+	ASSERT_NE(r->external.fbo, 0u);
+	const struct {
+		bool drawn_3d;
+		GLuint expected;
+	} cases[] = {
+		{ false, r->fbo },
+		{ true, r->external.fbo },
+	};
+	for (const auto &c : cases) {
+		driver->set_current_render_target(rt);
+		driver->restore_render_target(c.drawn_3d);
+		canvas->canvas_begin();
+		GLint bound = 0;
+		gl.GetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+		EXPECT_EQ(GLuint(bound), c.expected) << "3D drawn: " << c.drawn_3d;
+		canvas->canvas_end();
+		driver->set_current_render_target(RID());
+	}
+	storage->free(rt);
+	gl.DeleteTextures(1, &external);
+}
+
 TEST_F(GLES2DriverTest, ShadowBuffersAndOccluders) {
 	const int max_size = storage->caps.max_texture_size;
 	storage->caps.max_texture_size = 256;

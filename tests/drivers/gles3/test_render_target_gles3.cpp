@@ -287,4 +287,62 @@ TEST_F(GLRenderTargetTest, ExternalTextureStandsInForTheOwnTextureAndStaysTheCal
 	EXPECT_EQ(errors->count(), 0u);
 }
 
+// With an external texture, a 3D view draws into the external framebuffer;
+// the 2D drawn after it must land there too, and the window shows that
+// framebuffer: the 3D picture under the 2D overlay.
+TEST_F(GLRenderTargetTest, AfterAThreeDimensionalViewTheExternalFramebufferTakesTheTwoDimensionalOverlayAndReachesTheWindow) {
+	GL_TEST_REQUIRE_CONTEXT();
+	const GLFunctions &gl = GLLoader::gl;
+	const RID rid = make(4, 4);
+	GLuint external = 0;
+	gl.GenTextures(1, &external);
+	gl.BindTexture(GL_TEXTURE_2D, external);
+	gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+	gl.BindTexture(GL_TEXTURE_2D, 0);
+	storage->render_target_set_external_texture(rid, external);
+	const GLuint external_fbo = rt(rid)->external.fbo;
+	ASSERT_NE(external_fbo, 0u);
+
+	struct Case {
+		bool drawn_3d;
+		GLuint (*expected)(const RT *);
+	};
+	const Case cases[] = {
+		{ false, [](const RT *p_rt) { return p_rt->fbo; } },
+		{ true, [](const RT *p_rt) { return p_rt->external.fbo; } },
+	};
+	for (const Case &c : cases) {
+		driver->set_current_render_target(rid);
+		driver->restore_render_target(c.drawn_3d);
+		GLint bound = 0;
+		gl.GetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+		EXPECT_EQ(GLuint(bound), c.expected(rt(rid))) << "3D drawn: " << c.drawn_3d;
+		driver->set_current_render_target(RID());
+	}
+
+	// The 3D view's picture (red), then a green 2D rect over the top half.
+	driver->set_current_render_target(rid);
+	gl.BindFramebuffer(GL_FRAMEBUFFER, external_fbo);
+	gl.ClearColor(1, 0, 0, 1);
+	gl.Clear(GL_COLOR_BUFFER_BIT);
+	driver->restore_render_target(true);
+	RasterizerCanvas::Item *item = new_item();
+	add_rect(item, Rect2(0, 0, 4, 2), Color(0, 1, 0, 1));
+	draw_items({ item });
+	driver->blit_render_target_to_screen(rid, Rect2(0, 0, 4, 4));
+	driver->end_frame(false);
+	gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+	gl.ReadBuffer(GL_BACK);
+	const int h = GLTestContext::window_height();
+	uint8_t top[4], bottom[4];
+	gl.ReadPixels(1, h - 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, top);
+	gl.ReadPixels(1, h - 4, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, bottom);
+	EXPECT_TRUE(pixel_near({ top[0], top[1], top[2], 255 }, { 0, 255, 0, 255 }, 0));
+	EXPECT_TRUE(pixel_near({ bottom[0], bottom[1], bottom[2], 255 }, { 255, 0, 0, 255 }, 0));
+
+	storage->free(rid);
+	gl.DeleteTextures(1, &external);
+	EXPECT_EQ(errors->count(), 0u);
+}
+
 } // namespace QV_TEST_UNIT
