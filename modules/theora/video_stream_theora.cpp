@@ -460,7 +460,7 @@ void VideoStreamPlaybackTheora::play() {
 		time = 0;
 	}
 	// A playback whose file did not open has nothing to play: it stays
-	// stopped, and the player's next tick ends it with "finished".
+	// stopped, and the player never updates it, so no "finished" follows.
 	if (!file) {
 		return;
 	}

@@ -98,16 +98,6 @@ void VideoPlayer::_mix_audio() {
 	}
 }
 
-// Each play() ends in exactly one "finished", whether the playback ran to
-// its end, stopped short on damaged data or never started at all.
-void VideoPlayer::_end_playback() {
-	set_process_internal(false);
-	if (awaiting_end) {
-		awaiting_end = false;
-		emit_signal("finished", nullptr, 0);
-	}
-}
-
 void VideoPlayer::_notification(int p_what) {
 	switch (p_what) {
 		case NOTIFICATION_ENTER_TREE:
@@ -121,11 +111,7 @@ void VideoPlayer::_notification(int p_what) {
 			break;
 		case NOTIFICATION_INTERNAL_PROCESS: {
 			bus_index.store(AudioServer::get_singleton()->thread_find_bus_index(bus));
-			if (stream.is_null() || paused || playback.is_null()) {
-				return;
-			}
-			if (!playback->is_playing()) {
-				_end_playback(); // a playback that could not start ends here
+			if (stream.is_null() || paused || playback.is_null() || !playback->is_playing()) {
 				return;
 			}
 			const double now = OS::get_singleton()->get_ticks_usec() / 1000000.0;
@@ -136,7 +122,7 @@ void VideoPlayer::_notification(int p_what) {
 			}
 			playback->update((float)delta);
 			if (!playback->is_playing()) {
-				_end_playback();
+				emit_signal("finished", nullptr, 0);
 			}
 		} break;
 		case NOTIFICATION_DRAW: {
@@ -217,13 +203,11 @@ void VideoPlayer::play() {
 	}
 	playback->stop();
 	playback->play();
-	awaiting_end = true;
 	set_process_internal(true);
 	last_tick_seconds = 0;
 }
 
 void VideoPlayer::stop() {
-	awaiting_end = false;
 	if (!is_inside_tree() || playback.is_null()) {
 		return;
 	}

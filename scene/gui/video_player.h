@@ -37,7 +37,6 @@ class VideoPlayer : public Control {
 
 	bool paused = false;
 	bool autoplay = false;
-	bool awaiting_end = false; // play() ran and "finished" has not been emitted for it
 	std::atomic<float> volume{ 1.0f };
 	double last_tick_seconds = 0; // 0: the next tick only takes the time
 	bool expand = true;
@@ -47,7 +46,6 @@ class VideoPlayer : public Control {
 	std::atomic<int> bus_index{ 0 }; // refreshed by every tick, read by the mix step
 	StringName bus;
 
-	void _end_playback();
 	void _mix_audio();
 	static int _audio_mix_callback(void *p_udata, const float *p_data, int p_frames);
 	static void _mix_audios(void *p_self);

@@ -36,6 +36,7 @@ class VideoPlayerTestPlayback : public VideoStreamPlayback {
 
 public:
 	bool playing = false, paused = false, loop = true;
+	bool starts = true; // false: play() leaves it stopped, as a file that did not open
 	float position = 0;
 	float length = 1.0f; // stops playing once the position reaches it
 	int channels = 2;
@@ -52,7 +53,7 @@ public:
 		playing = false;
 		position = 0;
 	}
-	void play() override { playing = true; }
+	void play() override { playing = starts; }
 	bool is_playing() const override { return playing; }
 	void set_paused(bool p_paused) override { paused = p_paused; }
 	bool is_paused() const override { return paused; }
@@ -313,6 +314,20 @@ TEST_F(VideoPlayerTest, TicksFollowTheWallClockAndTheEndIsReportedOnce) {
 	tick(0.1);
 	EXPECT_EQ(finished_count(), 1u);
 	EXPECT_EQ(pb->deltas.size(), 4u);
+	EXPECT_TRUE(player->is_processing_internal()); // only stop, pause and a new stream switch it off
+
+	// A playback that never started was never updated, so it has no end to
+	// report: it stays silent however many ticks pass.
+	player->set_stream(stream);
+	stream->last->starts = false;
+	player->play();
+	for (int i = 0; i < 4; i++) {
+		tick(0.1);
+	}
+	EXPECT_FALSE(player->is_playing());
+	EXPECT_TRUE(stream->last->deltas.empty());
+	EXPECT_EQ(finished_count(), 1u);
+	EXPECT_TRUE(player->is_processing_internal());
 
 	// Autoplay starts a stream as the player enters the tree.
 	VideoPlayer *auto_player = memnew(VideoPlayer);
