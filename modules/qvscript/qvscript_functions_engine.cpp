@@ -514,7 +514,7 @@ void QVScriptFunctions::_call_engine(Function p_func, const Variant **p_args, in
 			return;
 		}
 		case TO_JSON:
-			r_ret = JSON::_print_var(*p_args[0], "", 0, false);
+			r_ret = JSON::_print_var(*p_args[0], "", 0, true);
 			return;
 		case HASH:
 			r_ret = int64_t(p_args[0]->hash());
