@@ -249,13 +249,26 @@ static void _inst2dict(const Variant &p_value, Variant &r_ret, Variant::CallErro
 	}
 	QVScriptInstance *ins = static_cast<QVScriptInstance *>(si);
 	Ref<QVScript> base = ins->get_script();
-	if (base.is_null() || base->get_path() == "" || base->get_outer_script()) {
+	if (base.is_null()) {
+		_fail(r_error, 0, Variant::DICTIONARY, r_ret, "Not based on a script");
+		return;
+	}
+	// An inner class is saved as the names that lead to it from the file's
+	// outermost class, outermost first.
+	Vector<StringName> names;
+	const QVScript *outermost = base.ptr();
+	while (outermost->get_outer_script()) {
+		names.push_back(outermost->get_script_class_name());
+		outermost = outermost->get_outer_script();
+	}
+	names.invert();
+	if (!outermost->get_path().is_resource_file()) {
 		_fail(r_error, 0, Variant::DICTIONARY, r_ret, "Not based on a resource file");
 		return;
 	}
 	Dictionary d;
-	d["@subpath"] = NodePath();
-	d["@path"] = base->get_path();
+	d["@subpath"] = NodePath(names, Vector<StringName>(), false);
+	d["@path"] = outermost->get_path();
 	for (const Map<StringName, QVScript::MemberInfo>::Element *E = base->get_member_indices().front(); E; E = E->next()) {
 		if (!d.has(E->key())) {
 			d[String(E->key())] = ins->get_member_ptr()[E->value().index];
@@ -274,29 +287,45 @@ static void _dict2inst(const Variant &p_value, Variant &r_ret, Variant::CallErro
 		_fail(r_error, 0, Variant::OBJECT, r_ret, "Invalid instance dictionary format (missing @path)");
 		return;
 	}
-	Ref<QVScript> script = ResourceLoader::load(d["@path"]);
+	Ref<Script> loaded = ResourceLoader::load(d["@path"], "", false);
+	if (loaded.is_null()) {
+		_fail(r_error, 0, Variant::OBJECT, r_ret, "Invalid instance dictionary format (can't load script at @path)");
+		return;
+	}
+	Ref<QVScript> script = loaded;
 	if (script.is_null()) {
-		_fail(r_error, 0, Variant::OBJECT, r_ret, "Invalid instance dictionary format (can't load script)");
+		_fail(r_error, 0, Variant::OBJECT, r_ret, "Invalid instance dictionary format (invalid script at @path)");
 		return;
 	}
-	Variant::CallError ce;
-	Variant inst = script->_new(nullptr, 0, ce);
-	Object *o = inst;
+	if (d.has("@subpath")) {
+		const NodePath sub = d["@subpath"];
+		for (int i = 0; i < sub.get_name_count(); i++) {
+			const Map<StringName, Ref<QVScript>>::Element *S = script->get_subclasses().find(sub.get_name(i));
+			if (!S) {
+				_fail(r_error, 0, Variant::OBJECT, r_ret, "Invalid instance dictionary (invalid subclasses)");
+				return;
+			}
+			script = S->value();
+		}
+	}
+	r_ret = script->_new(nullptr, 0, r_error);
+	if (r_error.error != Variant::CallError::CALL_OK) {
+		r_ret = Variant();
+		return;
+	}
+	Object *o = r_ret;
 	if (!o) {
-		_fail(r_error, 0, Variant::OBJECT, r_ret, "Cannot instance script");
-		return;
+		return; // _new reported why it made nothing
 	}
-	const Variant *k = nullptr;
-	while ((k = d.next(k))) {
-		const String key = *k;
-		if (key.begins_with("@")) {
-			continue;
-		}
-		if (script->get_member_indices().has(key)) {
-			o->set(key, d[*k]);
+	// The saved values go straight into the members: loading restores a
+	// state, so no setter runs and nothing is converted.
+	QVScriptInstance *ins = static_cast<QVScriptInstance *>(o->get_script_instance());
+	for (const Map<StringName, QVScript::MemberInfo>::Element *E = ins->get_script_ptr()->get_member_indices().front(); E; E = E->next()) {
+		const Variant *value = d.getptr(String(E->key()));
+		if (value && E->value().index < ins->get_member_count()) {
+			ins->get_member_ptr()[E->value().index] = *value;
 		}
 	}
-	r_ret = inst;
 }
 
 void QVScriptFunctions::_call_engine(Function p_func, const Variant **p_args, int p_arg_count, Variant &r_ret, Variant::CallError &r_error) {
