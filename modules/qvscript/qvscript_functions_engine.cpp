@@ -376,18 +376,20 @@ void QVScriptFunctions::_call_engine(Function p_func, const Variant **p_args, in
 			return;
 		}
 		case OBJ_WEAKREF: {
-			if (p_args[0]->get_type() != Variant::OBJECT) {
+			if (p_args[0]->get_type() != Variant::OBJECT && p_args[0]->get_type() != Variant::NIL) {
 				_fail(r_error, 0, Variant::OBJECT, r_ret);
 				return;
 			}
-			Ref<WeakRef> wref = memnew(WeakRef);
-			if (p_args[0]->is_ref()) {
-				Ref<Reference> r = *p_args[0];
-				if (r.is_valid()) {
-					wref->set_ref(r);
+			Ref<WeakRef> wref = memnew(WeakRef); // of null: no target
+			if (p_args[0]->get_type() == Variant::OBJECT) {
+				if (p_args[0]->is_ref()) {
+					Ref<Reference> r = *p_args[0];
+					if (r.is_valid()) {
+						wref->set_ref(r);
+					}
+				} else if (!p_args[0]->is_invalid_object()) {
+					wref->set_obj(*p_args[0]);
 				}
-			} else if (!p_args[0]->is_invalid_object()) {
-				wref->set_obj(*p_args[0]);
 			}
 			r_ret = wref;
 			return;
