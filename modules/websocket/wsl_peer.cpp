@@ -208,15 +208,16 @@ Error WSLPeer::get_packet(const uint8_t **r_buffer, int &r_buffer_size) {
 	return OK;
 }
 
-// Refused with ERR_OUT_OF_MEMORY while wslay holds as much as the owner's
-// outbound sizes allow: a peer that does not read must not grow our queue
-// without bound.
+// Refused with ERR_OUT_OF_MEMORY while wslay already holds as much as the
+// owner's outbound sizes allow: a peer that does not read must not grow our
+// queue without bound. Only what waits counts, so a message of any length
+// still leaves whole on a connection that keeps up.
 Error WSLPeer::put_packet(const uint8_t *p_buffer, int p_buffer_size) {
 	ERR_FAIL_COND_V(!is_connected_to_host(), FAILED);
 	ERR_FAIL_COND_V(p_buffer_size < 0, ERR_INVALID_PARAMETER);
 	wslay_event_context_ptr ctx = _data->event_context;
 	ERR_FAIL_COND_V_MSG(wslay_event_get_queued_msg_count(ctx) >= _out_max_packets ||
-					wslay_event_get_queued_msg_length(ctx) + (size_t)p_buffer_size > _out_max_bytes,
+					wslay_event_get_queued_msg_length(ctx) >= _out_max_bytes,
 			ERR_OUT_OF_MEMORY, "WebSocket outbound queue is full.");
 	struct wslay_event_msg msg;
 	msg.opcode = _write_mode == WRITE_MODE_TEXT ? WSLAY_TEXT_FRAME : WSLAY_BINARY_FRAME;

@@ -484,6 +484,47 @@ TEST(WebSocket, InboundMessagesUpToTheRingsSize) {
 	server->stop();
 }
 
+// The outbound size bounds what may wait unsent, not one message: a message
+// longer than it leaves whole while nothing else waits.
+TEST(WebSocket, AMessageLongerThanTheOutboundSizeLeavesWhole) {
+	Registered reg;
+	WsLog server_log, client_log;
+	Ref<WebSocketServer> server = Ref<WebSocketServer>(WebSocketServer::create());
+	watch_server(server, server_log);
+	server->set_bind_ip(IP_Address("127.0.0.1"));
+	uint16_t port = free_port();
+	ASSERT_EQ(server->listen(port), OK);
+	Ref<WebSocketClient> client = Ref<WebSocketClient>(WebSocketClient::create());
+	watch_client(client, client_log);
+	ASSERT_EQ(client->set_buffers(64, 16, 1, 16), OK); // a 1 KiB outbound size
+	ASSERT_EQ(client->connect_to_url("ws://127.0.0.1:" + itos(port)), OK);
+	auto pump = [&]() {
+		server->poll();
+		client->poll();
+	};
+	ASSERT_TRUE(wait_for([&]() { pump(); return server_log.has("client_connected") && client_log.has("established "); }, WAIT_MS));
+	Ref<WebSocketPeer> ours = client->get_peer(1);
+	Ref<WebSocketPeer> theirs = server->get_peer(server_log.last_id);
+
+	const std::string longer(5000, 'l');
+	ASSERT_EQ(ours->put_packet((const uint8_t *)longer.data(), longer.size()), OK);
+	ASSERT_TRUE(wait_for([&]() { pump(); return theirs->get_available_packet_count() > 0; }, WAIT_MS));
+	EXPECT_TRUE(packet_text(theirs) == longer);
+
+	// A server that stops reading: once the system's buffers are full the
+	// messages wait in the client, and their number stays bounded.
+	ErrorCapture capture;
+	const std::string chunk(60000, 'c');
+	int sent = 0;
+	while (sent < 2000 && ours->put_packet((const uint8_t *)chunk.data(), chunk.size()) == OK) {
+		sent++;
+	}
+	EXPECT_LT(sent, 2000);
+	ASSERT_FALSE(capture.errors.empty());
+	EXPECT_EQ(capture.errors.back().message, "WebSocket outbound queue is full.");
+	server->stop();
+}
+
 TEST(WebSocket, ServerDropsBadAndSilentClients) {
 	Registered reg;
 	WsLog log;
