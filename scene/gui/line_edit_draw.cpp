@@ -35,18 +35,15 @@ float LineEdit::cursor_get_blink_speed() const {
 
 // ---- Notifications --------------------------------------------------------------------------
 
-// A secret field hands its text to no input method or on-screen keyboard,
-// which may keep or predict what was typed.
 void LineEdit::_show_virtual_keyboard() {
 	OS *os = OS::get_singleton();
 	if (!os->has_virtual_keyboard() || !virtual_keyboard_enabled) {
 		return;
 	}
-	const String shown = secret ? String() : text;
-	if (selection.enabled && !secret) {
-		os->show_virtual_keyboard(shown, get_global_rect(), false, max_length, selection.begin, selection.end);
+	if (selection.enabled) {
+		os->show_virtual_keyboard(text, get_global_rect(), false, max_length, selection.begin, selection.end);
 	} else {
-		os->show_virtual_keyboard(shown, get_global_rect(), false, max_length, secret ? 0 : caret_position, -1);
+		os->show_virtual_keyboard(text, get_global_rect(), false, max_length, caret_position, -1);
 	}
 }
 
@@ -63,11 +60,9 @@ void LineEdit::_notification(int p_what) {
 			} else {
 				draw_caret = true;
 			}
-			if (!secret) {
-				const float h = get_combined_minimum_size().height;
-				os->set_ime_active(true);
-				os->set_ime_position(get_global_position() + Point2(caret_position * h, h));
-			}
+			const float h = get_combined_minimum_size().height;
+			os->set_ime_active(true);
+			os->set_ime_position(get_global_position() + Point2(caret_position * h, h));
 			_show_virtual_keyboard();
 		} break;
 		case NOTIFICATION_FOCUS_EXIT:
@@ -93,7 +88,7 @@ void LineEdit::_notification(int p_what) {
 			update();
 			break;
 		case NOTIFICATION_OS_IME_UPDATE:
-			if (has_focus() && !secret) {
+			if (has_focus()) {
 				ime_text = os->get_ime_text();
 				ime_selection = os->get_ime_selection();
 				update();
@@ -259,7 +254,7 @@ void LineEdit::_draw() {
 		}
 		draw_rect(Rect2(x, p.y_ofs, 1, p.caret_height), cursor_color);
 	}
-	if (focused && !secret) {
+	if (focused) {
 		OS::get_singleton()->set_ime_active(true);
 		OS::get_singleton()->set_ime_position(get_global_position() + Point2(placeholder ? 0 : p.x_ofs, p.y_ofs + p.caret_height));
 	}

@@ -41,6 +41,13 @@ public:
 	int refresh_rate = 0; // what get_refresh_rate answers
 	int video_driver = VIDEO_DRIVER_GLES3; // what get_current_video_driver answers
 
+	// The input method and the on-screen keyboard, as controls drive them.
+	bool ime_active = false; // the last set_ime_active
+	String ime_text; // what get_ime_text answers
+	bool virtual_keyboard = false; // what has_virtual_keyboard answers
+	String keyboard_text; // the text of the last show_virtual_keyboard
+	int keyboard_cursor_start = -1, keyboard_cursor_end = -1; // and its range
+
 	uint64_t get_ticks_usec() const override { return fake_time ? fake_ticks : OS_Unix::get_ticks_usec(); }
 	int get_refresh_rate() const override { return refresh_rate; }
 	void delay_usec(uint32_t p_usec) const override {
@@ -97,6 +104,14 @@ public:
 	void set_window_position(const Point2 &p_position) override { window_position = p_position; }
 	MainLoop *get_main_loop() const override { return main_loop; }
 	bool can_draw() const override { return drawable; }
+	void set_ime_active(const bool p_active) override { ime_active = p_active; }
+	String get_ime_text() const override { return ime_text; }
+	bool has_virtual_keyboard() const override { return virtual_keyboard; }
+	void show_virtual_keyboard(const String &p_existing_text, const Rect2 &p_screen_rect, bool p_multiline, int p_max_input_length, int p_cursor_start, int p_cursor_end) override {
+		keyboard_text = p_existing_text;
+		keyboard_cursor_start = p_cursor_start;
+		keyboard_cursor_end = p_cursor_end;
+	}
 
 	String get_data_path() const override {
 		String xdg = get_environment("XDG_DATA_HOME");

@@ -6,6 +6,7 @@
 #include "scene/gui/menu_button.h"
 #include "scene/main/timer.h"
 #include "tests/scene/gui/line_edit_fixture.h"
+#include "tests/support/test_os.h"
 
 namespace QV_TEST_UNIT {
 
@@ -111,6 +112,41 @@ TEST_F(LineEditDrawTest, ThePlaceholderIsFadedAndNeverSecret) {
 	draw();
 	ASSERT_EQ(font->drawn.size(), 1u);
 	EXPECT_EQ(font->drawn[0].c, CharType('*'));
+}
+
+// A secret field takes composed text and the on-screen keyboard as any
+// field does; only the drawing hides its characters.
+TEST_F(LineEditDrawTest, InputMethodAndOnScreenKeyboardServeSecretFieldsToo) {
+	TestOS *os = static_cast<TestOS *>(OS::get_singleton());
+	struct Restore {
+		TestOS *os;
+		~Restore() {
+			os->virtual_keyboard = false;
+			os->ime_text = String();
+		}
+	} restore{ os };
+	os->virtual_keyboard = true;
+	for (bool secret : { false, true }) {
+		SCOPED_TRACE(secret ? "secret" : "plain");
+		field->release_focus();
+		field->set_secret(secret);
+		field->set_text("abc");
+		field->set_cursor_position(2);
+		os->ime_active = false;
+		os->ime_text = String();
+		field->grab_focus();
+		EXPECT_TRUE(os->ime_active);
+		EXPECT_EQ(os->keyboard_text, "abc");
+		EXPECT_EQ(os->keyboard_cursor_start, 2);
+		EXPECT_EQ(os->keyboard_cursor_end, -1);
+		os->ime_text = "xy";
+		field->notification(Node::NOTIFICATION_OS_IME_UPDATE);
+		draw();
+		// The composition goes in at the caret: a, b, x, y, c.
+		ASSERT_EQ(font->drawn.size(), 5u);
+		EXPECT_EQ(font->drawn[2].c, secret ? CharType('*') : CharType('x'));
+		EXPECT_EQ(font->drawn[4].c, secret ? CharType('*') : CharType('c'));
+	}
 }
 
 TEST_F(LineEditDrawTest, TheCaretIsHiddenWithoutFocus) {
