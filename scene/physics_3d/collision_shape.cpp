@@ -1,9 +1,7 @@
 #include "scene/physics_3d/collision_shape.h"
 
 #include "core/object/class_db.h"
-#include "core/os/os.h"
 #include "scene/3d/mesh_instance.h"
-#include "scene/main/scene_tree.h"
 #include "scene/physics_3d/rigid_body.h"
 #include "scene/resources/polygon_shapes_3d.h"
 
@@ -123,13 +121,8 @@ void CollisionShape::_update_debug_shape() {
 	if (shape.is_null()) {
 		return;
 	}
-	const Ref<ArrayMesh> mesh = shape->get_debug_collision_mesh();
-	SceneTree *tree = Object::cast_to<SceneTree>(OS::get_singleton()->get_main_loop());
-	if (tree && mesh->get_surface_count() > 0 && mesh->surface_get_material(0).is_null()) {
-		mesh->surface_set_material(0, Ref<Material>(Object::cast_to<Material>(tree->get_debug_collision_material().ptr())));
-	}
 	MeshInstance *mi = memnew(MeshInstance);
-	mi->set_mesh(mesh);
+	mi->set_mesh(shape->get_debug_collision_mesh());
 	add_child(mi);
 	debug_shape = mi->get_instance_id();
 }

@@ -2,6 +2,8 @@
 
 #include "core/object/class_db.h"
 
+Ref<Material> (*Shape::debug_collision_material_func)() = nullptr;
+
 Shape::Shape(const RID &p_rid) :
 		shape(p_rid) {}
 
@@ -36,6 +38,10 @@ Ref<ArrayMesh> Shape::get_debug_collision_mesh() {
 		arrays.resize(Mesh::ARRAY_MAX);
 		arrays[Mesh::ARRAY_VERTEX] = points;
 		debug_mesh_cache->add_surface_from_arrays(Mesh::PRIMITIVE_LINES, arrays, Array(), Mesh::ARRAY_COMPRESS_DEFAULT);
+		const Ref<Material> material = debug_collision_material_func ? debug_collision_material_func() : Ref<Material>();
+		if (material.is_valid()) {
+			debug_mesh_cache->surface_set_material(0, material);
+		}
 	}
 	return debug_mesh_cache;
 }

@@ -37,7 +37,11 @@ public:
 	virtual Vector<Vector3> get_debug_mesh_lines() = 0;
 	// The outline as a line mesh of one surface (none for an empty outline),
 	// built on the first request after a change and kept until the next.
+	// While a scene tree runs, the surface has the tree's debug material.
 	Ref<ArrayMesh> get_debug_collision_mesh();
+	// The running scene tree's debug collision material (empty without one):
+	// the tree sits above the resources and answers through this.
+	static Ref<Material> (*debug_collision_material_func)();
 
 	void set_margin(real_t p_margin);
 	real_t get_margin() const { return margin; }

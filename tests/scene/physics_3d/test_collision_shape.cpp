@@ -12,6 +12,7 @@
 #include "scene/resources/primitive_meshes.h"
 #include "tests/scene/physics_3d/physics_3d_fixture.h"
 #include "tests/scene/physics_3d/warning_script.h"
+#include "tests/support/test_os.h"
 
 namespace QV_TEST_UNIT {
 
@@ -156,6 +157,23 @@ TEST_F(CollisionShapeTest, DebugShapeChild) {
 	EXPECT_EQ(a->get_child_count(), 1);
 	frame();
 	EXPECT_EQ(a->get_child_count(), 0);
+}
+
+// The outline a shape builds while a scene tree runs carries the tree's
+// debug material, whoever asks for it; under another main loop it has none.
+TEST_F(CollisionShapeTest, TheOutlineCarriesTheTreesDebugMaterial) {
+	TestOS *os = static_cast<TestOS *>(OS::get_singleton());
+	struct Restore {
+		TestOS *os;
+		MainLoop *before;
+		~Restore() { os->main_loop = before; }
+	} restore{ os, os->main_loop };
+	os->main_loop = nullptr;
+	EXPECT_TRUE(box_shape()->get_debug_collision_mesh()->surface_get_material(0).is_null());
+	os->main_loop = tree;
+	const Ref<ArrayMesh> mesh = box_shape()->get_debug_collision_mesh();
+	ASSERT_TRUE(mesh->surface_get_material(0).is_valid());
+	EXPECT_EQ(Ref<Resource>(mesh->surface_get_material(0)), tree->get_debug_collision_material());
 }
 
 TEST_F(CollisionShapeTest, ConfigurationAdviceSeparators) {
