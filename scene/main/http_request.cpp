@@ -331,7 +331,13 @@ bool HTTPRequest::_body_step() {
 		}
 	}
 	client->poll();
-	PoolByteArray chunk = client->read_response_body_chunk();
+	// The poll may have found the connection closed: a body without a length
+	// is then complete, and reading it again would only report the client's
+	// status guard on a good transfer.
+	PoolByteArray chunk;
+	if (client->get_status() == HTTPClient::STATUS_BODY) {
+		chunk = client->read_response_body_chunk();
+	}
 	if (chunk.size() > INT32_MAX - downloaded_bytes) {
 		_report(RESULT_BODY_SIZE_LIMIT_EXCEEDED, true);
 		return true;

@@ -59,6 +59,10 @@ def handle(c):
     elif path.startswith(b"/declare/"):
         out = resp(b"200 OK", b"", b"Content-Length: " + path[9:] + b"\r\n", False) + b"d" * 100
     elif path.startswith(b"/status/"): out = resp(path[8:], b"abc")
+    elif path == b"/pause":
+        # A body that ends with the close, which comes a while after it.
+        c.sendall(resp(b"200 OK", b"", b"", False) + b"p" * 20)
+        time.sleep(0.5); c.close(); return
     elif path == b"/stall":
         print("stalling", flush=True)
         time.sleep(3600); c.close(); return
@@ -174,6 +178,7 @@ TEST_F(HTTPRequestTest, ResponsesLimitsAndRedirectsWithAndWithoutThreads) {
 		{ "/chunked", -1, HTTPRequest::RESULT_SUCCESS, 200, std::string(120, 'c') },
 		{ "/chunked", 50, HTTPRequest::RESULT_BODY_SIZE_LIMIT_EXCEEDED, 200, "" },
 		{ "/close", -1, HTTPRequest::RESULT_SUCCESS, 200, std::string(3000, 'z') },
+		{ "/pause", -1, HTTPRequest::RESULT_SUCCESS, 200, std::string(20, 'p') },
 		{ "/see", -1, HTTPRequest::RESULT_SUCCESS, 303, "see" },
 		{ "/noloc", -1, HTTPRequest::RESULT_SUCCESS, 301, "" },
 		// Declared lengths beyond 32 bits are refused, not cut to 100 or to
@@ -193,11 +198,15 @@ TEST_F(HTTPRequestTest, ResponsesLimitsAndRedirectsWithAndWithoutThreads) {
 			SCOPED_TRACE(std::string(c.path) + (threads ? " threaded" : "") + " limit " + std::to_string(c.limit));
 			log.count = 0;
 			req->set_body_size_limit(c.limit);
+			ErrorCapture capture;
 			ASSERT_EQ(req->request(url(c.path)), OK);
 			ASSERT_TRUE(run());
 			frame(); // a second signal would show here
 			EXPECT_EQ(log.count, 1);
 			EXPECT_EQ(log.result, c.result);
+			if (c.result == HTTPRequest::RESULT_SUCCESS) {
+				EXPECT_EQ(capture.count(), 0u) << capture.last(); // a good transfer reports nothing
+			}
 			EXPECT_EQ(log.code, c.code);
 			EXPECT_EQ(log.body, c.body);
 			EXPECT_EQ(req->get_http_client_status(), HTTPClient::STATUS_DISCONNECTED);
