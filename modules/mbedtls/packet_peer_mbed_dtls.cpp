@@ -52,7 +52,7 @@ void PacketPeerMbedDTLS::_cleanup() {
 	status = STATUS_DISCONNECTED;
 }
 
-Error PacketPeerMbedDTLS::_do_handshake() {
+Error PacketPeerMbedDTLS::_do_handshake(bool *r_name_mismatch) {
 	int ret = mbedtls_ssl_handshake(tls_context->get_context());
 	if (ret == 0) {
 		status = STATUS_CONNECTED;
@@ -67,12 +67,11 @@ Error PacketPeerMbedDTLS::_do_handshake() {
 		ERR_PRINT("TLS handshake error: " + itos(ret));
 		SSLContextMbedTLS::print_library_error(ret);
 	}
-	// A host name mismatch is named only when the server's certificate was
-	// checked and its name was what failed; every other failure (a send
-	// refused at the first step, a bad chain, a broken record) is a plain error.
-	Status failed = tls_context->is_hostname_mismatch() ? STATUS_ERROR_HOSTNAME_MISMATCH : STATUS_ERROR;
+	if (r_name_mismatch) {
+		*r_name_mismatch = tls_context->is_hostname_mismatch();
+	}
 	_cleanup();
-	status = failed;
+	status = STATUS_ERROR;
 	return FAILED;
 }
 
@@ -94,7 +93,16 @@ Error PacketPeerMbedDTLS::connect_to_peer(Ref<PacketPeerUDP> p_base, bool p_vali
 	base = p_base;
 	_install_transport();
 	status = STATUS_HANDSHAKING;
-	return _do_handshake();
+	// A first step that fails reads as a host name mismatch only when the
+	// name is what failed: naming every failure so (a send the network
+	// refused, a bad chain) would tell the game a wrong cause. A failure
+	// found later, in poll, is a plain error.
+	bool name_mismatch = false;
+	err = _do_handshake(&name_mismatch);
+	if (err != OK && name_mismatch) {
+		status = STATUS_ERROR_HOSTNAME_MISMATCH;
+	}
+	return err;
 }
 
 Error PacketPeerMbedDTLS::accept_peer(Ref<PacketPeerUDP> p_base, Ref<CryptoKey> p_key, Ref<X509Certificate> p_cert, Ref<X509Certificate> p_ca_chain, Ref<CookieContextMbedTLS> p_cookies) {

@@ -24,7 +24,9 @@ class PacketPeerMbedDTLS : public PacketPeerDTLS {
 
 	static int bio_send(void *p_ctx, const unsigned char *p_buf, size_t p_len);
 	static int bio_recv(void *p_ctx, unsigned char *p_buf, size_t p_len);
-	Error _do_handshake();
+	// A failure ends in STATUS_ERROR; r_name_mismatch (when given) tells
+	// whether the server's certificate named another host.
+	Error _do_handshake(bool *r_name_mismatch = nullptr);
 	void _cleanup();
 	void _install_transport();
 

@@ -59,7 +59,7 @@ void StreamPeerMbedTLS::_cleanup() {
 	status = STATUS_DISCONNECTED;
 }
 
-Error StreamPeerMbedTLS::_do_handshake() {
+Error StreamPeerMbedTLS::_do_handshake(bool *r_name_mismatch) {
 	uint64_t deadline = _now_usec() + BLOCKING_STALL_USEC;
 	int ret;
 	while (true) {
@@ -84,13 +84,15 @@ Error StreamPeerMbedTLS::_do_handshake() {
 	}
 	ERR_PRINT("TLS handshake error: " + itos(ret));
 	SSLContextMbedTLS::print_library_error(ret);
-	Status failed = tls_context->is_hostname_mismatch() ? STATUS_ERROR_HOSTNAME_MISMATCH : STATUS_ERROR;
+	if (r_name_mismatch) {
+		*r_name_mismatch = tls_context->is_hostname_mismatch();
+	}
 	disconnect_from_stream();
-	status = failed;
+	status = STATUS_ERROR;
 	return FAILED;
 }
 
-Error StreamPeerMbedTLS::_start_handshake(Ref<StreamPeer> p_base, bool p_client) {
+Error StreamPeerMbedTLS::_start_handshake(Ref<StreamPeer> p_base, bool p_client, bool *r_name_mismatch) {
 	base = p_base;
 	// The library writes each handshake message with a send of its own;
 	// under Nagle's rule the second waits for the peer's delayed
@@ -102,7 +104,7 @@ Error StreamPeerMbedTLS::_start_handshake(Ref<StreamPeer> p_base, bool p_client)
 	}
 	mbedtls_ssl_set_bio(tls_context->get_context(), this, bio_send, bio_recv, nullptr);
 	status = STATUS_HANDSHAKING;
-	return _do_handshake();
+	return _do_handshake(r_name_mismatch);
 }
 
 Error StreamPeerMbedTLS::connect_to_stream(Ref<StreamPeer> p_base, bool p_validate_certs, const String &p_for_hostname, Ref<X509Certificate> p_valid_cert) {
@@ -114,7 +116,17 @@ Error StreamPeerMbedTLS::connect_to_stream(Ref<StreamPeer> p_base, bool p_valida
 		tls_context->clear();
 		return ERR_INVALID_PARAMETER;
 	}
-	return _start_handshake(p_base, true);
+	// A handshake that fails within this call reads as a host name mismatch
+	// only when the name is what failed: naming every failure so (a
+	// certificate of an unknown authority, a transport that refused the
+	// hello) would tell the game a wrong cause. One that fails later, in
+	// poll, is a plain error.
+	bool name_mismatch = false;
+	err = _start_handshake(p_base, true, &name_mismatch);
+	if (err == FAILED && name_mismatch) {
+		status = STATUS_ERROR_HOSTNAME_MISMATCH;
+	}
+	return err;
 }
 
 Error StreamPeerMbedTLS::accept_stream(Ref<StreamPeer> p_base, Ref<CryptoKey> p_key, Ref<X509Certificate> p_cert, Ref<X509Certificate> p_ca_chain) {

@@ -8,8 +8,9 @@
 // TCP transport's poll between partial operations and give up after a
 // while without progress.
 // A server's status stays STATUS_HANDSHAKING until its handshake is done,
-// and a client failure reads STATUS_ERROR_HOSTNAME_MISMATCH only when the
-// host name really did not match.
+// and a client failure within connect_to_stream reads
+// STATUS_ERROR_HOSTNAME_MISMATCH only when the host name really did not
+// match; one found by poll is STATUS_ERROR.
 
 #include "core/io/stream_peer_ssl.h"
 #include "modules/mbedtls/ssl_context_mbedtls.h"
@@ -21,8 +22,10 @@ class StreamPeerMbedTLS : public StreamPeerSSL {
 
 	static int bio_send(void *p_ctx, const unsigned char *p_buf, size_t p_len);
 	static int bio_recv(void *p_ctx, unsigned char *p_buf, size_t p_len);
-	Error _do_handshake();
-	Error _start_handshake(Ref<StreamPeer> p_base, bool p_client);
+	// A failure ends in STATUS_ERROR; r_name_mismatch (when given) tells
+	// whether the server's certificate named another host.
+	Error _do_handshake(bool *r_name_mismatch = nullptr);
+	Error _start_handshake(Ref<StreamPeer> p_base, bool p_client, bool *r_name_mismatch = nullptr);
 	void _cleanup();
 	void _wait_transport(bool p_write);
 	// Turns a partial read's or write's library answer into the result.

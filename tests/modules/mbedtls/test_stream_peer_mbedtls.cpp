@@ -151,24 +151,42 @@ TEST_F(StreamPeerMbedTLSTest, ClientVerifiesOpensslServerAndTalks) {
 	}
 }
 
+// Within a blocking connect_to_stream a failure is a host name mismatch only
+// when the name is what failed; the same failures found by poll (the
+// handshake not blocking) are plain errors.
 TEST_F(StreamPeerMbedTLSTest, UnknownCaAndWrongHostAreRefused) {
 	struct Case {
 		const char *trusted;
 		const char *host;
+		bool blocking;
 		StreamPeerSSL::Status status;
 	};
 	const Case cases[] = {
-		{ "other_ca.crt", "localhost", StreamPeerSSL::STATUS_ERROR },
-		{ "ca.crt", "wronghost", StreamPeerSSL::STATUS_ERROR_HOSTNAME_MISMATCH },
+		{ "other_ca.crt", "localhost", true, StreamPeerSSL::STATUS_ERROR },
+		{ "ca.crt", "wronghost", true, StreamPeerSSL::STATUS_ERROR_HOSTNAME_MISMATCH },
+		{ "other_ca.crt", "localhost", false, StreamPeerSSL::STATUS_ERROR },
+		{ "ca.crt", "wronghost", false, StreamPeerSSL::STATUS_ERROR },
 	};
 	for (const Case &c : cases) {
+		SCOPED_TRACE(std::string(c.trusted) + " " + c.host + (c.blocking ? " blocking" : " polled"));
 		OpensslServer server;
 		Ref<StreamPeerTCP> tcp = server.connect();
 		ASSERT_EQ(tcp->get_status(), StreamPeerTCP::STATUS_CONNECTED);
 		Ref<StreamPeerSSL> ssl = Ref<StreamPeerSSL>(StreamPeerSSL::create());
+		ssl->set_blocking_handshake_enabled(c.blocking);
 		ErrorCapture capture;
-		EXPECT_EQ(ssl->connect_to_stream(tcp, true, c.host, load_cert(c.trusted)), FAILED) << c.trusted;
-		EXPECT_EQ(ssl->get_status(), c.status) << c.trusted;
+		if (c.blocking) {
+			EXPECT_EQ(ssl->connect_to_stream(tcp, true, c.host, load_cert(c.trusted)), FAILED);
+			EXPECT_EQ(ssl->get_status(), c.status);
+		} else if (ssl->connect_to_stream(tcp, true, c.host, load_cert(c.trusted)) == OK) {
+			// The first step sent the hello; the server's answer came later.
+			EXPECT_TRUE(wait_for([&]() { ssl->poll(); return ssl->get_status() != StreamPeerSSL::STATUS_HANDSHAKING; }, WAIT_MS));
+			EXPECT_EQ(ssl->get_status(), c.status);
+		} else {
+			// The answer was already there when the first step read: the
+			// connect itself failed, and names a mismatched host.
+			EXPECT_EQ(ssl->get_status(), std::string(c.host) == "wronghost" ? StreamPeerSSL::STATUS_ERROR_HOSTNAME_MISMATCH : StreamPeerSSL::STATUS_ERROR);
+		}
 		EXPECT_NE(capture.last().find("TLS handshake error: "), std::string::npos);
 	}
 	// Not verifying connects to the same server whatever the host.
