@@ -4,6 +4,7 @@
 // an unknown CA and of a wrong host name, an orderly close, and HTTPS
 // through the HTTP client.
 
+#include "core/io/crypto.h"
 #include "core/io/http_client.h"
 #include "core/io/stream_peer_ssl.h"
 #include "core/io/stream_peer_tcp.h"
@@ -195,6 +196,38 @@ TEST_F(StreamPeerMbedTLSTest, UnknownCaAndWrongHostAreRefused) {
 	Ref<StreamPeerSSL> ssl = Ref<StreamPeerSSL>(StreamPeerSSL::create());
 	EXPECT_EQ(ssl->connect_to_stream(tcp, false, "wronghost", load_cert("other_ca.crt")), OK);
 	EXPECT_EQ(ssl->get_status(), StreamPeerSSL::STATUS_CONNECTED);
+}
+
+// A script that gives connect_to_stream only the transport has the server's
+// certificate checked against the default chain: here a chain of another
+// authority, so the connection is refused; saying not to verify connects.
+TEST_F(StreamPeerMbedTLSTest, AScriptThatGivesOnlyTheTransportVerifiesTheServer) {
+	Crypto::load_default_certificates(TlsFixtures::get().str("other_ca.crt"));
+	struct Case {
+		Array extra; // the arguments after the transport
+		Error result;
+	};
+	Array no_check;
+	no_check.push_back(false);
+	const Case cases[] = {
+		{ Array(), FAILED },
+		{ no_check, OK },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.extra.size());
+		OpensslServer server;
+		Ref<StreamPeerTCP> tcp = server.connect();
+		ASSERT_EQ(tcp->get_status(), StreamPeerTCP::STATUS_CONNECTED);
+		Ref<StreamPeerSSL> ssl = Ref<StreamPeerSSL>(StreamPeerSSL::create());
+		Array args;
+		args.push_back(tcp);
+		for (int i = 0; i < c.extra.size(); i++) {
+			args.push_back(c.extra[i]);
+		}
+		ErrorCapture capture;
+		EXPECT_EQ(int(ssl->callv("connect_to_stream", args)), int(c.result));
+		EXPECT_EQ(ssl->get_status() == StreamPeerSSL::STATUS_CONNECTED, c.result == OK) << ssl->get_status();
+	}
 }
 
 // A transport that fails at the first send leaves the library no session to
