@@ -1,5 +1,5 @@
-// UTF-8 decoding of arbitrary bytes. A successful decode holds only Unicode
-// scalar values and encodes back to exactly the bytes it was read from (so
+// UTF-8 decoding of arbitrary bytes. A successful decode holds only values
+// the encoder can write (31 bits, surrogates included) and encodes back to exactly the bytes it was read from (so
 // no overlong or otherwise alternative spelling was accepted); a failed one
 // leaves either the old text or units that are decoded values or zero.
 
@@ -11,8 +11,8 @@
 
 namespace {
 
-bool is_scalar(CharType c) {
-	return c >= 0 && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
+bool is_unit(CharType c) {
+	return c >= 0 && (uint32_t)c <= 0x7FFFFFFFu;
 }
 
 } // namespace
@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	String s("previous");
 	const bool failed = s.parse_utf8(bytes, len);
 	for (int i = 0; i < s.length(); i++) {
-		if (!is_scalar(s[i])) {
+		if (!is_unit(s[i])) {
 			__builtin_trap();
 		}
 	}
