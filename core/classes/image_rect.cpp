@@ -55,10 +55,14 @@ void Image::_blit_rect(const Image *p_src, const Rect2 &p_src_rect, const Point2
 	PoolVector<uint8_t>::Read rp = p_src->data.read();
 	const uint8_t *src_data = p_src == this ? wp.ptr() : rp.ptr();
 	const int ps = get_format_pixel_size(format);
+	// Pixel by pixel, rows down and columns right: onto itself, a copy that
+	// moves right reads what it just wrote, as one that moves down does.
 	for (int i = 0; i < dst.size.y; i++) {
 		const uint8_t *s = &src_data[(int64_t(src.y + i) * p_src->width + src.x) * ps];
 		uint8_t *d = &wp[(int64_t(dst.position.y + i) * width + dst.position.x) * ps];
-		memmove(d, s, size_t(dst.size.x) * ps);
+		for (int j = 0; j < dst.size.x; j++) {
+			memmove(d + int64_t(j) * ps, s + int64_t(j) * ps, ps);
+		}
 	}
 }
 

@@ -524,6 +524,24 @@ TEST(ImageRect, PlacementRuleAndBlends) {
 		EXPECT_EQ(bytes_of(dst), c.out) << c.rect.position.x << " " << c.dest.x;
 	}
 
+	// Onto itself: pixels are copied one by one, rows down and columns
+	// right, so a copy that moves right or down reads what it just wrote.
+	struct SelfCase {
+		int w, h;
+		Rect2 rect;
+		Vector2 dest;
+		std::vector<uint8_t> out;
+	} self_cases[] = {
+		{ 4, 1, Rect2(0, 0, 3, 1), Vector2(1, 0), { 10, 10, 10, 10 } },
+		{ 1, 4, Rect2(0, 0, 1, 3), Vector2(0, 1), { 10, 10, 10, 10 } },
+		{ 4, 1, Rect2(1, 0, 3, 1), Vector2(0, 0), { 20, 30, 40, 40 } },
+	};
+	for (const SelfCase &c : self_cases) {
+		Ref<Image> im = make(c.w, c.h, Image::FORMAT_L8, { 10, 20, 30, 40 });
+		im->blit_rect(im, c.rect, c.dest);
+		EXPECT_EQ(bytes_of(im), c.out) << c.w << "x" << c.h << " to " << c.dest.x << "," << c.dest.y;
+	}
+
 	Ref<Image> blue = make(1, 1, Image::FORMAT_RGBAF, std::vector<uint8_t>(16, 0));
 	blue->fill(Color(0, 0, 1, 1));
 	Ref<Image> red = blank(1, 1, Image::FORMAT_RGBAF);
