@@ -47,8 +47,10 @@ String ResourceInteractiveLoaderText::_ext_path(const String &p_path, const Stri
 	const int scheme = path.find("://");
 	const String rest = scheme == -1 ? path : path.substr(scheme + 3, path.length());
 	const bool climbs = rest == ".." || rest.begins_with("../");
+	// The game's own files may name any path, absolute file paths included;
+	// one from outside the game only "res://" and "user://" ones.
 	const bool rooted = path.begins_with("res://") || path.begins_with("user://");
-	bool allowed = rooted && !climbs;
+	bool allowed = (trusted || rooted) && !climbs;
 	if (allowed && !trusted) {
 		// A file from outside the game names only resources the loaders know.
 		List<String> extensions;

@@ -13,6 +13,8 @@
 #include "scene/resources/physics_material.h"
 #include "scene/resources/style_box.h"
 #include "scene/resources/texture_atlas.h"
+#include "scene/resources/gradient.h"
+#include "scene/resources/texture_gradient.h"
 #include "scene/resources/texture_stream.h"
 #include "tests/scene/resources/text_fixture.h"
 #include "tests/support/bare_script.h"
@@ -137,7 +139,7 @@ TEST_F(TextFormat, RefusalsNameTheFileAndLine) {
 		{ "num.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[resource]\nfriction = SubResource( x )\n", "res://num.tres:4 - Parse Error: Expected number (sub-resource index)", ERR_PARSE_ERROR },
 		{ "paren.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[sub_resource type=\"PhysicsMaterial\" id=1]\n\n[resource]\nfriction = SubResource( 1 \n", "res://paren.tres:7 - Parse Error: Expected ')'", ERR_PARSE_ERROR },
 		{ "climb.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[ext_resource path=\"res://../../etc/passwd\" type=\"Resource\" id=1]\n", "res://climb.tres:3 - Parse Error: [ext_resource] referenced nonexistent resource at: res://etc/passwd", ERR_FILE_CORRUPT },
-		{ "abs.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[ext_resource path=\"/etc/passwd\" type=\"Resource\" id=1]\n", "res://abs.tres:3 - Parse Error: External resource path not allowed: /etc/passwd", ERR_FILE_CORRUPT },
+		{ "abs.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[ext_resource path=\"/etc/passwd\" type=\"Resource\" id=1]\n", "res://abs.tres:3 - Parse Error: [ext_resource] referenced nonexistent resource at: /etc/passwd", ERR_FILE_CORRUPT },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.file);
@@ -147,6 +149,46 @@ TEST_F(TextFormat, RefusalsNameTheFileAndLine) {
 		EXPECT_TRUE(ResourceLoader::load(String("res://") + c.file, "", false, &err).is_null());
 		EXPECT_EQ(err, c.error);
 		EXPECT_TRUE(reported(errors, c.report)) << errors.last();
+	}
+}
+
+// The game's own files may name an external resource by its absolute file
+// path, inside the project or not; a file from outside the game may not.
+TEST_F(TextFormat, ExternalReferencesByAbsoluteFilePath) {
+	TempDir outside;
+	const std::string gradient = "[qv_resource type=\"Gradient\" format=2]\n\n[resource]\n";
+	dir.write("inner.tres", gradient);
+	outside.write("outer.tres", gradient);
+	const struct {
+		bool from_game;
+		std::string target;
+		bool loads;
+	} cases[] = {
+		{ true, dir.path("inner.tres"), true },
+		{ true, outside.path("outer.tres"), true },
+		{ false, dir.path("inner.tres"), false },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE((c.from_game ? "game file naming " : "outside file naming ") + c.target);
+		const std::string text = "[qv_resource type=\"GradientTexture\" load_steps=2 format=2]\n\n[ext_resource path=\"" + c.target + "\" type=\"Gradient\" id=1]\n\n[resource]\ngradient = ExtResource( 1 )\n";
+		String path;
+		if (c.from_game) {
+			dir.write("abs.tres", text);
+			path = "res://abs.tres";
+		} else {
+			outside.write("abs.tres", text);
+			path = outside.str("abs.tres");
+		}
+		errors.clear();
+		Ref<GradientTexture> tex = ResourceLoader::load(path, "", true);
+		ASSERT_EQ(tex.is_valid(), c.loads) << errors.last();
+		if (c.loads) {
+			EXPECT_TRUE(tex->get_gradient().is_valid());
+			EXPECT_EQ(errors.count(), 0u) << errors.last();
+		} else {
+			const String report = path + ":3 - Parse Error: External resource path not allowed: " + String(c.target.c_str());
+			EXPECT_TRUE(reported(errors, report.utf8().get_data())) << errors.last();
+		}
 	}
 }
 
