@@ -483,15 +483,6 @@ Error ResourceInteractiveLoaderText::_poll_node_section() {
 
 /* The node section */
 
-namespace {
-
-// A path from the text, refused when it is deeper than a scene can be.
-bool _bounded_path(const NodePath &p_path) {
-	return p_path.get_name_count() <= ResourceInteractiveLoaderText::MAX_PATH_NAMES;
-}
-
-} // namespace
-
 Ref<PackedScene> ResourceInteractiveLoaderText::_parse_node_tag() {
 	Ref<PackedScene> packed_scene;
 	packed_scene.instance();
@@ -521,11 +512,6 @@ Error ResourceInteractiveLoaderText::_node_tag(Ref<PackedScene> &p_scene) {
 		}
 		if (fields.has("parent")) {
 			NodePath np = fields["parent"];
-			if (!_bounded_path(np)) {
-				parse_error_text = "Node path too deep";
-				_printerr();
-				return ERR_FILE_CORRUPT;
-			}
 			if (np.get_name_count() > 0 && np.get_name(0) != StringName(".")) {
 				Vector<StringName> names;
 				names.push_back(".");
@@ -557,11 +543,6 @@ Error ResourceInteractiveLoaderText::_node_tag(Ref<PackedScene> &p_scene) {
 		}
 		if (fields.has("owner")) {
 			const NodePath np = fields["owner"];
-			if (!_bounded_path(np)) {
-				parse_error_text = "Node path too deep";
-				_printerr();
-				return ERR_FILE_CORRUPT;
-			}
 			owner = state->add_node_path(np);
 		} else if (parent != -1 && !(type == SceneState::TYPE_FROM_INSTANCE && instance == -1)) {
 			owner = 0; // the root
@@ -605,11 +586,6 @@ Error ResourceInteractiveLoaderText::_node_tag(Ref<PackedScene> &p_scene) {
 		}
 		const NodePath from = fields["from"];
 		const NodePath to = fields["to"];
-		if (!_bounded_path(from) || !_bounded_path(to)) {
-			parse_error_text = "Node path too deep";
-			_printerr();
-			return ERR_FILE_CORRUPT;
-		}
 		const int flags = fields.has("flags") ? int(fields["flags"]) : int(Object::CONNECT_PERSIST);
 		const Array binds = fields.has("binds") ? Array(fields["binds"]) : Array();
 		Vector<int> bind_ids;

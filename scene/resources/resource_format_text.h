@@ -109,11 +109,6 @@ class ResourceInteractiveLoaderText : public ResourceInteractiveLoader {
 	Error _node_tag(Ref<PackedScene> &p_scene);
 
 public:
-	enum {
-		// Deepest path, in names, a node or connection tag may give.
-		MAX_PATH_NAMES = 1024,
-	};
-
 	void set_local_path(const String &p_local_path) override { resource_path = p_local_path; }
 	Ref<Resource> get_resource() override { return resource; }
 	Error poll() override;

@@ -248,12 +248,11 @@ TEST_F(TextFormat, ARootWithoutATypeIsRefusedWhenInstanced) {
 	EXPECT_TRUE(reported(errors, "The scene's root node has no type and is not instanced from another scene; refused.")) << errors.last();
 }
 
-// Node paths of the text may hold as many names as a tree can be deep
-// (1024); one more is refused with the tag's line, in each field that
-// takes a path.
-TEST_F(TextFormat, NodePathsDeeperThanAnyTreeAreRefused) {
+// Node paths of the text are taken however many names they hold (a tree
+// has no depth bound), in each field that takes a path.
+TEST_F(TextFormat, NodePathsOfAnyDepthAreTaken) {
 	const std::string head = "[qv_scene format=2]\n\n[node name=\"R\" type=\"Node\"]\n\n";
-	for (int names : { 1024, 1025 }) {
+	for (int names : { 1024, 1025, 5000 }) {
 		std::string deep = "A";
 		for (int i = 1; i < names; i++) {
 			deep += "/A";
@@ -272,8 +271,19 @@ TEST_F(TextFormat, NodePathsDeeperThanAnyTreeAreRefused) {
 			dir.write("deep.tscn", head + c.tag);
 			errors.clear();
 			Ref<PackedScene> scene = ResourceLoader::load("res://deep.tscn", "", true);
-			EXPECT_EQ(scene.is_valid(), names == 1024);
-			EXPECT_EQ(reported(errors, "res://deep.tscn:5 - Parse Error: Node path too deep"), names == 1025) << errors.last();
+			ASSERT_TRUE(scene.is_valid()) << errors.last();
+			EXPECT_EQ(errors.count(), 0u) << errors.last();
+			// The whole path is kept.
+			const Ref<SceneState> state = scene->get_state();
+			NodePath kept;
+			if (c.field[0] == 'p') {
+				kept = state->get_node_path(1, true);
+			} else if (c.field[0] == 'o') {
+				kept = state->get_node_owner_path(1);
+			} else {
+				kept = c.field[0] == 'f' ? state->get_connection_source(0) : state->get_connection_target(0);
+			}
+			EXPECT_EQ(String(kept), String(((c.field[0] == 'p' ? "./" : "") + deep).c_str()));
 		}
 	}
 }
