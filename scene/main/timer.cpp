@@ -70,7 +70,11 @@ void Timer::set_paused(bool p_paused) {
 }
 
 // A mode outside the two is stored as given (the enumeration holds any
-// int): no switch belongs to it, so such a timer never counts.
+// int): no switch belongs to it, so such a timer never counts. That holds
+// also for a running timer moved into it, whose switch moves to the other
+// pass below: the notification handler counts only in the pass of the
+// timer's own mode, because stop() could not turn that switch off again and
+// the stopped timer would fire "timeout" every frame.
 void Timer::set_timer_process_mode(TimerProcessMode p_mode) {
 	if (process_mode == p_mode) {
 		return;
