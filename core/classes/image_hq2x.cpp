@@ -1,9 +1,9 @@
 // Image doubling with the hq2x magnification filter, on RGBA8 words (red in
 // bits 0-7 ... alpha in 24-31). Two pixels are "different" when their YUV
 // keys (luma weight 0.299 on bits 16-23, as the filter was first written for
-// BGRA words) or their alphas are far apart. Each output quarter is formed
-// from the centre and the neighbours of its corner (the two edge neighbours
-// and the diagonal one), with the filter's integer blends.
+// BGRA words) or their alphas are far apart. The pattern of neighbours that
+// differ from the centre picks, through the filter's case table, how each
+// output quarter is blended from the centre and its neighbours.
 
 #include "core/classes/image.h"
 
@@ -39,37 +39,83 @@ static bool _different(uint32_t a, uint32_t b) {
 			_absdiff(ka & 0xFF000000, kb & 0xFF000000) > 0x50000000;
 }
 
-// (wa*a + wb*b + wc*c) / (wa+wb+wc), per 8-bit channel, truncating.
-static uint32_t _mix(uint32_t a, int wa, uint32_t b, int wb, uint32_t c, int wc) {
-	const int total = wa + wb + wc;
+// The weights of one blend: centre, diagonal, left and up neighbour of the
+// top-left quarter (see below); they sum to 4, 8 or 16.
+struct Hq2xBlend {
+	uint8_t centre, diagonal, left, up;
+};
+
+// (weighted sum of the words) / (sum of the weights), per 8-bit channel,
+// truncating.
+static uint32_t _mix(const Hq2xBlend &p_blend, uint32_t p_centre, uint32_t p_diagonal, uint32_t p_left, uint32_t p_up) {
+	const uint32_t total = p_blend.centre + p_blend.diagonal + p_blend.left + p_blend.up;
 	uint32_t out = 0;
 	for (int s = 0; s < 32; s += 8) {
-		const uint32_t v = (((a >> s) & 0xFF) * wa + ((b >> s) & 0xFF) * wb + ((c >> s) & 0xFF) * wc) / total;
-		out |= v << s;
+		const uint32_t v = ((p_centre >> s) & 0xFF) * p_blend.centre + ((p_diagonal >> s) & 0xFF) * p_blend.diagonal +
+				((p_left >> s) & 0xFF) * p_blend.left + ((p_up >> s) & 0xFF) * p_blend.up;
+		out |= (v / total) << s;
 	}
 	return out;
 }
 
-// One output quarter: centre w5, edge neighbours e1/e2 and diagonal d.
-static uint32_t _corner(uint32_t w5, uint32_t e1, uint32_t e2, uint32_t d, bool de1, bool de2, bool dd) {
-	if (!de1 && !de2) {
-		return dd ? _mix(w5, 3, d, 1, d, 0) : _mix(w5, 2, e1, 1, e2, 1);
-	}
-	if (de1 && de2) {
-		if (_different(e1, e2)) {
-			return dd ? w5 : _mix(w5, 3, d, 1, d, 0);
-		}
-		return dd ? _mix(w5, 14, e1, 1, e2, 1) : _mix(w5, 2, e1, 3, e2, 3);
-	}
-	const uint32_t same = de1 ? e2 : e1;
-	const uint32_t other = de1 ? e1 : e2;
-	if (dd) {
-		return _different(same, other) ? _mix(w5, 3, same, 1, same, 0) : _mix(w5, 5, same, 2, other, 1);
-	}
-	return _mix(w5, 2, d, 1, same, 1);
-}
+// The filter's case table, seen from the top-left quarter of the output
+// pixel. Its neighbours there are w1 (diagonal), w2 (up) and w4 (left); the
+// table is the same for every quarter turned to that place, so the other
+// three quarters read it with the neighbourhood turned a quarter, a half
+// and three quarters round. Some rows pick one of two blends by whether
+// two neighbours are different: w4 and w2 (the quarter's own edges), w2
+// and w6 (the next edges clockwise) or w8 and w4 (the previous ones).
+enum Hq2xTest : uint8_t {
+	HQ2X_NO_TEST,
+	HQ2X_OWN_EDGES,
+	HQ2X_NEXT_EDGES,
+	HQ2X_PREVIOUS_EDGES,
+};
+
+struct Hq2xRule {
+	Hq2xTest test;
+	Hq2xBlend different; // the blend when the test's two are different, or always
+	Hq2xBlend alike;
+};
+
+static const Hq2xBlend HQ2X_CENTRE = { 1, 0, 0, 0 };
+
+static const Hq2xRule hq2x_rules[] = {
+	{ HQ2X_NO_TEST, { 3, 1, 0, 0 }, {} }, // a
+	{ HQ2X_NO_TEST, { 3, 0, 1, 0 }, {} }, // b
+	{ HQ2X_NO_TEST, { 3, 0, 0, 1 }, {} }, // c
+	{ HQ2X_NO_TEST, { 2, 0, 1, 1 }, {} }, // d
+	{ HQ2X_NO_TEST, { 2, 1, 0, 1 }, {} }, // e
+	{ HQ2X_NO_TEST, { 2, 1, 1, 0 }, {} }, // f
+	{ HQ2X_NEXT_EDGES, { 3, 0, 1, 0 }, { 5, 0, 1, 2 } }, // g
+	{ HQ2X_OWN_EDGES, HQ2X_CENTRE, { 14, 0, 1, 1 } }, // h
+	{ HQ2X_OWN_EDGES, HQ2X_CENTRE, { 2, 0, 1, 1 } }, // i
+	{ HQ2X_OWN_EDGES, HQ2X_CENTRE, { 2, 0, 3, 3 } }, // j
+	{ HQ2X_OWN_EDGES, { 3, 1, 0, 0 }, { 2, 0, 1, 1 } }, // k
+	{ HQ2X_OWN_EDGES, { 3, 1, 0, 0 }, { 6, 0, 1, 1 } }, // l
+	{ HQ2X_OWN_EDGES, { 3, 1, 0, 0 }, { 2, 0, 3, 3 } }, // m
+	{ HQ2X_PREVIOUS_EDGES, { 3, 0, 0, 1 }, { 5, 0, 2, 1 } }, // n
+};
+
+// The rule of the top-left quarter for each pattern of different
+// neighbours: bit 0 w1, bit 1 w2, bit 2 w3, bit 3 w4, bit 4 w6, bit 5 w7,
+// bit 6 w8, bit 7 w9.
+static const char hq2x_table[] =
+		"ddfbddfbeckiecmjddfgddfgeciiecai" // 0-31
+		"ddfbddfbecmjeclhddfgddfgecliecah" // 32-63
+		"ddfbddfbeniienliddfbddfbecliecli" // 64-95
+		"ddfbddfbenaienahddfbddfgeclienah" // 96-127
+		"ddfbddfbeckiecmjddfbddfbecliecli" // 128-159
+		"ddfbddfbecmjeclhddfbddfbecljecah" // 160-191
+		"ddfbddfbecliecljddfbddfbecliecai" // 192-223
+		"ddfbddfbecliecahddfbddfbecaiecah"; // 224-255
 
 static void _hq2x(const uint32_t *src, uint32_t *dst, int w, int h) {
+	// The neighbours clockwise from the top-left (w1 w2 w3 w6 w9 w8 w7 w4),
+	// as indices into the 3 x 3 block, and their pattern bits. A quarter
+	// turn moves each two places round.
+	static const int ring[8] = { 0, 1, 2, 5, 8, 7, 6, 3 };
+	static const int ring_bit[8] = { 0, 1, 2, 4, 7, 6, 5, 3 };
 	const int dw = w * 2;
 	for (int y = 0; y < h; y++) {
 		const int yu = y > 0 ? y - 1 : y;
@@ -88,10 +134,39 @@ static void _hq2x(const uint32_t *src, uint32_t *dst, int w, int h) {
 				diff[k] = k != 4 && _different(c, n[k]);
 			}
 			uint32_t *o = &dst[(int64_t(y) * 2) * dw + x * 2];
-			o[0] = _corner(c, n[1], n[3], n[0], diff[1], diff[3], diff[0]);
-			o[1] = _corner(c, n[1], n[5], n[2], diff[1], diff[5], diff[2]);
-			o[dw] = _corner(c, n[7], n[3], n[6], diff[7], diff[3], diff[6]);
-			o[dw + 1] = _corner(c, n[7], n[5], n[8], diff[7], diff[5], diff[8]);
+			// Top-left, top-right, bottom-right, bottom-left: a quarter
+			// turn clockwise each.
+			uint32_t *const quarter[4] = { &o[0], &o[1], &o[dw + 1], &o[dw] };
+			for (int turn = 0; turn < 4; turn++) {
+				int pattern = 0;
+				for (int k = 0; k < 8; k++) {
+					if (diff[ring[(k + 2 * turn) % 8]]) {
+						pattern |= 1 << ring_bit[k];
+					}
+				}
+				// The turned neighbourhood: w1, w2, w6, w8 and w4 of the top-left quarter.
+				const uint32_t diagonal = n[ring[2 * turn]];
+				const uint32_t up = n[ring[(1 + 2 * turn) % 8]];
+				const uint32_t right = n[ring[(3 + 2 * turn) % 8]];
+				const uint32_t down = n[ring[(5 + 2 * turn) % 8]];
+				const uint32_t left = n[ring[(7 + 2 * turn) % 8]];
+				const Hq2xRule &rule = hq2x_rules[hq2x_table[pattern] - 'a'];
+				bool apart = true;
+				switch (rule.test) {
+					case HQ2X_OWN_EDGES:
+						apart = _different(left, up);
+						break;
+					case HQ2X_NEXT_EDGES:
+						apart = _different(up, right);
+						break;
+					case HQ2X_PREVIOUS_EDGES:
+						apart = _different(down, left);
+						break;
+					case HQ2X_NO_TEST:
+						break;
+				}
+				*quarter[turn] = _mix(apart ? rule.different : rule.alike, c, diagonal, left, up);
+			}
 		}
 	}
 }

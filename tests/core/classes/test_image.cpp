@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace QV_TEST_UNIT {
@@ -497,6 +498,72 @@ TEST(ImageHalving, ShrinkAndHq2x) {
 	EXPECT_EQ(errors.last(), "Condition \"!r.ptr()\" is true.");
 	EXPECT_TRUE(none->empty());
 	EXPECT_EQ(none->get_format(), Image::FORMAT_L8);
+}
+
+// The four quarters hq2x makes of the centre of a 3 x 3 RGBA8 image, for
+// neighbourhoods whose pattern of different neighbours picks different
+// rows of the filter's table. Words are RGBA with red in the low byte, so
+// the key's 0.299 falls on blue.
+TEST(ImageHalving, Hq2xFollowsThePatternTable) {
+	const uint32_t K = 0xFF000000, W = 0xFFFFFFFF, B = 0xFFFF0000;
+	const struct {
+		const char *what;
+		uint32_t grid[9];
+		uint32_t quarters[4]; // top-left, top-right, bottom-left, bottom-right
+	} cases[] = {
+		// Only the diagonal differs: it does not tint the quarter next to it.
+		{ "lone diagonal", { W, K, K, K, K, K, K, K, K }, { K, K, K, K } },
+		// All differ, alike among themselves: (14 centre + 2 edges) / 16.
+		{ "lone dot", { K, K, K, K, W, K, K, K, K }, { 0xFFDFDFDF, 0xFFDFDFDF, 0xFFDFDFDF, 0xFFDFDFDF } },
+		// Up, left and their diagonal differ; up and left alike: the corner
+		// is cut, (2 centre + left + up) / 4.
+		{ "corner, edges alike", { W, W, K, W, K, K, K, K, K }, { 0xFF7F7F7F, K, K, K } },
+		// The same with up and left unlike each other: the centre stays.
+		{ "corner, edges unlike", { W, W, K, B, K, K, K, K, K }, { K, K, K, K } },
+		// Up and right alike across a diagonal edge: the top-left quarter
+		// leans on up, (5 centre + 2 up + left) / 8; the top-right is
+		// (2 centre + 3 up + 3 right) / 8.
+		{ "diagonal edge", { W, W, K, K, K, W, K, K, K }, { 0xFF3F3F3F, 0xFFBFBFBF, K, K } },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.what);
+		std::vector<uint8_t> bytes(36);
+		memcpy(bytes.data(), c.grid, 36);
+		Ref<Image> img = make(3, 3, Image::FORMAT_RGBA8, bytes);
+		img->expand_x2_hq2x();
+		ASSERT_EQ(img->get_size(), Vector2(6, 6));
+		const std::vector<uint8_t> out = bytes_of(img);
+		const int at[4][2] = { { 2, 2 }, { 3, 2 }, { 2, 3 }, { 3, 3 } };
+		for (int q = 0; q < 4; q++) {
+			uint32_t word;
+			memcpy(&word, &out[(at[q][1] * 6 + at[q][0]) * 4], 4);
+			EXPECT_EQ(word, c.quarters[q]) << "quarter " << q;
+		}
+	}
+
+	// The table is the same for each quarter turned into place, so a
+	// mirrored image doubles to the mirrored double.
+	const uint32_t palette[] = { K, W, B, 0xFF0000FF, 0x80FFFFFF, 0xFF303030, 0 };
+	std::vector<uint8_t> bytes(5 * 4 * 4);
+	for (int i = 0; i < 20; i++) {
+		memcpy(&bytes[i * 4], &palette[(i * 3 + i / 4) % 7], 4);
+	}
+	Ref<Image> plain = make(5, 4, Image::FORMAT_RGBA8, bytes);
+	plain->expand_x2_hq2x();
+	for (bool across : { true, false }) {
+		SCOPED_TRACE(across ? "mirrored left to right" : "mirrored top to bottom");
+		Ref<Image> mirrored = make(5, 4, Image::FORMAT_RGBA8, bytes);
+		Ref<Image> expected = plain->duplicate();
+		if (across) {
+			mirrored->flip_x();
+			expected->flip_x();
+		} else {
+			mirrored->flip_y();
+			expected->flip_y();
+		}
+		mirrored->expand_x2_hq2x();
+		EXPECT_EQ(bytes_of(mirrored), bytes_of(expected));
+	}
 }
 
 TEST(ImageRect, PlacementRuleAndBlends) {
