@@ -76,11 +76,12 @@ void ResourceFormatSaverTextInstance::_find_resources(const Variant &p_variant, 
 						npk.base = res;
 						npk.property = E->get().name;
 						non_persistent_map[npk] = sres;
-						// Listed once, however many owners share it.
-						if (!resource_set.has(sres)) {
-							resource_set.insert(sres);
-							saved_resources.push_back(sres);
-						}
+						// Listed at each owner that holds it, so each owner's
+						// block follows one of its own; written twice, a
+						// shared value keeps its id and the reader takes the
+						// first block.
+						resource_set.insert(sres);
+						saved_resources.push_back(sres);
 						continue;
 					}
 				}

@@ -79,6 +79,67 @@ TEST_F(TextFormat, GoldenSceneLoadsInstancesAndSavesBack) {
 	EXPECT_EQ(dir.read("copy.tscn"), golden("level.tscn"));
 }
 
+// A resource with two plain resource properties and one whose value is
+// saved with its owner only (made again by the owner, never searched).
+class Keeper : public Resource {
+	QVCLASS(Keeper, Resource);
+
+public:
+	RES first, second, made;
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_method("set_first", &Keeper::set_first);
+		ClassDB::bind_method("get_first", &Keeper::get_first);
+		ClassDB::bind_method("set_second", &Keeper::set_second);
+		ClassDB::bind_method("get_second", &Keeper::get_second);
+		ClassDB::bind_method("set_made", &Keeper::set_made);
+		ClassDB::bind_method("get_made", &Keeper::get_made);
+		ADD_PROPERTY(PropertyInfo(Variant::OBJECT, "first", PROPERTY_HINT_RESOURCE_TYPE, "Resource"), "set_first", "get_first");
+		ADD_PROPERTY(PropertyInfo(Variant::OBJECT, "second", PROPERTY_HINT_RESOURCE_TYPE, "Resource"), "set_second", "get_second");
+		ADD_PROPERTY(PropertyInfo(Variant::OBJECT, "made", PROPERTY_HINT_RESOURCE_TYPE, "Resource", PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_RESOURCE_NOT_PERSISTENT), "set_made", "get_made");
+	}
+
+public:
+	void set_first(const RES &p_res) { first = p_res; }
+	RES get_first() const { return first; }
+	void set_second(const RES &p_res) { second = p_res; }
+	RES get_second() const { return second; }
+	void set_made(const RES &p_res) { made = p_res; }
+	RES get_made() const { return made; }
+};
+
+// A value saved with its owner only is listed at each owner that holds it:
+// shared by two owners, its block is written twice under one id (and
+// counted twice in the load steps); loaded back, the owners share it again.
+TEST_F(TextFormat, ValuesSavedWithTheirOwnerAreListedAtEachOwner) {
+	ClassDB::register_class<Keeper>();
+	Ref<PhysicsMaterial> made = memnew(PhysicsMaterial);
+	made->set_friction(0.25);
+	Ref<Keeper> a = memnew(Keeper), b = memnew(Keeper), main = memnew(Keeper);
+	a->made = made;
+	b->made = made;
+	main->first = a;
+	main->second = b;
+	ASSERT_EQ(ResourceSaver::save("res://keeper.tres", main), OK);
+	const std::string text = dir.read("keeper.tres");
+	const std::string heading = "[qv_resource type=\"Keeper\" load_steps=5 format=2]\n\n";
+	EXPECT_EQ(text.substr(0, heading.size()), heading);
+	const std::string block = "[sub_resource type=\"PhysicsMaterial\" id=1]\nfriction = 0.25\n";
+	const size_t at = text.find(block);
+	ASSERT_NE(at, std::string::npos) << text;
+	EXPECT_NE(text.find(block, at + 1), std::string::npos) << text;
+
+	Ref<Keeper> back = ResourceLoader::load("res://keeper.tres", "", true);
+	ASSERT_TRUE(back.is_valid());
+	const Ref<Keeper> first = back->first, second = back->second;
+	ASSERT_TRUE(first.is_valid() && second.is_valid());
+	ASSERT_TRUE(first->made.is_valid());
+	EXPECT_EQ(first->made.ptr(), second->made.ptr());
+	EXPECT_FLOAT_EQ(Ref<PhysicsMaterial>(first->made)->get_friction(), 0.25f);
+	EXPECT_EQ(errors.count(), 0u) << errors.last();
+}
+
 TEST_F(TextFormat, PackedTreesRoundTripThroughText) {
 	Node *root = memnew(Node);
 	root->set_name("Root");
