@@ -66,6 +66,8 @@ void Image::convert(Format p_new_format) {
 		return;
 	}
 	ERR_FAIL_COND(write_lock.ptr());
+	// A negative target (scripts pass any int) is refused with the others:
+	// it would index the conversion table before its first row.
 	if (format > FORMAT_RGBE9995 || p_new_format > FORMAT_RGBE9995 || p_new_format < 0) {
 		ERR_FAIL();
 	}

@@ -868,6 +868,8 @@ TEST(ImageClass, OutOfRangeNumbersFromScriptsAreRefused) {
 		{ "resize", args({ 4, 4, -1 }) },
 		{ "resize", args({ 4, 4, int(Image::INTERPOLATE_LANCZOS) + 1 }) },
 		{ "resize", args({ 4, 4, 1 << 20 }) },
+		{ "convert", args({ -1 }) },
+		{ "convert", args({ int(Image::FORMAT_RGBE9995) + 1 }) },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(std::string(c.method) + ", case " + std::to_string(&c - cases));
