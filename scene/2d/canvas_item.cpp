@@ -300,22 +300,6 @@ void CanvasItem::_queue_update() {
 
 void CanvasItem::_run_queued_update(Object *p_item) {
 	CanvasItem *item = static_cast<CanvasItem *>(p_item);
-	// Drawn now, an item that a layout later in this flush moves or resizes
-	// would be drawn again; behind the layout it is drawn once, in place.
-	// Each wait goes behind a pending sort, which ends its request when it
-	// runs; the cap (deeper than layouts nest) keeps a request that never
-	// ends from holding the redraw back for good. A scripted item keeps its
-	// redraw where it was asked.
-	enum { MAX_UPDATE_WAITS = 16 };
-	if (item->update_waits < MAX_UPDATE_WAITS && !item->get_script_instance() && item->_layout_pending()) {
-		item->pending_update = false;
-		item->update(); // queued again, at the end
-		if (item->pending_update) {
-			item->update_waits++;
-			return;
-		}
-	}
-	item->update_waits = 0;
 	if (item->get_script_instance()) {
 		// A script may define the method itself; the call by name finds its
 		// version first, and the bound one otherwise.

@@ -79,7 +79,6 @@ private:
 	// change of a flag it reads; meaningless outside the tree.
 	bool visible_in_tree = false;
 	bool pending_update = false; // a redraw is queued and has not finished
-	uint8_t update_waits = 0; // times the queued redraw went behind a pending layout
 	bool toplevel = false;
 	bool drawing = false; // only during this item's redraw
 	bool block_transform_notify = false;
@@ -139,10 +138,6 @@ protected:
 		}
 	}
 	void item_rect_changed(bool p_size_changed = true);
-	// Whether a layout that can move or resize this item is queued and has
-	// not run: a redraw due before it waits behind it once, rather than
-	// drawing now and again when the layout changes the item.
-	virtual bool _layout_pending() const { return false; }
 	// A redraw of this item is queued and has not begun: what a redraw
 	// sends the server is sent then.
 	bool _redraw_ahead() const { return pending_update && !drawing; }

@@ -20,20 +20,6 @@ const StringName &child_minsize_changed_name() {
 
 // ---- The deferred sort ---------------------------------------------------------------------
 
-std::atomic<uint32_t> Container::queued_sorts{ 0 };
-
-void Container::_set_sort_queued(bool p_queued) {
-	if (sort_queued == p_queued) {
-		return;
-	}
-	sort_queued = p_queued;
-	if (p_queued) {
-		queued_sorts.fetch_add(1, std::memory_order_relaxed);
-	} else {
-		queued_sorts.fetch_sub(1, std::memory_order_relaxed);
-	}
-}
-
 void Container::queue_sort() {
 	if (!is_inside_tree() || sort_queued) {
 		return;
@@ -44,7 +30,7 @@ void Container::queue_sort() {
 	// A full queue reports the lost call; the flag stays clear so that a
 	// later request can try again rather than the container never sorting.
 	if (MessageQueue::get_singleton()->push_callback(get_instance_id(), &queued) == OK) {
-		_set_sort_queued(true);
+		sort_queued = true;
 	}
 }
 
@@ -68,7 +54,7 @@ void Container::_sort_children() {
 	}
 	notification(NOTIFICATION_SORT_CHILDREN);
 	emit_signal(SceneStringNames::get_singleton()->sort_children);
-	_set_sort_queued(false);
+	sort_queued = false;
 }
 
 void Container::_child_minsize_changed() {
@@ -79,7 +65,7 @@ void Container::_child_minsize_changed() {
 void Container::_notification(int p_what) {
 	switch (p_what) {
 		case NOTIFICATION_ENTER_TREE:
-			_set_sort_queued(false);
+			sort_queued = false;
 			queue_sort();
 			break;
 		case NOTIFICATION_VISIBILITY_CHANGED:

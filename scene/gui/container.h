@@ -12,18 +12,10 @@
 
 #include "scene/gui/control.h"
 
-#include <atomic>
-
 class Container : public Control {
 	QVCLASS(Container, Control);
 
 	bool sort_queued = false; // a deferred sort is queued and has not finished
-	// The containers whose sort_queued is set, wherever they are: none lets
-	// a redraw know that no layout waits without walking up to look.
-	static std::atomic<uint32_t> queued_sorts;
-
-	void _set_sort_queued(bool p_queued);
-
 	static void _run_queued_sort(Object *p_container);
 
 protected:
@@ -42,8 +34,6 @@ public:
 	};
 
 	void queue_sort();
-	bool is_sort_queued() const { return sort_queued; }
-	static bool is_any_sort_queued() { return queued_sorts.load(std::memory_order_relaxed) != 0; }
 	void _sort_children();
 	void _child_minsize_changed();
 	// Puts p_child (a child of this container) into p_rect, in this
@@ -53,7 +43,6 @@ public:
 	String get_configuration_warning() const override;
 
 	Container() { is_container = true; }
-	~Container() { _set_sort_queued(false); }
 };
 
 #endif // QV_CONTAINER_H

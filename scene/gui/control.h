@@ -284,9 +284,6 @@ protected:
 
 	void add_child_notify(Node *p_child) override;
 	void remove_child_notify(Node *p_child) override;
-	// Whether any unscripted container this control sits in (each the
-	// parent of the one below) has a sort waiting in the message queue.
-	bool _layout_pending() const override;
 
 public:
 	String get_configuration_warning() const override;

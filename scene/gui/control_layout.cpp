@@ -7,7 +7,6 @@
 #include "core/object/class_db.h"
 #include "core/object/message_queue.h"
 #include "core/object/script_language.h"
-#include "scene/gui/container.h"
 #include "scene/gui/control.h"
 #include "scene/main/viewport.h"
 #include "scene/scene_string_names.h"
@@ -165,27 +164,6 @@ void Control::_fit_at_begin_anchors(const Rect2 &p_rect) {
 		layout_rect(anchor, grow_horizontal, grow_vertical, margin, parent, min, pos, size);
 		told = _take_rect(pos, size);
 	}
-}
-
-bool Control::_layout_pending() const {
-	if (!Container::is_any_sort_queued()) {
-		return false;
-	}
-	// The parent control stands for the parent node while in the tree.
-	for (const Control *c = this; c->is_inside_tree() && !c->is_set_as_toplevel();) {
-		const Control *parent = c->get_parent_control();
-		if (!parent || !parent->is_container) {
-			return false;
-		}
-		const Container *box = static_cast<const Container *>(parent);
-		// A scripted container may answer the sort itself and never end
-		// the request.
-		if (box->is_sort_queued() && box->is_inside_tree() && !box->get_script_instance()) {
-			return true;
-		}
-		c = box;
-	}
-	return false;
 }
 
 // ---- Anchors and margins ------------------------------------------------------------------

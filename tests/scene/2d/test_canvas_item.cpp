@@ -6,6 +6,7 @@
 
 #include "core/math/math_funcs.h"
 #include "core/object/script_language.h"
+#include "scene/gui/box_container.h"
 #include "scene/main/canvas_layer.h"
 #include "scene/resources/material.h"
 #include "tests/scene/2d/canvas_2d_fixture.h"
@@ -537,6 +538,23 @@ TEST_F(CanvasItemTest, RedrawKeepsItsPlaceAmongDeferredCallsAndSkipsFreedItems) 
 	frame();
 	EXPECT_EQ(seen, std::vector<std::string>{ "before" });
 	EXPECT_EQ(String(p->get_name()), "after");
+
+	// A control whose container has a sort pending keeps its place too: it
+	// draws where it was asked, and again once the sort has resized it.
+	VBoxContainer *column = memnew(VBoxContainer);
+	root()->add_child(column);
+	column->set_size(Size2(100, 50));
+	frame();
+	LogNode *log = add(root(), "Order");
+	Control *child = memnew(Control);
+	Vector<Variant> binds;
+	binds.push_back("draw");
+	child->connect("draw", log, "_on_signal", binds);
+	column->add_child(child); // queues the child's redraw, then the sort
+	mq->push_call(log, "_on_signal", "marker");
+	frame();
+	EXPECT_EQ(scene_log_with("Order:\""), (std::vector<std::string>{ "Order:\"draw\"", "Order:\"marker\"", "Order:\"draw\"" }));
+	memdelete(column);
 }
 
 // A script that defines the redraw method is called in place of the native
