@@ -187,26 +187,19 @@ static void _free_objects(const Variant &p_v, int p_depth = 0) {
 }
 
 static void _range(const Variant **p_args, int p_count, Variant &r_ret, Variant::CallError &r_error) {
-	for (int i = 0; i < p_count; i++) {
-		if (p_args[i]->get_type() != Variant::INT && p_args[i]->get_type() != Variant::REAL) {
-			_fail(r_error, i, Variant::INT, r_ret);
-			return;
-		}
-	}
+	// Bounds are 32-bit ints, read with the conversions that never fail.
 	int64_t from = 0, to, step = 1;
 	if (p_count == 1) {
-		to = *p_args[0];
+		to = int(*p_args[0]);
 	} else {
-		from = *p_args[0];
-		to = *p_args[1];
+		from = int(*p_args[0]);
+		to = int(*p_args[1]);
 		if (p_count == 3) {
-			step = *p_args[2];
+			step = int(*p_args[2]);
 		}
 	}
 	if (step == 0) {
-		r_error.error = Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE;
-		r_error.arg_index = 2;
-		r_error.expected_type = Variant::INT;
+		r_error.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
 		r_ret = "Step argument is zero!";
 		return;
 	}

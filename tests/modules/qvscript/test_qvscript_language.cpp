@@ -648,6 +648,36 @@ TEST_F(QVScriptLanguageTest, BuiltInNumbersPastTheTable) {
 	}
 }
 
+// Built-ins that refuse a call say how through the call error: the kind, and
+// for a refused argument its place and the type it should have had.
+TEST_F(QVScriptLanguageTest, BuiltInRefusalsSetTheirCallErrors) {
+	const struct Case {
+		QVScriptFunctions::Function function;
+		std::vector<Variant> args;
+		Variant::CallError::Error error;
+		int argument;
+		Variant::Type expected;
+		Variant result;
+	} cases[] = {
+		// A zero step is no argument fault: the call itself cannot go on.
+		{ QVScriptFunctions::GEN_RANGE, { 0, 1, 0 }, Variant::CallError::CALL_METHOD_NOT_FOUND, 0, Variant::NIL, "Step argument is zero!" },
+	};
+	for (const Case &c : cases) {
+		std::vector<const Variant *> args;
+		for (const Variant &a : c.args) {
+			args.push_back(&a);
+		}
+		Variant ret;
+		Variant::CallError ce;
+		QVScriptFunctions::call(c.function, args.data(), int(args.size()), ret, ce);
+		const std::string name = qv_utf8(QVScriptFunctions::get_func_name(c.function));
+		EXPECT_EQ(ce.error, c.error) << name;
+		EXPECT_EQ(ce.arg_index, c.argument) << name;
+		EXPECT_EQ(ce.expected_type, c.expected) << name;
+		EXPECT_TRUE(ret == c.result) << name << ": " << qv_utf8(String(ret));
+	}
+}
+
 // The loader tells a tokenised file by its exact ending: a file whose
 // ending is written in capitals is read as source text.
 TEST_F(QVScriptLanguageTest, TokenisedFilesByTheirExactEnding) {
