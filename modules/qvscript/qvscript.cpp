@@ -938,8 +938,11 @@ Error QVScript::load_source_code(const String &p_path) {
 	if (err != OK) {
 		ERR_FAIL_V_MSG(err, "Cannot open file '" + p_path + "'.");
 	}
+	// The text ends at a zero byte, so an empty file is the empty text.
+	const int len = bytes.size();
+	bytes.push_back(0);
 	String s;
-	if (s.parse_utf8((const char *)bytes.ptr(), bytes.size())) {
+	if (s.parse_utf8((const char *)bytes.ptr(), len)) {
 		ERR_FAIL_V_MSG(ERR_INVALID_DATA, "Script '" + p_path + "' contains invalid unicode (UTF-8), so it was not loaded. Please ensure that scripts are saved in valid UTF-8 unicode.");
 	}
 	source = s;

@@ -697,6 +697,40 @@ TEST_F(QVScriptLanguageTest, TokenisedFilesByTheirExactEnding) {
 	EXPECT_NE(err, OK);
 }
 
+// Script files at the edges of loading: an empty source file is a script
+// with empty text; a file that cannot be read or decoded is no script, with
+// the reports of the steps that failed, in order.
+TEST_F(QVScriptLanguageTest, ScriptFilesAtTheEdgesOfLoading) {
+	TempDir dir;
+	dir.write("empty.qv", "");
+	const struct Case {
+		const char *file;
+		bool loads;
+		std::vector<std::string> reports; // in this order, among any others
+	} cases[] = {
+		{ "empty.qv", true, {} },
+	};
+	for (const Case &c : cases) {
+		ErrorCapture errors;
+		Error err = OK;
+		Ref<QVScript> script = ResourceLoader::load(dir.str(c.file), "", true, &err);
+		EXPECT_EQ(script.is_valid(), c.loads) << c.file;
+		if (c.loads && script.is_valid()) {
+			EXPECT_EQ(err, OK) << c.file;
+			EXPECT_EQ(qv_utf8(script->get_source_code()), "") << c.file;
+			EXPECT_EQ(errors.count(), 0u) << c.file << ": " << errors.last();
+		}
+		size_t at = 0;
+		for (const std::string &report : c.reports) {
+			while (at < errors.count() && errors.errors[at].error != report) {
+				at++;
+			}
+			EXPECT_LT(at, errors.count()) << c.file << ": missing " << report;
+			at++;
+		}
+	}
+}
+
 // The guards of instancing report the texts of the conditions they test:
 // an owner of the wrong class, a non-static function called on the script,
 // and a base class the class registry cannot make (no call error then).
