@@ -452,7 +452,14 @@ void QVScriptFunctions::_call_engine(Function p_func, const Variant **p_args, in
 			int line = 1;
 			Variant ret;
 			Error err = VariantParser::parse(&ss, ret, errs, line);
+			if (err == ERR_FILE_EOF) {
+				// No value at all (empty or blank text): the text itself.
+				r_ret = *p_args[0];
+				return;
+			}
 			if (err != OK) {
+				// Text that does not parse would give whatever the reader had
+				// read so far as if it were the value: refused, with where.
 				_fail(r_error, 0, Variant::STRING, r_ret, "Parse error at line " + itos(line) + ": " + errs);
 				return;
 			}
