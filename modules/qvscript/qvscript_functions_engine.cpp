@@ -361,7 +361,7 @@ void QVScriptFunctions::_call_engine(Function p_func, const Variant **p_args, in
 				return;
 			}
 			uint64_t seed = uint64_t(int64_t(*p_args[0]));
-			const int64_t value = Math::rand_from_seed(&seed);
+			const int64_t value = int32_t(Math::rand_from_seed(&seed)); // signed, as 32 bits
 			Array reta;
 			reta.push_back(value);
 			reta.push_back(int64_t(seed));
