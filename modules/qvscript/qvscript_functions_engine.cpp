@@ -473,6 +473,10 @@ void QVScriptFunctions::_call_engine(Function p_func, const Variant **p_args, in
 			return;
 		}
 		case VAR_TO_BYTES: {
+			if (p_arg_count > 1 && p_args[1]->get_type() != Variant::BOOL) {
+				_fail(r_error, 1, Variant::BOOL, r_ret);
+				return;
+			}
 			const bool full_objects = p_arg_count > 1 && p_args[1]->booleanize();
 			PoolByteArray barr;
 			int len;
@@ -490,6 +494,10 @@ void QVScriptFunctions::_call_engine(Function p_func, const Variant **p_args, in
 			return;
 		}
 		case BYTES_TO_VAR: {
+			if (p_arg_count > 1 && p_args[1]->get_type() != Variant::BOOL) {
+				_fail(r_error, 1, Variant::BOOL, r_ret);
+				return;
+			}
 			if (p_args[0]->get_type() != Variant::POOL_BYTE_ARRAY) {
 				_fail(r_error, 0, Variant::POOL_BYTE_ARRAY, r_ret);
 				return;

@@ -661,6 +661,9 @@ TEST_F(QVScriptLanguageTest, BuiltInRefusalsSetTheirCallErrors) {
 	} cases[] = {
 		// A zero step is no argument fault: the call itself cannot go on.
 		{ QVScriptFunctions::GEN_RANGE, { 0, 1, 0 }, Variant::CallError::CALL_METHOD_NOT_FOUND, 0, Variant::NIL, "Step argument is zero!" },
+		// Whether objects are written or read is said by a bool only.
+		{ QVScriptFunctions::VAR_TO_BYTES, { 1, 1 }, Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE, 1, Variant::BOOL, Variant() },
+		{ QVScriptFunctions::BYTES_TO_VAR, { PoolByteArray(), 1 }, Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE, 1, Variant::BOOL, Variant() },
 	};
 	for (const Case &c : cases) {
 		std::vector<const Variant *> args;
