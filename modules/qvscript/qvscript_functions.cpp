@@ -2,6 +2,7 @@
 
 #include "core/base/error_macros.h"
 
+#include <atomic>
 #include <cstring>
 
 static const char *const func_names[QVScriptFunctions::FUNC_MAX] = {
@@ -102,6 +103,15 @@ static int _fixed_count(Fns::Function p_func) {
 	}
 }
 
+// decimals is step_decimals under its old name: the first call of the
+// process says so, later ones say nothing.
+static void _warn_decimals_deprecated() {
+	static std::atomic<bool> warning_shown(false);
+	if (!warning_shown.exchange(true)) {
+		_err_print_error("call", __FILE__, __LINE__, "This method has been deprecated and will be removed in the future.", "QVScript method 'decimals' is deprecated and has been renamed to 'step_decimals', please update your code accordingly.", ERROR_TYPE_WARNING);
+	}
+}
+
 // One-argument math on reals: the function by number.
 static bool _unary_real(Fns::Function p_func, double x, Variant &r_ret) {
 	switch (p_func) {
@@ -124,6 +134,9 @@ static bool _unary_real(Fns::Function p_func, double x, Variant &r_ret) {
 		case Fns::MATH_ISINF: r_ret = std::fabs(x) > 1.7976931348623157e+308; return true;
 		case Fns::MATH_ISZEROAPPROX: r_ret = std::fabs(float(x)) < 1e-05f; return true;
 		case Fns::MATH_DECIMALS:
+			r_ret = Math::step_decimals(x);
+			_warn_decimals_deprecated();
+			return true;
 		case Fns::MATH_STEP_DECIMALS: r_ret = Math::step_decimals(x); return true;
 		case Fns::MATH_DEG2RAD: r_ret = Math::deg2rad(x); return true;
 		case Fns::MATH_RAD2DEG: r_ret = Math::rad2deg(x); return true;

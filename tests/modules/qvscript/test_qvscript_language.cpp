@@ -681,6 +681,27 @@ TEST_F(QVScriptLanguageTest, BuiltInRefusalsSetTheirCallErrors) {
 	}
 }
 
+// decimals answers as step_decimals does, and warns of its old name on the
+// first call of the process only.
+TEST_F(QVScriptLanguageTest, DecimalsWarnsOnlyOnce) {
+	const Variant x = 0.25;
+	const Variant *args[] = { &x };
+	size_t warnings = 0;
+	for (int call = 0; call < 2; call++) {
+		ErrorCapture errors;
+		Variant ret;
+		Variant::CallError ce;
+		QVScriptFunctions::call(QVScriptFunctions::MATH_DECIMALS, args, 1, ret, ce);
+		EXPECT_EQ(ce.error, Variant::CallError::CALL_OK);
+		EXPECT_TRUE(ret == Variant(1)) << qv_utf8(String(ret));
+		warnings += errors.count();
+		if (call == 1) {
+			EXPECT_EQ(errors.count(), 0u) << errors.last();
+		}
+	}
+	EXPECT_LE(warnings, 1u);
+}
+
 // The loader tells a tokenised file by its exact ending: a file whose
 // ending is written in capitals is read as source text.
 TEST_F(QVScriptLanguageTest, TokenisedFilesByTheirExactEnding) {
