@@ -12,6 +12,7 @@
 #include "modules/qvscript/script_encryption_key.h"
 
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 // ---------------------------------------------------------------------------
@@ -934,16 +935,25 @@ Error QVScript::reload(bool p_keep_state) {
 
 Error QVScript::load_source_code(const String &p_path) {
 	Error err;
-	Vector<uint8_t> bytes = FileAccess::get_file_as_array(p_path, &err);
-	if (err != OK) {
-		ERR_FAIL_V_MSG(err, "Cannot open file '" + p_path + "'.");
+	FileAccess *f = FileAccess::open(p_path, FileAccess::READ, &err);
+	ERR_FAIL_COND_V(err, err);
+	// A text past what a buffer can index is refused, not read short.
+	if (f->get_len() >= uint64_t(INT_MAX)) {
+		memdelete(f);
+		ERR_FAIL_V_MSG(ERR_FILE_CORRUPT, "File too large to hold in memory: \"" + p_path + "\".");
 	}
-	// The text ends at a zero byte, so an empty file is the empty text.
-	const int len = bytes.size();
-	bytes.push_back(0);
+	const int len = int(f->get_len());
+	// One byte more, a zero: the text ends at the first zero byte, and an
+	// empty file is the empty text.
+	Vector<uint8_t> bytes;
+	bytes.resize(len + 1);
+	const int r = f->get_buffer(bytes.ptrw(), len);
+	memdelete(f);
+	ERR_FAIL_COND_V(r != len, ERR_CANT_OPEN);
+	bytes.write[len] = 0;
 	String s;
-	if (s.parse_utf8((const char *)bytes.ptr(), len)) {
-		ERR_FAIL_V_MSG(ERR_INVALID_DATA, "Script '" + p_path + "' contains invalid unicode (UTF-8), so it was not loaded. Please ensure that scripts are saved in valid UTF-8 unicode.");
+	if (s.parse_utf8((const char *)bytes.ptr())) {
+		ERR_FAIL_V(ERR_INVALID_DATA);
 	}
 	source = s;
 	path = p_path;

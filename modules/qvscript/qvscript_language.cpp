@@ -298,10 +298,8 @@ RES ResourceFormatLoaderQVScript::load(const String &p_path, const String &p_ori
 	if (r_error) {
 		*r_error = err;
 	}
-	if (err != OK) {
-		// A script that does not compile is a failed load, not a quiet success.
-		return RES();
-	}
+	// A script that does not compile is a failed load, not a quiet success.
+	ERR_FAIL_COND_V(err != OK, RES());
 	script->enter_cache_after_load(p_original_path);
 	return scriptres;
 }

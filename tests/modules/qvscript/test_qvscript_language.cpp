@@ -727,12 +727,15 @@ TEST_F(QVScriptLanguageTest, TokenisedFilesByTheirExactEnding) {
 TEST_F(QVScriptLanguageTest, ScriptFilesAtTheEdgesOfLoading) {
 	TempDir dir;
 	dir.write("empty.qv", "");
+	dir.write("bad.qv", "\xff\xfe");
 	const struct Case {
 		const char *file;
 		bool loads;
-		std::vector<std::string> reports; // in this order, among any others
+		std::vector<std::string> reports; // as printed, in this order, among any others
 	} cases[] = {
 		{ "empty.qv", true, {} },
+		{ "bad.qv", false, { "Method failed. Returning: ERR_INVALID_DATA", "Condition \"err != OK\" is true. Returned: RES()" } },
+		{ "missing.qv", false, { "Condition \"err\" is true. Returned: err", "Condition \"err != OK\" is true. Returned: RES()" } },
 	};
 	for (const Case &c : cases) {
 		ErrorCapture errors;
@@ -746,7 +749,8 @@ TEST_F(QVScriptLanguageTest, ScriptFilesAtTheEdgesOfLoading) {
 		}
 		size_t at = 0;
 		for (const std::string &report : c.reports) {
-			while (at < errors.count() && errors.errors[at].error != report) {
+			// A report prints its message, or its error text when it has none.
+			while (at < errors.count() && (errors.errors[at].message.empty() ? errors.errors[at].error : errors.errors[at].message) != report) {
 				at++;
 			}
 			EXPECT_LT(at, errors.count()) << c.file << ": missing " << report;
