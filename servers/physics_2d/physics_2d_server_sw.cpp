@@ -950,9 +950,7 @@ RID Physics2DServerSW::pin_joint_create(const Vector2 &p_pos, RID p_body_a, RID 
 		ERR_FAIL_COND_V(!B, RID());
 	}
 	Joint2DSW *joint = memnew(PinJoint2DSW(p_pos, A, B));
-	const RID self = joint_owner.make_rid(joint);
-	joint_disable_collisions_between_bodies(self, true);
-	return self;
+	return joint_owner.make_rid(joint);
 }
 
 RID Physics2DServerSW::groove_joint_create(const Vector2 &p_a_groove1, const Vector2 &p_a_groove2, const Vector2 &p_b_anchor, RID p_body_a, RID p_body_b) {
@@ -961,9 +959,7 @@ RID Physics2DServerSW::groove_joint_create(const Vector2 &p_a_groove1, const Vec
 	Body2DSW *B = body_owner.get_or_null(p_body_b);
 	ERR_FAIL_COND_V(!B, RID());
 	Joint2DSW *joint = memnew(GrooveJoint2DSW(p_a_groove1, p_a_groove2, p_b_anchor, A, B));
-	const RID self = joint_owner.make_rid(joint);
-	joint_disable_collisions_between_bodies(self, true);
-	return self;
+	return joint_owner.make_rid(joint);
 }
 
 RID Physics2DServerSW::damped_spring_joint_create(const Vector2 &p_anchor_a, const Vector2 &p_anchor_b, RID p_body_a, RID p_body_b) {
@@ -972,9 +968,7 @@ RID Physics2DServerSW::damped_spring_joint_create(const Vector2 &p_anchor_a, con
 	Body2DSW *B = body_owner.get_or_null(p_body_b);
 	ERR_FAIL_COND_V(!B, RID());
 	Joint2DSW *joint = memnew(DampedSpringJoint2DSW(p_anchor_a, p_anchor_b, A, B));
-	const RID self = joint_owner.make_rid(joint);
-	joint_disable_collisions_between_bodies(self, true);
-	return self;
+	return joint_owner.make_rid(joint);
 }
 
 // The kind's own accessors name their joint j in their reports.

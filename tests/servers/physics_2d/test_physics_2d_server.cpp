@@ -339,6 +339,37 @@ TEST(Physics2DServerApi, FreeingAJointedBodyLeavesTheJointHarmless) {
 	w.server->free(b);
 }
 
+// A joint made through the server holds the flag that keeps its bodies apart,
+// but the two still collide until the caller asks for the exceptions; freeing
+// such a joint leaves nothing behind either.
+TEST(Physics2DServerApi, MakingAJointLeavesItsBodiesColliding) {
+	PhysicsWorld w(0);
+	const RID box = w.shape(Physics2DServer::SHAPE_RECTANGLE, Vector2(5, 5));
+	const RID a = w.body(Physics2DServer::BODY_MODE_KINEMATIC, box, Vector2(0, 0));
+	const RID b = w.body(Physics2DServer::BODY_MODE_STATIC, box, Vector2(0, 30));
+	const auto hits_b = [&] { return w.server->body_test_motion(a, Transform2D(), Vector2(0, 50), false); };
+	ASSERT_TRUE(hits_b());
+	const struct {
+		const char *kind;
+		std::function<RID()> create;
+	} joints[] = {
+		{ "pin", [&] { return w.server->pin_joint_create(Vector2(), a, b); } },
+		{ "groove", [&] { return w.server->groove_joint_create(Vector2(), Vector2(0, 10), Vector2(0, 30), a, b); } },
+		{ "damped spring", [&] { return w.server->damped_spring_joint_create(Vector2(), Vector2(0, 30), a, b); } },
+	};
+	for (const auto &j : joints) {
+		const RID joint = j.create();
+		ASSERT_TRUE(joint.is_valid()) << j.kind;
+		EXPECT_TRUE(w.server->joint_is_disabled_collisions_between_bodies(joint)) << j.kind;
+		EXPECT_TRUE(hits_b()) << j.kind << ": made";
+		w.server->free(joint);
+		EXPECT_TRUE(hits_b()) << j.kind << ": freed";
+	}
+	w.server->free(a);
+	w.server->free(b);
+	w.server->free(box);
+}
+
 TEST(Physics2DServerApi, QueriesFindWhatIsThere) {
 	PhysicsWorld w(0);
 	const RID box_shape = w.shape(Physics2DServer::SHAPE_RECTANGLE, Vector2(10, 10));
