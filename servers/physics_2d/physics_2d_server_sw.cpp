@@ -766,6 +766,7 @@ void Physics2DServerSW::body_add_torque(RID p_body, float p_torque) {
 void Physics2DServerSW::body_set_axis_velocity(RID p_body, const Vector2 &p_axis_velocity) {
 	GET_BODY(p_body);
 	ERR_FAIL_COND(!body);
+	_update_shapes();
 	Vector2 v = body->get_linear_velocity();
 	const Vector2 axis = p_axis_velocity.normalized();
 	v -= axis * axis.dot(v);

@@ -404,6 +404,37 @@ TEST(Physics2DServerApi, QueriesFindWhatIsThere) {
 	EXPECT_NEAR(rest.normal.x, -1.0, 1e-4);
 }
 
+// The velocity and impulse setters bring the server's pending shape changes
+// in first, so a query right after them sees the body where it now is.
+TEST(Physics2DServerApi, VelocitySettersBringPendingShapesIn) {
+	PhysicsWorld w(0);
+	const RID circle = w.shape(Physics2DServer::SHAPE_CIRCLE, 5.0);
+	w.run(1);
+	Physics2DDirectSpaceState *q = w.server->space_get_direct_state(w.space);
+	ASSERT_TRUE(q);
+	const struct {
+		const char *setter;
+		std::function<void(RID)> call;
+	} setters[] = {
+		{ "body_apply_impulse", [&](RID b) { w.server->body_apply_impulse(b, Vector2(), Vector2(1, 0)); } },
+		{ "body_apply_torque_impulse", [&](RID b) { w.server->body_apply_torque_impulse(b, 1); } },
+		{ "body_set_axis_velocity", [&](RID b) { w.server->body_set_axis_velocity(b, Vector2(0, 5)); } },
+	};
+	real_t x = 0;
+	for (const auto &s : setters) {
+		x += 100;
+		const RID b = w.server->body_create();
+		w.server->body_set_state(b, Physics2DServer::BODY_STATE_TRANSFORM, Transform2D(0, Vector2(x, 0)));
+		w.server->body_set_space(b, w.space);
+		w.server->body_add_shape(b, circle); // waits for the next step
+		s.call(b);
+		Physics2DDirectSpaceState::ShapeResult results[2];
+		EXPECT_EQ(q->intersect_point(Vector2(x, 0), results, 2), 1) << s.setter;
+		w.server->free(b);
+	}
+	w.server->free(circle);
+}
+
 TEST(Physics2DServerApi, MotionTestStopsAtTheWallAndReportsIt) {
 	PhysicsWorld w(0);
 	const RID wall_shape = w.shape(Physics2DServer::SHAPE_RECTANGLE, Vector2(10, 100));
