@@ -6,7 +6,6 @@
 
 #include "core/config/project_settings.h"
 #include "core/object/class_db.h"
-#include "core/templates/local_vector.h"
 
 Physics2DServer *Physics2DServer::singleton = nullptr;
 
@@ -152,7 +151,9 @@ static Set<RID> _exclude_set(const Vector<RID> &p_exclude) {
 	return exclude;
 }
 
-// The room a query may write: scripts can ask for any count.
+// The room a query may write: scripts can ask for any count. The results are
+// gathered in a list of the maximum's length, so a negative maximum is the
+// list's own error and leaves it empty.
 static const int max_script_results = 2048;
 
 Dictionary Physics2DDirectSpaceState::_intersect_ray(const Vector2 &p_from, const Vector2 &p_to, const Vector<RID> &p_exclude, uint32_t p_layers, bool p_collide_with_bodies, bool p_collide_with_areas) {
@@ -171,7 +172,7 @@ Dictionary Physics2DDirectSpaceState::_intersect_ray(const Vector2 &p_from, cons
 	return d;
 }
 
-static Array _shape_results_to_array(const LocalVector<Physics2DDirectSpaceState::ShapeResult> &p_results, int p_count) {
+static Array _shape_results_to_array(const Vector<Physics2DDirectSpaceState::ShapeResult> &p_results, int p_count) {
 	Array r;
 	r.resize(p_count);
 	for (int i = 0; i < p_count; i++) {
@@ -187,14 +188,13 @@ static Array _shape_results_to_array(const LocalVector<Physics2DDirectSpaceState
 }
 
 Array Physics2DDirectSpaceState::_intersect_point_impl(const Vector2 &p_point, int p_max_results, const Vector<RID> &p_exclude, uint32_t p_layers, bool p_collide_with_bodies, bool p_collide_with_areas, bool p_filter_by_canvas, ObjectID p_canvas_instance_id) {
-	const int max = CLAMP(p_max_results, 0, max_script_results);
-	LocalVector<ShapeResult> ret;
-	ret.resize(max);
+	Vector<ShapeResult> ret;
+	ret.resize(MIN(p_max_results, max_script_results));
 	int rc;
 	if (p_filter_by_canvas) {
-		rc = intersect_point_on_canvas(p_point, p_canvas_instance_id, ret.ptr(), ret.size(), _exclude_set(p_exclude), p_layers, p_collide_with_bodies, p_collide_with_areas);
+		rc = intersect_point_on_canvas(p_point, p_canvas_instance_id, ret.ptrw(), ret.size(), _exclude_set(p_exclude), p_layers, p_collide_with_bodies, p_collide_with_areas);
 	} else {
-		rc = intersect_point(p_point, ret.ptr(), ret.size(), _exclude_set(p_exclude), p_layers, p_collide_with_bodies, p_collide_with_areas);
+		rc = intersect_point(p_point, ret.ptrw(), ret.size(), _exclude_set(p_exclude), p_layers, p_collide_with_bodies, p_collide_with_areas);
 	}
 	return _shape_results_to_array(ret, rc);
 }
@@ -209,10 +209,9 @@ Array Physics2DDirectSpaceState::_intersect_point_on_canvas(const Vector2 &p_poi
 
 Array Physics2DDirectSpaceState::_intersect_shape(const Ref<Physics2DShapeQueryParameters> &p_shape_query, int p_max_results) {
 	ERR_FAIL_COND_V(!p_shape_query.is_valid(), Array());
-	const int max = CLAMP(p_max_results, 0, max_script_results);
-	LocalVector<ShapeResult> sr;
-	sr.resize(max);
-	const int rc = intersect_shape(p_shape_query->shape, p_shape_query->transform, p_shape_query->motion, p_shape_query->margin, sr.ptr(), sr.size(), p_shape_query->exclude, p_shape_query->collision_mask, p_shape_query->collide_with_bodies, p_shape_query->collide_with_areas);
+	Vector<ShapeResult> sr;
+	sr.resize(MIN(p_max_results, max_script_results));
+	const int rc = intersect_shape(p_shape_query->shape, p_shape_query->transform, p_shape_query->motion, p_shape_query->margin, sr.ptrw(), sr.size(), p_shape_query->exclude, p_shape_query->collision_mask, p_shape_query->collide_with_bodies, p_shape_query->collide_with_areas);
 	return _shape_results_to_array(sr, rc);
 }
 
@@ -232,11 +231,11 @@ Array Physics2DDirectSpaceState::_cast_motion(const Ref<Physics2DShapeQueryParam
 
 Array Physics2DDirectSpaceState::_collide_shape(const Ref<Physics2DShapeQueryParameters> &p_shape_query, int p_max_results) {
 	ERR_FAIL_COND_V(!p_shape_query.is_valid(), Array());
-	const int max = CLAMP(p_max_results, 0, max_script_results);
-	LocalVector<Vector2> ret;
-	ret.resize(max * 2);
+	// Two points a pair; below -1 the doubled count could overflow.
+	Vector<Vector2> ret;
+	ret.resize(CLAMP(p_max_results, -1, max_script_results) * 2);
 	int rc = 0;
-	const bool res = collide_shape(p_shape_query->shape, p_shape_query->transform, p_shape_query->motion, p_shape_query->margin, ret.ptr(), max, rc, p_shape_query->exclude, p_shape_query->collision_mask, p_shape_query->collide_with_bodies, p_shape_query->collide_with_areas);
+	const bool res = collide_shape(p_shape_query->shape, p_shape_query->transform, p_shape_query->motion, p_shape_query->margin, ret.ptrw(), ret.size() / 2, rc, p_shape_query->exclude, p_shape_query->collision_mask, p_shape_query->collide_with_bodies, p_shape_query->collide_with_areas);
 	if (!res) {
 		return Array();
 	}

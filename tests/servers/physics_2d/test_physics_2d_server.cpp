@@ -435,6 +435,56 @@ TEST(Physics2DServerApi, VelocitySettersBringPendingShapesIn) {
 	w.server->free(circle);
 }
 
+// A script's maximum is the length of the list the results are gathered in:
+// 0 gives nothing, a negative one is the list's own error.
+TEST(Physics2DServerApi, ScriptQueriesGatherIntoAListOfTheirMaximum) {
+	PhysicsWorld w(0);
+	const RID box_shape = w.shape(Physics2DServer::SHAPE_RECTANGLE, Vector2(10, 10));
+	const RID box = w.body(Physics2DServer::BODY_MODE_STATIC, box_shape, Vector2(0, 0));
+	w.run(1);
+	Physics2DDirectSpaceState *q = w.server->space_get_direct_state(w.space);
+	ASSERT_TRUE(q);
+	const RID probe = w.shape(Physics2DServer::SHAPE_CIRCLE, 5.0);
+	Ref<Physics2DShapeQueryParameters> query;
+	query.instance();
+	query->set_shape_rid(probe);
+	// As a script calls them: the leading arguments, then the maximum.
+	const struct {
+		const char *method;
+		std::vector<Variant> leading;
+		int found; // entries for a maximum of 1
+	} queries[] = {
+		{ "intersect_point", { Vector2(1, 1) }, 1 },
+		{ "intersect_point_on_canvas", { Vector2(1, 1), 0 }, 1 },
+		{ "intersect_shape", { query }, 1 },
+		{ "collide_shape", { query }, 2 },
+	};
+	for (const auto &c : queries) {
+		const auto call = [&](int p_max) {
+			std::vector<Variant> args = c.leading;
+			args.push_back(p_max);
+			std::vector<const Variant *> ptrs;
+			for (const Variant &a : args) {
+				ptrs.push_back(&a);
+			}
+			Variant::CallError ce;
+			const Variant r = q->call(c.method, ptrs.data(), int(ptrs.size()), ce);
+			EXPECT_EQ(ce.error, Variant::CallError::CALL_OK) << c.method;
+			return Array(r);
+		};
+		ErrorCapture errors(true);
+		EXPECT_EQ(call(1).size(), c.found) << c.method;
+		EXPECT_EQ(call(0).size(), 0) << c.method;
+		EXPECT_EQ(errors.count(), 0u) << c.method;
+		EXPECT_EQ(call(-1).size(), 0) << c.method;
+		ASSERT_EQ(errors.count(), 1u) << c.method;
+		EXPECT_EQ(errors.last(), "Condition \"p_size < 0\" is true. Returned: ERR_INVALID_PARAMETER") << c.method;
+	}
+	w.server->free(box);
+	w.server->free(box_shape);
+	w.server->free(probe);
+}
+
 TEST(Physics2DServerApi, MotionTestStopsAtTheWallAndReportsIt) {
 	PhysicsWorld w(0);
 	const RID wall_shape = w.shape(Physics2DServer::SHAPE_RECTANGLE, Vector2(10, 100));
