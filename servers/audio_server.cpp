@@ -296,7 +296,6 @@ uint64_t AudioServer::get_audio_data_peak_bytes() const {
 }
 
 void AudioServer::set_global_rate_scale(float p_scale) {
-	ERR_FAIL_COND_MSG(!(p_scale > 0.0f) || !std::isfinite(p_scale), "The global rate scale must be a finite number above 0.");
 	global_rate_scale.store(p_scale, std::memory_order_relaxed);
 }
 

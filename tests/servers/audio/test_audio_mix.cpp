@@ -4,6 +4,7 @@
 
 #include "core/object/class_db.h"
 
+#include <cmath>
 #include <limits>
 
 namespace QV_TEST_UNIT {
@@ -250,15 +251,18 @@ TEST_F(AudioMix, CallbacksAreASetAndDataBlocksAreCounted) {
 	server->audio_data_free(b);
 }
 
-TEST_F(AudioMix, RateScaleRefusesZeroAndNaN) {
+// The scale is stored as given; a scale no stream can play at is the
+// resampler's to hold (AudioStreamResampled.StepsTable).
+TEST_F(AudioMix, RateScaleStoresAnyValue) {
 	ErrorCapture errors;
-	for (float bad : { 0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() }) {
-		server->set_global_rate_scale(bad);
+	for (float scale : { 0.0f, -1.0f, std::numeric_limits<float>::infinity(), 2.0f }) {
+		server->set_global_rate_scale(scale);
+		EXPECT_EQ(server->get_global_rate_scale(), scale);
 	}
-	EXPECT_EQ(errors.count(), 4u);
-	EXPECT_EQ(server->get_global_rate_scale(), 1.0f);
-	server->set_global_rate_scale(2.0f);
-	EXPECT_EQ(server->get_global_rate_scale(), 2.0f);
+	server->set_global_rate_scale(std::numeric_limits<float>::quiet_NaN());
+	EXPECT_TRUE(std::isnan(server->get_global_rate_scale()));
+	EXPECT_EQ(errors.count(), 0u);
+	server->set_global_rate_scale(1.0f);
 }
 
 TEST_F(AudioMix, TimingFollowsTheLastPeriod) {

@@ -64,6 +64,11 @@ TEST_F(AudioStreamResampled, StepsTable) {
 		{ 44100, 2.0f, 1.0f, { 0, 0, 2, 4, 6, 8 } },
 		{ 22050, 1.0f, 1.0f, { 0, 0, 0, -0.125f, 0, 0.375f } }, // the cubic overshoots before the ramp
 		{ 44100, 1.0f, 2.0f, { 0, 0, 0, -0.125f, 0, 0.375f } }, // the global scale slows down
+		// A global scale no stream can play at holds every stream on its first frame.
+		{ 44100, 1.0f, 0.0f, { 0, 0, 0, 0, 0, 0 } },
+		{ 44100, 1.0f, -1.0f, { 0, 0, 0, 0, 0, 0 } },
+		{ 44100, 1.0f, std::numeric_limits<float>::quiet_NaN(), { 0, 0, 0, 0, 0, 0 } },
+		{ 44100, 1.0f, std::numeric_limits<float>::infinity(), { 0, 0, 0, 0, 0, 0 } },
 	};
 	for (const Case &c : cases) {
 		server->set_global_rate_scale(c.global);
