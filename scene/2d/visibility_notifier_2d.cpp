@@ -54,11 +54,8 @@ void VisibilityNotifier2D::_enter_viewport(Viewport *p_viewport) {
 }
 
 void VisibilityNotifier2D::_exit_viewport(Viewport *p_viewport) {
-	// The index drops a notifier that leaves before its entry was told:
-	// it never entered, so it has nothing to leave.
-	if (!viewports.erase(p_viewport)) {
-		return;
-	}
+	ERR_FAIL_COND(!viewports.has(p_viewport));
+	viewports.erase(p_viewport);
 	static const StringName screen_exited = "screen_exited";
 	static const StringName viewport_exited = "viewport_exited";
 	_watcher_went(p_viewport, viewports.empty(), screen_exited, viewport_exited);

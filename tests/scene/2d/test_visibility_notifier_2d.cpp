@@ -89,6 +89,13 @@ TEST_F(VisibilityNotifier2DTest, LeavingTheTreeExitsEveryViewportThenTheScreen) 
 	EXPECT_FALSE(n->is_on_screen());
 	const std::vector<Object *> expected = { root(), nullptr };
 	EXPECT_EQ(recorder.exits, expected);
+	// Told to leave a viewport it is not in: the index and the notifier
+	// disagree, which is reported, and nothing is signalled.
+	errors.clear();
+	n->_exit_viewport(root());
+	ASSERT_EQ(errors.count(), 1u);
+	EXPECT_EQ(errors.last(), "Condition \"!viewports.has(p_viewport)\" is true.");
+	EXPECT_EQ(recorder.exits, expected);
 	memdelete(n);
 }
 
