@@ -307,7 +307,6 @@ void Camera2D::set_follow_smoothing(float p_speed) {
 }
 
 void Camera2D::set_process_mode(Camera2DProcessMode p_mode) {
-	ERR_FAIL_INDEX((int)p_mode, CAMERA2D_PROCESS_IDLE + 1);
 	if (process_mode == p_mode) {
 		return;
 	}

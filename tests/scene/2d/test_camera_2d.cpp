@@ -159,6 +159,29 @@ TEST_F(Camera2DTest, SmoothingFollowsBySpeedAndFrameTime) {
 	}
 }
 
+// The idle mode updates on the idle pass; every other value, named or not, on
+// the physics pass. The mode is kept as given.
+TEST_F(Camera2DTest, ProcessModePicksThePassItUpdatesOn) {
+	const struct {
+		int mode;
+		bool idle_pass;
+	} cases[] = {
+		{ Camera2D::CAMERA2D_PROCESS_PHYSICS, false },
+		{ Camera2D::CAMERA2D_PROCESS_IDLE, true },
+		{ 5, false },
+		{ -1, false },
+	};
+	Camera2D *cam = camera(Vector2(0, 0));
+	for (const auto &c : cases) {
+		cam->set_process_mode(Camera2D::Camera2DProcessMode(c.mode));
+		EXPECT_EQ(int(cam->get_process_mode()), c.mode);
+		EXPECT_EQ(cam->is_processing_internal(), c.idle_pass) << c.mode;
+		EXPECT_EQ(cam->is_physics_processing_internal(), !c.idle_pass) << c.mode;
+	}
+	EXPECT_EQ(errors.count(), 0u);
+	memdelete(cam);
+}
+
 TEST_F(Camera2DTest, SettersShowTheSettingWithoutAdvancingSmoothing) {
 	Camera2D *cam = camera(Vector2(0, 0), [](Camera2D *c) { c->set_enable_follow_smoothing(true); });
 	cam->set_follow_smoothing(0); // no per-frame scroll: only transform changes scroll
