@@ -13,8 +13,8 @@
 // ALSA's library prints its own reports on the terminal: on a machine with
 // no sound device, opening "default" alone printed a trail of eight or nine
 // lines of the configuration it could not evaluate. While this driver opens
-// a PCM they go nowhere, and the driver says what failed in one line of its
-// own. (The library's handler is process-wide; the only other user of ALSA
+// a PCM they go nowhere, and the driver's own report says that the open failed.
+// (The library's handler is process-wide; the only other user of ALSA
 // here, the MIDI input driver, opens its ports on a script's request.)
 static void _alsa_quiet(const char *, int, const char *, int, const char *, ...) {
 }
@@ -75,12 +75,8 @@ Error AudioDriverALSA::init_device() {
 	snd_lib_error_set_handler(reports);
 	if (status < 0) {
 		pcm = nullptr;
-		// A plain line rather than an error report: a machine without a
-		// sound device is no fault of the game, and the driver manager says
-		// next that it goes on without sound.
-		fprintf(stderr, "ALSA: cannot open the sound device \"%s\" (%s).\n", device.utf8().get_data(), snd_strerror(status));
-		return ERR_CANT_OPEN;
 	}
+	ERR_FAIL_COND_V(status < 0, ERR_CANT_OPEN);
 
 	snd_pcm_hw_params_t *hwparams;
 	snd_pcm_hw_params_alloca(&hwparams);

@@ -116,7 +116,8 @@ TEST_F(AudioDriverALSATest, WritesTheMixBitExactToTheDevice) {
 	EXPECT_NEAR(m.rms, 0.5 / std::sqrt(2.0), 0.005);
 }
 
-// Neither a sound server nor a card: the dummy plays, after one warning.
+// Neither a sound server nor a card: the ALSA driver reports the device it
+// cannot open, and the dummy plays after one warning.
 class AudioDriverFallback : public AudioDriverALSATest {
 protected:
 	void SetUp() override {
@@ -135,6 +136,7 @@ TEST_F(AudioDriverFallback, NoServerAndNoCardFallBackToTheDummy) {
 	ErrorCapture errors;
 	AudioDriverManager::initialize(0);
 	EXPECT_STREQ(AudioDriver::get_singleton()->get_name(), "Dummy");
+	EXPECT_TRUE(errors.has("Condition \"status < 0\" is true. Returned: ERR_CANT_OPEN"));
 	EXPECT_TRUE(errors.has("All audio drivers failed, falling back to the dummy driver."));
 	EXPECT_FALSE(alsa.has_thread());
 	EXPECT_FALSE(pulse.has_thread());
