@@ -146,6 +146,8 @@ bool AudioDriverPulseAudio::_wait_request(pa_operation *p_op) {
 	while (pa_operation_get_state(p_op) == PA_OPERATION_RUNNING) {
 		if (pa_mainloop_iterate(pa_ml, 1, nullptr) < 0) {
 			ERR_PRINT("pa_mainloop_iterate error");
+			// As in the connect wait: a failed loop never answers, and
+			// waiting on would hang the caller.
 			break;
 		}
 		if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(pa_ctx))) {
@@ -183,6 +185,9 @@ Error AudioDriverPulseAudio::init() {
 	while (context_ready == 0) {
 		if (pa_mainloop_iterate(pa_ml, 1, nullptr) < 0) {
 			ERR_PRINT("pa_mainloop_iterate error");
+			// The loop fails when it was quit or its poll broke, and a quit
+			// loop fails on every later iteration: waiting on would hang the
+			// start-up and repeat the report without end.
 			context_ready = -1;
 		}
 	}
