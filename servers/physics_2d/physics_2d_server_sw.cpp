@@ -1203,7 +1203,10 @@ Physics2DServerSW::Physics2DServerSW() {
 
 Physics2DServerSW::~Physics2DServerSW() {
 	// Objects still alive go with the server: joints, then spaces (their
-	// objects leave them), then bodies, areas and at last the shapes.
+	// objects leave them), then bodies, areas and at last the shapes. Each
+	// handle holds a record of its own on the heap that nothing else frees,
+	// so left alive they would all leak (the sanitizer build reports every
+	// one of them for a test that ends with objects in use).
 	const LocalVector<RID> joints = joint_owner.get_rids();
 	for (uint32_t i = 0; i < joints.size(); i++) {
 		free(joints[i]);
