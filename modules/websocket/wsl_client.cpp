@@ -27,7 +27,6 @@ static bool _line_is_clean(const String &p_line) {
 
 Error WSLClient::connect_to_host(String p_host, String p_path, uint16_t p_port, bool p_ssl, const Vector<String> &p_protocols, const Vector<String> &p_custom_headers) {
 	ERR_FAIL_COND_V(_connection.is_valid(), ERR_ALREADY_IN_USE);
-	ERR_FAIL_COND_V(p_path.empty(), ERR_INVALID_PARAMETER);
 	ERR_FAIL_COND_V_MSG(!_line_is_clean(p_host) || !_line_is_clean(p_path), ERR_INVALID_PARAMETER, "Line breaks in the WebSocket host or path.");
 	for (int i = 0; i < p_protocols.size(); i++) {
 		ERR_FAIL_COND_V_MSG(!_line_is_clean(p_protocols[i]) || p_protocols[i].find(",") != -1, ERR_INVALID_PARAMETER, "Bad WebSocket sub-protocol.");
@@ -62,6 +61,9 @@ Error WSLClient::connect_to_host(String p_host, String p_path, uint16_t p_port, 
 	for (int i = 0; i < p_protocols.size(); i++) {
 		_protocols.push_back(p_protocols[i].strip_edges());
 	}
+	// A fresh random nonce per attempt, from the strong source: a generator
+	// seeded with the clock would give every attempt of the same second the
+	// same key, and anyone who knows the time could predict it.
 	_key = WebSocketHandshake::generate_key();
 	_handshake_deadline = 0;
 

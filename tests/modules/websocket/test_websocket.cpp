@@ -3,6 +3,7 @@
 // relay between our own server and two clients.
 
 #include "core/io/crypto.h"
+#include "core/io/tcp_server.h"
 #include "core/object/class_db.h"
 #include "modules/mbedtls/register_types.h"
 #include "modules/websocket/register_types.h"
@@ -523,6 +524,46 @@ TEST(WebSocket, AMessageLongerThanTheOutboundSizeLeavesWhole) {
 	ASSERT_FALSE(capture.errors.empty());
 	EXPECT_EQ(capture.errors.back().message, "WebSocket outbound queue is full.");
 	server->stop();
+}
+
+// The request's first line carries the path exactly as given, an empty one
+// too, and the host line the port that is not the scheme's own.
+TEST(WebSocket, TheRequestCarriesThePathAsGiven) {
+	Registered reg;
+	const struct {
+		const char *path;
+		const char *line;
+	} cases[] = {
+		{ "/echo?x=1", "GET /echo?x=1 HTTP/1.1" },
+		{ "", "GET  HTTP/1.1" },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.path);
+		Ref<TCP_Server> listener;
+		listener.instance();
+		const uint16_t port = free_port();
+		ASSERT_EQ(listener->listen(port, IP_Address("127.0.0.1")), OK);
+		Ref<WebSocketClient> client = Ref<WebSocketClient>(WebSocketClient::create());
+		ASSERT_EQ(client->connect_to_host("127.0.0.1", c.path, port, false), OK);
+		Ref<StreamPeerTCP> conn;
+		std::string got;
+		ASSERT_TRUE(wait_for([&]() {
+			client->poll();
+			if (conn.is_null()) {
+				conn = listener->take_connection();
+			}
+			uint8_t buf[512];
+			int received = 0;
+			if (conn.is_valid() && conn->get_partial_data(buf, sizeof(buf), received) == OK) {
+				got.append((const char *)buf, received);
+			}
+			return got.find("\r\n\r\n") != std::string::npos;
+		}, WAIT_MS));
+		EXPECT_EQ(got.substr(0, got.find("\r\n")), c.line);
+		EXPECT_NE(got.find("\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n"), std::string::npos) << got;
+		client->disconnect_from_host();
+		listener->stop();
+	}
 }
 
 TEST(WebSocket, ServerDropsBadAndSilentClients) {
