@@ -232,7 +232,9 @@ Error WSLPeer::put_packet(const uint8_t *p_buffer, int p_buffer_size) {
 }
 
 // The UTF-8 bytes of p_reason cut to what a close frame carries, never in
-// the middle of a character.
+// the middle of a character. Cut, not refused: wslay sends no close frame
+// for a longer reason, and then the other side never learns of the close
+// and the connection stays open until it is dropped.
 static CharString _close_reason_bytes(const String &p_reason) {
 	CharString bytes = p_reason.utf8();
 	int len = bytes.length();

@@ -50,6 +50,7 @@ public:
 	void on_close_request(int p_code, String p_reason) { add("close_request " + std::to_string(p_code) + " " + p_reason.utf8().get_data()); }
 	void on_client_connected(int p_id, String p) { last_id = p_id; add("client_connected"); }
 	void on_client_disconnected(int p_id, bool p_clean) { add("client_disconnected"); }
+	void on_client_close_request(int p_id, int p_code, String p_reason) { add("client_close_request " + std::to_string(p_code) + " " + p_reason.utf8().get_data()); }
 	void on_server_data(int p_id) { last_id = p_id; add("server_data"); }
 	void on_peer_connected(int p_id) { add("peer_connected " + std::to_string(p_id == 1 ? 1 : 0)); }
 	void on_succeeded() { add("succeeded"); }
@@ -62,6 +63,7 @@ public:
 		ClassDB::bind_method("on_close_request", &WsLog::on_close_request);
 		ClassDB::bind_method("on_client_connected", &WsLog::on_client_connected);
 		ClassDB::bind_method("on_client_disconnected", &WsLog::on_client_disconnected);
+		ClassDB::bind_method("on_client_close_request", &WsLog::on_client_close_request);
 		ClassDB::bind_method("on_server_data", &WsLog::on_server_data);
 		ClassDB::bind_method("on_peer_connected", &WsLog::on_peer_connected);
 		ClassDB::bind_method("on_succeeded", &WsLog::on_succeeded);
@@ -79,6 +81,7 @@ void watch_client(Ref<WebSocketClient> p_client, WsLog &p_log) {
 void watch_server(Ref<WebSocketServer> p_server, WsLog &p_log) {
 	p_server->connect("client_connected", &p_log, "on_client_connected");
 	p_server->connect("client_disconnected", &p_log, "on_client_disconnected");
+	p_server->connect("client_close_request", &p_log, "on_client_close_request");
 	p_server->connect("data_received", &p_log, "on_server_data");
 }
 
@@ -563,6 +566,44 @@ TEST(WebSocket, TheRequestCarriesThePathAsGiven) {
 		EXPECT_NE(got.find("\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n"), std::string::npos) << got;
 		client->disconnect_from_host();
 		listener->stop();
+	}
+}
+
+// A close frame holds at most 123 bytes of reason. A longer one is cut, at
+// a character's start, so the closing handshake still happens: without a
+// close frame the other side would never learn of the close.
+TEST(WebSocket, ALongCloseReasonIsCutAndTheConnectionCloses) {
+	Registered reg;
+	const struct {
+		std::string reason;
+		std::string arrives;
+	} cases[] = {
+		{ std::string(200, 'x'), std::string(123, 'x') },
+		{ std::string(122, 'x') + u8"\u00e9" + std::string(76, 'y'), std::string(122, 'x') },
+		{ std::string(121, 'x') + u8"\u00e9", std::string(121, 'x') + u8"\u00e9" },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.arrives.size());
+		WsLog server_log, client_log;
+		Ref<WebSocketServer> server = Ref<WebSocketServer>(WebSocketServer::create());
+		watch_server(server, server_log);
+		server->set_bind_ip(IP_Address("127.0.0.1"));
+		uint16_t port = free_port();
+		ASSERT_EQ(server->listen(port), OK);
+		Ref<WebSocketClient> client = Ref<WebSocketClient>(WebSocketClient::create());
+		watch_client(client, client_log);
+		ASSERT_EQ(client->connect_to_url("ws://127.0.0.1:" + itos(port)), OK);
+		auto pump = [&]() {
+			server->poll();
+			client->poll();
+		};
+		ASSERT_TRUE(wait_for([&]() { pump(); return server_log.has("client_connected") && client_log.has("established "); }, WAIT_MS));
+		String reason;
+		reason.parse_utf8(c.reason.data(), c.reason.size());
+		client->get_peer(1)->close(4001, reason);
+		ASSERT_TRUE(wait_for([&]() { pump(); return server_log.has("client_disconnected") && !client->get_peer(1)->is_connected_to_host(); }, WAIT_MS));
+		EXPECT_TRUE(server_log.has("client_close_request 4001 " + c.arrives));
+		server->stop();
 	}
 }
 
