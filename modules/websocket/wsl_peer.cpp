@@ -156,9 +156,9 @@ void WSLPeer::_release_data(PeerData *&r_data) {
 	r_data = nullptr;
 }
 
-// The sizes are powers of two; the largest message accepted is one the
-// queue can really hold (one byte less than its ring), so a message that
-// passed wslay is never dropped afterwards.
+// The sizes are powers of two. wslay accepts messages up to the payload
+// ring's size, which holds one byte less: a message of exactly that size
+// passes wslay and is then dropped with the queue's report.
 void WSLPeer::make_context(PeerData *p_data, unsigned int p_in_buf_size, unsigned int p_in_pkt_size, unsigned int p_out_buf_size, unsigned int p_out_pkt_size) {
 	ERR_FAIL_COND(_data != NULL); // NULL: the report reads "_data != __null"
 	ERR_FAIL_COND(p_data == nullptr);
