@@ -420,6 +420,8 @@ void LineEdit::drop_data(const Point2 &p_point, const Variant &p_data) {
 	selection.end = caret_position;
 	selection.begin = caret_position - n;
 	// Reported and recorded as a paste is: one step of the undo history.
+	// Unrecorded, the next undo would jump past the drop and the edit
+	// before it at once, and no redo could bring the dropped text back.
 	if (text != before) {
 		_queue_text_changed();
 	}
