@@ -147,7 +147,9 @@ void ScriptDebuggerRemote::_get_output() {
 		{ "TOO_MANY_WARNINGS", "Too many warnings! Ignoring warnings for up to 1 second.", true },
 	};
 	for (const auto &n : notices) {
-		// Once per window, however many were dropped before this flush.
+		// Once per window, however many were dropped before this flush: a
+		// burst that drops two or more within one frame (a failing loop)
+		// would otherwise lose them without any notice to the tool.
 		bool &noticed = n.warning ? warnings_noticed : errors_noticed;
 		if ((n.warning ? dropped_warnings : dropped_errors) > 0 && !noticed) {
 			noticed = true;
