@@ -9,7 +9,9 @@
 
 /* Opening and closing */
 
-// Writes to the game's own files are refused while they come from a pack.
+// Writes to the game's own files are refused while they come from a pack:
+// the write would succeed beside the process and reads would still get the
+// pack's copy (see packed_resources.h).
 static bool _refuse_packed_write(const String &p_path, int p_mode_flags) {
 	if (!(p_mode_flags & _File::WRITE) || !is_packed_resource_path(p_path)) {
 		return false;
