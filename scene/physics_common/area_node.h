@@ -72,7 +72,9 @@ protected:
 
 	// T_Self's notification hook (QVCLASS finds it here): leaving the tree
 	// forgets every overlap, at once or (from a handler) once the monitor's
-	// lock drops.
+	// lock drops. Records kept past the exit would be counted twice when the
+	// server reports the overlaps again on re-entry, so such an overlap
+	// would never end.
 	void _notification(int p_what) {
 		if (p_what == Node::NOTIFICATION_EXIT_TREE) {
 			if (monitor.is_locked()) {
