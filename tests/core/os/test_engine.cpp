@@ -112,6 +112,27 @@ TEST(Engine, InformationShapes) {
 	EXPECT_FALSE(engine.get_license_text().empty());
 }
 
+// The engine's licence: its copyright lines, a blank line, then the
+// permission notice in three paragraphs with the whole warranty disclaimer,
+// which is also the text the licence table gives under the notice's name.
+TEST(Engine, LicenceTextIsTheWholeNotice) {
+	Engine engine;
+	const String licence = engine.get_license_text();
+	ASSERT_TRUE(licence.ends_with("\n"));
+	const Vector<String> blocks = licence.substr(0, licence.length() - 1).split("\n\n");
+	ASSERT_EQ(blocks.size(), 4) << licence.utf8().get_data();
+	const Vector<String> holders = blocks[0].split("\n");
+	ASSERT_EQ(holders.size(), 2);
+	for (int i = 0; i < holders.size(); i++) {
+		EXPECT_TRUE(holders[i].begins_with("Copyright (c) ")) << holders[i].utf8().get_data();
+	}
+	EXPECT_TRUE(blocks[1].begins_with("Permission is hereby granted"));
+	EXPECT_TRUE(blocks[3].begins_with("THE SOFTWARE IS PROVIDED \"AS IS\""));
+	EXPECT_TRUE(blocks[3].ends_with("OTHER DEALINGS IN THE SOFTWARE.")) << blocks[3].utf8().get_data();
+	const Dictionary licences = engine.get_license_info();
+	EXPECT_EQ(String(licences["Expat"]), blocks[1] + "\n\n" + blocks[2] + "\n\n" + blocks[3] + "\n");
+}
+
 // A class whose published singleton holds a value a fresh instance would not.
 class Tuned : public Object {
 	QVCLASS(Tuned, Object);
