@@ -311,7 +311,7 @@ bool Main::start() {
 			OS::get_singleton()->set_context(context_game);
 		}
 		// The trusted CAs, before the main scene's scripts may open a TLS
-		// connection; the bundled ones are parsed by the first that does.
+		// connection.
 		Crypto::load_default_certificates(GLOBAL_DEF("network/ssl/certificates", ""));
 		if (requests.scene != "" && !_start_main_scene(tree, local_game_path, has_icon)) {
 			// Nothing will run or free the tree: it goes now, with the

@@ -9,9 +9,6 @@
 #include <mbedtls/platform_util.h>
 #include <mbedtls/x509_csr.h>
 
-// The system's own CA file: trusted beside the bundle, so that authorities
-// a local administrator added are honoured.
-static const char *SYSTEM_CA_FILE = "/etc/ssl/certs/ca-certificates.crt";
 // Key and certificate files are small; a larger one is refused unread.
 static const uint64_t MAX_PEM_FILE = 16 * 1024 * 1024;
 static const int PEM_CERT_BUFFER = 4096;
@@ -170,7 +167,6 @@ void CryptoMbedTLS::finalize_crypto() {
 	Crypto::_create = nullptr;
 	Crypto::_load_default_certificates = nullptr;
 	std::lock_guard<std::mutex> lock(default_certs_mutex);
-	bundled_certs_pending = false;
 	if (default_certs) {
 		memdelete(default_certs);
 		default_certs = nullptr;
@@ -181,23 +177,17 @@ void CryptoMbedTLS::finalize_crypto() {
 
 void CryptoMbedTLS::load_default_certificates(String p_path) {
 	std::lock_guard<std::mutex> lock(default_certs_mutex);
-	ERR_FAIL_COND(default_certs != nullptr || bundled_certs_pending);
-	if (p_path.empty()) {
-		bundled_certs_pending = true;
-		return;
-	}
-	// A project's own file is read now: what it gets wrong shows at start.
+	ERR_FAIL_COND(default_certs != NULL); // NULL: the report reads "default_certs != __null"
 	default_certs = memnew(X509CertificateMbedTLS);
-	default_certs->load(p_path);
+	if (p_path.empty()) {
+		_load_bundled_certs(default_certs);
+	} else {
+		default_certs->load(p_path);
+	}
 }
 
 X509CertificateMbedTLS *CryptoMbedTLS::get_default_certs() {
 	std::lock_guard<std::mutex> lock(default_certs_mutex);
-	if (bundled_certs_pending) {
-		bundled_certs_pending = false;
-		default_certs = memnew(X509CertificateMbedTLS);
-		_load_bundled_certs(default_certs);
-	}
 	return default_certs;
 }
 
@@ -210,9 +200,6 @@ void CryptoMbedTLS::_load_bundled_certs(X509CertificateMbedTLS *r_certs) {
 		r_certs->load_from_memory(text.ptr(), text.size());
 	} else {
 		ERR_PRINT("The bundled CA store does not inflate to its recorded size.");
-	}
-	if (FileAccess::exists(SYSTEM_CA_FILE)) {
-		r_certs->load(SYSTEM_CA_FILE);
 	}
 }
 

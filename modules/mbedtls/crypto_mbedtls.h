@@ -69,15 +69,13 @@ class CryptoMbedTLS : public Crypto {
 	static void _load_bundled_certs(X509CertificateMbedTLS *r_certs);
 
 public:
-	// The default trusted CAs; null until start-up names them, then fixed
-	// until the module goes. No Ref holds it. The bundled ones are parsed
-	// when a connection first asks (bundled_certs_pending until then): most
-	// games never open one, and the bundle is a hundred and more roots.
+	// The default trusted CAs (the bundle, or a project's own file); null
+	// until start-up loads them, then fixed until the module goes. No Ref
+	// holds it.
 	static inline X509CertificateMbedTLS *default_certs = nullptr;
-	static inline bool bundled_certs_pending = false;
-	static inline std::mutex default_certs_mutex; // guards both, for connections on any thread
+	static inline std::mutex default_certs_mutex; // for connections on any thread
 
-	// The default chain, parsed now if it was still pending; null when start-up named none.
+	// The default chain; null when start-up loaded none.
 	static X509CertificateMbedTLS *get_default_certs();
 
 	static Crypto *create() { return memnew(CryptoMbedTLS); }

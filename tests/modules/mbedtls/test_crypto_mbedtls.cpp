@@ -3,10 +3,12 @@
 // certificates go both ways through files, the loader and saver, the lock
 // counts a session context holds, and the default CA chain.
 
+#include "core/io/compression.h"
 #include "core/io/crypto.h"
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
 #include "core/templates/pool_vector.h"
+#include "modules/mbedtls/certs_bundle.h"
 #include "modules/mbedtls/crypto_mbedtls.h"
 #include "modules/mbedtls/ssl_context_mbedtls.h"
 #include "tests/modules/mbedtls/mbedtls_module.h"
@@ -283,28 +285,32 @@ TEST_F(CryptoMbedTLSTest, ContextsLockWhatTheyUse) {
 	EXPECT_EQ(cookies->setup(), OK);
 }
 
-TEST_F(CryptoMbedTLSTest, DefaultChainFromTheBundleTheSystemOrAFile) {
+TEST_F(CryptoMbedTLSTest, DefaultChainFromTheBundleOrAFile) {
 	ErrorCapture capture;
+	// The bundle is parsed at once, and it alone is trusted: what else the
+	// machine lists is not the game's to trust.
+	std::string bundle(_certs_uncompressed_size, '\0');
+	ASSERT_EQ(Compression::decompress((uint8_t *)&bundle[0], _certs_uncompressed_size, _certs_compressed, _certs_compressed_size, Compression::MODE_DEFLATE), _certs_uncompressed_size);
+	int bundled = 0;
+	for (size_t at = bundle.find("-----BEGIN CERTIFICATE-----"); at != std::string::npos; at = bundle.find("-----BEGIN CERTIFICATE-----", at + 1)) {
+		bundled++;
+	}
+	ASSERT_GT(bundled, 100);
 	Crypto::load_default_certificates("");
-	EXPECT_EQ(CryptoMbedTLS::default_certs, nullptr) << "the bundle waits for the first connection";
-	X509CertificateMbedTLS *first = CryptoMbedTLS::get_default_certs();
+	X509CertificateMbedTLS *first = CryptoMbedTLS::default_certs;
 	ASSERT_NE(first, nullptr);
-	// The bundle alone holds over a hundred roots; the system's file adds its own.
-	EXPECT_GT(first->get_count(), 100);
+	EXPECT_EQ(first->get_count(), bundled);
 	EXPECT_EQ(CryptoMbedTLS::get_default_certs(), first);
+	// A second call reports and changes nothing.
 	Crypto::load_default_certificates("");
 	EXPECT_EQ(CryptoMbedTLS::get_default_certs(), first);
 	EXPECT_EQ(capture.count(), 1u);
-	unregister_mbedtls_types();
-	EXPECT_EQ(CryptoMbedTLS::get_default_certs(), nullptr);
-	register_mbedtls_types();
-	// Named but never asked for: nothing is parsed, nothing is left.
-	Crypto::load_default_certificates("");
+	EXPECT_EQ(capture.last(), "Condition \"default_certs != __null\" is true.");
 	unregister_mbedtls_types();
 	EXPECT_EQ(CryptoMbedTLS::get_default_certs(), nullptr);
 	register_mbedtls_types();
 
-	// A project's own file is read at once: its errors show at start.
+	// A project's own file, here one that is missing: the chain stays empty.
 	Crypto::load_default_certificates("/nonexistent/ca.crt");
 	ASSERT_NE(CryptoMbedTLS::default_certs, nullptr);
 	EXPECT_EQ(CryptoMbedTLS::default_certs->get_count(), 0);
