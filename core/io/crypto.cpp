@@ -18,7 +18,7 @@ Crypto *Crypto::create() {
 	if (_create) {
 		return _create();
 	}
-	ERR_FAIL_V(nullptr);
+	ERR_FAIL_V(NULL); // NULL: the report reads "Returning: __null"
 }
 
 void Crypto::load_default_certificates(String p_path) {

@@ -58,12 +58,12 @@ Error HashingContext::start(HashType p_type) {
 	ERR_FAIL_COND_V(ctx != NULL, ERR_ALREADY_IN_USE); // NULL: the report reads "ctx != __null"
 	hash_type = p_type;
 	_create_ctx(p_type);
-	ERR_FAIL_COND_V(ctx == nullptr, ERR_UNAVAILABLE);
+	ERR_FAIL_COND_V(ctx == NULL, ERR_UNAVAILABLE); // NULL: the report reads "ctx == __null"
 	return _ops(hash_type).start(ctx);
 }
 
 Error HashingContext::update(PoolByteArray p_chunk) {
-	ERR_FAIL_COND_V(ctx == nullptr, ERR_UNCONFIGURED);
+	ERR_FAIL_COND_V(ctx == NULL, ERR_UNCONFIGURED);
 	size_t len = p_chunk.size();
 	ERR_FAIL_COND_V(len == 0, FAILED);
 	PoolByteArray::Read r = p_chunk.read();
@@ -71,7 +71,7 @@ Error HashingContext::update(PoolByteArray p_chunk) {
 }
 
 PoolByteArray HashingContext::finish() {
-	ERR_FAIL_COND_V(ctx == nullptr, PoolByteArray());
+	ERR_FAIL_COND_V(ctx == NULL, PoolByteArray());
 	PoolByteArray out;
 	out.resize(_ops(hash_type).size);
 	Error err;

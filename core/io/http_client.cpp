@@ -617,7 +617,7 @@ PoolVector<uint8_t> HTTPClient::_read_plain_body(Error &r_err) {
 }
 
 PoolVector<uint8_t> HTTPClient::read_response_body_chunk() {
-	ERR_FAIL_COND_V(status != STATUS_BODY, PoolVector<uint8_t>());
+	ERR_FAIL_COND_V(status != STATUS_BODY, PoolByteArray());
 	Error err = OK;
 	PoolVector<uint8_t> ret = chunked ? _read_chunked_body(err) : _read_plain_body(err);
 	if (err != OK) {

@@ -146,7 +146,7 @@ void SSLContextMbedTLS::clear() {
 }
 
 mbedtls_ssl_context *SSLContextMbedTLS::get_context() {
-	ERR_FAIL_COND_V(!inited, nullptr);
+	ERR_FAIL_COND_V(!inited, NULL); // NULL: the report reads "Returned: __null"
 	return &connection;
 }
 

@@ -74,7 +74,12 @@ TEST(HashingContext, RefusalsKeepTheStateConsistent) {
 	ASSERT_EQ(ctx->update(bytes_of("abc")), OK);
 	EXPECT_EQ(hex_of(ctx->finish()), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 	EXPECT_EQ(ctx->finish().size(), 0);
-	EXPECT_TRUE(capture.has("Condition \"ctx != __null\" is true. Returned: ERR_ALREADY_IN_USE")) << capture.last();
+	for (const char *text : { "Condition \"ctx != __null\" is true. Returned: ERR_ALREADY_IN_USE",
+				 "Condition \"ctx == __null\" is true. Returned: ERR_UNAVAILABLE",
+				 "Condition \"ctx == __null\" is true. Returned: ERR_UNCONFIGURED",
+				 "Condition \"ctx == __null\" is true. Returned: PoolByteArray()" }) {
+		EXPECT_TRUE(capture.has(text)) << text;
+	}
 
 	// A running context released by its destruction leaves nothing behind.
 	Ref<HashingContext> running;

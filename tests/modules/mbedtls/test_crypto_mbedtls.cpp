@@ -52,6 +52,7 @@ TEST(CryptoWithoutBackEnd, CreationYieldsNull) {
 	ErrorCapture capture;
 	EXPECT_EQ(Crypto::create(), nullptr);
 	EXPECT_EQ(capture.count(), 1u);
+	EXPECT_EQ(capture.last(), "Method failed. Returning: __null");
 	EXPECT_EQ(CryptoKey::create(), nullptr);
 	EXPECT_EQ(X509Certificate::create(), nullptr);
 	EXPECT_EQ(capture.count(), 1u);
@@ -257,6 +258,7 @@ TEST_F(CryptoMbedTLSTest, ContextsLockWhatTheyUse) {
 	ctx.instance();
 	ErrorCapture capture;
 	EXPECT_EQ(ctx->get_context(), nullptr);
+	EXPECT_EQ(capture.last(), "Condition \"!inited\" is true. Returned: __null");
 	EXPECT_EQ(ctx->init_server(MBEDTLS_SSL_TRANSPORT_STREAM, MBEDTLS_SSL_VERIFY_NONE, Ref<CryptoKeyMbedTLS>(), cert), ERR_INVALID_PARAMETER);
 	EXPECT_EQ(ctx->init_server(MBEDTLS_SSL_TRANSPORT_STREAM, MBEDTLS_SSL_VERIFY_NONE, key, Ref<X509CertificateMbedTLS>()), ERR_INVALID_PARAMETER);
 	// A DTLS server needs a set-up cookie context; the locks are undone.

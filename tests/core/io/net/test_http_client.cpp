@@ -221,6 +221,8 @@ TEST(HTTPClient, HostRulesStatusAndChunkSize) {
 	c.instance();
 	EXPECT_EQ(c->poll(), ERR_UNCONFIGURED);
 	ErrorCapture capture;
+	EXPECT_EQ(c->read_response_body_chunk().size(), 0);
+	EXPECT_EQ(capture.last(), "Condition \"status != STATUS_BODY\" is true. Returned: PoolByteArray()");
 	EXPECT_EQ(c->connect_to_host("abc"), ERR_INVALID_PARAMETER);
 	EXPECT_EQ(c->connect_to_host("http://abc"), ERR_INVALID_PARAMETER);
 	EXPECT_EQ(c->connect_to_host("https://no-such-host.invalid"), OK);
