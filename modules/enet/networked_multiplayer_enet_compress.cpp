@@ -11,8 +11,11 @@
 
 void NetworkedMultiplayerENet::set_compression_mode(CompressionMode p_mode) {
 	// Set while connected, an unknown mode would fail every datagram sent and
-	// drop every one received.
-	ERR_FAIL_INDEX((int)p_mode, COMPRESS_ZSTD + 1);
+	// drop every one received. Set before, it is kept: the next host gets no
+	// compressor.
+	if (active) {
+		ERR_FAIL_INDEX((int)p_mode, COMPRESS_ZSTD + 1);
+	}
 	compression_mode = p_mode;
 }
 

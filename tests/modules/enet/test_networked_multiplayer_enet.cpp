@@ -192,18 +192,30 @@ TEST(NetworkedMultiplayerENet, IdleObjectAndGuards) {
 	EXPECT_EQ(errors.last(), "Condition \"!active\" is true.");
 }
 
-// The compression hooks read the mode at every datagram: an unknown one set
-// while connected would fail every send and drop every receipt.
-TEST(NetworkedMultiplayerENet, CompressionModesOutsideTheEnumerationAreRefused) {
-	Ref<NetworkedMultiplayerENet> peer;
-	peer.instance();
-	peer->set_compression_mode(NetworkedMultiplayerENet::COMPRESS_ZLIB);
+// A mode outside the enumeration, set while no host runs, is kept and gives
+// the next host no compressor: a client so set (ZLib before) connects to a
+// server that compresses nothing. While a host runs, the compression hooks
+// read the mode at every datagram, so an unknown one set then would fail
+// every send and drop every receipt: it is refused.
+TEST(NetworkedMultiplayerENet, CompressionModesOutsideTheEnumerationInstallNoneAndAreRefusedWhileConnected) {
+	int port = 0;
+	Ref<NetworkedMultiplayerENet> server = make_server(port);
+	ASSERT_TRUE(server.is_valid());
 	for (int number : { -1, int(NetworkedMultiplayerENet::COMPRESS_ZSTD) + 1, 1 << 20 }) {
 		SCOPED_TRACE(number);
+		Ref<NetworkedMultiplayerENet> client;
+		client.instance();
+		client->set_compression_mode(NetworkedMultiplayerENet::COMPRESS_ZLIB);
 		ErrorCapture errors;
-		peer->set("compression_mode", number);
+		client->set("compression_mode", number);
+		EXPECT_EQ(errors.count(), 0u) << errors.last();
+		EXPECT_EQ(int(client->get_compression_mode()), number);
+		ASSERT_EQ(client->create_client("127.0.0.1", port), OK);
+		EXPECT_TRUE(pump({ server.ptr(), client.ptr() }, [&] { return client->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_CONNECTED; }));
+		client->set("compression_mode", number == -1 ? 7 : -1);
 		EXPECT_EQ(errors.count(), 1u);
-		EXPECT_EQ(peer->get_compression_mode(), NetworkedMultiplayerENet::COMPRESS_ZLIB);
+		EXPECT_EQ(int(client->get_compression_mode()), number);
+		client->close_connection();
 	}
 }
 
