@@ -150,7 +150,7 @@ Error PacketPeerStream::_poll_buffer() const {
 // The largest payload a packet can have and still be handed out: it must fit
 // the input buffer, and with its prefix the ring.
 int PacketPeerStream::_largest_packet() const {
-	return MIN(input_buffer.size(), ring_buffer.size() - 5);
+	return MAX(0, MIN(input_buffer.size(), ring_buffer.size() - 5));
 }
 
 void PacketPeerStream::_drop_refused() const {
@@ -262,7 +262,8 @@ void PacketPeerStream::set_stream_peer(const Ref<StreamPeer> &p_peer) {
 
 void PacketPeerStream::set_input_buffer_max_size(int p_max_size) {
 	ERR_FAIL_COND(p_max_size < 0);
-	ERR_FAIL_COND_MSG(p_max_size > (1 << 28), "Buffer size too large.");
+	// The ring, twice the input buffer, can have at most 2^30 bytes.
+	ERR_FAIL_COND_MSG(p_max_size > (1 << 29) - 4, "Buffer size too large.");
 	ERR_FAIL_COND(ring_buffer.data_left());
 	int size = _next_po2(p_max_size + 4);
 	// The ring holds one byte less than its size: twice the input size
@@ -272,7 +273,8 @@ void PacketPeerStream::set_input_buffer_max_size(int p_max_size) {
 }
 
 void PacketPeerStream::set_output_buffer_max_size(int p_max_size) {
-	ERR_FAIL_COND_MSG(p_max_size > (1 << 28), "Buffer size too large.");
+	// Past 2^30 the rounded size would not fit the 32-bit sizes.
+	ERR_FAIL_COND_MSG(p_max_size > (1 << 30) - 4, "Buffer size too large.");
 	// No lower bound: -4 or less leaves no output buffer, and put_packet's
 	// size guard then refuses every packet.
 	const int framed = p_max_size < -4 ? 0 : p_max_size + 4;
@@ -294,7 +296,8 @@ void PacketPeerStream::_bind_methods() {
 PacketPeerStream::PacketPeerStream() {
 	Variant po2_setting = 16;
 	ResourceLoader::get_setting("network/limits/packet_peer_stream/max_buffer_po2", po2_setting);
-	int po2 = CLAMP(int(po2_setting), 2, 28);
+	// Above 29 the ring, twice the input buffer, would pass 2^30 bytes.
+	int po2 = CLAMP(int(po2_setting), 0, 29);
 	ring_buffer.resize(po2 + 1);
 	input_buffer.resize(1 << po2);
 	output_buffer.resize(1 << po2);

@@ -118,7 +118,9 @@ Error PacketPeerUDP::listen(int p_port, const IP_Address &p_bind_address, int p_
 	ERR_FAIL_COND_V(!_sock.is_valid(), ERR_UNAVAILABLE);
 	ERR_FAIL_COND_V(_sock->is_open(), ERR_ALREADY_IN_USE);
 	ERR_FAIL_COND_V(!p_bind_address.is_valid() && !p_bind_address.is_wildcard(), ERR_INVALID_PARAMETER);
-	ERR_FAIL_COND_V_MSG(p_recv_buffer_size < 0 || p_recv_buffer_size > (1 << 28), ERR_INVALID_PARAMETER, "Receive buffer size out of range.");
+	// From 2^30 on the ring (twice the highest power of two within the size)
+	// would pass the 2^30 bytes a ring can have.
+	ERR_FAIL_COND_V_MSG(p_recv_buffer_size < 0 || p_recv_buffer_size >= (1 << 30), ERR_INVALID_PARAMETER, "Receive buffer size out of range.");
 	IP::Type ip_type = IP::TYPE_ANY;
 	if (p_bind_address.is_valid()) {
 		ip_type = p_bind_address.is_ipv4() ? IP::TYPE_IPV4 : IP::TYPE_IPV6;

@@ -1,6 +1,7 @@
 // Packet peers: the framed stream format, partial arrivals, size limits,
 // encoded values with their bound and the object switch.
 
+#include "core/config/project_settings.h"
 #include "core/io/packet_peer.h"
 #include "core/io/stream_peer_tcp.h"
 #include "tests/core/io/net/raw_tcp_peer.h"
@@ -182,6 +183,78 @@ TEST(PacketPeerStream, BufferSizesAndStreamChanges) {
 	Ref<PacketPeerStream> bare;
 	bare.instance();
 	EXPECT_EQ(bare->put_packet((const uint8_t *)"a", 1), ERR_UNCONFIGURED);
+}
+
+// Sizes are taken up to the largest buffers there can be: an input buffer
+// of 2^29 bytes (its ring is twice that) and an output buffer of 2^30. The
+// same bounds hold for the exponent setting, read when a peer is made;
+// below them every exponent is taken. The buffers are only reserved here,
+// never touched.
+TEST(PacketPeerStream, BufferSizesUpToTheLargestBuffers) {
+	struct SizeCase {
+		bool input;
+		int size;
+		int expected; // what the getter then reads
+	};
+	const SizeCase sizes[] = {
+		{ true, (1 << 29) - 4, (1 << 29) - 4 },
+		{ true, (1 << 29) - 3, 124 }, // refused
+		{ true, INT32_MAX, 124 },
+		{ false, (1 << 30) - 4, (1 << 30) - 4 },
+		{ false, (1 << 30) - 3, 60 },
+		{ false, INT32_MAX, 60 },
+	};
+	for (const SizeCase &c : sizes) {
+		SCOPED_TRACE(std::string(c.input ? "input " : "output ") + std::to_string(c.size));
+		Ref<PacketPeerStream> peer;
+		peer.instance();
+		peer->set_input_buffer_max_size(100);
+		peer->set_output_buffer_max_size(60);
+		ErrorCapture capture;
+		if (c.input) {
+			peer->set_input_buffer_max_size(c.size);
+			EXPECT_EQ(peer->get_input_buffer_max_size(), c.expected);
+		} else {
+			peer->set_output_buffer_max_size(c.size);
+			EXPECT_EQ(peer->get_output_buffer_max_size(), c.expected);
+		}
+		EXPECT_EQ(capture.count(), c.expected == c.size ? 0u : 1u);
+	}
+
+	ASSERT_EQ(ProjectSettings::get_singleton(), nullptr);
+	ProjectSettings store; // the settings singleton while it lives
+	ProjectSettings *settings = &store;
+	const char *name = "network/limits/packet_peer_stream/max_buffer_po2";
+	const Variant saved = 16;
+	struct Po2Case {
+		int po2;
+		int max_packet; // the output buffer
+		int input; // the input size the getter reads
+	};
+	const Po2Case po2s[] = {
+		{ 0, 1, -3 },
+		{ 1, 2, -2 },
+		{ 10, 1024, 1020 },
+		{ 29, 1 << 29, (1 << 29) - 4 },
+		{ 40, 1 << 29, (1 << 29) - 4 },
+	};
+	for (const Po2Case &c : po2s) {
+		SCOPED_TRACE(c.po2);
+		settings->set_setting(name, c.po2);
+		Ref<PacketPeerStream> peer;
+		peer.instance();
+		EXPECT_EQ(peer->get_max_packet_size(), c.max_packet);
+		EXPECT_EQ(peer->get_input_buffer_max_size(), c.input);
+	}
+	settings->set_setting(name, saved);
+	// A buffer of one byte takes no packet, and nothing breaks for it.
+	settings->set_setting(name, 0);
+	Framed tiny;
+	settings->set_setting(name, saved);
+	tiny.arrive({ 0, 0, 0, 0 });
+	ErrorCapture capture;
+	EXPECT_EQ(tiny.peer->get_available_packet_count(), 0);
+	EXPECT_EQ(tiny.peer->put_packet((const uint8_t *)"a", 1), ERR_INVALID_PARAMETER);
 }
 
 // The output size takes any value: a negative one rounds like the rest, and

@@ -98,6 +98,33 @@ TEST(PacketPeerUDP, StoredRecordLayoutAndFullRing) {
 	EXPECT_EQ(peer->store_packet(IP_Address("192.0.2.7"), 4242, big.data(), 1), ERR_OUT_OF_MEMORY);
 }
 
+// Any receive size whose ring (twice its highest power of two) stays within
+// 2^30 bytes is taken; larger and negative ones are refused. The ring's
+// memory is only reserved, never touched.
+TEST(PacketPeerUDP, ReceiveSizesUpToTheLargestRing) {
+	struct Case {
+		int size;
+		Error result;
+	};
+	const Case cases[] = {
+		{ 0, OK },
+		{ 1 << 29, OK },
+		{ (1 << 30) - 1, OK },
+		{ 1 << 30, ERR_INVALID_PARAMETER },
+		{ INT32_MAX, ERR_INVALID_PARAMETER },
+		{ -1, ERR_INVALID_PARAMETER },
+	};
+	Ref<PacketPeerUDP> peer;
+	peer.instance();
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.size);
+		ErrorCapture capture;
+		EXPECT_EQ(peer->listen(0, IP_Address("127.0.0.1"), c.size), c.result);
+		EXPECT_EQ(peer->is_listening(), c.result == OK);
+		peer->close();
+	}
+}
+
 // Datagrams beyond what the ring has room for are left in the socket by a
 // poll, not read and dropped: a sender that never pauses cannot keep the
 // reader in one poll, and nothing is lost to a reader that keeps up.
