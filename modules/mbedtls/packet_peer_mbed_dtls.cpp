@@ -90,6 +90,9 @@ Error PacketPeerMbedDTLS::connect_to_peer(Ref<PacketPeerUDP> p_base, bool p_vali
 		tls_context->clear();
 		return ERR_INVALID_PARAMETER;
 	}
+	// Taken only now, after the set-up: one refused because a connection is
+	// live (ERR_ALREADY_IN_USE) leaves that connection on its own UDP peer,
+	// where taking the new one first would send its records elsewhere.
 	base = p_base;
 	_install_transport();
 	status = STATUS_HANDSHAKING;

@@ -92,6 +92,10 @@ Error StreamPeerMbedTLS::_do_handshake(bool *r_name_mismatch) {
 	return FAILED;
 }
 
+// The transport is taken only once the context is set up: a set-up refused
+// because a connection is live (ERR_ALREADY_IN_USE) leaves that connection
+// on its own transport, where taking the new one first would send its
+// records to, and read them from, a stream that knows nothing of them.
 Error StreamPeerMbedTLS::_start_handshake(Ref<StreamPeer> p_base, bool p_client, bool *r_name_mismatch) {
 	base = p_base;
 	// The library writes each handshake message with a send of its own;

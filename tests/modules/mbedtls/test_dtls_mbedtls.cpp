@@ -97,6 +97,16 @@ TEST_F(DTLSMbedTLSTest, ClientVerifiesOpensslServerAndTalks) {
 	ASSERT_TRUE(dtls.is_valid());
 	handshake(dtls, openssl, "localhost");
 	ASSERT_EQ(dtls->get_status(), PacketPeerDTLS::STATUS_CONNECTED);
+	// A second connection over the live one is refused; the live one keeps
+	// its own UDP peer (the talk below goes over it).
+	{
+		ErrorCapture capture;
+		Ref<PacketPeerUDP> other;
+		other.instance();
+		ASSERT_EQ(other->connect_to_host(IP_Address("127.0.0.1"), free_port(SOCK_DGRAM)), OK);
+		EXPECT_EQ(dtls->connect_to_peer(other, true, "localhost", load_cert("ca.crt")), ERR_ALREADY_IN_USE);
+		EXPECT_EQ(dtls->get_status(), PacketPeerDTLS::STATUS_CONNECTED);
+	}
 	EXPECT_EQ(dtls->get_max_packet_size(), 488);
 	ASSERT_EQ(dtls->put_packet((const uint8_t *)"ping from quoven\n", 17), OK);
 	EXPECT_TRUE(wait_for([&]() { dtls->poll(); return server.printed("ping from quoven\n"); }, WAIT_MS)) << server.output;

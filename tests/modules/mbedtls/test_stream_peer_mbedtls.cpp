@@ -132,10 +132,14 @@ TEST_F(StreamPeerMbedTLSTest, ClientVerifiesOpensslServerAndTalks) {
 			EXPECT_TRUE(wait_for([&]() { ssl->poll(); return ssl->get_status() != StreamPeerSSL::STATUS_HANDSHAKING; }, WAIT_MS));
 		}
 		ASSERT_EQ(ssl->get_status(), StreamPeerSSL::STATUS_CONNECTED);
-		// A second connection over a live one is refused, the first stays.
+		// A second connection over a live one is refused, the first stays,
+		// on its own transport (the talk below goes over it).
 		{
 			ErrorCapture capture;
+			Ref<StreamPeerTCP> other;
+			other.instance();
 			EXPECT_EQ(ssl->connect_to_stream(tcp, true, "localhost", load_cert("ca.crt")), ERR_ALREADY_IN_USE);
+			EXPECT_EQ(ssl->connect_to_stream(other, true, "localhost", load_cert("ca.crt")), ERR_ALREADY_IN_USE);
 		}
 		EXPECT_EQ(ssl->get_status(), StreamPeerSSL::STATUS_CONNECTED);
 		std::string line = "Hello, TLS " + std::string(blocking ? "blocking" : "polled") + "\n";
