@@ -8,10 +8,14 @@
 #include "core/io/resource_saver.h"
 #include "scene/register_scene_types.h"
 #include "scene/resources/audio_stream_sample.h"
+#include "scene/resources/canvas_item_material.h"
+#include "scene/resources/particles_material.h"
+#include "scene/resources/spatial_material.h"
 #include "scene/resources/theme.h"
 #include "servers/physics/physics_server_sw.h"
 #include "servers/physics_2d/physics_2d_server_sw.h"
 #include "tests/scene/scene_fixture.h"
+#include "tests/support/recording/rasterizer_recording_driver.h"
 #include "tests/support/error_capture.h"
 #include "tests/support/temp_dir.h"
 
@@ -250,6 +254,35 @@ TEST_F(SceneRegistrationWithServer, CompatibilityNamesAndLayerSettings) {
 	}
 	EXPECT_EQ(bool(ps->get("gui/common/swap_ok_cancel")), false);
 	EXPECT_EQ(bool(ps->get("gui/theme/use_hidpi")), false);
+}
+
+// The generated materials make their changed shaders in the idle pass, one
+// kind after the other as their classes were registered: canvas item
+// materials, then particles materials, then spatial materials. Shader ids
+// grow with each one made.
+TEST_F(SceneRegistrationWithServer, MaterialShadersAreMadeInTheIdlePassKindByKind) {
+	ASSERT_TRUE(RasterizerRecording::last_created);
+	RasterizerStorageRecording &storage = RasterizerRecording::last_created->storage;
+	// Made in the opposite order, each with settings no other material has.
+	Ref<SpatialMaterial> spatial = memnew(SpatialMaterial);
+	spatial->set_flag(SpatialMaterial::FLAG_UNSHADED, true);
+	spatial->set_flag(SpatialMaterial::FLAG_DISABLE_AMBIENT_LIGHT, true);
+	Ref<ParticlesMaterial> particles = memnew(ParticlesMaterial);
+	particles->set_flag(ParticlesMaterial::FLAG_DISABLE_Z, true);
+	particles->set_emission_shape(ParticlesMaterial::EMISSION_SHAPE_BOX);
+	Ref<CanvasItemMaterial> canvas = memnew(CanvasItemMaterial);
+	canvas->set_blend_mode(CanvasItemMaterial::BLEND_MODE_SUB);
+	canvas->set_light_mode(CanvasItemMaterial::LIGHT_MODE_LIGHT_ONLY);
+	frame();
+	uint32_t made[3] = {};
+	const Ref<Material> materials[3] = { canvas, particles, spatial };
+	for (int i = 0; i < 3; i++) {
+		const RasterizerStorageRecording::Material *record = storage.material_owner.get_or_null(materials[i]->get_rid());
+		ASSERT_TRUE(record && record->shader) << i;
+		made[i] = record->shader->self.get_id();
+	}
+	EXPECT_LT(made[0], made[1]);
+	EXPECT_LT(made[1], made[2]);
 }
 
 // RootMotionView is registered and then disabled: known by name with its
