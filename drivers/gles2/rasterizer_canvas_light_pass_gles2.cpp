@@ -6,6 +6,11 @@
 #include "drivers/gles_common/canvas_gl_steps.h"
 
 void RasterizerCanvasGLES2::light_run_begin(const Item *p_item) {
+	if (bdata.settings.use_batching && !batch_item_joins(p_item)) {
+		// Batched, each joined item that reads the screen copies it again
+		// when it applies its state: it sees the readers drawn before it.
+		screen_texture_copied = false;
+	}
 	if (!p_item->copy_back_buffer) {
 		return;
 	}

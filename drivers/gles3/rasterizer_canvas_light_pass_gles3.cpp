@@ -13,6 +13,11 @@ typedef RasterizerStorageGLES3 S;
 static_assert(int(S::BLEND_MODE_PREMULT_ALPHA) == RasterizerCanvasCommon::SHADER_BLEND_PREMULT_ALPHA && int(S::LIGHT_MODE_LIGHT_ONLY) == RasterizerCanvasCommon::SHADER_LIGHT_ONLY, "The shared rules read this driver's shader modes.");
 
 void RasterizerCanvasGLES3::light_run_begin(const Item *p_item) {
+	if (bdata.settings.use_batching && !batch_item_joins(p_item)) {
+		// Batched, each joined item that reads the screen copies it again:
+		// it sees the readers drawn before it.
+		screen_texture_copied = false;
+	}
 	if (p_item->copy_back_buffer) {
 		batch_flush();
 		_copy_texscreen(p_item->copy_back_buffer->full ? Rect2() : p_item->copy_back_buffer->screen_rect);
@@ -22,7 +27,8 @@ void RasterizerCanvasGLES3::light_run_begin(const Item *p_item) {
 	}
 	const S::Shader *shader = storage->get_canvas_shader_of_material(item_material(p_item));
 	if (shader && shader->canvas_item.uses_screen_texture && !screen_texture_copied) {
-		// The first item reading the screen sees everything drawn before it.
+		// Item by item, the first item reading the screen sees everything
+		// drawn before it and those after it read that copy.
 		batch_flush();
 		_copy_texscreen(Rect2());
 	}

@@ -1058,6 +1058,12 @@ protected:
 		}
 	}
 
+	// Whether the item, filled next, joins the items before it.
+	bool batch_item_joins(const Item *p_item) const {
+		const uint32_t max_join = bdata.settings.max_join_item_commands;
+		return !join_break && max_join != 0 && p_item->commands.size() <= max_join && !p_item->copy_back_buffer && !static_cast<const T_CANVAS *>(this)->batch_state_differs(p_item);
+	}
+
 	// Adds every command of an item to the current flush. The item joins
 	// the items before it (shares their flush) unless it needs other GL
 	// state, joining is off, or it or the item before holds more commands
@@ -1067,7 +1073,7 @@ protected:
 	void batch_fill_item(const Item *p_item, const Color &p_canvas_modulate, bool p_next_joins = true) {
 		const uint32_t count = p_item->commands.size();
 		const uint32_t max_join = bdata.settings.max_join_item_commands;
-		const bool joins = !join_break && max_join != 0 && count <= max_join && !p_item->copy_back_buffer && !get_this()->batch_state_differs(p_item);
+		const bool joins = batch_item_joins(p_item);
 		const bool alone = bdata.settings.single_rect_fallback && bdata.settings.use_batching && !bdata.settings.nvidia_rect_flicker_workaround && !joins && !p_next_joins;
 		if (!joins) {
 			batch_flush();

@@ -457,6 +457,55 @@ TEST_F(GLES2CanvasItemTest, CanvasShadersDrawWithTheirMaterial) {
 	}
 }
 
+// Two screen readers of different materials, the second over the first:
+// batched, each joined item copies the screen again and the second sees
+// the first drawn; item by item, only the first item per group copies it.
+TEST_F(GLES2CanvasItemTest, EachJoinedItemReadingTheScreenCopiesItAgain) {
+	ShaderTypes *types = ShaderTypes::get_singleton() ? nullptr : memnew(ShaderTypes);
+	RID shaders[2], materials[2];
+	const char *codes[2] = {
+		"shader_type canvas_item;\nvoid fragment() { COLOR = vec4(texture(SCREEN_TEXTURE, SCREEN_UV).rgb, 1.0); COLOR.g = 1.0; }\n",
+		"shader_type canvas_item;\nvoid fragment() { COLOR = vec4(texture(SCREEN_TEXTURE, SCREEN_UV).rgb, 1.0); COLOR.r = 1.0; }\n",
+	};
+	for (int i = 0; i < 2; i++) {
+		shaders[i] = storage->shader_create();
+		storage->shader_set_code(shaders[i], codes[i]);
+		materials[i] = storage->material_create();
+		storage->material_set_shader(materials[i], shaders[i]);
+	}
+	// Compiled before the frame, as the frame's start does.
+	storage->update_dirty_resources();
+	const struct {
+		bool batching;
+		Pixel2 left; // under both readers
+	} cases[] = {
+		{ true, rgb(1, 1, 1) },
+		{ false, rgb(1, 0, 1) },
+	};
+	for (const auto &c : cases) {
+		canvas->bdata.settings.use_batching = c.batching;
+		const RID target = begin_target(32, 16, Color(0, 0, 1, 1));
+		Item *half = new_item();
+		add_rect(half, Rect2(0, 0, 16, 16), Color(1, 1, 1, 1));
+		half->material = materials[0];
+		Item *whole = new_item();
+		add_rect(whole, Rect2(0, 0, 32, 16), Color(1, 1, 1, 1));
+		whole->material = materials[1];
+		draw({ half, whole });
+		const std::vector<Pixel2> px = read_target(target, 32, 16);
+		EXPECT_TRUE(pixel2_near(px[8 * 32 + 4], c.left)) << (c.batching ? "batched" : "one by one");
+		EXPECT_TRUE(pixel2_near(px[8 * 32 + 28], rgb(1, 0, 1))) << (c.batching ? "batched" : "one by one");
+		storage->free(target);
+	}
+	for (int i = 0; i < 2; i++) {
+		storage->free(materials[i]);
+		storage->free(shaders[i]);
+	}
+	if (types) {
+		memdelete(types);
+	}
+}
+
 // What the material's shader says of lights and time: an unshaded shader
 // (by its mode, or a blend other than mix and premultiplied alpha) gets no
 // light pass; one that reads TIME asks the server for the next frame.

@@ -479,34 +479,69 @@ TEST_F(GLCanvasLightTest, NormalMapFacingAwayFromTheLightStaysDark) {
 
 // ---- back buffer ----
 
+// Item by item, the first item per canvas that reads the screen copies
+// it; batched, every joined item that reads it copies it again, so a
+// reader sees the readers drawn before it.
 TEST_F(GLCanvasLightTest, ScreenTextureReadsWhatWasDrawnBefore) {
 	const char *code = "shader_type canvas_item; void fragment() { COLOR = texture(SCREEN_TEXTURE, SCREEN_UV); COLOR.g = 1.0; }";
 	const RID material = canvas_material(code);
-	// Frame 1: blue with a red left half; the shader item copies it first.
-	RID target = begin_target(32, 32, Color(0, 0, 1, 1));
-	Item *red = new_item();
-	add_rect(red, Rect2(0, 0, 16, 32), Color(1, 0, 0, 1));
-	Item *reader = new_item();
-	add_rect(reader, Rect2(0, 0, 32, 32), Color(1, 1, 1, 1));
-	reader->material = material;
-	draw_lit({ red, reader }, {});
-	std::vector<Pixel> pixels = read_target(target, 32, 32);
-	EXPECT_TRUE(pixel_near(pixels[8 * 32 + 4], rgb(1, 1, 0)));
-	EXPECT_TRUE(pixel_near(pixels[8 * 32 + 28], rgb(0, 1, 1)));
+	const RID other = canvas_material("shader_type canvas_item; void fragment() { COLOR = texture(SCREEN_TEXTURE, SCREEN_UV); COLOR.r = 1.0; }");
+	const struct {
+		bool batching;
+		Pixel copied_right; // frame 2, right of the back-buffer copy
+		Pixel second_left; // frame 3, where the second reader lies over the first
+	} cases[] = {
+		// The reader keeps frame 1's copy (blue there) and the second
+		// reader the copy made before the first.
+		{ false, rgb(0, 1, 1), rgb(1, 0, 1) },
+		// The reader copies the red target again; the second reader sees
+		// the first's cyan.
+		{ true, rgb(1, 1, 0), rgb(1, 1, 1) },
+	};
+	for (const auto &c : cases) {
+		const bool saved = canvas->bdata.settings.use_batching;
+		canvas->bdata.settings.use_batching = c.batching;
+		// Frame 1: blue with a red left half; the shader item copies it first.
+		RID target = begin_target(32, 32, Color(0, 0, 1, 1));
+		Item *red = new_item();
+		add_rect(red, Rect2(0, 0, 16, 32), Color(1, 0, 0, 1));
+		Item *reader = new_item();
+		add_rect(reader, Rect2(0, 0, 32, 32), Color(1, 1, 1, 1));
+		reader->material = material;
+		draw_lit({ red, reader }, {});
+		std::vector<Pixel> pixels = read_target(target, 32, 32);
+		EXPECT_TRUE(pixel_near(pixels[8 * 32 + 4], rgb(1, 1, 0))) << "batching " << c.batching;
+		EXPECT_TRUE(pixel_near(pixels[8 * 32 + 28], rgb(0, 1, 1))) << "batching " << c.batching;
 
-	// Frame 2: all red; a back-buffer copy of the left half only, so the
-	// right half still reads frame 1's copy (blue there).
-	driver->set_current_render_target(target);
-	driver->clear_render_target(Color(1, 0, 0, 1));
-	Item *copier = new_item();
-	copier->copy_back_buffer = memnew(RasterizerCanvas::CopyBackBuffer);
-	copier->copy_back_buffer->rect = Rect2(0, 0, 16, 32);
-	copier->copy_back_buffer->screen_rect = Rect2(0, 0, 16, 32);
-	draw_lit({ copier, reader }, {});
-	pixels = read_target(target, 32, 32);
-	EXPECT_TRUE(pixel_near(pixels[8 * 32 + 4], rgb(1, 1, 0)));
-	EXPECT_TRUE(pixel_near(pixels[8 * 32 + 28], rgb(0, 1, 1)));
-	storage->free(target);
+		// Frame 2: all red; a back-buffer copy of the left half only.
+		driver->set_current_render_target(target);
+		driver->clear_render_target(Color(1, 0, 0, 1));
+		Item *copier = new_item();
+		copier->copy_back_buffer = memnew(RasterizerCanvas::CopyBackBuffer);
+		copier->copy_back_buffer->rect = Rect2(0, 0, 16, 32);
+		copier->copy_back_buffer->screen_rect = Rect2(0, 0, 16, 32);
+		draw_lit({ copier, reader }, {});
+		pixels = read_target(target, 32, 32);
+		EXPECT_TRUE(pixel_near(pixels[8 * 32 + 4], rgb(1, 1, 0))) << "batching " << c.batching;
+		EXPECT_TRUE(pixel_near(pixels[8 * 32 + 28], c.copied_right)) << "batching " << c.batching;
+
+		// Frame 3: blue; a reader over the left half, another reader
+		// (another material) over all of it.
+		driver->set_current_render_target(target);
+		driver->clear_render_target(Color(0, 0, 1, 1));
+		Item *half = new_item();
+		add_rect(half, Rect2(0, 0, 16, 32), Color(1, 1, 1, 1));
+		half->material = material;
+		Item *whole = new_item();
+		add_rect(whole, Rect2(0, 0, 32, 32), Color(1, 1, 1, 1));
+		whole->material = other;
+		draw_lit({ half, whole }, {});
+		pixels = read_target(target, 32, 32);
+		EXPECT_TRUE(pixel_near(pixels[8 * 32 + 4], c.second_left)) << "batching " << c.batching;
+		EXPECT_TRUE(pixel_near(pixels[8 * 32 + 28], rgb(1, 0, 1))) << "batching " << c.batching;
+		storage->free(target);
+		canvas->bdata.settings.use_batching = saved;
+	}
 }
 
 // A target whose clear is owed (its last frame drew nothing) shows that
