@@ -64,6 +64,7 @@ void RasterizerGLES3::initialize() {
 	CRASH_COND_MSG(GLLoader::gl.GetError() != GL_NO_ERROR, "FATAL: Condition \"e != 0\" is true.");
 	canvas->initialize();
 	CRASH_COND_MSG(GLLoader::gl.GetError() != GL_NO_ERROR, "FATAL: Condition \"e != 0\" is true.");
+	scene->declare_settings();
 }
 
 void RasterizerGLES3::finalize() {

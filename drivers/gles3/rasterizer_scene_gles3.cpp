@@ -33,6 +33,24 @@ int scene_int_setting(const char *p_name, int p_default, const char *p_range, bo
 	return value;
 }
 
+// The renderer's own settings: each call declares its setting when absent
+// and answers the current value.
+int max_elements_setting() {
+	return scene_int_setting("rendering/limits/rendering/max_renderable_elements", int(RasterizerSceneGLES3::RenderList::DEFAULT_CAPACITY), "1024,1000000,1", true);
+}
+
+int max_lights_setting() {
+	return scene_int_setting("rendering/limits/rendering/max_renderable_lights", 4096, "16,4096,1", false);
+}
+
+int max_reflections_setting() {
+	return scene_int_setting("rendering/limits/rendering/max_renderable_reflections", 1024, "8,1024,1", false);
+}
+
+int immediate_kb_setting() {
+	return scene_int_setting("rendering/limits/buffers/immediate_buffer_size_kb", 2048, "0,8192,1,or_greater", false);
+}
+
 // A setting another part declared; Nil without project settings.
 Variant scene_setting(const char *p_name) {
 	return ProjectSettings::get_singleton() ? ProjectSettings::get_singleton()->get_setting(p_name) : Variant();
@@ -176,6 +194,27 @@ void RasterizerSceneGLES3::initialize_programs() {
 	programs_ready = true;
 }
 
+// Every frame start reads these (refresh_frame_settings).
+void RasterizerSceneGLES3::_declare_quality_settings() {
+	GLOBAL_DEF("rendering/quality/subsurface_scattering/quality", 1);
+	GLOBAL_DEF("rendering/quality/subsurface_scattering/scale", 1.0);
+	if (ProjectSettings::get_singleton()) {
+		ProjectSettings::get_singleton()->set_custom_property_info("rendering/quality/subsurface_scattering/quality", PropertyInfo(Variant::INT, "rendering/quality/subsurface_scattering/quality", PROPERTY_HINT_ENUM, "Low,Medium,High"));
+		ProjectSettings::get_singleton()->set_custom_property_info("rendering/quality/subsurface_scattering/scale", PropertyInfo(Variant::REAL, "rendering/quality/subsurface_scattering/scale", PROPERTY_HINT_RANGE, "0.01,8,0.01"));
+	}
+	GLOBAL_DEF("rendering/quality/subsurface_scattering/follow_surface", false);
+	GLOBAL_DEF("rendering/quality/subsurface_scattering/weight_samples", true);
+	GLOBAL_DEF("rendering/quality/voxel_cone_tracing/high_quality", false);
+}
+
+void RasterizerSceneGLES3::declare_settings() {
+	max_elements_setting();
+	max_lights_setting();
+	max_reflections_setting();
+	immediate_kb_setting();
+	_declare_quality_settings();
+}
+
 void RasterizerSceneGLES3::initialize() {
 	render_pass = 0;
 	initialize_programs();
@@ -185,9 +224,9 @@ void RasterizerSceneGLES3::initialize() {
 	state.scene_ubo = gl_make_buffer(GL_UNIFORM_BUFFER, SCENE_DATA_SIZE, nullptr, GL_DYNAMIC_DRAW);
 	state.radiance_ubo = gl_make_buffer(GL_UNIFORM_BUFFER, RADIANCE_DATA_SIZE, nullptr, GL_DYNAMIC_DRAW);
 
-	const int max_elements = scene_int_setting("rendering/limits/rendering/max_renderable_elements", int(RenderList::DEFAULT_CAPACITY), "1024,1000000,1", true);
-	render_list.max_lights = scene_int_setting("rendering/limits/rendering/max_renderable_lights", 4096, "16,4096,1", false);
-	render_list.max_reflections = scene_int_setting("rendering/limits/rendering/max_renderable_reflections", 1024, "8,1024,1", false);
+	const int max_elements = max_elements_setting();
+	render_list.max_lights = max_lights_setting();
+	render_list.max_reflections = max_reflections_setting();
 
 	// The sky quad: position (attribute 0) and view ray (attribute 4),
 	// written by the sky pass.
@@ -216,7 +255,7 @@ void RasterizerSceneGLES3::initialize() {
 	shadow_filter_mode = 0;
 	_make_reflection_cubemaps();
 
-	const int immediate_kb = scene_int_setting("rendering/limits/buffers/immediate_buffer_size_kb", 2048, "0,8192,1,or_greater", false);
+	const int immediate_kb = immediate_kb_setting();
 	state.immediate_buffer_size = GLsizeiptr(uint32_t(immediate_kb)) * 1024;
 	state.immediate_buffer = gl_make_buffer(GL_ARRAY_BUFFER, state.immediate_buffer_size, nullptr, GL_DYNAMIC_DRAW);
 	GLLoader::gl.GenVertexArrays(1, &state.immediate_vertex_array);
@@ -233,16 +272,7 @@ void RasterizerSceneGLES3::initialize() {
 	state.exposure_program.init();
 	state.tonemap_program.init();
 
-	// Declared here; every frame start reads them (refresh_frame_settings).
-	GLOBAL_DEF("rendering/quality/subsurface_scattering/quality", 1);
-	GLOBAL_DEF("rendering/quality/subsurface_scattering/scale", 1.0);
-	if (ProjectSettings::get_singleton()) {
-		ProjectSettings::get_singleton()->set_custom_property_info("rendering/quality/subsurface_scattering/quality", PropertyInfo(Variant::INT, "rendering/quality/subsurface_scattering/quality", PROPERTY_HINT_ENUM, "Low,Medium,High"));
-		ProjectSettings::get_singleton()->set_custom_property_info("rendering/quality/subsurface_scattering/scale", PropertyInfo(Variant::REAL, "rendering/quality/subsurface_scattering/scale", PROPERTY_HINT_RANGE, "0.01,8,0.01"));
-	}
-	GLOBAL_DEF("rendering/quality/subsurface_scattering/follow_surface", false);
-	GLOBAL_DEF("rendering/quality/subsurface_scattering/weight_samples", true);
-	GLOBAL_DEF("rendering/quality/voxel_cone_tracing/high_quality", false);
+	_declare_quality_settings();
 
 	_make_exposure_chain();
 

@@ -227,6 +227,11 @@ public:
 	// Everything of fixed size: shadow maps, cube maps, buffers, the render
 	// list. A 2D-only game never pays for it: the first view drawn makes it.
 	void initialize();
+	// The settings initialize() and the frame starts read, with their
+	// defaults and hints: the driver declares them at its start, so that
+	// a game sees them before its first 3D view.
+	void declare_settings();
+	void _declare_quality_settings();
 	// The scene program, which spatial shaders compile into from then on.
 	void initialize_programs();
 	bool programs_ready = false;
