@@ -991,10 +991,7 @@ Error QVScript::load_byte_code(const String &p_path) {
 			return err;
 		}
 	} else {
-		bytecode = FileAccess::get_file_as_array(p_path, &err);
-		if (err != OK) {
-			ERR_FAIL_V_MSG(err, "Cannot open file '" + p_path + "'.");
-		}
+		bytecode = FileAccess::get_file_as_array(p_path); // unreadable: no bytes
 	}
 	ERR_FAIL_COND_V(bytecode.size() == 0, ERR_PARSE_ERROR);
 	path = p_path;

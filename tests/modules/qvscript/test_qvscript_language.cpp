@@ -728,6 +728,7 @@ TEST_F(QVScriptLanguageTest, ScriptFilesAtTheEdgesOfLoading) {
 	TempDir dir;
 	dir.write("empty.qv", "");
 	dir.write("bad.qv", "\xff\xfe");
+	dir.write("empty.qvc", "");
 	const struct Case {
 		const char *file;
 		bool loads;
@@ -736,6 +737,9 @@ TEST_F(QVScriptLanguageTest, ScriptFilesAtTheEdgesOfLoading) {
 		{ "empty.qv", true, {} },
 		{ "bad.qv", false, { "Method failed. Returning: ERR_INVALID_DATA", "Condition \"err != OK\" is true. Returned: RES()" } },
 		{ "missing.qv", false, { "Condition \"err\" is true. Returned: err", "Condition \"err != OK\" is true. Returned: RES()" } },
+		// A tokenised file that is missing reads as no tokens at all.
+		{ "empty.qvc", false, { "Condition \"bytecode.size() == 0\" is true. Returned: ERR_PARSE_ERROR", "Condition \"err != OK\" is true. Returned: RES()" } },
+		{ "missing.qvc", false, { "Method failed. Returning: Vector<uint8_t>()", "Condition \"bytecode.size() == 0\" is true. Returned: ERR_PARSE_ERROR", "Condition \"err != OK\" is true. Returned: RES()" } },
 	};
 	for (const Case &c : cases) {
 		ErrorCapture errors;
@@ -756,6 +760,12 @@ TEST_F(QVScriptLanguageTest, ScriptFilesAtTheEdgesOfLoading) {
 			EXPECT_LT(at, errors.count()) << c.file << ": missing " << report;
 			at++;
 		}
+	}
+	for (const char *file : { "empty.qvc", "missing.qvc" }) {
+		ErrorCapture errors;
+		Ref<QVScript> script;
+		script.instance();
+		EXPECT_EQ(script->load_byte_code(dir.str(file)), ERR_PARSE_ERROR) << file;
 	}
 }
 
