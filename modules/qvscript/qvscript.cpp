@@ -760,7 +760,7 @@ String QVScriptInstance::to_string(bool *r_valid) {
 				if (r_valid) {
 					*r_valid = false;
 				}
-				ERR_FAIL_V_MSG(String(), "Wrong type for _to_string, must be a String.");
+				ERR_FAIL_V(String());
 			}
 			if (r_valid) {
 				*r_valid = true;
