@@ -37,7 +37,7 @@ Object *QVScriptNativeClass::instance() {
 
 Variant QVScriptNativeClass::_new() {
 	Object *o = instance();
-	ERR_FAIL_COND_V_MSG(!o, Variant(), "Class type: '" + String(name) + "' is not instantiable.");
+	ERR_FAIL_COND_V(!o, Variant());
 	Reference *ref = Object::cast_to<Reference>(o);
 	if (ref) {
 		return Ref<Reference>(ref);
