@@ -565,7 +565,10 @@ int BroadPhase2DHashGrid::cull_segment(const Vector2 &p_from, const Vector2 &p_t
 			return ++count < max;
 		}
 	} collect;
-	if (p_max_results <= 0) {
+	// A segment of no length has no direction to walk. The space's ray
+	// query walks the cells itself, so a ray that starts where it ends
+	// still finds what it starts in.
+	if (p_max_results <= 0 || p_from == p_to) {
 		return 0;
 	}
 	collect.results = p_results;

@@ -95,6 +95,37 @@ TEST(BroadPhase2DHashGrid, APairNamesTheElementThatChangedFirst) {
 	grid.remove(a);
 }
 
+// Touching is closed: a segment that only reaches an edge finds the
+// rectangle. A segment of no length has no direction to walk and finds
+// nothing, even inside a rectangle.
+TEST(BroadPhase2DHashGrid, SegmentCullsFindTheRectanglesTheSegmentTouches) {
+	Body2DSW body;
+	BroadPhase2DHashGrid grid;
+	const BroadPhase2DHashGrid::ID id = grid.create(&body, 3);
+	grid.move(id, Rect2(0, 0, 10, 10));
+	const struct {
+		const char *name;
+		Vector2 from, to;
+		int found;
+	} cases[] = {
+		{ "through it", Vector2(-5, 5), Vector2(15, 5), 1 },
+		{ "beside it", Vector2(-5, 20), Vector2(15, 20), 0 },
+		{ "up to its edge", Vector2(-5, 10), Vector2(0, 10), 1 },
+		{ "from inside out across cells", Vector2(5, 5), Vector2(500, 300), 1 },
+		{ "no length, inside it", Vector2(5, 5), Vector2(5, 5), 0 },
+	};
+	for (const auto &c : cases) {
+		CollisionObject2DSW *results[4] = {};
+		int indices[4] = { -1, -1, -1, -1 };
+		EXPECT_EQ(grid.cull_segment(c.from, c.to, results, 4, indices), c.found) << c.name;
+		if (c.found) {
+			EXPECT_EQ(results[0], &body) << c.name;
+			EXPECT_EQ(indices[0], 3) << c.name;
+		}
+	}
+	grid.remove(id);
+}
+
 TEST(BroadPhase2DHashGrid, IdsThatNameNoElementAreReported) {
 	BroadPhase2DHashGrid grid;
 	ErrorCapture errors(true);
