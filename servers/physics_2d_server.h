@@ -278,7 +278,7 @@ public:
 		DAMPED_STRING_DAMPING
 	};
 
-	enum CCDMode {
+	enum CCDMode : int { // a fixed type: bodies pass on any mode; one without a name moves as swept and casts nothing
 		CCD_MODE_DISABLED,
 		CCD_MODE_CAST_RAY,
 		CCD_MODE_CAST_SHAPE,

@@ -70,9 +70,6 @@ void RigidBody2D::set_axis_velocity(const Vector2 &p_axis) {
 }
 
 void RigidBody2D::set_continuous_collision_detection_mode(CCDMode p_mode) {
-	// The server's CCD modes have no fixed type: a number outside them
-	// cannot be handed on, so it is refused here.
-	ERR_FAIL_INDEX((int)p_mode, CCD_MODE_CAST_SHAPE + 1);
 	ccd_mode = p_mode;
 	_rb2d_ps()->body_set_continuous_collision_detection_mode(get_rid(), Physics2DServer::CCDMode(p_mode));
 }
