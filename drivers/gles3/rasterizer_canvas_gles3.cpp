@@ -224,7 +224,10 @@ void RasterizerCanvasGLES3::_draw_batches() {
 }
 
 void RasterizerCanvasGLES3::canvas_begin() {
+	const bool clear_pending = storage->frame.clear_pending;
+	storage->frame.clear_pending = false;
 	RasterizerCanvasBaseGLES3::canvas_begin();
+	storage->frame.clear_pending = clear_pending;
 	item_state = ItemState();
 	light_pass = LightPass();
 	screen_texture_copied = false;
@@ -243,6 +246,13 @@ void RasterizerCanvasGLES3::canvas_end() {
 
 void RasterizerCanvasGLES3::canvas_render_items_begin(const Color &p_modulate, Light *p_light, const Transform2D &p_base_transform) {
 	light_group_begin(p_modulate, p_light, state.target_size);
+}
+
+void RasterizerCanvasGLES3::canvas_render_items(Item *p_item_list, int p_z, const Color &p_modulate, Light *p_light, const Transform2D &p_base_transform) {
+	if (storage->frame.clear_pending) {
+		storage->render_target_serve_frame_clear();
+	}
+	RasterizerCanvasGroups::canvas_render_items(p_item_list, p_z, p_modulate, p_light, p_base_transform);
 }
 
 

@@ -85,9 +85,13 @@ public:
 	bool canvas_target_vflip() const { return state.target_vflip; }
 	const RasterizerStorageGLES3::Shader *item_canvas_shader(const Item *p_item) const { return storage->get_canvas_shader_of_material(item_material(p_item)); }
 
+	// The target's clear waits for the pass's first items: a pass that
+	// draws none leaves it owed, and the target can then reach the window
+	// as its clear colour without a copy.
 	void canvas_begin() override;
 	void canvas_end() override;
 	void canvas_render_items_begin(const Color &p_modulate, Light *p_light, const Transform2D &p_base_transform) override;
+	void canvas_render_items(Item *p_item_list, int p_z, const Color &p_modulate, Light *p_light, const Transform2D &p_base_transform) override;
 };
 
 #endif // QV_RASTERIZER_CANVAS_GLES3_H

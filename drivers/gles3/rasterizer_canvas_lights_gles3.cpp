@@ -130,6 +130,7 @@ void RasterizerCanvasBaseGLES3::canvas_debug_viewport_shadows(Light *p_lights_wi
 	ERR_FAIL_COND(!storage->frame.current_rt);
 	const GLFunctions &gl = GLLoader::gl;
 	canvas_begin();
+	storage->render_target_serve_frame_clear(); // drawn on below, with no items
 	gl.VertexAttrib4f(3, 1, 1, 1, 1);
 	const int width = storage->frame.current_rt->width;
 	gl.Disable(GL_BLEND);

@@ -328,13 +328,9 @@ void RedoruRezizeCanvas::render_canvas(Canvas *p_canvas, const Transform2D &p_tr
 		for (int i = 0; i < count; i++) {
 			_render_canvas_item(ci[i].item, p_transform, p_clip_rect, Color(1, 1, 1, 1), 0, plain_buckets, nullptr, nullptr);
 		}
-		// A canvas with nothing to draw does not start drawing: its target's
-		// clear can then stay owed, and go to the window without a copy.
-		if (plain_buckets.used_min <= plain_buckets.used_max) {
-			RSG::canvas_render->canvas_begin();
-			_render_buckets(plain_buckets, p_canvas->modulate, p_lights, p_transform, p_masked_lights, p_canvas_layer_id);
-			RSG::canvas_render->canvas_end();
-		}
+		RSG::canvas_render->canvas_begin();
+		_render_buckets(plain_buckets, p_canvas->modulate, p_lights, p_transform, p_masked_lights, p_canvas_layer_id);
+		RSG::canvas_render->canvas_end();
 		plain_buckets.reset();
 	} else {
 		RSG::canvas_render->canvas_begin();

@@ -547,6 +547,29 @@ TEST_F(Canvas, TransparentAndInvisibleSubtreesAreSkipped) {
 	(void)child;
 }
 
+// Every canvas makes the pass calls, whether anything in it is drawn or not.
+TEST_F(Canvas, ACanvasWithNothingToDrawStillMakesItsPass) {
+	auto pass_calls = [this]() {
+		std::vector<std::string> out;
+		for (const std::string &line : frame_log()) {
+			if (line == "canvas_begin" || line == "canvas_end" || line == "items_begin" || line == "items_end" || line.rfind("z ", 0) == 0) {
+				out.push_back(line);
+			}
+		}
+		return out;
+	};
+	const std::vector<std::string> empty_pass = { "canvas_begin", "items_begin", "items_end", "canvas_end" };
+	EXPECT_EQ(pass_calls(), empty_pass) << "no items";
+	RID it = drawn_item(canvas);
+	server->canvas_item_set_visible(it, false);
+	EXPECT_EQ(pass_calls(), empty_pass) << "a hidden item";
+	server->canvas_item_set_visible(it, true);
+	server->canvas_item_set_modulate(it, Color(1, 1, 1, 0));
+	EXPECT_EQ(pass_calls(), empty_pass) << "a transparent item";
+	server->canvas_item_set_modulate(it, Color(1, 1, 1, 1));
+	EXPECT_EQ(pass_calls(), (std::vector<std::string>{ "canvas_begin", "items_begin", line_of(0, it), "items_end", "canvas_end" }));
+}
+
 TEST_F(Canvas, MirroredItemsDrawOncePerCopy) {
 	RID gone = drawn_item(canvas);
 	RID it = drawn_item(canvas);

@@ -267,21 +267,22 @@ TEST_F(GLDriverTest, UndrawnTargetReachesTheWindowAsTheCopyWouldAndStaysClearedF
 		gl.ReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
 		return px;
 	};
-	// One frame: the target cleared to p_clear, an invisible rect drawn
-	// (forcing the copy) or nothing, then put on the window at p_rect.
+	// One frame: the target cleared to p_clear, a canvas pass with an
+	// invisible rect (forcing the copy) or with no items, then put on the
+	// window at p_rect.
 	auto frame = [&](RID p_rt, const Color &p_clear, bool p_draw, const Rect2 &p_rect) {
 		driver->begin_frame(0.016);
 		driver->set_current_render_target(p_rt);
 		driver->clear_render_target(p_clear);
+		canvas->canvas_begin();
+		canvas->canvas_render_items_begin(Color(1, 1, 1, 1), nullptr, Transform2D());
 		if (p_draw) {
 			Item *item = new_item();
 			add_rect(item, Rect2(0, 0, 4, 4), Color(1, 1, 1, 0));
-			canvas->canvas_begin();
-			canvas->canvas_render_items_begin(Color(1, 1, 1, 1), nullptr, Transform2D());
 			canvas->canvas_render_items(item, 0, Color(1, 1, 1, 1), nullptr, Transform2D());
-			canvas->canvas_render_items_end();
-			canvas->canvas_end();
 		}
+		canvas->canvas_render_items_end();
+		canvas->canvas_end();
 		driver->set_current_render_target(RID());
 		driver->blit_render_target_to_screen(p_rt, p_rect);
 		driver->end_frame(false);
