@@ -18,13 +18,18 @@ int Compression::zstd_window_log_size = 27; // 128 MiB
 
 namespace {
 
-// zlib takes its memory from the engine allocator. Not zero-filled: zlib
-// sets what it reads, and filling the ~270 KB of a deflate stream would touch
-// every page of each fresh block, which costs a 4 KiB call more than the
-// compression itself.
+// zlib takes its memory from the engine allocator, zero-filled. A product
+// past INT_MAX (which 32 bits would wrap) gives no block.
 voidpf zipio_alloc(voidpf opaque, uInt items, uInt size) {
 	uint64_t bytes = (uint64_t)items * size;
-	return bytes <= INT_MAX ? Memory::alloc_static((size_t)bytes) : nullptr;
+	if (bytes > INT_MAX) {
+		return nullptr;
+	}
+	void *block = Memory::alloc_static((size_t)bytes);
+	if (block) {
+		memset(block, 0, (size_t)bytes);
+	}
+	return block;
 }
 
 void zipio_free(voidpf opaque, voidpf address) {
