@@ -45,7 +45,6 @@
 	OP3(Q, ST, M, void, texture_set_detect_srgb_callback, RID, TextureDetectCallback, void *) \
 	OP3(Q, ST, M, void, texture_set_detect_normal_callback, RID, TextureDetectCallback, void *) \
 	OP1(W, ST, M, void, texture_debug_usage, List<TextureInfo> *) \
-	OP2(R, ST, M, RID, texture_create_radiance_cubemap, RID, int) \
 	OP1(Q, ST, M, void, textures_keep_original, bool) \
 	OP2(Q, ST, M, void, texture_set_proxy, RID, RID) \
 	OP2(Q, ST, M, void, texture_set_force_redraw_if_visible, RID, bool) \

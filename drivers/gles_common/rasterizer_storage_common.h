@@ -55,6 +55,10 @@ public:
 #define QV_RS_X QV_RS_DEFAULT_X
 	QV_RS_OPS
 #undef QV_RS_X
+	RID texture_create_radiance_cubemap(RID p_source, int p_resolution) override {
+		_unanswered("texture_create_radiance_cubemap");
+		return RID();
+	}
 
 	// Hears the name of each operation answered with the empty value (the
 	// recording driver logs them).

@@ -174,6 +174,9 @@ public:
 #undef QV_RS_X
 
 	virtual Size2 texture_size_with_proxy(RID p_texture) const = 0;
+	// A radiance cubemap of p_resolution texels a side made from a cubemap
+	// (the drivers' own sky work; the server offers no such operation).
+	virtual RID texture_create_radiance_cubemap(RID p_source, int p_resolution) = 0;
 
 	virtual bool material_is_animated(RID p_material) = 0;
 	virtual bool material_casts_shadows(RID p_material) = 0;
