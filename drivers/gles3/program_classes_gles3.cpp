@@ -54,6 +54,7 @@ const char *const CANVAS_UNIFORMS[] = {
 	"time",
 	"dst_rect",
 	"src_rect",
+	"clip_rect_uv",
 	"color_texture",
 	"use_default_normal",
 };

@@ -231,6 +231,7 @@ void RasterizerCanvasBaseGLES3::draw_generic_textured_rect(const Rect2 &p_rect, 
 		_upload_projection();
 		gl.Uniform4f(shader.get_uniform(CanvasShaderGLES3::DST_RECT), p_rect.position.x, p_rect.position.y, p_rect.size.x, p_rect.size.y);
 		gl.Uniform4f(shader.get_uniform(CanvasShaderGLES3::SRC_RECT), p_src.position.x, p_src.position.y, p_src.size.x, p_src.size.y);
+		gl.Uniform1i(shader.get_uniform(CanvasShaderGLES3::CLIP_RECT_UV), 0);
 		gl.VertexAttrib4f(3, 1, 1, 1, 1); // the quad's colour
 		gl.BindVertexArray(quad_array);
 		gl.DrawArrays(GL_TRIANGLE_FAN, 0, 4);

@@ -276,6 +276,7 @@ void RasterizerCanvasGLES3::batch_draw_single_rect(const Item *p_item, const Tra
 		const bool tile = lone.tile;
 		gl.Uniform4f(shader.get_uniform(CanvasShaderGLES3::DST_RECT), dst.position.x, dst.position.y, dst.size.x, dst.size.y);
 		gl.Uniform4f(shader.get_uniform(CanvasShaderGLES3::SRC_RECT), src.position.x, src.position.y, src.size.x, src.size.y);
+		gl.Uniform1i(shader.get_uniform(CanvasShaderGLES3::CLIP_RECT_UV), tex.valid && (p_rect->flags & Item::FLAG_CLIP_UV) ? 1 : 0);
 		if (tile) {
 			canvas_gl_tile_wrap(true);
 		}

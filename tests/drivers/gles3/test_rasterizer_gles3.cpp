@@ -842,6 +842,52 @@ TEST_F(GLDriverTest, TexturedRectSamplesRegionsFlipsAndModulates) {
 	storage->free(texture);
 }
 
+// A rect drawn on its own with its region clipped keeps the texture
+// coordinate inside the region, however its material moves it: the
+// 4x1 texture is red, red, green, blue, the region its red half, and the
+// material shifts UV by three quarters of the region; the last column
+// samples the region's edge (green) clipped, blue beyond it unclipped.
+TEST_F(GLDriverTest, ClippedRegionKeepsTheTextureCoordinateInside) {
+	ShaderTypes *types = ShaderTypes::get_singleton() ? nullptr : memnew(ShaderTypes);
+	const RID texture = make_texture(4, 1, { 255, 0, 0, 255, 255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255 });
+	const RID shader = storage->shader_create();
+	storage->shader_set_code(shader, "shader_type canvas_item; void vertex() { UV += vec2(0.375, 0.0); }");
+	const RID material = storage->material_create();
+	storage->material_set_shader(material, shader);
+	const struct {
+		bool batching, clip;
+		Pixel last;
+	} cases[] = {
+		{ false, true, { 0, 255, 0, 255 } },
+		{ false, false, { 0, 0, 255, 255 } },
+		// Batched with the single-rect fallback, a lone rect draws on its own.
+		{ true, true, { 0, 255, 0, 255 } },
+	};
+	const BatchSettings saved = canvas->bdata.settings;
+	for (const auto &c : cases) {
+		canvas->bdata.settings.use_batching = c.batching;
+		canvas->bdata.settings.single_rect_fallback = c.batching;
+		const RID rt = begin_target(8, 1, Color(0, 0, 0, 1));
+		Item *item = new_item();
+		item->material = material;
+		Item::CommandRect *rect = add_rect(item, Rect2(0, 0, 8, 1), Color(1, 1, 1, 1), texture);
+		rect->flags = Item::FLAG_REGION | (c.clip ? Item::FLAG_CLIP_UV : 0);
+		rect->source = Rect2(0, 0, 2, 1);
+		draw_items({ item });
+		const std::vector<Pixel> px = read_target(rt, 8, 1);
+		EXPECT_TRUE(pixel_near(px[0], { 255, 0, 0, 255 }, 0)) << "batching " << c.batching << ", clip " << c.clip;
+		EXPECT_TRUE(pixel_near(px[7], c.last, 0)) << "batching " << c.batching << ", clip " << c.clip;
+		storage->free(rt);
+	}
+	canvas->bdata.settings = saved;
+	storage->free(material);
+	storage->free(shader);
+	storage->free(texture);
+	if (types) {
+		memdelete(types);
+	}
+}
+
 TEST_F(GLDriverTest, TiledRectRepeatsAndLeavesTheTexturesOwnWrap) {
 	const RID texture = make_texture(2, 1, { 255, 0, 0, 255, 0, 255, 0, 255 });
 	const RID rt = begin_target(8, 2, Color(0, 0, 0, 1));
