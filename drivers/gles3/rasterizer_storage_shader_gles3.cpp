@@ -325,8 +325,7 @@ void RasterizerStorageGLES3::shader_get_param_list(RID p_shader, List<PropertyIn
 void RasterizerStorageGLES3::shader_add_custom_define(RID p_shader, const String &p_define) {
 	Shader *shader = shader_owner.get_or_null(p_shader);
 	ERR_FAIL_COND(!shader);
-	// The manager takes only a one-line "#define": any other text would be
-	// spliced into every program of the mode.
+	// The text goes into every program of the shader's mode.
 	if (shader->program_manager) {
 		shader->program_manager->append_define(p_define);
 	}

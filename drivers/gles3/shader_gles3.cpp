@@ -117,14 +117,9 @@ void ShaderGLES3::finalize() {
 }
 
 Error ShaderGLES3::append_define(const String &p_define) {
-	static const char *const FORM = "A define must read \"#define NAME\" or \"#define NAME value\" on one line.";
-	String line = p_define.ends_with("\n") ? p_define.substr(0, p_define.length() - 1) : p_define;
-	const String prefix = "#define ";
-	ERR_FAIL_COND_V_MSG(!line.begins_with(prefix), ERR_INVALID_PARAMETER, FORM);
-	const String rest = line.substr(prefix.length(), line.length() - prefix.length());
-	ERR_FAIL_COND_V_MSG(rest.empty() || rest.find("\n") != -1 || rest.find("\r") != -1 || rest.find("\\") != -1, ERR_INVALID_PARAMETER, FORM);
-	const int space = rest.find(" ");
-	ERR_FAIL_COND_V_MSG(!(space == -1 ? rest : rest.substr(0, space)).is_valid_identifier(), ERR_INVALID_PARAMETER, FORM);
+	// Any text: a macro with parameters, a continued line or a directive
+	// serve as well as a plain define. A text GL cannot compile fails
+	// the programs built with it, each with its numbered listing.
 	// Kept as given: each entry goes out followed by a line break of its
 	// own, so one that ends in a break adds an empty line to the stage.
 	custom_defines.push_back(p_define.utf8());

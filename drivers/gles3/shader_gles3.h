@@ -123,9 +123,8 @@ public:
 	void select_custom_code(uint32_t p_code_id) { requested_version.code_version = p_code_id; }
 	void free_custom_shader(uint32_t p_code_id);
 
-	// A define line the owner adds to every variant built from now on. Only
-	// "#define NAME" or "#define NAME value" (one line) is taken: any other
-	// text would splice arbitrary code into every program.
+	// A define text the owner adds to every variant built from now on,
+	// taken as written (OK).
 	Error append_define(const String &p_define);
 	// Takes away the first define line equal to p_define (nothing when none is).
 	void remove_define(const String &p_define);

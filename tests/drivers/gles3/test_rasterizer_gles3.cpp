@@ -1052,29 +1052,33 @@ TEST_F(GLDriverTest, MoreQuadsThanAFlushHoldsAreAllDrawn) {
 
 // ---- programs ----
 
-TEST_F(GLDriverTest, CustomDefinesAcceptOnlyOneDefineLine) {
+// A custom define is taken as written, whatever its form; one that GL
+// cannot compile fails the programs built with it.
+TEST_F(GLDriverTest, CustomDefinesAreTakenAsWrittenAndABrokenOneFailsTheBuild) {
 	struct Case {
 		const char *text;
-		Error error;
+		bool builds;
 	};
 	const Case cases[] = {
-		{ "#define QV_FLAG", OK },
-		{ "#define QV_VALUE 3", OK },
-		{ "#define QV_LINE_END 4\n", OK },
-		{ "#define", ERR_INVALID_PARAMETER },
-		{ "#define 1BAD", ERR_INVALID_PARAMETER },
-		{ "#define A\nvoid main() {}", ERR_INVALID_PARAMETER },
-		{ "#define A \\", ERR_INVALID_PARAMETER },
-		{ "#version 450", ERR_INVALID_PARAMETER },
-		{ "uniform float x;", ERR_INVALID_PARAMETER },
+		{ "#define QV_FLAG", true },
+		{ "#define QV_VALUE 3", true },
+		{ "#define QV_LINE_END 4\n", true },
+		{ "#define QV_SQUARE(x) ((x) * (x))", true },
+		{ "#define QV_SUM 1 + \\\n 2", true },
+		{ "#define A\nvoid main() {}", false },
+		{ "#version 450", false },
 	};
-	CanvasShaderGLES3 shader;
-	shader.init();
 	for (const Case &c : cases) {
-		EXPECT_EQ(shader.append_define(c.text), c.error) << c.text;
+		CanvasShaderGLES3 shader;
+		shader.init();
+		EXPECT_EQ(shader.append_define(c.text), OK) << c.text;
+		ASSERT_EQ(shader.get_custom_defines().size(), 1) << c.text;
+		EXPECT_STREQ(shader.get_custom_defines()[0].get_data(), c.text);
+		errors->clear();
+		EXPECT_EQ(shader.bind(), c.builds) << c.text;
+		EXPECT_EQ(errors->count() == 0, c.builds) << c.text;
+		shader.finalize();
 	}
-	EXPECT_TRUE(shader.bind());
-	shader.finalize();
 }
 
 TEST_F(GLDriverTest, CustomCodeBuildsAVariantAndAFailedOneReportsOnce) {

@@ -294,13 +294,15 @@ TEST_F(GLShaderStorageTest, DefinesBelongToTheModeAndDefaultTexturesToTheShader)
 	defines.resize(0);
 	storage->shader_get_custom_defines(a->self, &defines);
 	EXPECT_EQ(defines.size(), 1);
-	// Only a one-line define reaches the programs.
+	// Any text is taken as written: a macro with parameters too.
 	errors->clear();
-	storage->shader_add_custom_define(a->self, "void main() {}");
+	storage->shader_add_custom_define(a->self, "#define SQ(x) ((x) * (x))");
 	defines.resize(0);
 	storage->shader_get_custom_defines(a->self, &defines);
-	EXPECT_EQ(defines.size(), 1);
-	EXPECT_FALSE(errors->errors.empty());
+	ASSERT_EQ(defines.size(), 2);
+	EXPECT_EQ(defines[1], "#define SQ(x) ((x) * (x))");
+	EXPECT_TRUE(errors->errors.empty());
+	storage->shader_remove_custom_define(a->self, "#define SQ(x) ((x) * (x))");
 
 	const RID texture = make_texture(1, 1, { 255, 0, 0, 255 });
 	storage->update_dirty_resources();
