@@ -43,6 +43,9 @@ struct BatchSettings {
 	bool use_batching = true;
 	uint32_t max_join_item_commands = 16;
 	float colored_vertex_format_threshold = 0.25f;
+	// The threshold as set (clamped), before "never coloured" replaces it:
+	// what the report shows.
+	float colored_vertex_format_threshold_set = 0.25f;
 	uint32_t item_reordering_lookahead = 4;
 	uint32_t light_max_join_items = 32;
 	bool single_rect_fallback = false;
@@ -96,7 +99,7 @@ inline String BatchSettings::report(bool p_options) const {
 	};
 	const Row rows[] = {
 		{ "max_join_item_commands", itos(max_join_item_commands) },
-		{ "colored_vertex_format_threshold", String(Variant(colored_vertex_format_threshold)) },
+		{ "colored_vertex_format_threshold", String(Variant(colored_vertex_format_threshold_set)) },
 		{ "batch_buffer_size", itos(batch_buffer_size) },
 		{ "light_scissor_area_threshold", String(Variant(light_scissor_area_threshold)) },
 		{ "item_reordering_lookahead", itos(item_reordering_lookahead) },
@@ -124,6 +127,7 @@ inline void BatchSettings::derive(float p_raw_scissor_threshold, int p_max_join,
 	item_reordering_lookahead = uint32_t(CLAMP(p_lookahead, 0, 65535));
 	light_max_join_items = uint32_t(CLAMP(p_light_max_join, 0, 65535));
 	colored_vertex_format_threshold = CLAMP(colored_vertex_format_threshold, 0.0f, 1.0f);
+	colored_vertex_format_threshold_set = colored_vertex_format_threshold;
 	if (!use_batching) {
 		flash_batching = false;
 		diagnose_frame = false;

@@ -438,6 +438,8 @@ TEST_F(GLDriverTest, BatchingSettingsAreReadFromTheProjectWithTheirClamps) {
 	EXPECT_EQ(s.max_join_item_commands, 65535u);
 	EXPECT_EQ(s.item_reordering_lookahead, 0u);
 	EXPECT_FLOAT_EQ(s.colored_vertex_format_threshold, 1.01f);
+	// The report gives the threshold as set (clamped), not its replacement.
+	EXPECT_NE(s.report(true).find("\tcolored_vertex_format_threshold 1\n"), -1) << s.report(true).utf8().get_data();
 	EXPECT_FLOAT_EQ(s.uv_contract_amount, 0.0001f);
 	EXPECT_EQ(s.quad_capacity, 255u);
 	EXPECT_TRUE(s.light_scissor_on);
