@@ -758,6 +758,8 @@ Ref<Image> RasterizerStorageGLES3::texture_get_data(RID p_texture, int p_layer) 
 		}
 		const int layer_bytes = texture->alloc_width * texture->alloc_height * row->pixel_size;
 		// GL reads a whole array or volume at once: take the layer out of it.
+		// Read as stored, not drawn through an 8-bit framebuffer: a float or
+		// linear layer comes back as it was set, not quantised and curved.
 		LocalVector<uint8_t, uint32_t> all;
 		all.resize(uint32_t(layer_bytes) * (cube ? 1 : texture->depth));
 		gl.ActiveTexture(GL_TEXTURE0);

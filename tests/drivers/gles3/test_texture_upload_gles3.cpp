@@ -185,6 +185,42 @@ Ref<Image> levelled_image(uint8_t p_layer_mark, std::vector<uint8_t> &r_bytes) {
 	return image;
 }
 
+// A layer of an array or a volume reads back in its own format, exactly as
+// it was set: a half of a float texture stays 0.5.
+TEST_F(GLDriverTest, LayersReadBackInTheirOwnFormatExactly) {
+	const RedoruRezize::TextureType types[] = { RedoruRezize::TEXTURE_TYPE_2D_ARRAY, RedoruRezize::TEXTURE_TYPE_3D };
+	for (const RedoruRezize::TextureType type : types) {
+		const RID texture = storage->texture_create();
+		storage->texture_allocate(texture, 2, 2, 2, Image::FORMAT_RF, type, 0);
+		for (int layer = 0; layer < 2; layer++) {
+			PoolVector<uint8_t> data;
+			data.resize(4 * sizeof(float));
+			{
+				PoolVector<uint8_t>::Write w = data.write();
+				const float value = layer == 0 ? 0.25f : 0.5f;
+				for (int i = 0; i < 4; i++) {
+					memcpy(w.ptr() + i * sizeof(float), &value, sizeof(float));
+				}
+			}
+			Ref<Image> image;
+			image.instance();
+			image->create(2, 2, false, Image::FORMAT_RF, data);
+			storage->texture_set_data(texture, image, layer);
+		}
+		const Ref<Image> back = storage->texture_get_data(texture, 1);
+		ASSERT_TRUE(back.is_valid()) << "type " << int(type);
+		EXPECT_EQ(back->get_format(), Image::FORMAT_RF) << "type " << int(type);
+		const PoolVector<uint8_t> got = back->get_data();
+		ASSERT_EQ(got.size(), int(4 * sizeof(float))) << "type " << int(type);
+		for (int i = 0; i < 4; i++) {
+			float value = 0;
+			memcpy(&value, got.read().ptr() + i * sizeof(float), sizeof(float));
+			EXPECT_EQ(value, 0.5f) << "type " << int(type) << " texel " << i;
+		}
+		storage->free(texture);
+	}
+}
+
 // The levels a cube face's or an array layer's image brings are what each
 // level of that layer holds; a 3D texture takes the image's first level
 // and makes its own levels across the slices.
