@@ -249,7 +249,10 @@ void RasterizerCanvasGLES2::_draw_batches(bool p_constant_color) {
 		}
 		// Tiling a texture that clamps: by its wrap mode where this GL
 		// repeats it, else by the program (sizes that are not powers of 2
-		// on hardware without repeat for them).
+		// on hardware without repeat for them). One such side is enough:
+		// that hardware samples a texture whose width or height is not a
+		// power of 2 as black under GL_REPEAT, so a 128 x 100 texture
+		// tiled by its wrap mode would show nothing.
 		const bool force_repeat = b.tile && !storage->caps.npot_repeat_mipmap && !(_gles2_is_power_of_2(b.tex_pixel_size[0]) && _gles2_is_power_of_2(b.tex_pixel_size[1]));
 		if (force_repeat) {
 			canvas_program.set_conditional(CanvasShaderGLES2::USE_FORCE_REPEAT, true);
