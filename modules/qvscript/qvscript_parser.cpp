@@ -382,7 +382,6 @@ Error QVScriptParser::parse_bytecode(const Vector<uint8_t> &p_bytecode, const St
 	Error err = tb->set_code_buffer(p_bytecode);
 	if (err) {
 		memdelete(tb);
-		_set_error("The file is no tokenised script, or a damaged one.", 0, 0);
 		return err;
 	}
 	tokenizer = tb;

@@ -42,7 +42,7 @@ def not_tokenised(path):
 # (what is broken, the damage, the report that must name it)
 CASES = [
     ("a bad tokenised script", lambda root: not_tokenised(os.path.join(root, "scripts/settings.qvc")),
-     "Parse Error: The file is no tokenised script, or a damaged one.", "res://scripts/settings.qvc"),
+     'Condition "len > total_len" is true. Returned: ERR_INVALID_DATA', "res://scripts/settings.qvc"),
     ("a damaged Ogg Vorbis tune", lambda root: damage_ogg(os.path.join(root, "audio/title.oggstr")),
      'The Ogg Vorbis stream "res://audio/title.oggstr" has no data to play', "res://audio/title.oggstr"),
     ("a missing font", lambda root: os.remove(os.path.join(root, "fonts/DejaVuSans.ttf")),

@@ -292,16 +292,18 @@ TEST(QVScriptParser, DependenciesAndClear) {
 TEST(QVScriptParser, DamagedTokenisedFilesFailCleanly) {
 	Vector<uint8_t> bytes = QVScriptTokenizerBuffer::parse_code_string("func f(a):\n\treturn a + 1\n");
 	ErrorCapture errors;
-	// A file that is no tokenised script at all is refused with a message
-	// the script loader reports.
+	// A file that is no tokenised script at all is refused by the reader,
+	// which reports why; nothing was parsed, so the parser has no error.
 	{
 		Vector<uint8_t> text;
 		for (const char *c = "extends Node\n"; *c; c++) {
 			text.push_back(uint8_t(*c));
 		}
 		P parser;
-		EXPECT_NE(parser.parse_bytecode(text), OK);
-		EXPECT_EQ(parser.get_error(), "The file is no tokenised script, or a damaged one.");
+		const size_t reports = errors.count();
+		EXPECT_EQ(parser.parse_bytecode(text), ERR_INVALID_DATA);
+		EXPECT_GT(errors.count(), reports);
+		EXPECT_EQ(parser.get_error(), "");
 	}
 	// Every cut of the file, and every byte set to each of a few values,
 	// is refused by the reader or parses to some result without a fault.
