@@ -57,6 +57,9 @@ int _fnt_int_key(const BMFontLine &p_line, const char *p_key, int p_default) {
 // a font in res://, anywhere in res://. False when it would leave.
 bool _fnt_page_path(const String &p_fnt_path, const String &p_file, String &r_path) {
 	const String base_dir = p_fnt_path.get_base_dir();
+	// Files are opened with a backslash read as a separator (FileAccess::
+	// fix_path): read as one here too, or "..\\" would climb out of the
+	// folder past the check below.
 	const String file = p_file.replace("\\", "/");
 	if (FileAccess::resolve_below(base_dir, file, r_path)) {
 		return true;

@@ -144,10 +144,13 @@ TEST_F(BMFontTest, KeepsPagesInsideTheFontsFolder) {
 				   "page id=1 file=sub/../../y.page\n"
 				   "page id=2 file=/etc/abs.page\n"
 				   "page id=3 file=sub/in.page\n"
-				   "page id=4 file=sub\\win.page\n"),
+				   "page id=4 file=sub\\win.page\n"
+				   "page id=5 file=sub\\..\\..\\z.page\n"),
 			OK);
-	// Climbing out is refused; an absolute name is taken inside the folder.
+	// Climbing out is refused, with either separator; an absolute name is
+	// taken inside the folder.
 	EXPECT_TRUE(errors.has("Font page '../x.page' lies outside the font's folder: left out."));
+	EXPECT_TRUE(errors.has("Font page 'sub\\..\\..\\z.page' lies outside the font's folder: left out."));
 	ASSERT_EQ(font->get_texture_count(), 3);
 	EXPECT_EQ(page_name(0), "abs.page");
 	EXPECT_EQ(page_name(1), "in.page");
