@@ -124,7 +124,6 @@ public:
 		bool used_sss = false;
 		bool used_screen_texture = false;
 		bool used_depth_texture = false;
-		bool used_prepass_shading = false; // an opaque surface shades per pixel, or draws its own alpha pre-pass
 	} state;
 
 	// Colour cube maps reflection probes are drawn into, sides 512 down to

@@ -18,7 +18,6 @@ void RasterizerSceneGLES3::_fill_render_list(InstanceBase **p_cull_result, int p
 	state.used_sss = false;
 	state.used_screen_texture = false;
 	state.used_depth_texture = false;
-	state.used_prepass_shading = false;
 
 	for (int i = 0; i < p_cull_count; i++) {
 		InstanceBase *instance = p_cull_result[i];
@@ -90,14 +89,6 @@ void RasterizerSceneGLES3::_add_geometry_with_material(S::Geometry *p_geometry, 
 	state.used_sss = state.used_sss || sp->uses_sss;
 	state.used_screen_texture = state.used_screen_texture || sp->uses_screen_texture;
 	state.used_depth_texture = state.used_depth_texture || sp->uses_depth_texture;
-	// Only a costly colour pass over overlapping surfaces repays the depth
-	// pre-pass: one lit per vertex or unshaded costs it about what the
-	// pre-pass itself does.
-	const bool opaque = !base_alpha && !blend_alpha && !sp->no_depth_test;
-	const bool shaded_per_pixel = !sp->unshaded && !sp->uses_vertex_lighting && !force_vertex_shading && state.debug_draw != RedoruRezize::VIEWPORT_DEBUG_DRAW_UNSHADED;
-	if ((opaque && shaded_per_pixel) || sp->depth_draw_mode == S::DEPTH_DRAW_ALPHA_PREPASS) {
-		state.used_prepass_shading = true;
-	}
 
 	bool alpha_range = false;
 	if (p_depth_pass) {

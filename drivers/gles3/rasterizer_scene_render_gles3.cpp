@@ -213,14 +213,12 @@ bool RasterizerSceneGLES3::_scene_depth_prepass(const Transform &p_cam_transform
 
 	// The pre-pass fills depth so the colour pass shades each pixel once,
 	// and gives contact shadows the depth copy they march through. It
-	// needs the target's own 3D buffers to draw into. Where the setting
-	// asks for it, it runs only if the colour pass would repay it: the
-	// depth list's materials tell.
+	// needs the target's own 3D buffers to draw into.
 	bool prepass = false;
 	if ((depth_prepass_enabled || state.used_contact_shadows) && rt && !p_probe && rt->buffers.active && !rt->flags[RasterizerStorage::RENDER_TARGET_FLAG_NO_3D_EFFECTS] && state.debug_draw != RedoruRezize::VIEWPORT_DEBUG_DRAW_OVERDRAW) {
 		render_list.clear();
 		_fill_render_list(p_cull_result, p_cull_count, true, false);
-		prepass = state.used_contact_shadows || state.used_prepass_shading;
+		prepass = true;
 	}
 	bool depth_cleared = false;
 	if (prepass) {

@@ -157,7 +157,6 @@ TEST_F(GLRenderInfoTest, AViewCountsObjectsDrawsMaterialsSurfacesAndVerticesForT
 TEST_F(GLRenderInfoTest, DepthPrePassAndShadowPassDrawTheListAgainWithoutCountingObjects) {
 	GL_TEST_REQUIRE_CONTEXT();
 	const RID mesh = box(0.5);
-	// Lit per pixel: the pre-pass only runs for a colour pass that pays for it.
 	const RID red = material("shader_type spatial; void fragment() { ALBEDO = vec3(1.0, 0.0, 0.0); }");
 	Scene3DInstance *a = instance_of(mesh, RR::INSTANCE_MESH, Transform(Basis(), Vector3(-1, 0, 0)));
 	Scene3DInstance *b = instance_of(mesh, RR::INSTANCE_MESH, Transform(Basis(), Vector3(1, 0, 0)));
@@ -168,6 +167,15 @@ TEST_F(GLRenderInfoTest, DepthPrePassAndShadowPassDrawTheListAgainWithoutCountin
 	view({ a, b });
 	driver->begin_frame(0.016);
 	EXPECT_EQ(reported(), std::vector<int>({ 2, 144, 2, 2, 2, 4, 0, 0 }));
+	// The setting decides, however the materials shade.
+	for (const char *mode : { "unshaded", "vertex_lighting" }) {
+		SCOPED_TRACE(mode);
+		a->material_override = b->material_override = material(String("shader_type spatial; render_mode ") + mode + "; void fragment() { ALBEDO = vec3(1.0, 0.0, 0.0); }");
+		view({ a, b });
+		driver->begin_frame(0.016);
+		EXPECT_EQ(reported()[RR::INFO_DRAW_CALLS_IN_FRAME], 4);
+	}
+	a->material_override = b->material_override = red;
 
 	// A directional light's shadow pass over the same two casters.
 	const RID l = keep(storage->light_create(RR::LIGHT_DIRECTIONAL));
@@ -211,7 +219,6 @@ TEST_F(GLRenderInfoTest, TheDepthPrePassIsOffForTheRenderersTheProjectNames) {
 		settings->set("rendering/quality/depth_prepass/enable", c.enable);
 		settings->set("rendering/quality/depth_prepass/disable_for_vendors", c.vendors);
 		restart();
-		// Lit per pixel: the pre-pass only runs for a colour pass that pays for it.
 		const RID red = material("shader_type spatial; void fragment() { ALBEDO = vec3(1.0, 0.0, 0.0); }");
 		const RID mesh = box(0.5);
 		Scene3DInstance *a = instance_of(mesh, RR::INSTANCE_MESH, Transform(Basis(), Vector3(-1, 0, 0)));

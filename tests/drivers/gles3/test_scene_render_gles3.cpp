@@ -607,11 +607,12 @@ TEST_F(GLSceneRenderTest, ContactShadowsRunThePrepassAndFindNoOccluderOnAnOpenFa
 namespace QV_TEST_UNIT {
 
 TEST_F(GLSceneRenderTest, FramesThatSkipThePrepassOrTheScreenCopyShowWhatTheFramesRunningThemShow) {
-	// Two turned boxes, one partly behind the other. Materials lit per
-	// vertex skip the pre-pass the setting asks for, and a frame that reads
-	// nothing of its 3D buffer draws straight into the screen copy; contact
-	// shadows (no occluder on a shadowless light's open faces) force both
-	// back. Each way through must give the image of the first way.
+	// Two turned boxes, one partly behind the other. The pre-pass runs
+	// where the setting asks for it, for materials lit per vertex too, or
+	// for contact shadows (no occluder on a shadowless light's open faces);
+	// a frame without it that reads nothing of its 3D buffer draws straight
+	// into the screen copy. Each way through must give the image of the
+	// first way.
 	struct Case {
 		const char *what;
 		bool per_vertex;
@@ -621,7 +622,8 @@ TEST_F(GLSceneRenderTest, FramesThatSkipThePrepassOrTheScreenCopyShowWhatTheFram
 		bool direct; // expected
 	};
 	const Case cases[] = {
-		{ "per vertex, pre-pass asked for", true, true, 0, false, true },
+		{ "per vertex, no pre-pass asked for", true, false, 0, false, true },
+		{ "per vertex, pre-pass asked for", true, true, 0, true, false },
 		{ "per vertex, contact shadows", true, true, 0.5f, true, false },
 		{ "per pixel, no pre-pass asked for", false, false, 0, false, true },
 		{ "per pixel, pre-pass asked for", false, true, 0, true, false },
