@@ -4,7 +4,6 @@
 #include "core/math/math_funcs.h"
 #include "core/object/class_db.h"
 #include "scene/resources/texture.h"
-#include "servers/redoru_rezize.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -117,7 +116,6 @@ int _load_hinting_flags(DynamicFontData::Hinting p_hinting) {
 } // namespace
 
 void DynamicFontAtSize::_bind_methods() {
-	ClassDB::bind_method("_upload_glyph_pages", &DynamicFontAtSize::flush_pages);
 }
 
 DynamicFontAtSize::DynamicFontAtSize() {
@@ -339,7 +337,7 @@ DynamicFontAtSize::Character DynamicFontAtSize::_bitmap_to_character(const FT_Bi
 		}
 	}
 	textures.reserve(tex_pos, mw, mh);
-	_queue_upload();
+	textures.upload_dirty(); // the whole page, with the new glyph
 
 	Character chr;
 	chr.found = true;
@@ -350,26 +348,6 @@ DynamicFontAtSize::Character DynamicFontAtSize::_bitmap_to_character(const FT_Bi
 	chr.h_align = p_xofs * scale_color_font / oversampling;
 	chr.advance = p_advance * scale_color_font / oversampling;
 	return chr;
-}
-
-void DynamicFontAtSize::_queue_upload() {
-	if (upload_queued) {
-		return;
-	}
-	// Once per frame, just before the server draws it: however many glyphs
-	// a frame adds, each page is sent once.
-	RedoruRezize *rs = RedoruRezize::get_singleton();
-	if (rs && rs->connect("frame_pre_draw", this, "_upload_glyph_pages", Vector<Variant>(), CONNECT_ONESHOT) == OK) {
-		upload_queued = true;
-		return;
-	}
-	textures.upload_dirty();
-}
-
-void DynamicFontAtSize::flush_pages() {
-	QV_THREAD_SAFE_METHOD
-	upload_queued = false;
-	textures.upload_dirty();
 }
 
 Pair<const DynamicFontAtSize::Character *, DynamicFontAtSize *> DynamicFontAtSize::_find_char_with_font(CharType p_char, const Vector<Ref<DynamicFontAtSize>> &p_fallbacks) {

@@ -64,7 +64,6 @@ private:
 	float scale_color_font = 1.0f; // colour strike to wanted size; 1 for scalable faces
 	uint32_t texture_flags = 0; // of the glyph pages
 	bool valid = false; // the face opened
-	bool upload_queued = false; // connected to the server's next frame_pre_draw
 	DynamicFontPages textures;
 	HashMap<CharType, Character> char_map; // every character asked for
 	Ref<DynamicFontData> font;
@@ -77,9 +76,6 @@ private:
 	void _release_face();
 	Character _make_outline_char(CharType p_char);
 	Character _bitmap_to_character(const FT_Bitmap_ &p_bitmap, int p_yofs, int p_xofs, float p_advance);
-	// Sends the changed pages before the server draws the next frame (at
-	// once without a server).
-	void _queue_upload();
 
 protected:
 	static void _bind_methods();
@@ -106,8 +102,6 @@ public:
 	void update_oversampling();
 	// Every character code the face maps, ascending.
 	String get_available_chars() const;
-	// Sends the changed pages to their textures now.
-	void flush_pages();
 
 	DynamicFontAtSize();
 	~DynamicFontAtSize() override;

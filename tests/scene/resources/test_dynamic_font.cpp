@@ -235,7 +235,7 @@ TEST_F(DynamicFontTest, GlyphsSharePagesAndRefreshesFreeTheOldOnes) {
 	}
 }
 
-TEST_F(DynamicFontTest, PagesUploadOncePerFrameAndOneBitGlyphsAreOpaque) {
+TEST_F(DynamicFontTest, EachNewGlyphUploadsItsPageAndOneBitGlyphsAreOpaque) {
 	sans->set_antialiased(false);
 	Ref<DynamicFontAtSize> face = sans->_get_dynamic_font_at_size(font_key(16));
 	record(face, 'A');
@@ -243,16 +243,13 @@ TEST_F(DynamicFontTest, PagesUploadOncePerFrameAndOneBitGlyphsAreOpaque) {
 	FontChangeCounter uploads;
 	uploads.watch(page.texture.ptr());
 	record(face, 'W');
-	frame(); // the tree's flushes: still nothing sent
-	EXPECT_TRUE(page.dirty);
-	EXPECT_EQ(uploads.count, 0);
-	server->draw(false);
-	EXPECT_EQ(uploads.count, 1); // both glyphs in one upload, before the frame is drawn
+	EXPECT_EQ(uploads.count, 1); // the whole page, at once
 	EXPECT_FALSE(page.dirty);
+	frame();
 	server->draw(false);
+	record(face, 'W');
 	EXPECT_EQ(uploads.count, 1); // nothing new: nothing sent
 	record(face, 'g');
-	server->draw(false);
 	EXPECT_EQ(uploads.count, 2);
 	const Ref<Image> sent = page.texture->get_data();
 	ASSERT_TRUE(sent.is_valid());
