@@ -117,7 +117,6 @@ public:
 		bool used_depth_prepass = false;
 		bool prepared_depth_texture = false;
 		bool bound_depth_texture = false;
-		bool drew_into_screen_copy = false; // the 3D image is already in effect chain 0: post-processing copies nothing
 		bool used_fog = false; // the environment's fog applies to this view's colour passes
 
 		// What the materials of the last fill need of the screen.

@@ -86,7 +86,7 @@ void RasterizerSceneGLES3::_post_effects(Environment *p_env, const CameraMatrix 
 	// target that draws 3D with sampling; without them there is nothing
 	// to read the image from.
 	ERR_FAIL_COND(chains[0].sizes.size() == 0);
-	if (rt->buffers.active && !state.drew_into_screen_copy) {
+	if (rt->buffers.active) {
 		gl.BindFramebuffer(GL_READ_FRAMEBUFFER, rt->buffers.fbo);
 		gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
 		gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, chains[0].sizes[0].fbo);

@@ -76,7 +76,6 @@ void RasterizerSceneGLES3::render_scene(const Transform &p_cam_transform, const 
 	state.used_contact_shadows = false;
 	state.prepared_depth_texture = false;
 	state.bound_depth_texture = false;
-	state.drew_into_screen_copy = false;
 	const bool depth_cleared = _scene_depth_prepass(p_cam_transform, p_cull_result, p_cull_count, p_light_cull_result, p_light_cull_count, probe != nullptr);
 
 	const Transform camera_inverse = p_cam_transform.affine_inverse();
@@ -295,12 +294,7 @@ bool RasterizerSceneGLES3::_scene_bind_view(Environment *env, bool &r_use_mrt) {
 			gl.ClearBufferfv(GL_COLOR, i, black);
 		}
 	} else {
-		// When nothing this frame reads the 3D buffer but
-		// post-processing, which reads it from effect chain 0, the
-		// view draws into chain 0 (over the target's depth texture)
-		// and the copy between them goes.
-		state.drew_into_screen_copy = rt->buffers.active && !state.used_depth_prepass && rt->msaa == RedoruRezize::VIEWPORT_MSAA_DISABLED && rt->effects.mip_maps[0].sizes.size() && !state.used_screen_texture && !state.used_depth_texture && !(env && (env->bg_mode == RedoruRezize::ENV_BG_KEEP || env->dof_blur_far_enabled || env->dof_blur_near_enabled));
-		const GLuint fbo = state.drew_into_screen_copy ? rt->effects.mip_maps[0].sizes[0].fbo : _view_framebuffer();
+		const GLuint fbo = _view_framebuffer();
 		if (!fbo) {
 			ERR_PRINT_ONCE("Can't use canvas background mode in a render target configured without sampling");
 			return false;

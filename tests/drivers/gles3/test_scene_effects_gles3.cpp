@@ -365,10 +365,12 @@ TEST_F(GLSceneEffectsTest, TonemapShowsEachTexelOfTheImageOnItsOwn) {
 	gl.BindTexture(GL_TEXTURE_2D, rt->effects.mip_maps[0].color);
 	gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_FLOAT, image.data());
 	gl.BindTexture(GL_TEXTURE_2D, 0);
-	// The image is already where the 3D pass would have drawn it directly.
-	scene->state.drew_into_screen_copy = true;
+	// Into the 3D buffer, where post-processing takes the image from.
+	gl.BindFramebuffer(GL_READ_FRAMEBUFFER, rt->effects.mip_maps[0].sizes[0].fbo);
+	gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, rt->buffers.fbo);
+	gl.BlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+	gl.BindFramebuffer(GL_FRAMEBUFFER, RasterizerStorageGLES3::system_fbo);
 	scene->_post_effects(environment(), perspective(60, float(w) / h));
-	scene->state.drew_into_screen_copy = false;
 	const std::vector<float> out = read(rt->fbo, w, h);
 	int wrong = 0;
 	for (int y = 0; y < h && wrong < 8; y++) {

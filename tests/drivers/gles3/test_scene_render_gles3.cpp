@@ -606,29 +606,30 @@ TEST_F(GLSceneRenderTest, ContactShadowsRunThePrepassAndFindNoOccluderOnAnOpenFa
 
 namespace QV_TEST_UNIT {
 
-TEST_F(GLSceneRenderTest, FramesThatSkipThePrepassOrTheScreenCopyShowWhatTheFramesRunningThemShow) {
+TEST_F(GLSceneRenderTest, FramesWithOrWithoutThePrepassDrawTheSameImageIntoTheTargetsBuffer) {
 	// Two turned boxes, one partly behind the other. The pre-pass runs
 	// where the setting asks for it, for materials lit per vertex too, or
-	// for contact shadows (no occluder on a shadowless light's open faces);
-	// a frame without it that reads nothing of its 3D buffer draws straight
-	// into the screen copy. Each way through must give the image of the
-	// first way.
+	// for contact shadows (no occluder on a shadowless light's open faces).
+	// Every frame draws the view into the target's 3D buffer, and each way
+	// through must give the image of the first way.
 	struct Case {
 		const char *what;
 		bool per_vertex;
 		bool prepass_setting;
 		float contact_shadow;
 		bool prepass; // expected
-		bool direct; // expected
 	};
 	const Case cases[] = {
-		{ "per vertex, no pre-pass asked for", true, false, 0, false, true },
-		{ "per vertex, pre-pass asked for", true, true, 0, true, false },
-		{ "per vertex, contact shadows", true, true, 0.5f, true, false },
-		{ "per pixel, no pre-pass asked for", false, false, 0, false, true },
-		{ "per pixel, pre-pass asked for", false, true, 0, true, false },
-		{ "per pixel, contact shadows", false, false, 0.5f, true, false },
+		{ "per vertex, no pre-pass asked for", true, false, 0, false },
+		{ "per vertex, pre-pass asked for", true, true, 0, true },
+		{ "per vertex, contact shadows", true, true, 0.5f, true },
+		{ "per pixel, no pre-pass asked for", false, false, 0, false },
+		{ "per pixel, pre-pass asked for", false, true, 0, true },
+		{ "per pixel, contact shadows", false, false, 0.5f, true },
 	};
+	const RasterizerStorageGLES3::RenderTarget *rt = storage->render_target_owner.get_or_null(target);
+	ASSERT_TRUE(rt->buffers.active);
+	const GLFunctions &gl = GLLoader::gl;
 	const RID mesh = box(0.75f);
 	const Basis turn(Vector3(1, 1, 0).normalized(), 0.5f);
 	std::vector<Pixel> first[2];
@@ -649,9 +650,19 @@ TEST_F(GLSceneRenderTest, FramesThatSkipThePrepassOrTheScreenCopyShowWhatTheFram
 		for (Scene3DInstance *b : { near_box, far_box }) {
 			b->light_instances.push_back(li);
 		}
+		// A marker where the background will be, which the view covers.
+		const float marker[4] = { 1, 0, 1, 1 };
+		gl.BindFramebuffer(GL_FRAMEBUFFER, rt->buffers.fbo);
+		gl.ClearBufferfv(GL_COLOR, 0, marker);
+		gl.BindFramebuffer(GL_FRAMEBUFFER, RasterizerStorageGLES3::system_fbo);
 		const std::vector<Pixel> px = render({ far_box, near_box }, { li });
 		EXPECT_EQ(scene->state.used_depth_prepass, c.prepass) << c.what;
-		EXPECT_EQ(scene->state.drew_into_screen_copy, c.direct) << c.what;
+		float rgba[4] = {};
+		gl.BindFramebuffer(GL_READ_FRAMEBUFFER, rt->buffers.fbo);
+		gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
+		gl.ReadPixels(1, 1, 1, 1, GL_RGBA, GL_FLOAT, rgba);
+		gl.BindFramebuffer(GL_READ_FRAMEBUFFER, RasterizerStorageGLES3::system_fbo);
+		EXPECT_LT(rgba[0], 0.5f) << c.what;
 		std::vector<Pixel> &reference = first[c.per_vertex];
 		if (reference.empty()) {
 			reference = px;
