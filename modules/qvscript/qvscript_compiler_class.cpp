@@ -46,6 +46,7 @@ QVScriptDataType QVScriptCompiler::_qvtype_from_datatype(const P::DataType &p_da
 				script = S ? S->value().ptr() : nullptr;
 			}
 			if (!script) {
+				ERR_PRINT("Parser bug: Cannot locate datatype class.");
 				return QVScriptDataType();
 			}
 			result.script_type = script;

@@ -4,6 +4,7 @@
 // compiler resolves, and reloading a script while its instances live.
 
 #include "modules/qvscript/qvscript.h"
+#include "modules/qvscript/qvscript_compiler.h"
 #include "modules/qvscript/qvscript_functions.h"
 #include "modules/qvscript/qvscript_tokenizer_buffer.h"
 #include "modules/qvscript/register_types.h"
@@ -625,6 +626,46 @@ TEST_F(QVScriptLanguageTest, GlobalClassNameFollowsBasesThroughFiles) {
 	String untouched = "unset";
 	EXPECT_EQ(qv_utf8(lang()->get_global_class_name(dir.str("missing.qv"), &untouched)), "");
 	EXPECT_EQ(qv_utf8(untouched), "unset");
+}
+
+// A class of the file as a run-time type: found through the inner classes
+// that lead to it from the outermost one. A class the compiled file does
+// not have is a fault of the parse tree, said as such, and gives no type.
+TEST_F(QVScriptLanguageTest, ClassTypesResolveThroughInnerClasses) {
+	typedef QVScriptParser::ClassNode ClassNode;
+	QVScriptParser parser;
+	ASSERT_EQ(parser.parse(qv_string("extends Reference\nclass A:\n\tclass B:\n\t\tvar x = 1\n"), ""), OK);
+	Ref<QVScript> script;
+	script.instance();
+	QVScriptCompiler compiler;
+	ASSERT_EQ(compiler.compile(&parser, script.ptr()), OK);
+	ClassNode *top = const_cast<ClassNode *>(static_cast<const ClassNode *>(parser.get_parse_tree()));
+	ASSERT_EQ(top->subclasses.size(), 1);
+	ClassNode *a = top->subclasses[0];
+	ASSERT_EQ(a->subclasses.size(), 1);
+	const QVScript *a_script = script->get_subclasses().find("A")->value().ptr();
+	ClassNode stray;
+	stray.name = "Nope";
+	stray.owner = a;
+	const struct Case {
+		ClassNode *node;
+		const QVScript *expected; // null: no type
+	} cases[] = {
+		{ top, script.ptr() },
+		{ a->subclasses[0], a_script->get_subclasses().find("B")->value().ptr() },
+		{ &stray, nullptr },
+	};
+	for (const Case &c : cases) {
+		ErrorCapture errors;
+		QVScriptParser::DataType type;
+		type.has_type = true;
+		type.kind = QVScriptParser::DataType::CLASS;
+		type.class_type = c.node;
+		const QVScriptDataType result = compiler._qvtype_from_datatype(type, script.ptr());
+		EXPECT_EQ(result.has_type, c.expected != nullptr) << qv_utf8(String(c.node->name));
+		EXPECT_EQ(result.script_type, (const Script *)c.expected) << qv_utf8(String(c.node->name));
+		EXPECT_EQ(errors.has("Parser bug: Cannot locate datatype class."), c.expected == nullptr) << errors.last();
+	}
 }
 
 // The built-in dispatcher with a number past the table: one past the last
