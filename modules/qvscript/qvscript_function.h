@@ -138,6 +138,10 @@ public:
 		OPCODE_BREAKPOINT,
 		OPCODE_LINE, // line, 2 words: the source line of the statement that follows
 		OPCODE_END, // 1 word: the call ends, returning Nil
+		// The opcodes from here on are shortcuts the compiler takes for
+		// speed only: each gives what the plain instructions it stands for
+		// would (the fast-path program and the interpreter's tests check
+		// that the two agree), and a script needs none of them to run.
 		// counter container target iterator, 5 words: OPCODE_ITER_NEXT past
 		// the end of a loop body with the jump reversed, back to target (the
 		// body) while there is a next value and on past the loop at the
