@@ -6,17 +6,9 @@
 #include "core/os/os.h"
 #include "core/string/print_string.h"
 
-#include <cerrno>
-#include <cstring>
-#include <sys/eventfd.h>
-#include <unistd.h>
-
 // Device names go to libpulse through a fixed buffer of this size; longer
 // names are refused rather than cut to a different device's name.
 static const int DEVICE_NAME_MAX = 1024;
-// How often the thread asks for the server's default sink while playing on
-// "Default", to follow it when it changes.
-static const uint32_t DEFAULT_CHECK_MS = 1000;
 
 AudioDriverPulseAudio::AudioDriverPulseAudio() {
 	pa_channel_map_init_stereo(&play_map);
@@ -86,56 +78,6 @@ void AudioDriverPulseAudio::pa_sourcelist_cb(pa_context *c, const pa_source_info
 	ad->request_count++;
 }
 
-// Poll of the main loop: a plain poll, except in the iteration the thread
-// runs to arm its sleep, where it only looks whether anything is ready and
-// records what the loop would wait on.
-int AudioDriverPulseAudio::_poll_hook(pollfd *p_fds, unsigned long p_nfds, int p_timeout_ms, void *p_userdata) {
-	AudioDriverPulseAudio *ad = (AudioDriverPulseAudio *)p_userdata;
-	if (!ad->arming) {
-		return poll(p_fds, p_nfds, p_timeout_ms);
-	}
-	ad->arming = false;
-	const int ready = poll(p_fds, p_nfds, 0);
-	ad->wait_overflow = p_nfds > WAIT_FDS_MAX;
-	if (ready == 0 && p_timeout_ms != 0 && !ad->wait_overflow) {
-		memcpy(ad->wait_fds, p_fds, sizeof(pollfd) * p_nfds);
-		ad->wait_nfds = p_nfds;
-		ad->wait_timeout_ms = p_timeout_ms;
-		ad->armed = true;
-	}
-	return ready;
-}
-
-// One iteration as pa_mainloop_iterate runs it, so whatever was ready is
-// dispatched here; the record is kept only when nothing was.
-bool AudioDriverPulseAudio::_arm_wait() {
-	arming = true;
-	armed = false;
-	wait_overflow = false;
-	if (pa_mainloop_prepare(pa_ml, -1) >= 0 && pa_mainloop_poll(pa_ml) >= 0) {
-		pa_mainloop_dispatch(pa_ml);
-	}
-	arming = false;
-	return armed;
-}
-
-void AudioDriverPulseAudio::_sleep_on_loop(int p_max_ms) {
-	const int timeout = wait_timeout_ms < 0 ? p_max_ms : MIN(wait_timeout_ms, p_max_ms);
-	wait_fds[wait_nfds].fd = wake_fd;
-	wait_fds[wait_nfds].events = POLLIN;
-	wait_fds[wait_nfds].revents = 0;
-	if (poll(wait_fds, wait_nfds + 1, timeout) > 0 && (wait_fds[wait_nfds].revents & POLLIN)) {
-		eventfd_t count;
-		eventfd_read(wake_fd, &count);
-	}
-}
-
-void AudioDriverPulseAudio::_wake_thread() {
-	if (wake_fd >= 0) {
-		eventfd_write(wake_fd, 1);
-	}
-}
-
 bool AudioDriverPulseAudio::_wait_request(pa_operation *p_op) {
 	if (!p_op) {
 		return false;
@@ -169,7 +111,6 @@ Error AudioDriverPulseAudio::init() {
 	pa_ml = pa_mainloop_new();
 	// NULL, so the reports read "pa_ml == __null" and "pa_ctx == __null".
 	ERR_FAIL_COND_V(pa_ml == NULL, ERR_CANT_OPEN);
-	pa_mainloop_set_poll_func(pa_ml, _poll_hook, this);
 	pa_ctx = pa_context_new(pa_mainloop_get_api(pa_ml), "Quoven");
 	ERR_FAIL_COND_V(pa_ctx == NULL, ERR_CANT_OPEN);
 
@@ -201,12 +142,6 @@ Error AudioDriverPulseAudio::init() {
 	}
 
 	if (init_device() == OK) {
-		wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-		if (wake_fd < 0) {
-			ERR_PRINT("PulseAudio: eventfd error: " + itos(errno));
-			_release_play_stream();
-			return OK; // selected and silent, as when the stream cannot open
-		}
 		// The lock works from the moment the mutex exists: the thread may
 		// run before mix_thread is assigned, and must not meet the main
 		// thread inside the main loop.
@@ -394,13 +329,9 @@ void AudioDriverPulseAudio::thread_func(void *p_udata) {
 		}
 
 		const uint32_t now = OS::get_singleton()->get_ticks_msec();
-		const bool check_due = now - last_default_check >= DEFAULT_CHECK_MS;
-		if (check_due) {
-			last_default_check = now; // the next sleep ends a period later
-		}
 		// A server that went away has nothing to poll; asking would report
 		// an error every second.
-		if (check_due && ad->current_device == "Default" && PA_CONTEXT_IS_GOOD(pa_context_get_state(ad->pa_ctx))) {
+		if (ad->current_device == "Default" && now > last_default_check + 1000 && PA_CONTEXT_IS_GOOD(pa_context_get_state(ad->pa_ctx))) {
 			const String old_default = ad->server_default_sink;
 			if (!ad->_wait_request(pa_context_get_server_info(ad->pa_ctx, pa_server_info_cb, ad))) {
 				ERR_PRINT("pa_context_get_server_info error");
@@ -417,6 +348,7 @@ void AudioDriverPulseAudio::thread_func(void *p_udata) {
 				pending_bytes = 0;
 				write_offset = 0;
 			}
+			last_default_check = now;
 		}
 
 		size_t read = 0;
@@ -464,18 +396,8 @@ void AudioDriverPulseAudio::thread_func(void *p_udata) {
 			}
 		}
 
-		// Nothing moved: sleep until the server or another thread has
-		// something, at most until the next default-sink check.
-		const bool idle = written + read == 0 && !ad->stop_requested;
-		const bool sleep = idle && ad->_arm_wait();
-		const bool overflow = idle && !sleep && ad->wait_overflow;
 		ad->unlock();
-		if (sleep) {
-			const uint32_t since = OS::get_singleton()->get_ticks_msec() - last_default_check;
-			ad->_sleep_on_loop(since >= DEFAULT_CHECK_MS ? 0 : int(DEFAULT_CHECK_MS - since));
-		} else if (overflow) {
-			// More descriptors than the record holds: the loop is polled
-			// again soon instead.
+		if (written + read == 0) {
 			OS::get_singleton()->delay_usec(1000);
 		}
 	}
@@ -505,7 +427,6 @@ Array AudioDriverPulseAudio::get_device_list() {
 		ERR_PRINT("pa_context_get_sink_info_list error");
 	}
 	unlock();
-	_wake_thread();
 	return sink_names;
 }
 
@@ -513,7 +434,6 @@ void AudioDriverPulseAudio::set_device(String p_device) {
 	lock();
 	pending_device = p_device;
 	unlock();
-	_wake_thread();
 }
 
 void AudioDriverPulseAudio::lock() {
@@ -548,10 +468,7 @@ void AudioDriverPulseAudio::finish() {
 		return;
 	}
 	stop_requested = true;
-	_wake_thread();
 	Thread::wait_to_finish(mix_thread);
-	close(wake_fd);
-	wake_fd = -1;
 	capture_finish_device();
 	finish_device();
 	if (pa_ctx) {
@@ -639,7 +556,6 @@ Error AudioDriverPulseAudio::capture_start() {
 	lock();
 	const Error err = capture_init_device();
 	unlock();
-	_wake_thread();
 	return err;
 }
 
@@ -647,7 +563,6 @@ Error AudioDriverPulseAudio::capture_stop() {
 	lock();
 	capture_finish_device();
 	unlock();
-	_wake_thread();
 	return OK;
 }
 
@@ -655,7 +570,6 @@ void AudioDriverPulseAudio::capture_set_device(const String &p_name) {
 	lock();
 	pending_capture_device = p_name;
 	unlock();
-	_wake_thread();
 }
 
 String AudioDriverPulseAudio::capture_get_device() {
@@ -676,7 +590,6 @@ Array AudioDriverPulseAudio::capture_get_device_list() {
 		ERR_PRINT("pa_context_get_source_info_list error");
 	}
 	unlock();
-	_wake_thread();
 	return source_names;
 }
 

@@ -10,21 +10,9 @@
 // selected and silent (init answers OK, no thread). Every request to the
 // server ends its wait on an answer, an error or the end of a list, so a
 // server that goes away mid-game never hangs the thread.
-//
-// With nothing to write or read, the thread sleeps on the main loop's
-// descriptors (the server's socket and shared-memory signals) until the
-// server asks for data, a timer of the loop or the default-sink check is
-// due, or another thread wakes it; and without the driver lock, so the game
-// never waits on a sleeping mixer. The loop itself only runs under the
-// lock: the thread asks it, under the lock, which descriptors and timeout
-// its next poll would use, and polls a copy of them (and an event
-// descriptor of its own, which every call that uses the server from another
-// thread signals, since it may have changed what the loop waits on) after
-// unlocking.
 
 #include "servers/audio_server.h"
 
-#include <poll.h>
 #include <pulse/pulseaudio.h>
 
 class Thread;
@@ -63,17 +51,6 @@ class AudioDriverPulseAudio : public AudioDriver {
 	std::atomic<bool> stop_requested{ false };
 	float cached_latency = 0.0f;
 
-	// What the thread sleeps on; filled under the lock by the poll hook
-	// while `arming` is set, read by the thread alone after unlocking.
-	enum { WAIT_FDS_MAX = 16 };
-	pollfd wait_fds[WAIT_FDS_MAX + 1]; // the loop's, then wake_fd's
-	unsigned long wait_nfds = 0; // the loop's descriptors recorded
-	int wake_fd = -1; // an eventfd while the thread runs
-	int wait_timeout_ms = -1; // the loop's own, -1: no timer pending
-	bool arming = false; // the next poll only records its descriptors
-	bool armed = false; // the record is complete and nothing was ready
-	bool wait_overflow = false; // the loop had more descriptors than the record holds
-
 	static void pa_state_cb(pa_context *c, void *userdata);
 	static void pa_server_info_cb(pa_context *c, const pa_server_info *i, void *userdata);
 	static void pa_sink_info_cb(pa_context *c, const pa_sink_info *l, int eol, void *userdata);
@@ -83,14 +60,6 @@ class AudioDriverPulseAudio : public AudioDriver {
 
 	// Waits for the request's callback (or its failure); false when no request was issued.
 	bool _wait_request(pa_operation *p_op);
-	static int _poll_hook(pollfd *p_fds, unsigned long p_nfds, int p_timeout_ms, void *p_userdata);
-	// Under the lock: runs one loop iteration that records what its poll
-	// waits on; true when the thread may sleep on that record.
-	bool _arm_wait();
-	// Without the lock: sleeps on the record for at most p_max_ms.
-	void _sleep_on_loop(int p_max_ms);
-	// Ends the thread's sleep (any thread, lock held or not).
-	void _wake_thread();
 	void _release_play_stream();
 	Error init_device();
 	void finish_device();
