@@ -101,7 +101,10 @@ private:
 	Map<int, PathGetCache> path_get_cache; // per peer, the paths it taught us
 	int last_id = 1; // the next cache id handed out
 	Vector<uint8_t> packet_cache; // outgoing packets are built here
-	ObjectID root_node_id = 0; // resolves node paths; 0 for none
+	// Resolves node paths; 0 for none. Kept by id, not as a pointer: a root
+	// node freed while the API lives then reads as none, where a pointer
+	// would be read after the node is gone.
+	ObjectID root_node_id = 0;
 	bool allow_object_decoding = false;
 
 	void _process_packet(int p_from, const uint8_t *p_packet, int p_packet_len);

@@ -265,6 +265,16 @@ TEST(MultiplayerAPI, MalformedAndUnsupportedPacketsAreDropped) {
 	n.client->poll();
 	EXPECT_EQ(capture.count(), 1u);
 	EXPECT_EQ(capture.last(), "Condition \"root_node == __null\" is true.");
+	// A root node freed under the API reads as none, not as a stale pointer.
+	Object *gone = memnew(Object);
+	n.client->set_root_node(gone);
+	memdelete(gone);
+	EXPECT_EQ(n.client->get_root_node(), nullptr);
+	n.client_peer->inbox.push_back({ 1, { 4, 'x' } });
+	capture.clear();
+	n.client->poll();
+	EXPECT_EQ(capture.count(), 1u);
+	EXPECT_EQ(capture.last(), "Condition \"root_node == __null\" is true.");
 	// The forwarding getters without a peer report their bare guards.
 	Ref<MultiplayerAPI> idle;
 	idle.instance();
