@@ -40,8 +40,12 @@ struct _IP_ResolverPrivate {
 		}
 	}
 
-	// The thread starts with the first queued lookup, so a process that
-	// never queues one (or forks before) carries no resolver thread.
+	// The thread starts with the first queued lookup, not with the resolver.
+	// A forked child has no copy of its parent's threads: started at
+	// construction, the thread made every child forked after start-up
+	// (such as the tests' children) carry a thread record without its
+	// thread, and the leak checker failed such a child's exit
+	// (CoreRegistration.AnExitBeforeTeardownFreesNoObjectLate).
 	void start_thread() {
 		if (thread || !semaphore) {
 			return;
