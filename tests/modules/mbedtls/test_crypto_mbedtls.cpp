@@ -191,6 +191,43 @@ TEST_F(CryptoMbedTLSTest, CertificateChainsLoadAppendAndSaveInOrder) {
 	EXPECT_EQ(dir.read("empty.key"), "");
 }
 
+// A key or certificate file longer than any real one (16 MiB) is refused
+// before it is read, so a wrong path cannot make a load take in a huge
+// file; up to that length the same file, a good text padded with zeros,
+// loads.
+TEST_F(CryptoMbedTLSTest, FilesLongerThanAnyKeyOrCertificateAreRefusedUnread) {
+	TlsFixtures &fx = TlsFixtures::get();
+	ASSERT_TRUE(fx.ok());
+	TempDir dir;
+	const off_t limit = 16 * 1024 * 1024;
+	struct Case {
+		const char *fixture;
+		off_t length;
+		Error result;
+	};
+	const Case cases[] = {
+		{ "server.key", limit, OK },
+		{ "server.key", limit + 1, ERR_INVALID_PARAMETER },
+		{ "ca.crt", limit, OK },
+		{ "ca.crt", limit + 1, ERR_INVALID_PARAMETER },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(std::string(c.fixture) + " " + std::to_string(c.length));
+		const std::string padded = dir.path(std::string("padded_") + c.fixture);
+		ASSERT_EQ(system(("cp '" + fx.path(c.fixture) + "' '" + padded + "'").c_str()), 0);
+		ASSERT_EQ(truncate(padded.c_str(), c.length), 0); // the padding takes no disk
+		ErrorCapture capture;
+		if (std::string(c.fixture) == "ca.crt") {
+			Ref<X509Certificate> cert = Ref<X509Certificate>(X509Certificate::create());
+			EXPECT_EQ(cert->load(String(padded.c_str())), c.result);
+		} else {
+			Ref<CryptoKey> key = Ref<CryptoKey>(CryptoKey::create());
+			EXPECT_EQ(key->load(String(padded.c_str())), c.result);
+		}
+		EXPECT_EQ(capture.count(), c.result == OK ? 0u : 1u) << capture.last();
+	}
+}
+
 TEST_F(CryptoMbedTLSTest, LoaderAndSaverOfKeyAndCertificateFiles) {
 	TlsFixtures &fx = TlsFixtures::get();
 	ASSERT_TRUE(fx.ok());
