@@ -1,7 +1,8 @@
 #include "modules/mbedtls/packet_peer_mbed_dtls.h"
 
 // A close-notify that the socket cannot take at once is retried only a few
-// times: the peer learns of the close from its own time-out otherwise.
+// times: over a socket that stays full, retrying until it goes would never
+// end the close. The peer learns of the close from its own time-out then.
 static const int CLOSE_NOTIFY_TRIES = 8;
 // Bytes of the client transport identity: the IPv6-form address and the
 // port in host order.

@@ -116,6 +116,39 @@ TEST_F(DTLSMbedTLSTest, ClientVerifiesOpensslServerAndTalks) {
 	EXPECT_EQ(dtls->get_status(), PacketPeerDTLS::STATUS_DISCONNECTED);
 }
 
+// A UDP peer whose socket stops taking datagrams once it is told to.
+class FullUDPPeer : public PacketPeerUDP {
+public:
+	bool full = false;
+	int refused = 0; // datagrams refused since
+	Error put_packet(const uint8_t *p_buffer, int p_buffer_size) override {
+		if (full) {
+			refused++;
+			return ERR_BUSY;
+		}
+		return PacketPeerUDP::put_packet(p_buffer, p_buffer_size);
+	}
+};
+
+// The close-notify of a connection whose socket stays full is tried a few
+// times and then given up: the close ends (the server learns of it from its
+// own time-out) instead of trying for ever.
+TEST_F(DTLSMbedTLSTest, ACloseOverASocketThatStaysFullEnds) {
+	OpensslDtlsServer openssl;
+	ASSERT_NE(openssl.port, 0) << openssl.program.output;
+	Ref<FullUDPPeer> udp = Ref<FullUDPPeer>(memnew(FullUDPPeer));
+	ASSERT_EQ(udp->connect_to_host(IP_Address("127.0.0.1"), openssl.port), OK);
+	Ref<PacketPeerDTLS> dtls = Ref<PacketPeerDTLS>(PacketPeerDTLS::create());
+	ASSERT_EQ(dtls->connect_to_peer(udp, true, "localhost", load_cert("ca.crt")), OK);
+	EXPECT_TRUE(wait_for([&]() { dtls->poll(); return dtls->get_status() != PacketPeerDTLS::STATUS_HANDSHAKING; }, WAIT_MS));
+	ASSERT_EQ(dtls->get_status(), PacketPeerDTLS::STATUS_CONNECTED);
+	udp->full = true;
+	dtls->disconnect_from_peer();
+	EXPECT_EQ(dtls->get_status(), PacketPeerDTLS::STATUS_DISCONNECTED);
+	EXPECT_GT(udp->refused, 0);
+	EXPECT_LE(udp->refused, 8);
+}
+
 // A transport that fails under a connection is a library error, reported by
 // the receive callback's bare guard.
 TEST_F(DTLSMbedTLSTest, AFailingTransportEndsTheConnection) {
