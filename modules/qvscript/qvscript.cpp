@@ -936,7 +936,9 @@ Error QVScript::reload(bool p_keep_state) {
 Error QVScript::load_source_code(const String &p_path) {
 	Error err;
 	FileAccess *f = FileAccess::open(p_path, FileAccess::READ, &err);
-	ERR_FAIL_COND_V(err, err);
+	// The file is named: no later report of the failed load says which
+	// script it was, so a missing one could not be traced.
+	ERR_FAIL_COND_V_MSG(err, err, "Cannot open file '" + p_path + "'.");
 	// A text past what a buffer can index is refused, not read short.
 	if (f->get_len() >= uint64_t(INT_MAX)) {
 		memdelete(f);
@@ -991,7 +993,12 @@ Error QVScript::load_byte_code(const String &p_path) {
 			return err;
 		}
 	} else {
-		bytecode = FileAccess::get_file_as_array(p_path); // unreadable: no bytes
+		// Unreadable: no bytes, refused below. The file is named, as no
+		// later report of the failed load says which script it was.
+		bytecode = FileAccess::get_file_as_array(p_path, &err);
+		if (err != OK) {
+			ERR_PRINT("Cannot open file '" + p_path + "'.");
+		}
 	}
 	ERR_FAIL_COND_V(bytecode.size() == 0, ERR_PARSE_ERROR);
 	path = p_path;

@@ -593,6 +593,7 @@ TEST_F(Startup, AutoloadsComeUnderTheRootInOrderBeforeTheMainScene) {
 	EXPECT_NE(r.out.find("score ready 3\n"), std::string::npos) << r.out;
 	EXPECT_NE(r.out.find("[Score, Hud, Main]\nTrue\n"), std::string::npos) << r.out;
 	EXPECT_NE(r.err.find("ERROR: _start_autoloads: Condition \"res.is_null()\" is true. Continuing."), std::string::npos) << r.err;
+	EXPECT_NE(r.err.find("res://gone.qv"), std::string::npos) << r.err;
 }
 
 // An autoload that makes no node is skipped with one report of its own:

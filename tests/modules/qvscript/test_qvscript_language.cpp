@@ -773,14 +773,14 @@ TEST_F(QVScriptLanguageTest, ScriptFilesAtTheEdgesOfLoading) {
 	const struct Case {
 		const char *file;
 		bool loads;
-		std::vector<std::string> reports; // as printed, in this order, among any others
+		std::vector<std::string> reports; // as printed ({file}: the file's path), in this order, among any others
 	} cases[] = {
 		{ "empty.qv", true, {} },
 		{ "bad.qv", false, { "Method failed. Returning: ERR_INVALID_DATA", "Condition \"err != OK\" is true. Returned: RES()" } },
-		{ "missing.qv", false, { "Condition \"err\" is true. Returned: err", "Condition \"err != OK\" is true. Returned: RES()" } },
+		{ "missing.qv", false, { "Cannot open file '{file}'.", "Condition \"err != OK\" is true. Returned: RES()" } },
 		// A tokenised file that is missing reads as no tokens at all.
 		{ "empty.qvc", false, { "Condition \"bytecode.size() == 0\" is true. Returned: ERR_PARSE_ERROR", "Condition \"err != OK\" is true. Returned: RES()" } },
-		{ "missing.qvc", false, { "Method failed. Returning: Vector<uint8_t>()", "Condition \"bytecode.size() == 0\" is true. Returned: ERR_PARSE_ERROR", "Condition \"err != OK\" is true. Returned: RES()" } },
+		{ "missing.qvc", false, { "Method failed. Returning: Vector<uint8_t>()", "Cannot open file '{file}'.", "Condition \"bytecode.size() == 0\" is true. Returned: ERR_PARSE_ERROR", "Condition \"err != OK\" is true. Returned: RES()" } },
 	};
 	for (const Case &c : cases) {
 		ErrorCapture errors;
@@ -793,7 +793,11 @@ TEST_F(QVScriptLanguageTest, ScriptFilesAtTheEdgesOfLoading) {
 			EXPECT_EQ(errors.count(), 0u) << c.file << ": " << errors.last();
 		}
 		size_t at = 0;
-		for (const std::string &report : c.reports) {
+		for (std::string report : c.reports) {
+			const size_t file_at = report.find("{file}");
+			if (file_at != std::string::npos) {
+				report.replace(file_at, 6, qv_utf8(dir.str(c.file)));
+			}
 			// A report prints its message, or its error text when it has none.
 			while (at < errors.count() && (errors.errors[at].message.empty() ? errors.errors[at].error : errors.errors[at].message) != report) {
 				at++;
