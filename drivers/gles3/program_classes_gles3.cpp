@@ -39,8 +39,6 @@ const char *const CANVAS_CONDITIONALS[] = {
 	"#define USE_RGBA_SHADOWS\n",
 	"#define USE_DISTANCE_FIELD\n",
 	"#define USE_PARTICLES\n",
-	"#define USE_BAKED_MODULATE\n",
-	"#define USE_FLAT_COLOR\n",
 	"#define USE_PIXEL_SNAP\n",
 };
 static_assert(sizeof(CANVAS_CONDITIONALS) / sizeof(CANVAS_CONDITIONALS[0]) == CanvasShaderGLES3::CONDITIONAL_MAX, "One define per conditional.");

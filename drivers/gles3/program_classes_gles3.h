@@ -93,6 +93,13 @@ public:
 };
 
 // The 2D renderer's program; its numbering is the canvas renderer's own.
+// It has no skeleton, nine-patch, light-angle or encoded-depth view stage:
+// the batcher poses 2D skeletons on the CPU and cuts nine-patches into
+// quads, a light pass sends the item's axes with its vertices (normal maps
+// turn by them), and the shadow debug view shows the maps as stored. Batches
+// draw through the items' own variants: their colours hold the modulate
+// (the uniform one is white) and a batch of one colour gives it as the
+// colour attribute's constant value.
 class CanvasShaderGLES3 : public ShaderGLES3 {
 public:
 	enum Conditionals {
@@ -107,8 +114,6 @@ public:
 		USE_RGBA_SHADOWS,
 		USE_DISTANCE_FIELD,
 		USE_PARTICLES,
-		USE_BAKED_MODULATE, // the vertex colours hold the item's modulate; the uniform one is white
-		USE_FLAT_COLOR, // every vertex of a draw has the same colour
 		USE_PIXEL_SNAP, // positions rounded to whole pixels ("rendering/quality/2d/use_pixel_snap")
 		CONDITIONAL_MAX,
 	};

@@ -146,21 +146,14 @@ void RasterizerCanvasGLES3::_bind_material_textures() {
 void RasterizerCanvasGLES3::render_batches() {
 	CanvasShaderGLES3 &shader = state.canvas_shader;
 	// The batches' colours hold their items' modulate and the uniform one
-	// is white: the variant without that multiply per pixel draws them,
-	// with the uniforms the batches read sent to it. Vertices without a
-	// colour of their own all take their batch's (a program that names
-	// COLOR gets vertex colours), so it is not interpolated.
-	shader.set_conditional(CanvasShaderGLES3::USE_BAKED_MODULATE, true);
-	shader.set_conditional(CanvasShaderGLES3::USE_FLAT_COLOR, !bdata.colored_vertices_on);
+	// is white (sent with the uniforms the batches read). Vertices without
+	// a colour of their own all take their batch's (a program that names
+	// COLOR gets vertex colours): the colour attribute's constant value.
 	shader.bind();
 	if (shader.is_bound()) {
 		_upload_projection();
 		_draw_batches();
 	}
-	// Back to the variant the item's state was applied to.
-	shader.set_conditional(CanvasShaderGLES3::USE_BAKED_MODULATE, false);
-	shader.set_conditional(CanvasShaderGLES3::USE_FLAT_COLOR, false);
-	shader.bind();
 }
 
 void RasterizerCanvasGLES3::_draw_batches() {
