@@ -227,8 +227,10 @@ Error ConfigFile::_parse(const String &p_path, VariantParser::Stream *p_stream) 
 	VariantParser::Tag next_tag;
 	VariantParser::ResourceParser rp;
 	// The objects save writes (a game's input events, say) read back; their
-	// "script" entries never come from the text.
+	// "script" entries never come from the text. Only counted ones: a plain
+	// object named by a file would be made on every load and owned by nobody.
 	rp.allow_objects = true;
+	rp.counted_objects_only = true;
 	rp.allow_resource_loading = allow_resource_loading;
 
 	int lines = 0;

@@ -6,8 +6,8 @@
 // text syntax), optionally inside the encrypted container. Loading adds to
 // what is held; a Nil value is never stored (setting Nil erases the key).
 //
-// Object(...) values are made again from their class and properties, as
-// save writes them, with no script. Files are often user-editable (settings
+// Object(...) values of reference-counted classes are made again from their
+// class and properties, as save writes them, with no script. Files are often user-editable (settings
 // in user://), so the reader loads no resources by path ("Resource(...)"
 // values fail to parse) unless the caller allows resource loading; values
 // nest at most as deep as the text reader allows. save reports a write or close that failed,

@@ -39,6 +39,9 @@ public:
 		ResolveResourceFunc sub_resource_func = nullptr; // "SubResource(...)"
 		// Opt-ins for text from a trusted source only.
 		bool allow_objects = false; // Object(Class, ...) creates instances
+		// With allow_objects: of reference-counted classes only, which go
+		// with the value; a plain object made from the text would have no owner.
+		bool counted_objects_only = false;
 		bool allow_resource_loading = false; // Resource("path") loads without a resolver
 	};
 

@@ -177,6 +177,11 @@ TEST(ConfigFile, ParseErrorsNameTheLineAndKeepEarlierEntries) {
 	parsed("r=Resource(\"res://x.gd\")", ERR_UNAUTHORIZED);
 	parsed("o=Object(NoSuchClass, \"a\": 1)", ERR_PARSE_ERROR);
 	EXPECT_EQ(capture.last(), "ConfigFile parse error at <string>:0: Can't instance Object() of type: NoSuchClass.");
+	// A plain object would be made on every load and owned by nobody.
+	const int objects = ObjectDB::get_object_count();
+	parsed("o=Object(Object, \"a\": 1)", ERR_UNAUTHORIZED);
+	EXPECT_EQ(capture.last(), "ConfigFile parse error at <string>:0: Object() values of classes that are not counted references are not allowed in this text: Object.");
+	EXPECT_EQ(ObjectDB::get_object_count(), objects);
 	Ref<ConfigFile> trusting;
 	trusting.instance();
 	trusting->set_allow_resource_loading(true);
