@@ -194,6 +194,47 @@ TEST_F(GuiRoutingTest, ModalControlsEatOrCloseOnOutsideClicks) {
 	EXPECT_TRUE(m1->is_visible());
 }
 
+// A modal whose handler shows it again as the outside click closes it stays
+// open; the click still passes on to the control beneath.
+TEST_F(GuiRoutingTest, AModalShownAgainAsItClosesStaysOpenAndTheClickPassesOn) {
+	control(root(), "below", Rect2(0, 0, 400, 400));
+	LogControl *m = control(root(), "m", Rect2(100, 100, 50, 50));
+	m->set_as_toplevel(true);
+	m->show_modal();
+	int reshown = 0;
+	m->on_notification = [&reshown](LogControl *c, int p_what) {
+		if (p_what == CanvasItem::NOTIFICATION_VISIBILITY_CHANGED && !c->is_visible() && reshown++ == 0) {
+			c->show_modal();
+		}
+	};
+	Engine::get_singleton()->_add_frame_drawn();
+	scene_log().clear();
+	button(Vector2(10, 10), 1, true);
+	EXPECT_EQ(reshown, 1);
+	EXPECT_EQ(log_of(":modal_close"), (std::vector<std::string>{ "m:modal_close" }));
+	EXPECT_TRUE(m->is_visible());
+	EXPECT_EQ(root()->get_modal_stack_top(), m);
+	EXPECT_EQ(log_of("below:press"), (std::vector<std::string>{ "below:press 1 at 10,10" }));
+	button(Vector2(10, 10), 1, false);
+}
+
+// A control that asked for the held click and was freed before its turn came
+// is forgotten: the click stays with the control that has it.
+TEST_F(GuiRoutingTest, AClickGrabberFreedBeforeItsTurnIsForgotten) {
+	LogControl *pressed = control(root(), "pressed", Rect2(0, 0, 50, 50));
+	LogControl *grabber = control(root(), "grabber", Rect2(100, 0, 50, 50));
+	button(Vector2(10, 10), 1, true);
+	ASSERT_EQ(gui()->get_mouse_focus(), pressed);
+	grabber->grab_click_focus();
+	memdelete(grabber);
+	scene_log().clear();
+	flush();
+	EXPECT_EQ(gui()->get_mouse_focus(), pressed);
+	EXPECT_TRUE(scene_log().empty());
+	button(Vector2(10, 10), 1, false);
+	EXPECT_EQ(log_of("pressed:release"), (std::vector<std::string>{ "pressed:release 1 at 10,10" }));
+}
+
 TEST_F(GuiRoutingTest, DragStartsPastTenUnitsAndDropsOnTheAcceptingControl) {
 	LogControl *source = control(root(), "source", Rect2(0, 0, 50, 50));
 	LogControl *target = control(root(), "target", Rect2(100, 0, 50, 50));
