@@ -22,6 +22,7 @@ protected:
 public:
 	std::function<void(LogControl *, const Ref<InputEvent> &)> on_input;
 	std::function<void(LogControl *, int)> on_notification;
+	std::function<Control *()> tooltip_maker; // what make_custom_tooltip answers
 	Variant offer; // what get_drag_data answers
 	bool accepts_drop = false;
 	String dropped;
@@ -53,6 +54,7 @@ public:
 			on_notification(this, p_what);
 		}
 	}
+	Control *make_custom_tooltip(const String &p_text) const override { return tooltip_maker ? tooltip_maker() : Control::make_custom_tooltip(p_text); }
 	Variant get_drag_data(const Point2 &p_point) override { return offer; }
 	bool can_drop_data(const Point2 &p_point, const Variant &p_data) const override { return accepts_drop; }
 	void drop_data(const Point2 &p_point, const Variant &p_data) override { dropped = p_data; }
@@ -294,6 +296,25 @@ TEST_F(GuiRoutingTest, TooltipShowsAfterTheDelayBesideThePointerInsideTheViewpor
 	motion(Vector2(161, 161));
 	frame(0.6f);
 	EXPECT_EQ(gui()->get_tooltip_popup(), nullptr);
+}
+
+// A custom tooltip that has only its custom minimum size is placed by that
+// size: kept inside the viewport like the default one.
+TEST_F(GuiRoutingTest, ACustomTooltipSizedByItsCustomMinimumStaysInsideTheViewport) {
+	root()->set_size_override(true, Size2(200, 200));
+	LogControl *host = control(root(), "host", Rect2(0, 0, 200, 200));
+	host->set_tooltip("tip");
+	host->tooltip_maker = []() {
+		Control *c = memnew(Control);
+		c->set_custom_minimum_size(Size2(80, 30));
+		return c;
+	};
+	motion(Vector2(160, 180));
+	frame(0.6f);
+	Control *popup = gui()->get_tooltip_popup();
+	ASSERT_NE(popup, nullptr);
+	EXPECT_EQ(popup->get_size(), Size2(80, 30));
+	EXPECT_EQ(popup->get_position(), Vector2(120, 170));
 }
 
 TEST_F(GuiRoutingTest, HandlersThatFreeControlsDuringTheWalksAreSafe) {
