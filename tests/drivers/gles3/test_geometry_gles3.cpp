@@ -858,6 +858,31 @@ TEST_F(GLGeometryTest, ShadowBuffersAndOccluderQuadsLiveInGLObjects) {
 	EXPECT_TRUE(storage->free(buffer));
 }
 
+// What the GL cannot hold is refused whole: a shadow buffer whose framebuffer
+// is incomplete leaves no buffer behind, and an outline past what 16-bit
+// indices reach makes no geometry.
+TEST_F(GLGeometryTest, ShadowBuffersAndOutlinesTheGLCannotHoldLeaveNothing) {
+	const uint32_t buffers_before = storage->canvas_light_shadow_owner.get_rid_count();
+	errors->clear();
+	EXPECT_EQ(storage->canvas_light_shadow_buffer_create(0), RID()); // zero width: incomplete
+	EXPECT_EQ(errors->count(), 1u);
+	EXPECT_EQ(storage->canvas_light_shadow_owner.get_rid_count(), buffers_before);
+
+	const RID occluder = storage->canvas_light_occluder_create();
+	const S::CanvasOccluder *co = storage->canvas_occluder_owner.get_or_null(occluder);
+	for (int points : { 65536 / 2 + 1, 65536 / 2 }) {
+		PoolVector<Vector2> lines;
+		lines.resize(points);
+		errors->clear();
+		storage->canvas_light_occluder_set_polylines(occluder, lines);
+		const bool refused = points * 2 > 65536;
+		EXPECT_EQ(errors->count(), refused ? 1u : 0u) << points;
+		EXPECT_EQ(co->vertex_buffer == 0, refused) << points;
+		EXPECT_EQ(co->point_count, refused ? 0 : points) << points;
+	}
+	EXPECT_TRUE(storage->free(occluder));
+}
+
 TEST_F(GLGeometryTest, InstanceCustomDataReachesTheMaterialVertexStage) {
 	ShaderTypes *types = ShaderTypes::get_singleton() ? nullptr : memnew(ShaderTypes);
 	const RID shader = storage->shader_create();
