@@ -135,6 +135,35 @@ TEST_F(GLSkyTest, TheProjectsGgxQualityChoosesTheFilterSamplesAtStartUp) {
 	}
 }
 
+// A panorama that names no texture with pixels, or a radiance size below
+// one, is refused with a report and leaves the sky without maps.
+TEST_F(GLSkyTest, PanoramasWithoutPixelsAndEmptyRadianceSizesAreRefused) {
+	GL_TEST_REQUIRE_CONTEXT();
+	const RID panorama = flat_panorama(10, 20, 30);
+	const RID never_allocated = storage->texture_create();
+	const RID freed = storage->texture_create();
+	storage->free(freed);
+	const struct {
+		const char *what;
+		RID texture;
+		int radiance_size;
+	} cases[] = { { "freed", freed, 32 }, { "never allocated", never_allocated, 32 }, { "size 0", panorama, 0 }, { "size -1", panorama, -1 } };
+	const RID sky_rid = storage->sky_create();
+	const RasterizerStorageGLES3::Sky *sky = storage->sky_owner.get_or_null(sky_rid);
+	for (const auto &c : cases) {
+		errors->clear();
+		storage->sky_set_texture(sky_rid, c.texture, c.radiance_size);
+		EXPECT_EQ(errors->count(), 1u) << c.what;
+		EXPECT_EQ(sky->radiance, 0u) << c.what;
+		EXPECT_EQ(sky->irradiance, 0u) << c.what;
+	}
+	errors->clear();
+	EXPECT_TRUE(storage->free(sky_rid));
+	storage->free(never_allocated);
+	storage->free(panorama);
+	EXPECT_EQ(errors->count(), 0u);
+}
+
 TEST(GLSkyIrradianceSize, IsThePowerOfTwoBelowTheSettingAndAtMostTheRadiance) {
 	const struct {
 		int setting, radiance, size;
