@@ -4,6 +4,9 @@
 #include "tests/drivers/gles2/gl2_test_context.h"
 #include "tests/drivers/window_margin_scene.h"
 
+#include <functional>
+#include <vector>
+
 namespace QV_TEST_UNIT {
 
 typedef RasterizerStorageGLES2 S;
@@ -34,6 +37,48 @@ TEST_F(GLES2DriverTest, StreamedDrawsFillTheirShapesInCanvasSpace) {
 	EXPECT_TRUE(pixel2_near(px[2 * 16 + 2], { 255, 0, 0, 255 }));
 	EXPECT_TRUE(pixel2_near(px[13 * 16 + 13], { 0, 255, 0, 255 }));
 	EXPECT_TRUE(pixel2_near(px[2 * 16 + 13], { 0, 0, 0, 255 }));
+	storage->free(rt);
+}
+
+// A streamed draw whose vertices or indices do not fit the stream buffers is
+// refused with a report and draws nothing, by every route.
+TEST_F(GLES2DriverTest, StreamedDrawsLargerThanTheirBuffersAreRefused) {
+	const RID rt = make_target(16, 16);
+	driver->set_current_render_target(rt);
+	canvas->canvas_begin();
+	canvas->_set_texture_rect_mode(false);
+	canvas->canvas_program.bind();
+	canvas->_set_uniforms();
+	canvas->_bind_canvas_texture(RID(), RID());
+	const int fitting = int(canvas->stream_buffer_size / sizeof(Vector2));
+	const int too_many_vertices = fitting + 1;
+	const int too_many_indices = int(canvas->stream_index_buffer_size / sizeof(int)) + 1;
+	std::vector<Vector2> points(MAX(too_many_vertices, too_many_indices));
+	std::vector<int> indices(too_many_indices, 0);
+	const Color red[1] = { Color(1, 0, 0, 1) };
+	const struct {
+		const char *route;
+		std::function<void()> draw;
+	} cases[] = {
+		{ "fan", [&]() { canvas->_draw_generic(GL_TRIANGLE_FAN, too_many_vertices, points.data(), nullptr, red, true); } },
+		{ "indexed, vertices", [&]() { canvas->_draw_generic_indices(GL_TRIANGLES, indices.data(), 3, too_many_vertices, points.data(), nullptr, red, true); } },
+		{ "indexed, indices", [&]() { canvas->_draw_generic_indices(GL_TRIANGLES, indices.data(), too_many_indices, 3, points.data(), nullptr, red, true); } },
+		{ "polygon, vertices", [&]() { canvas->_draw_polygon(indices.data(), 3, too_many_vertices, points.data(), nullptr, red, true); } },
+		{ "polygon, indices", [&]() { canvas->_draw_polygon(indices.data(), too_many_indices, 3, points.data(), nullptr, red, true); } },
+	};
+	for (const auto &c : cases) {
+		errors->clear();
+		c.draw();
+		EXPECT_EQ(errors->count(), 1u) << c.route;
+		EXPECT_EQ(storage->info.current_counts.draw_calls_2d, 0u) << c.route;
+	}
+	// As many vertices as fit are drawn.
+	errors->clear();
+	canvas->_draw_generic(GL_TRIANGLE_FAN, fitting, points.data(), nullptr, red, true);
+	EXPECT_EQ(errors->count(), 0u);
+	EXPECT_EQ(storage->info.current_counts.draw_calls_2d, 1u);
+	canvas->canvas_end();
+	driver->set_current_render_target(RID());
 	storage->free(rt);
 }
 
