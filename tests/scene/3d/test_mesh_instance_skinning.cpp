@@ -5,6 +5,7 @@
 // and the once-per-process decision.
 
 #include "core/config/project_settings.h"
+#include "scene/resources/material.h"
 #include "scene/resources/spatial_material.h"
 #include "tests/scene/3d/mesh_instance_fixture.h"
 
@@ -89,6 +90,19 @@ TEST_F(SoftwareSkinningTest, NormalsByThePlainBasisOrItsInverseTranspose) {
 	update();
 	EXPECT_TRUE(drawn(mi, 0, Mesh::ARRAY_NORMAL)[2].is_equal_approx(Vector3(1, 1, 0)));
 	expect_points(drawn(mi), { Vector3(1.5f, 0, 0), Vector3(0, 0.75f, 0), Vector3(0, 0, 1) });
+}
+
+// What a material other than a SpatialMaterial needs skinned is asked of the
+// server, not of the storage behind it: behind the threaded proxy the
+// storage then answers on its own thread.
+TEST_F(SoftwareSkinningTest, AShaderMaterialsNeedsAreAskedOfTheServer) {
+	MeshInstance *mi = instance(skinned_triangle());
+	Ref<ShaderMaterial> m;
+	m.instance();
+	record();
+	mi->set_surface_material(0, m);
+	const std::string rid = spy_rid(m->get_rid());
+	EXPECT_EQ(spy->with("material_uses_"), (std::vector<std::string>{ "material_uses_tangents(" + rid + ")", "material_uses_ensure_correct_normals(" + rid + ")" }));
 }
 
 TEST_F(SoftwareSkinningTest, SurfacesLeftOutKeepTheOthersInStep) {
