@@ -71,6 +71,14 @@ TEST_F(SkeletonIKTest, TheMiddleOfAChainIsHalfWayDown) {
 	EXPECT_EQ(errors.last(), "Condition \"p_task->root_bone >= ee->tip_bone\" is true. Returned: false");
 	EXPECT_EQ(FabrikInverseKinematic::build_task(sk, -1, 1, Transform()), nullptr);
 	EXPECT_EQ(FabrikInverseKinematic::build_task(sk, 0, 9, Transform()), nullptr);
+
+	// Bones 1 and 2 each other's parent: the walk up from the tip never
+	// comes down to the root, and the chain is refused rather than followed.
+	sk->set_bone_parent(1, 2);
+	errors.clear();
+	EXPECT_EQ(FabrikInverseKinematic::build_task(sk, 0, 2, Transform()), nullptr);
+	ASSERT_FALSE(errors.errors.empty());
+	EXPECT_EQ(errors.errors.back().message, "The bone parents of the chain form a cycle.");
 }
 
 TEST_F(SkeletonIKTest, ChainsOfFourAndTenReachWhatTheyCanAndStretchTowardsTheRest) {
