@@ -275,6 +275,14 @@ TEST_F(SplitViewportTest, InputReachesTheChildViewportsInTheirCoordinates) {
 	vc->set_stretch(false);
 	vc->_input(mb);
 	EXPECT_EQ(probe->seen.back(), Vector2(100, 50));
+
+	// A call with no event (a script can make one) is refused on both paths.
+	errors.clear();
+	vc->_input(Ref<InputEvent>());
+	vc->_unhandled_input(Ref<InputEvent>());
+	EXPECT_EQ(errors.count(), 2u);
+	EXPECT_EQ(errors.last(), "Condition \"p_event.is_null()\" is true.");
+	EXPECT_EQ(probe->seen.size(), 2u);
 }
 
 } // namespace QV_TEST_UNIT
