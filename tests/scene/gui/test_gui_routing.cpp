@@ -340,4 +340,19 @@ TEST_F(GuiRoutingTest, HandlersThatFreeControlsDuringTheWalksAreSafe) {
 	EXPECT_EQ(gui()->get_mouse_over(), nullptr);
 }
 
+TEST_F(GuiRoutingTest, AClickGrabberFreedBeforeTheHandoverTakesNothing) {
+	LogControl *a = control(root(), "a", Rect2(0, 0, 50, 50));
+	LogControl *b = control(root(), "b", Rect2(100, 0, 50, 50));
+	button(Vector2(10, 10), 1, true);
+	scene_log().clear();
+	// The handover to the grabber is deferred; the grabber goes first.
+	b->grab_click_focus();
+	memdelete(b);
+	frame();
+	EXPECT_EQ(gui()->get_mouse_focus(), a);
+	EXPECT_TRUE(log_of("a:").empty());
+	button(Vector2(10, 10), 1, false);
+	EXPECT_EQ(log_of("a:"), (std::vector<std::string>{ "a:release 1 at 10,10" }));
+}
+
 } // namespace QV_TEST_UNIT
