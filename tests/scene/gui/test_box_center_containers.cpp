@@ -2,7 +2,8 @@
 // accumulator, the last expanding child taking the remainder, children
 // dropped from the sharing when their share is below their minimum, the
 // alignment of a row that does not expand, truncated sizes, hidden and
-// top-level children, spacers and labelled margin children; centring by
+// top-level children, children a handler hides or frees while the box
+// places, spacers and labelled margin children; centring by
 // the floor of half the spare space, and on the top-left corner.
 
 #include "scene/gui/box_container.h"
@@ -10,6 +11,8 @@
 #include "scene/gui/label.h"
 #include "scene/gui/margin_container.h"
 #include "tests/scene/gui/gui_fixture.h"
+
+#include <functional>
 
 namespace QV_TEST_UNIT {
 
@@ -56,6 +59,22 @@ protected:
 			}
 		}
 		return out;
+	}
+};
+
+// Runs on_resized the first time the box resizes it (the handler is
+// then dropped).
+class ResizeHook : public Control {
+	QVCLASS(ResizeHook, Control);
+
+public:
+	std::function<void()> on_resized;
+	void _notification(int p_what) {
+		if (p_what == NOTIFICATION_RESIZED && on_resized) {
+			const std::function<void()> run = on_resized;
+			on_resized = nullptr;
+			run();
+		}
 	}
 };
 
@@ -193,6 +212,36 @@ TEST_F(BoxCenterTest, HiddenAndTopLevelChildrenTakeNoSpace) {
 	BoxContainer *v = box(true, 100, 3, { { 10.9f, F, 1 }, { 20, F, 1 } });
 	Object::cast_to<Control>(v->get_child(0))->set_custom_minimum_size(Size2(7.5f, 10.9f));
 	EXPECT_EQ(v->get_minimum_size(), Size2(7, 33));
+}
+
+TEST_F(BoxCenterTest, AChildHiddenOrFreedWhileTheBoxPlacesLeavesTheRestTheirOwnCells) {
+	register_classes<ResizeHook>();
+	struct Case {
+		const char *what;
+		void (*drop)(Control *);
+	};
+	const Case cases[] = {
+		{ "hidden", [](Control *c) { c->hide(); } },
+		{ "freed", [](Control *c) { memdelete(c); } },
+	};
+	for (const Case &c : cases) {
+		BoxContainer *b = box(false, 100, 5, { { 30, F, 1 }, { 20, F, 1 } });
+		Control *second = Object::cast_to<Control>(b->get_child(0));
+		ResizeHook *hook = memnew(ResizeHook);
+		hook->set_custom_minimum_size(Size2(10, 0));
+		hook->set_h_size_flags(E);
+		b->add_child(hook);
+		b->move_child(hook, 0);
+		flush();
+		ASSERT_EQ(cells(b, false), (std::vector<std::pair<float, float>>{ { 0, 40 }, { 45, 75 }, { 80, 100 } })) << c.what;
+		// The next placing pass widens the hook first, which drops the child
+		// after it; the sort that drop asks for is the running one.
+		hook->on_resized = [second, &c]() { c.drop(second); };
+		b->set_size(Size2(120, 40));
+		flush();
+		EXPECT_EQ(cells(b, false), (std::vector<std::pair<float, float>>{ { 0, 60 }, { 65, 85 } })) << c.what;
+		memdelete(b);
+	}
 }
 
 TEST_F(BoxCenterTest, SpacersAndLabelledMarginChildren) {
