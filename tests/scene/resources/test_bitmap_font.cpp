@@ -8,6 +8,7 @@
 #include "tests/scene/2d/canvas_2d_fixture.h"
 #include "tests/scene/resources/font_files.h"
 
+#include <cmath>
 #include <iterator>
 #include <set>
 #include <vector>
@@ -122,6 +123,19 @@ TEST_F(BitmapFontTest, StoredFormsRoundTripAndRefuseBadLengths) {
 	want.insert({ 65, 0, 1, 2, 3, 4, -1, 5, 6 });
 	want.insert({ 66, -1, 0, 0, 7, 8, 0, 0, 7 });
 	EXPECT_EQ(got, want);
+
+	// Glyph fields no int holds (a font file may give any float) are stored
+	// at the nearer int limit and a NaN as 0; the largest float below 2^31
+	// is kept as it is.
+	font->add_char('C', 0, Rect2(3e9f, -3e9f, NAN, 2147483520.0f), Vector2(INFINITY, -INFINITY), 5);
+	const PoolVector<int> limits = font->get("chars");
+	std::vector<int> stored;
+	for (int r = 0; r < limits.size() / 9; r++) {
+		if (limits.read()[r * 9] == 'C') {
+			stored.assign(&limits.read()[r * 9], &limits.read()[r * 9] + 9);
+		}
+	}
+	EXPECT_EQ(stored, std::vector<int>({ 'C', 0, INT32_MAX, INT32_MIN, 0, 2147483520, INT32_MAX, INT32_MIN, 5 }));
 
 	chars.resize(10);
 	font->set("chars", chars);
