@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace QV_TEST_UNIT {
 
 namespace {
@@ -43,6 +45,12 @@ TEST(TextFileResource, LoadsDecodesAndKeepsTheLastGoodText) {
 	dir.write("bad.txt", "\xC3\x28");
 	EXPECT_EQ(t->load_text(dir.str("bad.txt")), ERR_INVALID_DATA);
 	EXPECT_TRUE(errors.has("Condition \"s.parse_utf8((const char *)w.ptr())\" is true. Returned: ERR_INVALID_DATA"));
+	EXPECT_EQ(t->get_text(), String("first"));
+	// A file longer than a String holds, here one whose length would wrap
+	// to its first five bytes (sparse: it takes no room on the disk).
+	dir.write("huge.txt", "huge!");
+	ASSERT_EQ(::truncate(dir.path("huge.txt").c_str(), (off_t(1) << 32) + 5), 0);
+	EXPECT_EQ(t->load_text(dir.str("huge.txt")), ERR_OUT_OF_MEMORY);
 	EXPECT_EQ(t->get_text(), String("first"));
 	dir.write("good.txt", "second");
 	t->reload_from_file(); // the last good path
