@@ -20,6 +20,7 @@
 #include "tests/support/bare_script.h"
 
 #include <cmath>
+#include <unistd.h>
 
 namespace QV_TEST_UNIT {
 
@@ -211,6 +212,18 @@ TEST_F(TextFormat, RefusalsNameTheFileAndLine) {
 		EXPECT_EQ(err, c.error);
 		EXPECT_TRUE(reported(errors, c.report)) << errors.last();
 	}
+
+	// A file longer than the reader's buffer holds, here one whose length
+	// would wrap to the whole resource at its start (sparse: it takes no
+	// room on the disk), is refused rather than read as that resource.
+	const std::string whole = "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[resource]\nfriction = 0.5\n";
+	dir.write("huge.tres", whole);
+	ASSERT_EQ(::truncate(dir.path("huge.tres").c_str(), (off_t(1) << 32) + off_t(whole.size())), 0);
+	errors.clear();
+	Error err = OK;
+	EXPECT_TRUE(ResourceLoader::load("res://huge.tres", "", false, &err).is_null());
+	EXPECT_EQ(err, ERR_OUT_OF_MEMORY);
+	EXPECT_TRUE(reported(errors, "res://huge.tres:1 - Parse Error: File too large")) << errors.last();
 }
 
 // The game's own files may name an external resource by its absolute file
