@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -475,6 +476,9 @@ TEST(Physics2DServerApi, ScriptQueriesGatherIntoAListOfTheirMaximum) {
 		ErrorCapture errors(true);
 		EXPECT_EQ(call(1).size(), c.found) << c.method;
 		EXPECT_EQ(call(0).size(), 0) << c.method;
+		// A maximum no list could hold still answers with what is there.
+		EXPECT_EQ(call(std::numeric_limits<int>::max()).size(), call(2048).size()) << c.method;
+		EXPECT_GE(call(2048).size(), c.found) << c.method;
 		EXPECT_EQ(errors.count(), 0u) << c.method;
 		EXPECT_EQ(call(-1).size(), 0) << c.method;
 		ASSERT_EQ(errors.count(), 1u) << c.method;
