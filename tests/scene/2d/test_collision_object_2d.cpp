@@ -3,11 +3,13 @@
 // indices after removals, guards, the enter/leave pushes and the shape
 // node's owner life.
 
+#include "core/os/input_event.h"
 #include "scene/2d/area_2d.h"
 #include "scene/2d/collision_shape_2d.h"
 #include "scene/2d/physics_body_2d.h"
 #include "scene/main/canvas_layer.h"
 #include "tests/scene/2d/physics_2d_fixture.h"
+#include "tests/support/bare_script_instance.h"
 
 #include <functional>
 
@@ -178,6 +180,33 @@ TEST_F(CollisionObject2DTest, TreeEntryPushesTransformSpaceAndPickFlag) {
 
 // A body starts not pickable; areas pickable. The warning adds its
 // separator only when the node has a warning of its own.
+// A script whose pointer handler frees its node: the node's own signal
+// then is not sent, from a node that is gone.
+TEST_F(CollisionObject2DTest, AScriptFreeingItsNodeInThePointerHandlerEndsTheEvent) {
+	class FreeingScript : public BareScriptInstance {
+	public:
+		Object *owner = nullptr;
+		bool has_method(const StringName &p_method) const override { return String(p_method) == "_input_event"; }
+		Variant call(const StringName &p_method, const Variant **, int, Variant::CallError &r_error) override {
+			r_error.error = Variant::CallError::CALL_OK;
+			if (String(p_method) == "_input_event") {
+				memdelete(owner); // this instance goes with it
+			}
+			return Variant();
+		}
+	};
+	StaticBody2D *body = memnew(StaticBody2D);
+	root()->add_child(body);
+	FreeingScript *script = memnew(FreeingScript);
+	script->owner = body;
+	body->set_script_instance(script);
+	const ObjectID id = body->get_instance_id();
+	Ref<InputEventMouseButton> press;
+	press.instance();
+	body->_input_event(root(), press, 0);
+	EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+}
+
 TEST_F(CollisionObject2DTest, PickableDefaultsAndWarning) {
 	StaticBody2D *body = memnew(StaticBody2D);
 	Area2D *area = memnew(Area2D);
