@@ -7,6 +7,8 @@
 #include "tests/scene/gui/text_edit_fixture.h"
 #include "tests/support/error_capture.h"
 
+#include <functional>
+
 namespace QV_TEST_UNIT {
 
 namespace {
@@ -155,6 +157,35 @@ TEST_F(TextUndoTest, ChangeAfterUndoDropsTheRedoPart) {
 	EXPECT_EQ(str(te->get_text()), "c");
 	te->undo();
 	EXPECT_EQ(str(te->get_text()), "");
+}
+
+// An edit at a place the text does not have (a stale selection's) changes
+// nothing and leaves no step: the next undo takes back the typing before it.
+TEST_F(TextUndoTest, ARefusedEditLeavesNoStep) {
+	const struct {
+		const char *what;
+		std::function<void(TextEdit *)> edit;
+	} cases[] = {
+		{ "removal past the line's end", [](TextEdit *p_te) { p_te->_remove_text(0, 2, 0, 9); } },
+		{ "removal from a line past the last", [](TextEdit *p_te) { p_te->_remove_text(3, 0, 3, 1); } },
+		{ "insertion on a line past the last", [](TextEdit *p_te) { p_te->_insert_text(3, 0, "x"); } },
+	};
+	for (const auto &c : cases) {
+		TextEdit *te = make();
+		te->set_text("abc");
+		te->cursor_set_column(3);
+		type(te, "d");
+		{
+			ErrorCapture errors;
+			c.edit(te);
+			EXPECT_EQ(errors.count(), 1u) << c.what; // the refusal is reported
+		}
+		EXPECT_EQ(str(te->get_text()), "abcd") << c.what;
+		te->undo();
+		EXPECT_EQ(str(te->get_text()), "abc") << c.what;
+		te->redo();
+		EXPECT_EQ(str(te->get_text()), "abcd") << c.what;
+	}
 }
 
 TEST_F(TextUndoTest, ComplexOperationOfOneChangeIsAPlainEntry) {
