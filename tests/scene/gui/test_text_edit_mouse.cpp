@@ -7,6 +7,7 @@
 #include "tests/scene/gui/action_input.h"
 #include "tests/scene/gui/local_mouse_events.h"
 #include "tests/scene/gui/text_edit_fixture.h"
+#include "tests/support/test_os.h"
 
 namespace QV_TEST_UNIT {
 
@@ -65,6 +66,19 @@ TEST_F(TextMouseTest, DoubleClickSelectsAWordAndATripleClickTheLine) {
 	click(at(1, 0));
 	click(at(1, 0), false, true);
 	EXPECT_FALSE(te->is_selection_active());
+}
+
+// In the first 600 ms of the run no double click has come before: a click
+// on the caret's own line then only places the caret.
+TEST_F(TextMouseTest, AClickEarlyInTheRunIsNoTripleClick) {
+	te->set_text("one two\nthree");
+	TestOS *os = static_cast<TestOS *>(OS::get_singleton());
+	os->fake_time = true;
+	os->fake_ticks = 100 * 1000;
+	click(at(0, 5));
+	os->fake_time = false;
+	EXPECT_FALSE(te->is_selection_active());
+	EXPECT_EQ(caret(te), "0:5");
 }
 
 TEST_F(TextMouseTest, WheelScrollsThreeRowsUnlessCtrlOrNothingToScroll) {
