@@ -5,6 +5,8 @@
 
 #include "tests/scene/gui/line_edit_fixture.h"
 
+#include <functional>
+
 namespace QV_TEST_UNIT {
 
 using Log = std::vector<std::string>;
@@ -252,6 +254,34 @@ TEST_F(LineEditModelTest, AStaleSelectionAfterUndoIsCutSafely) {
 	field->cut_text();
 	EXPECT_EQ(text(), "ab");
 	EXPECT_EQ(OS::get_singleton()->get_clipboard(), "cde");
+}
+
+// The same stale range under a paste and under a drop: only the part of it
+// inside the text is replaced.
+TEST_F(LineEditModelTest, AStaleSelectionAfterUndoIsReplacedSafely) {
+	const struct {
+		const char *what;
+		std::function<void(LineEdit *)> replace;
+		const char *text;
+	} cases[] = {
+		{ "paste", [](LineEdit *p_field) { OS::get_singleton()->set_clipboard(String("XY")); p_field->paste_text(); }, "abXY" },
+		{ "drop at the start", [](LineEdit *p_field) { p_field->drop_data(Point2(0, 4), String("XY")); }, "XYab" },
+	};
+	for (const auto &c : cases) {
+		field->set_text("ab");
+		field->set_cursor_position(2);
+		type("cdefghij");
+		field->select(2, 10);
+		for (int i = 0; i < 5; i++) {
+			field->undo();
+		}
+		ASSERT_EQ(text(), "abcde") << c.what;
+		ASSERT_EQ(field->get_selection().end, 10) << c.what; // 5 past the end
+		errors.clear();
+		c.replace(field);
+		EXPECT_EQ(text(), c.text) << c.what;
+		EXPECT_EQ(errors.count(), 0u) << c.what;
+	}
 }
 
 TEST_F(LineEditModelTest, TheCaretIsClampedAndScrollsIntoView) {
