@@ -267,6 +267,18 @@ TEST_F(ItemListInputTest, TypedLettersSearchByPrefix) {
 	EXPECT_EQ(signals->take(), (Tape{ "item_selected 0", "item_selected 1", "item_selected 2" }));
 }
 
+// After 49.7 days of running the millisecond count passes 2^32: letters
+// typed on both sides of that mark still make one prefix.
+TEST_F(ItemListInputTest, APrefixGoesOnAcrossTheMillisecondCountsWrapOf32Bits) {
+	const uint64_t wrap_msec = uint64_t(1) << 32;
+	freeze_clock(wrap_msec - 100);
+	watched({ "Apple", "apricot", "Banana" });
+	type('a');
+	freeze_clock(wrap_msec + 100);
+	type('p'); // "ap", from the item after "Apple"
+	EXPECT_EQ(signals->take(), (Tape{ "item_selected 0", "item_selected 1" }));
+}
+
 TEST_F(ItemListInputTest, TheWheelScrollsAnEighthOfAPageAndIsHandledOnlyWhenItMoves) {
 	// What the list does not take climbs to its parent.
 	WheelWatch *parent = placed<WheelWatch>(root(), Rect2(0, 0, 300, 300));

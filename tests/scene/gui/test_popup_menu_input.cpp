@@ -10,6 +10,7 @@
 #include "scene/gui/popup_menu.h"
 #include "tests/scene/gui/popup_fixture.h"
 #include "tests/support/child_process.h"
+#include "tests/support/test_os.h"
 
 #include <algorithm>
 
@@ -296,6 +297,22 @@ TEST_F(PopupMenuInputTest, TypeToSearch) {
 	key(KEY_ENTER);
 	EXPECT_EQ(tape->take(), (Tape{ "id_focused 6" }));
 	EXPECT_FALSE(sub->is_visible());
+}
+
+// After 49.7 days of running the millisecond count passes 2^32: letters
+// typed on both sides of that mark still make one prefix.
+TEST_F(PopupMenuInputTest, TypeToSearchGoesOnAcrossTheMillisecondCountsWrapOf32Bits) {
+	m->set_allow_search(true);
+	open();
+	const uint64_t wrap_usec = (uint64_t(1) << 32) * 1000;
+	TestOS *os = static_cast<TestOS *>(OS::get_singleton());
+	os->fake_time = true;
+	os->fake_ticks = wrap_usec - 100 * 1000;
+	key(KEY_S, 's');
+	os->fake_ticks = wrap_usec + 100 * 1000;
+	key(KEY_U, 'u'); // "su": on from Save to Sub
+	os->fake_time = false;
+	EXPECT_EQ(tape->take(), (Tape{ "id_focused 2", "id_focused 6" }));
 }
 
 // remove_item leaves the current index as it was, so it can lie at or past

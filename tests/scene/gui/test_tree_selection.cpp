@@ -238,6 +238,25 @@ TEST_F(TreeSelectionTest, AKeyThatEndsTheSearchLetsTheNextLetterStartAfresh) {
 	os->fake_time = false;
 }
 
+// After 49.7 days of running the millisecond count passes 2^32: letters
+// typed on both sides of that mark still make one search.
+TEST_F(TreeSelectionTest, ASearchGoesOnAcrossTheMillisecondCountsWrapOf32Bits) {
+	TreeItem *r = row("root");
+	for (const char *n : { "alpha", "apple", "pear" }) {
+		row(n, r);
+	}
+	const uint64_t wrap_usec = (uint64_t(1) << 32) * 1000;
+	TestOS *os = static_cast<TestOS *>(OS::get_singleton());
+	os->fake_time = true;
+	os->fake_ticks = wrap_usec - 100 * 1000;
+	tree_key(KEY_A, 'a');
+	EXPECT_EQ(cursor(), "alpha");
+	os->fake_ticks = wrap_usec + 100 * 1000;
+	tree_key(KEY_P, 'p');
+	EXPECT_EQ(cursor(), "apple") << "\"ap\", 200 ms after the \"a\"";
+	os->fake_time = false;
+}
+
 TEST_F(TreeSelectionTest, TheCursorIsScrolledIntoView) {
 	t->set_size(Size2(200, 60));
 	TreeItem *r = row("R");
