@@ -348,6 +348,22 @@ TEST_F(TabsTest, DragToRearrangeWithinARowAndBetweenRowsOfAGroup) {
 	EXPECT_TRUE(signals->take().empty());
 }
 
+// A drag whose path names this same row in another spelling (relative,
+// here) comes from no other row: dropping it moves nothing.
+TEST_F(TabsTest, ADropFromThisRowUnderAnotherPathMovesNothing) {
+	row({ "A", "B", "C" });
+	t->set_tab_align(Tabs::ALIGN_LEFT);
+	t->set_drag_to_rearrange_enabled(true);
+	t->set_tabs_rearrange_group(1);
+	redraw(t);
+	Dictionary d = drag_of(t, 0);
+	d["from_path"] = NodePath(".");
+	signals->take();
+	t->drop_data(Vector2(150, 5), d);
+	EXPECT_EQ(titles(t), "A,B,C");
+	EXPECT_TRUE(signals->take().empty());
+}
+
 // A real drag through the viewport: a press on a tab, a motion past the
 // threshold with the button held, a release over the other row.
 TEST_F(TabsTest, ARealDragCarriesATabIntoAnotherRow) {
