@@ -12,6 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -123,6 +129,46 @@ TEST(StreamPeerTCP, GuardsRefusalsAndUnresolvableNames) {
 	Probe idle;
 	EXPECT_EQ(idle._poll_connection(), FAILED);
 	EXPECT_EQ(capture.last(), "Condition \"status != STATUS_CONNECTING || !_sock.is_valid() || !_sock->is_open()\" is true. Returned: FAILED");
+}
+
+// A listener whose queue is full drops further connection requests, so a
+// connection to it stays under way: blocking transfers then answer that
+// they are busy, as nothing went through; partial ones move no byte.
+TEST(StreamPeerTCP, TransfersWhileStillConnectingMoveNothing) {
+	const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	sockaddr_in addr = {};
+	addr.sin_family = AF_INET;
+	addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	socklen_t len = sizeof(addr);
+	ASSERT_EQ(bind(listener, (sockaddr *)&addr, sizeof(addr)), 0);
+	ASSERT_EQ(getsockname(listener, (sockaddr *)&addr, &len), 0);
+	ASSERT_EQ(listen(listener, 0), 0);
+	const int queued = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	ASSERT_EQ(connect(queued, (sockaddr *)&addr, sizeof(addr)), 0); // fills the queue
+
+	Ref<StreamPeerTCP> c;
+	c.instance();
+	ASSERT_EQ(c->connect_to_host(IP_Address("127.0.0.1"), ntohs(addr.sin_port)), OK);
+	uint8_t b[4] = {};
+	const struct {
+		const char *what;
+		std::function<Error(int &)> transfer;
+		Error answer;
+	} cases[] = {
+		{ "put_data", [&](int &r_moved) { r_moved = 0; return c->put_data(b, 4); }, ERR_BUSY },
+		{ "get_data", [&](int &r_moved) { r_moved = 0; return c->get_data(b, 4); }, ERR_BUSY },
+		{ "put_partial_data", [&](int &r_moved) { r_moved = -1; return c->put_partial_data(b, 4, r_moved); }, OK },
+		{ "get_partial_data", [&](int &r_moved) { r_moved = -1; return c->get_partial_data(b, 4, r_moved); }, OK },
+	};
+	for (const auto &t : cases) {
+		int moved = -1;
+		EXPECT_EQ(t.transfer(moved), t.answer) << t.what;
+		EXPECT_EQ(moved, 0) << t.what;
+		EXPECT_EQ(c->get_status(), StreamPeerTCP::STATUS_CONNECTING) << t.what;
+	}
+	c->disconnect_from_host();
+	close(queued);
+	close(listener);
 }
 
 TEST(StreamPeerTCP, TimeLimitedTransfersGiveUpAndEndTheConnection) {
