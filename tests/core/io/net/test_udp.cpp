@@ -207,4 +207,50 @@ TEST(UDPServer, OnePeerPerSenderAndABoundedQueue) {
 	EXPECT_EQ(capture.errors.back().message, "");
 }
 
+// A flood is taken a bounded number of datagrams at a time: a sender that
+// comes after 4096 waiting datagrams is only met by the next poll.
+TEST(UDPServer, APollTakesABoundedNumberOfDatagrams) {
+	Ref<UDPServer> server;
+	server.instance();
+	const uint16_t port = bind_free(server);
+	ASSERT_NE(port, 0);
+	// The server's socket, found by its port, gets a receive buffer that
+	// holds the whole flood.
+	int server_fd = -1;
+	for (int fd = 0; fd < 1024 && server_fd < 0; fd++) {
+		sockaddr_in a = {};
+		socklen_t len = sizeof(a);
+		int type = 0;
+		socklen_t type_len = sizeof(type);
+		if (getsockname(fd, (sockaddr *)&a, &len) == 0 && a.sin_family == AF_INET && ntohs(a.sin_port) == port && getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &type_len) == 0 && type == SOCK_DGRAM) {
+			server_fd = fd;
+		}
+	}
+	ASSERT_GE(server_fd, 0);
+	int room = 4 << 20;
+	setsockopt(server_fd, SOL_SOCKET, SO_RCVBUF, &room, sizeof(room));
+	socklen_t room_len = sizeof(room);
+	ASSERT_EQ(getsockopt(server_fd, SOL_SOCKET, SO_RCVBUF, &room, &room_len), 0);
+	if (room < (6 << 20)) {
+		GTEST_SKIP() << "the system holds a socket's receive buffer below 3 MiB";
+	}
+	sockaddr_in to = {};
+	to.sin_family = AF_INET;
+	to.sin_port = htons(port);
+	to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	const int flood = socket(AF_INET, SOCK_DGRAM, 0);
+	const int late = socket(AF_INET, SOCK_DGRAM, 0);
+	for (int i = 0; i < 4096; i++) {
+		ASSERT_EQ(sendto(flood, "", 0, 0, (sockaddr *)&to, sizeof(to)), 0);
+	}
+	ASSERT_EQ(sendto(late, "", 0, 0, (sockaddr *)&to, sizeof(to)), 0);
+	EXPECT_EQ(server->poll(), OK);
+	EXPECT_TRUE(server->take_connection().is_valid()); // the flood's sender
+	EXPECT_FALSE(server->is_connection_available()) << "the late sender was read in the same poll";
+	EXPECT_EQ(server->poll(), OK);
+	EXPECT_TRUE(server->is_connection_available());
+	close(flood);
+	close(late);
+}
+
 } // namespace QV_TEST_UNIT
