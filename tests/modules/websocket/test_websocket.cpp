@@ -13,6 +13,7 @@
 #include "modules/websocket/wsl_server.h"
 #include "tests/modules/mbedtls/tls_test_peers.h"
 #include "tests/support/error_capture.h"
+#include "tests/support/test_os.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -567,6 +568,76 @@ TEST(WebSocket, TheRequestCarriesThePathAsGiven) {
 		client->disconnect_from_host();
 		listener->stop();
 	}
+}
+
+// What the caller puts into the request may not break its lines, and a
+// sub-protocol may not hold the list's comma: each is refused before any
+// connection is made.
+TEST(WebSocket, TheClientRefusesRequestPartsThatWouldBreakItsLines) {
+	Registered reg;
+	Vector<String> one_protocol;
+	one_protocol.push_back("chat");
+	const struct {
+		const char *what;
+		String host, path, protocol, header;
+	} cases[] = {
+		{ "CR LF in the host", "127.0.0.1\r\nX: 1", "/", "", "" },
+		{ "LF in the path", "127.0.0.1", "/a\nb", "", "" },
+		{ "a comma in a sub-protocol", "127.0.0.1", "/", "chat,admin", "" },
+		{ "CR in a sub-protocol", "127.0.0.1", "/", "chat\r", "" },
+		{ "LF in a header line", "127.0.0.1", "/", "", "X-A: 1\nX-B: 2" },
+	};
+	for (const auto &c : cases) {
+		Vector<String> protocols;
+		if (!c.protocol.empty()) {
+			protocols.push_back(c.protocol);
+		}
+		Vector<String> headers;
+		if (!c.header.empty()) {
+			headers.push_back(c.header);
+		}
+		Ref<WebSocketClient> client = Ref<WebSocketClient>(WebSocketClient::create());
+		ErrorCapture capture;
+		EXPECT_EQ(client->connect_to_host(c.host, c.path, 80, false, protocols, headers), ERR_INVALID_PARAMETER) << c.what;
+		EXPECT_EQ(client->get_connection_status(), NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED) << c.what;
+	}
+}
+
+// A server that takes the connection and never answers the upgrade ends
+// the attempt 10 s after the connection came up.
+TEST(WebSocket, TheClientGivesUpOnAServerThatNeverAnswers) {
+	Registered reg;
+	Ref<TCP_Server> listener;
+	listener.instance();
+	const uint16_t port = free_port();
+	ASSERT_EQ(listener->listen(port, IP_Address("127.0.0.1")), OK);
+	Ref<WebSocketClient> client = Ref<WebSocketClient>(WebSocketClient::create());
+	ASSERT_EQ(client->connect_to_host("127.0.0.1", "/", port, false), OK);
+	Ref<StreamPeerTCP> conn;
+	std::string got;
+	ASSERT_TRUE(wait_for([&]() {
+		client->poll();
+		if (conn.is_null()) {
+			conn = listener->take_connection();
+		}
+		uint8_t buf[512];
+		int received = 0;
+		if (conn.is_valid() && conn->get_partial_data(buf, sizeof(buf), received) == OK) {
+			got.append((const char *)buf, received);
+		}
+		return got.find("\r\n\r\n") != std::string::npos;
+	}, WAIT_MS));
+	TestOS *os = static_cast<TestOS *>(OS::get_singleton());
+	const uint64_t sent_at = os->get_ticks_usec();
+	os->fake_time = true;
+	os->fake_ticks = sent_at + 9 * 1000000;
+	client->poll();
+	EXPECT_EQ(client->get_connection_status(), NetworkedMultiplayerPeer::CONNECTION_CONNECTING);
+	os->fake_ticks = sent_at + 11 * 1000000;
+	client->poll();
+	os->fake_time = false;
+	EXPECT_EQ(client->get_connection_status(), NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED);
+	listener->stop();
 }
 
 // A close frame holds at most 123 bytes of reason. A longer one is cut, at
