@@ -8,6 +8,7 @@
 #include "scene/debugger/script_debugger_remote.h"
 #include "tests/scene/debugger/loopback_tool.h"
 #include "tests/scene/scene_fixture.h"
+#include "tests/support/temp_dir.h"
 
 #include <utility>
 
@@ -198,6 +199,29 @@ TEST_F(DebuggerInspect, FrameVariablesTooLargeOrFreedGoAsNil) {
 	}
 	expect_same(values, expected);
 	tool.message("debug_exit");
+}
+
+// The tool names the file a stopped game saves a node into: a path outside
+// the project's folders is refused and nothing is written there.
+TEST_F(DebuggerInspect, AStoppedGameSavesNoNodeOutsideTheProjectsFolders) {
+	TempDir dir;
+	Node *node = memnew(Node);
+	node->set_name("probe");
+	root()->add_child(node);
+	const String outside = dir.str("probe.tscn");
+	Array save = command_for("save_node");
+	save.push_back(int64_t(node->get_instance_id()));
+	save.push_back(outside);
+	tool.send(save);
+	tool.send(command_for("continue"));
+	FrameLanguage frame;
+	errors.clear();
+	debugger->debug(&frame);
+	tool.message("debug_enter");
+	tool.message("debug_exit", "error"); // the refusal is shown to the tool too
+	EXPECT_FALSE(dir.exists("probe.tscn"));
+	ASSERT_FALSE(errors.errors.empty());
+	EXPECT_EQ(errors.errors.back().message, "Refusing to save a node outside res:// and user://: '" + std::string(outside.utf8().get_data()) + "'.");
 }
 
 TEST_F(DebuggerInspect, ANodeLeadsWithItsPathOrOrphanMark) {
