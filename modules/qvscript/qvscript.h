@@ -286,9 +286,8 @@ public:
 	// ends with a null result; -1: no bound. Set by hosts that run untrusted
 	// text to completion (the fuzz target).
 	static inline thread_local int64_t step_budget = -1;
-	// One call level as the debugger reads it. The interpreter records none
-	// (script calls nest as native calls), so outside a parse-error stop
-	// the debugger sees no levels.
+	// One call level as the debugger reads it. The interpreter records none,
+	// so outside a parse-error stop the debugger sees no levels.
 	struct CallLevel {
 		Variant *stack = nullptr; // the frame's slots, read for the locals
 		QVScriptFunction *function = nullptr;
@@ -339,17 +338,14 @@ public:
 	void reload_all_scripts() override;
 
 	// Debugger state: the recorded parse error (line -1 and no file when
-	// none), the text of the last break and the recorded call levels.
+	// none), the text of the last break and the call-level array, in which
+	// the interpreter records nothing (the position stays 0).
 	int _debug_parse_error_line = -1;
 	String _debug_parse_error_file;
 	String _debug_error_text;
 	int _debug_call_stack_pos = 0; // levels recorded in _debug_call_stack
 	int _debug_call_stack_max = 0; // the array's capacity (the setting) when it exists
 	CallLevel *_debug_call_stack = nullptr; // _debug_call_stack_max + 1 records, or null
-
-	// Sizes the call-level array from the setting when a debugger is active
-	// (the constructor does it; a test installs its debugger later).
-	void _update_call_stack_array();
 
 	// Hands control to the debugger (main thread only); false without one.
 	bool debug_break(const String &p_error, bool p_allow_continue = true);

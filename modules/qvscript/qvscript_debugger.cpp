@@ -12,14 +12,6 @@
 #include "core/os/engine.h"
 #include "core/variant/global_constants.h"
 
-void QVScriptLanguage::_update_call_stack_array() {
-	if (_debug_call_stack || !ScriptDebugger::get_singleton()) {
-		return;
-	}
-	_debug_call_stack_max = max_call_stack;
-	_debug_call_stack = memnew_arr(CallLevel, _debug_call_stack_max + 1);
-}
-
 bool QVScriptLanguage::debug_break(const String &p_error, bool p_allow_continue) {
 	ScriptDebugger *debugger = ScriptDebugger::get_singleton();
 	if (!debugger || Thread::get_caller_id() != Thread::get_main_id()) {

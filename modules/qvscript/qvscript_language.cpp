@@ -60,7 +60,12 @@ QVScriptLanguage::QVScriptLanguage() {
 	if (max_call_stack < 1) {
 		max_call_stack = 1; // a setting of 0 or less would refuse every call
 	}
-	_update_call_stack_array();
+	// The debugger's call-level array exists only when a debugger is active
+	// now; one that comes later finds none.
+	if (ScriptDebugger::get_singleton()) {
+		_debug_call_stack_max = max_call_stack;
+		_debug_call_stack = memnew_arr(CallLevel, _debug_call_stack_max + 1);
+	}
 }
 
 QVScriptLanguage::~QVScriptLanguage() {

@@ -1003,35 +1003,6 @@ static QV_FORCE_INLINE void _free_slots(Variant *p_stack, int p_count) {
 	}
 }
 
-// Records the running function as a call level for the debugger's stack
-// queries, for as long as the call lasts (main thread only: breaks happen
-// nowhere else). A level past the array's end is not recorded.
-struct _DebugCallLevel {
-	QVScriptLanguage *lang = nullptr; // set while a level is recorded
-
-	void enter(QVScriptFunction *p_function, QVScriptInstance *p_instance, Variant *p_stack, int *p_line) {
-		QVScriptLanguage *l = QVScriptLanguage::get_singleton();
-		if (!l || Thread::get_caller_id() != Thread::get_main_id()) {
-			return;
-		}
-		l->_update_call_stack_array();
-		if (!l->_debug_call_stack || l->_debug_call_stack_pos >= l->_debug_call_stack_max) {
-			return;
-		}
-		QVScriptLanguage::CallLevel &level = l->_debug_call_stack[l->_debug_call_stack_pos++];
-		level.stack = p_stack;
-		level.function = p_function;
-		level.instance = p_instance;
-		level.line = p_line;
-		lang = l;
-	}
-	~_DebugCallLevel() {
-		if (lang) {
-			lang->_debug_call_stack_pos--;
-		}
-	}
-};
-
 // Out of line: most functions declare no argument type, and their calls
 // should not carry this code.
 bool QVScriptFunction::_enter_typed_arguments(Variant *p_stack, const Variant **p_args, int p_argcount, Variant::CallError &r_err) const {
@@ -1530,8 +1501,7 @@ void QVScriptFunction::_yield(Frame *p_frame, const int *p_pc, int p_line, Varia
 	}
 }
 
-// A step or a breakpoint stops here; the debugger reads the line through
-// its call level, which points at the loop's copy.
+// A step or a breakpoint stops here.
 void QVScriptFunction::_debug_line(ScriptDebugger *p_debugger, int p_line) const {
 	bool do_break = false;
 	if (p_debugger->get_lines_left() > 0) {
@@ -1660,7 +1630,7 @@ void QVScriptFunction::_debug_line(ScriptDebugger *p_debugger, int p_line) const
 // What the general path checks on every call, answered by the site's cache
 // (a function of self's own script, for this reload), by the function's
 // plain_argc (it takes the arguments as they are) and by plain_depth (no
-// budget, no debugger, depth left). The function is used only once the
+// budget, depth left). The function is used only once the
 // cache is known to be current and whole: an older one may be gone. The
 // compiler gives every call a frame slot for its result, so the result slot
 // needs no test.
@@ -1760,15 +1730,10 @@ _INTERPRETER_LOOP Variant QVScriptFunction::_call(QVScriptFunction *p_function, 
 	Variant *stack = root.stack;
 	int line = root.line;
 
-	_DebugCallLevel debug_level;
-	if (unlikely(ScriptDebugger::get_singleton() != nullptr)) {
-		debug_level.enter(fn, p_instance, stack, &line);
-	}
-
 	// The depth below which a call on self takes the plain path: none with
-	// a step budget or a debugger, whose counts and call levels the general
-	// path keeps (neither comes or goes while a call runs).
-	const int plain_depth = budgeted || ScriptDebugger::get_singleton() ? 0 : _max_call_depth();
+	// a step budget, whose counts the general path keeps (it does not come
+	// or go while a call runs).
+	const int plain_depth = budgeted ? 0 : _max_call_depth();
 
 	Variant::CallError err;
 	bool valid = true;
@@ -2208,10 +2173,8 @@ OPCODE_CALL_METHOD : {
 		QVScriptFunction *const target = target_instance ? _cached_method(target_instance, names[name_index], caches[name_index]) : nullptr;
 		Variant **const args = cur->call_args; // this frame's argument pointers
 		err.error = Variant::CallError::CALL_OK;
-		if (target && likely(target->code_ptr && !ScriptDebugger::get_singleton())) {
-			// The callee runs in this loop, on a frame of the slot stack
-			// (with a debugger on, every call stays a native call, as the
-			// debugger records the levels there).
+		if (target && likely(target->code_ptr)) {
+			// The callee runs in this loop, on a frame of the slot stack.
 			if (likely(!_refuses_push(budgeted, target))) {
 				const int dst_addr = pc[4 + argc];
 				Variant *const result_slot = _keeps_result(pc[0]) && _is_frame_address(dst_addr) ? &stack[dst_addr & ADDR_MASK] : nullptr;

@@ -207,29 +207,31 @@ def show_inspected(values):
     categories = [e[0] for e in entries if e[4] & 256]
     return "inspect_object %s %r categories=%r" % (cls, picked, categories)
 
-def frame_objects(values):
-    # Name to instance id of every object among the locals and members.
-    out = {}
-    at = 0
-    for _ in range(2):
-        n = values[at]
-        pairs = values[at + 1:at + 1 + 2 * n]
-        out.update({k: v.id for k, v in zip(pairs[::2], pairs[1::2]) if isinstance(v, Obj)})
-        at += 1 + 2 * n
-    return out
+def script_ids(values, ids):
+    # A stopped script shows no frames, so the programs print the instance
+    # ids of their objects ("ids self=N node=M"); the line is shown as "ids".
+    kept = []
+    for text, kind in values:
+        if text.startswith("ids "):
+            ids.update((k, int(v)) for k, v in (p.split("=") for p in text[4:].split()))
+            text = "ids"
+        kept.append([text, kind])
+    return kept
 
 def play_inspect(peer, path, log):
     frames = 0
+    ids = {}
     while True:
         name, values = peer.message()
         if name == "performance":
             continue
+        if name == "output":
+            values = script_ids(values, ids)
         log.append(show_inspected(values) if name == "message:inspect_object" else show(name, values))
         if name == "debug_enter":
             peer.send(["get_stack_frame_vars", 0])
         elif name == "stack_frame_vars":
             frames += 1
-            ids = frame_objects(values)
             if frames == 1:
                 peer.send(["inspect_object", 0x7FFFFFFFFFFF])  # no such object: no reply
                 peer.send(["inspect_object", ids["self"]])
@@ -310,18 +312,18 @@ def red_left():
 def play_camera(peer, path, log):
     # At the break the tool shifts the 2D view; the stopped game redraws it.
     # Then it saves a node, inside and outside the project's folders.
+    ids = {}
     while True:
         name, values = peer.message()
-        if name == "performance" or name == "output":
+        if name == "output":
+            script_ids(values, ids)
             continue
-        if name != "stack_frame_vars":
-            log.append(show(name, values))
+        if name == "performance":
+            continue
+        log.append(show(name, values))
         if name == "debug_enter":
             peer.send(["get_stack_frame_vars", 0])
         elif name == "stack_frame_vars":
-            # The frame's step length varies: only its objects are shown.
-            ids = frame_objects(values)
-            log.append("stack_frame_vars objects=%r" % sorted(ids))
             # On a busy shared screen the stopped game's frame may not be
             # shown yet, or be covered for a moment: look until it is.
             before = red_left()

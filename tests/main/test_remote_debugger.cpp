@@ -82,26 +82,31 @@ TEST(RemoteDebugger, BreaksStepsAndAnswersTheTool) {
 	const char *const expected =
 			"debug_enter [True, 'Breakpoint']\n"
 			"output [['<long>', 0], ['<renderer>', 0], ['OpenGL ES Batching: ON', 0], [' ', 0], ['start', 0]]\n"
-			"stack_dump [{'file': 'res://stepping.qv', 'line': 11, 'function': '_init', 'id': 0}]\n"
-			"stack_frame_vars locals=['total', None] members=['self', <object>, 'counter', 7]\n"
-			// Measuring the tree whole for the frame's "self" reads this getter.
-			"error is_refusing_new_network_connections: Condition \"!network_peer.is_valid()\" is true. Returned: false |  warning=False frames=1\n"
-			"error debug: Condition \"cmd.size() != 1\" is true. Continuing. |  warning=False frames=1\n"
-			"error debug: Condition \"var.get_type() != Variant::ARRAY\" is true. Continuing. |  warning=False frames=1\n"
-			"error debug: Condition \"cmd.size() == 0\" is true. Continuing. |  warning=False frames=1\n"
-			"error debug: Condition \"cmd[0].get_type() != Variant::STRING\" is true. Continuing. |  warning=False frames=1\n"
-			"error decode_variant: Condition \"(type & 0xFF) >= Variant::VARIANT_MAX\" is true. Returned: ERR_INVALID_DATA |  warning=False frames=1\n"
-			"error debug: Condition \"err != OK\" is true. Continuing. |  warning=False frames=1\n"
+			// The interpreter keeps no call levels: no stack, and a frame's
+			// variables are none, each query refused as out of range.
+			"stack_dump []\n"
+			"stack_frame_vars locals=[] members=[]\n"
+			"error debug_get_stack_level_instance: Index p_level = 0 is out of bounds (_debug_call_stack_pos = 0). |  warning=False frames=0\n"
+			"error debug_get_stack_level_members: Index p_level = 0 is out of bounds (_debug_call_stack_pos = 0). |  warning=False frames=0\n"
+			"error debug_get_stack_level_locals: Index p_level = 0 is out of bounds (_debug_call_stack_pos = 0). |  warning=False frames=0\n"
+			"error debug: Condition \"cmd.size() != 1\" is true. Continuing. |  warning=False frames=0\n"
+			"error debug: Condition \"var.get_type() != Variant::ARRAY\" is true. Continuing. |  warning=False frames=0\n"
+			"error debug: Condition \"cmd.size() == 0\" is true. Continuing. |  warning=False frames=0\n"
+			"error debug: Condition \"cmd[0].get_type() != Variant::STRING\" is true. Continuing. |  warning=False frames=0\n"
+			"error decode_variant: Condition \"(type & 0xFF) >= Variant::VARIANT_MAX\" is true. Returned: ERR_INVALID_DATA |  warning=False frames=0\n"
+			"error debug: Condition \"err != OK\" is true. Continuing. |  warning=False frames=0\n"
 			"debug_exit []\n"
 			"debug_enter [True, 'Breakpoint']\n"
-			"stack_dump [{'file': 'res://stepping.qv', 'line': 6, 'function': 'add', 'id': 0}, {'file': 'res://stepping.qv', 'line': 11, 'function': '_init', 'id': 0}]\n"
+			"stack_dump []\n"
 			"debug_exit []\n"
 			"debug_enter [True, 'Breakpoint']\n"
-			"stack_frame_vars locals=['a', 2, 'b', 3, 's', 5] members=['self', <object>, 'counter', 7]\n"
-			"error is_refusing_new_network_connections: Condition \"!network_peer.is_valid()\" is true. Returned: false |  warning=False frames=2\n"
+			"stack_frame_vars locals=[] members=[]\n"
+			"error debug_get_stack_level_instance: Index p_level = 0 is out of bounds (_debug_call_stack_pos = 0). |  warning=False frames=0\n"
+			"error debug_get_stack_level_members: Index p_level = 0 is out of bounds (_debug_call_stack_pos = 0). |  warning=False frames=0\n"
+			"error debug_get_stack_level_locals: Index p_level = 0 is out of bounds (_debug_call_stack_pos = 0). |  warning=False frames=0\n"
 			"debug_exit []\n"
 			"output [['total 5', 0]]\n"
-			"error debug: Got break when already broke! |  warning=False frames=2\n"
+			"error debug: Got break when already broke! |  warning=False frames=0\n"
 			"closed\n";
 	expect_transcript("break", "stepping.qv", { "-b", "res://stepping.qv:11" }, expected);
 }
@@ -111,33 +116,38 @@ TEST(RemoteDebugger, AnElseLineStopsOnce) {
 	const char *const expected =
 			"debug_enter [True, 'Breakpoint']\n"
 			"output [['<long>', 0], ['<renderer>', 0], ['OpenGL ES Batching: ON', 0], [' ', 0], ['start', 0]]\n"
-			"stack_dump [{'file': 'res://branches.qv', 'line': 6, 'function': 'pick', 'id': 0}, {'file': 'res://branches.qv', 'line': 11, 'function': '_init', 'id': 0}]\n"
+			"stack_dump []\n"
 			"debug_exit []\n"
 			"output [['2', 0]]\n"
 			"closed\n";
 	expect_transcript("stops", "branches.qv", { "-b", "res://branches.qv:6" }, expected);
 }
 
-// The tool reads the stopped script's object and an orphan node, writes
+// The tool reads the stopped script's object and an orphan node (by the
+// ids the script prints: a stopped script shows no frames), writes
 // members and properties back (a constant's name changes nothing), and the
 // script goes on with what it wrote; an id of no object gets no reply.
 TEST(RemoteDebugger, InspectsAndEditsLiveObjects) {
 	const char *const expected =
 			"debug_enter [True, 'Breakpoint']\n"
-			"output [['<long>', 0], ['<renderer>', 0], ['OpenGL ES Batching: ON', 0], [' ', 0]]\n"
-			"stack_frame_vars locals=['node', <object>] members=['self', <object>, 'counter', 7, 'label', 'none']\n"
-			"error is_refusing_new_network_connections: Condition \"!network_peer.is_valid()\" is true. Returned: false |  warning=False frames=1\n"
+			"output [['<long>', 0], ['<renderer>', 0], ['OpenGL ES Batching: ON', 0], [' ', 0], ['ids', 0]]\n"
+			"stack_frame_vars locals=[] members=[]\n"
+			"error debug_get_stack_level_instance: Index p_level = 0 is out of bounds (_debug_call_stack_pos = 0). |  warning=False frames=0\n"
+			"error debug_get_stack_level_members: Index p_level = 0 is out of bounds (_debug_call_stack_pos = 0). |  warning=False frames=0\n"
+			"error debug_get_stack_level_locals: Index p_level = 0 is out of bounds (_debug_call_stack_pos = 0). |  warning=False frames=0\n"
 			"inspect_object SceneTree [('Members/counter', 2, 0, '', 7, 7), ('Members/label', 4, 0, '', 7, 'none'), ('Constants/LIMIT', 2, 0, '', 7, 3), ('script', 17, 17, 'Script', 7, 'res://inspect.qv')] categories=['Script Variables', 'SceneTree', 'MainLoop']\n"
-			"error is_refusing_new_network_connections: Condition \"!network_peer.is_valid()\" is true. Returned: false |  warning=False frames=1\n"
+			"error is_refusing_new_network_connections: Condition \"!network_peer.is_valid()\" is true. Returned: false |  warning=False frames=0\n"
 			"inspect_object Node [('Node/path', 4, 0, '', 7, '[Orphan]'), ('Node', 0, 0, '', 256, None), ('pause_mode', 2, 3, 'Inherit,Stop,Process', 7, 0), ('script', 17, 17, 'Script', 7, <object>)] categories=['Node']\n"
-			"error _serve_common: Condition \"p_cmd.size() < 4\" is true. Returned: true |  warning=False frames=1\n"
+			"error _serve_common: Condition \"p_cmd.size() < 4\" is true. Returned: true |  warning=False frames=0\n"
 			"inspect_object Node [('Node/path', 4, 0, '', 7, '[Orphan]'), ('Node', 0, 0, '', 256, None), ('pause_mode', 2, 3, 'Inherit,Stop,Process', 7, 2), ('script', 17, 17, 'Script', 7, <object>)] categories=['Node']\n"
-			"stack_frame_vars locals=['node', <object>] members=['self', <object>, 'counter', 42, 'label', 'edited']\n"
-			"error is_refusing_new_network_connections: Condition \"!network_peer.is_valid()\" is true. Returned: false |  warning=False frames=1\n"
+			"stack_frame_vars locals=[] members=[]\n"
+			"error debug_get_stack_level_instance: Index p_level = 0 is out of bounds (_debug_call_stack_pos = 0). |  warning=False frames=0\n"
+			"error debug_get_stack_level_members: Index p_level = 0 is out of bounds (_debug_call_stack_pos = 0). |  warning=False frames=0\n"
+			"error debug_get_stack_level_locals: Index p_level = 0 is out of bounds (_debug_call_stack_pos = 0). |  warning=False frames=0\n"
 			"debug_exit []\n"
 			"output [['counter 42 label edited limit 3', 0], ['counter 42 label edited limit 3', 0]]\n"
 			"closed\n";
-	expect_transcript("inspect", "inspect.qv", { "-b", "res://inspect.qv:10" }, expected);
+	expect_transcript("inspect", "inspect.qv", { "-b", "res://inspect.qv:11" }, expected);
 }
 
 // The tool profiles a running game: its profiler frames, the video memory
@@ -163,15 +173,17 @@ TEST(RemoteDebugger, ProfilesFramesAndReportsVideoMemory) {
 TEST(RemoteDebugger, OverrideCameraRedrawsAndSavesNodesAtABreak) {
 	const char *const expected =
 			"debug_enter [True, 'Breakpoint']\n"
-			"stack_frame_vars objects=['self', 'shape']\n"
+			"stack_frame_vars locals=[] members=[]\n"
 			"red square moved by 100\n"
-			"error is_refusing_new_network_connections: Condition \"!network_peer.is_valid()\" is true. Returned: false |  warning=False frames=1\n"
-			"error _save_node: Condition \"!p_path.begins_with(\"res://\") && !p_path.begins_with(\"user://\")\" is true. | Refusing to save a node outside res:// and user://: '/tmp/outside.tscn'. warning=False frames=1\n"
-			"error _save_node: Condition \"!node\" is true. |  warning=False frames=1\n"
-			"error debug: Condition \"cmd.size() < 3\" is true. Continuing. |  warning=False frames=1\n"
+			"error debug_get_stack_level_instance: Index p_level = 0 is out of bounds (_debug_call_stack_pos = 0). |  warning=False frames=0\n"
+			"error debug_get_stack_level_members: Index p_level = 0 is out of bounds (_debug_call_stack_pos = 0). |  warning=False frames=0\n"
+			"error debug_get_stack_level_locals: Index p_level = 0 is out of bounds (_debug_call_stack_pos = 0). |  warning=False frames=0\n"
+			"error _save_node: Condition \"!p_path.begins_with(\"res://\") && !p_path.begins_with(\"user://\")\" is true. | Refusing to save a node outside res:// and user://: '/tmp/outside.tscn'. warning=False frames=0\n"
+			"error _save_node: Condition \"!node\" is true. |  warning=False frames=0\n"
+			"error debug: Condition \"cmd.size() < 3\" is true. Continuing. |  warning=False frames=0\n"
 			"debug_exit []\n"
 			"closed\n";
-	Session s = expect_transcript("camera", "camera.qv", { "-b", "res://camera.qv:15" }, expected);
+	Session s = expect_transcript("camera", "camera.qv", { "-b", "res://camera.qv:16" }, expected);
 	EXPECT_NE(s.game.out.find("drawn\nsaved True\n"), std::string::npos) << s.game.out;
 }
 
@@ -180,8 +192,9 @@ TEST(RemoteDebugger, OverrideCameraRedrawsAndSavesNodesAtABreak) {
 TEST(RemoteDebugger, OutputAndErrorsKeepTheirLimits) {
 	const char *const expected =
 			"output [['<long>', 0], ['<renderer>', 0], ['OpenGL ES Batching: ON', 0], [' ', 0], ['<long>[...]', 0], ['[output overflow, print less text!]', 1]]\n"
-			"error push_error: boom |  warning=False frames=1 (x100)\n"
-			"error push_warning: careful |  warning=True frames=1 (x2)\n"
+			// An error carries no script frames: the interpreter keeps none.
+			"error push_error: boom |  warning=False frames=0 (x100)\n"
+			"error push_warning: careful |  warning=True frames=0 (x2)\n"
 			"error : TOO_MANY_ERRORS | Too many errors! Ignoring errors for up to 1 second. warning=False frames=0\n"
 			"closed\n";
 	Session s = expect_transcript("quiet", "limits.qv", {}, expected);

@@ -12,6 +12,7 @@
 #include "tests/support/error_capture.h"
 #include "tests/support/temp_dir.h"
 
+#include "core/config/project_settings.h"
 #include "core/io/resource_loader.h"
 #include "core/templates/pool_vector.h"
 
@@ -19,6 +20,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace QV_TEST_UNIT {
 
@@ -275,10 +277,9 @@ TEST_F(QVScriptLanguageTest, DebuggerHandOverAndLevelQueries) {
 	EXPECT_NE(errors.errors[0].error.find("_debug_call_stack_pos"), std::string::npos) << errors.errors[0].error;
 	EXPECT_TRUE(lang()->debug_get_current_stack_info().empty());
 
+	// A debugger that comes after the language was made finds no call-level
+	// array, and gets none later (see CallLevelArrayOnlyWithADebuggerAtConstruction).
 	RecordingDebugger debugger;
-	lang()->_update_call_stack_array();
-	ASSERT_NE(lang()->_debug_call_stack, nullptr);
-	EXPECT_EQ(lang()->_debug_call_stack_max, 1024);
 
 	EXPECT_TRUE(lang()->debug_break_parse("res://a.qv", 12, "text"));
 	ASSERT_EQ(debugger.breaks.size(), 1u);
@@ -322,11 +323,14 @@ TEST_F(QVScriptLanguageTest, DebuggerHandOverAndLevelQueries) {
 	EXPECT_EQ(debugger.breaks[1].levels, 0);
 	EXPECT_EQ(lang()->debug_get_error(), "Breakpoint");
 	EXPECT_EQ(lang()->debug_get_stack_level_count(), 0);
-	// Now the running function is the one level.
+	// The interpreter records no call levels: a running function is not
+	// one, and the stack it reads is empty.
+	errors.clear();
 	Array running = Object::cast_to<Object>(obj)->call("f");
-	ASSERT_EQ(running.size(), 1);
-	EXPECT_EQ(String(Dictionary(running[0])["function"]), "f");
-	EXPECT_EQ(int(Dictionary(running[0])["line"]), 3);
+	EXPECT_TRUE(running.empty()) << running.size();
+	EXPECT_EQ(errors.count(), 0u);
+	EXPECT_EQ(lang()->_debug_call_stack_pos, 0);
+	EXPECT_EQ(lang()->_debug_call_stack, nullptr);
 
 	// A script that does not parse is handed over with its path and line.
 	Ref<QVScript> bad;
@@ -338,6 +342,38 @@ TEST_F(QVScriptLanguageTest, DebuggerHandOverAndLevelQueries) {
 	EXPECT_EQ(debugger.breaks[2].error.rfind("Parser Error: ", 0), 0u) << debugger.breaks[2].error;
 	EXPECT_EQ(lang()->debug_get_stack_level_source(0), "res://bad.qv");
 	EXPECT_EQ(lang()->debug_get_stack_level_line(0), 2);
+}
+
+// The call-level array is sized from the setting by the language's
+// constructor, and only when a debugger is active at that moment.
+TEST_F(QVScriptLanguageTest, CallLevelArrayOnlyWithADebuggerAtConstruction) {
+	ProjectSettings *own_settings = ProjectSettings::get_singleton() ? nullptr : memnew(ProjectSettings);
+	ProjectSettings::get_singleton()->set("debug/settings/qvscript/max_call_stack", 2000);
+	const struct {
+		bool debugger;
+		bool array;
+		int max;
+	} cases[] = {
+		{ true, true, 2000 },
+		{ false, false, 0 },
+	};
+	for (const auto &c : cases) {
+		std::unique_ptr<RecordingDebugger> debugger(c.debugger ? new RecordingDebugger : nullptr);
+		unregister_qvscript_types();
+		register_qvscript_types();
+		lang()->init();
+		EXPECT_EQ(lang()->_debug_call_stack != nullptr, c.array) << c.debugger;
+		EXPECT_EQ(lang()->_debug_call_stack_max, c.max) << c.debugger;
+		EXPECT_EQ(lang()->_debug_call_stack_pos, 0) << c.debugger;
+	}
+	// The next tests get a language made with the default setting.
+	ProjectSettings::get_singleton()->clear("debug/settings/qvscript/max_call_stack");
+	if (own_settings) {
+		memdelete(own_settings);
+	}
+	unregister_qvscript_types();
+	register_qvscript_types();
+	lang()->init();
 }
 
 TEST_F(QVScriptLanguageTest, LocalsInScopeOrder) {
