@@ -142,6 +142,23 @@ std::string packet_text(Ref<WebSocketPeer> p_peer) {
 	return std::string((const char *)buf, size);
 }
 
+// Polls the client until the server side has read its whole request head
+// into r_got; the connection taken stays in r_conn.
+bool read_request_head(const Ref<WebSocketClient> &p_client, const Ref<TCP_Server> &p_listener, Ref<StreamPeerTCP> &r_conn, std::string &r_got) {
+	return wait_for([&]() {
+		p_client->poll();
+		if (r_conn.is_null()) {
+			r_conn = p_listener->take_connection();
+		}
+		uint8_t buf[512];
+		int received = 0;
+		if (r_conn.is_valid() && r_conn->get_partial_data(buf, sizeof(buf), received) == OK) {
+			r_got.append((const char *)buf, received);
+		}
+		return r_got.find("\r\n\r\n") != std::string::npos;
+	}, WAIT_MS);
+}
+
 } // namespace
 
 TEST(WebSocketHandshake, AcceptKeyOfTheProtocolsExample) {
@@ -551,18 +568,7 @@ TEST(WebSocket, TheRequestCarriesThePathAsGiven) {
 		ASSERT_EQ(client->connect_to_host("127.0.0.1", c.path, port, false), OK);
 		Ref<StreamPeerTCP> conn;
 		std::string got;
-		ASSERT_TRUE(wait_for([&]() {
-			client->poll();
-			if (conn.is_null()) {
-				conn = listener->take_connection();
-			}
-			uint8_t buf[512];
-			int received = 0;
-			if (conn.is_valid() && conn->get_partial_data(buf, sizeof(buf), received) == OK) {
-				got.append((const char *)buf, received);
-			}
-			return got.find("\r\n\r\n") != std::string::npos;
-		}, WAIT_MS));
+		ASSERT_TRUE(read_request_head(client, listener, conn, got));
 		EXPECT_EQ(got.substr(0, got.find("\r\n")), c.line);
 		EXPECT_NE(got.find("\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n"), std::string::npos) << got;
 		client->disconnect_from_host();
@@ -615,18 +621,7 @@ TEST(WebSocket, TheClientGivesUpOnAServerThatNeverAnswers) {
 	ASSERT_EQ(client->connect_to_host("127.0.0.1", "/", port, false), OK);
 	Ref<StreamPeerTCP> conn;
 	std::string got;
-	ASSERT_TRUE(wait_for([&]() {
-		client->poll();
-		if (conn.is_null()) {
-			conn = listener->take_connection();
-		}
-		uint8_t buf[512];
-		int received = 0;
-		if (conn.is_valid() && conn->get_partial_data(buf, sizeof(buf), received) == OK) {
-			got.append((const char *)buf, received);
-		}
-		return got.find("\r\n\r\n") != std::string::npos;
-	}, WAIT_MS));
+	ASSERT_TRUE(read_request_head(client, listener, conn, got));
 	TestOS *os = static_cast<TestOS *>(OS::get_singleton());
 	const uint64_t sent_at = os->get_ticks_usec();
 	os->fake_time = true;
