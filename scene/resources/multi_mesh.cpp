@@ -47,8 +47,9 @@ void MultiMesh::set_instance_count(int p_count) {
 	// A count from a file must not ask the server for more than a buffer holds.
 	ERR_FAIL_COND_MSG(int64_t(p_count) * instance_floats(transform_format, color_format, custom_data_format) * 4 > INT32_MAX, "Too many instances for one multimesh.");
 	_rs()->multimesh_allocate(multimesh, p_count, RedoruRezize::MultimeshTransformFormat(transform_format), RedoruRezize::MultimeshColorFormat(color_format), RedoruRezize::MultimeshCustomDataFormat(custom_data_format));
-	// The server may refuse (a format it has not): the count is what it holds.
-	instance_count = _rs()->multimesh_get_instance_count(multimesh);
+	// Stored as given, also when the server refused the formats: its
+	// per-instance calls then refuse each index with their own reports.
+	instance_count = p_count;
 }
 
 void MultiMesh::set_visible_instance_count(int p_count) {

@@ -67,7 +67,7 @@ TEST_F(MultiMeshTest, FormatsCountsAndInstanceValues) {
 		EXPECT_EQ(errors.count(), 0u);
 		odd->set_instance_count(2);
 		EXPECT_EQ(errors.last(), c.refusal);
-		EXPECT_EQ(odd->get_instance_count(), 0);
+		EXPECT_EQ(odd->get_instance_count(), 2);
 		EXPECT_EQ(RedoruRezize::get_singleton()->multimesh_get_instance_count(odd->get_rid()), 0);
 	}
 
