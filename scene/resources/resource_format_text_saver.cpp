@@ -201,8 +201,13 @@ Error ResourceFormatSaverTextInstance::save(const String &p_path, const RES &p_r
 
 	Set<int> used_indices;
 	int max_used = 0; // the largest id in used_indices
+	Set<RES> id_checked; // a value listed at two owners is one resource: its id is not a repeat
 	for (List<RES>::Element *E = saved_resources.front(); E; E = E->next()) {
 		const RES &res = E->get();
+		if (id_checked.has(res)) {
+			continue;
+		}
+		id_checked.insert(res);
 		if (E->next() && (res->get_path() == "" || res->get_path().find("::") != -1)) {
 			if (res->get_subindex() != 0) {
 				if (used_indices.has(res->get_subindex())) {

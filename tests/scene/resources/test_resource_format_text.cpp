@@ -130,6 +130,9 @@ TEST_F(TextFormat, ValuesSavedWithTheirOwnerAreListedAtEachOwner) {
 	const size_t at = text.find(block);
 	ASSERT_NE(at, std::string::npos) << text;
 	EXPECT_NE(text.find(block, at + 1), std::string::npos) << text;
+	// Saving again keeps the ids: the shared value is one resource, not a repeat.
+	ASSERT_EQ(ResourceSaver::save("res://keeper.tres", main), OK);
+	EXPECT_EQ(dir.read("keeper.tres"), text);
 
 	Ref<Keeper> back = ResourceLoader::load("res://keeper.tres", "", true);
 	ASSERT_TRUE(back.is_valid());
