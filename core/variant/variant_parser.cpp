@@ -290,8 +290,10 @@ Error Reader::object_properties(Object *p_obj, Token &token, int p_depth) {
 				return OK;
 			},
 			[&](const Variant &p_value) {
-				// Code never comes from data: a "script" entry is dropped.
-				if (key != "script") {
+				// Code never comes from data: a "script" entry is dropped. Nor
+				// does a resource's path: one set here would place the object in
+				// the resource cache, where a later load of that path takes it.
+				if (key != "script" && key != "resource_path") {
 					p_obj->set(key, p_value);
 				}
 			});

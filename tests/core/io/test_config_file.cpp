@@ -162,6 +162,16 @@ TEST(ConfigFile, ObjectValuesSavedReadBackAsObjects) {
 	EXPECT_NE(jump, key);
 	EXPECT_EQ(jump->get_scancode(), 65u);
 	EXPECT_EQ(int(back->get_value("input", "z", -1)), 5);
+
+	// A resource read from the text takes no path, so it cannot stand in the
+	// cache for a game file.
+	Ref<ConfigFile> posing;
+	posing.instance();
+	ASSERT_EQ(posing->parse("m=Object(Resource, \"resource_path\": \"res://level.tres\", \"resource_name\": \"m\")"), OK);
+	Ref<Resource> m = posing->get_value("", "m");
+	ASSERT_TRUE(m.is_valid());
+	EXPECT_EQ(m->get_path(), "");
+	EXPECT_FALSE(ResourceCache::has("res://level.tres"));
 }
 
 TEST(ConfigFile, ParseErrorsNameTheLineAndKeepEarlierEntries) {
