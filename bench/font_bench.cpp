@@ -101,7 +101,6 @@ void BM_DynamicFont_RasteriseGlyphs(benchmark::State &state) {
 				face->_cache_char(CharType(c));
 			}
 		}
-		face->flush_pages();
 	}
 }
 BENCHMARK(BM_DynamicFont_RasteriseGlyphs)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);

@@ -15,8 +15,7 @@
 //
 // Threads: rasterising into a face is serialised by its lock; loading,
 // refreshing and destruction run on the thread that builds fonts (main).
-// Each face sends its changed pages to their textures once per frame, when
-// the rendering server is about to draw it.
+// A new glyph sends its whole page to the page's texture at once.
 
 #include "core/base/thread_safe.h"
 #include "core/object/reference.h"

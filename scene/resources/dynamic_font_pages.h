@@ -8,8 +8,7 @@
 // lowest, leftmost on ties. Glyphs never touch a page's right edge.
 //
 // A page whose pixels changed is marked dirty and sent to its texture by
-// upload_dirty, which the face runs once per frame before the server draws,
-// so a frame that adds many glyphs uploads each page once.
+// upload_dirty, which the face runs after each new glyph.
 // Pages are never emptied; clear() drops them all. Not locked: the face
 // serialises access.
 
