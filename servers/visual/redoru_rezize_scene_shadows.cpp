@@ -139,7 +139,9 @@ int scene_directional_splits(RedoruRezize::LightDirectionalShadowMode p_mode) {
 		case RedoruRezize::LIGHT_DIRECTIONAL_SHADOW_PARALLEL_4_SPLITS:
 			return 4;
 		default:
-			return 0;
+			// A mode without a name: one split, as both drivers sample it;
+			// none drawn would leave them reading last frame's shadow.
+			return 1;
 	}
 }
 

@@ -62,7 +62,7 @@ TEST_F(Scene3DShadows, DirectionalCascadesSplitTheView) {
 		{ RedoruRezize::LIGHT_DIRECTIONAL_SHADOW_PARALLEL_2_SPLITS, false, { 1, 11, 101 } },
 		{ RedoruRezize::LIGHT_DIRECTIONAL_SHADOW_PARALLEL_4_SPLITS, false, { 1, 11, 31, 61, 101 } },
 		{ RedoruRezize::LIGHT_DIRECTIONAL_SHADOW_PARALLEL_4_SPLITS, true, { 1, 11, 31, 61, 101 } },
-		{ RedoruRezize::LightDirectionalShadowMode(3), false, { 1 } }, // a mode without a name: no cascade
+		{ RedoruRezize::LightDirectionalShadowMode(3), false, { 1, 101 } }, // a mode without a name: one split, as the drivers sample it
 	};
 	RID sun = shadowed(server->directional_light_create());
 	RID light = place(sun);
