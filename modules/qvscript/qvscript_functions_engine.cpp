@@ -230,6 +230,12 @@ static void _range(const Variant **p_args, int p_count, Variant &r_ret, Variant:
 }
 
 static void _inst2dict(const Variant &p_value, Variant &r_ret, Variant::CallError &r_error) {
+	if (p_value.get_type() != Variant::NIL && p_value.get_type() != Variant::OBJECT) {
+		r_error.error = Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE;
+		r_error.arg_index = 0;
+		r_ret = Variant();
+		return;
+	}
 	Object *obj = p_value.get_type() == Variant::OBJECT && !p_value.is_invalid_object() ? (Object *)p_value : nullptr;
 	if (!obj) {
 		r_ret = Variant();
@@ -312,7 +318,13 @@ static void _dict2inst(const Variant &p_value, Variant &r_ret, Variant::CallErro
 	}
 	// The saved values go straight into the members: loading restores a
 	// state, so no setter runs and nothing is converted.
-	QVScriptInstance *ins = static_cast<QVScriptInstance *>(o->get_script_instance());
+	// The new object's _init may have taken its script away (or put another
+	// language's on): then there are no members to restore.
+	ScriptInstance *si = o->get_script_instance();
+	if (!si || si->get_language() != QVScriptLanguage::get_singleton()) {
+		return;
+	}
+	QVScriptInstance *ins = static_cast<QVScriptInstance *>(si);
 	for (const Map<StringName, QVScript::MemberInfo>::Element *E = ins->get_script_ptr()->get_member_indices().front(); E; E = E->next()) {
 		const Variant *value = d.getptr(String(E->key()));
 		if (value && E->value().index < ins->get_member_count()) {
@@ -443,6 +455,12 @@ void QVScriptFunctions::_call_engine(Function p_func, const Variant **p_args, in
 		case STR_TO_VAR: {
 			if (p_args[0]->get_type() != Variant::STRING) {
 				_fail(r_error, 0, Variant::STRING, r_ret);
+				return;
+			}
+			// Whether objects are built from the text is said by a bool only,
+			// as for bytes2var.
+			if (p_arg_count > 1 && p_args[1]->get_type() != Variant::BOOL) {
+				_fail(r_error, 1, Variant::BOOL, r_ret);
 				return;
 			}
 			const bool allow_objects = p_arg_count > 1 && p_args[1]->booleanize();
