@@ -617,20 +617,26 @@ TEST(WebSocket, TheClientGivesUpOnAServerThatNeverAnswers) {
 	listener.instance();
 	const uint16_t port = free_port();
 	ASSERT_EQ(listener->listen(port, IP_Address("127.0.0.1")), OK);
+	// The clock stands still from before the connection, so only the steps
+	// below move it, however slowly the machine runs.
+	TestOS *os = static_cast<TestOS *>(OS::get_singleton());
+	const uint64_t sent_at = os->get_ticks_usec();
+	os->fake_time = true;
+	os->fake_ticks = sent_at;
+	struct RealClockAtTheEnd {
+		TestOS *os;
+		~RealClockAtTheEnd() { os->fake_time = false; }
+	} real_clock_at_the_end{ os };
 	Ref<WebSocketClient> client = Ref<WebSocketClient>(WebSocketClient::create());
 	ASSERT_EQ(client->connect_to_host("127.0.0.1", "/", port, false), OK);
 	Ref<StreamPeerTCP> conn;
 	std::string got;
 	ASSERT_TRUE(read_request_head(client, listener, conn, got));
-	TestOS *os = static_cast<TestOS *>(OS::get_singleton());
-	const uint64_t sent_at = os->get_ticks_usec();
-	os->fake_time = true;
 	os->fake_ticks = sent_at + 9 * 1000000;
 	client->poll();
 	EXPECT_EQ(client->get_connection_status(), NetworkedMultiplayerPeer::CONNECTION_CONNECTING);
 	os->fake_ticks = sent_at + 11 * 1000000;
 	client->poll();
-	os->fake_time = false;
 	EXPECT_EQ(client->get_connection_status(), NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED);
 	listener->stop();
 }
