@@ -178,10 +178,9 @@ TEST_F(CollisionObject2DTest, TreeEntryPushesTransformSpaceAndPickFlag) {
 	memdelete(area);
 }
 
-// A body starts not pickable; areas pickable. The warning adds its
-// separator only when the node has a warning of its own.
 // A script whose pointer handler frees its node: the node's own signal
-// then is not sent, from a node that is gone.
+// then is not sent, from a node that is gone (the test build's address
+// checker stops a signal sent from freed memory).
 TEST_F(CollisionObject2DTest, AScriptFreeingItsNodeInThePointerHandlerEndsTheEvent) {
 	class FreeingScript : public BareScriptInstance {
 	public:
@@ -207,6 +206,8 @@ TEST_F(CollisionObject2DTest, AScriptFreeingItsNodeInThePointerHandlerEndsTheEve
 	EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
 }
 
+// A body starts not pickable; areas pickable. The warning adds its
+// separator only when the node has a warning of its own.
 TEST_F(CollisionObject2DTest, PickableDefaultsAndWarning) {
 	StaticBody2D *body = memnew(StaticBody2D);
 	Area2D *area = memnew(Area2D);

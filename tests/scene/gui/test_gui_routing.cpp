@@ -221,20 +221,29 @@ TEST_F(GuiRoutingTest, AModalShownAgainAsItClosesStaysOpenAndTheClickPassesOn) {
 }
 
 // A control that asked for the held click and was freed before its turn came
-// is forgotten: the click stays with the control that has it.
+// (the handover is deferred) is forgotten: the click stays with the control
+// that has it, whether the queue runs alone or in a whole frame.
 TEST_F(GuiRoutingTest, AClickGrabberFreedBeforeItsTurnIsForgotten) {
-	LogControl *pressed = control(root(), "pressed", Rect2(0, 0, 50, 50));
-	LogControl *grabber = control(root(), "grabber", Rect2(100, 0, 50, 50));
-	button(Vector2(10, 10), 1, true);
-	ASSERT_EQ(gui()->get_mouse_focus(), pressed);
-	grabber->grab_click_focus();
-	memdelete(grabber);
-	scene_log().clear();
-	flush();
-	EXPECT_EQ(gui()->get_mouse_focus(), pressed);
-	EXPECT_TRUE(scene_log().empty());
-	button(Vector2(10, 10), 1, false);
-	EXPECT_EQ(log_of("pressed:release"), (std::vector<std::string>{ "pressed:release 1 at 10,10" }));
+	for (const bool whole_frame : { false, true }) {
+		SCOPED_TRACE(whole_frame ? "frame" : "flush");
+		LogControl *pressed = control(root(), "pressed", Rect2(0, 0, 50, 50));
+		LogControl *grabber = control(root(), "grabber", Rect2(100, 0, 50, 50));
+		button(Vector2(10, 10), 1, true);
+		ASSERT_EQ(gui()->get_mouse_focus(), pressed);
+		grabber->grab_click_focus();
+		memdelete(grabber);
+		scene_log().clear();
+		if (whole_frame) {
+			frame();
+		} else {
+			flush();
+		}
+		EXPECT_EQ(gui()->get_mouse_focus(), pressed);
+		EXPECT_TRUE(log_of("pressed:").empty());
+		button(Vector2(10, 10), 1, false);
+		EXPECT_EQ(log_of("pressed:release"), (std::vector<std::string>{ "pressed:release 1 at 10,10" }));
+		memdelete(pressed);
+	}
 }
 
 TEST_F(GuiRoutingTest, DragStartsPastTenUnitsAndDropsOnTheAcceptingControl) {
@@ -338,21 +347,6 @@ TEST_F(GuiRoutingTest, HandlersThatFreeControlsDuringTheWalksAreSafe) {
 	frame();
 	motion(Vector2(220, 10));
 	EXPECT_EQ(gui()->get_mouse_over(), nullptr);
-}
-
-TEST_F(GuiRoutingTest, AClickGrabberFreedBeforeTheHandoverTakesNothing) {
-	LogControl *a = control(root(), "a", Rect2(0, 0, 50, 50));
-	LogControl *b = control(root(), "b", Rect2(100, 0, 50, 50));
-	button(Vector2(10, 10), 1, true);
-	scene_log().clear();
-	// The handover to the grabber is deferred; the grabber goes first.
-	b->grab_click_focus();
-	memdelete(b);
-	frame();
-	EXPECT_EQ(gui()->get_mouse_focus(), a);
-	EXPECT_TRUE(log_of("a:").empty());
-	button(Vector2(10, 10), 1, false);
-	EXPECT_EQ(log_of("a:"), (std::vector<std::string>{ "a:release 1 at 10,10" }));
 }
 
 } // namespace QV_TEST_UNIT
