@@ -257,6 +257,18 @@ TEST_F(TheoraTest, DamagedAndForeignFiles) {
 		EXPECT_LT(play_out(pb), 60) << name;
 	}
 
+	// A comment header libtheora rejects (its signature damaged) ends the
+	// set-up with its report: counted as a header, it set up a stream whose
+	// decoder never started, and the first update read the whole file.
+	const std::string bad_comment = video_fixture_ogg_patched("theora.ogv", "theora_bad_comment.ogv", "\x81theora", "\x81theorb");
+	out = capture_stderr([&] {
+		Ref<VideoStreamPlaybackTheora> pb = open(bad_comment);
+		pb->play();
+		EXPECT_LT(play_out(pb), 60);
+		EXPECT_FALSE(pb->is_playing());
+	});
+	EXPECT_NE(out.find("Error parsing Theora stream headers; corrupt stream?\n"), std::string::npos) << out;
+
 	errors.clear();
 	Ref<VideoStreamPlaybackTheora> missing = open("/nonexistent/video.ogv");
 	ASSERT_TRUE(missing.is_valid());

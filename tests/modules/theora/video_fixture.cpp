@@ -138,6 +138,39 @@ std::string video_fixture_theora_frame(const std::string &p_from, const std::str
 	return video_dir().path(p_name);
 }
 
+std::string video_fixture_ogg_patched(const std::string &p_from, const std::string &p_name, const std::string &p_find, const std::string &p_with) {
+	std::vector<uint8_t> bytes = video_read_file(video_fixture(p_from));
+	const std::string text(bytes.begin(), bytes.end());
+	const size_t at = text.find(p_find);
+	// Pages: "OggS", a 27-byte header with the segment count last, one
+	// lacing value per segment, then the body.
+	size_t page = 0;
+	while (at != std::string::npos && p_with.size() == p_find.size() && page + 27 <= bytes.size() && memcmp(&bytes[page], "OggS", 4) == 0) {
+		const size_t header_len = 27 + bytes[page + 26];
+		size_t body_len = 0;
+		for (size_t i = page + 27; i < page + header_len && i < bytes.size(); i++) {
+			body_len += bytes[i];
+		}
+		if (page + header_len + body_len > bytes.size()) {
+			break;
+		}
+		if (at + p_find.size() <= page + header_len + body_len) {
+			memcpy(&bytes[at], p_with.data(), p_with.size());
+			ogg_page og;
+			og.header = &bytes[page];
+			og.header_len = long(header_len);
+			og.body = &bytes[page + header_len];
+			og.body_len = long(body_len);
+			ogg_page_checksum_set(&og);
+			video_dir().write(p_name, std::string(bytes.begin(), bytes.end()));
+			return video_dir().path(p_name);
+		}
+		page += header_len + body_len;
+	}
+	ADD_FAILURE() << p_from << " holds no page with the bytes to replace";
+	return video_dir().path(p_name);
+}
+
 std::vector<uint8_t> video_planes(const std::string &p_file, const std::string &p_pix_fmt, const std::string &p_decoder) {
 	const std::string out = p_file + "." + p_pix_fmt + ".yuv";
 	const std::string dec = p_decoder.empty() ? "" : "-c:v " + p_decoder + " ";

@@ -30,6 +30,10 @@ std::string video_fixture_damaged(const std::string &p_from, const std::string &
 // gives a coded frame of p_mb_wide x p_mb_tall macroblocks of 16 pixels,
 // the page's checksum made again so that only the size is unusual.
 std::string video_fixture_theora_frame(const std::string &p_from, const std::string &p_name, int p_mb_wide, int p_mb_tall);
+// A copy of an Ogg fixture with the first p_find replaced by p_with (of the
+// same length), the checksum of the page holding it made again so that the
+// packet alone is damaged.
+std::string video_fixture_ogg_patched(const std::string &p_from, const std::string &p_name, const std::string &p_find, const std::string &p_with);
 
 // Every frame ffmpeg decodes from p_file as planes of p_pix_fmt (yuv420p,
 // yuv422p or yuv444p), concatenated.
