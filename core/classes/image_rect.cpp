@@ -57,9 +57,16 @@ void Image::_blit_rect(const Image *p_src, const Rect2 &p_src_rect, const Point2
 	const int ps = get_format_pixel_size(format);
 	// Pixel by pixel, rows down and columns right: onto itself, a copy that
 	// moves right reads what it just wrote, as one that moves down does.
+	// Rows go whole wherever that order gives the same pixels: every copy
+	// but one onto itself that moves right within a row.
+	const bool pixel_order = p_src == this && dst.position.y == src.y && dst.position.x > src.x;
 	for (int i = 0; i < dst.size.y; i++) {
 		const uint8_t *s = &src_data[(int64_t(src.y + i) * p_src->width + src.x) * ps];
 		uint8_t *d = &wp[(int64_t(dst.position.y + i) * width + dst.position.x) * ps];
+		if (!pixel_order) {
+			memmove(d, s, size_t(dst.size.x) * ps);
+			continue;
+		}
 		for (int j = 0; j < dst.size.x; j++) {
 			memmove(d + int64_t(j) * ps, s + int64_t(j) * ps, ps);
 		}
