@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -87,10 +88,17 @@ TEST(FileAccessUnix, WhatOpensAndWhatIsRefused) {
 	}
 	{
 		// Saving to an empty name leaves no ".tmp" in the working directory.
+		// Asked in the test's own folder, so a ".tmp" left there by
+		// anything else cannot decide it.
 		BackupSave backup;
+		char *was = getcwd(nullptr, 0);
+		ASSERT_NE(was, nullptr);
+		ASSERT_EQ(chdir(dir.str("").utf8().get_data()), 0);
 		FileAccessRef f(make_file());
 		EXPECT_EQ(f->_open(String(), FileAccess::WRITE), ERR_FILE_NOT_FOUND);
 		EXPECT_NE(access(".tmp", F_OK), 0);
+		EXPECT_EQ(chdir(was), 0);
+		free(was);
 	}
 }
 
