@@ -211,14 +211,11 @@ static void _range(const Variant **p_args, int p_count, Variant &r_ret, Variant:
 	const uint64_t span = step > 0 ? uint64_t(to) - uint64_t(from) : uint64_t(from) - uint64_t(to);
 	const uint64_t abs_step = step > 0 ? uint64_t(step) : uint64_t(0) - uint64_t(step);
 	const uint64_t count = (span + abs_step - 1) / abs_step;
-	// Beyond what an array can index: refused instead of exhausting memory.
-	if (count > (1u << 28)) {
-		_fail(r_error, 0, Variant::INT, r_ret, "Range is too large.");
-		return;
-	}
-	Error err = arr.resize(int(count));
-	if (err != OK) {
-		_fail(r_error, 0, Variant::INT, r_ret, "Cannot allocate range.");
+	// Past 2^28 elements the range is refused as an array that cannot be
+	// sized is, rather than exhausting memory on the way.
+	if (count > (1u << 28) || arr.resize(int(count)) != OK) {
+		r_error.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
+		r_ret = Variant();
 		return;
 	}
 	int64_t v = from;
