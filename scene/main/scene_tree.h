@@ -161,7 +161,6 @@ private:
 	void _hand_over_to_debugger();
 	PoolIntArray _get_network_connected_peers() const;
 	void _set_network_peer_bind(Object *p_peer);
-	Object *_get_network_peer_bind() const;
 
 	// Relays of the multiplayer object's signals.
 	void _network_peer_connected(int p_id);

@@ -43,7 +43,7 @@ void SceneTree::_bind_methods() {
 	ClassDB::bind_method("set_multiplayer_poll_enabled", &SceneTree::set_multiplayer_poll_enabled);
 	ClassDB::bind_method("is_multiplayer_poll_enabled", &SceneTree::is_multiplayer_poll_enabled);
 	ClassDB::bind_method("set_network_peer", &SceneTree::_set_network_peer_bind);
-	ClassDB::bind_method("get_network_peer", &SceneTree::_get_network_peer_bind);
+	ClassDB::bind_method("get_network_peer", &SceneTree::get_network_peer);
 	ClassDB::bind_method("is_network_server", &SceneTree::is_network_server);
 	ClassDB::bind_method("has_network_peer", &SceneTree::has_network_peer);
 	ClassDB::bind_method("get_network_connected_peers", &SceneTree::_get_network_connected_peers);
@@ -120,6 +120,3 @@ void SceneTree::_set_network_peer_bind(Object *p_peer) {
 	set_network_peer(Ref<NetworkedMultiplayerPeer>(Object::cast_to<NetworkedMultiplayerPeer>(p_peer)));
 }
 
-Object *SceneTree::_get_network_peer_bind() const {
-	return get_network_peer().ptr();
-}
