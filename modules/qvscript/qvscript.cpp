@@ -382,12 +382,18 @@ int QVScript::get_member_line(const StringName &p_member) const {
 }
 
 void QVScript::get_constants(Map<StringName, Variant> *p_constants) {
+	if (!p_constants) {
+		return;
+	}
 	for (Map<StringName, Variant>::Element *E = constants.front(); E; E = E->next()) {
 		(*p_constants)[E->key()] = E->value();
 	}
 }
 
 void QVScript::get_members(Set<StringName> *p_members) {
+	if (!p_members) {
+		return;
+	}
 	for (Set<StringName>::Element *E = members.front(); E; E = E->next()) {
 		p_members->insert(E->get());
 	}

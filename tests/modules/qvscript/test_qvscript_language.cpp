@@ -436,6 +436,24 @@ TEST_F(QVScriptLanguageTest, AutoloadGlobalsResolveAndAreListed) {
 	lang()->add_global_constant("Settings", Variant()); // let go of the object
 }
 
+// Own members and constants only (inner classes are constants), added to
+// what the caller's containers hold; a caller that wants neither passes null.
+TEST_F(QVScriptLanguageTest, MembersAndConstantsOfTheScriptItself) {
+	Ref<QVScript> s = compile("extends Reference\nvar a\nvar b\nconst K = 3\nclass Inner:\n\tvar x\n");
+	Set<StringName> members;
+	members.insert("kept");
+	s->get_members(&members);
+	EXPECT_EQ(members.size(), 3);
+	EXPECT_TRUE(members.has("a") && members.has("b") && members.has("kept"));
+	Map<StringName, Variant> constants;
+	constants["K"] = 0;
+	s->get_constants(&constants);
+	EXPECT_EQ(int(constants["K"]), 3);
+	EXPECT_TRUE(constants.has("Inner"));
+	s->get_members(nullptr);
+	s->get_constants(nullptr);
+}
+
 TEST_F(QVScriptLanguageTest, ReloadKeepsLiveMembersByName) {
 	Ref<QVScript> s = compile("extends Reference\nvar a = 1\nvar b = 2\nfunc sum():\n\treturn a + b\n");
 	Variant::CallError ce;
