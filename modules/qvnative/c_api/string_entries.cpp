@@ -3,6 +3,8 @@
 #include "core/templates/pool_vector.h"
 #include "modules/qvnative/c_api/c_images.h"
 
+#include <type_traits>
+
 static_assert(sizeof(quoven_char_string) == sizeof(CharString), "a byte string image is a CharString");
 static_assert(sizeof(wchar_t) == sizeof(CharType), "wide text is the engine's code units");
 
@@ -328,12 +330,10 @@ quoven_int quoven_string_findmk_from(const quoven_string *p_self, const quoven_a
 }
 
 quoven_int quoven_string_findmk_from_in_place(const quoven_string *p_self, const quoven_array *p_keys, quoven_int p_from, quoven_int *r_key) {
-	int key = 0;
-	const int at = QS(p_self).findmk(qvn_key_list(p_keys), p_from, &key);
-	if (r_key) {
-		*r_key = key;
-	}
-	return at;
+	// The search writes the key index itself, and not at all where it gives
+	// up before looking (a start past the end, no keys, an empty text).
+	static_assert(std::is_same<quoven_int, int>::value, "the key index is the search's own int");
+	return QS(p_self).findmk(qvn_key_list(p_keys), p_from, r_key);
 }
 
 quoven_int quoven_string_findn(const quoven_string *p_self, quoven_string p_what) {

@@ -117,9 +117,18 @@ TEST_F(StringEntriesTest, HashesSplitsAndBytes) {
 	Array keys;
 	keys.push_back("b");
 	keys.push_back("c");
+	const quoven_array *key_list = reinterpret_cast<const quoven_array *>(&keys);
 	quoven_int key = -1;
-	EXPECT_EQ(api.quoven_string_findmk_from_in_place(s("abc"), reinterpret_cast<const quoven_array *>(&keys), 0, &key), 1);
+	EXPECT_EQ(api.quoven_string_findmk_from_in_place(s("abc"), key_list, 0, &key), 1);
 	EXPECT_EQ(key, 0);
+	// A miss leaves the last key tried; a search that never looks leaves the
+	// caller's value.
+	key = -1;
+	EXPECT_EQ(api.quoven_string_findmk_from_in_place(s("xyz"), key_list, 0, &key), -1);
+	EXPECT_EQ(key, 1);
+	key = -1;
+	EXPECT_EQ(api.quoven_string_findmk_from_in_place(s("abc"), key_list, 3, &key), -1);
+	EXPECT_EQ(key, -1);
 
 	quoven_pool_byte_array md5 = api.quoven_string_md5_buffer(s("x"));
 	EXPECT_EQ(reinterpret_cast<PoolByteArray *>(&md5)->size(), 16);
