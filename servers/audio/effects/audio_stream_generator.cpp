@@ -105,11 +105,11 @@ Ref<AudioStreamPlayback> AudioStreamGenerator::instance_playback() {
 	Ref<AudioStreamGeneratorPlayback> playback;
 	playback.instance();
 	playback->generator = Ref<AudioStreamGenerator>(this);
-	// A negative or NaN product gives the ring of no usable slot; a huge one
-	// from a file or a script would take more memory than any machine has,
-	// so the ring holds at most RING_MAX_FRAMES.
+	// A negative or NaN product gives the ring of no usable slot. A product
+	// past the int range has no truncation an int holds: it is taken as the
+	// largest int, whose ring of 2^31 frames no array can be sized for.
 	const float product = get_mix_rate() * buffer_length;
-	const int n = !(product >= 1.0f) ? 0 : (product >= (float)RING_MAX_FRAMES ? RING_MAX_FRAMES - 1 : (int)product);
+	const int n = !(product >= 1.0f) ? 0 : (product >= 2147483648.0f ? INT32_MAX : (int)product);
 	int k = 0;
 	for (int bit = 30; bit >= 0; bit--) {
 		if (n & (1 << bit)) {
@@ -117,7 +117,18 @@ Ref<AudioStreamPlayback> AudioStreamGenerator::instance_playback() {
 			break;
 		}
 	}
-	playback->buffer.resize(1 << k);
+	// A ring that cannot be had (past the largest array, or refused by the
+	// allocator, which reports) is refused: the playback gets the ring of no
+	// usable slot.
+	if (k > 30) {
+		ERR_PRINT("A ring of that many frames would pass the largest array.");
+		k = 0;
+	} else if (playback->buffer.resize(1 << k) != OK) {
+		k = 0;
+	}
+	if (k == 0) {
+		playback->buffer.resize(1);
+	}
 	playback->mask = (1u << k) - 1;
 	return playback;
 }

@@ -6,8 +6,8 @@
 // thread writes frames and then publishes the write position; the audio
 // thread copies frames out and then publishes the read position, so a push
 // never overwrites unmixed frames. Running dry plays silence and counts a
-// skip. The ring is sized once at instance_playback from rate x length (at
-// most RING_MAX_FRAMES, so a file cannot ask for a ring past any memory),
+// skip. The ring is sized once at instance_playback from rate x length (a
+// ring that cannot be had is refused with a report and has no usable slot),
 // and one slot always stays free; the playback runs at the stored rate.
 
 #include "core/variant/variant.h"
@@ -56,12 +56,6 @@ public:
 class AudioStreamGenerator : public AudioStream {
 	QVCLASS(AudioStreamGenerator, AudioStream);
 
-public:
-	enum {
-		RING_MAX_FRAMES = 1 << 23, // the largest ring a playback makes
-	};
-
-private:
 	std::atomic<float> mix_rate{ 44100.0f }; // Hz as set, any value; playbacks read it at every mix
 	float buffer_length = 0.5f; // seconds; read when a playback is made
 

@@ -47,13 +47,17 @@ TEST_F(AudioStreamGeneratorTest, RingSizesFollowRateTimesLength) {
 		{ 192000, 10, 2097151 },
 		{ 20, 0.01f, 0 }, // n = 0: a ring with no usable slot
 		{ 8000, 20, 262143 }, // past the offered 10 s: that length
-		{ 192000, 1e9f, AudioStreamGenerator::RING_MAX_FRAMES - 1 }, // no more than the largest ring
+		{ 44100, 200, 16777215 }, // past the offered 10 s: a ring as large as asked
+		{ 192000, 1e9f, 0 }, // past any array: refused, no usable slot
 		{ -5, 0.5f, 0 }, // a negative product: no usable slot
 	};
 	for (const Case &c : cases) {
 		gen->set_mix_rate(c.rate);
 		gen->set_buffer_length(c.length);
+		ErrorCapture errors;
 		EXPECT_EQ(make()->get_frames_available(), c.available) << c.rate << " x " << c.length;
+		// Only the ring past any array is refused, and it says so.
+		EXPECT_EQ(errors.has("A ring of that many frames would pass the largest array."), c.length == 1e9f) << c.rate << " x " << c.length;
 	}
 }
 
