@@ -490,9 +490,8 @@ bool GraphNode::_set(const StringName &p_name, const Variant &p_value) {
 			s.right_color = p_value;
 			break;
 	}
-	// The slot keeps its icons: a stored field written back (a scene being
-	// loaded, a script) must not strip what only code can set.
-	set_slot(idx, s.left_enabled, s.left_type, s.left_color, s.right_enabled, s.right_type, s.right_color, s.left_icon, s.right_icon);
+	// The six fields only: a written slot property drops the slot's icons.
+	set_slot(idx, s.left_enabled, s.left_type, s.left_color, s.right_enabled, s.right_type, s.right_color);
 	update();
 	return true;
 }

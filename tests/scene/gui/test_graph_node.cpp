@@ -246,7 +246,7 @@ TEST_F(GraphNodeTest, SlotsAreStoredAsPropertiesOfTheRowsThatExist) {
 	n->set("slot/0/bogus", 1, &valid);
 	EXPECT_FALSE(valid);
 
-	// Values convert; a written field keeps the slot's icon.
+	// Values convert; a written field drops the slot's icons.
 	n->set("slot/1/right_enabled", 1);
 	n->set("slot/1/right_type", "6");
 	n->set("slot/0/left_color", "#00ff00");
@@ -256,7 +256,7 @@ TEST_F(GraphNodeTest, SlotsAreStoredAsPropertiesOfTheRowsThatExist) {
 	const Ref<RecordingIcon> port = RecordingIcon::make(10, 10);
 	n->add_icon_override("port", port);
 	redraw(n, { [&] { port->drawn.clear(); } });
-	EXPECT_EQ(port->drawn.size(), 1u); // slot 1's right port; slot 0 has its own icon
+	EXPECT_EQ(port->drawn.size(), 2u); // slot 1's right port and slot 0's, whose own icon went
 
 	// Back to the defaults: the record goes.
 	n->set("slot/4/left_enabled", false);
