@@ -1,6 +1,5 @@
 #include "core/bind/directory_bind.h"
 
-#include "core/bind/packed_resources.h"
 #include "core/io/dir_access.h"
 #include "core/io/file_access.h"
 #include "core/object/class_db.h"
@@ -123,9 +122,6 @@ int64_t _Directory::get_space_left() {
 
 Error _Directory::copy(String p_from, String p_to) {
 	ERR_FAIL_COND_V(!d, ERR_UNCONFIGURED);
-	// The copy writes through the file opener, which would put a "res://"
-	// destination beside the process instead of into the pack.
-	ERR_FAIL_COND_V_MSG(is_packed_resource_path(p_to), ERR_UNAVAILABLE, "The game's own files are read-only in a packed game: nothing was copied to \"" + p_to + "\".");
 	return d->copy(p_from, p_to);
 }
 

@@ -1,6 +1,5 @@
 #include "core/bind/file_bind.h"
 
-#include "core/bind/packed_resources.h"
 #include "core/io/file_access.h"
 #include "core/io/file_access_compressed.h"
 #include "core/io/file_access_encrypted.h"
@@ -9,22 +8,8 @@
 
 /* Opening and closing */
 
-// Writes to the game's own files are refused while they come from a pack:
-// the write would succeed beside the process and reads would still get the
-// pack's copy (see packed_resources.h).
-static bool _refuse_packed_write(const String &p_path, int p_mode_flags) {
-	if (!(p_mode_flags & _File::WRITE) || !is_packed_resource_path(p_path)) {
-		return false;
-	}
-	ERR_PRINT("The game's own files are read-only in a packed game: \"" + p_path + "\" was not opened for writing.");
-	return true;
-}
-
 Error _File::open(const String &p_path, ModeFlags p_mode_flags) {
 	close();
-	if (_refuse_packed_write(p_path, p_mode_flags)) {
-		return ERR_UNAVAILABLE;
-	}
 	Error err;
 	f = FileAccess::open(p_path, p_mode_flags, &err);
 	if (f) {
@@ -72,9 +57,6 @@ Error _File::open_compressed(const String &p_path, ModeFlags p_mode_flags, Compr
 	close();
 	// Scripts pass any int: checked as one, not as the enum (whose range the compiler assumes).
 	ERR_FAIL_INDEX_V((int)p_compress_mode, (int)COMPRESSION_GZIP + 1, ERR_INVALID_PARAMETER);
-	if (_refuse_packed_write(p_path, p_mode_flags)) {
-		return ERR_UNAVAILABLE;
-	}
 	FileAccessCompressed *fac = memnew(FileAccessCompressed);
 	fac->configure("QCPF", (Compression::Mode)p_compress_mode, 4096);
 	const Error err = fac->_open(p_path, p_mode_flags);

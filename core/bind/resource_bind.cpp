@@ -1,6 +1,5 @@
 #include "core/bind/resource_bind.h"
 
-#include "core/bind/packed_resources.h"
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
 #include "core/object/class_db.h"
@@ -94,7 +93,6 @@ _ResourceSaver::~_ResourceSaver() {
 
 Error _ResourceSaver::save(const String &p_path, const RES &p_resource, uint32_t p_flags) {
 	ERR_FAIL_COND_V(p_resource.is_null(), ERR_INVALID_PARAMETER);
-	ERR_FAIL_COND_V_MSG(is_packed_resource_path(p_path), ERR_UNAVAILABLE, "The game's own files are read-only in a packed game: \"" + p_path + "\" was not saved.");
 	return ResourceSaver::save(p_path, p_resource, p_flags);
 }
 

@@ -1,7 +1,7 @@
 // The "ResourceLoader" and "ResourceSaver" singletons over a "res://" of
 // the test's own: saving and loading back, the cache queries, stage-by-
 // stage loads of cached and busy paths, the refusals, and a packed game
-// whose own files stay read-only through File, Directory and ResourceSaver.
+// writing its own paths through File, Directory and ResourceSaver.
 
 #include "core/bind/directory_bind.h"
 #include "core/bind/file_bind.h"
@@ -92,29 +92,27 @@ TEST_F(ResourceBind, Refusals) {
 	EXPECT_EQ(ClassDB::get_integer_constant("_ResourceSaver", "FLAG_REPLACE_SUBRESOURCE_PATHS"), 64);
 }
 
-TEST_F(ResourceBind, APackedGamesOwnFilesAreReadOnly) {
-	put("existing.txt", "from the pack");
+// A packed game's writes to its own paths go where the paths lead, as any
+// other game's do: the pack does not stand in their way.
+TEST_F(ResourceBind, APackedGameWritesItsOwnPathsAsGiven) {
+	put("existing.txt", "from the folder");
 	settings.reset(); // a second store would not take the singleton
 	settings.reset(new PackedSettings(dir.str()));
 	Ref<_File> f = memnew(_File);
 	Ref<_Directory> d = memnew(_Directory);
 	ErrorCapture errors;
-	EXPECT_EQ(f->open("res://new.txt", _File::WRITE), ERR_UNAVAILABLE);
-	EXPECT_EQ(f->open("res://existing.txt", _File::READ_WRITE), ERR_UNAVAILABLE);
-	EXPECT_EQ(f->open_compressed("res://new.bin", _File::WRITE), ERR_UNAVAILABLE);
-	EXPECT_EQ(f->open_encrypted_pass("res://new.bin", _File::WRITE, "pass"), ERR_UNAVAILABLE);
-	EXPECT_EQ(d->copy("res://existing.txt", "res://copy.txt"), ERR_UNAVAILABLE);
-	EXPECT_EQ(saver.save("res://saved.res", holding(1)), ERR_UNAVAILABLE);
-	EXPECT_EQ(errors.count(), 6u);
-	EXPECT_EQ(dir.read("existing.txt"), "from the pack");
-	EXPECT_FALSE(dir.exists("new.txt") || dir.exists("copy.txt") || dir.exists("saved.res") || dir.exists("new.bin"));
-
-	// Reading stays as it was, and so does writing elsewhere.
-	EXPECT_EQ(f->open("res://existing.txt", _File::READ), OK);
-	EXPECT_EQ(f->get_line(), "from the pack");
-	TempDir other;
-	EXPECT_EQ(d->copy("res://existing.txt", other.str("copy.txt")), OK);
-	EXPECT_EQ(other.read("copy.txt"), "from the pack");
+	EXPECT_EQ(f->open("res://new.txt", _File::WRITE), OK);
+	f->store_string("written");
+	f->close();
+	EXPECT_EQ(f->open_compressed("res://new.bin", _File::WRITE), OK);
+	f->close();
+	EXPECT_EQ(d->copy("res://existing.txt", "res://copy.txt"), OK);
+	EXPECT_EQ(saver.save("res://saved.res", holding(1)), OK);
+	EXPECT_EQ(errors.count(), 0u);
+	EXPECT_EQ(dir.read("new.txt"), "written");
+	EXPECT_EQ(dir.read("copy.txt"), "from the folder");
+	EXPECT_EQ(bytes("saved.res").substr(0, 4), "RSRC");
+	EXPECT_TRUE(dir.exists("new.bin"));
 }
 
 } // namespace QV_TEST_UNIT

@@ -256,10 +256,12 @@ TEST(ScriptPack, TokenisedScriptsRunFromAPack) {
 	EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos) << r.err;
 }
 
-// A game run from its pack cannot write into its own files: every write a
-// script can aim at "res://" is refused, reading goes on, and nothing appears
-// beside the pack or in the working folder.
-TEST(ScriptPack, APackedGamesOwnFilesStayReadOnly) {
+// A game run from its pack writes "res://" paths as any game does: the
+// pack's own directory accessor refuses to make, remove or rename entries,
+// while File and Directory.copy write through the file opener into the
+// folder "res://" stands for (here the working folder); reading goes on
+// from the pack, and nothing appears beside the pack.
+TEST(ScriptPack, APackedGameWritesItsPathsAsAnyGameDoes) {
 	TempDir dir;
 	const Vector<uint8_t> bytes = QVScriptTokenizerBuffer::parse_code_string(String(
 			"extends SceneTree\n"
@@ -289,11 +291,14 @@ TEST(ScriptPack, APackedGamesOwnFilesStayReadOnly) {
 	QuovenRun r = run_quoven(quoven_bare_exe(), { "--audio-driver", "Dummy", "--main-pack", dir.path("game.pck"), "--script", "res://main.qvc" }, options);
 	EXPECT_EQ(r.exit_code, 0) << r.err;
 	// 2 is ERR_UNAVAILABLE.
-	EXPECT_EQ(quoven_after_banner(r.out), "2 2 2\n2 2\n2 2\n0 packed words\n") << r.err;
+	EXPECT_EQ(quoven_after_banner(r.out), "2 2 2\n2 0\n0 0\n0 packed words\n") << r.err;
 	for (const char *made : { "new", "a", "moved.txt", "copy.txt", "made.txt" }) {
 		EXPECT_FALSE(dir.exists(made)) << made;
-		EXPECT_FALSE(elsewhere.exists(made)) << made;
 	}
+	for (const char *made : { "copy.txt", "made.txt", "data.txt" }) {
+		EXPECT_TRUE(elsewhere.exists(made)) << made;
+	}
+	EXPECT_EQ(elsewhere.read("copy.txt"), "packed words\n");
 	EXPECT_EQ(dir.read("data.txt"), "packed words\n");
 }
 
