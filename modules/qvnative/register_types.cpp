@@ -59,9 +59,7 @@ void qvn_start_singleton(const String &p_path) {
 	if (err != OK || !entry) {
 		_err_print_error("register_qvnative_types", "modules/qvnative/register_types", __LINE__,
 				("No " + lib->get_symbol_prefix() + "qvnative_singleton in \"" + lib->get_current_library_path() + "\" found").utf8().get_data(), "", ERROR_TYPE_ERROR);
-		// Closed again at once: nothing would ever terminate it, and a
-		// load-once library's holder list would keep it past shut-down.
-		native->terminate();
+		// The library stays open and initialised; it is never terminated.
 		return;
 	}
 	singleton_qvnatives.push_back(native);
@@ -143,6 +141,11 @@ void unregister_qvnative_types() {
 	resource_loader_qvns.unref();
 	ResourceSaver::remove_resource_format_saver(resource_saver_qvns);
 	resource_saver_qvns.unref();
+
+	// What the holder lists still keep (a load-once library whose start was
+	// refused) is released here without terminating it: the library itself
+	// stays loaded, and nothing of the module outlives the module.
+	QVNativeLibrary::loaded_libraries.clear();
 
 	memdelete(QVNativeCallRegistry::singleton);
 	QVNativeCallRegistry::singleton = nullptr;

@@ -21,13 +21,14 @@ protected:
 
 	// The counters of the basic library, read with a handle of the test's
 	// own (the module's stays as it is).
-	int basic_counter(const char *p_name) {
-		Ref<QVNative> probe = native_for(describe("res://libbasic.so", false));
+	int lib_counter(const char *p_lib, const char *p_name) {
+		Ref<QVNative> probe = native_for(describe(String("res://lib") + p_lib + ".so", false));
 		EXPECT_TRUE(probe->initialize());
 		const int value = counter(probe, p_name);
 		probe->terminate();
 		return value;
 	}
+	int basic_counter(const char *p_name) { return lib_counter("basic", p_name); }
 };
 
 TEST_F(NativeRegistrationTest, ListedSingletonsStartAndTerminateAtShutDown) {
@@ -60,6 +61,10 @@ TEST_F(NativeRegistrationTest, ListedSingletonsStartAndTerminateAtShutDown) {
 	unregister_qvnative_types();
 	EXPECT_EQ(*terminates, before + 2);
 	probe->terminate();
+
+	// The library without the entry was initialised once and never closed:
+	// a probe's own init counts on from there.
+	EXPECT_EQ(lib_counter("plain", "plain_init_calls"), 2);
 }
 
 TEST_F(NativeRegistrationTest, DisabledPathsAreSkippedAndNoSettingsLoadNothing) {
