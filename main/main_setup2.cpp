@@ -100,6 +100,7 @@ static void _load_global_script_classes() {
 // Shows the project's boot splash, or the built-in one when there is none
 // or it does not load.
 void Main::_show_boot_splash() {
+	QV_REPORTS_AS("setup2");
 	RedoruRezize *rendering = RedoruRezize::get_singleton();
 	_def_file("application/boot_splash/image", String(), "*.png");
 	const String path = String(S::globals->get_setting("application/boot_splash/image")).strip_edges();

@@ -69,6 +69,7 @@ static StartRequests _scan_arguments(const List<String> &p_args) {
 // The main loop of a script given on the command line; false when there is
 // none to run (for a failed check the exit code is set).
 static bool _script_main_loop(const StartRequests &p_requests, MainLoop *&r_main_loop) {
+	QV_REPORTS_AS("start");
 	Ref<Script> script_res = ResourceLoader::load(p_requests.script);
 	if (script_res.is_null()) {
 		// A script that does not load or compile fails the run with exit
@@ -101,6 +102,7 @@ static bool _script_main_loop(const StartRequests &p_requests, MainLoop *&r_main
 // The main loop of the class "application/run/main_loop_type" names (an
 // empty name: a scene tree); false when there is none.
 static bool _main_loop_of_type(String p_type, MainLoop *&r_main_loop) {
+	QV_REPORTS_AS("start");
 	if (p_type == "") {
 		p_type = "SceneTree";
 	}
@@ -130,6 +132,7 @@ static void _add_global_constant(const StringName &p_name, const Variant &p_valu
 // every language first, all nodes are made, then added under the root in
 // the same order, before the main scene.
 static void _start_autoloads(SceneTree *p_tree) {
+	QV_REPORTS_AS("start");
 	ProjectSettings *ps = ProjectSettings::get_singleton();
 	List<PropertyInfo> props;
 	ps->get_property_list(&props);
@@ -248,6 +251,7 @@ static String _local_scene_path(const String &p_path) {
 // icon; false when the scene does not load. r_has_icon tells whether the
 // project's icon was set.
 static bool _start_main_scene(SceneTree *p_tree, const String &p_local_path, bool &r_has_icon) {
+	QV_REPORTS_AS("start");
 	Ref<PackedScene> ps = ResourceLoader::load(p_local_path);
 	Node *scene = ps.is_valid() ? ps->instance() : nullptr;
 	ERR_FAIL_COND_V(!scene, false);

@@ -52,7 +52,12 @@ void _err_print_error(const char *p_function, const char *p_file, int p_line, co
 // "Index <index text> = <index> is out of bounds (<size text> = <size>)." with "FATAL: " in front when p_fatal.
 void _err_print_index_error(const char *p_function, const char *p_file, int p_line, int64_t p_index, int64_t p_size, const char *p_index_str, const char *p_size_str, const char *p_message = "", bool p_fatal = false);
 
-#define FUNCTION_STR __FUNCTION__
+// The function a report names: the enclosing one, unless a function split
+// off from a longer one says with QV_REPORTS_AS("caller") (at the top of its
+// body) that its reports are its caller's.
+constexpr const char *qv_reports_as = nullptr;
+#define QV_REPORTS_AS(m_function) static constexpr const char *qv_reports_as = m_function
+#define FUNCTION_STR (qv_reports_as ? qv_reports_as : __FUNCTION__)
 
 // Stops the process at once, without clean-up.
 #define GENERATE_TRAP() __builtin_trap()

@@ -68,7 +68,10 @@ void ScriptServer::unregister_language(ScriptLanguage *p_language) {
 HashMap<StringName, ScriptServer::GlobalScriptClass> ScriptServer::global_classes;
 
 void ScriptServer::add_global_class(const StringName &p_class, const StringName &p_base, const StringName &p_language, const String &p_path) {
-	// Refuse a class that would end up among its own bases.
+	ERR_FAIL_COND(p_class == p_base || (global_classes.has(p_base) && get_global_class_native_base(p_base) == p_class));
+	// A class already in the table whose new base's chain leads back to it
+	// would close a loop that every later walk of the chain (the native
+	// base, the debugger's class lists) would follow for ever: refused too.
 	StringName base = p_base;
 	for (int steps = global_classes.size(); steps >= 0; steps--) {
 		ERR_FAIL_COND_MSG(base == p_class, "Cyclic inheritance in script class.");

@@ -330,7 +330,7 @@ TEST_F(Startup, AScriptThatDoesNotLoadRunsNothing) {
 	dir.write("project.quoven", main_loop_project());
 	QuovenRun r = run({ "--audio-driver", "Dummy", "-s", "res://missing.qv", "--check-only" });
 	EXPECT_EQ(r.exit_code, 1);
-	EXPECT_NE(r.err.find("Condition \"script_res.is_null()\" is true. Returned: false"), std::string::npos) << r.err;
+	EXPECT_NE(r.err.find("ERROR: start: Condition \"script_res.is_null()\" is true. Returned: false"), std::string::npos) << r.err;
 	EXPECT_EQ(r.err.find("Can't load script"), std::string::npos) << r.err;
 	EXPECT_EQ(quoven_renderer_masked(r.out), banner);
 
@@ -361,7 +361,7 @@ TEST_F(Startup, AMissingSplashAndAnOddRemapListAreReportedAndTheGameRuns) {
 	dir.write("project.quoven", main_loop_project() + "boot_splash/image=\"res://no_splash.png\"\n\n[path_remap]\n\nremapped_paths=PoolStringArray( \"res://a\", \"res://b\", \"res://c\" )\n");
 	QuovenRun r = run({ "--audio-driver", "Dummy", "--quit" });
 	EXPECT_EQ(r.exit_code, 0) << r.err;
-	EXPECT_NE(r.err.find("Non-existing or invalid boot splash at 'res://no_splash.png'. Loading default splash."), std::string::npos) << r.err;
+	EXPECT_NE(r.err.find("ERROR: setup2: Non-existing or invalid boot splash at 'res://no_splash.png'. Loading default splash."), std::string::npos) << r.err;
 	EXPECT_NE(r.err.find("Condition \"rc & 1\" is true."), std::string::npos) << r.err;
 
 	// A path of blanks is no path.
@@ -592,7 +592,7 @@ TEST_F(Startup, AutoloadsComeUnderTheRootInOrderBeforeTheMainScene) {
 	// Every autoload is under the root before any of them is ready.
 	EXPECT_NE(r.out.find("score ready 3\n"), std::string::npos) << r.out;
 	EXPECT_NE(r.out.find("[Score, Hud, Main]\nTrue\n"), std::string::npos) << r.out;
-	EXPECT_NE(r.err.find("ERROR: _start_autoloads: Condition \"res.is_null()\" is true. Continuing."), std::string::npos) << r.err;
+	EXPECT_NE(r.err.find("ERROR: start: Condition \"res.is_null()\" is true. Continuing."), std::string::npos) << r.err;
 	EXPECT_NE(r.err.find("res://gone.qv"), std::string::npos) << r.err;
 }
 
@@ -619,8 +619,8 @@ TEST_F(Startup, AutoloadsThatMakeNoNodeAreReportedAndSkipped) {
 		}
 		return n;
 	};
-	for (const char *report : { "Condition \"res.is_null()\" is true. Continuing.", "Condition \"!n\" is true. Continuing.",
-				 "Condition \"!valid_type\" is true. Continuing.", "Condition \"obj == __null\" is true. Continuing." }) {
+	for (const char *report : { "start: Condition \"res.is_null()\" is true. Continuing.", "start: Condition \"!n\" is true. Continuing.",
+				 "start: Condition \"!valid_type\" is true. Continuing.", "start: Condition \"obj == __null\" is true. Continuing." }) {
 		EXPECT_EQ(count(report), 1) << report << "\n" << r.err;
 	}
 }
@@ -668,7 +668,7 @@ TEST_F(Startup, AMainSceneThatDoesNotLoadEndsTheRunAndNothingLeaks) {
 		dir.write("project.quoven", std::string(project_header) + "[application]\n\nconfig/name=\"No scene\"\nrun/main_scene=\"" + c.scene + "\"\n\n[autoload]\n\nHelper=\"*res://autoload.qv\"\n");
 		QuovenRun r = run({ "--audio-driver", "Dummy", "--quit", "--verbose" });
 		EXPECT_EQ(r.exit_code, 0) << r.err;
-		EXPECT_NE(r.err.find("ERROR: _start_main_scene: Condition \"!scene\" is true. Returned: false"), std::string::npos) << r.err;
+		EXPECT_NE(r.err.find("ERROR: start: Condition \"!scene\" is true. Returned: false"), std::string::npos) << r.err;
 		EXPECT_EQ(r.err.find("ERROR: _start_main_scene: Can't"), std::string::npos) << r.err;
 		for (const char *report : { "leaked at exit", "Leaked instance", "Orphan StringName" }) {
 			EXPECT_EQ(r.err.find(report), std::string::npos) << report << "\n" << r.err;

@@ -224,9 +224,12 @@ TEST_F(ScriptTest, GlobalClassesResolveBasesAndListSorted) {
 		EXPECT_EQ(capture.last(), "Condition \"!global_classes.has(p_class)\" is true. Returned: String()");
 
 		// A class among its own bases is refused, directly or through the chain.
+		capture.clear();
 		ScriptServer::add_global_class("R", "R", "QVScript", "res://r.qs");
-		ScriptServer::add_global_class("P", "Q", "QVScript", "res://p.qs");
-		EXPECT_EQ(capture.count(), 3u);
+		EXPECT_EQ(capture.last(), "Condition \"p_class == p_base || (global_classes.has(p_base) && get_global_class_native_base(p_base) == p_class)\" is true.");
+		ScriptServer::add_global_class("P", "Q", "QVScript", "res://p.qs"); // Q's chain runs through P
+		EXPECT_EQ(capture.errors.back().message, "Cyclic inheritance in script class.");
+		EXPECT_EQ(capture.count(), 2u);
 		EXPECT_FALSE(ScriptServer::is_global_class("R"));
 		EXPECT_EQ(ScriptServer::get_global_class_native_base("Q"), StringName("Node"));
 	}
