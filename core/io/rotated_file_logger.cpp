@@ -125,8 +125,9 @@ void RotatedFileLogger::logv(const char *p_format, va_list p_list, bool p_err) {
 	if (buf && len > 0) {
 		file->store_buffer((const uint8_t *)buf, len);
 	}
-	// Every message goes out at once: a crash loses nothing already logged.
-	file->flush();
+	if (p_err) {
+		file->flush();
+	}
 
 	if (buf && buf != static_buf) {
 		Memory::free_static(buf);

@@ -9,9 +9,9 @@
 // Only names of exactly that form count as backups: other files in the
 // folder are never touched.
 //
-// Every message reaches the file as soon as it is written (flushed), so a
-// crash loses nothing already logged. The composite logger serialises the
-// calls; the logger owns its file.
+// Error output reaches the file as soon as it is written (flushed);
+// ordinary output goes out with the file's buffer. The composite logger
+// serialises the calls; the logger owns its file.
 
 #include "core/base/logger.h"
 #include "core/string/ustring.h"

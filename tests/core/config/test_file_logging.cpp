@@ -26,8 +26,8 @@ TEST(FileLogging, OnByDefaultOnThisPlatformAndOffWhenSet) {
 		EXPECT_TRUE(bool(settings.get("logging/file_logging/enable_file_logging")));
 		EXPECT_EQ(int(settings.get("logging/file_logging/max_log_files")), 5);
 		print_line("to the file too");
+		os->restore_terminal_logger(); // the log file closes with its logger
 		EXPECT_EQ(dir.read(log), "to the file too\n");
-		os->restore_terminal_logger();
 	}
 	{
 		ProjectSettings settings;

@@ -73,15 +73,16 @@ TEST(RotatedFileLogger, FirstRunMakesTheFolderNextRunKeepsABackup) {
 		RotatedFileLogger logger(path, 5);
 		EXPECT_EQ(list_dir(dir.path("logs")), std::vector<std::string>{ "quoven.log" });
 		logger.logf("hello %d\n", 1);
-		// On disk while the logger still runs.
-		EXPECT_EQ(dir.read("logs/quoven.log"), "hello 1\n");
+		logger.logf_error("err\n");
+		// On disk with the first error, while the logger still runs.
+		EXPECT_EQ(dir.read("logs/quoven.log"), "hello 1\nerr\n");
 	}
 	{
 		RotatedFileLogger logger(path, 5);
 		EXPECT_EQ(dir.read("logs/quoven.log"), "");
 		EXPECT_EQ(list_dir(dir.path("logs")).size(), 2u);
 		std::string backup = find_stamped(dir.path("logs"), "quoven", ".log");
-		EXPECT_EQ(dir.read("logs/" + backup), "hello 1\n");
+		EXPECT_EQ(dir.read("logs/" + backup), "hello 1\nerr\n");
 	}
 }
 
@@ -164,18 +165,23 @@ TEST(RotatedFileLogger, LongMessagesArriveWholeAndSwitchesApply) {
 	EXPECT_EQ(dir.read("l.log"), a + "\n" + b + "\nerr\n**WARNING**: a < b\n   At: core/x.cpp:3:fn() - a < b\n");
 }
 
-TEST(RotatedFileLogger, ALineLoggedBeforeACrashIsInTheFile) {
+// Error output reaches the file at once, so a crash keeps it; ordinary
+// output waits in the file's buffer.
+TEST(RotatedFileLogger, ErrorsLoggedBeforeACrashAreInTheFile) {
 	TempDir dir;
 	const String path = dir.str("crash.log");
 	int status = run_in_child([&]() {
+		_print_error_enabled = true; // the child's error output is what is tested
 		RotatedFileLogger *logger = memnew(RotatedFileLogger(path, 1));
-		logger->logf("last words\n");
+		logger->logf("ordinary\n");
+		logger->logf_error("last words\n");
+		logger->logf("after\n");
 		signal(SIGABRT, SIG_DFL);
 		abort();
 		return 0;
 	});
 	EXPECT_TRUE(WIFSIGNALED(status));
-	EXPECT_EQ(dir.read("crash.log"), "last words\n");
+	EXPECT_EQ(dir.read("crash.log"), "ordinary\nlast words\n");
 }
 
 } // namespace QV_TEST_UNIT
