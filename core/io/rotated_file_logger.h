@@ -10,7 +10,8 @@
 // folder are never touched.
 //
 // Error output reaches the file as soon as it is written (flushed);
-// ordinary output goes out with the file's buffer. The composite logger
+// ordinary output goes out with the file's buffer. A write that fails (a
+// full disk, a file size limit) ends the log with one report. The composite logger
 // serialises the calls; the logger owns its file.
 
 #include "core/base/logger.h"
@@ -21,7 +22,9 @@ class FileAccess;
 class RotatedFileLogger : public Logger {
 	String base_path; // the log's path, simplified; may be a "user://" path
 	int max_files; // files kept, the current log included; at least 1
-	FileAccess *file = nullptr; // owned; null when the log could not be opened
+	FileAccess *file = nullptr; // owned; null when the log could not be opened or written
+	bool writing = false; // inside a write to the file: reports made meanwhile are not written to it
+	bool write_reported = false; // the last write's failure was reported by the file itself
 
 	// The backup name for the given local time.
 	String _backup_name(int p_year, int p_month, int p_day, int p_hour, int p_min, int p_sec) const;
@@ -30,6 +33,7 @@ class RotatedFileLogger : public Logger {
 	void _copy_to_backup();
 	void _clear_old_backups();
 	void _rotate_file();
+	void _stop_writing();
 
 public:
 	void logv(const char *p_format, va_list p_list, bool p_err) override;

@@ -5,10 +5,14 @@
 #include "platform/x11/os_x11.h"
 
 #include <clocale>
+#include <csignal>
 #include <cstdlib>
 #include <unistd.h>
 
 int main(int argc, char *argv[]) {
+	// Past a file size limit a write fails with an error the writer reports,
+	// as on a full disk, instead of the signal ending the process.
+	signal(SIGXFSZ, SIG_IGN);
 	OS_X11 os;
 	setlocale(LC_CTYPE, "");
 

@@ -11,11 +11,13 @@
 // quoven_x11 carries the demo project inside; quoven_x11_bare is the same
 // program without it, for tests that bring their own project.
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -32,6 +34,7 @@ struct QuovenRunOptions {
 	std::string home; // HOME and XDG_DATA_HOME/CONFIG/CACHE below it; empty: /nonexistent
 	std::vector<std::string> extra_env; // "NAME=value", after the controlled ones
 	bool display = true; // pass DISPLAY through
+	rlim_t file_size_limit = 0; // bytes a file may hold (RLIMIT_FSIZE); 0: no limit
 };
 
 inline const char *quoven_exe() {
@@ -113,6 +116,12 @@ inline QuovenRun _run_quoven_once(const char *p_exe, const std::vector<std::stri
 		dup2(err_pipe[1], 2);
 		if (!p_options.cwd.empty() && chdir(p_options.cwd.c_str()) != 0) {
 			_exit(127);
+		}
+		if (p_options.file_size_limit) {
+			// The signal as a shell leaves it: the program must ignore it itself.
+			signal(SIGXFSZ, SIG_DFL);
+			const struct rlimit limit = { p_options.file_size_limit, p_options.file_size_limit };
+			setrlimit(RLIMIT_FSIZE, &limit);
 		}
 		execve(p_exe, argv.data(), envp.data());
 		_exit(127);

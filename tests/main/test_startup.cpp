@@ -421,6 +421,41 @@ TEST_F(Startup, TheLogFileGoesToTheUserFolder) {
 	EXPECT_EQ(quoven_renderer_masked(home.read(".local/share/quoven/app_userdata/Logged Game/logs/quoven.log")), banner);
 }
 
+// Under a file size limit writes fail as on a full disk: a save past the
+// limit answers an error (save-and-swap keeps the old file), the log file
+// stops at the limit with one report, and the game runs on to its end.
+TEST_F(Startup, AFileSizeLimitFailsWritesAndEndsNothing) {
+	dir.write("project.quoven", main_loop_project("Limited Game"));
+	dir.write("save.qv", "extends SceneTree\n\nfunc _init():\n"
+						 "\tOS.set_use_file_access_save_and_swap(true)\n"
+						 "\tvar small = ConfigFile.new()\n\tsmall.set_value(\"a\", \"b\", 1)\n"
+						 "\tprint(\"small: \", small.save(\"user://settings.cfg\"))\n"
+						 "\tvar big = ConfigFile.new()\n\tbig.set_value(\"a\", \"b\", \"0123456789\".repeat(1000))\n"
+						 "\tprint(\"big: \", big.save(\"user://settings.cfg\"))\n"
+						 "\tvar back = ConfigFile.new()\n\tprint(\"kept: \", back.load(\"user://settings.cfg\"), \" \", back.get_value(\"a\", \"b\"))\n"
+						 "\tquit()\n");
+	const std::string log = ".local/share/quoven/app_userdata/Limited Game/logs/quoven.log";
+	const struct {
+		rlim_t limit;
+		int log_reports; // of the log file itself
+	} cases[] = { { 4096, 0 }, { 16, 1 } };
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.limit);
+		QuovenRunOptions o = options("");
+		o.file_size_limit = c.limit;
+		QuovenRun r = run_quoven(quoven_bare_exe(), { "--audio-driver", "Dummy", "--script", "save.qv" }, o);
+		EXPECT_EQ(r.signal, 0) << r.err;
+		EXPECT_EQ(r.exit_code, 0) << r.err;
+		EXPECT_EQ(quoven_after_banner(r.out), "small: 0\nbig: 13\nkept: 0 1\n") << r.err;
+		int log_reports = 0;
+		for (size_t at = r.err.find("logs/quoven.log"); at != std::string::npos; at = r.err.find("logs/quoven.log", at + 1)) {
+			log_reports++;
+		}
+		EXPECT_EQ(log_reports, c.log_reports) << r.err;
+		EXPECT_LE(home.read(log).size(), c.limit);
+	}
+}
+
 // A log path outside the user data folder, from the project or from an
 // override.cfg beside it, is refused: with one log file kept it would have
 // been truncated and overwritten with the log.
