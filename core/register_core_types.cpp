@@ -135,22 +135,17 @@ static _Marshalls *_marshalls = nullptr;
 static _JSON *_json = nullptr;
 
 // PoolByteArray.compress and decompress reach the io layer's codecs
-// through these; a mode number from a script is checked before it becomes a
-// Compression::Mode.
-static bool _compression_mode_valid(int p_mode) {
-	return p_mode >= Compression::MODE_FASTLZ && p_mode <= Compression::MODE_GZIP;
-}
-
+// through these; the codecs report a mode they do not know themselves.
 static int _pool_max_compressed_size(int p_src_size, int p_mode) {
-	return _compression_mode_valid(p_mode) ? Compression::get_max_compressed_buffer_size(p_src_size, (Compression::Mode)p_mode) : -1;
+	return Compression::get_max_compressed_buffer_size(p_src_size, (Compression::Mode)p_mode);
 }
 
 static int _pool_compress(uint8_t *p_dst, const uint8_t *p_src, int p_src_size, int p_mode) {
-	return _compression_mode_valid(p_mode) ? Compression::compress(p_dst, p_src, p_src_size, (Compression::Mode)p_mode) : -1;
+	return Compression::compress(p_dst, p_src, p_src_size, (Compression::Mode)p_mode);
 }
 
 static int _pool_decompress(uint8_t *p_dst, int p_dst_max_size, const uint8_t *p_src, int p_src_size, int p_mode) {
-	return _compression_mode_valid(p_mode) ? Compression::decompress(p_dst, p_dst_max_size, p_src, p_src_size, (Compression::Mode)p_mode) : -1;
+	return Compression::decompress(p_dst, p_dst_max_size, p_src, p_src_size, (Compression::Mode)p_mode);
 }
 
 // The value layer's ways down to the io layer's encodings and codecs.

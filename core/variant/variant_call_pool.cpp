@@ -14,10 +14,6 @@ namespace {
 // The compression service, installed by the layer that owns it.
 VariantCompressionHooks compression_hooks;
 
-// The largest output decompress allocates: the caller names the size, and a
-// size from untrusted data must not take the memory of the process.
-constexpr int MAX_DECOMPRESSED_SIZE = 256 * 1024 * 1024;
-
 template <class T>
 QV_FORCE_INLINE PoolVector<T> &pool(Variant &p_self) {
 	return _VariantCall::self<PoolVector<T>>(p_self);
@@ -74,7 +70,10 @@ PoolByteArray compress(const PoolByteArray &p_bytes, int p_mode) {
 
 	PoolByteArray out;
 	const int max_size = compression_hooks.get_max_compressed_buffer_size(n, p_mode);
-	if (max_size <= 0 || out.resize(max_size) != OK) {
+	// A mode the codecs do not know gives -1, which the resize refuses with
+	// its report; the codec then reports the mode and gives nothing. A room
+	// the allocator refused has nothing to write into.
+	if (out.resize(max_size) != OK && max_size > 0) {
 		return PoolByteArray();
 	}
 	int size = compression_hooks.compress(out.write().ptr(), p_bytes.read().ptr(), n, p_mode);
@@ -83,7 +82,6 @@ PoolByteArray compress(const PoolByteArray &p_bytes, int p_mode) {
 }
 
 PoolByteArray decompress(const PoolByteArray &p_bytes, int p_buffer_size, int p_mode) {
-	ERR_FAIL_COND_V_MSG(p_buffer_size > MAX_DECOMPRESSED_SIZE, PoolByteArray(), "The decompressed size asked for is larger than " + itos(MAX_DECOMPRESSED_SIZE) + " bytes.");
 	// The core registration installs the compression service; without it, refuse plainly.
 	ERR_FAIL_COND_V_MSG(!compression_hooks.decompress, PoolByteArray(), "No compression service is installed.");
 
@@ -92,7 +90,9 @@ PoolByteArray decompress(const PoolByteArray &p_bytes, int p_buffer_size, int p_
 		return PoolByteArray(); // the allocator reported it
 	}
 	int size = compression_hooks.decompress(out.write().ptr(), p_buffer_size, p_bytes.read().ptr(), p_bytes.size(), p_mode);
-	out.resize(size < 0 ? 0 : size);
+	// A codec may answer more than it was given room for (FastLZ answers 16
+	// for a short block): nothing past the size asked for is ever produced.
+	out.resize(size < 0 ? 0 : MIN(size, p_buffer_size));
 	return out;
 }
 

@@ -200,9 +200,26 @@ TEST(Compression, PoolByteArrayMethodsUseTheCodecs) {
 		ASSERT_EQ(back.size(), data.size()) << mode;
 		EXPECT_TRUE(Variant(back) == source) << mode;
 	}
+	// A short block: FastLZ answers 16, the result is the size asked for.
+	PoolByteArray ten;
+	for (int i = 0; i < 10; i++) {
+		ten.push_back((uint8_t)i);
+	}
+	PoolByteArray ten_back = call(call(ten, "compress", { 0 }), "decompress", { 10 });
+	EXPECT_TRUE(Variant(ten_back) == Variant(ten));
+
+	// An unknown mode: the codecs say so, and the result is empty.
 	ErrorCapture capture;
 	PoolByteArray refused = call(source, "compress", { 9 });
 	EXPECT_EQ(refused.size(), 0);
+	ASSERT_EQ(capture.count(), 3u);
+	EXPECT_EQ(capture.errors[0].function, "get_max_compressed_buffer_size");
+	EXPECT_EQ(capture.errors[1].function, "resize");
+	EXPECT_EQ(capture.errors[2].function, "compress");
+	capture.clear();
+	EXPECT_EQ(PoolByteArray(call(source, "decompress", { 4, 9 })).size(), 0);
+	ASSERT_EQ(capture.count(), 1u);
+	EXPECT_EQ(capture.errors[0].function, "decompress");
 }
 
 } // namespace QV_TEST_UNIT
