@@ -143,6 +143,7 @@ public:
 	struct ReflectionAtlas : public RID_Data {
 		int subdivision = 0; // cells per side
 		int size = 0; // a power of two or 0
+		// Made when the first probe claims a cell; 0 until then.
 		GLuint fbo[6] = {}; // fbo[i] draws mip level i
 		GLuint color = 0;
 		struct Reflection {
@@ -381,6 +382,7 @@ private:
 	static bool _material_drawable(const RasterizerStorageGLES3::Material *p_material);
 	// Every probe of the atlas back to idle without a cell.
 	void _reflection_atlas_evict_all(ReflectionAtlas *p_atlas);
+	void _reflection_atlas_make_storage(ReflectionAtlas *p_atlas, const char *p_function);
 	static void _check_framebuffer();
 	// The light's shadow slot in atlas units (the half an omni paraboloid
 	// uses when p_half_slot); false, reported, for a key past its quadrant.

@@ -37,29 +37,13 @@ void RasterizerSceneGLES3::_reflection_atlas_evict_all(ReflectionAtlas *p_atlas)
 	}
 }
 
-void RasterizerSceneGLES3::reflection_atlas_set_size(RID p_ref_atlas, int p_size) {
-	ReflectionAtlas *reflection_atlas = reflection_atlas_owner.get_or_null(p_ref_atlas);
-	ERR_FAIL_COND(!reflection_atlas);
-	const int size = int(next_power_of_2(uint32_t(MAX(p_size, 0))));
-	if (size == reflection_atlas->size) {
-		return;
-	}
-	if (reflection_atlas->size) {
-		GLLoader::gl.DeleteFramebuffers(6, reflection_atlas->fbo);
-		GLLoader::gl.DeleteTextures(1, &reflection_atlas->color);
-		for (GLuint &fbo : reflection_atlas->fbo) {
-			fbo = 0;
-		}
-		reflection_atlas->color = 0;
-	}
-	reflection_atlas->size = size;
-	_reflection_atlas_evict_all(reflection_atlas);
-	if (!size) {
-		return;
-	}
+// The atlas's texture, levels 0 to 5, and a framebuffer per level, each
+// cleared to transparent black. Reports name the caller that needed them.
+void RasterizerSceneGLES3::_reflection_atlas_make_storage(ReflectionAtlas *p_atlas, const char *p_function) {
+	const int size = p_atlas->size;
 	GLLoader::gl.ActiveTexture(GL_TEXTURE0);
-	GLLoader::gl.GenTextures(1, &reflection_atlas->color);
-	GLLoader::gl.BindTexture(GL_TEXTURE_2D, reflection_atlas->color);
+	GLLoader::gl.GenTextures(1, &p_atlas->color);
+	GLLoader::gl.BindTexture(GL_TEXTURE_2D, p_atlas->color);
 	for (int i = 0; i < 6; i++) {
 		const int side = MAX(1, size >> i);
 		GLLoader::gl.TexImage2D(GL_TEXTURE_2D, i, GL_RGBA16F, side, side, 0, GL_RGBA, GL_HALF_FLOAT, nullptr);
@@ -70,12 +54,12 @@ void RasterizerSceneGLES3::reflection_atlas_set_size(RID p_ref_atlas, int p_size
 	GLLoader::gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 	GLLoader::gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
 	GLLoader::gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 5);
-	GLLoader::gl.GenFramebuffers(6, reflection_atlas->fbo);
+	GLLoader::gl.GenFramebuffers(6, p_atlas->fbo);
 	for (int i = 0; i < 6; i++) {
-		GLLoader::gl.BindFramebuffer(GL_FRAMEBUFFER, reflection_atlas->fbo[i]);
-		GLLoader::gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, reflection_atlas->color, i);
+		GLLoader::gl.BindFramebuffer(GL_FRAMEBUFFER, p_atlas->fbo[i]);
+		GLLoader::gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, p_atlas->color, i);
 		if (GLLoader::gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-			ERR_PRINT("Condition \"status != 0x8CD5\" is true. Continuing.");
+			_err_print_error(p_function, __FILE__, __LINE__, "Condition \"status != 0x8CD5\" is true. Continuing.");
 			continue;
 		}
 		GLLoader::gl.Disable(GL_SCISSOR_TEST);
@@ -84,6 +68,35 @@ void RasterizerSceneGLES3::reflection_atlas_set_size(RID p_ref_atlas, int p_size
 		GLLoader::gl.Clear(GL_COLOR_BUFFER_BIT);
 	}
 	GLLoader::gl.BindFramebuffer(GL_FRAMEBUFFER, RasterizerStorageGLES3::system_fbo);
+}
+
+// Sizing stores the size and evicts the probes; the atlas's texture and
+// framebuffers are made when a probe first claims a cell
+// (reflection_probe_instance_begin_render), at the size then in force.
+// Making them here was a fault: the root's world is sized at start-up, so
+// every game, with a reflection probe or not, held a 2048 RGBA16F texture
+// with five more levels and six framebuffers (about 43 MiB, cleared), and a
+// script that makes scene trees inside scene trees ran out of address space
+// and crashed before the call-stack limit stopped it with its report.
+// Nothing reads the texture before a probe holds a cell: only probes with a
+// cell enter the frame's reflection array, draw faces or filter into it.
+void RasterizerSceneGLES3::reflection_atlas_set_size(RID p_ref_atlas, int p_size) {
+	ReflectionAtlas *reflection_atlas = reflection_atlas_owner.get_or_null(p_ref_atlas);
+	ERR_FAIL_COND(!reflection_atlas);
+	const int size = int(next_power_of_2(uint32_t(MAX(p_size, 0))));
+	if (size == reflection_atlas->size) {
+		return;
+	}
+	if (reflection_atlas->color) {
+		GLLoader::gl.DeleteFramebuffers(6, reflection_atlas->fbo);
+		GLLoader::gl.DeleteTextures(1, &reflection_atlas->color);
+		for (GLuint &fbo : reflection_atlas->fbo) {
+			fbo = 0;
+		}
+		reflection_atlas->color = 0;
+	}
+	reflection_atlas->size = size;
+	_reflection_atlas_evict_all(reflection_atlas);
 }
 
 void RasterizerSceneGLES3::reflection_atlas_set_subdivision(RID p_ref_atlas, int p_subdiv) {
@@ -158,6 +171,9 @@ bool RasterizerSceneGLES3::reflection_probe_instance_begin_render(RID p_instance
 		ReflectionAtlas::Reflection &cell = reflection_atlas->reflections.write[i];
 		if (cell.owner.is_valid()) {
 			continue;
+		}
+		if (!reflection_atlas->color) {
+			_reflection_atlas_make_storage(reflection_atlas, FUNCTION_STR);
 		}
 		cell.owner = p_instance;
 		cell.last_frame = storage->frame.count;

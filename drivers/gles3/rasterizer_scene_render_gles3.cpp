@@ -176,6 +176,8 @@ bool RasterizerSceneGLES3::_scene_frame_data(S::RenderTarget *p_rt, ShadowAtlas 
 		program._set_conditional(SS::USE_SHADOW, false);
 	}
 	if (p_reflection_atlas && p_reflection_atlas->size) {
+		// No texture (0) until a probe claims a cell; only probes with a
+		// cell are read from it.
 		gl.ActiveTexture(GL_TEXTURE0 + units - 3);
 		gl.BindTexture(GL_TEXTURE_2D, p_reflection_atlas->color);
 	}

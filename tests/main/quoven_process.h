@@ -35,6 +35,7 @@ struct QuovenRunOptions {
 	std::vector<std::string> extra_env; // "NAME=value", after the controlled ones
 	bool display = true; // pass DISPLAY through
 	rlim_t file_size_limit = 0; // bytes a file may hold (RLIMIT_FSIZE); 0: no limit
+	rlim_t address_space = 0; // RLIMIT_AS of the process in bytes; 0: as inherited
 };
 
 inline const char *quoven_exe() {
@@ -122,6 +123,12 @@ inline QuovenRun _run_quoven_once(const char *p_exe, const std::vector<std::stri
 			signal(SIGXFSZ, SIG_DFL);
 			const struct rlimit limit = { p_options.file_size_limit, p_options.file_size_limit };
 			setrlimit(RLIMIT_FSIZE, &limit);
+		}
+		if (p_options.address_space) {
+			const struct rlimit limit = { p_options.address_space, p_options.address_space };
+			if (setrlimit(RLIMIT_AS, &limit) != 0) {
+				_exit(127);
+			}
 		}
 		execve(p_exe, argv.data(), envp.data());
 		_exit(127);

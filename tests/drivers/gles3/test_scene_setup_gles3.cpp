@@ -401,6 +401,73 @@ TEST_F(GLSceneSetupTest, ReflectionProbesClaimACellAndFilterOneLevelPerStep) {
 	}
 }
 
+// Sizing an atlas makes no GL storage: a scenario whose probes never claim
+// a cell (every 2D game's root world) holds no texture. The first claim
+// makes it at the size then in force, cleared, and a later resize drops it
+// with the probes it evicts until a probe claims a cell again.
+TEST_F(GLSceneSetupTest, AnAtlasTextureIsMadeWhenAProbeFirstClaimsACell) {
+	GL_TEST_REQUIRE_CONTEXT();
+	const RID atlas_rid = scene->reflection_atlas_create();
+	const RasterizerSceneGLES3::ReflectionAtlas *atlas = scene->reflection_atlas_owner.get_or_null(atlas_rid);
+	const auto holds_storage = [&]() {
+		bool any = atlas->color != 0;
+		for (GLuint fbo : atlas->fbo) {
+			any = any || fbo != 0;
+		}
+		return any;
+	};
+	const RID probe = storage->reflection_probe_create();
+	const RID first = scene->reflection_probe_instance_create(probe);
+	const RID second = scene->reflection_probe_instance_create(probe);
+
+	scene->reflection_atlas_set_size(atlas_rid, 256);
+	EXPECT_FALSE(holds_storage());
+	EXPECT_FALSE(scene->reflection_probe_instance_begin_render(first, atlas_rid)); // no cells yet
+	EXPECT_FALSE(holds_storage());
+	scene->reflection_atlas_set_subdivision(atlas_rid, 4);
+	EXPECT_FALSE(holds_storage());
+
+	ASSERT_TRUE(scene->reflection_probe_instance_begin_render(first, atlas_rid));
+	ASSERT_NE(atlas->color, 0u);
+	const GLuint made = atlas->color;
+	GLint sides[2] = {};
+	GLLoader::gl.BindTexture(GL_TEXTURE_2D, atlas->color);
+	GLLoader::gl.GetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &sides[0]);
+	GLLoader::gl.GetTexLevelParameteriv(GL_TEXTURE_2D, 5, GL_TEXTURE_WIDTH, &sides[1]);
+	GLLoader::gl.BindTexture(GL_TEXTURE_2D, 0);
+	EXPECT_EQ(sides[0], 256);
+	EXPECT_EQ(sides[1], 8);
+	for (int level = 0; level < 6; level++) {
+		GLLoader::gl.BindFramebuffer(GL_FRAMEBUFFER, atlas->fbo[level]);
+		EXPECT_EQ(GLLoader::gl.CheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE)) << level;
+		float rgba[4] = { 1, 1, 1, 1 };
+		GLLoader::gl.ReadPixels(0, 0, 1, 1, GL_RGBA, GL_FLOAT, rgba);
+		EXPECT_EQ(Color(rgba[0], rgba[1], rgba[2], rgba[3]), Color(0, 0, 0, 0)) << level;
+	}
+	GLLoader::gl.BindFramebuffer(GL_FRAMEBUFFER, RasterizerStorageGLES3::system_fbo);
+	ASSERT_TRUE(scene->reflection_probe_instance_begin_render(second, atlas_rid));
+	EXPECT_EQ(atlas->color, made); // the same texture for every cell
+
+	// A new size with probes present evicts them and drops the storage.
+	scene->reflection_atlas_set_size(atlas_rid, 512);
+	EXPECT_FALSE(scene->reflection_probe_instance_has_reflection(first));
+	EXPECT_FALSE(scene->reflection_probe_instance_has_reflection(second));
+	EXPECT_FALSE(holds_storage());
+	ASSERT_TRUE(scene->reflection_probe_instance_begin_render(second, atlas_rid));
+	GLLoader::gl.BindTexture(GL_TEXTURE_2D, atlas->color);
+	GLLoader::gl.GetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &sides[0]);
+	GLLoader::gl.BindTexture(GL_TEXTURE_2D, 0);
+	EXPECT_EQ(sides[0], 512);
+
+	for (RID rid : { first, second, atlas_rid }) {
+		EXPECT_TRUE(scene->free(rid));
+	}
+	storage->free(probe);
+	for (const CapturedError &e : errors->errors) {
+		ADD_FAILURE() << e.error << " " << e.message;
+	}
+}
+
 TEST_F(GLSceneSetupTest, ProbeCubeMapsFollowTheCellSize) {
 	GL_TEST_REQUIRE_CONTEXT();
 	for (int side : { 512, 256, 128, 64, 32 }) {

@@ -206,6 +206,53 @@ TEST(ScriptThreads, AThreadTheSystemCannotMakeIsNotStarted) {
 	EXPECT_FALSE(dir.exists("refuse.flag"));
 }
 
+// A main-loop script that makes another of itself through dict2inst from
+// its own _init: a scene tree inside each scene tree, down to the
+// call-stack limit, which stops the chain with its report; every level then
+// frees the tree it made and the run ends cleanly. Each tree has its own
+// world and scenario, so a scenario costing tens of megabytes (an atlas
+// made before anything drew into it) ran the process out of memory, and the
+// native stack could not grow for the report: the run crashed. Under 8 GB:
+// of address space where it can be limited, of resident memory under the
+// address sanitizer, whose shadow alone reserves terabytes of addresses.
+TEST(ScriptLimits, SceneTreesMadeInsideSceneTreesStopAtTheCallStackLimit) {
+	TempDir dir;
+	dir.write("project.quoven", "config_version=4\n\n[application]\n\nconfig/name=\"Trees in trees\"\n");
+	dir.write("trees.qv",
+			"extends SceneTree\n"
+			"func _init():\n"
+			"\tvar level = Engine.get_meta(\"levels\") + 1 if Engine.has_meta(\"levels\") else 1\n"
+			"\tEngine.set_meta(\"levels\", level)\n"
+			"\tvar next = dict2inst({\"@path\": \"res://trees.qv\", \"@subpath\": \"\"})\n"
+			"\tif next != null:\n"
+			"\t\tnext.free()\n"
+			"\tif level == 1:\n"
+			// How deep the chain goes is the native stack's to say (the
+			// sanitized build meets its floor before the limit).
+			"\t\tvar levels = Engine.get_meta(\"levels\")\n"
+			"\t\tprint(levels > 1 and levels <= 1024)\n"
+			"\t\tquit()\n");
+	QuovenRunOptions options;
+	options.cwd = dir.path();
+	const rlim_t limit = rlim_t(8) << 30;
+#ifdef __SANITIZE_ADDRESS__
+	const char *asan = getenv("ASAN_OPTIONS");
+	options.extra_env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "hard_rss_limit_mb=" + std::to_string(limit >> 20));
+#else
+	options.address_space = limit;
+#endif
+	QuovenRun r = run_quoven(quoven_bare_exe(), { "--audio-driver", "Dummy", "--script", "trees.qv" }, options);
+	EXPECT_EQ(r.exit_code, 0) << r.signal << "\n" << r.err.substr(r.err.size() > 3000 ? r.err.size() - 3000 : 0);
+	EXPECT_EQ(quoven_after_banner(r.out), "True\n") << r.out;
+	EXPECT_NE(r.err.find("SCRIPT ERROR: _init: Stack overflow (stack size: 1024). Check for infinite recursion in your script."), std::string::npos) << r.err.substr(0, 3000);
+	EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos) << r.err.substr(0, 3000);
+	size_t reports = 0;
+	for (size_t at = r.err.find("ERROR"); at != std::string::npos; at = r.err.find("ERROR", at + 1)) {
+		reports++;
+	}
+	EXPECT_EQ(reports, 1u) << r.err.substr(0, 3000); // the overflow's alone
+}
+
 TEST(ScriptPack, TokenisedScriptsRunFromAPack) {
 	// Only the pack holds the scripts, in their tokenised form; the main one
 	// preloads the other by its packed path.
