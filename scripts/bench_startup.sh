@@ -16,8 +16,10 @@
 #     the kernel's accounting of the whole process (user and system time of
 #     all its threads, from wait4, in microseconds); beside it, from the same
 #     runs, the ratio as GNU time's %U + %S gave it before (each cut down to
-#     hundredths of a second, the medians taken apart); peak RSS of both
-#     (GNU time);
+#     hundredths of a second, the medians taken apart); the start-up memory
+#     of the 2D game beside LÖVE's: the median peak RSS of each over the same
+#     rounds (the kernel's, from wait4) and the median of the rounds' ratios;
+#     then one more run of each under GNU time for its peak RSS;
 #  2. frame-loop overhead with nothing to draw: --fixed-fps 1000
 #     --disable-render-loop --print-fps for a few seconds (the printed rate
 #     is the loop rate), and instructions per frame of Main::iteration under

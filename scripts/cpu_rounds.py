@@ -9,14 +9,18 @@ that are not counted, then ROUNDS that are, and which of the two goes first
 swaps every round. A run's CPU time is the kernel's own accounting of the
 finished process, as wait4 hands it over: the user and system time of every
 one of its threads (and of any child it waited for), in microseconds. Its
-wall time is a monotonic clock read around the run.
+wall time is a monotonic clock read around the run. Its peak memory is the
+kernel's too: the largest resident set the process reached, from the same
+wait4 call.
 
 Prints each command's median wall and CPU time, and the median of the
 rounds' ratios A/B: the two runs of a round met the machine in the same
 state, so a drift of its load or clock cancels out of their ratio. From the
 same runs it also prints the CPU ratio as GNU time's "%U %S" gives it: each
 of the user and the system time cut down to whole hundredths of a second,
-and the two commands' medians taken apart, then divided.
+and the two commands' medians taken apart, then divided; then each
+command's median peak resident set and the median of the rounds' ratios of
+it.
 """
 
 import os
@@ -28,13 +32,13 @@ import time
 
 
 def run(argv):
-    """(wall seconds, user microseconds, system microseconds) of one run."""
+    """(wall seconds, user microseconds, system microseconds, peak RSS KiB) of one run."""
     start = time.monotonic()
     child = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     _, _, usage = os.wait4(child.pid, 0)
     child.returncode = 0  # reaped here; Popen must not wait for it again
     wall = time.monotonic() - start
-    return wall, round(usage.ru_utime * 1e6), round(usage.ru_stime * 1e6)
+    return wall, round(usage.ru_utime * 1e6), round(usage.ru_stime * 1e6), usage.ru_maxrss
 
 
 def hundredths(us):
@@ -79,6 +83,10 @@ def main(argv):
         print("ratio %s %s / %s: %.2fx (median of the %d rounds' ratios)" % (label, a, b, median(ratios), len(ratios)))
     apart = median(gnu_cpu(r) for r in runs[a]) / max(median(gnu_cpu(r) for r in runs[b]), 1)
     print("ratio CPU %s / %s as GNU time's %%U + %%S gives it (hundredths cut off, medians taken apart): %.2fx" % (a, b, apart))
+    for name in names:
+        print("median peak RSS %s: %.1f MiB (%d runs)" % (name, median(r[3] for r in runs[name]) / 1024, rounds))
+    rss_ratios = [x[3] / y[3] for x, y in zip(runs[a], runs[b]) if y[3] > 0]
+    print("ratio peak RSS %s / %s: %.2fx (median of the %d rounds' ratios)" % (a, b, median(rss_ratios), len(rss_ratios)))
     return 0
 
 
