@@ -38,7 +38,7 @@ void RasterizerSceneGLES3::_reflection_atlas_evict_all(ReflectionAtlas *p_atlas)
 }
 
 // The atlas's texture, levels 0 to 5, and a framebuffer per level, each
-// cleared to transparent black. Reports name the caller that needed them.
+// cleared to transparent black. Its reports name p_function.
 void RasterizerSceneGLES3::_reflection_atlas_make_storage(ReflectionAtlas *p_atlas, const char *p_function) {
 	const int size = p_atlas->size;
 	GLLoader::gl.ActiveTexture(GL_TEXTURE0);
@@ -173,7 +173,8 @@ bool RasterizerSceneGLES3::reflection_probe_instance_begin_render(RID p_instance
 			continue;
 		}
 		if (!reflection_atlas->color) {
-			_reflection_atlas_make_storage(reflection_atlas, FUNCTION_STR);
+			// Its reports are the sizing's, whose storage this is.
+			_reflection_atlas_make_storage(reflection_atlas, "reflection_atlas_set_size");
 		}
 		cell.owner = p_instance;
 		cell.last_frame = storage->frame.count;
