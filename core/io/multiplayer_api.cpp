@@ -311,7 +311,7 @@ void MultiplayerAPI::_bind_methods() {
 	ClassDB::bind_method("set_root_node", &MultiplayerAPI::_set_root_node_object);
 	ClassDB::bind_method("send_bytes", &MultiplayerAPI::send_bytes, NetworkedMultiplayerPeer::TARGET_PEER_BROADCAST, NetworkedMultiplayerPeer::TRANSFER_MODE_RELIABLE);
 	ClassDB::bind_method("has_network_peer", &MultiplayerAPI::has_network_peer);
-	ClassDB::bind_method("get_network_peer", &MultiplayerAPI::_get_network_peer_object);
+	ClassDB::bind_method("get_network_peer", &MultiplayerAPI::get_network_peer);
 	ClassDB::bind_method("get_network_unique_id", &MultiplayerAPI::get_network_unique_id);
 	ClassDB::bind_method("is_network_server", &MultiplayerAPI::is_network_server);
 	ClassDB::bind_method("get_rpc_sender_id", &MultiplayerAPI::get_rpc_sender_id);

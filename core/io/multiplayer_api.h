@@ -121,7 +121,6 @@ private:
 	bool _objects_allowed() const;
 	bool _hooks_ready() const { return node_hooks.is_inside_tree != nullptr; }
 	void _set_network_peer_object(Object *p_peer);
-	Object *_get_network_peer_object() const { return network_peer.ptr(); }
 	void _set_root_node_object(Object *p_node);
 	PoolVector<int> _get_connected_peers_array() const;
 
