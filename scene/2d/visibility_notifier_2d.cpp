@@ -2,6 +2,7 @@
 
 #include "core/object/class_db.h"
 #include "scene/2d/animated_sprite.h"
+#include "scene/2d/rigid_body_2d.h"
 #include "scene/main/viewport.h"
 
 Rect2 VisibilityNotifier2D::_global_rect() const {
@@ -72,29 +73,36 @@ void VisibilityNotifier2D::_bind_methods() {
 	ADD_SIGNAL(MethodInfo("screen_exited"));
 }
 
-// Kinds that live in areas above this one are told apart by class name.
+// Players and particle nodes live in areas above this one: they are told
+// apart by class name.
 static bool _is_collected_kind(Node *p_node) {
-	if (p_node->is_class("RigidBody2D")) {
-		const int mode = p_node->get("mode");
-		return mode == 0 || mode == 2; // rigid or character; never static or kinematic
+	if (RigidBody2D *body = Object::cast_to<RigidBody2D>(p_node)) {
+		const RigidBody2D::Mode mode = body->get_mode();
+		return mode == RigidBody2D::MODE_RIGID || mode == RigidBody2D::MODE_CHARACTER; // never static or kinematic
 	}
 	return p_node->is_class("AnimationPlayer") || Object::cast_to<AnimatedSprite>(p_node) || p_node->is_class("Particles2D");
 }
 
-static void _call_with_flag(Node *p_node, const StringName &p_method, bool p_flag) {
+// The class's own method, through its bind: a call by name would reach a
+// script method of the same name first, and the node would not be switched.
+static void _call_own_method(Node *p_node, const StringName &p_class, const StringName &p_method, bool p_flag) {
+	MethodBind *method = ClassDB::get_method(p_class, p_method);
+	ERR_FAIL_NULL(method);
 	const Variant arg = p_flag;
 	const Variant *args[1] = { &arg };
 	VariantCallError error;
-	p_node->call(p_method, args, 1, error);
+	method->call(p_node, args, 1, error);
 }
 
 void VisibilityEnabler2D::_change_node_state(Node *p_node, bool p_awake) {
 	ERR_FAIL_COND(!nodes.has(p_node));
-	if (enabler[ENABLER_FREEZE_BODIES] && p_node->is_class("RigidBody2D")) {
-		_call_with_flag(p_node, "set_sleeping", !p_awake);
+	if (enabler[ENABLER_FREEZE_BODIES]) {
+		if (RigidBody2D *body = Object::cast_to<RigidBody2D>(p_node)) {
+			body->set_sleeping(!p_awake);
+		}
 	}
 	if (enabler[ENABLER_PAUSE_ANIMATIONS] && p_node->is_class("AnimationPlayer")) {
-		_call_with_flag(p_node, "set_active", p_awake);
+		_call_own_method(p_node, "AnimationPlayer", "set_active", p_awake);
 	}
 	if (enabler[ENABLER_PAUSE_ANIMATED_SPRITES]) {
 		if (AnimatedSprite *sprite = Object::cast_to<AnimatedSprite>(p_node)) {
@@ -106,7 +114,7 @@ void VisibilityEnabler2D::_change_node_state(Node *p_node, bool p_awake) {
 		}
 	}
 	if (enabler[ENABLER_PAUSE_PARTICLES] && p_node->is_class("Particles2D")) {
-		_call_with_flag(p_node, "set_emitting", p_awake);
+		_call_own_method(p_node, "Particles2D", "set_emitting", p_awake);
 	}
 }
 
