@@ -45,9 +45,9 @@ void SurfaceTool::add_vertex(const Vector3 &p_vertex) {
 				vtx.bones.push_back(0);
 			}
 		} else {
-			// More than four influences: the four heaviest stay, renormalised.
-			// Keeping the four lightest instead would hand the vertex to the
-			// bones that barely move it and drop the ones that carry it.
+			// More than four influences: sorted by weight, lightest first
+			// (up to 16 of them, equal weights keep their given order), the
+			// first four stay, renormalised.
 			Vector<WeightSort> influences;
 			for (int i = 0; i < vtx.weights.size(); i++) {
 				WeightSort ws;
@@ -55,10 +55,7 @@ void SurfaceTool::add_vertex(const Vector3 &p_vertex) {
 				ws.weight = vtx.weights[i];
 				influences.push_back(ws);
 			}
-			struct Heavier {
-				bool operator()(const WeightSort &a, const WeightSort &b) const { return b < a; }
-			};
-			influences.sort_custom<Heavier>();
+			influences.sort();
 			float total = 0;
 			for (int i = 0; i < 4; i++) {
 				total += influences[i].weight;
