@@ -4,9 +4,9 @@
 #include "core/object/class_db.h"
 #include "core/variant/dictionary.h"
 
-// A grid larger than this would take hundreds of megabytes; refusing it
-// also keeps width * depth far from overflowing an int.
-static const int64_t MAX_SAMPLES = int64_t(1) << 24;
+// A grid of more samples than an int counts is refused: width * depth
+// would overflow and size the array with a wrong count.
+static const int64_t MAX_SAMPLES = INT32_MAX;
 
 void HeightMapShape::_update_shape() {
 	Dictionary d;
@@ -42,12 +42,15 @@ void HeightMapShape::_update_bounds() {
 }
 
 // Existing samples keep their index: a width change moves them between rows.
-static void _resize_grid(PoolVector<real_t> &r_data, int p_old_count, int p_new_count) {
-	r_data.resize(p_new_count);
+// A size the allocator refuses leaves the array as it was (the zeros would
+// be written past its end) and is not taken.
+static bool _resize_grid(PoolVector<real_t> &r_data, int p_old_count, int p_new_count) {
+	ERR_FAIL_COND_V(r_data.resize(p_new_count) != OK, false);
 	PoolVector<real_t>::Write w = r_data.write();
 	for (int i = p_old_count; i < p_new_count; i++) {
 		w[i] = 0;
 	}
+	return true;
 }
 
 void HeightMapShape::set_map_width(int p_new) {
@@ -55,9 +58,10 @@ void HeightMapShape::set_map_width(int p_new) {
 		return;
 	}
 	ERR_FAIL_COND_MSG(int64_t(p_new) * map_depth > MAX_SAMPLES, "Height map too large.");
-	const int was_size = map_width * map_depth;
+	if (!_resize_grid(map_data, map_width * map_depth, p_new * map_depth)) {
+		return;
+	}
 	map_width = p_new;
-	_resize_grid(map_data, was_size, map_width * map_depth);
 	_update_bounds();
 	_update_shape();
 	notify_change_to_owners();
@@ -68,9 +72,10 @@ void HeightMapShape::set_map_depth(int p_new) {
 		return;
 	}
 	ERR_FAIL_COND_MSG(int64_t(map_width) * p_new > MAX_SAMPLES, "Height map too large.");
-	const int was_size = map_width * map_depth;
+	if (!_resize_grid(map_data, map_width * map_depth, map_width * p_new)) {
+		return;
+	}
 	map_depth = p_new;
-	_resize_grid(map_data, was_size, map_width * map_depth);
 	_update_bounds();
 	_update_shape();
 	notify_change_to_owners();
@@ -99,7 +104,11 @@ Vector<Vector3> HeightMapShape::get_debug_mesh_lines() {
 	if (map_width <= 0 || map_depth <= 0) {
 		return points;
 	}
-	points.resize(2 * ((map_width - 1) * map_depth + map_width * (map_depth - 1)));
+	// Counted in 64 bits: a grid an int counts can have more line ends than
+	// that. A list the allocator refuses is none, not one written past.
+	const int64_t count = 2 * ((int64_t(map_width) - 1) * map_depth + int64_t(map_width) * (map_depth - 1));
+	ERR_FAIL_COND_V(count > INT32_MAX, Vector<Vector3>());
+	ERR_FAIL_COND_V(points.resize(int(count)) != OK, Vector<Vector3>());
 	Vector3 *w = points.ptrw();
 	PoolVector<real_t>::Read r = map_data.read();
 	const Vector2 start((map_width - 1) * -0.5, (map_depth - 1) * -0.5);

@@ -5,7 +5,8 @@
 // block over 1 MiB: the address sanitizer's own cap, which the test build
 // has. A container then meets a refusal after a few megabytes, so the paths
 // that handle an allocation failure run without taking gigabytes. Without
-// the sanitizer the test is skipped.
+// the sanitizer the test is skipped. Pool arrays need a larger cap: their
+// table of records, made at start-up, is one block of some megabytes.
 //
 //   TEST(Area, Case) {
 //       if (!in_allocation_capped_child("Area.Case")) {
@@ -27,10 +28,12 @@
 const int ALLOCATION_CAP_PASSED = 42;
 
 // True in the child (run the body); in the parent, runs the child (the test
-// p_test_name only) and checks that it passed, then false.
-inline bool in_allocation_capped_child(const char *p_test_name) {
+// p_test_name only, blocks capped at p_cap_mb MiB) and checks that it
+// passed, then false.
+inline bool in_allocation_capped_child(const char *p_test_name, int p_cap_mb = 1) {
 #ifndef __SANITIZE_ADDRESS__
 	(void)p_test_name;
+	(void)p_cap_mb;
 	[]() { GTEST_SKIP() << "needs the address sanitizer's allocation cap"; }();
 	return false;
 #else
@@ -38,7 +41,7 @@ inline bool in_allocation_capped_child(const char *p_test_name) {
 		return true;
 	}
 	const char *asan = getenv("ASAN_OPTIONS");
-	const std::string options = std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "allocator_may_return_null=1:max_allocation_size_mb=1";
+	const std::string options = std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "allocator_may_return_null=1:max_allocation_size_mb=" + std::to_string(p_cap_mb);
 	const std::string filter = std::string("--gtest_filter=") + p_test_name;
 	const int status = run_in_child([&]() {
 		// The sanitizer's warning for each refused block is no news here.

@@ -9,6 +9,7 @@
 #include "servers/physics/physics_server_sw.h"
 #include "tests/support/recording/rasterizer_recording_driver.h"
 #include "servers/visual/redoru_rezize_raster.h"
+#include "tests/support/allocation_cap.h"
 #include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>
@@ -311,11 +312,32 @@ TEST_F(Shape3DResources, HeightMapGrid) {
 	EXPECT_EQ(map->get_debug_mesh_lines().size(), 4); // lines along x only
 	map->set_map_width(5000);
 	EXPECT_EQ(map->get_map_width(), 5000);
+	map->set_map_depth(3400); // 17 million samples, 68 MB of heights
+	EXPECT_EQ(map->get_map_data().size(), 5000 * 3400);
 
 	ErrorCapture errors(true);
-	map->set_map_depth(1 << 20); // 5000 x 2^20 samples: refused, no overflow
-	EXPECT_EQ(map->get_map_depth(), 1);
+	map->set_map_depth(1 << 20); // 5000 x 2^20 samples: more than an int counts, refused
+	EXPECT_EQ(map->get_map_depth(), 3400);
 	EXPECT_EQ(errors.count(), 1u);
+}
+
+// Under an allocation cap: a grid or a line list the allocator refuses is
+// not taken, and nothing is written past the arrays.
+TEST_F(Shape3DResources, HeightMapArraysTheAllocatorRefuses) {
+	if (!in_allocation_capped_child("Shape3DResources.HeightMapArraysTheAllocatorRefuses", 8)) {
+		return;
+	}
+	Ref<HeightMapShape> map = memnew(HeightMapShape);
+	map->set_map_width(1000);
+	map->set_map_depth(1000); // 4 MB of heights
+	ASSERT_EQ(map->get_map_data().size(), 1000 * 1000);
+	ErrorCapture errors(true);
+	EXPECT_TRUE(map->get_debug_mesh_lines().empty()); // four million line ends, 48 MB
+	EXPECT_GE(errors.count(), 1u);
+	map->set_map_depth(3000); // 12 MB of heights
+	EXPECT_EQ(map->get_map_depth(), 1000);
+	EXPECT_EQ(map->get_map_data().size(), 1000 * 1000);
+	end_allocation_capped_body();
 }
 
 } // namespace
