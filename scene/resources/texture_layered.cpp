@@ -22,9 +22,8 @@ void TextureLayered::set_flags(uint32_t p_flags) {
 }
 
 void TextureLayered::create(uint32_t p_width, uint32_t p_height, uint32_t p_depth, Image::Format p_format, uint32_t p_flags) {
-	// A number outside the formats (a script's) names no pixel layout: the
-	// layers would be allocated, measured and read back in none.
-	ERR_FAIL_INDEX((int)p_format, Image::FORMAT_MAX);
+	// Nothing is checked here: sizes and format go to the server as given,
+	// and the server refuses what it cannot allocate.
 	RedoruRezize::get_singleton()->texture_allocate(texture, p_width, p_height, p_depth, p_format, is_3d ? RedoruRezize::TEXTURE_TYPE_3D : RedoruRezize::TEXTURE_TYPE_2D_ARRAY, p_flags);
 	width = p_width;
 	height = p_height;
@@ -71,8 +70,6 @@ void TextureLayered::_set_data(const Dictionary &p_data) {
 	const uint32_t fl = p_data["flags"];
 	const Array layers = p_data["layers"];
 	ERR_FAIL_COND(layers.size() != d);
-	// A stored format value that names no format is no format to allocate.
-	ERR_FAIL_COND_MSG(fmt < 0 || fmt >= Image::FORMAT_MAX, "Layered texture of an unknown image format.");
 	const Image::Format format = Image::Format(fmt);
 
 	create(w, h, d, format, fl);

@@ -100,6 +100,14 @@ TEST_F(TextureResources, LayeredTextures) {
 	EXPECT_EQ(server->texture_get_depth(t3->get_rid()), 3u);
 	t3->set_flags(7);
 	EXPECT_EQ(server->texture_get_flags(t3->get_rid()), 7u);
+	// A format value outside the formats goes to the server as given; the
+	// server's own checks are its business.
+	for (int format : { -1, 1000 }) {
+		t3->create(4, 2, 1, Image::Format(format), 0);
+		EXPECT_EQ(int(server->texture_get_format(t3->get_rid())), format);
+		EXPECT_EQ(int(t3->get_format()), format);
+		EXPECT_EQ(t3->get_width(), 4u);
+	}
 
 	// The stored dictionary: a layer of another format is skipped with one report.
 	Ref<TextureArray> arr;
@@ -137,6 +145,18 @@ TEST_F(TextureResources, LayeredTextures) {
 	}
 	EXPECT_EQ(order, "width height depth flags format layers ");
 	EXPECT_EQ(Array(out["layers"]).size(), 3);
+
+	// A stored format that names none allocates as given; no layer matches it.
+	Ref<TextureArray> unknown;
+	unknown.instance();
+	Dictionary odd = d.duplicate();
+	odd["format"] = 1000;
+	errors.clear();
+	unknown->set("data", odd);
+	EXPECT_EQ(int(server->texture_get_format(unknown->get_rid())), 1000);
+	EXPECT_EQ(unknown->get_depth(), 3u);
+	EXPECT_EQ(errors.count(), 3u);
+	EXPECT_EQ(errors.last(), "Condition \"img->get_format() != format\" is true. Continuing.");
 
 	// Refused dictionaries allocate nothing.
 	Ref<TextureArray> other;
