@@ -368,10 +368,22 @@ TEST_F(SkyTest, TextureSizesOutsideTheTableAreRefused) {
 	EXPECT_EQ(sky->get_texture_size(), ProceduralSky::TEXTURE_SIZE_256);
 	MessageQueue::get_singleton()->flush();
 	EXPECT_EQ(gate.generations(), 0); // nothing was queued
-	// An image that no generation made is not taken.
+	// A null image has no size to hand over; any other is handed over as it
+	// is, whatever its format, and attached.
 	errors.clear();
 	sky->_thread_done(Ref<Image>());
 	EXPECT_EQ(errors.count(), 1u);
+	Ref<Image> plain = memnew(Image);
+	plain->create(8, 4, false, Image::FORMAT_RGBA8);
+	errors.clear();
+	start_log();
+	sky->_thread_done(plain);
+	const RasterizerStorageRecording::Texture *texture = texture_record(sky_record(sky->get_rid())->panorama);
+	EXPECT_EQ(texture->width, 8);
+	EXPECT_EQ(texture->format, Image::FORMAT_RGBE9995);
+	EXPECT_EQ(texture->image, plain);
+	EXPECT_EQ(logged("sky_set_texture"), 1);
+	EXPECT_EQ(errors.count(), 0u) << errors.last();
 }
 
 TEST_F(SkyTest, SkiesRoundTripThroughBothResourceFormats) {
