@@ -251,7 +251,8 @@ Error MeshDataTool::commit_to_surface(const Ref<ArrayMesh> &p_mesh) {
 
 	const int surface = p_mesh->get_surface_count();
 	p_mesh->add_surface_from_arrays(Mesh::PRIMITIVE_TRIANGLES, arr, Array(), Mesh::ARRAY_COMPRESS_DEFAULT);
-	// The mesh reports why it refused; the caller learns that it did.
+	// The mesh reports why it refused; the caller learns that it did:
+	// answering OK here would report a failed commit as a success.
 	ERR_FAIL_COND_V_MSG(p_mesh->get_surface_count() != surface + 1, ERR_INVALID_PARAMETER, "The mesh refused the committed surface.");
 	p_mesh->surface_set_material(surface, material);
 	return OK;
