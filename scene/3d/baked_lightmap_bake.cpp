@@ -212,8 +212,10 @@ bool BakedLightmap::_bake_grid(AABB &r_bounds, int &r_bake_subdiv, int &r_captur
 	m |= m >> 4;
 	m |= m >> 8;
 	m |= m >> 16;
-	// A cell larger than the box still gets one cell: a box of no size
-	// cannot be baked.
+	// A cell larger than the box still gets one cell. With none (p = 0, the
+	// plain rounding of n = 0) the box would have no size along its longest
+	// side: the baker's fitting would halve that side forever, so it refuses
+	// such a box, and every bake of a box smaller than one cell would fail.
 	const int p = MAX(m + 1, 1);
 	r_bounds.size[longest] = p * bake_cell_size;
 	r_bake_subdiv = 1;

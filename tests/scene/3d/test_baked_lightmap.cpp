@@ -491,7 +491,7 @@ TEST_F(BakedLightmapTest, TheGridFitsThePowerOfTwoAboveTheBox) {
 	};
 	const Case cases[] = {
 		{ Vector3(10, 5, 5), 0.25f, 0.5f, 8, 4 }, // 80 cells round up to 128 over 32 units
-		{ Vector3(1, 1, 1), 4, 0.5f, 2, 0.5f }, // a cell beyond the box still makes one
+		{ Vector3(1, 1, 1), 4, 0.5f, 2, 0.5f }, // a cell beyond the box still makes one: with none the box has no side to bake
 		{ Vector3(1, 1, 1), 0.5f, 0.25f, 4, 4 },
 		{ Vector3(150, 1, 1), 0.25f, 0.25f, 13, 8 }, // 1200 cells round up to 2048 over 512 units
 		{ Vector3(2048, 1, 1), 0.25f, 0.25f, 16, 8 }, // 16384 cells: the baker's last level
