@@ -125,9 +125,12 @@ static void _cell_range(const Rect2 &p_rect, int p_cell_size, int &r_x0, int &r_
 // cell positions than that are not put in the cells at all.
 static const int64_t MAX_CELL_WALK = 10000;
 // A view is measured by the product of its range's spans (not of its cell
-// counts), so a range one cell wide or tall measures 0 and is walked. One
-// that thin and far longer than any real view would be a walk of millions
-// of lookups every pass: past this many positions it is scanned as well.
+// counts), so a range one cell wide or tall measures 0 and would always be
+// walked. Scripts set the views (a camera's zoom, a canvas transform), and
+// one that thin can span a whole row of cell positions: 43 million lookups
+// in every pass at the default cell size, over four billion with cells of
+// one pixel, which stalls every frame that has a pass for many seconds.
+// Past this many positions such a view is scanned as well.
 static const int64_t MAX_THIN_WALK = 100000;
 
 static int64_t _cell_count(int p_x0, int p_y0, int p_x1, int p_y1) {

@@ -143,6 +143,7 @@ TEST_F(World2DIndexTest, AViewIsWalkedWhileTheProductOfItsRangeSpansStaysWithinT
 		{ Rect2(-5050, -5050, 10100, 10200), scanned }, // 101 x 102 cells: spans 100 x 101
 		{ Rect2(-1000050, 0, 2000100, 50), walked }, // one cell tall: spans 20000 x 0
 		{ Rect2(-100000050, 0, 200000100, 50), scanned }, // one cell tall, two million wide: too long to walk
+		{ Rect2(-2147483648.0f, 0, 4294967296.0f, 50), scanned }, // a whole row of cells: walked, each pass would stall
 	};
 	for (const Case &c : cases) {
 		world.instance();
