@@ -40,8 +40,10 @@ void MeshInstance::set_mesh(const Ref<Mesh> &p_mesh) {
 		mesh->disconnect(SceneStringNames::get_singleton()->changed, this, _mi_mesh_changed());
 		materials.resize(0);
 	}
-	// A skeleton that is gone took its connections with it.
-	if (skin_ref.is_valid() && mesh.is_valid() && _is_software_skinning_enabled() && is_visible_in_tree() && skin_ref->get_skeleton_node()) {
+	// With the binding's skeleton gone the node keeps its old mesh, already
+	// let go from its signal and its surface materials.
+	if (skin_ref.is_valid() && mesh.is_valid() && _is_software_skinning_enabled() && is_visible_in_tree()) {
+		ERR_FAIL_COND(!skin_ref->get_skeleton_node());
 		skin_ref->get_skeleton_node()->disconnect(_mi_skeleton_updated(), this, _mi_update_skinning());
 	}
 	_clear_software_skinning();
@@ -162,10 +164,13 @@ void MeshInstance::_resolve_skeleton_path() {
 			}
 		}
 	}
-	// The old binding's skeleton may be gone (with its connections): the
-	// node still takes the new binding.
-	if (skin_ref.is_valid() && mesh.is_valid() && _is_software_skinning_enabled() && is_visible_in_tree() && skin_ref->get_skeleton_node() && _skeleton_connected(skin_ref->get_skeleton_node())) {
-		skin_ref->get_skeleton_node()->disconnect(_mi_skeleton_updated(), this, _mi_update_skinning());
+	// With the old binding's skeleton gone the node keeps the old binding
+	// and drops the new one.
+	if (skin_ref.is_valid() && mesh.is_valid() && _is_software_skinning_enabled() && is_visible_in_tree()) {
+		ERR_FAIL_COND(!skin_ref->get_skeleton_node());
+		if (_skeleton_connected(skin_ref->get_skeleton_node())) {
+			skin_ref->get_skeleton_node()->disconnect(_mi_skeleton_updated(), this, _mi_update_skinning());
+		}
 	}
 	skin_ref = new_skin_reference;
 	skinning_flags &= ~SKINNING_BONES_READY;

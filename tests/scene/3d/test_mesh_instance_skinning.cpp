@@ -165,17 +165,38 @@ TEST_F(SoftwareSkinningTest, HiddenNodesWaitAndGuardsReport) {
 	EXPECT_TRUE(errors.has("Blend shapes are not supported for software skinning."));
 }
 
-TEST_F(SoftwareSkinningTest, ANodeWhoseSkeletonIsGoneStillTakesANewMesh) {
+// The binding's skeleton gone: a new mesh and a new skeleton are each
+// reported and not taken. The mesh setter has already let the old mesh's
+// signal and surface materials go; the resolution keeps the old binding.
+TEST_F(SoftwareSkinningTest, ABindingWhoseSkeletonIsGoneTakesNoNewMeshOrSkeleton) {
 	MeshInstance *mi = instance(skinned_triangle(), root());
+	const Ref<Mesh> first = mi->get_mesh();
 	mi->set_skeleton_path(mi->get_path_to(skeleton));
 	update();
+	Skeleton *other = memnew(Skeleton);
+	other->add_bone("b0");
+	other->add_bone("b1");
+	root()->add_child(other);
 	skeleton->get_parent()->remove_child(skeleton);
 	memdelete(skeleton);
 	skeleton = nullptr;
-	const Ref<ArrayMesh> next = skinned_triangle();
-	mi->set_mesh(next);
-	EXPECT_EQ(mi->get_mesh(), next);
-	EXPECT_EQ(mi->get_surface_material_count(), 1);
+	const char *const gone = "Condition \"!skin_ref->get_skeleton_node()\" is true.";
+
+	errors.clear();
+	mi->set_mesh(skinned_triangle());
+	ASSERT_EQ(errors.count(), 1u);
+	EXPECT_EQ(errors.errors[0].function, "set_mesh");
+	EXPECT_EQ(errors.last(), gone);
+	EXPECT_EQ(mi->get_mesh(), first);
+	EXPECT_EQ(mi->get_surface_material_count(), 0);
+	EXPECT_FALSE(first->is_connected("changed", mi, "_mesh_changed"));
+
+	errors.clear();
+	mi->set_skeleton_path(mi->get_path_to(other));
+	ASSERT_EQ(errors.count(), 1u);
+	EXPECT_EQ(errors.errors[0].function, "_resolve_skeleton_path");
+	EXPECT_EQ(errors.last(), gone);
+	EXPECT_FALSE(other->is_connected("skeleton_updated", mi, "_update_skinning"));
 }
 
 TEST_F(SoftwareSkinningTest, TheDecisionIsTakenOnce) {
