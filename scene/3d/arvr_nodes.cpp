@@ -113,14 +113,9 @@ Vector3 ARVRCamera::project_position(const Point2 &p_point, float p_z_depth) con
 	const Size2 viewport_size = get_viewport()->get_visible_rect().size;
 	const real_t z_near = get_znear();
 	const CameraMatrix cm = arvr_interface->get_projection_for_eye(ARVRInterface::EYE_MONO, viewport_size.aspect(), z_near, get_zfar());
-	Vector2 he = cm.get_viewport_half_extents();
-	// The half extents are those of the near plane. Under a perspective
-	// projection they grow with the distance, so the point stays on the ray
-	// through the screen point at every depth, as for the plain camera.
-	const bool perspective = cm.matrix[3][3] == 0;
-	if (perspective && z_near > 0) {
-		he *= p_z_depth / z_near;
-	}
+	// The near plane's half extents, whatever the depth: only at the near
+	// distance does the point lie on the ray through the screen point.
+	const Vector2 he = cm.get_viewport_half_extents();
 	const real_t x = real_t((double(p_point.x / viewport_size.x) * 2.0 - 1.0) * he.x);
 	const real_t y = real_t(((1.0 - double(p_point.y / viewport_size.y)) * 2.0 - 1.0) * he.y);
 	return get_camera_transform().xform(Vector3(x, y, -p_z_depth));

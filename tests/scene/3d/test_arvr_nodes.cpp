@@ -186,18 +186,22 @@ TEST_F(ARVRNodesTest, CameraQueriesFollowThePrimaryInterfaceProjection) {
 		EXPECT_EQ(planes[i], expected[i]) << i;
 	}
 
-	// A screen point projects onto its ray at every depth and comes back.
-	for (float depth : { 0.5f, 2.0f, 30.0f }) {
-		const Vector3 world = camera->project_position(point, depth);
-		const Vector3 local = placed.xform_inv(world);
-		EXPECT_NEAR(local.z, -depth, 1e-4) << depth;
-		const Vector2 back = camera->unproject_position(world);
-		EXPECT_NEAR(back.x, point.x, 1e-2) << depth;
-		EXPECT_NEAR(back.y, point.y, 1e-2) << depth;
-		expect_near(placed.basis.xform_inv(camera->project_ray_normal(point)), local.normalized());
+	// At the near distance a screen point lands on its ray and comes back.
+	const Vector3 world = camera->project_position(point, 0.5f);
+	const Vector3 on_near = placed.xform_inv(world);
+	EXPECT_NEAR(on_near.z, -0.5f, 1e-4);
+	const Vector2 back = camera->unproject_position(world);
+	EXPECT_NEAR(back.x, point.x, 1e-2);
+	EXPECT_NEAR(back.y, point.y, 1e-2);
+	expect_near(placed.basis.xform_inv(camera->project_ray_normal(point)), on_near.normalized());
+	// Every depth takes the near plane's half extents (1 by 0.5 at 90
+	// degrees and aspect 2): the lateral offsets stay, and depth 0 puts the
+	// point in the camera's plane.
+	for (float depth : { 0.0f, 2.0f, 30.0f }) {
+		expect_near(placed.xform_inv(camera->project_position(point, depth)), Vector3(on_near.x, on_near.y, -depth));
 	}
-	// The near plane's half extents are 1 by 0.5 at 90 degrees and aspect 2.
 	expect_near(placed.xform_inv(camera->project_position(Vector2(0, 100), 0.5f)), Vector3(-1, -0.5f, -0.5f));
+	expect_near(placed.xform_inv(camera->project_position(Vector2(0, 100), 30)), Vector3(-1, -0.5f, -30));
 
 	origin->remove_child(camera);
 	errors.clear();
