@@ -98,10 +98,11 @@ Ref<Resource> ARVRPositionalTracker::get_mesh() const {
 }
 
 void ARVRPositionalTracker::set_mesh(const Ref<Resource> &p_mesh) {
-	// The nodes show it as a mesh; anything else is refused here.
-	ERR_FAIL_COND(p_mesh.is_valid() && !p_mesh->is_class("Mesh"));
+	// Held as a resource, taken as a mesh: anything else is no mesh, as a
+	// mesh argument would take it.
+	const Ref<Resource> taken = p_mesh.is_valid() && p_mesh->is_class("Mesh") ? p_mesh : Ref<Resource>();
 	ARVRTrackerLock lock(pose_lock);
-	mesh = p_mesh;
+	mesh = taken;
 }
 
 void ARVRPositionalTracker::set_rumble(real_t p_rumble) {

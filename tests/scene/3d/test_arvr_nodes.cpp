@@ -266,11 +266,17 @@ TEST_F(ARVRNodesTest, ControllerFollowsItsTrackerAndTurnsTheJoypadIntoSignals) {
 	tree->idle(0.016f);
 	EXPECT_EQ(names(), (std::vector<std::string>{ "mesh_updated", "mesh_updated" }));
 	EXPECT_TRUE(controller->get_mesh().is_null());
-	// Only meshes reach the node.
+	// Anything but a mesh is taken as no mesh, without a report.
+	left->set_mesh(mesh);
+	tree->idle(0.016f);
 	Ref<Resource> not_a_mesh;
 	not_a_mesh.instance();
+	errors.clear();
 	left->set_mesh(not_a_mesh);
-	EXPECT_EQ(errors.last(), "Condition \"p_mesh.is_valid() && !p_mesh->is_class(\"Mesh\")\" is true.");
+	EXPECT_TRUE(left->get_mesh().is_null());
+	tree->idle(0.016f);
+	EXPECT_TRUE(controller->get_mesh().is_null());
+	EXPECT_EQ(errors.count(), 0u) << errors.last();
 
 	// The rumble lives in the tracker; no joypad means no buttons.
 	const struct {

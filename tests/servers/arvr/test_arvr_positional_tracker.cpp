@@ -1,6 +1,6 @@
 // The positional tracker: its start state, the ids its type and hand give
 // it, positions scaled by the world scale, the recentred transform, the
-// rumble floor, the mesh check and its reports without an XR server.
+// rumble floor, and its reports without an XR server.
 
 #include "servers/arvr/arvr_positional_tracker.h"
 #include "servers/arvr_server.h"
