@@ -45,7 +45,10 @@ Vector3 Camera::project_local_ray_normal(const Point2 &p_pos) const {
 }
 
 Vector3 Camera::project_ray_normal(const Point2 &p_pos) const {
-	const Vector3 ray = get_camera_transform().basis.xform(project_local_ray_normal(p_pos));
+	// The local ray first: outside the tree its report comes before the
+	// transform's.
+	const Vector3 local = project_local_ray_normal(p_pos);
+	const Vector3 ray = get_camera_transform().basis.xform(local);
 	return ray.length() == 0 ? Vector3() : ray.normalized();
 }
 

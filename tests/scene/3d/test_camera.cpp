@@ -326,6 +326,12 @@ TEST_F(CameraTest, ProjectionQueriesFollowTheirModesRule) {
 		k.call();
 		EXPECT_EQ(errors.last(), k.report);
 	}
+	// The world ray asks for the local one first, then for the transform.
+	errors.clear();
+	EXPECT_EQ(c->project_ray_normal(mid), Vector3());
+	ASSERT_EQ(errors.count(), 2u);
+	EXPECT_EQ(errors.errors[0].function, "project_local_ray_normal");
+	EXPECT_EQ(errors.errors[1].function, "get_global_transform");
 	memdelete(c);
 }
 
