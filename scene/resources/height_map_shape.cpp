@@ -4,9 +4,12 @@
 #include "core/object/class_db.h"
 #include "core/variant/dictionary.h"
 
-// A grid of more samples than an int counts is refused: width * depth
-// would overflow and size the array with a wrong count.
-static const int64_t MAX_SAMPLES = INT32_MAX;
+// Width and depth are two numbers a scene file sets in a few bytes, and
+// each sample is written (zeroed) when the grid grows: a grid past 2^27
+// samples (512 MiB of heights, past 11,000 samples a side) is refused, so
+// a file cannot claim the memory of the process; this also keeps
+// width * depth far from overflowing an int.
+static const int64_t MAX_SAMPLES = int64_t(1) << 27;
 
 void HeightMapShape::_update_shape() {
 	Dictionary d;

@@ -316,7 +316,7 @@ TEST_F(Shape3DResources, HeightMapGrid) {
 	EXPECT_EQ(map->get_map_data().size(), 5000 * 3400);
 
 	ErrorCapture errors(true);
-	map->set_map_depth(1 << 20); // 5000 x 2^20 samples: more than an int counts, refused
+	map->set_map_depth(26844); // 5000 x 26,844 samples: past 2^27, refused
 	EXPECT_EQ(map->get_map_depth(), 3400);
 	EXPECT_EQ(errors.count(), 1u);
 }
