@@ -1068,8 +1068,11 @@ RID RasterizerStorageGLES3::render_target_create() {
 	RenderTarget *rt = render_target_owner.create();
 	Texture *texture = texture_owner.create();
 	texture->render_target = rt;
-	texture->format = Image::FORMAT_RGBA8;
-	texture->flags = RedoruRezize::TEXTURE_FLAG_FILTER;
+	// Until a size makes its colour buffer the record holds no image: a
+	// one-channel format and no flags (sampled nearest until a caller
+	// asks for filtering).
+	texture->format = Image::FORMAT_R8;
+	texture->flags = 0;
 	rt->texture = texture_owner.make_rid(texture);
 	return render_target_owner.make_rid(rt);
 }

@@ -439,6 +439,9 @@ TEST_F(GLES2DriverTest, PostEffectChainsBySize) {
 
 TEST_F(GLES2DriverTest, TargetFlagsSizesAndMultisampling) {
 	const RID rt = storage->render_target_create();
+	// Before a size the target's texture holds no image: one channel, no flags.
+	EXPECT_EQ(storage->texture_get_format(storage->render_target_get_texture(rt)), Image::FORMAT_R8);
+	EXPECT_EQ(storage->texture_get_flags(storage->render_target_get_texture(rt)), 0u);
 	storage->render_target_set_flag(rt, RasterizerStorage::RENDER_TARGET_FLAG_NO_3D, true);
 	storage->render_target_set_flag(rt, RasterizerStorage::RENDER_TARGET_FLAG_NO_SAMPLING, true);
 	storage->render_target_set_size(rt, 16, 16);

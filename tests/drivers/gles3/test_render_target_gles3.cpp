@@ -11,6 +11,7 @@
 namespace QV_TEST_UNIT {
 
 typedef RasterizerStorageGLES3::RenderTarget RT;
+typedef RasterizerCanvas::Item Item;
 
 struct TexLevel {
 	GLint internal_format = 0, width = 0, height = 0;
@@ -171,6 +172,49 @@ TEST_F(GLRenderTargetTest, MipChainsHalveDownToTwoPixelsAndChainOneIsHalfSize) {
 	EXPECT_EQ(rt(rid)->effects.mip_maps[0].sizes.size(), 0);
 	EXPECT_EQ(rt(rid)->effects.mip_maps[0].color, 0u);
 	storage->free(rid);
+	EXPECT_EQ(errors->count(), 0u);
+}
+
+// A new target's texture record holds no image yet (one channel, no
+// flags); sized, it shows the colour buffer, sampled nearest until a
+// caller asks for filtering: a 2x1 black and white target stretched over
+// eight pixels.
+TEST_F(GLRenderTargetTest, ItsTextureStartsUnfilteredAndOneChannel) {
+	GL_TEST_REQUIRE_CONTEXT();
+	const RID source = storage->render_target_create();
+	const RID texture = storage->render_target_get_texture(source);
+	EXPECT_EQ(storage->texture_get_format(texture), Image::FORMAT_R8);
+	EXPECT_EQ(storage->texture_get_flags(texture), 0u);
+	storage->render_target_set_flag(source, RasterizerStorage::RENDER_TARGET_FLAG_NO_3D, true);
+	storage->render_target_set_size(source, 2, 1);
+	driver->set_current_render_target(source);
+	driver->clear_render_target(Color(0, 0, 0, 1));
+	Item *white = new_item();
+	add_rect(white, Rect2(1, 0, 1, 1), Color(1, 1, 1, 1));
+	draw_items({ white });
+	EXPECT_EQ(storage->texture_get_flags(texture), 0u);
+	for (const bool filter : { false, true }) {
+		SCOPED_TRACE(filter ? "filtered" : "as made");
+		if (filter) {
+			storage->texture_set_flags(texture, RedoruRezize::TEXTURE_FLAG_FILTER);
+		}
+		const RID out = begin_target(8, 1, Color(0, 0, 0, 1));
+		Item *stretched = new_item();
+		add_rect(stretched, Rect2(0, 0, 8, 1), Color(1, 1, 1, 1), texture);
+		draw_items({ stretched });
+		const std::vector<Pixel> px = read_target(out, 8, 1);
+		for (int x = 0; x < 8; x++) {
+			if (!filter) {
+				EXPECT_EQ(px[x].r, x < 4 ? 0 : 255) << x;
+			} else if (x == 3 || x == 4) {
+				// Between the two texel centres: a blend.
+				EXPECT_GT(px[x].r, 20) << x;
+				EXPECT_LT(px[x].r, 235) << x;
+			}
+		}
+		storage->free(out);
+	}
+	storage->free(source);
 	EXPECT_EQ(errors->count(), 0u);
 }
 
