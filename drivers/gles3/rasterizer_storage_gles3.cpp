@@ -1449,8 +1449,10 @@ bool RasterizerStorageGLES3::_render_target_allocate_mip_chains(RenderTarget *p_
 		int w = i == 0 ? p_rt->width : p_rt->width >> 1;
 		int h = i == 0 ? p_rt->height : p_rt->height >> 1;
 		if (w < 1 || h < 1) {
-			// A one-pixel side has no half-size chain; chain 0 alone still
-			// carries the 3D image to the output.
+			// A side of one pixel has no half-size chain, but chain 0 stays:
+			// the 3D frame reads its image from chain 0's first level to
+			// reach the output, so without it a 3D view one pixel wide or
+			// high would never show what it looks at.
 			continue;
 		}
 		gl.GenTextures(1, &chain.color);
