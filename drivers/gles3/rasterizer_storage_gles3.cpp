@@ -1526,15 +1526,14 @@ void RasterizerStorageGLES3::render_target_set_position(RID p_render_target, int
 void RasterizerStorageGLES3::render_target_set_size(RID p_render_target, int p_width, int p_height) {
 	RenderTarget *rt = render_target_owner.get_or_null(p_render_target);
 	ERR_FAIL_COND(!rt);
-	p_width = MAX(p_width, 0);
-	p_height = MAX(p_height, 0);
-	if (rt->width == p_width && rt->height == p_height && (rt->fbo || !p_width || !p_height)) {
+	if (rt->width == p_width && rt->height == p_height) {
 		return;
 	}
-	// Targets beyond the GPU's limit would fail the framebuffer; clamp.
-	rt->width = MIN(p_width, config.max_texture_size);
-	rt->height = MIN(p_height, config.max_texture_size);
+	// Stored as asked: a size the GPU cannot hold fails the framebuffer
+	// check of the allocation, which says so.
 	_render_target_clear(rt);
+	rt->width = p_width;
+	rt->height = p_height;
 	_render_target_allocate(rt);
 }
 

@@ -5,6 +5,7 @@
 
 #include "tests/drivers/gles3/gl_test_context.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -51,6 +52,21 @@ std::string chain_sizes(const RT::Effects::MipMaps &p_chain) {
 	}
 	return out;
 }
+
+// The lines the engine prints while alive.
+struct PrintedLines {
+	PrintHandlerList handler;
+	std::vector<std::string> lines;
+	static void print(void *p_self, const String &p_text, bool p_error) {
+		static_cast<PrintedLines *>(p_self)->lines.push_back(p_text.utf8().get_data());
+	}
+	PrintedLines() {
+		handler.printfunc = print;
+		handler.userdata = this;
+		add_print_handler(&handler);
+	}
+	~PrintedLines() { remove_print_handler(&handler); }
+};
 
 class GLRenderTargetTest : public GLDriverTest {
 protected:
@@ -216,6 +232,43 @@ TEST_F(GLRenderTargetTest, ItsTextureStartsUnfilteredAndOneChannel) {
 	}
 	storage->free(source);
 	EXPECT_EQ(errors->count(), 0u);
+}
+
+// A size past the GPU's limit is kept as asked: its framebuffer cannot be
+// complete, the allocation says so, and the target's texture holds no
+// image; a size the GPU holds makes a working target again.
+TEST_F(GLRenderTargetTest, ASizePastTheGPUsLimitFailsItsFramebufferAndSaysSo) {
+	GL_TEST_REQUIRE_CONTEXT();
+	const int too_wide = storage->config.max_texture_size + 1;
+	PrintedLines printed;
+	const RID rid = make(too_wide, 4);
+	// GL refuses the colour and depth storage; its own reports are not
+	// what this test reads.
+	while (GLLoader::gl.GetError() != GL_NO_ERROR) {
+	}
+	errors->errors.erase(std::remove_if(errors->errors.begin(), errors->errors.end(), [](const CapturedError &e) { return e.error.find("GL ERROR") != std::string::npos; }), errors->errors.end());
+	EXPECT_EQ(rt(rid)->width, too_wide);
+	EXPECT_EQ(rt(rid)->height, 4);
+	ASSERT_EQ(errors->count(), 1u);
+	EXPECT_EQ(errors->last(), "Condition \"status != 0x8CD5\" is true.");
+	EXPECT_EQ(errors->errors[0].function, "_render_target_allocate");
+	ASSERT_EQ(printed.lines.size(), 1u);
+	EXPECT_EQ(printed.lines[0].rfind("framebuffer fail, status: ", 0), 0u) << printed.lines[0];
+	EXPECT_EQ(printed.lines[0].find("8cd5"), std::string::npos) << printed.lines[0];
+	const RID texture = storage->render_target_get_texture(rid);
+	EXPECT_EQ(storage->texture_get_width(texture), 0u);
+	EXPECT_FALSE(storage->texture_owner.get_or_null(texture)->active);
+	// The same size again is no change: nothing is tried or reported.
+	storage->render_target_set_size(rid, too_wide, 4);
+	EXPECT_EQ(errors->count(), 1u);
+	EXPECT_EQ(printed.lines.size(), 1u);
+
+	errors->clear();
+	storage->render_target_set_size(rid, 8, 4);
+	EXPECT_EQ(storage->texture_get_width(texture), 8u);
+	EXPECT_TRUE(storage->texture_owner.get_or_null(texture)->active);
+	EXPECT_EQ(errors->count(), 0u);
+	storage->free(rid);
 }
 
 TEST_F(GLRenderTargetTest, MultisamplingFollowsItsTableAndFallsBackToTheMaximum) {
