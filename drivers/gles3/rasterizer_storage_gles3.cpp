@@ -678,8 +678,10 @@ void RasterizerStorageGLES3::texture_set_data(RID p_texture, const Ref<Image> &p
 	_texture_apply_sampler(texture);
 }
 
-// One layer of a cube map, 2D array or 3D texture; the image has the
-// texture's size (a layer cannot resize the others). A cube face or an
+// One layer of a cube map, 2D array or 3D texture, at the image's own
+// size: a cube face takes that size (as a 2D texture does), an array layer
+// or a volume slice is written into the storage made at allocation, from
+// its corner (GL refuses one larger than that storage). A cube face or an
 // array layer keeps the levels its image brings, as a 2D texture does; a
 // 3D texture's levels blend neighbouring slices, which one slice's image
 // cannot give, so GL makes them from the first levels of all slices.
@@ -687,14 +689,13 @@ void RasterizerStorageGLES3::_texture_set_layer(Texture *p_texture, const Ref<Im
 	const bool cube = p_texture->target == GL_TEXTURE_CUBE_MAP;
 	const int layers = cube ? 6 : p_texture->depth;
 	ERR_FAIL_INDEX(p_layer, layers);
-	ERR_FAIL_COND_MSG(p_image->get_width() != p_texture->alloc_width || p_image->get_height() != p_texture->alloc_height, "Every layer of a layered texture has the texture's size.");
 	const GLFunctions &gl = GLLoader::gl;
 	const PoolVector<uint8_t> data = p_image->get_data();
 	PoolVector<uint8_t>::Read bytes = data.read();
 	const bool mipmapped = p_texture->flags & RedoruRezize::TEXTURE_FLAG_MIPMAPS;
 	const bool own_levels = mipmapped && p_image->has_mipmaps() && p_texture->target != GL_TEXTURE_3D;
 	const int levels = own_levels ? p_image->get_mipmap_count() + 1 : 1;
-	const int w = p_texture->alloc_width, h = p_texture->alloc_height;
+	const int w = p_image->get_width(), h = p_image->get_height();
 	gl.ActiveTexture(GL_TEXTURE0);
 	gl.BindTexture(p_texture->target, p_texture->tex_id);
 	gl.PixelStorei(GL_UNPACK_ALIGNMENT, p_texture->compressed ? 4 : 1);
@@ -707,10 +708,9 @@ void RasterizerStorageGLES3::_texture_set_layer(Texture *p_texture, const Ref<Im
 			gl.CompressedTexImage2D(gl_cube_face_targets[p_layer], i, p_texture->gl_internal_format_cache, lw, lh, 0, GLsizei(size), level);
 		} else if (p_texture->compressed) {
 			gl.CompressedTexSubImage3D(p_texture->target, i, 0, 0, p_layer, lw, lh, 1, p_texture->gl_internal_format_cache, GLsizei(size), level);
-		} else if (cube && i == 0) {
-			gl.TexSubImage2D(gl_cube_face_targets[p_layer], 0, 0, 0, w, h, p_texture->gl_format_cache, p_texture->gl_type_cache, level);
 		} else if (cube) {
-			// Allocation made the first level of each face only.
+			// Each level made anew at the image's size (an earlier image
+			// of the face may have left another).
 			gl.TexImage2D(gl_cube_face_targets[p_layer], i, p_texture->gl_internal_format_cache, lw, lh, 0, p_texture->gl_format_cache, p_texture->gl_type_cache, level);
 		} else {
 			gl.TexSubImage3D(p_texture->target, i, 0, 0, p_layer, lw, lh, 1, p_texture->gl_format_cache, p_texture->gl_type_cache, level);
@@ -749,27 +749,27 @@ Ref<Image> RasterizerStorageGLES3::texture_get_data(RID p_texture, int p_layer) 
 		if (cube && p_layer < texture->kept_images.size() && texture->kept_images[p_layer].is_valid()) {
 			return texture->kept_images[p_layer];
 		}
-		const FormatRow *row = _format_row(_texture_stored_format(texture));
-		if (cube && (texture->mipmaps > 1 || texture->compressed)) {
+		if (cube) {
 			return _texture_get_face_levels(texture, p_layer);
 		}
 		if (texture->compressed) {
 			return _texture_get_array_layer_decompressed(texture, p_layer);
 		}
+		const FormatRow *row = _format_row(_texture_stored_format(texture));
 		const int layer_bytes = texture->alloc_width * texture->alloc_height * row->pixel_size;
 		// GL reads a whole array or volume at once: take the layer out of it.
 		// Read as stored, not drawn through an 8-bit framebuffer: a float or
 		// linear layer comes back as it was set, not quantised and curved.
 		LocalVector<uint8_t, uint32_t> all;
-		all.resize(uint32_t(layer_bytes) * (cube ? 1 : texture->depth));
+		all.resize(uint32_t(layer_bytes) * texture->depth);
 		gl.ActiveTexture(GL_TEXTURE0);
 		gl.BindTexture(texture->target, texture->tex_id);
 		gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
-		gl.GetTexImage(cube ? gl_cube_face_targets[p_layer] : texture->target, 0, row->format_gl, row->type, all.ptr());
+		gl.GetTexImage(texture->target, 0, row->format_gl, row->type, all.ptr());
 		gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
 		PoolVector<uint8_t> data;
 		data.resize(layer_bytes);
-		memcpy(data.write().ptr(), all.ptr() + (cube ? 0 : size_t(p_layer) * layer_bytes), layer_bytes);
+		memcpy(data.write().ptr(), all.ptr() + size_t(p_layer) * layer_bytes, layer_bytes);
 		Ref<Image> image;
 		image.instance();
 		image->create(texture->alloc_width, texture->alloc_height, false, _texture_stored_format(texture), data);
@@ -886,28 +886,60 @@ void RasterizerStorageGLES3::texture_set_data_partial(RID p_texture, const Ref<I
 	gl.TexParameteri(texture->target, GL_TEXTURE_MAG_FILTER, (texture->flags & RedoruRezize::TEXTURE_FLAG_FILTER) ? GL_LINEAR : GL_NEAREST);
 }
 
-// A cube face with the levels its image brought, read level by level
-// (compressed faces as their blocks).
+// A cube face as GL holds it, read level by level (compressed faces as
+// their blocks). A face has the size of the image it was last given, which
+// need not be the texture's; its levels are read while they continue that
+// size's chain (a level left from an earlier, larger image of the face
+// would not fit the image made here). A face that holds nothing reads as
+// zeros of the texture's size.
 Ref<Image> RasterizerStorageGLES3::_texture_get_face_levels(const Texture *p_texture, int p_face) const {
 	const GLFunctions &gl = GLLoader::gl;
 	const Image::Format format = _texture_stored_format(p_texture);
 	const FormatRow *row = _format_row(format);
-	const int w = p_texture->alloc_width, h = p_texture->alloc_height;
-	const bool mipmaps = p_texture->mipmaps > 1;
-	PoolVector<uint8_t> data;
-	data.resize(Image::get_image_data_size(w, h, format, mipmaps));
+	const GLenum face = gl_cube_face_targets[p_face];
 	gl.ActiveTexture(GL_TEXTURE0);
 	gl.BindTexture(GL_TEXTURE_CUBE_MAP, p_texture->tex_id);
+	auto level_size = [&](int p_level, GLint &r_w, GLint &r_h, GLint &r_bytes) {
+		r_w = r_h = r_bytes = 0;
+		gl.GetTexLevelParameteriv(face, p_level, GL_TEXTURE_WIDTH, &r_w);
+		gl.GetTexLevelParameteriv(face, p_level, GL_TEXTURE_HEIGHT, &r_h);
+		if (p_texture->compressed && r_w > 0) {
+			gl.GetTexLevelParameteriv(face, p_level, GL_TEXTURE_COMPRESSED_IMAGE_SIZE, &r_bytes);
+		}
+	};
+	GLint gw = 0, gh = 0, gbytes = 0;
+	level_size(0, gw, gh, gbytes);
+	const bool held = gw > 0 && gh > 0;
+	const int w = held ? gw : p_texture->alloc_width, h = held ? gh : p_texture->alloc_height;
+	int levels = 0;
+	if (held) {
+		const int chain = Image::get_image_required_mipmaps(w, h, format) + 1;
+		for (int i = 0; i < MIN(p_texture->mipmaps, chain); i++) {
+			int chain_levels = 0;
+			const int offset = i == 0 ? 0 : Image::_get_dst_image_size(w, h, format, chain_levels, i - 1);
+			const int end = Image::_get_dst_image_size(w, h, format, chain_levels, i);
+			level_size(i, gw, gh, gbytes);
+			const bool fits = p_texture->compressed ? gbytes == end - offset : (gw == MAX(1, w >> i) && gh == MAX(1, h >> i));
+			if (!fits) {
+				break;
+			}
+			levels = i + 1;
+		}
+	}
+	const bool mipmaps = levels > 1;
+	PoolVector<uint8_t> data;
+	data.resize(Image::get_image_data_size(w, h, format, mipmaps));
+	PoolVector<uint8_t>::Write bytes = data.write();
+	memset(bytes.ptr(), 0, data.size());
 	gl.BindBuffer(GL_PIXEL_PACK_BUFFER, 0);
 	gl.PixelStorei(GL_PACK_ALIGNMENT, p_texture->compressed ? 4 : 1);
-	PoolVector<uint8_t>::Write bytes = data.write();
-	for (int i = 0; i < p_texture->mipmaps; i++) {
+	for (int i = 0; i < levels; i++) {
 		int chain = 0;
 		const int offset = i == 0 ? 0 : Image::_get_dst_image_size(w, h, format, chain, i - 1);
 		if (p_texture->compressed) {
-			gl.GetCompressedTexImage(gl_cube_face_targets[p_face], i, bytes.ptr() + offset);
+			gl.GetCompressedTexImage(face, i, bytes.ptr() + offset);
 		} else {
-			gl.GetTexImage(gl_cube_face_targets[p_face], i, row->format_gl, row->type, bytes.ptr() + offset);
+			gl.GetTexImage(face, i, row->format_gl, row->type, bytes.ptr() + offset);
 		}
 	}
 	gl.PixelStorei(GL_PACK_ALIGNMENT, 4);

@@ -8,6 +8,7 @@
 #include "drivers/png/image_loader_png.h"
 #include "scene/resources/texture_stream.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -275,6 +276,98 @@ TEST_F(GLDriverTest, LayeredTexturesKeepTheLevelsTheirImagesBring) {
 		}
 		storage->free(texture);
 	}
+}
+
+// A layer of another size than the texture goes up at its own size: an
+// array layer into the corner of the storage made at allocation (one
+// larger than that storage GL refuses, and nothing changes), a cube face
+// taking that size, which it reads back with, and with its own chain of
+// levels after a later upload to another face brought a longer one.
+TEST_F(GLDriverTest, LayersOfAnotherSizeGoUpAtTheirOwnSize) {
+	// Forgets what GL's own debug output reported of a call GL refused.
+	auto forget_gl_refusals = [&]() {
+		while (GLLoader::gl.GetError() != GL_NO_ERROR) {
+		}
+		errors->errors.erase(std::remove_if(errors->errors.begin(), errors->errors.end(), [](const CapturedError &e) { return e.error.find("GL ERROR") != std::string::npos; }), errors->errors.end());
+	};
+	// A square RGBA8 image with its whole chain: red marks the image,
+	// green the level.
+	auto chained = [](int p_side, uint8_t p_mark) {
+		PoolVector<uint8_t> data;
+		data.resize(Image::get_image_data_size(p_side, p_side, Image::FORMAT_RGBA8, true));
+		PoolVector<uint8_t>::Write w = data.write();
+		int at = 0;
+		for (int side = p_side, level = 0; side >= 1; side /= 2, level++) {
+			for (int i = 0; i < side * side; i++, at += 4) {
+				w[at] = p_mark;
+				w[at + 1] = uint8_t(level * 50);
+				w[at + 2] = 0;
+				w[at + 3] = 255;
+			}
+		}
+		w = PoolVector<uint8_t>::Write();
+		Ref<Image> image;
+		image.instance();
+		image->create(p_side, p_side, true, Image::FORMAT_RGBA8, data);
+		return image;
+	};
+
+	const RID array = storage->texture_create();
+	storage->texture_allocate(array, 4, 4, 2, Image::FORMAT_RGBA8, RedoruRezize::TEXTURE_TYPE_2D_ARRAY, 0);
+	storage->texture_set_data(array, solid_image(4, 4, 10, 0), 1);
+	storage->texture_set_data(array, solid_image(2, 2, 20, 0), 1);
+	EXPECT_TRUE(errors->errors.empty()) << errors->last();
+	storage->texture_set_data(array, solid_image(8, 8, 30, 0), 1);
+	forget_gl_refusals();
+	EXPECT_TRUE(errors->errors.empty()) << errors->last();
+	Ref<Image> layer = storage->texture_get_data(array, 1);
+	ASSERT_TRUE(layer.is_valid());
+	ASSERT_EQ(layer->get_width(), 4);
+	const PoolVector<uint8_t> texels = layer->get_data();
+	auto red_at = [&](int p_x, int p_y) { return int(texels.read()[(p_y * 4 + p_x) * 4]); };
+	EXPECT_EQ(red_at(1, 1), 20); // the 2x2 image, in the corner
+	EXPECT_EQ(red_at(2, 0), 10); // the 4x4 image around it
+	EXPECT_EQ(red_at(3, 3), 10);
+	storage->free(array);
+
+	const RID cube = storage->texture_create();
+	storage->texture_allocate(cube, 4, 4, 0, Image::FORMAT_RGBA8, RedoruRezize::TEXTURE_TYPE_CUBEMAP, 0);
+	storage->texture_set_data(cube, solid_image(2, 2, 40, 0), 0);
+	storage->texture_set_data(cube, solid_image(8, 8, 50, 0), 1);
+	storage->texture_set_data(cube, solid_image(4, 4, 60, 0), 2);
+	EXPECT_TRUE(errors->errors.empty()) << errors->last();
+	const struct {
+		int face, side, red;
+	} faces[] = { { 0, 2, 40 }, { 1, 8, 50 }, { 2, 4, 60 } };
+	for (const auto &f : faces) {
+		const Ref<Image> back = storage->texture_get_data(cube, f.face);
+		ASSERT_TRUE(back.is_valid());
+		EXPECT_EQ(back->get_width(), f.side) << "face " << f.face;
+		EXPECT_EQ(back->get_height(), f.side) << "face " << f.face;
+		const PoolVector<uint8_t> bytes = back->get_data();
+		ASSERT_EQ(bytes.size(), f.side * f.side * 4);
+		EXPECT_EQ(bytes.read()[0], f.red) << "face " << f.face;
+		EXPECT_EQ(bytes.read()[(f.side * f.side - 1) * 4 + 2], uint8_t(f.side * f.side - 1)) << "face " << f.face;
+	}
+	storage->free(cube);
+
+	const RID chain = storage->texture_create();
+	storage->texture_allocate(chain, 4, 4, 0, Image::FORMAT_RGBA8, RedoruRezize::TEXTURE_TYPE_CUBEMAP, RedoruRezize::TEXTURE_FLAG_MIPMAPS);
+	storage->texture_set_data(chain, chained(8, 1), 0);
+	storage->texture_set_data(chain, chained(4, 2), 0);
+	storage->texture_set_data(chain, chained(8, 3), 1); // the last upload brought four levels
+	EXPECT_TRUE(errors->errors.empty()) << errors->last();
+	const Ref<Image> face = storage->texture_get_data(chain, 0);
+	ASSERT_TRUE(face.is_valid());
+	EXPECT_EQ(face->get_width(), 4);
+	EXPECT_TRUE(face->has_mipmaps());
+	// The 4x4 chain's bytes (84), its first level as given.
+	const PoolVector<uint8_t> got = face->get_data();
+	const Ref<Image> expected = chained(4, 2);
+	ASSERT_EQ(got.size(), expected->get_data().size());
+	EXPECT_EQ(memcmp(got.read().ptr(), expected->get_data().read().ptr(), 4 * 4 * 4), 0);
+	storage->free(chain);
+	EXPECT_EQ(errors->count(), 0u) << errors->last();
 }
 
 // A texel picture: texel i holds (i * 10, 255 - i * 10, 0, 255).
