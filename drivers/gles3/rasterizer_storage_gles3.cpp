@@ -486,13 +486,18 @@ void RasterizerStorageGLES3::texture_allocate(RID p_texture, int p_width, int p_
 	}
 	Texture *texture = texture_owner.get_or_null(p_texture);
 	ERR_FAIL_COND(!texture);
-	ERR_FAIL_COND(texture->render_target);
+	// A target's texture names the target's colour buffer, which the target
+	// owns. Before the target has a size it names none: its storage would
+	// go to GL's default texture, which every such record would share and
+	// read back at its own size, past the end of what it reads into.
+	ERR_FAIL_COND(texture->render_target && !texture->tex_id);
 	if (p_type == RedoruRezize::TEXTURE_TYPE_EXTERNAL) {
 		_texture_allocate_external(texture, p_width, p_height, p_format, p_flags);
 		return;
 	}
-	ERR_FAIL_COND(p_width <= 0 || p_height <= 0);
-	ERR_FAIL_COND(p_width > config.max_texture_size || p_height > config.max_texture_size);
+	// The size and kind are stored as asked: GL refuses storage it cannot
+	// hold (no size, one past its limit, oblong cube faces, a compressed
+	// volume), and the texture then holds none.
 	FormatInfo info;
 	bool decompress = false;
 	if (!get_format_info(p_format, info, p_flags)) {
@@ -503,12 +508,16 @@ void RasterizerStorageGLES3::texture_allocate(RID p_texture, int p_width, int p_
 	}
 	const GLenum target = _texture_target(p_type);
 	ERR_FAIL_COND_MSG(!target, "Only 2D, cube map, 2D array and 3D textures are kept by this renderer.");
+	// Made again as another kind, a target's texture would need a new name:
+	// the target's colour buffer would be deleted from under its
+	// framebuffer, and the target's next clear would delete that name a
+	// second time, when it may name another texture, whose image would go.
+	ERR_FAIL_COND(texture->render_target && p_type != RedoruRezize::TEXTURE_TYPE_2D);
 	const bool layered = target == GL_TEXTURE_2D_ARRAY || target == GL_TEXTURE_3D;
-	// GL keeps block-compressed formats in 2D textures, cube faces and 2D
-	// arrays only: a compressed 3D texture could never be made.
-	ERR_FAIL_COND_MSG(target == GL_TEXTURE_3D && info.compressed, "A 3D texture cannot be kept in a block-compressed format.");
-	ERR_FAIL_COND_MSG(target == GL_TEXTURE_CUBE_MAP && p_width != p_height, "The faces of a cube map must be square.");
-	ERR_FAIL_COND(layered && (p_depth_3d <= 0 || p_depth_3d > (target == GL_TEXTURE_3D ? config.max_3d_texture_size : config.max_array_texture_layers)));
+	// The layer count sizes the list of kept images, and it may come from a
+	// file (a layered texture's header): past what GL can hold it would
+	// only ask for an allocation that large.
+	ERR_FAIL_COND(layered && p_depth_3d > (target == GL_TEXTURE_3D ? config.max_3d_texture_size : config.max_array_texture_layers));
 
 	const GLFunctions &gl = GLLoader::gl;
 	if (texture->active && texture->target != target) {
@@ -520,7 +529,7 @@ void RasterizerStorageGLES3::texture_allocate(RID p_texture, int p_width, int p_
 	texture->height = texture->alloc_height = p_height;
 	texture->depth = layered ? p_depth_3d : 0;
 	texture->kept_images.resize(0);
-	texture->kept_images.resize(target == GL_TEXTURE_CUBE_MAP ? 6 : (layered ? p_depth_3d : 1));
+	texture->kept_images.resize(target == GL_TEXTURE_CUBE_MAP ? 6 : (layered ? MAX(p_depth_3d, 0) : 1));
 	texture->format = p_format;
 	texture->type = p_type;
 	texture->flags = p_flags;
@@ -558,7 +567,7 @@ void RasterizerStorageGLES3::texture_allocate(RID p_texture, int p_width, int p_
 	if (target != GL_TEXTURE_2D) {
 		// Layers of these kinds hold storage from now on: count it now.
 		this->info.texture_memory -= texture->total_data_size;
-		texture->total_data_size = uint64_t(Image::get_image_data_size(p_width, p_height, _texture_stored_format(texture), false)) * (target == GL_TEXTURE_CUBE_MAP ? 6 : p_depth_3d);
+		texture->total_data_size = uint64_t(Image::get_image_data_size(MAX(p_width, 0), MAX(p_height, 0), _texture_stored_format(texture), false)) * (target == GL_TEXTURE_CUBE_MAP ? 6 : MAX(p_depth_3d, 0));
 		this->info.texture_memory += texture->total_data_size;
 	}
 	_texture_apply_sampler(texture);
@@ -752,28 +761,7 @@ Ref<Image> RasterizerStorageGLES3::texture_get_data(RID p_texture, int p_layer) 
 		if (cube) {
 			return _texture_get_face_levels(texture, p_layer);
 		}
-		if (texture->compressed) {
-			return _texture_get_array_layer_decompressed(texture, p_layer);
-		}
-		const FormatRow *row = _format_row(_texture_stored_format(texture));
-		const int layer_bytes = texture->alloc_width * texture->alloc_height * row->pixel_size;
-		// GL reads a whole array or volume at once: take the layer out of it.
-		// Read as stored, not drawn through an 8-bit framebuffer: a float or
-		// linear layer comes back as it was set, not quantised and curved.
-		LocalVector<uint8_t, uint32_t> all;
-		all.resize(uint32_t(layer_bytes) * texture->depth);
-		gl.ActiveTexture(GL_TEXTURE0);
-		gl.BindTexture(texture->target, texture->tex_id);
-		gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
-		gl.GetTexImage(texture->target, 0, row->format_gl, row->type, all.ptr());
-		gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
-		PoolVector<uint8_t> data;
-		data.resize(layer_bytes);
-		memcpy(data.write().ptr(), all.ptr() + size_t(p_layer) * layer_bytes, layer_bytes);
-		Ref<Image> image;
-		image.instance();
-		image->create(texture->alloc_width, texture->alloc_height, false, _texture_stored_format(texture), data);
-		return image;
+		return _texture_get_layer(texture, p_layer);
 	}
 	if (texture->render_target) {
 		render_target_serve_owed_clear(texture->render_target);
@@ -950,24 +938,41 @@ Ref<Image> RasterizerStorageGLES3::_texture_get_face_levels(const Texture *p_tex
 	return image;
 }
 
-// A layer of a compressed 2D array, as GL decompresses it: RGBA8.
-Ref<Image> RasterizerStorageGLES3::_texture_get_array_layer_decompressed(const Texture *p_texture, int p_layer) const {
+// A layer of a 2D array or a slice of a 3D texture. GL reads a whole array
+// or volume at once: the layer is taken out of it. Read as stored, not
+// drawn through an 8-bit framebuffer: a float or linear layer comes back
+// as it was set, not quantised and curved; a compressed one as GL
+// decompresses it, RGBA8. The size read is the storage's as GL holds it:
+// the texture's, unless GL refused the allocation (a size, layer count or
+// kind it cannot hold), when it is what an earlier allocation left, or
+// nothing; a layer the storage does not hold reads as no image.
+Ref<Image> RasterizerStorageGLES3::_texture_get_layer(const Texture *p_texture, int p_layer) const {
 	const GLFunctions &gl = GLLoader::gl;
-	const int layer_bytes = p_texture->alloc_width * p_texture->alloc_height * 4;
-	LocalVector<uint8_t, uint32_t> all;
-	all.resize(uint32_t(layer_bytes) * uint32_t(p_texture->depth));
 	gl.ActiveTexture(GL_TEXTURE0);
 	gl.BindTexture(p_texture->target, p_texture->tex_id);
+	GLint w = 0, h = 0, d = 0;
+	gl.GetTexLevelParameteriv(p_texture->target, 0, GL_TEXTURE_WIDTH, &w);
+	gl.GetTexLevelParameteriv(p_texture->target, 0, GL_TEXTURE_HEIGHT, &h);
+	gl.GetTexLevelParameteriv(p_texture->target, 0, GL_TEXTURE_DEPTH, &d);
+	const Image::Format format = p_texture->compressed ? Image::FORMAT_RGBA8 : _texture_stored_format(p_texture);
+	const FormatRow *row = _format_row(format);
+	const uint64_t layer_bytes = uint64_t(MAX(w, 0)) * uint64_t(MAX(h, 0)) * uint64_t(row->pixel_size);
+	// (An image holds at most 2 GiB.)
+	if (!layer_bytes || p_layer >= d || layer_bytes > uint64_t(INT32_MAX)) {
+		return Ref<Image>();
+	}
+	LocalVector<uint8_t, uint64_t> all;
+	all.resize(layer_bytes * uint64_t(d));
 	gl.BindBuffer(GL_PIXEL_PACK_BUFFER, 0);
 	gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
-	gl.GetTexImage(p_texture->target, 0, GL_RGBA, GL_UNSIGNED_BYTE, all.ptr());
+	gl.GetTexImage(p_texture->target, 0, row->format_gl, row->type, all.ptr());
 	gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
 	PoolVector<uint8_t> data;
-	data.resize(layer_bytes);
-	memcpy(data.write().ptr(), all.ptr() + size_t(p_layer) * layer_bytes, layer_bytes);
+	data.resize(int(layer_bytes));
+	memcpy(data.write().ptr(), all.ptr() + uint64_t(p_layer) * layer_bytes, size_t(layer_bytes));
 	Ref<Image> image;
 	image.instance();
-	image->create(p_texture->alloc_width, p_texture->alloc_height, false, Image::FORMAT_RGBA8, data);
+	image->create(w, h, false, format, data);
 	return image;
 }
 

@@ -764,7 +764,7 @@ private:
 	void _texture_allocate_levels(Texture *p_texture);
 	void _texture_set_layer(Texture *p_texture, const Ref<Image> &p_image, int p_layer);
 	Ref<Image> _texture_get_face_levels(const Texture *p_texture, int p_face) const;
-	Ref<Image> _texture_get_array_layer_decompressed(const Texture *p_texture, int p_layer) const;
+	Ref<Image> _texture_get_layer(const Texture *p_texture, int p_layer) const;
 	void _texture_shrink_x2(Texture *p_texture, const Ref<Image> &p_image);
 	static Ref<Image> _texture_decompressed(const Ref<Image> &p_image);
 	static Image::Format _texture_stored_format(const Texture *p_texture) { return p_texture->decompress ? Image::FORMAT_RGBA8 : p_texture->format; }

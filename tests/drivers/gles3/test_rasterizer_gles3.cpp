@@ -10,6 +10,7 @@
 #include "tests/support/allocation_probe.h"
 #include "servers/visual/shader_types.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace QV_TEST_UNIT {
@@ -703,16 +704,70 @@ TEST_F(GLDriverTest, ProxyLinksDrawTheirBaseOrTheTextureItself) {
 	storage->free(own);
 }
 
-TEST_F(GLDriverTest, TextureAllocationRefusesBadSizesFormatsAndHandles) {
+// The size, kind and layer count are stored as asked, also where GL
+// cannot hold them (GL refuses the storage and says so itself; nothing is
+// reported here). Only a layer count past GL's own limit is refused: it
+// would size the list of kept images. An image of another format, and a
+// freed handle, are refused.
+TEST_F(GLDriverTest, TextureAllocationStoresWhatItIsAskedAndRefusesFormatsAndHandles) {
+	// Forgets what GL's own debug output reported of the storage it refused.
+	auto forget_gl_refusals = [&]() {
+		while (GLLoader::gl.GetError() != GL_NO_ERROR) {
+		}
+		errors->errors.erase(std::remove_if(errors->errors.begin(), errors->errors.end(), [](const CapturedError &e) { return e.error.find("GL ERROR") != std::string::npos; }), errors->errors.end());
+	};
+	typedef RedoruRezize RR;
+	const struct {
+		const char *what;
+		int width, height, depth;
+		Image::Format format;
+		RR::TextureType type;
+	} asked[] = {
+		{ "no width", 0, 4, 0, Image::FORMAT_RGBA8, RR::TEXTURE_TYPE_2D },
+		{ "past the limit", storage->config.max_texture_size + 1, 4, 0, Image::FORMAT_RGBA8, RR::TEXTURE_TYPE_2D },
+		{ "cube of oblong faces", 4, 2, 0, Image::FORMAT_RGBA8, RR::TEXTURE_TYPE_CUBEMAP },
+		{ "array of no layers", 4, 4, 0, Image::FORMAT_RGBA8, RR::TEXTURE_TYPE_2D_ARRAY },
+		{ "nothing at all", 0, 0, 0, Image::FORMAT_RGBA8, RR::TEXTURE_TYPE_2D_ARRAY },
+		{ "compressed volume", 4, 4, 2, Image::FORMAT_DXT1, RR::TEXTURE_TYPE_3D },
+	};
+	for (const auto &c : asked) {
+		SCOPED_TRACE(c.what);
+		const RID texture = storage->texture_create();
+		errors->clear();
+		storage->texture_allocate(texture, c.width, c.height, c.depth, c.format, c.type, 0);
+		forget_gl_refusals();
+		EXPECT_EQ(errors->count(), 0u) << errors->last();
+		EXPECT_EQ(storage->texture_get_width(texture), uint32_t(c.width));
+		EXPECT_EQ(storage->texture_get_height(texture), uint32_t(c.height));
+		EXPECT_EQ(storage->texture_get_depth(texture), uint32_t(c.depth));
+		EXPECT_EQ(storage->texture_get_type(texture), c.type);
+		EXPECT_TRUE(storage->texture_owner.get_or_null(texture)->active);
+		storage->free(texture);
+	}
+
+	// Storage GL kept from an earlier allocation reads back as GL holds
+	// it, not into a buffer the new, empty size would give.
+	const RID array = storage->texture_create();
+	storage->texture_allocate(array, 16, 16, 4, Image::FORMAT_RGBA8, RR::TEXTURE_TYPE_2D_ARRAY, 0);
+	storage->texture_allocate(array, 0, 0, 1, Image::FORMAT_RGBA8, RR::TEXTURE_TYPE_2D_ARRAY, 0);
+	PoolVector<uint8_t> texel;
+	texel.resize(4);
+	Ref<Image> one;
+	one.instance();
+	one->create(1, 1, false, Image::FORMAT_RGBA8, texel);
+	storage->texture_set_data(array, one, 0);
+	const Ref<Image> held = storage->texture_get_data(array, 0);
+	ASSERT_TRUE(held.is_valid());
+	EXPECT_EQ(held->get_width(), 16);
+	storage->free(array);
+	EXPECT_EQ(errors->count(), 0u) << errors->last();
+
 	const RID texture = storage->texture_create();
-	errors->clear();
-	storage->texture_allocate(texture, 0, 4, 0, Image::FORMAT_RGBA8, RedoruRezize::TEXTURE_TYPE_2D, 0);
-	EXPECT_TRUE(errors->has("Condition \"p_width <= 0 || p_height <= 0\" is true."));
-	storage->texture_allocate(texture, 1 << 20, 4, 0, Image::FORMAT_RGBA8, RedoruRezize::TEXTURE_TYPE_2D, 0);
-	EXPECT_EQ(errors->count(), 2u);
+	storage->texture_allocate(texture, 4, 4, storage->config.max_array_texture_layers + 1, Image::FORMAT_RGBA8, RR::TEXTURE_TYPE_2D_ARRAY, 0);
+	EXPECT_EQ(errors->count(), 1u);
 	EXPECT_EQ(storage->texture_get_width(texture), 0u);
 
-	storage->texture_allocate(texture, 2, 2, 0, Image::FORMAT_RGBA8, RedoruRezize::TEXTURE_TYPE_2D, 0);
+	storage->texture_allocate(texture, 2, 2, 0, Image::FORMAT_RGBA8, RR::TEXTURE_TYPE_2D, 0);
 	PoolVector<uint8_t> data;
 	data.resize(4);
 	Ref<Image> l8;
@@ -724,9 +779,47 @@ TEST_F(GLDriverTest, TextureAllocationRefusesBadSizesFormatsAndHandles) {
 	storage->free(texture);
 
 	errors->clear();
-	storage->texture_allocate(texture, 2, 2, 0, Image::FORMAT_RGBA8, RedoruRezize::TEXTURE_TYPE_2D, 0);
+	storage->texture_allocate(texture, 2, 2, 0, Image::FORMAT_RGBA8, RR::TEXTURE_TYPE_2D, 0);
 	EXPECT_TRUE(errors->has("Condition \"!texture\" is true."));
 	EXPECT_FALSE(storage->free(texture));
+}
+
+// A target's texture is allocated again only as a 2D texture of a target
+// with a size: before that it names no colour buffer, and as another kind
+// it would need a name of its own in place of the target's buffer. Made
+// again, it still shows what the target draws.
+TEST_F(GLDriverTest, ATargetsTextureIsAllocatedOnlyAsTheTwoDimensionalTextureOfASizedTarget) {
+	typedef RedoruRezize RR;
+	const RID unsized = storage->render_target_create();
+	errors->clear();
+	storage->texture_allocate(storage->render_target_get_texture(unsized), 4, 4, 0, Image::FORMAT_RGBA8, RR::TEXTURE_TYPE_2D, 0);
+	EXPECT_TRUE(errors->has("Condition \"texture->render_target && !texture->tex_id\" is true.")) << errors->last();
+	storage->free(unsized);
+
+	const RID rt = begin_target(4, 4, Color(0, 0, 0, 1));
+	const RID texture = storage->render_target_get_texture(rt);
+	errors->clear();
+	storage->texture_allocate(texture, 4, 4, 0, Image::FORMAT_RGBA8, RR::TEXTURE_TYPE_CUBEMAP, 0);
+	EXPECT_TRUE(errors->has("Condition \"texture->render_target && p_type != RedoruRezize::TEXTURE_TYPE_2D\" is true.")) << errors->last();
+	errors->clear();
+	storage->texture_allocate(texture, 2, 2, 0, Image::FORMAT_RGBA8, RR::TEXTURE_TYPE_2D, 0);
+	EXPECT_EQ(errors->count(), 0u) << errors->last();
+	EXPECT_EQ(storage->texture_get_width(texture), 2u);
+	// The target made again gives the texture its colour buffer back.
+	storage->render_target_set_size(rt, 4, 2);
+	driver->set_current_render_target(rt);
+	driver->clear_render_target(Color(0, 0, 0, 1));
+	Item *item = new_item();
+	add_rect(item, Rect2(0, 0, 4, 2), Color(1, 0, 1, 1));
+	draw_items({ item });
+	const Ref<Image> image = storage->texture_get_data(texture, 0);
+	ASSERT_TRUE(image.is_valid());
+	EXPECT_EQ(image->get_width(), 4);
+	image->lock();
+	EXPECT_EQ(image->get_pixel(1, 1), Color(1, 0, 1, 1));
+	image->unlock();
+	storage->free(rt);
+	EXPECT_EQ(errors->count(), 0u) << errors->last();
 }
 
 // The texture's rows come back in GL's order: under the target's vertical

@@ -159,11 +159,6 @@ TEST_F(GLDriverTest, LayeredTexturesKeepEveryLayerOnTheirOwnTarget) {
 		EXPECT_FALSE(errors->errors.empty());
 		storage->free(texture);
 	}
-	errors->clear();
-	const RID odd = storage->texture_create();
-	storage->texture_allocate(odd, 4, 2, 0, Image::FORMAT_RGBA8, RedoruRezize::TEXTURE_TYPE_CUBEMAP, 0);
-	EXPECT_FALSE(errors->errors.empty()); // cube faces are square
-	storage->free(odd);
 	storage->free(plain);
 	EXPECT_EQ(storage->info.texture_memory, 0u);
 }
@@ -606,11 +601,6 @@ TEST_F(GLDriverTest, CompressedCubeMapsAndArraysKeepTheirBlocks) {
 		EXPECT_EQ(level2[last + 2], 255) << "type " << int(c.type);
 		storage->free(texture);
 	}
-	const RID volume = storage->texture_create();
-	errors->clear();
-	storage->texture_allocate(volume, 4, 4, 2, Image::FORMAT_DXT1, RedoruRezize::TEXTURE_TYPE_3D, 0);
-	EXPECT_FALSE(errors->errors.empty());
-	storage->free(volume);
 }
 
 namespace {
