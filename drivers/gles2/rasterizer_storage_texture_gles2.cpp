@@ -45,7 +45,7 @@ enum GLES2FormatNeed {
 // What a format does when its capability is missing.
 enum GLES2FormatFallback {
 	FALLBACK_NONE,
-	FALLBACK_RGB8, // converted in place, with the row's message
+	FALLBACK_RGB8, // converted to RGB8, with the row's message
 	FALLBACK_RGBA8,
 	FALLBACK_DECOMPRESS,
 };
@@ -139,9 +139,13 @@ Ref<Image> RasterizerStorageGLES2::_get_gl_image_and_format(const Ref<Image> &p_
 		ERR_PRINT(row.message);
 		const bool rgba = row.fallback == FALLBACK_RGBA8;
 		if (image.is_valid()) {
-			// A copy: the caller's image is shared (a resource may hold it)
-			// and keeps its format.
-			image = image->duplicate();
+			// The caller's image is converted itself; a float image is
+			// converted on a copy instead: it would lose its values to the
+			// 8-bit bytes in the hands of whatever else holds it (a
+			// resource may share it).
+			if (p_format != Image::FORMAT_RG8) {
+				image = image->duplicate();
+			}
 			image->convert(rgba ? Image::FORMAT_RGBA8 : Image::FORMAT_RGB8);
 		}
 		r_real_format = rgba ? Image::FORMAT_RGBA8 : Image::FORMAT_RGB8;

@@ -185,29 +185,52 @@ TEST_F(GLES2DriverTest, TextureRoundTripAndMemoryAccounting) {
 	EXPECT_FALSE(storage->free(t));
 }
 
-TEST_F(GLES2DriverTest, FormatsGL2LacksAreConvertedOnACopy) {
-	// RG8 goes up as RGB8; the caller's image (a resource may share it)
-	// keeps its format and bytes.
-	PoolVector<uint8_t> data;
-	data.resize(4 * 2);
-	for (int i = 0; i < 8; i++) {
-		data.set(i, uint8_t(i * 30));
+TEST_F(GLES2DriverTest, FormatsGL2LacksAreConvertedTheFloatOnesOnACopy) {
+	// RG8 goes up as RGB8, converting the caller's image itself; a float
+	// image is converted on a copy, so whatever else holds it (a resource
+	// may share it) keeps its values.
+	const struct {
+		Image::Format format;
+		bool float_textures;
+		const char *report;
+		Image::Format caller_after;
+		GLenum gl_format;
+	} fallbacks[] = {
+		{ Image::FORMAT_RG8, true, "RG texture not supported, converting to RGB8.", Image::FORMAT_RGB8, GL_RGB },
+		{ Image::FORMAT_RGF, true, "RG float texture not supported, converting to RGB8.", Image::FORMAT_RGF, GL_RGB },
+		{ Image::FORMAT_RGBAF, false, "RGBA float texture not supported, converting to RGBA8.", Image::FORMAT_RGBAF, GL_RGBA },
+	};
+	const bool float_textures = storage->caps.float_textures;
+	for (const auto &r : fallbacks) {
+		SCOPED_TRACE(int(r.format));
+		storage->caps.float_textures = r.float_textures;
+		Ref<Image> image;
+		image.instance();
+		image->create(2, 2, false, r.format);
+		image->lock();
+		image->set_pixel(1, 0, Color(1, 0.5, 0, 1));
+		image->unlock();
+		const RID t = storage->texture_create();
+		storage->texture_allocate(t, 2, 2, 0, r.format, RedoruRezize::TEXTURE_TYPE_2D, 0);
+		errors->clear();
+		storage->texture_set_data(t, image, 0);
+		EXPECT_TRUE(errors->has(r.report)) << errors->last();
+		EXPECT_EQ(image->get_format(), r.caller_after);
+		const S::Texture *record = storage->texture_owner.get_or_null(t);
+		EXPECT_EQ(record->gl_format_cache, r.gl_format);
+		const Ref<Image> back = storage->texture_get_data(t, 0);
+		ASSERT_TRUE(back.is_valid());
+		EXPECT_EQ(back->get_format(), r.gl_format == GL_RGB ? Image::FORMAT_RGB8 : Image::FORMAT_RGBA8);
+		const int pixel = r.gl_format == GL_RGB ? 3 : 4;
+		EXPECT_EQ(back->get_data()[pixel], 255); // second pixel's red
+		if (r.caller_after != Image::FORMAT_RGB8) {
+			image->lock();
+			EXPECT_EQ(image->get_pixel(1, 0).g, 0.5f); // the caller's float, as it was
+			image->unlock();
+		}
+		storage->free(t);
 	}
-	Ref<Image> rg;
-	rg.instance();
-	rg->create(2, 2, false, Image::FORMAT_RG8, data);
-	const RID t = storage->texture_create();
-	storage->texture_allocate(t, 2, 2, 0, Image::FORMAT_RG8, RedoruRezize::TEXTURE_TYPE_2D, 0);
-	storage->texture_set_data(t, rg, 0);
-	EXPECT_TRUE(errors->has("RG texture not supported, converting to RGB8."));
-	EXPECT_EQ(rg->get_format(), Image::FORMAT_RG8);
-	const S::Texture *record = storage->texture_owner.get_or_null(t);
-	EXPECT_EQ(record->gl_format_cache, GLenum(GL_RGB));
-	const Ref<Image> back = storage->texture_get_data(t, 0);
-	ASSERT_TRUE(back.is_valid());
-	EXPECT_EQ(back->get_format(), Image::FORMAT_RGB8);
-	EXPECT_EQ(back->get_data()[3], 60); // second pixel's red
-	storage->free(t);
+	storage->caps.float_textures = float_textures;
 
 	// RGBE9995 goes up decoded to RGB8 and comes back as those bytes.
 	const uint32_t one = 256u | (256u << 9) | (256u << 18) | (16u << 27); // 1.0 in all three
