@@ -36,7 +36,8 @@ void RasterizerStorageGLES2::sky_set_texture(RID p_sky, RID p_panorama, int p_ra
 	if (!p_panorama.is_valid()) {
 		return;
 	}
-	// A handle that names no texture would be bound blindly: refuse it.
+	// A handle that names no texture has no record: binding it below would
+	// read its target and GL name through a null pointer. Refused.
 	Texture *texture = texture_owner.get_or_null(p_panorama);
 	ERR_FAIL_COND(!texture);
 	sky->panorama = p_panorama;
