@@ -555,9 +555,11 @@ bool QVScriptParser::_get_function_signature(DataType &r_base, const StringName 
 	r_default_arg_count = 0;
 
 	if (r_base.kind == DataType::CLASS) {
-		const bool meta = r_base.is_meta_type;
 		FunctionNode *callee = nullptr;
 		for (ClassNode *p = r_base.class_type; p && !callee;) {
+			// Read afresh at each class: only the class used as a value is a
+			// meta type; its bases' records are not, and offer every function.
+			const bool meta = r_base.is_meta_type;
 			for (int i = 0; i < p->static_functions.size(); i++) {
 				if (p->static_functions[i]->name == p_function) {
 					callee = p->static_functions[i];
