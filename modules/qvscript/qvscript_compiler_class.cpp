@@ -222,11 +222,10 @@ Error QVScriptCompiler::_parse_class_level(QVScript *p_script, const P::ClassNod
 		const StringName name = p_class->subclasses[i]->name;
 		Ref<QVScript> &subclass = p_script->subclasses[name];
 		QVScript *subclass_ptr = subclass.ptr();
-		if (!parsed_classes.has(subclass_ptr)) {
-			if (parsing_classes.has(subclass_ptr)) {
-				_set_error("Cyclic class reference for '" + String(name) + "'.", p_class);
-				return ERR_PARSE_ERROR;
-			}
+		// One still in progress is no cycle: it is an inner class whose
+		// class level asked for this outer one first, and it goes on when
+		// this returns.
+		if (!parsed_classes.has(subclass_ptr) && !parsing_classes.has(subclass_ptr)) {
 			Error err = _parse_class_level(subclass_ptr, p_class->subclasses[i], p_keep_state);
 			if (err) {
 				return err;
