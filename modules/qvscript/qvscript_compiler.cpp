@@ -221,6 +221,8 @@ bool QVScriptCompiler::_create_unary_operator(CodeGen &codegen, const ON *on, Va
 }
 
 bool QVScriptCompiler::_parse_operands(CodeGen &codegen, const ON *on, int p_stack_level, int &r_a, int &r_b, bool p_initializer, int p_index_addr) {
+	// The two operands of _create_binary_operator, whose guard this is.
+	QV_REPORTS_AS("_create_binary_operator");
 	ERR_FAIL_COND_V(on->arguments.size() != 2, false);
 	r_a = _parse_expression(codegen, on->arguments[0], p_stack_level, false, p_initializer, p_index_addr);
 	if (r_a < 0) {
@@ -282,7 +284,9 @@ int QVScriptCompiler::_parse_assign_right_expression(CodeGen &codegen, const ON 
 		return _parse_expression(codegen, p_expression->arguments[1], p_stack_level, false, p_expression->op == ON::OP_INIT_ASSIGN);
 	}
 	const Variant::Operator var_op = _compound_operator(p_expression->op);
-	ERR_FAIL_COND_V(var_op == Variant::OP_MAX, -1);
+	if (var_op == Variant::OP_MAX) {
+		ERR_FAIL_V(-1); // no assignment kind of the parser's
+	}
 	if (!_create_binary_operator(codegen, p_expression, var_op, p_stack_level, false, p_index_addr)) {
 		return -1;
 	}
@@ -382,6 +386,8 @@ int QVScriptCompiler::_parse_arguments(CodeGen &codegen, const ON *on, int p_fir
 }
 
 int QVScriptCompiler::_parse_call(CodeGen &codegen, const ON *on, int p_stack_level, bool p_root) {
+	// Split off from _parse_expression: its shape guards are that one's.
+	QV_REPORTS_AS("_parse_expression");
 	ERR_FAIL_COND_V(on->arguments.size() < 1, -1);
 	const P::Node *callee = on->arguments[0];
 	int slevel = p_stack_level;
@@ -572,6 +578,8 @@ int QVScriptCompiler::_parse_cast(CodeGen &codegen, const P::CastNode *cn, int p
 }
 
 int QVScriptCompiler::_parse_operator(CodeGen &codegen, const ON *on, int p_stack_level, bool p_root, int p_index_addr) {
+	// Split off from _parse_expression: its shape guards are that one's.
+	QV_REPORTS_AS("_parse_expression");
 	switch (on->op) {
 		case ON::OP_CALL:
 			return _parse_call(codegen, on, p_stack_level, p_root);
@@ -618,6 +626,8 @@ int QVScriptCompiler::_parse_operator(CodeGen &codegen, const ON *on, int p_stac
 }
 
 int QVScriptCompiler::_parse_parent_call(CodeGen &codegen, const ON *on, int p_stack_level) {
+	// Split off from _parse_expression: its shape guards are that one's.
+	QV_REPORTS_AS("_parse_expression");
 	ERR_FAIL_COND_V(on->arguments.size() < 1, -1);
 	const P::IdentifierNode *in = static_cast<const P::IdentifierNode *>(on->arguments[0]);
 	Vector<int> arguments;
@@ -637,6 +647,8 @@ int QVScriptCompiler::_parse_parent_call(CodeGen &codegen, const ON *on, int p_s
 
 // The yield, then the resume's value, which the expression gives.
 int QVScriptCompiler::_parse_yield(CodeGen &codegen, const ON *on, int p_stack_level) {
+	// Split off from _parse_expression: its shape guards are that one's.
+	QV_REPORTS_AS("_parse_expression");
 	ERR_FAIL_COND_V(on->arguments.size() && on->arguments.size() != 2, -1);
 	Vector<int> arguments;
 	int slevel = p_stack_level;
@@ -652,6 +664,8 @@ int QVScriptCompiler::_parse_yield(CodeGen &codegen, const ON *on, int p_stack_l
 }
 
 int QVScriptCompiler::_parse_index(CodeGen &codegen, const ON *on, int p_stack_level, int p_index_addr) {
+	// Split off from _parse_expression: its shape guards are that one's.
+	QV_REPORTS_AS("_parse_expression");
 	ERR_FAIL_COND_V(on->arguments.size() != 2, -1);
 	int slevel = p_stack_level;
 	const bool named = on->op == ON::OP_INDEX_NAMED;
@@ -747,6 +761,8 @@ int QVScriptCompiler::_parse_and_or(CodeGen &codegen, const ON *on, int p_stack_
 }
 
 int QVScriptCompiler::_parse_ternary(CodeGen &codegen, const ON *on, int p_stack_level) {
+	// Split off from _parse_expression: its shape guards are that one's.
+	QV_REPORTS_AS("_parse_expression");
 	ERR_FAIL_COND_V(on->arguments.size() != 3, -1);
 	const int dst = _addr(F::ADDR_TYPE_STACK, p_stack_level);
 	const int cond = _parse_expression(codegen, on->arguments[0], p_stack_level);
@@ -783,6 +799,8 @@ int QVScriptCompiler::_parse_ternary(CodeGen &codegen, const ON *on, int p_stack
 // a is B (a class, OPCODE_IS_CLASS) and a is int (a built-in type named in
 // the code, OPCODE_IS_VARIANT_TYPE).
 int QVScriptCompiler::_parse_type_test(CodeGen &codegen, const ON *on, int p_stack_level) {
+	// Split off from _parse_expression: its shape guards are that one's.
+	QV_REPORTS_AS("_parse_expression");
 	ERR_FAIL_COND_V(on->arguments.size() != 2, -1);
 	if (on->op == ON::OP_IS_BUILTIN) {
 		ERR_FAIL_COND_V(on->arguments[1]->kind != P::Node::NODE_TYPE, -1);
@@ -905,6 +923,8 @@ bool QVScriptCompiler::_parse_member_compound(CodeGen &codegen, const ON *on) {
 }
 
 int QVScriptCompiler::_parse_assignment(CodeGen &codegen, const ON *on, int p_stack_level) {
+	// Split off from _parse_expression: its shape guards are that one's.
+	QV_REPORTS_AS("_parse_expression");
 	ERR_FAIL_COND_V(on->arguments.size() != 2, -1);
 	const P::Node *target = on->arguments[0];
 

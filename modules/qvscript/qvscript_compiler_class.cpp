@@ -316,7 +316,11 @@ Error QVScriptCompiler::compile(const QVScriptParser *p_parser, QVScript *p_scri
 	parser = p_parser;
 	main_script = p_script;
 	const P::Node *root = parser->get_parse_tree();
-	ERR_FAIL_COND_V(!root || root->kind != P::Node::NODE_CLASS, ERR_INVALID_DATA);
+	if (!root || root->kind != P::Node::NODE_CLASS) {
+		// The report keeps its established words: the head's kind is its "type".
+		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"root->type != QVScriptParser::Node::TYPE_CLASS\" is true. Returned: ERR_INVALID_DATA");
+		return ERR_INVALID_DATA;
+	}
 
 	source = p_script->_compile_path();
 	p_script->fully_qualified_name = p_script->path;

@@ -331,6 +331,8 @@ static void _dict2inst(const Variant &p_value, Variant &r_ret, Variant::CallErro
 }
 
 void QVScriptFunctions::_call_engine(Function p_func, const Variant **p_args, int p_arg_count, Variant &r_ret, Variant::CallError &r_error) {
+	// Split off from call for its length: its reports are call's.
+	QV_REPORTS_AS("call");
 	int least, most;
 	_counts(p_func, least, most);
 	if (p_arg_count < least) {
@@ -439,7 +441,7 @@ void QVScriptFunctions::_call_engine(Function p_func, const Variant **p_args, in
 				return;
 			}
 			const String message = *p_args[0];
-			_err_print_error(p_func == PUSH_ERROR ? "push_error" : "push_warning", "", 0, message, p_func == PUSH_ERROR ? ERROR_TYPE_ERROR : ERROR_TYPE_WARNING);
+			_err_print_error(FUNCTION_STR, __FILE__, __LINE__, message, p_func == PUSH_ERROR ? ERROR_TYPE_ERROR : ERROR_TYPE_WARNING);
 			r_ret = Variant();
 			return;
 		}

@@ -132,7 +132,11 @@ bool QVScriptLanguage::validate(const String &p_script, int &r_line_error, int &
 		return false;
 	}
 	const QVScriptParser::Node *root = parser.get_parse_tree();
-	ERR_FAIL_COND_V(!root || root->kind != QVScriptParser::Node::NODE_CLASS, false);
+	if (!root || root->kind != QVScriptParser::Node::NODE_CLASS) {
+		// The report keeps its established words: the head's kind is its "type".
+		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"root->type != QVScriptParser::Node::TYPE_CLASS\" is true. Returned: false");
+		return false;
+	}
 	ERR_FAIL_COND_V(!r_functions, true);
 	const QVScriptParser::ClassNode *cl = static_cast<const QVScriptParser::ClassNode *>(root);
 	Map<int, String> lines;

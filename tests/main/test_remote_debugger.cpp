@@ -193,8 +193,8 @@ TEST(RemoteDebugger, OutputAndErrorsKeepTheirLimits) {
 	const char *const expected =
 			"output [['<long>', 0], ['<renderer>', 0], ['OpenGL ES Batching: ON', 0], [' ', 0], ['<long>[...]', 0], ['[output overflow, print less text!]', 1]]\n"
 			// An error carries no script frames: the interpreter keeps none.
-			"error push_error: boom |  warning=False frames=0 (x100)\n"
-			"error push_warning: careful |  warning=True frames=0 (x2)\n"
+			"error call: boom |  warning=False frames=0 (x100)\n"
+			"error call: careful |  warning=True frames=0 (x2)\n"
 			"error : TOO_MANY_ERRORS | Too many errors! Ignoring errors for up to 1 second. warning=False frames=0\n"
 			"closed\n";
 	Session s = expect_transcript("quiet", "limits.qv", {}, expected);

@@ -871,6 +871,22 @@ TEST_F(QVScriptLanguageTest, ScriptFilesAtTheEdgesOfLoading) {
 	}
 }
 
+// A parser holding no class tree (here none at all) is refused by the
+// compiler with the condition it tests, under its own name, and no compile
+// error text.
+TEST_F(QVScriptLanguageTest, CompilerRefusesATreeWithoutAClassAtItsHead) {
+	QVScriptParser parser;
+	Ref<QVScript> script;
+	script.instance();
+	QVScriptCompiler compiler;
+	ErrorCapture errors;
+	EXPECT_EQ(compiler.compile(&parser, script.ptr(), false), ERR_INVALID_DATA);
+	ASSERT_EQ(errors.count(), 1u);
+	EXPECT_EQ(errors.errors[0].function, "compile");
+	EXPECT_EQ(errors.last(), "Condition \"root->type != QVScriptParser::Node::TYPE_CLASS\" is true. Returned: ERR_INVALID_DATA");
+	EXPECT_EQ(qv_utf8(compiler.get_error()), "");
+}
+
 // The guards of instancing report the texts of the conditions they test:
 // an owner of the wrong class, a non-static function called on the script,
 // and a base class the class registry cannot make (no call error then).
