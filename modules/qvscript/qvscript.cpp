@@ -968,36 +968,28 @@ Error QVScript::load_source_code(const String &p_path) {
 	return OK;
 }
 
-// The plain tokens of an encrypted tokenised script, opened with the key
-// built into the executable.
-static Error _read_encrypted_byte_code(const String &p_path, Vector<uint8_t> &r_bytecode) {
-	const Vector<uint8_t> key = script_encryption_key();
-	ERR_FAIL_COND_V_MSG(key.empty(), ERR_UNAVAILABLE, "Cannot load encrypted script '" + p_path + "': no script encryption key is built into this executable.");
-	FileAccess *fa = FileAccess::open(p_path, FileAccess::READ);
-	ERR_FAIL_COND_V(!fa, ERR_CANT_OPEN);
-	FileAccessEncrypted *fae = memnew(FileAccessEncrypted);
-	Error err = fae->open_and_parse(fa, key, FileAccessEncrypted::MODE_DECRYPT);
-	if (err) {
-		fa->close();
-		memdelete(fa);
-		memdelete(fae);
-		ERR_FAIL_COND_V(err, err);
-	}
-	r_bytecode.resize(fae->get_len());
-	fae->get_buffer(r_bytecode.ptrw(), r_bytecode.size());
-	fae->close();
-	memdelete(fae); // the wrapped file goes with it
-	return OK;
-}
-
 Error QVScript::load_byte_code(const String &p_path) {
 	Error err = OK;
 	Vector<uint8_t> bytecode;
 	if (p_path.ends_with("qve")) {
-		err = _read_encrypted_byte_code(p_path, bytecode);
-		if (err != OK) {
-			return err;
+		FileAccess *fa = FileAccess::open(p_path, FileAccess::READ);
+		ERR_FAIL_COND_V(!fa, ERR_CANT_OPEN);
+		FileAccessEncrypted *fae = memnew(FileAccessEncrypted);
+		// The key is a setting of the build, never in the sources; a build
+		// without one has no bytes to give, and the container refuses the
+		// empty key as it refuses a wrong one.
+		const Vector<uint8_t> key = script_encryption_key();
+		err = fae->open_and_parse(fa, key, FileAccessEncrypted::MODE_DECRYPT);
+		if (err) {
+			fa->close();
+			memdelete(fa);
+			memdelete(fae);
+			ERR_FAIL_COND_V(err, err);
 		}
+		bytecode.resize(fae->get_len());
+		fae->get_buffer(bytecode.ptrw(), bytecode.size());
+		fae->close();
+		memdelete(fae); // the wrapped file goes with it
 	} else {
 		// Unreadable: no bytes, refused below. The file is named, as no
 		// later report of the failed load says which script it was.
@@ -1008,11 +1000,11 @@ Error QVScript::load_byte_code(const String &p_path) {
 	}
 	ERR_FAIL_COND_V(bytecode.size() == 0, ERR_PARSE_ERROR);
 	path = p_path;
+	valid = false;
 	QVScriptParser parser;
 	err = parser.parse_bytecode(bytecode, p_path.get_base_dir(), _compile_path());
 	if (err) {
 		_report_script_error(false, "Parse Error: ", p_path, parser.get_error_line(), parser.get_error());
-		valid = false;
 		_err_print_error(_compile_function(false), __FILE__, __LINE__, "Method failed. Returning: ERR_PARSE_ERROR");
 		return ERR_PARSE_ERROR;
 	}

@@ -351,9 +351,9 @@ TEST(ScriptPack, APackedGameWritesItsPathsAsAnyGameDoes) {
 
 // Encrypted tokenised scripts open with the key built into the executable
 // (a random one of the test build's own): as the main script and preloaded
-// by it. One sealed with another key or cut short is refused with reports,
-// as is a tokenised script that does not parse, under the name of the
-// bytecode loader.
+// by it. One sealed with another key, cut short or missing is refused with
+// reports, as is a tokenised script that does not parse, under the name of
+// the bytecode loader.
 TEST(ScriptEncrypted, EncryptedScriptsRunWithTheBuiltInKeyOnly) {
 	const Vector<uint8_t> key = script_encryption_key();
 	ASSERT_EQ(key.size(), 32) << "a test build has a key of its own";
@@ -396,8 +396,9 @@ TEST(ScriptEncrypted, EncryptedScriptsRunWithTheBuiltInKeyOnly) {
 		const char *script;
 		const char *report;
 	} refused[] = {
-		{ "other_key.qve", "Condition \"err\" is true. Returned: err" },
-		{ "cut.qve", "Condition \"err\" is true. Returned: err" },
+		{ "other_key.qve", "ERROR: load_byte_code: Condition \"err\" is true. Returned: err" },
+		{ "cut.qve", "ERROR: load_byte_code: Condition \"err\" is true. Returned: err" },
+		{ "missing.qve", "ERROR: load_byte_code: Condition \"!fa\" is true. Returned: ERR_CANT_OPEN" },
 		{ "broken.qvc", "SCRIPT ERROR: QVScript::load_byte_code: Parse Error: " },
 	};
 	for (const auto &c : refused) {
