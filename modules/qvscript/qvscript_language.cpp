@@ -5,7 +5,6 @@
 
 #include "core/base/thread.h"
 #include "core/config/project_settings.h"
-#include "core/io/dir_access.h"
 #include "core/io/file_access.h"
 #include "core/io/file_access_encrypted.h"
 #include "core/math/math_defs.h"
@@ -348,29 +347,16 @@ Error ResourceFormatSaverQVScript::save(const String &p_path, const RES &p_resou
 	Ref<QVScript> sqscr = p_resource;
 	ERR_FAIL_COND_V(sqscr.is_null(), ERR_INVALID_PARAMETER);
 	const String source = sqscr->get_source_code();
-	// Written beside the target and renamed over it, so a failed write
-	// never leaves half a script.
-	const String tmp_path = p_path + ".tmp";
 	Error err;
-	FileAccess *file = FileAccess::open(tmp_path, FileAccess::WRITE, &err);
-	ERR_FAIL_COND_V_MSG(err, err, "Cannot save QVScript file '" + p_path + "'.");
+	FileAccess *file = FileAccess::open(p_path, FileAccess::WRITE, &err);
+	ERR_FAIL_COND_V(err, err);
 	file->store_string(source);
-	const bool failed = file->get_error() != OK && file->get_error() != ERR_FILE_EOF;
-	file->close();
-	memdelete(file);
-	if (failed) {
-		DirAccess *da = DirAccess::create_for_path(tmp_path);
-		if (da) {
-			da->remove(tmp_path);
-			memdelete(da);
-		}
+	if (file->get_error() != OK && file->get_error() != ERR_FILE_EOF) {
+		memdelete(file);
 		return ERR_CANT_CREATE;
 	}
-	DirAccess *da = DirAccess::create_for_path(p_path);
-	ERR_FAIL_COND_V(!da, ERR_CANT_CREATE);
-	err = da->rename(tmp_path, p_path);
-	memdelete(da);
-	ERR_FAIL_COND_V(err, ERR_CANT_CREATE);
+	file->close();
+	memdelete(file);
 	return OK;
 }
 
