@@ -83,19 +83,6 @@ int QVScriptCompiler::CodeGen::get_constant_pos(const Variant &p_constant) {
 	return pos;
 }
 
-void QVScriptCompiler::CodeGen::mark_line(int p_line) {
-	const int n = line_table.size();
-	if (n >= 2 && line_table[n - 2] == code.size()) {
-		line_table.write[n - 1] = p_line;
-		return;
-	}
-	if (n >= 2 && line_table[n - 1] == p_line) {
-		return;
-	}
-	line_table.push_back(code.size());
-	line_table.push_back(p_line);
-}
-
 void QVScriptCompiler::_set_error(const String &p_error, const P::Node *p_node) {
 	if (error != "") {
 		return;
@@ -876,7 +863,7 @@ int QVScriptCompiler::_parse_typed_store(CodeGen &codegen, const P::Node *p_targ
 	return p_dst;
 }
 
-bool QVScriptCompiler::_parse_member_compound(CodeGen &codegen, const ON *on) {
+bool QVScriptCompiler::_parse_member_compound(CodeGen &codegen, const ON *on, int p_stack_level) {
 	const Variant::Operator op = _compound_operator(on->op);
 	const P::Node *target = on->arguments[0];
 	if (op == Variant::OP_MAX || target->kind != P::Node::NODE_OPERATOR || static_cast<const ON *>(target)->op != ON::OP_INDEX_NAMED) {
@@ -919,6 +906,11 @@ bool QVScriptCompiler::_parse_member_compound(CodeGen &codegen, const ON *on) {
 	codegen.append(x_addr);
 	codegen.append(op2);
 	codegen.append(y_addr);
+	// The temporaries of the plain instructions, which read the member at
+	// the level past the local and the name and work x op2 y out one
+	// higher: this one uses them as they would.
+	codegen.alloc_stack(p_stack_level + 3);
+	codegen.append(_addr(F::ADDR_TYPE_STACK, p_stack_level + 2));
 	return true;
 }
 
@@ -928,7 +920,7 @@ int QVScriptCompiler::_parse_assignment(CodeGen &codegen, const ON *on, int p_st
 	ERR_FAIL_COND_V(on->arguments.size() != 2, -1);
 	const P::Node *target = on->arguments[0];
 
-	if (_parse_member_compound(codegen, on)) {
+	if (_parse_member_compound(codegen, on, p_stack_level)) {
 		return _addr(F::ADDR_TYPE_NIL, 0);
 	}
 
@@ -1048,23 +1040,6 @@ int QVScriptCompiler::_parse_assignment(CodeGen &codegen, const ON *on, int p_st
 		slevel++;
 		codegen.alloc_stack(slevel);
 	}
-	if ((dst_address_a >> F::ADDR_BITS) == F::ADDR_TYPE_STACK_VARIABLE && on->op != ON::OP_INIT_ASSIGN && (on->datatype.has_type || !_store_type(codegen, target, dst_address_a).has_type)) {
-		// A local that takes the value as it is: an operator writes its
-		// result there itself, with no temporary and no copy after it.
-		const ON *op_node = on;
-		Variant::Operator vop = _compound_operator(on->op);
-		if (on->op == ON::OP_ASSIGN && on->arguments[1]->kind == P::Node::NODE_OPERATOR) {
-			op_node = static_cast<const ON *>(on->arguments[1]);
-			vop = _binary_operator(op_node->op);
-		}
-		if (vop != Variant::OP_MAX) {
-			if (!_create_binary_operator(codegen, op_node, vop, slevel)) {
-				return -1;
-			}
-			codegen.append(dst_address_a);
-			return dst_address_a;
-		}
-	}
 	const int src_address_b = _parse_assign_right_expression(codegen, on, slevel);
 	if (src_address_b < 0) {
 		return -1;
@@ -1103,6 +1078,10 @@ int QVScriptCompiler::_parse_jump_unless(CodeGen &codegen, const P::Node *p_cond
 			}
 			codegen.append(a);
 			codegen.append(b);
+			// The comparison is kept where the plain instructions keep it,
+			// in the temporary of the condition's level.
+			codegen.alloc_stack(p_stack_level);
+			codegen.append(_addr(F::ADDR_TYPE_STACK, p_stack_level));
 			codegen.append(0);
 			return codegen.get_pos() - 1;
 		}
@@ -1407,7 +1386,6 @@ Error QVScriptCompiler::_parse_if(CodeGen &codegen, const P::ControlFlowNode *p_
 			break;
 		}
 		codegen.current_line = else_block->line;
-		codegen.mark_line(cf->line);
 		if (codegen.debug_locals && cf->line != codegen.current_line) {
 			codegen.append_line_stop(cf->line);
 		}
@@ -1425,9 +1403,6 @@ Error QVScriptCompiler::_parse_block(CodeGen &codegen, const P::BlockNode *p_blo
 
 	for (const List<P::Node *>::Element *E = p_block->statements.front(); E; E = E->next()) {
 		const P::Node *s = E->get();
-		if (s->kind != P::Node::NODE_NEWLINE) {
-			codegen.mark_line(s->line);
-		}
 		// Under a debugger each source line is a place to stop, step and hear
 		// the tool; without one it costs nothing. A block's first statement
 		// has no line break node before it, so its own line counts too.
@@ -1626,7 +1601,6 @@ Error QVScriptCompiler::_parse_function(QVScript *p_script, const P::ClassNode *
 		codegen.append(F::OPCODE_JUMP_DEFAULT_ARGS);
 		defarg_addr.push_back(codegen.get_pos());
 		for (int i = 0; i < p_func->default_values.size(); i++) {
-			codegen.mark_line(p_func->default_values[i]->line);
 			if (_parse_expression(codegen, p_func->default_values[i], stack_level, true) < 0) {
 				return ERR_PARSE_ERROR;
 			}
@@ -1686,7 +1660,6 @@ Error QVScriptCompiler::_parse_function(QVScript *p_script, const P::ClassNode *
 	gdfunc->name = func_name;
 	gdfunc->script = p_script;
 	gdfunc->source = source;
-	gdfunc->line_table = codegen.line_table;
 	if (codegen.debug_locals) {
 		gdfunc->stack_debug = codegen.local_records;
 	}

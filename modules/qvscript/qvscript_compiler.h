@@ -51,7 +51,6 @@ class QVScriptCompiler {
 		HashMap<Variant, int, VariantHasher, ConstantComparator> constant_indices;
 		Map<StringName, int> name_map;
 		Vector<int> code;
-		Vector<int> line_table; // (code position, line) per statement
 		int current_line = 0;
 		int line_mark_end = -1; // code position just after the last line mark
 		int max_stack = 0;
@@ -73,7 +72,6 @@ class QVScriptCompiler {
 			}
 		}
 		int get_pos() const { return code.size(); }
-		void mark_line(int p_line);
 		// A debugger's stop at p_line; none when the code just stopped there.
 		void append_line_stop(int p_line) {
 			if (line_mark_end == get_pos() && current_line == p_line) {
@@ -131,7 +129,7 @@ class QVScriptCompiler {
 	int _parse_assignment(CodeGen &codegen, const P::OperatorNode *on, int p_stack_level);
 	// local.name op= x [op2 y] as one OPCODE_OPERATOR_NAMED, x and y locals
 	// or constants; false (nothing written) for every other assignment.
-	bool _parse_member_compound(CodeGen &codegen, const P::OperatorNode *on);
+	bool _parse_member_compound(CodeGen &codegen, const P::OperatorNode *on, int p_stack_level);
 	// The type a store into p_dst (which p_target names) converts to or
 	// checks; untyped when the store is a plain copy.
 	QVScriptDataType _store_type(CodeGen &codegen, const P::Node *p_target, int p_dst);

@@ -166,17 +166,18 @@ public:
 		// step, so the row is read in place and not copied into a
 		// temporary.
 		OPCODE_GET_INDEXED_INDEXED,
-		// op a b target, 5 words: jumps to target unless a op b, a
-		// comparison evaluated as OPCODE_EVALUATE would: the test of an if
-		// or a while that compares.
+		// op a b temp target, 6 words: jumps to target unless a op b, a
+		// comparison evaluated as OPCODE_EVALUATE would, into temp: the test
+		// of an if or a while that compares.
 		OPCODE_JUMP_UNLESS,
-		// op a name x op2 y, 7 words: a.name op= x, or a.name op= x op2 y
-		// (op2 OP_MAX: none), with a a local and x, y locals or constants.
-		// Reads, works out and stores back in one step; what it cannot do in
-		// place it does as the get, the operators and the set would one by
-		// one.
+		// op a name x op2 y temp, 8 words: a.name op= x, or a.name op= x op2
+		// y (op2 OP_MAX: none), with a a local and x, y locals or constants.
+		// Reads, works out and stores back in one step, leaving the result
+		// in temp and x op2 y in the slot after it, as the get, the
+		// operators and the set would; what it cannot do in place it does as
+		// they would, one by one.
 		OPCODE_OPERATOR_NAMED,
-		// a k target, 4 words: OPCODE_JUMP_UNLESS against k, an int
+		// a k temp target, 5 words: OPCODE_JUMP_UNLESS against k, an int
 		// constant that fits a code word, held in the instruction, one
 		// opcode per comparison in the order of Variant's: the int path has
 		// no operator to switch on and no second operand.
@@ -307,9 +308,6 @@ private:
 	Vector<QVScriptDataType> argument_types;
 	QVScriptDataType return_type;
 	List<StackDebugEntry> stack_debug;
-	// (code position, source line) pairs, ascending, one per statement: read
-	// only to name the line of a run-time error.
-	Vector<int> line_table;
 	// One entry per global name, indexed by the name's word of a method call
 	// or named get or set (see the compiler); refilled by any thread that
 	// runs the function, read as QVScriptCallCache allows.
@@ -325,7 +323,7 @@ private:
 	// instruction the operand belongs to.
 	Variant *_get_variant_slow(int p_address, Frame *p_frame, const int *p_pc) const;
 	// A member of an instance whose owner was freed while this frame ran
-	// on it: reported as a freed base's member is, and Nil to read or write.
+	// on it: Nil to read, and a write goes nowhere.
 	Variant *_freed_member(int p_address, Frame *p_frame, const int *p_pc) const;
 	// Where a running call keeps its values and where its code starts. The
 	// call _call was asked for has its frame on the native stack, made
@@ -402,31 +400,30 @@ private:
 	// The function p_name calls on p_instance, by the call site's cache.
 	static QVScriptFunction *_cached_method(QVScriptInstance *p_instance, const StringName &p_name, CallCache &r_cache);
 	// The end of a method call the dispatch loop did not run as a pushed
-	// frame, from p_frame at its instruction p_pc: a failure (p_err) is
-	// reported on the call's base (p_base, or the operand when null) and
-	// leaves Nil, and the instruction's destination takes the result when
-	// it keeps one.
-	void _end_call(Frame *p_frame, const int *p_pc, Variant *p_base, const Variant &p_result, const Variant::CallError &p_err) const;
-	// The longer paths of single opcodes, out of the dispatch loop (p_ip:
-	// the instruction's code position, for a report).
+	// frame, from p_frame at its instruction p_pc: the instruction's
+	// destination takes the result when it keeps one and the call did not
+	// fail (p_err); a failed call leaves it as it was.
+	void _end_call(Frame *p_frame, const int *p_pc, const Variant &p_result, const Variant::CallError &p_err) const;
+	// The longer paths of single opcodes, out of the dispatch loop. None
+	// reports a failure.
 	// OPCODE_IS_CLASS: p_value is an object whose script or engine class is
 	// p_class or derives from it.
 	static bool _is_instance_of(const Variant &p_value, const Variant &p_class);
 	// OPCODE_SET_OWNER_PROPERTY and OPCODE_GET_OWNER_PROPERTY, on the
 	// engine object p_instance runs on.
-	void _set_owner_property(int p_ip, QVScriptInstance *p_instance, const StringName &p_name, const Variant &p_value) const;
-	void _get_owner_property(int p_ip, QVScriptInstance *p_instance, const StringName &p_name, Variant &r_dst) const;
-	// OPCODE_ASSIGN_CONVERT_BUILTIN for a value of another type.
-	void _assign_converted(int p_ip, Variant::Type p_type, const Variant &p_src, Variant &r_dst) const;
-	void _cast_builtin(int p_ip, Variant::Type p_type, const Variant &p_src, Variant &r_dst) const;
+	static void _set_owner_property(QVScriptInstance *p_instance, const StringName &p_name, const Variant &p_value);
+	static void _get_owner_property(QVScriptInstance *p_instance, const StringName &p_name, Variant &r_dst);
+	// OPCODE_ASSIGN_CONVERT_BUILTIN for a value of another type, and
+	// OPCODE_CAST_BUILTIN: the strict conversion of the generic constructor.
+	static void _construct_converted(Variant::Type p_type, const Variant &p_src, Variant &r_dst);
 	// OPCODE_CONSTRUCT_BUILTIN through the generic constructor.
-	void _construct_reported(int p_ip, Variant::Type p_type, const Variant **p_args, int p_argc, Variant &r_dst) const;
+	static void _construct_generic(Variant::Type p_type, const Variant **p_args, int p_argc, Variant &r_dst);
 	// OPCODE_CALL_BUILTIN_FUNCTION through the functions' table (p_func: a
 	// QVScriptFunctions::Function).
-	void _call_builtin_reported(int p_ip, int p_func, const Variant **p_args, int p_argc, Variant &r_dst) const;
+	static void _call_builtin_generic(int p_func, const Variant **p_args, int p_argc, Variant &r_dst);
 	// OPCODE_CALL_BASE_METHOD from p_frame at p_pc, its arguments decoded:
 	// the first base script that has the function, else the engine class
-	// beneath. false after reporting a failure: the call ends there.
+	// beneath. false when the call failed: the calling function ends there.
 	bool _call_base(Frame *p_frame, const int *p_pc, Variant &r_dst) const;
 	// OPCODE_YIELD and OPCODE_YIELD_SIGNAL from p_frame at p_pc (p_line:
 	// the loop's line): the call's state, saved to resume after the yield,
@@ -444,36 +441,34 @@ private:
 	static Variant _call(QVScriptFunction *p_function, QVScriptInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state, bool p_self_held);
 	// The report of a call refused for the depth of the calls below it.
 	void _report_overflow() const;
-	void _report(int p_ip, const String &p_message) const;
 	// An operator the number paths left: text appended in place, or the
-	// generic operator, reporting a failure and leaving Nil in p_dst. The
-	// count of code words to step past (an in-place append also takes the
-	// copy back that follows it); p_words is the operator instruction's.
+	// generic operator (see _evaluate_into). The count of code words to
+	// step past (an in-place append also takes the copy back that follows
+	// it); p_words is the operator instruction's.
 	int _evaluate_generic(int p_ip, int p_words, Variant::Operator p_op, Variant *p_a, Variant *p_b, Variant *p_dst) const;
-	// *p_dst = *p_a op *p_b through the generic operator, reporting a
-	// failure and leaving Nil.
-	void _evaluate_reported(int p_ip, Variant::Operator p_op, Variant *p_a, Variant *p_b, Variant *p_dst) const;
+	// *p_dst = *p_a op *p_b through the generic operator; a failure is not
+	// reported and leaves p_dst as the operator left it.
+	static void _evaluate_into(Variant::Operator p_op, Variant *p_a, Variant *p_b, Variant *p_dst);
 	// The paths the int-value compare-and-jumps and operators leave to the
-	// generic operator (as the operand opcodes would, errors and all):
-	// p_a op p_k's truth, and *p_dst = p_a op p_k.
-	bool _compare_int_value(int p_ip, Variant::Operator p_op, Variant *p_a, int64_t p_k) const;
+	// generic operator (as the operand opcodes would): *p_dst = p_a op p_k,
+	// and for the compare its truth.
+	bool _compare_int_value(int p_ip, Variant::Operator p_op, Variant *p_a, int64_t p_k, Variant *p_dst) const;
 	void _evaluate_int_value(int p_ip, Variant::Operator p_op, Variant *p_a, int64_t p_k, Variant *p_dst) const;
 	// r_dst = p_src.p_name, and p_dst.p_name = p_value: a member variable
 	// of a script instance in place when the site's cache allows it, the
-	// rest through the generic get or set; a failure is reported (a failed
-	// get leaves Nil).
-	void _get_named(int p_ip, const Variant &p_src, const StringName &p_name, CallCache &r_cache, Variant &r_dst) const;
-	void _set_named(int p_ip, Variant &p_dst, const StringName &p_name, CallCache &r_cache, const Variant &p_value) const;
+	// rest through the generic get or set; a failure is not reported (a
+	// failed get gives Nil).
+	void _get_named(const Variant &p_src, const StringName &p_name, CallCache &r_cache, Variant &r_dst) const;
+	void _set_named(Variant &p_dst, const StringName &p_name, CallCache &r_cache, const Variant &p_value) const;
 	// OPCODE_OPERATOR_NAMED as its steps one by one.
-	void _operator_named_generic(int p_ip, Variant *p_base, CallCache &r_cache, Variant *p_x, Variant *p_y) const;
+	void _operator_named_generic(int p_ip, Variant *p_base, CallCache &r_cache, Variant *p_x, Variant *p_y, Variant *p_value) const;
 	// How a named get or set reaches the member variable of p_instance it
 	// names, by the site's cache; index -1 when there is none, or when the
 	// instance no longer fits its script's members (a reload refitted it).
 	static CallCache::MemberAccess _member_access(QVScriptInstance *p_instance, const StringName &p_name, CallCache &r_cache);
-	// r_dst = p_src[p_index] through the generic get; a failure is reported
-	// and leaves Nil.
-	void _get_indexed_generic(int p_ip, const Variant &p_src, const Variant &p_index, Variant &r_dst) const;
-	String _call_error_text(const Variant &p_base, const StringName &p_method, const Variant::CallError &p_err, const Variant **p_args) const;
+	// r_dst = p_src[p_index] through the generic get; a failure is not
+	// reported and gives Nil.
+	void _get_indexed_generic(const Variant &p_src, const Variant &p_index, Variant &r_dst) const;
 
 public:
 	// Whether a frame of this thread runs on p_instance.
@@ -506,8 +501,6 @@ public:
 	QV_FORCE_INLINE const List<StackDebugEntry> &get_stack_debug() const { return stack_debug; }
 	QVScriptDataType get_return_type() const { return return_type; }
 	QVScriptDataType get_argument_type(int p_idx) const;
-	// The source line of the statement around a code position.
-	int get_line_at(int p_ip) const;
 	// The named locals alive at p_line, in the order they came into scope,
 	// each with its slot (the innermost one of a shadowed name). Empty for
 	// a function compiled without a debugger.

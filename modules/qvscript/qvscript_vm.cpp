@@ -99,105 +99,13 @@ Variant *QVScriptFunction::_get_variant_slow(int p_address, Frame *p_frame, cons
 	ERR_FAIL_V_MSG(const_cast<Variant *>(&nil_value), "Method failed. Returning: __null");
 }
 
-int QVScriptFunction::get_line_at(int p_ip) const {
-	int line = initial_line;
-	for (int i = 0; i + 1 < line_table.size(); i += 2) {
-		if (line_table[i] > p_ip) {
-			break;
-		}
-		line = line_table[i + 1];
-	}
-	return line;
-}
-
-void QVScriptFunction::_report(int p_ip, const String &p_message) const {
-	const String file = String(source) == "" ? String("built-in") : String(source);
-	_err_print_error(String(name).utf8().get_data(), file.utf8().get_data(), get_line_at(p_ip), p_message, ERROR_TYPE_SCRIPT);
-}
-
-static String _type_text(const Variant &p_v) {
-	if (p_v.get_type() == Variant::OBJECT) {
-		Object *o = _live_object(p_v);
-		if (!o) {
-			return p_v.is_invalid_object() ? "previously freed instance" : "null instance";
-		}
-		return o->get_class();
-	}
-	return Variant::get_type_name(p_v.get_type());
-}
-
-// The instructions that store their last operand's value in the operand
-// after their first word (ASSIGN_TRUE and ASSIGN_FALSE a bool), with that
-// operand's offset; 0 for every other instruction.
-static int _assign_target_offset(int p_opcode) {
-	switch (p_opcode) {
-		case F::OPCODE_ASSIGN:
-		case F::OPCODE_ASSIGN_TRUE:
-		case F::OPCODE_ASSIGN_FALSE:
-			return 1;
-		case F::OPCODE_ASSIGN_CONVERT_BUILTIN:
-		case F::OPCODE_ASSIGN_NATIVE_TYPED:
-		case F::OPCODE_ASSIGN_SCRIPT_TYPED:
-			return 2;
-		default:
-			return 0;
-	}
-}
-
 Variant *QVScriptFunction::_freed_member(int p_address, Frame *p_frame, const int *p_pc) const {
-	// What is written there is dropped at the next touch, or with the
-	// instance.
+	// The owner is gone and its members with it: a read gives Nil and a
+	// write is dropped at the next touch, or with the instance, as a get or
+	// set on a freed object fails in silence.
 	Variant &discarded = p_frame->instance->freed_member;
 	discarded = Variant();
-	const int index = p_address & ADDR_MASK;
-	String member;
-	for (const Map<StringName, QVScript::MemberInfo>::Element *E = p_frame->instance->script->member_indices.front(); E; E = E->next()) {
-		if (E->value().index == index) {
-			member = E->key();
-			break;
-		}
-	}
-	const String base = "' (on base: '" + _type_text(p_frame->instance->freed_self) + "')";
-	const int ip = int(p_pc - code_ptr);
-	const int target = _assign_target_offset(p_pc[0]);
-	if (target && p_pc[target] == p_address) {
-		String value_type = "bool";
-		if (p_pc[0] != OPCODE_ASSIGN_TRUE && p_pc[0] != OPCODE_ASSIGN_FALSE) {
-			const int src = p_pc[target + 1];
-			const unsigned kind = unsigned(src) >> ADDR_BITS;
-			const Variant *value = kind == ADDR_TYPE_STACK || kind == ADDR_TYPE_STACK_VARIABLE ? &p_frame->stack[src & ADDR_MASK] : (kind == ADDR_TYPE_MEMBER ? &discarded : _get_variant_slow(src, p_frame, p_pc));
-			value_type = _type_text(*value);
-		}
-		_report(ip, "Invalid set index '" + member + base + " with value of type '" + value_type + "'.");
-	} else {
-		_report(ip, "Invalid get index '" + member + base + ".");
-	}
 	return &discarded;
-}
-
-// An index as a failed get or set names it: its text in quotes, or its type
-// when it has no text.
-static String _index_text(const Variant &p_index) {
-	const String text = p_index.operator String();
-	return text != "" ? "'" + text + "'" : "of type '" + _type_text(p_index) + "'";
-}
-
-String QVScriptFunction::_call_error_text(const Variant &p_base, const StringName &p_method, const Variant::CallError &p_err, const Variant **p_args) const {
-	const String where = "'" + String(p_method) + "' in base '" + _type_text(p_base) + "'";
-	switch (p_err.error) {
-		case Variant::CallError::CALL_METHOD_NOT_FOUND:
-			return "Invalid call. Nonexistent function " + where + ".";
-		case Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE:
-			return "Invalid type in function " + where + ". Cannot convert argument " + itos(p_err.arg_index + 1) + " from " + Variant::get_type_name(p_args[p_err.arg_index]->get_type()) + " to " + Variant::get_type_name(p_err.expected_type) + ".";
-		case Variant::CallError::CALL_TOO_MANY_ARGUMENTS:
-			return "Invalid call to function " + where + ". Expected " + itos(p_err.arg_index) + " arguments.";
-		case Variant::CallError::CALL_TOO_FEW_ARGUMENTS:
-			return "Invalid call to function " + where + ". Expected " + itos(p_err.arg_index) + " arguments.";
-		case Variant::CallError::CALL_NULL_INSTANCE:
-			return "Attempt to call function " + where + ". Base is null instance.";
-		default:
-			return String();
-	}
 }
 
 // A comparison operator between two numbers of one C++ type; false for
@@ -313,31 +221,23 @@ int QVScriptFunction::_evaluate_generic(int p_ip, int p_words, Variant::Operator
 			return p_words + 3;
 		}
 	}
-	_evaluate_reported(p_ip, p_op, a, b, dst);
+	_evaluate_into(p_op, a, b, dst);
 	return p_words;
 }
 
-void QVScriptFunction::_evaluate_reported(int p_ip, Variant::Operator p_op, Variant *a, Variant *b, Variant *dst) const {
+void QVScriptFunction::_evaluate_into(Variant::Operator p_op, Variant *a, Variant *b, Variant *dst) {
+	// A failed operation is not reported, and dst keeps what it left there:
+	// most operators write nothing when they refuse, a text format its
+	// error.
 	bool valid = true;
 	if (dst == a || dst == b) {
-		// The generic operator may write into dst before it reads both.
-		Variant ret;
+		// Worked out on a copy of dst, which the operator may write before
+		// it has read both operands; what it leaves there is dst's.
+		Variant ret = *dst;
 		Variant::evaluate(p_op, *a, *b, ret, valid);
 		*dst = ret;
 	} else {
 		Variant::evaluate(p_op, *a, *b, *dst, valid);
-	}
-	if (unlikely(!valid)) {
-		String message;
-		if (p_op == Variant::OP_MODULE && a->get_type() == Variant::STRING && dst->get_type() == Variant::STRING) {
-			message = "Error formatting string: " + String(*dst) + ".";
-		} else if ((p_op == Variant::OP_DIVIDE || p_op == Variant::OP_MODULE) && b->get_type() == Variant::INT && int64_t(*b) == 0 && a->get_type() == Variant::INT) {
-			message = String("Division by zero error in operator '") + Variant::get_operator_name(p_op) + "'.";
-		} else {
-			message = "Invalid operands '" + Variant::get_type_name(a->get_type()) + "' and '" + Variant::get_type_name(b->get_type()) + "' in operator '" + Variant::get_operator_name(p_op) + "'.";
-		}
-		_report(p_ip, message);
-		*dst = Variant();
 	}
 }
 
@@ -384,15 +284,11 @@ static QV_FORCE_INLINE Variant *_indexed_write(Variant &p_base, const Variant &p
 	return nullptr;
 }
 
-void QVScriptFunction::_get_indexed_generic(int p_ip, const Variant &p_src, const Variant &p_index, Variant &r_dst) const {
+void QVScriptFunction::_get_indexed_generic(const Variant &p_src, const Variant &p_index, Variant &r_dst) const {
+	// A failed get gives Nil, unreported.
 	bool valid = true;
 	Variant ret = p_src.get(p_index, &valid);
-	if (unlikely(!valid)) {
-		_report(p_ip, "Invalid get index " + _index_text(p_index) + " (on base: '" + _type_text(p_src) + "').");
-		r_dst = Variant();
-	} else {
-		r_dst = ret;
-	}
+	r_dst = ret;
 }
 
 // The built-ins of one number whose result is the C library's on the
@@ -450,6 +346,17 @@ static QV_FORCE_INLINE bool _truth(const Variant &p_v) {
 	return p_v.booleanize();
 }
 
+// A number or a bool, as the number paths of the operators make them,
+// copied without the generic assignment's switch.
+static QV_FORCE_INLINE void _copy_number(Variant &r_to, const Variant &p_from) {
+	switch (p_from.get_type()) {
+		case Variant::BOOL: VariantPayload::set_scalar(r_to, *(const bool *)VariantPayload::mem(p_from)); break;
+		case Variant::INT: VariantPayload::set_scalar(r_to, *(const int64_t *)VariantPayload::mem(p_from)); break;
+		case Variant::REAL: VariantPayload::set_scalar(r_to, *(const double *)VariantPayload::mem(p_from)); break;
+		default: r_to = p_from; break;
+	}
+}
+
 QVScriptFunction::Opcode QVScriptFunction::int_value_opcode(Variant::Operator p_op) {
 	switch (p_op) {
 		case Variant::OP_ADD: return OPCODE_OPERATOR_ADD_INT;
@@ -459,13 +366,9 @@ QVScriptFunction::Opcode QVScriptFunction::int_value_opcode(Variant::Operator p_
 	}
 }
 
-bool QVScriptFunction::_compare_int_value(int p_ip, Variant::Operator p_op, Variant *p_a, int64_t p_k) const {
-	Variant k = p_k;
-	Variant result;
-	if (!_evaluate_fast(p_op, *p_a, k, result)) {
-		_evaluate_generic(p_ip, 4, p_op, p_a, &k, &result);
-	}
-	return _truth(result);
+bool QVScriptFunction::_compare_int_value(int p_ip, Variant::Operator p_op, Variant *p_a, int64_t p_k, Variant *p_dst) const {
+	_evaluate_int_value(p_ip, p_op, p_a, p_k, p_dst);
+	return _truth(*p_dst);
 }
 
 void QVScriptFunction::_evaluate_int_value(int p_ip, Variant::Operator p_op, Variant *p_a, int64_t p_k, Variant *p_dst) const {
@@ -551,7 +454,7 @@ QV_FORCE_INLINE F::CallCache::MemberAccess QVScriptFunction::_member_access(QVSc
 	return access;
 }
 
-QV_FORCE_INLINE void QVScriptFunction::_get_named(int p_ip, const Variant &p_src, const StringName &p_name, CallCache &r_cache, Variant &r_dst) const {
+QV_FORCE_INLINE void QVScriptFunction::_get_named(const Variant &p_src, const StringName &p_name, CallCache &r_cache, Variant &r_dst) const {
 	// A member variable without a getter, read as the instance's own get
 	// reads it.
 	if (p_src.get_type() == Variant::OBJECT) {
@@ -572,15 +475,10 @@ QV_FORCE_INLINE void QVScriptFunction::_get_named(int p_ip, const Variant &p_src
 	}
 	bool valid = true;
 	Variant ret = p_src.get_named(p_name, &valid);
-	if (unlikely(!valid)) {
-		_report(p_ip, "Invalid get index '" + String(p_name) + "' (on base: '" + _type_text(p_src) + "').");
-		r_dst = Variant();
-	} else {
-		r_dst = ret;
-	}
+	r_dst = ret;
 }
 
-QV_FORCE_INLINE void QVScriptFunction::_set_named(int p_ip, Variant &p_dst, const StringName &p_name, CallCache &r_cache, const Variant &p_value) const {
+QV_FORCE_INLINE void QVScriptFunction::_set_named(Variant &p_dst, const StringName &p_name, CallCache &r_cache, const Variant &p_value) const {
 	// A plain member variable of a script instance is stored as the
 	// instance's own set would store it, without the name lookups.
 	if (p_dst.get_type() == Variant::OBJECT) {
@@ -595,32 +493,31 @@ QV_FORCE_INLINE void QVScriptFunction::_set_named(int p_ip, Variant &p_dst, cons
 	}
 	bool valid = true;
 	p_dst.set_named(p_name, p_value, &valid);
-	if (unlikely(!valid)) {
-		_report(p_ip, "Invalid set index '" + String(p_name) + "' (on base: '" + _type_text(p_dst) + "') with value of type '" + _type_text(p_value) + "'.");
-	}
 }
 
-void QVScriptFunction::_operator_named_generic(int p_ip, Variant *p_base, CallCache &r_cache, Variant *p_x, Variant *p_y) const {
+void QVScriptFunction::_operator_named_generic(int p_ip, Variant *p_base, CallCache &r_cache, Variant *p_x, Variant *p_y, Variant *p_value) const {
+	// In the two temporaries the plain instructions use (p_value, then the
+	// slot after it): the member read into the first, x op2 y worked out in
+	// the second, the result over the first, which is stored back. A
+	// failed operation leaves what it found there.
 	const int *pc = code_ptr + p_ip;
 	const StringName &name = global_name_ptr[pc[3]];
-	Variant value;
-	_get_named(p_ip, *p_base, name, r_cache, value);
-	Variant rhs;
+	Variant &value = *p_value;
+	_get_named(*p_base, name, r_cache, value);
 	Variant *operand = p_x;
 	const Variant::Operator op2 = Variant::Operator(pc[5]);
 	if (op2 != Variant::OP_MAX) {
-		if (!_evaluate_fast(op2, *p_x, *p_y, rhs)) {
-			_evaluate_reported(p_ip, op2, p_x, p_y, &rhs);
+		Variant *rhs = p_value + 1;
+		if (!_evaluate_fast(op2, *p_x, *p_y, *rhs)) {
+			_evaluate_into(op2, p_x, p_y, rhs);
 		}
-		operand = &rhs;
+		operand = rhs;
 	}
-	// The result goes over the value read, as the separate operator's does
-	// (its report of a failure names the operand as it is by then).
 	const Variant::Operator op = Variant::Operator(pc[1]);
 	if (!_evaluate_fast(op, value, *operand, value)) {
-		_evaluate_reported(p_ip, op, &value, operand, &value);
+		_evaluate_into(op, &value, operand, &value);
 	}
-	_set_named(p_ip, *p_base, name, r_cache, value);
+	_set_named(*p_base, name, r_cache, value);
 }
 
 // A Vector2 or Vector3 made of its numbers (what range(a, b[, s]) becomes
@@ -782,8 +679,15 @@ static QV_FORCE_INLINE int _max_call_depth() {
 	return lang ? lang->max_call_stack : 1024;
 }
 
+// Calls nest without a bound of their own, and a recursion that does not
+// end would run the thread out of native stack and crash the process. So a
+// call past the depth setting, or too near the end of the thread's stack
+// (_native_stack_floor), is refused and gives Nil. This is the one failure
+// the interpreter reports while a script runs: a call refused in silence
+// would pass for one that ran.
 void QVScriptFunction::_report_overflow() const {
-	_report(0, "Stack overflow (stack size: " + itos(_max_call_depth()) + "). Check for infinite recursion in your script.");
+	const String file = String(source) == "" ? String("built-in") : String(source);
+	_err_print_error(String(name).utf8().get_data(), file.utf8().get_data(), initial_line, "Stack overflow (stack size: " + itos(_max_call_depth()) + "). Check for infinite recursion in your script.", ERROR_TYPE_SCRIPT);
 }
 
 // Counts a script call level on this thread for as long as it lives.
@@ -1226,25 +1130,18 @@ QV_FORCE_INLINE QVScriptFunction *QVScriptFunction::_cached_method(QVScriptInsta
 	return method.function;
 }
 
-void QVScriptFunction::_end_call(Frame *p_frame, const int *p_pc, Variant *p_base, const Variant &p_result, const Variant::CallError &p_err) const {
-	const int argc = p_pc[1];
-	const Variant *result = &p_result;
-	if (unlikely(p_err.error != Variant::CallError::CALL_OK)) {
-		if (!p_base) {
-			p_base = _decode(p_pc[2], p_frame->stack, constant_ptr, this, p_frame, p_pc);
-		}
-		_report(int(p_pc - code_ptr), _call_error_text(*p_base, global_name_ptr[p_pc[3]], p_err, (const Variant **)p_frame->call_args));
-		result = &nil_value;
-	}
-	if (_keeps_result(p_pc[0])) {
-		*_decode(p_pc[4 + argc], p_frame->stack, constant_ptr, this, p_frame, p_pc) = *result;
+void QVScriptFunction::_end_call(Frame *p_frame, const int *p_pc, const Variant &p_result, const Variant::CallError &p_err) const {
+	// A call that failed is not reported, and its destination keeps what
+	// it held: a failed call writes no result.
+	if (_keeps_result(p_pc[0]) && p_err.error == Variant::CallError::CALL_OK) {
+		*_decode(p_pc[4 + p_pc[1]], p_frame->stack, constant_ptr, this, p_frame, p_pc) = p_result;
 	}
 }
 
 // The opcodes' longer paths, out of the dispatch loop: class tests, owner
 // properties, conversions and casts, and the constructors and built-in
-// calls the number paths leave. Each reports a failure as its opcode did
-// inline, and leaves Nil where it writes no value.
+// calls the number paths leave. None reports a failure: each leaves in its
+// destination what the operation it stands for leaves there.
 
 bool QVScriptFunction::_is_instance_of(const Variant &p_value, const Variant &p_class) {
 	Object *obj = _live_object(p_value);
@@ -1276,53 +1173,28 @@ bool QVScriptFunction::_is_instance_of(const Variant &p_value, const Variant &p_
 	return false;
 }
 
-void QVScriptFunction::_set_owner_property(int p_ip, QVScriptInstance *p_instance, const StringName &p_name, const Variant &p_value) const {
-	if (unlikely(p_instance && p_instance->is_owner_freed())) {
-		_report(p_ip, "Invalid set index '" + String(p_name) + "' (on base: '" + _type_text(p_instance->freed_self) + "') with value of type '" + _type_text(p_value) + "'.");
-		return;
-	}
-	bool valid = true;
-	if (p_instance) {
+// An owner freed while the call runs on it has nothing to set or get: the
+// set is dropped and the get leaves dst alone, as a property the class
+// does not have would.
+void QVScriptFunction::_set_owner_property(QVScriptInstance *p_instance, const StringName &p_name, const Variant &p_value) {
+	if (p_instance && !p_instance->is_owner_freed()) {
+		bool valid = true;
 		ClassDB::set_property(p_instance->owner, p_name, p_value, &valid);
 	}
-	if (unlikely(!valid || !p_instance)) {
-		_report(p_ip, "Invalid set index '" + String(p_name) + "' with value of type '" + _type_text(p_value) + "'.");
+}
+
+void QVScriptFunction::_get_owner_property(QVScriptInstance *p_instance, const StringName &p_name, Variant &r_dst) {
+	if (p_instance && !p_instance->is_owner_freed()) {
+		ClassDB::get_property(p_instance->owner, p_name, r_dst);
 	}
 }
 
-void QVScriptFunction::_get_owner_property(int p_ip, QVScriptInstance *p_instance, const StringName &p_name, Variant &r_dst) const {
-	Variant ret;
-	if (unlikely(p_instance && p_instance->is_owner_freed())) {
-		_report(p_ip, "Invalid get index '" + String(p_name) + "' (on base: '" + _type_text(p_instance->freed_self) + "').");
-		r_dst = Variant();
-	} else if (p_instance && ClassDB::get_property(p_instance->owner, p_name, ret)) {
-		r_dst = ret;
-	} else {
-		_report(p_ip, "Invalid get index '" + String(p_name) + "'.");
-		r_dst = Variant();
-	}
-}
-
-void QVScriptFunction::_assign_converted(int p_ip, Variant::Type p_type, const Variant &p_src, Variant &r_dst) const {
-	if (Variant::can_convert_strict(p_src.get_type(), p_type)) {
-		Variant::CallError err;
-		const Variant *args[1] = { &p_src };
-		Variant ret = Variant::construct(p_type, args, 1, err, true);
-		r_dst = ret;
-	} else {
-		_report(p_ip, "Trying to assign value of type '" + Variant::get_type_name(p_src.get_type()) + "' to a variable of type '" + Variant::get_type_name(p_type) + "'.");
-		r_dst = Variant();
-	}
-}
-
-void QVScriptFunction::_cast_builtin(int p_ip, Variant::Type p_type, const Variant &p_src, Variant &r_dst) const {
+// Converted as the generic constructor converts, strictly; what it gives
+// when it cannot is what dst takes. Through a copy: p_src may be r_dst.
+void QVScriptFunction::_construct_converted(Variant::Type p_type, const Variant &p_src, Variant &r_dst) {
 	Variant::CallError err;
 	const Variant *args[1] = { &p_src };
 	Variant ret = Variant::construct(p_type, args, 1, err, true);
-	if (err.error != Variant::CallError::CALL_OK) {
-		_report(p_ip, "Invalid cast: could not convert value to '" + Variant::get_type_name(p_type) + "'.");
-		ret = Variant();
-	}
 	r_dst = ret;
 }
 
@@ -1361,40 +1233,19 @@ static void _cast_script(const Variant &p_to_type, const Variant &p_src, Variant
 	}
 }
 
-void QVScriptFunction::_construct_reported(int p_ip, Variant::Type p_type, const Variant **p_args, int p_argc, Variant &r_dst) const {
+void QVScriptFunction::_construct_generic(Variant::Type p_type, const Variant **p_args, int p_argc, Variant &r_dst) {
 	Variant::CallError err;
 	Variant ret = Variant::construct(p_type, p_args, p_argc, err, true);
-	if (unlikely(err.error != Variant::CallError::CALL_OK)) {
-		_report(p_ip, "Invalid arguments to construct '" + Variant::get_type_name(p_type) + "'.");
-		ret = Variant();
-	}
 	r_dst = ret;
 }
 
-void QVScriptFunction::_call_builtin_reported(int p_ip, int p_func, const Variant **p_args, int p_argc, Variant &r_dst) const {
-	const QVScriptFunctions::Function func = QVScriptFunctions::Function(p_func);
+void QVScriptFunction::_call_builtin_generic(int p_func, const Variant **p_args, int p_argc, Variant &r_dst) {
+	// The built-in writes its result into a copy of dst, which an argument
+	// may be: a refusal leaves there Nil or the message it gives, or what
+	// dst held when it writes nothing, and the interpreter looks no further.
 	Variant::CallError err;
-	Variant ret;
-	QVScriptFunctions::call(func, p_args, p_argc, ret, err);
-	if (unlikely(err.error != Variant::CallError::CALL_OK)) {
-		String message = "Error calling built-in function '" + QVScriptFunctions::get_func_name(func) + "': ";
-		// A built-in that explains its refusal leaves the text in its result.
-		if (err.error == Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE && ret.get_type() == Variant::STRING) {
-			message += String(ret);
-		} else if (err.error == Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE) {
-			message += "Cannot convert argument " + itos(err.arg_index + 1) + " from " + Variant::get_type_name(p_args[err.arg_index]->get_type()) + " to " + Variant::get_type_name(err.expected_type) + ".";
-		} else if (err.error == Variant::CallError::CALL_TOO_MANY_ARGUMENTS) {
-			message += "Too many arguments.";
-		} else if (err.error == Variant::CallError::CALL_TOO_FEW_ARGUMENTS) {
-			message += "Too few arguments.";
-		} else if (ret.get_type() == Variant::STRING) {
-			message += String(ret);
-		} else {
-			message += "Invalid call.";
-		}
-		_report(p_ip, message);
-		ret = Variant();
-	}
+	Variant ret = r_dst;
+	QVScriptFunctions::call(QVScriptFunctions::Function(p_func), p_args, p_argc, ret, err);
 	r_dst = ret;
 }
 
@@ -1431,13 +1282,8 @@ bool QVScriptFunction::_call_base(Frame *p_frame, const int *p_pc, Variant &r_ds
 	} else {
 		err.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
 	}
+	// A failure ends the calling function, unreported.
 	if (err.error != Variant::CallError::CALL_OK) {
-		if (!p_frame->self_made) {
-			_make_self(instance, p_frame->self);
-			p_frame->self_made = true;
-		}
-		String message = _call_error_text(p_frame->self, methodname, err, args);
-		_report(int(p_pc - code_ptr), message.replace("Invalid call.", "Invalid base call."));
 		return false;
 	}
 	r_dst = ret;
@@ -1483,20 +1329,16 @@ void QVScriptFunction::_yield(Frame *p_frame, const int *p_pc, int p_line, Varia
 	r_state = gdfs;
 
 	if (ipofs == 3) {
+		// The signal is named by the operand's text. A connection the object
+		// refuses (it has no such signal) is its own to report; a value that
+		// holds no object has nothing to connect, and the state simply waits
+		// for a resume.
 		Variant *argobj = _decode(p_pc[1], p_frame->stack, constant_ptr, this, p_frame, p_pc);
 		Variant *argname = _decode(p_pc[2], p_frame->stack, constant_ptr, this, p_frame, p_pc);
-		Object *obj = _live_object(*argobj);
-		const String signal = *argname;
-		if (!obj) {
-			_report(int(p_pc - code_ptr), "First argument of yield() not of type object.");
-		} else if (argname->get_type() != Variant::STRING) {
-			_report(int(p_pc - code_ptr), "Second argument of yield() not a string (for signal name).");
-		} else if (!obj->has_signal(signal)) {
-			_report(int(p_pc - code_ptr), "Yield signal '" + signal + "' does not exist in the object.");
-		} else {
+		if (Object *obj = _live_object(*argobj)) {
 			Vector<Variant> binds;
 			binds.push_back(r_state);
-			obj->connect(signal, gdfs.ptr(), "_signal_callback", binds, Object::CONNECT_ONESHOT);
+			obj->connect(argname->operator String(), gdfs.ptr(), "_signal_callback", binds, Object::CONNECT_ONESHOT);
 		}
 	}
 }
@@ -1570,6 +1412,19 @@ void QVScriptFunction::_debug_line(ScriptDebugger *p_debugger, int p_line) const
 // its locals before it dispatches.
 #define DISPATCH() goto *switch_table_ops[pc[0]]
 
+// Past an operator of m_words words whose number path has just written its
+// result (its last operand, a temporary): when the next instruction is the
+// OPCODE_ASSIGN of that temporary into a local or a member (how a store of
+// a result is compiled), that copy is made here and both are stepped over.
+// The temporary keeps the result, as the two instructions leave it.
+#define STEP_PAST_RESULT(m_words, m_result)                                       \
+	if (pc[m_words] == OPCODE_ASSIGN && pc[(m_words) + 2] == pc[(m_words) - 1]) { \
+		_copy_number(*DECODE(pc[(m_words) + 1]), *(m_result));                    \
+		pc += (m_words) + 3;                                                      \
+	} else {                                                                      \
+		pc += (m_words);                                                          \
+	}
+
 // One handler per operator opcode; the operator is a constant in each, so
 // the number path compiles to its one operation.
 #define OPERATOR_HANDLER(m_opcode, m_op)                           \
@@ -1579,7 +1434,7 @@ void QVScriptFunction::_debug_line(ScriptDebugger *p_debugger, int p_line) const
 			GET_VARIANT_PTR(b, 2);                                 \
 			GET_VARIANT_PTR(dst, 3);                               \
 			if (likely(_evaluate_fast(m_op, *a, *b, *dst))) {      \
-				pc += 4;                                           \
+				STEP_PAST_RESULT(4, dst)                           \
 			} else {                                               \
 				pc += fn->_evaluate_generic(int(pc - code), 4, m_op, a, b, dst);   \
 			}                                                      \
@@ -1602,7 +1457,7 @@ void QVScriptFunction::_debug_line(ScriptDebugger *p_debugger, int p_line) const
 			} else {                                                                                                      \
 				goto int_value_generic;                                                                                   \
 			}                                                                                                             \
-			pc += 4;                                                                                                      \
+			STEP_PAST_RESULT(4, dst)                                                                                      \
 		}                                                                                                                 \
 		DISPATCH();                                                                                                       \
 	}
@@ -1665,14 +1520,18 @@ void QVScriptFunction::_debug_line(ScriptDebugger *p_debugger, int p_line) const
 		{                                                                                   \
 			GET_VARIANT_PTR(a, 1);                                                          \
 			const int64_t k = pc[2];                                                        \
-			/* Each path jumps on its own compare: no truth value to test again. */         \
+			/* Each path jumps on its own compare, and leaves it in the temporary */        \
+			/* the plain instructions leave it in. */                                       \
+			bool truth;                                                                     \
 			if (likely(a->get_type() == Variant::INT)) {                                    \
-				pc = *(const int64_t *)VariantPayload::mem(*a) m_cmp k ? pc + 4 : code + pc[3]; \
+				truth = *(const int64_t *)VariantPayload::mem(*a) m_cmp k;                  \
 			} else if (a->get_type() == Variant::REAL) {                                    \
-				pc = *(const double *)VariantPayload::mem(*a) m_cmp (double)k ? pc + 4 : code + pc[3]; \
+				truth = *(const double *)VariantPayload::mem(*a) m_cmp (double)k;           \
 			} else {                                                                        \
 				goto jump_unless_int_generic;                                               \
 			}                                                                               \
+			VariantPayload::set_scalar(*DECODE(pc[3]), truth);                              \
+			pc = truth ? pc + 5 : code + pc[4];                                             \
 		}                                                                                   \
 		DISPATCH();                                                                         \
 	}
@@ -1789,7 +1648,7 @@ OPCODE_OPERATOR_ADD : {
 		GET_VARIANT_PTR(b, 2);
 		GET_VARIANT_PTR(dst, 3);
 		if (likely(_evaluate_fast(Variant::OP_ADD, *a, *b, *dst))) {
-			pc += 4;
+			STEP_PAST_RESULT(4, dst)
 		} else if (dst == a && a->get_type() == Variant::STRING && b->get_type() == Variant::STRING) {
 			// s += t on a local: the text grows in place (see _evaluate_generic).
 			*reinterpret_cast<String *>(VariantPayload::mem(*a)) += *reinterpret_cast<const String *>(VariantPayload::mem(*b));
@@ -1859,9 +1718,6 @@ OPCODE_SET_INDEXED : {
 		}
 		valid = true;
 		dst->set(*index, *value, &valid);
-		if (unlikely(!valid)) {
-			fn->_report(int(pc - code), "Invalid set index " + _index_text(*index) + " (on base: '" + _type_text(*dst) + "') with value of type '" + _type_text(*value) + "'.");
-		}
 		pc += 4;
 	}
 	DISPATCH();
@@ -1881,7 +1737,7 @@ OPCODE_GET_INDEXED : {
 				*dst = *slot;
 			}
 		} else {
-			fn->_get_indexed_generic(int(pc - code), *src, *index, *dst);
+			fn->_get_indexed_generic(*src, *index, *dst);
 		}
 		pc += 4;
 	}
@@ -1907,9 +1763,9 @@ OPCODE_GET_INDEXED_INDEXED : {
 			if (inner) {
 				held = *inner;
 			} else {
-				fn->_get_indexed_generic(int(pc - code), *src, *index, held);
+				fn->_get_indexed_generic(*src, *index, held);
 			}
-			fn->_get_indexed_generic(int(pc - code), held, *index2, *dst);
+			fn->_get_indexed_generic(held, *index2, *dst);
 		}
 		pc += 5;
 	}
@@ -1920,7 +1776,7 @@ OPCODE_SET_NAMED : {
 	{
 		GET_VARIANT_PTR(dst, 1);
 		GET_VARIANT_PTR(value, 3);
-		fn->_set_named(int(pc - code), *dst, names[pc[2]], caches[pc[2]], *value);
+		fn->_set_named(*dst, names[pc[2]], caches[pc[2]], *value);
 		pc += 4;
 	}
 	DISPATCH();
@@ -1930,7 +1786,7 @@ OPCODE_GET_NAMED : {
 	{
 		GET_VARIANT_PTR(src, 1);
 		GET_VARIANT_PTR(dst, 3);
-		fn->_get_named(int(pc - code), *src, names[pc[2]], caches[pc[2]], *dst);
+		fn->_get_named(*src, names[pc[2]], caches[pc[2]], *dst);
 		pc += 4;
 	}
 	DISPATCH();
@@ -1941,6 +1797,9 @@ OPCODE_OPERATOR_NAMED : {
 		GET_VARIANT_PTR(base, 2);
 		GET_VARIANT_PTR(x, 4);
 		GET_VARIANT_PTR(y, 6);
+		// The two temporaries the plain instructions leave the result and
+		// x op2 y in, left so here too.
+		GET_VARIANT_PTR(temp, 7);
 		CallCache &cache = caches[pc[3]];
 		// Numbers in a member variable with no getter, setter or class:
 		// worked out here and written straight into the member (a copy
@@ -1954,9 +1813,8 @@ OPCODE_OPERATOR_NAMED : {
 				const int m = access.index();
 				if (m >= 0 && !access.getter() && !access.setter() && !access.typed_object()) {
 					Variant *member = &si->members.write[m];
-					Variant rhs;
 					const Variant::Operator op2 = Variant::Operator(pc[5]);
-					const Variant *operand = op2 == Variant::OP_MAX ? x : (_evaluate_fast(op2, *x, *y, rhs) ? &rhs : nullptr);
+					const Variant *operand = op2 == Variant::OP_MAX ? x : (_evaluate_fast(op2, *x, *y, temp[1]) ? &temp[1] : nullptr);
 					if (operand) {
 						// The compound operators are arithmetic: the number
 						// path makes an int of two ints, a float of the rest
@@ -1964,14 +1822,17 @@ OPCODE_OPERATOR_NAMED : {
 						const bool ints = member->get_type() == Variant::INT && operand->get_type() == Variant::INT;
 						const Variant::Type store = access.store_type();
 						done = (store == Variant::NIL || store == (ints ? Variant::INT : Variant::REAL)) && _evaluate_fast(Variant::Operator(pc[1]), *member, *operand, *member);
+						if (done) {
+							*temp = *member;
+						}
 					}
 				}
 			}
 		}
 		if (!done) {
-			fn->_operator_named_generic(int(pc - code), base, cache, x, y);
+			fn->_operator_named_generic(int(pc - code), base, cache, x, y, temp);
 		}
-		pc += 7;
+		pc += 8;
 	}
 	DISPATCH();
 }
@@ -1979,7 +1840,7 @@ OPCODE_OPERATOR_NAMED : {
 OPCODE_SET_OWNER_PROPERTY : {
 	{
 		GET_VARIANT_PTR(value, 2);
-		fn->_set_owner_property(int(pc - code), p_instance, names[pc[1]], *value);
+		_set_owner_property(p_instance, names[pc[1]], *value);
 		pc += 3;
 	}
 	DISPATCH();
@@ -1988,7 +1849,7 @@ OPCODE_SET_OWNER_PROPERTY : {
 OPCODE_GET_OWNER_PROPERTY : {
 	{
 		GET_VARIANT_PTR(dst, 2);
-		fn->_get_owner_property(int(pc - code), p_instance, names[pc[1]], *dst);
+		_get_owner_property(p_instance, names[pc[1]], *dst);
 		pc += 3;
 	}
 	DISPATCH();
@@ -2030,7 +1891,7 @@ OPCODE_ASSIGN_CONVERT_BUILTIN : {
 		if (src->get_type() == type) {
 			*dst = *src;
 		} else {
-			fn->_assign_converted(int(pc - code), type, *src, *dst);
+			_construct_converted(type, *src, *dst);
 		}
 		pc += 4;
 	}
@@ -2052,7 +1913,7 @@ OPCODE_CAST_BUILTIN : {
 	{
 		GET_VARIANT_PTR(src, 2);
 		GET_VARIANT_PTR(dst, 3);
-		fn->_cast_builtin(int(pc - code), Variant::Type(pc[1]), *src, *dst);
+		_construct_converted(Variant::Type(pc[1]), *src, *dst);
 		pc += 4;
 	}
 	DISPATCH();
@@ -2088,7 +1949,7 @@ OPCODE_CONSTRUCT_BUILTIN : {
 		DECODE_ARGS(args, 3, argc);
 		GET_VARIANT_PTR(dst, 3 + argc);
 		if (!_construct_vector(t, argc, (const Variant **)args, *dst)) {
-			fn->_construct_reported(int(pc - code), t, (const Variant **)args, argc, *dst);
+			_construct_generic(t, (const Variant **)args, argc, *dst);
 		}
 		pc += 4 + argc;
 	}
@@ -2190,12 +2051,12 @@ OPCODE_CALL_METHOD : {
 					DISPATCH();
 				}
 			}
-			fn->_end_call(cur, pc, base, Variant(), err); // a nil result, reported when err says so
+			fn->_end_call(cur, pc, Variant(), err); // Nil, unless the call was refused
 		} else if (target) {
 			DECODE_ARGS(args, 4, argc);
 			// The callee's result is built in place and copied once.
 			const Variant result = _call(target, target_instance, (const Variant **)args, argc, err, nullptr, held);
-			fn->_end_call(cur, pc, base, result, err);
+			fn->_end_call(cur, pc, result, err);
 		} else {
 			DECODE_ARGS(args, 4, argc);
 			if (!base) {
@@ -2209,7 +2070,7 @@ OPCODE_CALL_METHOD : {
 				}
 			} else {
 				base->call_ptr(names[name_index], (const Variant **)args, argc, &ret, err);
-				fn->_end_call(cur, pc, base, ret, err);
+				fn->_end_call(cur, pc, ret, err);
 			}
 		}
 		pc += 5 + argc;
@@ -2234,7 +2095,7 @@ OPCODE_CALL_BUILTIN_FUNCTION : {
 				}
 			}
 		}
-		fn->_call_builtin_reported(int(pc - code), func, (const Variant **)args, argc, *dst);
+		_call_builtin_generic(func, (const Variant **)args, argc, *dst);
 		pc += 4 + argc;
 	}
 	DISPATCH();
@@ -2288,17 +2149,20 @@ OPCODE_JUMP_UNLESS : {
 		const Variant::Operator op = Variant::Operator(pc[1]);
 		GET_VARIANT_PTR(a, 2);
 		GET_VARIANT_PTR(b, 3);
+		// The comparison is left in its temporary, as the plain instructions
+		// leave it; a failed one leaves what that held, which is tested.
+		GET_VARIANT_PTR(result, 4);
 		bool truth;
 		if (likely(a->get_type() == Variant::INT && b->get_type() == Variant::INT)) {
 			truth = _compare_ints(op, *(const int64_t *)VariantPayload::mem(*a), *(const int64_t *)VariantPayload::mem(*b));
+			VariantPayload::set_scalar(*result, truth);
 		} else {
-			Variant result;
-			if (!_evaluate_fast(op, *a, *b, result)) {
-				fn->_evaluate_generic(int(pc - code), 5, op, a, b, &result);
+			if (!_evaluate_fast(op, *a, *b, *result)) {
+				fn->_evaluate_generic(int(pc - code), 6, op, a, b, result);
 			}
-			truth = _truth(result);
+			truth = _truth(*result);
 		}
-		pc = truth ? pc + 5 : code + pc[4];
+		pc = truth ? pc + 6 : code + pc[5];
 	}
 	DISPATCH();
 }
@@ -2315,8 +2179,8 @@ OPCODE_JUMP_UNLESS : {
 jump_unless_int_generic : {
 	{
 		const Variant::Operator op = Variant::Operator(Variant::OP_EQUAL + (pc[0] - OPCODE_JUMP_UNLESS_EQUAL_INT));
-		const bool truth = fn->_compare_int_value(int(pc - code), op, DECODE(pc[1]), pc[2]);
-		pc = truth ? pc + 4 : code + pc[3];
+		const bool truth = fn->_compare_int_value(int(pc - code), op, DECODE(pc[1]), pc[2], DECODE(pc[3]));
+		pc = truth ? pc + 5 : code + pc[4];
 	}
 	DISPATCH();
 }
@@ -2392,11 +2256,10 @@ OPCODE_ITER_BEGIN : {
 			}
 			DISPATCH();
 		}
+		// A value that cannot be iterated leaves the loop as an empty one,
+		// unreported.
 		valid = true;
 		if (!container->iter_init(*counter, valid)) {
-			if (unlikely(!valid)) {
-				fn->_report(int(pc - code), "Unable to iterate on object of type '" + _type_text(*container) + "'.");
-			}
 			pc = code + pc[3];
 		} else {
 			GET_VARIANT_PTR(iterator, 4);
@@ -2530,6 +2393,7 @@ exit_function:
 #undef RUN_FRAME
 #undef POP_PUSHED_FRAME
 #undef DISPATCH
+#undef STEP_PAST_RESULT
 #undef OPERATOR_HANDLER
 #undef INT_VALUE_HANDLER
 #undef RUN_PUSHED_FRAME

@@ -1,7 +1,7 @@
 // The interpreter's quick paths against the generic ones they stand in for:
 // every operator on pairs of values through each way the compiler writes it
-// (into a temporary, straight into a local, compound, on one value twice),
-// checked against Variant::evaluate; counted loops against the generic
+// (into a temporary, stored in a local, compound, on one value twice),
+// checked against Variant::evaluate, failures unreported; counted loops against the generic
 // iteration; the loop step and script calls under a host's step budget, and
 // the levels script calls count; text appended in
 // place only where it is stored back; a[i][j] read in one step against two
@@ -90,8 +90,8 @@ TEST_F(QVScriptVMTest, OperatorsAnswerAsTheGenericOperator) {
 		const std::string o = op.text;
 		const bool compound = o != "==" && o != "!=" && o != "<" && o != "<=" && o != ">" && o != ">=";
 		// Each form the compiler writes differently: into a temporary (the
-		// returned value), straight into a local, compound into an
-		// argument, and one value on both sides in place.
+		// returned value), stored in a local, compound into an argument,
+		// and one value on both sides.
 		std::string src = "func temp(a, b):\n\treturn a " + o + " b\n"
 								  "func local(a, b):\n\tvar c = \"held\"\n\tc = a " + o + " b\n\treturn c\n"
 								  "func same(a):\n\ta = a " + o + " a\n\treturn a\n";
@@ -105,12 +105,12 @@ TEST_F(QVScriptVMTest, OperatorsAnswerAsTheGenericOperator) {
 		Variant obj = instance(src);
 		for (const Variant &a : values) {
 			for (const Variant &b : values) {
+				// What the operator leaves in a fresh destination: each form
+				// computes into a temporary its call has not used before,
+				// and a failure leaves it as the operator left it.
 				Variant expected;
 				bool valid = true;
 				Variant::evaluate(op.op, a, b, expected, valid);
-				if (!valid) {
-					expected = Variant();
-				}
 				const std::string what = text(a) + " " + o + " " + text(b);
 				std::vector<const char *> forms = { "temp", "local" };
 				if (compound) {
@@ -120,22 +120,19 @@ TEST_F(QVScriptVMTest, OperatorsAnswerAsTheGenericOperator) {
 					errors.clear();
 					const Variant got = call(obj, form, { a, b });
 					EXPECT_TRUE(got.get_type() == expected.get_type() && (got.hash_compare(expected) || got == expected)) << form << ": " << what << " gave " << text(got) << ", not " << text(expected);
-					EXPECT_EQ(errors.count() != 0, !valid) << form << ": " << what;
+					EXPECT_EQ(errors.count(), 0u) << form << ": " << what << ": " << errors.last();
 				}
 				if (!compound) {
 					for (const char *form : { "test_if", "test_while" }) {
 						errors.clear();
 						EXPECT_EQ(bool(call(obj, form, { a, b })), expected.booleanize()) << form << ": " << what;
-						EXPECT_EQ(errors.count() != 0, !valid) << form << ": " << what;
+						EXPECT_EQ(errors.count(), 0u) << form << ": " << what << ": " << errors.last();
 					}
 				}
 			}
 			Variant twice;
 			bool valid = true;
 			Variant::evaluate(op.op, a, a, twice, valid);
-			if (!valid) {
-				twice = Variant();
-			}
 			const Variant got = call(obj, "same", { a });
 			EXPECT_TRUE(got.get_type() == twice.get_type() && (got.hash_compare(twice) || got == twice)) << "same: " << text(a) << " " << o << " itself gave " << text(got) << ", not " << text(twice);
 		}
@@ -307,11 +304,10 @@ TEST_F(QVScriptVMTest, MembersByNameReadAndWriteAsTheInstanceDoes) {
 			call(obj, "write", { ours, which, v });
 			const size_t write_reports = errors.count();
 			errors.clear();
+			// A refused set is not reported: the reports are the generic
+			// set's own, if any.
 			bool valid = true;
 			twin.set_named(names[which], v, &valid);
-			if (!valid) {
-				ERR_PRINT("refused");
-			}
 			EXPECT_EQ(write_reports, errors.count()) << names[which] << " = " << text(v);
 			for (int read = 0; read < 5; read++) {
 				errors.clear();
@@ -320,9 +316,6 @@ TEST_F(QVScriptVMTest, MembersByNameReadAndWriteAsTheInstanceDoes) {
 				errors.clear();
 				valid = true;
 				const Variant expected = twin.get_named(names[read], &valid);
-				if (!valid) {
-					ERR_PRINT("refused");
-				}
 				EXPECT_EQ(text(got), valid ? text(expected) : text(Variant())) << names[read] << " after " << names[which] << " = " << text(v);
 				EXPECT_EQ(read_reports, errors.count()) << names[read] << " after " << names[which] << " = " << text(v);
 			}
