@@ -1376,7 +1376,7 @@ Error QVScriptCompiler::_parse_if(CodeGen &codegen, const P::ControlFlowNode *p_
 		end_words.push_back(codegen.get_pos());
 		codegen.append(0);
 		codegen.set(else_addr, codegen.get_pos());
-		codegen.append_line_stop(else_block->line);
+		codegen.append_else_line(else_block->line);
 		cf = _lone_if(else_block);
 		if (!cf) {
 			err = _parse_block(codegen, else_block, p_stack_level, p_break_addr, p_continue_addr);
@@ -1386,9 +1386,6 @@ Error QVScriptCompiler::_parse_if(CodeGen &codegen, const P::ControlFlowNode *p_
 			break;
 		}
 		codegen.current_line = else_block->line;
-		if (codegen.debug_locals && cf->line != codegen.current_line) {
-			codegen.append_line_stop(cf->line);
-		}
 	}
 	for (int i = 0; i < end_words.size(); i++) {
 		codegen.set(end_words[i], codegen.get_pos());
@@ -1403,12 +1400,6 @@ Error QVScriptCompiler::_parse_block(CodeGen &codegen, const P::BlockNode *p_blo
 
 	for (const List<P::Node *>::Element *E = p_block->statements.front(); E; E = E->next()) {
 		const P::Node *s = E->get();
-		// Under a debugger each source line is a place to stop, step and hear
-		// the tool; without one it costs nothing. A block's first statement
-		// has no line break node before it, so its own line counts too.
-		if (codegen.debug_locals && (s->kind == P::Node::NODE_NEWLINE || s->line != codegen.current_line)) {
-			codegen.append_line_stop(s->line);
-		}
 		switch (s->kind) {
 			case P::Node::NODE_NEWLINE:
 				break;

@@ -52,7 +52,6 @@ class QVScriptCompiler {
 		Map<StringName, int> name_map;
 		Vector<int> code;
 		int current_line = 0;
-		int line_mark_end = -1; // code position just after the last line mark
 		int max_stack = 0;
 		int max_call_args = 0;
 
@@ -72,15 +71,13 @@ class QVScriptCompiler {
 			}
 		}
 		int get_pos() const { return code.size(); }
-		// A debugger's stop at p_line; none when the code just stopped there.
-		void append_line_stop(int p_line) {
-			if (line_mark_end == get_pos() && current_line == p_line) {
-				return;
-			}
+		// The line instruction at the start of an else block, the one place
+		// the code names a line (where a debugger steps and stops), with or
+		// without a debugger.
+		void append_else_line(int p_line) {
 			append(QVScriptFunction::OPCODE_LINE);
 			append(p_line);
 			current_line = p_line;
-			line_mark_end = get_pos();
 		}
 		void append(int p_word) { code.push_back(p_word); }
 		void set(int p_pos, int p_word) { code.write[p_pos] = p_word; }

@@ -136,7 +136,7 @@ public:
 		// breakpoint statements compile to no code.
 		OPCODE_ASSERT,
 		OPCODE_BREAKPOINT,
-		OPCODE_LINE, // line, 2 words: the source line of the statement that follows
+		OPCODE_LINE, // line, 2 words: the line an else block starts on, where a debugger steps and stops
 		OPCODE_END, // 1 word: the call ends, returning Nil
 		// The opcodes from here on are shortcuts the compiler takes for
 		// speed only: each gives what the plain instructions it stands for

@@ -183,14 +183,14 @@ def play_break(peer, path, log):
             peer.raw(b"\xff\xff\xff\xff")
             peer.send(["no_such_command"])
             peer.send(["request_scene_tree"])
-            peer.send(["breakpoint", path, 7, True])
+            peer.send(["breakpoint", path, 14, True])
             peer.send(["step"])
         elif enters == 2:
             peer.send(["get_stack_dump"])
             peer.send(["next"])
         elif enters == 3:
             peer.send(["get_stack_frame_vars", 0])
-            peer.send(["breakpoint", path, 7, False])
+            peer.send(["breakpoint", path, 14, False])
             peer.send(["break"])
         elif enters == 4:
             peer.send(["continue"])

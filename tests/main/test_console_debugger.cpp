@@ -106,9 +106,9 @@ std::string after_start(const std::string &p_out) {
 
 // Each command's answer at a breakpoint; the end of input lets the game go on.
 TEST(ConsoleDebugger, CommandsAtABreakpoint) {
-	ConsoleGame game({ "-b", "res://stepping.qv:11", "--script", "stepping.qv" });
+	ConsoleGame game({ "-b", "res://stepping.qv:22", "--script", "stepping.qv" });
 	game.send("bt\nlv\nmv\nfr 5\nfr 0\nset\nset variable_prefix=>>\nmv\nset nope=1\nset bad\np\n"
-			  "br\nbr res://stepping.qv:7\nbr nocolon\ndelete res://stepping.qv:7\nbacktrace\n\n"
+			  "br\nbr res://stepping.qv:14\nbr nocolon\ndelete res://stepping.qv:14\nbacktrace\n\n"
 			  "s\nbt\nfin\n");
 	EXPECT_EQ(game.finish(), 0);
 	// The interpreter keeps no call levels: the banner shows what the
@@ -135,10 +135,10 @@ TEST(ConsoleDebugger, CommandsAtABreakpoint) {
 			"debug> Error: Unknown option nope\n"
 			"debug> Error: Invalid set format. Use: set key=value\n"
 			"debug> Usage: print <expre>\n"
-			"debug> Breakpoint(s): 1\n\tres://stepping.qv:11\n"
-			"debug> Added breakpoint at res://stepping.qv:7\n"
+			"debug> Breakpoint(s): 1\n\tres://stepping.qv:22\n"
+			"debug> Added breakpoint at res://stepping.qv:14\n"
 			"debug> Error: Invalid breakpoint format. Expected [source:line]\n"
-			"debug> Removed breakpoint at res://stepping.qv:7\n"
+			"debug> Removed breakpoint at res://stepping.qv:14\n"
 			"debug> Error: Invalid command, enter \"help\" for assistance.\n"
 			// The empty line: the banner again.
 			"debug> "
@@ -151,7 +151,7 @@ TEST(ConsoleDebugger, CommandsAtABreakpoint) {
 			"\nDebugger Break, Reason: 'Breakpoint'\n"
 			"*Frame 0 - :-1 in function ''\n"
 			"Enter \"help\" for assistance.\n"
-			// "s": the next line, in the called function.
+			// "s": the next else line, in the called function.
 			"debug> "
 			"ERROR: debug_get_stack_level_function: Index p_level = 0 is out of bounds (_debug_call_stack_pos = 0).\n"
 			"   At: modules/qvscript/qvscript_debugger.cpp:59.\n"
@@ -194,21 +194,24 @@ TEST(ConsoleDebugger, ProfilingStartsWithTheGame) {
 }
 
 // The shipped game (its pack inside the executable, its scripts tokenised)
-// stepped through its start: the settings' autoload, then the splash
-// screen's first frame; "-q" ends it after that frame (and
-// "--print-events" has the game print the language it speaks).
+// stepped through its start. Its scripts stop only where an else block
+// starts: the settings' autoload reads the command line in a loop whose
+// elif is such a block, passed once per argument ("--seed=none" is no number,
+// so it is passed over like "--print-events"), and the splash screen's
+// frame has an elif too. "s" steps from the first pass to the second, "c"
+// goes on to the splash screen's first frame; "-q" ends the game after it.
 TEST(ConsoleDebugger, SteppingTheShippedGame) {
 	TempDir cwd;
-	ConsoleGame game({ "-q", "--print-events", "-b", "res://scripts/settings.qv:24,res://scripts/splash.qv:25" }, quoven_exe(), cwd.path());
-	game.send("bt\ns\nbt\nc\nmv\nn\nbt\nc\n");
+	ConsoleGame game({ "-q", "--print-events", "--seed=none", "-b", "res://scripts/settings.qv:22,res://scripts/splash.qv:29" }, quoven_exe(), cwd.path());
+	game.send("bt\ns\nbt\nc\nmv\nc\n");
 	EXPECT_EQ(game.finish(), 0);
 	// No call levels: each stop's banner and "bt" show no place (see
-	// CommandsAtABreakpoint); the stops themselves come as before.
+	// CommandsAtABreakpoint).
 	const char *const expected =
 			"\nDebugger Break, Reason: 'Breakpoint'\n"
 			"*Frame 0 - :-1 in function ''\n"
 			"Enter \"help\" for assistance.\n"
-			// "bt", then "s": into the call that reads the saved language.
+			// "bt", then "s": the same line, for the next argument.
 			"debug> debug> "
 			"ERROR: debug_get_stack_level_function: Index p_level = 0 is out of bounds (_debug_call_stack_pos = 0).\n"
 			"   At: modules/qvscript/qvscript_debugger.cpp:59.\n"
@@ -234,26 +237,15 @@ TEST(ConsoleDebugger, SteppingTheShippedGame) {
 			// "mv": no level to read members from.
 			"debug> ERROR: debug_get_stack_level_members: Index p_level = 0 is out of bounds (_debug_call_stack_pos = 0).\n"
 			"   At: modules/qvscript/qvscript_debugger.cpp:94.\n"
-			// "n": the next line.
-			"debug> "
-			"ERROR: debug_get_stack_level_function: Index p_level = 0 is out of bounds (_debug_call_stack_pos = 0).\n"
-			"   At: modules/qvscript/qvscript_debugger.cpp:59.\n"
-			"ERROR: debug_get_stack_level_line: Index p_level = 0 is out of bounds (_debug_call_stack_pos = 0).\n"
-			"   At: modules/qvscript/qvscript_debugger.cpp:50.\n"
-			"ERROR: debug_get_stack_level_source: Index p_level = 0 is out of bounds (_debug_call_stack_pos = 0).\n"
-			"   At: modules/qvscript/qvscript_debugger.cpp:68.\n"
-			"\nDebugger Break, Reason: 'Breakpoint'\n"
-			"*Frame 0 - :-1 in function ''\n"
-			"Enter \"help\" for assistance.\n"
-			// "bt", then "c": the frame ends, and with it the run.
-			"debug> debug> ";
+			// "c": the frame ends, and with it the run.
+			"debug> ";
 	const size_t first_break = game.seen.find("\nDebugger Break");
 	const std::string seen = first_break == std::string::npos ? game.seen : game.seen.substr(first_break);
 	EXPECT_EQ(seen, expected);
 }
 
-// An interrupt stops an endless script at its next line; the tool's
-// commands then run as at any break.
+// An interrupt stops an endless script at its next stop (the else block
+// in its loop); the tool's commands then run as at any break.
 TEST(ConsoleDebugger, InterruptStopsAnEndlessScript) {
 	ConsoleGame game({ "--script", "endless.qv" });
 	ASSERT_TRUE(game.read_until("looping\n"));

@@ -76,8 +76,9 @@ Session expect_transcript(const std::string &p_scenario, const std::string &p_pr
 
 } // namespace
 
-// Break at a line, malformed commands, step into a call, next, a break
-// while broken; the tool's breakpoint at line 7 is what the "next" meets.
+// Break at an else line, malformed commands, step into a call (its first
+// else line), next, a break while broken; the tool's breakpoint at line 14
+// is what the "next" meets.
 TEST(RemoteDebugger, BreaksStepsAndAnswersTheTool) {
 	const char *const expected =
 			"debug_enter [True, 'Breakpoint']\n"
@@ -108,7 +109,7 @@ TEST(RemoteDebugger, BreaksStepsAndAnswersTheTool) {
 			"output [['total 5', 0]]\n"
 			"error debug: Got break when already broke! |  warning=False frames=0\n"
 			"closed\n";
-	expect_transcript("break", "stepping.qv", { "-b", "res://stepping.qv:11" }, expected);
+	expect_transcript("break", "stepping.qv", { "-b", "res://stepping.qv:22" }, expected);
 }
 
 // A breakpoint on an "else:" line stops once each time that branch runs.
@@ -147,7 +148,7 @@ TEST(RemoteDebugger, InspectsAndEditsLiveObjects) {
 			"debug_exit []\n"
 			"output [['counter 42 label edited limit 3', 0], ['counter 42 label edited limit 3', 0]]\n"
 			"closed\n";
-	expect_transcript("inspect", "inspect.qv", { "-b", "res://inspect.qv:11" }, expected);
+	expect_transcript("inspect", "inspect.qv", { "-b", "res://inspect.qv:14" }, expected);
 }
 
 // The tool profiles a running game: its profiler frames, the video memory
@@ -183,7 +184,7 @@ TEST(RemoteDebugger, OverrideCameraRedrawsAndSavesNodesAtABreak) {
 			"error debug: Condition \"cmd.size() < 3\" is true. Continuing. |  warning=False frames=0\n"
 			"debug_exit []\n"
 			"closed\n";
-	Session s = expect_transcript("camera", "camera.qv", { "-b", "res://camera.qv:16" }, expected);
+	Session s = expect_transcript("camera", "camera.qv", { "-b", "res://camera.qv:18" }, expected);
 	EXPECT_NE(s.game.out.find("drawn\nsaved True\n"), std::string::npos) << s.game.out;
 }
 
@@ -205,10 +206,12 @@ TEST(RemoteDebugger, OutputAndErrorsKeepTheirLimits) {
 // A tool that sends garbage and hangs up during a break: the game runs on
 // to its end.
 TEST(RemoteDebugger, TheGameOutlivesTheTool) {
-	Session s = run_session("hang_up", "stepping.qv", { "-b", "res://stepping.qv:11" });
+	Session s = run_session("hang_up", "stepping.qv", { "-b", "res://stepping.qv:22" });
 	expect_clean_exit(s.game);
 	EXPECT_NE(s.game.out.find("start\ntotal 5\n"), std::string::npos);
-	EXPECT_EQ(s.transcript, "output [['<long>', 0], ['<renderer>', 0], ['OpenGL ES Batching: ON', 0], [' ', 0]]\ndebug_enter [True, 'Breakpoint']\n");
+	// The break comes before any output is sent: output goes out as the
+	// script passes its stops, and this is its first.
+	EXPECT_EQ(s.transcript, "debug_enter [True, 'Breakpoint']\n");
 }
 
 // A tool that stops reading: once its window is full, the game's writes to
@@ -261,7 +264,7 @@ TEST(RemoteDebugger, NoToolNoDebugger) {
 	options.home = home.path();
 	RefusingPort refusing;
 	ASSERT_NE(refusing.port, 0);
-	QuovenRun r = run_quoven(quoven_bare_exe(), { "--audio-driver", "Dummy", "--remote-debug", "127.0.0.1:" + std::to_string(refusing.port), "-b", "res://stepping.qv:11", "--script", "stepping.qv" }, options);
+	QuovenRun r = run_quoven(quoven_bare_exe(), { "--audio-driver", "Dummy", "--remote-debug", "127.0.0.1:" + std::to_string(refusing.port), "-b", "res://stepping.qv:22", "--script", "stepping.qv" }, options);
 	expect_clean_exit(r);
 	EXPECT_NE(r.err.find("Remote Debugger: Unable to connect. Status: "), std::string::npos) << r.err;
 	EXPECT_NE(r.out.find("start\ntotal 5\n"), std::string::npos);

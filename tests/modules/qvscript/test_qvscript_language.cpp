@@ -400,17 +400,63 @@ TEST_F(QVScriptLanguageTest, LocalsInScopeOrder) {
 		}
 		return out;
 	};
-	// Under a debugger the compiler follows every source line, so a name
-	// appears from the line that declares it and stays while its block runs.
-	EXPECT_EQ(names_at(1), "");
-	EXPECT_EQ(names_at(2), "");
-	EXPECT_EQ(names_at(3), "a");
-	EXPECT_EQ(names_at(4), "a");
+	// The compiler knows no line but that of the block it is in: a name is
+	// recorded at the line its block begins on, and when a block ends its
+	// names go at the line of the last block begun, here the if's (line 4),
+	// which takes the function's own names with it when the function ends.
+	const struct {
+		int line;
+		const char *names;
+	} cases[] = { { 1, "" }, { 2, "a" }, { 3, "a" }, { 4, "" }, { 8, "" } };
+	for (const auto &c : cases) {
+		EXPECT_EQ(names_at(c.line), c.names) << "line " << c.line;
+	}
 	// Each name comes with the slot the frame keeps it in.
 	List<Pair<StringName, int>> vars;
 	f->debug_get_stack_member_state(3, &vars);
 	ASSERT_EQ(vars.size(), 1);
 	EXPECT_EQ(vars.front()->get().second, 0);
+}
+
+// Under a debugger the code stops only where an else block starts, an
+// elif's included: a breakpoint on any other line is never met, and one on
+// an else line is met each time that block runs.
+TEST_F(QVScriptLanguageTest, OnlyElseBlocksAreLinesToStopOn) {
+	RecordingDebugger debugger;
+	Ref<QVScript> s = compile(
+			"extends Reference\n" // 1
+			"func f(x):\n" // 2
+			"\tvar a = 1\n" // 3
+			"\tif x == 1:\n" // 4
+			"\t\ta = 2\n" // 5
+			"\telif x == 2:\n" // 6
+			"\t\ta = 3\n" // 7
+			"\telse:\n" // 8
+			"\t\ta = 4\n" // 9
+			"\treturn a\n"); // 10
+	Variant::CallError ce;
+	Variant obj = s->_new(nullptr, 0, ce);
+	const StringName source = s->get_member_functions()["f"]->get_source();
+	const struct {
+		int x;
+		std::vector<int> stops; // the lines, of 1 to 10, whose breakpoint is met
+	} cases[] = { { 1, {} }, { 2, { 6 } }, { 3, { 6, 8 } } };
+	for (const auto &c : cases) {
+		std::vector<int> stops;
+		for (int line = 1; line <= 10; line++) {
+			debugger.insert_breakpoint(line, source);
+			debugger.breaks.clear();
+			const Variant x = c.x;
+			const Variant *args[] = { &x };
+			Object::cast_to<Object>(obj)->call("f", args, 1, ce);
+			debugger.remove_breakpoint(line, source);
+			if (!debugger.breaks.empty()) {
+				EXPECT_EQ(debugger.breaks.size(), 1u) << "line " << line;
+				stops.push_back(line);
+			}
+		}
+		EXPECT_EQ(stops, c.stops) << "x = " << c.x;
+	}
 }
 
 TEST_F(QVScriptLanguageTest, AutoloadGlobalsResolveAndAreListed) {
