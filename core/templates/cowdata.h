@@ -258,6 +258,7 @@ bool CowData<T>::_copy_on_write() {
 
 template <class T>
 Error CowData<T>::_resize(int p_size) {
+	QV_REPORTS_AS("resize");
 	ERR_FAIL_COND_V(p_size < 0, ERR_INVALID_PARAMETER);
 
 	int current_size = size();

@@ -45,6 +45,7 @@ class LocalVector {
 
 	// push_back on a full vector: grows the storage, then appends.
 	QV_NO_INLINE void _push_back_grown(const T &p_elem) {
+		QV_REPORTS_AS("push_back");
 		if (data && &p_elem >= data && &p_elem < data + count) {
 			// The growth below may move the element being copied.
 			T copy(p_elem);

@@ -140,7 +140,7 @@ protected:
 		if (p_node == _data._nil) {
 			// The sentinel is shared by every tree in the process and stays
 			// black: even a same-value write would race with other threads.
-			ERR_FAIL_COND(p_color == RED);
+			ERR_FAIL_COND(p_node == _data._nil && p_color == RED);
 			return;
 		}
 		p_node->color = p_color;

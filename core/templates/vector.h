@@ -35,6 +35,7 @@ private:
 	CowData<T> _cowdata;
 
 	QV_FORCE_INLINE bool _push_back(const T &p_elem) {
+		QV_REPORTS_AS("push_back");
 		Error err = _cowdata.resize(_cowdata.size() + 1);
 		ERR_FAIL_COND_V(err, true);
 		_cowdata._ptr[_cowdata.size() - 1] = p_elem; // resize left the block private

@@ -23,6 +23,15 @@ bool ErrorCapture::has(const std::string &p_text) const {
 	return false;
 }
 
+bool ErrorCapture::has_from(const std::string &p_function, const std::string &p_text) const {
+	for (const CapturedError &e : errors) {
+		if (e.function == p_function && e.error == p_text) {
+			return true;
+		}
+	}
+	return false;
+}
+
 ErrorCapture::ErrorCapture(bool p_quiet) {
 	quiet = p_quiet;
 	saved_print_error_enabled = _print_error_enabled;

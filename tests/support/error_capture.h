@@ -36,6 +36,8 @@ public:
 	std::string last() const { return errors.empty() ? std::string() : errors.back().error; }
 	// True when some report's error text equals p_text.
 	bool has(const std::string &p_text) const;
+	// True when some report naming the function p_function has the text p_text.
+	bool has_from(const std::string &p_function, const std::string &p_text) const;
 	void clear() { errors.clear(); }
 
 	// p_quiet (the default) silences the loggers while capturing.

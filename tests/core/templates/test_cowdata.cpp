@@ -159,27 +159,29 @@ TEST(CowData, InsertRemoveFindInvert) {
 TEST(CowData, GuardReports) {
 	struct Case {
 		std::function<void()> run;
+		const char *function;
 		const char *text;
 	};
 	const Case cases[] = {
 		{ [] { Vector<int> v = make({ 1, 2, 3 }); EXPECT_EQ(v.insert(7, 0), ERR_INVALID_PARAMETER); EXPECT_EQ(v.size(), 3); },
-				"Index p_pos = 7 is out of bounds (size() + 1 = 4)." },
+				"insert", "Index p_pos = 7 is out of bounds (size() + 1 = 4)." },
 		{ [] { Vector<int> v = make({ 1 }); EXPECT_EQ(v.insert(-1, 0), ERR_INVALID_PARAMETER); },
-				"Index p_pos = -1 is out of bounds (size() + 1 = 2)." },
+				"insert", "Index p_pos = -1 is out of bounds (size() + 1 = 2)." },
 		{ [] { Vector<int> v; v.remove(0); EXPECT_TRUE(v.empty()); },
-				"Index p_index = 0 is out of bounds (size() = 0)." },
+				"remove", "Index p_index = 0 is out of bounds (size() = 0)." },
 		{ [] { Vector<int> v = make({ 1 }); EXPECT_EQ(v.resize(-1), ERR_INVALID_PARAMETER); EXPECT_EQ(v.size(), 1); },
-				"Condition \"p_size < 0\" is true. Returned: ERR_INVALID_PARAMETER" },
+				"resize", "Condition \"p_size < 0\" is true. Returned: ERR_INVALID_PARAMETER" },
 		{ [] { Vector<int64_t> v; EXPECT_EQ(v.resize(0x7fffffff), ERR_OUT_OF_MEMORY); EXPECT_TRUE(v.empty()); },
-				"Condition \"!_get_alloc_size_checked(p_size, &alloc_size)\" is true. Returned: ERR_OUT_OF_MEMORY" },
+				"resize", "Condition \"!_get_alloc_size_checked(p_size, &alloc_size)\" is true. Returned: ERR_OUT_OF_MEMORY" },
 		// 2^28 + 1 eight-byte elements exceed the largest block (2^31 bytes); nothing is allocated.
 		{ [] { Vector<int64_t> v; EXPECT_EQ(v.resize((1 << 28) + 1), ERR_OUT_OF_MEMORY); EXPECT_TRUE(v.empty()); },
-				"Condition \"!_get_alloc_size_checked(p_size, &alloc_size)\" is true. Returned: ERR_OUT_OF_MEMORY" },
+				"resize", "Condition \"!_get_alloc_size_checked(p_size, &alloc_size)\" is true. Returned: ERR_OUT_OF_MEMORY" },
 	};
 	for (const Case &c : cases) {
 		ErrorCapture capture;
 		c.run();
 		ASSERT_EQ(capture.count(), 1u) << c.text;
+		EXPECT_EQ(capture.errors[0].function, c.function) << c.text;
 		EXPECT_EQ(capture.last(), c.text);
 	}
 }
