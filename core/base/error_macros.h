@@ -57,6 +57,9 @@ void _err_print_index_error(const char *p_function, const char *p_file, int p_li
 // body) that its reports are its caller's.
 constexpr const char *qv_reports_as = nullptr;
 #define QV_REPORTS_AS(m_function) static constexpr const char *qv_reports_as = m_function
+// A helper shared by several callers names the one it runs for, passed in
+// (p_function, a static string): QV_REPORTS_FOR(p_function).
+#define QV_REPORTS_FOR(m_function) const char *const qv_reports_as = m_function
 #define FUNCTION_STR (qv_reports_as ? qv_reports_as : __FUNCTION__)
 
 // Stops the process at once, without clean-up.

@@ -65,7 +65,8 @@ void ClassRegistration::append_class_properties(const char *p_class, List<Proper
 	ClassDB::get_property_list(StringName(p_class), p_list, true, p_validator);
 }
 
-void ClassDB::_register_class(void (*p_initialize)(), const char *p_class, void *p_class_ptr, Object *(*p_creator)(), void (*p_custom_data)()) {
+void ClassDB::_register_class(void (*p_initialize)(), const char *p_class, void *p_class_ptr, Object *(*p_creator)(), void (*p_custom_data)(), const char *p_function) {
+	QV_REPORTS_FOR(p_function); // the registration template that was called
 	MutexLock registration_guard(registration_mutex);
 	p_initialize();
 	ClassInfo *t = _get_class(StringName(p_class));
@@ -284,6 +285,7 @@ MethodBind *ClassDB::_bind_method_defaults(MethodBind *p_bind, const char *p_nam
 }
 
 MethodBind *ClassDB::_bind_vararg_method(MethodBind *p_bind, const StringName &p_name, const Vector<Variant> &p_default_args, bool p_compatibility) {
+	QV_REPORTS_AS("bind_vararg_method");
 	MutexLock registration_guard(registration_mutex);
 	p_bind->set_name(p_name);
 	p_bind->set_default_arguments(p_default_args);

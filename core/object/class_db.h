@@ -178,8 +178,8 @@ private:
 	// The steps of the registration templates, in order, under the
 	// registration mutex: initialise the class, then mark its record exposed
 	// with its marker and (when given) its creation function, then run its
-	// custom registration.
-	static void _register_class(void (*p_initialize)(), const char *p_class, void *p_class_ptr, Object *(*p_creator)(), void (*p_custom_data)());
+	// custom registration. Its reports name p_function, the template called.
+	static void _register_class(void (*p_initialize)(), const char *p_class, void *p_class_ptr, Object *(*p_creator)(), void (*p_custom_data)(), const char *p_function);
 
 public:
 	// Adds a class record after its parent's.
@@ -192,11 +192,11 @@ public:
 	// Registration templates: initialise T, mark it exposed with its marker and
 	// (but for virtual classes) its creation function.
 	template <class T>
-	static void register_class() { _register_class(&T::initialize_class, T::get_class_cstr_static(), T::get_class_ptr_static(), &creator<T>, &T::register_custom_data_to_otdb); }
+	static void register_class() { _register_class(&T::initialize_class, T::get_class_cstr_static(), T::get_class_ptr_static(), &creator<T>, &T::register_custom_data_to_otdb, "register_class"); }
 	template <class T>
-	static void register_virtual_class() { _register_class(&T::initialize_class, T::get_class_cstr_static(), T::get_class_ptr_static(), nullptr, nullptr); }
+	static void register_virtual_class() { _register_class(&T::initialize_class, T::get_class_cstr_static(), T::get_class_ptr_static(), nullptr, nullptr, "register_virtual_class"); }
 	template <class T>
-	static void register_custom_instance_class() { _register_class(&T::initialize_class, T::get_class_cstr_static(), T::get_class_ptr_static(), &_create_ptr_func<T>, &T::register_custom_data_to_otdb); }
+	static void register_custom_instance_class() { _register_class(&T::initialize_class, T::get_class_cstr_static(), T::get_class_ptr_static(), &_create_ptr_func<T>, &T::register_custom_data_to_otdb, "register_custom_instance_class"); }
 
 	static void get_class_list(List<StringName> *p_classes);
 	static StringName get_parent_class(const StringName &p_class);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace QV_TEST_UNIT {
@@ -204,6 +205,52 @@ TEST_F(ClassDBTest, MemberTables) {
 	ClassDB::add_resource_base_extension("tst", "TBase");
 	ClassDB::add_resource_base_extension("tst", "TDerived");
 	EXPECT_EQ(S(ClassDB::resource_base_extensions[StringName("tst")]), "TBase");
+}
+
+namespace {
+
+// A class whose initialisation adds no record (as when the registry could not
+// add it), so the registration steps after it find nothing to complete.
+class TUnlisted : public TBase {
+public:
+	static void initialize_class() {}
+	static const char *get_class_cstr_static() { return "TUnlisted"; }
+	static void *get_class_ptr_static() {
+		static int ptr;
+		return &ptr;
+	}
+	static Object *create() { return nullptr; }
+	Variant unlisted_call(const Variant **, int, Variant::CallError &) { return Variant(); }
+};
+
+} // namespace
+
+// Registration is done by templates over shared steps; each failure names
+// the operation the class's code called.
+TEST_F(ClassDBTest, RegistrationFailuresNameTheOperationCalled) {
+	struct Case {
+		std::function<void()> run;
+		const char *function;
+		const char *text;
+	};
+	const Case cases[] = {
+		{ [] { ClassDB::register_class<TUnlisted>(); }, "register_class", "Condition \"!t\" is true." },
+		{ [] { ClassDB::register_virtual_class<TUnlisted>(); }, "register_virtual_class", "Condition \"!t\" is true." },
+		{ [] { ClassDB::register_custom_instance_class<TUnlisted>(); }, "register_custom_instance_class", "Condition \"!t\" is true." },
+		{ [] { EXPECT_EQ(ClassDB::bind_vararg_method(METHOD_FLAGS_DEFAULT, "unlisted_call", &TUnlisted::unlisted_call), nullptr); },
+				"bind_vararg_method", "Condition \"!type\" is true. Returned: __null" },
+		{ [] { EXPECT_EQ(ClassDB::bind_vararg_method(METHOD_FLAGS_DEFAULT, "vararg", &TBase::_vararg), nullptr); },
+				"bind_vararg_method", "Method failed. Returning: __null" },
+	};
+	for (const Case &c : cases) {
+		ErrorCapture capture;
+		c.run();
+		ASSERT_EQ(capture.count(), 1u) << c.function;
+		EXPECT_EQ(capture.errors[0].function, c.function);
+		EXPECT_EQ(capture.errors[0].error, c.text);
+	}
+	EXPECT_FALSE(ClassDB::class_exists("TUnlisted"));
+	EXPECT_TRUE(ClassDB::get_method("TBase", "vararg")->is_vararg()); // the first binding stays
 }
 
 TEST_F(ClassDBTest, DefaultPropertyValuesAreCollectedOnce) {
