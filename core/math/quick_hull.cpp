@@ -107,6 +107,7 @@ static bool _find_simplex(const Vector3 *p_points, const uint8_t *p_valid, int p
 // that runs through the apex (a zero normal) and a hull that no longer holds
 // the points.
 static Error _expand(List<QuickHull::Face> &p_faces, const Vector3 *p_points, const Vector3 &p_centroid, real_t p_tolerance, real_t p_flat) {
+	QV_REPORTS_AS("build"); // a stage of build
 	uint32_t passes_left = 0xFFFFFFFF;
 	while (p_faces.back() && p_faces.back()->get().outside_points.size() && passes_left-- > 0) {
 		const QuickHull::Face &f = p_faces.back()->get();
@@ -179,6 +180,7 @@ static Error _expand(List<QuickHull::Face> &p_faces, const Vector3 *p_points, co
 
 // Joins into E the neighbour O across the edge a -> b, continuing E's winding.
 static void _absorb_face(List<RetFace>::Element *p_e, List<RetFace>::Element *p_o, int &r_i, uint32_t p_a, uint32_t p_b, Map<QuickHull::Edge, QuickHull::RetFaceConnect> &p_edges) {
+	QV_REPORTS_AS("build"); // a stage of build
 	Vector<int> &indices = p_e->get().indices;
 	const Vector<int> &o = p_o->get().indices;
 	const int os = o.size();
@@ -210,6 +212,7 @@ static void _absorb_face(List<RetFace>::Element *p_e, List<RetFace>::Element *p_
 
 // Merges every pair of neighbouring output faces whose planes are approximately equal.
 static void _join_coplanar(List<RetFace> &p_faces, Map<QuickHull::Edge, QuickHull::RetFaceConnect> &p_edges) {
+	QV_REPORTS_AS("build"); // a stage of build
 	for (List<RetFace>::Element *E = p_faces.front(); E; E = E->next()) {
 		for (int i = 0; i < E->get().indices.size(); i++) {
 			const Vector<int> &indices = E->get().indices;
