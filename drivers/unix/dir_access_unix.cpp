@@ -14,8 +14,8 @@
 #include <unistd.h>
 
 // The process's working directory, whatever its length; decoded as UTF-8,
-// else one character per byte. Empty (reported) when it cannot be read.
-static String _process_cwd() {
+// else one character per byte. False (r_cwd untouched) when it cannot be read.
+static bool _read_cwd(String &r_cwd) {
 	for (size_t size = 2048; size <= 1024 * 1024; size *= 2) {
 		Vector<char> buf;
 		buf.resize((int)size);
@@ -24,13 +24,23 @@ static String _process_cwd() {
 			if (cwd.parse_utf8(buf.ptr())) {
 				cwd = buf.ptr();
 			}
-			return cwd;
+			r_cwd = cwd;
+			return true;
 		}
 		if (errno != ERANGE) {
 			break;
 		}
 	}
-	ERR_FAIL_V_MSG(String(), "The working directory cannot be read.");
+	return false;
+}
+
+// The working directory; empty (reported) when it cannot be read.
+static String _process_cwd() {
+	String cwd;
+	if (!_read_cwd(cwd)) {
+		ERR_FAIL_V_MSG(String(), "The working directory cannot be read.");
+	}
+	return cwd;
 }
 
 String DirAccessUnix::_absolute(const String &p_path) {
@@ -317,7 +327,11 @@ String DirAccessUnix::get_filesystem_type() const {
 
 DirAccessUnix::DirAccessUnix() {
 	// Every accessor starts where the process is, until its first change_dir.
-	current_dir = _process_cwd();
+	if (!_read_cwd(current_dir)) {
+		// The buffer grows past 2048 bytes, so only an unreadable directory
+		// gets here; reported as the fixed-size read would be.
+		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"getcwd(real_current_dir_name, 2048) == __null\" is true.");
+	}
 }
 
 DirAccessUnix::~DirAccessUnix() {

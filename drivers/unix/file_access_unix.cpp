@@ -87,13 +87,17 @@ Error FileAccessUnix::_open(const String &p_path, int p_mode_flags) {
 }
 
 bool FileAccessUnix::_finish_save(bool p_data_ok) {
+	QV_REPORTS_AS("close"); // the last step of close
 	const String tmp = save_path + ".tmp";
 	if (!p_data_ok) {
 		ERR_PRINT("Writing \"" + tmp + "\" failed; \"" + save_path + "\" keeps its previous content.");
 		return false;
 	}
 	int rename_error = rename(tmp.utf8().get_data(), save_path.utf8().get_data());
-	ERR_FAIL_COND_V(rename_error != 0, false);
+	if (rename_error != 0) {
+		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"rename_error != 0\" is true."); // close itself returns nothing
+		return false;
+	}
 
 	// The rename itself reaches the disk with the folder.
 	int dir_fd = ::open(save_path.get_base_dir().utf8().get_data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -176,12 +180,14 @@ uint64_t FileAccessUnix::get_position() const {
 
 uint64_t FileAccessUnix::get_len() const {
 	ERR_FAIL_COND_V(!f, 0);
-	off_t pos = ftello(f);
+	// long is 64 bits here, so the plain stdio calls cover every file size.
+	static_assert(sizeof(long) >= sizeof(off_t), "ftell must reach every file position");
+	long pos = ftell(f);
 	ERR_FAIL_COND_V(pos < 0, 0);
-	ERR_FAIL_COND_V(fseeko(f, 0, SEEK_END), 0);
-	off_t size = ftello(f);
+	ERR_FAIL_COND_V(fseek(f, 0, SEEK_END), 0);
+	long size = ftell(f);
 	ERR_FAIL_COND_V(size < 0, 0);
-	ERR_FAIL_COND_V(fseeko(f, pos, SEEK_SET), 0);
+	ERR_FAIL_COND_V(fseek(f, pos, SEEK_SET), 0);
 	return size;
 }
 

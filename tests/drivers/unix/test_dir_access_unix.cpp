@@ -5,6 +5,7 @@
 #include "core/io/dir_access.h"
 #include "tests/support/rooted_settings.h"
 #include "drivers/unix/dir_access_unix.h"
+#include "tests/support/child_process.h"
 #include "tests/support/error_capture.h"
 #include "tests/support/temp_dir.h"
 
@@ -98,6 +99,24 @@ TEST(DirAccessUnix, ChangeDirNeverMovesTheProcess) {
 	EXPECT_TRUE(da->file_exists("file"));
 	EXPECT_EQ(da->make_dir("made"), OK);
 	EXPECT_TRUE(dir.exists("y/made"));
+}
+
+TEST(DirAccessUnix, AnUnreadableWorkingDirectoryIsReportedAtConstruction) {
+	TempDir dir;
+	dir.mkdir("gone");
+	// In a child: the test process keeps its own working directory.
+	const int status = run_in_child([&]() {
+		if (chdir(dir.path("gone").c_str()) != 0 || rmdir(dir.path("gone").c_str()) != 0) {
+			return 2;
+		}
+		ErrorCapture capture;
+		DirAccessUnix da;
+		const bool reported = capture.count() == 1 && capture.errors[0].function == "DirAccessUnix" &&
+				capture.errors[0].error == "Condition \"getcwd(real_current_dir_name, 2048) == __null\" is true.";
+		return reported && da.get_current_dir().empty() ? 0 : 1;
+	});
+	ASSERT_TRUE(WIFEXITED(status)) << status;
+	EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(DirAccessUnix, ResourceRootsHoldByWholeComponents) {

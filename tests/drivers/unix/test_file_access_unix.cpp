@@ -203,6 +203,19 @@ TEST(FileAccessUnix, SaveAndSwapReplacesTheFileOnlyWhenComplete) {
 		rw->flush();
 		EXPECT_EQ(dir.read("a.cfg"), "in place");
 		EXPECT_FALSE(dir.exists("a.cfg.tmp"));
+
+		// A target that became a folder with something in it cannot be
+		// replaced: close reports the rename and the data stays in ".tmp".
+		FileAccessRef blocked(FileAccess::open(dir.str("c.cfg"), FileAccess::WRITE));
+		blocked->store_string("kept");
+		dir.mkdir("c.cfg");
+		dir.mkdir("c.cfg/sub");
+		ErrorCapture capture;
+		blocked->close();
+		ASSERT_EQ(capture.count(), 1u);
+		EXPECT_EQ(capture.errors[0].function, "close");
+		EXPECT_EQ(capture.errors[0].error, "Condition \"rename_error != 0\" is true.");
+		EXPECT_EQ(dir.read("c.cfg.tmp"), "kept");
 	}
 
 	// A write that fails part way (file size limit in a child) keeps the old file.
