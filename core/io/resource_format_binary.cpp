@@ -206,6 +206,7 @@ Error ResourceInteractiveLoaderBinary::poll() {
 }
 
 Error ResourceInteractiveLoaderBinary::_load_internal(int s) {
+	QV_REPORTS_AS("poll"); // the internal stages of poll
 	if (s >= internal_resources.size()) {
 		error = ERR_BUG;
 		ERR_FAIL_COND_V(s >= internal_resources.size(), error);

@@ -37,6 +37,7 @@ static void save_ustring(FileAccess *f, const String &p_string) {
 
 // Loads the old file with the renames applied and saves it again.
 static Error _resave_renamed(const String &p_path, const Map<String, String> &p_map) {
+	QV_REPORTS_AS("rename_dependencies"); // its way with files too old to copy
 	Error err;
 	FileAccess *f = FileAccess::open(p_path, FileAccess::READ, &err);
 	ERR_FAIL_COND_V(err != OK, ERR_FILE_CANT_OPEN);

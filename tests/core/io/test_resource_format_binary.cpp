@@ -378,7 +378,7 @@ TEST_F(BinaryFormat, HeaderChecks) {
 	put("empty.res", l.head().out);
 	load_fresh("empty.res", &err);
 	EXPECT_EQ(err, ERR_BUG);
-	EXPECT_TRUE(capture.has("Condition \"s >= internal_resources.size()\" is true. Returned: error"));
+	EXPECT_TRUE(capture.has_from("poll", "Condition \"s >= internal_resources.size()\" is true. Returned: error"));
 }
 
 TEST_F(BinaryFormat, OnlyResourceClassesAreMade) {
@@ -422,7 +422,7 @@ TEST_F(BinaryFormat, FormerClassNamesAreMadeAsTheirSuccessorsAndUnknownOnesAreRe
 	EXPECT_TRUE(load_fresh("unknown.res", &err).is_null());
 	EXPECT_EQ(err, ERR_FILE_CORRUPT);
 	EXPECT_TRUE(capture.has("Condition \"!ti\" is true. Returned: __null"));
-	EXPECT_TRUE(capture.has("Method failed. Returning: ERR_FILE_CORRUPT"));
+	EXPECT_TRUE(capture.has_from("poll", "Method failed. Returning: ERR_FILE_CORRUPT"));
 }
 
 TEST_F(BinaryFormat, FilesFromOutsideTheGameSetNoScriptAndNoPath) {
@@ -861,6 +861,16 @@ TEST_F(RenameDependencies, OldFilesAreLoadedAndSavedAgain) {
 	EXPECT_EQ(file.substr(20, 4), le().u32(3).out);
 	EXPECT_NE(file.find("res://b.res"), std::string::npos);
 	EXPECT_FALSE(dir.exists("old.res.depren"));
+
+	// An old file that does not load to its end is left as it was.
+	Bytes broken = l.head();
+	broken.text("NoSuchClass").u32(0).raw("RSRC");
+	broken.set_u64(l.offset_at[0], block);
+	put("old.res", broken.out);
+	capture.clear();
+	EXPECT_EQ(binary.rename_dependencies("res://old.res", map), ERR_FILE_CORRUPT);
+	EXPECT_TRUE(capture.has_from("rename_dependencies", "Condition \"err != ERR_FILE_EOF\" is true. Returned: ERR_FILE_CORRUPT"));
+	EXPECT_EQ(bytes("old.res"), broken.out);
 }
 
 TEST_F(RenameDependencies, FailuresLeaveTheFileAndNoTemporaryFile) {
