@@ -80,6 +80,7 @@ int deflate_buffer(uint8_t *p_dst, const uint8_t *p_src, int p_src_size, Compres
 }
 
 int inflate_buffer(uint8_t *p_dst, int p_dst_max_size, const uint8_t *p_src, int p_src_size, Compression::Mode p_mode) {
+	QV_REPORTS_AS("decompress"); // the deflate and gzip branch of decompress
 	z_stream strm = new_stream();
 	int err = inflateInit2(&strm, window_bits(p_mode));
 	ERR_FAIL_COND_V(err != 0, -1); // Z_OK

@@ -135,6 +135,7 @@ TEST(Compression, WrongFormatAndShortRoomFail) {
 	ErrorCapture capture;
 	EXPECT_EQ(Compression::decompress(out.data(), out.size(), gz.data(), gz.size(), Compression::MODE_DEFLATE), -1);
 	EXPECT_EQ(capture.last(), "Condition \"err != 1\" is true. Returned: -1");
+	EXPECT_EQ(capture.errors.back().function, "decompress");
 	EXPECT_EQ(Compression::decompress(out.data(), out.size(), zl.data(), zl.size(), Compression::MODE_GZIP), -1);
 	EXPECT_EQ(Compression::decompress(out.data(), out.size() - 1, zl.data(), zl.size(), Compression::MODE_DEFLATE), -1);
 	std::vector<uint8_t> zs = compress(src, Compression::MODE_ZSTD);
