@@ -98,7 +98,8 @@ Error HTTPClient::_wait_ready(NetSocket::PollType p_type) {
 	return err == FAILED ? ERR_CONNECTION_ERROR : OK;
 }
 
-Error HTTPClient::_send_request(Method p_method, const String &p_url, const Vector<String> &p_headers, const uint8_t *p_body, int p_body_size) {
+Error HTTPClient::_send_request(Method p_method, const String &p_url, const Vector<String> &p_headers, const uint8_t *p_body, int p_body_size, const char *p_function) {
+	QV_REPORTS_FOR(p_function);
 	ERR_FAIL_INDEX_V(p_method, METHOD_MAX, ERR_INVALID_PARAMETER);
 	ERR_FAIL_COND_V(!p_url.begins_with("/"), ERR_INVALID_PARAMETER);
 	ERR_FAIL_COND_V(status != STATUS_CONNECTED, ERR_INVALID_PARAMETER);
@@ -188,7 +189,7 @@ Error HTTPClient::_write_request(const uint8_t *p_data, int p_size) {
 
 Error HTTPClient::request_raw(Method p_method, const String &p_url, const Vector<String> &p_headers, const PoolVector<uint8_t> &p_body) {
 	PoolVector<uint8_t>::Read r = p_body.read();
-	return _send_request(p_method, p_url, p_headers, p_body.size() ? r.ptr() : nullptr, p_body.size());
+	return _send_request(p_method, p_url, p_headers, p_body.size() ? r.ptr() : nullptr, p_body.size(), "request_raw");
 }
 
 Error HTTPClient::_request_raw(Method p_method, const String &p_url, const Vector<String> &p_headers, const PoolVector<uint8_t> &p_body) {
@@ -197,7 +198,7 @@ Error HTTPClient::_request_raw(Method p_method, const String &p_url, const Vecto
 
 Error HTTPClient::request(Method p_method, const String &p_url, const Vector<String> &p_headers, const String &p_body) {
 	CharString body = p_body.utf8();
-	return _send_request(p_method, p_url, p_headers, (const uint8_t *)body.get_data(), body.length());
+	return _send_request(p_method, p_url, p_headers, (const uint8_t *)body.get_data(), body.length(), "request");
 }
 
 Error HTTPClient::get_response_headers(List<String> *r_response) {
@@ -479,6 +480,7 @@ Dictionary HTTPClient::_get_response_headers_as_dictionary() {
 }
 
 void HTTPClient::_fail_chunk(const char *p_message) {
+	QV_REPORTS_AS("read_response_body_chunk"); // its chunked reading
 	ERR_PRINT(p_message);
 	status = STATUS_CONNECTION_ERROR;
 }

@@ -165,7 +165,7 @@ private:
 	Ref<StreamPeerTCP> _transport() const;
 	Error _wait_ready(NetSocket::PollType p_type);
 	bool _parse_response_head(); // false (reported) for a malformed head
-	Error _send_request(Method p_method, const String &p_url, const Vector<String> &p_headers, const uint8_t *p_body, int p_body_size);
+	Error _send_request(Method p_method, const String &p_url, const Vector<String> &p_headers, const uint8_t *p_body, int p_body_size, const char *p_function);
 	PoolVector<uint8_t> _read_chunked_body(Error &r_err);
 	PoolVector<uint8_t> _read_plain_body(Error &r_err);
 	void _fail_chunk(const char *p_message);

@@ -201,7 +201,7 @@ TEST(HTTPClient, MalformedChunksAndOversizedHeadsFail) {
 		ErrorCapture capture;
 		s.body();
 		EXPECT_EQ(s.client->get_status(), HTTPClient::STATUS_CONNECTION_ERROR) << c.message;
-		EXPECT_TRUE(capture.has(c.message)) << c.message;
+		EXPECT_TRUE(capture.has_from("read_response_body_chunk", c.message)) << c.message;
 	}
 	Session s;
 	ASSERT_EQ(s.client->request(HTTPClient::METHOD_GET, "/", Vector<String>()), OK);
@@ -223,6 +223,11 @@ TEST(HTTPClient, HostRulesStatusAndChunkSize) {
 	ErrorCapture capture;
 	EXPECT_EQ(c->read_response_body_chunk().size(), 0);
 	EXPECT_EQ(capture.last(), "Condition \"status != STATUS_BODY\" is true. Returned: PoolByteArray()");
+	// The two ways to send share their checks; each reports as itself.
+	EXPECT_EQ(c->request(HTTPClient::METHOD_GET, "/", Vector<String>()), ERR_INVALID_PARAMETER);
+	EXPECT_TRUE(capture.has_from("request", "Condition \"status != STATUS_CONNECTED\" is true. Returned: ERR_INVALID_PARAMETER"));
+	EXPECT_EQ(c->request_raw(HTTPClient::METHOD_GET, "x", Vector<String>(), PoolVector<uint8_t>()), ERR_INVALID_PARAMETER);
+	EXPECT_TRUE(capture.has_from("request_raw", "Condition \"!p_url.begins_with(\"/\")\" is true. Returned: ERR_INVALID_PARAMETER"));
 	EXPECT_EQ(c->connect_to_host("abc"), ERR_INVALID_PARAMETER);
 	EXPECT_EQ(c->connect_to_host("http://abc"), ERR_INVALID_PARAMETER);
 	EXPECT_EQ(c->connect_to_host("https://no-such-host.invalid"), OK);
