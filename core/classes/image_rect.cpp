@@ -38,6 +38,7 @@ void Image::blit_rect(const Ref<Image> &p_src, const Rect2 &p_src_rect, const Po
 }
 
 void Image::_blit_rect(const Image *p_src, const Rect2 &p_src_rect, const Point2 &p_dest) {
+	QV_REPORTS_AS("blit_rect"); // blit_rect's work, which get_rect runs too
 	const int dsize = data.size();
 	const int srcdsize = p_src->data.size();
 	ERR_FAIL_COND(dsize == 0);
@@ -139,6 +140,7 @@ void Image::blend_rect_mask(const Ref<Image> &p_src, const Ref<Image> &p_mask, c
 void Image::_blend_rect(const Ref<Image> &p_src, const Ref<Image> &p_mask, const Rect2 &p_src_rect, const Point2 &p_dest) {
 	// Both blends share the guards; the mask's apply when there is one.
 	const bool masked = p_mask.is_valid();
+	QV_REPORTS_FOR(masked ? "blend_rect_mask" : "blend_rect");
 	const int dsize = data.size();
 	const int srcdsize = p_src->data.size();
 	ERR_FAIL_COND(dsize == 0);

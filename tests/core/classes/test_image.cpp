@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace QV_TEST_UNIT {
@@ -655,6 +656,29 @@ TEST(ImageRect, PlacementRuleAndBlends) {
 	kept->blend_rect_mask(two, Ref<Image>(), Rect2(0, 0, 2, 1), Vector2());
 	EXPECT_EQ(errors.last(), "Condition \"p_mask.is_null()\" is true.");
 	EXPECT_EQ(bytes_of(kept), std::vector<uint8_t>({ 7, 8 }));
+
+	// The steps the operations share report as the operation called.
+	Ref<Image> none;
+	none.instance();
+	struct SharedStep {
+		std::function<void()> run;
+		const char *function;
+		const char *text;
+	};
+	const SharedStep shared[] = {
+		{ [&] { lum->blit_rect(none, Rect2(0, 0, 1, 1), Vector2()); }, "blit_rect", "Condition \"srcdsize == 0\" is true." },
+		{ [&] { lum->blend_rect(none, Rect2(0, 0, 1, 1), Vector2()); }, "blend_rect", "Condition \"srcdsize == 0\" is true." },
+		{ [&] { lum->blend_rect_mask(none, none, Rect2(0, 0, 1, 1), Vector2()); }, "blend_rect_mask", "Condition \"srcdsize == 0\" is true." },
+		// A cut of no size has no data to blit into.
+		{ [&] { lum->get_rect(Rect2(0, 0, 0, 1)); }, "blit_rect", "Condition \"dsize == 0\" is true." },
+	};
+	for (const SharedStep &c : shared) {
+		errors.clear();
+		c.run();
+		ASSERT_FALSE(errors.errors.empty()) << c.function;
+		EXPECT_EQ(errors.errors.back().function, c.function);
+		EXPECT_EQ(errors.last(), c.text) << c.function;
+	}
 }
 
 TEST(ImageFlip, MirrorsWholePixelsAndRebuildsTheChain) {
