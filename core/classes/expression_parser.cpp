@@ -278,6 +278,7 @@ Expression::ENode *Expression::_parse_expression() {
 }
 
 Expression::ENode *Expression::_fold(Vector<ExpressionNode> &p_list) {
+	QV_REPORTS_AS("_parse_expression"); // the last step of _parse_expression
 	auto prefix = [this](Variant::Operator p_op, ENode *p_operand) {
 		OperatorNode *op = alloc_node<OperatorNode>();
 		op->op = p_op;

@@ -155,6 +155,7 @@ TEST(ExpressionParse, ErrorTexts) {
 		EXPECT_EQ(e->parse(text), ERR_INVALID_PARAMETER) << text;
 		EXPECT_EQ(e->get_error_text(), "Yet another parser bug....") << text;
 		EXPECT_EQ(capture.last(), "Method failed. Returning: __null") << text;
+		EXPECT_EQ(capture.errors.back().function, "_parse_expression") << text;
 	}
 }
 
