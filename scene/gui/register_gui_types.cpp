@@ -63,6 +63,7 @@
 // The theme settings, the built-in default theme, and the project's custom
 // font and theme when they name one that loads.
 static void _register_theme_settings() {
+	QV_REPORTS_AS("register_scene_types"); // a step of the scene types' registration
 	ProjectSettings *ps = ProjectSettings::get_singleton();
 	if (!ps) {
 		make_default_theme(false, Ref<Font>());

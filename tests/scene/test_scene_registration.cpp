@@ -311,7 +311,7 @@ TEST_F(SceneRegistrationWithServer, SampleFilesLoadByTheirExtension) {
 }
 
 // Registers the scene types again with the custom font and theme paths
-// set; the custom font and theme reports it gave.
+// set; the custom font and theme reports it gave, as "function: text".
 static std::vector<std::string> register_with_theme(const std::string &p_font, const std::string &p_theme) {
 	ProjectSettings *ps = ProjectSettings::get_singleton();
 	ps->set("gui/theme/custom_font", String(p_font.c_str()));
@@ -322,7 +322,7 @@ static std::vector<std::string> register_with_theme(const std::string &p_font, c
 	std::vector<std::string> ours;
 	for (const CapturedError &e : errors.errors) {
 		if (e.error.rfind("Error loading custom", 0) == 0) {
-			ours.push_back(e.error);
+			ours.push_back(e.function + ": " + e.error);
 		}
 	}
 	return ours;
@@ -337,8 +337,8 @@ TEST_F(SceneRegistrationWithServer, ACustomFontOrThemeThatDoesNotLoadIsReported)
 	};
 	const Case cases[] = {
 		{ "", "", {} },
-		{ "res://missing.font", "", { "Error loading custom font 'res://missing.font'" } },
-		{ "", "res://missing.theme", { "Error loading custom theme 'res://missing.theme'" } },
+		{ "res://missing.font", "", { "register_scene_types: Error loading custom font 'res://missing.font'" } },
+		{ "", "res://missing.theme", { "register_scene_types: Error loading custom theme 'res://missing.theme'" } },
 	};
 	for (const Case &c : cases) {
 		EXPECT_EQ(register_with_theme(c.font, c.theme), c.reports) << c.font << c.theme;
@@ -365,10 +365,10 @@ TEST_F(SceneRegistrationWithServer, ACustomFontAndThemeThatLoadAreInstalled) {
 		// Without a theme the font goes to the built-in theme alone.
 		{ dir.path("ui_font.tres"), "", false, true, {} },
 		// A theme that loads while the font fails: installed, font reported.
-		{ dir.path("missing_font.tres"), dir.path("ui.tres"), true, false, { "Error loading custom font '" + dir.path("missing_font.tres") + "'" } },
+		{ dir.path("missing_font.tres"), dir.path("ui.tres"), true, false, { "register_scene_types: Error loading custom font '" + dir.path("missing_font.tres") + "'" } },
 		// A resource that is not a theme installs nothing.
-		{ "", bad_theme, false, false, { "Error loading custom theme '" + bad_theme + "'" } },
-		{ bad_theme, "", false, false, { "Error loading custom font '" + bad_theme + "'" } },
+		{ "", bad_theme, false, false, { "register_scene_types: Error loading custom theme '" + bad_theme + "'" } },
+		{ bad_theme, "", false, false, { "register_scene_types: Error loading custom font '" + bad_theme + "'" } },
 	};
 	for (const Case &c : cases) {
 		const std::string label = c.font + " " + c.theme;
