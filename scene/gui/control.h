@@ -249,7 +249,8 @@ private:
 
 	// Focus (control_focus.cpp). The control an explicit path names when it
 	// may take the focus; r_stop is set when the search must end with null.
-	Control *_focus_path_target(const NodePath &p_path, bool &r_stop) const;
+	// Reported as p_function, the search it serves.
+	Control *_focus_path_target(const NodePath &p_path, bool &r_stop, const char *p_function) const;
 	Node *_focus_window() const;
 
 	// Theme (control_theme.cpp, control_overrides.cpp).

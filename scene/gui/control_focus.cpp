@@ -163,14 +163,15 @@ NodePath Control::get_focus_neighbour(Margin p_margin) const {
 	return focus_neighbour[p_margin];
 }
 
-Control *Control::_focus_path_target(const NodePath &p_path, bool &r_stop) const {
+Control *Control::_focus_path_target(const NodePath &p_path, bool &r_stop, const char *p_function) const {
+	QV_REPORTS_FOR(p_function);
 	r_stop = true;
 	Node *n = get_node(p_path);
 	if (!n) {
 		return nullptr;
 	}
 	Control *c = Object::cast_to<Control>(n);
-	ERR_FAIL_COND_V_MSG(!c, nullptr, "Focus node is not a control: " + String(n->get_name()) + ".");
+	ERR_FAIL_COND_V(!c, NULL);
 	r_stop = false;
 	return c->is_visible() && c->get_focus_mode() != FOCUS_NONE ? c : nullptr;
 }
@@ -197,7 +198,7 @@ Control *Control::find_next_valid_focus() const {
 	for (;;) {
 		if (!focus_next.is_empty()) {
 			bool stop;
-			if (Control *c = _focus_path_target(focus_next, stop)) {
+			if (Control *c = _focus_path_target(focus_next, stop, "find_next_valid_focus")) {
 				return c;
 			}
 			if (stop) {
@@ -242,7 +243,7 @@ Control *Control::find_prev_valid_focus() const {
 	for (;;) {
 		if (!focus_prev.is_empty()) {
 			bool stop;
-			if (Control *c = _focus_path_target(focus_prev, stop)) {
+			if (Control *c = _focus_path_target(focus_prev, stop, "find_prev_valid_focus")) {
 				return c;
 			}
 			if (stop) {
@@ -287,7 +288,7 @@ Control *Control::_get_focus_neighbour(Margin p_margin, int p_count) {
 			return nullptr;
 		}
 		Control *c = Object::cast_to<Control>(n);
-		ERR_FAIL_COND_V_MSG(!c, nullptr, "Neighbor focus node is not a control: " + String(n->get_name()) + ".");
+		ERR_FAIL_COND_V(!c, NULL);
 		if (c->is_visible() && c->get_focus_mode() != FOCUS_NONE) {
 			return c;
 		}

@@ -124,7 +124,8 @@ TEST_F(GuiFocusTest, ExplicitNeighboursWinAndPassHiddenOnesOnUntilTheHopLimit) {
 	errors.clear();
 	EXPECT_EQ(a->_get_focus_neighbour(MARGIN_RIGHT), nullptr);
 	ASSERT_EQ(errors.count(), 1u);
-	EXPECT_EQ(errors.errors.back().message, "Neighbor focus node is not a control: plain.");
+	EXPECT_EQ(errors.errors.back().function, "_get_focus_neighbour");
+	EXPECT_EQ(errors.errors.back().error, "Condition \"!c\" is true. Returned: __null");
 	EXPECT_EQ(a->_get_focus_neighbour(Margin(4)), nullptr);
 }
 
@@ -164,6 +165,25 @@ TEST_F(GuiFocusTest, TreeOrderWalksWrapInsideTheWindowAndSkipClickOnlyControls) 
 	// A path to nothing ends the walk with none.
 	a->set_focus_previous(NodePath("../nothing"));
 	EXPECT_EQ(a->find_prev_valid_focus(), nullptr);
+	// So does a path to a node that is not a control, reported by the walk.
+	add(window, "plain");
+	const struct {
+		bool next;
+		const char *function;
+	} plain_paths[] = { { true, "find_next_valid_focus" }, { false, "find_prev_valid_focus" } };
+	for (const auto &p : plain_paths) {
+		Control *from = make(window, p.next ? "to_plain_next" : "to_plain_prev", Rect2(0, 0, 1, 1));
+		if (p.next) {
+			from->set_focus_next(NodePath("../plain"));
+		} else {
+			from->set_focus_previous(NodePath("../plain"));
+		}
+		errors.clear();
+		EXPECT_EQ(p.next ? from->find_next_valid_focus() : from->find_prev_valid_focus(), nullptr) << p.function;
+		ASSERT_EQ(errors.count(), 1u) << p.function;
+		EXPECT_EQ(errors.errors[0].function, p.function);
+		EXPECT_EQ(errors.errors[0].error, "Condition \"!c\" is true. Returned: __null");
+	}
 	// The only focusable control finds itself; a click-only one nothing.
 	Control *solo_window = make(root(), "solo_window", Rect2(0, 0, 10, 10), Control::FOCUS_NONE);
 	Control *solo = make(solo_window, "solo", Rect2(0, 0, 5, 5));
