@@ -166,6 +166,7 @@ void RedoruRezizeRaster::report_frame_drawn_chain_held() {
 }
 
 void RedoruRezizeRaster::call_frame_drawn(ObjectID p_object, const StringName &p_method, const Variant &p_param) {
+	QV_REPORTS_AS("draw"); // a step of draw, wherever the frame's end is seen
 	Object *obj = ObjectDB::get_instance(p_object);
 	if (!obj) {
 		return;

@@ -148,6 +148,7 @@ int scene_directional_splits(RedoruRezize::LightDirectionalShadowMode p_mode) {
 } // namespace
 
 bool RedoruRezizeScene::_directional_light_shadow(Instance *p_instance, const Transform &p_light_transform, const Transform &p_cam_transform, const CameraMatrix &p_cam_projection, bool p_cam_orthogonal, RID p_shadow_atlas, Scenario *p_scenario) {
+	QV_REPORTS_AS("_light_instance_update_shadow"); // its directional-light branch
 	InstanceLightData *light = static_cast<InstanceLightData *>(p_instance->base_data);
 	const RID base = p_instance->base;
 	bool animated = false;
