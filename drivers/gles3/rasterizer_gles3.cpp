@@ -53,6 +53,12 @@ void RasterizerGLES3::enable_debug_output() {
 
 // ---- frame ----
 
+// Stops the process when a set-up step left a GL error behind.
+static void gl_checkerror() {
+	const GLenum e = GLLoader::gl.GetError();
+	CRASH_COND(e != 0);
+}
+
 void RasterizerGLES3::initialize() {
 	print_verbose("Using GLES3 video driver");
 	if (OS::get_singleton() && OS::get_singleton()->is_stdout_verbose()) {
@@ -61,9 +67,9 @@ void RasterizerGLES3::initialize() {
 	print_line("OpenGL ES 3.0 Renderer: " + storage->get_video_adapter_name());
 	storage->initialize();
 	// The vertex array the core profile needs before any draw.
-	CRASH_COND_MSG(GLLoader::gl.GetError() != GL_NO_ERROR, "FATAL: Condition \"e != 0\" is true.");
+	gl_checkerror();
 	canvas->initialize();
-	CRASH_COND_MSG(GLLoader::gl.GetError() != GL_NO_ERROR, "FATAL: Condition \"e != 0\" is true.");
+	gl_checkerror();
 	scene->declare_settings();
 }
 
