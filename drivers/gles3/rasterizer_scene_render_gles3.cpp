@@ -201,6 +201,7 @@ bool RasterizerSceneGLES3::_scene_frame_data(S::RenderTarget *p_rt, ShadowAtlas 
 // Contact shadows and the depth pre-pass. Says whether the pass cleared
 // the depth buffer.
 bool RasterizerSceneGLES3::_scene_depth_prepass(const Transform &p_cam_transform, InstanceBase **p_cull_result, int p_cull_count, RID *p_light_cull_result, int p_light_cull_count, bool p_probe) {
+	QV_REPORTS_AS("render_scene"); // a stage of render_scene
 	const GLFunctions &gl = GLLoader::gl;
 	SS &program = state.scene_program;
 	S::RenderTarget *rt = storage->frame.current_rt;
@@ -278,6 +279,7 @@ void RasterizerSceneGLES3::_scene_bind_probe_face(ReflectionAtlas *p_ref_atlas, 
 // attachments when screen-space effects run, else one colour attachment.
 // False when the target has nothing to draw into.
 bool RasterizerSceneGLES3::_scene_bind_view(Environment *env, bool &r_use_mrt) {
+	QV_REPORTS_AS("render_scene"); // a stage of render_scene
 	const GLFunctions &gl = GLLoader::gl;
 	SS &program = state.scene_program;
 	S::RenderTarget *rt = storage->frame.current_rt;

@@ -606,6 +606,23 @@ TEST_F(GLSceneRenderTest, ContactShadowsRunThePrepassAndFindNoOccluderOnAnOpenFa
 
 namespace QV_TEST_UNIT {
 
+TEST_F(GLSceneRenderTest, VisibleLightsPastTheLimitAreReportedByTheFrame) {
+	Scene3DInstance *cube = instance_of(box(1));
+	const int limit = scene->render_list.max_lights;
+	scene->render_list.max_lights = 1;
+	const RID near_light = light(RR::LIGHT_OMNI, Transform(Basis(), Vector3(0, 0, 2)), 4);
+	const RID far_light = light(RR::LIGHT_OMNI, Transform(Basis(), Vector3(0, 0, 3)), 4);
+	errors->clear();
+	render({ cube }, { near_light, far_light });
+	scene->render_list.max_lights = limit;
+	EXPECT_TRUE(errors->has_from("render_scene", "Condition \"i >= render_list.max_lights\" is true. Breaking."));
+	errors->clear();
+}
+
+} // namespace QV_TEST_UNIT
+
+namespace QV_TEST_UNIT {
+
 TEST_F(GLSceneRenderTest, FramesWithOrWithoutThePrepassDrawTheSameImageIntoTheTargetsBuffer) {
 	// Two turned boxes, one partly behind the other. The pre-pass runs
 	// where the setting asks for it, for materials lit per vertex too, or
@@ -723,7 +740,7 @@ TEST_F(GLSceneRenderTest, ViewOfATargetWithNeitherBuffersNorSamplingIsRefusedOnc
 	for (int frame = 0; frame < 2; frame++) {
 		errors->clear();
 		const std::vector<Pixel> px = render({ cube });
-		EXPECT_EQ(errors->has(refusal), frame == 0) << "reported once, frame " << frame;
+		EXPECT_EQ(errors->has_from("render_scene", refusal), frame == 0) << "reported once, frame " << frame;
 		for (int x : { 2, 16 }) {
 			EXPECT_TRUE(pixel_near(at(px, x, 16), { 0, 0, 255, 255 })) << "frame " << frame << " column " << x;
 		}
