@@ -602,8 +602,8 @@ void RasterizerStorageGLES3::texture_set_data(RID p_texture, const Ref<Image> &p
 	ERR_FAIL_COND(!texture);
 	ERR_FAIL_COND(!texture->active);
 	ERR_FAIL_COND(texture->render_target);
-	ERR_FAIL_COND(p_image.is_null() || p_image->empty());
-	ERR_FAIL_COND_MSG(p_image->get_format() != texture->format, "The image's format differs from the texture's.");
+	ERR_FAIL_COND(p_image.is_null()); // before its format is read
+	ERR_FAIL_COND(texture->format != p_image->get_format());
 	ERR_FAIL_COND(texture->type == RedoruRezize::TEXTURE_TYPE_EXTERNAL);
 	if (config.keep_images && !(texture->flags & RedoruRezize::TEXTURE_FLAG_USED_FOR_STREAMING) && p_layer >= 0 && p_layer < texture->kept_images.size()) {
 		texture->kept_images.write[p_layer] = p_image;
@@ -617,6 +617,15 @@ void RasterizerStorageGLES3::texture_set_data(RID p_texture, const Ref<Image> &p
 		// Only 2D textures: a layered texture's storage is made whole at
 		// allocation, and its layers and read-backs keep that size.
 		_texture_shrink_x2(texture, image);
+	}
+	if (texture->target == GL_TEXTURE_CUBE_MAP) {
+		ERR_FAIL_INDEX(p_layer, 6);
+	}
+	if (image->empty()) {
+		// An image without data has no bytes to open for reading.
+		texture->data_size = 0;
+		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"!read.ptr()\" is true.");
+		return;
 	}
 	if (texture->target != GL_TEXTURE_2D) {
 		_texture_set_layer(texture, image, p_layer);
@@ -754,7 +763,14 @@ Ref<Image> RasterizerStorageGLES3::texture_get_data(RID p_texture, int p_layer) 
 	const GLFunctions &gl = GLLoader::gl;
 	if (texture->target != GL_TEXTURE_2D) {
 		const bool cube = texture->target == GL_TEXTURE_CUBE_MAP;
-		ERR_FAIL_INDEX_V(p_layer, cube ? 6 : texture->depth, Ref<Image>());
+		if (cube) {
+			// A face past the sixth has no target to read from.
+			ERR_FAIL_INDEX_V(p_layer, 6, Ref<Image>());
+		} else if (p_layer < 0 || p_layer >= texture->depth) {
+			// The record's depth is the allocated one.
+			_err_print_index_error(FUNCTION_STR, __FILE__, __LINE__, p_layer, texture->depth, "p_layer", "texture->alloc_depth");
+			return Ref<Image>();
+		}
 		if (cube && p_layer < texture->kept_images.size() && texture->kept_images[p_layer].is_valid()) {
 			return texture->kept_images[p_layer];
 		}
@@ -1355,6 +1371,7 @@ void RasterizerStorageGLES3::_render_target_allocate(RenderTarget *p_rt) {
 }
 
 bool RasterizerStorageGLES3::_render_target_allocate_3d(RenderTarget *p_rt, GLenum p_internal_format, GLenum p_type) {
+	QV_REPORTS_AS("_render_target_allocate"); // a stage of the allocation
 	const GLFunctions &gl = GLLoader::gl;
 	RenderTarget::Buffers &buffers = p_rt->buffers;
 	const int w = p_rt->width, h = p_rt->height;
@@ -1409,6 +1426,7 @@ bool RasterizerStorageGLES3::_render_target_allocate_3d(RenderTarget *p_rt, GLen
 }
 
 bool RasterizerStorageGLES3::_render_target_allocate_ssao(RenderTarget *p_rt) {
+	QV_REPORTS_AS("_render_target_allocate"); // a stage of the allocation
 	const GLFunctions &gl = GLLoader::gl;
 	RenderTarget::Effects::SSAO &ssao = p_rt->effects.ssao;
 	auto complete = [&]() {
@@ -1476,13 +1494,17 @@ bool RasterizerStorageGLES3::_render_target_allocate_ssao(RenderTarget *p_rt) {
 }
 
 bool RasterizerStorageGLES3::_render_target_allocate_mip_chains(RenderTarget *p_rt, GLenum p_internal_format, GLenum p_type) {
+	QV_REPORTS_AS("_render_target_allocate"); // a stage of the allocation
 	if (p_rt->flags[RENDER_TARGET_FLAG_NO_SAMPLING]) {
 		return true;
 	}
 	const GLFunctions &gl = GLLoader::gl;
 	for (int i = 0; i < 2; i++) {
 		RenderTarget::Effects::MipMaps &chain = p_rt->effects.mip_maps[i];
-		ERR_FAIL_COND_V(chain.sizes.size(), false);
+		if (chain.sizes.size()) {
+			_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"rt->effects.mip_maps[i].sizes.size()\" is true.");
+			return false;
+		}
 		int w = i == 0 ? p_rt->width : p_rt->width >> 1;
 		int h = i == 0 ? p_rt->height : p_rt->height >> 1;
 		if (w < 1 || h < 1) {

@@ -301,6 +301,7 @@ TEST_F(GLRenderTargetTest, MultisamplingFollowsItsTableAndFallsBackToTheMaximum)
 			ASSERT_EQ(errors->count(), 1u);
 			EXPECT_EQ(errors->last(), "MSAA must be <= GL_MAX_SAMPLES, falling-back to GL_MAX_SAMPLES = " + std::to_string(max_samples));
 			EXPECT_EQ(errors->errors[0].type, ERROR_TYPE_WARNING);
+			EXPECT_EQ(errors->errors[0].function, "_render_target_allocate");
 		} else {
 			EXPECT_EQ(errors->count(), 0u);
 		}

@@ -157,6 +157,14 @@ TEST_F(GLDriverTest, LayeredTexturesKeepEveryLayerOnTheirOwnTarget) {
 		errors->clear();
 		storage->texture_set_data(texture, solid_image(c.width, c.height, 0, 0), c.layers);
 		EXPECT_FALSE(errors->errors.empty());
+		const std::string past = std::to_string(c.layers);
+		if (c.target == GL_TEXTURE_CUBE_MAP) {
+			EXPECT_TRUE(errors->has_from("texture_set_data", "Index p_layer = 6 is out of bounds (6 = 6)."));
+		} else {
+			errors->clear();
+			EXPECT_TRUE(storage->texture_get_data(texture, c.layers).is_null());
+			EXPECT_TRUE(errors->has_from("texture_get_data", "Index p_layer = " + past + " is out of bounds (texture->alloc_depth = " + past + ")."));
+		}
 		storage->free(texture);
 	}
 	storage->free(plain);
@@ -473,6 +481,37 @@ TEST_F(GLDriverTest, SizeOverrideMeasuresRegionsAndKeepsTheStorage) {
 	storage->texture_set_size_override(storage->render_target_get_texture(target), 8, 8, 0);
 	EXPECT_TRUE(errors->has("Condition \"texture->render_target\" is true."));
 	storage->free(target);
+	storage->free(texture);
+}
+
+// An image of another format, or one without data, is refused with the
+// upload's own reports; the one without data leaves nothing to read back.
+TEST_F(GLDriverTest, UploadsOfTheWrongFormatOrOfNoDataAreRefused) {
+	Ref<Image> empty;
+	empty.instance();
+	const RID texture = storage->texture_create();
+	storage->texture_allocate(texture, 2, 2, 0, empty->get_format(), RedoruRezize::TEXTURE_TYPE_2D, 0);
+	Ref<Image> other = solid_image(2, 2, 0, 0);
+	ASSERT_NE(other->get_format(), empty->get_format());
+	struct Case {
+		Ref<Image> image;
+		const char *report;
+	};
+	const Case cases[] = {
+		{ other, "Condition \"texture->format != p_image->get_format()\" is true." },
+		{ empty, "Condition \"!read.ptr()\" is true." },
+	};
+	for (const Case &c : cases) {
+		errors->clear();
+		storage->texture_set_data(texture, c.image, 0);
+		ASSERT_EQ(errors->count(), 1u) << c.report;
+		EXPECT_EQ(errors->errors[0].function, "texture_set_data");
+		EXPECT_EQ(errors->errors[0].error, c.report);
+	}
+	errors->clear();
+	EXPECT_TRUE(storage->texture_get_data(texture, 0).is_null());
+	EXPECT_TRUE(errors->has("Condition \"texture->data_size == 0 && !texture->render_target\" is true. Returned: Ref<Image>()"));
+	errors->clear();
 	storage->free(texture);
 }
 
