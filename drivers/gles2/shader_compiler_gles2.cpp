@@ -147,6 +147,7 @@ String ShaderCompilerGLES2::_dump_identifier(const StringName &p_name, Context &
 }
 
 String ShaderCompilerGLES2::_dump_call(const SL::OperatorNode *p_node, int p_level, Context &r_ctx, bool p_assigning) {
+	QV_REPORTS_AS("_dump_node_code"); // the call and construction nodes of _dump_node_code
 	const SL::OperatorNode *op_node = p_node;
 	ERR_FAIL_COND_V(op_node->arguments.size() < 1, String());
 	ERR_FAIL_COND_V(op_node->arguments[0]->type != ShaderLanguage::Node::TYPE_VARIABLE, String());
@@ -188,6 +189,7 @@ String ShaderCompilerGLES2::_dump_call(const SL::OperatorNode *p_node, int p_lev
 }
 
 String ShaderCompilerGLES2::_dump_operator(const SL::OperatorNode *p_node, int p_level, Context &r_ctx, bool p_assigning, bool p_parenthesize) {
+	QV_REPORTS_AS("_dump_node_code"); // the operator nodes of _dump_node_code
 	const Vector<SL::Node *> &args = p_node->arguments;
 	const String op = operator_text(p_node->op);
 	auto arg = [&](int p_index, bool p_as_target) { return _dump_node_code(args[p_index], p_level, r_ctx, p_as_target); };

@@ -221,6 +221,7 @@ String ShaderCompilerGLES3::_dump_root(const SL::ShaderNode *p_node, int p_level
 }
 
 String ShaderCompilerGLES3::_dump_operator(const SL::OperatorNode *p_node, int p_level, Context &r_ctx, bool p_assigning, bool p_use_scope) {
+	QV_REPORTS_AS("_dump_node_code"); // the operator nodes of _dump_node_code
 	const Vector<SL::Node *> &args = p_node->arguments;
 	const String op = operator_text(p_node->op);
 	switch (p_node->op) {
@@ -253,7 +254,10 @@ String ShaderCompilerGLES3::_dump_operator(const SL::OperatorNode *p_node, int p
 		case SL::OP_CALL:
 		case SL::OP_CONSTRUCT: {
 			ERR_FAIL_COND_V(args.size() < 1, String());
-			ERR_FAIL_COND_V(args[0]->type != SL::Node::TYPE_VARIABLE, String());
+			if (args[0]->type != SL::Node::TYPE_VARIABLE) {
+				_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"onode->arguments[0]->type != ShaderLanguage::Node::TYPE_VARIABLE\" is true. Returned: String()");
+				return String();
+			}
 			const StringName &name = static_cast<const SL::VariableNode *>(args[0])->name;
 			String code;
 			if (p_node->op == SL::OP_CONSTRUCT || builtin_function_names.has(name)) {

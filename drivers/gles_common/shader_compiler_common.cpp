@@ -62,7 +62,7 @@ const char *ShaderCompilerCommon::operator_text(SL::Operator p_op) {
 	return p_op >= 0 && p_op < SL::OP_MAX ? SHADER_COMMON_OPERATORS[p_op] : "";
 }
 
-String ShaderCompilerCommon::constant_text(SL::DataType p_type, const Vector<SL::ConstantNode::Value> &p_values, bool p_unsigned_as_signed) {
+String ShaderCompilerCommon::get_constant_text(SL::DataType p_type, const Vector<SL::ConstantNode::Value> &p_values, bool p_unsigned_as_signed) {
 	const int count = p_values.size();
 	auto join = [&](const String &p_type_name, auto p_text) {
 		String text = p_type_name + "(";

@@ -59,7 +59,7 @@ public:
 	static const char *operator_text(ShaderLanguage::Operator p_op);
 	// The GLSL of a constant; p_unsigned_as_signed writes uint without its
 	// suffix and uvecN as ivecN (for dialects without unsigned types).
-	static String constant_text(ShaderLanguage::DataType p_type, const Vector<ShaderLanguage::ConstantNode::Value> &p_values, bool p_unsigned_as_signed);
+	static String get_constant_text(ShaderLanguage::DataType p_type, const Vector<ShaderLanguage::ConstantNode::Value> &p_values, bool p_unsigned_as_signed);
 
 	struct TablePair {
 		const char *key;
@@ -131,7 +131,7 @@ protected:
 	// out yet in this compile (else it takes the line regardless).
 	bool reference_once = false;
 	bool spell_in_qualifier = false; // "in " before plain parameters
-	bool unsigned_as_signed = false; // constants for a dialect without unsigned types (constant_text)
+	bool unsigned_as_signed = false; // constants for a dialect without unsigned types (get_constant_text)
 
 	ShaderCompilerCommon();
 
@@ -251,7 +251,7 @@ protected:
 				break;
 			case SL::Node::TYPE_CONSTANT: {
 				const SL::ConstantNode *c = static_cast<const SL::ConstantNode *>(p_node);
-				code = constant_text(c->datatype, c->values, unsigned_as_signed);
+				code = get_constant_text(c->datatype, c->values, unsigned_as_signed);
 			} break;
 			case SL::Node::TYPE_OPERATOR:
 				code = p_compiler._dump_operator(static_cast<const SL::OperatorNode *>(p_node), p_level, r_ctx, p_assigning, p_parenthesize);
