@@ -601,7 +601,7 @@ TEST_F(GLES2DriverTest, ShadowBuffersAndOccluders) {
 	for (const auto &c : no_buffer) {
 		errors->clear();
 		EXPECT_FALSE(storage->canvas_light_shadow_buffer_create(c.first).is_valid()) << c.first;
-		EXPECT_TRUE(errors->has(c.second)) << c.first << ": " << errors->last();
+		EXPECT_TRUE(errors->has_from("canvas_light_shadow_buffer_create", c.second)) << c.first << ": " << errors->last();
 		EXPECT_EQ(GLLoader::gl.GetError(), GLenum(GL_NO_ERROR)) << c.first;
 	}
 	errors->clear();

@@ -812,6 +812,11 @@ TEST_F(GLGeometryTest, ShadowBuffersAndOccluderQuadsLiveInGLObjects) {
 	gl.BindFramebuffer(GL_FRAMEBUFFER, cls->fbo);
 	EXPECT_EQ(gl.CheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
 	gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+	// Width 0 cannot make a complete framebuffer: reported, no buffer.
+	errors->clear();
+	EXPECT_FALSE(storage->canvas_light_shadow_buffer_create(0).is_valid());
+	EXPECT_TRUE(errors->has_from("canvas_light_shadow_buffer_create", "Condition \"status != 0x8CD5\" is true. Returned: RID()")) << errors->last();
+	errors->clear();
 
 	const RID occluder = storage->canvas_light_occluder_create();
 	const S::CanvasOccluder *co = storage->canvas_occluder_owner.get_or_null(occluder);
