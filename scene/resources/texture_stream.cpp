@@ -22,6 +22,7 @@ Error StreamTexture::_load_data(const String &p_path, Header &r_header, Ref<Imag
 
 // Packed data: N length-prefixed encoded images, the full-size level first.
 static Error _load_packed(FileAccess *f, const StreamTexture::Header &p_header, Ref<Image> &r_image) {
+	QV_REPORTS_AS("_load_data"); // a reading routine of _load_data
 	const bool lossless = p_header.format & StreamTexture::FORMAT_BIT_LOSSLESS;
 	const TextureUnpacker unpack = lossless ? Image::lossless_unpacker : Image::lossy_unpacker;
 	ERR_FAIL_COND_V_MSG(!unpack, ERR_UNAVAILABLE, lossless ? "No PNG decoder to read a stream texture." : "No WebP decoder to read a stream texture.");
@@ -63,6 +64,7 @@ static Error _load_packed(FileAccess *f, const StreamTexture::Header &p_header, 
 // Raw data in the Image layout of its format; with bit 23 the mipmap chain
 // follows, and a file that stops inside the chain leaves the rest zero.
 static Error _load_raw(FileAccess *f, const StreamTexture::Header &p_header, Ref<Image> &r_image) {
+	QV_REPORTS_AS("_load_data"); // a reading routine of _load_data
 	const uint32_t format = p_header.format & StreamTexture::FORMAT_MASK_IMAGE_FORMAT;
 	const bool mipmaps = p_header.format & StreamTexture::FORMAT_BIT_HAS_MIPMAPS;
 	// A mipmap chain of no pixels, or of no format, has no size to read.

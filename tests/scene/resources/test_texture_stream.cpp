@@ -154,6 +154,7 @@ TEST_F(StreamTextureTest, FilesThatDoNotHoldWhatTheySay) {
 		EXPECT_GE(errors.count(), 1u) << c.name;
 		if (c.report) {
 			EXPECT_EQ(errors.last(), c.report) << c.name;
+			EXPECT_EQ(errors.errors.back().function, "_load_data") << c.name;
 		}
 		EXPECT_EQ(tex->get_size(), Vector2(2, 2)) << c.name;
 		EXPECT_EQ(tex->get_load_path(), dir.str("good.stex")) << c.name;
