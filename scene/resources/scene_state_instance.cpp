@@ -48,7 +48,18 @@ StringName _replacement_class(const Node *p_parent) {
 
 } // namespace
 
+// A record index that must lie below the number of records, reported with
+// the index text instancing gives it.
+#define CHECK_RECORD_ID(m_id, m_id_text)                                                                 \
+	do {                                                                                                  \
+		if (unlikely((m_id) < 0 || (m_id) >= nc)) {                                                       \
+			_err_print_index_error(FUNCTION_STR, __FILE__, __LINE__, m_id, nc, m_id_text, "nc");          \
+			return false;                                                                                 \
+		}                                                                                                 \
+	} while (0)
+
 bool SceneState::_check_ids() const {
+	QV_REPORTS_AS("instance"); // instancing's checks, made before it builds anything
 	const int nc = nodes.size();
 	const int sname_count = names.size();
 	const int prop_count = variants.size();
@@ -86,12 +97,12 @@ bool SceneState::_check_ids() const {
 		if (n.parent >= 0 && (n.parent & FLAG_PATH_ID)) {
 			ERR_FAIL_INDEX_V(n.parent & FLAG_MASK, path_count, false);
 		} else if (n.parent >= 0) {
-			ERR_FAIL_INDEX_V(n.parent & FLAG_MASK, nc, false);
+			CHECK_RECORD_ID(n.parent & FLAG_MASK, "n.parent &FLAG_MASK");
 		}
 		if (n.owner >= 0 && (n.owner & FLAG_PATH_ID)) {
 			ERR_FAIL_INDEX_V(n.owner & FLAG_MASK, path_count, false);
 		} else if (n.owner >= 0) {
-			ERR_FAIL_INDEX_V(n.owner & FLAG_MASK, nc, false);
+			CHECK_RECORD_ID(n.owner & FLAG_MASK, "n.owner &FLAG_MASK");
 		}
 		const NodeData::Property *nprops = n.properties.ptr();
 		for (int j = 0; j < n.properties.size(); j++) {
@@ -104,8 +115,16 @@ bool SceneState::_check_ids() const {
 	}
 	for (int i = 0; i < connections.size(); i++) {
 		const ConnectionData &c = connections[i];
-		ERR_FAIL_INDEX_V(c.from & FLAG_MASK, (c.from & FLAG_PATH_ID) ? path_count : nc, false);
-		ERR_FAIL_INDEX_V(c.to & FLAG_MASK, (c.to & FLAG_PATH_ID) ? path_count : nc, false);
+		if (c.from & FLAG_PATH_ID) {
+			ERR_FAIL_INDEX_V(c.from & FLAG_MASK, path_count, false);
+		} else {
+			CHECK_RECORD_ID(c.from & FLAG_MASK, "c.from &FLAG_MASK");
+		}
+		if (c.to & FLAG_PATH_ID) {
+			ERR_FAIL_INDEX_V(c.to & FLAG_MASK, path_count, false);
+		} else {
+			CHECK_RECORD_ID(c.to & FLAG_MASK, "c.to &FLAG_MASK");
+		}
 		ERR_FAIL_COND_V(c.from < 0 || c.to < 0, false);
 		ERR_FAIL_INDEX_V(c.signal, sname_count, false);
 		ERR_FAIL_INDEX_V(c.method, sname_count, false);
@@ -115,6 +134,8 @@ bool SceneState::_check_ids() const {
 	}
 	return true;
 }
+
+#undef CHECK_RECORD_ID
 
 namespace {
 

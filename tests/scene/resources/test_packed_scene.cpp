@@ -236,8 +236,8 @@ TEST_F(PackedScenes, BadIdsAreRefusedBeforeAnythingIsBuilt) {
 		{ "type past names", 0, 0, 5, 0, -1, "Index n.type = 5 is out of bounds (sname_count = 2)." },
 		{ "name past names", 0, 0, 0, 9, -1, "Index n.name = 9 is out of bounds (sname_count = 2)." },
 		{ "parent path past paths", 0x40000003, 0, 0, 1, -1, "Index n.parent & FLAG_MASK = 3 is out of bounds (path_count = 0)." },
-		{ "parent record past records", 7, 0, 0, 1, -1, "Index n.parent & FLAG_MASK = 7 is out of bounds (nc = 2)." },
-		{ "owner past records", 0, 5, 0, 1, -1, "Index n.owner & FLAG_MASK = 5 is out of bounds (nc = 2)." },
+		{ "parent record past records", 7, 0, 0, 1, -1, "Index n.parent &FLAG_MASK = 7 is out of bounds (nc = 2)." },
+		{ "owner past records", 0, 5, 0, 1, -1, "Index n.owner &FLAG_MASK = 5 is out of bounds (nc = 2)." },
 		{ "instance past values", 0, 0, 0, 1, 4, "Index n.instance & FLAG_MASK = 4 is out of bounds (prop_count = 0)." },
 		{ "second root", -1, 0, 0, 1, -1, "Condition \"n.parent == -1\" is true. Returned: __null" },
 		{ "negative parent", -5, 0, 0, 1, -1, "Condition \"i > 0 && n.parent < 0\" is true. Returned: false" },
@@ -251,7 +251,25 @@ TEST_F(PackedScenes, BadIdsAreRefusedBeforeAnythingIsBuilt) {
 		s->add_node(c.parent, c.owner, c.type, c.name, c.instance, -1);
 		errors.clear();
 		EXPECT_EQ(s->instance(SceneState::GEN_EDIT_STATE_DISABLED), nullptr);
-		EXPECT_TRUE(reported(errors, c.report)) << errors.last();
+		EXPECT_TRUE(errors.has_from("instance", c.report)) << errors.last();
+	}
+	// Connection ends past the records.
+	const struct {
+		int from, to;
+		const char *report;
+	} wires[] = {
+		{ 4, 0, "Index c.from &FLAG_MASK = 4 is out of bounds (nc = 1)." },
+		{ 0, 3, "Index c.to &FLAG_MASK = 3 is out of bounds (nc = 1)." },
+	};
+	for (const auto &w : wires) {
+		Ref<SceneState> wired = memnew(SceneState);
+		wired->add_name("Node");
+		wired->add_name("ready");
+		wired->add_node(-1, -1, 0, 0, -1, -1);
+		wired->add_connection(w.from, w.to, 1, 1, 0, Vector<int>());
+		errors.clear();
+		EXPECT_EQ(wired->instance(SceneState::GEN_EDIT_STATE_DISABLED), nullptr);
+		EXPECT_TRUE(errors.has_from("instance", w.report)) << errors.last();
 	}
 	Ref<SceneState> empty = memnew(SceneState);
 	EXPECT_EQ(empty->instance(SceneState::GEN_EDIT_STATE_DISABLED), nullptr);
@@ -260,7 +278,7 @@ TEST_F(PackedScenes, BadIdsAreRefusedBeforeAnythingIsBuilt) {
 	parented_root->add_name("Node");
 	parented_root->add_node(0, -1, 0, 0, -1, -1);
 	EXPECT_EQ(parented_root->instance(SceneState::GEN_EDIT_STATE_DISABLED), nullptr);
-	EXPECT_TRUE(errors.has("Condition \"n.parent != -1\" is true. Returned: nullptr"));
+	EXPECT_TRUE(errors.has_from("instance", "Condition \"n.parent != -1\" is true. Returned: nullptr"));
 }
 
 TEST_F(PackedScenes, ScenesThatInstanceThemselvesAreRefused) {
