@@ -69,6 +69,7 @@ bool _fnt_page_path(const String &p_fnt_path, const String &p_file, String &r_pa
 }
 
 void _fnt_add_page(BitmapFont *p_font, const String &p_fnt_path, const String &p_file) {
+	QV_REPORTS_AS("create_from_fnt"); // a step of reading the font's text
 	String path;
 	if (!_fnt_page_path(p_fnt_path, p_file, path)) {
 		ERR_PRINT("Font page '" + p_file + "' lies outside the font's folder: left out.");

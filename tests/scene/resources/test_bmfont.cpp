@@ -124,7 +124,7 @@ TEST_F(BMFontTest, ReadsPagesCharsAndKerning) {
 	ASSERT_EQ(font->get_texture_count(), 2);
 	EXPECT_EQ(page_name(0), "a.page");
 	EXPECT_EQ(page_name(1), "b.page");
-	EXPECT_TRUE(errors.has("Can't load font texture!"));
+	EXPECT_TRUE(errors.has_from("create_from_fnt", "Can't load font texture!"));
 
 	EXPECT_EQ(font->get_char_size('A'), Size2(8, 9));
 	EXPECT_EQ(font->get_char_size('B'), Size2(0, 0)); // all defaults: empty rect, advance its width
