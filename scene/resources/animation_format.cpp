@@ -74,6 +74,7 @@ bool Animation::_set(const StringName &p_name, const Variant &p_value) {
 }
 
 bool Animation::_set_keys(int p_track, const Variant &p_value) {
+	QV_REPORTS_AS("_set"); // the key readers of _set
 	Track *t = tracks[p_track];
 	switch (t->type) {
 		case TYPE_TRANSFORM: {

@@ -214,6 +214,7 @@ TEST(AnimationFormat, ValueKeyReader) {
 	EXPECT_EQ(a->track_get_key_count(0), 3);
 	EXPECT_FALSE(set_keys(a, 0, PoolVector<real_t>()));
 	EXPECT_EQ(errors.last(), "Condition \"!d.has(\"times\")\" is true. Returned: false");
+	EXPECT_EQ(errors.errors.back().function, "_set");
 	// Times that are not numbers are refused whole.
 	EXPECT_FALSE(set_keys(a, 0, keys({ 1, NAN }, 2, Variant())));
 	EXPECT_FALSE(set_keys(a, 0, keys({ INFINITY }, 1, Variant())));
