@@ -70,6 +70,7 @@ Dictionary ArrayMesh::_get_surface_entry(int p_index) const {
 // word and counts before the server sees it, so that a bad file is refused
 // with a clear report and never makes a draw read outside its buffers.
 static bool _check_packed_surface(uint32_t p_format, uint32_t p_primitive, const PoolVector<uint8_t> &p_array, int p_vertex_count, const PoolVector<uint8_t> &p_index_array, int p_index_count, const Vector<PoolVector<uint8_t>> &p_blend_shapes, int p_blend_shape_count) {
+	QV_REPORTS_AS("_set");
 	ERR_FAIL_COND_V_MSG(p_primitive >= uint32_t(Mesh::PRIMITIVE_MAX), false, "A stored surface has an unknown primitive type.");
 	ERR_FAIL_COND_V_MSG(!(p_format & Mesh::ARRAY_FORMAT_VERTEX), false, "A stored surface has no vertex array.");
 	ERR_FAIL_COND_V_MSG(p_vertex_count <= 0 || p_index_count < 0, false, "A stored surface has a negative or zero count.");
@@ -94,6 +95,7 @@ static bool _check_packed_surface(uint32_t p_format, uint32_t p_primitive, const
 }
 
 bool ArrayMesh::_set_surface_entry(int p_index, const Dictionary &d) {
+	QV_REPORTS_AS("_set"); // _set's reading of a stored surface
 	ERR_FAIL_COND_V(!d.has("primitive"), false);
 	if (d.has("arrays")) {
 		ERR_FAIL_COND_V(!d.has("morph_arrays"), false);

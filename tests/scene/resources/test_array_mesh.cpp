@@ -479,6 +479,7 @@ TEST_F(ArrayMeshTest, BadStoredSurfacesAreRefusedWithAClearReport) {
 		errors.clear();
 		EXPECT_FALSE(set_stored(mesh.ptr(), "surfaces/0", c.entry));
 		EXPECT_TRUE(reported(errors, c.error)) << errors.last();
+		EXPECT_EQ(errors.errors.back().function, "_set");
 		EXPECT_EQ(mesh->get_surface_count(), 0);
 		EXPECT_EQ(server->mesh_get_surface_count(mesh->get_rid()), 0);
 	}
