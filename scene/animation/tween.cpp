@@ -230,6 +230,7 @@ bool Tween::interpolate_method(Object *p_object, StringName p_method, Variant p_
 }
 
 bool Tween::_interpolate_callback(Object *p_object, real_t p_duration, const String &p_callback, const Variant *p_args, bool p_deferred) {
+	QV_REPORTS_FOR(p_deferred ? "interpolate_deferred_callback" : "interpolate_callback");
 	ERR_FAIL_COND_V(p_object == NULL, false);
 	ERR_FAIL_COND_V(!ObjectDB::instance_validate(p_object), false);
 	ERR_FAIL_COND_V(p_duration < 0, false);
