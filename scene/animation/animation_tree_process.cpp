@@ -47,6 +47,7 @@ void AnimationTree::_node_removed(Node *p_node) {
 }
 
 AnimationTree::TrackCache *AnimationTree::_make_track(Animation::TrackType p_type, const StringName &p_animation, const NodePath &p_path, Node *p_node, Object *p_target, const Vector<StringName> &p_leftover) {
+	QV_REPORTS_AS("_update_caches"); // a step of the caches' rebuild
 	switch (p_type) {
 		case Animation::TYPE_VALUE: {
 			TrackCacheValue *track = memnew(TrackCacheValue);
@@ -177,6 +178,7 @@ void AnimationTree::_process_graph(float p_delta) {
 }
 
 void AnimationTree::_process_graph_body(float p_delta) {
+	QV_REPORTS_AS("_process_graph"); // the pass itself
 	_update_properties();
 	root_motion_transform = Transform();
 
@@ -301,6 +303,7 @@ const AnimationTree::AnimationSlots &AnimationTree::_slots_for(const Animation *
 }
 
 void AnimationTree::_blend_tracks(const AnimationNode::BlendedAnimation &p_blended, bool p_can_call, uint64_t p_serial) {
+	QV_REPORTS_AS("_process_graph"); // a stage of the pass
 	const Ref<Animation> &a = p_blended.animation;
 	const Vector<float> &weights = *p_blended.track_weights;
 	const AnimationSlots &slots = _slots_for(a.ptr());
@@ -461,6 +464,7 @@ void AnimationTree::_fold_value(TrackCacheValue *t, const AnimationNode::Blended
 }
 
 void AnimationTree::_fold_method(TrackCache *t, const AnimationNode::BlendedAnimation &p_blended, int p_track, bool p_can_call) {
+	QV_REPORTS_AS("_process_graph"); // a stage of the pass
 	if (p_blended.delta == 0) {
 		return;
 	}

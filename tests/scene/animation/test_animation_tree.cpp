@@ -201,13 +201,14 @@ TEST_F(AnimationTreeTest, MisconfigurationReportsAndSwitchesTheTreeOff) {
 	struct Case {
 		const char *what;
 		std::function<void()> setup;
+		const char *function;
 		const char *report;
 	};
 	const Case cases[] = {
-		{ "no root", [&]() { tree->set_tree_root(Ref<AnimationNode>()); }, "AnimationTree: root AnimationNode is not set, disabling playback." },
-		{ "no player", [&]() { tree->set_animation_player(NodePath("../Nobody")); }, "AnimationTree: no valid AnimationPlayer path set, disabling playback" },
-		{ "not a player", [&]() { tree->set_animation_player(NodePath("../Target")); }, "AnimationTree: path points to a node not an AnimationPlayer, disabling playback" },
-		{ "player root", [&]() { player->set_root(NodePath("Nowhere")); tree->call("_clear_caches"); }, "AnimationTree: AnimationPlayer root is invalid." },
+		{ "no root", [&]() { tree->set_tree_root(Ref<AnimationNode>()); }, "_process_graph", "AnimationTree: root AnimationNode is not set, disabling playback." },
+		{ "no player", [&]() { tree->set_animation_player(NodePath("../Nobody")); }, "_process_graph", "AnimationTree: no valid AnimationPlayer path set, disabling playback" },
+		{ "not a player", [&]() { tree->set_animation_player(NodePath("../Target")); }, "_process_graph", "AnimationTree: path points to a node not an AnimationPlayer, disabling playback" },
+		{ "player root", [&]() { player->set_root(NodePath("Nowhere")); tree->call("_clear_caches"); }, "_update_caches", "AnimationTree: AnimationPlayer root is invalid." },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
@@ -219,11 +220,25 @@ TEST_F(AnimationTreeTest, MisconfigurationReportsAndSwitchesTheTreeOff) {
 		tree->set_active(true);
 		errors.clear();
 		tree->advance(0.5f);
-		EXPECT_TRUE(errors.has(c.report)) << errors.last();
+		EXPECT_TRUE(errors.has_from(c.function, c.report)) << errors.last();
 		EXPECT_FALSE(tree->is_active());
 		EXPECT_FLOAT_EQ(tree->get_root_motion_transform().origin.x, 0);
 	}
 	EXPECT_EQ(tree->get_configuration_warning(), "");
+
+	// A transform track on a node that is not a Spatial is left out when the
+	// caches are rebuilt; the tree plays on.
+	Ref<Animation> flat = ramp("flat", 0, 10);
+	flat->track_set_path(flat->add_track(Animation::TYPE_TRANSFORM), NodePath("Target"));
+	tree->set_tree_root(anim_node("flat"));
+	tree->set_animation_player(NodePath("../Player"));
+	player->set_root(NodePath(".."));
+	tree->call("_clear_caches");
+	tree->set_active(true);
+	errors.clear();
+	tree->advance(0.5f);
+	EXPECT_TRUE(errors.has_from("_update_caches", "AnimationTree: 'flat', transform track does not point to spatial:  'Target'")) << errors.last();
+	EXPECT_TRUE(tree->is_active());
 }
 
 TEST_F(AnimationTreeTest, ActivationAndProcessModes) {
@@ -459,7 +474,7 @@ TEST_F(AnimationTreeTest, EventTracksActAtOnceOrDeferred) {
 	errors.clear();
 	tree->advance(1);
 	EXPECT_FLOAT_EQ(probe->value, 7);
-	EXPECT_TRUE(errors.has("Condition \"s > 5\" is true. Continuing."));
+	EXPECT_TRUE(errors.has_from("_process_graph", "Condition \"s > 5\" is true. Continuing."));
 	EXPECT_EQ(take_log(), Log({})); // deferred
 	MessageQueue::get_singleton()->flush();
 	EXPECT_EQ(take_log(), Log({ "Probe.touch(5)" }));
