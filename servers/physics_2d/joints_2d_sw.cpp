@@ -27,8 +27,11 @@ static inline real_t _k_scalar(const Body2DSW *a, const Body2DSW *b, const Vecto
 	return value;
 }
 
-// The 2x2 effective mass of a point constraint; false when it is singular.
-static bool _k_tensor(const Body2DSW *a, const Body2DSW *b, const Vector2 &r1, const Vector2 &r2, Vector2 *k1, Vector2 *k2) {
+// The inverse of the 2x2 effective mass of a point constraint, into k1 and
+// k2. A determinant of exactly 0 is reported and leaves k1 and k2 as they
+// were, for the step to go on with; false when one too small or not finite
+// to invert leaves the constraint out of the step.
+static bool k_tensor(const Body2DSW *a, const Body2DSW *b, const Vector2 &r1, const Vector2 &r2, Vector2 *k1, Vector2 *k2) {
 	const real_t m_sum = a->get_inv_mass() + (b ? b->get_inv_mass() : 0);
 	real_t k11 = m_sum, k12 = 0, k21 = 0, k22 = m_sum;
 
@@ -52,11 +55,15 @@ static bool _k_tensor(const Body2DSW *a, const Body2DSW *b, const Vector2 &r1, c
 		k22 += r2xsq;
 	}
 
-	const real_t det = k11 * k22 - k12 * k21;
-	if (!(Math::abs(det) > CMP_EPSILON) || !std::isfinite(det)) {
+	const real_t determinant = k11 * k22 - k12 * k21;
+	if (determinant == 0.0) {
+		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"determinant == 0.0\" is true.");
+		return true;
+	}
+	if (!(Math::abs(determinant) > CMP_EPSILON) || !std::isfinite(determinant)) {
 		return false;
 	}
-	const real_t det_inv = 1.0f / det;
+	const real_t det_inv = 1.0f / determinant;
 	*k1 = Vector2(k22 * det_inv, -k12 * det_inv);
 	*k2 = Vector2(-k21 * det_inv, k11 * det_inv);
 	return true;
@@ -254,7 +261,7 @@ bool GrooveJoint2DSW::setup(real_t p_step) {
 	}
 
 	// Calculate mass tensor.
-	if (!_k_tensor(A, B, rA, rB, &k1, &k2)) {
+	if (!k_tensor(A, B, rA, rB, &k1, &k2)) {
 		return false;
 	}
 

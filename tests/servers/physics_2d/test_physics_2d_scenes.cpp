@@ -4,6 +4,7 @@
 // scene run twice giving the same bits.
 
 #include "tests/servers/physics_2d/physics_2d_fixture.h"
+#include "tests/support/error_capture.h"
 
 #include "core/object/class_db.h"
 #include "core/object/object.h"
@@ -134,6 +135,15 @@ TEST_P(Scenes, GrooveAndSpringJointsHold) {
 	EXPECT_NEAR(s.y, 0.0, 1.0); // held on the groove's line
 	EXPECT_GT(s.x, 5.0); // free along it
 	EXPECT_LT(w.pos(b).x, 79.0); // the spring pulled towards its rest length
+
+	// A slider so heavy that its effective mass has no inverse in floats:
+	// every step reports it.
+	const RID heavy = w.body(Physics2DServer::BODY_MODE_RIGID, ball_shape, Vector2(0, 600));
+	w.server->body_set_param(heavy, Physics2DServer::BODY_PARAM_MASS, 1e30);
+	w.server->groove_joint_create(Vector2(-100, 600), Vector2(100, 600), Vector2(0, 600), a, heavy);
+	ErrorCapture errors;
+	w.run(2);
+	EXPECT_TRUE(errors.has_from("k_tensor", "Condition \"determinant == 0.0\" is true."));
 }
 
 class AreaReceiver : public Object {
