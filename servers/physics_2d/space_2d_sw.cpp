@@ -42,7 +42,7 @@ static inline bool _can_collide_with(CollisionObject2DSW *p_object, uint32_t p_c
 
 // Queries share the space's buffers: one at a time, never during a step.
 #define QV_SPACE_QUERY_GUARD(m_ret) \
-	ERR_FAIL_COND_V(space->is_locked(), m_ret);
+	ERR_FAIL_COND_V(space->locked, m_ret);
 
 // direct queries
 
@@ -282,7 +282,7 @@ bool Physics2DDirectSpaceStateSW::collide_shape(RID p_shape, const Transform2D &
 		return false;
 	}
 	Shape2DSW *shape = Physics2DServerSW::singletonsw->shape_owner.get_or_null(p_shape);
-	ERR_FAIL_COND_V(!shape, false);
+	ERR_FAIL_COND_V(!shape, 0);
 
 	const Rect2 aabb = _query_aabb(shape, p_shape_xform, p_motion, p_margin);
 	const int amount = space->broadphase->cull_aabb(aabb, space->intersection_query_results, Space2DSW::INTERSECTION_QUERY_MAX, space->intersection_query_subindex_results);
@@ -360,7 +360,7 @@ static void _rest_cbk_result(const Vector2 &p_point_A, const Vector2 &p_point_B,
 bool Physics2DDirectSpaceStateSW::rest_info(RID p_shape, const Transform2D &p_shape_xform, const Vector2 &p_motion, real_t p_margin, ShapeRestInfo *r_info, const Set<RID> &p_exclude, uint32_t p_collision_mask, bool p_collide_with_bodies, bool p_collide_with_areas) {
 	QV_SPACE_QUERY_GUARD(false);
 	Shape2DSW *shape = Physics2DServerSW::singletonsw->shape_owner.get_or_null(p_shape);
-	ERR_FAIL_COND_V(!shape, false);
+	ERR_FAIL_COND_V(!shape, 0);
 
 	const Rect2 aabb = _query_aabb(shape, p_shape_xform, p_motion, p_margin);
 	const int amount = space->broadphase->cull_aabb(aabb, space->intersection_query_results, Space2DSW::INTERSECTION_QUERY_MAX, space->intersection_query_subindex_results);

@@ -3,6 +3,9 @@
 // meet a query shape.
 
 #include "tests/servers/physics_2d/physics_2d_fixture.h"
+#include "tests/support/error_capture.h"
+
+#include <functional>
 
 namespace QV_TEST_UNIT {
 
@@ -61,6 +64,32 @@ TEST(SpaceQueries2D, RestInfoMeetsOneWayShapesFromEverySide) {
 	ASSERT_TRUE(q->rest_info(probe, Transform2D(0, Vector2(0, 23)), Vector2(), 0, &rest)); // 2 into its underside
 	EXPECT_EQ(rest.rid, platform);
 	EXPECT_NEAR(rest.normal.y, 1.0, 1e-4); // away from the platform, down to the probe
+}
+
+// A shape handle that names no shape: each shape query refuses it with one report.
+TEST(SpaceQueries2D, QueriesOfNoShapeAreRefused) {
+	PhysicsWorld w(0);
+	w.run(1);
+	Physics2DDirectSpaceState *q = w.server->space_get_direct_state(w.space);
+	Physics2DDirectSpaceState::ShapeResult results[2];
+	Vector2 pairs[2];
+	int count = 0;
+	Physics2DDirectSpaceState::ShapeRestInfo rest;
+	const struct {
+		const char *function;
+		std::function<bool()> run; // true for the refusal's answer
+	} cases[] = {
+		{ "intersect_shape", [&] { return q->intersect_shape(RID(), Transform2D(), Vector2(), 0, results, 2) == 0; } },
+		{ "collide_shape", [&] { return !q->collide_shape(RID(), Transform2D(), Vector2(), 0, pairs, 1, count); } },
+		{ "rest_info", [&] { return !q->rest_info(RID(), Transform2D(), Vector2(), 0, &rest); } },
+	};
+	for (const auto &c : cases) {
+		ErrorCapture errors;
+		EXPECT_TRUE(c.run()) << c.function;
+		ASSERT_EQ(errors.count(), 1u) << c.function;
+		EXPECT_EQ(errors.errors[0].function, c.function);
+		EXPECT_EQ(errors.errors[0].error, "Condition \"!shape\" is true. Returned: 0");
+	}
 }
 
 } // namespace QV_TEST_UNIT
