@@ -175,6 +175,7 @@ static void _create_script_debugger(const MainOptions &p_options) {
 }
 
 static void _add_breakpoints(const Vector<String> &p_breakpoints) {
+	QV_REPORTS_AS("setup"); // a step of set-up
 	for (int i = 0; i < p_breakpoints.size(); i++) {
 		const String &bp = p_breakpoints[i];
 		const int sp = bp.find_last(":");

@@ -531,7 +531,7 @@ TEST_F(Startup, ABreakpointWithoutALineIsReportedAndSkipped) {
 	EXPECT_EQ(r.exit_code, 0) << r.err;
 	EXPECT_EQ(quoven_renderer_masked(r.out), banner);
 	// One report, for the entry without ":".
-	EXPECT_EQ(r.err.rfind("ERROR: _add_breakpoints: Condition \"sp == -1\" is true. Continuing.\n   At: main/main.cpp:", 0), 0u) << r.err;
+	EXPECT_EQ(r.err.rfind("ERROR: setup: Condition \"sp == -1\" is true. Continuing.\n   At: main/main.cpp:", 0), 0u) << r.err;
 	EXPECT_EQ(r.err.find("ERROR", 1), std::string::npos) << r.err;
 }
 
