@@ -57,7 +57,7 @@ void MeshInstance::set_mesh(const Ref<Mesh> &p_mesh) {
 		}
 		mesh->connect(SceneStringNames::get_singleton()->changed, this, _mi_mesh_changed());
 		materials.resize(mesh->get_surface_count());
-		_update_render_base();
+		_initialize_skinning();
 	} else {
 		set_base(RID());
 	}
@@ -67,7 +67,7 @@ void MeshInstance::_mesh_changed() {
 	ERR_FAIL_COND(mesh.is_null());
 	materials.resize(mesh->get_surface_count());
 	if (software_skinning) {
-		_update_render_base(true);
+		_initialize_skinning(true);
 	}
 }
 
@@ -89,7 +89,7 @@ void MeshInstance::set_surface_material(int p_surface, const Ref<Material> &p_ma
 		RedoruRezize::get_singleton()->instance_set_surface_material(get_instance(), drawn, p_material.is_valid() ? p_material->get_rid() : RID());
 	}
 	if (software_skinning) {
-		_update_render_base(true);
+		_initialize_skinning(true);
 	}
 }
 
@@ -119,7 +119,7 @@ void MeshInstance::set_material_override(const Ref<Material> &p_material) {
 	}
 	GeometryInstance::set_material_override(p_material);
 	if (software_skinning) {
-		_update_render_base(true);
+		_initialize_skinning(true);
 	}
 }
 
@@ -174,10 +174,10 @@ void MeshInstance::_resolve_skeleton_path() {
 	}
 	skin_ref = new_skin_reference;
 	skinning_flags &= ~SKINNING_BONES_READY;
-	_update_render_base();
+	_initialize_skinning();
 }
 
-void MeshInstance::_update_render_base(bool p_force_reset) {
+void MeshInstance::_initialize_skinning(bool p_force_reset) {
 	if (mesh.is_null()) {
 		return;
 	}

@@ -71,7 +71,7 @@ private:
 	// Attaches the skeleton (or builds the CPU-skinned copy) and points the
 	// instance at the mesh it draws, with the surface materials; called on
 	// every change of mesh, binding or skinning mode, not only for skins.
-	void _update_render_base(bool p_force_reset = false);
+	void _initialize_skinning(bool p_force_reset = false);
 	bool _skeleton_connected(Skeleton *p_skeleton);
 	// The software set-up; answers whether it built a record, and false
 	// through r_stop when it had to stop.

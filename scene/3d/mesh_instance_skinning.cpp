@@ -53,7 +53,7 @@ void MeshInstance::set_software_skinning_transform_normals(bool p_enabled) {
 		skinning_flags &= ~SKINNING_TRANSFORM_NORMALS;
 	}
 	if (software_skinning) {
-		_update_render_base(true);
+		_initialize_skinning(true);
 	}
 }
 
@@ -75,6 +75,7 @@ void MeshInstance::_clear_software_skinning() {
 }
 
 bool MeshInstance::_software_set_up(bool p_force_reset, bool &r_stop) {
+	QV_REPORTS_AS("_initialize_skinning"); // its software set-up
 	r_stop = false;
 	if (is_visible_in_tree()) {
 		if (!skin_ref->get_skeleton_node()) {

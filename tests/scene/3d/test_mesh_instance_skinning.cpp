@@ -197,6 +197,15 @@ TEST_F(SoftwareSkinningTest, ABindingWhoseSkeletonIsGoneTakesNoNewMeshOrSkeleton
 	EXPECT_EQ(errors.errors[0].function, "_resolve_skeleton_path");
 	EXPECT_EQ(errors.last(), gone);
 	EXPECT_FALSE(other->is_connected("skeleton_updated", mi, "_update_skinning"));
+
+	// A rebuild of the CPU copy meets it in the skinning set-up.
+	errors.clear();
+	Ref<SpatialMaterial> override_material;
+	override_material.instance();
+	mi->set_material_override(override_material);
+	ASSERT_EQ(errors.count(), 1u);
+	EXPECT_EQ(errors.errors[0].function, "_initialize_skinning");
+	EXPECT_EQ(errors.last(), gone);
 }
 
 TEST_F(SoftwareSkinningTest, TheDecisionIsTakenOnce) {
