@@ -102,6 +102,7 @@ uint8_t BakedLightmap::encode_srgb_byte(float p_value) {
 }
 
 String BakedLightmap::_save_directory(BakeError &r_error) const {
+	QV_REPORTS_AS("bake"); // the bake's choice of folder
 	r_error = BAKE_ERROR_NO_SAVE_PATH;
 	if (!lightmap_name_is_safe(image_path)) {
 		ERR_FAIL_V_MSG(String(), "The image path '" + image_path.c_escape() + "' holds characters a file name cannot.");
@@ -128,7 +129,8 @@ String BakedLightmap::_save_directory(BakeError &r_error) const {
 	dir = dir.simplify_path();
 	DirAccess *da = DirAccess::open(dir);
 	if (!da) {
-		ERR_FAIL_V_MSG(String(), "Invalid Save Path '" + dir + "'.");
+		ERR_PRINT("Invalid Save Path '" + dir + "'.");
+		return String();
 	}
 	memdelete(da);
 	r_error = BAKE_ERROR_OK;

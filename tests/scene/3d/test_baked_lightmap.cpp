@@ -472,7 +472,13 @@ TEST_F(BakedLightmapTest, TheSaveFolderComesFromTheImagePathOrTheScene) {
 		EXPECT_EQ(lm->bake(), c.result) << c.image_path;
 		if (c.message[0]) {
 			ASSERT_EQ(errors.count(), 1u) << c.image_path;
-			EXPECT_NE(errors.errors[0].message.find(c.message), std::string::npos) << errors.errors[0].message;
+			const CapturedError &e = errors.errors[0];
+			EXPECT_EQ(e.function, "bake");
+			if (e.message.empty()) {
+				EXPECT_EQ(e.error, c.message); // a plain report: the text itself
+			} else {
+				EXPECT_NE(e.message.find(c.message), std::string::npos) << e.message;
+			}
 		} else {
 			EXPECT_EQ(errors.count(), 0u) << c.image_path;
 		}
