@@ -457,7 +457,6 @@ Generic6DOFJoint::Generic6DOFJoint() {
 }
 
 void Generic6DOFJoint::_set_param(Vector3::Axis p_axis, Param p_param, float p_value) {
-	ERR_FAIL_INDEX(p_param, PARAM_MAX);
 	params[p_axis][p_param] = p_value;
 	if (get_joint().is_valid()) {
 		_jn3d_ps()->generic_6dof_joint_set_param(get_joint(), p_axis, PhysicsServer::G6DOFJointAxisParam(p_param), p_value);
@@ -465,12 +464,10 @@ void Generic6DOFJoint::_set_param(Vector3::Axis p_axis, Param p_param, float p_v
 }
 
 float Generic6DOFJoint::_get_param(Vector3::Axis p_axis, Param p_param) const {
-	ERR_FAIL_INDEX_V(p_param, PARAM_MAX, 0);
 	return params[p_axis][p_param];
 }
 
 void Generic6DOFJoint::_set_flag(Vector3::Axis p_axis, Flag p_flag, bool p_value) {
-	ERR_FAIL_INDEX(p_flag, FLAG_MAX);
 	flags[p_axis][p_flag] = p_value;
 	if (get_joint().is_valid()) {
 		_jn3d_ps()->generic_6dof_joint_set_flag(get_joint(), p_axis, PhysicsServer::G6DOFJointAxisFlag(p_flag), p_value);
@@ -478,7 +475,6 @@ void Generic6DOFJoint::_set_flag(Vector3::Axis p_axis, Flag p_flag, bool p_value
 }
 
 bool Generic6DOFJoint::_get_flag(Vector3::Axis p_axis, Flag p_flag) const {
-	ERR_FAIL_INDEX_V(p_flag, FLAG_MAX, false);
 	return flags[p_axis][p_flag];
 }
 

@@ -247,6 +247,7 @@ private:
 	bool flags[3][FLAG_MAX];
 	int precision = 1;
 
+	// The shared bodies of the axis accessors, which check the index first.
 	void _set_param(Vector3::Axis p_axis, Param p_param, float p_value);
 	float _get_param(Vector3::Axis p_axis, Param p_param) const;
 	void _set_flag(Vector3::Axis p_axis, Flag p_flag, bool p_value);
@@ -259,10 +260,22 @@ private:
 	float _get_angular_lo_limit_##m_axis() const { return qv_joint_deg(params[m_index][PARAM_ANGULAR_LOWER_LIMIT]); }                    \
                                                                                                                                                    \
 public:                                                                                                                                            \
-	void set_param_##m_axis(Param p_param, float p_value) { _set_param(m_index, p_param, p_value); }                                              \
-	float get_param_##m_axis(Param p_param) const { return _get_param(m_index, p_param); }                                                         \
-	void set_flag_##m_axis(Flag p_flag, bool p_value) { _set_flag(m_index, p_flag, p_value); }                                                     \
-	bool get_flag_##m_axis(Flag p_flag) const { return _get_flag(m_index, p_flag); }                                                               \
+	void set_param_##m_axis(Param p_param, float p_value) {                                                                                       \
+		ERR_FAIL_INDEX(p_param, PARAM_MAX);                                                                                                        \
+		_set_param(m_index, p_param, p_value);                                                                                                     \
+	}                                                                                                                                              \
+	float get_param_##m_axis(Param p_param) const {                                                                                                \
+		ERR_FAIL_INDEX_V(p_param, PARAM_MAX, 0);                                                                                                   \
+		return _get_param(m_index, p_param);                                                                                                       \
+	}                                                                                                                                              \
+	void set_flag_##m_axis(Flag p_flag, bool p_value) {                                                                                            \
+		ERR_FAIL_INDEX(p_flag, FLAG_MAX);                                                                                                          \
+		_set_flag(m_index, p_flag, p_value);                                                                                                       \
+	}                                                                                                                                              \
+	bool get_flag_##m_axis(Flag p_flag) const {                                                                                                    \
+		ERR_FAIL_INDEX_V(p_flag, FLAG_MAX, false);                                                                                                 \
+		return _get_flag(m_index, p_flag);                                                                                                         \
+	}                                                                                                                                              \
                                                                                                                                                    \
 private:
 	QV_G6DOF_AXIS(x, Vector3::AXIS_X)

@@ -92,19 +92,25 @@ TEST_F(PhysicsJointTest, DefaultsDegreesAndRefusedIndices) {
 
 	const struct {
 		std::function<void()> call;
+		const char *function;
 		const char *report;
 	} refused[] = {
-		{ [&] { pin->set_param(PinJoint::Param(3), 0.5); }, "Index p_param = 3 is out of bounds (3 = 3)." },
-		{ [&] { hinge->set_param(HingeJoint::Param(-1), 0.5); }, "Index p_param = -1 is out of bounds (PARAM_MAX = 8)." },
-		{ [&] { hinge->set_flag(HingeJoint::FLAG_MAX, true); }, "Index p_flag = 2 is out of bounds (FLAG_MAX = 2)." },
-		{ [&] { slider->set_param(SliderJoint::PARAM_MAX, 0.5); }, "Index p_param = 22 is out of bounds (PARAM_MAX = 22)." },
-		{ [&] { cone->get_param(ConeTwistJoint::PARAM_MAX); }, "Index p_param = 5 is out of bounds (PARAM_MAX = 5)." },
-		{ [&] { free_joint->set_flag_z(Generic6DOFJoint::FLAG_MAX, true); }, "Index p_flag = 6 is out of bounds (FLAG_MAX = 6)." },
+		{ [&] { pin->set_param(PinJoint::Param(3), 0.5); }, "set_param", "Index p_param = 3 is out of bounds (3 = 3)." },
+		{ [&] { hinge->set_param(HingeJoint::Param(-1), 0.5); }, "set_param", "Index p_param = -1 is out of bounds (PARAM_MAX = 8)." },
+		{ [&] { hinge->set_flag(HingeJoint::FLAG_MAX, true); }, "set_flag", "Index p_flag = 2 is out of bounds (FLAG_MAX = 2)." },
+		{ [&] { slider->set_param(SliderJoint::PARAM_MAX, 0.5); }, "set_param", "Index p_param = 22 is out of bounds (PARAM_MAX = 22)." },
+		{ [&] { cone->get_param(ConeTwistJoint::PARAM_MAX); }, "get_param", "Index p_param = 5 is out of bounds (PARAM_MAX = 5)." },
+		{ [&] { free_joint->set_flag_z(Generic6DOFJoint::FLAG_MAX, true); }, "set_flag_z", "Index p_flag = 6 is out of bounds (FLAG_MAX = 6)." },
+		{ [&] { free_joint->set_param_x(Generic6DOFJoint::Param(99), 1.0); }, "set_param_x", "Index p_param = 99 is out of bounds (PARAM_MAX = 22)." },
+		{ [&] { free_joint->get_param_y(Generic6DOFJoint::Param(-1)); }, "get_param_y", "Index p_param = -1 is out of bounds (PARAM_MAX = 22)." },
+		{ [&] { free_joint->get_flag_x(Generic6DOFJoint::FLAG_MAX); }, "get_flag_x", "Index p_flag = 6 is out of bounds (FLAG_MAX = 6)." },
 	};
 	for (const auto &r : refused) {
 		errors.clear();
 		r.call();
 		EXPECT_EQ(errors.last(), r.report);
+		ASSERT_FALSE(errors.errors.empty());
+		EXPECT_EQ(errors.errors.back().function, r.function);
 	}
 	EXPECT_EQ(pin->get_param(PinJoint::Param(3)), 0.0f);
 	EXPECT_FALSE(free_joint->get_flag_z(Generic6DOFJoint::FLAG_MAX));
