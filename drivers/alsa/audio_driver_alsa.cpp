@@ -139,6 +139,7 @@ Error AudioDriverALSA::init() {
 }
 
 void AudioDriverALSA::_write_period() {
+	QV_REPORTS_AS("thread_func"); // one pass of the driver thread
 	const int samples = (int)period_frames * mix_channels;
 	int16_t *out = out_samples.ptrw();
 	if (started) {

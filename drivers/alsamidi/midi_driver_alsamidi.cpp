@@ -8,6 +8,7 @@
 #include <cerrno>
 
 void MIDIDriverALSAMidi::_read_pass(MIDIMessageCutter &r_cutter) {
+	QV_REPORTS_AS("thread_func"); // one pass of the driver thread
 	std::lock_guard<std::recursive_mutex> guard(driver_mutex);
 	for (int i = 0; i < open_inputs.size(); i++) {
 		snd_rawmidi_t *input = open_inputs[i];

@@ -78,7 +78,8 @@ void AudioDriverPulseAudio::pa_sourcelist_cb(pa_context *c, const pa_source_info
 	ad->request_count++;
 }
 
-bool AudioDriverPulseAudio::_wait_request(pa_operation *p_op) {
+bool AudioDriverPulseAudio::_wait_request(pa_operation *p_op, const char *p_function) {
+	QV_REPORTS_FOR(p_function);
 	if (!p_op) {
 		return false;
 	}
@@ -156,7 +157,7 @@ void AudioDriverPulseAudio::detect_channels(bool p_capture) {
 	const String device = p_capture ? current_capture_device : current_device;
 	String name = device;
 	if (device == "Default") {
-		if (!_wait_request(pa_context_get_server_info(pa_ctx, pa_server_info_cb, this))) {
+		if (!_wait_request(pa_context_get_server_info(pa_ctx, pa_server_info_cb, this), "detect_channels")) {
 			ERR_PRINT("pa_context_get_server_info error");
 		}
 		name = p_capture ? server_default_source : server_default_sink;
@@ -164,11 +165,11 @@ void AudioDriverPulseAudio::detect_channels(bool p_capture) {
 	const CharString utf8 = name.utf8();
 	ERR_FAIL_COND_MSG(utf8.length() >= DEVICE_NAME_MAX, "PulseAudio: device name too long: " + itos(utf8.length()) + " bytes.");
 	if (p_capture) {
-		if (!_wait_request(pa_context_get_source_info_by_name(pa_ctx, utf8.get_data(), pa_source_info_cb, this))) {
+		if (!_wait_request(pa_context_get_source_info_by_name(pa_ctx, utf8.get_data(), pa_source_info_cb, this), "detect_channels")) {
 			ERR_PRINT("pa_context_get_source_info_by_name error");
 		}
 	} else {
-		if (!_wait_request(pa_context_get_sink_info_by_name(pa_ctx, utf8.get_data(), pa_sink_info_cb, this))) {
+		if (!_wait_request(pa_context_get_sink_info_by_name(pa_ctx, utf8.get_data(), pa_sink_info_cb, this), "detect_channels")) {
 			ERR_PRINT("pa_context_get_sink_info_by_name error");
 		}
 	}
@@ -333,7 +334,7 @@ void AudioDriverPulseAudio::thread_func(void *p_udata) {
 		// an error every second.
 		if (ad->current_device == "Default" && now > last_default_check + 1000 && PA_CONTEXT_IS_GOOD(pa_context_get_state(ad->pa_ctx))) {
 			const String old_default = ad->server_default_sink;
-			if (!ad->_wait_request(pa_context_get_server_info(ad->pa_ctx, pa_server_info_cb, ad))) {
+			if (!ad->_wait_request(pa_context_get_server_info(ad->pa_ctx, pa_server_info_cb, ad), "thread_func")) {
 				ERR_PRINT("pa_context_get_server_info error");
 			}
 			if (old_default != ad->server_default_sink) {
@@ -423,7 +424,7 @@ Array AudioDriverPulseAudio::get_device_list() {
 		return sink_names;
 	}
 	lock();
-	if (!_wait_request(pa_context_get_sink_info_list(pa_ctx, pa_sinklist_cb, this))) {
+	if (!_wait_request(pa_context_get_sink_info_list(pa_ctx, pa_sinklist_cb, this), "get_device_list")) {
 		ERR_PRINT("pa_context_get_sink_info_list error");
 	}
 	unlock();
@@ -586,7 +587,7 @@ Array AudioDriverPulseAudio::capture_get_device_list() {
 		return source_names;
 	}
 	lock();
-	if (!_wait_request(pa_context_get_source_info_list(pa_ctx, pa_sourcelist_cb, this))) {
+	if (!_wait_request(pa_context_get_source_info_list(pa_ctx, pa_sourcelist_cb, this), "capture_get_device_list")) {
 		ERR_PRINT("pa_context_get_source_info_list error");
 	}
 	unlock();

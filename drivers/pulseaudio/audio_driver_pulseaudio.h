@@ -58,8 +58,9 @@ class AudioDriverPulseAudio : public AudioDriver {
 	static void pa_sinklist_cb(pa_context *c, const pa_sink_info *l, int eol, void *userdata);
 	static void pa_sourcelist_cb(pa_context *c, const pa_source_info *l, int eol, void *userdata);
 
-	// Waits for the request's callback (or its failure); false when no request was issued.
-	bool _wait_request(pa_operation *p_op);
+	// Waits for the request's callback (or its failure); false when no request
+	// was issued. Its reports name p_function, the operation waiting.
+	bool _wait_request(pa_operation *p_op, const char *p_function);
 	void _release_play_stream();
 	Error init_device();
 	void finish_device();
