@@ -192,15 +192,20 @@ void VisualShaderNodeGroupBase::remove_output_port(int p_id) {
 namespace {
 
 // Replaces field p_field of the first entry whose id reads as p_id; false
-// (text unchanged) when an entry before it or it is malformed.
-bool set_group_field(String &r_text, int p_id, int p_field, const String &p_value) {
+// (text unchanged) when an entry before it or it is malformed, reported as
+// p_function, the setter it serves.
+bool set_group_field(String &r_text, int p_id, int p_field, const String &p_value, const char *p_function) {
+	QV_REPORTS_FOR(p_function);
 	Vector<String> pieces = group_pieces(r_text);
 	for (int i = 0; i < pieces.size(); i++) {
 		if (pieces[i].empty()) {
 			continue;
 		}
 		Vector<String> arr = pieces[i].split(",", true);
-		ERR_FAIL_COND_V(arr.size() != 3, false);
+		if (arr.size() != 3) {
+			_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"arr.size() != 3\" is true."); // as the setter's own check
+			return false;
+		}
 		if (arr[0].to_int() == p_id) {
 			arr.write[p_field] = p_value;
 			pieces.write[i] = arr[0] + "," + arr[1] + "," + arr[2];
@@ -219,7 +224,7 @@ void VisualShaderNodeGroupBase::set_input_port_name(int p_id, const String &p_na
 	if (input_ports[p_id].name == p_name) {
 		return;
 	}
-	if (set_group_field(inputs, p_id, 2, p_name)) {
+	if (set_group_field(inputs, p_id, 2, p_name, "set_input_port_name")) {
 		_apply_port_changes();
 	}
 }
@@ -230,7 +235,7 @@ void VisualShaderNodeGroupBase::set_output_port_name(int p_id, const String &p_n
 	if (output_ports[p_id].name == p_name) {
 		return;
 	}
-	if (set_group_field(outputs, p_id, 2, p_name)) {
+	if (set_group_field(outputs, p_id, 2, p_name, "set_output_port_name")) {
 		_apply_port_changes();
 	}
 }
@@ -241,7 +246,7 @@ void VisualShaderNodeGroupBase::set_input_port_type(int p_id, int p_type) {
 	if (input_ports[p_id].type == p_type) {
 		return;
 	}
-	if (set_group_field(inputs, p_id, 1, itos(p_type))) {
+	if (set_group_field(inputs, p_id, 1, itos(p_type), "set_input_port_type")) {
 		_apply_port_changes();
 	}
 }
@@ -252,7 +257,7 @@ void VisualShaderNodeGroupBase::set_output_port_type(int p_id, int p_type) {
 	if (output_ports[p_id].type == p_type) {
 		return;
 	}
-	if (set_group_field(outputs, p_id, 1, itos(p_type))) {
+	if (set_group_field(outputs, p_id, 1, itos(p_type), "set_output_port_type")) {
 		_apply_port_changes();
 	}
 }
