@@ -67,6 +67,7 @@ struct CSGFaceArrays {
 
 	// p_flip_v turns every V into 1 - V first.
 	CSGBrush *finish(bool p_flip_v = false) {
+		QV_REPORTS_AS("_build_brush"); // the last step of every shape's _build_brush
 		if (p_flip_v) {
 			for (int i = 0; i < uvs.size(); i++) {
 				uvs_w[i].y = 1 - uvs_w[i].y;
