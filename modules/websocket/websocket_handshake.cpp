@@ -47,8 +47,10 @@ static String _head_text(const char *p_head, int p_len) {
 }
 
 // Header lines after the first, names lower-cased, repeated names joined
-// with ","; false (reported) on a line that is no "name: value".
-static bool _read_headers(const Vector<String> &p_lines, Map<String, String> &r_headers) {
+// with ","; false (reported as p_function, the check it serves) on a line
+// that is no "name: value".
+static bool _read_headers(const Vector<String> &p_lines, Map<String, String> &r_headers, const char *p_function) {
+	QV_REPORTS_FOR(p_function);
 	for (int i = 1; i < p_lines.size(); i++) {
 		Vector<String> header = p_lines[i].split(":", false, 1);
 		ERR_FAIL_COND_V(header.size() != 2, false);
@@ -64,6 +66,7 @@ static bool _read_headers(const Vector<String> &p_lines, Map<String, String> &r_
 }
 
 bool WebSocketHandshake::parse_request(const char *p_head, int p_len, const Vector<String> &p_offered, String &r_key, String &r_protocol) {
+	QV_REPORTS_AS("_parse_request"); // the server's request check
 	ERR_FAIL_COND_V(p_len > WS_HANDSHAKE_MAX, false);
 	Vector<String> lines = _head_text(p_head, p_len).split("\r\n");
 	int len = lines.size();
@@ -72,7 +75,7 @@ bool WebSocketHandshake::parse_request(const char *p_head, int p_len, const Vect
 	ERR_FAIL_COND_V(req.size() < 3, false);
 	ERR_FAIL_COND_V(req[0] != "GET" || req[2] != "HTTP/1.1", false);
 	Map<String, String> headers;
-	if (!_read_headers(lines, headers)) {
+	if (!_read_headers(lines, headers, "_parse_request")) {
 		return false;
 	}
 	ERR_FAIL_COND_V(!headers.has("upgrade") || headers["upgrade"].to_lower() != "websocket", false);
@@ -96,6 +99,7 @@ bool WebSocketHandshake::parse_request(const char *p_head, int p_len, const Vect
 }
 
 bool WebSocketHandshake::verify_response(const char *p_head, int p_len, const String &_key, const Vector<String> &p_requested, String &r_protocol) {
+	QV_REPORTS_AS("_verify_headers"); // the client's response check
 	ERR_FAIL_COND_V(p_len > WS_HANDSHAKE_MAX, false);
 	Vector<String> lines = _head_text(p_head, p_len).split("\r\n");
 	int len = lines.size();
@@ -104,7 +108,7 @@ bool WebSocketHandshake::verify_response(const char *p_head, int p_len, const St
 	ERR_FAIL_COND_V(req.size() < 2, false);
 	ERR_FAIL_COND_V(req[0] != "HTTP/1.1" || req[1] != "101", false);
 	Map<String, String> headers;
-	if (!_read_headers(lines, headers)) {
+	if (!_read_headers(lines, headers, "_verify_headers")) {
 		return false;
 	}
 	ERR_FAIL_COND_V(!headers.has("connection") || headers["connection"].to_lower() != "upgrade", false);

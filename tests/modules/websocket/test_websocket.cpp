@@ -191,6 +191,7 @@ TEST(WebSocketHandshake, RequestChecks) {
 		{ "GET / HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nSec-WebSocket-Key: abc\r\nSec-WebSocket-Version: 13", false, false, "" },
 		{ "GET / HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: close\r\nSec-WebSocket-Key: abc\r\nSec-WebSocket-Version: 13", false, true, "" },
 		{ "GET / HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key:\r\nSec-WebSocket-Version: 13", false, false, "" },
+		{ "GET / HTTP/1.1\r\nHost: x\r\nbad line\r\n" + good_headers, false, false, "" },
 	};
 	ErrorCapture capture;
 	for (const Case &c : cases) {
@@ -208,6 +209,11 @@ TEST(WebSocketHandshake, RequestChecks) {
 	std::string huge = "GET / HTTP/1.1\r\n" + good_headers + "\r\nX: " + std::string(5000, 'a');
 	String key, protocol;
 	EXPECT_FALSE(WebSocketHandshake::parse_request(huge.data(), huge.size(), Vector<String>(), key, protocol));
+	// Every report is the server's request check, the header lines' included.
+	EXPECT_TRUE(capture.has_from("_parse_request", "Condition \"header.size() != 2\" is true. Returned: false"));
+	for (const CapturedError &e : capture.errors) {
+		EXPECT_EQ(e.function, "_parse_request") << e.error;
+	}
 }
 
 TEST(WebSocketHandshake, ResponseChecks) {
@@ -228,6 +234,7 @@ TEST(WebSocketHandshake, ResponseChecks) {
 		{ "HTTP/1.1 101 X\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n" + accept + "\r\nSec-WebSocket-Protocol: chat", true, true },
 		{ "HTTP/1.1 101 X\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n" + accept + "\r\nSec-WebSocket-Protocol: other", true, false },
 		{ "HTTP/1.1 101 X\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n" + accept, true, false },
+		{ "HTTP/1.1 101 X\r\nUpgrade: websocket\r\nno colon\r\nConnection: Upgrade\r\n" + accept, false, false },
 	};
 	ErrorCapture capture;
 	for (const Case &c : cases) {
@@ -239,6 +246,10 @@ TEST(WebSocketHandshake, ResponseChecks) {
 		EXPECT_EQ(WebSocketHandshake::verify_response(c.head.data(), c.head.size(), key, asked, protocol), c.ok) << c.head;
 	}
 	EXPECT_TRUE(capture.has("Condition \"!headers.has(\"sec-websocket-accept\") || headers[\"sec-websocket-accept\"] != WSLPeer::compute_key_response(_key)\" is true. Returned: false")) << capture.last();
+	EXPECT_TRUE(capture.has("Condition \"header.size() != 2\" is true. Returned: false"));
+	for (const CapturedError &e : capture.errors) {
+		EXPECT_EQ(e.function, "_verify_headers") << e.error;
+	}
 }
 
 TEST(WebSocketPacketBuffer, ReadsRefuseWhatDoesNotFit) {
