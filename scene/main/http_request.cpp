@@ -21,6 +21,7 @@ struct Target {
 };
 
 Error parse_target(const String &p_url, Target &r_target) {
+	QV_REPORTS_AS("_parse_url"); // the request's and the redirect's URL rules
 	String url = p_url; // the names the reports of a refused URL have always shown
 	String lower = url.to_lower();
 	Target t;
@@ -470,35 +471,31 @@ HTTPClient::Status HTTPRequest::get_http_client_status() const {
 
 // The transfer settings hold still while a request runs: the client is
 // briefly disconnected inside a transfer too, so its status alone is no guard.
-bool HTTPRequest::_guard_idle() const {
-	ERR_FAIL_COND_V(get_http_client_status() != HTTPClient::STATUS_DISCONNECTED, false);
-	ERR_FAIL_COND_V(requesting, false);
-	return true;
-}
+#define QV_HTTP_REQUEST_IDLE_GUARD()                                               \
+	ERR_FAIL_COND(get_http_client_status() != HTTPClient::STATUS_DISCONNECTED); \
+	ERR_FAIL_COND(requesting)
 
 void HTTPRequest::set_use_threads(bool p_use) {
-	if (_guard_idle()) {
-		use_threads = p_use;
-	}
+	QV_HTTP_REQUEST_IDLE_GUARD();
+	use_threads = p_use;
 }
 
 void HTTPRequest::set_body_size_limit(int p_bytes) {
-	if (_guard_idle()) {
-		body_size_limit = p_bytes;
-	}
+	QV_HTTP_REQUEST_IDLE_GUARD();
+	body_size_limit = p_bytes;
 }
 
 void HTTPRequest::set_download_file(const String &p_file) {
-	if (_guard_idle()) {
-		download_file = p_file;
-	}
+	QV_HTTP_REQUEST_IDLE_GUARD();
+	download_file = p_file;
 }
 
 void HTTPRequest::set_download_chunk_size(int p_size) {
-	if (_guard_idle()) {
-		client->set_read_chunk_size(p_size);
-	}
+	QV_HTTP_REQUEST_IDLE_GUARD();
+	client->set_read_chunk_size(p_size);
 }
+
+#undef QV_HTTP_REQUEST_IDLE_GUARD
 
 int HTTPRequest::get_download_chunk_size() const {
 	return client->get_read_chunk_size();

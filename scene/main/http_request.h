@@ -84,7 +84,6 @@ private:
 	void _report(int p_result, bool p_with_response = false, const PoolByteArray &p_body = PoolByteArray());
 	void _close_file(bool p_keep);
 	String _part_path() const { return download_file + ".part"; }
-	bool _guard_idle() const;
 	static void _thread_func(void *p_userdata);
 
 protected:

@@ -412,6 +412,7 @@ TEST_F(HTTPRequestTest, UrlRulesAndGuards) {
 		for (const Refused &r : refused) {
 			EXPECT_EQ(req->request(r.url), ERR_INVALID_PARAMETER) << r.url;
 			EXPECT_EQ(capture.last(), r.report) << r.url;
+			EXPECT_EQ(capture.errors.back().function, "_parse_url") << r.url;
 		}
 	}
 	frame();
@@ -444,8 +445,16 @@ TEST_F(HTTPRequestTest, UrlRulesAndGuards) {
 
 	// Settings hold still while a request runs.
 	ASSERT_EQ(req->request(url("/stall")), OK);
-	req->set_body_size_limit(5);
-	req->set_use_threads(true);
+	frame(); // the client is on its way
+	ASSERT_NE(req->get_http_client_status(), HTTPClient::STATUS_DISCONNECTED);
+	{
+		ErrorCapture capture;
+		req->set_body_size_limit(5);
+		req->set_use_threads(true);
+		const char *busy = "Condition \"get_http_client_status() != HTTPClient::STATUS_DISCONNECTED\" is true.";
+		EXPECT_TRUE(capture.has_from("set_body_size_limit", busy)) << capture.last();
+		EXPECT_TRUE(capture.has_from("set_use_threads", busy)) << capture.last();
+	}
 	EXPECT_EQ(req->get_body_size_limit(), -1);
 	EXPECT_FALSE(req->is_using_threads());
 	req->cancel_request();
