@@ -170,6 +170,7 @@ unsigned int KeyMappingX11::get_unicode_from_keysym(KeySym p_keysym) {
 }
 
 int KeyMappingX11::latin_variant_from_symbols(const String &p_symbols) {
+	QV_REPORTS_AS("get_latin_keyboard_variant"); // the layout-name step of get_latin_keyboard_variant
 	const Vector<String> info = p_symbols.split("+");
 	ERR_FAIL_INDEX_V(1, info.size(), OS::LATIN_KEYBOARD_QWERTY);
 	static const struct {

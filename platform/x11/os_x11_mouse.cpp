@@ -36,6 +36,7 @@ void OS_X11::_drop_queued_raw_motion() {
 }
 
 void OS_X11::_grab_pointer() {
+	QV_REPORTS_AS("set_mouse_mode"); // a step of set_mouse_mode
 	if (XGrabPointer(x11_display, x11_window, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync, GrabModeAsync, x11_window, None, CurrentTime) != GrabSuccess) {
 		ERR_PRINT("NO GRAB");
 	}

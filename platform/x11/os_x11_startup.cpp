@@ -45,6 +45,7 @@ struct MotifHints {
 };
 
 void OS_X11::_init_locale_modifiers() {
+	QV_REPORTS_AS("initialize"); // a step of initialize
 	XAutoRepeatOn(x11_display);
 	char *modifiers = nullptr;
 	Bool xkb_dar = XkbSetDetectableAutoRepeat(x11_display, True, nullptr);
@@ -109,6 +110,7 @@ void OS_X11::xim_destroy_callback(XIM p_im, XPointer p_client_data, XPointer p_c
 }
 
 void OS_X11::_open_input_method() {
+	QV_REPORTS_AS("initialize"); // a step of initialize
 	xim = XOpenIM(x11_display, nullptr, nullptr, nullptr);
 	if (xim == nullptr) {
 		WARN_PRINT("XOpenIM failed");
@@ -225,6 +227,7 @@ void OS_X11::_select_window_events() {
 }
 
 void OS_X11::_create_input_context() {
+	QV_REPORTS_AS("initialize"); // a step of initialize
 	if (xim && xim_style) {
 		xic = XCreateIC(xim, XNInputStyle, xim_style, XNClientWindow, x11_window, XNFocusWindow, x11_window, (char *)nullptr);
 		unsigned long filter_mask = 0;
@@ -245,6 +248,7 @@ void OS_X11::_create_input_context() {
 }
 
 void OS_X11::_load_cursors() {
+	QV_REPORTS_AS("initialize"); // a step of initialize
 	cursor_size = XcursorGetDefaultSize(x11_display);
 	cursor_theme = XcursorGetTheme(x11_display);
 	if (!cursor_theme) {

@@ -8,6 +8,7 @@
 
 #include "core/os/keyboard.h"
 #include "core/os/input_default.h"
+#include "tests/support/error_capture.h"
 
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
@@ -207,6 +208,21 @@ TEST_F(X11Input, CapturedMotionComesFromRawMotion) {
 	}
 	x11_os()->warp_mouse_position(Vector2(3, 4));
 	EXPECT_EQ(x11_os()->get_mouse_position(), Vector2(3, 4)); // nothing moves while captured
+	x11_os()->set_mouse_mode(OS::MOUSE_MODE_VISIBLE);
+}
+
+// A pointer another client holds cannot be grabbed: reported, and the mode
+// is set all the same.
+TEST_F(X11Input, AGrabAnotherClientHoldsIsReported) {
+	PeerClient peer;
+	ASSERT_EQ(XGrabPointer(peer.display, DefaultRootWindow(peer.display), False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime), GrabSuccess);
+	XSync(peer.display, False);
+	ErrorCapture errors;
+	x11_os()->set_mouse_mode(OS::MOUSE_MODE_CONFINED);
+	EXPECT_TRUE(errors.has_from("set_mouse_mode", "NO GRAB")) << errors.last();
+	EXPECT_EQ(x11_os()->get_mouse_mode(), OS::MOUSE_MODE_CONFINED);
+	XUngrabPointer(peer.display, CurrentTime);
+	XSync(peer.display, False);
 	x11_os()->set_mouse_mode(OS::MOUSE_MODE_VISIBLE);
 }
 

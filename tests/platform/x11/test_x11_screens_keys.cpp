@@ -136,7 +136,9 @@ TEST(X11KeyMapping, LayoutNames) {
 	{
 		ErrorCapture errors;
 		EXPECT_EQ(KeyMappingX11::latin_variant_from_symbols("pc"), OS::LATIN_KEYBOARD_QWERTY);
-		EXPECT_EQ(errors.count(), 1u);
+		ASSERT_EQ(errors.count(), 1u);
+		EXPECT_EQ(errors.errors[0].function, "get_latin_keyboard_variant");
+		EXPECT_EQ(errors.errors[0].error, "Index 1 = 1 is out of bounds (info.size() = 1).");
 	}
 	EXPECT_EQ(KeyMappingX11::layout_language_from_symbols("pc+us+ru:2+inet(evdev)", 0), "us");
 	EXPECT_EQ(KeyMappingX11::layout_language_from_symbols("pc+us+ru:2+inet(evdev)", 1).substr(0, 2), "ru");

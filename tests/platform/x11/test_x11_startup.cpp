@@ -290,6 +290,17 @@ TEST(X11StartUpAlone, ShutdownEndsWhenAnotherClientDestroyedTheWindow) {
 	x11_os()->finalize();
 }
 
+// An input method that is not there: the start goes on without one, with
+// the warnings of the start-up's steps.
+TEST(X11StartUpAlone, AMissingInputMethodIsWarnedAboutByTheStart) {
+	ScopedEnv missing_input_method("XMODIFIERS", "@im=nonexistent");
+	ErrorCapture errors;
+	ASSERT_EQ(x11_os()->initialize(OS::VideoMode(64, 64), OS::VIDEO_DRIVER_GLES3, -1), OK);
+	EXPECT_TRUE(errors.has_from("initialize", "XOpenIM failed")) << errors.last();
+	EXPECT_TRUE(errors.has_from("initialize", "XCreateIC couldn't create xic")) << errors.last();
+	x11_os()->finalize();
+}
+
 TEST(X11StartUpAlone, NoDisplayIsReportedAndStartUpStops) {
 	const std::string display = getenv("DISPLAY");
 	unsetenv("DISPLAY");
