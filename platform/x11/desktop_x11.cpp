@@ -10,7 +10,6 @@
 #include <fcntl.h>
 #include <mntent.h>
 #include <mutex>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -235,50 +234,35 @@ String DesktopX11::get_system_dir(OS::SystemDir p_dir) {
 	return pipe.strip_edges();
 }
 
-// The user's home folder: HOME when it is an absolute path, else the one the
-// password database gives the user; empty when neither does.
-static String _home_folder() {
-	const String home = _absolute_env("HOME");
-	if (!home.empty()) {
-		return home;
+// The first two choices of a base folder: the variable's value when it is
+// set, taken as it is (empty or relative too), else HOME joined with
+// p_home_rel when HOME is set. False when neither is set.
+static bool _base_folder(const char *p_variable, const char *p_home_rel, String &r_path) {
+	const OS *os = OS::get_singleton();
+	if (os->has_environment(p_variable)) {
+		r_path = os->get_environment(p_variable);
+		return true;
 	}
-	struct passwd entry;
-	struct passwd *found = nullptr;
-	char buffer[4096];
-	if (getpwuid_r(getuid(), &entry, buffer, sizeof(buffer), &found) == 0 && found && found->pw_dir && found->pw_dir[0] == '/') {
-		String dir;
-		dir.parse_utf8(found->pw_dir);
-		return dir;
+	if (os->has_environment("HOME")) {
+		r_path = os->get_environment("HOME").plus_file(p_home_rel);
+		return true;
 	}
-	return String();
-}
-
-// The variable's value when it is an absolute path (the base-folder
-// convention ignores relative ones); else the home folder joined with
-// p_home_rel; else empty. Without HOME the game still writes below the
-// user's home, not into the folder it was started from.
-static String _base_folder(const char *p_variable, const char *p_home_rel) {
-	const String value = _absolute_env(p_variable);
-	if (!value.empty()) {
-		return value;
-	}
-	const String home = _home_folder();
-	return home.empty() ? String() : home.plus_file(p_home_rel);
+	return false;
 }
 
 String DesktopX11::get_data_path() {
-	const String path = _base_folder("XDG_DATA_HOME", ".local/share");
-	return path.empty() ? OS::get_singleton()->get_config_path() : path;
+	String path;
+	return _base_folder("XDG_DATA_HOME", ".local/share", path) ? path : OS::get_singleton()->get_config_path();
 }
 
 String DesktopX11::get_config_path() {
-	const String path = _base_folder("XDG_CONFIG_HOME", ".config");
-	return path.empty() ? String(".") : path;
+	String path;
+	return _base_folder("XDG_CONFIG_HOME", ".config", path) ? path : String(".");
 }
 
 String DesktopX11::get_cache_path() {
-	const String path = _base_folder("XDG_CACHE_HOME", ".cache");
-	return path.empty() ? OS::get_singleton()->get_config_path() : path;
+	String path;
+	return _base_folder("XDG_CACHE_HOME", ".cache", path) ? path : OS::get_singleton()->get_config_path();
 }
 
 /* Machine id */

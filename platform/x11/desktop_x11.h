@@ -28,9 +28,9 @@ public:
 	static Error move_to_trash(const String &p_path, const char *p_mounts = "/proc/mounts");
 	// The folder xdg-user-dir names for the kind; "." when it cannot run.
 	static String get_system_dir(OS::SystemDir p_dir);
-	// The XDG base folders; a variable set to the empty string or to a
-	// relative path counts as unset. Without HOME the password database
-	// names the home folder; "." only when neither does.
+	// The XDG base folders: the variable's value whenever it is set, else
+	// below HOME; the configuration folder is "." without either, and the
+	// other two are then the configuration folder.
 	static String get_data_path();
 	static String get_config_path();
 	static String get_cache_path();

@@ -13,7 +13,6 @@
 #include <fcntl.h>
 #include <fstream>
 #include <poll.h>
-#include <pwd.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,6 +68,11 @@ String S(const std::string &p_text) {
 	String s;
 	s.parse_utf8(p_text.c_str());
 	return s;
+}
+
+// An engine String as a std::string, so a failed comparison shows the text.
+std::string U(const String &p_text) {
+	return p_text.utf8().get_data();
 }
 
 } // namespace
@@ -166,38 +170,31 @@ TEST(DesktopSystemDir, NamesAndOutput) {
 }
 
 TEST(DesktopBaseFolders, EnvironmentChoices) {
-	// Without HOME (or with a relative one) the password database names the
-	// home: never the working folder.
-	const struct passwd *user = getpwuid(getuid());
-	if (!user || !user->pw_dir || user->pw_dir[0] != '/') {
-		GTEST_SKIP() << "the user has no home in the password database";
-	}
-	const std::string pw = user->pw_dir;
-	const std::string pw_data = pw + "/.local/share", pw_config = pw + "/.config", pw_cache = pw + "/.cache";
-
 	struct Case {
 		const char *home, *data, *config, *cache;
 		std::string expected[3]; // data, config, cache
 	};
 	const Case cases[] = {
 		{ "/home/u", nullptr, nullptr, nullptr, { "/home/u/.local/share", "/home/u/.config", "/home/u/.cache" } },
-		{ nullptr, nullptr, nullptr, nullptr, { pw_data, pw_config, pw_cache } },
-		{ "relative", nullptr, nullptr, nullptr, { pw_data, pw_config, pw_cache } },
-		// Relative values are ignored, as the base-folder convention says.
-		{ "/home/u", "/x/data", "relative/config", "/x/cache", { "/x/data", "/home/u/.config", "/x/cache" } },
-		{ "/home/u", "data", "./config", "cache/", { "/home/u/.local/share", "/home/u/.config", "/home/u/.cache" } },
-		// Set but empty counts as unset: the folders never land at the file system's root.
-		{ "/home/u", "", "", "", { "/home/u/.local/share", "/home/u/.config", "/home/u/.cache" } },
-		{ nullptr, "", "", "", { pw_data, pw_config, pw_cache } },
+		// With neither, the working folder; data and cache follow the configuration folder.
+		{ nullptr, nullptr, nullptr, nullptr, { ".", ".", "." } },
+		{ nullptr, nullptr, "/x/config", nullptr, { "/x/config", "/x/config", "/x/config" } },
+		// A value that is set is taken as it is: relative, empty, with a trailing slash.
+		{ "relative", nullptr, nullptr, nullptr, { "relative/.local/share", "relative/.config", "relative/.cache" } },
+		{ "/home/u", "/x/data", "relative/config", "cache/", { "/x/data", "relative/config", "cache/" } },
+		{ "/home/u", "", "", "", { "", "", "" } },
+		{ nullptr, nullptr, "", nullptr, { "", "", "" } },
+		{ "", nullptr, nullptr, nullptr, { ".local/share", ".config", ".cache" } },
 	};
 	for (const Case &c : cases) {
 		ScopedEnv home("HOME", c.home);
 		ScopedEnv data("XDG_DATA_HOME", c.data);
 		ScopedEnv config("XDG_CONFIG_HOME", c.config);
 		ScopedEnv cache("XDG_CACHE_HOME", c.cache);
-		EXPECT_EQ(DesktopX11::get_data_path(), S(c.expected[0]));
-		EXPECT_EQ(DesktopX11::get_config_path(), S(c.expected[1]));
-		EXPECT_EQ(DesktopX11::get_cache_path(), S(c.expected[2]));
+		const std::string row = std::string("HOME=") + (c.home ? c.home : "(unset)");
+		EXPECT_EQ(U(DesktopX11::get_data_path()), c.expected[0]) << row;
+		EXPECT_EQ(U(DesktopX11::get_config_path()), c.expected[1]) << row;
+		EXPECT_EQ(U(DesktopX11::get_cache_path()), c.expected[2]) << row;
 	}
 }
 
