@@ -116,18 +116,6 @@ static String _mount_point(const String &p_path, const char *p_mounts) {
 	return found;
 }
 
-// An absolute folder from the environment; empty and relative values count
-// as unset, as the base-folder convention says.
-static String _absolute_env(const char *p_name) {
-	const char *value = getenv(p_name);
-	if (!value || value[0] != '/') {
-		return String();
-	}
-	String out;
-	out.parse_utf8(value);
-	return out;
-}
-
 static String _find_trash_can(const String &p_path, const char *p_mounts) {
 	// A volume's own trash is used only when it exists already.
 	const String mnt = _mount_point(p_path, p_mounts);
@@ -138,13 +126,15 @@ static String _find_trash_can(const String &p_path, const char *p_mounts) {
 			return candidate;
 		}
 	}
-	const String data_home = _absolute_env("XDG_DATA_HOME");
-	if (!data_home.empty()) {
-		return data_home.plus_file("Trash/files");
+	// Else the home trash, below whichever of the two is set, taken as it is.
+	String base;
+	if (const char *data_home = getenv("XDG_DATA_HOME")) {
+		base.parse_utf8(data_home);
+		return base + "/Trash/files";
 	}
-	const String home = _absolute_env("HOME");
-	if (!home.empty()) {
-		return home.plus_file(".local/share/Trash/files");
+	if (const char *home = getenv("HOME")) {
+		base.parse_utf8(home);
+		return base + "/.local/share/Trash/files";
 	}
 	return String();
 }

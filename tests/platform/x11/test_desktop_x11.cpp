@@ -5,6 +5,7 @@
 
 #include "platform/x11/desktop_x11.h"
 #include "tests/platform/x11/print_capture.h"
+#include "tests/support/child_process.h"
 #include "tests/support/error_capture.h"
 #include "tests/support/temp_dir.h"
 
@@ -242,16 +243,43 @@ TEST_F(TrashTest, HomeTrashIsMadeAndNothingInItIsReplaced) {
 	EXPECT_EQ(dir.read("home/.local/share/Trash/files/notes.txt"), "first");
 	EXPECT_EQ(dir.read("home/.local/share/Trash/files/notes.txt.2"), "second");
 
-	// A folder moves whole; XDG_DATA_HOME comes before HOME, and empty counts as unset.
+	// A folder moves whole; XDG_DATA_HOME comes before HOME.
 	dir.mkdir("vol/album");
 	dir.write("vol/album/a.png", "png");
 	setenv("XDG_DATA_HOME", dir.path("data").c_str(), 1);
 	ASSERT_EQ(trash(dir.path("vol/album")), OK);
 	EXPECT_EQ(dir.read("data/Trash/files/album/a.png"), "png");
-	setenv("XDG_DATA_HOME", "", 1);
+}
+
+// XDG_DATA_HOME and HOME are used whenever they are set: a relative value
+// from the working folder, an empty one as the root's "/Trash/files".
+TEST_F(TrashTest, TheVariablesAreTakenAsTheyAre) {
+	char cwd[4096];
+	ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
+	ASSERT_EQ(chdir(dir.path().c_str()), 0);
+	dir.write("vol/a.txt", "a");
+	setenv("HOME", "home", 1);
+	EXPECT_EQ(trash(dir.path("vol/a.txt")), OK);
+	EXPECT_EQ(dir.read("home/.local/share/Trash/files/a.txt"), "a");
 	dir.write("vol/b.txt", "b");
-	ASSERT_EQ(trash(dir.path("vol/b.txt")), OK);
-	EXPECT_EQ(dir.read("home/.local/share/Trash/files/b.txt"), "b");
+	setenv("XDG_DATA_HOME", "data", 1);
+	EXPECT_EQ(trash(dir.path("vol/b.txt")), OK);
+	EXPECT_EQ(dir.read("data/Trash/files/b.txt"), "b");
+	EXPECT_EQ(chdir(cwd), 0);
+
+	// Tried by a user who cannot write at the root (root itself steps down
+	// to nobody), so nothing lands there: the report names the trash can.
+	setenv("HOME", dir.path("home").c_str(), 1);
+	setenv("XDG_DATA_HOME", "", 1);
+	const int status = run_in_child([&]() {
+		if (geteuid() == 0 && (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)) {
+			return 2;
+		}
+		ErrorCapture errors;
+		const Error err = trash(dir.path("vol/x"));
+		return err != OK && errors.last().find("trash can \"/Trash/files\"") != std::string::npos ? 0 : 1;
+	});
+	EXPECT_TRUE(exited_cleanly(status)) << "status " << status;
 }
 
 TEST_F(TrashTest, VolumeTrashWhenItExists) {
