@@ -91,11 +91,11 @@ Error DesktopX11::shell_open(const String &p_uri) {
 
 /* Trash */
 
-// The mount point of the volume that holds p_path (the item itself, not
-// what a link points to); empty when it cannot be told.
+// The mount point of the volume that holds p_path (for a link, what it
+// points to); empty when it cannot be told.
 static String _mount_point(const String &p_path, const char *p_mounts) {
 	struct stat st;
-	if (lstat(p_path.utf8().get_data(), &st) != 0) {
+	if (stat(p_path.utf8().get_data(), &st) != 0) {
 		return String();
 	}
 	FILE *mtab = setmntent(p_mounts, "r");

@@ -314,6 +314,26 @@ TEST_F(TrashTest, Failures) {
 	EXPECT_EQ(dir.read("vol/x"), "x");
 }
 
+// A link belongs to the volume of what it points to: one in the volume that
+// has a trash, pointing to another device, goes to the home trash.
+TEST_F(TrashTest, ALinkGoesWithItsTarget) {
+	struct stat shm, tmp;
+	if (stat("/dev/shm", &shm) != 0 || stat(dir.path().c_str(), &tmp) != 0 || shm.st_dev == tmp.st_dev) {
+		GTEST_SKIP() << "no second device";
+	}
+	setenv("HOME", dir.path("home").c_str(), 1);
+	const std::string volume_trash = "vol/.Trash-" + std::to_string(getuid());
+	dir.mkdir(volume_trash);
+	dir.mkdir(volume_trash + "/files");
+	TempDir other("/dev/shm");
+	other.write("target", "t");
+	dir.link(other.path("target"), "vol/link");
+	ASSERT_EQ(trash(dir.path("vol/link")), OK);
+	EXPECT_TRUE(dir.exists("home/.local/share/Trash/files/link"));
+	EXPECT_FALSE(dir.exists(volume_trash + "/files/link"));
+	EXPECT_EQ(other.read("target"), "t");
+}
+
 // From another device, mv moves the item, and "--" ends its options before
 // a name that looks like one.
 TEST_F(TrashTest, AcrossDevicesWithMv) {
