@@ -140,9 +140,10 @@ static String _find_trash_can(const String &p_path, const char *p_mounts) {
 }
 
 // Moves p_path into the trash can under its own name, or under the first
-// free "name.N" when an earlier item holds the name: nothing in the trash
-// is replaced. rename(2) within a volume; across volumes mv, with "--"
-// ending its options.
+// free "name.N" when an earlier item holds the name: a plain mv would
+// replace that earlier item, and it would be lost. rename(2) within a
+// volume; across volumes mv, with "--" ending its options, since a path
+// beginning with "-" would otherwise be read as an option.
 static bool _move_into(const String &p_path, const String &p_trash) {
 	String source = p_path;
 	while (source.length() > 1 && source.ends_with("/")) {

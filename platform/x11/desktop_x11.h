@@ -20,7 +20,9 @@ public:
 	// PATH (directory order first); prints the text when there is none.
 	static void alert(const String &p_alert, const String &p_title);
 	// Starts xdg-open, else gnome-open, else kde-open with the URI. A URI
-	// that begins with "-" is refused: the opener would take it as an option.
+	// that begins with "-" is refused: the opener would take it as an option,
+	// and a URI often comes from outside (a link in received text), while
+	// xdg-open has no "--" to end its options.
 	static Error shell_open(const String &p_uri);
 	// Moves a file or folder into the trash of its volume when that exists,
 	// else into the home trash (made when missing), never over an item
