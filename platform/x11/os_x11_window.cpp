@@ -278,12 +278,12 @@ void OS_X11::set_window_fullscreen(bool p_enabled) {
 		set_window_per_pixel_transparency_enabled(false);
 	}
 	if (p_enabled) {
-		// Where the window is now, before the window manager moves it.
-		windowed_position = get_window_position();
 		if (current_video_mode.always_on_top) {
 			set_window_maximized(true);
 		}
 		set_wm_fullscreen(true);
+		// Read right after the request, without waiting for the window manager.
+		windowed_position = get_window_position();
 	} else {
 		set_wm_fullscreen(false);
 		if (current_video_mode.always_on_top) {

@@ -21,6 +21,33 @@ X11TestOS *x11_os() {
 	return static_cast<X11TestOS *>(OS::get_singleton());
 }
 
+Point2 X11TestOS::get_window_position() const {
+	if (note_window_position) {
+		// A round trip: every request sent before it has been applied.
+		Display *display = X11TestAccess::display();
+		Atom type = None;
+		int format = 0;
+		unsigned long count = 0, remaining = 0;
+		unsigned char *data = nullptr;
+		bool bypass = false;
+		if (XGetWindowProperty(display, X11TestAccess::window(), XInternAtom(display, "_NET_WM_BYPASS_COMPOSITOR", False), 0, 1, False, XA_CARDINAL, &type, &format, &count, &remaining, &data) == Success && data) {
+			bypass = format == 32 && count == 1 && reinterpret_cast<long *>(data)[0] == 1;
+		}
+		if (data) {
+			XFree(data);
+		}
+		position_reads_after_fullscreen_request.push_back(bypass);
+	}
+	return OS_X11::get_window_position();
+}
+
+void X11TestOS::set_window_position(const Point2 &p_position) {
+	if (note_window_position) {
+		position_moves.push_back(p_position);
+	}
+	OS_X11::set_window_position(p_position);
+}
+
 void X11TestAccess::queue_events(const std::vector<XEvent> &p_events) {
 	MutexLock lock(x11_os()->events_mutex);
 	for (const XEvent &e : p_events) {

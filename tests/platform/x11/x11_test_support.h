@@ -32,6 +32,16 @@ public:
 	std::atomic<uint64_t> fake_usec{ 0 };
 
 	uint64_t get_ticks_usec() const override { return fake_clock ? fake_usec.load() : OS_X11::get_ticks_usec(); }
+
+	// While set, each get_window_position call notes whether the window then
+	// carried the compositor hint set_wm_fullscreen writes just after its
+	// fullscreen request (on which side of the request the position was
+	// read), and each set_window_position call its position.
+	bool note_window_position = false;
+	mutable std::vector<bool> position_reads_after_fullscreen_request;
+	std::vector<Point2> position_moves;
+	Point2 get_window_position() const override;
+	void set_window_position(const Point2 &p_position) override;
 };
 
 X11TestOS *x11_os();
