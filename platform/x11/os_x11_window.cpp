@@ -359,7 +359,9 @@ void OS_X11::set_window_maximized(bool p_enabled) {
 
 void OS_X11::set_window_minimized(bool p_enabled) {
 	_send_wm_request("WM_CHANGE_STATE", p_enabled ? IconicState : NormalState, 0, 0, 0);
-	// Restoring takes the hidden state away rather than adding it.
+	// Restoring takes the hidden state away rather than adding it: a window
+	// manager that honours the request (openbox does) would hide the window
+	// again as it restores it, so it would stay minimized and undrawn.
 	_send_wm_request("_NET_WM_STATE", p_enabled ? 1 : 0, long(XInternAtom(x11_display, "_NET_WM_STATE_HIDDEN", False)), 0, 0);
 }
 

@@ -220,7 +220,8 @@ TEST_F(X11Window, MaximizeAndMinimizeRoundTrip) {
 	EXPECT_TRUE(pump_until([&]() { return !os->can_draw(); }));
 	os->set_window_minimized(false);
 	EXPECT_TRUE(wait_until([&]() { return !os->is_window_minimized(); }));
-	// Restored means no longer hidden in the window manager's state.
+	// Restored means no longer hidden in the window manager's state (a
+	// restore that asked to add the hidden state would stay minimized).
 	PeerClient peer;
 	const Atom hidden = peer.atom("_NET_WM_STATE_HIDDEN");
 	EXPECT_TRUE(wait_until([&]() {
