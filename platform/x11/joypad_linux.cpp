@@ -315,11 +315,11 @@ void JoypadLinux::poll_joypad(int p_id) {
 	}
 	const int read_errno = errno;
 
-	// Every mapped axis each poll (the input singleton drops repeats); axis
-	// numbers the input singleton has no room for are left out.
+	// Every mapped axis each poll (the input singleton drops repeats, and
+	// refuses the axis numbers it has no room for).
 	for (int code = 0; code < MAX_ABS; code++) {
 		const int axis = joy.abs_map[code];
-		if (axis >= 0 && axis < JOY_AXIS_MAX) {
+		if (axis >= 0) {
 			input->joy_axis(p_id, axis, joy.curr_axis[axis]);
 		}
 	}
