@@ -330,9 +330,9 @@ void AudioDriverPulseAudio::thread_func(void *p_udata) {
 		}
 
 		const uint32_t now = OS::get_singleton()->get_ticks_msec();
-		// A server that went away has nothing to poll; asking would report
-		// an error every second.
-		if (ad->current_device == "Default" && now > last_default_check + 1000 && PA_CONTEXT_IS_GOOD(pa_context_get_state(ad->pa_ctx))) {
+		// Polled about once a second; a server that went away answers no
+		// request, which is reported each time.
+		if (ad->current_device == "Default" && now > last_default_check + 1000) {
 			const String old_default = ad->server_default_sink;
 			if (!ad->_wait_request(pa_context_get_server_info(ad->pa_ctx, pa_server_info_cb, ad), "thread_func")) {
 				ERR_PRINT("pa_context_get_server_info error");

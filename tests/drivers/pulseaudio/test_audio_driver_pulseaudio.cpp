@@ -11,6 +11,8 @@
 #include "core/config/project_settings.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -20,6 +22,39 @@
 namespace QV_TEST_UNIT {
 
 namespace {
+
+// Counts the reports of one text from any thread (the driver's reports come
+// from its own), and waits for them.
+class ReportCounter {
+	ErrorHandlerList handler;
+	std::mutex lock;
+	std::condition_variable arrived;
+	std::string text;
+	int count = 0;
+
+	static void _handle(void *p_self, const char *p_function, const char *p_file, int p_line, const char *p_error, const char *p_message, ErrorHandlerType p_type) {
+		ReportCounter *self = static_cast<ReportCounter *>(p_self);
+		std::lock_guard<std::mutex> g(self->lock);
+		if (p_error && self->text == p_error) {
+			self->count++;
+			self->arrived.notify_all();
+		}
+	}
+
+public:
+	explicit ReportCounter(const std::string &p_text) :
+			text(p_text) {
+		handler.errfunc = _handle;
+		handler.userdata = this;
+		add_error_handler(&handler);
+	}
+	~ReportCounter() { remove_error_handler(&handler); }
+	// Whether p_count of them came (given up after a minute).
+	bool wait(int p_count) {
+		std::unique_lock<std::mutex> g(lock);
+		return arrived.wait_for(g, std::chrono::minutes(1), [&]() { return count >= p_count; });
+	}
+};
 
 class AudioDriverPulseAudioTest : public testing::Test {
 protected:
@@ -148,7 +183,9 @@ TEST_F(AudioDriverPulseAudioTest, StartingTwiceKeepsOneThread) {
 }
 
 // A server that dies under a running game: the driver's requests end, the
-// main thread keeps its lock and the driver finishes.
+// main thread keeps its lock and the driver finishes. The thread goes on
+// asking for the default sink about once a second, and each failed request
+// is reported.
 TEST_F(AudioDriverPulseAudioTest, AServerThatGoesAwayHangsNothing) {
 	TempDir dir;
 	const std::string run = dir.path("run");
@@ -175,6 +212,7 @@ TEST_F(AudioDriverPulseAudioTest, AServerThatGoesAwayHangsNothing) {
 
 	kill(pid, SIGKILL);
 	ErrorCapture errors;
+	ReportCounter server_info("pa_context_get_server_info error");
 	// The device list needs the server; once the driver has seen it go,
 	// the list holds "Default" alone, and every call returned on its own.
 	int calls = 0;
@@ -182,6 +220,7 @@ TEST_F(AudioDriverPulseAudioTest, AServerThatGoesAwayHangsNothing) {
 		calls++;
 	}
 	EXPECT_EQ(pulse.get_device_list().size(), 1);
+	EXPECT_TRUE(server_info.wait(2));
 	server->lock();
 	server->unlock();
 	server->finish();
