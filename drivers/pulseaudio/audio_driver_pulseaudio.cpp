@@ -15,6 +15,12 @@ AudioDriverPulseAudio::AudioDriverPulseAudio() {
 	pa_channel_map_init_stereo(&record_map);
 }
 
+AudioDriverPulseAudio::~AudioDriverPulseAudio() {
+	finish();
+	capture_finish_device();
+	_close_connection();
+}
+
 void AudioDriverPulseAudio::pa_state_cb(pa_context *c, void *userdata) {
 	AudioDriverPulseAudio *ad = (AudioDriverPulseAudio *)userdata;
 	switch (pa_context_get_state(c)) {
@@ -103,8 +109,11 @@ bool AudioDriverPulseAudio::_wait_request(pa_operation *p_op, const char *p_func
 
 Error AudioDriverPulseAudio::init() {
 	// A driver started again without a finish (an OS set up twice in one
-	// process) would have two threads on one device.
+	// process) would have two threads on one device; a silent one, whose
+	// finish does nothing, would leave its first connection open beside the
+	// new one.
 	finish();
+	_close_connection();
 	started = false;
 	stop_requested = false;
 	mix_rate = audio_mix_rate_setting();
@@ -453,25 +462,8 @@ void AudioDriverPulseAudio::finish_device() {
 	_release_play_stream();
 }
 
-void AudioDriverPulseAudio::finish() {
-	if (!mix_thread) {
-		// A driver selected but silent still holds its connection.
-		_release_play_stream();
-		if (pa_ctx) {
-			pa_context_disconnect(pa_ctx);
-			pa_context_unref(pa_ctx);
-			pa_ctx = nullptr;
-		}
-		if (pa_ml) {
-			pa_mainloop_free(pa_ml);
-			pa_ml = nullptr;
-		}
-		return;
-	}
-	stop_requested = true;
-	Thread::wait_to_finish(mix_thread);
-	capture_finish_device();
-	finish_device();
+void AudioDriverPulseAudio::_close_connection() {
+	_release_play_stream();
 	if (pa_ctx) {
 		pa_context_disconnect(pa_ctx);
 		pa_context_unref(pa_ctx);
@@ -481,6 +473,18 @@ void AudioDriverPulseAudio::finish() {
 		pa_mainloop_free(pa_ml);
 		pa_ml = nullptr;
 	}
+}
+
+void AudioDriverPulseAudio::finish() {
+	// A driver selected but silent (no thread) keeps its connection.
+	if (!mix_thread) {
+		return;
+	}
+	stop_requested = true;
+	Thread::wait_to_finish(mix_thread);
+	capture_finish_device();
+	finish_device();
+	_close_connection();
 	memdelete(mix_thread);
 	mix_thread = nullptr;
 	memdelete(driver_mutex);

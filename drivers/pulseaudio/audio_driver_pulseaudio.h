@@ -62,6 +62,8 @@ class AudioDriverPulseAudio : public AudioDriver {
 	// was issued. Its reports name p_function, the operation waiting.
 	bool _wait_request(pa_operation *p_op, const char *p_function);
 	void _release_play_stream();
+	// Releases the playback stream, the context and the main loop.
+	void _close_connection();
 	Error init_device();
 	void finish_device();
 	Error capture_init_device();
@@ -94,7 +96,9 @@ public:
 	bool has_thread() const { return mix_thread != nullptr; }
 
 	AudioDriverPulseAudio();
-	~AudioDriverPulseAudio() override { finish(); }
+	// Also closes what a driver selected but silent still holds, which
+	// finish leaves to it.
+	~AudioDriverPulseAudio() override;
 };
 
 #endif // QV_AUDIO_DRIVER_PULSEAUDIO_H

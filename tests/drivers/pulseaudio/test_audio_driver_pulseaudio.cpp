@@ -182,6 +182,30 @@ TEST_F(AudioDriverPulseAudioTest, StartingTwiceKeepsOneThread) {
 	EXPECT_FALSE(pulse.has_thread());
 }
 
+// A driver whose device did not open (at a rate the server refuses) is
+// selected but silent: no thread, and lock, unlock and finish do nothing,
+// so its connection still answers after finish. Started again, it runs.
+TEST_F(AudioDriverPulseAudioTest, ASilentDriverKeepsItsConnectionThroughFinish) {
+	AudioDriverPulseAudio pulse;
+	ProjectSettings::get_singleton()->set_setting("audio/mix_rate", 100000000);
+	{
+		ErrorCapture errors;
+		EXPECT_EQ(pulse.init(), OK);
+		EXPECT_TRUE(errors.has("PulseAudio: pa_stream_new error: Invalid argument")) << errors.last();
+	}
+	ProjectSettings::get_singleton()->set_setting("audio/mix_rate", 44100);
+	EXPECT_FALSE(pulse.has_thread());
+	pulse.lock();
+	pulse.unlock();
+	pulse.finish();
+	EXPECT_EQ(pulse.get_device_list().size(), 2); // "Default" and the null sink
+
+	ASSERT_EQ(pulse.init(), OK);
+	EXPECT_TRUE(pulse.has_thread());
+	pulse.finish();
+	EXPECT_EQ(pulse.get_device_list().size(), 1);
+}
+
 // A server that dies under a running game: the driver's requests end, the
 // main thread keeps its lock and the driver finishes. The thread goes on
 // asking for the default sink about once a second, and each failed request
