@@ -543,9 +543,7 @@ Error AudioDriverPulseAudio::capture_init_device() {
 
 void AudioDriverPulseAudio::capture_finish_device() {
 	if (record_stream) {
-		// A stream the server has not answered yet has no connection to
-		// undo; releasing it is enough.
-		const int ret = pa_stream_get_state(record_stream) == PA_STREAM_READY ? pa_stream_disconnect(record_stream) : 0;
+		const int ret = pa_stream_disconnect(record_stream);
 		if (ret != 0) {
 			ERR_PRINT("PulseAudio: pa_stream_disconnect error: " + String(pa_strerror(ret)));
 		}

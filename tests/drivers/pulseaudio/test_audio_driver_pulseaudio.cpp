@@ -168,6 +168,24 @@ TEST_F(AudioDriverPulseAudioTest, CapturesFromAMonitorIntoTheRing) {
 	pulse.finish();
 }
 
+// A record stream stopped before the server answered its creation (the
+// driver's lock held, so its thread cannot take the answer) is disconnected
+// all the same; libpulse refuses that as a bad state, which is reported.
+TEST_F(AudioDriverPulseAudioTest, ARecordStreamStoppedBeforeItIsReadyIsDisconnectedAllTheSame) {
+	AudioDriverPulseAudio pulse;
+	ASSERT_EQ(pulse.init(), OK);
+	ASSERT_TRUE(pulse.has_thread());
+	ErrorCapture errors;
+	pulse.lock();
+	ASSERT_EQ(pulse.capture_start(), OK);
+	EXPECT_EQ(pulse.capture_stop(), OK);
+	pulse.unlock();
+	ASSERT_EQ(errors.count(), 1u);
+	EXPECT_EQ(errors.last(), "PulseAudio: pa_stream_disconnect error: Bad state");
+	EXPECT_EQ(errors.errors[0].function, "capture_finish_device");
+	pulse.finish();
+}
+
 // An OS set up twice in one process starts its drivers twice: the second
 // start replaces the first thread instead of running beside it on one main
 // loop (which libpulse aborts on).
