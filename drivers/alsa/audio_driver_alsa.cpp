@@ -126,7 +126,8 @@ Error AudioDriverALSA::init_device() {
 
 Error AudioDriverALSA::init() {
 	// A driver started again without a finish (an OS set up twice in one
-	// process) would have two threads on one device.
+	// process) would have two threads on one device, and the first one's
+	// thread and PCM would never be joined or closed.
 	finish();
 	started = false;
 	stop_requested = false;

@@ -13,6 +13,7 @@
 #include "core/config/project_settings.h"
 
 #include <condition_variable>
+#include <dirent.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -41,6 +42,18 @@ struct CountedSignal {
 		cv.wait(guard, [&] { return frames >= p_frames; });
 	}
 };
+
+// The threads of this process now.
+int thread_count() {
+	int count = 0;
+	if (DIR *tasks = opendir("/proc/self/task")) {
+		while (const dirent *e = readdir(tasks)) {
+			count += e->d_name[0] != '.';
+		}
+		closedir(tasks);
+	}
+	return count;
+}
 
 class AudioDriverALSATest : public testing::Test {
 protected:
@@ -114,6 +127,23 @@ TEST_F(AudioDriverALSATest, WritesTheMixBitExactToTheDevice) {
 	const SignalMeasure m(capture, start + PilotSine::PILOT, want, 44100);
 	EXPECT_NEAR(m.hz, 440.0, 2.0);
 	EXPECT_NEAR(m.rms, 0.5 / std::sqrt(2.0), 0.005);
+}
+
+// An OS set up twice in one process starts its drivers twice: the second
+// start replaces the first thread and PCM. Beside it, the first thread would
+// go on writing after finish, which joins only the second, and after the
+// driver is gone.
+TEST_F(AudioDriverALSATest, StartingTwiceKeepsOneThread) {
+	const int before = thread_count();
+	AudioDriverALSA alsa;
+	ASSERT_EQ(alsa.init(), OK);
+	alsa.start();
+	ASSERT_EQ(alsa.init(), OK);
+	EXPECT_TRUE(alsa.has_thread());
+	EXPECT_EQ(thread_count(), before + 1);
+	alsa.finish();
+	EXPECT_FALSE(alsa.has_thread());
+	EXPECT_EQ(thread_count(), before);
 }
 
 // Neither a sound server nor a card: the ALSA driver reports the device it
