@@ -91,7 +91,9 @@ Error AudioDriverALSA::init_device() {
 	unsigned int rate = mix_rate;
 	status = snd_pcm_hw_params_set_rate_near(pcm, hwparams, &rate, nullptr);
 	CHECK_FAIL(status < 0);
-	// A device that offers no rate at all would leave nothing to divide by.
+	// The latency text below divides by the rate: a device answering a rate
+	// of 0 would end the game with an integer division by zero, so the
+	// setting's rate stays then.
 	mix_rate = rate ? rate : mix_rate;
 
 	unsigned int periods = 2;
