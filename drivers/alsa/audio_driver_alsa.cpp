@@ -10,15 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-// ALSA's library prints its own reports on the terminal: on a machine with
-// no sound device, opening "default" alone printed a trail of eight or nine
-// lines of the configuration it could not evaluate. While this driver opens
-// a PCM they go nowhere, and the driver's own report says that the open failed.
-// (The library's handler is process-wide; the only other user of ALSA
-// here, the MIDI input driver, opens its ports on a script's request.)
-static void _alsa_quiet(const char *, int, const char *, int, const char *, ...) {
-}
-
 Array AudioDriverALSA::get_device_list() {
 	Array list;
 	list.push_back("Default");
@@ -69,10 +60,7 @@ Error AudioDriverALSA::init_device() {
 
 	const int semicolon = current_device.find(";");
 	const String device = current_device == "Default" ? String("default") : semicolon == -1 ? current_device : current_device.substr(0, semicolon);
-	const snd_lib_error_handler_t reports = snd_lib_error;
-	snd_lib_error_set_handler(_alsa_quiet);
 	int status = snd_pcm_open(&pcm, device.utf8().get_data(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
-	snd_lib_error_set_handler(reports);
 	if (status < 0) {
 		pcm = nullptr;
 	}

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sstream>
 #include <sys/socket.h>
 #include <thread>
 
@@ -351,10 +352,19 @@ TEST_F(Startup, NoSoundDeviceIsSaidInOneReport) {
 	o.extra_env.push_back("ALSA_CARD=NoSuchCard");
 	QuovenRun r = run_quoven(quoven_bare_exe(), { "--quit" }, o);
 	EXPECT_EQ(r.exit_code, 0) << r.err;
+	// The engine's own lines; what libasound prints of its search for the
+	// device ("ALSA lib ...") is its own.
+	std::string engine;
+	std::istringstream lines(r.err);
+	for (std::string line; std::getline(lines, line);) {
+		if (line.rfind("ALSA lib ", 0) != 0) {
+			engine += line + "\n";
+		}
+	}
 	const std::string warning = "WARNING: initialize: All audio drivers failed, falling back to the dummy driver.\n   At: servers/audio_server.cpp:";
-	EXPECT_EQ(r.err.rfind("ERROR: init_device: Condition \"status < 0\" is true. Returned: ERR_CANT_OPEN\n   At: drivers/alsa/audio_driver_alsa.cpp:", 0), 0u) << r.err;
-	EXPECT_NE(r.err.find(warning), std::string::npos) << r.err;
-	EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 4) << r.err;
+	EXPECT_EQ(engine.rfind("ERROR: init_device: Condition \"status < 0\" is true. Returned: ERR_CANT_OPEN\n   At: drivers/alsa/audio_driver_alsa.cpp:", 0), 0u) << r.err;
+	EXPECT_NE(engine.find(warning), std::string::npos) << r.err;
+	EXPECT_EQ(std::count(engine.begin(), engine.end(), '\n'), 4) << r.err;
 }
 
 TEST_F(Startup, AMissingSplashAndAnOddRemapListAreReportedAndTheGameRuns) {

@@ -176,6 +176,29 @@ TEST_F(AudioDriverFallback, NoServerAndNoCardFallBackToTheDummy) {
 	memdelete(server);
 }
 
+int alsa_messages = 0;
+void count_alsa_message(const char *, int, const char *, int, const char *, ...) {
+	alsa_messages++;
+}
+
+// What libasound says of a device it cannot open is its own: it reaches the
+// library's handler (by default the terminal), the driver's report after it.
+TEST_F(AudioDriverFallback, TheLibrarysOwnMessagesAreLeftToIt) {
+	// A card named in the configuration that the library cannot find.
+	std::ofstream rc(home.path(".asoundrc"));
+	rc << "pcm.!default { type hw; card NoSuchCard }\n";
+	rc.close();
+	snd_config_update_free_global();
+	AudioDriverALSA alsa;
+	alsa_messages = 0;
+	snd_lib_error_set_handler(count_alsa_message);
+	ErrorCapture errors;
+	EXPECT_EQ(alsa.init(), ERR_CANT_OPEN);
+	snd_lib_error_set_handler(nullptr);
+	EXPECT_GT(alsa_messages, 0);
+	EXPECT_TRUE(errors.has("Condition \"status < 0\" is true. Returned: ERR_CANT_OPEN"));
+}
+
 } // namespace
 
 } // namespace QV_TEST_UNIT
