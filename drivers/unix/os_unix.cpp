@@ -418,16 +418,7 @@ Error OS_Unix::open_dynamic_library(const String p_path, void *&p_library_handle
 	}
 
 	p_library_handle = dlopen(path.utf8().get_data(), RTLD_NOW);
-	if (!p_library_handle) {
-		// The loader's reason goes on the line after the failed condition.
-		const char *condition = "Condition \"!p_library_handle\" is true. Returned: ERR_CANT_OPEN";
-		const char *reason = dlerror();
-		String text;
-		text.parse_utf8(reason ? reason : "");
-		text = String(condition) + "\n" + text;
-		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, condition, text.utf8().get_data());
-		return ERR_CANT_OPEN;
-	}
+	ERR_FAIL_COND_V(!p_library_handle, ERR_CANT_OPEN);
 	return OK;
 }
 

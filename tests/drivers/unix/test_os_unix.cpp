@@ -369,14 +369,13 @@ TEST(OSUnix, DynamicLibrariesFromTheGivenPathFirst) {
 	EXPECT_EQ(loaded[0], "./" + name);
 	EXPECT_EQ(loaded[1], exe_dir + "/" + name);
 
-	// The failed condition, then the loader's reason on a line of its own.
+	// The failed condition alone.
 	ErrorCapture capture;
 	EXPECT_EQ(os()->open_dynamic_library("libqv_missing_library.so", lib), ERR_CANT_OPEN);
 	ASSERT_EQ(capture.count(), 1u);
 	EXPECT_EQ(capture.last(), "Condition \"!p_library_handle\" is true. Returned: ERR_CANT_OPEN");
-	const std::string message = capture.errors.back().message;
-	EXPECT_EQ(message.rfind(capture.last() + "\n", 0), 0u) << message;
-	EXPECT_NE(message.find("libqv_missing_library.so: cannot open shared object file"), std::string::npos) << message;
+	EXPECT_EQ(capture.errors.back().function, "open_dynamic_library");
+	EXPECT_EQ(capture.errors.back().message, "");
 }
 
 namespace {
