@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -204,21 +203,6 @@ bool gl_probe(const char **r_vendor, const char **r_renderer) {
 	return *r_vendor && *r_renderer;
 }
 
-int gpu_render_node_count(const char *p_dri_dir) {
-	DIR *dir = opendir(p_dri_dir);
-	if (!dir) {
-		return 0;
-	}
-	int count = 0;
-	while (const dirent *entry = readdir(dir)) {
-		if (strncmp(entry->d_name, "renderD", 7) == 0) {
-			count++;
-		}
-	}
-	closedir(dir);
-	return count;
-}
-
 void set_gpu_probe_func(GPUProbeFunc p_func) {
 	probe_func = p_func ? p_func : gl_probe;
 }
@@ -227,14 +211,6 @@ int detect_prime() {
 	String vendors[2] = { "Unknown", "Unknown" };
 	String renderers[2] = { "Unknown", "Unknown" };
 	int priorities[2] = { 0, 0 };
-
-	// DRI_PRIME picks among the render devices; with fewer than two, both
-	// GL probes would meet the same GPU. Each probe loads the GL driver in
-	// a child of its own, which costs more than the rest of start-up.
-	if (probe_func == gl_probe && gpu_render_node_count("/dev/dri") < 2) {
-		print_verbose("Only one GPU found, using default.");
-		return 0;
-	}
 
 	for (int i = 0; i < 2; ++i) {
 		const ProbeResult result = run_probe(i, vendors[i], renderers[i]);

@@ -32,10 +32,6 @@ void detect_prime_from_environment();
 // The probe the children run by default: an OpenGL 3.3 core context on the
 // default display, made current on a small window that is never mapped.
 bool gl_probe(const char **r_vendor, const char **r_renderer);
-// The number of GPU render devices ("renderD*") in p_dri_dir. The GL
-// probes are not run when /dev/dri holds fewer than two: they could only
-// find the same GPU twice.
-int gpu_render_node_count(const char *p_dri_dir);
 // The probe the children run; null restores gl_probe (for tests).
 void set_gpu_probe_func(GPUProbeFunc p_func);
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+
 #include <csignal>
 #include <cstring>
 #include <string>
@@ -182,17 +184,27 @@ TEST(GPUProbeReal, GLProbeOnTheDisplay) {
 	EXPECT_EQ(detect_prime(), 0);
 }
 
-// Render devices are counted by name; a missing folder has none.
-TEST(GPUProbeReal, RenderDevicesAreCounted) {
-	TempDir dri;
-	EXPECT_EQ(gpu_render_node_count(dri.path("missing").c_str()), 0);
-	dri.write("card0", "");
-	dri.write("renderD128", "");
-	EXPECT_EQ(gpu_render_node_count(dri.path().c_str()), 1);
-	dri.write("card1", "");
-	dri.write("renderD129", "");
-	dri.write("by-path", "");
-	EXPECT_EQ(gpu_render_node_count(dri.path().c_str()), 2);
+// Both GPUs are probed, however many render devices the machine has: each
+// probe child makes its small window on the display.
+TEST(GPUProbeReal, BothGPUsAreProbedOnAnyMachine) {
+	if (!getenv("DISPLAY")) {
+		GTEST_SKIP() << "no X server";
+	}
+	ScopedEnv no_prime("DRI_PRIME", nullptr);
+	Display *peer = XOpenDisplay(nullptr);
+	ASSERT_NE(peer, nullptr);
+	XSelectInput(peer, DefaultRootWindow(peer), SubstructureNotifyMask);
+	XSync(peer, False);
+	detect_prime();
+	XSync(peer, False);
+	int probe_windows = 0;
+	while (XPending(peer)) {
+		XEvent e;
+		XNextEvent(peer, &e);
+		probe_windows += e.type == CreateNotify && e.xcreatewindow.width == 10 && e.xcreatewindow.height == 10;
+	}
+	XCloseDisplay(peer);
+	EXPECT_EQ(probe_windows, 2);
 }
 
 } // namespace QV_TEST_UNIT
