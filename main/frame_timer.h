@@ -45,7 +45,8 @@ class MainTimerSync {
 public:
 	void init(uint64_t p_ticks_usec);
 	void set_ticks(uint64_t p_ticks_usec) { current_ticks_usec = p_ticks_usec; }
-	// -1 (or any rate below 1): no fixed frame rate.
+	// -1 (or any rate below 1): no fixed frame rate; 1 / 0 would be an
+	// infinite step and a negative rate a negative one.
 	void set_fixed_fps(int p_fixed_fps) { fixed_fps = p_fixed_fps >= 1 ? p_fixed_fps : -1; }
 	// The frame's physics steps and idle step; p_frame_slice is one physics step in seconds.
 	FrameAdvance advance(float p_frame_slice, int p_ips);

@@ -58,7 +58,9 @@ static bool _run_physics_steps(int p_steps, float p_frame_slice, float p_time_sc
 bool Main::iteration() {
 	OS *os = OS::get_singleton();
 	Engine *engine = Engine::get_singleton();
-	// A rate below 1 is no fixed rate at all.
+	// A rate below 1 is no fixed rate at all: as a rate, 0 would make each
+	// frame infinitely long (its step count an infinity converted to int,
+	// which is undefined) and a negative rate frames of negative length.
 	const bool fixed_rate = S::fixed_fps >= 1;
 
 	const uint64_t ticks = os->get_ticks_usec();

@@ -146,6 +146,18 @@ TEST_F(Startup, AMainLoopProjectRunsAFrameAndQuits) {
 	EXPECT_EQ(r.err, "");
 }
 
+// A fixed frame rate below 1 is none: the clock times the frames and --quit
+// ends the game after the first (as a rate, 0 is a frame of infinite length
+// and a negative one a frame of negative length).
+TEST_F(Startup, AFixedRateBelowOneIsNoneAndTheGameQuits) {
+	dir.write("project.quoven", main_loop_project());
+	for (const char *rate : { "0", "-2" }) {
+		QuovenRun r = run({ "--audio-driver", "Dummy", "--fixed-fps", rate, "--quit" });
+		EXPECT_EQ(r.exit_code, 0) << rate << "\n" << r.err;
+		EXPECT_EQ(r.err, "") << rate;
+	}
+}
+
 // Each GL driver names its renderer as it starts, and the batcher says it is
 // on (with its options in a verbose run) and nothing when it is off.
 TEST_F(Startup, TheGLDriverNamesItsRendererAndTheBatcher) {
