@@ -213,11 +213,14 @@ Array _Geometry::offset_polyline_2d(const Vector<Vector2> &p_polygon, real_t p_d
 	return _polygon_list(Geometry::offset_polyline_2d(p_polygon, p_delta, (Geometry::PolyJoinType)p_join_type, (Geometry::PolyEndType)p_end_type));
 }
 
-// Truncates toward zero; a size without an integer of that kind is refused.
+// Truncates toward zero. A size without an int of that value (not a number,
+// infinite, or past the range of int) is refused: converting it is
+// undefined, and here gives INT_MIN whatever the value, so a rectangle
+// 3e9 tall would be packed as one of -2147483648.
 static bool _to_size_i(const Size2 &p_size, Vector2i &r_size) {
 	for (int i = 0; i < 2; i++) {
 		const real_t c = p_size[i];
-		ERR_FAIL_COND_V_MSG(!std::isfinite(c) || c <= (real_t)INT_MIN || c >= (real_t)INT_MAX, false, "A rectangle size to pack is not a finite integer size.");
+		ERR_FAIL_COND_V_MSG(!std::isfinite(c) || c < (real_t)INT_MIN || c >= (real_t)INT_MAX, false, "A rectangle size to pack is not a finite integer size.");
 		r_size[i] = (int32_t)c;
 	}
 	return true;

@@ -29,15 +29,16 @@ struct AtlasCandidate {
 	int used_height = 0;
 };
 
-// Lays the sorted rectangles out in an atlas p_width wide.
-AtlasCandidate lay_out(Vector<AtlasWorkRect> &r_rects, int p_width) {
+// Lays the sorted rectangles out in an atlas p_width wide; false when a
+// rectangle's top would pass the range of int (its position and the atlas
+// height would wrap to negative values).
+bool lay_out(Vector<AtlasWorkRect> &r_rects, int p_width, AtlasCandidate &r_candidate) {
 	Vector<int> column_heights; // where the next rectangle over each column starts
 	column_heights.resize(p_width);
 	int *hmax = column_heights.ptrw();
 	for (int i = 0; i < p_width; i++) {
 		hmax[i] = 0;
 	}
-	AtlasCandidate candidate;
 	int ofs = 0;
 	int limit_h = 0; // the top of the last rectangle placed at the left edge
 	AtlasWorkRect *rects = r_rects.ptrw();
@@ -52,6 +53,9 @@ AtlasCandidate lay_out(Vector<AtlasWorkRect> &r_rects, int p_width) {
 			from_y = MAX(from_y, hmax[ofs + k]);
 		}
 		rects[j].position = Vector2i(ofs, from_y);
+		if ((int64_t)from_y + ch > INT_MAX) {
+			return false;
+		}
 		const int end_h = from_y + ch;
 		const int end_w = ofs + cw;
 		if (ofs == 0) {
@@ -60,28 +64,25 @@ AtlasCandidate lay_out(Vector<AtlasWorkRect> &r_rects, int p_width) {
 		for (int k = 0; k < cw; k++) {
 			hmax[ofs + k] = end_h;
 		}
-		candidate.used_height = MAX(candidate.used_height, end_h);
-		candidate.used_width = MAX(candidate.used_width, end_w);
+		r_candidate.used_height = MAX(r_candidate.used_height, end_h);
+		r_candidate.used_width = MAX(r_candidate.used_width, end_w);
 		// Stack the next one on top in the same columns while this one
 		// stays under the left edge's top; otherwise move right.
 		if (ofs == 0 || end_h > limit_h) {
 			ofs += cw;
 		}
 	}
-	candidate.rects = r_rects;
-	return candidate;
+	r_candidate.rects = r_rects;
+	return true;
 }
 
-// Refuses sizes the packer cannot place: negative ones, widths beyond the
-// widest atlas, and heights whose stack would leave the range of int.
-bool check_sizes(const Vector<Vector2i> &p_rects) {
-	int64_t stacked = 0; // every rectangle on top of one another
+// Refuses negative widths, and widths beyond the widest atlas: such a
+// rectangle fits no atlas, so no layout would be made.
+bool check_widths(const Vector<Vector2i> &p_rects) {
 	for (int i = 0; i < p_rects.size(); i++) {
-		ERR_FAIL_COND_V_MSG(p_rects[i].x < 0 || p_rects[i].y < 0, false, "A rectangle to pack has a negative size.");
+		ERR_FAIL_COND_V_MSG(p_rects[i].x < 0, false, "A rectangle to pack has a negative width.");
 		ERR_FAIL_COND_V_MSG(p_rects[i].x > (1 << MAX_ATLAS_WIDTH_POWER), false, "A rectangle wider than 4096 does not fit any atlas.");
-		stacked += p_rects[i].y;
 	}
-	ERR_FAIL_COND_V_MSG(stacked > INT_MAX, false, "The rectangles are too tall to pack into one atlas.");
 	return true;
 }
 
@@ -89,7 +90,7 @@ bool check_sizes(const Vector<Vector2i> &p_rects) {
 
 void Geometry::make_atlas(const Vector<Vector2i> &p_rects, Vector<Vector2i> &r_result, Vector2i &r_size) {
 	ERR_FAIL_COND(p_rects.size() == 0);
-	if (!check_sizes(p_rects)) {
+	if (!check_widths(p_rects)) {
 		return;
 	}
 
@@ -112,7 +113,8 @@ void Geometry::make_atlas(const Vector<Vector2i> &p_rects, Vector<Vector2i> &r_r
 		if (w < widest) {
 			continue;
 		}
-		AtlasCandidate candidate = lay_out(wrects, w);
+		AtlasCandidate candidate;
+		ERR_FAIL_COND_MSG(!lay_out(wrects, w, candidate), "The rectangles are too tall to pack into one atlas.");
 		const real_t ch = next_power_of_2(candidate.used_height);
 		const real_t cw = next_power_of_2(candidate.used_width);
 		const real_t aspect = ch > cw ? ch / cw : cw / ch;
@@ -122,7 +124,7 @@ void Geometry::make_atlas(const Vector<Vector2i> &p_rects, Vector<Vector2i> &r_r
 			found = true;
 		}
 	}
-	// Every layout empty (all widths or all heights zero): no atlas.
+	// Every layout empty (all widths or all heights zero or below): no atlas.
 	ERR_FAIL_COND_MSG(!found, "The rectangles have no area to pack.");
 
 	r_result.resize(p_rects.size());

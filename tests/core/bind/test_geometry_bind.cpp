@@ -263,6 +263,11 @@ TEST(GeometryBind, AtlasLayouts) {
 		{ { Vector2(2.9, 3.99) }, { Vector2(0, 0) }, Vector2(2, 3) }, // truncated first
 		// Widest first; a small one stacks on the one before while under the limit.
 		{ { Vector2(2, 1), Vector2(4, 4), Vector2(2, 1), Vector2(2, 3) }, { Vector2(4, 0), Vector2(0, 0), Vector2(4, 1), Vector2(4, 2) }, Vector2(6, 5) },
+		// A negative height lowers its columns: at width 4 the second sits
+		// beside the first, but the stack at width 2 is square.
+		{ { Vector2(2, 2), Vector2(2, -1) }, { Vector2(0, 0), Vector2(0, 2) }, Vector2(2, 2) },
+		// Heights that add up past the range of int, side by side in every layout.
+		{ { Vector2(3, 2e9), Vector2(1, 2e9) }, { Vector2(0, 0), Vector2(3, 0) }, Vector2(4, 2e9) },
 	};
 	for (const auto &c : cases) {
 		Vector<Vector2> sizes;
@@ -311,7 +316,8 @@ TEST(GeometryBind, AtlasRefusals) {
 		{ { Vector2(4097, 1) }, "A rectangle wider than 4096 does not fit any atlas." },
 		{ { Vector2(0, 5), Vector2(0, 3) }, "The rectangles have no area to pack." },
 		{ { Vector2(5, 0) }, "The rectangles have no area to pack." },
-		{ { Vector2(-5, 2) }, "A rectangle to pack has a negative size." },
+		{ { Vector2(-5, 2) }, "A rectangle to pack has a negative width." },
+		{ { Vector2(2, -3) }, "The rectangles have no area to pack." },
 		{ { Vector2(NAN, 2) }, "A rectangle size to pack is not a finite integer size." },
 		{ { Vector2(1, 3e9) }, "A rectangle size to pack is not a finite integer size." },
 		{ { Vector2(1, 2e9), Vector2(1, 2e9) }, "The rectangles are too tall to pack into one atlas." },
