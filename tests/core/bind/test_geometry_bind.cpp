@@ -266,6 +266,8 @@ TEST(GeometryBind, AtlasLayouts) {
 		// A negative height lowers its columns: at width 4 the second sits
 		// beside the first, but the stack at width 2 is square.
 		{ { Vector2(2, 2), Vector2(2, -1) }, { Vector2(0, 0), Vector2(0, 2) }, Vector2(2, 2) },
+		// Negative widths come last and take no columns.
+		{ { Vector2(-2, 1), Vector2(4, 4), Vector2(-1, 3) }, { Vector2(4, 0), Vector2(0, 0), Vector2(4, 0) }, Vector2(4, 4) },
 		// Heights that add up past the range of int, side by side in every layout.
 		{ { Vector2(3, 2e9), Vector2(1, 2e9) }, { Vector2(0, 0), Vector2(3, 0) }, Vector2(4, 2e9) },
 	};
@@ -306,6 +308,33 @@ TEST(GeometryBind, AtlasPlacementsNeverOverlap) {
 	}
 }
 
+// Sizes of either sign: the rectangles that take columns (positive widths)
+// lie inside the atlas's width, whatever the negative ones before them did
+// to the offset (widest first, so none of those comes before them).
+TEST(GeometryBind, AtlasColumnsWithNegativeSizes) {
+	_Geometry g;
+	Pcg32Generator rng;
+	rng.set_seed(11);
+	ErrorCapture errors; // lists without area are refused
+	for (int round = 0; round < 200; round++) {
+		Vector<Vector2> sizes;
+		const int count = 1 + rng.randi() % 40;
+		for (int i = 0; i < count; i++) {
+			sizes.push_back(Vector2(int(rng.randi() % 61) - 30, int(rng.randi() % 61) - 30));
+		}
+		const Dictionary d = g.make_atlas(sizes);
+		const Vector<Vector2> points = d["points"];
+		const Vector2 atlas = d["size"];
+		ASSERT_TRUE(points.size() == 0 || points.size() == sizes.size()) << round;
+		for (int i = 0; i < points.size(); i++) {
+			if (sizes[i].x > 0) {
+				ASSERT_GE(points[i].x, 0) << round << " " << i;
+				ASSERT_LE(points[i].x + sizes[i].x, atlas.x) << round << " " << i;
+			}
+		}
+	}
+}
+
 TEST(GeometryBind, AtlasRefusals) {
 	_Geometry g;
 	const struct {
@@ -316,7 +345,7 @@ TEST(GeometryBind, AtlasRefusals) {
 		{ { Vector2(4097, 1) }, "A rectangle wider than 4096 does not fit any atlas." },
 		{ { Vector2(0, 5), Vector2(0, 3) }, "The rectangles have no area to pack." },
 		{ { Vector2(5, 0) }, "The rectangles have no area to pack." },
-		{ { Vector2(-5, 2) }, "A rectangle to pack has a negative width." },
+		{ { Vector2(-5, 2) }, "The rectangles have no area to pack." },
 		{ { Vector2(2, -3) }, "The rectangles have no area to pack." },
 		{ { Vector2(NAN, 2) }, "A rectangle size to pack is not a finite integer size." },
 		{ { Vector2(1, 3e9) }, "A rectangle size to pack is not a finite integer size." },
