@@ -189,6 +189,7 @@ String _Thread::get_id() const {
 Variant _Thread::wait_to_finish() {
 	ERR_FAIL_COND_V(!thread, Variant());
 	ERR_FAIL_COND_V(!active, Variant());
+	// A thread that joined itself would wait for ever.
 	ERR_FAIL_COND_V_MSG(script_threads().is_caller(thread), Variant(), "A thread cannot wait for itself to finish.");
 
 	script_threads().finish(thread);

@@ -1,7 +1,8 @@
 // Threads, mutexes and semaphores scripts create: a method run on a thread
 // of its own and its result, the guards of start and wait_to_finish, a
-// failed call, a thread dropped before anyone waited (kept alive, reported
-// and joined), a target kept alive while its method runs, and the locks.
+// thread waiting for itself, a failed call, a thread dropped before anyone
+// waited (kept alive, reported and joined), a target kept alive while its
+// method runs, and the locks.
 
 #include "core/bind/thread_bind.h"
 #include "core/object/class_db.h"
@@ -30,6 +31,7 @@ protected:
 		ClassDB::bind_method("twice", &ThreadProbe::twice);
 		ClassDB::bind_method("hold", &ThreadProbe::hold);
 		ClassDB::bind_method("no_arguments", &ThreadProbe::no_arguments);
+		ClassDB::bind_method("wait_for_itself", &ThreadProbe::wait_for_itself);
 	}
 
 public:
@@ -43,6 +45,15 @@ public:
 		return p_value;
 	}
 	int no_arguments() { return 1; }
+	// Waits, on its own thread, for the thread that runs it (once let go).
+	_Thread *own_thread = nullptr;
+	Variant own_wait;
+	Variant wait_for_itself(const Variant &p_value) {
+		gate->wait();
+		own_wait = own_thread->wait_to_finish();
+		done->post();
+		return p_value;
+	}
 
 	ThreadProbe() { probes_alive++; }
 	~ThreadProbe() override {
@@ -179,6 +190,27 @@ TEST(ThreadBind, Guards) {
 	EXPECT_EQ(errors.last(), "Condition \"!thread\" is true. Returned: Variant()");
 	EXPECT_EQ(t->wait_to_finish(), Variant()); // a second wait
 	EXPECT_EQ(errors.count(), 2u);
+}
+
+// A thread cannot join itself (the join could never end): its own wait is
+// refused, the method goes on to its end, and another thread's wait gets
+// the result.
+TEST(ThreadBind, AThreadWaitingForItselfIsRefused) {
+	Ref<ThreadProbe> p = probe();
+	Ref<_Thread> t = thread();
+	p->own_thread = t.ptr();
+	p->own_wait = "not asked";
+	ErrorCapture errors;
+	ASSERT_EQ(t->start(p.ptr(), "wait_for_itself", "ran"), OK);
+	p->gate->post();
+	p->done->wait();
+	EXPECT_EQ(p->own_wait, Variant());
+	ASSERT_EQ(errors.count(), 1u);
+	EXPECT_EQ(errors.errors[0].message, "A thread cannot wait for itself to finish.");
+	EXPECT_EQ(errors.errors[0].function, "wait_to_finish");
+	EXPECT_TRUE(t->is_active());
+	EXPECT_EQ(t->wait_to_finish(), Variant("ran"));
+	EXPECT_EQ(errors.count(), 1u);
 }
 
 TEST(ThreadBind, AFailedCallIsReported) {
