@@ -206,7 +206,10 @@ public:
 
 	/* Insertion sort */
 
-	// Inserts p_value at p_last by scanning down; stops at p_first when the comparator is inconsistent.
+	// Inserts p_value at p_last by scanning down; stops at p_first when the
+	// comparator is inconsistent. The bound is the range's own first element,
+	// not index 0 of the array: a scan past it would move elements from
+	// outside the part being sorted into it (a whole array's first is 0).
 	inline void unguarded_linear_insert(int p_first, int p_last, T p_value, T *p_array) const {
 		int next = p_last - 1;
 		while (compare(p_value, p_array[next])) {

@@ -156,6 +156,27 @@ TEST(SortArray, BrokenComparatorStopsAtTheBounds) {
 		}
 	}
 
+	// Sorting part of an array, the scans stop at the part's own bounds: the
+	// elements around it stay as they were.
+	{
+		std::vector<int> a(40);
+		for (int i = 0; i < 40; i++) {
+			a[i] = i;
+		}
+		ErrorCapture capture;
+		SortArray<int, AlwaysTrue, true>().sort_range(8, 32, a.data());
+		EXPECT_TRUE(capture.has(msg));
+		for (int i = 0; i < 40; i++) {
+			if (i < 8 || i >= 32) {
+				ASSERT_EQ(a[i], i) << "outside the range";
+			}
+		}
+		std::sort(a.begin() + 8, a.begin() + 32);
+		for (int i = 8; i < 32; i++) {
+			ASSERT_EQ(a[i], i) << "every element of the range stays in it once";
+		}
+	}
+
 	// A random answer (like NaN keys) never leaves the array either.
 	std::mt19937 rng(7);
 	for (int round = 0; round < 50; round++) {
