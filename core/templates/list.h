@@ -203,7 +203,8 @@ public:
 		}
 	}
 
-	// Moves an element of this list to the back.
+	// Moves an element of this list to the back. Null is reported and
+	// ignored in both moves: the membership test would dereference it.
 	void move_to_back(Element *p_I) {
 		ERR_FAIL_NULL(p_I);
 		ERR_FAIL_COND(p_I->data != _data);

@@ -472,7 +472,8 @@ public:
 		return true;
 	}
 
-	// Removes an element of this tree (null is reported and ignored).
+	// Removes an element of this tree. Null (what find answers for a missing
+	// key) is reported and ignored: removing it would dereference it.
 	void erase(Element *p_element) {
 		if (!_data._root) {
 			return;

@@ -164,6 +164,13 @@ TEST(Map, EraseKeepsAddressesAndReleasesTheDummyRoot) {
 	expect_consistent(m, keys);
 
 	m.erase(m.find(0));
+	{
+		// What find answers for a missing key: reported, nothing removed.
+		ErrorCapture errors;
+		m.erase(m.find(99));
+		EXPECT_EQ(errors.last(), "Parameter \"p_element\" is null.");
+		EXPECT_EQ(m.size(), 18);
+	}
 	m.clear();
 	expect_consistent(m, std::vector<int>{});
 	EXPECT_EQ(Memory::get_alloc_count(), blocks);
