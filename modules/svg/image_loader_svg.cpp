@@ -132,7 +132,10 @@ Error ImageLoaderSVG::_create_image(Ref<Image> p_image, const PoolVector<uint8_t
 	ERR_FAIL_COND_V(w > Image::MAX_WIDTH, ERR_PARAMETER_RANGE_ERROR);
 	ERR_FAIL_COND_V(h > Image::MAX_HEIGHT, ERR_PARAMETER_RANGE_ERROR);
 	// Text without a drawing, or a drawing that gives itself no size (such
-	// as one whose outer element only holds another with the size).
+	// as one whose outer element only holds another with the size), fails.
+	// Handed on, the image's create would refuse the size and leave the
+	// target as it was, and its halving would then shrink what the target
+	// already held (an image a script loads into), with OK for an answer.
 	if (w == 0 || h == 0) {
 		release();
 		ERR_FAIL_V_MSG(ERR_INVALID_DATA, "SVG has no size to draw at (" + itos(w) + " x " + itos(h) + " pixels).");

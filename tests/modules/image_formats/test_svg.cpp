@@ -58,11 +58,11 @@ TEST(ImageLoaderSVG, SizesScalesAndStraightAlpha) {
 	EXPECT_NEAR(c.a, 0.5, 0.01);
 
 	ErrorCapture errors;
-	Ref<Image> keep = memnew(Image(1, 1, false, Image::FORMAT_L8));
+	Ref<Image> keep = memnew(Image(4, 4, false, Image::FORMAT_L8));
 	EXPECT_EQ(keep->load(dir.str("wider.svg")), ERR_PARAMETER_RANGE_ERROR);
 	EXPECT_TRUE(errors.has("Condition \"w > Image::MAX_WIDTH\" is true. Returned: ERR_PARAMETER_RANGE_ERROR"));
 	// Input that gives no size is refused with a report naming the file,
-	// and the image keeps what it had.
+	// and the image keeps what it had (not halved).
 	for (const char *file : { "plain.svg", "text.svgz", "nested.svg" }) {
 		errors.clear();
 		EXPECT_EQ(keep->load(dir.str(file)), ERR_INVALID_DATA) << file;
@@ -70,6 +70,7 @@ TEST(ImageLoaderSVG, SizesScalesAndStraightAlpha) {
 		EXPECT_TRUE(reason) << file;
 		EXPECT_TRUE(errors.has("Error loading image: " + dir.path(file))) << file;
 		EXPECT_EQ(keep->get_format(), Image::FORMAT_L8) << file;
+		EXPECT_EQ(keep->get_size(), Vector2(4, 4)) << file;
 	}
 
 	ImageLoader::remove_image_format_loader(loader);
