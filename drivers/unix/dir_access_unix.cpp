@@ -216,14 +216,18 @@ Error DirAccessUnix::change_dir(String p_dir) {
 		// working directory anchors; anything else relative is ours.
 		bool mapped = fixed != p_dir;
 		String base = mapped ? _process_cwd() : current_dir;
-		candidate = (fixed.is_abs_path() ? fixed : base.plus_file(fixed)).simplify_path();
+		// An absolute argument is taken as given: the system resolves its
+		// "." and ".." components when the directory is tested, and it is
+		// kept in that form. The root test reads it simplified.
+		const bool as_given = !mapped && fixed.is_abs_path();
+		candidate = as_given ? fixed : (fixed.is_abs_path() ? fixed : base.plus_file(fixed)).simplify_path();
 
 		struct stat st;
 		CharString c = candidate.utf8();
 		if (stat(c.get_data(), &st) != 0 || !S_ISDIR(st.st_mode) || access(c.get_data(), X_OK) != 0) {
 			return ERR_INVALID_PARAMETER;
 		}
-		inside = root.empty() || FileAccess::is_path_below(candidate, root);
+		inside = root.empty() || FileAccess::is_path_below(candidate.simplify_path(), root);
 	}
 
 	if (!inside) {

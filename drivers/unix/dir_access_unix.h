@@ -4,7 +4,8 @@
 // DirAccessUnix: the directory accessor for the host file system, on POSIX
 // calls. Its current directory is its own (never the process's working
 // directory, which other threads and child processes share): change_dir
-// only checks the target and records it, as a simplified absolute path.
+// only checks the target and records it, an absolute argument as given and
+// a relative one joined to the current directory and simplified.
 //
 // For "res://" and "user://" accessors the current directory stays inside
 // the root, compared by whole path components: a step that would leave it

@@ -87,7 +87,13 @@ TEST(DirAccessUnix, ChangeDirNeverMovesTheProcess) {
 	EXPECT_EQ(S(da->get_current_dir()), dir.path("x"));
 	EXPECT_EQ(da->change_dir("../y/./"), OK);
 	EXPECT_EQ(S(da->get_current_dir()), dir.path("y"));
+	// An absolute argument is kept as it was written; one through a missing
+	// folder does not lead anywhere, whatever follows it.
 	EXPECT_EQ(da->change_dir(dir.str("x/../y")), OK);
+	EXPECT_EQ(S(da->get_current_dir()), dir.path("x/../y"));
+	EXPECT_EQ(da->change_dir(dir.str("gone/../x")), ERR_INVALID_PARAMETER);
+	EXPECT_EQ(S(da->get_current_dir()), dir.path("x/../y"));
+	EXPECT_EQ(da->change_dir("."), OK);
 	EXPECT_EQ(S(da->get_current_dir()), dir.path("y"));
 	EXPECT_EQ(da->change_dir("missing"), ERR_INVALID_PARAMETER);
 	EXPECT_EQ(S(da->get_current_dir()), dir.path("y"));
