@@ -210,6 +210,17 @@ Error DirAccessUnix::change_dir(String p_dir) {
 	String fixed;
 	bool inside = fix_path_checked(p_dir, fixed);
 
+	// As for a change made by entering the directory and returning, no
+	// change is made while the process's working directory cannot be read
+	// (a long one is read whole); reported as that read's failure.
+	char *cwd = getcwd(nullptr, 0);
+	const bool cwd_read = cwd != nullptr;
+	free(cwd);
+	if (!cwd_read) {
+		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"getcwd(real_current_dir_name, 2048) == __null\" is true. Returned: ERR_BUG");
+		return ERR_BUG;
+	}
+
 	String candidate;
 	if (inside) {
 		// A mapped path is relative only to a relative root, which the

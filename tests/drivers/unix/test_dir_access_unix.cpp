@@ -125,6 +125,26 @@ TEST(DirAccessUnix, AnUnreadableWorkingDirectoryIsReportedAtConstruction) {
 	EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// In a working directory that was removed, no change is made, even to an
+// absolute path.
+TEST(DirAccessUnix, NoChangeWhileTheWorkingDirectoryCannotBeRead) {
+	TempDir dir;
+	dir.mkdir("gone");
+	const int status = run_in_child([&]() {
+		DirAccess *da = DirAccess::create(DirAccess::ACCESS_FILESYSTEM);
+		if (chdir(dir.path("gone").c_str()) != 0 || rmdir(dir.path("gone").c_str()) != 0) {
+			return 2;
+		}
+		ErrorCapture errors;
+		const Error err = da->change_dir(dir.str());
+		const bool reported = errors.count() == 1 && errors.last() == "Condition \"getcwd(real_current_dir_name, 2048) == __null\" is true. Returned: ERR_BUG" && errors.errors[0].function == "change_dir";
+		const bool unchanged = S(da->get_current_dir()) != dir.path();
+		memdelete(da);
+		return err == ERR_BUG && reported && unchanged ? 0 : 1;
+	});
+	EXPECT_TRUE(exited_cleanly(status)) << "status " << status;
+}
+
 TEST(DirAccessUnix, ResourceRootsHoldByWholeComponents) {
 	TempDir dir;
 	dir.mkdir("proj");
