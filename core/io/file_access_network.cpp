@@ -174,10 +174,17 @@ Error FileAccessNetworkClient::connect(const String &p_host, int p_port, const S
 	if (pw.length() > 0) {
 		memset(pw.ptrw(), 0, pw.length());
 	}
-	ERR_FAIL_COND_V_MSG(err != OK, ERR_CONNECTION_ERROR, "The remote file system did not take the password.");
+	// A handshake that fails is said by the caller alone.
+	if (err != OK) {
+		return ERR_CONNECTION_ERROR;
+	}
 	uint32_t result = 1;
-	ERR_FAIL_COND_V_MSG(!_get_32(result), ERR_CONNECTION_ERROR, "The remote file system did not answer.");
-	ERR_FAIL_COND_V_MSG(result != 0, ERR_INVALID_PARAMETER, "The remote file system refused the password.");
+	if (!_get_32(result)) {
+		return ERR_CONNECTION_ERROR;
+	}
+	if (result != 0) {
+		return ERR_INVALID_PARAMETER;
+	}
 
 	connection->set_no_delay(true);
 	worker_thread = Thread::create(_thread_func, this);

@@ -609,9 +609,9 @@ TEST_F(Startup, ARemoteFileSystemThatRefusesEndsSetUpWithoutShowingThePassword) 
 	QuovenRun r = run({ "--remote-fs", "127.0.0.1:" + std::to_string(server.port), "--remote-fs-password", "s3cret pw" });
 	EXPECT_EQ(r.exit_code, 255);
 	EXPECT_EQ(server.password(), "s3cret pw");
-	EXPECT_NE(r.err.find("Could not connect to remotefs: 127.0.0.1:" + std::to_string(server.port) + ".\n"), std::string::npos) << r.err;
+	// That line alone.
+	EXPECT_EQ(r.err, "Could not connect to remotefs: 127.0.0.1:" + std::to_string(server.port) + ".\n");
 	EXPECT_EQ(r.out.find("s3cret"), std::string::npos);
-	EXPECT_EQ(r.err.find("s3cret"), std::string::npos);
 }
 
 TEST_F(Startup, ARemoteFileSystemWithoutAPortIsOnTheDefaultPort) {

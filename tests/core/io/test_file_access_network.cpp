@@ -194,14 +194,12 @@ TEST(FileAccessNetwork, EachFileAsksForThePageSettingsInForce) {
 
 TEST(FileAccessNetwork, HandshakeAndRefusals) {
 	{
+		// A refused password fails without a report of its own (start-up says it).
 		ErrorCapture capture;
 		Remote r(1000, 4, "wrong");
 		EXPECT_EQ(r.connected, ERR_INVALID_PARAMETER);
 		EXPECT_EQ(r.server.password(), "wrong");
-		for (const CapturedError &e : capture.errors) {
-			EXPECT_EQ(e.message.find("wrong"), std::string::npos); // never printed
-			EXPECT_EQ(e.error.find("wrong"), std::string::npos);
-		}
+		EXPECT_EQ(capture.count(), 0u) << capture.last();
 	}
 	{
 		ErrorCapture capture;
