@@ -12,7 +12,6 @@
 // "_YYYY-MM-DD_hh-mm-ss": every field has a fixed width, so backup names
 // sort oldest first.
 static const char *STAMP_FORMAT = "_%04d-%02d-%02d_%02d-%02d-%02d";
-static const char *STAMP_SHAPE = "_dddd-dd-dd_dd-dd-dd"; // d: a decimal digit
 
 String RotatedFileLogger::_backup_name(int p_year, int p_month, int p_day, int p_hour, int p_min, int p_sec) const {
 	char stamp[64];
@@ -27,22 +26,7 @@ String RotatedFileLogger::_backup_name(int p_year, int p_month, int p_day, int p
 
 bool RotatedFileLogger::_is_backup_name(const String &p_name) const {
 	const String file = base_path.get_file();
-	const String base = file.get_basename();
-	const String ext = file.get_extension();
-	const String suffix = ext.empty() ? String() : "." + ext;
-	const int stamp_len = (int)strlen(STAMP_SHAPE);
-
-	if (p_name.length() != base.length() + stamp_len + suffix.length() || !p_name.begins_with(base) || (!suffix.empty() && !p_name.ends_with(suffix))) {
-		return false;
-	}
-	for (int i = 0; i < stamp_len; i++) {
-		CharType c = p_name[base.length() + i];
-		bool ok = STAMP_SHAPE[i] == 'd' ? (c >= '0' && c <= '9') : c == STAMP_SHAPE[i];
-		if (!ok) {
-			return false;
-		}
-	}
-	return true;
+	return p_name != file && p_name.begins_with(file.get_basename()) && p_name.get_extension() == file.get_extension();
 }
 
 void RotatedFileLogger::_copy_to_backup() {

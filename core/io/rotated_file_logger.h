@@ -6,8 +6,8 @@
 // is copied to a backup named after the local time ("quoven.log" gives
 // "quoven_2021-03-04_05-06-07.log"), the oldest backups beyond the limit are
 // removed (the limit counts the current log too), and the log starts empty.
-// Only names of exactly that form count as backups: other files in the
-// folder are never touched.
+// Every other file of the folder whose name begins with the log's base name
+// and has its extension counts as a backup; the smallest names go first.
 //
 // Error output reaches the file as soon as it is written (flushed);
 // ordinary output goes out with the file's buffer. A write that fails (a

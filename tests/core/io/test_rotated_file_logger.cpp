@@ -86,46 +86,53 @@ TEST(RotatedFileLogger, FirstRunMakesTheFolderNextRunKeepsABackup) {
 	}
 }
 
-TEST(RotatedFileLogger, RemovesOnlyItsOwnOldestBackups) {
+// Every other file whose name begins with the log's base name and has its
+// extension counts as a backup, stamped or not, and the smallest names go
+// first: "-" sorts before the stamps' "_", "n" after their digits.
+TEST(RotatedFileLogger, RemovesTheSmallestNamesOfItsBaseAndExtension) {
 	TempDir dir;
 	dir.write("quoven.log", "current");
-	const std::vector<std::string> old_backups = {
+	const std::vector<std::string> removed = {
+		"quoven-old.log",
 		"quoven_2020-01-01_00-00-00.log",
 		"quoven_2020-01-02_00-00-00.log",
+	};
+	const std::vector<std::string> kept = {
 		"quoven_2020-01-03_00-00-00.log",
 		"quoven_2020-01-04_00-00-00.log",
-		"quoven_2020-01-05_00-00-00.log",
-	};
-	const std::vector<std::string> foreign = {
 		"quoven_notes.log",
+	};
+	const std::vector<std::string> not_backups = {
 		"quoven_2020-01-01_00-00-00.txt",
 		"quoven.log.old",
-		"quovenX_2019-01-01_00-00-00.log",
-		"quoven_2019-1-01_00-00-00.log",
-		"quoven_0000-00-00_00-00-00x.log",
+		"notes_quoven.log",
 	};
-	for (const std::string &n : old_backups) {
-		dir.write(n, n);
+	for (const std::vector<std::string> *names : { &removed, &kept, &not_backups }) {
+		for (const std::string &n : *names) {
+			dir.write(n, n);
+		}
 	}
-	for (const std::string &n : foreign) {
-		dir.write(n, "mine");
-	}
+	dir.mkdir("quoven_folder.log"); // a folder is no backup
 
 	RotatedFileLogger logger(dir.str("quoven.log"), 5); // the current log counts: 4 backups stay
 
-	for (const std::string &n : foreign) {
-		EXPECT_EQ(dir.read(n), "mine") << n;
+	for (const std::string &n : removed) {
+		EXPECT_FALSE(dir.exists(n)) << n;
 	}
-	EXPECT_FALSE(dir.exists(old_backups[0]));
-	EXPECT_FALSE(dir.exists(old_backups[1]));
-	for (int i = 2; i < 5; i++) {
-		EXPECT_TRUE(dir.exists(old_backups[i])) << old_backups[i];
+	for (const std::vector<std::string> *names : { &kept, &not_backups }) {
+		for (const std::string &n : *names) {
+			EXPECT_EQ(dir.read(n), n) << n;
+		}
 	}
-	int stamped = 0;
+	EXPECT_TRUE(dir.exists("quoven_folder.log"));
+	std::vector<std::string> new_backups; // the one made now
 	for (const std::string &n : list_dir(dir.path())) {
-		stamped += is_stamped(n, "quoven", ".log") ? 1 : 0;
+		if (is_stamped(n, "quoven", ".log") && n.compare(0, 12, "quoven_2020-") != 0) {
+			new_backups.push_back(n);
+		}
 	}
-	EXPECT_EQ(stamped, 4);
+	ASSERT_EQ(new_backups.size(), 1u);
+	EXPECT_EQ(dir.read(new_backups[0]), "current");
 }
 
 TEST(RotatedFileLogger, NoBackupsBelowTwoFilesAndForPathsWithoutExtension) {
