@@ -65,10 +65,6 @@ void PackedData::_add_to_tree(const String &p_tree_path) {
 	}
 }
 
-bool PackedData::is_path_allowed(const String &p_path) {
-	return _is_tree_path_safe(p_path.replace_first("res://", ""));
-}
-
 bool PackedData::add_path(const String &p_pkg_path, const String &p_path, uint64_t p_ofs, uint64_t p_size, const uint8_t *p_md5, PackSource *p_src, bool p_replace_files) {
 	const String tree_path = p_path.replace_first("res://", "");
 	if (!_is_tree_path_safe(tree_path)) {

@@ -98,8 +98,6 @@ public:
 	FileAccess *try_open_path(const String &p_path) const;
 	// Whether a record exists for the path, whatever its offset.
 	bool has_path(const String &p_path) const;
-	// Whether add_path takes the path: no empty, "." or ".." component after "res://".
-	static bool is_path_allowed(const String &p_path);
 
 	// The folder tree, for DirAccessPack.
 	PackedDir *get_root() const { return root; }

@@ -57,7 +57,6 @@ Error PCKPacker::pck_start(const String &p_file, int p_alignment) {
 }
 
 Error PCKPacker::add_file(const String &p_file, const String &p_src) {
-	ERR_FAIL_COND_V_MSG(!PackedData::is_path_allowed(p_file), ERR_INVALID_PARAMETER, "A packed path cannot have an empty, \".\" or \"..\" component: \"" + p_file + "\".");
 	FileAccess *f = FileAccess::open(p_src, FileAccess::READ);
 	if (!f) {
 		return ERR_FILE_CANT_OPEN;

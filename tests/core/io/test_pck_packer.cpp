@@ -220,26 +220,30 @@ TEST(PCKPacker, AnUnfinishedOrFailedPackLeavesTheFileBefore) {
 }
 
 // Paths the pack reader would refuse are refused when written.
-TEST(PCKPacker, PathsTheReaderRefusesAreRefused) {
+// The writer stores every path as it is given; the reader, loading the
+// pack, refuses those with an empty, "." or ".." component and reads the rest.
+TEST(PCKPacker, PathsAreStoredAsGivenAndTheReaderRefusesUnsafeOnes) {
 	TempDir dir;
 	dir.write("src", "data");
 	Ref<PCKPacker> packer;
 	packer.instance();
 	ASSERT_EQ(packer->pck_start(dir.str("p.pck")), OK);
 	ErrorCapture capture;
-	for (const char *path : { "res://../x", "res://a/../b", "res://./c", "res://a//d", "res://", "", "res://a\\..\\e", "res://g/.." }) {
-		EXPECT_EQ(packer->add_file(path, dir.str("src")), ERR_INVALID_PARAMETER) << path;
+	const char *unsafe[] = { "res://../x", "res://a/../b", "res://./c", "res://a//d", "res://", "", "res://a\\..\\e", "res://g/.." };
+	for (const char *path : unsafe) {
+		EXPECT_EQ(packer->add_file(path, dir.str("src")), OK) << path;
 	}
-	ASSERT_EQ(capture.count(), 8u);
-	EXPECT_EQ(capture.errors[0].message, "A packed path cannot have an empty, \".\" or \"..\" component: \"res://../x\".");
 	for (const char *path : { "res://ok/file.txt", "plain.txt", "res://dir/" }) {
 		EXPECT_EQ(packer->add_file(path, dir.str("src")), OK) << path;
 	}
 	ASSERT_EQ(packer->flush(), OK);
+	EXPECT_EQ(capture.count(), 0u) << capture.last();
 	PackedData packs;
-	capture.clear();
 	ASSERT_TRUE(packs.add_pack(dir.str("p.pck"), true, 0));
-	EXPECT_EQ(capture.count(), 0u);
+	ASSERT_EQ(capture.count(), 8u);
+	for (size_t i = 0; i < 8; i++) {
+		EXPECT_EQ(capture.errors[i].error, "Refused a packed path with an empty, \".\" or \"..\" component: \"" + std::string(unsafe[i]) + "\".") << i;
+	}
 	EXPECT_EQ(read_file("res://ok/file.txt"), "data");
 }
 
