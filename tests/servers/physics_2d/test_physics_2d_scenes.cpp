@@ -143,6 +143,10 @@ TEST_P(Scenes, GrooveAndSpringJointsHold) {
 	w.server->groove_joint_create(Vector2(-100, 600), Vector2(100, 600), Vector2(0, 600), a, heavy);
 	ErrorCapture errors;
 	w.run(2);
+	// The threaded server may still be running the last step: wait for it
+	// before reading what it reported.
+	w.server->sync();
+	w.server->end_sync();
 	EXPECT_TRUE(errors.has_from("k_tensor", "Condition \"determinant == 0.0\" is true."));
 }
 
