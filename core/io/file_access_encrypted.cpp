@@ -55,6 +55,7 @@ Error FileAccessEncrypted::open_and_parse(FileAccess *p_base, const Vector<uint8
 }
 
 Error FileAccessEncrypted::_read_container(FileAccess *p_base) {
+	QV_REPORTS_AS("open_and_parse"); // the read-mode attach of open_and_parse
 	uint32_t magic = p_base->get_32();
 	ERR_FAIL_COND_V(magic != 0x43455651, ERR_FILE_UNRECOGNIZED); // "QVEC"
 
@@ -110,6 +111,7 @@ Error FileAccessEncrypted::_set_unix_permissions(const String &p_file, uint32_t 
 }
 
 void FileAccessEncrypted::_write_container() {
+	QV_REPORTS_AS("close"); // the writing step of close
 	uint8_t hash[16];
 	ERR_FAIL_COND(CryptoCore::md5(data.ptr(), data.size(), hash) != OK);
 

@@ -75,7 +75,7 @@ TEST(FileAccessEncrypted, WrongKeyAndPasswords) {
 	ErrorCapture capture;
 	FileAccessEncrypted wrong;
 	EXPECT_EQ(open_reader(dir, wrong, key_of(2)), ERR_FILE_CORRUPT);
-	EXPECT_EQ(capture.last(), "Condition \"String::md5(hash) != String::md5(md5d)\" is true. Returned: ERR_FILE_CORRUPT");
+	EXPECT_TRUE(capture.has_from("open_and_parse", "Condition \"String::md5(hash) != String::md5(md5d)\" is true. Returned: ERR_FILE_CORRUPT")) << capture.last();
 	EXPECT_EQ(open_reader(dir, wrong, Vector<uint8_t>()), ERR_INVALID_PARAMETER);
 
 	// A password keys the container with the hex text of its MD5.
@@ -126,7 +126,7 @@ TEST(FileAccessEncrypted, HeadersThatLie) {
 		ErrorCapture capture;
 		FileAccessEncrypted fae;
 		EXPECT_EQ(open_reader(dir, fae, key_of(3), "bad.bin"), c.error) << c.what;
-		EXPECT_TRUE(capture.has(c.report)) << c.what << ": " << capture.last();
+		EXPECT_TRUE(capture.has_from("open_and_parse", c.report)) << c.what << ": " << capture.last();
 		EXPECT_FALSE(fae.is_open());
 	}
 }
