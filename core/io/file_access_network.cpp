@@ -202,6 +202,7 @@ void FileAccessNetworkClient::_thread_func(void *p_client) {
 }
 
 void FileAccessNetworkClient::_thread_loop() {
+	QV_REPORTS_AS("_thread_func"); // the client thread's body
 	while (!quit_requested) {
 		if (sem->wait() != OK) {
 			ERR_PRINT("sem->wait() failed");
@@ -256,6 +257,7 @@ bool FileAccessNetworkClient::_send_pending_reads() {
 }
 
 bool FileAccessNetworkClient::_read_reply() {
+	QV_REPORTS_AS("_thread_func"); // a step of the client thread
 	uint32_t id_bits, code;
 	if (!_get_32(id_bits) || !_get_32(code)) {
 		return false;
@@ -327,6 +329,7 @@ bool FileAccessNetworkClient::_read_reply() {
 }
 
 bool FileAccessNetworkClient::_read_data_reply(FileAccessNetwork *p_access) {
+	QV_REPORTS_AS("_thread_func"); // a step of the client thread
 	uint64_t offset;
 	uint32_t count;
 	if (!_get_64(offset) || !_get_32(count)) {
@@ -688,6 +691,7 @@ void FileAccessNetwork::store_8(uint8_t p_dest) {
 }
 
 FileAccessNetwork::BlockFit FileAccessNetwork::_block_fits(uint64_t p_offset, uint32_t p_count, int &r_page) const {
+	QV_REPORTS_AS("_set_block"); // the block's checks, made before it is read
 	// Client thread, io_lock held: opened, page_count and page_size are stable.
 	MutexLock lock(page_lock);
 	ERR_FAIL_COND_V_MSG(blocks_in_flight == 0, BLOCK_UNASKED, "A block came that no request asked for.");

@@ -407,10 +407,10 @@ TEST(FileAccessNetwork, BlocksThatCannotBeThePageAsked) {
 		EXPECT_EQ(f.get_error(), c.connection_survives ? ERR_FILE_CORRUPT : ERR_CONNECTION_ERROR);
 		EXPECT_EQ(r.client.is_connection_lost(), !c.connection_survives);
 		if (std::string(c.name) == "reply for an unknown id") {
-			EXPECT_TRUE(capture.has("Condition \"!accesses.has(id)\" is true.")) << capture.last();
+			EXPECT_TRUE(capture.has_from("_thread_func", "Condition \"!accesses.has(id)\" is true.")) << capture.last();
 		}
 		if (c.connection_survives) {
-			EXPECT_TRUE(capture.has("Condition \"p_block.size() != page_size\" is true.")) << capture.last();
+			EXPECT_TRUE(capture.has_from("_set_block", "Condition \"p_block.size() != page_size\" is true.")) << capture.last();
 			FileAccessNetwork g;
 			ASSERT_EQ(g._open("res://f", FileAccess::READ), OK);
 			EXPECT_EQ(read_n(g, 3), "yyy");
@@ -445,6 +445,7 @@ TEST(FileAccessNetwork, LateBlocksOfAClosedFileAreDropped) {
 	EXPECT_TRUE(f.file_exists("res://f"));
 	EXPECT_EQ(capture.count(), 3u);
 	EXPECT_EQ(capture.last(), "Index page = 3 is out of bounds (pages.size() = 0).");
+	EXPECT_EQ(capture.errors.back().function, "_set_block");
 	EXPECT_FALSE(r.client.is_connection_lost());
 
 	// Opened again, the same accessor reads afresh.
