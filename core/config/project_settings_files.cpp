@@ -104,6 +104,7 @@ Error ProjectSettings::_load_settings_binary(const String &p_path) {
 }
 
 Error ProjectSettings::_read_settings_binary(FileAccess *f, const String &p_path) {
+	QV_REPORTS_AS("_load_settings_binary"); // the reading of _load_settings_binary
 	Error err;
 	uint8_t hdr[4];
 	if (f->get_buffer(hdr, 4) != 4 || hdr[0] != 'E' || hdr[1] != 'C' || hdr[2] != 'F' || hdr[3] != 'G') {
@@ -141,6 +142,7 @@ Error ProjectSettings::_load_settings_text(const String &p_path) {
 }
 
 Error ProjectSettings::_read_settings_text(FileAccess *f, const String &p_path) {
+	QV_REPORTS_AS("_load_settings_text"); // the reading of _load_settings_text
 	Error err;
 	VariantParser::StreamFile stream;
 	stream.file = f;

@@ -43,8 +43,10 @@ static void _append_entry(Vector<uint8_t> &r_out, const String &p_key, const Vec
 	_append(r_out, p_value.ptr(), p_value.size());
 }
 
-// Replaces p_file with p_data through a temporary file.
-static Error _write_file(const String &p_file, const uint8_t *p_data, int p_len) {
+// Replaces p_file with p_data through a temporary file; a failure is
+// reported as p_function's, the writer it serves.
+static Error _write_file(const String &p_file, const uint8_t *p_data, int p_len, const char *p_function) {
+	QV_REPORTS_FOR(p_function);
 	const bool backup_save = FileAccess::is_backup_save_enabled();
 	FileAccess::set_backup_save(true);
 	Error err;
@@ -88,7 +90,7 @@ Error ProjectSettings::_save_settings_binary(const String &p_file, const Categor
 			_append_entry(out, key, value);
 		}
 	}
-	return _write_file(p_file, out.ptr(), out.size());
+	return _write_file(p_file, out.ptr(), out.size(), FUNCTION_STR);
 }
 
 Error ProjectSettings::_save_settings_text(const String &p_file, const Categories &p_categories, const String &p_custom_features) {
@@ -120,7 +122,7 @@ Error ProjectSettings::_save_settings_text(const String &p_file, const Categorie
 		}
 	}
 	const CharString utf8 = text.utf8();
-	return _write_file(p_file, (const uint8_t *)utf8.get_data(), utf8.length());
+	return _write_file(p_file, (const uint8_t *)utf8.get_data(), utf8.length(), FUNCTION_STR);
 }
 
 Error ProjectSettings::save_custom(const String &p_path, const Map<String, Variant> &p_custom, const Vector<String> &p_custom_features) {

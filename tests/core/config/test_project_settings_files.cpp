@@ -90,6 +90,7 @@ TEST(SettingsText, FormatVersions) {
 		EXPECT_EQ(ps._load_settings_text_or_binary(dir.str("v5.quoven"), dir.str("v5.binary")), ERR_FILE_CANT_OPEN);
 		ASSERT_EQ(capture.count(), 2u);
 		EXPECT_EQ(capture.errors[0].error, "Method failed. Returning: ERR_FILE_CANT_OPEN");
+		EXPECT_EQ(capture.errors[0].function, "_load_settings_text");
 		EXPECT_EQ(capture.errors[1].error, "Couldn't load file '" + dir.path("v5.quoven") + "', error code 12.");
 		EXPECT_FALSE(ps.has_setting("later"));
 	}
@@ -104,6 +105,7 @@ TEST(SettingsText, ParseErrorsKeepWhatWasReadAndMissingFilesAreNotFound) {
 	ASSERT_EQ(capture.count(), 1u);
 	EXPECT_EQ(capture.last().rfind("Error parsing " + dir.path("bad.quoven") + " at line ", 0), 0u) << capture.last();
 	EXPECT_NE(capture.last().find(" File might be corrupted."), std::string::npos);
+	EXPECT_EQ(capture.errors[0].function, "_load_settings_text");
 	EXPECT_EQ(int(ps.get_setting("first")), 1);
 
 	capture.clear();
@@ -174,6 +176,7 @@ TEST(SettingsBinary, MagicAndLengthsAreChecked) {
 		ASSERT_GT(capture.count(), 0u) << c.name;
 		if (report.empty()) {
 			EXPECT_EQ(capture.last(), "Method failed. Returning: ERR_FILE_CORRUPT") << c.name;
+			EXPECT_EQ(capture.errors.back().function, "_load_settings_binary") << c.name;
 		} else {
 			EXPECT_EQ(capture.errors.back().message, report) << c.name;
 		}
@@ -216,7 +219,7 @@ TEST(SettingsBinary, EntriesThatDoNotDecodeOrHoldOtherObjectsAreSkipped) {
 	ASSERT_EQ(ps._load_settings_binary(dir.str("p.binary")), OK);
 	EXPECT_EQ(int(ps.get_setting("first")), 1);
 	EXPECT_FALSE(ps.has_setting("bad"));
-	EXPECT_TRUE(capture.has("Condition \"err != OK\" is true. Continuing."));
+	EXPECT_TRUE(capture.has_from("_load_settings_binary", "Condition \"err != OK\" is true. Continuing."));
 	Ref<InputEventKey> read = Array(ps.get_setting("input/act"))[0];
 	ASSERT_TRUE(read.is_valid());
 	EXPECT_EQ(read->get_scancode(), 65u);

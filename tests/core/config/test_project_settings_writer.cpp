@@ -102,8 +102,11 @@ TEST_F(SettingsWriter, RefusedPaths) {
 	EXPECT_EQ(capture.last(), "Condition \"p_path == \"\"\" is true. Returned: ERR_INVALID_PARAMETER");
 	EXPECT_EQ(ps.save_custom(dir.str("x.cfg")), ERR_FILE_UNRECOGNIZED);
 	EXPECT_EQ(capture.last(), "Method failed. Returning: ERR_FILE_UNRECOGNIZED");
+	// Each writer reports the file it cannot open as its own failure.
 	EXPECT_EQ(ps.save_custom(dir.str("no/such/dir/x.quoven")), ERR_FILE_NOT_FOUND);
-	EXPECT_EQ(capture.last(), "Condition \"err != OK\" is true. Returned: err");
+	EXPECT_TRUE(capture.has_from("_save_settings_text", "Condition \"err != OK\" is true. Returned: err")) << capture.last();
+	EXPECT_EQ(ps.save_custom(dir.str("no/such/dir/x.binary")), ERR_FILE_NOT_FOUND);
+	EXPECT_TRUE(capture.has_from("_save_settings_binary", "Condition \"err != OK\" is true. Returned: err")) << capture.last();
 	EXPECT_FALSE(dir.exists("x.cfg"));
 }
 
