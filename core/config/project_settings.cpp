@@ -85,6 +85,7 @@ bool ProjectSettings::_set(const StringName &p_name, const Variant &p_value) {
 }
 
 bool ProjectSettings::_get(const StringName &p_name, Variant &r_ret) const {
+	QV_REPORTS_AS("_getv"); // the store's reading, which the object model reaches as _getv
 	QV_THREAD_SAFE_METHOD
 
 	const Map<StringName, StringName>::Element *redirect = feature_redirects.find(p_name);

@@ -64,6 +64,7 @@ TEST_F(ProjectSettingsTest, FeatureVariantsAnswerForTheirBaseName) {
 	EXPECT_TRUE(ps.has_setting("c.mobile"));
 	EXPECT_EQ(ps.get_setting("c").get_type(), Variant::NIL);
 	EXPECT_EQ(capture.last(), "Property not found: c");
+	EXPECT_EQ(capture.errors.back().function, "_getv"); // the store's own reading
 
 	// The redirect outlives the variant's record.
 	ps.set_setting("a.x86_64", Variant());
