@@ -155,6 +155,7 @@ static void _skip_padding(FileAccess *p_f, uint32_t p_len) {
 // A count, then that many elements in one block (bytes padded to a word).
 template <class T>
 Error ResourceInteractiveLoaderBinary::_parse_pool(Variant &r_v) {
+	QV_REPORTS_AS("parse_variant"); // a step of reading one value
 	const uint32_t len = file->get_32();
 	if (!_fits(len, sizeof(T))) {
 		ERR_FAIL_V(ERR_FILE_CORRUPT);
@@ -176,6 +177,7 @@ Error ResourceInteractiveLoaderBinary::parse_variant(Variant &r_v) {
 }
 
 Error ResourceInteractiveLoaderBinary::_parse_image(Variant &r_v) {
+	QV_REPORTS_AS("parse_variant"); // a step of reading one value
 	const uint32_t encoding = file->get_32();
 	if (encoding == IMAGE_ENCODING_EMPTY) {
 		r_v = Ref<Image>();
@@ -227,6 +229,7 @@ Error ResourceInteractiveLoaderBinary::_parse_image(Variant &r_v) {
 }
 
 Error ResourceInteractiveLoaderBinary::_parse_object(Variant &r_v) {
+	QV_REPORTS_AS("parse_variant"); // a step of reading one value
 	const uint32_t kind = file->get_32();
 	switch (kind) {
 		case OBJECT_EMPTY:
@@ -289,6 +292,7 @@ Error ResourceInteractiveLoaderBinary::_parse_object(Variant &r_v) {
 }
 
 Error ResourceInteractiveLoaderBinary::_parse_value(Variant &r_v, int p_depth) {
+	QV_REPORTS_AS("parse_variant"); // a step of reading one value
 	if (p_depth > MAX_NESTING) {
 		broken = true;
 		ERR_FAIL_V_MSG(ERR_FILE_CORRUPT, "Values of '" + file_path + "' nest too deep.");
@@ -474,6 +478,7 @@ String _cut_report(const VariantRecursionGuard &p_guard, const VariantTrail &p_t
 } // namespace
 
 void ResourceFormatSaverBinaryInstance::_write_variant(FileAccess *f, const Variant &p_property, Set<RES> &resource_set, Map<RES, int> &external_resources, Map<StringName, int> &string_map, VariantTrail &r_containers) {
+	QV_REPORTS_AS("write_variant"); // a step of writing one value
 	switch (p_property.get_type()) {
 		case Variant::NIL: {
 			f->store_32(VARIANT_NIL);

@@ -186,7 +186,7 @@ TEST_F(BinaryFormat, WriterEncodings) {
 		const Variant back = read_value(c.bytes);
 		EXPECT_TRUE(c.value.get_type() == Variant::_RID ? back == Variant(0) : back == c.value) << c.what;
 	}
-	EXPECT_TRUE(capture.has("Can't save RIDs."));
+	EXPECT_TRUE(capture.has_from("write_variant", "Can't save RIDs."));
 
 	const std::string nan = written_value(NAN);
 	EXPECT_EQ(nan.substr(0, 4), le().u32(41).out);
@@ -259,10 +259,11 @@ TEST_F(BinaryFormat, EmbeddedImages) {
 	Error err = OK;
 	read_value(le().u32(21).u32(1).u32(1).u32(1).u32(0).u32(0x01000005).out, &err);
 	EXPECT_EQ(err, ERR_PARSE_ERROR);
-	EXPECT_TRUE(capture.has("Format version for encoded binary image is too new."));
+	EXPECT_TRUE(capture.has_from("parse_variant", "Format version for encoded binary image is too new."));
 	// Inside an array, any failure is a corrupt file.
 	read_value(le().u32(30).u32(1).u32(21).u32(1).u32(1).u32(1).u32(0).u32(0x01000005).out, &err);
 	EXPECT_EQ(err, ERR_FILE_CORRUPT);
+	EXPECT_TRUE(capture.has_from("parse_variant", "Condition \"err\" is true. Returned: ERR_FILE_CORRUPT"));
 }
 
 TEST_F(BinaryFormat, InvalidTagsAndBrokenBoundsAreCorrupt) {
@@ -511,7 +512,7 @@ TEST_F(BinaryFormat, ReferencesInsideAndOutsideTheFile) {
 	ResourceLoader::set_abort_on_missing_resources(true);
 	ASSERT_TRUE(back.is_valid());
 	EXPECT_TRUE(Array(back->value)[2].is_zero());
-	EXPECT_TRUE(capture.has("Couldn't load resource: res://lib/ext.res"));
+	EXPECT_TRUE(capture.has_from("parse_variant", "Couldn't load resource: res://lib/ext.res"));
 }
 
 TEST_F(BinaryFormat, ExternalIndexOutOfTheTableReadsAsNil) {
@@ -522,7 +523,7 @@ TEST_F(BinaryFormat, ExternalIndexOutOfTheTableReadsAsNil) {
 		EXPECT_EQ(err, OK);
 		EXPECT_EQ(v.get_type(), Variant::NIL);
 	}
-	EXPECT_TRUE(capture.has("Broken external resource! (index out of size)"));
+	EXPECT_TRUE(capture.has_from("parse_variant", "Broken external resource! (index out of size)"));
 }
 
 TEST_F(BinaryFormat, RelativePathsAndSelfReferences) {
