@@ -20,6 +20,7 @@ static String _language_code(ResourceLoaderHooks &p_hooks, const String &p_local
 }
 
 String ResourceLoader::_translation_remap(const String &p_path, bool &r_translation, bool &r_stop) {
+	QV_REPORTS_AS("_path_remap"); // a step of _path_remap
 	const Vector<String> *entries = translation_remaps.find_value(p_path);
 	if (!entries) {
 		return p_path;
@@ -57,6 +58,7 @@ String ResourceLoader::_translation_remap(const String &p_path, bool &r_translat
 }
 
 String ResourceLoader::_redirect_remap(const String &p_path) {
+	QV_REPORTS_AS("_path_remap"); // a step of _path_remap
 	FileAccess *f = FileAccess::open(p_path + ".remap", FileAccess::READ);
 	if (!f) {
 		return p_path;

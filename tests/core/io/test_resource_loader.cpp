@@ -412,7 +412,7 @@ TEST_F(LoadRoad, PathRemapsAndRedirectFiles) {
 		put("s.qs.remap", c.file);
 		EXPECT_EQ(text(ResourceLoader::_path_remap("res://s.qs")), c.expected) << c.what;
 	}
-	EXPECT_TRUE(capture.has("Parse error: res://s.qs.remap:2 error: Expected value, got ERROR.."));
+	EXPECT_TRUE(capture.has_from("_path_remap", "Parse error: res://s.qs.remap:2 error: Expected value, got ERROR.."));
 
 	// The load caches under the path asked for; an empty remap fails it.
 	Registered loader;
