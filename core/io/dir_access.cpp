@@ -27,7 +27,7 @@ DirAccess *DirAccess::create_for_path(const String &p_path) {
 
 DirAccess *DirAccess::open(const String &p_path, Error *r_error) {
 	DirAccess *da = create_for_path(p_path);
-	ERR_FAIL_COND_V(!da, nullptr);
+	ERR_FAIL_COND_V(!da, NULL); // NULL: its report quotes the value as "__null"
 	Error err = da->change_dir(p_path);
 	if (r_error) {
 		*r_error = err;

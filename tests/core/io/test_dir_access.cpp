@@ -87,6 +87,17 @@ TEST(DirAccess, MakeDirRecursiveMakesEachLevel) {
 	EXPECT_EQ(failing.made, (std::vector<std::string>{ "/q", "/q/r" }));
 }
 
+TEST(DirAccess, OpenWithoutAnAccessorOfThePathsKindReportsAndGivesNull) {
+	const DirAccess::CreateFunc saved = DirAccess::get_create_func(DirAccess::ACCESS_USERDATA);
+	DirAccess::set_create_func(DirAccess::ACCESS_USERDATA, nullptr);
+	ErrorCapture capture;
+	Error err = ERR_BUG;
+	EXPECT_EQ(DirAccess::open("user://x", &err), nullptr);
+	DirAccess::set_create_func(DirAccess::ACCESS_USERDATA, saved);
+	EXPECT_EQ(err, ERR_BUG); // the error out-parameter is left alone
+	EXPECT_TRUE(capture.has_from("open", "Condition \"!da\" is true. Returned: __null")) << capture.last();
+}
+
 TEST(DirAccess, CurrentDriveIsTheFirstPrefix) {
 	RecordingDirAccess da;
 	da.drives = { "/", "/home" };

@@ -34,6 +34,16 @@ TEST(IPResolver, QueuedAndSynchronousLookupsShareTheCache) {
 	EXPECT_TRUE(capture.has("Condition status == IP::RESOLVER_STATUS_NONE"));
 }
 
+TEST(IPResolver, ASecondResolverIsRefused) {
+	ASSERT_NE(IP::get_singleton(), nullptr);
+	ErrorCapture capture;
+	EXPECT_EQ(IP::create(), nullptr);
+	ASSERT_EQ(capture.count(), 1u);
+	EXPECT_EQ(capture.errors[0].function, "create");
+	EXPECT_EQ(capture.errors[0].error, "Condition \"singleton\" is true. Returned: __null");
+	EXPECT_EQ(capture.errors[0].message, "");
+}
+
 TEST(IPResolver, ThirtyTwoSlotsThenTheLowestFreeOne) {
 	IP *ip = IP::get_singleton();
 	ip->resolve_hostname("127.0.0.1", IP::TYPE_IPV4);
