@@ -408,7 +408,7 @@ void Node::_propagate_replace_owner(Node *p_owner, Node *p_by_owner) {
 // ---- Entering and leaving the tree -----------------------------------------
 
 SceneTree *Node::get_tree() const {
-	ERR_FAIL_COND_V(!data.tree, nullptr);
+	ERR_FAIL_COND_V(!data.tree, NULL); // NULL: its report quotes the value as "__null"
 	return data.tree;
 }
 

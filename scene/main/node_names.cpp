@@ -150,7 +150,7 @@ Node *Node::get_node_or_null(const NodePath &p_path) const {
 	if (p_path.is_empty()) {
 		return nullptr;
 	}
-	ERR_FAIL_COND_V(!data.inside_tree && p_path.is_absolute(), nullptr);
+	ERR_FAIL_COND_V(!data.inside_tree && p_path.is_absolute(), NULL); // NULL: its report quotes the value as "__null"
 	const Node *current = nullptr;
 	const Node *root = nullptr;
 	if (!p_path.is_absolute()) {

@@ -379,7 +379,9 @@ TEST_F(SceneTreeFrames, PathsResolveBuildAndFollowRenames) {
 	EXPECT_EQ(root()->find_node("*", true, true), nullptr); // nothing owned
 	Node *loose = memnew(Node);
 	EXPECT_EQ(loose->get_node_or_null(NodePath("/root")), nullptr);
-	EXPECT_TRUE(errors.has("Condition \"!data.inside_tree && p_path.is_absolute()\" is true. Returned: nullptr") || errors.count() == 1u);
+	EXPECT_TRUE(errors.has_from("get_node_or_null", "Condition \"!data.inside_tree && p_path.is_absolute()\" is true. Returned: __null")) << errors.last();
+	EXPECT_EQ(loose->get_tree(), nullptr);
+	EXPECT_TRUE(errors.has_from("get_tree", "Condition \"!data.tree\" is true. Returned: __null")) << errors.last();
 	EXPECT_EQ(String(loose->get_path_to(c)), "");
 	memdelete(loose);
 }
