@@ -99,8 +99,10 @@ void Node::rpcp(int p_peer_id, bool p_unreliable, const StringName &p_method, co
 	get_multiplayer()->rpcp(this, p_peer_id, p_unreliable, p_method, p_arg, p_argcount);
 }
 
+// Each of the four entries checks the tree itself, so its report names it.
 void Node::rset(const StringName &p_property, const Variant &p_value) {
-	rset_id(0, p_property, p_value);
+	ERR_FAIL_COND(!is_inside_tree());
+	get_multiplayer()->rsetp(this, 0, false, p_property, p_value);
 }
 
 void Node::rset_id(int p_peer_id, const StringName &p_property, const Variant &p_value) {
@@ -109,7 +111,8 @@ void Node::rset_id(int p_peer_id, const StringName &p_property, const Variant &p
 }
 
 void Node::rset_unreliable(const StringName &p_property, const Variant &p_value) {
-	rset_unreliable_id(0, p_property, p_value);
+	ERR_FAIL_COND(!is_inside_tree());
+	get_multiplayer()->rsetp(this, 0, true, p_property, p_value);
 }
 
 void Node::rset_unreliable_id(int p_peer_id, const StringName &p_property, const Variant &p_value) {

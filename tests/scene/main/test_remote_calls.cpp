@@ -225,12 +225,22 @@ TEST_F(RemoteCalls, OwnIdDestinationsAndEntryArguments) {
 	EXPECT_TRUE(server_peer->sent.empty());
 	EXPECT_EQ(errors.last(), "Condition \"p_argcount > 255\" is true.");
 
-	// Outside the tree nothing happens.
+	// Outside the tree nothing happens; each entry reports under its own name.
 	RemoteNode *loose = memnew(RemoteNode);
 	errors.clear();
 	loose->rset("score", 3);
+	loose->rset_id(2, "score", 3);
+	loose->rset_unreliable("score", 3);
+	loose->rset_unreliable_id(2, "score", 3);
+	ASSERT_EQ(errors.count(), 4u);
+	const char *const rset_entries[] = { "rset", "rset_id", "rset_unreliable", "rset_unreliable_id" };
+	for (int i = 0; i < 4; i++) {
+		EXPECT_EQ(errors.errors[i].function, rset_entries[i]);
+		EXPECT_EQ(errors.errors[i].error, "Condition \"!is_inside_tree()\" is true.");
+	}
+	errors.clear();
 	call_entry(loose, "rpc", { "hit", 1 }, ce);
-	EXPECT_EQ(errors.count(), 2u);
+	EXPECT_EQ(errors.count(), 1u);
 	EXPECT_FALSE(loose->get_multiplayer().is_valid());
 	memdelete(loose);
 }
