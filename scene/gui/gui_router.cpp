@@ -843,6 +843,7 @@ void GuiRouter::_delete_preview() {
 }
 
 void GuiRouter::_drag_start(const Ref<InputEvent> &p_event) {
+	QV_REPORTS_AS("_gui_input_event"); // a step of routing a motion
 	const InputEventMouseMotion *mm = Object::cast_to<InputEventMouseMotion>(p_event.ptr());
 	drag_accum += mm->get_relative();
 	if (drag_accum.length() <= DRAG_THRESHOLD) {
@@ -926,7 +927,7 @@ void GuiRouter::_gui_set_drag_preview(Control *p_base, Control *p_control) {
 	ERR_FAIL_NULL(p_control);
 	ERR_FAIL_COND(!Object::cast_to<Control>((Object *)p_control));
 	ERR_FAIL_COND(p_control->is_inside_tree());
-	ERR_FAIL_COND(p_control->get_parent() != nullptr);
+	ERR_FAIL_COND(p_control->get_parent() != NULL); // NULL: its report quotes "__null"
 	_delete_preview();
 	p_control->set_as_toplevel(true);
 	p_control->set_position(last_mouse_pos);

@@ -24,6 +24,7 @@ public:
 	std::function<void(LogControl *, int)> on_notification;
 	std::function<Control *()> tooltip_maker; // what make_custom_tooltip answers
 	Variant offer; // what get_drag_data answers
+	std::function<Variant(LogControl *)> drag_maker; // answers in offer's place when set
 	bool accepts_drop = false;
 	String dropped;
 
@@ -55,7 +56,7 @@ public:
 		}
 	}
 	Control *make_custom_tooltip(const String &p_text) const override { return tooltip_maker ? tooltip_maker() : Control::make_custom_tooltip(p_text); }
-	Variant get_drag_data(const Point2 &p_point) override { return offer; }
+	Variant get_drag_data(const Point2 &p_point) override { return drag_maker ? drag_maker(this) : offer; }
 	bool can_drop_data(const Point2 &p_point, const Variant &p_data) const override { return accepts_drop; }
 	void drop_data(const Point2 &p_point, const Variant &p_data) override { dropped = p_data; }
 };
@@ -272,6 +273,34 @@ TEST_F(GuiRoutingTest, DragStartsPastTenUnitsAndDropsOnTheAcceptingControl) {
 	motion(Vector2(40, 10), Vector2(10, 0), 1);
 	EXPECT_FALSE(root()->gui_is_dragging());
 	button(Vector2(40, 10), 1, false);
+}
+
+// A preview set by a control that then offers nothing is deleted with the
+// routing's report; one that already has a parent is refused by the preview
+// installation.
+TEST_F(GuiRoutingTest, APreviewWithoutDataIsDeletedAndAParentedOneRefused) {
+	LogControl *source = control(root(), "source", Rect2(0, 0, 50, 50));
+	Control *holder = memnew(Control); // outside the tree
+	Control *parented = memnew(Control);
+	holder->add_child(parented);
+	ObjectID preview_id;
+	source->drag_maker = [&](LogControl *p_self) {
+		p_self->set_drag_preview(parented);
+		Control *preview = memnew(Control);
+		preview_id = preview->get_instance_id();
+		p_self->set_drag_preview(preview);
+		return Variant();
+	};
+	errors.clear();
+	button(Vector2(10, 10), 1, true);
+	motion(Vector2(22, 10), Vector2(12, 0), 1);
+	EXPECT_FALSE(root()->gui_is_dragging());
+	EXPECT_TRUE(errors.has_from("_gui_set_drag_preview", "Condition \"p_control->get_parent() != __null\" is true.")) << errors.last();
+	EXPECT_TRUE(errors.has_from("_gui_input_event", "Don't set a drag preview and return null data. Preview was deleted and drag request ignored.")) << errors.last();
+	EXPECT_EQ(ObjectDB::get_instance(preview_id), nullptr);
+	EXPECT_EQ(parented->get_parent(), holder);
+	button(Vector2(22, 10), 1, false);
+	memdelete(holder);
 }
 
 TEST_F(GuiRoutingTest, TooltipShowsAfterTheDelayBesideThePointerInsideTheViewport) {
