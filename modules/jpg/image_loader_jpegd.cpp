@@ -55,6 +55,7 @@ Error jpeg_load_image_from_buffer(Image *p_image, const uint8_t *p_buffer, int p
 
 // Reads from the current position to the end of the file.
 static Error _read_rest(FileAccess *f, PoolVector<uint8_t> &r_buffer) {
+	QV_REPORTS_AS("load_image"); // the reading step of load_image
 	const uint64_t len = f->get_len();
 	const uint64_t pos = f->get_position();
 	const uint64_t src_image_len = len > pos ? len - pos : 0;

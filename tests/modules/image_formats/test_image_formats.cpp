@@ -129,6 +129,7 @@ open('cut.jpg', 'wb').write(data[:len(data) * 9 // 10])
 		EXPECT_EQ(img->load(dir.str(b.file)), b.error) << b.file;
 		EXPECT_EQ(img->get_size(), Vector2(1, 1)) << b.file;
 	}
+	EXPECT_TRUE(errors.has_from("load_image", "Condition \"src_image_len == 0\" is true. Returned: ERR_FILE_CORRUPT"));
 
 	// The memory constructor falls back to JPEG when PNG leaves it empty.
 	const std::string jpg = dir.read("base.jpg");
