@@ -384,7 +384,7 @@ public:
 	bool is_visibility_clip_disabled() const { return visibility_clip_disabled; }
 
 	// Focus (control_focus.cpp).
-	void set_focus_mode(FocusMode p_mode);
+	void set_focus_mode(FocusMode p_focus_mode);
 	FocusMode get_focus_mode() const { return focus_mode; }
 	bool has_focus() const;
 	void grab_focus();

@@ -115,12 +115,12 @@ real_t segment_distance(const Vector2 &p1, const Vector2 &q1, const Vector2 &p2,
 
 } // namespace
 
-void Control::set_focus_mode(FocusMode p_mode) {
-	ERR_FAIL_INDEX((int)p_mode, 3);
-	if (is_inside_tree() && p_mode == FOCUS_NONE && focus_mode != FOCUS_NONE && has_focus()) {
+void Control::set_focus_mode(FocusMode p_focus_mode) {
+	ERR_FAIL_INDEX((int)p_focus_mode, 3);
+	if (is_inside_tree() && p_focus_mode == FOCUS_NONE && focus_mode != FOCUS_NONE && has_focus()) {
 		release_focus();
 	}
-	focus_mode = p_mode;
+	focus_mode = p_focus_mode;
 }
 
 bool Control::has_focus() const {

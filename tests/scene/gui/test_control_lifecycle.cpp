@@ -293,6 +293,7 @@ TEST_F(ControlLifecycleTest, InputSettingsRefuseValuesOutsideTheirSets) {
 	EXPECT_EQ(errors.count(), 4u);
 	EXPECT_TRUE(errors.has("Index p_filter = 3 is out of bounds (3 = 3)."));
 	EXPECT_TRUE(errors.has("Index (int)p_margin = 4 is out of bounds (4 = 4)."));
+	EXPECT_TRUE(errors.has_from("set_focus_mode", "Index (int)p_focus_mode = 3 is out of bounds (3 = 3).")) << errors.last();
 	EXPECT_EQ(c->get_mouse_filter(), Control::MOUSE_FILTER_STOP);
 	EXPECT_EQ(c->get_default_cursor_shape(), Control::CURSOR_ARROW);
 	EXPECT_EQ(c->get_focus_mode(), Control::FOCUS_NONE);
