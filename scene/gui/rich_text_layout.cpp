@@ -295,6 +295,7 @@ void RichTextLabel::LineWalk::set_up() {
 }
 
 bool RichTextLabel::LineWalk::run() {
+	QV_REPORTS_AS("_process_line"); // the walk is _process_line's work
 	if (r_outside) {
 		*r_outside = false;
 	}
@@ -673,6 +674,7 @@ bool RichTextLabel::LineWalk::image_item(RTL::ItemImage *p_image) {
 }
 
 bool RichTextLabel::LineWalk::table_item(RTL::ItemTable *p_table) {
+	QV_REPORTS_AS("_process_line"); // the walk is _process_line's work
 	lh = 0;
 	const int hsep = rich_text_px(label->get_constant("table_hseparation"));
 	const int vsep = rich_text_px(label->get_constant("table_vseparation"));
@@ -749,6 +751,7 @@ bool RichTextLabel::LineWalk::table_item(RTL::ItemTable *p_table) {
 // spare width shared by the expanding columns up to what their content
 // can use. Then every cell line is measured at its column's width.
 void RichTextLabel::LineWalk::measure_table(RTL::ItemTable *p_table, const Ref<Font> &p_font, int p_hsep, const Color &p_shadow, bool p_outline, const Point2 &p_shadow_ofs) {
+	QV_REPORTS_AS("_process_line"); // the walk is _process_line's work
 	const int columns = p_table->columns.size();
 	for (int i = 0; i < columns; i++) {
 		RTL::ItemTable::Column &col = p_table->columns.write[i];

@@ -271,6 +271,30 @@ TEST_F(RichTextLayoutTest, TextAddedToAnOpenCellAfterADrawIsLaidOutWithItsTable)
 	EXPECT_EQ(errors.count(), 0u) << errors.last();
 }
 
+// A table pushed straight into a table is a child that is no cell: each of
+// the table's loops reports it as the line's layout and passes over it.
+TEST_F(RichTextLayoutTest, ATableChildThatIsNoCellIsReportedAndPassedOver) {
+	laid_out(Size2(100, 100));
+	label->push_table(2);
+	label->push_table(1);
+	label->push_cell();
+	label->add_text("q");
+	label->pop();
+	label->pop();
+	label->push_cell();
+	label->add_text("a");
+	label->pop();
+	label->pop();
+	errors.clear();
+	glyphs();
+	ASSERT_GE(errors.count(), 3u); // both measuring loops and the drawing one
+	for (const CapturedError &e : errors.errors) {
+		EXPECT_EQ(e.function, "_process_line");
+		EXPECT_EQ(e.error, "Condition \"E->get()->type != ITEM_FRAME\" is true. Continuing.");
+	}
+	errors.clear();
+}
+
 TEST_F(RichTextLayoutTest, AThreeColumnTableWrapsItsFourthCellIntoANewRow) {
 	laid_out(Size2(100, 100));
 	label->add_constant_override("table_hseparation", 2);
