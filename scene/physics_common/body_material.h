@@ -45,8 +45,10 @@ struct BodyMaterial {
 	}
 
 	// Setting the default on a body without a material changes nothing;
-	// otherwise a material is made on first use.
+	// otherwise a material is made on first use. The range check reports
+	// as the accessor too.
 	static void _deprecated_set_friction(T_Server *p_server, Object *p_body_node, RID p_body, Ref<PhysicsMaterial> &r_held, real_t p_friction, bool &r_warned, const char *p_function) {
+		QV_REPORTS_FOR(p_function);
 		if (p_friction == 1.0 && r_held.is_null()) {
 			return;
 		}
@@ -61,6 +63,7 @@ struct BodyMaterial {
 	}
 
 	static void _deprecated_set_bounce(T_Server *p_server, Object *p_body_node, RID p_body, Ref<PhysicsMaterial> &r_held, real_t p_bounce, bool &r_warned, const char *p_function) {
+		QV_REPORTS_FOR(p_function);
 		if (p_bounce == 0.0 && r_held.is_null()) {
 			return;
 		}

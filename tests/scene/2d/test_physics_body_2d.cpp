@@ -167,9 +167,11 @@ TEST_F(PhysicsBody2DTest, DeprecatedFrictionAndBounceUseTheMaterial) {
 	errors.clear();
 	body->set_friction(1.5);
 	EXPECT_EQ(errors.last(), "Condition \"p_friction < 0 || p_friction > 1\" is true.");
+	EXPECT_EQ(errors.errors.back().function, "set_friction");
 	EXPECT_FLOAT_EQ(body->get_friction(), 0.5f);
 	body->set_bounce(-1);
 	EXPECT_EQ(errors.last(), "Condition \"p_bounce < 0 || p_bounce > 1\" is true.");
+	EXPECT_EQ(errors.errors.back().function, "set_bounce");
 	body->get_bounce();
 
 	// Every accessor has warned by now (if not earlier in the process):

@@ -165,6 +165,7 @@ TEST_F(RigidBodyTest, MaterialOverrideAndDeprecatedAccessors) {
 	EXPECT_TRUE(body->get_physics_material_override().is_null());
 	body->set_friction(2.0);
 	EXPECT_EQ(errors.last(), "Condition \"p_friction < 0 || p_friction > 1\" is true.");
+	EXPECT_EQ(errors.errors.back().function, "set_friction");
 	EXPECT_TRUE(body->get_physics_material_override().is_null());
 	body->set_bounce(0.25);
 	ASSERT_TRUE(body->get_physics_material_override().is_valid());
