@@ -84,10 +84,10 @@ protected:
 		}
 	}
 
-	void _body_enter_tree(ObjectID p_id) { monitor.tree_change(this, monitor.bodies, p_id, true); }
-	void _body_exit_tree(ObjectID p_id) { monitor.tree_change(this, monitor.bodies, p_id, false); }
-	void _area_enter_tree(ObjectID p_id) { monitor.tree_change(this, monitor.areas, p_id, true); }
-	void _area_exit_tree(ObjectID p_id) { monitor.tree_change(this, monitor.areas, p_id, false); }
+	void _body_enter_tree(ObjectID p_id) { monitor.tree_change(this, monitor.bodies, p_id, true, FUNCTION_STR); }
+	void _body_exit_tree(ObjectID p_id) { monitor.tree_change(this, monitor.bodies, p_id, false, FUNCTION_STR); }
+	void _area_enter_tree(ObjectID p_id) { monitor.tree_change(this, monitor.areas, p_id, true, FUNCTION_STR); }
+	void _area_exit_tree(ObjectID p_id) { monitor.tree_change(this, monitor.areas, p_id, false, FUNCTION_STR); }
 
 	RID _area_rid() const { return this->get_rid(); }
 

@@ -96,7 +96,8 @@ void AreaOverlapMonitor::report(Object *p_area, Side &p_side, bool p_added, Obje
 	}
 }
 
-void AreaOverlapMonitor::tree_change(Object *p_area, Side &p_side, ObjectID p_id, bool p_entering) {
+void AreaOverlapMonitor::tree_change(Object *p_area, Side &p_side, ObjectID p_id, bool p_entering, const char *p_function) {
+	QV_REPORTS_FOR(p_function);
 	Node *node = node_of(p_id);
 	ERR_FAIL_COND(!node);
 	Map<ObjectID, OverlapState>::Element *E = p_side.overlaps.find(p_id);

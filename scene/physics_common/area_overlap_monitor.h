@@ -66,8 +66,9 @@ public:
 
 	// One server report on p_side.
 	void report(Object *p_area, Side &p_side, bool p_added, ObjectID p_id, int p_other_shape, int p_self_shape);
-	// The bound tree callback of an overlapping node.
-	void tree_change(Object *p_area, Side &p_side, ObjectID p_id, bool p_entering);
+	// The bound tree callback p_function of an overlapping node; its
+	// reports name that callback.
+	void tree_change(Object *p_area, Side &p_side, ObjectID p_id, bool p_entering, const char *p_function);
 	// Forgets every overlap, sending the exit signals of those in the tree;
 	// only while unlocked (the area node refuses it otherwise).
 	void clear(Object *p_area);

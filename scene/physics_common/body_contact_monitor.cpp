@@ -118,7 +118,8 @@ void BodyContactMonitor::_body_inout(Object *p_body, bool p_in, ObjectID p_id, i
 	}
 }
 
-void BodyContactMonitor::tree_change(Object *p_body, Node *p_node, ObjectID p_id, bool p_entering) {
+void BodyContactMonitor::tree_change(Object *p_body, Node *p_node, ObjectID p_id, bool p_entering, const char *p_function) {
+	QV_REPORTS_FOR(p_function);
 	Map<ObjectID, BodyState>::Element *E = bodies.find(p_id);
 	ERR_FAIL_COND(!E);
 	if (E->value().in_tree == p_entering) {
@@ -179,11 +180,12 @@ void BodyContactMonitor::set_contact_monitor(BodyContactMonitor *&contact_monito
 	contact_monitor = nullptr;
 }
 
-void BodyContactMonitor::_body_tree_change(BodyContactMonitor *contact_monitor, Object *p_body, ObjectID p_id, bool p_entering) {
+void BodyContactMonitor::_body_tree_change(BodyContactMonitor *contact_monitor, Object *p_body, ObjectID p_id, bool p_entering, const char *p_function) {
+	QV_REPORTS_FOR(p_function);
 	Node *node = Object::cast_to<Node>(ObjectDB::get_instance(p_id));
 	ERR_FAIL_COND(!node);
 	ERR_FAIL_COND(!contact_monitor);
-	contact_monitor->tree_change(p_body, node, p_id, p_entering);
+	contact_monitor->tree_change(p_body, node, p_id, p_entering, p_function);
 }
 
 Array BodyContactMonitor::get_colliding_bodies(const BodyContactMonitor *contact_monitor) {

@@ -59,8 +59,9 @@ public:
 		return _finish_step(p_body);
 	}
 
-	// The bound tree callback of a touching node (a live node).
-	void tree_change(Object *p_body, Node *p_node, ObjectID p_id, bool p_entering);
+	// The bound tree callback of a touching node (a live node); its reports
+	// name p_function, the callback called.
+	void tree_change(Object *p_body, Node *p_node, ObjectID p_id, bool p_entering, const char *p_function);
 	// Drops the tree connections before the monitor goes; emits nothing.
 	void disconnect_all(Object *p_body);
 	Array get_colliding_bodies() const;
@@ -70,8 +71,8 @@ public:
 	// monitor emits; switching on reports every contact anew at the next
 	// step. The reports read as the node's own.
 	static void set_contact_monitor(BodyContactMonitor *&contact_monitor, Object *p_body, bool p_enabled, const char *p_tree_flag_name);
-	// The body node's bound tree callback for the touching node p_id.
-	static void _body_tree_change(BodyContactMonitor *contact_monitor, Object *p_body, ObjectID p_id, bool p_entering);
+	// The body node's bound tree callback p_function for the touching node p_id.
+	static void _body_tree_change(BodyContactMonitor *contact_monitor, Object *p_body, ObjectID p_id, bool p_entering, const char *p_function);
 	static Array get_colliding_bodies(const BodyContactMonitor *contact_monitor);
 
 private:

@@ -94,9 +94,9 @@ protected:
 		ClassDB::bind_integer_constant(self, "", "MODE_KINEMATIC", MODE_KINEMATIC);
 	}
 
-	void _body_tree_change(ObjectID p_id, bool p_entering) { BodyContactMonitor::_body_tree_change(contact_monitor, this, p_id, p_entering); }
-	void _body_enter_tree(ObjectID p_id) { _body_tree_change(p_id, true); }
-	void _body_exit_tree(ObjectID p_id) { _body_tree_change(p_id, false); }
+	// The callbacks' reports name them.
+	void _body_enter_tree(ObjectID p_id) { BodyContactMonitor::_body_tree_change(contact_monitor, this, p_id, true, FUNCTION_STR); }
+	void _body_exit_tree(ObjectID p_id) { BodyContactMonitor::_body_tree_change(contact_monitor, this, p_id, false, FUNCTION_STR); }
 
 public:
 	// A mode past the last is kept but not sent.

@@ -237,6 +237,12 @@ TEST_F(Area2DTest, OverlappingBodyLeavingAndEnteringTheTree) {
 	// Out of the tree already: a second exit is refused by the record's guard.
 	hatch->call("_body_exit_tree", int64_t(dish->get_instance_id()), Variant(), Variant(), Variant(), Variant());
 	EXPECT_EQ(errors.last(), "Condition \"!E->get().in_tree\" is true.");
+	EXPECT_EQ(errors.errors.back().function, "_body_exit_tree");
+	// An id the area never met, and one of no node: each callback names itself.
+	hatch->call("_area_enter_tree", int64_t(dish->get_instance_id()), Variant(), Variant(), Variant(), Variant());
+	EXPECT_TRUE(errors.has_from("_area_enter_tree", "Condition \"!E\" is true.")) << errors.last();
+	hatch->call("_area_exit_tree", int64_t(1) << 50, Variant(), Variant(), Variant(), Variant());
+	EXPECT_TRUE(errors.has_from("_area_exit_tree", "Condition \"!node\" is true.")) << errors.last();
 	root()->add_child(dish);
 	EXPECT_EQ(log->take(), (std::vector<std::string>{ "body_entered dish", "body_shape_entered dish 0 0" }));
 	// A static body is paired again once the area moves.

@@ -196,6 +196,7 @@ TEST_F(RigidBody2DTest, AContactEndingInTheTreeReportsTheBodyExited) {
 	// again is refused by the record's guard.
 	body->call("_body_enter_tree", int64_t(floor->get_instance_id()), Variant(), Variant(), Variant(), Variant());
 	EXPECT_EQ(errors.last(), "Condition \"E->get().in_scene\" is true.");
+	EXPECT_EQ(errors.errors.back().function, "_body_enter_tree");
 	record.lines.clear();
 	record.others.clear();
 

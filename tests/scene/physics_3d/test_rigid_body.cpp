@@ -223,11 +223,17 @@ TEST_F(RigidBodyTest, ForeignDirectStateAndMonitorGuards) {
 	EXPECT_EQ(errors.last(), "Parameter \"state\" is null.");
 	EXPECT_EQ(body->get_colliding_bodies().size(), 0);
 	EXPECT_EQ(errors.last(), "Condition \"!contact_monitor\" is true. Returned: Array()");
+	// The tree callbacks report under their own names.
 	body->call("_body_enter_tree", int64_t(body->get_instance_id()), Variant(), Variant(), Variant(), Variant());
 	EXPECT_EQ(errors.last(), "Condition \"!contact_monitor\" is true.");
+	EXPECT_EQ(errors.errors.back().function, "_body_enter_tree");
+	body->call("_body_exit_tree", int64_t(1) << 50, Variant(), Variant(), Variant(), Variant());
+	EXPECT_EQ(errors.last(), "Condition \"!node\" is true.");
+	EXPECT_EQ(errors.errors.back().function, "_body_exit_tree");
 	body->set_contact_monitor(true);
 	body->call("_body_exit_tree", int64_t(body->get_instance_id()), Variant(), Variant(), Variant(), Variant());
 	EXPECT_EQ(errors.last(), "Condition \"!E\" is true.");
+	EXPECT_EQ(errors.errors.back().function, "_body_exit_tree");
 	errors.clear();
 	EXPECT_EQ(body->get_colliding_bodies().size(), 0);
 	EXPECT_EQ(errors.count(), 0u);
@@ -292,6 +298,7 @@ TEST_F(RigidBodyTest, AContactEndingInTheTreeReportsTheBodyExited) {
 	ASSERT_EQ(hooks.lines[0], "body_entered");
 	box->call("_body_enter_tree", int64_t(floor->get_instance_id()), Variant(), Variant(), Variant(), Variant());
 	EXPECT_EQ(errors.last(), "Condition \"E->get().in_tree\" is true.");
+	EXPECT_EQ(errors.errors.back().function, "_body_enter_tree");
 	hooks.lines.clear();
 	hooks.others.clear();
 
