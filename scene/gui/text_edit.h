@@ -76,7 +76,7 @@ public:
 
 	private:
 		const Vector<ColorRegion> *color_regions = nullptr; // the control's; never owned
-		mutable Vector<Line> lines; // at least one once built; measured lazily on reads
+		mutable Vector<Line> text; // at least one once built; measured lazily on reads
 		Ref<Font> font;
 		int indent_size = 4; // tab stop in spaces
 		int breakpoints = 0; // lines whose breakpoint flag is set
@@ -120,24 +120,24 @@ public:
 		void insert_lines(int p_at, const String *p_contents, int p_count);
 		void remove_lines(int p_at, int p_count);
 		void clear();
-		int size() const { return lines.size(); }
-		const String &operator[](int p_line) const { return lines[p_line].content; }
+		int size() const { return text.size(); }
+		const String &operator[](int p_line) const { return text[p_line].content; }
 
-		bool is_marked(int p_line) const { return lines[p_line].marked; }
-		bool is_bookmark(int p_line) const { return lines[p_line].bookmark; }
-		bool is_safe(int p_line) const { return lines[p_line].safe; }
-		bool is_hidden(int p_line) const { return lines[p_line].hidden; }
-		bool is_breakpoint(int p_line) const { return lines[p_line].breakpoint; }
-		bool has_info_icon(int p_line) const { return lines[p_line].has_info_icon; }
+		bool is_marked(int p_line) const { return text[p_line].marked; }
+		bool is_bookmark(int p_line) const { return text[p_line].bookmark; }
+		bool is_safe(int p_line) const { return text[p_line].safe; }
+		bool is_hidden(int p_line) const { return text[p_line].hidden; }
+		bool is_breakpoint(int p_line) const { return text[p_line].breakpoint; }
+		bool has_info_icon(int p_line) const { return text[p_line].has_info_icon; }
 		void set_hidden(int p_line, bool p_hidden) {
-			lines.write[p_line].hidden = p_hidden;
+			text.write[p_line].hidden = p_hidden;
 			stamp++;
 		}
 		void set_breakpoint(int p_line, bool p_breakpoint);
 		int breakpoint_count() const { return breakpoints; }
 		uint64_t get_stamp() const { return stamp; }
-		const Ref<Texture> &get_info_icon(int p_line) const { return lines[p_line].info_icon; }
-		const String &get_info(int p_line) const { return lines[p_line].info; }
+		const Ref<Texture> &get_info_icon(int p_line) const { return text[p_line].info_icon; }
+		const String &get_info(int p_line) const { return text[p_line].info; }
 		void set_info_icon(int p_line, const Ref<Texture> &p_icon, const String &p_info);
 	};
 

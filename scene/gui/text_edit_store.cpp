@@ -63,7 +63,7 @@ int TextEdit::Text::char_advance(CharType p_char, CharType p_next) const {
 }
 
 void TextEdit::Text::_update_line_cache(int p_line) const {
-	Line &l = lines.write[p_line];
+	Line &l = text.write[p_line];
 	const String &s = l.content;
 	const int len = s.length();
 	int64_t w = 0;
@@ -119,17 +119,17 @@ void TextEdit::Text::_update_line_cache(int p_line) const {
 }
 
 int TextEdit::Text::get_line_width(int p_line) const {
-	ERR_FAIL_INDEX_V(p_line, lines.size(), -1);
-	if (lines[p_line].cached_width == -1) {
+	ERR_FAIL_INDEX_V(p_line, text.size(), -1);
+	if (text[p_line].cached_width == -1) {
 		_update_line_cache(p_line);
 	}
-	return lines[p_line].cached_width;
+	return text[p_line].cached_width;
 }
 
 int TextEdit::Text::get_max_width(bool p_exclude_hidden) const {
 	int max = 0;
-	for (int i = 0; i < lines.size(); i++) {
-		if (!p_exclude_hidden || !lines[i].hidden) {
+	for (int i = 0; i < text.size(); i++) {
+		if (!p_exclude_hidden || !text[i].hidden) {
 			max = MAX(max, get_line_width(i));
 		}
 	}
@@ -137,39 +137,39 @@ int TextEdit::Text::get_max_width(bool p_exclude_hidden) const {
 }
 
 int TextEdit::Text::get_line_wrap_amount(int p_line) const {
-	return lines[p_line].cached_wrap_amount;
+	return text[p_line].cached_wrap_amount;
 }
 
 void TextEdit::Text::set_line_wrap_amount(int p_line, int p_amount) {
-	ERR_FAIL_INDEX(p_line, lines.size());
-	lines.write[p_line].cached_wrap_amount = p_amount;
+	ERR_FAIL_INDEX(p_line, text.size());
+	text.write[p_line].cached_wrap_amount = p_amount;
 }
 
 const Map<int, TextEdit::Text::ColorRegionInfo> &TextEdit::Text::get_color_region_info(int p_line) const {
-	ERR_FAIL_INDEX_V(p_line, lines.size(), empty_region_info());
-	if (lines[p_line].cached_width == -1) {
+	ERR_FAIL_INDEX_V(p_line, text.size(), empty_region_info());
+	if (text[p_line].cached_width == -1) {
 		_update_line_cache(p_line);
 	}
-	return lines[p_line].color_region_info;
+	return text[p_line].color_region_info;
 }
 
 void TextEdit::Text::clear_width_cache() {
 	stamp++;
-	for (int i = 0; i < lines.size(); i++) {
-		lines.write[i].cached_width = -1;
+	for (int i = 0; i < text.size(); i++) {
+		text.write[i].cached_width = -1;
 	}
 }
 
 void TextEdit::Text::clear_wrap_cache() {
 	stamp++;
-	for (int i = 0; i < lines.size(); i++) {
-		lines.write[i].cached_wrap_amount = -1;
+	for (int i = 0; i < text.size(); i++) {
+		text.write[i].cached_wrap_amount = -1;
 	}
 }
 
 void TextEdit::Text::set(int p_line, const String &p_text) {
-	ERR_FAIL_INDEX(p_line, lines.size());
-	Line &l = lines.write[p_line];
+	ERR_FAIL_INDEX(p_line, text.size());
+	Line &l = text.write[p_line];
 	stamp++;
 	l.content = p_text;
 	l.cached_width = -1;
@@ -189,12 +189,12 @@ void TextEdit::Text::remove(int p_at) {
 // lines is one memmove rather than a copy of each line's strings and marks,
 // so a change near the top of a long text costs no more than one at its end.
 void TextEdit::Text::insert_lines(int p_at, const String *p_contents, int p_count) {
-	const int len = lines.size();
-	if (p_count <= 0 || lines.resize(len + p_count) != OK) {
+	const int len = text.size();
+	if (p_count <= 0 || text.resize(len + p_count) != OK) {
 		return;
 	}
 	stamp++;
-	Line *w = lines.ptrw();
+	Line *w = text.ptrw();
 	for (int i = len; i < len + p_count; i++) {
 		w[i].~Line();
 	}
@@ -206,12 +206,12 @@ void TextEdit::Text::insert_lines(int p_at, const String *p_contents, int p_coun
 }
 
 void TextEdit::Text::remove_lines(int p_at, int p_count) {
-	const int len = lines.size();
+	const int len = text.size();
 	if (p_count <= 0) {
 		return;
 	}
 	stamp++;
-	Line *w = lines.ptrw();
+	Line *w = text.ptrw();
 	for (int i = p_at; i < p_at + p_count; i++) {
 		breakpoints -= w[i].breakpoint;
 		w[i].~Line();
@@ -222,24 +222,24 @@ void TextEdit::Text::remove_lines(int p_at, int p_count) {
 	for (int i = len - p_count; i < len; i++) {
 		new (&w[i]) Line;
 	}
-	lines.resize(len - p_count);
+	text.resize(len - p_count);
 }
 
 void TextEdit::Text::clear() {
-	lines.resize(0);
+	text.resize(0);
 	breakpoints = 0;
 	stamp++;
 	insert(0, String());
 }
 
 void TextEdit::Text::set_breakpoint(int p_line, bool p_breakpoint) {
-	Line &l = lines.write[p_line];
+	Line &l = text.write[p_line];
 	breakpoints += int(p_breakpoint) - int(l.breakpoint);
 	l.breakpoint = p_breakpoint;
 }
 
 void TextEdit::Text::set_info_icon(int p_line, const Ref<Texture> &p_icon, const String &p_info) {
-	Line &l = lines.write[p_line];
+	Line &l = text.write[p_line];
 	if (p_icon.is_null()) {
 		l.has_info_icon = false;
 		return;

@@ -38,6 +38,10 @@ TEST_F(TextStoreTest, WidthsFollowAdvancesAndTabStops) {
 	EXPECT_EQ(t.get_line_width(-1), -1);
 	EXPECT_EQ(t.get_line_width(t.size()), -1);
 	EXPECT_EQ(errors.count(), 2u);
+	EXPECT_EQ(errors.last(), "Index p_line = 1 is out of bounds (text.size() = 1).");
+	t.set(1, "x");
+	EXPECT_EQ(errors.last(), "Index p_line = 1 is out of bounds (text.size() = 1).");
+	EXPECT_EQ(errors.count(), 3u);
 }
 
 TEST_F(TextStoreTest, RegionKeysAreMarkedOnlyAtUnescapedSymbols) {
