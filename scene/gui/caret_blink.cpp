@@ -1,6 +1,5 @@
 #include "scene/gui/caret_blink.h"
 
-#include "core/base/error_macros.h"
 #include "scene/main/timer.h"
 
 void caret_blink_switch(Timer *p_timer, bool p_enabled, bool p_focused) {
@@ -22,7 +21,6 @@ void caret_blink_restart(Timer *p_timer, bool p_focused) {
 }
 
 void caret_blink_set_speed(Timer *p_timer, float p_speed) {
-	ERR_FAIL_COND(p_speed <= 0);
 	p_timer->set_wait_time(p_speed);
 }
 

@@ -11,7 +11,7 @@ class Timer;
 void caret_blink_switch(Timer *p_timer, bool p_enabled, bool p_focused);
 // A new full visible phase: the timer starts over (only while focused).
 void caret_blink_restart(Timer *p_timer, bool p_focused);
-// The time of one phase; a zero or negative one is refused.
+// The time of one phase (the fields refuse a zero or negative one first).
 void caret_blink_set_speed(Timer *p_timer, float p_speed);
 float caret_blink_get_speed(const Timer *p_timer);
 

@@ -26,6 +26,7 @@ void LineEdit::cursor_set_blink_enabled(bool p_enabled) {
 }
 
 void LineEdit::cursor_set_blink_speed(float p_speed) {
+	ERR_FAIL_COND(p_speed <= 0);
 	caret_blink_set_speed(caret_blink_timer, p_speed);
 }
 

@@ -349,6 +349,7 @@ TEST_F(LineEditModelTest, GuardedSettersReportAndKeepTheirValue) {
 	field->set_max_length(-1);
 	field->cursor_set_blink_speed(0);
 	EXPECT_EQ(errors.count(), 5u);
+	EXPECT_TRUE(errors.has_from("cursor_set_blink_speed", "Condition \"p_speed <= 0\" is true.")) << errors.last();
 	EXPECT_EQ(field->get_secret_character(), "*");
 	EXPECT_EQ(field->get_align(), LineEdit::ALIGN_LEFT);
 	EXPECT_EQ(field->get_max_length(), 0);

@@ -124,6 +124,7 @@ TEST_F(TextSelectionTest, BlinkSettings) {
 	ErrorCapture errors;
 	te->cursor_set_blink_speed(0);
 	EXPECT_EQ(errors.last(), "Condition \"p_speed <= 0\" is true.");
+	EXPECT_EQ(errors.errors.back().function, "cursor_set_blink_speed");
 	EXPECT_FLOAT_EQ(te->cursor_get_blink_speed(), 0.65f);
 	te->cursor_set_blink_speed(0.2f);
 	EXPECT_FLOAT_EQ(te->cursor_get_blink_speed(), 0.2f);
