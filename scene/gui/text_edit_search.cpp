@@ -64,7 +64,7 @@ int text_search_line(const String &p_line, const String &p_key, uint32_t p_flags
 
 } // namespace
 
-bool TextEdit::_search(const String &p_key, uint32_t p_search_flags, int p_from_line, int p_from_column, int &r_line, int &r_column) const {
+bool TextEdit::search(const String &p_key, uint32_t p_search_flags, int p_from_line, int p_from_column, int &r_line, int &r_column) const {
 	if (p_key.length() == 0) {
 		return false;
 	}
@@ -102,7 +102,7 @@ PoolVector<int> TextEdit::_search_bind(const String &p_key, uint32_t p_search_fl
 	int line = 0;
 	int column = 0;
 	PoolVector<int> result;
-	if (_search(p_key, p_search_flags, p_from_line, p_from_column, line, column)) {
+	if (search(p_key, p_search_flags, p_from_line, p_from_column, line, column)) {
 		result.resize(2);
 		result.set(SEARCH_RESULT_COLUMN, column);
 		result.set(SEARCH_RESULT_LINE, line);

@@ -57,7 +57,16 @@ TEST_F(TextSearchTest, BadStartsAndEmptyKeys) {
 	EXPECT_EQ(te->_search_bind("a", 0, 1, 0).size(), 0);
 	EXPECT_EQ(te->_search_bind("a", 0, 0, 4).size(), 0);
 	EXPECT_EQ(te->_search_bind("a", 0, -1, 0).size(), 0);
-	EXPECT_EQ(errors.count(), 3u);
+	ASSERT_EQ(errors.count(), 3u);
+	const char *const reports[] = {
+		"Index p_from_line = 1 is out of bounds (text.size() = 1).",
+		"Index p_from_column = 4 is out of bounds (text[p_from_line].length() + 1 = 4).",
+		"Index p_from_line = -1 is out of bounds (text.size() = 1).",
+	};
+	for (int i = 0; i < 3; i++) {
+		EXPECT_EQ(errors.errors[i].function, "search");
+		EXPECT_EQ(errors.errors[i].error, reports[i]);
+	}
 }
 
 TEST_F(TextSearchTest, ColumnOfWordForHighlighting) {
