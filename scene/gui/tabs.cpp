@@ -55,15 +55,16 @@ void Tabs::remove_tab(int p_idx) {
 	_ensure_no_over_offset();
 }
 
-void Tabs::move_tab(int p_from, int p_to) {
-	if (p_from == p_to) {
+// The guards' reports name the positions "from" and "to".
+void Tabs::move_tab(int from, int to) {
+	if (from == to) {
 		return;
 	}
-	ERR_FAIL_INDEX(p_from, tabs.size());
-	ERR_FAIL_INDEX(p_to, tabs.size());
-	const Tab tab = tabs[p_from];
-	tabs.remove(p_from);
-	tabs.insert(p_to, tab);
+	ERR_FAIL_INDEX(from, tabs.size());
+	ERR_FAIL_INDEX(to, tabs.size());
+	const Tab tab = tabs[from];
+	tabs.remove(from);
+	tabs.insert(to, tab);
 	_update_cache();
 	update();
 }

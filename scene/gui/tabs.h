@@ -82,7 +82,7 @@ protected:
 public:
 	void add_tab(const String &p_title = String(), const Ref<Texture> &p_icon = Ref<Texture>());
 	void remove_tab(int p_idx);
-	void move_tab(int p_from, int p_to);
+	void move_tab(int from, int to);
 	int get_tab_count() const { return tabs.size(); }
 	void set_current_tab(int p_current);
 	int get_current_tab() const { return current_tab; }

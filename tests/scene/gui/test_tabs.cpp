@@ -106,7 +106,10 @@ TEST_F(TabsTest, TheSelectionThroughAddingRemovingAndMoving) {
 	t->move_tab(0, 2);
 	EXPECT_EQ(titles(t), "B,C,A");
 	t->move_tab(0, 3);
-	EXPECT_TRUE(errors.has("Index p_to = 3 is out of bounds (tabs.size() = 3)."));
+	EXPECT_TRUE(errors.has("Index to = 3 is out of bounds (tabs.size() = 3)."));
+	t->move_tab(-1, 0);
+	EXPECT_TRUE(errors.has("Index from = -1 is out of bounds (tabs.size() = 3)."));
+	EXPECT_EQ(titles(t), "B,C,A");
 	// A resize still asks the row to show the current tab, also when there
 	// is none (every tab removed, then one added): the guard reports it.
 	errors.clear();
