@@ -92,8 +92,10 @@ public:
 	void set_shape_metadata(int p_index, const Variant &p_metadata);
 
 	QV_FORCE_INLINE int get_shape_count() const { return shapes.size(); }
-	// The index guard of the server's shape getters (the getters below trust their callers).
-	bool has_shape_index(int p_index) const {
+	// The index guard of the server's shape getters (the getters below trust
+	// their callers), reported as p_function, the getter asked.
+	bool has_shape_index(int p_index, const char *p_function) const {
+		QV_REPORTS_FOR(p_function);
 		ERR_FAIL_INDEX_V(p_index, shapes.size(), false);
 		return true;
 	}

@@ -328,7 +328,7 @@ int Physics2DServerSW::area_get_shape_count(RID p_area) const {
 RID Physics2DServerSW::area_get_shape(RID p_area, int p_shape_idx) const {
 	const GET_AREA(p_area);
 	ERR_FAIL_COND_V(!area, RID());
-	if (!area->has_shape_index(p_shape_idx)) {
+	if (!area->has_shape_index(p_shape_idx, FUNCTION_STR)) {
 		return RID();
 	}
 	Shape2DSW *shape = area->get_shape(p_shape_idx);
@@ -339,7 +339,7 @@ RID Physics2DServerSW::area_get_shape(RID p_area, int p_shape_idx) const {
 Transform2D Physics2DServerSW::area_get_shape_transform(RID p_area, int p_shape_idx) const {
 	const GET_AREA(p_area);
 	ERR_FAIL_COND_V(!area, Transform2D());
-	if (!area->has_shape_index(p_shape_idx)) {
+	if (!area->has_shape_index(p_shape_idx, FUNCTION_STR)) {
 		return Transform2D();
 	}
 	return area->get_shape_transform(p_shape_idx);
@@ -547,7 +547,7 @@ void Physics2DServerSW::body_set_shape_metadata(RID p_body, int p_shape_idx, con
 Variant Physics2DServerSW::body_get_shape_metadata(RID p_body, int p_shape_idx) const {
 	const GET_BODY(p_body);
 	ERR_FAIL_COND_V(!body, Variant());
-	if (!body->has_shape_index(p_shape_idx)) {
+	if (!body->has_shape_index(p_shape_idx, FUNCTION_STR)) {
 		return Variant();
 	}
 	return body->get_shape_metadata(p_shape_idx);
@@ -562,7 +562,7 @@ int Physics2DServerSW::body_get_shape_count(RID p_body) const {
 RID Physics2DServerSW::body_get_shape(RID p_body, int p_shape_idx) const {
 	const GET_BODY(p_body);
 	ERR_FAIL_COND_V(!body, RID());
-	if (!body->has_shape_index(p_shape_idx)) {
+	if (!body->has_shape_index(p_shape_idx, FUNCTION_STR)) {
 		return RID();
 	}
 	Shape2DSW *shape = body->get_shape(p_shape_idx);
@@ -573,7 +573,7 @@ RID Physics2DServerSW::body_get_shape(RID p_body, int p_shape_idx) const {
 Transform2D Physics2DServerSW::body_get_shape_transform(RID p_body, int p_shape_idx) const {
 	const GET_BODY(p_body);
 	ERR_FAIL_COND_V(!body, Transform2D());
-	if (!body->has_shape_index(p_shape_idx)) {
+	if (!body->has_shape_index(p_shape_idx, FUNCTION_STR)) {
 		return Transform2D();
 	}
 	return body->get_shape_transform(p_shape_idx);

@@ -43,6 +43,7 @@ TEST(Physics2DServerApi, BadHandlesAreReportedWithTheirName) {
 	const struct {
 		std::function<void()> call;
 		const char *report;
+		const char *function = nullptr; // checked where given
 	} cases[] = {
 		{ [&] { EXPECT_EQ(w.server->pin_joint_get_param(spring, Physics2DServer::PinJointParam(0)), 0); }, "Condition \"j->get_type() != JOINT_PIN\" is true. Returned: 0" },
 		{ [&] { w.server->pin_joint_set_param(spring, Physics2DServer::PinJointParam(0), 1); }, "Condition \"j->get_type() != JOINT_PIN\" is true." },
@@ -52,14 +53,19 @@ TEST(Physics2DServerApi, BadHandlesAreReportedWithTheirName) {
 		{ [&] { EXPECT_EQ(w.server->joint_get_param(RID(), Physics2DServer::JOINT_PARAM_BIAS), -1); }, "Condition \"!joint\" is true. Returned: -1" },
 		{ [&] { EXPECT_EQ(w.server->body_get_direct_state(loose), nullptr); }, "Condition \"!body->get_space()\" is true. Returned: __null" },
 		{ [&] { EXPECT_EQ(w.server->space_get_direct_state(RID()), nullptr); }, "Condition \"!space\" is true. Returned: __null" },
-		{ [&] { EXPECT_EQ(w.server->body_get_shape(a, 5), RID()); }, "Index p_index = 5 is out of bounds (shapes.size() = 1)." },
-		{ [&] { EXPECT_EQ(w.server->body_get_shape_metadata(a, -1), Variant()); }, "Index p_index = -1 is out of bounds (shapes.size() = 1)." },
-		{ [&] { EXPECT_EQ(w.server->area_get_shape_transform(area, 0), Transform2D()); }, "Index p_index = 0 is out of bounds (shapes.size() = 0)." },
+		{ [&] { EXPECT_EQ(w.server->body_get_shape(a, 5), RID()); }, "Index p_index = 5 is out of bounds (shapes.size() = 1).", "body_get_shape" },
+		{ [&] { EXPECT_EQ(w.server->body_get_shape_transform(a, 1), Transform2D()); }, "Index p_index = 1 is out of bounds (shapes.size() = 1).", "body_get_shape_transform" },
+		{ [&] { EXPECT_EQ(w.server->body_get_shape_metadata(a, -1), Variant()); }, "Index p_index = -1 is out of bounds (shapes.size() = 1).", "body_get_shape_metadata" },
+		{ [&] { EXPECT_EQ(w.server->area_get_shape(area, 0), RID()); }, "Index p_index = 0 is out of bounds (shapes.size() = 0).", "area_get_shape" },
+		{ [&] { EXPECT_EQ(w.server->area_get_shape_transform(area, 0), Transform2D()); }, "Index p_index = 0 is out of bounds (shapes.size() = 0).", "area_get_shape_transform" },
 	};
 	for (const auto &c : cases) {
 		errors.clear();
 		c.call();
 		EXPECT_EQ(errors.last(), c.report);
+		if (c.function) {
+			EXPECT_EQ(errors.errors.back().function, c.function) << c.report;
+		}
 	}
 	// A handle of no kind: the bare report.
 	errors.clear();
