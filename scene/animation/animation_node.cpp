@@ -82,9 +82,10 @@ Ref<AnimationNode> AnimationNode::get_child_by_name(const StringName &p_name) {
 }
 
 // Where a parameter of this node at its place in the pass's tree keeps its
-// value, or null after the report of the step that failed (p_returned is
-// the report's tail: the caller's result).
-Variant *AnimationNode::_parameter_value(const StringName &p_name, const char *p_returned) const {
+// value, or null after the report of the step that failed, made as the
+// accessor p_function's (p_returned is the report's tail: its result).
+Variant *AnimationNode::_parameter_value(const StringName &p_name, const char *p_function, const char *p_returned) const {
+	QV_REPORTS_FOR(p_function);
 	const HashMap<StringName, AnimationTree::ParameterSlot> *names = state->tree->property_parent_map.find_value(base_path);
 	if (!names) {
 		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, String("Condition \"!state->tree->property_parent_map.has(base_path)\" is true.") + p_returned);
@@ -100,14 +101,14 @@ Variant *AnimationNode::_parameter_value(const StringName &p_name, const char *p
 
 void AnimationNode::set_parameter(const StringName &p_name, const Variant &p_value) {
 	ERR_FAIL_COND(!state);
-	if (Variant *value = _parameter_value(p_name, "")) {
+	if (Variant *value = _parameter_value(p_name, FUNCTION_STR, "")) {
 		*value = p_value;
 	}
 }
 
 Variant AnimationNode::get_parameter(const StringName &p_name) const {
 	ERR_FAIL_COND_V(!state, Variant());
-	const Variant *value = _parameter_value(p_name, " Returned: Variant()");
+	const Variant *value = _parameter_value(p_name, FUNCTION_STR, " Returned: Variant()");
 	return value ? *value : Variant();
 }
 

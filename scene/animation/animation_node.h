@@ -81,7 +81,7 @@ private:
 	bool relaying_tree_changed = false; // inside _relay_tree_changed
 
 	StringName _child_base_path(const StringName &p_subpath);
-	Variant *_parameter_value(const StringName &p_name, const char *p_returned) const;
+	Variant *_parameter_value(const StringName &p_name, const char *p_function, const char *p_returned) const;
 	// Calls a script hook of the attached script, or tells there is none.
 	bool _script_call(const StringName &p_method, Variant &r_ret, const Variant &p_arg1 = Variant(), const Variant &p_arg2 = Variant()) const;
 

@@ -37,6 +37,7 @@ public:
 	float seek_to = 0;
 	std::vector<float> results; // what each child returned in the last run
 	std::map<std::string, int> slots; // the last run's slot of each track path
+	std::function<void(ProbeNode *)> on_process; // run first in each pass when set
 
 	void get_child_nodes(List<ChildNode> *r_child_nodes) override {
 		for (const Child &c : children) {
@@ -48,6 +49,9 @@ public:
 	}
 	bool has_filter() const override { return filter_support; }
 	float process(float p_time, bool p_seek) override {
+		if (on_process) {
+			on_process(this);
+		}
 		if (seek_next && !p_seek) {
 			p_time = seek_to;
 			p_seek = true;

@@ -366,6 +366,25 @@ TEST_F(AnimationTreeTest, ParametersLiveInTheTreeOnePerPlace) {
 	EXPECT_FLOAT_EQ(float(tree->get("parameters/B9/blend_amount")), 0.25f);
 }
 
+// A node asking in its pass for a parameter it does not have is refused by
+// the accessor it asked.
+TEST_F(AnimationTreeTest, AParameterTheNodeLacksIsRefusedByTheAccessorAsked) {
+	ramp("a", 0, 10);
+	probe_one("a");
+	Variant got = 1;
+	root_probe->on_process = [&](ProbeNode *p_node) {
+		got = p_node->get_parameter("nope");
+		p_node->set_parameter("nope", 5);
+	};
+	errors.clear();
+	tree->advance(0.1f);
+	EXPECT_EQ(got, Variant());
+	const char *const missing = "Condition \"!state->tree->property_parent_map[base_path].has(p_name)\" is true.";
+	EXPECT_TRUE(errors.has_from("get_parameter", std::string(missing) + " Returned: Variant()")) << errors.last();
+	EXPECT_TRUE(errors.has_from("set_parameter", missing)) << errors.last();
+	root_probe->on_process = nullptr;
+}
+
 TEST_F(AnimationTreeTest, TransformsBlendByRunningWeightsAndRootMotionIsCollected) {
 	Spatial *body = real_probe<Spatial>();
 	Ref<Animation> a;
