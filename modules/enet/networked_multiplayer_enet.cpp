@@ -197,6 +197,7 @@ void NetworkedMultiplayerENet::poll() {
 }
 
 void NetworkedMultiplayerENet::_on_connect(const ENetEvent &p_event) {
+	QV_REPORTS_AS("poll"); // an event of poll's loop
 	int32_t data = int32_t(p_event.data);
 	if (server) {
 		if (refuse_new_connections) {
@@ -263,6 +264,7 @@ void NetworkedMultiplayerENet::_on_disconnect(const ENetEvent &p_event) {
 }
 
 void NetworkedMultiplayerENet::_on_system_message(const ENetEvent &p_event) {
+	QV_REPORTS_AS("poll"); // an event of poll's loop
 	const ENetEvent &event = p_event; // the name the reports give
 	ENET_DROP_PACKET(event.packet->dataLength < 8, p_event.packet);
 	ENET_DROP_PACKET(server, p_event.packet);
@@ -282,6 +284,7 @@ void NetworkedMultiplayerENet::_on_system_message(const ENetEvent &p_event) {
 }
 
 void NetworkedMultiplayerENet::_on_user_packet(const ENetEvent &p_event) {
+	QV_REPORTS_AS("poll"); // an event of poll's loop
 	ENetPacket *packet = p_event.packet;
 	if (p_event.channelID >= channel_count) {
 		enet_packet_destroy(packet);

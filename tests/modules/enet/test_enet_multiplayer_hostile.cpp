@@ -77,6 +77,7 @@ TEST(NetworkedMultiplayerENetHostile, ForbiddenIdsAndForgedPacketsAreDropped) {
 		ASSERT_TRUE(enet_pump_until([&] {
 			server->poll();
 			bad.service(); }, [&] { return errors.has("Condition \"true\" is true. Continuing."); }));
+		EXPECT_TRUE(errors.has_from("poll", "Condition \"true\" is true. Continuing."));
 	}
 
 	RawClient client(uint16_t(port), 77);
@@ -105,6 +106,7 @@ TEST(NetworkedMultiplayerENetHostile, ForbiddenIdsAndForgedPacketsAreDropped) {
 			server->poll();
 			client.service(); }, [&] { return errors.count() > 0; }));
 		EXPECT_EQ(errors.last(), c.report);
+		EXPECT_EQ(errors.errors.back().function, "poll"); // the events are poll's own steps
 		EXPECT_EQ(server->get_available_packet_count(), 0);
 	}
 	// The rules kept, the packet arrives.
