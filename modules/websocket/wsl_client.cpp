@@ -134,7 +134,7 @@ void WSLClient::_do_handshake() {
 		_resp_pos++;
 	}
 	_fail();
-	ERR_FAIL_MSG("WebSocket answer head exceeds 4096 bytes.");
+	ERR_FAIL(); // the answer head did not end within its 4096 bytes
 }
 
 void WSLClient::poll() {

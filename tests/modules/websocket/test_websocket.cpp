@@ -652,6 +652,33 @@ TEST(WebSocket, TheClientGivesUpOnAServerThatNeverAnswers) {
 	listener->stop();
 }
 
+// An answer head that has not ended within 4096 bytes ends the attempt with
+// the handshake's bare failure report.
+TEST(WebSocket, AnAnswerHeadPast4096BytesFailsTheHandshake) {
+	Registered reg;
+	Ref<TCP_Server> listener;
+	listener.instance();
+	const uint16_t port = free_port();
+	ASSERT_EQ(listener->listen(port, IP_Address("127.0.0.1")), OK);
+	Ref<WebSocketClient> client = Ref<WebSocketClient>(WebSocketClient::create());
+	ASSERT_EQ(client->connect_to_host("127.0.0.1", "/", port, false), OK);
+	Ref<StreamPeerTCP> conn;
+	std::string got;
+	ASSERT_TRUE(read_request_head(client, listener, conn, got));
+	const std::string head = "HTTP/1.1 101 Switching\r\nX: " + std::string(5000, 'a');
+	ASSERT_EQ(conn->put_data((const uint8_t *)head.data(), int(head.size())), OK);
+	ErrorCapture capture;
+	EXPECT_TRUE(wait_for([&]() {
+		client->poll();
+		return client->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED;
+	}, WAIT_MS));
+	ASSERT_EQ(capture.count(), 1u) << capture.last();
+	EXPECT_EQ(capture.errors[0].function, "_do_handshake");
+	EXPECT_EQ(capture.errors[0].error, "Method failed.");
+	EXPECT_EQ(capture.errors[0].message, "");
+	listener->stop();
+}
+
 // A close frame holds at most 123 bytes of reason. A longer one is cut, at
 // a character's start, so the closing handshake still happens: without a
 // close frame the other side would never learn of the close.
