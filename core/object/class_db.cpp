@@ -116,6 +116,7 @@ void ClassDB::get_class_list(List<StringName> *p_classes) {
 // global lock, which the registration templates hold while they write here.
 
 static StringName _report_missing(const ClassDB::ClassInfo *ti) {
+	QV_REPORTS_AS("get_parent_class"); // the parent lookup a walk makes
 	ERR_FAIL_COND_V(!ti, StringName());
 	return ti->inherits;
 }

@@ -78,6 +78,7 @@ TEST_F(ClassDBTest, RefusalsReportTheirGuards) {
 	EXPECT_FALSE(ClassDB::is_parent_class("NoSuchClass", "Object"));
 	EXPECT_EQ(capture.count(), before + 1);
 	EXPECT_EQ(capture.last(), "Condition \"!ti\" is true. Returned: StringName()");
+	EXPECT_EQ(capture.errors.back().function, "get_parent_class"); // the walk's parent lookup
 
 	// Adding twice keeps the first record with its members.
 	ClassDB::_add_class2("TBase", "Object");
