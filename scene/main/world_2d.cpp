@@ -55,7 +55,10 @@ Physics2DDirectSpaceState *World2D::get_direct_space_state() {
 	return ps->space_get_direct_state(space);
 }
 
+// The indexer's operations are these engine operations' bodies; their
+// reports name the indexer's (_add_viewport, _notifier_add and so on).
 void World2D::_register_viewport(Viewport *p_viewport, const Rect2 &p_rect) {
+	QV_REPORTS_AS("_add_viewport");
 	ERR_FAIL_COND(viewports.has(p_viewport));
 	viewports[p_viewport].rect = p_rect;
 	changed = true;
@@ -161,6 +164,7 @@ static void _count_in(Map<Object *, int> &r_notifiers, Object *p_notifier, bool 
 }
 
 void World2D::_notifier_cells(Object *p_notifier, const Rect2 &p_rect, bool p_add) {
+	QV_REPORTS_AS("_notifier_update_cells");
 	int x0, y0, x1, y1;
 	_cell_range(p_rect, cell_size, x0, y0, x1, y1);
 	if (_cell_count(x0, y0, x1, y1) > MAX_CELL_WALK) {
@@ -192,6 +196,7 @@ void World2D::_notifier_cells(Object *p_notifier, const Rect2 &p_rect, bool p_ad
 }
 
 void World2D::_register_notifier(Object *p_notifier, const Rect2 &p_rect) {
+	QV_REPORTS_AS("_notifier_add");
 	ERR_FAIL_COND(!_target_side(p_notifier));
 	ERR_FAIL_COND(notifiers.has(p_notifier));
 	notifiers[p_notifier] = p_rect;
@@ -200,6 +205,7 @@ void World2D::_register_notifier(Object *p_notifier, const Rect2 &p_rect) {
 }
 
 void World2D::_update_notifier(Object *p_notifier, const Rect2 &p_rect) {
+	QV_REPORTS_AS("_notifier_update");
 	Map<Object *, Rect2>::Element *E = notifiers.find(p_notifier);
 	ERR_FAIL_COND(!E);
 	if (E->value() == p_rect) {
@@ -212,6 +218,7 @@ void World2D::_update_notifier(Object *p_notifier, const Rect2 &p_rect) {
 }
 
 void World2D::_remove_notifier(Object *p_notifier) {
+	QV_REPORTS_AS("_notifier_remove");
 	Map<Object *, Rect2>::Element *E = notifiers.find(p_notifier);
 	ERR_FAIL_COND(!E);
 	_notifier_cells(p_notifier, E->value(), false);

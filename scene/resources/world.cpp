@@ -60,17 +60,17 @@ class SpatialIndexer {
 	void _update_camera_view(const HeldObject3D &p_camera);
 
 public:
-	void add_camera(Object *p_camera) {
+	void _add_camera(Object *p_camera) {
 		ERR_FAIL_COND(cameras.has(p_camera));
 		cameras[p_camera] = Seen();
 		changed = true;
 	}
-	void update_camera(Object *p_camera) {
+	void _update_camera(Object *p_camera) {
 		const Map<Object *, Seen>::Element *E = cameras.find(p_camera);
 		ERR_FAIL_COND(!E);
 		changed = true;
 	}
-	void remove_camera(Object *p_camera);
+	void _remove_camera(Object *p_camera);
 	int list_cameras(Object **r_cameras, int p_max) const {
 		int n = 0;
 		for (const Map<Object *, Seen>::Element *C = cameras.front(); C && n < p_max; C = C->next()) {
@@ -78,13 +78,13 @@ public:
 		}
 		return n;
 	}
-	void notifier_add(Object *p_notifier, const AABB &p_aabb);
-	void notifier_update(Object *p_notifier, const AABB &p_aabb);
-	void notifier_remove(Object *p_notifier);
+	void _notifier_add(Object *p_notifier, const AABB &p_aabb);
+	void _notifier_update(Object *p_notifier, const AABB &p_aabb);
+	void _notifier_remove(Object *p_notifier);
 	bool update(uint64_t p_frame);
 };
 
-void SpatialIndexer::remove_camera(Object *p_camera) {
+void SpatialIndexer::_remove_camera(Object *p_camera) {
 	ERR_FAIL_COND(!cameras.has(p_camera));
 	Map<Object *, Seen>::Element *E = cameras.find(p_camera);
 	Vector<HeldObject3D> seen;
@@ -108,7 +108,7 @@ void SpatialIndexer::remove_camera(Object *p_camera) {
 	cameras.erase(p_camera);
 }
 
-void SpatialIndexer::notifier_add(Object *p_notifier, const AABB &p_aabb) {
+void SpatialIndexer::_notifier_add(Object *p_notifier, const AABB &p_aabb) {
 	ERR_FAIL_COND(notifiers.has(p_notifier));
 	NotifierData &d = notifiers[p_notifier];
 	d.aabb = p_aabb;
@@ -116,7 +116,7 @@ void SpatialIndexer::notifier_add(Object *p_notifier, const AABB &p_aabb) {
 	changed = true;
 }
 
-void SpatialIndexer::notifier_update(Object *p_notifier, const AABB &p_aabb) {
+void SpatialIndexer::_notifier_update(Object *p_notifier, const AABB &p_aabb) {
 	Map<Object *, NotifierData>::Element *E = notifiers.find(p_notifier);
 	ERR_FAIL_COND(!E);
 	NotifierData &d = E->value();
@@ -132,7 +132,7 @@ void SpatialIndexer::notifier_update(Object *p_notifier, const AABB &p_aabb) {
 	changed = true;
 }
 
-void SpatialIndexer::notifier_remove(Object *p_notifier) {
+void SpatialIndexer::_notifier_remove(Object *p_notifier) {
 	Map<Object *, NotifierData>::Element *E = notifiers.find(p_notifier);
 	ERR_FAIL_COND(!E);
 	if (E->value().id) {
@@ -302,28 +302,28 @@ void World::set_fallback_environment(const Ref<Environment> &p_environment) {
 
 void World::_register_camera(Object *p_camera) {
 	ERR_FAIL_COND(!_world_camera_side(p_camera));
-	indexer->add_camera(p_camera);
+	indexer->_add_camera(p_camera);
 }
 
 void World::_update_camera(Object *p_camera) {
-	indexer->update_camera(p_camera);
+	indexer->_update_camera(p_camera);
 }
 
 void World::_remove_camera(Object *p_camera) {
-	indexer->remove_camera(p_camera);
+	indexer->_remove_camera(p_camera);
 }
 
 void World::_register_notifier(Object *p_notifier, const AABB &p_aabb) {
 	ERR_FAIL_COND(!_world_target_side(p_notifier));
-	indexer->notifier_add(p_notifier, p_aabb);
+	indexer->_notifier_add(p_notifier, p_aabb);
 }
 
 void World::_update_notifier(Object *p_notifier, const AABB &p_aabb) {
-	indexer->notifier_update(p_notifier, p_aabb);
+	indexer->_notifier_update(p_notifier, p_aabb);
 }
 
 void World::_remove_notifier(Object *p_notifier) {
-	indexer->notifier_remove(p_notifier);
+	indexer->_notifier_remove(p_notifier);
 }
 
 bool World::_update(uint64_t p_frame) {

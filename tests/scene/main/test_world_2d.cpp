@@ -223,19 +223,21 @@ TEST_F(World2DIndexTest, MisuseIsReportedAndChangesNothing) {
 	struct Case {
 		std::function<void()> call;
 		const char *message;
+		const char *function; // the indexer's operation
 	};
 	const Case cases[] = {
-		{ [&] { world->_register_notifier(n, Rect2(500, 500, 5, 5)); }, "Condition \"notifiers.has(p_notifier)\" is true." },
-		{ [&] { world->_update_notifier(&stranger, Rect2()); }, "Condition \"!E\" is true." },
-		{ [&] { world->_remove_notifier(&stranger); }, "Condition \"!E\" is true." },
-		{ [&] { world->_register_viewport(vp, Rect2(500, 500, 5, 5)); }, "Condition \"viewports.has(p_viewport)\" is true." },
-		{ [&] { world->_update_viewport(unknown, Rect2()); }, "Condition \"!E\" is true." },
-		{ [&] { world->_remove_viewport(unknown); }, "Condition \"!viewports.has(p_viewport)\" is true." },
+		{ [&] { world->_register_notifier(n, Rect2(500, 500, 5, 5)); }, "Condition \"notifiers.has(p_notifier)\" is true.", "_notifier_add" },
+		{ [&] { world->_update_notifier(&stranger, Rect2()); }, "Condition \"!E\" is true.", "_notifier_update" },
+		{ [&] { world->_remove_notifier(&stranger); }, "Condition \"!E\" is true.", "_notifier_remove" },
+		{ [&] { world->_register_viewport(vp, Rect2(500, 500, 5, 5)); }, "Condition \"viewports.has(p_viewport)\" is true.", "_add_viewport" },
+		{ [&] { world->_update_viewport(unknown, Rect2()); }, "Condition \"!E\" is true.", "_update_viewport" },
+		{ [&] { world->_remove_viewport(unknown); }, "Condition \"!viewports.has(p_viewport)\" is true.", "_remove_viewport" },
 	};
 	for (const Case &c : cases) {
 		errors.clear();
 		c.call();
 		EXPECT_EQ(errors.last(), c.message);
+		EXPECT_EQ(errors.errors.back().function, c.function) << c.message;
 		EXPECT_EQ(errors.count(), 1u) << c.message;
 	}
 	world->_update();

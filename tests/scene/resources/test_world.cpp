@@ -198,19 +198,21 @@ TEST_F(WorldTest, MisuseIsReportedAndChangesNothing) {
 	struct Case {
 		std::function<void()> call;
 		const char *message;
+		const char *function; // the indexer's operation
 	};
 	const Case cases[] = {
-		{ [&] { world->_register_notifier(n, at(50)); }, "Condition \"notifiers.has(p_notifier)\" is true." },
-		{ [&] { world->_update_notifier(&stranger, at(0)); }, "Condition \"!E\" is true." },
-		{ [&] { world->_remove_notifier(&stranger); }, "Condition \"!E\" is true." },
-		{ [&] { world->_register_camera(cam); }, "Condition \"cameras.has(p_camera)\" is true." },
-		{ [&] { world->_update_camera(&unknown); }, "Condition \"!E\" is true." },
-		{ [&] { world->_remove_camera(&unknown); }, "Condition \"!cameras.has(p_camera)\" is true." },
+		{ [&] { world->_register_notifier(n, at(50)); }, "Condition \"notifiers.has(p_notifier)\" is true.", "_notifier_add" },
+		{ [&] { world->_update_notifier(&stranger, at(0)); }, "Condition \"!E\" is true.", "_notifier_update" },
+		{ [&] { world->_remove_notifier(&stranger); }, "Condition \"!E\" is true.", "_notifier_remove" },
+		{ [&] { world->_register_camera(cam); }, "Condition \"cameras.has(p_camera)\" is true.", "_add_camera" },
+		{ [&] { world->_update_camera(&unknown); }, "Condition \"!E\" is true.", "_update_camera" },
+		{ [&] { world->_remove_camera(&unknown); }, "Condition \"!cameras.has(p_camera)\" is true.", "_remove_camera" },
 	};
 	for (const Case &c : cases) {
 		errors.clear();
 		c.call();
 		EXPECT_EQ(errors.last(), c.message);
+		EXPECT_EQ(errors.errors.back().function, c.function) << c.message;
 		EXPECT_EQ(errors.count(), 1u) << c.message;
 	}
 	// The first registrations stand: n is seen where it was put.
