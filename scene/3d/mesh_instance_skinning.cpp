@@ -122,6 +122,7 @@ static void _skinning_needs(const Ref<Material> &p_material, bool &r_tangents, b
 // keeps the drawn index recorded for its source surface, so data,
 // materials and vertex counts stay paired with the right surfaces.
 void MeshInstance::_build_software_skinning() {
+	QV_REPORTS_AS("_initialize_skinning"); // the record builder of its software set-up
 	RedoruRezize *rs = RedoruRezize::get_singleton();
 	software_skinning = memnew(SoftwareSkinning);
 	if (mesh->get_blend_shape_count() > 0) {

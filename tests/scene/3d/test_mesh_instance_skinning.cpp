@@ -113,7 +113,7 @@ TEST_F(SoftwareSkinningTest, SurfacesLeftOutKeepTheOthersInStep) {
 	const Ref<SpatialMaterial> m = memnew(SpatialMaterial);
 	errors.clear();
 	MeshInstance *mi = instance(mesh);
-	EXPECT_TRUE(errors.has("Condition \"Mesh::PRIMITIVE_TRIANGLES != mesh->surface_get_primitive_type(surface_index)\" is true. Continuing."));
+	EXPECT_TRUE(errors.has_from("_initialize_skinning", "Condition \"Mesh::PRIMITIVE_TRIANGLES != mesh->surface_get_primitive_type(surface_index)\" is true. Continuing."));
 	ASSERT_EQ(mi->_get_drawn_mesh()->get_surface_count(), 1);
 	record();
 	mi->set_surface_material(1, m);
@@ -162,7 +162,7 @@ TEST_F(SoftwareSkinningTest, HiddenNodesWaitAndGuardsReport) {
 	smi->set_software_skinning_transform_normals(false);
 	smi->set_mesh(shaped);
 	skeleton->add_child(smi);
-	EXPECT_TRUE(errors.has("Blend shapes are not supported for software skinning."));
+	EXPECT_TRUE(errors.has_from("_initialize_skinning", "Blend shapes are not supported for software skinning."));
 }
 
 // The binding's skeleton gone: a new mesh and a new skeleton are each
