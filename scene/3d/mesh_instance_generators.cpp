@@ -32,8 +32,8 @@ static Node *_create_collision_node(const Ref<Mesh> &p_mesh, bool p_convex) {
 	return static_body;
 }
 
+// Each generator checks the body it made, so the report names it.
 static void _add_collision(MeshInstance *p_node, Node *static_body) {
-	ERR_FAIL_COND(!static_body);
 	static_body->set_name(String(p_node->get_name()) + "_col");
 	p_node->add_child(static_body);
 	if (p_node->get_owner()) {
@@ -43,11 +43,15 @@ static void _add_collision(MeshInstance *p_node, Node *static_body) {
 }
 
 void MeshInstance::create_trimesh_collision() {
-	_add_collision(this, _create_collision_node(mesh, false));
+	Node *static_body = _create_collision_node(mesh, false);
+	ERR_FAIL_COND(!static_body);
+	_add_collision(this, static_body);
 }
 
 void MeshInstance::create_convex_collision() {
-	_add_collision(this, _create_collision_node(mesh, true));
+	Node *static_body = _create_collision_node(mesh, true);
+	ERR_FAIL_COND(!static_body);
+	_add_collision(this, static_body);
 }
 
 // Lines of 0.04 times the stored vectors, in the node's units: blue

@@ -220,7 +220,9 @@ TEST_F(MeshInstanceTest, CollisionGeneratorsNeedAMeshWithFaces) {
 	errors.clear();
 	empty->create_trimesh_collision();
 	empty->create_convex_collision();
-	EXPECT_EQ(errors.count(), 2u);
+	ASSERT_EQ(errors.count(), 2u);
+	EXPECT_EQ(errors.errors[0].function, "create_trimesh_collision");
+	EXPECT_EQ(errors.errors[1].function, "create_convex_collision");
 	EXPECT_EQ(errors.last(), "Condition \"!static_body\" is true.");
 	EXPECT_EQ(empty->get_child_count(), 0);
 
