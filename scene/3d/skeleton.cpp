@@ -83,6 +83,7 @@ void Skeleton::_update_process_order() {
 // index gone out of range counts as none, and a walk whose bones changed
 // in number stops (the edit queued the update that redoes it).
 void Skeleton::_update_skeleton() {
+	QV_REPORTS_AS("_notification"); // the update the notification runs
 	static const StringName skeleton_updated = "skeleton_updated";
 	_update_process_order();
 	const Vector<int> order = process_order;
@@ -320,7 +321,9 @@ void Skeleton::unbind_child_node_from_bone(int p_bone, Node *p_node) {
 		E = E->next();
 	}
 	if (!E) {
-		ERR_PRINT("Condition \"!p_I\" is true. Returned: false");
+		// The list's removal's report, in its name: an empty list would
+		// return before making it.
+		_err_print_error("erase", __FILE__, __LINE__, "Condition \"!p_I\" is true. Returned: false");
 		return;
 	}
 	bound.erase(E);

@@ -60,7 +60,7 @@ class SkinReference : public Reference {
 
 	void _skin_changed();
 	// Matches the binds if needed and pushes one transform per bind.
-	void _update(int p_bone_count);
+	void _update(int len);
 
 protected:
 	static void _bind_methods();

@@ -32,8 +32,10 @@ void SkinReference::_skin_changed() {
 }
 
 // Reports appear once per matching: only bone edits and skin changes
-// match the binds again.
-void SkinReference::_update(int p_bone_count) {
+// match the binds again. A step of the skeleton's update, whose reports
+// are its notification's; len is its bone count.
+void SkinReference::_update(int len) {
+	QV_REPORTS_AS("_notification");
 	RedoruRezize *rs = RedoruRezize::get_singleton();
 	const uint32_t allocated_binds = skin->get_bind_count();
 	if (allocated_binds != this->allocated_binds) {
@@ -53,8 +55,8 @@ void SkinReference::_update(int p_bone_count) {
 				indices[i] = found < 0 ? 0 : found;
 			} else if (skin->get_bind_bone(i) >= 0) {
 				const int bind_index = skin->get_bind_bone(i);
-				if (bind_index >= p_bone_count) {
-					ERR_PRINT("Skin bind #" + itos(i) + " contains bone index bind: " + itos(bind_index) + " , which is greater than the skeleton bone count: " + itos(p_bone_count) + ".");
+				if (bind_index >= len) {
+					ERR_PRINT("Skin bind #" + itos(i) + " contains bone index bind: " + itos(bind_index) + " , which is greater than the skeleton bone count: " + itos(len) + ".");
 					indices[i] = 0;
 				} else {
 					indices[i] = bind_index;
@@ -69,7 +71,7 @@ void SkinReference::_update(int p_bone_count) {
 	const Skeleton::Bone *bones = owner_skeleton->bones.ptr();
 	for (uint32_t i = 0; i < allocated_binds; i++) {
 		const uint32_t bone_index = indices[i];
-		ERR_CONTINUE(bone_index >= (uint32_t)p_bone_count);
+		ERR_CONTINUE(bone_index >= (uint32_t)len);
 		rs->skeleton_bone_set_transform(skeleton_rid, i, bones[bone_index].global_pose * skin->get_bind_pose(i));
 	}
 }

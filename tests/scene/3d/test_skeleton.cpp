@@ -254,14 +254,17 @@ TEST_F(SkeletonTest, BoundNodesTakeTheirBonesPose) {
 	EXPECT_EQ(att->get_transform().origin, Vector3(2, 1, 0));
 	EXPECT_EQ(errors.count(), 1u);
 	EXPECT_EQ(errors.last(), "Condition \"!obj\" is true. Continuing.");
+	EXPECT_EQ(errors.errors.back().function, "_notification"); // the update's handler
 
 	errors.clear();
 	sk->unbind_child_node_from_bone(0, att); // nothing is bound to bone 0
 	EXPECT_EQ(errors.count(), 1u);
 	EXPECT_EQ(errors.last(), "Condition \"!p_I\" is true. Returned: false");
+	EXPECT_EQ(errors.errors.back().function, "erase"); // the list's removal
 	sk->unbind_child_node_from_bone(1, att);
 	sk->unbind_child_node_from_bone(1, att); // bone 1 still lists the freed node
 	EXPECT_EQ(errors.last(), "Condition \"!p_I\" is true. Returned: false");
+	EXPECT_EQ(errors.errors.back().function, "erase");
 	sk->set_bone_pose(0, Transform());
 	flush_queue();
 	EXPECT_EQ(att->get_transform().origin, Vector3(2, 1, 0)); // kept what it last got

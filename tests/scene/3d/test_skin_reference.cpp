@@ -96,6 +96,7 @@ TEST_F(SkinReferenceTest, BindsMatchByNameFirstAndReportOncePerMatching) {
 	ASSERT_EQ(errors.count(), 2u);
 	EXPECT_EQ(errors.errors[0].error, "Skin bind #1 contains named bind 'missing' but Skeleton has no bone by that name.");
 	EXPECT_EQ(errors.errors[1].error, "Skin bind #2 does not contain a name nor a bone index.");
+	EXPECT_EQ(errors.errors[1].function, "_notification"); // a step of the skeleton's update
 
 	// Later updates push without matching again, until the bones change.
 	errors.clear();
@@ -115,6 +116,20 @@ TEST_F(SkinReferenceTest, BindsMatchByNameFirstAndReportOncePerMatching) {
 	update();
 	EXPECT_EQ(spy->count("skeleton_allocate(" + spy_rid(ref->get_skeleton()) + ", 5"), 1);
 	EXPECT_TRUE(errors.has("Skin bind #2 contains bone index bind: 7 , which is greater than the skeleton bone count: 3."));
+}
+
+// On a skeleton without bones a bind by index falls back to bone 0, which
+// is not there either: its push is refused by the guard on the bone count.
+TEST_F(SkinReferenceTest, ABindOnASkeletonWithoutBonesIsNotPushed) {
+	Ref<Skin> skin;
+	skin.instance();
+	skin->add_bind(0, Transform());
+	const Ref<SkinReference> ref = sk->register_skin(skin);
+	errors.clear();
+	sk->notification(Skeleton::NOTIFICATION_UPDATE_SKELETON);
+	EXPECT_TRUE(errors.has_from("_notification", "Skin bind #0 contains bone index bind: 0 , which is greater than the skeleton bone count: 0.")) << errors.last();
+	EXPECT_TRUE(errors.has_from("_notification", "Condition \"bone_index >= (uint32_t)len\" is true. Continuing.")) << errors.last();
+	update();
 }
 
 TEST_F(SkinReferenceTest, ABindingOutlivesItsSkeletonQuietly) {
