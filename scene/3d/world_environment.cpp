@@ -15,7 +15,9 @@ StringName WorldEnvironment::_group(const Ref<World> &p_world) {
 	return "_world_environment_" + itos(p_world->get_scenario().get_id());
 }
 
-void WorldEnvironment::_install() {
+// The warning is the installing operation's, p_function.
+void WorldEnvironment::_install(const char *p_function) {
+	QV_REPORTS_FOR(p_function);
 	if (environment.is_null()) {
 		return;
 	}
@@ -48,7 +50,7 @@ void WorldEnvironment::_notification(int p_what) {
 	switch (p_what) {
 		case NOTIFICATION_ENTER_TREE:
 		case Spatial::NOTIFICATION_ENTER_WORLD:
-			_install();
+			_install(FUNCTION_STR);
 			break;
 		case NOTIFICATION_EXIT_TREE:
 		case Spatial::NOTIFICATION_EXIT_WORLD:
@@ -63,7 +65,7 @@ void WorldEnvironment::set_environment(const Ref<Environment> &p_environment) {
 	}
 	environment = p_environment;
 	if (is_inside_tree()) {
-		_install();
+		_install(FUNCTION_STR);
 	}
 }
 

@@ -21,7 +21,7 @@ class WorldEnvironment : public Node {
 
 	Ref<World> _world() const;
 	static StringName _group(const Ref<World> &p_world);
-	void _install();
+	void _install(const char *p_function);
 	void _uninstall();
 
 protected:

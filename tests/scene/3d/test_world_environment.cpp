@@ -63,6 +63,7 @@ TEST_F(WorldEnvironmentTest, TheLastToInstallWinsAndOnlyTheCurrentOneTakesItOut)
 
 		vp->add_child(nodes[1]);
 		EXPECT_EQ(warnings(), 1u);
+		EXPECT_TRUE(errors.has_from("_notification", kOverriding));
 		EXPECT_EQ(w->get_environment(), envs[1]);
 		EXPECT_TRUE(nodes[1]->is_in_group(group(w)));
 		// Both in the group, nothing to show beyond the (empty) base text.
@@ -112,6 +113,14 @@ TEST_F(WorldEnvironmentTest, TheSetterInstallsOnlyInsideTheTree) {
 	EXPECT_TRUE(w->get_environment().is_null());
 	EXPECT_FALSE(n->is_in_group(group(w)));
 	EXPECT_EQ(errors.count(), 0u);
+
+	// Installing over another node's environment warns from the setter.
+	vp->add_child(node(env()));
+	EXPECT_EQ(errors.count(), 0u);
+	n->set_environment(e);
+	EXPECT_EQ(warnings(), 1u);
+	EXPECT_TRUE(errors.has_from("set_environment", kOverriding));
+	EXPECT_EQ(w->get_environment(), e);
 }
 
 TEST_F(WorldEnvironmentTest, TheEnvironmentFollowsTheViewportsWorld) {
