@@ -215,6 +215,7 @@ public:
 // ---- sizing and rasterisation ----
 
 Error VoxelLightBaker::_lightmap_size(const Transform &p_to_cell, const Ref<Mesh> &p_mesh, float p_texels_per_unit, int &r_width, int &r_height) const {
+	QV_REPORTS_AS("make_lightmap"); // its sizing pass
 	const Vector2 hint = p_mesh->get_lightmap_size_hint();
 	if (hint != Vector2()) {
 		// The hint is taken as given, truncated: a strip may be one texel
@@ -264,6 +265,7 @@ Error VoxelLightBaker::_lightmap_size(const Transform &p_to_cell, const Ref<Mesh
 }
 
 Error VoxelLightBaker::_rasterize_lightmap(const Transform &p_to_cell, const Ref<Mesh> &p_mesh, int p_width, int p_height, LightMap *r_texels) const {
+	QV_REPORTS_AS("make_lightmap"); // its rasterisation pass
 	for (int i = 0; i < p_mesh->get_surface_count(); i++) {
 		const Array a = p_mesh->surface_get_arrays(i);
 		if (a.size() < Mesh::ARRAY_MAX) {

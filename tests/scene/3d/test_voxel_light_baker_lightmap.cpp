@@ -149,6 +149,7 @@ TEST_F(VoxelLightmapTest, SurfacesWithoutUV2OrNormalsAreRefused) {
 		EXPECT_EQ(baker.make_lightmap(Transform(), mesh, 1, lm), ERR_INVALID_PARAMETER);
 		ASSERT_EQ(errors.count(), 1u);
 		EXPECT_EQ(errors.errors[0].error, c.message);
+		EXPECT_EQ(errors.errors[0].function, "make_lightmap");
 		EXPECT_EQ(lm.width, 77) << "the result is left alone";
 	}
 }
