@@ -140,7 +140,10 @@ void BakedLightmap::set_light_data(const Ref<BakedLightmapData> &p_data) {
 	}
 }
 
-RID BakedLightmap::_user_instance(int p_user) {
+// A user that names no visual instance is reported as p_function's, the
+// walk over the users that met it.
+RID BakedLightmap::_user_instance(int p_user, const char *p_function) {
+	QV_REPORTS_FOR(p_function);
 	Node *node = get_node(light_data->get_user_path(p_user));
 	const int index = light_data->get_user_instance(p_user);
 	if (index >= 0) {
@@ -166,7 +169,7 @@ void BakedLightmap::_assign_lightmaps() {
 	for (int i = 0; i < light_data->get_user_count(); i++) {
 		const Ref<Texture> lightmap = light_data->get_user_lightmap(i);
 		ERR_CONTINUE(!lightmap.is_valid());
-		const RID instance = _user_instance(i);
+		const RID instance = _user_instance(i, FUNCTION_STR);
 		if (instance.is_valid()) {
 			RedoruRezize::get_singleton()->instance_set_use_lightmap(instance, get_instance(), lightmap->get_rid());
 		}
@@ -176,7 +179,7 @@ void BakedLightmap::_assign_lightmaps() {
 void BakedLightmap::_clear_lightmaps() {
 	ERR_FAIL_COND(!light_data.is_valid());
 	for (int i = 0; i < light_data->get_user_count(); i++) {
-		const RID instance = _user_instance(i);
+		const RID instance = _user_instance(i, FUNCTION_STR);
 		if (instance.is_valid()) {
 			RedoruRezize::get_singleton()->instance_set_use_lightmap(instance, get_instance(), RID());
 		}

@@ -147,7 +147,7 @@ private:
 	void _clear_lightmaps();
 	// The rendering instance a user stands for, or an empty RID (reported
 	// where the user names no visual instance).
-	RID _user_instance(int p_user);
+	RID _user_instance(int p_user, const char *p_function);
 	String _save_directory(BakeError &r_error) const;
 	void _debug_bake();
 	bool _bake_grid(AABB &r_bounds, int &r_bake_subdiv, int &r_capture_subdiv) const;

@@ -405,9 +405,12 @@ TEST_F(BakedLightmapTest, InstalledDataLightsItsUsersWhileInTheTree) {
 		level->add_child(lm);
 		EXPECT_EQ(spy->with("instance_set_use_lightmap"), assigned) << "pass " << pass;
 		EXPECT_EQ(errors.count(), 2u) << "the lost path: its lookup and the missing instance";
+		EXPECT_TRUE(errors.has_from("_assign_lightmaps", "Condition \"!vi\" is true. Continuing.")) << errors.last();
 		spy->clear();
+		errors.clear();
 		level->remove_child(lm);
 		EXPECT_EQ(spy->with("instance_set_use_lightmap"), cleared) << "pass " << pass;
+		EXPECT_TRUE(errors.has_from("_clear_lightmaps", "Condition \"!vi\" is true. Continuing.")) << errors.last();
 	}
 
 	// Replacing the data inside the tree clears the old users, switches the
