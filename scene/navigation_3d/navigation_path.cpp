@@ -158,6 +158,7 @@ Vector<Vector3> Navigation::_entry_path(const PathEnds &p_ends) const {
 }
 
 Vector<Vector3> Navigation::_funnel_path(const PathEnds &p_ends) {
+	QV_REPORTS_AS("get_simple_path"); // its funnel step
 	Vector3 apex_point = p_ends.end_point;
 	Polygon *apex_poly = p_ends.end;
 	Vector3 left_portal = apex_point;
@@ -241,6 +242,7 @@ Vector<Vector3> Navigation::_funnel_path(const PathEnds &p_ends) {
 // Between two apexes the path follows the surface: the points where the
 // vertical plane through the step cuts the portals crossed on the way.
 void Navigation::_clip_path(Vector<Vector3> &r_path, Polygon *p_from_poly, const Vector3 &p_to_point, Polygon *p_to_poly) {
+	Polygon *from_poly = p_from_poly; // walked along the corridor; its guard names it
 	const Vector3 from = r_path[r_path.size() - 1];
 	if (from.distance_to(p_to_point) < 0.00001f) {
 		return;
@@ -251,16 +253,16 @@ void Navigation::_clip_path(Vector<Vector3> &r_path, Polygon *p_from_poly, const
 	}
 	const Plane cut_plane(from, normal.normalized());
 	const int limit = _polygon_count();
-	for (int steps = 0; p_from_poly != p_to_poly; steps++) {
+	for (int steps = 0; from_poly != p_to_poly; steps++) {
 		ERR_FAIL_COND(steps > limit);
-		const int edge_count = p_from_poly->edges.size();
+		const int edge_count = from_poly->edges.size();
 		ERR_FAIL_COND(edge_count == 0);
-		const int pe = p_from_poly->prev_edge;
+		const int pe = from_poly->prev_edge;
 		ERR_FAIL_INDEX(pe, edge_count);
-		const Vector3 a = _edge_vertex(*p_from_poly, pe);
-		const Vector3 b = _edge_vertex(*p_from_poly, (pe + 1) % edge_count);
-		p_from_poly = p_from_poly->edges[pe].neighbour;
-		ERR_FAIL_COND(!p_from_poly);
+		const Vector3 a = _edge_vertex(*from_poly, pe);
+		const Vector3 b = _edge_vertex(*from_poly, (pe + 1) % edge_count);
+		from_poly = from_poly->edges[pe].neighbour;
+		ERR_FAIL_COND(!from_poly);
 		Vector3 inters;
 		if (a.distance_to(b) > 0.00001f && cut_plane.intersects_segment(a, b, &inters)) {
 			if (inters.distance_to(p_to_point) > 0.00001f && inters.distance_to(r_path[r_path.size() - 1]) > 0.00001f) {
