@@ -10,6 +10,10 @@ void RayCast::set_enabled(bool p_enabled) {
 }
 
 void RayCast::force_raycast_update() {
+	_update_raycast_state();
+}
+
+void RayCast::_update_raycast_state() {
 	const Ref<World> w3d = get_world();
 	ERR_FAIL_COND(w3d.is_null());
 	PhysicsDirectSpaceState *dss = PhysicsServer::get_singleton()->space_get_direct_state(w3d->get_space());

@@ -15,6 +15,9 @@ class CollisionObject;
 class RayCast : public RayCastNode<RayCast, Spatial, Vector3, CollisionObject> {
 	QVCLASS(RayCast, Spatial);
 
+	// The ray update, which force_raycast_update and the physics frame run.
+	void _update_raycast_state();
+
 protected:
 	static void _bind_methods();
 

@@ -155,6 +155,7 @@ TEST_F(RayCastTest, EmptyAndScaledRays) {
 	errors.clear();
 	loose->force_raycast_update();
 	EXPECT_EQ(errors.last(), "Condition \"w3d.is_null()\" is true.");
+	EXPECT_EQ(errors.errors.back().function, "_update_raycast_state");
 	memdelete(loose);
 }
 
