@@ -180,6 +180,7 @@ void ShaderGLES2::_delete_version_gl(Version &v) {
 }
 
 bool ShaderGLES2::_compile_stage(Version &v, bool p_fragment, const Vector<const char *> &p_strings) {
+	QV_REPORTS_AS("get_current_version"); // a step of the build that finding the version makes
 	const GLFunctions &gl = GLLoader::gl;
 	GLuint &shader = p_fragment ? v.fragment_id : v.vertex_id;
 	shader = gl.CreateShader(p_fragment ? GL_FRAGMENT_SHADER : GL_VERTEX_SHADER);
@@ -202,6 +203,7 @@ bool ShaderGLES2::_compile_stage(Version &v, bool p_fragment, const Vector<const
 // The guards below return NULL, not nullptr: their reports quote the
 // returned value as the compiler expands it ("Returned: __null").
 ShaderGLES2::Version *ShaderGLES2::_build(Version &v, const VersionKey &p_key) {
+	QV_REPORTS_AS("get_current_version"); // the build that finding the version makes
 	const GLFunctions &gl = GLLoader::gl;
 	v.ok = false;
 	const CustomCode *cc = nullptr;

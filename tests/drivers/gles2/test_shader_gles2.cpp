@@ -171,19 +171,20 @@ TEST_F(GLES2ProgramTest, BuildFailuresReportTheirGuards) {
 	probe.set_custom_code(freed);
 	ASSERT_TRUE(probe.bind());
 	probe.free_custom_shader(freed); // the requested key still names it
+	// The build is a step of finding the version; bind reports the version it lacks.
 	const struct {
 		uint32_t code;
-		std::vector<const char *> reports;
+		std::vector<std::pair<const char *, const char *>> reports; // function, text
 	} cases[] = {
-		{ broken, { "Method failed. Returning: __null", "Condition \"!version\" is true. Returned: false" } },
-		{ freed, { "Condition \"!cc\" is true. Returned: __null", "Condition \"!version\" is true. Returned: false" } },
+		{ broken, { { "get_current_version", "Method failed. Returning: __null" }, { "bind", "Condition \"!version\" is true. Returned: false" } } },
+		{ freed, { { "get_current_version", "Condition \"!cc\" is true. Returned: __null" }, { "bind", "Condition \"!version\" is true. Returned: false" } } },
 	};
 	for (const auto &c : cases) {
 		errors->clear();
 		probe.set_custom_code(c.code);
 		EXPECT_FALSE(probe.bind()) << c.code;
-		for (const char *report : c.reports) {
-			EXPECT_TRUE(errors->has(report)) << report << " / " << errors->last();
+		for (const auto &report : c.reports) {
+			EXPECT_TRUE(errors->has_from(report.first, report.second)) << report.second << " / " << errors->last();
 		}
 	}
 	errors->clear(); // every report above was asked for
