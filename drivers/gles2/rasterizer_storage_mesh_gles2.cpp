@@ -179,10 +179,20 @@ void RasterizerStorageGLES2::_transform_rows(const float *p_floats, bool p_3d, f
 	memcpy(r_rows, rows, sizeof(rows));
 }
 
+// A check of mesh_add_surface, made here: reported as that function's, which
+// returns nothing, so without a returned value.
+#define QV_SURFACE_CHECK(m_cond)                                                                      \
+	if (unlikely(m_cond)) {                                                                           \
+		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"" QV_STR(m_cond) "\" is true."); \
+		return false;                                                                                 \
+	} else                                                                                            \
+		((void)0)
+
 bool RasterizerStorageGLES2::_prepare_surface_arrays(uint32_t p_format, const PoolVector<uint8_t> &p_array, int p_vertex_count, const PoolVector<uint8_t> &p_index_array, int p_index_count, bool p_half_floats, SurfaceArrays &r_out) {
-	ERR_FAIL_COND_V(!(p_format & RedoruRezize::ARRAY_FORMAT_VERTEX), false);
+	QV_REPORTS_AS("mesh_add_surface"); // its checks and the arrays' preparation
+	QV_SURFACE_CHECK(!(p_format & RedoruRezize::ARRAY_FORMAT_VERTEX));
 	const uint32_t bones_weight = RedoruRezize::ARRAY_FORMAT_BONES | RedoruRezize::ARRAY_FORMAT_WEIGHTS;
-	ERR_FAIL_COND_V_MSG((p_format & bones_weight) && (p_format & bones_weight) != bones_weight, false, "");
+	QV_SURFACE_CHECK((p_format & bones_weight) && (p_format & bones_weight) != bones_weight);
 	// Counts come from outside: a negative one would size buffers and
 	// draws wrongly.
 	ERR_FAIL_COND_V(p_vertex_count < 0 || p_index_count < 0, false);
@@ -197,7 +207,7 @@ bool RasterizerStorageGLES2::_prepare_surface_arrays(uint32_t p_format, const Po
 	if (MeshSurfaceSteps::has_narrow_positions(array.size(), array_size, stride, p_vertex_count)) {
 		array = MeshSurfaceSteps::widen_positions(p_array, stride, p_vertex_count);
 	}
-	ERR_FAIL_COND_V(array.size() != array_size, false);
+	QV_SURFACE_CHECK(array.size() != array_size);
 
 	if (uses_half && !p_half_floats) {
 		// Once more with floats, as if the caller had sent them.
@@ -210,7 +220,7 @@ bool RasterizerStorageGLES2::_prepare_surface_arrays(uint32_t p_format, const Po
 	const int64_t index_array_size_64 = indexed ? int64_t(r_out.attributes[RedoruRezize::ARRAY_INDEX].stride) * p_index_count : 0;
 	ERR_FAIL_COND_V(index_array_size_64 > INT32_MAX, false);
 	const int index_array_size = int(index_array_size_64);
-	ERR_FAIL_COND_V(p_index_array.size() != index_array_size, false);
+	QV_SURFACE_CHECK(p_index_array.size() != index_array_size);
 	if (indexed && p_index_count) {
 		// An index past the vertices would make the GPU read outside the buffer.
 		PoolVector<uint8_t>::Read r = p_index_array.read();
@@ -233,6 +243,8 @@ bool RasterizerStorageGLES2::_prepare_surface_arrays(uint32_t p_format, const Po
 	r_out.index_array_size = index_array_size;
 	return true;
 }
+
+#undef QV_SURFACE_CHECK
 
 void RasterizerStorageGLES2::mesh_add_surface(RID p_mesh, uint32_t p_format, RedoruRezize::PrimitiveType p_primitive, const PoolVector<uint8_t> &p_array, int p_vertex_count, const PoolVector<uint8_t> &p_index_array, int p_index_count, const AABB &p_aabb, const Vector<PoolVector<uint8_t>> &p_blend_shapes, const Vector<AABB> &p_bone_aabbs) {
 	Mesh *mesh = mesh_owner.get_or_null(p_mesh);

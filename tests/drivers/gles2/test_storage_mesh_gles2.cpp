@@ -144,12 +144,15 @@ TEST_F(GLES2MeshTest, IndexWidthFollowsTheVertexCountAndUnindexedSurfacesHaveNon
 TEST_F(GLES2MeshTest, BadArraysAreRefusedBeforeAnythingIsMade) {
 	GL2_TEST_REQUIRE_CONTEXT();
 	const uint32_t v = RZ::ARRAY_FORMAT_VERTEX;
+	// mesh_add_surface's own checks, reported as its own (it returns nothing);
+	// the last row's text is only known to begin so.
 	const struct {
 		const char *report;
 		uint32_t format;
 		int array_size;
 		PoolVector<uint8_t> indices;
 		int index_count;
+		bool whole = true;
 	} cases[] = {
 		{ "Condition \"!(p_format & RedoruRezize::ARRAY_FORMAT_VERTEX)\" is true.", RZ::ARRAY_FORMAT_NORMAL, 36, {}, 0 },
 		{ "Condition \"(p_format & bones_weight) && (p_format & bones_weight) != bones_weight\" is true.", v | RZ::ARRAY_FORMAT_BONES, 48, {}, 0 },
@@ -158,7 +161,7 @@ TEST_F(GLES2MeshTest, BadArraysAreRefusedBeforeAnythingIsMade) {
 		{ "Condition \"array.size() != array_size\" is true.", v | RZ::ARRAY_COMPRESS_VERTEX, 24 - 3, {}, 0 },
 		{ "Condition \"p_index_array.size() != index_array_size\" is true.", v, 36, mesh_indices16({ 0, 1, 2 }), 3 },
 		{ "Condition \"p_index_array.size() != index_array_size\" is true.", v | RZ::ARRAY_FORMAT_INDEX, 36, mesh_indices16({ 0, 1 }), 3 },
-		{ "Condition \"index >= uint32_t(p_vertex_count)\" is true.", v | RZ::ARRAY_FORMAT_INDEX, 36, mesh_indices16({ 0, 1, 3 }), 3 },
+		{ "Condition \"index >= uint32_t(p_vertex_count)\" is true.", v | RZ::ARRAY_FORMAT_INDEX, 36, mesh_indices16({ 0, 1, 3 }), 3, false },
 	};
 	const uint64_t mem = storage->info.vertex_memory;
 	for (const auto &c : cases) {
@@ -167,7 +170,7 @@ TEST_F(GLES2MeshTest, BadArraysAreRefusedBeforeAnythingIsMade) {
 		EXPECT_EQ(storage->mesh_get_surface_count(mesh), 0) << c.report;
 		bool found = false;
 		for (const CapturedError &e : errors->errors) {
-			found = found || e.error.find(c.report) != std::string::npos;
+			found = found || (e.function == "mesh_add_surface" && (c.whole ? e.error == c.report : e.error.rfind(c.report, 0) == 0));
 		}
 		EXPECT_TRUE(found) << c.report << " / " << errors->last();
 	}
