@@ -57,6 +57,7 @@ const int MATERIAL_NEXT_PASS_LIMIT = 16;
 } // namespace
 
 bool RasterizerStorageGLES2::_material_chain_answer(RID p_material, bool p_shadows) {
+	QV_REPORTS_FOR(p_shadows ? "material_casts_shadows" : "material_is_animated"); // the query it answers
 	RID current = p_material;
 	for (int depth = 0; depth < MATERIAL_NEXT_PASS_LIMIT; depth++) {
 		Material *material = material_owner.get_or_null(current);

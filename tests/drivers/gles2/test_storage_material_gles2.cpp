@@ -43,7 +43,9 @@ TEST_F(GLES2StorageTest, MaterialGuardsAndSimpleSettings) {
 	EXPECT_EQ(storage->material_get_param_default(RID(), "a").get_type(), Variant::NIL);
 	EXPECT_TRUE(errors->has("Condition \"!material\" is true. Returned: Variant()"));
 	EXPECT_FALSE(storage->material_casts_shadows(RID()));
-	EXPECT_TRUE(errors->has("Condition \"!material\" is true. Returned: false"));
+	EXPECT_TRUE(errors->has_from("material_casts_shadows", "Condition \"!material\" is true. Returned: false"));
+	EXPECT_FALSE(storage->material_is_animated(RID()));
+	EXPECT_TRUE(errors->has_from("material_is_animated", "Condition \"!material\" is true. Returned: false"));
 	storage->material_set_shader(RID(), RID());
 	EXPECT_TRUE(errors->has("Condition \"!material\" is true."));
 	errors->clear();
@@ -149,7 +151,7 @@ TEST_F(GLES2StorageTest, NextPassesAnswerTooAndLoopsEnd) {
 	storage->material_set_next_pass(b, RID());
 	storage->material_set_next_pass(a, opaque);
 	EXPECT_FALSE(storage->material_casts_shadows(a));
-	EXPECT_TRUE(errors->has("Condition \"!material\" is true. Returned: false"));
+	EXPECT_TRUE(errors->has_from("material_casts_shadows", "Condition \"!material\" is true. Returned: false"));
 	errors->clear();
 	storage->free(a);
 	storage->free(b);
