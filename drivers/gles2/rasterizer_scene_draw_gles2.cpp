@@ -315,6 +315,7 @@ bool RasterizerSceneGLES2::_draw_lighting(RenderList::Element *e, bool p_accum_p
 // passes of shaded elements only), bound where they differ from the
 // element before.
 bool RasterizerSceneGLES2::_draw_baked_light(RenderList::Element *e, bool p_accum_pass, const _DrawPass &p_pass, _DrawPrevious &r_prev, _DrawLighting &r_lit) {
+	QV_REPORTS_AS("_render_render_list"); // a step of its element loop
 	const GLFunctions &gl = GLLoader::gl;
 	Gles2Scene &sh = state.scene_shader;
 	const int u = p_pass.texture_units;

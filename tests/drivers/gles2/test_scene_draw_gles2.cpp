@@ -297,7 +297,7 @@ TEST_F(GLES2SceneDrawTest, AnElementNamingAProbeThePassLacksLeavesNoSwitchesSet)
 	scene->reflection_probe_count = 0; // the pass has no probe 5
 	errors->clear();
 	scene->_render_render_list(scene->render_list.elements, 1, Transform(), CameraMatrix(), RID(), nullptr, 0, 0, 0, false, false, false);
-	EXPECT_TRUE(errors->has("Index e->refprobe_0_index = 5 is out of bounds (reflection_probe_count = 0).")) << errors->last();
+	EXPECT_TRUE(errors->has_from("_render_render_list", "Index e->refprobe_0_index = 5 is out of bounds (reflection_probe_count = 0).")) << errors->last();
 	errors->clear();
 	// The base-pass switch the refused element set is off again for the next pass.
 	scene->state.scene_shader.bind();
