@@ -72,10 +72,11 @@ bool VisualScriptLists::_set(const StringName &p_name, const Variant &p_value) {
 		const char *prefix;
 		bool editable;
 		Vector<Port> *ports;
+		const char *size_text; // the list's size as its index guard names it
 	};
 	Side sides[] = {
-		{ "input_count", "input_", is_input_port_editable(), &inputports },
-		{ "output_count", "output_", is_output_port_editable(), &outputports },
+		{ "input_count", "input_", is_input_port_editable(), &inputports, "inputports.size()" },
+		{ "output_count", "output_", is_output_port_editable(), &outputports, "outputports.size()" },
 	};
 	for (Side &side : sides) {
 		if (!side.editable) {
@@ -93,7 +94,10 @@ bool VisualScriptLists::_set(const StringName &p_name, const Variant &p_value) {
 		}
 		if (name.begins_with(side.prefix)) {
 			int idx = vs_lists_port_index(name);
-			ERR_FAIL_INDEX_V(idx, side.ports->size(), false);
+			if (idx < 0 || idx >= side.ports->size()) {
+				_err_print_index_error(FUNCTION_STR, __FILE__, __LINE__, idx, side.ports->size(), "idx", side.size_text);
+				return false;
+			}
 			String what = name.get_slice("/", 1);
 			if (what == "type") {
 				int type = p_value;
@@ -126,10 +130,11 @@ bool VisualScriptLists::_get(const StringName &p_name, Variant &r_ret) const {
 		const char *prefix;
 		bool editable;
 		const Vector<Port> *ports;
+		const char *size_text; // the list's size as its index guard names it
 	};
 	const Side sides[] = {
-		{ "input_count", "input_", is_input_port_editable(), &inputports },
-		{ "output_count", "output_", is_output_port_editable(), &outputports },
+		{ "input_count", "input_", is_input_port_editable(), &inputports, "inputports.size()" },
+		{ "output_count", "output_", is_output_port_editable(), &outputports, "outputports.size()" },
 	};
 	for (const Side &side : sides) {
 		if (!side.editable) {
@@ -141,7 +146,10 @@ bool VisualScriptLists::_get(const StringName &p_name, Variant &r_ret) const {
 		}
 		if (name.begins_with(side.prefix)) {
 			int idx = vs_lists_port_index(name);
-			ERR_FAIL_INDEX_V(idx, side.ports->size(), false);
+			if (idx < 0 || idx >= side.ports->size()) {
+				_err_print_index_error(FUNCTION_STR, __FILE__, __LINE__, idx, side.ports->size(), "idx", side.size_text);
+				return false;
+			}
 			String what = name.get_slice("/", 1);
 			if (what == "type") {
 				r_ret = (*side.ports)[idx].type;

@@ -35,6 +35,11 @@ TEST_F(VisualScriptListsTest, PortListsUnderTheEditFlags) {
 		n->get("input_4/name", &valid);
 		EXPECT_FALSE(valid);
 		EXPECT_EQ(errors.count(), 1u);
+		EXPECT_EQ(errors.last(), "Index idx = 3 is out of bounds (inputports.size() = 3).");
+		n->set("input_4/name", "x", &valid);
+		EXPECT_FALSE(valid);
+		EXPECT_EQ(errors.last(), "Index idx = 3 is out of bounds (inputports.size() = 3).");
+		errors.clear();
 		n->set("input_count", 100000); // counts from files are bounded
 		EXPECT_EQ(n->get_input_value_port_count(), 3);
 		// Port numbers from 0 down to the lowest a text can name are no
