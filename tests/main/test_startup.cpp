@@ -478,6 +478,33 @@ TEST_F(Startup, AFileSizeLimitFailsWritesAndEndsNothing) {
 	}
 }
 
+// An address-space limit cannot be set under the address or thread
+// sanitizer: their shadow alone reserves terabytes of addresses.
+#if defined(__SANITIZE_ADDRESS__)
+#define QV_SANITIZER_OPTIONS "ASAN_OPTIONS"
+#elif defined(__SANITIZE_THREAD__)
+#define QV_SANITIZER_OPTIONS "TSAN_OPTIONS"
+#endif
+
+// A script under 1 GiB of address space runs: the process reserves about
+// what it uses. It held 3 GiB on a 15-core machine, 2.2 GiB of it the C
+// library's arenas of the GL driver's threads, and died in set-up by a
+// signal under this limit.
+TEST_F(Startup, AScriptRunsUnderAGibibyteOfAddressSpace) {
+#ifdef QV_SANITIZER_OPTIONS
+	GTEST_SKIP() << "no address-space limit under a sanitizer's shadow";
+#endif
+	dir.write("project.quoven", main_loop_project("Limited Game"));
+	dir.write("one.qv", "extends SceneTree\n\nfunc _init():\n\tprint(\"ran\")\n\tquit()\n");
+	QuovenRunOptions o = options();
+	o.address_space = rlim_t(1) << 30;
+	QuovenRun r = run_quoven(quoven_bare_exe(), { "--audio-driver", "Dummy", "--script", "one.qv" }, o);
+	EXPECT_EQ(r.signal, 0) << r.err;
+	EXPECT_EQ(r.exit_code, 0) << r.err;
+	EXPECT_EQ(quoven_after_banner(r.out), "ran\n") << r.err;
+	EXPECT_EQ(r.err.find("ERROR"), std::string::npos) << r.err;
+}
+
 // A log path outside the user data folder, from the project or from an
 // override.cfg beside it, is refused: with one log file kept it would have
 // been truncated and overwritten with the log.
