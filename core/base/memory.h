@@ -39,6 +39,14 @@ public:
 	// Number of live blocks of both forms (diagnostics only).
 	static uint64_t get_alloc_count();
 
+	// While on (the process entry turns it on for set-up), a refused
+	// allocation ends the process after its report; see memory.cpp.
+	static void set_out_of_memory_ends_process(bool p_enabled);
+	// For a refusal met outside this allocator (the GL driver's): while the
+	// above is on, ends the process as a refused allocation does; otherwise
+	// returns.
+	static void out_of_memory();
+
 	// The requested size stored in a padded block's header.
 	static QV_FORCE_INLINE uint64_t get_padded_size(const void *p_data) {
 		return *(const uint64_t *)((const uint8_t *)p_data - PAD_ALIGN);

@@ -53,10 +53,20 @@ void RasterizerGLES3::enable_debug_output() {
 
 // ---- frame ----
 
-// Stops the process when a set-up step left a GL error behind.
+// The check after each step of initialize; any GL error stops the process.
+// GL_OUT_OF_MEMORY is the driver refusing the storage a step asked for: in
+// set-up it ends the process as a refused allocation does, with the reason
+// and set-up's failure code, instead of the trap (a process under an
+// address-space limit died by SIGILL here).
 static void gl_checkerror() {
 	const GLenum e = GLLoader::gl.GetError();
-	CRASH_COND(e != 0);
+	if (unlikely(e != 0)) {
+		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "FATAL: Condition \"e != 0\" is true.");
+		if (e == GL_OUT_OF_MEMORY) {
+			Memory::out_of_memory();
+		}
+		GENERATE_TRAP();
+	}
 }
 
 void RasterizerGLES3::initialize() {

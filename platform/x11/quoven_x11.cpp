@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
+#include <new>
 #include <unistd.h>
 
 // The C library gives every thread that allocates an arena of its own, each
@@ -29,11 +30,22 @@ static void _limit_malloc_arenas() {
 	mallopt(M_ARENA_MAX, 2);
 }
 
+// Allocations of the C++ library during set-up (the GL driver's shader
+// compiler among them) end the process as the engine's own do.
+static void _out_of_memory_in_set_up() {
+	Memory::out_of_memory();
+	std::set_new_handler(nullptr); // past set-up: the failure as the library gives it
+}
+
 int main(int argc, char *argv[]) {
 	_limit_malloc_arenas();
 	// Past a file size limit a write fails with an error the writer reports,
 	// as on a full disk, instead of the signal ending the process.
 	signal(SIGXFSZ, SIG_IGN);
+	// Set-up cannot go on without the memory it asks for: a refusal ends the
+	// process with its reason and set-up's failure code (core/base/memory.cpp).
+	Memory::set_out_of_memory_ends_process(true);
+	std::set_new_handler(&_out_of_memory_in_set_up);
 	OS_X11 os;
 	setlocale(LC_CTYPE, "");
 
@@ -43,7 +55,10 @@ int main(int argc, char *argv[]) {
 	ERR_FAIL_COND_V(!cwd, ERR_OUT_OF_MEMORY);
 	const bool cwd_known = getcwd(cwd, cwd_size) != nullptr;
 
-	if (Main::setup(argv[0], argc - 1, &argv[1]) != OK) {
+	const Error setup_error = Main::setup(argv[0], argc - 1, &argv[1]);
+	std::set_new_handler(nullptr);
+	Memory::set_out_of_memory_ends_process(false);
+	if (setup_error != OK) {
 		free(cwd);
 		return 255;
 	}

@@ -479,7 +479,8 @@ TEST_F(Startup, AFileSizeLimitFailsWritesAndEndsNothing) {
 }
 
 // An address-space limit cannot be set under the address or thread
-// sanitizer: their shadow alone reserves terabytes of addresses.
+// sanitizer: their shadow alone reserves terabytes of addresses. There the
+// sanitizer's own ceiling on one allocation refuses the same requests.
 #if defined(__SANITIZE_ADDRESS__)
 #define QV_SANITIZER_OPTIONS "ASAN_OPTIONS"
 #elif defined(__SANITIZE_THREAD__)
@@ -503,6 +504,41 @@ TEST_F(Startup, AScriptRunsUnderAGibibyteOfAddressSpace) {
 	EXPECT_EQ(r.exit_code, 0) << r.err;
 	EXPECT_EQ(quoven_after_banner(r.out), "ran\n") << r.err;
 	EXPECT_EQ(r.err.find("ERROR"), std::string::npos) << r.err;
+}
+
+// Set-up that cannot get the memory it asks for ends with the reason and
+// set-up's failure code, never by a signal: a refusal of the engine's
+// allocator (the message queue's buffer) and one of the GL driver (the
+// blend shape buffers, which the GL check after the storage's set-up
+// finds). The first ran on with a message queue of no buffer; the second
+// died by SIGILL.
+TEST_F(Startup, SetUpThatCannotGetItsMemoryEndsWithTheReason) {
+	dir.write("one.qv", "extends SceneTree\n\nfunc _init():\n\tprint(\"ran\")\n\tquit()\n");
+	const struct {
+		const char *settings; // each asks for 8 GiB or more
+		const char *report;
+	} cases[] = {
+		{ "[memory]\n\nlimits/message_queue/max_size_kb=4194303\n", "ERROR: alloc_static: Condition \"!mem\" is true. Returned: __null\n" },
+		{ "[rendering]\n\nlimits/buffers/blend_shape_max_buffer_size_kb=4194303\n", "ERROR: gl_checkerror: FATAL: Condition \"e != 0\" is true.\n" },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.settings);
+		dir.write("project.quoven", main_loop_project("Limited Game") + "\n" + c.settings);
+		QuovenRunOptions o = options();
+#ifdef QV_SANITIZER_OPTIONS
+		const char *given = getenv(QV_SANITIZER_OPTIONS);
+		o.extra_env.push_back(std::string(QV_SANITIZER_OPTIONS "=") + (given ? std::string(given) + ":" : "") + "allocator_may_return_null=1:max_allocation_size_mb=2048");
+#else
+		o.address_space = rlim_t(2) << 30;
+#endif
+		QuovenRun r = run_quoven(quoven_bare_exe(), { "--audio-driver", "Dummy", "--script", "one.qv" }, o);
+		EXPECT_EQ(r.signal, 0) << r.err;
+		EXPECT_EQ(r.exit_code, 255) << r.err;
+		EXPECT_EQ(r.out.find("ran"), std::string::npos) << r.out;
+		EXPECT_NE(r.err.find(c.report), std::string::npos) << r.err;
+		const std::string reason = "Not enough memory to start.\n";
+		EXPECT_TRUE(r.err.size() >= reason.size() && r.err.compare(r.err.size() - reason.size(), reason.size(), reason) == 0) << r.err;
+	}
 }
 
 // A log path outside the user data folder, from the project or from an
