@@ -4,6 +4,7 @@
 // reallocate, and external textures.
 
 #include "tests/drivers/gles3/gl_test_context.h"
+#include "tests/support/printed_lines.h"
 
 #include <algorithm>
 #include <functional>
@@ -52,21 +53,6 @@ std::string chain_sizes(const RT::Effects::MipMaps &p_chain) {
 	}
 	return out;
 }
-
-// The lines the engine prints while alive.
-struct PrintedLines {
-	PrintHandlerList handler;
-	std::vector<std::string> lines;
-	static void print(void *p_self, const String &p_text, bool p_error) {
-		static_cast<PrintedLines *>(p_self)->lines.push_back(p_text.utf8().get_data());
-	}
-	PrintedLines() {
-		handler.printfunc = print;
-		handler.userdata = this;
-		add_print_handler(&handler);
-	}
-	~PrintedLines() { remove_print_handler(&handler); }
-};
 
 class GLRenderTargetTest : public GLDriverTest {
 protected:

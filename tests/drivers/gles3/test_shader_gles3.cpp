@@ -4,6 +4,7 @@
 // how failures are reported, and the tables' units and bindings.
 
 #include "tests/drivers/gles3/gl_program_fixture.h"
+#include "tests/support/printed_lines.h"
 
 #include "core/math/color.h"
 #include "core/math/transform.h"
@@ -189,20 +190,6 @@ std::string stage_source(GLuint p_program, GLenum p_stage) {
 	}
 	return std::string();
 }
-
-struct PrintedLines {
-	PrintHandlerList handler;
-	std::vector<std::string> lines;
-	static void print(void *p_self, const String &p_text, bool p_error) {
-		static_cast<PrintedLines *>(p_self)->lines.push_back(p_text.utf8().get_data());
-	}
-	PrintedLines() {
-		handler.printfunc = print;
-		handler.userdata = this;
-		add_print_handler(&handler);
-	}
-	~PrintedLines() { remove_print_handler(&handler); }
-};
 
 ShaderGLES3::CustomCode probe_code(const char *p_fragment) {
 	ShaderGLES3::CustomCode code;
