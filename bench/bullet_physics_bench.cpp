@@ -7,6 +7,10 @@
 //    and each side's bodies are as a user gets them by default (a default
 //    rigid body on the server, Bullet's own defaults in the bare program),
 //    so the ratio is what a game pays for the server over plain Bullet.
+//    The server's new bodies sweep their motion (continuous collision is on
+//    for a new body), so a second bare row gives its bodies the same sweep
+//    (threshold 1e-7, swept-sphere radius a fifth of the box's bounding
+//    sphere): the ratio beside it is the server's own cost.
 //    Counters: bodies still awake at the end and the mean height of the
 //    boxes, so the worlds can be checked against each other;
 //  - 100 kinematic boxes sliding over a triangle-mesh floor, 300 steps: each
@@ -153,8 +157,9 @@ BENCHMARK(BM_QuovenServer_Drop1000)->Unit(benchmark::kMillisecond)->Iterations(2
 // Bullet's own defaults for every body (no continuous collision, Bullet's
 // sleeping thresholds), against the server's default rigid bodies, which
 // sweep their motion (continuous collision is on for a new body) and so
-// carry that cost in the server rows.
-void BM_BareBullet_Drop1000(benchmark::State &state) {
+// carry that cost in the server rows. With p_swept the bodies sweep as the
+// server's do, and nothing else changes.
+void drop_on_bare_bullet(benchmark::State &state, bool p_swept) {
 	int awake = 0;
 	float mean_height = 0;
 	for (auto _ : state) {
@@ -177,6 +182,13 @@ void BM_BareBullet_Drop1000(benchmark::State &state) {
 			motions.emplace_back(new btDefaultMotionState(btTransform(btMatrix3x3::getIdentity(), btVector3(p.x, p.y, p.z))));
 			btRigidBody::btRigidBodyConstructionInfo info(1, motions.back().get(), &cube, inertia);
 			bodies.emplace_back(new btRigidBody(info));
+			if (p_swept) {
+				btVector3 centre;
+				btScalar radius;
+				cube.getBoundingSphere(centre, radius);
+				bodies.back()->setCcdMotionThreshold(1e-7);
+				bodies.back()->setCcdSweptSphereRadius(btScalar(double(radius) * 0.2));
+			}
 			world.addRigidBody(bodies.back().get());
 		}
 		world.stepSimulation(step, 0);
@@ -202,8 +214,18 @@ void BM_BareBullet_Drop1000(benchmark::State &state) {
 	state.counters["mean_height"] = mean_height;
 	state.SetItemsProcessed(state.iterations() * (drop_steps - 1));
 }
+
+void BM_BareBullet_Drop1000(benchmark::State &state) {
+	drop_on_bare_bullet(state, false);
+}
 BENCHMARK(BM_BareBullet_Drop1000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_BareBulletSwept_Drop1000(benchmark::State &state) {
+	drop_on_bare_bullet(state, true);
+}
+BENCHMARK(BM_BareBulletSwept_Drop1000)->Unit(benchmark::kMillisecond)->Iterations(2);
 QV_BENCH_RATIO("BM_BulletServer_Drop1000", "BM_BareBullet_Drop1000");
+QV_BENCH_RATIO("BM_BulletServer_Drop1000", "BM_BareBulletSwept_Drop1000");
 QV_BENCH_RATIO("BM_BulletServer_Drop1000", "BM_QuovenServer_Drop1000");
 
 // Kinematic slide
