@@ -245,7 +245,16 @@ void BodyPairSW::solve(real_t p_step) {
 	if (!collided) {
 		return;
 	}
+	// What stays the same from contact to contact is read once: the code is
+	// built without strict aliasing, so after every impulse the compiler
+	// would fetch it all again from the bodies and the pair.
+	BodySW *const body_A = A;
+	BodySW *const body_B = B;
 	const real_t max_bias_av = Math_PI / 8.0 / p_step;
+	const real_t inv_mass_sum = body_A->get_inv_mass() + body_B->get_inv_mass();
+	const real_t friction = Math::abs(MIN(body_A->get_friction(), body_B->get_friction()));
+	const Vector3 center_A = body_A->get_center_of_mass();
+	const Vector3 center_B = body_B->get_center_of_mass();
 
 	for (int i = 0; i < contact_count; i++) {
 		Contact &c = contacts[i];
@@ -253,55 +262,63 @@ void BodyPairSW::solve(real_t p_step) {
 			continue;
 		}
 		c.active = false; // until an impulse applies
+		const Vector3 normal = c.normal;
+		const Vector3 rA = c.rA;
+		const Vector3 rB = c.rB;
+		// The impulses go in at arm + centre of mass, and a body turns them
+		// about that point less its centre of mass, as apply_impulse takes
+		// it; in floats that is not always the arm to the last bit, so it is
+		// taken that way, once per contact.
+		const Vector3 arm_A = (rA + center_A) - center_A;
+		const Vector3 arm_B = (rB + center_B) - center_B;
 
 		// Position correction, on the bias velocities.
-		Vector3 dbv = B->get_biased_linear_velocity() + B->get_biased_angular_velocity().cross(c.rB) - A->get_biased_linear_velocity() - A->get_biased_angular_velocity().cross(c.rA);
-		real_t vbn = dbv.dot(c.normal);
+		Vector3 dbv = body_B->get_biased_linear_velocity() + body_B->get_biased_angular_velocity().cross(rB) - body_A->get_biased_linear_velocity() - body_A->get_biased_angular_velocity().cross(rA);
+		real_t vbn = dbv.dot(normal);
 		if (Math::abs(-vbn + c.bias) > contact_min_velocity_3d) {
 			const real_t jbn = (-vbn + c.bias) * c.mass_normal;
 			const real_t jbnOld = c.acc_bias_impulse;
 			c.acc_bias_impulse = MAX(jbnOld + jbn, 0.0f);
-			const Vector3 jb = c.normal * (c.acc_bias_impulse - jbnOld);
-			A->apply_bias_impulse(c.rA + A->get_center_of_mass(), -jb, max_bias_av);
-			B->apply_bias_impulse(c.rB + B->get_center_of_mass(), jb, max_bias_av);
+			const Vector3 jb = normal * (c.acc_bias_impulse - jbnOld);
+			body_A->apply_bias_impulse_at_arm(arm_A, -jb, max_bias_av);
+			body_B->apply_bias_impulse_at_arm(arm_B, jb, max_bias_av);
 
 			// What the rotation limit left uncorrected, linearly.
-			dbv = B->get_biased_linear_velocity() + B->get_biased_angular_velocity().cross(c.rB) - A->get_biased_linear_velocity() - A->get_biased_angular_velocity().cross(c.rA);
-			vbn = dbv.dot(c.normal);
+			dbv = body_B->get_biased_linear_velocity() + body_B->get_biased_angular_velocity().cross(rB) - body_A->get_biased_linear_velocity() - body_A->get_biased_angular_velocity().cross(rA);
+			vbn = dbv.dot(normal);
 			if (Math::abs(-vbn + c.bias) > contact_min_velocity_3d) {
-				const real_t jbn_com = (-vbn + c.bias) / (A->get_inv_mass() + B->get_inv_mass());
+				const real_t jbn_com = (-vbn + c.bias) / inv_mass_sum;
 				const real_t jbnOld_com = c.acc_bias_impulse_center_of_mass;
 				c.acc_bias_impulse_center_of_mass = MAX(jbnOld_com + jbn_com, 0.0f);
-				const Vector3 jb_com = c.normal * (c.acc_bias_impulse_center_of_mass - jbnOld_com);
-				A->add_biased_linear_velocity(-jb_com * A->get_inv_mass());
-				B->add_biased_linear_velocity(jb_com * B->get_inv_mass());
+				const Vector3 jb_com = normal * (c.acc_bias_impulse_center_of_mass - jbnOld_com);
+				body_A->add_biased_linear_velocity(-jb_com * body_A->get_inv_mass());
+				body_B->add_biased_linear_velocity(jb_com * body_B->get_inv_mass());
 			}
 			c.active = true;
 		}
 
 		// The normal impulse, with restitution.
-		Vector3 dv = B->get_linear_velocity() + B->get_angular_velocity().cross(c.rB) - A->get_linear_velocity() - A->get_angular_velocity().cross(c.rA);
-		const real_t vn = dv.dot(c.normal);
+		Vector3 dv = body_B->get_linear_velocity() + body_B->get_angular_velocity().cross(rB) - body_A->get_linear_velocity() - body_A->get_angular_velocity().cross(rA);
+		const real_t vn = dv.dot(normal);
 		if (Math::abs(vn) > contact_min_velocity_3d) {
 			const real_t jn = -(c.bounce + vn) * c.mass_normal;
 			const real_t jnOld = c.acc_normal_impulse;
 			c.acc_normal_impulse = MAX(jnOld + jn, 0.0f);
-			const Vector3 j = c.normal * (c.acc_normal_impulse - jnOld);
-			A->apply_impulse(c.rA + A->get_center_of_mass(), -j);
-			B->apply_impulse(c.rB + B->get_center_of_mass(), j);
+			const Vector3 j = normal * (c.acc_normal_impulse - jnOld);
+			body_A->apply_impulse_at_arm(arm_A, -j);
+			body_B->apply_impulse_at_arm(arm_B, j);
 			c.active = true;
 		}
 
 		// Friction, within the cone of the normal impulse.
-		const real_t friction = Math::abs(MIN(A->get_friction(), B->get_friction()));
-		dv = B->get_linear_velocity() + B->get_angular_velocity().cross(c.rB) - A->get_linear_velocity() - A->get_angular_velocity().cross(c.rA);
-		const Vector3 tv = dv - c.normal * c.normal.dot(dv);
+		dv = body_B->get_linear_velocity() + body_B->get_angular_velocity().cross(rB) - body_A->get_linear_velocity() - body_A->get_angular_velocity().cross(rA);
+		const Vector3 tv = dv - normal * normal.dot(dv);
 		const real_t tvl = tv.length();
 		if (tvl > contact_min_velocity_3d) {
 			const Vector3 t = tv / tvl;
-			const Vector3 temp1 = A->get_inv_inertia_tensor().xform(c.rA.cross(t));
-			const Vector3 temp2 = B->get_inv_inertia_tensor().xform(c.rB.cross(t));
-			const real_t t_mass = A->get_inv_mass() + B->get_inv_mass() + t.dot(temp1.cross(c.rA) + temp2.cross(c.rB));
+			const Vector3 temp1 = body_A->get_inv_inertia_tensor().xform(rA.cross(t));
+			const Vector3 temp2 = body_B->get_inv_inertia_tensor().xform(rB.cross(t));
+			const real_t t_mass = inv_mass_sum + t.dot(temp1.cross(rA) + temp2.cross(rB));
 			const real_t jt = -tvl / t_mass;
 			const Vector3 jtOld = c.acc_tangent_impulse;
 			c.acc_tangent_impulse += t * jt;
@@ -311,8 +328,8 @@ void BodyPairSW::solve(real_t p_step) {
 				c.acc_tangent_impulse *= jtMax / fi_len;
 			}
 			const Vector3 jt_vec = c.acc_tangent_impulse - jtOld;
-			A->apply_impulse(c.rA + A->get_center_of_mass(), -jt_vec);
-			B->apply_impulse(c.rB + B->get_center_of_mass(), jt_vec);
+			body_A->apply_impulse_at_arm(arm_A, -jt_vec);
+			body_B->apply_impulse_at_arm(arm_B, jt_vec);
 			c.active = true;
 		}
 	}

@@ -173,16 +173,20 @@ public:
 	QV_FORCE_INLINE Vector3 get_velocity_in_local_point(const Vector3 &p_pos) const { return linear_velocity + angular_velocity.cross(p_pos - center_of_mass); }
 
 	QV_FORCE_INLINE void apply_central_impulse(const Vector3 &p_j) { linear_velocity += p_j * _inv_mass; }
-	QV_FORCE_INLINE void apply_impulse(const Vector3 &p_pos, const Vector3 &p_j) {
+	QV_FORCE_INLINE void apply_impulse(const Vector3 &p_pos, const Vector3 &p_j) { apply_impulse_at_arm(p_pos - center_of_mass, p_j); }
+	// As apply_impulse, with the arm from the centre of mass already taken:
+	// a solver that applies many impulses at one point takes it once.
+	QV_FORCE_INLINE void apply_impulse_at_arm(const Vector3 &p_arm, const Vector3 &p_j) {
 		linear_velocity += p_j * _inv_mass;
-		angular_velocity += _inv_inertia_tensor.xform((p_pos - center_of_mass).cross(p_j));
+		angular_velocity += _inv_inertia_tensor.xform(p_arm.cross(p_j));
 	}
 	QV_FORCE_INLINE void apply_torque_impulse(const Vector3 &p_j) { angular_velocity += _inv_inertia_tensor.xform(p_j); }
 	// On the bias velocities; p_max_delta_av > 0 caps the angular change.
-	QV_FORCE_INLINE void apply_bias_impulse(const Vector3 &p_pos, const Vector3 &p_j, real_t p_max_delta_av = -1.0) {
+	QV_FORCE_INLINE void apply_bias_impulse(const Vector3 &p_pos, const Vector3 &p_j, real_t p_max_delta_av = -1.0) { apply_bias_impulse_at_arm(p_pos - center_of_mass, p_j, p_max_delta_av); }
+	QV_FORCE_INLINE void apply_bias_impulse_at_arm(const Vector3 &p_arm, const Vector3 &p_j, real_t p_max_delta_av) {
 		biased_linear_velocity += p_j * _inv_mass;
 		if (p_max_delta_av != 0.0) {
-			Vector3 delta_av = _inv_inertia_tensor.xform((p_pos - center_of_mass).cross(p_j));
+			Vector3 delta_av = _inv_inertia_tensor.xform(p_arm.cross(p_j));
 			if (p_max_delta_av > 0 && delta_av.length() > p_max_delta_av) {
 				delta_av = delta_av.normalized() * p_max_delta_av;
 			}
