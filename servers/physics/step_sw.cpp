@@ -1,11 +1,27 @@
 #include "servers/physics/step_sw.h"
 
 #include "core/os/os.h"
+#include "servers/physics/body_pair_sw.h"
 
 namespace {
 
 uint64_t step_ticks_3d() {
 	return OS::get_singleton() ? OS::get_singleton()->get_ticks_usec() : 0;
+}
+
+// The constraints of an island lie anywhere in memory and a sweep meets
+// each once, so the next one is fetched while this one is set up or solved:
+// as much of it as a contact pair takes with its contacts, as pairs are
+// most of what a step solves. A fetch past the end of a smaller constraint
+// brings in a line it does not need and changes nothing.
+QV_FORCE_INLINE void prefetch_constraint_3d(const ConstraintSW *p_constraint) {
+	if (!p_constraint) {
+		return;
+	}
+	const char *bytes = reinterpret_cast<const char *>(p_constraint);
+	for (size_t offset = 0; offset < sizeof(BodyPairSW); offset += 64) {
+		__builtin_prefetch(bytes + offset);
+	}
 }
 
 // Only rigid and character bodies carry an island on to other bodies.
@@ -101,6 +117,7 @@ ConstraintSW *StepSW::_setup_island(ConstraintSW *p_island, real_t p_delta) {
 	ConstraintChain<&ConstraintSW::set_island_next> kept;
 	for (ConstraintSW *ci = p_island; ci;) {
 		ConstraintSW *next = ci->get_island_next();
+		prefetch_constraint_3d(next);
 		if (ci->setup(p_delta)) {
 			kept.append(ci);
 		}
@@ -117,6 +134,7 @@ void StepSW::_solve_island(ConstraintSW *p_island, int p_iterations, real_t p_de
 	while (constraint_island) {
 		for (int i = 0; i < p_iterations; i++) {
 			for (ConstraintSW *ci = constraint_island; ci; ci = ci->get_island_next()) {
+				prefetch_constraint_3d(ci->get_island_next());
 				ci->solve(p_delta);
 			}
 		}
