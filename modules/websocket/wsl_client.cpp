@@ -192,7 +192,7 @@ void WSLClient::poll() {
 }
 
 Ref<WebSocketPeer> WSLClient::get_peer(int p_peer_id) const {
-	ERR_FAIL_COND_V(p_peer_id != 1, nullptr);
+	ERR_FAIL_COND_V(p_peer_id != 1, NULL); // NULL: the report reads "Returned: __null"
 	return _peer;
 }
 

@@ -213,7 +213,7 @@ void WSLServer::stop() {
 }
 
 Ref<WebSocketPeer> WSLServer::get_peer(int p_id) const {
-	ERR_FAIL_COND_V(!has_peer(p_id), nullptr);
+	ERR_FAIL_COND_V(!has_peer(p_id), NULL); // NULL: the report reads "Returned: __null"
 	return _peers[p_id];
 }
 

@@ -774,10 +774,12 @@ TEST(WebSocket, ClassesAndSettersAsScriptsSeeThem) {
 	EXPECT_EQ(server->set_buffers(0, -5, 65, 0), OK); // nonsense sizes give the smallest, never a huge shift
 	EXPECT_EQ(server->get_max_packet_size(), 131072 - 9);
 	EXPECT_TRUE(server->get_peer(7).is_null());
+	EXPECT_TRUE(capture.has_from("get_peer", "Condition \"!has_peer(p_id)\" is true. Returned: __null")) << capture.last();
 
 	Ref<WebSocketClient> client = Ref<WebSocketClient>(WebSocketClient::create());
 	EXPECT_TRUE(client->is_verify_ssl_enabled());
 	EXPECT_TRUE(client->get_peer(2).is_null());
+	EXPECT_TRUE(capture.has_from("get_peer", "Condition \"p_peer_id != 1\" is true. Returned: __null")) << capture.last();
 	Vector<String> evil;
 	evil.push_back("X-A: 1\r\nX-Injected: 2");
 	EXPECT_EQ(client->connect_to_url("ws://127.0.0.1:1/", Vector<String>(), false, evil), ERR_INVALID_PARAMETER);
