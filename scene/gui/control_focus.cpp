@@ -148,7 +148,7 @@ void Control::release_focus() {
 }
 
 Control *Control::get_focus_owner() const {
-	ERR_FAIL_COND_V(!is_inside_tree(), nullptr);
+	ERR_FAIL_COND_V(!is_inside_tree(), NULL); // NULL: the report reads "Returned: __null"
 	GuiRouter *r = _router();
 	return r ? r->key_focus : nullptr;
 }

@@ -107,7 +107,7 @@ void Tree::_item_freed(TreeItem *p_item) {
 // ---- Structure --------------------------------------------------------------------------------
 
 TreeItem *Tree::create_item(TreeItem *p_parent, int p_idx) {
-	ERR_FAIL_COND_V(blocked > 0, nullptr);
+	ERR_FAIL_COND_V(blocked > 0, NULL); // NULL: the report reads "Returned: __null"
 	// A parent of another tree would hand this tree's row to that one's owner.
 	ERR_FAIL_COND_V(p_parent && p_parent->tree != this, nullptr);
 	TreeItem *item = memnew(TreeItem(this));

@@ -308,6 +308,7 @@ TEST_F(ControlLifecycleTest, InputSettingsRefuseValuesOutsideTheirSets) {
 	loose->release_focus();
 	EXPECT_EQ(loose->get_focus_owner(), nullptr);
 	EXPECT_EQ(errors.count(), 3u);
+	EXPECT_TRUE(errors.has_from("get_focus_owner", "Condition \"!is_inside_tree()\" is true. Returned: __null")) << errors.last();
 	memdelete(loose);
 }
 

@@ -206,6 +206,7 @@ TEST_F(TreeLayoutTest, RowsColumnsAndClearingAreRefusedWhileAPressWalksTheRows) 
 	errors.clear();
 	mouse_click(at_row(1));
 	EXPECT_TRUE(errors.has("Condition \"blocked > 0\" is true."));
+	EXPECT_TRUE(errors.has_from("create_item", "Condition \"blocked > 0\" is true. Returned: __null")) << errors.last();
 	EXPECT_FALSE(rebuilder.created);
 	EXPECT_EQ(cursor(), "A");
 	EXPECT_EQ(t->get_columns(), 1);
