@@ -261,7 +261,7 @@ void AudioServer::remove_update_callback(AudioCallback p_callback, void *p_userd
 
 void *AudioServer::audio_data_alloc(uint32_t p_data_len, const uint8_t *p_from_data) {
 	void *ad = memalloc(p_data_len);
-	ERR_FAIL_COND_V(!ad, nullptr);
+	ERR_FAIL_COND_V(!ad, NULL); // NULL: the report reads "Returned: __null"
 	if (p_from_data) {
 		memcpy(ad, p_from_data, p_data_len);
 	}

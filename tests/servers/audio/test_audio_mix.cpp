@@ -1,4 +1,5 @@
 #include "tests/servers/audio/audio_test_driver.h"
+#include "tests/support/allocation_cap.h"
 #include "tests/support/allocation_probe.h"
 #include "tests/support/error_capture.h"
 
@@ -249,6 +250,17 @@ TEST_F(AudioMix, CallbacksAreASetAndDataBlocksAreCounted) {
 	EXPECT_TRUE(errors.has("Method failed."));
 	EXPECT_EQ(server->get_audio_data_total_bytes(), 50u);
 	server->audio_data_free(b);
+}
+
+TEST_F(AudioMix, ADataBlockTheAllocatorRefusesIsReportedAndNotCounted) {
+	if (!in_allocation_capped_child("AudioMix.ADataBlockTheAllocatorRefusesIsReportedAndNotCounted")) {
+		return;
+	}
+	ErrorCapture errors;
+	EXPECT_EQ(server->audio_data_alloc(2 << 20), nullptr);
+	EXPECT_TRUE(errors.has_from("audio_data_alloc", "Condition \"!ad\" is true. Returned: __null")) << errors.last();
+	EXPECT_EQ(server->get_audio_data_total_bytes(), 0u);
+	end_allocation_capped_body();
 }
 
 // The scale is stored as given; a scale no stream can play at is the
