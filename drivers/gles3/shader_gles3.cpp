@@ -220,6 +220,7 @@ ShaderGLES3::Version *ShaderGLES3::get_current_version() {
 }
 
 GLuint ShaderGLES3::_compile_stage(GLenum p_stage, LocalVector<const char *, uint32_t> &r_pieces, const char *p_failure) {
+	QV_REPORTS_AS("get_current_version"); // a step of the build that finding the version makes
 	const GLFunctions &gl = GLLoader::gl;
 	const GLuint id = gl.CreateShader(p_stage);
 	GLint length = 0;
@@ -243,6 +244,7 @@ GLuint ShaderGLES3::_compile_stage(GLenum p_stage, LocalVector<const char *, uin
 
 // Compiles and links r_v (its GL names are free); false after reporting.
 bool ShaderGLES3::_build(Version &r_v, const CustomCode *p_cc) {
+	QV_REPORTS_AS("get_current_version"); // the build that finding the version makes
 	const GLFunctions &gl = GLLoader::gl;
 	LocalVector<const char *, uint32_t> pieces;
 	pieces.push_back("#version 330\n");

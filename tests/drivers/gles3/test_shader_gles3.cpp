@@ -12,6 +12,7 @@
 #include "core/string/print_string.h"
 
 #include <string>
+#include <vector>
 
 namespace QV_TEST_UNIT {
 
@@ -405,12 +406,20 @@ TEST_F(GLProgramManagerTest, EachStageThatFailsReportsItsFailureAndTheNullVarian
 			PrintedLines listing; // the numbered stage, not checked here
 			EXPECT_FALSE(probe.bind());
 		}
-		int failures = 0;
+		// The listing reports under its own name; the build is a step of
+		// finding the version, so its reports name get_current_version.
+		std::vector<std::string> failures;
 		for (const CapturedError &e : errors->errors) {
-			failures += e.error.rfind(c.failure, 0) == 0;
+			if (e.error.rfind(c.failure, 0) == 0) {
+				failures.push_back(e.function);
+			}
 		}
-		EXPECT_EQ(failures, c.reports);
-		EXPECT_TRUE(errors->has("Method failed. Returning: __null"));
+		std::vector<std::string> expected = { "_display_error_with_code" };
+		if (c.reports == 2) {
+			expected.push_back("get_current_version");
+		}
+		EXPECT_EQ(failures, expected);
+		EXPECT_TRUE(errors->has_from("get_current_version", "Method failed. Returning: __null"));
 		EXPECT_EQ(errors->last(), "Condition \"!version\" is true. Returned: false");
 		errors->clear();
 		probe.finalize();
