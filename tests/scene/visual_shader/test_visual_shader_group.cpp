@@ -107,6 +107,38 @@ TEST_F(VisualShaderGroup, RenamesAndRetypesAreChecked) {
 	g->set_input_port_name(1, "weight");
 	g->set_input_port_type(1, VSN::PORT_TYPE_VECTOR);
 	EXPECT_EQ(g->get_inputs(), String("0,0,a;1,1,weight;"));
+
+	// A malformed entry met before the port's own is reported by the setter
+	// that met it, with the condition alone, and the text stays as it was.
+	// Adding a port to the other list rebuilds the ports by position, so
+	// port 0 exists though no entry has the id 0.
+	for (bool input : { true, false }) {
+		SCOPED_TRACE(input ? "inputs" : "outputs");
+		Ref<VisualShaderNodeGroupBase> m = memnew(VisualShaderNodeGroupBase);
+		if (input) {
+			m->set_inputs("5,0,a;x;");
+			m->add_output_port(0, VSN::PORT_TYPE_SCALAR, "o");
+		} else {
+			m->set_outputs("5,0,a;x;");
+			m->add_input_port(0, VSN::PORT_TYPE_SCALAR, "i");
+		}
+		const String text = input ? m->get_inputs() : m->get_outputs();
+		errors.clear();
+		if (input) {
+			m->set_input_port_name(0, "b");
+			m->set_input_port_type(0, VSN::PORT_TYPE_VECTOR);
+		} else {
+			m->set_output_port_name(0, "b");
+			m->set_output_port_type(0, VSN::PORT_TYPE_VECTOR);
+		}
+		const char *const setters[2][2] = { { "set_output_port_name", "set_output_port_type" }, { "set_input_port_name", "set_input_port_type" } };
+		ASSERT_EQ(errors.count(), 2u) << errors.last();
+		for (int i = 0; i < 2; i++) {
+			EXPECT_EQ(errors.errors[i].function, setters[input][i]);
+			EXPECT_EQ(errors.errors[i].error, "Condition \"arr.size() != 3\" is true.");
+		}
+		EXPECT_EQ(input ? m->get_inputs() : m->get_outputs(), text);
+	}
 }
 
 TEST_F(VisualShaderGroup, ExpressionsReplacePortNamesBetweenSeparatorsOnly) {
