@@ -1,8 +1,10 @@
 // Shape queries of a space: what they answer when the shape starts in
 // contact, which contact pairs a full buffer keeps, and how one-way shapes
-// meet a query shape.
+// meet a query shape; and a ray into a space being stepped.
 
 #include "tests/servers/physics_2d/physics_2d_fixture.h"
+
+#include "servers/physics_2d/space_2d_sw.h"
 #include "tests/support/error_capture.h"
 
 #include <functional>
@@ -90,6 +92,22 @@ TEST(SpaceQueries2D, QueriesOfNoShapeAreRefused) {
 		EXPECT_EQ(errors.errors[0].function, c.function);
 		EXPECT_EQ(errors.errors[0].error, "Condition \"!shape\" is true. Returned: 0");
 	}
+}
+
+// A space is locked while it is stepped; a ray cast into it then is
+// refused with the lock's own condition and leaves the result alone.
+TEST(SpaceQueries2D, ARayIntoALockedSpaceIsRefused) {
+	Space2DSW space;
+	space.lock();
+	Physics2DDirectSpaceState::RayResult result;
+	result.collider_id = 7;
+	ErrorCapture errors;
+	EXPECT_FALSE(space.get_direct_state()->intersect_ray(Vector2(), Vector2(10, 0), result));
+	ASSERT_EQ(errors.count(), 1u);
+	EXPECT_EQ(errors.errors[0].function, "intersect_ray");
+	EXPECT_EQ(errors.errors[0].error, "Condition \"space->locked\" is true. Returned: false");
+	EXPECT_EQ(result.collider_id, 7u);
+	space.unlock();
 }
 
 } // namespace QV_TEST_UNIT
