@@ -312,8 +312,6 @@ void BM_Canvas_LitJoin(benchmark::State &state) {
 // The batcher's own work for one frame of sprites: filling vertices, no GL.
 struct FillOnly : public RasterizerCanvasBatcher<FillOnly, RasterizerStorageGLES3> {
 	uint32_t flushed = 0;
-	bool batch_state_differs(const RasterizerCanvas::Item *) const { return false; }
-	void batch_apply_state(const RasterizerCanvas::Item *) {}
 	void batch_set_clip_ignore(const RasterizerCanvas::Item *, bool) {}
 	BatchTexture batch_texture_lookup(RID p_texture) {
 		BatchTexture t;

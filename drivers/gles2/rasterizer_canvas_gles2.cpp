@@ -54,8 +54,8 @@ bool RasterizerCanvasGLES2::batch_state_differs(const Item *p_item) const {
 	return item_state.stale || item_state.clip.differs(p_item) || item_material(p_item) != item_state.material;
 }
 
-const RasterizerStorageGLES2::Shader *RasterizerCanvasGLES2::item_canvas_shader(const Item *p_item) const {
-	const S2::Shader *shader = storage->get_shader_of_material(item_material(p_item));
+const RasterizerStorageGLES2::Shader *RasterizerCanvasGLES2::material_canvas_shader(RID p_material) const {
+	const S2::Shader *shader = storage->get_shader_of_material(p_material);
 	return shader && shader->mode == RedoruRezize::SHADER_CANVAS_ITEM && shader->custom_code_id ? shader : nullptr;
 }
 
@@ -118,10 +118,6 @@ void RasterizerCanvasGLES2::batch_apply_state(const Item *p_item) {
 	// colour with the modulate beside it.
 	const bool local = (shader && shader->canvas_item.uses_vertex) || (light_pass.active && !p_item->skeleton.is_valid());
 	item_state.formats = local ? BFVF_LARGE : shader && (shader->canvas_item.batch_flags & 1) ? BFVF_MODULATED : BFVF_REGULAR;
-	if (shader && shader->canvas_item.uses_screen_texture && !screen_texture_copied) {
-		_copy_texscreen(Rect2());
-		_disable_batch_attributes();
-	}
 	if (shader && shader->canvas_item.uses_time) {
 		request_time_redraw();
 	}
@@ -226,6 +222,12 @@ void RasterizerCanvasGLES2::_draw_batches(bool p_constant_color) {
 	int64_t pointed_base = -1;
 	for (uint32_t i = 0; i < bdata.batches.size(); i++) {
 		const Batch &b = bdata.batches[i];
+		if (!b.num_verts) {
+			// Every vertex of it culled (nothing of it would show): the
+			// batch is counted, not drawn.
+			storage->info.current_counts.draw_calls_2d++;
+			continue;
+		}
 		if (seen.take_normal_map(b)) {
 			_bind_normal_map(b.normal_map);
 		}
@@ -350,7 +352,7 @@ void RasterizerCanvasGLES2::canvas_end() {
 }
 
 void RasterizerCanvasGLES2::canvas_render_items_begin(const Color &p_modulate, Light *p_light, const Transform2D &p_base_transform) {
-	light_group_begin(p_modulate, p_light, target_size);
+	light_group_begin(p_modulate, p_light, p_base_transform, target_size);
 	screen_texture_copied = false;
 }
 

@@ -2,10 +2,10 @@
 #define QV_RASTERIZER_CANVAS_GLES2_H
 
 // RasterizerCanvasGLES2: the OpenGL 2.1 driver's 2D renderer. Canvas items
-// go through the shared batcher as on the OpenGL 3.3 driver: items join
-// into shared vertex flushes while their clip and state match, and each
-// flush is one upload and one draw per run of a texture and primitive
-// kind. GL 2.1 has no vertex arrays, uniform buffers or base vertices:
+// go through the shared batcher as on the OpenGL 3.3 driver: runs of items
+// that draw alike are joined and drawn as one item, their commands in one
+// vertex flush, and each flush is one upload and one draw per run of a
+// texture and primitive kind. GL 2.1 has no vertex arrays, uniform buffers or base vertices:
 // the attribute pointers are set for every batch (offset to its first
 // vertex), and the light values are plain uniforms of the bound program.
 //
@@ -66,9 +66,10 @@ class RasterizerCanvasGLES2 : public RasterizerCanvasGroups<RasterizerCanvasGLES
 	// Back to the program and constants the batched vertices are drawn with.
 	void _restore_batch_program();
 
+	// Joining: this driver's program has no state of its own beyond the material's.
+	bool batch_join_program_differs(const Item *p_item, RenderItemState &r_ris) const { return false; }
 	// Light-run hooks (rasterizer_canvas_light_pass_gles2.cpp).
-	bool light_items_alike(const Item *p_a, const Item *p_b) const { return item_material(p_a) == item_material(p_b); }
-	void light_run_begin(const Item *p_item);
+	void light_run_begin(const Item *p_item, bool p_joined, bool p_draws);
 	// Every light may draw a pass: its values are plain uniforms.
 	bool light_usable(const Light *p_light) const { return true; }
 	void light_pass_program(const Light *p_light, bool p_shadows);
@@ -78,8 +79,9 @@ public:
 	void initialize();
 	Size2 canvas_target_size() const { return target_size; }
 	bool canvas_target_vflip() const { return target_vflip; }
-	// A valid canvas item shader of the item's material, or null.
-	const RasterizerStorageGLES2::Shader *item_canvas_shader(const Item *p_item) const;
+	// A valid canvas item shader of the material (or the item's), or null.
+	const RasterizerStorageGLES2::Shader *material_canvas_shader(RID p_material) const;
+	const RasterizerStorageGLES2::Shader *item_canvas_shader(const Item *p_item) const { return material_canvas_shader(item_material(p_item)); }
 
 	void canvas_begin() override;
 	void canvas_end() override;

@@ -1,21 +1,37 @@
-// The OpenGL 2.1 driver's part of the light runs: joining rules, the copy
+// The OpenGL 2.1 driver's part of the light runs: the copies
 // an item asks for, and each light's pass state (the light's blend and
 // textures; its values are plain uniforms the program sends at its bind).
 
 #include "drivers/gles2/rasterizer_canvas_gles2.h"
 #include "drivers/gles_common/canvas_gl_steps.h"
 
-void RasterizerCanvasGLES2::light_run_begin(const Item *p_item) {
-	if (bdata.settings.use_batching && !batch_item_joins(p_item)) {
-		// Batched, each joined item that reads the screen copies it again
-		// when it applies its state: it sees the readers drawn before it.
+namespace {
+typedef RasterizerStorageGLES2 S2;
+} // namespace
+
+void RasterizerCanvasGLES2::light_run_begin(const Item *p_item, bool p_joined, bool p_draws) {
+	if (p_joined) {
+		// Batched, each joined item that reads the screen copies it again:
+		// it sees the readers drawn before it.
 		screen_texture_copied = false;
 	}
-	if (!p_item->copy_back_buffer) {
+	const S2::Shader *shader = p_draws ? item_canvas_shader(p_item) : nullptr;
+	const bool copy_screen = shader && shader->canvas_item.uses_screen_texture && !screen_texture_copied;
+	if (!p_item->copy_back_buffer && !copy_screen) {
 		return;
 	}
 	batch_flush();
-	_copy_texscreen(p_item->copy_back_buffer->full ? Rect2() : p_item->copy_back_buffer->screen_rect);
+	// Copied under the item's own clip, as its state would have it.
+	item_state.clip.take(p_item);
+	_apply_scissor();
+	if (p_item->copy_back_buffer) {
+		_copy_texscreen(p_item->copy_back_buffer->full ? Rect2() : p_item->copy_back_buffer->screen_rect);
+	}
+	if (copy_screen && !screen_texture_copied) {
+		// Item by item, the first item reading the screen sees everything
+		// drawn before it and those after it read that copy.
+		_copy_texscreen(Rect2());
+	}
 	// The copy bound its own program and buffers: the next fill applies
 	// the item state again.
 	item_state.stale = true;

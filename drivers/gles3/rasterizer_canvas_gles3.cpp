@@ -37,6 +37,18 @@ bool RasterizerCanvasGLES3::batch_state_differs(const Item *p_item) const {
 	return item_state.stale || item_state.clip.differs(p_item) || item_material(p_item) != item_state.material || p_item->distance_field != item_state.distance_field;
 }
 
+bool RasterizerCanvasGLES3::batch_join_program_differs(const Item *p_item, RenderItemState &r_ris) const {
+	// Kept apart though joining compares only the material: a joined item
+	// draws with its first item's program, and one with the distance-field
+	// threshold would cut every other item's texture to its alpha's edge (a
+	// plainly wrong picture).
+	if (p_item->distance_field == r_ris.distance_field_was_used) {
+		return false;
+	}
+	r_ris.distance_field_was_used = p_item->distance_field;
+	return true;
+}
+
 void RasterizerCanvasGLES3::batch_apply_state(const Item *p_item) {
 	item_state.clip.take(p_item);
 	item_state.stale = false;
@@ -176,6 +188,12 @@ void RasterizerCanvasGLES3::_draw_batches() {
 	BatchStateSeen seen;
 	for (uint32_t i = 0; i < bdata.batches.size(); i++) {
 		const Batch &b = bdata.batches[i];
+		if (!b.num_verts) {
+			// Every vertex of it culled (nothing of it would show): the
+			// batch is counted, not drawn.
+			storage->info.current_counts.draw_calls_2d++;
+			continue;
+		}
 		// Each command's own normal map: the first batch of a flush sets it
 		// (the program may have changed since the last flush).
 		if (seen.take_normal_map(b)) {
@@ -238,7 +256,7 @@ void RasterizerCanvasGLES3::canvas_end() {
 }
 
 void RasterizerCanvasGLES3::canvas_render_items_begin(const Color &p_modulate, Light *p_light, const Transform2D &p_base_transform) {
-	light_group_begin(p_modulate, p_light, state.target_size);
+	light_group_begin(p_modulate, p_light, p_base_transform, state.target_size);
 }
 
 void RasterizerCanvasGLES3::canvas_render_items(Item *p_item_list, int p_z, const Color &p_modulate, Light *p_light, const Transform2D &p_base_transform) {

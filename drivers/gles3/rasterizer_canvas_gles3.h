@@ -2,10 +2,10 @@
 #define QV_RASTERIZER_CANVAS_GLES3_H
 
 // RasterizerCanvasGLES3: draws the canvas items of a pass through the
-// batcher: items join into shared vertex flushes while their clip rect and
-// blend state match; each flush is one buffer upload and one draw call per
-// run of one texture and primitive kind. Lit items reached by the same
-// lights share their passes: all unlit passes, then each light over all.
+// batcher: runs of items that draw alike are joined and drawn as one item,
+// their commands in one vertex flush; each flush is one buffer upload and
+// one draw call per run of one texture and primitive kind. A lit joined
+// item draws its unlit pass, then each light's pass over all its items.
 // Without batching an item's commands are drawn one by one instead: rects
 // through the unit quad, lines, polygons and the like from the streamed
 // buffers (batch_draw_streamed).
@@ -44,10 +44,11 @@ class RasterizerCanvasGLES3 : public RasterizerCanvasGroups<RasterizerCanvasGLES
 	// Draws one rect through the unit quad (the program's rect mode), with
 	// p_xform as its transform and p_modulate as the item's modulate.
 	void batch_draw_single_rect(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::CommandRect *p_rect);
+	// Joining: items of a joined item draw with its first item's program,
+	// and a distance-field program thresholds every texture's alpha.
+	bool batch_join_program_differs(const Item *p_item, RenderItemState &r_ris) const;
 	// Light-run hooks (rasterizer_canvas_light_pass_gles3.cpp).
-	// One material and distance-field rule: one program state.
-	bool light_items_alike(const Item *p_a, const Item *p_b) const { return item_material(p_a) == item_material(p_b) && p_a->distance_field == p_b->distance_field; }
-	void light_run_begin(const Item *p_item);
+	void light_run_begin(const Item *p_item, bool p_joined, bool p_draws);
 	// A light without its GL values would draw with no block bound.
 	bool light_usable(const Light *p_light) const { return light_internal_owner.get_or_null(p_light->light_internal) != nullptr; }
 	void light_pass_program(const Light *p_light, bool p_shadows);
@@ -83,7 +84,8 @@ public:
 	void finalize();
 	Size2 canvas_target_size() const { return state.target_size; }
 	bool canvas_target_vflip() const { return state.target_vflip; }
-	const RasterizerStorageGLES3::Shader *item_canvas_shader(const Item *p_item) const { return storage->get_canvas_shader_of_material(item_material(p_item)); }
+	const RasterizerStorageGLES3::Shader *material_canvas_shader(RID p_material) const { return storage->get_canvas_shader_of_material(p_material); }
+	const RasterizerStorageGLES3::Shader *item_canvas_shader(const Item *p_item) const { return material_canvas_shader(item_material(p_item)); }
 
 	// The target's clear waits for the pass's first items: a pass that
 	// draws none leaves it owed, and the target can then reach the window

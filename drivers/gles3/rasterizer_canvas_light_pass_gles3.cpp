@@ -12,8 +12,8 @@ typedef RasterizerStorageGLES3 S;
 
 static_assert(int(S::BLEND_MODE_PREMULT_ALPHA) == RasterizerCanvasCommon::SHADER_BLEND_PREMULT_ALPHA && int(S::LIGHT_MODE_LIGHT_ONLY) == RasterizerCanvasCommon::SHADER_LIGHT_ONLY, "The shared rules read this driver's shader modes.");
 
-void RasterizerCanvasGLES3::light_run_begin(const Item *p_item) {
-	if (bdata.settings.use_batching && !batch_item_joins(p_item)) {
+void RasterizerCanvasGLES3::light_run_begin(const Item *p_item, bool p_joined, bool p_draws) {
+	if (p_joined) {
 		// Batched, each joined item that reads the screen copies it again:
 		// it sees the readers drawn before it.
 		screen_texture_copied = false;
@@ -22,7 +22,7 @@ void RasterizerCanvasGLES3::light_run_begin(const Item *p_item) {
 		batch_flush();
 		_copy_texscreen(p_item->copy_back_buffer->full ? Rect2() : p_item->copy_back_buffer->screen_rect);
 	}
-	if (p_item->commands.size() == 0) {
+	if (!p_draws) {
 		return;
 	}
 	const S::Shader *shader = storage->get_canvas_shader_of_material(item_material(p_item));

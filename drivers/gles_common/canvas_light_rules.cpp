@@ -5,44 +5,33 @@
 typedef RasterizerCanvas::Item CanvasRuleItem;
 typedef RasterizerCanvas::Light CanvasRuleLight;
 
-CanvasLightReach CanvasGroupLights::reach(const Item *p_item, int p_z) const {
-	CanvasLightReach r;
-	for (uint64_t bits = usable; bits; bits &= bits - 1) {
-		const int i = __builtin_ctzll(bits);
-		const Light *light = list[uint32_t(i)];
-		if (!canvas_light_falls_on(p_item, p_z, light)) {
-			continue;
-		}
-		const uint64_t bit = uint64_t(1) << i;
-		r.lights |= bit;
-		if ((shadowed & bit) && (p_item->light_mask & light->item_shadow_mask)) {
-			r.shadows |= bit;
-		}
-	}
-	return r;
-}
-
-bool canvas_light_falls_on(const CanvasRuleItem *p_item, int p_z, const CanvasRuleLight *p_light) {
-	if (!(p_item->light_mask & p_light->item_mask) || p_z < p_light->z_min || p_z > p_light->z_max) {
+bool canvas_light_reaches(const CanvasRuleLight *p_light, int p_light_mask, int p_z, const Rect2 &p_rect) {
+	if (!(p_light_mask & p_light->item_mask) || p_z < p_light->z_min || p_z > p_light->z_max) {
 		return false;
 	}
-	return p_item->global_rect_cache.intersects_transformed(p_light->xform_cache, p_light->rect_cache);
+	return p_rect.intersects_transformed(p_light->xform_cache, p_light->rect_cache);
 }
 
-bool canvas_item_light_joinable(const CanvasRuleItem *p_item, uint32_t p_max_join_commands) {
+Rect2 canvas_light_bounds(const CanvasRuleLight *p_light) {
+	const Rect2 &r = p_light->rect_cache;
+	const Transform2D &xform = p_light->xform_cache;
+	Rect2 bounds(xform.xform(r.position), Size2());
+	bounds.expand_to(xform.xform(r.position + Vector2(r.size.x, 0)));
+	bounds.expand_to(xform.xform(r.position + r.size));
+	bounds.expand_to(xform.xform(r.position + Vector2(0, r.size.y)));
+	return bounds;
+}
+
+bool canvas_item_within_its_rect(const CanvasRuleItem *p_item) {
+	if (p_item->custom_rect) {
+		return false;
+	}
 	const uint32_t count = p_item->commands.size();
-	if (p_item->copy_back_buffer || p_item->skeleton.is_valid() || count == 0 || count > p_max_join_commands) {
-		return false;
-	}
 	for (uint32_t i = 0; i < count; i++) {
 		switch (p_item->commands[i]->type) {
 			case CanvasRuleItem::Command::TYPE_RECT:
 			case CanvasRuleItem::Command::TYPE_NINEPATCH:
-			case CanvasRuleItem::Command::TYPE_LINE:
-			case CanvasRuleItem::Command::TYPE_POLYLINE:
-			case CanvasRuleItem::Command::TYPE_PRIMITIVE:
 			case CanvasRuleItem::Command::TYPE_POLYGON:
-			case CanvasRuleItem::Command::TYPE_CIRCLE:
 			case CanvasRuleItem::Command::TYPE_TRANSFORM:
 				break;
 			default:
@@ -52,9 +41,8 @@ bool canvas_item_light_joinable(const CanvasRuleItem *p_item, uint32_t p_max_joi
 	return true;
 }
 
-bool canvas_item_draws_unlit(const CanvasRuleItem *p_item, const Color &p_modulate, bool p_light_only) {
-	const double alpha = double(p_item->final_modulate.a * p_modulate.a);
-	return alpha > 0.001 && !p_light_only && !p_item->light_masked;
+bool canvas_item_draws_unlit(float p_alpha, bool p_light_only, bool p_light_masked) {
+	return double(p_alpha) > 0.001 && !p_light_only && !p_light_masked;
 }
 
 namespace {

@@ -2,9 +2,9 @@
 #define QV_CANVAS_LIGHT_RULES_H
 
 // The rules both GL drivers' 2D renderers follow around lights and lone
-// rects, apart from GL: which lights fall on an item, which items may
-// share their light passes, the four views of a 2D shadow map and the
-// geometry of a rect drawn on its own. The drivers add what they alone
+// rects, apart from GL: which lights fall on items, which items draw
+// unlit, the records of joined items, the four views of a 2D shadow map
+// and the geometry of a rect drawn on its own. The drivers add what they alone
 // know (whether a light has its GL values, a material's shader).
 
 #include "core/math/camera_matrix.h"
@@ -40,46 +40,19 @@ struct CanvasSortItem {
 	int z_index;
 };
 
-// The lights reaching one item (a bit each, by place in the group's list)
-// and those whose shadows fall on it.
-struct CanvasLightReach {
-	uint64_t lights = 0, shadows = 0;
+// Consecutive items of a group drawn as one (the batcher's joining): one
+// state set-up, one unlit pass and one pass per light over all of them.
+struct CanvasJoinedItem {
+	uint32_t first_entry = 0; // its first item in the list of entries
+	uint32_t entry_count = 0;
+	Rect2 bounding_rect; // of the items' global rects
+	int16_t z_index = 0;
+	uint16_t flags = 0; // the batch flags of the item that started it
 };
-
-// The lights of an item group, walked once per group; empty past 64
-// lights, where an item's lights no longer fit the bit sets and callers
-// walk the list.
-struct CanvasGroupLights {
-	typedef RasterizerCanvas::Light Light;
-	typedef RasterizerCanvas::Item Item;
-
-	LocalVector<Light *, uint32_t> list;
-	uint64_t usable = 0; // may draw a pass (the driver's say)
-	uint64_t shadowed = 0; // has a shadow map
-	bool overflow = false; // more than 64 lights
-
-	// p_usable and p_shadowed: the driver's answers for one light.
-	template <class T_USABLE, class T_SHADOWED>
-	void begin(Light *p_lights, T_USABLE p_usable, T_SHADOWED p_shadowed) {
-		list.clear();
-		usable = shadowed = 0;
-		overflow = false;
-		for (Light *light = p_lights; light; light = light->next_ptr) {
-			const uint32_t i = list.size();
-			if (i == 64) {
-				list.clear();
-				usable = shadowed = 0;
-				overflow = true;
-				return;
-			}
-			list.push_back(light);
-			usable |= uint64_t(p_usable(light)) << i;
-			shadowed |= uint64_t(p_shadowed(light)) << i;
-		}
-	}
-	// The usable lights that fall on the item at p_z, and those of them
-	// whose shadows it receives: one walk of the lights.
-	CanvasLightReach reach(const Item *p_item, int p_z) const;
+// One item of a joined item.
+struct CanvasJoinedEntry {
+	RasterizerCanvas::Item *item;
+	Color final_modulate; // as joining found it: the canvas modulate in it unless unshaded
 };
 
 // Items whose rects meet, or either of which has no area (its rect is not
@@ -92,53 +65,24 @@ inline bool canvas_items_overlap(const RasterizerCanvas::Item *p_a, const Raster
 	return a.intersects(b);
 }
 
-// Mask, z range and area: whether the light falls on the item at all.
-bool canvas_light_falls_on(const RasterizerCanvas::Item *p_item, int p_z, const RasterizerCanvas::Light *p_light);
+// Mask, z range and area: whether the light falls on items of
+// p_light_mask at p_z within p_rect.
+bool canvas_light_reaches(const RasterizerCanvas::Light *p_light, int p_light_mask, int p_z, const Rect2 &p_rect);
 
-// Whether an item may share light passes with others: only commands that
-// become batched vertices (storage geometry and clip changes draw with
-// state of their own item), no back-buffer copy, no skeleton (skinned
-// points are posed without the per-vertex transform a pass uses).
-bool canvas_item_light_joinable(const RasterizerCanvas::Item *p_item, uint32_t p_max_join_commands);
+// The canvas rect a light's texture covers: the bounds of its rect under
+// its transform.
+Rect2 canvas_light_bounds(const RasterizerCanvas::Light *p_light);
 
-// Whether the item's unlit pass draws: not (almost) transparent, not under
-// a mask light, not light-only. Compared in double precision: 0.001 stored
-// as a float is just above it.
-bool canvas_item_draws_unlit(const RasterizerCanvas::Item *p_item, const Color &p_modulate, bool p_light_only);
+// Whether the item draws nothing outside its global rect (no custom rect
+// of the game's stands for it) and only areas (rects, nine-patches,
+// polygons; transforms): drawn with no area, nothing of it is rasterized,
+// which a line (a segment, however short) does not promise.
+bool canvas_item_within_its_rect(const RasterizerCanvas::Item *p_item);
 
-// How many items from p_items[0] on share one run of light passes (1 when
-// the first is not lit or joins none): reached by the same lights and
-// shadows, no two overlapping, at most p_max_join + 1 items, and whatever
-// p_alike (first, item) says of the rest of their state.
-template <class T_SORT_ITEM, class T_ALIKE>
-uint32_t canvas_lit_run_length(const T_SORT_ITEM *p_items, const CanvasLightReach *p_reach, uint32_t p_count, uint32_t p_max_join, T_ALIKE p_alike) {
-	const uint64_t light_bits = p_reach[0].lights, shadow_bits = p_reach[0].shadows;
-	if (!light_bits) {
-		return 1;
-	}
-	uint32_t n = 1;
-	for (; n < p_count && n <= p_max_join; n++) {
-		const RasterizerCanvas::Item *item = p_items[n].item;
-		if (!p_alike(p_items[0].item, item)) {
-			break;
-		}
-		// Every item of the run must be reached by the same lights, so that
-		// each pass draws exactly what the items drawn one by one would.
-		if (p_reach[n].lights != light_bits || p_reach[n].shadows != shadow_bits) {
-			break;
-		}
-		// Passes of different items may not cover one another: their order
-		// changes (all unlit passes first, then each light over all).
-		bool overlaps = false;
-		for (uint32_t k = 0; k < n && !overlaps; k++) {
-			overlaps = canvas_items_overlap(item, p_items[k].item);
-		}
-		if (overlaps) {
-			break;
-		}
-	}
-	return n;
-}
+// Whether an item's unlit pass draws: p_alpha (its modulate's, in double
+// precision: 0.001 stored as a float is just above it) is not (almost)
+// transparent, it is not under a mask light, not light-only.
+bool canvas_item_draws_unlit(float p_alpha, bool p_light_only, bool p_light_masked);
 
 // The projection of view p_index (0 to 3) of a 2D light's shadow map: a
 // 90-degree frustum looking along (0, 1, 0) turned about z by a quarter

@@ -6,15 +6,16 @@
 // handful of draw calls. Vertices are transformed on the CPU into canvas
 // space; an item group is recorded first, single-rect items are moved next
 // to others of their texture where nothing overlapping is passed, and then
-// consecutive items join (share one flush) while their clip and material
-// match. Within a flush a change of texture or colour starts a new batch
-// (one draw call); at the flush colours move into the vertices when that
-// saves enough draws, and the vertices are widened to the format the
-// program reads (see BatchFVF).
+// runs of consecutive items that draw alike are joined (join_sorted_items,
+// try_join_item): the driver draws a joined item as one item, with one
+// state set-up, one set of light passes and its commands in one flush.
+// Within a flush a change of texture or colour starts a new batch (one
+// draw call); at the flush colours move into the vertices when that saves
+// enough draws, and the vertices are widened to the format the program
+// reads (see BatchFVF).
 //
-// T_CANVAS is the driver's 2D renderer (derived from this class); it gives:
-//   bool batch_state_differs(const Item *) — the item needs other GL state
-//   void batch_apply_state(const Item *) — make that state current (after a flush)
+// T_CANVAS is the driver's 2D renderer (derived from this class and from a
+// RasterizerCanvasCommon); it gives:
 //   int batch_item_formats() — the narrowest BatchFVF the current program reads
 //   void render_batches() — upload batch_upload_data() and draw bdata.batches
 //   BatchTexture batch_texture_lookup(RID) — the GL texture and its size
@@ -27,6 +28,16 @@
 //   bool batch_draw_streamed(const Item *, const Transform2D &, const Color &, const Command *)
 //     — without batching, draws the command at once on its own (after
 //       flushing what is pending); false leaves it to the batch vertices
+// and, for joining:
+//   const T_STORAGE::Shader *material_canvas_shader(RID) — the material's
+//     canvas item shader, or null
+//   bool batch_skeleton_is_2d(RID) — a skeleton of the storage, in 2D
+//   bool batch_join_program_differs(const Item *, RenderItemState &) — the
+//     item needs another program than the items before it for a reason
+//     of the driver's own (and it notes the item's)
+//   void batch_item_joined(uint32_t joined, bool started) — an item was
+//     added to joined item number `joined` (its first when started): the
+//     joined items before it are complete
 // T_STORAGE is the driver's storage. No GL call is made here.
 
 #include "core/config/project_settings.h"
@@ -318,6 +329,26 @@ public:
 
 	typedef CanvasSortItem BSortItem;
 
+	// What an item's commands are, as joining compares it with the item
+	// that started the joined item (and a fill sequence with its batches).
+	enum BatchTypeFlags : uint32_t {
+		BTF_RECT = 2, // rects and nine-patches
+		BTF_LINE = 4,
+		BTF_LINE_AA = 8,
+		BTF_POLY = 16,
+	};
+	// A joined item's batch flags: what its shader reads (as the shader
+	// records say it) and the vertex format that asks for.
+	enum BatchFlags : uint32_t {
+		BATCH_NO_COLOR_BAKING = 1, // reads COLOR or MODULATE
+		BATCH_NO_VERTEX_BAKING = 2, // reads VERTEX
+		BATCH_USE_MODULATED_FVF = 4,
+		BATCH_USE_LARGE_FVF = 8,
+	};
+
+	typedef CanvasJoinedItem BItemJoined;
+	typedef CanvasJoinedEntry BItemEntry;
+
 	struct BatchData {
 		BatchSettings settings;
 		// Filled in the regular format; fixed capacity, never grown.
@@ -331,7 +362,12 @@ public:
 		LocalVector<uint8_t, uint32_t> wide_vertices; // the flush's vertices in a wider format
 		LocalVector<Batch, uint32_t> batches;
 		LocalVector<Batch, uint32_t> translated_batches;
+		// Ranges of vertices (first, end) of the flush that draw no pixel.
+		LocalVector<uint32_t, uint32_t> culled_vertices;
 		LocalVector<BSortItem, uint32_t> sort_list; // the item group, in drawing order
+		// The group's joined items and their items, in drawing order.
+		LocalVector<BItemJoined, uint32_t> joined_items;
+		LocalVector<BItemEntry, uint32_t> joined_item_entries;
 		uint32_t vertex_count = 0; // used entries of vertices
 		uint32_t quad_count = 0; // rect quads of the current flush
 		uint32_t color_change_count = 0; // rects whose colour differs from the batch before (the first of a flush counts)
@@ -342,7 +378,6 @@ public:
 		bool xforms_on = false; // vertices of the flush carry the item's transform
 		uint32_t flush_count = 0; // flushes since the start (tests read it)
 		int last_flush_fvf = 0; // the format the last flush uploaded (tests read it)
-		uint32_t join_count = 0; // runs of items sharing one state (tests read it)
 		uint32_t single_rect_fallbacks = 0; // rects drawn outside batches (tests read it)
 	} bdata;
 
@@ -400,6 +435,7 @@ protected:
 		bdata.quad_count = 0;
 		bdata.color_change_count = 0;
 		bdata.batches.clear();
+		bdata.culled_vertices.clear();
 		bdata.colored_vertices_on = bdata.light_angles_on = false;
 		bdata.current_fvf = BFVF_REGULAR;
 	}
@@ -478,11 +514,57 @@ protected:
 			if (bdata.current_fvf != BFVF_REGULAR) {
 				_batch_translate(bdata.current_fvf);
 			}
+			if (bdata.culled_vertices.size()) {
+				_batch_drop_culled();
+			}
 			get_this()->render_batches();
 			bdata.flush_count++;
 			bdata.last_flush_fvf = bdata.current_fvf;
 		}
 		_batch_reset_flush();
+	}
+
+	// Vertices [p_first, vertex_count) that would draw no pixel: they stay
+	// in their batches (which are what they would be with them) but are
+	// neither uploaded nor drawn.
+	void batch_cull_vertices(uint32_t p_first) {
+		if (p_first < bdata.vertex_count) {
+			bdata.culled_vertices.push_back(p_first);
+			bdata.culled_vertices.push_back(bdata.vertex_count);
+		}
+	}
+
+	// Takes the culled vertices out of the upload, each batch keeping the
+	// rest of its own (a batch may be left with none).
+	void _batch_drop_culled() {
+		const uint32_t stride = BATCH_FORMATS[bdata.current_fvf - 1].stride;
+		uint8_t *data = bdata.current_fvf == BFVF_REGULAR ? reinterpret_cast<uint8_t *>(bdata.vertices.ptr()) : bdata.wide_vertices.ptr();
+		const uint32_t *culled = bdata.culled_vertices.ptr();
+		const uint32_t ranges = bdata.culled_vertices.size() / 2;
+		uint32_t c = 0, w = 0;
+		for (uint32_t i = 0; i < bdata.batches.size(); i++) {
+			Batch &b = bdata.batches[i];
+			uint32_t v = b.first_vert;
+			const uint32_t end = v + b.num_verts;
+			b.first_vert = w;
+			while (v < end) {
+				while (c < ranges && culled[c * 2 + 1] <= v) {
+					c++;
+				}
+				if (c < ranges && culled[c * 2] <= v) {
+					v = MIN(end, culled[c * 2 + 1]);
+					continue;
+				}
+				const uint32_t stop = c < ranges ? MIN(end, culled[c * 2]) : end;
+				if (w != v) {
+					memmove(data + size_t(w) * stride, data + size_t(v) * stride, size_t(stop - v) * stride);
+				}
+				w += stop - v;
+				v = stop;
+			}
+			b.num_verts = w - b.first_vert;
+		}
+		bdata.vertex_count = w;
 	}
 
 	// The bytes the flush uploads, in its format.
@@ -1051,40 +1133,311 @@ protected:
 		}
 	}
 
-	void batch_group_begin() {
-		bdata.sort_list.clear();
-		join_break = true;
+	// ---- joining: runs of consecutive items drawn as one ----
+
+	typedef typename T_STORAGE::Shader JoinShader;
+	typedef RasterizerCanvas::Light Light;
+
+	// What joining knows of the items before the one it tests.
+	struct RenderItemState {
+		Item *current_clip = nullptr; // clip owner in force
+		const JoinShader *cached_shader = nullptr; // canvas item shader of last_material, or null
+		bool rebind_needed = true;
+		bool skeleton_was_used = false;
+		bool distance_field_was_used = false;
+		int last_blend_mode = -1; // -1: none yet
+		RID last_material;
+		Color item_final_modulate = Color(-1, -1, -1, -1); // of the item last tested
+		BItemJoined *joined_item = nullptr; // being extended
+		bool join_break = false; // the next item starts a new joined item
+		uint64_t light_mask_bits = 0; // lights (by place in the group's list) on the current run
+		uint64_t shadow_mask_bits = 0; // of those, lights whose shadows fall on it
+		bool light_bits_overflowed = false; // more than 64 lights
+		uint32_t item_type_flags = 0; // BatchTypeFlags of the item last tested
+		uint32_t joined_type_flags = 0; // of the item that started the joined item
+		int group_z = 0; // z level being joined
+		Color group_modulate = Color(1, 1, 1, 1);
+		Light *group_lights = nullptr;
+		Transform2D group_base_transform;
+	} _render_item_state;
+	// Every light of the group reaches every z level (or it has none):
+	// items of different levels may join.
+	bool lights_cover_all_z = true;
+	uint32_t item_batch_flags = 0; // of the item last tested
+	bool item_uses_skeleton = false; // the item last tested has a 2D skeleton
+	// The lights on the last light mask and z level tested (of this group).
+	bool light_bits_known = false;
+	int light_bits_mask = 0, light_bits_z = 0;
+	uint64_t light_bits = 0, shadow_bits = 0;
+
+	// An item group begins: after the flashing toggle (batching off for
+	// this group: nothing more), the light scissor's area for a target of
+	// p_target_size, and joining starts afresh.
+	void batch_canvas_render_items_begin(const Color &p_modulate, Light *p_lights, const Transform2D &p_base_transform, const Size2 &p_target_size, uint64_t p_frames_drawn) {
+		batch_flash(p_frames_drawn);
+		if (!bdata.settings.use_batching) {
+			return;
+		}
+		batch_light_scissor_begin(p_target_size.x, p_target_size.y);
+		RenderItemState &ris = _render_item_state;
+		ris.last_material = RID();
+		ris.current_clip = nullptr;
+		ris.cached_shader = nullptr;
+		ris.joined_item = nullptr;
+		ris.item_final_modulate = Color(-1, -1, -1, -1);
+		ris.rebind_needed = true;
+		ris.skeleton_was_used = false;
+		ris.distance_field_was_used = false;
+		ris.last_blend_mode = -1;
+		ris.item_type_flags = ris.joined_type_flags = 0;
+		ris.group_z = 0;
+		ris.join_break = false;
+		ris.light_mask_bits = ris.shadow_mask_bits = 0;
+		ris.light_bits_overflowed = false;
+		ris.group_modulate = p_modulate;
+		ris.group_lights = p_lights;
+		ris.group_base_transform = p_base_transform;
+		lights_cover_all_z = true;
+		light_bits_known = false;
+		int count = 0;
+		for (const Light *light = p_lights; light; light = light->next_ptr) {
+			if (light->z_min != RedoruRezize::CANVAS_ITEM_Z_MIN || light->z_max != RedoruRezize::CANVAS_ITEM_Z_MAX) {
+				lights_cover_all_z = false;
+			}
+			if (++count > 64) {
+				ris.light_bits_overflowed = true;
+			}
+		}
 	}
 
-	void batch_record_items(Item *p_item_list, int p_z) {
+	// Records a z level's items in list order.
+	void batch_canvas_render_items(Item *p_item_list, int p_z) {
 		for (Item *ci = p_item_list; ci; ci = ci->next) {
 			bdata.sort_list.push_back({ ci, p_z });
 		}
 	}
 
-	// Whether the item, filled next, joins the items before it.
-	bool batch_item_joins(const Item *p_item) const {
-		const uint32_t max_join = bdata.settings.max_join_item_commands;
-		return !join_break && max_join != 0 && p_item->commands.size() <= max_join && !p_item->copy_back_buffer && !static_cast<const T_CANVAS *>(this)->batch_state_differs(p_item);
+	// Joins the recorded (and reordered) items into joined_items: each
+	// item joins the one before it when try_join_item lets it.
+	void join_sorted_items() {
+		RenderItemState &ris = _render_item_state;
+		const bool joining = bdata.settings.max_join_item_commands != 0;
+		int z = RedoruRezize::CANVAS_ITEM_Z_MIN;
+		ris.group_z = z;
+		const uint32_t count = bdata.sort_list.size();
+		for (uint32_t i = 0; i < count; i++) {
+			const BSortItem &s = bdata.sort_list[i];
+			batch_prefetch_ahead(i + 12 < count ? bdata.sort_list[i + 12].item : nullptr, i + 8 < count ? bdata.sort_list[i + 8].item : nullptr, i + 4 < count ? bdata.sort_list[i + 4].item : nullptr);
+			Item *ci = s.item;
+			if (s.z_index != z) {
+				z = s.z_index;
+				ris.group_z = z;
+				// Under a light of fewer levels, items of two levels may be lit differently.
+				if (!lights_cover_all_z) {
+					ris.join_break = true;
+				}
+			}
+			bool join = false;
+			if (ris.join_break) {
+				// Still tested, so that what joining knows is this item's.
+				if (joining) {
+					try_join_item(ci, ris, ris.join_break);
+				}
+			} else if (joining) {
+				join = try_join_item(ci, ris, ris.join_break);
+			}
+			if (!join) {
+				BItemJoined joined;
+				joined.first_entry = bdata.joined_item_entries.size();
+				joined.entry_count = 1;
+				joined.bounding_rect = ci->global_rect_cache;
+				joined.z_index = int16_t(z);
+				joined.flags = uint16_t(item_batch_flags);
+				bdata.joined_items.push_back(joined);
+				ris.joined_item = &bdata.joined_items[bdata.joined_items.size() - 1];
+				ris.joined_type_flags = ris.item_type_flags;
+			} else {
+				CRASH_COND(_render_item_state.joined_item == 0);
+				ris.joined_item->entry_count++;
+				ris.joined_item->bounding_rect = ris.joined_item->bounding_rect.merge(ci->global_rect_cache);
+			}
+			bdata.joined_item_entries.push_back({ ci, ris.item_final_modulate });
+			get_this()->batch_item_joined(bdata.joined_items.size() - 1, !join);
+		}
 	}
 
-	// Adds every command of an item to the current flush. The item joins
-	// the items before it (shares their flush) unless it needs other GL
-	// state, joining is off, or it or the item before holds more commands
-	// than a join allows.
-	// p_next_joins: the item drawn next may join this one (when it cannot
-	// and this one joins none, its lone rects may draw on their own).
-	void batch_fill_item(const Item *p_item, const Color &p_canvas_modulate, bool p_next_joins = true) {
-		const uint32_t count = p_item->commands.size();
-		const uint32_t max_join = bdata.settings.max_join_item_commands;
-		const bool joins = batch_item_joins(p_item);
-		const bool alone = bdata.settings.single_rect_fallback && bdata.settings.use_batching && !bdata.settings.nvidia_rect_flicker_workaround && !joins && !p_next_joins;
-		if (!joins) {
-			batch_flush();
-			get_this()->batch_apply_state(p_item);
-			bdata.join_count++;
+	// Whether p_ci may join the joined item being extended; sets
+	// r_batch_break when the item after it must not join it.
+	bool try_join_item(Item *p_ci, RenderItemState &r_ris, bool &r_batch_break) {
+		bool join = true;
+		r_batch_break = false;
+		if (p_ci->final_clip_owner != r_ris.current_clip) {
+			r_ris.current_clip = p_ci->final_clip_owner;
+			join = false;
 		}
-		join_break = count > max_join;
+		if (p_ci->copy_back_buffer) {
+			join = false;
+		}
+		// Skinned points are posed on the CPU with software skinning: an
+		// item with a skeleton then draws like any other.
+		const bool software_skinning = bdata.settings.use_software_skinning;
+		const bool skeleton = p_ci->skeleton.is_valid() && get_this()->batch_skeleton_is_2d(p_ci->skeleton);
+		if (skeleton != r_ris.skeleton_was_used) {
+			if (!software_skinning) {
+				r_ris.rebind_needed = true;
+				join = false;
+			}
+			r_ris.skeleton_was_used = skeleton;
+		} else if (skeleton && !software_skinning) {
+			join = false;
+		}
+		item_uses_skeleton = skeleton;
+		const RID material = T_CANVAS::item_material(p_ci);
+		if (material != r_ris.last_material || r_ris.rebind_needed) {
+			join = false;
+			r_ris.last_material = material;
+			r_ris.rebind_needed = false;
+			r_ris.cached_shader = get_this()->material_canvas_shader(material);
+		}
+		if (get_this()->batch_join_program_differs(p_ci, r_ris)) {
+			join = false;
+		}
+		const JoinShader *shader = r_ris.cached_shader;
+		const int blend_mode = shader ? shader->canvas_item.blend_mode : int(T_CANVAS::SHADER_BLEND_MIX);
+		const bool unshaded = shader && T_CANVAS::shader_modes_unshaded(blend_mode, shader->canvas_item.light_mode);
+		r_ris.item_final_modulate = unshaded ? p_ci->final_modulate : batch_color_mul(p_ci->final_modulate, r_ris.group_modulate);
+		if (blend_mode != r_ris.last_blend_mode) {
+			r_ris.last_blend_mode = blend_mode;
+			join = false;
+		}
+		item_batch_flags = 0;
+		if (shader && (shader->canvas_item.batch_flags & (BATCH_NO_COLOR_BAKING | BATCH_NO_VERTEX_BAKING))) {
+			const uint32_t reads = shader->canvas_item.batch_flags & (BATCH_NO_COLOR_BAKING | BATCH_NO_VERTEX_BAKING);
+			if (reads == BATCH_NO_COLOR_BAKING) {
+				if (r_ris.item_final_modulate != Color(1, 1, 1, 1)) {
+					item_batch_flags = shader->canvas_item.batch_flags | BATCH_USE_MODULATED_FVF;
+				}
+			} else {
+				item_batch_flags = shader->canvas_item.batch_flags | BATCH_USE_LARGE_FVF;
+			}
+		}
+		if (unshaded || !r_ris.group_lights) {
+			if (r_ris.light_mask_bits || r_ris.shadow_mask_bits) {
+				r_ris.light_mask_bits = r_ris.shadow_mask_bits = 0;
+				join = false;
+			}
+		} else {
+			const uint32_t light_max_join = bdata.settings.light_max_join_items;
+			if (light_max_join == 0 || r_ris.light_bits_overflowed) {
+				r_batch_break = true;
+				return false;
+			}
+			// The bits hang on the light mask and the z level alone: items
+			// in a row mostly share both, and then the lights are not
+			// walked again.
+			if (!light_bits_known || p_ci->light_mask != light_bits_mask || r_ris.group_z != light_bits_z) {
+				light_bits_known = true;
+				light_bits_mask = p_ci->light_mask;
+				light_bits_z = r_ris.group_z;
+				light_bits = shadow_bits = 0;
+				uint64_t bit = 1;
+				for (const Light *light = r_ris.group_lights; light; light = light->next_ptr, bit <<= 1) {
+					if ((p_ci->light_mask & light->item_mask) && r_ris.group_z >= light->z_min && r_ris.group_z <= light->z_max) {
+						light_bits |= bit;
+						if (light->shadow_buffer.is_valid() && (p_ci->light_mask & light->item_shadow_mask)) {
+							shadow_bits |= bit;
+						}
+					}
+				}
+			}
+			if (light_bits != r_ris.light_mask_bits || shadow_bits != r_ris.shadow_mask_bits) {
+				r_ris.light_mask_bits = light_bits;
+				r_ris.shadow_mask_bits = shadow_bits;
+				r_batch_break = true;
+				return false;
+			}
+			// A lit joined item draws its unlit pass over all its items
+			// before any light pass: items of it may not cover one another.
+			if (join && light_bits && r_ris.joined_item) {
+				const BItemJoined &joined = *r_ris.joined_item;
+				if (joined.entry_count > light_max_join) {
+					r_batch_break = true;
+					return false;
+				}
+				const BItemEntry *entries = &bdata.joined_item_entries[joined.first_entry];
+				for (uint32_t i = 0; i < joined.entry_count; i++) {
+					if (p_ci->global_rect_cache.intersects(entries[i].item->global_rect_cache)) {
+						r_batch_break = true;
+						return false;
+					}
+				}
+			}
+		}
+		if (_detect_item_batch_break(r_ris, p_ci)) {
+			r_batch_break = true;
+			return false;
+		}
+		return join;
+	}
+
+	// Whether the item's commands keep it from joining, or the item after
+	// it from joining it: too many of them, kinds the batches do not hold
+	// (a line wider than 1, a repeating nine-patch, a polygon with a normal
+	// map or with bones the GPU would pose, any other kind but a
+	// transform), or kinds other than those of the joined item's first item.
+	bool _detect_item_batch_break(RenderItemState &r_ris, Item *p_ci) {
+		r_ris.item_type_flags = 0;
+		const uint32_t count = p_ci->commands.size();
+		if (count > bdata.settings.max_join_item_commands) {
+			return true;
+		}
+		for (uint32_t i = 0; i < count; i++) {
+			const Item::Command *command = p_ci->commands[i];
+			CRASH_COND(!command);
+			uint32_t flags = 0;
+			switch (command->type) {
+				case Item::Command::TYPE_LINE:
+					if (static_cast<const Item::CommandLine *>(command)->width > 1.0f) {
+						return true;
+					}
+					flags = BTF_LINE | BTF_LINE_AA;
+					break;
+				case Item::Command::TYPE_RECT:
+					flags = BTF_RECT;
+					break;
+				case Item::Command::TYPE_NINEPATCH: {
+					const Item::CommandNinePatch *np = static_cast<const Item::CommandNinePatch *>(command);
+					if (np->axis_x != RedoruRezize::NINE_PATCH_STRETCH || np->axis_y != RedoruRezize::NINE_PATCH_STRETCH) {
+						return true;
+					}
+					flags = BTF_RECT;
+				} break;
+				case Item::Command::TYPE_POLYGON: {
+					const Item::CommandPolygon *poly = static_cast<const Item::CommandPolygon *>(command);
+					if (poly->normal_map.is_valid() || (!bdata.settings.use_software_skinning && poly->bones.size())) {
+						return true;
+					}
+					flags = BTF_POLY;
+				} break;
+				case Item::Command::TYPE_TRANSFORM:
+					continue;
+				default:
+					return true;
+			}
+			r_ris.item_type_flags |= flags;
+			if (r_ris.joined_type_flags & ~flags) {
+				return true;
+			}
+		}
+		return false;
+	}
+
+	// Adds every command of an item to the current flush, with p_modulate
+	// as the item's modulate. p_alone: the item is drawn alone (its lone
+	// rects may draw on their own, outside batches).
+	void batch_fill_item(const Item *p_item, const Color &p_modulate, bool p_alone = false) {
+		const uint32_t count = p_item->commands.size();
+		const bool alone = bdata.settings.single_rect_fallback && bdata.settings.use_batching && !bdata.settings.nvidia_rect_flicker_workaround && p_alone;
 		const int formats = get_this()->batch_item_formats();
 		bdata.xforms_on = formats == BFVF_LARGE;
 		bdata.modulates_on = formats >= BFVF_MODULATED;
@@ -1092,7 +1445,7 @@ protected:
 		// A program that reads VERTEX gets the item's own coordinates.
 		state.item_xform = bdata.xforms_on ? Transform2D() : p_item->final_transform;
 		state.xform = state.item_xform;
-		state.vertex_modulate = batch_color_mul(p_item->final_modulate, p_canvas_modulate);
+		state.vertex_modulate = p_modulate;
 		state.vertex_xform = p_item->final_transform;
 		// A program that reads COLOR sees it without the modulate, which
 		// the vertices then carry apart.
@@ -1192,7 +1545,6 @@ protected:
 		}
 	}
 
-	bool join_break = true; // the next item starts a new run
 	bool fill_smooth = false; // the lines being filled draw antialiased
 	LocalVector<int, uint32_t> scratch_indices;
 	LocalVector<Vector2, uint32_t> scratch_points; // posed polygon points

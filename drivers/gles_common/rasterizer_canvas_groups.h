@@ -95,9 +95,14 @@ protected:
 		return p_shader && T_BASE::shader_modes_unshaded(p_shader->canvas_item.blend_mode, p_shader->canvas_item.light_mode);
 	}
 	bool light_item_unshaded(const Item *p_item) const { return shader_unshaded(self()->item_canvas_shader(p_item)); }
-	bool light_item_draws_unlit(const Item *p_item, const Color &p_modulate) const {
+	bool light_item_draws_unlit(const Item *p_item, float p_alpha) const {
 		const auto *shader = self()->item_canvas_shader(p_item);
-		return shader_unshaded(shader) || canvas_item_draws_unlit(p_item, p_modulate, shader && shader->canvas_item.light_mode == T_BASE::SHADER_LIGHT_ONLY);
+		return shader_unshaded(shader) || canvas_item_draws_unlit(p_alpha, shader && shader->canvas_item.light_mode == T_BASE::SHADER_LIGHT_ONLY, p_item->light_masked);
+	}
+	// Joining's view of the storage.
+	bool batch_skeleton_is_2d(RID p_skeleton) const {
+		const auto *skeleton = self()->storage->skeleton_owner.get_or_null(p_skeleton);
+		return skeleton && skeleton->use_2d;
 	}
 	bool light_has_shadow_map(const Light *p_light) const { return self()->storage->canvas_light_shadow_owner.get_or_null(p_light->shadow_buffer) != nullptr; }
 	void light_state_stale() { item_state.stale = true; }

@@ -4,6 +4,7 @@
 // driver's tests check, so both drivers are held to the same picture.
 
 #include "tests/drivers/canvas_circle_scene.h"
+#include "tests/drivers/canvas_join_scenes.h"
 #include "tests/drivers/canvas_light_scenes.h"
 #include "tests/drivers/canvas_skin_scene.h"
 #include "tests/drivers/canvas_smooth_scenes.h"
@@ -85,6 +86,35 @@ protected:
 		canvas_light_scenes::prepare(p_light, storage->texture_size_with_proxy(p_light->texture));
 	}
 
+	// The scenes of canvas_join_scenes made with this fixture.
+	struct JoinMaker : canvas_join_scenes::Maker {
+		GLES2CanvasItemTest *test;
+		RID shared, other;
+		explicit JoinMaker(GLES2CanvasItemTest *p_test) :
+				test(p_test) {}
+		Item *item() override { return test->new_item(); }
+		Light *light(const Vector2 &p_position, const Size2 &p_size, RR::CanvasLightMode p_mode) override {
+			Light *light = test->new_light(p_mode, p_position, p_size);
+			light->color = Color(0.25, 0.25, 0.25, 1);
+			light->z_min = RR::CANVAS_ITEM_Z_MIN;
+			light->z_max = RR::CANVAS_ITEM_Z_MAX;
+			test->prepare(light);
+			return light;
+		}
+		RID texture() override {
+			if (!shared.is_valid()) {
+				shared = test->make_texture(4, 4, Image::FORMAT_RGBA8, solid(4, 4, 255, 128, 0));
+			}
+			return shared;
+		}
+		RID other_texture() override {
+			if (!other.is_valid()) {
+				other = test->make_texture(4, 4, Image::FORMAT_RGBA8, solid(4, 4, 0, 128, 255));
+			}
+			return other;
+		}
+	};
+
 	// Draws the items at z level 0 under the lights, as the viewport pass does.
 	void draw(const std::vector<Item *> &p_items, const std::vector<Light *> &p_lights = {}, const Color &p_modulate = Color(1, 1, 1, 1)) {
 		for (size_t i = 0; i < p_items.size(); i++) {
@@ -105,6 +135,41 @@ protected:
 		driver->set_current_render_target(RID());
 	}
 };
+
+// Each scene's group drawn with its joining and unjoined: the joined items
+// counted as items, and the same picture (the 3.3 driver's scenes).
+TEST_F(GLES2CanvasItemTest, GroupsJoinIntoTheItemsTheirScenesCount) {
+	for (const canvas_join_scenes::Case &c : canvas_join_scenes::cases()) {
+		JoinMaker maker(this);
+		canvas_join_scenes::Scene scene;
+		c.build(maker, scene);
+		std::vector<Pixel2> pictures[2];
+		int drawn[2] = {};
+		for (int unjoined = 0; unjoined < 2; unjoined++) {
+			canvas_join_scenes::Scene drawn_scene = scene;
+			if (unjoined) {
+				drawn_scene.max_join_item_commands = 0;
+			}
+			const RID target = begin_target(64, 16, Color(0, 0, 0, 1));
+			canvas_join_scenes::draw(canvas, drawn_scene);
+			driver->set_current_render_target(RID());
+			driver->begin_frame(0.016);
+			drawn[unjoined] = storage->get_render_info(RR::INFO_2D_ITEMS_IN_FRAME);
+			pictures[unjoined] = read_target(target, 64, 16);
+			storage->free(target);
+		}
+		EXPECT_EQ(drawn[0], c.joined_items) << c.name;
+		EXPECT_EQ(drawn[1], int(scene.items.size())) << c.name;
+		for (size_t i = 0; i < pictures[0].size(); i++) {
+			ASSERT_TRUE(pixel2_near(pictures[0][i], pictures[1][i], 0)) << c.name << " pixel " << i % 64 << ", " << i / 64;
+		}
+		for (const RID texture : { maker.shared, maker.other }) {
+			if (texture.is_valid()) {
+				storage->free(texture);
+			}
+		}
+	}
+}
 
 TEST_F(GLES2CanvasItemTest, CommandsDrawAlikeBatchedAndOneByOne) {
 	for (const bool batching : { true, false }) {

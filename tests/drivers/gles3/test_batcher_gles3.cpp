@@ -355,10 +355,10 @@ TEST_F(GLDriverTest, ItemsJoinUnlessJoiningIsOffOrAnItemHoldsTooManyCommands) {
 			}
 			list.push_back(item);
 		}
-		const uint32_t joins = canvas->get_batch_data().join_count;
 		draw_items(list);
 		EXPECT_EQ(draw_calls(driver, storage), c.draws) << c.max_join << " " << c.big_item_commands;
-		EXPECT_EQ(int(canvas->get_batch_data().join_count - joins), c.draws) << c.max_join << " " << c.big_item_commands;
+		// Each joined item is drawn (and counted) as one item.
+		EXPECT_EQ(storage->get_render_info(RedoruRezize::INFO_2D_ITEMS_IN_FRAME), c.draws) << c.max_join << " " << c.big_item_commands;
 		const std::vector<Pixel> px = read_target(rt, 10, 4);
 		for (int x = 0; x < 10; x++) {
 			ASSERT_TRUE(pixel_near(px[10 + x], { 255, 255, 255, 255 }, 0)) << x;

@@ -1,8 +1,10 @@
 // The canvas's distance-field mode: an item marked as a distance field
 // takes its coverage from a narrow ramp of the texture's alpha around 0.5
 // (its colour stays the modulate's), while an unmarked item beside it, in
-// the same frame, still multiplies by the texel. Drawn with real GL and
-// read back.
+// the same frame, still multiplies by the texel (the three items share
+// their material, and would be drawn as one joined item with the first
+// one's program if the mode did not keep them apart). Drawn with real GL
+// and read back.
 
 #include "tests/drivers/gles3/gl_test_context.h"
 

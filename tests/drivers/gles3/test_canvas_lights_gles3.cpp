@@ -6,6 +6,7 @@
 #include "tests/drivers/gles3/gl_test_context.h"
 
 #include "servers/visual/shader_types.h"
+#include "tests/drivers/canvas_join_scenes.h"
 #include "tests/drivers/canvas_light_scenes.h"
 
 #include <cmath>
@@ -707,14 +708,46 @@ int frame_draw_calls(RasterizerGLES3 *p_driver, RasterizerStorageGLES3 *p_storag
 
 class GLCanvasLightJoinTest : public GLCanvasLightTest {
 protected:
+	// The scenes of canvas_join_scenes made with this fixture.
+	struct JoinMaker : canvas_join_scenes::Maker {
+		GLCanvasLightJoinTest *test;
+		RID shared, other;
+		explicit JoinMaker(GLCanvasLightJoinTest *p_test) :
+				test(p_test) {}
+		Item *item() override { return test->new_item(); }
+		Light *light(const Vector2 &p_position, const Size2 &p_size, RR::CanvasLightMode p_mode) override {
+			Light *light = test->new_light(p_mode, p_position, p_size);
+			light->color = Color(0.25, 0.25, 0.25, 1);
+			light->z_min = RR::CANVAS_ITEM_Z_MIN;
+			light->z_max = RR::CANVAS_ITEM_Z_MAX;
+			test->prepare(light);
+			return light;
+		}
+		RID texture() override {
+			if (!shared.is_valid()) {
+				shared = test->make_texture(4, 4, solid(4, 4, 255, 128, 0));
+			}
+			return shared;
+		}
+		RID other_texture() override {
+			if (!other.is_valid()) {
+				other = test->make_texture(4, 4, solid(4, 4, 0, 128, 255));
+			}
+			return other;
+		}
+	};
 	// Draws p_items under p_lights into a fresh 64x16 target with lit items
-	// joining up to p_max_join_items: the pixels and the draw calls.
-	std::vector<Pixel> draw_joined(const std::vector<Item *> &p_items, const std::vector<Light *> &p_lights, int p_max_join_items, int &r_draws) {
+	// joining up to p_max_join_items: the pixels, the draw calls and the
+	// items drawn (a joined item counts one).
+	std::vector<Pixel> draw_joined(const std::vector<Item *> &p_items, const std::vector<Light *> &p_lights, int p_max_join_items, int &r_draws, int *r_items = nullptr) {
 		const uint32_t saved = canvas->bdata.settings.light_max_join_items;
 		canvas->bdata.settings.light_max_join_items = uint32_t(p_max_join_items);
 		const RID target = begin_target(64, 16, Color(0, 0, 0, 1));
 		draw_lit(p_items, p_lights);
 		r_draws = frame_draw_calls(driver, storage);
+		if (r_items) {
+			*r_items = storage->get_render_info(RR::INFO_2D_ITEMS_IN_FRAME);
+		}
 		std::vector<Pixel> pixels = read_target(target, 64, 16);
 		storage->free(target);
 		canvas->bdata.settings.light_max_join_items = saved;
@@ -722,16 +755,52 @@ protected:
 	}
 };
 
+// Each scene's group drawn with its joining and unjoined: the joined items
+// counted as items, and the same picture.
+TEST_F(GLCanvasLightJoinTest, GroupsJoinIntoTheItemsTheirScenesCount) {
+	for (const canvas_join_scenes::Case &c : canvas_join_scenes::cases()) {
+		JoinMaker maker(this);
+		canvas_join_scenes::Scene scene;
+		c.build(maker, scene);
+		std::vector<Pixel> pictures[2];
+		int drawn[2] = {};
+		for (int unjoined = 0; unjoined < 2; unjoined++) {
+			canvas_join_scenes::Scene drawn_scene = scene;
+			if (unjoined) {
+				drawn_scene.max_join_item_commands = 0;
+			}
+			const RID target = begin_target(64, 16, Color(0, 0, 0, 1));
+			canvas_join_scenes::draw(canvas, drawn_scene);
+			driver->set_current_render_target(RID());
+			driver->end_frame(false);
+			driver->begin_frame(0.016);
+			drawn[unjoined] = storage->get_render_info(RR::INFO_2D_ITEMS_IN_FRAME);
+			pictures[unjoined] = read_target(target, 64, 16);
+			storage->free(target);
+		}
+		EXPECT_EQ(drawn[0], c.joined_items) << c.name;
+		EXPECT_EQ(drawn[1], int(scene.items.size())) << c.name;
+		for (size_t i = 0; i < pictures[0].size(); i++) {
+			ASSERT_TRUE(pixel_near(pictures[0][i], pictures[1][i], 0)) << c.name << " pixel " << i % 64 << ", " << i / 64;
+		}
+		for (const RID texture : { maker.shared, maker.other }) {
+			if (texture.is_valid()) {
+				storage->free(texture);
+			}
+		}
+	}
+}
+
 TEST_F(GLCanvasLightJoinTest, LitItemsShareTheirPassesWithThePictureUnchanged) {
 	// Four grey squares of their own modulate under an add and a mix light
-	// that reach all of them; one has a normal map turned away from the
-	// lights' side.
+	// that reach all of them; the last has a normal map turned away from
+	// the lights' side.
 	std::vector<Item *> list;
 	for (int i = 0; i < 4; i++) {
 		Item *item = new_item();
 		Item::CommandRect *rect = add_rect(item, Rect2(2 + 16 * i, 2, 12, 12), Color(0.5, 0.5, 0.5, 1));
 		item->final_modulate = Color(1, 1 - 0.2f * i, 0.5f + 0.1f * i, 1);
-		if (i == 2) {
+		if (i == 3) {
 			rect->normal_map = make_texture(1, 1, { 255, 128, 255, 255 });
 		}
 		list.push_back(item);
@@ -744,65 +813,85 @@ TEST_F(GLCanvasLightJoinTest, LitItemsShareTheirPassesWithThePictureUnchanged) {
 	mix->energy = 0.5f;
 	prepare(add);
 	prepare(mix);
-	int alone_draws = 0, joined_draws = 0;
-	const std::vector<Pixel> alone = draw_joined(list, { add, mix }, 0, alone_draws);
-	const std::vector<Pixel> joined = draw_joined(list, { add, mix }, 32, joined_draws);
-	// One by one: each item's unlit pass and two light passes. Joined: one
-	// unlit flush and one per light, each of three draws: the first two
-	// squares (one batch once their colours are in the vertices), the
-	// normal-mapped one, the last.
+	int alone_draws = 0, joined_draws = 0, alone_items = 0, joined_items = 0;
+	const std::vector<Pixel> alone = draw_joined(list, { add, mix }, 0, alone_draws, &alone_items);
+	const std::vector<Pixel> joined = draw_joined(list, { add, mix }, 32, joined_draws, &joined_items);
+	// One by one: each item's unlit pass and two light passes. Joined: the
+	// first item alone (the lights on it are new to the group), the
+	// others as one: one unlit flush and one per light, each of two draws:
+	// the middle squares (one batch once their colours are in the
+	// vertices), the normal-mapped one.
 	EXPECT_EQ(alone_draws, 12);
-	EXPECT_EQ(joined_draws, 3 * 3);
+	EXPECT_EQ(alone_items, 4);
+	EXPECT_EQ(joined_draws, 3 + 3 * 2);
+	EXPECT_EQ(joined_items, 2);
 	for (size_t i = 0; i < alone.size(); i++) {
 		ASSERT_TRUE(pixel_near(joined[i], alone[i], 0)) << "pixel " << i % 64 << ", " << i / 64;
 	}
 	// The normal-mapped square is lit differently from its neighbours.
-	EXPECT_FALSE(pixel_near(joined[8 * 64 + 40], joined[8 * 64 + 24], 8));
+	EXPECT_FALSE(pixel_near(joined[8 * 64 + 56], joined[8 * 64 + 40], 8));
 }
 
 TEST_F(GLCanvasLightJoinTest, JoinsBreakWhereTheItemsLightsOrAreasDiffer) {
-	// Two (or three) grey 12x12 squares in a row under an add light over the
-	// whole target; the first case joins, each other changes one thing.
+	// Grey 12x12 squares in a row under an add light over the whole target.
+	// The first one's lights are new to the group: it is drawn alone, and
+	// the second starts a joined item that the third joins in the first
+	// case; each other case changes one thing of the third.
 	struct Case {
 		const char *name;
-		float second_x = 18; // left edge of the second square (the first is at 2)
-		int second_mask = 1; // light mask of the second item
-		bool second_light = false; // a second light that only mask bit 2 reaches
-		bool shadow_split = false; // the light casts shadows on the second item only
-		bool small_light = false; // the light covers the first square only
-		bool other_material = false; // the second item has a material of its own
+		float third_x = 34; // left edge of the third square (the second is at 18)
+		int third_mask = 1; // light mask of the third item
+		bool third_light = false; // a second light that only mask bit 2 reaches
+		bool shadow_split = false; // the light casts shadows on the third item only
+		bool small_light = false; // the light covers the first two squares only
+		bool other_material = false; // the third item has a material of its own
 		int max_join = 32;
-		int item_count = 2;
+		int item_count = 3;
 		int draws;
+		bool other_texture = false; // the third item's rect has a texture of its own
+		bool mask = false; // the light is a mask; the first two items lie under it
 	};
 	const Case cases[] = {
-		{ "joined", 18, 1, false, false, false, false, 32, 2, 2 },
-		{ "edges touching", 14, 1, false, false, false, false, 32, 2, 2 },
-		{ "overlapping", 10, 1, false, false, false, false, 32, 2, 4 },
-		{ "second outside the light's mask", 18, 2, false, false, false, false, 32, 2, 3 },
-		{ "second under one more light", 18, 3, true, false, false, false, 32, 2, 5 },
-		{ "shadows on the second only", 18, 3, false, true, false, false, 32, 2, 4 },
-		{ "second outside the light's area", 18, 1, false, false, true, false, 32, 2, 3 },
-		{ "another material", 18, 1, false, false, false, true, 32, 2, 4 },
-		{ "joining off", 18, 1, false, false, false, false, 0, 2, 4 },
-		// A run grows while it holds no more than the limit: two, then one.
-		{ "limit of one", 18, 1, false, false, false, false, 1, 3, 4 },
+		// Each lit item alone is its unlit pass and a light pass: 2 draws.
+		{ "joined", 34, 1, false, false, false, false, 32, 3, 2 + 2 },
+		{ "edges touching", 30, 1, false, false, false, false, 32, 3, 2 + 2 },
+		{ "overlapping", 26, 1, false, false, false, false, 32, 3, 2 + 2 + 2 },
+		{ "third outside the light's mask", 34, 2, false, false, false, false, 32, 3, 2 + 2 + 1 },
+		{ "third under one more light", 34, 3, true, false, false, false, 32, 3, 2 + 2 + 3 },
+		{ "shadows on the third only", 34, 3, false, true, false, false, 32, 3, 2 + 2 + 2 },
+		// The same lights by mask and z: joined, and the pass drawn over
+		// both leaves the third as it was.
+		{ "third outside the light's area", 34, 1, false, false, true, false, 32, 3, 2 + 2 },
+		// Its batch in the light's pass has nothing the light reaches: it
+		// counts as the draw it is, and draws nothing.
+		{ "third of another texture outside the light's area", 34, 1, false, false, true, false, 32, 3, 2 + 2 + 2, true },
+		// A mask keeps what it does not reach visible: its pass draws the
+		// third too, the joined item having no unlit pass (its first item
+		// is under the mask).
+		{ "third outside a mask", 34, 1, false, false, true, false, 32, 3, 1 + 1, false, true },
+		{ "another material", 34, 1, false, false, false, true, 32, 3, 2 + 2 + 2 },
+		{ "joining under lights off", 34, 1, false, false, false, false, 0, 3, 2 + 2 + 2 },
+		// A joined item grows while it holds no more than the limit: two,
+		// then the fourth alone.
+		{ "limit of one", 34, 1, false, false, false, false, 1, 4, 2 + 2 + 2 },
 	};
 	for (const Case &c : cases) {
 		std::vector<Item *> list;
 		for (int i = 0; i < c.item_count; i++) {
 			Item *item = new_item();
-			const float x = i == 0 ? 2 : c.second_x + 16 * (i - 1);
-			add_rect(item, Rect2(x, 2, 12, 12), Color(0.5, 0.5, 0.5, 1));
+			const float x = i == 2 ? c.third_x : 2 + 16 * i;
+			add_rect(item, Rect2(x, 2, 12, 12), Color(0.5, 0.5, 0.5, 1), i == 2 && c.other_texture ? make_texture(1, 1, { 255, 255, 255, 255 }) : RID());
+			// The server marks the items under a mask.
+			item->light_masked = c.mask && i < 2;
 			list.push_back(item);
 		}
-		list[1]->light_mask = c.second_mask;
+		list[2]->light_mask = c.third_mask;
 		if (c.other_material) {
-			list[1]->material = canvas_material("shader_type canvas_item; void fragment() { COLOR = vec4(0.5, 0.5, 0.5, 1.0); }");
+			list[2]->material = canvas_material("shader_type canvas_item; void fragment() { COLOR = vec4(0.5, 0.5, 0.5, 1.0); }");
 		}
-		Light *light = new_light(RR::CANVAS_LIGHT_MODE_ADD, c.small_light ? Vector2(8, 8) : Vector2(32, 8), c.small_light ? Size2(14, 16) : Size2(64, 16));
+		Light *light = new_light(c.mask ? RR::CANVAS_LIGHT_MODE_MASK : RR::CANVAS_LIGHT_MODE_ADD, c.small_light ? Vector2(15, 8) : Vector2(32, 8), c.small_light ? Size2(30, 16) : Size2(64, 16));
 		light->color = Color(0.5, 0.5, 0.5, 1);
-		light->item_mask = c.second_mask == 2 ? 1 : 3;
+		light->item_mask = c.third_mask == 2 ? 1 : 3;
 		std::vector<Light *> group = { light };
 		if (c.shadow_split) {
 			light->shadow_buffer = storage->canvas_light_shadow_buffer_create(64);
@@ -813,7 +902,7 @@ TEST_F(GLCanvasLightJoinTest, JoinsBreakWhereTheItemsLightsOrAreasDiffer) {
 		if (c.shadow_split) {
 			render_shadow(light, nullptr);
 		}
-		if (c.second_light) {
+		if (c.third_light) {
 			Light *other = new_light(RR::CANVAS_LIGHT_MODE_ADD, Vector2(32, 8), Size2(64, 16));
 			other->color = Color(0.25, 0.25, 0.25, 1);
 			other->item_mask = 2;
@@ -883,17 +972,18 @@ TEST_F(GLCanvasLightJoinTest, ItemsOfTwoZLevelsJoinOnlyUnderLightsOfEveryLevel) 
 	}
 }
 
-// Each item's lights are found once and read by joining, the unlit rule,
-// the look at the next item and the passes; past 64 lights, and with
-// batching off, other paths find them. Every path must draw the same.
+// An item's lights decide whether it joins (by mask and z level) and
+// which passes its joined item draws (by area too); past 64 lights no lit
+// item joins, and with batching off each item is drawn alone. Every path
+// must draw the same.
 TEST_F(GLCanvasLightJoinTest, ItemsLightsAreFoundAlikeOnEveryPath) {
-	// Four squares: plain, outside the first light's mask, out of the
-	// second light's area, and under shadows of the third.
+	// Four squares: outside the first light's mask, plain, and two out of
+	// the second light's area and under shadows of the third.
 	std::vector<Item *> list;
 	for (int i = 0; i < 4; i++) {
 		Item *item = new_item();
 		add_rect(item, Rect2(2 + 16 * i, 2, 12, 12), Color(0.5, 0.5, 0.5, 1));
-		item->light_mask = i == 1 ? 2 : 3;
+		item->light_mask = i == 0 ? 2 : 3;
 		list.push_back(item);
 	}
 	Light *masked = new_light(RR::CANVAS_LIGHT_MODE_ADD, Vector2(32, 8), Size2(64, 16));

@@ -1106,7 +1106,8 @@ TEST_F(GLDriverTest, ThousandsOfSpritesCostAFewDrawCallsAndOnePerTextureRun) {
 	}
 	draw_items(items);
 	driver->begin_frame(0.016);
-	EXPECT_EQ(storage->get_render_info(RedoruRezize::INFO_2D_ITEMS_IN_FRAME), 2000);
+	// Joined into one item, drawn (and counted) as one.
+	EXPECT_EQ(storage->get_render_info(RedoruRezize::INFO_2D_ITEMS_IN_FRAME), 1);
 	EXPECT_EQ(storage->get_render_info(RedoruRezize::INFO_2D_DRAW_CALLS_IN_FRAME), 1);
 
 	// Interleaved textures: one draw per run, still one upload per flush.

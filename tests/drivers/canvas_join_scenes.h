@@ -1,0 +1,288 @@
+#ifndef QV_TEST_CANVAS_JOIN_SCENES_H
+#define QV_TEST_CANVAS_JOIN_SCENES_H
+
+// Item groups both GL drivers' batchers join, with the number of joined
+// items each must draw (what INFO_2D_ITEMS_IN_FRAME counts: a joined item
+// counts one). Every scene fits a 64x16 target, so that a driver's test
+// can also compare the picture with the same group drawn unjoined.
+
+#include "servers/visual/rasterizer.h"
+
+#include <vector>
+
+namespace canvas_join_scenes {
+
+typedef RasterizerCanvas::Item Item;
+typedef RasterizerCanvas::Light Light;
+
+// What a scene is made of, from the driver's test.
+class Maker {
+public:
+	virtual ~Maker() {}
+	virtual Item *item() = 0; // a new item, freed by the test
+	// A light of p_mode whose white texture of p_size is centred on
+	// p_position, prepared as the viewport pass does, for every z level.
+	virtual Light *light(const Vector2 &p_position, const Size2 &p_size, RedoruRezize::CanvasLightMode p_mode = RedoruRezize::CANVAS_LIGHT_MODE_ADD) = 0;
+	virtual RID other_texture() = 0; // another 4x4 texture of the test's
+	virtual RID texture() = 0; // a 4x4 texture of the test's
+};
+
+struct Scene {
+	std::vector<Item *> items; // in drawing order
+	std::vector<int> z; // the z level of each item (ascending)
+	std::vector<Light *> lights;
+	uint32_t max_join_item_commands = 16;
+	bool software_skinning = true;
+
+	Item *add(Item *p_item, int p_z = 0) {
+		items.push_back(p_item);
+		z.push_back(p_z);
+		return p_item;
+	}
+};
+
+inline Item::CommandRect *rect(Item *p_item, const Rect2 &p_rect, RID p_texture = RID()) {
+	Item::CommandRect *rect = p_item->alloc_command<Item::CommandRect>();
+	rect->rect = p_rect;
+	rect->modulate = Color(0.5, 0.75, 1, 1);
+	rect->texture = p_texture;
+	return rect;
+}
+inline Item *sprite(Maker &p_maker, float p_x, RID p_texture = RID()) {
+	Item *item = p_maker.item();
+	rect(item, Rect2(p_x, 4, 4, 4), p_texture);
+	return item;
+}
+// Two rects: an item that reordering never moves (only single rects move).
+inline Item *pair(Maker &p_maker, float p_x) {
+	Item *item = p_maker.item();
+	rect(item, Rect2(p_x, 4, 2, 4));
+	rect(item, Rect2(p_x + 2, 4, 2, 4));
+	return item;
+}
+inline Item *line(Maker &p_maker, float p_x, float p_width) {
+	Item *item = p_maker.item();
+	Item::CommandLine *line = item->alloc_command<Item::CommandLine>();
+	line->from = Vector2(p_x, 6);
+	line->to = Vector2(p_x + 4, 6);
+	line->width = p_width;
+	line->color = Color(1, 1, 0, 1);
+	return item;
+}
+inline Item::CommandPolygon *polygon(Item *p_item, float p_x) {
+	Item::CommandPolygon *poly = p_item->alloc_command<Item::CommandPolygon>();
+	poly->points.push_back(Vector2(p_x, 4));
+	poly->points.push_back(Vector2(p_x + 4, 4));
+	poly->points.push_back(Vector2(p_x, 8));
+	poly->indices.push_back(0);
+	poly->indices.push_back(1);
+	poly->indices.push_back(2);
+	poly->colors.push_back(Color(0, 1, 0.5, 1));
+	poly->count = 3;
+	return poly;
+}
+inline Item *ninepatch(Maker &p_maker, float p_x, RedoruRezize::NinePatchAxisMode p_axis) {
+	Item *item = p_maker.item();
+	Item::CommandNinePatch *np = item->alloc_command<Item::CommandNinePatch>();
+	np->texture = p_maker.texture();
+	np->rect = Rect2(p_x, 2, 4, 8);
+	np->margin[0] = np->margin[1] = np->margin[2] = np->margin[3] = 1;
+	np->axis_x = p_axis;
+	np->color = Color(1, 1, 1, 1);
+	return item;
+}
+
+struct Case {
+	const char *name;
+	int joined_items;
+	void (*build)(Maker &, Scene &);
+};
+
+inline std::vector<Case> cases() {
+	return {
+		{ "ten sprites of one texture", 1, [](Maker &m, Scene &s) {
+			 const RID texture = m.texture();
+			 for (int i = 0; i < 10; i++) {
+				 s.add(sprite(m, 2 + 6 * i, texture));
+			 }
+		 } },
+		{ "joining off", 4, [](Maker &m, Scene &s) {
+			 for (int i = 0; i < 4; i++) {
+				 s.add(sprite(m, 2 + 6 * i));
+			 }
+			 s.max_join_item_commands = 0;
+		 } },
+		// More commands than a joined item takes: alone, and the next
+		// item starts anew.
+		{ "an item of 17 commands", 3, [](Maker &m, Scene &s) {
+			 s.add(sprite(m, 2));
+			 Item *big = s.add(m.item());
+			 for (int i = 0; i < 17; i++) {
+				 rect(big, Rect2(8 + i, 4, 1, 4));
+			 }
+			 s.add(pair(m, 28));
+			 s.add(pair(m, 34));
+		 } },
+		// The first polygon meets the rects' kind: alone, and the next
+		// starts anew; the third joins it.
+		{ "two rects, three polygons", 3, [](Maker &m, Scene &s) {
+			 s.add(sprite(m, 2));
+			 s.add(sprite(m, 8));
+			 for (int i = 0; i < 3; i++) {
+				 polygon(s.add(m.item()), 14 + 6 * i);
+			 }
+		 } },
+		{ "lines of width 1", 1, [](Maker &m, Scene &s) {
+			 s.add(line(m, 2, 1.0f));
+			 s.add(line(m, 8, 1.0f));
+		 } },
+		{ "a line wider than 1", 2, [](Maker &m, Scene &s) {
+			 s.add(line(m, 2, 1.01f));
+			 s.add(line(m, 8, 1.0f));
+		 } },
+		{ "stretched nine-patches", 1, [](Maker &m, Scene &s) {
+			 s.add(ninepatch(m, 2, RedoruRezize::NINE_PATCH_STRETCH));
+			 s.add(ninepatch(m, 8, RedoruRezize::NINE_PATCH_STRETCH));
+		 } },
+		{ "a repeating nine-patch", 2, [](Maker &m, Scene &s) {
+			 s.add(ninepatch(m, 2, RedoruRezize::NINE_PATCH_TILE));
+			 s.add(ninepatch(m, 8, RedoruRezize::NINE_PATCH_STRETCH));
+		 } },
+		{ "a polygon with a normal map", 2, [](Maker &m, Scene &s) {
+			 polygon(s.add(m.item()), 2)->normal_map = m.texture();
+			 polygon(s.add(m.item()), 8);
+		 } },
+		{ "polygons with bones, skinned on the CPU", 1, [](Maker &m, Scene &s) {
+			 for (int i = 0; i < 2; i++) {
+				 Item::CommandPolygon *poly = polygon(s.add(m.item()), 2 + 6 * i);
+				 poly->bones.resize(12);
+				 poly->weights.resize(12);
+			 }
+		 } },
+		{ "polygons with bones, software skinning off", 2, [](Maker &m, Scene &s) {
+			 for (int i = 0; i < 2; i++) {
+				 Item::CommandPolygon *poly = polygon(s.add(m.item()), 2 + 6 * i);
+				 poly->bones.resize(12);
+				 poly->weights.resize(12);
+			 }
+			 s.software_skinning = false;
+		 } },
+		// A kind the batches do not hold keeps the items on both sides apart.
+		{ "a circle between sprites", 3, [](Maker &m, Scene &s) {
+			 s.add(pair(m, 2));
+			 Item *round = s.add(m.item());
+			 Item::CommandCircle *circle = round->alloc_command<Item::CommandCircle>();
+			 circle->pos = Vector2(12, 6);
+			 circle->radius = 2;
+			 circle->color = Color(1, 0, 1, 1);
+			 s.add(pair(m, 18));
+		 } },
+		{ "two z levels without lights", 1, [](Maker &m, Scene &s) {
+			 s.add(sprite(m, 2), 0);
+			 s.add(sprite(m, 8), 1);
+		 } },
+		// Lights that reach no item still decide whether z levels join.
+		{ "two z levels under a light of every level", 1, [](Maker &m, Scene &s) {
+			 s.add(sprite(m, 2), 0)->light_mask = 2;
+			 s.add(sprite(m, 8), 1)->light_mask = 2;
+			 s.lights.push_back(m.light(Vector2(32, 8), Size2(64, 16)));
+		 } },
+		{ "two z levels under a light of fewer levels", 2, [](Maker &m, Scene &s) {
+			 s.add(sprite(m, 2), 0)->light_mask = 2;
+			 s.add(sprite(m, 8), 1)->light_mask = 2;
+			 Light *light = m.light(Vector2(32, 8), Size2(64, 16));
+			 light->z_min = -1024;
+			 light->z_max = 1024;
+			 s.lights.push_back(light);
+		 } },
+		{ "more than 64 lights", 2, [](Maker &m, Scene &s) {
+			 s.add(sprite(m, 2));
+			 s.add(sprite(m, 8));
+			 for (int i = 0; i < 65; i++) {
+				 s.lights.push_back(m.light(Vector2(500, 500), Size2(2, 2)));
+			 }
+		 } },
+		// Lit: the first item's lights are new (alone), the second starts
+		// a joined item the third joins unless they overlap.
+		{ "lit items apart", 2, [](Maker &m, Scene &s) {
+			 s.add(sprite(m, 2));
+			 s.add(sprite(m, 20));
+			 s.add(sprite(m, 26));
+			 s.lights.push_back(m.light(Vector2(32, 8), Size2(64, 16)));
+		 } },
+		{ "lit items overlapping", 3, [](Maker &m, Scene &s) {
+			 s.add(sprite(m, 2));
+			 s.add(sprite(m, 20));
+			 s.add(sprite(m, 22));
+			 s.lights.push_back(m.light(Vector2(32, 8), Size2(64, 16)));
+		 } },
+		// The light reaches the joined item but not its last item, whose
+		// texture makes a batch of its own in the light's pass.
+		{ "lit items, the last outside the light", 2, [](Maker &m, Scene &s) {
+			 s.add(sprite(m, 2));
+			 s.add(sprite(m, 20));
+			 s.add(sprite(m, 44, m.other_texture()));
+			 s.lights.push_back(m.light(Vector2(16, 8), Size2(32, 16)));
+		 } },
+		// A mask keeps what it does not reach visible, and the items under
+		// it have no unlit pass (the server marks them).
+		{ "items under a mask, the last outside it", 2, [](Maker &m, Scene &s) {
+			 s.add(sprite(m, 2))->light_masked = true;
+			 s.add(sprite(m, 20))->light_masked = true;
+			 s.add(sprite(m, 44, m.other_texture()));
+			 s.lights.push_back(m.light(Vector2(16, 8), Size2(32, 16), RedoruRezize::CANVAS_LIGHT_MODE_MASK));
+		 } },
+		{ "unlit items overlapping", 1, [](Maker &m, Scene &s) {
+			 s.add(sprite(m, 2));
+			 s.add(sprite(m, 4));
+			 s.add(sprite(m, 6));
+		 } },
+		// Another clip owner (though of the same rect) starts a joined
+		// item; its items join.
+		{ "two clip owners", 2, [](Maker &m, Scene &s) {
+			 Item *a = s.add(sprite(m, 2));
+			 Item *b = s.add(sprite(m, 8));
+			 Item *c = s.add(sprite(m, 14));
+			 a->final_clip_owner = a;
+			 b->final_clip_owner = c->final_clip_owner = b;
+			 a->final_clip_rect = b->final_clip_rect = Rect2(0, 0, 64, 16);
+		 } },
+	};
+}
+
+// Hands a scene's group to p_canvas as the viewport pass does (one list
+// per z level), with the batcher's joining settings of the scene; the
+// caller has made the target current.
+template <class T_CANVAS>
+void draw(T_CANVAS *p_canvas, const Scene &p_scene) {
+	const uint32_t saved_max_join = p_canvas->bdata.settings.max_join_item_commands;
+	const bool saved_skinning = p_canvas->bdata.settings.use_software_skinning;
+	p_canvas->bdata.settings.max_join_item_commands = p_scene.max_join_item_commands;
+	p_canvas->bdata.settings.use_software_skinning = p_scene.software_skinning;
+	const size_t count = p_scene.items.size();
+	for (size_t i = 0; i < count; i++) {
+		Item *item = p_scene.items[i];
+		item->next = i + 1 < count && p_scene.z[i + 1] == p_scene.z[i] ? p_scene.items[i + 1] : nullptr;
+		item->global_rect_cache = item->final_transform.xform(item->get_rect());
+	}
+	for (size_t i = 0; i < p_scene.lights.size(); i++) {
+		p_scene.lights[i]->next_ptr = i + 1 < p_scene.lights.size() ? p_scene.lights[i + 1] : nullptr;
+	}
+	Light *first = p_scene.lights.empty() ? nullptr : p_scene.lights[0];
+	const Color white(1, 1, 1, 1);
+	p_canvas->canvas_begin();
+	p_canvas->canvas_render_items_begin(white, first, Transform2D());
+	for (size_t i = 0; i < count; i++) {
+		if (i == 0 || p_scene.z[i] != p_scene.z[i - 1]) {
+			p_canvas->canvas_render_items(p_scene.items[i], p_scene.z[i], white, first, Transform2D());
+		}
+	}
+	p_canvas->canvas_render_items_end();
+	p_canvas->canvas_end();
+	p_canvas->bdata.settings.max_join_item_commands = saved_max_join;
+	p_canvas->bdata.settings.use_software_skinning = saved_skinning;
+}
+
+} // namespace canvas_join_scenes
+
+#endif // QV_TEST_CANVAS_JOIN_SCENES_H
