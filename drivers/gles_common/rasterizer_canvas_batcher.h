@@ -695,7 +695,9 @@ protected:
 		bdata.light_angles_on = true;
 	}
 
+	// The nine-patch step of filling a joined item's commands.
 	void _fill_ninepatch(const FillState &p_state, const Item::CommandNinePatch *p_np) {
+		QV_REPORTS_AS("prefill_joined_item");
 		const BatchTexture tex = get_this()->batch_texture_lookup(p_np->texture);
 		if (!tex.valid) {
 			if (p_np->texture.is_valid()) {

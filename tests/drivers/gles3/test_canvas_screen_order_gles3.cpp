@@ -349,6 +349,13 @@ TEST_F(GLCanvasScreenOrderTest, NinePatchesScaleTheirBordersAndReportMissingText
 		errors->clear();
 		draw_items({ item });
 		EXPECT_TRUE(errors->has(c.warning)) << c.warning;
+		// A warning of the fill of a joined item's commands, which names it.
+		for (const CapturedError &e : errors->errors) {
+			if (e.error == c.warning) {
+				EXPECT_EQ(e.type, ERROR_TYPE_WARNING) << c.warning;
+				EXPECT_EQ(e.function, "prefill_joined_item") << c.warning;
+			}
+		}
 		const std::vector<Pixel> px = read_target(rt, 8, 8);
 		storage->free(rt);
 		// The commands after it still draw.
