@@ -374,7 +374,8 @@ Color RasterizerStorageGLES3::window_color_as_target_holds(const Color &p_color,
 const Color &RasterizerStorageGLES3::render_target_window_color(RenderTarget *p_rt) {
 	if (!p_rt->window_color_known || p_rt->window_color_of != p_rt->owed_color) {
 		const Texture *texture = texture_owner.get_or_null(p_rt->texture);
-		const bool allocated = texture && texture->active;
+		// Before its first size the target's texture names no GL image.
+		const bool allocated = texture && texture->active && texture->tex_id;
 		p_rt->window_color = window_color_as_target_holds(p_rt->owed_color, allocated ? texture->gl_internal_format_cache : GL_RGBA8, allocated ? texture->gl_type_cache : GL_UNSIGNED_BYTE);
 		p_rt->window_color_of = p_rt->owed_color;
 		p_rt->window_color_known = true;
@@ -1126,6 +1127,10 @@ RID RasterizerStorageGLES3::render_target_create() {
 	// asks for filtering).
 	texture->format = Image::FORMAT_R8;
 	texture->flags = 0;
+	// Active from the start: the record stands for the target's image, and
+	// what is refused on it (an upload) is refused as a target's texture.
+	// A clear leaves it inactive; an allocation makes it active again.
+	texture->active = true;
 	rt->texture = texture_owner.make_rid(texture);
 	return render_target_owner.make_rid(rt);
 }

@@ -220,6 +220,42 @@ TEST_F(GLRenderTargetTest, ItsTextureStartsUnfilteredAndOneChannel) {
 	EXPECT_EQ(errors->count(), 0u);
 }
 
+// A target's texture is active from its creation, before any size: an
+// upload is refused as one into a target's texture. A clear (a size of
+// nothing) leaves it inactive, and an upload is refused as one into a
+// texture without storage.
+TEST_F(GLRenderTargetTest, ItsTextureIsActiveUntilAClearAndRefusesUploadsAsATargets) {
+	GL_TEST_REQUIRE_CONTEXT();
+	Ref<Image> image;
+	image.instance();
+	image->create(1, 1, false, Image::FORMAT_R8);
+	const struct {
+		const char *name;
+		int width; // the size set before the upload (0: none set)
+		bool active;
+		const char *refusal;
+	} cases[] = {
+		{ "new", 0, true, "Condition \"texture->render_target\" is true." },
+		{ "sized, then cleared", 4, false, "Condition \"!texture->active\" is true." },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		const RID rid = storage->render_target_create();
+		if (c.width) {
+			storage->render_target_set_size(rid, c.width, c.width);
+			storage->render_target_set_size(rid, 0, 0);
+		}
+		const RID texture = storage->render_target_get_texture(rid);
+		EXPECT_EQ(storage->texture_owner.get_or_null(texture)->active, c.active);
+		errors->clear();
+		storage->texture_set_data(texture, image, 0);
+		EXPECT_TRUE(errors->has_from("texture_set_data", c.refusal));
+		EXPECT_EQ(errors->count(), 1u);
+		errors->clear();
+		storage->free(rid);
+	}
+}
+
 // A size past the GPU's limit is kept as asked: its framebuffer cannot be
 // complete, the allocation says so, and the target's texture holds no
 // image; a size the GPU holds makes a working target again.
