@@ -168,6 +168,16 @@ void RasterizerStorageGLES3::_texture_allocate_levels(Texture *p_texture) {
 }
 
 bool RasterizerStorageGLES3::get_format_info(Image::Format p_format, FormatInfo &r_info, uint32_t p_flags) const {
+	// The translation of a texture's format, as its report names it.
+	QV_REPORTS_AS("_get_gl_image_and_format");
+	if (p_format >= Image::FORMAT_MAX) {
+		// A value past the formats translates to nothing: said, and the
+		// texture takes no GL format (no image can be uploaded into it,
+		// since every image's format is a real one).
+		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Method failed. Returning: Ref<Image>()");
+		r_info = { 0, 0, 0, false, false };
+		return true;
+	}
 	const FormatRow *row = _format_row(p_format);
 	if (!row || (row->needs == NEEDS_S3TC && !config.s3tc_supported) || (row->needs == NEEDS_BPTC && !config.bptc_supported)) {
 		return false;
@@ -502,8 +512,9 @@ void RasterizerStorageGLES3::texture_allocate(RID p_texture, int p_width, int p_
 	FormatInfo info;
 	bool decompress = false;
 	if (!get_format_info(p_format, info, p_flags)) {
-		// A compressed format this GPU cannot sample is kept decompressed.
-		ERR_FAIL_COND_MSG(p_format <= Image::FORMAT_RGBE9995 || p_format >= Image::FORMAT_MAX, "The image format of this texture cannot be uploaded to this GPU.");
+		// A value below the formats stands for none; a compressed format
+		// this GPU cannot sample is kept decompressed.
+		ERR_FAIL_COND_MSG(p_format <= Image::FORMAT_RGBE9995, "The image format of this texture cannot be uploaded to this GPU.");
 		get_format_info(Image::FORMAT_RGBA8, info, p_flags);
 		decompress = true;
 	}
@@ -548,7 +559,9 @@ void RasterizerStorageGLES3::texture_allocate(RID p_texture, int p_width, int p_
 
 	gl.ActiveTexture(GL_TEXTURE0);
 	gl.BindTexture(target, texture->tex_id);
-	if (target == GL_TEXTURE_2D && !info.compressed) {
+	if (!info.format) {
+		// No GL format to make storage in (a format value past the formats).
+	} else if (target == GL_TEXTURE_2D && !info.compressed) {
 		// Storage of the full size now, so a render of the texture before its
 		// data arrives samples defined (zero) texels.
 		gl.TexImage2D(GL_TEXTURE_2D, 0, info.internal_format, p_width, p_height, 0, info.format, info.type, nullptr);
@@ -560,11 +573,12 @@ void RasterizerStorageGLES3::texture_allocate(RID p_texture, int p_width, int p_
 	} else if (layered) {
 		_texture_allocate_levels(texture);
 	}
-	const FormatRow *row = _format_row(_texture_stored_format(texture));
-	gl.TexParameteri(target, GL_TEXTURE_SWIZZLE_R, row->swizzle[0]);
-	gl.TexParameteri(target, GL_TEXTURE_SWIZZLE_G, row->swizzle[1]);
-	gl.TexParameteri(target, GL_TEXTURE_SWIZZLE_B, row->swizzle[2]);
-	gl.TexParameteri(target, GL_TEXTURE_SWIZZLE_A, row->swizzle[3]);
+	if (const FormatRow *row = _format_row(_texture_stored_format(texture))) {
+		gl.TexParameteri(target, GL_TEXTURE_SWIZZLE_R, row->swizzle[0]);
+		gl.TexParameteri(target, GL_TEXTURE_SWIZZLE_G, row->swizzle[1]);
+		gl.TexParameteri(target, GL_TEXTURE_SWIZZLE_B, row->swizzle[2]);
+		gl.TexParameteri(target, GL_TEXTURE_SWIZZLE_A, row->swizzle[3]);
+	}
 	if (target != GL_TEXTURE_2D) {
 		// Layers of these kinds hold storage from now on: count it now.
 		this->info.texture_memory -= texture->total_data_size;

@@ -784,6 +784,41 @@ TEST_F(GLDriverTest, TextureAllocationStoresWhatItIsAskedAndRefusesFormatsAndHan
 	EXPECT_FALSE(storage->free(texture));
 }
 
+// A format value past the formats translates to nothing: the translation
+// says so and the allocation goes on as asked, with no GL format; an
+// image (whose format is always a real one) is then refused.
+TEST_F(GLDriverTest, AFormatPastTheFormatsIsSaidAndTheTextureStillAllocated) {
+	typedef RedoruRezize RR;
+	const struct {
+		int format;
+		RR::TextureType type;
+		int depth;
+	} cases[] = {
+		{ Image::FORMAT_MAX, RR::TEXTURE_TYPE_2D, 0 },
+		{ Image::FORMAT_MAX + 1000, RR::TEXTURE_TYPE_2D_ARRAY, 2 },
+	};
+	Ref<Image> image;
+	image.instance();
+	image->create(4, 4, false, Image::FORMAT_RGBA8);
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.format);
+		const RID texture = storage->texture_create();
+		errors->clear();
+		storage->texture_allocate(texture, 4, 4, c.depth, Image::Format(c.format), c.type, 0);
+		ASSERT_EQ(errors->count(), 1u) << errors->last();
+		EXPECT_TRUE(errors->has_from("_get_gl_image_and_format", "Method failed. Returning: Ref<Image>()"));
+		EXPECT_EQ(int(storage->texture_get_format(texture)), c.format);
+		EXPECT_EQ(storage->texture_get_width(texture), 4u);
+		EXPECT_EQ(storage->texture_get_type(texture), c.type);
+		EXPECT_TRUE(storage->texture_owner.get_or_null(texture)->active);
+		errors->clear();
+		storage->texture_set_data(texture, image, 0);
+		EXPECT_TRUE(errors->has("Condition \"texture->format != p_image->get_format()\" is true."));
+		storage->free(texture);
+	}
+	errors->clear();
+}
+
 // A target's texture is allocated again only as a 2D texture of a target
 // with a size: before that it names no colour buffer, and as another kind
 // it would need a name of its own in place of the target's buffer. Made
