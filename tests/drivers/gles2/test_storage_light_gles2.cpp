@@ -3,6 +3,7 @@
 // and tell its instances, their boxes and the capture's cells.
 
 #include "tests/drivers/gles2/storage_gles2_fixture.h"
+#include "tests/drivers/old_gi_toggle_warning.h"
 
 #include <cstring>
 #include <functional>
@@ -69,11 +70,12 @@ TEST_F(GLES2StorageTest, LightVersionsBoxesAndDefaults) {
 	EXPECT_EQ(errors->count(), 1u);
 	errors->clear();
 
-	// The old switch warns once per run and sets the bake mode.
+	// The old switch warns once per run (here, unless another test used it
+	// first) and sets the bake mode.
 	storage->light_set_use_gi(light, false);
 	storage->light_set_use_gi(light, true);
 	storage->light_set_use_gi(sun, false);
-	EXPECT_LE(errors->count(), 1u);
+	EXPECT_EQ(old_gi_toggle_warning::add(*errors), 1);
 	EXPECT_EQ(storage->light_get_bake_mode(light), RZ::LIGHT_BAKE_INDIRECT);
 	EXPECT_FALSE(storage->light_get_use_gi(sun));
 	errors->clear();

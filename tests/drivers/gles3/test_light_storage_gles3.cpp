@@ -3,6 +3,7 @@
 // culling uses, and the guards on handles that are no light or probe.
 
 #include "tests/drivers/gles3/gl_test_context.h"
+#include "tests/drivers/old_gi_toggle_warning.h"
 
 #include <functional>
 
@@ -207,15 +208,18 @@ TEST_F(GLLightStorageTest, HandlesThatAreNoLightOrProbeReportAndAnswerTheirFallb
 
 TEST_F(GLLightStorageTest, TheOldGIToggleWarnsOnceAndSetsTheBakeMode) {
 	GL_TEST_REQUIRE_CONTEXT();
+	// Once per process: here, unless another test used the switch first.
+	const bool first = old_gi_toggle_warning::seen() == 0;
 	const RID light = storage->light_create(RR::LIGHT_OMNI);
 	storage->light_set_use_gi(light, false);
-	ASSERT_EQ(errors->count(), 1u);
-	EXPECT_EQ(errors->errors[0].type, ERROR_TYPE_WARNING);
-	EXPECT_EQ(errors->errors[0].error, "This method has been deprecated and will be removed in the future.");
-	EXPECT_EQ(errors->errors[0].message, "'RedoruRezize.light_set_use_gi' is deprecated and will be removed in a future version. Use 'RedoruRezize.light_set_bake_mode' instead.");
+	ASSERT_EQ(errors->count(), first ? 1u : 0u);
+	if (first) {
+		EXPECT_TRUE(old_gi_toggle_warning::is_it(errors->errors[0]));
+		EXPECT_EQ(errors->errors[0].message, "'RedoruRezize.light_set_use_gi' is deprecated and will be removed in a future version. Use 'RedoruRezize.light_set_bake_mode' instead.");
+	}
 	EXPECT_EQ(storage->light_get_bake_mode(light), RR::LIGHT_BAKE_DISABLED);
 	storage->light_set_use_gi(light, true);
-	EXPECT_EQ(errors->count(), 1u);
+	EXPECT_EQ(old_gi_toggle_warning::add(*errors), 1);
 	EXPECT_EQ(storage->light_get_bake_mode(light), RR::LIGHT_BAKE_INDIRECT);
 	EXPECT_TRUE(storage->light_get_use_gi(light));
 	storage->free(light);
