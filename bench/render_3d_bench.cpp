@@ -491,9 +491,9 @@ const char *const ORBIT_SHADER[2] = {
 	"shader_type spatial; render_mode specular_disabled, diffuse_lambert, vertex_lighting; void fragment() { ALBEDO = vec3(0.8); }",
 };
 
-// state.range(0): 1 for a half-float target. The counters "prepass" and
-// "direct" tell whether the frame ran the depth pre-pass and whether it drew
-// straight into the screen copy post-processing reads.
+// state.range(0): 1 for a half-float target. The counter "prepass" tells
+// whether the frame ran the depth pre-pass (a view always draws into its
+// target's 3D buffer, so there is no direct path to count).
 void orbit_driver_rows(benchmark::State &state, bool p_vertex_lit) {
 	if (!r3d_make_current(3, 3, false)) {
 		state.SkipWithError("no X display with OpenGL 3.3");
@@ -507,7 +507,6 @@ void orbit_driver_rows(benchmark::State &state, bool p_vertex_lit) {
 	int frame = 0;
 	r3d_measure(state, r3d_target_fbo(scene), ORBIT_W, ORBIT_H, [&]() { return scene.frame(orbit_camera(frame++), orbit_projection()); });
 	state.counters["prepass"] = scene.driver->scene->state.used_depth_prepass;
-	state.counters["direct"] = scene.driver->scene->state.drew_into_screen_copy;
 	scene.teardown();
 }
 
