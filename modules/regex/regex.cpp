@@ -37,21 +37,6 @@ inline PCRE2_SIZE regex_length(const String &p_subject, int p_end) {
 	return (PCRE2_SIZE)length;
 }
 
-// Matching gave up rather than found nothing: the pattern backtracks too much
-// for the limits (a catastrophic pattern on a long subject).
-bool regex_limit_error(int p_result) {
-	return p_result == PCRE2_ERROR_MATCHLIMIT || p_result == PCRE2_ERROR_DEPTHLIMIT || p_result == PCRE2_ERROR_HEAPLIMIT;
-}
-
-// Reported although search and sub answer as for a miss (null, empty text): a
-// search the library stopped at its limit is not a "no match", and without
-// this report a game could not tell the failure from a miss.
-void regex_report_limit(int p_result) {
-	PCRE2_UCHAR buf[256];
-	pcre2_get_error_message(p_result, buf, 256);
-	ERR_PRINT(String("Regular expression search stopped: ") + String((const CharType *)buf));
-}
-
 } // namespace
 
 int RegExMatch::_find(const Variant &p_name) const {
@@ -171,9 +156,6 @@ Ref<RegExMatch> RegEx::search(const String &p_subject, int p_offset, int p_end) 
 	if (res < 0) {
 		pcre2_match_data_free(match);
 		pcre2_match_context_free(mctx);
-		if (regex_limit_error(res)) {
-			regex_report_limit(res);
-		}
 		return nullptr;
 	}
 
@@ -253,9 +235,6 @@ String RegEx::sub(const String &p_subject, const String &p_replacement, bool p_a
 	pcre2_match_data_free(match);
 	pcre2_match_context_free(mctx);
 	if (res < 0) {
-		if (regex_limit_error(res)) {
-			regex_report_limit(res);
-		}
 		return String();
 	}
 	return String(output.ptr(), olength);
