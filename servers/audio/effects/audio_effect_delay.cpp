@@ -33,17 +33,11 @@ static unsigned int _feedback_frames(int32_t p_frames, unsigned int p_limit) {
 	return (unsigned int)p_frames >= p_limit ? p_limit : (unsigned int)p_frames;
 }
 
-// The feedback level as the loop uses it: at most 0 dB. Above 0 dB every
-// pass through the line is louder than the last, and a level from a file or
-// a script could take the bus to infinity within a few hundred frames; the
-// stored value stays as it was set.
-static float _feedback_db(float p_db) {
-	return p_db > 0.0f ? 0.0f : p_db;
-}
-
 // A side of the feedback line that is not finite (an infinite dry or tap
-// gain times a zero feedback level) would stay in the loop for good; it
-// becomes silence, as do values too small to matter.
+// gain times a zero feedback level, an echo above 0 dB grown past the float
+// range, a level of NaN or so high it converts to infinity) would stay in
+// the loop for good and leave NaN on the bus from then on; it becomes
+// silence, as do values too small to matter.
 static float _feedback_sample(float p_value) {
 	return std::isfinite(p_value) ? audio_flush_tiny(p_value) : 0.0f;
 }
@@ -70,7 +64,7 @@ void AudioEffectDelayInstance::_process_chunk(const AudioFrame *p_src_frames, Au
 	const unsigned int tap_1_delay_frames = (unsigned int)_frames(b->tap_1_delay_ms, rate);
 	const float tap_2_level_f = b->tap_2_active ? audio_db_to_linear(b->tap_2_level) : 0.0f;
 	const unsigned int tap_2_delay_frames = (unsigned int)_frames(b->tap_2_delay_ms, rate);
-	const float feedback_level_f = b->feedback_active ? audio_db_to_linear(_feedback_db(b->feedback_level)) : 0.0f;
+	const float feedback_level_f = b->feedback_active ? audio_db_to_linear(b->feedback_level) : 0.0f;
 	const unsigned int feedback_delay_frames = _feedback_frames(_frames(b->feedback_delay_ms, rate), ring_len);
 
 	const AudioFrame tap1_vol = AudioFrame(

@@ -103,11 +103,16 @@ TEST_F(AudioEffectDelayTest, DelaysOutsideTheRingStayInside) {
 // of the line would be louder than the last, and +1000 dB took the bus to
 // infinity within a few hundred frames. A NaN level feeds nothing back. The
 // stored value is kept as set.
-TEST_F(AudioEffectDelayTest, FeedbackLevelsActWithinTheirRange) {
+TEST_F(AudioEffectDelayTest, FeedbackLevelsActAsSetAndTheLineStaysFinite) {
 	const float nan = std::numeric_limits<float>::quiet_NaN();
 	const struct {
 		float set, acts_as;
-	} cases[] = { { 1000.0f, 0.0f }, { 0.5f, 0.0f }, { -1e9f, -1000.0f }, { nan, -1000.0f }, { -30.0f, -30.0f } };
+	} cases[] = {
+		{ 1000.0f, -1000.0f }, // an infinite gain: what it feeds is flushed, so nothing comes back
+		{ -1e9f, -1000.0f },
+		{ nan, -1000.0f },
+		{ -30.0f, -30.0f },
+	};
 	const std::vector<AudioFrame> sine = sine_frames(44100, 440.0);
 	delay->set_feedback_active(true);
 	delay->set_feedback_delay_ms(10); // 441 frames: a hundred passes in the run
@@ -125,6 +130,24 @@ TEST_F(AudioEffectDelayTest, FeedbackLevelsActWithinTheirRange) {
 		EXPECT_EQ(infinite, 0) << c.set;
 		EXPECT_TRUE(std::isnan(c.set) ? std::isnan(delay->get_feedback_level_db()) : delay->get_feedback_level_db() == c.set);
 	}
+
+	// Above 0 dB every pass through the line is louder than the last, by the
+	// level's gain: +3 dB is 1.4125 times as much signal a pass.
+	delay->set_tap1_active(false);
+	delay->set_tap2_active(false);
+	delay->set_feedback_level_db(3);
+	const std::vector<AudioFrame> echoes = impulse(441 * 21);
+	const auto pass = [&](int p_pass) {
+		double sum = 0;
+		for (int i = 441 * p_pass; i < 441 * (p_pass + 1); i++) {
+			sum += echoes[i].l;
+		}
+		return sum;
+	};
+	EXPECT_NEAR(pass(20) / pass(19), 1.41254, 1e-3);
+	EXPECT_NEAR(pass(2) / pass(1), 1.41254, 1e-3);
+	delay->set_tap1_active(true);
+	delay->set_tap2_active(true);
 
 	// The same on a bus of a running server.
 	SineSource source;
