@@ -112,17 +112,26 @@ Ref<AudioEffectInstance> AudioEffectSpectrumAnalyzer::instance() {
 	const int n = audio_fft_sizes[fft_size];
 	ins->bin_count = n;
 	ins->mix_rate = audio_effect_mix_rate();
-	// A negative (or NaN) length would leave no entry: it keeps one. A huge
-	// one from a file or a script would size the ring past any memory, so
-	// the ring holds at most HISTORY_MAX_FRAMES (over three minutes at
-	// 44100 Hz).
+	// A negative (or NaN) length would leave no entry: it keeps one.
 	const float length = buffer_length > 0.0f ? buffer_length : 0.0f;
-	const double entries = (double)(length / ((float)n / ins->mix_rate) + 1.0f);
-	const int most = AudioEffectSpectrumAnalyzerInstance::HISTORY_MAX_FRAMES / n;
-	ins->history_size = entries >= (double)most || !(entries == entries) ? most : MAX(1, (int)entries);
-	ins->history.resize(ins->history_size * n);
+	const float entries = length / ((float)n / ins->mix_rate) + 1.0f;
+	// A history of more frames than an int counts has no index for its last
+	// entries (nor a truncation an int holds, past 2^31 entries), and one the
+	// allocator refuses (which reports) cannot be had: either is refused, and
+	// the instance keeps one entry.
+	int size = 1;
+	if (!(entries < 2147483648.0f) || (double)(int)entries * n > (double)INT32_MAX) {
+		ERR_PRINT("A history of that many entries would pass the largest array.");
+	} else {
+		size = MAX(1, (int)entries);
+	}
+	if (ins->history.resize(size * n) != OK) {
+		size = 1;
+		ins->history.resize(n);
+	}
+	ins->history_size = size;
 	AudioFrame *h = ins->history.ptrw();
-	for (int i = 0; i < ins->history_size * n; i++) {
+	for (int i = 0; i < size * n; i++) {
 		h[i] = AudioFrame(0, 0);
 	}
 	ins->input_block.resize(8 * n);

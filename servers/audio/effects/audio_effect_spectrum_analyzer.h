@@ -8,7 +8,7 @@
 // the entry). Each entry comes from a 2N-frame block under a window of
 // period N; bin k is k * rate / 2N, and the N lower bins are kept. The
 // history is sized at creation (a negative buffer_length still makes one
-// entry) and process allocates nothing.
+// entry, as does one past any array) and process allocates nothing.
 
 #include "core/math/vector2.h"
 #include "servers/audio/audio_effect.h"
@@ -25,9 +25,6 @@ public:
 	enum MagnitudeMode {
 		MAGNITUDE_AVERAGE,
 		MAGNITUDE_MAX,
-	};
-	enum {
-		HISTORY_MAX_FRAMES = 1 << 23, // frames of all entries together
 	};
 
 private:

@@ -141,6 +141,38 @@ TEST_F(AudioEffectSpectralTest, SpectrumAnalyzerFindsTheTone) {
 	EXPECT_EQ(short_ring->get_magnitude_for_frequency_range(40 * bin, 40 * bin + 1).x, 0.0f);
 }
 
+// A history is as long as its length asks, also past 2^23 frames: 200 s
+// keeps 8614 entries of 1024 bins (200 / (1024 / 44100) + 1). Twenty tone
+// blocks fill the newest entries of a ring otherwise never written; a
+// tap-back of one lap plus ten steps reads a tone entry, and one of 8192
+// entries plus ten steps reads one never written. Only a history past the
+// largest array is refused, with a report, and keeps one entry.
+TEST_F(AudioEffectSpectralTest, SpectrumHistoryIsAsLongAsItsLengthAsks) {
+	Ref<AudioEffectSpectrumAnalyzer> sa;
+	sa.instance();
+	const float bin = 44100.0f / 2048;
+	const std::vector<AudioFrame> tone = sine_frames(2048 * 20, 40 * bin, 1.0f);
+	const float step = 1024.0f / 44100.0f;
+	const auto read_back = [&](const Ref<AudioEffectSpectrumAnalyzerInstance> &p_ins, int p_steps) {
+		sa->set_tap_back_pos(step * ((float)p_steps + 0.5f));
+		return p_ins->get_magnitude_for_frequency_range(40 * bin, 40 * bin + 1).x;
+	};
+	ErrorCapture errors;
+	sa->set_buffer_length(200);
+	Ref<AudioEffectSpectrumAnalyzerInstance> ins = sa->instance();
+	run_instance(ins, tone);
+	EXPECT_NEAR(read_back(ins, 8614 + 10), 0.5f, 0.01f);
+	EXPECT_EQ(read_back(ins, 8192 + 10), 0.0f);
+	EXPECT_EQ(errors.count(), 0u);
+
+	sa->set_buffer_length(1e9f);
+	Ref<AudioEffectSpectrumAnalyzerInstance> refused = sa->instance();
+	EXPECT_TRUE(errors.has("A history of that many entries would pass the largest array."));
+	run_instance(refused, tone);
+	EXPECT_NEAR(read_back(refused, 0), 0.5f, 0.01f);
+	EXPECT_NEAR(read_back(refused, 5), 0.5f, 0.01f); // one entry: every step back lands on it
+}
+
 } // namespace
 
 } // namespace QV_TEST_UNIT
