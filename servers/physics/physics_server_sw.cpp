@@ -318,11 +318,15 @@ void PhysicsServerSW::step(float p_step) {
 	_update_shapes();
 	doing_sync = false;
 
-	// A time scale of 0 makes steps of no length: nothing moves.
+	// A time scale of 0 makes steps of no length, which are not taken: a
+	// kinematic body's velocity is its motion divided by the step (0 / 0 is
+	// NaN), and the contact bias and the joints divide by it too.
 	if (p_step == 0) {
 		return;
 	}
-	ERR_FAIL_COND_MSG(!(p_step > 0) || !std::isfinite(p_step), "A physics step must be a positive, finite number of seconds.");
+	// A step of NaN or infinite length would put NaN into every body the
+	// same way; it is refused. A negative step runs the spaces backwards.
+	ERR_FAIL_COND_MSG(!std::isfinite(p_step), "A physics step must be a finite number of seconds.");
 
 	direct_state->step = p_step;
 	island_count = 0;

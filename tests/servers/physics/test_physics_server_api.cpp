@@ -321,7 +321,6 @@ TEST(PhysicsServerApi3D, NonFiniteInputIsRefusedAndTheWorldStaysFinite) {
 		[&]() { w.server->area_set_transform(area, bad_transform); },
 		[&]() { w.server->space_set_param(w.space, PS::SPACE_PARAM_CONTACT_MAX_SEPARATION, nan); },
 		[&]() { w.server->step(nan); },
-		[&]() { w.server->step(-1.0f / 60.0f); },
 		[&]() { w.server->step(inf); },
 	};
 	ErrorCapture errors(true);
@@ -371,20 +370,40 @@ TEST(PhysicsServerApi3D, ShapesWithoutVolumeFallAndStayFinite) {
 	EXPECT_LT(w.pos(bodies[0]).y, 2); // it fell
 }
 
+// A step of no length is not taken: a kinematic body's velocity would be
+// its motion over 0 seconds, NaN.
 TEST(PhysicsServerApi3D, AStepOfNoLengthMovesNothing) {
 	PhysicsWorld3D w;
 	const RID b = w.body_at(PS::BODY_MODE_RIGID, w.sphere_shape(1), Vector3(0, 3, 0));
 	w.server->body_set_state(b, PS::BODY_STATE_LINEAR_VELOCITY, Vector3(1, 0, 0));
+	const RID kinematic = w.body_at(PS::BODY_MODE_KINEMATIC, w.box_shape(Vector3(5, 0.5, 5)), Vector3(0, -5, 0));
 	w.run(2);
 	const Vector3 before = w.pos(b);
 	ErrorCapture errors(true);
 	for (int i = 0; i < 10; i++) {
+		w.server->body_set_state(kinematic, PS::BODY_STATE_TRANSFORM, w.xform(kinematic));
 		w.tick(0);
 	}
 	EXPECT_EQ(w.pos(b), before);
+	EXPECT_TRUE(finite_vector3_test(w.velocity(kinematic)));
 	EXPECT_EQ(errors.count(), 0u);
 	// And the direct states close as after any step.
 	EXPECT_EQ(w.server->space_get_direct_state(w.space), nullptr);
+}
+
+// A negative step (a negative time scale) runs the spaces backwards, and
+// says nothing: a moving body goes back the way it came.
+TEST(PhysicsServerApi3D, ANegativeStepRunsTheSpacesBackwards) {
+	PhysicsWorld3D w;
+	const RID b = w.body_at(PS::BODY_MODE_RIGID, w.sphere_shape(1), Vector3(0, 3, 0));
+	w.server->body_set_state(b, PS::BODY_STATE_LINEAR_VELOCITY, Vector3(1, 0, 0));
+	w.run(1);
+	const Vector3 before = w.pos(b);
+	ErrorCapture errors(true);
+	w.tick(-1.0f / 60.0f);
+	EXPECT_EQ(errors.count(), 0u);
+	EXPECT_NEAR(w.pos(b).x, before.x - 1.0f / 60.0f, 1e-3);
+	EXPECT_EQ(w.server->get_process_info(PS::INFO_ACTIVE_OBJECTS), 1);
 }
 
 TEST(PhysicsServerApi3D, TheStepCountsAwakeBodiesPairsAndIslands) {
