@@ -113,7 +113,7 @@ void RayShapeSW::set_data(const Variant &p_data) {
 	// Anything but a Dictionary reads as an empty one; a missing key as 0.
 	const Dictionary d = p_data.get_type() == Variant::DICTIONARY ? Dictionary(p_data) : Dictionary();
 	const real_t new_length = d.get("length", Variant());
-	ERR_FAIL_COND_MSG(!_shape_finite(new_length) || new_length < 0, "Ray shape length must be a finite number, not negative.");
+	ERR_FAIL_COND_MSG(!_shape_finite(new_length), "Ray shape length must be a finite number.");
 	length = new_length;
 	slips_on_slope = d.get("slips_on_slope", Variant()).booleanize();
 	configure(AABB(Vector3(), Vector3(0.1, 0.1, length)));
@@ -147,8 +147,9 @@ Vector3 SphereShapeSW::get_moment_of_inertia(real_t p_mass) const {
 
 void SphereShapeSW::set_data(const Variant &p_data) {
 	const real_t new_radius = p_data;
-	ERR_FAIL_COND_MSG(!_shape_finite(new_radius) || new_radius < 0, "Sphere radius must be a finite number, not negative.");
-	ERR_FAIL_COND_MSG(!placeable_shape_bounds_sw(Vector3(1, 1, 1) * (new_radius * 2)), "Sphere radius " + String::num_scientific(new_radius) + " is too large: a shape's bounds can be at most " + String::num_scientific(MAX_SHAPE_SIDE_SW) + " a side.");
+	ERR_FAIL_COND_MSG(!_shape_finite(new_radius), "Sphere radius must be a finite number.");
+	// A negative radius is taken as given; its size bounds the shape either way.
+	ERR_FAIL_COND_MSG(!placeable_shape_bounds_sw(Vector3(1, 1, 1) * (Math::abs(new_radius) * 2)), "Sphere radius " + String::num_scientific(new_radius) + " is too large: a shape's bounds can be at most " + String::num_scientific(MAX_SHAPE_SIDE_SW) + " a side.");
 	radius = new_radius;
 	configure(AABB(Vector3(-radius, -radius, -radius), Vector3(radius * 2, radius * 2, radius * 2)));
 }
@@ -346,9 +347,10 @@ void CapsuleShapeSW::set_data(const Variant &p_data) {
 	ERR_FAIL_COND(!d.has("height"));
 	const real_t new_radius = d["radius"];
 	const real_t new_height = d["height"];
-	ERR_FAIL_COND_MSG(!_shape_finite(new_radius) || !_shape_finite(new_height) || new_radius < 0 || new_height < 0,
-			"Capsule radius and height must be finite numbers, not negative.");
-	ERR_FAIL_COND_MSG(!placeable_shape_bounds_sw(Vector3(new_radius * 2, new_radius * 2, real_t(double(new_height) + 2.0 * new_radius))),
+	ERR_FAIL_COND_MSG(!_shape_finite(new_radius) || !_shape_finite(new_height), "Capsule radius and height must be finite numbers.");
+	// Negative sizes are taken as given; their magnitudes bound the shape either way.
+	const real_t radius_size = Math::abs(new_radius) * 2;
+	ERR_FAIL_COND_MSG(!placeable_shape_bounds_sw(Vector3(radius_size, radius_size, real_t(double(Math::abs(new_height)) + double(radius_size)))),
 			"Capsule radius " + String::num_scientific(new_radius) + " and height " + String::num_scientific(new_height) + " are too large: a shape's bounds can be at most " + String::num_scientific(MAX_SHAPE_SIDE_SW) + " a side.");
 	radius = new_radius;
 	height = new_height;

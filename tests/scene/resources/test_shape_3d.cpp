@@ -114,11 +114,11 @@ TEST_F(Shape3DResources, PrimitivesSendTheirDataAndOutlines) {
 
 	{
 		ErrorCapture errors;
-		sphere->set_radius(-1); // stored and sent unchecked; the server refuses it
-		EXPECT_EQ(errors.count(), 1u);
+		sphere->set_radius(-1); // stored and sent unchecked; the server takes it as given
+		EXPECT_EQ(errors.count(), 0u);
 	}
 	EXPECT_EQ(sphere->get_radius(), -1.0f);
-	EXPECT_EQ(float(server->shape_get_data(sphere->get_rid())), 1.0f);
+	EXPECT_EQ(float(server->shape_get_data(sphere->get_rid())), -1.0f);
 	EXPECT_EQ(Vector3(server->shape_get_data(box->get_rid())), Vector3(1, 1, 1));
 	EXPECT_EQ(box->get_debug_mesh_lines()[0], Vector3(1, -1, -1));
 	EXPECT_EQ(cylinder->get_height(), 2.0f);

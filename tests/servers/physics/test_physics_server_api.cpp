@@ -370,6 +370,32 @@ TEST(PhysicsServerApi3D, ShapesWithoutVolumeFallAndStayFinite) {
 	EXPECT_LT(w.pos(bodies[0]).y, 2); // it fell
 }
 
+// Shapes of negative size (as a script may set them) are simulated with
+// what their numbers give, without a report or a non-finite value: a shape
+// placed in the world is bounded by its magnitude either way.
+TEST(PhysicsServerApi3D, ShapesOfNegativeSizeAreSimulatedAsTheyAre) {
+	PhysicsWorld3D w;
+	w.floor();
+	ErrorCapture errors(true);
+	Dictionary capsule;
+	capsule["radius"] = -0.5;
+	capsule["height"] = -1;
+	const RID shapes[] = { w.sphere_shape(-0.5), w.shape(PS::SHAPE_CAPSULE, capsule) };
+	std::vector<RID> bodies;
+	for (size_t i = 0; i < sizeof(shapes) / sizeof(shapes[0]); i++) {
+		bodies.push_back(w.body_at(PS::BODY_MODE_RIGID, shapes[i], Vector3(real_t(i) * 3, 2, 0)));
+	}
+	w.run(120);
+	for (size_t i = 0; i < bodies.size(); i++) {
+		EXPECT_TRUE(finite_vector3_test(w.pos(bodies[i]))) << i;
+		EXPECT_TRUE(finite_vector3_test(w.velocity(bodies[i]))) << i;
+		// It fell and the floor holds it, at whatever depth its numbers give.
+		EXPECT_LT(w.pos(bodies[i]).y, 2) << i;
+		EXPECT_GT(w.pos(bodies[i]).y, -1) << i;
+	}
+	EXPECT_EQ(errors.count(), 0u);
+}
+
 // A step of no length is not taken: a kinematic body's velocity would be
 // its motion over 0 seconds, NaN.
 TEST(PhysicsServerApi3D, AStepOfNoLengthMovesNothing) {

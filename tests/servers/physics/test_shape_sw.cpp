@@ -166,15 +166,15 @@ TEST(Shape3DData, RefusedDataNamesTheFaultAndKeepsTheShape) {
 	const Case cases[] = {
 		{ &capsule, Dictionary(), "Condition \"!d.has(\"radius\")\" is true." },
 		{ &capsule, no_height, "Condition \"!d.has(\"height\")\" is true." },
-		{ &capsule, capsule_data(-1, 2), "Capsule radius and height must be finite numbers, not negative." },
-		{ &sphere, NAN, "Sphere radius must be a finite number, not negative." },
-		{ &sphere, -1.0, "Sphere radius must be a finite number, not negative." },
+		{ &sphere, NAN, "Sphere radius must be a finite number." },
 		{ &box, Vector3(1, NAN, 1), "Box half extents must be finite numbers." },
 		// Finite but past what the broadphase can place.
 		{ &box, Vector3(1e20, 1, 1), "Box half extents (1e+20, 1, 1) are too large: a shape's bounds can be at most 1e+15 a side." },
 		{ &sphere, 1e20, "Sphere radius 1e+20 is too large: a shape's bounds can be at most 1e+15 a side." },
+		{ &sphere, -1e20, "Sphere radius -1e+20 is too large: a shape's bounds can be at most 1e+15 a side." },
 		{ &capsule, capsule_data(1, 1e20), "Capsule radius 1 and height 1e+20 are too large: a shape's bounds can be at most 1e+15 a side." },
-		{ &ray, nan_ray, "Ray shape length must be a finite number, not negative." },
+		{ &capsule, capsule_data(-1e20, 2e20), "Capsule radius -1e+20 and height 2e+20 are too large: a shape's bounds can be at most 1e+15 a side." },
+		{ &ray, nan_ray, "Ray shape length must be a finite number." },
 		{ &plane, Plane(Vector3(0, INFINITY, 0), 1), "Plane shape data must be finite numbers." },
 		{ &convex, nan_points, "Convex polygon points must be finite numbers." },
 	};
@@ -184,6 +184,34 @@ TEST(Shape3DData, RefusedDataNamesTheFaultAndKeepsTheShape) {
 		EXPECT_TRUE(reported(errors, c.message)) << c.message << " got " << errors.last();
 		EXPECT_FALSE(c.shape->is_configured()) << c.message;
 	}
+}
+
+// A negative sphere or capsule radius, capsule height or ray length is
+// stored as given and reported by nobody.
+TEST(Shape3DData, NegativeSizesAreTakenAsGiven) {
+	SphereShapeSW sphere;
+	CapsuleShapeSW capsule;
+	RayShapeSW ray;
+	Dictionary backwards_ray;
+	backwards_ray["length"] = -2;
+	backwards_ray["slips_on_slope"] = false;
+	const struct {
+		ShapeSW *shape;
+		Variant data;
+	} cases[] = {
+		{ &sphere, -1.0 },
+		{ &capsule, capsule_data(-1, 2) },
+		{ &capsule, capsule_data(1, -2) },
+		{ &ray, backwards_ray },
+	};
+	for (const auto &c : cases) {
+		ErrorCapture errors;
+		c.shape->set_data(c.data);
+		EXPECT_EQ(errors.count(), 0u) << String(c.data).utf8().get_data();
+		EXPECT_TRUE(c.shape->is_configured()) << String(c.data).utf8().get_data();
+		EXPECT_EQ(String(c.shape->get_data()), String(c.data));
+	}
+	EXPECT_EQ(real_t(sphere.get_data()), -1);
 }
 
 TEST(Shape3DQueries, SupportFeatures) {
