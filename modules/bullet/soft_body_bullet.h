@@ -42,8 +42,10 @@ class SoftBodyBullet : public CollisionObjectBullet {
 
 public:
 	// Meshes past this many distinct positions are refused: building the
-	// body takes tables of the node count squared.
-	static const int max_nodes = 4096;
+	// body takes tables of the node count squared, indexed with ints, and
+	// past 46340 nodes that square passes the int range (the tables would be
+	// sized short and written past their end).
+	static const int max_nodes = 46340;
 
 	SoftBodyBullet();
 	~SoftBodyBullet() override;

@@ -177,6 +177,24 @@ TEST_F(BulletSoftBody, CollisionExceptionsWaitForAMesh) {
 	EXPECT_EQ(errors.count(), 0u);
 }
 
+// A strip of 5000 distinct positions (past the 4096 a soft body once held)
+// becomes a body of as many nodes.
+TEST_F(BulletSoftBody, AMeshOfManyPositionsBecomesABodyOfAsManyNodes) {
+	std::vector<Vector3> points;
+	std::vector<int> triangles;
+	for (int i = 0; i < 5000; i++) {
+		points.push_back(Vector3(real_t(i / 2), 0, real_t(i % 2)));
+		if (i >= 2) {
+			triangles.insert(triangles.end(), { i - 2, i - 1, i });
+		}
+	}
+	ErrorCapture errors(true);
+	w.server->soft_body_set_mesh(soft, memnew(ArraysMesh(points, triangles)));
+	EXPECT_EQ(errors.count(), 0u);
+	ASSERT_NE(body()->get_bt_soft_body(), nullptr);
+	EXPECT_EQ(body()->get_node_count(), 5000);
+}
+
 TEST_F(BulletSoftBody, MeshesThatCannotBeSimulatedAreRefused) {
 	ErrorCapture errors(true);
 	w.server->soft_body_set_mesh(soft, quad_mesh());
@@ -186,15 +204,13 @@ TEST_F(BulletSoftBody, MeshesThatCannotBeSimulatedAreRefused) {
 		Ref<ArraysMesh> mesh;
 		const char *error; // null where the report is this server's own
 	};
-	// A fan of 4097 distinct positions, one more than a soft body holds.
+	// 46341 distinct positions, one more than a soft body holds: the square
+	// of the count passes the int range. The refusal comes before any build.
 	std::vector<Vector3> fan_points;
-	std::vector<int> fan_triangles;
-	for (int i = 0; i < 4097; i++) {
-		fan_points.push_back(Vector3(Math::cos(i * 0.001), 0, Math::sin(i * 0.001)) * (i == 0 ? 0 : 1));
-		if (i >= 2) {
-			fan_triangles.insert(fan_triangles.end(), { 0, i - 1, i });
-		}
+	for (int i = 0; i < 46341; i++) {
+		fan_points.push_back(Vector3(real_t(i), 0, 0));
 	}
+	const std::vector<int> fan_triangles = { 0, 1, 2 };
 	const Case cases[] = {
 		{ "more positions than a soft body holds", memnew(ArraysMesh(fan_points, fan_triangles)),
 				"Condition \"int(groups.size()) > max_nodes\" is true." },
