@@ -10,8 +10,11 @@
 
 #include <cmath>
 
-// Keys keep 16 bits per axis (-32768..32767): beyond, two cells would share
-// a key. The report names the coordinate's magnitude against 1 << 15.
+// Keys keep 16 bits per axis (-32768..32767): beyond, a coordinate's key is
+// that of another cell (40000 has the key of -25536), so a write there
+// would silently overwrite that cell and a read would answer for it; such
+// coordinates are refused. The report names the coordinate's magnitude
+// against 1 << 15.
 static bool _grid_map_coordinate_fits(const char *p_function, int p_line, int p_value, const char *p_name) {
 	if (p_value >= -(1 << 15) && p_value < (1 << 15)) {
 		return true;
@@ -155,9 +158,8 @@ void GridMap::set_center_z(bool p_enable) {
 }
 
 void GridMap::set_clip(bool p_enabled, bool p_clip_above, int p_floor, Vector3::Axis p_axis) {
-	// The enumeration has no fixed type, so it also holds 3, which names no
-	// axis: kept, the clip axis would index past a vector's three components.
-	ERR_FAIL_INDEX((int)p_axis, 3);
+	// The clip settings are only stored: the axis indexes nothing, so any
+	// value the enumeration holds is kept as given.
 	if (!p_enabled && !clip) {
 		return;
 	}

@@ -86,9 +86,17 @@ TEST_F(GridMapTest, CellsKeysAndOctants) {
 	g->set_cell_item(1, 0, 0, 1, 25);
 	EXPECT_EQ(g->get_cell_item_orientation(1, 0, 0), 25);
 
-	// Keys hold 16 bits per axis: beyond, cells would collide, so they are refused.
+	// Keys hold 16 bits per axis: beyond, a coordinate would name another
+	// cell's key, so it is refused; a write at 40000 would have overwritten
+	// the cell at -25536.
 	g->set_cell_item(32767, -32768, 0, 2);
 	EXPECT_EQ(g->get_cell_item(32767, -32768, 0), 2);
+	g->set_cell_item(-25536, 0, 0, 3);
+	errors.clear();
+	g->set_cell_item(40000, 0, 0, 1);
+	EXPECT_EQ(errors.count(), 1u);
+	EXPECT_EQ(g->get_cell_item(-25536, 0, 0), 3);
+	g->set_cell_item(-25536, 0, 0, GridMap::INVALID_CELL_ITEM);
 	for (const Vector3 &bad : { Vector3(32768, 0, 0), Vector3(0, -32769, 0), Vector3(0, -40000, 0), Vector3(0, 0, 1048576) }) {
 		errors.clear();
 		g->set_cell_item(bad.x, bad.y, bad.z, 1);
@@ -220,11 +228,15 @@ TEST_F(GridMapTest, OneRebuildDrawsCollidesAndCleansUp) {
 		EXPECT_EQ(spy->count("multimesh_create("), c.rebuilds ? 2 : 0); // items 2 and 4
 		EXPECT_FALSE(g->is_update_queued());
 	}
-	// 3 fits the axis enumeration but names no axis: refused.
+	// 3 fits the axis enumeration but names no axis: stored as any other
+	// value, and the octants are rebuilt.
 	errors.clear();
 	spy->calls.clear();
 	g->set_clip(true, false, 0, Vector3::Axis(3));
-	EXPECT_TRUE(errors.has("Index (int)p_axis = 3 is out of bounds (3 = 3)."));
+	EXPECT_EQ(errors.count(), 0u);
+	EXPECT_EQ(spy->count("multimesh_create("), 2);
+	spy->calls.clear();
+	g->set_clip(true, false, 0, Vector3::Axis(3)); // the same settings again
 	EXPECT_EQ(spy->count("multimesh_create("), 0);
 }
 
