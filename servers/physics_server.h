@@ -99,7 +99,11 @@ class PhysicsShapeQueryParameters : public Reference {
 	friend class PhysicsDirectSpaceState;
 
 	RID shape; // the server shape to query with; empty until set
-	RES shape_ref; // the resource set_shape was given, kept alive with its server shape
+	// The resource set_shape was given, kept alive with its server shape. A
+	// freed shape's slot goes to a shape made later, and its old handle then
+	// names that shape: a query would run, without a report, with a shape
+	// the caller never gave.
+	RES shape_ref;
 	Transform transform; // where the shape is
 	real_t margin = 0; // added around the shape
 	Set<RID> exclude; // objects the query ignores

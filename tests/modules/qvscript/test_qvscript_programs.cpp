@@ -120,6 +120,21 @@ TEST_P(ScriptProgram, PrintsItsExpectedOutput) {
 
 INSTANTIATE_TEST_SUITE_P(Programs, ScriptProgram, testing::ValuesIn(program_names()));
 
+// The allocator a game ships with hands a freed block to the next
+// allocation of its size at once, and a shape's handle is its block: run
+// so, with the address checker's hold on freed blocks off, the program's
+// freed shape would give its handle to the next shape made. The query
+// parameters keep their shape, so no later shape has its handle.
+TEST(ScriptFreedBlocksReusedAtOnce, AShapeQueryKeepsItsShape) {
+	const char *asan = getenv("ASAN_OPTIONS");
+	const std::string no_hold = std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "quarantine_size_mb=0:thread_local_quarantine_size_kb=0";
+	std::string expected;
+	ASSERT_TRUE(read_file(programs + "/shape_query_keeps_its_shape.out", expected));
+	QuovenRun r = run_script({ "--script", "shape_query_keeps_its_shape.qv" }, { no_hold });
+	EXPECT_EQ(r.exit_code, 0) << r.err;
+	EXPECT_EQ(quoven_after_banner(r.out), expected) << r.err;
+}
+
 TEST(ScriptCheckOnly, ExitCodeTellsWhetherTheScriptCompiles) {
 	const struct {
 		const char *script;

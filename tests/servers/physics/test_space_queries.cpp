@@ -295,6 +295,39 @@ TEST(SpaceQueries3D, ADisabledShapeIsFoundByTheQueries) {
 	}
 }
 
+// A server shape owned by its resource and freed with it, as a Shape's is.
+class OwnedSphere3D : public Resource {
+	QVCLASS(OwnedSphere3D, Resource);
+
+public:
+	PhysicsServer *server = nullptr;
+	RID shape;
+	RID get_rid() const override { return shape; }
+	~OwnedSphere3D() override { server->free(shape); }
+};
+
+// Query parameters keep the resource set_shape was given alive, and with it
+// its server shape, until another handle is set: a freed shape's handle
+// could name the next shape made (the program shape_query_keeps_its_shape
+// shows it).
+TEST(SpaceQueries3D, ShapeParametersKeepTheShapeTheyWereGiven) {
+	PhysicsWorld3D w;
+	Ref<PhysicsShapeQueryParameters> params = memnew(PhysicsShapeQueryParameters);
+	{
+		Ref<OwnedSphere3D> sphere = memnew(OwnedSphere3D);
+		sphere->server = w.server;
+		sphere->shape = w.sphere_shape(1);
+		params->set_shape(sphere);
+	}
+	const RID given = params->get_shape_rid();
+	EXPECT_EQ(w.server->shape_get_type(given), PS::SHAPE_SPHERE);
+	// Another handle lets the resource go, and its shape with it.
+	params->set_shape_rid(w.box_shape(Vector3(1, 1, 1)));
+	ErrorCapture errors(true);
+	w.server->shape_get_type(given);
+	EXPECT_EQ(errors.count(), 1u);
+}
+
 TEST(SpaceQueries3D, ScriptWrappersAnswerInDictionariesAndArrays) {
 	PhysicsWorld3D w;
 	const RID wall = w.body_at(PS::BODY_MODE_STATIC, w.box_shape(Vector3(0.5, 2, 2)), Vector3(5, 0, 0));
