@@ -150,9 +150,20 @@ Set<RID> exclude_set_3d(const Vector<RID> &p_exclude) {
 	return exclude;
 }
 
-// Scripts may ask for any count; no query can give more hits than the
-// space's candidate buffers hold.
-const int max_script_results_3d = 2048;
+// A script may ask for any number of results, but that number alone does
+// not size the lists the queries fill: a list starts with room for
+// first_script_results_3d (or the number, if smaller) and doubles while a
+// query fills it, up to the number asked for. The last query had room to
+// spare or room for that number, so it answers as one with room for the
+// whole number would (a server that keeps the deepest contacts when its
+// room runs out never ran out), whichever server runs it, while memory
+// follows what the space holds, not what a script names.
+const int first_script_results_3d = 2048;
+
+// The room after a list of p_room was filled: twice as much, at most p_max.
+int grown_results_3d(int p_room, int p_max) {
+	return p_room > p_max / 2 ? p_max : p_room * 2;
+}
 
 } // namespace
 
@@ -174,8 +185,11 @@ Dictionary PhysicsDirectSpaceState::_intersect_ray(const Vector3 &p_from, const 
 Array PhysicsDirectSpaceState::_intersect_shape(const Ref<PhysicsShapeQueryParameters> &p_shape_query, int p_max_results) {
 	ERR_FAIL_COND_V(!p_shape_query.is_valid(), Array());
 	Vector<ShapeResult> sr;
-	sr.resize(MIN(p_max_results, max_script_results_3d)); // a negative count is reported by the resize
-	const int rc = intersect_shape(p_shape_query->shape, p_shape_query->transform, p_shape_query->margin, sr.ptrw(), sr.size(), p_shape_query->exclude, p_shape_query->collision_mask, p_shape_query->collide_with_bodies, p_shape_query->collide_with_areas);
+	sr.resize(MIN(p_max_results, first_script_results_3d)); // a negative count is reported by the resize
+	int rc = intersect_shape(p_shape_query->shape, p_shape_query->transform, p_shape_query->margin, sr.ptrw(), sr.size(), p_shape_query->exclude, p_shape_query->collision_mask, p_shape_query->collide_with_bodies, p_shape_query->collide_with_areas);
+	while (rc > 0 && rc == sr.size() && rc < p_max_results && sr.resize(grown_results_3d(rc, p_max_results)) == OK) {
+		rc = intersect_shape(p_shape_query->shape, p_shape_query->transform, p_shape_query->margin, sr.ptrw(), sr.size(), p_shape_query->exclude, p_shape_query->collision_mask, p_shape_query->collide_with_bodies, p_shape_query->collide_with_areas);
+	}
 	Array ret;
 	ret.resize(rc);
 	for (int i = 0; i < rc; i++) {
@@ -205,13 +219,19 @@ Array PhysicsDirectSpaceState::_cast_motion(const Ref<PhysicsShapeQueryParameter
 
 Array PhysicsDirectSpaceState::_collide_shape(const Ref<PhysicsShapeQueryParameters> &p_shape_query, int p_max_results) {
 	ERR_FAIL_COND_V(!p_shape_query.is_valid(), Array());
-	const int max = MIN(p_max_results, max_script_results_3d);
-	// Refused before doubling: the most negative count would overflow.
-	ERR_FAIL_COND_V(max < 0, Array());
+	// Two points a contact: below -1 the doubled count would overflow, and
+	// past INT32_MAX / 2 contacts no list of points can be sized.
+	const int max = CLAMP(p_max_results, -1, INT32_MAX / 2);
+	int room = MIN(max, first_script_results_3d);
 	Vector<Vector3> ret;
-	ret.resize(max * 2);
+	ret.resize(room * 2); // a negative count is reported by the resize
 	int rc = 0;
-	const bool res = collide_shape(p_shape_query->shape, p_shape_query->transform, p_shape_query->margin, ret.ptrw(), max, rc, p_shape_query->exclude, p_shape_query->collision_mask, p_shape_query->collide_with_bodies, p_shape_query->collide_with_areas);
+	bool res = collide_shape(p_shape_query->shape, p_shape_query->transform, p_shape_query->margin, ret.ptrw(), room, rc, p_shape_query->exclude, p_shape_query->collision_mask, p_shape_query->collide_with_bodies, p_shape_query->collide_with_areas);
+	while (res && rc > 0 && rc == room && room < max && ret.resize(grown_results_3d(room, max) * 2) == OK) {
+		room = ret.size() / 2;
+		rc = 0;
+		res = collide_shape(p_shape_query->shape, p_shape_query->transform, p_shape_query->margin, ret.ptrw(), room, rc, p_shape_query->exclude, p_shape_query->collision_mask, p_shape_query->collide_with_bodies, p_shape_query->collide_with_areas);
+	}
 	if (!res) {
 		return Array();
 	}

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace QV_TEST_UNIT {
 
@@ -102,6 +104,41 @@ TEST_P(PhysicsServersAgree, ShapeQueriesFindOverlapSweepAndRest) {
 	EXPECT_NEAR(rest.normal.z, 1, 0.05);
 	EXPECT_NEAR(rest.point.z, -4, 0.05);
 	EXPECT_FALSE(state->rest_info(ball, Transform(Basis(), Vector3(0, 0, -2)), 0, &rest));
+}
+
+// A script's count is what the shape queries answer up to, past the room
+// their lists start with: over 3000 boxes (more than 2048 contacts on both
+// servers, and on Bullet more than 2048 overlaps) the script queries give
+// what the server's own queries give with room for everything.
+TEST_P(PhysicsServersAgree, ScriptShapeQueriesAnswerAllTheServerFinds) {
+	ServerWorld3D w(GetParam());
+	const RID small = w.box_shape(Vector3(0.25, 0.25, 0.25));
+	for (int i = 0; i < 3000; i++) {
+		w.body(PS::BODY_MODE_STATIC, small, Vector3(real_t(i % 15), 0, real_t(i / 15)));
+	}
+	const RID large = w.box_shape(Vector3(8, 0.5, 101));
+	const Transform over_all(Basis(), Vector3(7, 0, 100));
+	w.tick();
+	PhysicsDirectSpaceState *state = w.space_state();
+	ASSERT_NE(state, nullptr);
+	std::vector<PhysicsDirectSpaceState::ShapeResult> results(20000);
+	const int overlaps = state->intersect_shape(large, over_all, 0, results.data(), 20000);
+	std::vector<Vector3> points(40000);
+	int contacts = 0;
+	ASSERT_TRUE(state->collide_shape(large, over_all, 0, points.data(), 20000, contacts));
+	EXPECT_GT(contacts, 2048);
+	if (std::string(GetParam()) == "Bullet") {
+		EXPECT_GT(overlaps, 2048);
+	}
+
+	Ref<PhysicsShapeQueryParameters> params = memnew(PhysicsShapeQueryParameters);
+	params->set_shape_rid(large);
+	params->set_transform(over_all);
+	Array args;
+	args.push_back(params);
+	args.push_back(1000000);
+	EXPECT_EQ(Array(state->callv("intersect_shape", args)).size(), overlaps);
+	EXPECT_EQ(Array(state->callv("collide_shape", args)).size(), 2 * contacts);
 }
 
 TEST_P(PhysicsServersAgree, AnAreaReportsABodyEnteringAndLeaving) {

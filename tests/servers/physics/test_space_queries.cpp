@@ -358,12 +358,17 @@ TEST(SpaceQueries3D, ScriptWrappersAnswerInDictionariesAndArrays) {
 	ASSERT_EQ(overlaps.size(), 1);
 	EXPECT_EQ(Dictionary(overlaps[0])["shape"], Variant(0));
 	ErrorCapture errors(true);
-	// The most negative count must be refused before it is doubled.
-	for (int negative : { -3, INT32_MIN }) {
-		args.resize(1);
-		args.push_back(negative);
-		EXPECT_EQ(Array(state->callv("collide_shape", args)).size(), 0) << negative;
-		EXPECT_EQ(errors.last(), "Condition \"max < 0\" is true. Returned: Array()") << negative;
+	// A negative count: the list's resize reports it and the query finds
+	// nothing; the most negative one is not doubled past the int range.
+	for (const char *query : { "collide_shape", "intersect_shape" }) {
+		for (int negative : { -3, INT32_MIN }) {
+			args.resize(1);
+			args.push_back(negative);
+			errors.clear();
+			EXPECT_EQ(Array(state->callv(query, args)).size(), 0) << query << negative;
+			ASSERT_EQ(errors.count(), 1u) << query << negative;
+			EXPECT_EQ(errors.last(), "Condition \"p_size < 0\" is true. Returned: ERR_INVALID_PARAMETER") << query << negative;
+		}
 	}
 	args.clear();
 	args.push_back(Variant());
