@@ -236,8 +236,12 @@ void RedoruRezizeScene::_setup_gi_probe(Instance *p_instance) {
 	probe->texture = RSG::storage->gi_probe_dynamic_data_create(header->width, header->height, header->depth, probe->compression);
 
 	probe->bake_dynamic_range = RSG::storage->gi_probe_get_dynamic_range(base);
-	if (probe->bake_dynamic_range < 1) {
-		ERR_PRINT(vformat("GI probe dynamic range %d is below 1: 1 is used.", probe->bake_dynamic_range));
+	// Every texel's energy is divided by the range, as an unsigned integer
+	// (a trap for 0) or a float (infinite colours for 0): a range of 0 is
+	// taken as 1. A negative range divides as the large unsigned number it
+	// becomes, or as a negative float, and bakes the probe black.
+	if (probe->bake_dynamic_range == 0) {
+		ERR_PRINT("GI probe dynamic range 0 would divide every texel by zero: 1 is used.");
 		probe->bake_dynamic_range = 1;
 	}
 

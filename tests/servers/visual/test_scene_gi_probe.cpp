@@ -128,6 +128,32 @@ TEST_F(Scene3DGIProbes, SetUpReadsTheCellsAndSizesTheTexture) {
 	EXPECT_EQ(renderer().gi_probe_instance_owner.get_or_null(gi(i)->probe_instance)->to_data, at(1, 2, 2));
 }
 
+// A texel is its energy over the dynamic range: a negative range divides
+// as the unsigned number it becomes and bakes the probe black, without a
+// report; 0 would divide by zero (a trap) and is taken as 1, with one.
+TEST_F(Scene3DGIProbes, TexelsAreTheEnergyOverTheDynamicRange) {
+	GIProbeDataBuilder b;
+	b.leaves = { Leaf{ 0, 0, 0 } };
+	b.leaves[0].emission = 0xFF000008; // red, energy 257
+	const struct {
+		int range;
+		int texel;
+		bool reported;
+	} cases[] = { { 1, 257 >> 2, false }, { 2, 128 >> 2, false }, { -5, 0, false }, { 0, 257 >> 2, true } };
+	for (const auto &c : cases) {
+		ErrorCapture errors;
+		const RID base = probe_base(b.build());
+		server->gi_probe_set_dynamic_range(base, c.range);
+		const RID i = place(base);
+		probe_frame(i);
+		scene()->render_probes();
+		ASSERT_NE(texture(i), nullptr) << c.range;
+		EXPECT_EQ(texture(i)->levels[0].read()[0], c.texel) << c.range;
+		EXPECT_EQ(errors.has("GI probe dynamic range 0 would divide every texel by zero: 1 is used."), c.reported) << c.range;
+		EXPECT_EQ(errors.count(), c.reported ? 1u : 0u) << c.range;
+	}
+}
+
 // Data from a file that is not what the baker writes is refused with a
 // report, once, and nothing reads it; good data later are taken.
 TEST_F(Scene3DGIProbes, DataThatIsNoProbeIsRefusedOnce) {
