@@ -188,7 +188,12 @@ public:
 	// most two, so more room is only memory.
 	static constexpr int MAX_REPORTED_CONTACTS = 65536;
 
-	enum SpaceParameter {
+	// The enumerations that scripts pass by number have a fixed type, so a
+	// number without a name reaches the server as it is (through the proxy
+	// too), and each operation answers it: parameters and states it does not
+	// know are ignored, a body keeps any mode.
+
+	enum SpaceParameter : int {
 		SPACE_PARAM_CONTACT_RECYCLE_RADIUS,
 		SPACE_PARAM_CONTACT_MAX_SEPARATION,
 		SPACE_PARAM_BODY_MAX_ALLOWED_PENETRATION,
@@ -211,7 +216,7 @@ public:
 		SHAPE_CUSTOM,
 	};
 
-	enum AreaParameter {
+	enum AreaParameter : int {
 		AREA_PARAM_GRAVITY,
 		AREA_PARAM_GRAVITY_VECTOR,
 		AREA_PARAM_GRAVITY_IS_POINT,
@@ -230,14 +235,14 @@ public:
 		AREA_SPACE_OVERRIDE_REPLACE_COMBINE
 	};
 
-	enum BodyMode {
+	enum BodyMode : int {
 		BODY_MODE_STATIC,
 		BODY_MODE_KINEMATIC,
 		BODY_MODE_RIGID,
 		BODY_MODE_CHARACTER
 	};
 
-	enum BodyParameter {
+	enum BodyParameter : int {
 		BODY_PARAM_BOUNCE,
 		BODY_PARAM_FRICTION,
 		BODY_PARAM_MASS,
@@ -248,7 +253,7 @@ public:
 		BODY_PARAM_MAX,
 	};
 
-	enum BodyState {
+	enum BodyState : int {
 		BODY_STATE_TRANSFORM,
 		BODY_STATE_LINEAR_VELOCITY,
 		BODY_STATE_ANGULAR_VELOCITY,
@@ -262,7 +267,7 @@ public:
 		JOINT_DAMPED_SPRING
 	};
 
-	enum JointParam {
+	enum JointParam : int {
 		JOINT_PARAM_BIAS,
 		JOINT_PARAM_MAX_BIAS,
 		JOINT_PARAM_MAX_FORCE,
@@ -272,7 +277,7 @@ public:
 		PIN_JOINT_SOFTNESS
 	};
 
-	enum DampedStringParam {
+	enum DampedStringParam : int {
 		DAMPED_STRING_REST_LENGTH,
 		DAMPED_STRING_STIFFNESS,
 		DAMPED_STRING_DAMPING
@@ -289,7 +294,7 @@ public:
 		AREA_BODY_REMOVED
 	};
 
-	enum ProcessInfo {
+	enum ProcessInfo : int {
 		INFO_ACTIVE_OBJECTS,
 		INFO_COLLISION_PAIRS,
 		INFO_ISLAND_COUNT
@@ -376,18 +381,6 @@ public:
 	Physics2DServer();
 	~Physics2DServer() override;
 };
-
-// The enumerations scripts pass to the server by number (see method_bind_enum.h).
-QV_BIND_ENUM_VALUES(Physics2DServer::AreaParameter, Physics2DServer::AREA_PARAM_PRIORITY)
-QV_BIND_ENUM_VALUES(Physics2DServer::AreaSpaceOverrideMode, Physics2DServer::AREA_SPACE_OVERRIDE_REPLACE_COMBINE)
-QV_BIND_ENUM_VALUES(Physics2DServer::BodyMode, Physics2DServer::BODY_MODE_CHARACTER)
-QV_BIND_ENUM_VALUES(Physics2DServer::BodyParameter, Physics2DServer::BODY_PARAM_ANGULAR_DAMP)
-QV_BIND_ENUM_VALUES(Physics2DServer::BodyState, Physics2DServer::BODY_STATE_CAN_SLEEP)
-QV_BIND_ENUM_VALUES(Physics2DServer::CCDMode, Physics2DServer::CCD_MODE_CAST_SHAPE)
-QV_BIND_ENUM_VALUES(Physics2DServer::DampedStringParam, Physics2DServer::DAMPED_STRING_DAMPING)
-QV_BIND_ENUM_VALUES(Physics2DServer::JointParam, Physics2DServer::JOINT_PARAM_MAX_FORCE)
-QV_BIND_ENUM_VALUES(Physics2DServer::ProcessInfo, Physics2DServer::INFO_ISLAND_COUNT)
-QV_BIND_ENUM_VALUES(Physics2DServer::SpaceParameter, Physics2DServer::SPACE_PARAM_TEST_MOTION_MIN_CONTACT_DEPTH)
 
 // The result object a script hands to body_test_motion.
 class Physics2DTestMotionResult : public Reference {

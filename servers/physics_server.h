@@ -219,7 +219,11 @@ public:
 	// most four, so more room is only memory.
 	static constexpr int MAX_REPORTED_CONTACTS = 65536;
 
-	enum ShapeType {
+	// The enumerations that scripts pass by number have a fixed type, so a
+	// number without a name reaches the server as it is, and each operation
+	// answers it (most ignore it; shape creation and body modes refuse it).
+
+	enum ShapeType : int {
 		SHAPE_PLANE, // plane form: (a, b, c, d)
 		SHAPE_RAY, // dictionary: "length", "slips_on_slope"
 		SHAPE_SPHERE, // the radius
@@ -232,7 +236,7 @@ public:
 		SHAPE_CUSTOM,
 	};
 
-	enum SpaceParameter {
+	enum SpaceParameter : int {
 		SPACE_PARAM_CONTACT_RECYCLE_RADIUS,
 		SPACE_PARAM_CONTACT_MAX_SEPARATION,
 		SPACE_PARAM_BODY_MAX_ALLOWED_PENETRATION,
@@ -244,7 +248,7 @@ public:
 		SPACE_PARAM_TEST_MOTION_MIN_CONTACT_DEPTH,
 	};
 
-	enum AreaParameter {
+	enum AreaParameter : int {
 		AREA_PARAM_GRAVITY,
 		AREA_PARAM_GRAVITY_VECTOR,
 		AREA_PARAM_GRAVITY_IS_POINT,
@@ -270,7 +274,7 @@ public:
 		BODY_MODE_CHARACTER
 	};
 
-	enum BodyParameter {
+	enum BodyParameter : int {
 		BODY_PARAM_BOUNCE,
 		BODY_PARAM_FRICTION,
 		BODY_PARAM_MASS,
@@ -280,7 +284,7 @@ public:
 		BODY_PARAM_MAX,
 	};
 
-	enum BodyState {
+	enum BodyState : int {
 		BODY_STATE_TRANSFORM,
 		BODY_STATE_LINEAR_VELOCITY,
 		BODY_STATE_ANGULAR_VELOCITY,
@@ -288,7 +292,7 @@ public:
 		BODY_STATE_CAN_SLEEP
 	};
 
-	enum BodyAxis {
+	enum BodyAxis : int {
 		BODY_AXIS_LINEAR_X = 1 << 0,
 		BODY_AXIS_LINEAR_Y = 1 << 1,
 		BODY_AXIS_LINEAR_Z = 1 << 2,
@@ -302,7 +306,7 @@ public:
 		AREA_BODY_REMOVED
 	};
 
-	enum ProcessInfo {
+	enum ProcessInfo : int {
 		INFO_ACTIVE_OBJECTS,
 		INFO_COLLISION_PAIRS,
 		INFO_ISLAND_COUNT
@@ -316,13 +320,13 @@ public:
 		JOINT_6DOF
 	};
 
-	enum PinJointParam {
+	enum PinJointParam : int {
 		PIN_JOINT_BIAS,
 		PIN_JOINT_DAMPING,
 		PIN_JOINT_IMPULSE_CLAMP
 	};
 
-	enum HingeJointParam {
+	enum HingeJointParam : int {
 		HINGE_JOINT_BIAS,
 		HINGE_JOINT_LIMIT_UPPER,
 		HINGE_JOINT_LIMIT_LOWER,
@@ -333,12 +337,12 @@ public:
 		HINGE_JOINT_MOTOR_MAX_IMPULSE,
 	};
 
-	enum HingeJointFlag {
+	enum HingeJointFlag : int {
 		HINGE_JOINT_FLAG_USE_LIMIT,
 		HINGE_JOINT_FLAG_ENABLE_MOTOR,
 	};
 
-	enum SliderJointParam {
+	enum SliderJointParam : int {
 		SLIDER_JOINT_LINEAR_LIMIT_UPPER,
 		SLIDER_JOINT_LINEAR_LIMIT_LOWER,
 		SLIDER_JOINT_LINEAR_LIMIT_SOFTNESS,
@@ -365,7 +369,7 @@ public:
 		SLIDER_JOINT_MAX
 	};
 
-	enum ConeTwistJointParam {
+	enum ConeTwistJointParam : int {
 		CONE_TWIST_JOINT_SWING_SPAN,
 		CONE_TWIST_JOINT_TWIST_SPAN,
 		CONE_TWIST_JOINT_BIAS,
@@ -374,7 +378,7 @@ public:
 	};
 
 	// Per axis; the spring members fill the gaps of the script constants.
-	enum G6DOFJointAxisParam {
+	enum G6DOFJointAxisParam : int {
 		G6DOF_JOINT_LINEAR_LOWER_LIMIT,
 		G6DOF_JOINT_LINEAR_UPPER_LIMIT,
 		G6DOF_JOINT_LINEAR_LIMIT_SOFTNESS,
@@ -399,7 +403,7 @@ public:
 		G6DOF_JOINT_ANGULAR_SPRING_EQUILIBRIUM_POINT,
 	};
 
-	enum G6DOFJointAxisFlag {
+	enum G6DOFJointAxisFlag : int {
 		G6DOF_JOINT_FLAG_ENABLE_LINEAR_LIMIT,
 		G6DOF_JOINT_FLAG_ENABLE_ANGULAR_LIMIT,
 		G6DOF_JOINT_FLAG_ENABLE_ANGULAR_SPRING,
@@ -495,24 +499,6 @@ public:
 	PhysicsServer();
 	~PhysicsServer() override;
 };
-
-// The enumerations scripts pass to the server by number (see method_bind_enum.h).
-QV_BIND_ENUM_VALUES(PhysicsServer::AreaParameter, PhysicsServer::AREA_PARAM_PRIORITY)
-QV_BIND_ENUM_VALUES(PhysicsServer::AreaSpaceOverrideMode, PhysicsServer::AREA_SPACE_OVERRIDE_REPLACE_COMBINE)
-QV_BIND_ENUM_FLAGS(PhysicsServer::BodyAxis, (PhysicsServer::BODY_AXIS_ANGULAR_Z << 1) - 1)
-QV_BIND_ENUM_VALUES(PhysicsServer::BodyMode, PhysicsServer::BODY_MODE_CHARACTER)
-QV_BIND_ENUM_VALUES(PhysicsServer::BodyParameter, PhysicsServer::BODY_PARAM_ANGULAR_DAMP)
-QV_BIND_ENUM_VALUES(PhysicsServer::BodyState, PhysicsServer::BODY_STATE_CAN_SLEEP)
-QV_BIND_ENUM_VALUES(PhysicsServer::ConeTwistJointParam, PhysicsServer::CONE_TWIST_JOINT_RELAXATION)
-QV_BIND_ENUM_VALUES(PhysicsServer::G6DOFJointAxisFlag, PhysicsServer::G6DOF_JOINT_FLAG_ENABLE_LINEAR_MOTOR)
-QV_BIND_ENUM_VALUES(PhysicsServer::G6DOFJointAxisParam, PhysicsServer::G6DOF_JOINT_ANGULAR_SPRING_EQUILIBRIUM_POINT)
-QV_BIND_ENUM_VALUES(PhysicsServer::HingeJointFlag, PhysicsServer::HINGE_JOINT_FLAG_ENABLE_MOTOR)
-QV_BIND_ENUM_VALUES(PhysicsServer::HingeJointParam, PhysicsServer::HINGE_JOINT_MOTOR_MAX_IMPULSE)
-QV_BIND_ENUM_VALUES(PhysicsServer::PinJointParam, PhysicsServer::PIN_JOINT_IMPULSE_CLAMP)
-QV_BIND_ENUM_VALUES(PhysicsServer::ProcessInfo, PhysicsServer::INFO_ISLAND_COUNT)
-QV_BIND_ENUM_VALUES(PhysicsServer::ShapeType, PhysicsServer::SHAPE_CUSTOM)
-QV_BIND_ENUM_VALUES(PhysicsServer::SliderJointParam, PhysicsServer::SLIDER_JOINT_ANGULAR_ORTHOGONAL_DAMPING)
-QV_BIND_ENUM_VALUES(PhysicsServer::SpaceParameter, PhysicsServer::SPACE_PARAM_TEST_MOTION_MIN_CONTACT_DEPTH)
 
 class PhysicsServerManager : public PhysicsServerRegistry<PhysicsServer> {
 	static void _update_setting_hint();

@@ -299,10 +299,11 @@ TEST_F(ProxyTable, PooledCreatesHandOutDistinctHandlesAndFinishFreesTheRest) {
 	}
 }
 
-// A number outside an enumeration, by either calling form, is refused by
-// the binder before the proxy queues anything: the wrapped server never
-// sees it, the caller gets the empty result, and the last value passes.
-TEST_F(ProxyTable, NumbersOutsideAnEnumerationNeverReachTheServer) {
+// A number outside an enumeration, by either calling form, reaches the
+// wrapped server through the proxy as any other does, without a report:
+// the server answers it (the built-in one ignores a parameter it does not
+// know).
+TEST_F(ProxyTable, NumbersOutsideAnEnumerationReachTheServer) {
 	start(false);
 	MethodBind *bind = create_method_bind(&Physics2DServer::space_get_param);
 	bind->set_name("space_get_param");
@@ -313,8 +314,8 @@ TEST_F(ProxyTable, NumbersOutsideAnEnumerationNeverReachTheServer) {
 		int64_t number;
 		bool raw; // the raw slot form, whose enumerations are four bytes
 	};
-	const Case refused[] = { { -1, false }, { last + 1, false }, { int64_t(1) << 32, false }, { -1, true }, { last + 1, true } };
-	for (const Case &c : refused) {
+	const Case cases[] = { { -1, false }, { last + 1, false }, { last, false }, { -1, true }, { last + 1, true } };
+	for (const Case &c : cases) {
 		inner->clear();
 		errors.clear();
 		double result = 1;
@@ -327,24 +328,15 @@ TEST_F(ProxyTable, NumbersOutsideAnEnumerationNeverReachTheServer) {
 			const Variant *args[2] = { &rid, &number };
 			Variant::CallError ce;
 			const Variant r = bind->call(proxy, args, 2, ce);
+			EXPECT_EQ(ce.error, Variant::CallError::CALL_OK) << c.number;
 			EXPECT_EQ(r.get_type(), Variant::REAL) << c.number;
 			result = r;
 		}
 		EXPECT_EQ(result, 0) << c.number;
-		EXPECT_TRUE(inner->taken().empty()) << c.number;
-		ASSERT_EQ(errors.count(), 1u) << c.number;
-		EXPECT_EQ(errors.errors[0].function, "space_get_param");
-		EXPECT_EQ(errors.errors[0].error, "Argument 2 = " + std::to_string(c.number) + " is not a value of Physics2DServer::SpaceParameter (0 to 7).");
+		EXPECT_EQ(errors.count(), 0u) << c.number;
+		ASSERT_EQ(inner->taken().size(), 1u) << c.number;
+		EXPECT_EQ(inner->taken()[0].name, "space_get_param") << c.number;
 	}
-	inner->clear();
-	errors.clear();
-	const Variant rid = space, number = last;
-	const Variant *args[2] = { &rid, &number };
-	Variant::CallError ce;
-	bind->call(proxy, args, 2, ce);
-	EXPECT_EQ(errors.count(), 0u);
-	ASSERT_EQ(inner->taken().size(), 1u);
-	EXPECT_EQ(inner->taken()[0].name, "space_get_param");
 	memdelete(bind);
 }
 
