@@ -29,9 +29,8 @@ static inline real_t _k_scalar(const Body2DSW *a, const Body2DSW *b, const Vecto
 
 // The inverse of the 2x2 effective mass of a point constraint, into k1 and
 // k2. A determinant of exactly 0 is reported and leaves k1 and k2 as they
-// were, for the step to go on with; false when one too small or not finite
-// to invert leaves the constraint out of the step.
-static bool k_tensor(const Body2DSW *a, const Body2DSW *b, const Vector2 &r1, const Vector2 &r2, Vector2 *k1, Vector2 *k2) {
+// were, for the step to go on with.
+static void k_tensor(const Body2DSW *a, const Body2DSW *b, const Vector2 &r1, const Vector2 &r2, Vector2 *k1, Vector2 *k2) {
 	const real_t m_sum = a->get_inv_mass() + (b ? b->get_inv_mass() : 0);
 	real_t k11 = m_sum, k12 = 0, k21 = 0, k22 = m_sum;
 
@@ -58,15 +57,10 @@ static bool k_tensor(const Body2DSW *a, const Body2DSW *b, const Vector2 &r1, co
 	const real_t determinant = k11 * k22 - k12 * k21;
 	if (determinant == 0.0) {
 		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"determinant == 0.0\" is true.");
-		return true;
+		return;
 	}
-	if (!(Math::abs(determinant) > CMP_EPSILON) || !std::isfinite(determinant)) {
-		return false;
-	}
-	const real_t det_inv = 1.0f / determinant;
-	*k1 = Vector2(k22 * det_inv, -k12 * det_inv);
-	*k2 = Vector2(-k21 * det_inv, k11 * det_inv);
-	return true;
+	*k1 = Vector2(k22 / determinant, -k12 / determinant);
+	*k2 = Vector2(-k21 / determinant, k11 / determinant);
 }
 
 static inline Vector2 _mult_k(const Vector2 &vr, const Vector2 &k1, const Vector2 &k2) {
@@ -260,10 +254,8 @@ bool GrooveJoint2DSW::setup(real_t p_step) {
 		rA = ((-n.tangent() * -td) + n * d) - A->get_transform().get_origin();
 	}
 
-	// Calculate mass tensor.
-	if (!k_tensor(A, B, rA, rB, &k1, &k2)) {
-		return false;
-	}
+	// Calculate mass tensor; a singular one keeps the previous inverse.
+	k_tensor(A, B, rA, rB, &k1, &k2);
 
 	// Compute max impulse.
 	jn_max = get_max_force() * p_step;

@@ -130,11 +130,21 @@ TEST_P(Scenes, GrooveAndSpringJointsHold) {
 	w.server->damped_string_joint_set_param(spring, Physics2DServer::DAMPED_STRING_REST_LENGTH, 40);
 	EXPECT_EQ(w.server->damped_string_joint_get_param(spring, Physics2DServer::DAMPED_STRING_REST_LENGTH), 40);
 
+	// A heavy slider's effective mass is small (its determinant about 1e-6)
+	// but not singular: the groove holds it too.
+	const RID weighty_rail = w.body(Physics2DServer::BODY_MODE_STATIC, ball_shape, Vector2(0, 900));
+	const RID weighty = w.body(Physics2DServer::BODY_MODE_RIGID, ball_shape, Vector2(0, 900));
+	w.server->body_set_param(weighty, Physics2DServer::BODY_PARAM_MASS, 1000);
+	w.server->groove_joint_create(Vector2(-100, 900), Vector2(100, 900), Vector2(0, 900), weighty_rail, weighty);
+	w.server->body_set_state(weighty, Physics2DServer::BODY_STATE_LINEAR_VELOCITY, Vector2(30, 30));
+
 	w.run(120);
 	const Vector2 s = w.pos(slider);
 	EXPECT_NEAR(s.y, 0.0, 1.0); // held on the groove's line
 	EXPECT_GT(s.x, 5.0); // free along it
 	EXPECT_LT(w.pos(b).x, 79.0); // the spring pulled towards its rest length
+	EXPECT_NEAR(w.pos(weighty).y, 900.0, 1.0);
+	EXPECT_GT(w.pos(weighty).x, 5.0);
 
 	// A slider so heavy that its effective mass has no inverse in floats:
 	// every step reports it.
