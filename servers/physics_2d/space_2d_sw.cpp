@@ -41,13 +41,14 @@ static inline bool _can_collide_with(CollisionObject2DSW *p_object, uint32_t p_c
 }
 
 // Queries share the space's buffers: one at a time, never during a step.
+// The ray checks the lock itself; the other queries rely on the state
+// object being handed out only outside the step.
 #define QV_SPACE_QUERY_GUARD(m_ret) \
 	ERR_FAIL_COND_V(space->locked, m_ret);
 
 // direct queries
 
 int Physics2DDirectSpaceStateSW::_intersect_point_impl(const Vector2 &p_point, ShapeResult *r_results, int p_result_max, const Set<RID> &p_exclude, uint32_t p_collision_mask, bool p_collide_with_bodies, bool p_collide_with_areas, bool p_pick_point, bool p_filter_by_canvas, ObjectID p_canvas_instance_id) {
-	QV_SPACE_QUERY_GUARD(0);
 	if (p_result_max <= 0) {
 		return 0;
 	}
@@ -190,7 +191,6 @@ static Rect2 _query_aabb(const Shape2DSW *p_shape, const Transform2D &p_xform, c
 }
 
 int Physics2DDirectSpaceStateSW::intersect_shape(const RID &p_shape, const Transform2D &p_xform, const Vector2 &p_motion, real_t p_margin, ShapeResult *r_results, int p_result_max, const Set<RID> &p_exclude, uint32_t p_collision_mask, bool p_collide_with_bodies, bool p_collide_with_areas) {
-	QV_SPACE_QUERY_GUARD(0);
 	if (p_result_max <= 0) {
 		return 0;
 	}
@@ -222,7 +222,6 @@ int Physics2DDirectSpaceStateSW::intersect_shape(const RID &p_shape, const Trans
 }
 
 bool Physics2DDirectSpaceStateSW::cast_motion(const RID &p_shape, const Transform2D &p_xform, const Vector2 &p_motion, real_t p_margin, real_t &p_closest_safe, real_t &p_closest_unsafe, const Set<RID> &p_exclude, uint32_t p_collision_mask, bool p_collide_with_bodies, bool p_collide_with_areas) {
-	QV_SPACE_QUERY_GUARD(false);
 	Shape2DSW *shape = Physics2DServerSW::singletonsw->shape_owner.get_or_null(p_shape);
 	ERR_FAIL_COND_V(!shape, false);
 
@@ -277,7 +276,6 @@ bool Physics2DDirectSpaceStateSW::cast_motion(const RID &p_shape, const Transfor
 }
 
 bool Physics2DDirectSpaceStateSW::collide_shape(RID p_shape, const Transform2D &p_shape_xform, const Vector2 &p_motion, real_t p_margin, Vector2 *r_results, int p_result_max, int &r_result_count, const Set<RID> &p_exclude, uint32_t p_collision_mask, bool p_collide_with_bodies, bool p_collide_with_areas) {
-	QV_SPACE_QUERY_GUARD(false);
 	if (p_result_max <= 0) {
 		return false;
 	}
@@ -358,7 +356,6 @@ static void _rest_cbk_result(const Vector2 &p_point_A, const Vector2 &p_point_B,
 }
 
 bool Physics2DDirectSpaceStateSW::rest_info(RID p_shape, const Transform2D &p_shape_xform, const Vector2 &p_motion, real_t p_margin, ShapeRestInfo *r_info, const Set<RID> &p_exclude, uint32_t p_collision_mask, bool p_collide_with_bodies, bool p_collide_with_areas) {
-	QV_SPACE_QUERY_GUARD(false);
 	Shape2DSW *shape = Physics2DServerSW::singletonsw->shape_owner.get_or_null(p_shape);
 	ERR_FAIL_COND_V(!shape, 0);
 

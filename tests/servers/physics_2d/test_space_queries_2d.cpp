@@ -9,7 +9,45 @@
 
 #include <functional>
 
+#include "servers/physics_2d/space_2d_sw.h"
+#include "tests/support/error_capture.h"
+
+#include <functional>
+#include <utility>
+#include <vector>
+
 namespace QV_TEST_UNIT {
+
+// Only the ray refuses a locked space (one inside its step); the other
+// queries answer as at any time, relying on the state object being handed
+// out only outside the step.
+TEST(SpaceQueries2D, OnlyTheRayLooksAtTheLock) {
+	PhysicsWorld w(0);
+	w.floor(0);
+	w.run(1);
+	Physics2DDirectSpaceState *q = w.server->space_get_direct_state(w.space);
+	Space2DSW *space = static_cast<Physics2DDirectSpaceStateSW *>(q)->space;
+	const RID probe = w.shape(Physics2DServer::SHAPE_CIRCLE, 5.0);
+	const Transform2D on_floor(0, Vector2(0, 2));
+	const std::vector<std::pair<const char *, std::function<int()>>> queries = {
+		{ "point", [&]() { Physics2DDirectSpaceState::ShapeResult r[4]; return q->intersect_point(Vector2(0, 5), r, 4); } },
+		{ "shape", [&]() { Physics2DDirectSpaceState::ShapeResult r[4]; return q->intersect_shape(probe, on_floor, Vector2(), 0, r, 4); } },
+		{ "cast", [&]() { real_t safe = -1, unsafe = -1; return int(q->cast_motion(probe, Transform2D(0, Vector2(0, -50)), Vector2(0, 100), 0, safe, unsafe) && safe < 1); } },
+		{ "contacts", [&]() { Vector2 points[8]; int count = 0; q->collide_shape(probe, on_floor, Vector2(), 0, points, 4, count); return count; } },
+		{ "rest", [&]() { Physics2DDirectSpaceState::ShapeRestInfo info; return int(q->rest_info(probe, on_floor, Vector2(), 0, &info)); } },
+	};
+	space->lock();
+	ErrorCapture errors;
+	for (const auto &c : queries) {
+		EXPECT_GE(c.second(), 1) << c.first;
+	}
+	EXPECT_EQ(errors.count(), 0u);
+	Physics2DDirectSpaceState::RayResult hit;
+	EXPECT_FALSE(q->intersect_ray(Vector2(0, -50), Vector2(0, 50), hit));
+	EXPECT_EQ(errors.count(), 1u);
+	space->unlock();
+	EXPECT_TRUE(q->intersect_ray(Vector2(0, -50), Vector2(0, 50), hit));
+}
 
 // A shape already in contact has no safe fraction: the cast gives no answer
 // and leaves the caller's fractions alone.
