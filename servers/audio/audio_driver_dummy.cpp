@@ -31,11 +31,16 @@ void AudioDriverDummy::thread_func(void *p_udata) {
 	// elsewhere, this keeps the thread sane if it slips through.
 	const uint32_t usec = ad->mix_rate ? (uint32_t)((float)ad->period_frames / (float)ad->mix_rate * 1000000.0f) : 1000;
 	while (!ad->stop_requested) {
-		if (ad->started && ad->sample_buffer) {
+		// A period of 0 frames (a latency below one frame) has no buffer,
+		// and the mix is still called: the server takes 0 frames as nothing
+		// to mix, and its clock of the last mix moves on.
+		if (ad->started) {
 			ad->lock();
 			ad->audio_server_process(ad->period_frames, ad->sample_buffer);
 			ad->unlock();
 		}
+		// A period of 0 frames would make a delay of 0 us, and this loop
+		// would spin a core doing nothing: it waits 1 ms instead.
 		OS::get_singleton()->delay_usec(usec ? usec : 1000);
 	}
 	ad->thread_done = true;

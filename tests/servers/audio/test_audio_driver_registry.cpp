@@ -1,3 +1,4 @@
+#include "tests/core/io/net/net_wait.h"
 #include "tests/servers/audio/audio_test_driver.h"
 #include "tests/support/error_capture.h"
 
@@ -132,6 +133,30 @@ TEST_F(AudioDriverRegistry, DummyPeriodIsTheNearestPowerOfTwo) {
 	EXPECT_EQ(errors.count(), 1u);
 	dummy.finish();
 	ProjectSettings::get_singleton()->set_setting("audio/mix_rate", 44100);
+}
+
+// A latency below one frame gives a period of 0 frames and no buffer; the
+// thread still calls the mix, with 0 frames, so the clock of the last mix
+// (what get_time_since_last_mix reads) keeps moving.
+TEST_F(AudioDriverRegistry, DummyWithAPeriodOfNoFramesStillCallsTheMix) {
+	ProjectSettings::get_singleton()->set_setting("audio/mix_rate", 44100);
+	ProjectSettings::get_singleton()->set_setting("audio/output_latency", 0);
+	AudioDriverDummy dummy;
+	ASSERT_EQ(dummy.init(), OK);
+	ASSERT_EQ(dummy.get_period_frames(), 0u);
+	dummy.start();
+	const auto last_mix = [&]() {
+		dummy.lock();
+		const uint64_t at = dummy.get_last_process_time_usec();
+		dummy.unlock();
+		return at;
+	};
+	ASSERT_TRUE(wait_for([&] { return last_mix() != 0; }));
+	const uint64_t first = last_mix();
+	EXPECT_TRUE(wait_for([&] { return last_mix() > first; }));
+	EXPECT_EQ(dummy.get_last_process_frames(), 0);
+	dummy.finish();
+	ProjectSettings::get_singleton()->set_setting("audio/output_latency", 15);
 }
 
 TEST(AudioPeriodRounding, NearestPowerOfTwo) {
