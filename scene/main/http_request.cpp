@@ -469,11 +469,18 @@ HTTPClient::Status HTTPRequest::get_http_client_status() const {
 	return client->get_status();
 }
 
-// The transfer settings hold still while a request runs: the client is
-// briefly disconnected inside a transfer too, so its status alone is no guard.
-#define QV_HTTP_REQUEST_IDLE_GUARD()                                               \
-	ERR_FAIL_COND(get_http_client_status() != HTTPClient::STATUS_DISCONNECTED); \
-	ERR_FAIL_COND(requesting)
+// The transfer settings change only while the client is disconnected. While
+// a worker is there they are refused before that: the worker reads them (and
+// drives the client, whose status the main thread would read beside it) with
+// no lock, so a change would be a data race, and a mode switched off under
+// it would have the cancel that ends the request leave the worker running,
+// on a node that may then be freed. The client is disconnected from the
+// start of a threaded request until the worker connects, and again from the
+// worker's end until the completion joins it, so its status alone is no
+// guard there. A request on the main thread holds nothing of this.
+#define QV_HTTP_REQUEST_IDLE_GUARD()                                                           \
+	ERR_FAIL_COND_MSG(thread, "A request runs on a thread of its own, which reads this setting."); \
+	ERR_FAIL_COND(get_http_client_status() != HTTPClient::STATUS_DISCONNECTED)
 
 void HTTPRequest::set_use_threads(bool p_use) {
 	QV_HTTP_REQUEST_IDLE_GUARD();

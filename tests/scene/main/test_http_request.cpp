@@ -464,6 +464,56 @@ TEST_F(HTTPRequestTest, UrlRulesAndGuards) {
 	memdelete(outside);
 }
 
+// The transfer settings follow the client's status alone while a request
+// runs on the main thread: a request whose host is empty fails to connect at
+// once and stays busy, with its client disconnected, until its completion
+// runs at the end of the frame, and the settings change meanwhile. While a
+// worker runs a request they are refused whatever the client does (here it
+// may be connecting, reading or done): the worker reads them, and a mode
+// switched off under it would leave it running after the cancel.
+TEST_F(HTTPRequestTest, SettingsHoldStillOnlyForAClientInUseOrAWorker) {
+	const struct {
+		bool threads;
+		const char *url;
+		bool taken;
+	} cases[] = { { false, "http://:8080/", true }, { true, nullptr, false } };
+	for (const auto &c : cases) {
+		SCOPED_TRACE(std::string(c.threads ? "threaded " : "") + (c.url ? c.url : "/ok"));
+		req->set_use_threads(c.threads);
+		req->set_body_size_limit(-1);
+		req->set_download_file("");
+		req->set_download_chunk_size(4096);
+		log.count = 0;
+		ErrorCapture capture;
+		const Error started = req->request(c.url ? String(c.url) : url("/ok"));
+		EXPECT_EQ(started, c.threads ? OK : ERR_CANT_CONNECT);
+		if (!c.threads) {
+			ASSERT_EQ(req->get_http_client_status(), HTTPClient::STATUS_DISCONNECTED);
+		}
+		capture.clear();
+		req->set_body_size_limit(5);
+		req->set_download_file("user://settings_hold.bin");
+		req->set_download_chunk_size(512);
+		req->set_use_threads(!c.threads);
+		ASSERT_EQ(capture.count(), c.taken ? 0u : 4u) << capture.last();
+		for (const CapturedError &e : capture.errors) {
+			EXPECT_EQ(e.error, "Condition \"thread\" is true.") << e.function;
+			EXPECT_EQ(e.message, "A request runs on a thread of its own, which reads this setting.") << e.function;
+		}
+		EXPECT_EQ(req->get_body_size_limit(), c.taken ? 5 : -1);
+		EXPECT_EQ(req->get_download_file(), String(c.taken ? "user://settings_hold.bin" : ""));
+		EXPECT_EQ(req->get_download_chunk_size(), c.taken ? 512 : 4096);
+		EXPECT_EQ(req->is_using_threads(), c.taken ? !c.threads : c.threads);
+		ASSERT_TRUE(run());
+		EXPECT_EQ(log.count, 1);
+		EXPECT_EQ(log.result, c.url ? HTTPRequest::RESULT_CANT_CONNECT : HTTPRequest::RESULT_SUCCESS);
+	}
+	req->set_use_threads(false);
+	req->set_body_size_limit(-1);
+	req->set_download_file("");
+	req->set_download_chunk_size(4096);
+}
+
 } // namespace
 
 } // namespace QV_TEST_UNIT
