@@ -14,7 +14,11 @@
 // own thread, step only queues the step; the next sync waits for it and for
 // everything queued before, then the physics thread lends the server to the
 // main thread until the next step, so that the query flush and its
-// callbacks (and what they change) run on the main thread alone.
+// callbacks (and what they change) run on the main thread alone. Waiting
+// for the step alone would leave the server on the physics thread: what a
+// callback changes through the server would be queued and run there while
+// the flush goes on reading the same bodies on the main thread, a data race
+// (and a later callback of the flush would read the body as it was).
 // Callback receivers travel as instance ids, never as raw pointers. Every
 // row of servers/physics_2d_server_ops.h says which of these it is.
 

@@ -10,6 +10,7 @@
 #include "core/object/object.h"
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace QV_TEST_UNIT {
@@ -319,6 +320,117 @@ TEST_P(Scenes, AnUnreportedAreaIsNotReportedLeaving) {
 	EXPECT_EQ(receiver->statuses.size(), 0u);
 	w.server->free(zone);
 	memdelete(receiver);
+}
+
+// Callbacks of the query flush that change bodies through the server.
+class FlushCaller : public Object {
+	QVCLASS(FlushCaller, Object);
+
+public:
+	struct Seen {
+		int flush, pusher;
+		real_t speed;
+	};
+	Physics2DServer *server = nullptr;
+	std::vector<RID> pushers; // a ring: each pushes the next
+	int flush = 0; // the number of the tick whose flush runs
+	std::vector<Seen> seen; // in call order
+	std::vector<int> statuses;
+
+	// A pusher reads its own speed, then gives the next the flush's number.
+	void on_integrate(Object *p_state, int p_pusher) {
+		Physics2DDirectBodyState *state = Object::cast_to<Physics2DDirectBodyState>(p_state);
+		seen.push_back({ flush, p_pusher, state->get_linear_velocity().x });
+		state->set_angular_velocity(flush);
+		const RID next = pushers[(p_pusher + 1) % pushers.size()];
+		server->body_set_state(next, Physics2DServer::BODY_STATE_LINEAR_VELOCITY, Vector2(flush, 0));
+	}
+	// The area stops what enters it.
+	void on_body(int p_status, RID p_rid, int64_t p_instance, int p_body_shape, int p_area_shape) {
+		statuses.push_back(p_status);
+		if (p_status == Physics2DServer::AREA_BODY_ADDED) {
+			server->body_set_state(p_rid, Physics2DServer::BODY_STATE_LINEAR_VELOCITY, Vector2());
+		}
+	}
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_method("on_integrate", &FlushCaller::on_integrate);
+		ClassDB::bind_method("on_body", &FlushCaller::on_body);
+	}
+};
+
+// What the flush's callbacks change through the server takes effect at
+// once in every thread model: a pusher called after the one before it in
+// the ring reads the speed that one gave it in the same flush, and an area
+// stops a ball before it leaves. With a physics thread of its own (model 2)
+// the server is the main thread's from the sync to the step, so those calls
+// run on the main thread inside the flush; queued, they would run on the
+// physics thread beside the flush's own reads of the same bodies (a data
+// race, which the thread checker's run of this test would show).
+TEST_P(Scenes, FlushCallbacksChangeBodiesAtOnce) {
+	static bool registered = (ClassDB::register_class<FlushCaller>(), true);
+	(void)registered;
+	PhysicsWorld w(GetParam());
+	w.server->area_set_param(w.space, Physics2DServer::AREA_PARAM_GRAVITY, 0.0);
+	w.server->area_set_param(w.space, Physics2DServer::AREA_PARAM_LINEAR_DAMP, 0.0);
+	FlushCaller *caller = memnew(FlushCaller);
+	caller->server = w.server;
+	const RID circle = w.shape(Physics2DServer::SHAPE_CIRCLE, 4.0);
+	const int ring = 8;
+	for (int i = 0; i < ring; i++) { // one a row: they never meet
+		caller->pushers.push_back(w.body(Physics2DServer::BODY_MODE_RIGID, circle, Vector2(500, 30.0f * i)));
+		w.server->body_set_state(caller->pushers[i], Physics2DServer::BODY_STATE_CAN_SLEEP, false);
+		w.server->body_set_force_integration_callback(caller->pushers[i], caller, "on_integrate", i);
+	}
+	const RID area = w.server->area_create();
+	w.server->area_add_shape(area, w.shape(Physics2DServer::SHAPE_RECTANGLE, Vector2(20, 20)));
+	w.server->area_set_space(area, w.space);
+	w.server->area_set_monitor_callback(area, caller, "on_body");
+	const RID ball = w.body(Physics2DServer::BODY_MODE_RIGID, circle, Vector2(0, -100));
+	w.server->body_set_state(ball, Physics2DServer::BODY_STATE_LINEAR_VELOCITY, Vector2(0, 200));
+
+	const int ticks = 120;
+	for (int f = 1; f <= ticks; f++) {
+		caller->flush = f;
+		w.tick();
+	}
+	int flushes = 0, stale = 0;
+	for (int f = 1; f <= ticks; f++) {
+		std::vector<int> called_at(ring, -1);
+		std::vector<const FlushCaller::Seen *> calls;
+		for (const FlushCaller::Seen &s : caller->seen) {
+			if (s.flush == f) {
+				called_at[s.pusher] = int(calls.size());
+				calls.push_back(&s);
+			}
+		}
+		if (calls.empty()) {
+			continue;
+		}
+		ASSERT_EQ(calls.size(), size_t(ring)) << f;
+		// Called after the one before it, a pusher reads what that one gave
+		// it now; before it, what it gave in the flush before (or nothing).
+		for (int at = 0; at < ring; at++) {
+			const int before = (calls[at]->pusher + ring - 1) % ring;
+			const real_t expected = called_at[before] < at ? real_t(f) : (flushes ? real_t(f - 1) : real_t(0));
+			stale += calls[at]->speed != expected;
+		}
+		flushes++;
+	}
+	EXPECT_EQ(stale, 0);
+	EXPECT_GE(flushes, ticks - 2);
+	ASSERT_EQ(caller->statuses.size(), 1u);
+	EXPECT_EQ(caller->statuses[0], int(Physics2DServer::AREA_BODY_ADDED));
+	EXPECT_LT(Math::abs(w.pos(ball).y), 30);
+	std::vector<RID> bodies = caller->pushers;
+	memdelete(caller);
+	w.run(1);
+	bodies.push_back(ball);
+	bodies.push_back(area);
+	for (const RID &b : bodies) {
+		w.server->free(b);
+	}
 }
 
 // The transforms of a small pile, run from scratch.
