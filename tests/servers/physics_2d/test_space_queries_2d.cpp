@@ -2,14 +2,8 @@
 // contact, which contact pairs a full buffer keeps, and how one-way shapes
 // meet a query shape; and a ray into a space being stepped.
 
+#include "servers/physics_2d/space_2d_sw.h"
 #include "tests/servers/physics_2d/physics_2d_fixture.h"
-
-#include "servers/physics_2d/space_2d_sw.h"
-#include "tests/support/error_capture.h"
-
-#include <functional>
-
-#include "servers/physics_2d/space_2d_sw.h"
 #include "tests/support/error_capture.h"
 
 #include <functional>
