@@ -61,10 +61,14 @@ bool QVScriptFunctions::_is_engine_function(Function p_func) {
 	}
 }
 
-// The least and largest argument counts (-1: any number).
-static void _counts(Fns::Function p_func, int &r_min, int &r_max) {
+// The least and largest argument counts (-1: any number), and whether a
+// call past the largest is refused: the built-ins whose count varies refuse
+// it, the fixed-count ones (str2var's optional flag aside, it is one of
+// them) read the arguments they take and ignore the rest.
+static void _counts(Fns::Function p_func, int &r_min, int &r_max, bool &r_refuses_extra) {
 	r_min = 1;
 	r_max = 1;
+	r_refuses_extra = false;
 	switch (p_func) {
 		case Fns::MATH_RANDOMIZE:
 		case Fns::MATH_RAND:
@@ -89,11 +93,16 @@ static void _counts(Fns::Function p_func, int &r_min, int &r_max) {
 		case Fns::GEN_RANGE:
 			r_min = 1;
 			r_max = 3;
+			r_refuses_extra = true;
 			break;
 		case Fns::VAR_TO_BYTES:
 		case Fns::BYTES_TO_VAR:
-		case Fns::STR_TO_VAR:
 		case Fns::COLORN:
+			r_min = 1;
+			r_max = 2;
+			r_refuses_extra = true;
+			break;
+		case Fns::STR_TO_VAR:
 			r_min = 1;
 			r_max = 2;
 			break;
@@ -334,7 +343,8 @@ void QVScriptFunctions::_call_engine(Function p_func, const Variant **p_args, in
 	// Split off from call for its length: its reports are call's.
 	QV_REPORTS_AS("call");
 	int least, most;
-	_counts(p_func, least, most);
+	bool refuses_extra;
+	_counts(p_func, least, most, refuses_extra);
 	if (p_arg_count < least) {
 		r_error.error = Variant::CallError::CALL_TOO_FEW_ARGUMENTS;
 		r_error.arg_index = least;
@@ -342,6 +352,12 @@ void QVScriptFunctions::_call_engine(Function p_func, const Variant **p_args, in
 		return;
 	}
 	if (most >= 0 && p_arg_count > most) {
+		if (refuses_extra) {
+			r_error.error = Variant::CallError::CALL_TOO_MANY_ARGUMENTS;
+			r_error.arg_index = most;
+			r_ret = Variant();
+			return;
+		}
 		p_arg_count = most; // extra arguments are ignored
 	}
 	switch (p_func) {

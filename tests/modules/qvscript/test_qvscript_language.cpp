@@ -808,6 +808,12 @@ TEST_F(QVScriptLanguageTest, BuiltInRefusalsSetTheirCallErrors) {
 		{ QVScriptFunctions::STR_TO_VAR, { "Object(Reference)", 1 }, Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE, 1, Variant::BOOL, Variant() },
 		// Only an object (or nothing) has an instance dictionary.
 		{ QVScriptFunctions::INST2DICT, { 5 }, Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE, 0, Variant::NIL, Variant() },
+		// A count past the most a variable-count built-in takes is refused
+		// with that most, before any argument is read.
+		{ QVScriptFunctions::GEN_RANGE, { 1, 2, 3, 4 }, Variant::CallError::CALL_TOO_MANY_ARGUMENTS, 3, Variant::NIL, Variant() },
+		{ QVScriptFunctions::COLORN, { 5, 1, 2 }, Variant::CallError::CALL_TOO_MANY_ARGUMENTS, 2, Variant::NIL, Variant() },
+		{ QVScriptFunctions::VAR_TO_BYTES, { 1, 1, 3 }, Variant::CallError::CALL_TOO_MANY_ARGUMENTS, 2, Variant::NIL, Variant() },
+		{ QVScriptFunctions::BYTES_TO_VAR, { PoolByteArray(), false, 3 }, Variant::CallError::CALL_TOO_MANY_ARGUMENTS, 2, Variant::NIL, Variant() },
 	};
 	for (const Case &c : cases) {
 		std::vector<const Variant *> args;
