@@ -34,10 +34,10 @@ const char *QVScriptFunctions::get_func_name_text(Function p_func) {
 #include "core/math/math_funcs.h"
 #include "core/math/vector2.h"
 #include "core/object/class_db.h"
+#include "core/variant/variant_slot.h"
 
 #include <cmath>
-
-typedef QVScriptFunctions Fns;
+#include <cstring>
 
 bool QVScriptFunctions::is_constant_foldable(Function p_func) {
 	switch (p_func) {
@@ -66,83 +66,12 @@ bool QVScriptFunctions::is_constant_foldable(Function p_func) {
 	}
 }
 
-// The argument count of a fixed-count pure built-in, -1 for the others.
-static int _fixed_count(Fns::Function p_func) {
-	switch (p_func) {
-		case Fns::MATH_ATAN2:
-		case Fns::MATH_FMOD:
-		case Fns::MATH_FPOSMOD:
-		case Fns::MATH_POSMOD:
-		case Fns::MATH_POW:
-		case Fns::MATH_ISEQUALAPPROX:
-		case Fns::MATH_EASE:
-		case Fns::MATH_STEPIFY:
-		case Fns::MATH_POLAR2CARTESIAN:
-		case Fns::MATH_CARTESIAN2POLAR:
-		case Fns::LOGIC_MAX:
-		case Fns::LOGIC_MIN:
-		case Fns::TYPE_CONVERT:
-			return 2;
-		case Fns::MATH_LERP:
-		case Fns::MATH_LERP_ANGLE:
-		case Fns::MATH_INVERSE_LERP:
-		case Fns::MATH_SMOOTHSTEP:
-		case Fns::MATH_MOVE_TOWARD:
-		case Fns::MATH_DECTIME:
-		case Fns::MATH_WRAP:
-		case Fns::MATH_WRAPF:
-		case Fns::LOGIC_CLAMP:
-			return 3;
-		case Fns::MATH_RANGE_LERP:
-			return 5;
-		case Fns::TEXT_STR:
-		case Fns::COLOR8:
-			return -1;
-		default:
-			return 1;
-	}
-}
-
 // decimals is step_decimals under its old name: the first call of the
 // process says so, later ones say nothing.
 static void _warn_decimals_deprecated() {
 	static std::atomic<bool> warning_shown(false);
 	if (!warning_shown.exchange(true)) {
 		_err_print_error("call", __FILE__, __LINE__, "This method has been deprecated and will be removed in the future.", "QVScript method 'decimals' is deprecated and has been renamed to 'step_decimals', please update your code accordingly.", ERROR_TYPE_WARNING);
-	}
-}
-
-// One-argument math on reals: the function by number.
-static bool _unary_real(Fns::Function p_func, double x, Variant &r_ret) {
-	switch (p_func) {
-		case Fns::MATH_SIN: r_ret = std::sin(x); return true;
-		case Fns::MATH_COS: r_ret = std::cos(x); return true;
-		case Fns::MATH_TAN: r_ret = std::tan(x); return true;
-		case Fns::MATH_SINH: r_ret = std::sinh(x); return true;
-		case Fns::MATH_COSH: r_ret = std::cosh(x); return true;
-		case Fns::MATH_TANH: r_ret = std::tanh(x); return true;
-		case Fns::MATH_ASIN: r_ret = std::asin(x); return true;
-		case Fns::MATH_ACOS: r_ret = std::acos(x); return true;
-		case Fns::MATH_ATAN: r_ret = std::atan(x); return true;
-		case Fns::MATH_SQRT: r_ret = std::sqrt(x); return true;
-		case Fns::MATH_FLOOR: r_ret = std::floor(x); return true;
-		case Fns::MATH_CEIL: r_ret = std::ceil(x); return true;
-		case Fns::MATH_ROUND: r_ret = Math::round(x); return true;
-		case Fns::MATH_LOG: r_ret = std::log(x); return true;
-		case Fns::MATH_EXP: r_ret = std::exp(x); return true;
-		case Fns::MATH_ISNAN: r_ret = std::isnan(x); return true;
-		case Fns::MATH_ISINF: r_ret = std::fabs(x) > 1.7976931348623157e+308; return true;
-		case Fns::MATH_ISZEROAPPROX: r_ret = std::fabs(float(x)) < 1e-05f; return true;
-		case Fns::MATH_DECIMALS:
-			r_ret = Math::step_decimals(x);
-			_warn_decimals_deprecated();
-			return true;
-		case Fns::MATH_STEP_DECIMALS: r_ret = Math::step_decimals(x); return true;
-		case Fns::MATH_DEG2RAD: r_ret = Math::deg2rad(x); return true;
-		case Fns::MATH_RAD2DEG: r_ret = Math::rad2deg(x); return true;
-		case Fns::MATH_LINEAR2DB: r_ret = Math::linear2db(x); return true;
-		case Fns::MATH_DB2LINEAR: r_ret = Math::db2linear(x); return true;
-		default: return false;
 	}
 }
 
@@ -164,73 +93,19 @@ static void _invalid(Variant::CallError &r_error, int p_arg, Variant::Type p_exp
 	r_ret = Variant();
 }
 
-// Two or more arguments, each computed from its reals (or ints).
-static bool _multi(Fns::Function p_func, const Variant **a, Variant &r_ret) {
-	switch (p_func) {
-		case Fns::MATH_ATAN2: r_ret = std::atan2(double(*a[0]), double(*a[1])); return true;
-		case Fns::MATH_FMOD: r_ret = std::fmod(double(*a[0]), double(*a[1])); return true;
-		case Fns::MATH_FPOSMOD: r_ret = Math::fposmod(double(*a[0]), double(*a[1])); return true;
-		case Fns::MATH_POSMOD: r_ret = Math::posmod(int(*a[0]), int(*a[1])); return true;
-		case Fns::MATH_POW: r_ret = std::pow(double(*a[0]), double(*a[1])); return true;
-		case Fns::MATH_ISEQUALAPPROX: r_ret = _is_equal_approx(float(*a[0]), float(*a[1])); return true;
-		case Fns::MATH_EASE: r_ret = Math::ease(double(*a[0]), double(*a[1])); return true;
-		case Fns::MATH_STEPIFY: r_ret = Math::stepify(double(*a[0]), double(*a[1])); return true;
-		case Fns::MATH_LERP_ANGLE: {
-			double from = *a[0], to = *a[1], w = *a[2];
-			double d = std::fmod(to - from, Math_TAU);
-			r_ret = from + (std::fmod(2.0 * d, Math_TAU) - d) * w;
-			return true;
-		}
-		case Fns::MATH_INVERSE_LERP: r_ret = Math::inverse_lerp(*a[0], *a[1], *a[2]); return true;
-		case Fns::MATH_RANGE_LERP: r_ret = Math::range_lerp(*a[0], *a[1], *a[2], *a[3], *a[4]); return true;
-		case Fns::MATH_SMOOTHSTEP: {
-			double from = *a[0], to = *a[1], s = *a[2];
-			if (_is_equal_approx(float(from), float(to))) {
-				r_ret = from;
-				return true;
-			}
-			double t = (s - from) / (to - from);
-			r_ret = t < 0 ? 0.0 : (t > 1 ? 1.0 : t * t * (3 - 2 * t));
-			return true;
-		}
-		case Fns::MATH_MOVE_TOWARD: r_ret = Math::move_toward(*a[0], *a[1], *a[2]); return true;
-		case Fns::MATH_DECTIME: {
-			double value = *a[0];
-			double v = std::fabs(value) - double(*a[1]) * double(*a[2]);
-			r_ret = v < 0 ? std::copysign(0.0, value) : (value < 0 ? -v : v);
-			return true;
-		}
-		case Fns::MATH_POLAR2CARTESIAN: {
-			double r = *a[0], th = *a[1];
-			r_ret = Vector2(r * std::cos(th), r * std::sin(th));
-			return true;
-		}
-		case Fns::MATH_CARTESIAN2POLAR: {
-			double x = *a[0], y = *a[1];
-			r_ret = Vector2(std::sqrt(x * x + y * y), std::atan2(y, x));
-			return true;
-		}
-		case Fns::MATH_WRAP: {
-			int64_t value = *a[0], mn = *a[1], mx = *a[2];
-			int64_t range = int64_t(uint64_t(mx) - uint64_t(mn));
-			if (range == 0 || range == -1) {
-				r_ret = range == 0 ? mn : mn; // x % -1 is 0 for every x
-				return true;
-			}
-			r_ret = mn + ((value - mn) % range + range) % range;
-			return true;
-		}
-		case Fns::MATH_WRAPF: {
-			double value = *a[0], mn = *a[1], mx = *a[2];
-			double range = mx - mn;
-			r_ret = std::fabs(float(range)) < 1e-05f ? mn : value - range * std::floor((value - mn) / range);
-			return true;
-		}
-		default: return false;
+// A number as a real (64-bit float), through the conversion that never
+// fails; ints and floats, what numeric code passes, are read in place.
+static QV_FORCE_INLINE double _real(const Variant &p_v) {
+	if (likely(p_v.get_type() == Variant::REAL)) {
+		return *(const double *)VariantPayload::mem(p_v);
 	}
+	if (p_v.get_type() == Variant::INT) {
+		return double(*(const int64_t *)VariantPayload::mem(p_v));
+	}
+	return double(p_v);
 }
 
-static bool _both_int(const Variant **a, int n) {
+static bool _all_int(const Variant **a, int n) {
 	for (int i = 0; i < n; i++) {
 		if (a[i]->get_type() != Variant::INT) {
 			return false;
@@ -239,135 +114,84 @@ static bool _both_int(const Variant **a, int n) {
 	return true;
 }
 
-static void _logic(Fns::Function p_func, const Variant **a, Variant &r_ret) {
-	if (p_func == Fns::LOGIC_CLAMP) {
-		if (_both_int(a, 3)) {
-			int64_t v = *a[0], lo = *a[1], hi = *a[2];
-			r_ret = v < lo ? lo : (v > hi ? hi : v);
-		} else {
-			float v = *a[0], lo = *a[1], hi = *a[2];
-			r_ret = lo > v ? lo : (hi < v ? hi : v);
-		}
-		return;
+// A value's text, as the String conversion gives it: a String is shared as
+// it is and an int written out at once; the rest through the conversion.
+static QV_FORCE_INLINE String _text(const Variant &p_v) {
+	if (p_v.get_type() == Variant::INT) {
+		return itos(*(const int64_t *)VariantPayload::mem(p_v));
 	}
-	bool is_max = p_func == Fns::LOGIC_MAX;
-	if (_both_int(a, 2)) {
-		int64_t x = *a[0], y = *a[1];
-		r_ret = is_max ? (x > y ? x : y) : (x < y ? x : y);
-	} else {
-		float x = *a[0], y = *a[1];
-		r_ret = is_max ? (x > y ? x : y) : (x < y ? x : y);
-	}
+	return String(p_v);
 }
 
-static void _text_and_types(Fns::Function p_func, const Variant **a, int p_count, Variant &r_ret, Variant::CallError &r_error) {
-	switch (p_func) {
-		case Fns::TYPE_CONVERT: {
-			int64_t type = *a[1];
-			if (type < 0 || type >= Variant::VARIANT_MAX) {
-				_invalid(r_error, 1, Variant::INT, r_ret);
-				r_ret = "Invalid type argument to convert(), use TYPE_* constants.";
-				return;
-			}
-			r_ret = Variant::construct(Variant::Type(type), a, 1, r_error, true);
-			return;
-		}
-		case Fns::TYPE_OF: r_ret = int64_t(a[0]->get_type()); return;
-		case Fns::TYPE_EXISTS: r_ret = ClassDB::class_exists(StringName(String(*a[0]))); return;
-		case Fns::TEXT_CHAR: {
-			uint32_t code = uint32_t(int64_t(*a[0]));
-			String s;
-			if (code) {
-				s += CharType(code);
-			}
-			r_ret = s;
-			return;
-		}
-		case Fns::TEXT_ORD: {
-			if (a[0]->get_type() != Variant::STRING) {
-				_invalid(r_error, 0, Variant::STRING, r_ret);
-				return;
-			}
-			String s = *a[0];
-			if (s.length() != 1) {
-				_invalid(r_error, 0, Variant::STRING, r_ret);
-				r_ret = "Expected a string of length 1 (a character).";
-				return;
-			}
-			r_ret = int64_t(s[0]);
-			return;
-		}
-		case Fns::TEXT_STR: {
-			String s;
-			for (int i = 0; i < p_count; i++) {
-				s += String(*a[i]);
-			}
-			r_ret = s;
-			return;
-		}
-		case Fns::COLOR8: {
-			float alpha = p_count == 4 ? float(*a[3]) / 255.0f : 1.0f;
-			r_ret = Color(float(*a[0]) / 255.0f, float(*a[1]) / 255.0f, float(*a[2]) / 255.0f, alpha);
-			return;
-		}
-		case Fns::LEN: {
-			Variant::Type t = a[0]->get_type();
-			if (t == Variant::STRING) {
-				r_ret = int64_t(String(*a[0]).length());
-			} else if (t == Variant::DICTIONARY || t == Variant::ARRAY || t >= Variant::POOL_BYTE_ARRAY) {
-				Variant container = *a[0];
-				Variant size = container.call("size", nullptr, 0, r_error);
-				r_ret = r_error.error == Variant::CallError::CALL_OK ? size : Variant();
-			} else {
-				_invalid(r_error, 0, Variant::OBJECT, r_ret);
-				r_ret = "Object can't provide a length.";
-			}
-			return;
-		}
-		default:
-			r_error.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
-			return;
-	}
+// Stores a text in r_ret without a count taken and given back on the way:
+// the text's handle goes into a String value that holds nothing, and that
+// value over r_ret (a Variant's bytes may be moved).
+static QV_FORCE_INLINE void _set_text(Variant &r_ret, String &r_text) {
+	Variant value = String();
+	String &held = *reinterpret_cast<String *>(VariantPayload::mem(value));
+	char bytes[sizeof(String)];
+	memcpy(bytes, (void *)&held, sizeof(String));
+	memcpy((void *)&held, (void *)&r_text, sizeof(String));
+	memcpy((void *)&r_text, bytes, sizeof(String));
+	char old[sizeof(Variant)];
+	memcpy(old, (void *)&r_ret, sizeof(Variant));
+	memcpy((void *)&r_ret, (void *)&value, sizeof(Variant));
+	memcpy((void *)&value, old, sizeof(Variant)); // r_ret's old value, released here
 }
 
+static void _too_few(Variant::CallError &r_error, int p_count, Variant &r_ret) {
+	r_error.error = Variant::CallError::CALL_TOO_FEW_ARGUMENTS;
+	r_error.arg_index = p_count;
+	r_ret = Variant();
+}
+
+// A fixed-count built-in reads exactly m_count arguments and ignores the
+// rest; fewer are refused, as the variable-count built-ins refuse them,
+// rather than read past the arguments given.
+#define NEEDS(m_count)                           \
+	if (unlikely(p_arg_count < (m_count))) {     \
+		_too_few(r_error, (m_count), r_ret); \
+		return;                                  \
+	}
+
+// One case per built-in, reached by one jump on the number: a call's fixed
+// cost is that jump and the count check of its case.
 void QVScriptFunctions::call(Function p_func, const Variant **p_args, int p_arg_count, Variant &r_ret, Variant::CallError &r_error) {
 	r_error.error = Variant::CallError::CALL_OK;
-	if ((unsigned)p_func > (unsigned)FUNC_MAX) {
-		return; // no number a script or a tokenised file can give
-	}
-	if (p_func == FUNC_MAX) {
-		ERR_FAIL();
-	}
-	if (_is_engine_function(p_func)) {
-		_call_engine(p_func, p_args, p_arg_count, r_ret, r_error);
-		return;
-	}
-	int needed = _fixed_count(p_func);
-	if (p_func == TEXT_STR || p_func == COLOR8) {
-		int least = p_func == TEXT_STR ? 1 : 3;
-		if (p_arg_count < least) {
-			r_error.error = Variant::CallError::CALL_TOO_FEW_ARGUMENTS;
-			r_error.arg_index = least;
-			r_ret = Variant();
-			return;
-		}
-		if (p_func == COLOR8 && p_arg_count > 4) {
-			r_error.error = Variant::CallError::CALL_TOO_MANY_ARGUMENTS;
-			r_error.arg_index = 4;
-			r_ret = Variant();
-			return;
-		}
-	} else if (p_arg_count < needed) {
-		// The count is checked here, not left to reading past the arguments.
-		r_error.error = Variant::CallError::CALL_TOO_FEW_ARGUMENTS;
-		r_error.arg_index = needed;
-		r_ret = Variant();
-		return;
-	}
-	const Variant &x = *p_args[0];
+	const Variant **const a = p_args;
 	switch (p_func) {
+		case MATH_SIN: NEEDS(1); r_ret = std::sin(_real(*a[0])); return;
+		case MATH_COS: NEEDS(1); r_ret = std::cos(_real(*a[0])); return;
+		case MATH_TAN: NEEDS(1); r_ret = std::tan(_real(*a[0])); return;
+		case MATH_SINH: NEEDS(1); r_ret = std::sinh(_real(*a[0])); return;
+		case MATH_COSH: NEEDS(1); r_ret = std::cosh(_real(*a[0])); return;
+		case MATH_TANH: NEEDS(1); r_ret = std::tanh(_real(*a[0])); return;
+		case MATH_ASIN: NEEDS(1); r_ret = std::asin(_real(*a[0])); return;
+		case MATH_ACOS: NEEDS(1); r_ret = std::acos(_real(*a[0])); return;
+		case MATH_ATAN: NEEDS(1); r_ret = std::atan(_real(*a[0])); return;
+		case MATH_SQRT: NEEDS(1); r_ret = std::sqrt(_real(*a[0])); return;
+		case MATH_FLOOR: NEEDS(1); r_ret = std::floor(_real(*a[0])); return;
+		case MATH_CEIL: NEEDS(1); r_ret = std::ceil(_real(*a[0])); return;
+		case MATH_ROUND: NEEDS(1); r_ret = Math::round(_real(*a[0])); return;
+		case MATH_LOG: NEEDS(1); r_ret = std::log(_real(*a[0])); return;
+		case MATH_EXP: NEEDS(1); r_ret = std::exp(_real(*a[0])); return;
+		case MATH_ISNAN: NEEDS(1); r_ret = bool(std::isnan(_real(*a[0]))); return;
+		case MATH_ISINF: NEEDS(1); r_ret = std::fabs(_real(*a[0])) > 1.7976931348623157e+308; return;
+		case MATH_ISZEROAPPROX: NEEDS(1); r_ret = std::fabs(float(_real(*a[0]))) < 1e-05f; return;
+		case MATH_DECIMALS:
+			NEEDS(1);
+			r_ret = Math::step_decimals(_real(*a[0]));
+			_warn_decimals_deprecated();
+			return;
+		case MATH_STEP_DECIMALS: NEEDS(1); r_ret = Math::step_decimals(_real(*a[0])); return;
+		case MATH_DEG2RAD: NEEDS(1); r_ret = Math::deg2rad(_real(*a[0])); return;
+		case MATH_RAD2DEG: NEEDS(1); r_ret = Math::rad2deg(_real(*a[0])); return;
+		case MATH_LINEAR2DB: NEEDS(1); r_ret = Math::linear2db(_real(*a[0])); return;
+		case MATH_DB2LINEAR: NEEDS(1); r_ret = Math::db2linear(_real(*a[0])); return;
 		case MATH_ABS:
-		case MATH_SIGN:
+		case MATH_SIGN: {
+			NEEDS(1);
+			const Variant &x = *a[0];
 			if (x.get_type() == Variant::INT) {
 				int64_t i = x;
 				r_ret = p_func == MATH_ABS ? Math::abs(i) : int64_t(i < 0 ? -1 : (i > 0 ? 1 : 0));
@@ -379,24 +203,112 @@ void QVScriptFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 				_invalid(r_error, 0, Variant::REAL, r_ret);
 			}
 			return;
+		}
+		case MATH_ATAN2: NEEDS(2); r_ret = std::atan2(_real(*a[0]), _real(*a[1])); return;
+		case MATH_FMOD: NEEDS(2); r_ret = std::fmod(_real(*a[0]), _real(*a[1])); return;
+		case MATH_FPOSMOD: NEEDS(2); r_ret = Math::fposmod(_real(*a[0]), _real(*a[1])); return;
+		case MATH_POSMOD: NEEDS(2); r_ret = Math::posmod(int(*a[0]), int(*a[1])); return;
+		case MATH_POW: NEEDS(2); r_ret = std::pow(_real(*a[0]), _real(*a[1])); return;
+		case MATH_ISEQUALAPPROX: NEEDS(2); r_ret = _is_equal_approx(float(*a[0]), float(*a[1])); return;
+		case MATH_EASE: NEEDS(2); r_ret = Math::ease(_real(*a[0]), _real(*a[1])); return;
+		case MATH_STEPIFY: NEEDS(2); r_ret = Math::stepify(_real(*a[0]), _real(*a[1])); return;
 		case MATH_LERP: {
-			double w = *p_args[2];
-			Variant::Type t = p_args[0]->get_type();
-			if (t == p_args[1]->get_type() && (t == Variant::VECTOR2 || t == Variant::VECTOR3 || t == Variant::COLOR)) {
-				r_ret = Variant::evaluate(Variant::OP_ADD, *p_args[0], Variant::evaluate(Variant::OP_MULTIPLY, Variant::evaluate(Variant::OP_SUBTRACT, *p_args[1], *p_args[0]), float(w)));
+			NEEDS(3);
+			double w = _real(*a[2]);
+			Variant::Type t = a[0]->get_type();
+			if (t == a[1]->get_type() && (t == Variant::VECTOR2 || t == Variant::VECTOR3 || t == Variant::COLOR)) {
+				r_ret = Variant::evaluate(Variant::OP_ADD, *a[0], Variant::evaluate(Variant::OP_MULTIPLY, Variant::evaluate(Variant::OP_SUBTRACT, *a[1], *a[0]), float(w)));
 			} else {
-				double from = *p_args[0], to = *p_args[1];
+				double from = _real(*a[0]), to = _real(*a[1]);
 				r_ret = from + (to - from) * w;
 			}
 			return;
 		}
-		case LOGIC_MAX:
-		case LOGIC_MIN:
-		case LOGIC_CLAMP:
-			_logic(p_func, p_args, r_ret);
+		case MATH_LERP_ANGLE: {
+			NEEDS(3);
+			double from = _real(*a[0]), to = _real(*a[1]), w = _real(*a[2]);
+			double d = std::fmod(to - from, Math_TAU);
+			r_ret = from + (std::fmod(2.0 * d, Math_TAU) - d) * w;
 			return;
+		}
+		case MATH_INVERSE_LERP: NEEDS(3); r_ret = Math::inverse_lerp(_real(*a[0]), _real(*a[1]), _real(*a[2])); return;
+		case MATH_RANGE_LERP: NEEDS(5); r_ret = Math::range_lerp(_real(*a[0]), _real(*a[1]), _real(*a[2]), _real(*a[3]), _real(*a[4])); return;
+		case MATH_SMOOTHSTEP: {
+			NEEDS(3);
+			double from = _real(*a[0]), to = _real(*a[1]), s = _real(*a[2]);
+			if (_is_equal_approx(float(from), float(to))) {
+				r_ret = from;
+				return;
+			}
+			double t = (s - from) / (to - from);
+			r_ret = t < 0 ? 0.0 : (t > 1 ? 1.0 : t * t * (3 - 2 * t));
+			return;
+		}
+		case MATH_MOVE_TOWARD: NEEDS(3); r_ret = Math::move_toward(_real(*a[0]), _real(*a[1]), _real(*a[2])); return;
+		case MATH_DECTIME: {
+			NEEDS(3);
+			double value = _real(*a[0]);
+			double v = std::fabs(value) - _real(*a[1]) * _real(*a[2]);
+			r_ret = v < 0 ? std::copysign(0.0, value) : (value < 0 ? -v : v);
+			return;
+		}
+		case MATH_POLAR2CARTESIAN: {
+			NEEDS(2);
+			double r = _real(*a[0]), th = _real(*a[1]);
+			r_ret = Vector2(r * std::cos(th), r * std::sin(th));
+			return;
+		}
+		case MATH_CARTESIAN2POLAR: {
+			NEEDS(2);
+			double x = _real(*a[0]), y = _real(*a[1]);
+			r_ret = Vector2(std::sqrt(x * x + y * y), std::atan2(y, x));
+			return;
+		}
+		case MATH_WRAP: {
+			NEEDS(3);
+			int64_t value = *a[0], mn = *a[1], mx = *a[2];
+			int64_t range = int64_t(uint64_t(mx) - uint64_t(mn));
+			if (range == 0 || range == -1) {
+				r_ret = mn; // x % -1 is 0 for every x
+				return;
+			}
+			r_ret = mn + ((value - mn) % range + range) % range;
+			return;
+		}
+		case MATH_WRAPF: {
+			NEEDS(3);
+			double value = _real(*a[0]), mn = _real(*a[1]), mx = _real(*a[2]);
+			double range = mx - mn;
+			r_ret = std::fabs(float(range)) < 1e-05f ? mn : value - range * std::floor((value - mn) / range);
+			return;
+		}
+		case LOGIC_MAX:
+		case LOGIC_MIN: {
+			NEEDS(2);
+			const bool is_max = p_func == LOGIC_MAX;
+			if (_all_int(a, 2)) {
+				int64_t x = *(const int64_t *)VariantPayload::mem(*a[0]), y = *(const int64_t *)VariantPayload::mem(*a[1]);
+				r_ret = is_max ? (x > y ? x : y) : (x < y ? x : y);
+			} else {
+				float x = *a[0], y = *a[1];
+				r_ret = is_max ? (x > y ? x : y) : (x < y ? x : y);
+			}
+			return;
+		}
+		case LOGIC_CLAMP: {
+			NEEDS(3);
+			if (_all_int(a, 3)) {
+				int64_t v = *(const int64_t *)VariantPayload::mem(*a[0]), lo = *(const int64_t *)VariantPayload::mem(*a[1]), hi = *(const int64_t *)VariantPayload::mem(*a[2]);
+				r_ret = v < lo ? lo : (v > hi ? hi : v);
+			} else {
+				float v = *a[0], lo = *a[1], hi = *a[2];
+				r_ret = lo > v ? lo : (hi < v ? hi : v);
+			}
+			return;
+		}
 		case LOGIC_NEAREST_PO2: {
-			uint32_t u = uint32_t(int64_t(x));
+			NEEDS(1);
+			uint32_t u = uint32_t(int64_t(*a[0]));
 			if (u == 0) {
 				r_ret = int64_t(0);
 				return;
@@ -410,14 +322,97 @@ void QVScriptFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 			r_ret = int64_t(uint32_t(u + 1));
 			return;
 		}
+		case TYPE_CONVERT: {
+			NEEDS(2);
+			int64_t type = *a[1];
+			if (type < 0 || type >= Variant::VARIANT_MAX) {
+				_invalid(r_error, 1, Variant::INT, r_ret);
+				r_ret = "Invalid type argument to convert(), use TYPE_* constants.";
+				return;
+			}
+			r_ret = Variant::construct(Variant::Type(type), a, 1, r_error, true);
+			return;
+		}
+		case TYPE_OF: NEEDS(1); r_ret = int64_t(a[0]->get_type()); return;
+		case TYPE_EXISTS: NEEDS(1); r_ret = ClassDB::class_exists(StringName(String(*a[0]))); return;
+		case TEXT_CHAR: {
+			NEEDS(1);
+			uint32_t code = uint32_t(int64_t(*a[0]));
+			String s;
+			if (code) {
+				s += CharType(code);
+			}
+			r_ret = s;
+			return;
+		}
+		case TEXT_ORD: {
+			NEEDS(1);
+			if (a[0]->get_type() != Variant::STRING) {
+				_invalid(r_error, 0, Variant::STRING, r_ret);
+				return;
+			}
+			const String &s = *reinterpret_cast<const String *>(VariantPayload::mem(*a[0]));
+			if (s.length() != 1) {
+				_invalid(r_error, 0, Variant::STRING, r_ret);
+				r_ret = "Expected a string of length 1 (a character).";
+				return;
+			}
+			r_ret = int64_t(s[0]);
+			return;
+		}
+		case TEXT_STR: {
+			NEEDS(1);
+			String s = _text(*a[0]);
+			for (int i = 1; i < p_arg_count; i++) {
+				s += _text(*a[i]);
+			}
+			_set_text(r_ret, s);
+			return;
+		}
+		case COLOR8: {
+			NEEDS(3);
+			if (p_arg_count > 4) {
+				r_error.error = Variant::CallError::CALL_TOO_MANY_ARGUMENTS;
+				r_error.arg_index = 4;
+				r_ret = Variant();
+				return;
+			}
+			float alpha = p_arg_count == 4 ? float(*a[3]) / 255.0f : 1.0f;
+			r_ret = Color(float(*a[0]) / 255.0f, float(*a[1]) / 255.0f, float(*a[2]) / 255.0f, alpha);
+			return;
+		}
+		case LEN: {
+			NEEDS(1);
+			// Each container's own count, as its size method gives it.
+			const Variant &v = *a[0];
+			const void *mem = VariantPayload::mem(v);
+			switch (v.get_type()) {
+				case Variant::STRING: r_ret = int64_t(reinterpret_cast<const String *>(mem)->length()); return;
+				case Variant::DICTIONARY: r_ret = int64_t(reinterpret_cast<const Dictionary *>(mem)->size()); return;
+				case Variant::ARRAY: r_ret = int64_t(reinterpret_cast<const Array *>(mem)->size()); return;
+				case Variant::POOL_BYTE_ARRAY: r_ret = int64_t(reinterpret_cast<const PoolByteArray *>(mem)->size()); return;
+				case Variant::POOL_INT_ARRAY: r_ret = int64_t(reinterpret_cast<const PoolIntArray *>(mem)->size()); return;
+				case Variant::POOL_REAL_ARRAY: r_ret = int64_t(reinterpret_cast<const PoolRealArray *>(mem)->size()); return;
+				case Variant::POOL_STRING_ARRAY: r_ret = int64_t(reinterpret_cast<const PoolStringArray *>(mem)->size()); return;
+				case Variant::POOL_VECTOR2_ARRAY: r_ret = int64_t(reinterpret_cast<const PoolVector2Array *>(mem)->size()); return;
+				case Variant::POOL_VECTOR3_ARRAY: r_ret = int64_t(reinterpret_cast<const PoolVector3Array *>(mem)->size()); return;
+				case Variant::POOL_COLOR_ARRAY: r_ret = int64_t(reinterpret_cast<const PoolColorArray *>(mem)->size()); return;
+				default:
+					_invalid(r_error, 0, Variant::OBJECT, r_ret);
+					r_ret = "Object can't provide a length.";
+					return;
+			}
+		}
+		case FUNC_MAX:
+			ERR_FAIL();
+			return;
 		default:
-			break;
+			if ((unsigned)p_func > (unsigned)FUNC_MAX) {
+				return; // no number a script or a tokenised file can give
+			}
+			_call_engine(p_func, p_args, p_arg_count, r_ret, r_error);
+			return;
 	}
-	if (needed == 1 && _unary_real(p_func, double(x), r_ret)) {
-		return;
-	}
-	if (_multi(p_func, p_args, r_ret)) {
-		return;
-	}
-	_text_and_types(p_func, p_args, p_arg_count, r_ret, r_error);
 }
+
+#undef NEEDS

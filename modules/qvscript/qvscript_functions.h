@@ -115,13 +115,14 @@ public:
 	static bool is_constant_foldable(Function p_func);
 	// Computes a built-in. Fixed-count built-ins refuse too few arguments and
 	// ignore extra ones. A failure sets r_error and leaves Nil or the text of
-	// the failure in r_ret.
+	// the failure in r_ret. Every built-in has read all its arguments before
+	// it writes r_ret, so r_ret may be one of them (the interpreter passes
+	// its destination, often the temporary of the first argument).
 	static void call(Function p_func, const Variant **p_args, int p_arg_count, Variant &r_ret, Variant::CallError &r_error);
 
 private:
 	// The built-ins that act on the engine (printing, random numbers,
 	// objects, serialisation); none of them folds.
-	static bool _is_engine_function(Function p_func);
 	static void _call_engine(Function p_func, const Variant **p_args, int p_arg_count, Variant &r_ret, Variant::CallError &r_error);
 };
 

@@ -20,47 +20,6 @@
 
 typedef QVScriptFunctions Fns;
 
-bool QVScriptFunctions::_is_engine_function(Function p_func) {
-	switch (p_func) {
-		case MATH_RANDOMIZE:
-		case MATH_RAND:
-		case MATH_RANDF:
-		case MATH_RANDOM:
-		case MATH_SEED:
-		case MATH_RANDSEED:
-		case OBJ_WEAKREF:
-		case FUNC_FUNCREF:
-		case TEXT_PRINT:
-		case TEXT_PRINT_TABBED:
-		case TEXT_PRINT_SPACED:
-		case TEXT_PRINTERR:
-		case TEXT_PRINTRAW:
-		case TEXT_PRINT_DEBUG:
-		case PUSH_ERROR:
-		case PUSH_WARNING:
-		case VAR_TO_STR:
-		case STR_TO_VAR:
-		case VAR_TO_BYTES:
-		case BYTES_TO_VAR:
-		case GEN_RANGE:
-		case RESOURCE_LOAD:
-		case INST2DICT:
-		case DICT2INST:
-		case VALIDATE_JSON:
-		case PARSE_JSON:
-		case TO_JSON:
-		case HASH:
-		case COLORN:
-		case PRINT_STACK:
-		case GET_STACK:
-		case INSTANCE_FROM_ID:
-		case IS_INSTANCE_VALID:
-			return true;
-		default:
-			return false;
-	}
-}
-
 // The least and largest argument counts (-1: any number), and whether a
 // call past the largest is refused: the built-ins whose count varies refuse
 // it, the fixed-count ones (str2var's optional flag aside, it is one of

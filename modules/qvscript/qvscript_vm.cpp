@@ -1240,13 +1240,12 @@ void QVScriptFunction::_construct_generic(Variant::Type p_type, const Variant **
 }
 
 void QVScriptFunction::_call_builtin_generic(int p_func, const Variant **p_args, int p_argc, Variant &r_dst) {
-	// The built-in writes its result into a copy of dst, which an argument
-	// may be: a refusal leaves there Nil or the message it gives, or what
-	// dst held when it writes nothing, and the interpreter looks no further.
+	// The built-in writes its result straight into dst, which may be one of
+	// its arguments (the temporary of the first): a refusal leaves there Nil
+	// or the message it gives, or what dst held when it writes nothing, and
+	// the interpreter looks no further.
 	Variant::CallError err;
-	Variant ret = r_dst;
-	QVScriptFunctions::call(QVScriptFunctions::Function(p_func), p_args, p_argc, ret, err);
-	r_dst = ret;
+	QVScriptFunctions::call(QVScriptFunctions::Function(p_func), p_args, p_argc, r_dst, err);
 }
 
 bool QVScriptFunction::_call_base(Frame *p_frame, const int *p_pc, Variant &r_dst) const {

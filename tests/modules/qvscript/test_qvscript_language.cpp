@@ -14,6 +14,8 @@
 
 #include "core/config/project_settings.h"
 #include "core/io/resource_loader.h"
+#include "core/math/vector2.h"
+#include "core/string/node_path.h"
 #include "core/templates/pool_vector.h"
 
 #include <gtest/gtest.h>
@@ -828,6 +830,95 @@ TEST_F(QVScriptLanguageTest, BuiltInRefusalsSetTheirCallErrors) {
 		EXPECT_EQ(ce.arg_index, c.argument) << name;
 		EXPECT_EQ(ce.expected_type, c.expected) << name;
 		EXPECT_TRUE(ret == c.result) << name << ": " << qv_utf8(String(ret));
+	}
+}
+
+// len counts what each container's own size method counts, and refuses
+// every other value; str of values is their texts one after the other.
+TEST_F(QVScriptLanguageTest, BuiltInLengthsAndTextsAsTheValuesGiveThem) {
+	Array array;
+	array.push_back(1);
+	array.push_back("b");
+	Dictionary dictionary;
+	dictionary[1] = 2;
+	const Variant pair[] = { Variant(1), Variant(2) };
+	std::vector<Variant> values = { String("h\u00e9llo"), String(), dictionary, Dictionary(), array, Array(), 7, -7, 2.5, true, Variant(), Vector2(1, 2), NodePath("a/b") };
+	for (int type = Variant::POOL_BYTE_ARRAY; type <= Variant::POOL_COLOR_ARRAY; type++) {
+		const Variant *from[] = { &pair[0], &pair[1] };
+		Variant::CallError ce;
+		const Variant two = Variant::construct(Variant::ARRAY, from, 2, ce, true);
+		const Variant *args[] = { &two };
+		values.push_back(Variant::construct(Variant::Type(type), args, 1, ce, true));
+	}
+	for (const Variant &v : values) {
+		const std::string what = qv_utf8(Variant::get_type_name(v.get_type()) + " " + String(v));
+		const Variant *args[] = { &v, &v };
+		Variant ret;
+		Variant::CallError ce;
+		QVScriptFunctions::call(QVScriptFunctions::LEN, args, 1, ret, ce);
+		const Variant::Type t = v.get_type();
+		if (t == Variant::STRING) {
+			EXPECT_TRUE(ret == Variant(String(v).length())) << what;
+		} else if (t == Variant::DICTIONARY || t == Variant::ARRAY || t >= Variant::POOL_BYTE_ARRAY) {
+			Variant container = v;
+			Variant::CallError size_ce;
+			EXPECT_TRUE(ret == container.call("size", nullptr, 0, size_ce)) << what;
+			EXPECT_EQ(ce.error, Variant::CallError::CALL_OK) << what;
+		} else {
+			EXPECT_EQ(ce.error, Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE) << what;
+			EXPECT_EQ(ce.expected_type, Variant::OBJECT) << what;
+			EXPECT_TRUE(ret == Variant("Object can't provide a length.")) << what;
+		}
+		QVScriptFunctions::call(QVScriptFunctions::TEXT_STR, args, 1, ret, ce);
+		EXPECT_TRUE(ret == Variant(String(v))) << what;
+		QVScriptFunctions::call(QVScriptFunctions::TEXT_STR, args, 2, ret, ce);
+		EXPECT_TRUE(ret == Variant(String(v) + String(v))) << what;
+	}
+}
+
+// The interpreter hands a built-in its destination, which is often the
+// temporary of the first argument: each built-in reads its arguments before
+// it writes its result, so a call whose result is its first argument gives
+// what a call into a fresh value gives, refusals included.
+TEST_F(QVScriptLanguageTest, BuiltInsWhoseResultIsTheirFirstArgument) {
+	typedef QVScriptFunctions F;
+	Array array;
+	array.push_back(3);
+	Dictionary dictionary;
+	dictionary["k"] = array;
+	const struct Case {
+		F::Function function;
+		std::vector<Variant> args;
+	} cases[] = {
+		{ F::MATH_SIN, { 0.5 } }, { F::MATH_ABS, { -3 } }, { F::MATH_ABS, { "x" } }, { F::MATH_POW, { 2, 10 } },
+		{ F::MATH_LERP, { Vector2(1, 2), Vector2(3, 6), 0.5 } }, { F::MATH_WRAP, { 7, 2, 5 } }, { F::LOGIC_MAX, { 2, 3.5 } },
+		{ F::LOGIC_CLAMP, { 9, 1, 4 } }, { F::TYPE_CONVERT, { "12", Variant::INT } }, { F::TYPE_CONVERT, { 1, 99 } },
+		{ F::TYPE_OF, { array } }, { F::TEXT_CHAR, { 65 } }, { F::TEXT_ORD, { "A" } }, { F::TEXT_ORD, { "AB" } },
+		{ F::TEXT_STR, { "a", 1, array } }, { F::TEXT_STR, { dictionary } }, { F::COLOR8, { 255, 0, 0 } }, { F::LEN, { array } },
+		{ F::LEN, { 5 } }, { F::VAR_TO_STR, { dictionary } }, { F::STR_TO_VAR, { "Vector2(1, 2)" } }, { F::STR_TO_VAR, { "" } },
+		{ F::VAR_TO_BYTES, { dictionary } }, { F::BYTES_TO_VAR, { PoolByteArray() } }, { F::GEN_RANGE, { 1, 7, 2 } },
+		{ F::GEN_RANGE, { 0, 1, 0 } }, { F::TO_JSON, { dictionary } }, { F::PARSE_JSON, { "[1, 2]" } }, { F::VALIDATE_JSON, { "[1," } },
+		{ F::HASH, { "abc" } }, { F::COLORN, { "red", 0.5 } }, { F::INST2DICT, { Variant() } }, { F::IS_INSTANCE_VALID, { 5 } },
+	};
+	for (const Case &c : cases) {
+		const std::string name = qv_utf8(QVScriptFunctions::get_func_name(c.function));
+		std::vector<Variant> fresh_args = c.args;
+		std::vector<const Variant *> args;
+		for (const Variant &a : fresh_args) {
+			args.push_back(&a);
+		}
+		Variant expected;
+		Variant::CallError expected_ce;
+		QVScriptFunctions::call(c.function, args.data(), int(args.size()), expected, expected_ce);
+		std::vector<Variant> aliased_args = c.args;
+		args.clear();
+		for (const Variant &a : aliased_args) {
+			args.push_back(&a);
+		}
+		Variant::CallError ce;
+		QVScriptFunctions::call(c.function, args.data(), int(args.size()), aliased_args[0], ce);
+		EXPECT_EQ(ce.error, expected_ce.error) << name;
+		EXPECT_TRUE(aliased_args[0].get_type() == expected.get_type() && aliased_args[0].hash_compare(expected)) << name << ": " << qv_utf8(String(aliased_args[0])) << ", not " << qv_utf8(String(expected));
 	}
 }
 
