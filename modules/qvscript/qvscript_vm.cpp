@@ -1189,9 +1189,38 @@ void QVScriptFunction::_get_owner_property(QVScriptInstance *p_instance, const S
 	}
 }
 
+// A bool, an int or a float made of a bool, an int or a float, as the
+// generic constructor's one-argument conversion makes it (a float through a
+// 32-bit float, as every float conversion goes; an int from a float
+// truncated, NaN as 0 and the floats past 2^63 as the nearest limit; a bool
+// true for anything but 0); false for every other pair, which the generic
+// constructor converts. p_src may be r_dst: it is read first.
+static QV_FORCE_INLINE bool _convert_number(Variant::Type p_type, const Variant &p_src, Variant &r_dst) {
+	const unsigned numbers = (1u << Variant::BOOL) | (1u << Variant::INT) | (1u << Variant::REAL);
+	const Variant::Type from = p_src.get_type();
+	if (!((numbers >> p_type) & (numbers >> from) & 1u)) {
+		return false;
+	}
+	const void *mem = VariantPayload::mem(p_src);
+	switch (p_type) {
+		case Variant::BOOL:
+			VariantPayload::set_scalar(r_dst, from == Variant::BOOL ? *(const bool *)mem : (from == Variant::INT ? *(const int64_t *)mem != 0 : !(*(const double *)mem == 0.0)));
+			return true;
+		case Variant::INT:
+			VariantPayload::set_scalar(r_dst, from == Variant::INT ? *(const int64_t *)mem : p_src.operator int64_t());
+			return true;
+		default:
+			VariantPayload::set_scalar(r_dst, from == Variant::REAL ? *(const double *)mem : (double)p_src.operator float());
+			return true;
+	}
+}
+
 // Converted as the generic constructor converts, strictly; what it gives
 // when it cannot is what dst takes. Through a copy: p_src may be r_dst.
 void QVScriptFunction::_construct_converted(Variant::Type p_type, const Variant &p_src, Variant &r_dst) {
+	if (_convert_number(p_type, p_src, r_dst)) {
+		return;
+	}
 	Variant::CallError err;
 	const Variant *args[1] = { &p_src };
 	Variant ret = Variant::construct(p_type, args, 1, err, true);
@@ -1947,7 +1976,7 @@ OPCODE_CONSTRUCT_BUILTIN : {
 		const int argc = pc[2];
 		DECODE_ARGS(args, 3, argc);
 		GET_VARIANT_PTR(dst, 3 + argc);
-		if (!_construct_vector(t, argc, (const Variant **)args, *dst)) {
+		if (!(argc == 1 && _convert_number(t, *args[0], *dst)) && !_construct_vector(t, argc, (const Variant **)args, *dst)) {
 			_construct_generic(t, (const Variant **)args, argc, *dst);
 		}
 		pc += 4 + argc;

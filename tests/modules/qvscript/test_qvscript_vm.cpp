@@ -368,6 +368,40 @@ TEST_F(QVScriptVMTest, VectorsOfNumbersAsTheGenericConstructor) {
 	}
 }
 
+// Bools, ints and floats made of one another, by construction, by a store
+// into a typed local and by a cast, against the generic constructor.
+TEST_F(QVScriptVMTest, NumberConversionsAsTheGenericConstructor) {
+	Variant obj = instance(
+			"func make_bool(a):\n\treturn bool(a)\nfunc make_int(a):\n\treturn int(a)\nfunc make_float(a):\n\treturn float(a)\n"
+			"func store_int(a):\n\tvar x: int = 0\n\tx = a\n\treturn x\nfunc store_float(a):\n\tvar x: float = 0.0\n\tx = a\n\treturn x\n"
+			"func cast_bool(a):\n\treturn a as bool\nfunc cast_int(a):\n\treturn a as int\nfunc cast_float(a):\n\treturn a as float\n");
+	const std::vector<Variant> values = { 0, 7, -7, int64_t(INT64_MAX), int64_t(INT64_MIN), int64_t(16777217), int64_t(9007199254740993),
+		0.0, -0.0, 2.5, -2.5, 0.1, 1e300, -1e300, 9.3e18, Math_NAN, Math_INF, true, false, String("4"), Variant() };
+	const struct {
+		const char *function;
+		Variant::Type type;
+	} forms[] = {
+		{ "make_bool", Variant::BOOL }, { "make_int", Variant::INT }, { "make_float", Variant::REAL },
+		{ "store_int", Variant::INT }, { "store_float", Variant::REAL },
+		{ "cast_bool", Variant::BOOL }, { "cast_int", Variant::INT }, { "cast_float", Variant::REAL },
+	};
+	ErrorCapture errors;
+	for (const auto &form : forms) {
+		for (const Variant &v : values) {
+			const Variant *args[] = { &v };
+			Variant::CallError ce;
+			Variant expected = Variant::construct(form.type, args, 1, ce, true);
+			const bool stored = std::string(form.function).rfind("store", 0) == 0;
+			if (stored && v.get_type() == form.type) {
+				expected = v;
+			}
+			const Variant got = call(obj, form.function, { v });
+			EXPECT_TRUE(got.get_type() == expected.get_type() && got.hash_compare(expected) && std::signbit(double(got)) == std::signbit(double(expected))) << form.function << "(" << text(v) << ") gave " << text(got) << ", not " << text(expected);
+		}
+	}
+	EXPECT_EQ(errors.count(), 0u) << errors.last();
+}
+
 // Every call site of run() meets values of two kinds in turn, so each
 // refills its cache on every pass, on both threads at once: a method of the
 // same name on scripts whose members lie differently (through the general
