@@ -108,17 +108,38 @@ Variant *QVScriptFunction::_freed_member(int p_address, Frame *p_frame, const in
 	return &discarded;
 }
 
+// Where a number path writes its result: the instruction's destination;
+// and, for an operator whose result the next instruction copies into a
+// local or a member (how a store of a result is compiled), that value too,
+// each written as the number it is, so the copy reads nothing back.
+struct _NumberResult {
+	Variant &dst;
+	template <class T>
+	QV_FORCE_INLINE void operator()(T p_value) const {
+		VariantPayload::set_scalar(dst, p_value);
+	}
+};
+struct _NumberResultAndCopy {
+	Variant &dst;
+	Variant &copy;
+	template <class T>
+	QV_FORCE_INLINE void operator()(T p_value) const {
+		VariantPayload::set_scalar(dst, p_value);
+		VariantPayload::set_scalar(copy, p_value);
+	}
+};
+
 // A comparison operator between two numbers of one C++ type; false for
 // every other operator.
-template <class T>
-static QV_FORCE_INLINE bool _compare_numbers(int p_op, T x, T y, Variant &dst) {
+template <class T, class R>
+static QV_FORCE_INLINE bool _compare_numbers(int p_op, T x, T y, const R &r) {
 	switch (p_op) {
-		case Variant::OP_EQUAL: VariantPayload::set_scalar(dst, x == y); return true;
-		case Variant::OP_NOT_EQUAL: VariantPayload::set_scalar(dst, x != y); return true;
-		case Variant::OP_LESS: VariantPayload::set_scalar(dst, x < y); return true;
-		case Variant::OP_LESS_EQUAL: VariantPayload::set_scalar(dst, x <= y); return true;
-		case Variant::OP_GREATER: VariantPayload::set_scalar(dst, x > y); return true;
-		case Variant::OP_GREATER_EQUAL: VariantPayload::set_scalar(dst, x >= y); return true;
+		case Variant::OP_EQUAL: r(x == y); return true;
+		case Variant::OP_NOT_EQUAL: r(x != y); return true;
+		case Variant::OP_LESS: r(x < y); return true;
+		case Variant::OP_LESS_EQUAL: r(x <= y); return true;
+		case Variant::OP_GREATER: r(x > y); return true;
+		case Variant::OP_GREATER_EQUAL: r(x >= y); return true;
 		default:
 			return false;
 	}
@@ -126,21 +147,24 @@ static QV_FORCE_INLINE bool _compare_numbers(int p_op, T x, T y, Variant &dst) {
 
 // An operator between two numbers as floats; false for the operators
 // floats do not take here (the generic one answers those).
-static QV_FORCE_INLINE bool _evaluate_reals(int p_op, double x, double y, Variant &dst) {
+template <class R>
+static QV_FORCE_INLINE bool _evaluate_reals(int p_op, double x, double y, const R &r) {
 	switch (p_op) {
-		case Variant::OP_ADD: VariantPayload::set_scalar(dst, x + y); return true;
-		case Variant::OP_SUBTRACT: VariantPayload::set_scalar(dst, x - y); return true;
-		case Variant::OP_MULTIPLY: VariantPayload::set_scalar(dst, x * y); return true;
-		case Variant::OP_DIVIDE: VariantPayload::set_scalar(dst, x / y); return true;
+		case Variant::OP_ADD: r(x + y); return true;
+		case Variant::OP_SUBTRACT: r(x - y); return true;
+		case Variant::OP_MULTIPLY: r(x * y); return true;
+		case Variant::OP_DIVIDE: r(x / y); return true;
 		default:
-			return _compare_numbers(p_op, x, y, dst);
+			return _compare_numbers(p_op, x, y, r);
 	}
 }
 
 // Fast paths for numbers inside the generic operator: int with int and
 // float with float/int for the arithmetic and comparison operators. true
-// when the result was written; everything else goes to Variant::evaluate.
-static QV_FORCE_INLINE bool _evaluate_fast(int p_op, const Variant &a, const Variant &b, Variant &dst) {
+// when the result was written (through r, see _NumberResult); everything
+// else goes to Variant::evaluate.
+template <class R>
+static QV_FORCE_INLINE bool _evaluate_fast(int p_op, const Variant &a, const Variant &b, const R &r) {
 	const Variant::Type ta = a.get_type();
 	const Variant::Type tb = b.get_type();
 	if (ta == Variant::INT && tb == Variant::INT) {
@@ -148,41 +172,45 @@ static QV_FORCE_INLINE bool _evaluate_fast(int p_op, const Variant &a, const Var
 		const int64_t y = *(const int64_t *)VariantPayload::mem(b);
 		switch (p_op) {
 			// Wrapping like the generic operator, without signed overflow.
-			case Variant::OP_ADD: VariantPayload::set_scalar(dst, (int64_t)((uint64_t)x + (uint64_t)y)); return true;
-			case Variant::OP_SUBTRACT: VariantPayload::set_scalar(dst, (int64_t)((uint64_t)x - (uint64_t)y)); return true;
-			case Variant::OP_MULTIPLY: VariantPayload::set_scalar(dst, (int64_t)((uint64_t)x * (uint64_t)y)); return true;
+			case Variant::OP_ADD: r((int64_t)((uint64_t)x + (uint64_t)y)); return true;
+			case Variant::OP_SUBTRACT: r((int64_t)((uint64_t)x - (uint64_t)y)); return true;
+			case Variant::OP_MULTIPLY: r((int64_t)((uint64_t)x * (uint64_t)y)); return true;
 			case Variant::OP_DIVIDE:
 				if (y == 0 || (y == -1 && x == INT64_MIN)) {
 					return false; // the generic operator reports these
 				}
-				VariantPayload::set_scalar(dst, x / y);
+				r(x / y);
 				return true;
 			case Variant::OP_MODULE:
 				if (y == 0 || (y == -1 && x == INT64_MIN)) {
 					return false;
 				}
-				VariantPayload::set_scalar(dst, x % y);
+				r(x % y);
 				return true;
-			case Variant::OP_BIT_AND: VariantPayload::set_scalar(dst, x & y); return true;
-			case Variant::OP_BIT_OR: VariantPayload::set_scalar(dst, x | y); return true;
-			case Variant::OP_BIT_XOR: VariantPayload::set_scalar(dst, x ^ y); return true;
+			case Variant::OP_BIT_AND: r(x & y); return true;
+			case Variant::OP_BIT_OR: r(x | y); return true;
+			case Variant::OP_BIT_XOR: r(x ^ y); return true;
 			default:
-				return _compare_numbers(p_op, x, y, dst);
+				return _compare_numbers(p_op, x, y, r);
 		}
 	}
 	// Two floats next, read as they are: numeric code is mostly floats
 	// once past its loop counters.
 	if (ta == Variant::REAL && tb == Variant::REAL) {
-		return _evaluate_reals(p_op, *(const double *)VariantPayload::mem(a), *(const double *)VariantPayload::mem(b), dst);
+		return _evaluate_reals(p_op, *(const double *)VariantPayload::mem(a), *(const double *)VariantPayload::mem(b), r);
 	}
 	// Both numbers, not both ints: at least one float.
 	const unsigned numbers = (1u << Variant::INT) | (1u << Variant::REAL);
 	if ((((1u << ta) | (1u << tb)) & ~numbers) == 0) {
 		const double x = ta == Variant::REAL ? *(const double *)VariantPayload::mem(a) : (double)*(const int64_t *)VariantPayload::mem(a);
 		const double y = tb == Variant::REAL ? *(const double *)VariantPayload::mem(b) : (double)*(const int64_t *)VariantPayload::mem(b);
-		return _evaluate_reals(p_op, x, y, dst);
+		return _evaluate_reals(p_op, x, y, r);
 	}
 	return false;
+}
+
+static QV_FORCE_INLINE bool _evaluate_fast(int p_op, const Variant &a, const Variant &b, Variant &dst) {
+	return _evaluate_fast(p_op, a, b, _NumberResult{ dst });
 }
 
 QVScriptFunction::Opcode QVScriptFunction::operator_opcode(Variant::Operator p_op) {
@@ -344,17 +372,6 @@ static QV_FORCE_INLINE bool _truth(const Variant &p_v) {
 		return *(const bool *)VariantPayload::mem(p_v);
 	}
 	return p_v.booleanize();
-}
-
-// A number or a bool, as the number paths of the operators make them,
-// copied without the generic assignment's switch.
-static QV_FORCE_INLINE void _copy_number(Variant &r_to, const Variant &p_from) {
-	switch (p_from.get_type()) {
-		case Variant::BOOL: VariantPayload::set_scalar(r_to, *(const bool *)VariantPayload::mem(p_from)); break;
-		case Variant::INT: VariantPayload::set_scalar(r_to, *(const int64_t *)VariantPayload::mem(p_from)); break;
-		case Variant::REAL: VariantPayload::set_scalar(r_to, *(const double *)VariantPayload::mem(p_from)); break;
-		default: r_to = p_from; break;
-	}
 }
 
 QVScriptFunction::Opcode QVScriptFunction::int_value_opcode(Variant::Operator p_op) {
@@ -1440,54 +1457,68 @@ void QVScriptFunction::_debug_line(ScriptDebugger *p_debugger, int p_line) const
 // its locals before it dispatches.
 #define DISPATCH() goto *switch_table_ops[pc[0]]
 
-// Past an operator of m_words words whose number path has just written its
-// result (its last operand, a temporary): when the next instruction is the
-// OPCODE_ASSIGN of that temporary into a local or a member (how a store of
-// a result is compiled), that copy is made here and both are stepped over.
-// The temporary keeps the result, as the two instructions leave it.
-#define STEP_PAST_RESULT(m_words, m_result)                                       \
-	if (pc[m_words] == OPCODE_ASSIGN && pc[(m_words) + 2] == pc[(m_words) - 1]) { \
-		_copy_number(*DECODE(pc[(m_words) + 1]), *(m_result));                    \
-		pc += (m_words) + 3;                                                      \
-	} else {                                                                      \
-		pc += (m_words);                                                          \
-	}
+// Whether the instruction after an operator of m_words words is the
+// OPCODE_ASSIGN of its temporary (its last operand) into a local or a
+// member, how a store of a result is compiled. Its number path then writes
+// the result into both (see _NumberResultAndCopy) and steps over the two
+// instructions: the temporary keeps the result, as the two leave it. (The
+// copy's operands are read only once the opcode says they are there: an
+// operator may end the code but for OPCODE_END.)
+#define STORED_RESULT(m_words) (pc[m_words] == OPCODE_ASSIGN && pc[(m_words) + 2] == pc[(m_words) - 1])
 
 // One handler per operator opcode; the operator is a constant in each, so
-// the number path compiles to its one operation.
-#define OPERATOR_HANDLER(m_opcode, m_op)                           \
-	m_opcode : {                                                   \
-		{                                                          \
-			GET_VARIANT_PTR(a, 1);                                 \
-			GET_VARIANT_PTR(b, 2);                                 \
-			GET_VARIANT_PTR(dst, 3);                               \
-			if (likely(_evaluate_fast(m_op, *a, *b, *dst))) {      \
-				STEP_PAST_RESULT(4, dst)                           \
-			} else {                                               \
-				pc += fn->_evaluate_generic(int(pc - code), 4, m_op, a, b, dst);   \
-			}                                                      \
-		}                                                          \
-		DISPATCH();                                                \
+// the number path compiles to its one operation. A stored result and a
+// temporary one take paths of their own, each straight through.
+#define OPERATOR_HANDLER(m_opcode, m_op)                                                                 \
+	m_opcode : {                                                                                         \
+		{                                                                                                \
+			GET_VARIANT_PTR(a, 1);                                                                       \
+			GET_VARIANT_PTR(b, 2);                                                                       \
+			GET_VARIANT_PTR(dst, 3);                                                                     \
+			if (STORED_RESULT(4)) {                                                                      \
+				if (likely(_evaluate_fast(m_op, *a, *b, _NumberResultAndCopy{ *dst, *DECODE(pc[5]) }))) { \
+					pc += 7;                                                                             \
+					DISPATCH();                                                                          \
+				}                                                                                        \
+			} else if (likely(_evaluate_fast(m_op, *a, *b, *dst))) {                                     \
+				pc += 4;                                                                                 \
+				DISPATCH();                                                                              \
+			}                                                                                            \
+			pc += fn->_evaluate_generic(int(pc - code), 4, m_op, a, b, dst);                             \
+		}                                                                                                \
+		DISPATCH();                                                                                      \
+	}
+
+// The number an int-value operator worked out, into its destination and,
+// when stored (STORED_RESULT), into the local or member after it.
+#define PUT_NUMBER_RESULT(m_words, m_dst, m_value)                       \
+	VariantPayload::set_scalar(*(m_dst), (m_value));                     \
+	if (STORED_RESULT(m_words)) {                                        \
+		VariantPayload::set_scalar(*DECODE(pc[(m_words) + 1]), (m_value)); \
+		pc += (m_words) + 3;                                             \
+	} else {                                                             \
+		pc += (m_words);                                                 \
 	}
 
 // a op k with k an int in the code: ints wrap as the operand opcodes' do,
 // a float takes k as a float; the rest goes out of line.
-#define INT_VALUE_HANDLER(m_opcode, m_sym)                                                                                \
-	m_opcode : {                                                                                                          \
-		{                                                                                                                 \
-			GET_VARIANT_PTR(a, 1);                                                                                        \
-			GET_VARIANT_PTR(dst, 3);                                                                                      \
-			const int64_t k = pc[2];                                                                                      \
-			if (likely(a->get_type() == Variant::INT)) {                                                                  \
-				VariantPayload::set_scalar(*dst, (int64_t)(*(const uint64_t *)VariantPayload::mem(*a) m_sym (uint64_t)k)); \
-			} else if (a->get_type() == Variant::REAL) {                                                                  \
-				VariantPayload::set_scalar(*dst, *(const double *)VariantPayload::mem(*a) m_sym (double)k);               \
-			} else {                                                                                                      \
-				goto int_value_generic;                                                                                   \
-			}                                                                                                             \
-			STEP_PAST_RESULT(4, dst)                                                                                      \
-		}                                                                                                                 \
-		DISPATCH();                                                                                                       \
+#define INT_VALUE_HANDLER(m_opcode, m_sym)                                                            \
+	m_opcode : {                                                                                      \
+		{                                                                                             \
+			GET_VARIANT_PTR(a, 1);                                                                    \
+			GET_VARIANT_PTR(dst, 3);                                                                  \
+			const int64_t k = pc[2];                                                                  \
+			if (likely(a->get_type() == Variant::INT)) {                                              \
+				const int64_t v = (int64_t)(*(const uint64_t *)VariantPayload::mem(*a) m_sym (uint64_t)k); \
+				PUT_NUMBER_RESULT(4, dst, v)                                                          \
+			} else if (a->get_type() == Variant::REAL) {                                              \
+				const double v = *(const double *)VariantPayload::mem(*a) m_sym (double)k;            \
+				PUT_NUMBER_RESULT(4, dst, v)                                                          \
+			} else {                                                                                  \
+				goto int_value_generic;                                                               \
+			}                                                                                         \
+		}                                                                                             \
+		DISPATCH();                                                                                   \
 	}
 
 // A frame just pushed becomes the running one. The caller's line goes to
@@ -1675,9 +1706,16 @@ OPCODE_OPERATOR_ADD : {
 		GET_VARIANT_PTR(a, 1);
 		GET_VARIANT_PTR(b, 2);
 		GET_VARIANT_PTR(dst, 3);
-		if (likely(_evaluate_fast(Variant::OP_ADD, *a, *b, *dst))) {
-			STEP_PAST_RESULT(4, dst)
-		} else if (dst == a && a->get_type() == Variant::STRING && b->get_type() == Variant::STRING) {
+		if (STORED_RESULT(4)) {
+			if (likely(_evaluate_fast(Variant::OP_ADD, *a, *b, _NumberResultAndCopy{ *dst, *DECODE(pc[5]) }))) {
+				pc += 7;
+				DISPATCH();
+			}
+		} else if (likely(_evaluate_fast(Variant::OP_ADD, *a, *b, *dst))) {
+			pc += 4;
+			DISPATCH();
+		}
+		if (dst == a && a->get_type() == Variant::STRING && b->get_type() == Variant::STRING) {
 			// s += t on a local: the text grows in place (see _evaluate_generic).
 			*reinterpret_cast<String *>(VariantPayload::mem(*a)) += *reinterpret_cast<const String *>(VariantPayload::mem(*b));
 			pc += 4;
@@ -1849,10 +1887,9 @@ OPCODE_OPERATOR_NAMED : {
 						// (and writes nothing when it declines).
 						const bool ints = member->get_type() == Variant::INT && operand->get_type() == Variant::INT;
 						const Variant::Type store = access.store_type();
-						done = (store == Variant::NIL || store == (ints ? Variant::INT : Variant::REAL)) && _evaluate_fast(Variant::Operator(pc[1]), *member, *operand, *member);
-						if (done) {
-							*temp = *member;
-						}
+						// The result goes to the temporary too, as a number
+						// of its own, not read back from the member.
+						done = (store == Variant::NIL || store == (ints ? Variant::INT : Variant::REAL)) && _evaluate_fast(Variant::Operator(pc[1]), *member, *operand, _NumberResultAndCopy{ *member, *temp });
 					}
 				}
 			}
@@ -2421,7 +2458,8 @@ exit_function:
 #undef RUN_FRAME
 #undef POP_PUSHED_FRAME
 #undef DISPATCH
-#undef STEP_PAST_RESULT
+#undef STORED_RESULT
+#undef PUT_NUMBER_RESULT
 #undef OPERATOR_HANDLER
 #undef INT_VALUE_HANDLER
 #undef RUN_PUSHED_FRAME
