@@ -9,7 +9,8 @@
 // QVScript time / CPython time.
 //
 // Sizes: fib(30); 3000 x 3000 arithmetic loop; 100,000 string appends with
-// "+=" and 1,000,000 with the idiomatic builder; 1,000,000 dictionary keys
+// "+=" and 1,000,000 with the idiomatic builder, of constant pieces and of
+// str() of small ints; 1,000,000 dictionary keys
 // and array items; 5,000,000 method calls; 1,000,000 sqrt/sin steps; the
 // sum of 1 to 10,000,000 over a range; a 120 x 120 matrix product; 50,000
 // n-body steps of 5 bodies; the spectral norm of a 150 x 150 matrix;
@@ -45,6 +46,7 @@ const Program programs[] = {
 	{ "Loops", "loops", -1 },
 	{ "StringAppend", "string_append", 200000 },
 	{ "StringBuilder", "string_builder", 2000000 },
+	{ "StrPieces", "str_pieces", 1000000 },
 	{ "Containers", "containers", -1 },
 	{ "MethodCalls", "method_calls", 17500000 },
 	{ "SqrtSin", "sqrt_sin", -1 },

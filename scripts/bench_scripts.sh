@@ -37,7 +37,7 @@ pin="taskset -c ${BENCH_CORE:-2}"
 py="$(python3.11 -c 'import sys; print(sys.executable)')"
 qv="$ROOT/build/release/quoven_x11_bare --audio-driver Dummy --script"
 
-programs=(startup fib loops string_append string_builder containers method_calls sqrt_sin range_sum matmul nbody spectral_norm dict_sparse dict_dense)
+programs=(startup fib loops string_append string_builder str_pieces containers method_calls sqrt_sin range_sum matmul nbody spectral_norm dict_sparse dict_dense)
 # BENCH_PROGRAMS="fib nbody" measures only those rows.
 if [ -n "${BENCH_PROGRAMS:-}" ]; then
   read -r -a programs <<< "$BENCH_PROGRAMS"
