@@ -554,6 +554,7 @@ void RasterizerStorageGLES3::texture_allocate(RID p_texture, int p_width, int p_
 	texture->srgb_format = info.srgb;
 	texture->srgb_decode_on = false;
 	texture->mipmaps_ready = false;
+	texture->mipmaps_owed = false;
 	texture->mipmaps = 1;
 	texture->data_size = 0;
 
@@ -694,14 +695,22 @@ void RasterizerStorageGLES3::texture_set_data(RID p_texture, const Ref<Image> &p
 	info.texture_memory += texture->total_data_size;
 	texture->data_size = uint64_t(data.size());
 	texture->mipmaps = levels;
+	texture->mipmaps_owed = false;
 	if (levels > 1) {
 		gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
 		gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels - 1);
 		texture->mipmaps_ready = true;
 	} else if (mipmapped && !texture->compressed) {
 		// A chain cut short by an earlier upload's level count grows back.
+		// GL makes the levels when the texture is first drawn (or written
+		// in part, or handed out by name), not here: their first making
+		// compiles the driver's own blit programs, which on a software
+		// rasteriser costs more than the rest of start-up, and a texture
+		// that is never drawn (the default theme's font, in a game with
+		// fonts of its own) never needs them. Level 0 stays as uploaded
+		// until then, so the levels come out as they would have here.
 		gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 1000);
-		gl.GenerateMipmap(GL_TEXTURE_2D);
+		texture->mipmaps_owed = true;
 		texture->mipmaps_ready = true;
 	} else {
 		gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
@@ -887,6 +896,8 @@ void RasterizerStorageGLES3::texture_set_data_partial(RID p_texture, const Ref<I
 	PoolVector<uint8_t>::Read bytes = data.read();
 	const GLFunctions &gl = GLLoader::gl;
 	gl.ActiveTexture(GL_TEXTURE0);
+	// The levels come from the level 0 of the upload, not from this write.
+	_texture_make_owed_levels(texture);
 	gl.BindTexture(texture->target, texture->tex_id);
 	gl.PixelStorei(GL_UNPACK_ALIGNMENT, texture->compressed ? 4 : 1);
 	if (texture->target == GL_TEXTURE_2D || cube) {
@@ -1027,6 +1038,7 @@ void RasterizerStorageGLES3::texture_set_flags(RID p_texture, uint32_t p_flags) 
 	if (!had_mipmaps && (p_flags & RedoruRezize::TEXTURE_FLAG_MIPMAPS) && !texture->compressed && texture->total_data_size && texture->mipmaps == 1) {
 		gl.TexParameteri(texture->target, GL_TEXTURE_MAX_LEVEL, 1000);
 		gl.GenerateMipmap(texture->target);
+		texture->mipmaps_owed = false;
 		texture->mipmaps_ready = true;
 	}
 	_texture_apply_sampler(texture);
@@ -1102,7 +1114,40 @@ RasterizerStorageGLES3::Texture *RasterizerStorageGLES3::texture_resolve(RID p_t
 		}
 		texture = base;
 	}
+	if (texture) {
+		_texture_make_owed_levels(texture);
+	}
 	return texture;
+}
+
+void RasterizerStorageGLES3::_texture_make_owed_levels(Texture *p_texture) const {
+	if (!p_texture->mipmaps_owed) {
+		return;
+	}
+	p_texture->mipmaps_owed = false;
+	const GLFunctions &gl = GLLoader::gl;
+	GLint bound = 0;
+	gl.GetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+	gl.BindTexture(GL_TEXTURE_2D, p_texture->tex_id);
+	gl.GenerateMipmap(GL_TEXTURE_2D);
+	gl.BindTexture(GL_TEXTURE_2D, GLuint(bound));
+}
+
+uint32_t RasterizerStorageGLES3::texture_get_texid(RID p_texture) const {
+	Texture *texture = texture_owner.get_or_null(p_texture);
+	ERR_FAIL_COND_V(!texture, 0);
+	// Whoever takes the name may sample it.
+	_texture_make_owed_levels(texture);
+	return texture->tex_id;
+}
+
+void RasterizerStorageGLES3::texture_bind(RID p_texture, uint32_t p_texture_no) {
+	Texture *texture = texture_owner.get_or_null(p_texture);
+	ERR_FAIL_COND(!texture);
+	const GLFunctions &gl = GLLoader::gl;
+	gl.ActiveTexture(GL_TEXTURE0 + p_texture_no);
+	_texture_make_owed_levels(texture);
+	gl.BindTexture(texture->target, texture->tex_id);
 }
 
 GLuint RasterizerStorageGLES3::texture_bind_id(RID p_texture, Texture **r_texture) {

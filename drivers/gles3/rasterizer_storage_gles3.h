@@ -129,6 +129,10 @@ public:
 		bool force_redraw_if_visible = false; // drawing it asks the server for the next frame
 		bool active = false; // allocated: has a GL texture of its size
 		bool mipmaps_ready = false;
+		// Levels GL is still to make from level 0 (set at an upload that
+		// brought one level to a mipmapped 2D texture); made before the
+		// texture is first drawn, written in part or handed out by name.
+		bool mipmaps_owed = false;
 		int mipmaps = 1; // levels the last full upload brought (1 when GL made them)
 		uint64_t data_size = 0; // bytes of the last uploaded image, all its levels; 0: never uploaded
 		uint64_t total_data_size = 0;
@@ -731,6 +735,7 @@ public:
 	void textures_keep_original(bool p_enable) override { config.keep_images = p_enable; }
 	// The texture a proxy chain ends at (p_texture itself when it is no
 	// proxy); null for an unknown texture or a chain that does not end.
+	// Levels owed by the texture it ends at are made on the way.
 	Texture *texture_resolve(RID p_texture) const;
 	// texture_resolve for a draw: a texture that wants redraws while visible
 	// asks the server for the next frame first.
@@ -752,8 +757,14 @@ public:
 	RasterizerStorageGLES3();
 	~RasterizerStorageGLES3() override;
 
+	uint32_t texture_get_texid(RID p_texture) const override;
+	void texture_bind(RID p_texture, uint32_t p_texture_no) override;
+
 private:
 	void _texture_apply_sampler(Texture *p_texture);
+	// Makes the levels p_texture owes (glGenerateMipmap), leaving the
+	// active unit's 2D binding as it was.
+	void _texture_make_owed_levels(Texture *p_texture) const;
 	// Whether the depth pre-pass may run on the GL renderer named
 	// p_renderer, given the project's comma-separated names of renderers
 	// to spare it (each matched anywhere in the name, whatever the case).

@@ -436,6 +436,65 @@ TEST_F(GLDriverTest, PartialUploadsWriteTheirRectangleInsideTheStorage) {
 	storage->free(texture);
 }
 
+// A mipmapped texture uploaded as one level gets its other levels from GL
+// before anything samples it, made from the level 0 of that upload: a
+// texture nothing draws has none yet; drawn (minified, from its smallest
+// level) or handed out by name it has them; a partial write after the
+// upload changes level 0 only, as GL made the levels before it.
+TEST_F(GLDriverTest, GeneratedLevelsComeFromTheUploadBeforeAnythingSamplesThem) {
+	const GLFunctions &gl = GLLoader::gl;
+	const uint32_t flags = RedoruRezize::TEXTURE_FLAG_MIPMAPS | RedoruRezize::TEXTURE_FLAG_FILTER;
+	const auto level_width = [&](RID p_texture, int p_level) {
+		GLint width = 0;
+		gl.ActiveTexture(GL_TEXTURE0);
+		gl.BindTexture(GL_TEXTURE_2D, storage->texture_owner.get_or_null(p_texture)->tex_id);
+		gl.GetTexLevelParameteriv(GL_TEXTURE_2D, p_level, GL_TEXTURE_WIDTH, &width);
+		gl.BindTexture(GL_TEXTURE_2D, 0);
+		return int(width);
+	};
+	const auto drawn = [&](RID p_texture, int p_side) {
+		const RID rt = begin_target(p_side, p_side, Color(0, 0, 0, 1));
+		Item *item = new_item();
+		add_rect(item, Rect2(0, 0, p_side, p_side), Color(1, 1, 1, 1), p_texture);
+		draw_items({ item });
+		const Pixel corner = read_target(rt, p_side, p_side)[0];
+		storage->free(rt);
+		return corner;
+	};
+	std::vector<uint8_t> orange, teal;
+	for (int i = 0; i < 16; i++) {
+		orange.insert(orange.end(), { 240, 120, 0, 255 });
+		teal.insert(teal.end(), { 0, 130, 140, 255 });
+	}
+	const Pixel orange_px = { 240, 120, 0, 255 }, teal_px = { 0, 130, 140, 255 };
+
+	const RID drawn_first = make_texture(4, 4, orange, flags);
+	EXPECT_EQ(level_width(drawn_first, 1), 0);
+	EXPECT_TRUE(pixel_near(drawn(drawn_first, 1), orange_px)); // from level 2
+	EXPECT_EQ(level_width(drawn_first, 1), 2);
+	EXPECT_EQ(level_width(drawn_first, 2), 1);
+
+	const RID written_after = make_texture(4, 4, orange, flags);
+	PoolVector<uint8_t> data;
+	data.resize(64);
+	memcpy(data.write().ptr(), teal.data(), 64);
+	Ref<Image> image;
+	image.instance();
+	image->create(4, 4, false, Image::FORMAT_RGBA8, data);
+	storage->texture_set_data_partial(written_after, image, 0, 0, 4, 4, 0, 0, 0, 0);
+	EXPECT_TRUE(pixel_near(drawn(written_after, 4), teal_px));
+	EXPECT_TRUE(pixel_near(drawn(written_after, 1), orange_px));
+
+	const RID named = make_texture(4, 4, orange, flags);
+	EXPECT_NE(storage->texture_get_texid(named), 0u);
+	EXPECT_EQ(level_width(named, 1), 2);
+
+	for (const RID texture : { drawn_first, written_after, named }) {
+		storage->free(texture);
+	}
+	EXPECT_TRUE(errors->errors.empty());
+}
+
 // A size override changes the size drawn and reported, never the storage:
 // a region is measured in the overriding pixels. The texture's GL name
 // and binding are the record's own.
