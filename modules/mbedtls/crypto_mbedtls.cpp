@@ -9,6 +9,8 @@
 #include <mbedtls/platform_util.h>
 #include <mbedtls/x509_csr.h>
 
+#include <cstring>
+
 // Key and certificate files are small; a larger one is refused unread.
 static const uint64_t MAX_PEM_FILE = 16 * 1024 * 1024;
 static const int PEM_CERT_BUFFER = 4096;
@@ -191,13 +193,102 @@ X509CertificateMbedTLS *CryptoMbedTLS::get_default_certs() {
 	return default_certs;
 }
 
+// The value of a Base64 digit, 64 for the padding "=" and the blanks a PEM
+// block's lines may hold, 65 for any other byte.
+static uint8_t _base64_value(uint8_t p_c) {
+	if (p_c >= 'A' && p_c <= 'Z') {
+		return p_c - 'A';
+	}
+	if (p_c >= 'a' && p_c <= 'z') {
+		return p_c - 'a' + 26;
+	}
+	if (p_c >= '0' && p_c <= '9') {
+		return p_c - '0' + 52;
+	}
+	if (p_c == '+') {
+		return 62;
+	}
+	if (p_c == '/') {
+		return 63;
+	}
+	return (p_c == '=' || p_c == ' ' || p_c == '\t' || p_c == '\r' || p_c == '\n') ? 64 : 65;
+}
+
+// Appends every certificate of a PEM text to p_chain as the library's PEM
+// parse does: each block between its header and footer decoded from
+// Base64, then handed to the DER parse. The library decodes in constant
+// time, which suits secret keys; the bundle is public, and its 129
+// certificates decoded that way took a twentieth of the embedded game's
+// start-up. False, with the chain as it then is, at the first block that
+// does not decode or parse, and for a text without any.
+bool CryptoMbedTLS::parse_public_pem_certificates(mbedtls_x509_crt *p_chain, const uint8_t *p_text, int p_len) {
+	static const char *header = "-----BEGIN CERTIFICATE-----";
+	static const char *footer = "-----END CERTIFICATE-----";
+	const int header_len = int(strlen(header)), footer_len = int(strlen(footer));
+	const char *text = (const char *)p_text;
+	const char *end = text + p_len;
+	Vector<uint8_t> der;
+	int found = 0;
+	for (const char *at = strstr(text, header); at; at = strstr(at, header)) {
+		at += header_len;
+		const char *stop = strstr(at, footer);
+		if (!stop || stop > end) {
+			return false;
+		}
+		der.resize(int(stop - at) / 4 * 3 + 3);
+		uint8_t *w = der.ptrw();
+		int len = 0, digits = 0, pads = 0;
+		uint32_t bits = 0;
+		for (const char *c = at; c < stop; c++) {
+			const uint8_t v = _base64_value(uint8_t(*c));
+			if (v == 65 || (v < 64 && pads)) {
+				return false; // not Base64, or a digit after the padding
+			}
+			if (v == 64) {
+				pads += *c == '=';
+				continue;
+			}
+			bits = (bits << 6) | v;
+			if (++digits == 4) {
+				w[len++] = uint8_t(bits >> 16);
+				w[len++] = uint8_t(bits >> 8);
+				w[len++] = uint8_t(bits);
+				digits = 0;
+				bits = 0;
+			}
+		}
+		if (digits == 1 || pads > 2 || (digits && digits + pads != 4) || (!digits && pads)) {
+			return false;
+		}
+		if (digits == 2) {
+			w[len++] = uint8_t(bits >> 4);
+		} else if (digits == 3) {
+			w[len++] = uint8_t(bits >> 10);
+			w[len++] = uint8_t(bits >> 2);
+		}
+		if (len == 0 || mbedtls_x509_crt_parse_der(p_chain, w, size_t(len)) != 0) {
+			return false;
+		}
+		at = stop + footer_len;
+		found++;
+	}
+	return found > 0;
+}
+
 void CryptoMbedTLS::_load_bundled_certs(X509CertificateMbedTLS *r_certs) {
 	Vector<uint8_t> text;
 	text.resize(_certs_uncompressed_size + 1);
 	int got = Compression::decompress(text.ptrw(), _certs_uncompressed_size, _certs_compressed, _certs_compressed_size, Compression::MODE_DEFLATE);
 	text.ptrw()[_certs_uncompressed_size] = 0;
 	if (got == _certs_uncompressed_size) {
-		r_certs->load_from_memory(text.ptr(), text.size());
+		if (!parse_public_pem_certificates(r_certs->get_chain(), text.ptr(), text.size())) {
+			// Not reached with the bundle as built; should it ever be, the
+			// library's own parse starts again from an empty chain and
+			// reports what it refuses.
+			mbedtls_x509_crt_free(r_certs->get_chain());
+			mbedtls_x509_crt_init(r_certs->get_chain());
+			r_certs->load_from_memory(text.ptr(), text.size());
+		}
 	} else {
 		ERR_PRINT("The bundled CA store does not inflate to its recorded size.");
 	}

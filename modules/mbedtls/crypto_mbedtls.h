@@ -69,6 +69,11 @@ class CryptoMbedTLS : public Crypto {
 	static void _load_bundled_certs(X509CertificateMbedTLS *r_certs);
 
 public:
+	// Appends the certificates of a public PEM text (zero-terminated, the
+	// zero counted in p_len) to p_chain as the library's parse does; false
+	// at the first block that does not decode or parse, and for a text
+	// without any.
+	static bool parse_public_pem_certificates(mbedtls_x509_crt *p_chain, const uint8_t *p_text, int p_len);
 	// The default trusted CAs (the bundle, or a project's own file); null
 	// until start-up loads them, then fixed until the module goes. No Ref
 	// holds it.

@@ -339,6 +339,17 @@ TEST_F(CryptoMbedTLSTest, DefaultChainFromTheBundleOrAFile) {
 	X509CertificateMbedTLS *first = CryptoMbedTLS::default_certs;
 	ASSERT_NE(first, nullptr);
 	EXPECT_EQ(first->get_count(), bundled);
+	// Certificate for certificate what the library's own parse of the
+	// bundle's text gives, in the same order.
+	mbedtls_x509_crt library;
+	mbedtls_x509_crt_init(&library);
+	ASSERT_EQ(mbedtls_x509_crt_parse(&library, (const unsigned char *)bundle.c_str(), bundle.size() + 1), 0);
+	const mbedtls_x509_crt *ours = first->get_chain(), *theirs = &library;
+	for (; ours && theirs; ours = ours->next, theirs = theirs->next) {
+		ASSERT_EQ(std::string((const char *)ours->raw.p, ours->raw.len), std::string((const char *)theirs->raw.p, theirs->raw.len));
+	}
+	EXPECT_TRUE(!ours && !theirs) << "chains of different lengths";
+	mbedtls_x509_crt_free(&library);
 	EXPECT_EQ(CryptoMbedTLS::get_default_certs(), first);
 	// A second call reports and changes nothing.
 	Crypto::load_default_certificates("");
@@ -354,6 +365,61 @@ TEST_F(CryptoMbedTLSTest, DefaultChainFromTheBundleOrAFile) {
 	ASSERT_NE(CryptoMbedTLS::default_certs, nullptr);
 	EXPECT_EQ(CryptoMbedTLS::default_certs->get_count(), 0);
 	EXPECT_EQ(capture.count(), 2u);
+}
+
+// The bundle's quick parse: a block decodes to the certificate the
+// library's own parse gives; a block that is not Base64, has a digit past
+// its padding, lacks its footer or holds no certificate stops it, and so
+// does a text without a block (the caller then lets the library parse).
+TEST_F(CryptoMbedTLSTest, PublicCertificatesParseAsTheLibraryParsesThem) {
+	std::string bundle(_certs_uncompressed_size, '\0');
+	ASSERT_EQ(Compression::decompress((uint8_t *)&bundle[0], _certs_uncompressed_size, _certs_compressed, _certs_compressed_size, Compression::MODE_DEFLATE), _certs_uncompressed_size);
+	const std::string footer = "-----END CERTIFICATE-----\n";
+	// The first block of each padding: "==", "=" and none.
+	std::string padded[3];
+	for (size_t begin = bundle.find("-----BEGIN CERTIFICATE-----"); begin != std::string::npos; begin = bundle.find("-----BEGIN CERTIFICATE-----", begin + 1)) {
+		const size_t end = bundle.find(footer, begin);
+		const std::string one = bundle.substr(begin, end + footer.size() - begin);
+		const size_t pads = bundle[end - 2] == '=' ? (bundle[end - 3] == '=' ? 2 : 1) : 0;
+		if (padded[pads].empty()) {
+			padded[pads] = one;
+		}
+	}
+	ASSERT_FALSE(padded[0].empty() || padded[1].empty() || padded[2].empty());
+	const std::string &block = padded[0];
+	const size_t body = block.find('\n') + 1;
+	std::string bad_digit = block, past_padding = block, no_footer = block.substr(0, block.size() - footer.size());
+	bad_digit[body + 10] = '*';
+	past_padding.replace(body, 4, "AA=A");
+	const struct {
+		std::string text;
+		bool parsed;
+	} cases[] = {
+		{ "# a comment line\n" + padded[2] + "\n" + padded[1] + padded[0], true },
+		{ bad_digit, false },
+		{ past_padding, false },
+		{ no_footer, false },
+		{ "-----BEGIN CERTIFICATE-----\nAAAA\n" + footer, false },
+		{ "# no block\n", false },
+	};
+	for (const auto &c : cases) {
+		mbedtls_x509_crt ours, library;
+		mbedtls_x509_crt_init(&ours);
+		mbedtls_x509_crt_init(&library);
+		EXPECT_EQ(CryptoMbedTLS::parse_public_pem_certificates(&ours, (const uint8_t *)c.text.c_str(), int(c.text.size() + 1)), c.parsed) << c.text.substr(0, 80);
+		if (c.parsed) {
+			ASSERT_EQ(mbedtls_x509_crt_parse(&library, (const unsigned char *)c.text.c_str(), c.text.size() + 1), 0);
+			int count = 0;
+			const mbedtls_x509_crt *a = &ours, *b = &library;
+			for (; a && b; a = a->next, b = b->next, count++) {
+				EXPECT_EQ(std::string((const char *)a->raw.p, a->raw.len), std::string((const char *)b->raw.p, b->raw.len));
+			}
+			EXPECT_TRUE(!a && !b);
+			EXPECT_EQ(count, 3);
+		}
+		mbedtls_x509_crt_free(&ours);
+		mbedtls_x509_crt_free(&library);
+	}
 }
 
 TEST_F(CryptoMbedTLSTest, ConnectionsOnTwoThreadsShareTheOneParsedBundle) {
