@@ -85,13 +85,26 @@ void RasterizerStorageGLES3::_make_blend_shape_buffers() {
 		ProjectSettings::get_singleton()->set_custom_property_info(setting, PropertyInfo(Variant::INT, setting, PROPERTY_HINT_RANGE, "0,8192,1,or_greater"));
 	}
 	resources.blend_shape_feedback_size = uint32_t(MAX(kb, 0)) * 1024;
+	// The buffers get their storage at the first morph, which writes them
+	// before anything reads them: GL clears new storage, and the two
+	// buffers of the default size are 8 MiB that a game without blend
+	// shapes would have cleared, page by page, at every start.
 	gl.GenBuffers(2, resources.blend_shape_feedback_buffers);
+	resources.blend_shape_feedback_stored = false;
+	gl.GenVertexArrays(1, &resources.blend_shape_feedback_array);
+}
+
+void RasterizerStorageGLES3::_store_blend_shape_buffers() {
+	if (resources.blend_shape_feedback_stored) {
+		return;
+	}
+	resources.blend_shape_feedback_stored = true;
+	const GLFunctions &gl = GLLoader::gl;
 	for (GLuint buffer : resources.blend_shape_feedback_buffers) {
 		gl.BindBuffer(GL_ARRAY_BUFFER, buffer);
 		gl.BufferData(GL_ARRAY_BUFFER, resources.blend_shape_feedback_size, nullptr, GL_STREAM_COPY);
 	}
 	gl.BindBuffer(GL_ARRAY_BUFFER, 0);
-	gl.GenVertexArrays(1, &resources.blend_shape_feedback_array);
 }
 
 bool RasterizerStorageGLES3::mesh_render_blend_shapes(Surface *p_surface, const float *p_weights) {
@@ -99,6 +112,7 @@ bool RasterizerStorageGLES3::mesh_render_blend_shapes(Surface *p_surface, const 
 	const uint32_t format = p_surface->format;
 	// The buffers are sized by a setting: a larger surface would write past them.
 	ERR_FAIL_COND_V_MSG(uint64_t(morph_stride(format)) * uint64_t(p_surface->array_len) > resources.blend_shape_feedback_size, false, "The surface's blend shapes do not fit the morph buffers (rendering/limits/buffers/blend_shape_max_buffer_size_kb).");
+	_store_blend_shape_buffers();
 
 	gl.BindVertexArray(p_surface->vertex_array);
 	BlendShapeShaderGLES3 &program = shaders.blend_shapes;

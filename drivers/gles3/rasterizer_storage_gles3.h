@@ -75,6 +75,7 @@ public:
 		// [0] always holds the running result (they swap per shape).
 		GLuint blend_shape_feedback_buffers[2] = {};
 		uint32_t blend_shape_feedback_size = 0; // bytes of each
+		bool blend_shape_feedback_stored = false; // given their storage (at the first morph)
 		GLuint blend_shape_feedback_array = 0;
 
 		// The built-in texture a 2D sampler given none reads, by its hint.
@@ -783,6 +784,8 @@ private:
 	void _render_target_clear(RenderTarget *p_rt);
 	void _make_quad();
 	void _make_blend_shape_buffers();
+	// Gives the morph buffers their storage, once.
+	void _store_blend_shape_buffers();
 	void _render_target_allocate(RenderTarget *p_rt);
 	// The steps of an allocation past the front framebuffer; false when a
 	// framebuffer came out incomplete (reported, the target cleared).

@@ -75,6 +75,38 @@ TEST_F(GLBlendShapeMorphTest, TheResultIsTheBaseAtItsWeightPlusEveryShapeWorthDr
 	EXPECT_EQ(errors->count(), 0u);
 }
 
+// The two morph buffers have the setting's size from the first morph on;
+// before it they hold no storage (a driver that never morphs clears none).
+TEST_F(GLBlendShapeMorphTest, TheMorphBuffersTakeTheirSizeAtTheFirstMorph) {
+	GL_TEST_REQUIRE_CONTEXT();
+	const auto sizes = [&]() {
+		std::vector<GLint> out;
+		for (GLuint buffer : storage->resources.blend_shape_feedback_buffers) {
+			GLint size = -1;
+			GLLoader::gl.BindBuffer(GL_ARRAY_BUFFER, buffer);
+			GLLoader::gl.GetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
+			out.push_back(size);
+		}
+		GLLoader::gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+		return out;
+	};
+	EXPECT_EQ(sizes(), std::vector<GLint>({ 0, 0 }));
+	const RID mesh = storage->mesh_create();
+	storage->mesh_set_blend_shape_count(mesh, 1);
+	const std::vector<float> base = { 1, 2, 3, 4, 5, 6, 7, 8, 9 };
+	Vector<PoolVector<uint8_t>> shapes;
+	shapes.push_back(morph_bytes(base));
+	storage->mesh_add_surface(mesh, RR::ARRAY_FORMAT_VERTEX, RR::PRIMITIVE_TRIANGLES, morph_bytes(base), 3, PoolVector<uint8_t>(), 0, AABB(), shapes, Vector<AABB>());
+	const float weight = 0.5f;
+	ASSERT_TRUE(storage->mesh_render_blend_shapes(storage->mesh_owner.get_or_null(mesh)->surfaces[0], &weight));
+	GLLoader::gl.BindVertexArray(0);
+	const GLint bytes = GLint(storage->resources.blend_shape_feedback_size);
+	EXPECT_EQ(bytes, 4096 * 1024);
+	EXPECT_EQ(sizes(), std::vector<GLint>({ bytes, bytes }));
+	storage->free(mesh);
+	EXPECT_EQ(errors->count(), 0u);
+}
+
 TEST_F(GLBlendShapeMorphTest, ASurfaceLargerThanTheBuffersIsRefused) {
 	GL_TEST_REQUIRE_CONTEXT();
 	const uint32_t saved = storage->resources.blend_shape_feedback_size;
