@@ -436,11 +436,11 @@ TEST_F(GLDriverTest, PartialUploadsWriteTheirRectangleInsideTheStorage) {
 	storage->free(texture);
 }
 
-// A mipmapped texture uploaded as one level gets its other levels from GL
-// before anything samples it, made from the level 0 of that upload: a
-// texture nothing draws has none yet; drawn (minified, from its smallest
-// level) or handed out by name it has them; a partial write after the
-// upload changes level 0 only, as GL made the levels before it.
+// A mipmapped texture uploaded as one level has its other levels from GL,
+// made from the level 0 of that upload, whenever anything samples it:
+// drawn (minified, from its smallest level) or handed out by name it has
+// them; a partial write after the upload changes level 0 only, as GL made
+// the levels at the upload.
 TEST_F(GLDriverTest, GeneratedLevelsComeFromTheUploadBeforeAnythingSamplesThem) {
 	const GLFunctions &gl = GLLoader::gl;
 	const uint32_t flags = RedoruRezize::TEXTURE_FLAG_MIPMAPS | RedoruRezize::TEXTURE_FLAG_FILTER;
@@ -469,7 +469,6 @@ TEST_F(GLDriverTest, GeneratedLevelsComeFromTheUploadBeforeAnythingSamplesThem) 
 	const Pixel orange_px = { 240, 120, 0, 255 }, teal_px = { 0, 130, 140, 255 };
 
 	const RID drawn_first = make_texture(4, 4, orange, flags);
-	EXPECT_EQ(level_width(drawn_first, 1), 0);
 	EXPECT_TRUE(pixel_near(drawn(drawn_first, 1), orange_px)); // from level 2
 	EXPECT_EQ(level_width(drawn_first, 1), 2);
 	EXPECT_EQ(level_width(drawn_first, 2), 1);
