@@ -508,10 +508,10 @@ TEST_F(Startup, AScriptRunsUnderAGibibyteOfAddressSpace) {
 
 // Set-up that cannot get the memory it asks for ends with the reason and
 // set-up's failure code, never by a signal: a refusal of the engine's
-// allocator (the message queue's buffer) and one of the GL driver (the
-// blend shape buffers, which the GL check after the storage's set-up
-// finds). The first ran on with a message queue of no buffer; the second
-// died by SIGILL.
+// allocator (the message queue's buffer) and one of the GL driver (the 2D
+// renderer's polygon buffer, which the GL check after the 2D renderer's
+// set-up finds). The first ran on with a message queue of no buffer; the
+// second died by SIGILL.
 TEST_F(Startup, SetUpThatCannotGetItsMemoryEndsWithTheReason) {
 	dir.write("one.qv", "extends SceneTree\n\nfunc _init():\n\tprint(\"ran\")\n\tquit()\n");
 	const struct {
@@ -519,7 +519,7 @@ TEST_F(Startup, SetUpThatCannotGetItsMemoryEndsWithTheReason) {
 		const char *report;
 	} cases[] = {
 		{ "[memory]\n\nlimits/message_queue/max_size_kb=4194303\n", "ERROR: alloc_static: Condition \"!mem\" is true. Returned: __null\n" },
-		{ "[rendering]\n\nlimits/buffers/blend_shape_max_buffer_size_kb=4194303\n", "ERROR: gl_checkerror: FATAL: Condition \"e != 0\" is true.\n" },
+		{ "[rendering]\n\nlimits/buffers/canvas_polygon_buffer_size_kb=4194303\n", "ERROR: gl_checkerror: FATAL: Condition \"e != 0\" is true.\n" },
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.settings);

@@ -247,6 +247,9 @@ TEST(ScriptLimits, SceneTreesMadeInsideSceneTreesStopAtTheCallStackLimit) {
 			"\t\tvar levels = Engine.get_meta(\"levels\")\n"
 			"\t\tprint(levels > 1 and levels <= 1024)\n"
 			"\t\tquit()\n");
+#ifdef __SANITIZE_THREAD__
+	GTEST_SKIP() << "no address-space limit under the thread checker's shadow";
+#endif
 	QuovenRunOptions options;
 	options.cwd = dir.path();
 	const rlim_t limit = rlim_t(8) << 30;
