@@ -5,11 +5,13 @@
 
 #include "core/object/class_db.h"
 #include "core/object/message_queue.h"
+#include "core/object/reference.h"
 
 #include "bench/support/bench_ratio.h"
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <vector>
 
 extern "C" {
@@ -192,6 +194,37 @@ void BM_MessageQueueCallbacks(benchmark::State &state) {
 	}
 }
 OBJECT_BENCHMARK(BM_MessageQueueCallbacks);
+
+// A reference-counted object made and dropped per round, its last count
+// going from a Ref and then from a Variant: the release path's own cost
+// (the pre-delete notification, the registry, the free), beside a
+// shared_ptr to a polymorphic object of the same size.
+void BM_ReferenceMakeRelease(benchmark::State &state) {
+	for (auto _ : state) {
+		Ref<Reference> r;
+		r.instance();
+		Variant v = r;
+		r = Ref<Reference>();
+		benchmark::DoNotOptimize(v.get_type());
+	}
+}
+BENCHMARK(BM_ReferenceMakeRelease);
+
+struct SharedBenchObject {
+	uint8_t bytes[sizeof(Reference) - sizeof(void *)] = {};
+	virtual ~SharedBenchObject() {}
+};
+
+void BM_SharedPtrMakeRelease(benchmark::State &state) {
+	for (auto _ : state) {
+		std::shared_ptr<SharedBenchObject> r = std::make_shared<SharedBenchObject>();
+		std::shared_ptr<SharedBenchObject> v = r;
+		r.reset();
+		benchmark::DoNotOptimize(v.get());
+	}
+}
+BENCHMARK(BM_SharedPtrMakeRelease);
+QV_BENCH_RATIO("BM_ReferenceMakeRelease", "BM_SharedPtrMakeRelease");
 
 struct LuaState {
 	lua_State *L;

@@ -14,7 +14,7 @@ int UDPServer::_find(const Vector<Peer> &p_list, const Peer &p_peer) {
 void UDPServer::_release_pending(const Peer &p_peer) {
 	p_peer.peer->disconnect_shared_socket();
 	if (p_peer.peer->unreference()) {
-		memdelete(p_peer.peer);
+		Reference::delete_unreferenced(p_peer.peer);
 	}
 }
 

@@ -193,7 +193,7 @@ Object::~Object() {
 		Reference *r = static_cast<Reference *>(script);
 		script = nullptr;
 		if (r->unreference()) {
-			memdelete(r); // the script resource may die with its last user
+			Reference::delete_unreferenced(r); // the script resource may die with its last user
 		}
 	}
 }

@@ -22,7 +22,7 @@ void Object::_hold_script(Object *p_script) {
 	Reference *old = Object::cast_to<Reference>(script);
 	script = new_script;
 	if (old && old->unreference()) {
-		memdelete(old);
+		Reference::delete_unreferenced(old);
 	}
 }
 

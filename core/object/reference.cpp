@@ -126,6 +126,44 @@ Reference::Reference() :
 
 Reference::~Reference() {}
 
+namespace {
+// Deletes running on this thread now, and the objects waiting for the
+// outermost one, oldest first.
+thread_local int delete_depth = 0;
+thread_local Reference *delete_queue_head = nullptr;
+thread_local Reference *delete_queue_tail = nullptr;
+} // namespace
+
+void Reference::delete_unreferenced(Reference *p_object) {
+	const int outer = delete_depth;
+	if (unlikely(outer >= MAX_NESTED_DELETES)) {
+		// Its count stays zero while it waits, so nothing can take it.
+		p_object->delete_next = nullptr;
+		if (delete_queue_tail) {
+			delete_queue_tail->delete_next = p_object;
+		} else {
+			delete_queue_head = p_object;
+		}
+		delete_queue_tail = p_object;
+		return;
+	}
+	delete_depth = outer + 1;
+	memdelete(p_object);
+	if (outer == 0) {
+		// At depth 1, so each waiting object again has the full depth in
+		// place; what it queues goes behind the rest.
+		while (delete_queue_head) {
+			Reference *waiting = delete_queue_head;
+			delete_queue_head = waiting->delete_next;
+			if (!delete_queue_head) {
+				delete_queue_tail = nullptr;
+			}
+			memdelete(waiting);
+		}
+	}
+	delete_depth = outer;
+}
+
 Reference *_take_variant_reference(const Variant &p_variant) {
 	const RefPtr counted = p_variant; // empty unless the value holds a reference
 	Reference *held = counted.get();

@@ -12,8 +12,9 @@
 //
 // Each non-empty Ref owns exactly one count of its object; the Ref that drops
 // the last count deletes the object with memdelete (whose pre-delete hook may
-// veto). Refs on different threads may share an object; one Ref must not be
-// assigned from two threads at once.
+// veto), through delete_unreferenced, so a long chain of objects each holding
+// the next is freed without a stack frame per link. Refs on different threads
+// may share an object; one Ref must not be assigned from two threads at once.
 //
 // A Ref also takes the object of a Variant (an Object value that holds a
 // reference); a Variant built from a Ref holds a count of its own.
@@ -29,6 +30,9 @@ class Reference : public Object {
 	// because the count hooks need the value each change started from).
 	uint32_t refcount;
 	SafeRefCount refcount_init; // 1 until the first holder took the object
+	// While this object waits to be deleted (see delete_unreferenced): the
+	// next one waiting on the same thread.
+	Reference *delete_next = nullptr;
 
 	// Tells the script instance and the language bindings of a count change
 	// (1 to 2, 2 to 1, 1 to 0); for decrements, p_delete is and-ed with their answers.
@@ -48,6 +52,27 @@ public:
 	// The current count.
 	int reference_get_count() const { return int(__atomic_load_n(&refcount, __ATOMIC_ACQUIRE)); }
 
+	// Deletes with memdelete p_object, whose last count unreference() has
+	// just dropped (its pre-delete notification may still refuse).
+	//
+	// Deleting an object releases what its members hold (a script's
+	// variables, an engine object's Refs), and the last count of another
+	// object deletes that one inside the first: a script links hundreds of
+	// thousands of objects each holding the next in a loop, and deleted
+	// recursively they overflow the stack. So only MAX_NESTED_DELETES
+	// deletes nest in place, the usual shapes going exactly as before; an
+	// object released deeper waits in this thread's queue, and the outermost
+	// delete empties the queue, oldest first, before it returns, each waiting
+	// object again with the full depth in place. Whatever a release deletes
+	// is thus gone when it returns. An object whose count is zero belongs to
+	// the thread that dropped it (reference() refuses it to every other
+	// holder), so the queue is per thread and needs no lock. Array and
+	// Dictionary records are deleted the same way (ContainerRelease), each
+	// with its own depth, so a chain alternating between the two is bounded
+	// as well.
+	static void delete_unreferenced(Reference *p_object);
+	static const int MAX_NESTED_DELETES = 64;
+
 	Reference();
 	~Reference() override;
 };
@@ -63,7 +88,7 @@ Reference *_take_variant_reference(const Variant &p_variant);
 // when it was the last one.
 inline void _release_variant_reference(Reference *p_reference) {
 	if (p_reference->unreference()) {
-		memdelete(p_reference);
+		Reference::delete_unreferenced(p_reference);
 	}
 }
 
@@ -108,7 +133,7 @@ public:
 	// Releases the held object, deleting it when this was the last count.
 	void unref() {
 		if (reference && reference->unreference()) {
-			memdelete(reference);
+			Reference::delete_unreferenced(reference);
 		}
 		reference = nullptr;
 	}

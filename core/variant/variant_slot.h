@@ -122,7 +122,7 @@ struct VariantObjectSlot {
 			VariantPayload::copy_obj(p_dst, p_src);
 		}
 		if (old_ref && old_ref->unreference()) {
-			memdelete(old_ref);
+			Reference::delete_unreferenced(old_ref);
 		}
 	}
 	static void destroy(Variant &p_v) {
@@ -130,7 +130,7 @@ struct VariantObjectSlot {
 		// Null the slot first: the deletion below may look at this value.
 		VariantPayload::set_obj(p_v, nullptr, 0);
 		if (ref && ref->unreference()) {
-			memdelete(ref);
+			Reference::delete_unreferenced(ref);
 		}
 	}
 };

@@ -1,8 +1,8 @@
 // Releasing values nested far deeper than a stack of nested frees could
 // follow (arrays, dictionaries, and the two in turn, built in a loop as a
-// script builds them): no crash, and what they held is freed by the time the
-// release returns. Shallow nesting still frees depth first, each record's
-// elements in order.
+// script builds them), and chains of objects each holding the next: no
+// crash, and what they held is freed by the time the release returns.
+// Shallow nesting still frees depth first, each record's elements in order.
 
 #include "core/object/reference.h"
 #include "core/variant/array.h"
@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 #include <vector>
 
 namespace QV_TEST_UNIT {
@@ -140,6 +141,84 @@ TEST(NestedRelease, AContainerFreedByAnObjectDuringAReleaseIsFreedToo) {
 	h = Ref<Holder>();
 	v = Variant();
 	EXPECT_EQ(freed, std::vector<int>{ 2 });
+	freed.clear();
+}
+
+// An object holding the next link of a chain: in a Ref (the engine's own
+// members), in a Variant (a script's members), or in an array in a Variant.
+class ChainLink : public Reference {
+public:
+	const int id;
+	Ref<ChainLink> next_ref;
+	Variant next_value;
+	explicit ChainLink(int p_id) :
+			id(p_id) {}
+	String get_class() const override { return "ChainLink"; }
+	~ChainLink() override { freed.push_back(id); }
+};
+
+enum ChainHold {
+	BY_REF,
+	BY_VARIANT,
+	BY_ARRAY,
+};
+
+// p_length links, 0 first; the head's only count is the one returned.
+Ref<ChainLink> chain(ChainHold p_hold, int p_length) {
+	Ref<ChainLink> next;
+	for (int i = p_length - 1; i >= 0; i--) {
+		Ref<ChainLink> link = Ref<ChainLink>(memnew(ChainLink(i)));
+		if (p_hold == BY_REF) {
+			link->next_ref = next;
+		} else if (p_hold == BY_VARIANT) {
+			link->next_value = next;
+		} else {
+			Array a;
+			a.push_back(next);
+			link->next_value = a;
+		}
+		next = link;
+	}
+	return next;
+}
+
+std::vector<int> ascending(int p_count) {
+	std::vector<int> ids(p_count);
+	for (int i = 0; i < p_count; i++) {
+		ids[i] = i;
+	}
+	return ids;
+}
+
+TEST(NestedRelease, ObjectsEachHoldingTheNextAreFreedWholeInChainOrder) {
+	// Each link's destructor runs before its members let go of the next, so
+	// the links go head first, and the deep ones still follow in order.
+	const int lengths[] = { Reference::MAX_NESTED_DELETES, 200000 };
+	for (ChainHold hold : { BY_REF, BY_VARIANT, BY_ARRAY }) {
+		for (int length : lengths) {
+			SCOPED_TRACE(testing::Message() << "hold " << hold << ", length " << length);
+			Ref<ChainLink> head = chain(hold, length);
+			freed.clear();
+			head = Ref<ChainLink>(); // the last count of the head
+			ASSERT_EQ(freed, ascending(length));
+		}
+	}
+	// The last count dropped through a Variant, as a script's local goes.
+	Variant v = chain(BY_VARIANT, 200000);
+	freed.clear();
+	v = Variant();
+	EXPECT_EQ(freed, ascending(200000));
+	freed.clear();
+}
+
+TEST(NestedRelease, AChainReleasedOnAnotherThreadIsFreedThere) {
+	// The waiting links belong to the thread that dropped the head; a thread
+	// starts with nothing waiting and ends with nothing left.
+	Ref<ChainLink> head = chain(BY_VARIANT, 100000);
+	freed.clear();
+	std::thread t([&head]() { head = Ref<ChainLink>(); });
+	t.join();
+	EXPECT_EQ(freed, ascending(100000));
 	freed.clear();
 }
 
