@@ -16,27 +16,30 @@ class Map : public RBTree<K, V, C, A> {
 	using Tree::_data;
 	using Tree::_find;
 	using Tree::_insert;
+	using Tree::_insert_payload;
 
 public:
 	typedef typename Tree::Element Element;
 
 	// Stores p_value under p_key (replacing the value of a present key, whose
-	// key object stays) and returns the element.
+	// key object stays) and returns the element; null when the allocator
+	// refused a new key (reported), the map as it was.
 	Element *insert(const K &p_key, const V &p_value) {
-		if (!_data._root) {
-			_data._create_root();
-		}
-		return _insert(RBPayload<K, V>(p_key, p_value));
+		return _insert_payload(RBPayload<K, V>(p_key, p_value));
 	}
 
-	// The value of p_key, inserting the default value when it is missing.
+	// The value of p_key, inserting the default value when it is missing; a
+	// spare value that belongs to no key when the allocator refused the key
+	// (reported), the map as it was.
 	V &operator[](const K &p_key) {
-		if (!_data._root) {
-			_data._create_root();
-		}
-		Element *e = _find(p_key);
+		Element *e = _data._root ? _find(p_key) : nullptr;
 		if (!e) {
-			e = _insert(RBPayload<K, V>(p_key, V()));
+			e = _insert_payload(RBPayload<K, V>(p_key, V()));
+			if (unlikely(!e)) {
+				static thread_local V spare;
+				spare = V();
+				return spare;
+			}
 		}
 		return e->value();
 	}

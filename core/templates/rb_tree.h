@@ -17,6 +17,8 @@
 //   _set_color refuses to make it red.
 // Rebalancing relinks elements and never moves keys or values, so element
 // addresses stay valid until the element itself is removed. No lock.
+// An insertion the allocator refuses (the dummy root or the element) is
+// reported and leaves the tree as it was: the insertion gives null.
 
 #include "core/base/error_macros.h"
 #include "core/base/memory.h"
@@ -115,11 +117,13 @@ protected:
 		Element *_nil; // always the shared sentinel
 		int size_cache = 0; // elements, the dummy root not counted
 
-		QV_FORCE_INLINE void _create_root() {
+		// False when the allocator refused it (reported); the tree stays empty.
+		QV_FORCE_INLINE bool _create_root() {
 			_root = memnew_allocator(Element, A);
-			CRASH_COND(!_root); // the allocator reported it; a tree cannot go on without
+			ERR_FAIL_COND_V(!_root, false); // after the allocator's own report
 			_root->parent = _root->left = _root->right = _nil;
 			_root->color = BLACK;
+			return true;
 		}
 
 		void _free_root() {
@@ -240,7 +244,9 @@ protected:
 	}
 
 	// Inserts a key (with its value) or, for a present key, lets the payload
-	// decide (maps replace the value, sets keep theirs). Needs the dummy root.
+	// decide (maps replace the value, sets keep theirs); null when the
+	// allocator refused the new element (reported), the tree as it was.
+	// Needs the dummy root.
 	Element *_insert(const RBPayload<K, V> &p_payload) {
 		Element *new_parent = _data._root;
 		Element *node = _data._root->left;
@@ -259,7 +265,10 @@ protected:
 		}
 
 		Element *new_node = memnew_allocator(Element(p_payload), A);
-		CRASH_COND(!new_node); // the allocator reported it; a tree cannot go on without
+		if (unlikely(!new_node) && _data.size_cache == 0) {
+			_data._free_root(); // made for this key alone: an empty tree owns no memory
+		}
+		ERR_FAIL_COND_V(!new_node, nullptr); // after the allocator's own report
 		new_node->parent = new_parent;
 		new_node->right = _data._nil;
 		new_node->left = _data._nil;
@@ -422,14 +431,23 @@ protected:
 		memdelete_allocator<Element, A>(p_element);
 	}
 
+	// A copy the allocator refuses (reported) leaves this tree empty.
 	void _copy_from(const RBTree &p_tree) {
 		clear();
 		for (const Element *I = p_tree.front(); I; I = I->_next) {
-			if (!_data._root) {
-				_data._create_root();
+			if (unlikely(!_insert_payload(I->payload))) {
+				clear(); // the copies made so far
+				ERR_FAIL_MSG("Out of memory copying an ordered map or set; the copy is left empty.");
 			}
-			_insert(I->payload);
 		}
+	}
+
+	// _insert, making the dummy root first when the tree is empty.
+	Element *_insert_payload(const RBPayload<K, V> &p_payload) {
+		if (!_data._root && !_data._create_root()) {
+			return nullptr;
+		}
+		return _insert(p_payload);
 	}
 
 	RBTree() {}

@@ -13,18 +13,16 @@ template <class T, class C = Comparator<T>, class A = DefaultAllocator>
 class Set : public RBTree<T, void, C, A> {
 	typedef RBTree<T, void, C, A> Tree;
 	using Tree::_data;
-	using Tree::_insert;
+	using Tree::_insert_payload;
 
 public:
 	typedef typename Tree::Element Element;
 
 	// Stores p_value and returns its element; an equal stored value is kept
-	// as it is and its element returned.
+	// as it is and its element returned. Null when the allocator refused a
+	// new value (reported), the set as it was.
 	Element *insert(const T &p_value) {
-		if (!_data._root) {
-			_data._create_root();
-		}
-		return _insert(RBPayload<T, void>(p_value));
+		return _insert_payload(RBPayload<T, void>(p_value));
 	}
 
 	Set() {}

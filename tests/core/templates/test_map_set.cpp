@@ -1,11 +1,12 @@
 // Map and Set: red-black invariants against a reference container, the
-// threaded key order, stable element addresses, the shared sentinel and the
-// guards.
+// threaded key order, stable element addresses, the shared sentinel, the
+// guards, and insertions the allocator refuses.
 
 #include "core/templates/map.h"
 #include "core/string/print_string.h"
 #include "core/templates/set.h"
 #include "tests/core/templates/test_values.h"
+#include "tests/support/budget_allocator.h"
 #include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>
@@ -290,6 +291,74 @@ TEST(Map, TreesOnManyThreadsLeaveTheSentinelAlone) {
 		th.join();
 	}
 	expect_sentinel_intact();
+}
+
+namespace {
+
+typedef Map<int, int, Comparator<int>, BudgetAllocator> BudgetMap;
+typedef Set<int, Comparator<int>, BudgetAllocator> BudgetSet;
+
+} // namespace
+
+TEST(Map, AnInsertionTheAllocatorRefusesIsReportedAndTheTreeStaysAsItWas) {
+	ErrorCapture capture;
+	const std::string no_root = "Condition \"!_root\" is true. Returned: false";
+	const std::string no_element = "Condition \"!new_node\" is true. Returned: nullptr";
+	{
+		// Empty: the dummy root refused, or the element after it (the root
+		// made for that key alone goes with it).
+		const struct {
+			int budget;
+			const std::string &report;
+		} cases[] = { { 0, no_root }, { 1, no_element } };
+		for (const auto &c : cases) {
+			SCOPED_TRACE(c.budget);
+			BudgetAllocator::reset(c.budget);
+			capture.clear();
+			BudgetMap m;
+			EXPECT_EQ(m.insert(1, 10), nullptr);
+			EXPECT_EQ(capture.last(), c.report);
+			EXPECT_EQ(BudgetAllocator::live, 0);
+			BudgetSet s;
+			BudgetAllocator::reset(c.budget);
+			EXPECT_EQ(s.insert(1), nullptr);
+			EXPECT_EQ(BudgetAllocator::live, 0);
+			expect_consistent(m, std::vector<int>{});
+			expect_consistent(s, std::vector<int>{});
+		}
+	}
+
+	BudgetAllocator::reset(4);
+	BudgetMap m;
+	m.insert(2, 20);
+	m.insert(1, 10);
+	m.insert(3, 30);
+	capture.clear();
+	EXPECT_EQ(m.insert(4, 40), nullptr);
+	EXPECT_EQ(capture.last(), no_element);
+	// A present key needs no block: its value is still replaced.
+	ASSERT_NE(m.insert(2, 21), nullptr);
+	EXPECT_EQ(m[2], 21);
+	// The index of a refused key hands out a value that belongs to no key,
+	// fresh at every refusal.
+	m[5] = 50;
+	EXPECT_EQ(m[5], 0);
+	EXPECT_FALSE(m.has(5));
+	expect_consistent(m, std::vector<int>{ 1, 2, 3 });
+
+	// A copy refused halfway is left empty, not partial.
+	BudgetAllocator::reset(2);
+	capture.clear();
+	BudgetMap copy(m);
+	ASSERT_GT(capture.count(), 0u);
+	EXPECT_EQ(capture.errors.back().message, "Out of memory copying an ordered map or set; the copy is left empty.");
+	expect_consistent(copy, std::vector<int>{});
+	EXPECT_EQ(BudgetAllocator::live, 4); // m's root and three elements
+
+	// Once memory is there again the same map grows.
+	BudgetAllocator::reset(1);
+	ASSERT_NE(m.insert(4, 40), nullptr);
+	expect_consistent(m, std::vector<int>{ 1, 2, 3, 4 });
 }
 
 TEST(MapDeathTest, ConstIndexOfMissingKeyIsFatal) {
