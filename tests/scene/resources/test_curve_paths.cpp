@@ -150,6 +150,9 @@ TEST(Curve2D, TessellationDepthIsBounded) {
 		{ flat, 30, 4.0f },
 		{ flat, INT_MAX, 0.0f },
 		{ bent_path(), 100000, 4.0f },
+		// One past the bound, where every midpoint of a bent path counts.
+		{ flat, bound + 1, 0.0f },
+		{ bent_path(), bound + 1, 0.0f },
 	};
 	for (const auto &t : cases) {
 		SCOPED_TRACE(testing::Message() << t.depth << " " << t.tolerance);
@@ -277,6 +280,8 @@ TEST(Curve3D, TessellationDepthIsBounded) {
 		{ flat, 100000, 0.0f },
 		{ flat, 30, 4.0f },
 		{ bent_path_3d(), 100000, 4.0f },
+		{ flat, bound + 1, 0.0f },
+		{ bent_path_3d(), bound + 1, 0.0f },
 	};
 	for (const auto &t : cases) {
 		SCOPED_TRACE(testing::Message() << t.depth << " " << t.tolerance);
