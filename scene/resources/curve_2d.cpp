@@ -166,9 +166,9 @@ float Curve2D::get_closest_offset(const Vector2 &p_to_point) const {
 	return offset;
 }
 
-void Curve2D::_bake_segment2d(Map<float, Vector2> &r_bake, float p_begin, float p_end, const Vector2 &p_a, const Vector2 &p_out, const Vector2 &p_b, const Vector2 &p_in, int p_depth, int p_max_depth, float p_tol) const {
+bool Curve2D::_bake_segment2d(Map<float, Vector2> &r_bake, float p_begin, float p_end, const Vector2 &p_a, const Vector2 &p_out, const Vector2 &p_b, const Vector2 &p_in, int p_depth, int p_max_depth, float p_tol) const {
 	auto segment = [&](float t) { return curve_bake::bezier(t, p_a, p_out, p_in, p_b); };
-	curve_bake::subdivide(r_bake, p_begin, p_end, segment, p_depth, p_max_depth, p_tol);
+	return curve_bake::subdivide(r_bake, p_begin, p_end, segment, p_depth, p_max_depth, p_tol);
 }
 
 PoolVector2Array Curve2D::tessellate(int p_max_stages, float p_tolerance) const {
@@ -176,15 +176,18 @@ PoolVector2Array Curve2D::tessellate(int p_max_stages, float p_tolerance) const 
 	if (points.size() == 0) {
 		return tess;
 	}
+	// Points past what memory holds (a long path at a fine tolerance) give an
+	// empty polyline, reported, and leave the process going.
 	Vector<Map<float, Vector2>> midpoints;
-	midpoints.resize(points.size() - 1);
+	ERR_FAIL_COND_V(midpoints.resize(points.size() - 1) != OK, PoolVector2Array());
 	int pc = 1;
 	for (int i = 0; i < points.size() - 1; i++) {
-		_bake_segment2d(midpoints.write[i], 0, 1, points[i].position, points[i].out, points[i + 1].position, points[i + 1].in, 0, p_max_stages, p_tolerance);
+		const bool whole = _bake_segment2d(midpoints.write[i], 0, 1, points[i].position, points[i].out, points[i + 1].position, points[i + 1].in, 0, p_max_stages, p_tolerance);
+		ERR_FAIL_COND_V(!whole, PoolVector2Array());
 		pc++;
 		pc += midpoints[i].size();
 	}
-	tess.resize(pc);
+	ERR_FAIL_COND_V(tess.resize(pc) != OK, PoolVector2Array());
 	PoolVector2Array::Write bpw = tess.write();
 	bpw[0] = points[0].position;
 	int pidx = 0;

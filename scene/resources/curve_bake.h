@@ -183,13 +183,16 @@ static const int MAX_TESSELLATE_DEPTH = 16;
 
 // Adds the midpoint of [p_begin, p_end] when the path bends there by more
 // than the tolerance, then looks into both halves down to p_max_depth
-// (bounded by MAX_TESSELLATE_DEPTH).
-template <class V, class Segment>
-void subdivide(Map<real_t, V> &r_bake, real_t p_begin, real_t p_end, Segment p_segment, int p_depth, int p_max_depth, real_t p_tol) {
+// (bounded by MAX_TESSELLATE_DEPTH). The bound holds per segment only, so a
+// long path at a fine tolerance can ask for more points than memory holds:
+// false, at the first point the map refuses (reported), with no look further.
+template <class M, class Segment>
+bool subdivide(M &r_bake, real_t p_begin, real_t p_end, Segment p_segment, int p_depth, int p_max_depth, real_t p_tol) {
 	if (p_max_depth > MAX_TESSELLATE_DEPTH) {
 		p_max_depth = MAX_TESSELLATE_DEPTH;
 	}
 	const real_t mp = half_way(p_begin, p_end);
+	typedef decltype(p_segment(p_begin)) V;
 	const V beg = p_segment(p_begin);
 	const V mid = p_segment(mp);
 	const V end = p_segment(p_end);
@@ -197,12 +200,15 @@ void subdivide(Map<real_t, V> &r_bake, real_t p_begin, real_t p_end, Segment p_s
 	const V nb = (end - mid).normalized();
 	const real_t dp = na.dot(nb);
 	if (dp < Math::cos((float)(p_tol * Math_PI / 180.0))) {
-		r_bake[mp] = mid;
+		if (unlikely(!r_bake.insert(mp, mid))) {
+			return false; // the map reported it
+		}
 	}
 	if (p_depth < p_max_depth) {
-		subdivide(r_bake, p_begin, mp, p_segment, p_depth + 1, p_max_depth, p_tol);
-		subdivide(r_bake, mp, p_end, p_segment, p_depth + 1, p_max_depth, p_tol);
+		return subdivide(r_bake, p_begin, mp, p_segment, p_depth + 1, p_max_depth, p_tol) &&
+				subdivide(r_bake, mp, p_end, p_segment, p_depth + 1, p_max_depth, p_tol);
 	}
+	return true;
 }
 
 } // namespace curve_bake

@@ -271,6 +271,44 @@ TEST(ScriptLimits, SceneTreesMadeInsideSceneTreesStopAtTheCallStackLimit) {
 	EXPECT_EQ(reports, 1u) << r.err.substr(0, 3000); // the overflow's alone
 }
 
+// A long path tessellated at the depth bound with no tolerance asks for
+// more points than the allocator grants (16 bent segments, about 2 million
+// points, here past the sanitizer's cap of 8 MiB on a block): the polyline
+// is empty, reported, and the script goes on, the same curves tessellating
+// again at a smaller depth. The process stopped (or wrote through the empty
+// array it could not size).
+TEST(ScriptLimits, APolylineLargerThanMemoryIsEmptyAndTheScriptGoesOn) {
+#ifndef __SANITIZE_ADDRESS__
+	GTEST_SKIP() << "needs the address sanitizer's allocation cap";
+#else
+	TempDir dir;
+	dir.write("project.quoven", "config_version=4\n\n[application]\n\nconfig/name=\"Long curves\"\n");
+	dir.write("curves.qv",
+			"extends SceneTree\n"
+			"func _init():\n"
+			"\tvar plane = Curve2D.new()\n"
+			"\tvar space = Curve3D.new()\n"
+			"\tfor i in range(17):\n"
+			"\t\tplane.add_point(Vector2(i * 10, 0), Vector2(0, 5), Vector2(0, 5))\n"
+			"\t\tspace.add_point(Vector3(i * 10, 0, 0), Vector3(0, 5, 0), Vector3(0, 5, 0))\n"
+			"\tprint(plane.tessellate(16, 0).size(), \" \", space.tessellate(16, 0).size())\n"
+			"\tprint(plane.tessellate(2, 0).size(), \" \", space.tessellate(2, 0).size())\n"
+			"\tquit()\n");
+	QuovenRunOptions options;
+	options.cwd = dir.path();
+	const char *asan = getenv("ASAN_OPTIONS");
+	options.extra_env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "allocator_may_return_null=1:max_allocation_size_mb=8");
+	QuovenRun r = run_quoven(quoven_bare_exe(), { "--audio-driver", "Dummy", "--script", "curves.qv" }, options);
+	EXPECT_EQ(r.exit_code, 0) << r.signal << "\n" << r.err;
+	EXPECT_EQ(quoven_after_banner(r.out), "0 0\n129 129\n") << r.err;
+	EXPECT_NE(r.err.find("ERROR: tessellate: Condition \"tess.resize(pc) != OK\" is true. Returned: PoolVector2Array()"), std::string::npos) << r.err;
+	EXPECT_NE(r.err.find("ERROR: tessellate: Condition \"tess.resize(pc) != OK\" is true. Returned: PoolVector3Array()"), std::string::npos) << r.err;
+	for (const char *bad : { "ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error" }) {
+		EXPECT_EQ(r.err.find(bad), std::string::npos) << r.err;
+	}
+#endif
+}
+
 TEST(ScriptPack, TokenisedScriptsRunFromAPack) {
 	// Only the pack holds the scripts, in their tokenised form; the main one
 	// preloads the other by its packed path.

@@ -1,13 +1,15 @@
 // Curve2D and Curve3D: the baked points of a curved path against the walk
 // worked out independently in single precision (first step 0.1, ten
 // halvings, the last evaluated point kept), the distance queries over them,
-// tilts and up vectors, the adaptive tessellation and its depth bound, and
-// the stored forms.
+// tilts and up vectors, the adaptive tessellation, its depth bound and the
+// points memory cannot hold, and the stored forms.
 
 #include "scene/resources/curve_2d.h"
 #include "scene/resources/curve_3d.h"
 #include "scene/resources/curve_bake.h"
 #include "tests/scene/resources/animation_fixture.h"
+#include "tests/support/budget_allocator.h"
+#include "tests/support/error_capture.h"
 
 #include <climits>
 
@@ -264,6 +266,24 @@ TEST(Curve3D, BakedPointsTiltsAndUpVectors) {
 	ErrorCapture errors(true);
 	EXPECT_EQ(c->interpolate_baked_up_vector(3), Vector3(0, 1, 0));
 	EXPECT_EQ(errors.count(), 1);
+}
+
+// The depth bound holds per segment, so a long path at no tolerance asks for
+// more points than memory holds. A point the map refuses ends the look into
+// the segment at once (one report, not one per point still to test).
+TEST(Curve2D, TessellationStopsAtThePointTheMapRefuses) {
+	ErrorCapture capture;
+	Map<real_t, Vector2, Comparator<real_t>, BudgetAllocator> bake;
+	auto segment = [](real_t t) { return curve_bake::bezier(t, Vector2(0, 0), Vector2(0, 40), Vector2(-30, 0), Vector2(100, 0)); };
+	BudgetAllocator::reset(101); // the map's root and 100 points
+	EXPECT_FALSE(curve_bake::subdivide(bake, 0, 1, segment, 0, curve_bake::MAX_TESSELLATE_DEPTH, 0.0f));
+	EXPECT_EQ(bake.size(), 100);
+	EXPECT_EQ(BudgetAllocator::refused, 1);
+	EXPECT_EQ(capture.count(), 1u);
+	bake.clear();
+	BudgetAllocator::reset(INT_MAX);
+	EXPECT_TRUE(curve_bake::subdivide(bake, 0, 1, segment, 0, 5, 0.0f));
+	EXPECT_EQ(bake.size(), 63); // every midpoint of a bent segment, depths 0 to 5
 }
 
 TEST(Curve3D, TessellationDepthIsBounded) {
