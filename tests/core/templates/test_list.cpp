@@ -1,9 +1,11 @@
 // List: linking at both ends and in the middle, erase and move guards, the
-// data block's lifetime, deep copies and the pointer-array sort.
+// data block's lifetime, deep copies, the pointer-array sort, and elements
+// the allocator refuses.
 
 #include "core/templates/list.h"
 #include "core/string/print_string.h"
 #include "tests/core/templates/test_values.h"
+#include "tests/support/budget_allocator.h"
 #include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>
@@ -195,6 +197,42 @@ TEST(List, SortCustomOrdersByTheComparator) {
 	List<int> l = make({ 3, 1, 4, 1, 5, 9, 2, 6 });
 	l.sort_custom<Greater>();
 	EXPECT_EQ(walk(l), (std::vector<int>{ 9, 6, 5, 4, 3, 2, 1, 1 }));
+}
+
+TEST(List, AnElementTheAllocatorRefusesIsReportedAndTheListStaysAsItWas) {
+	typedef List<int, BudgetAllocator> BudgetList;
+	ErrorCapture capture;
+	// Empty: the data block refused, or the element after it (the block made
+	// for it goes with it).
+	for (int budget : { 0, 1 }) {
+		SCOPED_TRACE(budget);
+		BudgetAllocator::reset(budget);
+		capture.clear();
+		BudgetList l;
+		EXPECT_EQ(l.push_back(1), nullptr);
+		EXPECT_GT(capture.count(), 0u);
+		EXPECT_TRUE(l.empty());
+		EXPECT_EQ(l.front(), nullptr);
+		EXPECT_EQ(BudgetAllocator::live, 0);
+	}
+	BudgetAllocator::reset(3);
+	BudgetList l;
+	l.push_back(1);
+	l.push_back(2);
+	capture.clear();
+	EXPECT_EQ(l.push_front(0), nullptr);
+	EXPECT_EQ(l.insert_after(l.front(), 3), nullptr);
+	EXPECT_EQ(l.push_back(3), nullptr);
+	EXPECT_EQ(capture.count(), 3u);
+	ASSERT_EQ(l.size(), 2);
+	EXPECT_EQ(l.front()->get(), 1);
+	EXPECT_EQ(l.back()->get(), 2);
+	EXPECT_EQ(l.front()->next(), l.back());
+	EXPECT_EQ(l.back()->prev(), l.front());
+	// Once memory is there again the same list grows.
+	BudgetAllocator::reset(1);
+	ASSERT_NE(l.push_back(3), nullptr);
+	EXPECT_EQ(l.size(), 3);
 }
 
 TEST(ListDeathTest, ForeignInsertAndBadIndexAreFatal) {
