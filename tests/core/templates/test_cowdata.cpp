@@ -5,6 +5,7 @@
 #include "core/string/print_string.h"
 #include "core/templates/vector.h"
 #include "tests/core/templates/test_values.h"
+#include "tests/support/allocation_cap.h"
 #include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>
@@ -306,6 +307,48 @@ TEST(CowDataDeathTest, BadIndicesAreFatal) {
 				v.set(0, 1);
 			},
 			"FATAL: Index p_index = 0 is out of bounds \\(size\\(\\) = 0\\)\\.");
+}
+
+// Growth the allocator refuses (a first block, a larger one for a block
+// already held) is reported by resize and push_back and leaves the array as
+// it was, its elements kept.
+TEST(CowData, GrowthTheAllocatorRefusesIsReportedAndTheArrayStays) {
+	if (!in_allocation_capped_child("CowData.GrowthTheAllocatorRefusesIsReportedAndTheArrayStays")) {
+		return;
+	}
+	const int past_the_cap = 2 << 20;
+	ErrorCapture capture;
+	Vector<uint8_t> v;
+	EXPECT_EQ(v.resize(past_the_cap), ERR_OUT_OF_MEMORY);
+	EXPECT_TRUE(v.empty());
+	EXPECT_TRUE(capture.has_from("resize", "Condition \"!ptr\" is true. Returned: ERR_OUT_OF_MEMORY"));
+
+	capture.clear();
+	ASSERT_EQ(v.resize(1000), OK);
+	for (int i = 0; i < 1000; i++) {
+		v.write[i] = uint8_t(i);
+	}
+	EXPECT_EQ(v.resize(past_the_cap), ERR_OUT_OF_MEMORY);
+	EXPECT_TRUE(capture.has_from("resize", "Condition \"!_ptrnew\" is true. Returned: ERR_OUT_OF_MEMORY"));
+	ASSERT_EQ(v.size(), 1000);
+	for (int i = 0; i < 1000; i++) {
+		ASSERT_EQ(v[i], uint8_t(i));
+	}
+
+	// Appends go on until one needs a block past the cap.
+	capture.clear();
+	Vector<uint8_t> appended;
+	int size_before = 0;
+	bool refused = false;
+	while (!refused && appended.size() < past_the_cap) {
+		size_before = appended.size();
+		refused = appended.push_back(uint8_t(size_before));
+	}
+	EXPECT_TRUE(refused);
+	EXPECT_EQ(appended.size(), size_before);
+	EXPECT_EQ(appended[size_before - 1], uint8_t(size_before - 1));
+	EXPECT_TRUE(capture.has_from("push_back", "Condition \"err\" is true. Returned: true"));
+	end_allocation_capped_body();
 }
 
 } // namespace QV_TEST_UNIT
