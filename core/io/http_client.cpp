@@ -255,7 +255,13 @@ static bool _parse_decimal(const String &p_text, int64_t p_max, int64_t &r_value
 
 // A malformed length or status code fails the whole response. Read as some
 // number anyway (a negative length as no length, an overlong code clamped
-// to the int range), a broken response would pass for a success.
+// to the int range), a broken response would pass for a success. So does
+// a head whose first line is no status line ("HTTP/" and a code from 100
+// to 599): taken as a header line with the code left at 200, any bytes
+// passed for a successful answer. Two Content-Length lines that differ
+// fail too: taking either one, the client and a proxy in between can
+// disagree on where the body ends, and the bytes past it pass for the
+// answer to the next request.
 bool HTTPClient::_parse_response_head() {
 	String text;
 	text.parse_utf8((const char *)response_str.ptr(), response_str.size());
@@ -274,14 +280,34 @@ bool HTTPClient::_parse_response_head() {
 	for (int i = 0; i < lines.size(); i++) {
 		String s = lines[i].strip_edges();
 		String l = s.to_lower();
+		if (i == 0) {
+			if (!lines[i].begins_with("HTTP/")) {
+				ERR_PRINT("HTTP Invalid status line");
+				return false;
+			}
+			const String code = s.get_slicec(' ', 1);
+			int64_t num = 0;
+			if (code.length() != 3 || !_parse_decimal(code, 599, num) || num < 100) {
+				ERR_PRINT("HTTP Invalid status code");
+				return false;
+			}
+			response_num = int(num);
+			continue;
+		}
 		if (l.length() == 0) {
 			continue;
 		}
 		if (l.begins_with("content-length:")) {
-			if (!_parse_decimal(l.substr(l.find(":") + 1, l.length()).strip_edges(), INT64_MAX, body_size)) {
+			int64_t length = 0;
+			if (!_parse_decimal(l.substr(l.find(":") + 1, l.length()).strip_edges(), INT64_MAX, length)) {
 				ERR_PRINT("HTTP Invalid Content-Length");
 				return false;
 			}
+			if (body_size != -1 && length != body_size) {
+				ERR_PRINT("HTTP Differing Content-Length lines");
+				return false;
+			}
+			body_size = length;
 			body_left = body_size;
 		} else if (l.begins_with("transfer-encoding:")) {
 			String encoding = s.substr(s.find(":") + 1, s.length()).strip_edges();
@@ -291,17 +317,7 @@ bool HTTPClient::_parse_response_head() {
 		} else if (l.begins_with("connection: close")) {
 			keep_alive = false;
 		}
-		if (i == 0 && lines[i].begins_with("HTTP")) {
-			const String code = s.get_slicec(' ', 1);
-			int64_t num = 0;
-			if (code.length() != 3 || !_parse_decimal(code, 999, num)) {
-				ERR_PRINT("HTTP Invalid status code");
-				return false;
-			}
-			response_num = int(num);
-		} else {
-			response_headers.push_back(s);
-		}
+		response_headers.push_back(s);
 	}
 	if (head_request) {
 		body_size = 0;

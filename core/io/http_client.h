@@ -8,10 +8,11 @@
 // between requests unless the server asks to close it.
 //
 // Everything read here comes from a stranger: the response head is capped
-// (RESPONSE_HEAD_MAX), chunk size lines are bounded and checked digit by
-// digit (extensions are not taken), and request lines refuse CR, LF and NUL
-// so a caller's text cannot smuggle headers or a second request. A request
-// write gives up on a server that stops reading (WRITE_STALL_USEC).
+// (RESPONSE_HEAD_MAX), its status line and lengths are checked, chunk size
+// lines are bounded and checked digit by digit (extensions are not taken),
+// and request lines refuse CR, LF and NUL so a caller's text cannot smuggle
+// headers or a second request. A request write gives up on a server that
+// stops reading (WRITE_STALL_USEC).
 //
 // A request write, and a read in blocking mode, that finds the socket full
 // or empty waits in the socket's poll for it to be ready (in slices of

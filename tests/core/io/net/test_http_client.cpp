@@ -108,6 +108,9 @@ TEST(HTTPClient, ReadsSizedChunkedAndCloseDelimitedBodies) {
 		{ "HTTP/1.0 301 Moved\nConnection: close\n\nbye", 301, "bye", HTTPClient::STATUS_DISCONNECTED },
 		{ "HTTP/1.1 204\r\nContent-Length:0\r\n\r\n", 204, "", HTTPClient::STATUS_CONNECTED },
 		{ "HTTP/1.1 200 OK\r\nContent-Length: 005\r\n\r\nhello", 200, "hello", HTTPClient::STATUS_CONNECTED },
+		// The same length twice is one length; the lowest and highest codes are codes.
+		{ "HTTP/1.1 599 Odd\r\nContent-Length: 3\r\ncontent-length: 003\r\n\r\nabc", 599, "abc", HTTPClient::STATUS_CONNECTED },
+		{ "HTTP/1.1 100 Continue\r\n\r\n", 100, "", HTTPClient::STATUS_CONNECTED },
 	};
 	for (const Case &c : cases) {
 		Session s;
@@ -124,7 +127,9 @@ TEST(HTTPClient, ReadsSizedChunkedAndCloseDelimitedBodies) {
 // A length or status code that is no number of the allowed form fails the
 // response, whatever body may follow; read as some number, it passed for a
 // success (a negative length as no body at all, an overlong code as
-// 2147483647).
+// 2147483647). So do a first line that is no status line (taken as a header
+// with the code left at 200) and two lengths that differ (the later one
+// read, which a peer can use to slip a second answer past a proxy).
 TEST(HTTPClient, MalformedLengthsAndStatusCodesFail) {
 	struct Case {
 		const char *status_line;
@@ -144,6 +149,12 @@ TEST(HTTPClient, MalformedLengthsAndStatusCodesFail) {
 		{ "HTTP/1.1 -20 OK", "3", "HTTP Invalid status code" },
 		{ "HTTP/1.1 2O0 OK", "3", "HTTP Invalid status code" },
 		{ "HTTP/1.1", "3", "HTTP Invalid status code" },
+		{ "HTTP/1.1 099 X", "3", "HTTP Invalid status code" },
+		{ "HTTP/1.1 600 X", "3", "HTTP Invalid status code" },
+		{ "GARBAGE 200 OK", "3", "HTTP Invalid status line" },
+		{ "HTTP 200 OK", "3", "HTTP Invalid status line" },
+		{ "", "3", "HTTP Invalid status line" }, // the head starts with a header line
+		{ "HTTP/1.1 200 OK", "3\r\nContent-Length: 5", "HTTP Differing Content-Length lines" },
 	};
 	for (const Case &c : cases) {
 		const std::string response = std::string(c.status_line) + "\r\nContent-Length: " + c.length + "\r\nConnection: close\r\n\r\nabc";
