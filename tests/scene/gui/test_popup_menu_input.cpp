@@ -316,7 +316,8 @@ TEST_F(PopupMenuInputTest, TypeToSearchGoesOnAcrossTheMillisecondCountsWrapOf32B
 }
 
 // remove_item leaves the current index as it was, so it can lie at or past
-// the end of the list: the search then tests every item once from the top.
+// the end of the list: the search then tests every item once from the top,
+// the last one included.
 // Each case types in a child with a processor-time limit, so that a search
 // that never ends fails here instead of stopping the suite.
 TEST_F(PopupMenuInputTest, TypeToSearchWhenTheCurrentIndexIsPastTheEnd) {
@@ -331,6 +332,8 @@ TEST_F(PopupMenuInputTest, TypeToSearchWhenTheCurrentIndexIsPastTheEnd) {
 		{ "a match above the index", 1, { KEY_A, 'a' }, { "id_focused 0" }, 0 },
 		{ "the removed item no longer matches", 1, { KEY_G, 'g' }, {}, 2 },
 		{ "an index two past the end, no match", 2, { KEY_B, 'b' }, {}, 2 },
+		{ "an index at the end finds the last item", 1, { KEY_B, 'b' }, { "id_focused 1" }, 1 },
+		{ "an index past the end finds the last item", 2, { KEY_A, 'a' }, { "id_focused 0" }, 0 },
 	};
 	for (const Case &c : cases) {
 		m->queue_delete();
