@@ -119,6 +119,36 @@ TEST_F(Line2DTest, RoundCapsStepByPrecisionAndEndOnTheExactRim) {
 	square.build();
 	EXPECT_EQ(errors.count(), 0u);
 
+	// Any one round part alone caps it: a precision past the limit is
+	// reported once and gives the very geometry of the limit.
+	struct Rounded {
+		const char *what;
+		Line2D::LineJointMode joint;
+		Line2D::LineCapMode begin, end;
+	};
+	const Rounded parts[] = {
+		{ "round begin cap", Line2D::LINE_JOINT_SHARP, Line2D::LINE_CAP_ROUND, Line2D::LINE_CAP_NONE },
+		{ "round end cap", Line2D::LINE_JOINT_SHARP, Line2D::LINE_CAP_NONE, Line2D::LINE_CAP_ROUND },
+		{ "round joint", Line2D::LINE_JOINT_ROUND, Line2D::LINE_CAP_NONE, Line2D::LINE_CAP_NONE },
+	};
+	for (const Rounded &r : parts) {
+		LineBuilder limit = builder({ { 0, 0 }, { 10, 0 }, { 10, 10 } });
+		limit.joint_mode = r.joint;
+		limit.begin_cap_mode = r.begin;
+		limit.end_cap_mode = r.end;
+		LineBuilder past = limit;
+		limit.round_precision = LineBuilder::MAX_ROUND_PRECISION;
+		past.round_precision = LineBuilder::MAX_ROUND_PRECISION * 2;
+		errors.clear();
+		limit.build();
+		EXPECT_EQ(errors.count(), 0u) << r.what;
+		past.build();
+		EXPECT_EQ(errors.count(), 1u) << r.what;
+		EXPECT_GT(limit.vertices.size(), 6) << r.what; // the round part is drawn
+		EXPECT_EQ(past.vertices.size(), limit.vertices.size()) << r.what;
+		EXPECT_EQ(past.indices.size(), limit.indices.size()) << r.what;
+	}
+
 	LineBuilder box = builder({ { 0, 0 }, { 10, 0 } });
 	box.begin_cap_mode = Line2D::LINE_CAP_BOX;
 	box.end_cap_mode = Line2D::LINE_CAP_BOX;
