@@ -111,6 +111,22 @@ TEST_F(SpriteTest, FrameGuardsAndSignals) {
 	sprite->set_frame_coords(Vector2(0, -1e30f));
 	EXPECT_EQ(errors.last(), "Index int(p_coord.y) = -2147483648 is out of bounds (vframes = 2).");
 	EXPECT_EQ(sprite->get_frame(), 4);
+	// A row or column one past the sheet is refused by its own guard: the
+	// row would name a frame past the last, the column the next row's first.
+	struct Cell {
+		Vector2 coords;
+		const char *report;
+	};
+	for (const Cell &c : { Cell{ Vector2(0, 2), "Index int(p_coord.y) = 2 is out of bounds (vframes = 2)." },
+				 Cell{ Vector2(4, 0), "Index int(p_coord.x) = 4 is out of bounds (hframes = 4)." } }) {
+		errors.clear();
+		sprite->set_frame_coords(c.coords);
+		ASSERT_EQ(errors.count(), 1u) << c.report;
+		EXPECT_EQ(errors.last(), c.report);
+		EXPECT_EQ(errors.errors.back().function, "set_frame_coords") << c.report;
+		EXPECT_EQ(sprite->get_frame(), 4) << c.report;
+	}
+	EXPECT_EQ(frames, 3);
 	sprite->set_hframes(0);
 	EXPECT_EQ(errors.last(), "Condition \"p_amount < 1\" is true.");
 
