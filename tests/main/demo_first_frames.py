@@ -53,13 +53,21 @@ def poll(game, test, tries=60):
 
 
 JOLT_EASE = 0.4  # seconds the game's world takes to ease back from a jolt
+# Seconds from a jolt before the world can be drawn back in its place: the
+# game holds it pushed for 0.3 s, then eases it back, and the last pixel of
+# the way comes only in the ease's last fifth.
+JOLT_BACK = 0.6
 
 
-def eased_back(game, tries=30):
+def eased_back(game, jolted_after, tries=30):
     """Whether the pushed world comes back by easing: a shot caught part of
-    the way, or, on a machine whose shots come slower than the ease, a
-    return to its place no sooner after the last pushed shot than the ease
-    could hide in (a snap back would show at once)."""
+    the way, or a return to its place no sooner than the hold and the ease
+    take after the jolt (when it is the test's own, after jolted_after), or
+    than the ease could hide in after the last shot of the pushed world
+    (when shots come faster than the game's frames). A snap back shows
+    sooner than both. On a loaded machine either may be too strict alone:
+    one frame may span the whole ease, and a dish reaching the hatch may
+    have jolted the world before the test's key."""
     pushed_at = time.monotonic()
     for _ in range(tries):
         shot = game.shot()
@@ -70,7 +78,7 @@ def eased_back(game, tries=30):
         if offset == 12:
             pushed_at = taken
         elif offset == 0:
-            return taken - pushed_at >= JOLT_EASE
+            return taken - jolted_after >= JOLT_BACK or taken - pushed_at >= JOLT_EASE
     return False
 
 
@@ -147,11 +155,14 @@ def choices(game):
                 raise demo.Failure("the score's pop was never seen")
             popped = True
         elif popped and safe:
+            pressed = time.monotonic()
             game.key("Down")
             # On a loaded machine a dish may reach the hatch before the
             # first key, so the life this choice costs is not always the first.
             lives = int(game.wait_line(r"Life: ([0-2])").group(1))
-            pushed = poll(game, lambda s: px.world_offset(s) == 12, 30)
+            # Pushed all the way or on its way back: a slow machine's shots
+            # may miss the short hold.
+            pushed = poll(game, lambda s: px.world_offset(s) in range(1, 13), 30)
             if pushed is None:
                 raise demo.Failure("the world was never seen pushed down by a wrong choice")
             if px.hearts(pushed) is None or px.score_ink(pushed) == "none":
@@ -160,7 +171,7 @@ def choices(game):
             # reaching the hatch meanwhile may have cost another).
             if px.hearts(pushed) not in range(lives + 1):
                 raise demo.Failure("the hearts show %s full with %d lives left" % (px.hearts(pushed), lives))
-            if not eased_back(game):
+            if px.world_offset(pushed) == 12 and not eased_back(game, pressed):
                 raise demo.Failure("the world was never seen easing back from its jolt")
             jolted = True
 
