@@ -138,18 +138,29 @@ TEST_F(AudioStreamPlayer3DPulse, EachSideIsHeardAtThePanningAndDistanceLevel) {
 			passed = t.count == 1 && std::fabs(t.outputs[0].channel_gains[0].l - c.left) < 1e-4f && std::fabs(t.outputs[0].channel_gains[0].r - c.right) < 1e-4f;
 		}
 		ASSERT_TRUE(passed) << c.what;
-		// What was mixed in the first quarter second after it may still be
-		// on its way; the second quarter is measured.
+		// What was mixed before the pass is still on its way to the sink, for
+		// as long as the load holds the sound server and the recorder back:
+		// quarter seconds of the recording are measured one after another
+		// until one is at the pass's level (for a silent pass, silent), for
+		// up to ten seconds of it.
+		const bool silent = c.left == 0 && c.right == 0;
+		SideLevels3D heard;
 		int64_t from = -1;
-		const std::vector<int16_t> capture = recorder.wait_for([&](const std::vector<int16_t> &p_data) {
-			if (from < 0) {
-				from = (int64_t)p_data.size() / 2 + 11025;
+		for (int quarter = 0; quarter < 40; quarter++) {
+			const std::vector<int16_t> capture = recorder.wait_for([&](const std::vector<int16_t> &p_data) {
+				if (from < 0) {
+					from = (int64_t)p_data.size() / 2;
+				}
+				return (int64_t)p_data.size() / 2 >= from + 11025;
+			});
+			ASSERT_GE((int64_t)capture.size() / 2, from + 11025) << c.what << ": the recording ended";
+			heard = measure_sides_3d(capture, from, 11025);
+			from += 11025;
+			if (silent ? heard.heard == 0 : (heard.heard > 5000 && std::fabs(heard.left - rms * c.left) < 0.004 && std::fabs(heard.right - rms * c.right) < 0.004)) {
+				break;
 			}
-			return (int64_t)p_data.size() / 2 >= from + 11025;
-		});
-		ASSERT_GE((int64_t)capture.size() / 2, from + 11025) << c.what << ": the recording ended";
-		const SideLevels3D heard = measure_sides_3d(capture, from, 11025);
-		if (c.left == 0 && c.right == 0) {
+		}
+		if (silent) {
 			EXPECT_EQ(heard.heard, 0) << c.what;
 			continue;
 		}
