@@ -145,8 +145,8 @@ def choices(game):
         if line is None:
             raise demo.Failure("no dish came over the tray")
         found = re.fullmatch(r"Tray: .* (safe|unsafe)", line)
-        if not found:
-            continue
+        if not found or not game.caught_up():
+            continue  # not a dish, or one that has moved on since
         safe = found.group(1) == "safe"
         if not popped and not safe:
             game.key("Down")

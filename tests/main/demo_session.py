@@ -90,6 +90,13 @@ class Game:
         self._seen += 1
         return self.log[self._seen - 1]
 
+    def caught_up(self):
+        """Whether every line the game printed so far was handed out: on a
+        loaded machine the test reads them late, and a key meant for what a
+        line told of then reaches whatever is there by now."""
+        self.drain()
+        return self._seen >= len(self.log)
+
     def wait_line(self, pattern, seconds=30.0):
         """Reads on until a line matches the regular expression; its match."""
         regex = re.compile(pattern)
