@@ -11,9 +11,11 @@
 // quoven_x11 carries the demo project inside; quoven_x11_bare is the same
 // program without it, for tests that bring their own project.
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
@@ -23,7 +25,7 @@
 #include <vector>
 
 struct QuovenRun {
-	int exit_code = -1; // -1 when the process did not exit normally
+	int exit_code = -1; // -1 when the process did not exit normally, or never started (err says why)
 	int signal = 0; // the signal that ended it, or 0
 	std::string out;
 	std::string err;
@@ -94,7 +96,14 @@ inline std::vector<std::string> _quoven_env(const QuovenRunOptions &p_options) {
 inline QuovenRun _run_quoven_once(const char *p_exe, const std::vector<std::string> &p_args, const QuovenRunOptions &p_options = QuovenRunOptions()) {
 	QuovenRun result;
 	int out_pipe[2], err_pipe[2];
-	if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) {
+	if (pipe2(out_pipe, O_CLOEXEC) != 0) {
+		result.err = std::string("the test could not make a pipe: ") + strerror(errno);
+		return result;
+	}
+	if (pipe2(err_pipe, O_CLOEXEC) != 0) {
+		result.err = std::string("the test could not make a pipe: ") + strerror(errno);
+		close(out_pipe[0]);
+		close(out_pipe[1]);
 		return result;
 	}
 	std::vector<std::string> env = _quoven_env(p_options);
@@ -112,6 +121,7 @@ inline QuovenRun _run_quoven_once(const char *p_exe, const std::vector<std::stri
 	fflush(stdout);
 	fflush(stderr);
 	const pid_t pid = fork();
+	const int fork_error = errno;
 	if (pid == 0) {
 		dup2(out_pipe[1], 1);
 		dup2(err_pipe[1], 2);
@@ -135,6 +145,15 @@ inline QuovenRun _run_quoven_once(const char *p_exe, const std::vector<std::stri
 	}
 	close(out_pipe[1]);
 	close(err_pipe[1]);
+	if (pid < 0) {
+		// Said as such: with no output at all it would read as a run that
+		// died at once, and a wait for process -1 takes any other child
+		// or, with none, never ends.
+		result.err = std::string("the test could not start the program: ") + strerror(fork_error);
+		close(out_pipe[0]);
+		close(err_pipe[0]);
+		return result;
+	}
 
 	struct pollfd fds[2] = { { out_pipe[0], POLLIN, 0 }, { err_pipe[0], POLLIN, 0 } };
 	std::string *sinks[2] = { &result.out, &result.err };

@@ -97,7 +97,7 @@ TEST_P(ScriptProgram, PrintsItsExpectedOutput) {
 	std::vector<std::string> args = nonempty_lines(programs + "/" + name + ".args");
 	args.insert(args.end(), { "--script", name + ".qv" });
 	QuovenRun r = run_script(args, env);
-	EXPECT_EQ(r.exit_code, code) << r.err;
+	EXPECT_EQ(r.exit_code, code) << (r.signal ? "ended by signal " + std::to_string(r.signal) + "\n" : std::string()) << r.err;
 	EXPECT_EQ(quoven_after_banner(r.out), expected) << r.err;
 	// Each expected error line in order.
 	std::istringstream lines(expected_err);
