@@ -121,6 +121,7 @@ class OS_X11 : public OS_Unix {
 	LocalVector<X11KeyLookup> polled_keys; // one per key event in polled_events, in the same order
 	LocalVector<X11KeyLookup> batch_keys; // main thread: those of batch_events
 	unsigned batch_key_index = 0; // the next of batch_keys to handle
+	LocalVector<unsigned int> batch_released; // main thread: scancodes released in this batch and not pressed again since
 	bool minimized = false; // iconified or fully obscured
 	bool window_has_focus = true;
 

@@ -96,6 +96,7 @@ void OS_X11::process_xevents() {
 		}
 		polled_keys.resize(0);
 		batch_key_index = 0;
+		batch_released.resize(0);
 	}
 
 	for (unsigned event_index = 0; event_index < batch_events.size(); event_index++) {

@@ -149,8 +149,22 @@ void OS_X11::_handle_key_event(XKeyEvent *p_event, LocalVector<XEvent> &p_events
 		}
 	}
 
-	if (k->is_pressed() && input->is_key_pressed(k->get_scancode())) {
-		k->set_echo(true);
+	// A press of a held key is an echo. The input singleton takes this
+	// batch's events only when the batch is flushed, so a key released
+	// earlier in the batch still reads as held there: a second tap within
+	// one frame (a slow frame, or quick typing) would pass for an echo,
+	// which handlers of presses skip, and the tap would be lost. Such a key
+	// counts as up until it is pressed again.
+	const unsigned int scancode = k->get_scancode();
+	const int64_t released = batch_released.find(scancode);
+	if (k->is_pressed()) {
+		if (released >= 0) {
+			batch_released.remove(unsigned(released));
+		} else if (input->is_key_pressed(scancode)) {
+			k->set_echo(true);
+		}
+	} else if (released < 0) {
+		batch_released.push_back(scancode);
 	}
 	input->accumulate_input_event(k);
 }

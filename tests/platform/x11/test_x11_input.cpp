@@ -127,7 +127,19 @@ TEST_F(X11Input, PressOfAHeldKeyIsAnEcho) {
 	ASSERT_EQ(keys.size(), 2u);
 	EXPECT_FALSE(keys[0]->is_echo());
 	EXPECT_TRUE(keys[1]->is_echo());
-	X11TestAccess::queue_events({ key_event(KeyRelease, XK_c, 600) });
+	// Released and tapped again within one batch (a slow frame): the new
+	// press is no echo, though the input singleton takes the release only
+	// at the batch's end; a press after it without a release is one again.
+	loop->events.clear();
+	X11TestAccess::queue_events({ key_event(KeyRelease, XK_c, 600), key_event(KeyPress, XK_c, 650), key_event(KeyPress, XK_c, 700) });
+	x11_os()->process_xevents();
+	keys = loop->of<InputEventKey>();
+	ASSERT_EQ(keys.size(), 3u);
+	EXPECT_FALSE(keys[0]->is_pressed());
+	EXPECT_TRUE(keys[1]->is_pressed());
+	EXPECT_FALSE(keys[1]->is_echo());
+	EXPECT_TRUE(keys[2]->is_echo());
+	X11TestAccess::queue_events({ key_event(KeyRelease, XK_c, 800) });
 	x11_os()->process_xevents();
 }
 
