@@ -123,9 +123,15 @@ void CompositeLogger::add_logger(Logger *p_logger) {
 	loggers[logger_count++] = p_logger;
 }
 
+// Last first, each out of the list before it goes: a logger may report as
+// it closes (a log file whose last write fails), and that report comes
+// back here through the OS. It reaches the loggers still open; walking the
+// list, it would have reached those already deleted.
 CompositeLogger::~CompositeLogger() {
-	for (int i = 0; i < logger_count; ++i) {
-		memdelete(loggers[i]);
+	std::lock_guard<std::recursive_mutex> guard(lock);
+	while (logger_count > 0) {
+		Logger *closing = loggers[--logger_count];
+		memdelete(closing);
 	}
 	if (loggers) {
 		Memory::free_static(loggers);

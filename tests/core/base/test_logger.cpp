@@ -82,4 +82,22 @@ TEST(Logger, CompositeFansOutInOrderAndHonoursSwitches) {
 	EXPECT_EQ(out, "1!shown\n2!shown\n1:shown\n2:shown\n");
 }
 
+// A logger that reports as it closes (a log file whose last write fails at
+// exit) reports through the composite being taken down: the report reaches
+// the loggers still open, never one already deleted.
+TEST(Logger, AReportAsTheCompositeClosesReachesOnlyTheLoggersLeft) {
+	struct ClosingLogger : StringLogger {
+		CompositeLogger *const *composite;
+		ClosingLogger(std::string *p_out, CompositeLogger *const *p_composite) :
+				StringLogger(p_out, "closing"), composite(p_composite) {}
+		~ClosingLogger() override { (*composite)->logf_error("write failed\n"); }
+	};
+	std::string out;
+	CompositeLogger *composite = nullptr;
+	Logger *list[3] = { memnew(StringLogger(&out, "1")), memnew(ClosingLogger(&out, &composite)), memnew(StringLogger(&out, "3")) };
+	composite = memnew(CompositeLogger(list, 3));
+	memdelete(composite);
+	EXPECT_EQ(out, "1!write failed\n");
+}
+
 } // namespace QV_TEST_UNIT
