@@ -128,13 +128,21 @@ class Game:
 
     # -- window and input ----------------------------------------------
 
-    def find_window(self):
-        for _ in range(20):
-            found = xdotool("search", "--sync", "--onlyvisible", "--name", self._title)
+    def find_window(self, seconds=60.0):
+        """Waits for the game's window to show, then activates it; the
+        game's output is read meanwhile. Bounded by seconds (a start-up on
+        two loaded cores is slow), not by one xdotool call's limit, and a
+        game that ends first is said to have ended."""
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            if self.process.poll() is not None:
+                raise Failure("the game ended (exit code %d) before its window appeared" % self.process.returncode)
+            found = xdotool("search", "--onlyvisible", "--name", self._title)
             if found.returncode == 0 and found.stdout.split():
                 self.window = found.stdout.split()[0]
-                xdotool("windowactivate", "--sync", self.window)
+                xdotool("windowactivate", "--sync", self.window, seconds=max(20.0, end - time.monotonic()))
                 return self.window
+            self._read(0.2)
         raise Failure("the game's window never appeared")
 
     def key(self, name):
@@ -179,8 +187,8 @@ def limit_file_size(size):
     resource.setrlimit(resource.RLIMIT_FSIZE, (size, size))
 
 
-def xdotool(*args):
-    return subprocess.run(["xdotool", *args], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=20, text=True)
+def xdotool(*args, seconds=20):
+    return subprocess.run(["xdotool", *args], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=seconds, text=True)
 
 
 def park_pointer():
