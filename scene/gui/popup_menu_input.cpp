@@ -81,17 +81,18 @@ void PopupMenu::_navigate(const Ref<InputEvent> &p_event) {
 		}
 		return;
 	}
-	// A disabled item neither opens its submenu nor activates from the
-	// keyboard, as it does not from the mouse.
+	// The keys do not look at the disabled flag: an item type-to-search made
+	// current opens its submenu and activates as any other (the pointer's
+	// release does look).
 	if (pressed_action(p_event, "ui_right")) {
-		if (valid_current && !items[current_index].separator && !items[current_index].disabled && !items[current_index].submenu.empty() && submenu_target != current_index) {
+		if (valid_current && !items[current_index].separator && !items[current_index].submenu.empty() && submenu_target != current_index) {
 			_activate_submenu(current_index);
 			accept_event();
 		}
 		return;
 	}
 	if (pressed_action(p_event, "ui_accept")) {
-		if (valid_current && !items[current_index].separator && !items[current_index].disabled) {
+		if (valid_current && !items[current_index].separator) {
 			const ObjectID self = get_instance_id();
 			if (!items[current_index].submenu.empty() && submenu_target != current_index) {
 				_activate_submenu(current_index);
