@@ -27,6 +27,40 @@ public:
 	virtual RID texture() = 0; // a 4x4 texture of the test's
 };
 
+// The Maker of a driver's test fixture T, made through its new_item,
+// new_light(mode, position, size), prepare(light) and solid_texture(r, g, b)
+// (a 4x4 texture of one colour); T names it a friend. Lights are a
+// quarter white over every z level, prepared after that; each texture is
+// made once.
+template <class T>
+struct FixtureMaker : Maker {
+	T *test;
+	RID shared, other;
+	explicit FixtureMaker(T *p_test) :
+			test(p_test) {}
+	Item *item() override { return test->new_item(); }
+	Light *light(const Vector2 &p_position, const Size2 &p_size, RedoruRezize::CanvasLightMode p_mode) override {
+		Light *light = test->new_light(p_mode, p_position, p_size);
+		light->color = Color(0.25, 0.25, 0.25, 1);
+		light->z_min = RedoruRezize::CANVAS_ITEM_Z_MIN;
+		light->z_max = RedoruRezize::CANVAS_ITEM_Z_MAX;
+		test->prepare(light);
+		return light;
+	}
+	RID texture() override {
+		if (!shared.is_valid()) {
+			shared = test->solid_texture(255, 128, 0);
+		}
+		return shared;
+	}
+	RID other_texture() override {
+		if (!other.is_valid()) {
+			other = test->solid_texture(0, 128, 255);
+		}
+		return other;
+	}
+};
+
 struct Scene {
 	std::vector<Item *> items; // in drawing order
 	std::vector<int> z; // the z level of each item (ascending)

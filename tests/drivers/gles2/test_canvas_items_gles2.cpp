@@ -87,33 +87,9 @@ protected:
 	}
 
 	// The scenes of canvas_join_scenes made with this fixture.
-	struct JoinMaker : canvas_join_scenes::Maker {
-		GLES2CanvasItemTest *test;
-		RID shared, other;
-		explicit JoinMaker(GLES2CanvasItemTest *p_test) :
-				test(p_test) {}
-		Item *item() override { return test->new_item(); }
-		Light *light(const Vector2 &p_position, const Size2 &p_size, RR::CanvasLightMode p_mode) override {
-			Light *light = test->new_light(p_mode, p_position, p_size);
-			light->color = Color(0.25, 0.25, 0.25, 1);
-			light->z_min = RR::CANVAS_ITEM_Z_MIN;
-			light->z_max = RR::CANVAS_ITEM_Z_MAX;
-			test->prepare(light);
-			return light;
-		}
-		RID texture() override {
-			if (!shared.is_valid()) {
-				shared = test->make_texture(4, 4, Image::FORMAT_RGBA8, solid(4, 4, 255, 128, 0));
-			}
-			return shared;
-		}
-		RID other_texture() override {
-			if (!other.is_valid()) {
-				other = test->make_texture(4, 4, Image::FORMAT_RGBA8, solid(4, 4, 0, 128, 255));
-			}
-			return other;
-		}
-	};
+	typedef canvas_join_scenes::FixtureMaker<GLES2CanvasItemTest> JoinMaker;
+	friend JoinMaker;
+	RID solid_texture(uint8_t p_r, uint8_t p_g, uint8_t p_b) { return make_texture(4, 4, Image::FORMAT_RGBA8, solid(4, 4, p_r, p_g, p_b)); }
 
 	// Draws the items at z level 0 under the lights, as the viewport pass does.
 	void draw(const std::vector<Item *> &p_items, const std::vector<Light *> &p_lights = {}, const Color &p_modulate = Color(1, 1, 1, 1)) {

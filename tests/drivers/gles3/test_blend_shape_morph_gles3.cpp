@@ -23,7 +23,19 @@ PoolVector<uint8_t> morph_bytes(const std::vector<float> &p_values) {
 
 } // namespace
 
-class GLBlendShapeMorphTest : public GLDriverTest {};
+class GLBlendShapeMorphTest : public GLDriverTest {
+protected:
+	// A mesh of one triangle whose one blend shape is the triangle itself.
+	RID one_triangle_one_shape() {
+		const RID mesh = storage->mesh_create();
+		storage->mesh_set_blend_shape_count(mesh, 1);
+		const std::vector<float> base = { 1, 2, 3, 4, 5, 6, 7, 8, 9 };
+		Vector<PoolVector<uint8_t>> shapes;
+		shapes.push_back(morph_bytes(base));
+		storage->mesh_add_surface(mesh, RR::ARRAY_FORMAT_VERTEX, RR::PRIMITIVE_TRIANGLES, morph_bytes(base), 3, PoolVector<uint8_t>(), 0, AABB(), shapes, Vector<AABB>());
+		return mesh;
+	}
+};
 
 TEST_F(GLBlendShapeMorphTest, TheResultIsTheBaseAtItsWeightPlusEveryShapeWorthDrawing) {
 	GL_TEST_REQUIRE_CONTEXT();
@@ -91,12 +103,7 @@ TEST_F(GLBlendShapeMorphTest, TheMorphBuffersTakeTheirSizeAtTheFirstMorph) {
 		return out;
 	};
 	EXPECT_EQ(sizes(), std::vector<GLint>({ 0, 0 }));
-	const RID mesh = storage->mesh_create();
-	storage->mesh_set_blend_shape_count(mesh, 1);
-	const std::vector<float> base = { 1, 2, 3, 4, 5, 6, 7, 8, 9 };
-	Vector<PoolVector<uint8_t>> shapes;
-	shapes.push_back(morph_bytes(base));
-	storage->mesh_add_surface(mesh, RR::ARRAY_FORMAT_VERTEX, RR::PRIMITIVE_TRIANGLES, morph_bytes(base), 3, PoolVector<uint8_t>(), 0, AABB(), shapes, Vector<AABB>());
+	const RID mesh = one_triangle_one_shape();
 	const float weight = 0.5f;
 	ASSERT_TRUE(storage->mesh_render_blend_shapes(storage->mesh_owner.get_or_null(mesh)->surfaces[0], &weight));
 	GLLoader::gl.BindVertexArray(0);
@@ -111,12 +118,7 @@ TEST_F(GLBlendShapeMorphTest, ASurfaceLargerThanTheBuffersIsRefused) {
 	GL_TEST_REQUIRE_CONTEXT();
 	const uint32_t saved = storage->resources.blend_shape_feedback_size;
 	storage->resources.blend_shape_feedback_size = 24; // two vertices
-	const RID mesh = storage->mesh_create();
-	storage->mesh_set_blend_shape_count(mesh, 1);
-	const std::vector<float> base = { 1, 2, 3, 4, 5, 6, 7, 8, 9 };
-	Vector<PoolVector<uint8_t>> shapes;
-	shapes.push_back(morph_bytes(base));
-	storage->mesh_add_surface(mesh, RR::ARRAY_FORMAT_VERTEX, RR::PRIMITIVE_TRIANGLES, morph_bytes(base), 3, PoolVector<uint8_t>(), 0, AABB(), shapes, Vector<AABB>());
+	const RID mesh = one_triangle_one_shape();
 	const float weight = 0.5f;
 	EXPECT_FALSE(storage->mesh_render_blend_shapes(storage->mesh_owner.get_or_null(mesh)->surfaces[0], &weight));
 	EXPECT_EQ(errors->count(), 1u);

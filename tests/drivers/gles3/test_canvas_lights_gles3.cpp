@@ -709,33 +709,9 @@ int frame_draw_calls(RasterizerGLES3 *p_driver, RasterizerStorageGLES3 *p_storag
 class GLCanvasLightJoinTest : public GLCanvasLightTest {
 protected:
 	// The scenes of canvas_join_scenes made with this fixture.
-	struct JoinMaker : canvas_join_scenes::Maker {
-		GLCanvasLightJoinTest *test;
-		RID shared, other;
-		explicit JoinMaker(GLCanvasLightJoinTest *p_test) :
-				test(p_test) {}
-		Item *item() override { return test->new_item(); }
-		Light *light(const Vector2 &p_position, const Size2 &p_size, RR::CanvasLightMode p_mode) override {
-			Light *light = test->new_light(p_mode, p_position, p_size);
-			light->color = Color(0.25, 0.25, 0.25, 1);
-			light->z_min = RR::CANVAS_ITEM_Z_MIN;
-			light->z_max = RR::CANVAS_ITEM_Z_MAX;
-			test->prepare(light);
-			return light;
-		}
-		RID texture() override {
-			if (!shared.is_valid()) {
-				shared = test->make_texture(4, 4, solid(4, 4, 255, 128, 0));
-			}
-			return shared;
-		}
-		RID other_texture() override {
-			if (!other.is_valid()) {
-				other = test->make_texture(4, 4, solid(4, 4, 0, 128, 255));
-			}
-			return other;
-		}
-	};
+	typedef canvas_join_scenes::FixtureMaker<GLCanvasLightJoinTest> JoinMaker;
+	friend JoinMaker;
+	RID solid_texture(uint8_t p_r, uint8_t p_g, uint8_t p_b) { return make_texture(4, 4, solid(4, 4, p_r, p_g, p_b)); }
 	// Draws p_items under p_lights into a fresh 64x16 target with lit items
 	// joining up to p_max_join_items: the pixels, the draw calls and the
 	// items drawn (a joined item counts one).

@@ -9,6 +9,7 @@
 #include "scene/2d/collision_shape_2d.h"
 #include "scene/audio/audio_stream_player_2d.h"
 #include "tests/drivers/pulse_monitor_recorder.h"
+#include "tests/scene/audio/side_levels.h"
 #include "tests/scene/2d/physics_2d_fixture.h"
 #include "tests/scene/audio/tone_stream.h"
 
@@ -18,34 +19,6 @@
 namespace QV_TEST_UNIT {
 
 namespace {
-
-// The level of each side over a stretch of a recording, as a fraction of
-// full scale; frames silent on both sides (a sound server that ran dry)
-// are left out.
-struct SideLevels {
-	double left = 0;
-	double right = 0;
-	int64_t heard = 0; // frames not silent on both sides
-};
-
-SideLevels measure_sides(const std::vector<int16_t> &p_capture, int64_t p_from, int64_t p_frames) {
-	double l = 0, r = 0;
-	SideLevels out;
-	for (int64_t f = p_from; f < p_from + p_frames; f++) {
-		const int16_t a = p_capture[f * 2], b = p_capture[f * 2 + 1];
-		if (a == 0 && b == 0) {
-			continue;
-		}
-		l += double(a) * a;
-		r += double(b) * b;
-		out.heard++;
-	}
-	if (out.heard) {
-		out.left = std::sqrt(l / out.heard) / 32768.0;
-		out.right = std::sqrt(r / out.heard) / 32768.0;
-	}
-	return out;
-}
 
 class AudioStreamPlayer2DPulse : public Physics2DFixture {
 protected:
@@ -147,28 +120,9 @@ TEST_F(AudioStreamPlayer2DPulse, EachSideIsHeardAtThePanLawLevel) {
 			passed = silent ? t.count == 0 : (t.count == 1 && t.outputs[0].bus_index == c.bus && std::fabs(t.outputs[0].gain.l - c.left) < 1e-4f && std::fabs(t.outputs[0].gain.r - c.right) < 1e-4f);
 		}
 		ASSERT_TRUE(passed) << c.what;
-		// What was mixed before the pass is still on its way to the sink, for
-		// as long as the load holds the sound server and the recorder back:
-		// quarter seconds of the recording are measured one after another
-		// until one is at the pass's level (for a silent pass, silent), for
-		// up to ten seconds of it.
 		const bool silent = c.left == 0 && c.right == 0;
 		SideLevels heard;
-		int64_t from = -1;
-		for (int quarter = 0; quarter < 40; quarter++) {
-			const std::vector<int16_t> capture = recorder.wait_for([&](const std::vector<int16_t> &p_data) {
-				if (from < 0) {
-					from = (int64_t)p_data.size() / 2;
-				}
-				return (int64_t)p_data.size() / 2 >= from + 11025;
-			});
-			ASSERT_GE((int64_t)capture.size() / 2, from + 11025) << c.what << ": the recording ended";
-			heard = measure_sides(capture, from, 11025);
-			from += 11025;
-			if (silent ? heard.heard == 0 : (heard.heard > 5000 && std::fabs(heard.left - rms * c.left * c.bus_level) < 0.004 && std::fabs(heard.right - rms * c.right * c.bus_level) < 0.004)) {
-				break;
-			}
-		}
+		ASSERT_TRUE(listen_until_level(recorder, silent, rms * c.left * c.bus_level, rms * c.right * c.bus_level, heard)) << c.what << ": the recording ended";
 		if (silent) {
 			EXPECT_EQ(heard.heard, 0) << c.what;
 			continue;
