@@ -235,7 +235,9 @@ bool CryptoMbedTLS::parse_public_pem_certificates(mbedtls_x509_crt *p_chain, con
 		if (!stop || stop > end) {
 			return false;
 		}
-		der.resize(int(stop - at) / 4 * 3 + 3);
+		if (der.resize(int(stop - at) / 4 * 3 + 3) != OK) {
+			return false; // no room to decode into (resize reported it)
+		}
 		uint8_t *w = der.ptrw();
 		int len = 0, digits = 0, pads = 0;
 		uint32_t bits = 0;

@@ -13,6 +13,7 @@
 #include "modules/mbedtls/ssl_context_mbedtls.h"
 #include "tests/modules/mbedtls/mbedtls_module.h"
 #include "tests/modules/mbedtls/tls_test_peers.h"
+#include "tests/support/allocation_cap.h"
 #include "tests/support/error_capture.h"
 #include "tests/support/stdio_read.h"
 
@@ -371,6 +372,28 @@ TEST_F(CryptoMbedTLSTest, DefaultChainFromTheBundleOrAFile) {
 // library's own parse gives; a block that is not Base64, has a digit past
 // its padding, lacks its footer or holds no certificate stops it, and so
 // does a text without a block (the caller then lets the library parse).
+// A block whose decoding the allocator refuses room for is refused; it was
+// decoded into the empty buffer the refused resize left. A million digits
+// fit the cap; the 750,003 bytes they decode to take a block of 1 MiB and
+// its header, past it.
+TEST_F(CryptoMbedTLSTest, ABlockWithoutRoomToDecodeIsRefused) {
+	if (!in_allocation_capped_child("CryptoMbedTLSTest.ABlockWithoutRoomToDecodeIsRefused")) {
+		return;
+	}
+	ErrorCapture capture;
+	std::string text;
+	text.reserve(1000100); // one block under the cap
+	text += "-----BEGIN CERTIFICATE-----\n";
+	text.append(1000000, 'A');
+	text += "\n-----END CERTIFICATE-----\n";
+	mbedtls_x509_crt chain;
+	mbedtls_x509_crt_init(&chain);
+	EXPECT_FALSE(CryptoMbedTLS::parse_public_pem_certificates(&chain, (const uint8_t *)text.c_str(), int(text.size())));
+	EXPECT_TRUE(capture.has_from("resize", "Condition \"!ptr\" is true. Returned: ERR_OUT_OF_MEMORY"));
+	mbedtls_x509_crt_free(&chain);
+	end_allocation_capped_body();
+}
+
 TEST_F(CryptoMbedTLSTest, PublicCertificatesParseAsTheLibraryParsesThem) {
 	std::string bundle(_certs_uncompressed_size, '\0');
 	ASSERT_EQ(Compression::decompress((uint8_t *)&bundle[0], _certs_uncompressed_size, _certs_compressed, _certs_compressed_size, Compression::MODE_DEFLATE), _certs_uncompressed_size);
