@@ -104,7 +104,9 @@ protected:
 		const CanvasJoinedItem &joined = bdata.joined_items[p_joined];
 		const JoinedEntry &entry = bdata.joined_item_entries[joined.first_entry + joined.entry_count - 1];
 		if (!p_started) {
-			if (streaming) {
+			// A joined item without an unlit pass draws nothing of its items
+			// here (their state was never set).
+			if (streaming && streaming_unlit) {
 				self->batch_fill_item(entry.item, light_entry_modulate(entry, streaming_modulate), false);
 			}
 			return;

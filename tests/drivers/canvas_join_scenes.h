@@ -266,6 +266,14 @@ inline std::vector<Case> cases() {
 			 s.add(sprite(m, 44, m.other_texture()));
 			 s.lights.push_back(m.light(Vector2(16, 8), Size2(32, 16), RedoruRezize::CANVAS_LIGHT_MODE_MASK));
 		 } },
+		// Marked items of a group without lights have no pass at all:
+		// nothing of them is drawn, joined or not.
+		{ "marked items without lights", 1, [](Maker &m, Scene &s) {
+			 const RID texture = m.texture();
+			 for (int i = 0; i < 3; i++) {
+				 s.add(sprite(m, 2 + 6 * i, texture))->light_masked = true;
+			 }
+		 } },
 		{ "unlit items overlapping", 1, [](Maker &m, Scene &s) {
 			 s.add(sprite(m, 2));
 			 s.add(sprite(m, 4));
