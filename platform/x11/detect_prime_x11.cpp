@@ -8,6 +8,7 @@
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -164,6 +165,11 @@ ProbeResult run_probe(int p_index, String &r_vendor, String &r_renderer) {
 	pid_t p;
 	{
 		ScopedPrime prime(p_index == 1);
+		// What the engine printed and the C library still holds would be
+		// written again by a child that ends through exit (the sanitizers'
+		// exit path does): it goes out now, once.
+		fflush(stdout);
+		fflush(stderr);
 		p = fork();
 		if (p == 0) {
 			close(fdset[0]);
