@@ -63,10 +63,12 @@ public:
 	// deletes nest in place, the usual shapes going exactly as before; an
 	// object released deeper waits in this thread's queue, and the outermost
 	// delete empties the queue, oldest first, before it returns, each waiting
-	// object again with the full depth in place. Whatever a release deletes
-	// is thus gone when it returns. An object whose count is zero belongs to
-	// the thread that dropped it (reference() refuses it to every other
-	// holder), so the queue is per thread and needs no lock. Array and
+	// object again with the full depth in place. Whatever the outermost
+	// release deletes is thus gone when it returns; an object released while
+	// 64 deletes nest (by a destructor or a pre-delete script that deep)
+	// is gone only when that outermost release ends. An object whose count
+	// is zero belongs to the thread that dropped it (reference() refuses it
+	// to every other holder), so the queue is per thread and needs no lock. Array and
 	// Dictionary records are deleted the same way (ContainerRelease), each
 	// with its own depth, so a chain alternating between the two is bounded
 	// as well.
