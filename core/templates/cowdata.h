@@ -32,6 +32,8 @@
 
 template <class T>
 class Vector;
+template <class T>
+class VectorWriteProxy;
 class String;
 class CharString;
 template <class T, class V>
@@ -41,6 +43,8 @@ template <class T>
 class CowData {
 	template <class TV>
 	friend class Vector;
+	template <class TV>
+	friend class VectorWriteProxy;
 	friend class String;
 	friend class CharString;
 	template <class TV, class VV>
@@ -90,16 +94,38 @@ class CowData {
 		return _ptr && a >= (uintptr_t)_ptr && a < (uintptr_t)(_ptr + size());
 	}
 
+	// The writable elements after unsharing; null when there are none, or
+	// when the private copy could not be allocated (reported by
+	// _copy_on_write): then the block stays shared and must not be written.
+	QV_FORCE_INLINE T *_try_ptrw() {
+		// Data no other holder shares (the common case) needs no call.
+		if (_ptr && unlikely(__atomic_load_n(_get_refcount(), __ATOMIC_ACQUIRE) > 1) && unlikely(!_copy_on_write())) {
+			return nullptr;
+		}
+		return _ptr;
+	}
+
+	// Where a refused write through an element reference goes: a spare
+	// element of no array, reset for each refusal, so the other holders of
+	// the shared block see no change.
+	__attribute__((noinline, cold)) static T &_refused_element() {
+		static thread_local T spare;
+		spare.~T();
+		new (&spare) T;
+		return spare;
+	}
+
 public:
 	void operator=(const CowData<T> &p_from) { _ref(p_from); }
 
-	// Writable elements, after unsharing; stops the process when unsharing runs out of memory.
+	// Writable elements, after unsharing. A caller of the raw pointer cannot
+	// be refused, so the process stops when the private copy cannot be
+	// allocated; set, get_m and Vector's write[], invert and sort refuse
+	// instead.
 	QV_FORCE_INLINE T *ptrw() {
-		// Data no other holder shares (the common case) needs no call.
-		if (_ptr && unlikely(__atomic_load_n(_get_refcount(), __ATOMIC_ACQUIRE) > 1)) {
-			CRASH_COND_MSG(!_copy_on_write(), "Out of memory making a private copy of shared data.");
-		}
-		return _ptr;
+		T *p = _try_ptrw();
+		CRASH_COND_MSG(!p && _ptr, "Out of memory making a private copy of shared data.");
+		return p;
 	}
 	// Read-only elements (null when empty).
 	QV_FORCE_INLINE const T *ptr() const { return _ptr; }
@@ -111,21 +137,24 @@ public:
 	// Whether there are no elements.
 	QV_FORCE_INLINE bool empty() const { return _ptr == nullptr; }
 
-	// Assigns the element at p_index (fatal on a bad index).
+	// Assigns the element at p_index (fatal on a bad index); nothing changes
+	// when a shared block cannot be copied (reported).
 	QV_FORCE_INLINE void set(int p_index, const T &p_elem) {
 		CRASH_BAD_INDEX(p_index, size());
 		if (_holds(p_elem)) {
 			T copy = p_elem; // the unshare may free the block that holds it
-			ptrw()[p_index] = copy;
+			_set(p_index, copy);
 		} else {
-			ptrw()[p_index] = p_elem;
+			_set(p_index, p_elem);
 		}
 	}
 
-	// Writable element at p_index, after unsharing (fatal on a bad index).
+	// Writable element at p_index, after unsharing (fatal on a bad index);
+	// a spare element when a shared block cannot be copied (reported).
 	QV_FORCE_INLINE T &get_m(int p_index) {
 		CRASH_BAD_INDEX(p_index, size());
-		return ptrw()[p_index];
+		T *p = _try_ptrw();
+		return likely(p) ? p[p_index] : _refused_element();
 	}
 
 	// Read-only element at p_index (fatal on a bad index).
@@ -186,6 +215,13 @@ public:
 	QV_FORCE_INLINE CowData(const CowData<T> &p_from) { _ref(p_from); }
 
 private:
+	QV_FORCE_INLINE void _set(int p_index, const T &p_elem) {
+		T *p = _try_ptrw();
+		if (likely(p)) {
+			p[p_index] = p_elem;
+		}
+	}
+
 	Error _insert(int p_pos, const T &p_val) {
 		Error err = resize(size() + 1);
 		if (err != OK) {

@@ -15,11 +15,14 @@
 template <class T>
 class VectorWriteProxy {
 public:
-	// Writable element at p_index, after unsharing (fatal on a bad index).
+	// Writable element at p_index, after unsharing (fatal on a bad index); a
+	// spare element when a shared block cannot be copied (reported), so the
+	// write reaches no other holder.
 	QV_FORCE_INLINE T &operator[](int p_index) {
 		// The proxy is the first member of its Vector, so it shares the Vector's address.
 		CRASH_BAD_INDEX(p_index, ((Vector<T> *)(this))->_cowdata.size());
-		return ((Vector<T> *)(this))->_cowdata.ptrw()[p_index];
+		T *p = ((Vector<T> *)(this))->_cowdata._try_ptrw();
+		return likely(p) ? p[p_index] : CowData<T>::_refused_element();
 	}
 };
 
@@ -76,26 +79,34 @@ public:
 	// First index at or after p_from holding p_val, or -1.
 	QV_FORCE_INLINE int find(const T &p_val, int p_from = 0) const { return _cowdata.find(p_val, p_from); }
 
-	// Reverses the element order.
+	// Reverses the element order; nothing changes when a shared block cannot
+	// be copied (reported).
 	void invert() {
 		const int s = size();
 		if (s < 2) {
 			return;
 		}
-		T *p = ptrw();
+		T *p = _cowdata._try_ptrw();
+		if (unlikely(!p)) {
+			return;
+		}
 		for (int i = 0; i < s / 2; i++) {
 			SWAP(p[i], p[s - i - 1]);
 		}
 	}
 
-	// Sorts with the comparator class C.
+	// Sorts with the comparator class C; nothing changes when a shared block
+	// cannot be copied (reported).
 	template <class C>
 	void sort_custom() {
 		int len = _cowdata.size();
 		if (len == 0) {
 			return;
 		}
-		T *data = ptrw();
+		T *data = _cowdata._try_ptrw();
+		if (unlikely(!data)) {
+			return;
+		}
 		SortArray<T, C> sorter;
 		sorter.sort(data, len);
 	}

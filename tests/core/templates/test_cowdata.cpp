@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -33,6 +35,22 @@ std::vector<int> values(const Vector<Counted> &p_v) {
 		r.push_back(p_v[i].value);
 	}
 	return r;
+}
+
+// Bytes of address space the process has mapped (VmSize).
+rlim_t mapped_bytes() {
+	FILE *f = fopen("/proc/self/status", "r");
+	char line[256];
+	rlim_t kb = 0;
+	while (f && fgets(line, sizeof(line), f)) {
+		if (sscanf(line, "VmSize: %lu kB", &kb) == 1) {
+			break;
+		}
+	}
+	if (f) {
+		fclose(f);
+	}
+	return kb * 1024;
 }
 
 Vector<int> make(std::initializer_list<int> p_list) {
@@ -348,6 +366,54 @@ TEST(CowData, GrowthTheAllocatorRefusesIsReportedAndTheArrayStays) {
 	EXPECT_EQ(appended.size(), size_before);
 	EXPECT_EQ(appended[size_before - 1], uint8_t(size_before - 1));
 	EXPECT_TRUE(capture.has_from("push_back", "Condition \"err\" is true. Returned: true"));
+	end_allocation_capped_body();
+}
+
+// A write to a shared block whose private copy the allocator refuses is
+// reported and reaches neither holder: set and insert change nothing, an
+// element reference is a spare one, invert and sort leave the order. Once
+// memory is there again the writer gets its copy. The refusal comes from an
+// address-space limit set just above what the child already has, so the
+// copy (a block as large as the shared one) cannot be mapped.
+TEST(CowData, AnUnshareTheAllocatorRefusesIsReportedAndNoHolderChanges) {
+	const int cap_mb = 64; // the shared block itself must be allowed
+	if (!in_allocation_capped_child("CowData.AnUnshareTheAllocatorRefusesIsReportedAndNoHolderChanges", cap_mb)) {
+		return;
+	}
+	const int n = 16 << 20;
+	Vector<uint8_t> a;
+	ASSERT_EQ(a.resize(n), OK);
+	uint8_t *w = a.ptrw();
+	for (int i = 0; i < n; i++) {
+		w[i] = uint8_t(i % 7);
+	}
+	Vector<uint8_t> b = a;
+
+	struct rlimit old_limit;
+	ASSERT_EQ(getrlimit(RLIMIT_AS, &old_limit), 0);
+	struct rlimit limit = old_limit;
+	limit.rlim_cur = mapped_bytes() + (2 << 20); // room for reports, not for a copy
+	ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
+
+	ErrorCapture capture;
+	b.set(1, 100);
+	b.write[2] = 100;
+	b.invert();
+	b.sort();
+	EXPECT_EQ(b.insert(0, 100), ERR_OUT_OF_MEMORY);
+	EXPECT_TRUE(capture.has_from("_copy_on_write", "Condition \"!mem_new\" is true. Returned: false"));
+	EXPECT_EQ(a.ptr(), b.ptr()); // still shared
+	ASSERT_EQ(b.size(), n);
+	for (int i = 0; i < 8; i++) {
+		EXPECT_EQ(b[i], uint8_t(i % 7)) << i;
+	}
+	EXPECT_EQ(b[n - 1], uint8_t((n - 1) % 7));
+
+	ASSERT_EQ(setrlimit(RLIMIT_AS, &old_limit), 0);
+	b.write[2] = 100;
+	EXPECT_NE(a.ptr(), b.ptr());
+	EXPECT_EQ(b[2], 100);
+	EXPECT_EQ(a[2], 2);
 	end_allocation_capped_body();
 }
 
