@@ -356,7 +356,9 @@ Vector<String> String::bigrams() const {
 	if (n_pairs <= 0) {
 		return b;
 	}
-	b.resize(n_pairs);
+	if (b.resize(n_pairs) != OK) {
+		return b; // refused, and reported by the resize: no pairs
+	}
 	String *w = b.ptrw();
 	for (int i = 0; i < n_pairs; i++) {
 		w[i] = substr(i, 2);

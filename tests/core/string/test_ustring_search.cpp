@@ -2,6 +2,7 @@
 
 #include "core/string/ustring.h"
 #include "core/templates/vector.h"
+#include "tests/support/allocation_cap.h"
 #include "tests/support/error_capture.h"
 #include "tests/support/string_units.h"
 
@@ -296,6 +297,31 @@ TEST(StringSearch, Bigrams) {
 	ASSERT_EQ(b.size(), 2);
 	EXPECT_TRUE(b[0] == "ab");
 	EXPECT_TRUE(b[1] == "bc");
+}
+
+// The pairs take twice the text's units: a text that fits under the cap asks
+// for a block past it. No pairs come back, with no report but the allocator's
+// and the resize's.
+TEST(StringSearch, BigramsTheAllocatorRefusesGiveNone) {
+	if (!in_allocation_capped_child("StringSearch.BigramsTheAllocatorRefusesGiveNone")) {
+		return;
+	}
+	const int len = 100000;
+	String text;
+	ASSERT_EQ(text.resize(len + 1), OK);
+	CharType *w = text.ptrw();
+	for (int i = 0; i < len; i++) {
+		w[i] = 'a' + i % 26;
+	}
+	w[len] = 0;
+	ErrorCapture capture;
+	EXPECT_EQ(text.bigrams().size(), 0);
+	EXPECT_TRUE(capture.has_from("resize", "Condition \"!ptr\" is true. Returned: ERR_OUT_OF_MEMORY"));
+	for (const CapturedError &e : capture.errors) {
+		EXPECT_TRUE(e.function == "resize" || e.function == "alloc_static") << e.function << ": " << e.error;
+	}
+	EXPECT_EQ(String("abc").bigrams().size(), 2);
+	end_allocation_capped_body();
 }
 
 TEST(StringSearch, Similarity) {
