@@ -7,8 +7,15 @@ StringBuilder &StringBuilder::append(const String &p_string) {
 		return *this;
 	}
 
-	strings.push_back(p_string);
-	appended_strings.push_back(-1);
+	// A piece the allocator refuses room for (push_back reported it) is left
+	// out whole: the joining walks the order and the pieces in step.
+	if (strings.push_back(p_string)) {
+		return *this;
+	}
+	if (appended_strings.push_back(-1)) {
+		strings.resize(strings.size() - 1);
+		return *this;
+	}
 	string_length += p_string.length();
 	return *this;
 }
@@ -25,8 +32,13 @@ StringBuilder &StringBuilder::append(const char *p_cstring) {
 		memcpy(copy.ptrw(), p_cstring, len + 1);
 	}
 
-	c_strings.push_back(copy);
-	appended_strings.push_back(len);
+	if (c_strings.push_back(copy)) {
+		return *this;
+	}
+	if (appended_strings.push_back(len)) {
+		c_strings.resize(c_strings.size() - 1);
+		return *this;
+	}
 	string_length += len;
 	return *this;
 }

@@ -3,6 +3,8 @@
 
 #include "core/string/string_buffer.h"
 #include "core/string/string_builder.h"
+#include "tests/support/allocation_cap.h"
+#include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +49,42 @@ TEST(StringBuilder, CStringPiecesAreCopied) {
 		sb.append(bytes.get_data());
 	}
 	EXPECT_TRUE(sb.as_string() == "temporaryok");
+}
+
+// The list of pieces takes twice the room of their order: past the cap it is
+// refused while the order still grows. The pieces that found room are joined
+// (no piece that has none is read).
+TEST(StringBuilder, PiecesTheAllocatorRefusesAreLeftOut) {
+	if (!in_allocation_capped_child("StringBuilder.PiecesTheAllocatorRefusesAreLeftOut")) {
+		return;
+	}
+	const int pieces = 70000;
+	for (const bool c_strings : { false, true }) {
+		StringBuilder builder;
+		const String piece("a");
+		const auto append = [&]() {
+			if (c_strings) {
+				builder.append("a");
+			} else {
+				builder.append(piece);
+			}
+		};
+		for (int i = 0; i < pieces; i++) {
+			append();
+		}
+		ErrorCapture capture;
+		append();
+		EXPECT_TRUE(capture.has_from("push_back", "Condition \"err\" is true. Returned: true")) << c_strings;
+		const String text = builder.as_string();
+		EXPECT_GT(text.length(), 0) << c_strings;
+		EXPECT_LT(text.length(), pieces) << c_strings;
+		bool only_pieces = true;
+		for (int i = 0; i < text.length(); i++) {
+			only_pieces = only_pieces && text[i] == 'a';
+		}
+		EXPECT_TRUE(only_pieces) << c_strings;
+	}
+	end_allocation_capped_body();
 }
 
 TEST(StringBuffer, InlineThresholdsAndGrowth) {
