@@ -140,7 +140,9 @@ uint32_t Dictionary::hash() const {
 
 Array Dictionary::keys() const {
 	Array varr;
-	varr.resize(size());
+	if (varr.resize(size()) != OK) {
+		return varr; // refused, and reported by the resize: empty
+	}
 	int i = 0;
 	for (const DictionaryEntry *e = _p->map.front(); e; e = _p->map.next(e)) {
 		varr[i++] = e->key;
@@ -150,7 +152,9 @@ Array Dictionary::keys() const {
 
 Array Dictionary::values() const {
 	Array varr;
-	varr.resize(size());
+	if (varr.resize(size()) != OK) {
+		return varr; // refused, and reported by the resize: empty
+	}
 	int i = 0;
 	for (const DictionaryEntry *e = _p->map.front(); e; e = _p->map.next(e)) {
 		varr[i++] = e->value;

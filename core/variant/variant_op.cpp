@@ -525,7 +525,10 @@ static void _op_add(CELL_ARGS) {
 		Array sum;
 		int asize = array_a.size();
 		int bsize = array_b.size();
-		sum.resize(asize + bsize);
+		if (sum.resize(asize + bsize) != OK) {
+			r_ret = sum; // refused, and reported by the resize: empty
+			return;
+		}
 		for (int k = 0; k < asize; k++) {
 			sum[k] = array_a[k];
 		}

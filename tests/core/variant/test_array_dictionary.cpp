@@ -6,9 +6,12 @@
 #include "core/math/math_funcs.h"
 #include "core/variant/variant.h"
 #include "tests/core/variant/variant_test_util.h"
+#include "tests/support/allocation_cap.h"
 #include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace QV_TEST_UNIT {
 
@@ -225,6 +228,46 @@ TEST(Array, ShuffleDrawsFromTheSeededEngineGenerator) {
 	one.shuffle();
 	Array().shuffle();
 	EXPECT_EQ(Math::rand(), next);
+}
+
+// Each call asks for one block past the cap while the records it reads hold
+// none that large (a dictionary keeps its entries in small blocks): it gives
+// an empty array, no report but the allocator's and the resize's, and the records stay.
+TEST(ArrayDictionary, GrowthTheAllocatorRefusesGivesAnEmptyArray) {
+	if (!in_allocation_capped_child("ArrayDictionary.GrowthTheAllocatorRefusesGivesAnEmptyArray")) {
+		return;
+	}
+	// 400 KiB of elements fit a block under the cap; twice that does not.
+	const int half = 400 * 1024 / (int)sizeof(Variant);
+	Array a;
+	ASSERT_EQ(a.resize(half), OK);
+	Dictionary d;
+	for (int i = 0; i < 2 * half; i++) {
+		d[i] = i;
+	}
+	struct Row {
+		const char *call;
+		std::function<Variant()> run;
+	};
+	const Row rows[] = {
+		{ "Dictionary.keys", [&]() { return Variant(d.keys()); } },
+		{ "Dictionary.values", [&]() { return Variant(d.values()); } },
+		{ "Array + Array", [&]() { return Variant::evaluate(Variant::OP_ADD, a, a); } },
+	};
+	for (const Row &row : rows) {
+		ErrorCapture capture;
+		const Variant result = row.run();
+		EXPECT_EQ(result.get_type(), Variant::ARRAY) << row.call;
+		EXPECT_TRUE(Array(result).empty()) << row.call;
+		EXPECT_TRUE(capture.has_from("resize", "Condition \"!ptr\" is true. Returned: ERR_OUT_OF_MEMORY")) << row.call;
+		for (const CapturedError &e : capture.errors) {
+			EXPECT_TRUE(e.function == "resize" || e.function == "alloc_static") << row.call << ": " << e.function << ": " << e.error;
+		}
+	}
+	EXPECT_EQ(a.size(), half);
+	EXPECT_EQ(d.size(), 2 * half);
+	EXPECT_EQ(int(d[2 * half - 1]), 2 * half - 1);
+	end_allocation_capped_body();
 }
 
 } // namespace QV_TEST_UNIT
