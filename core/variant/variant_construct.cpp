@@ -114,7 +114,9 @@ Variant::Variant(const Array &p_array) {
 Variant::Variant(const PoolVector<Plane> &p_array) {
 	type = ARRAY;
 	Array *plane_array = memnew_placement(_data._mem, Array);
-	plane_array->resize(p_array.size());
+	if (plane_array->resize(p_array.size()) != OK) {
+		return; // refused, and reported by the resize: an empty array
+	}
 	for (int i = 0; i < p_array.size(); i++) {
 		plane_array->operator[](i) = Variant(p_array[i]);
 	}
@@ -123,7 +125,9 @@ Variant::Variant(const PoolVector<Plane> &p_array) {
 Variant::Variant(const Vector<Plane> &p_array) {
 	type = ARRAY;
 	Array *plane_array = memnew_placement(_data._mem, Array);
-	plane_array->resize(p_array.size());
+	if (plane_array->resize(p_array.size()) != OK) {
+		return; // refused, and reported by the resize: an empty array
+	}
 	for (int i = 0; i < p_array.size(); i++) {
 		plane_array->operator[](i) = Variant(p_array[i]);
 	}
@@ -621,7 +625,9 @@ static QV_FORCE_INLINE Variant _array_get(const Array &p_array, int p_index) {
 template <class DA, class SA>
 static DA _convert_array(const SA &p_array) {
 	DA da;
-	da.resize(p_array.size());
+	if (da.resize(p_array.size()) != OK) {
+		return da; // refused, and reported by the resize: empty
+	}
 	for (int i = 0; i < p_array.size(); i++) {
 		da.set(i, _array_get(p_array, i));
 	}
@@ -631,7 +637,9 @@ static DA _convert_array(const SA &p_array) {
 template <class SA>
 static Array _convert_to_array(const SA &p_array) {
 	Array da;
-	da.resize(p_array.size());
+	if (da.resize(p_array.size()) != OK) {
+		return da; // refused, and reported by the resize: empty
+	}
 	for (int i = 0; i < p_array.size(); i++) {
 		da[i] = _array_get(p_array, i);
 	}

@@ -186,11 +186,14 @@ void _write_value(const Dictionary &p_v, const Variant &p_self, Writer &w) {
 	const Array keys = p_v.keys();
 	const Array values = p_v.values();
 	Vector<KeyValue> entries;
-	entries.resize(keys.size());
-	KeyValue *w_entries = entries.ptrw();
-	for (int i = 0; i < keys.size(); i++) {
-		w_entries[i].key = keys[i];
-		w_entries[i].value = values[i];
+	// A refused resize (reported there) leaves no entries: the empty
+	// dictionary is written.
+	if (entries.resize(keys.size()) == OK) {
+		KeyValue *w_entries = entries.ptrw();
+		for (int i = 0; i < keys.size(); i++) {
+			w_entries[i].key = keys[i];
+			w_entries[i].value = values[i];
+		}
 	}
 	SortArray<KeyValue> sorter;
 	sorter.sort(entries.ptrw(), entries.size());

@@ -2,14 +2,17 @@
 // conversions and the can_convert tables.
 
 #include "core/variant/variant.h"
+#include "core/variant/variant_types.h"
 #include "core/variant/variant_recursion.h"
 #include "core/variant/variant_writer.h"
 #include "tests/core/variant/variant_test_util.h"
+#include "tests/support/allocation_cap.h"
 #include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -346,6 +349,62 @@ TEST(VariantConvert, ArrayConversions) {
 	EXPECT_EQ(one.size(), 1);
 	EXPECT_EQ(varray(1, 2).size(), 2);
 	EXPECT_EQ(varray().size(), 0);
+}
+
+// Each conversion asks for one block past the cap (pool arrays need a cap of
+// some megabytes) from a source that holds a smaller one: it gives the empty
+// value of its type, with no report but the allocator's and the resize's.
+TEST(VariantConvert, GrowthTheAllocatorRefusesGivesAnEmptyValue) {
+	if (!in_allocation_capped_child("VariantConvert.GrowthTheAllocatorRefusesGivesAnEmptyValue", 8)) {
+		return;
+	}
+	const int byte_count = 1 << 20; // a 1 MiB pool; 24 or 12 MiB once widened
+	PoolVector<uint8_t> bytes;
+	ASSERT_EQ(bytes.resize(byte_count), OK);
+	{
+		PoolVector<uint8_t>::Write w = bytes.write();
+		for (int i = 0; i < byte_count; i++) {
+			w[i] = uint8_t(i);
+		}
+	}
+	const Variant byte_value = bytes;
+	// Planes fill 4 MiB; as array elements they ask for 8 MiB and a header.
+	const int plane_count = 200000;
+	Vector<Plane> planes;
+	ASSERT_EQ(planes.resize(plane_count), OK);
+	PoolVector<Plane> pool_planes;
+	ASSERT_EQ(pool_planes.resize(plane_count), OK);
+	// The keys fill 4 MiB; the writer's sorted entries, twice that, do not fit.
+	Dictionary entries;
+	for (int i = 0; i < 3 * (1 << 20) / (int)sizeof(Variant); i++) {
+		entries[i] = i;
+	}
+
+	struct Row {
+		const char *call;
+		std::function<Variant()> run;
+		Variant empty;
+	};
+	const Row rows[] = {
+		{ "PoolByteArray as Array", [&]() { return Variant(byte_value.operator Array()); }, Array() },
+		{ "PoolByteArray as PoolVector3Array", [&]() { return Variant(byte_value.operator PoolVector<Vector3>()); }, PoolVector<Vector3>() },
+		{ "Vector<Plane> as a value", [&]() { return Variant(planes); }, Array() },
+		{ "PoolVector<Plane> as a value", [&]() { return Variant(pool_planes); }, Array() },
+		{ "Dictionary as text", [&]() { String text; EXPECT_EQ(VariantWriter::write_to_string(entries, text), OK); return Variant(text); }, "{\n}" },
+	};
+	for (const Row &row : rows) {
+		ErrorCapture capture;
+		const Variant result = row.run();
+		EXPECT_EQ(result.get_type(), row.empty.get_type()) << row.call;
+		EXPECT_TRUE(result == row.empty) << row.call;
+		EXPECT_GE(capture.count(), 1u) << row.call;
+		for (const CapturedError &e : capture.errors) {
+			EXPECT_TRUE(e.function == "resize" || e.function == "alloc_static") << row.call << ": " << e.function << ": " << e.error;
+		}
+	}
+	EXPECT_EQ(PoolVector<uint8_t>(byte_value).size(), byte_count);
+	EXPECT_EQ(entries.size(), 3 * (1 << 20) / (int)sizeof(Variant));
+	end_allocation_capped_body();
 }
 
 TEST(VariantConvert, CompatibilityTables) {
