@@ -747,7 +747,11 @@ static Vector<T> _vector_from_pool(const PoolVector<T> &p_from) {
 	if (len == 0) {
 		return to;
 	}
-	to.resize(len);
+	// The pool holds exactly its elements; the Vector's block is rounded up
+	// to a power of two, so it can be refused where the pool was not.
+	if (to.resize(len) != OK) {
+		return to; // refused, and reported by the resize: empty
+	}
 	typename PoolVector<T>::Read r = p_from.read();
 	T *w = to.ptrw();
 	for (int i = 0; i < len; i++) {

@@ -368,6 +368,10 @@ TEST(VariantConvert, GrowthTheAllocatorRefusesGivesAnEmptyValue) {
 		}
 	}
 	const Variant byte_value = bytes;
+	// A pool holds exactly its 5 MiB; as a Vector they ask for 8 MiB and a header.
+	PoolVector<uint8_t> exact_bytes;
+	ASSERT_EQ(exact_bytes.resize(5 << 20), OK);
+	const Variant exact_value = exact_bytes;
 	// Planes fill 4 MiB; as array elements they ask for 8 MiB and a header.
 	const int plane_count = 200000;
 	Vector<Plane> planes;
@@ -388,6 +392,7 @@ TEST(VariantConvert, GrowthTheAllocatorRefusesGivesAnEmptyValue) {
 	const Row rows[] = {
 		{ "PoolByteArray as Array", [&]() { return Variant(byte_value.operator Array()); }, Array() },
 		{ "PoolByteArray as PoolVector3Array", [&]() { return Variant(byte_value.operator PoolVector<Vector3>()); }, PoolVector<Vector3>() },
+		{ "PoolByteArray as Vector<uint8_t>", [&]() { return Variant(exact_value.operator Vector<uint8_t>()); }, PoolVector<uint8_t>() },
 		{ "Vector<Plane> as a value", [&]() { return Variant(planes); }, Array() },
 		{ "PoolVector<Plane> as a value", [&]() { return Variant(pool_planes); }, Array() },
 		{ "Dictionary as text", [&]() { String text; EXPECT_EQ(VariantWriter::write_to_string(entries, text), OK); return Variant(text); }, "{\n}" },
