@@ -374,7 +374,9 @@ String FileAccess::get_pascal_string() {
 	uint64_t left = total > pos ? total - pos : 0;
 	int room = (int)MIN((uint64_t)len, left);
 	Vector<uint8_t> buf;
-	buf.resize(room + 1);
+	if (buf.resize(room + 1) != OK) {
+		return String(); // refused, and reported, by the buffer
+	}
 	int got = room > 0 ? get_buffer(buf.ptrw(), room) : 0;
 	buf.set(MAX(got, 0), 0);
 	String s;
@@ -535,7 +537,15 @@ Vector<uint8_t> FileAccess::get_file_as_array(const String &p_path, Error *r_err
 		ERR_FAIL_V_MSG(Vector<uint8_t>(), "File too large to hold in memory: \"" + p_path + "\".");
 	}
 	Vector<uint8_t> data;
-	data.resize((int)len);
+	if (data.resize((int)len) != OK) {
+		// Refused, and reported, by the vector: the caller sees a failure,
+		// not an empty file.
+		memdelete(f);
+		if (r_error) {
+			*r_error = ERR_OUT_OF_MEMORY;
+		}
+		return Vector<uint8_t>();
+	}
 	f->get_buffer(data.ptrw(), (int)len);
 	memdelete(f);
 	return data;

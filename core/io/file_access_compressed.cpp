@@ -49,12 +49,22 @@ Error FileAccessCompressed::open_after_magic(FileAccess *p_base) {
 			f = nullptr;
 			ERR_FAIL_V_MSG(ERR_FILE_CORRUPT, "Compressed file block table runs past the end of the file.");
 		}
-		blocks.push_back({ (int)size, offset });
+		if (blocks.push_back({ (int)size, offset })) {
+			break; // refused, and reported, by the table: undone below
+		}
 		offset += size;
 		largest = MAX(largest, size);
 	}
-	compressed_block.resize(largest);
-	data.resize(block_size);
+	// Sizes taken from the file (a table entry for every four of its bytes,
+	// a block of up to 16 MiB) the allocator may refuse; nothing is read
+	// into what is not there. The arrays report their own refusal.
+	if (blocks.size() != block_count || compressed_block.resize(largest) != OK || data.resize(block_size) != OK) {
+		blocks.resize(0);
+		compressed_block.resize(0);
+		data.resize(0);
+		f = nullptr;
+		return ERR_OUT_OF_MEMORY;
+	}
 	read_data = data.ptrw();
 	exhausted = false;
 	read_past_end = false;
@@ -315,8 +325,14 @@ void FileAccessCompressed::store_8(uint8_t p_dest) {
 		write_max = write_position + 1;
 	}
 	if (write_max > write_capacity) {
-		write_capacity = next_power_of_2(write_max);
-		data.resize(write_capacity);
+		if (data.resize(next_power_of_2(write_max)) != OK) {
+			// Refused, and reported, by the buffer: the byte is not stored and
+			// the length stays, and the file's error says that data was lost.
+			write_max = write_position; // the full buffer's end, as it was
+			write_error = ERR_OUT_OF_MEMORY;
+			return;
+		}
+		write_capacity = data.size();
 		write_data = data.ptrw();
 	}
 	write_data[write_position++] = p_dest;

@@ -229,7 +229,9 @@ void FileAccessEncrypted::store_buffer(const uint8_t *p_src, int p_length) {
 	}
 	ERR_FAIL_COND_MSG((uint64_t)data.size() + p_length > MAX_CONTENT, "Encrypted files hold at most 2 GiB.");
 	int old = data.size();
-	data.resize(old + p_length);
+	if (data.resize(old + p_length) != OK) {
+		return; // refused, and reported, by the buffer: nothing is stored
+	}
 	memcpy(data.ptrw() + old, p_src, p_length);
 	pos += p_length;
 }

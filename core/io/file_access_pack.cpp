@@ -199,9 +199,12 @@ DECLARE_RELOCATABLE(PackEntry) // a shared string and plain bytes
 // Reads p_count table entries, each checked against the file; false with
 // the reason at the first that does not fit. The caller checked that the
 // file has room for p_count fixed-size entries, which bounds what is
-// allocated here.
+// allocated here, though not below what the allocator may refuse: then
+// false with no reason, the array having reported the refusal.
 static bool _read_table(FileAccess *p_file, uint64_t p_file_len, uint64_t p_base, int32_t p_count, Vector<PackEntry> &r_entries, String &r_error) {
-	r_entries.resize(p_count);
+	if (r_entries.resize(p_count) != OK) {
+		return false;
+	}
 	for (int32_t i = 0; i < p_count; i++) {
 		PackEntry &e = r_entries.write[i];
 		const uint64_t left = p_file_len - MIN(p_file->get_position(), p_file_len);
@@ -216,7 +219,9 @@ static bool _read_table(FileAccess *p_file, uint64_t p_file_len, uint64_t p_base
 		}
 		if (path_len > 0) {
 			Vector<uint8_t> bytes;
-			bytes.resize(path_len);
+			if (bytes.resize(path_len) != OK) {
+				return false;
+			}
 			if (p_file->get_buffer(bytes.ptrw(), path_len) != path_len) {
 				r_error = "the pack's file table cannot be read";
 				return false;
@@ -298,7 +303,7 @@ bool PackedSourcePCK::try_open_pack(const String &p_path, bool p_replace_files, 
 	Vector<PackEntry> entries;
 	String why;
 	if (!_read_table(f.get(), file_len, base, entry_count, entries, why)) {
-		return _refuse_damaged(p_path, why);
+		return why.empty() ? false : _refuse_damaged(p_path, why);
 	}
 	PackedData *packs = PackedData::get_singleton();
 	for (int i = 0; i < entries.size(); i++) {

@@ -38,6 +38,25 @@ public:
 			fclose(f);
 		}
 	}
+	// p_head, p_count copies of p_unit, then p_tail, written in small pieces:
+	// a large file for a test that cannot make a block of its size (one under
+	// an allocation cap).
+	void write_large(const std::string &p_rel, const std::string &p_head, const std::string &p_unit, int p_count, const std::string &p_tail = "") const {
+		FILE *f = fopen(path(p_rel).c_str(), "wb");
+		if (!f) {
+			return;
+		}
+		fwrite(p_head.data(), 1, p_head.size(), f);
+		std::string piece;
+		for (int i = 0; i < 1024; i++) {
+			piece += p_unit;
+		}
+		for (int left = p_count; left > 0; left -= 1024) {
+			fwrite(piece.data(), p_unit.size(), left < 1024 ? left : 1024, f);
+		}
+		fwrite(p_tail.data(), 1, p_tail.size(), f);
+		fclose(f);
+	}
 	// The file's bytes; "<missing>" when it cannot be read.
 	std::string read(const std::string &p_rel) const {
 		FILE *f = fopen(path(p_rel).c_str(), "rb");

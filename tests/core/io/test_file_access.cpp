@@ -4,13 +4,18 @@
 // the test's own, through the POSIX accessor.
 
 #include "core/io/file_access.h"
+#include "core/io/file_access_compressed.h"
+#include "core/io/file_access_encrypted.h"
 #include "core/io/file_access_memory.h"
 #include "core/io/file_access_pack.h"
 #include "drivers/unix/file_access_unix.h"
+#include "tests/support/allocation_cap.h"
 #include "tests/support/error_capture.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <string>
 #include <vector>
@@ -361,6 +366,116 @@ TEST(FileAccess, PacksShadowTheDiskForReadingOnly) {
 	FileAccessRef f(FileAccess::open("res://x.txt", FileAccess::READ));
 	EXPECT_EQ(S(f->get_as_utf8_string()), "written");
 	EXPECT_EQ(source.served, 1);
+}
+
+namespace {
+
+std::string le32(uint32_t p_v) {
+	std::string out;
+	for (int i = 0; i < 4; i++) {
+		out += (char)((p_v >> (8 * i)) & 0xFF);
+	}
+	return out;
+}
+
+} // namespace
+
+// Under an allocation cap of 1 MiB, sizes taken from a file or from the
+// caller's writes ask for blocks past it: each is refused (the array
+// reports it) and the call gives its failure result, reading or writing
+// nothing through the block that was not given; the process goes on.
+TEST(FileAccess, BlocksTheAllocatorRefusesGiveTheFailureResult) {
+	if (!in_allocation_capped_child("FileAccess.BlocksTheAllocatorRefusesGiveTheFailureResult")) {
+		return;
+	}
+	const int past_the_cap = 2 << 20;
+	{
+		TempDir dir;
+		dir.write_large("big.txt", "", "a", past_the_cap);
+		dir.write_large("pascal.bin", le32(past_the_cap), "a", past_the_cap);
+		const std::string pack_head = le32(PackedSourcePCK::MAGIC) + le32(1) + le32(3) + le32(2) + le32(0) + std::string(64, '\xFF');
+		// 40,000 entries of no path and no data: 1.4 MB of file, 1.6 MB of table.
+		dir.write_large("entries.pck", pack_head + le32(40000), std::string(PackedSourcePCK::ENTRY_FIXED_SIZE, '\0'), 40000);
+		dir.write_large("path.pck", pack_head + le32(1) + le32(past_the_cap), "a", past_the_cap, std::string(32, '\0'));
+		// A compressed container whose one block claims 2 MiB of the file,
+		// and one whose block size (16 MiB) is past the cap.
+		dir.write_large("block.cmp", "QCMP" + le32(Compression::MODE_ZSTD) + le32(4096) + le32(10) + le32(past_the_cap), std::string(1, '\0'), past_the_cap);
+		dir.write_large("block_size.cmp", "QCMP" + le32(Compression::MODE_FASTLZ) + le32(16 << 20) + le32(10) + le32(4), std::string(1, '\0'), 4);
+
+		struct Case {
+			const char *call;
+			std::function<bool()> refused; // true: the failure result came back
+		};
+		const std::vector<Case> cases = {
+			{ "get_pascal_string", [&]() {
+				 FileAccessRef f(open_file(dir, "pascal.bin", FileAccess::READ));
+				 return f->get_pascal_string().empty();
+			 } },
+			{ "get_file_as_array", [&]() {
+				 Error err = OK;
+				 return FileAccess::get_file_as_array(dir.str("big.txt"), &err).empty() && err == ERR_OUT_OF_MEMORY;
+			 } },
+			{ "pack file table", [&]() {
+				 PackedData packs;
+				 return !packs.add_pack(dir.str("entries.pck"), true, 0);
+			 } },
+			{ "pack path", [&]() {
+				 PackedData packs;
+				 return !packs.add_pack(dir.str("path.pck"), true, 0);
+			 } },
+			{ "compressed block", [&]() {
+				 FileAccessCompressed reader;
+				 reader.configure("QCMP", Compression::MODE_ZSTD);
+				 return reader._open(dir.str("block.cmp"), FileAccess::READ) == ERR_FILE_UNRECOGNIZED && !reader.is_open();
+			 } },
+			{ "compressed block size", [&]() {
+				 FileAccessCompressed reader;
+				 reader.configure("QCMP", Compression::MODE_ZSTD);
+				 return reader._open(dir.str("block_size.cmp"), FileAccess::READ) == ERR_FILE_UNRECOGNIZED && !reader.is_open();
+			 } },
+			{ "compressed writer", [&]() {
+				 // The buffer doubles; past 512 KiB its next size is refused
+				 // and the byte that needed it is not stored.
+				 FileAccessCompressed writer;
+				 writer.configure("QCMP", Compression::MODE_ZSTD);
+				 EXPECT_EQ(writer._open(dir.str("out.cmp"), FileAccess::WRITE), OK);
+				 std::vector<uint8_t> piece(64 << 10, 'z');
+				 for (int i = 0; i < 8; i++) {
+					 writer.store_buffer(piece.data(), piece.size());
+				 }
+				 EXPECT_EQ(writer.get_error(), OK);
+				 writer.store_8('!');
+				 const bool refused = writer.get_len() == (512u << 10) && writer.get_position() == (512u << 10) && writer.get_error() == ERR_OUT_OF_MEMORY;
+				 writer.close();
+				 return refused;
+			 } },
+			{ "encrypted writer", [&]() {
+				 FileAccessEncrypted writer;
+				 Vector<uint8_t> key;
+				 for (int i = 0; i < 32; i++) {
+					 key.push_back(uint8_t(i));
+				 }
+				 EXPECT_EQ(writer.open_and_parse(FileAccess::open(dir.str("out.enc"), FileAccess::WRITE), key, FileAccessEncrypted::MODE_ENCRYPT_AES256), OK);
+				 std::vector<uint8_t> piece(256 << 10, 'z');
+				 uint64_t stored = 0;
+				 for (int i = 0; i < 8; i++) {
+					 writer.store_buffer(piece.data(), piece.size());
+					 if (writer.get_len() == stored) {
+						 break; // the first refused: nothing of it stored
+					 }
+					 stored = writer.get_len();
+				 }
+				 return stored < (2u << 20) && writer.get_position() == stored;
+			 } },
+		};
+		for (const Case &c : cases) {
+			SCOPED_TRACE(c.call);
+			ErrorCapture capture;
+			EXPECT_TRUE(c.refused());
+			EXPECT_GE(capture.count(), 1u);
+		}
+	}
+	end_allocation_capped_body();
 }
 
 } // namespace QV_TEST_UNIT
