@@ -44,8 +44,9 @@ String ResourceInteractiveLoaderBinary::get_unicode_string() {
 		broken = true;
 		return String();
 	}
-	if (len > text_buffer.size()) {
-		text_buffer.resize(len);
+	if (len > text_buffer.size() && text_buffer.resize(len) != OK) {
+		broken = true; // a text the allocator refuses (the buffer reported it)
+		return String();
 	}
 	file->get_buffer((uint8_t *)text_buffer.ptrw(), len);
 	return _text_of(text_buffer.ptr(), len);
@@ -61,8 +62,9 @@ StringName ResourceInteractiveLoaderBinary::_get_string() {
 		if (!_fits(len, 1)) {
 			return StringName();
 		}
-		if ((int)len > text_buffer.size()) {
-			text_buffer.resize(len);
+		if ((int)len > text_buffer.size() && text_buffer.resize(len) != OK) {
+			broken = true; // as in get_unicode_string
+			return StringName();
 		}
 		file->get_buffer((uint8_t *)text_buffer.ptrw(), len);
 		return _text_of(text_buffer.ptr(), len);
@@ -139,7 +141,12 @@ void ResourceInteractiveLoaderBinary::open(FileAccess *p_f, const String &p_path
 	// Every entry of a table takes at least 4 bytes per text it holds.
 	const uint32_t string_table_size = file->get_32();
 	if (_fits(string_table_size, 4)) {
-		string_table.resize(string_table_size);
+		if (string_table.resize(string_table_size) != OK) {
+			// A table the allocator refuses (it reported that): no load.
+			error = ERR_OUT_OF_MEMORY;
+			file->close();
+			return;
+		}
 		for (uint32_t i = 0; i < string_table_size && !broken; i++) {
 			string_table.set(i, get_unicode_string());
 		}
@@ -147,7 +154,11 @@ void ResourceInteractiveLoaderBinary::open(FileAccess *p_f, const String &p_path
 
 	const uint32_t ext_resources_size = broken ? 0 : file->get_32();
 	if (!broken && _fits(ext_resources_size, 8)) {
-		external_resources.resize(ext_resources_size);
+		if (external_resources.resize(ext_resources_size) != OK) {
+			error = ERR_OUT_OF_MEMORY;
+			file->close();
+			return;
+		}
 		for (uint32_t i = 0; i < ext_resources_size && !broken; i++) {
 			ExtResource er;
 			er.type = get_unicode_string();
@@ -158,7 +169,11 @@ void ResourceInteractiveLoaderBinary::open(FileAccess *p_f, const String &p_path
 
 	const uint32_t int_resources_size = broken ? 0 : file->get_32();
 	if (!broken && _fits(int_resources_size, 12)) {
-		internal_resources.resize(int_resources_size);
+		if (internal_resources.resize(int_resources_size) != OK) {
+			error = ERR_OUT_OF_MEMORY;
+			file->close();
+			return;
+		}
 		for (uint32_t i = 0; i < int_resources_size && !broken; i++) {
 			IntResource ir;
 			ir.path = get_unicode_string();
@@ -401,9 +416,10 @@ String ResourceFormatLoaderBinary::get_resource_type(const String &p_path) const
 		const uint64_t pos = f->get_position();
 		if (type_len > 0 && pos <= len && type_len <= len - pos) {
 			Vector<char> bytes;
-			bytes.resize(type_len);
-			f->get_buffer((uint8_t *)bytes.ptrw(), type_len);
-			type = _text_of(bytes.ptr(), type_len);
+			if (bytes.resize(type_len) == OK) { // else refused, and reported: no type
+				f->get_buffer((uint8_t *)bytes.ptrw(), type_len);
+				type = _text_of(bytes.ptr(), type_len);
+			}
 		}
 	}
 	memdelete(f);

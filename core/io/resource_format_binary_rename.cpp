@@ -18,7 +18,9 @@ static bool get_ustring(FileAccess *f, String &r_text) {
 		return false;
 	}
 	Vector<char> str_buf;
-	str_buf.resize(len);
+	if (str_buf.resize(len) != OK) {
+		return false; // refused, and reported, by the buffer
+	}
 	if (len) {
 		f->get_buffer((uint8_t *)str_buf.ptrw(), len);
 	}

@@ -116,12 +116,15 @@ static void _write_reals(FileAccess *p_f, uint32_t p_tag, const T &p_value) {
 
 // Reads p_count elements in one block straight into a pool array (the
 // caller checked that the file holds them). A big-endian file stores each
-// 32-bit number swapped, as the writer wrote it.
+// 32-bit number swapped, as the writer wrote it. ERR_OUT_OF_MEMORY, with
+// nothing read, when the allocator refuses the block (the array reported it).
 template <class T>
-static void _read_pool_block(FileAccess *p_f, PoolVector<T> &r_array, uint32_t p_count) {
-	r_array.resize(p_count);
+static Error _read_pool_block(FileAccess *p_f, PoolVector<T> &r_array, uint32_t p_count) {
+	if (r_array.resize(p_count) != OK) {
+		return ERR_OUT_OF_MEMORY;
+	}
 	if (!p_count) {
-		return;
+		return OK;
 	}
 	typename PoolVector<T>::Write w = r_array.write();
 	uint8_t *bytes = (uint8_t *)w.ptr();
@@ -143,6 +146,7 @@ static void _read_pool_block(FileAccess *p_f, PoolVector<T> &r_array, uint32_t p
 			words[i] = BSWAP32(words[i]);
 		}
 	}
+	return OK;
 }
 
 static void _skip_padding(FileAccess *p_f, uint32_t p_len) {
@@ -161,7 +165,9 @@ Error ResourceInteractiveLoaderBinary::_parse_pool(Variant &r_v) {
 		ERR_FAIL_V(ERR_FILE_CORRUPT);
 	}
 	PoolVector<T> array;
-	_read_pool_block(file, array, len);
+	if (_read_pool_block(file, array, len) != OK) {
+		return ERR_OUT_OF_MEMORY;
+	}
 	if (sizeof(T) == 1) {
 		_skip_padding(file, len);
 	}
@@ -198,7 +204,9 @@ Error ResourceInteractiveLoaderBinary::_parse_image(Variant &r_v) {
 			ERR_FAIL_V(ERR_FILE_CORRUPT);
 		}
 		PoolVector<uint8_t> imgdata;
-		_read_pool_block(file, imgdata, datalen);
+		if (_read_pool_block(file, imgdata, datalen) != OK) {
+			return ERR_OUT_OF_MEMORY;
+		}
 		_skip_padding(file, datalen);
 		Ref<Image> image;
 		image.instance();
@@ -216,7 +224,9 @@ Error ResourceInteractiveLoaderBinary::_parse_image(Variant &r_v) {
 		ERR_FAIL_V(ERR_FILE_CORRUPT);
 	}
 	PoolVector<uint8_t> data;
-	_read_pool_block(file, data, datalen);
+	if (_read_pool_block(file, data, datalen) != OK) {
+		return ERR_OUT_OF_MEMORY;
+	}
 	_skip_padding(file, datalen);
 	Ref<Image> image;
 	if (encoding == IMAGE_ENCODING_LOSSY && Image::lossy_unpacker) {
@@ -378,7 +388,9 @@ Error ResourceInteractiveLoaderBinary::_parse_value(Variant &r_v, int p_depth) {
 				ERR_FAIL_V(ERR_FILE_CORRUPT);
 			}
 			Array a;
-			a.resize(len);
+			if (a.resize(len) != OK) {
+				return ERR_OUT_OF_MEMORY; // refused, and reported, by the array
+			}
 			for (uint32_t i = 0; i < len; i++) {
 				Variant val;
 				Error err = _parse_value(val, p_depth + 1);
@@ -399,7 +411,9 @@ Error ResourceInteractiveLoaderBinary::_parse_value(Variant &r_v, int p_depth) {
 				ERR_FAIL_V(ERR_FILE_CORRUPT);
 			}
 			PoolVector<String> array;
-			array.resize(len);
+			if (array.resize(len) != OK) {
+				return ERR_OUT_OF_MEMORY; // refused, and reported, by the array
+			}
 			{
 				PoolVector<String>::Write w = array.write();
 				for (uint32_t i = 0; i < len && !broken; i++) {

@@ -14,6 +14,7 @@
 #include "core/variant/variant_types.h"
 #include "tests/core/io/resource_bytes.h"
 #include "tests/core/io/resource_test_support.h"
+#include "tests/support/allocation_cap.h"
 #include "tests/support/child_process.h"
 #include "tests/support/error_capture.h"
 
@@ -296,6 +297,68 @@ TEST_F(BinaryFormat, InvalidTagsAndBrokenBoundsAreCorrupt) {
 		read_value(c.bytes, &err);
 		EXPECT_EQ(err, ERR_FILE_CORRUPT) << c.what;
 	}
+}
+
+// Under an allocation cap of 8 MiB, counts and lengths a file gives (each
+// within what the file holds) ask for blocks past it: an array of 400,000
+// values (24 bytes each), a string array of 1.2 million, a pool of ints, a
+// text and a string table. Each refusal (the array reports it) fails the
+// load, or gives the empty type, and nothing is read into the block that
+// was not given; the process goes on.
+TEST_F(BinaryFormat, BlocksTheAllocatorRefusesFailTheLoad) {
+	if (!in_allocation_capped_child("BinaryFormat.BlocksTheAllocatorRefusesFailTheLoad", 8)) {
+		return;
+	}
+	// A value file up to its stored value, whose bytes follow.
+	std::string value_head = value_file("");
+	value_head.resize(value_head.size() - 4);
+	const std::string zero_word(4, '\0');
+	const struct {
+		const char *what;
+		std::string head;
+		std::string unit;
+		int count;
+	} values[] = {
+		{ "array of 400,000 nils", le().u32(30).u32(400000).out, le().u32(1).out, 400000 },
+		{ "string array of 1.2 million", le().u32(34).u32(1200000).out, zero_word, 1200000 },
+		{ "pool of 2.5 million ints", le().u32(32).u32(2500000).out, zero_word, 2500000 },
+		{ "text of 9 MB", le().u32(5).u32(9000000).out, "a", 9000000 },
+	};
+	for (const auto &c : values) {
+		SCOPED_TRACE(c.what);
+		dir.write_large("big.res", value_head + c.head, c.unit, c.count, "RSRC");
+		ErrorCapture capture;
+		Error err = OK;
+		EXPECT_TRUE(load_fresh("big.res", &err).is_null());
+		EXPECT_NE(err, OK);
+		EXPECT_GE(capture.count(), 1u);
+	}
+
+	// The header's texts and tables: a main type of 9 MB, a string table
+	// of 1.2 million entries.
+	ResourceLayout layout;
+	std::string table_head = layout.head().out;
+	table_head.resize(table_head.size() - 12); // before the three table counts
+	const std::string file_head = table_head.substr(0, 24);
+	dir.write_large("type.res", file_head + le().u32(9000000).out, "a", 9000000, "");
+	dir.write_large("table.res", table_head + le().u32(1200000).out, zero_word, 1200000, "");
+	for (const char *file : { "type.res", "table.res" }) {
+		SCOPED_TRACE(file);
+		ErrorCapture capture;
+		Error err = OK;
+		EXPECT_TRUE(load_fresh(file, &err).is_null());
+		EXPECT_NE(err, OK);
+		EXPECT_GE(capture.count(), 1u);
+	}
+	ResourceFormatLoaderBinary binary;
+	ErrorCapture capture;
+	EXPECT_EQ(binary.get_resource_type("res://type.res"), "");
+	EXPECT_NE(binary.rename_dependencies("res://type.res", Map<String, String>()), OK);
+	EXPECT_GE(capture.count(), 2u);
+	for (const char *file : { "big.res", "type.res", "table.res" }) {
+		::remove(dir.path(file).c_str());
+	}
+	end_allocation_capped_body();
 }
 
 // The nesting cap at its edge: a value 256 levels below the stored one
