@@ -79,9 +79,17 @@ static bool _release_foreign_objects(const Variant &p_value) {
 
 /* Readers */
 
+// The bytes of one sized field, and whether the allocator refused them.
+struct SizedBytes {
+	Vector<uint8_t> bytes;
+	bool refused = false;
+};
+
 // Reads a 32-bit length and that many bytes; false when either runs past
-// the end of the file (nothing larger than the file is allocated).
-static bool _read_sized(FileAccess *f, uint64_t p_file_len, Vector<uint8_t> &r_bytes) {
+// the end of the file (nothing larger than the file is allocated). Bytes
+// the allocator refuses (the array reported it) are no damage of the file:
+// true, with refused set and nothing read.
+static bool _read_sized(FileAccess *f, uint64_t p_file_len, SizedBytes &r_field) {
 	const uint64_t left = p_file_len - MIN(f->get_position(), p_file_len);
 	if (left < 4) {
 		return false;
@@ -90,8 +98,11 @@ static bool _read_sized(FileAccess *f, uint64_t p_file_len, Vector<uint8_t> &r_b
 	if (len > left - 4 || len > (uint32_t)INT32_MAX) {
 		return false;
 	}
-	r_bytes.resize(len);
-	return f->get_buffer(r_bytes.ptrw(), len) == (int)len;
+	if (r_field.bytes.resize(len) != OK) {
+		r_field.refused = true;
+		return true;
+	}
+	return f->get_buffer(r_field.bytes.ptrw(), len) == (int)len;
 }
 
 Error ProjectSettings::_load_settings_binary(const String &p_path) {
@@ -114,16 +125,22 @@ Error ProjectSettings::_read_settings_binary(FileAccess *f, const String &p_path
 	// Lengths come from the file: each is checked against what is left of it.
 	const uint64_t file_len = f->get_len();
 	uint32_t count = f->get_32();
-	Vector<uint8_t> key_bytes;
-	Vector<uint8_t> buffer;
+	SizedBytes key_bytes;
+	SizedBytes buffer;
 	for (uint32_t i = 0; i < count; i++) {
 		ERR_FAIL_COND_V_MSG(!_read_sized(f, file_len, key_bytes), ERR_FILE_CORRUPT, "An entry of the settings file '" + p_path + "' runs past its end.");
+		if (key_bytes.refused) {
+			return ERR_OUT_OF_MEMORY;
+		}
 		String key;
-		key.parse_utf8((const char *)key_bytes.ptr(), key_bytes.size());
+		key.parse_utf8((const char *)key_bytes.bytes.ptr(), key_bytes.bytes.size());
 		ERR_FAIL_COND_V_MSG(!_read_sized(f, file_len, buffer), ERR_FILE_CORRUPT, "The value of '" + key + "' in the settings file '" + p_path + "' runs past its end.");
+		if (buffer.refused) {
+			return ERR_OUT_OF_MEMORY;
+		}
 
 		Variant value;
-		err = _decode_setting_value(value, buffer.ptr(), buffer.size());
+		err = _decode_setting_value(value, buffer.bytes.ptr(), buffer.bytes.size());
 		ERR_CONTINUE(err != OK);
 		ERR_CONTINUE_MSG(!_release_foreign_objects(value), "The setting '" + key + "' holds an object that is not an input event.");
 		set(key, value);

@@ -10,6 +10,7 @@
 #include "core/os/input_event.h"
 #include "core/os/os.h"
 #include "tests/core/config/settings_access.h"
+#include "tests/support/allocation_cap.h"
 #include "tests/support/allocation_probe.h"
 #include "tests/support/error_capture.h"
 #include "tests/support/string_text.h"
@@ -187,6 +188,33 @@ TEST(SettingsBinary, MagicAndLengthsAreChecked) {
 	dir.write("empty.binary", "ECFG" + u32(0));
 	EXPECT_EQ(ps._load_settings_binary(dir.str("empty.binary")), OK);
 	EXPECT_EQ(ps._load_settings_binary(dir.str("absent.binary")), ERR_FILE_NOT_FOUND);
+}
+
+// Under an allocation cap of 8 MiB, a key or a value of 9 MiB (which the
+// file holds) is refused by its array, which reports it: the read ends
+// with ERR_OUT_OF_MEMORY, not as a damaged file, and takes no setting.
+TEST(SettingsBinary, AnEntryTheAllocatorRefusesEndsTheRead) {
+	if (!in_allocation_capped_child("SettingsBinary.AnEntryTheAllocatorRefusesEndsTheRead", 8)) {
+		return;
+	}
+	const int past_the_cap = 9 << 20;
+	{
+		TempDir dir;
+		dir.write_large("key.binary", "ECFG" + u32(1) + u32(past_the_cap), "k", past_the_cap, u32(0));
+		dir.write_large("value.binary", "ECFG" + u32(1) + u32(3) + "key" + u32(past_the_cap), std::string(1, '\0'), past_the_cap);
+		for (const char *file : { "key.binary", "value.binary" }) {
+			SCOPED_TRACE(file);
+			SettingsAccess ps;
+			ErrorCapture capture;
+			EXPECT_EQ(ps._load_settings_binary(dir.str(file)), ERR_OUT_OF_MEMORY);
+			EXPECT_TRUE(capture.has_from("resize", "Condition \"!ptr\" is true. Returned: ERR_OUT_OF_MEMORY"));
+			for (const CapturedError &e : capture.errors) {
+				EXPECT_NE(e.function, "_load_settings_binary") << e.message; // no damage reported
+			}
+			EXPECT_FALSE(ps.has_setting("key"));
+		}
+	}
+	end_allocation_capped_body();
 }
 
 // One binary entry: the key and the encoded value.
