@@ -297,7 +297,9 @@ void _File::store_var(const Variant &p_var, bool p_full_objects) {
 	ERR_FAIL_COND(err != OK);
 
 	PoolVector<uint8_t> buff;
-	buff.resize(len);
+	if (buff.resize(len) != OK) {
+		return; // refused, and reported, by the buffer: nothing is stored
+	}
 	PoolVector<uint8_t>::Write w = buff.write();
 	err = encode_variant(p_var, &w[0], len, p_full_objects);
 	ERR_FAIL_COND(err != OK);

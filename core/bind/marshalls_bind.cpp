@@ -23,7 +23,9 @@ String _Marshalls::variant_to_base64(const Variant &p_var, bool p_full_objects) 
 	ERR_FAIL_COND_V(err != OK, "");
 
 	PoolVector<uint8_t> buff;
-	buff.resize(len);
+	if (buff.resize(len) != OK) {
+		return ""; // refused, and reported, by the buffer
+	}
 	PoolVector<uint8_t>::Write w = buff.write();
 	err = encode_variant(p_var, &w[0], len, p_full_objects);
 	ERR_FAIL_COND_V(err != OK, "");

@@ -95,7 +95,12 @@ Variant PackedDataContainer::_key_at_ofs(uint32_t p_ofs, const Variant &p_key, b
 	return Variant();
 }
 
-uint32_t PackedDataContainer::_pack(const Variant &p_data, Vector<uint8_t> &tmpdata, Map<String, uint32_t> &string_cache) {
+// r_refused: a growth of tmpdata the allocator refused (the array reported
+// it); nothing more is packed, and what was is not used.
+uint32_t PackedDataContainer::_pack(const Variant &p_data, Vector<uint8_t> &tmpdata, Map<String, uint32_t> &string_cache, bool &r_refused) {
+	if (r_refused) {
+		return 0;
+	}
 	switch (p_data.get_type()) {
 		case Variant::STRING: {
 			String s = p_data;
@@ -110,13 +115,16 @@ uint32_t PackedDataContainer::_pack(const Variant &p_data, Vector<uint8_t> &tmpd
 			uint32_t pos = tmpdata.size();
 			int len;
 			encode_variant(p_data, nullptr, len, false);
-			tmpdata.resize(tmpdata.size() + len);
+			if (tmpdata.resize(tmpdata.size() + len) != OK) {
+				r_refused = true;
+				return 0;
+			}
 			encode_variant(p_data, &tmpdata.write[pos], len, false);
 			return pos;
 		}
 		case Variant::_RID:
 		case Variant::OBJECT: {
-			return _pack(Variant(), tmpdata, string_cache);
+			return _pack(Variant(), tmpdata, string_cache, r_refused);
 		}
 		case Variant::DICTIONARY: {
 			// Each key goes with the value of its own entry, taken as the
@@ -141,15 +149,18 @@ uint32_t PackedDataContainer::_pack(const Variant &p_data, Vector<uint8_t> &tmpd
 
 			uint32_t pos = tmpdata.size();
 			int len = keys.size();
-			tmpdata.resize(tmpdata.size() + len * 12 + 8);
+			if (tmpdata.resize(tmpdata.size() + len * 12 + 8) != OK) {
+				r_refused = true;
+				return 0;
+			}
 			encode_uint32(TYPE_DICT, &tmpdata.write[pos + 0]);
 			encode_uint32(len, &tmpdata.write[pos + 4]);
 			int i = 0;
 			for (List<DictKey>::Element *E = sortk.front(); E; E = E->next(), i++) {
 				encode_uint32(E->get().hash, &tmpdata.write[pos + 8 + i * 12 + 0]);
-				uint32_t ofs = _pack(E->get().key, tmpdata, string_cache);
+				uint32_t ofs = _pack(E->get().key, tmpdata, string_cache, r_refused);
 				encode_uint32(ofs, &tmpdata.write[pos + 8 + i * 12 + 4]);
-				ofs = _pack(E->get().value, tmpdata, string_cache);
+				ofs = _pack(E->get().value, tmpdata, string_cache, r_refused);
 				encode_uint32(ofs, &tmpdata.write[pos + 8 + i * 12 + 8]);
 			}
 			return pos;
@@ -158,11 +169,14 @@ uint32_t PackedDataContainer::_pack(const Variant &p_data, Vector<uint8_t> &tmpd
 			Array a = p_data;
 			uint32_t pos = tmpdata.size();
 			int len = a.size();
-			tmpdata.resize(tmpdata.size() + len * 4 + 8);
+			if (tmpdata.resize(tmpdata.size() + len * 4 + 8) != OK) {
+				r_refused = true;
+				return 0;
+			}
 			encode_uint32(TYPE_ARRAY, &tmpdata.write[pos + 0]);
 			encode_uint32(len, &tmpdata.write[pos + 4]);
 			for (int i = 0; i < len; i++) {
-				uint32_t ofs = _pack(a[i], tmpdata, string_cache);
+				uint32_t ofs = _pack(a[i], tmpdata, string_cache, r_refused);
 				encode_uint32(ofs, &tmpdata.write[pos + 8 + i * 4]);
 			}
 			return pos;
@@ -203,7 +217,11 @@ Error PackedDataContainer::pack(const Variant &p_data) {
 	ERR_FAIL_COND_V_MSG(too_deep(p_data, 0), ERR_INVALID_PARAMETER, "Value nested too deeply, or containing itself, to pack.");
 	Vector<uint8_t> tmpdata;
 	Map<String, uint32_t> string_cache;
-	_pack(p_data, tmpdata, string_cache);
+	bool refused = false;
+	_pack(p_data, tmpdata, string_cache, refused);
+	if (refused) {
+		return ERR_OUT_OF_MEMORY; // the data packed before stays
+	}
 	PoolVector<uint8_t> packed;
 	packed.resize(tmpdata.size());
 	if (tmpdata.size()) {

@@ -28,7 +28,7 @@ class PackedDataContainer : public Resource {
 	PoolVector<uint8_t> data; // the packed buffer; shared when set or read
 	int data_length = 0; // data.size()
 
-	uint32_t _pack(const Variant &p_data, Vector<uint8_t> &tmpdata, Map<String, uint32_t> &string_cache);
+	uint32_t _pack(const Variant &p_data, Vector<uint8_t> &tmpdata, Map<String, uint32_t> &string_cache, bool &r_refused);
 
 	// The item at p_ofs: a reference for containers, else the decoded value; r_err on a bad item.
 	Variant _get_at_ofs(uint32_t p_ofs, const uint8_t *p_buf, bool &r_err) const;

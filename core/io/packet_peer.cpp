@@ -82,7 +82,9 @@ Error PacketPeer::put_var(const Variant &p_packet, bool p_full_objects) {
 	ERR_FAIL_COND_V(len > encode_buffer_max_size, ERR_OUT_OF_MEMORY);
 	if (encode_buffer.size() < len) {
 		encode_buffer.resize(0);
-		encode_buffer.resize(_next_po2(len));
+		if (encode_buffer.resize(_next_po2(len)) != OK) {
+			return ERR_OUT_OF_MEMORY; // refused, and reported, by the buffer
+		}
 	}
 	PoolVector<uint8_t>::Write w = encode_buffer.write();
 	err = encode_variant(p_packet, w.ptr(), len, full);

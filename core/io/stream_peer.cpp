@@ -147,7 +147,9 @@ void StreamPeer::put_var(const Variant &p_variant, bool p_full_objects) {
 	int len = 0;
 	encode_variant(p_variant, nullptr, len, p_full_objects);
 	Vector<uint8_t> buf;
-	buf.resize(len);
+	if (buf.resize(len) != OK) {
+		return; // refused, and reported, by the buffer: nothing is sent
+	}
 	put_32(len);
 	if (len > 0) {
 		encode_variant(p_variant, buf.ptrw(), len, p_full_objects);

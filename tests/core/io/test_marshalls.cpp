@@ -1,13 +1,22 @@
 // The binary value encoding: exact bytes of the narrow and wide forms, round
 // trips of every type, and every way the decoder refuses bad input.
 
+#include "core/bind/file_bind.h"
+#include "core/bind/marshalls_bind.h"
 #include "core/io/marshalls.h"
+#include "core/io/packed_data_container.h"
+#include "core/io/packet_peer.h"
+#include "core/io/stream_peer.h"
 #include "core/object/class_db.h"
 #include "core/variant/variant_types.h"
+#include "tests/support/allocation_cap.h"
 #include "tests/support/error_capture.h"
+#include "tests/support/temp_dir.h"
 
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 namespace QV_TEST_UNIT {
@@ -432,6 +441,73 @@ TEST(Marshalls, ObjectsWholeAndById) {
 	unknown.insert(unknown.end(), name, name + 4);
 	EXPECT_EQ(decode(unknown, v, nullptr, true), ERR_UNAVAILABLE);
 	EXPECT_TRUE(capture.has("Condition \"!obj\" is true. Returned: ERR_UNAVAILABLE"));
+}
+
+// Under an allocation cap of 8 MiB: a value held in small blocks (strings
+// of 480 KB) whose encoding (9.6 MB) needs one block past the cap. Every
+// caller that encodes into a buffer of that length gives its failure result
+// when the buffer is refused (the buffer reports it) and sends or stores
+// nothing; the process goes on.
+TEST(Marshalls, EncodingBuffersTheAllocatorRefusesSendNothing) {
+	if (!in_allocation_capped_child("Marshalls.EncodingBuffersTheAllocatorRefusesSendNothing", 8)) {
+		return;
+	}
+	Array value;
+	const String text(std::string(120000, 'x').c_str());
+	for (int i = 0; i < 80; i++) {
+		value.push_back(text + itos(i)); // distinct: none is packed as a shared string
+	}
+	int len = 0;
+	ASSERT_EQ(encode_variant(value, nullptr, len, false), OK);
+	ASSERT_GT(len, 9000000);
+	{
+		TempDir dir;
+		struct Case {
+			const char *call;
+			std::function<bool()> refused; // true: the failure result, nothing sent
+		};
+		const std::vector<Case> cases = {
+			{ "PacketPeer::put_var", [&]() {
+				 Ref<StreamPeerBuffer> wire;
+				 wire.instance();
+				 Ref<PacketPeerStream> peer;
+				 peer.instance();
+				 peer->set_stream_peer(wire);
+				 peer->set_encode_buffer_max_size(16 << 20);
+				 return peer->put_var(value) == ERR_OUT_OF_MEMORY && wire->get_size() == 0;
+			 } },
+			{ "StreamPeer::put_var", [&]() {
+				 Ref<StreamPeerBuffer> stream;
+				 stream.instance();
+				 stream->put_var(value);
+				 return stream->get_size() == 0;
+			 } },
+			{ "File::store_var", [&]() {
+				 Ref<_File> file(memnew(_File));
+				 EXPECT_EQ(file->open(dir.str("var.bin"), _File::WRITE), OK);
+				 file->store_var(value);
+				 return file->get_len() == 0;
+			 } },
+			{ "PackedDataContainer::pack", [&]() {
+				 Ref<PackedDataContainer> container;
+				 container.instance();
+				 EXPECT_EQ(container->pack(5), OK);
+				 const int before = container->_get_data().size();
+				 return container->pack(value) == ERR_OUT_OF_MEMORY && container->_get_data().size() == before && container->size() == -1;
+			 } },
+			{ "Marshalls::variant_to_base64", [&]() {
+				 _Marshalls marshalls;
+				 return marshalls.variant_to_base64(value).empty();
+			 } },
+		};
+		for (const Case &c : cases) {
+			SCOPED_TRACE(c.call);
+			ErrorCapture capture;
+			EXPECT_TRUE(c.refused());
+			EXPECT_GE(capture.count(), 1u);
+		}
+	}
+	end_allocation_capped_body();
 }
 
 } // namespace QV_TEST_UNIT
