@@ -573,8 +573,13 @@ PoolVector<uint8_t> HTTPClient::_read_chunked_body(Error &r_err) {
 					chunk_trailer_part = true;
 					break;
 				}
+				if (chunk.resize(int(len) + 2) != OK) {
+					// A size the server chose that the allocator refuses (the
+					// array reports it): the body cannot be followed further.
+					r_err = ERR_OUT_OF_MEMORY;
+					break;
+				}
 				chunk_left = int(len) + 2;
-				chunk.resize(chunk_left);
 			}
 		} else {
 			int rec = 0;
@@ -608,7 +613,11 @@ PoolVector<uint8_t> HTTPClient::_read_chunked_body(Error &r_err) {
 PoolVector<uint8_t> HTTPClient::_read_plain_body(Error &r_err) {
 	int64_t to_read = read_until_eof ? read_chunk_size : MIN(body_left, int64_t(read_chunk_size));
 	PoolVector<uint8_t> ret;
-	ret.resize(int(to_read));
+	if (ret.resize(int(to_read)) != OK) {
+		// Refused, and reported, by the array: nothing is read, and a read
+		// with a smaller chunk size can take the body on.
+		return ret;
+	}
 	int total = 0;
 	{
 		PoolVector<uint8_t>::Write w = ret.write();

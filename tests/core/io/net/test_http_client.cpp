@@ -8,6 +8,7 @@
 #include "core/variant/variant.h"
 #include "tests/core/io/net/counting_socket.h"
 #include "tests/core/io/net/raw_tcp_peer.h"
+#include "tests/support/allocation_cap.h"
 #include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>
@@ -397,6 +398,48 @@ TEST(HTTPClient, ABlockingReadWaitsForASlowBody) {
 	EXPECT_GE(waits, 3);
 	// Each receive either took bytes or found none and then waited.
 	EXPECT_LE(CountingSocket::transfers - transfers_before, 2 * waits + 4);
+}
+
+// Under an allocation cap of 8 MiB, a body piece of the largest read chunk
+// size (16 MiB) and a chunk the server says is 15 MiB ask for blocks past
+// it. The refused read (the array reports it) gives an empty piece and
+// leaves the body to a read with a smaller chunk size; the chunk that cannot
+// be held ends the connection as an error. Nothing is received into the
+// block that was not given, and the process goes on.
+TEST(HTTPClient, BodyBlocksTheAllocatorRefuses) {
+	if (!in_allocation_capped_child("HTTPClient.BodyBlocksTheAllocatorRefuses", 8)) {
+		return;
+	}
+	{
+		Session s;
+		s.client->set_read_chunk_size(16777216);
+		s.exchange("HTTP/1.1 200 OK\r\nContent-Length: 20000000\r\n\r\nhello");
+		ASSERT_EQ(s.client->get_status(), HTTPClient::STATUS_BODY);
+		ErrorCapture capture;
+		EXPECT_EQ(s.client->read_response_body_chunk().size(), 0);
+		EXPECT_GE(capture.count(), 1u);
+		EXPECT_EQ(s.client->get_status(), HTTPClient::STATUS_BODY);
+		s.client->set_read_chunk_size(256);
+		std::string got;
+		EXPECT_TRUE(wait_for([&]() {
+			PoolVector<uint8_t> piece = s.client->read_response_body_chunk();
+			for (int i = 0; i < piece.size(); i++) {
+				got.push_back(char(piece[i]));
+			}
+			return got.size() >= 5;
+		}));
+		EXPECT_EQ(got, "hello");
+	}
+	{
+		Session s;
+		s.exchange("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nF00000\r\nabc");
+		ASSERT_EQ(s.client->get_status(), HTTPClient::STATUS_BODY);
+		ErrorCapture capture;
+		EXPECT_EQ(s.body(), "");
+		EXPECT_GE(capture.count(), 1u);
+		EXPECT_EQ(s.client->get_status(), HTTPClient::STATUS_CONNECTION_ERROR);
+	}
+	end_allocation_capped_body();
 }
 
 } // namespace QV_TEST_UNIT
