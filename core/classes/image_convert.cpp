@@ -76,6 +76,9 @@ void Image::convert(Format p_new_format) {
 	Ref<Image> working;
 	working.instance();
 	working->create(width, height, false, p_new_format);
+	if (working->empty()) {
+		return; // its block refused, and reported: the image stays as it was
+	}
 
 	if (format > FORMAT_RGBA8 || p_new_format > FORMAT_RGBA8) {
 		lock();

@@ -189,18 +189,23 @@ void Image::expand_x2_hq2x() {
 	if (format != FORMAT_RGBA8 && !empty()) {
 		return;
 	}
+	// The result is four times the image: a block the allocator may refuse
+	// (each array reports it); then the image stays as it was.
 	PoolVector<uint8_t> dest;
-	dest.resize(width * height * 16);
+	if (dest.resize(width * height * 16) != OK) {
+		return;
+	}
 	{
 		PoolVector<uint8_t>::Read r = data.read();
 		PoolVector<uint8_t>::Write w = dest.write();
 		ERR_FAIL_COND(!r.ptr());
 		// Words are little-endian RGBA; unaligned-safe copies in and out.
 		Vector<uint32_t> src_words;
-		src_words.resize(width * height);
-		memcpy(src_words.ptrw(), r.ptr(), size_t(width) * height * 4);
 		Vector<uint32_t> dst_words;
-		dst_words.resize(width * height * 4);
+		if (src_words.resize(width * height) != OK || dst_words.resize(width * height * 4) != OK) {
+			return;
+		}
+		memcpy(src_words.ptrw(), r.ptr(), size_t(width) * height * 4);
 		_hq2x(src_words.ptr(), dst_words.ptrw(), width, height);
 		memcpy(w.ptr(), dst_words.ptr(), size_t(width) * height * 16);
 	}

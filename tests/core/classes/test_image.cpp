@@ -8,6 +8,7 @@
 #include "core/object/class_db.h"
 #include "core/variant/array.h"
 #include "core/variant/dictionary.h"
+#include "tests/support/allocation_cap.h"
 #include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>
@@ -930,6 +931,61 @@ TEST(ImageClass, ScriptRegistration) {
 	EXPECT_EQ(Color(img->callv("get_pixel", args({ 100, -5 }))), Color());
 	EXPECT_GE(errors.count(), 1u);
 	img->call("unlock");
+}
+
+} // namespace QV_TEST_UNIT
+
+namespace QV_TEST_UNIT {
+
+// Under an allocation cap of 8 MiB: every call below asks for a block past
+// it for an image of 4 MiB. Each is refused (the pool array reports it) and
+// the image keeps what it was, or the result is an empty image; nothing is
+// written through the block that was not given, and the process goes on.
+TEST(ImageGrowth, BlocksTheAllocatorRefusesLeaveTheImage) {
+	if (!in_allocation_capped_child("ImageGrowth.BlocksTheAllocatorRefusesLeaveTheImage", 8)) {
+		return;
+	}
+	struct Case {
+		const char *call;
+		std::function<Ref<Image>(const Ref<Image> &)> run; // a result, or null for the image itself
+	};
+	const Case cases[] = {
+		{ "create", [](const Ref<Image> &p) { p->create(2048, 2048, false, Image::FORMAT_RGBA8); return Ref<Image>(); } },
+		{ "resize", [](const Ref<Image> &p) { p->resize(2048, 2048); return Ref<Image>(); } },
+		{ "resize trilinear", [](const Ref<Image> &p) { p->resize(2048, 2048, Image::INTERPOLATE_TRILINEAR); return Ref<Image>(); } },
+		{ "crop", [](const Ref<Image> &p) { p->crop(2048, 2048); return Ref<Image>(); } },
+		{ "convert", [](const Ref<Image> &p) { p->convert(Image::FORMAT_RGBAF); return Ref<Image>(); } },
+		{ "expand_x2_hq2x", [](const Ref<Image> &p) { p->expand_x2_hq2x(); return Ref<Image>(); } },
+		{ "get_rect", [](const Ref<Image> &p) { return p->get_rect(Rect2(0, 0, 2048, 2048)); } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.call);
+		Ref<Image> img = blank(1024, 1024, Image::FORMAT_RGBA8);
+		ASSERT_EQ(img->get_data().size(), 4 << 20);
+		img->lock();
+		img->set_pixel(3, 5, Color(1, 0, 0, 1));
+		img->unlock();
+		ErrorCapture errors;
+		Ref<Image> result = c.run(img);
+		EXPECT_GE(errors.count(), 1u);
+		if (result.is_valid()) {
+			EXPECT_TRUE(result->empty());
+		}
+		EXPECT_EQ(img->get_size(), Vector2(1024, 1024));
+		EXPECT_EQ(img->get_format(), Image::FORMAT_RGBA8);
+		ASSERT_EQ(img->get_data().size(), 4 << 20);
+		img->lock();
+		EXPECT_EQ(img->get_pixel(3, 5), Color(1, 0, 0, 1));
+		img->unlock();
+	}
+	// The byte path of convert, from a format of one byte a pixel.
+	Ref<Image> grey = blank(2048, 2048, Image::FORMAT_L8);
+	ErrorCapture errors;
+	grey->convert(Image::FORMAT_RGBA8);
+	EXPECT_GE(errors.count(), 1u);
+	EXPECT_EQ(grey->get_format(), Image::FORMAT_L8);
+	EXPECT_EQ(grey->get_data().size(), 4 << 20);
+	end_allocation_capped_body();
 }
 
 } // namespace QV_TEST_UNIT
