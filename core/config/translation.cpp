@@ -116,7 +116,9 @@ String PHashTranslation::_read_entry(const uint32_t *p_entry) const {
 	// be honest, and must not size the buffer.
 	const int room = (int)MIN(MIN(text_size, stored_size * 8), (uint64_t)INT32_MAX - 1);
 	Vector<uint8_t> expanded;
-	expanded.resize(room + 1);
+	if (expanded.resize(room + 1) != OK) {
+		return String(); // refused, and reported, by the buffer: no text
+	}
 	uint8_t *out = expanded.ptrw();
 	const int written = smaz_decompress(stored, (int)stored_size, out, room);
 	out[written] = 0;

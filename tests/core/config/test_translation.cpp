@@ -5,10 +5,12 @@
 #include "core/config/smaz.h"
 #include "core/config/translation.h"
 #include "core/object/class_db.h"
+#include "tests/support/allocation_cap.h"
 #include "tests/support/error_capture.h"
 #include "tests/support/phash_tables.h"
 #include "tests/support/string_text.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -136,6 +138,34 @@ TEST(PHashTranslation, DamagedTablesAnswerNothing) {
 			EXPECT_EQ(text(found), "") << c.name;
 		}
 	}
+}
+
+// Under an allocation cap of 8 MiB: 1.2 MB of compressed text whose size
+// says 9.6 MB (what those bytes can expand to) asks for a block past it.
+// The refusal (the buffer reports it) reads as no text; nothing is expanded
+// into the block that was not given, and the process goes on.
+TEST(PHashTranslation, ACompressedTextTheAllocatorRefusesReadsAsNone) {
+	if (!in_allocation_capped_child("PHashTranslation.ACompressedTextTheAllocatorRefusesReadsAsNone", 8)) {
+		return;
+	}
+	const int stored = 1200000;
+	PoolIntArray h, b;
+	h.push_back(0);
+	for (int v : { 1, 1, int(PHashTranslation::hash(1, "k")), 0, stored, stored * 8 }) {
+		b.push_back(v);
+	}
+	PoolByteArray s;
+	ASSERT_EQ(s.resize(stored), OK);
+	memset(s.write().ptr(), 0, stored); // every byte a codebook entry
+	Ref<PHashTranslation> t;
+	t.instance();
+	t->set("hash_table", h);
+	t->set("bucket_table", b);
+	t->set("strings", s);
+	ErrorCapture capture;
+	EXPECT_EQ(text(t->get_message("k")), "");
+	EXPECT_GE(capture.count(), 1u);
+	end_allocation_capped_body();
 }
 
 TEST(Translation, MessagesAndLocale) {
