@@ -23,24 +23,26 @@ static Error _encode_setting_value(const Variant &p_value, Vector<uint8_t> &r_by
 
 /* Output */
 
-static void _append(Vector<uint8_t> &r_out, const uint8_t *p_data, int p_len) {
+// Appends p_len bytes; false when the allocator refused the room (the
+// resize reported it), and then nothing is appended.
+static bool _append(Vector<uint8_t> &r_out, const uint8_t *p_data, int p_len) {
 	const int at = r_out.size();
-	r_out.resize(at + p_len);
+	if (r_out.resize(at + p_len) != OK) {
+		return false;
+	}
 	memcpy(r_out.ptrw() + at, p_data, p_len);
+	return true;
 }
 
-static void _append_32(Vector<uint8_t> &r_out, uint32_t p_value) {
+static bool _append_32(Vector<uint8_t> &r_out, uint32_t p_value) {
 	const uint8_t bytes[4] = { uint8_t(p_value), uint8_t(p_value >> 8), uint8_t(p_value >> 16), uint8_t(p_value >> 24) };
-	_append(r_out, bytes, 4);
+	return _append(r_out, bytes, 4);
 }
 
-// A key and its encoded value as one binary entry.
-static void _append_entry(Vector<uint8_t> &r_out, const String &p_key, const Vector<uint8_t> &p_value) {
+// A key and its encoded value as one binary entry; false as _append.
+static bool _append_entry(Vector<uint8_t> &r_out, const String &p_key, const Vector<uint8_t> &p_value) {
 	const CharString key = p_key.utf8();
-	_append_32(r_out, key.length());
-	_append(r_out, (const uint8_t *)key.get_data(), key.length());
-	_append_32(r_out, p_value.size());
-	_append(r_out, p_value.ptr(), p_value.size());
+	return _append_32(r_out, key.length()) && _append(r_out, (const uint8_t *)key.get_data(), key.length()) && _append_32(r_out, p_value.size()) && _append(r_out, p_value.ptr(), p_value.size());
 }
 
 // Replaces p_file with p_data through a temporary file; a failure is
@@ -61,8 +63,12 @@ static Error _write_file(const String &p_file, const uint8_t *p_data, int p_len,
 }
 
 Error ProjectSettings::_save_settings_binary(const String &p_file, const Categories &p_categories, const String &p_custom_features) {
+	// A file whose bytes the allocator has no room for is not written at
+	// all: the old one stays (the refusal was reported by the resize).
 	Vector<uint8_t> out;
-	_append(out, (const uint8_t *)"ECFG", 4);
+	if (!_append(out, (const uint8_t *)"ECFG", 4)) {
+		return ERR_OUT_OF_MEMORY;
+	}
 
 	int count = 0;
 	for (const Categories::Element *E = p_categories.front(); E; E = E->next()) {
@@ -71,7 +77,9 @@ Error ProjectSettings::_save_settings_binary(const String &p_file, const Categor
 	if (p_custom_features != String()) {
 		count++;
 	}
-	_append_32(out, count);
+	if (!_append_32(out, count)) {
+		return ERR_OUT_OF_MEMORY;
+	}
 
 	Vector<uint8_t> value;
 	if (p_custom_features != String()) {
@@ -79,7 +87,9 @@ Error ProjectSettings::_save_settings_binary(const String &p_file, const Categor
 		if (err != OK) {
 			ERR_FAIL_V(err);
 		}
-		_append_entry(out, "_custom_features", value);
+		if (!_append_entry(out, "_custom_features", value)) {
+			return ERR_OUT_OF_MEMORY;
+		}
 	}
 
 	for (const Categories::Element *E = p_categories.front(); E; E = E->next()) {
@@ -87,7 +97,9 @@ Error ProjectSettings::_save_settings_binary(const String &p_file, const Categor
 			const String key = E->key() == "" ? F->get().first : E->key() + "/" + F->get().first;
 			Error err = _encode_setting_value(F->get().second, value, true);
 			ERR_FAIL_COND_V(err != OK, ERR_INVALID_DATA);
-			_append_entry(out, key, value);
+			if (!_append_entry(out, key, value)) {
+				return ERR_OUT_OF_MEMORY;
+			}
 		}
 	}
 	return _write_file(p_file, out.ptr(), out.size(), FUNCTION_STR);

@@ -217,6 +217,26 @@ TEST(SettingsBinary, AnEntryTheAllocatorRefusesEndsTheRead) {
 	end_allocation_capped_body();
 }
 
+// Two settings whose encodings each fit the cap make a file that does not:
+// the save fails with ERR_OUT_OF_MEMORY and the old file stays as it was.
+TEST(SettingsBinary, AFileTheAllocatorRefusesIsNotWritten) {
+	if (!in_allocation_capped_child("SettingsBinary.AFileTheAllocatorRefusesIsNotWritten", 8)) {
+		return;
+	}
+	TempDir dir;
+	dir.write("project.binary", "old");
+	PoolVector<uint8_t> bytes;
+	ASSERT_EQ(bytes.resize(3 << 20), OK);
+	SettingsAccess writer;
+	writer.set_setting("a/first", bytes);
+	writer.set_setting("a/second", bytes);
+	ErrorCapture capture;
+	EXPECT_EQ(writer.save_custom(dir.str("project.binary")), ERR_OUT_OF_MEMORY);
+	EXPECT_TRUE(capture.has_from("resize", "Condition \"!_ptrnew\" is true. Returned: ERR_OUT_OF_MEMORY"));
+	EXPECT_EQ(dir.read("project.binary"), "old");
+	end_allocation_capped_body();
+}
+
 // One binary entry: the key and the encoded value.
 std::string entry(const std::string &p_key, const Variant &p_value) {
 	int len = 0;
