@@ -5,16 +5,31 @@
 
 #include <cmath>
 
-void BitMap::create(const Size2 &p_size) {
+void BitMap::_create(const Size2 &p_size, bool *r_refused) {
+	QV_REPORTS_AS("create");
+	*r_refused = false;
 	ERR_FAIL_COND(p_size.width < 1);
 	ERR_FAIL_COND(p_size.height < 1);
 	// Bit offsets are 32-bit: a map of 2^31 pixels or more (or a size that is
 	// no number) could not address its own bits.
 	ERR_FAIL_COND_MSG(!(double(p_size.width) * double(p_size.height) < 2147483648.0), "Bit map too large.");
-	width = int(p_size.width);
-	height = int(p_size.height);
-	mask_bytes.resize((width * height) / 8 + 1);
+	const int new_width = int(p_size.width);
+	const int new_height = int(p_size.height);
+	// A mask the allocator refuses (reported there) leaves the map as it
+	// was: the new size over the old bytes had every later bit access read
+	// and write past them.
+	if (mask_bytes.resize((new_width * new_height) / 8 + 1) != OK) {
+		*r_refused = true;
+		return;
+	}
+	width = new_width;
+	height = new_height;
 	memset(mask_bytes.ptrw(), 0, mask_bytes.size());
+}
+
+void BitMap::create(const Size2 &p_size) {
+	bool refused;
+	_create(p_size, &refused);
 }
 
 void BitMap::create_from_image_alpha(const Ref<Image> &p_image, float p_threshold) {
@@ -23,7 +38,11 @@ void BitMap::create_from_image_alpha(const Ref<Image> &p_image, float p_threshol
 	img->convert(Image::FORMAT_LA8);
 	ERR_FAIL_COND(img->get_format() != Image::FORMAT_LA8);
 
-	create(Size2(img->get_width(), img->get_height()));
+	bool refused;
+	_create(Size2(img->get_width(), img->get_height()), &refused);
+	if (refused) {
+		return;
+	}
 	PoolVector<uint8_t> data = img->get_data();
 	PoolVector<uint8_t>::Read r = data.read();
 	uint8_t *w = mask_bytes.ptrw();
@@ -172,7 +191,13 @@ Dictionary BitMap::_get_data() const {
 void BitMap::_set_data(const Dictionary &p_d) {
 	ERR_FAIL_COND(!p_d.has("size"));
 	ERR_FAIL_COND(!p_d.has("data"));
-	create(p_d["size"]);
+	// A size whose mask the allocator refuses keeps the map and its bytes;
+	// one refused by create's checks still takes the stored bytes.
+	bool refused;
+	_create(p_d["size"], &refused);
+	if (refused) {
+		return;
+	}
 	mask_bytes = p_d["data"];
 	// Stored bytes too few for the size would leave pixels without storage:
 	// the missing tail reads as unset.

@@ -22,6 +22,9 @@ class BitMap : public Resource {
 	int width = 0; // columns; width * height stays below 2^31
 	int height = 0; // rows
 
+	// create's steps; r_refused says that the allocator refused the mask, the
+	// map then being as it was.
+	void _create(const Size2 &p_size, bool *r_refused);
 	void _set_data(const Dictionary &p_d);
 	Dictionary _get_data() const;
 	Array _opaque_to_polygons_bind(const Rect2 &p_rect, float p_epsilon) const;

@@ -5,6 +5,9 @@
 #include "scene/resources/bit_map.h"
 
 #include "tests/scene/resources/texture_fixture.h"
+#include "tests/support/allocation_cap.h"
+
+#include <functional>
 
 namespace QV_TEST_UNIT {
 
@@ -217,6 +220,45 @@ TEST(BitMap, StoredDataRoundTripAndShortArrays) {
 	ErrorCapture errors;
 	copy->set("data", Dictionary());
 	EXPECT_EQ(errors.last(), "Condition \"!p_d.has(\"size\")\" is true.");
+}
+
+// Under an allocation cap: a size whose mask the allocator refuses, through
+// each call that sizes the map, leaves the map and its bits as they were,
+// and the bits of the size that was refused are not reached.
+TEST(BitMap, MaskTheAllocatorRefusesLeavesTheMap) {
+	if (!in_allocation_capped_child("BitMap.MaskTheAllocatorRefusesLeavesTheMap", 8)) {
+		return;
+	}
+	const Size2 past_the_cap(10000, 10000); // 12.5 MB of bits
+	Dictionary stored;
+	stored["size"] = past_the_cap;
+	stored["data"] = PoolVector<uint8_t>();
+	const struct {
+		const char *call;
+		std::function<void(const Ref<BitMap> &)> size_it;
+	} calls[] = {
+		{ "create", [&](const Ref<BitMap> &p_map) { p_map->create(past_the_cap); } },
+		{ "the \"data\" property", [&](const Ref<BitMap> &p_map) { p_map->set("data", stored); } },
+	};
+	for (const auto &c : calls) {
+		SCOPED_TRACE(c.call);
+		Ref<BitMap> fresh;
+		fresh.instance();
+		Ref<BitMap> made = _map(3, 2);
+		made->set_bit(Point2(2, 1), true);
+		ErrorCapture errors;
+		c.size_it(fresh);
+		c.size_it(made);
+		EXPECT_TRUE(errors.has_from("resize", "Condition \"!ptr\" is true. Returned: ERR_OUT_OF_MEMORY"));
+		EXPECT_EQ(fresh->get_size(), Vector2(0, 0));
+		EXPECT_EQ(made->get_size(), Vector2(3, 2));
+		EXPECT_EQ(_picture(made), "...\n..#\n");
+		errors.clear();
+		fresh->set_bit(past_the_cap - Vector2(1, 1), true);
+		EXPECT_FALSE(made->get_bit(past_the_cap - Vector2(1, 1)));
+		EXPECT_EQ(errors.count(), 2u); // the two index reports
+	}
+	end_allocation_capped_body();
 }
 
 } // namespace
