@@ -152,7 +152,11 @@ Ref<Image> OpenSimplexNoise::get_image(int p_width, int p_height) const {
 		return refused;
 	}
 	PoolVector<uint8_t> data;
-	data.resize(p_width * p_height * 4);
+	// Pixels the allocator refuses (reported there) give the empty image a
+	// size past the limits gives; the noise was written through no buffer.
+	if (data.resize(p_width * p_height * 4) != OK) {
+		return memnew(Image);
+	}
 	{
 		PoolVector<uint8_t>::Write wd = data.write();
 		uint8_t *px = wd.ptr();
@@ -173,7 +177,9 @@ Ref<Image> OpenSimplexNoise::get_seamless_image(int p_size) const {
 		return refused;
 	}
 	PoolVector<uint8_t> data;
-	data.resize(p_size * p_size * 4);
+	if (data.resize(p_size * p_size * 4) != OK) {
+		return memnew(Image); // as in get_image
+	}
 	const float radius = (float)(p_size / 6.283185307179586);
 	{
 		PoolVector<uint8_t>::Write wd = data.write();

@@ -4,11 +4,13 @@
 
 #include "modules/opensimplex/open_simplex_noise.h"
 #include "tests/modules/opensimplex/noise_fixture.h"
+#include "tests/support/allocation_cap.h"
 #include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 #include <cmath>
 
 namespace QV_TEST_UNIT {
@@ -168,6 +170,31 @@ TEST_F(OpenSimplexNoiseTest, ImageSidesOutsideTheLimitsGiveAnEmptyImageAndARepor
 	ErrorCapture errors;
 	EXPECT_TRUE(noise->get_seamless_image(0)->empty());
 	EXPECT_EQ(errors.count(), 1u);
+}
+
+// Under an allocation cap: pixels the allocator refuses give an empty image,
+// as a size past the limits does, and the process goes on.
+TEST_F(OpenSimplexNoiseTest, PixelsTheAllocatorRefusesGiveAnEmptyImage) {
+	if (!in_allocation_capped_child("OpenSimplexNoiseTest.PixelsTheAllocatorRefusesGiveAnEmptyImage", 8)) {
+		return;
+	}
+	const struct {
+		const char *call;
+		std::function<Ref<Image>()> make;
+	} calls[] = {
+		{ "get_image", [&]() { return noise->get_image(2000, 1500); } }, // 12 MB
+		{ "get_seamless_image", [&]() { return noise->get_seamless_image(1500); } }, // 9 MB
+	};
+	for (const auto &c : calls) {
+		ErrorCapture errors;
+		const Ref<Image> img = c.make();
+		ASSERT_TRUE(img.is_valid()) << c.call;
+		EXPECT_TRUE(img->empty()) << c.call;
+		EXPECT_EQ(errors.count(), 1u) << c.call; // the allocator's, no second one
+		EXPECT_TRUE(errors.has_from("alloc_static", "Condition \"!mem\" is true. Returned: __null")) << c.call << ": " << errors.last();
+	}
+	EXPECT_EQ(noise->get_image(4, 2)->get_width(), 4);
+	end_allocation_capped_body();
 }
 
 TEST_F(OpenSimplexNoiseTest, SettersCheckEmitAndNeverReseedOnOctaveChanges) {
