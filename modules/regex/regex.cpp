@@ -215,7 +215,12 @@ String RegEx::sub(const String &p_subject, const String &p_replacement, bool p_a
 	ERR_FAIL_COND_V(!is_valid(), String());
 	PCRE2_SIZE olength = p_subject.length() + 1;
 	Vector<CharType> output;
-	output.resize(olength + 1);
+	// An output buffer the allocator refuses (reported there) gives the
+	// empty result of a failed substitution: the library was handed the
+	// capacity the buffer lacked and wrote past it.
+	if (output.resize(olength + 1) != OK) {
+		return String();
+	}
 	uint32_t flags = PCRE2_SUBSTITUTE_OVERFLOW_LENGTH;
 	if (p_all) {
 		flags |= PCRE2_SUBSTITUTE_GLOBAL;
@@ -228,7 +233,11 @@ String RegEx::sub(const String &p_subject, const String &p_replacement, bool p_a
 			regex_units(p_replacement), p_replacement.length(), (PCRE2_UCHAR *)output.ptrw(), &olength);
 	if (res == PCRE2_ERROR_NOMEMORY) {
 		// The library wrote the size it needs.
-		output.resize(olength + 1);
+		if (output.resize(olength + 1) != OK) {
+			pcre2_match_data_free(match);
+			pcre2_match_context_free(mctx);
+			return String();
+		}
 		res = pcre2_substitute((pcre2_code *)code, regex_units(p_subject), length, (PCRE2_SIZE)p_offset, flags, match, mctx,
 				regex_units(p_replacement), p_replacement.length(), (PCRE2_UCHAR *)output.ptrw(), &olength);
 	}

@@ -1,4 +1,5 @@
 #include "modules/regex/regex.h"
+#include "tests/support/allocation_cap.h"
 #include "tests/support/error_capture.h"
 
 #include "core/base/memory.h"
@@ -164,6 +165,27 @@ TEST(RegEx, Substitution) {
 	// A group that does not exist, or took no part, fails the whole substitution.
 	EXPECT_EQ(re->sub("a", "$5"), "");
 	EXPECT_EQ(regex_of("(a)|(b)")->sub("b", "$1"), "");
+}
+
+// Under an allocation cap: a result the output buffer cannot grow to is the
+// empty result of a failed substitution, and the process goes on.
+TEST(RegEx, SubstitutionTheAllocatorRefusesIsEmpty) {
+	if (!in_allocation_capped_child("RegEx.SubstitutionTheAllocatorRefusesIsEmpty", 8)) {
+		return;
+	}
+	const int n = 300000; // a 1.2 MB subject
+	String subject;
+	ASSERT_EQ(subject.resize(n + 1), OK);
+	for (int i = 0; i < n; i++) {
+		subject.set(i, 'a');
+	}
+	subject.set(n, 0);
+	Ref<RegEx> re = regex_of("a");
+	ErrorCapture errors;
+	EXPECT_EQ(re->sub(subject, "0123456789", true), ""); // 12 MB of result
+	EXPECT_GE(errors.count(), 1u);
+	EXPECT_EQ(re->sub(subject, "b", false).substr(0, 3), "baa");
+	end_allocation_capped_body();
 }
 
 // Nested repetition on a subject that nearly matches backtracks without end;
