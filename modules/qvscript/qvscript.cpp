@@ -954,7 +954,13 @@ Error QVScript::load_source_code(const String &p_path) {
 	// One byte more, a zero: the text ends at the first zero byte, and an
 	// empty file is the empty text.
 	Vector<uint8_t> bytes;
-	bytes.resize(len + 1);
+	// A buffer the allocator refuses (reported there) fails as a file that
+	// cannot be read, without reading into the null pointer it leaves (only
+	// the kernel's refusal to write there made that a short read).
+	if (bytes.resize(len + 1) != OK) {
+		memdelete(f);
+		return ERR_CANT_OPEN;
+	}
 	const int r = f->get_buffer(bytes.ptrw(), len);
 	memdelete(f);
 	ERR_FAIL_COND_V(r != len, ERR_CANT_OPEN);

@@ -9,6 +9,7 @@
 #include "modules/qvscript/qvscript_tokenizer_buffer.h"
 #include "modules/qvscript/register_types.h"
 #include "tests/modules/qvscript/token_dump.h"
+#include "tests/support/allocation_cap.h"
 #include "tests/support/error_capture.h"
 #include "tests/support/temp_dir.h"
 
@@ -578,6 +579,41 @@ TEST_F(QVScriptLanguageTest, CallSitesFollowAReloadedMethod) {
 	callee->set_source_code("extends Reference\nfunc f():\n\treturn 3\n");
 	ASSERT_EQ(callee->reload(true), OK);
 	EXPECT_EQ(int(o->call("through", args, 1, ce)), 3);
+}
+
+// Under an allocation cap: a source file whose text the allocator has no
+// room for fails to load as an unreadable one, with the allocator's report
+// alone, and the process goes on.
+TEST_F(QVScriptLanguageTest, SourceTheAllocatorRefusesFailsToLoad) {
+	if (!in_allocation_capped_child("QVScriptLanguageTest.SourceTheAllocatorRefusesFailsToLoad", 8)) {
+		return;
+	}
+	TempDir dir;
+	{
+		// 12 MB of comment, written in lines: no block of the test's own
+		// holds the whole text.
+		FILE *f = fopen(dir.path("big.qv").c_str(), "wb");
+		ASSERT_TRUE(f);
+		fputs("extends Reference\n", f);
+		const std::string line(1023, '#');
+		for (int i = 0; i < 12 * 1024; i++) {
+			fputs((line + "\n").c_str(), f);
+		}
+		fclose(f);
+	}
+	ErrorCapture errors(true);
+	Ref<QVScript> script;
+	script.instance();
+	EXPECT_EQ(script->load_source_code(dir.str("big.qv")), ERR_CANT_OPEN);
+	EXPECT_EQ(script->get_source_code(), "");
+	// Not read into the null pointer the refused buffer gave, which only the
+	// kernel's refusal to write there turned into a short read.
+	EXPECT_FALSE(errors.has_from("load_source_code", "Condition \"r != len\" is true. Returned: ERR_CANT_OPEN"));
+	EXPECT_TRUE(ResourceLoader::load(dir.str("big.qv")).is_null());
+	EXPECT_TRUE(errors.has_from("load", "Condition \"err != OK\" is true. Returned: RES()"));
+	dir.write("small.qv", "extends Reference\nvar a = 1\n");
+	EXPECT_EQ(script->load_source_code(dir.str("small.qv")), OK);
+	end_allocation_capped_body();
 }
 
 TEST_F(QVScriptLanguageTest, ReloadRefusedWhileDerivedInstancesLive) {
