@@ -550,6 +550,14 @@ Vector<Color> thin_line_colors(const Vector<Color> &p_colors, int p_point_count)
 	return p_colors;
 }
 
+// A wide line's command whose arrays the allocator refused: no points.
+void empty_polyline(RasterizerCanvas::Item::CommandPolyLine *p_pline) {
+	p_pline->triangles.resize(0);
+	p_pline->lines.resize(0);
+	p_pline->triangle_colors.resize(0);
+	p_pline->line_colors.resize(0);
+}
+
 } // namespace
 
 void RedoruRezizeCanvas::canvas_item_add_polyline(RID p_item, const Vector<Point2> &p_points, const Vector<Color> &p_colors, float p_width, bool p_antialiased) {
@@ -564,9 +572,13 @@ void RedoruRezizeCanvas::canvas_item_add_polyline(RID p_item, const Vector<Point
 		pline->line_colors = thin_line_colors(p_colors, p_points.size());
 	} else {
 		const int pc = p_points.size();
-		pline->triangles.resize(pc * 2);
-		if (p_antialiased) {
-			pline->lines.resize(pc * 2);
+		// Twice the points, in up to four arrays: when the allocator refuses
+		// one (reported there) the command is left empty and draws nothing,
+		// where the strip was written through the null pointers it left.
+		if (pline->triangles.resize(pc * 2) != OK || (p_antialiased && pline->lines.resize(pc * 2) != OK)) {
+			empty_polyline(pline);
+			canvas_item->rect_dirty = true;
+			return;
 		}
 		if (p_colors.size() == 0) {
 			pline->triangle_colors.push_back(Color(1, 1, 1, 1));
@@ -579,9 +591,10 @@ void RedoruRezizeCanvas::canvas_item_add_polyline(RID p_item, const Vector<Point
 		} else if (p_colors.size() != pc) {
 			pline->triangle_colors.push_back(p_colors[0]);
 			pline->line_colors.push_back(p_colors[0]);
-		} else {
-			pline->triangle_colors.resize(pline->triangles.size());
-			pline->line_colors.resize(pline->lines.size());
+		} else if (pline->triangle_colors.resize(pline->triangles.size()) != OK || pline->line_colors.resize(pline->lines.size()) != OK) {
+			empty_polyline(pline);
+			canvas_item->rect_dirty = true;
+			return;
 		}
 
 		Vector2 prev_t;
@@ -1142,7 +1155,11 @@ void RedoruRezizeCanvas::canvas_occluder_polygon_set_shape(RID p_occluder_polygo
 	}
 	PoolVector<Vector2> lines;
 	const int segments = p_closed ? lc : lc - 1;
-	lines.resize(segments * 2);
+	// Lines the allocator refuses (reported there) leave the polygon as it
+	// was; they were written through the null pointer the refusal left.
+	if (lines.resize(segments * 2) != OK) {
+		return;
+	}
 	{
 		PoolVector<Vector2>::Write w = lines.write();
 		PoolVector<Vector2>::Read r = p_shape.read();

@@ -3,6 +3,7 @@
 // guards that keep freed, foreign or cyclic handles from doing harm.
 
 #include "tests/servers/server_fixture.h"
+#include "tests/support/allocation_cap.h"
 #include "tests/support/allocation_probe.h"
 #include "tests/support/error_capture.h"
 
@@ -1049,6 +1050,67 @@ TEST_F(Canvas, OccluderPolygonsKeepTheirOwnersInStep) {
 	EXPECT_FALSE(occ->polygon.is_valid());
 	EXPECT_FALSE(occ->polygon_buffer.is_valid());
 	server->free(occluder);
+}
+
+// Under an allocation cap: a wide line whose strip, outline or colours the
+// allocator refuses records an empty command, and an occluder shape whose
+// lines it refuses leaves the polygon as it was; the process goes on.
+TEST_F(Canvas, PointsTheAllocatorRefusesAreNotWrittenThrough) {
+	if (!in_allocation_capped_child("Canvas.PointsTheAllocatorRefusesAreNotWrittenThrough", 8)) {
+		return;
+	}
+	const struct {
+		int points;
+		bool antialiased, colored;
+		const char *refused;
+	} cases[] = {
+		{ 400000, false, false, "the strip" }, // 6.4 MB
+		{ 400000, true, false, "the strip" },
+		{ 200000, true, true, "the strip's colours" }, // 6.4 MB, the strip 3.2 MB
+	};
+	RID it = server->canvas_item_create();
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.refused);
+		Vector<Point2> points;
+		ASSERT_EQ(points.resize(c.points), OK);
+		Vector<Color> colors;
+		ASSERT_EQ(colors.resize(c.colored ? c.points : 0), OK);
+		for (int i = 0; i < c.points; i++) {
+			points.write[i] = Point2(i, i % 2);
+			if (c.colored) {
+				colors.write[i] = Color(1, 0, 0);
+			}
+		}
+		server->canvas_item_clear(it);
+		ErrorCapture errors;
+		server->canvas_item_add_polyline(it, points, colors, 4, c.antialiased);
+		EXPECT_GE(errors.count(), 1u);
+		ASSERT_EQ(item(it)->commands.size(), 1u);
+		const auto *pline = static_cast<const Item::CommandPolyLine *>(item(it)->commands[0]);
+		EXPECT_EQ(pline->triangles.size() + pline->lines.size() + pline->triangle_colors.size() + pline->line_colors.size(), 0);
+	}
+
+	RID poly = server->canvas_occluder_polygon_create();
+	PoolVector<Vector2> square;
+	square.push_back(Vector2(0, 0));
+	square.push_back(Vector2(10, 0));
+	square.push_back(Vector2(10, 10));
+	server->canvas_occluder_polygon_set_shape(poly, square, true);
+	PoolVector<Vector2> shape;
+	ASSERT_EQ(shape.resize(600000), OK); // 4.8 MB, its lines 9.6 MB
+	{
+		PoolVector<Vector2>::Write w = shape.write();
+		for (int i = 0; i < shape.size(); i++) {
+			w[i] = Vector2(i, 100);
+		}
+	}
+	ErrorCapture errors;
+	server->canvas_occluder_polygon_set_shape(poly, shape, true);
+	EXPECT_GE(errors.count(), 1u);
+	EXPECT_EQ(RedoruRezizeGlobals::canvas->canvas_light_occluder_polygon_owner.get_or_null(poly)->aabb, Rect2(0, 0, 10, 10));
+	server->free(poly);
+	server->free(it);
+	end_allocation_capped_body();
 }
 
 } // namespace
