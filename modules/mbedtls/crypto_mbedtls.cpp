@@ -27,7 +27,11 @@ static bool _read_terminated(FileAccess *p_file, Vector<uint8_t> &r_buf) {
 	if (len > MAX_PEM_FILE) {
 		return false;
 	}
-	r_buf.resize(len + 1);
+	// A buffer the allocator refuses (reported there) is a file that cannot
+	// be read whole; it was read into the null pointer the refusal left.
+	if (r_buf.resize(len + 1) != OK) {
+		return false;
+	}
 	uint8_t *w = r_buf.ptrw();
 	int got = p_file->get_buffer(w, (int)len);
 	w[len] = 0;
@@ -302,7 +306,11 @@ PoolByteArray CryptoMbedTLS::generate_random_bytes(int p_bytes) {
 	ERR_FAIL_COND_V(p_bytes < 0, PoolByteArray());
 	ERR_FAIL_COND_V_MSG(!seeded, PoolByteArray(), "The random generator is not seeded.");
 	PoolByteArray out;
-	out.resize(p_bytes);
+	// Bytes the allocator refuses (reported there) give the empty array of
+	// a generator that cannot deliver; they were written through null.
+	if (out.resize(p_bytes) != OK) {
+		return PoolByteArray();
+	}
 	bool filled = true;
 	{
 		PoolByteArray::Write w = out.write();

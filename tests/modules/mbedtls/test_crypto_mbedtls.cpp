@@ -18,6 +18,7 @@
 #include "tests/support/stdio_read.h"
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -84,6 +85,45 @@ TEST_F(CryptoMbedTLSTest, RandomBytesAreFilledBeyondOneRequest) {
 	}
 	EXPECT_LT(same, 200); // about 20 expected by chance
 	EXPECT_EQ(crypto->generate_random_bytes(0).size(), 0);
+}
+
+// Under an allocation cap: random bytes, or the text of a key or
+// certificate file, that the allocator refuses room for give the call's
+// empty result, and the process goes on.
+TEST_F(CryptoMbedTLSTest, BuffersTheAllocatorRefusesGiveTheEmptyResult) {
+	// Pool arrays need the larger cap: their table of records is one block.
+	if (!in_allocation_capped_child("CryptoMbedTLSTest.BuffersTheAllocatorRefusesGiveTheEmptyResult", 8)) {
+		return;
+	}
+	TempDir dir;
+	{
+		// 12 MB, under the largest key file read, written in pieces.
+		FILE *f = fopen(dir.path("big.pem").c_str(), "wb");
+		ASSERT_TRUE(f);
+		const std::string piece(64 * 1024, 'A');
+		for (int i = 0; i < 192; i++) {
+			fwrite(piece.data(), 1, piece.size(), f);
+		}
+		fclose(f);
+	}
+	Ref<Crypto> crypto = make_crypto();
+	ASSERT_TRUE(crypto.is_valid());
+	const String big = dir.str("big.pem");
+	const struct {
+		const char *call;
+		std::function<bool()> failed;
+	} calls[] = {
+		{ "generate_random_bytes", [&]() { return crypto->generate_random_bytes(12 << 20).size() == 0; } },
+		{ "CryptoKey::load", [&]() { return Ref<CryptoKey>(CryptoKey::create())->load(big) == ERR_INVALID_PARAMETER; } },
+		{ "X509Certificate::load", [&]() { return Ref<X509Certificate>(X509Certificate::create())->load(big) == ERR_INVALID_PARAMETER; } },
+	};
+	for (const auto &c : calls) {
+		ErrorCapture capture;
+		EXPECT_TRUE(c.failed()) << c.call;
+		EXPECT_GE(capture.count(), 1u) << c.call;
+	}
+	EXPECT_EQ(crypto->generate_random_bytes(16).size(), 16);
+	end_allocation_capped_body();
 }
 
 TEST_F(CryptoMbedTLSTest, RsaKeysAndSelfSignedCertificatesAsOpensslReadsThem) {
