@@ -71,7 +71,13 @@ bool VideoStreamPlaybackWebm::open_file(const String &p_file) {
 		delete audio_decoder;
 		audio_decoder = nullptr;
 	}
-	frame_pixels.resize(w * h * 4);
+	// A picture the allocator refuses room for (reported there) is refused
+	// as one the images cannot hold; its frames were converted into the
+	// null pointer the refused array gave.
+	if (frame_pixels.resize(w * h * 4) != OK) {
+		delete_pointers();
+		return false;
+	}
 	texture->create(w, h, Image::FORMAT_RGBA8, Texture::FLAG_FILTER | Texture::FLAG_VIDEO_SURFACE);
 	return true;
 }

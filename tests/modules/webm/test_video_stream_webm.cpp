@@ -3,6 +3,7 @@
 #include "modules/webm/webm_audio_decoder.h"
 #include "modules/webm/webm_demuxer.h"
 #include "tests/modules/theora/video_fixture.h"
+#include "tests/support/allocation_cap.h"
 #include "tests/support/allocation_probe.h"
 #include "tests/support/error_capture.h"
 #include "tests/support/temp_dir.h"
@@ -279,6 +280,24 @@ TEST_F(WebmTest, DamagedAndForeignFiles) {
 	EXPECT_EQ(errors.count(), 0u);
 	EXPECT_TRUE(open("/nonexistent/video.webm").is_null());
 	EXPECT_TRUE(errors.has("Condition \"!file\" is true."));
+}
+
+// Under an allocation cap: a track whose picture the allocator refuses room
+// for is not opened, as one too large for an image is not; the process goes
+// on. Two frames of 2048 x 2048, 16 MB of picture.
+TEST_F(WebmTest, APictureTheAllocatorRefusesIsNotOpened) {
+	if (!in_allocation_capped_child("WebmTest.APictureTheAllocatorRefusesIsNotOpened", 8)) {
+		return;
+	}
+	TempDir dir;
+	const std::string large = dir.path("vp8_2048.webm");
+	const std::string cmd = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=2048x2048:rate=25:duration=0.08 -c:v libvpx -b:v 400k " + large;
+	ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+	ErrorCapture errors;
+	EXPECT_TRUE(open(large).is_null());
+	EXPECT_GE(errors.count(), 1u);
+	EXPECT_TRUE(open(video_fixture("vp8.webm")).is_valid());
+	end_allocation_capped_body();
 }
 
 namespace {
