@@ -39,7 +39,11 @@ void CanvasItem::draw_arc(const Vector2 &p_center, float p_radius, float p_start
 	// A count the caller cannot mean (more points than a screen has pixels
 	// many times over) is refused rather than allocated.
 	ERR_FAIL_COND(p_point_count > (1 << 20));
-	points.resize(MAX(p_point_count, 0));
+	// Points the allocator refuses (reported there) draw nothing; they were
+	// written past the array the refusal left empty.
+	if (points.resize(MAX(p_point_count, 0)) != OK) {
+		return;
+	}
 	const float delta_angle = p_end_angle - p_start_angle;
 	for (int i = 0; i < p_point_count; i++) {
 		const float theta = (i / (p_point_count - 1.0f)) * delta_angle + p_start_angle;
@@ -180,42 +184,75 @@ void CanvasItem::draw_set_transform_matrix(const Transform2D &p_matrix) {
 
 // ---- Script forms over pooled arrays ---------------------------------------------
 
+// A script's pool array as a Vector, in r_out; false when the allocator
+// refused the copy (reported there): the call then draws nothing, where
+// its points were written past the array the refusal left empty.
 template <class T>
-static Vector<T> _to_vector(const PoolVector<T> &p_pool) {
-	Vector<T> out;
+static bool _to_vector(const PoolVector<T> &p_pool, Vector<T> &r_out) {
 	const int n = p_pool.size();
-	out.resize(n);
-	typename PoolVector<T>::Read r = p_pool.read();
-	for (int i = 0; i < n; i++) {
-		out.write[i] = r[i];
+	if (r_out.resize(n) != OK) {
+		return false;
 	}
-	return out;
+	typename PoolVector<T>::Read r = p_pool.read();
+	T *w = r_out.ptrw();
+	for (int i = 0; i < n; i++) {
+		w[i] = r[i];
+	}
+	return true;
 }
 
 void CanvasItem::_draw_polyline(const PoolVector<Vector2> &p_points, const Color &p_color, float p_width, bool p_antialiased) {
-	draw_polyline(_to_vector(p_points), p_color, p_width, p_antialiased);
+	Vector<Vector2> points;
+	if (_to_vector(p_points, points)) {
+		draw_polyline(points, p_color, p_width, p_antialiased);
+	}
 }
 
 void CanvasItem::_draw_polyline_colors(const PoolVector<Vector2> &p_points, const PoolVector<Color> &p_colors, float p_width, bool p_antialiased) {
-	draw_polyline_colors(_to_vector(p_points), _to_vector(p_colors), p_width, p_antialiased);
+	Vector<Vector2> points;
+	Vector<Color> colors;
+	if (_to_vector(p_points, points) && _to_vector(p_colors, colors)) {
+		draw_polyline_colors(points, colors, p_width, p_antialiased);
+	}
 }
 
 void CanvasItem::_draw_multiline(const PoolVector<Vector2> &p_points, const Color &p_color, float p_width, bool p_antialiased) {
-	draw_multiline(_to_vector(p_points), p_color, p_width, p_antialiased);
+	Vector<Vector2> points;
+	if (_to_vector(p_points, points)) {
+		draw_multiline(points, p_color, p_width, p_antialiased);
+	}
 }
 
 void CanvasItem::_draw_multiline_colors(const PoolVector<Vector2> &p_points, const PoolVector<Color> &p_colors, float p_width, bool p_antialiased) {
-	draw_multiline_colors(_to_vector(p_points), _to_vector(p_colors), p_width, p_antialiased);
+	Vector<Vector2> points;
+	Vector<Color> colors;
+	if (_to_vector(p_points, points) && _to_vector(p_colors, colors)) {
+		draw_multiline_colors(points, colors, p_width, p_antialiased);
+	}
 }
 
 void CanvasItem::_draw_primitive(const PoolVector<Vector2> &p_points, const PoolVector<Color> &p_colors, const PoolVector<Vector2> &p_uvs, const Ref<Texture> &p_texture, float p_width, const Ref<Texture> &p_normal_map) {
-	draw_primitive(_to_vector(p_points), _to_vector(p_colors), _to_vector(p_uvs), p_texture, p_width, p_normal_map);
+	Vector<Vector2> points;
+	Vector<Color> colors;
+	Vector<Vector2> uvs;
+	if (_to_vector(p_points, points) && _to_vector(p_colors, colors) && _to_vector(p_uvs, uvs)) {
+		draw_primitive(points, colors, uvs, p_texture, p_width, p_normal_map);
+	}
 }
 
 void CanvasItem::_draw_polygon(const PoolVector<Vector2> &p_points, const PoolVector<Color> &p_colors, const PoolVector<Vector2> &p_uvs, const Ref<Texture> &p_texture, const Ref<Texture> &p_normal_map, bool p_antialiased) {
-	draw_polygon(_to_vector(p_points), _to_vector(p_colors), _to_vector(p_uvs), p_texture, p_normal_map, p_antialiased);
+	Vector<Vector2> points;
+	Vector<Color> colors;
+	Vector<Vector2> uvs;
+	if (_to_vector(p_points, points) && _to_vector(p_colors, colors) && _to_vector(p_uvs, uvs)) {
+		draw_polygon(points, colors, uvs, p_texture, p_normal_map, p_antialiased);
+	}
 }
 
 void CanvasItem::_draw_colored_polygon(const PoolVector<Vector2> &p_points, const Color &p_color, const PoolVector<Vector2> &p_uvs, const Ref<Texture> &p_texture, const Ref<Texture> &p_normal_map, bool p_antialiased) {
-	draw_colored_polygon(_to_vector(p_points), p_color, _to_vector(p_uvs), p_texture, p_normal_map, p_antialiased);
+	Vector<Vector2> points;
+	Vector<Vector2> uvs;
+	if (_to_vector(p_points, points) && _to_vector(p_uvs, uvs)) {
+		draw_colored_polygon(points, p_color, uvs, p_texture, p_normal_map, p_antialiased);
+	}
 }

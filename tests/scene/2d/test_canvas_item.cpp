@@ -10,6 +10,7 @@
 #include "scene/main/canvas_layer.h"
 #include "scene/resources/material.h"
 #include "tests/scene/2d/canvas_2d_fixture.h"
+#include "tests/support/allocation_cap.h"
 #include "tests/support/bare_script_instance.h"
 
 #include <cmath>
@@ -382,6 +383,59 @@ TEST_F(CanvasItemTest, DrawArcPlacesItsEndsOnTheAnglesAndShortCountsDrawNothing)
 	frame();
 	EXPECT_EQ(command_count(p), 0);
 	EXPECT_EQ(errors.last(), "Condition \"p_point_count > (1 << 20)\" is true.");
+}
+
+// Under an allocation cap: the points of an arc, or the copy of a script's
+// points, that the allocator refuses draw nothing, and the process goes on.
+// 600,000 points are held (4.8 MB); their copy takes a block of 8 MB and its
+// header, past the cap, as do the arc's 2^20 points.
+TEST_F(CanvasItemTest, PointsTheAllocatorRefusesDrawNothing) {
+	if (!in_allocation_capped_child("CanvasItemTest.PointsTheAllocatorRefusesDrawNothing", 8)) {
+		return;
+	}
+	PoolVector<Vector2> many;
+	ASSERT_EQ(many.resize(600000), OK);
+	{
+		PoolVector<Vector2>::Write w = many.write();
+		for (int i = 0; i < many.size(); i++) {
+			w[i] = Vector2(i % 640, i / 640);
+		}
+	}
+	const Color white(1, 1, 1);
+	auto args = [](std::initializer_list<Variant> p_values) {
+		Array a;
+		for (const Variant &v : p_values) {
+			a.push_back(v);
+		}
+		return a;
+	};
+	const struct {
+		const char *method;
+		Array args;
+	} calls[] = {
+		{ "draw_arc", args({ Vector2(), 10, 0, 1, 1 << 20, white }) },
+		{ "draw_polyline", args({ many, white }) },
+		{ "draw_polyline_colors", args({ many, PoolVector<Color>() }) },
+		{ "draw_multiline", args({ many, white }) },
+		{ "draw_multiline_colors", args({ many, PoolVector<Color>() }) },
+		{ "draw_primitive", args({ many, PoolVector<Color>(), PoolVector<Vector2>() }) },
+		{ "draw_polygon", args({ many, PoolVector<Color>() }) },
+		{ "draw_colored_polygon", args({ many, white }) },
+	};
+	DrawProbe *p = probe(root());
+	for (const auto &c : calls) {
+		SCOPED_TRACE(c.method);
+		errors.clear();
+		p->body = [&c](DrawProbe *self) {
+			self->callv(c.method, c.args);
+			self->draw_rect(Rect2(0, 0, 1, 1), Color(1, 1, 1)); // the draw goes on
+		};
+		p->update();
+		frame();
+		EXPECT_EQ(command_count(p), 1);
+		EXPECT_GE(errors.count(), 1u);
+	}
+	end_allocation_capped_body();
 }
 
 TEST_F(CanvasItemTest, CommandsOutsideARedrawAreRefusedAndSetTransformScalesRows) {
