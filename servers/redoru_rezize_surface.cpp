@@ -439,7 +439,10 @@ void RedoruRezize::mesh_add_surface_from_arrays(RID p_mesh, PrimitiveType p_prim
 		}
 		format |= (1u << i);
 		if (i == ARRAY_VERTEX) {
-			array_len = PoolVector<Vector3>(p_arrays[i]).size();
+			// 2D points are counted where they are: a 3D copy made only to
+			// count them is larger than they are, and a copy the allocator
+			// refused counted none.
+			array_len = p_arrays[i].get_type() == Variant::POOL_VECTOR2_ARRAY ? PoolVector<Vector2>(p_arrays[i]).size() : PoolVector<Vector3>(p_arrays[i]).size();
 			ERR_FAIL_COND(array_len == 0);
 		} else if (i == ARRAY_INDEX) {
 			index_array_len = PoolVector<int>(p_arrays[i]).size();

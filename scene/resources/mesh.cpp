@@ -38,7 +38,11 @@ Ref<TriangleMesh> Mesh::generate_triangle_mesh() const {
 	}
 
 	PoolVector<Vector3> faces;
-	faces.resize(facecount);
+	// Corners the allocator refuses (reported there) give no triangle mesh,
+	// as a mesh without triangles does; they were written through null.
+	if (faces.resize(facecount) != OK) {
+		return cached_triangle_mesh;
+	}
 	PoolVector<Vector3>::Write w = faces.write();
 	int widx = 0;
 	for (int i = 0; i < get_surface_count(); i++) {
@@ -181,21 +185,38 @@ void Mesh::_bind_methods() {
 
 namespace {
 
-// The vertex slot as 3D points (2D points get z = 0), and whether it held 2D ones.
-PoolVector<Vector3> vertices_as_3d(const Variant &p_slot, bool *r_2d) {
+// The box of the vertex slot's points (2D points at z = 0), whether it held
+// 2D ones, and their count. The 2D points are read where they are: a 3D
+// copy of them is larger than the array the server has already taken, so
+// the allocator could refuse it after the surface was added.
+AABB vertex_aabb(const Variant &p_slot, bool *r_2d, int *r_len) {
 	*r_2d = p_slot.get_type() == Variant::POOL_VECTOR2_ARRAY;
-	if (!*r_2d) {
-		return p_slot;
+	AABB aabb;
+	if (*r_2d) {
+		const PoolVector<Vector2> flat = p_slot;
+		*r_len = flat.size();
+		PoolVector<Vector2>::Read r = flat.read();
+		for (int i = 0; i < *r_len; i++) {
+			const Vector3 v(r[i].x, r[i].y, 0);
+			if (i == 0) {
+				aabb = AABB(v, Vector3());
+			} else {
+				aabb.expand_to(v);
+			}
+		}
+		return aabb;
 	}
-	const PoolVector<Vector2> flat = p_slot;
-	PoolVector<Vector3> out;
-	out.resize(flat.size());
-	PoolVector<Vector3>::Write w = out.write();
-	PoolVector<Vector2>::Read r = flat.read();
-	for (int i = 0; i < flat.size(); i++) {
-		w[i] = Vector3(r[i].x, r[i].y, 0);
+	const PoolVector<Vector3> points = p_slot;
+	*r_len = points.size();
+	PoolVector<Vector3>::Read r = points.read();
+	for (int i = 0; i < *r_len; i++) {
+		if (i == 0) {
+			aabb = AABB(r[i], Vector3());
+		} else {
+			aabb.expand_to(r[i]);
+		}
 	}
-	return out;
+	return aabb;
 }
 
 // Every index names a vertex: the server packs indices as they are, and a
@@ -259,14 +280,9 @@ void ArrayMesh::add_surface_from_arrays(PrimitiveType p_primitive, const Array &
 	_rs()->mesh_add_surface_from_arrays(server_mesh, RedoruRezize::PrimitiveType(p_primitive), p_arrays, p_blend_shapes, p_compress_flags);
 
 	Surface s;
-	const PoolVector<Vector3> vertices = vertices_as_3d(p_arrays[ARRAY_VERTEX], &s.uses_2d_vertices);
-	const int len = vertices.size();
+	int len = 0;
+	s.aabb = vertex_aabb(p_arrays[ARRAY_VERTEX], &s.uses_2d_vertices, &len);
 	ERR_FAIL_COND(len == 0);
-	PoolVector<Vector3>::Read r = vertices.read();
-	s.aabb = AABB(r[0], Vector3());
-	for (int i = 1; i < len; i++) {
-		s.aabb.expand_to(r[i]);
-	}
 	if (!_record_if_added(s)) {
 		return;
 	}

@@ -5,8 +5,10 @@
 // its refusal of bad stored surfaces.
 
 #include "scene/resources/material.h"
+#include "scene/resources/shape.h"
 #include "tests/scene/resources/mesh_fixture.h"
 #include "tests/scene/resources/text_fixture.h"
+#include "tests/support/allocation_cap.h"
 
 #include <cmath>
 
@@ -301,6 +303,58 @@ TEST_F(ArrayMeshTest, BlendShapesBoxesAndGuards) {
 	EXPECT_EQ(mesh->lightmap_unwrap(Transform(), 0.1), ERR_UNCONFIGURED);
 	EXPECT_TRUE(errors.has("Condition \"!array_mesh_lightmap_unwrap_callback\" is true. Returned: ERR_UNCONFIGURED"));
 	mesh->disconnect("changed", &counter, "_on_changed");
+}
+
+// Under an allocation cap: a surface of 2D points is recorded with its box
+// without a 3D copy of them, which the allocator could refuse once the
+// server had taken the surface; and triangle corners it refuses give no
+// triangle mesh, no faces and no shape. The process goes on.
+TEST_F(ArrayMeshTest, ArraysTheAllocatorRefusesAreNotWrittenThrough) {
+	if (!in_allocation_capped_child("ArrayMeshTest.ArraysTheAllocatorRefusesAreNotWrittenThrough", 8)) {
+		return;
+	}
+	PoolVector<Vector2> flat;
+	ASSERT_EQ(flat.resize(700000), OK); // 5.6 MB; as 3D points 8.4 MB
+	{
+		PoolVector<Vector2>::Write w = flat.write();
+		for (int i = 0; i < flat.size(); i++) {
+			w[i] = Vector2(i % 1000, -(i / 1000));
+		}
+	}
+	Array arrays;
+	arrays.resize(Mesh::ARRAY_MAX);
+	arrays[Mesh::ARRAY_VERTEX] = flat;
+	Ref<ArrayMesh> points;
+	points.instance();
+	points->add_surface_from_arrays(Mesh::PRIMITIVE_POINTS, arrays);
+	ASSERT_EQ(points->get_surface_count(), 1);
+	EXPECT_EQ(points->get_aabb(), AABB(Vector3(0, -699, 0), Vector3(999, 699, 0)));
+
+	// Four corners named 750,000 times: 3 MB of indices, 9 MB of corners.
+	PoolVector<Vector3> corners;
+	corners.push_back(Vector3(0, 0, 0));
+	corners.push_back(Vector3(1, 0, 0));
+	corners.push_back(Vector3(0, 1, 0));
+	PoolVector<int> indices;
+	ASSERT_EQ(indices.resize(750000), OK);
+	{
+		PoolVector<int>::Write w = indices.write();
+		for (int i = 0; i < indices.size(); i++) {
+			w[i] = i % 3;
+		}
+	}
+	arrays[Mesh::ARRAY_VERTEX] = corners;
+	arrays[Mesh::ARRAY_INDEX] = indices;
+	Ref<ArrayMesh> triangles;
+	triangles.instance();
+	triangles->add_surface_from_arrays(Mesh::PRIMITIVE_TRIANGLES, arrays);
+	ASSERT_EQ(triangles->get_surface_count(), 1);
+	errors.clear();
+	EXPECT_TRUE(triangles->generate_triangle_mesh().is_null());
+	EXPECT_EQ(triangles->get_faces().size(), 0);
+	EXPECT_TRUE(triangles->create_trimesh_shape().is_null());
+	EXPECT_GE(errors.count(), 1u);
+	end_allocation_capped_body();
 }
 
 TEST_F(ArrayMeshTest, BadArraysAreRefusedBeforeTheServer) {
