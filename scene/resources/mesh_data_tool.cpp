@@ -76,7 +76,13 @@ Error MeshDataTool::create_from_surface(const Ref<ArrayMesh> &p_mesh, int p_surf
 	const PoolVector<int> barray = attribute_slot<PoolVector<int>>(arrays, Mesh::ARRAY_BONES, vcount, 4, &has_bones);
 	const PoolVector<real_t> warray = attribute_slot<PoolVector<real_t>>(arrays, Mesh::ARRAY_WEIGHTS, vcount, 4, &has_weights);
 
-	vertices.resize(vcount);
+	// Records the allocator refuses room for (reported there) leave the tool
+	// empty, with the only failure the call gives; they were written past
+	// the list the refusal left empty, as were the faces and edges below.
+	if (vertices.resize(vcount) != OK) {
+		clear();
+		return ERR_INVALID_PARAMETER;
+	}
 	PoolVector<Vector3>::Read vr = varray.read();
 	for (int i = 0; i < vcount; i++) {
 		Vertex v;
@@ -129,15 +135,21 @@ Error MeshDataTool::create_from_surface(const Ref<ArrayMesh> &p_mesh, int p_surf
 				Edge e;
 				e.vertex[0] = key.x;
 				e.vertex[1] = key.y;
-				edges.push_back(e);
-				vertices.write[a].edges.push_back(edge);
-				vertices.write[b].edges.push_back(edge);
+				if (edges.push_back(e) || vertices.write[a].edges.push_back(edge) || vertices.write[b].edges.push_back(edge)) {
+					clear();
+					return ERR_INVALID_PARAMETER;
+				}
 			}
 			face.edges[j] = edge;
-			edges.write[edge].faces.push_back(f);
-			vertices.write[a].faces.push_back(f);
+			if (edges.write[edge].faces.push_back(f) || vertices.write[a].faces.push_back(f)) {
+				clear();
+				return ERR_INVALID_PARAMETER;
+			}
 		}
-		faces.push_back(face);
+		if (faces.push_back(face)) {
+			clear();
+			return ERR_INVALID_PARAMETER;
+		}
 	}
 	return OK;
 }

@@ -5,6 +5,7 @@
 #include "scene/resources/mesh_data_tool.h"
 #include "tests/scene/resources/mesh_fixture.h"
 #include "tests/scene/scene_fixture.h"
+#include "tests/support/allocation_cap.h"
 
 namespace QV_TEST_UNIT {
 
@@ -24,6 +25,53 @@ Ref<ArrayMesh> mesh_of(const Array &p_arrays, Mesh::PrimitiveType p_primitive = 
 }
 
 } // namespace
+
+// Under an allocation cap: vertex records, or faces, the allocator refuses
+// room for leave the tool empty and fail the call; the process goes on.
+TEST_F(MeshDataToolTest, RecordsTheAllocatorRefusesLeaveTheToolEmpty) {
+	if (!in_allocation_capped_child("MeshDataToolTest.RecordsTheAllocatorRefusesLeaveTheToolEmpty", 8)) {
+		return;
+	}
+	PoolVector<Vector3> many; // 1.2 MB of points, over 10 MB of records
+	ASSERT_EQ(many.resize(99999), OK);
+	{
+		PoolVector<Vector3>::Write w = many.write();
+		for (int i = 0; i < many.size(); i++) {
+			w[i] = Vector3(i, i % 3, 0);
+		}
+	}
+	PoolVector<int> repeated; // one triangle 250,000 times: over 8 MB of faces
+	ASSERT_EQ(repeated.resize(750000), OK);
+	{
+		PoolVector<int>::Write w = repeated.write();
+		for (int i = 0; i < repeated.size(); i++) {
+			w[i] = i % 3;
+		}
+	}
+	const struct {
+		const char *refused;
+		Ref<ArrayMesh> mesh;
+	} cases[] = {
+		{ "vertices", mesh_of(mesh_arrays({ { Mesh::ARRAY_VERTEX, many } })) },
+		{ "faces", mesh_of(mesh_arrays({ { Mesh::ARRAY_VERTEX, pool_of<Vector3>({ Vector3(), Vector3(0, 1, 0), Vector3(1, 0, 0) }) }, { Mesh::ARRAY_INDEX, repeated } })) },
+	};
+	const Ref<ArrayMesh> small = mesh_of(mesh_arrays({ { Mesh::ARRAY_VERTEX, pool_of<Vector3>({ Vector3(), Vector3(0, 1, 0), Vector3(1, 0, 0) }) } }));
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.refused);
+		ASSERT_EQ(c.mesh->get_surface_count(), 1);
+		Ref<MeshDataTool> tool;
+		tool.instance();
+		ASSERT_EQ(tool->create_from_surface(small, 0), OK);
+		errors.clear();
+		EXPECT_EQ(tool->create_from_surface(c.mesh, 0), ERR_INVALID_PARAMETER);
+		EXPECT_GE(errors.count(), 1u);
+		EXPECT_EQ(tool->get_vertex_count(), 0);
+		EXPECT_EQ(tool->get_edge_count(), 0);
+		EXPECT_EQ(tool->get_face_count(), 0);
+		EXPECT_EQ(tool->create_from_surface(small, 0), OK);
+	}
+	end_allocation_capped_body();
+}
 
 TEST_F(MeshDataToolTest, AdjacencyOfTwoTriangles) {
 	Ref<MeshDataTool> tool;
