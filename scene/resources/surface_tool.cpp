@@ -165,6 +165,8 @@ void SurfaceTool::add_index(int p_index) {
 
 Array SurfaceTool::commit_to_arrays() {
 	const int varr_len = vertex_array.size();
+	// An array the allocator refuses (reported there) gives the empty result:
+	// the vertices were written through the null pointer the refusal gave.
 	Array a;
 	a.resize(Mesh::ARRAY_MAX);
 
@@ -176,7 +178,9 @@ Array SurfaceTool::commit_to_arrays() {
 			case Mesh::ARRAY_VERTEX:
 			case Mesh::ARRAY_NORMAL: {
 				PoolVector<Vector3> array;
-				array.resize(varr_len);
+				if (array.resize(varr_len) != OK) {
+					return Array();
+				}
 				PoolVector<Vector3>::Write w = array.write();
 				int idx = 0;
 				for (const List<Vertex>::Element *E = vertex_array.front(); E; E = E->next(), idx++) {
@@ -188,7 +192,9 @@ Array SurfaceTool::commit_to_arrays() {
 			case Mesh::ARRAY_TEX_UV:
 			case Mesh::ARRAY_TEX_UV2: {
 				PoolVector<Vector2> array;
-				array.resize(varr_len);
+				if (array.resize(varr_len) != OK) {
+					return Array();
+				}
 				PoolVector<Vector2>::Write w = array.write();
 				int idx = 0;
 				for (const List<Vertex>::Element *E = vertex_array.front(); E; E = E->next(), idx++) {
@@ -199,7 +205,9 @@ Array SurfaceTool::commit_to_arrays() {
 			} break;
 			case Mesh::ARRAY_TANGENT: {
 				PoolVector<float> array;
-				array.resize(varr_len * 4);
+				if (array.resize(varr_len * 4) != OK) {
+					return Array();
+				}
 				PoolVector<float>::Write w = array.write();
 				int idx = 0;
 				for (const List<Vertex>::Element *E = vertex_array.front(); E; E = E->next(), idx += 4) {
@@ -215,7 +223,9 @@ Array SurfaceTool::commit_to_arrays() {
 			} break;
 			case Mesh::ARRAY_COLOR: {
 				PoolVector<Color> array;
-				array.resize(varr_len);
+				if (array.resize(varr_len) != OK) {
+					return Array();
+				}
 				PoolVector<Color>::Write w = array.write();
 				int idx = 0;
 				for (const List<Vertex>::Element *E = vertex_array.front(); E; E = E->next(), idx++) {
@@ -226,7 +236,9 @@ Array SurfaceTool::commit_to_arrays() {
 			} break;
 			case Mesh::ARRAY_BONES: {
 				PoolVector<int> array;
-				array.resize(varr_len * 4);
+				if (array.resize(varr_len * 4) != OK) {
+					return Array();
+				}
 				PoolVector<int>::Write w = array.write();
 				int idx = 0;
 				for (const List<Vertex>::Element *E = vertex_array.front(); E; E = E->next(), idx += 4) {
@@ -241,7 +253,9 @@ Array SurfaceTool::commit_to_arrays() {
 			} break;
 			case Mesh::ARRAY_WEIGHTS: {
 				PoolVector<float> array;
-				array.resize(varr_len * 4);
+				if (array.resize(varr_len * 4) != OK) {
+					return Array();
+				}
 				PoolVector<float>::Write w = array.write();
 				int idx = 0;
 				for (const List<Vertex>::Element *E = vertex_array.front(); E; E = E->next(), idx += 4) {
@@ -257,7 +271,9 @@ Array SurfaceTool::commit_to_arrays() {
 			case Mesh::ARRAY_INDEX: {
 				ERR_CONTINUE(index_array.size() == 0);
 				PoolVector<int> array;
-				array.resize(index_array.size());
+				if (array.resize(index_array.size()) != OK) {
+					return Array();
+				}
 				PoolVector<int>::Write w = array.write();
 				int idx = 0;
 				for (const List<int>::Element *E = index_array.front(); E; E = E->next(), idx++) {
@@ -280,7 +296,11 @@ Ref<ArrayMesh> SurfaceTool::commit(const Ref<ArrayMesh> &p_existing, uint32_t p_
 		return mesh;
 	}
 	const int surface = mesh->get_surface_count();
-	mesh->add_surface_from_arrays(primitive, commit_to_arrays(), Array(), p_flags);
+	const Array arrays = commit_to_arrays();
+	if (arrays.empty()) {
+		return mesh; // refused by the allocator: no surface to add
+	}
+	mesh->add_surface_from_arrays(primitive, arrays, Array(), p_flags);
 	if (material.is_valid()) {
 		mesh->surface_set_material(surface, material);
 	}

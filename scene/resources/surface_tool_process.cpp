@@ -97,10 +97,16 @@ void SurfaceTool::deindex() {
 		return; // not indexed
 	}
 	Vector<Vertex> varr;
-	varr.resize(vertex_array.size());
+	// A table the allocator refuses (reported there) leaves the tool indexed
+	// as it was; the vertices were written past the table the refusal left
+	// empty.
+	if (varr.resize(vertex_array.size()) != OK) {
+		return;
+	}
+	Vertex *w = varr.ptrw();
 	int idx = 0;
 	for (List<Vertex>::Element *E = vertex_array.front(); E; E = E->next()) {
-		varr.write[idx++] = E->get();
+		w[idx++] = E->get();
 	}
 	vertex_array.clear();
 	for (List<int>::Element *E = index_array.front(); E; E = E->next()) {

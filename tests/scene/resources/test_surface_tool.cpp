@@ -6,6 +6,7 @@
 #include "scene/resources/surface_tool.h"
 #include "tests/scene/resources/mesh_fixture.h"
 #include "tests/scene/scene_fixture.h"
+#include "tests/support/allocation_cap.h"
 
 namespace QV_TEST_UNIT {
 
@@ -222,6 +223,36 @@ TEST_F(SurfaceToolTest, CommitAddsOneSurfaceWithTheMaterial) {
 	EXPECT_EQ(mesh->surface_get_material(1), material);
 	EXPECT_EQ(mesh->surface_get_array_len(1), 3);
 	EXPECT_EQ(mesh->surface_get_format(0), uint32_t(Mesh::ARRAY_FORMAT_VERTEX | Mesh::ARRAY_FORMAT_TEX_UV | Mesh::ARRAY_COMPRESS_DEFAULT));
+}
+
+// Under an allocation cap: arrays the allocator refuses give commit_to_arrays
+// the empty result and commit no surface, and a refused table leaves deindex
+// undone; the process goes on. 600,000 coloured vertices: the colours take
+// 9.6 MB as one array, the vertices 57 MB as one table; the list holds them
+// in blocks of one vertex.
+TEST_F(SurfaceToolTest, ArraysTheAllocatorRefusesAreNotWrittenThrough) {
+	if (!in_allocation_capped_child("SurfaceToolTest.ArraysTheAllocatorRefusesAreNotWrittenThrough", 8)) {
+		return;
+	}
+	Ref<SurfaceTool> st;
+	st.instance();
+	st->begin(Mesh::PRIMITIVE_POINTS);
+	const int n = 600000;
+	for (int i = 0; i < n; i++) {
+		st->add_color(Color(1, 0, 0));
+		st->add_vertex(Vector3(i, 0, 0));
+	}
+	errors.clear();
+	EXPECT_TRUE(st->commit_to_arrays().empty());
+	EXPECT_EQ(st->commit()->get_surface_count(), 0);
+	st->index();
+	ASSERT_EQ(st->get_index_array().size(), n);
+	st->deindex();
+	EXPECT_EQ(st->get_index_array().size(), n); // still indexed
+	EXPECT_EQ(st->get_vertex_array().size(), n);
+	EXPECT_EQ(st->get_vertex_array().back()->get().vertex, Vector3(n - 1, 0, 0));
+	EXPECT_GE(errors.count(), 3u);
+	end_allocation_capped_body();
 }
 
 TEST_F(SurfaceToolTest, IndexMergesEqualVerticesAndDeindexRestoresThem) {
