@@ -6,15 +6,19 @@
 #include "scene/2d/skeleton_2d.h"
 #include "servers/redoru_rezize.h"
 
+// The first p_count values of p_pool as a Vector, in r_out; false when the
+// allocator refused the copy (reported there).
 template <class T>
-static Vector<T> _to_vector(const PoolVector<T> &p_pool, int p_count) {
-	Vector<T> out;
-	out.resize(p_count);
-	typename PoolVector<T>::Read r = p_pool.read();
-	for (int i = 0; i < p_count; i++) {
-		out.write[i] = r[i];
+static bool _to_vector(const PoolVector<T> &p_pool, int p_count, Vector<T> &r_out) {
+	if (r_out.resize(p_count) != OK) {
+		return false;
 	}
-	return out;
+	typename PoolVector<T>::Read r = p_pool.read();
+	T *w = r_out.ptrw();
+	for (int i = 0; i < p_count; i++) {
+		w[i] = r[i];
+	}
+	return true;
 }
 
 Vector<Vector2> Polygon2D::invert_outline(const Vector<Vector2> &p_points, float p_border) {
@@ -87,12 +91,15 @@ Node *Polygon2D::_attach_skeleton() {
 	return skeleton_node;
 }
 
-bool Polygon2D::_build_weights(Node *p_skeleton, int p_count, Vector<int> &r_bones, Vector<float> &r_weights) const {
+bool Polygon2D::_build_weights(Node *p_skeleton, int p_count, Vector<int> &r_bones, Vector<float> &r_weights, bool *r_refused) const {
+	*r_refused = false;
 	if (!p_skeleton || invert || bone_weights.empty()) {
 		return false;
 	}
-	r_bones.resize(p_count * 4);
-	r_weights.resize(p_count * 4);
+	if (r_bones.resize(p_count * 4) != OK || r_weights.resize(p_count * 4) != OK) {
+		*r_refused = true;
+		return false;
+	}
 	int *bones = r_bones.ptrw();
 	float *weights = r_weights.ptrw();
 	for (int i = 0; i < p_count * 4; i++) {
@@ -192,7 +199,13 @@ void Polygon2D::_draw() {
 	if (n <= 0) {
 		return;
 	}
-	Vector<Vector2> points = _to_vector(polygon, n);
+	// A copy or a table below that the allocator refuses (reported there)
+	// draws nothing; the points were written past the arrays the refusal
+	// left empty.
+	Vector<Vector2> points;
+	if (!_to_vector(polygon, n, points)) {
+		return;
+	}
 	for (int i = 0; i < n; i++) {
 		points.write[i] += offset;
 	}
@@ -209,8 +222,15 @@ void Polygon2D::_draw() {
 		Transform2D texmat(tex_rot, tex_ofs);
 		texmat.scale(tex_scale);
 		const Size2 tex_size = texture->get_size();
-		const Vector<Vector2> source = uv.size() == n ? _to_vector(uv, n) : points;
-		uvs.resize(n);
+		Vector<Vector2> source;
+		if (uv.size() != n) {
+			source = points;
+		} else if (!_to_vector(uv, n, source)) {
+			return;
+		}
+		if (uvs.resize(n) != OK) {
+			return;
+		}
 		for (int i = 0; i < n; i++) {
 			uvs.write[i] = texmat.xform(source[i]) / tex_size;
 		}
@@ -218,14 +238,20 @@ void Polygon2D::_draw() {
 
 	Vector<int> bones;
 	Vector<float> weights;
-	if (!_build_weights(skeleton_node, n, bones, weights)) {
+	bool refused;
+	if (!_build_weights(skeleton_node, n, bones, weights, &refused)) {
+		if (refused) {
+			return;
+		}
 		bones.resize(0);
 		weights.resize(0);
 	}
 
 	Vector<Color> colors;
 	if (vertex_colors.size() == n) {
-		colors = _to_vector(vertex_colors, n);
+		if (!_to_vector(vertex_colors, n, colors)) {
+			return;
+		}
 	} else {
 		colors.push_back(color);
 	}

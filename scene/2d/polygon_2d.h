@@ -44,7 +44,9 @@ private:
 	void _draw();
 	// The skeleton hook-up; the skeleton node found, or null.
 	Node *_attach_skeleton();
-	bool _build_weights(Node *p_skeleton, int p_count, Vector<int> &r_bones, Vector<float> &r_weights) const;
+	// r_refused: the allocator refused the lists (the polygon then draws
+	// nothing).
+	bool _build_weights(Node *p_skeleton, int p_count, Vector<int> &r_bones, Vector<float> &r_weights, bool *r_refused) const;
 	bool _build_indices(const Vector<Vector2> &points, Vector<int> &r_indices) const;
 
 	Array _get_bones() const;

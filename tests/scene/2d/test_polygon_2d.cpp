@@ -6,6 +6,7 @@
 #include "scene/2d/polygon_2d.h"
 #include "scene/2d/skeleton_2d.h"
 #include "tests/scene/2d/canvas_2d_fixture.h"
+#include "tests/support/allocation_cap.h"
 
 namespace QV_TEST_UNIT {
 
@@ -188,6 +189,57 @@ TEST_F(Polygon2DTest, BonesKeepTheFourLargestWeightsNormalisedAndTheStoredFormAl
 	drawn();
 	EXPECT_EQ(item_of(poly)->skeleton, RID());
 	EXPECT_FALSE(sk->is_connected("bone_setup_changed", poly, "_skeleton_bone_setup_changed"));
+}
+
+// Under an allocation cap: a copy of the points, or bone lists, that the
+// allocator refuses draw nothing, and the process goes on.
+TEST_F(Polygon2DTest, ListsTheAllocatorRefusesDrawNothing) {
+	if (!in_allocation_capped_child("Polygon2DTest.ListsTheAllocatorRefusesDrawNothing", 8)) {
+		return;
+	}
+	auto points = [](int p_count) {
+		PoolVector<Vector2> out;
+		out.resize(p_count);
+		PoolVector<Vector2>::Write w = out.write();
+		for (int i = 0; i < p_count; i++) {
+			w[i] = Vector2(i % 1000, i / 1000);
+		}
+		return out;
+	};
+	Skeleton2D *sk = memnew(Skeleton2D);
+	sk->set_name("sk");
+	root()->add_child(sk);
+	Bone2D *bone = memnew(Bone2D);
+	bone->set_name("b0");
+	sk->add_child(bone);
+	PoolVector<float> weights;
+	weights.resize(300000);
+	const struct {
+		const char *refused;
+		int points;
+		bool skinned;
+	} cases[] = {
+		{ "the copy of the points", 600000, false }, // 4.8 MB held, its copy a block of 8 MB and a header
+		{ "the bone lists", 300000, true }, // 4.8 MB of bones
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.refused);
+		poly->clear_bones();
+		poly->set_skeleton(NodePath());
+		poly->set_polygon(points(c.points));
+		if (c.skinned) {
+			poly->add_bone(NodePath("b0"), weights);
+			poly->set_skeleton(NodePath("../sk"));
+		}
+		errors.clear();
+		EXPECT_EQ(drawn(), nullptr);
+		EXPECT_GE(errors.count(), 1u);
+	}
+	poly->clear_bones();
+	poly->set_skeleton(NodePath());
+	poly->set_polygon(square(4));
+	EXPECT_NE(drawn(), nullptr);
+	end_allocation_capped_body();
 }
 
 TEST_F(Polygon2DTest, SkeletonNumbersBonesInTreeOrderAndSendsRestToPoseTransforms) {
