@@ -54,6 +54,10 @@ webm::Status MkvReader::Read(std::size_t p_num_to_read, std::uint8_t *p_buffer, 
 	return webm::Status((std::size_t)got == p_num_to_read ? webm::Status::kOkCompleted : webm::Status::kOkPartial);
 }
 
+uint64_t MkvReader::length() const {
+	return file_access ? file_access->get_len() : 0;
+}
+
 webm::Status MkvReader::Skip(std::uint64_t p_num_to_skip, std::uint64_t *p_num_actually_skipped) {
 	*p_num_actually_skipped = 0;
 	if (!file_access) {
@@ -84,6 +88,22 @@ class WebmTrackReader::Events : public webm::Callback {
 public:
 	explicit Events(WebmTrackReader *p_owner) :
 			owner(p_owner) {}
+
+	// The parser holds a text or binary element whole, sized as the file
+	// declares it: a size past the whole file would have it ask for as
+	// much as the size says and end the process when that is refused. The
+	// segment, its clusters and their blocks are read as they stream (a
+	// frame through the frame reader, which checks what is there), so a
+	// file cut short still plays what it holds.
+	webm::Status OnElementBegin(const webm::ElementMetadata &p_metadata, webm::Action *r_action) override {
+		const webm::Id id = p_metadata.id;
+		const bool streamed = id == webm::Id::kSegment || id == webm::Id::kCluster || id == webm::Id::kBlockGroup || id == webm::Id::kBlock || id == webm::Id::kSimpleBlock;
+		if (!streamed && p_metadata.size != webm::kUnknownElementSize && p_metadata.size > owner->reader->length()) {
+			return webm::Status(webm::Status::kInvalidElementSize);
+		}
+		*r_action = webm::Action::kRead;
+		return webm::Status(webm::Status::kOkCompleted);
+	}
 
 	webm::Status OnEbml(const webm::ElementMetadata &p_metadata, const webm::Ebml &p_ebml) override {
 		const std::string &doc = p_ebml.doc_type.value();

@@ -32,6 +32,8 @@ public:
 	webm::Status Skip(std::uint64_t p_num_to_skip, std::uint64_t *p_num_actually_skipped) override;
 	std::uint64_t Position() const override { return position; }
 	bool is_open() const { return file_access != nullptr; }
+	// The file's length in bytes (0 when it did not open).
+	uint64_t length() const;
 
 	explicit MkvReader(const String &p_file);
 	~MkvReader() override;
