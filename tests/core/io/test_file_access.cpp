@@ -11,6 +11,7 @@
 #include "drivers/unix/file_access_unix.h"
 #include "tests/support/allocation_cap.h"
 #include "tests/support/error_capture.h"
+#include "tests/support/le_bytes.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -368,17 +369,6 @@ TEST(FileAccess, PacksShadowTheDiskForReadingOnly) {
 	EXPECT_EQ(source.served, 1);
 }
 
-namespace {
-
-std::string le32(uint32_t p_v) {
-	std::string out;
-	for (int i = 0; i < 4; i++) {
-		out += (char)((p_v >> (8 * i)) & 0xFF);
-	}
-	return out;
-}
-
-} // namespace
 
 // Under an allocation cap of 1 MiB, sizes taken from a file or from the
 // caller's writes ask for blocks past it: each is refused (the array

@@ -8,6 +8,7 @@
 #include "core/object/reference.h"
 #include "tests/support/error_capture.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/le_bytes.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -20,18 +21,6 @@
 namespace QV_TEST_UNIT {
 
 namespace {
-
-std::string le32(uint32_t p_v) {
-	std::string out;
-	for (int i = 0; i < 4; i++) {
-		out += (char)((p_v >> (8 * i)) & 0xFF);
-	}
-	return out;
-}
-
-std::string le64(uint64_t p_v) {
-	return le32((uint32_t)p_v) + le32((uint32_t)(p_v >> 32));
-}
 
 std::string header() {
 	return "QVPC" + le32(1) + le32(3) + le32(2) + le32(4) + std::string(64, '\0');
