@@ -458,7 +458,7 @@ public:
 	// One mesh drawn many times, with per-instance transforms, colours and
 	// custom data as one float array (uploaded whole at the flush).
 	struct MultiMesh : public MultimeshRecord {
-		LocalVector<float, uint32_t> data; // size * stride floats, instance after instance
+		Vector<float> data; // size * stride floats, instance after instance
 		AABB aabb; // as last computed
 		SelfList<MultiMesh> update_item; // in multimesh_update_list while queued
 		SelfList<MultiMesh> mesh_item; // in the mesh's multimeshes
@@ -466,7 +466,7 @@ public:
 		bool dirty_aabb = true;
 		bool dirty_data = true;
 
-		float *floats() { return data.ptr(); }
+		float *floats() { return data.ptrw(); }
 		const float *floats() const { return data.ptr(); }
 		MultiMesh() :
 				update_item(this), mesh_item(this) {}

@@ -88,14 +88,19 @@ void StorageMultimeshRecords<T_DRIVER, T_BASE>::multimesh_allocate(RID p_multime
 	if (multimesh->size == p_instances && multimesh->transform_format == p_transform_format && multimesh->color_format == p_color_format && multimesh->custom_data_format == p_data_format) {
 		return;
 	}
+	// The new array is made first: one the allocator refuses (the resize
+	// reported it) leaves the instances as they were.
+	Vector<float> fresh;
+	if (fresh.resize(p_instances * layout.stride()) != OK) {
+		return;
+	}
+	layout.fill_defaults(fresh.ptrw(), p_instances);
 	multimesh->size = p_instances;
 	multimesh->transform_format = p_transform_format;
 	multimesh->color_format = p_color_format;
 	multimesh->custom_data_format = p_data_format;
 	multimesh->set_layout(layout);
-	multimesh->data.resize(0);
-	multimesh->data.resize(decltype(multimesh->data.size())(p_instances * layout.stride()));
-	layout.fill_defaults(multimesh->floats(), p_instances);
+	multimesh->data = fresh;
 	d()._multimesh_reallocated(multimesh);
 	d()._multimesh_changed(multimesh, true);
 }

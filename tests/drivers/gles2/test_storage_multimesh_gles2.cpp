@@ -3,6 +3,7 @@
 // that the update list recomputes.
 
 #include "tests/drivers/gles2/storage_gles2_fixture.h"
+#include "tests/support/allocation_cap.h"
 
 #include <cstring>
 
@@ -126,6 +127,27 @@ TEST_F(GLES2StorageTest, MultimeshValuesRoundTripAndRefusals) {
 	storage->free(mm);
 	storage->free(plain);
 	storage->free(empty);
+}
+
+// An array within the size limit that the allocator refuses (80 MB under a
+// 64 MiB cap) leaves the instances, their values and formats as they were.
+TEST_F(GLES2StorageTest, MultimeshArrayTheAllocatorRefusesLeavesTheInstances) {
+	GL2_TEST_REQUIRE_CONTEXT();
+	if (!in_allocation_capped_child("GLES2StorageTest.MultimeshArrayTheAllocatorRefusesLeavesTheInstances", 64)) {
+		return;
+	}
+	const RID mm = storage->multimesh_create();
+	storage->multimesh_allocate(mm, 2, RZ::MULTIMESH_TRANSFORM_2D, RZ::MULTIMESH_COLOR_NONE, RZ::MULTIMESH_CUSTOM_DATA_NONE);
+	const Transform2D t(0.5f, Vector2(3, 4));
+	storage->multimesh_instance_set_transform_2d(mm, 1, t);
+	errors->clear();
+	storage->multimesh_allocate(mm, 1000000, RZ::MULTIMESH_TRANSFORM_3D, RZ::MULTIMESH_COLOR_FLOAT, RZ::MULTIMESH_CUSTOM_DATA_FLOAT);
+	EXPECT_TRUE(errors->has_from("resize", "Condition \"!ptr\" is true. Returned: ERR_OUT_OF_MEMORY"));
+	EXPECT_EQ(storage->multimesh_get_instance_count(mm), 2);
+	EXPECT_EQ(storage->multimesh_owner.get_or_null(mm)->transform_format, RZ::MULTIMESH_TRANSFORM_2D);
+	EXPECT_TRUE(storage->multimesh_instance_get_transform_2d(mm, 1).is_equal_approx(t));
+	storage->free(mm);
+	end_allocation_capped_body();
 }
 
 TEST_F(GLES2StorageTest, MultimeshBoxCoversEveryInstance) {

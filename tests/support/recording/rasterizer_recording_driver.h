@@ -186,12 +186,12 @@ public:
 	// The instance values in plain memory; the box is made again when read
 	// after a change.
 	struct MultiMesh : public MultimeshRecord {
-		LocalVector<float, uint32_t> data; // size * stride floats, instance after instance
+		Vector<float> data; // size * stride floats, instance after instance
 		SelfList<MultiMesh> mesh_item; // in the mesh's multimeshes
 		AABB aabb; // valid unless dirty_aabb
 		bool dirty_aabb = true;
 
-		float *floats() { return data.ptr(); }
+		float *floats() { return data.ptrw(); }
 		const float *floats() const { return data.ptr(); }
 		MultiMesh() :
 				mesh_item(this) {}
