@@ -8,6 +8,8 @@
 
 #include "servers/visual/rasterizer.h"
 
+#include <gtest/gtest.h>
+
 #include <vector>
 
 namespace canvas_join_scenes {
@@ -323,6 +325,40 @@ void draw(T_CANVAS *p_canvas, const Scene &p_scene) {
 	p_canvas->canvas_end();
 	p_canvas->bdata.settings.max_join_item_commands = saved_max_join;
 	p_canvas->bdata.settings.use_software_skinning = saved_skinning;
+}
+
+// The check both drivers make of every case: its group drawn joined and
+// unjoined through p_frame(scene, &items), which draws the scene into a
+// fresh 64x16 target and gives the target's pixels and the 2D items the
+// frame counted. The joined items count as items, unjoined every item does,
+// and the two pictures are the same by p_same. p_free releases each texture
+// the case's maker made.
+template <class T, class F_FRAME, class F_SAME, class F_FREE>
+void expect_every_case_joins(T *p_test, F_FRAME p_frame, F_SAME p_same, F_FREE p_free) {
+	for (const Case &c : cases()) {
+		FixtureMaker<T> maker(p_test);
+		Scene scene;
+		c.build(maker, scene);
+		decltype(p_frame(scene, nullptr)) pictures[2];
+		int drawn[2] = {};
+		for (int unjoined = 0; unjoined < 2; unjoined++) {
+			Scene drawn_scene = scene;
+			if (unjoined) {
+				drawn_scene.max_join_item_commands = 0;
+			}
+			pictures[unjoined] = p_frame(drawn_scene, &drawn[unjoined]);
+		}
+		EXPECT_EQ(drawn[0], c.joined_items) << c.name;
+		EXPECT_EQ(drawn[1], int(scene.items.size())) << c.name;
+		for (size_t i = 0; i < pictures[0].size(); i++) {
+			ASSERT_TRUE(p_same(pictures[0][i], pictures[1][i])) << c.name << " pixel " << i % 64 << ", " << i / 64;
+		}
+		for (const RID texture : { maker.shared, maker.other }) {
+			if (texture.is_valid()) {
+				p_free(texture);
+			}
+		}
+	}
 }
 
 } // namespace canvas_join_scenes

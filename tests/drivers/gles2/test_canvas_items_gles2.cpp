@@ -115,36 +115,20 @@ protected:
 // Each scene's group drawn with its joining and unjoined: the joined items
 // counted as items, and the same picture (the 3.3 driver's scenes).
 TEST_F(GLES2CanvasItemTest, GroupsJoinIntoTheItemsTheirScenesCount) {
-	for (const canvas_join_scenes::Case &c : canvas_join_scenes::cases()) {
-		JoinMaker maker(this);
-		canvas_join_scenes::Scene scene;
-		c.build(maker, scene);
-		std::vector<Pixel2> pictures[2];
-		int drawn[2] = {};
-		for (int unjoined = 0; unjoined < 2; unjoined++) {
-			canvas_join_scenes::Scene drawn_scene = scene;
-			if (unjoined) {
-				drawn_scene.max_join_item_commands = 0;
-			}
-			const RID target = begin_target(64, 16, Color(0, 0, 0, 1));
-			canvas_join_scenes::draw(canvas, drawn_scene);
-			driver->set_current_render_target(RID());
-			driver->begin_frame(0.016);
-			drawn[unjoined] = storage->get_render_info(RR::INFO_2D_ITEMS_IN_FRAME);
-			pictures[unjoined] = read_target(target, 64, 16);
-			storage->free(target);
-		}
-		EXPECT_EQ(drawn[0], c.joined_items) << c.name;
-		EXPECT_EQ(drawn[1], int(scene.items.size())) << c.name;
-		for (size_t i = 0; i < pictures[0].size(); i++) {
-			ASSERT_TRUE(pixel2_near(pictures[0][i], pictures[1][i], 0)) << c.name << " pixel " << i % 64 << ", " << i / 64;
-		}
-		for (const RID texture : { maker.shared, maker.other }) {
-			if (texture.is_valid()) {
-				storage->free(texture);
-			}
-		}
-	}
+	canvas_join_scenes::expect_every_case_joins<GLES2CanvasItemTest>(
+			this,
+			[&](const canvas_join_scenes::Scene &p_scene, int *r_items) {
+				const RID target = begin_target(64, 16, Color(0, 0, 0, 1));
+				canvas_join_scenes::draw(canvas, p_scene);
+				driver->set_current_render_target(RID());
+				driver->begin_frame(0.016);
+				*r_items = storage->get_render_info(RR::INFO_2D_ITEMS_IN_FRAME);
+				auto pixels = read_target(target, 64, 16);
+				storage->free(target);
+				return pixels;
+			},
+			[](const auto &p_a, const auto &p_b) { return pixel2_near(p_a, p_b, 0); },
+			[&](RID p_texture) { storage->free(p_texture); });
 }
 
 TEST_F(GLES2CanvasItemTest, CommandsDrawAlikeBatchedAndOneByOne) {
