@@ -185,38 +185,38 @@ void Mesh::_bind_methods() {
 
 namespace {
 
+inline Vector3 point_3d(const Vector2 &p_point) { return Vector3(p_point.x, p_point.y, 0); }
+inline Vector3 point_3d(const Vector3 &p_point) { return p_point; }
+
+// The box around p_len points (2D ones at z = 0); the empty box for none.
+template <class T>
+AABB points_aabb(const T *p_points, int p_len) {
+	AABB aabb;
+	for (int i = 0; i < p_len; i++) {
+		const Vector3 v = point_3d(p_points[i]);
+		if (i == 0) {
+			aabb = AABB(v, Vector3());
+		} else {
+			aabb.expand_to(v);
+		}
+	}
+	return aabb;
+}
+
 // The box of the vertex slot's points (2D points at z = 0), whether it held
 // 2D ones, and their count. The 2D points are read where they are: a 3D
 // copy of them is larger than the array the server has already taken, so
 // the allocator could refuse it after the surface was added.
 AABB vertex_aabb(const Variant &p_slot, bool *r_2d, int *r_len) {
 	*r_2d = p_slot.get_type() == Variant::POOL_VECTOR2_ARRAY;
-	AABB aabb;
 	if (*r_2d) {
 		const PoolVector<Vector2> flat = p_slot;
 		*r_len = flat.size();
-		PoolVector<Vector2>::Read r = flat.read();
-		for (int i = 0; i < *r_len; i++) {
-			const Vector3 v(r[i].x, r[i].y, 0);
-			if (i == 0) {
-				aabb = AABB(v, Vector3());
-			} else {
-				aabb.expand_to(v);
-			}
-		}
-		return aabb;
+		return points_aabb(flat.read().ptr(), *r_len);
 	}
 	const PoolVector<Vector3> points = p_slot;
 	*r_len = points.size();
-	PoolVector<Vector3>::Read r = points.read();
-	for (int i = 0; i < *r_len; i++) {
-		if (i == 0) {
-			aabb = AABB(r[i], Vector3());
-		} else {
-			aabb.expand_to(r[i]);
-		}
-	}
-	return aabb;
+	return points_aabb(points.read().ptr(), *r_len);
 }
 
 // Every index names a vertex: the server packs indices as they are, and a
