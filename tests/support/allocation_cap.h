@@ -17,12 +17,15 @@
 //   }
 
 #include "tests/support/child_process.h"
+#include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fcntl.h>
+#include <functional>
 #include <string>
+#include <vector>
 
 // The code a passing body ends its child with.
 const int ALLOCATION_CAP_PASSED = 42;
@@ -63,6 +66,23 @@ inline bool in_allocation_capped_child(const char *p_test_name, int p_cap_mb = 1
 inline void end_allocation_capped_body() {
 	if (!::testing::Test::HasFailure()) {
 		_exit(ALLOCATION_CAP_PASSED);
+	}
+}
+
+// A call made under the cap, and whether it gave its failure result.
+struct RefusedCall {
+	const char *call;
+	std::function<bool()> refused; // true: the failure result came back
+};
+
+// Each call gives its failure result, with at least one report (the
+// container's refusal).
+inline void expect_refused_calls(const std::vector<RefusedCall> &p_calls) {
+	for (const RefusedCall &c : p_calls) {
+		SCOPED_TRACE(c.call);
+		ErrorCapture capture;
+		EXPECT_TRUE(c.refused());
+		EXPECT_GE(capture.count(), 1u);
 	}
 }
 

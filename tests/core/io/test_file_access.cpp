@@ -392,11 +392,7 @@ TEST(FileAccess, BlocksTheAllocatorRefusesGiveTheFailureResult) {
 		dir.write_large("block.cmp", "QCMP" + le32(Compression::MODE_ZSTD) + le32(4096) + le32(10) + le32(past_the_cap), std::string(1, '\0'), past_the_cap);
 		dir.write_large("block_size.cmp", "QCMP" + le32(Compression::MODE_FASTLZ) + le32(16 << 20) + le32(10) + le32(4), std::string(1, '\0'), 4);
 
-		struct Case {
-			const char *call;
-			std::function<bool()> refused; // true: the failure result came back
-		};
-		const std::vector<Case> cases = {
+		expect_refused_calls({
 			{ "get_pascal_string", [&]() {
 				 FileAccessRef f(open_file(dir, "pascal.bin", FileAccess::READ));
 				 return f->get_pascal_string().empty();
@@ -457,13 +453,7 @@ TEST(FileAccess, BlocksTheAllocatorRefusesGiveTheFailureResult) {
 				 }
 				 return stored < (2u << 20) && writer.get_position() == stored;
 			 } },
-		};
-		for (const Case &c : cases) {
-			SCOPED_TRACE(c.call);
-			ErrorCapture capture;
-			EXPECT_TRUE(c.refused());
-			EXPECT_GE(capture.count(), 1u);
-		}
+		});
 	}
 	end_allocation_capped_body();
 }

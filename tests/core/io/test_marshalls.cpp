@@ -462,11 +462,7 @@ TEST(Marshalls, EncodingBuffersTheAllocatorRefusesSendNothing) {
 	ASSERT_GT(len, 9000000);
 	{
 		TempDir dir;
-		struct Case {
-			const char *call;
-			std::function<bool()> refused; // true: the failure result, nothing sent
-		};
-		const std::vector<Case> cases = {
+		expect_refused_calls({
 			{ "PacketPeer::put_var", [&]() {
 				 Ref<StreamPeerBuffer> wire;
 				 wire.instance();
@@ -499,13 +495,7 @@ TEST(Marshalls, EncodingBuffersTheAllocatorRefusesSendNothing) {
 				 _Marshalls marshalls;
 				 return marshalls.variant_to_base64(value).empty();
 			 } },
-		};
-		for (const Case &c : cases) {
-			SCOPED_TRACE(c.call);
-			ErrorCapture capture;
-			EXPECT_TRUE(c.refused());
-			EXPECT_GE(capture.count(), 1u);
-		}
+		});
 	}
 	end_allocation_capped_body();
 }
