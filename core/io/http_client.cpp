@@ -614,8 +614,10 @@ PoolVector<uint8_t> HTTPClient::_read_plain_body(Error &r_err) {
 	int64_t to_read = read_until_eof ? read_chunk_size : MIN(body_left, int64_t(read_chunk_size));
 	PoolVector<uint8_t> ret;
 	if (ret.resize(int(to_read)) != OK) {
-		// Refused, and reported, by the array: nothing is read, and a read
-		// with a smaller chunk size can take the body on.
+		// Refused, and reported, by the array: the body cannot be read on
+		// (a caller reads until the status leaves STATUS_BODY), so the
+		// connection ends as a chunk that cannot be held ends it.
+		r_err = ERR_OUT_OF_MEMORY;
 		return ret;
 	}
 	int total = 0;

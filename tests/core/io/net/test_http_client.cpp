@@ -402,10 +402,9 @@ TEST(HTTPClient, ABlockingReadWaitsForASlowBody) {
 
 // Under an allocation cap of 8 MiB, a body piece of the largest read chunk
 // size (16 MiB) and a chunk the server says is 15 MiB ask for blocks past
-// it. The refused read (the array reports it) gives an empty piece and
-// leaves the body to a read with a smaller chunk size; the chunk that cannot
-// be held ends the connection as an error. Nothing is received into the
-// block that was not given, and the process goes on.
+// it. Each (the array reports it) gives an empty piece and ends the
+// connection as an error. Nothing is received into the block that was not
+// given, and the process goes on.
 TEST(HTTPClient, BodyBlocksTheAllocatorRefuses) {
 	if (!in_allocation_capped_child("HTTPClient.BodyBlocksTheAllocatorRefuses", 8)) {
 		return;
@@ -418,17 +417,9 @@ TEST(HTTPClient, BodyBlocksTheAllocatorRefuses) {
 		ErrorCapture capture;
 		EXPECT_EQ(s.client->read_response_body_chunk().size(), 0);
 		EXPECT_GE(capture.count(), 1u);
-		EXPECT_EQ(s.client->get_status(), HTTPClient::STATUS_BODY);
-		s.client->set_read_chunk_size(256);
-		std::string got;
-		EXPECT_TRUE(wait_for([&]() {
-			PoolVector<uint8_t> piece = s.client->read_response_body_chunk();
-			for (int i = 0; i < piece.size(); i++) {
-				got.push_back(char(piece[i]));
-			}
-			return got.size() >= 5;
-		}));
-		EXPECT_EQ(got, "hello");
+		// Read on until the status leaves STATUS_BODY, as callers do, a
+		// download would never end: it ends as a connection error.
+		EXPECT_EQ(s.client->get_status(), HTTPClient::STATUS_CONNECTION_ERROR);
 	}
 	{
 		Session s;
