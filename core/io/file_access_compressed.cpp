@@ -151,7 +151,7 @@ bool FileAccessCompressed::_compress_blocks(Vector<Vector<uint8_t>> &r_out) cons
 		int s = Compression::compress(block.ptrw(), write_data + (uint64_t)i * block_size, len, mode);
 		ERR_FAIL_COND_V_MSG(s < 0, false, "Compressing block " + itos(i) + " failed; the file is not written.");
 		block.resize(s);
-		r_out.push_back(block);
+		ERR_FAIL_COND_V(r_out.push_back(block), false); // a container short of its blocks must not be written
 	}
 	return true;
 }
@@ -321,6 +321,9 @@ void FileAccessCompressed::store_8(uint8_t p_dest) {
 	ERR_FAIL_COND(!f);
 	ERR_FAIL_COND(!writing);
 	ERR_FAIL_COND_MSG(write_position >= MAX_WRITE_SIZE, "Compressed files hold at most 1 GiB.");
+	if (write_error == ERR_OUT_OF_MEMORY) {
+		return; // data was already lost: the rest of a buffer is not tried and reported byte by byte
+	}
 	if (write_position + 1 > write_max) {
 		write_max = write_position + 1;
 	}

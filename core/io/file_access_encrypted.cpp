@@ -117,7 +117,9 @@ void FileAccessEncrypted::_write_container() {
 
 	Vector<uint8_t> compressed;
 	uint64_t len = padded(data.size());
-	compressed.resize(len);
+	// A copy the allocator refuses (reported there) writes no file, as a
+	// failed encryption does.
+	ERR_FAIL_COND(compressed.resize(len) != OK);
 	if (len) {
 		memset(compressed.ptrw(), 0, len);
 		if (data.size()) {
@@ -211,7 +213,9 @@ void FileAccessEncrypted::store_8(uint8_t p_dest) {
 		data.write[pos] = p_dest;
 	} else {
 		ERR_FAIL_COND_MSG((uint64_t)data.size() >= MAX_CONTENT, "Encrypted files hold at most 2 GiB.");
-		data.push_back(p_dest);
+		if (data.push_back(p_dest)) {
+			return; // refused, and reported, by the buffer: the position stays at the end of what is stored
+		}
 	}
 	pos++;
 }

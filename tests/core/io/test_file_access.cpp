@@ -431,6 +431,11 @@ TEST(FileAccess, BlocksTheAllocatorRefusesGiveTheFailureResult) {
 				 }
 				 EXPECT_EQ(writer.get_error(), OK);
 				 writer.store_8('!');
+				 // The rest of a buffer after the loss is neither tried nor
+				 // reported again byte by byte.
+				 ErrorCapture after;
+				 writer.store_buffer(piece.data(), 1000);
+				 EXPECT_EQ(after.count(), 0u);
 				 const bool refused = writer.get_len() == (512u << 10) && writer.get_position() == (512u << 10) && writer.get_error() == ERR_OUT_OF_MEMORY;
 				 writer.close();
 				 return refused;
