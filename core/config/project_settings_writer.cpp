@@ -17,7 +17,9 @@ static Error _encode_setting_value(const Variant &p_value, Vector<uint8_t> &r_by
 	if (err != OK) {
 		return err;
 	}
-	r_bytes.resize(len);
+	if (r_bytes.resize(len) != OK) {
+		return ERR_OUT_OF_MEMORY; // refused, and reported, by the buffer: nothing is encoded past it
+	}
 	return encode_variant(p_value, r_bytes.ptrw(), len, p_full_objects);
 }
 
@@ -96,6 +98,9 @@ Error ProjectSettings::_save_settings_binary(const String &p_file, const Categor
 		for (const List<Pair<String, Variant>>::Element *F = E->value().front(); F; F = F->next()) {
 			const String key = E->key() == "" ? F->get().first : E->key() + "/" + F->get().first;
 			Error err = _encode_setting_value(F->get().second, value, true);
+			if (err == ERR_OUT_OF_MEMORY) {
+				return err; // reported by the buffer; the old file stays
+			}
 			ERR_FAIL_COND_V(err != OK, ERR_INVALID_DATA);
 			if (!_append_entry(out, key, value)) {
 				return ERR_OUT_OF_MEMORY;

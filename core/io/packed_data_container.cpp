@@ -223,7 +223,9 @@ Error PackedDataContainer::pack(const Variant &p_data) {
 		return ERR_OUT_OF_MEMORY; // the data packed before stays
 	}
 	PoolVector<uint8_t> packed;
-	packed.resize(tmpdata.size());
+	if (packed.resize(tmpdata.size()) != OK) {
+		return ERR_OUT_OF_MEMORY; // refused, and reported, by the pool: the data packed before stays
+	}
 	if (tmpdata.size()) {
 		PoolVector<uint8_t>::Write w = packed.write();
 		memcpy(w.ptr(), tmpdata.ptr(), tmpdata.size());

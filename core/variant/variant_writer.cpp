@@ -188,7 +188,7 @@ void _write_value(const Dictionary &p_v, const Variant &p_self, Writer &w) {
 	Vector<KeyValue> entries;
 	// A refused resize (reported there) leaves no entries: the empty
 	// dictionary is written.
-	if (entries.resize(keys.size()) == OK) {
+	if (keys.size() == values.size() && entries.resize(keys.size()) == OK) {
 		KeyValue *w_entries = entries.ptrw();
 		for (int i = 0; i < keys.size(); i++) {
 			w_entries[i].key = keys[i];

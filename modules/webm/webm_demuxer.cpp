@@ -25,6 +25,7 @@ MkvReader::MkvReader(const String &p_file) {
 	FileAccess *file = FileAccess::open(p_file, FileAccess::READ);
 	ERR_FAIL_COND(!file);
 	file_access = file;
+	file_length = file->get_len();
 }
 
 MkvReader::~MkvReader() {
@@ -52,10 +53,6 @@ webm::Status MkvReader::Read(std::size_t p_num_to_read, std::uint8_t *p_buffer, 
 	position += got;
 	*p_num_actually_read = got;
 	return webm::Status((std::size_t)got == p_num_to_read ? webm::Status::kOkCompleted : webm::Status::kOkPartial);
-}
-
-uint64_t MkvReader::length() const {
-	return file_access ? file_access->get_len() : 0;
 }
 
 webm::Status MkvReader::Skip(std::uint64_t p_num_to_skip, std::uint64_t *p_num_actually_skipped) {
@@ -98,7 +95,8 @@ public:
 	webm::Status OnElementBegin(const webm::ElementMetadata &p_metadata, webm::Action *r_action) override {
 		const webm::Id id = p_metadata.id;
 		const bool streamed = id == webm::Id::kSegment || id == webm::Id::kCluster || id == webm::Id::kBlockGroup || id == webm::Id::kBlock || id == webm::Id::kSimpleBlock;
-		if (!streamed && p_metadata.size != webm::kUnknownElementSize && p_metadata.size > owner->reader->length()) {
+		const uint64_t file_length = owner->reader->length(); // 0: not known, nothing to compare with
+		if (!streamed && file_length != 0 && p_metadata.size != webm::kUnknownElementSize && p_metadata.size > file_length) {
 			return webm::Status(webm::Status::kInvalidElementSize);
 		}
 		*r_action = webm::Action::kRead;

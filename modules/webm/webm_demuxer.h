@@ -26,14 +26,16 @@ class FileAccess;
 class MkvReader : public webm::Reader {
 	FileAccess *file_access = nullptr; // owned; null when it did not open
 	uint64_t position = 0; // the parser's position; the file is sought to it when they differ
+	uint64_t file_length = 0; // see length()
 
 public:
 	webm::Status Read(std::size_t p_num_to_read, std::uint8_t *p_buffer, std::uint64_t *p_num_actually_read) override;
 	webm::Status Skip(std::uint64_t p_num_to_skip, std::uint64_t *p_num_actually_skipped) override;
 	std::uint64_t Position() const override { return position; }
 	bool is_open() const { return file_access != nullptr; }
-	// The file's length in bytes (0 when it did not open).
-	uint64_t length() const;
+	// The file's length in bytes, read at the open (0 when it did not open
+	// or the length is not known).
+	uint64_t length() const { return file_length; }
 
 	explicit MkvReader(const String &p_file);
 	~MkvReader() override;

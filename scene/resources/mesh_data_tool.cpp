@@ -48,7 +48,9 @@ Error MeshDataTool::create_from_surface(const Ref<ArrayMesh> &p_mesh, int p_surf
 	if (arrays[Mesh::ARRAY_INDEX].get_type() != Variant::NIL) {
 		indices = arrays[Mesh::ARRAY_INDEX];
 	} else {
-		indices.resize(vcount);
+		if (indices.resize(vcount) != OK) {
+			return ERR_INVALID_PARAMETER; // refused, and reported, by the array: the tool stays as it was
+		}
 		PoolVector<int>::Write iw = indices.write();
 		for (int i = 0; i < vcount; i++) {
 			iw[i] = i;

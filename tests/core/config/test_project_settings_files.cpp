@@ -234,6 +234,14 @@ TEST(SettingsBinary, AFileTheAllocatorRefusesIsNotWritten) {
 	EXPECT_EQ(writer.save_custom(dir.str("project.binary")), ERR_OUT_OF_MEMORY);
 	EXPECT_TRUE(capture.has_from("resize", "Condition \"!_ptrnew\" is true. Returned: ERR_OUT_OF_MEMORY"));
 	EXPECT_EQ(dir.read("project.binary"), "old");
+
+	// A value whose own encoding does not fit fails the save the same way.
+	PoolVector<uint8_t> huge;
+	ASSERT_EQ(huge.resize(5 << 20), OK);
+	SettingsAccess one;
+	one.set_setting("a/huge", huge);
+	EXPECT_EQ(one.save_custom(dir.str("project.binary")), ERR_OUT_OF_MEMORY);
+	EXPECT_EQ(dir.read("project.binary"), "old");
 	end_allocation_capped_body();
 }
 
