@@ -289,10 +289,7 @@ TEST_F(WebmTest, APictureTheAllocatorRefusesIsNotOpened) {
 	if (!in_allocation_capped_child("WebmTest.APictureTheAllocatorRefusesIsNotOpened", 8)) {
 		return;
 	}
-	TempDir dir;
-	const std::string large = dir.path("vp8_2048.webm");
-	const std::string cmd = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=2048x2048:rate=25:duration=0.08 -c:v libvpx -b:v 400k " + large;
-	ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+	const std::string large = video_fixture("vp8_2048.webm");
 	ErrorCapture errors;
 	EXPECT_TRUE(open(large).is_null());
 	EXPECT_GE(errors.count(), 1u);
