@@ -457,7 +457,6 @@ double built_in_strtod(const C *p_string, const C **r_end) {
 	int64_t scale = 0; // the kept digits as an integer times 10^scale is the mantissa
 	int all_digits = 0;
 	int int_digits = -1; // digits in front of the point; -1 until a point is met
-	int leading_zeros = 0;
 	for (;; p++) {
 		const C c = *p;
 		if (c == '.' && int_digits < 0) {
@@ -470,7 +469,6 @@ double built_in_strtod(const C *p_string, const C **r_end) {
 		const bool after_point = int_digits >= 0;
 		all_digits++;
 		if (kept == 0 && c == '0') {
-			leading_zeros++;
 			scale -= after_point;
 			continue;
 		}
@@ -524,12 +522,10 @@ double built_in_strtod(const C *p_string, const C **r_end) {
 	}
 
 	// The warning of the power-of-ten reader this one replaced, for the same
-	// texts: its 18-digit mantissa (leading zeros left out) scaled past 10^511.
+	// texts: the decimal exponent of its mantissa, whose first 18 digits
+	// (leading zeros among them) it kept, scaled past 10^511.
 	{
-		const bool only_zeros = leading_zeros == all_digits;
-		const int mant_size = only_zeros ? all_digits : all_digits - leading_zeros;
-		const int dec_pt = only_zeros ? int_digits : int_digits - leading_zeros;
-		const int64_t old_scale = (int64_t)dec_pt - MIN(mant_size, 18) + exp;
+		const int64_t old_scale = (int64_t)int_digits - MIN(all_digits, 18) + exp;
 		if (old_scale > 511 || old_scale < -511) {
 			WARN_PRINT("Exponent too high");
 		}

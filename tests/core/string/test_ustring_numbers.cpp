@@ -304,6 +304,29 @@ TEST(StringNumbers, ToDoubleClampsTheExponent) {
 	}
 }
 
+// The warning counts every mantissa digit, leading zeros too, among the 18
+// that set the mantissa's exponent: 30 zeros and a one scale by 31 - 18.
+TEST(StringNumbers, TheExponentWarningCountsLeadingZerosAmongTheDigits) {
+	const std::string zeros(30, '0');
+	struct Case {
+		std::string text;
+		unsigned warnings;
+	};
+	const Case cases[] = {
+		{ zeros + "1e500", 1 }, // 13 + 500 is past 511
+		{ zeros + "1e-520", 0 }, // 13 - 520 is within
+		{ "0." + zeros + "1e520", 0 }, // 1 - 18 + 520
+		{ "0." + zeros + "1e-495", 1 }, // 1 - 18 - 495
+		{ "0001e509", 0 }, // fewer than 18 digits: 4 - 4 + 509
+		{ "0001e512", 1 },
+	};
+	for (const Case &c : cases) {
+		ErrorCapture capture;
+		String(c.text.c_str()).to_double();
+		EXPECT_EQ(capture.count(), c.warnings) << c.text;
+	}
+}
+
 // Hard cases of decimal reading: the edges of the normal and subnormal
 // ranges, ties broken by a digit far past the seventeenth, and overflow.
 TEST(StringNumbers, DecimalsAreReadCorrectlyRounded) {
