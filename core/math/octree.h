@@ -866,10 +866,8 @@ void OCTREE_CLASS::move(OctreeElementID p_id, const AABB &p_aabb) {
 	while (common_parent && !common_parent->aabb.encloses(p_aabb)) {
 		common_parent = common_parent->parent;
 	}
-	if (!common_parent) {
-		// Only a root at its size limit fails to enclose; it holds the element itself.
-		common_parent = root;
-	}
+	// Only a root at its size limit fails to enclose: the element keeps its box.
+	ERR_FAIL_COND(!common_parent);
 
 	e.octant_owners.clear();
 	e.common_parent = nullptr;

@@ -507,12 +507,16 @@ TEST(Octree, RootStopsGrowingAndHoldsWhatItCannotEnclose) {
 	EXPECT_EQ(tree.cull_point(far_box.position, found, 4), 1);
 	EXPECT_EQ(found[0], &far1);
 
-	// It pairs, and it moves, out there and back.
+	// It pairs; a move further out than the root can reach is refused and
+	// leaves it where it was; it moves back in.
 	tree.create(&far2, far_box, 0, true, 1, 1);
 	EXPECT_EQ(log.events.size(), 1u);
 	tree.move(far, cube(2e20f, 1));
-	EXPECT_EQ(log.events.size(), 2u);
-	EXPECT_EQ(tree.cull_point(Vector3(2e20f, 2e20f, 2e20f), found, 4), 1);
+	EXPECT_EQ(capture.last(), "Condition \"!common_parent\" is true.");
+	EXPECT_EQ(tree.element(far)->aabb, far_box);
+	EXPECT_EQ(log.events.size(), 1u);
+	EXPECT_EQ(tree.cull_point(Vector3(2e20f, 2e20f, 2e20f), found, 4), 0);
+	EXPECT_EQ(tree.cull_point(far_box.position, found, 4), 2);
 	tree.move(far, cube(0.5f, 1));
 	EXPECT_EQ(tree.cull_point(Vector3(1, 1, 1), found, 4), 2);
 	EXPECT_EQ(log.events.size(), 3u);
