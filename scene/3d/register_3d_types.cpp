@@ -51,7 +51,7 @@ void register_scene_3d_types() {
 	ClassDB::register_class<SpotLight>();
 	ClassDB::register_class<ReflectionProbe>();
 	ClassDB::register_class<Skeleton>();
-	ClassDB::register_class<SkinReference>();
+	ClassDB::register_virtual_class<SkinReference>();
 	ClassDB::register_class<BoneAttachment>();
 	ClassDB::register_class<VisibilityNotifier>();
 	ClassDB::register_class<VisibilityEnabler>();

@@ -174,7 +174,7 @@ TEST_F(SceneRegistrationWithServer, EveryAreaRegistersItsClasses) {
 		{ "VisibilityEnabler", "VisibilityNotifier", true },
 		{ "ProximityGroup", "Spatial", true },
 		{ "Skeleton", "Spatial", true },
-		{ "SkinReference", "Reference", true },
+		{ "SkinReference", "Reference", false },
 		{ "BoneAttachment", "Spatial", true },
 		{ "MeshInstance", "GeometryInstance", true },
 		{ "MultiMeshInstance", "GeometryInstance", true },
