@@ -30,6 +30,8 @@ public:
 	bool is_absorbent() const { return absorbent; }
 	// The bounce as bodies take it: negative when absorbent.
 	real_t signed_bounce() const { return absorbent ? -bounce : bounce; }
+
+	String get_base_extension() const override { return "phymat"; }
 };
 
 #endif // QV_PHYSICS_MATERIAL_H

@@ -7,6 +7,7 @@
 #include "scene/resources/primitive_shapes_2d.h"
 
 #include "core/config/project_settings.h"
+#include "core/io/resource_format_binary.h"
 #include "servers/physics_2d/physics_2d_server_sw.h"
 #include "tests/support/error_capture.h"
 
@@ -200,6 +201,14 @@ TEST_F(Shape2DResources, PhysicsMaterialNegatesFlaggedValues) {
 	EXPECT_EQ(ranged, 2);
 	m->set_bounce(2.0);
 	EXPECT_EQ(m->get_bounce(), 2.0f);
+
+	// The binary saver offers the material's own extension first.
+	ResourceFormatSaverBinary saver;
+	List<String> extensions;
+	saver.get_recognized_extensions(m, &extensions);
+	ASSERT_EQ(extensions.size(), 2);
+	EXPECT_EQ(extensions.front()->get(), "phymat");
+	EXPECT_EQ(extensions.back()->get(), "res");
 }
 
 } // namespace
