@@ -587,7 +587,12 @@ public:
 			case OctreeOp::MOVE:
 				tree.move(item->id, box);
 				if (_valid(box) && !(item->box.has_no_surface() && box.has_no_surface())) {
-					item->box = box.has_no_surface() ? AABB() : box;
+					// A move out of one box into another that the root, at its
+					// size limit, does not enclose is refused: the box stays.
+					const bool beyond_root = !item->box.has_no_surface() && !box.has_no_surface() && tree.root && !tree.root->aabb.encloses(box);
+					if (!beyond_root) {
+						item->box = box.has_no_surface() ? AABB() : box;
+					}
 				}
 				break;
 			case OctreeOp::ERASE: {

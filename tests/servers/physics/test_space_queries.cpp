@@ -267,9 +267,10 @@ TEST(SpaceQueries3D, TheClosestPointSkipsDisabledShapesAndRefusesOtherSpaces) {
 	w.server->free(elsewhere);
 }
 
-// A disabled shape keeps its broadphase element, and the six queries find
-// it as before; only the closest point of its object passes it by (above).
-TEST(SpaceQueries3D, ADisabledShapeIsFoundByTheQueries) {
+// A disabled shape stays in the broadphase, but no query may find it: it
+// collides with nothing, so a query that found it would answer a wall the
+// body does not have.
+TEST(SpaceQueries3D, ADisabledShapeAnswersNoQuery) {
 	PhysicsWorld3D w;
 	const RID body = w.body_at(PS::BODY_MODE_STATIC, w.sphere_shape(1), Vector3(0, 0, 0));
 	const RID probe = w.box_shape(Vector3(0.5, 0.5, 0.5));
@@ -291,7 +292,7 @@ TEST(SpaceQueries3D, ADisabledShapeIsFoundByTheQueries) {
 	}
 	w.server->body_set_shape_disabled(body, 0, true);
 	for (const auto &q : queries) {
-		EXPECT_GE(q.second(), 1) << q.first;
+		EXPECT_EQ(q.second(), 0) << q.first;
 	}
 }
 
