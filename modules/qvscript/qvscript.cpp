@@ -997,12 +997,8 @@ Error QVScript::load_byte_code(const String &p_path) {
 		fae->close();
 		memdelete(fae); // the wrapped file goes with it
 	} else {
-		// Unreadable: no bytes, refused below. The file is named, as no
-		// later report of the failed load says which script it was.
+		// Unreadable: no bytes, refused below.
 		bytecode = FileAccess::get_file_as_array(p_path, &err);
-		if (err != OK) {
-			ERR_PRINT("Cannot open file '" + p_path + "'.");
-		}
 	}
 	ERR_FAIL_COND_V(bytecode.size() == 0, ERR_PARSE_ERROR);
 	path = p_path;

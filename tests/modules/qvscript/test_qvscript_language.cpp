@@ -1016,7 +1016,7 @@ TEST_F(QVScriptLanguageTest, ScriptFilesAtTheEdgesOfLoading) {
 		{ "missing.qv", false, { "Cannot open file '{file}'.", "Condition \"err != OK\" is true. Returned: RES()" } },
 		// A tokenised file that is missing reads as no tokens at all.
 		{ "empty.qvc", false, { "Condition \"bytecode.size() == 0\" is true. Returned: ERR_PARSE_ERROR", "Condition \"err != OK\" is true. Returned: RES()" } },
-		{ "missing.qvc", false, { "Method failed. Returning: Vector<uint8_t>()", "Cannot open file '{file}'.", "Condition \"bytecode.size() == 0\" is true. Returned: ERR_PARSE_ERROR", "Condition \"err != OK\" is true. Returned: RES()" } },
+		{ "missing.qvc", false, { "Method failed. Returning: Vector<uint8_t>()", "Condition \"bytecode.size() == 0\" is true. Returned: ERR_PARSE_ERROR", "Condition \"err != OK\" is true. Returned: RES()" } },
 	};
 	for (const Case &c : cases) {
 		ErrorCapture errors;
@@ -1042,11 +1042,24 @@ TEST_F(QVScriptLanguageTest, ScriptFilesAtTheEdgesOfLoading) {
 			at++;
 		}
 	}
-	for (const char *file : { "empty.qvc", "missing.qvc" }) {
+	// Called alone, the reader's own report comes before the empty buffer's, and nothing else.
+	const struct Direct {
+		const char *file;
+		std::vector<std::string> reports;
+	} direct[] = {
+		{ "empty.qvc", { "Condition \"bytecode.size() == 0\" is true. Returned: ERR_PARSE_ERROR" } },
+		{ "missing.qvc", { "Method failed. Returning: Vector<uint8_t>()", "Condition \"bytecode.size() == 0\" is true. Returned: ERR_PARSE_ERROR" } },
+	};
+	for (const Direct &d : direct) {
 		ErrorCapture errors;
 		Ref<QVScript> script;
 		script.instance();
-		EXPECT_EQ(script->load_byte_code(dir.str(file)), ERR_PARSE_ERROR) << file;
+		EXPECT_EQ(script->load_byte_code(dir.str(d.file)), ERR_PARSE_ERROR) << d.file;
+		std::vector<std::string> texts;
+		for (size_t i = 0; i < errors.count(); i++) {
+			texts.push_back(errors.errors[i].message.empty() ? errors.errors[i].error : errors.errors[i].message);
+		}
+		EXPECT_EQ(texts, d.reports) << d.file;
 	}
 }
 
