@@ -81,18 +81,19 @@ void PopupMenu::_navigate(const Ref<InputEvent> &p_event) {
 		}
 		return;
 	}
-	// The keys do not look at the disabled flag: an item type-to-search made
-	// current opens its submenu and activates as any other (the pointer's
-	// release does look).
+	// A disabled item that type-to-search made current neither opens its
+	// submenu nor activates by key, as the pointer's release leaves it: a
+	// disabled item acting is a plainly wrong result.
+	const bool usable_current = valid_current && !items[current_index].separator && !items[current_index].disabled;
 	if (pressed_action(p_event, "ui_right")) {
-		if (valid_current && !items[current_index].separator && !items[current_index].submenu.empty() && submenu_target != current_index) {
+		if (usable_current && !items[current_index].submenu.empty() && submenu_target != current_index) {
 			_activate_submenu(current_index);
 			accept_event();
 		}
 		return;
 	}
 	if (pressed_action(p_event, "ui_accept")) {
-		if (valid_current && !items[current_index].separator) {
+		if (usable_current) {
 			const ObjectID self = get_instance_id();
 			if (!items[current_index].submenu.empty() && submenu_target != current_index) {
 				_activate_submenu(current_index);

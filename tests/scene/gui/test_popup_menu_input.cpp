@@ -277,8 +277,8 @@ TEST_F(PopupMenuInputTest, TypeToSearch) {
 		m->hide();
 		tape->take();
 	}
-	// A disabled item found by search is accepted as any other: the keys do
-	// not look at the disabled flag.
+	// A disabled item found by search is made current, but Enter does not
+	// activate it.
 	m->queue_delete();
 	m = make_menu();
 	open();
@@ -287,9 +287,9 @@ TEST_F(PopupMenuInputTest, TypeToSearch) {
 	m->set_allow_search(true);
 	key(KEY_S, 's');
 	key(KEY_ENTER);
-	EXPECT_EQ(tape->take(), (Tape{ "id_focused 2", "id_pressed 20", "index_pressed 2", "popup_hide" }));
-	EXPECT_FALSE(m->is_visible());
-	// Nor does a disabled submenu item keep its submenu shut by key.
+	EXPECT_EQ(tape->take(), (Tape{ "id_focused 2" }));
+	EXPECT_TRUE(m->is_visible());
+	// Nor do Right and Enter open a disabled submenu item's submenu.
 	m->queue_delete();
 	m = make_menu();
 	m->set_item_disabled(6, true);
@@ -298,8 +298,10 @@ TEST_F(PopupMenuInputTest, TypeToSearch) {
 	key(KEY_S, 's');
 	key(KEY_S, 's'); // on from Save to Sub
 	key(KEY_RIGHT);
-	EXPECT_EQ(tape->take(), (Tape{ "id_focused 2", "id_focused 6", "sub about_to_show" }));
-	EXPECT_TRUE(sub->is_visible());
+	key(KEY_ENTER);
+	EXPECT_EQ(tape->take(), (Tape{ "id_focused 2", "id_focused 6" }));
+	EXPECT_FALSE(sub->is_visible());
+	EXPECT_TRUE(m->is_visible());
 }
 
 // After 49.7 days of running the millisecond count passes 2^32: letters
