@@ -192,6 +192,9 @@ void PacketPeerUDP::close() {
 	} else if (_sock.is_valid()) {
 		_sock->close();
 	}
+	// Nothing received before the close is delivered after it: the ring is
+	// emptied, then given its first capacity again.
+	rb.clear();
 	rb.resize(16);
 	queue_count = 0;
 	connected = false;

@@ -98,6 +98,28 @@ TEST(PacketPeerUDP, StoredRecordLayoutAndFullRing) {
 	EXPECT_EQ(peer->store_packet(IP_Address("192.0.2.7"), 4242, big.data(), 1), ERR_OUT_OF_MEMORY);
 }
 
+// A close discards what was queued: a datagram stored before it is never
+// read after it, and the ring has its first capacity again.
+TEST(PacketPeerUDP, CloseDiscardsWhatWasQueued) {
+	Ref<PacketPeerUDP> peer;
+	peer.instance();
+	uint8_t old_text[] = { 'o', 'l', 'd' }, new_text[] = { 'n', 'e', 'w' };
+	const uint16_t port = bind_free(peer);
+	ASSERT_NE(port, 0);
+	ASSERT_EQ(peer->store_packet(IP_Address("192.0.2.7"), 1, old_text, 3), OK);
+	peer->close();
+	ASSERT_EQ(peer->listen(port, IP_Address("127.0.0.1")), OK);
+	ASSERT_EQ(peer->store_packet(IP_Address("192.0.2.7"), 2, new_text, 3), OK);
+	EXPECT_EQ(take_text(peer), "new");
+	EXPECT_EQ(peer->get_packet_port(), 2);
+	EXPECT_EQ(take_text(peer), "<none>");
+
+	peer->close();
+	std::vector<uint8_t> big(65511, 1);
+	EXPECT_EQ(peer->store_packet(IP_Address("192.0.2.7"), 4242, big.data(), big.size()), OK);
+	EXPECT_EQ(peer->store_packet(IP_Address("192.0.2.7"), 4242, big.data(), 1), ERR_OUT_OF_MEMORY);
+}
+
 // Any receive size whose ring (twice its highest power of two) stays within
 // 2^30 bytes is taken; larger and negative ones are refused. The ring's
 // memory is only reserved, never touched.
