@@ -45,14 +45,16 @@ void SurfaceTool::add_vertex(const Vector3 &p_vertex) {
 				vtx.bones.push_back(0);
 			}
 		} else {
-			// More than four influences: sorted by weight, lightest first
-			// (up to 16 of them, equal weights keep their given order), the
-			// first four stay, renormalised.
+			// More than four influences: the four heaviest stay, heaviest
+			// first, renormalised. Keeping the lightest (the order of the sort
+			// this replaces) dropped the bones that carry the vertex: a
+			// plainly wrong skin.
 			Vector<WeightSort> influences;
 			for (int i = 0; i < vtx.weights.size(); i++) {
 				WeightSort ws;
 				ws.index = vtx.bones[i];
 				ws.weight = vtx.weights[i];
+				ws.order = i;
 				influences.push_back(ws);
 			}
 			influences.sort();

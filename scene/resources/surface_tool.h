@@ -35,10 +35,14 @@ public:
 	struct VertexHasher {
 		static uint32_t hash(const Vertex &p_vertex);
 	};
+	// Orders influences heaviest first; equal weights keep their given order.
 	struct WeightSort {
 		int index = 0;
 		float weight = 0;
-		bool operator<(const WeightSort &p_right) const { return weight < p_right.weight; }
+		int order = 0; // position in the vertex's list
+		bool operator<(const WeightSort &p_right) const {
+			return weight != p_right.weight ? weight > p_right.weight : order < p_right.order;
+		}
 	};
 
 private:

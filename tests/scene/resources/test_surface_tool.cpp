@@ -111,10 +111,11 @@ TEST_F(SurfaceToolTest, InfluencesBecomeFourPerVertex) {
 		std::vector<int> kept_bones;
 		std::vector<float> kept_weights;
 	};
-	// More than four: the four lightest, renormalised (lightest first);
+	// More than four: the four heaviest, renormalised (heaviest first);
 	// equal weights keep their given order.
 	const Case cases[] = {
-		{ "five", { 1, 2, 3, 4, 5 }, { 0.1f, 0.5f, 0.2f, 0.05f, 0.15f }, { 4, 1, 5, 3 }, { 0.1f, 0.2f, 0.3f, 0.4f } },
+		{ "five", { 1, 2, 3, 4, 5 }, { 0.1f, 0.5f, 0.2f, 0.05f, 0.15f }, { 2, 3, 5, 1 }, { 0.5f / 0.95f, 0.2f / 0.95f, 0.15f / 0.95f, 0.1f / 0.95f } },
+		{ "ties", { 1, 2, 3, 4, 5, 6 }, { 0.1f, 0.3f, 0.1f, 0.3f, 0.1f, 0.1f }, { 2, 4, 1, 3 }, { 0.375f, 0.375f, 0.125f, 0.125f } },
 		{ "two: padded, not renormalised", { 7, 9 }, { 0.25f, 0.75f }, { 7, 9, 0, 0 }, { 0.25f, 0.75f, 0, 0 } },
 		{ "all zero", { 1, 2, 3, 4, 5, 6 }, { 0, 0, 0, 0, 0, 0 }, { 1, 2, 3, 4 }, { 0, 0, 0, 0 } },
 	};
