@@ -2,10 +2,11 @@
 // overlaps, contacts, rest contacts, swept shapes and the closest point of
 // an object. Every query culls into the space's shared buffers and filters
 // the candidates in one order: layer against mask, the body and area
-// switches, (rays only) the pick flag, then the exclusion set. A disabled
-// shape keeps its broadphase element and these queries find it like any
-// other; only the closest point of an object passes it by (as body pairs,
-// area pairs and the motion test do).
+// switches, (rays only) the pick flag, the exclusion set, then a disabled
+// shape (it stays in the broadphase but answers no query). A disabled shape
+// takes part in no collision: body pairs, area pairs and the motion test all
+// pass it by. A ray or overlap that found it would report a wall the body
+// does not have, and a character would stop at, or stand on, nothing.
 
 #include "servers/physics/collision_solver_sw.h"
 #include "servers/physics/physics_server_sw.h"
@@ -52,6 +53,9 @@ int PhysicsDirectSpaceStateSW::intersect_point(const Vector3 &p_point, ShapeResu
 			continue;
 		}
 		const int shape_idx = space->intersection_query_subindex_results[i];
+		if (col_obj->is_shape_set_as_disabled(shape_idx)) {
+			continue;
+		}
 		const Transform inv_xform = (col_obj->get_transform() * col_obj->get_shape_transform(shape_idx)).affine_inverse();
 		if (!col_obj->get_shape(shape_idx)->intersect_point(inv_xform.xform(p_point))) {
 			continue;
@@ -91,6 +95,9 @@ bool PhysicsDirectSpaceStateSW::intersect_ray(const Vector3 &p_from, const Vecto
 			continue;
 		}
 		const int shape_idx = space->intersection_query_subindex_results[i];
+		if (col_obj->is_shape_set_as_disabled(shape_idx)) {
+			continue;
+		}
 		const Transform inv_xform = col_obj->get_shape_inv_transform(shape_idx) * col_obj->get_inv_transform();
 		const Vector3 local_from = inv_xform.xform(p_from);
 		const Vector3 local_to = inv_xform.xform(p_to);
@@ -140,6 +147,9 @@ int PhysicsDirectSpaceStateSW::intersect_shape(const RID &p_shape, const Transfo
 			continue;
 		}
 		const int shape_idx = space->intersection_query_subindex_results[i];
+		if (col_obj->is_shape_set_as_disabled(shape_idx)) {
+			continue;
+		}
 		if (!CollisionSolverSW::solve_static(shape, p_xform, col_obj->get_shape(shape_idx), col_obj->get_transform() * col_obj->get_shape_transform(shape_idx), nullptr, nullptr, nullptr, p_margin, 0)) {
 			continue;
 		}
@@ -179,6 +189,9 @@ bool PhysicsDirectSpaceStateSW::cast_motion(const RID &p_shape, const Transform 
 			continue;
 		}
 		const int shape_idx = space->intersection_query_subindex_results[i];
+		if (col_obj->is_shape_set_as_disabled(shape_idx)) {
+			continue;
+		}
 		Vector3 point_A, point_B;
 		const Transform col_obj_xform = col_obj->get_transform() * col_obj->get_shape_transform(shape_idx);
 
@@ -258,6 +271,9 @@ bool PhysicsDirectSpaceStateSW::collide_shape(RID p_shape, const Transform &p_sh
 			continue;
 		}
 		const int shape_idx = space->intersection_query_subindex_results[i];
+		if (col_obj->is_shape_set_as_disabled(shape_idx)) {
+			continue;
+		}
 		if (CollisionSolverSW::solve_static(shape, p_shape_xform, col_obj->get_shape(shape_idx), col_obj->get_transform() * col_obj->get_shape_transform(shape_idx), PhysicsServerSW::_shape_col_cbk, &cbk, nullptr, p_margin, 0)) {
 			collided = true;
 		}
@@ -285,6 +301,9 @@ bool PhysicsDirectSpaceStateSW::rest_info(RID p_shape, const Transform &p_shape_
 			continue;
 		}
 		const int shape_idx = space->intersection_query_subindex_results[i];
+		if (col_obj->is_shape_set_as_disabled(shape_idx)) {
+			continue;
+		}
 		rcd.object = col_obj;
 		rcd.shape = shape_idx;
 		CollisionSolverSW::solve_static(shape, p_shape_xform, col_obj->get_shape(shape_idx), col_obj->get_transform() * col_obj->get_shape_transform(shape_idx), RestCollectorSW::callback, &rcd, nullptr, p_margin, 0);
