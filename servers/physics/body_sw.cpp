@@ -534,10 +534,9 @@ void BodySW::integrate_velocities(real_t p_step) {
 	if (mode == PhysicsServer::BODY_MODE_STATIC) {
 		return;
 	}
-	// A body still queued from a step whose flush was skipped (the server
-	// paused and resumed inside one physics frame) gets its one callback;
-	// queueing it again would report an error the game never caused.
-	if (fi_callback && !direct_state_query_list.in_list()) {
+	// A body still queued from a step whose flush was skipped is refused by
+	// the queue (reported), and stays queued once.
+	if (fi_callback) {
 		get_space()->body_add_to_state_query_list(&direct_state_query_list);
 	}
 

@@ -250,7 +250,8 @@ TEST(PhysicsServerApi3D, DirectStatesAreHandedOutFromTheFlushUntilTheStep) {
 	EXPECT_EQ(errors.last(), "Condition \"p_elem->_root != this\" is true.");
 	EXPECT_TRUE(wall_state->is_sleeping());
 	// Stepped twice with no flush between (a pause and resume inside one
-	// physics frame), a body with a callback stays queued once, quietly.
+	// physics frame), a body with a callback is refused by the queue the
+	// second time, and stays queued once.
 	Object receiver;
 	const RID ball = w.body_at(PS::BODY_MODE_RIGID, w.sphere_shape(1), Vector3(0, 10, 0));
 	w.server->body_set_force_integration_callback(ball, &receiver, "integrate");
@@ -258,7 +259,8 @@ TEST(PhysicsServerApi3D, DirectStatesAreHandedOutFromTheFlushUntilTheStep) {
 	w.server->step(1.0f / 60.0f);
 	EXPECT_EQ(errors.count(), 0u);
 	w.server->step(1.0f / 60.0f);
-	EXPECT_EQ(errors.count(), 0u);
+	EXPECT_EQ(errors.count(), 1u);
+	EXPECT_EQ(errors.last(), "Condition \"p_elem->_root\" is true.");
 	w.open_window();
 }
 
