@@ -31,19 +31,11 @@ bool soft_frame_hook_connected(SoftBody *p_node) {
 
 SoftBody::SoftBody() {
 	body_rid = soft_ps()->soft_body_create(false);
-	// The built-in server keeps no soft bodies (its soft-body operations do
-	// nothing by design) and hands out an empty handle, which none of its
-	// other operations takes quietly.
-	if (body_rid.is_valid()) {
-		soft_ps()->body_attach_object_instance_id(body_rid, get_instance_id());
-	}
+	soft_ps()->body_attach_object_instance_id(body_rid, get_instance_id());
 }
 
 SoftBody::~SoftBody() {
-	// The built-in server hands out no soft bodies: there is nothing to free.
-	if (body_rid.is_valid()) {
-		soft_ps()->free(body_rid);
-	}
+	soft_ps()->free(body_rid);
 }
 
 // --- Binding to the physics server ---
@@ -301,9 +293,9 @@ void SoftBody::_add_pinned_point(int p_point_index, const NodePath &p_spatial_at
 	if (node) {
 		Spatial *spatial = Object::cast_to<Spatial>(node);
 		point.attached_spatial = spatial ? spatial->get_instance_id() : 0;
-		// Out of the tree there are no global transforms: a stored offset
-		// (the scene's) arrives after the path anyway.
-		if (spatial && spatial->is_inside_tree() && is_inside_tree()) {
+		// Out of the tree the global transforms report and answer the
+		// identity; a stored offset (the scene's) arrives after the path.
+		if (spatial) {
 			const Vector3 position = soft_ps()->soft_body_get_point_global_position(body_rid, p_point_index);
 			point.offset = (spatial->get_global_transform().affine_inverse() * get_global_transform()).xform(position);
 		}
