@@ -139,13 +139,11 @@ Ref<Image> RasterizerStorageGLES2::_get_gl_image_and_format(const Ref<Image> &p_
 		ERR_PRINT(row.message);
 		const bool rgba = row.fallback == FALLBACK_RGBA8;
 		if (image.is_valid()) {
-			// The caller's image is converted itself; a float image is
-			// converted on a copy instead: it would lose its values to the
-			// 8-bit bytes in the hands of whatever else holds it (a
-			// resource may share it).
-			if (p_format != Image::FORMAT_RG8) {
-				image = image->duplicate();
-			}
+			// Converted on a copy: converting the caller's image itself would
+			// change its format and size in the hands of whatever holds it (a
+			// resource may share it, a float one would lose its values), and
+			// under the render thread race the thread that owns it.
+			image = image->duplicate();
 			image->convert(rgba ? Image::FORMAT_RGBA8 : Image::FORMAT_RGB8);
 		}
 		r_real_format = rgba ? Image::FORMAT_RGBA8 : Image::FORMAT_RGB8;

@@ -185,10 +185,10 @@ TEST_F(GLES2DriverTest, TextureRoundTripAndMemoryAccounting) {
 	EXPECT_FALSE(storage->free(t));
 }
 
-TEST_F(GLES2DriverTest, FormatsGL2LacksAreConvertedTheFloatOnesOnACopy) {
-	// RG8 goes up as RGB8, converting the caller's image itself; a float
-	// image is converted on a copy, so whatever else holds it (a resource
-	// may share it) keeps its values.
+TEST_F(GLES2DriverTest, FormatsGL2LacksAreConvertedOnACopy) {
+	// RG8 goes up as RGB8, a float image as 8-bit bytes, each converted on a
+	// copy: whatever else holds the image (a resource may share it) keeps
+	// its format and values.
 	const struct {
 		Image::Format format;
 		bool float_textures;
@@ -196,7 +196,7 @@ TEST_F(GLES2DriverTest, FormatsGL2LacksAreConvertedTheFloatOnesOnACopy) {
 		Image::Format caller_after;
 		GLenum gl_format;
 	} fallbacks[] = {
-		{ Image::FORMAT_RG8, true, "RG texture not supported, converting to RGB8.", Image::FORMAT_RGB8, GL_RGB },
+		{ Image::FORMAT_RG8, true, "RG texture not supported, converting to RGB8.", Image::FORMAT_RG8, GL_RGB },
 		{ Image::FORMAT_RGF, true, "RG float texture not supported, converting to RGB8.", Image::FORMAT_RGF, GL_RGB },
 		{ Image::FORMAT_RGBAF, false, "RGBA float texture not supported, converting to RGBA8.", Image::FORMAT_RGBAF, GL_RGBA },
 	};
@@ -223,11 +223,9 @@ TEST_F(GLES2DriverTest, FormatsGL2LacksAreConvertedTheFloatOnesOnACopy) {
 		EXPECT_EQ(back->get_format(), r.gl_format == GL_RGB ? Image::FORMAT_RGB8 : Image::FORMAT_RGBA8);
 		const int pixel = r.gl_format == GL_RGB ? 3 : 4;
 		EXPECT_EQ(back->get_data()[pixel], 255); // second pixel's red
-		if (r.caller_after != Image::FORMAT_RGB8) {
-			image->lock();
-			EXPECT_EQ(image->get_pixel(1, 0).g, 0.5f); // the caller's float, as it was
-			image->unlock();
-		}
+		image->lock();
+		EXPECT_NEAR(image->get_pixel(1, 0).g, 0.5f, 1.0f / 255); // the caller's pixel, as it was
+		image->unlock();
 		storage->free(t);
 	}
 	storage->caps.float_textures = float_textures;
