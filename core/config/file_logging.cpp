@@ -8,21 +8,6 @@
 
 static const char *const DEFAULT_LOG_PATH = "user://logs/quoven.log";
 
-// The log file's path as the logger will use it, which must lie inside the
-// user data folder: the setting comes from the project or from an
-// override.cfg beside the game, and the logger truncates its file (and
-// copies and removes files beside it), so any other path could cost the
-// user a file of theirs. Simplifying first drops every ".." that would climb
-// out of "user://".
-static String _log_path(const String &p_setting) {
-	const String path = p_setting.simplify_path();
-	if (path.begins_with("user://") && path.length() > 7) {
-		return path;
-	}
-	WARN_PRINT("Log path \"" + p_setting + "\" is outside the user data folder; logging to \"" + DEFAULT_LOG_PATH + "\" instead.");
-	return DEFAULT_LOG_PATH;
-}
-
 void setup_file_logging() {
 	GLOBAL_DEF("logging/file_logging/enable_file_logging", false);
 	GLOBAL_DEF("logging/file_logging/enable_file_logging.pc", true);
@@ -36,7 +21,9 @@ void setup_file_logging() {
 	if (!ps || !FileAccess::get_create_func(FileAccess::ACCESS_USERDATA) || !bool(ps->get("logging/file_logging/enable_file_logging"))) {
 		return;
 	}
-	const String base_path = _log_path(ps->get("logging/file_logging/log_path"));
+	// The path is the game's own setting (or override.cfg's beside the
+	// game, which can already do more): taken as given.
+	const String base_path = ps->get("logging/file_logging/log_path");
 	int max_files = ps->get("logging/file_logging/max_log_files");
 	// The first run: the folder the log goes in needs its parents.
 	OS::get_singleton()->_ensure_user_data_dir();

@@ -120,7 +120,7 @@ const Consumer consumers[] = {
 	{ "locale/test", APPLIED, "core/config/translation_server.cpp", "TranslationServer::init_locale_from_settings", "TranslationServer.TranslatePrefersExactThenLanguageThenFallback", false },
 	{ "logging/file_logging/enable_file_logging", APPLIED, "core/config/file_logging.cpp", "setup_file_logging", "FileLogging.OnByDefaultOnThisPlatformAndOffWhenSet", false },
 	{ "logging/file_logging/enable_file_logging.pc", VARIANT, "core/config/file_logging.cpp", "answers for its base name here", "FileLogging.OnByDefaultOnThisPlatformAndOffWhenSet", false },
-	{ "logging/file_logging/log_path", APPLIED, "core/config/file_logging.cpp", "setup_file_logging", "FileLogging.TheLogStaysInsideTheUserDataFolder", false },
+	{ "logging/file_logging/log_path", APPLIED, "core/config/file_logging.cpp", "setup_file_logging", "FileLogging.TheLogGoesWhereTheSettingSays", false },
 	{ "logging/file_logging/max_log_files", APPLIED, "core/config/file_logging.cpp", "setup_file_logging", "FileLogging.OnByDefaultOnThisPlatformAndOffWhenSet", false },
 	{ "memory/limits/message_queue/max_size_kb", APPLIED, "main/main.cpp", "Main::setup", "", false },
 	{ "memory/limits/multithreaded_server/rid_pool_prealloc", APPLIED, "main/main.cpp", "Main::setup", "ProxyTable.PooledCreatesHandOutDistinctHandlesAndFinishFreesTheRest", false },

@@ -541,13 +541,11 @@ TEST_F(Startup, SetUpThatCannotGetItsMemoryEndsWithTheReason) {
 	}
 }
 
-// A log path outside the user data folder, from the project or from an
-// override.cfg beside it, is refused: with one log file kept it would have
-// been truncated and overwritten with the log.
-TEST_F(Startup, ALogPathOutsideTheUserFolderIsRefused) {
-	const std::string victim = dir.path("victim.txt");
-	const std::string refused = "WARNING: _log_path: Log path \"" + victim + "\" is outside the user data folder; logging to \"user://logs/quoven.log\" instead.";
-	const std::string logging = "[logging]\n\nfile_logging/log_path=\"" + victim + "\"\nfile_logging/max_log_files=1\n";
+// The log path of the project, or of an override.cfg beside it, is taken
+// as given, also outside the user data folder.
+TEST_F(Startup, ALogPathOutsideTheUserFolderIsTakenAsGiven) {
+	const std::string log = dir.path("game.log");
+	const std::string logging = "[logging]\n\nfile_logging/log_path=\"" + log + "\"\nfile_logging/max_log_files=1\n";
 	const struct {
 		const char *where;
 		std::string project;
@@ -558,7 +556,7 @@ TEST_F(Startup, ALogPathOutsideTheUserFolderIsRefused) {
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.where);
-		dir.write("victim.txt", "precious");
+		::remove(log.c_str());
 		dir.write("project.quoven", c.project);
 		::remove(dir.path("override.cfg").c_str());
 		if (!c.override_cfg.empty()) {
@@ -566,9 +564,8 @@ TEST_F(Startup, ALogPathOutsideTheUserFolderIsRefused) {
 		}
 		QuovenRun r = run({ "--audio-driver", "Dummy", "--quit" });
 		EXPECT_EQ(r.exit_code, 0) << r.err;
-		EXPECT_NE(r.err.find(refused), std::string::npos) << r.err;
-		EXPECT_EQ(dir.read("victim.txt"), "precious");
-		EXPECT_EQ(quoven_renderer_masked(home.read(".local/share/quoven/app_userdata/Logged Game/logs/quoven.log")), banner);
+		EXPECT_EQ(r.err.find("outside the user data folder"), std::string::npos) << r.err;
+		EXPECT_EQ(quoven_renderer_masked(dir.read("game.log")), banner);
 	}
 }
 

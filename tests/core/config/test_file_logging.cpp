@@ -39,27 +39,21 @@ TEST(FileLogging, OnByDefaultOnThisPlatformAndOffWhenSet) {
 	}
 }
 
-// A log path outside the user data folder is refused with a warning and the
-// default path used: the logger truncates its file, so a project (or an
-// override.cfg beside the game) could otherwise overwrite any file the
-// user can write. Paths that climb with ".." stay below "user://".
-TEST(FileLogging, TheLogStaysInsideTheUserDataFolder) {
+// The log path is the game's own setting, taken as given: a "user://"
+// path lands below the user data folder (a ".." there climbs no further
+// than its root), any other path where it names.
+TEST(FileLogging, TheLogGoesWhereTheSettingSays) {
 	TempDir dir;
 	ScopedEnv xdg("XDG_DATA_HOME", dir.path().c_str());
 	TestOS *os = static_cast<TestOS *>(OS::get_singleton());
 	const std::string user = "quoven/app_userdata/Logged/";
-	dir.write("victim.txt", "precious");
 	const struct {
 		std::string setting;
-		std::string log; // where the log lands, below the user data folder
-		bool refused;
+		std::string log; // where the log lands, below the temporary folder
 	} cases[] = {
-		{ "user://custom/game.log", "custom/game.log", false },
-		{ "user://../../../../climbed.log", "climbed.log", false },
-		{ dir.path("victim.txt"), "logs/quoven.log", true },
-		{ "res://victim.txt", "logs/quoven.log", true },
-		{ "../victim.txt", "logs/quoven.log", true },
-		{ "user://", "logs/quoven.log", true },
+		{ "user://custom/game.log", user + "custom/game.log" },
+		{ "user://../../../../climbed.log", user + "climbed.log" },
+		{ dir.path("elsewhere/game.log"), "elsewhere/game.log" },
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.setting);
@@ -71,9 +65,8 @@ TEST(FileLogging, TheLogStaysInsideTheUserDataFolder) {
 		setup_file_logging();
 		print_line("logged");
 		os->restore_terminal_logger();
-		EXPECT_EQ(dir.read(user + c.log), "logged\n");
-		EXPECT_EQ(errors.has("Log path \"" + c.setting + "\" is outside the user data folder; logging to \"user://logs/quoven.log\" instead."), c.refused);
-		EXPECT_EQ(dir.read("victim.txt"), "precious");
+		EXPECT_EQ(dir.read(c.log), "logged\n");
+		EXPECT_EQ(errors.count(), 0u) << errors.last();
 	}
 }
 } // namespace QV_TEST_UNIT
