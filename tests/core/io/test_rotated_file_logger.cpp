@@ -135,6 +135,20 @@ TEST(RotatedFileLogger, RemovesTheSmallestNamesOfItsBaseAndExtension) {
 	EXPECT_EQ(dir.read(new_backups[0]), "current");
 }
 
+// The current log is never one of its own backups, also where more backup
+// names sort before its own than there are to remove: of two such and the
+// new backup, three files allowed, only the smallest goes.
+TEST(RotatedFileLogger, TheCurrentLogIsNotCountedAmongItsBackups) {
+	TempDir dir;
+	dir.write("quoven.log", "current");
+	dir.write("quoven-a.log", "a");
+	dir.write("quoven-b.log", "b");
+	RotatedFileLogger logger(dir.str("quoven.log"), 3);
+	EXPECT_FALSE(dir.exists("quoven-a.log"));
+	EXPECT_EQ(dir.read("quoven-b.log"), "b");
+	EXPECT_EQ(dir.read(find_stamped(dir.path(), "quoven", ".log")), "current");
+}
+
 TEST(RotatedFileLogger, NoBackupsBelowTwoFilesAndForPathsWithoutExtension) {
 	for (int limit : { 1, 0, -3 }) {
 		TempDir dir;
