@@ -271,16 +271,12 @@ void GraphEdit::remove_child_notify(Node *p_child) {
 	if (!gn) {
 		return;
 	}
-	// A script may have cut a wire itself; the others still go.
-	if (gn->is_connected(n.offset_changed, this, n.graph_node_moved)) {
-		gn->disconnect(n.offset_changed, this, n.graph_node_moved);
-	}
-	if (gn->is_connected(n.raise_request, this, n.graph_node_raised)) {
-		gn->disconnect(n.raise_request, this, n.graph_node_raised);
-	}
+	gn->disconnect(n.offset_changed, this, n.graph_node_moved);
+	gn->disconnect(n.raise_request, this, n.graph_node_raised);
 	// While the control is freed its children go last first: the layer may
-	// be gone already, and its wires with it.
-	if (ObjectDB::is_live_object(connections_layer) && gn->is_connected(n.item_rect_changed, connections_layer, n.update)) {
+	// be gone already, and its wires with it; disconnecting from it then
+	// would touch a freed object.
+	if (ObjectDB::is_live_object(connections_layer)) {
 		gn->disconnect(n.item_rect_changed, connections_layer, n.update);
 	}
 }

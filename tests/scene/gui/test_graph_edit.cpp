@@ -302,6 +302,18 @@ TEST_F(GraphEditTest, NodesArePlacedFromTheirOffsetsAfterTheNextDrawing) {
 	EXPECT_EQ(n->get_position(), Vector2(10, 10) * 1.2f - scroll);
 	memdelete(n);
 	EXPECT_EQ(errors.count(), 0u);
+
+	// A wire a script cut itself is still disconnected on removal, and the
+	// signal layer reports it; the other two go quietly.
+	GraphNode *cut = node(g, "Cut", Vector2(0, 0));
+	cut->disconnect("offset_changed", g, "_graph_node_moved");
+	errors.clear();
+	g->remove_child(cut);
+	EXPECT_EQ(errors.count(), 1u);
+	EXPECT_EQ(errors.last(), "Condition \"!s\" is true."); // the signal has no wires left
+	EXPECT_FALSE(cut->is_connected("raise_request", g, "_graph_node_raised"));
+	EXPECT_FALSE(cut->is_connected("item_rect_changed", connections_layer(g), "update"));
+	memdelete(cut);
 }
 
 TEST_F(GraphEditTest, ConnectionsOutliveTheirNodesUndrawnAndComeBackWithThem) {
