@@ -598,7 +598,11 @@ void AnimationTree::_fold_animation(TrackCacheAnimation *t, const AnimationNode:
 		}
 		const Ref<Animation> anim = player->get_animation(name);
 		const float len = anim->get_length();
-		// A non-looping animation rests at its end once the time since its key passed it.
+		// A non-looping animation is seeked to the time since its key, resting
+		// at its end once that time passes it. The larger of the two would
+		// show the end of the clip as soon as it starts (a 4 s clip keyed at
+		// 0.5 and seeked at 1.5 would stand at 4, not 1), and past its end
+		// later: a plainly wrong frame.
 		const float at = anim->has_loop() ? Math::fposmod(time - pos, len) : MIN(len, time - pos);
 		if (player->is_playing() || p_blended.seeked) {
 			t->playing = true;

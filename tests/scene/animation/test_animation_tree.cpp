@@ -533,6 +533,12 @@ TEST_F(AnimationTreeTest, ANestedPlayerRestsAtTheEndOfAShortAnimation) {
 	a->animation_track_insert_key(t, 3.5f, "[stop]");
 	tree->advance(0.75f);
 	EXPECT_FALSE(sub->is_playing());
+	// Within a longer animation, the time since the key: not its end.
+	spin->set_length(4);
+	root_probe->seek_next = true;
+	root_probe->seek_to = 1.5f;
+	tree->advance(0);
+	EXPECT_FLOAT_EQ(sub->get_current_animation_position(), 1);
 }
 
 TEST_F(AnimationTreeTest, HandlersThatClearTheRecordsOrFreeTheTree) {
