@@ -53,7 +53,7 @@ void PacketPeerMbedDTLS::_cleanup() {
 	status = STATUS_DISCONNECTED;
 }
 
-Error PacketPeerMbedDTLS::_do_handshake(bool *r_name_mismatch) {
+Error PacketPeerMbedDTLS::_do_handshake() {
 	int ret = mbedtls_ssl_handshake(tls_context->get_context());
 	if (ret == 0) {
 		status = STATUS_CONNECTED;
@@ -67,9 +67,6 @@ Error PacketPeerMbedDTLS::_do_handshake(bool *r_name_mismatch) {
 	if (ret != MBEDTLS_ERR_SSL_HELLO_VERIFY_REQUIRED) {
 		ERR_PRINT("TLS handshake error: " + itos(ret));
 		SSLContextMbedTLS::print_library_error(ret);
-	}
-	if (r_name_mismatch) {
-		*r_name_mismatch = tls_context->is_hostname_mismatch();
 	}
 	_cleanup();
 	status = STATUS_ERROR;
@@ -97,13 +94,11 @@ Error PacketPeerMbedDTLS::connect_to_peer(Ref<PacketPeerUDP> p_base, bool p_vali
 	base = p_base;
 	_install_transport();
 	status = STATUS_HANDSHAKING;
-	// A first step that fails reads as a host name mismatch only when the
-	// name is what failed: naming every failure so (a send the network
-	// refused, a bad chain) would tell the game a wrong cause. A failure
-	// found later, in poll, is a plain error.
-	bool name_mismatch = false;
-	err = _do_handshake(&name_mismatch);
-	if (err != OK && name_mismatch) {
+	// A first step that fails reads as a host name mismatch, whatever the
+	// library's reason (callers test for that status); a failure found
+	// later, in poll, is a plain error.
+	err = _do_handshake();
+	if (err != OK) {
 		status = STATUS_ERROR_HOSTNAME_MISMATCH;
 	}
 	return err;

@@ -24,9 +24,8 @@ class PacketPeerMbedDTLS : public PacketPeerDTLS {
 
 	static int bio_send(void *p_ctx, const unsigned char *p_buf, size_t p_len);
 	static int bio_recv(void *p_ctx, unsigned char *p_buf, size_t p_len);
-	// A failure ends in STATUS_ERROR; r_name_mismatch (when given) tells
-	// whether the server's certificate named another host.
-	Error _do_handshake(bool *r_name_mismatch = nullptr);
+	// A failure ends in STATUS_ERROR.
+	Error _do_handshake();
 	void _cleanup();
 	void _install_transport();
 

@@ -150,15 +150,6 @@ mbedtls_ssl_context *SSLContextMbedTLS::get_context() {
 	return &connection;
 }
 
-bool SSLContextMbedTLS::is_hostname_mismatch() const {
-	if (!inited || !connection.conf || connection.conf->endpoint != MBEDTLS_SSL_IS_CLIENT) {
-		return false;
-	}
-	// All bits set means no session to ask, not every fault at once.
-	const uint32_t verify = mbedtls_ssl_get_verify_result(&connection);
-	return verify != UINT32_MAX && (verify & MBEDTLS_X509_BADCERT_CN_MISMATCH);
-}
-
 SSLContextMbedTLS::~SSLContextMbedTLS() {
 	clear();
 }

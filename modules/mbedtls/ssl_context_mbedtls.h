@@ -52,10 +52,6 @@ public:
 
 	// The connection for the library calls; null (reported) when not set up.
 	mbedtls_ssl_context *get_context();
-	// After a failed handshake: true only when this is a client whose check
-	// of the server's certificate failed on the host name. Not set up, a
-	// server, or no session to ask (the failure came first) all give false.
-	bool is_hostname_mismatch() const;
 
 	// "mbedtls error: returned -0x..." on standard output.
 	static void print_library_error(int p_ret);

@@ -59,7 +59,7 @@ void StreamPeerMbedTLS::_cleanup() {
 	status = STATUS_DISCONNECTED;
 }
 
-Error StreamPeerMbedTLS::_do_handshake(bool *r_name_mismatch) {
+Error StreamPeerMbedTLS::_do_handshake() {
 	uint64_t deadline = _now_usec() + BLOCKING_STALL_USEC;
 	int ret;
 	while (true) {
@@ -84,9 +84,6 @@ Error StreamPeerMbedTLS::_do_handshake(bool *r_name_mismatch) {
 	}
 	ERR_PRINT("TLS handshake error: " + itos(ret));
 	SSLContextMbedTLS::print_library_error(ret);
-	if (r_name_mismatch) {
-		*r_name_mismatch = tls_context->is_hostname_mismatch();
-	}
 	disconnect_from_stream();
 	status = STATUS_ERROR;
 	return FAILED;
@@ -96,19 +93,11 @@ Error StreamPeerMbedTLS::_do_handshake(bool *r_name_mismatch) {
 // because a connection is live (ERR_ALREADY_IN_USE) leaves that connection
 // on its own transport, where taking the new one first would send its
 // records to, and read them from, a stream that knows nothing of them.
-Error StreamPeerMbedTLS::_start_handshake(Ref<StreamPeer> p_base, bool p_client, bool *r_name_mismatch) {
+Error StreamPeerMbedTLS::_start_handshake(Ref<StreamPeer> p_base, bool p_client) {
 	base = p_base;
-	// The library writes each handshake message with a send of its own;
-	// under Nagle's rule the second waits for the peer's delayed
-	// acknowledgement, tens of milliseconds per handshake. Records are
-	// written whole, so the rule buys nothing afterwards either.
-	Ref<StreamPeerTCP> tcp = p_base;
-	if (tcp.is_valid() && tcp->is_connected_to_host()) {
-		tcp->set_no_delay(true);
-	}
 	mbedtls_ssl_set_bio(tls_context->get_context(), this, bio_send, bio_recv, nullptr);
 	status = STATUS_HANDSHAKING;
-	return _do_handshake(r_name_mismatch);
+	return _do_handshake();
 }
 
 Error StreamPeerMbedTLS::connect_to_stream(Ref<StreamPeer> p_base, bool p_validate_certs, const String &p_for_hostname, Ref<X509Certificate> p_valid_cert) {
@@ -120,14 +109,11 @@ Error StreamPeerMbedTLS::connect_to_stream(Ref<StreamPeer> p_base, bool p_valida
 		tls_context->clear();
 		return ERR_INVALID_PARAMETER;
 	}
-	// A handshake that fails within this call reads as a host name mismatch
-	// only when the name is what failed: naming every failure so (a
-	// certificate of an unknown authority, a transport that refused the
-	// hello) would tell the game a wrong cause. One that fails later, in
-	// poll, is a plain error.
-	bool name_mismatch = false;
-	err = _start_handshake(p_base, true, &name_mismatch);
-	if (err == FAILED && name_mismatch) {
+	// A handshake that fails within this call reads as a host name
+	// mismatch, whatever the library's reason (callers test for that
+	// status); one that fails later, in poll, is a plain error.
+	err = _start_handshake(p_base, true);
+	if (err == FAILED) {
 		status = STATUS_ERROR_HOSTNAME_MISMATCH;
 	}
 	return err;

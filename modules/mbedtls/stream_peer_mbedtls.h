@@ -22,10 +22,9 @@ class StreamPeerMbedTLS : public StreamPeerSSL {
 
 	static int bio_send(void *p_ctx, const unsigned char *p_buf, size_t p_len);
 	static int bio_recv(void *p_ctx, unsigned char *p_buf, size_t p_len);
-	// A failure ends in STATUS_ERROR; r_name_mismatch (when given) tells
-	// whether the server's certificate named another host.
-	Error _do_handshake(bool *r_name_mismatch = nullptr);
-	Error _start_handshake(Ref<StreamPeer> p_base, bool p_client, bool *r_name_mismatch = nullptr);
+	// A failure ends in STATUS_ERROR.
+	Error _do_handshake();
+	Error _start_handshake(Ref<StreamPeer> p_base, bool p_client);
 	void _cleanup();
 	void _wait_transport(bool p_write);
 	// Turns a partial read's or write's library answer into the result.

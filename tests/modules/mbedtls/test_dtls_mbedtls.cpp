@@ -165,10 +165,10 @@ TEST_F(DTLSMbedTLSTest, AFailingTransportEndsTheConnection) {
 	EXPECT_NE(dtls->get_status(), PacketPeerDTLS::STATUS_CONNECTED);
 }
 
-// A client's failed handshake is a plain error: a hello the network refuses
-// at the first step is no host name mismatch, and a server certificate for
-// another host, found while polling, ends as any failure found there.
-TEST_F(DTLSMbedTLSTest, ClientFailuresEndAsPlainErrors) {
+// A client's first handshake step that fails is a host name mismatch,
+// whatever the library's reason (a hello the network refuses); a server
+// certificate for another host, found while polling, is a plain error.
+TEST_F(DTLSMbedTLSTest, AFailedFirstStepIsAMismatchALaterFailureAnError) {
 	ErrorCapture capture;
 	uint16_t closed = free_port(SOCK_DGRAM);
 	Ref<PacketPeerDTLS> dtls = Ref<PacketPeerDTLS>(PacketPeerDTLS::create());
@@ -188,7 +188,7 @@ TEST_F(DTLSMbedTLSTest, ClientFailuresEndAsPlainErrors) {
 		return true;
 	}, WAIT_MS));
 	EXPECT_EQ(refused, FAILED);
-	EXPECT_EQ(dtls->get_status(), PacketPeerDTLS::STATUS_ERROR);
+	EXPECT_EQ(dtls->get_status(), PacketPeerDTLS::STATUS_ERROR_HOSTNAME_MISMATCH);
 
 	// The server's answer may already be there when the first step reads
 	// (the connect then names the mismatch), or come while polling.

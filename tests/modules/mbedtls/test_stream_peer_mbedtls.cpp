@@ -17,6 +17,13 @@
 #include "tests/modules/mbedtls/tls_test_peers.h"
 #include "tests/support/error_capture.h"
 
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+#include <cstdlib>
 #include <string>
 
 namespace QV_TEST_UNIT {
@@ -24,6 +31,35 @@ namespace QV_TEST_UNIT {
 namespace {
 
 const int WAIT_MS = 20000;
+
+// TCP_NODELAY of this process's socket connected to port p_port, or
+// -1 when there is none.
+int no_delay_of_connection_to(uint16_t p_port) {
+	int found = -1;
+	DIR *d = opendir("/proc/self/fd");
+	if (!d) {
+		return found;
+	}
+	while (dirent *e = readdir(d)) {
+		const int fd = atoi(e->d_name);
+		sockaddr_storage peer = {};
+		socklen_t len = sizeof(peer);
+		if (fd <= 2 || getpeername(fd, (sockaddr *)&peer, &len) != 0) {
+			continue;
+		}
+		const uint16_t port = peer.ss_family == AF_INET ? ((sockaddr_in *)&peer)->sin_port : peer.ss_family == AF_INET6 ? ((sockaddr_in6 *)&peer)->sin6_port : 0;
+		if (ntohs(port) != p_port) {
+			continue;
+		}
+		int on = 0;
+		socklen_t on_len = sizeof(on);
+		if (getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, &on_len) == 0) {
+			found = on != 0;
+		}
+	}
+	closedir(d);
+	return found;
+}
 
 Ref<X509Certificate> load_cert(const std::string &p_name) {
 	Ref<X509Certificate> c = Ref<X509Certificate>(X509Certificate::create());
@@ -124,6 +160,8 @@ TEST_F(StreamPeerMbedTLSTest, ClientVerifiesOpensslServerAndTalks) {
 		Ref<StreamPeerSSL> ssl = Ref<StreamPeerSSL>(StreamPeerSSL::create());
 		ssl->set_blocking_handshake_enabled(blocking);
 		ASSERT_EQ(ssl->connect_to_stream(tcp, true, "localhost", load_cert("ca.crt")), OK);
+		// The caller's own stream keeps its settings (Nagle's rule on).
+		EXPECT_EQ(no_delay_of_connection_to(server.port), 0);
 		if (!blocking) {
 			// The first step may already meet the loopback server's answer
 			// and finish; otherwise it is still going.
@@ -156,9 +194,9 @@ TEST_F(StreamPeerMbedTLSTest, ClientVerifiesOpensslServerAndTalks) {
 	}
 }
 
-// Within a blocking connect_to_stream a failure is a host name mismatch only
-// when the name is what failed; the same failures found by poll (the
-// handshake not blocking) are plain errors.
+// Within connect_to_stream every failed handshake is a host name mismatch,
+// whatever the library's reason (callers test for that status); the same
+// failures found by poll (the handshake not blocking) are plain errors.
 TEST_F(StreamPeerMbedTLSTest, UnknownCaAndWrongHostAreRefused) {
 	struct Case {
 		const char *trusted;
@@ -167,7 +205,7 @@ TEST_F(StreamPeerMbedTLSTest, UnknownCaAndWrongHostAreRefused) {
 		StreamPeerSSL::Status status;
 	};
 	const Case cases[] = {
-		{ "other_ca.crt", "localhost", true, StreamPeerSSL::STATUS_ERROR },
+		{ "other_ca.crt", "localhost", true, StreamPeerSSL::STATUS_ERROR_HOSTNAME_MISMATCH },
 		{ "ca.crt", "wronghost", true, StreamPeerSSL::STATUS_ERROR_HOSTNAME_MISMATCH },
 		{ "other_ca.crt", "localhost", false, StreamPeerSSL::STATUS_ERROR },
 		{ "ca.crt", "wronghost", false, StreamPeerSSL::STATUS_ERROR },
@@ -189,8 +227,8 @@ TEST_F(StreamPeerMbedTLSTest, UnknownCaAndWrongHostAreRefused) {
 			EXPECT_EQ(ssl->get_status(), c.status);
 		} else {
 			// The answer was already there when the first step read: the
-			// connect itself failed, and names a mismatched host.
-			EXPECT_EQ(ssl->get_status(), std::string(c.host) == "wronghost" ? StreamPeerSSL::STATUS_ERROR_HOSTNAME_MISMATCH : StreamPeerSSL::STATUS_ERROR);
+			// connect itself failed.
+			EXPECT_EQ(ssl->get_status(), StreamPeerSSL::STATUS_ERROR_HOSTNAME_MISMATCH);
 		}
 		EXPECT_NE(capture.last().find("TLS handshake error: "), std::string::npos);
 	}
@@ -234,23 +272,18 @@ TEST_F(StreamPeerMbedTLSTest, AScriptThatGivesOnlyTheTransportVerifiesTheServer)
 	}
 }
 
-// A transport that fails at the first send leaves the library no session to
-// ask about the server's certificate: a plain error, not a host name
-// mismatch, and the peer stays usable.
-TEST_F(StreamPeerMbedTLSTest, AFailureBeforeAnySessionIsAPlainError) {
+// A transport that fails at the first send fails the connect, which reads
+// as a host name mismatch as every failure within it does, and the peer
+// stays usable.
+TEST_F(StreamPeerMbedTLSTest, AFailureBeforeAnySessionFailsTheConnectAndThePeerStaysUsable) {
 	Ref<StreamPeerTCP> never_connected;
 	never_connected.instance();
 	Ref<StreamPeerSSL> ssl = Ref<StreamPeerSSL>(StreamPeerSSL::create());
 	ErrorCapture capture;
 	EXPECT_EQ(ssl->connect_to_stream(never_connected, true, "localhost", load_cert("ca.crt")), FAILED);
-	EXPECT_EQ(ssl->get_status(), StreamPeerSSL::STATUS_ERROR);
+	EXPECT_EQ(ssl->get_status(), StreamPeerSSL::STATUS_ERROR_HOSTNAME_MISMATCH);
 	uint8_t b[4];
 	EXPECT_EQ(ssl->get_data(b, 4), ERR_UNCONFIGURED);
-	// Asked with no connection set up at all: no mismatch, nothing reported.
-	SSLContextMbedTLS idle;
-	const size_t reported = capture.count();
-	EXPECT_FALSE(idle.is_hostname_mismatch());
-	EXPECT_EQ(capture.count(), reported);
 
 	OpensslServer server;
 	Ref<StreamPeerTCP> tcp = server.connect();
@@ -259,11 +292,9 @@ TEST_F(StreamPeerMbedTLSTest, AFailureBeforeAnySessionIsAPlainError) {
 }
 
 // A chain longer than the library follows (more than eight intermediates
-// below the trusted CA) ends verification with no verdict: every flag set,
-// the host name unchecked. That is a plain error, not a host name mismatch,
-// though the certificate names the host asked for. With one intermediate
-// fewer the same server verifies.
-TEST_F(StreamPeerMbedTLSTest, AChainPastTheLibrarysDepthIsAPlainError) {
+// below the trusted CA) fails the connect, though the certificate names the
+// host asked for; with one intermediate fewer the same server verifies.
+TEST_F(StreamPeerMbedTLSTest, AChainPastTheLibrarysDepthFailsTheConnect) {
 	TempDir dir;
 	dir.write("ca.ext", "basicConstraints=critical,CA:TRUE\nkeyUsage=critical,keyCertSign\n");
 	dir.write("san.ext", "subjectAltName=DNS:localhost\nbasicConstraints=CA:FALSE\n");
@@ -295,7 +326,7 @@ TEST_F(StreamPeerMbedTLSTest, AChainPastTheLibrarysDepthIsAPlainError) {
 	};
 	const Case cases[] = {
 		{ 8, OK, StreamPeerSSL::STATUS_CONNECTED },
-		{ 9, FAILED, StreamPeerSSL::STATUS_ERROR },
+		{ 9, FAILED, StreamPeerSSL::STATUS_ERROR_HOSTNAME_MISMATCH },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.intermediates);
