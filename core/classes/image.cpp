@@ -480,5 +480,8 @@ Error Image::decompress() {
 	} else {
 		return ERR_UNAVAILABLE;
 	}
-	return OK;
+	// A decoder that refused the image (a block grid it cannot read, a
+	// buffer the allocator refused) leaves it compressed: answering OK
+	// would report that failure as a success.
+	return is_compressed() ? ERR_INVALID_DATA : OK;
 }

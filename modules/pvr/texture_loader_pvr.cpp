@@ -149,7 +149,9 @@ void _pvrtc_decompress(Image *p_img) {
 	const int height = p_img->get_height();
 	const bool make_mipmaps = p_img->has_mipmaps();
 	// A block grid whose sides are not powers of two would fail every block
-	// lookup, one report per pixel: such an image is refused once instead.
+	// lookup and decode nothing but the first block, with one report per
+	// pixel (millions for a large image: the game stalls in its reports):
+	// such an image is refused once instead, and Image::decompress fails.
 	// The grid is what counts (a 6 x 6 image at 4 bits has a 2 x 2 grid).
 	ERR_FAIL_COND_MSG(!pvrtc_grid_is_po2(_2bit, width, height), "PVRTC images need a block grid of power-of-two sides.");
 

@@ -219,7 +219,8 @@ TEST_F(BlockCodecs, PVRTCHelpersAndRoundTrip) {
 
 	// The block grid decides, not the sides: 6 x 6 at 4 bits is a 2 x 2
 	// grid and decodes; 12 x 12 is a grid of 3 x 3, whose every lookup
-	// would fail, and is refused once, the image left as it was.
+	// would fail, and is refused once, the image left as it was and the
+	// call failed.
 	const struct {
 		int side;
 		bool decodes;
@@ -228,7 +229,7 @@ TEST_F(BlockCodecs, PVRTCHelpersAndRoundTrip) {
 		Ref<Image> odd = memnew(Image(g.side, g.side, false, Image::FORMAT_PVRTC4));
 		ASSERT_FALSE(odd->empty()) << g.side;
 		errors.clear();
-		odd->decompress();
+		EXPECT_EQ(odd->decompress(), g.decodes ? OK : ERR_INVALID_DATA) << g.side;
 		EXPECT_EQ(odd->get_format(), g.decodes ? Image::FORMAT_RGBA8 : Image::FORMAT_PVRTC4) << g.side;
 		EXPECT_EQ(odd->get_width(), g.side);
 		EXPECT_EQ(errors.count(), g.decodes ? 0u : 1u) << g.side;
