@@ -178,6 +178,7 @@ void AnimationPlayer::_process_value_track(TrackNodeCache *nc, const Ref<Animati
 }
 
 void AnimationPlayer::_process_method_track(TrackNodeCache *nc, const Ref<Animation> &a, int i, float p_time, float p_delta, bool p_can_call) {
+	QV_REPORTS_AS("_animation_process_animation");
 	if (p_delta == 0) {
 		return;
 	}

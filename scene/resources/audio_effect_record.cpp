@@ -142,6 +142,7 @@ static int16_t _to_16(float p_v) {
 }
 
 static PoolVector<uint8_t> _encode(const Vector<float> &p_data, int p_format) {
+	QV_REPORTS_AS("get_recording");
 	const int n = p_data.size();
 	PoolVector<uint8_t> bytes;
 	if (p_format == AudioStreamSample::FORMAT_8_BITS) {

@@ -258,6 +258,7 @@ TEST_F(AnimationPlayerTest, MethodTracksCallInKeyOrderBeforeTheEnd) {
 	player->advance(0.6f);
 	EXPECT_EQ(take_log(), Log({ "Log:touch 9" }));
 	EXPECT_EQ(errors.last(), "Condition \"s > 5\" is true. Continuing.");
+	EXPECT_TRUE(errors.has_from("_animation_process_animation", "Condition \"s > 5\" is true. Continuing."));
 }
 
 TEST_F(AnimationPlayerTest, HandlersThatStopRestartOrFreeThePlayer) {

@@ -82,7 +82,7 @@ TEST_F(AudioEffectRecordTest, RecordsWhatPassesInEachFormat) {
 	errors.clear();
 	rec->set_format(9);
 	Ref<AudioStreamSample> odd = rec->get_recording();
-	EXPECT_TRUE(errors.has("Format not implemented."));
+	EXPECT_TRUE(errors.has_from("get_recording", "Format not implemented."));
 	EXPECT_EQ(odd->get_data().size(), 0);
 
 	// A new instance (a rebuilt bus) starts empty.
