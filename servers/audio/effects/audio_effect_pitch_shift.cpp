@@ -7,7 +7,9 @@
 void AudioEffectPitchShiftInstance::process(const AudioFrame *p_src_frames, AudioFrame *p_dst_frames, int p_frame_count) {
 	const float rate = audio_effect_mix_rate();
 	float pitch = base->get_pitch_scale();
-	// A NaN slips past the setter's test; past 8192 every bin drops out anyway.
+	// A NaN slips past the setter's test, and a NaN or huge factor makes a
+	// bin index far outside the shifter's arrays (a write out of bounds);
+	// past 8192 every bin drops out anyway, so the cap changes no sound.
 	pitch = std::isfinite(pitch) ? MIN(pitch, 8192.0f) : 1.0f;
 	const int over = MIN(base->get_oversampling(), frame_samples);
 	float *in_l = (float *)const_cast<AudioFrame *>(p_src_frames);

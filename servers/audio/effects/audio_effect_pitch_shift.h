@@ -5,8 +5,9 @@
 // changing its speed, through one phase-vocoder shifter per side working
 // in place on the interleaved frames. The frame size is fixed when the
 // instance is made; the oversampling is used at most up to the frame size
-// (a larger one would make a hop of 0 samples and run a transform for
-// every sample). An instance is large (two shifters, about 0.7 MB) and
+// (a larger one would make a hop of 0 samples, which never fills the
+// output: the channel would go silent for good). An instance is large
+// (two shifters, about 0.7 MB) and
 // allocates nothing after creation.
 
 #include "servers/audio/audio_effect.h"
