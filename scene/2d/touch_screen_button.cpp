@@ -174,6 +174,8 @@ void TouchScreenButton::_input(const Ref<InputEvent> &p_event) {
 	if (!get_tree()) {
 		return;
 	}
+	// A script may hand _input a null event: reading its device would
+	// dereference null.
 	if (p_event.is_null() || p_event->get_device() != 0) {
 		return;
 	}

@@ -74,6 +74,8 @@ Vector2 AudioEffectSpectrumAnalyzerInstance::get_magnitude_for_frequency_range(f
 	}
 	auto bin = [&](float p_hz) {
 		const double v = (double)(p_hz * (float)n) / ((double)mix_rate * 0.5);
+		// A NaN or infinite frequency makes no bin: cast to int it would be
+		// an index far outside the magnitudes (a read out of bounds).
 		const double c = std::isfinite(v) ? CLAMP(v, 0.0, (double)(n - 1)) : 0.0;
 		return (int)c;
 	};
