@@ -141,6 +141,12 @@ TEST_F(TouchScreenButtonTest, NewButtonHoldsNothing) {
 	EXPECT_EQ(button->get_anchorable_rect(), Rect2());
 	button->set_texture(texture(30, 20));
 	EXPECT_EQ(button->get_anchorable_rect(), Rect2(0, 0, 30, 20));
+	// A null event, as a script may hand it, is passed by.
+	enter();
+	Array no_event;
+	no_event.push_back(Variant());
+	button->callv("_input", no_event);
+	EXPECT_FALSE(button->is_pressed());
 }
 
 // Which of the shape, the mask and the texture decides, and where. The

@@ -118,6 +118,8 @@ TEST_F(AudioEffectSpectralTest, SpectrumAnalyzerFindsTheTone) {
 	// Reversed and out-of-range bands are put in order and clamped.
 	EXPECT_EQ(ins->get_magnitude_for_frequency_range(40 * bin + 1, 40 * bin), peak);
 	EXPECT_NEAR(ins->get_magnitude_for_frequency_range(0, 1e6, AudioEffectSpectrumAnalyzerInstance::MAGNITUDE_AVERAGE).x, 1.0f / 1024, 0.002);
+	// A frequency that is no number reads the lowest bin, never outside the bins.
+	EXPECT_EQ(ins->get_magnitude_for_frequency_range(NAN, INFINITY), ins->get_magnitude_for_frequency_range(0, 0));
 
 	ErrorCapture errors;
 	sa->set_fft_size(5);
