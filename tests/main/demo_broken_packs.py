@@ -90,12 +90,8 @@ def scene_failure(exe, pack, work, path):
     try:
         game.find_window()
         game.key("Return")
-        for _ in range(60):
-            shot = game.shot()
-            if shot is not None and px.near(shot.getpixel((20, 20)), FAILED) and px.near(shot.getpixel((940, 520)), FAILED):
-                break
-        else:
-            return "the game never showed that it cannot go on"
+        game.shot_until(lambda s: px.near(s.getpixel((20, 20)), FAILED) and px.near(s.getpixel((940, 520)), FAILED),
+                        "the screen that says the game cannot go on")
         game.key("Return")
         code = game.wait_exit()
         out = "\n".join(game.log)

@@ -27,7 +27,8 @@ Its kitchen (Enter on the title screen starts it):
   - Escape pauses the kitchen to ask, in the game's own panel (the dishes
     stand still and the belt falls silent under the question), OK goes back to the title screen, where Escape ends the
     program with exit code 0, with no error or leak in its log.
-Every wait polls the window or the game's output a bounded number of times.
+Every wait polls the window or the game's output until it holds or its time
+is up.
 
 Run as: demo_first_frames.py QUOVEN_X11
 """
@@ -43,24 +44,20 @@ import demo_pixels as px  # noqa: E402
 import demo_session as demo  # noqa: E402
 
 
-def poll(game, test, tries=60):
-    """Shots until test(shot) is true; that shot, or None."""
-    for _ in range(tries):
-        shot = game.shot()
-        if shot is not None and test(shot):
-            return shot
-    return None
-
-
 JOLT_EASE = 0.4  # seconds the game's world takes to ease back from a jolt
 # Seconds from a jolt before the world can be drawn back in its place: the
 # game holds it pushed for 0.3 s, then eases it back, and the last pixel of
 # the way comes only in the ease's last fifth.
 JOLT_BACK = 0.6
+# Seconds the dishes are watched standing still under the question.
+STILL = 1.0
+# Seconds for the frame the console debugger holds the game at to be drawn
+# whole (the render thread may still be drawing it when the stop is told).
+HELD_FRAME = 30.0
 
 
-def eased_back(game, jolted_after, tries=30):
-    """Whether the pushed world comes back by easing: a shot caught part of
+def eased_back(game, jolted_after):
+    """Fails unless the pushed world comes back by easing: a shot caught part of
     the way, or a return to its place no sooner than the hold and the ease
     take after the jolt (when it is the test's own, after jolted_after), or
     than the ease could hide in after the last shot of the pushed world
@@ -69,31 +66,32 @@ def eased_back(game, jolted_after, tries=30):
     one frame may span the whole ease, and a dish reaching the hatch may
     have jolted the world before the test's key."""
     pushed_at = time.monotonic()
-    for _ in range(tries):
-        shot = game.shot()
+    for shot in game.shots():
         taken = time.monotonic()
-        offset = shot and px.world_offset(shot)
+        offset = px.world_offset(shot)
         if offset in range(1, 12):
-            return True
+            return
         if offset == 12:
             pushed_at = taken
         elif offset == 0:
-            return taken - jolted_after >= JOLT_BACK or taken - pushed_at >= JOLT_EASE
-    return False
+            if taken - jolted_after >= JOLT_BACK or taken - pushed_at >= JOLT_EASE:
+                return
+            raise demo.Failure("the world snapped back from its jolt, without easing")
+    raise demo.Failure("the world was never seen back from its jolt in %.0f s" % demo.SCREEN_SECONDS)
 
 
 def hold(game, key, axis, sign, start):
     """Holds the key down until the tray has gone 40 pixels along the axis."""
+    def far_enough(shot):
+        at = px.tray_centre(shot)
+        return at is not None and (at[axis] - start[axis]) * sign >= 40
+
     demo.xdotool("keydown", key)
     try:
-        for _ in range(40):
-            shot = game.shot()
-            at = shot and px.tray_centre(shot)
-            if at and (at[axis] - start[axis]) * sign >= 40:
-                return at
+        moved = game.shot_until(far_enough, "the tray 40 pixels on from %s under %s" % (start, key))
     finally:
         demo.xdotool("keyup", key)
-    raise demo.Failure("%s never moved the tray from %s" % (key, start))
+    return px.tray_centre(moved)
 
 
 HUM_HZ = 95
@@ -113,13 +111,10 @@ def kitchen(game, recorder):
     game.key("Return")
     game.wait_line("Diner: no .*")
     entered = time.monotonic()
-    shot = poll(game, px.scene_ok)
-    if shot is None:
-        last = game.shot()
-        raise demo.Failure("the kitchen was never drawn as expected\n" + (px.why(last) if last else ""))
+    shot = game.shot_until(px.scene_ok, "the kitchen drawn as expected", detail=lambda s: "\n" + px.why(s) if s else "")
     phase, dishes = px.belt_phase(shot), px.plates(shot)
-    if poll(game, lambda s: px.belt_phase(s) not in (None, phase) and px.plates(s) not in ([], dishes)) is None:
-        raise demo.Failure("the slats or the dishes never moved (slats at %s, dishes at %s)" % (phase, dishes))
+    game.shot_until(lambda s: px.belt_phase(s) not in (None, phase) and px.plates(s) not in ([], dishes),
+                    "the slats and the dishes moving on (slats at %s, dishes at %s)" % (phase, dishes))
 
     recorder.wait_until(entered + 1.0)
     music = recorder.samples(entered, time.monotonic())
@@ -151,8 +146,7 @@ def choices(game):
         if not popped and not safe:
             game.key("Down")
             game.wait_line("Score: 10")
-            if poll(game, lambda s: px.score_ink(s) == "gold", 30) is None:
-                raise demo.Failure("the score's pop was never seen")
+            game.shot_until(lambda s: px.score_ink(s) == "gold", "the score's pop")
             popped = True
         elif popped and safe:
             pressed = time.monotonic()
@@ -162,36 +156,35 @@ def choices(game):
             lives = int(game.wait_line(r"Life: ([0-2])").group(1))
             # Pushed all the way or on its way back: a slow machine's shots
             # may miss the short hold.
-            pushed = poll(game, lambda s: px.world_offset(s) in range(1, 13), 30)
-            if pushed is None:
-                raise demo.Failure("the world was never seen pushed down by a wrong choice")
+            pushed = game.shot_until(lambda s: px.world_offset(s) in range(1, 13), "the world pushed down by a wrong choice")
             if px.hearts(pushed) is None or px.score_ink(pushed) == "none":
                 raise demo.Failure("the hearts or the score moved with the world")
             # The heart went dark in the frame that pushed the world (a dish
             # reaching the hatch meanwhile may have cost another).
             if px.hearts(pushed) not in range(lives + 1):
                 raise demo.Failure("the hearts show %s full with %d lives left" % (px.hearts(pushed), lives))
-            if px.world_offset(pushed) == 12 and not eased_back(game, pressed):
-                raise demo.Failure("the world was never seen easing back from its jolt")
+            if px.world_offset(pushed) == 12:
+                eased_back(game, pressed)
             jolted = True
 
 
 def leave(game, recorder):
     left, right = hum(recorder, time.monotonic() - 2.0)
     game.key("Escape")
-    asked = poll(game, px.dialog_shown, 30)
-    if asked is None:
-        raise demo.Failure("Escape in the kitchen did not ask before leaving")
-    still = poll(game, lambda s: px.plates(s) == px.plates(asked), 5)
-    if still is None or poll(game, lambda s: px.plates(s) != px.plates(asked), 5) is not None:
+    asked = game.shot_until(px.dialog_shown, "the question Escape in the kitchen asks before leaving")
+    # The first shots may show the frame before the pause took hold; after
+    # that, every shot of a while (and the one after it) shows the dishes
+    # where they stand.
+    stood = game.shot_until(lambda s: px.plates(s) == px.plates(asked), "the dishes standing still under the question")
+    watched = [*game.shots(STILL), game.shot()]
+    if any(s is not None and px.plates(s) != px.plates(stood) for s in watched):
         raise demo.Failure("the dishes went on riding while the question was up")
     paused = max(hum(recorder, time.monotonic()))
     if paused > max(left, right) / 2:
         raise demo.Failure("the belt's rumble went on under the question (%.0f, %.0f before)" % (paused, max(left, right)))
     game.key("Return")
     game.wait_line("Menu: Play")
-    if poll(game, lambda s: px.menu_row(s) == 0) is None:
-        raise demo.Failure("the title screen never showed with its first row highlighted")
+    game.shot_until(lambda s: px.menu_row(s) == 0, "the title screen with its first row highlighted")
     game.key("Escape")
     code = game.wait_exit()
     if code != 0:
@@ -221,9 +214,14 @@ def splash(exe, work, args, window):
     game = demo.Game(exe, ["-d", "-b", SPLASH_STEP, *args], data_home=os.path.join(work, "data"), console=True)
 
     def look(name):
-        # The render thread may still be drawing what was asked: a few shots.
-        shot = poll(game, lambda s: not px.splash_faults(s, window), 10) or game.shot()
-        return ["%s: %s" % (name, fault) for fault in (px.splash_faults(shot, window) if shot else ["no shot"])]
+        # The render thread may still be drawing what was asked: shots until
+        # one is right or the frame has had its time, then the last one's faults.
+        shot = None
+        for shot in game.shots(HELD_FRAME):
+            if not px.splash_faults(shot, window):
+                return []
+        faults = px.splash_faults(shot, window) if shot else ["no shot in %.0f s" % HELD_FRAME]
+        return ["%s: %s" % (name, fault) for fault in faults]
 
     try:
         game.wait_prompt()  # the first frame's script: nothing but the boot splash was drawn

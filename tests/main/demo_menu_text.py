@@ -35,19 +35,8 @@ HELP_TEXT = (100, 90, 860, 400)  # the help's rich text
 INK = (250, 236, 200)  # the theme's text colour
 
 
-def poll(game, test, tries=60):
-    for _ in range(tries):
-        shot = game.shot()
-        if shot is not None and test(shot):
-            return shot
-    return None
-
-
 def see_row(game, row):
-    shot = poll(game, lambda s: px.menu_row(s) == row)
-    if shot is None:
-        raise demo.Failure("the highlight never showed on row %d" % row)
-    return shot
+    return game.shot_until(lambda s: px.menu_row(s) == row, "the highlight on row %d" % row)
 
 
 def move(game, key, row):
@@ -67,9 +56,7 @@ def open_help(game):
             return False
         box = s.crop(HELP_TEXT)
         return sum(1 for p in box.getdata() if px.near(p, INK, 4)) > 2000
-    panel = poll(game, shown)
-    if panel is None:
-        raise demo.Failure("Help and credits did not open its panel with its text over the choices")
+    panel = game.shot_until(shown, "the panel of Help and credits with its text over the choices")
     game.key("Escape")
     game.wait_line("Menu: Help")
     see_row(game, 2)

@@ -26,7 +26,8 @@ is heard after a dish is served and not before, and no sample of the
 whole play reaches full scale.
 
 The game's random choices come from --seed, so the dishes are the same
-every run; every wait is on what the game prints or on shots, bounded.
+every run; every wait is on what the game prints or on shots, bounded by
+the time it takes.
 
 Run as: demo_playthrough.py QUOVEN_X11 [ARGUMENT...]; the arguments go to
 every start of the game (such as "--video-driver GLES2", which plays the
@@ -84,7 +85,7 @@ class Run:
         self.game.find_window()
         return self.game
 
-    def expect(self, name, masks=(), tries=60):
+    def expect(self, name, masks=()):
         """Shots until one matches the golden of the step; that shot."""
         path = os.path.join(GOLDENS, name + ".png")
         if WRITE:
@@ -99,10 +100,7 @@ class Run:
             raise demo.Failure("no golden %s (QV_DEMO_GOLDENS=write makes it)" % path)
         difference = 1.0
         shot = None
-        for _ in range(tries):
-            shot = self.game.shot()
-            if shot is None:
-                continue
+        for shot in self.game.shots():
             difference = demo.golden_difference(shot, path)
             if difference <= demo.GOLDEN_SHARE:
                 return shot
@@ -110,15 +108,15 @@ class Run:
             kept = os.path.join(os.environ.get("TMPDIR", "/tmp"), "demo-%s-shot.png" % name)
             shot.save(kept)
             name += " (the last shot is in %s)" % kept
-        raise demo.Failure("the screen never matched the golden %s: %.2f%% of it differs" % (name, difference * 100))
+        raise demo.Failure("the screen never matched the golden %s in %.0f s: %.2f%% of it differs"
+                           % (name, demo.SCREEN_SECONDS, difference * 100))
 
     def settled(self, masks, last_screen=None):
         """Two shots in a row that match each other, and not the golden
         last_screen, for a new golden."""
         before = None
-        for _ in range(60):
-            shot = self.game.shot()
-            if shot is None or (last_screen and demo.golden_difference(shot, last_screen) <= demo.GOLDEN_SHARE):
+        for shot in self.game.shots():
+            if last_screen and demo.golden_difference(shot, last_screen) <= demo.GOLDEN_SHARE:
                 continue
             if before is not None:
                 kept = os.path.join(self.work, "before.png")
@@ -126,7 +124,7 @@ class Run:
                 if demo.golden_difference(shot, kept) == 0.0:
                     return shot
             before = shot
-        raise demo.Failure("the screen never settled for a new golden")
+        raise demo.Failure("the screen never settled for a new golden in %.0f s" % demo.SCREEN_SECONDS)
 
 
 def changed_texts(before, after, texts):
@@ -141,21 +139,14 @@ def focus(game, key, screen, row, rows):
     the key's auto-repeat.)"""
     game.key(key)
     game.wait_line("%s: %s" % (screen, row))
-    for _ in range(30):
-        shot = game.shot()
-        if shot is not None and all(abs(a - b) <= 2 for a, b in zip(shot.getpixel(rows[row]), HIGHLIGHT)):
-            return
-    raise demo.Failure("the %s row %s was never seen highlighted" % (screen, row))
+    game.shot_until(lambda s: all(abs(a - b) <= 2 for a, b in zip(s.getpixel(rows[row]), HIGHLIGHT)),
+                    "the %s row %s highlighted" % (screen, row))
 
 
-def shows_change(game, before, box, tries=30):
+def shows_change(game, before, box, what):
     """Shots until the rectangle differs from the one before (the frame
     that shows a change comes after the line that reports it)."""
-    for _ in range(tries):
-        shot = game.shot()
-        if shot is not None and demo.region_change(before, shot, box) >= 30:
-            return True
-    return False
+    game.shot_until(lambda s: demo.region_change(before, s, box) >= 30, what)
 
 
 def first_game(run, recorder):
@@ -221,8 +212,7 @@ def first_game(run, recorder):
                 game.key("Up")
                 game.wait_line(r"Served: .* right")
                 game.wait_line(r"Score: \d+")
-                if not shows_change(game, before, SCORE):
-                    raise demo.Failure("the score on the screen did not change after a serve")
+                shows_change(game, before, SCORE, "a change of the score on the screen after a serve")
                 recorder.wait_until(pressed + 3.0)
                 chime = demo.tone_amplitude(recorder.samples(pressed, pressed + 3.0), CHIME_HZ)
                 quiet = demo.tone_amplitude(recorder.samples(pressed - 2.0, pressed - 0.3), CHIME_HZ)
@@ -236,12 +226,8 @@ def first_game(run, recorder):
                 game.key("Down" if safe else "Up")
             continue
         if line == "Life: 2":
-            for _ in range(30):
-                shot = game.shot()
-                if shot and px.hearts(shot) in (1, 2):
-                    break
-            else:
-                raise demo.Failure("no heart went dark when a life was lost (%s)" % px.hearts(game.shot()))
+            game.shot_until(lambda s: px.hearts(s) in (1, 2), "a heart gone dark after a life was lost",
+                            detail=lambda s: " (the last shot shows %s full)" % (px.hearts(s) if s else "no shot"))
         if line.startswith("Game over: "):
             score = int(line.split(": ")[1])
             break
@@ -265,12 +251,8 @@ def first_game(run, recorder):
 def fills_resized_window(game):
     for size, points in RESIZES:
         game.resize(*size)
-        for _ in range(30):
-            shot = game.shot()
-            if shot is not None and shot.size == size and all(px.near(shot.getpixel(p), HIGHLIGHT) for p in points):
-                break
-        else:
-            raise demo.Failure("resized to %dx%d, the window never showed the game filling it" % size)
+        game.shot_until(lambda s: s.size == size and all(px.near(s.getpixel(p), HIGHLIGHT) for p in points),
+                        "the game filling the window resized to %dx%d" % size)
     game.resize(*demo.SIZE)
 
 

@@ -2,8 +2,9 @@
 test's X display and sound server, its output read line by line as it
 comes (on a pseudo-terminal, so that it is line buffered), keys sent with
 xdotool, window shots compared with small golden images, and the sound
-reaching the null sink recorded. Every wait is bounded; none sleeps for a
-fixed time to let the game get somewhere.
+reaching the null sink recorded. Every wait is bounded by the time it has
+taken, never by a count of tries, and says what it waited for when it runs
+out; none sleeps for a fixed time to let the game get somewhere.
 """
 
 import array
@@ -27,6 +28,15 @@ from PIL import Image
 SIZE = (960, 540)  # the demo's window
 EVENTS = "--print-events"  # the game's switch for its progress lines
 USER_DIR = "Safe Plates"  # the game's folder under app_userdata
+
+
+# How long a wait for something the game's window shows may take before it
+# has failed. The game's screens come after seconds of its own time (the
+# splash holds 3.1 s, each frame's step capped), which a low frame rate (a
+# sanitized build on llvmpipe, a busy machine) stretches many times over,
+# while every shot takes its time too: a count of shots can run out before
+# the splash does.
+SCREEN_SECONDS = 120.0
 
 
 class Failure(Exception):
@@ -159,6 +169,33 @@ class Game:
         if grab.returncode != 0 or not grab.stdout:
             return None
         return Image.open(io.BytesIO(grab.stdout)).convert("RGB")
+
+    def shots(self, seconds=SCREEN_SECONDS):
+        """The window's shots one after another until seconds have passed
+        (a grab that failed, of a window that just went away, is tried
+        again after a moment spent reading the game's output). What the
+        game printed meanwhile is read as it comes, so that a long wait
+        never leaves it blocked on a full terminal."""
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            shot = self.shot()
+            self._read(0)
+            if shot is not None:
+                yield shot
+            else:
+                self._read(min(0.1, max(0.0, end - time.monotonic())))
+
+    def shot_until(self, test, what, seconds=SCREEN_SECONDS, detail=None):
+        """The first shot for which test(shot) is true. Failure when none
+        came within seconds: what the test waited for (what: "the title
+        screen", as in "... was never seen"), how long, and detail(), when
+        given, of the last shot (None when no grab succeeded)."""
+        last = None
+        for shot in self.shots(seconds):
+            if test(shot):
+                return shot
+            last = shot
+        raise Failure("%s was never seen in %.0f s%s" % (what, seconds, detail(last) if detail else ""))
 
     def close_window(self):
         """Asks the window to close, as a window manager's close button does."""
@@ -316,10 +353,12 @@ class Recorder:
             held = held[whole:]
 
     def wait_until(self, moment, seconds=30.0):
-        """Waits until what was recorded reaches the moment (time.monotonic);
-        bounded."""
+        """Waits until what was recorded reaches the moment (time.monotonic),
+        for at most seconds."""
         end = time.monotonic() + seconds
-        while not (self.blocks and self.blocks[-1][0] >= moment) and time.monotonic() < end:
+        while not (self.blocks and self.blocks[-1][0] >= moment):
+            if time.monotonic() >= end:
+                raise Failure("the recording of the null sink did not reach the moment asked for in %.0f s" % seconds)
             self._thread.join(0.05)
 
     def samples(self, start, end):

@@ -8,6 +8,7 @@ import re
 import socket
 import struct
 import sys
+import time
 
 class T2D(tuple):
     # A 2D transform: x axis, y axis, origin.
@@ -294,6 +295,23 @@ def play_profile(peer, path, log):
             peer.send(["stop_network_profiling"])
             peer.send(["set_object_property", tree, "done", True])
 
+# How long the screen is looked at for a change the game was asked to
+# draw: a stopped game's redraw under the sanitizers on a loaded machine
+# may take seconds.
+SCREEN_SECONDS = 60.0
+
+def red_left_until(test, what, log):
+    # red_left() until test holds of it, or SCREEN_SECONDS have passed (then
+    # the log says what was waited for); its last answer.
+    end = time.monotonic() + SCREEN_SECONDS
+    while True:
+        x = red_left()
+        if test(x):
+            return x
+        if time.monotonic() >= end:
+            log.append("%s was never seen in %.0f s" % (what, SCREEN_SECONDS))
+            return x
+
 def red_left():
     # The leftmost screen column holding the red square; None without red.
     import subprocess
@@ -326,18 +344,10 @@ def play_camera(peer, path, log):
         elif name == "stack_frame_vars":
             # On a busy shared screen the stopped game's frame may not be
             # shown yet, or be covered for a moment: look until it is.
-            before = red_left()
-            for _ in range(200):
-                if before is not None:
-                    break
-                before = red_left()
+            before = red_left_until(lambda x: x is not None, "the red square", log)
             peer.send(["override_camera_2D:set", True])
             peer.send(["override_camera_2D:transform", T2D((1, 0, 0, 1, 100, 0))])
-            after = before
-            for _ in range(200):
-                after = red_left()
-                if after != before:
-                    break
+            after = red_left_until(lambda x: x != before, "the red square moved", log)
             log.append("red square moved by %r" % (None if after is None or before is None else after - before))
             peer.send(["save_node", ids["shape"], "user://saved.tscn"])
             peer.send(["save_node", ids["shape"], "/tmp/outside.tscn"])

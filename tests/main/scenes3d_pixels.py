@@ -27,7 +27,7 @@ from this run instead of comparing them. Neither run may print an error
 (a "GL ERROR:" among them) or a leak, and each ends with exit code 0 after
 its last scene.
 
-Every wait is on a line the program printed or on shots, bounded.
+Every wait is on a line the program printed or on shots, bounded by the time it takes.
 
 Run as: scenes3d_pixels.py QUOVEN_X11_BARE (the executable without the demo's
 pack appended, so that --path runs the project folder)
@@ -129,12 +129,11 @@ def difference(a, b, tolerance):
 def settled_shot(game):
     """Two shots in a row alike: the scene as it stays."""
     before = None
-    for _ in range(20):
-        shot = game.shot()
-        if shot is not None and before is not None and list(shot.getdata()) == list(before.getdata()):
+    for shot in game.shots():
+        if before is not None and list(shot.getdata()) == list(before.getdata()):
             return shot
         before = shot
-    raise demo.Failure("the scene never settled between two shots")
+    raise demo.Failure("the scene never settled between two shots in %.0f s" % demo.SCREEN_SECONDS)
 
 
 def run(exe, driver, work):

@@ -6,7 +6,8 @@ xdotool reach its "_input", and Escape (the "ui_cancel" action the script
 answers with quit) ends the program with exit code 0.
 
 The game runs on a pseudo-terminal so that its standard output is line
-buffered and each line can be awaited as it comes; every wait is bounded."""
+buffered and each line can be awaited as it comes; every wait is bounded by
+the time it takes and says what it waited for when it runs out."""
 
 import os
 import pty
@@ -34,29 +35,32 @@ def fail(message):
     sys.exit(1)
 
 
-def await_line(text, seconds=10.0):
-    """Reads the game's output until a line equals text."""
+def read_output(seconds):
+    """Waits up to seconds for the game's output and adds its whole lines to
+    the log; False when nothing came, None at its end."""
     global pending
-    if text + "\n" in log:
-        return
+    ready, _, _ = select.select([master], [], [], max(0.0, seconds))
+    if not ready:
+        return False
+    try:
+        chunk = os.read(master, 4096)
+    except OSError:
+        return None
+    if not chunk:
+        return None
+    pending += chunk.replace(b"\r\n", b"\n")
+    while b"\n" in pending:
+        line, pending = pending.split(b"\n", 1)
+        log.append(line.decode("utf-8", "replace") + "\n")
+    return True
+
+
+def await_line(text, seconds=30.0):
+    """Reads the game's output until a line equals text."""
     end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        ready, _, _ = select.select([master], [], [], max(0.0, end - time.monotonic()))
-        if not ready:
-            break
-        try:
-            chunk = os.read(master, 4096)
-        except OSError:
-            break
-        if not chunk:
-            break
-        pending += chunk.replace(b"\r\n", b"\n")
-        while b"\n" in pending:
-            line, pending = pending.split(b"\n", 1)
-            log.append(line.decode("utf-8", "replace") + "\n")
-            if log[-1] == text + "\n":
-                return
-    fail("never printed: " + text)
+    while text + "\n" not in log:
+        if time.monotonic() >= end or read_output(end - time.monotonic()) is None:
+            fail("never printed in %.0f s: %s" % (seconds, text))
 
 
 def xdotool(*args):
@@ -64,15 +68,20 @@ def xdotool(*args):
                           timeout=10, text=True)
 
 
-await_line("ready", 30.0)
+await_line("ready")
+# Looked for until it shows (xdotool's own --sync would wait past any
+# limit), the game's output read between two looks.
+WINDOW_SECONDS = 60.0
 window = ""
-for _ in range(10):
-    found = xdotool("search", "--sync", "--onlyvisible", "--name", "^Input Probe$")
+end = time.monotonic() + WINDOW_SECONDS
+while not window:
+    found = xdotool("search", "--onlyvisible", "--name", "^Input Probe$")
     if found.returncode == 0 and found.stdout.strip():
         window = found.stdout.split()[0]
-        break
-if not window:
-    fail("the game's window never appeared")
+    elif time.monotonic() >= end or game.poll() is not None:
+        fail("the game's window never appeared in %.0f s" % WINDOW_SECONDS)
+    else:
+        read_output(0.2)
 
 xdotool("windowsize", "--sync", window, "400", "300")
 await_line("resized (400, 300)")
