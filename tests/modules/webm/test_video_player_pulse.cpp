@@ -16,6 +16,7 @@
 #include "tests/modules/theora/video_fixture.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace QV_TEST_UNIT {
@@ -105,7 +106,12 @@ TEST_F(VideoPlayerPulse, TheToneIsHeardAndThePicturesArrive) {
 	});
 	player->play();
 	bool pictures = false;
-	for (int frames = 0; frames < 3000 && player->is_playing(); frames++) {
+	// Frames until the clip has played out, for at most half the recording
+	// (a frame on a loaded machine may take long; the clip keeps the wall
+	// clock, so it ends in its own time all the same).
+	const int seconds = 60;
+	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+	while (player->is_playing() && std::chrono::steady_clock::now() < end) {
 		// About one game frame of sound between two frames.
 		size_t seen = 0;
 		recorder.wait_for([&](const std::vector<int16_t> &p_data) {
@@ -118,7 +124,7 @@ TEST_F(VideoPlayerPulse, TheToneIsHeardAndThePicturesArrive) {
 		tree->idle(0.016f);
 		pictures = pictures || player->get_video_texture()->get_data().is_valid();
 	}
-	EXPECT_FALSE(player->is_playing());
+	EXPECT_FALSE(player->is_playing()) << "still playing after " << seconds << " s";
 	EXPECT_TRUE(pictures);
 	tree->iteration(0.016f);
 	tree->idle(0.016f);

@@ -95,17 +95,17 @@ TEST_F(X11LineEdit, TypedCharactersOffTheKeyboardArriveAsTyped) {
 	Utf8Children utf8;
 	// xdotool rebinds the spare key for the next character right after a
 	// press, and the game reads the binding when the event reaches it: on a
-	// loaded machine the binding may already have moved on. A few tries,
-	// slowly typed, tell that race from a game that never follows a mapping
-	// (which gets every such character wrong on every try).
+	// loaded machine the binding may already have moved on. Slow tries for a
+	// while tell that race from a game that never follows a mapping (which
+	// gets every such character wrong on every try).
+	const int seconds = 3 * X11_WAIT_SECONDS;
 	for (const Case &c : cases) {
-		bool arrived = false;
-		for (int attempt = 0; attempt < 3 && !arrived; attempt++) {
+		const bool arrived = try_until([&]() {
 			field->clear();
 			run_tool(QV_XDOTOOL, { "type", "--delay", "60", "--window", window, c.typed });
-			arrived = pump_until([&]() { return field->get_text() == utf8_text(c.typed); });
-		}
-		EXPECT_TRUE(arrived) << c.typed << " arrived as " << field->get_text().utf8().get_data();
+			return pump_until([&]() { return field->get_text() == utf8_text(c.typed); });
+		}, seconds);
+		EXPECT_TRUE(arrived) << c.typed << " typed for " << seconds << " s arrived as " << field->get_text().utf8().get_data();
 	}
 }
 

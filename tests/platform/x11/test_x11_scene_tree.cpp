@@ -73,15 +73,9 @@ struct Child {
 	}
 };
 
-// wait_until for a program that starts up under the sanitizers: up to
-// about forty seconds.
+// wait_until for a program that starts up under the sanitizers.
 bool wait_long(const std::function<bool()> &p_done) {
-	for (int i = 0; i < 2; i++) {
-		if (wait_until(p_done)) {
-			return true;
-		}
-	}
-	return false;
+	return wait_until(p_done, 2 * X11_WAIT_SECONDS);
 }
 
 } // namespace

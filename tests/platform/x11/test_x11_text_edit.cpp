@@ -94,21 +94,21 @@ public:
 
 // xdotool binds characters the keyboard lacks to a spare key for the
 // moment of the press, and may rebind it before a loaded game reads the
-// event: a few slow tries tell that race from an editor that never follows
-// a mapping.
+// event: slow tries for a while tell that race from an editor that never
+// follows a mapping.
 TEST_F(X11TextEdit, TypedTextOffTheKeyboardAndReturnArriveAsTyped) {
 	TeUtf8Children utf8;
 	const char *first = "Grüße €5";
 	const char *second = "日本 ñ";
-	bool arrived = false;
-	for (int attempt = 0; attempt < 3 && !arrived; attempt++) {
+	const int seconds = 3 * X11_WAIT_SECONDS;
+	const bool arrived = try_until([&]() {
 		editor->set_text("");
 		run_tool(QV_XDOTOOL, { "type", "--delay", "60", "--window", window, first });
 		xdo({ "key", "Return" });
 		run_tool(QV_XDOTOOL, { "type", "--delay", "60", "--window", window, second });
-		arrived = pump_until([&]() { return editor->get_text() == te_utf8(first) + "\n" + te_utf8(second); });
-	}
-	EXPECT_TRUE(arrived) << editor->get_text().utf8().get_data();
+		return pump_until([&]() { return editor->get_text() == te_utf8(first) + "\n" + te_utf8(second); });
+	}, seconds);
+	EXPECT_TRUE(arrived) << "typed for " << seconds << " s, the text is " << editor->get_text().utf8().get_data();
 	EXPECT_EQ(editor->get_line_count(), 2);
 	EXPECT_EQ(editor->cursor_get_line(), 1);
 	EXPECT_EQ(editor->cursor_get_column(), 4);

@@ -5,16 +5,15 @@
 #include "core/config/project_settings.h"
 
 #include <X11/Xatom.h>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <unistd.h>
 #include <X11/Xutil.h>
 
-// Bounded waits: this many polls, this far apart (about twenty seconds; the
-// bound only ends a wait that already failed, and a loaded machine may keep
-// the X server or the window manager from running for seconds).
-static const int WAIT_POLLS = 10000;
+// Waits poll this far apart until their time is up (by the clock, not a
+// count of polls, which a slow check or a loaded machine stretches).
 static const uint32_t WAIT_POLL_USEC = 2000;
 
 X11TestOS *x11_os() {
@@ -183,8 +182,9 @@ int run_tool(const char *p_path, const std::vector<std::string> &p_args, std::st
 	return exit_code;
 }
 
-bool wait_until(const std::function<bool()> &p_done) {
-	for (int i = 0; i < WAIT_POLLS; i++) {
+bool wait_until(const std::function<bool()> &p_done, int p_seconds) {
+	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(p_seconds);
+	while (std::chrono::steady_clock::now() < end) {
 		if (p_done()) {
 			return true;
 		}
@@ -193,11 +193,21 @@ bool wait_until(const std::function<bool()> &p_done) {
 	return p_done();
 }
 
-bool pump_until(const std::function<bool()> &p_done) {
+bool try_until(const std::function<bool()> &p_try, int p_seconds) {
+	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(p_seconds);
+	while (!p_try()) {
+		if (std::chrono::steady_clock::now() >= end) {
+			return false;
+		}
+	}
+	return true;
+}
+
+bool pump_until(const std::function<bool()> &p_done, int p_seconds) {
 	return wait_until([&]() {
 		x11_os()->process_xevents();
 		return p_done();
-	});
+	}, p_seconds);
 }
 
 void focus_game_window() {

@@ -118,10 +118,17 @@ int run_tool(const char *p_path, const std::vector<std::string> &p_args, std::st
 // (under p_target when given) until it is killed by the returned id; waits
 // until it owns it.
 OS::ProcessID own_selection_with_xclip(const char *p_selection, const char *p_text, const char *p_target = nullptr);
-// Handles X events until p_done is true or about five seconds passed.
-bool pump_until(const std::function<bool()> &p_done);
+// How long a wait below may take by default: the bound only ends a wait that
+// already failed, and a loaded machine may keep the X server or the window
+// manager from running for seconds.
+const int X11_WAIT_SECONDS = 20;
+// Handles X events until p_done is true or p_seconds passed; whether it is.
+bool pump_until(const std::function<bool()> &p_done, int p_seconds = X11_WAIT_SECONDS);
 // Polls p_done (without handling events) the same way.
-bool wait_until(const std::function<bool()> &p_done);
+bool wait_until(const std::function<bool()> &p_done, int p_seconds = X11_WAIT_SECONDS);
+// Runs p_try (one whole try, its own wait included) again and again until it
+// returns true or p_seconds passed; whether it did.
+bool try_until(const std::function<bool()> &p_try, int p_seconds);
 // Gives the game window the input focus and waits for the focus event.
 void focus_game_window();
 

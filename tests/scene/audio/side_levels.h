@@ -39,6 +39,11 @@ inline SideLevels measure_sides(const std::vector<int16_t> &p_capture, int64_t p
 	return out;
 }
 
+// Seconds a test waits for the mix to take a positional player's new pass
+// (the bound only ends a wait that already failed; a loaded machine may
+// hold the mix thread back for seconds).
+const int PASS_SECONDS = 20;
+
 // What was mixed before a change is still on its way to the sink for as
 // long as load holds the sound server and the recorder back: quarter
 // seconds of the recording from where it stands are measured one after

@@ -13,6 +13,7 @@
 #include "tests/scene/2d/physics_2d_fixture.h"
 #include "tests/scene/audio/tone_stream.h"
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 
@@ -104,9 +105,11 @@ TEST_F(AudioStreamPlayer2DPulse, EachSideIsHeardAtThePanLawLevel) {
 	for (const Case &c : cases) {
 		c.place();
 		// A new pass runs once the mix has taken the last one: physics frames
-		// go on, each after more has been heard, until one has run.
+		// go on, each after more has been heard, until one has run (for as
+		// long as a loaded machine may hold the mix back).
 		bool passed = false;
-		for (int tries = 0; tries < 400 && !passed; tries++) {
+		const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(PASS_SECONDS);
+		while (!passed && std::chrono::steady_clock::now() < end) {
 			size_t seen = 0;
 			recorder.wait_for([&](const std::vector<int16_t> &p_data) {
 				if (!seen) {
@@ -119,7 +122,7 @@ TEST_F(AudioStreamPlayer2DPulse, EachSideIsHeardAtThePanLawLevel) {
 			const bool silent = c.left == 0 && c.right == 0;
 			passed = silent ? t.count == 0 : (t.count == 1 && t.outputs[0].bus_index == c.bus && std::fabs(t.outputs[0].gain.l - c.left) < 1e-4f && std::fabs(t.outputs[0].gain.r - c.right) < 1e-4f);
 		}
-		ASSERT_TRUE(passed) << c.what;
+		ASSERT_TRUE(passed) << c.what << ": no pass at these gains in " << PASS_SECONDS << " s";
 		const bool silent = c.left == 0 && c.right == 0;
 		SideLevels heard;
 		ASSERT_TRUE(listen_until_level(recorder, silent, rms * c.left * c.bus_level, rms * c.right * c.bus_level, heard)) << c.what << ": the recording ended";

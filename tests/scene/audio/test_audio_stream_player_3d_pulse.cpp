@@ -14,6 +14,7 @@
 #include "tests/scene/audio/tone_stream.h"
 #include "tests/scene/physics_3d/physics_3d_fixture.h"
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 
@@ -96,9 +97,11 @@ TEST_F(AudioStreamPlayer3DPulse, EachSideIsHeardAtThePanningAndDistanceLevel) {
 	for (const Case &c : cases) {
 		c.place();
 		// A new pass runs once the mix has taken the last one: physics frames
-		// go on, each after more has been heard, until one has run.
+		// go on, each after more has been heard, until one has run (for as
+		// long as a loaded machine may hold the mix back).
 		bool passed = false;
-		for (int tries = 0; tries < 400 && !passed; tries++) {
+		const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(PASS_SECONDS);
+		while (!passed && std::chrono::steady_clock::now() < end) {
 			size_t seen = 0;
 			recorder.wait_for([&](const std::vector<int16_t> &p_data) {
 				if (!seen) {
@@ -110,7 +113,7 @@ TEST_F(AudioStreamPlayer3DPulse, EachSideIsHeardAtThePanningAndDistanceLevel) {
 			const AudioStreamPlayer3D::ListenerTable &t = player->get_last_listener_table();
 			passed = t.count == 1 && std::fabs(t.outputs[0].channel_gains[0].l - c.left) < 1e-4f && std::fabs(t.outputs[0].channel_gains[0].r - c.right) < 1e-4f;
 		}
-		ASSERT_TRUE(passed) << c.what;
+		ASSERT_TRUE(passed) << c.what << ": no pass at these gains in " << PASS_SECONDS << " s";
 		const bool silent = c.left == 0 && c.right == 0;
 		SideLevels heard;
 		ASSERT_TRUE(listen_until_level(recorder, silent, rms * c.left, rms * c.right, heard)) << c.what << ": the recording ended";

@@ -8,6 +8,8 @@
 #include "core/io/marshalls.h"
 #include "core/variant/array.h"
 #include "core/variant/variant.h"
+#include "scene/debugger/script_debugger_remote.h"
+#include "tests/core/io/net/net_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -113,5 +115,19 @@ private:
 		return true;
 	}
 };
+
+// Polls the game's debugger until p_done holds (the bytes between the tool
+// and the game need a moment over loopback), for at most wait_for's twenty
+// seconds; whether it holds.
+template <class F>
+bool poll_debugger_until(ScriptDebuggerRemote *p_debugger, F p_done) {
+	return wait_for([&]() {
+		if (p_done()) {
+			return true;
+		}
+		p_debugger->idle_poll();
+		return false;
+	});
+}
 
 #endif // QV_TEST_LOOPBACK_TOOL_H

@@ -57,9 +57,7 @@ protected:
 		Array marker;
 		marker.push_back("request_video_mem");
 		tool.send(marker);
-		for (int i = 0; i < 1000000 && !tool.has_more(); i++) {
-			debugger->idle_poll();
-		}
+		EXPECT_TRUE(poll_debugger_until(debugger, [&]() { return tool.has_more(); })) << "no answer to request_video_mem in 20 s";
 		tool.message("message:video_mem", "error");
 	}
 	static Array cmd(std::initializer_list<Variant> p_values) {

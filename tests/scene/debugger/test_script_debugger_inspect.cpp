@@ -87,9 +87,7 @@ protected:
 		cmd.push_back("inspect_object");
 		cmd.push_back(int64_t(p_object->get_instance_id()));
 		tool.send(cmd);
-		for (int i = 0; i < 100000 && !tool.has_more(); i++) {
-			debugger->idle_poll();
-		}
+		EXPECT_TRUE(poll_debugger_until(debugger, [&]() { return tool.has_more(); })) << "no answer to inspect_object in 20 s";
 		const Array values = tool.message("message:inspect_object");
 		EXPECT_EQ(values.size(), 3);
 		EXPECT_EQ(uint64_t(values[0]), p_object->get_instance_id());

@@ -46,10 +46,7 @@ protected:
 	// Polls until p_done holds (the tool's bytes need a moment to arrive).
 	template <class F>
 	void poll_until(F p_done, ScriptDebuggerRemote *p_debugger = nullptr) {
-		for (int i = 0; i < 1000000 && !p_done(); i++) {
-			(p_debugger ? p_debugger : debugger)->idle_poll();
-		}
-		ASSERT_TRUE(p_done());
+		ASSERT_TRUE(poll_debugger_until(p_debugger ? p_debugger : debugger, p_done)) << "not brought about by the debugger's polls in 20 s";
 	}
 };
 
