@@ -58,7 +58,8 @@ EOF
 nginx -p "$work" -c "$work/nginx.conf" &
 nginx_pid=$!
 ready=0
-for _ in $(seq 100); do
+end=$((SECONDS + 10))
+while [ "$SECONDS" -lt "$end" ]; do
   if curl -sf -o /dev/null -r 0-0 "http://127.0.0.1:$port/100mb.bin"; then
     ready=1
     break
@@ -69,7 +70,7 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 if [ "$ready" != 1 ]; then
-  echo "bench_net: nginx did not start" >&2
+  echo "bench_net: nginx did not answer within 10 s" >&2
   cat "$work/error.log" >&2 || true
   exit 1
 fi

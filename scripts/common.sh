@@ -36,9 +36,10 @@ qv_start_x_server() {
   Xvfb -displayfd 3 "$@" +xinerama -dpi 96 -nolisten tcp 3>"$out" >/dev/null 2>&1 &
   local pid=$!
   QV_X_PIDS+=($pid)
-  # Polled for up to thirty seconds: a loaded two-core machine starts it slowly.
-  local i n
-  for i in $(seq 1 300); do
+  # Polled for up to thirty seconds by the clock: a loaded two-core machine
+  # starts it slowly.
+  local n end=$((SECONDS + 30))
+  while [ "$SECONDS" -lt "$end" ]; do
     n="$(head -n 1 "$out" 2>/dev/null)"
     if [ -n "$n" ]; then
       rm -f "$out"
@@ -49,7 +50,7 @@ qv_start_x_server() {
     sleep 0.1
   done
   rm -f "$out"
-  echo "Xvfb did not start" >&2; return 1
+  echo "Xvfb did not start (waited up to 30 s for its display number)" >&2; return 1
 }
 
 qv_stop_x_servers() {
@@ -71,10 +72,13 @@ qv_start_xvfb() {
     openbox --sm-disable >/dev/null 2>&1 &
     QV_X_PIDS+=($!)
     # The tests that move focus need it managing windows: waited for up to
-    # thirty seconds, as a loaded machine starts it slowly.
-    local i
-    for i in $(seq 1 300); do
-      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    # thirty seconds by the clock, as a loaded machine starts it slowly.
+    local end=$((SECONDS + 30))
+    until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
+      if [ "$SECONDS" -ge "$end" ]; then
+        echo "warning: openbox did not manage the screen within 30 s; the focus tests may fail" >&2
+        break
+      fi
       sleep 0.1
     done
   fi
