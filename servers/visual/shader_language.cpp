@@ -1037,6 +1037,7 @@ ShaderLanguage::Node *ShaderLanguage::_reduce_expression(BlockNode *p_block, Nod
 	}
 	OperatorNode *op = static_cast<OperatorNode *>(p_node);
 	if (op->op == OP_CONSTRUCT) {
+		ERR_FAIL_COND_V(op->arguments[0]->type != Node::TYPE_VARIABLE, p_node);
 		return _reduce_construct(p_block, op);
 	}
 	if (op->op == OP_NEGATE) {
@@ -1049,7 +1050,7 @@ ShaderLanguage::Node *ShaderLanguage::_reduce_expression(BlockNode *p_block, Nod
 // scalar type, or scalars that convert to it) into one constant; anything
 // else is left to the generated code.
 ShaderLanguage::Node *ShaderLanguage::_reduce_construct(BlockNode *p_block, OperatorNode *p_op) {
-	ERR_FAIL_COND_V(p_op->arguments[0]->type != Node::TYPE_VARIABLE, p_op);
+	QV_REPORTS_AS("_reduce_expression");
 	const DataType type = p_op->get_datatype();
 	const DataType base = get_scalar_type(type);
 

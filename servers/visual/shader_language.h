@@ -553,7 +553,9 @@ public:
 	static const BuiltinFunctionDef builtin_func_defs[];
 	static const BuiltinOutputArg builtin_output_args[];
 
-	// How deep blocks and expressions may nest before compiling stops.
+	// How deep blocks and expressions may nest before compiling stops: the
+	// parser recurses once a level, so shader text nested without end would
+	// overflow the stack.
 	enum {
 		MAX_NESTING = 256
 	};

@@ -206,6 +206,12 @@ TEST_F(ShaderCompile, FoldsConstructorsAndNegation) {
 	EXPECT_EQ(m->values[1].real, 0.0f);
 	const auto *n = static_cast<ShaderLanguage::ConstantNode *>(shader->constant_list[2].initializer);
 	EXPECT_EQ(n->values[0].sint, -5);
+	// A constructor of another cardinality is not folded, reported by the fold.
+	{
+		ErrorCapture errors;
+		ASSERT_EQ(compile("shader_type canvas_item;\nvoid fragment() {\n\tmat3 m = mat3(mat2(1.0));\n}").first, "OK");
+		EXPECT_TRUE(errors.has_from("_reduce_expression", "Failed to reduce expression, values and cardinality mismatch.")) << errors.last();
+	}
 
 	// Uniform orders, defaults and hints.
 	ASSERT_EQ(compile("shader_type spatial;\nuniform sampler2D a;\nuniform float b = 1;\nuniform sampler2D c;\nuniform vec4 d : hint_color = vec4(1.0);").first, "OK");
