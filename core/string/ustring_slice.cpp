@@ -73,11 +73,16 @@ String String::insert(int p_at_pos, const String &p_string) const {
 }
 
 void String::erase(int p_pos, int p_chars) {
-	// The text before p_pos, then the text from p_pos + p_chars on: a
-	// negative count starts the second part before p_pos, so the units
-	// between the two come twice. Only units at or after 0 exist, so a range
-	// reaching before the text keeps everything after its end (64-bit: the
-	// sum may pass INT_MAX).
+	// The text before p_pos, then the text from p_pos + p_chars on. A count
+	// of 0 or less removes nothing: taken as it stands, a negative count
+	// would start the second part before p_pos and repeat the units between
+	// ('abcdef' erasing (3, -1) would grow to 'abccdef'), an erase that
+	// lengthens the text. Only units at or after 0 exist, so a range reaching
+	// before the text keeps everything after its end (64-bit: the sum may
+	// pass INT_MAX).
+	if (p_chars <= 0) {
+		return;
+	}
 	const int len = length();
 	const int64_t tail = MAX((int64_t)p_pos + p_chars, (int64_t)0);
 	String result = left(p_pos);

@@ -98,13 +98,12 @@ TEST(StringSlice, Erase) {
 		{ 10, 1, "abcdef" },
 		{ -5, 3, "abcdef" }, // the range lies wholly before the text
 		{ 1, INT_MAX, "a" }, // end of range beyond the int range
-		// A negative count starts the rest before the position: the units
-		// between come twice, and none before the text is made up.
-		{ 3, -1, "abccdef" },
-		{ 4, -3, "abcdbcdef" },
+		// A negative count removes nothing: no unit comes twice.
+		{ 3, -1, "abcdef" },
+		{ 4, -3, "abcdef" },
 		{ 0, -1, "abcdef" },
 		{ -1, -2, "abcdef" },
-		{ 10, -5, "abcdeff" },
+		{ 10, -5, "abcdef" },
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(std::to_string(c.pos) + "," + std::to_string(c.chars));
