@@ -315,12 +315,17 @@ bool String::parse_utf8(const char *p_utf8, int p_len, bool p_skip_bom) {
 					failure = "invalid utf8";
 					break;
 				}
+				// The shortest overlong forms are known at the third byte,
+				// before the bytes after it are looked at.
+				if (i == 2 && unichar == 0 && ((c & 0x7F) >> (7 - len)) == 0) {
+					failure = "invalid utf8 overlong";
+					break;
+				}
 				unichar = (unichar << 6) | (c & 0x3F);
 			}
-			if (!failure) {
-				if (unichar < utf8_min_value[len]) {
-					failure = "invalid utf8 overlong";
-				}
+			// Every other overlong form once the sequence is read whole.
+			if (!failure && unichar < utf8_min_value[len]) {
+				failure = "invalid utf8 overlong";
 			}
 			if (failure) {
 				break;

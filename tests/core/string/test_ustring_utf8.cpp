@@ -172,6 +172,13 @@ TEST(StringUtf8, MalformedSequencesAreRejected) {
 		{ "\xF0\x8F\xBF\xBF", "Unicode error: invalid utf8 overlong" },
 		{ "\xF8\x80\x80\x80\xAF", "Unicode error: invalid utf8 overlong" },
 		{ "\xFC\x80\x80\x80\x80\xAF", "Unicode error: invalid utf8 overlong" },
+		// A third byte that leaves the value without bits decides at once,
+		// before the bytes after it are looked at; one with value bits
+		// lets a bad later byte speak.
+		{ "\xF0\x80\x80\x41", "Unicode error: invalid utf8 overlong" },
+		{ "\xF8\x80\x80\x41\x80", "Unicode error: invalid utf8 overlong" },
+		{ "\xF0\x80\x90\x41", "Unicode error: invalid utf8" },
+		{ "\xE0\x80\x90\x41", "Unicode error: invalid utf8 overlong" },
 	};
 	for (const Case &c : cases) {
 		PrintCapture prints;
