@@ -138,11 +138,16 @@ bool unit_text_at(const CharType *p_src, int p_left, const char *p_text) {
 // when there is none (the '&' then stands for itself).
 //
 // Character references are "&#" decimal digits or "&#x" hexadecimal digits,
-// closed by ';' or by the end of the text; a reference without digits, with
-// a stray character, or naming no Unicode character (0, a surrogate, above
-// 0x10FFFF) is not one. Decimal digits are read as decimal, as XML defines
-// them: read as hexadecimal, "&#65;" would decode to 'e' instead of 'A',
-// and "&#;" would put a 0 unit inside the text.
+// closed by ';' or by the end of the text, and give one unit of any 32-bit
+// value. Decimal digits are read as decimal, as XML defines them: read as
+// hexadecimal, "&#65;" would decode to 'e' instead of 'A'. Not references:
+// - one without digits or of value 0: "&#;" would put a 0 unit inside the
+//   text;
+// - one with a unit that is no digit: skipping it would let a "&#" whose
+//   ';' is missing swallow the text up to the next ';' or the end ("Tom
+//   &#38 Jerry; Spike" would lose " Jerry");
+// - one past 32 bits: the digits shifted out would leave an unrelated
+//   character ("&#x100000041;" would be 'A').
 int xml_reference(const CharType *p_src, int p_left, CharType &r_unit) {
 	if (p_left < 4) {
 		return 0;
@@ -154,7 +159,7 @@ int xml_reference(const CharType *p_src, int p_left, CharType &r_unit) {
 			base = 16;
 			i = 3;
 		}
-		uint32_t value = 0;
+		uint64_t value = 0;
 		int digits = 0;
 		for (; i < p_left && p_src[i] != ';'; i++) {
 			int d = digit_value(p_src[i], base);
@@ -162,15 +167,15 @@ int xml_reference(const CharType *p_src, int p_left, CharType &r_unit) {
 				return 0;
 			}
 			value = value * base + d;
-			if (value > 0x10FFFF) {
+			if (value > UINT32_MAX) {
 				return 0;
 			}
 			digits++;
 		}
-		if (digits == 0 || value == 0 || (value >= 0xD800 && value <= 0xDFFF)) {
+		if (digits == 0 || value == 0) {
 			return 0;
 		}
-		r_unit = (CharType)value;
+		r_unit = (CharType)(uint32_t)value;
 		return i < p_left ? i + 1 : i; // the ';', when there is one, belongs to it
 	}
 	static const struct {

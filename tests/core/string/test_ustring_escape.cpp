@@ -79,15 +79,22 @@ TEST(StringEscape, XmlUnescape) {
 		{ "&#233;t&#xE9;", units({ 0xE9, 't', 0xE9 }) },
 		{ "&#128512;", units({ 0x1F600 }) },
 		{ "&#41", ")" }, // the end of the text closes a reference
+		// Any 32-bit value is one unit, as text holds them.
+		{ "&#xD800;", units({ 0xD800 }) },
+		{ "&#x110000;", units({ 0x110000 }) },
+		{ "&#xFFFFFFFF;", units({ (int32_t)0xFFFFFFFF }) },
+		{ "&#4294967295;", units({ (int32_t)0xFFFFFFFF }) },
 		// Not references: the ampersand stands for itself.
 		{ "&#;x", "&#;x" },
 		{ "&#0;", "&#0;" },
 		{ "&#x;", "&#x;" },
 		{ "&#6a5;", "&#6a5;" },
-		{ "&#x110000;", "&#x110000;" },
-		{ "&#xD800;", "&#xD800;" },
+		{ "&#x4z1;", "&#x4z1;" },
+		{ "&#x100000041;", "&#x100000041;" }, // past 32 bits
+		{ "&#4294967361;", "&#4294967361;" },
 		{ "&#99999999999999999999;", "&#99999999999999999999;" },
 		{ "&#65 ;", "&#65 ;" },
+		{ "Tom &#38 Jerry; Spike", "Tom &#38 Jerry; Spike" }, // no ';' of its own
 		{ "&&amp;", "&&" },
 		{ "", "" },
 	};
