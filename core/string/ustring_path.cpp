@@ -47,9 +47,10 @@ String String::simplify_path() const {
 		}
 		if (p != -1 && p < s.find("/")) {
 			int end = p + 2;
-			if (slash_form) {
+			if (slash_form && p > 1) {
 				// "scheme://" keeps all its slashes: merging them into the
-				// rest would turn "mem://a" into "mem:/a".
+				// rest would turn "mem://a" into "mem:/a". A drive letter
+				// ("C:/") is no scheme: its doubled slashes merge.
 				while (end < s.length() && s[end] == '/') {
 					end++;
 				}

@@ -26,6 +26,8 @@ TEST(StringPath, SimplifyPath) {
 		{ "C:\\a\\..\\b", "C:/b" }, // no "/" after the colon: no prefix
 		{ "C:\\a/../b", "C:\\b" },
 		{ "mem://a//b", "mem://a/b" }, // the scheme keeps its two slashes
+		{ "C://a//b", "C:/a/b" }, // a drive letter is no scheme: its slashes merge
+		{ "C:///a", "C:/a" },
 		{ "mem://a/../../b", "mem://b" },
 		{ "file:///x//y", "file:///x/y" },
 		{ "a/b:/c", "a/b:/c" }, // a "/" before the colon: no prefix
