@@ -170,6 +170,13 @@ class PoolVector {
 		alloc = nullptr;
 	}
 
+	// resize's refusal while an accessor of the record lives (alloc set).
+	Error _refuse_locked() const {
+		QV_REPORTS_AS("resize");
+		ERR_FAIL_COND_V(alloc->lock > 0, ERR_LOCKED);
+		return OK;
+	}
+
 public:
 	// Keeps an array's record alive past its last array without sharing it:
 	// the array stays unshared, so its writes land where the pin's holder
@@ -383,16 +390,18 @@ public:
 		return OK;
 	}
 
-	// Removes the element at p_index; refused (reported) while the record is locked.
+	// Removes the element at p_index. It unshares first, so an accessor of
+	// a sharer does not stop it; an accessor of its own record refuses the
+	// final resize, which is tested before any element moves (after the
+	// moves, the refusal would lose the element and show the last one twice).
 	void remove(int p_index) {
 		int s = size();
 		ERR_FAIL_INDEX(p_index, s);
-		// Checked before anything moves: the final resize would refuse.
-		ERR_FAIL_COND(alloc->lock > 0);
-		Write w = write();
-		if (!w.ptr()) {
+		if (!_copy_on_write() || _refuse_locked() != OK) {
 			return;
 		}
+		Write w;
+		w._ref(alloc);
 		for (int i = p_index; i < s - 1; i++) {
 			w[i] = w[i + 1];
 		}
@@ -429,8 +438,8 @@ public:
 				ERR_FAIL_V(ERR_OUT_OF_MEMORY);
 			}
 			fresh = true;
-		} else {
-			ERR_FAIL_COND_V(alloc->lock > 0, ERR_LOCKED);
+		} else if (_refuse_locked() != OK) {
+			return ERR_LOCKED;
 		}
 
 		uint64_t new_size = uint64_t(sizeof(T)) * uint64_t(p_size);

@@ -62,8 +62,6 @@ TEST(PoolVector, AccessorsLockResizeForEverySharer) {
 		EXPECT_EQ(capture.last(), "Condition \"alloc->lock > 0\" is true. Returned: ERR_LOCKED");
 		a.push_back(4);
 		EXPECT_EQ(a.insert(0, 0), ERR_LOCKED);
-		a.remove(0); // refused before anything moves
-		EXPECT_EQ(capture.last(), "Condition \"alloc->lock > 0\" is true.");
 		EXPECT_EQ(values(a), (std::vector<int>{ 1, 2, 3 }));
 		PoolVector<int>::Read r2;
 		r2 = r;
@@ -74,6 +72,30 @@ TEST(PoolVector, AccessorsLockResizeForEverySharer) {
 	a.push_back(4);
 	EXPECT_EQ(values(a), (std::vector<int>{ 1, 2, 3, 4 }));
 	EXPECT_EQ(values(b), (std::vector<int>{ 1, 2, 3 }));
+}
+
+// remove writes first, so a sharer's reader keeps the old record and the
+// remover's own record resizes; a reader of the remover's record refuses the
+// resize, before any element moves.
+TEST(PoolVector, RemoveUnsharesBeforeTheLockCounts) {
+	ErrorCapture capture;
+	PoolVector<int> a = make({ 1, 2, 3 });
+	PoolVector<int> b = a;
+	{
+		PoolVector<int>::Read r = b.read();
+		a.remove(0);
+		EXPECT_EQ(capture.count(), 0u);
+		EXPECT_EQ(values(a), (std::vector<int>{ 2, 3 }));
+		EXPECT_EQ(values(b), (std::vector<int>{ 1, 2, 3 }));
+
+		PoolVector<int>::Read own = a.read();
+		a.remove(0);
+		ASSERT_EQ(capture.count(), 1u);
+		EXPECT_TRUE(capture.has_from("resize", "Condition \"alloc->lock > 0\" is true. Returned: ERR_LOCKED"));
+		EXPECT_EQ(values(a), (std::vector<int>{ 2, 3 }));
+	}
+	a.remove(1);
+	EXPECT_EQ(values(a), (std::vector<int>{ 2 }));
 }
 
 TEST(PoolVector, CopyOnWrite) {

@@ -109,6 +109,18 @@ TEST_F(PoolArrayEntriesTest, CopiesInsertRemoveAndRefusals) {
 	quoven_pool_int_array other;
 	api.quoven_pool_int_array_new_copy(&other, &copy);
 	EXPECT_EQ(api.quoven_pool_int_array_resize(&other, 3), QUOVEN_ERR_LOCKED);
+	// A remove unshares first: the reader keeps the old storage.
+	errors.clear();
+	api.quoven_pool_int_array_remove(&other, 0);
+	EXPECT_EQ(errors.count(), 0u);
+	EXPECT_EQ(api.quoven_pool_int_array_size(&other), 2);
+	EXPECT_EQ(api.quoven_pool_int_array_size(&copy), 3);
+	// A reader of the remover's own storage refuses its resize.
+	quoven_pool_int_array_read_access *own = api.quoven_pool_int_array_read(&other);
+	api.quoven_pool_int_array_remove(&other, 0);
+	EXPECT_TRUE(errors.has_from("resize", "Condition \"alloc->lock > 0\" is true. Returned: ERR_LOCKED"));
+	EXPECT_EQ(api.quoven_pool_int_array_size(&other), 2);
+	api.quoven_pool_int_array_read_access_destroy(own);
 	api.quoven_pool_int_array_read_access_destroy(r);
 	EXPECT_EQ(api.quoven_pool_int_array_resize(&other, 3), QUOVEN_OK);
 	for (quoven_pool_int_array *p : { &ints, &copy, &other }) {
