@@ -86,8 +86,6 @@ bool StringBuffer<SHORT_BUFFER_SIZE>::_reserve(int p_size) {
 	if (p_size < SHORT_BUFFER_SIZE || p_size < buffer.size()) {
 		return true;
 	}
-	ERR_FAIL_COND_V(p_size > (1 << 29), false); // beyond the largest array of units
-
 	const bool need_copy = string_length > 0 && buffer.empty();
 	if (buffer.resize(next_power_of_2(p_size)) != OK) {
 		return false; // reported by the resize; the text stays where it was

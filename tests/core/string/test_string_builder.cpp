@@ -174,4 +174,22 @@ TEST(StringBuffer, ReturnedStringsKeepTheirValue) {
 	EXPECT_EQ(big.as_string().length(), 220);
 }
 
+// Room past the largest String is refused by the String's own resize, and
+// the text stays.
+TEST(StringBuffer, RoomPastTheLargestStringIsRefusedByTheResize) {
+	for (const int units : { (1 << 29) + 1, INT32_MAX }) {
+		SCOPED_TRACE(units);
+		StringBuffer<64> sb;
+		for (int i = 0; i < 70; i++) {
+			sb.append((CharType)'q');
+		}
+		ErrorCapture capture;
+		sb.reserve(units);
+		ASSERT_EQ(capture.count(), 1u);
+		EXPECT_EQ(capture.errors[0].function, "resize");
+		sb.append((CharType)'r');
+		EXPECT_EQ(sb.as_string().length(), 71);
+	}
+}
+
 } // namespace QV_TEST_UNIT
