@@ -337,8 +337,10 @@ public:
 			return;
 		}
 		int bs = size();
-		ERR_FAIL_COND(ds > INT32_MAX - bs);
-		if (resize(bs + ds) != OK) {
+		// A sum past INT32_MAX wraps to a negative size, which resize
+		// refuses with its report (added unsigned: a signed overflow is
+		// undefined).
+		if (resize(int(uint32_t(bs) + uint32_t(ds))) != OK) {
 			return;
 		}
 		Write w = write();

@@ -231,6 +231,18 @@ TEST(PoolVector, PositionalEdits) {
 	EXPECT_EQ(one[0], 3);
 }
 
+// Sizes that add up past an int wrap to a negative size, which the resize
+// refuses with its report. The bytes are never written: they cost no memory.
+TEST(PoolVector, AppendingPastTheLargestSizeIsRefusedByTheResize) {
+	PoolVector<uint8_t> big;
+	ASSERT_EQ(big.resize(1 << 30), OK);
+	ErrorCapture capture;
+	big.append_array(big);
+	ASSERT_EQ(capture.count(), 1u);
+	EXPECT_TRUE(capture.has_from("resize", "Condition \"p_size < 0\" is true. Returned: ERR_INVALID_PARAMETER"));
+	EXPECT_EQ(big.size(), 1 << 30);
+}
+
 TEST(PoolVector, ElementLifetimes) {
 	int base = Counted::live;
 	{
