@@ -18,7 +18,9 @@
 // Rebalancing relinks elements and never moves keys or values, so element
 // addresses stay valid until the element itself is removed. No lock.
 // An insertion the allocator refuses (the dummy root or the element) is
-// reported and leaves the tree as it was: the insertion gives null.
+// reported and leaves the tree as it was: the insertion gives null. The
+// process goes on rather than stopping there, because scripts make these
+// containers grow: a stop would turn a script's request into a crash.
 
 #include "core/base/error_macros.h"
 #include "core/base/memory.h"
