@@ -41,7 +41,10 @@ private:
 
 public:
 	// Stores p_val under p_key (replacing the value of a present key); the
-	// key's position, or -1 when the array could not grow (reported).
+	// key's position, or -1 when the array could not grow (reported): the
+	// position it would have had names another key's pair, or one past the
+	// end, and a caller writing there would corrupt that pair or stop at the
+	// index guard.
 	int insert(const T &p_key, const V &p_val) {
 		bool exact;
 		int pos = _find(p_key, exact);

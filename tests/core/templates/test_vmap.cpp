@@ -4,6 +4,7 @@
 #include "core/templates/vmap.h"
 #include "core/templates/vset.h"
 #include "tests/core/templates/test_values.h"
+#include "tests/support/allocation_cap.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,34 @@ TEST(VSet, InsertKeepsTheStoredEqualValue) {
 	s.erase({ 5, 0 });
 	EXPECT_EQ(s.size(), 2);
 	EXPECT_EQ(s.find({ 8, 0 }), 1);
+}
+
+// A growth the allocator refuses leaves the key out: insert gives no
+// position, where the one it computed would name another key's pair (or
+// one past the end) for the caller to write.
+TEST(VMap, AKeyTheAllocatorRefusesRoomForGivesNoPosition) {
+	if (!in_allocation_capped_child("VMap.AKeyTheAllocatorRefusesRoomForGivesNoPosition")) {
+		return;
+	}
+	VMap<int, int> m;
+	ErrorCapture capture;
+	int key = 0;
+	while (capture.count() == 0) {
+		ASSERT_LT(key, 1 << 20) << "the allocator never refused";
+		const int pos = m.insert(2 * key, key);
+		if (capture.count() == 0) {
+			ASSERT_EQ(pos, key);
+			key++;
+		} else {
+			EXPECT_EQ(pos, -1);
+		}
+	}
+	EXPECT_EQ(m.size(), key);
+	EXPECT_FALSE(m.has(2 * key));
+	EXPECT_EQ(m.insert(1, 7), -1); // in the middle: the same
+	EXPECT_FALSE(m.has(1));
+	EXPECT_EQ(m.getv(key - 1), key - 1);
+	end_allocation_capped_body();
 }
 
 TEST(VMapDeathTest, ConstIndexOfMissingKeyIsFatal) {
