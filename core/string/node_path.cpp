@@ -205,7 +205,7 @@ NodePath::NodePath(const Vector<StringName> &p_path, const Vector<StringName> &p
 	}
 
 	data = memnew(Data);
-	ERR_FAIL_NULL(data);
+	ERR_FAIL_NULL(data); // refused (reported): the path stays empty, not filled through null
 	data->refcount.init();
 	data->absolute = p_absolute;
 	data->path = p_path;
@@ -267,7 +267,7 @@ NodePath::NodePath(const String &p_path) {
 	}
 
 	data = memnew(Data);
-	ERR_FAIL_NULL(data);
+	ERR_FAIL_NULL(data); // refused (reported): the path stays empty, not filled through null
 	data->refcount.init();
 	data->absolute = absolute;
 	data->has_slashes = has_slashes;

@@ -67,7 +67,7 @@ StringBuffer<SHORT_BUFFER_SIZE> &StringBuffer<SHORT_BUFFER_SIZE>::append(const S
 
 template <int SHORT_BUFFER_SIZE>
 StringBuffer<SHORT_BUFFER_SIZE> &StringBuffer<SHORT_BUFFER_SIZE>::append(const char *p_str) {
-	ERR_FAIL_NULL_V(p_str, *this);
+	ERR_FAIL_NULL_V(p_str, *this); // strlen would read through null
 	const int len = (int)strlen(p_str);
 	if (!_reserve(string_length + len + 1)) {
 		return *this;

@@ -21,13 +21,14 @@ StringBuilder &StringBuilder::append(const String &p_string) {
 }
 
 StringBuilder &StringBuilder::append(const char *p_cstring) {
-	ERR_FAIL_NULL_V(p_cstring, *this);
+	ERR_FAIL_NULL_V(p_cstring, *this); // strlen would read through null
 
 	const int len = (int)strlen(p_cstring);
 
 	// The caller's text may be a temporary: keep a copy of its bytes.
 	CharString copy;
 	if (len > 0) {
+		// Refused (reported): the piece is left out, not copied through null.
 		ERR_FAIL_COND_V(copy.resize(len + 1) != OK, *this);
 		memcpy(copy.ptrw(), p_cstring, len + 1);
 	}

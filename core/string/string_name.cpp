@@ -157,7 +157,7 @@ StringName::_Data *StringName::_intern(const char *p_cstr, const String *p_str, 
 	// No entry, or it is dying (its count reached 0): a fresh one goes to the bucket head.
 
 	d = memnew(_Data);
-	ERR_FAIL_NULL_V(d, nullptr);
+	ERR_FAIL_NULL_V(d, nullptr); // refused (reported): the entry would be filled through null
 	if (p_static) {
 		d->cname = p_cstr;
 	} else if (p_str) {

@@ -49,6 +49,8 @@ void String::copy_from(const char *p_cstr) {
 		return;
 	}
 
+	// A C string of INT32_MAX bytes or more has no int length: cut to one,
+	// it would size the text too small and the copy would write past it.
 	const size_t len = strlen(p_cstr);
 	if (len >= (size_t)INT32_MAX || resize((int)len + 1) != OK) {
 		resize(0); // no stale text stays under a failed assignment
@@ -124,6 +126,8 @@ String &String::operator+=(const String &p_str) {
 	// Both lengths first: p_str may be this very string.
 	const int lhs_len = length();
 	const int rhs_len = p_str.length();
+	// A sum past the int range would wrap to a small size and the copy
+	// would write past it.
 	ERR_FAIL_COND_V(lhs_len > INT32_MAX - 1 - rhs_len, *this);
 	if (resize(lhs_len + rhs_len + 1) != OK) {
 		return *this; // reported by the resize; the text stays as it was
@@ -143,6 +147,8 @@ String &String::operator+=(const char *p_str) {
 
 	const int lhs_len = length();
 	const size_t rhs_len = strlen(p_str);
+	// As in copy_from: a length past the int range, cut to one, would size
+	// the text too small and the copy would write past it.
 	ERR_FAIL_COND_V(rhs_len > (size_t)(INT32_MAX - 1 - lhs_len), *this);
 	if (resize(lhs_len + (int)rhs_len + 1) != OK) {
 		return *this;

@@ -94,6 +94,7 @@ String escape_units(const String &p_src, const EscapeTable &p_table) {
 	}
 
 	String ret;
+	// Refused (reported): the units would be written through null.
 	ERR_FAIL_COND_V(ret.resize(out_len + 1) != OK, p_src);
 	CharType *w = ret.ptrw();
 	for (int i = 0; i < len; i++) {
@@ -235,6 +236,7 @@ String url_encode(const String &p_src, const char *p_digits) {
 		return String();
 	}
 	String res;
+	// Refused (reported): the units would be written through null.
 	ERR_FAIL_COND_V(res.resize(out_len + 1) != OK, String());
 	CharType *w = res.ptrw();
 	for (int i = 0; i < n; i++) {
@@ -284,7 +286,9 @@ String String::c_unescape() const {
 	if (len == 0) {
 		return ret;
 	}
-	ERR_FAIL_COND_V(ret.resize(len + 1) != OK, *this); // never longer than the source
+	// Never longer than the source. Refused (reported): the units would be
+	// written through null.
+	ERR_FAIL_COND_V(ret.resize(len + 1) != OK, *this);
 	CharType *w = ret.ptrw();
 	int out = 0;
 	for (int i = 0; i < len; i++) {
@@ -351,6 +355,7 @@ String String::xml_unescape() const {
 	const CharType *src = c_str();
 	int out_len = xml_unescape_into(src, len, nullptr);
 	String str;
+	// Refused (reported): the units would be written through null.
 	ERR_FAIL_COND_V(str.resize(out_len + 1) != OK, String());
 	CharType *w = str.ptrw();
 	xml_unescape_into(src, len, w);
@@ -399,7 +404,9 @@ String String::percent_decode() const {
 	}
 	const uint8_t *bytes = (const uint8_t *)cs.get_data();
 	CharString pe;
-	ERR_FAIL_COND_V(pe.resize(n + 1) != OK, String()); // never longer than the source
+	// Never longer than the source. Refused (reported): the bytes would be
+	// written through null.
+	ERR_FAIL_COND_V(pe.resize(n + 1) != OK, String());
 	char *w = pe.ptrw();
 	int out = 0;
 	for (int i = 0; i < n; i++) {

@@ -99,6 +99,7 @@ String format_integer(T p_num, bool p_negative, int p_base, bool p_capitalize_he
 	}
 
 	String s;
+	// Refused (reported): the digits would be written through null.
 	ERR_FAIL_COND_V(s.resize(chars + 1) != OK, String());
 	CharType *c = s.ptrw();
 	c[chars] = 0;
@@ -718,6 +719,7 @@ String String::pad_decimals(int p_digits) const {
 		return s;
 	}
 	ERR_FAIL_COND_V_MSG(total >= INT32_MAX, *this, "Padded text would exceed the largest string length.");
+	// Refused (reported): the zeros would be written through null.
 	ERR_FAIL_COND_V(s.resize((int)total + 1) != OK, *this);
 	CharType *w = s.ptrw();
 	for (int i = len; i < (int)total; i++) {
@@ -750,6 +752,7 @@ String String::pad_zeros(int p_digits) const {
 	const int zeros = p_digits - (end - begin); // positive, so in range
 	ERR_FAIL_COND_V_MSG((int64_t)len + zeros >= INT32_MAX, *this, "Padded text would exceed the largest string length.");
 	String s;
+	// Refused (reported): the units would be written through null.
 	ERR_FAIL_COND_V(s.resize(len + zeros + 1) != OK, *this);
 	CharType *w = s.ptrw();
 	for (int i = 0; i < begin; i++) {

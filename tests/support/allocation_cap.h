@@ -21,10 +21,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <functional>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 // The code a passing body ends its child with.
@@ -85,5 +87,47 @@ inline void expect_refused_calls(const std::vector<RefusedCall> &p_calls) {
 		EXPECT_GE(capture.count(), 1u);
 	}
 }
+
+// Bytes of address space the process has mapped (VmSize).
+inline rlim_t mapped_bytes() {
+	FILE *f = fopen("/proc/self/status", "r");
+	char line[256];
+	rlim_t kb = 0;
+	while (f && fgets(line, sizeof(line), f)) {
+		if (sscanf(line, "VmSize: %lu kB", &kb) == 1) {
+			break;
+		}
+	}
+	if (f) {
+		fclose(f);
+	}
+	return kb * 1024;
+}
+
+// While alive, the address space may grow by p_room bytes only: a block
+// larger than that cannot be mapped and the allocator refuses it, while the
+// small blocks of reports still find room. For blocks the allocation cap
+// lets through, made before the limit (run under a cap that allows them).
+class AddressSpaceRoom {
+	struct rlimit old_limit;
+	bool set = false;
+
+public:
+	explicit AddressSpaceRoom(rlim_t p_room = 2 << 20) {
+		if (getrlimit(RLIMIT_AS, &old_limit) == 0) {
+			struct rlimit limit = old_limit;
+			limit.rlim_cur = mapped_bytes() + p_room;
+			set = setrlimit(RLIMIT_AS, &limit) == 0;
+		}
+		EXPECT_TRUE(set);
+	}
+	~AddressSpaceRoom() {
+		if (set) {
+			setrlimit(RLIMIT_AS, &old_limit);
+		}
+	}
+	AddressSpaceRoom(const AddressSpaceRoom &) = delete;
+	AddressSpaceRoom &operator=(const AddressSpaceRoom &) = delete;
+};
 
 #endif // QV_TEST_ALLOCATION_CAP_H

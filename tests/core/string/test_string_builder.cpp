@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace QV_TEST_UNIT {
@@ -84,6 +85,35 @@ TEST(StringBuilder, PiecesTheAllocatorRefusesAreLeftOut) {
 		}
 		EXPECT_TRUE(only_pieces) << c_strings;
 	}
+	end_allocation_capped_body();
+}
+
+// Null C strings are no text: refused with a report, the text kept.
+TEST(StringBuilders, NullCStringsAreRefused) {
+	ErrorCapture capture;
+	StringBuilder builder;
+	builder.append("a").append((const char *)nullptr).append("b");
+	EXPECT_TRUE(builder.as_string() == "ab");
+	StringBuffer<64> buffer;
+	buffer.append("a").append((const char *)nullptr).append("b");
+	EXPECT_TRUE(buffer.as_string() == "ab");
+	EXPECT_EQ(capture.count(), 2u);
+}
+
+// A C-string piece whose copy the allocator refuses is left out; the bytes
+// sit in static storage, past the cap.
+char wide_piece[2 << 20];
+
+TEST(StringBuilder, ACStringPieceTheAllocatorRefusesIsLeftOut) {
+	if (!in_allocation_capped_child("StringBuilder.ACStringPieceTheAllocatorRefusesIsLeftOut")) {
+		return;
+	}
+	memset(wide_piece, 'w', sizeof(wide_piece) - 1);
+	StringBuilder builder;
+	ErrorCapture capture;
+	builder.append("a").append(wide_piece).append("b");
+	EXPECT_GE(capture.count(), 1u);
+	EXPECT_TRUE(builder.as_string() == "ab");
 	end_allocation_capped_body();
 }
 

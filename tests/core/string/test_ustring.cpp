@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <vector>
 
 namespace QV_TEST_UNIT {
@@ -22,6 +26,39 @@ std::vector<int> units(const String &p_s) {
 uint32_t refcount_of(const void *p_data) {
 	return *((const uint32_t *)p_data - 2);
 }
+
+// A C string of 'a' bytes p_gib GiB and a few bytes long: one 16 MiB block
+// mapped again and again, then a page holding "end" and the 0, so it costs
+// 16 MiB whatever its length.
+class LongCString {
+	static constexpr size_t piece = 16 << 20;
+	char *start = nullptr;
+	size_t span = 0;
+
+public:
+	explicit LongCString(size_t p_gib) {
+		const size_t pieces = (p_gib << 30) / piece;
+		span = pieces * piece + 4096;
+		const int fd = memfd_create("long_c_string", 0);
+		EXPECT_GE(fd, 0);
+		EXPECT_EQ(ftruncate(fd, piece), 0);
+		void *fill = mmap(nullptr, piece, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+		EXPECT_NE(fill, MAP_FAILED);
+		memset(fill, 'a', piece);
+		munmap(fill, piece);
+		start = (char *)mmap(nullptr, span, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+		EXPECT_NE(start, MAP_FAILED);
+		for (size_t i = 0; i < pieces; i++) {
+			EXPECT_NE(mmap(start + i * piece, piece, PROT_READ, MAP_SHARED | MAP_FIXED | MAP_POPULATE, fd, 0), MAP_FAILED);
+		}
+		char *tail = (char *)mmap(start + pieces * piece, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+		EXPECT_NE(tail, MAP_FAILED);
+		memcpy(tail, "end", 4);
+		close(fd);
+	}
+	~LongCString() { munmap(start, span); }
+	const char *c_str() const { return start; }
+};
 
 } // namespace
 
@@ -150,6 +187,21 @@ TEST(String, Concatenation) {
 	}
 	EXPECT_EQ(big.length(), 10000);
 	EXPECT_EQ(big[9999], 'a' + 9999 % 26);
+}
+
+// A C string of 4 GiB and more has no int length: cut to one, it would size
+// the text a few units long and the copy would write the rest past it.
+TEST(String, CStringsPastTheIntLengthAreRefused) {
+	const LongCString text(4);
+	ErrorCapture capture;
+	String s = "kept";
+	s = text.c_str();
+	EXPECT_TRUE(s.empty()); // no stale text under a failed assignment
+	EXPECT_EQ(capture.count(), 1u);
+	String t = "kept";
+	t += text.c_str();
+	EXPECT_TRUE(t == "kept");
+	EXPECT_EQ(capture.count(), 2u);
 }
 
 TEST(String, ComparisonTable) {

@@ -2,6 +2,7 @@
 // names and quotes. Expected texts worked out by hand.
 
 #include "core/string/ustring.h"
+#include "tests/support/allocation_cap.h"
 #include "tests/support/string_text.h"
 
 #include <gtest/gtest.h>
@@ -103,6 +104,36 @@ TEST(StringEscape, XmlUnescape) {
 	}
 	String s("a<b>&'\"c");
 	EXPECT_TRUE(s.xml_escape(true).xml_unescape() == s);
+}
+
+// Results the allocator refuses room for: the sources (made first, under a
+// cap that lets them through) are larger than the room left.
+TEST(StringEscape, ResultsTheAllocatorRefusesAreReported) {
+	if (!in_allocation_capped_child("StringEscape.ResultsTheAllocatorRefusesAreReported", 64)) {
+		return;
+	}
+	const auto repeated = [](CharType p_unit, int p_count) {
+		String s;
+		s.resize(p_count + 1);
+		CharType *w = s.ptrw();
+		for (int i = 0; i < p_count; i++) {
+			w[i] = p_unit;
+		}
+		w[p_count] = 0;
+		return s;
+	};
+	const int n = 1 << 20;
+	const String amps = repeated('&', n); // five units each escaped
+	const String spaces = repeated(' ', n / 4); // three units each escaped (its bytes fit)
+	const String plain = repeated('a', 4 * n); // the same length unescaped
+	AddressSpaceRoom room;
+	expect_refused_calls({
+			{ "xml_escape", [&] { return amps.xml_escape() == amps; } },
+			{ "http_escape", [&] { return spaces.http_escape().empty(); } },
+			{ "c_unescape", [&] { return plain.c_unescape() == plain; } },
+			{ "xml_unescape", [&] { return plain.xml_unescape().empty(); } },
+	});
+	end_allocation_capped_body();
 }
 
 TEST(StringEscape, PercentEncoding) {

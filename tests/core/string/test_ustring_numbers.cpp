@@ -4,6 +4,7 @@
 
 #include "core/string/ustring.h"
 #include "core/templates/vector.h"
+#include "tests/support/allocation_cap.h"
 #include "tests/support/error_capture.h"
 #include "tests/support/string_text.h"
 
@@ -515,6 +516,19 @@ TEST(StringNumbers, PaddingBeyondTheLargestLengthIsRefused) {
 	for (const CapturedError &e : capture.errors) {
 		EXPECT_EQ(e.message, "Padded text would exceed the largest string length.");
 	}
+}
+
+// Padding past the allocation cap: the text comes back as it was.
+TEST(StringNumbers, PaddingTheAllocatorRefusesKeepsTheText) {
+	if (!in_allocation_capped_child("StringNumbers.PaddingTheAllocatorRefusesKeepsTheText")) {
+		return;
+	}
+	const int past_the_cap = 1 << 20; // units of 4 bytes
+	expect_refused_calls({
+			{ "pad_decimals", [&] { return String("1.5").pad_decimals(past_the_cap) == "1.5"; } },
+			{ "pad_zeros", [&] { return String("-7").pad_zeros(past_the_cap) == "-7"; } },
+	});
+	end_allocation_capped_body();
 }
 
 TEST(StringNumbers, HumanizeSize) {

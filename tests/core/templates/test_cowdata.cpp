@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -35,22 +33,6 @@ std::vector<int> values(const Vector<Counted> &p_v) {
 		r.push_back(p_v[i].value);
 	}
 	return r;
-}
-
-// Bytes of address space the process has mapped (VmSize).
-rlim_t mapped_bytes() {
-	FILE *f = fopen("/proc/self/status", "r");
-	char line[256];
-	rlim_t kb = 0;
-	while (f && fgets(line, sizeof(line), f)) {
-		if (sscanf(line, "VmSize: %lu kB", &kb) == 1) {
-			break;
-		}
-	}
-	if (f) {
-		fclose(f);
-	}
-	return kb * 1024;
 }
 
 Vector<int> make(std::initializer_list<int> p_list) {
@@ -389,27 +371,22 @@ TEST(CowData, AnUnshareTheAllocatorRefusesIsReportedAndNoHolderChanges) {
 	}
 	Vector<uint8_t> b = a;
 
-	struct rlimit old_limit;
-	ASSERT_EQ(getrlimit(RLIMIT_AS, &old_limit), 0);
-	struct rlimit limit = old_limit;
-	limit.rlim_cur = mapped_bytes() + (2 << 20); // room for reports, not for a copy
-	ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
-
-	ErrorCapture capture;
-	b.set(1, 100);
-	b.write[2] = 100;
-	b.invert();
-	b.sort();
-	EXPECT_EQ(b.insert(0, 100), ERR_OUT_OF_MEMORY);
-	EXPECT_TRUE(capture.has_from("_copy_on_write", "Condition \"!mem_new\" is true. Returned: false"));
-	EXPECT_EQ(a.ptr(), b.ptr()); // still shared
-	ASSERT_EQ(b.size(), n);
-	for (int i = 0; i < 8; i++) {
-		EXPECT_EQ(b[i], uint8_t(i % 7)) << i;
+	{
+		AddressSpaceRoom room; // for reports, not for a copy
+		ErrorCapture capture;
+		b.set(1, 100);
+		b.write[2] = 100;
+		b.invert();
+		b.sort();
+		EXPECT_EQ(b.insert(0, 100), ERR_OUT_OF_MEMORY);
+		EXPECT_TRUE(capture.has_from("_copy_on_write", "Condition \"!mem_new\" is true. Returned: false"));
+		EXPECT_EQ(a.ptr(), b.ptr()); // still shared
+		ASSERT_EQ(b.size(), n);
+		for (int i = 0; i < 8; i++) {
+			EXPECT_EQ(b[i], uint8_t(i % 7)) << i;
+		}
+		EXPECT_EQ(b[n - 1], uint8_t((n - 1) % 7));
 	}
-	EXPECT_EQ(b[n - 1], uint8_t((n - 1) % 7));
-
-	ASSERT_EQ(setrlimit(RLIMIT_AS, &old_limit), 0);
 	b.write[2] = 100;
 	EXPECT_NE(a.ptr(), b.ptr());
 	EXPECT_EQ(b[2], 100);
