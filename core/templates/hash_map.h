@@ -87,7 +87,7 @@ private:
 	bool _make_hash_table() {
 		ERR_FAIL_COND_V(hash_table, true);
 		hash_table = memnew_arr(Element *, (uint64_t)1 << MIN_TABLE_POWER);
-		ERR_FAIL_COND_V(!hash_table, false); // after the allocator's own report
+		ERR_FAIL_COND_V(!hash_table, false); // after the allocator's own report: the buckets would be written through null
 		table_power = MIN_TABLE_POWER;
 		element_count = 0;
 		for (int i = 0; i < (1 << MIN_TABLE_POWER); i++) {
@@ -341,7 +341,7 @@ public:
 			return;
 		}
 		hash_table = memnew_arr(Element *, (uint64_t)1 << p_t.table_power);
-		ERR_FAIL_COND(!hash_table); // after the allocator's own report
+		ERR_FAIL_COND(!hash_table); // after the allocator's own report: the buckets would be written through null
 		table_power = p_t.table_power;
 		for (int i = 0; i < (1 << table_power); i++) {
 			hash_table[i] = nullptr;

@@ -119,7 +119,8 @@ class OAHashMap {
 		TValue *new_values = new_keys ? (TValue *)Memory::alloc_static(sizeof(TValue) * p_capacity) : nullptr;
 		uint32_t *new_hashes = new_values ? (uint32_t *)Memory::alloc_static(sizeof(uint32_t) * p_capacity) : nullptr;
 		if (!new_hashes) {
-			// The allocator reported it.
+			// The allocator reported it; the slots would be written through
+			// null, so the table stays as it was.
 			if (new_values) {
 				Memory::free_static(new_values);
 			}

@@ -316,4 +316,29 @@ TEST(HashMap, AnEntryTheAllocatorRefusesIsReportedAndTheMapStaysAsItWas) {
 	end_allocation_capped_body();
 }
 
+// Bucket arrays the allocator refuses: a first table (of a map whose least
+// table is 32 MiB) and the table of a copy. The source's table is made before
+// the address space is limited to less than it (room enough for reports).
+TEST(HashMap, ATableTheAllocatorRefusesLeavesTheMapEmpty) {
+	if (!in_allocation_capped_child("HashMap.ATableTheAllocatorRefusesLeavesTheMapEmpty", 64)) {
+		return;
+	}
+	typedef HashMap<int, int, HashMapHasherDefault, HashMapComparatorDefault<int>, 22> WideTableMap;
+	WideTableMap source;
+	ASSERT_NE(source.put(1, 10), nullptr);
+	AddressSpaceRoom room(16 << 20);
+	ErrorCapture capture;
+	WideTableMap fresh;
+	EXPECT_EQ(fresh.put(1, 10), nullptr);
+	EXPECT_TRUE(capture.has("Condition \"!hash_table\" is true. Returned: false"));
+	EXPECT_EQ(fresh.get_bucket_count(), 0);
+	capture.clear();
+	WideTableMap copy(source);
+	EXPECT_TRUE(capture.has("Condition \"!hash_table\" is true."));
+	EXPECT_EQ(copy.size(), 0);
+	EXPECT_FALSE(copy.has(1));
+	EXPECT_TRUE(source.has(1));
+	end_allocation_capped_body();
+}
+
 } // namespace QV_TEST_UNIT

@@ -5,6 +5,7 @@
 #include "core/string/ustring.h"
 #include "core/templates/oa_hash_map.h"
 #include "tests/core/templates/test_values.h"
+#include "tests/support/allocation_cap.h"
 #include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>
@@ -142,6 +143,26 @@ TEST(OAHashMap, SlotsPastTheLargestArrayAreRefusedAndTheTableStays) {
 		EXPECT_TRUE(m.lookup(21, v));
 		EXPECT_EQ(v, 210);
 	}
+}
+
+// Slots past the allocation cap: refused, the table as it was.
+TEST(OAHashMap, SlotsTheAllocatorRefusesLeaveTheTable) {
+	if (!in_allocation_capped_child("OAHashMap.SlotsTheAllocatorRefusesLeaveTheTable")) {
+		return;
+	}
+	OAHashMap<int, int64_t> m(8);
+	m.insert(5, 50);
+	ErrorCapture capture;
+	m.reserve(1 << 18); // 2 MiB of values
+	ASSERT_FALSE(capture.errors.empty());
+	EXPECT_EQ(capture.errors.back().message, "Out of memory for the slots of a table.");
+	EXPECT_EQ(m.get_capacity(), 8u);
+	int64_t v = 0;
+	EXPECT_TRUE(m.lookup(5, v));
+	EXPECT_EQ(v, 50);
+	m.set(13, 130);
+	EXPECT_TRUE(m.has(13));
+	end_allocation_capped_body();
 }
 
 TEST(OAHashMap, Vector3KeysHashByTheirText) {
