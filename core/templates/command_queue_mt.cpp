@@ -164,6 +164,7 @@ void CommandQueueMT::flush_all() {
 CommandQueueMT::CommandQueueMT(bool p_sync) {
 	mutex = Mutex::create(true);
 	buffer = (uint8_t *)Memory::alloc_static(COMMAND_MEM_SIZE);
+	// A refused ring would be written through from address 0 at the first push.
 	CRASH_COND(!buffer);
 	for (int i = 0; i < SYNC_SEMAPHORES; i++) {
 		sync_slots[i].semaphore = Semaphore::create();
@@ -175,7 +176,8 @@ CommandQueueMT::CommandQueueMT(bool p_sync) {
 }
 
 CommandQueueMT::~CommandQueueMT() {
-	// Commands never run still own copies of their arguments.
+	// Commands never run still own copies of their arguments (references,
+	// strings): destroy them, or those are leaked.
 	uint32_t p = read_ptr;
 	while (p != write_ptr) {
 		uint32_t word = _size_word(p);
