@@ -122,6 +122,8 @@ public:
 	// Makes the buffer 2^p_power slots. Unread values are kept in order; when
 	// shrinking below them, the oldest that fit (new size - 1) are kept.
 	void resize(int p_power) {
+		// 1 << p_power is undefined for these powers and would give a size the
+		// mask no longer matches: writes past the storage.
 		ERR_FAIL_COND(p_power < 0 || p_power > 30);
 		int old_size = data.size();
 		int new_size = 1 << p_power;
@@ -129,6 +131,8 @@ public:
 
 		if (new_size < old_size) {
 			// Gather the unread values at the front before the tail is cut.
+			// Masking the old positions over the cut storage instead would hand
+			// out stale slots as data.
 			int keep = MIN(data_left(), new_size - 1);
 			Vector<T> kept;
 			if (kept.resize(keep) != OK) {
@@ -137,6 +141,8 @@ public:
 			if (keep > 0) {
 				_copy_out(kept.ptrw(), read_pos, keep);
 			}
+			// The storage and the mask change together: going on after a refused
+			// resize, size() would report the old storage under the new mask.
 			ERR_FAIL_COND(data.resize(new_size) != OK);
 			T *dst = data.ptrw();
 			for (int i = 0; i < keep; i++) {
@@ -145,6 +151,8 @@ public:
 			read_pos = 0;
 			write_pos = keep;
 		} else {
+			// After a refused grow the larger mask would index past the old,
+			// smaller storage.
 			ERR_FAIL_COND(data.resize(new_size) != OK);
 			if (old_size < new_size && read_pos > write_pos) {
 				// The unread values wrap: move the wrapped head after the old end.
