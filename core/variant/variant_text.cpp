@@ -150,9 +150,16 @@ static void _report_depth(const VariantRecursionGuard &p_guard) {
 }
 
 // "{key:value, ...}" ordered by key text; pairs with equal key texts keep
-// their insertion order. A dictionary printed before in this conversion
-// prints "{...}".
+// their insertion order. A non-empty dictionary printed before in this
+// conversion prints "{...}".
 static String _value_text(const Dictionary &p_v, const Variant &p_self, VariantTrail &p_stack) {
+	// Every empty container has the same (null) identity: marking it would
+	// print a second, unrelated empty container as "{...}", a cycle marker for
+	// what is neither a cycle nor printed before. An empty one holds nothing
+	// to walk into, so it needs no mark.
+	if (p_v.empty()) {
+		return "{}";
+	}
 	VariantRecursionGuard guard(p_stack, p_v._get_identity(), true);
 	if (!guard.ok()) {
 		_report_depth(guard);
@@ -183,8 +190,13 @@ static String _value_text(const Dictionary &p_v, const Variant &p_self, VariantT
 	return str + "}";
 }
 
-// "[a, b]"; an array printed before in this conversion prints "[...]".
+// "[a, b]"; a non-empty array printed before in this conversion prints "[...]".
 static String _value_text(const Array &p_v, const Variant &p_self, VariantTrail &p_stack) {
+	// Not marked when empty, as for dictionaries: "[...]" for an empty array
+	// would name a cycle that is not there.
+	if (p_v.empty()) {
+		return "[]";
+	}
 	VariantRecursionGuard guard(p_stack, p_v._get_identity(), true);
 	if (!guard.ok()) {
 		_report_depth(guard);

@@ -430,7 +430,7 @@ TEST(VariantOperators, ConcatenationOfArraysAndPools) {
 	Array inner;
 	a.push_back(inner);
 	Array sum = ev_ok(Variant::OP_ADD, a, a);
-	EXPECT_EQ(T(sum), "[1, [], 1, [...]]");
+	EXPECT_EQ(T(sum), "[1, [], 1, []]");
 	EXPECT_EQ(a.size(), 2);
 	// Elements are shared, not duplicated.
 	((Array)sum[1]).push_back(5);

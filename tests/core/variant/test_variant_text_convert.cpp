@@ -117,14 +117,20 @@ TEST(VariantText, ContainersAndTheVisitedList) {
 	twice.push_back(inner);
 	twice.push_back(inner);
 	EXPECT_EQ(T(twice), "[[1], [...]]");
+	// Every empty container shares one identity, yet two of them are neither
+	// one container nor a cycle.
 	Array empties;
 	empties.push_back(Array());
 	empties.push_back(Array());
-	EXPECT_EQ(T(empties), "[[], [...]]");
+	EXPECT_EQ(T(empties), "[[], []]");
 	Array dicts;
 	dicts.push_back(Dictionary());
 	dicts.push_back(Dictionary());
-	EXPECT_EQ(T(dicts), "[{}, {...}]");
+	EXPECT_EQ(T(dicts), "[{}, {}]");
+	Array mixed;
+	mixed.push_back(Array());
+	mixed.push_back(Dictionary());
+	EXPECT_EQ(T(mixed), "[[], {}]");
 	Dictionary dself;
 	dself[1] = dself;
 	EXPECT_EQ(T(dself), "{1:{...}}");
