@@ -2,6 +2,7 @@
 
 #include "core/io/marshalls.h"
 #include "core/object/class_db.h"
+#include "core/variant/variant_recursion.h"
 
 #include <cmath>
 
@@ -59,8 +60,10 @@ Variant PackedDataContainer::_key_at_ofs(uint32_t p_ofs, const Variant &p_key, b
 		if (!p_key.is_num()) {
 			return Variant();
 		}
+		// Compared as a number, not cut to an int: the low 32 bits of a key
+		// past them (4294967297) would alias another element (1). NaN fails too.
 		double key = p_key;
-		if (!(key > -1.0 && key < (double)count)) { // NaN fails too
+		if (!(key > -1.0 && key < (double)count)) {
 			return Variant();
 		}
 		int idx = (int)key;
@@ -186,9 +189,12 @@ uint32_t PackedDataContainer::_pack(const Variant &p_data, Vector<uint8_t> &tmpd
 
 namespace {
 
-// Whether a tree nests (or contains itself) deeper than a reader would follow.
+// Whether a tree nests deeper than _pack may recurse: one level is one call,
+// so a tree that contains itself would recurse without end, and one nested
+// many thousands deep (built at run time) would overflow the stack. The bound
+// is the one every other walk over values keeps.
 bool too_deep(const Variant &p_data, int p_depth) {
-	if (p_depth > 512) {
+	if (p_depth > VariantRecursionGuard::MAX_DEPTH) {
 		return true;
 	}
 	if (p_data.get_type() == Variant::ARRAY) {

@@ -74,6 +74,8 @@ TEST(PackedDataContainer, LookupsAndNestedReferences) {
 	EXPECT_FALSE(valid);
 	ref->getvar(-1, &valid);
 	EXPECT_FALSE(valid);
+	ref->getvar(int64_t(4294967297), &valid); // not element 1 by its low 32 bits
+	EXPECT_FALSE(valid);
 	EXPECT_EQ(pdc->getvar("z", &valid).get_type(), Variant::NIL);
 	EXPECT_FALSE(valid);
 	EXPECT_TRUE(pdc->getvar("c") == Variant(Color(0.5, 0.25, 1, 1)));
@@ -153,6 +155,25 @@ TEST(PackedDataContainer, DamagedBuffersReadAsFailedLookups) {
 	ErrorCapture capture;
 	EXPECT_EQ(pdc->pack(self), ERR_INVALID_PARAMETER);
 	self.clear();
+}
+
+// A deep tree packs whole, and its innermost value reads back one level at a time.
+TEST(PackedDataContainer, DeepTreePacksAndReadsBack) {
+	const int depth = 1000;
+	Variant tree = "leaf";
+	for (int i = 0; i < depth; i++) {
+		Array level;
+		level.push_back(tree);
+		tree = level;
+	}
+	Ref<PackedDataContainer> pdc = packed(tree);
+	Variant at = pdc->getvar(0);
+	for (int i = 1; i < depth; i++) {
+		Ref<PackedDataContainerRef> ref = at;
+		ASSERT_TRUE(ref.is_valid()) << i;
+		at = ref->getvar(0);
+	}
+	EXPECT_EQ(String(at), "leaf");
 }
 
 } // namespace QV_TEST_UNIT
