@@ -210,7 +210,9 @@ public:
 	bool is_shared() const;
 	// The instance id of the held object (0 for none; kept even after a raw object was freed).
 	ObjectID get_object_instance_id() const;
-	// Whether an Object value holds an object that is no longer alive (raw pointers only).
+	// Whether an Object value holds an object that is no longer alive (raw
+	// pointers only). Readers ask first: calling into the freed object would
+	// be a use after free.
 	bool is_invalid_object() const;
 
 	// Numbers: a source that does not convert gives 0.

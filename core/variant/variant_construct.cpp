@@ -573,7 +573,8 @@ Variant::operator RID() const {
 		Resource *res = dynamic_cast<Resource *>(_get_obj().obj);
 		return res ? res->get_rid() : RID();
 	} else if (type == OBJECT && _get_obj().obj && !is_invalid_object()) {
-		// A plain object may offer "get_rid".
+		// A plain object may offer "get_rid"; a freed one is not called (use
+		// after free) and gives an empty handle.
 		CallError ce;
 		Variant ret = _get_obj().obj->call(CoreStringNames::get_singleton()->get_rid, nullptr, 0, ce);
 		if (ce.error == CallError::CALL_OK && ret.get_type() == _RID) {
@@ -584,7 +585,8 @@ Variant::operator RID() const {
 }
 
 // A raw pointer whose object was freed names nothing: such a value gives
-// null, so that no reader of a value a script handed in touches the memory.
+// null, so that no reader of a value a script handed in uses the freed
+// memory (use after free).
 Variant::operator Object *() const {
 	if (type != OBJECT || is_invalid_object()) {
 		return nullptr;

@@ -101,6 +101,7 @@ bool Variant::iter_init(Variant &r_iter, bool &r_valid) const {
 // there is one.
 bool Variant::_iter_object_step(const StringName &p_callback, Variant &r_iter, bool &r_valid) const {
 	Object *obj = _get_obj().obj;
+	// A freed object is not called (use after free).
 	if (!obj || is_invalid_object()) {
 		r_valid = false;
 		return false;
@@ -249,6 +250,7 @@ Variant Variant::iter_get(const Variant &r_iter, bool &r_valid) const {
 		}
 		case OBJECT: {
 			Object *obj = _get_obj().obj;
+			// A freed object is not called (use after free).
 			if (!obj || is_invalid_object()) {
 				r_valid = false;
 				return Variant();

@@ -408,6 +408,7 @@ static void _op_in(CELL_ARGS) {
 			}
 		} break;
 		case Variant::OBJECT: {
+			// A freed object is not asked (use after free): nothing is in it.
 			Object *o = VariantPayload::live_obj(p_b);
 			if (o) {
 				if constexpr (L == Variant::STRING) {

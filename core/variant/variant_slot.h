@@ -46,7 +46,8 @@ public:
 	}
 	// Holds p_ref with a count of its own (nothing when p_ref is being released).
 	static QV_FORCE_INLINE void set_reference(Variant &p_v, Reference *p_ref) { p_v._set_reference(p_ref); }
-	// The held object if it is still alive; raw pointers are checked against the registry.
+	// The held object if it is still alive; raw pointers are checked against
+	// the registry, since a freed object's memory must not be used.
 	static Object *live_obj(const Variant &p_v) {
 		Object *o = p_v._get_obj().obj;
 		if (o && !p_v._obj_reference() && !ObjectDB::get_instance(p_v.get_object_instance_id())) {

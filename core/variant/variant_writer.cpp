@@ -128,6 +128,7 @@ void _write_value(const NodePath &p_v, const Variant &p_self, Writer &w) {
 // resource neither gives a text) as Object(Class, "property": value, ...)
 // with its stored properties.
 void _write_value(Object *const &p_v, const Variant &p_self, Writer &w) {
+	// A freed object's properties are not read (use after free).
 	if (!p_v || p_self.is_invalid_object()) {
 		w.put("null"); // not saved
 		return;
