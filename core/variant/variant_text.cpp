@@ -142,7 +142,8 @@ static String _value_text(Object *const &p_v, const Variant &p_self, VariantTrai
 }
 
 // Containers deeper than the trail allows print as those met before do; the
-// conversion says so once.
+// conversion says so once. Without the bound, values nested thousands deep
+// (built at run time) would overflow the stack while printing.
 static void _report_depth(const VariantRecursionGuard &p_guard) {
 	if (p_guard.is_first_too_deep()) {
 		ERR_PRINT("Containers nested more than " + itos(VariantRecursionGuard::MAX_DEPTH) + " deep are printed as \"[...]\" or \"{...}\" below that depth.");

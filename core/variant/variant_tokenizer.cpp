@@ -172,8 +172,10 @@ static Error _read_escape(Stream *p_stream, CharType &r_next, CharType &r_res, T
 
 // Appends an escaped character to a literal. File text is decoded from
 // bytes when the literal closes: a \u code point goes in as its UTF-8
-// bytes, not cut to its low 8 bits. Any other escaped character already is
-// one of the file's bytes.
+// bytes, not cut to its low 8 bits, which would read back another character
+// ("\u4e2d" as "-") or bytes that fail to decode with the text after them
+// ("\u00e9" before ASCII): the value would be corrupted. Any other escaped
+// character already is one of the file's bytes.
 static void _append_escaped(Stream *p_stream, CharType p_next, CharType p_res, String &r_str) {
 	if (p_next == 'u' && p_stream->is_utf8() && p_res > 0x7F) {
 		if (p_res < 0x800) {
