@@ -120,7 +120,7 @@ static String _find_trash_can(const String &p_path, const char *p_mounts) {
 	// A volume's own trash is used only when it exists already.
 	const String mnt = _mount_point(p_path, p_mounts);
 	if (!mnt.empty()) {
-		const String candidate = mnt.plus_file(".Trash-" + itos(getuid())).plus_file("files");
+		const String candidate = mnt + "/.Trash-" + itos(getuid()) + "/files";
 		struct stat st;
 		if (stat(candidate.utf8().get_data(), &st) == 0) {
 			return candidate;

@@ -293,6 +293,25 @@ TEST_F(TrashTest, VolumeTrashWhenItExists) {
 	EXPECT_FALSE(dir.exists("home/.local"));
 }
 
+// The volume's trash is the mount point's text as the table lists it, then
+// "/.Trash-<uid>/files": a mount point listed with its closing slash (as
+// "/" always is) gives a doubled slash, which the report shows.
+TEST_F(TrashTest, VolumeTrashFollowsTheMountPointText) {
+	std::string table = mounts;
+	table.replace(table.find(dir.path("vol")), dir.path("vol").size(), dir.path("vol") + "/");
+	dir.write("mounts", table);
+	const std::string can = dir.path("vol") + "//.Trash-" + std::to_string(getuid()) + "/files";
+	dir.mkdir("vol/.Trash-" + std::to_string(getuid()));
+	dir.mkdir("vol/.Trash-" + std::to_string(getuid()) + "/files");
+	dir.mkdir("vol/sub");
+	ErrorCapture errors;
+	EXPECT_EQ(trash(dir.path("vol/sub/..")), FAILED); // no name to move it under
+	EXPECT_EQ(errors.last(), "move_to_trash: Could not move the resource \"" + dir.path("vol/sub/..") + "\" to the trash can \"" + can + "\"");
+	dir.write("vol/x", "x");
+	ASSERT_EQ(trash(dir.path("vol/x")), OK);
+	EXPECT_EQ(dir.read("vol/.Trash-" + std::to_string(getuid()) + "/files/x"), "x");
+}
+
 TEST_F(TrashTest, Failures) {
 	ErrorCapture errors;
 	dir.write("vol/x", "x");
