@@ -193,6 +193,8 @@ Error DesktopX11::move_to_trash(const String &p_path, const char *p_mounts) {
 	}
 
 	DirAccess *dir_access = DirAccess::create(DirAccess::ACCESS_FILESYSTEM);
+	// With no file system accessor registered (before start-up) there is
+	// nothing to make the trash can with: it would be called through null.
 	ERR_FAIL_NULL_V(dir_access, FAILED);
 	const Error err = dir_access->make_dir_recursive(trash_path);
 	memdelete(dir_access);
