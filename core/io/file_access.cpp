@@ -378,7 +378,22 @@ String FileAccess::get_pascal_string() {
 		return String(); // refused, and reported, by the buffer
 	}
 	int got = room > 0 ? get_buffer(buf.ptrw(), room) : 0;
-	buf.set(MAX(got, 0), 0);
+	got = MAX(got, 0);
+	// A length past what the file says is left still asks for the rest, a
+	// block at a time: the read that meets the end is what sets eof, and a
+	// file grown since gives its bytes as well.
+	while (got == buf.size() - 1 && (uint32_t)got < len) {
+		const int block = (int)MIN(len - (uint32_t)got, (uint32_t)4096);
+		if (buf.resize(got + block + 1) != OK) {
+			return String(); // refused, and reported, by the buffer
+		}
+		const int more = get_buffer(buf.ptrw() + got, block);
+		if (more <= 0) {
+			break;
+		}
+		got += more;
+	}
+	buf.set(got, 0);
 	String s;
 	s.parse_utf8((const char *)buf.ptr());
 	return s;

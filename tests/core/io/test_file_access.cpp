@@ -226,10 +226,24 @@ TEST(FileAccess, StringsDigestsAndWholeFiles) {
 		EXPECT_EQ(S(f->get_pascal_string()), "\xC3\xA9!");
 	}
 
-	// A length prefix far beyond the file reads what is there, allocating no more.
-	dir.write("lie.bin", std::string("\xF0\xFF\xFF\x7E", 4) + "ok");
-	FileAccessRef lie(open_file(dir, "lie.bin", FileAccess::READ));
-	EXPECT_EQ(S(lie->get_pascal_string()), "ok");
+	// A length prefix beyond the file reads what is there, allocating no
+	// more, and runs into the end as a read of that length does.
+	const struct {
+		std::string bytes;
+		const char *text;
+		bool eof;
+	} prefixes[] = {
+		{ std::string("\xF0\xFF\xFF\x7E", 4) + "ok", "ok", true },
+		{ std::string("\x64\0\0\0", 4) + "abc", "abc", true },
+		{ std::string("\x03\0\0\0", 4) + "abc", "abc", false },
+		{ std::string("\x05\0\0\0", 4), "", true },
+	};
+	for (const auto &c : prefixes) {
+		dir.write("lie.bin", c.bytes);
+		FileAccessRef lie(open_file(dir, "lie.bin", FileAccess::READ));
+		EXPECT_EQ(S(lie->get_pascal_string()), c.text);
+		EXPECT_EQ(lie->eof_reached(), c.eof) << c.text;
+	}
 
 	dir.write("u.txt", "\xEF\xBB\xBFh\xC3\xA9llo");
 	{
