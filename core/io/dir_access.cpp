@@ -7,6 +7,7 @@
 DirAccess::CreateFunc DirAccess::create_func[ACCESS_MAX] = {};
 
 DirAccess *DirAccess::create(AccessType p_access) {
+	// A type outside the table would index past it: a crash.
 	ERR_FAIL_INDEX_V(p_access, ACCESS_MAX, nullptr);
 	if (!create_func[p_access]) {
 		return nullptr;

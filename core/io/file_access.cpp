@@ -16,6 +16,8 @@ FileAccess::RootFunc FileAccess::user_data_dir_func = nullptr;
 /* Creation */
 
 FileAccess *FileAccess::create(AccessType p_access) {
+	// A type outside the table would index past it, and a type with no
+	// creator registered would be called through null: both crash.
 	ERR_FAIL_INDEX_V(p_access, ACCESS_MAX, nullptr);
 	ERR_FAIL_COND_V(!create_func[p_access], nullptr);
 	FileAccess *ret = create_func[p_access]();
