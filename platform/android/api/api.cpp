@@ -14,6 +14,8 @@ void register_android_api() {
 	ClassDB::register_class<JavaClass>();
 	ClassDB::register_class<JavaClassWrapper>();
 	Engine *engine = Engine::get_singleton();
+	// Registered before the engine exists, the singleton would be added
+	// through null: a crash.
 	ERR_FAIL_NULL(engine);
 	engine->add_singleton(Engine::Singleton("JavaClassWrapper", java_class_wrapper));
 }

@@ -11,6 +11,8 @@ void register_javascript_api() {
 	ClassDB::register_virtual_class<JavaScript>();
 	javascript_eval = memnew(JavaScript);
 	Engine *engine = Engine::get_singleton();
+	// Registered before the engine exists, the singleton would be added
+	// through null: a crash.
 	ERR_FAIL_NULL(engine);
 	engine->add_singleton(Engine::Singleton("JavaScript", javascript_eval));
 }
