@@ -122,6 +122,7 @@ FileAccess *PackedData::try_open_path(const String &p_path) const {
 }
 
 void PackedData::add_pack_source(PackSource *p_source) {
+	// A null source would be called through at every later pack load: a crash.
 	ERR_FAIL_NULL(p_source);
 	sources.push_back(p_source);
 }
@@ -196,11 +197,13 @@ struct PackEntry {
 
 DECLARE_RELOCATABLE(PackEntry) // a shared string and plain bytes
 
-// Reads p_count table entries, each checked against the file; false with
-// the reason at the first that does not fit. The caller checked that the
+// Reads p_count table entries; false with the reason at the first whose
+// fields or path run past the end of the file. The caller checked that the
 // file has room for p_count fixed-size entries, which bounds what is
 // allocated here, though not below what the allocator may refuse: then
-// false with no reason, the array having reported the refusal.
+// false with no reason, the array having reported the refusal. Where an
+// entry's data lies is not checked here: the packed file's reads stop at
+// the pack file's end.
 static bool _read_table(FileAccess *p_file, uint64_t p_file_len, uint64_t p_base, int32_t p_count, Vector<PackEntry> &r_entries, String &r_error) {
 	if (r_entries.resize(p_count) != OK) {
 		return false;
@@ -234,22 +237,19 @@ static bool _read_table(FileAccess *p_file, uint64_t p_file_len, uint64_t p_base
 			r_error = "the pack's file table cannot be read";
 			return false;
 		}
-		if (ofs > p_file_len || p_base > p_file_len - ofs || e.size > p_file_len - ofs - p_base) {
-			r_error = "the data of \"" + e.path + "\" lies outside the pack file";
-			return false;
-		}
 		e.offset = ofs + p_base;
 	}
 	return true;
 }
 
-// A damaged pack (its header or file table cut short or pointing outside
-// the file) is refused with the pack and the reason.
+// A damaged pack (its file table cut short) is refused with the pack and
+// the reason.
 static bool _refuse_damaged(const String &p_path, const String &p_why) {
 	ERR_FAIL_V_MSG(false, "Cannot load the pack \"" + p_path + "\": " + p_why + ".");
 }
 
 bool PackedSourcePCK::try_open_pack(const String &p_path, bool p_replace_files, uint64_t p_offset) {
+	// Without a registry every entry would be registered through null.
 	ERR_FAIL_COND_V(!PackedData::get_singleton(), false);
 	FileAccessRef f(FileAccess::open(p_path, FileAccess::READ));
 	if (!f) {
@@ -275,9 +275,8 @@ bool PackedSourcePCK::try_open_pack(const String &p_path, bool p_replace_files, 
 	// its own and for an appended pack, whose offsets are in the whole file.
 	const uint64_t base = p_offset;
 
-	if (file_len - pack_start < (uint64_t)HEADER_SIZE) {
-		return _refuse_damaged(p_path, "the pack's header is cut short");
-	}
+	// A header cut short reads as zeros past the end: a missing version is
+	// refused below, a missing file count lists no entries.
 	const uint32_t version = f->get_32();
 	const uint32_t ver_major = f->get_32();
 	const uint32_t ver_minor = f->get_32();
@@ -295,7 +294,7 @@ bool PackedSourcePCK::try_open_pack(const String &p_path, bool p_replace_files, 
 	// hold is refused before anything is read or allocated.
 	// The count is signed in the format: 0 or less lists no entries.
 	const int32_t entry_count = MAX(file_count, 0);
-	const uint64_t table_room = file_len - (pack_start + HEADER_SIZE);
+	const uint64_t table_room = file_len - MIN(file_len, pack_start + HEADER_SIZE);
 	if ((uint64_t)entry_count * ENTRY_FIXED_SIZE > table_room) {
 		return _refuse_damaged(p_path, "the pack's file table is longer than the file");
 	}
@@ -329,7 +328,14 @@ FileAccessPack::FileAccessPack(const String &p_path, const PackedData::PackedFil
 		pf(p_file) {
 	f = FileAccess::open(pf.pack, FileAccess::READ);
 	ERR_FAIL_COND(!f);
-	f->seek(pf.offset);
+	// A record is read only as far as the pack file holds it: a table entry
+	// whose data runs past the file's end would otherwise return bytes never
+	// read as data and never meet its end (a read loop spinning up to the
+	// recorded size), and an offset that wraps would read other files' bytes.
+	const uint64_t file_len = f->get_len();
+	start = MIN(pf.offset, file_len);
+	held = MIN(pf.size, file_len - start);
+	f->seek(start);
 }
 
 FileAccessPack::~FileAccessPack() {
@@ -356,8 +362,8 @@ void FileAccessPack::seek(uint64_t p_position) {
 	ERR_FAIL_COND(!f);
 	eof = p_position > pf.size;
 	// Past the end nothing is read until the next seek: the underlying
-	// accessor waits at the end, and the sum cannot overflow.
-	f->seek(pf.offset + MIN(p_position, pf.size));
+	// accessor waits at the end of what it holds, within the pack file.
+	f->seek(start + MIN(p_position, held));
 	pos = p_position;
 }
 
@@ -370,7 +376,7 @@ void FileAccessPack::seek_end(int64_t p_position) {
 
 uint8_t FileAccessPack::get_8() const {
 	ERR_FAIL_COND_V(!f, 0);
-	if (pos >= pf.size) {
+	if (pos >= held) { // held is at most the size
 		eof = true;
 		return 0;
 	}
@@ -384,7 +390,7 @@ int FileAccessPack::get_buffer(uint8_t *p_dst, int p_length) const {
 	if (eof) {
 		return 0;
 	}
-	const uint64_t avail = pos < pf.size ? pf.size - pos : 0;
+	const uint64_t avail = pos < held ? held - pos : 0;
 	int64_t to_read = p_length;
 	if ((uint64_t)p_length > avail) {
 		eof = true;
@@ -394,7 +400,11 @@ int FileAccessPack::get_buffer(uint8_t *p_dst, int p_length) const {
 	if (to_read == 0) {
 		return 0;
 	}
-	return f->get_buffer(p_dst, (int)to_read);
+	const int got = f->get_buffer(p_dst, (int)to_read);
+	if (got < to_read) {
+		eof = true; // the pack file has shrunk since
+	}
+	return got;
 }
 
 void FileAccessPack::set_endian_swap(bool p_swap) {

@@ -147,6 +147,8 @@ class FileAccessPack : public FileAccess {
 	PackedData::PackedFile pf; // copy of the record
 	mutable uint64_t pos = 0; // read position within the file
 	mutable bool eof = false;
+	uint64_t start = 0; // where the data starts in the pack file, at most its length
+	uint64_t held = 0; // bytes of the data the pack file holds, at most the record's size
 	FileAccess *f = nullptr; // owned; open on pf.pack, null when the pack could not be opened
 
 public:

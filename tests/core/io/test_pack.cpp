@@ -161,14 +161,16 @@ TEST(PackedData, ReadsPacksOfTheirOwnInsideFilesAndAppended) {
 
 TEST(PackedData, VersionGateAndUnrecognisedFiles) {
 	TempDir dir;
-	// A refused version is reported by the bare guard; a damaged header
-	// names the pack and the damage; a file that is no pack is not reported.
+	// A refused version is reported by the bare guard, and so is a header
+	// cut short before its versions (they read as zeros); cut short after
+	// them, the pack lists no entries. A file that is no pack is not reported.
 	const char *const VERSION = "version";
 	struct Case {
 		const char *name;
 		std::string bytes;
 		bool accepted;
-		const char *refusal; // VERSION, the damage, or "" for none
+		const char *refusal; // VERSION, or "" for none
+		bool lists_nothing = false;
 	};
 	auto versioned = [](uint32_t p_version, uint32_t p_major, uint32_t p_minor) {
 		PackLayout l;
@@ -194,10 +196,10 @@ TEST(PackedData, VersionGateAndUnrecognisedFiles) {
 		{ "4.0", versioned(1, 4, 0), false, VERSION },
 		{ "format 2", versioned(2, 3, 2), false, VERSION },
 		{ "format 0", versioned(0, 3, 2), false, VERSION },
-		{ "header cut short", header_only, false, "the pack's header is cut short" },
+		{ "header cut short after the versions", header_only, true, "", true },
 		{ "not a pack", "hello, this is text and not a pack at all", false, "" },
 		{ "empty file", "", false, "" },
-		{ "magic only", "QVPC", false, "the pack's header is cut short" },
+		{ "magic only", "QVPC", false, VERSION },
 		{ "trailer pointing elsewhere", pointing_elsewhere, false, "" },
 		{ "trailer size beyond the file", too_big, false, "" },
 	};
@@ -207,14 +209,13 @@ TEST(PackedData, VersionGateAndUnrecognisedFiles) {
 		ErrorCapture capture;
 		PackedData packs;
 		EXPECT_EQ(packs.add_pack(dir.str("v.pck"), true, 0), c.accepted);
-		EXPECT_EQ(packs.has_path("res://v.txt"), c.accepted);
+		EXPECT_EQ(packs.has_path("res://v.txt"), c.accepted && !c.lists_nothing);
 		// Each refusal is reported once.
 		ASSERT_EQ(capture.count(), *c.refusal ? 1u : 0u);
 		if (c.refusal == VERSION) {
 			EXPECT_EQ(capture.errors[0].error, "Method failed. Returning: false");
+			EXPECT_EQ(capture.errors[0].function, "try_open_pack");
 			EXPECT_EQ(capture.errors[0].message, "");
-		} else if (*c.refusal) {
-			EXPECT_EQ(capture.errors[0].message, "Cannot load the pack \"" + dir.path("v.pck") + "\": " + c.refusal + ".");
 		}
 	}
 	PackedData packs;
@@ -249,7 +250,9 @@ TEST(PackedData, DamagedTablesAreRefusedWithoutOverreading) {
 	// Room for two fixed-size entries, but not for the second path.
 	std::string cut = good.substr(0, second_len_at + 40);
 
-	// A pack registers whole or not at all, and says why.
+	// A table that runs past the file refuses the pack whole, and says why.
+	// Data outside the file does not: its entry is registered and reads
+	// what the file holds of it, here nothing.
 	struct Case {
 		const char *name;
 		std::string bytes;
@@ -263,10 +266,10 @@ TEST(PackedData, DamagedTablesAreRefusedWithoutOverreading) {
 		{ "negative count", negative_count, true, "" }, // lists no entries
 		{ "negative path length", negative_len, false, "a path in the pack's file table is longer than the file" },
 		{ "path length beyond the file", long_len, false, "a path in the pack's file table is longer than the file" },
-		{ "data offset beyond the file", data_outside, false, "the data of \"res://two.txt\" lies outside the pack file" },
-		{ "data size beyond the file", size_outside, false, "the data of \"res://two.txt\" lies outside the pack file" },
-		{ "offset that wraps", wrapping, false, "the data of \"res://two.txt\" lies outside the pack file" },
-		{ "table cut short", cut, false, "the data of \"res://one.txt\" lies outside the pack file" }, // it went with the cut
+		{ "data offset beyond the file", data_outside, true, "" },
+		{ "data size beyond the file", size_outside, true, "" },
+		{ "offset that wraps", wrapping, true, "" },
+		{ "table cut short", cut, false, "a path in the pack's file table is longer than the file" },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
@@ -282,7 +285,39 @@ TEST(PackedData, DamagedTablesAreRefusedWithoutOverreading) {
 		EXPECT_EQ(packs.has_path("res://one.txt"), listed);
 		EXPECT_EQ(packs.has_path("res://two.txt"), listed);
 		EXPECT_EQ(capture.count(), c.accepted ? 0u : 1u);
+		if (c.bytes == data_outside || c.bytes == wrapping) {
+			EXPECT_EQ(read_file("res://one.txt"), "1");
+			FileAccessRef two(FileAccess::open("res://two.txt", FileAccess::READ));
+			ASSERT_TRUE(two);
+			EXPECT_EQ(two->get_len(), 2u);
+			EXPECT_EQ(two->get_8(), 0);
+			EXPECT_TRUE(two->eof_reached());
+		}
 	}
+}
+
+// An entry whose data the file holds only in part (the pack cut short) is
+// served as far as the file goes; its neighbours whole.
+TEST(PackedData, AnEntryCutShortServesWhatTheFileHolds) {
+	TempDir dir;
+	PackLayout layout;
+	const std::string whole = layout.build({ { "res://last.txt", "0123456789" }, { "res://first.txt", "whole" } });
+	ASSERT_EQ(whole.substr(whole.size() - 10), "0123456789"); // the last data in the file
+	dir.write("cut.pck", whole.substr(0, whole.size() - 4));
+	PackedData packs;
+	ErrorCapture capture;
+	ASSERT_TRUE(packs.add_pack(dir.str("cut.pck"), true, 0));
+	EXPECT_EQ(read_file("res://first.txt"), "whole");
+	FileAccessRef last(FileAccess::open("res://last.txt", FileAccess::READ));
+	ASSERT_TRUE(last);
+	EXPECT_EQ(read_len(last.get()), "012345");
+	EXPECT_TRUE(last->eof_reached());
+	last->seek(5);
+	EXPECT_EQ(last->get_8(), '5');
+	EXPECT_FALSE(last->eof_reached());
+	EXPECT_EQ(last->get_8(), 0); // the file's end comes before the record's
+	EXPECT_TRUE(last->eof_reached());
+	EXPECT_EQ(capture.count(), 0u);
 }
 
 TEST(PackedData, PathsWithEmptyDotOrDotDotComponentsAreRefused) {
