@@ -368,10 +368,8 @@ void FileAccessPack::seek(uint64_t p_position) {
 }
 
 void FileAccessPack::seek_end(int64_t p_position) {
-	// Sizes are bounded by the pack file's length, so the sum fits; a
-	// target before the start goes to the start.
-	const int64_t target = (int64_t)pf.size + p_position;
-	seek(target < 0 ? 0 : (uint64_t)target);
+	// Unsigned: a target before the start lies past the end.
+	seek(pf.size + (uint64_t)p_position);
 }
 
 uint8_t FileAccessPack::get_8() const {
@@ -440,6 +438,7 @@ DirAccessPack::~DirAccessPack() {
 Error DirAccessPack::list_dir_begin() {
 	list_dirs.clear();
 	list_files.clear();
+	// No registry, no tree: walking it would dereference null.
 	ERR_FAIL_COND_V(!current, ERR_UNCONFIGURED);
 	for (Map<String, PackedData::PackedDir *>::Element *E = current->subdirs.front(); E; E = E->next()) {
 		list_dirs.push_back(E->key());
@@ -496,6 +495,7 @@ static String _normalize_pack_path(const String &p_path) {
 }
 
 Error DirAccessPack::change_dir(String p_dir) {
+	// No registry, no tree: walking it would dereference null.
 	ERR_FAIL_COND_V(!current, ERR_UNCONFIGURED);
 	String nd = p_dir.replace("\\", "/");
 	bool absolute = false;
@@ -552,11 +552,13 @@ String DirAccessPack::get_current_dir() {
 }
 
 bool DirAccessPack::file_exists(String p_file) {
+	// No registry, no tree: walking it would dereference null.
 	ERR_FAIL_COND_V(!current, false);
 	return current->files.has(fix_path(p_file));
 }
 
 bool DirAccessPack::dir_exists(String p_dir) {
+	// No registry, no tree: walking it would dereference null.
 	ERR_FAIL_COND_V(!current, false);
 	return current->subdirs.has(fix_path(p_dir));
 }

@@ -482,7 +482,11 @@ TEST(FileAccessPack, ReadsStayInsideTheRecordAndAdvanceByTheRequest) {
 	EXPECT_FALSE(f->eof_reached());
 	EXPECT_EQ(f->get_buffer(buf, 8), 4);
 	EXPECT_EQ(std::string((char *)buf, 4), "6789");
-	f->seek_end(-100); // before the start
+	f->seek_end(-11); // before the start: taken unsigned, past the end
+	EXPECT_TRUE(f->eof_reached());
+	EXPECT_EQ(f->get_buffer(buf, 4), 0);
+	EXPECT_EQ(f->get_8(), 0);
+	f->seek_end(-10);
 	EXPECT_EQ(f->get_8(), '0');
 	f->seek_end(0);
 	EXPECT_EQ(f->get_8(), 0);
