@@ -245,6 +245,7 @@ static bool _read_table(FileAccess *p_file, uint64_t p_file_len, uint64_t p_base
 // A damaged pack (its file table cut short) is refused with the pack and
 // the reason.
 static bool _refuse_damaged(const String &p_path, const String &p_why) {
+	QV_REPORTS_AS("try_open_pack");
 	ERR_FAIL_V_MSG(false, "Cannot load the pack \"" + p_path + "\": " + p_why + ".");
 }
 

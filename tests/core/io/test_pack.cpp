@@ -280,6 +280,7 @@ TEST(PackedData, DamagedTablesAreRefusedWithoutOverreading) {
 		if (!c.accepted) {
 			ASSERT_EQ(capture.count(), 1u);
 			EXPECT_EQ(capture.errors[0].message, "Cannot load the pack \"" + dir.path("d.pck") + "\": " + c.why + ".");
+			EXPECT_EQ(capture.errors[0].function, "try_open_pack");
 		}
 		const bool listed = c.accepted && c.bytes != zero_count && c.bytes != negative_count;
 		EXPECT_EQ(packs.has_path("res://one.txt"), listed);
