@@ -239,13 +239,33 @@ Error DirAccessUnix::change_dir(String p_dir) {
 			return ERR_INVALID_PARAMETER;
 		}
 		inside = root.empty() || FileAccess::is_path_below(candidate.simplify_path(), root);
+		if (!inside) {
+			// Outside the root's text, a candidate may still lead into the
+			// root (a link): where it leads decides, and becomes the current
+			// directory. Kept as the link's own text, it would be named as a
+			// path below the root that does not exist ("res://tmp/link").
+			char *real = realpath(c.get_data(), nullptr);
+			if (real) {
+				String real_path;
+				if (real_path.parse_utf8(real)) {
+					real_path = real;
+				}
+				free(real);
+				if (FileAccess::is_path_below(real_path, root)) {
+					candidate = real_path;
+					inside = true;
+				}
+			}
+		}
 	}
 
 	if (!inside) {
 		if (root.empty()) {
 			return ERR_INVALID_PARAMETER;
 		}
-		// Inside the root, a step out is dropped; an accessor not inside it yet refuses.
+		// Inside the root, a step out is dropped; an accessor not inside it
+		// yet refuses: OK would hand it out at a folder outside its root, as
+		// if the change had been made (a failure reported as success).
 		return FileAccess::is_path_below(current_dir, root) ? OK : ERR_INVALID_PARAMETER;
 	}
 	current_dir = candidate;

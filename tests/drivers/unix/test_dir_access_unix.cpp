@@ -180,6 +180,18 @@ TEST(DirAccessUnix, ResourceRootsHoldByWholeComponents) {
 	EXPECT_EQ(dir.read("proj2/secret"), "s");
 	EXPECT_FALSE(dir.exists("escaped"));
 
+	// A path outside the root's text that leads into the root (a link) is
+	// taken, and named by where it leads; one that leads out is dropped.
+	dir.write("proj/sub/in_sub", "x");
+	dir.link(dir.path("proj/sub"), "into_sub");
+	dir.link(dir.path("proj2"), "into_proj2");
+	EXPECT_EQ(da->change_dir(dir.str("into_sub")), OK);
+	EXPECT_EQ(S(da->get_current_dir()), "res://sub");
+	EXPECT_TRUE(da->file_exists("in_sub"));
+	EXPECT_EQ(da->change_dir(dir.str("into_proj2")), OK);
+	EXPECT_EQ(S(da->get_current_dir()), "res://sub");
+	EXPECT_EQ(da->change_dir("res://"), OK);
+
 	// Paths below the root in both forms.
 	EXPECT_TRUE(da->dir_exists("res://sub"));
 	EXPECT_TRUE(da->dir_exists("sub"));
