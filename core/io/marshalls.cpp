@@ -387,6 +387,7 @@ bool encode_flat(const Variant &p_variant, uint8_t *&buf, int &r_len) {
 static Error _encode_variant(const Variant &p_variant, uint8_t *r_buffer, int &r_len, bool p_full_objects, int p_depth) {
 	uint8_t *buf = r_buffer;
 	r_len = 0;
+	// A container that holds itself would recurse until the stack overflows.
 	ENCODE_FAIL_COND_V(p_depth > ENCODED_VARIANT_MAX_DEPTH, ERR_INVALID_DATA);
 
 	uint32_t flags = 0;

@@ -99,7 +99,11 @@ public:
 const uint32_t ENCODE_FLAG_64 = 1 << 16;
 const uint32_t ENCODE_FLAG_OBJECT_AS_ID = 1 << 16;
 
-// Deepest nesting of arrays, dictionaries and objects either direction accepts.
+// Deepest nesting of arrays, dictionaries and objects either direction
+// accepts: each level is one call, so without it a container that holds
+// itself (or one nested many thousands deep) would overflow the stack, and
+// an encoder allowing more than the decoder would write bytes no reader
+// takes back.
 const int ENCODED_VARIANT_MAX_DEPTH = 512;
 
 // Writes p_variant at r_buffer (null: only counts) and sets r_len to its
