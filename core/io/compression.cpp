@@ -150,7 +150,6 @@ int Compression::compress(uint8_t *p_dst, const uint8_t *p_src, int p_src_size, 
 }
 
 int Compression::get_max_compressed_buffer_size(int p_src_size, Mode p_mode) {
-	ERR_FAIL_COND_V(p_src_size < 0, -1);
 	switch (p_mode) {
 		case MODE_FASTLZ: {
 			int64_t ss = p_src_size + (int64_t)p_src_size * 6 / 100;

@@ -58,6 +58,9 @@ TEST(Compression, Bounds) {
 		EXPECT_GE(Compression::get_max_compressed_buffer_size(c.size, Compression::MODE_DEFLATE), c.size);
 	}
 	ErrorCapture capture;
+	// A negative size is only a number to the bound: FastLZ's floor.
+	EXPECT_EQ(Compression::get_max_compressed_buffer_size(-1, Compression::MODE_FASTLZ), 66);
+	EXPECT_EQ(capture.count(), 0u);
 	uint8_t buf[4];
 	EXPECT_EQ(Compression::get_max_compressed_buffer_size(10, Compression::Mode(4)), -1);
 	EXPECT_EQ(Compression::compress(buf, buf, 1, Compression::Mode(4)), -1);
