@@ -127,6 +127,8 @@ int zstd_decompress_buffer(uint8_t *p_dst, int p_dst_max_size, const uint8_t *p_
 } // namespace
 
 int Compression::compress(uint8_t *p_dst, const uint8_t *p_src, int p_src_size, Mode p_mode) {
+	// A negative size would clear the short-block scratch from before its
+	// start (FastLZ) or be read as a huge count (the other codecs): a crash.
 	ERR_FAIL_COND_V(p_src_size < 0, -1);
 	switch (p_mode) {
 		case MODE_FASTLZ: {
@@ -172,6 +174,8 @@ int Compression::get_max_compressed_buffer_size(int p_src_size, Mode p_mode) {
 }
 
 int Compression::decompress(uint8_t *p_dst, int p_dst_max_size, const uint8_t *p_src, int p_src_size, Mode p_mode) {
+	// A negative room would be copied out of the short-block scratch as a
+	// huge count, and a negative size read as one: a crash either way.
 	ERR_FAIL_COND_V(p_dst_max_size < 0 || p_src_size < 0, -1);
 	switch (p_mode) {
 		case MODE_FASTLZ: {
