@@ -80,7 +80,8 @@ Error FileAccessEncrypted::_read_container(FileAccess *p_base) {
 	int blen = ds ? p_base->get_buffer(data.ptrw(), ds) : 0;
 	ERR_FAIL_COND_V(blen != ds, ERR_FILE_CORRUPT);
 
-	ERR_FAIL_COND_V_MSG(aes_ecb(data.ptrw(), ds, key, false) != OK, ERR_BUG, "AES decryption failed.");
+	// Content that failed to decrypt fails the digest comparison below.
+	aes_ecb(data.ptrw(), ds, key, false);
 	data.resize(length);
 
 	uint8_t hash[16];
