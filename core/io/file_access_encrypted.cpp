@@ -76,6 +76,7 @@ Error FileAccessEncrypted::_read_container(FileAccess *p_base) {
 	ERR_FAIL_COND_V_MSG(length > MAX_CONTENT, ERR_FILE_CORRUPT, "Encrypted file content is larger than 2 GiB.");
 
 	int ds = (int)padded(length);
+	// A refused buffer would be read into: a crash.
 	ERR_FAIL_COND_V(data.resize(ds) != OK, ERR_OUT_OF_MEMORY);
 	int blen = ds ? p_base->get_buffer(data.ptrw(), ds) : 0;
 	ERR_FAIL_COND_V(blen != ds, ERR_FILE_CORRUPT);
