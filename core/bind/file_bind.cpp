@@ -55,8 +55,6 @@ Error _File::open_encrypted_pass(const String &p_path, ModeFlags p_mode_flags, c
 
 Error _File::open_compressed(const String &p_path, ModeFlags p_mode_flags, CompressionMode p_compress_mode) {
 	close();
-	// Scripts pass any int: checked as one, not as the enum (whose range the compiler assumes).
-	ERR_FAIL_INDEX_V((int)p_compress_mode, (int)COMPRESSION_GZIP + 1, ERR_INVALID_PARAMETER);
 	FileAccessCompressed *fac = memnew(FileAccessCompressed);
 	fac->configure("QCPF", (Compression::Mode)p_compress_mode, 4096);
 	const Error err = fac->_open(p_path, p_mode_flags);

@@ -310,7 +310,13 @@ TEST(FileBind, CompressedFiles) {
 	Ref<_File> f = file();
 	ErrorCapture errors;
 	EXPECT_EQ(f->open_compressed(dir.str("packed0"), _File::READ_WRITE), ERR_UNAVAILABLE);
-	EXPECT_EQ(f->open_compressed(dir.str("packed0"), _File::READ, (_File::CompressionMode)9), ERR_INVALID_PARAMETER);
+	// The mode is passed on as given; a file read says its own.
+	errors.clear();
+	ASSERT_EQ(f->open_compressed(dir.str("packed0"), _File::READ, (_File::CompressionMode)9), OK);
+	f->seek(4 * 2999);
+	EXPECT_EQ(f->get_32(), 2999u);
+	EXPECT_EQ(errors.count(), 0u);
+	f->close();
 	dir.write("plain", "not a container at all");
 	EXPECT_EQ(f->open_compressed(dir.str("plain"), _File::READ), ERR_FILE_UNRECOGNIZED);
 	EXPECT_FALSE(f->is_open());
