@@ -49,9 +49,9 @@ class RemoteFSConnection {
 	}
 
 public:
-	// Resolves the host (an address literal or a name) and connects, each
-	// address tried within p_timeout_msec; sends and receives then wait at
-	// most that long each.
+	// Resolves the host (an address literal, or a name to its address of
+	// any type) and connects within p_timeout_msec; sends and receives then
+	// wait at most that long each.
 	Error connect(const String &p_host, int p_port, int p_timeout_msec) {
 		ERR_FAIL_COND_V(p_port < 1 || p_port > 65535, ERR_INVALID_PARAMETER);
 		ERR_FAIL_COND_V(!peer.is_valid(), ERR_UNAVAILABLE);
@@ -66,15 +66,6 @@ public:
 			return ERR_CANT_RESOLVE;
 		}
 		Error err = _connect_to(ip, p_port, p_timeout_msec);
-		if (err != OK && resolver && !p_host.is_valid_ip_address()) {
-			// A name may answer with its IPv6 address first while the server
-			// listens on IPv4 only ("localhost" as ::1 and 127.0.0.1), or the
-			// other way round: the other family's address gets its turn.
-			const IP_Address other = resolver->resolve_hostname(p_host, ip.is_ipv4() ? IP::TYPE_IPV6 : IP::TYPE_IPV4);
-			if (other.is_valid() && other != ip) {
-				err = _connect_to(other, p_port, p_timeout_msec);
-			}
-		}
 		if (err == OK) {
 			peer->set_blocking_timeout(MAX(p_timeout_msec, 0));
 		}
