@@ -282,7 +282,7 @@ bool FileAccessNetworkClient::_read_reply() {
 				return false;
 			}
 			if (status != 0) {
-				fa->open_result = status <= ERR_PRINTER_ON_FIRE ? (Error)status : FAILED;
+				fa->open_result = (Error)status; // the server's own code
 				break;
 			}
 			uint64_t length;

@@ -227,6 +227,17 @@ TEST(FileAccessNetwork, HandshakeAndRefusals) {
 	EXPECT_EQ(capture.last(), "Method failed.");
 	EXPECT_EQ(f._set_unix_permissions("res://x", 0644), ERR_UNAVAILABLE);
 
+	// The server's error codes are its own: an open's status comes back as sent.
+	r.server.on_request = [&](const Request &q) {
+		if (q.code != 0) {
+			return false;
+		}
+		r.server.put(TestServer::le32(q.id) + TestServer::le32(0) + TestServer::le32(100));
+		return true;
+	};
+	FileAccessNetwork odd;
+	EXPECT_EQ(odd._open("res://odd", FileAccess::READ), Error(100));
+	EXPECT_FALSE(odd.is_open());
 }
 
 namespace {
