@@ -53,7 +53,9 @@ public:
 	// any type) and connects within p_timeout_msec; sends and receives then
 	// wait at most that long each.
 	Error connect(const String &p_host, int p_port, int p_timeout_msec) {
+		// A port past 65535 would wrap in the 16-bit port and reach another one.
 		ERR_FAIL_COND_V(p_port < 1 || p_port > 65535, ERR_INVALID_PARAMETER);
+		// Without a stream peer every call would go through null.
 		ERR_FAIL_COND_V(!peer.is_valid(), ERR_UNAVAILABLE);
 		IP *resolver = IP::get_singleton();
 		IP_Address ip;
@@ -151,6 +153,8 @@ bool FileAccessNetworkClient::_get_64(uint64_t &r_value) {
 }
 
 Error FileAccessNetworkClient::connect(const String &p_host, int p_port, const String &p_password) {
+	// A second client thread on the connection would split the replies
+	// between the two, each reading parts of the other's.
 	ERR_FAIL_COND_V(worker_thread, ERR_ALREADY_IN_USE);
 	Error err = connection->connect(p_host, p_port, timeout_msec);
 	ERR_FAIL_COND_V(err != OK, err);
@@ -179,11 +183,13 @@ Error FileAccessNetworkClient::connect(const String &p_host, int p_port, const S
 
 	connection->set_no_delay(true);
 	worker_thread = Thread::create(_thread_func, this);
+	// Without the thread no reply is ever read: every caller would wait forever.
 	ERR_FAIL_COND_V(!worker_thread, ERR_CANT_CREATE);
 	return OK;
 }
 
 void FileAccessNetworkClient::set_page_settings(int p_page_size, int p_read_ahead) {
+	// A page of no bytes would divide every position by zero.
 	page_size = MAX(p_page_size, 1);
 	page_read_ahead = MAX(p_read_ahead, 1);
 }
@@ -273,6 +279,8 @@ bool FileAccessNetworkClient::_read_reply() {
 		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"!accesses.has(id)\" is true.");
 		return false;
 	}
+	// Posted, it would wake the accessor's next request before its own
+	// reply came, which would then answer the request after it.
 	ERR_FAIL_COND_V_MSG(!fa->awaiting_reply, false, "A reply came that no request asked for.");
 
 	switch (code) {
@@ -414,6 +422,8 @@ FileAccessNetwork::FileAccessNetwork() {
 	page_ready = Semaphore::create();
 	page_lock = Mutex::create();
 	FileAccessNetworkClient *client = _client();
+	// Without a client there is nothing to register with: it would be
+	// reached through null, here and in every request.
 	ERR_FAIL_COND(!client);
 	// The settings as they are now (the project, read from the server after
 	// the client connected, may set them); asked before the client's lock
@@ -426,7 +436,7 @@ FileAccessNetwork::FileAccessNetwork() {
 	MutexLock lock(client->io_lock);
 	id = client->next_id++;
 	client->accesses[id] = this;
-	page_size = MAX(settings_page_size, 1);
+	page_size = MAX(settings_page_size, 1); // not 0: positions are divided by it
 	page_read_ahead = MAX(settings_read_ahead, 1);
 }
 
@@ -444,7 +454,7 @@ FileAccessNetwork::~FileAccessNetwork() {
 
 bool FileAccessNetwork::_request_and_wait(uint32_t p_code, const String &p_path) {
 	FileAccessNetworkClient *client = _client();
-	ERR_FAIL_COND_V(!client, false);
+	ERR_FAIL_COND_V(!client, false); // no client: nothing to send through
 	{
 		MutexLock lock(client->io_lock);
 		if (client->lost) {
@@ -471,7 +481,7 @@ void FileAccessNetwork::_respond() {
 Error FileAccessNetwork::_open(const String &p_path, int p_mode_flags) {
 	ERR_FAIL_COND_V(p_mode_flags != READ, ERR_UNAVAILABLE);
 	FileAccessNetworkClient *client = _client();
-	ERR_FAIL_COND_V(!client, ERR_UNCONFIGURED);
+	ERR_FAIL_COND_V(!client, ERR_UNCONFIGURED); // no client: nothing to send through
 	close();
 	{
 		// A fresh id: blocks still on their way for an earlier open cannot
