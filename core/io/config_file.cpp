@@ -15,6 +15,50 @@ struct CheckedStreamFile : public VariantParser::StreamFile {
 	}
 };
 
+// A section header gives back every character up to its first "]", with
+// whitespace stripped at both ends, and an empty one ("[]") does not switch
+// sections. Written as they are, such names would read back changed and
+// their keys land in another section (lost on the next save), so they are
+// written quoted, escaped, with "]" as \u005d to keep the header whole; so
+// are names that begin with a quote (taken for quoted ones) and non-ASCII
+// ones (header text is read a byte at a time). Other names as they are.
+String section_header_name(const String &p_name) {
+	bool plain = !p_name.empty() && p_name[0] != '"' && p_name.find("]") == -1 && p_name.strip_edges() == p_name;
+	for (int i = 0; plain && i < p_name.length(); i++) {
+		plain = p_name[i] <= 126;
+	}
+	return plain ? p_name : "\"" + p_name.c_escape().replace("]", "\\u005d") + "\"";
+}
+
+// The name of a header as read: a quoted one is the string it spells (its
+// bytes decoded as a file's string literal is), any other the text itself.
+String section_from_header(const String &p_text, bool p_utf8) {
+	if (p_text.length() < 2 || p_text[0] != '"' || p_text[p_text.length() - 1] != '"') {
+		return p_text;
+	}
+	VariantParser::StreamString stream;
+	stream.text = p_text;
+	if (p_utf8) {
+		CharString bytes;
+		bool bytes_only = true;
+		for (int i = 0; bytes_only && i < p_text.length(); i++) {
+			bytes_only = p_text[i] <= 0xFF;
+			bytes += (char)p_text[i];
+		}
+		String decoded;
+		if (bytes_only && !decoded.parse_utf8(bytes.get_data(), bytes.length())) {
+			stream.text = decoded;
+		}
+	}
+	VariantParser::Token token;
+	int line = 0;
+	String error;
+	if (VariantParser::get_token(&stream, token, line, error) != OK || token.kind != VariantParser::TOKEN_STRING || stream.position != stream.text.length()) {
+		return p_text;
+	}
+	return token.value;
+}
+
 } // namespace
 
 PoolStringArray ConfigFile::_get_sections() const {
@@ -107,7 +151,7 @@ Error ConfigFile::_internal_save(FileAccess *p_file) {
 		if (E != values.front()) {
 			p_file->store_string("\n");
 		}
-		p_file->store_string("[" + E.key() + "]\n\n");
+		p_file->store_string("[" + section_header_name(E.key()) + "]\n\n");
 		for (OrderedHashMap<String, Variant>::Element F = E.value().front(); F; F = F.next()) {
 			String vstr;
 			VariantWriter::write_to_string(F.value(), vstr);
@@ -253,7 +297,7 @@ Error ConfigFile::_parse(const String &p_path, VariantParser::Stream *p_stream) 
 		if (!assign.empty()) {
 			set_value(section, assign, value);
 		} else if (!next_tag.name.empty()) {
-			section = next_tag.name;
+			section = section_from_header(next_tag.name, p_stream->is_utf8());
 		}
 	}
 	return OK;

@@ -142,6 +142,55 @@ TEST(ConfigFile, EveryKeySavedReadsBackAsItself) {
 	}
 }
 
+// Any section saved reads back as itself, after another one: a name the
+// header would give back changed (empty, spaced at an end, holding "]",
+// quoted, non-ASCII) is written quoted; any other as it is.
+TEST(ConfigFile, EverySectionSavedReadsBackAsItself) {
+	const struct {
+		String name;
+		const char *header; // its header as written
+	} sections[] = {
+		{ "plain", "[plain]" },
+		{ "inner space", "[inner space]" },
+		{ "", "[\"\"]" },
+		{ " x", "[\" x\"]" },
+		{ "a]b", "[\"a\\u005db\"]" },
+		{ "\"q\"", "[\"\\\"q\\\"\"]" },
+		{ units({ 99, 97, 102, 0xE9 }), nullptr },
+	};
+	Ref<ConfigFile> cf;
+	cf.instance();
+	cf->set_value("first", "k", -1);
+	int i = 0;
+	for (const auto &s : sections) {
+		cf->set_value(s.name, "k", i++);
+	}
+	TempDir dir;
+	ASSERT_EQ(cf->save(dir.str("s.cfg")), OK);
+	const std::string text = dir.read("s.cfg");
+	Ref<ConfigFile> back;
+	back.instance();
+	ASSERT_EQ(back->load(dir.str("s.cfg")), OK);
+	EXPECT_EQ(PoolStringArray(back->call("get_sections")).size(), 1 + int(sizeof(sections) / sizeof(sections[0]))) << text;
+	EXPECT_EQ(int(back->get_value("first", "k", 99)), -1) << text;
+	i = 0;
+	for (const auto &s : sections) {
+		SCOPED_TRACE(s.name.utf8().get_data());
+		EXPECT_EQ(int(back->get_value(s.name, "k", 99)), i++) << text;
+		if (s.header) {
+			EXPECT_NE(text.find(std::string(s.header) + "\n"), std::string::npos) << text;
+		}
+	}
+	// The same through a text parsed, not a file.
+	String decoded;
+	decoded.parse_utf8(text.c_str());
+	Ref<ConfigFile> parsed_back;
+	parsed_back.instance();
+	ASSERT_EQ(parsed_back->parse(decoded), OK);
+	EXPECT_EQ(int(parsed_back->get_value(units({ 99, 97, 102, 0xE9 }), "k", 99)), 6);
+	EXPECT_EQ(int(parsed_back->get_value("a]b", "k", 99)), 4);
+}
+
 // Objects are saved as Object(...) values; loading makes them again, and the
 // keys after them are not lost (a game's key bindings kept in user://).
 TEST(ConfigFile, ObjectValuesSavedReadBackAsObjects) {
