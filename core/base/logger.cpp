@@ -112,10 +112,13 @@ void CompositeLogger::log_error(const char *p_function, const char *p_file, int 
 }
 
 void CompositeLogger::add_logger(Logger *p_logger) {
+	// A null logger in the list would be called for every message: a crash.
 	ERR_FAIL_NULL(p_logger);
 	std::lock_guard<std::recursive_mutex> guard(lock);
 	Logger **grown = (Logger **)Memory::realloc_static(loggers, sizeof(Logger *) * (logger_count + 1));
 	if (!grown) {
+		// Writing into the refused (null) list would crash; the old list
+		// stays as it was.
 		memdelete(p_logger); // we own it from here on; without room it can only go
 		ERR_FAIL_COND(!grown);
 	}
