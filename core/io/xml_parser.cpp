@@ -345,6 +345,7 @@ void XMLParser::_replace_data(char *p_data, uint64_t p_length) {
 Error XMLParser::open_buffer(const Vector<uint8_t> &p_buffer) {
 	ERR_FAIL_COND_V(p_buffer.size() == 0, ERR_INVALID_DATA);
 	char *copy = (char *)Memory::alloc_static(p_buffer.size() + 1);
+	// A refused copy would be written through null: a crash.
 	ERR_FAIL_COND_V(!copy, ERR_OUT_OF_MEMORY);
 	memcpy(copy, p_buffer.ptr(), p_buffer.size());
 	_replace_data(copy, p_buffer.size());
