@@ -401,7 +401,10 @@ void FileAccessZip::seek(uint64_t p_position) {
 void FileAccessZip::seek_end(int64_t p_position) {
 	ERR_FAIL_COND(!zfile);
 	const int64_t target = (int64_t)entry_size + p_position; // entry sizes stay far below 2^63
-	unzSeekCurrentFile(zfile, target < 0 ? 0 : (uint64_t)target);
+	// Before the start is past the end, where a deflated entry's skip stops:
+	// taken as a position wrapped to near 2^64, a stored entry would be
+	// placed that far into the archive and read bytes from outside itself.
+	unzSeekCurrentFile(zfile, target < 0 ? entry_size : (uint64_t)target);
 }
 
 uint64_t FileAccessZip::get_position() const {

@@ -150,6 +150,14 @@ TEST(ZipArchive, SeeksForwardsAndBackwards) {
 		f->seek(big.size() + 1000);
 		EXPECT_EQ(f->get_buffer(buf, 10), 0);
 		EXPECT_EQ(f->get_position(), big.size());
+
+		// From the end to before the start: at the end, as a deflated
+		// entry's skip ends there.
+		f->seek(10);
+		f->seek_end(-(int64_t)big.size() - 1);
+		EXPECT_EQ(f->get_position(), big.size());
+		EXPECT_EQ(f->get_8(), 0);
+		EXPECT_TRUE(f->eof_reached());
 	}
 }
 
