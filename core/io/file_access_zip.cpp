@@ -229,6 +229,7 @@ bool ZipArchive::try_open_pack(const String &p_path, bool p_replace_files, uint6
 	if (ext != "zip" && ext != "pcz") {
 		return false;
 	}
+	// Without a registry every entry would be registered through null.
 	ERR_FAIL_COND_V(!PackedData::get_singleton(), false);
 
 	FileAccess *f = FileAccess::open(p_path, FileAccess::READ);
