@@ -96,6 +96,8 @@ Error PCKPacker::_copy_source(const PCKPackerFile &p_file, uint8_t *p_buffer, in
 
 Error PCKPacker::flush(bool p_verbose) {
 	ERR_FAIL_COND_V(!file, ERR_INVALID_PARAMETER);
+	// A second flush would store into the closed file (one report per store)
+	// and return OK: a failure reported as success.
 	ERR_FAIL_COND_V_MSG(!file->is_open(), ERR_INVALID_PARAMETER, "The pack was already written; start another one.");
 
 	file->store_32(files.size());

@@ -13,6 +13,8 @@
 // place only when flush succeeded: a pack that was never finished (a source
 // refused, the packer dropped or started again before flush) or failed
 // leaves whatever file stood at the path as it was, and no temporary file.
+// Written in place, the path would be truncated at pck_start, and such a
+// pack would lose the file that stood there for a broken one (lost data).
 //
 // flush reports failure instead of OK when the pack cannot be written, when
 // a source can no longer be opened, or when a source yields fewer bytes than
