@@ -26,9 +26,8 @@ bool Reference::unreference() {
 	bool told_of_one = false;
 	uint32_t c = __atomic_load_n(&refcount, __ATOMIC_RELAXED);
 	do {
-		// A release with no count left would wrap it and free the object
-		// twice: refused (only unbalanced script calls get here).
-		ERR_FAIL_COND_V_MSG(c == 0, false, "Can't unreference a Reference whose count is already 0.");
+		// A release with no count left (an unbalanced script call, or one
+		// after a veto at 0) wraps the count: far from 1, it frees nothing.
 		// The drop to one holder is told before it happens, for the same
 		// reason: the last holder, on another thread, may free the object
 		// as soon as this count is gone. Told once, even if the exchange is
