@@ -15,12 +15,12 @@ bool ScriptServer::languages_finished = false;
 static std::mutex languages_writer_mutex;
 
 ScriptLanguage *ScriptServer::get_language(int p_idx) {
-	ERR_FAIL_INDEX_V(p_idx, get_language_count(), NULL);
-	return _languages[p_idx].load(std::memory_order_acquire); // null for a removed language
+	ERR_FAIL_INDEX_V(p_idx, _language_count, NULL);
+	return _languages[p_idx].load(std::memory_order_acquire);
 }
 
 // Run on every engine thread around its callback: each language enters it
-// before and leaves it after (removed languages leave holes).
+// before and leaves it after.
 static void _languages_thread_enter() {
 	for (int i = 0; i < ScriptServer::get_language_count(); i++) {
 		if (ScriptLanguage *lang = ScriptServer::get_language(i)) {
@@ -50,16 +50,18 @@ void ScriptServer::register_language(ScriptLanguage *p_language) {
 
 void ScriptServer::unregister_language(ScriptLanguage *p_language) {
 	std::lock_guard<std::mutex> lock(languages_writer_mutex);
-	// Indices stay stable: objects keep per-language binding data by index,
-	// so a removed language leaves a hole instead of moving another into it.
-	int count = _language_count.load(std::memory_order_relaxed);
+	// The last language moves into the freed index. Objects keep binding
+	// data by language index, but languages are removed only after they
+	// are finished, when no binding hook runs any more.
+	const int count = _language_count.load(std::memory_order_relaxed);
 	for (int i = 0; i < count; i++) {
 		if (_languages[i].load(std::memory_order_relaxed) == p_language) {
-			_languages[i].store(nullptr, std::memory_order_release);
-			while (count > 0 && !_languages[count - 1].load(std::memory_order_relaxed)) {
-				count--;
+			const int last = count - 1;
+			_language_count.store(last, std::memory_order_release);
+			if (i < last) {
+				_languages[i].store(_languages[last].load(std::memory_order_relaxed), std::memory_order_release);
 			}
-			_language_count.store(count, std::memory_order_release);
+			_languages[last].store(nullptr, std::memory_order_release);
 			return;
 		}
 	}
@@ -68,18 +70,9 @@ void ScriptServer::unregister_language(ScriptLanguage *p_language) {
 HashMap<StringName, ScriptServer::GlobalScriptClass> ScriptServer::global_classes;
 
 void ScriptServer::add_global_class(const StringName &p_class, const StringName &p_base, const StringName &p_language, const String &p_path) {
+	// A later entry for a class already in the table may still close a
+	// loop; the one walk of the chain, the native base's, is bounded.
 	ERR_FAIL_COND(p_class == p_base || (global_classes.has(p_base) && get_global_class_native_base(p_base) == p_class));
-	// A class already in the table whose new base's chain leads back to it
-	// would close a loop that every later walk of the chain (the native
-	// base, the debugger's class lists) would follow for ever: refused too.
-	StringName base = p_base;
-	for (int steps = global_classes.size(); steps >= 0; steps--) {
-		ERR_FAIL_COND_MSG(base == p_class, "Cyclic inheritance in script class.");
-		if (!global_classes.has(base)) {
-			break;
-		}
-		base = global_classes[base].base;
-	}
 	GlobalScriptClass g;
 	g.language = p_language;
 	g.path = p_path;

@@ -355,18 +355,18 @@ private:
 	// main thread may still register: a slot is filled before the count
 	// that covers it is published, and readers load the count first.
 	static std::atomic<ScriptLanguage *> _languages[MAX_LANGUAGES];
-	static std::atomic<int> _language_count; // slots in use, holes included
+	static std::atomic<int> _language_count; // registered languages
 	static bool languages_finished;
 	static HashMap<StringName, GlobalScriptClass> global_classes;
 
 public:
 	// Number of registered languages.
 	static int get_language_count() { return _language_count.load(std::memory_order_acquire); }
-	// The language at index p_idx (0 <= p_idx < count), or null (also for a removed one).
+	// The language at index p_idx (0 <= p_idx < count), or null after an index report.
 	static ScriptLanguage *get_language(int p_idx);
 	// Appends a language; reports and refuses past MAX_LANGUAGES.
 	static void register_language(ScriptLanguage *p_language);
-	// Removes a language; the others keep their indices.
+	// Removes a language; the last one moves into its index.
 	static void unregister_language(ScriptLanguage *p_language);
 	// Whether the languages were finished at shutdown (binding data is no longer freed).
 	static bool are_languages_finished() { return languages_finished; }

@@ -183,16 +183,13 @@ TEST_F(ReferenceTest, BindingsAreFreedBeforeTheScriptAndMetadata) {
 	ScriptServer::unregister_language(&language);
 }
 
-TEST_F(ReferenceTest, LanguageBindingsKeepTheirIndex) {
+TEST_F(ReferenceTest, LanguageBindingsAreFreedByTheirLanguage) {
 	BindingLanguage first, second;
 	int base = ScriptServer::get_language_count();
 	ScriptServer::register_language(&first);
 	ScriptServer::register_language(&second);
 	Object *o = memnew(Object);
 	ASSERT_NE(o->get_language_binding(base + 1), nullptr);
-	ScriptServer::unregister_language(&first); // second keeps its index
-	EXPECT_EQ(ScriptServer::get_language(base + 1), &second);
-	EXPECT_EQ(ScriptServer::get_language(base), nullptr);
 	memdelete(o);
 	EXPECT_EQ(second.freed, 1); // freed by its own language
 	EXPECT_EQ(first.freed, 0);
@@ -203,6 +200,7 @@ TEST_F(ReferenceTest, LanguageBindingsKeepTheirIndex) {
 	EXPECT_EQ(capture.count(), 1u);
 	memdelete(p);
 	ScriptServer::unregister_language(&second);
+	ScriptServer::unregister_language(&first);
 	EXPECT_EQ(ScriptServer::get_language_count(), base);
 }
 

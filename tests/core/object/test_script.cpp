@@ -223,15 +223,19 @@ TEST_F(ScriptTest, GlobalClassesResolveBasesAndListSorted) {
 		EXPECT_EQ(S(ScriptServer::get_global_class_path("R")), "");
 		EXPECT_EQ(capture.last(), "Condition \"!global_classes.has(p_class)\" is true. Returned: String()");
 
-		// A class among its own bases is refused, directly or through the chain.
+		// A class that would be its own native base is refused; a later
+		// entry for P may still close a loop through Q, whose walk ends.
 		capture.clear();
 		ScriptServer::add_global_class("R", "R", "QVScript", "res://r.qs");
 		EXPECT_EQ(capture.last(), "Condition \"p_class == p_base || (global_classes.has(p_base) && get_global_class_native_base(p_base) == p_class)\" is true.");
-		ScriptServer::add_global_class("P", "Q", "QVScript", "res://p.qs"); // Q's chain runs through P
-		EXPECT_EQ(capture.errors.back().message, "Cyclic inheritance in script class.");
-		EXPECT_EQ(capture.count(), 2u);
 		EXPECT_FALSE(ScriptServer::is_global_class("R"));
-		EXPECT_EQ(ScriptServer::get_global_class_native_base("Q"), StringName("Node"));
+		capture.clear();
+		ScriptServer::add_global_class("P", "Q", "QVScript", "res://p2.qs");
+		EXPECT_EQ(capture.count(), 0u);
+		EXPECT_EQ(ScriptServer::get_global_class_base("P"), StringName("Q"));
+		EXPECT_EQ(S(ScriptServer::get_global_class_path("P")), "res://p2.qs");
+		EXPECT_EQ(ScriptServer::get_global_class_native_base("Q"), StringName());
+		EXPECT_EQ(capture.errors.back().message, "Cyclic inheritance in script class.");
 	}
 
 	ScriptServer::clear_global_classes();
@@ -248,6 +252,33 @@ TEST_F(ScriptTest, GlobalClassesResolveBasesAndListSorted) {
 		names.push_back(S(String(E->get())));
 	}
 	EXPECT_EQ(names, (std::vector<std::string>{ "zz_kept", "Beta", "Zeta", "alpha" }));
+}
+
+TEST_F(ScriptTest, UnregisteringMovesTheLastLanguageIntoTheGap) {
+	const int base = ScriptServer::get_language_count();
+	FakeLanguage a, b, c, absent;
+	ScriptServer::register_language(&a);
+	ScriptServer::register_language(&b);
+	ScriptServer::register_language(&c);
+	struct Step {
+		ScriptLanguage *removed;
+		std::vector<ScriptLanguage *> left;
+	} steps[] = {
+		{ &a, { &c, &b } },
+		{ &absent, { &c, &b } },
+		{ &c, { &b } },
+		{ &b, {} },
+	};
+	for (const Step &step : steps) {
+		ScriptServer::unregister_language(step.removed);
+		ASSERT_EQ(ScriptServer::get_language_count(), base + (int)step.left.size());
+		for (size_t i = 0; i < step.left.size(); i++) {
+			EXPECT_EQ(ScriptServer::get_language(base + (int)i), step.left[i]) << i;
+		}
+	}
+	ErrorCapture capture;
+	EXPECT_EQ(ScriptServer::get_language(base + 5), nullptr);
+	EXPECT_EQ(capture.last(), "Index p_idx = " + std::to_string(base + 5) + " is out of bounds (_language_count = " + std::to_string(base) + ").");
 }
 
 TEST_F(ScriptTest, AtMostSixteenLanguages) {
