@@ -110,16 +110,16 @@ void Resource::set_path(const String &p_path, bool p_take_over) {
 		if (holder == this) {
 			holder = nullptr;
 		}
-		// The new path is checked before the old entry goes: a refused path
-		// leaves the resource where it was.
+		// The old entry goes first: a refused path leaves the resource
+		// with none.
+		if (path_cache != "") {
+			Resource *const *cached = ResourceCache::resources().find_value(path_cache);
+			if (cached && *cached == this) {
+				ResourceCache::resources().erase(path_cache);
+			}
+		}
 		exists = holder && !p_take_over;
 		if (!exists) {
-			if (path_cache != "") {
-				Resource *const *cached = ResourceCache::resources().find_value(path_cache);
-				if (cached && *cached == this) {
-					ResourceCache::resources().erase(path_cache);
-				}
-			}
 			if (p_path != "") {
 				if (holder) {
 					holder->set_name(""); // taken over: the old holder keeps its path field only
@@ -127,6 +127,9 @@ void Resource::set_path(const String &p_path, bool p_take_over) {
 				ResourceCache::resources()[p_path] = this;
 			}
 		}
+	}
+	if (exists) {
+		path_cache = "";
 	}
 	ERR_FAIL_COND(exists); // reported once the lock is let go
 	path_cache = p_path;

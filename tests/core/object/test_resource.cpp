@@ -69,8 +69,10 @@ TEST_F(ResourceTest, PathCacheAndTakeOver) {
 	ErrorCapture capture;
 	b->set_path("res://p.tres");
 	EXPECT_EQ(capture.last(), "Condition \"exists\" is true.");
-	EXPECT_EQ(S(b->get_path()), "res://b.tres"); // a refused path leaves the old one in place
-	EXPECT_TRUE(ResourceCache::has("res://b.tres"));
+	EXPECT_EQ(S(b->get_path()), ""); // a refused path has already let the old one go
+	EXPECT_FALSE(ResourceCache::has("res://b.tres"));
+	EXPECT_EQ(b->path_changes, 1); // no notice of the refused change
+	EXPECT_EQ(ResourceCache::get("res://p.tres"), a.ptr());
 
 	a->set_name("A");
 	b->set_path("res://p.tres", true); // take over
