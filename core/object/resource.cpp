@@ -10,7 +10,9 @@ SelfList<Resource>::List ResourceCache::remapped;
 Resource::FileReloadFunc Resource::file_reload_func = nullptr;
 
 // The resource p_table holds under p_path, unless it is being freed; the
-// cache's lock must be held. A count at 0 is never raised again, and the
+// cache's lock must be held. A count at 0 is never raised again, so such a
+// resource gives no reference: a load of its path racing the free would get
+// an empty one back as cached, and have its fresh copy's path refused. The
 // destructor, which waits for the lock to erase the entry, has not got that
 // far, so the object is still there to read the count of.
 static Resource *_live_entry(const HashMap<String, Resource *> &p_table, const String &p_path) {

@@ -1,6 +1,7 @@
 #include "core/os/os.h"
 #include "core/object/resource.h"
 #include "tests/core/object/object_test_classes.h"
+#include "tests/support/bare_script_instance.h"
 #include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +46,17 @@ protected:
 	}
 };
 
+// Keeps its object at a count of 0 when the last holder lets it go.
+class VetoingInstance : public BareScriptInstance {
+public:
+	bool has_method(const StringName &) const override { return false; }
+	Variant call(const StringName &, const Variant **, int, Variant::CallError &r_error) override {
+		r_error.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
+		return Variant();
+	}
+	bool refcount_decremented() override { return false; }
+};
+
 class ResourceTest : public ::testing::Test {
 protected:
 	void SetUp() override {
@@ -85,6 +97,30 @@ TEST_F(ResourceTest, PathCacheAndTakeOver) {
 	EXPECT_EQ(ResourceCache::get("res://p.tres"), b.ptr());
 	b->set_path("");
 	EXPECT_FALSE(ResourceCache::has("res://p.tres"));
+}
+
+TEST_F(ResourceTest, AnEntryAtCountZeroIsNoLongerCached) {
+	// A resource nobody can hold any more gives no reference: a load of its
+	// path must not find it, and its fresh copy takes the path.
+	TRes *old = memnew(TRes);
+	old->set_script_instance(memnew(VetoingInstance));
+	{
+		Ref<TRes> held(old);
+		held->set_path("res://dying.tres");
+	}
+	ASSERT_EQ(old->reference_get_count(), 0); // still alive, kept by its script
+	EXPECT_FALSE(ResourceCache::has("res://dying.tres"));
+	EXPECT_EQ(ResourceCache::get("res://dying.tres"), nullptr);
+	Ref<TRes> fresh;
+	fresh.instance();
+	ErrorCapture capture;
+	fresh->set_path("res://dying.tres");
+	EXPECT_EQ(capture.count(), 0u);
+	EXPECT_EQ(ResourceCache::get("res://dying.tres"), fresh.ptr());
+	old->set_script_instance(nullptr);
+	memdelete(old); // erases only an entry that is still its own
+	EXPECT_EQ(ResourceCache::get("res://dying.tres"), fresh.ptr());
+	fresh->set_path("");
 }
 
 TEST_F(ResourceTest, DuplicateSharesOrCopies) {
