@@ -146,6 +146,8 @@ Ref<Resource> Resource::duplicate(bool p_subresources) const {
 	Reference *r = Object::cast_to<Reference>(ClassDB::instance(get_class()));
 	ERR_FAIL_COND_V(!r, Ref<Resource>());
 	Ref<Resource> copy(Object::cast_to<Resource>(r));
+	// A class under this resource's name that is no Resource: its
+	// properties would be set through the null reference, a crash.
 	ERR_FAIL_COND_V(copy.is_null(), Ref<Resource>());
 
 	for (List<PropertyInfo>::Element *E = plist.front(); E; E = E->next()) {
