@@ -18,6 +18,7 @@ AStar::Segment::Segment(int p_from, int p_to) {
 //////////////////// cost hooks
 
 real_t AStar::_cost(Object *p_owner, bool p_estimate, int p_from_id, int p_to_id) {
+	QV_REPORTS_FOR(p_estimate ? "_estimate_cost" : "_compute_cost");
 	ScriptInstance *si = p_owner->get_script_instance();
 	if (si) {
 		// Interned once: the hooks run once per step of every search.

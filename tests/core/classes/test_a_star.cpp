@@ -221,6 +221,24 @@ TEST(AStar, MissingPointReports) {
 	}
 	EXPECT_EQ(a.get_point_count(), 1);
 
+	// The default hooks report under their own names, in both classes.
+	AStar2D plane;
+	const struct {
+		std::function<void()> op;
+		const char *function;
+	} hooks[] = {
+		{ [&] { a._estimate_cost(9, 1); }, "_estimate_cost" },
+		{ [&] { a._compute_cost(1, 9); }, "_compute_cost" },
+		{ [&] { plane._estimate_cost(9, 1); }, "_estimate_cost" },
+		{ [&] { plane._compute_cost(1, 9); }, "_compute_cost" },
+	};
+	for (const auto &h : hooks) {
+		capture.clear();
+		h.op();
+		ASSERT_EQ(capture.count(), 1u) << h.function;
+		EXPECT_EQ(capture.errors.back().function, h.function);
+	}
+
 	// Silent answers.
 	capture.clear();
 	EXPECT_FALSE(a.has_point(9));
