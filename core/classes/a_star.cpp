@@ -74,7 +74,8 @@ int AStar::get_available_point_id() const {
 	if (points.empty()) {
 		return 1;
 	}
-	// A graph holding the largest id goes on from 0: it cannot hold every id.
+	// A graph holding the largest id goes on from 0: counting on past it
+	// would overflow the int into a negative id that add_point refuses.
 	while (points.has(free_id_hint)) {
 		free_id_hint = free_id_hint == MAX_POINT_ID ? 0 : free_id_hint + 1;
 	}
@@ -85,6 +86,8 @@ void AStar::add_point(int64_t p_id, const Vector3 &p_pos, real_t p_weight_scale)
 	ERR_FAIL_COND(p_id < 0);
 	ERR_FAIL_COND(p_id > MAX_POINT_ID);
 	ERR_FAIL_COND(p_weight_scale < 1);
+	// An edit from a cost hook while a search runs: refused, as every edit
+	// of points or connections is then (see the header).
 	ERR_FAIL_COND(searching);
 
 	Point *found_pt;
@@ -135,6 +138,7 @@ void AStar::remove_point(int64_t p_id) {
 	Point *p;
 	bool p_exists = _lookup(p_id, p);
 	ERR_FAIL_COND(!p_exists);
+	// From a cost hook: the search would go on reading the freed record.
 	ERR_FAIL_COND(searching);
 
 	// Both tables: the points this one reaches and those reaching it one way.
@@ -201,6 +205,9 @@ void AStar::connect_points(int64_t p_id, int64_t p_with_id, bool bidirectional) 
 	Point *b;
 	bool to_exists = _lookup(p_with_id, b);
 	ERR_FAIL_COND(!to_exists);
+	// From a cost hook: a neighbour table the search is walking may grow,
+	// and the walk, going on by slot in the new table, skips neighbours or
+	// meets them twice (a wrong route).
 	ERR_FAIL_COND(searching);
 
 	// A link table that cannot grow (reported) leaves the points as they were.
@@ -239,6 +246,8 @@ void AStar::disconnect_points(int64_t p_id, int64_t p_with_id, bool bidirectiona
 	Point *b;
 	bool b_exists = _lookup(p_with_id, b);
 	ERR_FAIL_COND(!b_exists);
+	// From a cost hook: removing from the neighbour table the search is
+	// walking shifts its entries, and the walk skips one (a wrong route).
 	ERR_FAIL_COND(searching);
 
 	Segment s(a->id, b->id);
@@ -296,9 +305,11 @@ int AStar::get_point_capacity() const {
 
 void AStar::reserve_space(int64_t p_num_nodes) {
 	ERR_FAIL_COND(p_num_nodes <= 0);
+	// A count the table cannot have: cut to 32 bits it would reserve some
+	// other size, and a reserve that did not happen answer as done.
 	ERR_FAIL_COND(p_num_nodes > MAX_POINT_ID);
 	ERR_FAIL_COND((uint32_t)p_num_nodes < points.get_capacity());
-	ERR_FAIL_COND(searching);
+	ERR_FAIL_COND(searching); // an edit from a cost hook (see the header)
 	points.reserve((uint32_t)p_num_nodes); // refused (reported) when the table cannot have that many slots
 }
 
@@ -311,6 +322,7 @@ void AStar::_free_points() {
 }
 
 void AStar::clear() {
+	// From a cost hook: the search would go on reading freed records.
 	ERR_FAIL_COND(searching);
 	free_id_hint = 0;
 	_free_points();
@@ -464,6 +476,9 @@ PoolVector<Vector3> AStar::get_point_path(int64_t p_from_id, int64_t p_to_id) {
 	Point *b;
 	bool to_exists = _lookup(p_to_id, b);
 	ERR_FAIL_COND_V(!to_exists, PoolVector<Vector3>());
+	// A search from a cost hook would advance search_number under the one
+	// running: its closed points reopen, their links can form a loop, and
+	// counting its route would never end.
 	ERR_FAIL_COND_V(searching, PoolVector<Vector3>());
 
 	return _find_route<Vector3>(a, b, this, [](const Point *p) { return p->pos; });
@@ -476,7 +491,7 @@ PoolVector<int> AStar::get_id_path(int64_t p_from_id, int64_t p_to_id) {
 	Point *b;
 	bool to_exists = _lookup(p_to_id, b);
 	ERR_FAIL_COND_V(!to_exists, PoolVector<int>());
-	ERR_FAIL_COND_V(searching, PoolVector<int>());
+	ERR_FAIL_COND_V(searching, PoolVector<int>()); // a nested search (see get_point_path)
 
 	return _find_route<int>(a, b, this, [](const Point *p) { return p->id; });
 }

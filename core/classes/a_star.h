@@ -18,9 +18,13 @@
 // listings and the search's neighbour order follow it, so equally cheap
 // routes are chosen exactly by those tables and the SortArray heap steps.
 // Threading: none; one thread uses a graph at a time. A cost hook runs in
-// the middle of a search while the search holds point records, so while a
-// search runs the graph refuses every edit that could free or move them
-// (and a nested search), with a report.
+// the middle of a search while the search holds point records and walks
+// their neighbour tables, so while a search runs the graph refuses, with a
+// report, every edit of points or connections (removing or clearing frees
+// records the search reads; connecting or disconnecting reshapes the table
+// it walks: a wrong route) and a nested search (which would move the
+// search count under it: a route walk that never ends). Field writes go
+// through.
 // Ownership: the graph owns its point records.
 
 #include "core/math/vector3.h"
@@ -97,7 +101,7 @@ private:
 
 	mutable int free_id_hint = 0; // where get_available_point_id starts looking
 	uint64_t search_number = 1; // advanced by every search, never reset
-	bool searching = false; // a search is running: edits are refused
+	bool searching = false; // a search is running: edits and searches are refused (see above)
 	OAHashMap<int, Point *> points; // owns the records
 	Set<Segment> segments;
 
