@@ -369,7 +369,9 @@ Error ExpressionSyntax::read_token(const String &p_text, int &r_pos, const Optio
 			if (!syntax_is_digit(cursor.peek())) {
 				return syntax_fail("Expected number after '$'", r_kind, r_error);
 			}
-			// An index too large for the inputs anyway is held at the largest int.
+			// Held at the largest int, too large for any inputs: counted on in
+			// 32 bits the index would overflow and wrap onto another input's
+			// ($4294967297 naming input 1).
 			int64_t index = 0;
 			while (syntax_is_digit(cursor.peek())) {
 				int64_t digit = cursor.take() - '0';

@@ -122,6 +122,7 @@ TEST_F(ExpressionExecute, FailureTexts) {
 		{ "$0 + $1", "Invalid input 1 (not passed) in expression" },
 		{ "$2147483647", "Invalid input 2147483647 (not passed) in expression" },
 		{ "$99999999999", "Invalid input 2147483647 (not passed) in expression" },
+		{ "$4294967296", "Invalid input 2147483647 (not passed) in expression" }, // not input 0, wrapped
 		{ "1 + 'a'", "Invalid operands to operator +, int and String." },
 		{ "-'a'", "Invalid operands to operator - (negation), String and Nil." },
 		{ "1 / 0", "Invalid operands to operator /, int and int." },
