@@ -217,6 +217,11 @@ void Expression::exec_func(int p_func, const Variant **p_args, Variant &r_ret, V
 			}
 			VariantParser::StreamString ss;
 			ss.text = *p_args[0];
+			// Object() texts build an object of any class with any properties,
+			// a script included, so code would run from text that outside data
+			// may steer (a spin box evaluates what is typed). Only a caller
+			// that handed the text a base object, and so already trusts it
+			// with that object's methods, gets objects built.
 			VariantParser::ResourceParser permissions;
 			permissions.allow_objects = p_allow_objects;
 			String errs;
@@ -253,7 +258,8 @@ void Expression::exec_func(int p_func, const Variant **p_args, Variant &r_ret, V
 				return;
 			}
 			PoolByteArray varr = *p_args[0];
-			// Objects are built only for a caller that trusts its text.
+			// The text's own flag cannot open the door: the text may come from
+			// outside, and a decoded object may carry a script (see str2var).
 			bool allow_objects = bool(*p_args[1]) && p_allow_objects;
 			Variant ret;
 			{

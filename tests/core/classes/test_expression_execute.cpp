@@ -192,6 +192,24 @@ TEST_F(ExpressionExecute, TextWithoutABaseObjectBuildsNoObjects) {
 	ASSERT_NE(made, nullptr);
 	EXPECT_EQ(made->get_class(), "Reference");
 	trusted.value = Variant();
+
+	// bytes2var with objects allowed, the same: the bytes of a whole object.
+	ExpressionRun encoded = run_expression("var2bytes(self, true)", Array(), base);
+	ASSERT_FALSE(encoded.failed) << encoded.error;
+	Array inputs;
+	inputs.push_back(encoded.value);
+	const Vector<String> names = names_of({ "b" });
+	ExpressionRun refused = run_expression("bytes2var(b, true)", inputs, nullptr, names);
+	EXPECT_TRUE(refused.failed);
+	EXPECT_EQ(refused.error, "Builtin Call Failed. Not enough bytes for decoding bytes, or invalid format.");
+	ExpressionRun decoded = run_expression("bytes2var(b, true)", inputs, base, names);
+	EXPECT_FALSE(decoded.failed) << decoded.error;
+	Object *copy = decoded.value;
+	ASSERT_NE(copy, nullptr);
+	EXPECT_EQ(copy->get_class(), "ExprBase");
+	EXPECT_NE(copy, base);
+	decoded.value = Variant();
+	memdelete(copy);
 	memdelete(base);
 }
 
