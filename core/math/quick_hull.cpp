@@ -173,7 +173,8 @@ static Error _expand(List<QuickHull::Face> &p_faces, const Vector3 *p_points, co
 			}
 		}
 	}
-	// Every face lit at once: only rounding of non-numbers gets here.
+	// Every face lit at once (only rounding of non-numbers gets here): an
+	// empty face list would be handed out as a hull, a failure as success.
 	ERR_FAIL_COND_V(p_faces.empty(), ERR_BUG);
 	return OK;
 }
@@ -260,6 +261,7 @@ Error QuickHull::build(const Vector<Vector3> &p_points, Geometry::MeshData &r_me
 	}
 
 	Vector<uint8_t> valid;
+	// Arrays the allocator refuses would be written through null, here and below.
 	ERR_FAIL_COND_V(valid.resize(n) != OK, ERR_OUT_OF_MEMORY);
 	_mark_distinct(points, n, valid.ptrw());
 
@@ -269,7 +271,12 @@ Error QuickHull::build(const Vector<Vector3> &p_points, Geometry::MeshData &r_me
 
 	int simplex[4];
 	if (!_find_simplex(points, valid.ptr(), n, box, flat, simplex)) {
-		return ERR_CANT_CREATE; // on one line or in one plane: no solid hull
+		// On one line or in one plane. Built on, such a simplex has faces
+		// of no area and zero normals that the join then reports as broken,
+		// and the points beside its one real triangle are dropped (a
+		// square's hull would be a triangle): a wrong hull returned as OK.
+		// A simplex barely off flat orients its faces by rounding noise.
+		return ERR_CANT_CREATE;
 	}
 	Vector3 centroid;
 	for (int i = 0; i < 4; i++) {

@@ -5,8 +5,9 @@
 // Quickhull on triangles with a distance tolerance of 0.003 times the sum of
 // the box's sides, then adjacent coplanar triangles joined into polygons.
 // Distances within 0.00001 of that sum count as lying in a plane: such input
-// (all points on one line or in one plane) has no solid hull, and a face is
-// lit by a new point only when the point stands above it by more. The
+// (all points on one line or in one plane) is refused, since the build would
+// give a broken mesh for it (see build), and a face is lit by a new point
+// only when the point stands above it by more. The
 // result is a Geometry::MeshData whose faces wind clockwise seen from outside,
 // with outward planes, and whose vertices are the input array itself, so
 // every index refers to the caller's points.
