@@ -24,6 +24,7 @@ Vector<Vector3> Geometry::clip_polygon(const Vector<Vector3> &p_polygon, const P
 		return p_polygon;
 	}
 	Vector<int8_t> sides;
+	// A side array the allocator refuses would be written through null.
 	ERR_FAIL_COND_V(sides.resize(n) != OK, Vector<Vector3>());
 	int8_t *side = sides.ptrw();
 	const Vector3 *points = p_polygon.ptr();
@@ -113,6 +114,8 @@ static QV_FORCE_INLINE real_t _cross(const Vector2 &p_o, const Vector2 &p_a, con
 Vector<Vector2> Geometry::convex_hull_2d(Vector<Vector2> p_points) {
 	const int n = p_points.size();
 	Vector<Vector2> hull;
+	// 2n past the largest int would overflow, and a hull the allocator
+	// refuses would be written through null.
 	ERR_FAIL_COND_V(n > INT32_MAX / 2 || hull.resize(2 * n) != OK, Vector<Vector2>());
 	p_points.sort();
 	const Vector2 *P = p_points.ptr();

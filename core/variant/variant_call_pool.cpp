@@ -27,8 +27,8 @@ QV_FORCE_INLINE T element(const Variant &p_arg) {
 
 // The bytes up to the first zero, one code unit each, read as unsigned: a
 // byte from 0x80 up widened with its sign would be a negative code unit,
-// which is no character and which no encoding writes back (Latin-1 text
-// read this way keeps its letters as code points 128 to 255).
+// which is no character (Latin-1 text read this way keeps its letters as
+// code points 128 to 255).
 String string_from_ascii(const PoolByteArray &p_bytes) {
 	const int n = p_bytes.size();
 	if (n == 0) {

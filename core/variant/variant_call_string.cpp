@@ -53,6 +53,7 @@ String repeat(const String &p_text, int p_count) {
 	ERR_FAIL_COND_V_MSG(total >= INT_MAX, String(), "The repeated text would be longer than a string can be.");
 
 	String ret;
+	// A buffer the allocator refuses would be written through null.
 	ERR_FAIL_COND_V(ret.resize((int)total + 1) != OK, String());
 	CharType *w = ret.ptrw();
 	const CharType *src = p_text.c_str();
