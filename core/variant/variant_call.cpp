@@ -160,7 +160,8 @@ void Variant::call_ptr(const StringName &p_method, const Variant **p_args, int p
 		const _VariantCall::FuncData *fd = _VariantCall::find_function(type, p_method);
 		if (!fd) {
 			r_error.error = CallError::CALL_METHOD_NOT_FOUND;
-			// Only a value copied in from outside can carry such a tag.
+			// Only a value copied in from outside can carry such a tag; the
+			// lookup above refused it, as its table would lie past the 27.
 			ERR_FAIL_INDEX_MSG((int)type, (int)VARIANT_MAX, "A value with a corrupt type tag was called.");
 			return;
 		}
@@ -234,6 +235,7 @@ void Variant::get_method_list(Type p_type, List<MethodInfo> *p_list) {
 	}
 }
 
+// A type number outside the 27 would read past the tables: checked.
 Variant::Type Variant::get_method_return_type(Type p_type, const StringName &p_method, bool *r_has_return) {
 	ERR_FAIL_INDEX_V(p_type, VARIANT_MAX, NIL);
 	const _VariantCall::FuncData *fd = _VariantCall::find_function(p_type, p_method);
@@ -246,6 +248,7 @@ Variant::Type Variant::get_method_return_type(Type p_type, const StringName &p_m
 	return fd->return_type;
 }
 
+// As above: the type number is checked.
 Vector<Variant> Variant::get_method_default_arguments(Type p_type, const StringName &p_method) {
 	ERR_FAIL_INDEX_V(p_type, VARIANT_MAX, Vector<Variant>());
 	const _VariantCall::FuncData *fd = _VariantCall::find_function(p_type, p_method);
