@@ -309,7 +309,8 @@ void AStar::reserve_space(int64_t p_num_nodes) {
 	// other size, and a reserve that did not happen answer as done.
 	ERR_FAIL_COND(p_num_nodes > MAX_POINT_ID);
 	ERR_FAIL_COND((uint32_t)p_num_nodes < points.get_capacity());
-	ERR_FAIL_COND(searching); // an edit from a cost hook (see the header)
+	// Also from a cost hook: the search holds point records, not slots of
+	// this table, so rebuilding it moves nothing the search reads.
 	points.reserve((uint32_t)p_num_nodes); // refused (reported) when the table cannot have that many slots
 }
 
