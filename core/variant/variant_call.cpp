@@ -172,6 +172,8 @@ void Variant::call_ptr(const StringName &p_method, const Variant **p_args, int p
 		} else {
 			// Complete the trailing arguments from the defaults; an argument
 			// left without a value refuses the call before the thunk runs.
+			// Running it with Nil there would do what no caller asked
+			// ('abcd'.insert(2) would insert the text "Null").
 			const int defaulted = fd->default_args.size();
 			const int required = fd->arg_count - defaulted;
 			if (p_argcount < required) {
