@@ -150,6 +150,28 @@ protected:
 		gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
 		return out;
 	}
+	// The post-processing of a new p_side x p_side target, black but for a
+	// 2 x 2 block of 8 at (16, 16), one texel of the half-size chain: with
+	// additive glow of the first level over a threshold of 1 when p_glow,
+	// and through the colour-correction ramp p_ramp when it is given.
+	std::vector<float> bright_block_frame(int p_side, bool p_glow, RID p_ramp = RID()) {
+		RT *rt = target(p_side, p_side);
+		fill(rt->buffers.fbo, 0, Color(0, 0, 0, 1));
+		fill(rt->buffers.fbo, 0, Color(8, 8, 8, 1), Rect2(16, 16, 2, 2));
+		Env *env = environment();
+		env->glow_enabled = p_glow;
+		env->glow_levels = 1 << 0;
+		env->glow_intensity = 1;
+		env->glow_strength = 1;
+		env->glow_bloom = 0;
+		env->glow_blend_mode = RR::GLOW_BLEND_MODE_ADDITIVE;
+		env->glow_hdr_bleed_threshold = 1;
+		env->glow_hdr_bleed_scale = 2;
+		env->adjustments_enabled = p_ramp.is_valid();
+		env->color_correction = p_ramp;
+		scene->_post_effects(env, perspective(60, 1));
+		return read(rt->fbo, p_side, p_side);
+	}
 	float exposure_of(const RT *p_rt) {
 		float value = 0;
 		const GLFunctions &gl = GLLoader::gl;
@@ -390,23 +412,7 @@ TEST_F(GLSceneEffectsTest, TonemapShowsEachTexelOfTheImageOnItsOwn) {
 TEST_F(GLSceneEffectsTest, GlowSpreadsOneBrightPixelSymmetricallyAndFadesWithDistance) {
 	GL_TEST_REQUIRE_CONTEXT();
 	const int S = 32;
-	auto frame = [&](bool p_glow) {
-		RT *rt = target(S, S);
-		fill(rt->buffers.fbo, 0, Color(0, 0, 0, 1));
-		fill(rt->buffers.fbo, 0, Color(8, 8, 8, 1), Rect2(16, 16, 2, 2)); // one texel of the half-size chain
-		Env *env = environment();
-		env->glow_enabled = p_glow;
-		env->glow_levels = 1 << 0;
-		env->glow_intensity = 1;
-		env->glow_strength = 1;
-		env->glow_bloom = 0;
-		env->glow_blend_mode = RR::GLOW_BLEND_MODE_ADDITIVE;
-		env->glow_hdr_bleed_threshold = 1;
-		env->glow_hdr_bleed_scale = 2;
-		scene->_post_effects(env, perspective(60, 1));
-		return read(rt->fbo, S, S);
-	};
-	const std::vector<float> plain = frame(false), glowing = frame(true);
+	const std::vector<float> plain = bright_block_frame(S, false), glowing = bright_block_frame(S, true);
 	auto red = [&](const std::vector<float> &p_image, int x, int y) { return p_image[(size_t(y) * S + x) * 4]; };
 	EXPECT_FLOAT_EQ(red(plain, 18, 16), 0.0f);
 	EXPECT_NEAR(red(plain, 16, 16), 1.0, EFFECT_TOLERANCE);
@@ -421,6 +427,32 @@ TEST_F(GLSceneEffectsTest, GlowSpreadsOneBrightPixelSymmetricallyAndFadesWithDis
 	EXPECT_NEAR(red(glowing, 16, 15), red(glowing, 16, 18), 0.02);
 	EXPECT_LT(red(glowing, 22, 16), near_right);
 	EXPECT_NEAR(red(glowing, 2, 2), 0.0, EFFECT_TOLERANCE);
+	EXPECT_EQ(errors->count(), 0u);
+}
+
+// A colour-correction ramp uploaded as one level gets its levels in the
+// first tonemap that reads it, while the glow chain is bound for the same
+// pass: that frame reads the glow from its own unit, and looks as every
+// later frame does.
+TEST_F(GLSceneEffectsTest, AColourRampsFirstLevelsLeaveTheGlowItsUnit) {
+	GL_TEST_REQUIRE_CONTEXT();
+	const int S = 32;
+	std::vector<uint8_t> ramp_texels;
+	for (int i = 0; i < 16; i++) {
+		const uint8_t v = uint8_t(i * 17);
+		ramp_texels.insert(ramp_texels.end(), { v, uint8_t(255 - v), v, 255 });
+	}
+	const RID ramp = make_texture(16, 1, ramp_texels, RR::TEXTURE_FLAG_MIPMAPS | RR::TEXTURE_FLAG_FILTER);
+	const std::vector<float> first = bright_block_frame(S, true, ramp), later = bright_block_frame(S, true, ramp);
+	// The glow reaches past the bright block and no further than the corner.
+	EXPECT_GT(later[(size_t(16) * S + 19) * 4], later[(size_t(2) * S + 2) * 4] + 0.05f);
+	for (int y = 0; y < S; y++) {
+		for (int x = 0; x < S; x++) {
+			const float *t = &later[(size_t(y) * S + x) * 4];
+			ASSERT_TRUE(texel_near(first, S, x, y, Color(t[0], t[1], t[2], t[3])));
+		}
+	}
+	storage->free(ramp);
 	EXPECT_EQ(errors->count(), 0u);
 }
 

@@ -440,7 +440,8 @@ TEST_F(GLDriverTest, PartialUploadsWriteTheirRectangleInsideTheStorage) {
 // made from the level 0 of that upload, whenever anything samples it:
 // drawn (minified, from its smallest level) or handed out by name it has
 // them; a partial write after the upload changes level 0 only, as GL made
-// the levels at the upload.
+// the levels at the upload. An upload that brings its own levels before
+// anything sampled the texture owes none: they are drawn as they came.
 TEST_F(GLDriverTest, GeneratedLevelsComeFromTheUploadBeforeAnythingSamplesThem) {
 	const GLFunctions &gl = GLLoader::gl;
 	const uint32_t flags = RedoruRezize::TEXTURE_FLAG_MIPMAPS | RedoruRezize::TEXTURE_FLAG_FILTER;
@@ -488,7 +489,13 @@ TEST_F(GLDriverTest, GeneratedLevelsComeFromTheUploadBeforeAnythingSamplesThem) 
 	EXPECT_NE(storage->texture_get_texid(named), 0u);
 	EXPECT_EQ(level_width(named, 1), 2);
 
-	for (const RID texture : { drawn_first, written_after, named }) {
+	const RID uploaded_again = make_texture(4, 4, orange, flags);
+	std::vector<uint8_t> levels;
+	storage->texture_set_data(uploaded_again, levelled_image(90, levels), 0);
+	EXPECT_TRUE(pixel_near(drawn(uploaded_again, 1), Pixel{ 90, 200, 7, 255 })); // its own level 2
+	EXPECT_TRUE(pixel_near(drawn(uploaded_again, 4), Pixel{ 90, 0, 7, 255 }));
+
+	for (const RID texture : { drawn_first, written_after, named, uploaded_again }) {
 		storage->free(texture);
 	}
 	EXPECT_TRUE(errors->errors.empty());
