@@ -156,6 +156,7 @@ TEST(HTTPClient, MalformedLengthsAndStatusCodesFail) {
 		{ "HTTP 200 OK", "3", "HTTP Invalid status line" },
 		{ "", "3", "HTTP Invalid status line" }, // the head starts with a header line
 		{ "HTTP/1.1 200 OK", "3\r\nContent-Length: 5", "HTTP Differing Content-Length lines" },
+		{ "HTTP/1.1 200 OK", "0\r\nContent-Length: 5", "HTTP Differing Content-Length lines" }, // a length of 0 is a length
 	};
 	for (const Case &c : cases) {
 		const std::string response = std::string(c.status_line) + "\r\nContent-Length: " + c.length + "\r\nConnection: close\r\n\r\nabc";
@@ -176,9 +177,23 @@ TEST(HTTPClient, MalformedLengthsAndStatusCodesFail) {
 	EXPECT_EQ(s.client->get_response_body_length(), INT64_MAX);
 }
 
+// The header lines are the head's lines after the status line, each as
+// sent without its line end, also those without a colon; the dictionary
+// keeps the last value of each name as written.
 TEST(HTTPClient, ResponseHeadersAndHeadRequests) {
 	Session s;
-	s.exchange("HTTP/1.1 200 OK\r\nSet-Cookie: a=1\r\nSet-Cookie: b=2\r\nset-cookie: c\r\nNoColon\r\nContent-Length: 1234\r\n\r\n", HTTPClient::METHOD_HEAD);
+	const std::string head = "HTTP/1.1 200 OK\r\nSet-Cookie: a=1\r\nSet-Cookie: b=2\r\nset-cookie: c\r\nNoColon\r\nContent-Length: 1234\r\n\r\n";
+	s.exchange(head, HTTPClient::METHOD_HEAD);
+	const PoolStringArray lines = s.client->call("get_response_headers");
+	std::vector<std::string> got;
+	for (int i = 0; i < lines.size(); i++) {
+		got.push_back(lines[i].utf8().get_data());
+	}
+	EXPECT_EQ(got, (std::vector<std::string>{ "Set-Cookie: a=1", "Set-Cookie: b=2", "set-cookie: c", "NoColon", "Content-Length: 1234" }));
+	EXPECT_FALSE(s.client->has_response()); // the lines are handed out once
+	EXPECT_EQ(s.body(), "");
+
+	s.exchange(head, HTTPClient::METHOD_HEAD);
 	EXPECT_EQ(s.client->get_response_body_length(), 0);
 	EXPECT_TRUE(s.client->has_response());
 	Dictionary d = s.client->call("get_response_headers_as_dictionary");
