@@ -15,6 +15,7 @@
 
 #include "core/config/project_settings.h"
 #include "core/io/resource_loader.h"
+#include "core/math/color.h"
 #include "core/math/vector2.h"
 #include "core/string/node_path.h"
 #include "core/templates/pool_vector.h"
@@ -912,6 +913,38 @@ TEST_F(QVScriptLanguageTest, BuiltInLengthsAndTextsAsTheValuesGiveThem) {
 	}
 }
 
+// clamp compares ints as ints only when all three are ints, and otherwise
+// as floats wherever the float stands; Color8's fourth argument is its
+// alpha, in 255ths as the others.
+TEST_F(QVScriptLanguageTest, BuiltInsOfMixedOrOptionalArguments) {
+	typedef QVScriptFunctions F;
+	const struct Case {
+		F::Function function;
+		std::vector<Variant> args;
+		Variant result;
+	} cases[] = {
+		{ F::LOGIC_CLAMP, { 5, 0, 2.5 }, 2.5 },
+		{ F::LOGIC_CLAMP, { -1, 0.5, 3 }, 0.5 },
+		{ F::LOGIC_CLAMP, { 1.5, 0, 3 }, 1.5 },
+		{ F::LOGIC_CLAMP, { 7, 0, 3 }, 3 },
+		{ F::COLOR8, { 255, 0, 0, 128 }, Color(1, 0, 0, 128 / 255.0f) },
+		{ F::COLOR8, { 0, 51, 102 }, Color(0, 51 / 255.0f, 102 / 255.0f, 1) },
+	};
+	for (const Case &c : cases) {
+		std::vector<const Variant *> args;
+		String what = QVScriptFunctions::get_func_name(c.function);
+		for (const Variant &a : c.args) {
+			args.push_back(&a);
+			what += " " + Variant::get_type_name(a.get_type()) + " " + String(a);
+		}
+		Variant ret;
+		Variant::CallError ce;
+		QVScriptFunctions::call(c.function, args.data(), int(args.size()), ret, ce);
+		EXPECT_EQ(ce.error, Variant::CallError::CALL_OK) << qv_utf8(what);
+		EXPECT_TRUE(ret.get_type() == c.result.get_type() && ret == c.result) << qv_utf8(what) << ": " << qv_utf8(String(ret));
+	}
+}
+
 // The interpreter hands a built-in its destination, which is often the
 // temporary of the first argument: each built-in reads its arguments before
 // it writes its result, so a call whose result is its first argument gives
@@ -931,6 +964,7 @@ TEST_F(QVScriptLanguageTest, BuiltInsWhoseResultIsTheirFirstArgument) {
 		{ F::LOGIC_CLAMP, { 9, 1, 4 } }, { F::TYPE_CONVERT, { "12", Variant::INT } }, { F::TYPE_CONVERT, { 1, 99 } },
 		{ F::TYPE_OF, { array } }, { F::TEXT_CHAR, { 65 } }, { F::TEXT_ORD, { "A" } }, { F::TEXT_ORD, { "AB" } },
 		{ F::TEXT_STR, { "a", 1, array } }, { F::TEXT_STR, { dictionary } }, { F::COLOR8, { 255, 0, 0 } }, { F::LEN, { array } },
+		{ F::LOGIC_CLAMP, { 5, 0, 2.5 } }, { F::COLOR8, { 255, 0, 0, 128 } },
 		{ F::LEN, { 5 } }, { F::VAR_TO_STR, { dictionary } }, { F::STR_TO_VAR, { "Vector2(1, 2)" } }, { F::STR_TO_VAR, { "" } },
 		{ F::VAR_TO_BYTES, { dictionary } }, { F::BYTES_TO_VAR, { PoolByteArray() } }, { F::GEN_RANGE, { 1, 7, 2 } },
 		{ F::GEN_RANGE, { 0, 1, 0 } }, { F::TO_JSON, { dictionary } }, { F::PARSE_JSON, { "[1, 2]" } }, { F::VALIDATE_JSON, { "[1," } },
