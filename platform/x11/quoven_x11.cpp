@@ -2,33 +2,14 @@
 // and the working directory put back as it was found.
 
 #include "main/main.h"
+#include "platform/x11/malloc_arenas.h"
 #include "platform/x11/os_x11.h"
 
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
-#include <malloc.h>
 #include <new>
 #include <unistd.h>
-
-// The C library gives every thread that allocates an arena of its own, each
-// reserving 64 MiB of address space, up to eight per core. The GL driver
-// starts threads by the core (llvmpipe: 30 on 15 cores), so the reservation
-// grew with the machine, not with the game: 35 arenas, 2.2 GiB of the 3 GiB
-// an idle 15-core process held, and start-up under an address-space limit
-// (ulimit -v) ran out in the middle of set-up. The main thread keeps the
-// first arena and every other thread shares the second: the frame's
-// allocations come from the main and render threads, and a churning 2D
-// scene on the render thread ran as fast as with an arena per thread. A
-// user who tunes the allocator in the environment keeps that.
-static void _limit_malloc_arenas() {
-	const char *tunables = getenv("GLIBC_TUNABLES");
-	if (getenv("MALLOC_ARENA_MAX") || (tunables && strstr(tunables, "arena_max"))) {
-		return;
-	}
-	mallopt(M_ARENA_MAX, 2);
-}
 
 // Allocations of the C++ library during set-up (the GL driver's shader
 // compiler among them) end the process as the engine's own do.
@@ -38,7 +19,7 @@ static void _out_of_memory_in_set_up() {
 }
 
 int main(int argc, char *argv[]) {
-	_limit_malloc_arenas();
+	limit_malloc_arenas();
 	// Past a file size limit a write fails with an error the writer reports,
 	// as on a full disk, instead of the signal ending the process.
 	signal(SIGXFSZ, SIG_IGN);

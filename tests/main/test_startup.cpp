@@ -506,6 +506,35 @@ TEST_F(Startup, AScriptRunsUnderAGibibyteOfAddressSpace) {
 	EXPECT_EQ(r.err.find("ERROR"), std::string::npos) << r.err;
 }
 
+// What keeps the reservation that small where the test above cannot run
+// (the sanitizers' allocator stands in for the C library's there), through
+// a small program without them that sets up the allocator as the
+// executable's main does, then has 16 threads allocate at once: they share
+// one arena of 64 MiB beside the main thread's, where each had one of its
+// own (8 per core at most), unless the environment tunes the allocator.
+TEST(StartupAllocator, ThreadsShareOneArenaUnlessTheEnvironmentTunesIt) {
+	const struct {
+		const char *env;
+		long min_mib, max_mib; // the address space the 16 threads add
+	} cases[] = {
+		{ nullptr, 0, 127 },
+		{ "MALLOC_ARENA_MAX=16", 512, 4096 },
+		{ "GLIBC_TUNABLES=glibc.malloc.arena_max=16", 512, 4096 },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.env ? c.env : "no tuning");
+		QuovenRunOptions o;
+		if (c.env) {
+			o.extra_env.push_back(c.env);
+		}
+		QuovenRun r = run_quoven(QV_ARENA_PROBE, {}, o);
+		ASSERT_EQ(r.exit_code, 0) << r.err;
+		const long grown = std::stol(r.out);
+		EXPECT_GE(grown, c.min_mib);
+		EXPECT_LE(grown, c.max_mib);
+	}
+}
+
 // Set-up that cannot get the memory it asks for ends with the reason and
 // set-up's failure code, never by a signal: a refusal of the engine's
 // allocator (the message queue's buffer) and one of the GL driver (the 2D
