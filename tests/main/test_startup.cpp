@@ -491,15 +491,24 @@ TEST_F(Startup, AFileSizeLimitFailsWritesAndEndsNothing) {
 // what it uses. It held 3 GiB on a 15-core machine, 2.2 GiB of it the C
 // library's arenas of the GL driver's threads, and died in set-up by a
 // signal under this limit.
+// The sanitized build cannot run under the limit (the sanitizers' shadow
+// alone is larger): there the test runs the same program built without them,
+// which scripts/test.sh builds beside the tests and names in
+// QV_UNSANITIZED_BARE.
 TEST_F(Startup, AScriptRunsUnderAGibibyteOfAddressSpace) {
+	std::string exe = quoven_bare_exe();
 #ifdef QV_SANITIZER_OPTIONS
-	GTEST_SKIP() << "no address-space limit under a sanitizer's shadow";
+	const char *plain = getenv("QV_UNSANITIZED_BARE");
+	if (!plain || !*plain) {
+		GTEST_SKIP() << "no address-space limit under a sanitizer's shadow, and QV_UNSANITIZED_BARE names no program built without them";
+	}
+	exe = plain;
 #endif
 	dir.write("project.quoven", main_loop_project("Limited Game"));
 	dir.write("one.qv", "extends SceneTree\n\nfunc _init():\n\tprint(\"ran\")\n\tquit()\n");
 	QuovenRunOptions o = options();
 	o.address_space = rlim_t(1) << 30;
-	QuovenRun r = run_quoven(quoven_bare_exe(), { "--audio-driver", "Dummy", "--script", "one.qv" }, o);
+	QuovenRun r = run_quoven(exe.c_str(), { "--audio-driver", "Dummy", "--script", "one.qv" }, o);
 	EXPECT_EQ(r.signal, 0) << r.err;
 	EXPECT_EQ(r.exit_code, 0) << r.err;
 	EXPECT_EQ(quoven_after_banner(r.out), "ran\n") << r.err;
