@@ -27,7 +27,9 @@ void Object::_hold_script(Object *p_script) {
 }
 
 void Object::set_script(Object *p_script) {
-	if (script == p_script) {
+	// The script is held as a reference, and an object that is not counted
+	// makes none: it is compared as the reference it would be.
+	if (script == Object::cast_to<Reference>(p_script)) {
 		return;
 	}
 	// A script swapped from one of its own running functions keeps its

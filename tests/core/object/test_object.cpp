@@ -274,4 +274,42 @@ TEST_F(ObjectTest, ScriptFacingInterface) {
 	memdelete(o);
 }
 
+// The script is held as a reference: an object that is not counted gives
+// no reference, which is what a scriptless object already holds, so nothing
+// changes and nothing is announced; a counted object is attached and
+// announced once.
+TEST_F(ObjectTest, SetScriptOnAScriptlessObjectAnnouncesOnlyAChange) {
+	struct Case {
+		const char *what;
+		Object *value;
+		int announced;
+	};
+	Object *plain = memnew(Object);
+	Object *base = memnew(TBase);
+	Ref<TRef> counted;
+	counted.instance();
+	const Case cases[] = {
+		{ "a plain object", plain, 0 },
+		{ "an uncounted engine object", base, 0 },
+		{ "null", nullptr, 0 },
+		{ "a counted object", counted.ptr(), 1 },
+	};
+	for (const Case &c : cases) {
+		Object *o = memnew(TBase);
+		TSink *sink = memnew(TSink);
+		sink->tag = "s";
+		o->connect("script_changed", sink, "record");
+		hook_log().clear();
+		o->set_script(c.value);
+		EXPECT_EQ(int(hook_log().size()), c.announced) << c.what;
+		EXPECT_EQ((Object *)o->get("script"), c.announced ? c.value : nullptr) << c.what;
+		o->set("script", Variant(c.value)); // the same again: never announced
+		EXPECT_EQ(int(hook_log().size()), c.announced) << c.what;
+		memdelete(o);
+		memdelete(sink);
+	}
+	memdelete(base);
+	memdelete(plain);
+}
+
 } // namespace QV_TEST_UNIT
