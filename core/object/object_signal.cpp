@@ -305,6 +305,7 @@ Error Object::emit_signal(const StringName &p_name) {
 }
 
 QV_NO_INLINE Error Object::_emit_to_entry(const StringName &p_name, const Variant **p_args, int p_argcount) {
+	QV_REPORTS_AS("emit_signal"); // the emission's walk over its connections
 	const Vector<Slot> *entry_slots = signal_table->find_slots(p_name);
 	if (!entry_slots) {
 		return ERR_UNAVAILABLE;

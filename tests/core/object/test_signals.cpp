@@ -98,7 +98,7 @@ TEST_F(SignalTest, OneShotAndDeferred) {
 	source->connect("derived_signal_x", a, "record"); // unknown: refused
 	ErrorCapture capture;
 	EXPECT_EQ(source->emit_signal("changed", 5), ERR_METHOD_NOT_FOUND);
-	EXPECT_EQ(capture.last(), "Error calling method from signal 'changed': 'TSink::no_such_method': Method not found..");
+	EXPECT_TRUE(capture.has_from("emit_signal", "Error calling method from signal 'changed': 'TSink::no_such_method': Method not found.."));
 	EXPECT_FALSE(source->is_connected("changed", a, "record"));
 	EXPECT_FALSE(source->is_connected("changed", b, "no_such_method")); // gone although it failed
 
