@@ -152,7 +152,6 @@ bool ClassDB::is_parent_class(const StringName &p_class, const StringName &p_inh
 	// One read hold for the whole walk: the steps use the unlocked lookup, so
 	// no read hold is ever taken twice by one thread (a waiting writer would
 	// otherwise block the second one).
-	ClassInfo *ti = nullptr;
 	{
 		RWLockRead r(lock);
 		StringName inherits = p_class;
@@ -160,17 +159,17 @@ bool ClassDB::is_parent_class(const StringName &p_class, const StringName &p_inh
 			if (inherits == p_inherits) {
 				return true;
 			}
-			ti = _get_class(inherits);
+			const ClassInfo *ti = _get_class(inherits);
 			if (!ti) {
-				break;
+				break; // reported below, once the hold is released
 			}
 			inherits = ti->inherits;
 		}
-		if (ti) {
-			return false; // the chain ended at a root
+		if (!inherits.operator String().length()) {
+			return false; // the chain ended at a root (or was empty)
 		}
 	}
-	_report_missing(ti); // the inner parent lookup's report
+	_report_missing(nullptr); // the inner parent lookup's report
 	return false;
 }
 

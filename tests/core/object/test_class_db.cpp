@@ -27,20 +27,28 @@ TEST_F(ClassDBTest, ParentChainAndInstancing) {
 	EXPECT_EQ(S(ClassDB::get_parent_class("TLeaf")), "TDerived");
 	EXPECT_EQ(S(ClassDB::get_parent_class("Object")), "");
 
+	// Only a name on the chain that is not registered is reported; an empty
+	// name is a chain that ends at once.
 	struct Case {
 		const char *cls;
 		const char *anc;
 		bool expected;
+		size_t reports;
 	} cases[] = {
-		{ "TLeaf", "TBase", true },
-		{ "TLeaf", "Object", true },
-		{ "TBase", "TLeaf", false },
-		{ "TBase", "TBase", true },
-		{ "NoSuchClass", "NoSuchClass", true },
-		{ "Reference", "Object", true },
+		{ "TLeaf", "TBase", true, 0 },
+		{ "TLeaf", "Object", true, 0 },
+		{ "TBase", "TLeaf", false, 0 },
+		{ "TBase", "TBase", true, 0 },
+		{ "NoSuchClass", "NoSuchClass", true, 0 },
+		{ "NoSuchClass", "TBase", false, 1 },
+		{ "Reference", "Object", true, 0 },
+		{ "", "TBase", false, 0 },
+		{ "", "", false, 0 },
 	};
 	for (const Case &c : cases) {
+		ErrorCapture capture;
 		EXPECT_EQ(ClassDB::is_parent_class(c.cls, c.anc), c.expected) << c.cls << " " << c.anc;
+		EXPECT_EQ(capture.count(), c.reports) << c.cls << " " << c.anc;
 	}
 
 	Object *o = ClassDB::instance("TDerived");
