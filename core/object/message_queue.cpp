@@ -69,6 +69,9 @@ void MessageQueue::_print_refused(const char *p_what, const String &p_detail, Ob
 
 Error MessageQueue::push_call(ObjectID p_id, const StringName &p_method, const Variant **p_args, int p_argcount, bool p_show_error) {
 	QueueLockHold hold(lock);
+	// A negative count would make the room it needs wrap to none: the call
+	// would be queued with a count whose values take no room, and the flush,
+	// stepping by that size, would read the same message for ever.
 	ERR_FAIL_COND_V(p_argcount < 0, ERR_INVALID_PARAMETER);
 
 	if (!_fits(p_argcount)) {

@@ -111,6 +111,11 @@ TEST_F(MessageQueueTest, RunsInOrderAndSkipsFreedTargets) {
 	ErrorCapture capture;
 	EXPECT_EQ(q.push_notification(o->get_instance_id(), -1), ERR_INVALID_PARAMETER);
 	EXPECT_EQ(capture.last(), "Condition \"p_notification < 0\" is true. Returned: ERR_INVALID_PARAMETER");
+	// A negative argument count queues nothing (the queue stays as it was).
+	const Variant *no_args[1] = { nullptr };
+	EXPECT_EQ(q.push_call(o->get_instance_id(), "set_value", no_args, -1), ERR_INVALID_PARAMETER);
+	EXPECT_EQ(capture.last(), "Condition \"p_argcount < 0\" is true. Returned: ERR_INVALID_PARAMETER");
+	ASSERT_EQ(q.get_used(), 0u);
 
 	// Show-error calls report a failed call; engine calls stay silent.
 	const Variant *none[1] = { nullptr };
