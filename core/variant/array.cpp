@@ -361,6 +361,9 @@ Array Array::duplicate(bool p_deep) const {
 	// A deep copy does not go round a cycle: the array met again inside
 	// itself stays shared there.
 	VariantRecursionGuard guard(p_deep ? _get_identity() : nullptr);
+	// Past the depth bound, which keeps values nested thousands deep from
+	// overflowing the stack, the copy shares what lies deeper instead.
+	ERR_FAIL_COND_V_MSG(p_deep && guard.is_too_deep(), *this, "Deep copy went more than 1024 levels deep; the container there stays shared.");
 	ERR_FAIL_COND_V_MSG(p_deep && !guard.ok(), *this, "Deep copy met a container inside itself; that inner one stays shared.");
 	Array new_arr;
 	int element_count = size();

@@ -65,6 +65,7 @@ public:
 	// Marks p_a (with p_b) on the thread's path.
 	VariantRecursionGuard(const void *p_a, const void *p_b = nullptr) {
 		if (depth >= MAX_DEPTH) {
+			too_deep = true;
 			return;
 		}
 		for (int i = 0; i < depth; i++) {

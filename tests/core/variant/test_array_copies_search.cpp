@@ -1,6 +1,7 @@
 // Copies, search and ordering of arrays and dictionaries.
 
 #include "core/variant/variant.h"
+#include "core/variant/variant_recursion.h"
 #include "tests/core/variant/variant_test_util.h"
 #include "tests/support/error_capture.h"
 #include "tests/support/variant_values.h"
@@ -115,6 +116,26 @@ TEST(ArrayCopies, DeepDuplicateOfCycles) {
 	EXPECT_EQ(capture.errors.size(), 2u);
 	a.clear();
 	d.clear();
+
+	// Nesting past the depth bound holds no cycle: its report says so.
+	for (bool dictionary : { false, true }) {
+		Variant deep = 0;
+		for (int i = 0; i < VariantRecursionGuard::MAX_DEPTH + 10; i++) {
+			if (dictionary) {
+				Dictionary outer;
+				outer["in"] = deep;
+				deep = outer;
+			} else {
+				Array outer;
+				outer.push_back(deep);
+				deep = outer;
+			}
+		}
+		capture.clear();
+		deep.duplicate(true);
+		ASSERT_EQ(capture.errors.size(), 1u) << dictionary;
+		EXPECT_EQ(capture.errors[0].message, "Deep copy went more than 1024 levels deep; the container there stays shared.") << dictionary;
+	}
 }
 
 TEST(ArrayCopies, DictionaryAndValueDuplicates) {
