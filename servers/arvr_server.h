@@ -15,7 +15,6 @@
 #include <mutex>
 
 #include "core/math/transform.h"
-#include "core/object/method_bind_enum.h"
 #include "core/object/object.h"
 #include "core/templates/vector.h"
 #include "core/variant/array.h"
@@ -36,7 +35,7 @@ public:
 		TRACKER_ANY = 0xff
 	};
 
-	enum RotationMode {
+	enum RotationMode : int {
 		RESET_FULL_ROTATION = 0,
 		RESET_BUT_KEEP_TILT = 1,
 		DONT_RESET_ROTATION = 2,
@@ -103,8 +102,5 @@ public:
 	ARVRServer();
 	~ARVRServer() override;
 };
-
-// The enumerations scripts pass to the server by number (see method_bind_enum.h).
-QV_BIND_ENUM_VALUES(ARVRServer::RotationMode, ARVRServer::DONT_RESET_ROTATION)
 
 #endif // QV_ARVR_SERVER_H

@@ -104,9 +104,6 @@ void CameraFeed::set_YCbCr_imgs(const Ref<Image> &p_y_img, const Ref<Image> &p_c
 }
 
 void CameraFeed::allocate_texture(int p_width, int p_height, Image::Format p_format, RedoruRezize::TextureType p_texture_type, FeedDataType p_data_type) {
-	// A format outside the image formats is refused: the texture would keep
-	// it, and the image code and the drivers index their format tables by it.
-	ERR_FAIL_INDEX((int)p_format, Image::FORMAT_MAX);
 	// Declares the layout ahead of the frames; only a new size allocates,
 	// and a frame of another layout allocates again when it arrives.
 	if (base_width != p_width || base_height != p_height) {

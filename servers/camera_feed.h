@@ -10,7 +10,6 @@
 
 #include "core/classes/image.h"
 #include "core/math/transform_2d.h"
-#include "core/object/method_bind_enum.h"
 #include "core/object/reference.h"
 #include "core/templates/rid.h"
 #include "servers/redoru_rezize.h"
@@ -19,14 +18,14 @@ class CameraFeed : public Reference {
 	QVCLASS(CameraFeed, Reference);
 
 public:
-	enum FeedDataType {
+	enum FeedDataType : int {
 		FEED_NOIMAGE,
 		FEED_RGB,
 		FEED_YCBCR,
 		FEED_YCBCR_SEP
 	};
 
-	enum FeedPosition {
+	enum FeedPosition : int {
 		FEED_UNSPECIFIED,
 		FEED_FRONT,
 		FEED_BACK
@@ -88,9 +87,5 @@ public:
 	CameraFeed();
 	~CameraFeed() override;
 };
-
-// The enumerations scripts pass to a feed by number (see method_bind_enum.h).
-QV_BIND_ENUM_VALUES(CameraFeed::FeedDataType, CameraFeed::FEED_YCBCR_SEP)
-QV_BIND_ENUM_VALUES(CameraFeed::FeedPosition, CameraFeed::FEED_BACK)
 
 #endif // QV_CAMERA_FEED_H

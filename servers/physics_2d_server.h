@@ -12,7 +12,6 @@
 // registry start-up picks the server from ("physics/2d/physics_engine").
 
 #include "core/math/transform_2d.h"
-#include "core/object/method_bind_enum.h"
 #include "core/object/object.h"
 #include "core/object/reference.h"
 #include "core/object/resource.h"

@@ -15,7 +15,6 @@
 
 #include "core/math/transform.h"
 #include "core/math/vector3.h"
-#include "core/object/method_bind_enum.h"
 #include "core/object/object.h"
 #include "core/object/reference.h"
 #include "core/object/resource.h"

@@ -28,7 +28,6 @@
 #include "core/math/rect2.h"
 #include "core/math/transform.h"
 #include "core/math/transform_2d.h"
-#include "core/object/method_bind_enum.h"
 #include "core/object/object.h"
 #include "core/object/property_info.h"
 #include "core/object/reference.h"
@@ -93,7 +92,7 @@ public:
 		CUBEMAP_BACK,
 	};
 
-	enum TextureType {
+	enum TextureType : int {
 		TEXTURE_TYPE_2D,
 		TEXTURE_TYPE_EXTERNAL,
 		TEXTURE_TYPE_CUBEMAP,
@@ -186,7 +185,7 @@ public:
 		LIGHT_SPOT,
 	};
 
-	enum LightParam {
+	enum LightParam : int {
 		LIGHT_PARAM_ENERGY,
 		LIGHT_PARAM_INDIRECT_ENERGY,
 		LIGHT_PARAM_SPECULAR,
@@ -236,20 +235,20 @@ public:
 		LIGHT_DIRECTIONAL_SHADOW_DEPTH_RANGE_OPTIMIZED,
 	};
 
-	enum ViewportUpdateMode {
+	enum ViewportUpdateMode : int {
 		VIEWPORT_UPDATE_DISABLED,
 		VIEWPORT_UPDATE_ONCE,
 		VIEWPORT_UPDATE_WHEN_VISIBLE,
 		VIEWPORT_UPDATE_ALWAYS,
 	};
 
-	enum ViewportClearMode {
+	enum ViewportClearMode : int {
 		VIEWPORT_CLEAR_ALWAYS,
 		VIEWPORT_CLEAR_NEVER,
 		VIEWPORT_CLEAR_ONLY_NEXT_FRAME,
 	};
 
-	enum ViewportMSAA {
+	enum ViewportMSAA : int {
 		VIEWPORT_MSAA_DISABLED,
 		VIEWPORT_MSAA_2X,
 		VIEWPORT_MSAA_4X,
@@ -259,14 +258,14 @@ public:
 		VIEWPORT_MSAA_EXT_4X,
 	};
 
-	enum ViewportUsage {
+	enum ViewportUsage : int {
 		VIEWPORT_USAGE_2D,
 		VIEWPORT_USAGE_2D_NO_SAMPLING,
 		VIEWPORT_USAGE_3D,
 		VIEWPORT_USAGE_3D_NO_EFFECTS,
 	};
 
-	enum ViewportRenderInfo {
+	enum ViewportRenderInfo : int {
 		VIEWPORT_RENDER_INFO_OBJECTS_IN_FRAME,
 		VIEWPORT_RENDER_INFO_VERTICES_IN_FRAME,
 		VIEWPORT_RENDER_INFO_MATERIAL_CHANGES_IN_FRAME,
@@ -278,14 +277,14 @@ public:
 		VIEWPORT_RENDER_INFO_MAX,
 	};
 
-	enum ViewportDebugDraw {
+	enum ViewportDebugDraw : int {
 		VIEWPORT_DEBUG_DRAW_DISABLED,
 		VIEWPORT_DEBUG_DRAW_UNSHADED,
 		VIEWPORT_DEBUG_DRAW_OVERDRAW,
 		VIEWPORT_DEBUG_DRAW_WIREFRAME,
 	};
 
-	enum ScenarioDebugMode {
+	enum ScenarioDebugMode : int {
 		SCENARIO_DEBUG_DISABLED,
 		SCENARIO_DEBUG_WIREFRAME,
 		SCENARIO_DEBUG_OVERDRAW,
@@ -306,7 +305,7 @@ public:
 		INSTANCE_GEOMETRY_MASK = (1 << INSTANCE_MESH) | (1 << INSTANCE_MULTIMESH) | (1 << INSTANCE_IMMEDIATE) | (1 << INSTANCE_PARTICLES),
 	};
 
-	enum InstanceFlags {
+	enum InstanceFlags : int {
 		INSTANCE_FLAG_USE_BAKED_LIGHT,
 		INSTANCE_FLAG_DRAW_NEXT_FRAME_IF_VISIBLE,
 		INSTANCE_FLAG_MAX,
@@ -321,20 +320,20 @@ public:
 		SHADOW_CASTING_SETTING_SHADOWS_ONLY,
 	};
 
-	enum NinePatchAxisMode {
+	enum NinePatchAxisMode : int {
 		NINE_PATCH_STRETCH,
 		NINE_PATCH_TILE,
 		NINE_PATCH_TILE_FIT,
 	};
 
-	enum CanvasLightMode {
+	enum CanvasLightMode : int {
 		CANVAS_LIGHT_MODE_ADD,
 		CANVAS_LIGHT_MODE_SUB,
 		CANVAS_LIGHT_MODE_MIX,
 		CANVAS_LIGHT_MODE_MASK,
 	};
 
-	enum CanvasLightShadowFilter {
+	enum CanvasLightShadowFilter : int {
 		CANVAS_LIGHT_FILTER_NONE,
 		CANVAS_LIGHT_FILTER_PCF3,
 		CANVAS_LIGHT_FILTER_PCF5,
@@ -343,13 +342,13 @@ public:
 		CANVAS_LIGHT_FILTER_PCF13,
 	};
 
-	enum CanvasOccluderPolygonCullMode {
+	enum CanvasOccluderPolygonCullMode : int {
 		CANVAS_OCCLUDER_POLYGON_CULL_DISABLED,
 		CANVAS_OCCLUDER_POLYGON_CULL_CLOCKWISE,
 		CANVAS_OCCLUDER_POLYGON_CULL_COUNTER_CLOCKWISE,
 	};
 
-	enum RenderInfo {
+	enum RenderInfo : int {
 		INFO_OBJECTS_IN_FRAME,
 		INFO_VERTICES_IN_FRAME,
 		INFO_MATERIAL_CHANGES_IN_FRAME,
@@ -364,14 +363,14 @@ public:
 		INFO_VERTEX_MEM_USED,
 	};
 
-	enum Features {
+	enum Features : int {
 		FEATURE_SHADERS,
 		FEATURE_MULTITHREADED,
 	};
 
 	// The multimesh formats are fixed to int: a multimesh passes on
-	// whatever number its file or script gave, and the allocation refuses
-	// a format without a name.
+	// whatever number its file or script gave, and the storage lays a
+	// format without a name out as 3D, without colour or custom data.
 	enum MultimeshTransformFormat : int {
 		MULTIMESH_TRANSFORM_2D,
 		MULTIMESH_TRANSFORM_3D,
@@ -541,49 +540,7 @@ public:
 
 	RedoruRezize();
 	~RedoruRezize() override;
-
-private:
-	// The script adapter of texture_allocate: refuses a format outside the
-	// image formats, whose enumeration declares no domain for the binders.
-	void _texture_allocate_bind(RID p_texture, int p_width, int p_height, int p_depth_3d, Image::Format p_format, TextureType p_type, uint32_t p_flags);
 };
-
-// The enumerations scripts pass to the server by number (see method_bind_enum.h).
-QV_BIND_ENUM_VALUES(RedoruRezize::BlendShapeMode, RedoruRezize::BLEND_SHAPE_MODE_RELATIVE)
-QV_BIND_ENUM_VALUES(RedoruRezize::CanvasLightMode, RedoruRezize::CANVAS_LIGHT_MODE_MASK)
-QV_BIND_ENUM_VALUES(RedoruRezize::CanvasLightShadowFilter, RedoruRezize::CANVAS_LIGHT_FILTER_PCF13)
-QV_BIND_ENUM_VALUES(RedoruRezize::CanvasOccluderPolygonCullMode, RedoruRezize::CANVAS_OCCLUDER_POLYGON_CULL_COUNTER_CLOCKWISE)
-QV_BIND_ENUM_VALUES(RedoruRezize::EnvironmentBG, RedoruRezize::ENV_BG_CAMERA_FEED)
-QV_BIND_ENUM_VALUES(RedoruRezize::EnvironmentDOFBlurQuality, RedoruRezize::ENV_DOF_BLUR_QUALITY_HIGH)
-QV_BIND_ENUM_VALUES(RedoruRezize::EnvironmentGlowBlendMode, RedoruRezize::GLOW_BLEND_MODE_REPLACE)
-QV_BIND_ENUM_VALUES(RedoruRezize::EnvironmentSSAOBlur, RedoruRezize::ENV_SSAO_BLUR_3x3)
-QV_BIND_ENUM_VALUES(RedoruRezize::EnvironmentSSAOQuality, RedoruRezize::ENV_SSAO_QUALITY_HIGH)
-QV_BIND_ENUM_VALUES(RedoruRezize::EnvironmentToneMapper, RedoruRezize::ENV_TONE_MAPPER_ACES)
-QV_BIND_ENUM_VALUES(RedoruRezize::Features, RedoruRezize::FEATURE_MULTITHREADED)
-QV_BIND_ENUM_VALUES(RedoruRezize::InstanceFlags, RedoruRezize::INSTANCE_FLAG_DRAW_NEXT_FRAME_IF_VISIBLE)
-QV_BIND_ENUM_VALUES(RedoruRezize::LightBakeMode, RedoruRezize::LIGHT_BAKE_ALL)
-QV_BIND_ENUM_VALUES(RedoruRezize::LightDirectionalShadowDepthRangeMode, RedoruRezize::LIGHT_DIRECTIONAL_SHADOW_DEPTH_RANGE_OPTIMIZED)
-QV_BIND_ENUM_VALUES(RedoruRezize::LightDirectionalShadowMode, RedoruRezize::LIGHT_DIRECTIONAL_SHADOW_PARALLEL_4_SPLITS)
-QV_BIND_ENUM_VALUES(RedoruRezize::LightOmniShadowDetail, RedoruRezize::LIGHT_OMNI_SHADOW_DETAIL_HORIZONTAL)
-QV_BIND_ENUM_VALUES(RedoruRezize::LightOmniShadowMode, RedoruRezize::LIGHT_OMNI_SHADOW_CUBE)
-QV_BIND_ENUM_VALUES(RedoruRezize::LightParam, RedoruRezize::LIGHT_PARAM_SHADOW_BIAS_SPLIT_SCALE)
-QV_BIND_ENUM_VALUES(RedoruRezize::MultimeshColorFormat, RedoruRezize::MULTIMESH_COLOR_FLOAT)
-QV_BIND_ENUM_VALUES(RedoruRezize::MultimeshCustomDataFormat, RedoruRezize::MULTIMESH_CUSTOM_DATA_FLOAT)
-QV_BIND_ENUM_VALUES(RedoruRezize::MultimeshTransformFormat, RedoruRezize::MULTIMESH_TRANSFORM_3D)
-QV_BIND_ENUM_VALUES(RedoruRezize::NinePatchAxisMode, RedoruRezize::NINE_PATCH_TILE_FIT)
-QV_BIND_ENUM_VALUES(RedoruRezize::ParticlesDrawOrder, RedoruRezize::PARTICLES_DRAW_ORDER_VIEW_DEPTH)
-QV_BIND_ENUM_VALUES(RedoruRezize::PrimitiveType, RedoruRezize::PRIMITIVE_TRIANGLE_FAN)
-QV_BIND_ENUM_VALUES(RedoruRezize::ReflectionProbeUpdateMode, RedoruRezize::REFLECTION_PROBE_UPDATE_ALWAYS)
-QV_BIND_ENUM_VALUES(RedoruRezize::RenderInfo, RedoruRezize::INFO_VERTEX_MEM_USED)
-QV_BIND_ENUM_VALUES(RedoruRezize::ScenarioDebugMode, RedoruRezize::SCENARIO_DEBUG_SHADELESS)
-QV_BIND_ENUM_VALUES(RedoruRezize::ShadowCastingSetting, RedoruRezize::SHADOW_CASTING_SETTING_SHADOWS_ONLY)
-QV_BIND_ENUM_VALUES(RedoruRezize::TextureType, RedoruRezize::TEXTURE_TYPE_3D)
-QV_BIND_ENUM_VALUES(RedoruRezize::ViewportClearMode, RedoruRezize::VIEWPORT_CLEAR_ONLY_NEXT_FRAME)
-QV_BIND_ENUM_VALUES(RedoruRezize::ViewportDebugDraw, RedoruRezize::VIEWPORT_DEBUG_DRAW_WIREFRAME)
-QV_BIND_ENUM_VALUES(RedoruRezize::ViewportMSAA, RedoruRezize::VIEWPORT_MSAA_EXT_4X)
-QV_BIND_ENUM_VALUES(RedoruRezize::ViewportRenderInfo, RedoruRezize::VIEWPORT_RENDER_INFO_2D_DRAW_CALLS_IN_FRAME)
-QV_BIND_ENUM_VALUES(RedoruRezize::ViewportUpdateMode, RedoruRezize::VIEWPORT_UPDATE_ALWAYS)
-QV_BIND_ENUM_VALUES(RedoruRezize::ViewportUsage, RedoruRezize::VIEWPORT_USAGE_3D_NO_EFFECTS)
 
 // The server's types under their short names, for the driver interfaces
 // that declare operations from the table.

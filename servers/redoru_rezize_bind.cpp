@@ -26,11 +26,6 @@ Array RedoruRezize::_texture_debug_usage_bind() {
 	return arr;
 }
 
-void RedoruRezize::_texture_allocate_bind(RID p_texture, int p_width, int p_height, int p_depth_3d, Image::Format p_format, TextureType p_type, uint32_t p_flags) {
-	ERR_FAIL_INDEX((int)p_format, Image::FORMAT_MAX);
-	texture_allocate(p_texture, p_width, p_height, p_depth_3d, p_format, p_type, p_flags);
-}
-
 Array RedoruRezize::_shader_get_param_list_bind(RID p_shader) const {
 	List<PropertyInfo> list;
 	shader_get_param_list(p_shader, &list);
@@ -84,7 +79,7 @@ void RedoruRezize::_bind_methods() {
 
 	BIND(texture_create);
 	ClassDB::bind_method("texture_create_from_image", &RedoruRezize::_texture_create_from_image_bind, TEXTURE_FLAGS_DEFAULT);
-	ClassDB::bind_method("texture_allocate", &RedoruRezize::_texture_allocate_bind, TEXTURE_FLAGS_DEFAULT);
+	BIND(texture_allocate, TEXTURE_FLAGS_DEFAULT);
 	BIND(texture_set_data, 0);
 	BIND(texture_set_data_partial, 0);
 	BIND(texture_get_data, 0);

@@ -426,6 +426,7 @@ Vector<Plane> Geometry::build_box_planes(const Vector3 &p_extents) {
 }
 
 Vector<Plane> Geometry::build_cylinder_planes(real_t p_radius, real_t p_height, int p_sides, int p_axis) {
+	// The axis indexes a vector's three components: another would read past them.
 	ERR_FAIL_INDEX_V(p_axis, 3, Vector<Plane>());
 	Vector<Plane> planes;
 	for (int i = 0; i < p_sides; i++) {
@@ -438,6 +439,7 @@ Vector<Plane> Geometry::build_cylinder_planes(real_t p_radius, real_t p_height, 
 }
 
 Vector<Plane> Geometry::build_capsule_planes(real_t p_radius, real_t p_height, int p_sides, int p_lats, int p_axis) {
+	// As for the cylinder: the axis indexes the three components.
 	ERR_FAIL_INDEX_V(p_axis, 3, Vector<Plane>());
 	const Vector3 axis = axis_vector(p_axis);
 	Vector3 mirror(1, 1, 1);

@@ -3,21 +3,7 @@
 #include "core/base/error_macros.h"
 #include "core/variant/variant_types.h"
 
-#include <cinttypes>
-#include <cstdio>
-
 int MethodBind::last_id = 0;
-
-void binder_report_enum_argument(const StringName &p_method, int p_arg, int64_t p_value, const char *p_enum, int64_t p_last, bool p_flags) {
-	char text[256];
-	if (p_flags) {
-		snprintf(text, sizeof(text), "Argument %d = %" PRId64 " is not a set of %s bits (mask %" PRId64 ").", p_arg + 1, p_value, p_enum, p_last);
-	} else {
-		snprintf(text, sizeof(text), "Argument %d = %" PRId64 " is not a value of %s (0 to %" PRId64 ").", p_arg + 1, p_value, p_enum, p_last);
-	}
-	const CharString method = String(p_method).utf8();
-	_err_print_error(method.get_data(), __FILE__, __LINE__, text);
-}
 
 const Variant &MethodBind::nil_value() {
 	static const Variant nil;

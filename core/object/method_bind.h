@@ -8,9 +8,8 @@
 // from the registered defaults and then from Nil, extra ones are ignored, and
 // the error record always comes back CALL_OK. ptrcall takes raw typed slots
 // (the native-extension calling convention, see binder_conversion.h) and
-// applies no defaults. Both refuse, with an error and the result type's
-// empty value, a call whose argument for an enumeration with a declared
-// domain (method_bind_enum.h) is outside it; the method is not called.
+// applies no defaults. Neither checks a value: a number for an enumeration
+// reaches the method as it is (method_bind_enum.h).
 //
 // Fixed-arity binders are shared per signature, whatever the owner class:
 // the member-function pointer is stored with its owner replaced by the empty
@@ -110,42 +109,16 @@ struct ErasedMethod<R, true, P...> {
 	typedef R (ErasedClass::*type)(P...) const;
 };
 
-// The domain of a declared parameter type: unchecked unless it is an
-// enumeration that declares one.
-template <class T>
-using BinderDomainOf = BinderEnumDomain<typename std::remove_cv<typename std::remove_reference<T>::type>::type>;
-
 // Whether any number converts to parameter type T without undefined
-// behaviour: an enumeration needs a fixed type or a domain that refuses the
-// numbers outside it before the conversion.
+// behaviour: an enumeration needs a fixed underlying type.
 template <class T>
 constexpr bool binder_converts_any_number() {
 	typedef typename std::remove_cv<typename std::remove_reference<T>::type>::type B;
 	if constexpr (std::is_enum<B>::value) {
-		return BinderEnumIsFixed<B>::value || BinderEnumDomain<B>::checked;
+		return BinderEnumIsFixed<B>::value;
 	} else {
 		return true;
 	}
-}
-
-// Whether any of the parameter types P has a checked domain.
-template <class... P>
-constexpr bool binder_checks_arguments() {
-	return (false || ... || BinderDomainOf<P>::checked);
-}
-
-// Whether the value p_value for argument p_arg of p_method is in the domain
-// of T; reports it when it is not.
-template <class T>
-QV_FORCE_INLINE bool binder_accepts_argument(const StringName &p_method, int p_arg, int64_t p_value) {
-	typedef BinderDomainOf<T> D;
-	if constexpr (D::checked) {
-		if (unlikely(!D::accepts(p_value))) {
-			binder_report_enum_argument(p_method, p_arg, p_value, D::name, D::last, D::flags);
-			return false;
-		}
-	}
-	return true;
 }
 
 // The binder of every method returning R (void for none), const when C, with
@@ -166,45 +139,6 @@ public:
 	static MethodBind *create(Method p_method, const char *p_class);
 
 private:
-	// Whether every argument is in its parameter's domain (the first one that
-	// is not is reported); only binders with a checked parameter call these.
-	template <size_t... I>
-	bool _accepts(const Variant **p_args, std::index_sequence<I...>) const {
-		(void)p_args;
-		return (binder_accepts_argument<P>(get_name(), int(I), _argument_value<P>(*p_args[I])) && ...);
-	}
-	template <size_t... I>
-	bool _accepts_ptr(const void **p_args, std::index_sequence<I...>) const {
-		(void)p_args;
-		return (binder_accepts_argument<P>(get_name(), int(I), _argument_value_ptr<P>(p_args[I])) && ...);
-	}
-	// The number an argument of a checked type holds (0 for the others,
-	// which are not read): the whole integer, before any narrowing.
-	template <class T>
-	static QV_FORCE_INLINE int64_t _argument_value(const Variant &p_v) {
-		if constexpr (BinderDomainOf<T>::checked) {
-			return int64_t(p_v);
-		} else {
-			return 0;
-		}
-	}
-	template <class T>
-	static QV_FORCE_INLINE int64_t _argument_value_ptr(const void *p_ptr) {
-		if constexpr (BinderDomainOf<T>::checked) {
-			return *reinterpret_cast<const int32_t *>(p_ptr);
-		} else {
-			return 0;
-		}
-	}
-	// What a refused call gives back: the result type's empty value.
-	static Variant _refused_result() {
-		if constexpr (std::is_void<R>::value) {
-			return Variant();
-		} else {
-			return BinderConvOf<R>::to_variant(typename std::decay<R>::type());
-		}
-	}
-
 	template <size_t... I>
 	Variant _call(Object *p_object, const Variant **p_args, std::index_sequence<I...>);
 	template <size_t... I>
@@ -213,7 +147,7 @@ private:
 
 template <class R, bool C, class... P>
 MethodBind *MethodBindFixed<R, C, P...>::create(Method p_method, const char *p_class) {
-	static_assert((true && ... && binder_converts_any_number<P>()), "A bound method takes an enumeration without a fixed underlying type or a declared domain, so a number a script passes outside it would be undefined: declare it `enum Name : int` or give it a domain (method_bind_enum.h).");
+	static_assert((true && ... && binder_converts_any_number<P>()), "A bound method takes an enumeration without a fixed underlying type, so a number a script passes outside it would be undefined: declare it `enum Name : int` (method_bind_enum.h).");
 	MethodBindFixed *bind = memnew(MethodBindFixed);
 	bind->method = p_method;
 	return _set_up(bind, int(sizeof...(P)), !std::is_void<R>::value, p_class);
@@ -225,11 +159,6 @@ Variant MethodBindFixed<R, C, P...>::call(Object *p_object, const Variant **p_ar
 	const Variant *slots[sizeof...(P) + 1]; // one more: no empty array
 	if (unlikely(p_arg_count < int(sizeof...(P)))) {
 		p_args = _complete_arguments(p_args, p_arg_count, slots, int(sizeof...(P)));
-	}
-	if constexpr (binder_checks_arguments<P...>()) {
-		if (unlikely(!_accepts(p_args, std::index_sequence_for<P...>()))) {
-			return _refused_result();
-		}
 	}
 	return _call(p_object, p_args, std::index_sequence_for<P...>());
 }
@@ -249,14 +178,6 @@ Variant MethodBindFixed<R, C, P...>::_call(Object *p_object, const Variant **p_a
 
 template <class R, bool C, class... P>
 void MethodBindFixed<R, C, P...>::ptrcall(Object *p_object, const void **p_args, void *r_ret) {
-	if constexpr (binder_checks_arguments<P...>()) {
-		if (unlikely(!_accepts_ptr(p_args, std::index_sequence_for<P...>()))) {
-			if constexpr (!std::is_void<R>::value) {
-				BinderConvOf<R>::to_ptr(typename std::decay<R>::type(), r_ret);
-			}
-			return;
-		}
-	}
 	_ptrcall(p_object, p_args, r_ret, std::index_sequence_for<P...>());
 }
 

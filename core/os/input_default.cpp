@@ -437,7 +437,6 @@ void InputDefault::raise_touch_mouse() {
 // Cursor
 
 void InputDefault::set_default_cursor_shape(CursorShape p_shape) {
-	ERR_FAIL_INDEX((int)p_shape, CURSOR_HELP + 1);
 	if (cursor_shape_default == p_shape) {
 		return;
 	}
@@ -455,6 +454,5 @@ Input::CursorShape InputDefault::get_current_cursor_shape() const {
 }
 
 void InputDefault::set_custom_mouse_cursor(const RES &p_cursor, CursorShape p_shape, const Vector2 &p_hotspot) {
-	ERR_FAIL_INDEX((int)p_shape, CURSOR_HELP + 1);
 	InputHooks::set_custom_mouse_cursor(p_cursor, p_shape, p_hotspot);
 }

@@ -89,8 +89,10 @@ public:
 		MOUSE_MODE_CONFINED
 	};
 
-	// The input singleton's cursor shapes, same numbers.
-	enum CursorShape {
+	// The input singleton's cursor shapes, same numbers. Fixed to int: the
+	// input singleton passes on whatever shape it was given, and the
+	// platform refuses one it has no cursor for.
+	enum CursorShape : int {
 		CURSOR_ARROW,
 		CURSOR_IBEAM,
 		CURSOR_POINTING_HAND,

@@ -27,7 +27,7 @@ void RasterizerStorageGLES2::update_dirty_multimeshes() const {
 			AABB mesh_box = multimesh->mesh.is_valid() ? mesh_get_aabb(multimesh->mesh, RID()) : AABB();
 			mesh_box.size += Vector3(0.001f, 0.001f, 0.001f);
 			const int stride = multimesh->stride();
-			const bool is_3d = multimesh->transform_format == RedoruRezize::MULTIMESH_TRANSFORM_3D;
+			const bool is_3d = multimesh->transform_format != RedoruRezize::MULTIMESH_TRANSFORM_2D; // as laid out
 			const float *data = multimesh->data.ptr();
 			multimesh->aabb = MultimeshLayout::instances_box(multimesh->size, [&](int i) {
 				float rows[12];

@@ -422,7 +422,7 @@ void RasterizerSceneGLES3::_render_list_set_geometry(const RL::Element *p_elemen
 			gl.VertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, stride, (const void *)uintptr_t(16));
 			gl.VertexAttribDivisor(9, 1);
 			uint32_t color_offset = 32;
-			if (multi_mesh->transform_format == RedoruRezize::MULTIMESH_TRANSFORM_3D) {
+			if (multi_mesh->transform_format != RedoruRezize::MULTIMESH_TRANSFORM_2D) { // as laid out
 				gl.EnableVertexAttribArray(10);
 				gl.VertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, stride, (const void *)uintptr_t(32));
 				gl.VertexAttribDivisor(10, 1);

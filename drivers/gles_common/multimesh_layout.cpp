@@ -6,19 +6,19 @@
 
 namespace {
 // The colour and custom-data enums share their values: none, 8-bit, float.
+// A format without a name holds no values, as none.
 int channel_floats(int p_format) {
-	static const int FLOATS[] = { 0, 1, 4 };
-	return FLOATS[p_format];
+	return p_format == RedoruRezize::MULTIMESH_COLOR_8BIT ? 1 : (p_format == RedoruRezize::MULTIMESH_COLOR_FLOAT ? 4 : 0);
 }
 } // namespace
 
 bool MultimeshLayout::of(int p_instances, RedoruRezize::MultimeshTransformFormat p_transform, RedoruRezize::MultimeshColorFormat p_color, RedoruRezize::MultimeshCustomDataFormat p_custom_data, MultimeshLayout &r_layout) {
+	QV_REPORTS_AS("multimesh_allocate"); // the allocation's own checks
+	// A negative count would size the array below nothing.
 	ERR_FAIL_COND_V(p_instances < 0, false);
-	ERR_FAIL_INDEX_V(int(p_transform), 2, false);
-	ERR_FAIL_INDEX_V(int(p_color), int(RedoruRezize::MULTIMESH_COLOR_MAX), false);
-	ERR_FAIL_INDEX_V(int(p_custom_data), int(RedoruRezize::MULTIMESH_CUSTOM_DATA_MAX), false);
 	MultimeshLayout layout;
-	layout.transform_floats = p_transform == RedoruRezize::MULTIMESH_TRANSFORM_3D ? 12 : 8;
+	// Every transform format but the 2D one is laid out as the 3D one.
+	layout.transform_floats = p_transform == RedoruRezize::MULTIMESH_TRANSFORM_2D ? 8 : 12;
 	layout.color_floats = channel_floats(p_color);
 	layout.custom_data_floats = channel_floats(p_custom_data);
 	ERR_FAIL_COND_V_MSG(int64_t(p_instances) * layout.stride() * int64_t(sizeof(float)) > INT32_MAX, false, "Too many multimesh instances for one array.");

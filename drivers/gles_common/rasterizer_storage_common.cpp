@@ -244,7 +244,7 @@ QV_COMMON_LIGHT_NOTIFY(light_directional_set_blend_splits, bool, directional_ble
 void RasterizerStorageCommon::light_set_param(RID p_light, RedoruRezize::LightParam p_param, float p_value) {
 	Light *light = light_owner.get_or_null(p_light);
 	ERR_FAIL_COND(!light);
-	ERR_FAIL_UNSIGNED_INDEX(uint32_t(p_param), uint32_t(RedoruRezize::LIGHT_PARAM_MAX));
+	ERR_FAIL_INDEX(p_param, RedoruRezize::LIGHT_PARAM_MAX);
 	if (light_param_bumps_version[p_param]) {
 		light->version++;
 		light->notify_instances_changed(true, false);
@@ -269,9 +269,9 @@ RedoruRezize::LightType RasterizerStorageCommon::light_get_type(RID p_light) con
 float RasterizerStorageCommon::light_get_param(RID p_light, RedoruRezize::LightParam p_param) {
 	const Light *light = light_owner.get_or_null(p_light);
 	ERR_FAIL_COND_V(!light, RedoruRezize::LIGHT_DIRECTIONAL);
-	// An index past the table would read past the array: refused, reported
+	// An index outside the table would read past the array: refused, reported
 	// as the setter reports it.
-	ERR_FAIL_UNSIGNED_INDEX_V(uint32_t(p_param), uint32_t(RedoruRezize::LIGHT_PARAM_MAX), 0);
+	ERR_FAIL_INDEX_V(p_param, RedoruRezize::LIGHT_PARAM_MAX, 0);
 	return light->param[p_param];
 }
 

@@ -17,6 +17,8 @@ Generic6DOFJointBullet::Generic6DOFJointBullet(RigidBodyBullet *p_body_a, RigidB
 	setup(sixDOFConstraint);
 }
 
+// The axis indexes the joint's per-axis limits, motors and flags (three of
+// each): another would read or write past them.
 void Generic6DOFJointBullet::set_param(Vector3::Axis p_axis, PhysicsServer::G6DOFJointAxisParam p_param, real_t p_value) {
 	ERR_FAIL_INDEX(p_axis, 3);
 	btTranslationalLimitMotor2 *lin = sixDOFConstraint->getTranslationalLimitMotor();

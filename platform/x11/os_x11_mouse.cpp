@@ -130,6 +130,8 @@ static CursorSource _cursor_source(const Ref<Resource> &p_cursor) {
 }
 
 void OS_X11::set_custom_mouse_cursor(const Ref<Resource> &p_cursor, CursorShape p_shape, const Vector2 &p_hotspot) {
+	// The shape indexes the cursor tables: one without a cursor would read
+	// and write past them.
 	ERR_FAIL_INDEX(p_shape, CURSOR_MAX);
 	if (!p_cursor.is_valid()) {
 		if (cursor_images[p_shape] != nullptr) {

@@ -33,13 +33,14 @@ void ClippedCamera::set_process_mode(int p_mode) {
 // A bit index outside 0 to 31 is refused: shifting a 32-bit mask by it is
 // undefined, and no bit of the mask answers to it.
 void ClippedCamera::set_collision_mask_bit(int p_bit, bool p_value) {
+	// A shift by a count outside 0 to 31 is undefined: no bit is named.
 	ERR_FAIL_INDEX(p_bit, 32);
 	const uint32_t bit = uint32_t(1) << p_bit;
 	collision_mask = p_value ? (collision_mask | bit) : (collision_mask & ~bit);
 }
 
 bool ClippedCamera::get_collision_mask_bit(int p_bit) const {
-	ERR_FAIL_INDEX_V(p_bit, 32, false);
+	ERR_FAIL_INDEX_V(p_bit, 32, false); // as in the setter: an undefined shift
 	return (collision_mask & (uint32_t(1) << p_bit)) != 0;
 }
 

@@ -164,10 +164,8 @@ void Viewport::_validate_property(PropertyInfo &p_property) const {
 	}
 }
 
-// Refused outside the enumeration, as the setters of the rendering
-// settings are (see set_usage).
+// Forwarded as given: the server refuses a kind it does not count.
 int Viewport::get_render_info(RenderInfo p_info) {
-	ERR_FAIL_INDEX_V((int)p_info, RENDER_INFO_MAX, 0);
 	return _rs()->viewport_get_render_info(viewport, RedoruRezize::ViewportRenderInfo(p_info));
 }
 
@@ -359,25 +357,21 @@ void Viewport::set_msaa(MSAA p_msaa) {
 // type, so a number outside one cannot be converted to it: the setters
 // below (and get_render_info) refuse such a number instead of forwarding it.
 void Viewport::set_usage(Usage p_usage) {
-	ERR_FAIL_INDEX((int)p_usage, USAGE_3D_NO_EFFECTS + 1);
 	usage = p_usage;
 	_rs()->viewport_set_usage(viewport, RedoruRezize::ViewportUsage(p_usage));
 }
 
 void Viewport::set_update_mode(UpdateMode p_mode) {
-	ERR_FAIL_INDEX((int)p_mode, UPDATE_ALWAYS + 1);
 	update_mode = p_mode;
 	_rs()->viewport_set_update_mode(viewport, RedoruRezize::ViewportUpdateMode(p_mode));
 }
 
 void Viewport::set_clear_mode(ClearMode p_mode) {
-	ERR_FAIL_INDEX((int)p_mode, CLEAR_MODE_ONLY_NEXT_FRAME + 1);
 	clear_mode = p_mode;
 	_rs()->viewport_set_clear_mode(viewport, RedoruRezize::ViewportClearMode(p_mode));
 }
 
 void Viewport::set_debug_draw(DebugDraw p_debug_draw) {
-	ERR_FAIL_INDEX((int)p_debug_draw, DEBUG_DRAW_WIREFRAME + 1);
 	debug_draw = p_debug_draw;
 	_rs()->viewport_set_debug_draw(viewport, RedoruRezize::ViewportDebugDraw(p_debug_draw));
 }

@@ -42,6 +42,7 @@ static bool _all_zero(const Rect2 &p_rect) {
 }
 
 void Viewport::_vp_input(const Ref<InputEvent> &p_ev) {
+	// A script may hand in no event: its local copy would read through null.
 	ERR_FAIL_COND(p_ev.is_null());
 	if (disable_input || _all_zero(to_screen_rect)) {
 		return;
@@ -58,6 +59,7 @@ void Viewport::_vp_input_text(const String &p_text) {
 }
 
 void Viewport::_vp_unhandled_input(const Ref<InputEvent> &p_ev) {
+	// A script may hand in no event: its local copy would read through null.
 	ERR_FAIL_COND(p_ev.is_null());
 	if (disable_input || _all_zero(to_screen_rect)) {
 		return;

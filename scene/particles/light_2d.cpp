@@ -96,9 +96,6 @@ void Light2D::set_item_shadow_cull_mask(int p_mask) {
 }
 
 void Light2D::set_mode(Mode p_mode) {
-	// The server's light modes have no fixed type: a number outside them
-	// cannot be handed on, so it is refused here.
-	ERR_FAIL_INDEX((int)p_mode, MODE_MASK + 1);
 	mode = p_mode;
 	RedoruRezize::get_singleton()->canvas_light_set_mode(canvas_light, RedoruRezize::CanvasLightMode(mode));
 }
@@ -119,8 +116,6 @@ void Light2D::set_shadow_gradient_length(float p_multiplier) {
 }
 
 void Light2D::set_shadow_filter(ShadowFilter p_filter) {
-	// As for the mode: the server's filters hold only their own values.
-	ERR_FAIL_INDEX((int)p_filter, SHADOW_FILTER_PCF13 + 1);
 	shadow_filter = p_filter;
 	RedoruRezize::get_singleton()->canvas_light_set_shadow_filter(canvas_light, RedoruRezize::CanvasLightShadowFilter(p_filter));
 }

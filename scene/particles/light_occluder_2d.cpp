@@ -29,9 +29,6 @@ void OccluderPolygon2D::set_closed(bool p_closed) {
 }
 
 void OccluderPolygon2D::set_cull_mode(CullMode p_mode) {
-	// The server's cull modes have no fixed type: a number outside them
-	// cannot be handed on, so it is refused here.
-	ERR_FAIL_INDEX((int)p_mode, CULL_COUNTER_CLOCKWISE + 1);
 	cull = p_mode;
 	RedoruRezize::get_singleton()->canvas_occluder_polygon_set_cull_mode(occ_polygon, RedoruRezize::CanvasOccluderPolygonCullMode(p_mode));
 }

@@ -69,9 +69,6 @@ void Particles2D::set_process_material(const Ref<Material> &p_material) {
 }
 
 void Particles2D::set_draw_order(DrawOrder p_order) {
-	// The server's draw orders have no fixed type: a number outside them
-	// cannot be handed on, so it is refused here.
-	ERR_FAIL_INDEX((int)p_order, DRAW_ORDER_LIFETIME + 1);
 	draw_order = p_order;
 	RedoruRezize::get_singleton()->particles_set_draw_order(particles, RedoruRezize::ParticlesDrawOrder(p_order));
 }

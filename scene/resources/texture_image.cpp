@@ -30,9 +30,6 @@ ImageTexture::~ImageTexture() {
 }
 
 void ImageTexture::create(int p_width, int p_height, Image::Format p_format, uint32_t p_flags) {
-	// A number outside the formats (a script's) names no pixel layout: the
-	// texture would be allocated, measured and read back in none.
-	ERR_FAIL_INDEX((int)p_format, Image::FORMAT_MAX);
 	flags = p_flags;
 	_rs()->texture_allocate(texture_rid, p_width, p_height, 0, p_format, RedoruRezize::TEXTURE_TYPE_2D, p_flags);
 	format = p_format;

@@ -531,6 +531,7 @@ void RedoruRezizeViewport::viewport_set_usage(RID p_viewport, RedoruRezize::View
 		{ false, false, false }, // 3D
 		{ false, true, false }, // 3D without effects
 	};
+	// A usage without a name sets no flags: it would read past the table.
 	if (int(p_usage) < 0 || int(p_usage) > RedoruRezize::VIEWPORT_USAGE_3D_NO_EFFECTS) {
 		return;
 	}
@@ -542,7 +543,7 @@ void RedoruRezizeViewport::viewport_set_usage(RID p_viewport, RedoruRezize::View
 }
 
 int RedoruRezizeViewport::viewport_get_render_info(RID p_viewport, RedoruRezize::ViewportRenderInfo p_info) {
-	ERR_FAIL_UNSIGNED_INDEX_V(p_info, RedoruRezize::VIEWPORT_RENDER_INFO_MAX, -1);
+	ERR_FAIL_INDEX_V(p_info, RedoruRezize::VIEWPORT_RENDER_INFO_MAX, -1); // negative ones too: the type holds any int
 	int value = 0;
 	// Any thread: the lookup and the read happen under the owner's lock.
 	viewport_owner.with_record(p_viewport, [&](Viewport *p_record) { value = p_record->render_info[p_info]; });

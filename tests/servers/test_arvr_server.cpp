@@ -227,6 +227,18 @@ TEST_F(ARVRServerTest, CenteringOnTheHeadInvertsItsPoseByMode) {
 	server->center_on_hmd(ARVRServer::RESET_FULL_ROTATION, false);
 	EXPECT_TRUE((server->get_reference_frame() * xr->head).is_equal_approx(Transform()));
 
+	// A mode without a name, as a script passes it, resets as the full one.
+	for (int mode : { -1, 3, 1 << 20 }) {
+		server->center_on_hmd(ARVRServer::DONT_RESET_ROTATION, true);
+		ErrorCapture capture;
+		Variant::CallError ce;
+		const Variant args[2] = { mode, false };
+		const Variant *argp[2] = { &args[0], &args[1] };
+		server->call("center_on_hmd", argp, 2, ce);
+		EXPECT_EQ(capture.count(), 0u) << mode;
+		EXPECT_TRUE((server->get_reference_frame() * xr->head).is_equal_approx(Transform())) << mode;
+	}
+
 	// Keeping the tilt turns about the vertical only.
 	xr->head = Transform(Basis(Vector3(1, 0, 0), 0.3f) * Basis(Vector3(0, 1, 0), 0.9f), Vector3());
 	server->center_on_hmd(ARVRServer::RESET_BUT_KEEP_TILT, false);

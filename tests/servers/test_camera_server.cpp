@@ -194,13 +194,17 @@ TEST_F(CameraServerTest, AFeedTakesFramesOnlyWhileActiveAndAllocatesForEachNewLa
 	EXPECT_EQ(texture(f, 0), "16x16 RGBA8 flags 7");
 	EXPECT_EQ(f->get_data_type(), CameraFeed::FEED_NOIMAGE);
 	EXPECT_EQ(errors.count(), 1u);
-	// A format past the image formats never reaches the texture.
+	// A format, texture type or layout without a name is passed on as given
+	// (the server answers for the texture); the feed itself reports nothing
+	// and keeps the layout it was told.
 	declared[0] = 32;
 	declared[2] = int(Image::FORMAT_MAX);
+	declared[4] = 7;
+	errors.clear();
 	f->callv("_allocate_texture", declared);
-	EXPECT_EQ(errors.last(), "Index (int)p_format = 37 is out of bounds (Image::FORMAT_MAX = 37).");
-	EXPECT_EQ(texture(f, 0), "16x16 RGBA8 flags 7");
-	EXPECT_EQ(f->get_data_type(), CameraFeed::FEED_NOIMAGE);
+	EXPECT_EQ(server->texture_get_width(f->get_texture(0)), 32u);
+	EXPECT_EQ(f->get_image_width(), 32);
+	EXPECT_EQ(int(f->get_data_type()), 7);
 }
 
 } // namespace QV_TEST_UNIT

@@ -201,6 +201,8 @@ void Generic6DOFJointSW::solve(real_t p_step) {
 	}
 }
 
+// The axis indexes the joint's per-axis limits and motors (three of each):
+// another would read or write past them.
 void Generic6DOFJointSW::set_param(Vector3::Axis p_axis, PhysicsServer::G6DOFJointAxisParam p_param, real_t p_value) {
 	ERR_FAIL_INDEX(p_axis, 3);
 	G6DOFRotationalLimitMotorSW &angular = m_angularLimits[p_axis];

@@ -27,9 +27,9 @@ Variant call_with(Object *p_obj, const char *p_method, std::vector<Variant> p_ar
 }
 
 // Which enumerations a binder converts any number to, the rule a binder
-// checks when it is built: a fixed underlying type, or a declared domain
-// that refuses the other numbers first. Broken, it would either let an
-// unfixed enumeration through or refuse every enumeration, scoped ones too.
+// checks when it is built: a fixed underlying type. Broken, it would either
+// let an unfixed enumeration through or refuse every enumeration, scoped
+// ones too.
 enum UnfixedMode { UNFIXED_A, UNFIXED_B };
 enum FixedMode : int { FIXED_A };
 enum class ScopedMode { SCOPED_A };
@@ -37,7 +37,6 @@ static_assert(!BinderEnumIsFixed<UnfixedMode>::value, "an unfixed enumeration is
 static_assert(BinderEnumIsFixed<FixedMode>::value && BinderEnumIsFixed<ScopedMode>::value, "a fixed or scoped enumeration holds every number");
 static_assert(!binder_converts_any_number<const UnfixedMode &>(), "qualifiers do not hide the enumeration");
 static_assert(binder_converts_any_number<FixedMode>() && binder_converts_any_number<int>(), "fixed enumerations and plain numbers pass");
-static_assert(binder_converts_any_number<Vector3::Axis>(), "a declared domain passes");
 
 } // namespace
 

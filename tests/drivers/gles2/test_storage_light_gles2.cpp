@@ -60,15 +60,21 @@ TEST_F(GLES2StorageTest, LightVersionsBoxesAndDefaults) {
 	const RID sun = storage->light_create(RZ::LIGHT_DIRECTIONAL);
 	EXPECT_EQ(storage->light_get_aabb(sun), AABB());
 
+	// A parameter past the table, or below it, is refused by the index
+	// guard; the reading is refused the same way.
 	const uint64_t version = storage->light_get_version(light);
-	storage->light_set_param(light, RZ::LightParam(15), 1);
-	EXPECT_EQ(storage->light_get_version(light), version);
-	EXPECT_EQ(errors->count(), 1u);
-	errors->clear();
-	EXPECT_EQ(storage->light_get_param(light, RZ::LightParam(15)), 0.0f);
-	EXPECT_TRUE(errors->has("Index uint32_t(p_param) = 15 is out of bounds (uint32_t(RedoruRezize::LIGHT_PARAM_MAX) = 15)."));
-	EXPECT_EQ(errors->count(), 1u);
-	errors->clear();
+	for (int param : { 15, -1 }) {
+		const std::string report = "Index p_param = " + std::to_string(param) + " is out of bounds (RedoruRezize::LIGHT_PARAM_MAX = 15).";
+		storage->light_set_param(light, RZ::LightParam(param), 1);
+		EXPECT_EQ(storage->light_get_version(light), version);
+		EXPECT_EQ(errors->count(), 1u);
+		EXPECT_TRUE(errors->has_from("light_set_param", report)) << param;
+		errors->clear();
+		EXPECT_EQ(storage->light_get_param(light, RZ::LightParam(param)), 0.0f);
+		EXPECT_TRUE(errors->has_from("light_get_param", report)) << param;
+		EXPECT_EQ(errors->count(), 1u);
+		errors->clear();
+	}
 
 	// The old switch warns once per run (here, unless another test used it
 	// first) and sets the bake mode.

@@ -394,16 +394,21 @@ TEST_F(GLGeometryTest, MultimeshLayoutStoresAndReadsBackEveryFormat) {
 	storage->free(fresh);
 }
 
-TEST_F(GLGeometryTest, RefusedMultimeshAllocationKeepsTheInstances) {
-	// Formats and counts come from scripts; each refusal leaves the three
-	// instances and their values, and reports.
+TEST_F(GLGeometryTest, MultimeshAllocationOfCountsAndFormats) {
+	// Counts and formats come from scripts. A count the array cannot hold is
+	// refused, reported by the allocation, and leaves the three instances
+	// and their values; a format without a name is kept and laid out as 3D,
+	// without colour or without custom data, with no report.
 	const struct {
 		int instances, transform, color, custom;
+		int floats_per_instance; // 0: refused
 	} cases[] = {
-		{ 4, 5, RR::MULTIMESH_COLOR_NONE, RR::MULTIMESH_CUSTOM_DATA_NONE },
-		{ 4, RR::MULTIMESH_TRANSFORM_3D, 7, RR::MULTIMESH_CUSTOM_DATA_NONE },
-		{ 4, RR::MULTIMESH_TRANSFORM_3D, RR::MULTIMESH_COLOR_8BIT, -1 },
-		{ 200000000, RR::MULTIMESH_TRANSFORM_3D, RR::MULTIMESH_COLOR_FLOAT, RR::MULTIMESH_CUSTOM_DATA_FLOAT },
+		{ -1, RR::MULTIMESH_TRANSFORM_3D, RR::MULTIMESH_COLOR_NONE, RR::MULTIMESH_CUSTOM_DATA_NONE, 0 },
+		{ 200000000, RR::MULTIMESH_TRANSFORM_3D, RR::MULTIMESH_COLOR_FLOAT, RR::MULTIMESH_CUSTOM_DATA_FLOAT, 0 },
+		{ 4, 5, RR::MULTIMESH_COLOR_NONE, RR::MULTIMESH_CUSTOM_DATA_NONE, 12 },
+		{ 4, -1, RR::MULTIMESH_COLOR_8BIT, RR::MULTIMESH_CUSTOM_DATA_NONE, 13 },
+		{ 4, RR::MULTIMESH_TRANSFORM_2D, 7, RR::MULTIMESH_CUSTOM_DATA_FLOAT, 12 },
+		{ 4, RR::MULTIMESH_TRANSFORM_3D, RR::MULTIMESH_COLOR_8BIT, -1, 13 },
 	};
 	const Transform moved(Basis(), Vector3(1, 2, 3));
 	for (const auto &c : cases) {
@@ -412,10 +417,20 @@ TEST_F(GLGeometryTest, RefusedMultimeshAllocationKeepsTheInstances) {
 		storage->multimesh_instance_set_transform(mm, 2, moved);
 		errors->clear();
 		storage->multimesh_allocate(mm, c.instances, RR::MultimeshTransformFormat(c.transform), RR::MultimeshColorFormat(c.color), RR::MultimeshCustomDataFormat(c.custom));
-		EXPECT_GT(errors->count(), 0u) << c.instances << " " << c.transform << " " << c.color << " " << c.custom;
-		EXPECT_EQ(storage->multimesh_get_instance_count(mm), 3);
-		EXPECT_EQ(storage->multimesh_instance_get_transform(mm, 2), moved);
-		EXPECT_EQ(storage->multimesh_owner.get_or_null(mm)->data.size(), 3u * 13u);
+		const auto *record = storage->multimesh_owner.get_or_null(mm);
+		if (!c.floats_per_instance) {
+			ASSERT_GT(errors->count(), 0u) << c.instances;
+			EXPECT_EQ(errors->errors.back().function, "multimesh_allocate") << c.instances;
+			EXPECT_EQ(storage->multimesh_get_instance_count(mm), 3);
+			EXPECT_EQ(storage->multimesh_instance_get_transform(mm, 2), moved);
+			EXPECT_EQ(record->data.size(), 3u * 13u);
+		} else {
+			EXPECT_EQ(errors->count(), 0u) << c.transform << " " << c.color << " " << c.custom;
+			EXPECT_EQ(storage->multimesh_get_instance_count(mm), c.instances);
+			EXPECT_EQ(int(record->data.size()), c.instances * c.floats_per_instance) << c.transform << " " << c.color << " " << c.custom;
+			EXPECT_EQ(int(record->color_format), c.color);
+			EXPECT_EQ(int(record->custom_data_format), c.custom);
+		}
 		storage->free(mm);
 	}
 }

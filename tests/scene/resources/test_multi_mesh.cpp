@@ -46,29 +46,27 @@ TEST_F(MultiMeshTest, FormatsCountsAndInstanceValues) {
 	EXPECT_EQ(mm->get_transform_format(), MultiMesh::TRANSFORM_3D);
 
 	// A format without a name, as a file may give it: kept as it is and
-	// handed to the server with the count, which refuses to allocate it.
-	struct Case {
+	// handed to the server with the count, which allocates it (laid out as
+	// 3D, without colour or without custom data) without a report.
+	const struct {
 		const char *property;
 		int value;
-		const char *refusal;
+	} cases[] = {
+		{ "transform_format", 2 },
+		{ "color_format", 5 },
+		{ "custom_data_format", -1 },
 	};
-	const Case cases[] = {
-		{ "transform_format", 2, "Index int(p_transform) = 2 is out of bounds (2 = 2)." },
-		{ "color_format", 5, "Index int(p_color) = 5 is out of bounds (int(RedoruRezize::MULTIMESH_COLOR_MAX) = 3)." },
-		{ "custom_data_format", -1, "Index int(p_custom_data) = -1 is out of bounds (int(RedoruRezize::MULTIMESH_CUSTOM_DATA_MAX) = 3)." },
-	};
-	for (const Case &c : cases) {
+	for (const auto &c : cases) {
 		SCOPED_TRACE(c.property);
 		Ref<MultiMesh> odd;
 		odd.instance();
 		errors.clear();
 		odd->set(c.property, c.value);
 		EXPECT_EQ(odd->get(c.property), Variant(c.value));
-		EXPECT_EQ(errors.count(), 0u);
 		odd->set_instance_count(2);
-		EXPECT_EQ(errors.last(), c.refusal);
+		EXPECT_EQ(errors.count(), 0u);
 		EXPECT_EQ(odd->get_instance_count(), 2);
-		EXPECT_EQ(RedoruRezize::get_singleton()->multimesh_get_instance_count(odd->get_rid()), 0);
+		EXPECT_EQ(RedoruRezize::get_singleton()->multimesh_get_instance_count(odd->get_rid()), 2);
 	}
 
 	errors.clear();
