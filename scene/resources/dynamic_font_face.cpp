@@ -32,68 +32,6 @@ unsigned long _ft_stream_io(FT_Stream p_stream, unsigned long p_offset, unsigned
 	return read > 0 ? (unsigned long)read : 0;
 }
 
-// Reads p_count bytes at p_at from an opened face's stream (a file through
-// the callbacks above, or memory); false when they are not all there.
-bool _ft_stream_bytes(FT_Stream p_stream, uint64_t p_at, unsigned char *r_dst, unsigned long p_count) {
-	if (p_at > p_stream->size || p_count > p_stream->size - p_at) {
-		return false;
-	}
-	if (p_stream->read) {
-		return p_stream->read(p_stream, (unsigned long)p_at, r_dst, p_count) == p_count;
-	}
-	memcpy(r_dst, p_stream->base + p_at, p_count);
-	return true;
-}
-
-uint32_t _ft_be32(const unsigned char *p_bytes) {
-	return (uint32_t(p_bytes[0]) << 24) | (uint32_t(p_bytes[1]) << 16) | (uint32_t(p_bytes[2]) << 8) | uint32_t(p_bytes[3]);
-}
-
-// The tag of the first table that an sfnt font's directory (of the first
-// font in a collection) places past the end of the data, or "" when every
-// table is inside it or the data is no sfnt. FreeType opens such a font
-// without the table, and then draws nothing; the metrics tables alone may
-// run short, as FreeType accepts.
-String _ft_table_outside(FT_Stream p_stream) {
-	unsigned char header[12];
-	if (!_ft_stream_bytes(p_stream, 0, header, 12)) {
-		return String();
-	}
-	uint64_t directory = 0;
-	if (memcmp(header, "ttcf", 4) == 0) {
-		unsigned char first[4];
-		if (!_ft_stream_bytes(p_stream, 12, first, 4)) {
-			return String();
-		}
-		directory = _ft_be32(first);
-		if (!_ft_stream_bytes(p_stream, directory, header, 12)) {
-			return String();
-		}
-	}
-	const uint32_t version = _ft_be32(header);
-	if (version != 0x00010000 && memcmp(header, "OTTO", 4) != 0 && memcmp(header, "true", 4) != 0) {
-		return String();
-	}
-	const int tables = (header[4] << 8) | header[5];
-	for (int i = 0; i < tables; i++) {
-		unsigned char entry[16];
-		if (!_ft_stream_bytes(p_stream, directory + 12 + 16 * uint64_t(i), entry, 16)) {
-			return String(); // a cut directory is FreeType's to refuse
-		}
-		const uint64_t offset = _ft_be32(entry + 8);
-		const uint64_t length = _ft_be32(entry + 12);
-		const bool metrics = memcmp(entry, "hmtx", 4) == 0 || memcmp(entry, "vmtx", 4) == 0;
-		if (offset > p_stream->size || (!metrics && length > p_stream->size - offset)) {
-			String tag;
-			for (int k = 0; k < 4; k++) {
-				tag += CharType(entry[k]);
-			}
-			return tag;
-		}
-	}
-	return String();
-}
-
 // FreeType closes the stream when it is done with the face (also when
 // opening it failed), so the face never closes the file itself.
 void _ft_stream_close(FT_Stream p_stream) {
@@ -160,7 +98,7 @@ Error DynamicFontAtSize::_load() {
 		FileAccess *f = FileAccess::open(font->font_path, FileAccess::READ);
 		if (!f) {
 			_release_face();
-			ERR_FAIL_V_MSG(ERR_CANT_OPEN, "Cannot open the font file \"" + font->font_path + "\".");
+			ERR_FAIL_V(ERR_CANT_OPEN);
 		}
 		stream->base = nullptr;
 		stream->size = (unsigned long)f->get_len();
@@ -187,13 +125,7 @@ Error DynamicFontAtSize::_load() {
 	if (error) {
 		// An unknown format and every other refusal alike.
 		_release_face();
-		ERR_FAIL_V_MSG(ERR_FILE_CANT_OPEN, font->font_path.empty() ? String("The font data is no font FreeType can read.") : "The font file \"" + font->font_path + "\" is no font FreeType can read.");
-	}
-	const String outside = _ft_table_outside(face->stream);
-	if (!outside.empty()) {
-		_release_face();
-		const String what = font->font_path.empty() ? String("The font data") : "The font file \"" + font->font_path + "\"";
-		ERR_FAIL_V_MSG(ERR_FILE_CORRUPT, what + " is damaged: its table directory places the \"" + outside + "\" table outside the file.");
+		ERR_FAIL_V(ERR_FILE_CANT_OPEN);
 	}
 
 	const int size = int(id.size);

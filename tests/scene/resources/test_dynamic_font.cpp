@@ -16,6 +16,8 @@
 #include "tests/support/temp_dir.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 namespace QV_TEST_UNIT {
@@ -87,7 +89,7 @@ TEST_F(DynamicFontTest, DataSharesOneFacePerKeyAndKeepsFailedFaces) {
 	errors.clear();
 	Ref<DynamicFontAtSize> failed = missing->_get_dynamic_font_at_size(font_key(16));
 	EXPECT_EQ(errors.last(), "Method failed. Returning: ERR_CANT_OPEN");
-	EXPECT_EQ(errors.errors.back().message, "Cannot open the font file \"/nonexistent/none.ttf\".");
+	EXPECT_EQ(errors.errors.back().message, ""); // the report prints that text, no other
 	EXPECT_FALSE(failed->is_loaded());
 	EXPECT_EQ(failed->get_ascent(), 1);
 	EXPECT_EQ(failed->get_descent(), 1);
@@ -99,7 +101,7 @@ TEST_F(DynamicFontTest, DataSharesOneFacePerKeyAndKeepsFailedFaces) {
 	dir.write("text.ttf", "not a font at all\n");
 	font_data(dir.str("text.ttf"))->_get_dynamic_font_at_size(font_key(16));
 	EXPECT_EQ(errors.last(), "Method failed. Returning: ERR_FILE_CANT_OPEN");
-	EXPECT_EQ(errors.errors.back().message, "The font file \"" + dir.path("text.ttf") + "\" is no font FreeType can read.");
+	EXPECT_EQ(errors.errors.back().message, "");
 	font_data("")->_get_dynamic_font_at_size(font_key(16));
 	EXPECT_EQ(errors.last(), "Method failed. Returning: ERR_UNCONFIGURED");
 
@@ -113,6 +115,50 @@ TEST_F(DynamicFontTest, DataSharesOneFacePerKeyAndKeepsFailedFaces) {
 	ASSERT_TRUE(loaded.is_valid());
 	EXPECT_EQ(err, OK);
 	EXPECT_EQ(loaded->get_font_path(), "/nonexistent/x.ttf");
+}
+
+// Damage in a table FreeType does without is FreeType's to pass over: the
+// face opens and draws as the whole file does.
+TEST_F(DynamicFontTest, AFontWithADamagedTableItDoesWithoutStillDraws) {
+	std::ifstream in(QV_DEJAVU_DIR "DejaVuSans.ttf", std::ios::binary);
+	const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	ASSERT_GT(whole.size(), 12u);
+	// The directory entry of p_tag: its offset and length fields.
+	auto entry = [&](const std::string &p_bytes, const char *p_tag) -> size_t {
+		const int tables = (uint8_t(p_bytes[4]) << 8) | uint8_t(p_bytes[5]);
+		for (int i = 0; i < tables; i++) {
+			if (p_bytes.compare(12 + 16 * i, 4, p_tag) == 0) {
+				return 12 + 16 * i;
+			}
+		}
+		return 0;
+	};
+	auto be32 = [](const std::string &p_bytes, size_t p_at) {
+		return (uint32_t(uint8_t(p_bytes[p_at])) << 24) | (uint32_t(uint8_t(p_bytes[p_at + 1])) << 16) | (uint32_t(uint8_t(p_bytes[p_at + 2])) << 8) | uint32_t(uint8_t(p_bytes[p_at + 3]));
+	};
+	std::string long_post = whole;
+	const size_t post = entry(long_post, "post");
+	ASSERT_NE(post, 0u);
+	long_post.replace(post + 12, 4, std::string("\x7f\xff\xff\x00", 4)); // its length runs past the end
+	const size_t prep = entry(whole, "prep"); // the last table in the file
+	ASSERT_NE(prep, 0u);
+	const std::string cut_prep = whole.substr(0, be32(whole, prep + 8) + be32(whole, prep + 12) / 2);
+	TempDir dir;
+	dir.write("long_post.ttf", long_post);
+	dir.write("cut_prep.ttf", cut_prep);
+	for (const char *name : { "long_post.ttf", "cut_prep.ttf" }) {
+		SCOPED_TRACE(name);
+		errors.clear();
+		Ref<DynamicFontAtSize> face = font_data(dir.str(name))->_get_dynamic_font_at_size(font_key(16));
+		ASSERT_TRUE(face.is_valid());
+		EXPECT_TRUE(face->is_loaded());
+		EXPECT_EQ(face->get_ascent(), 15);
+		const DynamicFontAtSize::Character a = record(face, 'A');
+		EXPECT_TRUE(a.found);
+		EXPECT_EQ(a.draw_size, Size2(11, 12));
+		EXPECT_EQ(a.advance, 11);
+		EXPECT_EQ(errors.count(), 0u);
+	}
 }
 
 TEST_F(DynamicFontTest, FacePlacesGlyphsBySkylineOnPagesOfItsSize) {
