@@ -61,7 +61,7 @@ void LineEdit::_notification(int p_what) {
 			} else {
 				draw_caret = true;
 			}
-			const float h = get_combined_minimum_size().height;
+			const float h = get_minimum_size().height;
 			os->set_ime_active(true);
 			os->set_ime_position(get_global_position() + Point2(caret_position * h, h));
 			_show_virtual_keyboard();

@@ -43,6 +43,7 @@ public:
 
 	// The input method and the on-screen keyboard, as controls drive them.
 	bool ime_active = false; // the last set_ime_active
+	Point2 ime_position; // the last set_ime_position
 	String ime_text; // what get_ime_text answers
 	bool virtual_keyboard = false; // what has_virtual_keyboard answers
 	String keyboard_text; // the text of the last show_virtual_keyboard
@@ -105,6 +106,7 @@ public:
 	MainLoop *get_main_loop() const override { return main_loop; }
 	bool can_draw() const override { return drawable; }
 	void set_ime_active(const bool p_active) override { ime_active = p_active; }
+	void set_ime_position(const Point2 &p_pos) override { ime_position = p_pos; }
 	String get_ime_text() const override { return ime_text; }
 	bool has_virtual_keyboard() const override { return virtual_keyboard; }
 	void show_virtual_keyboard(const String &p_existing_text, const Rect2 &p_screen_rect, bool p_multiline, int p_max_input_length, int p_cursor_start, int p_cursor_end) override {

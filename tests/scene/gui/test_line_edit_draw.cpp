@@ -149,6 +149,29 @@ TEST_F(LineEditDrawTest, InputMethodAndOnScreenKeyboardServeSecretFieldsToo) {
 	}
 }
 
+// The input method's window goes below the caret's column, measured in the
+// height of the field's own minimum size; a larger custom minimum does not
+// move it.
+TEST_F(LineEditDrawTest, FocusPlacesTheInputMethodByTheFieldsOwnMinimumHeight) {
+	TestOS *os = static_cast<TestOS *>(OS::get_singleton());
+	field->set_position(Point2(30, 40));
+	field->set_text("abcdef");
+	ASSERT_EQ(field->get_minimum_size().height, 20);
+	for (const float custom : { 0.0f, 100.0f }) {
+		for (const int caret : { 0, 3 }) {
+			SCOPED_TRACE("custom minimum " + std::to_string(int(custom)) + ", caret " + std::to_string(caret));
+			field->release_focus();
+			field->set_custom_minimum_size(Size2(0, custom));
+			field->set_cursor_position(caret);
+			os->ime_position = Point2(-1, -1);
+			field->grab_focus();
+			EXPECT_EQ(os->ime_position, Point2(30 + caret * 20, 40 + 20));
+		}
+	}
+	field->release_focus();
+	EXPECT_EQ(os->ime_position, Point2());
+}
+
 TEST_F(LineEditDrawTest, TheCaretIsHiddenWithoutFocus) {
 	field->release_focus();
 	EXPECT_TRUE(draw().empty());
