@@ -476,7 +476,7 @@ void LineEdit::_open_menu_at(const Point2 &p_local, bool p_focus_menu) {
 	menu->set_size(Size2(1, 1));
 	menu->set_scale(xform.get_scale());
 	menu->popup();
-	if (p_focus_menu && menu->get_focus_mode() != FOCUS_NONE) {
+	if (p_focus_menu) {
 		menu->grab_focus();
 	}
 }

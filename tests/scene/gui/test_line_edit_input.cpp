@@ -6,6 +6,7 @@
 
 #include "scene/gui/popup_menu.h"
 #include "tests/scene/gui/line_edit_fixture.h"
+#include "tests/support/error_capture.h"
 
 namespace QV_TEST_UNIT {
 
@@ -241,6 +242,24 @@ TEST_F(LineEditInputTest, ContextMenuEntriesAndActions) {
 	field->set_context_menu_enabled(true);
 	tree->input_event(right);
 	EXPECT_TRUE(field->get_menu()->is_visible());
+}
+
+// The Menu key hands the menu the focus by its own grab_focus, which warns
+// when the menu's focus mode takes none.
+TEST_F(LineEditInputTest, TheMenuKeyAsksTheMenuToTakeTheFocus) {
+	const char *const warning = "This control can't grab focus. Use set_focus_mode() to allow a control to get focus.";
+	PopupMenu *menu = field->get_menu();
+	for (const Control::FocusMode mode : { Control::FOCUS_ALL, Control::FOCUS_NONE }) {
+		SCOPED_TRACE(mode == Control::FOCUS_ALL ? "focus all" : "focus none");
+		menu->hide();
+		field->grab_focus();
+		menu->set_focus_mode(mode);
+		ErrorCapture errors;
+		EXPECT_TRUE(key(KEY_MENU));
+		EXPECT_TRUE(menu->is_visible());
+		EXPECT_EQ(menu->has_focus(), mode == Control::FOCUS_ALL);
+		EXPECT_EQ(errors.has(warning), mode == Control::FOCUS_NONE);
+	}
 }
 
 TEST_F(LineEditInputTest, ClicksPlaceTheCaretAndSelect) {
