@@ -121,6 +121,9 @@ void TextEdit::_draw_minimap(const DrawPass &p_pass) {
 				prev_color = color;
 				if (c == '\t' || c == ' ') {
 					flush();
+					if (past) {
+						break; // the row ends at a space past the strip as at any character
+					}
 					if (c == '\t') {
 						tabs += tab_w;
 					}

@@ -2,8 +2,8 @@
 // the text, line numbers and their padding, breakpoint marks, the
 // read-only offset, selection, current line and caret in layer order, the
 // caret's shapes, wrapped rows, other occurrences of the selection, glyph
-// colours from syntax colouring, and the minimap's runs. Rows are 16
-// pixels high; characters 8 wide, spaces 7, "0" 8.
+// colours from syntax colouring, and the minimap's runs and where its rows
+// end. Rows are 16 pixels high; characters 8 wide, spaces 7, "0" 8.
 
 #include "scene/resources/theme.h"
 #include "tests/scene/gui/action_input.h"
@@ -309,6 +309,39 @@ TEST_F(TextDrawTest, MinimapRunsOfOneColour) {
 	}
 	// The text stops short of the strip.
 	EXPECT_EQ(glyphs(0, 1), "a@0,12");
+}
+
+// A row ends at the first character past the strip, a space or a tab as
+// much as a letter: nothing is drawn right of the strip.
+TEST_F(TextDrawTest, MinimapRowsEndAtTheStripsEdge) {
+	te->set_draw_minimap(true);
+	const Color run(FONT.r, FONT.g, FONT.b, 0.6);
+	// The strip runs from text_right 120 to 200; the 80th character of a
+	// row, at 121 + 79, is the first past it.
+	String letters;
+	for (int i = 0; i < 79; i++) {
+		letters += "a";
+	}
+	const struct {
+		const char *what;
+		String text;
+		float run_width;
+	} cases[] = {
+		{ "a letter past the strip joins the run", letters + "aa", 80 },
+		{ "a space past the strip", letters + " a", 79 },
+		{ "a tab past the strip", letters + "\ta", 79 },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.what);
+		te->set_text(c.text);
+		std::vector<Rect2> runs;
+		for (const DrawnRect &r : draw()) {
+			if (!r.textured && r.color.is_equal_approx(run)) {
+				runs.push_back(r.rect);
+			}
+		}
+		EXPECT_EQ(runs, std::vector<Rect2>{ Rect2(122, 0, c.run_width, 2) });
+	}
 }
 
 } // namespace QV_TEST_UNIT
