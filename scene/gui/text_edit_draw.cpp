@@ -291,6 +291,8 @@ void TextEdit::_draw_row_characters(DrawPass &r_pass, DrawRow &r_row) {
 	const int baseline = int(r_row.top + (h - font_h) * 0.5) + int(r_pass.ascent);
 	const Ref<Font> &store_font = cache.font;
 	const int space_w = int(store_font->get_char_size(' ').width);
+	// A font whose space is under a quarter pixel gives a tab stop of 0,
+	// and the modulo below would divide by zero: one pixel at least.
 	const int tab_stop = MAX(int(store_font->get_char_size(' ').width * text.get_indent_size()), 1);
 	const int occurrence_len = r_pass.occurrence_text.length();
 	const bool occurrences = highlight_all_occurrences && !r_pass.occurrence_whitespace_only;

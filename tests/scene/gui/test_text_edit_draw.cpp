@@ -2,8 +2,9 @@
 // the text, line numbers and their padding, breakpoint marks, the
 // read-only offset, selection, current line and caret in layer order, the
 // caret's shapes, wrapped rows, other occurrences of the selection, glyph
-// colours from syntax colouring, and the minimap's runs and where its rows
-// end. Rows are 16 pixels high; characters 8 wide, spaces 7, "0" 8.
+// colours from syntax colouring, a tab of a font without a space width,
+// and the minimap's runs and where its rows end. Rows are 16 pixels high;
+// characters 8 wide, spaces 7, "0" 8.
 
 #include "scene/resources/theme.h"
 #include "tests/scene/gui/action_input.h"
@@ -32,12 +33,23 @@ struct DrawnRect {
 	bool textured;
 };
 
+// The fixture's font with a space of no width.
+class NoSpaceFont : public AdvanceFont {
+	QVCLASS(NoSpaceFont, AdvanceFont);
+
+public:
+	Size2 get_char_size(CharType p_char, CharType p_next) const override {
+		return p_char == ' ' ? Size2(0, 16) : AdvanceFont::get_char_size(p_char, p_next);
+	}
+};
+
 class TextDrawTest : public TextEditFixture {
 protected:
 	TextEdit *te = nullptr;
 
 	void SetUp() override {
 		TextEditFixture::SetUp();
+		register_classes<NoSpaceFont>();
 		te = make_sized(Size2(200, 96));
 		te->add_style_override("focus", RecordingBox::make(0, 0, 0, 0));
 		te->add_style_override("read_only", RecordingBox::make(0, 0, 0, 0));
@@ -342,6 +354,19 @@ TEST_F(TextDrawTest, MinimapRowsEndAtTheStripsEdge) {
 		}
 		EXPECT_EQ(runs, std::vector<Rect2>{ Rect2(122, 0, c.run_width, 2) });
 	}
+}
+
+// A font whose space is under a quarter pixel gives tab stops of no width;
+// a drawn tab then takes one pixel.
+TEST_F(TextDrawTest, ATabOfAFontWithoutASpaceWidthTakesOnePixel) {
+	Ref<NoSpaceFont> narrow;
+	narrow.instance();
+	te->add_font_override("font", narrow);
+	te->get_line_store().set_font(narrow);
+	font = narrow; // whose glyphs glyphs() reads
+	te->set_text("a\tb");
+	draw();
+	EXPECT_EQ(glyphs(), "a@0,12 b@9,12");
 }
 
 } // namespace QV_TEST_UNIT
