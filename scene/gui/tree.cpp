@@ -52,7 +52,8 @@ Tree::~Tree() {
 	if (root) {
 		memdelete(root);
 	}
-	// Rows a script took out of the hierarchy and never freed.
+	// Rows a script took out of the hierarchy and never freed: they would
+	// outlive the tree still pointing at it.
 	for (int i = 0; i < detached_items.size(); i++) {
 		if (TreeItem *item = _live_item(detached_items[i])) {
 			if (!item->parent) {

@@ -50,6 +50,8 @@ bool TreeItem::_unlink_child(TreeItem *p_item) {
 		if (*c == p_item) {
 			*c = p_item->next;
 			p_item->parent = nullptr;
+			// Its old sibling may be freed later while it is out of the
+			// list: a kept link would dangle.
 			p_item->next = nullptr;
 			return true;
 		}
@@ -495,7 +497,9 @@ void TreeItem::remove_child(TreeItem *p_item) {
 	if (!_unlink_child(p_item)) {
 		ERR_FAIL();
 	}
-	// Nothing links it in again: the tree frees it with itself unless a script does first.
+	// Nothing links it in again, and it keeps its tree: once the tree was
+	// gone, any setter or freeing the row would reach the freed tree. So
+	// the tree frees it with itself unless a script does first.
 	if (tree) {
 		tree->detached_items.push_back(p_item->get_instance_id());
 	}

@@ -185,10 +185,14 @@ TEST_F(TreeItemTest, RowsMoveAmongTheirSiblingsAndDetachedRowsGoWithTheTree) {
 	EXPECT_EQ(b->get_parent(), nullptr);
 	EXPECT_EQ(b->get_next(), nullptr) << "a detached row keeps no link into the list it left";
 	EXPECT_EQ(children_of(b), "B1");
-	// The detached row and its child are freed with the tree (the leak and
-	// address checks of the test build see to it).
+	// The detached row and its child are freed with the tree, so that none
+	// is left pointing at a freed tree.
+	const ObjectID detached[] = { b->get_instance_id(), b->get_children()->get_instance_id() };
 	t->queue_delete();
 	frame();
+	for (const ObjectID id : detached) {
+		EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+	}
 }
 
 TEST_F(TreeItemTest, FoldingTheCursorRowsParentMovesTheCursorThere) {
