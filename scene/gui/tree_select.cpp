@@ -26,8 +26,10 @@ void tree_collect_walk(TreeItem *p_item, bool p_force, LocalVector<Tree::WalkVis
 // ---- The selection walk -----------------------------------------------------------------------
 
 void Tree::select_single_item(TreeItem *p_selected, TreeItem *p_current, int p_col, TreeItem *p_prev, bool *r_in_range, bool p_force_deselect) {
+	// A row taken out of the hierarchy keeps its tree, and selecting it
+	// after the tree was cleared starts the walk at the missing root: the
+	// walk would read through a null row.
 	ERR_FAIL_NULL(p_current);
-	ERR_FAIL_NULL(p_selected);
 	// The handlers run in the middle of the walk and may free rows: the
 	// walk goes over the rows as they stood when it began, skipping any
 	// that are gone by the time their turn comes.

@@ -2,7 +2,8 @@
 // order: the three modes through TreeItem::select, cursor moves over folded
 // rows and a hidden root, folding by arrow (with Alt the whole branch),
 // pages, accept, the multi-mode toggle, the type-ahead search, keeping the
-// cursor in view, and handlers that free rows in the middle of a walk.
+// cursor in view, walks without a root or a target, and handlers that
+// free rows in the middle of a walk.
 
 #include "scene/gui/scroll_bar.h"
 #include "tests/scene/gui/tree_fixture.h"
@@ -279,6 +280,31 @@ TEST_F(TreeSelectionTest, TheCursorIsScrolledIntoView) {
 
 // The walk goes on safely whatever a handler frees: the selected row, a
 // row still to be visited, the whole tree.
+// A row taken out of the hierarchy stays its tree's; once the tree is
+// cleared there is no root to walk from. A walk with no target row clears
+// every cell.
+TEST_F(TreeSelectionTest, AWalkNeedsARootToStartFromButNoTarget) {
+	standard_rows();
+	TreeItem *a = find("A");
+	t->get_root()->remove_child(a);
+	t->clear();
+	tree_tape->take();
+	errors.clear();
+	a->select(0);
+	EXPECT_EQ(errors.last(), "Parameter \"p_current\" is null.");
+	EXPECT_FALSE(a->is_selected(0));
+	EXPECT_EQ(tree_tape->take(), Signals{});
+
+	standard_rows();
+	find("B")->select(0);
+	tree_tape->take();
+	errors.clear();
+	t->select_single_item(nullptr, t->get_root(), 0);
+	EXPECT_FALSE(find("B")->is_selected(0));
+	EXPECT_EQ(errors.count(), 0u);
+	EXPECT_EQ(tree_tape->take(), Signals{});
+}
+
 TEST_F(TreeSelectionTest, HandlersThatFreeRowsInTheMiddleOfAWalkAreSafe) {
 	register_classes<TreeRowFreer>();
 	TreeRowFreer freer;
