@@ -255,8 +255,6 @@ bool TabContainer::can_drop_data(const Point2 &p_point, const Variant &p_data) c
 	return from_path == get_path() || _rearrange_peer(from_path);
 }
 
-// A page index that names no page of its container moves nothing and
-// selects nothing: the drop is refused as a whole.
 void TabContainer::drop_data(const Point2 &p_point, const Variant &p_data) {
 	if (!drag_to_rearrange_enabled) {
 		return;
@@ -271,17 +269,21 @@ void TabContainer::drop_data(const Point2 &p_point, const Variant &p_data) {
 		const int from = d.get_valid("tabc_element");
 		const NodePath from_path = d.get_valid("from_path");
 		if (from_path == get_path()) {
-			if (Control *moving = get_tab_control(from)) {
-				if (to < 0) {
-					to = get_tab_count() - 1;
-				}
-				move_child(moving, to);
-				set_current_tab(to);
+			// An index that names no page moves nothing (move_child reports
+			// it); the tab the drop landed on is still selected.
+			Control *moving = get_tab_control(from);
+			if (to < 0) {
+				to = get_tab_count() - 1;
 			}
+			move_child(moving, to);
+			set_current_tab(to);
 		} else if (TabContainer *peer = _rearrange_peer(from_path)) {
 			Control *moving = peer->get_tab_control(from);
-			// A page holding this container cannot move into it.
-			if (peer != this && moving && moving != this && !moving->is_a_parent_of(this)) {
+			// A page that holds this container would be taken out of its
+			// own container and then refused by add_child (a node cannot go
+			// under its own descendant): the page and all in it would be
+			// lost from the scene.
+			if (!moving || (moving != this && !moving->is_a_parent_of(this))) {
 				peer->remove_child(moving);
 				add_child(moving); // as the first page it is shown with "tab_changed" at once
 				if (!tab_container_input_alive(self)) {

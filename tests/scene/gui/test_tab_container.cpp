@@ -398,9 +398,14 @@ TEST_F(TabContainerTest, DragToRearrangeMovesPagesWithinAndBetweenContainers) {
 	c->drop_data(Vector2(150, 5), drag_of(c, 0)); // empty header: to the end
 	EXPECT_EQ(names(c), "A,B,D,E,C");
 	EXPECT_EQ(c->get_current_tab(), 4);
-	// A bad index or another type moves and selects nothing.
+	// A bad index moves nothing, and the drop still selects the tab it
+	// lands on; another type moves and selects nothing.
 	signals->take();
+	errors.clear();
 	c->drop_data(Vector2(10, 5), drag_of(c, 9));
+	EXPECT_EQ(errors.last(), "Parameter \"p_child\" is null.");
+	EXPECT_EQ(names(c), "A,B,D,E,C");
+	EXPECT_EQ(signals->take(), (Tape{ "tab_selected 0", "tab_changed 0" }));
 	Dictionary other;
 	other["type"] = "tab_element";
 	c->drop_data(Vector2(10, 5), other);
@@ -419,9 +424,12 @@ TEST_F(TabContainerTest, DragToRearrangeMovesPagesWithinAndBetweenContainers) {
 	EXPECT_EQ(names(second), "A");
 	EXPECT_TRUE(second->get_tab_control(0)->is_visible());
 	EXPECT_EQ(names(first), "B,D,E,C");
+	errors.clear();
 	second->drop_data(Vector2(10, 5), drag_of(first, 9));
 	EXPECT_EQ(names(second), "A");
-	EXPECT_TRUE(signals->take().empty());
+	EXPECT_EQ(errors.count(), 3u); // removing, adding and moving no page
+	EXPECT_EQ(errors.last(), "Parameter \"p_child\" is null.");
+	EXPECT_EQ(signals->take(), (Tape{ "tab_selected 0", "tab_changed 0" }));
 	// A page holding the container cannot move into it.
 	TabContainer *inner = memnew(TabContainer);
 	first->get_tab_control(0)->add_child(inner);
@@ -429,6 +437,16 @@ TEST_F(TabContainerTest, DragToRearrangeMovesPagesWithinAndBetweenContainers) {
 	inner->set_tabs_rearrange_group(3);
 	inner->drop_data(Vector2(10, 5), drag_of(first, 0));
 	EXPECT_EQ(names(first), "B,D,E,C");
+	// A path that names the container by another spelling is taken as
+	// another container of the group: the page goes out and comes back last.
+	first->set_current_tab(0);
+	signals->take();
+	Dictionary self_relative = drag_of(first, 1);
+	self_relative["from_path"] = NodePath(".");
+	ASSERT_TRUE(first->can_drop_data(Vector2(), self_relative));
+	first->drop_data(Vector2(150, 5), self_relative);
+	EXPECT_EQ(names(first), "B,E,C,D");
+	EXPECT_EQ(signals->take(), (Tape{ "tab_selected 3", "tab_changed 3", "tab_changed 3" }));
 	second->set_tabs_rearrange_group(4);
 	EXPECT_FALSE(second->can_drop_data(Vector2(), drag_of(first, 0)));
 }
