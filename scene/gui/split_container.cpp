@@ -3,6 +3,8 @@
 #include "core/object/class_db.h"
 #include "core/os/input_event.h"
 
+#include <cmath>
+
 namespace {
 
 const StringName &separation_name() {
@@ -84,7 +86,14 @@ void SplitContainer::_resort() {
 	if (first_expands && second_expands) {
 		const float r1 = first->get_stretch_ratio();
 		const float r2 = second->get_stretch_ratio();
-		base = int(r1 / (r1 + r2) * size[axis] - float(gap / 2));
+		float share = r1 / (r1 + r2);
+		// Ratios that add up to 0 leave no share (NaN or infinite), whose
+		// conversion to int is undefined and whose sums below overflow:
+		// the children split the space in halves.
+		if (!std::isfinite(share)) {
+			share = 0.5f;
+		}
+		base = int(share * size[axis] - float(gap / 2));
 	} else if (first_expands) {
 		base = int(size[axis] - ms2[axis] - gap);
 	} else {

@@ -92,6 +92,9 @@ TEST_F(SplitViewportTest, TheBasePositionComesFromWhichChildrenExpand) {
 	};
 	const Case cases[] = {
 		{ "both expand 1:3", XF, 1, XF, 3, 0, Rect2(0, 0, 94, 100), Rect2(106, 0, 294, 100) },
+		// No share to divide by: halves.
+		{ "both expand 0:0", XF, 0, XF, 0, 0, Rect2(0, 0, 194, 100), Rect2(206, 0, 194, 100) },
+		{ "both expand 1:-1", XF, 1, XF, -1, 0, Rect2(0, 0, 194, 100), Rect2(206, 0, 194, 100) },
 		{ "first expands", XF, 1, Control::SIZE_FILL, 1, 0, Rect2(0, 0, 358, 100), Rect2(370, 0, 30, 100) },
 		{ "first does not", Control::SIZE_FILL, 1, XF, 1, 0, Rect2(0, 0, 20, 100), Rect2(32, 0, 368, 100) },
 		{ "offset", Control::SIZE_FILL, 1, XF, 1, 50, Rect2(0, 0, 70, 100), Rect2(82, 0, 318, 100) },
