@@ -205,6 +205,22 @@ TEST_F(ItemListLayoutTest, TextUnderAnIconBreaksIntoCentredLines) {
 	EXPECT_EQ(tops, expected);
 }
 
+// Only the offset inside the item is floored: a content origin at a
+// fraction of a pixel keeps its fraction.
+TEST_F(ItemListLayoutTest, TextUnderAnIconKeepsAFractionalOrigin) {
+	ItemList *l = list();
+	l->add_style_override("bg", RecordingBox::make(2.5, 3, 4, 5));
+	l->set_icon_mode(ItemList::ICON_MODE_TOP);
+	l->set_fixed_column_width(12);
+	l->add_item("ab");
+	redraw(l);
+	std::vector<float> xs;
+	for (const auto &g : glyph_tops(l)) {
+		xs.push_back(g.first.x);
+	}
+	EXPECT_EQ(xs, (std::vector<float>{ 3.5, 8.5 })); // 2.5 + (12 - 10) / 2, then 5 on
+}
+
 // A script may allow any number of lines and the theme any separation:
 // a draw keeps room only for the lines the longest text can fill, and
 // heights are worked out wide and held at the int range (an int product
