@@ -247,6 +247,7 @@ bool QVScriptCompiler::_create_binary_operator(CodeGen &codegen, const ON *on, V
 		if (src_address_a < 0) {
 			return false;
 		}
+		codegen.operator_pos = codegen.get_pos();
 		codegen.append(F::int_value_opcode(op));
 		codegen.append(src_address_a);
 		codegen.append(value);
@@ -257,6 +258,9 @@ bool QVScriptCompiler::_create_binary_operator(CodeGen &codegen, const ON *on, V
 		return false;
 	}
 	const F::Opcode opcode = F::operator_opcode(op);
+	if (opcode != F::OPCODE_EVALUATE) {
+		codegen.operator_pos = codegen.get_pos();
+	}
 	codegen.append(opcode);
 	if (opcode == F::OPCODE_EVALUATE) {
 		codegen.append(op);
@@ -1044,13 +1048,36 @@ int QVScriptCompiler::_parse_assignment(CodeGen &codegen, const ON *on, int p_st
 	if (src_address_b < 0) {
 		return -1;
 	}
+	const int store = codegen.get_pos();
 	if (on->datatype.has_type) {
 		codegen.append(F::OPCODE_ASSIGN);
 		codegen.append(dst_address_a);
 		codegen.append(src_address_b);
-		return dst_address_a;
+	} else if (_parse_typed_store(codegen, target, dst_address_a, src_address_b) < 0) {
+		return -1;
 	}
-	return _parse_typed_store(codegen, target, dst_address_a, src_address_b);
+	_mark_stored_result(codegen, on, store, dst_address_a, src_address_b);
+	return dst_address_a;
+}
+
+void QVScriptCompiler::_mark_stored_result(CodeGen &codegen, const ON *on, int p_store, int p_dst, int p_src) {
+	// The operator is the right side's last instruction only when it is
+	// the whole right side: a right side that merely ends with one (a
+	// ternary's branch, say) may reach the copy by a jump past it.
+	const bool whole = _compound_operator(on->op) != Variant::OP_MAX ||
+			(on->arguments[1]->kind == P::Node::NODE_OPERATOR && _binary_operator(static_cast<const ON *>(on->arguments[1])->op) != Variant::OP_MAX);
+	const int op_pos = p_store - 4;
+	if (!whole || op_pos < 0 || codegen.operator_pos != op_pos || codegen.code[p_store] != F::OPCODE_ASSIGN || codegen.code[p_store - 1] != p_src) {
+		return;
+	}
+	// The stored form reads the temporary and the local as frame slots.
+	if ((p_dst >> F::ADDR_BITS) != F::ADDR_TYPE_STACK_VARIABLE || (p_src >> F::ADDR_BITS) != F::ADDR_TYPE_STACK) {
+		return;
+	}
+	const F::Opcode stored = F::store_opcode(codegen.code[op_pos]);
+	if (stored != F::OPCODE_MAX) {
+		codegen.code.write[op_pos] = stored;
+	}
 }
 
 // ---------------------------------------------------------------------------

@@ -51,6 +51,10 @@ class QVScriptCompiler {
 		HashMap<Variant, int, VariantHasher, ConstantComparator> constant_indices;
 		Map<StringName, int> name_map;
 		Vector<int> code;
+		// Where the last operator instruction of 4 words starts (an
+		// OPCODE_OPERATOR_ one), or -1: a store right after it may take its
+		// stored form (see _mark_stored_result).
+		int operator_pos = -1;
 		int current_line = 0;
 		int max_stack = 0;
 		int max_call_args = 0;
@@ -131,6 +135,11 @@ class QVScriptCompiler {
 	// checks; untyped when the store is a plain copy.
 	QVScriptDataType _store_type(CodeGen &codegen, const P::Node *p_target, int p_dst);
 	int _parse_typed_store(CodeGen &codegen, const P::Node *p_target, int p_dst, int p_src);
+	// The store at p_store of on's right side (p_src) into p_dst, joined
+	// with the operator instruction before it (OPCODE_STORE_ADD and the
+	// rest) when it is the OPCODE_ASSIGN of a local and that operator is
+	// the whole right side.
+	void _mark_stored_result(CodeGen &codegen, const P::OperatorNode *on, int p_store, int p_dst, int p_src);
 	// The test of an if or a while: the code of p_condition and a jump taken
 	// when it is false; the position of the jump's target word (to be set by
 	// the caller), or -1 on an error.

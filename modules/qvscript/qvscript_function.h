@@ -18,8 +18,8 @@
 //   is bounded: the nesting of script calls is capped (max_call_stack) with a
 //   report and a null result, frames above FRAME_HEAP_LIMIT bytes live on the
 //   heap (the frames of calls the dispatch loop runs itself always do, on the
-//   thread's slot stack), and a failed operation reports and writes Nil into
-//   its destination.
+//   thread's slot stack), and a failed operation is not reported and leaves
+//   its destination as the operation left it.
 // - A function runs on its caller's thread; the language's lock guards only
 //   the lists of suspended calls.
 
@@ -167,15 +167,15 @@ public:
 		// temporary.
 		OPCODE_GET_INDEXED_INDEXED,
 		// op a b temp target, 6 words: jumps to target unless a op b, a
-		// comparison evaluated as OPCODE_EVALUATE would, into temp: the test
-		// of an if or a while that compares.
+		// comparison evaluated as OPCODE_EVALUATE would, into temp (a frame
+		// slot): the test of an if or a while that compares.
 		OPCODE_JUMP_UNLESS,
 		// op a name x op2 y temp, 8 words: a.name op= x, or a.name op= x op2
 		// y (op2 OP_MAX: none), with a a local and x, y locals or constants.
 		// Reads, works out and stores back in one step, leaving the result
-		// in temp and x op2 y in the slot after it, as the get, the
-		// operators and the set would; what it cannot do in place it does as
-		// they would, one by one.
+		// in temp (a frame slot) and x op2 y in the slot after it, as the
+		// get, the operators and the set would; what it cannot do in place
+		// it does as they would, one by one.
 		OPCODE_OPERATOR_NAMED,
 		// a k temp target, 5 words: OPCODE_JUMP_UNLESS against k, an int
 		// constant that fits a code word, held in the instruction, one
@@ -199,6 +199,30 @@ public:
 		// cache already found; the rest go the general way.
 		OPCODE_CALL_SELF, // 64
 		OPCODE_CALL_SELF_RESULT,
+		// a b temp, then local temp: a result stored into a local, written
+		// as the operator's instruction (OPCODE_OPERATOR_ADD to
+		// OPCODE_OPERATOR_GREATER_EQUAL, then the three int-value ones, in
+		// that order) and OPCODE_ASSIGN after it, 7 words, with only the
+		// operator's opcode word changed. Operands the number path takes,
+		// on which the operator cannot fail, have the result written into
+		// the temporary and the local at once; every other pair runs the
+		// operator's own path and then the copy, as the two instructions
+		// would, so a failure leaves in the local what the temporary held.
+		// temp and local are frame slots.
+		OPCODE_STORE_ADD, // 66
+		OPCODE_STORE_SUBTRACT,
+		OPCODE_STORE_MULTIPLY,
+		OPCODE_STORE_DIVIDE,
+		OPCODE_STORE_MODULE, // 70
+		OPCODE_STORE_EQUAL,
+		OPCODE_STORE_NOT_EQUAL,
+		OPCODE_STORE_LESS,
+		OPCODE_STORE_LESS_EQUAL,
+		OPCODE_STORE_GREATER, // 75
+		OPCODE_STORE_GREATER_EQUAL,
+		OPCODE_STORE_ADD_INT,
+		OPCODE_STORE_SUBTRACT_INT,
+		OPCODE_STORE_MULTIPLY_INT,
 		OPCODE_MAX
 	};
 
@@ -213,6 +237,17 @@ public:
 	// The opcode of a op k with k an int in the code, or OPCODE_MAX when the
 	// operator has none.
 	static Opcode int_value_opcode(Variant::Operator p_op);
+	// The OPCODE_STORE_ form of an operator opcode of 4 words, or
+	// OPCODE_MAX when it has none.
+	static Opcode store_opcode(int p_opcode) {
+		if (p_opcode >= OPCODE_OPERATOR_ADD && p_opcode <= OPCODE_OPERATOR_GREATER_EQUAL) {
+			return Opcode(OPCODE_STORE_ADD + (p_opcode - OPCODE_OPERATOR_ADD));
+		}
+		if (p_opcode >= OPCODE_OPERATOR_ADD_INT && p_opcode <= OPCODE_OPERATOR_MULTIPLY_INT) {
+			return Opcode(OPCODE_STORE_ADD_INT + (p_opcode - OPCODE_OPERATOR_ADD_INT));
+		}
+		return OPCODE_MAX;
+	}
 
 	// An operand address: the kind in the top 8 bits, an index below.
 	enum Address {

@@ -21,6 +21,7 @@
 #include <alloca.h>
 #include <pthread.h>
 #include <cmath>
+#include <type_traits>
 #include <typeinfo>
 
 typedef QVScriptFunction F;
@@ -108,15 +109,43 @@ Variant *QVScriptFunction::_freed_member(int p_address, Frame *p_frame, const in
 	return &discarded;
 }
 
+// p_value into r_dst, as set_scalar writes it: Nil, a bool and the
+// numbers own nothing and are rebuilt in place with one compare; the rest
+// goes through set_scalar.
+template <class T>
+static QV_FORCE_INLINE void _rebuild_scalar(Variant &r_dst, T p_value) {
+	if (likely(r_dst.get_type() <= Variant::REAL)) {
+		new (&r_dst) Variant(p_value);
+	} else {
+		VariantPayload::set_scalar(r_dst, p_value);
+	}
+}
+
+// The same where r_dst mostly holds a value of that type already, as a
+// loop's variable, the local it adds to and the temporary of its statement
+// do from the second turn on: such a slot takes only the payload, its type
+// being the one set_scalar would write and its second word zero as
+// set_scalar leaves it.
+template <class T>
+static QV_FORCE_INLINE void _put_scalar(Variant &r_dst, T p_value) {
+	static_assert(std::is_same<T, bool>::value || std::is_same<T, int64_t>::value || std::is_same<T, double>::value, "the number paths' results");
+	const Variant::Type type = std::is_same<T, bool>::value ? Variant::BOOL : (std::is_same<T, int64_t>::value ? Variant::INT : Variant::REAL);
+	if (likely(r_dst.get_type() == type)) {
+		*(T *)VariantPayload::mem(r_dst) = p_value;
+	} else {
+		_rebuild_scalar(r_dst, p_value);
+	}
+}
+
 // Where a number path writes its result: the instruction's destination;
-// and, for an operator whose result the next instruction copies into a
-// local or a member (how a store of a result is compiled), that value too,
-// each written as the number it is, so the copy reads nothing back.
+// and, for a result stored into a local (OPCODE_STORE_ADD and the rest),
+// its temporary and the local, each written as the number it is, so the
+// copy reads nothing back.
 struct _NumberResult {
 	Variant &dst;
 	template <class T>
 	QV_FORCE_INLINE void operator()(T p_value) const {
-		VariantPayload::set_scalar(dst, p_value);
+		_put_scalar(dst, p_value);
 	}
 };
 struct _NumberResultAndCopy {
@@ -124,8 +153,8 @@ struct _NumberResultAndCopy {
 	Variant &copy;
 	template <class T>
 	QV_FORCE_INLINE void operator()(T p_value) const {
-		VariantPayload::set_scalar(dst, p_value);
-		VariantPayload::set_scalar(copy, p_value);
+		_put_scalar(dst, p_value);
+		_put_scalar(copy, p_value);
 	}
 };
 
@@ -616,8 +645,8 @@ static QV_FORCE_INLINE bool _iter_step(Variant &p_counter, const Variant &p_cont
 			if (step > 0 ? k >= to : (step < 0 && k <= to)) {
 				return false;
 			}
-			VariantPayload::set_scalar(p_counter, k);
-			VariantPayload::set_scalar(r_value, k);
+			*(int64_t *)VariantPayload::mem(p_counter) = k;
+			_put_scalar(r_value, k);
 			return true;
 		}
 		if (p_container.get_type() == Variant::ARRAY) {
@@ -1457,69 +1486,90 @@ void QVScriptFunction::_debug_line(ScriptDebugger *p_debugger, int p_line) const
 // its locals before it dispatches.
 #define DISPATCH() goto *switch_table_ops[pc[0]]
 
-// Whether the instruction after an operator of m_words words is the
-// OPCODE_ASSIGN of its temporary (its last operand) into a local or a
-// member, how a store of a result is compiled. Its number path then writes
-// the result into both (see _NumberResultAndCopy) and steps over the two
-// instructions: the temporary keeps the result, as the two leave it. (The
-// copy's operands are read only once the opcode says they are there: an
-// operator may end the code but for OPCODE_END.)
-#define STORED_RESULT(m_words) (pc[m_words] == OPCODE_ASSIGN && pc[(m_words) + 2] == pc[(m_words) - 1])
-
 // One handler per operator opcode; the operator is a constant in each, so
-// the number path compiles to its one operation. A stored result and a
-// temporary one take paths of their own, each straight through.
-#define OPERATOR_HANDLER(m_opcode, m_op)                                                                 \
+// the number path compiles to its one operation.
+#define OPERATOR_HANDLER(m_opcode, m_op)                                     \
+	m_opcode : {                                                             \
+		{                                                                    \
+			GET_VARIANT_PTR(a, 1);                                           \
+			GET_VARIANT_PTR(b, 2);                                           \
+			GET_VARIANT_PTR(dst, 3);                                         \
+			if (likely(_evaluate_fast(m_op, *a, *b, *dst))) {                \
+				pc += 4;                                                     \
+			} else {                                                         \
+				pc += fn->_evaluate_generic(int(pc - code), 4, m_op, a, b, dst); \
+			}                                                                \
+		}                                                                    \
+		DISPATCH();                                                          \
+	}
+
+// The temporary and the local of a stored result (OPCODE_STORE_ADD and the
+// rest): frame slots, as the compiler gives them.
+#define STORE_TEMP() (&stack[pc[3] & ADDR_MASK])
+#define STORE_LOCAL() (&stack[pc[5] & ADDR_MASK])
+
+// One handler per stored operator. Where the number path takes the
+// operands the operator cannot fail, and its result goes into the
+// temporary and the local at once, past the copy; everything else is the
+// operator's own path into the temporary, with the copy after it to run
+// (or, for text appended in place, stepped over as the plain operator
+// steps over it).
+#define STORE_HANDLER(m_opcode, m_op)                                                                    \
 	m_opcode : {                                                                                         \
 		{                                                                                                \
 			GET_VARIANT_PTR(a, 1);                                                                       \
 			GET_VARIANT_PTR(b, 2);                                                                       \
-			GET_VARIANT_PTR(dst, 3);                                                                     \
-			if (STORED_RESULT(4)) {                                                                      \
-				if (likely(_evaluate_fast(m_op, *a, *b, _NumberResultAndCopy{ *dst, *DECODE(pc[5]) }))) { \
-					pc += 7;                                                                             \
-					DISPATCH();                                                                          \
-				}                                                                                        \
-			} else if (likely(_evaluate_fast(m_op, *a, *b, *dst))) {                                     \
-				pc += 4;                                                                                 \
-				DISPATCH();                                                                              \
+			Variant *temp = STORE_TEMP();                                                                \
+			if (likely(_evaluate_fast(m_op, *a, *b, _NumberResultAndCopy{ *temp, *STORE_LOCAL() }))) {   \
+				pc += 7;                                                                                 \
+			} else {                                                                                     \
+				pc += fn->_evaluate_generic(int(pc - code), 4, m_op, a, b, temp);                        \
 			}                                                                                            \
-			pc += fn->_evaluate_generic(int(pc - code), 4, m_op, a, b, dst);                             \
 		}                                                                                                \
 		DISPATCH();                                                                                      \
 	}
 
-// The number an int-value operator worked out, into its destination and,
-// when stored (STORED_RESULT), into the local or member after it.
-#define PUT_NUMBER_RESULT(m_words, m_dst, m_value)                       \
-	VariantPayload::set_scalar(*(m_dst), (m_value));                     \
-	if (STORED_RESULT(m_words)) {                                        \
-		VariantPayload::set_scalar(*DECODE(pc[(m_words) + 1]), (m_value)); \
-		pc += (m_words) + 3;                                             \
-	} else {                                                             \
-		pc += (m_words);                                                 \
-	}
-
 // a op k with k an int in the code: ints wrap as the operand opcodes' do,
-// a float takes k as a float; the rest goes out of line.
-#define INT_VALUE_HANDLER(m_opcode, m_sym)                                                            \
+// a float takes k as a float; the rest goes out of line. m_put(v) writes
+// the number and steps on: INT_VALUE_RESULT into the destination, a
+// temporary that held something else before as often as not (a call's
+// argument, an index), and INT_VALUE_STORED into the temporary and the
+// local of a stored result.
+#define INT_VALUE_HANDLER(m_opcode, m_sym, m_put)                                                     \
 	m_opcode : {                                                                                      \
 		{                                                                                             \
 			GET_VARIANT_PTR(a, 1);                                                                    \
-			GET_VARIANT_PTR(dst, 3);                                                                  \
 			const int64_t k = pc[2];                                                                  \
 			if (likely(a->get_type() == Variant::INT)) {                                              \
-				const int64_t v = (int64_t)(*(const uint64_t *)VariantPayload::mem(*a) m_sym (uint64_t)k); \
-				PUT_NUMBER_RESULT(4, dst, v)                                                          \
+				m_put((int64_t)(*(const uint64_t *)VariantPayload::mem(*a) m_sym (uint64_t)k));       \
 			} else if (a->get_type() == Variant::REAL) {                                              \
-				const double v = *(const double *)VariantPayload::mem(*a) m_sym (double)k;            \
-				PUT_NUMBER_RESULT(4, dst, v)                                                          \
+				m_put(*(const double *)VariantPayload::mem(*a) m_sym (double)k);                      \
 			} else {                                                                                  \
 				goto int_value_generic;                                                               \
 			}                                                                                         \
 		}                                                                                             \
 		DISPATCH();                                                                                   \
 	}
+#define INT_VALUE_RESULT(m_value)                            \
+	_rebuild_scalar(*DECODE(pc[3]), (m_value));            \
+	pc += 4;
+#define INT_VALUE_STORED(m_value)                            \
+	{                                                        \
+		const auto value_ = (m_value);                       \
+		_put_scalar(*STORE_TEMP(), value_);                  \
+		_put_scalar(*STORE_LOCAL(), value_);                 \
+		pc += 7;                                             \
+	}
+
+// An operator's handler and its stored form's (the two of OP_ADD, whose
+// text paths are their own, are written out), and the same for the
+// int-value operators.
+#define OPERATOR_HANDLERS(m_name)                                               \
+	OPERATOR_HANDLER(OPCODE_OPERATOR_##m_name, Variant::OP_##m_name)            \
+	STORE_HANDLER(OPCODE_STORE_##m_name, Variant::OP_##m_name)
+#define INT_VALUE_HANDLERS(m_name, m_sym)                                       \
+	INT_VALUE_HANDLER(OPCODE_OPERATOR_##m_name##_INT, m_sym, INT_VALUE_RESULT) \
+	INT_VALUE_HANDLER(OPCODE_STORE_##m_name##_INT, m_sym, INT_VALUE_STORED)
 
 // A frame just pushed becomes the running one. The caller's line goes to
 // its record, which holds it while the callee runs (the loop's copy is the
@@ -1571,6 +1621,32 @@ void QVScriptFunction::_debug_line(ScriptDebugger *p_debugger, int p_line) const
 		goto OPCODE_CALL_METHOD;                                                                               \
 	}
 
+// A compare-and-jump of m_words words past its compare: the truth goes
+// into its temporary m_temp (which the statements around it share, so it
+// seldom holds a bool already) and the jump (the target its last word) is
+// taken unless it holds. Each way writes its own constant, so the jump
+// waits on the compare alone.
+#define JUMP_ON_TRUTH(m_words, m_temp, m_truth) \
+	if (m_truth) {                              \
+		PUT_CONDITION(m_temp, true);            \
+		pc += (m_words);                        \
+	} else {                                    \
+		PUT_CONDITION(m_temp, false);           \
+		pc = code + pc[(m_words) - 1];          \
+	}
+// The function's first instruction runs on a frame just built (no jump
+// leads back to it, and a resumed call goes on past its yield), whose
+// slots past the arguments, the temporaries among them, are Nil: there the
+// truth is written without reading back the Nil the frame's building has
+// only just stored, a read that costs a recursion's test of its argument
+// more than the write.
+#define PUT_CONDITION(m_temp, m_value)       \
+	if (pc == code) {                        \
+		new (&(m_temp)) Variant(m_value);    \
+	} else {                                 \
+		_rebuild_scalar(m_temp, m_value);    \
+	}
+
 // One handler per comparison against an int in the code; the comparison
 // is a constant in each, so the int path is one compare and branch. A
 // float is compared in place too; everything else goes out of line.
@@ -1580,17 +1656,15 @@ void QVScriptFunction::_debug_line(ScriptDebugger *p_debugger, int p_line) const
 			GET_VARIANT_PTR(a, 1);                                                          \
 			const int64_t k = pc[2];                                                        \
 			/* Each path jumps on its own compare, and leaves it in the temporary */        \
-			/* the plain instructions leave it in. */                                       \
-			bool truth;                                                                     \
+			/* the plain instructions leave it in (a frame slot). */                        \
+			Variant &temp = stack[pc[3] & ADDR_MASK];                                       \
 			if (likely(a->get_type() == Variant::INT)) {                                    \
-				truth = *(const int64_t *)VariantPayload::mem(*a) m_cmp k;                  \
+				JUMP_ON_TRUTH(5, temp, *(const int64_t *)VariantPayload::mem(*a) m_cmp k);  \
 			} else if (a->get_type() == Variant::REAL) {                                    \
-				truth = *(const double *)VariantPayload::mem(*a) m_cmp (double)k;           \
+				JUMP_ON_TRUTH(5, temp, *(const double *)VariantPayload::mem(*a) m_cmp (double)k); \
 			} else {                                                                        \
 				goto jump_unless_int_generic;                                               \
 			}                                                                               \
-			VariantPayload::set_scalar(*DECODE(pc[3]), truth);                              \
-			pc = truth ? pc + 5 : code + pc[4];                                             \
 		}                                                                                   \
 		DISPATCH();                                                                         \
 	}
@@ -1680,7 +1754,11 @@ _INTERPRETER_LOOP Variant QVScriptFunction::_call(QVScriptFunction *p_function, 
 		&&OPCODE_GET_INDEXED_INDEXED, &&OPCODE_JUMP_UNLESS, &&OPCODE_OPERATOR_NAMED, &&OPCODE_JUMP_UNLESS_EQUAL_INT, &&OPCODE_JUMP_UNLESS_NOT_EQUAL_INT, &&OPCODE_JUMP_UNLESS_LESS_INT,
 		&&OPCODE_JUMP_UNLESS_LESS_EQUAL_INT, &&OPCODE_JUMP_UNLESS_GREATER_INT, &&OPCODE_JUMP_UNLESS_GREATER_EQUAL_INT,
 		&&OPCODE_OPERATOR_ADD_INT, &&OPCODE_OPERATOR_SUBTRACT_INT, &&OPCODE_OPERATOR_MULTIPLY_INT,
-		&&OPCODE_CALL_SELF, &&OPCODE_CALL_SELF_RESULT
+		&&OPCODE_CALL_SELF, &&OPCODE_CALL_SELF_RESULT,
+		&&OPCODE_STORE_ADD, &&OPCODE_STORE_SUBTRACT, &&OPCODE_STORE_MULTIPLY, &&OPCODE_STORE_DIVIDE, &&OPCODE_STORE_MODULE,
+		&&OPCODE_STORE_EQUAL, &&OPCODE_STORE_NOT_EQUAL, &&OPCODE_STORE_LESS, &&OPCODE_STORE_LESS_EQUAL,
+		&&OPCODE_STORE_GREATER, &&OPCODE_STORE_GREATER_EQUAL,
+		&&OPCODE_STORE_ADD_INT, &&OPCODE_STORE_SUBTRACT_INT, &&OPCODE_STORE_MULTIPLY_INT
 	};
 	static_assert(sizeof(switch_table_ops) / sizeof(switch_table_ops[0]) == OPCODE_MAX, "one handler per opcode");
 
@@ -1706,16 +1784,9 @@ OPCODE_OPERATOR_ADD : {
 		GET_VARIANT_PTR(a, 1);
 		GET_VARIANT_PTR(b, 2);
 		GET_VARIANT_PTR(dst, 3);
-		if (STORED_RESULT(4)) {
-			if (likely(_evaluate_fast(Variant::OP_ADD, *a, *b, _NumberResultAndCopy{ *dst, *DECODE(pc[5]) }))) {
-				pc += 7;
-				DISPATCH();
-			}
-		} else if (likely(_evaluate_fast(Variant::OP_ADD, *a, *b, *dst))) {
+		if (likely(_evaluate_fast(Variant::OP_ADD, *a, *b, *dst))) {
 			pc += 4;
-			DISPATCH();
-		}
-		if (dst == a && a->get_type() == Variant::STRING && b->get_type() == Variant::STRING) {
+		} else if (dst == a && a->get_type() == Variant::STRING && b->get_type() == Variant::STRING) {
 			// s += t on a local: the text grows in place (see _evaluate_generic).
 			*reinterpret_cast<String *>(VariantPayload::mem(*a)) += *reinterpret_cast<const String *>(VariantPayload::mem(*b));
 			pc += 4;
@@ -1726,26 +1797,49 @@ OPCODE_OPERATOR_ADD : {
 	DISPATCH();
 }
 
-	OPERATOR_HANDLER(OPCODE_OPERATOR_SUBTRACT, Variant::OP_SUBTRACT)
-	OPERATOR_HANDLER(OPCODE_OPERATOR_MULTIPLY, Variant::OP_MULTIPLY)
-	OPERATOR_HANDLER(OPCODE_OPERATOR_DIVIDE, Variant::OP_DIVIDE)
-	OPERATOR_HANDLER(OPCODE_OPERATOR_MODULE, Variant::OP_MODULE)
-	OPERATOR_HANDLER(OPCODE_OPERATOR_EQUAL, Variant::OP_EQUAL)
-	OPERATOR_HANDLER(OPCODE_OPERATOR_NOT_EQUAL, Variant::OP_NOT_EQUAL)
-	OPERATOR_HANDLER(OPCODE_OPERATOR_LESS, Variant::OP_LESS)
-	OPERATOR_HANDLER(OPCODE_OPERATOR_LESS_EQUAL, Variant::OP_LESS_EQUAL)
-	OPERATOR_HANDLER(OPCODE_OPERATOR_GREATER, Variant::OP_GREATER)
-	OPERATOR_HANDLER(OPCODE_OPERATOR_GREATER_EQUAL, Variant::OP_GREATER_EQUAL)
+OPCODE_STORE_ADD : {
+	{
+		GET_VARIANT_PTR(a, 1);
+		GET_VARIANT_PTR(b, 2);
+		Variant *temp = STORE_TEMP();
+		Variant *local = STORE_LOCAL();
+		if (likely(_evaluate_fast(Variant::OP_ADD, *a, *b, _NumberResultAndCopy{ *temp, *local }))) {
+			pc += 7;
+		} else if (a == local && temp != b && a->get_type() == Variant::STRING && b->get_type() == Variant::STRING) {
+			// s += t and s = s + t: the text grows in place, as
+			// _evaluate_generic has it, without the call there.
+			*reinterpret_cast<String *>(VariantPayload::mem(*a)) += *reinterpret_cast<const String *>(VariantPayload::mem(*b));
+			pc += 7;
+		} else {
+			pc += fn->_evaluate_generic(int(pc - code), 4, Variant::OP_ADD, a, b, temp);
+		}
+	}
+	DISPATCH();
+}
 
-	INT_VALUE_HANDLER(OPCODE_OPERATOR_ADD_INT, +)
-	INT_VALUE_HANDLER(OPCODE_OPERATOR_SUBTRACT_INT, -)
-	INT_VALUE_HANDLER(OPCODE_OPERATOR_MULTIPLY_INT, *)
+	OPERATOR_HANDLERS(SUBTRACT)
+	OPERATOR_HANDLERS(MULTIPLY)
+	OPERATOR_HANDLERS(DIVIDE)
+	OPERATOR_HANDLERS(MODULE)
+	OPERATOR_HANDLERS(EQUAL)
+	OPERATOR_HANDLERS(NOT_EQUAL)
+	OPERATOR_HANDLERS(LESS)
+	OPERATOR_HANDLERS(LESS_EQUAL)
+	OPERATOR_HANDLERS(GREATER)
+	OPERATOR_HANDLERS(GREATER_EQUAL)
 
-// The generic path of the three, shared (see jump_unless_int_generic).
+	INT_VALUE_HANDLERS(ADD, +)
+	INT_VALUE_HANDLERS(SUBTRACT, -)
+	INT_VALUE_HANDLERS(MULTIPLY, *)
+
+// The generic path of the three and of their stored forms, shared (see
+// jump_unless_int_generic): into the destination, the temporary of a
+// stored form, whose copy runs next.
 int_value_generic : {
 	{
 		static const Variant::Operator ops[] = { Variant::OP_ADD, Variant::OP_SUBTRACT, Variant::OP_MULTIPLY };
-		fn->_evaluate_int_value(int(pc - code), ops[pc[0] - OPCODE_OPERATOR_ADD_INT], DECODE(pc[1]), pc[2], DECODE(pc[3]));
+		const int first = pc[0] >= OPCODE_STORE_ADD_INT ? OPCODE_STORE_ADD_INT : OPCODE_OPERATOR_ADD_INT;
+		fn->_evaluate_int_value(int(pc - code), ops[pc[0] - first], DECODE(pc[1]), pc[2], DECODE(pc[3]));
 		pc += 4;
 	}
 	DISPATCH();
@@ -1864,8 +1958,8 @@ OPCODE_OPERATOR_NAMED : {
 		GET_VARIANT_PTR(x, 4);
 		GET_VARIANT_PTR(y, 6);
 		// The two temporaries the plain instructions leave the result and
-		// x op2 y in, left so here too.
-		GET_VARIANT_PTR(temp, 7);
+		// x op2 y in, left so here too (frame slots).
+		Variant *temp = &stack[pc[7] & ADDR_MASK];
 		CallCache &cache = caches[pc[3]];
 		// Numbers in a member variable with no getter, setter or class:
 		// worked out here and written straight into the member (a copy
@@ -2214,20 +2308,18 @@ OPCODE_JUMP_UNLESS : {
 		const Variant::Operator op = Variant::Operator(pc[1]);
 		GET_VARIANT_PTR(a, 2);
 		GET_VARIANT_PTR(b, 3);
-		// The comparison is left in its temporary, as the plain instructions
-		// leave it; a failed one leaves what that held, which is tested.
-		GET_VARIANT_PTR(result, 4);
-		bool truth;
+		// The comparison is left in its temporary (a frame slot), as the
+		// plain instructions leave it; a failed one leaves what that held,
+		// which is tested.
+		Variant *result = &stack[pc[4] & ADDR_MASK];
 		if (likely(a->get_type() == Variant::INT && b->get_type() == Variant::INT)) {
-			truth = _compare_ints(op, *(const int64_t *)VariantPayload::mem(*a), *(const int64_t *)VariantPayload::mem(*b));
-			VariantPayload::set_scalar(*result, truth);
+			JUMP_ON_TRUTH(6, *result, _compare_ints(op, *(const int64_t *)VariantPayload::mem(*a), *(const int64_t *)VariantPayload::mem(*b)));
 		} else {
 			if (!_evaluate_fast(op, *a, *b, *result)) {
 				fn->_evaluate_generic(int(pc - code), 6, op, a, b, result);
 			}
-			truth = _truth(*result);
+			pc = _truth(*result) ? pc + 6 : code + pc[5];
 		}
-		pc = truth ? pc + 6 : code + pc[5];
 	}
 	DISPATCH();
 }
@@ -2364,7 +2456,7 @@ OPCODE_ITER_LOOP : {
 				DISPATCH();
 			}
 			at++;
-			VariantPayload::set_scalar(*iterator, at);
+			_put_scalar(*iterator, at);
 		} else if (!_iter_step(*counter, *container, *iterator)) {
 			pc += 5;
 			DISPATCH();
@@ -2458,10 +2550,17 @@ exit_function:
 #undef RUN_FRAME
 #undef POP_PUSHED_FRAME
 #undef DISPATCH
-#undef STORED_RESULT
-#undef PUT_NUMBER_RESULT
 #undef OPERATOR_HANDLER
+#undef STORE_TEMP
+#undef STORE_LOCAL
+#undef STORE_HANDLER
 #undef INT_VALUE_HANDLER
+#undef INT_VALUE_RESULT
+#undef INT_VALUE_STORED
+#undef OPERATOR_HANDLERS
+#undef INT_VALUE_HANDLERS
 #undef RUN_PUSHED_FRAME
 #undef CALL_SELF_HANDLER
 #undef JUMP_UNLESS_INT_HANDLER
+#undef JUMP_ON_TRUTH
+#undef PUT_CONDITION
