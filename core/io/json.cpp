@@ -22,12 +22,6 @@ const char *JSON::tk_name[TOKEN_MAX] = {
 
 namespace {
 
-void append_indent(String &r_out, const String &p_indent, int p_count) {
-	for (int i = 0; i < p_count && !p_indent.empty(); i++) {
-		r_out += p_indent;
-	}
-}
-
 // The printer's state: the output and the containers being printed (to stop at cycles).
 struct Printer {
 	String indent;
@@ -36,6 +30,22 @@ struct Printer {
 	const char *end_statement;
 	String out;
 	VariantTrail open; // the containers on the current path, marked by their guards
+	// The allocator refused the output's growth, a piece or a dictionary's
+	// entries (and reported it): the printing stops, as printing on would
+	// give a text with parts missing, and another refusal for every piece.
+	bool refused = false;
+
+	void put(const String &p_text) {
+		refused = refused || !out.try_append(p_text);
+	}
+	void put(const char *p_text) {
+		refused = refused || !out.try_append(p_text);
+	}
+	void put_indent(int p_count) {
+		for (int i = 0; i < p_count && !indent.empty() && !refused; i++) {
+			put(indent);
+		}
+	}
 
 	// Whether the container p_guard marks may be printed at p_depth; reports why not.
 	bool enter(const VariantRecursionGuard &p_guard, int p_depth) {
@@ -44,80 +54,92 @@ struct Printer {
 	}
 
 	void quoted(const String &p_text) {
-		out += "\"";
-		out += p_text.json_escape();
-		out += "\"";
+		const String escaped = p_text.json_escape();
+		refused = refused || (escaped.empty() && !p_text.empty());
+		put("\"");
+		put(escaped);
+		put("\"");
 	}
 
 	void array(const Array &a, int p_depth) {
 		VariantRecursionGuard guard(open, a._get_identity(), false);
 		if (!enter(guard, p_depth)) {
-			out += "null";
+			put("null");
 			return;
 		}
-		out += "[";
-		out += end_statement;
-		for (int i = 0; i < a.size(); i++) {
+		put("[");
+		put(end_statement);
+		for (int i = 0; i < a.size() && !refused; i++) {
 			if (i > 0) {
-				out += ",";
-				out += end_statement;
+				put(",");
+				put(end_statement);
 			}
-			append_indent(out, indent, p_depth + 1);
+			put_indent(p_depth + 1);
 			value(a[i], p_depth + 1);
 		}
-		out += end_statement;
-		append_indent(out, indent, p_depth);
-		out += "]";
+		put(end_statement);
+		put_indent(p_depth);
+		put("]");
 	}
 
 	void dictionary(const Dictionary &d, int p_depth) {
 		VariantRecursionGuard guard(open, d._get_identity(), false);
 		if (!enter(guard, p_depth)) {
-			out += "null";
+			put("null");
 			return;
 		}
-		out += "{";
-		out += end_statement;
 		// Each key with its own entry's value, as the entries are stored: a
 		// key changed after it went in (an array grown since) is found by no
 		// lookup, yet its entry is still there to write.
 		const Array keys = d.keys();
 		const Array values = d.values();
-		std::vector<int> order(keys.size());
+		Vector<int> order;
+		// Lists the allocator refused: "{}" in their place lost the entries,
+		// and a value list shorter than the keys was read past its end.
+		if (keys.size() != d.size() || values.size() != d.size() || order.resize(keys.size()) != OK) {
+			refused = true;
+			return;
+		}
+		int *w_order = order.ptrw();
 		for (int i = 0; i < keys.size(); i++) {
-			order[i] = i;
+			w_order[i] = i;
 		}
 		if (sort_keys) {
-			std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return keys[a] < keys[b]; });
+			std::stable_sort(w_order, w_order + order.size(), [&](int a, int b) { return keys[a] < keys[b]; });
 		}
-		for (size_t i = 0; i < order.size(); i++) {
+		put("{");
+		put(end_statement);
+		for (int i = 0; i < order.size() && !refused; i++) {
 			if (i > 0) {
-				out += ",";
-				out += end_statement;
+				put(",");
+				put(end_statement);
 			}
-			append_indent(out, indent, p_depth + 1);
+			put_indent(p_depth + 1);
 			quoted(String(keys[order[i]]));
-			out += colon;
+			put(colon);
 			value(values[order[i]], p_depth + 1);
 		}
-		out += end_statement;
-		append_indent(out, indent, p_depth);
-		out += "}";
+		put(end_statement);
+		put_indent(p_depth);
+		put("}");
 	}
 
 	void value(const Variant &p_var, int p_depth) {
+		if (refused) {
+			return;
+		}
 		switch (p_var.get_type()) {
 			case Variant::NIL:
-				out += "null";
+				put("null");
 				break;
 			case Variant::BOOL:
-				out += p_var.operator bool() ? "true" : "false";
+				put(p_var.operator bool() ? "true" : "false");
 				break;
 			case Variant::INT:
-				out += itos(p_var);
+				put(itos(p_var));
 				break;
 			case Variant::REAL:
-				out += String::num(p_var);
+				put(String::num(p_var));
 				break;
 			case Variant::POOL_INT_ARRAY:
 			case Variant::POOL_REAL_ARRAY:
@@ -193,6 +215,8 @@ CharType unescape(CharType c) {
 String JSON::_print_var(const Variant &p_var, const String &p_indent, int p_cur_indent, bool p_sort_keys) {
 	Printer p{ p_indent, p_sort_keys, p_indent.empty() ? ":" : ": ", p_indent.empty() ? "" : "\n", String(), VariantTrail() };
 	p.value(p_var, p_cur_indent);
+	// No JSON text is empty: the caller tells the failure by that.
+	ERR_FAIL_COND_V_MSG(p.refused, String(), "The JSON text does not fit in memory; nothing is printed.");
 	return p.out;
 }
 

@@ -185,9 +185,14 @@ void pad_to_4(uint8_t *&buf, int &r_len) {
 
 } // namespace
 
-// The string form: UTF-8 byte count, the bytes, zero padding by the running length.
+// The string form: UTF-8 byte count, the bytes, zero padding by the running
+// length. False when the allocator refuses the bytes (the conversion
+// reported it), where the empty text stood in for the string.
 static bool _encode_string(const String &p_string, uint8_t *&buf, int &r_len) {
-	CharString utf8 = p_string.utf8();
+	CharString utf8;
+	if (!p_string.utf8_to(utf8)) {
+		return false;
+	}
 	int n = utf8.length();
 	if (!grow(r_len, 4 + (int64_t)n)) {
 		return false;
@@ -304,7 +309,10 @@ bool encode_pool_strings(const PoolVector<String> &p_array, uint8_t *&buf, int &
 	PoolVector<String>::Read r = p_array.read();
 	for (int i = 0; i < count; i++) {
 		// The element form counts its terminating zero byte.
-		CharString utf8 = r[i].utf8();
+		CharString utf8;
+		if (!r[i].utf8_to(utf8)) {
+			return false; // refused, and reported, by the conversion
+		}
 		int n = utf8.length() + 1;
 		if (!grow(r_len, 4 + (int64_t)n)) {
 			return false;
@@ -330,7 +338,7 @@ bool encode_pool_bytes(const PoolVector<uint8_t> &p_array, uint8_t *&buf, int &r
 	return true;
 }
 
-void encode_node_path(const NodePath &np, uint8_t *&buf, int &r_len) {
+bool encode_node_path(const NodePath &np, uint8_t *&buf, int &r_len) {
 	int names = np.get_name_count();
 	int subnames = np.get_subname_count();
 	put_u32(buf, (uint32_t)names | 0x80000000);
@@ -339,8 +347,11 @@ void encode_node_path(const NodePath &np, uint8_t *&buf, int &r_len) {
 	r_len += 12;
 	for (int i = 0; i < names + subnames; i++) {
 		String s = i < names ? String(np.get_name(i)) : String(np.get_subname(i - names));
-		_encode_string(s, buf, r_len);
+		if (!_encode_string(s, buf, r_len)) {
+			return false;
+		}
 	}
+	return true;
 }
 
 // Writes the payload of the types that hold no other values.
@@ -361,8 +372,7 @@ bool encode_flat(const Variant &p_variant, uint8_t *&buf, int &r_len) {
 		case Variant::STRING:
 			return _encode_string(p_variant, buf, r_len);
 		case Variant::NODE_PATH:
-			encode_node_path(p_variant, buf, r_len);
-			return true;
+			return encode_node_path(p_variant, buf, r_len);
 		case Variant::POOL_BYTE_ARRAY:
 			return encode_pool_bytes(p_variant, buf, r_len);
 		case Variant::POOL_INT_ARRAY:

@@ -172,6 +172,18 @@ String &String::operator+=(CharType p_char) {
 	return *this;
 }
 
+bool String::try_append(const String &p_str) {
+	const int64_t expected = (int64_t)length() + p_str.length();
+	*this += p_str;
+	return length() == expected;
+}
+
+bool String::try_append(const char *p_str) {
+	const int64_t expected = length() + (int64_t)(p_str ? strlen(p_str) : 0);
+	*this += p_str;
+	return length() == expected;
+}
+
 /* Comparison */
 
 bool String::operator==(const String &p_str) const {

@@ -127,6 +127,11 @@ public:
 	String &operator+=(const char *p_str);
 	// Appends one unit, unexamined (0 included).
 	String &operator+=(CharType p_char);
+	// As +=, and whether the whole piece went in: false when the allocator
+	// refused the growth (the resize reported it), the text then as it was.
+	// A writer that must not hand on a text with pieces missing asks this.
+	bool try_append(const String &p_str);
+	bool try_append(const char *p_str);
 
 	/* Comparison */
 
@@ -325,6 +330,9 @@ public:
 
 	// UTF-8 bytes of the text plus one 0 byte; empty for empty text.
 	CharString utf8() const;
+	// As utf8, into r_bytes; false when the allocator refused the bytes (the
+	// conversion reported it), where utf8 gives empty bytes as for empty text.
+	bool utf8_to(CharString &r_bytes) const;
 	// Replaces the text by the decoded UTF-8 bytes (negative length: up to the 0 byte).
 	// A leading byte order mark is skipped unless the bytes do not start a stream
 	// (p_skip_bom false: decoded escapes, where it is the character U+FEFF).

@@ -74,7 +74,11 @@ EscapeTable table_of(const EscapePair (&p_pairs)[N], int p_count = N) {
 	return EscapeTable{ p_pairs, p_count };
 }
 
-// The text with every unit that the map names replaced; sized in a first pass.
+// The text with every unit that the map names replaced; sized in a first
+// pass. Empty text when the allocator refuses the room (the resize reports
+// it): the unescaped text in its place would read back as other text, or
+// end a quoted string early, and a writer tells the empty text of a
+// non-empty one from a result.
 String escape_units(const String &p_src, const EscapeTable &p_table) {
 	const int len = p_src.length();
 	const CharType *src = p_src.c_str();
@@ -95,7 +99,7 @@ String escape_units(const String &p_src, const EscapeTable &p_table) {
 
 	String ret;
 	// Refused (reported): the units would be written through null.
-	ERR_FAIL_COND_V(ret.resize(out_len + 1) != OK, p_src);
+	ERR_FAIL_COND_V(ret.resize(out_len + 1) != OK, String());
 	CharType *w = ret.ptrw();
 	for (int i = 0; i < len; i++) {
 		const char *rep = p_table.lookup(src[i]);

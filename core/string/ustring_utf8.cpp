@@ -200,6 +200,21 @@ CharString String::utf8() const {
 	return utf8s;
 }
 
+bool String::utf8_to(CharString &r_bytes) const {
+	r_bytes = utf8();
+	if (r_bytes.length() > 0) {
+		return true;
+	}
+	// Empty bytes for text: refused, unless no unit has a UTF-8 form at all.
+	const CharType *d = c_str();
+	for (int i = 0; i < length(); i++) {
+		if (utf8_length((uint32_t)d[i]) > 0) {
+			return false;
+		}
+	}
+	return true;
+}
+
 bool String::parse_utf8(const char *p_utf8, int p_len, bool p_skip_bom) {
 	if (!p_utf8) {
 		return true;

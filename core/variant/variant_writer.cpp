@@ -45,8 +45,31 @@ struct Writer {
 	VariantWriter::ResourceEncoderFunc encode;
 	void *encode_ud;
 	VariantTrail path;
+	// The first failure of the sink, or of a piece that could not be made:
+	// nothing more is written after it, and write gives it.
+	Error error = OK;
 
-	void put(const String &p_text) { store(store_ud, p_text); }
+	void put(const String &p_text) {
+		if (error == OK) {
+			error = store(store_ud, p_text);
+		}
+	}
+	// Ends the writing: a piece or the entries of a container could not be
+	// held in memory (the allocator's refusal was reported). Writing on
+	// without it would give a text that reads back as another value.
+	void refused() {
+		if (error == OK) {
+			error = ERR_OUT_OF_MEMORY;
+		}
+	}
+	// A text piece that escaping, or another step, must not have emptied:
+	// empty for a non-empty source means the allocator refused it.
+	void put_made(const String &p_text, const String &p_source) {
+		if (p_text.empty() && !p_source.empty()) {
+			refused();
+		}
+		put(p_text);
+	}
 	// When p_guard refused to enter, writes null in its place and reports
 	// p_message (a cycle) or the depth (once per writing).
 	bool refuse_cycle(const VariantRecursionGuard &p_guard, const char *p_message) {
@@ -81,13 +104,15 @@ bool _is_integer_text(const String &p_text) {
 
 void Writer::reals(const String &p_open, const real_t *p_values, int p_count) {
 	String s = p_open;
-	for (int i = 0; i < p_count; i++) {
-		if (i > 0) {
-			s += ", ";
-		}
-		s += VariantWriter::rtosfix(p_values[i]);
+	bool whole = true;
+	for (int i = 0; i < p_count && whole; i++) {
+		whole = (i == 0 || s.try_append(", ")) && s.try_append(VariantWriter::rtosfix(p_values[i]));
 	}
-	put(s + " )");
+	if (!whole || !s.try_append(" )")) {
+		refused();
+		return;
+	}
+	put(s);
 }
 
 // A type without a form of its own (RID) writes nothing.
@@ -116,12 +141,19 @@ void _write_value(const double &p_v, const Variant &p_self, Writer &w) {
 	w.put(s);
 }
 
+// The quotes and the text as pieces of their own: a long text is handed on
+// as it is held, not copied again between its quotes.
 void _write_value(const String &p_v, const Variant &p_self, Writer &w) {
-	w.put("\"" + p_v.c_escape_multiline() + "\"");
+	w.put("\"");
+	w.put_made(p_v.c_escape_multiline(), p_v);
+	w.put("\"");
 }
 
 void _write_value(const NodePath &p_v, const Variant &p_self, Writer &w) {
-	w.put("NodePath(\"" + String(p_v).c_escape() + "\")");
+	const String path = p_v;
+	w.put("NodePath(\"");
+	w.put_made(path.c_escape(), path);
+	w.put("\")");
 }
 
 // A resource as its encoder or its file path says; another object (or a
@@ -159,7 +191,7 @@ void _write_value(Object *const &p_v, const Variant &p_self, Writer &w) {
 	List<PropertyInfo> props;
 	p_v->get_property_list(&props);
 	bool first = true;
-	for (List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
+	for (List<PropertyInfo>::Element *E = props.front(); E && w.error == OK; E = E->next()) {
 		if (!(E->get().usage & PROPERTY_USAGE_STORAGE || E->get().usage & PROPERTY_USAGE_SCRIPT_VARIABLE)) {
 			continue;
 		}
@@ -187,9 +219,13 @@ void _write_value(const Dictionary &p_v, const Variant &p_self, Writer &w) {
 	const Array keys = p_v.keys();
 	const Array values = p_v.values();
 	Vector<KeyValue> entries;
-	// A refused resize (reported there) leaves no entries: the empty
-	// dictionary is written.
-	if (keys.size() == values.size() && entries.resize(keys.size()) == OK) {
+	// Lists the allocator refused (reported there) end the writing: the
+	// empty dictionary written in their place lost every entry.
+	if (keys.size() != p_v.size() || values.size() != p_v.size() || entries.resize(keys.size()) != OK) {
+		w.refused();
+		return;
+	}
+	{
 		KeyValue *w_entries = entries.ptrw();
 		for (int i = 0; i < keys.size(); i++) {
 			w_entries[i].key = keys[i];
@@ -200,7 +236,7 @@ void _write_value(const Dictionary &p_v, const Variant &p_self, Writer &w) {
 	sorter.sort(entries.ptrw(), entries.size());
 
 	w.put("{\n");
-	for (int i = 0; i < entries.size(); i++) {
+	for (int i = 0; i < entries.size() && w.error == OK; i++) {
 		w.value(entries[i].key);
 		w.put(": ");
 		w.value(entries[i].value);
@@ -215,7 +251,7 @@ void _write_value(const Array &p_v, const Variant &p_self, Writer &w) {
 		return;
 	}
 	w.put("[ ");
-	for (int i = 0; i < p_v.size(); i++) {
+	for (int i = 0; i < p_v.size() && w.error == OK; i++) {
 		if (i > 0) {
 			w.put(", ");
 		}
@@ -234,12 +270,14 @@ void Writer::pool(const String &p_open, const PoolVector<E> &p_v) {
 		reals(p_open, reinterpret_cast<const real_t *>(r.ptr()), p_v.size() * int(sizeof(E) / sizeof(real_t)));
 	} else {
 		put(p_open);
-		for (int i = 0; i < p_v.size(); i++) {
+		for (int i = 0; i < p_v.size() && error == OK; i++) {
 			if (i > 0) {
 				put(", ");
 			}
 			if constexpr (std::is_same<E, String>::value) {
-				put("\"" + r[i].c_escape() + "\"");
+				put("\"");
+				put_made(r[i].c_escape(), r[i]);
+				put("\"");
 			} else {
 				put(itos(r[i]));
 			}
@@ -265,10 +303,10 @@ void Writer::value(const Variant &p_value) {
 	});
 }
 
+// A growth of the text the allocator refuses (the resize reported it) fails.
 Error _write_to_str(void *ud, const String &p_string) {
 	String *str = (String *)ud;
-	(*str) += p_string;
-	return OK;
+	return str->try_append(p_string) ? OK : ERR_OUT_OF_MEMORY;
 }
 
 } // namespace
@@ -279,10 +317,14 @@ Error VariantWriter::write(const Variant &p_variant, TextSinkFunc p_store_string
 	// written whole and then refused whole when read, losing the value.
 	w.path.max_depth = VariantParser::MAX_NESTING;
 	w.value(p_variant);
-	return OK;
+	return w.error;
 }
 
 Error VariantWriter::write_to_string(const Variant &p_variant, String &r_string, ResourceEncoderFunc p_encode_res_func, void *p_encode_res_ud) {
 	r_string = String();
-	return write(p_variant, _write_to_str, &r_string, p_encode_res_func, p_encode_res_ud);
+	const Error err = write(p_variant, _write_to_str, &r_string, p_encode_res_func, p_encode_res_ud);
+	if (err != OK) {
+		r_string = String(); // a text with pieces missing is no value's text
+	}
+	return err;
 }

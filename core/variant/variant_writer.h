@@ -15,9 +15,13 @@ public:
 	typedef Error (*TextSinkFunc)(void *ud, const String &p_string);
 	typedef String (*ResourceEncoderFunc)(void *ud, const RES &p_resource);
 
-	// Writes p_variant piece by piece to p_store_string_func; always OK.
+	// Writes p_variant piece by piece to p_store_string_func: OK, or the
+	// first error the sink gave, or ERR_OUT_OF_MEMORY when a piece or a
+	// dictionary's entries could not be held (the allocator reported it);
+	// nothing more is written after a failure.
 	static Error write(const Variant &p_variant, TextSinkFunc p_store_string_func, void *p_store_string_ud, ResourceEncoderFunc p_encode_res_func, void *p_encode_res_ud);
-	// Replaces r_string with the text of p_variant.
+	// Replaces r_string with the text of p_variant; on a failure (as write)
+	// r_string is empty.
 	static Error write_to_string(const Variant &p_variant, String &r_string, ResourceEncoderFunc p_encode_res_func = nullptr, void *p_encode_res_ud = nullptr);
 	// Text of a real as the writer formats it: "0" for zeros, else "%lg".
 	static String rtosfix(double p_value);

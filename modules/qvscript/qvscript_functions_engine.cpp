@@ -421,6 +421,8 @@ void QVScriptFunctions::_call_engine(Function p_func, const Variant **p_args, in
 			return;
 		}
 		case VAR_TO_STR: {
+			// Empty text when the value's text cannot be held (the allocator
+			// reported it), where a text with parts missing was given.
 			String vars;
 			VariantWriter::write_to_string(*p_args[0], vars);
 			r_ret = vars;

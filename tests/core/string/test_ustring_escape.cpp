@@ -128,7 +128,7 @@ TEST(StringEscape, ResultsTheAllocatorRefusesAreReported) {
 	const String plain = repeated('a', 4 * n); // the same length unescaped
 	AddressSpaceRoom room;
 	expect_refused_calls({
-			{ "xml_escape", [&] { return amps.xml_escape() == amps; } },
+			{ "xml_escape", [&] { return amps.xml_escape().empty(); } },
 			{ "http_escape", [&] { return spaces.http_escape().empty(); } },
 			{ "c_unescape", [&] { return plain.c_unescape() == plain; } },
 			{ "xml_unescape", [&] { return plain.xml_unescape().empty(); } },

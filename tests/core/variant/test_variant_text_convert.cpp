@@ -384,7 +384,8 @@ TEST(VariantConvert, GrowthTheAllocatorRefusesGivesAnEmptyValue) {
 	ASSERT_EQ(planes.resize(plane_count), OK);
 	PoolVector<Plane> pool_planes;
 	ASSERT_EQ(pool_planes.resize(plane_count), OK);
-	// The keys fill 4 MiB; the writer's sorted entries, twice that, do not fit.
+	// The keys fill 4 MiB; the writer's sorted entries, twice that, do not
+	// fit: the text fails, where "{\n}" lost every entry.
 	Dictionary entries;
 	for (int i = 0; i < 3 * (1 << 20) / (int)sizeof(Variant); i++) {
 		entries[i] = i;
@@ -401,7 +402,7 @@ TEST(VariantConvert, GrowthTheAllocatorRefusesGivesAnEmptyValue) {
 		{ "PoolByteArray as Vector<uint8_t>", [&]() { return Variant(exact_value.operator Vector<uint8_t>()); }, PoolVector<uint8_t>() },
 		{ "Vector<Plane> as a value", [&]() { return Variant(planes); }, Array() },
 		{ "PoolVector<Plane> as a value", [&]() { return Variant(pool_planes); }, Array() },
-		{ "Dictionary as text", [&]() { String text; EXPECT_EQ(VariantWriter::write_to_string(entries, text), OK); return Variant(text); }, "{\n}" },
+		{ "Dictionary as text", [&]() { String text; EXPECT_EQ(VariantWriter::write_to_string(entries, text), ERR_OUT_OF_MEMORY); return Variant(text); }, String() },
 	};
 	for (const Row &row : rows) {
 		ErrorCapture capture;

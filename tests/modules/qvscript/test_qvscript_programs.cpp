@@ -271,6 +271,26 @@ TEST(ScriptLimits, SceneTreesMadeInsideSceneTreesStopAtTheCallStackLimit) {
 	EXPECT_EQ(reports, 1u) << r.err.substr(0, 3000); // the overflow's alone
 }
 
+#ifdef __SANITIZE_ADDRESS__
+// Runs p_script in p_dir with the sanitizer's allocator refusing every
+// block over p_cap_mb MiB (an address-space limit cannot be set under its
+// shadow), as a process with little memory left meets refusals.
+QuovenRun run_with_allocation_cap(const TempDir &p_dir, const std::string &p_script, int p_cap_mb) {
+	QuovenRunOptions options;
+	options.cwd = p_dir.path();
+	options.home = p_dir.path("home");
+	const char *asan = getenv("ASAN_OPTIONS");
+	options.extra_env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "allocator_may_return_null=1:max_allocation_size_mb=" + std::to_string(p_cap_mb));
+	return run_quoven(quoven_bare_exe(), { "--audio-driver", "Dummy", "--script", p_script }, options);
+}
+
+void expect_no_sanitizer_report(const QuovenRun &p_run) {
+	for (const char *bad : { "ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error" }) {
+		EXPECT_EQ(p_run.err.find(bad), std::string::npos) << p_run.err.substr(0, 3000);
+	}
+}
+#endif
+
 // A long path tessellated at the depth bound with no tolerance asks for
 // more points than the allocator grants (16 bent segments, about 2 million
 // points, here past the sanitizer's cap of 8 MiB on a block): the polyline
@@ -294,17 +314,43 @@ TEST(ScriptLimits, APolylineLargerThanMemoryIsEmptyAndTheScriptGoesOn) {
 			"\tprint(plane.tessellate(16, 0).size(), \" \", space.tessellate(16, 0).size())\n"
 			"\tprint(plane.tessellate(2, 0).size(), \" \", space.tessellate(2, 0).size())\n"
 			"\tquit()\n");
-	QuovenRunOptions options;
-	options.cwd = dir.path();
-	const char *asan = getenv("ASAN_OPTIONS");
-	options.extra_env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "allocator_may_return_null=1:max_allocation_size_mb=8");
-	QuovenRun r = run_quoven(quoven_bare_exe(), { "--audio-driver", "Dummy", "--script", "curves.qv" }, options);
+	QuovenRun r = run_with_allocation_cap(dir, "curves.qv", 8);
 	EXPECT_EQ(r.exit_code, 0) << r.signal << "\n" << r.err;
 	EXPECT_EQ(quoven_after_banner(r.out), "0 0\n129 129\n") << r.err;
 	EXPECT_NE(r.err.find("ERROR: tessellate: Condition \"tess.resize(pc) != OK\" is true. Returned: PoolVector2Array()"), std::string::npos) << r.err;
 	EXPECT_NE(r.err.find("ERROR: tessellate: Condition \"tess.resize(pc) != OK\" is true. Returned: PoolVector3Array()"), std::string::npos) << r.err;
-	for (const char *bad : { "ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error" }) {
-		EXPECT_EQ(r.err.find(bad), std::string::npos) << r.err;
+	expect_no_sanitizer_report(r);
+#endif
+}
+
+// The JSON and value text of a dictionary of 2^20 entries, with the
+// allocator refusing its key and value lists (8 MiB a block) or the text's
+// growth (40 MiB, where the value text's sorted entries are refused too):
+// both come back empty and the script goes on. JSON printed "{}" for
+// refused lists, read past a value list shorter than the keys, or went on
+// appending for minutes, a refusal per piece; the value text was "{\n}".
+TEST(ScriptLimits, TheTextOfAValueLargerThanMemoryIsEmptyAndTheScriptGoesOn) {
+#ifndef __SANITIZE_ADDRESS__
+	GTEST_SKIP() << "needs the address sanitizer's allocation cap";
+#else
+	TempDir dir;
+	dir.write("project.quoven", "config_version=4\n\n[application]\n\nconfig/name=\"Long texts\"\n");
+	dir.write("texts.qv",
+			"extends SceneTree\n"
+			"func _init():\n"
+			"\tvar d = {}\n"
+			"\tfor i in range(1 << 20):\n"
+			"\t\td[i] = i\n"
+			"\tprint(d.size(), \" \", to_json(d).length(), \" \", var2str(d).length())\n"
+			"\tprint(to_json({\"a\": [1]}), \" \", var2str([1]))\n"
+			"\tquit()\n");
+	for (const int cap_mb : { 8, 40 }) {
+		SCOPED_TRACE(cap_mb);
+		QuovenRun r = run_with_allocation_cap(dir, "texts.qv", cap_mb);
+		EXPECT_EQ(r.exit_code, 0) << r.signal << "\n" << r.err.substr(0, 3000);
+		EXPECT_EQ(quoven_after_banner(r.out), "1048576 0 0\n{\"a\":[1]} [ 1 ]\n") << r.err.substr(0, 3000);
+		EXPECT_NE(r.err.find("The JSON text does not fit in memory; nothing is printed."), std::string::npos) << r.err.substr(0, 3000);
+		expect_no_sanitizer_report(r);
 	}
 #endif
 }
