@@ -43,8 +43,8 @@ static bool _append_32(Vector<uint8_t> &r_out, uint32_t p_value) {
 
 // A key and its encoded value as one binary entry; false as _append.
 static bool _append_entry(Vector<uint8_t> &r_out, const String &p_key, const Vector<uint8_t> &p_value) {
-	const CharString key = p_key.utf8();
-	return _append_32(r_out, key.length()) && _append(r_out, (const uint8_t *)key.get_data(), key.length()) && _append_32(r_out, p_value.size()) && _append(r_out, p_value.ptr(), p_value.size());
+	CharString key;
+	return p_key.utf8_to(key) && _append_32(r_out, key.length()) && _append(r_out, (const uint8_t *)key.get_data(), key.length()) && _append_32(r_out, p_value.size()) && _append(r_out, p_value.ptr(), p_value.size());
 }
 
 // Replaces p_file with p_data through a temporary file; a failure is
@@ -59,8 +59,9 @@ static Error _write_file(const String &p_file, const uint8_t *p_data, int p_len,
 	ERR_FAIL_COND_V(err != OK, err);
 
 	file->store_buffer(p_data, p_len);
-	err = file->get_error();
+	// After the close: the swap itself (the last flush, the rename) may fail there.
 	file->close();
+	err = file->get_error();
 	return err == ERR_FILE_EOF ? OK : err;
 }
 
@@ -119,26 +120,31 @@ Error ProjectSettings::_save_settings_text(const String &p_file, const Categorie
 				  ";   [section] ; section goes between []\n"
 				  ";   param=value ; assign values to parameters\n"
 				  "\n";
-	text += "config_version=" + itos(CONFIG_VERSION) + "\n";
+	// A piece or a value whose text the allocator refuses (reported there)
+	// fails the save and the old file stays: the file was written without
+	// it, and the save answered OK.
+	bool whole = text.try_append("config_version=" + itos(CONFIG_VERSION) + "\n");
 	if (p_custom_features != String()) {
-		text += "custom_features=\"" + p_custom_features + "\"\n";
+		whole = whole && text.try_append("custom_features=\"" + p_custom_features + "\"\n");
 	}
-	text += "\n";
+	whole = whole && text.try_append("\n");
 
-	for (const Categories::Element *E = p_categories.front(); E; E = E->next()) {
+	for (const Categories::Element *E = p_categories.front(); E && whole; E = E->next()) {
 		if (E != p_categories.front()) {
-			text += "\n";
+			whole = text.try_append("\n");
 		}
 		if (E->key() != "") {
-			text += "[" + E->key() + "]\n\n";
+			whole = whole && text.try_append("[" + E->key() + "]\n\n");
 		}
-		for (const List<Pair<String, Variant>>::Element *F = E->value().front(); F; F = F->next()) {
+		for (const List<Pair<String, Variant>>::Element *F = E->value().front(); F && whole; F = F->next()) {
 			String vstr;
-			VariantWriter::write_to_string(F->get().second, vstr);
-			text += F->get().first.property_name_encode() + "=" + vstr + "\n";
+			whole = VariantWriter::write_to_string(F->get().second, vstr) == OK && text.try_append(F->get().first.property_name_encode() + "=") && text.try_append(vstr) && text.try_append("\n");
 		}
 	}
-	const CharString utf8 = text.utf8();
+	CharString utf8;
+	if (!whole || !text.utf8_to(utf8)) {
+		return ERR_OUT_OF_MEMORY;
+	}
 	return _write_file(p_file, (const uint8_t *)utf8.get_data(), utf8.length(), FUNCTION_STR);
 }
 

@@ -1,5 +1,6 @@
 #include "core/io/config_file.h"
 
+#include "core/io/file_swap.h"
 #include "core/io/variant_parser_stream_file.h"
 #include "core/object/class_db.h"
 #include "core/templates/pool_vector.h"
@@ -134,49 +135,23 @@ void ConfigFile::erase_section_key(const String &p_section, const String &p_key)
 	values[p_section].erase(p_key);
 }
 
-Error ConfigFile::save(const String &p_path) {
-	Error err;
-	FileAccess *file = FileAccess::open(p_path, FileAccess::WRITE, &err);
-	if (err) {
-		if (file) {
-			memdelete(file);
-		}
-		return err;
-	}
-	return _internal_save(file);
-}
-
-Error ConfigFile::_internal_save(FileAccess *p_file) {
-	for (OrderedHashMap<String, OrderedHashMap<String, Variant>>::Element E = values.front(); E; E = E.next()) {
-		if (E != values.front()) {
-			p_file->store_string("\n");
-		}
-		p_file->store_string("[" + section_header_name(E.key()) + "]\n\n");
-		for (OrderedHashMap<String, Variant>::Element F = E.value().front(); F; F = F.next()) {
-			String vstr;
-			VariantWriter::write_to_string(F.value(), vstr);
-			// Quoted where needed: a bare name with whitespace, '=', ';', a
-			// quote or a leading '[' would read back as another key (or none),
-			// and its value would be lost on the next load.
-			p_file->store_string(F.key().property_name_encode() + "=" + vstr + "\n");
-		}
-	}
-	// Closing is where buffered writes (and a save-and-swap) succeed or fail.
-	p_file->close();
-	Error err = p_file->get_error();
-	memdelete(p_file);
-	err = err == ERR_FILE_EOF ? OK : err;
-	ERR_FAIL_COND_V_MSG(err != OK, err, "Saving the configuration file failed.");
-	return OK;
-}
-
 namespace {
 
-// Opens p_path (FileAccess mode p_flags) inside an encrypted container keyed
-// by bytes or a password; null with r_err set when either open fails.
+// Attaches the container to p_base with a key of bytes or a password.
 template <class K>
-FileAccessEncrypted *open_encrypted(const String &p_path, const K &p_key, int p_flags, Error &r_err) {
-	FileAccess *f = FileAccess::open(p_path, p_flags, &r_err);
+Error attach_encrypted(FileAccessEncrypted *p_container, FileAccess *p_base, const K &p_key, FileAccessEncrypted::Mode p_mode) {
+	if constexpr (std::is_same<K, String>::value) {
+		return p_container->open_and_parse_password(p_base, p_key, p_mode);
+	} else {
+		return p_container->open_and_parse(p_base, p_key, p_mode);
+	}
+}
+
+// Opens p_path for reading inside an encrypted container keyed by bytes or
+// a password; null with r_err set when either open fails.
+template <class K>
+FileAccessEncrypted *open_encrypted(const String &p_path, const K &p_key, Error &r_err) {
+	FileAccess *f = FileAccess::open(p_path, FileAccess::READ, &r_err);
 	if (r_err) {
 		if (f) {
 			memdelete(f);
@@ -184,12 +159,7 @@ FileAccessEncrypted *open_encrypted(const String &p_path, const K &p_key, int p_
 		return nullptr;
 	}
 	FileAccessEncrypted *fae = memnew(FileAccessEncrypted);
-	FileAccessEncrypted::Mode mode = p_flags == FileAccess::READ ? FileAccessEncrypted::MODE_DECRYPT : FileAccessEncrypted::MODE_ENCRYPT_AES256;
-	if constexpr (std::is_same<K, String>::value) {
-		r_err = fae->open_and_parse_password(f, p_key, mode);
-	} else {
-		r_err = fae->open_and_parse(f, p_key, mode);
-	}
+	r_err = attach_encrypted(fae, f, p_key, FileAccessEncrypted::MODE_DECRYPT);
 	if (r_err) {
 		memdelete(fae);
 		memdelete(f);
@@ -200,17 +170,71 @@ FileAccessEncrypted *open_encrypted(const String &p_path, const K &p_key, int p_
 
 } // namespace
 
+Error ConfigFile::save(const String &p_path) {
+	// Through a temporary file: a save that cannot write everything keeps
+	// the old file, where writing over it lost it.
+	FileSwap swap;
+	Error err = swap.open(p_path, p_path + ".tmp");
+	if (err != OK) {
+		return err;
+	}
+	return _internal_save(swap);
+}
+
+Error ConfigFile::_internal_save(FileSwap &p_swap) {
+	FileAccess *file = p_swap.get();
+	Error err = OK;
+	auto put = [&](const String &p_text) {
+		if (err == OK) {
+			err = FileAccess::store_string_whole(file, p_text);
+		}
+	};
+	for (OrderedHashMap<String, OrderedHashMap<String, Variant>>::Element E = values.front(); E && err == OK; E = E.next()) {
+		if (E != values.front()) {
+			put("\n");
+		}
+		put("[" + section_header_name(E.key()) + "]\n\n");
+		for (OrderedHashMap<String, Variant>::Element F = E.value().front(); F && err == OK; F = F.next()) {
+			// Quoted where needed: a bare name with whitespace, '=', ';', a
+			// quote or a leading '[' would read back as another key (or none),
+			// and its value would be lost on the next load.
+			put(F.key().property_name_encode() + "=");
+			if (err == OK) {
+				err = VariantWriter::write(F.value(), FileAccess::store_string_whole, file, nullptr, nullptr);
+			}
+			put("\n");
+		}
+	}
+	// A value whose text could not be held (the allocator reported it) is
+	// a save that failed: the old file stays, and the temporary goes.
+	ERR_FAIL_COND_V_MSG(err != OK, err, "Saving the configuration file failed.");
+	// Closing is where buffered writes succeed or fail; the old file stays then too.
+	err = p_swap.commit();
+	ERR_FAIL_COND_V_MSG(err != OK, err, "Saving the configuration file failed.");
+	return OK;
+}
+
 template <class K>
 Error ConfigFile::_save_encrypted(const String &p_path, const K &p_key) {
-	Error err;
-	FileAccessEncrypted *fae = open_encrypted(p_path, p_key, FileAccess::WRITE, err);
-	return fae ? _internal_save(fae) : err;
+	FileSwap swap;
+	Error err = swap.open(p_path, p_path + ".tmp");
+	if (err != OK) {
+		return err;
+	}
+	FileAccessEncrypted *fae = memnew(FileAccessEncrypted);
+	err = attach_encrypted(fae, swap.get(), p_key, FileAccessEncrypted::MODE_ENCRYPT_AES256);
+	if (err != OK) {
+		memdelete(fae); // the swap keeps the plain file, and removes it
+		return err;
+	}
+	swap.wrap(fae);
+	return _internal_save(swap);
 }
 
 template <class K>
 Error ConfigFile::_load_encrypted(const String &p_path, const K &p_key) {
 	Error err;
-	FileAccessEncrypted *fae = open_encrypted(p_path, p_key, FileAccess::READ, err);
+	FileAccessEncrypted *fae = open_encrypted(p_path, p_key, err);
 	if (!fae) {
 		return err;
 	}

@@ -19,6 +19,8 @@
 #include "core/templates/ordered_hash_map.h"
 #include "core/variant/variant_parser.h"
 
+class FileSwap;
+
 class ConfigFile : public Reference {
 	QVCLASS(ConfigFile, Reference);
 
@@ -27,8 +29,10 @@ class ConfigFile : public Reference {
 
 	PoolStringArray _get_sections() const;
 	PoolStringArray _get_section_keys(const String &p_section) const;
-	// Writes the text to p_file, closes and deletes it; the first write or close error.
-	Error _internal_save(FileAccess *p_file);
+	// Writes the text through p_swap and commits it; the first failure
+	// (a write, a value whose text the allocator refused, the close), and
+	// then the file at the path keeps what it held.
+	Error _internal_save(FileSwap &p_swap);
 	// Parses an open file; a read failure that cut the text short is an error.
 	Error _parse_file(const String &p_path, FileAccess *p_file);
 	// Save and load through the encrypted container, keyed by bytes or a password.

@@ -446,6 +446,15 @@ void FileAccess::store_string(const String &p_string) {
 	store_buffer((const uint8_t *)cs.ptr(), cs.length());
 }
 
+Error FileAccess::store_string_whole(void *p_file, const String &p_string) {
+	CharString cs;
+	if (!p_string.utf8_to(cs)) {
+		return ERR_OUT_OF_MEMORY;
+	}
+	static_cast<FileAccess *>(p_file)->store_buffer((const uint8_t *)cs.ptr(), cs.length());
+	return OK;
+}
+
 void FileAccess::store_line(const String &p_line) {
 	store_string(p_line);
 	store_8('\n');

@@ -152,6 +152,11 @@ public:
 
 	// The UTF-8 bytes, no terminator.
 	virtual void store_string(const String &p_string);
+	// As store_string, whole or not at all: ERR_OUT_OF_MEMORY, with nothing
+	// stored, when the allocator refuses the bytes (the conversion reported
+	// it), where store_string stores nothing and a writer would go on
+	// without the piece. As a text sink, p_file is the FileAccess.
+	static Error store_string_whole(void *p_file, const String &p_string);
 	// The UTF-8 bytes and a LF.
 	virtual void store_line(const String &p_line);
 	// The values joined by p_delim, quoted where needed, and a LF.

@@ -113,22 +113,38 @@ Error FileAccessEncrypted::_set_unix_permissions(const String &p_file, uint32_t 
 }
 
 void FileAccessEncrypted::_write_container() {
+	// Content a refused store left incomplete is not written: the wrapped
+	// file stays as empty as its open left it, and the error stays.
+	if (write_error == OK) {
+		write_error = _encrypt_and_store();
+	}
+	file->close();
+	Error err = file->get_error();
+	if (write_error == OK) {
+		write_error = err == ERR_FILE_EOF ? OK : err;
+	}
+	memdelete(file);
+	file = nullptr;
+	data.resize(0);
+}
+
+Error FileAccessEncrypted::_encrypt_and_store() {
 	QV_REPORTS_AS("close"); // the writing step of close
 	uint8_t hash[16];
-	ERR_FAIL_COND(CryptoCore::md5(data.ptr(), data.size(), hash) != OK);
+	ERR_FAIL_COND_V(CryptoCore::md5(data.ptr(), data.size(), hash) != OK, ERR_BUG);
 
 	Vector<uint8_t> compressed;
 	uint64_t len = padded(data.size());
 	// A copy the allocator refuses (reported there) writes no file, as a
 	// failed encryption does.
-	ERR_FAIL_COND(compressed.resize(len) != OK);
+	ERR_FAIL_COND_V(compressed.resize(len) != OK, ERR_OUT_OF_MEMORY);
 	if (len) {
 		memset(compressed.ptrw(), 0, len);
 		if (data.size()) {
 			memcpy(compressed.ptrw(), data.ptr(), data.size());
 		}
 	}
-	ERR_FAIL_COND_MSG(aes_ecb(compressed.ptrw(), len, key, true) != OK, "AES encryption failed; the file is not written.");
+	ERR_FAIL_COND_V_MSG(aes_ecb(compressed.ptrw(), len, key, true) != OK, ERR_BUG, "AES encryption failed; the file is not written.");
 
 	file->store_32(MAGIC);
 	file->store_32(mode);
@@ -137,13 +153,7 @@ void FileAccessEncrypted::_write_container() {
 	if (len) {
 		file->store_buffer(compressed.ptr(), len);
 	}
-
-	file->close();
-	Error err = file->get_error();
-	write_error = err == ERR_FILE_EOF ? OK : err;
-	memdelete(file);
-	file = nullptr;
-	data.resize(0);
+	return OK;
 }
 
 void FileAccessEncrypted::close() {
@@ -151,7 +161,7 @@ void FileAccessEncrypted::close() {
 		return;
 	}
 	if (writing) {
-		_write_container(); // leaves the container open when it cannot finish
+		_write_container();
 		return;
 	}
 	file->close();
@@ -216,7 +226,10 @@ void FileAccessEncrypted::store_8(uint8_t p_dest) {
 	} else {
 		ERR_FAIL_COND_MSG((uint64_t)data.size() >= MAX_CONTENT, "Encrypted files hold at most 2 GiB.");
 		if (data.push_back(p_dest)) {
-			return; // refused, and reported, by the buffer: the position stays at the end of what is stored
+			// Refused, and reported, by the buffer: the position stays at
+			// the end of what is stored, and the error fails the close.
+			write_error = ERR_OUT_OF_MEMORY;
+			return;
 		}
 	}
 	pos++;
@@ -236,7 +249,10 @@ void FileAccessEncrypted::store_buffer(const uint8_t *p_src, int p_length) {
 	ERR_FAIL_COND_MSG((uint64_t)data.size() + p_length > MAX_CONTENT, "Encrypted files hold at most 2 GiB.");
 	int old = data.size();
 	if (data.resize(old + p_length) != OK) {
-		return; // refused, and reported, by the buffer: nothing is stored
+		// Refused, and reported, by the buffer: nothing is stored, and the
+		// error fails the close.
+		write_error = ERR_OUT_OF_MEMORY;
+		return;
 	}
 	memcpy(data.ptrw() + old, p_src, p_length);
 	pos += p_length;
@@ -254,8 +270,5 @@ bool FileAccessEncrypted::file_exists(const String &p_name) {
 FileAccessEncrypted::~FileAccessEncrypted() {
 	if (file) {
 		close();
-	}
-	if (file) { // a writer whose container could not be finished (reported)
-		memdelete(file);
 	}
 }

@@ -43,10 +43,15 @@ private:
 	Vector<uint8_t> data; // the plain content
 	mutable int pos = 0; // 0 to data.size()
 	mutable bool at_eof = false; // a read asked for more than remained
-	Error write_error = OK; // how the last container write went: the wrapped file's error after its close
+	// How writing went: a store the buffer refused, the container's own
+	// failure, or the wrapped file's error after its close.
+	Error write_error = OK;
 
 	Error _read_container(FileAccess *p_base);
+	// Writes the container (unless a store was refused) and closes the wrapped file.
 	void _write_container();
+	// The header and the encrypted content on the wrapped file; the failure that kept them off it.
+	Error _encrypt_and_store();
 
 public:
 	// Attaches to p_base with a 32-byte key; takes p_base on success only.
@@ -73,7 +78,7 @@ public:
 	uint8_t get_8() const override;
 	int get_buffer(uint8_t *p_dst, int p_length) const override;
 
-	// ERR_FILE_EOF after a short read; after close of a writer, the wrapped file's write error.
+	// ERR_FILE_EOF after a short read; for a writer, a store the buffer refused, and after its close how the container was written.
 	Error get_error() const override { return at_eof ? ERR_FILE_EOF : write_error; }
 	void flush() override;
 	void store_8(uint8_t p_dest) override;

@@ -27,6 +27,9 @@ public:
 	// over), or through a plain accessor when p_writer is null.
 	Error open(const String &p_target, const String &p_temp, FileAccess *p_writer = nullptr);
 	FileAccess *get() const { return file; }
+	// Writes through p_wrapper from now on: a container (an encrypted file)
+	// that took over the accessor get() gave and writes to it at its close.
+	void wrap(FileAccess *p_wrapper) { file = p_wrapper; }
 
 	// Closes the writer and swaps the temporary file in: OK, or
 	// ERR_FILE_CANT_WRITE (the temporary file removed, the target untouched).

@@ -65,8 +65,11 @@ Error PCKPacker::add_file(const String &p_file, const String &p_src) {
 	pf.path = p_file;
 	pf.src_path = p_src;
 	pf.size = f->get_len();
-	files.push_back(pf);
 	memdelete(f);
+	// Refused, and reported, by the list: the pack would be written without it.
+	if (files.push_back(pf)) {
+		return ERR_OUT_OF_MEMORY;
+	}
 	return OK;
 }
 
@@ -100,10 +103,20 @@ Error PCKPacker::flush(bool p_verbose) {
 	// and return OK: a failure reported as success.
 	ERR_FAIL_COND_V_MSG(!file->is_open(), ERR_INVALID_PARAMETER, "The pack was already written; start another one.");
 
+	// A path or the copy buffer the allocator refuses (reported there)
+	// fails the pack: the entry's path was written empty, and the data was
+	// read into the buffer the refusal left null.
+	Error err = OK;
 	file->store_32(files.size());
-	for (int i = 0; i < files.size(); i++) {
+	for (int i = 0; i < files.size() && err == OK; i++) {
 		PCKPackerFile &pf = files.write[i];
-		file->store_pascal_string(pf.path);
+		CharString path;
+		if (!pf.path.utf8_to(path)) {
+			err = ERR_OUT_OF_MEMORY;
+			break;
+		}
+		file->store_32(path.length());
+		file->store_buffer((const uint8_t *)path.get_data(), path.length());
 		pf.offset_offset = file->get_position();
 		file->store_64(0); // patched once the data is written
 		file->store_64(pf.size);
@@ -113,11 +126,15 @@ Error PCKPacker::flush(bool p_verbose) {
 	}
 
 	uint64_t ofs = _align(file->get_position(), alignment);
-	Error err = _pad_to(ofs);
+	if (err == OK) {
+		err = _pad_to(ofs);
+	}
 
 	const int BUFFER_SIZE = 65536;
 	Vector<uint8_t> buffer;
-	buffer.resize(BUFFER_SIZE);
+	if (err == OK && buffer.resize(BUFFER_SIZE) != OK) {
+		err = ERR_OUT_OF_MEMORY;
+	}
 	for (int i = 0; i < files.size() && err == OK; i++) {
 		const PCKPackerFile &pf = files[i];
 		err = _copy_source(pf, buffer.ptrw(), BUFFER_SIZE);

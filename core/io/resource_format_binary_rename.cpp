@@ -33,8 +33,8 @@ static bool get_ustring(FileAccess *f, String &r_text) {
 	return true;
 }
 
-static void save_ustring(FileAccess *f, const String &p_string) {
-	ResourceFormatSaverBinaryInstance::save_unicode_string(f, p_string);
+static bool save_ustring(FileAccess *f, const String &p_string) {
+	return ResourceFormatSaverBinaryInstance::save_unicode_string(f, p_string);
 }
 
 // Loads the old file with the renames applied and saves it again.
@@ -130,9 +130,12 @@ Error ResourceFormatLoaderBinary::rename_dependencies(const String &p_path, cons
 	fw->store_32(ver_format);
 
 	bool ok = true;
+	// A text whose bytes the allocator refuses (reported there) fails the
+	// rename, and the old file stays: it was written without the text.
+	bool stored = true;
 	String text;
 	ok = ok && get_ustring(f, text);
-	save_ustring(fw, text); // the main type
+	stored = stored && save_ustring(fw, text); // the main type
 
 	const uint64_t md_at = f->get_position();
 	const uint64_t importmd_ofs = f->get_64();
@@ -146,7 +149,7 @@ Error ResourceFormatLoaderBinary::rename_dependencies(const String &p_path, cons
 	fw->store_32(string_table_size);
 	for (uint32_t i = 0; i < string_table_size && ok; i++) {
 		ok = get_ustring(f, text);
-		save_ustring(fw, text);
+		stored = stored && save_ustring(fw, text);
 	}
 
 	const String local_path = p_path.get_base_dir();
@@ -167,8 +170,8 @@ Error ResourceFormatLoaderBinary::rename_dependencies(const String &p_path, cons
 		if (relative) {
 			path = local_path.path_to_file(path);
 		}
-		save_ustring(fw, type);
-		save_ustring(fw, path);
+		stored = stored && save_ustring(fw, type);
+		stored = stored && save_ustring(fw, path);
 	}
 
 	// Everything after the external table moves by the same amount.
@@ -179,12 +182,15 @@ Error ResourceFormatLoaderBinary::rename_dependencies(const String &p_path, cons
 	for (uint32_t i = 0; i < int_resources_size && ok; i++) {
 		ok = get_ustring(f, text);
 		const uint64_t offset = f->get_64();
-		save_ustring(fw, text);
+		stored = stored && save_ustring(fw, text);
 		fw->store_64(offset + size_diff);
 	}
 
 	if (!ok || f->eof_reached()) {
 		ERR_FAIL_V_MSG(ERR_FILE_CORRUPT, "'" + p_path + "' is damaged; its dependencies are left as they were.");
+	}
+	if (!stored) {
+		return ERR_OUT_OF_MEMORY;
 	}
 
 	// The blocks and the trailer, as they are.

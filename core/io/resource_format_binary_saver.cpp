@@ -141,8 +141,12 @@ Error ResourceFormatSaverBinaryInstance::_write(FileAccess *f, const String &p_p
 	if (!_written(f)) {
 		return ERR_CANT_CREATE;
 	}
+	// A text, a dictionary's entries or a table the allocator refuses
+	// (reported there) fail the save and the old file stays: the file was
+	// written without them, and the save answered OK.
+	bool whole = true;
 
-	save_unicode_string(f, p_resource->get_class());
+	whole = whole && save_unicode_string(f, p_resource->get_class());
 	f->store_64(0); // metadata offset
 	for (int i = 0; i < 14; i++) {
 		f->store_32(0); // reserved
@@ -186,22 +190,24 @@ Error ResourceFormatSaverBinaryInstance::_write(FileAccess *f, const String &p_p
 
 	f->store_32(strings.size());
 	for (int i = 0; i < strings.size(); i++) {
-		save_unicode_string(f, strings[i]);
+		whole = whole && save_unicode_string(f, strings[i]);
 	}
 
 	Vector<RES> save_order;
-	save_order.resize(external_resources.size());
+	if (save_order.resize(external_resources.size()) != OK) {
+		return ERR_OUT_OF_MEMORY;
+	}
 	for (const Map<RES, int>::Element *E = external_resources.front(); E; E = E->next()) {
 		save_order.set(E->value(), E->key());
 	}
 	f->store_32(save_order.size());
 	for (int i = 0; i < save_order.size(); i++) {
-		save_unicode_string(f, save_order[i]->get_save_class());
+		whole = whole && save_unicode_string(f, save_order[i]->get_save_class());
 		String path = save_order[i]->get_path();
 		if (relative_paths) {
 			path = base_dir.path_to_file(path);
 		}
-		save_unicode_string(f, path);
+		whole = whole && save_unicode_string(f, path);
 	}
 
 	f->store_32(saved_resources.size());
@@ -234,14 +240,14 @@ Error ResourceFormatSaverBinaryInstance::_write(FileAccess *f, const String &p_p
 				used_indices.insert(new_subindex);
 				largest_used = MAX(largest_used, new_subindex);
 			}
-			save_unicode_string(f, "local://" + itos(r->get_subindex()));
+			whole = whole && save_unicode_string(f, "local://" + itos(r->get_subindex()));
 			if (takeover_paths) {
 				r->set_path(p_path + "::" + itos(r->get_subindex()), true);
 			}
 		} else {
-			save_unicode_string(f, r->get_path());
+			whole = whole && save_unicode_string(f, r->get_path());
 		}
-		ofs_pos.push_back(f->get_position());
+		whole = whole && !ofs_pos.push_back(f->get_position());
 		f->store_64(0); // patched below
 	}
 
@@ -252,16 +258,19 @@ Error ResourceFormatSaverBinaryInstance::_write(FileAccess *f, const String &p_p
 	const List<RES>::Element *R = saved_resources.front();
 	for (List<ResourceData>::Element *E = resources.front(); E; E = E->next(), R = R->next()) {
 		const ResourceData &rd = E->get();
-		ofs_table.push_back(f->get_position());
-		save_unicode_string(f, rd.type);
+		whole = whole && !ofs_table.push_back(f->get_position());
+		whole = whole && save_unicode_string(f, rd.type);
 		f->store_32(rd.properties.size());
 		for (const List<SavedProperty>::Element *F = rd.properties.front(); F; F = F->next()) {
 			f->store_32(F->get().name_idx);
-			write_variant(f, F->get().value, written, external_resources, string_map);
+			whole = whole && write_variant(f, F->get().value, written, external_resources, string_map);
 		}
 		written.insert(R->get());
 	}
 
+	if (!whole) {
+		return ERR_OUT_OF_MEMORY; // the tables may be short of offsets
+	}
 	for (int i = 0; i < ofs_table.size(); i++) {
 		f->seek(ofs_pos[i]);
 		f->store_64(ofs_table[i]);

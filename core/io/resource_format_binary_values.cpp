@@ -443,14 +443,18 @@ Error ResourceInteractiveLoaderBinary::_parse_value(Variant &r_v, int p_depth) {
 
 /* Writing */
 
-void ResourceFormatSaverBinaryInstance::save_unicode_string(FileAccess *f, const String &p_string, bool p_bit_on_len) {
-	CharString utf8 = p_string.utf8();
+bool ResourceFormatSaverBinaryInstance::save_unicode_string(FileAccess *f, const String &p_string, bool p_bit_on_len) {
+	CharString utf8;
+	if (!p_string.utf8_to(utf8)) {
+		return false; // refused, and reported, by the conversion: the empty text in its place lost it
+	}
 	if (p_bit_on_len) {
 		f->store_32((utf8.length() + 1) | 0x80000000);
 	} else {
 		f->store_32(utf8.length() + 1);
 	}
 	f->store_buffer((const uint8_t *)utf8.get_data(), utf8.length() + 1);
+	return true;
 }
 
 // Each element through the accessor's number writer, so it follows the file's byte order.
@@ -466,12 +470,12 @@ static void _write_pool_reals(FileAccess *f, uint32_t p_tag, const PoolVector<T>
 	}
 }
 
-void ResourceFormatSaverBinaryInstance::write_variant(FileAccess *f, const Variant &p_property, Set<RES> &resource_set, Map<RES, int> &external_resources, Map<StringName, int> &string_map) {
+bool ResourceFormatSaverBinaryInstance::write_variant(FileAccess *f, const Variant &p_property, Set<RES> &resource_set, Map<RES, int> &external_resources, Map<StringName, int> &string_map) {
 	// No deeper than the loader takes back: a file nested deeper would be
 	// written whole and then refused whole when loaded, losing the resource.
 	VariantTrail containers;
 	containers.max_depth = ResourceInteractiveLoaderBinary::MAX_NESTING;
-	_write_variant(f, p_property, resource_set, external_resources, string_map, containers);
+	return _write_variant(f, p_property, resource_set, external_resources, string_map, containers);
 }
 
 namespace {
@@ -491,7 +495,7 @@ String _cut_report(const VariantRecursionGuard &p_guard, const VariantTrail &p_t
 
 } // namespace
 
-void ResourceFormatSaverBinaryInstance::_write_variant(FileAccess *f, const Variant &p_property, Set<RES> &resource_set, Map<RES, int> &external_resources, Map<StringName, int> &string_map, VariantTrail &r_containers) {
+bool ResourceFormatSaverBinaryInstance::_write_variant(FileAccess *f, const Variant &p_property, Set<RES> &resource_set, Map<RES, int> &external_resources, Map<StringName, int> &string_map, VariantTrail &r_containers) {
 	QV_REPORTS_AS("write_variant"); // a step of writing one value
 	switch (p_property.get_type()) {
 		case Variant::NIL: {
@@ -524,7 +528,7 @@ void ResourceFormatSaverBinaryInstance::_write_variant(FileAccess *f, const Vari
 		} break;
 		case Variant::STRING: {
 			f->store_32(VARIANT_STRING);
-			save_unicode_string(f, p_property);
+			return save_unicode_string(f, p_property);
 		} break;
 			QV_REALS_TYPES(QV_WRITE_REALS_CASE)
 		case Variant::NODE_PATH: {
@@ -541,8 +545,8 @@ void ResourceFormatSaverBinaryInstance::_write_variant(FileAccess *f, const Vari
 				const Map<StringName, int>::Element *E = string_map.find(name);
 				if (E) {
 					f->store_32(E->value());
-				} else {
-					save_unicode_string(f, name, true);
+				} else if (!save_unicode_string(f, name, true)) {
+					return false;
 				}
 			}
 		} break;
@@ -557,7 +561,7 @@ void ResourceFormatSaverBinaryInstance::_write_variant(FileAccess *f, const Vari
 			const RES res = p_property;
 			if (res.is_null()) {
 				f->store_32(OBJECT_EMPTY);
-				return;
+				return true;
 			}
 			if (res->get_path().length() && res->get_path().find("::") == -1) {
 				const Map<RES, int>::Element *E = external_resources.find(res);
@@ -567,11 +571,12 @@ void ResourceFormatSaverBinaryInstance::_write_variant(FileAccess *f, const Vari
 				} else {
 					f->store_32(OBJECT_EMPTY); // the resource being saved itself
 				}
-				return;
+				return true;
 			}
 			if (!resource_set.has(res)) {
 				f->store_32(OBJECT_EMPTY);
-				ERR_FAIL();
+				_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Method failed.");
+				return true; // a null reference: the value is written
 			}
 			f->store_32(OBJECT_INTERNAL_RESOURCE);
 			f->store_32(res->get_subindex());
@@ -585,7 +590,7 @@ void ResourceFormatSaverBinaryInstance::_write_variant(FileAccess *f, const Vari
 					ERR_PRINT(report);
 				}
 				f->store_32(VARIANT_NIL);
-				return;
+				return true;
 			}
 			f->store_32(VARIANT_DICTIONARY);
 			// Every entry as stored, as many as the count says: a key changed
@@ -593,10 +598,16 @@ void ResourceFormatSaverBinaryInstance::_write_variant(FileAccess *f, const Vari
 			// which left the file short of entries it announced.
 			const Array keys = d.keys();
 			const Array values = d.values();
+			// Lists the allocator refused (reported there) fail the save: the
+			// dictionary was written empty, or its values read past their end.
+			if (keys.size() != d.size() || values.size() != d.size()) {
+				return false;
+			}
 			f->store_32(uint32_t(keys.size()));
 			for (int i = 0; i < keys.size(); i++) {
-				_write_variant(f, keys[i], resource_set, external_resources, string_map, r_containers);
-				_write_variant(f, values[i], resource_set, external_resources, string_map, r_containers);
+				if (!_write_variant(f, keys[i], resource_set, external_resources, string_map, r_containers) || !_write_variant(f, values[i], resource_set, external_resources, string_map, r_containers)) {
+					return false;
+				}
 			}
 		} break;
 		case Variant::ARRAY: {
@@ -608,12 +619,14 @@ void ResourceFormatSaverBinaryInstance::_write_variant(FileAccess *f, const Vari
 					ERR_PRINT(report);
 				}
 				f->store_32(VARIANT_NIL);
-				return;
+				return true;
 			}
 			f->store_32(VARIANT_ARRAY);
 			f->store_32(uint32_t(a.size()));
 			for (int i = 0; i < a.size(); i++) {
-				_write_variant(f, a[i], resource_set, external_resources, string_map, r_containers);
+				if (!_write_variant(f, a[i], resource_set, external_resources, string_map, r_containers)) {
+					return false;
+				}
 			}
 		} break;
 		case Variant::POOL_BYTE_ARRAY: {
@@ -647,7 +660,9 @@ void ResourceFormatSaverBinaryInstance::_write_variant(FileAccess *f, const Vari
 			f->store_32(len);
 			PoolVector<String>::Read r = arr.read();
 			for (int i = 0; i < len; i++) {
-				save_unicode_string(f, r[i]);
+				if (!save_unicode_string(f, r[i])) {
+					return false;
+				}
 			}
 		} break;
 		case Variant::POOL_VECTOR3_ARRAY: {
@@ -660,7 +675,9 @@ void ResourceFormatSaverBinaryInstance::_write_variant(FileAccess *f, const Vari
 			_write_pool_reals<Color, 4>(f, VARIANT_COLOR_ARRAY, p_property);
 		} break;
 		default: {
-			ERR_FAIL_MSG("Invalid variant.");
+			_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Method failed.", "Invalid variant.");
+			return true;
 		}
 	}
+	return true;
 }

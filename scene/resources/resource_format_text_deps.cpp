@@ -94,6 +94,9 @@ Error ResourceInteractiveLoaderText::rename_dependencies(const String &p_path, c
 	const String base = source_path.get_base_dir();
 	int tag_end = stream.consumed();
 	String lines; // the new heading and ext_resource lines
+	// A line the allocator refuses room for (reported there) fails the
+	// rename, and the file stays as it was: it was written without the line.
+	bool whole = true;
 	bool any = false;
 
 	while (true) {
@@ -108,7 +111,7 @@ Error ResourceInteractiveLoaderText::rename_dependencies(const String &p_path, c
 			break;
 		}
 		if (!any) {
-			lines += is_scene_file ? "[qv_scene load_steps=" + itos(stage_count) + " format=2]\n\n" : "[qv_resource type=\"" + header_type + "\" load_steps=" + itos(stage_count) + " format=2]\n\n";
+			whole = whole && lines.try_append(is_scene_file ? "[qv_scene load_steps=" + itos(stage_count) + " format=2]\n\n" : "[qv_resource type=\"" + header_type + "\" load_steps=" + itos(stage_count) + " format=2]\n\n");
 			any = true;
 		}
 		if (!pending_tag.fields.has("path") || !pending_tag.fields.has("id") || !pending_tag.fields.has("type")) {
@@ -135,7 +138,7 @@ Error ResourceInteractiveLoaderText::rename_dependencies(const String &p_path, c
 			_leave_partial(p_path, lines);
 			ERR_FAIL_V_MSG(ERR_INVALID_DATA, "An external resource path holds a double quote: " + path);
 		}
-		lines += "[ext_resource path=\"" + path + "\" type=\"" + type + "\" id=" + itos(id) + "]\n";
+		whole = whole && lines.try_append("[ext_resource path=\"" + path + "\" type=\"" + type + "\" id=" + itos(id) + "]\n");
 		tag_end = stream.consumed();
 	}
 	if (!any) {
@@ -148,7 +151,9 @@ Error ResourceInteractiveLoaderText::rename_dependencies(const String &p_path, c
 	Error err = swap.open(p_path, p_path + ".depren");
 	ERR_FAIL_COND_V(err != OK, ERR_CANT_CREATE);
 	FileAccess *fw = swap.get();
-	fw->store_string(lines);
+	if (!whole || FileAccess::store_string_whole(fw, lines) != OK) {
+		return ERR_OUT_OF_MEMORY; // the temporary file goes with the swap
+	}
 	if (tag_end < stream.bytes.size()) {
 		fw->store_buffer(stream.bytes.ptr() + tag_end, stream.bytes.size() - tag_end);
 	}

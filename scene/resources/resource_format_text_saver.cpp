@@ -29,13 +29,6 @@ struct PropertyNameOrder {
 	bool operator()(const PropertyInfo &p_a, const PropertyInfo &p_b) const { return p_a.name < p_b.name; }
 };
 
-// The text of a value, resources through the instance's references.
-String _value_text(const Variant &p_value, VariantWriter::ResourceEncoderFunc p_func, void *p_ud) {
-	String out;
-	VariantWriter::write_to_string(p_value, out, p_func, p_ud);
-	return out;
-}
-
 } // namespace
 
 void ResourceFormatSaverTextInstance::_find_resources(const Variant &p_variant, bool p_main) {
@@ -144,6 +137,29 @@ String ResourceFormatSaverTextInstance::_write_resource(const RES &p_resource) {
 	ERR_FAIL_V("null");
 }
 
+namespace {
+
+// The file's text as it is built. A piece the allocator refuses (reported
+// there) fails the save, and the old file stays: the file was written
+// without it, or empty, and the save answered OK.
+struct SavedText {
+	String text;
+	bool whole = true;
+
+	static Error _append(void *p_text, const String &p_piece) {
+		return static_cast<String *>(p_text)->try_append(p_piece) ? OK : ERR_OUT_OF_MEMORY;
+	}
+	void add(const String &p_piece) {
+		whole = whole && text.try_append(p_piece);
+	}
+	// The text of a value, resources through the instance's references.
+	void add_value(const Variant &p_value, VariantWriter::ResourceEncoderFunc p_func, void *p_ud) {
+		whole = whole && VariantWriter::write(p_value, _append, &text, p_func, p_ud) == OK;
+	}
+};
+
+} // namespace
+
 Error ResourceFormatSaverTextInstance::save(const String &p_path, const RES &p_resource, uint32_t p_flags) {
 	ERR_FAIL_COND_V(p_resource.is_null(), ERR_INVALID_PARAMETER);
 	if (p_path.ends_with(".tscn")) {
@@ -171,14 +187,14 @@ Error ResourceFormatSaverTextInstance::save(const String &p_path, const RES &p_r
 		}
 	}
 
-	String out;
+	SavedText out;
 	{
 		String title = state.is_valid() ? "[qv_scene " : "[qv_resource type=\"" + p_resource->get_class() + "\" ";
 		const int load_steps = saved_resources.size() + external_resources.size();
 		if (load_steps > 1) {
 			title += "load_steps=" + itos(load_steps) + " ";
 		}
-		out += title + "format=2]\n\n";
+		out.add(title + "format=2]\n\n");
 	}
 
 	for (Map<RES, int>::Element *E = external_resources.front(); E; E = E->next()) {
@@ -193,10 +209,10 @@ Error ResourceFormatSaverTextInstance::save(const String &p_path, const RES &p_r
 		const String p = E->get().resource->get_path();
 		// The path is written unescaped: one holding a quote cannot be read back.
 		ERR_FAIL_COND_V_MSG(p.find("\"") != -1, ERR_INVALID_DATA, "An external resource path holds a double quote: " + p);
-		out += "[ext_resource path=\"" + p + "\" type=\"" + E->get().resource->get_save_class() + "\" id=" + itos(E->get().id) + "]\n";
+		out.add("[ext_resource path=\"" + p + "\" type=\"" + E->get().resource->get_save_class() + "\" id=" + itos(E->get().id) + "]\n");
 	}
 	if (external_resources.size()) {
-		out += "\n";
+		out.add("\n");
 	}
 
 	Set<int> used_indices;
@@ -228,7 +244,7 @@ Error ResourceFormatSaverTextInstance::save(const String &p_path, const RES &p_r
 			break; // a scene's own properties are its nodes
 		}
 		if (main) {
-			out += "[resource]\n";
+			out.add("[resource]\n");
 		} else {
 			if (res->get_subindex() == 0) {
 				const int new_subindex = max_used + 1;
@@ -237,7 +253,7 @@ Error ResourceFormatSaverTextInstance::save(const String &p_path, const RES &p_r
 				max_used = new_subindex;
 			}
 			const int idx = res->get_subindex();
-			out += "[sub_resource type=\"" + res->get_class() + "\" id=" + itos(idx) + "]\n";
+			out.add("[sub_resource type=\"" + res->get_class() + "\" id=" + itos(idx) + "]\n");
 			if (takeover_paths) {
 				res->set_path(p_path + "::" + itos(idx), true);
 			}
@@ -273,10 +289,12 @@ Error ResourceFormatSaverTextInstance::save(const String &p_path, const RES &p_r
 			if (pi.type == Variant::OBJECT && value.is_zero() && !(pi.usage & USAGE_KEEP_NULL)) {
 				continue;
 			}
-			out += pi.name.property_name_encode() + " = " + _value_text(value, _write_resources, this) + "\n";
+			out.add(pi.name.property_name_encode() + " = ");
+			out.add_value(value, _write_resources, this);
+			out.add("\n");
 		}
 		if (E->next()) {
-			out += "\n";
+			out.add("\n");
 		}
 	}
 
@@ -313,24 +331,28 @@ Error ResourceFormatSaverTextInstance::save(const String &p_path, const RES &p_r
 				sgroups += "]";
 				header += sgroups;
 			}
-			out += header;
+			out.add(header);
 			if (instance_placeholder != String()) {
-				out += " instance_placeholder=" + _value_text(instance_placeholder, _write_resources, this);
+				out.add(" instance_placeholder=");
+				out.add_value(instance_placeholder, _write_resources, this);
 			}
 			if (instance.is_valid()) {
-				out += " instance=" + _value_text(instance, _write_resources, this);
+				out.add(" instance=");
+				out.add_value(instance, _write_resources, this);
 			}
-			out += "]\n";
+			out.add("]\n");
 			for (int j = 0; j < state->get_node_property_count(i); j++) {
-				out += String(state->get_node_property_name(i, j)).property_name_encode() + " = " + _value_text(state->get_node_property_value(i, j), _write_resources, this) + "\n";
+				out.add(String(state->get_node_property_name(i, j)).property_name_encode() + " = ");
+				out.add_value(state->get_node_property_value(i, j), _write_resources, this);
+				out.add("\n");
 			}
 			if (i < state->get_node_count() - 1) {
-				out += "\n";
+				out.add("\n");
 			}
 		}
 		for (int i = 0; i < state->get_connection_count(); i++) {
 			if (i == 0) {
-				out += "\n";
+				out.add("\n");
 			}
 			String connstr = "[connection signal=\"" + String(state->get_connection_signal(i)) + "\" from=\"" + String(state->get_connection_source(i).simplified()) + "\" to=\"" + String(state->get_connection_target(i).simplified()) + "\" method=\"" + String(state->get_connection_method(i)) + "\"";
 			const int flags = state->get_connection_flags(i);
@@ -338,25 +360,30 @@ Error ResourceFormatSaverTextInstance::save(const String &p_path, const RES &p_r
 				connstr += " flags=" + itos(flags);
 			}
 			const Array binds = state->get_connection_binds(i);
-			out += connstr;
+			out.add(connstr);
 			if (binds.size()) {
-				out += " binds= " + _value_text(binds, _write_resources, this);
+				out.add(" binds= ");
+				out.add_value(binds, _write_resources, this);
 			}
-			out += "]\n";
+			out.add("]\n");
 		}
 		const Vector<NodePath> editable_instances = state->get_editable_instances();
 		for (int i = 0; i < editable_instances.size(); i++) {
 			if (i == 0) {
-				out += "\n";
+				out.add("\n");
 			}
-			out += "[editable path=\"" + String(editable_instances[i]) + "\"]\n";
+			out.add("[editable path=\"" + String(editable_instances[i]) + "\"]\n");
 		}
 	}
 
+	CharString bytes;
+	if (!out.whole || !out.text.utf8_to(bytes)) {
+		return ERR_OUT_OF_MEMORY;
+	}
 	FileSwap swap;
 	Error err = swap.open(p_path, p_path + ".tmp");
 	ERR_FAIL_COND_V(err, ERR_CANT_OPEN);
-	swap.get()->store_string(out);
+	swap.get()->store_buffer((const uint8_t *)bytes.get_data(), bytes.length());
 	return swap.commit() == OK ? OK : ERR_CANT_CREATE;
 }
 

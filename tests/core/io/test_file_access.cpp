@@ -470,7 +470,11 @@ TEST(FileAccess, BlocksTheAllocatorRefusesGiveTheFailureResult) {
 					 }
 					 stored = writer.get_len();
 				 }
-				 return stored < (2u << 20) && writer.get_position() == stored;
+				 // The refusal is the writer's error, and its close writes no
+				 // container of the bytes that were kept.
+				 const bool refused = stored < (2u << 20) && writer.get_position() == stored && writer.get_error() == ERR_OUT_OF_MEMORY;
+				 writer.close();
+				 return refused && writer.get_error() == ERR_OUT_OF_MEMORY && dir.read("out.enc").empty();
 			 } },
 		});
 	}

@@ -6,6 +6,7 @@
 #include "core/io/pck_packer.h"
 #include "core/object/class_db.h"
 #include "core/object/reference.h"
+#include "tests/support/allocation_cap.h"
 #include "tests/support/error_capture.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/le_bytes.h"
@@ -206,6 +207,38 @@ TEST(PCKPacker, AnUnfinishedOrFailedPackLeavesTheFileBefore) {
 	PackedData packs;
 	ASSERT_TRUE(packs.add_pack(dir.str("good.pck"), true, 0));
 	EXPECT_EQ(read_file("res://src"), "data");
+}
+
+// Under a 1 MiB cap on a block, an entry the list has no room for fails
+// its add_file (it answered OK for an entry the pack would never hold),
+// and the pack of the entries that went in is written.
+TEST(PCKPacker, AnEntryTheAllocatorRefusesFailsItsAdd) {
+	if (!in_allocation_capped_child("PCKPacker.AnEntryTheAllocatorRefusesFailsItsAdd")) {
+		return;
+	}
+	TempDir dir;
+	dir.write("src", "data");
+	Ref<PCKPacker> packer;
+	packer.instance();
+	ASSERT_EQ(packer->pck_start(dir.str("many.pck")), OK);
+	Error err = OK;
+	int added = 0;
+	{
+		ErrorCapture capture;
+		// Entries of 32 bytes: the list's block passes the cap before 40,000.
+		while (err == OK && added < 40000) {
+			err = packer->add_file("res://src", dir.str("src"));
+			added += err == OK ? 1 : 0;
+		}
+		EXPECT_EQ(err, ERR_OUT_OF_MEMORY);
+		EXPECT_GE(capture.count(), 1u);
+	}
+	ASSERT_EQ(packer->flush(), OK);
+	FileAccessRef f(FileAccess::open(dir.str("many.pck"), FileAccess::READ));
+	ASSERT_TRUE(f);
+	f->seek(PackedSourcePCK::HEADER_SIZE - 4);
+	EXPECT_EQ(f->get_32(), uint32_t(added));
+	end_allocation_capped_body();
 }
 
 // Paths the pack reader would refuse are refused when written.

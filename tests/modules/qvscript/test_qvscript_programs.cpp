@@ -355,6 +355,60 @@ TEST(ScriptLimits, TheTextOfAValueLargerThanMemoryIsEmptyAndTheScriptGoesOn) {
 #endif
 }
 
+// Saves of a value whose text or encoding the allocator refuses (a
+// dictionary of 2^20 entries, blocks capped at 24 MiB) fail, and the file
+// saved before keeps its bytes, no temporary file left beside it: the
+// configuration file (plain and encrypted), the settings in both forms,
+// and a resource in both formats. The text writers answered OK for a file
+// holding "{\n}" in place of the value (or lost the old file), the binary
+// resource for one with no entries.
+TEST(ScriptLimits, ASaveLargerThanMemoryFailsAndKeepsTheOldFile) {
+#ifndef __SANITIZE_ADDRESS__
+	GTEST_SKIP() << "needs the address sanitizer's allocation cap";
+#else
+	TempDir dir;
+	dir.write("project.quoven", "config_version=4\n\n[application]\n\nconfig/name=\"Large saves\"\n");
+	dir.write("saves.qv",
+			"extends SceneTree\n"
+			"func save(kind, path, value):\n"
+			"\tif kind == \"cfg\" or kind == \"encrypted\":\n"
+			"\t\tvar c = ConfigFile.new()\n"
+			"\t\tc.set_value(\"a\", \"b\", value)\n"
+			"\t\treturn c.save(path) if kind == \"cfg\" else c.save_encrypted_pass(path, \"pw\")\n"
+			"\tif kind == \"settings\":\n"
+			"\t\tProjectSettings.set_setting(\"a/b\", value)\n"
+			"\t\treturn ProjectSettings.save_custom(path)\n"
+			"\tvar r = Resource.new()\n"
+			"\tr.set_meta(\"b\", value)\n"
+			"\treturn ResourceSaver.save(path, r)\n"
+			"\n"
+			"func _init():\n"
+			"\tvar big = {}\n"
+			"\tfor i in range(1 << 20):\n"
+			"\t\tbig[i] = i\n"
+			"\tprint(big.size())\n"
+			"\tvar f = File.new()\n"
+			"\tfor c in [[\"cfg\", \"s.cfg\"], [\"encrypted\", \"e.cfg\"], [\"settings\", \"p.quoven\"], [\"settings\", \"p.binary\"], [\"resource\", \"r.tres\"], [\"resource\", \"r.res\"]]:\n"
+			"\t\tvar path = \"user://\" + c[1]\n"
+			"\t\tvar small = save(c[0], path, \"small\")\n"
+			"\t\tvar before = f.get_md5(path)\n"
+			"\t\tvar failed = save(c[0], path, big) != OK\n"
+			"\t\tprint(c[1], \" \", small, \" \", failed, \" \", f.get_md5(path) == before, \" \", f.file_exists(path + \".tmp\"))\n"
+			"\tquit()\n");
+	QuovenRun r = run_with_allocation_cap(dir, "saves.qv", 24);
+	EXPECT_EQ(r.exit_code, 0) << r.signal << "\n" << r.err.substr(0, 3000);
+	EXPECT_EQ(quoven_after_banner(r.out), "1048576\n"
+										  "s.cfg 0 True True False\n"
+										  "e.cfg 0 True True False\n"
+										  "p.quoven 0 True True False\n"
+										  "p.binary 0 True True False\n"
+										  "r.tres 0 True True False\n"
+										  "r.res 0 True True False\n")
+			<< r.err.substr(0, 3000);
+	expect_no_sanitizer_report(r);
+#endif
+}
+
 TEST(ScriptPack, TokenisedScriptsRunFromAPack) {
 	// Only the pack holds the scripts, in their tokenised form; the main one
 	// preloads the other by its packed path.
