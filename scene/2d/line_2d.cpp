@@ -127,7 +127,9 @@ void Line2D::_draw() {
 		return;
 	}
 	LineBuilder lb;
-	lb.points.resize(len);
+	if (lb.points.resize(len) != OK) {
+		return; // refused (and reported) by the resize: nothing to draw from
+	}
 	{
 		PoolVector<Vector2>::Read r = _points.read();
 		for (int i = 0; i < len; i++) {
@@ -150,6 +152,9 @@ void Line2D::_draw() {
 		lb.tile_aspect = _texture->get_size().aspect();
 	}
 	lb.build();
+	if (lb.is_refused()) {
+		return; // the geometry the allocator had no room for is not drawn
+	}
 	RedoruRezize::get_singleton()->canvas_item_add_triangle_array(get_canvas_item(), lb.indices, lb.vertices, lb.colors, lb.uvs, Vector<int>(), Vector<float>(), texture_rid, -1, RID(), _antialiased, true);
 }
 

@@ -61,6 +61,7 @@ void LineBuilder::build() {
 		return;
 	}
 	ERR_FAIL_COND(tile_aspect <= 0.f);
+	refused = false;
 	arc_precision = round_precision;
 	const bool rounded = joint_mode == Line2D::LINE_JOINT_ROUND || begin_cap_mode == Line2D::LINE_CAP_ROUND || end_cap_mode == Line2D::LINE_CAP_ROUND;
 	if (rounded && round_precision > MAX_ROUND_PRECISION) {
@@ -103,7 +104,7 @@ void LineBuilder::build() {
 	if (gradient) {
 		color0 = gradient->get_color(0);
 	} else {
-		colors.push_back(default_color);
+		_stored(colors.push_back(default_color));
 	}
 	Color color1 = color0;
 
@@ -124,7 +125,7 @@ void LineBuilder::build() {
 	}
 	_strip_start(up0, down0, color0, u0);
 
-	for (int i = 1; i < count - 1; i++) {
+	for (int i = 1; i < count - 1 && !refused; i++) {
 		const Vector2 pos1 = points[i];
 		const Vector2 pos2 = points[i + 1];
 		const Vector2 f1 = (pos2 - pos1).normalized();
@@ -221,19 +222,20 @@ void LineBuilder::build() {
 		const Color cap_color = gradient ? gradient->get_color(gradient->get_points_count() - 1) : Color(0, 0, 0, 1);
 		new_arc(pos1, up1 - pos1, 3.1415927f, cap_color, Rect2(u1 - 0.5f * e, 0, e, 1));
 	}
+	if (refused) {
+		_clear_arrays(); // a part of a line is no line
+	}
+}
+
+bool LineBuilder::_stored(bool p_push_failed) {
+	refused = refused || p_push_failed;
+	return !refused;
 }
 
 void LineBuilder::_strip_start(const Vector2 &p_upper, const Vector2 &p_lower, const Color &p_color, float p_u) {
 	const int k = vertices.size();
-	vertices.push_back(p_upper);
-	vertices.push_back(p_lower);
-	if (per_vertex_colors) {
-		colors.push_back(p_color);
-		colors.push_back(p_color);
-	}
-	if (_textured()) {
-		uvs.push_back(Vector2(p_u, 0));
-		uvs.push_back(Vector2(p_u, 1));
+	if (!_add_vertex(p_upper, p_color, Vector2(p_u, 0)) || !_add_vertex(p_lower, p_color, Vector2(p_u, 1))) {
+		return;
 	}
 	strip_end[UPPER] = k;
 	strip_end[LOWER] = k + 1;
@@ -241,48 +243,46 @@ void LineBuilder::_strip_start(const Vector2 &p_upper, const Vector2 &p_lower, c
 
 void LineBuilder::strip_add_quad(const Vector2 &p_upper, const Vector2 &p_lower, const Color &p_color, float p_u) {
 	const int k = vertices.size();
-	vertices.push_back(p_upper);
-	vertices.push_back(p_lower);
-	if (per_vertex_colors) {
-		colors.push_back(p_color);
-		colors.push_back(p_color);
-	}
-	if (_textured()) {
-		uvs.push_back(Vector2(p_u, 0));
-		uvs.push_back(Vector2(p_u, 1));
+	if (!_add_vertex(p_upper, p_color, Vector2(p_u, 0)) || !_add_vertex(p_lower, p_color, Vector2(p_u, 1))) {
+		return;
 	}
 	const int quad[6] = { strip_end[UPPER], k + 1, strip_end[LOWER], strip_end[UPPER], k, k + 1 };
-	for (int i : quad) {
-		indices.push_back(i);
+	if (!_add_indices(quad, 6)) {
+		return;
 	}
 	strip_end[UPPER] = k;
 	strip_end[LOWER] = k + 1;
 }
 
 void LineBuilder::strip_add_tri(const Vector2 &p_point, Orientation p_orientation) {
+	if (refused) {
+		return; // the strip's ends may name vertices never stored
+	}
 	const int k = vertices.size();
-	vertices.push_back(p_point);
-	if (per_vertex_colors) {
-		colors.push_back(colors[colors.size() - 1]);
-	}
 	const int outer = 1 - p_orientation;
-	if (_textured()) {
-		uvs.push_back(uvs[strip_end[outer]]);
+	const Color color = per_vertex_colors ? colors[colors.size() - 1] : Color();
+	const Vector2 uv = _textured() ? uvs[strip_end[outer]] : Vector2();
+	if (!_add_vertex(p_point, color, uv)) {
+		return;
 	}
-	indices.push_back(strip_end[outer]);
-	indices.push_back(k);
-	indices.push_back(strip_end[p_orientation]);
+	const int tri[3] = { strip_end[outer], k, strip_end[p_orientation] };
+	if (!_add_indices(tri, 3)) {
+		return;
+	}
 	strip_end[outer] = k;
 }
 
 void LineBuilder::_strip_add_joint_arc(const Vector2 &p_center, float p_sweep, Orientation p_orientation) {
+	if (refused) {
+		return; // the strip's ends may name vertices never stored
+	}
 	const Vector2 rim = vertices[strip_end[1 - p_orientation]] - p_center;
 	const float radius = rim.length();
 	float t = Math::atan2(rim.y, rim.x);
 	const float end = t + p_sweep;
 	float step, steps;
 	_arc_steps(p_sweep, step, steps);
-	for (int k = 0; float(k) < steps; k++) {
+	for (int k = 0; float(k) < steps && !refused; k++) {
 		strip_add_tri(p_center + Vector2(Math::cos(t), Math::sin(t)) * radius, p_orientation);
 		t += step;
 	}
@@ -290,6 +290,9 @@ void LineBuilder::_strip_add_joint_arc(const Vector2 &p_center, float p_sweep, O
 }
 
 void LineBuilder::new_arc(const Vector2 &p_center, const Vector2 &p_rim_start, float p_sweep, const Color &p_color, const Rect2 &p_uv_area) {
+	if (refused) {
+		return;
+	}
 	const float radius = p_rim_start.length();
 	float step, steps;
 	_arc_steps(p_sweep, step, steps);
@@ -299,13 +302,7 @@ void LineBuilder::new_arc(const Vector2 &p_center, const Vector2 &p_rim_start, f
 
 	const int k0 = vertices.size();
 	auto add = [&](const Vector2 &p_pos, const Vector2 &p_uv) {
-		vertices.push_back(p_pos);
-		if (per_vertex_colors) {
-			colors.push_back(p_color);
-		}
-		if (_textured()) {
-			uvs.push_back(p_uv);
-		}
+		_add_vertex(p_pos, p_color, p_uv);
 	};
 	add(p_center, _area_point(p_uv_area, 0.5f, 0.5f));
 	int k = 0;
@@ -316,9 +313,24 @@ void LineBuilder::new_arc(const Vector2 &p_center, const Vector2 &p_rim_start, f
 	}
 	const float tt_end = -1.5707964f + p_sweep;
 	add(p_center + Vector2(Math::cos(end), Math::sin(end)) * radius, _area_point(p_uv_area, 0.5f * (Math::cos(tt_end) + 1), 0.5f * (Math::sin(tt_end) + 1)));
-	for (int i = 0; i < k; i++) {
-		indices.push_back(k0);
-		indices.push_back(k0 + i + 1);
-		indices.push_back(k0 + i + 2);
+	for (int i = 0; i < k && !refused; i++) {
+		const int tri[3] = { k0, k0 + i + 1, k0 + i + 2 };
+		_add_indices(tri, 3);
 	}
+}
+
+bool LineBuilder::_add_indices(const int *p_indices, int p_count) {
+	for (int i = 0; i < p_count; i++) {
+		if (!_stored(indices.push_back(p_indices[i]))) {
+			return false;
+		}
+	}
+	return true;
+}
+
+bool LineBuilder::_add_vertex(const Vector2 &p_pos, const Color &p_color, const Vector2 &p_uv) {
+	if (refused) {
+		return false;
+	}
+	return _stored(vertices.push_back(p_pos)) && (!per_vertex_colors || _stored(colors.push_back(p_color))) && (!_textured() || _stored(uvs.push_back(p_uv)));
 }

@@ -49,7 +49,10 @@ public:
 	Vector<Vector2> uvs; // empty in LINE_TEXTURE_NONE, else one per vertex
 	Vector<int> indices; // three per triangle
 
+	// Builds the outputs; when the allocator refuses an array's growth (the
+	// push reports it) they are left empty: is_refused() then tells.
 	void build();
+	bool is_refused() const { return refused; }
 	void strip_add_quad(const Vector2 &p_upper, const Vector2 &p_lower, const Color &p_color, float p_u);
 	void strip_add_tri(const Vector2 &p_point, Orientation p_orientation);
 	void new_arc(const Vector2 &p_center, const Vector2 &p_rim_start, float p_sweep, const Color &p_color, const Rect2 &p_uv_area);
@@ -58,8 +61,18 @@ private:
 	bool per_vertex_colors = false; // a gradient is set: every vertex adds a colour
 	int arc_precision = 8; // round_precision as the build draws it
 	int strip_end[2] = { 0, 0 }; // vertices ending the strip, by Orientation
+	// An output array could not grow: nothing more is added, where the
+	// strip's ends would name vertices never stored and a joint's arc read
+	// past the vertex list.
+	bool refused = false;
 
 	void _clear_arrays();
+	// Notes a push's failure (true from push_back); whether all went in so far.
+	bool _stored(bool p_push_failed);
+	// A vertex with its colour and texture coordinate, as the build keeps them; false once refused.
+	bool _add_vertex(const Vector2 &p_pos, const Color &p_color, const Vector2 &p_uv);
+	// Indices in order; false once refused.
+	bool _add_indices(const int *p_indices, int p_count);
 	void _strip_start(const Vector2 &p_upper, const Vector2 &p_lower, const Color &p_color, float p_u);
 	void _strip_add_joint_arc(const Vector2 &p_center, float p_sweep, Orientation p_orientation);
 	bool _textured() const { return texture_mode != Line2D::LINE_TEXTURE_NONE; }

@@ -409,6 +409,43 @@ TEST(ScriptLimits, ASaveLargerThanMemoryFailsAndKeepsTheOldFile) {
 #endif
 }
 
+// A line of 2^19 points with round joints whose vertices the allocator
+// refuses (8 MiB a block) is not drawn, with the refusal's report, and the
+// game goes on to its next frame. The joint's arc read the strip's end past
+// the vertex list the refusal left short: a fatal index or a crash.
+TEST(ScriptLimits, ALineLargerThanMemoryIsNotDrawnAndTheGameGoesOn) {
+#ifndef __SANITIZE_ADDRESS__
+	GTEST_SKIP() << "needs the address sanitizer's allocation cap";
+#else
+	TempDir dir;
+	dir.write("project.quoven", "config_version=4\n\n[application]\n\nconfig/name=\"Long line\"\n");
+	dir.write("line.qv",
+			"extends SceneTree\n"
+			"var frames = 0\n"
+			"func _init():\n"
+			"\tvar line = Line2D.new()\n"
+			"\tline.joint_mode = Line2D.LINE_JOINT_ROUND\n"
+			"\tvar points = PoolVector2Array()\n"
+			"\tpoints.resize(1 << 19)\n"
+			"\tfor i in range(points.size()):\n"
+			"\t\tpoints[i] = Vector2(i % 2 * 20, i * 10)\n"
+			"\tline.points = points\n"
+			"\tget_root().add_child(line)\n"
+			"\tRedoruRezize.connect(\"frame_post_draw\", self, \"_drawn\")\n"
+			"func _drawn():\n"
+			"\tframes += 1\n"
+			"\tif frames == 2:\n"
+			"\t\tprint(\"drawn\")\n"
+			"\t\tquit()\n");
+	QuovenRun r = run_with_allocation_cap(dir, "line.qv", 8);
+	EXPECT_EQ(r.exit_code, 0) << r.signal << "\n" << r.err.substr(0, 3000);
+	EXPECT_EQ(quoven_after_banner(r.out), "drawn\n") << r.err.substr(0, 3000);
+	EXPECT_NE(r.err.find("ERROR: push_back: Condition \"err\" is true. Returned: true"), std::string::npos) << r.err.substr(0, 3000);
+	EXPECT_EQ(r.err.find("FATAL"), std::string::npos) << r.err.substr(0, 3000);
+	expect_no_sanitizer_report(r);
+#endif
+}
+
 TEST(ScriptPack, TokenisedScriptsRunFromAPack) {
 	// Only the pack holds the scripts, in their tokenised form; the main one
 	// preloads the other by its packed path.
