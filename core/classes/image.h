@@ -265,6 +265,7 @@ public:
 	Ref<Image> get_rect(const Rect2 &p_area) const;
 
 	Ref<Resource> duplicate(bool p_subresources = false) const override;
+	bool has_own_duplicate() const override { return true; }
 
 	// The 2x2 averages and normal renormalisations of mipmap generation.
 	static void average_4_uint8(uint8_t &p_out, const uint8_t &p_a, const uint8_t &p_b, const uint8_t &p_c, const uint8_t &p_d);

@@ -1,5 +1,7 @@
 #include "core/object/resource.h"
 
+#include "core/object/class_db.h"
+
 #include "core/base/os_core.h"
 #include "core/base/rw_lock.h"
 #include "core/object/script_language.h"
@@ -139,34 +141,100 @@ void Resource::set_path(const String &p_path, bool p_take_over) {
 	_resource_path_changed();
 }
 
-Ref<Resource> Resource::duplicate(bool p_subresources) const {
-	List<PropertyInfo> plist;
-	get_property_list(&plist);
+namespace {
 
-	Reference *r = Object::cast_to<Reference>(ClassDB::instance(get_class()));
+// One resource being copied: its stored properties, and the next to copy.
+struct DuplicateStep {
+	const Resource *source;
+	Ref<Resource> copy;
+	List<PropertyInfo> properties;
+	List<PropertyInfo>::Element *next = nullptr;
+};
+
+// A new object of the resource's class, its properties not yet set.
+Ref<Resource> _blank_copy(const Resource *p_source) {
+	QV_REPORTS_AS("duplicate");
+	Reference *r = Object::cast_to<Reference>(ClassDB::instance(p_source->get_class()));
 	ERR_FAIL_COND_V(!r, Ref<Resource>());
 	Ref<Resource> copy(Object::cast_to<Resource>(r));
 	// A class under this resource's name that is no Resource: its
 	// properties would be set through the null reference, a crash.
 	ERR_FAIL_COND_V(copy.is_null(), Ref<Resource>());
+	return copy;
+}
 
-	for (List<PropertyInfo>::Element *E = plist.front(); E; E = E->next()) {
-		if (!(E->get().usage & PROPERTY_USAGE_STORAGE)) {
+} // namespace
+
+// The sub-resources are copied from a list of steps, not by a call per
+// level: a chain of resources each holding the next (60,000 of them) ran
+// the native stack out. Each sub-resource is copied whole before it is set
+// on its holder, in property-list order, as the calls per level did.
+Ref<Resource> Resource::duplicate(bool p_subresources) const {
+	List<DuplicateStep> steps;
+	Set<const Resource *> on_path; // the sources being copied, to stop at cycles
+	auto begin = [&](const Resource *p_source) -> bool {
+		Ref<Resource> copy = _blank_copy(p_source);
+		if (copy.is_null()) {
+			return false;
+		}
+		DuplicateStep &step = steps.push_back(DuplicateStep())->get();
+		step.source = p_source;
+		step.copy = copy;
+		p_source->get_property_list(&step.properties);
+		step.next = step.properties.front();
+		on_path.insert(p_source);
+		return true;
+	};
+	if (!begin(this)) {
+		return Ref<Resource>();
+	}
+	Ref<Resource> finished; // the copy of the last step that ended
+	while (true) {
+		DuplicateStep &step = steps.back()->get();
+		if (finished.is_valid() || step.next == nullptr) {
+			if (finished.is_valid()) {
+				// The sub-resource the step waited for is whole.
+				step.copy->set(step.next->get().name, finished);
+				finished = Ref<Resource>();
+				step.next = step.next->next();
+				continue;
+			}
+			Ref<Resource> copy = step.copy;
+			on_path.erase(step.source);
+			steps.erase(steps.back());
+			if (steps.empty()) {
+				return copy;
+			}
+			finished = copy;
 			continue;
 		}
-		Variant p = get(E->get().name);
+		const PropertyInfo &pi = step.next->get();
+		if (!(pi.usage & PROPERTY_USAGE_STORAGE)) {
+			step.next = step.next->next();
+			continue;
+		}
+		Variant p = step.source->get(pi.name);
 		if (p.get_type() == Variant::DICTIONARY || p.get_type() == Variant::ARRAY) {
-			copy->set(E->get().name, p.duplicate(p_subresources));
-		} else if (p.get_type() == Variant::OBJECT && (p_subresources || (E->get().usage & PROPERTY_USAGE_DUPLICATE_UNSHARED))) {
+			step.copy->set(pi.name, p.duplicate(p_subresources));
+		} else if (p.get_type() == Variant::OBJECT && (p_subresources || (pi.usage & PROPERTY_USAGE_DUPLICATE_UNSHARED))) {
 			Ref<Resource> sr = p;
 			if (sr.is_valid()) {
-				copy->set(E->get().name, sr->duplicate(p_subresources));
+				if (on_path.has(sr.ptr())) {
+					ERR_PRINT("Deep copy met a resource inside itself; that inner one stays shared.");
+					step.copy->set(pi.name, p);
+				} else if (sr->has_own_duplicate()) {
+					step.copy->set(pi.name, sr->duplicate(p_subresources));
+				} else if (begin(sr.ptr())) {
+					continue; // the step goes on once the sub-resource's copy is whole
+				} else {
+					step.copy->set(pi.name, Ref<Resource>()); // its class could not be made (reported)
+				}
 			}
 		} else {
-			copy->set(E->get().name, p);
+			step.copy->set(pi.name, p);
 		}
+		step.next = step.next->next();
 	}
-	return copy;
 }
 
 void Resource::set_as_translation_remapped(bool p_remapped) {

@@ -78,7 +78,11 @@ public:
 
 	// A copy through the stored properties; sub-resources are shared unless
 	// p_subresources (or a property flagged PROPERTY_USAGE_DUPLICATE_UNSHARED).
+	// A resource met again inside its own copy stays shared there (reported).
 	virtual Ref<Resource> duplicate(bool p_subresources = false) const;
+	// Whether the class copies itself whole in its own duplicate: a deep
+	// copy then asks it for its copy instead of copying its properties.
+	virtual bool has_own_duplicate() const { return false; }
 	// A copy serving one instanced scene: sub-resources local to scene are
 	// copied once per scene through p_remap (source to copy), the others
 	// shared.

@@ -81,6 +81,9 @@ QVScript::~QVScript() {
 		lang->bump_reload_generation();
 	}
 	_clear();
+	if (base_ptr) {
+		base_ptr->derived_count--;
+	}
 	if (lang) {
 		// Inner classes still held elsewhere are found again by a later compile.
 		for (Map<StringName, Ref<QVScript>>::Element *E = subclasses.front(); E; E = E->next()) {
@@ -899,7 +902,7 @@ Error QVScript::reload(bool p_keep_state) {
 		has_instances = !instances.empty();
 	}
 	ERR_FAIL_COND_V(!p_keep_state && has_instances, ERR_ALREADY_IN_USE);
-	{
+	if (derived_count > 0) {
 		std::lock_guard<std::recursive_mutex> guard(QVScriptLanguage::get_singleton()->lock);
 		// Scripts that extend this one keep slot tables copied from it: with
 		// their instances alive, new slots here would shift theirs.

@@ -25,6 +25,7 @@
 #include "core/templates/self_list.h"
 #include "modules/qvscript/qvscript_function.h"
 
+#include <atomic>
 #include <mutex>
 
 class QVScriptCompiler;
@@ -70,6 +71,11 @@ private:
 	Ref<QVScriptNativeClass> native; // the engine base, on the root script of a chain
 	Ref<QVScript> base; // the script base, or empty
 	QVScript *base_ptr = nullptr; // base.ptr(), for the hot paths
+	// Scripts whose base this one is. A reload of a script no other extends
+	// skips the look at every script for instances of one that does: done
+	// for each copy of a script (a deep duplicate copies it once per
+	// resource it holds), that look made copying many resources quadratic.
+	std::atomic<int> derived_count{ 0 };
 	QVScript *outer_script = nullptr; // the enclosing class of an inner class; not counted
 
 	Set<StringName> members; // own member variables

@@ -108,6 +108,9 @@ Error QVScriptCompiler::_parse_class_level(QVScript *p_script, const P::ClassNod
 	}
 
 	p_script->native = Ref<QVScriptNativeClass>();
+	if (p_script->base_ptr) {
+		p_script->base_ptr->derived_count--;
+	}
 	p_script->base = Ref<QVScript>();
 	p_script->base_ptr = nullptr;
 	p_script->members.clear();
@@ -147,6 +150,7 @@ Error QVScriptCompiler::_parse_class_level(QVScript *p_script, const P::ClassNod
 			}
 			p_script->base = base;
 			p_script->base_ptr = base.ptr();
+			base->derived_count++;
 			if (p_class->base_type.kind == P::DataType::CLASS && !parsed_classes.has(base.ptr())) {
 				if (parsing_classes.has(base.ptr())) {
 					_set_error("Cyclic class reference for '" + String(p_class->name) + "'.", p_class);
