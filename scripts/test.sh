@@ -12,9 +12,9 @@ mkdir -p "$ROOT/build"
 
 t0=$(date +%s)
 qv_build test -DCMAKE_BUILD_TYPE=Debug -DQV_TESTS=ON -DQV_SANITIZE=ON -DQV_WERROR="${QV_WERROR:-ON}"
-# The program as users build it (release flags, no sanitizers), for the one
-# test the sanitizers' shadow keeps from running: start-up under 1 GiB of
-# address space.
+# The program as users build it (release flags, no sanitizers), for the
+# tests the sanitizers' shadow keeps from running: start-up under an
+# address-space limit.
 qv_build release -DCMAKE_BUILD_TYPE=Release -- quoven_x11
 export QV_UNSANITIZED_BARE="$ROOT/build/release/quoven_x11_bare"
 t1=$(date +%s)

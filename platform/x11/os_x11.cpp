@@ -17,7 +17,12 @@
 #include "servers/redoru_rezize.h"
 
 #include <GL/glx.h>
+#include <cstdio>
+#include <cstdlib>
 #include <dlfcn.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 void OS_X11::initialize_core() {
 	OS_Unix::initialize_core();
@@ -134,7 +139,48 @@ Error OS_X11::initialize(const VideoMode &p_desired, int p_video_driver, int p_a
 	return OK;
 }
 
+// Whether the address space left under the process's limit (ulimit -v)
+// holds what the GL context and its first frames take. With llvmpipe that
+// is about 430 MiB (its shader compiler and code, the frame buffers, the
+// driver's own threads) and 16 MiB more per drawing thread, one per core
+// it may run on unless LP_NUM_THREADS says otherwise; measured on
+// llvmpipe 15, a little is added to each. Short of it, the driver's
+// refusals inside the library hung the main thread there or ended the
+// process by a signal, after the banner and nothing more.
+static bool _gl_context_fits() {
+	struct rlimit limit;
+	if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+		return true;
+	}
+	unsigned long long pages = 0;
+	FILE *statm = fopen("/proc/self/statm", "re");
+	if (!statm) {
+		return true; // nothing to measure by: the context is tried
+	}
+	const bool read = fscanf(statm, "%llu", &pages) == 1;
+	fclose(statm);
+	if (!read) {
+		return true;
+	}
+	const unsigned long long used = pages * (unsigned long long)sysconf(_SC_PAGESIZE);
+	long threads = 0;
+	const char *asked = getenv("LP_NUM_THREADS");
+	if (asked && *asked) {
+		threads = strtol(asked, nullptr, 10);
+	} else {
+		cpu_set_t cpus;
+		threads = sched_getaffinity(0, sizeof(cpus), &cpus) == 0 ? CPU_COUNT(&cpus) : sysconf(_SC_NPROCESSORS_ONLN);
+	}
+	threads = CLAMP(threads, 0L, 64L);
+	const unsigned long long mib = 1024 * 1024;
+	const unsigned long long needed = 440 * mib + (unsigned long long)threads * 17 * mib;
+	return (unsigned long long)limit.rlim_cur > used && (unsigned long long)limit.rlim_cur - used >= needed;
+}
+
 Error OS_X11::_create_context_and_driver(int p_video_driver) {
+	if (!_gl_context_fits()) {
+		Memory::out_of_memory(); // set-up ends with the reason and its failure code
+	}
 	int driver = p_video_driver;
 	ContextGL_X11::ContextType type = driver == VIDEO_DRIVER_GLES2 ? ContextGL_X11::CONTEXT_GLES2_COMPATIBLE : ContextGL_X11::CONTEXT_GLES3_COMPATIBLE;
 	bool failed = false;

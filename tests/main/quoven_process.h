@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
@@ -38,6 +39,7 @@ struct QuovenRunOptions {
 	bool display = true; // pass DISPLAY through
 	rlim_t file_size_limit = 0; // bytes a file may hold (RLIMIT_FSIZE); 0: no limit
 	rlim_t address_space = 0; // RLIMIT_AS of the process in bytes; 0: as inherited
+	int time_limit_s = 0; // seconds the run may take before the test ends it (SIGKILL); 0: none
 };
 
 inline const char *quoven_exe() {
@@ -158,8 +160,26 @@ inline QuovenRun _run_quoven_once(const char *p_exe, const std::vector<std::stri
 	struct pollfd fds[2] = { { out_pipe[0], POLLIN, 0 }, { err_pipe[0], POLLIN, 0 } };
 	std::string *sinks[2] = { &result.out, &result.err };
 	int open_count = 2;
+	struct timespec started;
+	clock_gettime(CLOCK_MONOTONIC, &started);
+	bool ended_by_test = false;
 	while (open_count > 0) {
-		if (poll(fds, 2, -1) < 0) {
+		int wait_ms = -1;
+		if (p_options.time_limit_s > 0 && !ended_by_test) {
+			struct timespec now;
+			clock_gettime(CLOCK_MONOTONIC, &now);
+			const long long elapsed_ms = (now.tv_sec - started.tv_sec) * 1000LL + (now.tv_nsec - started.tv_nsec) / 1000000;
+			const long long left_ms = p_options.time_limit_s * 1000LL - elapsed_ms;
+			if (left_ms <= 0) {
+				// Its output ends once it is gone: the pipes close.
+				kill(pid, SIGKILL);
+				ended_by_test = true;
+				result.err += "[the test ended the program: it was still running after " + std::to_string(p_options.time_limit_s) + " s]\n";
+			} else {
+				wait_ms = (int)left_ms;
+			}
+		}
+		if (poll(fds, 2, wait_ms) <= 0) {
 			continue;
 		}
 		for (int i = 0; i < 2; i++) {

@@ -224,7 +224,7 @@ TEST_F(Startup, AWindowThatCannotOpenEndsSetUpAfterTheBanner) {
 	EXPECT_EQ(r.exit_code, 255);
 	EXPECT_EQ(r.out, "Quoven Engine v3.2.4.beta1.official - https://quovenengine.org\n");
 	// Only the report: nothing is freed behind the object tables at exit.
-	EXPECT_EQ(r.err, "ERROR: initialize: X11 Display is not available\n   At: platform/x11/os_x11.cpp:54.\n");
+	EXPECT_EQ(r.err, "ERROR: initialize: X11 Display is not available\n   At: platform/x11/os_x11.cpp:59.\n");
 }
 
 // The project's window size gets the checks of --resolution: a 0-pixel
@@ -487,23 +487,31 @@ TEST_F(Startup, AFileSizeLimitFailsWritesAndEndsNothing) {
 #define QV_SANITIZER_OPTIONS "TSAN_OPTIONS"
 #endif
 
+// The program a test runs under an address-space limit. The sanitized
+// build cannot run under one (the sanitizers' shadow alone is larger):
+// there it is the same program built without them, which scripts/test.sh
+// builds beside the tests and names in QV_UNSANITIZED_BARE; empty when
+// there is none.
+std::string address_space_limited_exe() {
+#ifdef QV_SANITIZER_OPTIONS
+	const char *plain = getenv("QV_UNSANITIZED_BARE");
+	return plain ? plain : "";
+#else
+	return quoven_bare_exe();
+#endif
+}
+
+const char *const no_limited_exe = "no address-space limit under a sanitizer's shadow, and QV_UNSANITIZED_BARE names no program built without them";
+
 // A script under 1 GiB of address space runs: the process reserves about
 // what it uses. It held 3 GiB on a 15-core machine, 2.2 GiB of it the C
 // library's arenas of the GL driver's threads, and died in set-up by a
 // signal under this limit.
-// The sanitized build cannot run under the limit (the sanitizers' shadow
-// alone is larger): there the test runs the same program built without them,
-// which scripts/test.sh builds beside the tests and names in
-// QV_UNSANITIZED_BARE.
 TEST_F(Startup, AScriptRunsUnderAGibibyteOfAddressSpace) {
-	std::string exe = quoven_bare_exe();
-#ifdef QV_SANITIZER_OPTIONS
-	const char *plain = getenv("QV_UNSANITIZED_BARE");
-	if (!plain || !*plain) {
-		GTEST_SKIP() << "no address-space limit under a sanitizer's shadow, and QV_UNSANITIZED_BARE names no program built without them";
+	const std::string exe = address_space_limited_exe();
+	if (exe.empty()) {
+		GTEST_SKIP() << no_limited_exe;
 	}
-	exe = plain;
-#endif
 	dir.write("project.quoven", main_loop_project("Limited Game"));
 	dir.write("one.qv", "extends SceneTree\n\nfunc _init():\n\tprint(\"ran\")\n\tquit()\n");
 	QuovenRunOptions o = options();
@@ -574,6 +582,33 @@ TEST_F(Startup, SetUpThatCannotGetItsMemoryEndsWithTheReason) {
 		EXPECT_EQ(r.exit_code, 255) << r.err;
 		EXPECT_EQ(r.out.find("ran"), std::string::npos) << r.out;
 		EXPECT_NE(r.err.find(c.report), std::string::npos) << r.err;
+		const std::string reason = "Not enough memory to start.\n";
+		EXPECT_TRUE(r.err.size() >= reason.size() && r.err.compare(r.err.size() - reason.size(), reason.size(), reason) == 0) << r.err;
+	}
+}
+
+// A start under an address-space limit too small for the GL context and
+// its first frames ends with the reason and set-up's failure code before
+// the context is made. Inside the GL library the driver's refusals hung
+// the main thread after the banner (450 MB) or ended the process by a
+// signal (300 MB); each limit is below what the context takes on any
+// number of cores.
+TEST_F(Startup, ALimitTooSmallForTheGLContextEndsTheStartWithTheReason) {
+	const std::string exe = address_space_limited_exe();
+	if (exe.empty()) {
+		GTEST_SKIP() << no_limited_exe;
+	}
+	dir.write("project.quoven", main_loop_project("Limited Game"));
+	dir.write("one.qv", "extends SceneTree\n\nfunc _init():\n\tprint(\"ran\")\n\tquit()\n");
+	for (const rlim_t mb : { 300, 450 }) {
+		SCOPED_TRACE(mb);
+		QuovenRunOptions o = options();
+		o.address_space = mb << 20;
+		o.time_limit_s = 60;
+		QuovenRun r = run_quoven(exe.c_str(), { "--audio-driver", "Dummy", "--script", "one.qv" }, o);
+		EXPECT_EQ(r.signal, 0) << r.err;
+		EXPECT_EQ(r.exit_code, 255) << r.err;
+		EXPECT_EQ(r.out.find("Renderer"), std::string::npos) << r.out; // no context was made
 		const std::string reason = "Not enough memory to start.\n";
 		EXPECT_TRUE(r.err.size() >= reason.size() && r.err.compare(r.err.size() - reason.size(), reason.size(), reason) == 0) << r.err;
 	}
