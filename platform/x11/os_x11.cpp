@@ -171,7 +171,7 @@ static bool _gl_context_fits() {
 		cpu_set_t cpus;
 		threads = sched_getaffinity(0, sizeof(cpus), &cpus) == 0 ? CPU_COUNT(&cpus) : sysconf(_SC_NPROCESSORS_ONLN);
 	}
-	threads = CLAMP(threads, 0L, 64L);
+	threads = CLAMP(threads, 0L, 32L); // the software driver draws with 32 threads at most
 	const unsigned long long mib = 1024 * 1024;
 	const unsigned long long needed = 440 * mib + (unsigned long long)threads * 17 * mib;
 	return (unsigned long long)limit.rlim_cur > used && (unsigned long long)limit.rlim_cur - used >= needed;

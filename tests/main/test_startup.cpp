@@ -506,7 +506,9 @@ const char *const no_limited_exe = "no address-space limit under a sanitizer's s
 // A script under 1 GiB of address space runs: the process reserves about
 // what it uses. It held 3 GiB on a 15-core machine, 2.2 GiB of it the C
 // library's arenas of the GL driver's threads, and died in set-up by a
-// signal under this limit.
+// signal under this limit. The software GL driver draws with a thread per
+// core (up to 32, about 16 MiB each): eight of them here, so the limit
+// holds on a machine of any size and still meets an arena per thread.
 TEST_F(Startup, AScriptRunsUnderAGibibyteOfAddressSpace) {
 	const std::string exe = address_space_limited_exe();
 	if (exe.empty()) {
@@ -516,6 +518,7 @@ TEST_F(Startup, AScriptRunsUnderAGibibyteOfAddressSpace) {
 	dir.write("one.qv", "extends SceneTree\n\nfunc _init():\n\tprint(\"ran\")\n\tquit()\n");
 	QuovenRunOptions o = options();
 	o.address_space = rlim_t(1) << 30;
+	o.extra_env.push_back("LP_NUM_THREADS=8");
 	QuovenRun r = run_quoven(exe.c_str(), { "--audio-driver", "Dummy", "--script", "one.qv" }, o);
 	EXPECT_EQ(r.signal, 0) << r.err;
 	EXPECT_EQ(r.exit_code, 0) << r.err;
