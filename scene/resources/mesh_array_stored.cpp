@@ -141,8 +141,6 @@ bool ArrayMesh::_set_surface_entry(int p_index, const Dictionary &d) {
 	} else {
 		ERR_FAIL_V(false);
 	}
-	// A refused surface is not followed by its material or name.
-	ERR_FAIL_COND_V_MSG(surfaces.size() != p_index + 1, false, "A stored surface was refused.");
 	if (d.has("material")) {
 		surface_set_material(p_index, d["material"]);
 	}

@@ -548,6 +548,26 @@ TEST_F(ArrayMeshTest, BadStoredSurfacesAreRefusedWithAClearReport) {
 	EXPECT_TRUE(set_stored(mesh.ptr(), "surface_1/name", "first"));
 	EXPECT_EQ(mesh->surface_get_name(0), "first");
 	EXPECT_FALSE(set_stored(mesh.ptr(), "surface_1", "x"));
+
+	// An older-form surface without vertices is refused by the add alone; the
+	// entry is still taken, its material meeting the index guard.
+	Ref<ArrayMesh> empty;
+	empty.instance();
+	Dictionary no_vertices;
+	no_vertices["primitive"] = 4;
+	no_vertices["arrays"] = mesh_arrays({});
+	no_vertices["morph_arrays"] = Array();
+	Ref<ShaderMaterial> material;
+	material.instance();
+	no_vertices["material"] = material;
+	errors.clear();
+	EXPECT_TRUE(set_stored(empty.ptr(), "surfaces/0", no_vertices));
+	// The server's refusal, the mesh's, and the material's index guard.
+	ASSERT_EQ(errors.count(), 3u) << errors.last();
+	EXPECT_TRUE(errors.has_from("mesh_add_surface_from_arrays", "Condition \"(format & RedoruRezize::ARRAY_FORMAT_VERTEX) == 0\" is true."));
+	EXPECT_TRUE(errors.has_from("add_surface_from_arrays", "Condition \"len == 0\" is true."));
+	EXPECT_TRUE(errors.has_from("surface_set_material", "Index p_idx = 0 is out of bounds (surfaces.size() = 0)."));
+	EXPECT_EQ(empty->get_surface_count(), 0);
 }
 
 } // namespace QV_TEST_UNIT
