@@ -372,11 +372,22 @@ String ArrayMesh::surface_get_name(int p_idx) const {
 
 void ArrayMesh::add_blend_shape(const StringName &p_name) {
 	ERR_FAIL_COND(surfaces.size());
-	ERR_FAIL_COND_MSG(blend_shapes.size() >= MAX_BLEND_SHAPES, "Too many blend shapes for one mesh.");
 	StringName name = p_name;
-	// "Key" taken: "Key 2", then "Key 3", each from the name as given.
-	for (int count = 2; blend_shape_set.has(name); count++) {
-		name = String(p_name) + " " + itos(count);
+	if (blend_shape_set.has(name)) {
+		// "Key" taken: "Key 2", then "Key 3", each from the name as given.
+		// The tries go on after the last number this name took: every number
+		// below it is taken, and names only go all at once. Starting from 2
+		// each time, every name of a file holding many equal ones (nothing
+		// bounds how many) tried once per earlier one: quadratic, a load that
+		// hangs.
+		Map<StringName, int>::Element *next = blend_shape_numbers.find(p_name);
+		if (!next) {
+			next = blend_shape_numbers.insert(p_name, 2);
+		}
+		do {
+			name = String(p_name) + " " + itos(next->value());
+			next->value()++;
+		} while (blend_shape_set.has(name));
 	}
 	blend_shapes.push_back(name);
 	blend_shape_set.insert(name);
@@ -392,6 +403,7 @@ void ArrayMesh::clear_blend_shapes() {
 	ERR_FAIL_COND(surfaces.size());
 	blend_shapes.resize(0);
 	blend_shape_set.clear();
+	blend_shape_numbers.clear();
 	_rs()->mesh_set_blend_shape_count(server_mesh, 0);
 }
 
@@ -442,6 +454,7 @@ void ArrayMesh::reload_from_file() {
 	surfaces.resize(0);
 	blend_shapes.resize(0);
 	blend_shape_set.clear();
+	blend_shape_numbers.clear();
 	_rs()->mesh_set_blend_shape_count(server_mesh, 0);
 	_recompute_aabb();
 	_clear_derived_cache();

@@ -15,6 +15,7 @@
 #include "core/classes/triangle_mesh.h"
 #include "core/math/face3.h"
 #include "core/object/resource.h"
+#include "core/templates/map.h"
 #include "core/templates/set.h"
 #include "core/variant/array.h"
 #include "scene/resources/material.h"
@@ -145,6 +146,7 @@ private:
 	BlendShapeMode blend_shape_mode = BLEND_SHAPE_MODE_RELATIVE;
 	Vector<StringName> blend_shapes; // fixed while surfaces exist
 	Set<StringName> blend_shape_set; // the same names, for the renaming's look-ups
+	Map<StringName, int> blend_shape_numbers; // per name as given, the next number its renaming tries
 	AABB custom_aabb;
 
 	void _recompute_aabb();
@@ -167,9 +169,6 @@ public:
 		NO_INDEX_ARRAY = -1,
 		ARRAY_WEIGHTS_SIZE = 4,
 	};
-	// Far beyond any rig: the bound of names read from files.
-	static constexpr int MAX_BLEND_SHAPES = 1024;
-
 	void add_blend_shape(const StringName &p_name);
 	int get_blend_shape_count() const override { return blend_shapes.size(); }
 	StringName get_blend_shape_name(int p_index) const override;

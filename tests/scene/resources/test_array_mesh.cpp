@@ -11,6 +11,7 @@
 #include "tests/support/allocation_cap.h"
 
 #include <cmath>
+#include <vector>
 
 namespace QV_TEST_UNIT {
 
@@ -228,18 +229,35 @@ TEST_F(ArrayMeshTest, BlendShapesBoxesAndGuards) {
 	EXPECT_EQ(int(server->mesh_get_blend_shape_mode(mesh->get_rid())), 5);
 	EXPECT_EQ(errors.count(), 0u);
 	mesh->set_blend_shape_mode(Mesh::BLEND_SHAPE_MODE_RELATIVE);
-	for (int i = 0; i < 3; i++) {
+	// A taken name takes the first free number from 2, appended to the name
+	// as given; a clear starts the numbers again.
+	const struct {
+		std::vector<const char *> added, names;
+	} renamings[] = {
+		{ { "Key", "Key", "Key" }, { "Key", "Key 2", "Key 3" } },
+		{ { "Key", "Key 3", "Key", "Key", "Key" }, { "Key", "Key 3", "Key 2", "Key 4", "Key 5" } },
+		{ { "Key", "Key", "Key 2", "Key 2" }, { "Key", "Key 2", "Key 2 2", "Key 2 3" } },
+		{ { "a", "b", "a", "b", "a 2" }, { "a", "b", "a 2", "b 2", "a 2 2" } },
+	};
+	for (const auto &r : renamings) {
+		mesh->clear_blend_shapes();
+		for (const char *name : r.added) {
+			mesh->add_blend_shape(name);
+		}
+		ASSERT_EQ(mesh->get_blend_shape_count(), int(r.names.size()));
+		for (int i = 0; i < int(r.names.size()); i++) {
+			EXPECT_EQ(String(mesh->get_blend_shape_name(i)), r.names[i]) << i;
+		}
+	}
+	// No count is refused: the 5000th equal name is Key 5000.
+	mesh->clear_blend_shapes();
+	for (int i = 0; i < 5000; i++) {
 		mesh->add_blend_shape("Key");
 	}
-	ASSERT_EQ(mesh->get_blend_shape_count(), 3);
-	EXPECT_EQ(String(mesh->get_blend_shape_name(1)), "Key 2");
-	EXPECT_EQ(String(mesh->get_blend_shape_name(2)), "Key 3");
-	// Names from a file are bounded.
-	for (int i = 3; i < ArrayMesh::MAX_BLEND_SHAPES + 1; i++) {
-		mesh->add_blend_shape("Key");
-	}
-	EXPECT_EQ(mesh->get_blend_shape_count(), ArrayMesh::MAX_BLEND_SHAPES);
-	EXPECT_EQ(errors.errors.back().message, "Too many blend shapes for one mesh.");
+	ASSERT_EQ(mesh->get_blend_shape_count(), 5000);
+	EXPECT_EQ(String(mesh->get_blend_shape_name(4999)), "Key 5000");
+	EXPECT_EQ(server->mesh_get_blend_shape_count(mesh->get_rid()), 5000);
+	EXPECT_EQ(errors.count(), 0u) << errors.last();
 	mesh->clear_blend_shapes();
 	errors.clear();
 
