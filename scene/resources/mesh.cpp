@@ -437,7 +437,8 @@ void ArrayMesh::regen_normalmaps() {
 	for (int i = 0; i < tools.size(); i++) {
 		tools.write[i]->generate_tangents();
 		tools.write[i]->commit(Ref<ArrayMesh>(this));
-		// The names are the caller's data: they come back with their surfaces.
+		// The names are the caller's data: the surfaces come back with them,
+		// or a tangent rebuild would lose every name the mesh had.
 		if (get_surface_count() == i + 1 && names[i] != "") {
 			surface_set_name(i, names[i]);
 		}
@@ -456,6 +457,8 @@ void ArrayMesh::reload_from_file() {
 	blend_shape_set.clear();
 	blend_shape_numbers.clear();
 	_rs()->mesh_set_blend_shape_count(server_mesh, 0);
+	// The surfaces are gone: a reload that brings none back must not leave
+	// the bounds of surfaces the mesh no longer has.
 	_recompute_aabb();
 	_clear_derived_cache();
 	Resource::reload_from_file();

@@ -194,7 +194,8 @@ public:
 	AABB get_aabb() const override { return aabb; }
 	RID get_rid() const override { return server_mesh; }
 
-	// Rebuilds every surface with generated tangents (names are lost).
+	// Rebuilds every surface with generated tangents; the surfaces keep
+	// their order, materials and names.
 	void regen_normalmaps();
 	// No unwrapper is installed in this runtime: always ERR_UNCONFIGURED.
 	Error lightmap_unwrap(const Transform &p_base_transform, float p_texel_size);

@@ -321,6 +321,11 @@ TEST_F(ArrayMeshTest, BlendShapesBoxesAndGuards) {
 	EXPECT_EQ(mesh->lightmap_unwrap(Transform(), 0.1), ERR_UNCONFIGURED);
 	EXPECT_TRUE(errors.has("Condition \"!array_mesh_lightmap_unwrap_callback\" is true. Returned: ERR_UNCONFIGURED"));
 	mesh->disconnect("changed", &counter, "_on_changed");
+
+	// A reload that brings no surface back (no file to read) leaves no box.
+	mesh->reload_from_file();
+	EXPECT_EQ(mesh->get_surface_count(), 0);
+	EXPECT_EQ(mesh->get_aabb(), AABB());
 }
 
 // Under an allocation cap: a surface of 2D points is recorded with its box
