@@ -222,6 +222,7 @@ AABB vertex_aabb(const Variant &p_slot, bool *r_2d, int *r_len) {
 // Every index names a vertex: the server packs indices as they are, and a
 // draw would read past the vertex buffer otherwise.
 bool indices_name_vertices(const Array &p_arrays) {
+	QV_REPORTS_AS("add_surface_from_arrays");
 	if (p_arrays[Mesh::ARRAY_INDEX].get_type() == Variant::NIL) {
 		return true;
 	}
@@ -272,8 +273,6 @@ bool ArrayMesh::_record_if_added(const Surface &p_surface) {
 
 void ArrayMesh::add_surface_from_arrays(PrimitiveType p_primitive, const Array &p_arrays, const Array &p_blend_shapes, uint32_t p_compress_flags) {
 	ERR_FAIL_COND(p_arrays.size() != ARRAY_MAX);
-	// The server's own guard, before its enumeration could hold the value.
-	ERR_FAIL_INDEX(p_primitive, PRIMITIVE_MAX);
 	if (!indices_name_vertices(p_arrays)) {
 		return;
 	}

@@ -388,21 +388,27 @@ TEST_F(ArrayMeshTest, BadArraysAreRefusedBeforeTheServer) {
 		Mesh::PrimitiveType primitive;
 		Array arrays;
 		const char *error;
+		const char *function; // the operation the report names; null: any
 	};
 	const PoolVector<Vector3> tri = pool_of<Vector3>({ Vector3(), Vector3(1, 0, 0), Vector3(0, 1, 0) });
 	const Case cases[] = {
-		{ "eight slots", Mesh::PRIMITIVE_TRIANGLES, Array(), "Condition \"p_arrays.size() != ARRAY_MAX\" is true." },
-		{ "no vertices", Mesh::PRIMITIVE_TRIANGLES, mesh_arrays({}), "Condition \"len == 0\" is true." },
-		{ "index past the vertices", Mesh::PRIMITIVE_TRIANGLES, mesh_arrays({ { Mesh::ARRAY_VERTEX, tri }, { Mesh::ARRAY_INDEX, pool_of<int>({ 0, 1, 3 }) } }), "A surface index names no vertex." },
-		{ "negative index", Mesh::PRIMITIVE_TRIANGLES, mesh_arrays({ { Mesh::ARRAY_VERTEX, tri }, { Mesh::ARRAY_INDEX, pool_of<int>({ 0, -1, 2 }) } }), "A surface index names no vertex." },
-		{ "unknown primitive", Mesh::PrimitiveType(9), mesh_arrays({ { Mesh::ARRAY_VERTEX, tri } }), "Index p_primitive = 9 is out of bounds (PRIMITIVE_MAX = 7)." },
-		{ "short normals", Mesh::PRIMITIVE_TRIANGLES, mesh_arrays({ { Mesh::ARRAY_VERTEX, tri }, { Mesh::ARRAY_NORMAL, pool_of<Vector3>({ Vector3() }) } }), "Condition \"array.size() != p_vertex_array_len\" is true. Returned: ERR_INVALID_PARAMETER" },
+		{ "eight slots", Mesh::PRIMITIVE_TRIANGLES, Array(), "Condition \"p_arrays.size() != ARRAY_MAX\" is true.", "add_surface_from_arrays" },
+		{ "no vertices", Mesh::PRIMITIVE_TRIANGLES, mesh_arrays({}), "Condition \"len == 0\" is true.", "add_surface_from_arrays" },
+		{ "index past the vertices", Mesh::PRIMITIVE_TRIANGLES, mesh_arrays({ { Mesh::ARRAY_VERTEX, tri }, { Mesh::ARRAY_INDEX, pool_of<int>({ 0, 1, 3 }) } }), "A surface index names no vertex.", "add_surface_from_arrays" },
+		{ "negative index", Mesh::PRIMITIVE_TRIANGLES, mesh_arrays({ { Mesh::ARRAY_VERTEX, tri }, { Mesh::ARRAY_INDEX, pool_of<int>({ 0, -1, 2 }) } }), "A surface index names no vertex.", "add_surface_from_arrays" },
+		{ "unknown primitive", Mesh::PrimitiveType(9), mesh_arrays({ { Mesh::ARRAY_VERTEX, tri } }), "Index p_primitive = 9 is out of bounds (RedoruRezize::PRIMITIVE_MAX = 7).", "mesh_add_surface_from_arrays" },
+		{ "short normals", Mesh::PRIMITIVE_TRIANGLES, mesh_arrays({ { Mesh::ARRAY_VERTEX, tri }, { Mesh::ARRAY_NORMAL, pool_of<Vector3>({ Vector3() }) } }), "Condition \"array.size() != p_vertex_array_len\" is true. Returned: ERR_INVALID_PARAMETER", nullptr },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
 		errors.clear();
 		mesh->add_surface_from_arrays(c.primitive, c.arrays);
+		bool named = c.function == nullptr;
+		for (const CapturedError &e : errors.errors) {
+			named = named || (e.function == c.function && (e.error == c.error || e.message == c.error));
+		}
 		EXPECT_TRUE(reported(errors, c.error)) << errors.last();
+		EXPECT_TRUE(named) << c.function;
 		EXPECT_EQ(mesh->get_surface_count(), 0);
 		EXPECT_EQ(server->mesh_get_surface_count(mesh->get_rid()), 0);
 	}
