@@ -73,6 +73,8 @@ Ref<TriangleMesh> Mesh::generate_triangle_mesh() const {
 		}
 	}
 	w.release();
+	// Corners no surface filled would stay at the origin: triangles the mesh
+	// does not have, handed to collision and picking.
 	ERR_FAIL_COND_V_MSG(widx != facecount, Ref<TriangleMesh>(), "A surface has fewer vertices than it reports.");
 
 	Ref<TriangleMesh> mesh;

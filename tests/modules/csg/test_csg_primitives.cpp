@@ -3,6 +3,7 @@
 // indexed and plain surfaces and its "changed" connection.
 
 #include "tests/modules/csg/csg_scene_fixture.h"
+#include "tests/support/raw_mesh.h"
 
 #include <cmath>
 #include <functional>
@@ -120,30 +121,6 @@ TEST_F(CSGPrimitiveTest, FlagsUvsAndSetterGuards) {
 	EXPECT_TRUE(box->is_dirty());
 }
 
-// A mesh that hands out whatever arrays it is given, as a broken resource
-// file could; ArrayMesh itself refuses such surfaces.
-class CSGRawMesh : public Mesh {
-	QVCLASS(CSGRawMesh, Mesh);
-
-protected:
-	static void _bind_methods() {}
-
-public:
-	Array arrays;
-	int get_surface_count() const override { return 1; }
-	int surface_get_array_len(int) const override { return 0; }
-	int surface_get_array_index_len(int) const override { return 0; }
-	Array surface_get_arrays(int) const override { return arrays; }
-	Array surface_get_blend_shape_arrays(int) const override { return Array(); }
-	uint32_t surface_get_format(int) const override { return 0; }
-	PrimitiveType surface_get_primitive_type(int) const override { return PRIMITIVE_TRIANGLES; }
-	void surface_set_material(int, const Ref<Material> &) override {}
-	Ref<Material> surface_get_material(int) const override { return Ref<Material>(); }
-	int get_blend_shape_count() const override { return 0; }
-	StringName get_blend_shape_name(int) const override { return StringName(); }
-	AABB get_aabb() const override { return AABB(); }
-};
-
 Ref<ArrayMesh> csg_mesh_of(const std::vector<Vector3> &p_vertices, const std::vector<Vector3> &p_normals, const std::vector<int> &p_indices, const Ref<Material> &p_material) {
 	Array arrays;
 	arrays.resize(Mesh::ARRAY_MAX);
@@ -194,7 +171,7 @@ TEST_F(CSGPrimitiveTest, MeshBrushFromSurfaces) {
 	EXPECT_EQ(built(node).materials[0], override_material);
 
 	// Bad indices and a trailing partial triangle are left out, with a report.
-	Ref<CSGRawMesh> broken;
+	Ref<RawMesh> broken;
 	broken.instance();
 	broken->arrays.resize(Mesh::ARRAY_MAX);
 	PoolVector<Vector3> corners;

@@ -5,6 +5,7 @@
 #include "servers/physics/physics_server_sw.h"
 #include "tests/scene/resources/mesh_fixture.h"
 #include "tests/scene/scene_fixture.h"
+#include "tests/support/raw_mesh.h"
 
 namespace QV_TEST_UNIT {
 
@@ -66,6 +67,37 @@ TEST_F(MeshGeometryTest, TrianglesCountAcrossTriangleSurfacesOnly) {
 	ASSERT_TRUE(convex.is_valid());
 	ASSERT_EQ(convex->get_points().size(), 5);
 	EXPECT_EQ(convex->get_points()[0], Vector3(9, 9, 9));
+}
+
+TEST_F(MeshGeometryTest, CountsTheArraysDoNotHoldGiveNoTriangleMesh) {
+	const struct {
+		const char *name;
+		int vertices, indices;
+		std::initializer_list<int> index_array; // empty: not indexed
+		const char *message;
+	} cases[] = {
+		{ "fewer vertices than counted", 6, 0, {}, "A surface has fewer vertices than it reports." },
+		{ "more indices than the array", 3, 6, { 0, 1, 2 }, "A surface has fewer indices than it reports." },
+		{ "an index past the vertices", 3, 3, { 0, 1, 3 }, "A surface index names no vertex." },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		Ref<RawMesh> mesh;
+		mesh.instance();
+		mesh->arrays = points_surface({ Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1) });
+		mesh->format = Mesh::ARRAY_FORMAT_VERTEX;
+		if (c.index_array.size()) {
+			mesh->arrays[Mesh::ARRAY_INDEX] = pool_of<int>(c.index_array);
+			mesh->format |= Mesh::ARRAY_FORMAT_INDEX;
+		}
+		mesh->vertices = c.vertices;
+		mesh->indices = c.indices;
+		errors.clear();
+		EXPECT_TRUE(mesh->generate_triangle_mesh().is_null());
+		EXPECT_EQ(mesh->get_faces().size(), 0);
+		ASSERT_GE(errors.count(), 1u);
+		EXPECT_EQ(errors.errors[0].message, c.message);
+	}
 }
 
 TEST_F(MeshGeometryTest, SoftBodyFriendlyNeedsTheDynamicBitAndPlainNormals) {
