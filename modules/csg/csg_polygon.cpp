@@ -6,6 +6,7 @@
 #include "modules/csg/csg_face_arrays.h"
 #include "scene/3d/path.h"
 
+#include <cfloat>
 #include <cmath>
 
 namespace {
@@ -27,6 +28,42 @@ Vector3 csg_spin(const Vector2 &p_point, float p_degrees) {
 
 Vector3 csg_lift(const Transform &p_xform, const Vector2 &p_point) {
 	return p_xform.xform(Vector3(p_point.x, p_point.y, 0));
+}
+
+// Whether every point lies on one line, to within the float steps of the
+// coordinates: each point's distance from the line through the first point
+// and the point farthest from it. The points of an outline drawn on a line
+// are rarely exactly on it once stored as floats, and the triangulator's
+// relaxed pass still takes such an outline's ears of no area: caps and
+// sides enclosing nothing would become a brush.
+bool csg_on_one_line(const Vector<Vector2> &p_points) {
+	const Vector2 origin = p_points[0];
+	double magnitude = 0;
+	double far_distance = 0;
+	Vector2 far = origin;
+	for (int i = 0; i < p_points.size(); i++) {
+		const Vector2 &p = p_points[i];
+		magnitude = MAX(magnitude, double(MAX(Math::abs(p.x), Math::abs(p.y))));
+		const double dx = double(p.x) - origin.x, dy = double(p.y) - origin.y;
+		const double distance = dx * dx + dy * dy;
+		if (distance > far_distance) {
+			far_distance = distance;
+			far = p;
+		}
+	}
+	if (far_distance == 0) {
+		return true; // all at one point
+	}
+	const double ax = double(far.x) - origin.x, ay = double(far.y) - origin.y;
+	const double length = std::sqrt(far_distance);
+	const double tolerance = 4 * double(FLT_EPSILON) * magnitude;
+	for (int i = 0; i < p_points.size(); i++) {
+		const double dx = double(p_points[i].x) - origin.x, dy = double(p_points[i].y) - origin.y;
+		if (std::fabs(ax * dy - ay * dx) / length > tolerance) {
+			return false;
+		}
+	}
+	return true;
 }
 
 } // namespace
@@ -85,12 +122,11 @@ CSGBrush *CSGPolygon::_build_brush() {
 	if (polygon.size() < 3) {
 		return nullptr;
 	}
-	Vector<Vector2> shape = polygon;
-	const float area = Triangulate::get_area(shape);
-	if (area == 0) {
-		return nullptr; // all on one line: nothing to fill
+	if (csg_on_one_line(polygon)) {
+		return nullptr; // nothing to fill
 	}
-	if (area > 0) {
+	Vector<Vector2> shape = polygon;
+	if (Triangulate::get_area(shape) > 0) {
 		shape.invert(); // clockwise from here on
 	}
 	const Vector<int> triangles = Geometry::triangulate_polygon(shape);

@@ -84,13 +84,26 @@ TEST_F(CSGPolygonTest, DepthAndSpinMakeClosedSolids) {
 	EXPECT_EQ(built(poly).faces.size(), 0);
 	EXPECT_EQ(errors.count(), 0u);
 
-	// Outlines with nothing to fill give no brush.
+	// Outlines with nothing to fill give no brush, also where the floats of
+	// points on one line give them an area just off zero.
 	poly->set_mode(CSGPolygon::MODE_DEPTH);
-	for (const Vector<Vector2> &bad : { outline({ Vector2(0, 0), Vector2(1, 1) }), outline({ Vector2(0, 0), Vector2(1, 1), Vector2(2, 2) }), outline({ Vector2(0, 0), Vector2(1, 0), Vector2(2, 0), Vector2(1, 0) }) }) {
+	const Vector<Vector2> nothing_to_fill[] = {
+		outline({ Vector2(0, 0), Vector2(1, 1) }),
+		outline({ Vector2(0, 0), Vector2(1, 1), Vector2(2, 2) }),
+		outline({ Vector2(0, 0), Vector2(1, 0), Vector2(2, 0), Vector2(1, 0) }),
+		outline({ Vector2(0.1, 0.7), Vector2(0.3, 2.1), Vector2(0.7, 4.9) }),
+		outline({ Vector2(0, 0), Vector2(0.1, 0.3), Vector2(0.2, 0.6), Vector2(0.7, 2.1) }),
+		outline({ Vector2(1000.1, -3.3), Vector2(1000.3, -9.9), Vector2(1000.7, -23.1) }),
+		outline({ Vector2(2, 2), Vector2(2, 2), Vector2(2, 2) }),
+	};
+	for (const Vector<Vector2> &bad : nothing_to_fill) {
 		poly->set_polygon(bad);
 		flush();
-		EXPECT_EQ(poly->_get_brush(), nullptr);
+		EXPECT_EQ(poly->_get_brush(), nullptr) << bad[1].x << " " << bad[1].y;
 	}
+	// Thin is not flat: a sliver of a thousandth still has its 12 faces.
+	poly->set_polygon(outline({ Vector2(0, 0), Vector2(1000, 0), Vector2(1000, 0.001), Vector2(0, 0.001) }));
+	EXPECT_EQ(built(poly).faces.size(), 12);
 }
 
 TEST_F(CSGPolygonTest, GuardsAndModeDependentProperties) {
