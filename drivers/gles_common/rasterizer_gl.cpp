@@ -16,8 +16,9 @@ double RasterizerGL::_advance_shader_time(double p_frame_step, float *r_times) {
 	bool has_rollover = false;
 	const Variant rollover_value = settings ? settings->get(time_rollover_setting, &has_rollover) : Variant();
 	const double rollover = has_rollover ? double(rollover_value) : 3600.0;
-	// A rollover of 0 (or below) means the time never wraps: fmod by 0 is NaN.
-	if (rollover > 0) {
+	// A rollover of 0 means the time never wraps: fmod by 0 is NaN. A
+	// negative one wraps at its size, as fmod does.
+	if (rollover != 0) {
 		shader_time = std::fmod(shader_time, rollover);
 	}
 	r_times[0] = float(shader_time);

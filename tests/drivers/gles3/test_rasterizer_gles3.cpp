@@ -96,17 +96,23 @@ TEST_F(GLDriverTest, FrameTimeAdvancesByScaledStepAndWrapsOnlyWithARollover) {
 	ProjectSettings *ps = ProjectSettings::get_singleton();
 	const bool had = ps->has_setting("rendering/limits/time/time_rollover_secs");
 	const Variant old = had ? ps->get("rendering/limits/time/time_rollover_secs") : Variant();
-	ps->set("rendering/limits/time/time_rollover_secs", 10);
-	driver->shader_time = 9.5;
-	driver->begin_frame(1.0);
-	EXPECT_NEAR(storage->frame.time[0], 0.5f, 1e-5);
-	// A rollover of 0 means no wrap (never fmod by zero).
-	ps->set("rendering/limits/time/time_rollover_secs", 0);
-	driver->shader_time = 4000;
-	driver->begin_frame(1.0);
-	EXPECT_FLOAT_EQ(storage->frame.time[0], 4001.0f);
-	EXPECT_NEAR(storage->frame.time[1], 401.0f, 1e-3);
-	EXPECT_NEAR(storage->frame.time[3], 41.0f, 1e-3);
+	// The time wraps at the rollover's size; a rollover of 0 means no wrap
+	// (never fmod by zero).
+	const struct {
+		double rollover, start, time, hour, minute;
+	} wraps[] = {
+		{ 10, 9.5, 0.5, 0.5, 0.5 },
+		{ -10, 9.5, 0.5, 0.5, 0.5 },
+		{ 0, 4000, 4001, 401, 41 },
+	};
+	for (const auto &w : wraps) {
+		ps->set("rendering/limits/time/time_rollover_secs", w.rollover);
+		driver->shader_time = w.start;
+		driver->begin_frame(1.0);
+		EXPECT_NEAR(storage->frame.time[0], w.time, 1e-3) << w.rollover;
+		EXPECT_NEAR(storage->frame.time[1], w.hour, 1e-3) << w.rollover;
+		EXPECT_NEAR(storage->frame.time[3], w.minute, 1e-3) << w.rollover;
+	}
 	if (had) {
 		ps->set("rendering/limits/time/time_rollover_secs", old);
 	} else {
