@@ -107,7 +107,10 @@ public:
 
 	// Back to the current target after a 3D view bound its own buffers.
 	// A 3D view of a target with an external texture drew into that
-	// texture's framebuffer: what is drawn over it goes there too.
+	// texture's framebuffer: what is drawn over it goes there too. Bound to
+	// the target's own framebuffer instead, the 2D drawn over the view went
+	// where nothing shows it: the external texture (and the window's copy of
+	// it) showed the view without its 2D.
 	// NULL, not nullptr: the report quotes the condition as the compiler
 	// expands it ("current_rt == __null").
 	void restore_render_target(bool p_3d_was_drawn) override {
