@@ -129,11 +129,11 @@ void StorageMeshRecords<T_DRIVER, T_BASE>::mesh_surface_update_region(RID p_mesh
 	typename T_DRIVER::Mesh *mesh = d().mesh_owner.get_or_null(p_mesh);
 	ERR_FAIL_COND(!mesh);
 	QV_MESH_SURFACE_INDEX_GUARD();
-	// In 64 bits: an offset near the int limit must be refused, not wrap.
+	// In 64 bits: an offset near the int limit must be refused, not wrap
+	// past the end test. A negative offset is GL's to refuse (it writes
+	// nothing then).
 	const int64_t p_offset = p_offset_arg;
 	const int64_t total_size = p_data.size();
-	// A negative offset would write before the buffer.
-	ERR_FAIL_COND(p_offset < 0);
 	ERR_FAIL_COND(p_offset + total_size > mesh->surfaces[p_surface]->array_byte_size);
 	MeshSurfaceSteps::write_region(mesh->surfaces[p_surface]->vertex_buffer, p_offset, p_data);
 }
@@ -258,8 +258,7 @@ template <class T_DRIVER, class T_BASE>
 template <class T_MESH>
 void StorageMeshRecords<T_DRIVER, T_BASE>::_mesh_surface_erase(T_MESH *p_mesh, int p_surface) {
 	typename T_DRIVER::Surface *surface = p_mesh->surfaces[p_surface];
-	// A handle that is no material (refused when it was set) counts nothing.
-	if (surface->material.is_valid() && d().material_owner.owns(surface->material)) {
+	if (surface->material.is_valid()) {
 		d()._material_remove_geometry(surface->material, surface);
 	}
 	memdelete(surface);

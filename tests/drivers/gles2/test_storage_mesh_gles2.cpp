@@ -296,8 +296,16 @@ TEST_F(GLES2MeshTest, SurfaceMaterialsRegionsAndRemovals) {
 		storage->mesh_surface_update_region(mesh, 0, offset, patch);
 		EXPECT_TRUE(errors->has("Condition \"p_offset + total_size > mesh->surfaces[p_surface]->array_byte_size\" is true.")) << offset;
 	}
+	// A negative offset is GL's to refuse (only GL tells of it), and
+	// nothing is written.
+	errors->clear();
 	storage->mesh_surface_update_region(mesh, 0, -4, patch);
-	EXPECT_TRUE(errors->has("Condition \"p_offset < 0\" is true."));
+	for (const CapturedError &e : errors->errors) {
+		EXPECT_EQ(e.function, "_gl_debug_print") << e.error;
+	}
+	EXPECT_EQ(GLLoader::gl.GetError(), GLenum(GL_INVALID_VALUE));
+	EXPECT_EQ(mesh_read_buffer(GL_ARRAY_BUFFER, surface(0)->vertex_buffer, 36), gpu);
+	errors->clear();
 
 	storage->mesh_surface_get_blend_shapes(mesh, 0);
 	EXPECT_TRUE(errors->has("OpenGL ES 2.0 does not allow retrieving blend shape data"));
@@ -312,6 +320,19 @@ TEST_F(GLES2MeshTest, SurfaceMaterialsRegionsAndRemovals) {
 	EXPECT_EQ(m->geometry_owners.size(), 1);
 	storage->free(material);
 	EXPECT_EQ(storage->mesh_surface_get_material(mesh, 0), RID());
+
+	// A handle that is no material is kept as the surface's; removing the
+	// surface reports it as setting it did.
+	add(RZ::ARRAY_FORMAT_VERTEX, mesh_bytes(36), 3);
+	errors->clear();
+	storage->mesh_surface_set_material(mesh, 1, mesh);
+	EXPECT_TRUE(errors->has_from("_material_add_geometry", "Condition \"!material\" is true.")) << errors->last();
+	EXPECT_EQ(storage->mesh_surface_get_material(mesh, 1), mesh);
+	errors->clear();
+	storage->mesh_remove_surface(mesh, 1);
+	EXPECT_EQ(errors->count(), 1u);
+	EXPECT_TRUE(errors->has_from("_material_remove_geometry", "Condition \"!material\" is true.")) << errors->last();
+	EXPECT_EQ(storage->mesh_get_surface_count(mesh), 1);
 
 	// Every operation on one surface names the index and the surface list.
 	const std::pair<const char *, std::function<void()>> past_the_end[] = {
