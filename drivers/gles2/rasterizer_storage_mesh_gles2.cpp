@@ -193,12 +193,11 @@ bool RasterizerStorageGLES2::_prepare_surface_arrays(uint32_t p_format, const Po
 	QV_SURFACE_CHECK(!(p_format & RedoruRezize::ARRAY_FORMAT_VERTEX));
 	const uint32_t bones_weight = RedoruRezize::ARRAY_FORMAT_BONES | RedoruRezize::ARRAY_FORMAT_WEIGHTS;
 	QV_SURFACE_CHECK((p_format & bones_weight) && (p_format & bones_weight) != bones_weight);
-	// Counts come from outside: a negative one would size buffers and
-	// draws wrongly.
-	ERR_FAIL_COND_V(p_vertex_count < 0 || p_index_count < 0, false);
 
 	bool uses_half = false;
 	const int stride = gles2_make_layout(p_format, p_vertex_count, r_out.attributes, uses_half);
+	// In 64 bits: a size past the int range wrapped to one the array could
+	// match, and draws read vertices past the buffer made for it.
 	const int64_t array_size_64 = int64_t(stride) * p_vertex_count;
 	ERR_FAIL_COND_V(array_size_64 > INT32_MAX, false);
 	const int array_size = int(array_size_64);
@@ -217,6 +216,8 @@ bool RasterizerStorageGLES2::_prepare_surface_arrays(uint32_t p_format, const Po
 	}
 
 	const bool indexed = p_format & RedoruRezize::ARRAY_FORMAT_INDEX;
+	// In 64 bits, as the vertex size: a wrapped one let draws read indices
+	// past their buffer.
 	const int64_t index_array_size_64 = indexed ? int64_t(r_out.attributes[RedoruRezize::ARRAY_INDEX].stride) * p_index_count : 0;
 	ERR_FAIL_COND_V(index_array_size_64 > INT32_MAX, false);
 	const int index_array_size = int(index_array_size_64);
@@ -249,6 +250,8 @@ bool RasterizerStorageGLES2::_prepare_surface_arrays(uint32_t p_format, const Po
 void RasterizerStorageGLES2::mesh_add_surface(RID p_mesh, uint32_t p_format, RedoruRezize::PrimitiveType p_primitive, const PoolVector<uint8_t> &p_array, int p_vertex_count, const PoolVector<uint8_t> &p_index_array, int p_index_count, const AABB &p_aabb, const Vector<PoolVector<uint8_t>> &p_blend_shapes, const Vector<AABB> &p_bone_aabbs) {
 	Mesh *mesh = mesh_owner.get_or_null(p_mesh);
 	ERR_FAIL_COND(!mesh);
+	// The draws look the GL mode up by the primitive: one past the table
+	// would be read from beyond it.
 	ERR_FAIL_INDEX(int(p_primitive), int(RedoruRezize::PRIMITIVE_MAX));
 	SurfaceArrays prepared;
 	if (!_prepare_surface_arrays(p_format, p_array, p_vertex_count, p_index_array, p_index_count, caps.half_float_vertices, prepared)) {

@@ -153,6 +153,8 @@ TEST_F(GLES2MeshTest, BadArraysAreRefusedBeforeAnythingIsMade) {
 		PoolVector<uint8_t> indices;
 		int index_count;
 		bool whole = true;
+		int vertices = 3;
+		RZ::PrimitiveType primitive = RZ::PRIMITIVE_TRIANGLES;
 	} cases[] = {
 		{ "Condition \"!(p_format & RedoruRezize::ARRAY_FORMAT_VERTEX)\" is true.", RZ::ARRAY_FORMAT_NORMAL, 36, {}, 0 },
 		{ "Condition \"(p_format & bones_weight) && (p_format & bones_weight) != bones_weight\" is true.", v | RZ::ARRAY_FORMAT_BONES, 48, {}, 0 },
@@ -162,11 +164,19 @@ TEST_F(GLES2MeshTest, BadArraysAreRefusedBeforeAnythingIsMade) {
 		{ "Condition \"p_index_array.size() != index_array_size\" is true.", v, 36, mesh_indices16({ 0, 1, 2 }), 3 },
 		{ "Condition \"p_index_array.size() != index_array_size\" is true.", v | RZ::ARRAY_FORMAT_INDEX, 36, mesh_indices16({ 0, 1 }), 3 },
 		{ "Condition \"index >= uint32_t(p_vertex_count)\" is true.", v | RZ::ARRAY_FORMAT_INDEX, 36, mesh_indices16({ 0, 1, 3 }), 3, false },
+		// Negative counts meet the size checks.
+		{ "Condition \"array.size() != array_size\" is true.", v, 36, {}, 0, true, -3 },
+		{ "Condition \"p_index_array.size() != index_array_size\" is true.", v | RZ::ARRAY_FORMAT_INDEX, 36, {}, -3 },
+		// Sizes past the int range, which wrapped to the 8 bytes and the one
+		// index given.
+		{ "Condition \"array_size_64 > (2147483647)\" is true. Returned: false", v, 8, {}, 0, true, 357913942 },
+		{ "Condition \"index_array_size_64 > (2147483647)\" is true. Returned: false", v | RZ::ARRAY_FORMAT_INDEX, 12 * 65536, mesh_indices16({ 0, 0 }), 1073741825, true, 65536 },
+		{ "Index int(p_primitive) = 7 is out of bounds (int(RedoruRezize::PRIMITIVE_MAX) = 7).", v, 36, {}, 0, true, 3, RZ::PRIMITIVE_MAX },
 	};
 	const uint64_t mem = storage->info.vertex_memory;
 	for (const auto &c : cases) {
 		errors->clear();
-		add(c.format, mesh_bytes(c.array_size), 3, c.indices, c.index_count);
+		storage->mesh_add_surface(mesh, c.format, c.primitive, mesh_bytes(c.array_size), c.vertices, c.indices, c.index_count, AABB(), Vector<PoolVector<uint8_t>>(), Vector<AABB>());
 		EXPECT_EQ(storage->mesh_get_surface_count(mesh), 0) << c.report;
 		bool found = false;
 		for (const CapturedError &e : errors->errors) {
