@@ -23,7 +23,7 @@ AABB RasterizerStorageGLES2::multimesh_get_aabb(RID p_multimesh) const {
 void RasterizerStorageGLES2::update_dirty_multimeshes() const {
 	while (SelfList<MultiMesh> *e = multimesh_update_list.first()) {
 		MultiMesh *multimesh = e->self();
-		if (multimesh->size && multimesh->dirty_aabb) {
+		if (multimesh->size > 0 && multimesh->dirty_aabb) {
 			AABB mesh_box = multimesh->mesh.is_valid() ? mesh_get_aabb(multimesh->mesh, RID()) : AABB();
 			mesh_box.size += Vector3(0.001f, 0.001f, 0.001f);
 			const int stride = multimesh->stride();

@@ -514,6 +514,11 @@ void RasterizerSceneGLES3::_render_list_draw(const RL::Element *p_element) {
 			if (p_element->instance->base_type == RedoruRezize::INSTANCE_MULTIMESH) {
 				const S::MultiMesh *multi_mesh = static_cast<const S::MultiMesh *>(p_element->owner);
 				amount = multi_mesh->visible_instances < 0 ? multi_mesh->size : MIN(multi_mesh->size, multi_mesh->visible_instances);
+				// A negative count is stored as given: it draws nothing, and
+				// counts no vertices (times a negative amount they wrapped).
+				if (amount <= 0) {
+					break;
+				}
 			}
 			const GLenum index_type = s->array_len > 65535 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
 			if (p_element->instance->base_type != RedoruRezize::INSTANCE_MULTIMESH) {

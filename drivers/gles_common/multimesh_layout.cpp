@@ -14,8 +14,6 @@ int channel_floats(int p_format) {
 
 bool MultimeshLayout::of(int p_instances, RedoruRezize::MultimeshTransformFormat p_transform, RedoruRezize::MultimeshColorFormat p_color, RedoruRezize::MultimeshCustomDataFormat p_custom_data, MultimeshLayout &r_layout) {
 	QV_REPORTS_AS("multimesh_allocate"); // the allocation's own checks
-	// A negative count would size the array below nothing.
-	ERR_FAIL_COND_V(p_instances < 0, false);
 	MultimeshLayout layout;
 	// Every transform format but the 2D one is laid out as the 3D one.
 	layout.transform_floats = p_transform == RedoruRezize::MULTIMESH_TRANSFORM_2D ? 8 : 12;

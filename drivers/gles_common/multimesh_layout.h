@@ -21,10 +21,10 @@ struct MultimeshLayout {
 
 	int stride() const { return transform_floats + color_floats + custom_data_floats; }
 
-	// The layout of an allocation; false, reported, for a negative count or
-	// an array whose bytes would not fit a GL buffer size (counts come from
-	// scripts). Any format is laid out: one without a name as 3D, without
-	// colour or without custom data.
+	// The layout of an allocation; false, reported, for an array whose
+	// bytes would not fit a GL buffer size (counts come from scripts). A
+	// negative count has a layout and no instances. Any format is laid out:
+	// one without a name as 3D, without colour or without custom data.
 	static bool of(int p_instances, RedoruRezize::MultimeshTransformFormat p_transform, RedoruRezize::MultimeshColorFormat p_color, RedoruRezize::MultimeshCustomDataFormat p_custom_data, MultimeshLayout &r_layout);
 
 	// p_instances blocks of fresh instances: the identity transform, a

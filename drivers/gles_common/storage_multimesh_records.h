@@ -89,9 +89,11 @@ void StorageMultimeshRecords<T_DRIVER, T_BASE>::multimesh_allocate(RID p_multime
 		return;
 	}
 	// The new array is made first: one the allocator refuses (the resize
-	// reported it) leaves the instances as they were.
+	// reported it) leaves the instances as they were. A negative count is
+	// stored as given, with no floats (the resize refuses it, reported): no
+	// instance can be reached or drawn.
 	Vector<float> fresh;
-	if (fresh.resize(p_instances * layout.stride()) != OK) {
+	if (fresh.resize(p_instances < 0 ? p_instances : p_instances * layout.stride()) != OK && p_instances >= 0) {
 		return;
 	}
 	layout.fill_defaults(fresh.ptrw(), p_instances);

@@ -121,6 +121,22 @@ TEST_F(GLES2StorageTest, MultimeshValuesRoundTripAndRefusals) {
 	EXPECT_EQ(storage->multimesh_instance_get_transform(mm, 1), Transform());
 	storage->multimesh_allocate(mm, 200000000, RZ::MULTIMESH_TRANSFORM_3D, RZ::MULTIMESH_COLOR_FLOAT, RZ::MULTIMESH_CUSTOM_DATA_FLOAT);
 	EXPECT_EQ(storage->multimesh_get_instance_count(mm), 3);
+	ASSERT_FALSE(errors->errors.empty());
+	EXPECT_EQ(errors->errors.back().function, "multimesh_allocate");
+	EXPECT_EQ(errors->errors.back().message, "Too many multimesh instances for one array.");
+	// A negative count is stored as given, with no floats left: no instance
+	// can be reached, and the box stays as it was.
+	const AABB kept = storage->multimesh_get_aabb(mm);
+	errors->clear();
+	storage->multimesh_allocate(mm, -2, RZ::MULTIMESH_TRANSFORM_3D, RZ::MULTIMESH_COLOR_FLOAT, RZ::MULTIMESH_CUSTOM_DATA_NONE);
+	EXPECT_EQ(storage->multimesh_get_instance_count(mm), -2);
+	EXPECT_EQ(record->data.size(), 0);
+	EXPECT_EQ(record->color_format, RZ::MULTIMESH_COLOR_FLOAT);
+	EXPECT_TRUE(errors->has_from("resize", "Condition \"p_size < 0\" is true. Returned: ERR_INVALID_PARAMETER")) << errors->last();
+	errors->clear();
+	EXPECT_EQ(storage->multimesh_instance_get_transform(mm, 0), Transform());
+	EXPECT_TRUE(errors->has("Index p_index = 0 is out of bounds (multimesh->size = -2).")) << errors->last();
+	EXPECT_EQ(storage->multimesh_get_aabb(mm), kept);
 	errors->clear();
 	storage->multimesh_set_visible_instances(mm, -5);
 	EXPECT_EQ(storage->multimesh_get_visible_instances(mm), -5);

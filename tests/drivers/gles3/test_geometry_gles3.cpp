@@ -397,13 +397,14 @@ TEST_F(GLGeometryTest, MultimeshLayoutStoresAndReadsBackEveryFormat) {
 TEST_F(GLGeometryTest, MultimeshAllocationOfCountsAndFormats) {
 	// Counts and formats come from scripts. A count the array cannot hold is
 	// refused, reported by the allocation, and leaves the three instances
-	// and their values; a format without a name is kept and laid out as 3D,
-	// without colour or without custom data, with no report.
+	// and their values; a negative count is kept with no floats (the array's
+	// resize refuses it, reported); a format without a name is kept and laid
+	// out as 3D, without colour or without custom data, with no report.
 	const struct {
 		int instances, transform, color, custom;
 		int floats_per_instance; // 0: refused
 	} cases[] = {
-		{ -1, RR::MULTIMESH_TRANSFORM_3D, RR::MULTIMESH_COLOR_NONE, RR::MULTIMESH_CUSTOM_DATA_NONE, 0 },
+		{ -1, RR::MULTIMESH_TRANSFORM_3D, RR::MULTIMESH_COLOR_NONE, RR::MULTIMESH_CUSTOM_DATA_NONE, 12 },
 		{ 200000000, RR::MULTIMESH_TRANSFORM_3D, RR::MULTIMESH_COLOR_FLOAT, RR::MULTIMESH_CUSTOM_DATA_FLOAT, 0 },
 		{ 4, 5, RR::MULTIMESH_COLOR_NONE, RR::MULTIMESH_CUSTOM_DATA_NONE, 12 },
 		{ 4, -1, RR::MULTIMESH_COLOR_8BIT, RR::MULTIMESH_CUSTOM_DATA_NONE, 13 },
@@ -425,9 +426,11 @@ TEST_F(GLGeometryTest, MultimeshAllocationOfCountsAndFormats) {
 			EXPECT_EQ(storage->multimesh_instance_get_transform(mm, 2), moved);
 			EXPECT_EQ(record->data.size(), 3u * 13u);
 		} else {
-			EXPECT_EQ(errors->count(), 0u) << c.transform << " " << c.color << " " << c.custom;
+			const bool negative = c.instances < 0;
+			EXPECT_EQ(errors->count(), negative ? 1u : 0u) << c.instances << " " << c.transform << " " << c.color << " " << c.custom;
+			EXPECT_EQ(errors->has_from("resize", "Condition \"p_size < 0\" is true. Returned: ERR_INVALID_PARAMETER"), negative);
 			EXPECT_EQ(storage->multimesh_get_instance_count(mm), c.instances);
-			EXPECT_EQ(int(record->data.size()), c.instances * c.floats_per_instance) << c.transform << " " << c.color << " " << c.custom;
+			EXPECT_EQ(int(record->data.size()), MAX(c.instances, 0) * c.floats_per_instance) << c.transform << " " << c.color << " " << c.custom;
 			EXPECT_EQ(int(record->color_format), c.color);
 			EXPECT_EQ(int(record->custom_data_format), c.custom);
 		}

@@ -137,6 +137,16 @@ TEST_F(GLRenderInfoTest, AViewCountsObjectsDrawsMaterialsSurfacesAndVerticesForT
 					return { a };
 				},
 				1, 36 * 4, 1, 1, 1, 1 },
+		{ "a multimesh of a negative count draws no vertices",
+				[this]() -> std::vector<RasterizerScene::InstanceBase *> {
+					const RID mm = keep(storage->multimesh_create());
+					storage->multimesh_set_mesh(mm, box(0.1));
+					storage->multimesh_allocate(mm, -2, RR::MULTIMESH_TRANSFORM_3D, RR::MULTIMESH_COLOR_NONE, RR::MULTIMESH_CUSTOM_DATA_NONE);
+					Scene3DInstance *a = instance_of(mm, RR::INSTANCE_MULTIMESH);
+					a->material_override = material(INFO_RED);
+					return { a };
+				},
+				1, 0, 1, 1, 1, 1 },
 	};
 	scene->depth_prepass_enabled = false;
 	for (const Case &c : cases) {
