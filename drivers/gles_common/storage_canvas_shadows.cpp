@@ -11,9 +11,6 @@ void canvas_light_shadow_release(const CanvasLightShadowBuffer *p_buffer) {
 
 RID canvas_light_shadow_create(RID_Owner<CanvasLightShadowBuffer> &p_owner, int p_width, int p_max_size, const CanvasLightShadowFormats &p_formats, GLuint p_system_fbo) {
 	QV_REPORTS_AS("canvas_light_shadow_buffer_create"); // the body of both storages' operation
-	// A negative size is a GL error left for whichever check comes next to
-	// report; width 0 makes a framebuffer that is incomplete, as below.
-	ERR_FAIL_COND_V(p_width < 0, RID());
 	const GLFunctions &gl = GLLoader::gl;
 	CanvasLightShadowBuffer *cls = p_owner.create();
 	cls->size = MIN(p_width, p_max_size > 0 ? p_max_size : p_width);

@@ -590,17 +590,21 @@ TEST_F(GLES2DriverTest, ShadowBuffersAndOccluders) {
 	GLLoader::gl.BindTexture(GL_TEXTURE_2D, 0);
 	EXPECT_TRUE(format == GL_RGBA || format == GL_RGBA8) << format;
 	EXPECT_TRUE(storage->free(packed));
-	// Width 0 gives a framebuffer that cannot be complete; a negative width
-	// is refused before GL is handed it.
-	const std::pair<int, const char *> no_buffer[] = {
-		{ 0, "Condition \"status != 0x8CD5\" is true. Returned: RID()" },
-		{ -1, "Condition \"p_width < 0\" is true. Returned: RID()" },
-	};
+	// Width 0 gives a framebuffer that cannot be complete; so does a
+	// negative width, which GL refuses to size anything by.
+	const struct {
+		int width;
+		GLenum gl_error;
+	} no_buffer[] = { { 0, GL_NO_ERROR }, { -1, GL_INVALID_VALUE } };
 	for (const auto &c : no_buffer) {
 		errors->clear();
-		EXPECT_FALSE(storage->canvas_light_shadow_buffer_create(c.first).is_valid()) << c.first;
-		EXPECT_TRUE(errors->has_from("canvas_light_shadow_buffer_create", c.second)) << c.first << ": " << errors->last();
-		EXPECT_EQ(GLLoader::gl.GetError(), GLenum(GL_NO_ERROR)) << c.first;
+		EXPECT_FALSE(storage->canvas_light_shadow_buffer_create(c.width).is_valid()) << c.width;
+		for (const CapturedError &e : errors->errors) {
+			// Only GL's own refusals besides the framebuffer's status.
+			EXPECT_TRUE(e.function == "_gl_debug_print" || e.error == "Condition \"status != 0x8CD5\" is true. Returned: RID()") << c.width << ": " << e.error;
+		}
+		EXPECT_TRUE(errors->has_from("canvas_light_shadow_buffer_create", "Condition \"status != 0x8CD5\" is true. Returned: RID()")) << c.width << ": " << errors->last();
+		EXPECT_EQ(GLLoader::gl.GetError(), c.gl_error) << c.width;
 	}
 	errors->clear();
 
