@@ -17,6 +17,8 @@ enum {
 	GLES2_ATTRIB_BONE_ROW_0 = 13,
 };
 
+// An immediate chunk keeps the primitive it began with, PRIMITIVE_MAX too:
+// its mode would be read from beyond the table, so it draws as triangles.
 GLenum gles2_primitive(RedoruRezize::PrimitiveType p_primitive) {
 	return (p_primitive >= 0 && p_primitive < RedoruRezize::PRIMITIVE_MAX) ? gl_primitive_modes[p_primitive] : GL_TRIANGLES;
 }

@@ -575,6 +575,12 @@ public:
 	// Uploads and bounds every queued multimesh.
 	void update_dirty_multimeshes();
 
+	// This driver checks the primitive first, before it looks for the
+	// immediate; the rest is the common begin.
+	void immediate_begin(RID p_immediate, RedoruRezize::PrimitiveType p_primitive, RID p_texture) override {
+		ERR_FAIL_INDEX(p_primitive, (int)RedoruRezize::PRIMITIVE_MAX);
+		RasterizerStorageGLES3Records::immediate_begin(p_immediate, p_primitive, p_texture);
+	}
 
 	RID skeleton_create() override;
 	// Uploads the bone texture of every queued skeleton.

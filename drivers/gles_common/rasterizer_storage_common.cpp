@@ -86,8 +86,6 @@ RID RasterizerStorageCommon::immediate_create() {
 }
 
 void RasterizerStorageCommon::immediate_begin(RID p_immediate, RedoruRezize::PrimitiveType p_primitive, RID p_texture) {
-	// The primitive picks the draw call later; an unknown one has none.
-	ERR_FAIL_INDEX(p_primitive, (int)RedoruRezize::PRIMITIVE_MAX);
 	Immediate *im = immediate_owner.get_or_null(p_immediate);
 	ERR_FAIL_COND(!im);
 	ERR_FAIL_COND(im->building);

@@ -689,6 +689,27 @@ TEST_F(GLES2SceneDrawTest, AnImmediateChunkLargerThanTheImmediateBufferIsReporte
 	storage->free(im);
 }
 
+// A chunk begun with a primitive that has no GL mode is drawn as triangles,
+// its mode not read from beyond the table.
+TEST_F(GLES2SceneDrawTest, AnImmediateChunkOfNoKnownPrimitiveDrawsAsTriangles) {
+	GL2_TEST_REQUIRE_CONTEXT();
+	const RID im = storage->immediate_create();
+	storage->immediate_begin(im, RedoruRezize::PRIMITIVE_MAX, RID());
+	for (const Vector3 &c : { Vector3(-1, -1, 0), Vector3(1, -1, 0), Vector3(0, 1, 0) }) {
+		storage->immediate_vertex(im, c);
+	}
+	storage->immediate_end(im);
+	DrawInstance *inst = make_instance(RID(), make_spatial_material("shader_type spatial;\nrender_mode unshaded, cull_disabled;\n"));
+	inst->base_type = RedoruRezize::INSTANCE_IMMEDIATE;
+	inst->base = im;
+	errors->clear();
+	const std::vector<Pixel2> px = draw();
+	EXPECT_TRUE(pixel2_near(at(px, DRAW_W / 2, DRAW_H / 2), { 255, 255, 255, 255 }));
+	EXPECT_EQ(errors->count(), 0u) << errors->last();
+	inst->base = RID();
+	storage->free(im);
+}
+
 // ---- software skinning ----
 
 TEST_F(GLES2SceneDrawTest, CpuSkinningBlendsTheWeightedBonesOfEachVertex) {

@@ -62,11 +62,14 @@ TEST_F(GLES2StorageTest, ImmediateChunksAndTheirBox) {
 	EXPECT_TRUE(errors->has("Condition \"!im->building\" is true."));
 	EXPECT_EQ(record->chunks.front()->get().vertices.size(), 1);
 	errors->clear();
-	storage->immediate_begin(im, RZ::PRIMITIVE_MAX, RID()); // no draw call for it
-	EXPECT_FALSE(errors->errors.empty());
-	EXPECT_EQ(record->chunks.size(), 1);
+	// Any primitive begins a chunk, one without a GL mode too.
+	storage->immediate_begin(im, RZ::PRIMITIVE_MAX, RID());
+	EXPECT_EQ(errors->count(), 0u) << errors->last();
+	ASSERT_EQ(record->chunks.size(), 2);
+	EXPECT_EQ(record->chunks.back()->get().primitive, RZ::PRIMITIVE_MAX);
 	storage->immediate_vertex(im, Vector3(100, 0, 0));
-	EXPECT_EQ(record->chunks.front()->get().vertices.size(), 1);
+	storage->immediate_end(im);
+	EXPECT_EQ(record->chunks.back()->get().vertices.size(), 1);
 	errors->clear();
 
 	const RID material = storage->material_create();

@@ -71,6 +71,12 @@ public:
 		}
 	}
 
+	// The primitive is checked first, as the GLES3 storage checks it.
+	void immediate_begin(RID p_immediate, RedoruRezize::PrimitiveType p_primitive, RID p_texture) override {
+		ERR_FAIL_INDEX(p_primitive, (int)RedoruRezize::PRIMITIVE_MAX);
+		RasterizerStorageRecordingRecords::immediate_begin(p_immediate, p_primitive, p_texture);
+	}
+
 	// ---- textures and skies ----
 
 	struct Texture : public RID_Data {
