@@ -21,6 +21,8 @@ Variant gles2_scene_setting(const char *p_name) {
 } // namespace
 
 void RasterizerSceneGLES2::initialize() {
+	// Every step below reads the storage: without one it would read through
+	// null (the rasterizer always wires one in first).
 	ERR_FAIL_COND(!storage);
 	state.scene_shader.init();
 	// Spatial shaders made from here on (the default materials first)

@@ -320,6 +320,8 @@ void RasterizerStorageGLES2::texture_set_data(RID p_texture, const Ref<Image> &p
 	GLenum format = 0, internal_format = 0, type = 0;
 	bool compressed = false;
 	Ref<Image> img = _get_gl_image_and_format(p_image, p_image->get_format(), texture->flags, real_format, format, internal_format, type, compressed, texture->resize_to_po2);
+	// A format outside the table gives no image: its data would be read
+	// through a null reference.
 	ERR_FAIL_COND(img.is_null());
 
 	if (texture->resize_to_po2) {
@@ -474,6 +476,8 @@ void RasterizerStorageGLES2::texture_set_proxy(RID p_texture, RID p_proxy) {
 	}
 	if (p_proxy.is_valid()) {
 		Texture *proxy = texture_owner.get_or_null(p_proxy);
+		// A handle that names no texture has no record to register with:
+		// it would be written through null.
 		ERR_FAIL_COND(!proxy);
 		ERR_FAIL_COND(proxy == texture);
 		proxy->proxy_owners.insert(texture);

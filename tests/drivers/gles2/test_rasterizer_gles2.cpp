@@ -373,6 +373,11 @@ TEST_F(GLES2DriverTest, SizeOverrideAndProxyGuards) {
 	storage->texture_set_proxy(t, t);
 	EXPECT_TRUE(errors->has("Condition \"proxy == texture\" is true."));
 	EXPECT_EQ(storage->texture_owner.get_or_null(t)->proxy, nullptr);
+	const RID no_texture = storage->material_create();
+	storage->texture_set_proxy(t, no_texture);
+	EXPECT_TRUE(errors->has("Condition \"!proxy\" is true."));
+	EXPECT_EQ(storage->texture_owner.get_or_null(t)->proxy, nullptr);
+	storage->free(no_texture);
 	storage->texture_set_proxy(t, other);
 	EXPECT_EQ(storage->texture_size_with_proxy(t), Size2(7, 9));
 	storage->free(other); // the proxy goes: t stands for itself again

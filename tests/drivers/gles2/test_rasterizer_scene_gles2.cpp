@@ -79,6 +79,15 @@ protected:
 
 // ---- set-up and frame settings ----
 
+TEST_F(GLES2SceneTest, SetUpWithoutAStorageIsRefused) {
+	GL2_TEST_REQUIRE_CONTEXT();
+	Scene *bare = memnew(Scene);
+	errors->clear();
+	bare->initialize();
+	EXPECT_TRUE(errors->has_from("initialize", "Condition \"!storage\" is true.")) << errors->last();
+	memdelete(bare);
+}
+
 TEST_F(GLES2SceneTest, SetUpSizesTheShadowMapsFromTheSettings) {
 	struct Case {
 		int setting;
