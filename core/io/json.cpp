@@ -1,6 +1,7 @@
 #include "core/io/json.h"
 
 #include "core/base/error_macros.h"
+#include "core/templates/vector.h"
 #include "core/variant/variant_recursion.h"
 
 #include <algorithm>
