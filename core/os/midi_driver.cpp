@@ -86,7 +86,7 @@ void MIDIDriver::receive_input_packet(uint64_t p_timestamp, const uint8_t *p_dat
 			break;
 		case MIDI_MESSAGE_PITCH_BEND:
 			if (p_length >= param + 2) {
-				event->set_pitch((p_data[param + 1] << 7) | p_data[param]);
+				event->set_pitch(p_data[param + 1] * 128 + p_data[param]);
 			}
 			break;
 		default:

@@ -67,6 +67,7 @@ TEST_F(MidiTest, DecodesEachKind) {
 		{ { 0xD4, 0x22 }, { 4, 13, 0, 0, 0, 0x22, 0, 0 } },
 		{ { 0xE0, 0x00, 0x40 }, { 0, 14, 8192, 0, 0, 0, 0, 0 } },
 		{ { 0xEF, 0x7F, 0x7F }, { 15, 14, 16383, 0, 0, 0, 0, 0 } },
+		{ { 0xE0, 0xFF, 0x01 }, { 0, 14, 383, 0, 0, 0, 0, 0 } }, // a low byte past 7 bits adds, it does not merge
 		{ { 0xF8 }, { 0, 248, 0, 0, 0, 0, 0, 0 } },
 		{ { 0xB0, 0x07 }, { 0, 11, 0, 0, 0, 0, 0, 0 } }, // too short: the fields stay 0
 		{ {}, { 0, 0, 0, 0, 0, 0, 0, 0 } },
