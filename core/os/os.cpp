@@ -264,6 +264,20 @@ static bool _read_reply(OS *p_os, String &r_reply) {
 	return true;
 }
 
+// Decimal digits with an optional leading minus; a lone "-" counts (its
+// value, 0, names no button).
+static bool _is_numeric(const String &p_text) {
+	if (p_text.empty()) {
+		return false;
+	}
+	for (int i = p_text[0] == '-' ? 1 : 0; i < p_text.length(); i++) {
+		if (p_text[i] < '0' || p_text[i] > '9') {
+			return false;
+		}
+	}
+	return true;
+}
+
 Error OS::dialog_show(String p_title, String p_description, Vector<String> p_buttons, Object *p_obj, String p_callback) {
 	ERR_FAIL_COND_V(p_buttons.empty(), ERR_INVALID_PARAMETER); // no reply could ever be valid
 
@@ -279,13 +293,15 @@ Error OS::dialog_show(String p_title, String p_description, Vector<String> p_but
 
 		String reply;
 		if (!_read_reply(this, reply)) {
-			return ERR_UNAVAILABLE; // closed input: cancelled, no button chosen
+			// A closed input never brings a reply: asking again would spin a
+			// core for ever, so the dialog ends with no button chosen.
+			return ERR_UNAVAILABLE;
 		}
 		// The prompt numbers the buttons from 1; the callback gets the index.
-		if (!reply.is_valid_integer() || reply.length() > 9) {
+		if (!_is_numeric(reply)) {
 			continue;
 		}
-		int64_t choice = reply.to_int64();
+		const int choice = reply.to_int(); // past 32 bits: reported, clamped, no button
 		if (choice < 1 || choice > p_buttons.size()) {
 			continue;
 		}

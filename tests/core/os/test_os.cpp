@@ -347,8 +347,11 @@ TEST(OS, ConsoleDialogs) {
 	bool was_quiet = _print_line_enabled;
 	_print_line_enabled = false; // the prompts stay off the test output
 	{
-		// Replies that name no button ask again; the prompt numbers from 1.
-		ScriptedInput input({ "x\n", "-1\n", "0\n", "99999999999999999999\n", " 2 \n" });
+		// Replies that are not digits with an optional minus, or name no
+		// button, ask again; the prompt numbers from 1, and leading zeros
+		// are only digits.
+		ErrorCapture overflow; // the value past 32 bits is reported as it clamps
+		ScriptedInput input({ "x\n", "-1\n", "0\n", "-\n", "+2\n", "2.0\n", "99999999999999999999\n", " 0000000002 \n" });
 		EXPECT_EQ(os->dialog_show("T", "D", buttons, &target, "picked"), OK);
 		EXPECT_TRUE(input.lines.empty());
 	}

@@ -384,22 +384,28 @@ TEST_F(X11Window, CursorShapesAndCustomCursors) {
 		EXPECT_EQ(errors.count(), 1u);
 		EXPECT_EQ(os->get_cursor_shape(), OS::CURSOR_ARROW);
 	}
+	// Each refusal names its check; "" is a cursor taken.
+	Ref<Resource> not_a_texture;
+	not_a_texture.instance();
 	struct Case {
-		int width;
-		int height;
+		Ref<Resource> cursor;
 		Vector2 hotspot;
-		bool accepted;
+		std::string error;
 	} cases[] = {
-		{ 257, 10, Vector2(), false },
-		{ 256, 256, Vector2(256, 256), true },
-		{ 16, 16, Vector2(-1, 0), false },
-		{ 16, 16, Vector2(17, 0), false },
+		{ not_a_texture, Vector2(), "Condition \"!texture.is_valid()\" is true." },
+		{ _texture(257, 10), Vector2(), "Condition \"texture_size.width > 256 || texture_size.height > 256\" is true." },
+		{ _texture(256, 256), Vector2(256, 256), "" },
+		{ _texture(16, 16), Vector2(-1, 0), "Condition \"p_hotspot.x < 0 || p_hotspot.y < 0\" is true." },
+		{ _texture(16, 16), Vector2(17, 0), "Condition \"p_hotspot.x > texture_size.width || p_hotspot.y > texture_size.height\" is true." },
 	};
 	for (const Case &c : cases) {
 		ErrorCapture errors;
-		os->set_custom_mouse_cursor(_texture(c.width, c.height), OS::CURSOR_CROSS, c.hotspot);
-		EXPECT_EQ(X11TestAccess::has_custom_cursor(OS::CURSOR_CROSS), c.accepted) << c.width;
-		EXPECT_EQ(errors.count() == 0, c.accepted) << c.width;
+		os->set_custom_mouse_cursor(c.cursor, OS::CURSOR_CROSS, c.hotspot);
+		EXPECT_EQ(X11TestAccess::has_custom_cursor(OS::CURSOR_CROSS), c.error.empty()) << c.error;
+		EXPECT_EQ(errors.last(), c.error);
+		if (!c.error.empty()) {
+			EXPECT_TRUE(errors.has_from("set_custom_mouse_cursor", c.error)) << c.error;
+		}
 		os->set_custom_mouse_cursor(Ref<Resource>(), OS::CURSOR_CROSS, Vector2());
 	}
 	// A region of an atlas is sampled from the atlas's pixels.
