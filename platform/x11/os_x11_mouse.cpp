@@ -157,12 +157,13 @@ void OS_X11::set_custom_mouse_cursor(const Ref<Resource> &p_cursor, CursorShape 
 	}
 
 	const CursorSource source = _cursor_source(p_cursor);
-	ERR_FAIL_COND(!source.texture.is_valid());
+	const Ref<Texture> texture = source.texture;
+	ERR_FAIL_COND(!texture.is_valid());
 	ERR_FAIL_COND(p_hotspot.x < 0 || p_hotspot.y < 0);
 	const Size2 texture_size = source.size;
 	ERR_FAIL_COND(texture_size.width > 256 || texture_size.height > 256);
 	ERR_FAIL_COND(p_hotspot.x > texture_size.width || p_hotspot.y > texture_size.height);
-	Ref<Image> image = source.texture->get_data();
+	Ref<Image> image = texture->get_data();
 	ERR_FAIL_COND(!image.is_valid());
 
 	const int width = int(texture_size.width);
