@@ -159,14 +159,16 @@ namespace {
 // Everything a child needs, prepared before fork: in a threaded process the
 // child may only make async-signal-safe calls, so it allocates nothing.
 struct ChildPlan {
-	CharString program; // the file to run, its PATH search done
+	CharString program; // the file to run, its PATH search done; empty: none found
 	Vector<CharString> arg_storage;
 	Vector<char *> argv; // program name, arguments, null
+	Vector<char *> shell_argv; // /bin/sh, the file, the arguments, null
 	CharString failure; // written when the program cannot start
 };
 
 // The program a name without a slash stands for, searched in PATH as the
-// shell would; the name itself when nothing matches.
+// shell would; nothing (an empty name) when no entry holds it, as the
+// working folder is not searched unless PATH names it.
 CharString _find_program(const String &p_path) {
 	CharString name = p_path.utf8();
 	if (p_path.find("/") != -1) {
@@ -183,7 +185,7 @@ CharString _find_program(const String &p_path) {
 			return candidate;
 		}
 	}
-	return name;
+	return CharString();
 }
 
 void _prepare_child(const String &p_path, const List<String> &p_arguments, ChildPlan &r_plan) {
@@ -196,6 +198,11 @@ void _prepare_child(const String &p_path, const List<String> &p_arguments, Child
 		r_plan.argv.push_back(const_cast<char *>(r_plan.arg_storage[i].get_data()));
 	}
 	r_plan.argv.push_back(nullptr);
+	r_plan.shell_argv.push_back(const_cast<char *>("/bin/sh"));
+	r_plan.shell_argv.push_back(const_cast<char *>(r_plan.program.get_data()));
+	for (int i = 1; i < r_plan.argv.size(); i++) {
+		r_plan.shell_argv.push_back(r_plan.argv[i]);
+	}
 	String msg = "**ERROR** OS_Unix::execute - Could not create child process while executing: " + p_path + "\n";
 	r_plan.failure = msg.utf8();
 }
@@ -205,7 +212,13 @@ void _prepare_child(const String &p_path, const List<String> &p_arguments, Child
 	if (p_new_session) {
 		setsid();
 	}
-	execv(p_plan.program.get_data(), p_plan.argv.ptr());
+	if (p_plan.program.length() > 0) {
+		execv(p_plan.program.get_data(), p_plan.argv.ptr());
+		if (errno == ENOEXEC) {
+			// An executable text without a "#!" line: the shell runs it.
+			execv("/bin/sh", p_plan.shell_argv.ptr());
+		}
+	}
 	ssize_t unused = write(STDERR_FILENO, p_plan.failure.get_data(), p_plan.failure.length());
 	(void)unused;
 	raise(SIGKILL);

@@ -26,6 +26,7 @@
 #include <fcntl.h>
 #include <link.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -155,6 +156,45 @@ TEST(OSUnixExecute, BackgroundChildrenAndMissingPrograms) {
 	code = -1;
 	EXPECT_EQ(os()->execute("/no/such/program", List<String>(), true, nullptr, nullptr, &code), OK);
 	EXPECT_EQ(code, 0);
+}
+
+// Without output the program starts the way the shell's own exec would:
+// a name without a slash is looked up in PATH only (never the working
+// folder), and an executable text without a "#!" line runs through
+// /bin/sh. Each program exits 5 when it ran; a child that could not start
+// ends itself with SIGKILL, status byte 0.
+TEST(OSUnixExecute, ProgramsStartAsTheShellWouldStartThem) {
+	TempDir dir;
+	mkdir(dir.path("bin").c_str(), 0755);
+	mkdir(dir.path("work").c_str(), 0755);
+	auto program = [&](const std::string &p_rel, const std::string &p_text) {
+		dir.write(p_rel, p_text);
+		chmod(dir.path(p_rel).c_str(), 0755);
+	};
+	program("bin/bare", "[ \"$1\" = arg ] && exit 5\n");
+	program("bin/marked", "#!/bin/sh\n[ \"$1\" = arg ] && exit 5\n");
+	program("work/here_only", "#!/bin/sh\nexit 5\n");
+	ScopedEnv path("PATH", dir.path("bin").c_str());
+	char cwd[4096];
+	ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
+	ASSERT_EQ(chdir(dir.path("work").c_str()), 0);
+	struct Case {
+		std::string program;
+		int code;
+	} cases[] = {
+		{ dir.path("bin/bare"), 5 },
+		{ "bare", 5 },
+		{ dir.path("bin/marked"), 5 },
+		{ "marked", 5 },
+		{ "here_only", 0 },
+		{ "./here_only", 5 },
+	};
+	for (const Case &c : cases) {
+		int code = -1;
+		EXPECT_EQ(os()->execute(String(c.program.c_str()), args_of({ "arg" }), true, nullptr, nullptr, &code), OK);
+		EXPECT_EQ(code, c.code) << c.program;
+	}
+	EXPECT_EQ(chdir(cwd), 0);
 }
 
 // kill takes a number from a game script. 0 and the negative numbers make
