@@ -418,8 +418,12 @@ Atom OS_X11::_pick_uri_list_type(const Atom *p_types, int p_count) const {
 }
 
 void OS_X11::_handle_client_message(const XClientMessageEvent &p_event) {
-	// Only the window manager's delete request quits, not any message that
-	// happens to carry the atom's number.
+	// Only the window manager's delete request quits. Testing the first
+	// word alone would end the game on messages that ask nothing of the
+	// sort: another client's or the window manager's message whose first
+	// word happens to hold the atom's number, and, on a display where no
+	// client had made WM_DELETE_WINDOW (the atom is then None), every
+	// message whose first word is 0, such as an XEMBED one at CurrentTime.
 	if (p_event.message_type == wm_protocols_atom && (unsigned int)p_event.data.l[0] == (unsigned int)wm_delete_atom) {
 		_send_notification(MainLoop::NOTIFICATION_WM_QUIT_REQUEST);
 		return;

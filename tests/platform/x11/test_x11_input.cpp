@@ -238,19 +238,37 @@ TEST_F(X11Input, AGrabAnotherClientHoldsIsReported) {
 	x11_os()->set_mouse_mode(OS::MOUSE_MODE_VISIBLE);
 }
 
+// Only WM_PROTOCOLS carrying WM_DELETE_WINDOW quits. Each case is another
+// client's message whose first word equals the delete atom's number; the
+// window manager's delete request queued after it is the only quit. Where
+// no client has made WM_DELETE_WINDOW the atom is None, and a first word
+// of 0 (an XEMBED message at CurrentTime) matches it.
 TEST_F(X11Input, OnlyTheWindowManagersDeleteRequestQuits) {
-	PeerClient peer;
-	const Atom delete_atom = peer.atom("WM_DELETE_WINDOW");
-	const long data[5] = { long(delete_atom), CurrentTime, 0, 0, 0 };
-	// Any other message carrying the atom's number is not a quit request.
-	peer.send_client_message(X11TestAccess::window(), peer.atom("_QV_SOMETHING_ELSE"), data);
-	peer.send_client_message(X11TestAccess::window(), peer.atom("WM_PROTOCOLS"), data);
-	ASSERT_TRUE(pump_until([&]() { return loop->has_notification(MainLoop::NOTIFICATION_WM_QUIT_REQUEST); }));
-	int quits = 0;
-	for (int n : loop->notifications) {
-		quits += n == MainLoop::NOTIFICATION_WM_QUIT_REQUEST;
+	const Atom real_delete = X11TestAccess::wm_delete_atom();
+	auto message = [](const char *p_type, Atom p_first_word) {
+		XEvent e = {};
+		e.xclient.type = ClientMessage;
+		e.xclient.window = X11TestAccess::window();
+		e.xclient.message_type = XInternAtom(X11TestAccess::display(), p_type, False);
+		e.xclient.format = 32;
+		e.xclient.data.l[0] = long(p_first_word);
+		return e;
+	};
+	struct Case {
+		const char *type;
+		Atom delete_atom;
+	} cases[] = {
+		{ "_QV_SOMETHING_ELSE", real_delete },
+		{ "_XEMBED", None },
+	};
+	for (const Case &c : cases) {
+		X11TestAccess::wm_delete_atom() = c.delete_atom;
+		loop->notifications.clear();
+		X11TestAccess::queue_events({ message(c.type, c.delete_atom), message("WM_PROTOCOLS", c.delete_atom) });
+		x11_os()->process_xevents();
+		EXPECT_EQ(loop->notifications, std::vector<int>{ MainLoop::NOTIFICATION_WM_QUIT_REQUEST }) << c.type;
 	}
-	EXPECT_EQ(quits, 1);
+	X11TestAccess::wm_delete_atom() = real_delete;
 }
 
 TEST_F(X11Input, FocusLossReleasesKeysAndNotifies) {
