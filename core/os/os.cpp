@@ -157,9 +157,12 @@ void OS::add_frame_delay(bool p_can_draw) {
 		dynamic_delay = MAX(dynamic_delay, (uint64_t)(1000000 / target_fps));
 	}
 	if (use_vsync) {
-		// A drawn frame whose work (swap included) took under half a
-		// refresh period was not held back by the swap; SWAP_PACING_FRAMES
-		// such frames in a row turn pacing on, as many slower ones off.
+		// Unpaced, a swap that does not wait spins a core at ~1000 frames
+		// a second where vsync was asked to hold it to the display (see
+		// SwapPacing). A drawn frame whose work (swap included) took under
+		// half a refresh period was not held back by the swap;
+		// SWAP_PACING_FRAMES such frames in a row turn pacing on, as many
+		// slower ones off.
 		const int rate = get_refresh_rate();
 		const uint64_t period = 1000000 / (rate > 0 ? rate : 60);
 		if (p_can_draw) {

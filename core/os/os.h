@@ -218,9 +218,10 @@ private:
 	RenderThreadMode render_thread_mode = RENDER_THREAD_SINGLE_SAFE;
 
 	// Vsync that lets frames through without waiting (a virtual display, a
-	// driver that ignores the swap interval) would let an idle game draw
-	// thousands of frames a second: add_frame_delay then holds the loop to
-	// the display's rate. Drawn frames decide, by how long their work took.
+	// driver that ignores the swap interval) leaves a game that asked for
+	// vsync spinning a core, drawing hundreds or thousands of frames a
+	// second: add_frame_delay then holds the loop to the display's rate.
+	// Drawn frames decide, by how long their work took.
 	struct SwapPacing {
 		uint64_t frame_end = 0; // ticks when add_frame_delay last returned
 		int votes = 0; // drawn frames in a row that disagree with paced

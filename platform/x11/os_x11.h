@@ -148,7 +148,7 @@ class OS_X11 : public OS_Unix {
 	xrr_free_monitors_t monitors_free_fn = nullptr;
 	void *xrandr_handle = nullptr;
 	int xrandr_present = 0;
-	int refresh_rate = 0; // the root screen's rate when the display opened, Hz; 0: unknown
+	int refresh_rate = 0; // the fastest active output's rate when the display opened, Hz; 0: unknown
 
 	/* Start-up steps (os_x11_startup.cpp) */
 	void _init_locale_modifiers();
@@ -323,6 +323,8 @@ public:
 	Size2 get_screen_size(int p_screen = -1) const override;
 	int get_screen_dpi(int p_screen = -1) const override;
 	int get_refresh_rate() const override { return refresh_rate; }
+	// The rate of one display mode, Hz rounded; 0 when the mode has no timing.
+	static int xrandr_mode_rate(const XRRModeInfo &p_mode);
 
 	/* Joypads */
 	String get_joy_guid(int p_device) const override;

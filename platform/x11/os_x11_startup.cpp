@@ -61,17 +61,55 @@ void OS_X11::_init_locale_modifiers() {
 	}
 }
 
+int OS_X11::xrandr_mode_rate(const XRRModeInfo &p_mode) {
+	double lines = p_mode.vTotal;
+	if (p_mode.modeFlags & RR_DoubleScan) {
+		lines *= 2;
+	}
+	if (p_mode.modeFlags & RR_Interlace) {
+		lines /= 2; // two fields a frame: each refresh draws half the lines
+	}
+	if (p_mode.hTotal == 0 || lines == 0) {
+		return 0;
+	}
+	return int(double(p_mode.dotClock) / (double(p_mode.hTotal) * lines) + 0.5);
+}
+
 void OS_X11::_init_xrandr() {
 	int event_base, error_base;
 	xrandr_present = XRRQueryExtension(x11_display, &event_base, &error_base);
 	monitors_get_fn = nullptr;
 	monitors_free_fn = nullptr;
 	if (xrandr_present) {
-		// Read once: the frame loop asks every frame (Xvfb answers 0).
-		XRRScreenConfiguration *config = XRRGetScreenInfo(x11_display, DefaultRootWindow(x11_display));
-		if (config) {
-			refresh_rate = XRRConfigCurrentRate(config);
-			XRRFreeScreenConfigInfo(config);
+		// Read once: the frame loop asks every frame (Xvfb answers 0). The
+		// fastest output's rate, not the root's: the vsync pacing takes a
+		// frame shorter than half a period for a swap that does not wait,
+		// and with the root's 60 Hz a game on a 144 Hz monitor, whose
+		// swaps do wait, would be held to 60 frames a second.
+		refresh_rate = 0;
+		int major = 0, minor = 0;
+		XRRQueryVersion(x11_display, &major, &minor);
+		XRRScreenResources *resources = ((major << 8) | minor) >= 0x103 ? XRRGetScreenResourcesCurrent(x11_display, DefaultRootWindow(x11_display)) : nullptr;
+		for (int c = 0; resources && c < resources->ncrtc; c++) {
+			XRRCrtcInfo *crtc = XRRGetCrtcInfo(x11_display, resources, resources->crtcs[c]);
+			for (int m = 0; crtc && crtc->mode != None && m < resources->nmode; m++) {
+				if (resources->modes[m].id == crtc->mode) {
+					refresh_rate = MAX(refresh_rate, xrandr_mode_rate(resources->modes[m]));
+				}
+			}
+			if (crtc) {
+				XRRFreeCrtcInfo(crtc);
+			}
+		}
+		if (resources) {
+			XRRFreeScreenResources(resources);
+		}
+		if (refresh_rate == 0) {
+			XRRScreenConfiguration *config = XRRGetScreenInfo(x11_display, DefaultRootWindow(x11_display));
+			if (config) {
+				refresh_rate = XRRConfigCurrentRate(config);
+				XRRFreeScreenConfigInfo(config);
+			}
 		}
 	}
 

@@ -75,6 +75,33 @@ TEST_F(X11Screens, RectanglesDensityAndMoves) {
 	EXPECT_EQ(os->get_window_position(), Point2(10, 10));
 }
 
+// The refresh rate the vsync pacing measures frames against: pixel clock
+// over the pixels a refresh scans, rounded; a mode without timing gives 0.
+TEST(X11RefreshRate, ModesGiveTheirRate) {
+	struct Case {
+		unsigned long dot_clock;
+		unsigned int h_total;
+		unsigned int v_total;
+		XRRModeFlags flags;
+		int rate;
+	} cases[] = {
+		{ 148500000, 2200, 1125, 0, 60 }, // 1920x1080 at 60
+		{ 325080000, 2080, 1085, 0, 144 }, // 1920x1080 at 144
+		{ 74250000, 2200, 1125, RR_Interlace, 60 }, // two fields a frame
+		{ 25175000, 800, 525, RR_DoubleScan, 30 },
+		{ 148500000, 0, 1125, 0, 0 },
+		{ 0, 0, 0, 0, 0 },
+	};
+	for (const Case &c : cases) {
+		XRRModeInfo mode = {};
+		mode.dotClock = c.dot_clock;
+		mode.hTotal = c.h_total;
+		mode.vTotal = c.v_total;
+		mode.modeFlags = c.flags;
+		EXPECT_EQ(OS_X11::xrandr_mode_rate(mode), c.rate) << c.dot_clock << " " << c.flags;
+	}
+}
+
 TEST(X11KeyMapping, KeysymsToCharacters) {
 	const struct {
 		KeySym keysym;
