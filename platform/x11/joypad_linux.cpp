@@ -145,11 +145,8 @@ void JoypadLinux::joy_thread_func(void *p_user) {
 	JoypadLinux *joy = static_cast<JoypadLinux *>(p_user);
 	while (!joy->exit_monitor) {
 		joy->scan_devices();
-		// A second between scans, in slices, so that destruction does not
-		// wait for the whole of it.
-		for (int i = 0; i < 20 && !joy->exit_monitor; i++) {
-			usleep(50000);
-		}
+		// A second between scans; destruction may wait for the rest of it.
+		usleep(1000000);
 	}
 }
 

@@ -370,7 +370,7 @@ TEST_F(JoypadTest, FailingQueries) {
 	EXPECT_TRUE(io.uploaded.empty());
 }
 
-TEST(JoypadThread, FindsDevicesAndStopsPromptly) {
+TEST(JoypadThread, FindsDevicesAndStopsWithItsObject) {
 	// The scan's last open posts the semaphore the test waits on.
 	class SignallingEvdev : public FakeEvdev {
 	public:
