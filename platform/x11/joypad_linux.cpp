@@ -386,6 +386,8 @@ void JoypadLinux::close_joypad(int p_id) {
 		}
 		return;
 	}
+	// Any other id would read and write past the sixteen slots, closing a
+	// descriptor it finds there: memory corruption.
 	ERR_FAIL_INDEX(p_id, JOYPADS_MAX);
 	Joypad &joy = joypads[p_id];
 	if (joy.fd == -1) {

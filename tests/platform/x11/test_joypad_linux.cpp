@@ -272,6 +272,15 @@ TEST_F(JoypadTest, UnpluggingFreesTheSlotAndTheSixteenLimit) {
 	EXPECT_EQ(input->connections.back().id, 3);
 	EXPECT_TRUE(input->connections.back().connected);
 	EXPECT_EQ(std::count(io.opened.begin(), io.opened.end(), path(16)), 1);
+
+	// An id outside the sixteen slots is reported and closes nothing.
+	for (int id : { -2, int(JoypadLinux::JOYPADS_MAX) }) {
+		ErrorCapture errors;
+		joypads->close_joypad(id);
+		EXPECT_EQ(errors.count(), 1u) << id;
+	}
+	EXPECT_EQ(input->connections.size(), 18u);
+	EXPECT_EQ(io.open_count(), 16);
 }
 
 TEST_F(JoypadTest, RumbleUploadsPlaysAndRemovesEffects) {
