@@ -95,6 +95,8 @@ const TypeMaker type_makers[Variant::VARIANT_MAX] = {
 
 Variant Variant::construct(Type p_type, const Variant **p_args, int p_argcount, CallError &r_error, bool p_strict) {
 	r_error.error = CallError::CALL_METHOD_NOT_FOUND;
+	// The type indexes the makers and constructor tables: a number that is
+	// no type (a script's conversion to one) would read past them and crash.
 	ERR_FAIL_INDEX_V(p_type, VARIANT_MAX, Variant());
 	r_error.error = CallError::CALL_OK;
 
@@ -137,6 +139,7 @@ Variant Variant::construct(Type p_type, const Variant **p_args, int p_argcount, 
 }
 
 void Variant::get_constructor_list(Type p_type, List<MethodInfo> *p_list) {
+	// A number that is no type would read past the constructor table: a crash.
 	ERR_FAIL_INDEX(p_type, VARIANT_MAX);
 	const String name = get_type_name(p_type);
 

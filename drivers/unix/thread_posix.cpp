@@ -56,6 +56,8 @@ void *ThreadPosix::thread_callback(void *p_userdata) {
 
 Thread *ThreadPosix::create_func_posix(ThreadCreateCallback p_callback, void *p_user, const Settings &) {
 	ThreadPosix *tr = memnew(ThreadPosix);
+	// memnew gives null when memory runs out: the writes below would go
+	// through a null pointer and crash.
 	ERR_FAIL_NULL_V(tr, NULL);
 	tr->callback = p_callback;
 	tr->user = p_user;

@@ -81,6 +81,15 @@ TEST(VariantConstruct, RegisteredConstructorsInOrder) {
 	const MethodInfo &from = list.back()->get();
 	EXPECT_EQ(S(from.arguments.front()->get().name), "from");
 	EXPECT_EQ(from.arguments.front()->get().type, Variant::BASIS);
+
+	// A number that is no type lists nothing.
+	for (int type : { -1, int(Variant::VARIANT_MAX) }) {
+		ErrorCapture capture;
+		list.clear();
+		Variant::get_constructor_list(Variant::Type(type), &list);
+		EXPECT_TRUE(list.empty()) << type;
+		EXPECT_EQ(capture.count(), 1u) << type;
+	}
 }
 
 TEST(VariantConstruct, DefaultsCopiesAndConversions) {
