@@ -5,8 +5,9 @@
 #include <cmath>
 #include <cstring>
 
-// A range of (0, 0) means the device does not report the axis; an empty
-// range (minimum equal to maximum) cannot place a value in it either.
+// A range of (0, 0) means the device does not report the axis. An empty
+// range (minimum equal to maximum) is refused too: placing a value in it
+// divides by zero, and pressure and tilt would be infinite or NaN.
 static bool _range_of(const Map<int, Vector2> &p_ranges, int p_device, Vector2 &r_range) {
 	const Map<int, Vector2>::Element *e = p_ranges.find(p_device);
 	if (!e || e->value() == Vector2() || e->value().x == e->value().y) {
@@ -92,12 +93,15 @@ Ref<InputEvent> XInputState::handle_touch(int p_evtype, int p_id, const Vector2 
 }
 
 Vector2 XInputState::absolute_scale(const Vector2 p_range[2], const int p_resolution[2]) {
-	Vector2 scale(1, 1); // an axis without resolution or range moves unscaled
+	Vector2 scale(1, 1);
 	for (int a = 0; a < 2; a++) {
 		// No resolution given: ten times the range, truncated (in floating
 		// point, as a wide range need not fit an int).
 		const double resolution = p_resolution[a] > 0 ? double(p_resolution[a]) : std::trunc((double(p_range[a].y) - double(p_range[a].x)) * 10);
-		if (resolution > 0) {
+		// An axis without resolution or range (one under a tenth long)
+		// gives 0, and 10000 / 0 would make every motion of the device
+		// infinite: such an axis moves unscaled.
+		if (resolution != 0) {
 			scale[a] = real_t(10000.0 / resolution);
 		}
 	}

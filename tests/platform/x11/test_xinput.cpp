@@ -142,10 +142,12 @@ TEST(XInputPen, AbsoluteScale) {
 	const Case cases[] = {
 		{ Vector2(0, 32767), Vector2(0, 32767), 0, 0, Vector2(10000.0f / 327670, 10000.0f / 327670) },
 		{ Vector2(0, 44704), Vector2(0, 27940), 100, 100, Vector2(100, 100) },
-		// Neither a resolution nor a range: motion stays unscaled, never infinite.
+		// Neither a resolution nor a range of any length: motion stays unscaled, never infinite.
 		{ Vector2(), Vector2(0, 1000), 0, 0, Vector2(1, 1) },
 		{ Vector2(0, 0.05f), Vector2(0, 1000), -1, 0, Vector2(1, 1) },
 		{ Vector2(-3e9f, 3e9f), Vector2(0, 1), 0, 0, Vector2(float(10000.0 / 6e10), 1000) },
+		// A range given from its top down gives its scale the same sign.
+		{ Vector2(32767, 0), Vector2(0, 1000), 0, 0, Vector2(-10000.0f / 327670, 1) },
 	};
 	for (const Case &c : cases) {
 		const Vector2 range[2] = { c.x_range, c.y_range };
