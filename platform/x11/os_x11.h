@@ -57,14 +57,15 @@ typedef void (*xrr_free_monitors_t)(XRRMonitorInfo *monitors);
 // thread drains it: the key map may change again before the main thread
 // handles it (xdotool binds a spare key for a single press).
 struct X11KeyLookup {
-	KeySym text_keysym = 0; // with the event's modifiers
+	KeySym text_keysym = 0; // with the event's modifiers; the input method's on a press it looked up
+	KeySym own_keysym = 0; // the key's own with the event's modifiers, which the echo test compares
 	KeySym code_keysym = 0; // without Shift and Control
 	bool ime_chars = false; // the input method gave characters, in ime_text
 	String ime_text;
 };
 
 template <>
-struct is_relocatable<X11KeyLookup> : std::true_type {}; // two integers, a bool and a String
+struct is_relocatable<X11KeyLookup> : std::true_type {}; // three integers, a bool and a String
 
 class OS_X11 : public OS_Unix {
 	friend class X11TestAccess; // the tests' view of the state below

@@ -34,7 +34,8 @@ static void _set_scancode(const Ref<InputEventKey> &p_key, unsigned int p_keycod
 X11KeyLookup OS_X11::_look_up_key(const XKeyEvent &p_event) {
 	X11KeyLookup lookup;
 	XKeyEvent event = p_event;
-	XLookupString(&event, nullptr, 0, &lookup.text_keysym, nullptr);
+	XLookupString(&event, nullptr, 0, &lookup.own_keysym, nullptr);
+	lookup.text_keysym = lookup.own_keysym;
 	// Shift+a and a are the same key.
 	event.state &= ~(ShiftMask | ControlMask);
 	XLookupString(&event, nullptr, 0, &lookup.code_keysym, nullptr);
@@ -53,6 +54,9 @@ X11KeyLookup OS_X11::_look_up_key(const XKeyEvent &p_event) {
 		utf8string = big_buffer.ptrw();
 		utf8bytes = Xutf8LookupString(xic, &event, utf8string, utf8bytes, &keysym, &status);
 	}
+	// A composed press names no key of the keyboard: only the input
+	// method's keysym tells its character.
+	lookup.text_keysym = keysym;
 	if (status == XLookupChars) {
 		lookup.ime_chars = true;
 		lookup.ime_text.parse_utf8(utf8string, utf8bytes);
@@ -115,7 +119,7 @@ void OS_X11::_handle_key_event(XKeyEvent *p_event, LocalVector<XEvent> &p_events
 			const ::Time diff = peek.xkey.time > p_event->time ? peek.xkey.time - p_event->time : p_event->time - peek.xkey.time;
 			if (diff < KEY_ECHO_WINDOW_MSEC) {
 				// The press's own lookup is the next one.
-				if (batch_key_index < batch_keys.size() && batch_keys[batch_key_index].text_keysym == keysym_keycode) {
+				if (batch_key_index < batch_keys.size() && batch_keys[batch_key_index].own_keysym == keysym_keycode) {
 					p_index++;
 					_handle_key_event(&peek.xkey, p_events, p_index, true);
 					return;

@@ -87,6 +87,37 @@ TEST_F(X11Input, TypedKeysArriveWithCodesAndCharacters) {
 	}
 }
 
+// A dead key and a letter typed while text is edited (the input method
+// active) make one character: the input method hands the composed press on
+// with a keysym of its own (the event names no key of the keyboard), and
+// that keysym gives the character.
+TEST_F(X11Input, ComposedCharacterComesFromTheInputMethodsKeysym) {
+	PeerClient peer;
+	int min_code = 0, max_code = 0;
+	XDisplayKeycodes(peer.display, &min_code, &max_code);
+	int per_code = 0;
+	KeySym *saved = XGetKeyboardMapping(peer.display, max_code, 1, &per_code);
+	KeySym dead = XK_dead_acute;
+	XChangeKeyboardMapping(peer.display, max_code, 1, &dead, 1);
+	XSync(peer.display, False);
+	ASSERT_TRUE(pump_until([]() { return XKeysymToKeycode(X11TestAccess::display(), XK_dead_acute) != 0; })) << "the game's key map never took dead_acute";
+	x11_os()->set_ime_active(true);
+	ASSERT_EQ(run_tool(QV_XDOTOOL, { "key", "--clearmodifiers", "dead_acute", "e" }), 0);
+	const bool composed = pump_until([&]() {
+		for (const Ref<InputEventKey> &k : loop->of<InputEventKey>()) {
+			if (k->is_pressed() && k->get_unicode() == 0xe9) {
+				return true;
+			}
+		}
+		return false;
+	});
+	EXPECT_TRUE(composed) << "no press of \u00e9 within the wait";
+	x11_os()->set_ime_active(false);
+	XChangeKeyboardMapping(peer.display, max_code, per_code, saved, 1);
+	XFree(saved);
+	XSync(peer.display, False);
+}
+
 TEST_F(X11Input, ModifierReleasedAloneDropsItsFlag) {
 	type("shift");
 	std::vector<Ref<InputEventKey>> keys = keys_until(2);
