@@ -154,6 +154,11 @@ void OS_X11::set_window_size(const Size2 p_size) {
 	// X would wrap a side past 16 bits, and OpenGL fails on a window larger
 	// than it can draw.
 	const Vector2i size = _fit_window_size(Vector2i(int(p_size.width), int(p_size.height)));
+	// Compared in the whole pixels the window gets, not as asked: a request
+	// with a fraction (800.5 on 800), or one fitted back to the size it has,
+	// would resize to the same size and then wait the whole half second
+	// below for a change that never comes, freezing the game each time (a
+	// script easing the size would stall on most of its frames).
 	if (current_video_mode.width == size.x && current_video_mode.height == size.y) {
 		return;
 	}

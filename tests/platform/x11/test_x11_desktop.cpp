@@ -143,6 +143,37 @@ TEST_F(X11Window, ResizeMoveAndRealSize) {
 	os->set_window_size(Size2(320, 240));
 }
 
+// A request whose whole pixels are the window's size already changes
+// nothing: no hints are written and no resize is waited for. Another size
+// writes the hints (which shows the peer sees them).
+TEST_F(X11Window, ARequestForTheSameWholeSizeSendsNothing) {
+	OS_X11 *os = x11_os();
+	os->set_window_size(Size2(320, 240));
+	PeerClient peer;
+	XSelectInput(peer.display, X11TestAccess::window(), PropertyChangeMask);
+	XSync(peer.display, False);
+	const Atom hints = peer.atom("WM_NORMAL_HINTS");
+	struct Case {
+		Size2 size;
+		bool sent;
+	} cases[] = {
+		{ Size2(320.5f, 240), false },
+		{ Size2(320, 240.9f), false },
+		{ Size2(321, 240), true },
+	};
+	for (const Case &c : cases) {
+		os->set_window_size(c.size);
+		XSync(peer.display, False);
+		bool sent = false;
+		XEvent e;
+		while (XCheckTypedWindowEvent(peer.display, X11TestAccess::window(), PropertyNotify, &e)) {
+			sent = sent || e.xproperty.atom == hints;
+		}
+		EXPECT_EQ(sent, c.sent) << c.size.x << "x" << c.size.y;
+	}
+	os->set_window_size(Size2(320, 240));
+}
+
 TEST_F(X11Window, SizeLimitsThatContradictAreRefused) {
 	OS_X11 *os = x11_os();
 	ErrorCapture errors;
