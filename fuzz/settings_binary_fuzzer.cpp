@@ -1,5 +1,5 @@
 // The binary settings reader on arbitrary bytes: every length is checked,
-// it never crashes, hangs or keeps an object other than an input event.
+// it never crashes or hangs.
 
 #include "fuzz/settings_reader.h"
 

@@ -1,5 +1,4 @@
-// The text settings reader on arbitrary bytes: it never crashes, hangs or
-// keeps an object other than an input event.
+// The text settings reader on arbitrary bytes: it never crashes or hangs.
 
 #include "fuzz/settings_reader.h"
 

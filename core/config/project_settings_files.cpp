@@ -4,9 +4,9 @@
 // paths and file-system paths.
 //
 // Settings files are outside input: every length in the binary form is
-// checked against the bytes left in the file, and values may hold objects
-// only because input actions hold input events; a value with any other
-// object is refused.
+// checked against the bytes left in the file. Values may hold objects (input
+// actions hold input events) and are stored as read; neither decoder lets
+// the file give an object a script.
 
 #include "core/config/project_settings.h"
 #include "core/config/settings_read_cache.h"
@@ -17,7 +17,6 @@
 #include "core/io/file_access_pack.h"
 #include "core/io/marshalls.h"
 #include "core/io/variant_parser_stream_file.h"
-#include "core/os/input_event.h"
 #include "core/os/os.h"
 
 /* Services of the pack registry, the remote file system and the binary value decoder */
@@ -33,48 +32,9 @@ static bool _remote_file_system_connected() {
 }
 
 // One value of the binary form; objects are decoded whole (input actions
-// hold input events) and checked by the caller.
+// hold input events).
 static Error _decode_setting_value(Variant &r_value, const uint8_t *p_buffer, int p_len) {
 	return decode_variant(r_value, p_buffer, p_len, nullptr, true);
-}
-
-/* Values from settings files */
-
-// Frees the plain objects p_value holds (reference-counted ones go with the
-// value) and tells whether every object in it is an input event.
-// Readers bound the nesting, and with it this recursion.
-static bool _release_foreign_objects(const Variant &p_value) {
-	switch (p_value.get_type()) {
-		case Variant::OBJECT: {
-			Object *obj = p_value;
-			if (!obj || Object::cast_to<InputEvent>(obj)) {
-				return true;
-			}
-			if (!Object::cast_to<Reference>(obj)) {
-				memdelete(obj);
-			}
-			return false;
-		}
-		case Variant::ARRAY: {
-			const Array array = p_value;
-			bool only_events = true;
-			for (int i = 0; i < array.size(); i++) {
-				only_events = _release_foreign_objects(array[i]) && only_events;
-			}
-			return only_events;
-		}
-		case Variant::DICTIONARY: {
-			// Keys and values are taken out first: a freed key could not be looked up.
-			const Dictionary dict = p_value;
-			const Array keys = dict.keys();
-			const Array values = dict.values();
-			const bool keys_ok = _release_foreign_objects(keys);
-			const bool values_ok = _release_foreign_objects(values);
-			return keys_ok && values_ok;
-		}
-		default:
-			return true;
-	}
 }
 
 /* Readers */
@@ -142,7 +102,6 @@ Error ProjectSettings::_read_settings_binary(FileAccess *f, const String &p_path
 		Variant value;
 		err = _decode_setting_value(value, buffer.bytes.ptr(), buffer.bytes.size());
 		ERR_CONTINUE(err != OK);
-		ERR_CONTINUE_MSG(!_release_foreign_objects(value), "The setting '" + key + "' holds an object that is not an input event.");
 		set(key, value);
 	}
 	return OK;
@@ -163,7 +122,7 @@ Error ProjectSettings::_read_settings_text(FileAccess *f, const String &p_path) 
 	Error err;
 	VariantParser::StreamFile stream;
 	stream.file = f;
-	VariantParser::ResourceParser objects; // input events only, checked below
+	VariantParser::ResourceParser objects; // input actions hold input events
 	objects.allow_objects = true;
 
 	String assign;
@@ -194,8 +153,6 @@ Error ProjectSettings::_read_settings_text(FileAccess *f, const String &p_path) 
 				if (config_version > CONFIG_VERSION) {
 					ERR_FAIL_V(ERR_FILE_CANT_OPEN);
 				}
-			} else if (!_release_foreign_objects(value)) {
-				ERR_PRINT("The setting '" + assign + "' in '" + p_path + "' holds an object that is not an input event.");
 			} else {
 				set(section == String() ? assign : section + "/" + assign, value);
 			}

@@ -285,6 +285,19 @@ TEST_F(Startup, AWindowPastTheLimitsIsFittedAndTheGameEnds) {
 	}
 }
 
+// A project setting may hold any object the file describes, as a script
+// reads it back.
+TEST_F(Startup, AProjectSettingHoldsTheObjectTheFileDescribes) {
+	dir.write("project.quoven", main_loop_project() + "\n[custom]\n\nrng=Object(RandomNumberGenerator,\"seed\":5)\nafter=2\n");
+	dir.write("read.qv", "extends SceneTree\nfunc _init():\n"
+						 "\tvar rng = ProjectSettings.get_setting(\"custom/rng\")\n"
+						 "\tprint(rng.get_class(), \" \", rng.seed, \" \", ProjectSettings.get_setting(\"custom/after\"))\n\tquit()\n");
+	QuovenRun r = run({ "--audio-driver", "Dummy", "-s", "read.qv" });
+	EXPECT_EQ(r.exit_code, 0) << r.err;
+	EXPECT_EQ(quoven_after_banner(r.out), "RandomNumberGenerator 5 2\n") << r.err;
+	EXPECT_EQ(r.err, "");
+}
+
 TEST_F(Startup, QuietRunsPrintNothingButErrors) {
 	const std::pair<std::string, std::vector<std::string>> cases[] = {
 		{ main_loop_project(), { "--quiet" } },

@@ -3,6 +3,8 @@
 // an upward search, and the conversions between "res://" / "user://" paths
 // and file-system paths.
 
+#include "core/classes/random_number_generator.h"
+#include "core/object/undo_redo.h"
 #include "core/io/dir_access.h"
 #include "core/io/file_access_pack.h"
 #include "core/io/marshalls.h"
@@ -116,25 +118,36 @@ TEST(SettingsText, ParseErrorsKeepWhatWasReadAndMissingFilesAreNotFound) {
 	EXPECT_EQ(capture.count(), 0u);
 }
 
-TEST(SettingsText, ObjectsOnlyForInputEvents) {
+// Objects are stored as read, input events or not; a plain object is the
+// reader's to free.
+TEST(SettingsText, ObjectValuesAreStored) {
 	TempDir dir;
 	dir.write("objects.quoven",
 			"[input]\n"
 			"jump={\"deadzone\": 0.5, \"events\": [ Object(InputEventKey,\"scancode\":32,\"script\":null) ]}\n"
-			"bad={\"events\": [ Object(UndoRedo,\"script\":null) ]}\n"
+			"[custom]\n"
+			"rng=Object(RandomNumberGenerator,\"seed\":5)\n"
+			"undo={\"events\": [ Object(UndoRedo,\"script\":null) ]}\n"
 			"after=2\n");
 	SettingsAccess ps;
 	ErrorCapture capture;
 	ASSERT_EQ(ps._load_settings_text(dir.str("objects.quoven")), OK) << capture.last();
+	EXPECT_EQ(capture.count(), 0u) << capture.last();
 	const Array events = Dictionary(ps.get_setting("input/jump"))["events"];
 	ASSERT_EQ(events.size(), 1);
 	Ref<InputEventKey> key = events[0];
 	ASSERT_TRUE(key.is_valid());
 	EXPECT_EQ(key->get_scancode(), 32u);
 
-	EXPECT_FALSE(ps.has_setting("input/bad"));
-	EXPECT_TRUE(capture.has("The setting 'bad' in '" + dir.path("objects.quoven") + "' holds an object that is not an input event."));
-	EXPECT_EQ(int(ps.get_setting("input/after")), 2);
+	Ref<RandomNumberGenerator> rng = ps.get_setting("custom/rng");
+	ASSERT_TRUE(rng.is_valid());
+	EXPECT_EQ(rng->get_seed(), 5u);
+	const Array plain = Dictionary(ps.get_setting("custom/undo"))["events"];
+	ASSERT_EQ(plain.size(), 1);
+	Object *undo = plain[0];
+	ASSERT_TRUE(Object::cast_to<UndoRedo>(undo));
+	memdelete(undo);
+	EXPECT_EQ(int(ps.get_setting("custom/after")), 2);
 }
 
 TEST(SettingsBinary, MagicAndLengthsAreChecked) {
@@ -254,7 +267,7 @@ std::string entry(const std::string &p_key, const Variant &p_value) {
 	return u32(p_key.size()) + p_key + u32(len) + value;
 }
 
-TEST(SettingsBinary, EntriesThatDoNotDecodeOrHoldOtherObjectsAreSkipped) {
+TEST(SettingsBinary, EntriesThatDoNotDecodeAreSkipped) {
 	Ref<InputEventKey> key;
 	key.instance();
 	key->set_scancode(65);
@@ -279,7 +292,7 @@ TEST(SettingsBinary, EntriesThatDoNotDecodeOrHoldOtherObjectsAreSkipped) {
 	Ref<InputEventKey> read = Array(ps.get_setting("input/act"))[0];
 	ASSERT_TRUE(read.is_valid());
 	EXPECT_EQ(read->get_scancode(), 65u);
-	EXPECT_FALSE(ps.has_setting("foreign"));
+	EXPECT_TRUE(Ref<Resource>(ps.get_setting("foreign")).is_valid()) << "an object that is no input event is stored too";
 	EXPECT_TRUE(ps.custom_features().has("tag"));
 }
 
