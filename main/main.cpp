@@ -207,20 +207,6 @@ static OS::ScreenOrientation _screen_orientation(const String &p_name) {
 	return OS::SCREEN_ORIENTATION_LANDSCAPE;
 }
 
-// A window size setting in pixels; 0 for what is not a number (or not one
-// that fits), which the size check refuses.
-static int _pixels(const Variant &p_value) {
-	if (p_value.get_type() == Variant::INT) {
-		const int64_t v = p_value;
-		return v > INT32_MAX ? INT32_MAX : (v < 0 ? 0 : (int)v);
-	}
-	if (p_value.get_type() == Variant::REAL) {
-		const double v = p_value;
-		return v >= 1 && v <= INT32_MAX ? (int)v : 0;
-	}
-	return 0;
-}
-
 // Steps 28 to 29: the video driver and the window size and flags; false
 // (reported) when the project's window size is not above 0 both ways: the
 // GL context of a 0-pixel window corrupts the driver's heap.
@@ -242,13 +228,15 @@ static bool _setup_window_settings(MainOptions &r_options) {
 	const int test_width = _def_range("display/window/size/test_width", 0, "0,7680,or_greater");
 	const int test_height = _def_range("display/window/size/test_height", 0, "0,4320,or_greater");
 	if (!r_options.resolution_forced) {
+		// Read as integers, as every declared setting is; the size check
+		// names the values as the project wrote them.
 		const Variant w = test_width > 0 ? Variant(test_width) : width;
 		const Variant h = test_height > 0 ? Variant(test_height) : height;
-		if (!main_options_check_resolution(String(w) + "x" + String(h), _pixels(w), _pixels(h))) {
+		if (!main_options_check_resolution(String(w) + "x" + String(h), w, h)) {
 			return false;
 		}
-		S::video_mode.width = _pixels(w);
-		S::video_mode.height = _pixels(h);
+		S::video_mode.width = w;
+		S::video_mode.height = h;
 	}
 	S::video_mode.resizable = resizable;
 	S::video_mode.borderless = borderless;

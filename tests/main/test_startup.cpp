@@ -227,28 +227,34 @@ TEST_F(Startup, AWindowThatCannotOpenEndsSetUpAfterTheBanner) {
 	EXPECT_EQ(r.err, "ERROR: initialize: X11 Display is not available\n   At: platform/x11/os_x11.cpp:59.\n");
 }
 
-// The project's window size gets the checks of --resolution: a 0-pixel
-// window's GL context corrupted the driver's heap (abort in Mesa).
-TEST_F(Startup, AWindowSizeThatIsNotAboveZeroEndsSetUp) {
+// The project's window size is read as an integer, as every declared
+// setting is, then gets the checks of --resolution: a 0-pixel window's GL
+// context corrupted the driver's heap (abort in Mesa).
+TEST_F(Startup, TheWindowSizeIsAnIntegerAboveZero) {
 	const struct {
 		const char *display; // the [display] section
 		const char *text; // the size as the message names it; null: the game runs
+		const char *size; // the window's size in a game that runs
 	} cases[] = {
-		{ "window/size/width=0", "0x600" },
-		{ "window/size/height=0", "1024x0" },
-		{ "window/size/width=-640", "-640x600" },
-		{ "window/size/width=\"wide\"", "widex600" },
-		{ "window/size/width=0.5", "0.5x600" },
-		{ "window/size/test_width=-1\nwindow/size/height=0", "1024x0" },
-		{ "window/size/width=0\nwindow/size/test_width=800", nullptr }, // the test size stands for it
+		{ "window/size/width=0", "0x600", nullptr },
+		{ "window/size/height=0", "1024x0", nullptr },
+		{ "window/size/width=-640", "-640x600", nullptr },
+		{ "window/size/width=\"wide\"", "widex600", nullptr },
+		{ "window/size/width=0.5", "0.5x600", nullptr },
+		{ "window/size/test_width=-1\nwindow/size/height=0", "1024x0", nullptr },
+		{ "window/size/width=0\nwindow/size/test_width=800", nullptr, "(800, 600)" }, // the test size stands for it
+		{ "window/size/width=\"800\"", nullptr, "(800, 600)" },
+		{ "window/size/width=800.9\nwindow/size/height=true", nullptr, "(800, 1)" },
 	};
+	dir.write("size.qv", "extends SceneTree\nfunc _init():\n\tprint(OS.window_size)\n\tquit()\n");
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.display);
 		dir.write("project.quoven", main_loop_project() + "\n[display]\n\n" + c.display + "\n");
-		QuovenRun r = run({ "--audio-driver", "Dummy", "--quit" });
+		QuovenRun r = run({ "--audio-driver", "Dummy", "-s", "size.qv" });
 		EXPECT_EQ(r.signal, 0);
 		if (!c.text) {
 			EXPECT_EQ(r.exit_code, 0) << r.err;
+			EXPECT_EQ(quoven_after_banner(r.out), std::string(c.size) + "\n") << r.err;
 			continue;
 		}
 		EXPECT_EQ(r.exit_code, 255) << r.err;
