@@ -67,18 +67,14 @@ static StartRequests _scan_arguments(const List<String> &p_args) {
 }
 
 // The main loop of a script given on the command line; false when there is
-// none to run (for a failed check the exit code is set).
-static bool _script_main_loop(const StartRequests &p_requests, MainLoop *&r_main_loop) {
+// none to run. r_checked tells that the script was only checked (the exit
+// code then says whether it passed).
+static bool _script_main_loop(const StartRequests &p_requests, MainLoop *&r_main_loop, bool &r_checked) {
 	QV_REPORTS_AS("start");
 	Ref<Script> script_res = ResourceLoader::load(p_requests.script);
-	if (script_res.is_null()) {
-		// A script that does not load or compile fails the run with exit
-		// code 1: a run of a tool script that ran nothing must not report
-		// success to whoever started it.
-		OS::get_singleton()->set_exit_code(1);
-	}
 	ERR_FAIL_COND_V(script_res.is_null(), false);
 	if (p_requests.check_only) {
+		r_checked = true;
 		if (!script_res->is_valid()) {
 			OS::get_singleton()->set_exit_code(1);
 		}
@@ -271,6 +267,14 @@ static bool _start_main_scene(SceneTree *p_tree, const String &p_local_path, boo
 	return true;
 }
 
+// A start that runs nothing (no script, a script or class that gives no
+// main loop, no main scene) ends the process with exit code 1: ending with 0
+// would report a failed run as a success to whoever started it. Only a
+// script given with "--check-only" ends otherwise, as its check says.
+static void _fail_run() {
+	OS::get_singleton()->set_exit_code(1);
+}
+
 bool Main::start() {
 	const bool _start_success = S::start_success;
 	ERR_FAIL_COND_V(!_start_success, false);
@@ -284,14 +288,18 @@ bool Main::start() {
 
 	MainLoop *main_loop = nullptr;
 	bool made = false;
+	bool checked = false;
 	if (requests.test != "") {
 		made = _main_loop_of_type("", main_loop);
 	} else if (requests.script != "") {
-		made = _script_main_loop(requests, main_loop);
+		made = _script_main_loop(requests, main_loop, checked);
 	} else {
 		made = _main_loop_of_type(GLOBAL_DEF("application/run/main_loop_type", ""), main_loop);
 	}
 	if (!made) {
+		if (!checked) {
+			_fail_run();
+		}
 		return false;
 	}
 
@@ -321,6 +329,7 @@ bool Main::start() {
 			// Nothing will run or free the tree: it goes now, with the
 			// autoloads already under its root.
 			memdelete(main_loop);
+			_fail_run();
 			return false;
 		}
 	}

@@ -48,7 +48,7 @@ const Consumer consumers[] = {
 	{ "application/run/frame_delay_msec", APPLIED, "main/main.cpp", "_setup_driver_and_timing_settings", "", false },
 	{ "application/run/low_processor_mode", APPLIED, "main/main.cpp", "_setup_driver_and_timing_settings", "", false },
 	{ "application/run/low_processor_mode_sleep_usec", APPLIED, "main/main.cpp", "_setup_driver_and_timing_settings", "", false },
-	{ "application/run/main_loop_type", APPLIED, "main/main_start.cpp", "Main::start, the main loop's class", "Startup.AnUnknownMainLoopTypeIsAnAlertAndACleanExit", true },
+	{ "application/run/main_loop_type", APPLIED, "main/main_start.cpp", "Main::start, the main loop's class", "Startup.AStartThatRunsNothingFailsTheRun", true },
 	{ "application/run/main_scene", APPLIED, "main/main.cpp", "Main::setup", "ProjectSearch.UpwardsFromANestedFolderWithOverride", false },
 	{ "audio/channel_disable_threshold_db", APPLIED, "servers/audio_server.cpp", "AudioServer::init", "", false },
 	{ "audio/channel_disable_time", APPLIED, "servers/audio_server.cpp", "AudioServer::init", "", false },

@@ -200,18 +200,19 @@ TEST_F(Startup, OnlyASceneTreeMainLoopReadsTheProjectCertificates) {
 	const struct {
 		std::vector<std::string> args;
 		bool read;
+		int code;
 	} cases[] = {
-		{ { "--quit" }, false }, // the project's MainLoop
-		{ { "--quit", "-s", "res://loop.qv" }, false },
-		{ { "--quit", "-s", "res://tree.qv" }, true },
-		{ { "--quit", "--test", "anything" }, true },
+		{ { "--quit" }, false, 0 }, // the project's MainLoop
+		{ { "--quit", "-s", "res://loop.qv" }, false, 0 },
+		{ { "--quit", "-s", "res://tree.qv" }, true, 0 },
+		{ { "--quit", "--test", "anything" }, true, 1 }, // the project's main scene, read after them, is missing
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.args.back());
 		std::vector<std::string> args = { "--audio-driver", "Dummy" };
 		args.insert(args.end(), c.args.begin(), c.args.end());
 		QuovenRun r = run(args);
-		EXPECT_EQ(r.exit_code, 0) << r.err;
+		EXPECT_EQ(r.exit_code, c.code) << r.err;
 		EXPECT_EQ(r.err.find(report) != std::string::npos, c.read) << r.err;
 	}
 }
@@ -351,11 +352,40 @@ TEST_F(Startup, TheWorkingDirectoryIsRestoredAtExit) {
 	EXPECT_EQ(home.read("cwd.txt"), real_start);
 }
 
-TEST_F(Startup, AnUnknownMainLoopTypeIsAnAlertAndACleanExit) {
-	dir.write("project.quoven", std::string(project_header) + "[application]\n\nrun/main_scene=\"res://none.tscn\"\nrun/main_loop_type=\"NoSuchLoop\"\n");
-	QuovenRun r = run({ "--audio-driver", "Dummy" });
-	EXPECT_EQ(r.exit_code, 0);
-	EXPECT_EQ(quoven_renderer_masked(r.out), banner + "Error: MainLoop type doesn't exist: NoSuchLoop\n");
+// A start that runs nothing ends with exit code 1 however it failed (a main
+// scene that does not load: below); only a passed "--check-only" ends with 0.
+TEST_F(Startup, AStartThatRunsNothingFailsTheRun) {
+	dir.write("node.qv", "extends Node\nfunc _init():\n\tprint(\"ran\")\n");
+	dir.write("good.qv", "extends SceneTree\nfunc _init():\n\tprint(\"ran\")\n\tquit()\n");
+	dir.write("bad.qv", "extends SceneTree\nfunc _init(:\n");
+	const struct {
+		const char *what;
+		std::string project;
+		std::vector<std::string> args;
+		int code;
+		const char *out; // after the banner
+		const char *err; // a report the run makes; null: none
+	} cases[] = {
+		{ "a missing script", main_loop_project(), { "-s", "missing.qv" }, 1, "", "ERROR: start: Condition \"script_res.is_null()\" is true. Returned: false" },
+		{ "a script of a Node", main_loop_project(), { "-s", "node.qv" }, 1, "", "ERROR: start: Method failed. Returning: false" },
+		{ "an unknown main loop type", std::string(project_header) + "[application]\n\nrun/main_scene=\"res://none.tscn\"\nrun/main_loop_type=\"NoSuchLoop\"\n", {}, 1, "Error: MainLoop type doesn't exist: NoSuchLoop\n", nullptr },
+		{ "a main loop type that is no main loop", std::string(project_header) + "[application]\n\nrun/main_scene=\"res://none.tscn\"\nrun/main_loop_type=\"Object\"\n", {}, 1, "", "ERROR: start: Method failed. Returning: false" },
+		{ "a passed check", main_loop_project(), { "-s", "good.qv", "--check-only" }, 0, "", nullptr },
+		{ "a failed check", main_loop_project(), { "-s", "bad.qv", "--check-only" }, 1, "", "ERROR: start: Condition \"script_res.is_null()\" is true. Returned: false" },
+		{ "a script that runs", main_loop_project(), { "-s", "good.qv" }, 0, "ran\n", nullptr },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.what);
+		dir.write("project.quoven", c.project);
+		std::vector<std::string> args = { "--audio-driver", "Dummy" };
+		args.insert(args.end(), c.args.begin(), c.args.end());
+		QuovenRun r = run(args);
+		EXPECT_EQ(r.exit_code, c.code) << r.err;
+		EXPECT_EQ(quoven_after_banner(r.out), c.out) << r.err;
+		if (c.err) {
+			EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+		}
+	}
 }
 
 TEST_F(Startup, AScriptThatDoesNotLoadRunsNothing) {
@@ -864,8 +894,9 @@ TEST_F(Startup, ScriptDefinedLoadersAndSaversAreRegisteredAtStart) {
 	EXPECT_EQ(r.err, "");
 }
 
-// A main scene that does not load ends the run with the guard's report,
-// and the tree made for it goes with its autoloads (no leak reports at exit).
+// A main scene that does not load ends the run with the guard's report and
+// exit code 1, and the tree made for it goes with its autoloads (no leak
+// reports at exit).
 TEST_F(Startup, AMainSceneThatDoesNotLoadEndsTheRunAndNothingLeaks) {
 	const struct {
 		const char *scene; // the setting's value
@@ -879,7 +910,7 @@ TEST_F(Startup, AMainSceneThatDoesNotLoadEndsTheRunAndNothingLeaks) {
 		SCOPED_TRACE(c.scene);
 		dir.write("project.quoven", std::string(project_header) + "[application]\n\nconfig/name=\"No scene\"\nrun/main_scene=\"" + c.scene + "\"\n\n[autoload]\n\nHelper=\"*res://autoload.qv\"\n");
 		QuovenRun r = run({ "--audio-driver", "Dummy", "--quit", "--verbose" });
-		EXPECT_EQ(r.exit_code, 0) << r.err;
+		EXPECT_EQ(r.exit_code, 1) << r.err;
 		EXPECT_NE(r.err.find("ERROR: start: Condition \"!scene\" is true. Returned: false"), std::string::npos) << r.err;
 		EXPECT_EQ(r.err.find("ERROR: _start_main_scene: Can't"), std::string::npos) << r.err;
 		for (const char *report : { "leaked at exit", "Leaked instance", "Orphan StringName" }) {
