@@ -410,6 +410,11 @@ void InputDefault::_pad_axis_event(int p_device, float p_value, int p_negative_b
 	if (!pressed) {
 		_release_joy_button(p_device, p_negative_button);
 		_release_joy_button(p_device, p_positive_button);
+	} else {
+		// The axis may cross to the other side between two samples without
+		// one at 0: the side it left is let go first, else up and down (or
+		// left and right) stayed held together until the axis came to rest.
+		_release_joy_button(p_device, button == p_negative_button ? p_positive_button : p_negative_button);
 	}
 	if (pressed != pressed_joy_buttons.has(_device_key(p_device, button))) {
 		_button_event(p_device, button, true);

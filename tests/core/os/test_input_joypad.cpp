@@ -326,6 +326,33 @@ TEST_F(JoypadTest, HalfAxisBindingsReleaseAtRest) {
 	EXPECT_EQ(produced(), (Events{ "b2+", "b2-" }));
 }
 
+// An axis that drives a pad direction pair and crosses from one side to the
+// other without a sample at rest lets go of the side it left: the pair's two
+// buttons are never held together.
+TEST_F(JoypadTest, APadAxisCrossingOverReleasesTheSideItLeft) {
+	const struct {
+		const char *entries;
+		int axis;
+		std::vector<float> values;
+		Events events;
+	} cases[] = {
+		{ "dpup:a1,", 1, { -1.0f, 1.0f, 0.0f }, { "b12+", "b12-", "b13+", "b13-" } },
+		{ "dpup:-a1,dpdown:+a1,", 1, { -1.0f, 1.0f, 0.0f }, { "b12+", "b12-", "b13+", "b13-" } },
+		{ "dpleft:-a0,dpright:+a0,", 0, { 1.0f, -1.0f, 0.0f }, { "b15+", "b15-", "b14+", "b14-" } },
+		{ "dpleft:a0,", 0, { -0.3f, 0.3f }, { "b14+", "b14-", "b15+" } }, // too small a swing for the inserted sample
+	};
+	int id = 0;
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.entries);
+		connect_mapped(id, ("pad" + std::to_string(id)).c_str(), c.entries);
+		for (float v : c.values) {
+			input->joy_axis(id, c.axis, sample(-1, v));
+		}
+		EXPECT_EQ(produced(), c.events);
+		id++;
+	}
+}
+
 TEST_F(JoypadTest, MappedButtonsBeyondTheTrackedRange) {
 	connect_mapped(0, "wide", "guide:b161,a:b0,");
 	input->joy_button(0, 161, true);
