@@ -392,6 +392,7 @@ static int _trunc_to_int(double p_value) {
 }
 
 Vector2i InputDefault::warp_mouse_motion(const Ref<InputEventMouseMotion> &p_motion, const Rect2 &p_rect) {
+	// A missing motion would be read through a null reference (a crash).
 	ERR_FAIL_COND_V(p_motion.is_null(), Vector2i());
 	const Vector2 relative = p_motion->get_relative();
 	const Vector2 global = p_motion->get_global_position();

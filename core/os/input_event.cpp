@@ -24,6 +24,8 @@ void InputEvent::_count_bound_edit() {
 
 bool InputEvent::_action_status(const StringName &p_action, bool *r_pressed, float *r_strength) const {
 	InputMap *map = InputMap::get_singleton();
+	// Before set-up made the action map or after shutdown freed it, the
+	// query would go through a null map (a crash): no action matches.
 	ERR_FAIL_NULL_V(map, false);
 	// A counted reference for the query; the caller's own references keep the event alive.
 	Ref<InputEvent> self(const_cast<InputEvent *>(this));

@@ -463,6 +463,13 @@ TEST_F(InputDefaultTest, WarpingWrapsThePointer) {
 			EXPECT_EQ(warps[0], c.warp_to);
 		}
 	}
+
+	// No motion: nothing to fold or warp.
+	warps.clear();
+	ErrorCapture capture;
+	EXPECT_EQ(input->warp_mouse_motion(Ref<InputEventMouseMotion>(), Rect2(0, 0, 100, 100)), Vector2i());
+	EXPECT_TRUE(warps.empty());
+	EXPECT_TRUE(capture.has("Condition \"p_motion.is_null()\" is true. Returned: Vector2i()")) << capture.last();
 }
 
 namespace {

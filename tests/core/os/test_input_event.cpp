@@ -431,6 +431,21 @@ TEST(InputEventMatch, ActionEvents) {
 	EXPECT_FALSE(stored->shortcut_match(Ref<InputEvent>()));
 }
 
+// Without an action map (before set-up made it or after shutdown freed it)
+// the queries answer no match instead of following a null map.
+TEST(InputEventMatch, ActionQueriesWithoutAnActionMap) {
+	ASSERT_EQ(InputMap::get_singleton(), nullptr);
+	Ref<InputEventKey> space = new_event<InputEventKey>();
+	space->set_scancode(KEY_SPACE);
+	space->set_pressed(true);
+	ErrorCapture capture;
+	EXPECT_FALSE(space->is_action("jump"));
+	EXPECT_FALSE(space->is_action_pressed("jump"));
+	EXPECT_FALSE(space->is_action_released("jump"));
+	EXPECT_EQ(space->get_action_strength("jump"), 0.0f);
+	EXPECT_EQ(capture.count(), 4u);
+}
+
 // The queries every event answers, through the action map.
 TEST_F(InputEventTest, ActionQueries) {
 	map->add_action("jump");
