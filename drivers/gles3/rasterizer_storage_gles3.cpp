@@ -1070,14 +1070,38 @@ void RasterizerStorageGLES3::texture_set_proxy(RID p_proxy, RID p_base) {
 	Texture *texture = texture_owner.get_or_null(p_proxy);
 	ERR_FAIL_COND(!texture);
 	// The old link goes first, also when the new one is refused.
-	texture->proxy_of = RID();
+	_texture_unlink_proxy(texture, p_proxy);
 	if (!p_base.is_valid()) {
 		return;
 	}
 	Texture *proxy = texture_owner.get_or_null(p_base);
+	// A handle that names no texture has no list to join: linking through
+	// it would write into no record.
 	ERR_FAIL_COND(!proxy);
 	ERR_FAIL_COND(proxy == texture);
+	proxy->proxied_by.insert(p_proxy);
 	texture->proxy_of = p_base;
+}
+
+void RasterizerStorageGLES3::_texture_unlink_proxy(Texture *p_texture, RID p_self) {
+	if (Texture *base = texture_owner.get_or_null(p_texture->proxy_of)) {
+		base->proxied_by.erase(p_self);
+	}
+	p_texture->proxy_of = RID();
+}
+
+void RasterizerStorageGLES3::_texture_drop_links(Texture *p_texture, RID p_self) {
+	// Those drawn through this record draw themselves again. Their link
+	// must not outlive it: the slot it leaves is given to a later record,
+	// and the old handle would then name that one, an unrelated texture
+	// they would draw.
+	for (Set<RID>::Element *e = p_texture->proxied_by.front(); e; e = e->next()) {
+		if (Texture *linked = texture_owner.get_or_null(e->get())) {
+			linked->proxy_of = RID();
+		}
+	}
+	p_texture->proxied_by.clear();
+	_texture_unlink_proxy(p_texture, p_self);
 }
 
 void RasterizerStorageGLES3::texture_set_force_redraw_if_visible(RID p_texture, bool p_enable) {
@@ -1095,24 +1119,12 @@ RasterizerStorageGLES3::Texture *RasterizerStorageGLES3::texture_resolve_for_dra
 }
 
 RasterizerStorageGLES3::Texture *RasterizerStorageGLES3::texture_resolve(RID p_texture) const {
-	// Links are followed to their end, not one step only: a viewport's
-	// texture reaches the resources through a proxy of its own, so an
-	// animated texture of viewport textures is a proxy of a proxy, and one
-	// step would draw the middle proxy's empty texture. The resources
-	// refuse links that loop; the bound keeps a loop made through the
-	// server directly from hanging the frame. A base freed while linked is
-	// no longer found: the texture that named it draws itself again.
-	const int MAX_LINKS = 16;
+	// One link is followed: the base's own proxy is not looked at.
 	Texture *texture = p_texture.is_valid() ? texture_owner.get_or_null(p_texture) : nullptr;
-	for (int i = 0; texture && texture->proxy_of.is_valid(); i++) {
-		if (i == MAX_LINKS) {
-			return nullptr;
+	if (texture && texture->proxy_of.is_valid()) {
+		if (Texture *base = texture_owner.get_or_null(texture->proxy_of)) {
+			texture = base;
 		}
-		Texture *base = texture_owner.get_or_null(texture->proxy_of);
-		if (!base) {
-			break;
-		}
-		texture = base;
 	}
 	if (texture) {
 		_texture_make_owed_levels(texture);
@@ -1365,6 +1377,7 @@ void RasterizerStorageGLES3::_render_target_release_external(RenderTarget *p_rt)
 		texture->tex_id = 0;
 		texture->active = false;
 		texture->width = texture->height = texture->alloc_width = texture->alloc_height = 0;
+		_texture_drop_links(texture, p_rt->external.texture);
 		texture_owner.free(p_rt->external.texture);
 	}
 	p_rt->external.texture = RID();
@@ -1744,6 +1757,9 @@ bool RasterizerStorageGLES3::free(RID p_rid) {
 			frame.clear_pending = false;
 		}
 		_render_target_clear(rt);
+		if (Texture *texture = texture_owner.get_or_null(rt->texture)) {
+			_texture_drop_links(texture, rt->texture);
+		}
 		texture_owner.free(rt->texture);
 		render_target_owner.free(p_rid);
 		return true;
@@ -1751,6 +1767,7 @@ bool RasterizerStorageGLES3::free(RID p_rid) {
 	if (Texture *texture = texture_owner.get_or_null(p_rid)) {
 		// A target's own texture goes with the target, never alone.
 		ERR_FAIL_COND_V(texture->render_target, true);
+		_texture_drop_links(texture, p_rid);
 		_texture_release(texture);
 		texture_owner.free(p_rid);
 		return true;

@@ -139,8 +139,10 @@ public:
 		uint64_t total_data_size = 0;
 		GLuint tex_id = 0;
 		RenderTarget *render_target = nullptr; // set: the texture shows this target
-		RID proxy_owner_self; // unused by 2D; kept for the debug listing
 		RID proxy_of; // set: binds and measures as that texture (texture_set_proxy)
+		// The textures whose proxy_of names this one: their links go when
+		// this record does.
+		Set<RID> proxied_by;
 		Vector<Ref<Image>> kept_images; // per layer, while textures_keep_original is on
 		RedoruRezize::TextureDetectCallback detect_3d = nullptr, detect_srgb = nullptr, detect_normal = nullptr;
 		void *detect_3d_ud = nullptr, *detect_srgb_ud = nullptr, *detect_normal_ud = nullptr;
@@ -740,9 +742,9 @@ public:
 	void texture_set_data_partial(RID p_texture, const Ref<Image> &p_image, int src_x, int src_y, int src_w, int src_h, int dst_x, int dst_y, int p_dst_mip, int p_layer) override;
 	void texture_set_shrink_all_x2_on_set_data(bool p_enable) override { config.shrink_textures_x2 = p_enable; }
 	void textures_keep_original(bool p_enable) override { config.keep_images = p_enable; }
-	// The texture a proxy chain ends at (p_texture itself when it is no
-	// proxy); null for an unknown texture or a chain that does not end.
-	// Levels owed by the texture it ends at are made on the way.
+	// The texture p_texture draws as: its proxy's base when it has one,
+	// else itself; null for an unknown texture. Levels owed by that
+	// texture are made on the way.
 	Texture *texture_resolve(RID p_texture) const;
 	// texture_resolve for a draw: a texture that wants redraws while visible
 	// asks the server for the next frame first.
@@ -779,6 +781,8 @@ private:
 	// The config switches that come from the project's settings.
 	void _read_project_config();
 	void _texture_release(Texture *p_texture);
+	void _texture_unlink_proxy(Texture *p_texture, RID p_self);
+	void _texture_drop_links(Texture *p_texture, RID p_self);
 	void _texture_allocate_levels(Texture *p_texture);
 	void _texture_set_layer(Texture *p_texture, const Ref<Image> &p_image, int p_layer);
 	Ref<Image> _texture_get_face_levels(const Texture *p_texture, int p_face) const;

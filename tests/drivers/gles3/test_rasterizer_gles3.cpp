@@ -678,9 +678,10 @@ TEST_F(GLDriverTest, NeverUploadedTextureReadsBackNothing) {
 	storage->free(texture);
 }
 
-// What a texture draws through its proxy links: refusing itself as its
-// own proxy drops the old link, a link is followed to its end, and a base
-// freed while linked leaves the texture drawing itself again.
+// What a texture draws through its proxy link: refusing itself as its own
+// proxy drops the old link, one link is followed (not the base's own), and
+// a base freed while linked leaves the texture drawing itself again, also
+// once the base's slot holds another texture.
 TEST_F(GLDriverTest, ProxyLinksDrawTheirBaseOrTheTextureItself) {
 	const RID own = make_texture(1, 1, { 255, 0, 0, 255 });
 	const RID middle = make_texture(1, 1, { 0, 255, 0, 255 });
@@ -701,12 +702,38 @@ TEST_F(GLDriverTest, ProxyLinksDrawTheirBaseOrTheTextureItself) {
 	EXPECT_TRUE(pixel_near(drawn(), { 255, 0, 0, 255 }));
 	storage->texture_set_proxy(own, middle);
 	storage->texture_set_proxy(middle, last);
-	EXPECT_TRUE(pixel_near(drawn(), { 0, 0, 255, 255 }));
+	EXPECT_TRUE(pixel_near(drawn(), { 0, 255, 0, 255 }));
 	storage->free(last);
 	EXPECT_TRUE(pixel_near(drawn(), { 0, 255, 0, 255 }));
 	storage->free(middle);
 	EXPECT_TRUE(pixel_near(drawn(), { 255, 0, 0, 255 }));
 	EXPECT_EQ(storage->texture_size_with_proxy(own), Size2(1, 1));
+
+	// Bases that go while linked: a texture, and a target's colour buffer
+	// (a viewport texture whose viewport is freed). The textures made next
+	// take their slots, so the old handles name them.
+	for (const bool target : { false, true }) {
+		RID rt, base;
+		if (target) {
+			rt = begin_target(1, 1, Color(0, 0, 1, 1));
+			draw_items({ new_item() });
+			base = storage->render_target_get_texture(rt);
+		} else {
+			base = make_texture(1, 1, { 0, 0, 255, 255 });
+		}
+		storage->texture_set_proxy(own, base);
+		EXPECT_TRUE(pixel_near(drawn(), { 0, 0, 255, 255 })) << target;
+		storage->free(target ? rt : base);
+		std::vector<RID> later;
+		while (!storage->texture_owner.get_or_null(base) && later.size() < 1000) {
+			later.push_back(make_texture(1, 1, { 0, 255, 0, 255 }));
+		}
+		ASSERT_TRUE(storage->texture_owner.get_or_null(base)) << "no later texture took the freed slot";
+		EXPECT_TRUE(pixel_near(drawn(), { 255, 0, 0, 255 })) << target;
+		for (const RID &t : later) {
+			storage->free(t);
+		}
+	}
 	storage->free(own);
 }
 
