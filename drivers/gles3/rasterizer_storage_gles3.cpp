@@ -193,13 +193,22 @@ bool RasterizerStorageGLES3::get_format_info(Image::Format p_format, FormatInfo 
 
 // ---- set-up ----
 
-static GLuint _make_solid_texture(const GLFunctions &gl, const uint8_t p_rgba[4]) {
+// An 8×8 RGB texture of one colour with its levels, each given as what
+// GL would make of the first (the same colour), which spares the first
+// level generation at start-up; left bound.
+static GLuint _make_solid_texture(const GLFunctions &gl, const uint8_t p_rgb[3]) {
+	uint8_t texels[8 * 8 * 3];
+	for (int i = 0; i < 8 * 8; i++) {
+		memcpy(texels + i * 3, p_rgb, 3);
+	}
 	GLuint id = 0;
 	gl.GenTextures(1, &id);
 	gl.BindTexture(GL_TEXTURE_2D, id);
-	gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, p_rgba);
-	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+	gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+	for (int level = 0, side = 8; side > 0; level++, side /= 2) {
+		gl.TexImage2D(GL_TEXTURE_2D, level, GL_RGB, side, side, 0, GL_RGB, GL_UNSIGNED_BYTE, texels);
+	}
+	gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
 	return id;
 }
 
@@ -218,15 +227,36 @@ GLuint RasterizerStorageGLES3::Resources::hint_texture(ShaderLanguage::ShaderNod
 	}
 }
 
-// One texel of a 3D or 2D-array texture; the target is left unbound.
-static GLuint _make_solid_layered_texture(const GLFunctions &gl, GLenum p_target, const uint8_t p_rgba[4]) {
+// White 3D (2×2×2, one level) and 2D-array (8×8, one layer, with its
+// levels, given as for the 2D ones) textures; the targets are left unbound.
+static GLuint _make_white_volume(const GLFunctions &gl) {
+	uint8_t texels[2 * 2 * 2 * 3];
+	memset(texels, 255, sizeof(texels));
 	GLuint id = 0;
 	gl.GenTextures(1, &id);
-	gl.BindTexture(p_target, id);
-	gl.TexImage3D(p_target, 0, GL_RGBA8, 1, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, p_rgba);
-	gl.TexParameteri(p_target, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-	gl.TexParameteri(p_target, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-	gl.BindTexture(p_target, 0);
+	gl.BindTexture(GL_TEXTURE_3D, id);
+	gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+	gl.TexImage3D(GL_TEXTURE_3D, 0, GL_RGB, 2, 2, 2, 0, GL_RGB, GL_UNSIGNED_BYTE, texels);
+	gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+	gl.TexParameteri(GL_TEXTURE_3D, GL_TEXTURE_BASE_LEVEL, 0);
+	gl.TexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAX_LEVEL, 0);
+	gl.BindTexture(GL_TEXTURE_3D, 0);
+	return id;
+}
+
+static GLuint _make_white_array(const GLFunctions &gl) {
+	uint8_t texels[8 * 8 * 3];
+	memset(texels, 255, sizeof(texels));
+	GLuint id = 0;
+	gl.GenTextures(1, &id);
+	gl.BindTexture(GL_TEXTURE_2D_ARRAY, id);
+	gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+	for (int level = 0, side = 8; side > 0; level++, side /= 2) {
+		gl.TexImage3D(GL_TEXTURE_2D_ARRAY, level, GL_RGB, side, side, 1, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+		gl.TexSubImage3D(GL_TEXTURE_2D_ARRAY, level, 0, 0, 0, side, side, 1, GL_RGB, GL_UNSIGNED_BYTE, texels);
+	}
+	gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+	gl.BindTexture(GL_TEXTURE_2D_ARRAY, 0);
 	return id;
 }
 
@@ -267,9 +297,12 @@ void RasterizerStorageGLES3::initialize() {
 	gl.GetIntegerv(GL_MAX_UNIFORM_BLOCK_SIZE, &config.max_uniform_block_size);
 	gl.GetIntegerv(GL_MAX_3D_TEXTURE_SIZE, &config.max_3d_texture_size);
 	gl.GetIntegerv(GL_MAX_ARRAY_TEXTURE_LAYERS, &config.max_array_texture_layers);
-	config.s3tc_supported = GLLoader::has_extension("GL_EXT_texture_compression_s3tc");
+	config.etc_supported = GLLoader::has_extension("GL_OES_compressed_ETC1_RGB8_texture");
+	config.latc_supported = GLLoader::has_extension("GL_EXT_texture_compression_latc");
 	config.bptc_supported = GLLoader::has_extension("GL_ARB_texture_compression_bptc");
-	config.debug_output_supported = GLLoader::has_extension("GL_ARB_debug_output") || GLLoader::get_version() >= 43;
+	config.etc2_supported = false;
+	config.s3tc_supported = config.rgtc_supported = true;
+	config.pvrtc_supported = GLLoader::has_extension("GL_IMG_texture_compression_pvrtc");
 	config.srgb_decode_supported = GLLoader::has_extension("GL_EXT_texture_sRGB_decode");
 	config.support_anisotropic_filter = GLLoader::has_extension("GL_EXT_texture_filter_anisotropic");
 	if (config.support_anisotropic_filter) {
@@ -280,17 +313,18 @@ void RasterizerStorageGLES3::initialize() {
 		config.anisotropic_level = MIN(MAX(wanted, 1.0f), max_level);
 	}
 
-	const uint8_t white[4] = { 255, 255, 255, 255 };
-	const uint8_t black[4] = { 0, 0, 0, 255 };
-	const uint8_t normal[4] = { 128, 128, 255, 255 };
-	const uint8_t anisotropy[4] = { 255, 128, 0, 255 };
+	const uint8_t white[3] = { 255, 255, 255 };
+	const uint8_t black[3] = { 0, 0, 0 };
+	const uint8_t normal[3] = { 128, 128, 255 };
+	const uint8_t anisotropy[3] = { 255, 128, 0 };
+	gl.ActiveTexture(GL_TEXTURE0);
 	resources.white_tex = _make_solid_texture(gl, white);
 	resources.black_tex = _make_solid_texture(gl, black);
 	resources.normal_tex = _make_solid_texture(gl, normal);
 	resources.anisotropy_tex = _make_solid_texture(gl, anisotropy);
 	gl.BindTexture(GL_TEXTURE_2D, 0);
-	resources.white_tex_3d = _make_solid_layered_texture(gl, GL_TEXTURE_3D, white);
-	resources.white_tex_array = _make_solid_layered_texture(gl, GL_TEXTURE_2D_ARRAY, white);
+	resources.white_tex_3d = _make_white_volume(gl);
+	resources.white_tex_array = _make_white_array(gl);
 	_make_quad();
 	_make_blend_shape_buffers();
 	frame.clear_color = Color(0, 0, 0, 1);
@@ -1046,20 +1080,6 @@ void RasterizerStorageGLES3::texture_set_flags(RID p_texture, uint32_t p_flags) 
 
 QV_TEXTURE_READ_BACKS(RasterizerStorageGLES3)
 
-void RasterizerStorageGLES3::texture_debug_usage(List<RedoruRezize::TextureInfo> *r_info) {
-	texture_owner.for_each([&](Texture *p_texture) {
-		RedoruRezize::TextureInfo tinfo;
-		tinfo.texture = texture_owner.make_rid(p_texture);
-		tinfo.path = p_texture->path;
-		tinfo.format = p_texture->format;
-		tinfo.width = p_texture->width;
-		tinfo.height = p_texture->height;
-		tinfo.depth = p_texture->depth;
-		tinfo.bytes = int(p_texture->total_data_size);
-		r_info->push_back(tinfo);
-	});
-}
-
 Size2 RasterizerStorageGLES3::texture_size_with_proxy(RID p_texture) const {
 	ERR_FAIL_COND_V(!texture_owner.get_or_null(p_texture), Size2());
 	const Texture *texture = texture_resolve(p_texture);
@@ -1779,11 +1799,20 @@ bool RasterizerStorageGLES3::free(RID p_rid) {
 }
 
 bool RasterizerStorageGLES3::has_os_feature(const String &p_feature) const {
+	if (p_feature == "bptc") {
+		return config.bptc_supported;
+	}
 	if (p_feature == "s3tc") {
 		return config.s3tc_supported;
 	}
-	if (p_feature == "bptc") {
-		return config.bptc_supported;
+	if (p_feature == "etc") {
+		return config.etc_supported;
+	}
+	if (p_feature == "etc2") {
+		return config.etc2_supported;
+	}
+	if (p_feature == "pvrtc") {
+		return config.pvrtc_supported;
 	}
 	return false;
 }

@@ -39,9 +39,14 @@ public:
 		int max_texture_image_units = 0;
 		bool support_anisotropic_filter = false;
 		float anisotropic_level = 0; // 0 without the extension, else clamped to its maximum
-		bool s3tc_supported = false; // GL_EXT_texture_compression_s3tc
+		bool s3tc_supported = true; // taken as there: DXT images go up as they are
+		bool latc_supported = false; // GL_EXT_texture_compression_latc
+		bool rgtc_supported = true;
 		bool bptc_supported = false; // GL_ARB_texture_compression_bptc
-		bool debug_output_supported = false; // GL_ARB_debug_output or GL 4.3
+		bool etc_supported = false; // GL_OES_compressed_ETC1_RGB8_texture
+		bool etc2_supported = false; // never taken as there: ETC2 images are decompressed
+		bool pvrtc_supported = false; // GL_IMG_texture_compression_pvrtc
+		bool generate_wireframes = false; // set_debug_generate_wireframes
 		bool srgb_decode_supported = false; // GL_EXT_texture_sRGB_decode: each sRGB texture decodes or not
 		int max_uniform_block_size = 16384; // bytes; GL guarantees at least this
 		int max_3d_texture_size = 256;
@@ -59,7 +64,8 @@ public:
 		bool shrink_textures_x2 = false;
 	} config;
 
-	// Textures every renderer binds when an item names none (1×1 each).
+	// Textures every renderer binds when an item names none (8×8 each, the
+	// 3D one 2×2×2).
 	struct Resources {
 		GLuint white_tex = 0;
 		GLuint black_tex = 0;
@@ -731,7 +737,7 @@ public:
 	uint32_t texture_get_height(RID p_texture) const override;
 	uint32_t texture_get_depth(RID p_texture) const override;
 	String texture_get_path(RID p_texture) const override;
-	void texture_debug_usage(List<RedoruRezize::TextureInfo> *r_info) override;
+	void texture_debug_usage(List<RedoruRezize::TextureInfo> *r_info) override {} // lists nothing
 	// A new cube map of six levels (sides p_resolution, halving; the source's
 	// width for a negative one) filtered from a cube map at roughness 0, 0.2 ...
 	// 1.0: the reflections a surface of each roughness sees. Empty on failure.
@@ -760,6 +766,7 @@ public:
 
 	bool free(RID p_rid) override;
 	bool has_os_feature(const String &p_feature) const override;
+	void set_debug_generate_wireframes(bool p_generate) override { config.generate_wireframes = p_generate; }
 	String get_video_adapter_name() const override;
 	String get_video_adapter_vendor() const override;
 
