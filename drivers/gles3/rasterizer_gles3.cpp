@@ -44,7 +44,7 @@ RasterizerGLES3::~RasterizerGLES3() {
 // ---- debug output ----
 
 void RasterizerGLES3::enable_debug_output() {
-	if (!GLLoader::has_extension("GL_ARB_debug_output") && GLLoader::get_version() < 43) {
+	if (!GLLoader::has_extension("GL_ARB_debug_output")) {
 		print_line("OpenGL debugging not supported!");
 		return;
 	}
