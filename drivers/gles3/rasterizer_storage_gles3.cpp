@@ -27,27 +27,52 @@ GLuint RasterizerStorageGLES3::system_fbo = 0;
 #define GL_DECODE_EXT 0x8A49
 #define GL_SKIP_DECODE_EXT 0x8A4A
 #endif
+#define QV_GL_COMPRESSED_RGB_PVRTC_4BPPV1_IMG 0x8C00
+#define QV_GL_COMPRESSED_RGB_PVRTC_2BPPV1_IMG 0x8C01
+#define QV_GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG 0x8C02
+#define QV_GL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG 0x8C03
+#define QV_GL_COMPRESSED_SRGB_PVRTC_2BPPV1_EXT 0x8A54
+#define QV_GL_COMPRESSED_SRGB_PVRTC_4BPPV1_EXT 0x8A55
+#define QV_GL_COMPRESSED_SRGB_ALPHA_PVRTC_2BPPV1_EXT 0x8A56
+#define QV_GL_COMPRESSED_SRGB_ALPHA_PVRTC_4BPPV1_EXT 0x8A57
+#define QV_GL_ETC1_RGB8_OES 0x8D64
+#define QV_GL_COMPRESSED_R11_EAC 0x9270
+#define QV_GL_COMPRESSED_SIGNED_R11_EAC 0x9271
+#define QV_GL_COMPRESSED_RG11_EAC 0x9272
+#define QV_GL_COMPRESSED_SIGNED_RG11_EAC 0x9273
+#define QV_GL_COMPRESSED_RGB8_ETC2 0x9274
+#define QV_GL_COMPRESSED_SRGB8_ETC2 0x9275
+#define QV_GL_COMPRESSED_RGB8_PUNCHTHROUGH_ALPHA1_ETC2 0x9276
+#define QV_GL_COMPRESSED_SRGB8_PUNCHTHROUGH_ALPHA1_ETC2 0x9277
+#define QV_GL_COMPRESSED_RGBA8_ETC2_EAC 0x9278
+#define QV_GL_COMPRESSED_SRGB8_ALPHA8_ETC2_EAC 0x9279
 
 // ---- formats ----
 
-// One row per image format the renderer can sample. Single-channel and
-// two-channel formats are swizzled to read as luminance (and alpha) the way
-// the image class defines them. The packed 16-bit formats and RGBE9995 keep
-// the image's bit order, which is GL's for these types, so bytes go up as
-// they are.
+// One row per image format. Single-channel and two-channel formats are
+// swizzled to read as luminance (and alpha) the way the image class
+// defines them. The packed 16-bit formats and RGBE9995 keep the image's
+// bit order, which is GL's for these types, so bytes go up as they are.
+// A compressed format whose capability is missing goes up decompressed.
 namespace {
 enum FormatNeeds {
 	NEEDS_CORE, // in every 3.3 context
-	NEEDS_S3TC, // GL_EXT_texture_compression_s3tc
-	NEEDS_BPTC, // GL_ARB_texture_compression_bptc
+	NEEDS_S3TC,
+	NEEDS_RGTC,
+	NEEDS_BPTC,
+	NEEDS_PVRTC,
+	NEEDS_ETC,
+	NEEDS_ETC2,
 };
 struct FormatRow {
 	Image::Format format;
 	GLenum internal_format;
+	GLenum srgb_internal_format; // the sRGB form, 0 for none
 	GLenum format_gl;
 	GLenum type;
 	int pixel_size; // bytes of one texel when read back; 0 for block-compressed formats
 	FormatNeeds needs;
+	bool srgb; // the format's bytes may be sRGB, so decoding is switched per texture
 	GLint swizzle[4]; // what the sampler returns for r, g, b, a
 };
 #define QV_RGBA { GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA }
@@ -55,60 +80,48 @@ struct FormatRow {
 #define QV_RG01 { GL_RED, GL_GREEN, GL_ZERO, GL_ONE }
 #define QV_R001 { GL_RED, GL_ZERO, GL_ZERO, GL_ONE }
 const FormatRow FORMAT_ROWS[] = {
-	{ Image::FORMAT_L8, GL_R8, GL_RED, GL_UNSIGNED_BYTE, 1, NEEDS_CORE, { GL_RED, GL_RED, GL_RED, GL_ONE } },
-	{ Image::FORMAT_LA8, GL_RG8, GL_RG, GL_UNSIGNED_BYTE, 2, NEEDS_CORE, { GL_RED, GL_RED, GL_RED, GL_GREEN } },
-	{ Image::FORMAT_R8, GL_R8, GL_RED, GL_UNSIGNED_BYTE, 1, NEEDS_CORE, QV_R001 },
-	{ Image::FORMAT_RG8, GL_RG8, GL_RG, GL_UNSIGNED_BYTE, 2, NEEDS_CORE, QV_RG01 },
-	{ Image::FORMAT_RGB8, GL_RGB8, GL_RGB, GL_UNSIGNED_BYTE, 3, NEEDS_CORE, QV_RGB1 },
-	{ Image::FORMAT_RGBA8, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 4, NEEDS_CORE, QV_RGBA },
-	{ Image::FORMAT_RGBA4444, GL_RGBA4, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, 2, NEEDS_CORE, QV_RGBA },
-	{ Image::FORMAT_RGBA5551, GL_RGB5_A1, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1, 2, NEEDS_CORE, QV_RGBA },
-	{ Image::FORMAT_RF, GL_R32F, GL_RED, GL_FLOAT, 4, NEEDS_CORE, QV_R001 },
-	{ Image::FORMAT_RGF, GL_RG32F, GL_RG, GL_FLOAT, 8, NEEDS_CORE, QV_RG01 },
-	{ Image::FORMAT_RGBF, GL_RGB32F, GL_RGB, GL_FLOAT, 12, NEEDS_CORE, QV_RGB1 },
-	{ Image::FORMAT_RGBAF, GL_RGBA32F, GL_RGBA, GL_FLOAT, 16, NEEDS_CORE, QV_RGBA },
-	{ Image::FORMAT_RH, GL_R16F, GL_RED, GL_HALF_FLOAT, 2, NEEDS_CORE, QV_R001 },
-	{ Image::FORMAT_RGH, GL_RG16F, GL_RG, GL_HALF_FLOAT, 4, NEEDS_CORE, QV_RG01 },
-	{ Image::FORMAT_RGBH, GL_RGB16F, GL_RGB, GL_HALF_FLOAT, 6, NEEDS_CORE, QV_RGB1 },
-	{ Image::FORMAT_RGBAH, GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT, 8, NEEDS_CORE, QV_RGBA },
-	{ Image::FORMAT_RGBE9995, GL_RGB9_E5, GL_RGB, GL_UNSIGNED_INT_5_9_9_9_REV, 4, NEEDS_CORE, QV_RGB1 },
-	{ Image::FORMAT_DXT1, GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, GL_RGBA, GL_UNSIGNED_BYTE, 0, NEEDS_S3TC, QV_RGBA },
-	{ Image::FORMAT_DXT3, GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, GL_RGBA, GL_UNSIGNED_BYTE, 0, NEEDS_S3TC, QV_RGBA },
-	{ Image::FORMAT_DXT5, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, GL_RGBA, GL_UNSIGNED_BYTE, 0, NEEDS_S3TC, QV_RGBA },
-	{ Image::FORMAT_RGTC_R, GL_COMPRESSED_RED_RGTC1, GL_RED, GL_UNSIGNED_BYTE, 0, NEEDS_CORE, QV_R001 },
-	{ Image::FORMAT_RGTC_RG, GL_COMPRESSED_RG_RGTC2, GL_RG, GL_UNSIGNED_BYTE, 0, NEEDS_CORE, QV_RG01 },
-	{ Image::FORMAT_BPTC_RGBA, GL_COMPRESSED_RGBA_BPTC_UNORM, GL_RGBA, GL_UNSIGNED_BYTE, 0, NEEDS_BPTC, QV_RGBA },
-	{ Image::FORMAT_BPTC_RGBF, GL_COMPRESSED_RGB_BPTC_SIGNED_FLOAT, GL_RGB, GL_FLOAT, 0, NEEDS_BPTC, QV_RGB1 },
-	{ Image::FORMAT_BPTC_RGBFU, GL_COMPRESSED_RGB_BPTC_UNSIGNED_FLOAT, GL_RGB, GL_FLOAT, 0, NEEDS_BPTC, QV_RGB1 },
+	{ Image::FORMAT_L8, GL_R8, 0, GL_RED, GL_UNSIGNED_BYTE, 1, NEEDS_CORE, false, { GL_RED, GL_RED, GL_RED, GL_ONE } },
+	{ Image::FORMAT_LA8, GL_RG8, 0, GL_RG, GL_UNSIGNED_BYTE, 2, NEEDS_CORE, false, { GL_RED, GL_RED, GL_RED, GL_GREEN } },
+	{ Image::FORMAT_R8, GL_R8, 0, GL_RED, GL_UNSIGNED_BYTE, 1, NEEDS_CORE, false, QV_R001 },
+	{ Image::FORMAT_RG8, GL_RG8, 0, GL_RG, GL_UNSIGNED_BYTE, 2, NEEDS_CORE, false, QV_RG01 },
+	{ Image::FORMAT_RGB8, GL_RGB8, GL_SRGB8, GL_RGB, GL_UNSIGNED_BYTE, 3, NEEDS_CORE, true, QV_RGB1 },
+	{ Image::FORMAT_RGBA8, GL_RGBA8, GL_SRGB8_ALPHA8, GL_RGBA, GL_UNSIGNED_BYTE, 4, NEEDS_CORE, true, QV_RGBA },
+	{ Image::FORMAT_RGBA4444, GL_RGBA4, 0, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, 2, NEEDS_CORE, false, QV_RGBA },
+	{ Image::FORMAT_RGBA5551, GL_RGB5_A1, 0, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1, 2, NEEDS_CORE, false, QV_RGBA },
+	{ Image::FORMAT_RF, GL_R32F, 0, GL_RED, GL_FLOAT, 4, NEEDS_CORE, false, QV_R001 },
+	{ Image::FORMAT_RGF, GL_RG32F, 0, GL_RG, GL_FLOAT, 8, NEEDS_CORE, false, QV_RG01 },
+	{ Image::FORMAT_RGBF, GL_RGB32F, 0, GL_RGB, GL_FLOAT, 12, NEEDS_CORE, false, QV_RGB1 },
+	{ Image::FORMAT_RGBAF, GL_RGBA32F, 0, GL_RGBA, GL_FLOAT, 16, NEEDS_CORE, false, QV_RGBA },
+	{ Image::FORMAT_RH, GL_R16F, 0, GL_RED, GL_HALF_FLOAT, 2, NEEDS_CORE, false, QV_R001 },
+	{ Image::FORMAT_RGH, GL_RG16F, 0, GL_RG, GL_HALF_FLOAT, 4, NEEDS_CORE, false, QV_RG01 },
+	{ Image::FORMAT_RGBH, GL_RGB16F, 0, GL_RGB, GL_HALF_FLOAT, 6, NEEDS_CORE, false, QV_RGB1 },
+	{ Image::FORMAT_RGBAH, GL_RGBA16F, 0, GL_RGBA, GL_HALF_FLOAT, 8, NEEDS_CORE, false, QV_RGBA },
+	{ Image::FORMAT_RGBE9995, GL_RGB9_E5, 0, GL_RGB, GL_UNSIGNED_INT_5_9_9_9_REV, 4, NEEDS_CORE, false, QV_RGB1 },
+	{ Image::FORMAT_DXT1, GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT1_EXT, GL_RGBA, GL_UNSIGNED_BYTE, 0, NEEDS_S3TC, true, QV_RGBA },
+	{ Image::FORMAT_DXT3, GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT3_EXT, GL_RGBA, GL_UNSIGNED_BYTE, 0, NEEDS_S3TC, true, QV_RGBA },
+	{ Image::FORMAT_DXT5, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT5_EXT, GL_RGBA, GL_UNSIGNED_BYTE, 0, NEEDS_S3TC, true, QV_RGBA },
+	{ Image::FORMAT_RGTC_R, GL_COMPRESSED_RED_RGTC1, 0, GL_RGBA, GL_UNSIGNED_BYTE, 0, NEEDS_RGTC, false, QV_R001 },
+	{ Image::FORMAT_RGTC_RG, GL_COMPRESSED_RG_RGTC2, 0, GL_RGBA, GL_UNSIGNED_BYTE, 0, NEEDS_RGTC, false, QV_RG01 },
+	{ Image::FORMAT_BPTC_RGBA, GL_COMPRESSED_RGBA_BPTC_UNORM, GL_COMPRESSED_SRGB_ALPHA_BPTC_UNORM, GL_RGBA, GL_UNSIGNED_BYTE, 0, NEEDS_BPTC, true, QV_RGBA },
+	{ Image::FORMAT_BPTC_RGBF, GL_COMPRESSED_RGB_BPTC_SIGNED_FLOAT, 0, GL_RGB, GL_FLOAT, 0, NEEDS_BPTC, false, QV_RGB1 },
+	{ Image::FORMAT_BPTC_RGBFU, GL_COMPRESSED_RGB_BPTC_UNSIGNED_FLOAT, 0, GL_RGB, GL_FLOAT, 0, NEEDS_BPTC, false, QV_RGB1 },
+	{ Image::FORMAT_PVRTC2, QV_GL_COMPRESSED_RGB_PVRTC_2BPPV1_IMG, QV_GL_COMPRESSED_SRGB_PVRTC_2BPPV1_EXT, GL_RGBA, GL_UNSIGNED_BYTE, 0, NEEDS_PVRTC, true, QV_RGBA },
+	{ Image::FORMAT_PVRTC2A, QV_GL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG, QV_GL_COMPRESSED_SRGB_ALPHA_PVRTC_2BPPV1_EXT, GL_RGBA, GL_UNSIGNED_BYTE, 0, NEEDS_PVRTC, true, QV_RGBA },
+	{ Image::FORMAT_PVRTC4, QV_GL_COMPRESSED_RGB_PVRTC_4BPPV1_IMG, QV_GL_COMPRESSED_SRGB_PVRTC_4BPPV1_EXT, GL_RGBA, GL_UNSIGNED_BYTE, 0, NEEDS_PVRTC, true, QV_RGBA },
+	{ Image::FORMAT_PVRTC4A, QV_GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG, QV_GL_COMPRESSED_SRGB_ALPHA_PVRTC_4BPPV1_EXT, GL_RGBA, GL_UNSIGNED_BYTE, 0, NEEDS_PVRTC, true, QV_RGBA },
+	{ Image::FORMAT_ETC, QV_GL_ETC1_RGB8_OES, 0, GL_RGBA, GL_UNSIGNED_BYTE, 0, NEEDS_ETC, false, QV_RGBA },
+	{ Image::FORMAT_ETC2_R11, QV_GL_COMPRESSED_R11_EAC, 0, GL_RED, GL_UNSIGNED_BYTE, 0, NEEDS_ETC2, false, QV_R001 },
+	{ Image::FORMAT_ETC2_R11S, QV_GL_COMPRESSED_SIGNED_R11_EAC, 0, GL_RED, GL_UNSIGNED_BYTE, 0, NEEDS_ETC2, false, QV_R001 },
+	{ Image::FORMAT_ETC2_RG11, QV_GL_COMPRESSED_RG11_EAC, 0, GL_RG, GL_UNSIGNED_BYTE, 0, NEEDS_ETC2, false, QV_RG01 },
+	{ Image::FORMAT_ETC2_RG11S, QV_GL_COMPRESSED_SIGNED_RG11_EAC, 0, GL_RG, GL_UNSIGNED_BYTE, 0, NEEDS_ETC2, false, QV_RG01 },
+	{ Image::FORMAT_ETC2_RGB8, QV_GL_COMPRESSED_RGB8_ETC2, QV_GL_COMPRESSED_SRGB8_ETC2, GL_RGB, GL_UNSIGNED_BYTE, 0, NEEDS_ETC2, true, QV_RGBA },
+	{ Image::FORMAT_ETC2_RGBA8, QV_GL_COMPRESSED_RGBA8_ETC2_EAC, QV_GL_COMPRESSED_SRGB8_ALPHA8_ETC2_EAC, GL_RGBA, GL_UNSIGNED_BYTE, 0, NEEDS_ETC2, true, QV_RGBA },
+	{ Image::FORMAT_ETC2_RGB8A1, QV_GL_COMPRESSED_RGB8_PUNCHTHROUGH_ALPHA1_ETC2, QV_GL_COMPRESSED_SRGB8_PUNCHTHROUGH_ALPHA1_ETC2, GL_RGBA, GL_UNSIGNED_BYTE, 0, NEEDS_ETC2, true, QV_RGBA },
 };
 #undef QV_RGBA
 #undef QV_RGB1
 #undef QV_RG01
 #undef QV_R001
-
-// The formats with an sRGB form: the bytes are the same, sampling may
-// convert them to linear.
-struct SrgbForm {
-	Image::Format format;
-	GLenum internal_format;
-};
-const SrgbForm SRGB_FORMS[] = {
-	{ Image::FORMAT_RGB8, GL_SRGB8 },
-	{ Image::FORMAT_RGBA8, GL_SRGB8_ALPHA8 },
-	{ Image::FORMAT_DXT1, GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT1_EXT },
-	{ Image::FORMAT_DXT3, GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT3_EXT },
-	{ Image::FORMAT_DXT5, GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT5_EXT },
-	{ Image::FORMAT_BPTC_RGBA, GL_COMPRESSED_SRGB_ALPHA_BPTC_UNORM },
-};
-
-GLenum _srgb_form(Image::Format p_format) {
-	for (const SrgbForm &form : SRGB_FORMS) {
-		if (form.format == p_format) {
-			return form.internal_format;
-		}
-	}
-	return 0;
-}
 
 const FormatRow *_format_row(Image::Format p_format) {
 	for (const FormatRow &row : FORMAT_ROWS) {
@@ -179,14 +192,37 @@ bool RasterizerStorageGLES3::get_format_info(Image::Format p_format, FormatInfo 
 		return true;
 	}
 	const FormatRow *row = _format_row(p_format);
-	if (!row || (row->needs == NEEDS_S3TC && !config.s3tc_supported) || (row->needs == NEEDS_BPTC && !config.bptc_supported)) {
+	bool supported = row != nullptr;
+	if (row) {
+		switch (row->needs) {
+			case NEEDS_CORE:
+				break;
+			case NEEDS_S3TC:
+				supported = config.s3tc_supported;
+				break;
+			case NEEDS_RGTC:
+				supported = config.rgtc_supported;
+				break;
+			case NEEDS_BPTC:
+				supported = config.bptc_supported;
+				break;
+			case NEEDS_PVRTC:
+				supported = config.pvrtc_supported;
+				break;
+			case NEEDS_ETC:
+				supported = config.etc_supported;
+				break;
+			case NEEDS_ETC2:
+				supported = config.etc2_supported;
+				break;
+		}
+	}
+	if (!supported) {
 		return false;
 	}
-	r_info = { row->internal_format, row->format_gl, row->type, row->pixel_size == 0, false };
-	const GLenum srgb = _srgb_form(p_format);
-	if (srgb && (config.srgb_decode_supported || (p_flags & RedoruRezize::TEXTURE_FLAG_CONVERT_TO_LINEAR))) {
-		r_info.internal_format = srgb;
-		r_info.srgb = true;
+	r_info = { row->internal_format, row->format_gl, row->type, row->pixel_size == 0, row->srgb };
+	if (row->srgb_internal_format && (config.srgb_decode_supported || (p_flags & RedoruRezize::TEXTURE_FLAG_CONVERT_TO_LINEAR))) {
+		r_info.internal_format = row->srgb_internal_format;
 	}
 	return true;
 }
@@ -546,9 +582,7 @@ void RasterizerStorageGLES3::texture_allocate(RID p_texture, int p_width, int p_
 	FormatInfo info;
 	bool decompress = false;
 	if (!get_format_info(p_format, info, p_flags)) {
-		// A value below the formats stands for none; a compressed format
-		// this GPU cannot sample is kept decompressed.
-		ERR_FAIL_COND_MSG(p_format <= Image::FORMAT_RGBE9995, "The image format of this texture cannot be uploaded to this GPU.");
+		// A compressed format this GPU cannot sample is kept decompressed.
 		get_format_info(Image::FORMAT_RGBA8, info, p_flags);
 		decompress = true;
 	}
@@ -660,7 +694,9 @@ void RasterizerStorageGLES3::texture_set_data(RID p_texture, const Ref<Image> &p
 	}
 	// What goes up: the image, or its decompressed copy.
 	const Ref<Image> image = texture->decompress ? _texture_decompressed(p_image) : p_image;
-	ERR_FAIL_COND(image->is_compressed() && texture->decompress);
+	if (image->is_compressed() && texture->decompress) {
+		return; // no decoder knows the format (said); its blocks cannot go up as RGBA8
+	}
 	// The storage's size before a shrink below asks for a smaller one.
 	const int storage_w = texture->alloc_width, storage_h = texture->alloc_height;
 	if (config.shrink_textures_x2 && texture->target == GL_TEXTURE_2D && (p_image->has_mipmaps() || !p_image->is_compressed()) && !(texture->flags & RedoruRezize::TEXTURE_FLAG_USED_FOR_STREAMING)) {
@@ -875,15 +911,16 @@ Ref<Image> RasterizerStorageGLES3::texture_get_data(RID p_texture, int p_layer) 
 }
 
 // A copy of a compressed image decompressed and converted to RGBA8; the
-// copy stays compressed when no decoder knows the format (the caller's
-// image is never changed).
+// copy stays compressed, and that is said, when no decoder knows the
+// format (the caller's image is never changed).
 Ref<Image> RasterizerStorageGLES3::_texture_decompressed(const Ref<Image> &p_image) {
-	Ref<Image> copy = p_image->duplicate();
-	copy->decompress();
-	if (!copy->is_compressed()) {
-		copy->convert(Image::FORMAT_RGBA8);
-	}
-	return copy;
+	// Part of the format translation, as its report names it.
+	QV_REPORTS_AS("_get_gl_image_and_format");
+	Ref<Image> image = p_image->duplicate();
+	image->decompress();
+	ERR_FAIL_COND_V(image->is_compressed(), image);
+	image->convert(Image::FORMAT_RGBA8);
+	return image;
 }
 
 // Halves the allocated size of a texture (each call halves it again) and
@@ -921,7 +958,9 @@ void RasterizerStorageGLES3::texture_set_data_partial(RID p_texture, const Ref<I
 	Ref<Image> source = p_image;
 	if (texture->decompress) {
 		source = _texture_decompressed(p_image);
-		ERR_FAIL_COND(source->is_compressed());
+		if (source->is_compressed()) {
+			return; // as in texture_set_data
+		}
 	}
 	if (src_x != 0 || src_y != 0 || src_w != p_image->get_width() || src_h != p_image->get_height()) {
 		source = source->get_rect(Rect2(src_x, src_y, src_w, src_h));

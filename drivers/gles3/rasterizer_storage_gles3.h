@@ -129,8 +129,9 @@ public:
 		// The GPU cannot sample the compressed format: uploads go up
 		// decompressed, as RGBA8, and read back so.
 		bool decompress = false;
-		// Stored in an sRGB internal format; with srgb_decode_supported
-		// srgb_decode_on tells whether sampling converts it to linear.
+		// The format has an sRGB form (stored in it whenever decoding can be
+		// switched); with srgb_decode_supported srgb_decode_on tells
+		// whether sampling converts it to linear.
 		bool srgb_format = false;
 		bool srgb_decode_on = false;
 		bool force_redraw_if_visible = false; // drawing it asks the server for the next frame
@@ -710,10 +711,11 @@ public:
 		GLenum format;
 		GLenum type;
 		bool compressed;
-		bool srgb; // internal_format is an sRGB one
+		bool srgb; // the format has an sRGB form (whether or not internal_format is it)
 	};
 	// The GL formats of an image format; the sRGB form where it has one and
 	// decoding can be switched, or the texture flags ask for linear values.
+	// False for a compressed format whose capability is missing.
 	bool get_format_info(Image::Format p_format, FormatInfo &r_info, uint32_t p_flags = 0) const;
 	// Turns sRGB decoding on for a texture bound on the active unit that
 	// reads as linear from now on (skies); nothing for other textures.

@@ -1471,7 +1471,7 @@ TEST_F(GLDriverTest, Dxt1TexturesKeepTheirAlphaInEitherForm) {
 		GLenum internal_format;
 		bool srgb;
 	} cases[] = {
-		{ false, 0, 0x83F1, false }, // GL_COMPRESSED_RGBA_S3TC_DXT1_EXT
+		{ false, 0, 0x83F1, true }, // GL_COMPRESSED_RGBA_S3TC_DXT1_EXT (an sRGB format all the same)
 		{ false, linear, 0x8C4D, true }, // GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT1_EXT
 		{ true, 0, 0x8C4D, true },
 	};

@@ -98,3 +98,74 @@ TEST_F(GLDriverTest, BuiltInTexturesHaveTheirSizes) {
 }
 
 } // namespace QV_TEST_UNIT
+
+namespace QV_TEST_UNIT {
+
+// The GL formats of an image format by the capabilities: a compressed
+// format goes up as it is where its capability is on, else it is taken as
+// RGBA8 (false); the sRGB form is taken where decoding can be switched or
+// the flags ask for linear values, and the sRGB answer follows the format,
+// whichever form was taken.
+TEST_F(GLDriverTest, FormatTranslationFollowsTheCapabilities) {
+	typedef RasterizerStorageGLES3::Config C;
+	const struct Case {
+		Image::Format format;
+		bool C::*capability; // set on for the case, or null
+		bool srgb_decode;
+		uint32_t flags;
+		bool translated;
+		GLenum internal_format, format_gl;
+		bool compressed, srgb;
+	} cases[] = {
+		{ Image::FORMAT_RGBA8, nullptr, false, 0, true, GL_RGBA8, GL_RGBA, false, true },
+		{ Image::FORMAT_RGBA8, nullptr, false, RR::TEXTURE_FLAG_CONVERT_TO_LINEAR, true, GL_SRGB8_ALPHA8, GL_RGBA, false, true },
+		{ Image::FORMAT_RGB8, nullptr, true, 0, true, GL_SRGB8, GL_RGB, false, true },
+		{ Image::FORMAT_RG8, nullptr, true, 0, true, GL_RG8, GL_RG, false, false },
+		{ Image::FORMAT_RGTC_R, nullptr, true, 0, true, GL_COMPRESSED_RED_RGTC1, GL_RGBA, true, false },
+		{ Image::FORMAT_RGTC_RG, nullptr, false, 0, true, GL_COMPRESSED_RG_RGTC2, GL_RGBA, true, false },
+		{ Image::FORMAT_ETC, &C::etc_supported, true, 0, true, 0x8D64, GL_RGBA, true, false },
+		{ Image::FORMAT_ETC, nullptr, true, 0, false, 0, 0, false, false },
+		{ Image::FORMAT_PVRTC4, &C::pvrtc_supported, false, 0, true, 0x8C00, GL_RGBA, true, true },
+		{ Image::FORMAT_PVRTC2A, &C::pvrtc_supported, true, 0, true, 0x8A56, GL_RGBA, true, true },
+		{ Image::FORMAT_ETC2_RG11S, &C::etc2_supported, false, 0, true, 0x9273, GL_RG, true, false },
+		{ Image::FORMAT_ETC2_RGB8A1, &C::etc2_supported, true, 0, true, 0x9277, GL_RGBA, true, true },
+		{ Image::FORMAT_ETC2_RGBA8, nullptr, true, 0, false, 0, 0, false, false },
+	};
+	const C saved = storage->config;
+	for (const Case &c : cases) {
+		storage->config = saved;
+		storage->config.etc_supported = storage->config.pvrtc_supported = storage->config.etc2_supported = false;
+		if (c.capability) {
+			storage->config.*c.capability = true;
+		}
+		storage->config.srgb_decode_supported = c.srgb_decode;
+		RasterizerStorageGLES3::FormatInfo info = { 0, 0, 0, false, false };
+		ASSERT_EQ(storage->get_format_info(c.format, info, c.flags), c.translated) << c.format;
+		if (!c.translated) {
+			continue;
+		}
+		EXPECT_EQ(info.internal_format, c.internal_format) << c.format;
+		EXPECT_EQ(info.format, c.format_gl) << c.format;
+		EXPECT_EQ(info.compressed, c.compressed) << c.format;
+		EXPECT_EQ(info.srgb, c.srgb) << c.format;
+	}
+	storage->config = saved;
+
+	// An ETC2 image no decoder reads is said from the translation and not
+	// uploaded.
+	PoolVector<uint8_t> blocks;
+	blocks.resize(Image::get_image_data_size(4, 4, Image::FORMAT_ETC2_RGBA8, false));
+	memset(blocks.write().ptr(), 0, blocks.size());
+	Ref<Image> image;
+	image.instance();
+	image->create(4, 4, false, Image::FORMAT_ETC2_RGBA8, blocks);
+	const RID texture = storage->texture_create();
+	storage->texture_allocate(texture, 4, 4, 1, Image::FORMAT_ETC2_RGBA8, RR::TEXTURE_TYPE_2D, 0);
+	errors->clear();
+	storage->texture_set_data(texture, image, 0);
+	EXPECT_TRUE(errors->has_from("_get_gl_image_and_format", "Condition \"image->is_compressed()\" is true. Returned: image"));
+	EXPECT_EQ(errors->count(), 1u);
+	storage->free(texture);
+}
+
+} // namespace QV_TEST_UNIT
