@@ -573,7 +573,7 @@ void RasterizerStorageGLES3::texture_allocate(RID p_texture, int p_width, int p_
 	// read back at its own size, past the end of what it reads into.
 	ERR_FAIL_COND(texture->render_target && !texture->tex_id);
 	if (p_type == RedoruRezize::TEXTURE_TYPE_EXTERNAL) {
-		_texture_allocate_external(texture, p_width, p_height, p_format, p_flags);
+		_texture_allocate_external(texture, p_width, p_height, p_depth_3d, p_format, p_flags);
 		return;
 	}
 	// The size and kind are stored as asked: GL refuses storage it cannot
@@ -607,7 +607,8 @@ void RasterizerStorageGLES3::texture_allocate(RID p_texture, int p_width, int p_
 	}
 	texture->width = texture->alloc_width = p_width;
 	texture->height = texture->alloc_height = p_height;
-	texture->depth = layered ? p_depth_3d : 0;
+	texture->depth = texture->alloc_depth = p_depth_3d;
+	texture->uploaded_layers = 0;
 	texture->kept_images.resize(0);
 	texture->kept_images.resize(target == GL_TEXTURE_CUBE_MAP ? 6 : (layered ? MAX(p_depth_3d, 0) : 1));
 	texture->format = p_format;
@@ -628,31 +629,21 @@ void RasterizerStorageGLES3::texture_allocate(RID p_texture, int p_width, int p_
 
 	gl.ActiveTexture(GL_TEXTURE0);
 	gl.BindTexture(target, texture->tex_id);
+	// A 2D texture or cube map gets its storage with its data, except that a
+	// streamed 2D texture reserves its first level now, for its uploads to
+	// replace in place. (A cube map takes no 2D image on its own target.)
 	if (!info.format) {
 		// No GL format to make storage in (a format value past the formats).
-	} else if (target == GL_TEXTURE_2D && !info.compressed) {
-		// Storage of the full size now, so a render of the texture before its
-		// data arrives samples defined (zero) texels.
-		gl.TexImage2D(GL_TEXTURE_2D, 0, info.internal_format, p_width, p_height, 0, info.format, info.type, nullptr);
-	} else if (target == GL_TEXTURE_CUBE_MAP && !info.compressed) {
-		// (A compressed face gets its storage with its data.)
-		for (int face = 0; face < 6; face++) {
-			gl.TexImage2D(gl_cube_face_targets[face], 0, info.internal_format, p_width, p_height, 0, info.format, info.type, nullptr);
-		}
 	} else if (layered) {
 		_texture_allocate_levels(texture);
+	} else if (target == GL_TEXTURE_2D && (p_flags & RedoruRezize::TEXTURE_FLAG_USED_FOR_STREAMING)) {
+		gl.TexImage2D(GL_TEXTURE_2D, 0, info.internal_format, p_width, p_height, 0, info.format, info.type, nullptr);
 	}
 	if (const FormatRow *row = _format_row(_texture_stored_format(texture))) {
 		gl.TexParameteri(target, GL_TEXTURE_SWIZZLE_R, row->swizzle[0]);
 		gl.TexParameteri(target, GL_TEXTURE_SWIZZLE_G, row->swizzle[1]);
 		gl.TexParameteri(target, GL_TEXTURE_SWIZZLE_B, row->swizzle[2]);
 		gl.TexParameteri(target, GL_TEXTURE_SWIZZLE_A, row->swizzle[3]);
-	}
-	if (target != GL_TEXTURE_2D) {
-		// Layers of these kinds hold storage from now on: count it now.
-		this->info.texture_memory -= texture->total_data_size;
-		texture->total_data_size = uint64_t(Image::get_image_data_size(MAX(p_width, 0), MAX(p_height, 0), _texture_stored_format(texture), false)) * (target == GL_TEXTURE_CUBE_MAP ? 6 : MAX(p_depth_3d, 0));
-		this->info.texture_memory += texture->total_data_size;
 	}
 	_texture_apply_sampler(texture);
 	texture->active = true;
@@ -661,7 +652,7 @@ void RasterizerStorageGLES3::texture_allocate(RID p_texture, int p_width, int p_
 // An external texture's contents come from outside the driver, through the
 // GL name texture_get_texid gives: the record only samples it, linearly and
 // clamped, on the 2D target.
-void RasterizerStorageGLES3::_texture_allocate_external(Texture *p_texture, int p_width, int p_height, Image::Format p_format, uint32_t p_flags) {
+void RasterizerStorageGLES3::_texture_allocate_external(Texture *p_texture, int p_width, int p_height, int p_depth, Image::Format p_format, uint32_t p_flags) {
 	const GLFunctions &gl = GLLoader::gl;
 	if (p_texture->active && p_texture->target != GL_TEXTURE_2D) {
 		// A GL name keeps the target it was first bound to.
@@ -670,7 +661,8 @@ void RasterizerStorageGLES3::_texture_allocate_external(Texture *p_texture, int 
 	}
 	p_texture->width = p_texture->alloc_width = p_width;
 	p_texture->height = p_texture->alloc_height = p_height;
-	p_texture->depth = 0;
+	p_texture->depth = p_texture->alloc_depth = p_depth;
+	p_texture->uploaded_layers = 0;
 	p_texture->format = p_format;
 	p_texture->flags = p_flags;
 	p_texture->type = RedoruRezize::TEXTURE_TYPE_EXTERNAL;
@@ -697,8 +689,6 @@ void RasterizerStorageGLES3::texture_set_data(RID p_texture, const Ref<Image> &p
 	if (image->is_compressed() && texture->decompress) {
 		return; // no decoder knows the format (said); its blocks cannot go up as RGBA8
 	}
-	// The storage's size before a shrink below asks for a smaller one.
-	const int storage_w = texture->alloc_width, storage_h = texture->alloc_height;
 	if (config.shrink_textures_x2 && texture->target == GL_TEXTURE_2D && (p_image->has_mipmaps() || !p_image->is_compressed()) && !(texture->flags & RedoruRezize::TEXTURE_FLAG_USED_FOR_STREAMING)) {
 		// Only 2D textures: a layered texture's storage is made whole at
 		// allocation, and its layers and read-backs keep that size.
@@ -741,11 +731,10 @@ void RasterizerStorageGLES3::texture_set_data(RID p_texture, const Ref<Image> &p
 		const uint8_t *level = bytes.ptr() + offset;
 		if (texture->compressed) {
 			gl.CompressedTexImage2D(GL_TEXTURE_2D, i, texture->gl_internal_format_cache, lw, lh, 0, GLsizei(size), level);
-		} else if (i == 0 && w == storage_w && h == storage_h) {
-			gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, texture->gl_format_cache, texture->gl_type_cache, level);
+		} else if (texture->flags & RedoruRezize::TEXTURE_FLAG_USED_FOR_STREAMING) {
+			// Into the storage the allocation reserved.
+			gl.TexSubImage2D(GL_TEXTURE_2D, i, 0, 0, lw, lh, texture->gl_format_cache, texture->gl_type_cache, level);
 		} else {
-			// An image of another size replaces the storage (sizes follow
-			// the image); levels past the first have none yet.
 			gl.TexImage2D(GL_TEXTURE_2D, i, texture->gl_internal_format_cache, lw, lh, 0, texture->gl_format_cache, texture->gl_type_cache, level);
 		}
 		uploaded += uint64_t(size);
@@ -760,9 +749,7 @@ void RasterizerStorageGLES3::texture_set_data(RID p_texture, const Ref<Image> &p
 	texture->alloc_width = w;
 	texture->alloc_height = h;
 	gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
-	info.texture_memory -= texture->total_data_size;
-	texture->total_data_size = uploaded;
-	info.texture_memory += texture->total_data_size;
+	_texture_count_upload(texture, uploaded, p_layer);
 	texture->data_size = uint64_t(data.size());
 	texture->mipmaps = levels;
 	texture->mipmaps_owed = false;
@@ -811,9 +798,11 @@ void RasterizerStorageGLES3::_texture_set_layer(Texture *p_texture, const Ref<Im
 	gl.ActiveTexture(GL_TEXTURE0);
 	gl.BindTexture(p_texture->target, p_texture->tex_id);
 	gl.PixelStorei(GL_UNPACK_ALIGNMENT, p_texture->compressed ? 4 : 1);
+	uint64_t uploaded = 0;
 	for (int i = 0; i < levels; i++) {
 		int offset = 0, size = 0;
 		p_image->get_mipmap_offset_and_size(i, offset, size);
+		uploaded += uint64_t(size);
 		const int lw = MAX(1, w >> i), lh = MAX(1, h >> i);
 		const uint8_t *level = bytes.ptr() + offset;
 		if (p_texture->compressed && cube) {
@@ -829,22 +818,40 @@ void RasterizerStorageGLES3::_texture_set_layer(Texture *p_texture, const Ref<Im
 		}
 	}
 	gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+	_texture_count_upload(p_texture, uploaded, p_layer);
 	p_texture->data_size = uint64_t(data.size());
 	p_texture->mipmaps = levels;
+	// GL makes the levels of a cube map once all six faces are there; a
+	// 2D array's layers keep the one level their images bring.
+	const bool generated = mipmapped && !p_texture->compressed && levels == 1 && (cube ? p_texture->uploaded_layers == 0x3F : p_texture->target == GL_TEXTURE_3D);
 	if (levels > 1) {
 		gl.TexParameteri(p_texture->target, GL_TEXTURE_BASE_LEVEL, 0);
 		gl.TexParameteri(p_texture->target, GL_TEXTURE_MAX_LEVEL, levels - 1);
 		p_texture->mipmaps_ready = true;
-	} else if (mipmapped && !p_texture->compressed) {
+	} else if (generated) {
+		if (cube) {
+			// The faces before the sixth closed the level range.
+			gl.TexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAX_LEVEL, 1000);
+		}
 		gl.GenerateMipmap(p_texture->target);
 		p_texture->mipmaps_ready = true;
 	} else if (mipmapped) {
-		// GL makes no levels of compressed data: one level, sampled without.
 		gl.TexParameteri(p_texture->target, GL_TEXTURE_BASE_LEVEL, 0);
 		gl.TexParameteri(p_texture->target, GL_TEXTURE_MAX_LEVEL, 0);
 		p_texture->mipmaps_ready = false;
 	}
 	_texture_apply_sampler(p_texture);
+}
+
+// What an upload counts: the bytes of its levels for each allocated layer
+// (one at least), in place of what the texture counted before.
+void RasterizerStorageGLES3::_texture_count_upload(Texture *p_texture, uint64_t p_bytes, int p_layer) {
+	info.texture_memory -= p_texture->total_data_size;
+	p_texture->total_data_size = p_bytes * uint64_t(MAX(p_texture->alloc_depth, 1));
+	info.texture_memory += p_texture->total_data_size;
+	if (p_layer >= 0 && p_layer < 16) {
+		p_texture->uploaded_layers |= uint16_t(1u << p_layer);
+	}
 }
 
 Ref<Image> RasterizerStorageGLES3::texture_get_data(RID p_texture, int p_layer) const {

@@ -119,7 +119,7 @@ public:
 	struct Texture : public RID_Data {
 		String path;
 		int width = 0, height = 0, depth = 0; // the size drawn and reported (a size override changes it)
-		int alloc_width = 0, alloc_height = 0; // of the GPU storage's first level
+		int alloc_width = 0, alloc_height = 0, alloc_depth = 0; // of the GPU storage's first level
 		Image::Format format = Image::FORMAT_L8;
 		RedoruRezize::TextureType type = RedoruRezize::TEXTURE_TYPE_2D;
 		uint32_t flags = 0;
@@ -143,7 +143,8 @@ public:
 		bool mipmaps_owed = false;
 		int mipmaps = 1; // levels the last full upload brought (1 when GL made them)
 		uint64_t data_size = 0; // bytes of the last uploaded image, all its levels; 0: never uploaded
-		uint64_t total_data_size = 0;
+		uint64_t total_data_size = 0; // bytes counted in info.texture_memory, set at each upload
+		uint16_t uploaded_layers = 0; // bit i: layer i has received data since the allocation
 		GLuint tex_id = 0;
 		RenderTarget *render_target = nullptr; // set: the texture shows this target
 		RID proxy_of; // set: binds and measures as that texture (texture_set_proxy)
@@ -791,6 +792,7 @@ private:
 	void _read_project_config();
 	void _texture_release(Texture *p_texture);
 	void _texture_unlink_proxy(Texture *p_texture, RID p_self);
+	void _texture_count_upload(Texture *p_texture, uint64_t p_bytes, int p_layer);
 	void _texture_drop_links(Texture *p_texture, RID p_self);
 	void _texture_allocate_levels(Texture *p_texture);
 	void _texture_set_layer(Texture *p_texture, const Ref<Image> &p_image, int p_layer);
@@ -799,7 +801,7 @@ private:
 	void _texture_shrink_x2(Texture *p_texture, const Ref<Image> &p_image);
 	static Ref<Image> _texture_decompressed(const Ref<Image> &p_image);
 	static Image::Format _texture_stored_format(const Texture *p_texture) { return p_texture->decompress ? Image::FORMAT_RGBA8 : p_texture->format; }
-	void _texture_allocate_external(Texture *p_texture, int p_width, int p_height, Image::Format p_format, uint32_t p_flags);
+	void _texture_allocate_external(Texture *p_texture, int p_width, int p_height, int p_depth, Image::Format p_format, uint32_t p_flags);
 	void _render_target_clear(RenderTarget *p_rt);
 	void _make_quad();
 	void _make_blend_shape_buffers();

@@ -169,3 +169,84 @@ TEST_F(GLDriverTest, FormatTranslationFollowsTheCapabilities) {
 }
 
 } // namespace QV_TEST_UNIT
+
+namespace QV_TEST_UNIT {
+
+namespace {
+Ref<Image> rgba_image(int p_width, int p_height, uint8_t p_red) {
+	PoolVector<uint8_t> data;
+	data.resize(p_width * p_height * 4);
+	for (int i = 0; i < p_width * p_height; i++) {
+		PoolVector<uint8_t>::Write w = data.write();
+		w[i * 4] = p_red;
+		w[i * 4 + 1] = w[i * 4 + 2] = 0;
+		w[i * 4 + 3] = 255;
+	}
+	Ref<Image> image;
+	image.instance();
+	image->create(p_width, p_height, false, Image::FORMAT_RGBA8, data);
+	return image;
+}
+} // namespace
+
+// Allocation stores the size asked, depth too, and counts no memory: 2D
+// textures and cube maps get their storage with their data (a streamed 2D
+// texture reserves its first level at once), and each upload counts its
+// bytes for every allocated layer.
+TEST_F(GLDriverTest, AllocationStoresTheSizeAndUploadsCountTheMemory) {
+	const struct Case {
+		RR::TextureType type;
+		int width, height, depth;
+		uint32_t flags;
+		GLenum query_target; // level 0 of this holds the storage
+		int width_at_allocation; // of that level, before any upload
+		uint64_t counted_after_one_upload;
+	} cases[] = {
+		{ RR::TEXTURE_TYPE_2D, 4, 4, 1, 0, GL_TEXTURE_2D, 0, 64 },
+		{ RR::TEXTURE_TYPE_2D, 4, 4, 1, RR::TEXTURE_FLAG_USED_FOR_STREAMING, GL_TEXTURE_2D, 4, 64 },
+		{ RR::TEXTURE_TYPE_CUBEMAP, 16, 16, 1, 0, GL_TEXTURE_CUBE_MAP_POSITIVE_X, 0, 1024 },
+		{ RR::TEXTURE_TYPE_2D_ARRAY, 8, 4, 3, 0, GL_TEXTURE_2D_ARRAY, 8, 3 * 128 },
+	};
+	const GLFunctions &gl = GLLoader::gl;
+	for (const Case &c : cases) {
+		const uint64_t before = storage->info.texture_memory;
+		const RID texture = storage->texture_create();
+		storage->texture_allocate(texture, c.width, c.height, c.depth, Image::FORMAT_RGBA8, c.type, c.flags);
+		EXPECT_EQ(storage->texture_get_depth(texture), uint32_t(c.depth)) << c.type;
+		EXPECT_EQ(storage->info.texture_memory, before) << c.type;
+		const RasterizerStorageGLES3::Texture *record = storage->texture_owner.get_or_null(texture);
+		gl.ActiveTexture(GL_TEXTURE0);
+		gl.BindTexture(record->target, record->tex_id);
+		GLint width = -1;
+		gl.GetTexLevelParameteriv(c.query_target, 0, GL_TEXTURE_WIDTH, &width);
+		gl.BindTexture(record->target, 0);
+		EXPECT_EQ(width, c.width_at_allocation) << c.type;
+		storage->texture_set_data(texture, rgba_image(c.width, c.height, 9), 0);
+		EXPECT_EQ(storage->info.texture_memory, before + c.counted_after_one_upload) << c.type;
+		storage->free(texture);
+		EXPECT_EQ(storage->info.texture_memory, before) << c.type;
+	}
+}
+
+// A mipmapped cube map samples one level until its sixth face arrives, and
+// then has the levels GL makes of its faces.
+TEST_F(GLDriverTest, CubeMapLevelsAreMadeOnceEveryFaceIsThere) {
+	const RID cube = storage->texture_create();
+	storage->texture_allocate(cube, 8, 8, 1, Image::FORMAT_RGBA8, RR::TEXTURE_TYPE_CUBEMAP, RR::TEXTURE_FLAG_MIPMAPS);
+	const RasterizerStorageGLES3::Texture *record = storage->texture_owner.get_or_null(cube);
+	const GLFunctions &gl = GLLoader::gl;
+	for (int face = 0; face < 6; face++) {
+		storage->texture_set_data(cube, rgba_image(8, 8, uint8_t(face * 40)), face);
+		gl.BindTexture(GL_TEXTURE_CUBE_MAP, record->tex_id);
+		GLint max_level = -1, second = -1;
+		gl.GetTexParameteriv(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAX_LEVEL, &max_level);
+		gl.GetTexLevelParameteriv(GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, 1, GL_TEXTURE_WIDTH, &second);
+		gl.BindTexture(GL_TEXTURE_CUBE_MAP, 0);
+		EXPECT_EQ(max_level == 0, face < 5) << face;
+		EXPECT_EQ(second, face < 5 ? 0 : 4) << face;
+	}
+	EXPECT_EQ(record->uploaded_layers, 0x3F);
+	storage->free(cube);
+}
+
+} // namespace QV_TEST_UNIT
