@@ -541,7 +541,7 @@ void RasterizerStorageGLES3::_texture_apply_sampler(Texture *p_texture) {
 	gl.TexParameteri(target, GL_TEXTURE_WRAP_S, wrap);
 	gl.TexParameteri(target, GL_TEXTURE_WRAP_T, wrap);
 	if (config.support_anisotropic_filter) {
-		const bool aniso = (flags & RedoruRezize::TEXTURE_FLAG_ANISOTROPIC_FILTER) && use_mipmaps;
+		const bool aniso = flags & RedoruRezize::TEXTURE_FLAG_ANISOTROPIC_FILTER;
 		gl.TexParameterf(target, GL_TEXTURE_MAX_ANISOTROPY_EXT, aniso ? config.anisotropic_level : 1.0f);
 	}
 	if (config.srgb_decode_supported && p_texture->srgb_format) {

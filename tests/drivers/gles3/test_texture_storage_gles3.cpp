@@ -250,3 +250,25 @@ TEST_F(GLDriverTest, CubeMapLevelsAreMadeOnceEveryFaceIsThere) {
 }
 
 } // namespace QV_TEST_UNIT
+
+namespace QV_TEST_UNIT {
+
+// The anisotropic flag sets the project's level with or without mipmaps.
+TEST_F(GLDriverTest, AnisotropyFollowsItsFlagAlone) {
+	if (!storage->config.support_anisotropic_filter) {
+		GTEST_SKIP() << "no anisotropic filtering";
+	}
+	const uint32_t aniso = RR::TEXTURE_FLAG_ANISOTROPIC_FILTER | RR::TEXTURE_FLAG_FILTER;
+	for (const uint32_t flags : { aniso, aniso | RR::TEXTURE_FLAG_MIPMAPS, uint32_t(RR::TEXTURE_FLAG_MIPMAPS) }) {
+		const RID texture = make_texture(4, 4, std::vector<uint8_t>(64, 200), flags);
+		const RasterizerStorageGLES3::Texture *record = storage->texture_owner.get_or_null(texture);
+		GLint level = 0;
+		GLLoader::gl.BindTexture(GL_TEXTURE_2D, record->tex_id);
+		GLLoader::gl.GetTexParameteriv(GL_TEXTURE_2D, 0x84FE, &level); // GL_TEXTURE_MAX_ANISOTROPY_EXT
+		GLLoader::gl.BindTexture(GL_TEXTURE_2D, 0);
+		EXPECT_EQ(level, (flags & RR::TEXTURE_FLAG_ANISOTROPIC_FILTER) ? GLint(storage->config.anisotropic_level) : 1) << flags;
+		storage->free(texture);
+	}
+}
+
+} // namespace QV_TEST_UNIT
