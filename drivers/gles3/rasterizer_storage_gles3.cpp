@@ -1127,9 +1127,10 @@ void RasterizerStorageGLES3::texture_set_flags(RID p_texture, uint32_t p_flags) 
 QV_TEXTURE_READ_BACKS(RasterizerStorageGLES3)
 
 Size2 RasterizerStorageGLES3::texture_size_with_proxy(RID p_texture) const {
-	ERR_FAIL_COND_V(!texture_owner.get_or_null(p_texture), Size2());
-	const Texture *texture = texture_resolve(p_texture);
-	return texture ? Size2(texture->width, texture->height) : Size2();
+	const Texture *texture = texture_owner.get_or_null(p_texture);
+	ERR_FAIL_COND_V(!texture, Size2());
+	const Texture *shown = texture_resolve(p_texture);
+	return Size2(shown->width, shown->height);
 }
 
 void RasterizerStorageGLES3::texture_set_proxy(RID p_proxy, RID p_base) {
@@ -1141,8 +1142,8 @@ void RasterizerStorageGLES3::texture_set_proxy(RID p_proxy, RID p_base) {
 		return;
 	}
 	Texture *proxy = texture_owner.get_or_null(p_base);
-	// A handle that names no texture has no list to join: linking through
-	// it would write into no record.
+	// A handle that names no texture has no list to join: joining it would
+	// write through a null record.
 	ERR_FAIL_COND(!proxy);
 	ERR_FAIL_COND(proxy == texture);
 	proxy->proxied_by.insert(p_proxy);

@@ -56,6 +56,12 @@ TEST_F(GLDriverTest, StorageAnswersItsFeaturesFromItsFlags) {
 	ASSERT_EQ(listed.size(), 1);
 	EXPECT_EQ(listed.front()->get().width, 77u);
 
+	const RID gone = storage->texture_create();
+	storage->free(gone);
+	errors->clear();
+	EXPECT_EQ(storage->texture_size_with_proxy(gone), Size2());
+	EXPECT_TRUE(errors->has_from("texture_size_with_proxy", "Condition \"!texture\" is true. Returned: Size2()"));
+
 	storage->set_debug_generate_wireframes(true);
 	EXPECT_TRUE(storage->config.generate_wireframes);
 }
