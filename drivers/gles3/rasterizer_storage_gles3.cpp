@@ -707,7 +707,6 @@ void RasterizerStorageGLES3::texture_set_data(RID p_texture, const Ref<Image> &p
 		_texture_set_layer(texture, image, p_layer);
 		return;
 	}
-	ERR_FAIL_COND(p_layer != 0);
 
 	const GLFunctions &gl = GLLoader::gl;
 	const int w = image->get_width();
@@ -740,12 +739,9 @@ void RasterizerStorageGLES3::texture_set_data(RID p_texture, const Ref<Image> &p
 		uploaded += uint64_t(size);
 	}
 	// The storage now has the image's size (also after a shrink that left
-	// the image as it was: what a read-back reads is what GL holds); the
-	// size drawn follows it unless an override or a shrink set another.
-	if (texture->width == texture->alloc_width && texture->height == texture->alloc_height) {
-		texture->width = w;
-		texture->height = h;
-	}
+	// the image as it was), and the record says so: a read-back sizes its
+	// buffer by it, and GL would write a larger level past that buffer. The
+	// size drawn and reported stays the allocated one.
 	texture->alloc_width = w;
 	texture->alloc_height = h;
 	gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -883,9 +879,12 @@ Ref<Image> RasterizerStorageGLES3::texture_get_data(RID p_texture, int p_layer) 
 	if (texture->render_target) {
 		render_target_serve_owed_clear(texture->render_target);
 	}
-	// A target's colour buffer reads back as RGBA8; a texture in its own format.
-	const Image::Format format = texture->render_target ? Image::FORMAT_RGBA8 : _texture_stored_format(texture);
+	// In the texture's own format, as GL is asked for it: a target's colour
+	// buffer as the target stores it (half floats for an HDR target).
+	const Image::Format format = _texture_stored_format(texture);
 	const FormatRow *row = _format_row(format);
+	const GLenum gl_format = texture->gl_format_cache ? texture->gl_format_cache : row->format_gl;
+	const GLenum gl_type = texture->gl_type_cache ? texture->gl_type_cache : row->type;
 	// Every level the last upload brought comes back with it.
 	const bool mipmaps = !texture->render_target && texture->mipmaps > 1;
 	const int w = texture->alloc_width, h = texture->alloc_height;
@@ -906,10 +905,23 @@ Ref<Image> RasterizerStorageGLES3::texture_get_data(RID p_texture, int p_layer) 
 		if (texture->compressed) {
 			gl.GetCompressedTexImage(GL_TEXTURE_2D, i, bytes.ptr() + offset);
 		} else {
-			gl.GetTexImage(GL_TEXTURE_2D, i, row->format_gl, row->type, bytes.ptr() + offset);
+			gl.GetTexImage(GL_TEXTURE_2D, i, gl_format, gl_type, bytes.ptr() + offset);
 		}
 	}
 	gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
+	if (texture->gl_internal_format_cache == GL_RGB10_A2) {
+		// Ten bits a channel (two of alpha) come as one word a pixel: the
+		// top eight of each make the RGBA8 bytes.
+		uint8_t *px = bytes.ptr();
+		for (int i = 0; i < data.size() / 4; i++) {
+			uint32_t word;
+			memcpy(&word, px + i * 4, 4);
+			px[i * 4 + 0] = uint8_t((word >> 2) & 0xFF);
+			px[i * 4 + 1] = uint8_t((word >> 12) & 0xFF);
+			px[i * 4 + 2] = uint8_t((word >> 22) & 0xFF);
+			px[i * 4 + 3] = uint8_t((word >> 30) * 85);
+		}
+	}
 	bytes = PoolVector<uint8_t>::Write();
 	Ref<Image> image;
 	image.instance();

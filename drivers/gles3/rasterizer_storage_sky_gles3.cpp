@@ -303,18 +303,16 @@ bool RasterizerStorageGLES3::_free_sky(RID p_rid) {
 }
 
 RID RasterizerStorageGLES3::texture_create_radiance_cubemap(RID p_source, int p_resolution) {
-	Texture *source = texture_resolve(p_source);
-	ERR_FAIL_COND_V(!source, RID());
-	ERR_FAIL_COND_V(source->type != RedoruRezize::TEXTURE_TYPE_CUBEMAP, RID());
-	// A cube without storage has nothing to filter.
-	ERR_FAIL_COND_V(!source->active, RID());
+	Texture *texture = texture_owner.get_or_null(p_source);
+	ERR_FAIL_COND_V(!texture, RID());
+	ERR_FAIL_COND_V(texture->type != RedoruRezize::TEXTURE_TYPE_CUBEMAP, RID());
+	const Texture *source = texture;
 	const int resolution = p_resolution < 0 ? source->width : p_resolution;
-	ERR_FAIL_COND_V(resolution <= 0, RID());
 	const GLFunctions &gl = GLLoader::gl;
 	filter_state();
 	gl.ActiveTexture(GL_TEXTURE0);
 	gl.BindTexture(GL_TEXTURE_CUBE_MAP, source->tex_id);
-	texture_srgb_decode_on(source);
+	texture_srgb_decode_on(texture);
 
 	gl.ActiveTexture(GL_TEXTURE1);
 	GLuint cube = 0;
@@ -357,18 +355,20 @@ RID RasterizerStorageGLES3::texture_create_radiance_cubemap(RID p_source, int p_
 	gl.BindTexture(GL_TEXTURE_CUBE_MAP, 0);
 	gl.ActiveTexture(GL_TEXTURE0);
 
-	Texture *texture = texture_owner.create();
-	texture->width = texture->alloc_width = resolution;
-	texture->height = texture->alloc_height = resolution;
-	texture->format = Image::FORMAT_RGBAH;
-	texture->type = RedoruRezize::TEXTURE_TYPE_CUBEMAP;
-	texture->flags = RedoruRezize::TEXTURE_FLAG_MIPMAPS | RedoruRezize::TEXTURE_FLAG_FILTER;
-	texture->target = GL_TEXTURE_CUBE_MAP;
-	texture->gl_internal_format_cache = sky_internal_format;
-	texture->gl_format_cache = GL_RGBA;
-	texture->gl_type_cache = sky_type;
-	texture->active = true;
-	texture->mipmaps_ready = true;
-	texture->tex_id = cube;
-	return texture_owner.make_rid(texture);
+	Texture *radiance = texture_owner.create();
+	radiance->width = radiance->alloc_width = resolution;
+	radiance->height = radiance->alloc_height = resolution;
+	radiance->format = Image::FORMAT_RGBAH;
+	radiance->type = RedoruRezize::TEXTURE_TYPE_CUBEMAP;
+	radiance->flags = RedoruRezize::TEXTURE_FLAG_MIPMAPS | RedoruRezize::TEXTURE_FLAG_FILTER;
+	radiance->target = GL_TEXTURE_CUBE_MAP;
+	radiance->gl_internal_format_cache = sky_internal_format;
+	radiance->gl_format_cache = GL_RGBA;
+	radiance->gl_type_cache = sky_type;
+	radiance->active = true;
+	radiance->mipmaps_ready = true;
+	radiance->mipmaps = radiance_levels;
+	radiance->uploaded_layers = 0x3F;
+	radiance->tex_id = cube;
+	return texture_owner.make_rid(radiance);
 }

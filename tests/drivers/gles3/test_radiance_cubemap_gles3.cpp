@@ -118,25 +118,47 @@ TEST_F(GLRadianceCubemapTest, OneBrightFaceSpreadsOverItsNeighboursLevelByLevel)
 	storage->free(source);
 }
 
-TEST_F(GLRadianceCubemapTest, RefusesWhatIsNoCubeMapOrNoSize) {
+// Only a handle that names no texture and a texture that is no cube map
+// are refused (a proxy is not followed). A cube map without storage, or a
+// resolution of 0, still makes a record (GL says what it cannot fill).
+TEST_F(GLRadianceCubemapTest, RefusesOnlyWhatIsNoCubeMap) {
 	GL_TEST_REQUIRE_CONTEXT();
 	const RID flat = make_texture(4, 4, std::vector<uint8_t>(4 * 4 * 4, 255));
 	const RID cube = cube_source(4, 1);
+	const RID proxy = storage->texture_create();
+	storage->texture_set_proxy(proxy, cube);
+	const RID empty_cube = storage->texture_create();
+	storage->texture_allocate(empty_cube, 4, 4, 1, Image::FORMAT_RGBA8, RedoruRezize::TEXTURE_TYPE_CUBEMAP, 0);
+	const std::string not_cube = "Condition \"texture->type != RedoruRezize::TEXTURE_TYPE_CUBEMAP\" is true. Returned: RID()";
 	const struct {
 		const char *label;
 		RID source;
 		int resolution;
-		const char *report;
+		std::string report; // empty: a record is made
 	} cases[] = {
-		{ "no texture", RID(), 8, "Condition \"!source\" is true. Returned: RID()" },
-		{ "2D texture", flat, 8, "Condition \"source->type != RedoruRezize::TEXTURE_TYPE_CUBEMAP\" is true. Returned: RID()" },
-		{ "resolution 0", cube, 0, "Condition \"resolution <= 0\" is true. Returned: RID()" },
+		{ "no texture", RID(), 8, "Condition \"!texture\" is true. Returned: RID()" },
+		{ "2D texture", flat, 8, not_cube },
+		{ "proxy of a cube map", proxy, 8, not_cube },
+		{ "resolution 0", cube, 0, "" },
+		{ "cube map without storage", empty_cube, 4, "" },
 	};
 	for (const auto &c : cases) {
 		errors->clear();
-		EXPECT_FALSE(storage->texture_create_radiance_cubemap(c.source, c.resolution).is_valid()) << c.label;
-		EXPECT_TRUE(errors->has(c.report)) << c.label << ": " << errors->last();
+		const RID made = storage->texture_create_radiance_cubemap(c.source, c.resolution);
+		EXPECT_EQ(made.is_valid(), c.report.empty()) << c.label;
+		if (!c.report.empty()) {
+			EXPECT_TRUE(errors->has_from("texture_create_radiance_cubemap", c.report)) << c.label << ": " << errors->last();
+			continue;
+		}
+		EXPECT_EQ(storage->texture_get_width(made), uint32_t(c.resolution)) << c.label;
+		storage->free(made);
+		// What GL refused to fill is GL's to say, not a fault of the test.
+		while (GLLoader::gl.GetError() != GL_NO_ERROR) {
+		}
+		errors->clear();
 	}
+	storage->free(proxy);
+	storage->free(empty_cube);
 	storage->free(cube);
 	storage->free(flat);
 }

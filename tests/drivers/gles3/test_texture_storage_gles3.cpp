@@ -278,3 +278,64 @@ TEST_F(GLDriverTest, AnisotropyFollowsItsFlagAlone) {
 }
 
 } // namespace QV_TEST_UNIT
+
+namespace QV_TEST_UNIT {
+
+// A 2D upload of another size keeps the size reported and is read back
+// whole; a layer number given to a 2D texture is taken as it is.
+TEST_F(GLDriverTest, A2DUploadOfAnotherSizeKeepsTheAllocatedSize) {
+	const RID texture = storage->texture_create();
+	storage->texture_allocate(texture, 4, 4, 1, Image::FORMAT_RGBA8, RR::TEXTURE_TYPE_2D, 0);
+	errors->clear();
+	storage->texture_set_data(texture, rgba_image(16, 8, 77), 3);
+	EXPECT_EQ(errors->count(), 0u) << errors->last();
+	EXPECT_EQ(storage->texture_get_width(texture), 4u);
+	EXPECT_EQ(storage->texture_get_height(texture), 4u);
+	EXPECT_EQ(storage->texture_size_with_proxy(texture), Size2(4, 4));
+	const Ref<Image> back = storage->texture_get_data(texture, 0);
+	ASSERT_TRUE(back.is_valid());
+	EXPECT_EQ(back->get_width(), 16);
+	EXPECT_EQ(back->get_height(), 8);
+	EXPECT_EQ(back->get_data().read()[(16 * 8 - 1) * 4], 77);
+	storage->free(texture);
+}
+
+// A target's colour buffer reads back in the format the target stores it
+// in: half floats for an HDR target; the ten-bit channels of a target
+// without 3D effects as their top eight bits.
+TEST_F(GLDriverTest, TargetTexturesReadBackInTheirOwnFormat) {
+	typedef RasterizerStorage S;
+	const struct {
+		S::RenderTargetFlags flag;
+		Image::Format format;
+		float red; // cleared to
+		int red_byte; // of RGBA8 read-backs
+	} cases[] = {
+		{ S::RENDER_TARGET_FLAG_HDR, Image::FORMAT_RGBAH, 2.5f, -1 },
+		{ S::RENDER_TARGET_FLAG_NO_3D_EFFECTS, Image::FORMAT_RGBA8, 3.0f / 1023.0f, 0 },
+		{ S::RENDER_TARGET_FLAG_NO_3D, Image::FORMAT_RGBA8, 0.5f, 128 },
+	};
+	for (const auto &c : cases) {
+		const RID rt = storage->render_target_create();
+		storage->render_target_set_flag(rt, S::RENDER_TARGET_FLAG_HDR, false);
+		storage->render_target_set_flag(rt, c.flag, true);
+		storage->render_target_set_size(rt, 2, 2);
+		driver->set_current_render_target(rt);
+		driver->clear_render_target(Color(c.red, 0, 0, 1));
+		draw_items({});
+		const Ref<Image> image = storage->texture_get_data(storage->render_target_get_texture(rt), 0);
+		ASSERT_TRUE(image.is_valid());
+		EXPECT_EQ(image->get_format(), c.format) << c.flag;
+		image->lock();
+		if (c.red_byte < 0) {
+			EXPECT_EQ(image->get_pixel(1, 1).r, c.red) << c.flag;
+		} else {
+			EXPECT_EQ(image->get_data().read()[0], c.red_byte) << c.flag;
+			EXPECT_EQ(image->get_data().read()[3], 255) << c.flag;
+		}
+		image->unlock();
+		storage->free(rt);
+	}
+}
+
+} // namespace QV_TEST_UNIT
