@@ -262,9 +262,9 @@ void RasterizerStorageGLES3::sky_set_texture(RID p_sky, RID p_panorama, int p_ra
 		return;
 	}
 	Texture *source = texture_resolve(p_panorama);
-	// An unknown or never allocated panorama has nothing to filter.
-	ERR_FAIL_COND(!source || !source->active);
-	ERR_FAIL_COND(p_radiance_size <= 0);
+	// A handle that names no texture: filtering would read its sampling
+	// and size through a null record.
+	ERR_FAIL_COND(!source);
 
 	filter_state();
 
