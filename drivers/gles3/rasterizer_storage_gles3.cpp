@@ -330,7 +330,6 @@ void RasterizerStorageGLES3::initialize() {
 	gl.GetIntegerv(GL_MAX_TEXTURE_SIZE, &config.max_texture_size);
 	config.use_rgba_2d_shadows = !config.framebuffer_float_supported;
 	gl.GetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &config.max_texture_image_units);
-	gl.GetIntegerv(GL_MAX_UNIFORM_BLOCK_SIZE, &config.max_uniform_block_size);
 	gl.GetIntegerv(GL_MAX_3D_TEXTURE_SIZE, &config.max_3d_texture_size);
 	gl.GetIntegerv(GL_MAX_ARRAY_TEXTURE_LAYERS, &config.max_array_texture_layers);
 	config.etc_supported = GLLoader::has_extension("GL_OES_compressed_ETC1_RGB8_texture");

@@ -48,7 +48,6 @@ public:
 		bool pvrtc_supported = false; // GL_IMG_texture_compression_pvrtc
 		bool generate_wireframes = false; // set_debug_generate_wireframes
 		bool srgb_decode_supported = false; // GL_EXT_texture_sRGB_decode: each sRGB texture decodes or not
-		int max_uniform_block_size = 16384; // bytes; GL guarantees at least this
 		int max_3d_texture_size = 256;
 		int max_array_texture_layers = 256;
 		bool framebuffer_float_supported = true; // float colour targets render (GL 3.0 and later)

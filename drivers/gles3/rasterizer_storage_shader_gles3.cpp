@@ -235,11 +235,6 @@ void RasterizerStorageGLES3::_update_shader(Shader *p_shader) {
 
 	ShaderCompilerGLES3::GeneratedCode gen;
 	Error err = compiler.compile(RedoruRezize::ShaderMode(p_shader->mode), p_shader->code, actions, String(), gen);
-	if (err == OK && gen.uniform_block_size > uint32_t(config.max_uniform_block_size)) {
-		// GL would refuse to link it; say why instead.
-		ERR_PRINT(vformat("The uniforms of this shader take %d bytes, more than the %d a uniform block may hold here.", int(gen.uniform_block_size), config.max_uniform_block_size));
-		err = ERR_INVALID_DATA;
-	}
 	if (err != OK) {
 		p_shader->uniforms.clear();
 		return;

@@ -751,7 +751,8 @@ TEST_F(GLGeometryTest, MaterialValuesReachTheProgramThroughTheirBlock) {
 	draw_items({ item });
 	EXPECT_TRUE(pixel_near(read_target(rt, 4, 4)[5], { 0, 128, 255, 255 }));
 
-	// A block larger than GL allows is refused when the code compiles.
+	// A block larger than GL allows still compiles: the shader is valid and
+	// its materials take it (its program is GL's to refuse at link).
 	String big = "shader_type canvas_item;";
 	for (int i = 0; i < 1100; i++) {
 		big += " uniform mat4 m" + itos(i) + ";";
@@ -765,9 +766,10 @@ TEST_F(GLGeometryTest, MaterialValuesReachTheProgramThroughTheirBlock) {
 	for (const CapturedError &e : errors->errors) {
 		refused = refused || e.error.find("a uniform block may hold here") != std::string::npos;
 	}
-	EXPECT_TRUE(refused);
+	EXPECT_FALSE(refused);
+	EXPECT_EQ(errors->count(), 0u) << errors->last();
 	storage->material_set_shader(material, huge);
-	EXPECT_EQ(storage->get_canvas_shader_of_material(material), nullptr);
+	EXPECT_NE(storage->get_canvas_shader_of_material(material), nullptr);
 	storage->free(material);
 	storage->free(huge);
 	storage->free(shader);
