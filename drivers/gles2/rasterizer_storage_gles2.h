@@ -60,6 +60,8 @@ typedef StorageGLRecords<RasterizerStorageGLES2> RasterizerStorageGLES2Records;
 
 class RasterizerStorageGLES2 : public RasterizerStorageGLES2Records {
 public:
+	// mesh_surface_set_material reports a handle that names no material.
+	static constexpr bool REPORTS_SURFACE_MATERIAL_NAMING_NONE = true;
 	static GLuint system_fbo; // the window's framebuffer (0 under GLX)
 	static RasterizerStorageGLES2 *base_singleton;
 

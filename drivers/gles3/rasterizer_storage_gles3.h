@@ -32,6 +32,9 @@ class RasterizerStorageGLES3 : public RasterizerStorageGLES3Records {
 public:
 	// The window's framebuffer (the default one under GLX).
 	static GLuint system_fbo;
+	// mesh_surface_set_material keeps a handle that names no material
+	// without a report (its removal reports it).
+	static constexpr bool REPORTS_SURFACE_MATERIAL_NAMING_NONE = false;
 
 	// What the context offers, read once by initialize().
 	struct Config {

@@ -106,7 +106,8 @@ void RasterizerStorageGLES3::mesh_add_surface(RID p_mesh, uint32_t p_format, Red
 	ERR_FAIL_COND(!(p_format & RedoruRezize::ARRAY_FORMAT_VERTEX));
 	const uint32_t bones_weight = RedoruRezize::ARRAY_FORMAT_BONES | RedoruRezize::ARRAY_FORMAT_WEIGHTS;
 	ERR_FAIL_COND((p_format & bones_weight) && (p_format & bones_weight) != bones_weight);
-	ERR_FAIL_COND(p_vertex_count < 0 || p_index_count < 0);
+	// The renderers look the primitive up in their table of GL modes, which
+	// holds the seven kinds only: a value past them would read beyond it.
 	ERR_FAIL_INDEX(int(p_primitive), int(RedoruRezize::PRIMITIVE_MAX));
 
 	Surface::Attrib attribs[RedoruRezize::ARRAY_MAX];

@@ -60,7 +60,9 @@ struct MeshSurfaceSteps {
 
 	// Whether p_bytes of vertex data are the older layout of p_stride: three
 	// half positions where four are wanted. A stride under 8 has no room
-	// for four halves, so it never is.
+	// for four halves, so it never is: widening it would copy a negative
+	// count of words after the positions, and each vertex would be written
+	// past its end (over the heap beyond the new array).
 	static bool has_narrow_positions(int64_t p_bytes, int p_array_size, int p_stride, int p_vertex_count) {
 		return p_bytes != p_array_size && p_bytes + 2 * int64_t(p_vertex_count) == p_array_size && p_stride >= 8 && p_vertex_count > 0;
 	}
@@ -130,7 +132,10 @@ struct MeshSurfaceSteps {
 			p_storage._material_remove_geometry(p_surface->material, p_surface);
 		}
 		p_surface->material = p_material;
-		if (p_material.is_valid()) {
+		// A handle that names no material is kept and counts nothing; its
+		// removal is reported, and its setting too where the driver says so
+		// (T_STORAGE::REPORTS_SURFACE_MATERIAL_NAMING_NONE).
+		if (p_material.is_valid() && (T_STORAGE::REPORTS_SURFACE_MATERIAL_NAMING_NONE || p_storage.material_owner.owns(p_material))) {
 			p_storage._material_add_geometry(p_material, p_surface);
 		}
 		return true;

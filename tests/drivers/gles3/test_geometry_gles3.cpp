@@ -140,6 +140,9 @@ TEST_F(GLGeometryTest, AddSurfaceRefusesBadInputWithItsMessage) {
 		{ F_VERTEX | F_2D | F_INDEX, bytes_of(tri), 3, bytes_of(std::vector<uint16_t>{ 0, 1 }), 3, "Condition \"p_index_array.size() != index_array_size\" is true." },
 		// An index naming no vertex would make the GPU read outside the buffer.
 		{ F_VERTEX | F_2D | F_INDEX, bytes_of(tri), 3, bytes_of(std::vector<uint16_t>{ 0, 1, 3 }), 3, "A surface index names no vertex." },
+		// Negative counts fail the size checks.
+		{ F_VERTEX | F_2D, bytes_of(tri), -3, PoolVector<uint8_t>(), 0, "Condition \"array.size() != array_size\" is true." },
+		{ F_VERTEX | F_2D | F_INDEX, bytes_of(tri), 3, bytes_of(std::vector<uint16_t>{ 0, 1, 2 }), -3, "Condition \"p_index_array.size() != index_array_size\" is true." },
 	};
 	for (const Case &c : cases) {
 		errors->clear();
@@ -238,7 +241,24 @@ TEST_F(GLGeometryTest, SurfacesReadBackUpdateInPlaceAndRemoveInOrder) {
 	errors->clear();
 	storage->mesh_surface_update_region(mesh, 2, 9, bytes_of(std::vector<float>{ 7, 9 }));
 	EXPECT_TRUE(errors->has("Condition \"p_offset + total_size > mesh->surfaces[p_surface]->array_byte_size\" is true."));
+	// A negative offset is the GL's to refuse: nothing is written.
+	errors->clear();
+	storage->mesh_surface_update_region(mesh, 2, -4, bytes_of(std::vector<float>{ 5 }));
+	for (const CapturedError &e : errors->errors) {
+		EXPECT_NE(e.error.find("GL_INVALID_VALUE"), std::string::npos) << e.error; // GL's own word only
+	}
+	errors->clear();
+	EXPECT_EQ(GLLoader::gl.GetError(), GLenum(GL_INVALID_VALUE));
+	// A handle that names no material counts nothing when set, and its
+	// removal with the surface is reported.
+	const RID not_material = make_texture(1, 1, { 0, 0, 0, 255 });
+	errors->clear();
+	storage->mesh_surface_set_material(mesh, 1, not_material);
+	EXPECT_TRUE(errors->errors.empty()) << errors->last();
+	EXPECT_EQ(storage->mesh_surface_get_material(mesh, 1), not_material);
 	storage->mesh_remove_surface(mesh, 1);
+	EXPECT_TRUE(errors->has_from("_material_remove_geometry", "Condition \"!material\" is true."));
+	storage->free(not_material);
 	ASSERT_EQ(storage->mesh_get_surface_count(mesh), 2);
 	const PoolVector<uint8_t> back = storage->mesh_surface_get_array(mesh, 1);
 	const float *f = (const float *)back.read().ptr();

@@ -63,6 +63,7 @@ typedef StorageRecords<RasterizerStorageRecording> RasterizerStorageRecordingRec
 
 class RasterizerStorageRecording : public RasterizerStorageRecordingRecords {
 public:
+	static constexpr bool REPORTS_SURFACE_MATERIAL_NAMING_NONE = true; // as the GLES2 storage
 	RasterizerLog *log = nullptr;
 
 	void _unanswered(const char *p_operation) const override {
