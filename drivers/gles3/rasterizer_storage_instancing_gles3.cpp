@@ -70,7 +70,7 @@ void RasterizerStorageGLES3::update_dirty_multimeshes() {
 			gl.BindBuffer(GL_ARRAY_BUFFER, 0);
 		}
 		if (multimesh->size && multimesh->dirty_aabb) {
-			const AABB mesh_aabb = mesh_owner.owns(multimesh->mesh) ? mesh_get_aabb(multimesh->mesh, RID()) : AABB(Vector3(), Vector3(0.001, 0.001, 0.001));
+			const AABB mesh_aabb = multimesh->mesh.is_valid() ? mesh_get_aabb(multimesh->mesh, RID()) : AABB(Vector3(), Vector3(0.001, 0.001, 0.001));
 			const bool is_3d = multimesh->transform_format != RedoruRezize::MULTIMESH_TRANSFORM_2D;
 			const int stride = multimesh->stride();
 			multimesh->aabb = MultimeshLayout::instances_box(multimesh->size, [&](int i) {

@@ -19,6 +19,9 @@ bool MultimeshLayout::of(int p_instances, RedoruRezize::MultimeshTransformFormat
 	layout.transform_floats = p_transform == RedoruRezize::MULTIMESH_TRANSFORM_2D ? 8 : 12;
 	layout.color_floats = channel_floats(p_color);
 	layout.custom_data_floats = channel_floats(p_custom_data);
+	// Counted in int, the floats of so many instances would wrap: the array
+	// would be smaller than the instances' values, and writing the last
+	// ones would go past its end.
 	ERR_FAIL_COND_V_MSG(int64_t(p_instances) * layout.stride() * int64_t(sizeof(float)) > INT32_MAX, false, "Too many multimesh instances for one array.");
 	r_layout = layout;
 	return true;

@@ -454,6 +454,7 @@ TEST_F(GLGeometryTest, MultimeshAllocationOfCountsAndFormats) {
 			EXPECT_EQ(int(record->color_format), c.color);
 			EXPECT_EQ(int(record->custom_data_format), c.custom);
 		}
+		storage->multimesh_get_aabb(mm);
 		storage->free(mm);
 	}
 }
@@ -474,6 +475,16 @@ TEST_F(GLGeometryTest, MultimeshBoundsFollowTheFlushAndTheMesh) {
 	storage->multimesh_allocate(mm, 1, RR::MULTIMESH_TRANSFORM_2D, RR::MULTIMESH_COLOR_NONE, RR::MULTIMESH_CUSTOM_DATA_NONE);
 	// Without a mesh each instance is a tiny box at its origin.
 	EXPECT_TRUE(aabb_near(storage->multimesh_get_aabb(mm), AABB(Vector3(), Vector3(0.001, 0.001, 0.001))));
+	// A handle that names no mesh has the mesh's box of nothing: said, and
+	// the all-zero box.
+	const RID not_mesh = storage->multimesh_create();
+	storage->multimesh_set_mesh(mm, not_mesh);
+	storage->multimesh_instance_set_transform_2d(mm, 0, Transform2D(0, Vector2(3, 4)));
+	errors->clear();
+	EXPECT_EQ(storage->multimesh_get_aabb(mm), AABB(Vector3(3, 4, 0), Vector3()));
+	EXPECT_TRUE(errors->has_from("mesh_get_aabb", "Condition \"!mesh\" is true. Returned: AABB()"));
+	storage->multimesh_instance_set_transform_2d(mm, 0, Transform2D());
+	storage->free(not_mesh);
 	const RID mesh = unit_square();
 	storage->multimesh_set_mesh(mm, mesh);
 	storage->multimesh_allocate(mm, 2, RR::MULTIMESH_TRANSFORM_2D, RR::MULTIMESH_COLOR_NONE, RR::MULTIMESH_CUSTOM_DATA_NONE);
