@@ -88,9 +88,10 @@ void RasterizerStorageGLES3::update_dirty_multimeshes() {
 
 namespace {
 const int SKELETON_WIDTH = 256; // texels a row of the bone texture
+const int64_t BONE_FLOATS_MAX = INT32_MAX; // what the bone array's 32-bit size counts
 
-int _skeleton_rows(int p_bones, bool p_2d) {
-	return (p_bones + SKELETON_WIDTH - 1) / SKELETON_WIDTH * (p_2d ? 2 : 3);
+int64_t _skeleton_rows(int p_bones, bool p_2d) {
+	return (int64_t(p_bones) + SKELETON_WIDTH - 1) / SKELETON_WIDTH * (p_2d ? 2 : 3);
 }
 
 // The first float of texel row p_row of bone p_bone.
@@ -113,9 +114,13 @@ void RasterizerStorageGLES3::_skeleton_queue(Skeleton *p_skeleton) {
 }
 
 void RasterizerStorageGLES3::_skeleton_allocate(Skeleton *skeleton, int p_bones, bool p_2d_skeleton) {
-	const int rows = _skeleton_rows(p_bones, p_2d_skeleton);
-	// A texture taller than GL allows is refused rather than left undefined.
-	ERR_FAIL_COND(config.max_texture_size > 0 && rows > config.max_texture_size);
+	QV_REPORTS_AS("skeleton_allocate"); // its GL half
+	// Counted in 32 bits, the floats of so many bones would wrap: the bone
+	// array would be smaller than its bones, and setting the last ones
+	// would write past its end. (A texture taller than GL holds is GL's to
+	// refuse; the bones stay on the CPU.)
+	ERR_FAIL_COND(_skeleton_rows(p_bones, p_2d_skeleton) * SKELETON_WIDTH * 4 > BONE_FLOATS_MAX);
+	const int rows = int(_skeleton_rows(p_bones, p_2d_skeleton));
 	skeleton->size = p_bones;
 	skeleton->use_2d = p_2d_skeleton;
 	const GLFunctions &gl = GLLoader::gl;
@@ -174,7 +179,7 @@ void RasterizerStorageGLES3::update_dirty_skeletons() {
 		Skeleton *skeleton = e->self();
 		if (skeleton->size > 0) {
 			gl.BindTexture(GL_TEXTURE_2D, skeleton->texture);
-			gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, SKELETON_WIDTH, _skeleton_rows(skeleton->size, skeleton->use_2d), GL_RGBA, GL_FLOAT, skeleton->bones.ptr());
+			gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, SKELETON_WIDTH, GLsizei(_skeleton_rows(skeleton->size, skeleton->use_2d)), GL_RGBA, GL_FLOAT, skeleton->bones.ptr());
 		}
 		for (Set<RasterizerScene::InstanceBase *>::Element *i = skeleton->instances.front(); i; i = i->next()) {
 			i->get()->base_changed(true, false);

@@ -32,8 +32,10 @@ public:
 	Transform skeleton_bone_get_transform(RID p_skeleton, int p_bone) const override;
 	void skeleton_bone_set_transform_2d(RID p_skeleton, int p_bone, const Transform2D &p_transform) override;
 	Transform2D skeleton_bone_get_transform_2d(RID p_skeleton, int p_bone) const override;
-	// Kept whatever the skeleton is: the node may set it before it
-	// allocates its 2D bones.
+	// Kept whatever the skeleton is: the 2D skeleton node sets it when it
+	// enters the tree, before it allocates its bones, and refused then the
+	// skeleton would pose its polygons without it (at the wrong place)
+	// until the node next moved.
 	void skeleton_set_base_transform_2d(RID p_skeleton, const Transform2D &p_base_transform) override;
 	void instance_add_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) override;
 	void instance_remove_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) override;

@@ -567,6 +567,33 @@ TEST_F(GLGeometryTest, SkeletonKeepsABaseTransformSetBeforeItsTwoDimensionalBone
 	storage->free(skeleton);
 }
 
+// A skeleton whose bone texture is taller than GL holds keeps its bones on
+// the CPU (GL refuses the texture and says so); only a bone count whose
+// floats 32 bits cannot count is refused.
+TEST_F(GLGeometryTest, SkeletonsPastTheTextureLimitKeepTheirBones) {
+	const RID skeleton = storage->skeleton_create();
+	const int bones = (storage->config.max_texture_size / 2 + 1) * 256; // two texel rows a 256 bones
+	storage->skeleton_allocate(skeleton, bones, true);
+	for (const CapturedError &e : errors->errors) {
+		EXPECT_NE(e.error.find("GL ERROR"), std::string::npos) << e.error; // GL's own word only
+	}
+	errors->clear();
+	while (GLLoader::gl.GetError() != GL_NO_ERROR) {
+	}
+	EXPECT_EQ(storage->skeleton_get_bone_count(skeleton), bones);
+	const Transform2D moved(0, Vector2(5, 6));
+	storage->skeleton_bone_set_transform_2d(skeleton, bones - 1, moved);
+	EXPECT_EQ(storage->skeleton_bone_get_transform_2d(skeleton, bones - 1), moved);
+	storage->skeleton_allocate(skeleton, 0, false);
+	while (GLLoader::gl.GetError() != GL_NO_ERROR) {
+	}
+	errors->clear();
+	storage->skeleton_allocate(skeleton, INT32_MAX, false);
+	EXPECT_TRUE(errors->has_from("skeleton_allocate", "Condition \"_skeleton_rows(p_bones, p_2d_skeleton) * SKELETON_WIDTH * 4 > BONE_FLOATS_MAX\" is true.")) << errors->last();
+	EXPECT_EQ(storage->skeleton_get_bone_count(skeleton), 0);
+	storage->free(skeleton);
+}
+
 TEST_F(GLGeometryTest, SkeletonBonesLiveInTexelRowsAndUploadAtTheFlush) {
 	const RID skeleton = storage->skeleton_create();
 	struct Case {
