@@ -834,7 +834,7 @@ private:
 	bool _s3tc_3d_supported() const;
 	bool _free_shader_or_material(RID p_rid);
 	// Whether p_material or a material of its next-pass chain passes p_test.
-	bool _material_chain_any(RID p_material, bool (*p_test)(RasterizerStorageGLES3 *, Material *));
+	bool _material_chain_any(RID p_material, bool (*p_test)(RasterizerStorageGLES3 *, Material *), const char *p_function);
 	void _material_pack_values(Material *p_material);
 	void _material_fill_textures(Material *p_material);
 	void _multimesh_queue(MultiMesh *p_multimesh);

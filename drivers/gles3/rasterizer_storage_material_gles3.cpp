@@ -25,13 +25,14 @@ RID RasterizerStorageGLES3::material_get_next_pass(RID p_material) const {
 	return material ? material->next_pass : RID();
 }
 
-bool RasterizerStorageGLES3::_material_chain_any(RID p_material, bool (*p_test)(RasterizerStorageGLES3 *, Material *)) {
+bool RasterizerStorageGLES3::_material_chain_any(RID p_material, bool (*p_test)(RasterizerStorageGLES3 *, Material *), const char *p_function) {
+	// Each pass is asked as the query asks the first: a next pass that
+	// names no material reports under the query's name.
+	QV_REPORTS_FOR(p_function);
 	RID rid = p_material;
 	for (int depth = 0; depth < MAX_NEXT_PASS_DEPTH; depth++) {
 		Material *material = material_owner.get_or_null(rid);
-		if (!material) {
-			return false;
-		}
+		ERR_FAIL_COND_V(!material, false);
 		if (material->dirty_item.in_list()) {
 			_update_material(material);
 		}
@@ -50,17 +51,21 @@ bool RasterizerStorageGLES3::_material_chain_any(RID p_material, bool (*p_test)(
 bool RasterizerStorageGLES3::material_is_animated(RID p_material) {
 	Material *material = material_owner.get_or_null(p_material);
 	ERR_FAIL_COND_V(!material, false);
-	return _material_chain_any(p_material, [](RasterizerStorageGLES3 *, Material *p_pass) {
-		return p_pass->animated_cache;
-	});
+	return _material_chain_any(
+			p_material, [](RasterizerStorageGLES3 *, Material *p_pass) {
+				return p_pass->animated_cache;
+			},
+			"material_is_animated");
 }
 
 bool RasterizerStorageGLES3::material_casts_shadows(RID p_material) {
 	Material *material = material_owner.get_or_null(p_material);
 	ERR_FAIL_COND_V(!material, false);
-	return _material_chain_any(p_material, [](RasterizerStorageGLES3 *, Material *p_pass) {
-		return p_pass->casts_shadows_cache;
-	});
+	return _material_chain_any(
+			p_material, [](RasterizerStorageGLES3 *, Material *p_pass) {
+				return p_pass->casts_shadows_cache;
+			},
+			"material_casts_shadows");
 }
 
 int RasterizerStorageGLES3::material_get_instance_owner_count(RID p_material, RasterizerScene::InstanceBase *p_instance) const {

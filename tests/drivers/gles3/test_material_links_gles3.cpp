@@ -83,6 +83,18 @@ TEST_F(GLMaterialLinksTest, NextPassChainsAreFollowedAndCapped) {
 	EXPECT_FALSE(storage->material_is_animated(chain[0]));
 	EXPECT_FALSE(errors->errors.empty());
 
+	// A next pass that names no material is said by the query it breaks off.
+	const RID gone = material_with(nullptr);
+	const RID first = material_with(nullptr);
+	storage->material_set_next_pass(first, gone);
+	storage->free(gone);
+	for (const char *query : { "material_is_animated", "material_casts_shadows" }) {
+		errors->clear();
+		EXPECT_FALSE(std::string(query) == "material_is_animated" ? storage->material_is_animated(first) : storage->material_casts_shadows(first));
+		EXPECT_TRUE(errors->has_from(query, "Condition \"!material\" is true. Returned: false")) << query;
+	}
+	storage->free(first);
+
 	errors->clear();
 	storage->material_set_next_pass(RID(), timed);
 	EXPECT_TRUE(errors->has("Condition \"!material\" is true."));
