@@ -62,8 +62,10 @@ void RasterizerStorageGLES3::_particles_allocate(GLuint p_buffer, GLuint p_vao, 
 
 void RasterizerStorageGLES3::particles_set_amount(RID p_particles, int p_amount) {
 	PARTICLES_GET_OR_FAIL(particles, p_particles);
-	// A negative count means no particles; one whose buffer GL sizes
-	// could not hold is refused.
+	// A negative count means no particles. A count from a scene file or a
+	// script past what one buffer's 32-bit size holds is refused: it would
+	// have this call fill gigabytes of zeros (twice over, and twice more
+	// with histories) before GL could refuse them.
 	const int amount = MAX(p_amount, 0);
 	ERR_FAIL_COND_MSG(amount > INT32_MAX / PARTICLE_BYTES, "Too many particles for one buffer.");
 	particles->amount = amount;
@@ -228,7 +230,9 @@ uint32_t RasterizerStorageGLES3::_particles_bind_material(RID p_material) {
 	if (material->dirty_item.in_list()) {
 		_update_material(material);
 	}
-	if (!shader->valid || !shader->code_id) {
+	// A shader whose last edit failed keeps its last good code under its
+	// code id, and the material its values for that code: it runs on.
+	if (!shader->code_id) {
 		return 0;
 	}
 	const GLFunctions &gl = GLLoader::gl;
@@ -321,7 +325,9 @@ void RasterizerStorageGLES3::_particles_update_one(Particles *p) {
 		}
 	}
 	if (p->lifetime <= 0) {
-		// A phase over no lifetime has no meaning: such a system stands still.
+		// A phase over no lifetime has no meaning: the step would divide by
+		// it, and the phase, infinite or NaN, would stay NaN for good (the
+		// system would never restart a particle). Such a system stands still.
 		p->notify_instances_changed(true, false);
 		return;
 	}

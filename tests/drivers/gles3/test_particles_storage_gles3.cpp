@@ -176,6 +176,28 @@ TEST_F(GLParticlesStorageTest, AProcessMaterialLaunchesParticlesThatMoveByTheirV
 	storage->free(shader);
 }
 
+// A broken edit of a process shader keeps the particles on its last good
+// code: a restart still paints them as that code does.
+TEST_F(GLParticlesStorageTest, ABrokenEditKeepsTheLastGoodProcessCode) {
+	GL_TEST_REQUIRE_CONTEXT();
+	const RID shader = storage->shader_create();
+	storage->shader_set_code(shader, LAUNCH_SHADER);
+	const RID material = storage->material_create();
+	storage->material_set_shader(material, shader);
+	const RID p = make_system(1, 0.5f);
+	storage->particles_set_process_material(p, material);
+	step(p, 0.75f);
+	EXPECT_FLOAT_EQ(read_records(storage, p)[0].color[1], 0.25f);
+	storage->shader_set_code(shader, "shader_type particles; void vertex() { COLOR = nope; }");
+	storage->update_dirty_resources();
+	errors->clear();
+	step(p, 0.5f); // the particle restarts
+	EXPECT_FLOAT_EQ(read_records(storage, p)[0].color[1], 0.25f);
+	storage->free(p);
+	storage->free(material);
+	storage->free(shader);
+}
+
 TEST_F(GLParticlesStorageTest, AFramesTimeGivesTheStepsOfItsRate) {
 	GL_TEST_REQUIRE_CONTEXT();
 	Engine *own_engine = Engine::get_singleton() ? nullptr : memnew(Engine);
