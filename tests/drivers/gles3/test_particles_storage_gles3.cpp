@@ -198,6 +198,21 @@ TEST_F(GLParticlesStorageTest, ABrokenEditKeepsTheLastGoodProcessCode) {
 	storage->free(shader);
 }
 
+// A system with no lifetime stands still, and starts as any other once it
+// has one: its phase took no step over the zero lifetime.
+TEST_F(GLParticlesStorageTest, ASystemWithoutLifetimeStandsStillUntilItHasOne) {
+	GL_TEST_REQUIRE_CONTEXT();
+	const RID p = make_system(1, 0.0f);
+	step(p, 0.1f);
+	step(p, 0.1f);
+	EXPECT_FALSE(read_records(storage, p)[0].active());
+	storage->particles_set_lifetime(p, 1.0f);
+	step(p, 0.5f);
+	EXPECT_TRUE(read_records(storage, p)[0].active());
+	EXPECT_FLOAT_EQ(get(p)->phase, 0.5f);
+	storage->free(p);
+}
+
 TEST_F(GLParticlesStorageTest, AFramesTimeGivesTheStepsOfItsRate) {
 	GL_TEST_REQUIRE_CONTEXT();
 	Engine *own_engine = Engine::get_singleton() ? nullptr : memnew(Engine);
