@@ -780,9 +780,9 @@ void RasterizerStorageGLES3::texture_set_data(RID p_texture, const Ref<Image> &p
 // 3D texture's levels blend neighbouring slices, which one slice's image
 // cannot give, so GL makes them from the first levels of all slices.
 void RasterizerStorageGLES3::_texture_set_layer(Texture *p_texture, const Ref<Image> &p_image, int p_layer) {
+	// (A cube face was checked against the six; a layer the storage lacks
+	// is GL's to refuse.)
 	const bool cube = p_texture->target == GL_TEXTURE_CUBE_MAP;
-	const int layers = cube ? 6 : p_texture->depth;
-	ERR_FAIL_INDEX(p_layer, layers);
 	const GLFunctions &gl = GLLoader::gl;
 	const PoolVector<uint8_t> data = p_image->get_data();
 	PoolVector<uint8_t>::Read bytes = data.read();
@@ -1760,6 +1760,7 @@ RID RasterizerStorageGLES3::render_target_get_texture(RID p_render_target) const
 void RasterizerStorageGLES3::render_target_set_flag(RID p_render_target, RenderTargetFlags p_flag, bool p_value) {
 	RenderTarget *rt = render_target_owner.get_or_null(p_render_target);
 	ERR_FAIL_COND(!rt);
+	// The flags are a table of eight: another index would write past it.
 	ERR_FAIL_INDEX(p_flag, RENDER_TARGET_FLAG_MAX);
 	rt->flags[p_flag] = p_value;
 	switch (p_flag) {

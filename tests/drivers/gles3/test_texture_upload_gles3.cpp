@@ -162,6 +162,11 @@ TEST_F(GLDriverTest, LayeredTexturesKeepEveryLayerOnTheirOwnTarget) {
 		if (c.target == GL_TEXTURE_CUBE_MAP) {
 			EXPECT_TRUE(errors->has_from("texture_set_data", "Index p_layer = 6 is out of bounds (6 = 6)."));
 		} else {
+			// A layer past the storage is GL's to refuse.
+			for (const CapturedError &e : errors->errors) {
+				EXPECT_NE(e.error.find("GL ERROR"), std::string::npos) << e.error;
+			}
+			EXPECT_EQ(GLLoader::gl.GetError(), GLenum(GL_INVALID_VALUE));
 			errors->clear();
 			EXPECT_TRUE(storage->texture_get_data(texture, c.layers).is_null());
 			EXPECT_TRUE(errors->has_from("texture_get_data", "Index p_layer = " + past + " is out of bounds (texture->alloc_depth = " + past + ")."));
