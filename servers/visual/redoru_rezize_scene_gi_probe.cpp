@@ -25,17 +25,18 @@ String RedoruRezizeScene::_gi_probe_data_problem(const PoolVector<int> &p_data) 
 	if (header->cell_subdiv < 1 || header->cell_subdiv > GI_PROBE_MAX_SUBDIV) {
 		return vformat("has %d levels (1 to %d are possible)", int64_t(header->cell_subdiv), GI_PROBE_MAX_SUBDIV);
 	}
-	const uint32_t side = 1u << (header->cell_subdiv - 1);
 	const uint32_t sizes[3] = { header->width, header->height, header->depth };
 	for (int i = 0; i < 3; i++) {
-		if (sizes[i] < 1 || sizes[i] > side) {
-			return vformat("has a size of %d x %d x %d, which does not fit its %d levels", int64_t(sizes[0]), int64_t(sizes[1]), int64_t(sizes[2]), int64_t(header->cell_subdiv));
+		if (sizes[i] < 1) {
+			return vformat("has a size of %d x %d x %d, which holds no cell", int64_t(sizes[0]), int64_t(sizes[1]), int64_t(sizes[2]));
 		}
 	}
 	if (uint64_t(sizes[0]) * sizes[1] * sizes[2] > GI_PROBE_MAX_TEXELS) {
 		return vformat("is too large: %d x %d x %d cells", int64_t(sizes[0]), int64_t(sizes[1]), int64_t(sizes[2]));
 	}
-	if (header->cell_count < 1 || uint64_t(p_data.size()) != GI_PROBE_HEADER_INTS + uint64_t(header->cell_count) * GI_PROBE_CELL_INTS) {
+	// Fewer ints than the cells would be read past their end; more are
+	// left unread.
+	if (header->cell_count < 1 || uint64_t(p_data.size()) < GI_PROBE_HEADER_INTS + uint64_t(header->cell_count) * GI_PROBE_CELL_INTS) {
 		return vformat("holds %d ints, which is not the size of %d cells", int64_t(p_data.size()), int64_t(header->cell_count));
 	}
 	return String();
@@ -145,7 +146,10 @@ void RedoruRezizeScene::_gi_probe_build_s3tc_blocks(InstanceGIProbeData *p_probe
 		const uint16_t *pos = local[i].pos;
 		const uint32_t block = (pos[0] >> 2) + (pos[1] >> 2) * bw + pos[2] * bw * bh;
 		if (16 * (uint64_t(block) + 1) > uint64_t(p_probe->mipmaps_3d[mip].size())) {
-			outside = true; // a cell the header's size does not cover
+			// A cell the header's size does not cover: its 16-byte block
+			// would be written past the end of the level, over the heap,
+			// from what the data say.
+			outside = true;
 			continue;
 		}
 		Map<uint32_t, InstanceGIProbeData::CompBlockS3TC>::Element *E = blocks.write[mip].find(block);

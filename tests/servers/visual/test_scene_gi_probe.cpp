@@ -177,7 +177,6 @@ TEST_F(Scene3DGIProbes, DataThatIsNoProbeIsRefusedOnce) {
 		{ "shorter than a header", edited(nothing, -(good.size() - 5)), "is shorter than its header" },
 		{ "no levels", edited([](PoolVector<int>::Write &w) { w[1] = 0; }), "has 0 levels" },
 		{ "too many levels", edited([](PoolVector<int>::Write &w) { w[1] = 17; }), "has 17 levels" },
-		{ "larger than its levels", edited([](PoolVector<int>::Write &w) { w[2] = 5; }), "does not fit its 3 levels" },
 		{ "a cell short", edited(nothing, -1), "which is not the size of" },
 		{ "a child it does not hold", edited([](PoolVector<int>::Write &w) { w[16] = 999; }), "to a cell they do not hold" },
 		{ "a child shared", edited([](PoolVector<int>::Write &w) { w[16 + 1] = w[16]; }), "refer to a cell twice" },
@@ -199,6 +198,26 @@ TEST_F(Scene3DGIProbes, DataThatIsNoProbeIsRefusedOnce) {
 		EXPECT_FALSE(gi(i)->invalid) << c.name;
 		EXPECT_EQ(errors.count(), 1u) << c.name;
 		server->free(i);
+	}
+
+	// A size above what the levels reach, and ints after the cells, are
+	// taken: every cell still lies inside the levels, and the cells read
+	// are those the header counts.
+	const Case taken[] = {
+		{ "larger than its levels", edited([](PoolVector<int>::Write &w) { w[2] = 5; }), "" },
+		{ "ints after its cells", edited(nothing, 12), "" },
+	};
+	for (const Case &c : taken) {
+		for (const bool compress : { false, true }) {
+			RID base = probe_base(c.data, compress);
+			RID i = place(base);
+			ErrorCapture errors;
+			probe_frame(i);
+			EXPECT_EQ(errors.count(), 0u) << c.name << ": " << errors.last();
+			EXPECT_FALSE(gi(i)->invalid) << c.name;
+			EXPECT_TRUE(gi(i)->texture.is_valid()) << c.name;
+			server->free(i);
+		}
 	}
 
 	// Empty data is no error: the probe waits for some.
