@@ -39,9 +39,10 @@ const Vector3 capture_cone_traces[12] = {
 	Vector3(0.267617, -0.823639, -0.5),
 };
 
-// Octrees come from files: past this many levels the grid side no longer
-// fits the integer arithmetic of the walk.
-const int CAPTURE_MAX_SUBDIV = 16;
+// Octrees come from files: past this many levels the grid side and the
+// corners the walk adds to it overflow its int arithmetic (and fewer than
+// one level would shift by a negative count).
+const int CAPTURE_MAX_SUBDIV = 30;
 
 // p clamped into [0, size - 1] (a coordinate that is not a number reads 0).
 float capture_clamp(float p_value, int p_size) {
@@ -216,6 +217,8 @@ void RedoruRezizeScene::instance_set_use_lightmap(RID p_instance, RID p_lightmap
 	}
 
 	Instance *lightmap_instance = instance_owner.get_or_null(p_lightmap_instance);
+	// A handle that names no instance: its kind and users would be read
+	// through a null record.
 	ERR_FAIL_COND(!lightmap_instance);
 	ERR_FAIL_COND(lightmap_instance->base_type != RedoruRezize::INSTANCE_LIGHTMAP_CAPTURE);
 	instance->lightmap_capture = lightmap_instance;

@@ -149,13 +149,29 @@ TEST_F(Scene3DLightmap, ConesAddUpOverTheCaptures) {
 		}
 	}
 
-	// Levels past what the walk can take are refused.
-	ErrorCapture errors;
-	capture({ cell(0.5) }, 40);
-	RID i = box();
-	flush();
-	EXPECT_NE(errors.last().find("cell_subdiv"), std::string::npos);
-	EXPECT_EQ(inst(i)->lightmap_capture_data[0], Color(0, 0, 0, 1));
+	// Deep octrees are walked as far as the int arithmetic of the walk
+	// reaches (30 levels: the far end of each cone reads the root); past it
+	// they are refused.
+	for (const int subdiv : { 17, 24, 30, 31, 40 }) {
+		ErrorCapture errors;
+		RID deep = capture({ cell(1, 3, 1024) }, subdiv);
+		RID i = box();
+		flush();
+		const bool walked = subdiv <= 30;
+		EXPECT_EQ(errors.count(), walked ? 0u : 1u) << subdiv;
+		if (!walked) {
+			EXPECT_NE(errors.last().find("cell_subdiv"), std::string::npos) << subdiv;
+		}
+		float red = 0, alpha = 0;
+		for (int k = 0; k < 12; k++) {
+			red += inst(i)->lightmap_capture_data[k].r;
+			alpha += inst(i)->lightmap_capture_data[k].a;
+		}
+		EXPECT_EQ(red > 0, walked) << subdiv;
+		EXPECT_EQ(alpha > 12, walked) << subdiv;
+		server->free(i);
+		server->free(deep);
+	}
 }
 
 // Two levels, 2 cells a side: the root lit red from +x (alpha 1) and its
