@@ -80,7 +80,7 @@ void RasterizerGLES3::initialize() {
 	gl_checkerror();
 	canvas->initialize();
 	gl_checkerror();
-	scene->declare_settings();
+	scene->read_settings();
 }
 
 void RasterizerGLES3::finalize() {

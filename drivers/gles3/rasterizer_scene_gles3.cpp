@@ -51,11 +51,6 @@ int immediate_kb_setting() {
 	return scene_int_setting("rendering/limits/buffers/immediate_buffer_size_kb", 2048, "0,8192,1,or_greater", false);
 }
 
-// A setting another part declared; Nil without project settings.
-Variant scene_setting(const char *p_name) {
-	return ProjectSettings::get_singleton() ? ProjectSettings::get_singleton()->get_setting(p_name) : Variant();
-}
-
 void scene_delete_fbos(const GLuint *p_fbos, int p_count) {
 	GLLoader::gl.DeleteFramebuffers(p_count, p_fbos);
 }
@@ -93,7 +88,6 @@ void RasterizerSceneGLES3::_make_shadow_cubemaps() {
 
 void RasterizerSceneGLES3::_make_directional_shadow() {
 	directional_shadow.light_count = 0;
-	directional_shadow.size = int(next_power_of_2(uint32_t(int(scene_setting("rendering/quality/directional_shadow/size")))));
 	GLLoader::gl.GenFramebuffers(1, &directional_shadow.fbo);
 	GLLoader::gl.BindFramebuffer(GL_FRAMEBUFFER, directional_shadow.fbo);
 	GLLoader::gl.GenTextures(1, &directional_shadow.depth);
@@ -207,15 +201,26 @@ void RasterizerSceneGLES3::_declare_quality_settings() {
 	GLOBAL_DEF("rendering/quality/voxel_cone_tracing/high_quality", false);
 }
 
-void RasterizerSceneGLES3::declare_settings() {
-	max_elements_setting();
-	max_lights_setting();
-	max_reflections_setting();
-	immediate_kb_setting();
+void RasterizerSceneGLES3::read_settings() {
+	if (start_settings.read) {
+		return;
+	}
+	start_settings.read = true;
+	start_settings.max_elements = max_elements_setting();
+	render_list.max_lights = max_lights_setting();
+	render_list.max_reflections = max_reflections_setting();
+	// Declared by the rendering server; absent (tests, tools) the shadow
+	// has no size and vertex shading is off.
+	ProjectSettings *project = ProjectSettings::get_singleton();
+	const char *shadow_size = "rendering/quality/directional_shadow/size";
+	directional_shadow.size = project && project->has_setting(shadow_size) ? int(next_power_of_2(uint32_t(int(project->get_setting(shadow_size))))) : 0;
+	start_settings.immediate_kb = immediate_kb_setting();
+	start_settings.force_vertex_shading = project && project->has_setting("rendering/quality/shading/force_vertex_shading") && bool(project->get_setting("rendering/quality/shading/force_vertex_shading"));
 	_declare_quality_settings();
 }
 
 void RasterizerSceneGLES3::initialize() {
+	read_settings();
 	render_pass = 0;
 	initialize_programs();
 	_make_default_materials();
@@ -224,9 +229,7 @@ void RasterizerSceneGLES3::initialize() {
 	state.scene_ubo = gl_make_buffer(GL_UNIFORM_BUFFER, SCENE_DATA_SIZE, nullptr, GL_DYNAMIC_DRAW);
 	state.radiance_ubo = gl_make_buffer(GL_UNIFORM_BUFFER, RADIANCE_DATA_SIZE, nullptr, GL_DYNAMIC_DRAW);
 
-	const int max_elements = max_elements_setting();
-	render_list.max_lights = max_lights_setting();
-	render_list.max_reflections = max_reflections_setting();
+	const int max_elements = start_settings.max_elements;
 
 	// The sky quad: position (attribute 0) and view ray (attribute 4),
 	// written by the sky pass.
@@ -242,9 +245,7 @@ void RasterizerSceneGLES3::initialize() {
 	GLLoader::gl.BindBuffer(GL_ARRAY_BUFFER, 0);
 
 	render_list.init(max_elements);
-	// Declared by the rendering server; absent (tests, tools) they are off.
-	ProjectSettings *project = ProjectSettings::get_singleton();
-	force_vertex_shading = project && project->has_setting("rendering/quality/shading/force_vertex_shading") && bool(project->get_setting("rendering/quality/shading/force_vertex_shading"));
+	force_vertex_shading = start_settings.force_vertex_shading;
 	depth_prepass_enabled = storage->config.use_depth_prepass;
 
 	state.cube_to_dp_program.init();
@@ -255,8 +256,7 @@ void RasterizerSceneGLES3::initialize() {
 	shadow_filter_mode = 0;
 	_make_reflection_cubemaps();
 
-	const int immediate_kb = immediate_kb_setting();
-	state.immediate_buffer_size = GLsizeiptr(uint32_t(immediate_kb)) * 1024;
+	state.immediate_buffer_size = GLsizeiptr(uint32_t(start_settings.immediate_kb)) * 1024;
 	state.immediate_buffer = gl_make_buffer(GL_ARRAY_BUFFER, state.immediate_buffer_size, nullptr, GL_DYNAMIC_DRAW);
 	GLLoader::gl.GenVertexArrays(1, &state.immediate_vertex_array);
 
@@ -271,8 +271,6 @@ void RasterizerSceneGLES3::initialize() {
 	state.ssao_blur_program.init();
 	state.exposure_program.init();
 	state.tonemap_program.init();
-
-	_declare_quality_settings();
 
 	_make_exposure_chain();
 

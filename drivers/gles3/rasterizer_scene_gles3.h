@@ -224,13 +224,23 @@ public:
 	void _add_geometry(RasterizerStorageGLES3::Geometry *p_geometry, InstanceBase *p_instance, RasterizerStorageGLES3::GeometryOwner *p_owner, int p_material, bool p_depth_pass, bool p_shadow_pass);
 
 	// Everything of fixed size: shadow maps, cube maps, buffers, the render
-	// list. A 2D-only game never pays for it: the first view drawn makes it.
+	// list. A 2D-only game never pays for its GL objects: the first view
+	// drawn makes them, sized by the settings read at start-up.
 	void initialize();
-	// The settings initialize() and the frame starts read, with their
-	// defaults and hints: the driver declares them at its start, so that
-	// a game sees them before its first 3D view.
-	void declare_settings();
+	// Declares the renderer's settings with their defaults and hints and
+	// reads, once, those the renderer is sized by (the render list's
+	// limits, the immediate buffer, the directional shadow, vertex
+	// shading): the driver does so at its start, so a change a game makes
+	// later takes effect at the next start, as for every renderer. The
+	// frame starts read the quality settings themselves.
+	void read_settings();
 	void _declare_quality_settings();
+	struct StartSettings {
+		bool read = false;
+		int max_elements = 0;
+		int immediate_kb = 0;
+		bool force_vertex_shading = false;
+	} start_settings;
 	// The scene program, which spatial shaders compile into from then on.
 	void initialize_programs();
 	bool programs_ready = false;

@@ -35,8 +35,10 @@ protected:
 		if (!ShaderTypes::get_singleton()) {
 			types = memnew(ShaderTypes);
 		}
-		// The server declares this one; a small directional shadow is enough here.
+		// The server declares this one; a small directional shadow is enough
+		// here. The driver reads it when it starts.
 		ProjectSettings::get_singleton()->set("rendering/quality/directional_shadow/size", 1024);
+		restart_driver();
 		_start_scene();
 	}
 	void TearDown() override {

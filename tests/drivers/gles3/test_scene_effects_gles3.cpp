@@ -73,7 +73,9 @@ protected:
 		if (!storage) {
 			return;
 		}
+		// Read by the driver when it starts.
 		ProjectSettings::get_singleton()->set("rendering/quality/directional_shadow/size", 256);
+		restart_driver();
 		// A frame start compiles the renderer's default materials.
 		if (!ShaderTypes::get_singleton()) {
 			types = memnew(ShaderTypes);

@@ -123,6 +123,46 @@ TEST_F(GLSceneSetupTest, InitializeMakesTheFixedObjectsAndSizesTheLightArraysByT
 	}
 }
 
+// The driver reads the settings the 3D renderer is sized by when it starts:
+// changed afterwards (before the first 3D view makes the renderer's GL
+// objects) they change nothing until the next start.
+TEST_F(GLDriverTest, TheRendererIsSizedByTheSettingsOfItsStart) {
+	GL_TEST_REQUIRE_CONTEXT();
+	GLint block_limit = 0;
+	GLLoader::gl.GetIntegerv(GL_MAX_UNIFORM_BLOCK_SIZE, &block_limit);
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+	const struct {
+		const char *name;
+		int at_start, later;
+	} changed[] = {
+		{ "rendering/limits/rendering/max_renderable_elements", 2048, 4096 },
+		{ "rendering/limits/rendering/max_renderable_lights", 16, 32 },
+		{ "rendering/limits/rendering/max_renderable_reflections", 8, 16 },
+		{ "rendering/limits/buffers/immediate_buffer_size_kb", 64, 128 },
+		{ "rendering/quality/directional_shadow/size", 1000, 3000 },
+	};
+	std::vector<Variant> before;
+	for (const auto &c : changed) {
+		before.push_back(settings->get(c.name));
+		settings->set(c.name, c.at_start);
+	}
+	restart_driver();
+	for (const auto &c : changed) {
+		settings->set(c.name, c.later);
+	}
+	RasterizerSceneGLES3 *started = driver->scene;
+	started->initialize();
+	EXPECT_EQ(started->render_list.capacity, 2048);
+	EXPECT_EQ(started->state.max_ubo_lights, MIN(block_limit / 160, 16));
+	EXPECT_EQ(started->state.max_ubo_reflections, MIN(block_limit / 144, 8));
+	EXPECT_EQ(started->state.immediate_buffer_size, 64 * 1024);
+	EXPECT_EQ(started->directional_shadow.size, 1024);
+	EXPECT_EQ(texture_side(GL_TEXTURE_2D, GL_TEXTURE_2D, started->directional_shadow.depth), 1024);
+	for (size_t i = 0; i < before.size(); i++) {
+		settings->set(changed[i].name, before[i]);
+	}
+}
+
 TEST_F(GLSceneSetupTest, QuadrantSubdivisionsRoundToSquareGridsAndOrderMostSubdividedFirst) {
 	GL_TEST_REQUIRE_CONTEXT();
 	const RID atlas = scene->shadow_atlas_create();
