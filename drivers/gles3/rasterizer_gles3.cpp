@@ -111,6 +111,9 @@ void RasterizerGLES3::_settle_current_target() {
 	if (rt && storage->frame.clear_pending) {
 		// Nothing was drawn: the target owes its clear to whoever reads it
 		// (the blit to the window, a texture read) instead of spending it now.
+		// An opaque target is cleared opaque, as the canvas clears it when it
+		// draws: with the requested alpha a viewport that drew nothing would
+		// show see-through wherever its image is drawn, though it is opaque.
 		const Color &c = storage->frame.clear_color;
 		rt->clear_owed = true;
 		rt->owed_color = Color(c.r, c.g, c.b, rt->flags[RasterizerStorage::RENDER_TARGET_FLAG_TRANSPARENT] ? c.a : 1.0f);

@@ -145,6 +145,14 @@ TEST_F(GLDriverTest, ClearRequestIsServedWithoutDrawingAndGuardsWithoutATarget) 
 	const std::vector<Pixel> pixels = read_target(rt, 8, 8);
 	EXPECT_TRUE(pixel_near(pixels[0], { 255, 0, 0, 255 }, 0));
 	EXPECT_TRUE(pixel_near(pixels[63], { 255, 0, 0, 255 }, 0));
+	// A clear colour with alpha leaves an opaque target opaque, drawn on or
+	// not; a transparent one takes the alpha.
+	for (const bool transparent : { false, true }) {
+		const RID half = begin_target(2, 2, Color(0, 0, 1, 0.5), transparent);
+		driver->set_current_render_target(RID());
+		EXPECT_TRUE(pixel_near(read_target(half, 2, 2)[0], { 0, 0, 255, transparent ? 128 : 255 }, 1)) << transparent;
+		storage->free(half);
+	}
 
 	errors->clear();
 	driver->clear_render_target(Color(0, 1, 0, 1));
