@@ -45,8 +45,11 @@ DECLARE_RELOCATABLE(Variant)
 
 class Variant {
 public:
-	// The type tags, in the order every table of the engine uses.
-	enum Type {
+	// The type tags, in the order every table of the engine uses. The type
+	// is fixed so the enumeration holds every int: a type number a file or a
+	// script gives (a port's or a property's declared type) is stored as
+	// given, and whatever reads it as a type checks the range.
+	enum Type : int {
 		NIL,
 
 		// atomic types

@@ -437,7 +437,6 @@ void VisualScript::_set_variable_info(const StringName &p_name, const Dictionary
 	PropertyInfo pinfo;
 	if (p_info.has("type")) {
 		int type = p_info["type"];
-		ERR_FAIL_COND(!visual_script_is_type(type));
 		pinfo.type = Variant::Type(type);
 	}
 	if (p_info.has("name")) {
@@ -503,7 +502,6 @@ bool VisualScript::has_custom_signal(const StringName &p_name) const {
 void VisualScript::custom_signal_add_argument(const StringName &p_func, int p_type, const String &p_name, int p_index) {
 	ERR_FAIL_COND(instances.size());
 	ERR_FAIL_COND(!custom_signals.has(p_func));
-	ERR_FAIL_COND(!visual_script_is_type(p_type));
 	Argument arg;
 	arg.type = Variant::Type(p_type);
 	arg.name = p_name;
@@ -520,7 +518,6 @@ void VisualScript::custom_signal_set_argument_type(const StringName &p_func, int
 	ERR_FAIL_COND(instances.size());
 	ERR_FAIL_COND(!custom_signals.has(p_func));
 	ERR_FAIL_INDEX(p_argidx, custom_signals[p_func].size());
-	ERR_FAIL_COND(!visual_script_is_type(p_type));
 	custom_signals[p_func].write[p_argidx].type = Variant::Type(p_type);
 }
 

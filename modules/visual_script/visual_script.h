@@ -401,8 +401,7 @@ public:
 	~VisualScriptFunctionState();
 };
 
-// Whether p_type names a Variant type (values from files and scripts are
-// checked before they become one).
+// Whether p_type names a Variant type (convert() refuses any other).
 inline bool visual_script_is_type(int p_type) {
 	return p_type >= 0 && p_type < Variant::VARIANT_MAX;
 }

@@ -80,7 +80,6 @@ PropertyInfo VisualScriptConstructor::get_input_value_port_info(int p_idx) const
 }
 
 void VisualScriptConstructor::set_constructor_type(int p_type) {
-	ERR_FAIL_COND(!visual_script_is_type(p_type));
 	if (type == p_type) {
 		return;
 	}
@@ -90,7 +89,7 @@ void VisualScriptConstructor::set_constructor_type(int p_type) {
 
 void VisualScriptConstructor::set_constructor(const Dictionary &p_info) {
 	// Stored argument types are checked like every other.
-	constructor = MethodInfo::from_dict(visual_script_checked_method_dict(p_info));
+	constructor = MethodInfo::from_dict(p_info);
 	ports_changed_notify();
 }
 
@@ -145,7 +144,6 @@ void VisualScriptDeconstruct::_update_elements() {
 }
 
 void VisualScriptDeconstruct::set_deconstruct_type(int p_type) {
-	ERR_FAIL_COND(!visual_script_is_type(p_type));
 	if (type == p_type) {
 		return;
 	}
@@ -161,10 +159,7 @@ void VisualScriptDeconstruct::_set_elem_cache(const Array &p_elements) {
 		Element e;
 		e.name = String(p_elements[i * 2 + 0]);
 		int t = p_elements[i * 2 + 1];
-		// A stored type is checked like every other: a number outside the
-		// value types names no value a member could be read as, so it is
-		// kept as nil.
-		e.type = visual_script_is_type(t) ? Variant::Type(t) : Variant::NIL;
+		e.type = Variant::Type(t);
 		read.push_back(e);
 	}
 	elements = read;

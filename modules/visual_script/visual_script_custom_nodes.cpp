@@ -125,7 +125,7 @@ int VisualScriptCustomNode::get_output_value_port_count() const {
 PropertyInfo VisualScriptCustomNode::get_input_value_port_info(int p_idx) const {
 	PropertyInfo info;
 	int type = _script_call("_get_input_value_port_type", p_idx);
-	info.type = visual_script_is_type(type) ? Variant::Type(type) : Variant::NIL;
+	info.type = Variant::Type(type);
 	if (_script_has("_get_input_value_port_name")) {
 		info.name = _script_call("_get_input_value_port_name", p_idx);
 	}
@@ -135,7 +135,7 @@ PropertyInfo VisualScriptCustomNode::get_input_value_port_info(int p_idx) const 
 PropertyInfo VisualScriptCustomNode::get_output_value_port_info(int p_idx) const {
 	PropertyInfo info;
 	int type = _script_call("_get_output_value_port_type", p_idx);
-	info.type = visual_script_is_type(type) ? Variant::Type(type) : Variant::NIL;
+	info.type = Variant::Type(type);
 	if (_script_has("_get_output_value_port_name")) {
 		info.name = _script_call("_get_output_value_port_name", p_idx);
 	}

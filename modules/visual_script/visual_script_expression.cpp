@@ -636,7 +636,6 @@ bool VisualScriptExpression::_set(const StringName &p_name, const Variant &p_val
 		expression = p_value;
 	} else if (name == "out_type") {
 		int type = p_value;
-		ERR_FAIL_COND_V(!visual_script_is_type(type), false);
 		out_type = Variant::Type(type);
 	} else if (name == "sequenced") {
 		sequenced = p_value;
@@ -663,7 +662,6 @@ bool VisualScriptExpression::_set(const StringName &p_name, const Variant &p_val
 		String what = name.get_slice("/", 1);
 		if (what == "type") {
 			int type = p_value;
-			ERR_FAIL_COND_V(!visual_script_is_type(type), false);
 			inputs.write[idx].type = Variant::Type(type);
 		} else if (what == "name") {
 			inputs.write[idx].name = p_value;

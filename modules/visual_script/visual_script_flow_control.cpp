@@ -144,7 +144,6 @@ Ref<VisualScriptNode> vs_create_return_node(const String &p_name) {
 } // namespace
 
 void VisualScriptReturn::set_return_type(int p_type) {
-	ERR_FAIL_COND(!visual_script_is_type(p_type));
 	if (type == p_type) {
 		return;
 	}
@@ -244,7 +243,6 @@ bool VisualScriptSwitch::_set(const StringName &p_name, const Variant &p_value) 
 		int idx = name.get_slicec('/', 1).to_int();
 		ERR_FAIL_INDEX_V(idx, case_values.size(), false);
 		int type = p_value;
-		ERR_FAIL_COND_V(!visual_script_is_type(type), false);
 		case_values.write[idx] = Variant::Type(type);
 		ports_changed_notify();
 		return true;

@@ -257,7 +257,6 @@ VisualScriptNode::TypeGuess VisualScriptFunctionCall::guess_output_type(TypeGues
 }
 
 void VisualScriptFunctionCall::set_basic_type(int p_type) {
-	ERR_FAIL_COND(!visual_script_is_type(p_type));
 	if (basic_type == p_type) {
 		return;
 	}
@@ -383,7 +382,7 @@ void VisualScriptFunctionCall::set_rpc_call_mode(int p_mode) {
 }
 
 void VisualScriptFunctionCall::_set_argument_cache(const Dictionary &p_cache) {
-	method_cache = MethodInfo::from_dict(visual_script_checked_method_dict(p_cache));
+	method_cache = MethodInfo::from_dict(p_cache);
 }
 
 Dictionary VisualScriptFunctionCall::_get_argument_cache() const {

@@ -101,10 +101,7 @@ bool VisualScriptLists::_set(const StringName &p_name, const Variant &p_value) {
 			String what = name.get_slice("/", 1);
 			if (what == "type") {
 				int type = p_value;
-				// A stored type is checked like every other: a number outside
-				// the value types names no value the executor could build for
-				// the port, so it is kept as nil.
-				side.ports->write[idx].type = visual_script_is_type(type) ? Variant::Type(type) : Variant::NIL;
+				side.ports->write[idx].type = Variant::Type(type);
 				ports_changed_notify();
 				return true;
 			}
@@ -193,7 +190,7 @@ void VisualScriptLists::add_input_data_port(int p_type, const String &p_name, in
 	}
 	Port inp;
 	inp.name = p_name;
-	inp.type = visual_script_is_type(p_type) ? Variant::Type(p_type) : Variant::NIL;
+	inp.type = Variant::Type(p_type);
 	if (p_index < 0) {
 		inputports.push_back(inp);
 	} else {
@@ -207,7 +204,7 @@ void VisualScriptLists::set_input_data_port_type(int p_idx, int p_type) {
 		return;
 	}
 	ERR_FAIL_INDEX(p_idx, inputports.size());
-	inputports.write[p_idx].type = visual_script_is_type(p_type) ? Variant::Type(p_type) : Variant::NIL;
+	inputports.write[p_idx].type = Variant::Type(p_type);
 	ports_changed_notify();
 }
 
@@ -235,7 +232,7 @@ void VisualScriptLists::add_output_data_port(int p_type, const String &p_name, i
 	}
 	Port out;
 	out.name = p_name;
-	out.type = visual_script_is_type(p_type) ? Variant::Type(p_type) : Variant::NIL;
+	out.type = Variant::Type(p_type);
 	if (p_index < 0) {
 		outputports.push_back(out);
 	} else {
@@ -249,7 +246,7 @@ void VisualScriptLists::set_output_data_port_type(int p_idx, int p_type) {
 		return;
 	}
 	ERR_FAIL_INDEX(p_idx, outputports.size());
-	outputports.write[p_idx].type = visual_script_is_type(p_type) ? Variant::Type(p_type) : Variant::NIL;
+	outputports.write[p_idx].type = Variant::Type(p_type);
 	ports_changed_notify();
 }
 

@@ -464,7 +464,6 @@ bool VisualScriptFunction::_set(const StringName &p_name, const Variant &p_value
 		String what = name.get_slicec('/', 1);
 		if (what == "type") {
 			int type = p_value;
-			ERR_FAIL_COND_V(!visual_script_is_type(type), false);
 			arguments.write[idx].type = Variant::Type(type);
 			ports_changed_notify();
 			return true;
@@ -653,7 +652,6 @@ void VisualScriptLocalVar::set_var_name(const StringName &p_name) {
 }
 
 void VisualScriptLocalVar::set_var_type(int p_type) {
-	ERR_FAIL_COND(!visual_script_is_type(p_type));
 	type = Variant::Type(p_type);
 	ports_changed_notify();
 }
@@ -683,7 +681,6 @@ void VisualScriptLocalVarSet::set_var_name(const StringName &p_name) {
 }
 
 void VisualScriptLocalVarSet::set_var_type(int p_type) {
-	ERR_FAIL_COND(!visual_script_is_type(p_type));
 	type = Variant::Type(p_type);
 	ports_changed_notify();
 }
@@ -736,7 +733,6 @@ void VisualScriptOperator::set_operator(int p_op) {
 }
 
 void VisualScriptOperator::set_typed(int p_type) {
-	ERR_FAIL_COND(!visual_script_is_type(p_type));
 	if (typed == p_type) {
 		return;
 	}
@@ -776,7 +772,6 @@ PropertyInfo VisualScriptSelect::get_input_value_port_info(int p_idx) const {
 }
 
 void VisualScriptSelect::set_typed(int p_type) {
-	ERR_FAIL_COND(!visual_script_is_type(p_type));
 	if (typed == p_type) {
 		return;
 	}
@@ -798,7 +793,6 @@ void VisualScriptSelect::_bind_methods() {
 // Constants
 
 void VisualScriptConstant::set_constant_type(int p_type) {
-	ERR_FAIL_COND(!visual_script_is_type(p_type));
 	if (type == p_type) {
 		return;
 	}
@@ -848,7 +842,6 @@ String VisualScriptBasicTypeConstant::get_text() const {
 }
 
 void VisualScriptBasicTypeConstant::set_basic_type(int p_type) {
-	ERR_FAIL_COND(!visual_script_is_type(p_type));
 	type = Variant::Type(p_type);
 	List<StringName> constants;
 	Variant::get_constants_for_type(type, &constants);

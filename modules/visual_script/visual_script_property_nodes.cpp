@@ -287,30 +287,6 @@ String visual_script_type_names_hint() {
 	return hint;
 }
 
-Dictionary visual_script_checked_property_dict(const Dictionary &p_info) {
-	Dictionary d = p_info.duplicate();
-	if (d.has("type") && !visual_script_is_type(d["type"])) {
-		d["type"] = int(Variant::NIL);
-	}
-	return d;
-}
-
-Dictionary visual_script_checked_method_dict(const Dictionary &p_info) {
-	Dictionary d = p_info.duplicate();
-	if (d.has("args")) {
-		Array args = d["args"];
-		Array checked;
-		for (int i = 0; i < args.size(); i++) {
-			checked.push_back(args[i].get_type() == Variant::DICTIONARY ? Variant(visual_script_checked_property_dict(args[i])) : args[i]);
-		}
-		d["args"] = checked;
-	}
-	if (d.has("return") && d["return"].get_type() == Variant::DICTIONARY) {
-		d["return"] = visual_script_checked_property_dict(d["return"]);
-	}
-	return d;
-}
-
 // ---------------------------------------------------------------------------
 // Writing a property
 
@@ -399,7 +375,6 @@ void VisualScriptPropertySet::_update_base_type() {
 }
 
 void VisualScriptPropertySet::set_basic_type(int p_type) {
-	ERR_FAIL_COND(!visual_script_is_type(p_type));
 	if (basic_type == p_type) {
 		return;
 	}
@@ -469,7 +444,7 @@ void VisualScriptPropertySet::set_assign_op(int p_op) {
 }
 
 void VisualScriptPropertySet::_set_type_cache(const Dictionary &p_type) {
-	type_cache = PropertyInfo::from_dict(visual_script_checked_property_dict(p_type));
+	type_cache = PropertyInfo::from_dict(p_type);
 }
 
 Dictionary VisualScriptPropertySet::_get_type_cache() const {
@@ -700,7 +675,6 @@ void VisualScriptPropertyGet::set_call_mode(int p_mode) {
 }
 
 void VisualScriptPropertyGet::set_basic_type(int p_type) {
-	ERR_FAIL_COND(!visual_script_is_type(p_type));
 	if (basic_type == p_type) {
 		return;
 	}
@@ -709,7 +683,6 @@ void VisualScriptPropertyGet::set_basic_type(int p_type) {
 }
 
 void VisualScriptPropertyGet::_set_type_cache(int p_type) {
-	ERR_FAIL_COND(!visual_script_is_type(p_type));
 	type_cache = Variant::Type(p_type);
 }
 

@@ -166,10 +166,4 @@ String visual_script_script_file_hint();
 // The 27 value type names, type 0 first, joined by ",".
 String visual_script_type_names_hint();
 
-// Stored descriptions from files with every "type" outside the type table
-// made Nil, so reading them never makes an invalid type: a property
-// description, and a method description (its "args" and "return").
-Dictionary visual_script_checked_property_dict(const Dictionary &p_info);
-Dictionary visual_script_checked_method_dict(const Dictionary &p_info);
-
 #endif // QV_VISUAL_SCRIPT_PROPERTY_NODES_H

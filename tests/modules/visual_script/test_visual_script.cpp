@@ -9,8 +9,11 @@
 #include <functional>
 
 #include "core/object/class_db.h"
+#include "modules/visual_script/visual_script_constructors.h"
 #include "modules/visual_script/visual_script_expression.h"
+#include "modules/visual_script/visual_script_flow_control.h"
 #include "modules/visual_script/visual_script_function_call.h"
+#include "modules/visual_script/visual_script_lists.h"
 #include "modules/visual_script/visual_script_property_nodes.h"
 
 namespace QV_TEST_UNIT {
@@ -235,9 +238,9 @@ TEST_F(VisualScriptTest, VariablesAndTheirInfo) {
 }
 
 // A type number outside the Variant types (from a file or a script) is
-// refused where it would be stored as a type: the type field cannot hold
-// it. The setter reports and the stored type stays.
-TEST_F(VisualScriptTest, TypeNumbersOutsideTheTypesAreRefused) {
+// stored as given, without a report, and reads back unchanged; what reads
+// it as a type (the ports, the captions, the guessed types) checks it.
+TEST_F(VisualScriptTest, TypeNumbersOutsideTheTypesAreStoredAsGiven) {
 	vs->add_variable("v", 1);
 	vs->add_custom_signal("s");
 	vs->custom_signal_add_argument("s", Variant::INT, "a");
@@ -251,10 +254,19 @@ TEST_F(VisualScriptTest, TypeNumbersOutsideTheTypesAreRefused) {
 	Ref<VisualScriptPropertySet> setter = make<VisualScriptPropertySet>();
 	Ref<VisualScriptExpression> expression = make<VisualScriptExpression>();
 	expression->set("input_count", 1);
+	Ref<VisualScriptFunction> entry = make<VisualScriptFunction>();
+	entry->set("argument_count", 1);
+	Ref<VisualScriptSwitch> sw = make<VisualScriptSwitch>();
+	sw->set("case_count", 1);
+	Ref<VisualScriptConstructor> ctor = make<VisualScriptConstructor>();
+	Ref<VisualScriptDeconstruct> split = make<VisualScriptDeconstruct>();
+	Ref<VisualScriptComposeArray> array = make<VisualScriptComposeArray>();
+	array->set("input_count", 1);
 	struct Row {
 		const char *what;
 		std::function<void(int)> set;
 		std::function<int()> get;
+		unsigned reports = 0; // a consumer's own report of the type
 	};
 	const Row rows[] = {
 		{ "variable info", [this](int t) { Dictionary d; d["type"] = t; vs->call("set_variable_info", "v", d, Variant(), Variant(), Variant()); }, [this]() { return int(vs->get_variable_info("v").type); } },
@@ -268,17 +280,40 @@ TEST_F(VisualScriptTest, TypeNumbersOutsideTheTypesAreRefused) {
 		{ "property set value type", [setter](int t) { setter->set_basic_type(t); }, [setter]() { return int(setter->get_basic_type()); } },
 		{ "expression output type", [expression](int t) { expression->set("out_type", t); }, [expression]() { return int(expression->get("out_type")); } },
 		{ "expression input type", [expression](int t) { expression->set("input_0/type", t); }, [expression]() { return int(expression->get("input_0/type")); } },
+		{ "function argument type", [entry](int t) { entry->set("argument_1/type", t); }, [entry]() { return int(entry->get("argument_1/type")); } },
+		{ "switch case type", [sw](int t) { sw->set("case/0", t); }, [sw]() { return int(sw->get("case/0")); } },
+		{ "constructor type", [ctor](int t) { ctor->set_constructor_type(t); }, [ctor]() { return int(ctor->get_constructor_type()); } },
+		// Its members are read from a value of the type, which construct
+		// refuses to make.
+		{ "deconstruct type", [split](int t) { split->set_deconstruct_type(t); }, [split]() { return int(split->get_deconstruct_type()); }, 1 },
+		{ "list port type", [array](int t) { array->set("input_1/type", t); }, [array]() { return int(array->get_input_value_port_info(0).type); } },
 	};
+	const Ref<VisualScriptNode> nodes[] = { r, o, lv, call, getter, setter, expression, entry, sw, ctor, split, array };
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.what);
 		row.set(Variant::INT);
 		for (int bad : { -1, int(Variant::VARIANT_MAX), 99 }) {
 			ErrorCapture errors;
 			row.set(bad);
-			EXPECT_EQ(errors.count(), 1u) << bad;
-			EXPECT_EQ(row.get(), int(Variant::INT)) << bad;
+			EXPECT_EQ(errors.count(), row.reports) << bad;
+			EXPECT_EQ(row.get(), bad);
 		}
 	}
+	// Every node describes its ports and itself with such types in place.
+	for (const Ref<VisualScriptNode> &node : nodes) {
+		ErrorCapture errors;
+		for (int i = 0; i < node->get_input_value_port_count(); i++) {
+			node->get_input_value_port_info(i);
+		}
+		for (int i = 0; i < node->get_output_value_port_count(); i++) {
+			node->get_output_value_port_info(i);
+		}
+		node->get_caption();
+		node->get_text();
+		List<PropertyInfo> props;
+		node->get_property_list(&props);
+	}
+	EXPECT_EQ(int(vs->get_variable_info("v").type), 99);
 }
 
 TEST_F(VisualScriptTest, CustomSignalArguments) {

@@ -67,7 +67,7 @@ TEST_F(VisualScriptConstructorsTest, ConstructorsFromTheTable) {
 	call_on(owner.object, "f", { Array(), 1 });
 	EXPECT_EQ(errors.last(), "Invalid arguments for constructor");
 
-	// A stored argument type outside the table becomes "any value".
+	// A stored argument type outside the table is kept as stored.
 	Dictionary bad_arg;
 	bad_arg["name"] = "x";
 	bad_arg["type"] = 99;
@@ -76,7 +76,7 @@ TEST_F(VisualScriptConstructorsTest, ConstructorsFromTheTable) {
 	Ref<VisualScriptConstructor> loaded = make<VisualScriptConstructor>();
 	loaded->set_constructor(stored);
 	ASSERT_EQ(loaded->get_input_value_port_count(), 1);
-	EXPECT_EQ(loaded->get_input_value_port_info(0).type, Variant::NIL);
+	EXPECT_EQ(int(loaded->get_input_value_port_info(0).type), 99);
 
 	// A node the class registry makes builds its type's default value.
 	Ref<VisualScriptConstructor> bare = make<VisualScriptConstructor>();
@@ -109,8 +109,8 @@ TEST_F(VisualScriptConstructorsTest, DeconstructsMembers) {
 		EXPECT_EQ(errors.count(), 1u);
 		EXPECT_EQ(t->get_output_value_port_count(), 2);
 	}
-	t->set("elem_cache", arr({ "a", 3, "b", 99 })); // no value type: kept as nil
-	EXPECT_EQ(t->get_output_value_port_info(1).type, Variant::NIL);
+	t->set("elem_cache", arr({ "a", 3, "b", 99 })); // no value type: kept as stored
+	EXPECT_EQ(int(t->get_output_value_port_info(1).type), 99);
 	t->set("elem_cache", arr({ "a", 3, "b", 5 }));
 	EXPECT_EQ(t->get_output_value_port_info(1).name, "b");
 	EXPECT_EQ(t->get_output_value_port_info(1).type, Variant::VECTOR2);

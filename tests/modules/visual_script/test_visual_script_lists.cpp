@@ -26,8 +26,8 @@ TEST_F(VisualScriptListsTest, PortListsUnderTheEditFlags) {
 	EXPECT_EQ(n->get_input_value_port_info(0).name, "first");
 	EXPECT_EQ(n->get_input_value_port_info(0).type, Variant::INT);
 	EXPECT_EQ(n->get("input_1/name"), Variant("first"));
-	n->set("input_1/type", 99); // no value type: kept as nil
-	EXPECT_EQ(n->get_input_value_port_info(0).type, Variant::NIL);
+	n->set("input_1/type", 99); // no value type: kept as stored
+	EXPECT_EQ(int(n->get_input_value_port_info(0).type), 99);
 	n->set("input_1/type", Variant::INT);
 	{
 		ErrorCapture errors;
