@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	for (const List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
 		lib->get(E->get().name);
 	}
-	QVNative::is_path_inside_game(lib->get_current_library_path());
+	QVNative::is_description_trusted(lib);
 
 	const std::string out = qvnlib_fuzz_folder() + "/out.qvnlib";
 	QVNativeLibraryResourceSaver saver;

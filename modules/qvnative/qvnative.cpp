@@ -2,6 +2,7 @@
 #include "modules/qvnative/videodecoder/video_decoder_server.h"
 
 #include "core/config/project_settings.h"
+#include "core/io/resource_loader.h"
 #include "core/object/class_db.h"
 #include "core/os/os.h"
 #include "modules/qvnative/c_api/api_tables.h"
@@ -65,14 +66,6 @@ extern "C" void qvn_report_loading_error(const quoven_object *p_library, const c
 	qvn_report_from_library(path, "Error loading QVNative file " + path + ": " + qvn_latin1(p_what));
 }
 
-bool qvn_root_contains(const String &p_root, const String &p_path) {
-	if (p_root.empty() || !p_root.is_abs_path()) {
-		return false;
-	}
-	const String root = p_root.ends_with("/") ? p_root : p_root + "/";
-	return p_path.begins_with(root);
-}
-
 List<Ref<QVNative>>::Element *qvn_find_holder(List<Ref<QVNative>> &p_holders, const QVNative *p_native) {
 	for (List<Ref<QVNative>>::Element *E = p_holders.front(); E; E = E->next()) {
 		if (E->get().ptr() == p_native) {
@@ -90,21 +83,15 @@ QVNative::QVNative() {
 QVNative::~QVNative() {
 }
 
-bool QVNative::is_path_inside_game(const String &p_path) {
-	// ".." is refused outright: the path is opened as written, and simplifying
-	// it here would check another path than the one opened.
-	if (p_path.replace("\\", "/").split("/").find("..") != -1) {
-		return false;
-	}
-	const String path = p_path.replace("\\", "/").simplify_path();
-	if (path.begins_with("res://") || path.begins_with("user://")) {
-		return true;
-	}
-	const ProjectSettings *settings = ProjectSettings::get_singleton();
-	if (!settings || !path.is_abs_path()) {
-		return false;
-	}
-	return qvn_root_contains(settings->globalize_path("res://"), path) || qvn_root_contains(settings->globalize_path("user://"), path);
+bool QVNative::is_description_trusted(const Ref<QVNativeLibrary> &p_library) {
+	// A description made by the game's code has no path; one read from a file
+	// is the game's own only when the file lies in the game's data. The
+	// library path itself is taken as given (a system library by its
+	// absolute path is as fine as one in the pack): what is not to be trusted
+	// is a description that came from outside, as a file from outside the
+	// game attaches no script.
+	const String path = p_library->get_path();
+	return path.empty() || ResourceLoader::is_path_trusted(path);
 }
 
 void *QVNative::library_holding(const void *p_address) {
@@ -136,8 +123,8 @@ bool QVNative::initialize() {
 		ERR_PRINT("No library set for this platform");
 		return false;
 	}
-	if (!is_path_inside_game(lib_path)) {
-		ERR_PRINT("Library path \"" + lib_path + "\" lies outside the game's folders, not opened");
+	if (!is_description_trusted(library)) {
+		ERR_PRINT("Library description \"" + library->get_path() + "\" is not one of the game's own files, its library is not opened");
 		return false;
 	}
 	const String path = ProjectSettings::get_singleton() ? ProjectSettings::get_singleton()->globalize_path(lib_path) : lib_path;

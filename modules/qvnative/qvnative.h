@@ -42,9 +42,9 @@ public:
 	Variant call_native(StringName p_calling_type, StringName p_procedure_name, Array p_arguments = Array());
 	Error get_symbol(StringName p_procedure_name, void *&r_handle, bool p_optional = true) const;
 
-	// Whether a library path from a description lies inside the game's
-	// folders ("res://", "user://", or an absolute path below either root).
-	static bool is_path_inside_game(const String &p_path);
+	// Whether a description may open its library: made by the game's code
+	// (no path) or read from one of the game's own files.
+	static bool is_description_trusted(const Ref<QVNativeLibrary> &p_library);
 	// The loader's handle of the library whose memory holds p_address, or
 	// null when no library opened by name holds it.
 	static void *library_holding(const void *p_address);

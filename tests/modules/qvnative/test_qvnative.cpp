@@ -102,6 +102,12 @@ TEST_F(QVNativeTest, LibraryWithoutTerminateEntryTerminatesSilently) {
 
 TEST_F(QVNativeTest, LibrariesThatCannotLoadAreReportedAndLeftClosed) {
 	dir.write("libtext.so", "this is not a shared library\n");
+	// A description of a library the game has, as if read from the file named.
+	auto read_from = [this](const char *p_path) {
+		Ref<QVNativeLibrary> lib = describe("res://libbasic.so");
+		lib->set_path(p_path, true);
+		return lib;
+	};
 	struct Case {
 		const char *name;
 		Ref<QVNativeLibrary> lib;
@@ -112,8 +118,11 @@ TEST_F(QVNativeTest, LibrariesThatCannotLoadAreReportedAndLeftClosed) {
 		{ "missing file", describe("res://libmissing.so"), "" },
 		{ "not a library", describe("res://libtext.so"), "" },
 		{ "no init entry", describe("res://libno_init.so"), "Failed to obtain quoven_qvnative_init symbol" },
-		{ "outside the game", describe("/usr/lib/x86_64-linux-gnu/libm.so.6"), "Library path \"/usr/lib/x86_64-linux-gnu/libm.so.6\" lies outside the game's folders, not opened" },
-		{ "escaping the game", describe("res://../libbasic.so"), "Library path \"res://../libbasic.so\" lies outside the game's folders, not opened" },
+		// A system library named by its absolute path is opened as given.
+		{ "a system library", describe("/usr/lib/x86_64-linux-gnu/libm.so.6"), "Failed to obtain quoven_qvnative_init symbol" },
+		{ "a description from user://", read_from("user://native.qvnlib"), "Library description \"user://native.qvnlib\" is not one of the game's own files, its library is not opened" },
+		{ "a description from outside", read_from("/tmp/native.qvnlib"), "Library description \"/tmp/native.qvnlib\" is not one of the game's own files, its library is not opened" },
+		{ "a resource inside one from outside", read_from("user://level.tres::3"), "Library description \"user://level.tres::3\" is not one of the game's own files, its library is not opened" },
 	};
 	for (Case &c : cases) {
 		Ref<QVNative> native = native_for(c.lib);
@@ -128,6 +137,10 @@ TEST_F(QVNativeTest, LibrariesThatCannotLoadAreReportedAndLeftClosed) {
 		EXPECT_EQ(native->call_native("standard_varcall", "anything", Array()), Variant()) << c.name;
 	}
 	EXPECT_TRUE(QVNativeLibrary::loaded_libraries.empty());
+	// One of the game's own files opens its library.
+	Ref<QVNative> own = native_for(read_from("res://native.qvnlib"));
+	EXPECT_TRUE(own->initialize());
+	EXPECT_TRUE(own->terminate());
 }
 
 TEST_F(QVNativeTest, SymbolsAndNativeCalls) {
