@@ -44,6 +44,27 @@ public:
 			p_v = Variant(p_value);
 		}
 	}
+	// Copies p_src into p_dst where both hold Nil, a bool or a number (no
+	// box, store or reference on either side, so nothing is released or
+	// counted): the type tag, then each of the payload's two words on its
+	// own. The number paths write such a payload a word at a time
+	// (set_scalar the number and the zeroed word after it, the interpreter
+	// the number alone into a slot already of its type), and a 16-byte load
+	// that spans those stores cannot be served from them while they are on
+	// their way to the cache: it waits for them. A call that passes a loop's
+	// variable, or returns what its last operator wrote, would wait so on
+	// every turn. Word by word, each load meets the one store it reads. The
+	// accesses are volatile so that the compiler does not join them back
+	// into one 16-byte move.
+	static QV_FORCE_INLINE void copy_number(Variant &p_dst, const Variant &p_src) {
+		const volatile uint64_t *from = reinterpret_cast<const volatile uint64_t *>(p_src._data._mem);
+		volatile uint64_t *to = reinterpret_cast<volatile uint64_t *>(p_dst._data._mem);
+		const uint64_t first = from[0];
+		const uint64_t second = from[1];
+		p_dst.type = p_src.type;
+		to[0] = first;
+		to[1] = second;
+	}
 	// Holds p_ref with a count of its own (nothing when p_ref is being released).
 	static QV_FORCE_INLINE void set_reference(Variant &p_v, Reference *p_ref) { p_v._set_reference(p_ref); }
 	// The held object if it is still alive; raw pointers are checked against

@@ -109,6 +109,19 @@ Variant *QVScriptFunction::_freed_member(int p_address, Frame *p_frame, const in
 	return &discarded;
 }
 
+// A copy of p_src built in p_slot, which holds nothing to release (a slot
+// of a frame being built, or one holding Nil, a bool or a number). The
+// numbers a call passes and returns are mostly fresh, a loop's variable or
+// the last operator's result, and are copied word by word as they were
+// written (VariantPayload::copy_number says why).
+static QV_FORCE_INLINE void _construct_copy(Variant *p_slot, const Variant &p_src) {
+	if (likely(p_src.get_type() <= Variant::REAL)) {
+		VariantPayload::copy_number(*p_slot, p_src);
+	} else {
+		new (p_slot) Variant(p_src);
+	}
+}
+
 // p_value into r_dst, as set_scalar writes it: Nil, a bool and the
 // numbers own nothing and are rebuilt in place with one compare; the rest
 // goes through set_scalar.
@@ -1014,7 +1027,7 @@ QV_FORCE_INLINE bool QVScriptFunction::_enter_frame(uint8_t *p_block, QVScriptIn
 			if (likely(!typed_arguments)) {
 				// Arguments without a declared type are taken as they are.
 				for (int i = 0; i < p_argcount; i++) {
-					new (&stack[i]) Variant(*p_args[i]);
+					_construct_copy(&stack[i], *p_args[i]);
 				}
 			} else if (!_enter_typed_arguments(stack, p_args, p_argcount, r_err)) {
 				if (r_frame.heap_frame) {
@@ -1131,7 +1144,7 @@ QV_FORCE_INLINE F::Frame *QVScriptFunction::_push_plain_frame(QVScriptFunction *
 	callee->call_args = reinterpret_cast<Variant **>(slots_end);
 	Variant *slot = slots;
 	for (const int *operand = p_pc + 4, *last = operand + p_pc[1]; operand != last; operand++, slot++) {
-		new (slot) Variant(*_decode(*operand, p_stack, p_constants, p_fn, p_caller, p_pc));
+		_construct_copy(slot, *_decode(*operand, p_stack, p_constants, p_fn, p_caller, p_pc));
 	}
 	for (; slot < slots_end; slot++) {
 		new (slot) Variant;
@@ -2018,7 +2031,14 @@ OPCODE_ASSIGN : {
 	{
 		GET_VARIANT_PTR(dst, 1);
 		GET_VARIANT_PTR(src, 2);
-		*dst = *src;
+		// A number into a slot holding none of what a copy releases: word
+		// by word, as the instruction before mostly has just written it
+		// (see VariantPayload::copy_number).
+		if (likely(dst->get_type() <= Variant::REAL && src->get_type() <= Variant::REAL)) {
+			VariantPayload::copy_number(*dst, *src);
+		} else {
+			*dst = *src;
+		}
 		pc += 3;
 	}
 	DISPATCH();
@@ -2380,7 +2400,7 @@ OPCODE_RETURN : {
 	// the copy, and no second copy through retvalue.
 	Variant *dst = cur->result_slot;
 	if (dst && likely(dst->get_type() <= Variant::REAL)) {
-		new (dst) Variant(*r);
+		_construct_copy(dst, *r);
 		POP_PUSHED_FRAME();
 		DISPATCH();
 	}
