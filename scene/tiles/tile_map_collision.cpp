@@ -28,6 +28,8 @@ void TileMap::set_collision_mask(uint32_t p_mask) {
 	}
 }
 
+// The bit accessors refuse a bit outside 0..31: shifting by it would be
+// undefined (a shift by the width or more, or by a negative count).
 void TileMap::set_collision_layer_bit(int p_bit, bool p_value) {
 	ERR_FAIL_INDEX(p_bit, 32);
 	const uint32_t bit = uint32_t(1) << p_bit;

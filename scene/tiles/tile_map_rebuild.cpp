@@ -102,6 +102,8 @@ void TileMap::_rebuild_quadrant(Quadrant &q, const Vector2 &p_draw_offset, const
 	for (uint32_t i = 0; i < q.cells.size(); i++) {
 		const PosKey &k = q.cells[i];
 		const Cell *cell = cell_map.find(k.order());
+		// The quadrant's cells and the cell map change together; should they
+		// ever part, a missing cell would be read through a null pointer.
 		ERR_CONTINUE(!cell);
 		_draw_cell(q, k, *cell, p_draw_offset, p_nav_transform, batch, shape_idx);
 	}

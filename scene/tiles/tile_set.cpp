@@ -313,7 +313,6 @@ float TileSet::tile_get_shape_one_way_margin(int p_id, int p_shape_id) const {
 void TileSet::tile_add_shape(int p_id, const Ref<Shape2D> &p_shape, const Transform2D &p_transform, bool p_one_way, const Vector2 &p_autotile_coord) {
 	ERR_FAIL_COND(!tile_map.has(p_id));
 	TileData &tile = tile_map[p_id];
-	ERR_FAIL_COND(tile.shapes.size() >= MAX_SHAPES_PER_TILE);
 	ShapeData shape;
 	shape.shape = p_shape;
 	shape.shape_transform = p_transform;
@@ -337,7 +336,7 @@ void TileSet::_tile_set_shapes(int p_id, const Array &p_shapes) {
 	const Transform2D default_transform = tile_get_shape_transform(p_id, 0);
 	const bool default_one_way = tile_get_shape_one_way(p_id, 0);
 	Vector<ShapeData> shapes;
-	for (int i = 0; i < p_shapes.size() && shapes.size() < MAX_SHAPES_PER_TILE; i++) {
+	for (int i = 0; i < p_shapes.size(); i++) {
 		ShapeData s;
 		const Variant &element = p_shapes[i];
 		if (element.get_type() == Variant::OBJECT) {

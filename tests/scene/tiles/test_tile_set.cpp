@@ -148,6 +148,13 @@ TEST_F(TileSetTest, ShapeListsGrowToTheIndexNamed) {
 	ts->tile_set_shape_one_way(1, TileSet::MAX_SHAPES_PER_TILE, true);
 	EXPECT_EQ(errors.last(), "Condition \"p_shape_id >= MAX_SHAPES_PER_TILE\" is true. Returned: false");
 	EXPECT_EQ(ts->tile_get_shape_count(1), 4);
+	// Adding grows the list by one whatever its length: never refused.
+	ts->create_tile(2);
+	for (int i = 0; i <= TileSet::MAX_SHAPES_PER_TILE; i++) {
+		ts->tile_add_shape(2, box, Transform2D());
+	}
+	EXPECT_EQ(ts->tile_get_shape_count(2), TileSet::MAX_SHAPES_PER_TILE + 1);
+	EXPECT_EQ(errors.count(), 1u);
 	ts->tile_set_shape_offset(9, -1, Vector2());
 	EXPECT_EQ(errors.count(), 3u); // the getter's report, then the setter's
 	EXPECT_EQ(errors.last(), "Condition \"!tile_map.has(p_id)\" is true.");

@@ -224,6 +224,14 @@ TEST_F(TileSetStoredTest, SingleShapeKeysAndTheShapeList) {
 	EXPECT_EQ(errors.last(), "Condition \"true\" is true. Continuing.");
 	EXPECT_EQ(ts->tile_get_shape_count(0), 0);
 	EXPECT_EQ(emitted("changed"), 1u);
+	// A list longer than the setters' index limit is kept whole.
+	Array many;
+	for (int i = 0; i <= TileSet::MAX_SHAPES_PER_TILE; i++) {
+		many.push_back(s2);
+	}
+	ts->callv("tile_set_shapes", array_of({ 0, many }));
+	EXPECT_EQ(ts->tile_get_shape_count(0), TileSet::MAX_SHAPES_PER_TILE + 1);
+	ts->callv("tile_set_shapes", array_of({ 0, Array() }));
 
 	// The array form lists the five keys in order.
 	ts->tile_add_shape(0, s2, Transform2D(), true, Vector2(1, 3));
