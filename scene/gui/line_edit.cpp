@@ -145,7 +145,7 @@ void LineEdit::_create_undo_state() {
 	op.text = text;
 	undo_stack.push_back(op);
 	undo_text_total += text.length();
-	while (undo_stack.size() > 1 && (undo_stack.size() > UNDO_STACK_MAX || undo_text_total > UNDO_TEXT_BUDGET)) {
+	while (undo_stack.size() > 1 && undo_text_total > UNDO_TEXT_BUDGET) {
 		_drop_undo_state(undo_stack.front());
 	}
 }

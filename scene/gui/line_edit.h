@@ -39,10 +39,10 @@ public:
 		MENU_MAX
 	};
 
-	// The history keeps at most this many snapshots, holding at most this
-	// many characters between them (the oldest go first, the newest always
-	// stays), so a long run of large pastes cannot grow memory without bound.
-	static constexpr int UNDO_STACK_MAX = 1024;
+	// The history keeps every snapshot while they hold at most this many
+	// characters between them (past it the oldest go first, the newest always
+	// stays): each snapshot holds the whole text, so a long run of large
+	// pastes would otherwise grow memory by the square of the text's length.
 	static constexpr int64_t UNDO_TEXT_BUDGET = int64_t(1) << 24;
 
 	struct Selection {

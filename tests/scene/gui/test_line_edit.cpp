@@ -97,18 +97,17 @@ TEST_F(LineEditModelTest, UndoBringsBackClearedAndReplacedText) {
 	EXPECT_EQ(text(), "old");
 }
 
-TEST_F(LineEditModelTest, TheHistoryIsBounded) {
-	for (int i = 0; i < LineEdit::UNDO_STACK_MAX + 50; i++) {
+TEST_F(LineEditModelTest, TheHistoryKeepsEveryStateWithinItsCharacters) {
+	const int edits = 1100;
+	for (int i = 0; i < edits; i++) {
 		field->append_at_cursor("x");
 		field->_text_changed();
 	}
-	EXPECT_EQ(field->get_undo_stack_size(), LineEdit::UNDO_STACK_MAX);
-	for (int i = 0; i < LineEdit::UNDO_STACK_MAX + 50; i++) {
+	EXPECT_EQ(field->get_undo_stack_size(), edits + 1); // the empty field first
+	for (int i = 0; i < edits; i++) {
 		field->undo();
 	}
-	// 1075 states were recorded (the empty field first): the oldest kept
-	// one holds 51 characters.
-	EXPECT_EQ(field->get_text().length(), 51);
+	EXPECT_EQ(field->get_text(), "");
 }
 
 TEST_F(LineEditModelTest, TheHistoryHoldsABoundedNumberOfCharacters) {
