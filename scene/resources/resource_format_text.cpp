@@ -226,6 +226,12 @@ void ResourceInteractiveLoaderText::open(FileAccess *p_f, bool p_skip_first_tag)
 
 	VariantParser::Tag tag;
 	error = VariantParser::parse_tag(&stream, line, parse_error_text, tag);
+	if (error == ERR_FILE_EOF) {
+		// An empty file: the end of file would read as a finished load, and
+		// the load would answer success with no resource.
+		error = ERR_FILE_CORRUPT;
+		parse_error_text = "Unexpected end of file";
+	}
 	if (error) {
 		_printerr();
 		return;
@@ -327,6 +333,13 @@ Error ResourceInteractiveLoaderText::_poll_ext_resource() {
 	external_resources[id] = er;
 
 	error = _next_tag();
+	if (error == ERR_FILE_EOF) {
+		// A file that ends after an external resource holds no resource:
+		// the end of file would read as a finished load answering success
+		// with nothing loaded.
+		error = ERR_FILE_CORRUPT;
+		parse_error_text = "Unexpected end of file";
+	}
 	if (error) {
 		_printerr();
 	}
