@@ -165,6 +165,9 @@ Error ResourceFormatSaverTextInstance::save(const String &p_path, const RES &p_r
 	if (p_path.ends_with(".tscn")) {
 		packed_scene = p_resource;
 	}
+	FileSwap swap;
+	Error err = swap.open(p_path, p_path + ".tmp");
+	ERR_FAIL_COND_V(err, ERR_CANT_OPEN);
 	local_path = ResourceLoader::localize_path(p_path);
 	relative_paths = p_flags & ResourceSaver::FLAG_RELATIVE_PATHS;
 	skip_editor = p_flags & ResourceSaver::FLAG_OMIT_EDITOR_PROPERTIES;
@@ -215,6 +218,12 @@ Error ResourceFormatSaverTextInstance::save(const String &p_path, const RES &p_r
 		out.add("\n");
 	}
 
+	// The sub-resources' ids, and with the flag their paths, are given to
+	// them only once the file is in place: a save that fails would
+	// otherwise leave them renumbered, or named after a file that was never
+	// written (or that still holds other resources).
+	Map<RES, int> ids; // the id each sub-resource is written under
+	List<RES> written; // the sub-resources in writing order
 	Set<int> used_indices;
 	int max_used = 0; // the largest id in used_indices
 	Set<RES> id_checked; // a value listed at two owners is one resource: its id is not a repeat
@@ -225,13 +234,11 @@ Error ResourceFormatSaverTextInstance::save(const String &p_path, const RES &p_r
 		}
 		id_checked.insert(res);
 		if (E->next() && (res->get_path() == "" || res->get_path().find("::") != -1)) {
-			if (res->get_subindex() != 0) {
-				if (used_indices.has(res->get_subindex())) {
-					res->set_subindex(0); // repeated
-				} else {
-					used_indices.insert(res->get_subindex());
-					max_used = MAX(max_used, res->get_subindex());
-				}
+			// A repeated id is dropped: the resource gets a new one below.
+			if (res->get_subindex() != 0 && !used_indices.has(res->get_subindex())) {
+				used_indices.insert(res->get_subindex());
+				max_used = MAX(max_used, res->get_subindex());
+				ids[res] = res->get_subindex();
 			}
 		}
 	}
@@ -246,16 +253,16 @@ Error ResourceFormatSaverTextInstance::save(const String &p_path, const RES &p_r
 		if (main) {
 			out.add("[resource]\n");
 		} else {
-			if (res->get_subindex() == 0) {
+			if (!ids.has(res)) {
 				const int new_subindex = max_used + 1;
-				res->set_subindex(new_subindex);
+				ids[res] = new_subindex;
 				used_indices.insert(new_subindex);
 				max_used = new_subindex;
 			}
-			const int idx = res->get_subindex();
+			const int idx = ids[res];
 			out.add("[sub_resource type=\"" + res->get_class() + "\" id=" + itos(idx) + "]\n");
-			if (takeover_paths) {
-				res->set_path(p_path + "::" + itos(idx), true);
+			if (!internal_resources.has(res)) {
+				written.push_back(res);
 			}
 			internal_resources[res] = idx;
 		}
@@ -380,11 +387,18 @@ Error ResourceFormatSaverTextInstance::save(const String &p_path, const RES &p_r
 	if (!out.whole || !out.text.utf8_to(bytes)) {
 		return ERR_OUT_OF_MEMORY;
 	}
-	FileSwap swap;
-	Error err = swap.open(p_path, p_path + ".tmp");
-	ERR_FAIL_COND_V(err, ERR_CANT_OPEN);
 	swap.get()->store_buffer((const uint8_t *)bytes.get_data(), bytes.length());
-	return swap.commit() == OK ? OK : ERR_CANT_CREATE;
+	if (swap.commit() != OK) {
+		return ERR_CANT_CREATE;
+	}
+	for (List<RES>::Element *E = written.front(); E; E = E->next()) {
+		const int idx = ids[E->get()];
+		E->get()->set_subindex(idx);
+		if (takeover_paths) {
+			E->get()->set_path(p_path + "::" + itos(idx), true);
+		}
+	}
+	return OK;
 }
 
 Error ResourceFormatSaverText::save(const String &p_path, const RES &p_resource, uint32_t p_flags) {

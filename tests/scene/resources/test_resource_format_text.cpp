@@ -144,6 +144,29 @@ TEST_F(TextFormat, ValuesSavedWithTheirOwnerAreListedAtEachOwner) {
 	EXPECT_EQ(errors.count(), 0u) << errors.last();
 }
 
+// A save that fails changes nothing: its sub-resources keep their paths and
+// ids, whether the file could not be opened or not be put in place.
+TEST_F(TextFormat, AFailedSaveChangesNothing) {
+	Ref<Shader> shader = memnew(Shader);
+	shader->set_code("shader_type canvas_item;\n");
+	Ref<ShaderMaterial> m = memnew(ShaderMaterial);
+	m->set_shader(shader);
+	dir.mkdir("taken.tres"); // a folder: the written file cannot replace it
+	const struct {
+		const char *path;
+		Error err;
+	} failures[] = { { "res://no_such_dir/m.tres", ERR_CANT_OPEN }, { "res://taken.tres", ERR_CANT_CREATE } };
+	for (const auto &f : failures) {
+		SCOPED_TRACE(f.path);
+		EXPECT_EQ(ResourceSaver::save(f.path, m, ResourceSaver::FLAG_REPLACE_SUBRESOURCE_PATHS), f.err);
+		EXPECT_EQ(shader->get_path(), String());
+		EXPECT_EQ(shader->get_subindex(), 0);
+	}
+	ASSERT_EQ(ResourceSaver::save("res://m.tres", m, ResourceSaver::FLAG_REPLACE_SUBRESOURCE_PATHS), OK);
+	EXPECT_EQ(shader->get_path(), String("res://m.tres::1"));
+	EXPECT_EQ(shader->get_subindex(), 1);
+}
+
 TEST_F(TextFormat, PackedTreesRoundTripThroughText) {
 	Node *root = memnew(Node);
 	root->set_name("Root");
