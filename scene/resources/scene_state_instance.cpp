@@ -64,12 +64,12 @@ bool SceneState::_check_ids() const {
 	const int sname_count = names.size();
 	const int prop_count = variants.size();
 	const int path_count = node_paths.size();
-	if (base_scene != -1) {
+	if (base_scene >= 0) {
 		ERR_FAIL_INDEX_V(base_scene, prop_count, false);
 	}
 	// A root that names no class must come from a scene: nothing else can
 	// make it, and every later step needs it.
-	if (nc > 0 && base_scene == -1 && nodes[0].type == TYPE_FROM_INSTANCE && nodes[0].instance == -1) {
+	if (nc > 0 && base_scene < 0 && nodes[0].type == TYPE_FROM_INSTANCE && nodes[0].instance < 0) {
 		ERR_FAIL_V_MSG(false, "The scene's root node has no type and is not instanced from another scene; refused.");
 	}
 	for (int i = 0; i < nc; i++) {
@@ -78,8 +78,7 @@ bool SceneState::_check_ids() const {
 			ERR_FAIL_INDEX_V(n.type, sname_count, false);
 		}
 		ERR_FAIL_INDEX_V(n.name, sname_count, false);
-		if (n.instance != -1) {
-			ERR_FAIL_COND_V(n.instance < 0 || (n.instance & ~(FLAG_MASK | FLAG_PLACEHOLDER_INSTANCE)), false);
+		if (n.instance >= 0) {
 			ERR_FAIL_INDEX_V(n.instance & FLAG_MASK, prop_count, false);
 		}
 		// Reported as instancing's own guards of the parent would report.
@@ -125,7 +124,6 @@ bool SceneState::_check_ids() const {
 		} else {
 			CHECK_RECORD_ID(c.to & FLAG_MASK, "c.to &FLAG_MASK");
 		}
-		ERR_FAIL_COND_V(c.from < 0 || c.to < 0, false);
 		ERR_FAIL_INDEX_V(c.signal, sname_count, false);
 		ERR_FAIL_INDEX_V(c.method, sname_count, false);
 		for (int j = 0; j < c.binds.size(); j++) {
@@ -266,7 +264,10 @@ Node *SceneState::instance(GenEditState p_edit_state) const {
 			b.discard();
 			return nullptr;
 		}
-		const bool existing = n.type == TYPE_FROM_INSTANCE && n.instance == -1 && i > 0;
+		// Every negative instance is none: a node found among its parent's
+		// children under any of them is already in place, and attaching it
+		// again would give it a second parent.
+		const bool existing = n.type == TYPE_FROM_INSTANCE && n.instance < 0 && i > 0;
 
 		for (int j = 0; j < n.properties.size(); j++) {
 			const StringName &pname = names[n.properties[j].name];

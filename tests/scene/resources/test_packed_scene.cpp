@@ -281,6 +281,69 @@ TEST_F(PackedScenes, BadIdsAreRefusedBeforeAnythingIsBuilt) {
 	EXPECT_TRUE(errors.has_from("instance", "Condition \"n.parent != -1\" is true. Returned: nullptr"));
 }
 
+// A negative instance or base scene means none, an instance value is read
+// through its mask, and a connection end through its mask: states the build
+// takes, not damaged ones.
+TEST_F(PackedScenes, NegativeIdsMeanNoneAndIdsAreReadThroughTheirMask) {
+	Node *sub_root = memnew(Node);
+	sub_root->set_name("Sub");
+	Node *inner = memnew(Node);
+	inner->set_name("Inner");
+	sub_root->add_child(inner);
+	inner->set_owner(sub_root);
+	Ref<PackedScene> sub = memnew(PackedScene);
+	ASSERT_EQ(sub->pack(sub_root), OK);
+	memdelete(sub_root);
+
+	// A typed root whose instance is -5 is a plain node of its class.
+	Ref<SceneState> typed = memnew(SceneState);
+	typed->add_name("Node");
+	typed->add_name("Root");
+	typed->add_name("renamed");
+	typed->add_name("get_name");
+	typed->add_node(-1, -1, 0, 1, -5, -1);
+	// Bit 31 of a connection end is not part of the record index.
+	typed->add_connection(int(0x80000000u), 0, 2, 3, 0, Vector<int>());
+	Node *root = typed->instance(SceneState::GEN_EDIT_STATE_DISABLED);
+	ASSERT_NE(root, nullptr) << errors.last();
+	EXPECT_EQ(String(root->get_name()), String("Root"));
+	EXPECT_TRUE(root->is_connected("renamed", root, "get_name"));
+	memdelete(root);
+
+	// A sub-scene under an instance value with stray high bits, and its
+	// child taken up again by a record whose instance is -5: the child
+	// keeps its place and gets the record's group.
+	Ref<SceneState> outer = memnew(SceneState);
+	outer->add_name("Node");
+	outer->add_name("Root");
+	outer->add_name("Inner");
+	outer->add_name("found");
+	const int scene = outer->add_value(sub);
+	outer->add_node(-1, -1, 0, 1, -1, -1);
+	const int child = outer->add_node(0, -1, SceneState::TYPE_FROM_INSTANCE, 1, scene | (1 << 25), -1);
+	const int again = outer->add_node(child, -1, SceneState::TYPE_FROM_INSTANCE, 2, -5, -1);
+	outer->add_node_group(again, 3);
+	root = outer->instance(SceneState::GEN_EDIT_STATE_DISABLED);
+	ASSERT_NE(root, nullptr) << errors.last();
+	ASSERT_EQ(root->get_child_count(), 1);
+	Node *made = root->get_child(0);
+	ASSERT_EQ(made->get_child_count(), 1);
+	EXPECT_EQ(String(made->get_child(0)->get_name()), String("Inner"));
+	EXPECT_TRUE(made->get_child(0)->is_in_group("found"));
+	memdelete(root);
+
+	// A base scene of -5 is none.
+	Dictionary bundled = typed->get_bundled_scene();
+	bundled["base_scene"] = -5;
+	Ref<SceneState> based = memnew(SceneState);
+	based->set_bundled_scene(bundled);
+	root = based->instance(SceneState::GEN_EDIT_STATE_DISABLED);
+	ASSERT_NE(root, nullptr) << errors.last();
+	EXPECT_EQ(String(root->get_name()), String("Root"));
+	memdelete(root);
+	EXPECT_EQ(errors.count(), 0u) << errors.last();
+}
+
 TEST_F(PackedScenes, ScenesThatInstanceThemselvesAreRefused) {
 	Ref<PackedScene> a = memnew(PackedScene);
 	Ref<PackedScene> b = memnew(PackedScene);
