@@ -98,7 +98,8 @@ bool texture_pixel_opaque(const Texture *p_texture, Ref<BitMap> &r_mask, int p_x
 	}
 	const int mask_w = int(r_mask->get_size().width);
 	const int mask_h = int(r_mask->get_size().height);
-	// A reported size of 0 gives the point no place in the mask.
+	// A reported size of 0 gives the point no place in the mask, and the
+	// mapping below would divide by it.
 	if (mask_w == 0 || mask_h == 0 || p_width == 0 || p_height == 0) {
 		return true;
 	}

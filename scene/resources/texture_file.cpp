@@ -8,17 +8,20 @@ uint64_t texture_file_left(FileAccess *p_file) {
 	return pos < len ? len - pos : 0;
 }
 
-Error texture_file_read_packed(FileAccess *p_file, TextureUnpacker p_unpack, Ref<Image> &r_image) {
+Ref<Image> texture_file_read_packed(FileAccess *p_file, TextureUnpacker p_unpack) {
 	const uint32_t len = p_file->get_32();
-	ERR_FAIL_COND_V_MSG(len > texture_file_left(p_file), ERR_FILE_CORRUPT, "Packed texture image longer than the file.");
+	// A length past the file's end cannot hold a whole image: it gives no
+	// image (the caller reports that) rather than a buffer of up to 4 GB.
+	if (len > texture_file_left(p_file)) {
+		return Ref<Image>();
+	}
 	PoolVector<uint8_t> packed;
 	packed.resize(int(len));
 	{
 		PoolVector<uint8_t>::Write w = packed.write();
 		p_file->get_buffer(w.ptr(), int(len));
 	}
-	r_image = p_unpack(packed);
-	return OK;
+	return p_unpack(packed);
 }
 
 PoolVector<uint8_t> texture_levels_join(const Vector<Ref<Image>> &p_levels, int p_size) {

@@ -16,10 +16,10 @@ typedef Ref<Image> (*TextureUnpacker)(const PoolVector<uint8_t> &p_bytes);
 uint64_t texture_file_left(FileAccess *p_file);
 
 // Reads a u32 length and that many bytes, and unpacks them with p_unpack.
-// A length past the end of the file is reported and refused before any
-// allocation; bytes that do not unpack leave r_image null or empty, for the
-// caller to refuse.
-Error texture_file_read_packed(FileAccess *p_file, TextureUnpacker p_unpack, Ref<Image> &r_image);
+// A length past the end of the file gives no image, without allocating;
+// bytes that do not unpack give a null or empty image, for the caller to
+// refuse.
+Ref<Image> texture_file_read_packed(FileAccess *p_file, TextureUnpacker p_unpack);
 
 // The levels' data one after another from offset 0 in a buffer of p_size
 // bytes, zero past them; p_size is at least their total.

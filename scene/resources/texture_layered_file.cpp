@@ -41,11 +41,7 @@ static Error _read_packed_layer(FileAccess *f, const LayeredHeader &p_h, Ref<Ima
 	Vector<Ref<Image>> levels;
 	int64_t total = 0;
 	for (int i = 0; i < count; i++) {
-		Ref<Image> img;
-		const Error err = texture_file_read_packed(f, Image::lossless_unpacker, img);
-		if (err != OK) {
-			return err;
-		}
+		Ref<Image> img = texture_file_read_packed(f, Image::lossless_unpacker);
 		ERR_FAIL_COND_V(img.is_null() || img->empty() || img->get_format() != p_h.format, ERR_FILE_CORRUPT);
 		total += img->get_data().size();
 		// Levels beyond the chain would run past the layer's buffer.

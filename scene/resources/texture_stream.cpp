@@ -9,9 +9,6 @@
 
 #include <climits>
 
-static const int HEADER_SIZE = 20;
-static const int MAX_STREAM_SIDE = Image::MAX_WIDTH; // the largest side an Image takes
-
 Error StreamTexture::_load_data(const String &p_path, Header &r_header, Ref<Image> &r_image) {
 	FileAccess *f = FileAccess::open(p_path, FileAccess::READ);
 	ERR_FAIL_COND_V(!f, ERR_CANT_OPEN);
@@ -25,24 +22,21 @@ static Error _load_packed(FileAccess *f, const StreamTexture::Header &p_header, 
 	QV_REPORTS_AS("_load_data"); // a reading routine of _load_data
 	const bool lossless = p_header.format & StreamTexture::FORMAT_BIT_LOSSLESS;
 	const TextureUnpacker unpack = lossless ? Image::lossless_unpacker : Image::lossy_unpacker;
+	// Without the image module that decodes it there is no function to call.
 	ERR_FAIL_COND_V_MSG(!unpack, ERR_UNAVAILABLE, lossless ? "No PNG decoder to read a stream texture." : "No WebP decoder to read a stream texture.");
 
 	const uint32_t count = f->get_32();
-	// Each image takes at least its 4-byte length.
-	ERR_FAIL_COND_V_MSG(count == 0 || count > texture_file_left(f) / 4, ERR_FILE_CORRUPT, "Stream texture image count does not fit the file.");
+	// No image leaves no format to take. A count past what the file holds
+	// ends at the first image it does not hold.
+	ERR_FAIL_COND_V_MSG(count == 0, ERR_FILE_CORRUPT, "Stream texture of no image.");
 	Vector<Ref<Image>> levels;
 	int64_t total = 0;
 	int64_t chain = -1; // the full chain's byte size in the first image's format, for several images
 	for (uint32_t i = 0; i < count; i++) {
-		Ref<Image> img;
-		const Error err = texture_file_read_packed(f, unpack, img);
-		if (err != OK) {
-			return err;
-		}
+		Ref<Image> img = texture_file_read_packed(f, unpack);
 		ERR_FAIL_COND_V(img.is_null() || img->empty(), ERR_FILE_CORRUPT);
 		if (count > 1) {
 			if (chain < 0) {
-				ERR_FAIL_COND_V_MSG(p_header.width < 1 || p_header.width > MAX_STREAM_SIDE || p_header.height < 1 || p_header.height > MAX_STREAM_SIDE, ERR_FILE_CORRUPT, "Stream texture size out of range.");
 				chain = Image::get_image_data_size(p_header.width, p_header.height, img->get_format(), true);
 			}
 			// Levels beyond the chain's length could only be refused later,
@@ -72,16 +66,16 @@ static Error _load_raw(FileAccess *f, const StreamTexture::Header &p_header, Ref
 		ERR_FAIL_V(ERR_FILE_CORRUPT);
 	}
 	ERR_FAIL_COND_V_MSG(format >= Image::FORMAT_MAX, ERR_FILE_CORRUPT, "Stream texture of an unknown image format.");
-	ERR_FAIL_COND_V_MSG(p_header.width < 1 || p_header.width > MAX_STREAM_SIDE || p_header.height < 1 || p_header.height > MAX_STREAM_SIDE, ERR_FILE_CORRUPT, "Stream texture size out of range.");
 	const Image::Format fmt = Image::Format(format);
 	const int size = Image::get_image_data_size(p_header.width, p_header.height, fmt, mipmaps);
 	// The full-size level must be there; only a mipmap tail may be missing.
 	const uint64_t base = uint64_t(Image::get_image_data_size(p_header.width, p_header.height, fmt, false));
-	ERR_FAIL_COND_V_MSG(size <= 0 || size == INT_MAX || base > texture_file_left(f), ERR_FILE_CORRUPT, "Stream texture shorter than its image.");
+	ERR_FAIL_COND_V_MSG(size < 0 || size == INT_MAX || base > texture_file_left(f), ERR_FILE_CORRUPT, "Stream texture shorter than its image.");
 
+	// A size of 0 (no pixels) reads nothing; the Image refuses it below.
 	PoolVector<uint8_t> data;
 	data.resize(size);
-	{
+	if (size > 0) {
 		PoolVector<uint8_t>::Write w = data.write();
 		const int read = f->get_buffer(w.ptr(), size);
 		if (read < size) {
@@ -96,7 +90,6 @@ Error StreamTexture::_load_data(FileAccess *f, Header &r_header, Ref<Image> &r_i
 	uint8_t magic[4] = { 0, 0, 0, 0 };
 	f->get_buffer(magic, 4);
 	ERR_FAIL_COND_V(magic[0] != 'Q' || magic[1] != 'V' || magic[2] != 'S' || magic[3] != 'T', ERR_FILE_CORRUPT);
-	ERR_FAIL_COND_V_MSG(f->get_len() < uint64_t(HEADER_SIZE), ERR_FILE_CORRUPT, "Stream texture shorter than its header.");
 
 	r_header.width = f->get_16();
 	r_header.custom_width = f->get_16();
@@ -230,9 +223,6 @@ RES ResourceFormatLoaderStreamTexture::load(const String &p_path, const String &
 		*r_error = err;
 	}
 	if (err != OK) {
-		// The reading routine's reports say what is wrong, not with which
-		// file; a scene naming a damaged texture reports it as missing.
-		ERR_PRINT("The stream texture \"" + p_path + "\" " + (err == ERR_CANT_OPEN ? "cannot be opened." : "is damaged."));
 		return RES();
 	}
 	return st;

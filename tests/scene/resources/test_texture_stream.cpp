@@ -126,22 +126,28 @@ TEST_F(StreamTextureTest, FilesThatDoNotHoldWhatTheySay) {
 		std::string bytes;
 		Error err;
 		const char *report; // the last report, when exact
+		const char *image_report = nullptr; // the Image's own refusal of the header's size
 	} cases[] = {
 		{ "magic", "QVSX" + header(2, 0, 2, 0, 0, 0).substr(4) + "abcd", ERR_FILE_CORRUPT,
 				"Condition \"magic[0] != 'Q' || magic[1] != 'V' || magic[2] != 'S' || magic[3] != 'T'\" is true. Returned: ERR_FILE_CORRUPT" },
-		{ "short header", "QVST\x02\x00", ERR_FILE_CORRUPT, nullptr },
+		// Sizes the Image cannot take reach it, which refuses them.
+		{ "short header", "QVST\x02\x00", ERR_FILE_CORRUPT, nullptr, "Condition \"p_height <= 0\" is true." },
 		{ "no images", header(4, 0, 4, 0, 0, LOSSLESS) + u32(0), ERR_FILE_CORRUPT, nullptr },
-		{ "count past the file", header(4, 0, 4, 0, 0, LOSSLESS) + u32(0x40000000) + png, ERR_FILE_CORRUPT, nullptr },
-		{ "length past the file", header(4, 0, 4, 0, 0, LOSSLESS) + u32(1) + u32(0xFFFFFFF0) + "PNG ", ERR_FILE_CORRUPT, nullptr },
+		// The first image the file does not hold ends the read.
+		{ "count past the file", header(4, 0, 4, 0, 0, LOSSLESS) + u32(0x40000000) + png, ERR_FILE_CORRUPT,
+				"Condition \"img.is_null() || img->empty()\" is true. Returned: ERR_FILE_CORRUPT" },
+		{ "length past the file", header(4, 0, 4, 0, 0, LOSSLESS) + u32(1) + u32(0xFFFFFFF0) + "PNG ", ERR_FILE_CORRUPT,
+				"Condition \"img.is_null() || img->empty()\" is true. Returned: ERR_FILE_CORRUPT" },
 		{ "not a png", header(4, 0, 4, 0, 0, LOSSLESS) + u32(1) + u32(8) + "PNG junk", ERR_FILE_CORRUPT,
 				"Condition \"img.is_null() || img->empty()\" is true. Returned: ERR_FILE_CORRUPT" },
 		{ "levels beyond the chain", header(2, 0, 2, 0, 0, LOSSLESS) + u32(2) + png + png, ERR_FILE_CORRUPT, nullptr },
 		{ "unknown raw format", header(2, 0, 2, 0, 0, 40) + "abcd", ERR_FILE_CORRUPT, nullptr },
-		{ "zero size", header(0, 0, 0, 0, 0, Image::FORMAT_L8), ERR_FILE_CORRUPT, nullptr },
+		{ "zero size", header(0, 0, 0, 0, 0, Image::FORMAT_L8), ERR_FILE_CORRUPT, nullptr, "Condition \"p_width <= 0\" is true." },
 		// A mipmap chain whose size comes out as nothing.
 		{ "mipmapped, zero width", header(0, 0, 4, 0, 0, MIPMAPS | Image::FORMAT_L8) + "abcd", ERR_FILE_CORRUPT, "Method failed. Returning: ERR_FILE_CORRUPT" },
 		{ "mipmapped, unknown format", header(2, 0, 2, 0, 0, MIPMAPS | 40) + "abcd", ERR_FILE_CORRUPT, "Method failed. Returning: ERR_FILE_CORRUPT" },
-		{ "side over 16384", header(20000, 0, 1, 0, 0, Image::FORMAT_L8) + std::string(20000, 'x'), ERR_FILE_CORRUPT, nullptr },
+		{ "side over 16384", header(20000, 0, 1, 0, 0, Image::FORMAT_L8) + std::string(20000, 'x'), ERR_FILE_CORRUPT, nullptr, "Condition \"p_width > MAX_WIDTH\" is true." },
+		{ "chain of a side over 16384", header(20000, 0, 1, 0, 0, LOSSLESS) + u32(2) + png + png, ERR_FILE_CORRUPT, nullptr, "Condition \"p_width > MAX_WIDTH\" is true." },
 		{ "raw data short", header(4, 0, 4, 0, 0, Image::FORMAT_L8) + "abc", ERR_FILE_CORRUPT, nullptr },
 		// A huge chain claimed by a tiny file allocates nothing.
 		{ "raw base level short", header(16384, 0, 16384, 0, 0, MIPMAPS | Image::FORMAT_RGBAF) + "abc", ERR_FILE_CORRUPT, nullptr },
@@ -152,6 +158,14 @@ TEST_F(StreamTextureTest, FilesThatDoNotHoldWhatTheySay) {
 		ErrorCapture errors;
 		EXPECT_EQ(tex->load(file("bad.stex", c.bytes)), c.err) << c.name;
 		EXPECT_GE(errors.count(), 1u) << c.name;
+		for (const CapturedError &e : errors.errors) {
+			if (e.file.find("scene/resources/texture_") != std::string::npos) {
+				EXPECT_EQ(e.function, "_load_data") << c.name << ": " << e.error;
+			}
+		}
+		if (c.image_report) {
+			EXPECT_TRUE(errors.has(c.image_report)) << c.name << ": " << errors.last();
+		}
 		if (c.report) {
 			EXPECT_EQ(errors.last(), c.report) << c.name;
 			EXPECT_EQ(errors.errors.back().function, "_load_data") << c.name;
@@ -200,20 +214,23 @@ TEST_F(StreamTextureTest, LoaderAndProperties) {
 	RES res = loader->load(path, "", &err);
 	EXPECT_EQ(err, OK);
 	ASSERT_TRUE(Ref<StreamTexture>(res).is_valid());
-	// A failed load names its file (what was wrong is reported before).
+	// A failed load hands the reading routine's error on, with its report alone.
 	const struct {
 		String path;
 		Error err;
 		const char *report;
 	} failures[] = {
-		{ dir.str("none.stex"), ERR_CANT_OPEN, "cannot be opened." },
-		{ file("cut.stex", header(4, 0, 4, 0, 0, LOSSLESS) + u32(1) + u32(900) + "PNG "), ERR_FILE_CORRUPT, "is damaged." },
+		{ dir.str("none.stex"), ERR_CANT_OPEN, "Condition \"!f\" is true. Returned: ERR_CANT_OPEN" },
+		{ file("cut.stex", header(4, 0, 4, 0, 0, LOSSLESS) + u32(1) + u32(900) + "PNG "), ERR_FILE_CORRUPT,
+				"Condition \"img.is_null() || img->empty()\" is true. Returned: ERR_FILE_CORRUPT" },
 	};
 	for (const auto &f : failures) {
 		ErrorCapture errors;
 		EXPECT_TRUE(loader->load(f.path, "", &err).is_null());
 		EXPECT_EQ(err, f.err);
-		EXPECT_EQ(errors.last(), ("The stream texture \"" + f.path + "\" " + f.report).utf8().get_data());
+		ASSERT_EQ(errors.count(), 1u) << errors.last();
+		EXPECT_EQ(errors.last(), f.report);
+		EXPECT_EQ(errors.errors.back().function, "_load_data");
 	}
 
 	// "load_path" loads at once; "flags" is stored but not shown.
