@@ -6,8 +6,6 @@
 
 #include <climits>
 
-static const int MAX_LAYERED_SIDE = Image::MAX_WIDTH; // the largest side an Image takes
-
 namespace {
 struct LayeredHeader {
 	int width = 0;
@@ -19,14 +17,32 @@ struct LayeredHeader {
 };
 } // namespace
 
+// The layer readers and load_file make no reports of their own: a layer
+// that cannot be read, like a header the file does not hold, is one failure
+// of the load, reported once by load.
+
+// Sizes an Image cannot take make no layer (the Image refuses them), and
+// their byte count could overflow the size rule's arithmetic.
+static bool _image_sizes(const LayeredHeader &p_h) {
+	return p_h.width >= 1 && p_h.width <= Image::MAX_WIDTH && p_h.height >= 1 && p_h.height <= Image::MAX_HEIGHT;
+}
+
 static Error _read_raw_layer(FileAccess *f, const LayeredHeader &p_h, Ref<Image> &r_image) {
+	if (!_image_sizes(p_h)) {
+		return ERR_FILE_CORRUPT;
+	}
 	const int size = Image::get_image_data_size(p_h.width, p_h.height, p_h.format, p_h.flags & TextureLayered::FLAG_MIPMAPS);
-	ERR_FAIL_COND_V_MSG(size <= 0 || size == INT_MAX || uint64_t(size) > texture_file_left(f), ERR_FILE_CORRUPT, "Layered texture shorter than its layers.");
+	// Bounded by what the file holds before anything is allocated.
+	if (size <= 0 || size == INT_MAX || uint64_t(size) > texture_file_left(f)) {
+		return ERR_FILE_CORRUPT;
+	}
 	PoolVector<uint8_t> data;
 	data.resize(size);
 	{
 		PoolVector<uint8_t>::Write w = data.write();
-		ERR_FAIL_COND_V(f->get_buffer(w.ptr(), size) != size, ERR_FILE_CORRUPT);
+		if (f->get_buffer(w.ptr(), size) != size) {
+			return ERR_FILE_CORRUPT;
+		}
 	}
 	r_image.instance();
 	r_image->create(p_h.width, p_h.height, p_h.flags & TextureLayered::FLAG_MIPMAPS, p_h.format, data);
@@ -34,18 +50,23 @@ static Error _read_raw_layer(FileAccess *f, const LayeredHeader &p_h, Ref<Image>
 }
 
 static Error _read_packed_layer(FileAccess *f, const LayeredHeader &p_h, Ref<Image> &r_image) {
+	// Without the PNG module there is no unpacker to call.
 	ERR_FAIL_COND_V_MSG(!Image::lossless_unpacker, ERR_UNAVAILABLE, "No PNG decoder to read a layered texture.");
 	const int count = int(f->get_32());
-	ERR_FAIL_COND_V_MSG(count > 0 && uint64_t(count) > texture_file_left(f) / 4, ERR_FILE_CORRUPT, "Layered texture mipmap count does not fit the file.");
-	const int chain = Image::get_image_data_size(p_h.width, p_h.height, p_h.format, true);
+	// The full chain of the header's size, for a layer of several levels.
+	const int chain = count != 1 && _image_sizes(p_h) ? Image::get_image_data_size(p_h.width, p_h.height, p_h.format, true) : 0;
 	Vector<Ref<Image>> levels;
 	int64_t total = 0;
 	for (int i = 0; i < count; i++) {
 		Ref<Image> img = texture_file_read_packed(f, Image::lossless_unpacker);
-		ERR_FAIL_COND_V(img.is_null() || img->empty() || img->get_format() != p_h.format, ERR_FILE_CORRUPT);
+		if (img.is_null() || img->empty() || img->get_format() != p_h.format) {
+			return ERR_FILE_CORRUPT;
+		}
 		total += img->get_data().size();
 		// Levels beyond the chain would run past the layer's buffer.
-		ERR_FAIL_COND_V_MSG(count > 1 && total > chain, ERR_FILE_CORRUPT, "Layered texture levels exceed the mipmap chain.");
+		if (count > 1 && total > chain) {
+			return ERR_FILE_CORRUPT;
+		}
 		levels.push_back(img);
 	}
 	if (levels.size() == 1) {
@@ -54,30 +75,32 @@ static Error _read_packed_layer(FileAccess *f, const LayeredHeader &p_h, Ref<Ima
 	}
 	// The full-size level must be there; only a mipmap tail may be missing
 	// (left zero). This also bounds what a header alone can make us allocate.
-	ERR_FAIL_COND_V_MSG(chain <= 0 || chain == INT_MAX || total < Image::get_image_data_size(p_h.width, p_h.height, p_h.format, false), ERR_FILE_CORRUPT, "Layered texture layer without its full-size level.");
+	if (chain <= 0 || chain == INT_MAX || total < Image::get_image_data_size(p_h.width, p_h.height, p_h.format, false)) {
+		return ERR_FILE_CORRUPT;
+	}
 	r_image.instance();
 	r_image->create(p_h.width, p_h.height, true, p_h.format, texture_levels_join(levels, chain));
 	return OK;
 }
 
 Error ResourceFormatLoaderTextureLayered::load_file(FileAccess *f, const Ref<TextureLayered> &p_texture) {
-	ERR_FAIL_COND_V_MSG(f->get_len() < 28, ERR_FILE_CORRUPT, "Layered texture shorter than its header.");
+	// A file shorter than its header would read as zeros and load as an
+	// empty texture: a cut file answered as a success.
+	if (f->get_len() < 28) {
+		return ERR_FILE_CORRUPT;
+	}
 
+	// The header's values go on unchecked: the size rule, the Image and the
+	// server judge them. Layers are read, each bounded by the file, before
+	// anything is sized by the depth.
 	LayeredHeader h;
 	h.width = int(f->get_32());
 	h.height = int(f->get_32());
 	const int depth = int(f->get_32()); // 0 or less: no layers
 	h.depth = MAX(depth, 0);
 	h.flags = f->get_32();
-	const uint32_t format = f->get_32();
+	h.format = Image::Format(f->get_32());
 	h.packed = f->get_32() == 0;
-	ERR_FAIL_COND_V_MSG(format >= Image::FORMAT_MAX, ERR_FILE_CORRUPT, "Layered texture of an unknown image format.");
-	h.format = Image::Format(format);
-	if (h.depth > 0) {
-		ERR_FAIL_COND_V_MSG(h.width < 1 || h.width > MAX_LAYERED_SIDE || h.height < 1 || h.height > MAX_LAYERED_SIDE, ERR_FILE_CORRUPT, "Layered texture size out of range.");
-		// Each layer record takes at least 4 bytes (a packed count).
-		ERR_FAIL_COND_V_MSG(uint64_t(h.depth) > texture_file_left(f) / 4, ERR_FILE_CORRUPT, "Layered texture depth does not fit the file.");
-	}
 
 	Vector<Ref<Image>> layers;
 	for (int i = 0; i < h.depth; i++) {
@@ -87,7 +110,9 @@ Error ResourceFormatLoaderTextureLayered::load_file(FileAccess *f, const Ref<Tex
 			return err;
 		}
 		// Data the Image refused (it reported why) make no layer.
-		ERR_FAIL_COND_V(img.is_null() || img->empty(), ERR_FILE_CORRUPT);
+		if (img.is_null() || img->empty()) {
+			return ERR_FILE_CORRUPT;
+		}
 		layers.push_back(img);
 	}
 	p_texture->create(h.width, h.height, h.depth, h.format, h.flags);

@@ -88,6 +88,23 @@ TEST_F(LayeredFiles, PackedLayers) {
 	EXPECT_EQ(layer->get_data().size(), 20);
 }
 
+// The header's values are not the loader's to judge: they reach the
+// texture, and a layer that does not depend on them loads.
+TEST_F(LayeredFiles, HeaderValuesGoOnUnchecked) {
+	Error err = FAILED;
+	Ref<TextureLayered> t = load("none.tex3d", header("QV3T", 4, 2, 0, 4, 99, 1), err);
+	ASSERT_TRUE(t.is_valid());
+	EXPECT_EQ(err, OK);
+	EXPECT_EQ(t->get_depth(), 0u);
+	EXPECT_EQ(int(t->get_format()), 99);
+
+	t = load("zero.texarr", header("QVAT", 0, 0, 1, 4, Image::FORMAT_RGBA8, 0) + u32(1) + png_blob(opaque_image(8, 8)), err);
+	ASSERT_TRUE(t.is_valid());
+	EXPECT_EQ(err, OK);
+	EXPECT_EQ(t->get_width(), 0u);
+	EXPECT_EQ(server->texture_get_data(t->get_rid())->get_width(), 8);
+}
+
 TEST_F(LayeredFiles, RefusedFiles) {
 	const std::string raw_layer(32, '\x01');
 	const std::string png = png_blob(opaque_image(4, 2));
@@ -113,6 +130,7 @@ TEST_F(LayeredFiles, RefusedFiles) {
 		{ "k.texarr", header("QVAT", 0, 2, 1, 4, 5, 1) + raw_layer, ERR_FILE_CORRUPT, "Method failed. Returning: RES()" },
 		// Several levels that do not cover the full-size level.
 		{ "l.texarr", header("QVAT", 64, 64, 1, 4, 5, 0) + u32(2) + png + png, ERR_FILE_CORRUPT, "Method failed. Returning: RES()" },
+		{ "m.texarr", std::string("QVAT") + u32(4), ERR_FILE_CORRUPT, "Method failed. Returning: RES()" }, // cut inside the header
 	};
 	for (const auto &c : cases) {
 		ErrorCapture errors;
@@ -120,6 +138,12 @@ TEST_F(LayeredFiles, RefusedFiles) {
 		EXPECT_TRUE(load(c.name, c.bytes, err).is_null()) << c.name;
 		EXPECT_EQ(err, c.err) << c.name;
 		EXPECT_EQ(errors.last(), c.report) << c.name;
+		// One failure, one report from the loader.
+		int own = 0;
+		for (const CapturedError &e : errors.errors) {
+			own += e.file.find("scene/resources/texture_") != std::string::npos;
+		}
+		EXPECT_EQ(own, 1) << c.name;
 	}
 	ErrorCapture errors;
 	Error err = OK;
