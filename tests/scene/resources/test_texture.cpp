@@ -161,6 +161,20 @@ TEST_F(ImageTextureTest, FlagsBeforeASizeAreOnlyStored) {
 	EXPECT_EQ(server->texture_get_flags(t->get_rid()), 6u);
 }
 
+// create passes its arguments on as given: a format outside the image
+// formats is the server's to refuse, and the texture keeps what it was told.
+TEST_F(ImageTextureTest, CreateTakesAFormatOutsideTheFormats) {
+	Ref<ImageTexture> t;
+	t.instance();
+	ErrorCapture errors;
+	t->create(4, 4, Image::Format(99));
+	for (const CapturedError &e : errors.errors) {
+		EXPECT_EQ(e.file.find("scene/resources/texture_image"), std::string::npos) << e.error;
+	}
+	EXPECT_EQ(t->get_width(), 4);
+	EXPECT_EQ(int(t->get_format()), 99);
+}
+
 TEST_F(ImageTextureTest, SizeOverrideAndSizeProperty) {
 	Ref<ImageTexture> t;
 	t.instance();
