@@ -33,16 +33,16 @@ static void _register_layer_names() {
 
 // The generated materials regenerate their changed shaders once per idle
 // pass: their flushes run among the tree's idle callbacks, in the order
-// their classes are registered (canvas item, particles, spatial). Added
+// their classes are registered (spatial, particles, canvas item). Added
 // once, as the callback table outlives a re-registration.
 static void _add_material_flushes() {
 	static bool added = false;
 	if (added) {
 		return;
 	}
-	SceneTree::add_idle_callback(CanvasItemMaterial::flush_changes);
-	SceneTree::add_idle_callback(ParticlesMaterial::flush_changes);
 	SceneTree::add_idle_callback(SpatialMaterial::flush_changes);
+	SceneTree::add_idle_callback(ParticlesMaterial::flush_changes);
+	SceneTree::add_idle_callback(CanvasItemMaterial::flush_changes);
 	added = true;
 }
 

@@ -257,25 +257,25 @@ TEST_F(SceneRegistrationWithServer, CompatibilityNamesAndLayerSettings) {
 }
 
 // The generated materials make their changed shaders in the idle pass, one
-// kind after the other as their classes were registered: canvas item
-// materials, then particles materials, then spatial materials. Shader ids
-// grow with each one made.
+// kind after the other as their classes were registered: spatial
+// materials, then particles materials, then canvas item materials. Shader
+// ids grow with each one made.
 TEST_F(SceneRegistrationWithServer, MaterialShadersAreMadeInTheIdlePassKindByKind) {
 	ASSERT_TRUE(RasterizerRecording::last_created);
 	RasterizerStorageRecording &storage = RasterizerRecording::last_created->storage;
 	// Made in the opposite order, each with settings no other material has.
-	Ref<SpatialMaterial> spatial = memnew(SpatialMaterial);
-	spatial->set_flag(SpatialMaterial::FLAG_UNSHADED, true);
-	spatial->set_flag(SpatialMaterial::FLAG_DISABLE_AMBIENT_LIGHT, true);
-	Ref<ParticlesMaterial> particles = memnew(ParticlesMaterial);
-	particles->set_flag(ParticlesMaterial::FLAG_DISABLE_Z, true);
-	particles->set_emission_shape(ParticlesMaterial::EMISSION_SHAPE_BOX);
 	Ref<CanvasItemMaterial> canvas = memnew(CanvasItemMaterial);
 	canvas->set_blend_mode(CanvasItemMaterial::BLEND_MODE_SUB);
 	canvas->set_light_mode(CanvasItemMaterial::LIGHT_MODE_LIGHT_ONLY);
+	Ref<ParticlesMaterial> particles = memnew(ParticlesMaterial);
+	particles->set_flag(ParticlesMaterial::FLAG_DISABLE_Z, true);
+	particles->set_emission_shape(ParticlesMaterial::EMISSION_SHAPE_BOX);
+	Ref<SpatialMaterial> spatial = memnew(SpatialMaterial);
+	spatial->set_flag(SpatialMaterial::FLAG_UNSHADED, true);
+	spatial->set_flag(SpatialMaterial::FLAG_DISABLE_AMBIENT_LIGHT, true);
 	frame();
 	uint32_t made[3] = {};
-	const Ref<Material> materials[3] = { canvas, particles, spatial };
+	const Ref<Material> materials[3] = { spatial, particles, canvas };
 	for (int i = 0; i < 3; i++) {
 		const RasterizerStorageRecording::Material *record = storage.material_owner.get_or_null(materials[i]->get_rid());
 		ASSERT_TRUE(record && record->shader) << i;
