@@ -119,7 +119,7 @@ int BitMap::get_true_bit_count() const {
 
 // Whether (p_nx, p_ny) is within the disc of radius p_r around (p_x, p_y),
 // boundary included.
-static bool _within_reach(int p_x, int p_y, int p_nx, int p_ny, int p_r) {
+static bool _within_reach(int64_t p_x, int64_t p_y, int64_t p_nx, int64_t p_ny, int64_t p_r) {
 	const float dx = float(p_x - p_nx);
 	const float dy = float(p_y - p_ny);
 	const float d = std::sqrt(dx * dx + dy * dy);
@@ -140,11 +140,11 @@ void BitMap::grow_mask(int p_pixels, const Rect2 &p_rect) {
 	copy->create(get_size());
 	copy->mask_bytes = mask_bytes;
 
-	// Whether a witness exists is all that counts, so the neighbourhood is
-	// cut to the map and one ring around it: a position further out has a
-	// nearer one on that ring, outside the map (and the rectangle) as well.
-	// A radius beyond the ring's diagonal reaches no more, so a huge radius
-	// cannot make the scan endless.
+	// A radius beyond the diagonal of the map with one ring around it
+	// reaches no witness that a radius of that diagonal does not (whether
+	// one exists is all that counts, and every place of the map and its
+	// ring lies within it), so it is cut there: a huge radius would make
+	// the scan of each pixel's square endless.
 	const int64_t ring_diagonal = int64_t(std::ceil(std::sqrt(double(width + 2) * (width + 2) + double(height + 2) * (height + 2)))) + 1;
 	const int64_t r = MIN(int64_t(Math::abs(int64_t(p_pixels))), ring_diagonal);
 
@@ -154,15 +154,13 @@ void BitMap::grow_mask(int p_pixels, const Rect2 &p_rect) {
 				continue;
 			}
 			bool found = false;
-			const int64_t ny_end = MIN(int64_t(y) + r, int64_t(height));
-			const int64_t nx_end = MIN(int64_t(x) + r, int64_t(width));
-			for (int64_t ny = MAX(int64_t(y) - r, int64_t(-1)); ny <= ny_end && !found; ny++) {
-				for (int64_t nx = MAX(int64_t(x) - r, int64_t(-1)); nx <= nx_end && !found; nx++) {
+			for (int64_t ny = int64_t(y) - r; ny <= int64_t(y) + r && !found; ny++) {
+				for (int64_t nx = int64_t(x) - r; nx <= int64_t(x) + r && !found; nx++) {
 					const bool outside = nx < p_rect.position.x || nx >= p_rect.position.x + p_rect.size.x || ny < p_rect.position.y || ny >= p_rect.position.y + p_rect.size.y;
 					if (outside && target) {
 						continue;
 					}
-					if (!_within_reach(x, y, int(nx), int(ny), int(r))) {
+					if (!_within_reach(x, y, nx, ny, r)) {
 						continue;
 					}
 					if (outside) {

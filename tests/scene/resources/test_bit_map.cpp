@@ -177,6 +177,21 @@ TEST(BitMap, GrowAndShrink) {
 	full->grow_mask(-1, Rect2(-1, -1, 5, 5));
 	EXPECT_EQ(_picture(full), "...\n.#.\n...\n");
 	EXPECT_GT(errors.count(), 0u);
+	// Each pixel searches the square of its disc row by row, from its top
+	// left, and stops at its first witness: the reads outside the map are
+	// those, in that order.
+	Ref<BitMap> block = _map(3, 3);
+	block->set_bit_rect(Rect2(0, 0, 3, 3), true);
+	errors.clear();
+	block->grow_mask(-2, Rect2(-2, -2, 7, 7));
+	EXPECT_EQ(block->get_true_bit_count(), 0);
+	std::vector<std::string> reads;
+	for (const CapturedError &e : errors.errors) {
+		reads.push_back(e.error);
+	}
+	const std::string above2 = "Index y = -2 is out of bounds (height = 3).", above1 = "Index y = -1 is out of bounds (height = 3).";
+	const std::string left = "Index x = -1 is out of bounds (width = 3).", right = "Index x = 3 is out of bounds (width = 3).";
+	EXPECT_EQ(reads, std::vector<std::string>({ above2, above2, above2, above1, above1, above1, left, left, right }));
 
 	// A rectangle past the int range works on the whole map it spans.
 	Ref<BitMap> dot = _map(5, 5);
