@@ -69,7 +69,9 @@ void AnimatedSprite::_process_step() {
 				break;
 			}
 			_advance_frame();
-			// A handler may have emptied the frames or the animation.
+			// A handler may have emptied the frames or the animation: the
+			// next advances would then see a duration of 0, use up none of
+			// the step's time, and the loop would spin to its cap.
 			if (frames.is_null() || !frames->has_animation(animation)) {
 				return;
 			}

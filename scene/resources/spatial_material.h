@@ -11,7 +11,10 @@
 //    next flush_changes (an idle callback of the scene tree) packs them
 //    into a 64-bit MaterialKey and reuses the shader generated for that key
 //    or generates one. The text is a function of the key and of the
-//    server's low-end answer, so equal keys always share equal text.
+//    server's low-end answer, so equal keys always share equal text: a
+//    setting outside its enumeration (a script's) shares the key of one
+//    inside, and text made from the setting itself would give the shared
+//    shader whichever material came first, breaking the others' looks.
 //
 // Class-wide state (names, dirty list, recursive mutex, the 2D cache) lives
 // between init_shaders and finish_shaders; no material may live outside
