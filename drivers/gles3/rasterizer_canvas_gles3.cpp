@@ -21,9 +21,11 @@ void RasterizerCanvasGLES3::initialize() {
 	batch_initialize();
 	RasterizerCanvasBaseGLES3::initialize(batch_vertex_capacity());
 	storage->canvas_shader = &state.canvas_shader;
+	blur_program.init();
 }
 
 void RasterizerCanvasGLES3::finalize() {
+	blur_program.finalize();
 	RasterizerCanvasBaseGLES3::finalize();
 }
 

@@ -70,8 +70,13 @@ class RasterizerCanvasGLES3 : public RasterizerCanvasGroups<RasterizerCanvasGLES
 
 	// Lights, normal maps and the back buffer (rasterizer_canvas_light_pass_gles3.cpp).
 	void _apply_light_pass_state();
+	// Copies the target (or p_rect of it, canvas pixels; empty: all of it)
+	// into level 0 of its screen chain and blurs each further level from
+	// the one above with the two Gaussian passes.
 	void _copy_texscreen(const Rect2 &p_rect);
 	void _bind_screen_texture();
+	// The Gaussian passes of the screen copy.
+	EffectBlurShaderGLES3 blur_program;
 
 	void _apply_blend_mode(int p_mode);
 	void _apply_material(const Item *p_item);

@@ -60,65 +60,83 @@ void RasterizerCanvasGLES3::_bind_screen_texture() {
 	const GLFunctions &gl = GLLoader::gl;
 	const S::RenderTarget *rt = storage->frame.current_rt;
 	gl.ActiveTexture(GL_TEXTURE0 + CanvasShaderGLES3::screen_texture_unit(max_texture_units()));
-	gl.BindTexture(GL_TEXTURE_2D, rt ? rt->back_color : 0);
+	gl.BindTexture(GL_TEXTURE_2D, rt ? rt->effects.mip_maps[0].color : 0);
 	gl.ActiveTexture(GL_TEXTURE0);
 }
 
 void RasterizerCanvasGLES3::_copy_texscreen(const Rect2 &p_rect) {
 	S::RenderTarget *rt = storage->frame.current_rt;
-	// The window itself keeps no back buffer: only render targets copy.
-	if (!rt || !rt->fbo) {
+	// The window has no target record at all: reading its chains would
+	// dereference nothing. It is refused as a target without them.
+	if (!rt || rt->effects.mip_maps[0].sizes.size() == 0) {
 		ERR_PRINT("Condition \"storage->frame.current_rt->effects.mip_maps[0].sizes.size() == 0\" is true.");
 		return;
 	}
 	const GLFunctions &gl = GLLoader::gl;
-	if (!rt->back_fbo) {
-		// Mip levels down to 1x1: shaders read blurrier copies at higher levels.
-		gl.GenTextures(1, &rt->back_color);
-		gl.BindTexture(GL_TEXTURE_2D, rt->back_color);
-		int level = 0;
-		for (int w = rt->width, h = rt->height;; w = MAX(w / 2, 1), h = MAX(h / 2, 1), level++) {
-			gl.TexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-			if (w == 1 && h == 1) {
-				break;
-			}
-		}
-		gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, level);
-		gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-		gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-		gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-		gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-		gl.GenFramebuffers(1, &rt->back_fbo);
-		gl.BindFramebuffer(GL_FRAMEBUFFER, rt->back_fbo);
-		gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, rt->back_color, 0);
-	}
-	// The section in GL's rows (bottom up unless the target is flipped),
-	// grown to whole pixels and kept inside the target.
-	int x0 = 0, y0 = 0, x1 = rt->width, y1 = rt->height;
-	if (p_rect.size.x > 0 && p_rect.size.y > 0) {
-		// A part wholly off the target copies nothing, however far off.
+	const S::RenderTarget::Effects::MipMaps *chains = rt->effects.mip_maps;
+	gl.Disable(GL_BLEND);
+	gl.Disable(GL_SCISSOR_TEST);
+	screen_texture_copied = true;
+	CopyShaderGLES3 &copy = storage->shaders.copy;
+	EffectBlurShaderGLES3 &blur = blur_program;
+	const float w = float(rt->width), h = float(rt->height);
+	const bool section = p_rect.size.x > 0 && p_rect.size.y > 0;
+	Color blur_section(0, 0, 1, 1);
+	if (section) {
+		// The section in GL's rows (bottom up unless the target is
+		// flipped): taken as the canvas's rows it would copy and blur the
+		// mirrored band, and the item would read what lies elsewhere.
 		const Rect2 rect = safe_rect(p_rect, state.target_size);
 		const bool vflip = rt->flags[RasterizerStorage::RENDER_TARGET_FLAG_VFLIP];
-		const float top = vflip ? rect.position.y : rt->height - (rect.position.y + rect.size.y);
-		x0 = CLAMP(int(Math::floor(rect.position.x)), 0, rt->width);
-		x1 = CLAMP(int(Math::ceil(rect.position.x + rect.size.x)), 0, rt->width);
-		y0 = CLAMP(int(Math::floor(top)), 0, rt->height);
-		y1 = CLAMP(int(Math::ceil(top + rect.size.y)), 0, rt->height);
+		const float top = vflip ? rect.position.y : h - (rect.position.y + rect.size.y);
+		blur_section = Color(rect.position.x / w, top / h, rect.size.x / w, rect.size.y / h);
 	}
-	gl.BindFramebuffer(GL_READ_FRAMEBUFFER, storage->frame.draw_fbo);
-	gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, rt->back_fbo);
-	if (x1 > x0 && y1 > y0) {
-		// A blit obeys the scissor: the clip of the item drawn before
-		// would cut the copy.
-		gl.Disable(GL_SCISSOR_TEST);
-		gl.BlitFramebuffer(x0, y0, x1, y1, x0, y0, x1, y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-		_apply_scissor();
-	}
-	gl.BindFramebuffer(GL_FRAMEBUFFER, storage->frame.draw_fbo);
-	gl.ActiveTexture(GL_TEXTURE0 + CanvasShaderGLES3::screen_texture_unit(max_texture_units()));
-	gl.BindTexture(GL_TEXTURE_2D, rt->back_color);
-	// A box-filtered chain stands in for the blurred levels.
-	gl.GenerateMipmap(GL_TEXTURE_2D);
+	blur.set_conditional(EffectBlurShaderGLES3::USE_BLUR_SECTION, section);
+	copy.set_conditional(CopyShaderGLES3::USE_COPY_SECTION, section);
+	gl.BindVertexArray(storage->resources.quad_vertex_array);
+
+	// Level 0 of chain 0: the picture as it is.
+	gl.BindFramebuffer(GL_FRAMEBUFFER, chains[0].sizes[0].fbo);
 	gl.ActiveTexture(GL_TEXTURE0);
-	screen_texture_copied = true;
+	gl.BindTexture(GL_TEXTURE_2D, rt->color);
+	copy.bind();
+	copy.set_uniform(CopyShaderGLES3::COPY_SECTION, blur_section);
+	gl.DrawArrays(GL_TRIANGLE_FAN, 0, 4);
+
+	// Each further level of chain 0: a horizontal Gaussian pass from the
+	// level above into chain 1, a vertical one from there back.
+	for (int i = 0; i < chains[1].sizes.size() && i + 1 < chains[0].sizes.size(); i++) {
+		const int vw = chains[1].sizes[i].width, vh = chains[1].sizes[i].height;
+		gl.Viewport(0, 0, vw, vh);
+		const struct {
+			EffectBlurShaderGLES3::Conditionals pass;
+			GLuint source, target;
+		} passes[2] = {
+			{ EffectBlurShaderGLES3::GAUSSIAN_HORIZONTAL, chains[0].color, chains[1].sizes[i].fbo },
+			{ EffectBlurShaderGLES3::GAUSSIAN_VERTICAL, chains[1].color, chains[0].sizes[i + 1].fbo },
+		};
+		for (const auto &pass : passes) {
+			blur.set_conditional(pass.pass, true);
+			blur.bind();
+			blur.set_uniform(EffectBlurShaderGLES3::PIXEL_SIZE, Vector2(1.0f / vw, 1.0f / vh));
+			blur.set_uniform(EffectBlurShaderGLES3::LOD, float(i));
+			blur.set_uniform(EffectBlurShaderGLES3::BLUR_SECTION, blur_section);
+			gl.BindTexture(GL_TEXTURE_2D, pass.source);
+			gl.BindFramebuffer(GL_FRAMEBUFFER, pass.target);
+			gl.DrawArrays(GL_TRIANGLE_FAN, 0, 4);
+			blur.set_conditional(pass.pass, false);
+		}
+	}
+	blur.set_conditional(EffectBlurShaderGLES3::USE_BLUR_SECTION, false);
+	copy.set_conditional(CopyShaderGLES3::USE_COPY_SECTION, false);
+	gl.BindVertexArray(0);
+	gl.BindFramebuffer(GL_FRAMEBUFFER, storage->frame.draw_fbo);
+	gl.Viewport(0, 0, rt->width, rt->height);
+
+	// Back to the canvas: its program, blend and clip are set again by the
+	// next flush.
+	_bind_screen_texture();
+	gl.Enable(GL_BLEND);
+	_apply_scissor();
+	item_state.stale = true;
 }

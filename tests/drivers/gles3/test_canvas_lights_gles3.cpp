@@ -600,19 +600,58 @@ TEST_F(GLCanvasLightTest, OwedClearReachesEveryWayATargetIsSampled) {
 	storage->free(source);
 }
 
-TEST_F(GLCanvasLightTest, BackBufferCopyWithoutATargetReports) {
-	Item *copier = new_item();
-	copier->copy_back_buffer = memnew(RasterizerCanvas::CopyBackBuffer);
-	copier->copy_back_buffer->full = true;
-	driver->set_current_render_target(RID());
-	errors->clear();
-	canvas->canvas_begin();
-	copier->next = nullptr;
-	canvas->canvas_render_items_begin(Color(1, 1, 1, 1), nullptr, Transform2D());
-	canvas->canvas_render_items(copier, 0, Color(1, 1, 1, 1), nullptr, Transform2D());
-	canvas->canvas_render_items_end();
-	canvas->canvas_end();
-	EXPECT_TRUE(errors->has("Condition \"storage->frame.current_rt->effects.mip_maps[0].sizes.size() == 0\" is true."));
+// The higher levels of the screen copy are Gaussian blurs of the level
+// above: light crosses an edge further than the 2x2 average of a box
+// filter would carry it.
+TEST_F(GLCanvasLightTest, ScreenTextureLevelsAreGaussianBlurs) {
+	const RID material = canvas_material("shader_type canvas_item; void fragment() { COLOR = textureLod(SCREEN_TEXTURE, SCREEN_UV, 1.0); }");
+	const RID target = begin_target(32, 32, Color(0, 0, 0, 1));
+	Item *white = new_item();
+	add_rect(white, Rect2(0, 0, 16, 32), Color(1, 1, 1, 1));
+	Item *reader = new_item();
+	add_rect(reader, Rect2(0, 0, 32, 32), Color(1, 1, 1, 1));
+	reader->material = material;
+	draw_lit({ white, reader }, {});
+	const std::vector<Pixel> pixels = read_target(target, 32, 32);
+	const Pixel *row = &pixels[16 * 32];
+	// Far from the edge both sides keep their colour.
+	EXPECT_GT(row[2].r, 245) << row[2].r;
+	EXPECT_LT(row[29].r, 10) << row[29].r;
+	// A box filter gives 0 right of the edge at x 17 and 255 left of it
+	// at x 14; the Gaussian taps reach three texels across.
+	EXPECT_GT(row[17].r, 40) << row[17].r;
+	EXPECT_LT(row[14].r, 215) << row[14].r;
+	storage->free(target);
+}
+
+TEST_F(GLCanvasLightTest, BackBufferCopyWithoutAScreenChainReports) {
+	// The window, and a target that is never sampled, have no chain to copy into.
+	for (bool window : { true, false }) {
+		RID target;
+		if (window) {
+			driver->set_current_render_target(RID());
+		} else {
+			target = storage->render_target_create();
+			storage->render_target_set_flag(target, RasterizerStorage::RENDER_TARGET_FLAG_NO_SAMPLING, true);
+			storage->render_target_set_size(target, 8, 8);
+			driver->set_current_render_target(target);
+		}
+		Item *copier = new_item();
+		copier->copy_back_buffer = memnew(RasterizerCanvas::CopyBackBuffer);
+		copier->copy_back_buffer->full = true;
+		errors->clear();
+		canvas->canvas_begin();
+		copier->next = nullptr;
+		canvas->canvas_render_items_begin(Color(1, 1, 1, 1), nullptr, Transform2D());
+		canvas->canvas_render_items(copier, 0, Color(1, 1, 1, 1), nullptr, Transform2D());
+		canvas->canvas_render_items_end();
+		canvas->canvas_end();
+		EXPECT_TRUE(errors->has("Condition \"storage->frame.current_rt->effects.mip_maps[0].sizes.size() == 0\" is true.")) << "window " << window;
+		driver->set_current_render_target(RID());
+		if (target.is_valid()) {
+			storage->free(target);
+		}
+	}
 }
 
 TEST_F(GLCanvasLightTest, DisabledBlendingMixesOnAnOpaqueTargetOnly) {
