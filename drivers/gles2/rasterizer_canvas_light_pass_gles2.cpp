@@ -49,7 +49,7 @@ void RasterizerCanvasGLES2::light_pass_program(const Light *p_light, bool p_shad
 void RasterizerCanvasGLES2::_apply_light_pass_state() {
 	const GLFunctions &gl = GLLoader::gl;
 	const Light *light = light_pass.light;
-	canvas_gl_light_blend(light->mode, transparent_target);
+	canvas_gl_light_blend(light->mode);
 	const GLuint id = storage->texture_bind_id(light->texture);
 	gl.ActiveTexture(GL_TEXTURE0 + storage->caps.max_texture_units - 6);
 	gl.BindTexture(GL_TEXTURE_2D, id ? id : storage->defaults.white_tex);

@@ -42,7 +42,7 @@ void RasterizerCanvasGLES3::light_pass_program(const Light *p_light, bool p_shad
 void RasterizerCanvasGLES3::_apply_light_pass_state() {
 	const GLFunctions &gl = GLLoader::gl;
 	const Light *light = light_pass.light;
-	canvas_gl_light_blend(light->mode, state.target_transparent);
+	canvas_gl_light_blend(light->mode);
 	const LightInternal *li = light_internal_owner.get_or_null(light->light_internal);
 	gl.BindBufferBase(GL_UNIFORM_BUFFER, ShaderGLES3::LIGHT_UNIFORM_BLOCK_BINDING, li ? li->light_buffer : 0);
 	const int units = max_texture_units();

@@ -4,17 +4,13 @@
 #include "core/math/math_funcs.h"
 #include "core/templates/local_vector.h"
 
-void canvas_gl_light_blend(RedoruRezize::CanvasLightMode p_mode, bool p_transparent_target) {
+void canvas_gl_light_blend(RedoruRezize::CanvasLightMode p_mode) {
 	const GLFunctions &gl = GLLoader::gl;
 	const bool add_like = p_mode == RedoruRezize::CANVAS_LIGHT_MODE_ADD || p_mode == RedoruRezize::CANVAS_LIGHT_MODE_SUB;
-	const GLenum dst = add_like ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA;
 	gl.Enable(GL_BLEND);
 	gl.BlendEquation(p_mode == RedoruRezize::CANVAS_LIGHT_MODE_SUB ? GL_FUNC_REVERSE_SUBTRACT : GL_FUNC_ADD);
-	if (p_transparent_target) {
-		gl.BlendFunc(GL_SRC_ALPHA, dst);
-	} else {
-		gl.BlendFuncSeparate(GL_SRC_ALPHA, dst, GL_ZERO, GL_ONE);
-	}
+	// Alpha by the colour's factors, on every target.
+	gl.BlendFunc(GL_SRC_ALPHA, add_like ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
 }
 
 void canvas_gl_item_blend(int p_mode, bool p_transparent_target) {

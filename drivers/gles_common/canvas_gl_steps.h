@@ -11,9 +11,9 @@
 #include "drivers/gles_common/rasterizer_canvas_common.h"
 #include "servers/redoru_rezize.h"
 
-// Equation and colour factors by light mode; an opaque target keeps its
-// alpha (ZERO, ONE), or a lit viewport would show through where lit.
-void canvas_gl_light_blend(RedoruRezize::CanvasLightMode p_mode, bool p_transparent_target);
+// Equation and factors of a light pass by light mode (add and sub add the
+// source's share, mix and mask mix by its alpha), alpha blended alike.
+void canvas_gl_light_blend(RedoruRezize::CanvasLightMode p_mode);
 
 // An item's blend by its canvas shader's mode: 0 mix, 1 add, 2 sub, 3 mul,
 // 4 premultiplied alpha (anything else mixes); an opaque target keeps its

@@ -46,11 +46,13 @@ inline void prepare(RasterizerCanvas::Light *p_light, const Size2 &p_texture_siz
 // left half (a 16x32 white texture centred on (8, 16)), colour
 // (1, 0.5, 0.25) at energy 0.8: the pass colour is the item's times
 // (0.8, 0.4, 0.2) with alpha 0.8. Pixels (4, 16) inside and (24, 16)
-// outside.
+// outside. The pass blends alpha by the same factors as colour, so the
+// opaque target's alpha changes inside too, where it has one (inside_alpha).
 struct LightModeCase {
 	RedoruRezize::CanvasLightMode mode;
 	bool masked; // the server marks items under a mask light
 	double inside[3], outside[3];
+	double inside_alpha;
 };
 inline std::vector<LightModeCase> light_mode_cases() {
 	const double a = 0.8;
@@ -58,7 +60,10 @@ inline std::vector<LightModeCase> light_mode_cases() {
 	std::vector<LightModeCase> cases;
 	const RedoruRezize::CanvasLightMode modes[] = { RedoruRezize::CANVAS_LIGHT_MODE_ADD, RedoruRezize::CANVAS_LIGHT_MODE_SUB, RedoruRezize::CANVAS_LIGHT_MODE_MIX, RedoruRezize::CANVAS_LIGHT_MODE_MASK };
 	for (RedoruRezize::CanvasLightMode mode : modes) {
-		LightModeCase c = { mode, mode == RedoruRezize::CANVAS_LIGHT_MODE_MASK, {}, { 0.5, 0.5, 0.5 } };
+		LightModeCase c = { mode, mode == RedoruRezize::CANVAS_LIGHT_MODE_MASK, {}, { 0.5, 0.5, 0.5 }, 1.0 };
+		// Alpha 1 before the pass: add gives a x a + 1, sub 1 - a x a, mix
+		// and mask a x a + (1 - a).
+		c.inside_alpha = mode == RedoruRezize::CANVAS_LIGHT_MODE_ADD ? 1.0 : mode == RedoruRezize::CANVAS_LIGHT_MODE_SUB ? 1 - a * a : a * a + (1 - a);
 		for (int k = 0; k < 3; k++) {
 			switch (mode) {
 				case RedoruRezize::CANVAS_LIGHT_MODE_ADD:

@@ -189,7 +189,9 @@ TEST_F(GLCanvasLightTest, LightModesBlendTheirPassInsideTheTexture) {
 		prepare(light);
 		draw_lit({ item }, { light });
 		const std::vector<Pixel> pixels = read_target(target, 32, 32);
-		EXPECT_TRUE(pixel_near(pixels[16 * 32 + 4], rgb3(c.inside))) << "mode " << c.mode;
+		Pixel inside = rgb3(c.inside);
+		inside.a = byte_of(c.inside_alpha);
+		EXPECT_TRUE(pixel_near(pixels[16 * 32 + 4], inside)) << "mode " << c.mode;
 		EXPECT_TRUE(pixel_near(pixels[16 * 32 + 24], rgb3(c.outside))) << "mode " << c.mode;
 		storage->free(target);
 	}
