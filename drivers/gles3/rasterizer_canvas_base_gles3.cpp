@@ -58,6 +58,9 @@ void RasterizerCanvasBaseGLES3::initialize(uint32_t p_vertex_capacity) {
 	state.lens_distorted_shader.init();
 	apply_shadow_format();
 	state.canvas_shader.set_conditional(CanvasShaderGLES3::USE_PIXEL_SNAP, GLOBAL_DEF("rendering/quality/2d/use_pixel_snap", false));
+	// Points take the size the program writes (POINT_SIZE); the 3D
+	// renderer turns this on only when it first draws.
+	gl.Enable(GL_PROGRAM_POINT_SIZE);
 
 	static const float QUAD[8] = { 0, 0, 1, 0, 1, 1, 0, 1 };
 	_static_quad(QUAD, sizeof(QUAD), 8, false, quad_buffer, quad_array);

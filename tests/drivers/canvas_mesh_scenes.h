@@ -28,7 +28,7 @@ struct Probe {
 struct Scene {
 	int width = 16, height = 16;
 	std::vector<Item *> items;
-	std::vector<RID> multimeshes, meshes; // freed in this order
+	std::vector<RID> multimeshes, meshes, materials, shaders; // freed in this order
 	std::vector<Probe> probes;
 };
 
@@ -40,6 +40,12 @@ inline void free_scene(RasterizerStorage *p_storage, Scene &p_scene) {
 		p_storage->free(rid);
 	}
 	for (const RID &rid : p_scene.meshes) {
+		p_storage->free(rid);
+	}
+	for (const RID &rid : p_scene.materials) {
+		p_storage->free(rid);
+	}
+	for (const RID &rid : p_scene.shaders) {
 		p_storage->free(rid);
 	}
 	p_scene = Scene();
@@ -176,6 +182,50 @@ inline Scene multimesh_3d_scene(RasterizerStorage *p_storage) {
 		{ 12, 10, 0, 255, 255 }, // the turned square spans (11, 9)-(14, 12)
 		{ 15, 7, 0, 0, 0 }, // where it would be if turned the other way
 		{ 12, 7, 0, 0, 0 },
+	};
+	return scene;
+}
+
+// A canvas_item material of p_code (the ShaderTypes singleton must exist).
+inline RID scene_material(Scene &p_scene, RasterizerStorage *p_storage, const char *p_code) {
+	const RID shader = p_storage->shader_create();
+	p_storage->shader_set_code(shader, p_code);
+	const RID material = p_storage->material_create();
+	p_storage->material_set_shader(material, shader);
+	p_scene.shaders.push_back(shader);
+	p_scene.materials.push_back(material);
+	return material;
+}
+
+// What the canvas program does with a material's vertex code. A multimesh
+// instance turned a quarter round (its x along the canvas's y) at (8, 2),
+// whose material moves VERTEX 4 along x: VERTEX is in the instance's own
+// space, so the 3x3 square moves down to (5, 6)-(8, 9), not right. And a
+// white point at (12.5, 12.5) given POINT_SIZE 3 covers 3x3 pixels.
+inline Scene program_scene(RasterizerStorage *p_storage) {
+	Scene scene;
+	const RID square = scene_square(scene, p_storage);
+	const RID mm = p_storage->multimesh_create();
+	scene.multimeshes.push_back(mm);
+	p_storage->multimesh_set_mesh(mm, square);
+	p_storage->multimesh_allocate(mm, 1, RR::MULTIMESH_TRANSFORM_2D, RR::MULTIMESH_COLOR_NONE, RR::MULTIMESH_CUSTOM_DATA_NONE);
+	p_storage->multimesh_instance_set_transform_2d(mm, 0, Transform2D(Math_PI / 2, Vector2(8, 2)));
+	Item *moved = scene_item(scene, Vector2());
+	moved->alloc_command<Item::CommandMultiMesh>()->multimesh = mm;
+	moved->material = scene_material(scene, p_storage, "shader_type canvas_item; void vertex() { VERTEX.x += 4.0; }");
+	Item *point = scene_item(scene, Vector2());
+	Item::CommandPrimitive *primitive = point->alloc_command<Item::CommandPrimitive>();
+	primitive->points.push_back(Point2(12.5f, 12.5f));
+	primitive->colors.push_back(Color(1, 1, 1, 1));
+	point->material = scene_material(scene, p_storage, "shader_type canvas_item; void vertex() { POINT_SIZE = 3.0; }");
+	scene.probes = {
+		{ 6, 7, 255, 255, 255 }, // the square, moved along the instance's x
+		{ 10, 3, 0, 0, 0 }, // where a move along the canvas's x would put it
+		{ 6, 3, 0, 0, 0 }, // where it stood before the move
+		{ 11, 11, 255, 255, 255 }, // corners of the 3x3 point
+		{ 13, 13, 255, 255, 255 },
+		{ 10, 12, 0, 0, 0 },
+		{ 14, 12, 0, 0, 0 },
 	};
 	return scene;
 }

@@ -76,6 +76,18 @@ TEST_F(GLES2CanvasMeshTest, MultimeshDrawsItsVisibleInstancesInEveryFormat) {
 	EXPECT_FALSE(errors->has("GL ERROR"));
 }
 
+TEST_F(GLES2CanvasMeshTest, VertexCodeSeesInstanceSpaceAndSetsThePointSize) {
+	ShaderTypes *types = ShaderTypes::get_singleton() ? nullptr : memnew(ShaderTypes);
+	for (const bool batching : { true, false }) {
+		mesh_scenes::Scene scene = mesh_scenes::program_scene(storage);
+		expect_scene(scene, batching, "vertex code");
+		mesh_scenes::free_scene(storage, scene);
+	}
+	if (types) {
+		memdelete(types);
+	}
+}
+
 TEST_F(GLES2CanvasMeshTest, AllInstancesDrawWhenNoneAreHidden) {
 	mesh_scenes::Scene scene = mesh_scenes::multimesh_2d_scene(storage, mesh_scenes::multimesh_format_cases()[0]);
 	storage->multimesh_set_visible_instances(scene.multimeshes[0], -1);

@@ -5,6 +5,8 @@
 #include "tests/drivers/canvas_mesh_scenes.h"
 #include "tests/drivers/gles3/gl_test_context.h"
 
+#include "servers/visual/shader_types.h"
+
 namespace QV_TEST_UNIT {
 
 namespace mesh_scenes = canvas_mesh_scenes;
@@ -34,6 +36,15 @@ TEST_F(GLCanvasMeshSceneTest, SharedMeshAndMultimeshScenes) {
 	mesh_scenes::Scene turned = mesh_scenes::multimesh_3d_scene(storage);
 	expect_scene(turned, "3D");
 	storage->free(texture);
+}
+
+TEST_F(GLCanvasMeshSceneTest, VertexCodeSeesInstanceSpaceAndSetsThePointSize) {
+	ShaderTypes *types = ShaderTypes::get_singleton() ? nullptr : memnew(ShaderTypes);
+	mesh_scenes::Scene scene = mesh_scenes::program_scene(storage);
+	expect_scene(scene, "vertex code");
+	if (types) {
+		memdelete(types);
+	}
 }
 
 } // namespace QV_TEST_UNIT
