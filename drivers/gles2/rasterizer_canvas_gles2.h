@@ -37,6 +37,8 @@ class RasterizerCanvasGLES2 : public RasterizerCanvasGroups<RasterizerCanvasGLES
 	void batch_draw_single_rect(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::CommandRect *p_rect);
 	// Every command goes through the batch vertices, batching or not.
 	bool batch_draw_streamed(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::Command *p_command) { return false; }
+	// This driver's nine-patches always stretch their middle parts.
+	bool batch_tiles_nine_patches() const { return false; }
 
 	// Points the canvas program's attributes at the batch buffer, the
 	// first vertex at p_base_vertex (GL 2.1 draws have no base vertex).

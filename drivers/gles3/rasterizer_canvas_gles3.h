@@ -39,6 +39,7 @@ class RasterizerCanvasGLES3 : public RasterizerCanvasGroups<RasterizerCanvasGLES
 	// command to the batch vertices (another kind, a skinned polygon, one
 	// too large for the buffers, a rect under the flicker workaround).
 	bool batch_draw_streamed(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::Command *p_command);
+	bool batch_tiles_nine_patches() const { return true; }
 	// The streamed draw of one command with the program and uniforms set.
 	bool _stream_command(const Item::Command *p_command);
 	// Draws one rect through the unit quad (the program's rect mode), with

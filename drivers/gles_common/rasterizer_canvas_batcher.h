@@ -28,6 +28,8 @@
 //   bool batch_draw_streamed(const Item *, const Transform2D &, const Color &, const Command *)
 //     — without batching, draws the command at once on its own (after
 //       flushing what is pending); false leaves it to the batch vertices
+//   bool batch_tiles_nine_patches() — the driver honours a nine-patch's tile
+//     modes (false: the middle parts always stretch)
 // and, for joining:
 //   const T_STORAGE::Shader *material_canvas_shader(RID) — the material's
 //     canvas item shader, or null
@@ -726,12 +728,30 @@ protected:
 		const float ys[4] = { r.position.y, r.position.y + m[1] * scale, r.position.y + r.size.y - m[3] * scale, r.position.y + r.size.y };
 		const float us[4] = { source.position.x, source.position.x + m[0], source.position.x + source.size.x - m[2], source.position.x + source.size.x };
 		const float vs[4] = { source.position.y, source.position.y + m[1], source.position.y + source.size.y - m[3], source.position.y + source.size.y };
-		NinePatchSpan columns[NINE_PATCH_MAX_SPANS];
-		NinePatchSpan rows[NINE_PATCH_MAX_SPANS];
-		const int column_count = _nine_patch_spans(xs, us, p_np->axis_x, columns);
-		const int row_count = _nine_patch_spans(ys, vs, p_np->axis_y, rows);
-		for (int y = 0; y < row_count; y++) {
-			for (int x = 0; x < column_count; x++) {
+		const bool tiles = get_this()->batch_tiles_nine_patches();
+		RedoruRezize::NinePatchAxisMode axis_x = tiles ? p_np->axis_x : RedoruRezize::NINE_PATCH_STRETCH;
+		RedoruRezize::NinePatchAxisMode axis_y = tiles ? p_np->axis_y : RedoruRezize::NINE_PATCH_STRETCH;
+		// Each copy of the middle is a quad here: a one-texel middle tiled
+		// both ways over a 16384-pixel rect would be 268 million of them
+		// and hang the frame. Past the budget the axis with more copies
+		// stretches.
+		int copies_x = _nine_patch_copies(xs, us, axis_x), copies_y = _nine_patch_copies(ys, vs, axis_y);
+		while (int64_t(MAX(copies_x, 1)) * MAX(copies_y, 1) > NINE_PATCH_MAX_QUADS) {
+			if (copies_x >= copies_y) {
+				axis_x = RedoruRezize::NINE_PATCH_STRETCH;
+				copies_x = 0;
+			} else {
+				axis_y = RedoruRezize::NINE_PATCH_STRETCH;
+				copies_y = 0;
+			}
+		}
+		LocalVector<NinePatchSpan> &columns = nine_patch_columns;
+		LocalVector<NinePatchSpan> &rows = nine_patch_rows;
+		_nine_patch_spans(xs, us, axis_x, copies_x, columns);
+		_nine_patch_spans(ys, vs, axis_y, copies_y, rows);
+		const uint32_t column_count = columns.size(), row_count = rows.size();
+		for (uint32_t y = 0; y < row_count; y++) {
+			for (uint32_t x = 0; x < column_count; x++) {
 				if (columns[x].inner && rows[y].inner && !p_np->draw_center) {
 					continue;
 				}
@@ -753,46 +773,49 @@ protected:
 		float src_from, src_to;
 		bool inner; // between the margins
 	};
-	// The two borders and as many copies of the inner part as fit; more
-	// copies than this are stretched over the rest instead, so a tiny
-	// patch over a huge rectangle cannot flood the vertex buffer.
-	static constexpr int NINE_PATCH_MAX_COPIES = 256;
-	static constexpr int NINE_PATCH_MAX_SPANS = NINE_PATCH_MAX_COPIES + 3;
+	// The middle quads one nine-patch may make (see _fill_ninepatch).
+	static constexpr int64_t NINE_PATCH_MAX_QUADS = 1 << 16;
+	LocalVector<NinePatchSpan> nine_patch_columns, nine_patch_rows;
 
-	// The spans of one axis from the four cuts of the destination (p_d)
-	// and of the source (p_s): the inner part stretched, repeated at its
-	// texel size with the last copy cut, or repeated a whole number of
-	// times (rounded to nearest, at least once) scaled to fill exactly.
-	static int _nine_patch_spans(const float p_d[4], const float p_s[4], RedoruRezize::NinePatchAxisMode p_mode, NinePatchSpan *r_spans) {
-		int n = 0;
-		r_spans[n++] = { p_d[0], p_d[1], p_s[0], p_s[1], false };
+	// The copies of the inner part along one axis from the four cuts of
+	// the destination (p_d) and of the source (p_s): none when it
+	// stretches, as many as its texel size needs (the last one cut) for
+	// tiling, a whole number (rounded to nearest, at least one) for tile fit.
+	static int _nine_patch_copies(const float p_d[4], const float p_s[4], RedoruRezize::NinePatchAxisMode p_mode) {
+		const double length = double(p_d[2]) - p_d[1];
+		const double patch = double(p_s[2]) - p_s[1];
+		if (!(length > 0 && patch > 0)) {
+			return 0;
+		}
+		// Whatever the count, it is above the budget past this.
+		const double copies = p_mode == RedoruRezize::NINE_PATCH_TILE ? Math::ceil(length / patch) : p_mode == RedoruRezize::NINE_PATCH_TILE_FIT ? MAX(1.0, Math::floor(length / patch + 0.5)) : 0.0;
+		return int(MIN(copies, double(NINE_PATCH_MAX_QUADS + 1)));
+	}
+
+	// The spans of one axis: the two borders round the inner part,
+	// stretched (p_copies 0), repeated at its texel size with the last
+	// copy cut, or repeated p_copies times scaled to fill exactly.
+	static void _nine_patch_spans(const float p_d[4], const float p_s[4], RedoruRezize::NinePatchAxisMode p_mode, int p_copies, LocalVector<NinePatchSpan> &r_spans) {
+		r_spans.clear();
+		r_spans.push_back({ p_d[0], p_d[1], p_s[0], p_s[1], false });
 		const float length = p_d[2] - p_d[1];
 		const float patch = p_s[2] - p_s[1];
-		int copies = 0;
-		if (length > 0 && patch > 0) {
-			if (p_mode == RedoruRezize::NINE_PATCH_TILE) {
-				copies = int(Math::ceil(length / patch));
-			} else if (p_mode == RedoruRezize::NINE_PATCH_TILE_FIT) {
-				copies = MAX(1, int(Math::floor(length / patch + 0.5f)));
-			}
-		}
-		if (copies < 1 || copies > NINE_PATCH_MAX_COPIES) {
-			r_spans[n++] = { p_d[1], p_d[2], p_s[1], p_s[2], true };
+		if (p_copies < 1) {
+			r_spans.push_back({ p_d[1], p_d[2], p_s[1], p_s[2], true });
 		} else if (p_mode == RedoruRezize::NINE_PATCH_TILE) {
-			for (int i = 0; i < copies; i++) {
+			for (int i = 0; i < p_copies; i++) {
 				const float from = p_d[1] + i * patch;
 				const float to = MIN(from + patch, p_d[2]);
-				r_spans[n++] = { from, to, p_s[1], p_s[1] + (to - from), true };
+				r_spans.push_back({ from, to, p_s[1], p_s[1] + (to - from), true });
 			}
 		} else {
-			const float step = length / copies;
-			for (int i = 0; i < copies; i++) {
-				const float to = i == copies - 1 ? p_d[2] : p_d[1] + (i + 1) * step;
-				r_spans[n++] = { p_d[1] + i * step, to, p_s[1], p_s[2], true };
+			const float step = length / p_copies;
+			for (int i = 0; i < p_copies; i++) {
+				const float to = i == p_copies - 1 ? p_d[2] : p_d[1] + (i + 1) * step;
+				r_spans.push_back({ p_d[1] + i * step, to, p_s[1], p_s[2], true });
 			}
 		}
-		r_spans[n++] = { p_d[2], p_d[3], p_s[2], p_s[3], false };
-		return n;
+		r_spans.push_back({ p_d[2], p_d[3], p_s[2], p_s[3], false });
 	}
 
 	// Independent triangles (or lines, points) from a vertex list, through

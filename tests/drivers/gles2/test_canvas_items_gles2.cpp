@@ -207,6 +207,33 @@ TEST_F(GLES2CanvasItemTest, SkeletonsPoseTheirPolygonsWithOrWithoutSoftwareSkinn
 }
 
 // A circle is the 32-sided fan both drivers draw, batched or not.
+// This driver stretches a nine-patch's middle whatever its axis modes: a
+// 4-texel patch (red, green, blue, red) with 1-texel borders over a
+// 42-pixel rect shows its green over the first half of the middle.
+TEST_F(GLES2CanvasItemTest, NinePatchMiddlesStretchInEveryAxisMode) {
+	const RID texture = make_texture(4, 1, Image::FORMAT_RGBA8, { 255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 0, 0, 255 });
+	for (RedoruRezize::NinePatchAxisMode axis : { RedoruRezize::NINE_PATCH_STRETCH, RedoruRezize::NINE_PATCH_TILE, RedoruRezize::NINE_PATCH_TILE_FIT }) {
+		const RID rt = begin_target(42, 2, Color(0, 0, 0, 1));
+		Item *item = new_item();
+		Item::CommandNinePatch *np = item->alloc_command<Item::CommandNinePatch>();
+		np->rect = Rect2(0, 0, 42, 2);
+		np->texture = texture;
+		np->color = Color(1, 1, 1, 1);
+		np->margin[0] = np->margin[2] = 1;
+		np->axis_x = axis;
+		draw({ item });
+		const std::vector<Pixel2> px = read_target(rt, 42, 2);
+		storage->free(rt);
+		for (int x : { 2, 6, 19 }) {
+			EXPECT_TRUE(pixel2_near(px[x], { 0, 255, 0, 255 })) << "mode " << int(axis) << " at " << x;
+		}
+		for (int x : { 22, 27, 40 }) {
+			EXPECT_TRUE(pixel2_near(px[x], { 0, 0, 255, 255 })) << "mode " << int(axis) << " at " << x;
+		}
+	}
+	storage->free(texture);
+}
+
 TEST_F(GLES2CanvasItemTest, CirclesAreThirtyTwoSidedFans) {
 	namespace S = canvas_circle_scene;
 	for (const bool batching : { true, false }) {

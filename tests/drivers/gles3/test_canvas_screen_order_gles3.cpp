@@ -260,6 +260,36 @@ TEST_F(GLCanvasScreenOrderTest, LightScissorsFromExtremeRectsKeepThePicture) {
 	canvas->bdata.settings = saved;
 }
 
+// A 4-texel patch (red, green, blue, red) with 1-texel borders tiled along
+// x: its green-blue middle repeats however many copies the rect needs.
+TEST_F(GLCanvasScreenOrderTest, TiledNinePatchRepeatsItsMiddleEveryTime) {
+	const RID texture = make_texture(4, 1, { 255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 0, 0, 255 });
+	owned.push_back(texture);
+	const struct {
+		int copies;
+		RedoruRezize::NinePatchAxisMode axis;
+	} cases[] = { { 20, RedoruRezize::NINE_PATCH_TILE }, { 300, RedoruRezize::NINE_PATCH_TILE }, { 300, RedoruRezize::NINE_PATCH_TILE_FIT } };
+	for (const auto &c : cases) {
+		const int width = 2 + 2 * c.copies;
+		const RID rt = begin_target(width, 2, Color(0, 0, 0, 1));
+		Item *item = new_item();
+		Item::CommandNinePatch *np = item->alloc_command<Item::CommandNinePatch>();
+		np->rect = Rect2(0, 0, width, 2);
+		np->texture = texture;
+		np->color = Color(1, 1, 1, 1);
+		np->margin[0] = np->margin[2] = 1;
+		np->axis_x = c.axis;
+		draw_items({ item });
+		const std::vector<Pixel> px = read_target(rt, width, 2);
+		storage->free(rt);
+		for (int copy : { 0, c.copies / 2, c.copies - 10 }) {
+			EXPECT_TRUE(pixel_near(px[1 + 2 * copy], { 0, 255, 0, 255 })) << c.copies << " copies, copy " << copy;
+			EXPECT_TRUE(pixel_near(px[2 + 2 * copy], { 0, 0, 255, 255 })) << c.copies << " copies, copy " << copy;
+		}
+		EXPECT_TRUE(pixel_near(px[width - 1], { 255, 0, 0, 255 })) << c.copies;
+	}
+}
+
 TEST_F(GLCanvasScreenOrderTest, NinePatchesScaleTheirBordersAndReportMissingTextures) {
 	// A 16x16 patch with 6-pixel red borders round a green centre, drawn
 	// 8x8: the scaling mode halves the borders, the default keeps them
