@@ -356,3 +356,10 @@ void RasterizerCanvasGLES2::canvas_render_items_begin(const Color &p_modulate, L
 	screen_texture_copied = false;
 }
 
+void RasterizerCanvasGLES2::canvas_render_items(Item *p_item_list, int p_z, const Color &p_modulate, Light *p_light, const Transform2D &p_base_transform) {
+	if (!bdata.settings.use_batching) {
+		screen_texture_copied = false;
+	}
+	RasterizerCanvasGroups::canvas_render_items(p_item_list, p_z, p_modulate, p_light, p_base_transform);
+}
+

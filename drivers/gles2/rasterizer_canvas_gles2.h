@@ -89,6 +89,8 @@ public:
 	void canvas_end() override;
 	// Each group copies the screen again for the first item that reads it.
 	void canvas_render_items_begin(const Color &p_modulate, Light *p_light, const Transform2D &p_base_transform) override;
+	// Item by item, each z level's first reader of the screen copies it again.
+	void canvas_render_items(Item *p_item_list, int p_z, const Color &p_modulate, Light *p_light, const Transform2D &p_base_transform) override;
 };
 
 #endif // QV_RASTERIZER_CANVAS_GLES2_H

@@ -527,12 +527,16 @@ TEST_F(GLES2CanvasItemTest, EachJoinedItemReadingTheScreenCopiesItAgain) {
 	}
 	// Compiled before the frame, as the frame's start does.
 	storage->update_dirty_resources();
+	// One by one, the first reader of each z level copies the screen
+	// again: on two levels the second reader sees the first.
 	const struct {
 		bool batching;
+		bool two_levels;
 		Pixel2 left; // under both readers
 	} cases[] = {
-		{ true, rgb(1, 1, 1) },
-		{ false, rgb(1, 0, 1) },
+		{ true, false, rgb(1, 1, 1) },
+		{ false, false, rgb(1, 0, 1) },
+		{ false, true, rgb(1, 1, 1) },
 	};
 	for (const auto &c : cases) {
 		canvas->bdata.settings.use_batching = c.batching;
@@ -543,9 +547,20 @@ TEST_F(GLES2CanvasItemTest, EachJoinedItemReadingTheScreenCopiesItAgain) {
 		Item *whole = new_item();
 		add_rect(whole, Rect2(0, 0, 32, 16), Color(1, 1, 1, 1));
 		whole->material = materials[1];
-		draw({ half, whole });
+		if (c.two_levels) {
+			half->next = whole->next = nullptr;
+			canvas->canvas_begin();
+			canvas->canvas_render_items_begin(Color(1, 1, 1, 1), nullptr, Transform2D());
+			canvas->canvas_render_items(half, 0, Color(1, 1, 1, 1), nullptr, Transform2D());
+			canvas->canvas_render_items(whole, 1, Color(1, 1, 1, 1), nullptr, Transform2D());
+			canvas->canvas_render_items_end();
+			canvas->canvas_end();
+			driver->set_current_render_target(RID());
+		} else {
+			draw({ half, whole });
+		}
 		const std::vector<Pixel2> px = read_target(target, 32, 16);
-		EXPECT_TRUE(pixel2_near(px[8 * 32 + 4], c.left)) << (c.batching ? "batched" : "one by one");
+		EXPECT_TRUE(pixel2_near(px[8 * 32 + 4], c.left)) << (c.batching ? "batched" : "one by one") << (c.two_levels ? ", two levels" : "");
 		EXPECT_TRUE(pixel2_near(px[8 * 32 + 28], rgb(1, 0, 1))) << (c.batching ? "batched" : "one by one");
 		storage->free(target);
 	}
