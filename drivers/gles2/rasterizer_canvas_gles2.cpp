@@ -47,7 +47,9 @@ BatchTexture RasterizerCanvasGLES2::batch_texture_lookup(RID p_texture) {
 	const GLuint id = storage->texture_bind_id(p_texture, &texture);
 	// No texture binds the white one, as the program expects.
 	const GLuint bound = id ? id : storage->defaults.white_tex;
-	return id && texture ? batch_texture_make(bound, true, texture->width, texture->height, texture->flags) : batch_texture_make(bound, false, 0, 0, 0);
+	BatchTexture tex = id && texture ? batch_texture_make(bound, true, texture->width, texture->height, texture->flags) : batch_texture_make(bound, false, 0, 0, 0);
+	tex.exists = texture != nullptr;
+	return tex;
 }
 
 bool RasterizerCanvasGLES2::batch_state_differs(const Item *p_item) const {

@@ -32,7 +32,9 @@ void RasterizerCanvasGLES3::finalize() {
 BatchTexture RasterizerCanvasGLES3::batch_texture_lookup(RID p_texture) {
 	RasterizerStorageGLES3::Texture *texture = nullptr;
 	const GLuint id = storage->texture_bind_id(p_texture, &texture);
-	return texture ? batch_texture_make(id, texture->active, texture->width, texture->height, texture->flags) : batch_texture_make(id, false, 0, 0, 0);
+	BatchTexture tex = texture ? batch_texture_make(id, texture->active, texture->width, texture->height, texture->flags) : batch_texture_make(id, false, 0, 0, 0);
+	tex.exists = texture != nullptr;
+	return tex;
 }
 
 bool RasterizerCanvasGLES3::batch_state_differs(const Item *p_item) const {

@@ -258,6 +258,7 @@ struct BatchTexture {
 	float tex_pixel_size[2] = { 1, 1 }; // 1/width, 1/height; 1 without a texture
 	bool repeat_ok = false; // the texture's own wrap repeats
 	bool valid = false; // a texture of the game's (not the default white one)
+	bool exists = false; // the handle names a texture record (usable or not)
 	bool filtered = true; // sampled linearly: uv contraction is for unfiltered ones
 };
 
@@ -702,7 +703,7 @@ protected:
 		QV_REPORTS_AS("prefill_joined_item");
 		const BatchTexture tex = get_this()->batch_texture_lookup(p_np->texture);
 		if (!tex.valid) {
-			if (p_np->texture.is_valid()) {
+			if (tex.exists) {
 				WARN_PRINT("Cannot set empty texture to NinePatch.");
 			} else {
 				WARN_PRINT("NinePatch without texture not supported yet in GLES2 backend, skipping.");

@@ -357,15 +357,19 @@ TEST_F(GLCanvasScreenOrderTest, NinePatchesScaleTheirBordersAndReportMissingText
 		EXPECT_TRUE(pixel_near(px[4 * 8 + 5], c.middle)) << c.source.size.y;
 	}
 
-	// Without a texture, or with an empty one, the patch is skipped with a warning.
+	// Without a texture (none given, or one freed), or with an empty one,
+	// the patch is skipped with a warning.
 	const RID empty = storage->texture_create();
 	owned.push_back(empty);
+	const RID freed = storage->texture_create();
+	storage->free(freed);
 	struct Case {
 		RID texture;
 		const char *warning;
 	};
 	const Case cases[] = {
 		{ RID(), "NinePatch without texture not supported yet in GLES2 backend, skipping." },
+		{ freed, "NinePatch without texture not supported yet in GLES2 backend, skipping." },
 		{ empty, "Cannot set empty texture to NinePatch." },
 	};
 	for (const Case &c : cases) {
