@@ -16,6 +16,8 @@ uint32_t _gles2_buffer_kb_setting(const char *p_name) {
 	}
 	settings->set_custom_property_info(p_name, PropertyInfo(Variant::INT, p_name, PROPERTY_HINT_RANGE, "0,256,1,or_greater"));
 	const int kb = settings->get(p_name);
+	// A negative size taken as unsigned would ask GL for some 4 GiB, which
+	// it refuses (or the process runs out of memory): none instead.
 	return uint32_t(MAX(kb, 0));
 }
 
@@ -321,6 +323,8 @@ void _gles2_orphan(GLenum p_target, uint32_t p_size) {
 
 void RasterizerCanvasBaseGLES2::_draw_gui_primitive(int p_points, const Vector2 *p_vertices, const Color *p_colors, const Vector2 *p_uvs, const float *p_light_angles) {
 	const GLFunctions &gl = GLLoader::gl;
+	// The vertices are packed into a stack array of four: more would write
+	// past it.
 	ERR_FAIL_COND(p_points < 1 || p_points > 4);
 	static const GLenum prims[5] = { 0, GL_POINTS, GL_LINES, GL_TRIANGLES, GL_TRIANGLE_FAN };
 	int stride = 2;
@@ -450,6 +454,12 @@ bool _gles2_stream_fits(uint32_t p_capacity, int p_vertex_count, bool p_colors, 
 	per_vertex += p_bones ? sizeof(float) * 8 : 0;
 	return uint64_t(p_vertex_count) * per_vertex <= p_capacity;
 }
+// Whether the indices fit the index buffer at the width _draw_indexed
+// uploads them: more would not be uploaded (GL refuses the write past its
+// end) and the draw would then read indices outside what the buffer holds.
+bool _gles2_indices_fit(uint32_t p_capacity, int p_index_count, bool p_32bit) {
+	return uint64_t(p_index_count) * (p_32bit ? sizeof(int) : sizeof(uint16_t)) <= p_capacity;
+}
 } // namespace
 
 void RasterizerCanvasBaseGLES2::_draw_generic(GLuint p_primitive, int p_vertex_count, const Vector2 *p_vertices, const Vector2 *p_uvs, const Color *p_colors, bool p_singlecolor) {
@@ -462,14 +472,14 @@ void RasterizerCanvasBaseGLES2::_draw_generic(GLuint p_primitive, int p_vertex_c
 
 void RasterizerCanvasBaseGLES2::_draw_generic_indices(GLuint p_primitive, const int *p_indices, int p_index_count, int p_vertex_count, const Vector2 *p_vertices, const Vector2 *p_uvs, const Color *p_colors, bool p_singlecolor) {
 	ERR_FAIL_COND(!_gles2_stream_fits(stream_buffer_size, p_vertex_count, p_colors && !p_singlecolor, p_uvs, false));
-	ERR_FAIL_COND(uint64_t(p_index_count) * sizeof(int) > stream_index_buffer_size);
+	ERR_FAIL_COND(!_gles2_indices_fit(stream_index_buffer_size, p_index_count, storage->caps.indices_32bit));
 	_upload_stream_arrays(p_vertex_count, p_vertices, p_uvs, p_colors, p_singlecolor, nullptr, nullptr);
 	_draw_indexed(p_primitive, p_indices, p_index_count);
 }
 
 void RasterizerCanvasBaseGLES2::_draw_polygon(const int *p_indices, int p_index_count, int p_vertex_count, const Vector2 *p_vertices, const Vector2 *p_uvs, const Color *p_colors, bool p_singlecolor, const float *p_weights, const int *p_bones) {
 	ERR_FAIL_COND(!_gles2_stream_fits(stream_buffer_size, p_vertex_count, p_colors && !p_singlecolor, p_uvs, p_weights && p_bones));
-	ERR_FAIL_COND(uint64_t(p_index_count) * sizeof(int) > stream_index_buffer_size);
+	ERR_FAIL_COND(!_gles2_indices_fit(stream_index_buffer_size, p_index_count, storage->caps.indices_32bit));
 	_upload_stream_arrays(p_vertex_count, p_vertices, p_uvs, p_colors, p_singlecolor, p_weights, p_bones);
 	_draw_indexed(GL_TRIANGLES, p_indices, p_index_count);
 }

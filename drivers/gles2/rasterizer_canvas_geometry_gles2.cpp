@@ -146,6 +146,9 @@ void RasterizerCanvasGLES2::_draw_mesh(const Item *p_item, const Transform2D &p_
 	if (!mesh) {
 		return;
 	}
+	// The command's own transform and modulate apply here as on the other
+	// driver: left out, a mesh drawn with a transform would show at the
+	// wrong place and in the wrong colour.
 	if (_bind_geometry_program(p_item, p_xform * p_mesh->transform, p_modulate, p_mesh->texture, p_mesh->normal_map)) {
 		for (int i = 0; i < mesh->surfaces.size(); i++) {
 			const G2Storage::Surface *surface = mesh->surfaces[i];

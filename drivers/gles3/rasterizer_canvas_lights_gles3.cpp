@@ -127,6 +127,8 @@ void RasterizerCanvasBaseGLES3::canvas_light_shadow_buffer_update(RID p_buffer, 
 }
 
 void RasterizerCanvasBaseGLES3::canvas_debug_viewport_shadows(Light *p_lights_with_shadow) {
+	// The rows span the target's width: without a target there is no
+	// record to read it from (a null dereference).
 	ERR_FAIL_COND(!storage->frame.current_rt);
 	const GLFunctions &gl = GLLoader::gl;
 	canvas_begin();

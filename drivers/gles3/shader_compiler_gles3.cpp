@@ -157,6 +157,9 @@ String ShaderCompilerGLES3::_dump_root(const SL::ShaderNode *p_node, int p_level
 	member_size.resize(values);
 	member_alignment.resize(values);
 	bool material_define = false;
+	// An order outside the lists would write past them (corrupted memory);
+	// the parser numbers every uniform inside them, so the checks below
+	// only refuse a tree made otherwise.
 	for (const Map<StringName, SL::ShaderNode::Uniform>::Element *e = p_node->uniforms.front(); e; e = e->next()) {
 		const SL::ShaderNode::Uniform &u = e->value();
 		const bool sampler = SL::is_sampler_type(u.type);
@@ -224,6 +227,9 @@ String ShaderCompilerGLES3::_dump_operator(const SL::OperatorNode *p_node, int p
 	QV_REPORTS_AS("_dump_node_code"); // the operator nodes of _dump_node_code
 	const Vector<SL::Node *> &args = p_node->arguments;
 	const String op = operator_text(p_node->op);
+	// Each operator's operand count is checked before its operands are
+	// read: a node with fewer would be read past its list (a crash). The
+	// parser never builds one; a tree made any other way is refused.
 	switch (p_node->op) {
 		case SL::OP_ASSIGN:
 		case SL::OP_ASSIGN_ADD:
@@ -391,6 +397,7 @@ ShaderGLES3::CustomCode ShaderCompilerGLES3::GeneratedCode::custom_code() const 
 }
 
 Error ShaderCompilerGLES3::compile(RedoruRezize::ShaderMode p_mode, const String &p_code, IdentifierActions *p_actions, const String &p_path, GeneratedCode &r_gen_code) {
+	// The actions are read for every identifier: none would be a null dereference.
 	ERR_FAIL_COND_V(!p_actions, ERR_INVALID_PARAMETER);
 	const Error err = parse_source(p_mode, p_code, p_path);
 	if (err != OK) {

@@ -343,6 +343,9 @@ ShaderCompilerCommon::ShaderCompilerCommon() {
 }
 
 Error ShaderCompilerCommon::parse_source(RedoruRezize::ShaderMode p_mode, const String &p_code, const String &p_path) {
+	// The mode's stage functions and render modes come from the types: no
+	// types would be a null dereference, a mode past the three an index
+	// out of their tables.
 	ShaderTypes *types = ShaderTypes::get_singleton();
 	ERR_FAIL_COND_V(!types, ERR_UNCONFIGURED);
 	ERR_FAIL_INDEX_V(int(p_mode), 3, ERR_INVALID_PARAMETER);

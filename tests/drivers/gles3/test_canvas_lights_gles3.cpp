@@ -454,6 +454,10 @@ TEST_F(GLCanvasShadowTest, DebugViewDrawsEachShadowMapAsARow) {
 	// The row covers y 10..20 from x 10 to 54; the blue clear stays around it.
 	EXPECT_NE(pixels[15 * 64 + 32].b, 255);
 	EXPECT_TRUE(pixel_near(pixels[30 * 64 + 32], rgb(0, 0, 1)));
+	// Without a target there is no width to draw the rows across.
+	errors->clear();
+	canvas->canvas_debug_viewport_shadows(light);
+	EXPECT_TRUE(errors->has("Condition \"!storage->frame.current_rt\" is true."));
 	storage->free(light->shadow_buffer);
 	storage->free(target);
 }
