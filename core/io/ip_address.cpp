@@ -38,41 +38,75 @@ IP_Address::IP_Address(uint32_t p_a, uint32_t p_b, uint32_t p_c, uint32_t p_d) {
 	set_ipv4(bytes);
 }
 
-// Four dot-separated pieces from p_start on, each kept to its low 8 bits
-// (a piece with no digits is 0). Writes nothing unless there are four.
-void IP_Address::_parse_ipv4(const String &p_text, int p_start, uint8_t *r_dest) {
+// Four dot-separated pieces from p_start on. Writes nothing unless there
+// are four; r_ok is cleared for a piece that is not 1-3 decimal digits of at
+// most 255. Such text is no address: read leniently (a piece's low 8 bits, a
+// piece without digits as 0), "300.1.1.1" would connect to 44.1.1.1 and
+// "a.b.c.d" bind every interface as 0.0.0.0.
+void IP_Address::_parse_ipv4(const String &p_text, int p_start, uint8_t *r_dest, bool &r_ok, bool &r_reported) {
 	String ip = p_start == 0 ? p_text : p_text.substr(p_start, p_text.length() - p_start);
 	int slices = ip.get_slice_count(".");
+	r_ok = false;
+	r_reported = slices != 4;
 	ERR_FAIL_COND(slices != 4);
 	for (int i = 0; i < 4; i++) {
-		r_dest[i] = uint8_t(ip.get_slicec('.', i).to_int());
+		const String piece = ip.get_slicec('.', i);
+		if (piece.empty() || piece.length() > 3) {
+			return;
+		}
+		int value = 0;
+		for (int j = 0; j < piece.length(); j++) {
+			if (piece[j] < '0' || piece[j] > '9') {
+				return;
+			}
+			value = value * 10 + (piece[j] - '0');
+		}
+		if (value > 255) {
+			return;
+		}
+		r_dest[i] = uint8_t(value);
 	}
+	r_ok = true;
 }
 
-// One group of at most four hex digits, ending early at ":" or the end.
-void IP_Address::_parse_hex(const String &p_text, int p_start, uint8_t *r_dest) {
+// One group of at most four hex digits, ending at ":" or the end. r_ok is
+// cleared for a group holding anything else or more digits, which names no
+// address (the lenient read made an address of the digits before it).
+void IP_Address::_parse_hex(const String &p_text, int p_start, uint8_t *r_dest, bool &r_ok, bool &r_reported) {
 	uint16_t value = 0;
-	for (int i = p_start; i < p_start + 4 && i < p_text.length(); i++) {
+	r_ok = false;
+	r_reported = false;
+	int i = p_start;
+	for (; i < p_text.length(); i++) {
 		CharType c = p_text[i];
 		if (c == ':') {
 			break;
 		}
+		if (i == p_start + 4) {
+			return; // a fifth digit
+		}
 		int digit = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
 		if (digit < 0) {
+			r_reported = true;
 			ERR_FAIL();
 		}
 		value = uint16_t(value * 16 + digit);
 	}
 	r_dest[0] = uint8_t(value >> 8);
 	r_dest[1] = uint8_t(value);
+	r_ok = true;
 }
 
 // The scan lists where each group starts and where "::" stands; a dotted
 // tail counts as two groups. r_too_long is set, and nothing written, for
 // text that holds more than the sixteen bytes (more than eight entries, or
 // groups and zero runs past eight), which would be written beyond them.
-void IP_Address::_parse_ipv6(const String &p_text, bool &r_too_long) {
+// r_ok is cleared for text whose characters or groups name no address,
+// r_reported set where that has been reported.
+void IP_Address::_parse_ipv6(const String &p_text, bool &r_too_long, bool &r_ok, bool &r_reported) {
 	r_too_long = false;
+	r_ok = false;
+	r_reported = false;
 	const int max_entries = 8;
 	int entries[max_entries];
 	int entry_count = 0;
@@ -108,6 +142,7 @@ void IP_Address::_parse_ipv6(const String &p_text, bool &r_too_long) {
 				part_open = true;
 			}
 		} else {
+			r_reported = true; // r_ok stays cleared: the text is no address
 			ERR_FAIL();
 		}
 	}
@@ -126,17 +161,22 @@ void IP_Address::_parse_ipv6(const String &p_text, bool &r_too_long) {
 	}
 	int group = 0;
 	for (int i = 0; i < entry_count; i++) {
+		bool ok = true;
 		if (entries[i] < 0) {
 			if (zero_run > 0) {
 				group += zero_run; // the address was cleared: the run is already zero
 			}
 		} else if (tail && i == entry_count - 1) {
-			_parse_ipv4(p_text, entries[i], &field8[group * 2]);
+			_parse_ipv4(p_text, entries[i], &field8[group * 2], ok, r_reported);
 		} else {
-			_parse_hex(p_text, entries[i], &field8[group * 2]);
+			_parse_hex(p_text, entries[i], &field8[group * 2], ok, r_reported);
 			group++;
 		}
+		if (!ok) {
+			return;
+		}
 	}
+	r_ok = true;
 }
 
 IP_Address::IP_Address(const String &p_text) {
@@ -152,14 +192,29 @@ IP_Address::IP_Address(const String &p_text) {
 		}
 		field8[10] = 0xff;
 		field8[11] = 0xff;
-		_parse_ipv4(p_text, 0, &field8[12]);
+		bool ok = false;
+		bool reported = false;
+		_parse_ipv4(p_text, 0, &field8[12], ok, reported);
+		if (!ok) {
+			ERR_PRINT("Invalid IP address.");
+			clear();
+			return;
+		}
 		valid = true;
 		return;
 	}
 	bool too_long = false;
-	_parse_ipv6(p_text, too_long);
-	if (too_long) {
-		ERR_PRINT("Invalid IPv6 address.");
+	bool ok = false;
+	bool reported = false;
+	_parse_ipv6(p_text, too_long, ok, reported);
+	if (too_long || !ok) {
+		// A bad character has been reported where it was met; other text
+		// that is no address gets this report. Either way nothing parsed is
+		// kept, so no garbage passes for a real address.
+		if (!reported) {
+			ERR_PRINT("Invalid IPv6 address.");
+		}
+		clear();
 		return;
 	}
 	valid = true;

@@ -30,9 +30,9 @@ class IP_Address {
 	bool valid = false; // the bytes hold an address
 	bool wildcard = false; // any local address; never set together with valid
 
-	void _parse_ipv4(const String &p_text, int p_start, uint8_t *r_dest);
-	void _parse_hex(const String &p_text, int p_start, uint8_t *r_dest);
-	void _parse_ipv6(const String &p_text, bool &r_too_long);
+	void _parse_ipv4(const String &p_text, int p_start, uint8_t *r_dest, bool &r_ok, bool &r_reported);
+	void _parse_hex(const String &p_text, int p_start, uint8_t *r_dest, bool &r_ok, bool &r_reported);
+	void _parse_ipv6(const String &p_text, bool &r_too_long, bool &r_ok, bool &r_reported);
 
 public:
 	IP_Address() { clear(); }

@@ -216,6 +216,10 @@ Error NetSocketPosix::poll(PollType p_type, int p_timeout) const {
 	return ret == 0 ? ERR_BUSY : OK;
 }
 
+// The four transfers below retry a call a signal interrupted before it moved
+// anything (EINTR), as the wait above does: counted as a failure, the
+// connection above would be dropped (a stream peer closes on any transfer
+// error), losing its data for a signal that has nothing to do with it.
 Error NetSocketPosix::recv(uint8_t *p_buffer, int p_len, int &r_read) {
 	ERR_FAIL_COND_V(!is_open(), ERR_UNCONFIGURED);
 	while ((r_read = ::recv(_sock, p_buffer, p_len, 0)) < 0 && errno == EINTR) {

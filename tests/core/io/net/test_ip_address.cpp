@@ -68,30 +68,39 @@ TEST(IPAddress, TextThatIsNoAddressIsInvalidAndReported) {
 	}
 }
 
-// Sloppy text still makes an address, as stored settings and scripts have
-// always had it: octets keep their low 8 bits, a group stops at four digits,
-// a bad character zeroes what it spoils and is reported.
-TEST(IPAddress, LenientTextKeepsWhatItParses) {
+// Text that is almost an address is none: an octet past 255 or without
+// digits, a group of five digits or a bad character leave the address
+// cleared and invalid after one report (read leniently, "a.b.c.d" bound
+// every interface and "300.1.1.1" reached 44.1.1.1).
+TEST(IPAddress, SloppyTextIsNoAddress) {
 	struct Case {
 		const char *in;
-		const char *out;
-		const char *report; // "" for none
+		const char *report;
 	};
 	const Case cases[] = {
-		{ "300.1.1.1", "44.1.1.1", "" },
-		{ "a.b.c.d", "0.0.0.0", "" },
-		{ "1.2.3.-4", "1.2.3.252", "" },
-		{ "12345::", "1234:0:0:0:0:0:0:0", "" },
-		{ "fe80::1%eth0", "0:0:0:0:0:0:0:0", "Method failed." },
-		{ "1.2:3:4::", "0:3:4:0:0:0:0:0", "Method failed." },
-		{ "::1.2.3", "0:0:0:0:0:0:0:0", "Condition \"slices != 4\" is true." },
+		{ "300.1.1.1", "Invalid IP address." },
+		{ "a.b.c.d", "Invalid IP address." },
+		{ "1.2.3.-4", "Invalid IP address." },
+		{ "1..3.4", "Invalid IP address." },
+		{ "0001.2.3.4", "Invalid IP address." },
+		{ "12345::", "Invalid IPv6 address." },
+		{ "::1.2.3.256", "Invalid IPv6 address." },
+		{ "fe80::1%eth0", "Method failed." },
+		{ "1:zz::1", "Method failed." },
+		{ "1.2:3:4::", "Method failed." },
+		{ "::1.2.3", "Condition \"slices != 4\" is true." },
 	};
 	for (const Case &c : cases) {
 		ErrorCapture capture;
 		IP_Address ip{ String(c.in) };
-		EXPECT_TRUE(ip.is_valid()) << c.in;
-		EXPECT_EQ(text(ip), c.out) << c.in;
+		EXPECT_FALSE(ip.is_valid()) << c.in;
+		EXPECT_EQ(text(ip), "") << c.in;
+		EXPECT_EQ(capture.count(), 1u) << c.in;
 		EXPECT_EQ(capture.last(), c.report) << c.in;
+	}
+	// The edges of what is an address.
+	for (const char *good : { "255.255.255.255", "0.0.0.0", "::ffff:255.0.0.1", "ffff::1" }) {
+		EXPECT_TRUE(IP_Address(String(good)).is_valid()) << good;
 	}
 }
 
