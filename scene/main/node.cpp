@@ -29,6 +29,16 @@ static void _delete_child(Node *p_child) {
 	deferred_deletes->push_back(p_child);
 }
 
+// A child just taken out of its parent whose later siblings are being
+// renumbered, linked to the removal it runs inside of, if any. The former
+// parents, the nodes above them and the children themselves are still in
+// use by those removals.
+struct LeavingChild {
+	Node *child;
+	LeavingChild *outer;
+};
+static thread_local LeavingChild *leaving_children = nullptr;
+
 static void _drain_deferred_deletes() {
 	while (deferred_deletes && deferred_deletes->size()) {
 		Node *n = (*deferred_deletes)[deferred_deletes->size() - 1];
@@ -65,6 +75,17 @@ void Node::_predelete() {
 		ERR_PRINT("Can't free a node while it or its parent is walking its children; it is queued for deletion instead (use queue_free()).");
 		_queue_refused_free();
 		return;
+	}
+	// Freed from a handler of a removal's renumbering: the removal goes on
+	// with its parent and its child after the handlers, and freeing either
+	// (or a node above them, which frees them) would leave it working on
+	// freed nodes. Siblings may go: the renumbering reads the list anew.
+	for (const LeavingChild *l = leaving_children; l; l = l->outer) {
+		if (l->child == this || is_a_parent_of(l->child)) {
+			ERR_PRINT("Can't free a node while a child it held is being removed; it is queued for deletion instead (use queue_free()).");
+			_queue_refused_free();
+			return;
+		}
 	}
 	if (data.tree_callbacks > 0) {
 		ERR_PRINT("Can't free a node while it is entering, readying or leaving the tree; it is queued for deletion instead (use queue_free()).");
@@ -229,15 +250,18 @@ void Node::_remove_child(Node *p_child, bool p_validate_owners) {
 	remove_child_notify(p_child);
 	p_child->notification(NOTIFICATION_UNPARENTED);
 
-	// Renumbering notifies the later siblings: busy meanwhile, so a handler
-	// that frees one of them cannot shorten the list under the loop.
-	data.blocked++;
+	// The later siblings hear of their new places with this node not busy:
+	// their handlers may change its children, as the loop reads the list
+	// anew each turn. The child stays named as leaving meanwhile (see
+	// _predelete).
 	data.children.remove(idx);
+	LeavingChild leaving = { p_child, leaving_children };
+	leaving_children = &leaving;
 	for (int i = idx; i < data.children.size(); i++) {
 		data.children[i]->data.pos = i;
 		data.children[i]->notification(NOTIFICATION_MOVED_IN_PARENT);
 	}
-	data.blocked--;
+	leaving_children = leaving.outer;
 
 	p_child->data.parent = nullptr;
 	p_child->data.pos = -1;
@@ -260,9 +284,16 @@ void Node::move_child(Node *p_child, int p_pos) {
 	if (p_pos == data.children.size()) {
 		p_pos--;
 	}
-	const int old = p_child->data.pos;
-	if (old == p_pos) {
+	if (p_child->data.pos == p_pos) {
 		return;
+	}
+	// While a removal renumbers the later siblings (whose handlers may move
+	// children), their cached places are still the old ones: taking the
+	// slot from a stale one would take out another child and leave this
+	// one in the list twice, to be freed twice.
+	int old = p_child->data.pos;
+	if (old < 0 || old >= data.children.size() || data.children[old] != p_child) {
+		old = data.children.find(p_child);
 	}
 	data.children.remove(old);
 	data.children.insert(p_pos, p_child);

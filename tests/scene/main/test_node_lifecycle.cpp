@@ -160,27 +160,68 @@ TEST_F(NodeLifecycle, FreeingANodeWhileItsParentWalksQueuesItForTheEndOfTheFrame
 	EXPECT_EQ(p->get_child_count(), 1);
 }
 
-TEST_F(NodeLifecycle, RemovingAChildNotifiesLaterSiblingsWhileBusy) {
-	LogNode *p = add(root(), "P");
-	LogNode *a = add(p, "A");
-	LogNode *b = add(p, "B");
-	LogNode *c = add(p, "C");
-	// A handler of the renumbering frees a later sibling: it is queued, the
-	// loop goes on over a list that did not change.
-	b->on_notification = [&](LogNode *, int what) {
-		if (what == Node::NOTIFICATION_MOVED_IN_PARENT) {
-			memdelete(c);
-		}
+// The later siblings of a removed child hear of their new places while the
+// parent is not busy: their handlers may add, move, remove or free children
+// of it. Only a free of the parent, of a node above it or of the removed
+// child waits for the end of the frame: the removal still works on them.
+TEST_F(NodeLifecycle, RemovingAChildLetsTheRenumberedSiblingsChangeTheParent) {
+	enum Freed { NONE, PARENT, TOP, REMOVED };
+	struct Case {
+		const char *what;
+		std::function<void(Node *, Node *, Node *)> act; // (P, removed A, later sibling C)
+		Freed queued; // whose free waits for the end of the frame
+		int children_after; // P's, after the frame (P alive)
 	};
-	scene_log().clear();
-	p->remove_child(a);
-	EXPECT_EQ(scene_log_with("MOVED"), (Log{ "B:MOVED", "C:MOVED" }));
-	EXPECT_EQ(b->get_index(), 0);
-	EXPECT_EQ(c->get_index(), 1);
-	EXPECT_EQ(a->get_index(), -1);
-	frame();
-	EXPECT_EQ(p->get_child_count(), 1);
-	memdelete(a);
+	const Case cases[] = {
+		{ "adds a child", [](Node *p, Node *, Node *) { p->add_child(memnew(Node)); }, NONE, 3 },
+		{ "moves a child", [](Node *p, Node *, Node *c) { p->move_child(c, 0); }, NONE, 2 },
+		{ "removes a later sibling", [](Node *p, Node *, Node *c) { p->remove_child(c); p->add_child(c); }, NONE, 2 },
+		{ "frees a later sibling", [](Node *, Node *, Node *c) { memdelete(c); }, NONE, 1 },
+		{ "frees the parent", [](Node *p, Node *, Node *) { memdelete(p); }, PARENT, 0 },
+		{ "frees the parent's parent", [](Node *p, Node *, Node *) { memdelete(p->get_parent()); }, TOP, 0 },
+		{ "frees the removed child", [](Node *, Node *a, Node *) { memdelete(a); }, REMOVED, 2 },
+	};
+	for (const Case &c : cases) {
+		LogNode *top = add(root(), "Top");
+		LogNode *p = add(top, "P");
+		LogNode *a = add(p, "A");
+		LogNode *b = add(p, "B");
+		LogNode *later = add(p, "C");
+		bool once = false;
+		b->on_notification = [&](LogNode *, int what) {
+			if (what == Node::NOTIFICATION_MOVED_IN_PARENT && !once) {
+				once = true;
+				c.act(p, a, later);
+			}
+		};
+		Node *const queued_node[] = { nullptr, p, top, a };
+		const ObjectID top_id = top->get_instance_id();
+		const ObjectID p_id = p->get_instance_id();
+		const ObjectID a_id = a->get_instance_id();
+		errors.clear();
+		p->remove_child(a);
+		EXPECT_EQ(errors.count(), c.queued == NONE ? 0u : 1u) << c.what << ": " << errors.last();
+		if (c.queued != NONE) {
+			EXPECT_TRUE(queued_node[c.queued]->is_queued_for_deletion()) << c.what;
+		}
+		EXPECT_EQ(a->get_parent(), nullptr) << c.what;
+		EXPECT_EQ(a->get_index(), -1) << c.what;
+		for (int i = 0; i < p->get_child_count(); i++) {
+			EXPECT_EQ(p->get_child(i)->get_index(), i) << c.what;
+		}
+		frame();
+		EXPECT_EQ(ObjectDB::get_instance(p_id) != nullptr, c.queued != PARENT && c.queued != TOP) << c.what;
+		EXPECT_EQ(ObjectDB::get_instance(a_id) != nullptr, c.queued != REMOVED) << c.what;
+		if (ObjectDB::get_instance(p_id)) {
+			EXPECT_EQ(p->get_child_count(), c.children_after) << c.what;
+		}
+		if (ObjectDB::get_instance(top_id)) {
+			memdelete(top);
+		}
+		if (ObjectDB::get_instance(a_id)) {
+			memdelete(a);
+		}
+	}
 }
 
 TEST_F(NodeLifecycle, MoveChildRenumbersTheRangeAndResortsTheMovedSubtreesGroups) {
