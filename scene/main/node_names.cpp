@@ -164,10 +164,11 @@ Node *Node::get_node_or_null(const NodePath &p_path) const {
 	const SceneStringNames *sn = SceneStringNames::get_singleton();
 	for (int i = 0; i < p_path.get_name_count(); i++) {
 		const StringName name = p_path.get_name(i);
-		const Node *next = nullptr;
 		if (name == sn->dot) {
-			next = current;
-		} else if (name == sn->doubledot) {
+			continue; // the current node stays, also none before an absolute path's first name
+		}
+		const Node *next = nullptr;
+		if (name == sn->doubledot) {
 			next = current ? current->data.parent : nullptr;
 		} else if (!current) {
 			next = name == root->get_name() ? root : nullptr;

@@ -369,8 +369,23 @@ TEST_F(SceneTreeFrames, PathsResolveBuildAndFollowRenames) {
 	EXPECT_EQ(a->get_node(NodePath("B")), b);
 	EXPECT_EQ(b->get_node(NodePath("../../C")), c);
 	EXPECT_EQ(b->get_node(NodePath("/root/A/B")), b);
-	EXPECT_EQ(b->get_node_or_null(NodePath(".")), b);
-	EXPECT_EQ(root()->get_node_or_null(NodePath("..")), nullptr);
+	// "." keeps the current node, also before the root's name of an
+	// absolute path (where there is none yet).
+	const struct {
+		Node *from;
+		const char *path;
+		Node *found;
+	} lookups[] = {
+		{ b, ".", b },
+		{ root(), "..", nullptr },
+		{ b, "/./root", root() },
+		{ b, "/root/.", root() },
+		{ b, "/./root/./A/B", b },
+		{ b, "/.", nullptr },
+	};
+	for (const auto &l : lookups) {
+		EXPECT_EQ(l.from->get_node_or_null(NodePath(l.path)), l.found) << l.path;
+	}
 	EXPECT_EQ(String(b->get_path_to(c)), "../../C");
 	EXPECT_EQ(String(b->get_path()), "/root/A/B");
 	a->set_name("Renamed");
