@@ -133,9 +133,26 @@ void Node::_notification(int p_notification) {
 			if (entering) {
 				data.pause_owner = data.pause_mode != PAUSE_MODE_INHERIT ? this : (data.parent ? data.parent->data.pause_owner : nullptr);
 			}
-			_update_input_group(entering && data.input, "_vp_input");
-			_update_input_group(entering && data.unhandled_input, "_vp_unhandled_input");
-			_update_input_group(entering && data.unhandled_key_input, "_vp_unhandled_key_input");
+			// The viewport input groups of the switches that are on, and
+			// only those: a membership taken by hand stays.
+			const struct {
+				bool on;
+				const char *prefix;
+			} input_groups[] = {
+				{ data.input, "_vp_input" },
+				{ data.unhandled_input, "_vp_unhandled_input" },
+				{ data.unhandled_key_input, "_vp_unhandled_key_input" },
+			};
+			for (const auto &g : input_groups) {
+				if (!g.on) {
+					continue;
+				}
+				if (entering) {
+					add_to_group(_vp_group(g.prefix), false);
+				} else {
+					remove_from_group(_vp_group(g.prefix));
+				}
+			}
 			if (!entering) {
 				data.pause_owner = nullptr;
 				_clear_cached_path();

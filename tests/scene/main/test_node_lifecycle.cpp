@@ -139,6 +139,29 @@ TEST_F(NodeLifecycle, AnAncestorCannotBecomeAChild) {
 	memdelete(top);
 }
 
+// Entering and leaving the tree, a node joins and leaves the viewport input
+// groups of the switches that are on, and no others: a membership of its
+// own with the switch off stays.
+TEST_F(NodeLifecycle, OnlyTheInputSwitchesThatAreOnJoinAndLeaveTheViewportGroups) {
+	LogNode *n = memnew(LogNode("N"));
+	n->set_process_input(true);
+	const String id = itos(root()->get_instance_id());
+	const String own = "_vp_unhandled_input" + id;
+	n->add_to_group(own);
+	for (int round = 0; round < 2; round++) {
+		errors.clear();
+		root()->add_child(n);
+		EXPECT_TRUE(n->is_in_group("_vp_input" + id)) << round;
+		EXPECT_TRUE(n->is_in_group(own)) << round;
+		EXPECT_FALSE(n->is_in_group("_vp_unhandled_key_input" + id)) << round;
+		root()->remove_child(n);
+		EXPECT_FALSE(n->is_in_group("_vp_input" + id)) << round;
+		EXPECT_TRUE(n->is_in_group(own)) << round;
+		EXPECT_EQ(errors.count(), 0u) << errors.last();
+	}
+	memdelete(n);
+}
+
 TEST_F(NodeLifecycle, FreeingANodeWhileItsParentWalksQueuesItForTheEndOfTheFrame) {
 	LogNode *p = add(root(), "P");
 	LogNode *a = add(p, "A");
