@@ -1,5 +1,5 @@
 // Node: duplication, replacement, skipping, and the scene-file and editor
-// fields. Copies are built without recursion (a queue of pending copies),
+// fields. Copies are built without recursion (a stack of copies under way),
 // so a deep subtree costs heap, not stack.
 
 #include "core/object/class_db.h"
@@ -16,17 +16,21 @@ namespace {
 
 const char *const editor_description_key = "_editor_description_";
 
-// One copy to make: of src, to be added under parent (null for the top) at
-// index (-1: wherever it lands). The copies a job's node needs of its own
-// children come right after one another in the queue: first_child and
-// child_count name them.
-struct PendingCopy {
+// A copy under way: of src, to be added under parent (null for the top) at
+// index (-1: wherever it lands) once its own subtree is complete.
+// next_child tells how far its children are copied; its hidden roots
+// (nodes added by hand below an instanced part) are hidden[hidden_first]
+// up to hidden_end of the shared list, copied up to next_hidden.
+struct CopyInProgress {
 	const Node *src;
 	Node *parent; // the parent's copy, or a node inside an instanced copy
 	int index;
 	Node *copy = nullptr;
-	uint32_t first_child = 0;
-	uint32_t child_count = 0;
+	bool instanced = false;
+	int next_child = 0;
+	uint32_t hidden_first = 0;
+	uint32_t hidden_end = 0;
+	uint32_t next_hidden = 0;
 };
 
 // The reports below return NULL, so they read "Returned: __null".
@@ -99,113 +103,116 @@ void Node::_copy_stored_properties(const Node *p_from, Node *p_to, int p_flags) 
 	}
 }
 
-// Every copy is made first, breadth first; then each joins its parent once
-// its own subtree is complete, a node's children in order, as a recursive
-// copy would add them.
+// The copy of a node is made, given its stored values, name and groups,
+// then each child in turn is copied whole (its own subtree first) and added
+// to it, then the hidden roots; as a recursive copy would, but on a stack
+// of its own.
 Node *Node::_duplicate(int p_flags) const {
-	LocalVector<PendingCopy> queue;
-	queue.push_back({ this, nullptr, -1 });
-	const auto discard = [&queue]() {
-		// Nothing is attached yet: every copy made is a top of its own.
-		for (uint32_t i = 0; i < queue.size(); i++) {
-			if (queue[i].copy) {
-				memdelete(queue[i].copy);
+	LocalVector<CopyInProgress> stack;
+	LocalVector<const Node *> hidden; // the hidden roots of the copies on the stack
+	stack.push_back(CopyInProgress{ this, nullptr, -1 });
+	const auto fail = [&stack]() {
+		// No copy on the stack is attached yet: each is a top of its own.
+		for (uint32_t i = stack.size(); i > 0; i--) {
+			if (stack[i - 1].copy) {
+				memdelete(stack[i - 1].copy);
 			}
 		}
+		return nullptr;
 	};
-	for (uint32_t q = 0; q < queue.size(); q++) {
-		const Node *original = queue[q].src;
-		bool instanced = false;
-		Node *node = _new_copy_of(original, p_flags, instanced);
-		if (!node) {
-			discard();
-			return nullptr;
-		}
-		queue[q].copy = node;
-		if (original->get_filename() != String()) {
-			node->set_filename(original->get_filename());
-		}
+	while (true) {
+		const uint32_t top = stack.size() - 1;
+		const Node *original = stack[top].src;
+		if (!stack[top].copy) {
+			bool instanced = false;
+			Node *node = _new_copy_of(original, p_flags, instanced);
+			if (!node) {
+				return fail();
+			}
+			stack[top].copy = node;
+			stack[top].instanced = instanced;
+			stack[top].hidden_first = stack[top].next_hidden = hidden.size();
+			if (original->get_filename() != String()) {
+				node->set_filename(original->get_filename());
+			}
 
-		// The nodes whose stored values travel: the original and, for an
-		// instance, the nodes its scene owns; nodes added by hand below
-		// the instanced part are copied on their own afterwards.
-		LocalVector<const Node *> listed;
-		LocalVector<const Node *> hidden_roots;
-		listed.push_back(original);
-		if (instanced) {
-			for (uint32_t l = 0; l < listed.size(); l++) {
-				const Node *n = listed[l];
-				for (int i = 0; i < n->get_child_count(); i++) {
-					const Node *c = n->get_child(i);
-					if (c->get_owner() == original) {
-						listed.push_back(c);
-					} else if (c->get_parent() != original && c->get_parent()->get_owner() == original && c->get_owner() != c->get_parent()) {
-						hidden_roots.push_back(c);
+			// The nodes whose stored values travel: the original and, for
+			// an instance, the nodes its scene owns; nodes added by hand
+			// below the instanced part are copied on their own afterwards.
+			LocalVector<const Node *> listed;
+			listed.push_back(original);
+			if (instanced) {
+				for (uint32_t l = 0; l < listed.size(); l++) {
+					const Node *n = listed[l];
+					for (int i = 0; i < n->get_child_count(); i++) {
+						const Node *c = n->get_child(i);
+						if (c->get_owner() == original) {
+							listed.push_back(c);
+						} else if (c->get_parent() != original && c->get_parent()->get_owner() == original && c->get_owner() != c->get_parent()) {
+							hidden.push_back(c);
+						}
 					}
 				}
 			}
-		}
-		for (uint32_t l = 0; l < listed.size(); l++) {
-			Node *current_node = node->get_node(original->get_path_to(listed[l]));
-			ERR_CONTINUE(!current_node);
-			_copy_stored_properties(listed[l], current_node, p_flags);
-		}
-		if (original->get_name() != StringName()) {
-			node->set_name(original->get_name());
-		}
-		if (p_flags & DUPLICATE_GROUPS) {
-			List<GroupInfo> gi;
-			original->get_groups(&gi);
-			for (List<GroupInfo>::Element *E = gi.front(); E; E = E->next()) {
-				node->add_to_group(E->get().name, E->get().persistent);
+			stack[top].hidden_end = hidden.size();
+			for (uint32_t l = 0; l < listed.size(); l++) {
+				Node *current_node = node->get_node(original->get_path_to(listed[l]));
+				ERR_CONTINUE(!current_node);
+				_copy_stored_properties(listed[l], current_node, p_flags);
+			}
+			if (original->get_name() != StringName()) {
+				node->set_name(original->get_name());
+			}
+			if (p_flags & DUPLICATE_GROUPS) {
+				List<GroupInfo> gi;
+				original->get_groups(&gi);
+				for (List<GroupInfo>::Element *E = gi.front(); E; E = E->next()) {
+					node->add_to_group(E->get().name, E->get().persistent);
+				}
 			}
 		}
 
-		queue[q].first_child = queue.size();
-		for (int i = 0; i < original->get_child_count(); i++) {
+		// The next child to copy, then the next hidden root.
+		CopyInProgress &job = stack[top];
+		const Node *next = nullptr;
+		Node *next_parent = job.copy;
+		int next_index = -1;
+		while (!next && job.next_child < original->get_child_count()) {
+			const int i = job.next_child++;
 			const Node *c = original->get_child(i);
-			if (c->data.created_by_parent || (instanced && c->get_owner() == original)) {
+			if (c->data.created_by_parent || (job.instanced && c->get_owner() == original)) {
 				continue;
 			}
-			queue.push_back({ c, node, i });
+			next = c;
+			next_index = i;
 		}
-		for (uint32_t h = 0; h < hidden_roots.size(); h++) {
-			const Node *hr = hidden_roots[h];
-			Node *parent = node->get_node(original->get_path_to(hr->get_parent()));
-			if (!parent) {
-				discard();
-				return nullptr;
+		if (!next && job.next_hidden < job.hidden_end) {
+			next = hidden[job.next_hidden++];
+			next_parent = job.copy->get_node(original->get_path_to(next->get_parent()));
+			if (!next_parent) {
+				return fail();
 			}
-			queue.push_back({ hr, parent, hr->get_position_in_parent() });
+			next_index = next->get_position_in_parent();
 		}
-		queue[q].child_count = queue.size() - queue[q].first_child;
-	}
-
-	// Post-order without recursion: a job joins its parent after all of its
-	// own children joined it.
-	struct Frame {
-		uint32_t job;
-		uint32_t next; // children of the job visited so far
-	};
-	LocalVector<Frame> stack;
-	stack.push_back({ 0, 0 });
-	while (stack.size()) {
-		Frame &f = stack[stack.size() - 1];
-		const PendingCopy &job = queue[f.job];
-		if (f.next < job.child_count) {
-			const uint32_t child = job.first_child + f.next++;
-			stack.push_back({ child, 0 });
+		if (next) {
+			stack.push_back(CopyInProgress{ next, next_parent, next_index });
 			continue;
 		}
-		if (job.parent) {
-			job.parent->add_child(job.copy);
-			if (job.index >= 0 && job.index < job.parent->get_child_count() - 1) {
-				job.parent->move_child(job.copy, job.index);
-			}
+
+		// Complete: it joins its parent.
+		Node *copy = job.copy;
+		Node *parent = job.parent;
+		const int index = job.index;
+		hidden.resize(job.hidden_first);
+		stack.resize(top);
+		if (!parent) {
+			return copy;
 		}
-		stack.resize(stack.size() - 1);
+		parent->add_child(copy);
+		if (index >= 0 && index < parent->get_child_count() - 1) {
+			parent->move_child(copy, index);
+		}
 	}
-	return queue[0].copy;
 }
 
 void Node::_duplicate_signals(const Node *p_original, Node *p_copy) const {

@@ -48,12 +48,14 @@ struct Sample {
 	}
 };
 
-// Records, for each copy given a parent, its name and how many children it
-// already had then.
+// Records, for each copy, when its stored tag is set ("tag:" and the tag)
+// and when it is given a parent (its name and how many children it already
+// had then).
 std::vector<std::string> parented_log;
 
 class ParentedProbe : public Node {
 	QVCLASS(ParentedProbe, Node);
+	String tag;
 
 protected:
 	void _notification(int p_what) {
@@ -61,6 +63,18 @@ protected:
 			parented_log.push_back(std::string(String(get_name()).utf8().get_data()) + ":" + std::to_string(get_child_count()));
 		}
 	}
+	static void _bind_methods() {
+		ClassDB::bind_method("set_tag", &ParentedProbe::set_tag);
+		ClassDB::bind_method("get_tag", &ParentedProbe::get_tag);
+		ADD_PROPERTY(PropertyInfo(Variant::STRING, "tag"), "set_tag", "get_tag");
+	}
+
+public:
+	void set_tag(const String &p_tag) {
+		tag = p_tag;
+		parented_log.push_back("tag:" + std::string(p_tag.utf8().get_data()));
+	}
+	String get_tag() const { return tag; }
 };
 
 int _connection_count(Object *p_from, const char *p_signal) {
@@ -151,28 +165,32 @@ TEST_F(NodeCopies, InstancingCopiesReinstanceTheSceneAndKeepHandAddedNodes) {
 	memdelete(holder);
 }
 
-// A copy is given to its parent once its own subtree is complete, the
-// children of a node in order.
-TEST_F(NodeCopies, ACopyJoinsItsParentWithItsSubtreeComplete) {
+// Each child is copied whole, its own children first, before the next
+// child's copy is begun; a copy is given to its parent once its own subtree
+// is complete.
+TEST_F(NodeCopies, ChildrenAreCopiedOneWholeSubtreeAfterAnother) {
 	static bool registered = (ClassDB::register_class<ParentedProbe>(), true);
 	(void)registered;
-	Node *top = memnew(ParentedProbe);
+	ParentedProbe *top = memnew(ParentedProbe);
 	top->set_name("Top");
+	top->set_tag("Top");
 	const char *names[] = { "A", "B" };
 	for (const char *name : names) {
-		Node *c = memnew(ParentedProbe);
+		ParentedProbe *c = memnew(ParentedProbe);
 		c->set_name(name);
+		c->set_tag(name);
 		top->add_child(c);
 		for (int i = 0; i < 2; i++) {
-			Node *g = memnew(ParentedProbe);
+			ParentedProbe *g = memnew(ParentedProbe);
 			g->set_name(String(name) + itos(i));
+			g->set_tag(String(name) + itos(i));
 			c->add_child(g);
 		}
 	}
 	parented_log.clear();
 	Node *copy = top->duplicate(0);
 	ASSERT_TRUE(copy);
-	EXPECT_EQ(parented_log, (std::vector<std::string>{ "A0:0", "A1:0", "A:2", "B0:0", "B1:0", "B:2" }));
+	EXPECT_EQ(parented_log, (std::vector<std::string>{ "tag:Top", "tag:A", "tag:A0", "A0:0", "tag:A1", "A1:0", "A:2", "tag:B", "tag:B0", "B0:0", "tag:B1", "B1:0", "B:2" }));
 	memdelete(copy);
 	memdelete(top);
 }
