@@ -230,15 +230,19 @@ void Node::_duplicate_signals(const Node *p_original, Node *p_copy) const {
 			if (!(c.flags & CONNECT_PERSIST)) {
 				continue;
 			}
+			// get_node reports a missing emitter copy; its connections are skipped.
 			Node *copy = p_copy->get_node(p_original->get_path_to(n));
-			ERR_CONTINUE(!copy);
+			if (!copy) {
+				continue;
+			}
 			Node *target = Object::cast_to<Node>(c.target);
 			if (!target) {
 				continue;
 			}
 			// A target inside the copied subtree maps to its copy; one
-			// outside stays the same node.
-			Node *copy_target = p_original == target || p_original->is_a_parent_of(target) ? p_copy->get_node_or_null(p_original->get_path_to(target)) : nullptr;
+			// outside it (the parentless copy has no such node) stays the
+			// same node.
+			Node *copy_target = p_copy->get_node_or_null(p_original->get_path_to(target));
 			if (!copy_target) {
 				copy_target = target;
 			}

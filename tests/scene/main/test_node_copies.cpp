@@ -110,9 +110,22 @@ TEST_F(NodeCopies, FlagsChooseWhatTravelsWithTheCopy) {
 	EXPECT_EQ(plain->get_node(NodePath("WB"))->get_child_count(), 1);
 	memdelete(plain);
 
-	// Groups and signals: inner targets map to the copy, outer stay.
+	// Groups and signals: inner targets map to the copy, outer stay. The
+	// path to a target in another tree cannot be made, and says so; a
+	// connection of a node the copy lacks (the built-in child, renamed in
+	// the original) is skipped with the missing node's report only.
+	Node *built_in = wb->get_child(0);
+	built_in->set_name("Renamed");
+	built_in->connect("ready", s.u, "get_name", Vector<Variant>(), Object::CONNECT_PERSIST);
+	errors.clear();
 	Node *full = s.r->duplicate(Node::DUPLICATE_GROUPS | Node::DUPLICATE_SIGNALS);
 	ASSERT_TRUE(full);
+	std::vector<std::string> reports;
+	for (const CapturedError &e : errors.errors) {
+		reports.push_back(e.function + ": " + e.error);
+	}
+	EXPECT_EQ(reports, (std::vector<std::string>{ "get_path_to: Condition \"!common_parent\" is true. Returned: NodePath()", "get_node: Condition \"!node\" is true. Returned: __null" }));
+	EXPECT_FALSE(full->get_node(NodePath("WB/BuiltIn"))->is_connected("ready", full->get_node(NodePath("T/U")), "get_name"));
 	EXPECT_TRUE(full->is_in_group("g"));
 	Node *ft = full->get_node(NodePath("T"));
 	Node *fu = full->get_node(NodePath("T/U"));
