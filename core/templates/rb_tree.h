@@ -106,9 +106,13 @@ public:
 		QV_FORCE_INLINE std::enable_if_t<!std::is_void<VV>::value, VV &> value() { return payload.value; }
 		template <class VV = V>
 		QV_FORCE_INLINE std::enable_if_t<!std::is_void<VV>::value, const VV &> value() const { return payload.value; }
-		// The stored value (sets only).
+		// The stored value: a set's key, a map's value.
 		template <class VV = V>
 		QV_FORCE_INLINE std::enable_if_t<std::is_void<VV>::value, const K &> get() const { return payload.key; }
+		template <class VV = V>
+		QV_FORCE_INLINE std::enable_if_t<!std::is_void<VV>::value, VV &> get() { return payload.value; }
+		template <class VV = V>
+		QV_FORCE_INLINE std::enable_if_t<!std::is_void<VV>::value, const VV &> get() const { return payload.value; }
 	};
 
 	static_assert(alignof(Element) <= alignof(GlobalNil), "Tree elements must not need more alignment than the shared sentinel.");

@@ -29,7 +29,7 @@ SceneTree::Group *SceneTree::add_to_group(const StringName &p_group, Node *p_nod
 	if (!E) {
 		E = groups.insert(p_group, Group());
 	}
-	ERR_FAIL_COND_V(E->value().nodes.find(p_node) != -1, &E->value());
+	ERR_FAIL_COND_V(E->get().nodes.find(p_node) != -1, &E->get());
 	E->value().nodes.push_back(p_node);
 	E->value().changed = true;
 	return &E->value();

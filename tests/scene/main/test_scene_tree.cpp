@@ -117,8 +117,13 @@ TEST_F(SceneTreeFrames, GroupCallsInTreeOrderReversedDeferredAndUnique) {
 TEST_F(SceneTreeFrames, GroupMembershipGuardsAndLifetime) {
 	LogNode *a = add(root(), "A");
 	a->add_to_group("g");
-	tree->add_to_group("g", a);
-	EXPECT_TRUE(errors.has("Condition \"E->get().nodes.find(p_node) != -1\" is true. Returned: &E->get()") || errors.count() == 1u);
+	errors.clear();
+	EXPECT_EQ(tree->add_to_group("g", a), tree->add_to_group("g", a));
+	EXPECT_EQ(errors.count(), 2u);
+	EXPECT_EQ(errors.last(), "Condition \"E->get().nodes.find(p_node) != -1\" is true. Returned: &E->get()");
+	List<Node *> members;
+	tree->get_nodes_in_group("g", &members);
+	EXPECT_EQ(members.size(), 1);
 	a->add_to_group("p", false);
 	a->add_to_group("p", true);
 	List<Node::GroupInfo> groups;
