@@ -215,7 +215,6 @@ void SceneTree::_check_window_size() {
 }
 
 void SceneTree::input_event(const Ref<InputEvent> &p_event) {
-	ERR_FAIL_COND(p_event.is_null());
 	const SceneStringNames *sn = SceneStringNames::get_singleton();
 	event_count++;
 	input_handled = false;
