@@ -104,9 +104,7 @@ void register_server_types() {
 	ClassDB::register_virtual_class<AudioEffectSpectrumAnalyzerInstance>();
 	ClassDB::register_class<AudioStreamGenerator>();
 	ClassDB::register_class<AudioStreamRandomPitch>();
-	ClassDB::register_virtual_class<AudioStreamPlaybackRandomPitch>();
 	ClassDB::register_class<AudioStreamMicrophone>();
-	ClassDB::register_virtual_class<AudioStreamPlaybackMicrophone>();
 	ClassDB::register_virtual_class<AudioStreamGeneratorPlayback>();
 	ClassDB::register_virtual_class<PhysicsServer>();
 	ClassDB::register_virtual_class<PhysicsDirectBodyState>();

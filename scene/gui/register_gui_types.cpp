@@ -62,14 +62,13 @@
 
 // The theme settings, the built-in default theme, and the project's custom
 // font and theme when they name one that loads.
-static void _register_theme_settings() {
+void register_scene_gui_theme() {
 	QV_REPORTS_AS("register_scene_types"); // a step of the scene types' registration
 	ProjectSettings *ps = ProjectSettings::get_singleton();
 	if (!ps) {
 		make_default_theme(false, Ref<Font>());
 		return;
 	}
-	AcceptDialog::set_swap_ok_cancel(GLOBAL_DEF("gui/common/swap_ok_cancel", OS::get_singleton() ? OS::get_singleton()->get_swap_ok_cancel() : false));
 	const uint32_t usage = PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_RESTART_IF_CHANGED;
 	const bool hidpi = GLOBAL_DEF("gui/theme/use_hidpi", false);
 	ps->set_custom_property_info("gui/theme/use_hidpi", PropertyInfo(Variant::BOOL, "gui/theme/use_hidpi", PROPERTY_HINT_NONE, "", usage));
@@ -178,12 +177,15 @@ void register_scene_gui_types() {
 	ClassDB::register_class<Tabs>();
 	ClassDB::register_class<TabContainer>();
 	ClassDB::register_class<GraphNode>();
-	ClassDB::register_class<GraphEditFilter>();
 	ClassDB::register_class<GraphEdit>();
 	ClassDB::register_class<ColorPicker>();
 	ClassDB::register_class<ColorPickerButton>();
+}
 
-	_register_theme_settings();
+void register_scene_dialog_settings() {
+	if (ProjectSettings::get_singleton()) {
+		AcceptDialog::set_swap_ok_cancel(GLOBAL_DEF("gui/common/swap_ok_cancel", OS::get_singleton() ? OS::get_singleton()->get_swap_ok_cancel() : false));
+	}
 }
 
 void unregister_scene_gui_types() {

@@ -1,12 +1,19 @@
 #ifndef QV_REGISTER_GUI_TYPES_H
 #define QV_REGISTER_GUI_TYPES_H
 
-// The controls, the viewports' GUI half, the GUI settings and the themes:
-// the built-in default theme, and the project's custom font and theme when
-// the settings name ones that load. Registered last of the scene areas, as
-// loading those files may take any scene resource class.
+// The controls and the viewports' GUI half, registered last of the scene
+// areas; the GUI settings and the themes: the built-in default theme, and
+// the project's custom font and theme when the settings name ones that
+// load, a step of their own after every scene class, as loading those
+// files may take any scene resource class.
 
 void register_scene_gui_types();
 void unregister_scene_gui_types();
+
+// Whether dialogs swap their OK and Cancel buttons: declared once the 3D
+// physics classes are registered, which places it among the settings.
+void register_scene_dialog_settings();
+// The theme settings and the themes: the last step of the registration.
+void register_scene_gui_theme();
 
 #endif // QV_REGISTER_GUI_TYPES_H

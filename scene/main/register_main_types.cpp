@@ -19,7 +19,7 @@
 
 // The names of the render and physics layers, interleaved by layer, which
 // sets their order among the settings.
-static void _register_layer_names() {
+void register_scene_layer_names() {
 	if (!ProjectSettings::get_singleton()) {
 		return;
 	}
@@ -64,7 +64,6 @@ void register_scene_main_types() {
 	ClassDB::register_class<HTTPRequest>();
 
 	_add_material_flushes();
-	_register_layer_names();
 }
 
 void unregister_scene_main_types() {

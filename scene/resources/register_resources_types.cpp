@@ -77,7 +77,6 @@ void register_scene_resources_types() {
 	ClassDB::register_class<AudioStreamSample>();
 	// A game's sound effects ship as ".sample" binary resources.
 	ClassDB::add_resource_base_extension("sample", "AudioStreamSample");
-	ClassDB::register_virtual_class<AudioStreamPlaybackSample>();
 	ClassDB::register_class<AudioEffectRecord>();
 	ClassDB::register_virtual_class<Shape2D>();
 	ClassDB::register_class<LineShape2D>();

@@ -57,7 +57,6 @@ TEST_F(SceneRegistrationWithServer, EveryAreaRegistersItsClasses) {
 		// scene/resources
 		{ "World", "Resource", true },
 		{ "AudioStreamSample", "AudioStream", true },
-		{ "AudioStreamPlaybackSample", "AudioStreamPlayback", false },
 		{ "AudioEffectRecord", "AudioEffect", true },
 		{ "Shape2D", "Resource", false },
 		{ "LineShape2D", "Shape2D", true },
