@@ -35,7 +35,6 @@ protected:
 public:
 	// Adds a server; a name already registered is reported and refused.
 	static void register_server(const String &p_name, CreateCallback p_create_callback) {
-		ERR_FAIL_COND(!p_create_callback);
 		ERR_FAIL_COND(find_server_id(p_name) != -1);
 		ClassInfo info;
 		info.name = p_name;
@@ -72,10 +71,14 @@ public:
 		return servers[p_id].name;
 	}
 
-	// A new server of the given index or name; null (reported) when none is registered.
+	// A new server of the given index or name; null (reported) when none is
+	// registered. A server registered without a factory makes nothing, as
+	// one whose factory returns nothing: calling it would jump to address
+	// zero and crash.
 	static T *new_server(int p_id) {
 		ERR_FAIL_INDEX_V(p_id, servers.size(), nullptr);
-		return servers[p_id].create_callback();
+		CreateCallback create = servers[p_id].create_callback;
+		return create ? create() : nullptr;
 	}
 	static T *new_server(const String &p_name) {
 		const int id = find_server_id(p_name);

@@ -93,6 +93,13 @@ TEST_F(PhysicsRegistry3D, TheHighestPriorityIsTheDefaultAndNamesMatchExactly) {
 	memdelete(server);
 	EXPECT_EQ(PhysicsServerManager::find_server_id("Bullet"), 1);
 	EXPECT_EQ(PhysicsServerManager::new_server("Nope"), nullptr);
+
+	// A server registered without a factory is listed, and makes nothing.
+	errors.clear();
+	PhysicsServerManager::register_server("Empty", nullptr);
+	EXPECT_EQ(errors.count(), 0u);
+	EXPECT_EQ(PhysicsServerManager::find_server_id("Empty"), 2);
+	EXPECT_EQ(PhysicsServerManager::new_server("Empty"), nullptr);
 }
 
 // The built-in server is the server itself, called directly: no queue in
