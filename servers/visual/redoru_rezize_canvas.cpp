@@ -760,19 +760,16 @@ void RedoruRezizeCanvas::canvas_item_add_nine_patch(RID p_item, const Rect2 &p_r
 
 void RedoruRezizeCanvas::canvas_item_add_primitive(RID p_item, const Vector<Point2> &p_points, const Vector<Color> &p_colors, const Vector<Point2> &p_uvs, RID p_texture, float p_width, RID p_normal_map) {
 	GET_ITEM_OR_FAIL;
-	// Renderers index the colour and uv lists by vertex: lists that do not
-	// match the points are dropped rather than read past their end.
+	// The colour and uv lists are kept as given: the renderers paint with
+	// the first colour when there are fewer than the points and use the
+	// uvs only when there is one per point.
 	ERR_FAIL_COND_MSG(p_points.size() == 0, "A primitive needs at least one point.");
 	Item::CommandPrimitive *prim = canvas_item->alloc_command<Item::CommandPrimitive>();
 	prim->texture = p_texture;
 	prim->normal_map = p_normal_map;
 	prim->points = p_points;
-	if (p_uvs.size() == p_points.size()) {
-		prim->uvs = p_uvs;
-	}
-	if (p_colors.size() == 1 || p_colors.size() == p_points.size()) {
-		prim->colors = p_colors;
-	}
+	prim->uvs = p_uvs;
+	prim->colors = p_colors;
 	prim->width = p_width;
 	canvas_item->rect_dirty = true;
 }
@@ -786,13 +783,8 @@ void RedoruRezizeCanvas::canvas_item_add_polygon(RID p_item, const Vector<Point2
 	polygon->texture = p_texture;
 	polygon->normal_map = p_normal_map;
 	polygon->points = p_points;
-	// Mismatched colour and uv lists are treated as absent (one colour is kept).
-	if (p_uvs.size() == p_points.size()) {
-		polygon->uvs = p_uvs;
-	}
-	if (p_colors.size() == 1 || p_colors.size() == p_points.size()) {
-		polygon->colors = p_colors;
-	}
+	polygon->uvs = p_uvs;
+	polygon->colors = p_colors;
 	polygon->indices = indices;
 	polygon->count = indices.size();
 	polygon->antialiased = p_antialiased;
@@ -825,14 +817,16 @@ void RedoruRezizeCanvas::canvas_item_add_triangle_array(RID p_item, const Vector
 		ERR_FAIL_COND(vertex_count % 3 != 0);
 	} else {
 		ERR_FAIL_COND(indices.size() % 3 != 0);
-		// Renderers read the points through the indices.
+		// Renderers read the points through the indices: an index past the
+		// points (a script's or a file's) would read outside their list.
 		if (!_indices_in_range(indices, vertex_count)) {
 			return;
 		}
 	}
 	const int available = indices.empty() ? vertex_count : indices.size();
 	int count = p_count == -1 ? available : p_count * 3;
-	// A count beyond the data (or below zero) is clamped to what exists.
+	// A count beyond the data (or below zero) is clamped to what exists: the
+	// renderers would read past the end of the lists.
 	count = CLAMP(count, 0, available);
 
 	// Every field is set below: a polygon drawn again from the same lists

@@ -157,9 +157,9 @@ TEST_F(Canvas, RectOfAnItem) {
 	}
 }
 
-// Lists the renderers index by vertex must match the points; a count or a
-// bone index beyond the data is kept from reaching them.
-TEST_F(Canvas, MismatchedListsAndCountsAreKeptFromTheRenderer) {
+// A polygon keeps its colour and uv lists as given, whatever their sizes; a
+// count, an index or a bone index beyond the data is kept from the renderer.
+TEST_F(Canvas, ListsAreKeptAsGivenButDataPastTheirEndIsNot) {
 	ErrorCapture errors;
 	RID it = server->canvas_item_create();
 	Vector<Point2> tri;
@@ -169,10 +169,12 @@ TEST_F(Canvas, MismatchedListsAndCountsAreKeptFromTheRenderer) {
 	Vector<Color> two_colors;
 	two_colors.push_back(Color(1, 0, 0));
 	two_colors.push_back(Color(0, 1, 0));
-	server->canvas_item_add_polygon(it, tri, two_colors, tri);
+	Vector<Point2> two_uvs = tri;
+	two_uvs.resize(2);
+	server->canvas_item_add_polygon(it, tri, two_colors, two_uvs);
 	const auto *polygon = static_cast<const Item::CommandPolygon *>(item(it)->commands[0]);
-	EXPECT_EQ(polygon->colors.size(), 0) << "two colours for three points are dropped";
-	EXPECT_EQ(polygon->uvs.size(), 3);
+	EXPECT_EQ(polygon->colors.size(), 2) << "two colours for three points are kept";
+	EXPECT_EQ(polygon->uvs.size(), 2) << "two uvs for three points are kept";
 
 	server->canvas_item_add_triangle_array(it, Vector<int>(), tri, Vector<Color>(), Vector<Point2>(), Vector<int>(), Vector<float>(), RID(), 1000);
 	EXPECT_EQ(static_cast<const Item::CommandPolygon *>(item(it)->commands[1])->count, 3) << "the count is clamped to the points";
