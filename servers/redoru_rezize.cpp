@@ -289,7 +289,9 @@ void RedoruRezize::mesh_add_surface_from_mesh_data(RID p_mesh, const Geometry::M
 			for (int c : corner) {
 				inside = inside && c >= 0 && c < vertex_count;
 			}
-			// An index outside the vertex list drops its triangle, not the surface.
+			// An index outside the vertex list (the data may come from a
+			// script) would read past its end: it drops its triangle, not
+			// the surface.
 			ERR_CONTINUE(!inside);
 			for (int c : corner) {
 				vertices.push_back(p_mesh_data.vertices[c]);

@@ -58,6 +58,8 @@ Ref<Resource> SceneTree::get_debug_collision_material() {
 		return Ref<Resource>();
 	}
 	Ref<Resource> mat = Ref<Resource>(Object::cast_to<Resource>(ClassDB::instance(cls)));
+	// A class that could not be made (disabled) gives no material: the
+	// calls below would go through null.
 	ERR_FAIL_COND_V(mat.is_null(), Ref<Resource>());
 	static const char *const calls[][2] = {
 		{ "set_flag", "FLAG_UNSHADED" },

@@ -7,6 +7,7 @@ Rasterizer *(*Rasterizer::_create_func)() = nullptr;
 RasterizerStorage *RasterizerStorage::base_singleton = nullptr;
 
 Rasterizer *Rasterizer::create() {
+	// No driver gave its factory: calling the null pointer would crash.
 	ERR_FAIL_NULL_V(_create_func, nullptr);
 	return _create_func();
 }

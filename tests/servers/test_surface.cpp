@@ -288,6 +288,27 @@ TEST_F(Surface, BuiltInResources) {
 	}
 	server->mesh_add_surface_from_planes(box, planes);
 	EXPECT_EQ(server->mesh_surface_get_array_len(box, 0), 36);
+
+	// A face corner past the vertex list drops its triangle only.
+	Geometry::MeshData data;
+	data.vertices.push_back(Vector3(0, 0, 0));
+	data.vertices.push_back(Vector3(1, 0, 0));
+	data.vertices.push_back(Vector3(0, 1, 0));
+	data.vertices.push_back(Vector3(0, 0, 1));
+	Geometry::MeshData::Face face;
+	face.indices.push_back(0);
+	face.indices.push_back(1);
+	face.indices.push_back(2);
+	face.indices.push_back(9);
+	face.indices.push_back(3);
+	data.faces.push_back(face);
+	RID faces = server->mesh_create();
+	{
+		ErrorCapture quiet;
+		server->mesh_add_surface_from_mesh_data(faces, data);
+	}
+	EXPECT_EQ(server->mesh_surface_get_array_len(faces, 0), 3);
+	server->free(faces);
 	server->free(sphere);
 	server->free(box);
 

@@ -111,6 +111,10 @@ TEST_F(SceneChange, CompletionListsSceneFilesQuoted) {
 }
 
 TEST_F(SceneChange, DebugCollisionMaterialIsMadeOnceUnshadedAndSeeThrough) {
+	// While the material class cannot be made there is no material yet.
+	ClassDB::set_class_enabled("SpatialMaterial", false);
+	EXPECT_TRUE(tree->get_debug_collision_material().is_null());
+	ClassDB::set_class_enabled("SpatialMaterial", true);
 	Ref<Resource> mat = tree->get_debug_collision_material();
 	ASSERT_TRUE(mat.is_valid());
 	EXPECT_TRUE(mat->is_class("SpatialMaterial"));
