@@ -573,8 +573,10 @@ TEST_F(AudioStreamPlayer3DTest, AtMostEightOutputs) {
 // camera is the last the world lists (cameras are kept by address).
 TEST_F(AudioStreamPlayer3DTest, EveryActiveCameraIsLookedAtUntilEightOutputs) {
 	root()->set_as_audio_listener(false);
+	// The world walks its cameras in address order: the listener is the
+	// viewport of the new camera that comes last, after 99 that are not.
 	Viewport *last = nullptr;
-	const Object *last_camera = camera;
+	const Object *last_camera = nullptr;
 	for (int i = 0; i < 100; i++) {
 		Viewport *vp = memnew(Viewport);
 		vp->set_world(root()->get_world());
