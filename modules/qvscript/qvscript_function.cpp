@@ -101,20 +101,29 @@ QVScriptFunction::~QVScriptFunction() {}
 // Suspended calls.
 
 void QVScriptFunctionState::_clear_stack() {
-	if (state.stack_size) {
-		Variant *stack = (Variant *)state.stack.ptrw();
-		for (int i = 0; i < state.stack_size; i++) {
-			stack[i].~Variant();
-		}
-		state.stack_size = 0;
+	const int count = state.stack_size;
+	if (!count) {
+		return;
+	}
+	// A saved value may hold the last reference to this very state: dropping
+	// it frees the state mid-loop. The values are taken out and the count
+	// zeroed first, so the loop reads no freed state and the state's own
+	// destructor does not destroy the same values a second time.
+	Vector<uint8_t> taken = state.stack;
+	state.stack = Vector<uint8_t>();
+	state.stack_size = 0;
+	Variant *stack = (Variant *)taken.ptrw();
+	for (int i = 0; i < count; i++) {
+		stack[i].~Variant();
 	}
 }
 
 void QVScriptFunctionState::_orphan_all(SelfList<QVScriptFunctionState>::List &p_list, bool p_scripts) {
 	while (p_list.first()) {
 		QVScriptFunctionState *state = p_list.first()->self();
-		state->_clear_stack();
+		// Unlinked before its values go: clearing them may free the state.
 		p_list.remove(p_scripts ? &state->scripts_list : &state->instances_list);
+		state->_clear_stack();
 	}
 }
 
