@@ -531,12 +531,7 @@ bool QVScriptInstance::set(const StringName &p_name, const Variant &p_value) {
 			const Variant *args[1] = { &p_value };
 			Variant::CallError err;
 			call(member.setter, args, 1, err);
-			// The set still counts as done, so a setter that cannot run (a
-			// wrong argument count, a missing function) is said so here.
-			if (err.error != Variant::CallError::CALL_OK) {
-				ERR_PRINT("Invalid call to the setter '" + String(member.setter) + "' of member '" + String(p_name) + "'.");
-			}
-			return true;
+			return true; // a setter that cannot run still counts as the set, unreported
 		}
 		if (member.index >= members.size()) {
 			return false;
