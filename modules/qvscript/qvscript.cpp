@@ -940,9 +940,7 @@ Error QVScript::reload(bool p_keep_state) {
 Error QVScript::load_source_code(const String &p_path) {
 	Error err;
 	FileAccess *f = FileAccess::open(p_path, FileAccess::READ, &err);
-	// The file is named: no later report of the failed load says which
-	// script it was, so a missing one could not be traced.
-	ERR_FAIL_COND_V_MSG(err, err, "Cannot open file '" + p_path + "'.");
+	ERR_FAIL_COND_V(err, err);
 	// A text past what a buffer can index is refused, not read short.
 	if (f->get_len() >= uint64_t(INT_MAX)) {
 		memdelete(f);

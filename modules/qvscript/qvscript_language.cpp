@@ -292,18 +292,18 @@ RES ResourceFormatLoaderQVScript::load(const String &p_path, const String &p_ori
 	// Tokenised files by their exact ending; any other file is source text.
 	if (p_path.ends_with(".qvc") || p_path.ends_with(".qve")) {
 		err = script->load_byte_code(p_path);
+		ERR_FAIL_COND_V(err != OK, RES());
 	} else {
 		err = script->load_source_code(p_path);
-		if (err == OK) {
-			script->set_load_path(p_original_path); // the read named it after the file
-			err = script->reload();
-		}
+		ERR_FAIL_COND_V(err != OK, RES());
+		script->set_load_path(p_original_path); // the read named it after the file
+		// A script that does not compile is still the file's script: it
+		// stays invalid, and its text can be fixed and reloaded.
+		script->reload();
 	}
 	if (r_error) {
-		*r_error = err;
+		*r_error = OK;
 	}
-	// A script that does not compile is a failed load, not a quiet success.
-	ERR_FAIL_COND_V(err != OK, RES());
 	script->enter_cache_after_load(p_original_path);
 	return scriptres;
 }
@@ -327,11 +327,10 @@ String ResourceFormatLoaderQVScript::get_resource_type(const String &p_path) con
 }
 
 void ResourceFormatLoaderQVScript::get_dependencies(const String &p_path, List<String> *p_dependencies, bool p_add_types) {
-	Error err;
-	Vector<uint8_t> bytes = FileAccess::get_file_as_array(p_path, &err);
-	ERR_FAIL_COND_MSG(err, "Cannot open file '" + p_path + "'.");
-	String source;
-	if (source.parse_utf8((const char *)bytes.ptr(), bytes.size())) {
+	FileAccessRef file(FileAccess::open(p_path, FileAccess::READ));
+	ERR_FAIL_COND(!file);
+	const String source = file->get_as_utf8_string();
+	if (source.empty()) {
 		return;
 	}
 	QVScriptParser parser;

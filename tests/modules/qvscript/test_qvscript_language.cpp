@@ -1014,7 +1014,8 @@ TEST_F(QVScriptLanguageTest, DecimalsWarnsOnlyOnce) {
 }
 
 // The loader tells a tokenised file by its exact ending: a file whose
-// ending is written in capitals is read as source text.
+// ending is written in capitals is read as source text (which does not
+// compile).
 TEST_F(QVScriptLanguageTest, TokenisedFilesByTheirExactEnding) {
 	TempDir dir;
 	const Vector<uint8_t> tokens = QVScriptTokenizerBuffer::parse_code_string("extends Reference\nfunc f():\n\treturn 3\n");
@@ -1027,40 +1028,50 @@ TEST_F(QVScriptLanguageTest, TokenisedFilesByTheirExactEnding) {
 	EXPECT_TRUE(lower->is_valid());
 	ErrorCapture errors;
 	Error err = OK;
-	Ref<Resource> upper = ResourceLoader::load(dir.str("upper.QVC"), "", false, &err);
-	EXPECT_TRUE(upper.is_null());
-	EXPECT_NE(err, OK);
+	Ref<QVScript> upper = ResourceLoader::load(dir.str("upper.QVC"), "", false, &err);
+	// Tokens read as text do not compile: the script is there, invalid.
+	ASSERT_TRUE(upper.is_valid());
+	EXPECT_FALSE(upper->is_valid());
+	EXPECT_EQ(err, OK);
 }
 
 // Script files at the edges of loading: an empty source file is a script
-// with empty text; a file that cannot be read or decoded is no script, with
-// the reports of the steps that failed, in order.
+// with empty text, and a source that does not compile is still the file's
+// script, invalid; a file that cannot be read or decoded is no script, with
+// the reports of the steps that failed, in order, and the load's error is
+// ERR_FILE_CANT_OPEN whatever the cause.
 TEST_F(QVScriptLanguageTest, ScriptFilesAtTheEdgesOfLoading) {
 	TempDir dir;
 	dir.write("empty.qv", "");
+	dir.write("broken.qv", "extends Reference\nfunc f(\n");
 	dir.write("bad.qv", "\xff\xfe");
 	dir.write("empty.qvc", "");
 	const struct Case {
 		const char *file;
 		bool loads;
+		bool compiles;
 		std::vector<std::string> reports; // as printed ({file}: the file's path), in this order, among any others
 	} cases[] = {
-		{ "empty.qv", true, {} },
-		{ "bad.qv", false, { "Method failed. Returning: ERR_INVALID_DATA", "Condition \"err != OK\" is true. Returned: RES()" } },
-		{ "missing.qv", false, { "Cannot open file '{file}'.", "Condition \"err != OK\" is true. Returned: RES()" } },
+		{ "empty.qv", true, true, {} },
+		{ "broken.qv", true, false, { "Method failed. Returning: ERR_PARSE_ERROR" } },
+		{ "bad.qv", false, false, { "Method failed. Returning: ERR_INVALID_DATA", "Condition \"err != OK\" is true. Returned: RES()" } },
+		{ "missing.qv", false, false, { "Condition \"err\" is true. Returned: err", "Condition \"err != OK\" is true. Returned: RES()" } },
 		// A tokenised file that is missing reads as no tokens at all.
-		{ "empty.qvc", false, { "Condition \"bytecode.size() == 0\" is true. Returned: ERR_PARSE_ERROR", "Condition \"err != OK\" is true. Returned: RES()" } },
-		{ "missing.qvc", false, { "Method failed. Returning: Vector<uint8_t>()", "Condition \"bytecode.size() == 0\" is true. Returned: ERR_PARSE_ERROR", "Condition \"err != OK\" is true. Returned: RES()" } },
+		{ "empty.qvc", false, false, { "Condition \"bytecode.size() == 0\" is true. Returned: ERR_PARSE_ERROR", "Condition \"err != OK\" is true. Returned: RES()" } },
+		{ "missing.qvc", false, false, { "Method failed. Returning: Vector<uint8_t>()", "Condition \"bytecode.size() == 0\" is true. Returned: ERR_PARSE_ERROR", "Condition \"err != OK\" is true. Returned: RES()" } },
 	};
 	for (const Case &c : cases) {
 		ErrorCapture errors;
 		Error err = OK;
 		Ref<QVScript> script = ResourceLoader::load(dir.str(c.file), "", true, &err);
 		EXPECT_EQ(script.is_valid(), c.loads) << c.file;
+		EXPECT_EQ(err, c.loads ? OK : ERR_FILE_CANT_OPEN) << c.file;
 		if (c.loads && script.is_valid()) {
-			EXPECT_EQ(err, OK) << c.file;
-			EXPECT_EQ(qv_utf8(script->get_source_code()), "") << c.file;
-			EXPECT_EQ(errors.count(), 0u) << c.file << ": " << errors.last();
+			EXPECT_EQ(script->is_valid(), c.compiles) << c.file;
+			if (c.compiles) {
+				EXPECT_EQ(qv_utf8(script->get_source_code()), "") << c.file;
+				EXPECT_EQ(errors.count(), 0u) << c.file << ": " << errors.last();
+			}
 		}
 		size_t at = 0;
 		for (std::string report : c.reports) {
@@ -1075,6 +1086,18 @@ TEST_F(QVScriptLanguageTest, ScriptFilesAtTheEdgesOfLoading) {
 			EXPECT_LT(at, errors.count()) << c.file << ": missing " << report;
 			at++;
 		}
+	}
+	// The dependency scan of a file it cannot open reports that alone and adds nothing.
+	{
+		Ref<ResourceFormatLoaderQVScript> loader;
+		loader.instance();
+		ErrorCapture errors;
+		List<String> deps;
+		loader->get_dependencies(dir.str("missing.qv"), &deps, false);
+		EXPECT_EQ(deps.size(), 0);
+		ASSERT_EQ(errors.count(), 1u);
+		EXPECT_EQ(errors.errors[0].error, "Condition \"!file\" is true.");
+		EXPECT_EQ(errors.errors[0].function, "get_dependencies");
 	}
 	// Called alone, the reader's own report comes before the empty buffer's, and nothing else.
 	const struct Direct {
