@@ -172,14 +172,16 @@ void QVScriptLanguage::remove_script(SelfList<QVScript> *p_entry) {
 // request to reload every script from its file does nothing.
 void QVScriptLanguage::reload_all_scripts() {}
 
-// The text of a script file, "" when it cannot be read as one.
+// The text of a script file, "" when it cannot be read as one; a file that
+// does not open is no report of the caller's.
 static bool _read_script_text(const String &p_path, String &r_text) {
 	Error err;
-	Vector<uint8_t> bytes = FileAccess::get_file_as_array(p_path, &err);
-	if (err) {
+	FileAccessRef file(FileAccess::open(p_path, FileAccess::READ, &err));
+	if (!file || err) {
 		return false;
 	}
-	return !r_text.parse_utf8((const char *)bytes.ptr(), bytes.size());
+	r_text = file->get_as_utf8_string();
+	return true;
 }
 
 // The header of a script file: its class as the parser reads it when it
@@ -234,15 +236,19 @@ static String _global_class_name(const String &p_path, String *r_base_type, Stri
 				}
 				break;
 			}
-			if (c->extends_names.empty()) {
-				_global_class_name(c->extends_path, r_base_type, nullptr, depth + 1);
-				break;
-			}
-			const Vector<StringName> chain = c->extends_names;
+			// A relative base path is joined to the current file's folder
+			// before the file is opened: opened as written it would be looked
+			// up in the process's working folder, so the base found would
+			// depend on where the game was started.
 			String path = c->extends_path;
 			if (path.is_rel_path()) {
 				path = current.get_base_dir().plus_file(path).simplify_path();
 			}
+			if (c->extends_names.empty()) {
+				_global_class_name(path, r_base_type, nullptr, depth + 1);
+				break;
+			}
+			const Vector<StringName> chain = c->extends_names;
 			String base_text;
 			if (!_read_script_text(path, base_text) || base_text == "") {
 				break;

@@ -735,13 +735,17 @@ TEST_F(QVScriptLanguageTest, ReloadAllScriptsLeavesScriptsAsTheyAre) {
 
 // The base class a script file's header names, followed through the files
 // it extends by path (and the inner classes named after the path) to an
-// engine class; files that extend each other end the walk.
+// engine class, a relative path from the folder of the file that names it;
+// files that extend each other end the walk, and a file that cannot be read
+// is no report.
 TEST_F(QVScriptLanguageTest, GlobalClassNameFollowsBasesThroughFiles) {
 	TempDir dir;
 	dir.write("b.qv", "extends Node2D\n");
 	dir.write("a.qv", "class_name AFile\nextends \"" + dir.path("b.qv") + "\"\n");
 	dir.write("d.qv", "extends Reference\nclass Inner extends Sprite:\n\tpass\n");
 	dir.write("c.qv", "extends \"" + dir.path("d.qv") + "\".Inner\n");
+	dir.write("rel_inner.qv", "extends \"d.qv\".Inner\n");
+	dir.write("rel_file.qv", "extends \"b.qv\"\n");
 	dir.write("loop.qv", "extends \"" + dir.path("loop.qv") + "\"\n");
 	dir.write("plain.qv", "func f():\n\tpass\n");
 	struct Case {
@@ -754,7 +758,10 @@ TEST_F(QVScriptLanguageTest, GlobalClassNameFollowsBasesThroughFiles) {
 		{ "c.qv", "", "Sprite" },
 		{ "plain.qv", "", "Reference" },
 		{ "loop.qv", "", "unset" },
+		{ "rel_inner.qv", "", "Sprite" },
+		{ "rel_file.qv", "", "Node2D" },
 	};
+	ErrorCapture errors;
 	for (const Case &c : cases) {
 		String base = "unset";
 		String icon = "unset";
@@ -765,6 +772,7 @@ TEST_F(QVScriptLanguageTest, GlobalClassNameFollowsBasesThroughFiles) {
 	String untouched = "unset";
 	EXPECT_EQ(qv_utf8(lang()->get_global_class_name(dir.str("missing.qv"), &untouched)), "");
 	EXPECT_EQ(qv_utf8(untouched), "unset");
+	EXPECT_EQ(errors.count(), 0u) << errors.last();
 }
 
 // A class of the file as a run-time type: found through the inner classes
