@@ -8,8 +8,6 @@
 #include "core/base/error_macros.h"
 #include "core/config/project_settings.h"
 #include "core/io/resource_loader.h"
-#include "core/object/class_db.h"
-#include "core/os/engine.h"
 
 // A loaded resource as a script of this language, or null. Until the
 // language's script resource exists no resource is one, so every base
@@ -22,11 +20,11 @@ static Ref<Script> _as_qvscript(const Ref<Resource> &p_res) {
 	return Ref<Script>();
 }
 
-// Whether the language's table of global names (engine classes and
-// singletons) holds a name. The table drops the leading "_" of the
-// script-facing wrappers (File is registered as "_File").
+// Whether the language's table of global names (engine classes under their
+// script-facing names, global constants, singletons) holds a name.
 static bool _is_global_name(const StringName &p_name) {
-	return ClassDB::class_exists(p_name) || ClassDB::class_exists("_" + String(p_name)) || (Engine::get_singleton() && Engine::get_singleton()->has_singleton(p_name));
+	const QVScriptLanguage *lang = QVScriptLanguage::get_singleton();
+	return lang && lang->get_global_map().has(p_name);
 }
 
 void QVScriptParser::_determine_inheritance(ClassNode *p_class, bool p_recursive) {

@@ -5,6 +5,7 @@
 #include "modules/qvscript/qvscript_parser.h"
 #include "modules/qvscript/qvscript_tokenizer_buffer.h"
 #include "tests/modules/qvscript/qvscript_corpus.h"
+#include "tests/modules/qvscript/global_names.h"
 #include "tests/modules/qvscript/tree_dump.h"
 #include "tests/support/error_capture.h"
 
@@ -46,6 +47,7 @@ std::string trimmed(std::string p_text) {
 }
 
 TEST(QVScriptParserCorpus, EveryScriptGivesItsTreeOrError) {
+	GlobalNames names;
 	std::vector<CorpusScript> corpus = load_corpus();
 	ASSERT_GT(corpus.size(), 20u);
 	ErrorCapture errors;
@@ -364,11 +366,17 @@ namespace {
 // Errors of inheritance stand at the class's line and the column of the
 // token where the grammar stopped (the end of the text here).
 TEST(QVScriptParser, InheritanceResolution) {
+	GlobalNames names;
 	const ErrorCase cases[] = {
 		{ "class A extends B:\n\tpass\nclass B:\n\tpass", "OK" },
 		{ "class A extends A:\n\tpass", "error 1:6: Cyclic inheritance." },
 		{ "class A extends B:\n\tpass\nclass B extends A:\n\tpass", "error 3:6: Cyclic inheritance." },
 		{ "extends Nowhere", "error 1:16: Unknown class: \"Nowhere\"" },
+		// A single name is looked up in the language's table of global
+		// names: engine classes by their script-facing names, constants too.
+		{ "extends File", "OK" },
+		{ "extends _File", "error 1:14: Unknown class: \"_File\"" },
+		{ "extends TYPE_INT", "OK" },
 		{ "extends Reference.Foo", "error 1:22: Invalid inheritance (unknown class + subclasses)." },
 		{ "extends 'base.qv'", "error 1:18: Couldn't load the base class: res://base.qv" },
 		{ "class A:\n\tconst K = 1\n\tclass B extends K:\n\t\tpass", "error 3:7: Constant isn't a class: K" },

@@ -4,6 +4,7 @@
 // autoloads, the language's global constants).
 
 #include "modules/qvscript/qvscript_parser.h"
+#include "tests/modules/qvscript/global_names.h"
 #include "tests/modules/qvscript/tree_dump.h"
 #include "tests/support/error_capture.h"
 
@@ -40,6 +41,7 @@ void run_cases(const Case *p_cases, size_t p_count) {
 }
 
 TEST(QVScriptTypes, ClassLevelChecks) {
+	GlobalNames names;
 	const Case cases[] = {
 		{ "const script = 1", "error 1:17: The member \"script\" already exists in a parent class." },
 		{ "var script", "error 1:11: The member \"script\" already exists in a parent class." },
