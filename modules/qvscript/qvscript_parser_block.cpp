@@ -345,8 +345,13 @@ bool QVScriptParser::_parse_while(BlockNode *p_block, bool p_static) {
 	return true;
 }
 
-// `for x in range(...)` with constant bounds iterates a constant; bounds that
-// a Vector2/Vector3 cannot hold exactly keep the call, which counts in 64 bits.
+// `for x in range(...)` with constant bounds iterates a constant. One bound
+// folds to a 64-bit int, as the same bound held in a variable converts
+// (int(b)): truncated to 32 bits, range(3e9) would loop no time while
+// range(b) with b = 3e9 loops. Two or three bounds that a Vector2/Vector3
+// cannot hold exactly (past 2^24) keep the call, whose 32-bit int bounds are
+// exact: rounded to floats they would count a wrong number of times
+// (range(16777216, 16777219) would run four times).
 QVScriptParser::Node *QVScriptParser::_rewrite_range(Node *p_container) {
 	OperatorNode *op = static_cast<OperatorNode *>(p_container);
 	Vector<Node *> args;

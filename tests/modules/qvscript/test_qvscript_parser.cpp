@@ -115,7 +115,7 @@ TEST(QVScriptParser, MessagesAndPositions) {
 }
 
 TEST(QVScriptParser, ConstantRangeLoopsCountExactly) {
-	// Bounds a float32 cannot hold stay a call (which counts in 64 bits)
+	// Bounds a float32 cannot hold stay a call (its int bounds are exact)
 	// instead of becoming a rounded Vector2.
 	EXPECT_EQ(parse("func f():\n\tfor i in range(16777216, 16777219):\n\t\tpass", true),
 			"OK\nclass <top>\n  func f()\n    for i in (call builtin:range int:16777216 int:16777219)\n");
