@@ -554,7 +554,6 @@ bool QVScriptParser::_parse_match(BlockNode *p_block, bool p_static) {
 		}
 		branch->patterns.push_back(pattern);
 		bool catch_all = pattern->pattern_type == PatternNode::PT_BIND || pattern->pattern_type == PatternNode::PT_WILDCARD;
-		bool has_bind = pattern->pattern_type == PatternNode::PT_BIND;
 		bool stop = false;
 		while (tokenizer->get_token() == TK::TK_COMMA) {
 			tokenizer->advance();
@@ -564,9 +563,7 @@ bool QVScriptParser::_parse_match(BlockNode *p_block, bool p_static) {
 				break;
 			}
 			branch->patterns.push_back(pattern);
-			// A binding anywhere in a list of patterns would be declared but
-			// left unassigned when another pattern of the list matched.
-			if (pattern->pattern_type == PatternNode::PT_BIND || has_bind) {
+			if (pattern->pattern_type == PatternNode::PT_BIND) {
 				_set_error("Cannot use bindings with multipattern.");
 				stop = true;
 				break;

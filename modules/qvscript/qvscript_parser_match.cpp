@@ -188,7 +188,12 @@ void QVScriptParser::_transform_match_statment(MatchNode *p_match) {
 			if (!test) {
 				return;
 			}
-			if (!bindings.empty() && !found.empty()) {
+			// A binding in any pattern of a list is refused: the branch
+			// would keep the last pattern's bindings only, leaving an earlier
+			// pattern's variable unassigned, or reading the value by a shape
+			// another pattern of the list matched. Reported at the branch's
+			// line, not where the parse stopped (the end of the file).
+			if (branch->patterns.size() > 1 && (!bindings.empty() || !found.empty())) {
 				_set_error("Multipatterns can't contain bindings", branch->line);
 				return;
 			}

@@ -104,7 +104,7 @@ TEST(QVScriptParser, MessagesAndPositions) {
 		{ "func f():\n\tbreak", "error 2:2: Unexpected keyword \"break\" outside a loop." },
 		{ "func f():\n\ta = b = c", "error 2:8: Unexpected assign." },
 		{ "func f():\n\ta + not b", "error 2:11: Unexpected two consecutive operators." },
-		{ "func f():\n\tmatch x:\n\t\tvar a, 1:\n\t\t\tpass", "error 3:11: Cannot use bindings with multipattern." },
+		{ "func f():\n\tmatch x:\n\t\t1, var a:\n\t\t\tpass", "error 3:11: Cannot use bindings with multipattern." },
 		{ "func f():\n\tvar d = {'a': 1, a = 2}", "error 2:24: Duplicate key found in Dictionary literal" },
 		{ "func f():\n\treturn 1 + 'x'", "error 2:16: Invalid operands for operator" },
 	};

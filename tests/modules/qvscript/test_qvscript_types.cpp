@@ -124,7 +124,12 @@ TEST(QVScriptTypes, MatchRewrite) {
 		{ "func f():\n\tvar i: int\n\tmatch i:\n\t\t'text':\n\t\t\tpass", "error 4:8: The pattern type (String) isn't compatible with the type of the value to match (int)." },
 		{ "func f():\n\tvar i: int\n\tmatch i:\n\t\t[..]:\n\t\t\tpass", "error 4:8: Cannot match an array pattern with a non-array expression." },
 		{ "func f():\n\tvar i: int\n\tmatch i:\n\t\t{}:\n\t\t\tpass", "error 4:8: Cannot match an dictionary pattern with a non-dictionary expression." },
-		{ "func f(x):\n\tmatch x:\n\t\t[var a], [var b]:\n\t\t\tpass", "error 3:8: Multipatterns can't contain bindings" },
+		// A binding in any pattern of a list, at the branch's line.
+		{ "func f(x):\n\tmatch x:\n\t\t[var a], [var b]:\n\t\t\tpass\n\t\t_:\n\t\t\tpass", "error 3:8: Multipatterns can't contain bindings" },
+		{ "func f(x):\n\tmatch x:\n\t\tvar a, 1:\n\t\t\tpass", "error 3:8: Multipatterns can't contain bindings" },
+		{ "func f(x):\n\tmatch x:\n\t\t[var a], 1:\n\t\t\tpass", "error 3:8: Multipatterns can't contain bindings" },
+		{ "func f(x):\n\tmatch x:\n\t\t1, [var a]:\n\t\t\tpass", "error 3:8: Multipatterns can't contain bindings" },
+		{ "func f(x):\n\tmatch x:\n\t\t1, [2]:\n\t\t\tpass", "OK" },
 		{ "func f():\n\tvar i: int\n\tmatch i:\n\t\t1:\n\t\t\tpass", "OK" },
 	};
 	run_cases(cases, sizeof(cases) / sizeof(cases[0]));
