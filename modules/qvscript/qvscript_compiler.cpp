@@ -754,6 +754,8 @@ int QVScriptCompiler::_parse_and_or(CodeGen &codegen, const ON *on, int p_stack_
 int QVScriptCompiler::_parse_ternary(CodeGen &codegen, const ON *on, int p_stack_level) {
 	// Split off from _parse_expression: its shape guards are that one's.
 	QV_REPORTS_AS("_parse_expression");
+	// The three operands are read by position: a node with fewer would be
+	// read past the end of its list.
 	ERR_FAIL_COND_V(on->arguments.size() != 3, -1);
 	const int dst = _addr(F::ADDR_TYPE_STACK, p_stack_level);
 	const int cond = _parse_expression(codegen, on->arguments[0], p_stack_level);

@@ -666,8 +666,11 @@ QVScriptParser::Node *QVScriptParser::_parse_dictionary(Node *p_parent, bool p_s
 	DictionaryNode *dict = alloc_node<DictionaryNode>();
 	DictExpect expecting = DICT_EXPECT_KEY;
 	Node *key = nullptr;
-	// Constant keys so far; hashed, so that a literal with many keys is not
-	// compared pair by pair.
+	// Constant keys so far, told apart by value equality (and hashed, so a
+	// literal with many keys is not compared pair by pair). Keys compared by
+	// ordering would make any two keys of a type without one (Color,
+	// Transform2D, Plane...) duplicates: «{Color.red: 1, Color.blue: 2}»
+	// would be refused.
 	HashMap<Variant, bool, VariantHasher, VariantComparator> keys;
 	static const char *const misplaced[4] = { "key or '}' expected", "':' expected", "value expected", "',' or '}' expected" };
 

@@ -106,6 +106,11 @@ TEST(QVScriptParser, MessagesAndPositions) {
 		{ "func f():\n\ta + not b", "error 2:11: Unexpected two consecutive operators." },
 		{ "func f():\n\tmatch x:\n\t\t1, var a:\n\t\t\tpass", "error 3:11: Cannot use bindings with multipattern." },
 		{ "func f():\n\tvar d = {'a': 1, a = 2}", "error 2:24: Duplicate key found in Dictionary literal" },
+		// Keys are duplicates when equal: distinct keys of a type without an
+		// order are kept, and an int and a float are different keys.
+		{ "func f():\n\tvar d = {Color.red: 1, Color.blue: 2}", "OK" },
+		{ "func f():\n\tvar d = {Color.red: 1, Color.red: 2}", "error 2:37: Duplicate key found in Dictionary literal" },
+		{ "func f():\n\tvar d = {1: 0, 1.0: 0}", "OK" },
 		{ "func f():\n\treturn 1 + 'x'", "error 2:16: Invalid operands for operator" },
 	};
 	ErrorCapture errors;
