@@ -270,11 +270,6 @@ void QVScriptParser::_check_function_types(FunctionNode *p_function) {
 			_set_error("Value type (" + value.to_string() + ") doesn't match the type of argument '" + String(p_function->arguments[i]) + "' (" + arg_type.to_string() + ").", p_function->line);
 			continue;
 		}
-		// A default that converts is converted, as a passed value would be
-		// by a typed argument: "a: int = 1.5" starts as 1.
-		if (arg_type.has_type && arg_type.kind == DataType::BUILTIN && value.has_type && value.kind == DataType::BUILTIN && arg_type.builtin_type != value.builtin_type && check_types) {
-			assign->arguments.write[1] = _convert_call(assign->arguments[1], arg_type.builtin_type, p_function->line);
-		}
 	}
 
 	DataType &rt = p_function->return_type;
