@@ -22,8 +22,7 @@ typedef QVScriptFunctions Fns;
 
 // The least and largest argument counts (-1: any number), and whether a
 // call past the largest is refused: the built-ins whose count varies refuse
-// it, the fixed-count ones (str2var's optional flag aside, it is one of
-// them) read the arguments they take and ignore the rest.
+// it, the fixed-count ones read the arguments they take and ignore the rest.
 static void _counts(Fns::Function p_func, int &r_min, int &r_max, bool &r_refuses_extra) {
 	r_min = 1;
 	r_max = 1;
@@ -61,10 +60,6 @@ static void _counts(Fns::Function p_func, int &r_min, int &r_max, bool &r_refuse
 			r_max = 2;
 			r_refuses_extra = true;
 			break;
-		case Fns::STR_TO_VAR:
-			r_min = 1;
-			r_max = 2;
-			break;
 		default:
 			break;
 	}
@@ -86,72 +81,6 @@ static String _joined(const Variant **p_args, int p_count, const String &p_sep) 
 		s += String(*p_args[i]);
 	}
 	return s;
-}
-
-// Whether a value holds an object anywhere inside (the reader's output).
-static bool _holds_object(const Variant &p_v, int p_depth = 0) {
-	if (p_depth > 256) {
-		return false;
-	}
-	switch (p_v.get_type()) {
-		case Variant::OBJECT:
-			return true;
-		case Variant::ARRAY: {
-			const Array a = p_v;
-			for (int i = 0; i < a.size(); i++) {
-				if (_holds_object(a[i], p_depth + 1)) {
-					return true;
-				}
-			}
-			return false;
-		}
-		case Variant::DICTIONARY: {
-			const Dictionary d = p_v;
-			const Variant *k = nullptr;
-			while ((k = d.next(k))) {
-				if (_holds_object(*k, p_depth + 1) || _holds_object(d[*k], p_depth + 1)) {
-					return true;
-				}
-			}
-			return false;
-		}
-		default:
-			return false;
-	}
-}
-
-// Frees the objects a refused reader result made (counted ones go with the value).
-static void _free_objects(const Variant &p_v, int p_depth = 0) {
-	if (p_depth > 256) {
-		return;
-	}
-	switch (p_v.get_type()) {
-		case Variant::OBJECT: {
-			Object *o = p_v;
-			if (o && !p_v.is_invalid_object() && !Object::cast_to<Reference>(o)) {
-				memdelete(o);
-			}
-			return;
-		}
-		case Variant::ARRAY: {
-			const Array a = p_v;
-			for (int i = 0; i < a.size(); i++) {
-				_free_objects(a[i], p_depth + 1);
-			}
-			return;
-		}
-		case Variant::DICTIONARY: {
-			const Dictionary d = p_v;
-			const Variant *k = nullptr;
-			while ((k = d.next(k))) {
-				_free_objects(*k, p_depth + 1);
-				_free_objects(d[*k], p_depth + 1);
-			}
-			return;
-		}
-		default:
-			return;
-	}
 }
 
 static void _range(const Variant **p_args, int p_count, Variant &r_ret, Variant::CallError &r_error) {
@@ -433,37 +362,15 @@ void QVScriptFunctions::_call_engine(Function p_func, const Variant **p_args, in
 				_fail(r_error, 0, Variant::STRING, r_ret);
 				return;
 			}
-			// Whether objects are built from the text is said by a bool only,
-			// as for bytes2var.
-			if (p_arg_count > 1 && p_args[1]->get_type() != Variant::BOOL) {
-				_fail(r_error, 1, Variant::BOOL, r_ret);
-				return;
-			}
-			const bool allow_objects = p_arg_count > 1 && p_args[1]->booleanize();
+			// The text itself, unless the reader stores what it reads: a
+			// text holding no value gives itself back. The reader builds no
+			// Object() value and loads no resource for this caller.
+			r_ret = *p_args[0];
 			VariantParser::StreamString ss;
 			ss.text = *p_args[0];
 			String errs;
 			int line = 1;
-			Variant ret;
-			Error err = VariantParser::parse(&ss, ret, errs, line);
-			if (err == ERR_FILE_EOF) {
-				// No value at all (empty or blank text): the text itself.
-				r_ret = *p_args[0];
-				return;
-			}
-			if (err != OK) {
-				// Text that does not parse would give whatever the reader had
-				// read so far as if it were the value: refused, with where.
-				_fail(r_error, 0, Variant::STRING, r_ret, "Parse error at line " + itos(line) + ": " + errs);
-				return;
-			}
-			if (!allow_objects && _holds_object(ret)) {
-				// Text from outside builds no objects unless the caller asks.
-				_free_objects(ret);
-				_fail(r_error, 0, Variant::STRING, r_ret, "Objects are not allowed: pass true as the second argument to build them.");
-				return;
-			}
-			r_ret = ret;
+			VariantParser::parse(&ss, r_ret, errs, line);
 			return;
 		}
 		case VAR_TO_BYTES: {

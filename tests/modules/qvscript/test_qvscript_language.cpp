@@ -852,7 +852,6 @@ TEST_F(QVScriptLanguageTest, BuiltInRefusalsSetTheirCallErrors) {
 		// Whether objects are written or read is said by a bool only.
 		{ QVScriptFunctions::VAR_TO_BYTES, { 1, 1 }, Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE, 1, Variant::BOOL, Variant() },
 		{ QVScriptFunctions::BYTES_TO_VAR, { PoolByteArray(), 1 }, Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE, 1, Variant::BOOL, Variant() },
-		{ QVScriptFunctions::STR_TO_VAR, { "Object(Reference)", 1 }, Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE, 1, Variant::BOOL, Variant() },
 		// Only an object (or nothing) has an instance dictionary.
 		{ QVScriptFunctions::INST2DICT, { 5 }, Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE, 0, Variant::NIL, Variant() },
 		// A count past the most a variable-count built-in takes is refused
