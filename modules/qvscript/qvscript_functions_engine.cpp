@@ -303,7 +303,7 @@ void QVScriptFunctions::_call_engine(Function p_func, const Variant **p_args, in
 			return;
 		}
 		case FUNC_FUNCREF: {
-			if (p_args[0]->get_type() != Variant::OBJECT || p_args[0]->is_invalid_object() || !(Object *)*p_args[0]) {
+			if (p_args[0]->get_type() != Variant::OBJECT) {
 				_fail(r_error, 0, Variant::OBJECT, r_ret);
 				return;
 			}
@@ -312,7 +312,9 @@ void QVScriptFunctions::_call_engine(Function p_func, const Variant **p_args, in
 				return;
 			}
 			Ref<FuncRef> fr = memnew(FuncRef);
-			fr->set_instance(*p_args[0]);
+			// A value that holds no object (or a freed one) leaves the
+			// FuncRef without one, after set_instance's report.
+			fr->set_instance(p_args[0]->is_invalid_object() ? nullptr : (Object *)*p_args[0]);
 			fr->set_function(String(*p_args[1]));
 			r_ret = fr;
 			return;
@@ -495,13 +497,11 @@ void QVScriptFunctions::_call_engine(Function p_func, const Variant **p_args, in
 				_fail(r_error, 0, Variant::INT, r_ret);
 				return;
 			}
+			// The whole id is read: ids count up in 64 bits, and its low 32
+			// bits alone would name another object (or none) once more
+			// than 2^32 objects have been made.
 			Object *obj = ObjectDB::get_instance(ObjectID(uint64_t(int64_t(*p_args[0]))));
-			Reference *ref = Object::cast_to<Reference>(obj);
-			if (ref) {
-				r_ret = Ref<Reference>(ref);
-			} else {
-				r_ret = obj;
-			}
+			r_ret = obj; // the object alone: a counted one is not kept alive by it
 			return;
 		}
 		case IS_INSTANCE_VALID:
