@@ -320,10 +320,19 @@ void QVScriptFunctions::_call_engine(Function p_func, const Variant **p_args, in
 			return;
 		}
 		case TEXT_PRINT:
-		case TEXT_PRINT_DEBUG:
 			print_line(_joined(p_args, p_arg_count, ""));
 			r_ret = Variant();
 			return;
+		case TEXT_PRINT_DEBUG: {
+			String text = _joined(p_args, p_arg_count, "");
+			ScriptLanguage *lang = QVScriptLanguage::get_singleton();
+			if (lang && lang->debug_get_stack_level_count() > 0) {
+				text += "\n   At: " + lang->debug_get_stack_level_source(0) + ":" + itos(lang->debug_get_stack_level_line(0)) + ":" + lang->debug_get_stack_level_function(0) + "()";
+			}
+			print_line(text);
+			r_ret = Variant();
+			return;
+		}
 		case TEXT_PRINT_TABBED:
 			print_line(_joined(p_args, p_arg_count, "\t"));
 			r_ret = Variant();

@@ -11,6 +11,7 @@
 #include "tests/modules/qvscript/token_dump.h"
 #include "tests/support/allocation_cap.h"
 #include "tests/support/error_capture.h"
+#include "tests/support/printed_lines.h"
 #include "tests/support/temp_dir.h"
 
 #include "core/config/project_settings.h"
@@ -875,6 +876,26 @@ TEST_F(QVScriptLanguageTest, BuiltInRefusalsSetTheirCallErrors) {
 		EXPECT_EQ(ce.expected_type, c.expected) << name;
 		EXPECT_TRUE(ret == c.result) << name << ": " << qv_utf8(String(ret));
 	}
+}
+
+// print_debug prints its arguments, followed by the place of the first call
+// level when the language has one (the line of a parse error, here).
+TEST_F(QVScriptLanguageTest, PrintDebugNamesThePlaceOfTheFirstCallLevel) {
+	const Variant a = "x", b = 5;
+	const Variant *args[] = { &a, &b };
+	const auto printed_by_call = [&]() {
+		PrintedLines printed;
+		Variant ret = 1;
+		Variant::CallError ce;
+		QVScriptFunctions::call(QVScriptFunctions::TEXT_PRINT_DEBUG, args, 2, ret, ce);
+		EXPECT_EQ(ce.error, Variant::CallError::CALL_OK);
+		EXPECT_EQ(ret.get_type(), Variant::NIL);
+		return printed.lines;
+	};
+	EXPECT_EQ(printed_by_call(), std::vector<std::string>({ "x5" }));
+	lang()->_debug_parse_error_line = 7;
+	lang()->_debug_parse_error_file = "res://broken.qv";
+	EXPECT_EQ(printed_by_call(), std::vector<std::string>({ "x5\n   At: res://broken.qv:7:()" }));
 }
 
 // len counts what each container's own size method counts, and refuses
