@@ -360,10 +360,11 @@ void QVScript::get_script_property_list(List<PropertyInfo> *p_list) const {
 		chain.push_front(s);
 	}
 	for (const List<const QVScript *>::Element *C = chain.front(); C; C = C->next()) {
-		const QVScript *s = C->get();
+		const QVScript *sptr = C->get();
 		// In slot order, which is declaration order.
 		std::vector<PropertyInfo> props;
-		for (const Map<StringName, PropertyInfo>::Element *E = s->member_info.front(); E; E = E->next()) {
+		for (const Map<StringName, PropertyInfo>::Element *E = sptr->member_info.front(); E; E = E->next()) {
+			ERR_CONTINUE(!sptr->member_indices.has(E->key()));
 			props.push_back(E->value());
 		}
 		struct BySlot {
@@ -372,7 +373,7 @@ void QVScript::get_script_property_list(List<PropertyInfo> *p_list) const {
 				return script->member_indices[a.name].index < script->member_indices[b.name].index;
 			}
 		};
-		BySlot order{ s };
+		BySlot order{ sptr };
 		std::sort(props.begin(), props.end(), order);
 		for (size_t i = 0; i < props.size(); i++) {
 			p_list->push_back(props[i]);

@@ -199,7 +199,11 @@ Error QVScriptCompiler::_parse_class_level(QVScript *p_script, const P::ClassNod
 
 	for (const Map<StringName, P::ClassNode::Constant>::Element *E = p_class->constants.front(); E; E = E->next()) {
 		const StringName &name = E->key();
-		ERR_CONTINUE(E->value().expression->kind != P::Node::NODE_CONSTANT);
+		if (E->value().expression->kind != P::Node::NODE_CONSTANT) {
+			// The report keeps its established words: the node's kind is its "type".
+			_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"E->get().expression->type != QVScriptParser::Node::TYPE_CONSTANT\" is true. Continuing.");
+			continue;
+		}
 		p_script->constants.insert(name, static_cast<const P::ConstantNode *>(E->value().expression)->value);
 	}
 
