@@ -234,10 +234,16 @@ void decompress_pvrtc(const uint8_t *p_blocks, bool p_2bit, int p_width, int p_h
 
 	for (int y = 0; y < p_height; y++) {
 		for (int x = 0; x < p_width; x++) {
-			const int bx = CLAMP(x - block_w / 2, 0, p_width - 1) / block_w;
-			const int by = CLAMP(y - block_h / 2, 0, p_height - 1) / block_h;
-			const int bx1 = MIN(bx + 1, xblocks - 1);
-			const int by1 = MIN(by + 1, yblocks - 1);
+			// The blocks around the pixel wrap at the edges, as PVRTC data is
+			// made to be drawn: in the left (top) half of a block the pixel
+			// blends with the block before, which for the first column (row)
+			// is the last. Clamped there instead, the pixel would read the
+			// window cells of the next block, so 12 of the 16 pixels of a
+			// corner block would show another block's modulation.
+			const int bx = ((x + xblocks * block_w - block_w / 2) / block_w) % xblocks;
+			const int by = ((y + yblocks * block_h - block_h / 2) / block_h) % yblocks;
+			const int bx1 = (bx + 1) % xblocks;
+			const int by1 = (by + 1) % yblocks;
 			const unsigned idx[4] = {
 				twiddle_uv(yblocks, xblocks, by, bx),
 				twiddle_uv(yblocks, xblocks, by, bx1),

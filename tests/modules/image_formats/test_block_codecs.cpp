@@ -236,6 +236,55 @@ TEST_F(BlockCodecs, PVRTCHelpersAndRoundTrip) {
 	}
 }
 
+// Two 2 x 2 grids of blocks, block (0, 0) first in the twiddled order. In
+// the first, colour A is opaque black and B opaque white everywhere, block
+// (0, 0) is all A and the others all B: every pixel must show its own
+// block's modulation, the first block's left and top halves included. In
+// the second every block is all A, red for block (0, 0) and blue for the
+// others: along a row the colours blend towards the block before, and the
+// first block's is the last one (the edges wrap).
+TEST_F(BlockCodecs, PVRTCPixelsTakeTheirOwnBlockAndWrapAtTheEdges) {
+	auto grid = [](uint32_t p_first_mod, uint32_t p_first_colour, uint32_t p_mod, uint32_t p_colour) {
+		std::vector<uint8_t> blocks(4 * 8);
+		for (int b = 0; b < 4; b++) {
+			const uint32_t words[2] = { b ? p_mod : p_first_mod, b ? p_colour : p_first_colour };
+			for (int k = 0; k < 8; k++) {
+				blocks[b * 8 + k] = uint8_t(words[k / 4] >> (8 * (k % 4)));
+			}
+		}
+		return blocks;
+	};
+	const uint32_t black_white = 0xFFFF8000;
+	const struct {
+		bool two_bit;
+		int w, h, block_w;
+	} modes[] = { { false, 8, 8, 4 }, { true, 16, 8, 8 } };
+	for (const auto &m : modes) {
+		const std::vector<uint8_t> blocks = grid(0, black_white, 0xFFFFFFFF, black_white);
+		std::vector<uint8_t> out(m.w * m.h * 4);
+		decompress_pvrtc(blocks.data(), m.two_bit, m.w, m.h, out.data());
+		int wrong = 0;
+		for (int y = 0; y < m.h; y++) {
+			for (int x = 0; x < m.w; x++) {
+				const bool first = x < m.block_w && y < 4;
+				wrong += out[(y * m.w + x) * 4] != (first ? 0 : 255);
+			}
+		}
+		EXPECT_EQ(wrong, 0) << (m.two_bit ? "2-bit" : "4-bit");
+	}
+
+	const uint32_t red = 0x8000 | (31 << 10);
+	const uint32_t blue = 0x8000 | 30;
+	const std::vector<uint8_t> blocks = grid(0, red, 0, blue);
+	std::vector<uint8_t> out(8 * 8 * 4);
+	decompress_pvrtc(blocks.data(), false, 8, 8, out.data());
+	std::vector<int> row2;
+	for (int x = 0; x < 8; x++) {
+		row2.push_back(out[(2 * 8 + x) * 4]);
+	}
+	EXPECT_EQ(row2, std::vector<int>({ 127, 191, 255, 191, 127, 63, 0, 63 }));
+}
+
 TEST_F(BlockCodecs, DDSLayoutsAndRefusals) {
 	ASSERT_TRUE(make_image_fixtures(dir, R"(
 def dds(name, w, h, pf_flags, fourcc=b'\0\0\0\0', bits=0, masks=(0, 0, 0, 0), data=b'', flags=0x1007, pitch=0, mips=0, hsize=124):
