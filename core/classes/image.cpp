@@ -246,10 +246,9 @@ void Image::create(int p_width, int p_height, bool p_use_mipmaps, Format p_forma
 	ERR_FAIL_COND(p_width > MAX_WIDTH);
 	ERR_FAIL_COND(p_height > MAX_HEIGHT);
 	ERR_FAIL_COND(write_lock.ptr());
-	// A format past the last is sizeless, and every pixel operation refuses
-	// it; a negative one would pass those checks and index the format tables.
-	ERR_FAIL_COND(p_format < 0);
 
+	// Any format value is stored (scripts pass any number): one outside the
+	// enumeration has no bytes, and what looks a format up refuses it.
 	int mm = 0;
 	const int64_t size = _image_size64(p_width, p_height, p_format, mm, p_use_mipmaps ? -1 : 0);
 	ERR_FAIL_COND(size > INT_MAX);
@@ -271,7 +270,6 @@ void Image::create(int p_width, int p_height, bool p_use_mipmaps, Format p_forma
 	ERR_FAIL_COND(p_height <= 0);
 	ERR_FAIL_COND(p_width > MAX_WIDTH);
 	ERR_FAIL_COND(p_height > MAX_HEIGHT);
-	ERR_FAIL_COND(p_format < 0); // as above
 
 	int mm = 0;
 	const int64_t size = _image_size64(p_width, p_height, p_format, mm, p_use_mipmaps ? -1 : 0);

@@ -109,7 +109,7 @@ void image_decompress_squish(Image *p_image) {
 }
 
 void image_compress_squish(Image *p_image, float p_lossy_quality, Image::CompressSource p_source) {
-	if (p_image->get_format() > Image::FORMAT_RGBA8) {
+	if (p_image->get_format() < Image::FORMAT_L8 || p_image->get_format() > Image::FORMAT_RGBA8) {
 		return; // only the six 8-bit formats are coded here
 	}
 	int squish_comp = squish::kColourRangeFit;

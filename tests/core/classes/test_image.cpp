@@ -171,9 +171,26 @@ TEST(ImageCreate, ChecksInOrderAndKeepsTheOldImage) {
 	EXPECT_TRUE(one->has_mipmaps());
 	EXPECT_EQ(one->get_mipmap_count(), 0);
 
-	Ref<Image> odd = blank(2, 2, Image::Format(40));
-	EXPECT_TRUE(odd->empty());
-	EXPECT_EQ(odd->get_width(), 2);
+	// Format values outside the enumeration, negative ones included, are
+	// stored as given by both forms; they have no bytes, and the operations
+	// that look a format up in their tables refuse them.
+	for (int f : { 40, -1, -(1 << 20) }) {
+		for (bool with_data : { false, true }) {
+			Ref<Image> odd;
+			odd.instance();
+			if (with_data) {
+				odd->create(2, 2, true, Image::Format(f), PoolVector<uint8_t>());
+			} else {
+				odd->create(2, 2, true, Image::Format(f));
+			}
+			EXPECT_EQ(odd->get_format(), Image::Format(f)) << f;
+			EXPECT_TRUE(odd->empty()) << f;
+			EXPECT_EQ(odd->get_width(), 2) << f;
+			errors.clear();
+			EXPECT_EQ(odd->generate_mipmaps(), ERR_UNAVAILABLE) << f;
+			EXPECT_EQ(errors.last(), "Condition \"!_can_modify(format)\" is true. Returned: ERR_UNAVAILABLE") << f;
+		}
+	}
 
 	Ref<Image> chain = blank(4, 4, Image::FORMAT_RGBA8, true);
 	EXPECT_EQ(chain->get_data().size(), 84);
@@ -887,9 +904,6 @@ TEST(ImageClass, OutOfRangeNumbersFromScriptsAreRefused) {
 		const char *method;
 		Array arguments;
 	} cases[] = {
-		{ "create", args({ 4, 4, false, -1 }) },
-		{ "create", args({ 4, 4, true, -(1 << 20) }) },
-		{ "create_from_data", args({ 4, 4, false, -1, Variant(PoolVector<uint8_t>()) }) },
 		{ "resize", args({ 4, 4, -1 }) },
 		{ "resize", args({ 4, 4, int(Image::INTERPOLATE_LANCZOS) + 1 }) },
 		{ "resize", args({ 4, 4, 1 << 20 }) },

@@ -101,10 +101,14 @@ TEST_F(BlockCodecs, S3TCChoosesTheTargetFromChannelsAndSource) {
 		{ filled(4, 4, Image::FORMAT_LA8, Color(1, 1, 1, 1)), Image::COMPRESS_SOURCE_GENERIC, Image::FORMAT_DXT1 },
 		{ filled(4, 4, Image::FORMAT_LA8, Color(1, 1, 1, 1)), Image::COMPRESS_SOURCE_FORMAT_CHANNELS, Image::FORMAT_DXT5 },
 		{ filled(4, 4, Image::FORMAT_RGBAF, Color(1, 1, 1, 1)), Image::COMPRESS_SOURCE_GENERIC, Image::FORMAT_RGBAF },
+		// A format value below the first (scripts pass any number) is none of the six.
+		{ memnew(Image(4, 4, false, Image::Format(-1))), Image::COMPRESS_SOURCE_FORMAT_CHANNELS, Image::Format(-1) },
 	};
 	for (Case &c : cases) {
+		ErrorCapture errors;
 		EXPECT_EQ(c.image->compress(Image::COMPRESS_S3TC, c.source, 0.7), OK);
 		EXPECT_EQ(c.image->get_format(), c.target) << "source " << c.source;
+		EXPECT_EQ(errors.count(), 0u) << "source " << c.source;
 	}
 
 	Ref<Image> chain = filled(5, 3, Image::FORMAT_RGB8, Color(0.9, 0.5, 0.2), true);
