@@ -125,8 +125,12 @@ void image_compress_squish(Image *p_image, float p_lossy_quality, Image::Compres
 		dc = by_format[p_image->get_format()];
 	}
 	p_image->convert(Image::FORMAT_RGBA8);
-	if (p_image->get_format() != Image::FORMAT_RGBA8) {
-		return; // refused (locked): the conversion reported it
+	// A conversion that was refused (its working image could not be made,
+	// and it reported that) leaves bytes that are no RGBA8 pixels: coded as
+	// such they would be read past their end. An image without data goes on,
+	// and the final create refuses its size.
+	if (p_image->get_format() != Image::FORMAT_RGBA8 && !p_image->empty()) {
+		return;
 	}
 
 	Image::Format target_format = Image::FORMAT_RGBA8;

@@ -11,6 +11,7 @@
 #include "modules/pvr/pvrtc.h"
 #include "modules/pvr/texture_loader_pvr.h"
 #include "modules/squish/image_compress_squish.h"
+#include "tests/support/allocation_cap.h"
 #include "tests/support/error_capture.h"
 #include "tests/support/image_fixtures.h"
 
@@ -111,6 +112,16 @@ TEST_F(BlockCodecs, S3TCChoosesTheTargetFromChannelsAndSource) {
 		EXPECT_EQ(errors.count(), 0u) << "source " << c.source;
 	}
 
+	// An image without data: the detection reports, nothing is coded, and the
+	// final create refuses the size 0 with its own report.
+	ErrorCapture errors;
+	Ref<Image> none;
+	none.instance();
+	EXPECT_EQ(none->compress(Image::COMPRESS_S3TC, Image::COMPRESS_SOURCE_GENERIC, 0.7), OK);
+	EXPECT_TRUE(errors.has_from("get_detected_channels", "Condition \"data.size() == 0\" is true. Returned: DETECTED_RGBA"));
+	EXPECT_TRUE(errors.has_from("create", "Condition \"p_width <= 0\" is true."));
+	EXPECT_TRUE(none->empty());
+
 	Ref<Image> chain = filled(5, 3, Image::FORMAT_RGB8, Color(0.9, 0.5, 0.2), true);
 	chain->compress(Image::COMPRESS_S3TC, Image::COMPRESS_SOURCE_GENERIC, 0.9);
 	EXPECT_EQ(chain->get_format(), Image::FORMAT_DXT1);
@@ -128,6 +139,23 @@ TEST_F(BlockCodecs, S3TCChoosesTheTargetFromChannelsAndSource) {
 	EXPECT_NEAR(px[1], 153, 4);
 	EXPECT_NEAR(px[2], 204, 4);
 	EXPECT_EQ(px[3], 255);
+}
+
+// Under an allocation cap of 8 MiB the conversion of a 1536 x 1536 grey
+// image to RGBA8 (9 MiB) is refused: the image is left as it was, its bytes
+// not coded as the RGBA8 pixels they are not (that would read 9 MiB from
+// an array of 2.25).
+TEST_F(BlockCodecs, S3TCLeavesAnImageItsConversionRefused) {
+	if (!in_allocation_capped_child("BlockCodecs.S3TCLeavesAnImageItsConversionRefused", 8)) {
+		return;
+	}
+	Ref<Image> grey = filled(1536, 1536, Image::FORMAT_L8, Color(0.5, 0.5, 0.5));
+	ErrorCapture errors;
+	EXPECT_EQ(grey->compress(Image::COMPRESS_S3TC, Image::COMPRESS_SOURCE_GENERIC, 0.7), OK);
+	EXPECT_GE(errors.count(), 1u);
+	EXPECT_EQ(grey->get_format(), Image::FORMAT_L8);
+	EXPECT_EQ(grey->get_data().size(), 1536 * 1536);
+	end_allocation_capped_body();
 }
 
 TEST_F(BlockCodecs, RGTCChannelBlocksDecodeByTheStandardRule) {
