@@ -141,12 +141,15 @@ Error Image::generate_mipmaps(bool p_renormalize) {
 	ERR_FAIL_COND_V(!_can_modify(format), ERR_UNAVAILABLE);
 	ERR_FAIL_COND_V(format == FORMAT_RGBA4444 || format == FORMAT_RGBA5551, ERR_UNAVAILABLE);
 	ERR_FAIL_COND_V(width == 0 || height == 0, ERR_UNCONFIGURED);
-	// The array must grow; a locked one cannot, and the lock would dangle.
-	ERR_FAIL_COND_V(write_lock.ptr(), ERR_LOCKED);
 
 	int mmcount;
 	const int size = _get_dst_image_size(width, height, format, mmcount);
-	ERR_FAIL_COND_V(data.resize(size) != OK, ERR_OUT_OF_MEMORY);
+	// A locked array refuses to grow, and an allocator may refuse it the
+	// room (each reports it): no level is then written past the old end.
+	const Error grown = data.resize(size);
+	if (grown != OK) {
+		return grown;
+	}
 
 	PoolVector<uint8_t>::Write wp = data.write();
 	const ReduceFunc reduce = reduce_table[format][p_renormalize ? 1 : 0];

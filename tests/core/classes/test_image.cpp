@@ -410,10 +410,15 @@ TEST(ImageMipmaps, AveragesRoundUpAndRenormalise) {
 	Ref<Image> empty;
 	empty.instance();
 	EXPECT_EQ(empty->generate_mipmaps(), ERR_UNCONFIGURED);
+	// A locked array refuses to grow, with its own report; nothing is written.
 	Ref<Image> locked = blank(4, 4, Image::FORMAT_L8);
 	locked->lock();
-	EXPECT_NE(locked->generate_mipmaps(), OK);
+	errors.clear();
+	EXPECT_EQ(locked->generate_mipmaps(), ERR_LOCKED);
+	EXPECT_EQ(errors.count(), 1u);
+	EXPECT_TRUE(errors.has_from("resize", "Condition \"alloc->lock > 0\" is true. Returned: ERR_LOCKED"));
 	EXPECT_EQ(locked->get_data().size(), 16);
+	EXPECT_FALSE(locked->has_mipmaps());
 	locked->unlock();
 }
 
