@@ -174,8 +174,12 @@ void Image::shrink_x2() {
 
 	if (mipmaps) {
 		// Drop level 0: level 1 becomes the base, its chain kept as it is.
-		ERR_FAIL_COND(get_mipmap_count() == 0);
+		// Without a level 1 (a 1 x 1 image) the query reports, and nothing
+		// is copied from before the data.
 		const int ofs = get_mipmap_offset(1);
+		if (ofs < 0) {
+			return;
+		}
 		PoolVector<uint8_t> new_img;
 		new_img.resize(data.size() - ofs);
 		ERR_FAIL_COND(new_img.size() == 0);

@@ -503,7 +503,17 @@ TEST(ImageHalving, ShrinkAndHq2x) {
 	dxt->shrink_x2();
 	EXPECT_EQ(dxt->get_data().size(), 24);
 
+	// The mipmaps flag with a single level: the level-1 query reports, and
+	// nothing is copied.
 	ErrorCapture errors;
+	Ref<Image> single = make(1, 1, Image::FORMAT_L8, { 7 }, true);
+	single->shrink_x2();
+	EXPECT_EQ(errors.count(), 1u);
+	EXPECT_EQ(errors.last(), "Index p_mipmap = 1 is out of bounds (get_mipmap_count() + 1 = 1).");
+	EXPECT_EQ(single->get_size(), Vector2(1, 1));
+	EXPECT_EQ(bytes_of(single), std::vector<uint8_t>({ 7 }));
+
+	errors.clear();
 	Ref<Image> thin = blank(1, 4, Image::FORMAT_L8);
 	thin->shrink_x2();
 	EXPECT_EQ(errors.last(), "Condition \"new_img.size() == 0\" is true.");
