@@ -347,12 +347,12 @@ void Image::resize(int p_width, int p_height, Interpolation p_interpolation) {
 	ERR_FAIL_COND(p_height <= 0);
 	ERR_FAIL_COND(p_width > MAX_WIDTH);
 	ERR_FAIL_COND(p_height > MAX_HEIGHT);
-	// An unknown kernel would leave the new pixels black.
-	ERR_FAIL_INDEX((int)p_interpolation, INTERPOLATE_LANCZOS + 1);
 
 	if (p_width == width && p_height == height) {
 		return;
 	}
+	// An unknown kernel would leave the new pixels black.
+	ERR_FAIL_INDEX((int)p_interpolation, INTERPOLATE_LANCZOS + 1);
 
 	const Image *source = this;
 	Ref<Image> chained;

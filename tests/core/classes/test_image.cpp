@@ -482,6 +482,14 @@ TEST(ImageResize, KernelsGiveTheWorkedValues) {
 	small->resize(16384, 1);
 	EXPECT_EQ(small->get_width(), 16384);
 
+	// The same size returns before the filter is looked at, whatever it is
+	// (another size with that filter is refused, see ImageClass).
+	Ref<Image> same = make(2, 1, Image::FORMAT_L8, { 1, 2 });
+	errors.clear();
+	same->resize(2, 1, Image::Interpolation(7));
+	EXPECT_EQ(errors.count(), 0u);
+	EXPECT_EQ(bytes_of(same), std::vector<uint8_t>({ 1, 2 }));
+
 	Ref<Image> po2 = blank(100, 60, Image::FORMAT_L8);
 	po2->resize_to_po2();
 	EXPECT_EQ(po2->get_size(), Vector2(128, 64));
