@@ -135,6 +135,7 @@ void Image::fix_alpha_edges() {
 	PoolVector<uint8_t> snapshot = data;
 	if (write_lock.ptr()) {
 		snapshot = PoolVector<uint8_t>();
+		// A copy the allocator refuses is not copied into (a crash).
 		ERR_FAIL_COND(snapshot.resize(data.size()) != OK);
 		memcpy(snapshot.write().ptr(), write_lock.ptr(), size_t(data.size()));
 	}
@@ -268,10 +269,16 @@ void Image::bumpmap_to_normalmap(float bump_scale) {
 	if (format != FORMAT_RF && data.size() > 0) {
 		return;
 	}
+	// The result replaces the data: under a lock (an RF image, which the
+	// conversion leaves as it is) the lock would point into the dropped
+	// array, and writes through it into freed memory.
+	ERR_FAIL_COND(write_lock.ptr());
 	PoolVector<uint8_t> result_image;
-	const int64_t bytes = int64_t(width) * height * 4;
-	ERR_FAIL_COND(bytes > INT32_MAX || write_lock.ptr());
-	result_image.resize(int(bytes));
+	// Sides of at most 16384 ask for 1 GiB at most; a refused block (the
+	// array reports it) is not written through.
+	if (result_image.resize(width * height * 4) != OK) {
+		return;
+	}
 	{
 		PoolVector<uint8_t>::Read rp = data.read();
 		PoolVector<uint8_t>::Write wp = result_image.write();

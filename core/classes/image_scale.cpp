@@ -76,7 +76,7 @@ static void _scale_bilinear(const uint8_t *__restrict p_src, uint8_t *__restrict
 	const T *src = (const T *)p_src;
 	T *dst = (T *)p_dst;
 	BilinearTap *xtaps = (BilinearTap *)Memory::alloc_static(sizeof(BilinearTap) * p_dst_width);
-	ERR_FAIL_NULL(xtaps);
+	ERR_FAIL_NULL(xtaps); // refused by the allocator: not written through
 	for (uint32_t j = 0; j < p_dst_width; j++) {
 		xtaps[j] = _bilinear_tap(j, p_src_width, p_dst_width);
 	}

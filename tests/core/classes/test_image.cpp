@@ -809,6 +809,19 @@ TEST(ImageAlpha, DetectionAndTransforms) {
 	bump->bumpmap_to_normalmap();
 	EXPECT_EQ(bump->get_format(), Image::FORMAT_RGBA8);
 	EXPECT_EQ(bytes_of(bump), std::vector<uint8_t>({ 127, 127, 255, 255 }));
+	// A locked height map already in floats (the conversion has nothing to
+	// refuse) is refused before its data is replaced under the lock.
+	{
+		Ref<Image> rf = blank(2, 2, Image::FORMAT_RF);
+		rf->lock();
+		ErrorCapture errors;
+		rf->bumpmap_to_normalmap();
+		EXPECT_EQ(errors.count(), 1u);
+		EXPECT_EQ(errors.last(), "Condition \"write_lock.ptr()\" is true.");
+		rf->unlock();
+		EXPECT_EQ(rf->get_format(), Image::FORMAT_RF);
+		EXPECT_EQ(rf->get_data().size(), 16);
+	}
 
 	// Distance 5 keeps its colour; exactly (3, 4) takes the nearer one.
 	std::vector<uint8_t> row(6 * 5 * 4, 0);
