@@ -18,9 +18,10 @@ Error ImageLoaderBMP::convert_to_image(Ref<Image> p_image, const uint8_t *p_buff
 	} else if (bits_per_pixel != 8 && bits_per_pixel != 24 && bits_per_pixel != 32) {
 		ERR_FAIL_V_MSG(ERR_UNAVAILABLE, "Unsupported BMP bit count.");
 	}
-	// Top-down bitmaps store a negative height; sides past the image limits
-	// would only be refused by create after a huge allocation.
-	ERR_FAIL_COND_V(width == 0 || height == 0 || width > Image::MAX_WIDTH || height > Image::MAX_HEIGHT, ERR_FILE_CORRUPT);
+	// Top-down bitmaps store a negative height (read here with its top bit
+	// set); sides past the image limits would size a huge allocation, and
+	// then create would refuse them while the load answered OK.
+	ERR_FAIL_COND_V(width > Image::MAX_WIDTH || height > Image::MAX_HEIGHT, ERR_FILE_CORRUPT);
 
 	const uint64_t data_len = bits_per_pixel <= 8 ? uint64_t(width) * height : uint64_t(width) * height * 4;
 	ERR_FAIL_COND_V(data_len == 0, ERR_BUG);
@@ -161,6 +162,8 @@ Error ImageLoaderBMP::load_image(Ref<Image> p_image, FileAccess *f, bool p_force
 	const uint32_t color_table_size = bmp_header.bmp_info_header.bmp_bit_count <= 8 ? (1u << bmp_header.bmp_info_header.bmp_bit_count) : 0;
 	Vector<uint8_t> bmp_color_table;
 	if (color_table_size) {
+		// A table cut short by the end of the file would leave entries of
+		// bytes never read, and pixels would take their colours from them.
 		bmp_color_table.resize(int(color_table_size * 4));
 		const uint64_t got = f->get_buffer(bmp_color_table.ptrw(), int(color_table_size * 4));
 		if (got < color_table_size * 4) {

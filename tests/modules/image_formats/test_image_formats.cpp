@@ -313,6 +313,9 @@ bmp('short.bmp', 64, 64, 24, [bytes(12)])
 bmp('liar.bmp', 2, 2, 24, [bytes(8)] * 2, file_size=58)
 bmp('planes.bmp', 2, 2, 24, [bytes(8)] * 2, planes=2)
 bmp('bits7.bmp', 2, 2, 7, [bytes(8)] * 2, bytes(512))
+bmp('wide0.bmp', 0, 2, 24, [bytes(4)])
+bmp('tall0.bmp', 2, 0, 24, [bytes(8)])
+bmp('wide.bmp', 16385, 1, 8, [bytes(16388)], bytes(1024))
 open('mb.bmp', 'wb').write(b'MB' + bytes(60))
 open('tiny.bmp', 'wb').write(b'BM' + bytes(52))
 Image.new('RGB', (5, 3), (200, 100, 50)).save('pillow.bmp')
@@ -358,6 +361,9 @@ Image.new('RGB', (5, 3), (200, 100, 50)).save('pillow.bmp')
 		{ "short.bmp", ERR_FILE_CORRUPT, nullptr },
 		{ "liar.bmp", ERR_FILE_CORRUPT, nullptr },
 		{ "bits7.bmp", ERR_UNAVAILABLE, nullptr },
+		{ "wide0.bmp", ERR_BUG, "Condition \"data_len == 0\" is true. Returned: ERR_BUG" },
+		{ "tall0.bmp", ERR_BUG, "Condition \"data_len == 0\" is true. Returned: ERR_BUG" },
+		{ "wide.bmp", ERR_FILE_CORRUPT, "Condition \"width > Image::MAX_WIDTH || height > Image::MAX_HEIGHT\" is true. Returned: ERR_FILE_CORRUPT" },
 		{ "mb.bmp", ERR_INVALID_DATA, nullptr },
 		{ "tiny.bmp", ERR_INVALID_DATA, nullptr },
 	};
