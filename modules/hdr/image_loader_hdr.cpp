@@ -54,7 +54,7 @@ Error ImageLoaderHDR::load_image(Ref<Image> p_image, FileAccess *f, bool p_force
 				uint8_t *line = ptr + j * width * 4;
 				const int c1 = f->get_8();
 				const int c2 = f->get_8();
-				const int len = f->get_8();
+				int len = f->get_8();
 				if (c1 != 2 || c2 != 2 || (len & 0x80)) {
 					// A flat line: these three bytes and one more are pixel 0.
 					line[0] = uint8_t(c1);
@@ -65,8 +65,8 @@ Error ImageLoaderHDR::load_image(Ref<Image> p_image, FileAccess *f, bool p_force
 					ERR_FAIL_COND_V(f->get_buffer(&line[4], int(rest)) < int(rest), ERR_FILE_CORRUPT);
 					continue;
 				}
-				const int len2 = (len << 8) | f->get_8();
-				ERR_FAIL_COND_V(len2 != width, ERR_FILE_CORRUPT);
+				len = (len << 8) | f->get_8();
+				ERR_FAIL_COND_V(len != width, ERR_FILE_CORRUPT);
 				for (int i = 0; i < 4; ++i) {
 					int64_t x = 0;
 					while (x < width) {

@@ -453,6 +453,8 @@ open('crlf.hdr', 'wb').write(b'#?RADIANCE\r\nFORMAT=32-bit_rle_rgbe\r\n\r\n-Y 1 
 		EXPECT_EQ(bad->load(dir.str(b.file)), b.error) << b.file;
 		EXPECT_EQ(bad->get_format(), Image::FORMAT_L8);
 	}
+	// badlen.hdr: a run-length line header whose length is not the width.
+	EXPECT_TRUE(errors.has_from("load_image", "Condition \"len != width\" is true. Returned: ERR_FILE_CORRUPT"));
 }
 
 } // namespace QV_TEST_UNIT
