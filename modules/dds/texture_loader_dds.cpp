@@ -210,15 +210,19 @@ RES ResourceFormatDDS::load(const String &p_path, const String &p_original_path,
 	// A file that ends inside the header has no picture.
 	ERR_FAIL_COND_V_MSG(f->get_position() < 128 || f->eof_reached(), RES(), "DDS header cut short.");
 
-	// Palette files would be read as 16-bit colours: refused.
-	ERR_FAIL_COND_V_MSG((pf.flags & DDPF_INDEXED) && pf.bits == 8, RES(), "Palette DDS files are not supported.");
 	const DDSFormat dds_format = _recognize(pf);
+	// What no other row takes and is a palette file would be read as 16-bit
+	// colours, a picture it does not hold: refused.
+	ERR_FAIL_COND_V_MSG(dds_format == DDS_MAX && (pf.flags & DDPF_INDEXED) && pf.bits == 8, RES(), "Palette DDS files are not supported.");
 	if (dds_format == DDS_MAX) {
 		printf("unrecognized fourcc %x format_flags: %x - rgbbits %i - red_mask %x green mask %x blue mask %x alpha mask %x\n", pf.fourcc, pf.flags, pf.bits, pf.red, pf.green, pf.blue, pf.alpha);
 		ERR_FAIL_V(RES());
 	}
 
-	ERR_FAIL_COND_V_MSG(width == 0 || height == 0 || width > uint32_t(Image::MAX_WIDTH) || height > uint32_t(Image::MAX_HEIGHT), RES(), "DDS size out of range.");
+	// Sides up to 2^32 would size the pixel array before the image refuses
+	// them: gigabytes asked for, or a compressed size that wraps its 32 bits
+	// and leaves an array too small for the bytes written into it.
+	ERR_FAIL_COND_V_MSG(width > uint32_t(Image::MAX_WIDTH) || height > uint32_t(Image::MAX_HEIGHT), RES(), "DDS size out of range.");
 	const uint32_t mipmap_count = (flags & DDSD_MIPMAPCOUNT) ? mipmaps : 1;
 	// Past the full chain the loop below would run on for billions of levels.
 	const uint32_t full_chain = uint32_t(Image::get_image_required_mipmaps(int(width), int(height), Image::FORMAT_L8)) + 1;
@@ -254,15 +258,19 @@ RES ResourceFormatDDS::load(const String &p_path, const String &p_original_path,
 		} else if (dds_format == DDS_BGR5A1) {
 			alloc = size * 2;
 		}
+		// An int-sized array cannot count more (out of reach within the
+		// side limits): it would wrap instead.
 		ERR_FAIL_COND_V(alloc > uint64_t(INT32_MAX), RES());
 		src_data.resize(int(alloc));
-		PoolVector<uint8_t>::Write wb = src_data.write();
-		memset(wb.ptr(), 0, size_t(alloc));
-		f->get_buffer(wb.ptr(), size);
-		_convert(dds_format, wb.ptr(), uint32_t(size));
+		if (alloc > 0) { // a side of 0 has no pixels, and its image refuses it
+			PoolVector<uint8_t>::Write wb = src_data.write();
+			memset(wb.ptr(), 0, size_t(alloc));
+			f->get_buffer(wb.ptr(), size);
+			_convert(dds_format, wb.ptr(), uint32_t(size));
+		}
 	}
 
-	Ref<Image> img = memnew(Image(int(width), int(height), mipmap_count > 1, info.format, src_data));
+	Ref<Image> img = memnew(Image(int(width), int(height), mipmap_count != 1, info.format, src_data));
 	// A chain that does not fit the image would give an empty texture.
 	ERR_FAIL_COND_V(img->empty(), RES());
 	RES texture = make_image_texture(img, 7);

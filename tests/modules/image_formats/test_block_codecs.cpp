@@ -19,6 +19,7 @@
 
 #include <squish.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace QV_TEST_UNIT {
@@ -338,6 +339,9 @@ dds('hsize.dds', 4, 4, 0x4, fourcc=b'DXT1', hsize=100)
 dds('mips.dds', 4, 4, 0x41, bits=32, masks=(0xff0000, 0xff00, 0xff, 0xff000000), flags=0x21007, mips=0xFFFFFFFF, data=bytes(64))
 dds('partial.dds', 64, 64, 0x41, bits=32, masks=(0xff0000, 0xff00, 0xff, 0xff000000), flags=0x21007, mips=4, data=bytes(64 * 64 * 4 * 2))
 dds('palette.dds', 2, 2, 0x20, bits=8, data=bytes(1024 + 4))
+dds('palette_gray.dds', 2, 1, 0x20, bits=8, masks=(0xff, 0xff, 0xff, 0), data=bytes([7, 9]))
+dds('count0.dds', 2, 2, 0x41, bits=32, masks=(0xff0000, 0xff00, 0xff, 0xff000000), flags=0x21007, mips=0, data=bytes(16))
+dds('zero.dds', 0, 2, 0x41, bits=32, masks=(0xff0000, 0xff00, 0xff, 0xff000000))
 dds('huge.dds', 100000, 4, 0x41, bits=32, masks=(0xff0000, 0xff00, 0xff, 0xff000000))
 open('short.dds', 'wb').write(b'DDS ' + struct.pack('<I', 124) + bytes(20))
 Image.new('RGB', (8, 8), (200, 10, 10)).save('src.png')
@@ -353,6 +357,7 @@ Image.new('RGB', (8, 8), (200, 10, 10)).save('src.png')
 		{ "bgr5a1.dds", Image::FORMAT_RGBA8, { 0, 0, 0, 255, 248, 248, 248, 0 } },
 		{ "bgr10a2.dds", Image::FORMAT_RGBA8, { 255, 255, 255, 255, 255, 255, 255, 0 } },
 		{ "gray.dds", Image::FORMAT_L8, { 7, 9 } },
+		{ "palette_gray.dds", Image::FORMAT_L8, { 7, 9 } }, // the grey row comes before the palette row
 		{ "dxt1.dds", Image::FORMAT_DXT1, {} },
 		{ "magick.dds", Image::FORMAT_DXT1, {} }, // ImageMagick codes an opaque picture as DXT1
 	};
@@ -390,8 +395,10 @@ Image.new('RGB', (8, 8), (200, 10, 10)).save('src.png')
 		{ "gray_bad.dds", ERR_FILE_CORRUPT, "Method failed. Returning: RES()" },
 		{ "mips.dds", ERR_FILE_CORRUPT, nullptr },
 		{ "partial.dds", ERR_FILE_CORRUPT, nullptr },
-		{ "palette.dds", ERR_FILE_CORRUPT, nullptr },
-		{ "huge.dds", ERR_FILE_CORRUPT, nullptr },
+		{ "palette.dds", ERR_FILE_CORRUPT, "Palette DDS files are not supported." },
+		{ "count0.dds", ERR_FILE_CORRUPT, "Condition \"p_data.size() != size\" is true." }, // a count of 0 sets the mipmaps flag
+		{ "zero.dds", ERR_FILE_CORRUPT, "Condition \"p_width <= 0\" is true." },
+		{ "huge.dds", ERR_FILE_CORRUPT, "DDS size out of range." },
 		{ "short.dds", ERR_FILE_CORRUPT, nullptr },
 		{ "missing.dds", ERR_CANT_OPEN, nullptr },
 	};
@@ -401,7 +408,9 @@ Image.new('RGB', (8, 8), (200, 10, 10)).save('src.png')
 		EXPECT_TRUE(load_texture(dds, b.file, e).is_null()) << b.file;
 		EXPECT_EQ(e, b.error) << b.file;
 		if (b.message) {
-			EXPECT_TRUE(errors.has(b.message)) << b.file;
+			// The report's condition text or the message that goes with it.
+			const bool made = std::any_of(errors.errors.begin(), errors.errors.end(), [&](const CapturedError &r) { return r.error == b.message || r.message == b.message; });
+			EXPECT_TRUE(made) << b.file;
 		}
 	}
 	EXPECT_EQ(dds->get_resource_type("a.DDS"), "ImageTexture");
