@@ -14,6 +14,9 @@ Error jpeg_load_image_from_buffer(Image *p_image, const uint8_t *p_buffer, int p
 	if (comps != 1 && comps != 3) {
 		return ERR_FILE_CORRUPT;
 	}
+	// Sides the image cannot take are refused before the pixels are
+	// decoded: create would refuse them after the work, leave the image as
+	// it was, and the load would answer OK for a picture it never made.
 	if (image_width <= 0 || image_height <= 0 || image_width > Image::MAX_WIDTH || image_height > Image::MAX_HEIGHT) {
 		return ERR_FILE_CORRUPT;
 	}
@@ -53,13 +56,14 @@ Error jpeg_load_image_from_buffer(Image *p_image, const uint8_t *p_buffer, int p
 	return OK;
 }
 
-// Reads from the current position to the end of the file.
-static Error _read_rest(FileAccess *f, PoolVector<uint8_t> &r_buffer) {
+// As many bytes as the file holds, read from the current position: a file
+// handed over after a container's header leaves the array's tail unread,
+// and zero.
+static Error _read_file(FileAccess *f, PoolVector<uint8_t> &r_buffer) {
 	QV_REPORTS_AS("load_image"); // the reading step of load_image
-	const uint64_t len = f->get_len();
-	const uint64_t pos = f->get_position();
-	const uint64_t src_image_len = len > pos ? len - pos : 0;
+	const uint64_t src_image_len = f->get_len();
 	ERR_FAIL_COND_V(src_image_len == 0, ERR_FILE_CORRUPT);
+	// An int-sized array cannot hold 2 GiB or more: its size would wrap.
 	ERR_FAIL_COND_V(src_image_len > uint64_t(INT32_MAX), ERR_FILE_CORRUPT);
 	Error err = r_buffer.resize(int(src_image_len));
 	if (err != OK) {
@@ -76,7 +80,7 @@ static Error _read_rest(FileAccess *f, PoolVector<uint8_t> &r_buffer) {
 
 Error ImageLoaderJPG::load_image(Ref<Image> p_image, FileAccess *f, bool p_force_linear, float p_scale) {
 	PoolVector<uint8_t> src_image;
-	Error err = _read_rest(f, src_image);
+	Error err = _read_file(f, src_image);
 	if (err != OK) {
 		return err;
 	}

@@ -43,6 +43,9 @@ PoolVector<uint8_t> _webp_lossy_pack(const Ref<Image> &p_image, float p_quality)
 	} else {
 		img->convert(Image::FORMAT_RGB8);
 	}
+	// A conversion refused (a block-compressed image, reported there) leaves
+	// bytes that are no RGB or RGBA pixels, fewer than the encoder would read.
+	ERR_FAIL_COND_V(img->get_format() != Image::FORMAT_RGB8 && img->get_format() != Image::FORMAT_RGBA8, PoolVector<uint8_t>());
 	const Size2 s(img->get_width(), img->get_height());
 	const PoolVector<uint8_t> data = img->get_data();
 	PoolVector<uint8_t>::Read r = data.read();
@@ -95,11 +98,13 @@ static Ref<Image> _webp_mem_loader_func(const uint8_t *p_png, int p_size) {
 	return img;
 }
 
+// As many bytes as the file holds, read from the current position: a file
+// handed over after a container's header leaves the array's tail unread,
+// and zero.
 Error ImageLoaderWEBP::load_image(Ref<Image> p_image, FileAccess *f, bool p_force_linear, float p_scale) {
-	const uint64_t len = f->get_len();
-	const uint64_t pos = f->get_position();
-	const uint64_t src_image_len = len > pos ? len - pos : 0;
+	const uint64_t src_image_len = f->get_len();
 	ERR_FAIL_COND_V(src_image_len == 0, ERR_FILE_CORRUPT);
+	// An int-sized array cannot hold 2 GiB or more: its size would wrap.
 	ERR_FAIL_COND_V(src_image_len > uint64_t(INT32_MAX), ERR_FILE_CORRUPT);
 	PoolVector<uint8_t> src_image;
 	Error err = src_image.resize(int(src_image_len));

@@ -5,6 +5,7 @@
 // test by Pillow, cwebp and byte-exact Python writers.
 
 #include "core/classes/image.h"
+#include "core/io/file_access.h"
 #include "core/io/image_loader.h"
 #include "drivers/png/image_loader_png.h"
 #include "modules/bmp/image_loader_bmp.h"
@@ -141,6 +142,29 @@ open('cut.jpg', 'wb').write(data[:len(data) * 9 // 10])
 	EXPECT_EQ(buffer->load_jpg_from_buffer(pool_of("junk")), ERR_PARSE_ERROR);
 }
 
+// A file handed over at its end, as a container with an empty payload
+// hands it: the JPEG and WebP loaders take the whole file's length, as for
+// any file, and decode that many bytes, none of them read (zeros), so the
+// decoder refuses them.
+TEST_F(ImageFormats, JPEGAndWebPFileLoadersTakeTheFilesLength) {
+	const struct {
+		const char *file;
+		Error error;
+	} cases[] = { { "header_only.jpg", ERR_CANT_OPEN }, { "header_only.webp", ERR_FILE_CORRUPT } };
+	for (const auto &c : cases) {
+		dir.write(c.file, "a container's header");
+		ErrorCapture errors;
+		FileAccess *f = FileAccess::open(dir.str(c.file), FileAccess::READ);
+		ASSERT_NE(f, nullptr);
+		f->seek_end(0);
+		Ref<Image> img = memnew(Image(1, 1, false, Image::FORMAT_L8));
+		EXPECT_EQ(ImageLoader::load_image(dir.str(c.file), img, f), c.error) << c.file;
+		EXPECT_FALSE(errors.has("Condition \"src_image_len == 0\" is true. Returned: ERR_FILE_CORRUPT")) << c.file;
+		EXPECT_EQ(img->get_size(), Vector2(1, 1));
+		memdelete(f);
+	}
+}
+
 TEST_F(ImageFormats, WebPFilesBuffersAndThePackedForm) {
 	ASSERT_TRUE(make_image_fixtures(dir, std::string(GRADIENT) + R"(
 Image.frombytes('RGB', (32, 24), px).save('rgb.png')
@@ -177,6 +201,12 @@ Image.frombytes('RGB', (32, 24), px).save('rgb.png')
 	EXPECT_TRUE(Image::lossy_unpacker(pool_of(dir.read("rgb.webp"))).is_null());
 	EXPECT_EQ(errors.last(), "Condition \"r[0] != 'W' || r[1] != 'E' || r[2] != 'B' || r[3] != 'P'\" is true. Returned: Ref<Image>()");
 	EXPECT_EQ(_webp_lossy_pack(Ref<Image>(), 0.5).size(), 0);
+	// A block-compressed image the conversion cannot take: nothing is
+	// packed (its 32 bytes are no 8 x 8 RGBA pixels).
+	errors.clear();
+	Ref<Image> dxt = memnew(Image(8, 8, false, Image::FORMAT_DXT1));
+	EXPECT_EQ(_webp_lossy_pack(dxt, 0.5).size(), 0);
+	EXPECT_GE(errors.count(), 1u);
 }
 
 TEST_F(ImageFormats, TGAOriginsRunsPalettesAndRefusals) {
