@@ -97,6 +97,7 @@ Error ImageLoaderTGA::load_image(Ref<Image> p_image, FileAccess *f, bool p_force
 	const uint64_t src_image_len = f->get_len();
 	ERR_FAIL_COND_V(src_image_len == 0, ERR_FILE_CORRUPT);
 	ERR_FAIL_COND_V(src_image_len < (int)sizeof(tga_header_s), ERR_FILE_CORRUPT);
+	// An int-sized array cannot hold 2 GiB or more: its size would wrap.
 	ERR_FAIL_COND_V(src_image_len > uint64_t(INT32_MAX), ERR_FILE_CORRUPT);
 
 	tga_header_s tga_header;
@@ -208,8 +209,7 @@ void ImageLoaderTGA::get_recognized_extensions(List<String> *p_extensions) const
 
 static Ref<Image> _tga_mem_loader_func(const uint8_t *p_tga, int p_size) {
 	FileAccessMemory memfile;
-	Error open_memfile_error = memfile.open_custom(p_tga, p_size > 0 ? p_size : 0);
-	ERR_FAIL_COND_V_MSG(open_memfile_error, Ref<Image>(), "Could not create memfile for TGA image buffer.");
+	memfile.open_custom(p_tga, p_size > 0 ? p_size : 0);
 	Ref<Image> img;
 	img.instance();
 	ImageLoaderTGA loader;
