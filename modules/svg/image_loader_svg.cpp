@@ -15,6 +15,7 @@ namespace {
 struct SVGLibrary {
 	decltype(&rsvg_handle_new_from_data) new_from_data = nullptr;
 	decltype(&rsvg_handle_get_intrinsic_size_in_pixels) intrinsic_size = nullptr;
+	decltype(&rsvg_handle_get_intrinsic_dimensions) intrinsic_dimensions = nullptr;
 	decltype(&rsvg_handle_set_dpi) set_dpi = nullptr;
 	decltype(&rsvg_handle_render_document) render_document = nullptr;
 	decltype(&g_object_unref) object_unref = nullptr;
@@ -48,6 +49,7 @@ void _load_library() {
 	SVGLibrary &l = svg_library;
 	l.loaded = _symbol(rsvg, "rsvg_handle_new_from_data", l.new_from_data) &&
 			_symbol(rsvg, "rsvg_handle_get_intrinsic_size_in_pixels", l.intrinsic_size) &&
+			_symbol(rsvg, "rsvg_handle_get_intrinsic_dimensions", l.intrinsic_dimensions) &&
 			_symbol(rsvg, "rsvg_handle_set_dpi", l.set_dpi) &&
 			_symbol(rsvg, "rsvg_handle_render_document", l.render_document) &&
 			_symbol(gobject, "g_object_unref", l.object_unref) &&
@@ -84,10 +86,35 @@ void _unpremultiply(const uint8_t *p_src, int p_stride, int p_w, int p_h, uint8_
 	}
 }
 
+// One side in pixels at 96 dots per inch: a length in an absolute unit as
+// it is, one in percent (the default when the side is not given) or in a
+// font's units the viewBox's side, and 0 without a viewBox.
+double _side_in_pixels(const RsvgLength &p_length, bool p_has_viewbox, double p_viewbox_side) {
+	switch (p_length.unit) {
+		case RSVG_UNIT_PX:
+			return p_length.length;
+		case RSVG_UNIT_IN:
+			return p_length.length * 96.0;
+		case RSVG_UNIT_CM:
+			return p_length.length * 96.0 / 2.54;
+		case RSVG_UNIT_MM:
+			return p_length.length * 96.0 / 25.4;
+		case RSVG_UNIT_PT:
+			return p_length.length * 96.0 / 72.0;
+		case RSVG_UNIT_PC:
+			return p_length.length * 96.0 / 6.0;
+		default:
+			return p_has_viewbox ? p_viewbox_side : 0.0;
+	}
+}
+
 } // namespace
 
 Error ImageLoaderSVG::_create_image(Ref<Image> p_image, const PoolVector<uint8_t> *p_data, float p_scale) {
 	const SVGLibrary *lib = _library();
+	// The rasteriser is opened when the first drawing comes: without its
+	// libraries every function of it is a null pointer, and calling one
+	// would crash.
 	ERR_FAIL_NULL_V_MSG(lib, ERR_UNAVAILABLE, "librsvg and cairo could not be opened.");
 
 	double width = 0;
@@ -107,7 +134,14 @@ Error ImageLoaderSVG::_create_image(Ref<Image> p_image, const PoolVector<uint8_t
 	if (handle) {
 		lib->set_dpi(handle, 96.0);
 		if (!lib->intrinsic_size(handle, &width, &height)) {
-			width = height = 0;
+			// A side given in percent, or not given, has no size of its own:
+			// the drawing is then as large as its viewBox says.
+			gboolean has_width = false, has_height = false, has_viewbox = false;
+			RsvgLength w_length = {}, h_length = {};
+			RsvgRectangle viewbox = {};
+			lib->intrinsic_dimensions(handle, &has_width, &w_length, &has_height, &h_length, &has_viewbox, &viewbox);
+			width = _side_in_pixels(w_length, has_viewbox, viewbox.width);
+			height = _side_in_pixels(h_length, has_viewbox, viewbox.height);
 		}
 	}
 	auto release = [&]() {
@@ -118,6 +152,8 @@ Error ImageLoaderSVG::_create_image(Ref<Image> p_image, const PoolVector<uint8_t
 
 	const float w_f = float(width) * p_scale * 2.0f;
 	const float h_f = float(height) * p_scale * 2.0f;
+	// A size that is not a number, or below 0 (a scale a caller got wrong),
+	// has no int to convert to: the conversion would be undefined.
 	if (!(w_f >= 0.0f && h_f >= 0.0f)) {
 		release();
 		ERR_FAIL_V_MSG(ERR_PARAMETER_RANGE_ERROR, "SVG size is not a number.");
@@ -175,6 +211,8 @@ Error ImageLoaderSVG::load_image(Ref<Image> p_image, FileAccess *f, bool p_force
 	const uint64_t len = f->get_len();
 	const uint64_t pos = f->get_position();
 	const uint64_t size = len > pos ? len - pos : 0;
+	// An int-sized array cannot hold 2 GiB or more: its size would wrap (a
+	// length taken in 32 bits would read a file of 4 GiB cut short).
 	ERR_FAIL_COND_V(size > uint64_t(INT32_MAX), ERR_FILE_CORRUPT);
 	PoolVector<uint8_t> src_image;
 	if (size) {

@@ -32,6 +32,12 @@ TEST(ImageLoaderSVG, SizesScalesAndStraightAlpha) {
 	dir.write("wider.svg", svg("8193", "1", ""));
 	dir.write("text.svgz", std::string("\x1f\x8b\x08\x00", 4) + "compressed");
 	dir.write("plain.svg", "just some text");
+	// Sizes in percent, or none, leave the drawing the size of its viewBox
+	// (each side on its own).
+	const std::string ns = "<svg xmlns=\"http://www.w3.org/2000/svg\" ";
+	dir.write("viewbox.svg", ns + "viewBox=\"0 0 64 32\"><rect width=\"64\" height=\"32\" fill=\"#0000ff\"/></svg>");
+	dir.write("percent.svg", ns + "width=\"100%\" height=\"100%\" viewBox=\"0 0 40 20\"><rect width=\"40\" height=\"20\"/></svg>");
+	dir.write("mixed.svg", ns + "width=\"30\" height=\"50%\" viewBox=\"0 0 40 20\"><rect width=\"40\" height=\"20\"/></svg>");
 	// The outer element gives no size; the inner one's is not the drawing's.
 	dir.write("nested.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\">" + svg("16", "16", "<rect width=\"16\" height=\"16\"/>") + "</svg>");
 
@@ -39,7 +45,7 @@ TEST(ImageLoaderSVG, SizesScalesAndStraightAlpha) {
 		const char *file;
 		float scale;
 		int w, h;
-	} cases[] = { { "a.svg", 1, 64, 32 }, { "a.svg", 2, 128, 64 }, { "odd.svg", 1, 10, 4 }, { "wide.svg", 1, 8192, 1 } };
+	} cases[] = { { "a.svg", 1, 64, 32 }, { "a.svg", 2, 128, 64 }, { "odd.svg", 1, 10, 4 }, { "wide.svg", 1, 8192, 1 }, { "viewbox.svg", 1, 64, 32 }, { "viewbox.svg", 2, 128, 64 }, { "percent.svg", 1, 40, 20 }, { "mixed.svg", 1, 30, 20 } };
 	for (const Case &c : cases) {
 		Ref<Image> img;
 		img.instance();
@@ -56,6 +62,12 @@ TEST(ImageLoaderSVG, SizesScalesAndStraightAlpha) {
 	half->unlock();
 	EXPECT_NEAR(c.r, 1.0, 0.01); // straight colour, not the premultiplied 0.5
 	EXPECT_NEAR(c.a, 0.5, 0.01);
+	Ref<Image> boxed;
+	boxed.instance();
+	ASSERT_EQ(boxed->load(dir.str("viewbox.svg")), OK);
+	boxed->lock();
+	EXPECT_EQ(boxed->get_pixel(63, 31), Color(0, 0, 1, 1)); // the drawing fills it
+	boxed->unlock();
 
 	ErrorCapture errors;
 	Ref<Image> keep = memnew(Image(4, 4, false, Image::FORMAT_L8));
