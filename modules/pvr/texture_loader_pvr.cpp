@@ -156,6 +156,8 @@ void _pvrtc_decompress(Image *p_img) {
 	ERR_FAIL_COND_MSG(!pvrtc_grid_is_po2(_2bit, width, height), "PVRTC images need a block grid of power-of-two sides.");
 
 	PoolVector<uint8_t> newdata;
+	// A block the allocator refuses is not decoded into (a crash): the
+	// image stays compressed, and Image::decompress fails.
 	ERR_FAIL_COND(newdata.resize(width * height * 4) != OK);
 	{
 		const PoolVector<uint8_t> data = p_img->get_data();
