@@ -49,7 +49,6 @@ Error FileSwap::commit() {
 			return OK;
 		}
 	}
-	ERR_PRINT("Writing '" + target + "' failed; it keeps its previous content.");
 	_discard();
 	return ERR_FILE_CANT_WRITE;
 }

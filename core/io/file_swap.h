@@ -4,8 +4,10 @@
 // FileSwap: writes a file so that a failure never leaves it broken. The
 // bytes go to a temporary file beside the target; commit closes it and,
 // only when every write succeeded, renames it over the target in one step
-// (the target keeps its old content until then). A swap that fails, or is
-// dropped without commit, removes the temporary file.
+// (the target keeps its old content until then): written in place, a write
+// that fails part way would lose the old file and leave a cut one. A swap
+// that fails, or is dropped without commit, removes the temporary file; a
+// failed commit adds no report to the file's own, its caller answers it.
 //
 // The writer may be a plain accessor or a container over one (a compressed
 // file, which writes everything at close); its error after close decides.

@@ -54,6 +54,8 @@ static Error _resave_renamed(const String &p_path, const Map<String, String> &p_
 	ERR_FAIL_COND_V(err != ERR_FILE_EOF, ERR_FILE_CORRUPT);
 	RES res = ria->get_resource();
 	ERR_FAIL_COND_V(!res.is_valid(), ERR_FILE_CORRUPT);
+	// Without the binary saver (before the core types are registered, or
+	// after) there is no one to save through: a null call would crash.
 	ERR_FAIL_COND_V(!ResourceFormatSaverBinary::singleton, ERR_UNAVAILABLE);
 	return ResourceFormatSaverBinary::singleton->save(p_path, res);
 }
@@ -204,5 +206,8 @@ Error ResourceFormatLoaderBinary::rename_dependencies(const String &p_path, cons
 	fw->seek(md_at);
 	fw->store_64(importmd_ofs + size_diff);
 
+	// The copy replaces the file only once it is whole (a write failing
+	// part way would lose the old file), and a replacement that fails is
+	// a failure: answered OK, the file would keep its old paths unseen.
 	return swap.commit() == OK ? OK : ERR_CANT_CREATE;
 }

@@ -43,9 +43,9 @@ void ResourceFormatSaverBinaryInstance::_find_resources(const Variant &p_variant
 			if (resource_set.has(res)) {
 				return;
 			}
-			// Built-in resources that hold each other have no writing
-			// order (each would come after the other): the second visit on
-			// the path is cut, and the blocks write that reference as null.
+			// Built-in resources that hold each other would be walked without
+			// end (the stack overflows) and have no writing order: the second
+			// visit on the path is cut, and the blocks write it as null.
 			ERR_FAIL_COND_MSG(walking.has(res), "Built-in resources refer to each other in a cycle; the reference is saved as null.");
 			walking.insert(res);
 

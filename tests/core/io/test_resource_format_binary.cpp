@@ -64,6 +64,17 @@ protected:
 	}
 };
 
+// A write that fails is reported by the file itself (its stores and its
+// close); what wrote through it answers with its code and adds no report.
+static bool only_the_files_reports(const ErrorCapture &p_reports) {
+	for (const CapturedError &e : p_reports.errors) {
+		if (e.function != "close" && e.function.compare(0, 6, "store_") != 0) {
+			return false;
+		}
+	}
+	return true;
+}
+
 Bytes le() {
 	return Bytes();
 }
@@ -751,7 +762,8 @@ TEST_F(BinaryFormat, AFailedSaveKeepsTheOldFile) {
 	for (uint32_t flags : { 0u, (uint32_t)ResourceSaver::FLAG_COMPRESS }) {
 		const int status = run_with_file_size_limit(before.size() + 64, [&]() {
 			Ref<TValueRes> big = holding(String(std::string(100000, 'q').c_str()));
-			return ResourceSaver::save("res://keep.res", big, flags) == ERR_CANT_CREATE ? 0 : 1;
+			ErrorCapture reports;
+			return ResourceSaver::save("res://keep.res", big, flags) == ERR_CANT_CREATE && only_the_files_reports(reports) ? 0 : 1;
 		});
 		EXPECT_TRUE(exited_cleanly(status)) << flags;
 		EXPECT_EQ(bytes("keep.res"), before) << flags;
@@ -963,7 +975,8 @@ TEST_F(RenameDependencies, FailuresLeaveTheFileAndNoTemporaryFile) {
 	Map<String, String> map;
 	map[String(std::string(5000, 'p').c_str())] = "res://short.res";
 	const int status = run_with_file_size_limit(big.size() / 2, [&]() {
-		return binary.rename_dependencies("res://big.res", map) == ERR_CANT_CREATE ? 0 : 1;
+		ErrorCapture reports;
+		return binary.rename_dependencies("res://big.res", map) == ERR_CANT_CREATE && only_the_files_reports(reports) ? 0 : 1;
 	});
 	EXPECT_TRUE(exited_cleanly(status));
 	EXPECT_EQ(bytes("big.res"), big);
