@@ -22,9 +22,10 @@
 // stream, so in "RSCC" files they count from the big-endian flag. Values
 // are tagged (the PROP_* tags below); see parse_variant and write_variant.
 //
-// Reading is bounded by the bytes the file holds: every count, length,
-// index and offset is checked before anything is sized or read by it, and
-// values nest at most MAX_NESTING deep; a file that breaks a bound is
+// Reading is bounded by the bytes the file holds: every count, length and
+// index is checked before anything is sized or read by it, and values nest
+// at most MAX_NESTING deep (each level is a call: a crafted file nesting
+// deeper would overflow the reader's stack); a file that breaks a bound is
 // ERR_FILE_CORRUPT. A file read from outside the game's own files is
 // loaded in safe mode (ResourceLoader::is_path_trusted): no "script" or
 // "resource_path" property is set from it. Only classes derived from

@@ -58,9 +58,6 @@ enum {
 	OBJECT_EXTERNAL_RESOURCE_INDEX = 3,
 };
 
-// The image formats a raw embedded image may name (Image's format count).
-static const uint32_t IMAGE_FORMAT_COUNT = 37;
-
 /* Reading */
 
 static_assert(sizeof(Vector2) == 8 && sizeof(Vector3) == 12 && sizeof(Color) == 16 && sizeof(real_t) == 4, "pool arrays are read as blocks of 32-bit numbers");
@@ -210,10 +207,7 @@ Error ResourceInteractiveLoaderBinary::_parse_image(Variant &r_v) {
 		_skip_padding(file, datalen);
 		Ref<Image> image;
 		image.instance();
-		// Sides and format are checked before the image sizes anything by them.
-		if (width <= 16384 && height <= 16384 && format < IMAGE_FORMAT_COUNT) {
-			image->create(width, height, mipmaps, (Image::Format)format, imgdata);
-		}
+		image->create(int(width), int(height), mipmaps, (Image::Format)format, imgdata);
 		r_v = image;
 		return OK;
 	}
@@ -303,6 +297,8 @@ Error ResourceInteractiveLoaderBinary::_parse_object(Variant &r_v) {
 
 Error ResourceInteractiveLoaderBinary::_parse_value(Variant &r_v, int p_depth) {
 	QV_REPORTS_AS("parse_variant"); // a step of reading one value
+	// Each level of nesting is a call: a crafted file nesting deeper would
+	// overflow the stack.
 	if (p_depth > MAX_NESTING) {
 		broken = true;
 		ERR_FAIL_V_MSG(ERR_FILE_CORRUPT, "Values of '" + file_path + "' nest too deep.");
@@ -435,6 +431,8 @@ Error ResourceInteractiveLoaderBinary::_parse_value(Variant &r_v, int p_depth) {
 			ERR_FAIL_V(ERR_FILE_CORRUPT);
 		}
 	}
+	// A compressed file stops delivering at a damaged block: without this
+	// the rest would read as zeros and the load answer OK.
 	if (broken || file->get_error() == ERR_FILE_CORRUPT) {
 		ERR_FAIL_V(ERR_FILE_CORRUPT);
 	}

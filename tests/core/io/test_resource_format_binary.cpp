@@ -260,6 +260,33 @@ TEST_F(BinaryFormat, EmbeddedImages) {
 	EXPECT_EQ(raw->get_width(), 1);
 	EXPECT_EQ(raw->get_format(), Image::FORMAT_RGB8);
 
+	// Whatever the sides, format and bytes, the image itself judges them:
+	// refused, it stays empty with its own report.
+	const struct {
+		uint32_t width, format;
+		std::string bytes;
+		int stored_width;
+		const char *report;
+	} raws[] = {
+		{ 16385, Image::FORMAT_RGBA8, "", 0, "Condition \"p_width > MAX_WIDTH\" is true." },
+		{ 1, Image::FORMAT_RGBA8, "abc", 0, "Condition \"p_data.size() != size\" is true." },
+		{ 1, 40, "", 1, nullptr }, // a format past the last one has no bytes
+	};
+	for (const auto &c : raws) {
+		capture.clear();
+		Bytes b = le().u32(21).u32(1).u32(c.width).u32(1).u32(0).u32(c.format).u32(uint32_t(c.bytes.size())).raw(c.bytes);
+		b.raw(std::string((4 - c.bytes.size() % 4) % 4, '\0'));
+		Ref<Image> img = read_value(b.out);
+		ASSERT_TRUE(img.is_valid()) << c.width << " " << c.format;
+		EXPECT_EQ(img->get_width(), c.stored_width) << c.width << " " << c.format;
+		if (c.report) {
+			EXPECT_TRUE(capture.has_from("create", c.report)) << c.report;
+		} else {
+			EXPECT_EQ(img->get_format(), Image::Format(c.format));
+			EXPECT_EQ(capture.count(), 0u);
+		}
+	}
+
 	// Packed forms without an unpacker, and unknown encodings, skip their bytes.
 	for (uint32_t encoding : { 3u, 7u }) {
 		Array a = read_value(le().u32(30).u32(2).u32(21).u32(encoding).u32(5).raw("12345").raw(std::string(3, '\0')).u32(3).u32(9).out);
