@@ -248,11 +248,13 @@ Error ResourceInteractiveLoaderBinary::_load_internal(int s) {
 	}
 
 	const uint64_t offset = internal_resources[s].offset;
-	if (offset >= file_length) {
-		error = ERR_FILE_CORRUPT;
-		ERR_FAIL_V_MSG(ERR_FILE_CORRUPT, "Resource block offset " + itos(offset) + " lies past the end of '" + file_path + "'.");
-	}
 	file->seek(offset);
+	// A compressed file refuses a seek past its end and stays where it was:
+	// the block read from there would be another resource's, loaded as this one.
+	if (file->get_position() != offset) {
+		error = ERR_FILE_CORRUPT;
+		ERR_FAIL_V(ERR_FILE_CORRUPT);
+	}
 
 	const String t = get_unicode_string();
 	if (broken) {

@@ -470,11 +470,27 @@ TEST_F(BinaryFormat, HeaderChecks) {
 	load_fresh("count.res", &err);
 	EXPECT_EQ(err, ERR_FILE_CORRUPT);
 
-	// An offset beyond the data, and a file with no resource in it.
+	// An offset beyond the data, before a block it does not name: read
+	// there, the class name is empty and the registry refuses it. A
+	// compressed file does not move there; it must not load the block it
+	// stays at either.
 	Bytes far = l.head();
 	far.set_u64(l.offset_at[0], 1u << 30);
+	far.text("TValueRes").u32(0).raw("RSRC");
 	put("far.res", far.out);
-	load_fresh("far.res", &err);
+	capture.clear();
+	EXPECT_TRUE(load_fresh("far.res", &err).is_null());
+	EXPECT_EQ(err, ERR_FILE_CORRUPT);
+	EXPECT_TRUE(capture.has_from("instance", "Condition \"!ti\" is true. Returned: __null"));
+	EXPECT_TRUE(capture.has_from("poll", "Method failed. Returning: ERR_FILE_CORRUPT"));
+	{
+		FileAccessCompressed packed;
+		packed.configure("RSCC");
+		ASSERT_EQ(packed._open(dir.str("far_packed.res"), FileAccess::WRITE), OK);
+		packed.store_buffer((const uint8_t *)far.out.data() + 4, far.out.size() - 4);
+		packed.close();
+	}
+	EXPECT_TRUE(load_fresh("far_packed.res", &err).is_null());
 	EXPECT_EQ(err, ERR_FILE_CORRUPT);
 	l.internal.clear();
 	put("empty.res", l.head().out);
