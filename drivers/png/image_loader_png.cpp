@@ -11,6 +11,7 @@ Error ImageLoaderPNG::load_image(Ref<Image> p_image, FileAccess *f, bool p_force
 	const uint64_t len = f->get_len();
 	const uint64_t pos = f->get_position();
 	const uint64_t left = len > pos ? len - pos : 0;
+	// An int-sized buffer cannot hold 2 GiB or more: its size would wrap.
 	ERR_FAIL_COND_V(left > uint64_t(INT32_MAX), ERR_FILE_CORRUPT);
 	PoolVector<uint8_t> file_buffer;
 	Error err = file_buffer.resize(int(left));

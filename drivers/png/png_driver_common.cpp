@@ -10,8 +10,7 @@ namespace PNGDriverCommon {
 
 // libpng's error text is a warning of ours; its warnings alone are not reported.
 static bool check_error(const png_image &p_image) {
-	const png_uint_32 failed = PNG_IMAGE_FAILED(p_image);
-	if (failed & PNG_IMAGE_ERROR) {
+	if (p_image.warning_or_error & PNG_IMAGE_ERROR) {
 		WARN_PRINT(p_image.message);
 		return true;
 	}
@@ -87,6 +86,8 @@ Error png_to_image(const uint8_t *p_source, size_t p_size, bool p_force_linear, 
 
 	const png_uint_32 stride = PNG_IMAGE_ROW_STRIDE(png_img);
 	const int64_t size = int64_t(png_img.height) * stride;
+	// An int-sized array cannot count more (out of reach within the side
+	// limits): libpng would write past a size that wrapped.
 	if (size > INT32_MAX) {
 		png_image_free(&png_img);
 		ERR_PRINT("PNG image too large.");
@@ -146,14 +147,13 @@ Error image_to_png(const Ref<Image> &p_image, PoolVector<uint8_t> &p_buffer) {
 				png_img.format = PNG_FORMAT_RGB;
 			}
 	}
-	// An image without pixels has nothing to encode.
-	ERR_FAIL_COND_V(source_image->empty(), FAILED);
-
 	const PoolVector<uint8_t> image_data = source_image->get_data();
 	const PoolVector<uint8_t>::Read reader = image_data.read();
 
 	const int buffer_offset = p_buffer.size();
 	const size_t png_size_estimate = PNG_IMAGE_PNG_SIZE_MAX(png_img);
+	// Sizes an int-sized array cannot count would wrap, and libpng write
+	// past them (out of reach for an image within the side limits).
 	ERR_FAIL_COND_V(png_size_estimate > size_t(INT32_MAX - buffer_offset), ERR_OUT_OF_MEMORY);
 	size_t compressed_size = png_size_estimate;
 	Error err = p_buffer.resize(buffer_offset + int(png_size_estimate));
@@ -167,7 +167,7 @@ Error image_to_png(const Ref<Image> &p_image, PoolVector<uint8_t> &p_buffer) {
 	}
 	if (!success) {
 		ERR_FAIL_COND_V(compressed_size <= png_size_estimate, FAILED);
-		ERR_FAIL_COND_V(compressed_size > size_t(INT32_MAX - buffer_offset), ERR_OUT_OF_MEMORY);
+		ERR_FAIL_COND_V(compressed_size > size_t(INT32_MAX - buffer_offset), ERR_OUT_OF_MEMORY); // as above
 		err = p_buffer.resize(buffer_offset + int(compressed_size));
 		ERR_FAIL_COND_V(err, err);
 		PoolVector<uint8_t>::Write writer = p_buffer.write();

@@ -1,8 +1,8 @@
 #include "drivers/png/resource_saver_png.h"
 
 #include "core/classes/image.h"
-#include "core/io/dir_access.h"
 #include "core/io/file_access.h"
+#include "core/io/file_swap.h"
 #include "drivers/png/png_driver_common.h"
 
 namespace {
@@ -36,31 +36,17 @@ Error ResourceSaverPNG::save_image(const String &p_path, const Ref<Image> &p_img
 	Error err = PNGDriverCommon::image_to_png(p_img, buffer);
 	ERR_FAIL_COND_V(err, err);
 
-	const String temp_path = p_path + ".tmp";
-	FileAccess *file = FileAccess::open(temp_path, FileAccess::WRITE, &err);
+	// Written beside the file and swapped in only once every byte is on the
+	// disk (the last ones go at close): a write that fails part way would
+	// otherwise leave the old picture lost and a cut one in its place.
+	FileSwap swap;
+	err = swap.open(p_path, p_path + ".tmp");
 	ERR_FAIL_COND_V(err, err);
 	{
 		PoolVector<uint8_t>::Read reader = buffer.read();
-		file->store_buffer(reader.ptr(), buffer.size());
+		swap.get()->store_buffer(reader.ptr(), buffer.size());
 	}
-	const Error write_error = file->get_error();
-	file->close();
-	memdelete(file);
-	DirAccess *dir = DirAccess::create_for_path(p_path);
-	if (write_error != OK && write_error != ERR_FILE_EOF) {
-		if (dir) {
-			dir->remove(temp_path);
-			memdelete(dir);
-		}
-		return ERR_CANT_CREATE;
-	}
-	ERR_FAIL_NULL_V(dir, ERR_CANT_CREATE);
-	err = dir->rename(temp_path, p_path);
-	if (err != OK) {
-		dir->remove(temp_path);
-	}
-	memdelete(dir);
-	return err == OK ? OK : ERR_CANT_CREATE;
+	return swap.commit() == OK ? OK : ERR_CANT_CREATE;
 }
 
 PoolVector<uint8_t> ResourceSaverPNG::save_image_to_buffer(const Ref<Image> &p_img) {

@@ -7,7 +7,9 @@
 #include "core/io/image_loader.h"
 #include "core/io/resource_loader.h"
 #include "drivers/png/image_loader_png.h"
+#include "drivers/png/png_driver_common.h"
 #include "drivers/png/resource_saver_png.h"
+#include "tests/support/child_process.h"
 #include "tests/support/error_capture.h"
 #include "tests/support/image_fixtures.h"
 
@@ -198,9 +200,32 @@ TEST_F(PNGTest, EncodesAndSavesThroughTheHooks) {
 	EXPECT_EQ(bytes_of(loaded), bytes_of(rgba));
 	EXPECT_EQ(dir.read("out.png.tmp"), "<missing>");
 
+	// A save that cannot write everything keeps the old file.
+	const std::string before = dir.read("out.png");
+	const int status = run_with_file_size_limit(before.size() + 64, [&]() {
+		Ref<Image> noise = memnew(Image(64, 64, false, Image::FORMAT_RGBA8));
+		noise->lock();
+		for (int i = 0; i < 64 * 64; i++) {
+			const uint32_t v = uint32_t(i) * 2654435761u;
+			noise->set_pixel(i % 64, i / 64, Color((v & 255) / 255.0, ((v >> 8) & 255) / 255.0, ((v >> 16) & 255) / 255.0, 1));
+		}
+		noise->unlock();
+		return noise->save_png(dir.str("out.png")) == ERR_CANT_CREATE ? 0 : 1;
+	});
+	EXPECT_TRUE(exited_cleanly(status));
+	EXPECT_EQ(dir.read("out.png"), before);
+	EXPECT_EQ(dir.read("out.png.tmp"), "<missing>");
+
 	// Saving into a folder that does not exist leaves nothing behind.
 	ErrorCapture errors;
 	EXPECT_NE(rgba->save_png(dir.str("no/such/out.png")), OK);
+
+	// An image without pixels goes to libpng, which refuses it.
+	PoolVector<uint8_t> nothing;
+	errors.clear();
+	EXPECT_EQ(PNGDriverCommon::image_to_png(memnew(Image), nothing), FAILED);
+	EXPECT_TRUE(errors.has_from("check_error", "png_image_write_to_memory: invalid argument"));
+	EXPECT_TRUE(errors.has_from("image_to_png", "Condition \"compressed_size <= png_size_estimate\" is true. Returned: FAILED"));
 
 	// Only image textures are the saver's; an image is not one.
 	List<String> exts;
