@@ -84,6 +84,7 @@ void image_decompress_squish(Image *p_image) {
 	const int target_size = Image::_get_dst_image_size(w, h, Image::FORMAT_RGBA8, mm, p_image->has_mipmaps() ? -1 : 0);
 	const int mm_count = p_image->has_mipmaps() ? p_image->get_mipmap_count() : 0;
 	PoolVector<uint8_t> data;
+	// An array the allocator refuses is not decoded into (a crash).
 	ERR_FAIL_COND(data.resize(target_size) != OK);
 	{
 		const PoolVector<uint8_t> source = p_image->get_data();
@@ -154,6 +155,7 @@ void image_compress_squish(Image *p_image, float p_lossy_quality, Image::Compres
 	const int target_size = Image::_get_dst_image_size(w, h, target_format, mm_count, p_image->has_mipmaps() ? -1 : 0);
 	PoolVector<uint8_t> data;
 	if (target_size > 0) {
+		// An array the allocator refuses is not coded into (a crash).
 		ERR_FAIL_COND(data.resize(target_size) != OK);
 	}
 	const int shift = Image::get_format_pixel_rshift(target_format);
