@@ -111,9 +111,6 @@ bool PinJoint2DSW::setup(real_t p_step) {
 	Body2DSW *B = bodies[1];
 	dynamic_A = A->get_mode() > Physics2DServer::BODY_MODE_KINEMATIC;
 	dynamic_B = B && B->get_mode() > Physics2DServer::BODY_MODE_KINEMATIC;
-	if (!dynamic_A && !dynamic_B) {
-		return false;
-	}
 	Space2DSW *space = A->get_space();
 	ERR_FAIL_COND_V(!space, false);
 	rA = A->get_transform().basis_xform(anchor_A);
@@ -150,11 +147,23 @@ bool PinJoint2DSW::setup(real_t p_step) {
 	K[0].x += softness;
 	K[1].y += softness;
 
-	const real_t det = K.basis_determinant();
-	if (!(Math::abs(det) > CMP_EPSILON) || !std::isfinite(det)) {
+	// Only a singular system is skipped. A small determinant is no sign of
+	// one: a single body of mass m pinned at its origin gives 1/m², so a
+	// cut-off would let every heavy body fall through its pin. The inverse
+	// is taken in double, where 1/det of a float determinant cannot
+	// overflow or lose the small terms.
+	const double k00 = K[0].x, k01 = K[0].y, k10 = K[1].x, k11 = K[1].y;
+	const double det = k00 * k11 - k01 * k10;
+	if (det == 0.0 || !std::isfinite(det)) {
 		return false; // singular: nothing to act on this step
 	}
-	M = K.affine_inverse();
+	Transform2D inv;
+	inv[0] = Vector2(real_t(k11 / det), real_t(-k01 / det));
+	inv[1] = Vector2(real_t(-k10 / det), real_t(k00 / det));
+	if (!std::isfinite(inv[0].x) || !std::isfinite(inv[0].y) || !std::isfinite(inv[1].x) || !std::isfinite(inv[1].y)) {
+		return false; // no inverse in floats: the bodies' velocities would turn infinite
+	}
+	M = inv;
 
 	const Vector2 gA = A->get_transform().get_origin() + rA;
 	const Vector2 gB = B ? B->get_transform().get_origin() + rB : rB;
@@ -221,13 +230,6 @@ bool GrooveJoint2DSW::setup(real_t p_step) {
 	if (!A || !B || p_step <= 0) {
 		return false;
 	}
-	dynamic_A = A->get_mode() > Physics2DServer::BODY_MODE_KINEMATIC;
-	dynamic_B = B->get_mode() > Physics2DServer::BODY_MODE_KINEMATIC;
-	if (!dynamic_A && !dynamic_B) {
-		return false;
-	}
-	Space2DSW *space = A->get_space();
-	ERR_FAIL_COND_V(!space, false);
 
 	// Calculate endpoints in worldspace.
 	const Vector2 ta = A->get_transform().xform(A_groove_1);
@@ -262,7 +264,14 @@ bool GrooveJoint2DSW::setup(real_t p_step) {
 
 	// Calculate bias velocity.
 	const Vector2 delta = (B->get_transform().get_origin() + rB) - (A->get_transform().get_origin() + rA);
-	const real_t bias_coef = get_bias() == 0 ? space->get_constraint_bias() : get_bias();
+	real_t bias_coef = get_bias();
+	if (bias_coef == 0) {
+		// The space's bias stands in; with A in no space there is none to
+		// read (a null pointer).
+		Space2DSW *space = A->get_space();
+		ERR_FAIL_COND_V(!space, false);
+		bias_coef = space->get_constraint_bias();
+	}
 	gbias = (delta * -bias_coef * (1.0 / p_step)).clamped(get_max_bias());
 
 	// Apply accumulated impulse.
@@ -311,11 +320,6 @@ bool DampedSpringJoint2DSW::setup(real_t p_step) {
 	if (!A || !B || p_step <= 0) {
 		return false;
 	}
-	dynamic_A = A->get_mode() > Physics2DServer::BODY_MODE_KINEMATIC;
-	dynamic_B = B->get_mode() > Physics2DServer::BODY_MODE_KINEMATIC;
-	if (!dynamic_A && !dynamic_B) {
-		return false;
-	}
 
 	rA = A->get_transform().basis_xform(anchor_A);
 	rB = B->get_transform().basis_xform(anchor_B);
@@ -325,7 +329,9 @@ bool DampedSpringJoint2DSW::setup(real_t p_step) {
 	n = dist > 0 ? delta / dist : Vector2();
 
 	const real_t k = _k_scalar(A, B, rA, rB, n);
-	if (!(k > CMP_EPSILON) || !std::isfinite(k)) {
+	// Only no mass at all is skipped: two heavy bodies give a small k that
+	// still has an inverse, and a cut-off would leave them unsprung.
+	if (!(k > 0) || !std::isfinite(k)) {
 		return false; // no mass along the spring: nothing to do
 	}
 	n_mass = 1.0f / k;

@@ -161,6 +161,45 @@ TEST_P(Scenes, GrooveAndSpringJointsHold) {
 	EXPECT_TRUE(errors.has_from("k_tensor", "Condition \"determinant == 0.0\" is true."));
 }
 
+// However heavy the body, a pin holds it and a spring stretched in
+// proportion pulls it the same way: a heavy body's small effective mass
+// still has an inverse.
+TEST_P(Scenes, JointsActOnHeavyBodiesAsOnLightOnes) {
+	PhysicsWorld w(GetParam());
+	const RID ball_shape = w.shape(Physics2DServer::SHAPE_CIRCLE, 5.0);
+	const real_t masses[] = { 1, 1e3, 1e5, 1e20 };
+	std::vector<RID> pinned, sprung;
+	for (int i = 0; i < 4; i++) {
+		const Vector2 at(200 * i, 0);
+		const RID ball = w.body(Physics2DServer::BODY_MODE_RIGID, ball_shape, at);
+		w.server->body_set_param(ball, Physics2DServer::BODY_PARAM_MASS, masses[i]);
+		w.server->pin_joint_create(at, ball, RID());
+		pinned.push_back(ball);
+
+		// A spring between two such bodies, its stiffness scaled by their
+		// mass and undamped (damping works on the inverse mass, unscaled).
+		const RID a = w.body(Physics2DServer::BODY_MODE_RIGID, ball_shape, at + Vector2(0, 500));
+		const RID b = w.body(Physics2DServer::BODY_MODE_RIGID, ball_shape, at + Vector2(80, 500));
+		for (const RID &x : { a, b }) {
+			w.server->body_set_param(x, Physics2DServer::BODY_PARAM_MASS, masses[i]);
+			w.server->body_set_param(x, Physics2DServer::BODY_PARAM_GRAVITY_SCALE, 0);
+		}
+		const RID spring = w.server->damped_spring_joint_create(at + Vector2(0, 500), at + Vector2(80, 500), a, b);
+		w.server->damped_string_joint_set_param(spring, Physics2DServer::DAMPED_STRING_REST_LENGTH, 40);
+		w.server->damped_string_joint_set_param(spring, Physics2DServer::DAMPED_STRING_STIFFNESS, 20 * masses[i]);
+		w.server->damped_string_joint_set_param(spring, Physics2DServer::DAMPED_STRING_DAMPING, 0);
+		sprung.push_back(b);
+	}
+	w.run(30);
+	const real_t light_pull = w.pos(sprung[0]).x;
+	EXPECT_LT(light_pull, 79.0);
+	for (int i = 0; i < 4; i++) {
+		SCOPED_TRACE(masses[i]);
+		EXPECT_NEAR(w.pos(pinned[i]).distance_to(Vector2(200 * i, 0)), 0.0, 0.01);
+		EXPECT_NEAR(w.pos(sprung[i]).x - 200 * i, light_pull, 0.5);
+	}
+}
+
 class AreaReceiver : public Object {
 	QVCLASS(AreaReceiver, Object);
 

@@ -346,6 +346,36 @@ TEST(Physics2DServerApi, FreeingAJointedBodyLeavesTheJointHarmless) {
 	w.server->free(b);
 }
 
+// A groove between two bodies that cannot move has no inverse mass and says
+// so every step; a groove with its own bias needs no space on A.
+TEST(Physics2DServerApi, AGrooveReportsASingularMassAndNeedsNoSpaceForItsOwnBias) {
+	PhysicsWorld w(0);
+	const RID circle = w.shape(Physics2DServer::SHAPE_CIRCLE, 3.0);
+	const RID mover = w.body(Physics2DServer::BODY_MODE_KINEMATIC, circle, Vector2(0, 0));
+	const RID wall = w.body(Physics2DServer::BODY_MODE_STATIC, circle, Vector2(0, 50));
+	w.server->body_set_state(mover, Physics2DServer::BODY_STATE_LINEAR_VELOCITY, Vector2(10, 0));
+	const RID stuck = w.server->groove_joint_create(Vector2(-10, 0), Vector2(10, 0), Vector2(0, 50), mover, wall);
+	ErrorCapture errors;
+	w.run(2);
+	EXPECT_TRUE(errors.has_from("k_tensor", "Condition \"determinant == 0.0\" is true."));
+	w.server->free(stuck);
+
+	const RID rail = w.server->body_create(); // in no space
+	w.server->body_set_mode(rail, Physics2DServer::BODY_MODE_STATIC);
+	w.server->body_set_state(rail, Physics2DServer::BODY_STATE_TRANSFORM, Transform2D(0, Vector2(0, 200)));
+	const RID slider = w.body(Physics2DServer::BODY_MODE_RIGID, circle, Vector2(0, 200));
+	const RID groove = w.server->groove_joint_create(Vector2(-100, 200), Vector2(100, 200), Vector2(0, 200), rail, slider);
+	w.server->joint_set_param(groove, Physics2DServer::JOINT_PARAM_BIAS, 0.3);
+	errors.clear();
+	w.run(30);
+	EXPECT_FALSE(errors.has("Condition \"!space\" is true. Returned: false"));
+	EXPECT_NEAR(w.pos(slider).y, 200.0, 1.0); // held on the groove under gravity
+	w.server->free(groove);
+	for (const RID &r : { mover, wall, rail, slider, circle }) {
+		w.server->free(r);
+	}
+}
+
 // A joint made through the server holds the flag that keeps its bodies apart,
 // but the two still collide until the caller asks for the exceptions; freeing
 // such a joint leaves nothing behind either.
