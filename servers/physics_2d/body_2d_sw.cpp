@@ -491,7 +491,12 @@ void Body2DSW::set_force_integration_callback(ObjectID p_id, const StringName &p
 }
 
 void Body2DSW::clear_constraint_map() {
-	// Joints hold raw body pointers: each lets go of this body.
+	// Joints hold raw body pointers: each lets go of this body. Only
+	// forgetting them here would leave a joint pointing at a body that no
+	// longer lists it: freed later, the body leaves the joint reading freed
+	// memory (its partner's island walk, its own destructor), and in another
+	// space the body would still be collected into its old space's islands
+	// and stepped there as well.
 	LocalVector<Constraint2DSW *> joints;
 	for (Map<Constraint2DSW *, int, ConstraintOrder>::Element *E = constraint_map.front(); E; E = E->next()) {
 		joints.push_back(E->key());

@@ -344,6 +344,20 @@ TEST(Physics2DServerApi, FreeingAJointedBodyLeavesTheJointHarmless) {
 	w.server->body_set_space(b, RID());
 	w.server->free(joint);
 	w.server->free(b);
+
+	// A body moved to another space and freed there: its old partner steps
+	// on and its joint is freed after it.
+	const RID c = w.body(Physics2DServer::BODY_MODE_RIGID, shape, Vector2(0, 0));
+	const RID d = w.body(Physics2DServer::BODY_MODE_RIGID, shape, Vector2(20, 0));
+	const RID other = w.server->space_create();
+	const RID spring = w.server->damped_spring_joint_create(Vector2(0, 0), Vector2(20, 0), c, d);
+	w.run(2);
+	w.server->body_set_space(c, other);
+	w.server->free(c);
+	w.run(3);
+	w.server->free(spring);
+	w.server->free(d);
+	w.server->free(other);
 }
 
 // A groove between two bodies that cannot move has no inverse mass and says
