@@ -1202,31 +1202,9 @@ Physics2DServerSW::Physics2DServerSW() {
 }
 
 Physics2DServerSW::~Physics2DServerSW() {
-	// Objects still alive go with the server: joints, then spaces (their
-	// objects leave them), then bodies, areas and at last the shapes. Each
-	// handle holds a record of its own on the heap that nothing else frees,
-	// so left alive they would all leak (the sanitizer build reports every
-	// one of them for a test that ends with objects in use).
-	const LocalVector<RID> joints = joint_owner.get_rids();
-	for (uint32_t i = 0; i < joints.size(); i++) {
-		free(joints[i]);
-	}
-	const LocalVector<RID> spaces = space_owner.get_rids();
-	for (uint32_t i = 0; i < spaces.size(); i++) {
-		free(spaces[i]);
-	}
-	const LocalVector<RID> bodies = body_owner.get_rids();
-	for (uint32_t i = 0; i < bodies.size(); i++) {
-		free(bodies[i]);
-	}
-	const LocalVector<RID> areas = area_owner.get_rids();
-	for (uint32_t i = 0; i < areas.size(); i++) {
-		free(areas[i]);
-	}
-	const LocalVector<RID> shapes = shape_owner.get_rids();
-	for (uint32_t i = 0; i < shapes.size(); i++) {
-		free(shapes[i]);
-	}
+	// Objects still alive are not freed here: their owners free them. A
+	// shape change still pending is reported by the list as it goes.
+	active_spaces.clear();
 	if (singletonsw == this) {
 		singletonsw = nullptr;
 	}

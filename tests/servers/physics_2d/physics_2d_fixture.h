@@ -4,7 +4,10 @@
 // PhysicsWorld: the built-in 2D server in one of the three thread models
 // (0 alone, 1 behind the proxy on this thread, 2 behind the proxy with its
 // own thread), driven the way the frame loop drives it, with helpers that
-// build boxes, floors and circles through the server interface.
+// build boxes, floors and circles through the server interface. The server
+// frees nothing it still holds when it goes, so the world frees what it
+// made and what a test hands it with keep(), newest first; a test frees
+// one earlier through free().
 
 #include "core/config/project_settings.h"
 #include "servers/physics_2d/physics_2d_server_sw.h"
@@ -12,12 +15,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
 class PhysicsWorld {
 public:
 	ProjectSettings *settings = nullptr; // owned when made here
 	Physics2DServer *server = nullptr; // the singleton callers use
 	RID space;
 	int thread_model;
+	std::vector<RID> made; // freed newest first when the world goes
+	std::mutex made_lock; // worker threads build bodies too
 
 	explicit PhysicsWorld(int p_thread_model) :
 			thread_model(p_thread_model) {
@@ -35,6 +44,9 @@ public:
 	}
 
 	~PhysicsWorld() {
+		for (size_t i = made.size(); i > 0; i--) {
+			server->free(made[i - 1]);
+		}
 		server->free(space);
 		server->finish();
 		memdelete(server);
@@ -56,6 +68,19 @@ public:
 		for (int i = 0; i < p_ticks; i++) {
 			tick();
 		}
+	}
+
+	RID keep(RID p_rid) {
+		std::lock_guard<std::mutex> hold(made_lock);
+		made.push_back(p_rid);
+		return p_rid;
+	}
+	void free(RID p_rid) {
+		{
+			std::lock_guard<std::mutex> hold(made_lock);
+			made.erase(std::remove(made.begin(), made.end(), p_rid), made.end());
+		}
+		server->free(p_rid);
 	}
 
 	RID shape(Physics2DServer::ShapeType p_type, const Variant &p_data) {
@@ -87,7 +112,7 @@ public:
 				break;
 		}
 		server->shape_set_data(s, p_data);
-		return s;
+		return keep(s);
 	}
 
 	RID body(Physics2DServer::BodyMode p_mode, RID p_shape, const Vector2 &p_pos, real_t p_rotation = 0) {
@@ -96,7 +121,7 @@ public:
 		server->body_add_shape(b, p_shape);
 		server->body_set_state(b, Physics2DServer::BODY_STATE_TRANSFORM, Transform2D(p_rotation, p_pos));
 		server->body_set_space(b, space);
-		return b;
+		return keep(b);
 	}
 
 	// A static floor whose top is at p_y.

@@ -104,7 +104,7 @@ TEST_P(Scenes, PinJointHoldsAPendulumAtItsLength) {
 	const RID ball_shape = w.shape(Physics2DServer::SHAPE_CIRCLE, 5.0);
 	const RID anchor = w.body(Physics2DServer::BODY_MODE_STATIC, ball_shape, Vector2(0, 0));
 	const RID ball = w.body(Physics2DServer::BODY_MODE_RIGID, ball_shape, Vector2(50, 0));
-	const RID joint = w.server->pin_joint_create(Vector2(0, 0), anchor, ball);
+	const RID joint = w.keep(w.server->pin_joint_create(Vector2(0, 0), anchor, ball));
 	EXPECT_EQ(w.server->joint_get_type(joint), Physics2DServer::JOINT_PIN);
 	for (int i = 0; i < 12; i++) {
 		w.run(10);
@@ -122,12 +122,12 @@ TEST_P(Scenes, GrooveAndSpringJointsHold) {
 	const RID ball_shape = w.shape(Physics2DServer::SHAPE_CIRCLE, 5.0);
 	const RID rail = w.body(Physics2DServer::BODY_MODE_STATIC, ball_shape, Vector2(0, 0));
 	const RID slider = w.body(Physics2DServer::BODY_MODE_RIGID, ball_shape, Vector2(0, 0));
-	w.server->groove_joint_create(Vector2(-100, 0), Vector2(100, 0), Vector2(0, 0), rail, slider);
+	w.keep(w.server->groove_joint_create(Vector2(-100, 0), Vector2(100, 0), Vector2(0, 0), rail, slider));
 	w.server->body_set_state(slider, Physics2DServer::BODY_STATE_LINEAR_VELOCITY, Vector2(30, 30));
 
 	const RID a = w.body(Physics2DServer::BODY_MODE_STATIC, ball_shape, Vector2(0, 300));
 	const RID b = w.body(Physics2DServer::BODY_MODE_RIGID, ball_shape, Vector2(80, 300));
-	const RID spring = w.server->damped_spring_joint_create(Vector2(0, 300), Vector2(80, 300), a, b);
+	const RID spring = w.keep(w.server->damped_spring_joint_create(Vector2(0, 300), Vector2(80, 300), a, b));
 	w.server->damped_string_joint_set_param(spring, Physics2DServer::DAMPED_STRING_REST_LENGTH, 40);
 	EXPECT_EQ(w.server->damped_string_joint_get_param(spring, Physics2DServer::DAMPED_STRING_REST_LENGTH), 40);
 
@@ -136,7 +136,7 @@ TEST_P(Scenes, GrooveAndSpringJointsHold) {
 	const RID weighty_rail = w.body(Physics2DServer::BODY_MODE_STATIC, ball_shape, Vector2(0, 900));
 	const RID weighty = w.body(Physics2DServer::BODY_MODE_RIGID, ball_shape, Vector2(0, 900));
 	w.server->body_set_param(weighty, Physics2DServer::BODY_PARAM_MASS, 1000);
-	w.server->groove_joint_create(Vector2(-100, 900), Vector2(100, 900), Vector2(0, 900), weighty_rail, weighty);
+	w.keep(w.server->groove_joint_create(Vector2(-100, 900), Vector2(100, 900), Vector2(0, 900), weighty_rail, weighty));
 	w.server->body_set_state(weighty, Physics2DServer::BODY_STATE_LINEAR_VELOCITY, Vector2(30, 30));
 
 	w.run(120);
@@ -151,7 +151,7 @@ TEST_P(Scenes, GrooveAndSpringJointsHold) {
 	// every step reports it.
 	const RID heavy = w.body(Physics2DServer::BODY_MODE_RIGID, ball_shape, Vector2(0, 600));
 	w.server->body_set_param(heavy, Physics2DServer::BODY_PARAM_MASS, 1e30);
-	w.server->groove_joint_create(Vector2(-100, 600), Vector2(100, 600), Vector2(0, 600), a, heavy);
+	w.keep(w.server->groove_joint_create(Vector2(-100, 600), Vector2(100, 600), Vector2(0, 600), a, heavy));
 	ErrorCapture errors;
 	w.run(2);
 	// The threaded server may still be running the last step: wait for it
@@ -173,7 +173,7 @@ TEST_P(Scenes, JointsActOnHeavyBodiesAsOnLightOnes) {
 		const Vector2 at(200 * i, 0);
 		const RID ball = w.body(Physics2DServer::BODY_MODE_RIGID, ball_shape, at);
 		w.server->body_set_param(ball, Physics2DServer::BODY_PARAM_MASS, masses[i]);
-		w.server->pin_joint_create(at, ball, RID());
+		w.keep(w.server->pin_joint_create(at, ball, RID()));
 		pinned.push_back(ball);
 
 		// A spring between two such bodies, its stiffness scaled by their
@@ -184,7 +184,7 @@ TEST_P(Scenes, JointsActOnHeavyBodiesAsOnLightOnes) {
 			w.server->body_set_param(x, Physics2DServer::BODY_PARAM_MASS, masses[i]);
 			w.server->body_set_param(x, Physics2DServer::BODY_PARAM_GRAVITY_SCALE, 0);
 		}
-		const RID spring = w.server->damped_spring_joint_create(at + Vector2(0, 500), at + Vector2(80, 500), a, b);
+		const RID spring = w.keep(w.server->damped_spring_joint_create(at + Vector2(0, 500), at + Vector2(80, 500), a, b));
 		w.server->damped_string_joint_set_param(spring, Physics2DServer::DAMPED_STRING_REST_LENGTH, 40);
 		w.server->damped_string_joint_set_param(spring, Physics2DServer::DAMPED_STRING_STIFFNESS, 20 * masses[i]);
 		w.server->damped_string_joint_set_param(spring, Physics2DServer::DAMPED_STRING_DAMPING, 0);
@@ -233,7 +233,7 @@ TEST_P(Scenes, AreaReportsABodyEnteringAndLeaving) {
 	AreaReceiver *receiver = new_area_receiver();
 
 	const RID zone_shape = w.shape(Physics2DServer::SHAPE_RECTANGLE, Vector2(20, 20));
-	const RID area = w.server->area_create();
+	const RID area = w.keep(w.server->area_create());
 	w.server->area_add_shape(area, zone_shape);
 	w.server->area_set_transform(area, Transform2D(0, Vector2(0, 100)));
 	w.server->area_set_space(area, w.space);
@@ -258,7 +258,7 @@ TEST_P(Scenes, AreaReportsABodyEnteringAndLeaving) {
 TEST_P(Scenes, AMaskChangeReachesWhatIsAlreadyInside) {
 	PhysicsWorld w(GetParam());
 	AreaReceiver *receiver = new_area_receiver();
-	const RID area = w.server->area_create();
+	const RID area = w.keep(w.server->area_create());
 	w.server->area_add_shape(area, w.shape(Physics2DServer::SHAPE_RECTANGLE, Vector2(20, 20)));
 	w.server->area_set_collision_layer(area, 0);
 	w.server->area_set_collision_mask(area, 0);
@@ -285,7 +285,7 @@ TEST_P(Scenes, AMaskChangeReachesWhatIsAlreadyInside) {
 TEST_P(Scenes, MakingAnAreaMonitorableKeepsWhatItMonitors) {
 	PhysicsWorld w(GetParam());
 	AreaReceiver *receiver = new_area_receiver();
-	const RID area = w.server->area_create();
+	const RID area = w.keep(w.server->area_create());
 	w.server->area_add_shape(area, w.shape(Physics2DServer::SHAPE_RECTANGLE, Vector2(20, 20)));
 	w.server->area_set_space(area, w.space);
 	w.server->area_set_monitor_callback(area, receiver, "on_body");
@@ -308,13 +308,13 @@ TEST_P(Scenes, AnAreaFreedInsideAnotherIsReportedLeaving) {
 	PhysicsWorld w(GetParam());
 	AreaReceiver *receiver = new_area_receiver();
 	const RID zone_shape = w.shape(Physics2DServer::SHAPE_RECTANGLE, Vector2(20, 20));
-	const RID zone = w.server->area_create();
+	const RID zone = w.keep(w.server->area_create());
 	w.server->area_add_shape(zone, zone_shape);
 	w.server->area_set_space(zone, w.space);
 	w.server->area_set_area_monitor_callback(zone, receiver, "on_body");
 	std::vector<RID> items;
 	for (int i = 0; i < 3; i++) { // a few, so the pending reports are a tree to search
-		const RID item = w.server->area_create();
+		const RID item = w.keep(w.server->area_create());
 		w.server->area_add_shape(item, w.shape(Physics2DServer::SHAPE_CIRCLE, 4.0));
 		w.server->area_set_transform(item, Transform2D(0, Vector2(i * 4.0f, 0)));
 		w.server->area_set_monitorable(item, true);
@@ -323,14 +323,14 @@ TEST_P(Scenes, AnAreaFreedInsideAnotherIsReportedLeaving) {
 	}
 	w.run(3);
 	ASSERT_EQ(receiver->statuses.size(), 3u);
-	w.server->free(items[1]);
+	w.free(items[1]);
 	w.run(2);
 	ASSERT_EQ(receiver->statuses.size(), 4u);
 	EXPECT_EQ(receiver->statuses[3], int(Physics2DServer::AREA_BODY_REMOVED));
 	EXPECT_EQ(receiver->rids[3], items[1]);
-	w.server->free(items[0]);
-	w.server->free(items[2]);
-	w.server->free(zone);
+	w.free(items[0]);
+	w.free(items[2]);
+	w.free(zone);
 	memdelete(receiver);
 }
 
@@ -344,20 +344,20 @@ TEST_P(Scenes, AnUnreportedAreaIsNotReportedLeaving) {
 	}
 	PhysicsWorld w(GetParam());
 	AreaReceiver *receiver = memnew(AreaReceiver);
-	const RID zone = w.server->area_create();
+	const RID zone = w.keep(w.server->area_create());
 	w.server->area_add_shape(zone, w.shape(Physics2DServer::SHAPE_RECTANGLE, Vector2(20, 20)));
 	w.server->area_set_monitorable(zone, true);
 	w.server->area_set_space(zone, w.space);
 	w.server->area_set_area_monitor_callback(zone, receiver, "on_body");
-	const RID item = w.server->area_create();
+	const RID item = w.keep(w.server->area_create());
 	w.server->area_add_shape(item, w.shape(Physics2DServer::SHAPE_CIRCLE, 4.0));
 	w.server->area_set_space(item, w.space);
 	w.run(3);
 	EXPECT_EQ(receiver->statuses.size(), 0u);
-	w.server->free(item);
+	w.free(item);
 	w.run(2);
 	EXPECT_EQ(receiver->statuses.size(), 0u);
-	w.server->free(zone);
+	w.free(zone);
 	memdelete(receiver);
 }
 
@@ -422,7 +422,7 @@ TEST_P(Scenes, FlushCallbacksChangeBodiesAtOnce) {
 		w.server->body_set_state(caller->pushers[i], Physics2DServer::BODY_STATE_CAN_SLEEP, false);
 		w.server->body_set_force_integration_callback(caller->pushers[i], caller, "on_integrate", i);
 	}
-	const RID area = w.server->area_create();
+	const RID area = w.keep(w.server->area_create());
 	w.server->area_add_shape(area, w.shape(Physics2DServer::SHAPE_RECTANGLE, Vector2(20, 20)));
 	w.server->area_set_space(area, w.space);
 	w.server->area_set_monitor_callback(area, caller, "on_body");
@@ -468,7 +468,7 @@ TEST_P(Scenes, FlushCallbacksChangeBodiesAtOnce) {
 	bodies.push_back(ball);
 	bodies.push_back(area);
 	for (const RID &b : bodies) {
-		w.server->free(b);
+		w.free(b);
 	}
 }
 

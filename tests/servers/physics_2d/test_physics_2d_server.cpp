@@ -10,6 +10,10 @@
 #include "servers/physics_2d/physics_2d_server_wrap_mt.h"
 #include "tests/support/error_capture.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <atomic>
 #include <functional>
 #include <limits>
@@ -37,9 +41,9 @@ TEST(Physics2DServerApi, BadHandlesAreReportedWithTheirName) {
 	const RID circle = w.shape(Physics2DServer::SHAPE_CIRCLE, 3.0);
 	const RID a = w.body(Physics2DServer::BODY_MODE_RIGID, circle, Vector2(0, 0));
 	const RID b = w.body(Physics2DServer::BODY_MODE_RIGID, circle, Vector2(20, 0));
-	const RID spring = w.server->damped_spring_joint_create(Vector2(), Vector2(20, 0), a, b);
-	const RID loose = w.server->body_create();
-	const RID area = w.server->area_create();
+	const RID spring = w.keep(w.server->damped_spring_joint_create(Vector2(), Vector2(20, 0), a, b));
+	const RID loose = w.keep(w.server->body_create());
+	const RID area = w.keep(w.server->area_create());
 	const struct {
 		std::function<void()> call;
 		const char *report;
@@ -69,13 +73,13 @@ TEST(Physics2DServerApi, BadHandlesAreReportedWithTheirName) {
 	}
 	// A handle of no kind: the bare report.
 	errors.clear();
-	w.server->free(RID());
+	w.free(RID());
 	ASSERT_EQ(errors.errors.size(), 1u);
 	EXPECT_EQ(errors.errors.back().error, "Method failed.");
 	EXPECT_EQ(errors.errors.back().message, "");
-	w.server->free(spring);
+	w.free(spring);
 	for (const RID &rid : { loose, area, a, b, circle }) {
-		w.server->free(rid);
+		w.free(rid);
 	}
 }
 
@@ -131,7 +135,7 @@ TEST(Physics2DServerApi, QueryFlushSendsTheStepPhasesToAProfilingDebugger) {
 
 TEST(Physics2DServerApi, NewSpaceHasItsDefaultAreaAndParameters) {
 	PhysicsWorld w(0);
-	const RID s = w.server->space_create();
+	const RID s = w.keep(w.server->space_create());
 	EXPECT_FALSE(w.server->space_is_active(s));
 	EXPECT_EQ(int(w.server->area_get_param(s, Physics2DServer::AREA_PARAM_PRIORITY)), -1);
 	struct Param {
@@ -153,7 +157,7 @@ TEST(Physics2DServerApi, NewSpaceHasItsDefaultAreaAndParameters) {
 	}
 	w.server->space_set_param(s, Physics2DServer::SPACE_PARAM_CONSTRAINT_DEFAULT_BIAS, 0.5);
 	EXPECT_FLOAT_EQ(w.server->space_get_param(s, Physics2DServer::SPACE_PARAM_CONSTRAINT_DEFAULT_BIAS), 0.5f);
-	w.server->free(s);
+	w.free(s);
 }
 
 // The settings a space reads are declared as the project's own: with their
@@ -198,37 +202,58 @@ TEST(Physics2DServerApi, ASpaceDeclaresTheSettingsItReads) {
 // buffer; the count of contacts is reset all the same.
 TEST(Physics2DServerApi, ANegativeContactBufferKeepsTheOldOne) {
 	PhysicsWorld w(0);
-	const RID b = w.server->body_create();
+	const RID b = w.keep(w.server->body_create());
 	w.server->body_set_max_contacts_reported(b, 4);
 	ErrorCapture errors(true);
 	w.server->body_set_max_contacts_reported(b, -1);
 	EXPECT_TRUE(errors.has("Condition \"p_size < 0\" is true. Returned: ERR_INVALID_PARAMETER"));
 	EXPECT_EQ(w.server->body_get_max_contacts_reported(b), 4);
-	w.server->free(b);
+	w.free(b);
+}
+
+// The server frees nothing its callers still hold when it goes; a shape
+// change still waiting for a step is reported by its list. (What is left
+// is the caller's leak, kept out of the leak check here.)
+TEST(Physics2DServerApi, TheServerLeavesLiveObjectsToTheirOwners) {
+#if defined(__SANITIZE_ADDRESS__)
+	__lsan::ScopedDisabler left_alive;
+#endif
+	ProjectSettings *settings = ProjectSettings::get_singleton() ? nullptr : memnew(ProjectSettings);
+	Physics2DServerSW *server = memnew(Physics2DServerSW);
+	server->init();
+	server->body_add_shape(server->body_create(), server->circle_shape_create());
+	server->finish();
+	ErrorCapture errors;
+	memdelete(server);
+	EXPECT_TRUE(errors.has_from("~List", "Condition \"_first != __null\" is true."));
+	EXPECT_EQ(Physics2DServer::get_singleton(), nullptr);
+	if (settings) {
+		memdelete(settings);
+	}
 }
 
 TEST(Physics2DServerApi, FreeingASpaceKeepsItsObjectsAndAShapeLeavesItsUsers) {
 	PhysicsWorld w(0);
-	const RID s = w.server->space_create();
+	const RID s = w.keep(w.server->space_create());
 	const RID shape = w.shape(Physics2DServer::SHAPE_CIRCLE, 3.0);
 	std::vector<RID> bodies;
 	for (int i = 0; i < 3; i++) {
-		const RID b = w.server->body_create();
+		const RID b = w.keep(w.server->body_create());
 		w.server->body_add_shape(b, shape);
 		w.server->body_set_space(b, s);
 		bodies.push_back(b);
 	}
 	w.server->body_add_shape(bodies[0], shape); // used twice by one body
-	w.server->free(s);
+	w.free(s);
 	for (const RID &b : bodies) {
 		EXPECT_EQ(w.server->body_get_space(b), RID());
 	}
-	w.server->free(shape);
+	w.free(shape);
 	for (const RID &b : bodies) {
 		EXPECT_EQ(w.server->body_get_shape_count(b), 0);
 	}
 	ErrorCapture errors(true);
-	w.server->free(RID());
+	w.free(RID());
 	EXPECT_EQ(errors.count(), 1u);
 }
 
@@ -239,7 +264,7 @@ TEST(Physics2DServerApi, DirectBodyStateKeptPastFreeReadsNothing) {
 	Physics2DDirectBodyState *state = w.server->body_get_direct_state(b);
 	ASSERT_TRUE(state);
 	EXPECT_EQ(state->get_transform().get_origin(), Vector2(5, 5));
-	w.server->free(b);
+	w.free(b);
 	// The state no longer points at freed memory.
 	EXPECT_EQ(state->get_transform(), Transform2D());
 	state->set_linear_velocity(Vector2(1, 1));
@@ -279,8 +304,8 @@ TEST(Physics2DServerApi, DirectBodyStateWakesNothingAndGuardsContacts) {
 	ErrorCapture errors(true);
 	EXPECT_EQ(state->get_contact_local_shape(0), -1);
 	EXPECT_EQ(errors.last(), "Index p_contact_idx = 0 is out of bounds (body->contact_count = 0).");
-	w.server->free(b);
-	w.server->free(shape);
+	w.free(b);
+	w.free(shape);
 }
 
 TEST(Physics2DServerApi, MotionResultObjectIsReadOnlyAndHintsItsColliderId) {
@@ -337,27 +362,27 @@ TEST(Physics2DServerApi, FreeingAJointedBodyLeavesTheJointHarmless) {
 	const RID shape = w.shape(Physics2DServer::SHAPE_CIRCLE, 3.0);
 	const RID a = w.body(Physics2DServer::BODY_MODE_RIGID, shape, Vector2(0, 0));
 	const RID b = w.body(Physics2DServer::BODY_MODE_RIGID, shape, Vector2(20, 0));
-	const RID joint = w.server->pin_joint_create(Vector2(10, 0), a, b);
+	const RID joint = w.keep(w.server->pin_joint_create(Vector2(10, 0), a, b));
 	w.run(3);
-	w.server->free(a);
+	w.free(a);
 	w.run(3); // b steps on without a partner
 	w.server->body_set_space(b, RID());
-	w.server->free(joint);
-	w.server->free(b);
+	w.free(joint);
+	w.free(b);
 
 	// A body moved to another space and freed there: its old partner steps
 	// on and its joint is freed after it.
 	const RID c = w.body(Physics2DServer::BODY_MODE_RIGID, shape, Vector2(0, 0));
 	const RID d = w.body(Physics2DServer::BODY_MODE_RIGID, shape, Vector2(20, 0));
-	const RID other = w.server->space_create();
-	const RID spring = w.server->damped_spring_joint_create(Vector2(0, 0), Vector2(20, 0), c, d);
+	const RID other = w.keep(w.server->space_create());
+	const RID spring = w.keep(w.server->damped_spring_joint_create(Vector2(0, 0), Vector2(20, 0), c, d));
 	w.run(2);
 	w.server->body_set_space(c, other);
-	w.server->free(c);
+	w.free(c);
 	w.run(3);
-	w.server->free(spring);
-	w.server->free(d);
-	w.server->free(other);
+	w.free(spring);
+	w.free(d);
+	w.free(other);
 }
 
 // A groove between two bodies that cannot move has no inverse mass and says
@@ -368,25 +393,25 @@ TEST(Physics2DServerApi, AGrooveReportsASingularMassAndNeedsNoSpaceForItsOwnBias
 	const RID mover = w.body(Physics2DServer::BODY_MODE_KINEMATIC, circle, Vector2(0, 0));
 	const RID wall = w.body(Physics2DServer::BODY_MODE_STATIC, circle, Vector2(0, 50));
 	w.server->body_set_state(mover, Physics2DServer::BODY_STATE_LINEAR_VELOCITY, Vector2(10, 0));
-	const RID stuck = w.server->groove_joint_create(Vector2(-10, 0), Vector2(10, 0), Vector2(0, 50), mover, wall);
+	const RID stuck = w.keep(w.server->groove_joint_create(Vector2(-10, 0), Vector2(10, 0), Vector2(0, 50), mover, wall));
 	ErrorCapture errors;
 	w.run(2);
 	EXPECT_TRUE(errors.has_from("k_tensor", "Condition \"determinant == 0.0\" is true."));
-	w.server->free(stuck);
+	w.free(stuck);
 
-	const RID rail = w.server->body_create(); // in no space
+	const RID rail = w.keep(w.server->body_create()); // in no space
 	w.server->body_set_mode(rail, Physics2DServer::BODY_MODE_STATIC);
 	w.server->body_set_state(rail, Physics2DServer::BODY_STATE_TRANSFORM, Transform2D(0, Vector2(0, 200)));
 	const RID slider = w.body(Physics2DServer::BODY_MODE_RIGID, circle, Vector2(0, 200));
-	const RID groove = w.server->groove_joint_create(Vector2(-100, 200), Vector2(100, 200), Vector2(0, 200), rail, slider);
+	const RID groove = w.keep(w.server->groove_joint_create(Vector2(-100, 200), Vector2(100, 200), Vector2(0, 200), rail, slider));
 	w.server->joint_set_param(groove, Physics2DServer::JOINT_PARAM_BIAS, 0.3);
 	errors.clear();
 	w.run(30);
 	EXPECT_FALSE(errors.has("Condition \"!space\" is true. Returned: false"));
 	EXPECT_NEAR(w.pos(slider).y, 200.0, 1.0); // held on the groove under gravity
-	w.server->free(groove);
+	w.free(groove);
 	for (const RID &r : { mover, wall, rail, slider, circle }) {
-		w.server->free(r);
+		w.free(r);
 	}
 }
 
@@ -404,21 +429,21 @@ TEST(Physics2DServerApi, MakingAJointLeavesItsBodiesColliding) {
 		const char *kind;
 		std::function<RID()> create;
 	} joints[] = {
-		{ "pin", [&] { return w.server->pin_joint_create(Vector2(), a, b); } },
-		{ "groove", [&] { return w.server->groove_joint_create(Vector2(), Vector2(0, 10), Vector2(0, 30), a, b); } },
-		{ "damped spring", [&] { return w.server->damped_spring_joint_create(Vector2(), Vector2(0, 30), a, b); } },
+		{ "pin", [&] { return w.keep(w.server->pin_joint_create(Vector2(), a, b)); } },
+		{ "groove", [&] { return w.keep(w.server->groove_joint_create(Vector2(), Vector2(0, 10), Vector2(0, 30), a, b)); } },
+		{ "damped spring", [&] { return w.keep(w.server->damped_spring_joint_create(Vector2(), Vector2(0, 30), a, b)); } },
 	};
 	for (const auto &j : joints) {
 		const RID joint = j.create();
 		ASSERT_TRUE(joint.is_valid()) << j.kind;
 		EXPECT_TRUE(w.server->joint_is_disabled_collisions_between_bodies(joint)) << j.kind;
 		EXPECT_TRUE(hits_b()) << j.kind << ": made";
-		w.server->free(joint);
+		w.free(joint);
 		EXPECT_TRUE(hits_b()) << j.kind << ": freed";
 	}
-	w.server->free(a);
-	w.server->free(b);
-	w.server->free(box);
+	w.free(a);
+	w.free(b);
+	w.free(box);
 }
 
 TEST(Physics2DServerApi, QueriesFindWhatIsThere) {
@@ -474,16 +499,16 @@ TEST(Physics2DServerApi, VelocitySettersBringPendingShapesIn) {
 	real_t x = 0;
 	for (const auto &s : setters) {
 		x += 100;
-		const RID b = w.server->body_create();
+		const RID b = w.keep(w.server->body_create());
 		w.server->body_set_state(b, Physics2DServer::BODY_STATE_TRANSFORM, Transform2D(0, Vector2(x, 0)));
 		w.server->body_set_space(b, w.space);
 		w.server->body_add_shape(b, circle); // waits for the next step
 		s.call(b);
 		Physics2DDirectSpaceState::ShapeResult results[2];
 		EXPECT_EQ(q->intersect_point(Vector2(x, 0), results, 2), 1) << s.setter;
-		w.server->free(b);
+		w.free(b);
 	}
-	w.server->free(circle);
+	w.free(circle);
 }
 
 // A script's maximum is the length of the list the results are gathered in:
@@ -534,9 +559,9 @@ TEST(Physics2DServerApi, ScriptQueriesGatherIntoAListOfTheirMaximum) {
 		ASSERT_EQ(errors.count(), 1u) << c.method;
 		EXPECT_EQ(errors.last(), "Condition \"p_size < 0\" is true. Returned: ERR_INVALID_PARAMETER") << c.method;
 	}
-	w.server->free(box);
-	w.server->free(box_shape);
-	w.server->free(probe);
+	w.free(box);
+	w.free(box_shape);
+	w.free(probe);
 }
 
 TEST(Physics2DServerApi, MotionTestStopsAtTheWallAndReportsIt) {
@@ -626,6 +651,7 @@ TEST(Physics2DServerApi, RegistryPicksTheServerForEachThreadModel) {
 		worker.join();
 		EXPECT_TRUE(body.is_valid());
 		EXPECT_EQ(server->body_get_mode(body), Physics2DServer::BODY_MODE_RIGID);
+		server->free(body);
 		server->finish();
 		memdelete(server);
 		EXPECT_EQ(Physics2DServer::get_singleton(), nullptr);

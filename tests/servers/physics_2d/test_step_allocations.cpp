@@ -45,7 +45,7 @@ TEST(Physics2DStepAllocations, SteadyStateStepAllocatesNothing) {
 			bodies.push_back(b);
 		}
 	}
-	const RID area = w.server->area_create();
+	const RID area = w.keep(w.server->area_create());
 	w.server->area_add_shape(area, w.shape(Physics2DServer::SHAPE_RECTANGLE, Vector2(200, 100)));
 	w.server->area_set_space(area, w.space);
 	w.server->area_set_monitorable(area, true);
@@ -65,9 +65,9 @@ TEST(Physics2DStepAllocations, SteadyStateStepAllocatesNothing) {
 		EXPECT_FALSE(w.server->body_get_state(b, Physics2DServer::BODY_STATE_SLEEPING));
 	}
 
-	w.server->free(area);
+	w.free(area);
 	for (const RID &b : bodies) {
-		w.server->free(b);
+		w.free(b);
 	}
 }
 
