@@ -1023,7 +1023,9 @@ void Physics2DServerSW::free(RID p_rid) {
 	} else if (body_owner.owns(p_rid)) {
 		Body2DSW *body = body_owner.get_or_null(p_rid);
 		body_set_space(p_rid, RID());
-		// Joints let go of the body even when it was in no space.
+		// Joints let go of the body even when it was in no space: one left
+		// holding it would read the freed body at its next step or when it
+		// is freed itself.
 		body->clear_constraint_map();
 		while (body->get_shape_count()) {
 			body->remove_shape(0);
@@ -1041,11 +1043,7 @@ void Physics2DServerSW::free(RID p_rid) {
 	} else if (space_owner.owns(p_rid)) {
 		Space2DSW *space = space_owner.get_or_null(p_rid);
 		while (space->get_objects().size()) {
-			CollisionObject2DSW *co = space->get_objects().front()->get();
-			if (co->get_type() == CollisionObject2DSW::TYPE_BODY) {
-				static_cast<Body2DSW *>(co)->clear_constraint_map();
-			}
-			co->set_space(nullptr);
+			space->get_objects().front()->get()->set_space(nullptr);
 		}
 		active_spaces.erase(space);
 		free(space->get_default_area()->get_self());

@@ -383,6 +383,17 @@ TEST(Physics2DServerApi, FreeingAJointedBodyLeavesTheJointHarmless) {
 	w.free(spring);
 	w.free(d);
 	w.free(other);
+
+	// The same when the body's space is freed under it.
+	const RID gone = w.keep(w.server->space_create());
+	const RID e = w.body(Physics2DServer::BODY_MODE_RIGID, shape, Vector2(0, 0));
+	const RID f = w.body(Physics2DServer::BODY_MODE_RIGID, shape, Vector2(20, 0));
+	w.server->body_set_space(e, gone);
+	w.server->body_set_space(f, gone);
+	const RID pin = w.keep(w.server->pin_joint_create(Vector2(10, 0), e, f));
+	w.free(gone);
+	w.free(e);
+	w.free(pin);
 }
 
 // A groove between two bodies that cannot move has no inverse mass and says
