@@ -184,7 +184,8 @@ public:
 	static Physics2DServer *get_singleton() { return singleton; }
 
 	// The most contacts a body may be asked to report: each pair reports at
-	// most two, so more room is only memory.
+	// most two, so more room is only memory. A script's count sizes the
+	// buffer, every record built at once: an int's worth exhausts memory.
 	static constexpr int MAX_REPORTED_CONTACTS = 65536;
 
 	// The enumerations that scripts pass by number have a fixed type, so a

@@ -19,6 +19,8 @@ class Area2D : public AreaNode<Area2D, CollisionObject2D, Physics2DServer, Vecto
 	bool audio_bus_override = false;
 	StringName audio_bus;
 
+	// The instance id is taken whole: cut to 32 bits it would name another
+	// object (or none) for an id past that range.
 	void _body_inout(int p_status, const RID &p_body, ObjectID p_instance, int p_body_shape, int p_area_shape);
 	void _area_inout(int p_status, const RID &p_area, ObjectID p_instance, int p_area_shape, int p_self_shape);
 

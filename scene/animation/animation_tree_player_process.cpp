@@ -320,7 +320,9 @@ void AnimationTreePlayer::_blend_link(AnimationNode *an, const TrackLink &p_link
 				tr.value = atp_blend(tr.value, a->value_track_interpolate(i, t), w);
 			} else {
 				const int key = a->track_find_key(i, t);
-				// Before the first key there is no value to take.
+				// Before the first key there is no value to take: reading key
+				// -1 would report an index error at every pass of a sound
+				// animation and write Nil over the property.
 				if (key >= 0) {
 					tr.value = a->track_get_key_value(i, key);
 				}

@@ -18,7 +18,8 @@ namespace curve_bake {
 // divides the path into steps of it and the queries divide by it.
 static const float MIN_INTERVAL = 0.01f;
 // A bake stops adding points past this many; only an interval absurdly small
-// for the path reaches it.
+// for the path reaches it. Unbounded, a file's point count and interval size
+// the baked table (thousands of points per segment): memory runs out.
 static const int MAX_POINTS = 1 << 22;
 
 // The interval a bake and the distance queries work with.

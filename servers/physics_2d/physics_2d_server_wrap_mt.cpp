@@ -187,7 +187,8 @@ void Physics2DServerWrapMT::init() {
 	resumed = Semaphore::create();
 	physics_thread = Thread::create(_thread_callback, this);
 	if (!physics_thread) {
-		// No thread to be had: run as in model 1, on this thread.
+		// No thread to be had: run as in model 1, on this thread. Waiting
+		// for a thread that never starts would hang here for ever.
 		ERR_PRINT("Can't start the 2D physics thread; the physics run on the main thread.");
 		memdelete(parked);
 		memdelete(resumed);
