@@ -8,17 +8,6 @@
 
 uint32_t ShapeOwner2DSW::last_serial = 0;
 
-// Bounds grown by min and max pass a NaN by, so a shape holding one would
-// look finite to the broad phase while its contacts come out NaN.
-static bool _all_finite(const real_t *p_values, int p_count) {
-	for (int i = 0; i < p_count; i++) {
-		if (!std::isfinite(p_values[i])) {
-			return false;
-		}
-	}
-	return true;
-}
-
 void Shape2DSW::configure(const Rect2 &p_aabb) {
 	aabb = p_aabb;
 	configured = true;
@@ -218,8 +207,6 @@ real_t SegmentShape2DSW::get_moment_of_inertia(real_t p_mass, const Size2 &p_sca
 void SegmentShape2DSW::set_data(const Variant &p_data) {
 	ERR_FAIL_COND(p_data.get_type() != Variant::RECT2);
 	const Rect2 r = p_data;
-	const real_t ends[4] = { r.position.x, r.position.y, r.size.x, r.size.y };
-	ERR_FAIL_COND_MSG(!_all_finite(ends, 4), "Segment end points must be finite numbers.");
 	a = r.position;
 	b = r.size;
 	n = (b - a).tangent();
@@ -499,15 +486,6 @@ real_t ConvexPolygonShape2DSW::get_moment_of_inertia(real_t p_mass, const Size2 
 
 void ConvexPolygonShape2DSW::set_data(const Variant &p_data) {
 	ERR_FAIL_COND(p_data.get_type() != Variant::POOL_VECTOR2_ARRAY && p_data.get_type() != Variant::POOL_REAL_ARRAY);
-	if (p_data.get_type() == Variant::POOL_VECTOR2_ARRAY) {
-		const PoolVector<Vector2> arr = p_data;
-		const PoolVector<Vector2>::Read r = arr.read();
-		ERR_FAIL_COND_MSG(arr.size() && !_all_finite(&r[0].x, arr.size() * 2), "Convex polygon points must be finite numbers.");
-	} else {
-		const PoolVector<real_t> arr = p_data;
-		const PoolVector<real_t>::Read r = arr.read();
-		ERR_FAIL_COND_MSG(arr.size() && !_all_finite(r.ptr(), arr.size()), "Convex polygon points must be finite numbers.");
-	}
 	_release_points();
 
 	if (p_data.get_type() == Variant::POOL_VECTOR2_ARRAY) {

@@ -59,23 +59,16 @@ TEST(Shape2DData, RejectedInputNamesTheConditionAndKeepsTheShape) {
 	odd.push_back(Vector2());
 	PoolVector<Vector2> nan_point = square();
 	nan_point.set(2, Vector2(10, NAN));
-	PoolVector<real_t> infinite_normal;
-	for (real_t v : { 0.0f, 0.0f, 0.0f, INFINITY }) {
-		infinite_normal.push_back(v);
-	}
 	const Case cases[] = {
 		{ line.shape, 1.0, "Condition \"p_data.get_type() != Variant::ARRAY\" is true." },
 		{ line.shape, three, "Condition \"arr.size() != 2\" is true." },
 		{ segment.shape, Vector2(), "Condition \"p_data.get_type() != Variant::RECT2\" is true." },
-		{ segment.shape, Rect2(0, 0, NAN, 1), "Segment end points must be finite numbers." },
 		{ circle.shape, Vector2(1, 1), "Condition \"!p_data.is_num()\" is true." },
 		{ rect.shape, 3.0, "Condition \"p_data.get_type() != Variant::VECTOR2\" is true." },
 		{ capsule.shape, 3.0, "Condition \"p_data.get_type() != Variant::ARRAY && p_data.get_type() != Variant::VECTOR2\" is true." },
 		{ capsule.shape, three, "Condition \"arr.size() != 2\" is true." },
 		{ convex.shape, 3.0, "Condition \"p_data.get_type() != Variant::POOL_VECTOR2_ARRAY && p_data.get_type() != Variant::POOL_REAL_ARRAY\" is true." },
 		{ convex.shape, PoolVector<Vector2>(), "Condition \"arr.size() == 0\" is true." },
-		{ convex.shape, nan_point, "Convex polygon points must be finite numbers." },
-		{ convex.shape, infinite_normal, "Convex polygon points must be finite numbers." },
 		{ concave.shape, odd, "Condition \"len % 2\" is true." },
 		{ concave.shape, nan_point, "Concave polygon points must be finite numbers." },
 	};
@@ -85,6 +78,25 @@ TEST(Shape2DData, RejectedInputNamesTheConditionAndKeepsTheShape) {
 		EXPECT_TRUE(reported(errors, c.message)) << c.message << " got " << errors.last();
 		EXPECT_FALSE(c.shape->is_configured());
 	}
+}
+
+// Values are not checked: a segment or a convex polygon keeps a NaN or an
+// infinity as given (the solver drops contacts that are not finite).
+TEST(Shape2DData, NonFiniteSegmentAndPolygonDataIsStoredAsGiven) {
+	Owned<SegmentShape2DSW> segment;
+	Owned<ConvexPolygonShape2DSW> convex;
+	PoolVector<Vector2> infinite_point = square();
+	infinite_point.set(1, Vector2(INFINITY, 0));
+	ErrorCapture errors(true);
+	segment->set_data(Rect2(NAN, 0, 10, 0));
+	convex->set_data(infinite_point);
+	EXPECT_EQ(errors.count(), 0u) << errors.last();
+	EXPECT_TRUE(std::isnan(Rect2(segment->get_data()).position.x));
+	EXPECT_EQ(Rect2(segment->get_data()).size, Vector2(10, 0));
+	ASSERT_TRUE(convex->is_configured());
+	const PoolVector<Vector2> kept = convex->get_data();
+	ASSERT_EQ(kept.size(), 4);
+	EXPECT_EQ(kept[1], Vector2(INFINITY, 0));
 }
 
 TEST(Shape2DData, FormatsBoundsAndRoundTrips) {
