@@ -163,7 +163,7 @@ public:
 	bool test_body_motion(Body2DSW *p_body, const Transform2D &p_from, const Vector2 &p_motion, bool p_infinite_inertia, real_t p_margin, Physics2DServer::MotionResult *r_result, bool p_exclude_raycast_shapes = true);
 	int test_body_ray_separation(Body2DSW *p_body, const Transform2D &p_transform, bool p_infinite_inertia, Vector2 &r_recover_motion, Physics2DServer::SeparationResult *r_results, int p_result_max, real_t p_margin);
 
-	void set_debug_contacts(int p_amount) { contact_debug.resize(MAX(p_amount, 0)); }
+	void set_debug_contacts(int p_amount) { contact_debug.resize(p_amount); }
 	QV_FORCE_INLINE bool is_debugging_contacts() const { return !contact_debug.empty(); }
 	QV_FORCE_INLINE void add_debug_contact(const Vector2 &p_contact) {
 		if (contact_debug_count < contact_debug.size()) {

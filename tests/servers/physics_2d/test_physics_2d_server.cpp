@@ -355,6 +355,11 @@ TEST(Physics2DServerApi, DebugContactsStayEmptyWhileBodiesTouch) {
 	for (int i = 0; i < contacts.size(); i++) {
 		EXPECT_EQ(contacts[i], Vector2()) << i;
 	}
+	// A negative capacity is refused by the buffer, which keeps its size.
+	ErrorCapture errors(true);
+	w.server->space_set_debug_contacts(w.space, -1);
+	EXPECT_TRUE(errors.has("Condition \"p_size < 0\" is true. Returned: ERR_INVALID_PARAMETER"));
+	EXPECT_EQ(w.server->space_get_contacts(w.space).size(), 8);
 }
 
 TEST(Physics2DServerApi, FreeingAJointedBodyLeavesTheJointHarmless) {
