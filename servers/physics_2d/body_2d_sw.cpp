@@ -25,15 +25,15 @@ void Body2DSW::update_inertias() {
 				total_area += get_shape_aabb(i).get_area();
 			}
 			real_t inertia_sum = 0;
-			const int count = get_shape_count();
+			// Bounds of no area at all give no shares (area over the total
+			// would be 0/0): such a body has no inertia and does not turn.
+			const int count = total_area > 0 ? get_shape_count() : 0;
 			for (int i = 0; i < count; i++) {
 				if (is_shape_set_as_disabled(i)) {
 					continue;
 				}
 				const real_t area = get_shape_aabb(i).get_area();
-				// Shapes without area (segments, points) share evenly rather
-				// than divide by zero.
-				const real_t mass_part = total_area > 0 ? area * mass / total_area : mass / count;
+				const real_t mass_part = area * mass / total_area;
 				const Shape2DSW *shape = get_shape(i);
 				const Transform2D mtx = get_shape_transform(i);
 				const Vector2 scale = mtx.get_scale();
@@ -85,7 +85,9 @@ void Body2DSW::set_param(Physics2DServer::BodyParameter p_param, real_t p_value)
 		case Physics2DServer::BODY_PARAM_MASS: {
 			ERR_FAIL_COND(p_value <= 0);
 			mass = p_value;
-			// The inverse follows at once, with or without user inertia.
+			// The inverse follows at once, with or without user inertia: an
+			// impulse given before the next step would otherwise move the
+			// body as if it still had its old mass.
 			if (mode == Physics2DServer::BODY_MODE_RIGID || mode == Physics2DServer::BODY_MODE_CHARACTER) {
 				_inv_mass = 1.0 / mass;
 			}

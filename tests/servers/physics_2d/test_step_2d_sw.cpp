@@ -105,6 +105,26 @@ TEST(Step2D, InertiaSharesTheMassByBoundsArea) {
 	EXPECT_EQ(real_t(w.server->body_get_param(body, Physics2DServer::BODY_PARAM_INERTIA)), 12.3000002f);
 }
 
+// Shapes whose bounds have no area give a body no inertia: it does not turn.
+// A new mass holds at once, before the next step.
+TEST(Step2D, BoundsWithoutAreaGiveNoInertiaAndANewMassHoldsAtOnce) {
+	PhysicsWorld w(0);
+	w.server->area_set_param(w.space, Physics2DServer::AREA_PARAM_GRAVITY, 0.0);
+	const RID body = w.server->body_create();
+	w.keep(body);
+	w.server->body_add_shape(body, w.shape(Physics2DServer::SHAPE_CIRCLE, 0.0), Transform2D(0, Vector2(10, 0)));
+	w.server->body_set_space(body, w.space);
+	w.server->body_set_param(body, Physics2DServer::BODY_PARAM_MASS, 2.0);
+	w.run(1);
+	EXPECT_EQ(real_t(w.server->body_get_param(body, Physics2DServer::BODY_PARAM_INERTIA)), 0.0f);
+	w.server->body_apply_torque_impulse(body, 5);
+	EXPECT_EQ(real_t(w.server->body_get_state(body, Physics2DServer::BODY_STATE_ANGULAR_VELOCITY)), 0.0f);
+
+	w.server->body_set_param(body, Physics2DServer::BODY_PARAM_MASS, 4.0);
+	w.server->body_apply_central_impulse(body, Vector2(10, 0));
+	EXPECT_EQ(Vector2(w.server->body_get_state(body, Physics2DServer::BODY_STATE_LINEAR_VELOCITY)), Vector2(2.5, 0));
+}
+
 // Gravity acts from a body's first step in a space.
 TEST(Step2D, GravityActsFromTheFirstStep) {
 	PhysicsWorld w(0);
