@@ -88,9 +88,9 @@ void Physics2DDirectBodyState::_bind_methods() {
 
 // shape query parameters
 
-void Physics2DShapeQueryParameters::set_shape(const RES &p_shape_ref) {
-	ERR_FAIL_COND(p_shape_ref.is_null());
-	shape = p_shape_ref->get_rid();
+void Physics2DShapeQueryParameters::set_shape(const RES &p_shape) {
+	ERR_FAIL_COND(p_shape.is_null());
+	shape = p_shape->get_rid();
 }
 
 void Physics2DShapeQueryParameters::set_shape_rid(const RID &p_shape) {

@@ -95,7 +95,7 @@ protected:
 	static void _bind_methods();
 
 public:
-	void set_shape(const RES &p_shape_ref);
+	void set_shape(const RES &p_shape);
 	void set_shape_rid(const RID &p_shape);
 	RID get_shape_rid() const { return shape; }
 	void set_transform(const Transform2D &p_transform) { transform = p_transform; }
