@@ -156,6 +156,29 @@ TEST(BodyMotion2D, RaySeparationGivesOneResultPerRayShape) {
 	recover = Vector2(7, 7);
 	EXPECT_EQ(w.server->body_test_ray_separation(mover, w.xform(mover), true, recover, results, 0, 0.08), 0);
 	EXPECT_EQ(recover, Vector2());
+
+	// It looks at the shapes as the last step left them: a floor shape added
+	// since is not there yet, and is after the next step.
+	const RID low_floor = w.body(Physics2DServer::BODY_MODE_STATIC, w.shape(Physics2DServer::SHAPE_RECTANGLE, Vector2(10, 10)), Vector2(1500, 300));
+	const RID far_mover = w.body(Physics2DServer::BODY_MODE_KINEMATIC, ray, Vector2(1500, -15));
+	w.run(1);
+	w.server->body_add_shape(low_floor, w.shape(Physics2DServer::SHAPE_RECTANGLE, Vector2(10, 10)), Transform2D(0, Vector2(0, -300)));
+	EXPECT_EQ(w.server->body_test_ray_separation(far_mover, w.xform(far_mover), true, recover, results, 2, 0.08), 0);
+	w.run(1);
+	EXPECT_EQ(w.server->body_test_ray_separation(far_mover, w.xform(far_mover), true, recover, results, 2, 0.08), 1);
+}
+
+// Asked for no results, a direct shape collision leaves the result count as
+// the caller had it.
+TEST(BodyMotion2D, CollidingShapesWithoutRoomLeavesTheCount) {
+	PhysicsWorld w(0);
+	const RID circle = w.shape(Physics2DServer::SHAPE_CIRCLE, 5.0);
+	const RID body = w.body(Physics2DServer::BODY_MODE_STATIC, circle, Vector2());
+	int count = 7;
+	EXPECT_TRUE(w.server->shape_collide(circle, Transform2D(), Vector2(), circle, Transform2D(0, Vector2(3, 0)), Vector2(), nullptr, 0, count));
+	EXPECT_EQ(count, 7);
+	EXPECT_TRUE(w.server->body_collide_shape(body, 0, circle, Transform2D(0, Vector2(3, 0)), Vector2(), nullptr, 0, count));
+	EXPECT_EQ(count, 7);
 }
 
 } // namespace QV_TEST_UNIT
