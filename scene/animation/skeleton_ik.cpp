@@ -269,9 +269,11 @@ void SkeletonIK::_validate_property(PropertyInfo &p_property) const {
 		p_property.hint_string = "";
 		return;
 	}
-	String names("--");
+	String names("--,");
 	for (int i = 0; i < sk->get_bone_count(); i++) {
-		names += ",";
+		if (i > 0) {
+			names += ",";
+		}
 		names += sk->get_bone_name(i);
 	}
 	p_property.hint = PROPERTY_HINT_ENUM;

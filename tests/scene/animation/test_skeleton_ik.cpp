@@ -180,6 +180,25 @@ TEST_F(SkeletonIKTest, NoIterationsStillWriteEveryBoneWhereItWas) {
 	EXPECT_TRUE(at(4).is_equal_approx(Vector3(0, 4, 0)));
 }
 
+// The bone choices start with an empty one, a skeleton of no bones too.
+TEST_F(SkeletonIKTest, BoneChoicesStartWithAnEmptyOne) {
+	SkeletonIK *ik = memnew(SkeletonIK);
+	sk->add_child(ik);
+	const auto root_hint = [&] {
+		List<PropertyInfo> props;
+		ik->get_property_list(&props);
+		for (const List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
+			if (E->get().name == "root_bone") {
+				return E->get().hint_string;
+			}
+		}
+		return String("(none)");
+	};
+	EXPECT_EQ(root_hint(), "--,");
+	sk->add_bone("Hips");
+	EXPECT_EQ(root_hint(), "--,Hips");
+}
+
 TEST_F(SkeletonIKTest, TheNodeSolvesEveryIdlePassOrOnce) {
 	for (const char *n : { "Hips", "Spine", "Head" }) {
 		sk->add_bone(n);
