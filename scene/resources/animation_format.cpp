@@ -24,18 +24,6 @@ static int _track_type_from_name(const String &p_name) {
 	return -1;
 }
 
-// A key time from a file must be a number: the samplers divide by key
-// spans and bisect on times.
-static bool _times_finite(const PoolVector<real_t> &p_times, int p_stride = 1) {
-	PoolVector<real_t>::Read r = p_times.read();
-	for (int i = 0; i < p_times.size(); i += p_stride) {
-		if (!std::isfinite(r[i])) {
-			return false;
-		}
-	}
-	return true;
-}
-
 bool Animation::_set(const StringName &p_name, const Variant &p_value) {
 	const String name = p_name;
 	if (!name.begins_with("tracks/")) {
@@ -82,7 +70,6 @@ bool Animation::_set_keys(int p_track, const Variant &p_value) {
 			const PoolVector<real_t> values = p_value;
 			const int vcount = values.size();
 			ERR_FAIL_COND_V(vcount % 12, false);
-			ERR_FAIL_COND_V_MSG(!_times_finite(values, 12), false, "Key times must be finite.");
 			tt->transforms.resize(vcount / 12);
 			TKey<TransformKey> *w = tt->transforms.ptrw();
 			PoolVector<real_t>::Read r = values.read();
@@ -114,7 +101,6 @@ bool Animation::_set_keys(int p_track, const Variant &p_value) {
 			if (valcount == 0) {
 				return true;
 			}
-			ERR_FAIL_COND_V_MSG(!_times_finite(times), false, "Key times must be finite.");
 			vt->values.resize(valcount);
 			TKey<Variant> *w = vt->values.ptrw();
 			PoolVector<real_t>::Read rt = times.read();
@@ -146,7 +132,6 @@ bool Animation::_set_keys(int p_track, const Variant &p_value) {
 			if (valcount == 0) {
 				return true;
 			}
-			ERR_FAIL_COND_V_MSG(!_times_finite(times), false, "Key times must be finite.");
 			PoolVector<real_t>::Read rt = times.read();
 			for (int i = 0; i < valcount; i++) {
 				track_insert_key(p_track, rt[i], values[i]);
@@ -173,7 +158,6 @@ bool Animation::_set_keys(int p_track, const Variant &p_value) {
 			if (valcount == 0) {
 				return true;
 			}
-			ERR_FAIL_COND_V_MSG(!_times_finite(times), false, "Key times must be finite.");
 			bt->values.resize(valcount);
 			TKey<BezierKey> *w = bt->values.ptrw();
 			PoolVector<real_t>::Read rt = times.read();
@@ -199,7 +183,6 @@ bool Animation::_set_keys(int p_track, const Variant &p_value) {
 			if (valcount == 0) {
 				return true;
 			}
-			ERR_FAIL_COND_V_MSG(!_times_finite(times), false, "Key times must be finite.");
 			ad->values.resize(0);
 			PoolVector<real_t>::Read rt = times.read();
 			for (int i = 0; i < valcount; i++) {
@@ -228,7 +211,6 @@ bool Animation::_set_keys(int p_track, const Variant &p_value) {
 			if (valcount == 0) {
 				return true;
 			}
-			ERR_FAIL_COND_V_MSG(!_times_finite(times), false, "Key times must be finite.");
 			an->values.resize(valcount);
 			TKey<StringName> *w = an->values.ptrw();
 			PoolVector<real_t>::Read rt = times.read();

@@ -8,6 +8,8 @@
 #include "tests/scene/resources/animation_fixture.h"
 #include "tests/scene/resources/text_fixture.h"
 
+#include <cmath>
+
 namespace QV_TEST_UNIT {
 
 // Every kind of track with keys, as a saved file would hold them.
@@ -215,10 +217,12 @@ TEST(AnimationFormat, ValueKeyReader) {
 	EXPECT_FALSE(set_keys(a, 0, PoolVector<real_t>()));
 	EXPECT_EQ(errors.last(), "Condition \"!d.has(\"times\")\" is true. Returned: false");
 	EXPECT_EQ(errors.errors.back().function, "_set");
-	// Times that are not numbers are refused whole.
-	EXPECT_FALSE(set_keys(a, 0, keys({ 1, NAN }, 2, Variant())));
-	EXPECT_FALSE(set_keys(a, 0, keys({ INFINITY }, 1, Variant())));
-	EXPECT_EQ(key_times(a, 0), (std::vector<float>{ 4, 5, 6 }));
+	// Times are stored as given, those that are not numbers too.
+	EXPECT_TRUE(set_keys(a, 0, keys({ 1, NAN }, 2, Variant())));
+	ASSERT_EQ(a->track_get_key_count(0), 2);
+	EXPECT_TRUE(std::isnan(a->track_get_key_time(0, 1)));
+	EXPECT_TRUE(set_keys(a, 0, keys({ 4, 5, INFINITY }, 3, Variant())));
+	EXPECT_EQ(key_times(a, 0), (std::vector<float>{ 4, 5, INFINITY }));
 
 	const struct {
 		Variant cont, update;
