@@ -37,19 +37,7 @@ int Curve::get_index(real_t p_offset) const {
 	return p_offset > _points[imax].position.x ? imax : imin;
 }
 
-// A mode outside the enumeration becomes free, with a report: stored, it
-// would make the curve's own saved form fail to load.
-static Curve::TangentMode _known_mode(Curve::TangentMode p_mode) {
-	if ((int)p_mode < 0 || (int)p_mode >= Curve::TANGENT_MODE_COUNT) {
-		ERR_PRINT("Unknown tangent mode " + itos((int)p_mode) + "; the point's tangent is free.");
-		return Curve::TANGENT_FREE;
-	}
-	return p_mode;
-}
-
 int Curve::add_point(Vector2 p_pos, real_t left_tangent, real_t right_tangent, TangentMode left_mode, TangentMode right_mode) {
-	left_mode = _known_mode(left_mode);
-	right_mode = _known_mode(right_mode);
 	if (p_pos.x > 1) {
 		p_pos.x = 1;
 	} else if (p_pos.x < 0) {
@@ -160,11 +148,10 @@ void Curve::set_point_right_tangent(int i, real_t tangent) {
 	mark_dirty();
 }
 
-// A mode outside the enumeration is refused: stored, it would make the
-// curve's own saved form fail to load.
+// A mode outside the enumeration is stored as given; the tangent logic
+// treats it as free.
 void Curve::set_point_left_mode(int i, TangentMode p_mode) {
 	ERR_FAIL_INDEX(i, _points.size());
-	ERR_FAIL_INDEX((int)p_mode, TANGENT_MODE_COUNT);
 	_points.write[i].left_mode = p_mode;
 	if (i > 0 && p_mode == TANGENT_LINEAR) {
 		_points.write[i].left_tangent = _slope(_points[i].position, _points[i - 1].position);
@@ -174,7 +161,6 @@ void Curve::set_point_left_mode(int i, TangentMode p_mode) {
 
 void Curve::set_point_right_mode(int i, TangentMode p_mode) {
 	ERR_FAIL_INDEX(i, _points.size());
-	ERR_FAIL_INDEX((int)p_mode, TANGENT_MODE_COUNT);
 	_points.write[i].right_mode = p_mode;
 	if (i + 1 < _points.size() && p_mode == TANGENT_LINEAR) {
 		_points.write[i].right_tangent = _slope(_points[i].position, _points[i + 1].position);
@@ -342,12 +328,11 @@ void Curve::set_data(const Array p_input) {
 		ERR_FAIL_COND(input[i].get_type() != Variant::VECTOR2);
 		ERR_FAIL_COND(!input[i + 1].is_num());
 		ERR_FAIL_COND(input[i + 2].get_type() != Variant::REAL);
+		// A mode outside the enumeration loads as stored: the setters keep
+		// such a mode, and refusing it here would empty a curve loaded from
+		// its own saved form, every point lost.
 		ERR_FAIL_COND(input[i + 3].get_type() != Variant::INT);
-		const int left_mode = input[i + 3];
-		ERR_FAIL_COND(left_mode < 0 || left_mode >= TANGENT_MODE_COUNT);
 		ERR_FAIL_COND(input[i + 4].get_type() != Variant::INT);
-		const int right_mode = input[i + 4];
-		ERR_FAIL_COND(right_mode < 0 || right_mode >= TANGENT_MODE_COUNT);
 	}
 	_points.resize(input.size() / ELEMS);
 	for (int j = 0; j < _points.size(); j++) {

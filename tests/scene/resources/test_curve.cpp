@@ -74,17 +74,21 @@ TEST(Curve, PointOrderTangentsAndDupes) {
 	EXPECT_FLOAT_EQ(c->get_point_left_tangent(1), 2);
 	c->set_point_left_tangent(1, 5);
 	EXPECT_EQ(c->get_point_left_mode(1), Curve::TANGENT_FREE);
-	// A mode the stored form could not load again is refused, by the setters
-	// and by add_point, whose point is kept with a free tangent there.
+	// A mode outside the enumeration is stored as given, by the setters and
+	// by add_point, and the stored form loads it again with every point.
 	{
 		ErrorCapture errors(true);
 		c->set_point_right_mode(0, Curve::TangentMode(5));
-		EXPECT_EQ(errors.count(), 1);
-		EXPECT_EQ(c->get_point_right_mode(0), Curve::TANGENT_FREE);
+		EXPECT_EQ(c->get_point_right_mode(0), Curve::TangentMode(5));
 		const int added = c->add_point(Vector2(0.5f, 1), 0, 0, Curve::TANGENT_LINEAR, Curve::TangentMode(-1));
-		EXPECT_EQ(errors.count(), 2);
 		EXPECT_EQ(c->get_point_left_mode(added), Curve::TANGENT_LINEAR);
-		EXPECT_EQ(c->get_point_right_mode(added), Curve::TANGENT_FREE);
+		EXPECT_EQ(c->get_point_right_mode(added), Curve::TangentMode(-1));
+		Ref<Curve> back;
+		back.instance();
+		back->set_data(c->get_data());
+		EXPECT_EQ(back->get_point_count(), c->get_point_count());
+		EXPECT_EQ(Variant(back->get_data()), Variant(c->get_data()));
+		EXPECT_EQ(errors.count(), 0u) << errors.last();
 		c->remove_point(added);
 	}
 
@@ -139,7 +143,6 @@ TEST(Curve, StoredFormRoundTripsAndBadFormsAreRefused) {
 		{ "size not a multiple of 5", -1, Variant(), 2 },
 		{ "position not a Vector2", 0, 1.0, 0 },
 		{ "right tangent an int", 2, 1, 0 },
-		{ "mode out of range", 3, 5, 0 },
 		{ "mode a float", 4, 1.0, 0 },
 	};
 	for (const Bad &b : bads) {
