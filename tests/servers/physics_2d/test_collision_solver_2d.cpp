@@ -259,6 +259,17 @@ TEST(CollisionSolver2D, LinesRaysAndConcaveShapes) {
 	EXPECT_FALSE(CollisionSolver2DSW::solve(circle, Transform2D(0, Vector2(0, 20)), Vector2(), concave, Transform2D(), Vector2(), nullptr, nullptr));
 	// A cast reaches segments beyond the resting bounds.
 	EXPECT_TRUE(CollisionSolver2DSW::solve(circle, Transform2D(0, Vector2(0, 20)), Vector2(0, -30), concave, Transform2D(), Vector2(), nullptr, nullptr));
+
+	// A line meets a concave shape at its point deepest past the line, in
+	// either order.
+	Contacts lc, cl;
+	EXPECT_TRUE(CollisionSolver2DSW::solve(line, Transform2D(), Vector2(), concave, Transform2D(0, Vector2(0, 3)), Vector2(), Contacts::add, &lc));
+	ASSERT_EQ(lc.b.size(), 1u);
+	EXPECT_EQ(lc.b[0], Vector2(0, 3));
+	EXPECT_TRUE(CollisionSolver2DSW::solve(concave, Transform2D(0, Vector2(0, 3)), Vector2(), line, Transform2D(), Vector2(), Contacts::add, &cl));
+	ASSERT_EQ(cl.a.size(), 1u);
+	EXPECT_EQ(cl.a[0], Vector2(0, 3));
+	EXPECT_FALSE(CollisionSolver2DSW::solve(line, Transform2D(), Vector2(), concave, Transform2D(0, Vector2(0, -1)), Vector2(), nullptr, nullptr));
 }
 
 // A ray's motion lengthens it by its part along the ray, never shortens or
