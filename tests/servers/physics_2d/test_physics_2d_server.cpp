@@ -489,6 +489,8 @@ TEST(Physics2DServerApi, QueriesFindWhatIsThere) {
 	EXPECT_NEAR(safe * 200, 85.0, 1.0);
 	EXPECT_GE(unsafe, safe);
 	EXPECT_EQ(q->intersect_shape(probe, Transform2D(0, Vector2(88, 0)), Vector2(), 0, results, 4), 1);
+	// Swept into the box from far away, the probe meets it too.
+	EXPECT_EQ(q->intersect_shape(probe, Transform2D(), Vector2(200, 0), 0, results, 4), 1);
 
 	Physics2DDirectSpaceState::ShapeRestInfo rest;
 	ASSERT_TRUE(q->rest_info(probe, Transform2D(0, Vector2(86, 0)), Vector2(), 0, &rest));
