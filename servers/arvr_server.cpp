@@ -180,6 +180,8 @@ void ARVRServer::clear_primary_interface_if(const ARVRInterface *p_interface) {
 }
 
 void ARVRServer::add_tracker(ARVRPositionalTracker *p_tracker) {
+	// The announcement reads the tracker's name, type and id: a null one
+	// would be dereferenced.
 	ERR_FAIL_NULL(p_tracker);
 	{
 		ARVRListsLock lock(lists_lock);
@@ -189,7 +191,6 @@ void ARVRServer::add_tracker(ARVRPositionalTracker *p_tracker) {
 }
 
 void ARVRServer::remove_tracker(ARVRPositionalTracker *p_tracker) {
-	ERR_FAIL_NULL(p_tracker);
 	int idx = -1;
 	{
 		ARVRListsLock lock(lists_lock);

@@ -193,6 +193,10 @@ TEST_F(ARVRServerTest, TrackerIdsAreCountedPerTypeAndAnnounced) {
 	server->remove_tracker(c4);
 	EXPECT_EQ(errors.last(), "Condition \"idx == -1\" is true.");
 	EXPECT_EQ(log->seen.size(), seen);
+	// A null tracker is one that is not listed.
+	server->remove_tracker(nullptr);
+	EXPECT_EQ(errors.last(), "Condition \"idx == -1\" is true.");
+	EXPECT_EQ(log->seen.size(), seen);
 	EXPECT_EQ(server->get_tracker(9), nullptr);
 	EXPECT_NE(errors.last().find("trackers.size()"), std::string::npos);
 
