@@ -92,14 +92,14 @@ bool PhysicsServerSW::joint_is_disabled_collisions_between_bodies(RID p_joint) c
 // pin
 
 RID PhysicsServerSW::joint_create_pin(RID p_body_A, const Vector3 &p_local_A, RID p_body_B, const Vector3 &p_local_B) {
-	ERR_FAIL_COND_V(!finite_vector3_sw(p_local_A) || !finite_vector3_sw(p_local_B), RID());
 	QV_JOINT_BODIES_SW(p_body_A, p_body_B);
+	ERR_FAIL_COND_V(!finite_vector3_sw(p_local_A) || !finite_vector3_sw(p_local_B), RID());
 	return _make_joint(memnew(PinJointSW(body_A, p_local_A, body_B, p_local_B)));
 }
 
 void PhysicsServerSW::pin_joint_set_param(RID p_joint, PinJointParam p_param, real_t p_value) {
-	ERR_FAIL_COND(!finite_real_sw(p_value));
 	QV_TYPED_JOINT_SW(PinJointSW, JOINT_PIN);
+	ERR_FAIL_COND(!finite_real_sw(p_value));
 	typed->set_param(p_param, p_value);
 }
 
@@ -109,8 +109,8 @@ real_t PhysicsServerSW::pin_joint_get_param(RID p_joint, PinJointParam p_param) 
 }
 
 void PhysicsServerSW::pin_joint_set_local_a(RID p_joint, const Vector3 &p_A) {
-	ERR_FAIL_COND(!finite_vector3_sw(p_A));
 	QV_TYPED_JOINT_SW(PinJointSW, JOINT_PIN);
+	ERR_FAIL_COND(!finite_vector3_sw(p_A));
 	typed->set_pos_a(p_A);
 }
 
@@ -120,8 +120,8 @@ Vector3 PhysicsServerSW::pin_joint_get_local_a(RID p_joint) const {
 }
 
 void PhysicsServerSW::pin_joint_set_local_b(RID p_joint, const Vector3 &p_B) {
-	ERR_FAIL_COND(!finite_vector3_sw(p_B));
 	QV_TYPED_JOINT_SW(PinJointSW, JOINT_PIN);
+	ERR_FAIL_COND(!finite_vector3_sw(p_B));
 	typed->set_pos_b(p_B);
 }
 
@@ -133,21 +133,21 @@ Vector3 PhysicsServerSW::pin_joint_get_local_b(RID p_joint) const {
 // hinge
 
 RID PhysicsServerSW::joint_create_hinge(RID p_body_A, const Transform &p_frame_A, RID p_body_B, const Transform &p_frame_B) {
-	QV_FINITE_FRAMES_SW(p_frame_A, p_frame_B);
 	QV_JOINT_BODIES_SW(p_body_A, p_body_B);
+	QV_FINITE_FRAMES_SW(p_frame_A, p_frame_B);
 	return _make_joint(memnew(HingeJointSW(body_A, body_B, p_frame_A, p_frame_B)));
 }
 
 RID PhysicsServerSW::joint_create_hinge_simple(RID p_body_A, const Vector3 &p_pivot_A, const Vector3 &p_axis_A, RID p_body_B, const Vector3 &p_pivot_B, const Vector3 &p_axis_B) {
+	QV_JOINT_BODIES_SW(p_body_A, p_body_B);
 	ERR_FAIL_COND_V(!finite_vector3_sw(p_pivot_A) || !finite_vector3_sw(p_axis_A), RID());
 	ERR_FAIL_COND_V(!finite_vector3_sw(p_pivot_B) || !finite_vector3_sw(p_axis_B), RID());
-	QV_JOINT_BODIES_SW(p_body_A, p_body_B);
 	return _make_joint(memnew(HingeJointSW(body_A, body_B, p_pivot_A, p_pivot_B, p_axis_A, p_axis_B)));
 }
 
 void PhysicsServerSW::hinge_joint_set_param(RID p_joint, HingeJointParam p_param, real_t p_value) {
-	ERR_FAIL_COND(!finite_real_sw(p_value));
 	QV_TYPED_JOINT_SW(HingeJointSW, JOINT_HINGE);
+	ERR_FAIL_COND(!finite_real_sw(p_value));
 	typed->set_param(p_param, p_value);
 }
 
@@ -169,14 +169,14 @@ bool PhysicsServerSW::hinge_joint_get_flag(RID p_joint, HingeJointFlag p_flag) c
 // slider
 
 RID PhysicsServerSW::joint_create_slider(RID p_body_A, const Transform &p_local_frame_A, RID p_body_B, const Transform &p_local_frame_B) {
-	QV_FINITE_FRAMES_SW(p_local_frame_A, p_local_frame_B);
 	QV_JOINT_BODIES_SW(p_body_A, p_body_B);
+	QV_FINITE_FRAMES_SW(p_local_frame_A, p_local_frame_B);
 	return _make_joint(memnew(SliderJointSW(body_A, body_B, p_local_frame_A, p_local_frame_B)));
 }
 
 void PhysicsServerSW::slider_joint_set_param(RID p_joint, SliderJointParam p_param, real_t p_value) {
-	ERR_FAIL_COND(!finite_real_sw(p_value));
 	QV_TYPED_JOINT_SW(SliderJointSW, JOINT_SLIDER);
+	ERR_FAIL_COND(!finite_real_sw(p_value));
 	typed->set_param(p_param, p_value);
 }
 
@@ -188,14 +188,14 @@ real_t PhysicsServerSW::slider_joint_get_param(RID p_joint, SliderJointParam p_p
 // cone twist
 
 RID PhysicsServerSW::joint_create_cone_twist(RID p_body_A, const Transform &p_local_frame_A, RID p_body_B, const Transform &p_local_frame_B) {
-	QV_FINITE_FRAMES_SW(p_local_frame_A, p_local_frame_B);
 	QV_JOINT_BODIES_SW(p_body_A, p_body_B);
+	QV_FINITE_FRAMES_SW(p_local_frame_A, p_local_frame_B);
 	return _make_joint(memnew(ConeTwistJointSW(body_A, body_B, p_local_frame_A, p_local_frame_B)));
 }
 
 void PhysicsServerSW::cone_twist_joint_set_param(RID p_joint, ConeTwistJointParam p_param, real_t p_value) {
-	ERR_FAIL_COND(!finite_real_sw(p_value));
 	QV_TYPED_JOINT_SW(ConeTwistJointSW, JOINT_CONE_TWIST);
+	ERR_FAIL_COND(!finite_real_sw(p_value));
 	typed->set_param(p_param, p_value);
 }
 
@@ -207,15 +207,14 @@ real_t PhysicsServerSW::cone_twist_joint_get_param(RID p_joint, ConeTwistJointPa
 // six degrees of freedom
 
 RID PhysicsServerSW::joint_create_generic_6dof(RID p_body_A, const Transform &p_local_frame_A, RID p_body_B, const Transform &p_local_frame_B) {
-	QV_FINITE_FRAMES_SW(p_local_frame_A, p_local_frame_B);
 	QV_JOINT_BODIES_SW(p_body_A, p_body_B);
+	QV_FINITE_FRAMES_SW(p_local_frame_A, p_local_frame_B);
 	return _make_joint(memnew(Generic6DOFJointSW(body_A, body_B, p_local_frame_A, p_local_frame_B)));
 }
 
 void PhysicsServerSW::generic_6dof_joint_set_param(RID p_joint, Vector3::Axis p_axis, G6DOFJointAxisParam p_param, real_t p_value) {
-	ERR_FAIL_COND(!finite_real_sw(p_value));
 	QV_TYPED_JOINT_SW(Generic6DOFJointSW, JOINT_6DOF);
-	typed->set_param(p_axis, p_param, p_value);
+	typed->set_param(p_axis, p_param, p_value); // checks the axis, then the value
 }
 
 real_t PhysicsServerSW::generic_6dof_joint_get_param(RID p_joint, Vector3::Axis p_axis, G6DOFJointAxisParam p_param) {

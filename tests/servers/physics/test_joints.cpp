@@ -120,6 +120,31 @@ TEST_F(Joints3D, NonFiniteFramesAndParametersAreRefused) {
 	EXPECT_FLOAT_EQ(w.server->pin_joint_get_param(pin, PS::PIN_JOINT_BIAS), 0.3);
 	w.run(60);
 	EXPECT_TRUE(finite_vector3_test(bob_pos()));
+
+	// The joint, its kind, the axis and the bodies are checked before the value.
+	const RID g6 = w.server->joint_create_generic_6dof(anchor, Transform(), bob, Transform());
+	const std::vector<std::pair<std::function<void()>, std::string>> first_checks = {
+		{ [&]() { w.server->pin_joint_set_param(RID(), PS::PIN_JOINT_BIAS, nan); }, "Condition \"!joint\" is true." },
+		{ [&]() { w.server->pin_joint_set_local_a(hinge, Vector3(nan, 0, 0)); }, "Condition \"joint->get_type() != JOINT_PIN\" is true." },
+		{ [&]() { w.server->pin_joint_set_local_b(hinge, Vector3(inf, 0, 0)); }, "Condition \"joint->get_type() != JOINT_PIN\" is true." },
+		{ [&]() { w.server->hinge_joint_set_param(pin, PS::HINGE_JOINT_BIAS, nan); }, "Condition \"joint->get_type() != JOINT_HINGE\" is true." },
+		{ [&]() { w.server->slider_joint_set_param(hinge, PS::SLIDER_JOINT_LINEAR_LIMIT_LOWER, inf); }, "Condition \"joint->get_type() != JOINT_SLIDER\" is true." },
+		{ [&]() { w.server->cone_twist_joint_set_param(pin, PS::CONE_TWIST_JOINT_BIAS, nan); }, "Condition \"joint->get_type() != JOINT_CONE_TWIST\" is true." },
+		{ [&]() { w.server->generic_6dof_joint_set_param(RID(), Vector3::AXIS_X, PS::G6DOF_JOINT_LINEAR_LOWER_LIMIT, nan); }, "Condition \"!joint\" is true." },
+		{ [&]() { w.server->generic_6dof_joint_set_param(g6, Vector3::Axis(3), PS::G6DOF_JOINT_LINEAR_LOWER_LIMIT, inf); }, "Index p_axis = 3 is out of bounds (3 = 3)." },
+		{ [&]() { w.server->joint_create_pin(RID(), Vector3(nan, 0, 0), bob, Vector3()); }, "Condition \"!body_A\" is true. Returned: RID()" },
+		{ [&]() { w.server->joint_create_hinge(RID(), bad, bob, Transform()); }, "Condition \"!body_A\" is true. Returned: RID()" },
+		{ [&]() { w.server->joint_create_hinge_simple(RID(), Vector3(), Vector3(0, nan, 1), bob, Vector3(), Vector3(0, 0, 1)); }, "Condition \"!body_A\" is true. Returned: RID()" },
+		{ [&]() { w.server->joint_create_slider(RID(), bad, bob, Transform()); }, "Condition \"!body_A\" is true. Returned: RID()" },
+		{ [&]() { w.server->joint_create_cone_twist(RID(), bad, bob, Transform()); }, "Condition \"!body_A\" is true. Returned: RID()" },
+		{ [&]() { w.server->joint_create_generic_6dof(RID(), bad, bob, Transform()); }, "Condition \"!body_A\" is true. Returned: RID()" },
+	};
+	for (size_t i = 0; i < first_checks.size(); i++) {
+		errors.clear();
+		first_checks[i].first();
+		EXPECT_EQ(errors.count(), 1u) << i;
+		EXPECT_EQ(errors.last(), first_checks[i].second) << i;
+	}
 }
 
 TEST(JointRows3D, PlaneSpaceAndTheFastArctangent) {
