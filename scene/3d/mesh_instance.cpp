@@ -63,6 +63,8 @@ void MeshInstance::set_mesh(const Ref<Mesh> &p_mesh) {
 	}
 }
 
+// Bound for scripts, so it may be called on a node without a mesh, whose
+// surface count would be read through a null reference.
 void MeshInstance::_mesh_changed() {
 	ERR_FAIL_COND(mesh.is_null());
 	materials.resize(mesh->get_surface_count());
@@ -168,9 +170,7 @@ void MeshInstance::_resolve_skeleton_path() {
 	// and drops the new one.
 	if (skin_ref.is_valid() && mesh.is_valid() && _is_software_skinning_enabled() && is_visible_in_tree()) {
 		ERR_FAIL_COND(!skin_ref->get_skeleton_node());
-		if (_skeleton_connected(skin_ref->get_skeleton_node())) {
-			skin_ref->get_skeleton_node()->disconnect(_mi_skeleton_updated(), this, _mi_update_skinning());
-		}
+		skin_ref->get_skeleton_node()->disconnect(_mi_skeleton_updated(), this, _mi_update_skinning());
 	}
 	skin_ref = new_skin_reference;
 	skinning_flags &= ~SKINNING_BONES_READY;
