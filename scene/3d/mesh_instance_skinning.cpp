@@ -274,7 +274,9 @@ void MeshInstance::_update_skinning() {
 		ERR_CONTINUE(vertex_count != vertex_count_write);
 		uint32_t read_offsets[Mesh::ARRAY_MAX];
 		const uint32_t read_stride = rs->mesh_surface_make_offsets_from_format(format_read, vertex_count, index_count, read_offsets);
-		// The buffers must hold every record the strides promise.
+		// The buffers must hold every record the strides promise: when the
+		// server's packing and the counts disagree, the loop below would
+		// read and write past the buffers' ends.
 		ERR_CONTINUE(uint64_t(read_stride) * vertex_count > uint64_t(data.read_buffer.size()));
 		ERR_CONTINUE(uint64_t(write_stride) * vertex_count > uint64_t(data.write_buffer.size()));
 
