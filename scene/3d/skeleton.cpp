@@ -273,6 +273,8 @@ Transform Skeleton::get_bone_global_pose(int p_bone) const {
 	ERR_FAIL_INDEX_V(p_bone, bones.size(), Transform());
 	if (update_queued) {
 		const_cast<Skeleton *>(this)->notification(NOTIFICATION_UPDATE_SKELETON);
+		// A receiver of the update may have removed bones: the read below
+		// would then be past the bone list.
 		ERR_FAIL_INDEX_V(p_bone, bones.size(), Transform());
 	}
 	return bones[p_bone].global_pose;

@@ -7,7 +7,11 @@
 #include "scene/3d/skeleton.h"
 #include "servers/physics_server.h"
 
-// Parent links that loop are bounded by the bone count.
+// Parent links that loop are bounded by the bone count. A parent index
+// past the bones (set_bone_parent stores it as given until the next
+// ordering) is not read: the walk continues from it at once, and the
+// guard of the next pass reports it, where reading its fields first
+// would read past the bone list.
 SkeletonPhysicalBone *Skeleton::_get_physical_bone_parent(int p_bone) {
 	for (int steps = 0; steps <= bones.size(); steps++) {
 		ERR_FAIL_INDEX_V(p_bone, bones.size(), nullptr);
@@ -15,7 +19,10 @@ SkeletonPhysicalBone *Skeleton::_get_physical_bone_parent(int p_bone) {
 		if (parent < 0) {
 			return nullptr;
 		}
-		ERR_FAIL_INDEX_V(parent, bones.size(), nullptr);
+		if (parent >= bones.size()) {
+			p_bone = parent;
+			continue;
+		}
 		if (bones[parent].physical_bone) {
 			return bones[parent].physical_bone;
 		}
@@ -47,7 +54,6 @@ void Skeleton::_rebuild_physical_bones_cache() {
 void Skeleton::bind_physical_bone_to_bone(int p_bone, SkeletonPhysicalBone *p_physical_bone) {
 	ERR_FAIL_INDEX(p_bone, bones.size());
 	ERR_FAIL_COND(bones[p_bone].physical_bone);
-	ERR_FAIL_COND(!p_physical_bone);
 	bones.write[p_bone].physical_bone = p_physical_bone;
 	_rebuild_physical_bones_cache();
 }
