@@ -64,23 +64,31 @@ void ProximityGroup::add_groups(int *p_cell, String p_base, int p_depth) {
 }
 
 // The cell is the nearest integer of each coordinate, halves away from
-// zero. Coordinates and radii are checked first: a cell or a range outside
-// the integers, or one reaching more groups than MAX_GROUPS, is refused and
-// the groups stay as they were.
+// zero. Two refusals, after which the groups stay as they were: a cell or
+// a range end outside the integers (or not finite), whose conversion to
+// int is undefined and whose walk past the largest int would not end; and
+// a radius reaching more than MAX_GROUPS groups, where a radius of 1000
+// from a file or a script would join eight billion groups and exhaust the
+// memory and the frame.
 void ProximityGroup::_update_groups() {
 	if (grid_radius == Vector3()) {
 		return;
 	}
 	const Vector3 pos = get_global_transform().get_origin();
+	const double int_bound = 2147483648.0; // 2^31
 	int cell[3];
 	double groups_reached = 1;
 	for (int i = 0; i < 3; i++) {
 		const double q = double(pos[i] / cell_size);
 		const double rounded = q > 0 ? q + 0.5 : q - 0.5;
-		const double r = grid_radius[i];
-		ERR_FAIL_COND_MSG(!std::isfinite(rounded) || !std::isfinite(r) || std::fabs(rounded) + std::fabs(r) > 1e9, "Proximity group cell or grid radius out of range.");
+		ERR_FAIL_COND_MSG(!(rounded > -int_bound - 1 && rounded < int_bound), "Proximity group cell out of range.");
 		cell[i] = int(rounded);
-		const double per_axis = (r == 0 ? 1 : 0) + MAX(0.0, std::trunc(r + cell[i]) - std::trunc(cell[i] - r) + 1);
+		// The range ends as add_groups computes them, in single precision.
+		const float radius = grid_radius[i];
+		const float start = float(cell[i]) - radius;
+		const float end = radius + float(cell[i]);
+		ERR_FAIL_COND_MSG(!(start > -int_bound - 1 && start < int_bound && end > -int_bound - 1 && end < int_bound), "Proximity group grid radius out of range.");
+		const double per_axis = (radius == 0 ? 1 : 0) + MAX(0.0, double(int(end)) - double(int(start)) + 1);
 		groups_reached *= per_axis;
 	}
 	ERR_FAIL_COND_MSG(groups_reached > MAX_GROUPS, "Proximity group grid radius reaches more than " + itos(MAX_GROUPS) + " groups.");

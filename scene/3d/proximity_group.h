@@ -21,7 +21,7 @@ public:
 	};
 
 	// The most groups one node may reach; a larger radius is refused.
-	static const int MAX_GROUPS = 65536;
+	static const int MAX_GROUPS = 1 << 20;
 
 private:
 	DispatchMode dispatch_mode = MODE_PROXY;
