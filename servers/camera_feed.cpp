@@ -26,6 +26,8 @@ CameraFeed::~CameraFeed() {
 	}
 }
 
+// A camera texture's feed image is settable: another index would read
+// past the two textures.
 RID CameraFeed::get_texture(int p_which) const {
 	ERR_FAIL_INDEX_V(p_which, 2, RID());
 	return texture[p_which];

@@ -580,7 +580,9 @@ PhysicsServer::PhysicsServer() {
 }
 
 PhysicsServer::~PhysicsServer() {
-	// A server that never was the singleton leaves the singleton alone.
+	// A server that never was the singleton leaves the singleton alone:
+	// deleting a second server would otherwise leave the live one
+	// unreachable.
 	if (singleton == this) {
 		singleton = nullptr;
 	}

@@ -222,6 +222,9 @@ bool AudioStreamPlayer3D::_listener_output(const PassInput &p_in, Object *p_came
 	if (emission_angle_enabled) {
 		const Vector3 towards = (p_in.position - listener_transform.origin).normalized();
 		const Vector3 facing = get_global_transform().basis.get_axis(2).normalized();
+		// Rounding can push the dot product of two unit vectors just past
+		// -1 or 1, where the arc cosine is NaN and the comparison below
+		// false: a listener right behind the cone would hear it unfiltered.
 		const float c = CLAMP(towards.dot(facing), -1.0f, 1.0f);
 		const double angle = (double)std::acos(c) * 180.0 / M_PI;
 		if (angle > emission_angle) {

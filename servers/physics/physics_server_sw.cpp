@@ -96,6 +96,8 @@ void PhysicsServerSW::shape_set_data(RID p_shape, const Variant &p_data) {
 void PhysicsServerSW::shape_set_custom_solver_bias(RID p_shape, real_t p_bias) {
 	ShapeSW *shape = shape_owner.get_or_null(p_shape);
 	ERR_FAIL_COND(!shape);
+	// The bias becomes the bias of every contact of the shape: not finite,
+	// it would put NaN into both bodies (see finite_checks_sw.h).
 	ERR_FAIL_COND(!std::isfinite(p_bias));
 	shape->set_custom_bias(p_bias);
 }
@@ -161,6 +163,9 @@ bool PhysicsServerSW::space_is_active(RID p_space) const {
 void PhysicsServerSW::space_set_param(RID p_space, SpaceParameter p_param, real_t p_value) {
 	SpaceSW *space = space_owner.get_or_null(p_space);
 	ERR_FAIL_COND(!space);
+	// Every setting feeds the contacts or the sleep test of every body in
+	// the space (the allowed penetration is each contact's bias): not
+	// finite, it would put NaN into the bodies (see finite_checks_sw.h).
 	ERR_FAIL_COND(!std::isfinite(p_value));
 	space->set_param(p_param, p_value);
 }

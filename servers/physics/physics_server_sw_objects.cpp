@@ -587,6 +587,7 @@ void PhysicsServerSW::body_remove_collision_exception(RID p_body, RID p_body_b) 
 void PhysicsServerSW::body_get_collision_exceptions(RID p_body, List<RID> *p_exceptions) {
 	BodySW *body = body_owner.get_or_null(p_body);
 	ERR_FAIL_COND(!body);
+	// A native caller's null list would be written through.
 	ERR_FAIL_COND(!p_exceptions);
 	for (int i = 0; i < body->get_exceptions().size(); i++) {
 		p_exceptions->push_back(body->get_exceptions()[i]);
@@ -596,6 +597,8 @@ void PhysicsServerSW::body_get_collision_exceptions(RID p_body, List<RID> *p_exc
 void PhysicsServerSW::body_set_max_contacts_reported(RID p_body, int p_contacts) {
 	BodySW *body = body_owner.get_or_null(p_body);
 	ERR_FAIL_COND(!body);
+	// The count sizes the body's contact array: a huge one from a script
+	// would try to allocate without bound.
 	ERR_FAIL_COND_MSG(p_contacts > MAX_REPORTED_CONTACTS, "At most 65536 contacts are reported per body.");
 	body->set_max_contacts_reported(p_contacts);
 }
