@@ -36,9 +36,6 @@ void CanvasItem::draw_polyline_colors(const Vector<Point2> &p_points, const Vect
 
 void CanvasItem::draw_arc(const Vector2 &p_center, float p_radius, float p_start_angle, float p_end_angle, int p_point_count, const Color &p_color, float p_width, bool p_antialiased) {
 	Vector<Point2> points;
-	// A count the caller cannot mean (more points than a screen has pixels
-	// many times over) is refused rather than allocated.
-	ERR_FAIL_COND(p_point_count > (1 << 20));
 	// Points the allocator refuses (reported there) draw nothing; they were
 	// written past the array the refusal left empty.
 	if (points.resize(MAX(p_point_count, 0)) != OK) {

@@ -354,7 +354,7 @@ TEST_F(CanvasItemTest, DrawRectOutlineOffsetsThickCornersAndWarnsOnFilledArgumen
 	EXPECT_EQ(errors.count(), 2u);
 }
 
-TEST_F(CanvasItemTest, DrawArcPlacesItsEndsOnTheAnglesAndShortCountsDrawNothing) {
+TEST_F(CanvasItemTest, DrawArcPlacesItsEndsOnTheAnglesShortCountsDrawNothingAndLongOnesDrawWhole) {
 	DrawProbe *p = probe(root());
 	p->body = [](DrawProbe *self) { self->draw_arc(Vector2(), 1, 0, Math_PI, 3, Color(1, 1, 1)); };
 	p->update();
@@ -376,13 +376,14 @@ TEST_F(CanvasItemTest, DrawArcPlacesItsEndsOnTheAnglesAndShortCountsDrawNothing)
 		EXPECT_TRUE(errors.has("Condition \"p_points.size() < 2\" is true.")) << count;
 	}
 
-	// A count past 2^20 is refused before anything is allocated for it.
+	// A large count is an arc like any other: every point is recorded.
 	errors.clear();
-	p->body = [](DrawProbe *self) { self->draw_arc(Vector2(), 1, 0, 1, 0x7FFFFFFF, Color(1, 1, 1)); };
+	p->body = [](DrawProbe *self) { self->draw_arc(Vector2(), 1, 0, 1, (1 << 20) + 1, Color(1, 1, 1)); };
 	p->update();
 	frame();
-	EXPECT_EQ(command_count(p), 0);
-	EXPECT_EQ(errors.last(), "Condition \"p_point_count > (1 << 20)\" is true.");
+	ASSERT_EQ(command_count(p), 1);
+	EXPECT_EQ(command<Item::CommandPolyLine>(p, 0)->lines.size(), (1 << 20) + 1);
+	EXPECT_EQ(errors.count(), 0u) << errors.last();
 }
 
 // Under an allocation cap: the points of an arc, or the copy of a script's
