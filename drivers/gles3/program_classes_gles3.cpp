@@ -111,10 +111,6 @@ const char *const SCENE_CONDITIONALS[] = {
 	"#define LIGHT_USE_PSSM_BLEND\n",
 	"#define LIGHT_USE_PSSM2\n",
 	"#define SHADELESS\n",
-	"#define USE_FOG\n",
-	"#define USE_OMNI_LIGHTS\n",
-	"#define USE_SPOT_LIGHTS\n",
-	"#define USE_REFLECTION_PROBES\n",
 };
 static_assert(sizeof(SCENE_CONDITIONALS) / sizeof(SCENE_CONDITIONALS[0]) == SceneShaderGLES3::CONDITIONAL_MAX, "One define per conditional.");
 static_assert(SceneShaderGLES3::CONDITIONAL_MAX <= 32, "A variant key has 32 conditional bits.");

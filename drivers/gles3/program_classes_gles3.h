@@ -55,10 +55,6 @@ public:
 		LIGHT_USE_PSSM_BLEND,
 		LIGHT_USE_PSSM2,
 		SHADELESS,
-		USE_FOG,
-		USE_OMNI_LIGHTS,
-		USE_SPOT_LIGHTS,
-		USE_REFLECTION_PROBES,
 		CONDITIONAL_MAX, // the variant key holds 32
 	};
 	enum Uniforms {

@@ -172,8 +172,7 @@ void RasterizerSceneGLES3::_setup_environment(Environment *p_env, const CameraMa
 		put_f(sd, SD_AO_AFFECT_AO_CHANNEL, p_env->ssao_ao_channel_affect);
 
 		const Color fog = linear_of(p_env->fog_color);
-		state.used_fog = p_env->fog_enabled && !p_no_fog;
-		put_v4(sd, SD_FOG_COLOR_ENABLED, fog.r, fog.g, fog.b, state.used_fog ? 1.0f : 0.0f);
+		put_v4(sd, SD_FOG_COLOR_ENABLED, fog.r, fog.g, fog.b, p_env->fog_enabled && !p_no_fog ? 1.0f : 0.0f);
 		put_f(sd, SD_FOG_DENSITY, p_env->fog_color.a);
 		const Color sun = linear_of(p_env->fog_sun_color);
 		put_v4(sd, SD_FOG_SUN_COLOR_AMOUNT, sun.r, sun.g, sun.b, p_env->fog_sun_amount);
@@ -196,7 +195,6 @@ void RasterizerSceneGLES3::_setup_environment(Environment *p_env, const CameraMa
 		put_color(sd, SD_BG_COLOR, clear);
 		put_f(sd, SD_AO_AFFECT_LIGHT, 0);
 		put_f(sd, SD_FOG_COLOR_ENABLED + 12, 0); // fog off
-		state.used_fog = false;
 	}
 
 	const float shadow_pixel = directional_shadow.size ? 1.0f / directional_shadow.size : 0.0f;

@@ -117,7 +117,6 @@ public:
 		bool used_depth_prepass = false;
 		bool prepared_depth_texture = false;
 		bool bound_depth_texture = false;
-		bool used_fog = false; // the environment's fog applies to this view's colour passes
 
 		// What the materials of the last fill need of the screen.
 		bool used_sss = false;
@@ -370,13 +369,8 @@ private:
 		int omni_count = 0; // entries of omni used, and so on
 		int spot_count = 0;
 		int reflection_count = 0;
-		// Bit 0: omni lights, 1: spots, 2: probes; the program variant
-		// compiles in the loop of each kind present only.
-		uint32_t kinds() const { return (omni_count > 0 ? 1u : 0u) | (spot_count > 0 ? 2u : 0u) | (reflection_count > 0 ? 4u : 0u); }
 	};
 	void _render_list_gather_lights(const RenderList::Element *p_element, ForwardLists &r_lists) const;
-	// Turns on the loops of the kinds p_kinds holds (ForwardLists::kinds).
-	void _render_list_set_light_kinds(uint32_t p_kinds);
 	// Uploads the lists to the bound program, then the element's GI
 	// probes or lightmap.
 	void _render_list_set_lights(const RenderList::Element *p_element, const ForwardLists &p_lists, const Transform &p_view_transform);

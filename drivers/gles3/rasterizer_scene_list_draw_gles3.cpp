@@ -34,8 +34,7 @@ const SS::Conditionals scene_loop_conditionals[] = {
 	SS::USE_INSTANCING, SS::USE_SKELETON, SS::USE_RADIANCE_MAP, SS::USE_FORWARD_LIGHTING, SS::USE_LIGHT_DIRECTIONAL,
 	SS::LIGHT_DIRECTIONAL_SHADOW, SS::LIGHT_USE_PSSM4, SS::LIGHT_USE_PSSM2, SS::LIGHT_USE_PSSM_BLEND, SS::SHADELESS,
 	SS::SHADOW_MODE_PCF_5, SS::SHADOW_MODE_PCF_13, SS::USE_GI_PROBES, SS::USE_LIGHTMAP, SS::USE_LIGHTMAP_CAPTURE,
-	SS::USE_CONTACT_SHADOWS, SS::USE_VERTEX_LIGHTING, SS::USE_OPAQUE_PREPASS, SS::USE_FOG, SS::USE_OMNI_LIGHTS,
-	SS::USE_SPOT_LIGHTS, SS::USE_REFLECTION_PROBES
+	SS::USE_CONTACT_SHADOWS, SS::USE_VERTEX_LIGHTING, SS::USE_OPAQUE_PREPASS
 };
 
 // A material reads an sRGB texture as linear colour only through an albedo
@@ -320,29 +319,21 @@ void RasterizerSceneGLES3::_render_list_gather_lights(const RL::Element *p_eleme
 	}
 }
 
-void RasterizerSceneGLES3::_render_list_set_light_kinds(uint32_t p_kinds) {
-	SS &program = state.scene_program;
-	program._set_conditional(SS::USE_OMNI_LIGHTS, p_kinds & 1u);
-	program._set_conditional(SS::USE_SPOT_LIGHTS, p_kinds & 2u);
-	program._set_conditional(SS::USE_REFLECTION_PROBES, p_kinds & 4u);
-}
-
 void RasterizerSceneGLES3::_render_list_set_lights(const RL::Element *p_element, const ForwardLists &p_lists, const Transform &p_view_transform) {
 	const GLFunctions &gl = GLLoader::gl;
 	SS &program = state.scene_program;
 	const InstanceBase *instance = p_element->instance;
 
-	// A kind's count and indices exist in the program only with its loop.
+	program.set_uniform(SS::OMNI_LIGHT_COUNT, p_lists.omni_count);
 	if (p_lists.omni_count) {
-		program.set_uniform(SS::OMNI_LIGHT_COUNT, p_lists.omni_count);
 		gl.Uniform1iv(program._get_uniform(SS::OMNI_LIGHT_INDICES), p_lists.omni_count, p_lists.omni);
 	}
+	program.set_uniform(SS::SPOT_LIGHT_COUNT, p_lists.spot_count);
 	if (p_lists.spot_count) {
-		program.set_uniform(SS::SPOT_LIGHT_COUNT, p_lists.spot_count);
 		gl.Uniform1iv(program._get_uniform(SS::SPOT_LIGHT_INDICES), p_lists.spot_count, p_lists.spot);
 	}
+	program.set_uniform(SS::REFLECTION_COUNT, p_lists.reflection_count);
 	if (p_lists.reflection_count) {
-		program.set_uniform(SS::REFLECTION_COUNT, p_lists.reflection_count);
 		gl.Uniform1iv(program._get_uniform(SS::REFLECTION_INDICES), p_lists.reflection_count, p_lists.reflections);
 	}
 
@@ -674,9 +665,6 @@ void RasterizerSceneGLES3::_render_list(RL::Element **p_elements, int p_element_
 	state.current_line_width = -1;
 	state.current_depth_draw = -1;
 	program._set_conditional(SS::SHADELESS, true);
-	// Fog only colours; the depth passes leave it out of their variants.
-	program._set_conditional(SS::USE_FOG, state.used_fog && !p_depth_only);
-	_render_list_set_light_kinds(0);
 	storage->info.current_counts.draw_calls += uint32_t(p_element_count);
 
 	// What the element before set; the first element sets everything.
@@ -689,7 +677,6 @@ void RasterizerSceneGLES3::_render_list(RL::Element **p_elements, int p_element_
 	const S::GeometryOwner *prev_owner = nullptr;
 	const S::Geometry *prev_geometry = nullptr;
 	int prev_base_type = -1;
-	uint32_t prev_kinds = 0;
 	bool rebind = true;
 	ForwardLists lists;
 
@@ -741,22 +728,12 @@ void RasterizerSceneGLES3::_render_list(RL::Element **p_elements, int p_element_
 			}
 		}
 
-		// Only the forward pass of a shaded element loops over lights.
-		const bool forward = !(e->sort_key & RL::RL_KEY_UNSHADED) && !p_depth_only && !p_directional_add;
-		uint32_t kinds = 0;
-		if (forward) {
-			_render_list_gather_lights(e, lists);
-			kinds = lists.kinds();
-		}
-		if (kinds != prev_kinds) {
-			_render_list_set_light_kinds(kinds);
-			rebind = true;
-		}
-
 		if (e->material != prev_material || rebind) {
 			_render_list_set_material(e->material, e, p_alpha_pass);
 		}
-		if (forward) {
+		// Only the forward pass of a shaded element loops over lights.
+		if (!(e->sort_key & RL::RL_KEY_UNSHADED) && !p_depth_only && !p_directional_add) {
+			_render_list_gather_lights(e, lists);
 			_render_list_set_lights(e, lists, p_view_transform);
 		}
 		if (e->owner != prev_owner || int(instance->base_type) != prev_base_type || e->geometry != prev_geometry) {
@@ -778,7 +755,6 @@ void RasterizerSceneGLES3::_render_list(RL::Element **p_elements, int p_element_
 		prev_base_type = int(instance->base_type);
 		prev_prepass = prepass;
 		prev_instancing = instancing;
-		prev_kinds = kinds;
 		rebind = false;
 	}
 

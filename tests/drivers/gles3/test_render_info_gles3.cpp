@@ -204,6 +204,62 @@ TEST_F(GLRenderInfoTest, DepthPrePassAndShadowPassDrawTheListAgainWithoutCountin
 	scene->free(li);
 }
 
+TEST_F(GLRenderInfoTest, LightsReachingSomeDrawsOfOneMaterialSetItUpOnce) {
+	// Two lit boxes of one mesh and one material: whichever of them an omni
+	// light, a spot light or both reach, they share one material set-up and
+	// one program; only the shading they share decides the variant.
+	GL_TEST_REQUIRE_CONTEXT();
+	struct Case {
+		const char *name;
+		bool omni_a, omni_b, spot_b;
+	};
+	const Case cases[] = {
+		{ "no light", false, false, false },
+		{ "an omni light on the first", true, false, false },
+		{ "an omni light on both", true, true, false },
+		{ "an omni light on the first, a spot on the second", true, false, true },
+	};
+	const RID mesh = box(0.5);
+	RID lights[2];
+	const RR::LightType types[2] = { RR::LIGHT_OMNI, RR::LIGHT_SPOT };
+	for (int i = 0; i < 2; i++) {
+		const RID l = keep(storage->light_create(types[i]));
+		storage->light_set_param(l, RR::LIGHT_PARAM_RANGE, 3);
+		storage->light_set_param(l, RR::LIGHT_PARAM_CONTACT_SHADOW_SIZE, 0); // no depth pre-pass for them
+		lights[i] = scene->light_instance_create(l);
+		scene->light_instance_set_transform(lights[i], Transform(Basis(), Vector3(0, 0, 1.5f)));
+	}
+	scene->depth_prepass_enabled = false;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		// A material of its own: its first bind switches programs once.
+		const RID lit = material("shader_type spatial; void fragment() { ALBEDO = vec3(1.0, 0.0, 0.0); }");
+		Scene3DInstance *a = instance_of(mesh, RR::INSTANCE_MESH, Transform(Basis(), Vector3(-1, 0, 0)));
+		Scene3DInstance *b = instance_of(mesh, RR::INSTANCE_MESH, Transform(Basis(), Vector3(1, 0, 0)));
+		a->material_override = b->material_override = lit;
+		if (c.omni_a) {
+			a->light_instances.push_back(lights[0]);
+		}
+		if (c.omni_b) {
+			b->light_instances.push_back(lights[0]);
+		}
+		if (c.spot_b) {
+			b->light_instances.push_back(lights[1]);
+		}
+		view({ a, b }, { lights[0], lights[1] });
+		driver->begin_frame(0.016);
+		const std::vector<int> counts = reported();
+		EXPECT_EQ(counts[RR::INFO_MATERIAL_CHANGES_IN_FRAME], 1);
+		EXPECT_EQ(counts[RR::INFO_SHADER_CHANGES_IN_FRAME], 1);
+		EXPECT_EQ(counts[RR::INFO_DRAW_CALLS_IN_FRAME], 2);
+		instances.clear();
+	}
+	for (RID li : lights) {
+		scene->free(li);
+	}
+	EXPECT_EQ(errors->count(), 0u) << errors->last();
+}
+
 TEST_F(GLRenderInfoTest, TheDepthPrePassIsOffForTheRenderersTheProjectNames) {
 	// The pre-pass draws the opaque list a second time. The project's list
 	// of renderers to spare it is read at start-up: names matched anywhere

@@ -94,8 +94,8 @@ TEST_F(GLSceneProgramTest, ATranslatedMaterialDrawsThroughTheSceneProgramWithFog
 	const Row rows[] = {
 		{ "unshaded", 1u << S::SHADELESS, { false, false, false } },
 		{ "emission", 0, { false, false, false } },
-		{ "emission in depth fog", 1u << S::USE_FOG, { true, true, false } },
-		{ "emission in height fog", 1u << S::USE_FOG, { true, false, true } },
+		{ "emission in depth fog", 0, { true, true, false } },
+		{ "emission in height fog", 0, { true, false, true } },
 	};
 	const float fog_color[3] = { 0.6f, 0.5f, 0.9f };
 	for (const Row &row : rows) {
@@ -404,8 +404,7 @@ TEST_F(GLSceneProgramTest, OmniAndSpotLightsComeByIndexWithTheirAttenuation) {
 	const double cutoff = 0.766, spot_exponent = 2.0;
 
 	for (bool is_spot : { false, true }) {
-		// Each kind's loop is in the variant of that kind.
-		set_conditionals(scene, (1u << S::USE_FORWARD_LIGHTING) | (1u << (is_spot ? S::USE_SPOT_LIGHTS : S::USE_OMNI_LIGHTS)), S::CONDITIONAL_MAX);
+		set_conditionals(scene, 1u << S::USE_FORWARD_LIGHTING, S::CONDITIONAL_MAX);
 		ASSERT_TRUE(bind_usable(scene));
 		const GLuint program = scene.get_program();
 		BlockBytes frame = facing_frame(program);
@@ -420,7 +419,13 @@ TEST_F(GLSceneProgramTest, OmniAndSpotLightsComeByIndexWithTheirAttenuation) {
 		lights.put((entry + "light_color_energy").c_str(), { float(color[0]), float(color[1]), float(color[2]), 1.0f });
 		lights.put((entry + "light_params").c_str(), params);
 		lights.bind(buffers[is_spot ? 2 : 1], is_spot ? 5 : 4);
+		// The other kind's array and the probes' are read by loops that run
+		// no times here.
+		BlockBytes others(program, is_spot ? "OmniLightData" : "SpotLightData"), probes(program, "ReflectionProbeData");
+		others.bind(buffers[is_spot ? 1 : 2], is_spot ? 4 : 5);
+		probes.bind(buffers[3], 6);
 		scene.set_uniform(S::WORLD_TRANSFORM, Transform());
+		scene.set_uniform(S::REFLECTION_COUNT, 0);
 
 		const GLint indices[2] = { is_spot ? 2 : 1, 0 };
 		gl.Uniform1iv(scene.get_uniform_location(is_spot ? S::SPOT_LIGHT_INDICES : S::OMNI_LIGHT_INDICES), 2, indices);

@@ -314,7 +314,7 @@ TEST_F(GLShaderCompilerTest, SpatialAndParticleShadersBecomeTheProgramsGLSLAndLi
 	particles.init();
 	// Unlit, depth only, and lit with shadows, lights and the radiance map.
 	const std::vector<uint32_t> scene_variants = { 0, 1u << S::RENDER_DEPTH,
-		(1u << S::USE_LIGHT_DIRECTIONAL) | (1u << S::USE_FORWARD_LIGHTING) | (1u << S::USE_OMNI_LIGHTS) | (1u << S::USE_SPOT_LIGHTS) | (1u << S::USE_REFLECTION_PROBES) | (1u << S::USE_FOG) | (1u << S::USE_SHADOW) | (1u << S::LIGHT_DIRECTIONAL_SHADOW) | (1u << S::USE_RADIANCE_MAP) | (1u << S::USE_MULTIPLE_RENDER_TARGETS) };
+		(1u << S::USE_LIGHT_DIRECTIONAL) | (1u << S::USE_FORWARD_LIGHTING) | (1u << S::USE_SHADOW) | (1u << S::LIGHT_DIRECTIONAL_SHADOW) | (1u << S::USE_RADIANCE_MAP) | (1u << S::USE_MULTIPLE_RENDER_TARGETS) };
 	const std::vector<uint32_t> particle_variants = { 0, 1u << ParticlesShaderGLES3::USE_FRACTIONAL_DELTA };
 
 	ShaderCompilerGLES3 compiler;
@@ -394,7 +394,7 @@ TEST_F(GLShaderCompilerTest, EveryBuiltInOfEveryStageIsInScopeInItsProgram) {
 	ParticlesShaderGLES3 particles;
 	init_scene(scene);
 	particles.init();
-	const uint32_t lit = (1u << S::USE_LIGHT_DIRECTIONAL) | (1u << S::USE_FORWARD_LIGHTING) | (1u << S::USE_OMNI_LIGHTS) | (1u << S::USE_SPOT_LIGHTS) | (1u << S::USE_REFLECTION_PROBES) | (1u << S::USE_FOG) | (1u << S::USE_SHADOW) | (1u << S::LIGHT_DIRECTIONAL_SHADOW) | (1u << S::USE_RADIANCE_MAP);
+	const uint32_t lit = (1u << S::USE_LIGHT_DIRECTIONAL) | (1u << S::USE_FORWARD_LIGHTING) | (1u << S::USE_SHADOW) | (1u << S::LIGHT_DIRECTIONAL_SHADOW) | (1u << S::USE_RADIANCE_MAP);
 	const std::vector<uint32_t> scene_variants = { 0, 1u << S::RENDER_DEPTH, (1u << S::RENDER_DEPTH) | (1u << S::RENDER_DEPTH_DUAL_PARABOLOID), lit | (1u << S::USE_MULTIPLE_RENDER_TARGETS),
 		lit | (1u << S::USE_VERTEX_LIGHTING), (1u << S::USE_INSTANCING) | (1u << S::USE_SKELETON) | (1u << S::USE_LIGHTMAP), 1u << S::SHADELESS };
 	ShaderCompilerGLES3 compiler;
