@@ -33,6 +33,9 @@ void post_texture_sampling(GLenum p_mag, GLenum p_min) {
 // Depth-of-field blur steps per quality (low, medium, high).
 const int POST_DOF_STEPS[3] = { 4, 10, 20 };
 
+// The environment stores any quality number: one outside low..high would
+// take its step count from past the table (a wrong radius, read out of
+// bounds) and switch on no quality at all, so it blurs as the nearest.
 int post_dof_quality(RedoruRezize::EnvironmentDOFBlurQuality p_quality) {
 	return CLAMP(int(p_quality), 0, 2);
 }
@@ -124,6 +127,10 @@ void RasterizerSceneGLES3::_post_effects(Environment *p_env, const CameraMatrix 
 		post_bind_texture(0, chains[0].color);
 		post_texture_sampling(GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR);
 	}
+	// A target made without 3D effects has no exposure buffers: swapping
+	// its empty ones into the shared chain would make the next frame's last
+	// level draw into the window's framebuffer and lose every target's
+	// luminance, so its auto exposure is passed over.
 	pass.auto_exposure = p_env && p_env->auto_exposure && exposure_chain.size() == 6 && rt->exposure.fbo;
 	if (pass.auto_exposure) {
 		_post_auto_exposure(p_env, pass);
@@ -401,6 +408,8 @@ void RasterizerSceneGLES3::_post_tonemap(Environment *p_env, const _PostPass &p_
 	if (p_env && p_env->adjustments_enabled) {
 		tonemap.set_conditional(T::USE_BCS, true);
 		const RasterizerStorageGLES3::Texture *ramp = storage->texture_resolve(p_env->color_correction);
+		// A ramp never given pixels would be sampled as an incomplete
+		// texture and map every colour to black: it is passed over.
 		if (ramp && ramp->active) {
 			tonemap.set_conditional(T::USE_COLOR_CORRECTION, true);
 			gl.ActiveTexture(GL_TEXTURE3);

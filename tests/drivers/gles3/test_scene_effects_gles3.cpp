@@ -112,6 +112,33 @@ protected:
 	Env *environment() {
 		return scene->environment_owner.get_or_null(scene->environment_create());
 	}
+	// Auto exposure at speed 1 between 0.01 and 10, towards a grey of 0.4.
+	Env *auto_exposure_environment() {
+		Env *env = environment();
+		env->auto_exposure = true;
+		env->auto_exposure_speed = 1;
+		env->auto_exposure_min = 0.01f;
+		env->auto_exposure_max = 10;
+		env->auto_exposure_grey = 0.4f;
+		return env;
+	}
+	// Far blur past view depth 10 (over 5), or near blur before 2 (over 1),
+	// half strength, of the given quality.
+	static void blur_depth_of_field(Env *p_env, bool p_far, RR::EnvironmentDOFBlurQuality p_quality) {
+		if (p_far) {
+			p_env->dof_blur_far_enabled = true;
+			p_env->dof_blur_far_distance = 10;
+			p_env->dof_blur_far_transition = 5;
+			p_env->dof_blur_far_amount = 0.5f;
+			p_env->dof_blur_far_quality = p_quality;
+		} else {
+			p_env->dof_blur_near_enabled = true;
+			p_env->dof_blur_near_distance = 2;
+			p_env->dof_blur_near_transition = 1;
+			p_env->dof_blur_near_amount = 0.5f;
+			p_env->dof_blur_near_quality = p_quality;
+		}
+	}
 	// Clears colour attachment p_attachment of p_fbo, within p_rect when it has an area.
 	void fill(GLuint p_fbo, int p_attachment, const Color &p_color, const Rect2 &p_rect = Rect2()) {
 		const GLFunctions &gl = GLLoader::gl;
@@ -461,12 +488,7 @@ TEST_F(GLSceneEffectsTest, AColourRampsFirstLevelsLeaveTheGlowItsUnit) {
 TEST_F(GLSceneEffectsTest, AutoExposureStartsAtTheSceneLuminanceThenAdaptsAtItsSpeed) {
 	GL_TEST_REQUIRE_CONTEXT();
 	RT *rt = target(16, 16);
-	Env *env = environment();
-	env->auto_exposure = true;
-	env->auto_exposure_speed = 1;
-	env->auto_exposure_min = 0.01f;
-	env->auto_exposure_max = 10;
-	env->auto_exposure_grey = 0.4f;
+	Env *env = auto_exposure_environment();
 	// The first frame takes the luminance as it is (the brightest channel
 	// of the mean colour), and the tonemap scales by grey / luminance.
 	fill(rt->buffers.fbo, 0, Color(0.8f, 0.3f, 0.1f, 1));
@@ -490,6 +512,46 @@ TEST_F(GLSceneEffectsTest, AutoExposureStartsAtTheSceneLuminanceThenAdaptsAtItsS
 	scene->_post_effects(env, perspective(60, 1));
 	EXPECT_NEAR(exposure_of(rt), 1.5, 1e-3);
 	EXPECT_EQ(errors->count(), 0u);
+}
+
+TEST_F(GLSceneEffectsTest, AutoExposureOnATargetWithoutExposureBuffersLeavesOtherTargetsTheirs) {
+	// A target made without 3D effects has no exposure buffers to swap
+	// with the shared chain: its auto exposure is passed over, and the next
+	// target's exposure still starts at its own luminance.
+	GL_TEST_REQUIRE_CONTEXT();
+	const RID plain = storage->render_target_create();
+	storage->render_target_set_flag(plain, RasterizerStorage::RENDER_TARGET_FLAG_NO_3D_EFFECTS, true);
+	storage->render_target_set_size(plain, 16, 16);
+	targets.push_back(plain);
+	Env *env = auto_exposure_environment();
+	driver->set_current_render_target(plain);
+	fill(storage->render_target_owner.get_or_null(plain)->effects.mip_maps[0].sizes[0].fbo, 0, Color(0.5f, 0.5f, 0.5f, 1));
+	scene->_post_effects(env, perspective(60, 1));
+	RT *rt = target(16, 16);
+	fill(rt->buffers.fbo, 0, Color(0.8f, 0.3f, 0.1f, 1));
+	scene->_post_effects(env, perspective(60, 1));
+	EXPECT_NE(rt->exposure.fbo, 0u);
+	EXPECT_NEAR(exposure_of(rt), 0.8, 1e-3);
+	EXPECT_EQ(errors->count(), 0u) << errors->last();
+}
+
+TEST_F(GLSceneEffectsTest, AColourCorrectionWithoutPixelsLeavesTheImageAsItIs) {
+	// A ramp texture never given an image has nothing to map colours
+	// through: the image is shown as without one, not blackened.
+	GL_TEST_REQUIRE_CONTEXT();
+	const RID empty = storage->texture_create();
+	const int S = 32;
+	const std::vector<float> through_empty = bright_block_frame(S, false, empty);
+	const std::vector<float> without = bright_block_frame(S, false);
+	EXPECT_GT(without[(size_t(16) * S + 16) * 4], 0.9f); // the bright block shows
+	for (int y = 0; y < S; y++) {
+		for (int x = 0; x < S; x++) {
+			const float *t = &without[(size_t(y) * S + x) * 4];
+			ASSERT_TRUE(texel_near(through_empty, S, x, y, Color(t[0], t[1], t[2], t[3])));
+		}
+	}
+	storage->free(empty);
+	EXPECT_EQ(errors->count(), 0u) << errors->last();
 }
 
 TEST_F(GLSceneEffectsTest, AmbientOcclusionDarkensTheFloorOfACrease) {
@@ -653,19 +715,7 @@ TEST_F(GLSceneEffectsTest, DepthOfFieldBlursOnlyWhatLiesPastItsDistance) {
 		fill(rt->buffers.fbo, 0, Color(1, 1, 1, 1), Rect2(0, 0, W / 2, H));
 		fill_depth(rt->fbo, window_depth(p_view_depth));
 		Env *env = environment();
-		if (p_far_blur) {
-			env->dof_blur_far_enabled = true;
-			env->dof_blur_far_distance = 10;
-			env->dof_blur_far_transition = 5;
-			env->dof_blur_far_amount = 0.5f;
-			env->dof_blur_far_quality = RR::ENV_DOF_BLUR_QUALITY_MEDIUM;
-		} else {
-			env->dof_blur_near_enabled = true;
-			env->dof_blur_near_distance = 2;
-			env->dof_blur_near_transition = 1;
-			env->dof_blur_near_amount = 0.5f;
-			env->dof_blur_near_quality = RR::ENV_DOF_BLUR_QUALITY_LOW;
-		}
+		blur_depth_of_field(env, p_far_blur, p_far_blur ? RR::ENV_DOF_BLUR_QUALITY_MEDIUM : RR::ENV_DOF_BLUR_QUALITY_LOW);
 		scene->_post_effects(env, projection);
 		return read(rt->fbo, W, H);
 	};
@@ -691,6 +741,46 @@ TEST_F(GLSceneEffectsTest, DepthOfFieldBlursOnlyWhatLiesPastItsDistance) {
 		}
 	}
 	EXPECT_EQ(errors->count(), 0u);
+}
+
+TEST_F(GLSceneEffectsTest, DepthOfFieldQualitiesPastTheirRangeBlurAsTheNearestQuality) {
+	// The environment stores any quality number; one past high blurs as
+	// high and one below low as low, rather than taking a step count from
+	// outside the table of three.
+	GL_TEST_REQUIRE_CONTEXT();
+	const int W = 32, H = 8;
+	const CameraMatrix projection = perspective(60, float(W) / H);
+	auto frame = [&](bool p_far, int p_quality) {
+		RT *rt = target(W, H);
+		fill(rt->buffers.fbo, 0, Color(0, 0, 0, 1));
+		fill(rt->buffers.fbo, 0, Color(1, 1, 1, 1), Rect2(0, 0, W / 2, H));
+		// Everything at the far plane: past the far distance, before the near one.
+		fill_depth(rt->fbo, p_far ? 0.9999f : 0.0f);
+		Env *env = environment();
+		blur_depth_of_field(env, p_far, RR::EnvironmentDOFBlurQuality(p_quality));
+		scene->_post_effects(env, projection);
+		return read(rt->fbo, W, H);
+	};
+	struct Case {
+		bool far;
+		int quality, same_as;
+	};
+	const Case cases[] = {
+		{ true, 7, RR::ENV_DOF_BLUR_QUALITY_HIGH },
+		{ true, -3, RR::ENV_DOF_BLUR_QUALITY_LOW },
+		{ false, 7, RR::ENV_DOF_BLUR_QUALITY_HIGH },
+		{ false, -3, RR::ENV_DOF_BLUR_QUALITY_LOW },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(std::string(c.far ? "far " : "near ") + std::to_string(c.quality));
+		const std::vector<float> image = frame(c.far, c.quality), expected = frame(c.far, c.same_as);
+		EXPECT_LT(expected[(size_t(H / 2) * W + 15) * 4], 0.99f); // blurred
+		for (int x = 0; x < W; x++) {
+			const float *t = &expected[(size_t(H / 2) * W + x) * 4];
+			ASSERT_TRUE(texel_near(image, W, x, H / 2, Color(t[0], t[1], t[2], t[3])));
+		}
+	}
+	EXPECT_EQ(errors->count(), 0u) << errors->last();
 }
 
 } // namespace QV_TEST_UNIT
