@@ -95,6 +95,9 @@ void RasterizerSceneGLES3::render_scene(const Transform &p_cam_transform, const 
 	if (probe) {
 		ReflectionAtlas *ref_atlas = reflection_atlas_owner.get_or_null(probe->atlas);
 		ERR_FAIL_COND(!ref_atlas);
+		// Without cube maps the face would pick cube map -1, a subdivision
+		// of 0 divides the face size by zero, and a face past 5 reads past
+		// the six face framebuffers: each would crash.
 		ERR_FAIL_COND(reflection_cubemaps.empty() || !ref_atlas->subdivision);
 		ERR_FAIL_INDEX(p_reflection_probe_pass, 6);
 		_scene_bind_probe_face(ref_atlas, p_reflection_probe_pass);
@@ -215,7 +218,11 @@ bool RasterizerSceneGLES3::_scene_depth_prepass(const Transform &p_cam_transform
 
 	// The pre-pass fills depth so the colour pass shades each pixel once,
 	// and gives contact shadows the depth copy they march through. It
-	// needs the target's own 3D buffers to draw into.
+	// needs the target's own 3D buffers to draw into. A probe face never
+	// takes it: the current target then is whichever view drew last, not
+	// the face, so the pre-pass would fill another view's depth and leave
+	// the face's depth uncleared (its six faces share one depth texture),
+	// testing the face against the face before it: a wrong probe image.
 	bool prepass = false;
 	if ((depth_prepass_enabled || state.used_contact_shadows) && rt && !p_probe && rt->buffers.active && !rt->flags[RasterizerStorage::RENDER_TARGET_FLAG_NO_3D_EFFECTS] && state.debug_draw != RedoruRezize::VIEWPORT_DEBUG_DRAW_OVERDRAW) {
 		render_list.clear();
@@ -335,6 +342,9 @@ void RasterizerSceneGLES3::_scene_screen_reads(Environment *env, const CameraMat
 	const GLFunctions &gl = GLLoader::gl;
 	S::RenderTarget *rt = storage->frame.current_rt;
 	const int units = storage->config.max_texture_image_units;
+	// A probe face draws into its cube map, whatever target is current:
+	// binding that target's framebuffer here would send the face's
+	// transparent pass into another view's image.
 	const bool own_buffers = rt && !p_probe && rt->buffers.active;
 	// Targets made without sampling have no screen copy to blit into:
 	// screen-texture readers then see none.

@@ -81,6 +81,7 @@ void RasterizerSceneGLES3::render_shadow(RID p_light, RID p_shadow_atlas, int p_
 	ERR_FAIL_COND(!light_instance);
 	const S::Light *light = light_instance->light_record;
 	ERR_FAIL_COND(!light);
+	// A pass past 5 would read past a cube map's six face framebuffers.
 	ERR_FAIL_INDEX(p_pass, 6);
 	state.used_depth_prepass = false;
 
@@ -101,6 +102,8 @@ void RasterizerSceneGLES3::render_shadow(RID p_light, RID p_shadow_atlas, int p_
 	if (light->type == RedoruRezize::LIGHT_DIRECTIONAL) {
 		const Rect2 r = _directional_shadow_rect(light_instance, p_pass);
 		rect = { int(r.position.x), int(r.position.y), int(r.size.x), int(r.size.y) };
+		// A directional light keeps four splits: passes 4 and 5 would read
+		// past them.
 		const LightInstance::ShadowTransform &st = light_instance->shadow_transforms[MIN(p_pass, 3)];
 		projection = st.projection;
 		transform = st.transform;
@@ -123,6 +126,8 @@ void RasterizerSceneGLES3::render_shadow(RID p_light, RID p_shadow_atlas, int p_
 		dp_zfar = range;
 		if (light->type == RedoruRezize::LIGHT_OMNI && light->omni_shadow_mode == RedoruRezize::LIGHT_OMNI_SHADOW_CUBE) {
 			const int chosen = _shadow_cube_for(rect.w);
+			// No shadow cube map made yet gives -1: indexing by it would
+			// crash.
 			ERR_FAIL_COND(chosen < 0);
 			cube = &shadow_cubemaps[chosen];
 			// The cube's framebuffers are in the order the passes look.

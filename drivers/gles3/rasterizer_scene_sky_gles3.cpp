@@ -177,6 +177,7 @@ RasterizerStorageGLES3::Sky *RasterizerSceneGLES3::_draw_background(Environment 
 }
 
 void RasterizerSceneGLES3::_draw_sky_panorama(RasterizerStorageGLES3::Sky *p_sky, const CameraMatrix &p_projection, const Transform &p_transform, float p_custom_fov, float p_energy, const Basis &p_sky_orientation) {
+	// A null sky would be dereferenced for its panorama: a crash.
 	ERR_FAIL_COND(!p_sky);
 	RasterizerStorageGLES3::Texture *texture = storage->texture_resolve(p_sky->panorama);
 	if (!texture || !texture->active) {

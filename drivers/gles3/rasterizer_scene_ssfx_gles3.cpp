@@ -128,6 +128,8 @@ struct RasterizerSceneGLES3::_MrtsPass {
 
 void RasterizerSceneGLES3::_render_mrts(Environment *p_env, const CameraMatrix &p_camera_projection) {
 	SsfxTarget *rt = storage->frame.current_rt;
+	// The passes read the target's buffers and the environment's settings:
+	// either missing would be dereferenced, a crash.
 	ERR_FAIL_COND(!rt || !p_env);
 	// The multiple-target path runs only on targets with effect buffers
 	// and sampling; anything less has nowhere to put the passes.
@@ -186,6 +188,9 @@ void RasterizerSceneGLES3::_mrts_ssao(Environment *p_env, const _MrtsPass &p_pas
 		minify.set_uniform(M::CAMERA_Z_NEAR, p_pass.z_near);
 		ssfx_uniform_int(minify.get_uniform(M::SOURCE_MIPMAP), MAX(0, i - 1));
 		ssfx_uniform_2i(minify.get_uniform(M::FROM_SIZE), sw, sh);
+		// The levels are at least one pixel (the target makes them so):
+		// halving a side below 16 pixels to 0 would draw nothing into the
+		// deepest, and the occlusion would read a level never written.
 		sw = MAX(sw >> 1, 1);
 		sh = MAX(sh >> 1, 1);
 		ssfx_bind_texture(0, i == 0 ? rt->depth : p_pass.rt->effects.ssao.depth_chain);

@@ -635,6 +635,8 @@ protected:
 		}
 		for (Set<RID>::Element *e = li->shadow_atlases.front(); e; e = e->next()) {
 			ShadowAtlas *shadow_atlas = shadow_atlas_owner.get_or_null(e->get());
+			// An atlas already gone would be dereferenced (a crash) to give
+			// back a slot it no longer has.
 			if (!shadow_atlas) {
 				if (p_report_lost_atlas) {
 					ERR_PRINT("Condition \"!shadow_atlas\" is true. Continuing.");
