@@ -1218,6 +1218,9 @@ TEST_F(GLSceneRenderTest, AReflectionProbeKeepsEachSideOfTheSceneOnItsOwnSide) {
 	const Vector3 ups[6] = { { 0, -1, 0 }, { 0, -1, 0 }, { 0, 0, -1 }, { 0, 0, 1 }, { 0, -1, 0 }, { 0, -1, 0 } };
 	CameraMatrix face_camera;
 	face_camera.set_perspective(90, 1, 0.01, 10, false);
+	// With the depth pre-pass on and a view's target current, as when the
+	// probe renders after an off-screen view: the faces take no pre-pass.
+	scene->depth_prepass_enabled = true;
 	driver->set_current_render_target(target);
 	for (int pass = 0; pass < 6; pass++) {
 		Transform view;
