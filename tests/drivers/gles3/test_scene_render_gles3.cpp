@@ -8,6 +8,7 @@
 #include "servers/visual/redoru_rezize_raster.h"
 #include "tests/drivers/omni_shadow_scene.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace QV_TEST_UNIT {
@@ -1264,6 +1265,56 @@ TEST_F(GLSceneRenderTest, AReflectionProbeKeepsEachSideOfTheSceneOnItsOwnSide) {
 	scene->free(probe_instance);
 	scene->free(atlas);
 	EXPECT_EQ(errors->count(), 0u) << errors->last();
+}
+
+TEST_F(GLSceneRenderTest, FacesPassesAndRecordsNoCallerMakesAreReportedNotFollowed) {
+	// What the server never asks for, asked for anyway: each would read
+	// past an array, divide by zero or follow a missing record. Each is
+	// reported and the call draws nothing.
+	const RID atlas = scene->reflection_atlas_create();
+	scene->reflection_atlas_set_size(atlas, 256);
+	scene->reflection_atlas_set_subdivision(atlas, 1);
+	const RID probe_instance = scene->reflection_probe_instance_create(keep(storage->reflection_probe_create()));
+	ASSERT_TRUE(scene->reflection_probe_instance_begin_render(probe_instance, atlas));
+	CameraMatrix face_camera;
+	face_camera.set_perspective(90, 1, 0.01, 10, false);
+	auto face = [&](int p_pass) {
+		scene->render_scene(Transform(), face_camera, false, nullptr, 0, nullptr, 0, nullptr, 0, environment, RID(), atlas, probe_instance, p_pass);
+	};
+	face(6);
+	EXPECT_EQ(errors->last(), "Index p_reflection_probe_pass = 6 is out of bounds (6 = 6).");
+	RasterizerSceneGLES3::ReflectionAtlas *cells = scene->reflection_atlas_owner.get_or_null(atlas);
+	cells->subdivision = 0;
+	face(0);
+	EXPECT_EQ(errors->last(), "Condition \"reflection_cubemaps.empty() || !ref_atlas->subdivision\" is true.");
+	cells->subdivision = 1;
+
+	// Shadow passes: past the six of a cube, and a directional light's
+	// fifth and sixth, which it has no split for.
+	const RID omni = light(RR::LIGHT_OMNI, Transform(), 4);
+	scene->render_shadow(omni, RID(), 6, nullptr, 0);
+	EXPECT_EQ(errors->last(), "Index p_pass = 6 is out of bounds (6 = 6).");
+	const RID sun = light(RR::LIGHT_DIRECTIONAL, Transform(), 4);
+	scene->set_directional_shadow_count(1);
+	errors->clear();
+	scene->render_shadow(sun, RID(), 5, nullptr, 0);
+	EXPECT_EQ(errors->count(), 0u) << errors->last();
+
+	scene->_draw_sky_panorama(nullptr, face_camera, Transform(), 0, 1, Basis());
+	EXPECT_EQ(errors->last(), "Condition \"!p_sky\" is true.");
+	driver->set_current_render_target(RID());
+	scene->_render_mrts(nullptr, face_camera);
+	EXPECT_EQ(errors->last(), "Condition \"!rt || !p_env\" is true.");
+
+	// A light instance listing an atlas that is gone gives back the slots
+	// of the others only.
+	RasterizerSceneGLES3::LightInstance *li = scene->light_instance_owner.get_or_null(omni);
+	li->shadow_atlases.insert(atlas); // not a shadow atlas
+	EXPECT_TRUE(scene->free(omni));
+	EXPECT_EQ(errors->last(), "Condition \"!shadow_atlas\" is true. Continuing.");
+	light_instances.erase(std::find(light_instances.begin(), light_instances.end(), omni));
+	scene->free(probe_instance);
+	scene->free(atlas);
 }
 
 } // namespace QV_TEST_UNIT
