@@ -249,6 +249,7 @@ void RasterizerSceneGLES3::_setup_directional_light(int p_index, const Transform
 }
 
 bool RasterizerSceneGLES3::_light_atlas_rect(const LightInstance *p_li, ShadowAtlas *p_atlas, bool p_half_slot, Rect2 &r_rect) {
+	QV_REPORTS_AS("_setup_lights"); // a step of the light upload
 	const uint32_t key = p_atlas->shadow_owners[p_li->self];
 	const uint32_t quadrant = (key >> ShadowAtlas::QUADRANT_SHIFT) & 0x3;
 	const uint32_t shadow = key & ShadowAtlas::SHADOW_INDEX_MASK;

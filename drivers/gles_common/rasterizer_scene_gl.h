@@ -407,7 +407,7 @@ public:
 		for (int i = 0; i < quadrant.shadows.size(); i++) {
 			const RID owner = quadrant.shadows[i].owner;
 			if (owner.is_valid()) {
-				_shadow_atlas_forget_owner(shadow_atlas, p_atlas, owner);
+				_shadow_atlas_forget_owner(shadow_atlas, p_atlas, owner, "shadow_atlas_set_quadrant_subdivision");
 			}
 		}
 		quadrant.subdivision = subdiv;
@@ -459,7 +459,7 @@ public:
 
 		typename ShadowAtlas::Quadrant::Shadow &target = shadow_atlas->quadrants[new_quadrant].shadows.write[new_shadow];
 		if (target.owner.is_valid()) {
-			_shadow_atlas_forget_owner(shadow_atlas, p_atlas, target.owner);
+			_shadow_atlas_forget_owner(shadow_atlas, p_atlas, target.owner, "shadow_atlas_update_light");
 		}
 		target.owner = p_light_instance;
 		target.allocated_msec = tick;
@@ -541,6 +541,7 @@ protected:
 	// (r_x, r_y) and side; false, reported, when the key lies past its
 	// quadrant's slots.
 	static bool _shadow_atlas_slot_area(const ShadowAtlas *p_atlas, uint32_t p_key, int &r_x, int &r_y, int &r_side) {
+		QV_REPORTS_AS("render_shadow"); // a step of the shadow pass
 		const ShadowAtlas *shadow_atlas = p_atlas; // the name the report gives
 		const uint32_t quadrant = (p_key >> ShadowAtlas::QUADRANT_SHIFT) & 0x3;
 		const uint32_t shadow = p_key & ShadowAtlas::SHADOW_INDEX_MASK;
@@ -575,11 +576,15 @@ protected:
 	}
 
 	// Forgets p_owner's slot key and this atlas in its set (the slot itself
-	// is left to the caller).
-	void _shadow_atlas_forget_owner(ShadowAtlas *p_atlas, RID p_atlas_rid, RID p_owner) {
+	// is left to the caller, p_function, whose report a missing owner is).
+	void _shadow_atlas_forget_owner(ShadowAtlas *p_atlas, RID p_atlas_rid, RID p_owner, const char *p_function) {
+		QV_REPORTS_FOR(p_function);
 		p_atlas->shadow_owners.erase(p_owner);
 		LightInstance *li = light_instance_owner.get_or_null(p_owner);
-		ERR_FAIL_COND(!li);
+		if (!li) {
+			ERR_PRINT("Condition \"!li\" is true. Continuing.");
+			return;
+		}
 		li->shadow_atlases.erase(p_atlas_rid);
 	}
 

@@ -880,7 +880,7 @@ TEST_F(GLES2SceneDrawTest, ShadowPassGuardsNameWhatIsMissingAndDrawNothing) {
 		GLLoader::gl.GetIntegerv(GL_VIEWPORT, before);
 		errors->clear();
 		scene->render_shadow(c.light_instance, c.atlas, 0, nullptr, 0);
-		EXPECT_TRUE(errors->has(c.report)) << c.report << " / " << errors->last();
+		EXPECT_TRUE(errors->has_from("render_shadow", c.report)) << c.report << " / " << errors->last();
 		GLint after[4] = {};
 		GLLoader::gl.GetIntegerv(GL_VIEWPORT, after);
 		EXPECT_EQ(std::vector<int>(before, before + 4), std::vector<int>(after, after + 4)) << c.report;

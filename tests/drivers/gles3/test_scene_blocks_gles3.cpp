@@ -167,6 +167,7 @@ TEST_F(GLSceneBlocksTest, AnOmniShadowSlotBecomesItsAtlasRectangleAndABrokenKeyD
 	scene->_setup_lights(&omni, 1, Transform(), CameraMatrix(), atlas_rid);
 	EXPECT_EQ(scene->state.omni_light_count, 0);
 	EXPECT_EQ(errors->last(), "Condition \"shadow >= (uint32_t)shadow_atlas->quadrants[quadrant].shadows.size()\" is true. Continuing.");
+	EXPECT_EQ(errors->errors.back().function, "_setup_lights");
 	EXPECT_NE(scene->light_instance_owner.get_or_null(omni)->last_pass, 3u);
 	atlas->shadow_owners.clear();
 	scene->free(atlas_rid);

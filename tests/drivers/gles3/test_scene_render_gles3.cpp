@@ -1313,6 +1313,19 @@ TEST_F(GLSceneRenderTest, FacesPassesAndRecordsNoCallerMakesAreReportedNotFollow
 	EXPECT_TRUE(scene->free(omni));
 	EXPECT_EQ(errors->last(), "Condition \"!shadow_atlas\" is true. Continuing.");
 	light_instances.erase(std::find(light_instances.begin(), light_instances.end(), omni));
+
+	// A slot whose owner is gone when its quadrant is regridded: the
+	// regrid reports it and goes on.
+	const RID shadows = scene->shadow_atlas_create();
+	scene->shadow_atlas_set_size(shadows, 256);
+	scene->shadow_atlas_set_quadrant_subdivision(shadows, 0, 1);
+	RasterizerSceneGLES3::ShadowAtlas *slots = scene->shadow_atlas_owner.get_or_null(shadows);
+	slots->quadrants[0].shadows.write[0].owner = omni;
+	slots->shadow_owners[omni] = 0;
+	scene->shadow_atlas_set_quadrant_subdivision(shadows, 0, 4);
+	EXPECT_TRUE(errors->has_from("shadow_atlas_set_quadrant_subdivision", "Condition \"!li\" is true. Continuing.")) << errors->last();
+	EXPECT_TRUE(slots->shadow_owners.empty());
+	scene->free(shadows);
 	scene->free(probe_instance);
 	scene->free(atlas);
 }
