@@ -197,6 +197,8 @@ void RasterizerSceneGLES3::_setup_environment(Environment *p_env, const CameraMa
 		put_f(sd, SD_FOG_COLOR_ENABLED + 12, 0); // fog off
 	}
 
+	// No directional shadow map: 1/0 would put an infinite texel size into
+	// the block; nothing samples a map that is not there, so 0 stands.
 	const float shadow_pixel = directional_shadow.size ? 1.0f / directional_shadow.size : 0.0f;
 	put_f(sd, SD_DIRECTIONAL_SHADOW_PIXEL_SIZE, shadow_pixel);
 	put_f(sd, SD_DIRECTIONAL_SHADOW_PIXEL_SIZE + 4, shadow_pixel);
