@@ -166,10 +166,11 @@ void MultiplayerAPI::_process_rpc(Object *p_node, const StringName &p_name, int 
 
 void MultiplayerAPI::_process_rset(Object *p_node, const StringName &p_name, int p_from, const uint8_t *p_packet, int p_packet_len, int p_offset) {
 	ERR_FAIL_COND(p_offset >= p_packet_len);
-	// Which code a node runs is never a peer's to choose, whatever the mode says.
-	ERR_FAIL_COND_MSG(p_name == CoreStringNames::get_singleton()->_script, "A remote set of 'script' is refused.");
 	const bool can_call = _is_sender_allowed(_receiving_mode(p_node, p_name, true), p_node, p_from);
 	ERR_FAIL_COND(!can_call);
+	// Which code a node runs is never a peer's to choose, whatever the mode
+	// says: a set of "script" would have the node run code a peer picked.
+	ERR_FAIL_COND_MSG(p_name == CoreStringNames::get_singleton()->_script, "A remote set of 'script' is refused.");
 
 	Variant value;
 	const Error err = decode_variant(value, &p_packet[p_offset], p_packet_len - p_offset, nullptr, _objects_allowed());

@@ -259,14 +259,20 @@ TEST_F(RemoteCalls, RemoteSetsFollowTheirModesAndNeverSetScript) {
 	EXPECT_EQ(on_client->score, 12);
 	EXPECT_TRUE(errors.count() > 0);
 
-	// Even a node that opens "script" to remote sets keeps its code.
+	// A set of "script" that the receiver's mode refuses is refused like any
+	// other; even a node that opens "script" to remote sets keeps its code.
 	on_server->rset_config("script", MultiplayerAPI::RPC_MODE_REMOTE);
-	on_client->rset_config("script", MultiplayerAPI::RPC_MODE_REMOTE);
-	errors.clear();
-	on_server->rset_id(2, "script", 5);
-	pump();
-	EXPECT_EQ(on_client->get_script_instance(), nullptr);
-	EXPECT_TRUE(errors.count() > 0);
+	for (bool open : { false, true }) {
+		SCOPED_TRACE(open ? "open" : "closed");
+		on_client->rset_config("script", open ? MultiplayerAPI::RPC_MODE_REMOTE : MultiplayerAPI::RPC_MODE_DISABLED);
+		errors.clear();
+		on_server->rset_id(2, "script", 5);
+		pump();
+		EXPECT_EQ(on_client->get_script_instance(), nullptr);
+		ASSERT_EQ(errors.count(), 1u);
+		EXPECT_EQ(errors.errors[0].function, "_process_rset");
+		EXPECT_EQ(errors.errors[0].error, open ? "Condition \"p_name == CoreStringNames::get_singleton()->_script\" is true." : "Condition \"!can_call\" is true.");
+	}
 	// A property that does not exist, set here first: reported, not sent.
 	on_server->rset_config("missing", MultiplayerAPI::RPC_MODE_REMOTESYNC);
 	server_peer->sent.clear();
