@@ -2,16 +2,6 @@
 
 #include "core/io/ip.h"
 #include "core/io/stream_peer_ssl.h"
-#include "core/os/os.h"
-
-// How long the TLS handshake and the upgrade exchange may take once the
-// TCP connection is up: a server that accepts and stays silent must not
-// hold the client for ever.
-static const uint64_t HANDSHAKE_TIMEOUT_USEC = 10 * 1000000;
-
-static uint64_t _now_usec() {
-	return OS::get_singleton()->get_ticks_usec();
-}
 
 // Header lines are the caller's; a CR, LF or NUL inside one would let it
 // add lines of its own to the request.
@@ -29,7 +19,7 @@ Error WSLClient::connect_to_host(String p_host, String p_path, uint16_t p_port, 
 	ERR_FAIL_COND_V(_connection.is_valid(), ERR_ALREADY_IN_USE);
 	ERR_FAIL_COND_V_MSG(!_line_is_clean(p_host) || !_line_is_clean(p_path), ERR_INVALID_PARAMETER, "Line breaks in the WebSocket host or path.");
 	for (int i = 0; i < p_protocols.size(); i++) {
-		ERR_FAIL_COND_V_MSG(!_line_is_clean(p_protocols[i]) || p_protocols[i].find(",") != -1, ERR_INVALID_PARAMETER, "Bad WebSocket sub-protocol.");
+		ERR_FAIL_COND_V_MSG(!_line_is_clean(p_protocols[i]), ERR_INVALID_PARAMETER, "Bad WebSocket sub-protocol.");
 	}
 	for (int i = 0; i < p_custom_headers.size(); i++) {
 		ERR_FAIL_COND_V_MSG(!_line_is_clean(p_custom_headers[i]), ERR_INVALID_PARAMETER, "Line breaks in a WebSocket header.");
@@ -65,7 +55,6 @@ Error WSLClient::connect_to_host(String p_host, String p_path, uint16_t p_port, 
 	// seeded with the clock would give every attempt of the same second the
 	// same key, and anyone who knows the time could predict it.
 	_key = WebSocketHandshake::generate_key();
-	_handshake_deadline = 0;
 
 	String request = "GET " + p_path + " HTTP/1.1\r\n";
 	request += "Host: " + p_host + port + "\r\n";
@@ -158,12 +147,6 @@ void WSLClient::poll() {
 			_fail();
 			return;
 	}
-	if (_handshake_deadline == 0) {
-		_handshake_deadline = _now_usec() + HANDSHAKE_TIMEOUT_USEC;
-	} else if (_now_usec() > _handshake_deadline) {
-		_fail();
-		return;
-	}
 	if (_use_ssl) {
 		Ref<StreamPeerSSL> ssl;
 		if (_connection == _tcp) {
@@ -218,7 +201,6 @@ void WSLClient::disconnect_from_host(int p_code, String p_reason) {
 	_requested = 0;
 	memset(_response, 0, sizeof(_response));
 	_resp_pos = 0;
-	_handshake_deadline = 0;
 }
 
 IP_Address WSLClient::get_connected_host() const {

@@ -5,8 +5,9 @@
 // poll drives the attempt (TCP connect, TLS handshake, the upgrade request,
 // the answer read one byte at a time into a 4 KiB head so no frame byte is
 // taken from the stream) and then the connection. The answer must prove
-// the key and name a requested sub-protocol, if any; a server that does
-// not answer within the handshake time limit ends the attempt.
+// the key and name a requested sub-protocol, if any. The attempt has no
+// time limit of its own: it is polled, never blocks, and the caller ends it
+// with disconnect_from_host when it has waited long enough.
 
 #include "core/io/stream_peer_tcp.h"
 #include "modules/websocket/websocket_client.h"
@@ -25,7 +26,6 @@ class WSLClient : public WebSocketClient {
 	int _requested = 0; // request bytes written
 	uint8_t _response[WS_HANDSHAKE_MAX]; // the answer head so far
 	int _resp_pos = 0; // where the next answer byte goes
-	uint64_t _handshake_deadline = 0; // usec clock value after which the attempt fails
 	String _key; // this attempt's Sec-WebSocket-Key
 	String _host;
 	Vector<String> _protocols; // requested sub-protocols, trimmed

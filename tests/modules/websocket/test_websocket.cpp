@@ -587,9 +587,8 @@ TEST(WebSocket, TheRequestCarriesThePathAsGiven) {
 	}
 }
 
-// What the caller puts into the request may not break its lines, and a
-// sub-protocol may not hold the list's comma: each is refused before any
-// connection is made.
+// What the caller puts into the request may not break its lines: each such
+// part is refused before any connection is made.
 TEST(WebSocket, TheClientRefusesRequestPartsThatWouldBreakItsLines) {
 	Registered reg;
 	Vector<String> one_protocol;
@@ -600,7 +599,6 @@ TEST(WebSocket, TheClientRefusesRequestPartsThatWouldBreakItsLines) {
 	} cases[] = {
 		{ "CR LF in the host", "127.0.0.1\r\nX: 1", "/", "", "" },
 		{ "LF in the path", "127.0.0.1", "/a\nb", "", "" },
-		{ "a comma in a sub-protocol", "127.0.0.1", "/", "chat,admin", "" },
 		{ "CR in a sub-protocol", "127.0.0.1", "/", "chat\r", "" },
 		{ "LF in a header line", "127.0.0.1", "/", "", "X-A: 1\nX-B: 2" },
 	};
@@ -620,16 +618,18 @@ TEST(WebSocket, TheClientRefusesRequestPartsThatWouldBreakItsLines) {
 	}
 }
 
-// A server that takes the connection and never answers the upgrade ends
-// the attempt 10 s after the connection came up.
-TEST(WebSocket, TheClientGivesUpOnAServerThatNeverAnswers) {
+// The client waits for the upgrade answer as long as the server takes: an
+// answer that comes an hour after the request still connects. The
+// sub-protocol goes out as given, its comma too, and the answer naming it
+// is taken.
+TEST(WebSocket, TheClientWaitsForALateAnswer) {
 	Registered reg;
 	Ref<TCP_Server> listener;
 	listener.instance();
 	const uint16_t port = free_port();
 	ASSERT_EQ(listener->listen(port, IP_Address("127.0.0.1")), OK);
-	// The clock stands still from before the connection, so only the steps
-	// below move it, however slowly the machine runs.
+	// The clock stands still from before the connection, so only the step
+	// below moves it, however slowly the machine runs.
 	TestOS *os = static_cast<TestOS *>(OS::get_singleton());
 	const uint64_t sent_at = os->get_ticks_usec();
 	os->fake_time = true;
@@ -638,17 +638,32 @@ TEST(WebSocket, TheClientGivesUpOnAServerThatNeverAnswers) {
 		TestOS *os;
 		~RealClockAtTheEnd() { os->fake_time = false; }
 	} real_clock_at_the_end{ os };
+	Vector<String> protocols;
+	protocols.push_back("chat,admin");
 	Ref<WebSocketClient> client = Ref<WebSocketClient>(WebSocketClient::create());
-	ASSERT_EQ(client->connect_to_host("127.0.0.1", "/", port, false), OK);
+	ASSERT_EQ(client->connect_to_host("127.0.0.1", "/", port, false, protocols), OK);
 	Ref<StreamPeerTCP> conn;
 	std::string got;
 	ASSERT_TRUE(read_request_head(client, listener, conn, got));
-	os->fake_ticks = sent_at + 9 * 1000000;
+	EXPECT_NE(got.find("\r\nSec-WebSocket-Protocol: chat,admin\r\n"), std::string::npos) << got;
+	os->fake_ticks = sent_at + 3600ull * 1000000;
 	client->poll();
 	EXPECT_EQ(client->get_connection_status(), NetworkedMultiplayerPeer::CONNECTION_CONNECTING);
-	os->fake_ticks = sent_at + 11 * 1000000;
-	client->poll();
-	EXPECT_EQ(client->get_connection_status(), NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED);
+	const size_t key_at = got.find("Sec-WebSocket-Key: ");
+	ASSERT_NE(key_at, std::string::npos) << got;
+	const size_t key_end = got.find("\r\n", key_at);
+	const std::string key = got.substr(key_at + 19, key_end - key_at - 19);
+	const std::string answer = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+							   "Sec-WebSocket-Accept: " +
+			std::string(WebSocketHandshake::compute_key_response(String(key.c_str())).utf8().get_data()) +
+			"\r\nSec-WebSocket-Protocol: chat,admin\r\n\r\n";
+	ASSERT_EQ(conn->put_data((const uint8_t *)answer.data(), int(answer.size())), OK);
+	EXPECT_TRUE(wait_for([&]() {
+		client->poll();
+		return client->get_connection_status() != NetworkedMultiplayerPeer::CONNECTION_CONNECTING;
+	}, WAIT_MS)) << "the client's answer to the upgrade";
+	EXPECT_EQ(client->get_connection_status(), NetworkedMultiplayerPeer::CONNECTION_CONNECTED);
+	client->disconnect_from_host();
 	listener->stop();
 }
 
