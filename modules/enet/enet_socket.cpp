@@ -118,6 +118,8 @@ ENetUDP::~ENetUDP() {
 	close();
 }
 
+// The socket factory may have made no socket: each use below would then
+// call through a null reference and crash.
 Error ENetUDP::bind(IP_Address p_ip, uint16_t p_port) {
 	local_address = p_ip;
 	local_port = p_port;
@@ -354,6 +356,9 @@ void ENetDTLSServer::close() {
 
 // Host entry points
 
+// The host's socket as the plain UDP one the DTLS layer wraps; null when it
+// is something else (a host already set up for DTLS), which the set-ups
+// refuse rather than wrap a socket that is not there and crash.
 static ENetUDP *host_udp(ENetHost *p_host) {
 	return dynamic_cast<ENetUDP *>(static_cast<ENetQuovenSocket *>(p_host->socket));
 }

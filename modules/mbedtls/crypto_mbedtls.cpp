@@ -79,7 +79,7 @@ Error CryptoKeyMbedTLS::save(String p_path) {
 	FileAccessRef f(FileAccess::open(p_path, FileAccess::WRITE));
 	ERR_FAIL_COND_V(!f, ERR_INVALID_PARAMETER);
 	unsigned char *buf = (unsigned char *)Memory::alloc_static(PEM_KEY_BUFFER);
-	ERR_FAIL_COND_V(!buf, ERR_OUT_OF_MEMORY);
+	ERR_FAIL_COND_V(!buf, ERR_OUT_OF_MEMORY); // a failed allocation would be written through null
 	memset(buf, 0, PEM_KEY_BUFFER);
 	int ret = is_empty() ? -1 : mbedtls_pk_write_key_pem(&pk, buf, PEM_KEY_BUFFER);
 	if (ret == 0) {
@@ -123,7 +123,9 @@ Error X509CertificateMbedTLS::load(String p_path) {
 
 Error X509CertificateMbedTLS::load_from_memory(const uint8_t *p_buffer, int p_len) {
 	ERR_FAIL_COND_V(locks, ERR_ALREADY_IN_USE);
-	ERR_FAIL_COND_V(!p_buffer || p_len <= 0, ERR_INVALID_PARAMETER);
+	// A negative length would reach the library as a huge size and have it
+	// read far past the caller's buffer.
+	ERR_FAIL_COND_V(p_len < 0, ERR_INVALID_PARAMETER);
 	int ret = mbedtls_x509_crt_parse(&cert, p_buffer, (size_t)p_len);
 	ERR_FAIL_COND_V(ret, FAILED);
 	return OK;

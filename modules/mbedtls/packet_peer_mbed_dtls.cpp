@@ -180,6 +180,8 @@ Error PacketPeerMbedDTLS::put_packet(const uint8_t *p_buffer, int p_buffer_size)
 	if (p_buffer_size == 0) {
 		return OK;
 	}
+	// A negative size would reach the library as a huge one, and a null
+	// buffer would be read: either reads memory that is not the packet.
 	ERR_FAIL_COND_V(p_buffer_size < 0 || !p_buffer, ERR_INVALID_PARAMETER);
 	int ret = mbedtls_ssl_write(tls_context->get_context(), p_buffer, p_buffer_size);
 	if (SSLContextMbedTLS::wants_more(ret) || ret > 0) {

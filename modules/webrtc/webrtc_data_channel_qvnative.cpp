@@ -106,6 +106,6 @@ int WebRTCDataChannelQVNative::get_max_packet_size() const {
 
 void quoven_net_bind_webrtc_data_channel(quoven_object *p_obj, const webrtc_data_channel_interface *p_interface) {
 	WebRTCDataChannelQVNative *channel = Object::cast_to<WebRTCDataChannelQVNative>((Object *)p_obj);
-	ERR_FAIL_NULL(channel);
+	ERR_FAIL_NULL(channel); // a library naming an object of another class: the table would be stored through null
 	channel->interface = p_interface;
 }

@@ -74,6 +74,6 @@ quoven_error quoven_net_set_webrtc_library(const webrtc_library_interface *p_lib
 
 void quoven_net_bind_webrtc_peer_connection(quoven_object *p_obj, const webrtc_peer_connection_interface *p_interface) {
 	WebRTCPeerConnectionQVNative *connection = Object::cast_to<WebRTCPeerConnectionQVNative>((Object *)p_obj);
-	ERR_FAIL_NULL(connection);
+	ERR_FAIL_NULL(connection); // a library naming an object of another class: the table would be stored through null
 	connection->interface = p_interface;
 }

@@ -114,7 +114,7 @@ Error WebSocketMultiplayerPeer::put_packet(const uint8_t *p_buffer, int p_buffer
 		return _server_relay(1, _target, r.ptr(), pkt.size());
 	}
 	Ref<WebSocketPeer> server = get_peer(1);
-	ERR_FAIL_COND_V(server.is_null(), FAILED);
+	ERR_FAIL_COND_V(server.is_null(), FAILED); // no server connection yet: the send would go through null
 	return server->put_packet(r.ptr(), pkt.size());
 }
 
@@ -153,7 +153,7 @@ void WebSocketMultiplayerPeer::_store_pkt(int32_t p_from, int32_t p_to, const ui
 	packet.to = p_to;
 	packet.data_size = p_data_size;
 	packet.data = (uint8_t *)memalloc(MAX(p_data_size, 1u));
-	ERR_FAIL_COND(!packet.data);
+	ERR_FAIL_COND(!packet.data); // a failed allocation would be copied into through null
 	if (p_data_size) {
 		memcpy(packet.data, &p_data[PROTO_SIZE], p_data_size);
 	}

@@ -226,6 +226,16 @@ TEST_F(CryptoMbedTLSTest, CertificateChainsLoadAppendAndSaveInOrder) {
 	dir.write("junk.crt", "not a certificate");
 	EXPECT_EQ(bad->load(dir.str("junk.crt")), FAILED);
 	EXPECT_EQ(bad->load(dir.str("missing.crt")), ERR_INVALID_PARAMETER);
+	// From memory, an empty buffer is the library's to refuse; a negative
+	// length never reaches it.
+	const uint8_t one[1] = { 0 };
+	for (const uint8_t *buffer : { one, (const uint8_t *)nullptr }) {
+		capture.clear();
+		EXPECT_EQ(bad->load_from_memory(buffer, 0), FAILED);
+		EXPECT_EQ(capture.last(), "Condition \"ret\" is true. Returned: FAILED");
+	}
+	EXPECT_EQ(bad->load_from_memory(one, -1), ERR_INVALID_PARAMETER);
+	EXPECT_EQ(chain_count(bad), 0);
 	Ref<CryptoKey> empty = Ref<CryptoKey>(CryptoKey::create());
 	EXPECT_EQ(empty->load(dir.str("junk.crt")), FAILED);
 	EXPECT_EQ(empty->save(dir.str("empty.key")), FAILED);

@@ -108,6 +108,13 @@ TEST_F(DTLSMbedTLSTest, ClientVerifiesOpensslServerAndTalks) {
 		EXPECT_EQ(dtls->get_status(), PacketPeerDTLS::STATUS_CONNECTED);
 	}
 	EXPECT_EQ(dtls->get_max_packet_size(), 488);
+	{
+		// A negative size or a missing buffer is refused, not read from.
+		ErrorCapture capture;
+		EXPECT_EQ(dtls->put_packet((const uint8_t *)"x", -1), ERR_INVALID_PARAMETER);
+		EXPECT_EQ(dtls->put_packet(nullptr, 4), ERR_INVALID_PARAMETER);
+		EXPECT_EQ(dtls->get_status(), PacketPeerDTLS::STATUS_CONNECTED);
+	}
 	ASSERT_EQ(dtls->put_packet((const uint8_t *)"ping from quoven\n", 17), OK);
 	EXPECT_TRUE(wait_for([&]() { dtls->poll(); return server.printed("ping from quoven\n"); }, WAIT_MS)) << server.output;
 	server.send("pong from openssl\n");
