@@ -133,7 +133,9 @@ public:
 private:
 	static const char *_methods[METHOD_MAX];
 
-	Status status = STATUS_DISCONNECTED;
+	// Read by another thread while a worker drives the client (a threaded
+	// HTTPRequest's settings and progress): a plain field would be a data race.
+	std::atomic<Status> status{ STATUS_DISCONNECTED };
 	IP::ResolverID resolving = IP::RESOLVER_INVALID_ID; // pending resolver query or -1
 	int conn_port = -1;
 	String conn_host; // without scheme; also the Host header and the TLS server name

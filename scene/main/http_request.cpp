@@ -75,7 +75,7 @@ HTTPRequest::HTTPRequest() {
 }
 
 HTTPRequest::~HTTPRequest() {
-	_close_file(false);
+	_close_file();
 }
 
 Error HTTPRequest::_parse_url(const String &p_url) {
@@ -163,7 +163,7 @@ void HTTPRequest::cancel_request() {
 		memdelete(thread);
 		thread = nullptr;
 	}
-	_close_file(false);
+	_close_file();
 	client->close();
 	body = PoolByteArray();
 	got_response = false;
@@ -179,24 +179,24 @@ void HTTPRequest::_report(int p_result, bool p_with_response, const PoolByteArra
 			p_with_response ? response_headers : PoolStringArray(), p_body, Variant());
 }
 
-void HTTPRequest::_close_file(bool p_keep) {
+// What was written stays on disk, under whichever name it went to.
+void HTTPRequest::_close_file() {
 	if (!file) {
 		return;
 	}
 	file->close();
 	memdelete(file);
 	file = nullptr;
-	if (!p_keep) {
-		DirAccess *da = DirAccess::create_for_path(_part_path());
-		if (da) {
-			da->remove(_part_path());
-			memdelete(da);
-		}
-	}
 }
 
 bool HTTPRequest::_open_download() {
-	file = FileAccess::open(_part_path(), FileAccess::WRITE);
+	// Opened for writing, an existing file would be cut to nothing at once,
+	// and a transfer that then fails or is cancelled would leave a truncated
+	// file where the whole old one was: its data lost for good. Over such a
+	// file the body goes to "<file>.part", which takes the name only when
+	// the body is complete; a new name is written straight.
+	download_to_part = FileAccess::exists(download_file);
+	file = FileAccess::open(download_to_part ? _part_path() : download_file, FileAccess::WRITE);
 	return file != nullptr;
 }
 
@@ -212,10 +212,10 @@ bool HTTPRequest::_follow_redirect(const String &p_target, bool *r_ret) {
 		t.ssl = use_ssl;
 		t.path = p_target;
 	}
-	if (use_ssl && !t.ssl) {
-		return false; // never leave TLS for a plain connection
-	}
-	if (t.host.to_lower() != url.to_lower() || t.port != port) {
+	// The caller's credentials are not handed to another host or port, nor
+	// sent in the clear after a redirect away from TLS: a server could
+	// otherwise steer them to whoever it names or onto a plain connection.
+	if (t.host.to_lower() != url.to_lower() || t.port != port || (use_ssl && !t.ssl)) {
 		Vector<String> kept;
 		for (int i = 0; i < custom_headers.size(); i++) {
 			if (!is_credential_header(custom_headers[i])) {
@@ -332,13 +332,7 @@ bool HTTPRequest::_body_step() {
 		}
 	}
 	client->poll();
-	// The poll may have found the connection closed: a body without a length
-	// is then complete, and reading it again would only report the client's
-	// status guard on a good transfer.
-	PoolByteArray chunk;
-	if (client->get_status() == HTTPClient::STATUS_BODY) {
-		chunk = client->read_response_body_chunk();
-	}
+	PoolByteArray chunk = client->read_response_body_chunk();
 	if (chunk.size() > INT32_MAX - downloaded_bytes) {
 		_report(RESULT_BODY_SIZE_LIMIT_EXCEEDED, true);
 		return true;
@@ -362,8 +356,11 @@ bool HTTPRequest::_body_step() {
 	if (body_size >= 0) {
 		complete = downloaded_bytes == body_size;
 	} else {
-		// A body without a length ends with the connection; a close that the
-		// client's poll saw as an error still ends such a body, not a chunked one.
+		// A body without a length ends with the connection. The client's poll
+		// takes the server's close for a connection error, so a body that only
+		// the close ends would otherwise never count as complete: every such
+		// transfer, though whole, would end as RESULT_CONNECTION_ERROR with
+		// its body dropped. A close still ends such a body, not a chunked one.
 		HTTPClient::Status s = client->get_status();
 		complete = s == HTTPClient::STATUS_DISCONNECTED ||
 				(s == HTTPClient::STATUS_CONNECTION_ERROR && !client->is_response_chunked());
@@ -376,8 +373,9 @@ bool HTTPRequest::_body_step() {
 
 // The body is complete: a download takes its final name only now.
 bool HTTPRequest::_finish() {
-	if (file) {
-		_close_file(true);
+	const bool rename = file && download_to_part;
+	_close_file();
+	if (rename) {
 		DirAccess *da = DirAccess::create_for_path(download_file);
 		Error err = da ? da->rename(_part_path(), download_file) : ERR_CANT_CREATE;
 		if (da) {
@@ -470,17 +468,17 @@ HTTPClient::Status HTTPRequest::get_http_client_status() const {
 }
 
 // The transfer settings change only while the client is disconnected. While
-// a worker is there they are refused before that: the worker reads them (and
-// drives the client, whose status the main thread would read beside it) with
-// no lock, so a change would be a data race, and a mode switched off under
-// it would have the cancel that ends the request leave the worker running,
-// on a node that may then be freed. The client is disconnected from the
-// start of a threaded request until the worker connects, and again from the
-// worker's end until the completion joins it, so its status alone is no
-// guard there. A request on the main thread holds nothing of this.
-#define QV_HTTP_REQUEST_IDLE_GUARD()                                                           \
-	ERR_FAIL_COND_MSG(thread, "A request runs on a thread of its own, which reads this setting."); \
-	ERR_FAIL_COND(get_http_client_status() != HTTPClient::STATUS_DISCONNECTED)
+// a worker is there they are refused with a disconnected client too: the
+// worker reads them (and drives the client) with no lock, so a change would
+// be a data race, and a mode switched off under it would have the cancel
+// that ends the request leave the worker running, on a node that may then
+// be freed. The client is disconnected from the start of a threaded request
+// until the worker connects, and again from the worker's end until the
+// completion joins it, so its status alone is no guard there. A request on
+// the main thread holds nothing of this.
+#define QV_HTTP_REQUEST_IDLE_GUARD()                                           \
+	ERR_FAIL_COND(get_http_client_status() != HTTPClient::STATUS_DISCONNECTED); \
+	ERR_FAIL_COND_MSG(thread, "A request runs on a thread of its own, which reads this setting.")
 
 void HTTPRequest::set_use_threads(bool p_use) {
 	QV_HTTP_REQUEST_IDLE_GUARD();

@@ -10,9 +10,11 @@
 // frame, or on a worker thread with use_threads. A child one-shot timer aborts
 // requests that outlive `timeout` seconds.
 //
-// A download goes to "<download_file>.part" and is renamed over download_file
+// A download is written to download_file, and what was written stays there
+// when the transfer fails or is cancelled. Over a file that already has the
+// name it goes to "<download_file>.part" and is renamed over the old file
 // only when the body is complete, so a failed or cancelled transfer never
-// leaves a truncated file under the name the game reads.
+// cuts short a whole file that was there before.
 
 #include "core/io/http_client.h"
 #include "scene/main/node.h"
@@ -61,7 +63,8 @@ private:
 	int response_code = 0; // -1 after a cancel
 	PoolStringArray response_headers;
 	String download_file; // empty: the body stays in memory
-	FileAccess *file = nullptr; // the open ".part" file during a download
+	FileAccess *file = nullptr; // the open download file
+	bool download_to_part = false; // the download goes to "<download_file>.part"
 	int body_size = -1; // declared length; -1 unknown or chunked
 	int downloaded_bytes = 0;
 	int body_size_limit = -1; // negative: no limit
@@ -82,7 +85,7 @@ private:
 	bool _open_download();
 	bool _finish();
 	void _report(int p_result, bool p_with_response = false, const PoolByteArray &p_body = PoolByteArray());
-	void _close_file(bool p_keep);
+	void _close_file();
 	String _part_path() const { return download_file + ".part"; }
 	static void _thread_func(void *p_userdata);
 

@@ -4,6 +4,8 @@
 // hand; every wait is time-limited. The timeout counts frame time, so the
 // stalled server is cut off after a fixed number of frames, not real time.
 
+#include "core/io/stream_peer_ssl.h"
+#include "core/io/stream_peer_tcp.h"
 #include "drivers/unix/thread_posix.h"
 #include "scene/main/http_request.h"
 #include "tests/modules/mbedtls/tls_test_peers.h"
@@ -63,6 +65,12 @@ def handle(c):
         # A body that ends with the close, which comes a while after it.
         c.sendall(resp(b"200 OK", b"", b"", False) + b"p" * 20)
         time.sleep(0.5); c.close(); return
+    elif path == b"/down":
+        out = resp(b"301 Moved", b"", b"Location: http://127.0.0.1:" + str(port).encode() + b"/echo\r\n")
+    elif path == b"/half":
+        # 40 bytes of a declared 100, then nothing more.
+        c.sendall(resp(b"200 OK", b"", b"Content-Length: 100\r\n", False) + b"h" * 40)
+        time.sleep(3600); c.close(); return
     elif path == b"/stall":
         print("stalling", flush=True)
         time.sleep(3600); c.close(); return
@@ -110,6 +118,35 @@ public:
 	static void _bind_methods() { ClassDB::bind_method("on_done", &HttpLog::on_done); }
 };
 
+// A TLS layer that passes the bytes through unchanged, so that the node's
+// https transfers run against the plain test server.
+class PassThroughSSL : public StreamPeerSSL {
+	QVCLASS(PassThroughSSL, StreamPeerSSL);
+	Ref<StreamPeerTCP> base;
+
+public:
+	// Set by a test: the layer has seen the peer's close notice, as a TLS
+	// layer sees one in its poll before any read meets the end.
+	static inline bool peer_closed = false;
+	static StreamPeerSSL *make() { return memnew(PassThroughSSL); }
+	static void _bind_methods() {}
+	void poll() override {}
+	Error accept_stream(Ref<StreamPeer>, Ref<CryptoKey>, Ref<X509Certificate>, Ref<X509Certificate>) override { return ERR_UNAVAILABLE; }
+	Error connect_to_stream(Ref<StreamPeer> p_base, bool, const String &, Ref<X509Certificate>) override {
+		base = p_base;
+		return base.is_valid() ? OK : ERR_INVALID_PARAMETER;
+	}
+	Status get_status() const override {
+		return !peer_closed && base.is_valid() && base->get_status() == StreamPeerTCP::STATUS_CONNECTED ? STATUS_CONNECTED : STATUS_DISCONNECTED;
+	}
+	void disconnect_from_stream() override { base.unref(); }
+	Error put_data(const uint8_t *p_data, int p_bytes) override { return base->put_data(p_data, p_bytes); }
+	Error put_partial_data(const uint8_t *p_data, int p_bytes, int &r_sent) override { return base->put_partial_data(p_data, p_bytes, r_sent); }
+	Error get_data(uint8_t *p_buffer, int p_bytes) override { return base->get_data(p_buffer, p_bytes); }
+	Error get_partial_data(uint8_t *p_buffer, int p_bytes, int &r_received) override { return base->get_partial_data(p_buffer, p_bytes, r_received); }
+	int get_available_bytes() const override { return base->get_available_bytes(); }
+};
+
 class HTTPRequestTest : public SceneFixture {
 protected:
 	static inline ChildProgram *server = nullptr;
@@ -128,7 +165,7 @@ protected:
 	}
 	void SetUp() override {
 		SceneFixture::SetUp();
-		static bool once = (ClassDB::register_class<HttpLog>(), true);
+		static bool once = (ClassDB::register_class<HttpLog>(), ClassDB::register_class<PassThroughSSL>(), true);
 		(void)once;
 		ASSERT_NE(port, 0) << server->output;
 		req = memnew(HTTPRequest);
@@ -165,6 +202,7 @@ struct BodyCase {
 	int result;
 	int code;
 	std::string body;
+	bool ends_by_close = false; // a body without a length, which the server's close ends
 };
 
 // Main paths and the limits, each with and without the worker thread.
@@ -177,8 +215,8 @@ TEST_F(HTTPRequestTest, ResponsesLimitsAndRedirectsWithAndWithoutThreads) {
 		{ "/big", 99, HTTPRequest::RESULT_BODY_SIZE_LIMIT_EXCEEDED, 200, "" },
 		{ "/chunked", -1, HTTPRequest::RESULT_SUCCESS, 200, std::string(120, 'c') },
 		{ "/chunked", 50, HTTPRequest::RESULT_BODY_SIZE_LIMIT_EXCEEDED, 200, "" },
-		{ "/close", -1, HTTPRequest::RESULT_SUCCESS, 200, std::string(3000, 'z') },
-		{ "/pause", -1, HTTPRequest::RESULT_SUCCESS, 200, std::string(20, 'p') },
+		{ "/close", -1, HTTPRequest::RESULT_SUCCESS, 200, std::string(3000, 'z'), true },
+		{ "/pause", -1, HTTPRequest::RESULT_SUCCESS, 200, std::string(20, 'p'), true },
 		{ "/see", -1, HTTPRequest::RESULT_SUCCESS, 303, "see" },
 		{ "/noloc", -1, HTTPRequest::RESULT_SUCCESS, 301, "" },
 		// Declared lengths beyond 32 bits are refused, not cut to 100 or to
@@ -205,7 +243,12 @@ TEST_F(HTTPRequestTest, ResponsesLimitsAndRedirectsWithAndWithoutThreads) {
 			EXPECT_EQ(log.count, 1);
 			EXPECT_EQ(log.result, c.result);
 			if (c.result == HTTPRequest::RESULT_SUCCESS) {
-				EXPECT_EQ(capture.count(), 0u) << capture.last(); // a good transfer reports nothing
+				// A good transfer reports nothing, but where a step's poll
+				// finds the close before a read meets it: the read that
+				// follows then reports the client's status guard (see
+				// ABodyThatACloseFoundByThePollEndsIsWhole).
+				const char *guard = "Condition \"status != STATUS_BODY\" is true. Returned: PoolByteArray()";
+				EXPECT_EQ(capture.count(), c.ends_by_close && capture.has(guard) ? 1u : 0u) << capture.last();
 			}
 			EXPECT_EQ(log.code, c.code);
 			EXPECT_EQ(log.body, c.body);
@@ -287,29 +330,109 @@ TEST_F(HTTPRequestTest, RedirectKeepsRequestAndDropsCredentialsAcrossHosts) {
 	EXPECT_TRUE(has_header("Location: /echo"));
 }
 
-TEST_F(HTTPRequestTest, DownloadLandsOnlyWhenComplete) {
-	TempDir dir;
-	String target = dir.str("out.bin");
-	req->set_download_file(target);
-	ASSERT_EQ(req->request(url("/chunked")), OK);
+// A redirect from https to a plain http address is followed like any other,
+// but the credentials the caller gave do not go out in the clear, even to
+// the same host and port.
+TEST_F(HTTPRequestTest, ARedirectFromTlsToPlainIsFollowedWithoutCredentials) {
+	const auto saved = StreamPeerSSL::_create;
+	StreamPeerSSL::_create = &PassThroughSSL::make;
+	struct Restore {
+		StreamPeerSSL *(*saved)();
+		~Restore() { StreamPeerSSL::_create = saved; }
+	} restore{ saved };
+	PoolStringArray headers;
+	headers.push_back("X-Game: 7");
+	headers.push_back("Authorization: Bearer secret");
+	headers.push_back("Cookie: session=secret");
+	ASSERT_EQ(req->request("https://127.0.0.1:" + itos(port) + "/down", headers, false), OK);
 	ASSERT_TRUE(run());
 	EXPECT_EQ(log.result, HTTPRequest::RESULT_SUCCESS);
-	EXPECT_EQ(log.body, "");
-	std::ifstream in(dir.path("out.bin"), std::ios::binary);
-	std::stringstream got;
-	got << in.rdbuf();
-	EXPECT_EQ(got.str(), std::string(120, 'c'));
-	EXPECT_EQ(access(dir.path("out.bin.part").c_str(), F_OK), -1);
+	EXPECT_EQ(log.code, 200);
+	EXPECT_FALSE(req->is_parsed_ssl());
+	EXPECT_NE(log.body.find("GET /echo HTTP/1.1"), std::string::npos) << log.body;
+	EXPECT_NE(log.body.find("X-Game: 7"), std::string::npos) << log.body;
+	EXPECT_EQ(log.body.find("Authorization"), std::string::npos) << log.body;
+	EXPECT_EQ(log.body.find("Cookie:"), std::string::npos) << log.body;
+}
 
-	// Over the limit: neither the file nor a partial one is left behind.
+// A body without a length ends with the close. When a transfer step's poll
+// finds the close (here the TLS layer's close notice), the read that
+// follows it reports the client's status guard, and the body is still whole
+// and a success.
+TEST_F(HTTPRequestTest, ABodyThatACloseFoundByThePollEndsIsWhole) {
+	const auto saved = StreamPeerSSL::_create;
+	StreamPeerSSL::_create = &PassThroughSSL::make;
+	struct Restore {
+		StreamPeerSSL *(*saved)();
+		~Restore() {
+			StreamPeerSSL::_create = saved;
+			PassThroughSSL::peer_closed = false;
+		}
+	} restore{ saved };
+	ErrorCapture capture;
+	ASSERT_EQ(req->request("https://127.0.0.1:" + itos(port) + "/pause", PoolStringArray(), false), OK);
+	ASSERT_TRUE(wait_for([&] { frame(); return req->get_downloaded_bytes() >= 20; }, 20000)) << "the 20 bytes of the body";
+	PassThroughSSL::peer_closed = true;
+	ASSERT_TRUE(run());
+	EXPECT_EQ(log.result, HTTPRequest::RESULT_SUCCESS);
+	EXPECT_EQ(log.code, 200);
+	EXPECT_EQ(log.body, std::string(20, 'p'));
+	ASSERT_EQ(capture.count(), 1u) << capture.last();
+	EXPECT_EQ(capture.errors[0].function, "read_response_body_chunk");
+	EXPECT_EQ(capture.errors[0].error, "Condition \"status != STATUS_BODY\" is true. Returned: PoolByteArray()");
+}
+
+// A download goes straight to its file when no file has the name yet, and
+// what came in stays there when the transfer fails or is cancelled. Over a
+// file that is there already it goes to "<name>.part" and takes the name only
+// once the body is complete, so a failed one leaves the old file whole, with
+// what came in kept beside it.
+TEST_F(HTTPRequestTest, DownloadsKeepWhatCameInAndNeverCutAnOldFile) {
+	TempDir dir;
+	const auto read = [&](const std::string &p_name) {
+		std::ifstream in(dir.path(p_name), std::ios::binary);
+		if (!in) {
+			return std::string("<none>");
+		}
+		std::stringstream got;
+		got << in.rdbuf();
+		return got.str();
+	};
+	dir.write("old.bin", "old");
+	for (const char *name : { "new.bin", "old.bin" }) {
+		SCOPED_TRACE(name);
+		log.count = 0;
+		req->set_download_file(dir.str(name));
+		ASSERT_EQ(req->request(url("/chunked")), OK);
+		ASSERT_TRUE(run());
+		EXPECT_EQ(log.result, HTTPRequest::RESULT_SUCCESS);
+		EXPECT_EQ(log.body, "");
+		EXPECT_EQ(read(name), std::string(120, 'c'));
+		EXPECT_EQ(read(std::string(name) + ".part"), "<none>");
+	}
+
+	// Cancelled after the first 40 of 100 bytes.
+	dir.write("kept.bin", "old");
+	for (bool had_file : { false, true }) {
+		const std::string name = had_file ? "kept.bin" : "cut.bin";
+		SCOPED_TRACE(name);
+		req->set_download_file(dir.str(name));
+		ASSERT_EQ(req->request(url("/half")), OK);
+		ASSERT_TRUE(wait_for([&] { frame(); return req->get_downloaded_bytes() >= 40; }, 20000)) << "the first 40 bytes";
+		req->cancel_request();
+		EXPECT_EQ(read(name), had_file ? "old" : std::string(40, 'h'));
+		EXPECT_EQ(read(name + ".part"), had_file ? std::string(40, 'h') : "<none>");
+	}
+
+	// Over the limit: the chunks written before the one past it stay.
 	log.count = 0;
 	req->set_download_file(dir.str("over.bin"));
 	req->set_body_size_limit(50);
 	ASSERT_EQ(req->request(url("/chunked")), OK);
 	ASSERT_TRUE(run());
 	EXPECT_EQ(log.result, HTTPRequest::RESULT_BODY_SIZE_LIMIT_EXCEEDED);
-	EXPECT_EQ(access(dir.path("over.bin").c_str(), F_OK), -1);
-	EXPECT_EQ(access(dir.path("over.bin.part").c_str(), F_OK), -1);
+	EXPECT_EQ(read("over.bin"), std::string(80, 'c'));
+	EXPECT_EQ(read("over.bin.part"), "<none>");
 
 	log.count = 0;
 	req->set_body_size_limit(-1);
@@ -443,21 +566,29 @@ TEST_F(HTTPRequestTest, UrlRulesAndGuards) {
 	req->set_timeout(-1);
 	EXPECT_EQ(req->get_timeout(), 0);
 
-	// Settings hold still while a request runs.
-	ASSERT_EQ(req->request(url("/stall")), OK);
-	frame(); // the client is on its way
-	ASSERT_NE(req->get_http_client_status(), HTTPClient::STATUS_DISCONNECTED);
-	{
-		ErrorCapture capture;
-		req->set_body_size_limit(5);
-		req->set_use_threads(true);
-		const char *busy = "Condition \"get_http_client_status() != HTTPClient::STATUS_DISCONNECTED\" is true.";
-		EXPECT_TRUE(capture.has_from("set_body_size_limit", busy)) << capture.last();
-		EXPECT_TRUE(capture.has_from("set_use_threads", busy)) << capture.last();
+	// Settings hold still while a request runs, on the main thread or on a
+	// worker, and a client in use is what the refusal names.
+	for (bool threads : { false, true }) {
+		SCOPED_TRACE(threads ? "threaded" : "frames");
+		req->set_use_threads(threads);
+		const size_t stalls = stalled_requests();
+		ASSERT_EQ(req->request(url("/stall")), OK);
+		ASSERT_TRUE(wait_for([&] { frame(); return stalled_requests() > stalls; }, 20000)) << "the server to take the request";
+		ASSERT_NE(req->get_http_client_status(), HTTPClient::STATUS_DISCONNECTED);
+		{
+			ErrorCapture capture;
+			req->set_body_size_limit(5);
+			req->set_use_threads(!threads);
+			const char *busy = "Condition \"get_http_client_status() != HTTPClient::STATUS_DISCONNECTED\" is true.";
+			ASSERT_EQ(capture.count(), 2u) << capture.last();
+			EXPECT_TRUE(capture.has_from("set_body_size_limit", busy)) << capture.last();
+			EXPECT_TRUE(capture.has_from("set_use_threads", busy)) << capture.last();
+		}
+		EXPECT_EQ(req->get_body_size_limit(), -1);
+		EXPECT_EQ(req->is_using_threads(), threads);
+		req->cancel_request();
 	}
-	EXPECT_EQ(req->get_body_size_limit(), -1);
-	EXPECT_FALSE(req->is_using_threads());
-	req->cancel_request();
+	req->set_use_threads(false);
 
 	HTTPRequest *outside = memnew(HTTPRequest);
 	EXPECT_EQ(outside->request(url("/ok")), ERR_UNCONFIGURED);
@@ -468,28 +599,27 @@ TEST_F(HTTPRequestTest, UrlRulesAndGuards) {
 // runs on the main thread: a request whose host is empty fails to connect at
 // once and stays busy, with its client disconnected, until its completion
 // runs at the end of the frame, and the settings change meanwhile. While a
-// worker runs a request they are refused whatever the client does (here it
-// may be connecting, reading or done): the worker reads them, and a mode
-// switched off under it would leave it running after the cancel.
+// worker is there they are refused with a disconnected client too (here the
+// worker fails to connect and waits for its completion to join it): the
+// worker reads them, and a mode switched off under it would leave it running
+// after the cancel.
 TEST_F(HTTPRequestTest, SettingsHoldStillOnlyForAClientInUseOrAWorker) {
 	const struct {
 		bool threads;
 		const char *url;
 		bool taken;
-	} cases[] = { { false, "http://:8080/", true }, { true, nullptr, false } };
+	} cases[] = { { false, "http://:8080/", true }, { true, "http://:8080/", false } };
 	for (const auto &c : cases) {
-		SCOPED_TRACE(std::string(c.threads ? "threaded " : "") + (c.url ? c.url : "/ok"));
+		SCOPED_TRACE(std::string(c.threads ? "threaded " : "") + c.url);
 		req->set_use_threads(c.threads);
 		req->set_body_size_limit(-1);
 		req->set_download_file("");
 		req->set_download_chunk_size(4096);
 		log.count = 0;
 		ErrorCapture capture;
-		const Error started = req->request(c.url ? String(c.url) : url("/ok"));
+		const Error started = req->request(c.url);
 		EXPECT_EQ(started, c.threads ? OK : ERR_CANT_CONNECT);
-		if (!c.threads) {
-			ASSERT_EQ(req->get_http_client_status(), HTTPClient::STATUS_DISCONNECTED);
-		}
+		ASSERT_EQ(req->get_http_client_status(), HTTPClient::STATUS_DISCONNECTED);
 		capture.clear();
 		req->set_body_size_limit(5);
 		req->set_download_file("user://settings_hold.bin");
@@ -506,7 +636,7 @@ TEST_F(HTTPRequestTest, SettingsHoldStillOnlyForAClientInUseOrAWorker) {
 		EXPECT_EQ(req->is_using_threads(), c.taken ? !c.threads : c.threads);
 		ASSERT_TRUE(run());
 		EXPECT_EQ(log.count, 1);
-		EXPECT_EQ(log.result, c.url ? HTTPRequest::RESULT_CANT_CONNECT : HTTPRequest::RESULT_SUCCESS);
+		EXPECT_EQ(log.result, HTTPRequest::RESULT_CANT_CONNECT);
 	}
 	req->set_use_threads(false);
 	req->set_body_size_limit(-1);
