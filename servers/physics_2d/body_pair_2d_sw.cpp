@@ -43,31 +43,27 @@ void BodyPair2DSW::_contact_added_callback(const Vector2 &p_point_A, const Vecto
 		}
 	}
 
-	// Full: the least deep of the stored contacts and the new one gives way;
-	// the new one, compared last, only when strictly shallower than both.
+	// Full: the least deep of the stored contacts and the new one gives way,
+	// each measured along its own normal; the new one, compared last, only
+	// when strictly shallower than both.
 	if (new_index == MAX_CONTACTS) {
-		const Vector2 n = (p_point_A - p_point_B).normalized();
-		const Vector2 t = n.tangent();
-		const Vector2 d_new = A->get_transform().basis_xform(local_A);
-		const real_t depth_new = (d_new - (B->get_transform().basis_xform(local_B) + offset_B)).dot(n);
-		real_t least_deep = 1e10;
-		int least_deep_idx = -1;
-		for (int i = 0; i < MAX_CONTACTS; i++) {
-			const Contact &c = contacts[i];
+		real_t least_depth = 1e10;
+		int least_deep = -1;
+		for (int i = 0; i <= MAX_CONTACTS; i++) {
+			const Contact &c = i == MAX_CONTACTS ? contact : contacts[i];
 			const Vector2 global_A = A->get_transform().basis_xform(c.local_A);
 			const Vector2 global_B = B->get_transform().basis_xform(c.local_B) + offset_B;
-			const real_t depth = (global_A - global_B).dot(n);
-			(void)t;
-			if (depth < least_deep) {
-				least_deep = depth;
-				least_deep_idx = i;
+			const real_t depth = (global_A - global_B).dot(c.normal);
+			if (depth < least_depth) {
+				least_depth = depth;
+				least_deep = i;
 			}
 		}
-		if (least_deep_idx >= 0 && least_deep <= depth_new) {
-			new_index = least_deep_idx;
-		} else {
-			return;
+		ERR_FAIL_COND(least_deep == -1);
+		if (least_deep < MAX_CONTACTS) {
+			contacts[least_deep] = contact;
 		}
+		return;
 	}
 
 	contacts[new_index] = contact;

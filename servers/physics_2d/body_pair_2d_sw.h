@@ -26,6 +26,7 @@ class BodyPair2DSW : public Constraint2DSW {
 
 	Space2DSW *space;
 
+public:
 	struct Contact {
 		Vector2 position;
 		Vector2 normal;
@@ -42,6 +43,7 @@ class BodyPair2DSW : public Constraint2DSW {
 		real_t bounce = 0;
 	};
 
+private:
 	Vector2 offset_B; // use this so the transforms are relative to A
 	Vector2 sep_axis; // remembered separating axis
 	Contact contacts[MAX_CONTACTS];
@@ -51,12 +53,20 @@ class BodyPair2DSW : public Constraint2DSW {
 
 	bool _test_ccd(real_t p_step, Body2DSW *p_A, int p_shape_A, const Transform2D &p_xform_A, Body2DSW *p_B, int p_shape_B, const Transform2D &p_xform_B, bool p_swap_result = false);
 	void _validate_contacts();
-	static void _add_contact(const Vector2 &p_point_A, const Vector2 &p_point_B, void *p_self);
 	QV_FORCE_INLINE void _contact_added_callback(const Vector2 &p_point_A, const Vector2 &p_point_B);
 
 public:
 	bool setup(real_t p_step) override;
 	void solve(real_t p_step) override;
+
+	// The narrow phase's report of one contact, both points in the pair's
+	// frame (A's origin at zero); p_self is the pair. Tests hand it points
+	// of their own.
+	static void _add_contact(const Vector2 &p_point_A, const Vector2 &p_point_B, void *p_self);
+
+	// For tests: the stored contacts.
+	int get_contact_count() const { return contact_count; }
+	const Contact &get_contact(int p_index) const { return contacts[p_index]; }
 
 	BodyPair2DSW(Body2DSW *p_A, int p_shape_A, Body2DSW *p_B, int p_shape_B);
 	~BodyPair2DSW() override;

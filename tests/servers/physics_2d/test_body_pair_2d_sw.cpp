@@ -1,0 +1,68 @@
+// BodyPair2DSW, the contact constraint of two bodies, on its own: points
+// fed in as the narrow phase reports them, to see which two a full pair
+// keeps. A rigid body A and a static B both sit at the origin, so a point
+// pair's depth along its own normal is the length of A's point minus B's.
+
+#include "servers/physics_2d/area_2d_sw.h"
+#include "servers/physics_2d/body_pair_2d_sw.h"
+#include "servers/physics_2d/space_2d_sw.h"
+#include "tests/support/error_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace QV_TEST_UNIT {
+
+// Two stored contacts and a third: the least deep of the three, each
+// measured along its own normal, gives way, the new one only when strictly
+// shallower than both. Measured along the new contact's normal instead, a
+// deep contact lying across it would look shallow and be dropped. When no
+// depth is below the search's start, nothing is kept and it is reported.
+TEST(BodyPair2D, AFullPairDropsTheLeastDeepAlongEachOwnNormal) {
+	struct Case {
+		Vector2 stored[2]; // A's point minus B's, at x = 0 and x = 10
+		Vector2 candidate; // at x = 20
+		int replaced; // the slot the new contact takes, -1: dropped
+		bool reported;
+	};
+	const Case cases[] = {
+		{ { Vector2(0, 0.5f), Vector2(1, 0.1f) }, Vector2(0, 0.7f), 0, false }, // 1.005 deep across the new normal
+		{ { Vector2(0, 0.5f), Vector2(1, 0.1f) }, Vector2(0, 0.3f), -1, false },
+		{ { Vector2(0, 0.5f), Vector2(0, 0.2f) }, Vector2(0, 0.2f), 1, false }, // as deep as the least stored: that one goes
+		{ { Vector2(0, 2e10f), Vector2(0, 3e10f) }, Vector2(0, 4e10f), -1, true },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(testing::Message() << "candidate (" << c.candidate.x << ", " << c.candidate.y << "), replaced " << c.replaced);
+		Space2DSW space;
+		Area2DSW area;
+		space.set_default_area(&area);
+		area.set_space(&space);
+		Body2DSW a, b;
+		a.set_space(&space);
+		b.set_mode(Physics2DServer::BODY_MODE_STATIC);
+		{
+			BodyPair2DSW pair(&a, 0, &b, 0);
+			std::vector<real_t> want;
+			for (int i = 0; i < 2; i++) {
+				const Vector2 on_B(10.0f * i, 0);
+				BodyPair2DSW::_add_contact(on_B + c.stored[i], on_B, &pair);
+				want.push_back(on_B.x + c.stored[i].x);
+			}
+			ASSERT_EQ(pair.get_contact_count(), 2);
+			ErrorCapture errors(true);
+			BodyPair2DSW::_add_contact(Vector2(20, 0) + c.candidate, Vector2(20, 0), &pair);
+			if (c.replaced >= 0) {
+				want[c.replaced] = 20 + c.candidate.x;
+			}
+			ASSERT_EQ(pair.get_contact_count(), 2);
+			EXPECT_EQ((std::vector<real_t>{ pair.get_contact(0).local_A.x, pair.get_contact(1).local_A.x }), want);
+			EXPECT_EQ(errors.has_from("_contact_added_callback", "Condition \"least_deep == -1\" is true."), c.reported) << errors.last();
+			EXPECT_EQ(errors.count(), c.reported ? 1u : 0u);
+		}
+		a.set_space(nullptr);
+		area.set_space(nullptr);
+	}
+}
+
+} // namespace QV_TEST_UNIT
