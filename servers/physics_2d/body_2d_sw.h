@@ -68,13 +68,9 @@ class Body2DSW : public CollisionObject2DSW {
 		Area2DSW *area;
 		int refCount;
 		QV_FORCE_INLINE bool operator==(const AreaCMP &p_cmp) const { return area->get_self() == p_cmp.area->get_self(); }
-		QV_FORCE_INLINE bool operator<(const AreaCMP &p_cmp) const {
-			// Priority first, then creation: never the address.
-			if (area->get_priority() != p_cmp.area->get_priority()) {
-				return area->get_priority() < p_cmp.area->get_priority();
-			}
-			return area->get_owner_serial() < p_cmp.area->get_owner_serial();
-		}
+		// Priority alone: add_area keeps equal priorities in the order the
+		// body entered them, and the step's sort of a short list keeps it.
+		QV_FORCE_INLINE bool operator<(const AreaCMP &p_cmp) const { return area->get_priority() < p_cmp.area->get_priority(); }
 		QV_FORCE_INLINE AreaCMP() {}
 		QV_FORCE_INLINE AreaCMP(Area2DSW *p_area) {
 			area = p_area;
@@ -132,7 +128,7 @@ public:
 		} else {
 			const AreaCMP cmp(p_area);
 			int at = 0;
-			while (at < areas.size() && areas[at] < cmp) {
+			while (at < areas.size() && !(cmp < areas[at])) { // after those of equal priority
 				at++;
 			}
 			areas.insert(at, cmp);

@@ -200,6 +200,38 @@ TEST_P(Scenes, JointsActOnHeavyBodiesAsOnLightOnes) {
 	}
 }
 
+// Two replacing areas of equal priority: the one the body entered last
+// decides its gravity, whichever was made first.
+TEST_P(Scenes, EqualPriorityAreasApplyInTheOrderTheBodyEnteredThem) {
+	for (const bool second_made_enters_first : { true, false }) {
+		SCOPED_TRACE(second_made_enters_first ? "entered the second made first" : "entered the first made first");
+		PhysicsWorld w(GetParam());
+		const RID zone_shape = w.shape(Physics2DServer::SHAPE_RECTANGLE, Vector2(500, 500));
+		RID zones[2];
+		const real_t gravities[2] = { 5, 10 };
+		for (int i = 0; i < 2; i++) {
+			zones[i] = w.keep(w.server->area_create());
+			w.server->area_add_shape(zones[i], zone_shape);
+			w.server->area_set_space_override_mode(zones[i], Physics2DServer::AREA_SPACE_OVERRIDE_REPLACE);
+			w.server->area_set_param(zones[i], Physics2DServer::AREA_PARAM_GRAVITY, gravities[i]);
+			w.server->area_set_param(zones[i], Physics2DServer::AREA_PARAM_GRAVITY_VECTOR, Vector2(0, 1));
+			w.server->area_set_param(zones[i], Physics2DServer::AREA_PARAM_LINEAR_DAMP, 0.0);
+			w.server->area_set_transform(zones[i], Transform2D(0, Vector2(0, 5000)));
+			w.server->area_set_space(zones[i], w.space);
+		}
+		const int first = second_made_enters_first ? 1 : 0;
+		const RID ball = w.body(Physics2DServer::BODY_MODE_RIGID, w.shape(Physics2DServer::SHAPE_CIRCLE, 4.0), Vector2(0, 0));
+		w.server->area_set_transform(zones[first], Transform2D());
+		w.run(3);
+		w.server->area_set_transform(zones[1 - first], Transform2D());
+		w.run(3);
+		const Vector2 before = w.server->body_get_state(ball, Physics2DServer::BODY_STATE_LINEAR_VELOCITY);
+		w.run(1);
+		const Vector2 after = w.server->body_get_state(ball, Physics2DServer::BODY_STATE_LINEAR_VELOCITY);
+		EXPECT_NEAR((after.y - before.y) * 60, gravities[1 - first], 0.01);
+	}
+}
+
 class AreaReceiver : public Object {
 	QVCLASS(AreaReceiver, Object);
 
