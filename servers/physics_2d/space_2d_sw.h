@@ -118,11 +118,7 @@ public:
 	const SelfList<Area2DSW>::List &get_moved_area_list() const { return area_moved_list; }
 	SelfList<Area2DSW>::List &get_moved_area_list() { return area_moved_list; }
 
-	void body_add_to_state_query_list(SelfList<Body2DSW> *p_body) {
-		if (!p_body->in_list()) {
-			state_query_list.add(p_body);
-		}
-	}
+	void body_add_to_state_query_list(SelfList<Body2DSW> *p_body) { state_query_list.add(p_body); } // reports a body already waiting
 	void body_remove_from_state_query_list(SelfList<Body2DSW> *p_body) { state_query_list.remove(p_body); }
 	void area_add_to_monitor_query_list(SelfList<Area2DSW> *p_area) { monitor_query_list.add(p_area); }
 	void area_remove_from_monitor_query_list(SelfList<Area2DSW> *p_area) { monitor_query_list.remove(p_area); }

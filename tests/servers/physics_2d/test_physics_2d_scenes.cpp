@@ -439,9 +439,13 @@ protected:
 // run on the main thread inside the flush; queued, they would run on the
 // physics thread beside the flush's own reads of the same bodies (a data
 // race, which the thread checker's run of this test would show).
-TEST_P(Scenes, FlushCallbacksChangeBodiesAtOnce) {
+static void register_flush_caller() {
 	static bool registered = (ClassDB::register_class<FlushCaller>(), true);
 	(void)registered;
+}
+
+TEST_P(Scenes, FlushCallbacksChangeBodiesAtOnce) {
+	register_flush_caller();
 	PhysicsWorld w(GetParam());
 	w.server->area_set_param(w.space, Physics2DServer::AREA_PARAM_GRAVITY, 0.0);
 	w.server->area_set_param(w.space, Physics2DServer::AREA_PARAM_LINEAR_DAMP, 0.0);
@@ -502,6 +506,28 @@ TEST_P(Scenes, FlushCallbacksChangeBodiesAtOnce) {
 	for (const RID &b : bodies) {
 		w.free(b);
 	}
+}
+
+// Stepped twice before a flush, a body already waiting for its callback is
+// reported waiting and called once, at the flush.
+TEST(QueryFlush, ABodyWaitingForItsCallbackIsReportedWhenSteppedAgain) {
+	register_flush_caller();
+	PhysicsWorld w(0);
+	FlushCaller *caller = memnew(FlushCaller);
+	caller->server = w.server;
+	caller->pushers.push_back(w.body(Physics2DServer::BODY_MODE_RIGID, w.shape(Physics2DServer::SHAPE_CIRCLE, 4.0), Vector2()));
+	w.server->body_set_force_integration_callback(caller->pushers[0], caller, "on_integrate", 0);
+	ErrorCapture errors(true);
+	w.server->step(1.0f / 60.0f);
+	EXPECT_EQ(errors.count(), 0u) << errors.last();
+	w.server->step(1.0f / 60.0f);
+	EXPECT_TRUE(errors.has_from("add", "Condition \"p_elem->_root\" is true.")) << errors.last();
+	EXPECT_EQ(errors.count(), 1u);
+	w.server->sync();
+	w.server->flush_queries();
+	w.server->end_sync();
+	EXPECT_EQ(caller->seen.size(), 1u);
+	memdelete(caller);
 }
 
 // The transforms of a small pile, run from scratch.
