@@ -113,6 +113,8 @@ public:
 	QV_FORCE_INLINE bool is_shape_set_as_disabled(int p_idx) const { return shapes[p_idx].disabled; }
 
 	void set_shape_as_one_way_collision(int p_idx, bool p_one_way, float p_margin) {
+		// The server checks the index first; for a caller that does not, the
+		// write below would crash the program on a missing shape.
 		ERR_FAIL_INDEX(p_idx, shapes.size());
 		shapes.write[p_idx].one_way_collision = p_one_way;
 		shapes.write[p_idx].one_way_collision_margin = p_margin;

@@ -8,6 +8,7 @@
 #include "servers/physics_2d/body_2d_sw.h"
 #include "servers/physics_2d/shape_2d_sw.h"
 #include "servers/physics_2d/space_2d_sw.h"
+#include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,20 @@ TEST(CollisionObject2D, ShapeBoundsAreGrownByTheirMarginOrSwept) {
 		body.remove_shape(0);
 	}
 	area.set_space(nullptr);
+}
+
+// Marking a shape one-way names it by index; one the object does not
+// have is reported and nothing is written.
+TEST(CollisionObject2D, OneWayMarkOfAMissingShapeIsReported) {
+	RectangleShape2DSW rect;
+	rect.set_data(Vector2(5, 5));
+	Body2DSW body;
+	body.add_shape(&rect);
+	ErrorCapture errors(true);
+	body.set_shape_as_one_way_collision(1, true, 2);
+	EXPECT_TRUE(errors.has_from("set_shape_as_one_way_collision", "Index p_idx = 1 is out of bounds (shapes.size() = 1).")) << errors.last();
+	EXPECT_FALSE(body.is_shape_set_as_one_way_collision(0));
+	body.remove_shape(0);
 }
 
 // A box sunk into the floor while their layers differ falls on; once the
