@@ -109,6 +109,12 @@ real_t G6DOFTranslationalLimitMotorSW::solveLinearAxis(real_t p_time_step, real_
 		} else {
 			return 0.0f;
 		}
+	} else {
+		// Equal limits lock the axis at their value. Leaving depth as the raw
+		// offset would drive every such lock to offset 0, ignoring the value
+		// the caller asked for (0.3 and 0.3 would hold B at 0, while 0.3 and
+		// 0.31 hold it at 0.3).
+		depth -= minLimit;
 	}
 
 	real_t normalImpulse = m_limitSoftness[p_limit_index] * (m_restitution[p_limit_index] * depth / p_time_step - m_damping[p_limit_index] * rel_vel) * p_jac_diag_AB_inv;

@@ -3,7 +3,7 @@
 
 // Generic6DOFJointSW: each translation and rotation of body B relative to
 // body A limited on its own. A translation axis has a lower and an upper
-// limit (equal limits hold it at offset 0); a rotation axis has a limit
+// limit (equal limits hold it at that offset); a rotation axis has a limit
 // motor that enforces an angle range and can drive a target speed with a
 // bounded force, acting only while that axis's angular limit is on.
 // Translations are measured along the axes of A's world joint frame,

@@ -268,6 +268,25 @@ TEST_F(Joints3D, ASixDegreesJointLocksTranslationsAndLimitsATurn) {
 	EXPECT_LT(widest, 0.3 + 0.08);
 }
 
+TEST_F(Joints3D, EqualLinearLimitsHoldTheTranslationAtTheirValue) {
+	w.server->area_set_param(w.space, PS::AREA_PARAM_GRAVITY, 0.0);
+	for (const real_t v : { real_t(0), real_t(0.3), real_t(-0.5) }) {
+		SCOPED_TRACE(v);
+		w.server->body_set_state(bob, PS::BODY_STATE_TRANSFORM, Transform(Basis(), Vector3(v, -1, 0)));
+		w.server->body_set_state(bob, PS::BODY_STATE_LINEAR_VELOCITY, Vector3());
+		const RID g6 = w.server->joint_create_generic_6dof(anchor, Transform(Basis(), Vector3(0, -1, 0)), bob, Transform());
+		w.server->generic_6dof_joint_set_param(g6, Vector3::AXIS_X, PS::G6DOF_JOINT_LINEAR_LOWER_LIMIT, v);
+		w.server->generic_6dof_joint_set_param(g6, Vector3::AXIS_X, PS::G6DOF_JOINT_LINEAR_UPPER_LIMIT, v);
+		w.run(60);
+		EXPECT_NEAR(bob_pos().x, v, 0.01);
+		// Pushed off it, the lock brings it back.
+		w.server->body_apply_central_impulse(bob, Vector3(1, 0, 0));
+		w.run(120);
+		EXPECT_NEAR(bob_pos().x, v, 0.02);
+		w.server->free(g6);
+	}
+}
+
 } // namespace
 
 } // namespace QV_TEST_UNIT
