@@ -198,9 +198,13 @@ public:
 	QV_FORCE_INLINE void add_biased_linear_velocity(const Vector3 &p_dv) { biased_linear_velocity += p_dv; }
 
 	QV_FORCE_INLINE void add_central_force(const Vector3 &p_force) { applied_force += p_force; }
+	// p_pos is relative to the origin, in world orientation. The torque is
+	// taken about the centre of mass, which the body turns about (as
+	// apply_impulse does): taken about the origin, a push through the centre
+	// of an off-centre body would spin it and a push at its origin would not.
 	QV_FORCE_INLINE void add_force(const Vector3 &p_force, const Vector3 &p_pos) {
 		applied_force += p_force;
-		applied_torque += p_pos.cross(p_force);
+		applied_torque += (p_pos - center_of_mass).cross(p_force);
 	}
 	QV_FORCE_INLINE void add_torque(const Vector3 &p_torque) { applied_torque += p_torque; }
 	QV_FORCE_INLINE void set_applied_force(const Vector3 &p_force) { applied_force = p_force; }

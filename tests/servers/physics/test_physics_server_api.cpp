@@ -209,6 +209,43 @@ TEST(PhysicsServerApi3D, ImpulsesAndForcesWakeOnlyRigidAndCharacterBodiesInASpac
 	EXPECT_EQ(w.server->body_get_max_contacts_reported(k), 4);
 }
 
+// A body turns about its centre of mass, so a force at a position turns it
+// as the torque about that centre would: a push through the centre of an
+// off-centre body does not spin it, one at its origin does.
+TEST(PhysicsServerApi3D, AForceAtAPositionTurnsTheBodyAboutItsCentreOfMass) {
+	PhysicsWorld3D w;
+	w.server->area_set_param(w.space, PS::AREA_PARAM_GRAVITY, 0.0);
+	const RID ball = w.sphere_shape(0.25);
+	const struct {
+		Vector3 shape_at; // the centre of mass, from the body's origin
+		Vector3 force;
+		Vector3 pos;
+	} cases[] = {
+		{ Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(1, 0, 0) },
+		{ Vector3(0, 2, -1), Vector3(3, 0, 1), Vector3(0, 2, -1) },
+		{ Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3() },
+		{ Vector3(), Vector3(1, 0, 0), Vector3(0, 1, 0) },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE((String(c.shape_at) + " " + String(c.force) + " " + String(c.pos)).utf8().get_data());
+		RID pushed, twisted;
+		for (RID *b : { &pushed, &twisted }) {
+			*b = w.server->body_create(PS::BODY_MODE_RIGID);
+			w.server->body_add_shape(*b, ball, Transform(Basis(), c.shape_at));
+			w.server->body_set_space(*b, w.space);
+		}
+		w.tick(); // the centre of mass and inertia are taken from the shapes at the step
+		w.server->body_add_force(pushed, c.force, c.pos);
+		w.server->body_add_torque(twisted, (c.pos - c.shape_at).cross(c.force));
+		w.tick();
+		const Vector3 turn = w.server->body_get_state(pushed, PS::BODY_STATE_ANGULAR_VELOCITY);
+		const Vector3 expected = w.server->body_get_state(twisted, PS::BODY_STATE_ANGULAR_VELOCITY);
+		EXPECT_LT(turn.distance_to(expected), 1e-4) << String(turn).utf8().get_data() << " against " << String(expected).utf8().get_data();
+		w.server->free(pushed);
+		w.server->free(twisted);
+	}
+}
+
 TEST(PhysicsServerApi3D, DirectStatesAreHandedOutFromTheFlushUntilTheStep) {
 	PhysicsWorld3D w;
 	const RID b = w.body_at(PS::BODY_MODE_RIGID, w.sphere_shape(1), Vector3());
