@@ -301,7 +301,10 @@ int SpaceSW::test_body_ray_separation(BodySW *p_body, const Transform &p_transfo
 							result.collider_shape = shape_idx;
 							if (col_obj->get_kind() == CollisionObjectSW::KIND_BODY) {
 								const BodySW *body = static_cast<const BodySW *>(col_obj);
-								result.collider_velocity = body->get_linear_velocity() + body->get_angular_velocity().cross(body->get_transform().origin - b);
+								// The velocity of the touched point (the turn from the centre
+								// of mass to it), not the reversed lever from the point to the
+								// origin, which mirrors a turning floor's motion.
+								result.collider_velocity = body->get_velocity_in_local_point(b - body->get_transform().origin);
 							}
 						}
 					}

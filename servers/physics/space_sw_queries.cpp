@@ -29,13 +29,16 @@ Object *query_collider_3d(ObjectID p_id) {
 	return p_id ? ObjectDB::get_instance(p_id) : nullptr;
 }
 
-// The collider's velocity at p_point, for a body; zero for an area.
+// The collider's velocity at p_point, for a body; zero for an area. The
+// turn is taken from the centre of mass to the point: a lever from the
+// point to the origin reverses the turning part, and a character on a
+// spinning platform would be told its floor moves the other way.
 Vector3 query_point_velocity_3d(const CollisionObjectSW *p_object, const Vector3 &p_point) {
 	if (p_object->get_kind() != CollisionObjectSW::KIND_BODY) {
 		return Vector3();
 	}
 	const BodySW *body = static_cast<const BodySW *>(p_object);
-	return body->get_linear_velocity() + body->get_angular_velocity().cross(body->get_transform().origin - p_point);
+	return body->get_velocity_in_local_point(p_point - body->get_transform().origin);
 }
 
 } // namespace

@@ -144,6 +144,46 @@ TEST(BodyRaySeparation3D, RayShapesPushTheirBodyOutOfTheFloor) {
 	EXPECT_EQ(recover, Vector3());
 }
 
+// A ray standing on a turning body is told the velocity of the point it
+// stands on, the turn taken about the body's centre of mass.
+TEST(BodyRaySeparation3D, ARayOnATurningBodyReportsThePointsVelocity) {
+	PhysicsWorld3D w;
+	w.server->area_set_param(w.space, PS::AREA_PARAM_GRAVITY, 0.0);
+	Dictionary data;
+	data["length"] = 1.0;
+	data["slips_on_slope"] = false;
+	const RID ray = w.shape(PS::SHAPE_RAY, data);
+	const struct {
+		Vector3 shape_at; // the slab's centre, from the turning body's origin
+		Vector3 angular;
+	} cases[] = {
+		{ Vector3(), Vector3(0, 1, 0) },
+		{ Vector3(), Vector3(0, 0, -2) },
+		{ Vector3(-2, 0, 1), Vector3(0, 1, 0) },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE((String(c.shape_at) + " " + String(c.angular)).utf8().get_data());
+		const RID slab = w.server->body_create(PS::BODY_MODE_RIGID);
+		w.server->body_add_shape(slab, w.box_shape(Vector3(5, 0.5, 5)), Transform(Basis(), c.shape_at));
+		w.server->body_set_state(slab, PS::BODY_STATE_TRANSFORM, Transform(Basis(), -c.shape_at));
+		w.server->body_set_space(slab, w.space);
+		const RID body = w.server->body_create(PS::BODY_MODE_KINEMATIC);
+		w.server->body_add_shape(body, ray, Transform(Basis(Vector3(1, 0, 0), Math_PI / 2), Vector3()));
+		w.server->body_set_state(body, PS::BODY_STATE_TRANSFORM, Transform(Basis(), Vector3(3, 5, 0)));
+		w.server->body_set_space(body, w.space);
+		w.run(1);
+		w.server->body_set_state(slab, PS::BODY_STATE_ANGULAR_VELOCITY, c.angular);
+		PS::SeparationResult result;
+		Vector3 recover;
+		// The ray reaches 0.3 into the slab's top near (3, 0.5, 0); the slab's centre is at the world origin.
+		ASSERT_EQ(w.server->body_test_ray_separation(body, Transform(Basis(), Vector3(3, 1.2, 0)), false, recover, &result, 1, 0.001), 1);
+		EXPECT_EQ(result.collider, slab);
+		EXPECT_LT(result.collider_velocity.distance_to(c.angular.cross(result.collision_point)), 1e-4) << String(result.collider_velocity).utf8().get_data();
+		w.server->free(body);
+		w.server->free(slab);
+	}
+}
+
 class SweptBodies3D : public testing::Test {
 protected:
 	PhysicsWorld3D w;

@@ -215,6 +215,48 @@ TEST(SpaceQueries3D, ACastStopsWithinOneStepOfTheFirstTouch) {
 	EXPECT_EQ(safe, 1);
 }
 
+// The collider's velocity a rest or cast contact reports is the velocity of
+// the touched point of the turning body: its centre of mass's velocity and
+// the turn about that centre.
+TEST(SpaceQueries3D, ContactsReportTheVelocityOfTheTouchedPoint) {
+	const struct {
+		Vector3 shape_at; // the box's centre, from the body's origin (20, 0, 0)
+		Vector3 linear;
+		Vector3 angular;
+		Vector3 side; // the box face the probe touches
+	} cases[] = {
+		{ Vector3(), Vector3(), Vector3(0, 0, 1), Vector3(1, 0, 0) },
+		{ Vector3(), Vector3(), Vector3(0, 0, 1), Vector3(-1, 0, 0) },
+		{ Vector3(), Vector3(1, 0, 0), Vector3(0, 2, 0), Vector3(0, 0, 1) },
+		{ Vector3(0, 3, 0), Vector3(), Vector3(0, 0, 1), Vector3(1, 0, 0) },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE((String(c.shape_at) + " " + String(c.angular) + " " + String(c.side)).utf8().get_data());
+		PhysicsWorld3D w;
+		w.server->area_set_param(w.space, PS::AREA_PARAM_GRAVITY, 0.0);
+		const Vector3 origin(20, 0, 0);
+		const RID box = w.server->body_create(PS::BODY_MODE_RIGID);
+		w.server->body_add_shape(box, w.box_shape(Vector3(1, 1, 1)), Transform(Basis(), c.shape_at));
+		w.server->body_set_state(box, PS::BODY_STATE_TRANSFORM, Transform(Basis(), origin));
+		w.server->body_set_space(box, w.space);
+		w.run(1);
+		w.server->body_set_state(box, PS::BODY_STATE_LINEAR_VELOCITY, c.linear);
+		w.server->body_set_state(box, PS::BODY_STATE_ANGULAR_VELOCITY, c.angular);
+		w.open_window();
+		PhysicsDirectSpaceState *state = w.server->space_get_direct_state(w.space);
+		const Vector3 centre = origin + c.shape_at;
+		const RID probe = w.sphere_shape(0.1);
+		PhysicsDirectSpaceState::ShapeRestInfo rest;
+		ASSERT_TRUE(state->rest_info(probe, Transform(Basis(), centre + c.side * 1.05), 0, &rest));
+		EXPECT_LT(rest.linear_velocity.distance_to(c.linear + c.angular.cross(rest.point - centre)), 1e-4) << String(rest.linear_velocity).utf8().get_data();
+		real_t safe = -1, unsafe = -1;
+		PhysicsDirectSpaceState::ShapeRestInfo cast;
+		ASSERT_TRUE(state->cast_motion(probe, Transform(Basis(), centre + c.side * 4), -c.side * 4, 0, safe, unsafe, Set<RID>(), 0xFFFFFFFF, true, false, &cast));
+		EXPECT_EQ(cast.rid, box);
+		EXPECT_LT(cast.linear_velocity.distance_to(c.linear + c.angular.cross(cast.point - centre)), 1e-4) << String(cast.linear_velocity).utf8().get_data();
+	}
+}
+
 TEST(SpaceQueries3D, ContactsKeepTheDeepestAndRestIgnoresTheShallow) {
 	PhysicsWorld3D w;
 	w.floor();
