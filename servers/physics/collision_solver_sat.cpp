@@ -544,8 +544,12 @@ static void _collision_box_capsule(QV_SAT_PAIR_ARGS) {
 			return;
 		}
 	}
+	// From the capsule's line to each corner. Measured from the world origin
+	// instead, the axis is that direction only when the line passes through
+	// the origin: elsewhere a corner clear of the capsule's side is taken for
+	// a touch, and the answer changes when both shapes move together.
 	for (int i = 0; i < 8; i++) {
-		const Vector3 k = _box_corner(p_transform_a, half, i);
+		const Vector3 k = _box_corner(p_transform_a, half, i) - p_transform_b.origin;
 		if (tester.check_axis((k - cyl_axis * cyl_axis.dot(k)).normalized())) {
 			return;
 		}

@@ -221,6 +221,30 @@ TEST(SatPairs, BoxesCapsulesAndFaces) {
 	EXPECT_NEAR(on_face.deepest(), 0.1, 1e-5);
 }
 
+// A box corner pointing at a capsule's side: the axis from the capsule's
+// line to the corner separates them when the corner is clear, wherever the
+// pair stands in the world.
+TEST(SatPairs, ABoxCornerAtACapsuleSideAnswersTheSameAnywhere) {
+	BoxShapeSW cube;
+	cube.set_data(Vector3(0.5, 0.5, 0.5));
+	CapsuleShapeSW capsule; // along Z
+	capsule.set_data(capsule_data(0.5, 2));
+	// The cube's diagonal (1, 1, 1) turned onto n, so its corner (-, -, -) points back at the capsule's line.
+	const Vector3 n = Vector3(1, 1, 0).normalized();
+	const Vector3 diagonal = Vector3(1, 1, 1).normalized();
+	const Basis turned(diagonal.cross(n).normalized(), diagonal.angle_to(n));
+	for (const Vector3 &offset : { Vector3(), Vector3(100, 0, 0), Vector3(0, -50, 7) }) {
+		for (const real_t corner_from_line : { real_t(0.57), real_t(0.43) }) {
+			SCOPED_TRACE((String(offset) + " corner " + String::num(corner_from_line)).utf8().get_data());
+			const Transform at_capsule(Basis(), offset);
+			const Transform at_box(turned, offset + n * (corner_from_line + 0.5 * Math::sqrt(3.0)));
+			const bool touching = corner_from_line < 0.5;
+			EXPECT_EQ(sat_calculate_penetration(&cube, at_box, &capsule, at_capsule, nullptr, nullptr), touching);
+			EXPECT_EQ(sat_calculate_penetration(&capsule, at_capsule, &cube, at_box, nullptr, nullptr), touching);
+		}
+	}
+}
+
 TEST(SatPairs, RefusalsAndPairsWithoutATest) {
 	PlaneShapeSW plane;
 	RayShapeSW ray;
