@@ -54,7 +54,9 @@ struct JacobianEntrySW {
 };
 
 // 1 / p_value for a positive denominator, else 0: a direction neither body
-// can turn along takes no impulse.
+// can turn along takes no impulse. The plain 1 / 0 would be infinite, and an
+// infinite impulse times a zero inverse inertia puts NaN into both bodies'
+// angular velocities, which contacts then spread.
 QV_FORCE_INLINE real_t safe_inverse_sw(real_t p_value) {
 	return p_value > 0 ? real_t(1.0) / p_value : real_t(0);
 }

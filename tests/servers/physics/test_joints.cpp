@@ -160,6 +160,29 @@ TEST(JointRows3D, PlaneSpaceAndTheFastArctangent) {
 	EXPECT_FLOAT_EQ(atan2fast(-1, 0), -Math_PI / 2);
 }
 
+// Between a static body and a rigid body without shapes (no mass, no
+// inertia) no body can turn: the joints' turning rows push nothing and the
+// bodies stay finite.
+TEST_F(Joints3D, JointsBetweenBodiesThatCannotTurnStayFinite) {
+	const Transform turned(Basis(Vector3(0, 1, 0), 1.2) * Basis(Vector3(1, 0, 0), 0.7), Vector3());
+	const std::vector<std::function<RID(RID)>> joints = {
+		[&](RID b) { return w.server->joint_create_hinge(anchor, Transform(), b, turned); },
+		[&](RID b) { return w.server->joint_create_slider(anchor, Transform(), b, turned); },
+		[&](RID b) { return w.server->joint_create_cone_twist(anchor, Transform(), b, turned); },
+	};
+	for (size_t i = 0; i < joints.size(); i++) {
+		const RID bare = w.server->body_create(PS::BODY_MODE_RIGID);
+		w.server->body_set_space(bare, w.space);
+		w.server->body_set_state(bare, PS::BODY_STATE_ANGULAR_VELOCITY, Vector3(0, 1, 0));
+		const RID j = joints[i](bare);
+		w.run(10);
+		EXPECT_TRUE(finite_vector3_test(w.server->body_get_state(bare, PS::BODY_STATE_ANGULAR_VELOCITY))) << i;
+		EXPECT_TRUE(finite_vector3_test(w.pos(bare))) << i;
+		w.server->free(j);
+		w.server->free(bare);
+	}
+}
+
 TEST_F(Joints3D, APinKeepsItsTwoPointsTogether) {
 	w.server->joint_create_pin(anchor, Vector3(), bob, pivot_in_bob);
 	w.server->body_apply_central_impulse(bob, Vector3(3, 0, 1));
