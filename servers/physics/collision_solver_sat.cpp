@@ -934,6 +934,7 @@ struct SatCollisionTable {
 
 bool sat_calculate_penetration(const ShapeSW *p_shape_A, const Transform &p_transform_A, const ShapeSW *p_shape_B, const Transform &p_transform_B,
 		ContactResultCallback p_result_callback, void *p_userdata, bool p_swap, Vector3 *r_prev_axis, real_t p_margin_a, real_t p_margin_b) {
+	// A missing shape would be dereferenced for its type below (a crash).
 	ERR_FAIL_COND_V(!p_shape_A || !p_shape_B, false);
 	const PhysicsServer::ShapeType type_A = p_shape_A->get_type();
 	ERR_FAIL_COND_V(type_A == PhysicsServer::SHAPE_PLANE, false);

@@ -262,6 +262,8 @@ TEST(SatPairs, RefusalsAndPairsWithoutATest) {
 		{ &sphere, &plane, "Condition \"type_B == PhysicsServer::SHAPE_PLANE\" is true. Returned: false" },
 		{ &sphere, &ray, "Condition \"type_B == PhysicsServer::SHAPE_RAY\" is true. Returned: false" },
 		{ &sphere, &concave, "Condition \"p_shape_B->is_concave()\" is true. Returned: false" },
+		{ nullptr, &sphere, "Condition \"!p_shape_A || !p_shape_B\" is true. Returned: false" },
+		{ &sphere, nullptr, "Condition \"!p_shape_A || !p_shape_B\" is true. Returned: false" },
 	};
 	for (const Case &c : cases) {
 		ErrorCapture errors;
