@@ -284,9 +284,13 @@ void RasterizerSceneGLES3::refresh_frame_settings() {
 		return;
 	}
 	// By names made once, so the frame start allocates nothing; a setting
-	// nothing declared (tests, tools) keeps the renderer's value.
+	// nothing declared (tests, tools) keeps the renderer's value. Read
+	// through the store's own locked reads, not Object::get: that looks the
+	// name up in the class registry first, which the main thread is still
+	// filling when the render thread draws the boot image (a data race).
 	auto read = [project](const StringName &p_name, const Variant &p_current) {
-		return project->has_setting(p_name) ? project->get(p_name) : p_current;
+		const String name = p_name;
+		return project->has_setting(name) ? project->get_setting(name) : p_current;
 	};
 	const FrameSettingNames &n = frame_setting_names;
 	shadow_filter_mode = int(read(n.shadow_filter_mode, shadow_filter_mode));
