@@ -26,11 +26,6 @@ bool file_dialog_filter_matches(const String &p_filter, const String &p_path) {
 	return false;
 }
 
-// A new folder's name names one folder inside the current one.
-bool file_dialog_folder_name_ok(const String &p_name) {
-	return !p_name.empty() && p_name != "." && p_name != ".." && p_name.find("/") == -1 && p_name.find("\\") == -1;
-}
-
 } // namespace
 
 void FileDialog::_action_pressed() {
@@ -180,8 +175,7 @@ void FileDialog::_make_dir() {
 
 void FileDialog::_make_dir_confirm() {
 	const String name = folder_name_edit->get_text();
-	// One new folder inside the current one: no separators, no "." or "..".
-	const Error err = file_dialog_folder_name_ok(name) ? dir_accessor->make_dir(name) : ERR_INVALID_PARAMETER;
+	const Error err = dir_accessor->make_dir(name);
 	if (err == OK) {
 		dir_accessor->change_dir(name);
 		invalidate();

@@ -184,25 +184,35 @@ TEST_F(FileDialogActionTest, ShortcutsActOnlyWhileTheDialogIsOnTop) {
 	EXPECT_FALSE(fd->is_processing_unhandled_input());
 }
 
-TEST_F(FileDialogActionTest, NewFoldersAreMadeInTheCurrentOneAndEntered) {
+TEST_F(FileDialogActionTest, NewFoldersAreMadeWhereTheirNameSaysAndEntered) {
 	open_in(FileDialog::MODE_SAVE_FILE, "keep.txt");
+	// The name is handed to the folder maker as typed: a relative path is
+	// made from the current folder, separators and all.
 	const struct Case {
+		const char *from;
 		const char *name;
-		bool made;
-	} cases[] = { { "docs", false }, { "", false }, { "..", false }, { "a/b", false }, { "../outside", false }, { "new folder", true } };
+		const char *made; // the folder entered, or nullptr when none is made
+	} cases[] = {
+		{ "", "docs", nullptr },
+		{ "", "", nullptr },
+		{ "", "..", nullptr },
+		{ "", "new folder", "new folder" },
+		{ "", "docs/new", "docs/new" },
+		{ "docs", "../up", "up" },
+	};
 	for (const Case &c : cases) {
-		fd->set_current_dir(dir.str());
+		fd->set_current_dir(dir.str(c.from));
 		fd->_make_dir();
 		fd->get_folder_name_edit()->set_text(c.name);
 		fd->get_make_folder_error()->hide();
 		fd->_make_dir_confirm();
-		EXPECT_EQ(fd->get_make_folder_error()->is_visible(), !c.made) << c.name;
-		EXPECT_EQ(fd->get_current_dir(), c.made ? dir.str(c.name) : dir.str()) << c.name;
+		EXPECT_EQ(fd->get_make_folder_error()->is_visible(), c.made == nullptr) << c.name;
+		EXPECT_EQ(fd->get_current_dir(), dir.str(c.made ? c.made : c.from)) << c.name;
 		EXPECT_EQ(fd->get_folder_name_edit()->get_text(), "") << c.name;
+		if (c.made) {
+			EXPECT_TRUE(dir.exists(c.made)) << c.name;
+		}
 	}
-	EXPECT_FALSE(dir.exists("../outside"));
-	EXPECT_FALSE(dir.exists("a"));
-	EXPECT_TRUE(dir.exists("new folder"));
 }
 
 TEST_F(FileDialogActionTest, DrivesComeFromTheHomeFolderAndItsBookmarks) {
@@ -311,9 +321,12 @@ TEST_F(FileDialogActionTest, TheUserDataViewKeepsEveryTypedPathInside) {
 	fd->get_line_edit()->set_text("slot/../new.dat");
 	fd->_action_pressed();
 	EXPECT_EQ(tape->take(), Signals{ "file_selected user://slot/../new.dat" }) << "a path that stays inside is taken";
-	fd->get_folder_name_edit()->set_text("..");
-	fd->_make_dir_confirm();
-	EXPECT_EQ(fd->get_current_dir(), "user://");
+	for (const char *name : { "..", "../escape", "slot/../../escape" }) {
+		fd->get_folder_name_edit()->set_text(name);
+		fd->_make_dir_confirm();
+		EXPECT_EQ(fd->get_current_dir(), "user://") << name;
+	}
+	EXPECT_FALSE(dir.exists("escape"));
 	FileAccess::set_user_data_dir_func(saved);
 }
 
