@@ -134,13 +134,7 @@ void GraphEdit::_request_redraws() {
 }
 
 GraphNode *GraphEdit::_node_named(const StringName &p_name) const {
-	// Only a child's own name: a connection never reaches past the control.
-	const String name = p_name;
-	if (name.empty() || name == "." || name == ".." || name.find("/") >= 0 || name.find(":") >= 0) {
-		return nullptr;
-	}
-	const NodePath path = NodePath(name);
-	return Object::cast_to<GraphNode>(get_node_or_null(path));
+	return Object::cast_to<GraphNode>(get_node(NodePath(String(p_name))));
 }
 
 // ---- Connections --------------------------------------------------------------------------

@@ -130,8 +130,8 @@ private:
 	List<Connection>::Element *_find_connection(const StringName &p_from, int p_from_port, const StringName &p_to, int p_to_port) const;
 	void _update_scroll();
 	void _request_redraws();
-	// The graph node child of that name, or null, without a report:
-	// connections may name nodes that are away.
+	// The graph node a connection's name reaches as a path from this
+	// control, or null; a name that reaches nothing is reported by the lookup.
 	GraphNode *_node_named(const StringName &p_name) const;
 
 	// Input (graph_edit_input.cpp).

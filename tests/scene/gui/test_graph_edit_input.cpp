@@ -174,6 +174,7 @@ TEST_F(GraphEditInputTest, PortsOfOtherTypesAcceptOnlyThePairsRegisteredForThatD
 }
 
 TEST_F(GraphEditInputTest, APressOnAConnectedPortOfADisconnectTypePullsTheConnectionOff) {
+	const std::string not_found = "Condition \"!node\" is true. Returned: __null";
 	// The owner answers a request at once, as owners do.
 	g->connect("disconnection_request", g, "disconnect_node");
 	g->connect("connection_request", g, "connect_node");
@@ -193,6 +194,18 @@ TEST_F(GraphEditInputTest, APressOnAConnectedPortOfADisconnectTypePullsTheConnec
 	mouse(empty, BUTTON_LEFT, false);
 	EXPECT_TRUE(log->take().empty());
 
+	// A connection whose far node is not there is reported by the lookup
+	// and passed over: the press starts a new drag from the output.
+	g->connect_node("A", 0, "Ghost", 0);
+	errors.clear();
+	mouse(a_out, BUTTON_LEFT, true);
+	EXPECT_EQ(errors.count(), 1u);
+	EXPECT_TRUE(errors.has_from("get_node", not_found)) << errors.last();
+	drag(a_out, empty);
+	mouse(empty, BUTTON_LEFT, false);
+	EXPECT_EQ(log->take(), (Entries{ "connection_to_empty A 0 (300, 200)" }));
+	g->disconnect_node("A", 0, "Ghost", 0);
+
 	// Pulled off an input with right_disconnects, then dropped back on.
 	g->connect_node("A", 0, "B", 0);
 	g->remove_valid_left_disconnect_type(0);
@@ -201,20 +214,23 @@ TEST_F(GraphEditInputTest, APressOnAConnectedPortOfADisconnectTypePullsTheConnec
 	EXPECT_EQ(log->take(), (Entries{ "disconnection_request A 0 B 0", "connection_request A 0 B 0" }));
 	EXPECT_TRUE(g->is_node_connected("A", 0, "B", 0));
 
-	// An owner that frees the far node: no drag goes on.
+	// An owner that frees the far node: the lookup after the request
+	// reports it, and no drag goes on.
 	g->disconnect("disconnection_request", g, "disconnect_node");
 	g->set_right_disconnects(false);
 	g->add_valid_left_disconnect_type(0);
 	FreeOnRequest *freer = memnew(FreeOnRequest);
 	freer->target = b;
 	g->connect("disconnection_request", freer, "free_target");
+	errors.clear();
 	mouse(a_out, BUTTON_LEFT, true);
 	b = nullptr;
+	EXPECT_EQ(errors.count(), 1u);
+	EXPECT_TRUE(errors.has_from("get_node", not_found)) << errors.last();
 	drag(a_out, empty);
 	mouse(empty, BUTTON_LEFT, false);
 	settle();
 	EXPECT_EQ(log->take(), (Entries{ "disconnection_request A 0 B 0" }));
-	EXPECT_EQ(errors.count(), 0u);
 	memdelete(freer);
 }
 
