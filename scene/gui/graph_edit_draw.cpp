@@ -6,7 +6,6 @@
 
 #include "scene/gui/graph_edit.h"
 
-#include "core/templates/hash_map.h"
 #include "scene/gui/button.h"
 #include "scene/gui/graph_node.h"
 #include "scene/gui/scroll_bar.h"
@@ -210,24 +209,17 @@ void GraphEdit::_draw_cos_line(CanvasItem *p_where, const Vector2 &p_from, const
 
 void GraphEdit::_connections_layer_draw() {
 	const Color activity = get_color(graph_edit_draw_items().activity);
-	// The nodes by name, looked up once for all connections.
-	HashMap<StringName, GraphNode *> nodes;
-	for (int i = 0; i < get_child_count(); i++) {
-		if (GraphNode *gn = Object::cast_to<GraphNode>(get_child(i))) {
-			nodes[gn->get_name()] = gn;
-		}
-	}
-	for (const List<Connection>::Element *e = connections.front(); e; e = e->next()) {
+	// A connection whose node is gone (or is no graph node) is not drawn and
+	// leaves the list after the pass.
+	Vector<List<Connection>::Element *> gone;
+	for (List<Connection>::Element *e = connections.front(); e; e = e->next()) {
 		const Connection &c = e->get();
-		// A connection whose node is away (being renamed, re-added, or
-		// removed by its owner) stays in the list and is not drawn.
-		GraphNode *const *from_found = nodes.find_value(c.from);
-		GraphNode *const *to_found = nodes.find_value(c.to);
-		if (!from_found || !to_found) {
+		GraphNode *from = _node_named(c.from);
+		GraphNode *to = _node_named(c.to);
+		if (!from || !to) {
+			gone.push_back(e);
 			continue;
 		}
-		GraphNode *from = *from_found;
-		GraphNode *to = *to_found;
 		const Vector2 start = from->get_connection_output_position(c.from_port) + from->get_offset() * zoom;
 		const Vector2 end = to->get_connection_input_position(c.to_port) + to->get_offset() * zoom;
 		Color start_color = from->get_connection_output_color(c.from_port);
@@ -237,6 +229,9 @@ void GraphEdit::_connections_layer_draw() {
 			end_color = graph_edit_blend(end_color, activity, c.activity);
 		}
 		_draw_cos_line(connections_layer, start, end, start_color, end_color);
+	}
+	for (int i = 0; i < gone.size(); i++) {
+		connections.erase(gone[i]);
 	}
 }
 

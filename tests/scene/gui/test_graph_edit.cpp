@@ -54,6 +54,14 @@ protected:
 } // namespace
 
 TEST_F(GraphEditTest, ConnectionsChangeOnlyByTheOwnersCallsAndRedrawWhatTheyTouch) {
+	// The nodes the connections name, with the ports they use: a redraw
+	// drops a connection whose node is not there.
+	node(g, "A", Vector2(0, 0));
+	node(g, "B", Vector2(200, 0), 2);
+	GraphNode *c3 = node(g, "C", Vector2(0, 200), 3);
+	for (int i = 1; i < 3; i++) {
+		c3->set_slot(i, true, 0, Color(1, 1, 1, 1), true, 0, Color(1, 1, 1, 1));
+	}
 	watch_draws();
 	const Entries all = { "connections", "graph", "top" };
 	struct Case {
@@ -316,30 +324,44 @@ TEST_F(GraphEditTest, NodesArePlacedFromTheirOffsetsAfterTheNextDrawing) {
 	memdelete(cut);
 }
 
-TEST_F(GraphEditTest, ConnectionsOutliveTheirNodesUndrawnAndComeBackWithThem) {
-	GraphNode *a = node(g, "A", Vector2(0, 0));
+TEST_F(GraphEditTest, ConnectionsWhoseNodesAreGoneAreDroppedAtTheNextRedraw) {
+	const std::string not_found = "Condition \"!node\" is true. Returned: __null";
+	node(g, "A", Vector2(0, 0));
 	GraphNode *b = node(g, "B", Vector2(200, 0));
+	Control *group = nullptr;
+	for (const char *name : { "Plain", "Group" }) {
+		group = memnew(Control);
+		group->set_name(name);
+		g->add_child(group);
+	}
+	node(group, "N", Vector2(0, 100));
 	g->connect_node("A", 0, "B", 0);
-	g->connect_node("A", 0, "nowhere/../B", 0);
+	g->connect_node("A", 0, "Ghost", 0); // nothing of that name: reported
+	g->connect_node("Plain", 0, "B", 0); // no graph node: dropped quietly
+	g->connect_node("A", 0, "Group/N", 0); // a path that reaches a graph node
+	errors.clear();
 	settle();
 	const Control *layer = connections_layer(g);
-	EXPECT_EQ(command_count(layer), 1);
+	EXPECT_EQ(command_count(layer), 2);
+	EXPECT_EQ(g->get_connection_list().size(), 2);
+	EXPECT_TRUE(g->is_node_connected("A", 0, "B", 0));
+	EXPECT_TRUE(g->is_node_connected("A", 0, "Group/N", 0));
+	ASSERT_EQ(errors.count(), 1u);
+	EXPECT_TRUE(errors.has_from("get_node", not_found)) << errors.last();
 
-	// A node away for a while (removed, renamed): its connection is kept,
-	// not drawn, and nothing is reported.
+	// A node taken out: its connections go at the redraw and do not come
+	// back with it.
 	g->remove_child(b);
+	errors.clear();
 	connections_layer(g)->update();
 	settle();
-	EXPECT_EQ(command_count(layer), 0);
-	EXPECT_EQ(g->get_connection_list().size(), 2);
+	EXPECT_EQ(command_count(layer), 1);
+	EXPECT_EQ(g->get_connection_list().size(), 1);
+	EXPECT_EQ(errors.count(), 1u);
+	EXPECT_TRUE(errors.has_from("get_node", not_found)) << errors.last();
 	g->add_child(b);
 	settle();
-	EXPECT_EQ(command_count(layer), 1);
-	a->set_name("A2");
-	connections_layer(g)->update();
-	settle();
-	EXPECT_EQ(command_count(layer), 0);
-	EXPECT_EQ(errors.count(), 0u);
+	EXPECT_FALSE(g->is_node_connected("A", 0, "B", 0));
 }
 
 } // namespace QV_TEST_UNIT
