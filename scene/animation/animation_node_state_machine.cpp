@@ -370,9 +370,9 @@ void AnimationNodeStateMachine::add_node(const StringName &p_name, Ref<Animation
 	ERR_FAIL_COND(states.has(p_name));
 	ERR_FAIL_COND(p_node.is_null());
 	ERR_FAIL_COND(String(p_name).find("/") != -1);
-	// A state holds a root node; any other node would make a state without a node, which nothing could remove.
-	ERR_FAIL_COND(!Object::cast_to<AnimationRootNode>(p_node.ptr()));
 
+	// A node of another kind leaves the state without a node until
+	// replace_node gives it one.
 	State state;
 	state.node = Ref<AnimationRootNode>(Object::cast_to<AnimationRootNode>(p_node.ptr()));
 	state.position = p_position;
@@ -386,7 +386,6 @@ void AnimationNodeStateMachine::replace_node(const StringName &p_name, Ref<Anima
 	ERR_FAIL_COND(states.has(p_name) == false);
 	ERR_FAIL_COND(p_node.is_null());
 	ERR_FAIL_COND(String(p_name).find("/") != -1);
-	ERR_FAIL_COND(!Object::cast_to<AnimationRootNode>(p_node.ptr()));
 
 	State &state = states[p_name];
 	if (state.node.is_valid()) {

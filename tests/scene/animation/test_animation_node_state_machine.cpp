@@ -57,8 +57,6 @@ protected:
 };
 
 TEST_F(StateMachineGraph, RefusedEditsChangeNothing) {
-	Ref<AnimationNodeAdd2> not_root;
-	not_root.instance();
 	struct Case {
 		const char *what;
 		std::function<void()> edit;
@@ -68,7 +66,6 @@ TEST_F(StateMachineGraph, RefusedEditsChangeNothing) {
 		{ "add existing", [&]() { sm->add_node("A", leaf("x")); }, "Condition \"states.has(p_name)\" is true." },
 		{ "add null", [&]() { sm->add_node("C", Ref<AnimationNode>()); }, "Condition \"p_node.is_null()\" is true." },
 		{ "add slash", [&]() { sm->add_node("C/D", leaf("x")); }, "Condition \"String(p_name).find(\"/\") != -1\" is true." },
-		{ "add a node that is no root", [&]() { sm->add_node("C", not_root); }, "Condition \"!Object::cast_to<AnimationRootNode>(p_node.ptr())\" is true." },
 		{ "replace absent", [&]() { sm->replace_node("Z", leaf("x")); }, "Condition \"states.has(p_name) == false\" is true." },
 		{ "remove absent", [&]() { sm->remove_node("Z"); }, "Condition \"!states.has(p_name)\" is true." },
 		{ "rename to existing", [&]() { sm->rename_node("A", "B"); }, "Condition \"states.has(p_new_name)\" is true." },
@@ -93,6 +90,23 @@ TEST_F(StateMachineGraph, RefusedEditsChangeNothing) {
 	errors.clear();
 	sm->remove_transition("B", "A"); // no such transition: nothing, silently
 	EXPECT_EQ(errors.count(), 0u);
+}
+
+TEST_F(StateMachineGraph, ANodeThatIsNoRootMakesAStateWithoutANode) {
+	Ref<AnimationNodeAdd2> not_root;
+	not_root.instance();
+	sm->add_node("C", not_root);
+	sm->replace_node("A", not_root);
+	EXPECT_EQ(errors.count(), 0u);
+	ASSERT_TRUE(sm->has_node("C"));
+	EXPECT_TRUE(sm->get_node("C").is_null());
+	EXPECT_TRUE(sm->get_node("A").is_null());
+	sm->remove_node("C");
+	EXPECT_EQ(errors.last(), "Condition \"node.is_null()\" is true.");
+	EXPECT_TRUE(sm->has_node("C")) << "a state without a node stays";
+	sm->replace_node("C", leaf("c"));
+	sm->remove_node("C");
+	EXPECT_FALSE(sm->has_node("C"));
 }
 
 TEST_F(StateMachineGraph, RemovingAndRenamingStatesCarryTheirTransitions) {
