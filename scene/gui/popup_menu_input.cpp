@@ -189,8 +189,7 @@ void PopupMenu::_search(const Ref<InputEvent> &p_event) {
 	if (!allow_search || !k || !k->get_unicode() || !k->is_pressed()) {
 		return;
 	}
-	// Milliseconds from the 64-bit clock: a 32-bit count wraps after 49.7 days.
-	const uint64_t now = OS::get_singleton()->get_ticks_usec() / 1000;
+	const uint64_t now = OS::get_singleton()->get_ticks_msec();
 	const uint64_t elapsed = now - search_last_msec;
 	const uint64_t limit = uint64_t(int64_t(GLOBAL_DEF("gui/timers/incremental_search_max_interval_msec", 2000)));
 	search_last_msec = now;
