@@ -74,6 +74,7 @@ void AnimationNodeBlendTree::rename_node(const StringName &p_name, const StringN
 	ERR_FAIL_COND(p_name == SceneStringNames::get_singleton()->output);
 	ERR_FAIL_COND(p_new_name == SceneStringNames::get_singleton()->output);
 	ERR_FAIL_COND(String(p_new_name).find("/") != -1);
+	// As in add_node: an entry under the empty name would feed every unconnected input.
 	ERR_FAIL_COND(String(p_new_name) == String());
 
 	const Ref<AnimationNode> node = nodes[p_name].node;

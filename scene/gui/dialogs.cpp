@@ -170,7 +170,6 @@ Control::CursorShape zone_cursor(int p_zone) {
 } // namespace
 
 void WindowDialog::_gui_input(const Ref<InputEvent> &p_event) {
-	ERR_FAIL_COND(p_event.is_null());
 	if (const InputEventMouseButton *mb = Object::cast_to<InputEventMouseButton>(p_event.ptr())) {
 		if (mb->get_button_index() != BUTTON_LEFT) {
 			return;

@@ -225,6 +225,8 @@ bool PopupMenu::_search_matches(int p_index) const {
 }
 
 void PopupMenu::_gui_input(const Ref<InputEvent> &p_event) {
+	// The handler is bound: a script can hand in null, which the action
+	// checks below would dereference (a crash).
 	ERR_FAIL_COND(p_event.is_null());
 	const ObjectID self = get_instance_id();
 	_navigate(p_event);

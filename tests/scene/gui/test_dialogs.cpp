@@ -122,6 +122,11 @@ TEST_F(DialogTest, HoverCursorsOfAResizableDialog) {
 		motion(d->get_position() + c.at, Vector2(1, 0));
 		EXPECT_EQ(d->get_default_cursor_shape(), c.cursor) << c.at.x << ", " << c.at.y;
 	}
+	// Only pointer events count: a missing event is none of them.
+	errors.clear();
+	d->_gui_input(Ref<InputEvent>());
+	EXPECT_EQ(errors.count(), 0u);
+	EXPECT_EQ(d->get_default_cursor_shape(), Control::CURSOR_ARROW);
 }
 
 TEST_F(DialogTest, DraggingMovesAndResizesWithinLimits) {
