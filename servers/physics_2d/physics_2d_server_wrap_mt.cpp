@@ -239,6 +239,9 @@ void Physics2DServerWrapMT::finish() {
 		// Calls from here on run directly on this thread.
 		server_thread_id = Thread::get_caller_id();
 	} else {
+		// Calls other threads queued since the last step run first: a free
+		// left in the queue would leak what it frees.
+		command_queue.flush_all();
 		wrapped_server->finish();
 	}
 	for (int i = 0; i < POOL_MAX; i++) {

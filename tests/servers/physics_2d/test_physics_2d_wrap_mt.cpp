@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <mutex>
@@ -297,6 +298,28 @@ TEST_F(ProxyTable, PooledCreatesHandOutDistinctHandlesAndFinishFreesTheRest) {
 	if (own) {
 		settings = own;
 	}
+}
+
+// Without a thread of its own, calls other threads queued after the last
+// step still run when the server finishes, before the wrapped server does:
+// a free left in the queue would leak what it frees.
+TEST_F(ProxyTable, FinishRunsWhatOtherThreadsQueuedSinceTheLastStep) {
+	start(false);
+	inner->clear();
+	std::thread t([this]() { proxy->free(RID()); });
+	t.join();
+	for (const Call &c : inner->taken()) {
+		EXPECT_NE(c.name, "free") << "ran before the main thread took it";
+	}
+	proxy->finish();
+	std::vector<std::string> names;
+	for (const Call &c : inner->taken()) {
+		names.push_back(c.name);
+	}
+	const auto free_at = std::find(names.begin(), names.end(), "free");
+	const auto finish_at = std::find(names.begin(), names.end(), "finish");
+	ASSERT_NE(free_at, names.end());
+	EXPECT_LT(free_at, finish_at);
 }
 
 // A number outside an enumeration, by either calling form, reaches the
