@@ -4,6 +4,7 @@
 // hand; every wait is time-limited. The timeout counts frame time, so the
 // stalled server is cut off after a fixed number of frames, not real time.
 
+#include "core/base/mutex.h"
 #include "core/io/stream_peer_ssl.h"
 #include "core/io/stream_peer_tcp.h"
 #include "drivers/unix/thread_posix.h"
@@ -14,8 +15,10 @@
 #include "tests/support/temp_dir.h"
 
 #include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace QV_TEST_UNIT {
 
@@ -620,6 +623,22 @@ TEST_F(HTTPRequestTest, SettingsHoldStillOnlyForAClientInUseOrAWorker) {
 		const Error started = req->request(c.url);
 		EXPECT_EQ(started, c.threads ? OK : ERR_CANT_CONNECT);
 		ASSERT_EQ(req->get_http_client_status(), HTTPClient::STATUS_DISCONNECTED);
+		if (c.threads) {
+			// The worker reports its failed connection on its own thread:
+			// wait for that report (read under the reports' lock) before
+			// counting the setters' own.
+			const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+			bool reported = false;
+			while (!reported && std::chrono::steady_clock::now() < deadline) {
+				_global_lock();
+				reported = capture.count() > 0;
+				_global_unlock();
+				if (!reported) {
+					std::this_thread::yield();
+				}
+			}
+			ASSERT_TRUE(reported) << "no report of the worker's failed connection within 30 s";
+		}
 		capture.clear();
 		req->set_body_size_limit(5);
 		req->set_download_file("user://settings_hold.bin");
