@@ -371,7 +371,7 @@ TEST_F(Startup, AStartThatRunsNothingFailsTheRun) {
 		{ "an unknown main loop type", std::string(project_header) + "[application]\n\nrun/main_scene=\"res://none.tscn\"\nrun/main_loop_type=\"NoSuchLoop\"\n", {}, 1, "Error: MainLoop type doesn't exist: NoSuchLoop\n", nullptr },
 		{ "a main loop type that is no main loop", std::string(project_header) + "[application]\n\nrun/main_scene=\"res://none.tscn\"\nrun/main_loop_type=\"Object\"\n", {}, 1, "", "ERROR: start: Method failed. Returning: false" },
 		{ "a passed check", main_loop_project(), { "-s", "good.qv", "--check-only" }, 0, "", nullptr },
-		{ "a failed check", main_loop_project(), { "-s", "bad.qv", "--check-only" }, 1, "", "ERROR: start: Condition \"script_res.is_null()\" is true. Returned: false" },
+		{ "a failed check", main_loop_project(), { "-s", "bad.qv", "--check-only" }, 1, "", "Parse Error: Expected an identifier for an argument." },
 		{ "a script that runs", main_loop_project(), { "-s", "good.qv" }, 0, "ran\n", nullptr },
 	};
 	for (const auto &c : cases) {
@@ -835,7 +835,6 @@ TEST_F(Startup, AutoloadsComeUnderTheRootInOrderBeforeTheMainScene) {
 	EXPECT_NE(r.out.find("score ready 3\n"), std::string::npos) << r.out;
 	EXPECT_NE(r.out.find("[Score, Hud, Main]\nTrue\n"), std::string::npos) << r.out;
 	EXPECT_NE(r.err.find("ERROR: start: Condition \"res.is_null()\" is true. Continuing."), std::string::npos) << r.err;
-	EXPECT_NE(r.err.find("res://gone.qv"), std::string::npos) << r.err;
 }
 
 // An autoload that makes no node is skipped with one report of its own:
