@@ -110,8 +110,13 @@ void ReflectionProbe::set_origin_offset(const Vector3 &p_offset) {
 	_send_box();
 }
 
+// The probe's volume, as the server culls it: minus to plus the extents.
+// A box from minus the capture offset to the extents would cover only one
+// corner of it (an eighth with the offset at the centre), so selection and
+// bounds tests would miss most of the probe; the capture point moves inside
+// the volume, not the volume itself.
 AABB ReflectionProbe::get_aabb() const {
-	return AABB(-origin_offset, origin_offset + extents);
+	return AABB(-extents, extents * 2);
 }
 
 PoolVector<Face3> ReflectionProbe::get_faces(uint32_t p_usage_flags) const {

@@ -144,11 +144,13 @@ TEST_F(ReflectionProbeTest, TheBoxSettersKeepTheCapturePointInsideTheBox) {
 	EXPECT_EQ(probe->get_origin_offset().x, 1.5f);
 }
 
-TEST_F(ReflectionProbeTest, TheLocalBoxRunsFromMinusTheOffsetToTheExtents) {
+TEST_F(ReflectionProbeTest, TheLocalBoxIsTheWholeProbeVolumeWhateverTheCapturePoint) {
 	make();
-	EXPECT_EQ(probe->get_aabb(), AABB(Vector3(), Vector3(1, 1, 1)));
+	EXPECT_EQ(probe->get_aabb(), AABB(Vector3(-1, -1, -1), Vector3(2, 2, 2)));
 	probe->set_origin_offset(Vector3(0.5f, 0, 0));
-	EXPECT_EQ(probe->get_aabb(), AABB(Vector3(-0.5f, 0, 0), Vector3(1.5f, 1, 1)));
+	EXPECT_EQ(probe->get_aabb(), AABB(Vector3(-1, -1, -1), Vector3(2, 2, 2)));
+	probe->set_extents(Vector3(2, 3, 4));
+	EXPECT_EQ(probe->get_aabb(), AABB(Vector3(-2, -3, -4), Vector3(4, 6, 8)));
 	// A scaled parent reaches neither the box nor the instance.
 	Spatial *parent = spatial(root(), "Parent");
 	parent->set_scale(Vector3(3, 3, 3));
