@@ -48,8 +48,11 @@ float PathFollow::_path_length() const {
 }
 
 // Parallel transport: the basis turns by the bend between the step behind
-// and the step ahead, and by the tilt, on top of where it already stands.
-void PathFollow::_turn_along_curve(Transform &r_transform, const Vector3 &p_position, bool p_update_rotation) const {
+// and the step ahead, and by the change of tilt, on top of where it already
+// stands. Turning by the whole tilt on every update would roll a node on a
+// constantly tilted curve further with each step, so its roll would count
+// its updates instead of showing the tilt where it stands.
+void PathFollow::_turn_along_curve(Transform &r_transform, const Vector3 &p_position, bool p_update_rotation) {
 	const Ref<Curve3D> curve = parent_path->get_curve();
 	r_transform.origin = p_position;
 	if (p_update_rotation) {
@@ -61,9 +64,13 @@ void PathFollow::_turn_along_curve(Transform &r_transform, const Vector3 &p_posi
 		if (std::fabs(angle) >= FOLLOW_EPSILON) {
 			follow_turn(r_transform.basis, follow_restrict_axis(axis, rotation_mode), angle);
 		}
+		// The tilt turns about the curve's own direction, which is against
+		// the step when the follower moves back.
 		const float tilt = curve->interpolate_baked_tilt(offset);
-		if (std::fabs(tilt) >= FOLLOW_EPSILON) {
-			follow_turn(r_transform.basis, follow_restrict_axis(ahead, rotation_mode), tilt);
+		if (std::fabs(tilt - applied_tilt) >= FOLLOW_EPSILON) {
+			const Vector3 forward = offset_step < 0 ? -ahead : ahead;
+			follow_turn(r_transform.basis, follow_restrict_axis(forward, rotation_mode), tilt - applied_tilt);
+			applied_tilt = tilt;
 		}
 	}
 	r_transform.origin += r_transform.basis.get_axis(0) * h_offset + r_transform.basis.get_axis(1) * v_offset;
@@ -163,17 +170,20 @@ void PathFollow::set_offset(float p_offset) {
 	_update_transform(true);
 }
 
+// The setters that do not move the offset reposition the node without
+// turning it: turning again by the last step's bend would spin the node by
+// that angle on every call, so its facing would count the calls.
 void PathFollow::set_h_offset(float p_h_offset) {
 	h_offset = p_h_offset;
 	if (parent_path) {
-		_update_transform(true);
+		_update_transform(false);
 	}
 }
 
 void PathFollow::set_v_offset(float p_v_offset) {
 	v_offset = p_v_offset;
 	if (parent_path) {
-		_update_transform(true);
+		_update_transform(false);
 	}
 }
 
@@ -191,7 +201,7 @@ float PathFollow::get_unit_offset() const {
 
 void PathFollow::set_rotation_mode(int p_rotation_mode) {
 	rotation_mode = p_rotation_mode;
-	_update_transform(true);
+	_update_transform(false); // no turn: see set_h_offset
 }
 
 void PathFollow::_validate_property(PropertyInfo &p_property) const {

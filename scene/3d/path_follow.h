@@ -26,6 +26,7 @@ public:
 private:
 	Path *parent_path = nullptr; // the parent while inside the tree under a Path; cleared on leaving
 	float offset_step = 0; // what the last set_offset asked to move, before wrapping or clamping
+	float applied_tilt = 0; // the curve's tilt the incremental modes have turned the basis by
 	float offset = 0;
 	float h_offset = 0;
 	float v_offset = 0;
@@ -34,7 +35,7 @@ private:
 	int rotation_mode = ROTATION_XYZ; // any other stored value turns as ROTATION_XYZ
 
 	float _path_length() const; // 0 without a path or curve
-	void _turn_along_curve(Transform &r_transform, const Vector3 &p_position, bool p_update_rotation) const;
+	void _turn_along_curve(Transform &r_transform, const Vector3 &p_position, bool p_update_rotation);
 	void _orient_along_curve(Transform &r_transform, const Vector3 &p_position, float p_next) const;
 	void _update_transform(bool p_update_rotation);
 

@@ -1,7 +1,8 @@
 // PathFollow: the offset's wrapping and clamping along its Path's baked
 // length, the five rotation modes (the incremental ones turning on top of
-// the node's basis, the oriented one building a frame of its own), the
-// updates that move it and those that do not, and what scripts see.
+// the node's basis as the offset moves, the oriented one building a frame
+// of its own), the updates that move it and those that do not, and what
+// scripts see.
 
 #include "scene/3d/path_follow.h"
 
@@ -123,8 +124,9 @@ TEST_F(PathFollow3DTest, WhatMovesTheFollower) {
 
 // The incremental modes turn by the bend between the step behind and the
 // step ahead: a right-angle corner in the XZ plane yaws the node a quarter
-// turn; ROTATION_Y keeps only the yaw of a climbing turn, and every further
-// update after that step turns it again.
+// turn; ROTATION_Y keeps only the yaw of a climbing turn. A setter that does
+// not move the offset turns nothing, and the curve's tilt is the node's roll
+// at its offset, however many updates led there.
 TEST_F(PathFollow3DTest, IncrementalModesTurnByTheBend) {
 	path = make_path({ Vector3(0, 0, 0), Vector3(10, 0, 0), Vector3(10, 0, 10) });
 	PathFollow *f = follower(path);
@@ -140,8 +142,16 @@ TEST_F(PathFollow3DTest, IncrementalModesTurnByTheBend) {
 	for (int i = 0; i < 3; i++) {
 		expect_vec(b.get_axis(i), quarter.get_axis(i), "a quarter turn about -y", 0.03f);
 	}
-	f->set_h_offset(0); // the same step again: a second quarter turn
-	expect_vec(f->get_transform().basis.get_axis(0), Vector3(-1, 0, 0), "turned again", 0.03f);
+	// No offset change, no further turn: the sideways shift runs along the
+	// turned X axis, whatever the number of calls.
+	f->set_h_offset(1);
+	f->set_h_offset(1);
+	f->set_v_offset(0);
+	f->set_rotation_mode(PathFollow::ROTATION_XYZ);
+	for (int i = 0; i < 3; i++) {
+		expect_vec(f->get_transform().basis.get_axis(i), quarter.get_axis(i), "still a quarter turn", 0.03f);
+	}
+	expect_vec(f->get_transform().origin, f->get_transform().basis.get_axis(0) + Vector3(10, 0, 0), "shifted sideways", 0.05f);
 
 	Path *climb = make_path({ Vector3(0, 0, 0), Vector3(10, 0, 0), Vector3(10, 10, 10) });
 	PathFollow *y = follower(climb);
@@ -152,15 +162,29 @@ TEST_F(PathFollow3DTest, IncrementalModesTurnByTheBend) {
 	expect_vec(y->get_transform().basis.get_axis(1), Vector3(0, 1, 0), "only yaw");
 	EXPECT_NE(y->get_transform().basis.get_axis(0).x, 1.0f);
 
-	// A constant tilt turns about the travel on every update.
-	Path *tilted = make_path({ Vector3(0, 0, 0), Vector3(10, 0, 0) });
-	tilted->get_curve()->set_point_tilt(0, 0.25f);
-	tilted->get_curve()->set_point_tilt(1, 0.25f);
-	PathFollow *t = follower(tilted);
-	t->set_offset(2);
-	expect_vec(t->get_transform().basis.get_axis(1), Basis(Vector3(1, 0, 0), 0.25f).get_axis(1), "one tilt");
-	t->set_v_offset(0);
-	expect_vec(t->get_transform().basis.get_axis(1), Basis(Vector3(1, 0, 0), 0.5f).get_axis(1), "tilted again");
+	// The roll follows the tilt at the offset: a constant tilt holds, a
+	// rising one (0 to 1 along the path) rolls forward and back with it.
+	struct TiltCase {
+		float start, end;
+		float offsets[4];
+	};
+	const TiltCase tilts[] = {
+		{ 0.25f, 0.25f, { 2, 4, 6, 8 } },
+		{ 0, 1, { 5, 8, 3, 2 } },
+	};
+	for (const TiltCase &c : tilts) {
+		Path *tilted = make_path({ Vector3(0, 0, 0), Vector3(10, 0, 0) });
+		tilted->get_curve()->set_point_tilt(0, c.start);
+		tilted->get_curve()->set_point_tilt(1, c.end);
+		PathFollow *t = follower(tilted);
+		for (float offset : c.offsets) {
+			t->set_offset(offset);
+			t->set_v_offset(0);
+		}
+		const float roll = tilted->get_curve()->interpolate_baked_tilt(c.offsets[3]);
+		EXPECT_GT(roll, 0.1f);
+		expect_vec(t->get_transform().basis.get_axis(1), Basis(Vector3(1, 0, 0), roll).get_axis(1), "the roll at the offset");
+	}
 }
 
 // ROTATION_ORIENTED: +Z along the travel, +Y the curve's up, the node's
