@@ -53,6 +53,9 @@ const LightmapConeSet lightmap_cones[3] = {
 };
 
 const int LIGHTMAP_MAX_SIZE = 4096;
+// The most texels one lightmap may have: its light array holds three floats
+// per texel under an int count.
+const double LIGHTMAP_MAX_TEXELS = double(INT32_MAX / 3);
 
 bool lightmap_is_zero(const float *p_v) {
 	return p_v[0] == 0 && p_v[1] == 0 && p_v[2] == 0;
@@ -219,11 +222,15 @@ Error VoxelLightBaker::_lightmap_size(const Transform &p_to_cell, const Ref<Mesh
 	const Vector2 hint = p_mesh->get_lightmap_size_hint();
 	if (hint != Vector2()) {
 		// The hint is taken as given, truncated: a strip may be one texel
-		// high. A side below one texel (or not a number) still gets one, and
-		// a side past the largest lightmap is held to it, since the texels
-		// of an unbounded hint from a damaged scene could not be allocated.
-		r_width = int(CLAMP(hint.x == hint.x ? hint.x : 1, 1, LIGHTMAP_MAX_SIZE));
-		r_height = int(CLAMP(hint.y == hint.y ? hint.y : 1, 1, LIGHTMAP_MAX_SIZE));
+		// high. A side below one texel (or not a number) still gets one. A
+		// hint whose texels overflow the int counts of the texel and light
+		// arrays would size them wrongly and write past their ends, so the
+		// mesh is refused instead.
+		const double w = std::trunc(hint.x >= 1 ? double(hint.x) : 1.0);
+		const double h = std::trunc(hint.y >= 1 ? double(hint.y) : 1.0);
+		ERR_FAIL_COND_V_MSG(!(w * h <= LIGHTMAP_MAX_TEXELS), ERR_INVALID_PARAMETER, "The lightmap size hint (" + String::num(hint.x) + ", " + String::num(hint.y) + ") asks for more texels than one lightmap can hold.");
+		r_width = int(w);
+		r_height = int(h);
 		return OK;
 	}
 	double area = 0;
