@@ -22,20 +22,17 @@
 namespace {
 
 // The most cells along the box's longest side whose count converts to an
-// int and rounds up to a power of two without overflow. Grids finer than
-// the baker's levels are refused by the baker itself.
+// int and rounds up to a power of two without overflow. A grid of 2^30
+// cells (one level past the baker's last) is refused by the baker itself.
 const float LIGHTMAP_BAKE_MAX_CELLS = float(1 << 30);
 
-// A folder or file name taken from a scene must be a plain name on every
-// platform.
-bool lightmap_name_is_safe(const String &p_name) {
-	for (int i = 0; i < p_name.length(); i++) {
-		const CharType c = p_name[i];
-		if (c < 32 || c == 127 || c == '\\') {
-			return false;
-		}
-	}
-	return true;
+// The engine's path handling (simplify_path, the file layer) takes '\\' as a
+// folder separator, so a '\\' in a name from the scene would pass the ".."
+// check below as one plain name and then climb folders: "..\\..\\x" writes
+// outside the project, and a mesh named "a\\b" aims at a folder that is not
+// there and fails the whole bake.
+bool lightmap_has_backslash(const String &p_name) {
+	return p_name.find("\\") != -1;
 }
 
 // The root of p_dir: "res://", "user://" or whatever comes before its first
@@ -104,7 +101,7 @@ uint8_t BakedLightmap::encode_srgb_byte(float p_value) {
 String BakedLightmap::_save_directory(BakeError &r_error) const {
 	QV_REPORTS_AS("bake"); // the bake's choice of folder
 	r_error = BAKE_ERROR_NO_SAVE_PATH;
-	if (!lightmap_name_is_safe(image_path)) {
+	if (lightmap_has_backslash(image_path)) {
 		ERR_FAIL_V_MSG(String(), "The image path '" + image_path.c_escape() + "' holds characters a file name cannot.");
 	}
 	String dir;
@@ -351,7 +348,7 @@ BakedLightmap::BakeError BakedLightmap::bake(Node *p_from_node, bool p_create_vi
 	for (List<PlotMesh>::Element *E = mesh_list.front(); E; E = E->next()) {
 		PlotMesh &pm = E->get();
 		String base = pm.mesh->get_name();
-		if (base == "" || base.find(":") != -1 || base.find("/") != -1 || !lightmap_name_is_safe(base) || base == "." || base == "..") {
+		if (base == "" || base.find(":") != -1 || base.find("/") != -1 || lightmap_has_backslash(base)) {
 			base = "LightMap";
 		}
 		String name = base;

@@ -14,7 +14,7 @@ Error VoxelLightBaker::begin_bake(int p_subdiv, const AABB &p_bounds) {
 	level_count = 0;
 	leaf_count = 0;
 	// A zero-size axis would make the fitting loop below halve forever, and
-	// large level counts overflow the grid arithmetic.
+	// more than MAX_LEVELS levels overflow the grid size.
 	ERR_FAIL_COND_V_MSG(p_subdiv < 1 || p_subdiv > MAX_LEVELS, ERR_INVALID_PARAMETER, "The subdivision must be 1 to " + itos(MAX_LEVELS) + ", not " + itos(p_subdiv) + ".");
 	for (int i = 0; i < 3; i++) {
 		const real_t s = p_bounds.size[i];

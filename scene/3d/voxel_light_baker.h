@@ -46,9 +46,10 @@ static_assert(sizeof(VoxelLightBakerOctree) == 72, "capture octree records are 7
 class VoxelLightBaker {
 public:
 	static constexpr uint32_t NO_CHILD = 0xFFFFFFFF;
-	// The most levels a bake may ask for: 2^15 leaves per axis is already far
-	// beyond what memory holds, and larger shifts would overflow.
-	static constexpr int MAX_LEVELS = 16;
+	// The most levels a bake may ask for: 2^30 leaves per axis. One more
+	// would shift the grid size past an int, and every leaf position and
+	// cell count after it would be wrong.
+	static constexpr int MAX_LEVELS = 31;
 
 	enum DebugMode {
 		DEBUG_COLOR,

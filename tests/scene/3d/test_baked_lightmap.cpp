@@ -21,6 +21,7 @@
 
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -467,6 +468,7 @@ TEST_F(BakedLightmapTest, TheSaveFolderComesFromTheImagePathOrTheScene) {
 		{ "../../outside", true, BakedLightmap::BAKE_ERROR_NO_SAVE_PATH, "leads out of res://" },
 		{ "res://../outside", false, BakedLightmap::BAKE_ERROR_NO_SAVE_PATH, "leads out of res://" },
 		{ "light\\maps", true, BakedLightmap::BAKE_ERROR_NO_SAVE_PATH, "holds characters a file name cannot" },
+		{ "..\\..\\outside", true, BakedLightmap::BAKE_ERROR_NO_SAVE_PATH, "holds characters a file name cannot" },
 	};
 	for (const Case &c : cases) {
 		level->set_filename(c.scene_file ? "res://levels/a.tscn" : "");
@@ -503,7 +505,8 @@ TEST_F(BakedLightmapTest, TheGridFitsThePowerOfTwoAboveTheBox) {
 		{ Vector3(1, 1, 1), 4, 0.5f, 2, 0.5f }, // a cell beyond the box still makes one: with none the box has no side to bake
 		{ Vector3(1, 1, 1), 0.5f, 0.25f, 4, 4 },
 		{ Vector3(150, 1, 1), 0.25f, 0.25f, 13, 8 }, // 1200 cells round up to 2048 over 512 units
-		{ Vector3(2048, 1, 1), 0.25f, 0.25f, 16, 8 }, // 16384 cells: the baker's last level
+		{ Vector3(2048, 1, 1), 0.25f, 0.25f, 16, 8 }, // 16384 cells
+		{ Vector3(10, 5, 5), 0.0005f, 0.5f, 8, 3.90625f }, // 40000 cells round up to 65536: 18 levels
 	};
 	Node *nothing = memnew(Node); // a start node without meshes
 	for (const Case &c : cases) {
@@ -521,10 +524,13 @@ TEST_F(BakedLightmapTest, TheGridFitsThePowerOfTwoAboveTheBox) {
 		EXPECT_GE(data->get_octree().size(), 72);
 	}
 	memdelete(nothing);
-	for (const float cell : { 0.2499f, 0.0001f }) {
+	// 2^30 cells along a side would be 2^31 leaves, past an int; past that
+	// the count itself is not an int.
+	lm->set_extents(Vector3(2048, 1, 1));
+	for (const float cell : { 5e-6f, 1e-6f }) {
 		lm->set_bake_cell_size(cell);
 		errors.clear();
-		EXPECT_EQ(lm->bake(), BakedLightmap::BAKE_ERROR_NO_MESHES) << cell << ": a grid finer than the baker's levels is refused";
+		EXPECT_EQ(lm->bake(), BakedLightmap::BAKE_ERROR_NO_MESHES) << cell << ": a grid past an int's leaves is refused";
 		EXPECT_EQ(errors.count(), 1u) << cell;
 	}
 
@@ -686,6 +692,50 @@ std::vector<std::pair<int, std::string>> &bake_steps() {
 bool record_bake_step(int p_step, const String &p_text) {
 	bake_steps().push_back({ p_step, p_text.utf8().get_data() });
 	return true;
+}
+
+// Only a name that is empty or holds ':', '/' or '\\' becomes "LightMap"; the size
+// hint is taken as given, however long a side, unless its texels overflow
+// the lightmap's counts: that mesh is left out, with a report.
+TEST_F(BakedLightmapTest, EachMeshKeepsItsNameAndItsSizeHint) {
+	struct Case {
+		const char *name;
+		Vector2 hint;
+		const char *file;
+		int width, height;
+	};
+	const Case cases[] = {
+		{ "..", Vector2(4, 4), "...tex", 4, 4 },
+		{ ".", Vector2(4, 4), "..tex", 4, 4 },
+		{ "a\\b", Vector2(4, 4), "LightMap.tex", 4, 4 }, // '\\' climbs folders here
+		{ "tab\there", Vector2(4, 4), "tab\there.tex", 4, 4 },
+		{ "Wide", Vector2(5000, 4), "Wide.tex", 5000, 4 },
+	};
+	for (const Case &c : cases) {
+		const Ref<ArrayMesh> mesh = uv2_floor(-1, c.name);
+		mesh->set_lightmap_size_hint(c.hint);
+		floor_instance("Floor", mesh);
+	}
+	const Ref<ArrayMesh> huge = uv2_floor(-1, "Huge");
+	huge->set_lightmap_size_hint(Vector2(1e6f, 1e6f));
+	floor_instance("Floor", huge);
+	lm->set_image_path("");
+	errors.clear();
+	ASSERT_EQ(lm->bake(), BakedLightmap::BAKE_ERROR_OK);
+	ASSERT_EQ(errors.count(), 1u);
+	EXPECT_EQ(errors.errors[0].function, "make_lightmap");
+	EXPECT_FALSE(dir.exists("levels/Huge.tex"));
+	const Ref<BakedLightmapData> data = lm->get_light_data();
+	ASSERT_EQ(data->get_user_count(), int(std::size(cases)));
+	for (int i = 0; i < data->get_user_count(); i++) {
+		const Case &c = cases[i];
+		const Ref<ImageTexture> tex = data->get_user_lightmap(i);
+		ASSERT_TRUE(tex.is_valid()) << c.name;
+		EXPECT_EQ(tex->get_path(), String("res://levels/") + c.file) << c.name;
+		EXPECT_TRUE(dir.exists(std::string("levels/") + c.file)) << c.name;
+		EXPECT_EQ(tex->get_width(), c.width) << c.name;
+		EXPECT_EQ(tex->get_height(), c.height) << c.name;
+	}
 }
 
 TEST_F(BakedLightmapTest, BakeTimeTellsTheStepHookAtMostOnceASecond) {

@@ -186,7 +186,7 @@ TEST_F(VoxelLightBakerTest, BeginBakeFitsTheGridToTheLongestAxisAndRefusesBadBou
 
 	const std::pair<int, AABB> refused[] = {
 		{ 0, AABB(Vector3(), Vector3(1, 1, 1)) },
-		{ 17, AABB(Vector3(), Vector3(1, 1, 1)) },
+		{ 32, AABB(Vector3(), Vector3(1, 1, 1)) }, // a grid of 2^31 leaves per side
 		{ 4, AABB(Vector3(), Vector3(1, 0, 1)) },
 		{ 4, AABB(Vector3(), Vector3(1, -1, 1)) },
 		{ 4, AABB(Vector3(), Vector3(1, NAN, 1)) },
