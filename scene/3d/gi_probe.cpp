@@ -128,6 +128,8 @@ void GIProbe::_find_meshes(Node *p_at_node, List<PlotMesh> &p_plot_meshes) {
 void GIProbe::bake(Node *p_from_node, bool p_create_visual_debug) {
 	VoxelLightBaker baker;
 	const AABB bounds = _probe_box();
+	// Refused bounds (a side of no size would make the grid fitting halve it
+	// forever) leave the baker without cells: plotting them would crash.
 	ERR_FAIL_COND(baker.begin_bake(subdiv_value[subdiv], bounds) != OK);
 
 	List<PlotMesh> mesh_list;

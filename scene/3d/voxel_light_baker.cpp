@@ -136,6 +136,7 @@ VoxelLightBaker::MaterialCache VoxelLightBaker::_get_material_cache(const Ref<Ma
 // ---- meshes ----
 
 void VoxelLightBaker::plot_mesh(const Transform &p_xform, Ref<Mesh> &p_mesh, const Vector<Ref<Material>> &p_materials, const Ref<Material> &p_override_material) {
+	// Plotting indexes the root cell: before a begun bake there is none.
 	ERR_FAIL_COND_MSG(cells.empty(), "The bake was not begun, or its bounds were refused.");
 	ERR_FAIL_COND(p_mesh.is_null());
 	const Vector3 plot_center = plot_bounds.position + plot_bounds.size * 0.5f;

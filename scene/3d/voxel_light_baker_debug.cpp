@@ -54,6 +54,7 @@ Ref<ArrayMesh> voxel_debug_cube() {
 Ref<MultiMesh> VoxelLightBaker::create_debug_multimesh(DebugMode p_mode) {
 	Ref<MultiMesh> mm;
 	ERR_FAIL_COND_V(p_mode == DEBUG_LIGHT && bake_light.size() == 0, mm);
+	// The walk starts at the root cell, which an unbegun bake does not have.
 	ERR_FAIL_COND_V_MSG(cells.empty(), mm, "The bake was not begun, or its bounds were refused.");
 	mm.instance();
 	mm->set_transform_format(MultiMesh::TRANSFORM_3D);

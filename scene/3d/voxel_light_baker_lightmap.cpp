@@ -652,6 +652,7 @@ void VoxelLightBaker::_fill_lightmap(LightMap *p_texels, int p_width, int p_heig
 
 Error VoxelLightBaker::make_lightmap(const Transform &p_xform, Ref<Mesh> &p_mesh, float p_default_texels_per_unit, LightMapData &r_lightmap, bool (*p_bake_step)(void *, float, float), void *p_userdata) {
 	ERR_FAIL_COND_V(p_mesh.is_null(), ERR_INVALID_PARAMETER);
+	// The texel trace reads cells and their light past the end of empty arrays.
 	ERR_FAIL_COND_V_MSG(cells.empty() || bake_light.empty(), ERR_INVALID_PARAMETER, "A lightmap needs the lights plotted first.");
 	const Transform to_cell = to_cell_xform * p_xform;
 	int width = 0;

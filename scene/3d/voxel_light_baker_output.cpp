@@ -33,6 +33,7 @@ uint32_t voxel_saturate(float p_value, uint32_t p_max) {
 
 PoolVector<int> VoxelLightBaker::build_probe_data() {
 	PoolVector<int> data;
+	// The header reads the root cell, which an unbegun bake does not have.
 	ERR_FAIL_COND_V_MSG(cells.empty(), data, "The bake was not begun, or its bounds were refused.");
 	const int n = cells.size();
 	data.resize(VOXEL_PROBE_HEADER_INTS + VOXEL_PROBE_CELL_INTS * n);
@@ -70,6 +71,7 @@ PoolVector<int> VoxelLightBaker::build_probe_data() {
 
 PoolVector<uint8_t> VoxelLightBaker::build_capture_octree(int p_subdiv) {
 	PoolVector<uint8_t> bytes;
+	// Each record reads the cell's light, which is empty until lighting starts.
 	ERR_FAIL_COND_V_MSG(bake_light.empty(), bytes, "The capture octree needs the lights plotted first.");
 	const uint32_t keep = uint32_t(MAX(0, MIN(p_subdiv, level_count)));
 	Vector<int> remap;

@@ -170,6 +170,9 @@ Vector<Vector3> Navigation::_funnel_path(const PathEnds &p_ends) {
 	path.push_back(apex_point);
 	const int limit = 4 * _polygon_count() + 4;
 
+	// The walk back follows prev_edge links; a broken chain could loop
+	// forever or index past a polygon's edges, so it is bounded by the
+	// number of polygons and each link is checked.
 	for (int steps = 0; p; steps++) {
 		ERR_FAIL_COND_V(steps > limit, Vector<Vector3>());
 		Vector3 left;
@@ -253,6 +256,8 @@ void Navigation::_clip_path(Vector<Vector3> &r_path, Polygon *p_from_poly, const
 	}
 	const Plane cut_plane(from, normal.normalized());
 	const int limit = _polygon_count();
+	// Bounded and checked like the funnel's walk: a broken prev_edge chain
+	// would loop forever or read past the edges.
 	for (int steps = 0; from_poly != p_to_poly; steps++) {
 		ERR_FAIL_COND(steps > limit);
 		const int edge_count = from_poly->edges.size();
