@@ -64,10 +64,13 @@ void CPUParticles::_emit_particle(Particle &p, const Transform &p_emission) {
 		p.velocity = dir * params[PARAM_INITIAL_LINEAR_VELOCITY] * cpu_particles_lerp(1, cpu_particles_randf(), speed_rnd);
 	} else {
 		const float theta1 = float(double(Math::atan2(direction.x, direction.z)) + (cpu_particles_randf() * 2.0f - 1.0f) * Math_PI * spread / 180.0);
-		const float theta2 = float(double(Math::atan2(direction.y, Math::abs(direction.z))) +
+		// The elevation is taken against the whole horizontal length and the
+		// horizontal part scaled by its plain cosine: measuring against |z|
+		// alone, or scaling by the root of the cosine, bends a direction
+		// between the axes away from itself ((1, 1, 0) would emit straight up).
+		const float theta2 = float(double(Math::atan2(direction.y, Math::sqrt(direction.x * direction.x + direction.z * direction.z))) +
 				(cpu_particles_randf() * 2.0f - 1.0f) * (1.0f - flatness) * Math_PI * spread / 180.0);
-		const float c2 = Math::cos(theta2);
-		const float c = float(double(c2) / double(MAX(0.0001f, Math::sqrt(Math::abs(c2)))));
+		const float c = Math::cos(theta2);
 		const Vector3 dir = cpu_particles_3d_normalized(Vector3(Math::sin(theta1) * c, Math::sin(theta2), Math::cos(theta1) * c));
 		p.velocity = dir * params[PARAM_INITIAL_LINEAR_VELOCITY] * cpu_particles_lerp(1, cpu_particles_randf(), speed_rnd);
 	}

@@ -184,12 +184,12 @@ const FragmentRow<KeyShape> rows[] = {
 	QV_ROW(!s.fl(PM::FLAG_DISABLE_Z),
 			"\t\tfloat angle2_rad = rand_from_seed_m1_p1(alt_seed) * spread_rad * (1.0 - flatness);\n"
 			"\t\tangle1_rad += direction.z != 0.0 ? atan(direction.x, direction.z) : sign(direction.x) * (pi / 2.0);\n"
-			"\t\tangle2_rad += direction.z != 0.0 ? atan(direction.y, abs(direction.z)) : (direction.x != 0.0 ? atan(direction.y, abs(direction.x)) : sign(direction.y) * (pi / 2.0));\n"
-			"\t\tvec3 direction_xz = vec3(sin(angle1_rad), 0.0, cos(angle1_rad));\n"
-			"\t\tvec3 direction_yz = vec3(0.0, sin(angle2_rad), cos(angle2_rad));\n"
-			"\t\tdirection_yz.z = direction_yz.z / max(0.0001,sqrt(abs(direction_yz.z))); // better uniform distribution\n"
-			"\t\tvec3 vec_direction = vec3(direction_xz.x * direction_yz.z, direction_yz.y, direction_xz.z * direction_yz.z);\n"
-			"\t\tvec_direction = normalize(vec_direction);\n"
+			// Elevation against the whole horizontal length, the horizontal
+			// part scaled by the plain cosine: as on the CPU, anything else
+			// bends a direction between the axes away from itself.
+			"\t\tfloat direction_xz_length = length(direction.xz);\n"
+			"\t\tangle2_rad += direction_xz_length != 0.0 ? atan(direction.y, direction_xz_length) : sign(direction.y) * (pi / 2.0);\n"
+			"\t\tvec3 vec_direction = vec3(sin(angle1_rad) * cos(angle2_rad), sin(angle2_rad), cos(angle1_rad) * cos(angle2_rad));\n"
 			"\t\tVELOCITY = vec_direction * initial_linear_velocity * mix(1.0, rand_from_seed(alt_seed), initial_linear_velocity_random);\n"),
 	QV_ROW(true,
 			"\t\tfloat base_angle = (initial_angle + tex_angle) * mix(1.0, angle_rand, initial_angle_random);\n"

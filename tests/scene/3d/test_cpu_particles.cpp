@@ -195,24 +195,23 @@ TEST_F(CPUParticlesTest, EmissionShapesPlaceTheParticles) {
 	EXPECT_FLOAT_EQ(p.color.r, 0);
 }
 
-TEST_F(CPUParticlesTest, DirectionElevationIsMeasuredAgainstZAlone) {
-	const struct {
-		Vector3 direction;
-		Vector3 velocity;
-	} cases[] = {
-		{ Vector3(1, 1, 0), Vector3(-0.0002f, 1, 0) },
-		{ Vector3(1, 0, 0), Vector3(1, 0, 0) },
-		{ Vector3(0, 0, -1), Vector3(0, 0, -1) },
+// Without spread a particle leaves along the direction itself, whatever its
+// tilt between the axes.
+TEST_F(CPUParticlesTest, WithoutSpreadParticlesLeaveAlongTheDirection) {
+	const Vector3 directions[] = {
+		Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, -1), Vector3(1, 1, 0),
+		Vector3(0, 1, 1), Vector3(1, 1, 1), Vector3(-2, 1, 0.5f), Vector3(0.1f, -3, 0),
 	};
-	for (const auto &c : cases) {
+	for (const Vector3 &d : directions) {
 		P *n = node(1);
-		n->set_direction(c.direction);
+		n->set_direction(d);
 		n->restart();
 		n->step_for_test(0.01f);
 		const Vector3 v = particle(n, 0).velocity;
-		EXPECT_NEAR(v.x, c.velocity.x, 1e-4f) << String(c.direction).utf8().get_data();
-		EXPECT_NEAR(v.y, c.velocity.y, 1e-4f);
-		EXPECT_NEAR(v.z, c.velocity.z, 1e-4f);
+		const Vector3 want = d.normalized();
+		EXPECT_NEAR(v.x, want.x, 1e-4f) << String(d).utf8().get_data();
+		EXPECT_NEAR(v.y, want.y, 1e-4f) << String(d).utf8().get_data();
+		EXPECT_NEAR(v.z, want.z, 1e-4f) << String(d).utf8().get_data();
 		n->queue_delete();
 	}
 }

@@ -109,4 +109,40 @@ TEST_F(GPUParticlePixelsTest, ALaunchedParticleMovesByItsVelocityEachStep) {
 	EXPECT_TRUE(pixel_near(at(8, 32), BLACK));
 }
 
+// Without spread the material's shader launches a particle along the
+// direction itself, whatever its tilt between the axes (read back from the
+// particle records).
+TEST_F(GPUParticlePixelsTest, WithoutSpreadParticlesLeaveAlongTheDirection) {
+	const Vector3 directions[] = {
+		Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, -1), Vector3(1, 1, 0),
+		Vector3(0, 1, 1), Vector3(1, 1, 1), Vector3(-2, 1, 0.5f),
+	};
+	RasterizerStorageGLES3 *storage = static_cast<RasterizerStorageGLES3 *>(RedoruRezizeGlobals::storage);
+	for (const Vector3 &d : directions) {
+		Ref<ParticlesMaterial> material;
+		material.instance();
+		material->set_gravity(Vector3());
+		material->set_direction(d);
+		material->set_spread(0);
+		material->set_param(ParticlesMaterial::PARAM_INITIAL_LINEAR_VELOCITY, 1);
+		Particles2D *n = memnew(Particles2D);
+		n->set_amount(1);
+		n->set_lifetime(10);
+		n->set_process_material(material);
+		root()->add_child(n);
+		frame();
+		server->draw(false, 0.1f);
+		const RasterizerStorageGLES3::Particles *p = storage->particles_owner.get_or_null(n->get_particles_rid());
+		float record[24] = {};
+		GLLoader::gl.BindBuffer(GL_ARRAY_BUFFER, p->buffers[0]);
+		GLLoader::gl.GetBufferSubData(GL_ARRAY_BUFFER, 0, sizeof(record), record);
+		GLLoader::gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+		const Vector3 want = d.normalized();
+		EXPECT_NEAR(record[4], want.x, 1e-4f) << String(d).utf8().get_data();
+		EXPECT_NEAR(record[5], want.y, 1e-4f) << String(d).utf8().get_data();
+		EXPECT_NEAR(record[6], want.z, 1e-4f) << String(d).utf8().get_data();
+		memdelete(n);
+	}
+}
+
 } // namespace QV_TEST_UNIT

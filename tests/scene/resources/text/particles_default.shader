@@ -79,12 +79,9 @@ void vertex() {
 		float angle1_rad = rand_from_seed_m1_p1(alt_seed) * spread_rad;
 		float angle2_rad = rand_from_seed_m1_p1(alt_seed) * spread_rad * (1.0 - flatness);
 		angle1_rad += direction.z != 0.0 ? atan(direction.x, direction.z) : sign(direction.x) * (pi / 2.0);
-		angle2_rad += direction.z != 0.0 ? atan(direction.y, abs(direction.z)) : (direction.x != 0.0 ? atan(direction.y, abs(direction.x)) : sign(direction.y) * (pi / 2.0));
-		vec3 direction_xz = vec3(sin(angle1_rad), 0.0, cos(angle1_rad));
-		vec3 direction_yz = vec3(0.0, sin(angle2_rad), cos(angle2_rad));
-		direction_yz.z = direction_yz.z / max(0.0001,sqrt(abs(direction_yz.z))); // better uniform distribution
-		vec3 vec_direction = vec3(direction_xz.x * direction_yz.z, direction_yz.y, direction_xz.z * direction_yz.z);
-		vec_direction = normalize(vec_direction);
+		float direction_xz_length = length(direction.xz);
+		angle2_rad += direction_xz_length != 0.0 ? atan(direction.y, direction_xz_length) : sign(direction.y) * (pi / 2.0);
+		vec3 vec_direction = vec3(sin(angle1_rad) * cos(angle2_rad), sin(angle2_rad), cos(angle1_rad) * cos(angle2_rad));
 		VELOCITY = vec_direction * initial_linear_velocity * mix(1.0, rand_from_seed(alt_seed), initial_linear_velocity_random);
 		float base_angle = (initial_angle + tex_angle) * mix(1.0, angle_rand, initial_angle_random);
 		CUSTOM.x = base_angle * degree_to_rad;
