@@ -197,5 +197,5 @@ void BulletPhysicsServer::soft_body_pin_point(RID p_body, int p_point_index, boo
 
 bool BulletPhysicsServer::soft_body_is_point_pinned(RID p_body, int p_point_index) {
 	QV_GET_SOFT_V(p_body, 0.f);
-	return body->is_node_with_mass(p_point_index);
+	return body->is_node_pinned(p_point_index);
 }

@@ -330,16 +330,18 @@ void SoftBodyBullet::set_node_pinned(int p_node, bool p_pin) {
 	}
 }
 
-bool SoftBodyBullet::is_node_with_mass(int p_node) const {
+// A pinned point is one without mass. Answering "has mass" here would read
+// a pinned point as free and a free one as pinned: callers ask the question
+// the name asks.
+bool SoftBodyBullet::is_node_pinned(int p_node) const {
 	if (bt_soft_body) {
 		ERR_FAIL_COND_V_MSG(!node_valid(p_node), false, "The soft body has no node " + itos(p_node) + ".");
-		const btScalar im = bt_soft_body->m_nodes[p_node].m_im;
-		return (im > 0 ? 1.0 / im : 0) != 0;
+		return bt_soft_body->m_nodes[p_node].m_im == 0;
 	}
 	for (int node : pinned_nodes) {
 		if (node == p_node) {
-			return false;
+			return true;
 		}
 	}
-	return true;
+	return false;
 }

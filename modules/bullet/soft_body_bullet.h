@@ -81,7 +81,7 @@ public:
 	Vector3 get_vertex_rest_position(int p_vertex) const;
 	void reset_all_node_mass();
 	void set_node_pinned(int p_node, bool p_pin);
-	bool is_node_with_mass(int p_node) const;
+	bool is_node_pinned(int p_node) const;
 
 	void on_collision_filters_change() override {}
 	void reload_body() override;

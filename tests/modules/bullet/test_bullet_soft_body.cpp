@@ -102,23 +102,25 @@ TEST_F(BulletSoftBody, ParametersAndPinsOutliveRebuilds) {
 	w.server->soft_body_set_simulation_precision(soft, 9);
 	w.server->soft_body_pin_point(soft, 2, true);
 	w.server->soft_body_pin_point(soft, 2, true);
-	EXPECT_FALSE(w.server->soft_body_is_point_pinned(soft, 2)); // the check reads "has mass"
-	EXPECT_TRUE(w.server->soft_body_is_point_pinned(soft, 3));
+	EXPECT_TRUE(w.server->soft_body_is_point_pinned(soft, 2));
+	EXPECT_FALSE(w.server->soft_body_is_point_pinned(soft, 3));
 
 	w.server->soft_body_set_mesh(soft, quad_mesh());
 	btSoftBody *bt = body()->get_bt_soft_body();
 	ASSERT_NE(bt, nullptr);
 	EXPECT_EQ(bt->m_cfg.piterations, 9);
 	EXPECT_EQ(bt->m_nodes[2].m_im, 0);
-	EXPECT_FALSE(w.server->soft_body_is_point_pinned(soft, 2));
-	EXPECT_TRUE(w.server->soft_body_is_point_pinned(soft, 1));
+	EXPECT_TRUE(w.server->soft_body_is_point_pinned(soft, 2));
+	EXPECT_FALSE(w.server->soft_body_is_point_pinned(soft, 1));
 	EXPECT_EQ(bt->m_materials[bt->m_materials.size() - 1]->m_kLST, 0.25);
 
 	w.server->soft_body_pin_point(soft, 2, false);
 	EXPECT_EQ(bt->m_nodes[2].m_im, 1);
 	w.server->soft_body_pin_point(soft, 0, true);
-	w.server->soft_body_remove_all_pinned_points(soft);
 	EXPECT_TRUE(w.server->soft_body_is_point_pinned(soft, 0));
+	EXPECT_FALSE(w.server->soft_body_is_point_pinned(soft, 2));
+	w.server->soft_body_remove_all_pinned_points(soft);
+	EXPECT_FALSE(w.server->soft_body_is_point_pinned(soft, 0));
 }
 
 TEST_F(BulletSoftBody, OnlyASoftWorldSimulatesIt) {

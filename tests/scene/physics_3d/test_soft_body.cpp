@@ -314,8 +314,7 @@ TEST_F(SoftBodyTest, MeshOwnershipAndTheFrameHookConnection) {
 TEST_F(SoftBodyTest, PinnedPointsAsStoredProperties) {
 	SoftBody *body = memnew(SoftBody);
 	const RID rid = body->get_physics_rid();
-	// Without a Bullet body the server answers "pinned" as "has no mass".
-	const auto pinned = [&](int p_point) { return !physics->soft_body_is_point_pinned(rid, p_point); };
+	const auto pinned = [&](int p_point) { return physics->soft_body_is_point_pinned(rid, p_point); };
 
 	body->set("pinned_points", values({ 5, 7 }));
 	EXPECT_TRUE(pinned(5));
