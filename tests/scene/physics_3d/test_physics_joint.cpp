@@ -166,6 +166,15 @@ TEST_F(PhysicsJointTest, BuildsAndFreesTheServerJoint) {
 	EXPECT_FALSE(pin->get_joint().is_valid());
 	memdelete(pin);
 
+	// A joint freed with the exclusion on leaves neither body excepted:
+	// the server excepted the pair both ways.
+	PinJoint *excluding = joint<PinJoint>(Vector3(), NodePath("../A"), NodePath("../B"));
+	ASSERT_EQ(exceptions_of(physics, b->get_rid()), 1);
+	root()->remove_child(excluding);
+	EXPECT_EQ(exceptions_of(physics, a->get_rid()), 0);
+	EXPECT_EQ(exceptions_of(physics, b->get_rid()), 0);
+	memdelete(excluding);
+
 	// A scaled body: the pin is in its scaled local space, a hinge frame
 	// loses the scale but keeps the joint's rotation.
 	a->set_transform(Transform(Basis().scaled(Vector3(2, 2, 2)), Vector3()));
