@@ -185,6 +185,9 @@ uint32_t soft_with_bit(uint32_t p_bits, int p_bit, bool p_value) {
 
 } // namespace
 
+// The bit guards below stand because a bit outside 0..31 names no bit: the
+// write would land on another bit (the shift wraps) and the read would
+// shift by 32 or more, or by a negative amount, which is undefined.
 void SoftBody::set_collision_mask_bit(int p_bit, bool p_value) {
 	ERR_FAIL_INDEX(p_bit, 32);
 	set_collision_mask(soft_with_bit(collision_mask, p_bit, p_value));
@@ -370,6 +373,9 @@ void SoftBody::_move_pinned_points() {
 	PoolVector<PinnedPoint>::Read r = pinned_points.read();
 	for (int i = 0; i < pinned_points.size(); i++) {
 		Spatial *spatial = _attached_spatial(r[i]);
+		// Out of the tree a node has no global transform: asking would
+		// report every frame and give identity, yanking the point to the
+		// bare offset in world space. The point stays where it was instead.
 		if (spatial && spatial->is_inside_tree()) {
 			soft_ps()->soft_body_move_point(body_rid, r[i].point_index, spatial->get_global_transform().xform(r[i].offset));
 		}

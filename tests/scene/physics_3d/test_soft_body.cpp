@@ -205,6 +205,14 @@ TEST_F(SoftBodyTest, VerticesSharingAPositionMoveAsOneAndAttachedPinsFollowTheir
 	EXPECT_EQ(drawn_vertex(body, 6), Vector3(5, 5, 5));
 	EXPECT_TRUE(errors.errors.empty()) << errors.last() << " in " << (errors.errors.empty() ? "" : errors.errors.back().function + " " + errors.errors.back().file + ":" + std::to_string(errors.errors.back().line));
 
+	// A carrier out of the tree has no place in the world: the pin stays
+	// where it was, quietly, until the carrier comes back.
+	root()->remove_child(holder);
+	frames(2);
+	EXPECT_TRUE(drawn_vertex(body, 1).is_equal_approx(Vector3(1, 3, 0))) << String(drawn_vertex(body, 1)).utf8().get_data();
+	EXPECT_TRUE(errors.errors.empty()) << errors.last();
+	root()->add_child(holder);
+
 	// A freed carrier leaves the pin where it is, with a report at the next refresh.
 	holder->queue_delete();
 	MessageQueue::get_singleton()->flush();
@@ -472,6 +480,17 @@ TEST_F(SoftBodyTest, ParametersLiveInTheServerAndCollisionBitsReachIt) {
 	EXPECT_TRUE(body->get_collision_layer_bit(3));
 	body->set("collision_mask", 6);
 	EXPECT_EQ(physics->soft_body_get_collision_mask(rid), 6u);
+	// A bit outside 0..31 names no bit: nothing changes and it reads false.
+	for (int bit : { 32, 33, -1 }) {
+		SCOPED_TRACE(bit);
+		body->set_collision_layer_bit(bit, false);
+		body->set_collision_mask_bit(bit, true);
+		EXPECT_EQ(body->get_collision_layer(), 9u);
+		EXPECT_EQ(body->get_collision_mask(), 6u);
+		EXPECT_FALSE(body->get_collision_mask_bit(bit));
+		EXPECT_FALSE(body->get_collision_layer_bit(bit));
+	}
+	errors.clear();
 
 	// Pickability reaches the server only on a change, and only while visible.
 	EXPECT_TRUE(body->is_ray_pickable());
