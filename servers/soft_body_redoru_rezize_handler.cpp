@@ -25,11 +25,6 @@ void SoftBodyRedoruRezizeHandler::prepare(RID p_mesh, int p_surface) {
 	surface_index = p_surface;
 
 	RedoruRezize *rs = RedoruRezize::get_singleton();
-	// A mesh without the surface stays bound with nothing to write or send,
-	// rather than being asked again every frame.
-	if (p_surface < 0 || p_surface >= rs->mesh_get_surface_count(mesh_rid)) {
-		return;
-	}
 	const uint32_t format = rs->mesh_surface_get_format(mesh_rid, surface_index);
 	const int vertex_count = rs->mesh_surface_get_array_len(mesh_rid, surface_index);
 	const int index_count = rs->mesh_surface_get_array_index_len(mesh_rid, surface_index);
@@ -89,8 +84,5 @@ void SoftBodyRedoruRezizeHandler::store_aabb(const AABB &p_aabb) {
 }
 
 void SoftBodyRedoruRezizeHandler::commit() {
-	if (vertex_buffer.size() == 0) {
-		return;
-	}
 	RedoruRezize::get_singleton()->mesh_surface_update_region(mesh_rid, surface_index, 0, vertex_buffer);
 }
