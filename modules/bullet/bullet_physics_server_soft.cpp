@@ -82,13 +82,10 @@ static CollisionObjectBullet *find_soft_exception_target(const RIDBulletOwner<Ri
 	return p_areas.get_or_null(p_rid);
 }
 
-// A soft body has its Bullet object only once it has a mesh: before, the
-// exception would be set on a null object, so it is refused.
 void BulletPhysicsServer::soft_body_add_collision_exception(RID p_body, RID p_body_b) {
 	QV_GET_SOFT(p_body);
 	CollisionObjectBullet *other_body = find_soft_exception_target(rigid_body_owner, area_owner, soft_body_owner, p_body_b);
 	ERR_FAIL_COND(!other_body);
-	ERR_FAIL_COND_MSG(!body->get_bt_collision_object(), "The soft body has no mesh: give it one first.");
 	body->add_collision_exception(other_body);
 }
 
@@ -96,8 +93,6 @@ void BulletPhysicsServer::soft_body_remove_collision_exception(RID p_body, RID p
 	QV_GET_SOFT(p_body);
 	CollisionObjectBullet *other_body = find_soft_exception_target(rigid_body_owner, area_owner, soft_body_owner, p_body_b);
 	ERR_FAIL_COND(!other_body);
-	// As when adding: no Bullet object to clear it on without a mesh.
-	ERR_FAIL_COND_MSG(!body->get_bt_collision_object(), "The soft body has no mesh: give it one first.");
 	body->remove_collision_exception(other_body);
 }
 

@@ -52,14 +52,23 @@ void CollisionObjectBullet::clean_cached_pairs() {
 	ownerSpace->get_broadphase()->getOverlappingPairCache()->cleanProxyFromPairs(bulletObject->getBroadphaseHandle(), ownerSpace->get_dispatcher());
 }
 
+// A soft body has no Bullet object until it has a mesh: the exception is
+// kept by handle and handed to Bullet when the object is built, since
+// setting it on the missing object would crash.
 void CollisionObjectBullet::add_collision_exception(const CollisionObjectBullet *p_other) {
 	exceptionRids.insert(p_other->get_self());
+	if (!bulletObject) {
+		return;
+	}
 	bulletObject->setIgnoreCollisionCheck(p_other->bulletObject, true);
 	clean_cached_pairs();
 }
 
 void CollisionObjectBullet::remove_collision_exception(const CollisionObjectBullet *p_other) {
 	exceptionRids.erase(p_other->get_self());
+	if (!bulletObject) {
+		return;
+	}
 	bulletObject->setIgnoreCollisionCheck(p_other->bulletObject, false);
 	clean_cached_pairs();
 }

@@ -1,6 +1,9 @@
 #include "modules/bullet/soft_body_bullet.h"
 
+#include "modules/bullet/area_bullet.h"
+#include "modules/bullet/bullet_physics_server.h"
 #include "modules/bullet/bullet_types_converter.h"
+#include "modules/bullet/rigid_body_bullet.h"
 #include "modules/bullet/space_bullet.h"
 #include "scene/resources/mesh.h"
 #include "servers/redoru_rezize.h"
@@ -167,6 +170,22 @@ void SoftBodyBullet::setup_soft_body() {
 
 	for (int i = int(pinned_nodes.size()) - 1; i >= 0; i--) {
 		set_node_inverse_mass(pinned_nodes[i], 0);
+	}
+	// The exceptions made before this Bullet object existed (or kept from
+	// the one a new mesh replaced) take effect on it now.
+	BulletPhysicsServer *ps = get_physics_server();
+	for (const RID &rid : exceptionRids) {
+		CollisionObjectBullet *other = nullptr;
+		if (RigidBodyBullet *body = ps->get_rigid_body_owner()->get_or_null(rid)) {
+			other = body;
+		} else if (SoftBodyBullet *soft = ps->get_soft_body_owner()->get_or_null(rid)) {
+			other = soft;
+		} else {
+			other = ps->get_area_owner()->get_or_null(rid);
+		}
+		if (other) {
+			bt_soft_body->setIgnoreCollisionCheck(other->get_bt_collision_object(), true);
+		}
 	}
 }
 

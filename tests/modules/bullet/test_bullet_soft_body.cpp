@@ -149,34 +149,38 @@ TEST_F(BulletSoftBody, OnlyASoftWorldSimulatesIt) {
 
 // Without a mesh there is no Bullet body to hold an exception: adding and
 // removing one are refused with a report and change nothing.
-TEST_F(BulletSoftBody, CollisionExceptionsWaitForAMesh) {
+// Exceptions made before the soft body has a mesh are kept, and act on the
+// Bullet object the mesh builds (and on the one a new mesh rebuilds).
+TEST_F(BulletSoftBody, CollisionExceptionsMadeBeforeTheMeshAreKept) {
 	ErrorCapture errors(true);
 	const RID other = w.server->body_create(PS::BODY_MODE_RIGID);
 	w.own(other);
+	const RID gone = w.server->body_create(PS::BODY_MODE_RIGID);
+	w.own(gone);
 	const auto exceptions = [this]() {
 		List<RID> list;
 		w.server->soft_body_get_collision_exceptions(soft, &list);
 		return list.size();
 	};
-	for (bool add : { true, false }) {
-		errors.clear();
-		if (add) {
-			w.server->soft_body_add_collision_exception(soft, other);
-		} else {
-			w.server->soft_body_remove_collision_exception(soft, other);
-		}
-		ASSERT_EQ(errors.count(), 1u) << add;
-		EXPECT_EQ(errors.errors[0].message, "The soft body has no mesh: give it one first.") << add;
-		EXPECT_EQ(exceptions(), 0) << add;
-	}
-
-	w.server->soft_body_set_mesh(soft, quad_mesh());
-	errors.clear();
+	const btCollisionObject *other_bt = static_cast<BulletPhysicsServer *>(w.server)->get_rigid_body_owner()->get_or_null(other)->get_bt_collision_object();
+	const btCollisionObject *gone_bt = static_cast<BulletPhysicsServer *>(w.server)->get_rigid_body_owner()->get_or_null(gone)->get_bt_collision_object();
 	w.server->soft_body_add_collision_exception(soft, other);
+	w.server->soft_body_add_collision_exception(soft, gone);
+	w.server->soft_body_remove_collision_exception(soft, gone);
 	EXPECT_EQ(exceptions(), 1);
+
+	for (int build = 0; build < 2; build++) {
+		SCOPED_TRACE(build);
+		w.server->soft_body_set_mesh(soft, quad_mesh());
+		btSoftBody *bt = body()->get_bt_soft_body();
+		ASSERT_NE(bt, nullptr);
+		EXPECT_FALSE(bt->checkCollideWith(other_bt));
+		EXPECT_TRUE(bt->checkCollideWith(gone_bt));
+	}
 	w.server->soft_body_remove_collision_exception(soft, other);
 	EXPECT_EQ(exceptions(), 0);
-	EXPECT_EQ(errors.count(), 0u);
+	EXPECT_TRUE(body()->get_bt_soft_body()->checkCollideWith(other_bt));
+	EXPECT_EQ(errors.count(), 0u) << errors.last();
 }
 
 // A strip of 5000 distinct positions (past the 4096 a soft body once held)
