@@ -31,11 +31,7 @@ void BulletPhysicsServer::soft_body_update_visual_server(RID p_body, SoftBodyRed
 
 void BulletPhysicsServer::soft_body_set_space(RID p_body, RID p_space) {
 	QV_GET_SOFT(p_body);
-	SpaceBullet *space = nullptr;
-	if (p_space.is_valid()) {
-		space = space_owner.get_or_null(p_space);
-		ERR_FAIL_COND(!space);
-	}
+	SpaceBullet *space = space_owner.get_or_null(p_space);
 	if (body->get_space() == space) {
 		return;
 	}

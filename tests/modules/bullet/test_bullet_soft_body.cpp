@@ -133,6 +133,14 @@ TEST_F(BulletSoftBody, OnlyASoftWorldSimulatesIt) {
 	w.run(30);
 	EXPECT_EQ(w.server->soft_body_get_point_global_position(soft, 0), Vector3(0, 5, 0)) << "pinned";
 	EXPECT_LT(w.server->soft_body_get_point_global_position(soft, 2).y, 4.9);
+	// A handle that names no space looks up to none: the body leaves its space.
+	const RID not_a_space = w.server->body_create(PS::BODY_MODE_RIGID);
+	w.own(not_a_space);
+	errors.clear();
+	w.server->soft_body_set_space(soft, not_a_space);
+	EXPECT_EQ(w.server->soft_body_get_space(soft), RID());
+	EXPECT_EQ(errors.count(), 0u) << errors.last();
+	w.server->soft_body_set_space(soft, w.space);
 
 	ProjectSettings::get_singleton()->set("physics/3d/active_soft_world", false);
 	const RID plain = w.server->space_create();
