@@ -83,7 +83,6 @@ void SoftBodyBullet::set_soft_mesh(const Ref<Mesh> &p_mesh) {
 		destroy_soft_body();
 		return;
 	}
-	ERR_FAIL_COND_MSG(p_mesh->get_surface_count() < 1, "The soft body's mesh has no surface.");
 	const Array arrays = p_mesh->surface_get_arrays(0);
 	{
 		// The mesh as a Mesh, under the name the report gives it.

@@ -307,13 +307,15 @@ TEST_F(SoftBodyTest, MeshOwnershipAndTheFrameHookConnection) {
 	EXPECT_EQ(hooks, 1);
 	EXPECT_TRUE(errors.errors.empty()) << errors.last() << " in " << (errors.errors.empty() ? "" : errors.errors.back().function + " " + errors.errors.back().file + ":" + std::to_string(errors.errors.back().line));
 
-	// A mesh without surfaces is reported and handed over unchanged.
+	// A mesh without surfaces is reported and handed over unchanged; the
+	// physics server finds no surface 0 and so no index array.
 	Ref<ArrayMesh> empty;
 	empty.instance();
 	SoftBody *hollow = memnew(SoftBody);
 	hollow->set_mesh(empty);
 	root()->add_child(hollow);
 	EXPECT_TRUE(errors.has("Condition \"!mesh->get_surface_count()\" is true."));
+	EXPECT_EQ(errors.last(), "Condition \"!(soft_mesh->surface_get_format(0) & RedoruRezize::ARRAY_FORMAT_INDEX)\" is true.");
 	EXPECT_EQ(hollow->get_mesh(), Ref<Mesh>(empty));
 	// Its first frame asks the rendering server for surface 0 once, and
 	// every frame sends the (empty) copy back: the server reports each.
