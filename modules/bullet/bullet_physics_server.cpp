@@ -107,6 +107,8 @@ void BulletPhysicsServer::free(RID p_rid) {
 		joint_owner.free(p_rid);
 		memdelete(joint);
 	} else if (SpaceBullet *space = space_owner.get_or_null(p_rid)) {
+		// Freed from a callback of its own step, the Bullet world being
+		// stepped would be deleted under it (use after free).
 		ERR_FAIL_COND_MSG(space->is_stepping(), "A space cannot be freed while it is being stepped.");
 		for (CollisionObjectBullet *object : space->collect_objects()) {
 			object->set_space(nullptr);

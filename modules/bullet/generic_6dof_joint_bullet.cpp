@@ -136,7 +136,7 @@ void Generic6DOFJointBullet::set_flag(Vector3::Axis p_axis, PhysicsServer::G6DOF
 
 bool Generic6DOFJointBullet::get_flag(Vector3::Axis p_axis, PhysicsServer::G6DOFJointAxisFlag p_flag) const {
 	ERR_FAIL_INDEX_V(p_axis, 3, false);
-	ERR_FAIL_INDEX_V(p_flag, 6, false);
+	ERR_FAIL_INDEX_V(p_flag, 6, false); // past the six stored flags the read leaves the array
 	return flags[p_axis][p_flag];
 }
 

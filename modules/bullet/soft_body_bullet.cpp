@@ -92,6 +92,7 @@ void SoftBodyBullet::set_soft_mesh(const Ref<Mesh> &p_mesh) {
 	const PoolVector<Vector3> vertices = arrays[RedoruRezize::ARRAY_VERTEX];
 	const PoolVector<int> indices = arrays[RedoruRezize::ARRAY_INDEX];
 	const int triangle_count = indices.size() / 3;
+	// Built from no vertex or no triangle, Bullet would read vertices that are not there.
 	ERR_FAIL_COND_MSG(vertices.size() == 0 || triangle_count == 0, "The soft body's mesh has no triangles.");
 
 	// Check everything before the old body goes, so a refused mesh leaves it.
@@ -125,6 +126,7 @@ void SoftBodyBullet::set_soft_mesh(const Ref<Mesh> &p_mesh) {
 		for (int t = 0; t < triangle_count; t++) {
 			for (int k = 0; k < 3; k++) {
 				const int index = r[t * 3 + 2 - k];
+				// Outside the vertex array the lookup would read past node_of_vertex.
 				ERR_FAIL_INDEX_MSG(index, vertices.size(), "A triangle of the soft body's mesh names no vertex.");
 				triangles[t * 3 + k] = node_of_vertex[index];
 			}
@@ -192,6 +194,8 @@ int SoftBodyBullet::get_node_count() const {
 	return bt_soft_body ? bt_soft_body->m_nodes.size() : 0;
 }
 
+// Every node access checks here first: an index outside Bullet's node array
+// (scripts pass any number) would read or write past its end.
 bool SoftBodyBullet::node_valid(int p_node) const {
 	return bt_soft_body && p_node >= 0 && p_node < bt_soft_body->m_nodes.size();
 }
@@ -208,7 +212,7 @@ void SoftBodyBullet::update_visual_server(SoftBodyRedoruRezizeHandler *p_handler
 	if (!bt_soft_body) {
 		return;
 	}
-	ERR_FAIL_NULL(p_handler);
+	ERR_FAIL_NULL(p_handler); // it is written through below
 	const int node_count = MIN(bt_soft_body->m_nodes.size(), int(indices_table.size()));
 	for (int i = 0; i < node_count; i++) {
 		const btSoftBody::Node &node = bt_soft_body->m_nodes[i];

@@ -562,6 +562,10 @@ TEST(BulletPhysicsServer, JointParametersFollowBulletsRules) {
 	errors.clear();
 	w.server->generic_6dof_joint_set_flag(six, Vector3::Axis(3), PS::G6DOF_JOINT_FLAG_ENABLE_LINEAR_LIMIT, true);
 	EXPECT_EQ(errors.count(), 1u);
+	// A flag past the six stored ones reads false, with a report.
+	errors.clear();
+	EXPECT_FALSE(w.server->generic_6dof_joint_get_flag(six, Vector3::AXIS_X, PS::G6DOFJointAxisFlag(6)));
+	EXPECT_EQ(errors.count(), 1u);
 
 	struct Case {
 		const char *what;

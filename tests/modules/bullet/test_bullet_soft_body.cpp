@@ -121,6 +121,20 @@ TEST_F(BulletSoftBody, ParametersAndPinsOutliveRebuilds) {
 	EXPECT_FALSE(w.server->soft_body_is_point_pinned(soft, 2));
 	w.server->soft_body_remove_all_pinned_points(soft);
 	EXPECT_FALSE(w.server->soft_body_is_point_pinned(soft, 0));
+
+	// A point the body has no node for is refused, whatever the operation.
+	ErrorCapture errors(true);
+	const int nodes = body()->get_node_count();
+	for (int point : { -1, nodes, nodes + 100 }) {
+		SCOPED_TRACE(point);
+		errors.clear();
+		EXPECT_EQ(w.server->soft_body_get_point_global_position(soft, point), Vector3());
+		w.server->soft_body_move_point(soft, point, Vector3(1, 2, 3));
+		w.server->soft_body_pin_point(soft, point, true);
+		EXPECT_FALSE(w.server->soft_body_is_point_pinned(soft, point));
+		EXPECT_EQ(errors.count(), 4u);
+		EXPECT_EQ(errors.errors.back().message, "The soft body has no node " + std::to_string(point) + ".");
+	}
 }
 
 TEST_F(BulletSoftBody, OnlyASoftWorldSimulatesIt) {
