@@ -79,24 +79,7 @@ void AreaSW::set_space_override_mode(PhysicsServer::AreaSpaceOverrideMode p_mode
 	_shape_changed();
 }
 
-namespace {
-
-bool area_value_is_finite_3d(const Variant &p_value) {
-	if (p_value.get_type() == Variant::VECTOR3) {
-		const Vector3 v = p_value;
-		return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-	}
-	if (p_value.get_type() == Variant::REAL) {
-		return std::isfinite(double(p_value));
-	}
-	return true;
-}
-
-} // namespace
-
 void AreaSW::set_param(PhysicsServer::AreaParameter p_param, const Variant &p_value) {
-	// A NaN or infinite gravity or damping would reach every body inside.
-	ERR_FAIL_COND_MSG(!area_value_is_finite_3d(p_value), "Area parameters must be finite numbers.");
 	switch (p_param) {
 		case PhysicsServer::AREA_PARAM_GRAVITY:
 			gravity = p_value;

@@ -1,6 +1,5 @@
 #include "servers/physics/body_direct_state_sw.h"
 
-#include "servers/physics/finite_checks_sw.h"
 #include "servers/physics/space_sw.h"
 
 PhysicsDirectBodyStateSW *PhysicsDirectBodyStateSW::singleton = nullptr;
@@ -47,7 +46,6 @@ Basis PhysicsDirectBodyStateSW::get_inverse_inertia_tensor() const {
 
 void PhysicsDirectBodyStateSW::set_linear_velocity(const Vector3 &p_velocity) {
 	ERR_FAIL_COND(!body);
-	ERR_FAIL_COND(!finite_vector3_sw(p_velocity));
 	body->set_linear_velocity(p_velocity);
 }
 
@@ -58,7 +56,6 @@ Vector3 PhysicsDirectBodyStateSW::get_linear_velocity() const {
 
 void PhysicsDirectBodyStateSW::set_angular_velocity(const Vector3 &p_velocity) {
 	ERR_FAIL_COND(!body);
-	ERR_FAIL_COND(!finite_vector3_sw(p_velocity));
 	body->set_angular_velocity(p_velocity);
 }
 
@@ -69,7 +66,6 @@ Vector3 PhysicsDirectBodyStateSW::get_angular_velocity() const {
 
 void PhysicsDirectBodyStateSW::set_transform(const Transform &p_transform) {
 	ERR_FAIL_COND(!body);
-	ERR_FAIL_COND(!usable_transform_sw(p_transform));
 	body->set_state(PhysicsServer::BODY_STATE_TRANSFORM, p_transform);
 }
 
@@ -80,37 +76,31 @@ Transform PhysicsDirectBodyStateSW::get_transform() const {
 
 void PhysicsDirectBodyStateSW::add_central_force(const Vector3 &p_force) {
 	ERR_FAIL_COND(!body);
-	ERR_FAIL_COND(!finite_vector3_sw(p_force));
 	body->add_central_force(p_force);
 }
 
 void PhysicsDirectBodyStateSW::add_force(const Vector3 &p_force, const Vector3 &p_pos) {
 	ERR_FAIL_COND(!body);
-	ERR_FAIL_COND(!finite_vector3_sw(p_force) || !finite_vector3_sw(p_pos));
 	body->add_force(p_force, p_pos);
 }
 
 void PhysicsDirectBodyStateSW::add_torque(const Vector3 &p_torque) {
 	ERR_FAIL_COND(!body);
-	ERR_FAIL_COND(!finite_vector3_sw(p_torque));
 	body->add_torque(p_torque);
 }
 
 void PhysicsDirectBodyStateSW::apply_central_impulse(const Vector3 &p_j) {
 	ERR_FAIL_COND(!body);
-	ERR_FAIL_COND(!finite_vector3_sw(p_j));
 	body->apply_central_impulse(p_j);
 }
 
 void PhysicsDirectBodyStateSW::apply_impulse(const Vector3 &p_pos, const Vector3 &p_j) {
 	ERR_FAIL_COND(!body);
-	ERR_FAIL_COND(!finite_vector3_sw(p_pos) || !finite_vector3_sw(p_j));
 	body->apply_impulse(p_pos, p_j);
 }
 
 void PhysicsDirectBodyStateSW::apply_torque_impulse(const Vector3 &p_j) {
 	ERR_FAIL_COND(!body);
-	ERR_FAIL_COND(!finite_vector3_sw(p_j));
 	body->apply_torque_impulse(p_j);
 }
 

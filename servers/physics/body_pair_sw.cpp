@@ -1,6 +1,7 @@
 #include "servers/physics/body_pair_sw.h"
 
 #include "servers/physics/collision_solver_sw.h"
+#include "servers/physics/finite_checks_sw.h"
 #include "servers/physics/space_sw.h"
 
 namespace {
@@ -145,6 +146,15 @@ bool BodyPairSW::setup(real_t p_step) {
 		return false;
 	}
 	if (A->is_shape_set_as_disabled(shape_A) || B->is_shape_set_as_disabled(shape_B)) {
+		collided = false;
+		return false;
+	}
+	// A body moving infinitely fast (an infinite velocity, force or impulse
+	// given to it) would hand the body it touches an infinite impulse, and
+	// that body would turn NaN too although nothing was wrong with it: no
+	// contact is solved against such a body.
+	if (!finite_vector3_sw(A->get_linear_velocity()) || !finite_vector3_sw(A->get_angular_velocity()) ||
+			!finite_vector3_sw(B->get_linear_velocity()) || !finite_vector3_sw(B->get_angular_velocity())) {
 		collided = false;
 		return false;
 	}

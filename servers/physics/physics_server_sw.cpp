@@ -96,9 +96,6 @@ void PhysicsServerSW::shape_set_data(RID p_shape, const Variant &p_data) {
 void PhysicsServerSW::shape_set_custom_solver_bias(RID p_shape, real_t p_bias) {
 	ShapeSW *shape = shape_owner.get_or_null(p_shape);
 	ERR_FAIL_COND(!shape);
-	// The bias becomes the bias of every contact of the shape: not finite,
-	// it would put NaN into both bodies (see finite_checks_sw.h).
-	ERR_FAIL_COND(!std::isfinite(p_bias));
 	shape->set_custom_bias(p_bias);
 }
 
@@ -163,10 +160,6 @@ bool PhysicsServerSW::space_is_active(RID p_space) const {
 void PhysicsServerSW::space_set_param(RID p_space, SpaceParameter p_param, real_t p_value) {
 	SpaceSW *space = space_owner.get_or_null(p_space);
 	ERR_FAIL_COND(!space);
-	// Every setting feeds the contacts or the sleep test of every body in
-	// the space (the allowed penetration is each contact's bias): not
-	// finite, it would put NaN into the bodies (see finite_checks_sw.h).
-	ERR_FAIL_COND(!std::isfinite(p_value));
 	space->set_param(p_param, p_value);
 }
 
@@ -329,10 +322,7 @@ void PhysicsServerSW::step(float p_step) {
 	if (p_step == 0) {
 		return;
 	}
-	// A step of NaN or infinite length would put NaN into every body the
-	// same way; it is refused. A negative step runs the spaces backwards.
-	ERR_FAIL_COND_MSG(!std::isfinite(p_step), "A physics step must be a finite number of seconds.");
-
+	// A negative step runs the spaces backwards.
 	direct_state->step = p_step;
 	island_count = 0;
 	active_objects = 0;

@@ -2,7 +2,6 @@
 // joint shares (type, solver priority, collisions between its bodies) and
 // the parameters of each kind.
 
-#include "servers/physics/finite_checks_sw.h"
 #include "servers/physics/joints/cone_twist_joint_sw.h"
 #include "servers/physics/joints/generic_6dof_joint_sw.h"
 #include "servers/physics/joints/hinge_joint_sw.h"
@@ -29,11 +28,6 @@
 	ERR_FAIL_COND(!joint);                             \
 	ERR_FAIL_COND(joint->get_type() != m_type);        \
 	m_class *typed = static_cast<m_class *>(joint)
-// Joint frames and points reach the solver's rows unchecked: refused when
-// not finite.
-#define QV_FINITE_FRAMES_SW(m_frame_A, m_frame_B)                                                        \
-	ERR_FAIL_COND_V(!finite_basis_sw(m_frame_A.basis) || !finite_vector3_sw(m_frame_A.origin), RID()); \
-	ERR_FAIL_COND_V(!finite_basis_sw(m_frame_B.basis) || !finite_vector3_sw(m_frame_B.origin), RID())
 #define QV_TYPED_JOINT_V_SW(m_class, m_type, m_ret)    \
 	JointSW *joint = joint_owner.get_or_null(p_joint); \
 	ERR_FAIL_COND_V(!joint, m_ret);                    \
@@ -93,13 +87,11 @@ bool PhysicsServerSW::joint_is_disabled_collisions_between_bodies(RID p_joint) c
 
 RID PhysicsServerSW::joint_create_pin(RID p_body_A, const Vector3 &p_local_A, RID p_body_B, const Vector3 &p_local_B) {
 	QV_JOINT_BODIES_SW(p_body_A, p_body_B);
-	ERR_FAIL_COND_V(!finite_vector3_sw(p_local_A) || !finite_vector3_sw(p_local_B), RID());
 	return _make_joint(memnew(PinJointSW(body_A, p_local_A, body_B, p_local_B)));
 }
 
 void PhysicsServerSW::pin_joint_set_param(RID p_joint, PinJointParam p_param, real_t p_value) {
 	QV_TYPED_JOINT_SW(PinJointSW, JOINT_PIN);
-	ERR_FAIL_COND(!finite_real_sw(p_value));
 	typed->set_param(p_param, p_value);
 }
 
@@ -110,7 +102,6 @@ real_t PhysicsServerSW::pin_joint_get_param(RID p_joint, PinJointParam p_param) 
 
 void PhysicsServerSW::pin_joint_set_local_a(RID p_joint, const Vector3 &p_A) {
 	QV_TYPED_JOINT_SW(PinJointSW, JOINT_PIN);
-	ERR_FAIL_COND(!finite_vector3_sw(p_A));
 	typed->set_pos_a(p_A);
 }
 
@@ -121,7 +112,6 @@ Vector3 PhysicsServerSW::pin_joint_get_local_a(RID p_joint) const {
 
 void PhysicsServerSW::pin_joint_set_local_b(RID p_joint, const Vector3 &p_B) {
 	QV_TYPED_JOINT_SW(PinJointSW, JOINT_PIN);
-	ERR_FAIL_COND(!finite_vector3_sw(p_B));
 	typed->set_pos_b(p_B);
 }
 
@@ -134,20 +124,16 @@ Vector3 PhysicsServerSW::pin_joint_get_local_b(RID p_joint) const {
 
 RID PhysicsServerSW::joint_create_hinge(RID p_body_A, const Transform &p_frame_A, RID p_body_B, const Transform &p_frame_B) {
 	QV_JOINT_BODIES_SW(p_body_A, p_body_B);
-	QV_FINITE_FRAMES_SW(p_frame_A, p_frame_B);
 	return _make_joint(memnew(HingeJointSW(body_A, body_B, p_frame_A, p_frame_B)));
 }
 
 RID PhysicsServerSW::joint_create_hinge_simple(RID p_body_A, const Vector3 &p_pivot_A, const Vector3 &p_axis_A, RID p_body_B, const Vector3 &p_pivot_B, const Vector3 &p_axis_B) {
 	QV_JOINT_BODIES_SW(p_body_A, p_body_B);
-	ERR_FAIL_COND_V(!finite_vector3_sw(p_pivot_A) || !finite_vector3_sw(p_axis_A), RID());
-	ERR_FAIL_COND_V(!finite_vector3_sw(p_pivot_B) || !finite_vector3_sw(p_axis_B), RID());
 	return _make_joint(memnew(HingeJointSW(body_A, body_B, p_pivot_A, p_pivot_B, p_axis_A, p_axis_B)));
 }
 
 void PhysicsServerSW::hinge_joint_set_param(RID p_joint, HingeJointParam p_param, real_t p_value) {
 	QV_TYPED_JOINT_SW(HingeJointSW, JOINT_HINGE);
-	ERR_FAIL_COND(!finite_real_sw(p_value));
 	typed->set_param(p_param, p_value);
 }
 
@@ -170,13 +156,11 @@ bool PhysicsServerSW::hinge_joint_get_flag(RID p_joint, HingeJointFlag p_flag) c
 
 RID PhysicsServerSW::joint_create_slider(RID p_body_A, const Transform &p_local_frame_A, RID p_body_B, const Transform &p_local_frame_B) {
 	QV_JOINT_BODIES_SW(p_body_A, p_body_B);
-	QV_FINITE_FRAMES_SW(p_local_frame_A, p_local_frame_B);
 	return _make_joint(memnew(SliderJointSW(body_A, body_B, p_local_frame_A, p_local_frame_B)));
 }
 
 void PhysicsServerSW::slider_joint_set_param(RID p_joint, SliderJointParam p_param, real_t p_value) {
 	QV_TYPED_JOINT_SW(SliderJointSW, JOINT_SLIDER);
-	ERR_FAIL_COND(!finite_real_sw(p_value));
 	typed->set_param(p_param, p_value);
 }
 
@@ -189,13 +173,11 @@ real_t PhysicsServerSW::slider_joint_get_param(RID p_joint, SliderJointParam p_p
 
 RID PhysicsServerSW::joint_create_cone_twist(RID p_body_A, const Transform &p_local_frame_A, RID p_body_B, const Transform &p_local_frame_B) {
 	QV_JOINT_BODIES_SW(p_body_A, p_body_B);
-	QV_FINITE_FRAMES_SW(p_local_frame_A, p_local_frame_B);
 	return _make_joint(memnew(ConeTwistJointSW(body_A, body_B, p_local_frame_A, p_local_frame_B)));
 }
 
 void PhysicsServerSW::cone_twist_joint_set_param(RID p_joint, ConeTwistJointParam p_param, real_t p_value) {
 	QV_TYPED_JOINT_SW(ConeTwistJointSW, JOINT_CONE_TWIST);
-	ERR_FAIL_COND(!finite_real_sw(p_value));
 	typed->set_param(p_param, p_value);
 }
 
@@ -208,7 +190,6 @@ real_t PhysicsServerSW::cone_twist_joint_get_param(RID p_joint, ConeTwistJointPa
 
 RID PhysicsServerSW::joint_create_generic_6dof(RID p_body_A, const Transform &p_local_frame_A, RID p_body_B, const Transform &p_local_frame_B) {
 	QV_JOINT_BODIES_SW(p_body_A, p_body_B);
-	QV_FINITE_FRAMES_SW(p_local_frame_A, p_local_frame_B);
 	return _make_joint(memnew(Generic6DOFJointSW(body_A, body_B, p_local_frame_A, p_local_frame_B)));
 }
 

@@ -4,7 +4,6 @@
 // layers and exceptions; static and kinematic bodies, and bodies in no
 // space, are left as they are.
 
-#include "servers/physics/finite_checks_sw.h"
 #include "servers/physics/physics_server_sw.h"
 
 // areas
@@ -58,7 +57,6 @@ void PhysicsServerSW::area_add_shape(RID p_area, RID p_shape, const Transform &p
 	ERR_FAIL_COND(!area);
 	ShapeSW *shape = shape_owner.get_or_null(p_shape);
 	ERR_FAIL_COND(!shape);
-	ERR_FAIL_COND(!usable_transform_sw(p_transform));
 	area->add_shape(shape, p_transform, p_disabled);
 }
 
@@ -74,7 +72,6 @@ void PhysicsServerSW::area_set_shape(RID p_area, int p_shape_idx, RID p_shape) {
 void PhysicsServerSW::area_set_shape_transform(RID p_area, int p_shape_idx, const Transform &p_transform) {
 	AreaSW *area = area_owner.get_or_null(p_area);
 	ERR_FAIL_COND(!area);
-	ERR_FAIL_COND(!usable_transform_sw(p_transform));
 	area->set_shape_transform(p_shape_idx, p_transform);
 }
 
@@ -157,7 +154,6 @@ void PhysicsServerSW::area_set_param(RID p_area, AreaParameter p_param, const Va
 void PhysicsServerSW::area_set_transform(RID p_area, const Transform &p_transform) {
 	AreaSW *area = area_owner.get_or_null(p_area);
 	ERR_FAIL_COND(!area);
-	ERR_FAIL_COND(!usable_transform_sw(p_transform));
 	area->set_transform(p_transform);
 }
 
@@ -283,7 +279,6 @@ void PhysicsServerSW::body_add_shape(RID p_body, RID p_shape, const Transform &p
 	ERR_FAIL_COND(!body);
 	ShapeSW *shape = shape_owner.get_or_null(p_shape);
 	ERR_FAIL_COND(!shape);
-	ERR_FAIL_COND(!usable_transform_sw(p_transform));
 	body->add_shape(shape, p_transform, p_disabled);
 }
 
@@ -299,7 +294,6 @@ void PhysicsServerSW::body_set_shape(RID p_body, int p_shape_idx, RID p_shape) {
 void PhysicsServerSW::body_set_shape_transform(RID p_body, int p_shape_idx, const Transform &p_transform) {
 	BodySW *body = body_owner.get_or_null(p_body);
 	ERR_FAIL_COND(!body);
-	ERR_FAIL_COND(!usable_transform_sw(p_transform));
 	body->set_shape_transform(p_shape_idx, p_transform);
 }
 
@@ -411,7 +405,6 @@ uint32_t PhysicsServerSW::body_get_user_flags(RID p_body) const {
 void PhysicsServerSW::body_set_param(RID p_body, BodyParameter p_param, real_t p_value) {
 	BodySW *body = body_owner.get_or_null(p_body);
 	ERR_FAIL_COND(!body);
-	ERR_FAIL_COND(!finite_real_sw(p_value));
 	body->set_param(p_param, p_value);
 }
 
@@ -424,7 +417,6 @@ real_t PhysicsServerSW::body_get_param(RID p_body, BodyParameter p_param) const 
 void PhysicsServerSW::body_set_kinematic_safe_margin(RID p_body, real_t p_margin) {
 	BodySW *body = body_owner.get_or_null(p_body);
 	ERR_FAIL_COND(!body);
-	ERR_FAIL_COND(!finite_real_sw(p_margin));
 	body->set_kinematic_margin(p_margin);
 }
 
@@ -434,27 +426,9 @@ real_t PhysicsServerSW::body_get_kinematic_safe_margin(RID p_body) const {
 	return body->get_kinematic_margin();
 }
 
-namespace {
-
-// Whether a state value may reach the simulation.
-bool usable_body_state_3d(PhysicsServer::BodyState p_state, const Variant &p_variant) {
-	switch (p_state) {
-		case PhysicsServer::BODY_STATE_TRANSFORM:
-			return usable_transform_sw(p_variant);
-		case PhysicsServer::BODY_STATE_LINEAR_VELOCITY:
-		case PhysicsServer::BODY_STATE_ANGULAR_VELOCITY:
-			return finite_vector3_sw(p_variant);
-		default:
-			return true;
-	}
-}
-
-} // namespace
-
 void PhysicsServerSW::body_set_state(RID p_body, BodyState p_state, const Variant &p_variant) {
 	BodySW *body = body_owner.get_or_null(p_body);
 	ERR_FAIL_COND(!body);
-	ERR_FAIL_COND_MSG(!usable_body_state_3d(p_state, p_variant), "A body's transform must be finite and invertible, its velocities finite.");
 	body->set_state(p_state, p_variant);
 }
 
@@ -467,7 +441,6 @@ Variant PhysicsServerSW::body_get_state(RID p_body, BodyState p_state) const {
 void PhysicsServerSW::body_set_applied_force(RID p_body, const Vector3 &p_force) {
 	BodySW *body = body_owner.get_or_null(p_body);
 	ERR_FAIL_COND(!body);
-	ERR_FAIL_COND(!finite_vector3_sw(p_force));
 	body->set_applied_force(p_force);
 	body->wakeup();
 }
@@ -481,7 +454,6 @@ Vector3 PhysicsServerSW::body_get_applied_force(RID p_body) const {
 void PhysicsServerSW::body_set_applied_torque(RID p_body, const Vector3 &p_torque) {
 	BodySW *body = body_owner.get_or_null(p_body);
 	ERR_FAIL_COND(!body);
-	ERR_FAIL_COND(!finite_vector3_sw(p_torque));
 	body->set_applied_torque(p_torque);
 	body->wakeup();
 }
@@ -495,7 +467,6 @@ Vector3 PhysicsServerSW::body_get_applied_torque(RID p_body) const {
 void PhysicsServerSW::body_add_central_force(RID p_body, const Vector3 &p_force) {
 	BodySW *body = body_owner.get_or_null(p_body);
 	ERR_FAIL_COND(!body);
-	ERR_FAIL_COND(!finite_vector3_sw(p_force));
 	body->add_central_force(p_force);
 	body->wakeup();
 }
@@ -503,7 +474,6 @@ void PhysicsServerSW::body_add_central_force(RID p_body, const Vector3 &p_force)
 void PhysicsServerSW::body_add_force(RID p_body, const Vector3 &p_force, const Vector3 &p_pos) {
 	BodySW *body = body_owner.get_or_null(p_body);
 	ERR_FAIL_COND(!body);
-	ERR_FAIL_COND(!finite_vector3_sw(p_force) || !finite_vector3_sw(p_pos));
 	body->add_force(p_force, p_pos);
 	body->wakeup();
 }
@@ -511,7 +481,6 @@ void PhysicsServerSW::body_add_force(RID p_body, const Vector3 &p_force, const V
 void PhysicsServerSW::body_add_torque(RID p_body, const Vector3 &p_torque) {
 	BodySW *body = body_owner.get_or_null(p_body);
 	ERR_FAIL_COND(!body);
-	ERR_FAIL_COND(!finite_vector3_sw(p_torque));
 	body->add_torque(p_torque);
 	body->wakeup();
 }
@@ -519,7 +488,6 @@ void PhysicsServerSW::body_add_torque(RID p_body, const Vector3 &p_torque) {
 void PhysicsServerSW::body_apply_central_impulse(RID p_body, const Vector3 &p_impulse) {
 	BodySW *body = body_owner.get_or_null(p_body);
 	ERR_FAIL_COND(!body);
-	ERR_FAIL_COND(!finite_vector3_sw(p_impulse));
 	_update_shapes();
 	body->apply_central_impulse(p_impulse);
 	body->wakeup();
@@ -528,7 +496,6 @@ void PhysicsServerSW::body_apply_central_impulse(RID p_body, const Vector3 &p_im
 void PhysicsServerSW::body_apply_impulse(RID p_body, const Vector3 &p_pos, const Vector3 &p_impulse) {
 	BodySW *body = body_owner.get_or_null(p_body);
 	ERR_FAIL_COND(!body);
-	ERR_FAIL_COND(!finite_vector3_sw(p_pos) || !finite_vector3_sw(p_impulse));
 	_update_shapes();
 	body->apply_impulse(p_pos, p_impulse);
 	body->wakeup();
@@ -537,7 +504,6 @@ void PhysicsServerSW::body_apply_impulse(RID p_body, const Vector3 &p_pos, const
 void PhysicsServerSW::body_apply_torque_impulse(RID p_body, const Vector3 &p_impulse) {
 	BodySW *body = body_owner.get_or_null(p_body);
 	ERR_FAIL_COND(!body);
-	ERR_FAIL_COND(!finite_vector3_sw(p_impulse));
 	_update_shapes();
 	body->apply_torque_impulse(p_impulse);
 	body->wakeup();
@@ -546,7 +512,6 @@ void PhysicsServerSW::body_apply_torque_impulse(RID p_body, const Vector3 &p_imp
 void PhysicsServerSW::body_set_axis_velocity(RID p_body, const Vector3 &p_axis_velocity) {
 	BodySW *body = body_owner.get_or_null(p_body);
 	ERR_FAIL_COND(!body);
-	ERR_FAIL_COND(!finite_vector3_sw(p_axis_velocity));
 	_update_shapes();
 	// The component along the axis becomes the given one; the others stay.
 	Vector3 v = body->get_linear_velocity();
@@ -665,7 +630,6 @@ bool PhysicsServerSW::body_test_motion(RID p_body, const Transform &p_from, cons
 	ERR_FAIL_COND_V(!body, false);
 	ERR_FAIL_COND_V(!body->get_space(), false);
 	ERR_FAIL_COND_V(body->get_space()->is_locked(), false);
-	ERR_FAIL_COND_V(!usable_transform_sw(p_from) || !finite_vector3_sw(p_motion), false);
 	_update_shapes();
 	return body->get_space()->test_body_motion(body, p_from, p_motion, p_infinite_inertia, body->get_kinematic_margin(), r_result, p_exclude_raycast_shapes);
 }
@@ -675,7 +639,6 @@ int PhysicsServerSW::body_test_ray_separation(RID p_body, const Transform &p_tra
 	ERR_FAIL_COND_V(!body, false);
 	ERR_FAIL_COND_V(!body->get_space(), false);
 	ERR_FAIL_COND_V(body->get_space()->is_locked(), false);
-	ERR_FAIL_COND_V(!usable_transform_sw(p_transform) || !finite_real_sw(p_margin), false);
 	_update_shapes();
 	return body->get_space()->test_body_ray_separation(body, p_transform, p_infinite_inertia, r_recover_motion, r_results, p_result_max, p_margin);
 }

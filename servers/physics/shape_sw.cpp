@@ -11,14 +11,6 @@
 
 uint32_t ShapeOwnerSW::last_serial = 0;
 
-static bool _shape_finite(real_t p_value) {
-	return std::isfinite(p_value);
-}
-
-static bool _shape_finite(const Vector3 &p_value) {
-	return std::isfinite(p_value.x) && std::isfinite(p_value.y) && std::isfinite(p_value.z);
-}
-
 // k (e.y² + e.z², e.x² + e.z², e.x² + e.y²) with k = mass / 3: the moments
 // of a solid box of half extents e, which every box-bounded kind uses.
 static Vector3 _box_inertia(real_t p_mass, const Vector3 &p_half) {
@@ -86,7 +78,6 @@ bool PlaneShapeSW::intersect_segment(const Vector3 &p_begin, const Vector3 &p_en
 
 void PlaneShapeSW::set_data(const Variant &p_data) {
 	const Plane new_plane = p_data.get_type() == Variant::PLANE ? Plane(p_data) : Plane();
-	ERR_FAIL_COND_MSG(!_shape_finite(new_plane.normal) || !_shape_finite(new_plane.d), "Plane shape data must be finite numbers.");
 	plane = new_plane;
 	configure(AABB(Vector3(-1e4, -1e4, -1e4), Vector3(1e4 * 2, 1e4 * 2, 1e4 * 2)));
 }
@@ -113,7 +104,6 @@ void RayShapeSW::set_data(const Variant &p_data) {
 	// Anything but a Dictionary reads as an empty one; a missing key as 0.
 	const Dictionary d = p_data.get_type() == Variant::DICTIONARY ? Dictionary(p_data) : Dictionary();
 	const real_t new_length = d.get("length", Variant());
-	ERR_FAIL_COND_MSG(!_shape_finite(new_length), "Ray shape length must be a finite number.");
 	length = new_length;
 	slips_on_slope = d.get("slips_on_slope", Variant()).booleanize();
 	configure(AABB(Vector3(), Vector3(0.1, 0.1, length)));
@@ -147,7 +137,6 @@ Vector3 SphereShapeSW::get_moment_of_inertia(real_t p_mass) const {
 
 void SphereShapeSW::set_data(const Variant &p_data) {
 	const real_t new_radius = p_data;
-	ERR_FAIL_COND_MSG(!_shape_finite(new_radius), "Sphere radius must be a finite number.");
 	// A negative radius is taken as given; its size bounds the shape either way.
 	ERR_FAIL_COND_MSG(!placeable_shape_bounds_sw(Vector3(1, 1, 1) * (Math::abs(new_radius) * 2)), "Sphere radius " + String::num_scientific(new_radius) + " is too large: a shape's bounds can be at most " + String::num_scientific(MAX_SHAPE_SIDE_SW) + " a side.");
 	radius = new_radius;
@@ -263,7 +252,6 @@ void BoxShapeSW::set_data(const Variant &p_data) {
 		const Vector2 v2 = p_data;
 		v = Vector3(v2.x, v2.y, 0);
 	}
-	ERR_FAIL_COND_MSG(!_shape_finite(v), "Box half extents must be finite numbers.");
 	ERR_FAIL_COND_MSG(!placeable_shape_bounds_sw(v.abs() * 2), "Box half extents (" + String::num_scientific(v.x) + ", " + String::num_scientific(v.y) + ", " + String::num_scientific(v.z) + ") are too large: a shape's bounds can be at most " + String::num_scientific(MAX_SHAPE_SIDE_SW) + " a side.");
 	half_extents = v.abs();
 	configure(AABB(-half_extents, half_extents * 2));
@@ -347,7 +335,6 @@ void CapsuleShapeSW::set_data(const Variant &p_data) {
 	ERR_FAIL_COND(!d.has("height"));
 	const real_t new_radius = d["radius"];
 	const real_t new_height = d["height"];
-	ERR_FAIL_COND_MSG(!_shape_finite(new_radius) || !_shape_finite(new_height), "Capsule radius and height must be finite numbers.");
 	// Negative sizes are taken as given; their magnitudes bound the shape either way.
 	const real_t radius_size = Math::abs(new_radius) * 2;
 	ERR_FAIL_COND_MSG(!placeable_shape_bounds_sw(Vector3(radius_size, radius_size, real_t(double(Math::abs(new_height)) + double(radius_size)))),
@@ -599,9 +586,6 @@ void ConvexPolygonShapeSW::_setup(const Vector<Vector3> &p_vertices) {
 
 void ConvexPolygonShapeSW::set_data(const Variant &p_data) {
 	const Vector<Vector3> points = p_data;
-	for (int i = 0; i < points.size(); i++) {
-		ERR_FAIL_COND_MSG(!_shape_finite(points[i]), "Convex polygon points must be finite numbers.");
-	}
 	_setup(points);
 }
 
@@ -765,9 +749,6 @@ void ConcavePolygonShapeSW::_setup(const Vector<Vector3> &p_faces) {
 		return;
 	}
 	ERR_FAIL_COND(src_face_count % 3);
-	for (int i = 0; i < src_face_count; i++) {
-		ERR_FAIL_COND_MSG(!_shape_finite(p_faces[i]), "Concave polygon points must be finite numbers.");
-	}
 	const int face_count = src_face_count / 3;
 
 	Vector<Face> new_faces;
@@ -1044,10 +1025,6 @@ void HeightMapShapeSW::set_data(const Variant &p_data) {
 	ERR_FAIL_COND(depth <= 0);
 	ERR_FAIL_COND(cell_size <= 0.00001);
 	ERR_FAIL_COND(heights.size() != (width * depth));
-	ERR_FAIL_COND_MSG(!_shape_finite(cell_size), "Height map cell size and heights must be finite numbers.");
-	for (int i = 0; i < heights.size(); i++) {
-		ERR_FAIL_COND_MSG(!_shape_finite(heights[i]), "Height map cell size and heights must be finite numbers.");
-	}
 
 	this->heights = heights;
 	this->width = int(width);

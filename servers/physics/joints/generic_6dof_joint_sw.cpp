@@ -1,6 +1,5 @@
 #include "servers/physics/joints/generic_6dof_joint_sw.h"
 
-#include "servers/physics/finite_checks_sw.h"
 
 namespace {
 
@@ -214,7 +213,6 @@ void Generic6DOFJointSW::solve(real_t p_step) {
 void Generic6DOFJointSW::set_param(Vector3::Axis p_axis, PhysicsServer::G6DOFJointAxisParam p_param, real_t p_value) {
 	ERR_FAIL_INDEX(p_axis, 3);
 	// A limit or motor value reaches the solver's rows unchecked.
-	ERR_FAIL_COND(!finite_real_sw(p_value));
 	G6DOFRotationalLimitMotorSW &angular = m_angularLimits[p_axis];
 	switch (p_param) {
 		case PhysicsServer::G6DOF_JOINT_LINEAR_LOWER_LIMIT:

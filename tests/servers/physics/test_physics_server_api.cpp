@@ -12,6 +12,8 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace QV_TEST_UNIT {
@@ -332,46 +334,135 @@ TEST(PhysicsServerApi3D, FreeingObjectsLeavesNoneBehindOrDangling) {
 	w.server->free(c);
 }
 
-TEST(PhysicsServerApi3D, NonFiniteInputIsRefusedAndTheWorldStaysFinite) {
-	PhysicsWorld3D w;
+// A NaN or infinite value from a script is taken as given: the body that
+// holds it goes NaN, but nothing crashes, and the broadphase, the contacts
+// and the solver keep it away from the bodies it touches, so a neighbour
+// resting beside it stays where it is and a body placed back on the floor
+// again rests there.
+TEST(PhysicsServerApi3D, NonFiniteInputIsTakenAndTheNeighboursStayFinite) {
 	const float nan = std::numeric_limits<float>::quiet_NaN();
 	const float inf = std::numeric_limits<float>::infinity();
-	w.floor();
-	const RID b = w.body_at(PS::BODY_MODE_RIGID, w.box_shape(Vector3(0.5, 0.5, 0.5)), Vector3(0, 3, 0));
-	const RID area = w.server->area_create();
 	Transform bad_transform;
 	bad_transform.origin.x = nan;
 	Transform flat;
 	flat.basis.set_axis(1, Vector3()); // no volume, no inverse
-	const std::vector<std::function<void()>> calls = {
-		[&]() { w.server->body_set_state(b, PS::BODY_STATE_TRANSFORM, bad_transform); },
-		[&]() { w.server->body_set_state(b, PS::BODY_STATE_TRANSFORM, flat); },
-		[&]() { w.server->body_set_state(b, PS::BODY_STATE_LINEAR_VELOCITY, Vector3(inf, 0, 0)); },
-		[&]() { w.server->body_set_state(b, PS::BODY_STATE_ANGULAR_VELOCITY, Vector3(0, nan, 0)); },
-		[&]() { w.server->body_add_central_force(b, Vector3(nan, 0, 0)); },
-		[&]() { w.server->body_add_force(b, Vector3(1, 0, 0), Vector3(inf, 0, 0)); },
-		[&]() { w.server->body_apply_impulse(b, Vector3(), Vector3(0, -inf, 0)); },
-		[&]() { w.server->body_apply_torque_impulse(b, Vector3(0, 0, nan)); },
-		[&]() { w.server->body_set_param(b, PS::BODY_PARAM_FRICTION, nan); },
-		[&]() { w.server->body_set_param(b, PS::BODY_PARAM_MASS, inf); },
-		[&]() { w.server->body_set_shape_transform(b, 0, bad_transform); },
-		[&]() { w.server->area_set_param(w.space, PS::AREA_PARAM_GRAVITY, inf); },
-		[&]() { w.server->area_set_param(w.space, PS::AREA_PARAM_GRAVITY_VECTOR, Vector3(nan, -1, 0)); },
-		[&]() { w.server->area_set_transform(area, bad_transform); },
-		[&]() { w.server->space_set_param(w.space, PS::SPACE_PARAM_CONTACT_MAX_SEPARATION, nan); },
-		[&]() { w.server->step(nan); },
-		[&]() { w.server->step(inf); },
-	};
-	ErrorCapture errors(true);
-	for (size_t i = 0; i < calls.size(); i++) {
-		errors.clear();
-		calls[i]();
-		EXPECT_EQ(errors.count(), 1u) << i;
+	PoolVector<Vector3> bad_points;
+	for (const Vector3 &v : { Vector3(nan, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1), Vector3(1, 1, 1), Vector3(0, inf, 1) }) {
+		bad_points.push_back(v);
 	}
-	w.run(120);
-	EXPECT_TRUE(finite_vector3_test(w.pos(b)));
-	EXPECT_NEAR(w.pos(b).y, 0.5, 0.05);
-	w.server->free(area);
+	Dictionary bad_capsule;
+	bad_capsule["radius"] = nan;
+	bad_capsule["height"] = 1;
+	Dictionary bad_map;
+	PoolRealArray heights;
+	for (int i = 0; i < 4; i++) {
+		heights.push_back(i == 1 ? nan : 0);
+	}
+	bad_map["width"] = 2;
+	bad_map["depth"] = 2;
+	bad_map["heights"] = heights;
+	bad_map["cell_size"] = nan;
+	struct Case {
+		const char *what;
+		std::function<void(PhysicsWorld3D &, RID)> call;
+	};
+	// Settings of the whole space reach the neighbour as well, as given.
+	const std::set<std::string> whole_space = { "area gravity", "area gravity vector", "step", "infinite step" };
+	typedef PhysicsWorld3D W;
+	const std::vector<Case> cases = {
+		{ "transform", [&](W &w, RID b) { w.server->body_set_state(b, PS::BODY_STATE_TRANSFORM, bad_transform); } },
+		{ "flat transform", [&](W &w, RID b) { w.server->body_set_state(b, PS::BODY_STATE_TRANSFORM, flat); } },
+		{ "velocity", [&](W &w, RID b) { w.server->body_set_state(b, PS::BODY_STATE_LINEAR_VELOCITY, Vector3(inf, 0, 0)); } },
+		{ "x central force", [&](W &w, RID b) { w.server->body_add_central_force(b, Vector3(inf, 0, 0)); } },
+		{ "x impulse", [&](W &w, RID b) { w.server->body_apply_central_impulse(b, Vector3(inf, 0, 0)); } },
+		{ "inf angular", [&](W &w, RID b) { w.server->body_set_state(b, PS::BODY_STATE_ANGULAR_VELOCITY, Vector3(0, inf, 0)); } },
+		{ "angular velocity", [&](W &w, RID b) { w.server->body_set_state(b, PS::BODY_STATE_ANGULAR_VELOCITY, Vector3(0, nan, 0)); } },
+		{ "force", [&](W &w, RID b) { w.server->body_add_central_force(b, Vector3(nan, 0, 0)); } },
+		{ "force place", [&](W &w, RID b) { w.server->body_add_force(b, Vector3(1, 0, 0), Vector3(inf, 0, 0)); } },
+		{ "applied force", [&](W &w, RID b) { w.server->body_set_applied_force(b, Vector3(inf, 0, 0)); } },
+		{ "applied torque", [&](W &w, RID b) { w.server->body_set_applied_torque(b, Vector3(nan, 0, 0)); } },
+		{ "torque", [&](W &w, RID b) { w.server->body_add_torque(b, Vector3(nan, 0, 0)); } },
+		{ "impulse", [&](W &w, RID b) { w.server->body_apply_impulse(b, Vector3(), Vector3(0, -inf, 0)); } },
+		{ "central impulse", [&](W &w, RID b) { w.server->body_apply_central_impulse(b, Vector3(0, nan, 0)); } },
+		{ "torque impulse", [&](W &w, RID b) { w.server->body_apply_torque_impulse(b, Vector3(0, 0, nan)); } },
+		{ "axis velocity", [&](W &w, RID b) { w.server->body_set_axis_velocity(b, Vector3(0, inf, 0)); } },
+		{ "friction", [&](W &w, RID b) { w.server->body_set_param(b, PS::BODY_PARAM_FRICTION, nan); } },
+		{ "bounce", [&](W &w, RID b) { w.server->body_set_param(b, PS::BODY_PARAM_BOUNCE, inf); } },
+		{ "mass", [&](W &w, RID b) { w.server->body_set_param(b, PS::BODY_PARAM_MASS, inf); } },
+		{ "gravity scale", [&](W &w, RID b) { w.server->body_set_param(b, PS::BODY_PARAM_GRAVITY_SCALE, nan); } },
+		{ "damp", [&](W &w, RID b) { w.server->body_set_param(b, PS::BODY_PARAM_LINEAR_DAMP, inf); } },
+		{ "margin", [&](W &w, RID b) { w.server->body_set_kinematic_safe_margin(b, nan); } },
+		{ "shape transform", [&](W &w, RID b) { w.server->body_set_shape_transform(b, 0, bad_transform); } },
+		{ "flat shape transform", [&](W &w, RID b) { w.server->body_set_shape_transform(b, 0, flat); } },
+		{ "added shape", [&](W &w, RID b) { w.server->body_add_shape(b, w.sphere_shape(0.5), bad_transform); } },
+		{ "solver bias", [&](W &w, RID b) { w.server->shape_set_custom_solver_bias(w.server->body_get_shape(b, 0), nan); } },
+		{ "box", [&](W &w, RID b) { w.server->shape_set_data(w.server->body_get_shape(b, 0), Vector3(nan, 0.5, 0.5)); } },
+		{ "sphere", [&](W &w, RID b) { w.server->body_add_shape(b, w.sphere_shape(nan)); } },
+		{ "ray", [&](W &w, RID b) { Dictionary d; d["length"] = nan; d["slips_on_slope"] = false; w.server->body_add_shape(b, w.shape(PS::SHAPE_RAY, d)); } },
+		{ "plane", [&](W &w, RID b) { w.server->body_add_shape(b, w.shape(PS::SHAPE_PLANE, Plane(Vector3(nan, 1, 0), 0))); } },
+		{ "capsule", [&](W &w, RID b) { w.server->body_add_shape(b, w.shape(PS::SHAPE_CAPSULE, bad_capsule)); } },
+		{ "convex", [&](W &w, RID b) { w.server->body_add_shape(b, w.shape(PS::SHAPE_CONVEX_POLYGON, bad_points)); } },
+		{ "concave", [&](W &w, RID b) { w.server->body_add_shape(b, w.shape(PS::SHAPE_CONCAVE_POLYGON, bad_points)); } },
+		{ "height map", [&](W &w, RID b) { w.server->body_add_shape(b, w.shape(PS::SHAPE_HEIGHTMAP, bad_map)); } },
+		{ "area gravity", [&](W &w, RID) { w.server->area_set_param(w.space, PS::AREA_PARAM_GRAVITY, inf); } },
+		{ "area gravity vector", [&](W &w, RID) { w.server->area_set_param(w.space, PS::AREA_PARAM_GRAVITY_VECTOR, Vector3(nan, -1, 0)); } },
+		{ "area transform", [&](W &w, RID) { const RID a = w.server->area_create(); w.server->area_add_shape(a, w.box_shape(Vector3(1, 1, 1))); w.server->area_set_space(a, w.space); w.server->area_set_space_override_mode(a, PS::AREA_SPACE_OVERRIDE_REPLACE); w.server->area_set_transform(a, bad_transform); } },
+		{ "space param", [&](W &w, RID) { w.server->space_set_param(w.space, PS::SPACE_PARAM_CONTACT_MAX_SEPARATION, nan); } },
+		{ "space bias", [&](W &w, RID) { w.server->space_set_param(w.space, PS::SPACE_PARAM_BODY_MAX_ALLOWED_PENETRATION, inf); } },
+		{ "step", [&](W &w, RID) { w.server->step(nan); } },
+		{ "infinite step", [&](W &w, RID) { w.server->step(inf); } },
+		{ "motion test", [&](W &w, RID b) { w.server->body_test_motion(b, bad_transform, Vector3(nan, 0, 0), false); } },
+		{ "pin", [&](W &w, RID b) { w.server->joint_create_pin(b, Vector3(nan, 0, 0), RID(), Vector3()); } },
+		{ "hinge", [&](W &w, RID b) { w.server->joint_create_hinge(b, bad_transform, RID(), Transform()); } },
+		{ "hinge param", [&](W &w, RID b) { const RID j = w.server->joint_create_hinge(b, Transform(), RID(), Transform()); w.server->hinge_joint_set_param(j, PS::HINGE_JOINT_BIAS, nan); } },
+		{ "slider", [&](W &w, RID b) { w.server->joint_create_slider(b, bad_transform, RID(), Transform()); } },
+		{ "cone", [&](W &w, RID b) { const RID j = w.server->joint_create_cone_twist(b, Transform(), RID(), Transform()); w.server->cone_twist_joint_set_param(j, PS::CONE_TWIST_JOINT_SWING_SPAN, nan); } },
+		{ "6dof", [&](W &w, RID b) { const RID j = w.server->joint_create_generic_6dof(b, Transform(), RID(), Transform()); w.server->generic_6dof_joint_set_param(j, Vector3::AXIS_X, PS::G6DOF_JOINT_LINEAR_UPPER_LIMIT, inf); } },
+	};
+	for (const Case &c : cases) {
+		PhysicsWorld3D w;
+		w.floor();
+		const RID box = w.box_shape(Vector3(0.5, 0.5, 0.5));
+		const RID b = w.body_at(PS::BODY_MODE_RIGID, box, Vector3(0, 0.5, 0));
+		const RID neighbour = w.body_at(PS::BODY_MODE_RIGID, w.box_shape(Vector3(0.5, 0.5, 0.5)), Vector3(0.98, 0.5, 0));
+		w.run(10);
+		ErrorCapture errors(true);
+		c.call(w, b);
+		w.run(60);
+		// No setter refuses: the only reports are the broadphase leaving out
+		// a NaN box, and the hull builder finding no hull through a NaN point.
+		for (const CapturedError &e : errors.errors) {
+			EXPECT_TRUE(e.error == "Condition \"!_box_is_valid(p_aabb)\" is true." || e.error == "Failed to build QuickHull") << c.what << ": " << e.error;
+		}
+		if (whole_space.count(c.what)) {
+			continue;
+		}
+		EXPECT_TRUE(finite_vector3_test(w.pos(neighbour))) << c.what;
+		EXPECT_NEAR(w.pos(neighbour).y, 0.5, 0.05) << c.what;
+		// A box dropped on the neighbour is still paired with it and rests.
+		const RID other = w.body_at(PS::BODY_MODE_RIGID, w.box_shape(Vector3(0.5, 0.5, 0.5)), Vector3(0.98, 2, 0));
+		w.run(90);
+		EXPECT_NEAR(w.pos(other).y, 1.5, 0.05) << c.what;
+	}
+}
+
+// Shape data holding a NaN is kept as given, without a report.
+TEST(PhysicsServerApi3D, NaNShapeDataIsStoredAsGiven) {
+	PhysicsWorld3D w;
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	Dictionary capsule;
+	capsule["radius"] = nan;
+	capsule["height"] = 1;
+	ErrorCapture errors(true);
+	const Vector3 box = w.server->shape_get_data(w.box_shape(Vector3(nan, 1, 1)));
+	EXPECT_TRUE(std::isnan(box.x));
+	EXPECT_EQ(box.y, 1);
+	const Dictionary got = w.server->shape_get_data(w.shape(PS::SHAPE_CAPSULE, capsule));
+	EXPECT_TRUE(std::isnan(real_t(got["radius"])));
+	EXPECT_TRUE(std::isnan(real_t(w.server->shape_get_data(w.sphere_shape(nan)))));
+	const Plane plane = w.server->shape_get_data(w.shape(PS::SHAPE_PLANE, Plane(Vector3(0, 1, 0), nan)));
+	EXPECT_TRUE(std::isnan(plane.d));
+	EXPECT_EQ(errors.count(), 0u);
 }
 
 // Shapes of no size, a flat hull and a body without shapes have no volume

@@ -154,29 +154,17 @@ TEST(Shape3DData, RefusedDataNamesTheFaultAndKeepsTheShape) {
 	SphereShapeSW sphere;
 	BoxShapeSW box;
 	CapsuleShapeSW capsule;
-	RayShapeSW ray;
-	PlaneShapeSW plane;
-	ConvexPolygonShapeSW convex;
 	Dictionary no_height;
 	no_height["radius"] = 1;
-	Dictionary nan_ray;
-	nan_ray["length"] = NAN;
-	PoolVector<Vector3> nan_points = box_points(Vector3(), Vector3(1, 1, 1));
-	nan_points.set(3, Vector3(0, INFINITY, 0));
 	const Case cases[] = {
 		{ &capsule, Dictionary(), "Condition \"!d.has(\"radius\")\" is true." },
 		{ &capsule, no_height, "Condition \"!d.has(\"height\")\" is true." },
-		{ &sphere, NAN, "Sphere radius must be a finite number." },
-		{ &box, Vector3(1, NAN, 1), "Box half extents must be finite numbers." },
 		// Finite but past what the broadphase can place.
 		{ &box, Vector3(1e20, 1, 1), "Box half extents (1e+20, 1, 1) are too large: a shape's bounds can be at most 1e+15 a side." },
 		{ &sphere, 1e20, "Sphere radius 1e+20 is too large: a shape's bounds can be at most 1e+15 a side." },
 		{ &sphere, -1e20, "Sphere radius -1e+20 is too large: a shape's bounds can be at most 1e+15 a side." },
 		{ &capsule, capsule_data(1, 1e20), "Capsule radius 1 and height 1e+20 are too large: a shape's bounds can be at most 1e+15 a side." },
 		{ &capsule, capsule_data(-1e20, 2e20), "Capsule radius -1e+20 and height 2e+20 are too large: a shape's bounds can be at most 1e+15 a side." },
-		{ &ray, nan_ray, "Ray shape length must be a finite number." },
-		{ &plane, Plane(Vector3(0, INFINITY, 0), 1), "Plane shape data must be finite numbers." },
-		{ &convex, nan_points, "Convex polygon points must be finite numbers." },
 	};
 	for (const Case &c : cases) {
 		ErrorCapture errors;
