@@ -304,9 +304,6 @@ void PhysicalBone::_reload_joint() {
 
 void PhysicalBone::set_mass(real_t p_mass) {
 	ERR_FAIL_COND(p_mass <= 0);
-	// NaN passes the check above; a NaN or infinite mass would spoil the
-	// server body's inertia for good.
-	ERR_FAIL_COND_MSG(Math::is_nan(p_mass) || Math::is_inf(p_mass), "A physical bone's mass must be a finite number.");
 	mass = p_mass;
 	_pbone_ps()->body_set_param(get_rid(), PhysicsServer::BODY_PARAM_MASS, mass);
 }

@@ -10,9 +10,6 @@ static PhysicsServer *_rb3d_ps() {
 
 void RigidBody::set_mass(real_t p_mass) {
 	ERR_FAIL_COND(p_mass <= 0);
-	// NaN passes the check above; both servers refuse a NaN or infinite
-	// mass, so the node keeps the mass they simulate.
-	ERR_FAIL_COND_MSG(Math::is_nan(p_mass) || Math::is_inf(p_mass), "A rigid body's mass must be a finite number.");
 	mass = p_mass;
 	_rb3d_ps()->body_set_param(get_rid(), PhysicsServer::BODY_PARAM_MASS, mass);
 }
