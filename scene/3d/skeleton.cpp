@@ -317,14 +317,16 @@ void Skeleton::unbind_child_node_from_bone(int p_bone, Node *p_node) {
 	ERR_FAIL_NULL(p_node);
 	ERR_FAIL_INDEX(p_bone, bones.size());
 	List<ObjectID> &bound = bones.write[p_bone].bound_nodes;
+	if (bound.empty()) {
+		return; // the list's removal leaves an empty list silently
+	}
 	const ObjectID id = p_node->get_instance_id();
 	List<ObjectID>::Element *E = bound.front();
 	while (E && E->get() != id) {
 		E = E->next();
 	}
 	if (!E) {
-		// The list's removal's report, in its name: an empty list would
-		// return before making it.
+		// The list's removal's report, in its name.
 		_err_print_error("erase", __FILE__, __LINE__, "Condition \"!p_I\" is true. Returned: false");
 		return;
 	}

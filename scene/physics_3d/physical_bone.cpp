@@ -47,15 +47,10 @@ void PhysicalBone::_release_bone() {
 	_unbind_from_bone();
 }
 
-// Unbinds the body as a child node of its bone when the skeleton lists it
-// there. The skeleton reports unbinding a node it does not hold; every
-// body that is not bound (each one outside a run) would report an error on
-// each rename and tree entry, where nothing went wrong.
+// Unbinds the body as a child node of its bone. The skeleton reports it
+// when the bone holds other nodes but not this body.
 void PhysicalBone::_unbind_from_bone() {
-	if (listed_by_bone) {
-		parent_skeleton->unbind_child_node_from_bone(bone_id, this);
-		listed_by_bone = false;
-	}
+	parent_skeleton->unbind_child_node_from_bone(bone_id, this);
 }
 
 // The joint's pivot is the bone's origin seen from the body; only the
@@ -110,7 +105,6 @@ void PhysicalBone::_update_bone_binding() {
 	if (static_body && simulate_physics) {
 		if (!_internal_static_body) {
 			parent_skeleton->bind_child_node_to_bone(bone_id, this);
-			listed_by_bone = true;
 			_internal_static_body = true;
 		}
 	} else if (_internal_static_body) {

@@ -47,7 +47,6 @@ private:
 	// Whether the skeleton lists this body as a node bound to its bone; the
 	// flag above is set ahead of the binding to force a refresh, this one
 	// only by binding and unbinding.
-	bool listed_by_bone = false;
 	bool simulate_physics = false; // a ragdoll run is on for this body
 	bool _internal_simulate_physics = false; // the server body is rigid
 	int bone_id = -1; // index in parent_skeleton; -1 unresolved

@@ -257,10 +257,8 @@ TEST_F(SkeletonTest, BoundNodesTakeTheirBonesPose) {
 	EXPECT_EQ(errors.errors.back().function, "_notification"); // the update's handler
 
 	errors.clear();
-	sk->unbind_child_node_from_bone(0, att); // nothing is bound to bone 0
-	EXPECT_EQ(errors.count(), 1u);
-	EXPECT_EQ(errors.last(), "Condition \"!p_I\" is true. Returned: false");
-	EXPECT_EQ(errors.errors.back().function, "erase"); // the list's removal
+	sk->unbind_child_node_from_bone(0, att); // nothing is bound to bone 0: silent
+	EXPECT_EQ(errors.count(), 0u);
 	sk->unbind_child_node_from_bone(1, att);
 	sk->unbind_child_node_from_bone(1, att); // bone 1 still lists the freed node
 	EXPECT_EQ(errors.last(), "Condition \"!p_I\" is true. Returned: false");

@@ -152,6 +152,16 @@ TEST_F(PhysicalBoneTest, BindsToItsBoneByNameAndRestsWhereTheBoneIs) {
 	EXPECT_TRUE(spine->get_global_transform().is_equal_approx(rest_of(2)));
 	spine->set("bone_name", "spine");
 	EXPECT_EQ(errors.count(), 0u);
+	// A bone holding another node but not the body reports letting go of
+	// the body, on the old bone and again on the new one.
+	sk->bind_child_node_to_bone(1, holder);
+	spine->set("bone_name", "head");
+	EXPECT_EQ(errors.count(), 1u);
+	EXPECT_EQ(errors.last(), "Condition \"!p_I\" is true. Returned: false");
+	spine->set("bone_name", "spine");
+	EXPECT_EQ(errors.count(), 2u);
+	sk->unbind_child_node_from_bone(1, holder);
+	errors.clear();
 
 	holder->remove_child(spine);
 	EXPECT_EQ(spine->get_bone_id(), -1);
