@@ -99,7 +99,8 @@ bool RigidBody::get_axis_lock(PhysicsServer::BodyAxis p_axis) const {
 }
 
 void RigidBody::_direct_state_changed(Object *p_state) {
-	// Scripts can call this too: only a real body state is taken.
+	// Scripts can call this too: anything but a real body state would be
+	// used as one below (a crash), so only a real one is taken.
 	PhysicsDirectBodyState *state = Object::cast_to<PhysicsDirectBodyState>(p_state);
 	ERR_FAIL_NULL(state);
 	direct_state = state;
