@@ -83,16 +83,23 @@ TEST(Performance, MonitorsReadTheirSources) {
 		physics.space_set_active(space, true);
 		const RID shape = physics.circle_shape_create();
 		physics.shape_set_data(shape, 4.0);
+		RID bodies[2];
 		for (int i = 0; i < 2; i++) {
-			const RID body = physics.body_create();
-			physics.body_add_shape(body, shape);
-			physics.body_set_state(body, Physics2DServer::BODY_STATE_TRANSFORM, Transform2D(0, Vector2(i * 6.0f, 0)));
-			physics.body_set_space(body, space);
+			bodies[i] = physics.body_create();
+			physics.body_add_shape(bodies[i], shape);
+			physics.body_set_state(bodies[i], Physics2DServer::BODY_STATE_TRANSFORM, Transform2D(0, Vector2(i * 6.0f, 0)));
+			physics.body_set_space(bodies[i], space);
 		}
 		physics.step(1.0f / 60.0f);
 		EXPECT_EQ(performance.get_monitor(Performance::PHYSICS_2D_ACTIVE_OBJECTS), 2.0f);
 		EXPECT_EQ(performance.get_monitor(Performance::PHYSICS_2D_COLLISION_PAIRS), 1.0f);
 		EXPECT_EQ(performance.get_monitor(Performance::PHYSICS_2D_ISLAND_COUNT), 1.0f);
+		// The server leaves what it made to its owner: the test frees it.
+		for (const RID &body : bodies) {
+			physics.free(body);
+		}
+		physics.free(shape);
+		physics.free(space);
 		physics.finish();
 	}
 	EXPECT_EQ(performance.get_monitor(Performance::PHYSICS_2D_ACTIVE_OBJECTS), 0.0f) << "no server";
