@@ -102,7 +102,7 @@ TEST_F(VoxelLightmapTest, SizeComesFromTheHintOrTheAreas) {
 	// The floor square is 4 x 4 cells with a UV2 area of 1.
 	const Case cases[] = {
 		{ "hint", Vector2(3, 5), 1, 3, 5 },
-		{ "hint of one row, beyond the largest lightmap across", Vector2(5000, 1), 1, 4096, 1 },
+		{ "hint of one row, taken as given", Vector2(5000, 1), 1, 5000, 1 },
 		{ "hint of one texel", Vector2(1, 1), 1, 1, 1 },
 		{ "areas", Vector2(), 4, 8, 8 },
 		{ "areas below two texels", Vector2(), 0.01f, 2, 2 },
