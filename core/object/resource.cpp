@@ -220,6 +220,8 @@ Ref<Resource> Resource::duplicate(bool p_subresources) const {
 			Ref<Resource> sr = p;
 			if (sr.is_valid()) {
 				if (on_path.has(sr.ptr())) {
+					// Copied again, a resource that holds itself would be copied
+					// without end (a hang, then the stack or memory runs out).
 					ERR_PRINT("Deep copy met a resource inside itself; that inner one stays shared.");
 					step.copy->set(pi.name, p);
 				} else if (sr->has_own_duplicate()) {

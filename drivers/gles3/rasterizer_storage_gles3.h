@@ -588,7 +588,8 @@ public:
 	void update_dirty_multimeshes();
 
 	// This driver checks the primitive first, before it looks for the
-	// immediate; the rest is the common begin.
+	// immediate; the rest is the common begin. A primitive past the last
+	// would index past the renderers' table of GL modes when drawn.
 	void immediate_begin(RID p_immediate, RedoruRezize::PrimitiveType p_primitive, RID p_texture) override {
 		ERR_FAIL_INDEX(p_primitive, (int)RedoruRezize::PRIMITIVE_MAX);
 		RasterizerStorageGLES3Records::immediate_begin(p_immediate, p_primitive, p_texture);
