@@ -26,6 +26,17 @@ RID BulletPhysicsServer::make_joint(JointBullet *p_joint, SpaceBullet *p_space) 
 void BulletPhysicsServer::detach_joints(RigidBodyBullet *p_body) {
 	// Bullet lists a body's constraints only when they disable collisions,
 	// so the joints are found by their bodies.
+	// The joints are taken off the body before it leaves its world: a
+	// constraint left there would be solved with a body outside it, and read
+	// freed memory once the body is freed. The warning for a body leaving its
+	// space while joined is still given, before they go.
+	bool joined = false;
+	joint_owner.for_each([p_body, &joined](JointBullet *p_joint) {
+		joined = joined || p_joint->involves(p_body);
+	});
+	if (joined && p_body->get_space()) {
+		p_body->assert_no_constraints(true);
+	}
 	joint_owner.for_each([p_body](JointBullet *p_joint) {
 		if (p_joint->involves(p_body)) {
 			p_joint->destroy_internal_constraint();

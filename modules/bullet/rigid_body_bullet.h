@@ -109,10 +109,12 @@ private:
 
 	void _internal_set_mass(real_t p_mass);
 	void reload_space_override_modificator();
-	void assert_no_constraints();
 	void remove_from_world();
 
 public:
+	// Warns that the body leaves its world still held by joints: Bullet's own
+	// references, or p_joined when the server found joints Bullet does not list.
+	void assert_no_constraints(bool p_joined = false);
 	RigidBodyBullet();
 	~RigidBodyBullet() override;
 

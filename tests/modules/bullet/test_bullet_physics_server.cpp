@@ -735,4 +735,39 @@ TEST(BulletPhysicsServer, AnAreaTakenOutByItsOwnCallbackTellsNoMore) {
 	EXPECT_EQ(monitor.events[0].status, PS::AREA_BODY_ADDED);
 }
 
+
+TEST(BulletPhysicsServer, ABodyLeavingItsSpaceWhileJoinedWarnsAndTheJointLetsGo) {
+	ErrorCapture errors(true);
+	BulletWorld w;
+	const std::string warning = "A body with a joints is destroyed. Please check the implementation in order to destroy the joint before the body.";
+	const RID a = w.body(PS::BODY_MODE_RIGID, w.sphere_shape(0.5), Vector3(0, 5, 0));
+	const RID b = w.body(PS::BODY_MODE_RIGID, w.sphere_shape(0.5), Vector3(2, 5, 0));
+	const RID alone = w.body(PS::BODY_MODE_RIGID, w.sphere_shape(0.5), Vector3(6, 5, 0));
+	// A pin to the world is one Bullet does not list on the body; a hinge
+	// between two bodies disables their collisions, which Bullet lists.
+	const RID pin = w.server->joint_create_pin(a, Vector3(), RID(), Vector3(0, 5, 0));
+	const RID hinge = w.server->joint_create_hinge(b, Transform(), alone, Transform());
+	ASSERT_TRUE(pin.is_valid() && hinge.is_valid());
+	w.server->free(hinge);
+
+	errors.clear();
+	w.server->body_set_space(alone, RID());
+	EXPECT_FALSE(errors.has(warning)) << "no joint holds it any more";
+	w.server->body_set_space(a, RID());
+	EXPECT_TRUE(errors.has_from("assert_no_constraints", warning));
+	w.run(5); // the world steps with no constraint on a body outside it
+
+	const RID c = w.server->body_create(PS::BODY_MODE_RIGID); // freed here, not by the world
+	w.server->body_add_shape(c, w.sphere_shape(0.5));
+	w.server->body_set_space(c, w.space);
+	const RID hinge2 = w.server->joint_create_hinge(b, Transform(), c, Transform());
+	ASSERT_TRUE(hinge2.is_valid());
+	errors.clear();
+	w.server->free(c);
+	EXPECT_TRUE(errors.has_from("assert_no_constraints", warning)) << "freeing a joined body in its space";
+	w.run(5);
+	w.server->free(hinge2);
+	w.server->free(pin);
+}
+
 } // namespace QV_TEST_UNIT
