@@ -427,11 +427,11 @@ void vs_register_op_nodes(std::integer_sequence<int, OPS...>) {
 // ---------------------------------------------------------------------------
 // Function entry
 
-int VisualScriptFunction::_argument_index(const String &p_name) {
-	// Numbered from 1; a number below 1 (to_int saturates a huge negative
-	// one, whose predecessor would overflow) names no argument.
+int64_t VisualScriptFunction::_argument_index(const String &p_name) {
+	// Numbered from 1. Taken one down in 64 bits: to_int saturates a huge
+	// negative number, whose predecessor would overflow an int.
 	const int number = p_name.get_slicec('_', 1).get_slicec('/', 0).to_int();
-	return number >= 1 ? number - 1 : -1;
+	return int64_t(number) - 1;
 }
 
 // Counts come from files and scripts: past this the arguments' table is
@@ -459,7 +459,7 @@ bool VisualScriptFunction::_set(const StringName &p_name, const Variant &p_value
 		return true;
 	}
 	if (name.begins_with("argument_")) {
-		int idx = _argument_index(name);
+		int64_t idx = _argument_index(name);
 		ERR_FAIL_INDEX_V(idx, arguments.size(), false);
 		String what = name.get_slicec('/', 1);
 		if (what == "type") {
@@ -501,7 +501,7 @@ bool VisualScriptFunction::_get(const StringName &p_name, Variant &r_ret) const 
 		return true;
 	}
 	if (name.begins_with("argument_")) {
-		int idx = _argument_index(name);
+		int64_t idx = _argument_index(name);
 		ERR_FAIL_INDEX_V(idx, arguments.size(), false);
 		String what = name.get_slicec('/', 1);
 		if (what == "type") {

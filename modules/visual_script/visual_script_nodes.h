@@ -32,7 +32,7 @@ private:
 	bool sequenced = true;
 
 	// The argument index a property name "argument_N/..." addresses.
-	static int _argument_index(const String &p_name);
+	static int64_t _argument_index(const String &p_name);
 
 protected:
 	bool _set(const StringName &p_name, const Variant &p_value);

@@ -349,13 +349,23 @@ TEST_F(VisualScriptTest, CustomSignalArguments) {
 TEST_F(VisualScriptTest, ArgumentPropertiesOutsideTheListAreRefused) {
 	Ref<VisualScriptFunction> entry = add_function("f", 2);
 	ErrorCapture errors;
-	for (const char *name : { "argument_0/type", "argument_3/type", "argument_-2147483648/type", "argument_-99999999999/name", "argument_99999999999/name" }) {
-		SCOPED_TRACE(name);
+	// The report names the index the name asks for: its number less one.
+	const std::pair<const char *, const char *> cases[] = {
+		{ "argument_0/type", "-1" },
+		{ "argument_3/type", "2" },
+		{ "argument_-5/type", "-6" },
+		{ "argument_-2147483648/type", "-2147483649" },
+		{ "argument_-99999999999/name", "-2147483649" },
+		{ "argument_99999999999/name", "2147483646" },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.first);
 		errors.clear();
-		entry->set(name, int(Variant::INT));
+		entry->set(c.first, int(Variant::INT));
 		// A number too long for an int is also reported by its conversion.
 		ASSERT_GE(errors.count(), 1u);
-		EXPECT_NE(errors.last().find("Index idx = "), std::string::npos);
+		EXPECT_EQ(errors.last(), std::string("Index idx = ") + c.second + " is out of bounds (arguments.size() = 2).");
+		EXPECT_FALSE(bool(entry->get(c.first))) << "a read of it fails too";
 	}
 	entry->set("argument_2/type", int(Variant::INT));
 	EXPECT_EQ(int(entry->get("argument_1/type")), int(Variant::NIL));
