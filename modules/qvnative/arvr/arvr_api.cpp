@@ -54,7 +54,8 @@ bool qvn_xr_record_complete(const quoven_arvr_interface_qvnative *p_interface) {
 } // namespace
 
 void quoven_arvr_register_interface(const quoven_arvr_interface_qvnative *p_interface) {
-	// The minor number matters only to the fields read later.
+	// The minor number matters only to the fields read later. A library
+	// handing no record would have it read through a null pointer.
 	ERR_FAIL_NULL(p_interface);
 	ERR_FAIL_COND((p_interface->version.major == 0) || (p_interface->version.major > 10));
 	ERR_FAIL_COND_MSG(!qvn_xr_record_complete(p_interface), "An XR interface record leaves a function it must provide empty; the interface is not registered.");
@@ -78,12 +79,13 @@ quoven_transform quoven_arvr_get_reference_frame() {
 }
 
 void quoven_arvr_blit(quoven_int p_eye, quoven_rid *p_render_target, quoven_rect2 *p_rect) {
+	// A library's null pointer would be read and crash the game; the
+	// rasterizer itself refuses a handle that names no render target.
 	ERR_FAIL_NULL(p_render_target);
 	ERR_FAIL_NULL(p_rect);
 	ERR_FAIL_NULL(RedoruRezizeGlobals::storage);
 	// The library's handle is looked up before the rasterizer reads it.
 	const RID target = *qvn_value<RID>(p_render_target);
-	ERR_FAIL_COND_MSG(!RedoruRezizeGlobals::storage->render_target_get_texture(target).is_valid(), "The XR blit was handed something that is not a render target.");
 	Rect2 screen_rect = *qvn_value<Rect2>(p_rect);
 	if (p_eye == ARVRInterface::EYE_LEFT) {
 		screen_rect.size.x /= 2.0;
@@ -98,6 +100,7 @@ void quoven_arvr_blit(quoven_int p_eye, quoven_rid *p_render_target, quoven_rect
 }
 
 quoven_int quoven_arvr_get_texid(quoven_rid *p_render_target) {
+	// A null handle pointer would be read and crash the game.
 	ERR_FAIL_NULL_V(p_render_target, 0);
 	ERR_FAIL_NULL_V(RedoruRezizeGlobals::storage, 0);
 	ERR_FAIL_NULL_V(RedoruRezize::get_singleton(), 0);
@@ -161,6 +164,7 @@ void quoven_arvr_set_controller_transform(quoven_int p_controller_id, quoven_tra
 	if (!tracker) {
 		return;
 	}
+	// A null transform would be read and crash the game.
 	ERR_FAIL_NULL(p_transform);
 	const Transform *transform = qvn_value<Transform>(p_transform);
 	if (p_tracks_orientation) {

@@ -16,10 +16,6 @@
  * other image is a handle to shared engine storage and is only made, copied
  * and destroyed through the entries. Entries take the value operated on
  * first; constructors take the destination first and never read it.
- *
- * Table slots still typed as `const void *` are entries whose signatures
- * this header does not publish yet; their slot is kept so positions stay
- * fixed, and they are null in this build.
  */
 
 #include <stddef.h>

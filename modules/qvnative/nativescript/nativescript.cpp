@@ -133,6 +133,8 @@ ScriptInstance *NativeScript::instance_create(Object *p_this) {
 		return nullptr;
 	}
 	NativeScriptInstance *instance = memnew(NativeScriptInstance(p_this, Ref<NativeScript>(this)));
+	// A class registered without a create function would be called through a
+	// null pointer and crash the game: its instances have no user data.
 	if (desc->create_callback.function) {
 		instance->userdata = desc->create_callback.function(p_this, desc->create_callback.data);
 	}

@@ -78,6 +78,8 @@ void *NativeScriptLanguage::get_instance_binding_data(int p_idx, Object *p_objec
 	if (!(*bindings)[p_idx]) {
 		const quoven_instance_binding_functions &functions = binding_functions[p_idx].second;
 		const void *tag = get_global_type_tag(p_idx, p_object->get_class_name());
+		// A library's record without an allocation function would be called
+		// through a null pointer and crash the game: the binding stays null.
 		if (functions.alloc_instance_binding_data) {
 			bindings->write[p_idx] = functions.alloc_instance_binding_data(functions.data, tag, p_object);
 		}

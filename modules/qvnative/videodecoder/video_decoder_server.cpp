@@ -84,8 +84,8 @@ extern "C" {
 
 quoven_int quoven_videodecoder_file_read(void *p_file, uint8_t *p_buf, int p_size) {
 	FileAccess *file = static_cast<FileAccess *>(p_file);
-	// A negative count would be read as a huge one.
-	if (!file || p_size < 0) {
+	// The file's own reader refuses a negative count.
+	if (!file) {
 		return -1;
 	}
 	return file->get_buffer(p_buf, p_size);

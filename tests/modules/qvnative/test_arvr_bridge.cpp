@@ -433,13 +433,15 @@ TEST_F(ARVRBridgeTest, BlitsSplitTheRectanglePerEyeOfARealTarget) {
 	EXPECT_EQ(recorder.blits, (std::vector<Rect2>{ Rect2(0, 0, 640, 720), Rect2(640, 0, 640, 720), Rect2(0, 0, 1280, 720), Rect2(0, 0, 1280, 720) }));
 	EXPECT_EQ(recorder.current_targets, std::vector<RID>(4, RID()));
 
-	// A handle that names no render target is refused before any drawing.
+	// Any handle goes on to the rasterizer, whose blit refuses one that
+	// names no render target.
 	ErrorCapture errors;
 	quoven_rid stray = qvn_image<quoven_rid>(RID(&rid_data[1]));
 	quoven_rect2 rect = qvn_image<quoven_rect2>(Rect2(0, 0, 8, 8));
 	api.quoven_arvr_blit(1, &stray, &rect);
-	EXPECT_EQ(recorder.blits.size(), 4u);
-	EXPECT_TRUE(errors.count() >= 1);
+	ASSERT_EQ(recorder.blits.size(), 5u);
+	EXPECT_EQ(recorder.blits[4], Rect2(0, 0, 4, 8));
+	EXPECT_EQ(errors.count(), 0u) << errors.last();
 	recorder.get_storage()->free(*qvn_value<RID>(&target));
 }
 

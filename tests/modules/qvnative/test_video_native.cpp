@@ -207,10 +207,10 @@ TEST_F(NativeVideoTest, FileEntriesSeekAsLseekDoes) {
 	f->seek(96);
 	EXPECT_EQ(quoven_videodecoder_file_read(f, bytes, 8), 4);
 	{
-		// Refused by the entry itself, before any file reads the count.
+		// Handed to the file, whose reader refuses it.
 		ErrorCapture errors;
 		EXPECT_EQ(quoven_videodecoder_file_read(f, bytes, -1), -1);
-		EXPECT_EQ(errors.count(), 0u) << errors.last();
+		EXPECT_EQ(errors.last(), "Condition \"p_length < 0\" is true. Returned: -1");
 	}
 	EXPECT_EQ(quoven_videodecoder_file_read(nullptr, bytes, 8), -1);
 	EXPECT_EQ(quoven_videodecoder_file_seek(nullptr, 0, 0), -1);
