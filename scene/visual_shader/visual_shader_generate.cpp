@@ -172,6 +172,8 @@ Error VisualShader::_write_node(WriteContext &p_ctx, int p_node_id) const {
 		if (p_ctx.processed.has(from) || !g.nodes.has(from)) {
 			continue;
 		}
+		// A cycle in a stored graph (its connections are read from files
+		// unchecked) would otherwise recurse until the stack overflows.
 		ERR_FAIL_COND_V(p_ctx.depth >= g.nodes.size(), ERR_CYCLIC_LINK);
 		p_ctx.depth++;
 		const Error err = _write_node(p_ctx, from);

@@ -170,6 +170,7 @@ void VisualShaderNodeGroupBase::add_input_port(int p_id, int p_type, const Strin
 }
 
 void VisualShaderNodeGroupBase::add_output_port(int p_id, int p_type, const String &p_name) {
+	// As for the inputs: such a name or type would corrupt the stored description.
 	ERR_FAIL_COND(p_name.find(",") != -1 || p_name.find(";") != -1);
 	ERR_FAIL_COND(p_type < 0 || p_type >= PORT_TYPE_MAX);
 	const String entry = itos(p_id) + "," + itos(p_type) + "," + p_name + ";";
