@@ -134,8 +134,9 @@ public:
 	// next passes.
 	void _add_geometry(RasterizerStorageGLES2::Geometry *p_geometry, InstanceBase *p_instance, RasterizerStorageGLES2::GeometryOwner *p_owner, int p_material, bool p_depth_pass, bool p_shadow_pass);
 	void _add_geometry_with_material(RasterizerStorageGLES2::Geometry *p_geometry, InstanceBase *p_instance, RasterizerStorageGLES2::GeometryOwner *p_owner, RasterizerStorageGLES2::Material *p_material, bool p_depth_pass, bool p_shadow_pass);
-	// Longest next-pass chain followed: a cycle of passes would else list forever.
-	enum { MAX_MATERIAL_PASSES = 16 };
+	// Raised by each walk of a next-pass chain; the materials it lists
+	// carry it (RasterizerStorageGLES2::Material::next_pass_walk).
+	uint64_t next_pass_walk = 0;
 
 	// ---- the draw loop (rasterizer_scene_draw_gles2.cpp) ----
 

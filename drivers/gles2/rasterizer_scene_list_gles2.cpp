@@ -55,14 +55,18 @@ void RasterizerSceneGLES2::_add_geometry(RasterizerStorageGLES2::Geometry *p_geo
 		ERR_PRINT("Condition \"!material\" is true.");
 		return;
 	}
+	// Every pass of the chain is listed once: a chain that comes back to a
+	// material already listed would otherwise list forever. The walk's
+	// stamp marks the materials it listed, without allocating.
+	const uint64_t walk = ++next_pass_walk;
+	material->next_pass_walk = walk;
 	_add_geometry_with_material(p_geometry, p_instance, p_owner, material, p_depth_pass, p_shadow_pass);
-	// A chain that comes back to itself stops after a bounded number of
-	// passes instead of listing forever.
-	for (int passes = 1; passes < MAX_MATERIAL_PASSES; passes++) {
+	while (true) {
 		material = storage->material_owner.get_or_null(material->next_pass);
-		if (!gles2_material_usable(material)) {
+		if (!gles2_material_usable(material) || material->next_pass_walk == walk) {
 			break;
 		}
+		material->next_pass_walk = walk;
 		_add_geometry_with_material(p_geometry, p_instance, p_owner, material, p_depth_pass, p_shadow_pass);
 	}
 }

@@ -444,6 +444,7 @@ public:
 		RID next_pass; // resolved when used
 		uint32_t pass_index = 0; // given by the render list in pass_stamp
 		uint64_t pass_stamp = 0;
+		uint64_t next_pass_walk = 0; // the render list's chain walk that last listed it
 		Map<Geometry *, int> geometry_owners; // uses per geometry, each at least 1
 		Map<RasterizerScene::InstanceBase *, int> instance_owners; // the same per instance
 		bool cached_casts_shadows = false;

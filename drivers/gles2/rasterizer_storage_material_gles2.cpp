@@ -51,17 +51,20 @@ void RasterizerStorageGLES2::_update_material(Material *p_material) {
 	}
 }
 
-namespace {
-// Longest next-pass chain followed; a longer one loops back on itself.
-const int MATERIAL_NEXT_PASS_LIMIT = 16;
-} // namespace
-
 bool RasterizerStorageGLES2::_material_chain_answer(RID p_material, bool p_shadows) {
 	QV_REPORTS_FOR(p_shadows ? "material_casts_shadows" : "material_is_animated"); // the query it answers
+	// The whole chain is asked, each material once: a chain that comes back
+	// to a material already asked would otherwise be followed forever.
+	Set<const Material *> asked;
 	RID current = p_material;
-	for (int depth = 0; depth < MATERIAL_NEXT_PASS_LIMIT; depth++) {
+	while (true) {
 		Material *material = material_owner.get_or_null(current);
 		ERR_FAIL_COND_V(!material, false);
+		if (asked.has(material)) {
+			ERR_PRINT_ONCE("A material's next-pass chain loops back to a material already in it; each of its materials is asked once.");
+			return false;
+		}
+		asked.insert(material);
 		if (material->dirty_item.in_list()) {
 			_update_material(material);
 		}
@@ -73,8 +76,6 @@ bool RasterizerStorageGLES2::_material_chain_answer(RID p_material, bool p_shado
 		}
 		current = material->next_pass;
 	}
-	ERR_PRINT_ONCE("A material's next-pass chain loops or is longer than 16 materials; the rest of it is not followed.");
-	return false;
 }
 
 bool RasterizerStorageGLES2::material_is_animated(RID p_material) {

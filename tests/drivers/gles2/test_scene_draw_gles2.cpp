@@ -231,16 +231,43 @@ TEST_F(GLES2SceneDrawTest, AnInstanceWithoutItsBaseIsReportedAndListsNothing) {
 	}
 }
 
-TEST_F(GLES2SceneDrawTest, AMaterialWhoseNextPassIsItselfListsABoundedChain) {
+TEST_F(GLES2SceneDrawTest, ANextPassChainListsEachOfItsMaterialsOnce) {
 	GL2_TEST_REQUIRE_CONTEXT();
-	const RID looping = make_spatial_material("shader_type spatial;\nrender_mode unshaded;\n");
-	storage->material_set_next_pass(looping, looping);
-	DrawInstance *inst = make_instance(make_cube(), looping);
-	RasterizerScene::InstanceBase *culled[] = { inst };
-	scene->render_list.clear();
-	scene->_fill_render_list(culled, 1, false, false);
-	EXPECT_EQ(scene->render_list.element_count, int(Scene::MAX_MATERIAL_PASSES));
-	storage->material_set_next_pass(looping, RID());
+	const RID shader = make_shader("shader_type spatial;\nrender_mode unshaded;\n");
+	std::vector<RID> chain;
+	for (int i = 0; i < 20; i++) {
+		chain.push_back(make_material(shader));
+	}
+	storage->update_dirty_resources();
+	const struct Case {
+		const char *what;
+		int length;
+		int loops_to; // the pass the last one leads back to; -1: none
+	} cases[] = {
+		{ "a pass that is its own next", 1, 0 },
+		{ "twenty passes", 20, -1 },
+		{ "three passes back to the second", 3, 1 },
+	};
+	const RID mesh = make_cube();
+	for (const Case &c : cases) {
+		for (int i = 0; i < 20; i++) {
+			storage->material_set_next_pass(chain[i], i + 1 < c.length ? chain[i + 1] : RID());
+		}
+		if (c.loops_to >= 0) {
+			storage->material_set_next_pass(chain[c.length - 1], chain[c.loops_to]);
+		}
+		// Two instances of the chain in one pass: each lists all of it.
+		RasterizerScene::InstanceBase *culled[] = { make_instance(mesh, chain[0]), make_instance(mesh, chain[0]) };
+		scene->render_list.clear();
+		scene->_fill_render_list(culled, 2, false, false);
+		ASSERT_EQ(scene->render_list.element_count, 2 * c.length) << c.what;
+		for (int i = 0; i < 2 * c.length; i++) {
+			EXPECT_EQ(scene->render_list.elements[i]->material, material_of(chain[i % c.length])) << c.what << ", element " << i;
+		}
+	}
+	for (const RID &m : chain) {
+		storage->material_set_next_pass(m, RID());
+	}
 }
 
 TEST_F(GLES2SceneDrawTest, ElementsNameTheFirstTwoProbesOfThePassThatTheKeyCanHold) {

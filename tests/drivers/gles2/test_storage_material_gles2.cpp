@@ -4,6 +4,8 @@
 
 #include "tests/drivers/gles2/storage_gles2_fixture.h"
 
+#include <vector>
+
 namespace QV_TEST_UNIT {
 
 TEST_F(GLES2StorageTest, MaterialGuardsAndSimpleSettings) {
@@ -153,6 +155,28 @@ TEST_F(GLES2StorageTest, NextPassesAnswerTooAndLoopsEnd) {
 	EXPECT_FALSE(storage->material_casts_shadows(a));
 	EXPECT_TRUE(errors->has_from("material_casts_shadows", "Condition \"!material\" is true. Returned: false"));
 	errors->clear();
+
+	// A long chain is asked to its end; one that loops back into its middle
+	// asks each of its materials once. Only the last of twenty casts
+	// shadows and moves with time; the loop's are all plain additive ones.
+	const RID moving = make_shader("shader_type spatial;\nvoid vertex() { VERTEX.x += sin(TIME); }\n");
+	std::vector<RID> chain;
+	for (int i = 0; i < 20; i++) {
+		chain.push_back(make_material(i == 19 ? moving : additive));
+		if (i > 0) {
+			storage->material_set_next_pass(chain[i - 1], chain[i]);
+		}
+	}
+	EXPECT_TRUE(storage->material_casts_shadows(chain[0]));
+	EXPECT_TRUE(storage->material_is_animated(chain[0]));
+	storage->material_set_next_pass(chain[18], chain[10]);
+	EXPECT_FALSE(storage->material_casts_shadows(chain[0]));
+	EXPECT_FALSE(storage->material_is_animated(chain[0]));
+	errors->clear();
+	for (const RID &m : chain) {
+		storage->free(m);
+	}
+	storage->free(moving);
 	storage->free(a);
 	storage->free(b);
 	storage->free(additive);
