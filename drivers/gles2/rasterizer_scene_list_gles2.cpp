@@ -141,8 +141,9 @@ void RasterizerSceneGLES2::_add_geometry_with_material(RasterizerStorageGLES2::G
 			}
 		}
 
+		// The first two probes of the instance, those of this pass.
 		int probes = 0;
-		for (int i = 0; i < p_instance->reflection_probe_instances.size() && probes < 2; i++) {
+		for (int i = 0; i < MIN(p_instance->reflection_probe_instances.size(), 2); i++) {
 			const ReflectionProbeInstance *rpi = reflection_probe_instance_owner.get_or_null(p_instance->reflection_probe_instances[i]);
 			// The key holds probe slots in 8 bits and 255 means none: a slot
 			// past that would name some other probe.

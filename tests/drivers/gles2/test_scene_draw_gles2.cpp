@@ -270,7 +270,7 @@ TEST_F(GLES2SceneDrawTest, ANextPassChainListsEachOfItsMaterialsOnce) {
 	}
 }
 
-TEST_F(GLES2SceneDrawTest, ElementsNameTheFirstTwoProbesOfThePassThatTheKeyCanHold) {
+TEST_F(GLES2SceneDrawTest, ElementsNameTheInstancesFirstTwoProbesWhereThePassAndTheKeyHoldThem) {
 	GL2_TEST_REQUIRE_CONTEXT();
 	const RID probe = storage->reflection_probe_create();
 	const struct Case {
@@ -279,7 +279,9 @@ TEST_F(GLES2SceneDrawTest, ElementsNameTheFirstTwoProbesOfThePassThatTheKeyCanHo
 	} cases[] = {
 		{ { 3, 7, 9 }, 3, 7 },
 		{ { -1, 7 }, 7, 255 },
-		{ { 254, 255, 300, 44 }, 254, 44 }, // slots the key cannot hold are left out
+		{ { -1, -1, 7 }, 255, 255 }, // only the first two are looked at
+		{ { 300, 44 }, 44, 255 }, // a slot the key cannot hold is left out
+		{ { 254, 255, 44 }, 254, 255 },
 		{ {}, 255, 255 },
 	};
 	const RID material = make_spatial_material(DRAW_LAMBERT_WHITE);
