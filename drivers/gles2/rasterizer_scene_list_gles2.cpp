@@ -158,6 +158,11 @@ void RasterizerSceneGLES2::_add_geometry_with_material(RasterizerStorageGLES2::G
 		if (s->unshaded) {
 			e->set_key_field(Gles2List::SORT_KEY_LIGHT_MODE_SHIFT, 2, Gles2List::LIGHTMODE_UNSHADED);
 		} else {
+			// The light copies go to the first element's half, also when only
+			// the missing depth test put it in the alpha half: in the opaque
+			// half they would be drawn first, the group's base pass among them
+			// hidden by what lies in front, and the first element's light then
+			// added on top of whatever covers the geometry.
 			_add_light_elements(e, p_instance, to_alpha);
 		}
 	}

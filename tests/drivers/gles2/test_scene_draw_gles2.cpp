@@ -209,6 +209,33 @@ TEST_F(GLES2SceneDrawTest, FillMakesOneElementPerSurfacePassAndLight) {
 	scene->render_directional_lights = 0;
 }
 
+TEST_F(GLES2SceneDrawTest, AMaterialWithoutDepthTestListsAllItsLightsInTheAlphaHalf) {
+	GL2_TEST_REQUIRE_CONTEXT();
+	const RID sun = make_light(RedoruRezize::LIGHT_DIRECTIONAL, Transform());
+	const RID omni = make_light(RedoruRezize::LIGHT_OMNI, Transform());
+	Scene::LightInstance *pass_lights[2] = { scene->light_instance_owner.get_or_null(sun), scene->light_instance_owner.get_or_null(omni) };
+	pass_lights[0]->light_index = 0;
+	pass_lights[1]->light_index = 1;
+	scene->render_light_instances = pass_lights;
+	scene->render_light_instance_count = 2;
+	scene->render_directional_lights = 1;
+	DrawInstance *inst = make_instance(make_cube(), make_spatial_material("shader_type spatial;\nrender_mode depth_test_disable;\n"));
+	inst->light_instances.push_back(omni);
+	RasterizerScene::InstanceBase *culled[] = { inst };
+	scene->render_list.clear();
+	scene->_fill_render_list(culled, 1, false, false);
+	// The group stays together, drawn after everything opaque.
+	EXPECT_EQ(scene->render_list.element_count, 0);
+	ASSERT_EQ(scene->render_list.alpha_element_count, 2);
+	const List::Element *first = scene->render_list.elements[scene->render_list.capacity - 1];
+	const List::Element *copy = scene->render_list.elements[scene->render_list.capacity - 2];
+	EXPECT_EQ(first->use_accum_ptr, copy->use_accum_ptr);
+	EXPECT_EQ(copy->key_field(List::SORT_KEY_LIGHT_INDEX_SHIFT, 8), 1u);
+	scene->render_light_instances = nullptr;
+	scene->render_light_instance_count = 0;
+	scene->render_directional_lights = 0;
+}
+
 TEST_F(GLES2SceneDrawTest, AnInstanceWithoutItsBaseIsReportedAndListsNothing) {
 	GL2_TEST_REQUIRE_CONTEXT();
 	const struct {
