@@ -67,8 +67,12 @@ void RasterizerStorageGLES2::sky_set_texture(RID p_sky, RID p_panorama, int p_ra
 	for (int i = 0; i < 6; i++) {
 		gl.TexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + i, 0, GL_RGB, size, size, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
 	}
+	// Faces of no size (a radiance size below 2) are not cube complete:
+	// glGenerateMipmap would raise GL_INVALID_OPERATION, left pending for the
+	// next error check to blame on some other call. They have no chain to
+	// make, so none is asked for.
 	if (size > 0) {
-		gl.GenerateMipmap(GL_TEXTURE_CUBE_MAP); // faces of size 0 have no chain to make
+		gl.GenerateMipmap(GL_TEXTURE_CUBE_MAP);
 	}
 	_gles2_sky_sampler(GL_TEXTURE_CUBE_MAP, GL_LINEAR, GL_LINEAR);
 
@@ -78,7 +82,7 @@ void RasterizerStorageGLES2::sky_set_texture(RID p_sky, RID p_panorama, int p_ra
 	filter.set_conditional(CubemapFilterShaderGLES2::USE_DIRECT_WRITE, true);
 	filter.bind();
 
-	if (p_radiance_size > 1 && size > 0) {
+	if (p_radiance_size > 1) {
 		gl.ActiveTexture(GL_TEXTURE3);
 		gl.BindTexture(GL_TEXTURE_2D, defaults.filter_color);
 		gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGB, size, size, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);

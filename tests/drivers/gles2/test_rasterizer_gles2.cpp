@@ -431,6 +431,44 @@ TEST_F(GLES2DriverTest, SkyRadianceOfAPlainPanoramaKeepsItsColourAtEveryLevel) {
 	storage->free(panorama);
 }
 
+TEST_F(GLES2DriverTest, SkyRadianceBelowTwoTexelsRunsNoPassAndStillRestoresTheSamplers) {
+	const GLFunctions &gl = GLLoader::gl;
+	const RID panorama = make_texture(4, 2, Image::FORMAT_RGB8, std::vector<uint8_t>(4 * 2 * 3, 90));
+	auto width_of = [&](GLenum p_target, GLenum p_face, GLuint p_texture) {
+		GLint w = -1;
+		gl.BindTexture(p_target, p_texture);
+		gl.GetTexLevelParameteriv(p_face, 0, GL_TEXTURE_WIDTH, &w);
+		gl.BindTexture(p_target, 0);
+		return w;
+	};
+	const GLint scratch_width = width_of(GL_TEXTURE_2D, GL_TEXTURE_2D, storage->defaults.filter_color);
+	for (int radiance_size : { 1, 0 }) {
+		const RID sky = storage->sky_create();
+		storage->sky_set_texture(sky, panorama, radiance_size);
+		EXPECT_EQ(gl.GetError(), GLenum(GL_NO_ERROR)) << radiance_size;
+		const S::Sky *record = storage->sky_owner.get_or_null(sky);
+		ASSERT_NE(record->radiance, 0u);
+		EXPECT_EQ(width_of(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_CUBE_MAP_POSITIVE_X, record->radiance), 0) << radiance_size;
+		// No pass drew into the scratch target.
+		EXPECT_EQ(width_of(GL_TEXTURE_2D, GL_TEXTURE_2D, storage->defaults.filter_color), scratch_width) << radiance_size;
+
+		GLint filter = 0;
+		gl.BindTexture(GL_TEXTURE_CUBE_MAP, record->radiance);
+		gl.GetTexParameteriv(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, &filter);
+		EXPECT_EQ(filter, GL_LINEAR_MIPMAP_LINEAR) << radiance_size;
+		gl.BindTexture(GL_TEXTURE_CUBE_MAP, 0);
+		gl.BindTexture(GL_TEXTURE_2D, storage->texture_get_texid(panorama));
+		gl.GetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
+		EXPECT_EQ(filter, GL_NEAREST) << radiance_size;
+		gl.BindTexture(GL_TEXTURE_2D, 0);
+		GLint framebuffer = -1;
+		gl.GetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+		EXPECT_EQ(GLuint(framebuffer), S::system_fbo) << radiance_size;
+		EXPECT_TRUE(storage->free(sky));
+	}
+	storage->free(panorama);
+}
+
 // ---- render targets and 2D light buffers ----
 
 TEST_F(GLES2DriverTest, PostEffectChainsBySize) {
