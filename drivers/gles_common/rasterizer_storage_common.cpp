@@ -338,7 +338,10 @@ AABB RasterizerStorageCommon::light_get_aabb(RID p_light) const {
 		case RedoruRezize::LIGHT_SPOT: {
 			// The cone looks down -Z.
 			const float len = light->param[RedoruRezize::LIGHT_PARAM_RANGE];
-			const float s = Math::tan(Math::deg2rad(light->param[RedoruRezize::LIGHT_PARAM_SPOT_ANGLE])) * len;
+			// The angle goes to radians in double and is rounded once to
+			// float for the tangent.
+			const float angle = float(Math::deg2rad(double(light->param[RedoruRezize::LIGHT_PARAM_SPOT_ANGLE])));
+			const float s = Math::tan(angle) * len;
 			return AABB(Vector3(-s, -s, -len), Vector3(s * 2, s * 2, len));
 		}
 		case RedoruRezize::LIGHT_DIRECTIONAL:

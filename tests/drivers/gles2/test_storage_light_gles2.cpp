@@ -54,6 +54,18 @@ TEST_F(GLES2StorageTest, LightVersionsBoxesAndDefaults) {
 
 	// A spot of range 10 and 45 degrees.
 	EXPECT_EQ(storage->light_get_aabb(light), AABB(Vector3(-10, -10, -10), Vector3(20, 20, 10)));
+	// The angle goes to radians in double and is rounded once to float for
+	// the tangent: at these angles that gives a side one float step above a
+	// conversion made in float.
+	const struct {
+		float angle, side;
+	} spots[] = { { 13.5f, 0x1.334d02p+1f }, { 27.0f, 0x1.4618a8p+2f } };
+	for (const auto &spot : spots) {
+		storage->light_set_param(light, RZ::LIGHT_PARAM_SPOT_ANGLE, spot.angle);
+		const AABB box = storage->light_get_aabb(light);
+		EXPECT_EQ(box.position, Vector3(-spot.side, -spot.side, -10)) << spot.angle;
+		EXPECT_EQ(box.size, Vector3(2 * spot.side, 2 * spot.side, 10)) << spot.angle;
+	}
 	const RID omni = storage->light_create(RZ::LIGHT_OMNI);
 	storage->light_set_param(omni, RZ::LIGHT_PARAM_RANGE, 3);
 	EXPECT_EQ(storage->light_get_aabb(omni), AABB(Vector3(-3, -3, -3), Vector3(6, 6, 6)));
