@@ -526,9 +526,10 @@ protected:
 	}
 	// Every light loses its slot in the atlas (a resize), on both sides.
 	void _shadow_atlas_forget_all(ShadowAtlas *p_atlas, RID p_atlas_rid) {
+		QV_REPORTS_AS("shadow_atlas_set_size"); // its one caller
 		for (Map<RID, uint32_t>::Element *e = p_atlas->shadow_owners.front(); e; e = e->next()) {
 			LightInstance *li = light_instance_owner.get_or_null(e->key());
-			ERR_CONTINUE(!li);
+			ERR_CONTINUE(!li); // gone: its set would be written through null
 			li->shadow_atlases.erase(p_atlas_rid);
 		}
 		p_atlas->shadow_owners.clear();
@@ -576,7 +577,8 @@ protected:
 	}
 
 	// Forgets p_owner's slot key and this atlas in its set (the slot itself
-	// is left to the caller, p_function, whose report a missing owner is).
+	// is left to the caller, p_function, whose report a missing owner is:
+	// its set would be written through null).
 	void _shadow_atlas_forget_owner(ShadowAtlas *p_atlas, RID p_atlas_rid, RID p_owner, const char *p_function) {
 		QV_REPORTS_FOR(p_function);
 		p_atlas->shadow_owners.erase(p_owner);

@@ -8,6 +8,7 @@
 #include "drivers/gles2/rasterizer_scene_gles2.h"
 #include "tests/drivers/shadow_coverage_cases.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -375,6 +376,30 @@ TEST_F(GLES2SceneTest, FreeingALightEmptiesItsSlotsInEveryAtlas) {
 	scene->shadow_atlas_set_quadrant_subdivision(atlases[0], 0, 1);
 	EXPECT_TRUE(atlas_of(atlases[0])->shadow_owners.empty());
 	EXPECT_TRUE(scene->light_instance_owner.get_or_null(other)->shadow_atlases.empty());
+}
+
+TEST_F(GLES2SceneTest, ASlotOwnerThatIsGoneIsReportedByTheOperationDroppingIt) {
+	make_scene();
+	const struct {
+		const char *function;
+		std::function<void(RID)> drop;
+	} cases[] = {
+		{ "shadow_atlas_set_size", [&](RID p_atlas) { scene->shadow_atlas_set_size(p_atlas, 512); } },
+		{ "shadow_atlas_set_quadrant_subdivision", [&](RID p_atlas) { scene->shadow_atlas_set_quadrant_subdivision(p_atlas, 0, 1); } },
+	};
+	for (const auto &c : cases) {
+		const RID atlas = scene->shadow_atlas_create();
+		scene->shadow_atlas_set_size(atlas, 1024);
+		scene->shadow_atlas_set_quadrant_subdivision(atlas, 0, 4);
+		const RID li = make_light_instance();
+		ASSERT_TRUE(scene->shadow_atlas_update_light(atlas, li, 0.1f, 1));
+		scene->light_instance_owner.free(li); // gone without giving its slot back
+		errors->clear();
+		c.drop(atlas);
+		EXPECT_TRUE(errors->has_from(c.function, "Condition \"!li\" is true. Continuing.")) << c.function << ": " << errors->last();
+		EXPECT_TRUE(atlas_of(atlas)->shadow_owners.empty()) << c.function;
+		EXPECT_TRUE(scene->free(atlas));
+	}
 }
 
 TEST_F(GLES2SceneTest, DirectionalShadowSizeBySharingAndSplits) {
