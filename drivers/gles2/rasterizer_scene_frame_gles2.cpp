@@ -71,6 +71,7 @@ void RasterizerSceneGLES2::render_scene(const Transform &p_cam_transform, const 
 		if (interior_probe) {
 			env = nullptr;
 		}
+		// One framebuffer per cube face: another pass would read past them.
 		ERR_FAIL_INDEX(p_reflection_probe_pass, 6);
 		target_fbo = probe_instance->fbo[p_reflection_probe_pass];
 		// The faces are built at this size by begin_render.

@@ -51,6 +51,7 @@ void RasterizerSceneGLES2::render_shadow(RID p_light, RID p_shadow_atlas, int p_
 	int slot_x = 0, slot_y = 0, side = 0;
 
 	if (light->type == RedoruRezize::LIGHT_DIRECTIONAL) {
+		// One shadow transform per split: a fifth would be read past them.
 		ERR_FAIL_INDEX(p_pass, 4);
 		light_instance->shadow_drawn_scene_pass = scene_pass;
 		if (p_pass == 0) {
@@ -87,6 +88,7 @@ void RasterizerSceneGLES2::render_shadow(RID p_light, RID p_shadow_atlas, int p_
 		projection = light_instance->shadow_transforms[0].projection;
 		view = light_instance->shadow_transforms[0].transform;
 		if (light->type == RedoruRezize::LIGHT_OMNI && light->omni_shadow_mode == RedoruRezize::LIGHT_OMNI_SHADOW_CUBE && storage->caps.shadow_cubemaps && !shadow_cubemaps.empty()) {
+			// One framebuffer per cube face: another pass would read past them.
 			ERR_FAIL_INDEX(p_pass, 6);
 			cube = &shadow_cubemaps[_shadow_cube_for(side)];
 			fbo = cube->fbo_id[p_pass];

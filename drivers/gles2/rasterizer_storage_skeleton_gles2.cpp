@@ -10,6 +10,8 @@ RID RasterizerStorageGLES2::skeleton_create() {
 }
 
 void RasterizerStorageGLES2::_skeleton_allocate(Skeleton *skeleton, int p_bones, bool p_2d_skeleton) {
+	// The bone floats are counted in an int: past its range the count
+	// wraps and the bones are written beyond what was sized for them.
 	ERR_FAIL_COND_MSG(int64_t(p_bones) * 12 > INT32_MAX, "Too many bones for one skeleton.");
 	// A row past the GPU's widest texture could not be allocated at all.
 	ERR_FAIL_COND_MSG(!caps.skinning_fallback && int64_t(p_bones) * (p_2d_skeleton ? 2 : 3) > caps.max_texture_size, "Too many bones for one bone texture on this GPU.");

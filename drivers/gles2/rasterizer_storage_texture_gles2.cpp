@@ -308,7 +308,8 @@ void RasterizerStorageGLES2::texture_set_data(RID p_texture, const Ref<Image> &p
 	ERR_FAIL_COND(p_image.is_null());
 	ERR_FAIL_COND(texture->format != p_image->get_format());
 	ERR_FAIL_COND(texture->type == RedoruRezize::TEXTURE_TYPE_EXTERNAL);
-	// The layer picks a kept image, a cube face and a stored-side bit.
+	// The layer picks a kept image, a cube face and a stored-side bit: one
+	// past the layers would be written and read beyond their tables.
 	ERR_FAIL_INDEX(p_layer, texture->images.size());
 
 	const bool streaming = texture->flags & TF_STREAMING;
