@@ -57,6 +57,79 @@ String gles2_sampling_name(SL::DataType p_sampler, bool p_lod) {
 	return String();
 }
 
+// Integer remainder as functions, for the operands whose text may not be
+// written more than once (see _dump_operator): a call evaluates each of its
+// arguments once, an inout one included (read and written back once).
+const char *const GLES2_REMAINDER_FUNCTIONS =
+		"int int_remainder(int a, int b) { return b == 0 ? 0 : a - b * (a / b); }\n"
+		"int int_remainder_assign(inout int a, int b) { a = b == 0 ? 0 : a - b * (a / b); return a; }\n";
+
+// Whether evaluating the expression can change anything: an assignment, an
+// increment or a decrement anywhere in it, a call of a user function (it may
+// write its out and inout arguments) or of a built-in with an output
+// argument. A tree deeper than the walk takes counts as changing.
+bool gles2_changes_state(const SL::Node *p_node, const Set<StringName> &p_builtin_functions, int p_depth = 0) {
+	if (!p_node) {
+		return false;
+	}
+	if (p_depth > SL::MAX_NESTING * 8) {
+		return true;
+	}
+	switch (p_node->type) {
+		case SL::Node::TYPE_OPERATOR: {
+			const SL::OperatorNode *op = static_cast<const SL::OperatorNode *>(p_node);
+			switch (op->op) {
+				case SL::OP_ASSIGN:
+				case SL::OP_ASSIGN_ADD:
+				case SL::OP_ASSIGN_SUB:
+				case SL::OP_ASSIGN_MUL:
+				case SL::OP_ASSIGN_DIV:
+				case SL::OP_ASSIGN_MOD:
+				case SL::OP_ASSIGN_SHIFT_LEFT:
+				case SL::OP_ASSIGN_SHIFT_RIGHT:
+				case SL::OP_ASSIGN_BIT_AND:
+				case SL::OP_ASSIGN_BIT_OR:
+				case SL::OP_ASSIGN_BIT_XOR:
+				case SL::OP_INCREMENT:
+				case SL::OP_DECREMENT:
+				case SL::OP_POST_INCREMENT:
+				case SL::OP_POST_DECREMENT:
+					return true;
+				case SL::OP_CALL: {
+					if (op->arguments.size() < 1 || op->arguments[0]->type != SL::Node::TYPE_VARIABLE) {
+						return true;
+					}
+					const StringName &name = static_cast<const SL::VariableNode *>(op->arguments[0])->name;
+					if (!p_builtin_functions.has(name)) {
+						return true;
+					}
+					for (int i = 0; SL::builtin_output_args[i].name; i++) {
+						if (name == StringName(SL::builtin_output_args[i].name)) {
+							return true;
+						}
+					}
+				} break;
+				default:
+					break;
+			}
+			for (int i = 0; i < op->arguments.size(); i++) {
+				if (gles2_changes_state(op->arguments[i], p_builtin_functions, p_depth + 1)) {
+					return true;
+				}
+			}
+			return false;
+		}
+		case SL::Node::TYPE_MEMBER:
+			return gles2_changes_state(static_cast<const SL::MemberNode *>(p_node)->owner, p_builtin_functions, p_depth + 1);
+		case SL::Node::TYPE_ARRAY: {
+			const SL::ArrayNode *array = static_cast<const SL::ArrayNode *>(p_node);
+			return gles2_changes_state(array->index_expression, p_builtin_functions, p_depth + 1) || gles2_changes_state(array->member_call, p_builtin_functions, p_depth + 1);
+		}
+		default:
+			return false;
+	}
+}
+
 } // namespace
 
 ShaderCompilerGLES2::ShaderCompilerGLES2() {
@@ -134,6 +207,11 @@ String ShaderCompilerGLES2::_dump_root(const SL::ShaderNode *p_node, int, Contex
 
 	const StageTexts texts = { &vertex_globals, &fragment_globals, &gen.vertex_code, &gen.fragment_code, &gen.light_code };
 	dump_functions(r_ctx.state, 1, texts, [&](const SL::Node *p_body, int p_level) { return _dump_node_code(p_body, p_level, r_ctx, false); });
+	if (r_ctx.remainder_functions_used) {
+		// Before the functions that call them, in both stages.
+		vertex_globals = GLES2_REMAINDER_FUNCTIONS + vertex_globals;
+		fragment_globals = GLES2_REMAINDER_FUNCTIONS + fragment_globals;
+	}
 	gen.vertex_globals = vertex_globals;
 	gen.fragment_globals = fragment_globals;
 	return String();
@@ -208,17 +286,24 @@ String ShaderCompilerGLES2::_dump_operator(const SL::OperatorNode *p_node, int p
 			const String target = arg(0, true);
 			return target + " " + op + " " + arg(1, p_assigning);
 		}
-		case SL::OP_MOD: {
-			// GLSL ES 1.00 has no integer remainder.
-			ERR_FAIL_COND_V(args.size() < 2, String());
-			const String a = arg(0, p_assigning);
-			const String b = arg(1, p_assigning);
-			return "(" + b + " == 0 ? 0 : " + a + " - " + b + " * (" + a + " / " + b + "))";
-		}
+		case SL::OP_MOD:
 		case SL::OP_ASSIGN_MOD: {
+			// GLSL ES 1.00 has no integer remainder: it is written as
+			// arithmetic, with a twice and b three times.
 			ERR_FAIL_COND_V(args.size() < 2, String());
 			const String a = arg(0, p_assigning);
 			const String b = arg(1, p_assigning);
+			// An operand that changes something (i++, an assignment, a call
+			// that writes an argument) would take effect two or three times
+			// there, and the remainder come out wrong: such operands go
+			// through a function, which evaluates each argument once.
+			if (gles2_changes_state(args[0], builtin_function_names) || gles2_changes_state(args[1], builtin_function_names)) {
+				r_ctx.remainder_functions_used = true;
+				return String(p_node->op == SL::OP_MOD ? "int_remainder(" : "int_remainder_assign(") + a + ", " + b + ")";
+			}
+			if (p_node->op == SL::OP_MOD) {
+				return "(" + b + " == 0 ? 0 : " + a + " - " + b + " * (" + a + " / " + b + "))";
+			}
 			return a + " = " + b + " == 0 ? 0 : " + a + " - " + b + " * (" + a + " / " + b + ")";
 		}
 		case SL::OP_BIT_INVERT:
@@ -356,7 +441,7 @@ Error ShaderCompilerGLES2::compile(RedoruRezize::ShaderMode p_mode, const String
 	begin_compile();
 
 	const DefaultIdentifierActions &tables = mode_actions[p_mode];
-	Context ctx = { &r_gen_code, CompileState(), p_actions->uniforms, 0 };
+	Context ctx = { &r_gen_code, CompileState(), p_actions->uniforms, 0, false };
 	CompileState &state = ctx.state;
 	state.tables = { &tables.builtin_texts, &tables.mode_define_texts, &tables.use_define_texts };
 	state.mode_values = &p_actions->mode_int_targets;

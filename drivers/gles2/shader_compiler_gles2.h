@@ -40,6 +40,7 @@ private:
 		CompileState state;
 		Map<StringName, ShaderLanguage::ShaderNode::Uniform> *uniforms; // not owned; may be null
 		int depth; // recursion guard
+		bool remainder_functions_used; // the stages need the remainder functions
 	};
 
 	String _dump_node_code(const ShaderLanguage::Node *p_node, int p_level, Context &r_ctx, bool p_assigning, bool p_parenthesize = true);

@@ -509,6 +509,44 @@ TEST_F(GLES2CanvasItemTest, CanvasShadersDrawWithTheirMaterial) {
 	}
 }
 
+// Integer remainders drawn: r is the remainder, n how often the operand's
+// change took effect (once, as written), both in eighths of the red and
+// green channels. The blue clear shows through where the program fails.
+TEST_F(GLES2CanvasItemTest, RemainderOperandsTakeEffectOnce) {
+	ShaderTypes *types = ShaderTypes::get_singleton() ? nullptr : memnew(ShaderTypes);
+	const struct {
+		const char *what;
+		const char *code; // sets int r and int n
+		int r, n;
+	} cases[] = {
+		{ "plain operands", "int a = 7; int b = 3; int r = a % b; int n = 1;", 1, 1 },
+		{ "dividend with an increment", "int i = 0; int r = (i++ + 7) % 4; int n = i;", 3, 1 },
+		{ "zero divisor with an increment", "int i = 0; int r = 7 % (i++ * 0); int n = i;", 0, 1 },
+		{ "compound divisor with an increment", "int j = 0; int r = 9; r %= ++j + 3; int n = j;", 1, 1 },
+		{ "compound target with an increment", "int k[4]; k[0] = 9; k[1] = 9; k[2] = 9; k[3] = 9; int j = 0; k[j++] %= 4; int r = k[0] + k[1] - 9; int n = j;", 1, 1 },
+		{ "compound value used", "int j = 0; int a = 6; int r = (a %= ++j + 3) + 1; int n = j;", 3, 1 },
+	};
+	for (const auto &c : cases) {
+		const RID shader = storage->shader_create();
+		storage->shader_set_code(shader, String("shader_type canvas_item;\nvoid fragment() { ") + c.code + " COLOR = vec4(float(r) / 8.0, float(n) / 8.0, 0.0, 1.0); }\n");
+		const RID material = storage->material_create();
+		storage->material_set_shader(material, shader);
+		const RID target = begin_target(16, 16, Color(0, 0, 1, 1));
+		Item *item = new_item();
+		add_rect(item, Rect2(0, 0, 16, 16), Color(1, 1, 1, 1));
+		item->material = material;
+		draw({ item });
+		const std::vector<Pixel2> px = read_target(target, 16, 16);
+		EXPECT_TRUE(pixel2_near(px[8 * 16 + 8], rgb(c.r / 8.0, c.n / 8.0, 0))) << c.what;
+		storage->free(target);
+		storage->free(material);
+		storage->free(shader);
+	}
+	if (types) {
+		memdelete(types);
+	}
+}
+
 // Two screen readers of different materials, the second over the first:
 // batched, each joined item copies the screen again and the second sees
 // the first drawn; item by item, only the first item per group copies it.

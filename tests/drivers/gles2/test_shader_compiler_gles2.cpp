@@ -103,6 +103,13 @@ const TextCase TEXT_CASES[] = {
 	{ "assignment and the generic operator", "void fragment() { float x; float y = 1.0; x = y + 1.0; }", FRAGMENT, "{\n\tfloat m_x;\n\tfloat m_y = 1.0;\n\tm_x = (m_y + 1.0);\n}\n", true },
 	{ "remainder", "void fragment() { int a = 7; int b = 2; int c = a % b; }", FRAGMENT, "int m_c = (m_b == 0 ? 0 : m_a - m_b * (m_a / m_b))", false },
 	{ "remainder assignment", "void fragment() { int a = 7; int b = 2; a %= b; }", FRAGMENT, "\tm_a = m_b == 0 ? 0 : m_a - m_b * (m_a / m_b);\n", false },
+	// An operand that changes something is written once, through a function
+	// both stages define first.
+	{ "remainder of a changing operand", "void fragment() { int i = 0; int c = (i++ + 7) % 4; }", FRAGMENT, "int m_c = int_remainder((m_i++ + 7), 4)", false },
+	{ "remainder assignment of a changing target", "void fragment() { int k[2]; int j = 0; k[j++] %= 2; }", FRAGMENT, "\tint_remainder_assign(m_k[m_j++], 2);\n", false },
+	{ "remainder functions first", "uniform int u;\nvoid fragment() { int j = 0; int c = u; c %= ++j; }", FRAGMENT_GLOBALS,
+			"int int_remainder(int a, int b) { return b == 0 ? 0 : a - b * (a / b); }\nint int_remainder_assign(inout int a, int b) { a = b == 0 ? 0 : a - b * (a / b); return a; }\nuniform highp int m_u;\n", true },
+	{ "remainder of a built-in's result", "void fragment() { int a = 7; int c = int(abs(float(a))) % 2; }", FRAGMENT, "int m_c = (2 == 0 ? 0 : int(abs(float(m_a))) - 2 * (int(abs(float(m_a))) / 2))", false },
 	{ "negation", "void fragment() { float x = 1.0; float n = -x; }", FRAGMENT, "float m_n = -m_x", false },
 	{ "postfix increment", "void fragment() { int i = 0; i++; }", FRAGMENT, "\tm_i++;\n", false },
 	{ "select", "void fragment() { bool c = true; float p = 1.0; float q = 2.0; float r = c ? p : q; }", FRAGMENT, "float m_r = (m_c ? m_p : m_q)", false },
@@ -274,6 +281,9 @@ TEST_F(GLES2CanvasShaderProgramTest, CompiledCanvasShadersBuildAndValidate) {
 		"shader_type canvas_item;\nrender_mode skip_vertex_transform;\nvoid vertex() { VERTEX = (EXTRA_MATRIX * (WORLD_MATRIX * vec4(VERTEX, 0.0, 1.0))).xy; }\n"
 		"void fragment() { COLOR = textureLod(SCREEN_TEXTURE, SCREEN_UV + SCREEN_PIXEL_SIZE, 0.0); COLOR.r = sinh(COLOR.g) + round(COLOR.b); NORMAL = vec3(0.0, 0.0, 1.0); }\n"
 		"void light() { LIGHT = LIGHT_COLOR * vec4(dot(NORMAL, vec3(LIGHT_VEC, LIGHT_HEIGHT))); SHADOW_VEC = LIGHT_VEC; }\n",
+		// Remainders through the functions, in both stages.
+		"shader_type canvas_item;\nvoid vertex() { int i = 0; int r = (i++ + 7) % 4; VERTEX.x += float(r); }\n"
+		"void fragment() { int k[2]; k[0] = 3; int j = 0; k[j++] %= 2; COLOR = vec4(float(k[0])); }\n",
 	};
 	ShaderCompilerGLES2 compiler;
 	ShaderGLES2 &program = canvas->canvas_program;
