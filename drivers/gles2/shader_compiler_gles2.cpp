@@ -173,11 +173,11 @@ String ShaderCompilerGLES2::_dump_root(const SL::ShaderNode *p_node, int, Contex
 		const SL::DataPrecision precision = u.precision == SL::PRECISION_DEFAULT && u.type != SL::TYPE_BOOL ? SL::PRECISION_HIGHP : u.precision;
 		const String declaration = "uniform " + _prestr(precision) + SL::get_datatype_name(u.type) + " " + _mkid(e->key()) + ";\n";
 		if (SL::is_sampler_type(u.type)) {
-			ERR_CONTINUE(u.texture_order < 0 || u.texture_order >= textures);
+			ERR_CONTINUE(u.texture_order < 0 || u.texture_order >= textures); // an order past the counted samplers would write past the name arrays
 			gen.texture_names.write[u.texture_order] = e->key();
 			gen.texture_hints.write[u.texture_order] = u.hint;
 		} else {
-			ERR_CONTINUE(u.order < 0 || u.order >= values);
+			ERR_CONTINUE(u.order < 0 || u.order >= values); // an order past the counted values would write past the name array
 			gen.uniform_names.write[u.order] = e->key();
 		}
 		vertex_globals += declaration;
@@ -227,7 +227,7 @@ String ShaderCompilerGLES2::_dump_identifier(const StringName &p_name, Context &
 String ShaderCompilerGLES2::_dump_call(const SL::OperatorNode *p_node, int p_level, Context &r_ctx, bool p_assigning) {
 	QV_REPORTS_AS("_dump_node_code"); // the call and construction nodes of _dump_node_code
 	const SL::OperatorNode *op_node = p_node;
-	ERR_FAIL_COND_V(op_node->arguments.size() < 1, String());
+	ERR_FAIL_COND_V(op_node->arguments.size() < 1, String()); // argument 0 is read next: an empty list would be read past its end
 	ERR_FAIL_COND_V(op_node->arguments[0]->type != ShaderLanguage::Node::TYPE_VARIABLE, String());
 	const Vector<SL::Node *> &args = p_node->arguments;
 	const StringName &name = static_cast<const SL::VariableNode *>(args[0])->name;
@@ -282,7 +282,7 @@ String ShaderCompilerGLES2::_dump_operator(const SL::OperatorNode *p_node, int p
 		case SL::OP_ASSIGN_BIT_AND:
 		case SL::OP_ASSIGN_BIT_OR:
 		case SL::OP_ASSIGN_BIT_XOR: {
-			ERR_FAIL_COND_V(args.size() < 2, String());
+			ERR_FAIL_COND_V(args.size() < 2, String()); // fewer operands would be read past the list's end
 			const String target = arg(0, true);
 			return target + " " + op + " " + arg(1, p_assigning);
 		}
@@ -290,7 +290,7 @@ String ShaderCompilerGLES2::_dump_operator(const SL::OperatorNode *p_node, int p
 		case SL::OP_ASSIGN_MOD: {
 			// GLSL ES 1.00 has no integer remainder: it is written as
 			// arithmetic, with a twice and b three times.
-			ERR_FAIL_COND_V(args.size() < 2, String());
+			ERR_FAIL_COND_V(args.size() < 2, String()); // fewer operands would be read past the list's end
 			const String a = arg(0, p_assigning);
 			const String b = arg(1, p_assigning);
 			// An operand that changes something (i++, an assignment, a call
@@ -311,28 +311,28 @@ String ShaderCompilerGLES2::_dump_operator(const SL::OperatorNode *p_node, int p
 		case SL::OP_NOT:
 		case SL::OP_DECREMENT:
 		case SL::OP_INCREMENT:
-			ERR_FAIL_COND_V(args.size() < 1, String());
+			ERR_FAIL_COND_V(args.size() < 1, String()); // an empty list would be read past its end
 			return op + arg(0, p_assigning);
 		case SL::OP_POST_DECREMENT:
 		case SL::OP_POST_INCREMENT:
-			ERR_FAIL_COND_V(args.size() < 1, String());
+			ERR_FAIL_COND_V(args.size() < 1, String()); // an empty list would be read past its end
 			return arg(0, p_assigning) + op;
 		case SL::OP_CALL:
 		case SL::OP_CONSTRUCT:
 			return _dump_call(p_node, p_level, r_ctx, p_assigning);
 		case SL::OP_INDEX: {
-			ERR_FAIL_COND_V(args.size() < 2, String());
+			ERR_FAIL_COND_V(args.size() < 2, String()); // fewer operands would be read past the list's end
 			const String owner = arg(0, p_assigning);
 			return owner + "[" + arg(1, p_assigning) + "]";
 		}
 		case SL::OP_SELECT_IF: {
-			ERR_FAIL_COND_V(args.size() < 3, String());
+			ERR_FAIL_COND_V(args.size() < 3, String()); // fewer operands would be read past the list's end
 			const String condition = arg(0, p_assigning);
 			const String yes = arg(1, p_assigning);
 			return "(" + condition + " ? " + yes + " : " + arg(2, p_assigning) + ")";
 		}
 		default: {
-			ERR_FAIL_COND_V(args.size() < 2, String());
+			ERR_FAIL_COND_V(args.size() < 2, String()); // fewer operands would be read past the list's end
 			const String left = arg(0, p_assigning);
 			const String text = left + " " + op + " " + arg(1, p_assigning);
 			return p_parenthesize ? "(" + text + ")" : text;
@@ -421,7 +421,7 @@ String ShaderCompilerGLES2::_dump_node_code(const SL::Node *p_node, int p_level,
 // ---- compile ----
 
 Error ShaderCompilerGLES2::compile(RedoruRezize::ShaderMode p_mode, const String &p_code, IdentifierActions *p_actions, const String &p_path, GeneratedCode &r_gen_code) {
-	ERR_FAIL_COND_V(!p_actions, ERR_INVALID_PARAMETER);
+	ERR_FAIL_COND_V(!p_actions, ERR_INVALID_PARAMETER); // without it the targets would be read through a null pointer
 	const Error err = parse_source(p_mode, p_code, p_path);
 	if (err != OK) {
 		return err;
