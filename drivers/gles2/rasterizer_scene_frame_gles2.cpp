@@ -34,7 +34,7 @@ void RasterizerSceneGLES2::_copy_texture_to_buffer(GLuint p_texture, GLuint p_fb
 	gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 	gl.ActiveTexture(GL_TEXTURE0);
 	gl.BindTexture(GL_TEXTURE_2D, p_texture);
-	if (rt) {
+	if (rt) { // without a current target there is no size to read: the viewport stays
 		gl.Viewport(0, 0, rt->width, rt->height);
 	}
 	storage->programs.copy.bind();
@@ -49,6 +49,8 @@ void RasterizerSceneGLES2::render_scene(const Transform &p_cam_transform, const 
 	Environment *env = environment_owner.get_or_null(p_environment);
 	ReflectionProbeInstance *probe_instance = reflection_probe_instance_owner.get_or_null(p_reflection_probe);
 	if (!probe_instance) {
+		// A camera view draws into the current target and reads it throughout:
+		// without one it would be read through a null pointer.
 		ERR_FAIL_COND(!rt);
 	}
 	storage->info.current_counts.objects += p_cull_count;
@@ -74,7 +76,11 @@ void RasterizerSceneGLES2::render_scene(const Transform &p_cam_transform, const 
 		// One framebuffer per cube face: another pass would read past them.
 		ERR_FAIL_INDEX(p_reflection_probe_pass, 6);
 		target_fbo = probe_instance->fbo[p_reflection_probe_pass];
-		// The faces are built at this size by begin_render.
+		// The size the faces were built at by begin_render, not the probe's
+		// resolution as it is now: a resolution changed since would set a
+		// viewport of another size than the face's, which then holds a
+		// cropped or shrunken view. Before any begin_render the faces have
+		// no size and nothing is drawn (below).
 		vp_w = vp_h = probe_instance->current_resolution;
 	} else {
 		state.render_no_shadows = false;
@@ -89,12 +95,13 @@ void RasterizerSceneGLES2::render_scene(const Transform &p_cam_transform, const 
 		vp_y = rt->y;
 		vp_w = rt->width;
 		vp_h = rt->height;
-		if (direct_to_screen && OS::get_singleton()) {
+		if (direct_to_screen && OS::get_singleton()) { // without an OS there is no window height to read (a null pointer)
 			vp_y = int(OS::get_singleton()->get_window_size().height - rt->height - rt->y);
 		}
 	}
 	// A target without a size has no framebuffer: 0 would be the window,
-	// which the view would clear and draw on. Nothing is drawn.
+	// which the view would clear and draw on, and the pixel size would
+	// divide by zero. Nothing is drawn.
 	if (vp_w <= 0 || vp_h <= 0) {
 		return;
 	}
@@ -109,6 +116,8 @@ void RasterizerSceneGLES2::render_scene(const Transform &p_cam_transform, const 
 	render_directional_lights = 0;
 	for (int i = 0; i < light_count; i++) {
 		LightInstance *li = light_instance_owner.get_or_null(p_light_cull_result[light_count - 1 - i]);
+		// A handle that names no light instance would be read through a null
+		// pointer, here and by the draw loop: reported and left out.
 		if (!li) {
 			ERR_PRINT("Condition \"!li\" is true. Continuing.");
 			continue;
@@ -121,7 +130,8 @@ void RasterizerSceneGLES2::render_scene(const Transform &p_cam_transform, const 
 	}
 	render_light_instances = lights;
 
-	// On the heap: the probe count has no bound of its own.
+	// On the heap: the probe count has no bound of its own, and an array in
+	// the call's frame sized by it could overflow the stack.
 	Vector<ReflectionProbeInstance *> probes;
 	probes.resize(MAX(p_reflection_probe_cull_count, 0));
 	for (int i = 0; i < probes.size(); i++) {
@@ -138,7 +148,7 @@ void RasterizerSceneGLES2::render_scene(const Transform &p_cam_transform, const 
 	reflection_probe_count = probes.size();
 
 	const RedoruRezize::EnvironmentBG bg_mode = env ? env->bg_mode : RedoruRezize::ENV_BG_CLEAR_COLOR;
-	if (env && bg_mode == RedoruRezize::ENV_BG_CANVAS && rt) {
+	if (env && bg_mode == RedoruRezize::ENV_BG_CANVAS && rt) { // a probe face may have no current target to read
 		_copy_texture_to_buffer(rt->color, rt->copy_screen_effect.fbo);
 	}
 
@@ -176,7 +186,7 @@ void RasterizerSceneGLES2::render_scene(const Transform &p_cam_transform, const 
 	if (env) {
 		switch (bg_mode) {
 			case RedoruRezize::ENV_BG_CANVAS:
-				if (rt) {
+				if (rt) { // a probe face may have no current target to read
 					_copy_texture_to_buffer(rt->copy_screen_effect.color, target_fbo);
 				}
 				break;
@@ -217,7 +227,9 @@ void RasterizerSceneGLES2::render_scene(const Transform &p_cam_transform, const 
 	_render_render_list(&render_list.elements[render_list.capacity - render_list.alpha_element_count], render_list.alpha_element_count, cam_transform, p_cam_projection, p_shadow_atlas, env, base_env, 0.0f, 0.0f, reverse_cull, true, false);
 
 	// The 2D renderer and the copies after this view bind only the arrays
-	// they use: none of the surfaces' may stay enabled.
+	// they use: a surface's array left enabled would be read by their draws
+	// past the end of its buffer, or from client memory once that buffer is
+	// gone (a crash in the GL driver).
 	for (int i = 0; i < 16; i++) {
 		gl.DisableVertexAttribArray(i);
 	}
@@ -258,7 +270,7 @@ Color RasterizerSceneGLES2::_view_clear_color(RasterizerStorageGLES2::RenderTarg
 			return p_env->bg_color;
 		case RedoruRezize::ENV_BG_CAMERA_FEED:
 			frame.clear_requested = false;
-			if (CameraServer::get_singleton()) {
+			if (CameraServer::get_singleton()) { // without the server there is no feed to look up (a null pointer)
 				r_feed = CameraServer::get_singleton()->get_feed_by_id(p_env->camera_feed_id);
 			}
 			return Color(0, 0, 0, 1);
@@ -278,7 +290,7 @@ void RasterizerSceneGLES2::_copy_opaque_for_screen_texture(RasterizerStorageGLES
 		gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
 		gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
 	}
-	if (storage->canvas) {
+	if (storage->canvas) { // before the canvas renderer is set up there is none to copy with (a null pointer)
 		storage->canvas->_copy_screen(Rect2());
 	}
 	if (p_rt->msaa_active) {
@@ -344,6 +356,7 @@ void RasterizerSceneGLES2::_draw_sky(RasterizerStorageGLES2::Sky *p_sky, const C
 	CameraMatrix camera = p_projection;
 	if (p_env->sky_custom_fov != 0) {
 		const Vector2 half = p_projection.get_viewport_half_extents();
+		// A projection without height would divide by zero: a square aspect then.
 		camera.set_perspective(p_env->sky_custom_fov, half.y != 0 ? half.x / half.y : 1.0f, p_projection.get_z_near(), p_projection.get_z_far());
 	}
 	const bool asymmetric = camera.matrix[2][0] != 0 || camera.matrix[2][1] != 0;
