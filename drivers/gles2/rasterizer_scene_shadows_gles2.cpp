@@ -87,6 +87,9 @@ void RasterizerSceneGLES2::render_shadow(RID p_light, RID p_shadow_atlas, int p_
 		fbo = shadow_atlas->fbo;
 		projection = light_instance->shadow_transforms[0].projection;
 		view = light_instance->shadow_transforms[0].transform;
+		// An empty pool (set-up fills it whenever cube maps are supported)
+		// would pick cube -1, read before the pool's start: the light then
+		// takes the paraboloid path.
 		if (light->type == RedoruRezize::LIGHT_OMNI && light->omni_shadow_mode == RedoruRezize::LIGHT_OMNI_SHADOW_CUBE && storage->caps.shadow_cubemaps && !shadow_cubemaps.empty()) {
 			// One framebuffer per cube face: another pass would read past them.
 			ERR_FAIL_INDEX(p_pass, 6);
@@ -149,7 +152,10 @@ void RasterizerSceneGLES2::render_shadow(RID p_light, RID p_shadow_atlas, int p_
 	if (!rgba) {
 		gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 	}
-	// The draw loop's surface arrays stay out of the way of what follows.
+	// The draw loop's surface arrays stay out of the way of what follows:
+	// an array left enabled would be read by later draws past the end of
+	// its buffer, or from client memory once that buffer is gone (a crash in
+	// the GL driver).
 	for (int i = 0; i < 16; i++) {
 		gl.DisableVertexAttribArray(i);
 	}
