@@ -69,7 +69,8 @@ void RasterizerSceneGLES2::_post_process(RasterizerStorageGLES2::RenderTarget *p
 	const bool transparent = p_rt->flags[RasterizerStorage::RENDER_TARGET_FLAG_TRANSPARENT];
 	const bool wants_effects = p_env && (p_env->adjustments_enabled || p_env->glow_enabled || p_env->dof_blur_far_enabled || p_env->dof_blur_near_enabled);
 	bool use_post = (wants_effects && !transparent && p_rt->width > 3 && p_rt->height > 3 && p_rt->mip_chains_ready) || p_rt->use_fxaa;
-	// FXAA alone on a target without chains has nowhere to work: skipped.
+	// FXAA alone on a target without chains has nowhere to work: the passes
+	// would read entry 0 of an empty chain, past its end. Skipped.
 	if (use_post && (p_rt->mip_maps[0].sizes.empty() || p_rt->mip_maps[1].sizes.empty())) {
 		use_post = false;
 	}
@@ -111,6 +112,9 @@ void RasterizerSceneGLES2::_post_dof(RasterizerStorageGLES2::RenderTarget *p_rt,
 	Gles2Blur &blur = state.effect_blur_shader;
 	const int w = p_rt->width;
 	const int h = p_rt->height;
+	// The environment stores the quality as given: one outside the three
+	// would read its kernel size past the end of the table. The nearest of
+	// the three is taken, for the kernel and the program's taps alike.
 	const int quality = CLAMP(int(p_far ? p_env->dof_blur_far_quality : p_env->dof_blur_near_quality), 0, 2);
 	const float k = float(gles2_dof_kernel_sizes[quality]);
 	const float distance = p_far ? p_env->dof_blur_far_distance : p_env->dof_blur_near_distance;
@@ -186,7 +190,7 @@ int RasterizerSceneGLES2::_post_glow(RasterizerStorageGLES2::RenderTarget *p_rt,
 	const RasterizerStorageGLES2::RenderTarget::MipMaps &c0 = p_rt->mip_maps[0];
 	const RasterizerStorageGLES2::RenderTarget::MipMaps &c1 = p_rt->mip_maps[1];
 	const int c = c1.sizes.size();
-	if (c == 0) {
+	if (c == 0) { // a level would stand for entry -1, before the chain's start
 		return -1;
 	}
 	int max = -1;
@@ -200,7 +204,8 @@ int RasterizerSceneGLES2::_post_glow(RasterizerStorageGLES2::RenderTarget *p_rt,
 		max = MAX(max, level);
 	}
 	max = MIN(max, storage->caps.max_texture_units - 3);
-	// Level i writes chain 0 entry i + 1.
+	// Level i writes chain 0 entry i + 1: a chain 0 no longer than chain 1
+	// would be written past its end.
 	max = MIN(max, c0.sizes.size() - 2);
 
 	for (int i = 0; i <= max; i++) {
@@ -282,7 +287,7 @@ void RasterizerSceneGLES2::_post_tonemap(RasterizerStorageGLES2::RenderTarget *p
 		if (p_env->adjustments_enabled) {
 			tonemap.set_conditional(Gles2Tonemap::USE_BCS, true);
 			RasterizerStorageGLES2::Texture *ramp = storage->texture_owner.get_or_null(p_env->color_correction);
-			if (ramp) {
+			if (ramp) { // a handle whose texture is gone would be read through a null pointer
 				tonemap.set_conditional(Gles2Tonemap::USE_COLOR_CORRECTION, true);
 				gl.ActiveTexture(GL_TEXTURE1);
 				gl.BindTexture(ramp->target, ramp->tex_id);
