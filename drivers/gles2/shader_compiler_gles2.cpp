@@ -270,7 +270,7 @@ String ShaderCompilerGLES2::_dump_operator(const SL::OperatorNode *p_node, int p
 	QV_REPORTS_AS("_dump_node_code"); // the operator nodes of _dump_node_code
 	const Vector<SL::Node *> &args = p_node->arguments;
 	const String op = operator_text(p_node->op);
-	auto arg = [&](int p_index, bool p_as_target) { return _dump_node_code(args[p_index], p_level, r_ctx, p_as_target); };
+	auto arg = [&](int p_index, bool p_as_target) { return operand_text(args[p_index], _dump_node_code(args[p_index], p_level, r_ctx, p_as_target)); };
 	switch (p_node->op) {
 		case SL::OP_ASSIGN:
 		case SL::OP_ASSIGN_ADD:

@@ -227,6 +227,7 @@ String ShaderCompilerGLES3::_dump_operator(const SL::OperatorNode *p_node, int p
 	QV_REPORTS_AS("_dump_node_code"); // the operator nodes of _dump_node_code
 	const Vector<SL::Node *> &args = p_node->arguments;
 	const String op = operator_text(p_node->op);
+	auto operand = [&](int p_index, bool p_as_target) { return operand_text(args[p_index], _dump_node_code(args[p_index], p_level, r_ctx, p_as_target)); };
 	// Each operator's operand count is checked before its operands are
 	// read: a node with fewer would be read past its list (a crash). The
 	// parser never builds one; a tree made any other way is refused.
@@ -243,8 +244,8 @@ String ShaderCompilerGLES3::_dump_operator(const SL::OperatorNode *p_node, int p
 		case SL::OP_ASSIGN_BIT_OR:
 		case SL::OP_ASSIGN_BIT_XOR: {
 			ERR_FAIL_COND_V(args.size() < 2, String());
-			const String value = _dump_node_code(args[1], p_level, r_ctx, p_assigning);
-			return _dump_node_code(args[0], p_level, r_ctx, true) + op + value;
+			const String value = operand(1, p_assigning);
+			return operand(0, true) + op + value;
 		}
 		case SL::OP_BIT_INVERT:
 		case SL::OP_NEGATE:
@@ -252,11 +253,11 @@ String ShaderCompilerGLES3::_dump_operator(const SL::OperatorNode *p_node, int p
 		case SL::OP_DECREMENT:
 		case SL::OP_INCREMENT:
 			ERR_FAIL_COND_V(args.size() < 1, String());
-			return op + _dump_node_code(args[0], p_level, r_ctx, p_assigning);
+			return op + operand(0, p_assigning);
 		case SL::OP_POST_DECREMENT:
 		case SL::OP_POST_INCREMENT:
 			ERR_FAIL_COND_V(args.size() < 1, String());
-			return _dump_node_code(args[0], p_level, r_ctx, p_assigning) + op;
+			return operand(0, p_assigning) + op;
 		case SL::OP_CALL:
 		case SL::OP_CONSTRUCT: {
 			ERR_FAIL_COND_V(args.size() < 1, String());
@@ -280,14 +281,14 @@ String ShaderCompilerGLES3::_dump_operator(const SL::OperatorNode *p_node, int p
 		}
 		case SL::OP_INDEX:
 			ERR_FAIL_COND_V(args.size() < 2, String());
-			return _dump_node_code(args[0], p_level, r_ctx, p_assigning) + "[" + _dump_node_code(args[1], p_level, r_ctx, p_assigning) + "]";
+			return operand(0, p_assigning) + "[" + _dump_node_code(args[1], p_level, r_ctx, p_assigning) + "]";
 		case SL::OP_SELECT_IF:
 			ERR_FAIL_COND_V(args.size() < 3, String());
 			return "(" + _dump_node_code(args[0], p_level, r_ctx, p_assigning) + "?" + _dump_node_code(args[1], p_level, r_ctx, p_assigning) + ":" + _dump_node_code(args[2], p_level, r_ctx, p_assigning) + ")";
 		default: {
 			ERR_FAIL_COND_V(args.size() < 2, String());
-			const String right = _dump_node_code(args[1], p_level, r_ctx, p_assigning);
-			const String text = _dump_node_code(args[0], p_level, r_ctx, p_assigning) + op + right;
+			const String right = operand(1, p_assigning);
+			const String text = operand(0, p_assigning) + op + right;
 			return p_use_scope ? "(" + text + ")" : text;
 		}
 	}

@@ -20,6 +20,19 @@
 
 class ShaderCompilerCommon {
 public:
+	// An assignment used as an operand of another operator must keep its
+	// parentheses: written bare, `(a = b) + 1` would become `a = b + 1`,
+	// which assigns and yields another value.
+	static String operand_text(const ShaderLanguage::Node *p_operand, const String &p_code) {
+		if (p_operand && p_operand->type == ShaderLanguage::Node::TYPE_OPERATOR) {
+			const ShaderLanguage::Operator op = static_cast<const ShaderLanguage::OperatorNode *>(p_operand)->op;
+			if (op >= ShaderLanguage::OP_ASSIGN && op <= ShaderLanguage::OP_ASSIGN_BIT_XOR) {
+				return "(" + p_code + ")";
+			}
+		}
+		return p_code;
+	}
+
 	// Pointers into the state of the shader being compiled, filled by the
 	// caller (the storage's shader record) before each compile.
 	struct IdentifierActions {

@@ -525,6 +525,8 @@ TEST_F(GLES2CanvasItemTest, RemainderOperandsTakeEffectOnce) {
 		{ "compound divisor with an increment", "int j = 0; int r = 9; r %= ++j + 3; int n = j;", 1, 1 },
 		{ "compound target with an increment", "int k[4]; k[0] = 9; k[1] = 9; k[2] = 9; k[3] = 9; int j = 0; k[j++] %= 4; int r = k[0] + k[1] - 9; int n = j;", 1, 1 },
 		{ "compound value used", "int j = 0; int a = 6; int r = (a %= ++j + 3) + 1; int n = j;", 3, 1 },
+		{ "assignment used as a value", "int a = 1; int b = 3; int r = (a = b) + 1; int n = a;", 4, 3 },
+		{ "plain remainder assignment used as a value", "int a = 7; int r = (a %= 4) + 1; int n = a;", 4, 3 },
 	};
 	for (const auto &c : cases) {
 		const RID shader = storage->shader_create();

@@ -142,6 +142,15 @@ std::vector<TranslationCase> spatial_and_particle_cases() {
 						{ VERTEX_GLOBALS, "uniform sampler2D m_tex;\n" }, { FRAGMENT_GLOBALS, "uniform sampler2D m_tex;\n" },
 						{ BLOCK, "vec4 m_tint;\n" } },
 				{ { DEFINES, "USE_LIGHT_SHADER_CODE" } } },
+		// An assignment used as a value keeps its parentheses.
+		{ "shader_type spatial;\n"
+		  "void fragment() {\n"
+		  "\tfloat a = 1.0;\n"
+		  "\tfloat x = (a = 2.0) + 1.0;\n"
+		  "\tALBEDO = vec3(x, a, 0.0);\n"
+		  "}\n",
+				{ { FRAGMENT, "m_x=((m_a=2.0)+1.0);" } },
+				{ { FRAGMENT, "m_x=(m_a=2.0+1.0)" } } },
 		// The vertex stage: VERTEX's swizzle passes through, POSITION asks for
 		// the override, the matrices keep their program names.
 		{ "shader_type spatial;\n"
