@@ -13,6 +13,25 @@ Control *laid_out(Node *p_node) {
 	return c && c->is_visible_in_tree() && !c->is_set_as_toplevel() ? c : nullptr;
 }
 
+// The record of the laid-out child p_child, looked for from r_next on (the
+// records are in child order) and then from the start; null when the
+// measure made none for it.
+template <class R>
+R *record_of(LocalVector<R> &p_records, const Control *p_child, unsigned &r_next) {
+	for (unsigned k = r_next; k < p_records.size(); k++) {
+		if (p_records[k].control == p_child) {
+			r_next = k + 1;
+			return &p_records[k];
+		}
+	}
+	for (unsigned k = 0; k < r_next && k < p_records.size(); k++) {
+		if (p_records[k].control == p_child) {
+			return &p_records[k];
+		}
+	}
+	return nullptr;
+}
+
 // Read at every sort and minimum-size query.
 const StringName &separation_name() {
 	static const StringName name = "separation";
@@ -117,18 +136,30 @@ void BoxContainer::_resort() {
 	stretch_space += spare;
 
 	// Share: a child whose share is below its minimum stops expanding and
-	// the walk starts over without it.
+	// the walk starts over without it. The walk goes over the children as
+	// they stand, as the records may not: a minimum-size answer (a
+	// script's) may have freed a measured child, whose record is then never
+	// read again (it would be read after its free), or shown a child the
+	// measure passed, or moved one up past it by a freeing; a child without
+	// a record stops the sort with nothing placed.
 	bool stretched = false;
 	while (ratio_total > 0) {
 		stretched = true;
 		bool refit = true;
 		float error = 0;
-		for (unsigned k = 0; k < cache.size(); k++) {
-			MinSizeCache &msc = cache[k];
+		unsigned next = 0;
+		for (int i = 0; i < get_child_count(); i++) {
+			Control *c = laid_out(get_child(i));
+			if (!c) {
+				continue;
+			}
+			MinSizeCache *record = record_of(cache, c, next);
+			ERR_FAIL_COND(!record);
+			MinSizeCache &msc = *record;
 			if (!msc.expands) {
 				continue;
 			}
-			const float ratio = msc.control->get_stretch_ratio();
+			const float ratio = c->get_stretch_ratio();
 			const float share = float(stretch_space) * ratio / ratio_total;
 			error += share - int(share);
 			if (share < float(msc.minimum_length)) {

@@ -11,6 +11,7 @@
 #include "scene/gui/label.h"
 #include "scene/gui/margin_container.h"
 #include "tests/scene/gui/gui_fixture.h"
+#include "tests/support/error_capture.h"
 
 #include <functional>
 
@@ -75,6 +76,23 @@ public:
 			on_resized = nullptr;
 			run();
 		}
+	}
+};
+
+// Runs on_measured the first time its own minimum size is asked (the
+// handler is then dropped), as a script's "_get_minimum_size" may.
+class MeasureHook : public Control {
+	QVCLASS(MeasureHook, Control);
+
+public:
+	std::function<void()> on_measured;
+	Size2 get_minimum_size() const override {
+		if (on_measured) {
+			const std::function<void()> run = on_measured;
+			const_cast<MeasureHook *>(this)->on_measured = nullptr;
+			run();
+		}
+		return Size2();
 	}
 };
 
@@ -240,6 +258,53 @@ TEST_F(BoxCenterTest, AChildHiddenOrFreedWhileTheBoxPlacesLeavesTheRestTheirOwnC
 		b->set_size(Size2(120, 40));
 		flush();
 		EXPECT_EQ(cells(b, false), (std::vector<std::pair<float, float>>{ { 0, 60 }, { 65, 85 } })) << c.what;
+		memdelete(b);
+	}
+}
+
+// A minimum-size answer that shows or frees a sibling while the box
+// measures: a shown child has no record, and neither has the last child
+// once a freed one moved it up past the measure; either way the sort
+// reports it and places nothing, and the freed child is never read again.
+TEST_F(BoxCenterTest, AChildShownOrFreedWhileTheBoxMeasuresStopsThatSort) {
+	register_classes<MeasureHook>();
+	using Cells = std::vector<std::pair<float, float>>;
+	struct Case {
+		const char *what;
+		bool first_hidden; // the first child, until the hook's measure changes it
+		void (*change)(Control *);
+		Cells before; // the laid-out children's cells before that sort, kept by it
+		Cells after; // at the next sort, with the hook 70 wide
+	};
+	const Case cases[] = {
+		{ "shown", true, [](Control *c) { c->show(); }, { { 0, 50 }, { 50, 100 } }, { { 0, 15 }, { 15, 85 }, { 85, 100 } } },
+		{ "freed", false, [](Control *c) { memdelete(c); }, { { 0, 33 }, { 33, 66 }, { 66, 100 } }, { { 0, 70 }, { 70, 100 } } },
+	};
+	for (const Case &c : cases) {
+		BoxContainer *b = box(false, 100, 0, { { 10, E, 1 } });
+		Control *first = Object::cast_to<Control>(b->get_child(0));
+		MeasureHook *hook = memnew(MeasureHook);
+		hook->set_h_size_flags(E);
+		b->add_child(hook);
+		add<Control>(b)->set_h_size_flags(E);
+		if (c.first_hidden) {
+			first->hide();
+		}
+		flush();
+		ASSERT_EQ(cells(b, false), c.before) << c.what;
+		const Rect2 hook_before = hook->get_rect();
+		// The hook's next measure happens inside the sort that alignment runs.
+		hook->set_custom_minimum_size(Size2(70, 0));
+		hook->on_measured = [first, &c]() { c.change(first); };
+		ErrorCapture errors;
+		b->set_alignment(BoxContainer::ALIGN_BEGIN);
+		EXPECT_EQ(errors.count(), 1u) << c.what;
+		EXPECT_EQ(errors.last(), "Condition \"!record\" is true.") << c.what;
+		EXPECT_EQ(hook->get_rect(), hook_before) << c.what;
+		// A sort of the children as they now stand places every one.
+		b->queue_sort();
+		flush();
+		EXPECT_EQ(cells(b, false), c.after) << c.what;
 		memdelete(b);
 	}
 }
