@@ -159,7 +159,7 @@ void ScrollContainer::_update_scrollbar_position() {
 	HScrollBar *h = get_h_scrollbar();
 	VScrollBar *v = get_v_scrollbar();
 	if (!h || !v) {
-		return;
+		return; // a script freed a bar: there is none to place (it would be a dangling pointer)
 	}
 	const Size2 hmin = h->get_combined_minimum_size();
 	const Size2 vmin = v->get_combined_minimum_size();
@@ -252,7 +252,7 @@ void ScrollContainer::_gui_input(const Ref<InputEvent> &p_event) {
 	HScrollBar *h = get_h_scrollbar();
 	VScrollBar *v = get_v_scrollbar();
 	if (!h || !v) {
-		return;
+		return; // a script freed a bar: nothing scrolls (it would be a dangling pointer)
 	}
 	const double prev_h = h->get_value();
 	const double prev_v = v->get_value();
@@ -365,7 +365,7 @@ void ScrollContainer::_physics_tick() {
 	HScrollBar *h = get_h_scrollbar();
 	VScrollBar *v = get_v_scrollbar();
 	if (!dragging || !h || !v) {
-		return;
+		return; // no drag, or a bar a script freed (a dangling pointer otherwise)
 	}
 	const float dt = get_physics_process_delta_time();
 	if (!coasting) {

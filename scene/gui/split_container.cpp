@@ -52,6 +52,7 @@ int SplitContainer::_layout_gap() const {
 	}
 	const int sep = get_constant(separation_name());
 	const Ref<Texture> g = get_icon(grabber_name());
+	// No grabber at all (no fallback icon): no extent to read from a null texture.
 	const int extent = g.is_valid() ? (vertical ? g->get_height() : g->get_width()) : 0;
 	return MAX(sep, extent);
 }
@@ -181,7 +182,7 @@ void SplitContainer::_notification(int p_what) {
 			const int sep = get_constant(separation_name());
 			const Ref<Texture> tex = get_icon(grabber_name());
 			if (tex.is_null()) {
-				break;
+				break; // no fallback icon either: a null texture has no size to centre
 			}
 			const Size2 size = get_size();
 			const Point2 at = vertical ? Point2(int((size.x - tex->get_width()) * 0.5f), separator_start + (sep - tex->get_height()) / 2) : Point2(separator_start + (sep - tex->get_width()) / 2, int((size.y - tex->get_height()) * 0.5f));

@@ -100,6 +100,7 @@ Transform2D ViewportContainer::_input_transform() const {
 }
 
 void ViewportContainer::_input(const Ref<InputEvent> &p_event) {
+	// A script may pass null; transforming it would dereference nothing.
 	ERR_FAIL_COND(p_event.is_null());
 	const Ref<InputEvent> ev = p_event->xformed_by(_input_transform());
 	_each_viewport([&ev](Viewport *vp) {
@@ -110,6 +111,7 @@ void ViewportContainer::_input(const Ref<InputEvent> &p_event) {
 }
 
 void ViewportContainer::_unhandled_input(const Ref<InputEvent> &p_event) {
+	// A script may pass null; transforming it would dereference nothing.
 	ERR_FAIL_COND(p_event.is_null());
 	const Ref<InputEvent> ev = p_event->xformed_by(_input_transform());
 	_each_viewport([&ev](Viewport *vp) {
