@@ -106,7 +106,6 @@ MIDIMessageCutter::MIDIMessageCutter(DeliverFunc p_deliver) :
 void MIDIMessageCutter::_deliver(uint64_t p_timestamp) {
 	deliver(p_timestamp, buffer, uint32_t(received));
 	received = 0;
-	delivered_any = true;
 }
 
 void MIDIMessageCutter::push_byte(uint8_t p_byte, uint64_t p_timestamp) {
@@ -121,6 +120,7 @@ void MIDIMessageCutter::push_byte(uint8_t p_byte, uint64_t p_timestamp) {
 		if (received > 0) {
 			_deliver(p_timestamp);
 		}
+		status_seen = true;
 		switch (p_byte >> 4) {
 			case 0x8:
 			case 0x9:
@@ -140,9 +140,15 @@ void MIDIMessageCutter::push_byte(uint8_t p_byte, uint64_t p_timestamp) {
 	if (received < int(sizeof(buffer))) {
 		buffer[received++] = p_byte;
 	}
-	// After a first message, one that begins with a data byte reuses the
-	// running status and lacks its status byte.
-	const bool running_status = !(buffer[0] & 0x80) && delivered_any;
+	// A message that begins with a data byte reuses the running status and
+	// lacks its status byte, so it is complete one byte earlier. Waiting for
+	// the full size instead would glue the next message's first byte to it:
+	// every third data byte would be dropped and the rest paired wrongly, so
+	// the notes after the first would come out with wrong pitches and
+	// velocities.
+	// Bytes before any status byte have no status to run on; they gather to
+	// the full 255.
+	const bool running_status = !(buffer[0] & 0x80) && status_seen;
 	if (received >= (running_status ? expected - 1 : expected)) {
 		_deliver(p_timestamp);
 	}

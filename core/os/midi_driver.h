@@ -58,7 +58,7 @@ private:
 	uint8_t buffer[256];
 	int received = 0; // bytes gathered in buffer
 	int expected = 255; // size of a message that starts with its status byte
-	bool delivered_any = false; // after a first message, data bytes continue the running status
+	bool status_seen = false; // a status byte (not real-time) came: data bytes may continue its running status
 
 	void _deliver(uint64_t p_timestamp);
 

@@ -139,11 +139,14 @@ TEST(MidiCutter, DataBeforeAnyStatusIsBounded) {
 	for (int i = 0; i < 600; i++) {
 		cutter.push_byte(0x10);
 	}
-	ASSERT_FALSE(packets.empty());
-	EXPECT_EQ(packets[0].size(), 255u);
-	for (size_t i = 1; i < packets.size(); i++) {
-		EXPECT_EQ(packets[i].size(), 254u); // then running status of the unknown kind
+	// With no status byte yet there is no running status: every packet
+	// gathers the full 255, and a status byte flushes the rest.
+	cutter.push_byte(0x90);
+	std::vector<size_t> sizes;
+	for (const Bytes &p : packets) {
+		sizes.push_back(p.size());
 	}
+	EXPECT_EQ(sizes, (std::vector<size_t>{ 255, 255, 90 }));
 }
 
 TEST_F(MidiTest, CutterFeedsTheDecoder) {
