@@ -3,11 +3,17 @@
 #include "core/object/class_db.h"
 #include "servers/audio/effects/audio_effect_math.h"
 
-static QV_FORCE_INLINE float _limit(float p_x, float p_makeup, float p_knee, float p_ceiling, float p_ceil_db, float p_scale) {
+// Above the knee the level in decibels is scaled down towards the knee:
+// the span from the knee to 25 dB over the ceiling maps onto the span from
+// the knee to the ceiling, and the clamp takes what lies beyond. Adding the
+// scaled level, as a factor, to the knee instead jumps from the knee to
+// about twice it at the first sample above it, so everything over the knee
+// came out at the ceiling: a hard clip at the knee, the curve never heard.
+static QV_FORCE_INLINE float _limit(float p_x, float p_makeup, float p_knee, float p_knee_db, float p_ceiling, float p_scale) {
 	float s = p_x * p_makeup;
 	const float sign = s < 0.0f ? -1.0f : 1.0f;
 	if (std::fabs(s) > p_knee) {
-		s = sign * (p_knee + audio_db_to_linear((audio_linear_to_db(std::fabs(s)) - p_ceil_db) * p_scale));
+		s = sign * audio_db_to_linear(p_knee_db + (audio_linear_to_db(std::fabs(s)) - p_knee_db) * p_scale);
 	}
 	const float m = MIN(p_ceiling, std::fabs(s));
 	return s < 0.0f ? -m : m;
@@ -22,8 +28,8 @@ void AudioEffectLimiterInstance::process(const AudioFrame *p_src_frames, AudioFr
 	const float knee = audio_db_to_linear(-clip_db);
 	const float scale = std::fabs((ceil_db + clip_db) / ((ceil_db + 25.0f) + clip_db));
 	for (int i = 0; i < p_frame_count; i++) {
-		p_dst_frames[i].l = _limit(p_src_frames[i].l, makeup, knee, ceiling, ceil_db, scale);
-		p_dst_frames[i].r = _limit(p_src_frames[i].r, makeup, knee, ceiling, ceil_db, scale);
+		p_dst_frames[i].l = _limit(p_src_frames[i].l, makeup, knee, -clip_db, ceiling, scale);
+		p_dst_frames[i].r = _limit(p_src_frames[i].r, makeup, knee, -clip_db, ceiling, scale);
 	}
 }
 

@@ -2,8 +2,9 @@
 #define QV_AUDIO_EFFECT_LIMITER_H
 
 // AudioEffectLimiter: lifts a channel by (ceiling - threshold) dB, bends
-// every sample above the soft-clip knee along a logarithmic curve, then
-// clamps at the ceiling. Sample by sample, each side on its own, with no
+// every sample above the soft-clip knee along a logarithmic curve that
+// rises from the knee to the ceiling (reached 25 dB over it), then clamps
+// at the ceiling. Sample by sample, each side on its own, with no
 // state between blocks. soft_clip_ratio is kept for files and scripts but
 // takes no part in the sound.
 

@@ -26,9 +26,13 @@ TEST_F(AudioEffectDynamicsTest, LimiterKeepsEverySampleUnderItsCeiling) {
 		{ -0.1f, 0, 2, 0.5f, 0.4942766f }, // makeup only
 		{ -0.1f, 0, 2, -0.5f, -0.4942766f },
 		{ -0.1f, 0, 2, 0.8f, 0.7908425f }, // still under the knee
-		{ -0.1f, 0, 2, 0.9f, 0.9885531f }, // the curve, then the clamp
-		{ -0.1f, 0, 2, 1.5f, 0.9885531f },
-		{ -0.1f, 0, 2, -0.9f, -0.9885531f },
+		// Above the knee the curve goes on from the knee without a jump and
+		// reaches the ceiling 25 dB over it; the clamp takes the rest.
+		{ -0.1f, 0, 2, 0.8036065f, 0.7943338f },
+		{ -0.1f, 0, 2, 0.9f, 0.8007152f },
+		{ -0.1f, 0, 2, 1.5f, 0.8301331f },
+		{ -0.1f, 0, 2, -0.9f, -0.8007152f },
+		{ -0.1f, 0, 2, 20.0f, 0.9885531f },
 		{ -0.1f, 0, 0, 0.98f, 0.9687821f }, // knee at 1
 		{ -0.1f, 0, 0, 2.0f, 0.9885531f },
 		{ -0.1f, 0, 2, 0.0f, 0.0f },
@@ -45,9 +49,9 @@ TEST_F(AudioEffectDynamicsTest, LimiterKeepsEverySampleUnderItsCeiling) {
 		EXPECT_NEAR(out[3].l, c.out, 1e-4) << c.in << " soft clip " << c.soft_clip;
 		EXPECT_NEAR(out[3].r, -c.out, 1e-4) << c.in;
 	}
-	// A loud sine never passes the ceiling.
+	// A sine lifted far over the ceiling never passes it.
 	lim->set_soft_clip_db(2);
-	lim->set_threshold_db(-12);
+	lim->set_threshold_db(-30);
 	float peak = 0;
 	for (const AudioFrame &f : run_effect(lim, sine_frames(4096, 440, 1.0f))) {
 		peak = MAX(peak, std::fabs(f.l));
