@@ -146,6 +146,8 @@ void AudioStreamPlaybackSample::mix(AudioFrame *p_buffer, float p_rate_scale, in
 	}
 
 	const float x = float(s->mix_rate) * p_rate_scale / AudioServer::get_singleton()->get_mix_rate() * 8192.0f;
+	// A step past the int32 range (a huge rate or rate scale) has no int32
+	// value to convert to; the largest float below the limit stands in.
 	int32_t increment = x > 1.0f ? (x > 2147483520.0f ? 2147483520 : (int32_t)x) : 1;
 	increment *= sign;
 
@@ -156,6 +158,17 @@ void AudioStreamPlaybackSample::mix(AudioFrame *p_buffer, float p_rate_scale, in
 	}
 	const bool looping = loop_mode != AudioStreamSample::LOOP_DISABLED;
 	const int64_t loop_len = end_pos - begin_pos;
+	// How far a wrap carries the distance the position went past a loop
+	// point: whole, up to one full loop, so the wrapped position lies inside
+	// the loop (its far point included). Carried whole beyond that, it would
+	// land outside the loop again, and the run that follows would count no
+	// frame and end the sound: a loop shorter than one step, a playback
+	// started before a backward loop (the usual start at 0 when the loop
+	// begins later) or past a forward loop's end would stop at once instead
+	// of playing the loop.
+	auto into_loop = [loop_len](int64_t p_past) {
+		return p_past > loop_len ? (p_past - 1) % loop_len + 1 : p_past;
+	};
 
 	const uint8_t *data = (const uint8_t *)s->data + AudioStreamSample::DATA_PAD;
 	AudioFrame *dst = p_buffer;
@@ -169,7 +182,7 @@ void AudioStreamPlaybackSample::mix(AudioFrame *p_buffer, float p_rate_scale, in
 					increment = -increment;
 					sign *= -1;
 				} else {
-					offset = end_pos - (begin_pos - offset) % loop_len;
+					offset = end_pos - into_loop(begin_pos - offset);
 				}
 			} else if (offset < 0) {
 				ended = true;
@@ -188,7 +201,7 @@ void AudioStreamPlaybackSample::mix(AudioFrame *p_buffer, float p_rate_scale, in
 					}
 					offset = begin_pos;
 				} else {
-					offset = begin_pos + (offset - end_pos) % loop_len;
+					offset = begin_pos + into_loop(offset - end_pos);
 				}
 			} else if (offset >= data_end_pos) {
 				ended = true;
@@ -198,6 +211,9 @@ void AudioStreamPlaybackSample::mix(AudioFrame *p_buffer, float p_rate_scale, in
 		if (!ended) {
 			const int64_t limit = increment < 0 ? low_limit : high_limit;
 			run = (limit - offset) / increment + 1;
+			// A ping-pong turn of a loop shorter than one step, or a backward
+			// wrap to a loop end past the data, can leave the position outside
+			// the data; a run from there would read outside the data block.
 			ended = run <= 0 || offset < 0 || offset > data_end_pos;
 		}
 		if (ended) {

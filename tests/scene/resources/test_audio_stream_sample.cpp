@@ -43,9 +43,9 @@ protected:
 		set_bytes(bytes);
 	}
 	// p_frames left samples of a started playback, as 16-bit integers.
-	std::vector<int> play(int p_frames, float p_scale = 1.0f, Ref<AudioStreamPlayback> *r_playback = nullptr) {
+	std::vector<int> play(int p_frames, float p_scale = 1.0f, Ref<AudioStreamPlayback> *r_playback = nullptr, float p_from = 0.0f) {
 		Ref<AudioStreamPlayback> pb = sample->instance_playback();
-		pb->start(0);
+		pb->start(p_from);
 		std::vector<AudioFrame> out(p_frames, AudioFrame(9, 9));
 		pb->mix(out.data(), p_scale, p_frames);
 		std::vector<int> values;
@@ -63,6 +63,7 @@ TEST_F(AudioStreamSampleTest, LoopModesTable) {
 	struct Case {
 		int mode, begin, end;
 		std::vector<int> out;
+		float from_frame = 0; // where the playback starts, in frames
 	};
 	// Frames hold their own index times 100; 0 also stands for silence.
 	const Case cases[] = {
@@ -71,6 +72,14 @@ TEST_F(AudioStreamSampleTest, LoopModesTable) {
 		{ AudioStreamSample::LOOP_FORWARD, 1, 5, { 0, 100, 200, 300, 400, 0, 200, 300 } }, // position 5 is the padding
 		{ AudioStreamSample::LOOP_PING_PONG, 1, 3, { 0, 100, 200, 300, 200, 100, 200, 300 } },
 		{ AudioStreamSample::LOOP_BACKWARD, 0, 3, { 0, 200, 100, 0, 200, 100, 0, 200 } },
+		// A loop of one frame: the wrap carries one frame past its far point
+		// to its end frame forward, to its begin frame backward.
+		{ AudioStreamSample::LOOP_FORWARD, 2, 3, { 0, 100, 200, 300, 300, 300, 300, 300 } },
+		{ AudioStreamSample::LOOP_BACKWARD, 2, 3, { 200, 200, 200, 200, 200, 200, 200, 200 } },
+		// Started further outside the loop than its length, the position
+		// still wraps into the loop and plays it.
+		{ AudioStreamSample::LOOP_BACKWARD, 3, 5, { 400, 300, 400, 300, 400, 300, 400, 300 } },
+		{ AudioStreamSample::LOOP_FORWARD, 0, 1, { 100, 100, 100, 100, 100, 100, 100, 100 }, 4.5f },
 		// A loop past the data ends the sound at its end, never reads on.
 		{ AudioStreamSample::LOOP_FORWARD, 1, 1000, { 0, 100, 200, 300, 400, 0, 0, 0 } },
 		// Empty, inverted and negative loops play as no loop.
@@ -84,7 +93,7 @@ TEST_F(AudioStreamSampleTest, LoopModesTable) {
 		sample->set_loop_begin(c.begin);
 		sample->set_loop_end(c.end);
 		Ref<AudioStreamPlayback> pb;
-		EXPECT_EQ(play(8, 1.0f, &pb), c.out) << c.mode << " " << c.begin << ".." << c.end;
+		EXPECT_EQ(play(8, 1.0f, &pb, c.from_frame / sample->get_mix_rate()), c.out) << c.mode << " " << c.begin << ".." << c.end;
 		const bool loops = c.out[7] != 0;
 		EXPECT_EQ(pb->is_playing(), loops) << c.mode << " " << c.begin << ".." << c.end;
 	}
