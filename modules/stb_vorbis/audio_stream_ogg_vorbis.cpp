@@ -133,9 +133,7 @@ AudioStreamPlaybackOGGVorbis::~AudioStreamPlaybackOGGVorbis() {
 
 Ref<AudioStreamPlayback> AudioStreamOGGVorbis::instance_playback() {
 	Ref<AudioStreamPlaybackOGGVorbis> ovs;
-	// NULL, so the report reads "data == __null"; the message names the
-	// file, as a stream whose file was damaged reaches here from a scene.
-	ERR_FAIL_COND_V_MSG(data == NULL, ovs, get_path().empty() ? String("The Ogg Vorbis stream has no data to play.") : "The Ogg Vorbis stream \"" + get_path() + "\" has no data to play: its file is damaged or holds no Ogg Vorbis stream.");
+	ERR_FAIL_COND_V(data == NULL, ovs); // NULL, so the report reads "data == __null"
 	ovs.instance();
 	ovs->vorbis_stream = Ref<AudioStreamOGGVorbis>(this);
 	ovs->data = data;

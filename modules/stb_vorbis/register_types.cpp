@@ -5,6 +5,5 @@
 
 void register_stb_vorbis_types() {
 	ClassDB::register_class<AudioStreamOGGVorbis>();
-	ClassDB::register_virtual_class<AudioStreamPlaybackOGGVorbis>();
 	ClassDB::add_resource_base_extension("oggstr", "AudioStreamOGGVorbis");
 }

@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 """The shipped game's pack with one asset broken or missing, packed anew
 with the pack tool and run by the bare executable for one frame: each gives
-a clear error that names the file (a missing font, the report of the font
-face that cannot open it), and the program ends by itself, with no crash and
-no sanitizer report.
+a clear error that names the file (for a missing font or a damaged tune,
+the report of the code that cannot use it, which names its place), and the
+program ends by itself, with no crash and no sanitizer report.
 
 A pack whose title screen cannot be loaded is played past its splash (Enter
 skips it): the game then shows that it cannot go on, over the whole window,
@@ -44,10 +44,10 @@ def not_tokenised(path):
 CASES = [
     ("a bad tokenised script", lambda root: not_tokenised(os.path.join(root, "scripts/settings.qvc")),
      'Condition "len > total_len" is true. Returned: ERR_INVALID_DATA', "res://scripts/settings.qvc"),
+    # The stream's and the font face's own reports of a file they cannot
+    # use name no file; their places do.
     ("a damaged Ogg Vorbis tune", lambda root: damage_ogg(os.path.join(root, "audio/title.oggstr")),
-     'The Ogg Vorbis stream "res://audio/title.oggstr" has no data to play', "res://audio/title.oggstr"),
-    # The font face's own report of a file it cannot open names no file;
-    # its place does.
+     'instance_playback: Condition "data == __null" is true. Returned: ovs', "modules/stb_vorbis/audio_stream_ogg_vorbis.cpp"),
     ("a missing font", lambda root: os.remove(os.path.join(root, "fonts/DejaVuSans.ttf")),
      "_load: Method failed. Returning: ERR_CANT_OPEN", "scene/resources/dynamic_font_face.cpp"),
     ("a missing sound effect", lambda root: os.remove(os.path.join(root, "audio/click.sample")),

@@ -52,6 +52,20 @@ protected:
 	}
 };
 
+// The module registers the stream as creatable by name; the playback class
+// comes with the first playback, and cannot be made by name. Its suite is
+// defined first in this file so that it runs before any other playback is
+// made in the process (a class, once registered, stays registered).
+class AudioStreamOGGVorbisClassTest : public AudioStreamOGGVorbisTest {};
+
+TEST_F(AudioStreamOGGVorbisClassTest, ThePlaybackClassComesWithTheFirstPlayback) {
+	EXPECT_FALSE(ClassDB::class_exists("AudioStreamPlaybackOGGVorbis"));
+	ogg->set_data(read_file("sine_mono.ogg"));
+	ASSERT_TRUE(ogg->instance_playback().is_valid());
+	EXPECT_EQ(ClassDB::get_parent_class("AudioStreamPlaybackOGGVorbis"), "AudioStreamPlaybackResampled");
+	EXPECT_FALSE(ClassDB::can_instance("AudioStreamPlaybackOGGVorbis"));
+}
+
 TEST_F(AudioStreamOGGVorbisTest, ANewStreamHasNothingToPlay) {
 	EXPECT_EQ(ogg->get_length(), 0.0f);
 	EXPECT_EQ(ogg->get_data().size(), 0);
@@ -59,13 +73,15 @@ TEST_F(AudioStreamOGGVorbisTest, ANewStreamHasNothingToPlay) {
 	EXPECT_EQ(ogg->get_base_extension(), "oggstr");
 	ErrorCapture errors;
 	EXPECT_TRUE(ogg->instance_playback().is_null());
-	EXPECT_TRUE(errors.has("Condition \"data == __null\" is true. Returned: ovs"));
-	// One loaded from a damaged file names it.
+	// The same report, alone, for one loaded from a file.
 	ogg->set_path("res://audio/tune.oggstr");
-	errors.clear();
 	EXPECT_TRUE(ogg->instance_playback().is_null());
-	ASSERT_EQ(errors.count(), 1u);
-	EXPECT_EQ(errors.errors[0].message, "The Ogg Vorbis stream \"res://audio/tune.oggstr\" has no data to play: its file is damaged or holds no Ogg Vorbis stream.");
+	ASSERT_EQ(errors.count(), 2u);
+	for (int i = 0; i < 2; i++) {
+		EXPECT_EQ(errors.errors[i].error, "Condition \"data == __null\" is true. Returned: ovs");
+		EXPECT_EQ(errors.errors[i].message, "");
+		EXPECT_EQ(errors.errors[i].function, "instance_playback");
+	}
 }
 
 TEST_F(AudioStreamOGGVorbisTest, FilesDecodeToTheirTonesTable) {
@@ -227,12 +243,9 @@ TEST_F(AudioStreamOGGVorbisTest, ScriptInterface) {
 	EXPECT_TRUE(ogg->has_loop());
 	EXPECT_EQ((float)ogg->get("loop_offset"), 0.25f);
 	EXPECT_EQ(ClassDB::get_parent_class("AudioStreamOGGVorbis"), "AudioStream");
-	// The module registers the stream as creatable by name, its playback
-	// as abstract.
 	EXPECT_TRUE(ClassDB::can_instance("AudioStreamOGGVorbis"));
-	EXPECT_TRUE(ClassDB::class_exists("AudioStreamPlaybackOGGVorbis"));
-	EXPECT_FALSE(ClassDB::can_instance("AudioStreamPlaybackOGGVorbis"));
 }
+
 
 } // namespace
 
