@@ -138,6 +138,7 @@ Ref<AudioStreamPlayback> AudioStreamOGGVorbis::instance_playback() {
 	ovs->vorbis_stream = Ref<AudioStreamOGGVorbis>(this);
 	ovs->data = data;
 	ovs->decoder_work = _audio_alloc(decoder_mem_size);
+	// Out of memory: the decoder would build itself at a null address.
 	ERR_FAIL_COND_V(!ovs->decoder_work, Ref<AudioStreamPlaybackOGGVorbis>());
 	stb_vorbis_alloc work;
 	work.alloc_buffer = (char *)ovs->decoder_work;
@@ -160,7 +161,7 @@ void AudioStreamOGGVorbis::set_data(const PoolVector<uint8_t> &p_data) {
 	ERR_FAIL_COND_MSG(src && !vorbis_comment_header_is_safe(src, src_data_len), "Ogg Vorbis file whose comment lengths do not fit the file.");
 
 	// The decoder can only say that an area is too small, so the size is
-	// found by doubling, up to MAX_WORK_MEM.
+	// found by doubling, up to MAX_WORK_MEM (see there for why not further).
 	uint32_t alloc_try = 1024;
 	Vector<char> alloc_mem;
 	stb_vorbis *ogg_stream = nullptr;

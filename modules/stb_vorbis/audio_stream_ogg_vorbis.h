@@ -66,8 +66,14 @@ protected:
 	static void _bind_methods();
 
 public:
+	// The largest decoder area a file may ask for. The size a file needs
+	// follows from its headers (codebook and floor counts and sizes), so a
+	// damaged or hostile file could have the probe double its scratch area
+	// up to half a gibibyte and then every playback take as much again,
+	// enough to exhaust the machine's memory with a few sounds. Honest files
+	// need far less.
 	enum {
-		MAX_WORK_MEM = 16 * 1024 * 1024 // the largest decoder area a file may ask for
+		MAX_WORK_MEM = 16 * 1024 * 1024
 	};
 
 	void set_loop(bool p_enable) { loop = p_enable; }
