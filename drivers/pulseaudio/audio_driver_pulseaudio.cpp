@@ -482,7 +482,7 @@ void AudioDriverPulseAudio::finish() {
 	}
 	stop_requested = true;
 	Thread::wait_to_finish(mix_thread);
-	capture_finish_device();
+	// A record stream still open stays for capture_stop to release.
 	finish_device();
 	_close_connection();
 	memdelete(mix_thread);
@@ -553,6 +553,8 @@ void AudioDriverPulseAudio::capture_finish_device() {
 }
 
 Error AudioDriverPulseAudio::capture_start() {
+	// Without a connection (never made, or closed by finish) there is no
+	// context to make a stream on; libpulse aborts the process on a null one.
 	if (!pa_ctx) {
 		return ERR_UNAVAILABLE;
 	}

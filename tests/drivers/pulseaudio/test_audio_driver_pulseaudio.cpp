@@ -168,6 +168,22 @@ TEST_F(AudioDriverPulseAudioTest, CapturesFromAMonitorIntoTheRing) {
 	pulse.finish();
 }
 
+// Finishing while recording closes the connection and leaves the record
+// stream to capture_stop, which releases it although the closed connection
+// refuses its disconnect (the leak checker sees it freed).
+TEST_F(AudioDriverPulseAudioTest, FinishWhileRecordingLeavesTheRecordStreamToCaptureStop) {
+	AudioDriverPulseAudio pulse;
+	ASSERT_EQ(pulse.init(), OK);
+	ASSERT_EQ(pulse.capture_start(), OK);
+	pulse.finish();
+	ErrorCapture errors;
+	EXPECT_EQ(pulse.capture_stop(), OK);
+	ASSERT_EQ(errors.count(), 1u);
+	EXPECT_EQ(errors.last(), "PulseAudio: pa_stream_disconnect error: Bad state");
+	EXPECT_EQ(errors.errors[0].function, "capture_finish_device");
+	EXPECT_NE(pulse.capture_start(), OK); // no connection left to record on
+}
+
 // A record stream stopped before the server answered its creation (the
 // driver's lock held, so its thread cannot take the answer) is disconnected
 // all the same; libpulse refuses that as a bad state, which is reported.
