@@ -1,13 +1,21 @@
 #include "core/bind/thread_bind.h"
 
 #include "core/base/mutex.h"
+#include "core/base/os_core.h"
 #include "core/base/semaphore.h"
 #include "core/object/class_db.h"
 #include "core/templates/vector.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <mutex>
+#include <unistd.h>
 
 namespace {
+
+class ScriptThreads;
+ScriptThreads &script_threads();
 
 // The platform threads _Thread objects started and nobody has joined yet.
 // Each entry is joined exactly once, by whoever takes it out.
@@ -16,11 +24,36 @@ class ScriptThreads {
 		uint64_t token;
 		Thread *thread; // owned
 		bool orphaned; // its _Thread died on this very thread, which has ended or is ending
+		bool returned; // its callback has returned; a join waits only for the thread's exit hooks
+	};
+
+	// What the platform thread runs: the callback, then the entry marked returned.
+	struct Launch {
+		ThreadCreateCallback callback;
+		void *user;
+		uint64_t token;
 	};
 
 	std::mutex mutex;
+	std::condition_variable returned_cond; // signalled as each callback returns
 	Vector<Entry> entries;
 	uint64_t last_token = 0;
+
+	static void _run(void *p_launch) {
+		const Launch launch = *static_cast<Launch *>(p_launch);
+		memdelete(static_cast<Launch *>(p_launch));
+		launch.callback(launch.user);
+		script_threads()._mark_returned(launch.token);
+	}
+
+	void _mark_returned(uint64_t p_token) {
+		std::lock_guard<std::mutex> lock(mutex);
+		const int i = _find(p_token);
+		if (i >= 0) {
+			entries.write[i].returned = true;
+		}
+		returned_cond.notify_all();
+	}
 
 	int _find(uint64_t p_token) const {
 		for (int i = 0; i < entries.size(); i++) {
@@ -63,14 +96,23 @@ public:
 		// Locked across the creation, so the entry exists before anyone
 		// (the new thread included) can ask for it.
 		std::lock_guard<std::mutex> lock(mutex);
-		Thread *thread = Thread::create(p_callback, p_user, p_settings);
+		Launch *launch = memnew(Launch);
+		if (!launch) {
+			return 0; // out of memory: the writes below would go through a null pointer
+		}
+		launch->callback = p_callback;
+		launch->user = p_user;
+		launch->token = last_token + 1;
+		Thread *thread = Thread::create(_run, launch, p_settings);
 		if (!thread) {
+			memdelete(launch);
 			return 0;
 		}
 		Entry entry;
 		entry.token = ++last_token;
 		entry.thread = thread;
 		entry.orphaned = false;
+		entry.returned = false;
 		entries.push_back(entry);
 		return entry.token;
 	}
@@ -105,8 +147,54 @@ public:
 		_join_where([](const Entry &p_entry) { return p_entry.orphaned; }, false);
 	}
 
+	// Joins every entry whose thread ends within the time below. A script
+	// thread that never ends (a loop with no way out, a wait nobody posts)
+	// would hang the quit for ever if joined; past the time the process
+	// ends here instead, after the report, without the rest of shutdown:
+	// that thread may still be using anything the shutdown would take down.
 	void join_all() {
-		_join_where([](const Entry &) { return true; }, true);
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+		while (true) {
+			int running = 0;
+			{
+				std::unique_lock<std::mutex> lock(mutex);
+				returned_cond.wait_until(lock, deadline, [this]() {
+					if (entries.empty()) {
+						return true;
+					}
+					for (int i = 0; i < entries.size(); i++) {
+						if (entries[i].returned) {
+							return true;
+						}
+					}
+					return false;
+				});
+				running = entries.size();
+				for (int i = 0; i < entries.size(); i++) {
+					if (entries[i].returned) {
+						running = 0;
+						break;
+					}
+				}
+			}
+			if (running > 0) {
+				for (int i = 0; i < running; i++) {
+					ERR_PRINT("A thread started by a script, never waited for (Thread.wait_to_finish), still runs 5 s after the engine began to stop; the process ends without waiting for it.");
+				}
+				fflush(stdout);
+				fflush(stderr);
+				_exit(OSCore::get_singleton()->get_exit_code());
+			}
+			bool any = false;
+			_join_where([&any](const Entry &p_entry) {
+				any = any || p_entry.returned;
+				return p_entry.returned;
+			},
+					true);
+			if (!any) {
+				return; // none left
+			}
+		}
 	}
 };
 

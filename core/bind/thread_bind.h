@@ -14,7 +14,9 @@
 // starts is recorded until it is joined: by wait_to_finish, by the
 // destructor of a _Thread dropped unjoined (reported), or, for the threads
 // still unjoined when the engine stops, by finish_all, which reports each
-// one and waits for it. No script thread outlives the engine.
+// one and waits for it, 5 s at most: a thread still running then is
+// reported and the process ends at once. No script thread outlives the
+// engine.
 
 #include "core/base/thread.h"
 #include "core/object/reference.h"
@@ -56,7 +58,8 @@ public:
 
 	// Joins every script thread not joined yet; the ones that still belong
 	// to a _Thread are reported first. At shutdown, before the script
-	// languages stop.
+	// languages stop. Threads still running 5 s after the call are reported
+	// and end with the process, which ends there (_exit).
 	static void finish_all();
 
 	~_Thread() override;

@@ -221,6 +221,39 @@ TEST(ScriptThreads, AThreadTheSystemCannotMakeIsNotStarted) {
 	EXPECT_FALSE(dir.exists("refuse.flag"));
 }
 
+// Threads that never end, never waited for, when the game quits: one waits
+// on a semaphore nobody posts, one loops for ever. Joining them hung the
+// quit; the engine now waits for them a bounded time, reports each and ends
+// the process with the game's exit code.
+TEST(ScriptThreads, ThreadsThatNeverEndDoNotHoldUpTheQuit) {
+	TempDir dir;
+	dir.write("project.quoven", "config_version=4\n\n[application]\n\nconfig/name=\"Endless threads\"\n");
+	dir.write("endless.qv",
+			"extends SceneTree\n"
+			"var never = Semaphore.new()\n"
+			"var blocked = Thread.new()\n"
+			"var spinning = Thread.new()\n"
+			"func wait_for_ever(_v):\n"
+			"\tnever.wait()\n"
+			"func loop_for_ever(_v):\n"
+			"\twhile true:\n"
+			"\t\tpass\n"
+			"func _init():\n"
+			"\tprint(blocked.start(self, \"wait_for_ever\"), \" \", spinning.start(self, \"loop_for_ever\"))\n"
+			"\tquit(3)\n");
+	QuovenRunOptions options;
+	options.cwd = dir.path();
+	options.time_limit_s = 60;
+	QuovenRun r = run_quoven(quoven_bare_exe(), { "--audio-driver", "Dummy", "--script", "endless.qv" }, options);
+	EXPECT_EQ(r.exit_code, 3) << r.err;
+	EXPECT_EQ(quoven_after_banner(r.out), "0 0\n") << r.err;
+	const std::string report = "A thread started by a script, never waited for (Thread.wait_to_finish), still runs 5 s after the engine began to stop; the process ends without waiting for it.";
+	const size_t first = r.err.find(report);
+	ASSERT_NE(first, std::string::npos) << r.err;
+	EXPECT_NE(r.err.find(report, first + report.size()), std::string::npos) << r.err;
+	EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos) << r.err;
+}
+
 // A main-loop script that makes another of itself through dict2inst from
 // its own _init: a scene tree inside each scene tree, down to the
 // call-stack limit, which stops the chain with its report; every level then
