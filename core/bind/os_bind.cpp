@@ -132,10 +132,7 @@ float _OS::get_screen_max_scale() const {
 	return os()->get_screen_max_scale();
 }
 
-// The platform's enumerations have no fixed type: a number outside them
-// must not be converted to one.
 void _OS::set_screen_orientation(ScreenOrientation p_orientation) {
-	ERR_FAIL_INDEX((int)p_orientation, SCREEN_ORIENTATION_SENSOR + 1);
 	os()->set_screen_orientation((OS::ScreenOrientation)p_orientation);
 }
 
@@ -437,7 +434,6 @@ String _OS::get_user_data_dir() const {
 }
 
 String _OS::get_system_dir(SystemDir p_dir) const {
-	ERR_FAIL_INDEX_V((int)p_dir, SYSTEM_DIR_RINGTONES + 1, String()); // as for the orientation
 	return os()->get_system_dir((OS::SystemDir)p_dir);
 }
 

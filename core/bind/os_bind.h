@@ -36,7 +36,7 @@ public:
 		VIDEO_DRIVER_GLES2,
 	};
 
-	enum Weekday {
+	enum Weekday : int {
 		DAY_SUNDAY,
 		DAY_MONDAY,
 		DAY_TUESDAY,
@@ -46,7 +46,7 @@ public:
 		DAY_SATURDAY
 	};
 
-	enum Month {
+	enum Month : int {
 		MONTH_JANUARY = 1, // 1-based, as dates count them
 		MONTH_FEBRUARY,
 		MONTH_MARCH,
@@ -90,7 +90,7 @@ public:
 		SYSTEM_DIR_RINGTONES,
 	};
 
-	enum PowerState {
+	enum PowerState : int {
 		POWERSTATE_UNKNOWN,
 		POWERSTATE_ON_BATTERY,
 		POWERSTATE_NO_BATTERY,

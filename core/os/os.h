@@ -52,7 +52,8 @@ public:
 		RENDER_THREAD_MULTI
 	};
 
-	enum ScreenOrientation {
+	// Fixed types: a script's number passes to the platform as given.
+	enum ScreenOrientation : int {
 		SCREEN_ORIENTATION_LANDSCAPE,
 		SCREEN_ORIENTATION_PORTRAIT,
 		SCREEN_ORIENTATION_REVERSE_LANDSCAPE,
@@ -62,7 +63,7 @@ public:
 		SCREEN_ORIENTATION_SENSOR,
 	};
 
-	enum SystemDir {
+	enum SystemDir : int {
 		SYSTEM_DIR_DESKTOP,
 		SYSTEM_DIR_DCIM,
 		SYSTEM_DIR_DOCUMENTS,

@@ -140,25 +140,20 @@ TEST(OSBind, WhatItAddsToThePlatform) {
 	EXPECT_FALSE(FileAccess::is_backup_save_enabled());
 }
 
-// The platform's own enumerations have no fixed type, so a script's number
-// outside them is refused before it is converted to one.
-TEST(OSBind, OrientationsAndFoldersOutsideTheirEnumerationsAreRefused) {
+// A script's number outside the orientations or the folder kinds passes to
+// the platform as given: the orientation is stored and read back, the
+// folder is asked of the platform (which answers "." here for every kind).
+TEST(OSBind, OrientationsAndFoldersOutsideTheirEnumerationsPassAsGiven) {
 	_OS os;
-	os.set_screen_orientation(_OS::SCREEN_ORIENTATION_PORTRAIT);
 	for (int number : { -1, int(_OS::SCREEN_ORIENTATION_SENSOR) + 1, 1 << 20 }) {
 		SCOPED_TRACE(number);
 		ErrorCapture errors;
 		os.set("screen_orientation", number);
-		EXPECT_EQ(errors.count(), 1u);
-		EXPECT_EQ(os.get_screen_orientation(), _OS::SCREEN_ORIENTATION_PORTRAIT);
+		EXPECT_EQ(os.get("screen_orientation"), Variant(number));
+		EXPECT_EQ(String(call(os, "get_system_dir", { number })), ".");
+		EXPECT_EQ(errors.count(), 0u);
 	}
 	os.set_screen_orientation(_OS::SCREEN_ORIENTATION_LANDSCAPE);
-	for (int number : { -1, int(_OS::SYSTEM_DIR_RINGTONES) + 1, 1 << 20 }) {
-		SCOPED_TRACE(number);
-		ErrorCapture errors;
-		EXPECT_EQ(String(call(os, "get_system_dir", { number })), "");
-		EXPECT_EQ(errors.count(), 1u);
-	}
 }
 
 TEST(OSBind, ExitCodesOutsidePortableRangeWarnButAreKept) {
