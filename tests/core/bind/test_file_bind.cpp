@@ -188,6 +188,15 @@ TEST(FileBind, BuffersLinesAndText) {
 		EXPECT_EQ(f->get_buffer(-1).size(), 0);
 		EXPECT_EQ(errors.last(), "Condition \"p_length < 0\" is true. Returned: data");
 	}
+	{
+		// A negative position goes to the file as given: the system refuses
+		// it, the position stays and nothing is reported.
+		ErrorCapture errors;
+		f->seek(3);
+		f->seek(-1);
+		EXPECT_EQ(f->get_position(), 3);
+		EXPECT_EQ(errors.count(), 0u);
+	}
 	// Every line end, a zero byte too, becomes one line feed; the position stays.
 	f->seek(2);
 	EXPECT_EQ(text(f->get_as_text()), "a<a>b<a>c<a>d");
