@@ -6,6 +6,10 @@
 #include <climits>
 #include <cmath>
 
+// Only the first instance becomes the singleton, and it clears the pointer
+// as it dies. Repointed at every instance a script makes by name and left
+// alone by the destructor, the pointer would be left dangling once that
+// instance is freed, and the next caller would use a destroyed object.
 _Geometry::_Geometry() {
 	if (!singleton) {
 		singleton = this;
