@@ -171,6 +171,9 @@ void WSLServer::_accept_new() {
 		Ref<PendingPeer> peer = memnew(PendingPeer);
 		if (private_key.is_valid() && ssl_cert.is_valid()) {
 			Ref<StreamPeerSSL> ssl = Ref<StreamPeerSSL>(StreamPeerSSL::create());
+			// Without a TLS back end the creation gives null, and the
+			// calls below would go through it: a crash at the first
+			// client. That client is refused (its connection closes).
 			if (ssl.is_null()) {
 				ERR_PRINT("No TLS back end: a WebSocket client is refused.");
 				continue;
