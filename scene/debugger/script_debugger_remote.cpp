@@ -34,33 +34,16 @@ Error ScriptDebuggerRemote::connect_to_host(const String &p_host, uint16_t p_por
 	return OK;
 }
 
-bool ScriptDebuggerRemote::_pack(const Variant &p_value) {
-	int len = 0;
-	ERR_FAIL_COND_V_MSG(encode_variant(p_value, nullptr, len, false) != OK, false, "Error when trying to encode Variant.");
-	// The limit of a packet the stream would write; a refused value leaves
-	// its message short of the count it announced, as the tool expects.
-	ERR_FAIL_COND_V(len > packet_stream->get_output_buffer_max_size(), false);
-	const uint32_t at = outgoing.size();
-	outgoing.resize(at + 4 + len);
-	encode_uint32(uint32_t(len), &outgoing[at]);
-	encode_variant(p_value, &outgoing[at + 4], len, false);
-	return true;
-}
-
-void ScriptDebuggerRemote::_send_packed() {
-	if (outgoing.size() > 0) {
-		tcp_client->put_data(outgoing.ptr(), outgoing.size());
-	}
-	outgoing.clear();
+void ScriptDebuggerRemote::_put_value(const Variant &p_value) {
+	packet_stream->put_var(p_value);
 }
 
 void ScriptDebuggerRemote::_put_message(const String &p_name, const Array &p_values) {
-	_pack(p_name);
-	_pack(p_values.size());
+	_put_value(p_name);
+	_put_value(p_values.size());
 	for (int i = 0; i < p_values.size(); i++) {
-		_pack(p_values[i]);
+		_put_value(p_values[i]);
 	}
-	_send_packed();
 }
 
 bool ScriptDebuggerRemote::_read_command(Array &r_cmd, const char *p_func) {

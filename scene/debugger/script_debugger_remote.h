@@ -24,7 +24,6 @@
 #include "core/base/mutex.h"
 #include "core/string/print_string.h"
 #include "core/templates/list.h"
-#include "core/templates/local_vector.h"
 #include "core/templates/map.h"
 #include "core/templates/rid.h"
 
@@ -52,9 +51,6 @@ class ScriptDebuggerRemote : public ScriptDebugger {
 
 	Ref<StreamPeerTCP> tcp_client; // never null
 	Ref<PacketPeerStream> packet_stream; // over tcp_client; never null
-	// The packets of the message being written, length prefixes included;
-	// sent in one write so a message costs one system call. Main thread only.
-	LocalVector<uint8_t> outgoing;
 
 	bool skip_breakpoints = false; // ignore stops that are not errors
 	bool reload_scripts_pending = false; // served by the next idle_poll
@@ -137,10 +133,9 @@ private:
 	static void _err_handler(void *p_this, const char *p_func, const char *p_file, int p_line, const char *p_err, const char *p_descr, ErrorHandlerType p_type);
 	void _advance_window(bool p_error_path);
 	void _stamp(OutputError &r_err) const;
-	// Appends one packet to outgoing; false (after the report) when the
-	// value cannot be encoded or is longer than one packet may be.
-	bool _pack(const Variant &p_value);
-	void _send_packed();
+	// Writes one value as one packet of the stream; a value the packet
+	// layer refuses is reported there and not written.
+	void _put_value(const Variant &p_value);
 	void _put_message(const String &p_name, const Array &p_values);
 
 	// Reads one command into r_cmd; false (after a report naming p_func) for
@@ -170,7 +165,7 @@ private:
 	void _send_video_memory();
 
 	// Inspection: a snapshot of a live object for the tool, a property
-	// write from it, and one named frame variable appended to outgoing.
+	// write from it, and one named frame variable written to the stream.
 	void _send_object_id(ObjectID p_id);
 	void _set_object_property(ObjectID p_id, const String &p_property, const Variant &p_value);
 	void _put_variable(const String &p_name, const Variant &p_value);

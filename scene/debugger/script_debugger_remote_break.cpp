@@ -64,18 +64,17 @@ void ScriptDebuggerRemote::_send_stack_frame_vars(ScriptLanguage *p_lang, Array 
 		return;
 	}
 
-	_pack("stack_frame_vars");
-	_pack(3 + 2 * (locals.size() + members.size() + globals.size()));
+	_put_value("stack_frame_vars");
+	_put_value(3 + 2 * (locals.size() + members.size() + globals.size()));
 	const List<String> *names[] = { &locals, &members, &globals };
 	const List<Variant> *vals[] = { &local_vals, &member_vals, &globals_vals };
 	for (int i = 0; i < 3; i++) {
-		_pack(names[i]->size());
+		_put_value(names[i]->size());
 		const List<Variant>::Element *V = vals[i]->front();
 		for (const List<String>::Element *E = names[i]->front(); E; E = E->next(), V = V->next()) {
 			_put_variable(E->get(), V->get());
 		}
 	}
-	_send_packed();
 }
 
 ScriptDebuggerRemote::CameraOverrideHooks ScriptDebuggerRemote::camera_override_hooks;

@@ -174,7 +174,7 @@ void ScriptDebuggerRemote::_set_object_property(ObjectID p_id, const String &p_p
 }
 
 void ScriptDebuggerRemote::_put_variable(const String &p_name, const Variant &p_value) {
-	_pack(p_name);
+	_put_value(p_name);
 	// A freed object has no id worth showing.
 	const Variant value = p_value.get_type() == Variant::OBJECT && p_value.is_invalid_object() ? Variant() : p_value;
 	// Measured whole, as the tool would need it to show the object.
@@ -183,5 +183,5 @@ void ScriptDebuggerRemote::_put_variable(const String &p_name, const Variant &p_
 	if (err != OK) {
 		ERR_PRINT("Failed to encode variant.");
 	}
-	_pack(len > packet_stream->get_output_buffer_max_size() ? Variant() : value);
+	_put_value(len > packet_stream->get_output_buffer_max_size() ? Variant() : value);
 }

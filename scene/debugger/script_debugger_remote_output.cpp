@@ -116,16 +116,15 @@ void ScriptDebuggerRemote::_get_output() {
 	// dropped: queuing it would feed the flush forever.
 	if (!output_queue.empty()) {
 		flushing_output = true;
-		_pack("output");
-		_pack(output_queue.size());
+		_put_value("output");
+		_put_value(output_queue.size());
 		while (!output_queue.empty()) {
 			Array line;
 			line.push_back(output_queue.front()->get().message);
 			line.push_back(output_queue.front()->get().type);
-			_pack(line);
+			_put_value(line);
 			output_queue.erase(output_queue.front());
 		}
-		_send_packed();
 		flushing_output = false;
 	}
 	if (dropped_messages > 0) {
@@ -168,14 +167,13 @@ void ScriptDebuggerRemote::_get_output() {
 		for (const Variant &v : { Variant(oe.hr), Variant(oe.min), Variant(oe.sec), Variant(oe.msec), Variant(oe.source_func), Variant(oe.source_file), Variant(oe.source_line), Variant(oe.error), Variant(oe.error_descr), Variant(oe.warning) }) {
 			head.push_back(v);
 		}
-		_pack("error");
-		_pack(oe.callstack.size() + 2);
-		_pack(head);
-		_pack(oe.callstack.size());
+		_put_value("error");
+		_put_value(oe.callstack.size() + 2);
+		_put_value(head);
+		_put_value(oe.callstack.size());
 		for (int i = 0; i < oe.callstack.size(); i++) {
-			_pack(oe.callstack[i]);
+			_put_value(oe.callstack[i]);
 		}
-		_send_packed();
 		error_queue.erase(error_queue.front());
 		flushing_output = false;
 	}

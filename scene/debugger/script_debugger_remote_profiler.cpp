@@ -94,27 +94,26 @@ void ScriptDebuggerRemote::_send_profiling_data(bool p_for_frame) {
 	}
 
 	const int frame_entries = p_for_frame ? int(profiler_frame_data.size()) : 0;
-	_pack(p_for_frame ? "profile_frame" : "profile_total");
-	_pack(8 + 2 * frame_entries + 4 * sent);
-	_pack(int64_t(Engine::get_singleton() ? Engine::get_singleton()->get_idle_frames() : 0));
+	_put_value(p_for_frame ? "profile_frame" : "profile_total");
+	_put_value(8 + 2 * frame_entries + 4 * sent);
+	_put_value(int64_t(Engine::get_singleton() ? Engine::get_singleton()->get_idle_frames() : 0));
 	for (float seconds : { frame_seconds, idle_seconds, physics_seconds, physics_step_seconds, float(script_usec / 1000000.0) }) {
-		_pack(seconds);
+		_put_value(seconds);
 	}
-	_pack(frame_entries);
-	_pack(sent);
+	_put_value(frame_entries);
+	_put_value(sent);
 	for (int i = 0; i < frame_entries; i++) {
-		_pack(String(profiler_frame_data[i].name));
-		_pack(profiler_frame_data[i].data);
+		_put_value(String(profiler_frame_data[i].name));
+		_put_value(profiler_frame_data[i].data);
 	}
 	for (int i = 0; i < sent; i++) {
 		const ScriptLanguage::ProfilingInfo &info = *ptrs[i];
 		const Map<StringName, int>::Element *id = profiler_signatures.find(info.signature);
-		_pack(id ? id->value() : -1);
-		_pack(int64_t(info.call_count));
-		_pack(float(info.total_time / 1000000.0));
-		_pack(float(info.self_time / 1000000.0));
+		_put_value(id ? id->value() : -1);
+		_put_value(int64_t(info.call_count));
+		_put_value(float(info.total_time / 1000000.0));
+		_put_value(float(info.self_time / 1000000.0));
 	}
-	_send_packed();
 	if (p_for_frame) {
 		profiler_frame_data.clear();
 	}

@@ -1,11 +1,13 @@
 // Script messages through the remote debugger: queued up to the frame's
 // limit, the surplus counted and told in one notice, nothing queued while
-// there is no tool. The tool here is a plain loopback socket read back
+// there is no tool, and a value too large for one packet left out by the
+// packet layer, with its report. The tool here is a plain loopback socket read back
 // with the binary decoder.
 
 #include "scene/debugger/script_debugger_remote.h"
 #include "tests/scene/debugger/loopback_tool.h"
 #include "tests/scene/scene_fixture.h"
+#include "tests/support/error_capture.h"
 
 namespace QV_TEST_UNIT {
 
@@ -46,6 +48,41 @@ TEST_F(DebuggerMessages, NothingIsQueuedWithoutATool) {
 	debugger.idle_poll();
 	EXPECT_EQ(String(tool.next()), "message:late");
 	EXPECT_EQ(int(tool.next()), 0);
+}
+
+// Each value is one packet written by the packet layer, which refuses an
+// encoding past its bound of 8 MiB, or one that with its 4-byte length
+// does not fit the 8 MiB output buffer; the values around it still go.
+TEST_F(DebuggerMessages, AValueTooLargeForOnePacketIsLeftOutByThePacketLayer) {
+	const struct {
+		int bytes; // of the array; its encoding has 8 more
+		const char *function;
+		const char *report;
+	} cases[] = {
+		{ 8388600, "put_packet", "Condition \"p_buffer_size + 4 > output_buffer.size()\" is true. Returned: ERR_INVALID_PARAMETER" },
+		{ 8388604, "put_var", "Condition \"len > encode_buffer_max_size\" is true. Returned: ERR_OUT_OF_MEMORY" },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.bytes);
+		LoopbackTool tool;
+		ScriptDebuggerRemote debugger;
+		ASSERT_EQ(debugger.connect_to_host("127.0.0.1", tool.port), OK);
+		tool.accept_game();
+		PoolVector<uint8_t> big;
+		ASSERT_EQ(big.resize(c.bytes), OK);
+		Array args;
+		args.push_back("before");
+		args.push_back(big);
+		args.push_back("after");
+		debugger.send_message("big", args);
+		ErrorCapture errors;
+		debugger.idle_poll();
+		EXPECT_TRUE(errors.has_from(c.function, c.report));
+		EXPECT_EQ(String(tool.next()), "message:big");
+		EXPECT_EQ(int(tool.next()), 3);
+		EXPECT_EQ(String(tool.next()), "before");
+		EXPECT_EQ(String(tool.next()), "after");
+	}
 }
 
 } // namespace QV_TEST_UNIT
