@@ -40,6 +40,8 @@ TEST(ModuleRegistration, VideoLoadersGoFirstAndTheSmallModulesAreKnownByName) {
 	for (const char *name : { "RegEx", "RegExMatch", "JSONRPC", "OpenSimplexNoise", "NoiseTexture", "VideoStreamTheora", "VideoStreamWebm", "MobileVRInterface" }) {
 		EXPECT_TRUE(ClassDB::can_instance(name)) << name;
 	}
+	// The Vorbis playback class is registered by the first playback made.
+	EXPECT_FALSE(ClassDB::class_exists("AudioStreamPlaybackOGGVorbis"));
 	ASSERT_EQ(xr->get_interface_count(), 1);
 	EXPECT_EQ(xr->get_interface(0)->get_class(), "MobileVRInterface");
 	EXPECT_FALSE(xr->get_interface(0)->is_initialized());
