@@ -52,11 +52,12 @@ Ref<Image> NoiseTexture::_generate_texture() {
 
 void NoiseTexture::_set_texture_data(const Ref<Image> &p_image) {
 	image_data = p_image;
-	// Allocated at the image's own size: a tiling image is width x width
-	// whatever the height says. An empty image (a size outside the image
-	// limits) is handed over too; the server's own checks report it.
+	// Allocated at the set width and height, which the server then reports
+	// and draws, also for a tiling image of width x width. An empty image (a
+	// size outside the image limits) is handed over too; the server's own
+	// checks report it.
 	if (p_image.is_valid()) {
-		_rs()->texture_allocate(texture, p_image->get_width(), p_image->get_height(), 0, Image::FORMAT_RGBA8, RedoruRezize::TEXTURE_TYPE_2D, flags);
+		_rs()->texture_allocate(texture, width, height, 0, Image::FORMAT_RGBA8, RedoruRezize::TEXTURE_TYPE_2D, flags);
 		_rs()->texture_set_data(texture, p_image);
 	}
 	emit_changed();

@@ -230,7 +230,8 @@ TEST_F(NoiseTextureTest, BumpStrengthSeamlessSizesAndReplacedNoise) {
 	expected->bumpmap_to_normalmap(2);
 	EXPECT_EQ(pixels(tex->get_data()), pixels(expected));
 
-	// A tiling image is width x width; the height is still what is reported.
+	// A tiling image is width x width; the height is still what is reported,
+	// and the server texture is allocated width x height.
 	tex->set_as_normalmap(false);
 	tex->set_seamless(true);
 	tex->set_width(32);
@@ -242,7 +243,7 @@ TEST_F(NoiseTextureTest, BumpStrengthSeamlessSizesAndReplacedNoise) {
 	EXPECT_EQ(tex->get_height(), 8);
 	EXPECT_EQ(pixels(tex->get_data()), pixels(first->get_seamless_image(32)));
 	EXPECT_EQ(record(tex)->width, 32);
-	EXPECT_EQ(record(tex)->height, 32);
+	EXPECT_EQ(record(tex)->height, 8);
 
 	// The old noise no longer reaches the texture once replaced.
 	Ref<OpenSimplexNoise> second = make_noise(9);
