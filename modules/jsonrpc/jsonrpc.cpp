@@ -2,18 +2,52 @@
 
 #include "core/io/json.h"
 #include "core/object/class_db.h"
+#include "core/string/node_path.h"
 
 namespace {
 
-// The methods every object inherits ("free", "call", "set", "connect",
-// "set_script"...) are not offered to requests from outside: through them a
-// request could delete the dispatcher in the middle of a batch, or reach
-// any method and property of the target.
-bool jsonrpc_dispatchable(Object *p_object, const String &p_method) {
-	if (p_method == "free" || ClassDB::has_method("Object", p_method, true)) {
-		return false;
+// Requests from outside may call any method of the target but these ones
+// that every object has, which would leave freed memory in use: "free"
+// deletes the target, which the next element of a batch, the method scopes
+// (plain pointers) or the script holding the dispatcher still use;
+// "set_script" destroys the target's script instance, whose function may
+// be the one running this very request (a dispatcher script calling
+// process_string); "notification" can send the pre-delete notification,
+// with which a node frees its children while the scopes may still hold
+// them. Nor may a request reach them through "call", "callv",
+// "call_deferred", or through "set", "set_deferred" or "set_indexed" of
+// the "script" property.
+bool jsonrpc_frees_memory_in_use(const String &p_method, const Array &p_args) {
+	String method = p_method;
+	Array args = p_args;
+	while (true) {
+		if (method == "free" || method == "set_script" || method == "notification") {
+			return true;
+		}
+		if (method == "set" || method == "set_deferred") {
+			return args.size() > 0 && String(args[0]) == "script";
+		}
+		if (method == "set_indexed") {
+			if (args.size() == 0) {
+				return false;
+			}
+			const Vector<StringName> names = NodePath(String(args[0])).get_as_property_path().get_subnames();
+			return names.size() > 0 && names[0] == StringName("script");
+		}
+		if ((method == "call" || method == "call_deferred") && args.size() > 0) {
+			method = args[0];
+			Array rest;
+			for (int i = 1; i < args.size(); i++) {
+				rest.push_back(args[i]);
+			}
+			args = rest;
+		} else if (method == "callv" && args.size() > 0) {
+			method = args[0];
+			args = args.size() > 1 && args[1].get_type() == Variant::ARRAY ? Array(args[1]) : Array();
+		} else {
+			return false;
+		}
 	}
-	return p_object->has_method(p_method);
 }
 
 } // namespace
@@ -81,7 +115,7 @@ Variant JSONRPC::process_action(const Variant &p_action, bool p_process_arr_elem
 		if (dict.has("id")) {
 			id = dict.get("id", Variant());
 		}
-		if (object == nullptr || !jsonrpc_dispatchable(object, method)) {
+		if (object == nullptr || jsonrpc_frees_memory_in_use(method, args) || !object->has_method(method)) {
 			ret = make_response_error(METHOD_NOT_FOUND, "Method not found: " + method, id);
 		} else {
 			const Variant call_ret = object->callv(method, args);

@@ -102,13 +102,32 @@ TEST_F(JSONRPCTest, ProcessStringAnswers) {
 		{ "[{\"method\":\"sum\",\"params\":[1,1,1],\"id\":\"a\"},{\"method\":\"count\",\"params\":1}]", "[{\"id\":\"a\",\"jsonrpc\":\"2.0\",\"result\":3},null]" },
 		{ "[{\"method\":\"count\"},{\"method\":\"$/x\"}]", "[null,null]" },
 		{ "[[1]]", "[{\"error\":{\"code\":-32600,\"message\":\"Invalid Request\"},\"id\":null,\"jsonrpc\":\"2.0\"}]" },
-		// The methods every object has are not reachable from outside.
-		{ "{\"method\":\"free\",\"id\":5}", "{\"error\":{\"code\":-32601,\"message\":\"Method not found: free\"},\"id\":5,\"jsonrpc\":\"2.0\"}" },
-		{ "{\"method\":\"call\",\"params\":[\"free\"],\"id\":6}", "{\"error\":{\"code\":-32601,\"message\":\"Method not found: call\"},\"id\":6,\"jsonrpc\":\"2.0\"}" },
+		// The methods every object has answer like the target's own...
+		{ "{\"method\":\"get_class\",\"id\":5}", "{\"id\":5,\"jsonrpc\":\"2.0\",\"result\":\"RpcDispatcher\"}" },
+		{ "{\"method\":\"has_method\",\"params\":\"sum\",\"id\":5}", "{\"id\":5,\"jsonrpc\":\"2.0\",\"result\":true}" },
+		{ "{\"method\":\"call\",\"params\":[\"sum\",1,2,4],\"id\":5}", "{\"id\":5,\"jsonrpc\":\"2.0\",\"result\":7}" },
+		{ "{\"method\":\"set_meta\",\"params\":[\"k\",3],\"id\":5}", "{\"id\":5,\"jsonrpc\":\"2.0\",\"result\":null}" },
+		{ "{\"method\":\"get_meta\",\"params\":\"k\",\"id\":5}", "{\"id\":5,\"jsonrpc\":\"2.0\",\"result\":3}" },
+	};
+	// ...but those that would free what is still in use (the target, its
+	// running script instance, a node's children) are not found, also when
+	// reached through another of them.
+	const char *refused[] = {
+		"{\"method\":\"free\",\"id\":6}",
+		"{\"method\":\"set_script\",\"params\":null,\"id\":6}",
+		"{\"method\":\"notification\",\"params\":1,\"id\":6}",
+		"{\"method\":\"call\",\"params\":[\"free\"],\"id\":6}",
+		"{\"method\":\"call_deferred\",\"params\":[\"call\",\"free\"],\"id\":6}",
+		"{\"method\":\"callv\",\"params\":[\"set\",[\"script\",null]],\"id\":6}",
+		"{\"method\":\"set_deferred\",\"params\":[\"script\",null],\"id\":6}",
+		"{\"method\":\"set_indexed\",\"params\":[\"script\",null],\"id\":6}",
 	};
 	ErrorCapture errors;
 	for (const auto &c : cases) {
 		EXPECT_EQ(call(c.request), c.response) << c.request;
+	}
+	for (const char *request : refused) {
+		EXPECT_TRUE(call(request).begins_with("{\"error\":{\"code\":-32601,\"message\":\"Method not found: ")) << request;
 	}
 	// Both notifications of "count" ran, answering nothing.
 	EXPECT_EQ(rpc->counted, 2);
