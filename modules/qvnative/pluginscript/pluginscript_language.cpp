@@ -93,6 +93,8 @@ void pluginscript_unregister_languages() {
 }
 
 extern "C" void quoven_pluginscript_register_language(const quoven_pluginscript_language_desc *p_desc) {
+	// A null descriptor is refused before any field is read: reading its
+	// fields would dereference a null pointer.
 	const char *missing = p_desc ? ps_missing_field(p_desc) : "Condition \"!desc\" is true. Returned: ERR_BUG";
 	if (missing) {
 		_err_print_error("_check_language_desc", "modules/qvnative/pluginscript/register_types", __LINE__, missing);

@@ -66,28 +66,12 @@ PluginScript::~PluginScript() {
 	if (desc && data) {
 		desc->finish(data);
 	}
-	if (desc) {
-		for (int i = 0; i < retired_data.size(); i++) {
-			desc->finish(retired_data[i]);
-		}
-	}
-}
-
-void PluginScript::_finish_retired() {
-	for (int i = 0; i < retired_data.size(); i++) {
-		desc->finish(retired_data[i]);
-	}
-	retired_data.resize(0);
 }
 
 void PluginScript::_remove_instance(Object *p_owner) {
 	language->lock_instances();
 	instances.erase(p_owner);
-	const bool last = instances.empty();
 	language->unlock_instances();
-	if (last && !retired_data.empty()) {
-		_finish_retired();
-	}
 }
 
 Ref<Script> PluginScript::get_base_script() const {
@@ -190,12 +174,7 @@ Error PluginScript::reload(bool p_keep_state) {
 	}
 	valid = false;
 	if (data) {
-		// Live instances were made from this data: it goes with the last of them.
-		if (in_use) {
-			retired_data.push_back(data);
-		} else {
-			desc->finish(data);
-		}
+		desc->finish(data);
 		data = nullptr;
 	}
 	int err = OK;
@@ -209,11 +188,6 @@ Error PluginScript::reload(bool p_keep_state) {
 		} else {
 			Ref<Script> base = ResourceLoader::load(String(manifest.base));
 			if (base.is_null()) {
-				// The library answered with data it considers in use: hand
-				// it back, as no script keeps it.
-				if (manifest.data) {
-					desc->finish(manifest.data);
-				}
 				ps_script_report("reload", "Method failed. Returning: ERR_PARSE_ERROR");
 				return ERR_PARSE_ERROR;
 			}

@@ -19,9 +19,6 @@ class PluginScript : public Script {
 	friend class PluginScriptInstance;
 
 	quoven_pluginscript_script_data *data = nullptr; // from the last successful reload
-	// Data of earlier reloads that live instances were made from: finished
-	// once the last of those instances goes, never under their feet.
-	Vector<quoven_pluginscript_script_data *> retired_data;
 	const quoven_pluginscript_script_desc *desc = nullptr; // inside the language's copy; null when unbound
 	PluginScriptLanguage *language = nullptr;
 	bool tool = false;
@@ -41,7 +38,6 @@ class PluginScript : public Script {
 	StringName name;
 
 	void _remove_instance(Object *p_owner);
-	void _finish_retired();
 
 protected:
 	static void _bind_methods();

@@ -154,8 +154,8 @@ TEST_F(PluginScriptTest, ReloadFillsTheTablesFromTheManifest) {
 	EXPECT_TRUE(script->has_method("other"));
 	EXPECT_EQ(take_log(), "script init 1;script finish 1;script init 2;");
 
-	// A manifest refused for its base hands back the data that came with
-	// it: no script keeps that data, and the library would never see it again.
+	// A manifest refused for its base leaves the data that came with it to
+	// the library: the script keeps none and finishes none.
 	ErrorCapture errors;
 	const struct {
 		const char *source;
@@ -164,7 +164,7 @@ TEST_F(PluginScriptTest, ReloadFillsTheTablesFromTheManifest) {
 		const char *log;
 	} refused[] = {
 		{ "fail\n", ERR_PARSE_ERROR, "", "script finish 2;" },
-		{ "base res://nowhere.tiny\n", ERR_PARSE_ERROR, "Method failed. Returning: ERR_PARSE_ERROR", "script init 4;script finish 4;" },
+		{ "base res://nowhere.tiny\n", ERR_PARSE_ERROR, "Method failed. Returning: ERR_PARSE_ERROR", "script init 4;" },
 	};
 	for (const auto &c : refused) {
 		script->set_source_code(c.source);
@@ -175,6 +175,8 @@ TEST_F(PluginScriptTest, ReloadFillsTheTablesFromTheManifest) {
 		}
 		EXPECT_EQ(take_log(), c.log) << c.source;
 	}
+	// The refused manifest's data is the only one the library still holds.
+	EXPECT_EQ(symbol<int()>(native, "language_release_unfinished")(), 1);
 	Ref<PluginScript> unbound;
 	unbound.instance();
 	EXPECT_EQ(unbound->reload(), ERR_UNCONFIGURED);
@@ -216,17 +218,17 @@ TEST_F(PluginScriptTest, InstancesForwardToTheLibraryWithTheirData) {
 	EXPECT_EQ(take_log(), "notification 13;");
 	EXPECT_TRUE(instance->refcount_decremented()); // no callback: the object may go
 
-	// A reload that keeps state leaves the instance on the data it was made
-	// from, which is finished only when that instance goes.
+	// A reload that keeps state finishes the old script data at once; the
+	// live instance keeps its own data.
 	ErrorCapture errors;
 	EXPECT_EQ(script->reload(false), ERR_ALREADY_IN_USE);
 	EXPECT_EQ(errors.last(), "Condition \"!p_keep_state && _instances.size()\" is true. Returned: ERR_ALREADY_IN_USE");
 	EXPECT_EQ(script->reload(true), OK);
-	EXPECT_EQ(take_log(), "script init 2;");
+	EXPECT_EQ(take_log(), "script finish 1;script init 2;");
 	EXPECT_EQ(instance->call("script_id", args, 0, err), Variant(1));
 
 	memdelete(owner);
-	EXPECT_EQ(take_log(), "notification 1;instance finish;script finish 1;");
+	EXPECT_EQ(take_log(), "notification 1;instance finish;");
 	EXPECT_FALSE(script->instance_has(owner));
 }
 

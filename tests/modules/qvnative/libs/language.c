@@ -4,7 +4,9 @@
    "refuse" (its instances are refused). Instances keep a "speed" and answer
    "add" (the sum of their arguments) and "script_id" (the number of the
    script data they were made from). What the engine calls is noted in
-   language_log. */
+   language_log. Script data the engine never hands back (a manifest
+   refused for its base) stays on the list of all script data, for
+   language_release_unfinished. */
 
 #include <quoven_native.h>
 
@@ -33,13 +35,18 @@ static void note(const char *p_format, ...) {
 	}
 }
 
-typedef struct {
+typedef struct script_data {
 	int id;
 	int refuse;
+	struct script_data *next;
 } script_data;
 
+static script_data *all_scripts;
+
+/* An instance keeps what it needs of its script data: a reload finishes
+   that data while the instance lives on. */
 typedef struct {
-	script_data *script;
+	int script_id;
 	int64_t speed;
 } instance_data;
 
@@ -90,6 +97,19 @@ static quoven_pluginscript_language_data *lang_init(void) {
 static void lang_finish(quoven_pluginscript_language_data *p_data) {
 	(void)p_data;
 	note("language finish");
+}
+
+/* Frees the script data the engine holds no more (nor finished); answers
+   their count. */
+int language_release_unfinished(void) {
+	int count = 0;
+	while (all_scripts) {
+		script_data *next = all_scripts->next;
+		free(all_scripts);
+		all_scripts = next;
+		count++;
+	}
+	return count;
 }
 
 static void lang_add_global_constant(quoven_pluginscript_language_data *p_data, const quoven_string *p_name, const quoven_variant *p_value) {
@@ -153,6 +173,8 @@ static quoven_pluginscript_script_manifest script_init(quoven_pluginscript_langu
 	api->quoven_array_new(&v.properties);
 	script_data *data = calloc(1, sizeof(script_data));
 	data->id = next_script_id++;
+	data->next = all_scripts;
+	all_scripts = data;
 	*r_error = 0;
 
 	char *source = text_of(p_source);
@@ -205,6 +227,7 @@ static quoven_pluginscript_script_manifest script_init(quoven_pluginscript_langu
 	}
 	free(source);
 	if (*r_error) {
+		all_scripts = data->next;
 		free(data);
 		data = NULL;
 	} else {
@@ -221,8 +244,15 @@ static quoven_pluginscript_script_manifest script_init(quoven_pluginscript_langu
 }
 
 static void script_finish(quoven_pluginscript_script_data *p_data) {
-	note("script finish %d", ((script_data *)p_data)->id);
-	free(p_data);
+	script_data *data = (script_data *)p_data;
+	note("script finish %d", data->id);
+	for (script_data **link = &all_scripts; *link; link = &(*link)->next) {
+		if (*link == data) {
+			*link = data->next;
+			break;
+		}
+	}
+	free(data);
 }
 
 /* Instances. */
@@ -234,7 +264,7 @@ static quoven_pluginscript_instance_data *instance_init(quoven_pluginscript_scri
 		return NULL;
 	}
 	instance_data *data = calloc(1, sizeof(instance_data));
-	data->script = script;
+	data->script_id = script->id;
 	return data;
 }
 
@@ -281,7 +311,7 @@ static quoven_variant instance_call(quoven_pluginscript_instance_data *p_data, c
 		}
 		result = int_value(sum);
 	} else if (!strcmp(name, "script_id")) {
-		result = int_value(self->script->id);
+		result = int_value(self->script_id);
 	} else {
 		r_error->error = 1; /* no such method */
 		api->quoven_variant_new_nil(&result);
