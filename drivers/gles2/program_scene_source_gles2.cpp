@@ -988,7 +988,10 @@ void main() {
 		float shadow_len = length(splane.xyz);
 		splane.xyz = normalize(splane.xyz);
 		// light_clamp is the z < 0 half; the z >= 0 half lies next to it
-		// across its short side, where the shadow pass drew it.
+		// across its short side, where the shadow pass drew it. Stepping a
+		// whole rectangle height down instead would, for the vertical
+		// detail, sample outside this light's slot: another light's shadow
+		// or an unused part of the atlas.
 		vec4 clamp_rect = light_clamp;
 		if (splane.z >= 0.0) {
 			splane.z += 1.0;
