@@ -1,8 +1,11 @@
 // JSON-RPC requests from outside: any text through process_string, which
 // parses it and dispatches requests and batches to the dispatcher itself;
-// never a crash, and the dispatcher survives whatever a request names.
+// never a crash, and the dispatcher survives whatever a request names. The
+// deferred calls a request queues run before the dispatcher goes, as the
+// frame would run them.
 
 #include "core/object/class_db.h"
+#include "core/object/message_queue.h"
 #include "core/register_core_types.h"
 #include "fuzz/fuzz_support.h"
 #include "modules/jsonrpc/jsonrpc.h"
@@ -13,6 +16,8 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
 	os.initialize_core();
 	register_core_types();
 	ClassDB::register_class<JSONRPC>();
+	static MessageQueue *queue = memnew(MessageQueue);
+	(void)queue;
 	return 0;
 }
 
@@ -27,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	JSONRPC *rpc = memnew(JSONRPC);
 	rpc->set_scope("self", rpc);
 	rpc->process_string(text);
+	MessageQueue::get_singleton()->flush();
 	memdelete(rpc);
 	return 0;
 }

@@ -7,10 +7,12 @@
 // opens no transport. The scopes are not owned: a registered object must be
 // replaced or set to null before it is freed.
 //
-// Actions come from outside: the methods every object inherits ("free",
-// "call", "set"...) are never dispatched (through them a request could
-// delete the target, this dispatcher by default, in the middle of a
-// batch); they answer as methods that do not exist.
+// Actions come from outside: of the methods every object inherits, those
+// that would free memory still in use ("free", "set_script",
+// "notification", and the calls and "script" writes that reach them) are
+// never dispatched (through them a request could delete the target, this
+// dispatcher by default, in the middle of a batch, or the script instance
+// running the request); they answer as methods that do not exist.
 
 #include "core/object/object.h"
 #include "core/variant/variant.h"
