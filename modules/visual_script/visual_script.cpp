@@ -3,6 +3,7 @@
 #include "core/base/thread.h"
 #include "core/config/project_settings.h"
 #include "core/object/class_db.h"
+#include "core/object/method_bind.h"
 #include "core/os/os.h"
 #include "modules/visual_script/visual_script_nodes.h"
 
@@ -2027,4 +2028,14 @@ VisualScriptLanguage::~VisualScriptLanguage() {
 		memdelete_arr(_call_stack);
 	}
 	singleton = nullptr;
+}
+
+Variant visual_script_engine_call(Object *p_object, const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
+	r_error.error = Variant::CallError::CALL_OK;
+	MethodBind *method = p_object ? ClassDB::get_method(p_object->get_class_name(), p_method) : nullptr;
+	if (!method) {
+		r_error.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
+		return Variant();
+	}
+	return method->call(p_object, p_args, p_argcount, r_error);
 }

@@ -480,4 +480,11 @@ public:
 	~VisualScriptLanguage();
 };
 
+// Runs the engine's own method p_method of p_object (its class's bound
+// method), never a function of that name in the object's script: the nodes
+// that find a node by path, send a remote call or make a timer go through
+// this, as a script may well define "get_node", "rpc_id" or "create_timer".
+// Without such a method the error is "method not found" and Nil returns.
+Variant visual_script_engine_call(Object *p_object, const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error);
+
 #endif // QV_VISUAL_SCRIPT_H

@@ -97,7 +97,10 @@ public:
 					r_error_str = "Base object is not a Node!";
 					return 0;
 				}
-				Object *target = owner->call("get_node", node_path, Variant(), Variant(), Variant(), Variant());
+				Variant path = node_path;
+				const Variant *path_arg = &path;
+				Variant::CallError path_error;
+				Object *target = visual_script_engine_call(owner, "get_node", &path_arg, 1, path_error);
 				if (!target) {
 					r_error.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
 					r_error_str = "Path does not lead Node!";
@@ -159,7 +162,7 @@ void visual_script_rpc(Object *p_target, const StringName &p_function, bool p_to
 		argp.push_back(p_args[i]);
 	}
 	Variant::CallError ce;
-	p_target->call(p_unreliable ? "rpc_unreliable_id" : "rpc_id", const_cast<const Variant **>(argp.ptr()), argp.size(), ce);
+	visual_script_engine_call(p_target, p_unreliable ? "rpc_unreliable_id" : "rpc_id", const_cast<const Variant **>(argp.ptr()), argp.size(), ce);
 }
 
 StringName VisualScriptFunctionCall::_get_base_type() const {

@@ -83,7 +83,10 @@ Object *vs_prop_path_target(VisualScriptInstance *p_instance, const NodePath &p_
 		r_error_str = RTR("Base object is not a Node!");
 		return nullptr;
 	}
-	Object *target = owner->call("get_node", p_path, Variant(), Variant(), Variant(), Variant());
+	Variant path = p_path;
+	const Variant *path_arg = &path;
+	Variant::CallError path_error;
+	Object *target = visual_script_engine_call(owner, "get_node", &path_arg, 1, path_error);
 	if (!target) {
 		r_error.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
 		r_error_str = RTR("Path does not lead Node!");

@@ -39,7 +39,11 @@ public:
 			case VisualScriptYield::YIELD_WAIT: {
 				// The timer also runs while the tree is paused; the tree keeps
 				// it until it fires.
-				Variant timer = main_loop->call("create_timer", wait_time, true, Variant(), Variant(), Variant());
+				Variant time = wait_time;
+				Variant keep_running = true;
+				const Variant *timer_args[2] = { &time, &keep_running };
+				Variant::CallError timer_error;
+				Variant timer = visual_script_engine_call(main_loop, "create_timer", timer_args, 2, timer_error);
 				Object *timer_obj = timer;
 				if (timer_obj) {
 					state->connect_to_signal(timer_obj, "timeout", Array());
@@ -83,7 +87,10 @@ public:
 					r_error.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
 					return 0;
 				}
-				object = owner->call("get_node", node_path, Variant(), Variant(), Variant(), Variant());
+				Variant path = node_path;
+				const Variant *path_arg = &path;
+				Variant::CallError path_error;
+				object = visual_script_engine_call(owner, "get_node", &path_arg, 1, path_error);
 				if (!object) {
 					r_error_str = "Path does not lead Node!";
 					r_error.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
