@@ -75,12 +75,14 @@ void vs_prop_property_hint(int p_mode, Variant::Type p_basic_type, const Ref<Vis
 	}
 }
 
-// The node at p_path from the running object, or null with the node's error.
-Object *vs_prop_path_target(VisualScriptInstance *p_instance, const NodePath &p_path, Variant::CallError &r_error, String &r_error_str) {
+// The node at p_path from the running object, or null with the node's
+// error; the reading node offers its two texts to a project translation
+// (p_translated), the writing node gives them as they are.
+Object *vs_prop_path_target(VisualScriptInstance *p_instance, const NodePath &p_path, bool p_translated, Variant::CallError &r_error, String &r_error_str) {
 	Object *owner = p_instance->get_owner_ptr();
 	if (!owner || !owner->is_class("Node")) {
 		r_error.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
-		r_error_str = RTR("Base object is not a Node!");
+		r_error_str = p_translated ? RTR("Base object is not a Node!") : String("Base object is not a Node!");
 		return nullptr;
 	}
 	Variant path = p_path;
@@ -89,7 +91,7 @@ Object *vs_prop_path_target(VisualScriptInstance *p_instance, const NodePath &p_
 	Object *target = visual_script_engine_call(owner, "get_node", &path_arg, 1, path_error);
 	if (!target) {
 		r_error.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
-		r_error_str = RTR("Path does not lead Node!");
+		r_error_str = p_translated ? RTR("Path does not lead Node!") : String("Path does not lead Node!");
 	}
 	return target;
 }
@@ -182,7 +184,7 @@ public:
 			case VisualScriptPropertySet::CALL_MODE_NODE_PATH: {
 				Object *target = script_instance->get_owner_ptr();
 				if (call_mode == VisualScriptPropertySet::CALL_MODE_NODE_PATH) {
-					target = vs_prop_path_target(script_instance, base_path, r_error, r_error_str);
+					target = vs_prop_path_target(script_instance, base_path, false, r_error, r_error_str);
 					if (!target) {
 						return 0;
 					}
@@ -237,7 +239,7 @@ public:
 				}
 				break;
 			case VisualScriptPropertyGet::CALL_MODE_NODE_PATH: {
-				Object *target = vs_prop_path_target(script_instance, base_path, r_error, r_error_str);
+				Object *target = vs_prop_path_target(script_instance, base_path, true, r_error, r_error_str);
 				if (!target) {
 					return 0;
 				}

@@ -210,6 +210,27 @@ TEST_F(VisualScriptPropertyTest, Reads) {
 	}
 }
 
+// The reading node offers its path texts to a project translation; the
+// writing node gives them as they are.
+TEST_F(VisualScriptPropertyTest, OnlyReadsTranslateThePathTexts) {
+	struct Translated {
+		String (*saved)(const String &) = rtr_func;
+		Translated() {
+			rtr_func = [](const String &p_text) { return "~" + p_text; };
+		}
+		~Translated() { rtr_func = saved; }
+	} translated;
+	build(setter(S::CALL_MODE_NODE_PATH, "count"), 1, -1);
+	ScriptOwner writer(vs);
+	ErrorCapture errors;
+	call_on(writer.object, "f", { 1 });
+	EXPECT_EQ(errors.last(), "Base object is not a Node!");
+	build(getter(G::CALL_MODE_NODE_PATH, "count"), 0, 0);
+	ScriptOwner reader(vs);
+	call_on(reader.object, "f", {});
+	EXPECT_EQ(errors.last(), "~Base object is not a Node!");
+}
+
 TEST_F(VisualScriptPropertyTest, PortsCaptionsAndHints) {
 	Ref<S> s = make<S>();
 	EXPECT_EQ(s->get_caption(), "Set ");
