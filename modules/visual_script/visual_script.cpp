@@ -964,9 +964,14 @@ static bool _vs_local_var_name(const Ref<VisualScriptNode> &p_node, StringName &
 	return false;
 }
 
-// Most ports of one kind a node may have: a connection key names sequence
-// outputs up to 65535, and no node of the library offers more.
-static const int MAX_NODE_PORTS = 1 << 16;
+// Most ports of one kind a node may have (about 16 million). Each port
+// costs a slot entry, a default value and a pointer in every call block,
+// some 40 bytes, so past this a node's tables run to gigabytes; and a call
+// block's layout is counted in an int: at 2^28 ports one argument table
+// alone passes 2^31 bytes, the size wraps and the block made from it is
+// written past its end. Below this bound the tables and their sum stay far
+// inside an int.
+static const int MAX_NODE_PORTS = 1 << 24;
 
 // Deepest flow stack a call block is made for (its bytes stay far inside an int).
 static const int MAX_FLOW_STACK_SIZE = 1 << 24;
@@ -1068,9 +1073,9 @@ void VisualScriptInstance::create(const Ref<VisualScript> &p_script, Object *p_o
 			instance->sequence_outputs = nullptr;
 			instance->pass_idx = -1;
 
-			// Port counts come from node settings and scripts; past what a
-			// connection key can name no port could be reached, and a table
-			// that large would only exhaust memory. Such a node is treated
+			// Port counts come from node settings and scripts (a script's
+			// node may answer any count); past MAX_NODE_PORTS the call
+			// block's size would wrap (see there), so such a node is treated
 			// as one that makes no run-time object.
 			if (instance->input_port_count > MAX_NODE_PORTS || instance->output_port_count > MAX_NODE_PORTS || instance->sequence_output_count > MAX_NODE_PORTS) {
 				memdelete(instance);

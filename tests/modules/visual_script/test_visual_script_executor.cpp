@@ -445,19 +445,36 @@ TEST_F(VisualScriptExecutorTest, FlowStackSizesNoBlockCanHold) {
 	}
 }
 
-// A node answering more ports than any connection can name (a script may
-// answer anything) is not set up: the script instance is built without it,
-// as for a node that makes no run-time object, and nothing is reserved.
+// Any port count a call block can be laid out for is set up, also past what
+// a connection can name (a sequence of 70000 steps runs); a node answering
+// more than 2^24 ports (a script may answer anything) is not: the script
+// instance is built without it, as for a node that makes no run-time
+// object, and nothing is reserved.
 TEST_F(VisualScriptExecutorTest, NodesWithMorePortsThanAGraphHolds) {
-	add_function("f");
-	add("f", stepper(1 << 25, 0, [](VisualScriptNodeInstance::StartMode, Variant *, Variant::CallError &, String &) { return 0; }));
-	ErrorCapture errors;
-	ScriptOwner owner(vs);
-	EXPECT_EQ(errors.count(), 1u);
-	EXPECT_FALSE(owner.instance()->get_functions().has("f"));
-	Variant::CallError ce;
-	call_on(owner.object, "f", {}, &ce);
-	EXPECT_EQ(ce.error, Variant::CallError::CALL_METHOD_NOT_FOUND);
+	struct Case {
+		int outputs;
+		bool set_up;
+	};
+	const Case cases[] = { { 70000, true }, { (1 << 24) + 1, false }, { 1 << 25, false } };
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.outputs);
+		vs.instance();
+		add_function("f");
+		int runs = 0;
+		int n = add("f", stepper(c.outputs, 0, [&runs](VisualScriptNodeInstance::StartMode, Variant *, Variant::CallError &, String &) {
+			runs++;
+			return 0;
+		}));
+		vs->sequence_connect("f", 0, 0, n);
+		ErrorCapture errors;
+		ScriptOwner owner(vs);
+		EXPECT_EQ(errors.count(), c.set_up ? 0u : 1u);
+		EXPECT_EQ(owner.instance()->get_functions().has("f"), c.set_up);
+		Variant::CallError ce;
+		call_on(owner.object, "f", {}, &ce);
+		EXPECT_EQ(ce.error, c.set_up ? Variant::CallError::CALL_OK : Variant::CallError::CALL_METHOD_NOT_FOUND);
+		EXPECT_EQ(runs, c.set_up ? 1 : 0);
+	}
 }
 
 // The entry node's argument count may be edited while the script runs on an
