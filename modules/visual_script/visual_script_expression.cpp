@@ -339,10 +339,6 @@ VisualScriptExpression::ENode *VisualScriptExpression::_parse_expression() {
 		if (has_error) {
 			return nullptr;
 		}
-		if (expression_list.size() >= MAX_LIST) {
-			_set_error("Expression too long.");
-			return nullptr;
-		}
 		Expression e;
 		if (vs_prefix_operator(tk.type, e.op)) {
 			e.is_op = true;

@@ -6,11 +6,11 @@
 // made and evaluated by every step.
 //
 // The text comes from files and players, so the parser is bounded: nesting
-// deeper than MAX_NESTING, an operator list longer than MAX_LIST or a tree
-// deeper than MAX_DEPTH is a parse error (evaluation recurses along the
-// tree). Each compile makes a tree of its own, shared by the run-time
-// objects made from it, so a later change never pulls a tree from under a
-// running one.
+// deeper than MAX_NESTING or a tree deeper than MAX_DEPTH is a parse error
+// (parsing and evaluation recurse along them). An operator list has no
+// bound of its own: it is folded in one pass. Each compile makes a tree of
+// its own, shared by the run-time objects made from it, so a later change
+// never pulls a tree from under a running one.
 
 #include "modules/visual_script/visual_script.h"
 
@@ -21,12 +21,14 @@ class VisualScriptExpression : public VisualScriptNode {
 
 public:
 	static const int MAX_NESTING = 256;
-	static const int MAX_LIST = 1024;
 	static const int MAX_DEPTH = 1024;
 	// Input counts come from files and scripts: past this the list is
-	// refused rather than grown (a huge count would not fit in memory), as
-	// for the other port lists. The editor's range ends far below it.
-	static const int MAX_INPUTS = 65535;
+	// refused rather than grown. A named entry per input, and a run-time
+	// object that takes a slot, a default value and a pointer per port,
+	// would run to gigabytes, and no run-time object is made for a node
+	// with more ports (the visual script instance's own bound, whose call
+	// block size would wrap). The editor's range ends far below it.
+	static const int MAX_INPUTS = 1 << 24;
 
 	enum TokenType {
 		TK_CURLY_BRACKET_OPEN,

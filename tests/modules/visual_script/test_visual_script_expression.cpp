@@ -145,8 +145,9 @@ TEST_F(VisualScriptExpressionTest, OperandsWithoutOperatorAreReported) {
 	}
 }
 
-// Text from files is bounded: deep nesting and long chains are refused
-// instead of exhausting the stack.
+// Text from files is bounded: deep nesting and chains whose tree is too
+// deep are refused instead of exhausting the stack; a long operator list
+// whose tree stays shallow is folded and evaluated.
 TEST_F(VisualScriptExpressionTest, BoundsNestingAndLength) {
 	String deep;
 	for (int i = 0; i < 5000; i++) {
@@ -157,7 +158,29 @@ TEST_F(VisualScriptExpressionTest, BoundsNestingAndLength) {
 	for (int i = 0; i < 3000; i++) {
 		chain += "+1";
 	}
-	EXPECT_EQ(expr(chain)->compile_error(), "Expression too long.");
+	EXPECT_EQ(expr(chain)->compile_error(), "Expression nested too deeply.");
+	struct Case {
+		const char *label;
+		int groups, factors; // groups of 1*1*... joined by "+"
+		int expected;
+	};
+	const Case cases[] = {
+		{ "600 terms, 599 deep", 600, 1, 600 },
+		{ "2959 entries, under 80 deep", 40, 37, 40 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.label);
+		String text;
+		for (int g = 0; g < c.groups; g++) {
+			text += g ? "+1" : "1";
+			for (int f = 1; f < c.factors; f++) {
+				text += "*1";
+			}
+		}
+		std::string report;
+		EXPECT_EQ(evaluate(expr(text), {}, report), Variant(c.expected));
+		EXPECT_EQ(report, "");
+	}
 	String prefixes;
 	for (int i = 0; i < 3000; i++) {
 		prefixes += "-";
@@ -192,10 +215,10 @@ TEST_F(VisualScriptExpressionTest, InputsAndPorts) {
 		// Counts from files are bounded; past the bound the setting is
 		// reported, the inputs stay, and it still counts as handled.
 		valid = false;
-		e->set("input_count", 100000, &valid);
+		e->set("input_count", (1 << 24) + 1, &valid);
 		EXPECT_TRUE(valid);
 		EXPECT_EQ(e->get_input_value_port_count(), 4);
-		EXPECT_EQ(errors.last(), "An input count cannot be more than 65535 (got 100000).");
+		EXPECT_EQ(errors.last(), "An input count cannot be more than 16777216 (got 16777217).");
 		// A negative count is refused by the list; the setting is still handled.
 		errors.clear();
 		valid = false;
@@ -234,7 +257,7 @@ TEST_F(VisualScriptExpressionTest, InputCountsUpToTheBoundAreKept) {
 		int count;
 		int kept; // the inputs afterwards (the node starts with 4)
 	};
-	const Case cases[] = { { 64, 64 }, { 65, 65 }, { 65535, 65535 }, { 65536, 4 } };
+	const Case cases[] = { { 64, 64 }, { 65, 65 }, { 65536, 65536 }, { 70000, 70000 }, { (1 << 24) + 1, 4 } };
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.count);
 		Ref<VisualScriptExpression> e = expr("a", 4);
