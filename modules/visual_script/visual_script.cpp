@@ -852,6 +852,10 @@ void VisualScript::_set_data(const Dictionary &p_data) {
 	}
 
 	Array funcs = d.get("functions", Variant());
+	// Emptied function by function, so each node is unbound: a table
+	// merely cleared would leave this script in the holding set of nodes
+	// it no longer keeps, and a node outliving the script would then answer
+	// get_visual_script with a freed object (and still signal it).
 	while (functions.size()) {
 		remove_function(functions.front()->key());
 	}

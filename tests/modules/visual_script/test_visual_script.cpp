@@ -509,6 +509,25 @@ TEST_F(VisualScriptTest, StoredFormRoundTrip) {
 	EXPECT_FALSE(empty->is_tool());
 }
 
+// Reading data first takes every node out of the functions it replaces, so
+// a node the new data does not hold no longer names the script (which may
+// be freed while the node lives on); a node the data holds is bound again.
+TEST_F(VisualScriptTest, StoredFormReleasesTheNodesItReplaces) {
+	add_function("f");
+	Ref<VisualScriptCondition> kept = make<VisualScriptCondition>();
+	Ref<VisualScriptCondition> dropped = make<VisualScriptCondition>();
+	add("f", kept);
+	Dictionary data = vs->get("data");
+	add("f", dropped);
+	vs->set("data", data);
+	EXPECT_EQ(kept->get_visual_script(), vs);
+	EXPECT_TRUE(dropped->get_visual_script().is_null());
+	vs->set("data", Dictionary());
+	EXPECT_TRUE(kept->get_visual_script().is_null());
+	vs.unref();
+	EXPECT_TRUE(kept->get_visual_script().is_null());
+}
+
 // Older data without "vs_unify" lays every function out beside the last.
 TEST_F(VisualScriptTest, StoredFormUnifiesOldPositions) {
 	Array functions;
