@@ -183,7 +183,12 @@ bool VideoStreamPlaybackTheora::_read_headers() {
 	while ((theora_p && theora_p < 3) || (vorbis_p && vorbis_p < 3)) {
 		int ret;
 		while (theora_p && theora_p < 3 && (ret = ogg_stream_packetout(&to, &op))) {
-			// A picture packet (0) or a damaged one (below 0) where a header belongs.
+			// A picture packet (0) or a damaged one (below 0) where a header
+			// belongs. A header libtheora rejects is not counted as read:
+			// taken as one, the damaged file would set up without a report,
+			// get no decoder, and at its first update be read to its end
+			// and stop, having shown nothing: a failure passed off as a
+			// video played through.
 			if (ret < 0 || th_decode_headerin(&ti, &tc, &ts, &op) <= 0) {
 				fprintf(stderr, "Error parsing Theora stream headers; corrupt stream?\n");
 				th_setup_free(ts);
@@ -459,8 +464,11 @@ void VideoStreamPlaybackTheora::play() {
 	} else {
 		time = 0;
 	}
-	// A playback whose file did not open has nothing to play: it stays
-	// stopped, and the player never updates it, so no "finished" follows.
+	// A playback whose file did not open (or set up) has nothing to play:
+	// it stays stopped. Marked as playing it would say so for ever while
+	// update does nothing, a failure passed off as a playback: a script
+	// waiting for its end would wait for ever, and the next stop would
+	// try to reopen the file while still marked as playing.
 	if (!file) {
 		return;
 	}

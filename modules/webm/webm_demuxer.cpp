@@ -323,7 +323,11 @@ bool WebmTrackReader::read_packets(WebmPacket *p_video, WebmPacket *p_audio) {
 		return false; // a cluster without blocks: no damage to report
 	}
 	if (!webm_status_ok(s)) {
-		// Damaged or cut short: the stream ends here, with a report.
+		// Damaged or cut short: the stream ends here, with a report. The
+		// parser cannot go on past damage, so a stream left open would
+		// make its playback wait for frames that never come and play on
+		// for ever; ended without a word, a damaged or truncated file
+		// would pass for one played through to its end.
 		ERR_PRINT(String("WebM data is damaged or cut short near byte ") + itos((int64_t)reader->Position()) + ".");
 	}
 	end_of_stream = true;
