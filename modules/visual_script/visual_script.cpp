@@ -1761,6 +1761,7 @@ void VisualScriptFunctionState::_release_stack() {
 }
 
 Variant VisualScriptFunctionState::_resume_with(const Array &p_payload, Variant::CallError &r_error) {
+	// A resume from inside its own run would reuse the stack that run is on.
 	ERR_FAIL_COND_V_MSG(running, Variant(), "A suspended visual script call cannot be resumed from inside its own run.");
 	if (!_instance_alive()) {
 		// The object or the script went while the call was parked: its

@@ -69,6 +69,7 @@ Ref<VisualScriptNode> vs_create_node_deconst_typed(const String &p_name) {
 // Building a value
 
 PropertyInfo VisualScriptConstructor::get_input_value_port_info(int p_idx) const {
+	// A port past the list would be read past its end.
 	ERR_FAIL_INDEX_V(p_idx, constructor.arguments.size(), PropertyInfo());
 	int i = 0;
 	for (const List<PropertyInfo>::Element *E = constructor.arguments.front(); E; E = E->next(), i++) {
@@ -125,6 +126,7 @@ Ref<VisualScriptNode> create_constructor_node(const String &p_name) {
 // Splitting a value
 
 PropertyInfo VisualScriptDeconstruct::get_output_value_port_info(int p_idx) const {
+	// A port past the list would be read past its end.
 	ERR_FAIL_INDEX_V(p_idx, elements.size(), PropertyInfo());
 	return PropertyInfo(elements[p_idx].type, elements[p_idx].name);
 }

@@ -216,6 +216,7 @@ PropertyInfo VisualScriptSubCall::get_input_value_port_info(int p_idx) const {
 	if (!_method(mi)) {
 		return PropertyInfo();
 	}
+	// A port past the list would be read past its end.
 	ERR_FAIL_INDEX_V(p_idx, mi.arguments.size(), PropertyInfo());
 	int i = 0;
 	for (const List<PropertyInfo>::Element *E = mi.arguments.front(); E; E = E->next(), i++) {

@@ -724,6 +724,7 @@ String VisualScriptOperator::get_caption() const {
 }
 
 void VisualScriptOperator::set_operator(int p_op) {
+	// The operator indexes the operator tables: one past them would be read out of bounds.
 	ERR_FAIL_INDEX(p_op, int(Variant::OP_MAX));
 	if (op == p_op) {
 		return;
@@ -1107,6 +1108,7 @@ double VisualScriptMathConstant::const_value[MATH_CONSTANT_MAX] = {
 };
 
 void VisualScriptMathConstant::set_math_constant(int p_which) {
+	// The index reads the constant tables: one outside them would be read past their end.
 	ERR_FAIL_INDEX(p_which, int(MATH_CONSTANT_MAX));
 	constant = MathConstant(p_which);
 	ports_changed_notify();
@@ -1140,6 +1142,7 @@ PropertyInfo VisualScriptGlobalConstant::get_output_value_port_info(int p_idx) c
 }
 
 void VisualScriptGlobalConstant::set_global_constant(int p_which) {
+	// The index reads the global constant table: one outside it would be read past its end.
 	ERR_FAIL_INDEX(p_which, GlobalConstants::get_global_constant_count());
 	index = p_which;
 	ports_changed_notify();
