@@ -7,6 +7,7 @@
 #include "core/object/class_db.h"
 #include "core/object/message_queue.h"
 #include "core/register_core_types.h"
+#include "fuzz/fuzz_at_exit.h"
 #include "fuzz/fuzz_support.h"
 #include "modules/jsonrpc/jsonrpc.h"
 #include "tests/support/test_os.h"
@@ -15,13 +16,29 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
 	static TestOS os;
 	os.initialize_core();
 	register_core_types();
-	ClassDB::register_class<JSONRPC>();
-	static MessageQueue *queue = memnew(MessageQueue);
-	(void)queue;
 	return 0;
 }
 
+// Made at the first input, not in the initializer, which the corpus replay
+// does not call: it sets up the core alone.
+static MessageQueue *fuzz_queue = nullptr;
+
+static void put_away() {
+	memdelete(fuzz_queue);
+	fuzz_queue = nullptr;
+}
+
+static void set_up() {
+	ClassDB::register_class<JSONRPC>();
+	if (!MessageQueue::get_singleton()) {
+		fuzz_queue = memnew(MessageQueue);
+		fuzz_exit::add(put_away);
+	}
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+	static const bool ready = (set_up(), true);
+	(void)ready;
 	if (size > 16384) {
 		return 0;
 	}
