@@ -411,6 +411,20 @@ void BroadPhase2DHashGrid::move(ID p_id, const Rect2 &p_aabb) {
 	Element *e = *E;
 	// An unchanged rectangle still re-tests the pairs below.
 	e->aabb = p_aabb;
+	if (p_aabb.position == Vector2() && p_aabb.size == Vector2()) {
+		// All four components zero is the rectangle of an element out of the
+		// grid, as between create and the first move: it leaves its cells,
+		// ends every pair (a shape of no size at the origin pairs with
+		// nothing) and no cull finds it. A large element pairs with it no
+		// more than any other, so whether two shapes pair never depends on
+		// which of them entered the grid first.
+		if (e->in_grid) {
+			_unfile(e);
+			_refresh_neighbours(e);
+		}
+		_check_pairs(e);
+		return;
+	}
 	// Refiled when it leaves its loose rectangle, or shrank well inside it
 	// (a loose rectangle far too big would gather neighbours for nothing).
 	const Rect2 wanted = _loosened(p_aabb);

@@ -52,7 +52,7 @@ private:
 		CollisionObject2DSW *owner = nullptr;
 		int subindex = 0;
 		bool _static = false; // static elements never pair with each other
-		Rect2 aabb; // zero-area until first moved
+		Rect2 aabb; // all zero (as at creation): out of the grid
 		Rect2 loose; // encloses aabb while in_grid; what the cells file
 		bool in_grid = false; // filed in cells or in the large list
 		bool large = false; // in the large list instead of cells

@@ -95,6 +95,46 @@ TEST(BroadPhase2DHashGrid, APairNamesTheElementThatChangedFirst) {
 	grid.remove(a);
 }
 
+// A rectangle of all zeros takes an element out of the grid: moved there it
+// ends its pairs, even with a rectangle around the origin, small or large,
+// and no cull finds it; moved out again it pairs anew.
+TEST(BroadPhase2DHashGrid, AZeroRectangleIsOutOfTheGrid) {
+	const struct {
+		const char *name;
+		Rect2 around_origin;
+	} containers[] = {
+		{ "in cells", Rect2(-10, -10, 20, 20) },
+		{ "large", Rect2(-2000, -2000, 4000, 4000) },
+	};
+	for (const auto &c : containers) {
+		Body2DSW one, two;
+		BroadPhase2DHashGrid grid;
+		PairLog log;
+		log.first = &one;
+		grid.set_pair_callback(PairLog::pair, &log);
+		grid.set_unpair_callback(PairLog::unpair, &log);
+		const BroadPhase2DHashGrid::ID box = grid.create(&two, 0);
+		grid.move(box, c.around_origin);
+		const BroadPhase2DHashGrid::ID point = grid.create(&one, 0);
+		CollisionObject2DSW *results[4] = {};
+		const Rect2 near_origin(-1, -1, 2, 2);
+		EXPECT_EQ(grid.cull_aabb(near_origin, results, 4), 1) << c.name << ": created";
+		grid.move(point, near_origin);
+		EXPECT_EQ(grid.cull_aabb(near_origin, results, 4), 2) << c.name;
+		grid.move(point, Rect2());
+		EXPECT_EQ(grid.cull_aabb(near_origin, results, 4), 1) << c.name << ": moved to zero";
+		EXPECT_EQ(results[0], &two) << c.name;
+		EXPECT_EQ(grid.cull_segment(Vector2(-5, -5), Vector2(5, 5), results, 4), 1) << c.name << ": moved to zero";
+		grid.move(point, Rect2());
+		grid.move(box, Rect2(c.around_origin.position + Vector2(1, 1), c.around_origin.size));
+		grid.move(point, near_origin);
+		grid.remove(point);
+		const std::vector<std::string> expected = { "pair 1 2", "unpair 1 2", "pair 1 2", "unpair 1 2" };
+		EXPECT_EQ(log.lines, expected) << c.name;
+		grid.remove(box);
+	}
+}
+
 // Touching is closed: a segment that only reaches an edge finds the
 // rectangle. A segment of no length has no direction to walk and finds
 // nothing, even inside a rectangle.
