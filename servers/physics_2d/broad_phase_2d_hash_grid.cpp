@@ -454,6 +454,11 @@ void BroadPhase2DHashGrid::set_static(ID p_id, bool p_static) {
 	}
 	e->_static = p_static;
 	// Static partners of a now static element part; others may pair anew.
+	// A pair the new flag still allows is kept, not ended and offered again:
+	// ending it would tell an area's receivers that everything it monitors
+	// left and entered again when the area merely became monitorable or not
+	// (a flush between the end and the new pair's first step reports both),
+	// though nothing moved.
 	_check_pairs(e);
 }
 
