@@ -90,9 +90,11 @@ void RasterizerCanvasGLES3::_apply_material(const Item *p_item) {
 	// gets item coordinates with the item's transform beside them; one that
 	// reads COLOR gets the colour with the modulate beside it. A light pass
 	// takes the transform too, so the program knows the item's axes (normal
-	// maps turn with them); skinned points are posed on the CPU.
+	// maps turn with them); skinned points are posed on the CPU. One that
+	// skips the vertex transform gets item coordinates too, which it then
+	// draws untransformed.
 	const bool light_axes = light_pass.active && !p_item->skeleton.is_valid();
-	item_state.local = (item_state.shader && item_state.shader->canvas_item.uses_vertex) || light_axes;
+	item_state.local = (item_state.shader && (item_state.shader->canvas_item.uses_vertex || item_state.shader->canvas_item.skips_transform)) || light_axes;
 	item_state.formats = item_state.local ? BFVF_LARGE : item_state.shader && (item_state.shader->canvas_item.uses_color || item_state.shader->canvas_item.uses_modulate) ? BFVF_MODULATED : BFVF_REGULAR;
 	shader.set_conditional(CanvasShaderGLES3::USE_ATTRIB_MODULATE, item_state.formats >= BFVF_MODULATED);
 	shader.set_conditional(CanvasShaderGLES3::USE_ATTRIB_LARGE_VERTEX, item_state.formats == BFVF_LARGE);

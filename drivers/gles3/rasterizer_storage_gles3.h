@@ -275,6 +275,7 @@ public:
 			bool uses_modulate = false;
 			bool uses_color = false;
 			bool uses_vertex = false;
+			bool skips_transform = false; // render_mode skip_vertex_transform
 		} canvas_item;
 
 		struct Spatial {

@@ -125,6 +125,7 @@ void RasterizerStorageGLES3::canvas_identifier_actions(ShaderCompilerGLES3::Iden
 	r_actions.use_flag_targets["MODULATE"] = &r_usage->uses_modulate;
 	r_actions.use_flag_targets["COLOR"] = &r_usage->uses_color;
 	r_actions.use_flag_targets["VERTEX"] = &r_usage->uses_vertex;
+	r_actions.mode_bool_targets["skip_vertex_transform"] = &r_usage->skips_transform;
 }
 
 void RasterizerStorageGLES3::spatial_identifier_actions(ShaderCompilerGLES3::IdentifierActions &r_actions, Shader::Spatial *r_usage) {
@@ -276,7 +277,10 @@ void RasterizerStorageGLES3::_update_shader(Shader *p_shader) {
 		if (ci.uses_modulate || ci.uses_color) {
 			ci.batch_flags |= BATCH_NO_COLOR_BAKING;
 		}
-		if (ci.uses_vertex) {
+		// A program that skips the vertex transform must get the item's
+		// own coordinates: baked into the vertices, the item's transform
+		// would be applied on the CPU, where the program cannot skip it.
+		if (ci.uses_vertex || ci.skips_transform) {
 			ci.batch_flags |= BATCH_NO_VERTEX_BAKING;
 		}
 	}

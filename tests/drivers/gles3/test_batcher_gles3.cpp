@@ -288,6 +288,37 @@ TEST_F(GLDriverTest, ProgramsThatReadColourOrVertexJoinWithTheirOwnModulateAndTr
 	}
 }
 
+// skip_vertex_transform: the code's VERTEX is drawn where it lies,
+// whether the code moves it or not, however the item is transformed;
+// without the mode the item's transform moves it.
+TEST_F(GLDriverTest, SkipVertexTransformDrawsTheCodesVertexUntransformed) {
+	ShaderScope scope;
+	struct Case {
+		const char *code;
+		int row; // a row of the rect: 6 where the code moved it down by 4
+		bool moved; // by the item's transform, 10 to the right
+	};
+	const Case cases[] = {
+		{ "shader_type canvas_item; render_mode skip_vertex_transform; void vertex() { VERTEX.y += 4.0; }", 6, false },
+		{ "shader_type canvas_item; render_mode skip_vertex_transform; void fragment() { COLOR = vec4(1.0); }", 2, false },
+		{ "shader_type canvas_item; void vertex() { VERTEX.y += 4.0; }", 6, true },
+	};
+	const Pixel white = { 255, 255, 255, 255 }, black = { 0, 0, 0, 255 };
+	for (const Case &c : cases) {
+		const TestMaterial m(storage, c.code);
+		const RID rt = begin_target(20, 10, Color(0, 0, 0, 1));
+		Item *item = new_item();
+		item->material = m.material;
+		item->final_transform = Transform2D(0, Vector2(10, 0));
+		add_rect(item, Rect2(0, 0, 4, 4), Color(1, 1, 1, 1));
+		draw_items({ item });
+		const std::vector<Pixel> px = read_target(rt, 20, 10);
+		EXPECT_TRUE(pixel_near(px[c.row * 20 + 2], c.moved ? black : white)) << c.code;
+		EXPECT_TRUE(pixel_near(px[c.row * 20 + 12], c.moved ? white : black)) << c.code;
+		storage->free(rt);
+	}
+}
+
 TEST_F(GLDriverTest, PolygonsInAWideFlushReadItsFormat) {
 	// Rects and a polygon in one flush of the large format: the polygon's
 	// batch must read the same 76-byte vertices, not the coloured layout.
