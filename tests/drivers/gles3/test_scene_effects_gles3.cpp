@@ -3,8 +3,9 @@
 // (clears of known values), read back and compared with the equations:
 // the background clear per mode, the panorama sky behind geometry, the
 // tonemap operators, glow around one bright pixel, auto exposure
-// converging, depth of field, ambient occlusion darkening a crease and
-// every path of the multiple-target resolve.
+// converging, depth of field, ambient occlusion darkening a crease, a
+// wall reflected in a mirror floor and every path of the multiple-target
+// resolve.
 
 #include "tests/drivers/gles3/gl_test_context.h"
 
@@ -643,6 +644,67 @@ TEST_F(GLSceneEffectsTest, EveryScreenSpacePathAddsTheSpecularLightAndCopiesTheR
 			EXPECT_TRUE(texel_near(read(rt->effects.mip_maps[0].sizes[1].fbo, W / 2, H / 2), W / 2, 2, 1, lit));
 		}
 	}
+	EXPECT_EQ(errors->count(), 0u);
+}
+
+// A mirror floor (the plane y = -1, metallic, smooth) in front of a red
+// wall at view depth 6: the reflections traced at half size show the wall
+// on the floor below it, added by the resolve, and the floor stays as it
+// was without them.
+TEST_F(GLSceneEffectsTest, ReflectionsShowTheWallOnAMirrorFloor) {
+	GL_TEST_REQUIRE_CONTEXT();
+	const int W = 64, H = 32;
+	const CameraMatrix projection = perspective(60, float(W) / H);
+	auto window_depth = [&](double z) {
+		const double zc = projection.matrix[2][2] * -z + projection.matrix[3][2];
+		const double wc = projection.matrix[2][3] * -z + projection.matrix[3][3];
+		return float((zc / wc) * 0.5 + 0.5);
+	};
+	const double wall = 6.0;
+	float floor_red[2] = {};
+	int floor_row = -1;
+	for (int ssr = 0; ssr < 2; ssr++) {
+		RT *rt = target(W, H);
+		// Every row starts as wall; rows whose floor lies nearer get the floor.
+		fill(rt->buffers.fbo, 0, Color(1, 0, 0, 1)); // diffuse: red wall
+		fill(rt->buffers.fbo, 1, Color(0, 0, 0, 0));
+		fill(rt->buffers.fbo, 2, Color(0.5f, 0.5f, 1, 0)); // facing the camera
+		fill_depth(rt->buffers.fbo, window_depth(wall));
+		for (int y = 0; y < H / 2; y++) {
+			const double ndc_y = (y + 0.5) / H * 2.0 - 1.0;
+			const double z = projection.matrix[1][1] / -ndc_y; // the ray's reach to y = -1
+			if (z >= wall) {
+				continue;
+			}
+			if (floor_row < 0 || y > floor_row) {
+				floor_row = y; // the floor's row nearest the wall
+			}
+			const Rect2 row(0, y, W, 1);
+			fill(rt->buffers.fbo, 0, Color(0, 0, 0, 1), row); // black floor
+			fill(rt->buffers.fbo, 1, Color(0, 0, 0, 1), row); // metallic, no specular of its own
+			fill(rt->buffers.fbo, 2, Color(0.5f, 1, 0.5f, 0), row); // up, roughness 0
+			fill_depth(rt->buffers.fbo, window_depth(z), row);
+		}
+		Env *env = environment();
+		env->ssr_enabled = ssr == 1;
+		env->ssr_max_steps = 64;
+		env->ssr_fade_in = 0.15f;
+		env->ssr_fade_out = 2;
+		env->ssr_depth_tolerance = 1;
+		env->ssr_roughness = false;
+		scene->state.prepared_depth_texture = false;
+		scene->state.used_sss = false;
+		scene->state.used_screen_texture = false;
+		scene->_render_mrts(env, projection);
+		const std::vector<float> image = read(rt->buffers.fbo, W, H);
+		ASSERT_GE(floor_row, 2);
+		// A few rows below the wall's foot, in the middle column.
+		floor_red[ssr] = image[(size_t(floor_row - 2) * W + W / 2) * 4];
+		// The wall itself stays red either way.
+		EXPECT_TRUE(texel_near(image, W, W / 2, H - 4, Color(1, 0, 0, NAN)));
+	}
+	EXPECT_NEAR(floor_red[0], 0.0f, EFFECT_TOLERANCE);
+	EXPECT_GT(floor_red[1], 0.2f);
 	EXPECT_EQ(errors->count(), 0u);
 }
 
