@@ -1270,8 +1270,12 @@ void CSGBrushOperation::merge_brushes(Operation p_operation, const CSGBrush &p_b
 	// negative one, NaN or infinity) is taken as the smallest the nodes offer.
 	const float snap = p_snap > 0 && std::isfinite(p_snap) ? p_snap : 0.0001f;
 
-	// A non-finite corner (a script's NaN, say) makes every test below
-	// meaningless: such an operand takes part as an empty one.
+	// A NaN or infinite corner (a script's size or transform) cannot be cut,
+	// welded or ray-tested: merged as it is, it comes out in the result (NaN
+	// corners in the mesh and the collision faces) and the faces around it
+	// are cut and classified wrongly, leaving a result with holes even where
+	// only one corner of one face was bad. Such an operand takes part as an
+	// empty one.
 	static const CSGBrush empty_brush;
 	const bool finite_a = csg_brush_is_finite(p_brush_a);
 	const bool finite_b = csg_brush_is_finite(p_brush_b);

@@ -40,10 +40,6 @@ CSGBrush *CSGShape::_get_brush() {
 	}
 
 	CSGBrush *n = _build_brush();
-	if (n && !csg_brush_is_finite(*n)) {
-		ERR_PRINT("CSG node geometry with a non-finite vertex is left empty.");
-		n->faces.resize(0);
-	}
 	for (int i = 0; i < get_child_count(); i++) {
 		CSGShape *child = Object::cast_to<CSGShape>(get_child(i));
 		if (!child || !child->is_visible_in_tree()) {
@@ -65,6 +61,16 @@ CSGBrush *CSGShape::_get_brush() {
 		memdelete(n);
 		memdelete(moved);
 		n = merged;
+	}
+
+	// A NaN or infinite size or transform would give corners that end up in
+	// the mesh, the box and the collision faces (the physics server refuses
+	// the body's box on every step). The merge leaves such an operand out;
+	// this catches the geometry no merge sees: a root's own, and a first
+	// child's taken by a node without a brush of its own.
+	if (n && !csg_brush_is_finite(*n)) {
+		ERR_PRINT("CSG node geometry with a non-finite vertex is left empty.");
+		n->faces.resize(0);
 	}
 
 	if (n && n->faces.size()) {

@@ -163,13 +163,23 @@ TEST_F(CSGBooleanTest, BadInputIsReportedAndNeverHangs) {
 	const CSGBrush a = csg_box(Vector3(), Vector3(1, 1, 1));
 	const CSGBrush b = csg_box(Vector3(0.5, 0.5, 0.5), Vector3(1.5, 1.5, 1.5));
 
-	// A script's NaN: that operand sits the merge out.
-	CSGBrush bad = b;
-	bad.faces.write[3].vertices[1].y = NAN;
-	bad._regen_face_aabbs();
-	EXPECT_EQ(merge(CSGBrushOperation::OPERATION_UNION, a, bad).faces.size(), 12);
-	EXPECT_EQ(merge(CSGBrushOperation::OPERATION_INTERSECTION, bad, a).faces.size(), 0);
-	EXPECT_TRUE(errors.has("CSG operand with a non-finite vertex left out of the merge."));
+	// A script's NaN or infinity in one corner: that operand sits the merge
+	// out, in either place. Merged, the corner reached the result and the
+	// faces around it came out cut open.
+	for (float value : { float(NAN), INFINITY, -INFINITY }) {
+		SCOPED_TRACE(value);
+		errors.clear();
+		CSGBrush bad = b;
+		bad.faces.write[3].vertices[1].y = value;
+		bad._regen_face_aabbs();
+		for (CSGBrushOperation::Operation op : { CSGBrushOperation::OPERATION_UNION, CSGBrushOperation::OPERATION_INTERSECTION, CSGBrushOperation::OPERATION_SUBTRACTION }) {
+			SCOPED_TRACE(op);
+			// As with an operand of no faces: A as it is, or nothing.
+			EXPECT_EQ(merge(op, a, bad).faces.size(), op == CSGBrushOperation::OPERATION_INTERSECTION ? 0 : 12);
+			EXPECT_EQ(merge(op, bad, a).faces.size(), op == CSGBrushOperation::OPERATION_UNION ? 12 : 0);
+		}
+		EXPECT_TRUE(errors.has("CSG operand with a non-finite vertex left out of the merge."));
+	}
 
 	// Snap distances the weld cannot divide by are taken as the smallest one.
 	for (float snap : { 0.0f, -1.0f, float(NAN) }) {

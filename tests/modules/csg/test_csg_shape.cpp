@@ -200,6 +200,42 @@ TEST_F(CSGShapeTest, OperationsOutsideTheEnumerationAreRefused) {
 	}
 }
 
+// A script's NaN or infinite size or transform: the root shows and collides
+// with nothing, where it drew and handed the physics server corners at NaN.
+TEST_F(CSGShapeTest, NonFiniteGeometryLeavesTheRootEmpty) {
+	for (float value : { float(NAN), INFINITY, -INFINITY }) {
+		SCOPED_TRACE(value);
+		// A root's own geometry, and the first child's that a node without a
+		// brush of its own takes as it is.
+		CSGBox *box = add<CSGBox>(root());
+		box->set_height(value);
+		CSGTorus *holder = add<CSGTorus>(root());
+		holder->set_inner_radius(holder->get_outer_radius()); // no brush of its own
+		add<CSGBox>(holder)->set_transform(Transform(Basis().scaled(Vector3(1, value, 1)), Vector3()));
+		for (CSGShape *shape : { (CSGShape *)box, (CSGShape *)holder }) {
+			shape->set_use_collision(true);
+		}
+		errors.clear();
+		flush();
+		for (CSGShape *shape : { (CSGShape *)box, (CSGShape *)holder }) {
+			EXPECT_EQ(brush_of(shape).faces.size(), 0);
+			EXPECT_EQ(shape->get_aabb(), AABB());
+			ASSERT_EQ(shape->get_meshes().size(), 2);
+			EXPECT_EQ(Ref<ArrayMesh>(shape->get_meshes()[1])->get_surface_count(), 0);
+		}
+		EXPECT_EQ(errors.count(), 2u);
+		EXPECT_TRUE(errors.has("CSG node geometry with a non-finite vertex is left empty."));
+		errors.clear();
+		EXPECT_EQ(ray(Vector3(0, 5, 0), Vector3(0, -5, 0)), 0u);
+		EXPECT_EQ(errors.count(), 0u);
+		root()->remove_child(box);
+		root()->remove_child(holder);
+		memdelete(box);
+		memdelete(holder);
+		flush();
+	}
+}
+
 TEST_F(CSGShapeTest, PropertyFilterAndRegistry) {
 	CSGBox *box = add<CSGBox>(root());
 	CSGSphere *child = add<CSGSphere>(box);
