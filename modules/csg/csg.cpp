@@ -211,13 +211,6 @@ void CSGBrushOperation::MeshMerge::add_face(const Vector3 p_points[3], const Vec
 	if (indices[0] == indices[1] || indices[0] == indices[2] || indices[1] == indices[2]) {
 		return;
 	}
-	// Corners on one line, as cuts near a vertex leave them: such a sliver
-	// covers nothing, and kept it would be classified at random (its normal
-	// is noise) and leave the surface open.
-	const Vector3 &w0 = points[indices[0]];
-	if ((points[indices[1]] - w0).cross(points[indices[2]] - w0).length() < snap * snap) {
-		return;
-	}
 
 	int material_index = -1;
 	if (p_material.is_valid()) {

@@ -43,10 +43,10 @@ TEST_F(CSGMeshMergeTest, WeldKeepsTheFirstCornerAndDropsCollapsedFaces) {
 	merge.add_face(across, uvs, false, false, Ref<Material>(), false);
 	EXPECT_EQ(merge.faces[2].corners[0], 0);
 	EXPECT_EQ(merge.faces[2].corners[1], 1);
-	// Corners on one line cover nothing and are not added.
+	// Only corners welded together drop a face: three cells on one line make one.
 	const Vector3 line[3] = { Vector3(0, 0, 0), Vector3(5, 5, 5), Vector3(10, 10, 10) };
 	merge.add_face(line, uvs, false, false, Ref<Material>(), false);
-	EXPECT_EQ(merge.faces.size(), 3);
+	EXPECT_EQ(merge.faces.size(), 4);
 }
 
 TEST_F(CSGMeshMergeTest, PointInTriangle) {
