@@ -101,6 +101,17 @@ protected:
 		scene->light_instance_set_transform(li, p_transform);
 		return li;
 	}
+	// The pass's lights: the directional p_sun first, then p_omni.
+	Scene::LightInstance *pass_lights[2] = {};
+	void pass_sun_and_omni(RID p_sun, RID p_omni) {
+		pass_lights[0] = scene->light_instance_owner.get_or_null(p_sun);
+		pass_lights[1] = scene->light_instance_owner.get_or_null(p_omni);
+		pass_lights[0]->light_index = 0;
+		pass_lights[1]->light_index = 1;
+		scene->render_light_instances = pass_lights;
+		scene->render_light_instance_count = 2;
+		scene->render_directional_lights = 1;
+	}
 	RID make_3d_target(RedoruRezize::ViewportMSAA p_msaa = RedoruRezize::VIEWPORT_MSAA_DISABLED) {
 		const RID rt = storage->render_target_create();
 		storage->render_target_set_size(rt, DRAW_W, DRAW_H);
@@ -142,12 +153,7 @@ TEST_F(GLES2SceneDrawTest, FillMakesOneElementPerSurfacePassAndLight) {
 	const RID sun = make_light(RedoruRezize::LIGHT_DIRECTIONAL, Transform());
 	const RID omni = make_light(RedoruRezize::LIGHT_OMNI, Transform());
 	const RID stray = make_light(RedoruRezize::LIGHT_OMNI, Transform()); // not in this pass
-	Scene::LightInstance *pass_lights[2] = { scene->light_instance_owner.get_or_null(sun), scene->light_instance_owner.get_or_null(omni) };
-	pass_lights[0]->light_index = 0;
-	pass_lights[1]->light_index = 1;
-	scene->render_light_instances = pass_lights;
-	scene->render_light_instance_count = 2;
-	scene->render_directional_lights = 1;
+	pass_sun_and_omni(sun, omni);
 
 	const RID opaque = make_spatial_material(DRAW_LAMBERT_WHITE);
 	const RID prepass = make_spatial_material("shader_type spatial;\nrender_mode depth_draw_alpha_prepass;\nvoid fragment() { ALPHA = 0.5; }\n");
@@ -213,12 +219,7 @@ TEST_F(GLES2SceneDrawTest, AMaterialWithoutDepthTestListsAllItsLightsInTheAlphaH
 	GL2_TEST_REQUIRE_CONTEXT();
 	const RID sun = make_light(RedoruRezize::LIGHT_DIRECTIONAL, Transform());
 	const RID omni = make_light(RedoruRezize::LIGHT_OMNI, Transform());
-	Scene::LightInstance *pass_lights[2] = { scene->light_instance_owner.get_or_null(sun), scene->light_instance_owner.get_or_null(omni) };
-	pass_lights[0]->light_index = 0;
-	pass_lights[1]->light_index = 1;
-	scene->render_light_instances = pass_lights;
-	scene->render_light_instance_count = 2;
-	scene->render_directional_lights = 1;
+	pass_sun_and_omni(sun, omni);
 	DrawInstance *inst = make_instance(make_cube(), make_spatial_material("shader_type spatial;\nrender_mode depth_test_disable;\n"));
 	inst->light_instances.push_back(omni);
 	RasterizerScene::InstanceBase *culled[] = { inst };

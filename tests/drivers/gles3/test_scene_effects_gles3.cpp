@@ -215,6 +215,12 @@ protected:
 		p.set_perspective(p_fov, p_aspect, 0.1f, 100.0f);
 		return p;
 	}
+	// The depth buffer's value for a point at view depth p_z.
+	static float window_depth(const CameraMatrix &p_projection, double p_z) {
+		const double zc = p_projection.matrix[2][2] * -p_z + p_projection.matrix[3][2];
+		const double wc = p_projection.matrix[2][3] * -p_z + p_projection.matrix[3][3];
+		return float((zc / wc) * 0.5 + 0.5);
+	}
 };
 
 ::testing::AssertionResult texel_near(const std::vector<float> &p_read, int p_width, int p_x, int p_y, const Color &p_expected, double p_tolerance = EFFECT_TOLERANCE) {
@@ -564,9 +570,7 @@ TEST_F(GLSceneEffectsTest, AmbientOcclusionDarkensTheFloorOfACrease) {
 	// 3 at the middle column. Each column gets its window depth by a clear.
 	for (int x = 0; x < W; x++) {
 		const double z = 2.0 + 1.0 * (1.0 - std::fabs(x + 0.5 - W / 2.0) / (W / 2.0));
-		const double zc = projection.matrix[2][2] * -z + projection.matrix[3][2];
-		const double wc = projection.matrix[2][3] * -z + projection.matrix[3][3];
-		fill_depth(rt->buffers.fbo, float((zc / wc) * 0.5 + 0.5), Rect2(x, 0, 1, H));
+		fill_depth(rt->buffers.fbo, window_depth(projection, z), Rect2(x, 0, 1, H));
 	}
 	fill(rt->buffers.fbo, 0, Color(1, 1, 1, 1)); // diffuse light
 	fill(rt->buffers.fbo, 1, Color(0, 0, 0, 0)); // no specular
@@ -655,11 +659,6 @@ TEST_F(GLSceneEffectsTest, ReflectionsShowTheWallOnAMirrorFloor) {
 	GL_TEST_REQUIRE_CONTEXT();
 	const int W = 64, H = 32;
 	const CameraMatrix projection = perspective(60, float(W) / H);
-	auto window_depth = [&](double z) {
-		const double zc = projection.matrix[2][2] * -z + projection.matrix[3][2];
-		const double wc = projection.matrix[2][3] * -z + projection.matrix[3][3];
-		return float((zc / wc) * 0.5 + 0.5);
-	};
 	const double wall = 6.0;
 	float floor_red[2] = {};
 	int floor_row = -1;
@@ -669,7 +668,7 @@ TEST_F(GLSceneEffectsTest, ReflectionsShowTheWallOnAMirrorFloor) {
 		fill(rt->buffers.fbo, 0, Color(1, 0, 0, 1)); // diffuse: red wall
 		fill(rt->buffers.fbo, 1, Color(0, 0, 0, 0));
 		fill(rt->buffers.fbo, 2, Color(0.5f, 0.5f, 1, 0)); // facing the camera
-		fill_depth(rt->buffers.fbo, window_depth(wall));
+		fill_depth(rt->buffers.fbo, window_depth(projection, wall));
 		for (int y = 0; y < H / 2; y++) {
 			const double ndc_y = (y + 0.5) / H * 2.0 - 1.0;
 			const double z = projection.matrix[1][1] / -ndc_y; // the ray's reach to y = -1
@@ -683,7 +682,7 @@ TEST_F(GLSceneEffectsTest, ReflectionsShowTheWallOnAMirrorFloor) {
 			fill(rt->buffers.fbo, 0, Color(0, 0, 0, 1), row); // black floor
 			fill(rt->buffers.fbo, 1, Color(0, 0, 0, 1), row); // metallic, no specular of its own
 			fill(rt->buffers.fbo, 2, Color(0.5f, 1, 0.5f, 0), row); // up, roughness 0
-			fill_depth(rt->buffers.fbo, window_depth(z), row);
+			fill_depth(rt->buffers.fbo, window_depth(projection, z), row);
 		}
 		Env *env = environment();
 		env->ssr_enabled = ssr == 1;
@@ -765,17 +764,12 @@ TEST_F(GLSceneEffectsTest, DepthOfFieldBlursOnlyWhatLiesPastItsDistance) {
 	GL_TEST_REQUIRE_CONTEXT();
 	const int W = 32, H = 8;
 	const CameraMatrix projection = perspective(60, float(W) / H);
-	auto window_depth = [&](double p_z) {
-		const double zc = projection.matrix[2][2] * -p_z + projection.matrix[3][2];
-		const double wc = projection.matrix[2][3] * -p_z + projection.matrix[3][3];
-		return float((zc / wc) * 0.5 + 0.5);
-	};
 	auto frame = [&](bool p_far_blur, double p_view_depth) {
 		RT *rt = target(W, H);
 		// White left of x = 16, black right of it.
 		fill(rt->buffers.fbo, 0, Color(0, 0, 0, 1));
 		fill(rt->buffers.fbo, 0, Color(1, 1, 1, 1), Rect2(0, 0, W / 2, H));
-		fill_depth(rt->fbo, window_depth(p_view_depth));
+		fill_depth(rt->fbo, window_depth(projection, p_view_depth));
 		Env *env = environment();
 		blur_depth_of_field(env, p_far_blur, p_far_blur ? RR::ENV_DOF_BLUR_QUALITY_MEDIUM : RR::ENV_DOF_BLUR_QUALITY_LOW);
 		scene->_post_effects(env, projection);

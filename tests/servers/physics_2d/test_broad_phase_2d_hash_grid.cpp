@@ -72,6 +72,12 @@ struct PairLog {
 		PairLog *log = static_cast<PairLog *>(p_log);
 		log->lines.push_back("unpair " + log->name(A) + " " + log->name(B));
 	}
+	// Logs the grid's pairs, naming p_first "1" and any other object "2".
+	void watch(BroadPhase2DHashGrid &p_grid, const CollisionObject2DSW *p_first) {
+		first = p_first;
+		p_grid.set_pair_callback(pair, this);
+		p_grid.set_unpair_callback(unpair, this);
+	}
 };
 
 // A is the element that moved or is being removed; the space builds its
@@ -80,9 +86,7 @@ TEST(BroadPhase2DHashGrid, APairNamesTheElementThatChangedFirst) {
 	Body2DSW one, two;
 	BroadPhase2DHashGrid grid;
 	PairLog log;
-	log.first = &one;
-	grid.set_pair_callback(PairLog::pair, &log);
-	grid.set_unpair_callback(PairLog::unpair, &log);
+	log.watch(grid, &one);
 	const BroadPhase2DHashGrid::ID a = grid.create(&one, 0);
 	const BroadPhase2DHashGrid::ID b = grid.create(&two, 0);
 	grid.move(a, Rect2(0, 0, 10, 10));
@@ -110,9 +114,7 @@ TEST(BroadPhase2DHashGrid, AZeroRectangleIsOutOfTheGrid) {
 		Body2DSW one, two;
 		BroadPhase2DHashGrid grid;
 		PairLog log;
-		log.first = &one;
-		grid.set_pair_callback(PairLog::pair, &log);
-		grid.set_unpair_callback(PairLog::unpair, &log);
+		log.watch(grid, &one);
 		const BroadPhase2DHashGrid::ID box = grid.create(&two, 0);
 		grid.move(box, c.around_origin);
 		const BroadPhase2DHashGrid::ID point = grid.create(&one, 0);
