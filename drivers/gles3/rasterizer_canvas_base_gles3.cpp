@@ -164,7 +164,7 @@ void RasterizerCanvasBaseGLES3::_upload_projection() {
 	CanvasShaderGLES3 &shader = state.canvas_shader;
 	gl.UniformMatrix4fv(shader.get_uniform(CanvasShaderGLES3::PROJECTION_MATRIX), 1, GL_FALSE, state.projection);
 	gl.UniformMatrix4fv(shader.get_uniform(CanvasShaderGLES3::MODELVIEW_MATRIX), 1, GL_FALSE, IDENTITY);
-	gl.UniformMatrix4fv(shader.get_uniform(CanvasShaderGLES3::EXTRA_MATRIX), 1, GL_FALSE, IDENTITY);
+	gl.UniformMatrix4fv(shader.get_uniform(CanvasShaderGLES3::EXTRA_MATRIX), 1, GL_FALSE, state.extra_matrix);
 	gl.Uniform4f(shader.get_uniform(CanvasShaderGLES3::FINAL_MODULATE), 1, 1, 1, 1);
 	gl.Uniform1f(shader.get_uniform(CanvasShaderGLES3::TIME), storage->frame.time[0]);
 	gl.Uniform2f(shader.get_uniform(CanvasShaderGLES3::SCREEN_PIXEL_SIZE), 1.0f / state.target_size.x, 1.0f / state.target_size.y);

@@ -23,6 +23,9 @@ public:
 		LensDistortedShaderGLES3 lens_distorted_shader;
 		CanvasShadowShaderGLES3 canvas_shadow_shader;
 		float projection[16] = {}; // of the current target, column-major
+		// The extra matrix the program applies before the item's transform:
+		// the last transform command of an item whose program reads VERTEX.
+		float extra_matrix[16] = { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1 };
 		Size2 target_size; // pixels of the current target
 		bool target_transparent = false;
 		bool target_vflip = false;

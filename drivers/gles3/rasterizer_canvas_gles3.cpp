@@ -95,6 +95,7 @@ void RasterizerCanvasGLES3::_apply_material(const Item *p_item) {
 	// draws untransformed.
 	const bool light_axes = light_pass.active && !p_item->skeleton.is_valid();
 	item_state.local = (item_state.shader && (item_state.shader->canvas_item.uses_vertex || item_state.shader->canvas_item.skips_transform)) || light_axes;
+	item_state.sends_transforms = item_state.shader && (item_state.shader->canvas_item.uses_vertex || item_state.shader->canvas_item.skips_transform);
 	item_state.formats = item_state.local ? BFVF_LARGE : item_state.shader && (item_state.shader->canvas_item.uses_color || item_state.shader->canvas_item.uses_modulate) ? BFVF_MODULATED : BFVF_REGULAR;
 	shader.set_conditional(CanvasShaderGLES3::USE_ATTRIB_MODULATE, item_state.formats >= BFVF_MODULATED);
 	shader.set_conditional(CanvasShaderGLES3::USE_ATTRIB_LARGE_VERTEX, item_state.formats == BFVF_LARGE);
@@ -159,6 +160,13 @@ void RasterizerCanvasGLES3::_bind_material_textures() {
 			texture->srgb_decode_on = false;
 		}
 	}
+}
+
+void RasterizerCanvasGLES3::batch_set_extra_matrix(const Transform2D &p_xform) {
+	const Transform2D &t = p_xform;
+	const float m[16] = { t.elements[0].x, t.elements[0].y, 0, 0, t.elements[1].x, t.elements[1].y, 0, 0, 0, 0, 1, 0, t.elements[2].x, t.elements[2].y, 0, 1 };
+	memcpy(state.extra_matrix, m, sizeof(m));
+	// Sent with the uniforms of every flush and streamed draw after this.
 }
 
 void RasterizerCanvasGLES3::render_batches() {
@@ -246,6 +254,7 @@ void RasterizerCanvasGLES3::canvas_begin() {
 	RasterizerCanvasBaseGLES3::canvas_begin();
 	storage->frame.clear_pending = clear_pending;
 	item_state = ItemState();
+	batch_set_extra_matrix(Transform2D());
 	light_pass = LightPass();
 	screen_texture_copied = false;
 	_bind_screen_texture();
@@ -631,8 +640,15 @@ bool RasterizerCanvasGLES3::_stream_command(const Item::Command *p_command) {
 			if (!_draw_streamed(GL_TRIANGLE_FAN, 4, points, nullptr, &line->color, true)) {
 				return false;
 			}
-			// Its four edges, smoothed, soften the quad's sides.
-			_smoothed(line->antialiased, [&]() { return !line->antialiased || _draw_streamed(GL_LINE_LOOP, 4, points, nullptr, &line->color, true); });
+			// Its four edges, smoothed, soften the quad's sides: each a
+			// draw of its own.
+			_smoothed(line->antialiased, [&]() {
+				for (int e = 0; line->antialiased && e < 4; e++) {
+					const Vector2 edge[2] = { points[e], points[(e + 1) % 4] };
+					_draw_streamed(GL_LINES, 2, edge, nullptr, &line->color, true);
+				}
+				return true;
+			});
 			return true;
 		}
 		case Item::Command::TYPE_POLYLINE: {

@@ -40,6 +40,9 @@ class RasterizerCanvasGLES3 : public RasterizerCanvasGroups<RasterizerCanvasGLES
 	// too large for the buffers, a rect under the flicker workaround).
 	bool batch_draw_streamed(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::Command *p_command);
 	bool batch_tiles_nine_patches() const { return true; }
+	// A transform command of an item whose program reads VERTEX: the
+	// program's extra matrix from the next flush on.
+	void batch_set_extra_matrix(const Transform2D &p_xform);
 	// The streamed draw of one command with the program and uniforms set.
 	bool _stream_command(const Item::Command *p_command);
 	// Draws one rect through the unit quad (the program's rect mode), with

@@ -831,8 +831,10 @@ protected:
 				room = bdata.vertices.size();
 			}
 			const uint32_t chunk = MIN(uint32_t(p_count - done), room - room % per);
-			// One colour for all stays in the batch; several go per vertex.
-			const bool per_vertex = p_color_count > 1;
+			// One colour for all stays in the batch; several go per vertex,
+			// and polygons always carry theirs per vertex: polygons of one
+			// texture then share a batch whatever their colours.
+			const bool per_vertex = p_color_count > 1 || fill_vertex_colored;
 			const Color single = batch_color_mul(p_color_count == 1 ? p_colors[0] : Color(1, 1, 1, 1), p_state.modulate);
 			const int64_t first = _batch_request(p_type, p_tex, false, chunk, per_vertex ? Color(1, 1, 1, 1) : single, per_vertex, p_normal_map);
 			if (first < 0) {
@@ -850,7 +852,7 @@ protected:
 				}
 				if (per_vertex) {
 					// Points beyond the colour list take its last colour.
-					colors[i] = batch_color_mul(p_colors[MIN(index, p_color_count - 1)], p_state.modulate);
+					colors[i] = batch_color_mul(p_color_count ? p_colors[MIN(index, p_color_count - 1)] : Color(1, 1, 1, 1), p_state.modulate);
 				}
 				const Vector2 uv = p_uvs ? p_uvs[index] : Vector2();
 				_put(v[i], p_state.xform.xform(p_points[index]), uv.x, uv.y);
@@ -879,9 +881,13 @@ protected:
 		Vector2 uvs[4];
 		_add_quad(p_state, get_this()->batch_texture_lookup(RID()), false, points, uvs, batch_color_mul(color, p_state.modulate));
 		if (p_line->antialiased) {
-			// The quad's four edges, smoothed, soften its sides.
+			// The quad's four edges, smoothed, soften its sides: a wide
+			// line draws command by command, each edge a draw of its own.
 			static const int EDGES[8] = { 0, 1, 1, 2, 2, 3, 3, 0 };
-			_fill_lines(p_state, true, get_this()->batch_texture_lookup(RID()), points, 4, EDGES, 8, &color, 1, nullptr);
+			for (int e = 0; e < 4; e++) {
+				batch_flush();
+				_fill_lines(p_state, true, get_this()->batch_texture_lookup(RID()), points, 4, EDGES + e * 2, 2, &color, 1, nullptr);
+			}
 		}
 	}
 
@@ -1014,11 +1020,15 @@ protected:
 			_software_skin_poly(p_state, p_poly, scratch_points.ptr());
 			FillState posed = p_state;
 			posed.xform = Transform2D(); // the points are in canvas space already
+			fill_vertex_colored = true;
 			_fill_list(posed, BTYPE_TRIANGLES, tex, scratch_points.ptr(), n, indices, count - count % 3, p_poly->colors.ptr(), p_poly->colors.size(), uvs, p_poly->normal_map);
+			fill_vertex_colored = false;
 			_fill_polygon_outline(posed, tex, p_poly, scratch_points.ptr(), count, skinned);
 			return;
 		}
+		fill_vertex_colored = true;
 		_fill_list(p_state, BTYPE_TRIANGLES, tex, p_poly->points.ptr(), n, indices, count - count % 3, p_poly->colors.ptr(), p_poly->colors.size(), uvs, p_poly->normal_map);
+		fill_vertex_colored = false;
 		_fill_polygon_outline(p_state, tex, p_poly, p_poly->points.ptr(), count, skinned);
 	}
 
@@ -1477,9 +1487,27 @@ protected:
 		// the vertices then carry apart.
 		state.modulate = bdata.modulates_on ? Color(1, 1, 1, 1) : state.vertex_modulate;
 		state.item = p_item;
+		// A program that reads VERTEX (or skips the vertex transform) gets
+		// the item's own coordinates: its transform commands are handed to
+		// it as its extra matrix instead of moving the vertices.
+		const bool send_transforms = get_this()->batch_item_sends_transforms();
+		bool transform_sent = false;
 		for (uint32_t i = 0; i < count; i++) {
 			const Item::Command *c = p_item->commands[i];
+			// Commands that batches do not hold draw command by command:
+			// each in a flush of its own, so with its own draws (and every
+			// command so without batching).
+			const bool by_command = c->type != Item::Command::TYPE_TRANSFORM && (!bdata.settings.use_batching || _batch_command_by_command(p_item, c));
+			if (by_command) {
+				batch_flush();
+			}
 			if (!bdata.settings.use_batching && get_this()->batch_draw_streamed(p_item, state.xform, state.vertex_modulate, c)) {
+				continue;
+			}
+			if (c->type == Item::Command::TYPE_TRANSFORM && send_transforms) {
+				batch_flush();
+				get_this()->batch_set_extra_matrix(static_cast<const Item::CommandTransform *>(c)->xform);
+				transform_sent = true;
 				continue;
 			}
 			switch (c->type) {
@@ -1529,9 +1557,39 @@ protected:
 				default:
 					break;
 			}
+			if (by_command) {
+				batch_flush();
+			}
+		}
+		if (transform_sent) {
+			// The next item starts without this one's transform.
+			batch_flush();
+			get_this()->batch_set_extra_matrix(Transform2D());
 		}
 		if (!bdata.settings.use_batching) {
 			batch_flush();
+		}
+	}
+
+	// Whether a command is one that batches do not hold: a line wider
+	// than 1, a nine-patch that tiles, a polygon with a normal map or
+	// posed by a skeleton on the GPU, and every kind but rects, nine-
+	// patches, lines, polygons and transforms.
+	bool _batch_command_by_command(const Item *p_item, const Item::Command *p_command) {
+		switch (p_command->type) {
+			case Item::Command::TYPE_RECT:
+			case Item::Command::TYPE_TRANSFORM:
+				return false;
+			case Item::Command::TYPE_LINE:
+				return static_cast<const Item::CommandLine *>(p_command)->width > 1.0f;
+			case Item::Command::TYPE_NINEPATCH: {
+				const Item::CommandNinePatch *np = static_cast<const Item::CommandNinePatch *>(p_command);
+				return np->axis_x != RedoruRezize::NINE_PATCH_STRETCH || np->axis_y != RedoruRezize::NINE_PATCH_STRETCH;
+			}
+			case Item::Command::TYPE_POLYGON:
+				return static_cast<const Item::CommandPolygon *>(p_command)->normal_map.is_valid() || (!bdata.settings.use_software_skinning && p_item->skeleton.is_valid() && get_this()->batch_skeleton_is_2d(p_item->skeleton));
+			default:
+				return true;
 		}
 	}
 
@@ -1572,6 +1630,7 @@ protected:
 	}
 
 	bool fill_smooth = false; // the lines being filled draw antialiased
+	bool fill_vertex_colored = false; // the triangles being filled carry their colours per vertex
 	LocalVector<int, uint32_t> scratch_indices;
 	LocalVector<Vector2, uint32_t> scratch_points; // posed polygon points
 	LocalVector<Transform2D, uint32_t> scratch_bones;

@@ -41,6 +41,7 @@ public:
 		const T_SHADER *shader = nullptr; // the material's canvas item shader, or null
 		bool stale = false; // the next item applies its state even if it matches
 		int formats = BFVF_REGULAR; // the narrowest batch format the program reads
+		bool sends_transforms = false; // transform commands reach the program as its extra matrix
 	};
 
 	// A canvas item shader's modes, as both drivers' shader records number them.

@@ -80,6 +80,10 @@ protected:
 		_apply_scissor();
 	}
 	int batch_item_formats() const { return item_state.formats; }
+	bool batch_item_sends_transforms() const { return item_state.sends_transforms; }
+	// A driver whose programs take transform commands as their extra
+	// matrix declares its own.
+	void batch_set_extra_matrix(const Transform2D &p_xform) {}
 	// Storage geometry straight to the driver's mesh, multimesh and
 	// particle draws; a driver whose program needs more around them
 	// declares its own.

@@ -4,6 +4,7 @@
 // driver's tests check, so both drivers are held to the same picture.
 
 #include "tests/drivers/canvas_circle_scene.h"
+#include "tests/drivers/canvas_draw_count_scenes.h"
 #include "tests/drivers/canvas_join_scenes.h"
 #include "tests/drivers/canvas_light_scenes.h"
 #include "tests/drivers/canvas_skin_scene.h"
@@ -282,6 +283,35 @@ TEST_F(GLES2CanvasItemTest, JoinedItemsShareOneDrawPerTexture) {
 	const std::vector<Pixel2> px = read_target(target, 64, 8);
 	EXPECT_TRUE(pixel2_near(px[4 * 64 + 60], { 255, 255, 255, 255 }));
 	storage->free(target);
+}
+
+// The counter a script reads: batched commands share draws, the others
+// draw command by command, and without batching every command draws alone.
+TEST_F(GLES2CanvasItemTest, DrawCallsCountEachCommandThatBatchesDoNotHold) {
+	namespace D = canvas_draw_count_scenes;
+	const RID texture = make_texture(4, 4, Image::FORMAT_RGBA8, solid(4, 4, 255, 255, 255));
+	const bool saved = canvas->bdata.settings.use_batching;
+	for (const bool batching : { true, false }) {
+		canvas->bdata.settings.use_batching = batching;
+		for (int i = 0; i < int(sizeof(D::kCases) / sizeof(D::kCases[0])); i++) {
+			const D::Case &c = D::kCases[i];
+			const RID target = begin_target(32, 16, Color(0, 0, 0, 1));
+			Item *item = new_item();
+			D::fill(item, i, texture);
+			const uint32_t before = storage->info.current_counts.draw_calls_2d;
+			draw({ item });
+			EXPECT_EQ(int(storage->info.current_counts.draw_calls_2d - before), batching ? c.batched : c.unbatched) << c.name << (batching ? " batched" : " one by one");
+			if (i == 2) {
+				// Each polygon keeps its own colour in a shared batch.
+				const std::vector<Pixel2> px = read_target(target, 32, 16);
+				EXPECT_TRUE(pixel2_near(px[2 * 32 + 2], { 255, 0, 0, 255 })) << batching;
+				EXPECT_TRUE(pixel2_near(px[2 * 32 + 18], { 0, 255, 0, 255 })) << batching;
+			}
+			storage->free(target);
+		}
+	}
+	canvas->bdata.settings.use_batching = saved;
+	storage->free(texture);
 }
 
 // Batches without vertex colours draw their one colour from the program

@@ -3,6 +3,7 @@
 // by the draw-call counter and by reading pixels back.
 
 #include "tests/drivers/gles3/gl_test_context.h"
+#include "tests/drivers/canvas_draw_count_scenes.h"
 #include "tests/drivers/canvas_skin_scene.h"
 
 #include "core/os/engine.h"
@@ -315,6 +316,76 @@ TEST_F(GLDriverTest, SkipVertexTransformDrawsTheCodesVertexUntransformed) {
 		const std::vector<Pixel> px = read_target(rt, 20, 10);
 		EXPECT_TRUE(pixel_near(px[c.row * 20 + 2], c.moved ? black : white)) << c.code;
 		EXPECT_TRUE(pixel_near(px[c.row * 20 + 12], c.moved ? white : black)) << c.code;
+		storage->free(rt);
+	}
+}
+
+// The counter a script reads: batched commands share draws, the others
+// draw command by command, and without batching every command draws alone.
+TEST_F(GLDriverTest, DrawCallsCountEachCommandThatBatchesDoNotHold) {
+	namespace D = canvas_draw_count_scenes;
+	const RID texture = make_texture(4, 4, std::vector<uint8_t>(64, 255));
+	const bool saved = canvas->bdata.settings.use_batching;
+	for (const bool batching : { true, false }) {
+		canvas->bdata.settings.use_batching = batching;
+		for (int i = 0; i < int(sizeof(D::kCases) / sizeof(D::kCases[0])); i++) {
+			const D::Case &c = D::kCases[i];
+			const RID rt = begin_target(32, 16, Color(0, 0, 0, 1));
+			Item *item = new_item();
+			D::fill(item, i, texture);
+			draw_items({ item });
+			const std::vector<Pixel> px = read_target(rt, 32, 16);
+			EXPECT_EQ(draw_calls(driver, storage), batching ? c.batched : c.unbatched) << c.name << (batching ? " batched" : " one by one");
+			if (i == 2) {
+				// Each polygon keeps its own colour in a shared batch.
+				EXPECT_TRUE(pixel_near(px[2 * 32 + 2], { 255, 0, 0, 255 }, 0)) << batching;
+				EXPECT_TRUE(pixel_near(px[2 * 32 + 18], { 0, 255, 0, 255 }, 0)) << batching;
+			}
+			storage->free(rt);
+		}
+	}
+	canvas->bdata.settings.use_batching = saved;
+	storage->free(texture);
+}
+
+// A program that reads VERTEX gets the item's own coordinates, before its
+// transform commands: those reach it as its extra matrix, applied after
+// its code (and skipped with the vertex transform).
+TEST_F(GLDriverTest, ProgramsThatReadVertexGetTransformCommandsAsTheirExtraMatrix) {
+	ShaderScope scope;
+	struct Case {
+		const char *code;
+		Rect2 drawn; // where the 2 x 2 rect shows
+		int draws;
+	};
+	const Case cases[] = {
+		// Moved down by 4 in the rect's space, then doubled, then moved by the item.
+		{ "shader_type canvas_item; void vertex() { VERTEX.y += 4.0; }", Rect2(10, 8, 4, 4), 2 },
+		{ "shader_type canvas_item; void vertex() { VERTEX = (EXTRA_MATRIX * vec4(VERTEX, 0.0, 1.0)).xy; } ", Rect2(10, 0, 8, 8), 2 },
+		// Where the code leaves it: neither the command nor the item moves it.
+		{ "shader_type canvas_item; render_mode skip_vertex_transform; void vertex() { VERTEX.y += 4.0; }", Rect2(0, 4, 2, 2), 2 },
+		// Without VERTEX the command moves the vertices: one batch.
+		{ "shader_type canvas_item; void fragment() { COLOR = vec4(1.0); }", Rect2(10, 0, 4, 4), 1 },
+	};
+	for (const Case &c : cases) {
+		const TestMaterial m(storage, c.code);
+		const RID rt = begin_target(20, 14, Color(0, 0, 0, 1));
+		Item *item = new_item();
+		item->material = m.material;
+		item->final_transform = Transform2D(0, Vector2(10, 0));
+		add_rect(item, Rect2(0, 0, 2, 2), Color(1, 1, 1, 1));
+		Item::CommandTransform *t = item->alloc_command<Item::CommandTransform>();
+		t->xform = Transform2D().scaled(Vector2(2, 2));
+		add_rect(item, Rect2(0, 0, 2, 2), Color(1, 1, 1, 1));
+		draw_items({ item });
+		const std::vector<Pixel> px = read_target(rt, 20, 14);
+		EXPECT_EQ(draw_calls(driver, storage), c.draws) << c.code;
+		// Inside the second rect, and just past it on both axes.
+		const Vector2 in = c.drawn.position + c.drawn.size - Vector2(1, 1);
+		const Vector2 out = c.drawn.position + c.drawn.size;
+		EXPECT_TRUE(pixel_near(px[int(in.y) * 20 + int(in.x)], { 255, 255, 255, 255 })) << c.code;
+		EXPECT_TRUE(pixel_near(px[int(out.y) * 20 + int(in.x)], { 0, 0, 0, 255 })) << c.code;
+		EXPECT_TRUE(pixel_near(px[int(in.y) * 20 + int(out.x)], { 0, 0, 0, 255 })) << c.code;
 		storage->free(rt);
 	}
 }

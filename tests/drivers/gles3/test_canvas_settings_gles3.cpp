@@ -201,9 +201,11 @@ TEST_F(CanvasSettingsTest, UnbatchedRectsDrawThroughTheQuadUnlessTheFlickerWorka
 		bool workaround;
 		uint64_t draws;
 	};
+	// Without batching every rect is a draw of its own, through the quad
+	// or, under the workaround, as streamed vertices.
 	const Case cases[] = {
 		{ false, 3 },
-		{ true, 1 },
+		{ true, 3 },
 	};
 	for (const Case &c : cases) {
 		SettingsScope settings;
