@@ -119,8 +119,8 @@ void SoftBodyBullet::set_soft_mesh(const Ref<Mesh> &p_mesh) {
 			node_of_vertex[i] = node;
 		}
 	}
-	ERR_FAIL_COND_MSG(int(groups.size()) > max_nodes, "The soft body's mesh has more distinct vertices than a soft body can hold (" + itos(max_nodes) + ").");
 	std::vector<int> triangles(triangle_count * 3);
+	int node_count = 0; // Bullet makes nodes up to the largest one a triangle uses
 	{
 		PoolVector<int>::Read r = indices.read();
 		for (int t = 0; t < triangle_count; t++) {
@@ -129,9 +129,11 @@ void SoftBodyBullet::set_soft_mesh(const Ref<Mesh> &p_mesh) {
 				// Outside the vertex array the lookup would read past node_of_vertex.
 				ERR_FAIL_INDEX_MSG(index, vertices.size(), "A triangle of the soft body's mesh names no vertex.");
 				triangles[t * 3 + k] = node_of_vertex[index];
+				node_count = MAX(node_count, node_of_vertex[index] + 1);
 			}
 		}
 	}
+	ERR_FAIL_COND_MSG(node_count > max_nodes, "The soft body's mesh uses more nodes than a soft body can hold (" + itos(max_nodes) + ").");
 
 	destroy_soft_body();
 	indices_table = std::move(groups);
@@ -212,7 +214,7 @@ void SoftBodyBullet::update_visual_server(SoftBodyRedoruRezizeHandler *p_handler
 	if (!bt_soft_body) {
 		return;
 	}
-	ERR_FAIL_NULL(p_handler); // it is written through below
+	ERR_FAIL_NULL(p_handler); // every vertex is written through it: a null one would crash
 	const int node_count = MIN(bt_soft_body->m_nodes.size(), int(indices_table.size()));
 	for (int i = 0; i < node_count; i++) {
 		const btSoftBody::Node &node = bt_soft_body->m_nodes[i];

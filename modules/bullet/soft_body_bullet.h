@@ -41,10 +41,11 @@ class SoftBodyBullet : public CollisionObjectBullet {
 	bool node_valid(int p_node) const;
 
 public:
-	// Meshes past this many distinct positions are refused: building the
-	// body takes tables of the node count squared, indexed with ints, and
+	// Meshes whose triangles use more nodes than this are refused: building
+	// the body takes tables of the node count squared, indexed with ints, and
 	// past 46340 nodes that square passes the int range (the tables would be
-	// sized short and written past their end).
+	// sized short and written past their end). Positions no triangle reaches
+	// make no node and count for nothing.
 	static const int max_nodes = 46340;
 
 	SoftBodyBullet();

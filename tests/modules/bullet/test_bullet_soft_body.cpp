@@ -232,16 +232,16 @@ TEST_F(BulletSoftBody, MeshesThatCannotBeSimulatedAreRefused) {
 		Ref<ArraysMesh> mesh;
 		const char *error; // null where the report is this server's own
 	};
-	// 46341 distinct positions, one more than a soft body holds: the square
-	// of the count passes the int range. The refusal comes before any build.
+	// 46341 distinct positions with a triangle on the last: one node more than
+	// a soft body holds, and the square of the count passes the int range.
+	// The refusal comes before any build.
 	std::vector<Vector3> fan_points;
 	for (int i = 0; i < 46341; i++) {
-		fan_points.push_back(Vector3(real_t(i), 0, 0));
+		fan_points.push_back(Vector3(real_t(i), 0, real_t(i % 2)));
 	}
-	const std::vector<int> fan_triangles = { 0, 1, 2 };
 	const Case cases[] = {
-		{ "more positions than a soft body holds", memnew(ArraysMesh(fan_points, fan_triangles)),
-				"Condition \"int(groups.size()) > max_nodes\" is true." },
+		{ "more nodes than a soft body holds", memnew(ArraysMesh(fan_points, { 0, 1, 46340 })),
+				"Condition \"node_count > max_nodes\" is true." },
 		{ "no index array", memnew(ArraysMesh({ Vector3(), Vector3(1, 0, 0), Vector3(0, 0, 1) }, {})),
 				"Condition \"!(soft_mesh->surface_get_format(0) & RedoruRezize::ARRAY_FORMAT_INDEX)\" is true." },
 		{ "an index past the vertices", memnew(ArraysMesh({ Vector3(), Vector3(1, 0, 0), Vector3(0, 0, 1) }, { 0, 1, 9 })), nullptr },
@@ -256,6 +256,23 @@ TEST_F(BulletSoftBody, MeshesThatCannotBeSimulatedAreRefused) {
 		}
 		EXPECT_EQ(body()->get_bt_soft_body(), before) << c.what;
 	}
+	// Positions no triangle reaches make no node: the same points with one
+	// triangle on the first three build a body of three nodes.
+	errors.clear();
+	w.server->soft_body_set_mesh(soft, memnew(ArraysMesh(fan_points, { 0, 1, 2 })));
+	EXPECT_EQ(errors.count(), 0u) << errors.last();
+	ASSERT_NE(body()->get_bt_soft_body(), nullptr);
+	EXPECT_EQ(body()->get_node_count(), 3);
+
+	// The exception list and the write-back handler are written through: a
+	// null one is reported, not followed.
+	errors.clear();
+	w.server->soft_body_get_collision_exceptions(soft, nullptr);
+	w.server->soft_body_update_visual_server(soft, nullptr);
+	ASSERT_EQ(errors.count(), 2u);
+	EXPECT_EQ(errors.errors[0].error, "Parameter \"p_exceptions\" is null.");
+	EXPECT_EQ(errors.errors[1].error, "Parameter \"p_handler\" is null.");
+
 	w.server->soft_body_set_mesh(soft, Ref<Reference>());
 	EXPECT_EQ(body()->get_bt_soft_body(), nullptr);
 	EXPECT_EQ(w.server->soft_body_get_point_global_position(soft, 0), Vector3());
