@@ -23,6 +23,9 @@ void BulletPhysicsDirectBodyState::destroy_singleton() {
 
 #define QV_BODY_OR(m_retval) ERR_FAIL_COND_V_MSG(!body, m_retval, "The direct body state speaks for no body (it was freed).")
 #define QV_BODY_OR_RETURN() ERR_FAIL_COND_MSG(!body, "The direct body state speaks for no body (it was freed).")
+// The contact records are sized to the reporting maximum: an index past it
+// (or negative) would read outside them, and one between the count and the
+// maximum would hand out a contact of an earlier step.
 #define QV_CONTACT_OR(m_idx, m_retval) \
 	QV_BODY_OR(m_retval);              \
 	ERR_FAIL_INDEX_V(m_idx, body->get_contact_count(), m_retval)

@@ -389,7 +389,6 @@ real_t BulletPhysicsServer::body_get_param(RID p_body, BodyParameter p_param) co
 
 void BulletPhysicsServer::body_set_kinematic_safe_margin(RID p_body, real_t p_margin) {
 	QV_GET_BODY(p_body);
-	QV_BT_REFUSE_NONFINITE(p_margin);
 	body->set_kinematic_safe_margin(p_margin);
 }
 
@@ -509,7 +508,7 @@ void BulletPhysicsServer::body_remove_collision_exception(RID p_body, RID p_body
 
 void BulletPhysicsServer::body_get_collision_exceptions(RID p_body, List<RID> *p_exceptions) {
 	QV_GET_BODY(p_body);
-	ERR_FAIL_NULL(p_exceptions);
+	ERR_FAIL_NULL(p_exceptions); // a null list would be appended to through a null pointer (crash)
 	body->get_collision_exceptions(p_exceptions);
 }
 
@@ -567,8 +566,6 @@ bool BulletPhysicsServer::body_test_motion(RID p_body, const Transform &p_from, 
 	RigidBodyBullet *body = rigid_body_owner.get_or_null(p_body);
 	ERR_FAIL_COND_V(!body, false);
 	ERR_FAIL_COND_V(!body->get_space(), false);
-	QV_BT_REFUSE_NONFINITE_V(p_from, false);
-	QV_BT_REFUSE_NONFINITE_V(p_motion, false);
 	return body->get_space()->test_body_motion(body, p_from, p_motion, p_infinite_inertia, r_result, p_exclude_raycast_shapes);
 }
 
@@ -576,7 +573,6 @@ int BulletPhysicsServer::body_test_ray_separation(RID p_body, const Transform &p
 	RigidBodyBullet *body = rigid_body_owner.get_or_null(p_body);
 	ERR_FAIL_COND_V(!body, 0);
 	ERR_FAIL_COND_V(!body->get_space(), 0);
-	QV_BT_REFUSE_NONFINITE_V(p_transform, 0);
 	if (p_result_max <= 0 || !r_results) {
 		r_recover_motion = Vector3();
 		return 0;

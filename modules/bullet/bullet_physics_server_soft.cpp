@@ -94,7 +94,7 @@ void BulletPhysicsServer::soft_body_remove_collision_exception(RID p_body, RID p
 
 void BulletPhysicsServer::soft_body_get_collision_exceptions(RID p_body, List<RID> *p_exceptions) {
 	QV_GET_SOFT(p_body);
-	ERR_FAIL_NULL(p_exceptions); // the list is written through
+	ERR_FAIL_NULL(p_exceptions); // a null list would be appended to through a null pointer (crash)
 	body->get_collision_exceptions(p_exceptions);
 }
 

@@ -1,9 +1,14 @@
 #ifndef QV_FINITE_CHECKS_BULLET_H
 #define QV_FINITE_CHECKS_BULLET_H
 
-// Whether values from outside are free of NaNs and infinities: Bullet
-// spreads one through every object it touches, and a NaN box can corrupt
-// the broadphase tree.
+// Whether values from outside are free of NaNs and infinities. Taken as
+// given, they corrupt objects the caller never touched: a NaN velocity,
+// force, torque, impulse, mass, gravity scale, damping or joint frame
+// reaches every body the object rests on or is joined to through the
+// contact and joint solver (a whole pile turns NaN within a step), and a
+// non-finite transform or shape offset of a static body, an area or a soft
+// body puts a box of NaNs into the broadphase tree, after which rays and
+// overlaps miss the floor beside it.
 
 #include "core/math/transform.h"
 

@@ -465,8 +465,9 @@ void RigidBodyBullet::set_force_integration_callback(ObjectID p_id, const String
 
 void RigidBodyBullet::set_max_collisions_detection(int p_maxCollisionsDetection) {
 	ERR_FAIL_COND(0 > p_maxCollisionsDetection);
-	// The records are made here, all at once: a maximum without a bound
-	// would be memory without a bound.
+	// The records are made here, all at once: a script or a scene file
+	// asking for 2147483647 would have three vectors sized to it (over a
+	// hundred gigabytes), and the failed allocation ends the process.
 	ERR_FAIL_COND_MSG(p_maxCollisionsDetection > PhysicsServer::MAX_REPORTED_CONTACTS, "At most 65536 contacts are reported per body.");
 	maxCollisionsDetection = p_maxCollisionsDetection;
 	collisions.resize(p_maxCollisionsDetection);

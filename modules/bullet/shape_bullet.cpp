@@ -311,7 +311,6 @@ void HeightMapShapeBullet::set_data(const Variant &p_data) {
 		ERR_FAIL_COND(l_image->get_format() != Image::FORMAT_RF);
 		const PoolVector<uint8_t> bytes = l_image->get_data();
 		const int count = l_image->get_width() * l_image->get_height();
-		ERR_FAIL_COND_MSG(bytes.size() < count * int(sizeof(float)), "The height image holds fewer samples than its size says.");
 		l_heights.resize(count);
 		PoolVector<real_t>::Write w = l_heights.write();
 		PoolVector<uint8_t>::Read r = bytes.read();

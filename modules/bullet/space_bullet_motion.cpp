@@ -229,7 +229,10 @@ static void fill_collider(const btCollisionObject *p_other, const btVector3 &p_p
 }
 
 bool SpaceBullet::test_body_motion(RigidBodyBullet *p_body, const Transform &p_from, const Vector3 &p_motion, bool p_infinite_inertia, PhysicsServer::MotionResult *r_result, bool p_exclude_raycast_shapes) {
-	// Only kinematic bodies keep the convex copies the test pushes out.
+	// Only kinematic bodies keep the convex copies the test pushes out; for
+	// any other body the passes below would dereference the missing copies
+	// (crash). A space whose world memory was refused has no world to query
+	// (its broadphase would be read through a null pointer).
 	ERR_FAIL_COND_V_MSG(!p_body->get_kinematic_utilities(), false, "Motion tests need a body in kinematic mode.");
 	ERR_FAIL_COND_V(!dynamicsWorld, false);
 
@@ -291,6 +294,8 @@ bool SpaceBullet::test_body_motion(RigidBodyBullet *p_body, const Transform &p_f
 }
 
 int SpaceBullet::test_ray_separation(RigidBodyBullet *p_body, const Transform &p_transform, bool p_infinite_inertia, Vector3 &r_recover_motion, PhysicsServer::SeparationResult *r_results, int p_result_max) {
+	// As in test_body_motion: no kinematic copies or no world would be read
+	// through a null pointer.
 	ERR_FAIL_COND_V_MSG(!p_body->get_kinematic_utilities(), 0, "Motion tests need a body in kinematic mode.");
 	ERR_FAIL_COND_V(!dynamicsWorld, 0);
 	KinematicUtilities *kin = p_body->get_kinematic_utilities();

@@ -173,7 +173,7 @@ bool BulletPhysicsDirectSpaceState::collide_shape(RID p_shape, const Transform &
 }
 
 bool BulletPhysicsDirectSpaceState::rest_info(RID p_shape, const Transform &p_shape_xform, real_t p_margin, ShapeRestInfo *r_info, const Set<RID> &p_exclude, uint32_t p_collision_mask, bool p_collide_with_bodies, bool p_collide_with_areas) {
-	ERR_FAIL_NULL_V(r_info, false);
+	ERR_FAIL_NULL_V(r_info, false); // the record is written through: a null one would crash
 	if (!space->get_dynamic_world()) {
 		return false;
 	}

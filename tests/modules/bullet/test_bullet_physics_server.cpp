@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace QV_TEST_UNIT {
@@ -489,6 +490,39 @@ TEST(BulletPhysicsServer, RayShapesArePushedOutOfTheFloorInFourPasses) {
 	EXPECT_EQ(w.server->body_test_ray_separation(legs, Transform(Basis(), Vector3(0, 0.9, 0)), true, recover, results, 2), 2);
 	// A tip less than 0.01 below the surface touches without pushing.
 	EXPECT_EQ(w.server->body_test_ray_separation(legs, Transform(Basis(), Vector3(0, 0.995, 0)), true, recover, results, 8), 0);
+}
+
+// A body outside kinematic mode keeps no shape copies for the motion tests
+// to push out, and the exception list and the rest record are written
+// through: each is reported where it would be read through a null pointer.
+// Values that corrupt no other object reach the motion tests as given.
+TEST(BulletPhysicsServer, WhatMotionTestsAndRecordsCannotUseIsReported) {
+	ErrorCapture errors(true);
+	BulletWorld w;
+	w.floor();
+	const RID ball = w.body(PS::BODY_MODE_RIGID, w.sphere_shape(0.5), Vector3(0, 2, 0));
+	PS::MotionResult motion;
+	PS::SeparationResult separation[2];
+	Vector3 recover;
+	EXPECT_FALSE(w.server->body_test_motion(ball, Transform(Basis(), Vector3(0, 2, 0)), Vector3(0, -5, 0), true, &motion));
+	EXPECT_EQ(w.server->body_test_ray_separation(ball, Transform(Basis(), Vector3(0, 2, 0)), true, recover, separation, 2), 0);
+	w.server->body_get_collision_exceptions(ball, nullptr);
+	EXPECT_FALSE(w.server->space_get_direct_state(w.space)->rest_info(w.sphere_shape(0.5), Transform(), 0, nullptr));
+	ASSERT_EQ(errors.count(), 4u);
+	EXPECT_EQ(errors.errors[0].message, "Motion tests need a body in kinematic mode.");
+	EXPECT_EQ(errors.errors[1].message, "Motion tests need a body in kinematic mode.");
+	EXPECT_EQ(errors.errors[2].error, "Parameter \"p_exceptions\" is null.");
+	EXPECT_EQ(errors.errors[3].error, "Parameter \"r_info\" is null.");
+
+	const real_t nan = std::numeric_limits<real_t>::quiet_NaN();
+	const RID mover = w.body(PS::BODY_MODE_KINEMATIC, w.box_shape(Vector3(0.5, 0.5, 0.5)), Vector3(0, 3, 0));
+	errors.clear();
+	w.server->body_set_kinematic_safe_margin(mover, nan);
+	EXPECT_TRUE(std::isnan(w.server->body_get_kinematic_safe_margin(mover)));
+	w.server->body_test_motion(mover, Transform(Basis(), Vector3(nan, 3, 0)), Vector3(0, -1, 0), true, &motion);
+	w.server->body_test_motion(mover, Transform(Basis(), Vector3(0, 3, 0)), Vector3(0, nan, 0), true, &motion);
+	w.server->body_test_ray_separation(mover, Transform(Basis(), Vector3(nan, 3, 0)), true, recover, separation, 2);
+	EXPECT_EQ(errors.count(), 0u) << errors.last();
 }
 
 TEST(BulletPhysicsServer, ContactsAreReportedUpToTheMaximumAndTheDirectStateLetsGo) {
