@@ -431,12 +431,15 @@ public:
 	// blocks, inner classes, patterns), the depth of one expression tree and
 	// the operands and operators of one flat expression; and the work that
 	// folding constants may do in one parse (text characters and container
-	// elements handled, see qvscript_parser_reduce.cpp).
+	// elements handled, see qvscript_parser_reduce.cpp); and the longest
+	// constant range loop left to build its array at run time (see
+	// qvscript_parser_block.cpp).
 	enum {
 		MAX_NESTING = 128,
 		MAX_EXPRESSION_DEPTH = 512,
 		MAX_EXPRESSION_TERMS = 2048,
 		MAX_FOLD_WORK = 1 << 22,
+		RANGE_CALL_MAX_COUNT = 1 << 20,
 	};
 
 private:

@@ -345,13 +345,38 @@ bool QVScriptParser::_parse_while(BlockNode *p_block, bool p_static) {
 	return true;
 }
 
+// Whether range() with these bounds (from, to[, step]) builds its array of
+// at most RANGE_CALL_MAX_COUNT values from 32-bit int bounds, counted as
+// range() counts them.
+static bool _range_call_is_short(const Vector<double> &p_values) {
+	for (int i = 0; i < p_values.size(); i++) {
+		if (!(p_values[i] > -2147483649.0 && p_values[i] < 2147483648.0)) {
+			return false;
+		}
+	}
+	const int64_t from = int64_t(p_values[0]);
+	const int64_t to = int64_t(p_values[1]);
+	const int64_t step = p_values.size() == 3 ? int64_t(p_values[2]) : 1;
+	if (step == 0 || (step > 0 && from >= to) || (step < 0 && from <= to)) {
+		return true;
+	}
+	const int64_t span = step > 0 ? to - from : from - to;
+	const int64_t abs_step = step > 0 ? step : -step;
+	return (span + abs_step - 1) / abs_step <= QVScriptParser::RANGE_CALL_MAX_COUNT;
+}
+
 // `for x in range(...)` with constant bounds iterates a constant. One bound
 // folds to a 64-bit int, as the same bound held in a variable converts
 // (int(b)): truncated to 32 bits, range(3e9) would loop no time while
 // range(b) with b = 3e9 loops. Two or three bounds that a Vector2/Vector3
 // cannot hold exactly (past 2^24) keep the call, whose 32-bit int bounds are
 // exact: rounded to floats they would count a wrong number of times
-// (range(16777216, 16777219) would run four times).
+// (range(16777216, 16777219) would run four times). The call builds an array
+// of every value, so it is kept only for a loop of at most
+// RANGE_CALL_MAX_COUNT turns whose bounds are 32-bit ints; a longer one
+// (range(0, 300000001)) would take gigabytes, or, past what an array holds,
+// fail and loop no time at all, so it iterates the rounded vector, off by
+// at most a few turns at its ends.
 QVScriptParser::Node *QVScriptParser::_rewrite_range(Node *p_container) {
 	OperatorNode *op = static_cast<OperatorNode *>(p_container);
 	Vector<Node *> args;
@@ -382,10 +407,10 @@ QVScriptParser::Node *QVScriptParser::_rewrite_range(Node *p_container) {
 		for (int i = 0; i < values.size(); i++) {
 			exact = exact && double(float(values[i])) == values[i];
 		}
-		if (exact) {
-			return _new_constant(args.size() == 2 ? Variant(Vector2(values[0], values[1])) : Variant(Vector3(values[0], values[1], values[2])));
+		if (!exact && _range_call_is_short(values)) {
+			return p_container;
 		}
-		return p_container;
+		return _new_constant(args.size() == 2 ? Variant(Vector2(values[0], values[1])) : Variant(Vector3(values[0], values[1], values[2])));
 	}
 	OperatorNode *call = alloc_node<OperatorNode>();
 	call->op = OperatorNode::OP_CALL;

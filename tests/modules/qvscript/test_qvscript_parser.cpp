@@ -128,6 +128,14 @@ TEST(QVScriptParser, ConstantRangeLoopsCountExactly) {
 			"OK\nclass <top>\n  func f()\n    for i in int:3000000000\n");
 	EXPECT_EQ(parse("func f():\n\tfor i in range(2, 5):\n\t\tpass", true),
 			"OK\nclass <top>\n  func f()\n    for i in Vector2:(2, 5)\n");
+	// A call kept for a long loop would build an array of gigabytes, or
+	// none (and loop no time): long loops take the rounded vector.
+	EXPECT_EQ(parse("func f():\n\tfor i in range(16777217, 17825793):\n\t\tpass", true),
+			"OK\nclass <top>\n  func f()\n    for i in (call builtin:range int:16777217 int:17825793)\n");
+	EXPECT_EQ(parse("func f():\n\tfor i in range(16777217, 17825794):\n\t\tpass", true),
+			"OK\nclass <top>\n  func f()\n    for i in Vector2:(16777216, 17825794)\n");
+	EXPECT_EQ(parse("func f():\n\tfor i in range(1, 300000001, 3):\n\t\tpass", true),
+			"OK\nclass <top>\n  func f()\n    for i in Vector3:(1, 300000000, 3)\n");
 }
 
 TEST(QVScriptParser, ReturnAfterIfStillReturns) {
