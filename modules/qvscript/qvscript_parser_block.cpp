@@ -315,8 +315,11 @@ bool QVScriptParser::_parse_if(BlockNode *p_block, bool p_static, const IndentLe
 		}
 	}
 	cf_if->body->has_return = all_have_return;
-	// A block that already returned on every path keeps returning: an `if`
-	// after a `return` does not take that away.
+	// A block that already returns on every path keeps returning: an `if`
+	// after its `return` is never reached and cannot open a path that does
+	// not return. Overwritten with this `if`'s answer, the flag would turn
+	// false, and a typed function that returns on every path would be refused
+	// with "A non-void function must return a value in all possible paths.".
 	p_block->has_return = p_block->has_return || (have_else && all_have_return);
 	return true;
 }

@@ -69,6 +69,8 @@ TEST(QVScriptTypes, ClassLevelChecks) {
 		{ "func _init() -> void:\n\tpass", "OK" },
 		{ "func _init() -> int:\n\treturn 1", "error 1:10: The constructor can't return a value." },
 		{ "func f() -> int:\n\tif true:\n\t\treturn 1", "error 1:11: A non-void function must return a value in all possible paths." },
+		// Code after a return does not open a path that does not return.
+		{ "func f(c) -> int:\n\treturn 1\n\tif c:\n\t\tpass\n\tprint(c)", "OK" },
 		{ "func f() -> int:\n\tyield()\n\treturn 'x'", "OK" },
 		{ "func f(a: int = 'x'):\n\tpass", "error 1:6: Value type (String) doesn't match the type of argument 'a' (int)." },
 		{ "var v: Nowhere", "error 1:15: The identifier \"Nowhere\" isn't a valid type (not a script or class), or couldn't be found on base \"self\"." },
