@@ -120,6 +120,9 @@ void RasterizerCanvasGLES2::batch_apply_state(const Item *p_item) {
 	// colour with the modulate beside it.
 	const bool local = (shader && shader->canvas_item.uses_vertex) || (light_pass.active && !p_item->skeleton.is_valid());
 	item_state.formats = local ? BFVF_LARGE : shader && (shader->canvas_item.batch_flags & 1) ? BFVF_MODULATED : BFVF_REGULAR;
+	// Such a program also sees VERTEX before the item's transform
+	// commands, which it gets as its extra matrix.
+	item_state.sends_transforms = shader && shader->canvas_item.uses_vertex;
 	if (shader && shader->canvas_item.uses_time) {
 		request_time_redraw();
 	}
@@ -154,7 +157,8 @@ bool RasterizerCanvasGLES2::_bind_batch_program() {
 
 void RasterizerCanvasGLES2::_send_draw_uniforms(const Transform2D &p_modelview, const Color &p_modulate) {
 	uniform_values.modelview_matrix = p_modelview;
-	uniform_values.extra_matrix = Transform2D();
+	// Every draw of the item after a transform command it was handed.
+	uniform_values.extra_matrix = extra_matrix;
 	uniform_values.final_modulate = p_modulate;
 	light_pass_light = light_pass.active ? light_pass.light : nullptr;
 	light_pass_shadow = light_pass.active && light_pass.shadows;
@@ -339,6 +343,7 @@ void RasterizerCanvasGLES2::canvas_begin() {
 	// their own arrays.
 	GLLoader::gl.BindBuffer(GL_ARRAY_BUFFER, 0);
 	item_state = ItemState();
+	extra_matrix = Transform2D();
 	light_pass = LightPass();
 	light_pass_light = nullptr;
 	light_pass_shadow = false;

@@ -28,6 +28,9 @@ class RasterizerCanvasGLES2 : public RasterizerCanvasGroups<RasterizerCanvasGLES
 	GLuint batch_index_buffer = 0; // 16-bit quad indices 4q, 4q+1, 4q+2, 4q, 4q+2, 4q+3
 	Size2 target_size = Size2(1, 1); // pixels of the current target
 	bool target_vflip = false;
+	// The extra matrix the program applies before the item's transform:
+	// the last transform command of an item whose program reads VERTEX.
+	Transform2D extra_matrix;
 
 	// Batcher hooks.
 	bool batch_state_differs(const Item *p_item) const;
@@ -39,6 +42,9 @@ class RasterizerCanvasGLES2 : public RasterizerCanvasGroups<RasterizerCanvasGLES
 	bool batch_draw_streamed(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::Command *p_command) { return false; }
 	// This driver's nine-patches always stretch their middle parts.
 	bool batch_tiles_nine_patches() const { return false; }
+	// A transform command of an item whose program reads VERTEX: the
+	// program's extra matrix from the next flush on.
+	void batch_set_extra_matrix(const Transform2D &p_xform) { extra_matrix = p_xform; }
 
 	// Points the canvas program's attributes at the batch buffer, the
 	// first vertex at p_base_vertex (GL 2.1 draws have no base vertex).

@@ -539,6 +539,63 @@ TEST_F(GLES2CanvasItemTest, CanvasShadersDrawWithTheirMaterial) {
 	}
 }
 
+// A program that reads VERTEX gets the item's own coordinates, before its
+// transform commands: those reach it as its extra matrix, applied after
+// its code (and skipped with the vertex transform).
+TEST_F(GLES2CanvasItemTest, ProgramsThatReadVertexGetTransformCommandsAsTheirExtraMatrix) {
+	ShaderTypes *types = ShaderTypes::get_singleton() ? nullptr : memnew(ShaderTypes);
+	struct Case {
+		const char *code;
+		Rect2 drawn; // where the second 2 x 2 rect shows
+		int draws; // batched; one by one every command draws alone
+	};
+	const Case cases[] = {
+		// Moved down by 4 in the rect's space, then doubled, then moved by the item.
+		{ "shader_type canvas_item; void vertex() { VERTEX.y += 4.0; }", Rect2(10, 8, 4, 4), 2 },
+		{ "shader_type canvas_item; void vertex() { VERTEX = (EXTRA_MATRIX * vec4(VERTEX, 0.0, 1.0)).xy; }", Rect2(10, 0, 8, 8), 2 },
+		// Where the code leaves it: neither the command nor the item moves it.
+		{ "shader_type canvas_item; render_mode skip_vertex_transform; void vertex() { VERTEX.y += 4.0; }", Rect2(0, 4, 2, 2), 2 },
+		// Without VERTEX the command moves the vertices: one batch.
+		{ "shader_type canvas_item; void fragment() { COLOR = vec4(1.0); }", Rect2(10, 0, 4, 4), 1 },
+	};
+	const bool saved = canvas->bdata.settings.use_batching;
+	for (const Case &c : cases) {
+		const RID shader = storage->shader_create();
+		storage->shader_set_code(shader, c.code);
+		const RID material = storage->material_create();
+		storage->material_set_shader(material, shader);
+		for (const bool batching : { true, false }) {
+			canvas->bdata.settings.use_batching = batching;
+			const RID target = begin_target(20, 14, Color(0, 0, 0, 1));
+			Item *item = new_item();
+			item->material = material;
+			item->final_transform = Transform2D(0, Vector2(10, 0));
+			add_rect(item, Rect2(0, 0, 2, 2), Color(1, 1, 1, 1));
+			Item::CommandTransform *t = item->alloc_command<Item::CommandTransform>();
+			t->xform = Transform2D().scaled(Vector2(2, 2));
+			add_rect(item, Rect2(0, 0, 2, 2), Color(1, 1, 1, 1));
+			const uint32_t before = storage->info.current_counts.draw_calls_2d;
+			draw({ item });
+			const std::vector<Pixel2> px = read_target(target, 20, 14);
+			const char *mode = batching ? ", batched" : ", one by one";
+			EXPECT_EQ(int(storage->info.current_counts.draw_calls_2d - before), batching ? c.draws : 2) << c.code << mode;
+			// Inside the second rect, and just past it on both axes.
+			const Vector2 in = c.drawn.position + c.drawn.size - Vector2(1, 1);
+			const Vector2 out = c.drawn.position + c.drawn.size;
+			EXPECT_TRUE(pixel2_near(px[int(in.y) * 20 + int(in.x)], { 255, 255, 255, 255 })) << c.code << mode;
+			EXPECT_TRUE(pixel2_near(px[int(out.y) * 20 + int(in.x)], { 0, 0, 0, 255 })) << c.code << mode;
+			EXPECT_TRUE(pixel2_near(px[int(in.y) * 20 + int(out.x)], { 0, 0, 0, 255 })) << c.code << mode;
+			storage->free(target);
+		}
+		storage->free(material);
+		storage->free(shader);
+	}
+	canvas->bdata.settings.use_batching = saved;
+	if (types) {
+		memdelete(types);
+	}
+}
+
 // Integer remainders drawn: r is the remainder, n how often the operand's
 // change took effect (once, as written), both in eighths of the red and
 // green channels. The blue clear shows through where the program fails.
