@@ -120,22 +120,25 @@ TEST(QVScriptParser, MessagesAndPositions) {
 }
 
 TEST(QVScriptParser, ConstantRangeLoopsCountExactly) {
-	// Bounds a float32 cannot hold stay a call (its int bounds are exact)
-	// instead of becoming a rounded Vector2.
-	EXPECT_EQ(parse("func f():\n\tfor i in range(16777216, 16777219):\n\t\tpass", true),
-			"OK\nclass <top>\n  func f()\n    for i in (call builtin:range int:16777216 int:16777219)\n");
-	EXPECT_EQ(parse("func f():\n\tfor i in range(3000000000):\n\t\tpass", true),
-			"OK\nclass <top>\n  func f()\n    for i in int:3000000000\n");
-	EXPECT_EQ(parse("func f():\n\tfor i in range(2, 5):\n\t\tpass", true),
-			"OK\nclass <top>\n  func f()\n    for i in Vector2:(2, 5)\n");
-	// A call kept for a long loop would build an array of gigabytes, or
-	// none (and loop no time): long loops take the rounded vector.
-	EXPECT_EQ(parse("func f():\n\tfor i in range(16777217, 17825793):\n\t\tpass", true),
-			"OK\nclass <top>\n  func f()\n    for i in (call builtin:range int:16777217 int:17825793)\n");
-	EXPECT_EQ(parse("func f():\n\tfor i in range(16777217, 17825794):\n\t\tpass", true),
-			"OK\nclass <top>\n  func f()\n    for i in Vector2:(16777216, 17825794)\n");
-	EXPECT_EQ(parse("func f():\n\tfor i in range(1, 300000001, 3):\n\t\tpass", true),
-			"OK\nclass <top>\n  func f()\n    for i in Vector3:(1, 300000000, 3)\n");
+	const struct {
+		const char *loop, *iterates;
+	} cases[] = {
+		// Bounds a float32 cannot hold stay a call (its int bounds are exact)
+		// instead of becoming a rounded Vector2.
+		{ "range(16777216, 16777219)", "(call builtin:range int:16777216 int:16777219)" },
+		{ "range(3000000000)", "int:3000000000" },
+		{ "range(2, 5)", "Vector2:(2, 5)" },
+		// A call kept for a long loop would build an array of gigabytes, or
+		// none (and loop no time): long loops take the rounded vector.
+		{ "range(16777217, 17825793)", "(call builtin:range int:16777217 int:17825793)" },
+		{ "range(16777217, 17825794)", "Vector2:(16777216, 17825794)" },
+		{ "range(1, 300000001, 3)", "Vector3:(1, 300000000, 3)" },
+	};
+	for (const auto &c : cases) {
+		EXPECT_EQ(parse(std::string("func f():\n\tfor i in ") + c.loop + ":\n\t\tpass", true),
+				std::string("OK\nclass <top>\n  func f()\n    for i in ") + c.iterates + "\n")
+				<< c.loop;
+	}
 }
 
 TEST(QVScriptParser, ReturnAfterIfStillReturns) {
