@@ -102,6 +102,9 @@ void RasterizerSceneGLES3::render_scene(const Transform &p_cam_transform, const 
 		ERR_FAIL_INDEX(p_reflection_probe_pass, 6);
 		_scene_bind_probe_face(ref_atlas, p_reflection_probe_pass);
 	} else {
+		// A camera view drawn with no current target (a frame the server
+		// began without one) would bind and read the buffers of a null
+		// target: a crash.
 		ERR_FAIL_COND(!rt);
 		if (!_scene_bind_view(env, use_mrt)) {
 			return;

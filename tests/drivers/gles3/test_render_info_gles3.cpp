@@ -394,4 +394,16 @@ TEST_F(GLTwoDimensionalOnlyTest, TwoDimensionalFramesLeaveTheThreeDimensionalRen
 	storage->free(rt);
 }
 
+// A camera view drawn while no target is current is reported and draws
+// nothing, instead of binding the buffers of a null target.
+TEST_F(GLRenderInfoTest, AViewWithoutACurrentTargetIsReported) {
+	GL_TEST_REQUIRE_CONTEXT();
+	CameraMatrix projection;
+	projection.set_orthogonal(-1, 1, -1, 1, 0.1, 10);
+	driver->set_current_render_target(RID());
+	errors->clear();
+	scene->render_scene(Transform(), projection, true, nullptr, 0, nullptr, 0, nullptr, 0, RID(), RID(), RID(), RID(), -1);
+	EXPECT_TRUE(errors->has("Condition \"!rt\" is true.")) << errors->last();
+}
+
 } // namespace QV_TEST_UNIT
