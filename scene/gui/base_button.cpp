@@ -22,9 +22,18 @@ bool BaseButton::still_alive(ObjectID p_id) {
 }
 
 void BaseButton::_gui_input(const Ref<InputEvent> &p_event) {
-	// Hidden, the button only ever gets the release the viewport sends
-	// when it drops the button's mouse focus: hiding ends a press silently.
-	if (status.disabled || p_event.is_null() || !is_visible_in_tree()) {
+	if (status.disabled || p_event.is_null()) {
+		return;
+	}
+	// Signals of a press emitted by a button that is being hidden: as the
+	// viewport hides a control it drops the control's mouse focus with a
+	// release, which arrives here before this button's own hide step has
+	// ended the press, and would count it ("pressed", then "button_up") as
+	// the button disappears. Hiding ends a press with no signal, so that
+	// release alone is ignored: the release of a press begun while shown,
+	// arriving once hidden. Any other input handed to a hidden button, or
+	// to one outside the tree, is handled as usual.
+	if (status.press_attempt && press_began_visible && !p_event->is_pressed() && !is_visible_in_tree() && Object::cast_to<InputEventMouseButton>(p_event.ptr())) {
 		return;
 	}
 	if (p_event->is_action("ui_accept")) {
@@ -75,6 +84,7 @@ bool BaseButton::on_action_event(const Ref<InputEvent> &p_event) {
 	if (is_press) {
 		status.press_attempt = true;
 		status.pressing_inside = true;
+		press_began_visible = is_visible_in_tree();
 		emit_signal("button_down");
 		if (!still_alive(id)) {
 			return false;

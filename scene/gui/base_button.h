@@ -50,6 +50,10 @@ private:
 		bool pressing_inside = false; // during a press: the pointer is over the button
 		bool disabled = false;
 	} status;
+	// Whether the press in progress began while the button was visible in
+	// the tree: tells the release that hiding silences (see _gui_input)
+	// from input handed straight to a hidden button.
+	bool press_began_visible = false;
 
 	Ref<ButtonGroup> button_group; // this button is in its member set exactly while set
 

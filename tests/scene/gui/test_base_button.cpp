@@ -8,6 +8,7 @@
 #include "scene/gui/shortcut.h"
 #include "scene/main/viewport.h"
 #include "tests/scene/gui/button_fixture.h"
+#include "tests/scene/gui/local_mouse_events.h"
 #include "tests/support/error_capture.h"
 
 namespace QV_TEST_UNIT {
@@ -174,6 +175,41 @@ TEST_F(BaseButtonTest, CancelledPressesEndWithoutSignals) {
 		EXPECT_EQ(log->take(), c.after_release);
 		EXPECT_EQ(b->is_pressed(), c.pressed_flag_kept);
 		memdelete(b);
+	}
+}
+
+// Hiding ends a press with no signal, the release the viewport sends as it
+// drops the button's mouse focus included; input handed straight to a
+// hidden button, or to one outside the tree, presses it as usual.
+TEST_F(BaseButtonTest, OnlyThePressHidingEndedIsSilencedOnAHiddenButton) {
+	const auto direct = [](Button *b, bool p_pressed) { b->_gui_input(local_mouse_button(Vector2(5, 5), BUTTON_LEFT, p_pressed)); };
+	const auto click = [&](Button *b) {
+		direct(b, true);
+		direct(b, false);
+	};
+	struct Case {
+		const char *what;
+		std::function<void(Button *)> steps;
+		Log signals;
+	};
+	const Case cases[] = {
+		{ "hidden during a press", [&](Button *b) { run("D"); b->hide(); }, { "b:button_down" } },
+		{ "hidden, then clicked", [&](Button *b) { b->hide(); click(b); }, { "b:button_down", "b:pressed", "b:button_up" } },
+		{ "outside the tree, clicked", [&](Button *b) { root()->remove_child(b); click(b); }, { "b:button_down", "b:pressed", "b:button_up" } },
+		{ "hidden during a press, then clicked", [&](Button *b) { run("D"); b->hide(); click(b); }, { "b:button_down", "b:button_down", "b:pressed", "b:button_up" } },
+		{ "hidden during a press, then a lone release", [&](Button *b) { run("D"); b->hide(); direct(b, false); }, { "b:button_down", "b:button_up" } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		Button *b = make("b");
+		pointer = INSIDE;
+		c.steps(b);
+		EXPECT_EQ(log->take(), c.signals);
+		memdelete(b);
+		if (held) {
+			run("U");
+		}
+		log->take();
 	}
 }
 
