@@ -5,7 +5,8 @@
 
 String vs_fixed(double p_value, int p_decimals) {
 	// to_chars is exact and never looks at the locale; the sign is written
-	// by hand so that negative zero keeps its "-".
+	// by hand so that negative zero keeps its "-". A NaN is not below zero
+	// whatever its sign bit, so it never gets one.
 	const double magnitude = std::fabs(p_value);
 	char buf[400];
 	const std::to_chars_result r = std::to_chars(buf, buf + sizeof(buf), magnitude, std::chars_format::fixed, p_decimals);
@@ -14,7 +15,8 @@ String vs_fixed(double p_value, int p_decimals) {
 	if (!std::isfinite(magnitude)) {
 		digits = String(std::isnan(magnitude) ? "nan" : "inf") + "." + String("000000000000").substr(0, p_decimals);
 	}
-	return std::signbit(p_value) ? "-" + digits : digits;
+	const bool negative = p_value < 0 || (p_value == 0 && std::signbit(p_value));
+	return negative ? "-" + digits : digits;
 }
 String vs_fill(const char *p_template, const String *p_input_vars, const String *p_output_vars) {
 	String out;

@@ -4,10 +4,11 @@
 // Text helpers of the generated shader code.
 //
 // vs_fixed: a number in fixed-point notation with exactly p_decimals digits
-// after a point, whatever the user's locale: "-" for any value with its
-// sign bit set (so negative zero and -1e-9 give "-0.000000"), every integer
-// digit, and the decimals of the exact value rounded to nearest, ties to
-// even. A non-finite value gives "inf" or "nan" with the point and zeros.
+// after a point, whatever the user's locale: "-" for a value below zero
+// and for negative zero (so both -1e-9 and -0.0 give "-0.000000"), every
+// integer digit, and the decimals of the exact value rounded to nearest,
+// ties to even. A non-finite value gives "inf" or "nan" with the point and
+// zeros; a NaN has no sign.
 //
 // vs_fill: a code template with {in0}, {in1}, ... and {out0}, {out1}, ...
 // replaced by the texts the graph passes for the ports; each placeholder

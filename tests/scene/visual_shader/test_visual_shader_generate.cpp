@@ -377,6 +377,7 @@ TEST_F(VisualShaderGenerate, NumbersAreFixedPointWithExactRounding) {
 		{ double(FLT_MAX), 6, "340282346638528859811704183484516925440.000000" },
 		{ INFINITY, 6, "inf.000000" },
 		{ -INFINITY, 5, "-inf.00000" },
+		{ -NAN, 6, "nan.000000" },
 	};
 	for (const Case &c : cases) {
 		EXPECT_EQ(vs_fixed(c.value, c.decimals), String(c.text)) << c.text;
@@ -403,6 +404,7 @@ TEST_F(VisualShaderGenerate, UnconnectedInputsAreDeclaredFromTheirDefaults) {
 	const Case cases[] = {
 		{ 0.5, "\tfloat n_in2p0 = 0.50000;\n" },
 		{ 3, "\tfloat n_in2p0 = 3.00000;\n" },
+		{ -NAN, "\tfloat n_in2p0 = nan.00000;\n" }, // no "-": NaN is not below zero, whatever its sign bit
 		{ true, "\tbool n_in2p0 = true;\n" },
 		{ Vector3(1, 2.5, -3), "\tvec3 n_in2p0 = vec3(1.00000, 2.50000, -3.00000);\n" },
 		{ Transform(), "\tmat4 n_in2p0 = mat4(vec4(1.00000, 0.00000, 0.00000, 0.0), vec4(0.00000, 1.00000, 0.00000, 0.0), vec4(0.00000, 0.00000, 1.00000, 0.0), vec4(0.00000, 0.00000, 0.00000, 1.0));\n" },
