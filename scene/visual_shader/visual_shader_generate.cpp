@@ -72,9 +72,11 @@ String sampler_name_of(Object *p_source) {
 	return String();
 }
 
-// Appends p_value with five decimals.
+// Appends p_value with five decimals as "%.5f" of the engine's formatting
+// writes it: a "-" only below zero, so negative zero reads "0.00000" (the
+// constant nodes keep the sign of negative zero; these defaults do not).
 void append_fixed5(StringBuilder &r_code, double p_value) {
-	r_code.append(vs_fixed(p_value, 5));
+	r_code.append(vs_fixed(p_value == 0 ? 0.0 : p_value, 5));
 }
 
 // Appends the declaration line of an unconnected input's default; false

@@ -405,6 +405,8 @@ TEST_F(VisualShaderGenerate, UnconnectedInputsAreDeclaredFromTheirDefaults) {
 		{ 0.5, "\tfloat n_in2p0 = 0.50000;\n" },
 		{ 3, "\tfloat n_in2p0 = 3.00000;\n" },
 		{ -NAN, "\tfloat n_in2p0 = nan.00000;\n" }, // no "-": NaN is not below zero, whatever its sign bit
+		{ -0.0, "\tfloat n_in2p0 = 0.00000;\n" }, // nor is negative zero
+		{ -1e-9, "\tfloat n_in2p0 = -0.00000;\n" }, // but a tiny negative value is
 		{ true, "\tbool n_in2p0 = true;\n" },
 		{ Vector3(1, 2.5, -3), "\tvec3 n_in2p0 = vec3(1.00000, 2.50000, -3.00000);\n" },
 		{ Transform(), "\tmat4 n_in2p0 = mat4(vec4(1.00000, 0.00000, 0.00000, 0.0), vec4(0.00000, 1.00000, 0.00000, 0.0), vec4(0.00000, 0.00000, 1.00000, 0.0), vec4(0.00000, 0.00000, 0.00000, 1.0));\n" },
