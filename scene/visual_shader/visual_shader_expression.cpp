@@ -93,7 +93,11 @@ String replace_delimited_occurrences(const String &p_text, const String &p_name,
 // that match run; after one that changed the text the pairs are found anew,
 // since the replacement may have made or removed occurrences.
 String replace_port_everywhere(const String &p_text, const String &p_name, const String &p_with) {
-	// A nameless port (ids that are not positions) matches nothing.
+	// A port named "" (a stored entry such as "0,0,;", or a key missing
+	// where the ids are not positions) replaces nothing: as a pattern the
+	// empty name stands between every separator and the next, so the passes
+	// would splice the variable v into every such pair, "r = (1.0 + 2.0);"
+	// turning into "r v=v (1.0 v+v 2.0);", code that does not compile.
 	if (p_name.empty()) {
 		return p_text;
 	}

@@ -155,6 +155,7 @@ TEST_F(VisualShaderGroup, ExpressionsReplacePortNamesBetweenSeparatorsOnly) {
 		{ "r = max_x + x_2;", "\n\t\tr = max_x + x_2;" }, // inside other names: kept
 		{ "r = 1.0 + x", "\n\t\tr = 1.0 + x" }, // at the very end: no separator after it
 		{ "float t = x;\nr = t;", "\n\t\tfloat t = n_out2p0;\n\t\tr = t;" },
+		{ "r = (1.0 + 2.0);", "\n\t\tr = (1.0 + 2.0);", "" }, // a nameless port: not spliced between separators
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.expression);
