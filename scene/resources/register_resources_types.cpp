@@ -140,7 +140,7 @@ void register_scene_resources_types() {
 	ClassDB::register_class<BitMap>();
 	ClassDB::register_class<Shader>();
 	ClassDB::register_virtual_class<Material>();
-	ClassDB::register_class<ShaderMaterial>();
+	// ShaderMaterial is entered after the visual shader classes, by their area.
 	ClassDB::register_class<PolygonPathFinder>();
 	ClassDB::register_virtual_class<Shape>();
 	ClassDB::register_class<PlaneShape>();

@@ -8,6 +8,7 @@
 #include "scene/visual_shader/visual_shader_values.h"
 #include "tests/scene/visual_shader/visual_shader_fixture.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -401,6 +402,38 @@ TEST_F(VisualShaderGraph, ClassesAreRegisteredWithTheirChains) {
 	Ref<VisualShader> s = make_shader(Shader::MODE_SPATIAL);
 	EXPECT_TRUE(s->is_class("Shader"));
 	EXPECT_FALSE(s->is_class("VisualShaderNode"));
+}
+
+// The class list shows the order in which the classes were entered: the
+// shader, the graph and its node classes, the leaf library with the
+// uniform classes after the cube map, and the shader material last.
+TEST_F(VisualShaderGraph, ClassesAreListedInTheOrderTheyWereEntered) {
+	const char *const order[] = { "Shader", "VisualShader", "VisualShaderNode", "VisualShaderNodeCustom", "VisualShaderNodeInput",
+		"VisualShaderNodeOutput", "VisualShaderNodeGroupBase", "VisualShaderNodeScalarConstant", "VisualShaderNodeBooleanConstant",
+		"VisualShaderNodeColorConstant", "VisualShaderNodeVec3Constant", "VisualShaderNodeTransformConstant", "VisualShaderNodeScalarOp",
+		"VisualShaderNodeVectorOp", "VisualShaderNodeColorOp", "VisualShaderNodeTransformMult", "VisualShaderNodeTransformVecMult",
+		"VisualShaderNodeScalarFunc", "VisualShaderNodeVectorFunc", "VisualShaderNodeColorFunc", "VisualShaderNodeTransformFunc",
+		"VisualShaderNodeDotProduct", "VisualShaderNodeVectorLen", "VisualShaderNodeDeterminant", "VisualShaderNodeScalarDerivativeFunc",
+		"VisualShaderNodeVectorDerivativeFunc", "VisualShaderNodeScalarClamp", "VisualShaderNodeVectorClamp", "VisualShaderNodeFaceForward",
+		"VisualShaderNodeOuterProduct", "VisualShaderNodeVectorScalarStep", "VisualShaderNodeScalarSmoothStep", "VisualShaderNodeVectorSmoothStep",
+		"VisualShaderNodeVectorScalarSmoothStep", "VisualShaderNodeVectorDistance", "VisualShaderNodeVectorRefract", "VisualShaderNodeScalarInterp",
+		"VisualShaderNodeVectorInterp", "VisualShaderNodeVectorScalarMix", "VisualShaderNodeVectorCompose", "VisualShaderNodeTransformCompose",
+		"VisualShaderNodeVectorDecompose", "VisualShaderNodeTransformDecompose", "VisualShaderNodeTexture", "VisualShaderNodeCubeMap",
+		"VisualShaderNodeUniform", "VisualShaderNodeUniformRef", "VisualShaderNodeScalarUniform", "VisualShaderNodeBooleanUniform",
+		"VisualShaderNodeColorUniform", "VisualShaderNodeVec3Uniform", "VisualShaderNodeTransformUniform", "VisualShaderNodeTextureUniform",
+		"VisualShaderNodeTextureUniformTriplanar", "VisualShaderNodeCubeMapUniform", "VisualShaderNodeIf", "VisualShaderNodeSwitch",
+		"VisualShaderNodeScalarSwitch", "VisualShaderNodeFresnel", "VisualShaderNodeExpression", "VisualShaderNodeGlobalExpression",
+		"VisualShaderNodeIs", "VisualShaderNodeCompare", "ShaderMaterial" };
+	List<StringName> classes;
+	ClassDB::get_class_list(&classes);
+	std::vector<std::string> listed; // the names above, as the list has them
+	for (const List<StringName>::Element *E = classes.front(); E; E = E->next()) {
+		const std::string name = String(E->get()).utf8().get_data();
+		if (std::find_if(std::begin(order), std::end(order), [&](const char *n) { return name == n; }) != std::end(order)) {
+			listed.push_back(name);
+		}
+	}
+	EXPECT_EQ(listed, std::vector<std::string>(std::begin(order), std::end(order)));
 }
 
 } // namespace
