@@ -144,6 +144,9 @@ Array VisualShader::_get_node_connections(Type p_type) const {
 }
 
 void VisualShader::_input_type_changed(Type p_type, int p_id) {
+	// Bound for the input nodes' signal, so a script may call it with any
+	// number: outside the three functions graphs[p_type] would read past
+	// the array.
 	ERR_FAIL_INDEX(p_type, TYPE_MAX);
 	TypeGraph &g = graphs[p_type];
 	List<Connection>::Element *E = g.connections.front();

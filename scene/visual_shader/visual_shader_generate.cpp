@@ -174,8 +174,11 @@ Error VisualShader::_write_node(WriteContext &p_ctx, int p_node_id) const {
 		if (p_ctx.processed.has(from) || !g.nodes.has(from)) {
 			continue;
 		}
-		// A cycle in a stored graph (its connections are read from files
-		// unchecked) would otherwise recurse until the stack overflows.
+		// Both connects, the forced one that loading uses included, refuse a
+		// link that closes a cycle, so no graph holds one and this never
+		// fires. It stays as the backstop: should a cycle ever reach a graph
+		// by a way around those checks, generation ends with a report
+		// instead of recursing until the stack overflows.
 		ERR_FAIL_COND_V(p_ctx.depth >= g.nodes.size(), ERR_CYCLIC_LINK);
 		p_ctx.depth++;
 		const Error err = _write_node(p_ctx, from);
@@ -385,7 +388,9 @@ void VisualShader::_update_shader() const {
 		if (texture.is_valid() || dtp.param.is_null()) {
 			self->set_default_texture_param(dtp.name, texture);
 		} else {
-			// A cube map: not a Texture, so handed over by its RID.
+			// A cube map is no Texture: passed on as a Ref<Texture> it would
+			// arrive null and clear the uniform's default, silently dropping
+			// the cube map the node was given. It goes to the server by its RID.
 			RedoruRezize::get_singleton()->shader_set_default_texture_param(get_rid(), dtp.name, dtp.param->get_rid());
 			self->emit_changed();
 		}
