@@ -180,7 +180,7 @@ void Range::set_step(double p_step) {
 }
 
 double Range::get_as_ratio() const {
-	ERR_FAIL_COND_V_MSG(bounds_equal(get_max(), get_min()), 0, "Cannot get ratio when minimum and maximum value are equal.");
+	ERR_FAIL_COND_V(bounds_equal(get_max(), get_min()), 0);
 	double r;
 	const float v = CLAMP(get_value(), shared->min, shared->max);
 	if (shared->exp_edit && shared->min >= 0) {

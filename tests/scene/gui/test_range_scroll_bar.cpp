@@ -190,7 +190,10 @@ TEST_F(RangeScrollBarTest, RatiosLinearAndLogarithmic) {
 	r->set_max(0.000001);
 	errors.clear();
 	EXPECT_EQ(r->get_as_ratio(), 0);
-	EXPECT_EQ(errors.count(), 1u);
+	// Bounds that count as equal: the failed condition is the whole report.
+	ASSERT_EQ(errors.count(), 1u);
+	EXPECT_TRUE(errors.has_from("get_as_ratio", "Condition \"bounds_equal(get_max(), get_min())\" is true. Returned: 0"));
+	EXPECT_EQ(errors.errors[0].message, "");
 }
 
 TEST_F(RangeScrollBarTest, SharersSeeOneRecordUntilOneUnshares) {
