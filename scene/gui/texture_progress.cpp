@@ -295,8 +295,10 @@ void TextureProgress::set_tint_over(const Color &p_tint) {
 }
 
 void TextureProgress::set_radial_initial_angle(float p_angle) {
-	// Turning by whole turns would never end for a value that is not finite.
-	ERR_FAIL_COND(!std::isfinite(p_angle));
+	// Turning an infinite angle by whole turns would never end. NaN passes
+	// both tests below untouched and is stored: the points of its sweep are
+	// not numbers, and the renderer draws nothing of them.
+	ERR_FAIL_COND(std::isinf(p_angle));
 	// Whole turns off, keeping 360 itself (and 720 -> 360, not 0).
 	if (p_angle > 360) {
 		p_angle = std::fmod(p_angle, 360.0f);
@@ -306,11 +308,11 @@ void TextureProgress::set_radial_initial_angle(float p_angle) {
 	}
 	if (p_angle < 0) {
 		p_angle = std::fmod(p_angle, 360.0f);
-		if (p_angle < 0) {
-			p_angle += 360;
-		}
+		// Whole turns back come to +0, as adding them up does; -0 itself is
+		// not below 0 and stays as given.
+		p_angle = p_angle < 0 ? p_angle + 360 : 0.0f;
 	}
-	radial_initial_angle = p_angle + 0.0f; // no negative zero
+	radial_initial_angle = p_angle;
 	update();
 }
 

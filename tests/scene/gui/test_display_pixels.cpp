@@ -129,6 +129,14 @@ TEST_F(DisplayPixelsTest, ATextureProgressRevealsItsTextureInEachFillMode) {
 		}
 		EXPECT_TRUE(pixel_near(at(45, 20), DISPLAY_BLACK));
 	}
+	// A sweep from an angle that is not a number reveals nothing.
+	t->set_fill_mode(T::FILL_CLOCKWISE);
+	t->set_value(25);
+	t->set_radial_initial_angle(NAN);
+	settle();
+	for (const Point2 &p : { Point2(30, 10), Point2(10, 10), Point2(30, 30), Point2(10, 30) }) {
+		EXPECT_TRUE(pixel_near(at(int(p.x), int(p.y)), DISPLAY_BLUE)) << p.x << "," << p.y;
+	}
 }
 
 } // namespace QV_TEST_UNIT

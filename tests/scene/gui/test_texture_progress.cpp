@@ -250,9 +250,35 @@ TEST_F(TextureProgressTest, SettersKeepTheirRanges) {
 	}
 	errors.clear();
 	t->set_radial_initial_angle(INFINITY); // refused rather than turned forever
-	t->set_radial_initial_angle(NAN);
+	t->set_radial_initial_angle(-INFINITY);
 	EXPECT_EQ(errors.count(), 2u);
 	EXPECT_EQ(t->get_radial_initial_angle(), 330.0f);
+	// Stored as given: no turn changes them.
+	t->set_radial_initial_angle(-0.0f);
+	EXPECT_TRUE(std::signbit(t->get_radial_initial_angle()));
+	t->set_radial_initial_angle(-720); // two turns back make +0
+	EXPECT_FALSE(std::signbit(t->get_radial_initial_angle()));
+	t->set_radial_initial_angle(NAN);
+	EXPECT_TRUE(std::isnan(t->get_radial_initial_angle()));
+	EXPECT_EQ(errors.count(), 2u);
+	// A sweep from no angle: the fan's points past the centre are not
+	// numbers (the renderer draws nothing of them, test_display_pixels.cpp).
+	TextureProgress *radial = bar(Size2(10, 10));
+	radial->set_progress_texture(texture(10, 10));
+	radial->set_value(25);
+	radial->set_radial_initial_angle(NAN);
+	for (int mode : { TextureProgress::FILL_CLOCKWISE, TextureProgress::FILL_COUNTER_CLOCKWISE, TextureProgress::FILL_CLOCKWISE_AND_COUNTER_CLOCKWISE }) {
+		SCOPED_TRACE(mode);
+		radial->set_fill_mode(mode);
+		redraw(radial);
+		ASSERT_EQ(command_count(radial), 1);
+		const Item::CommandPolygon *p = command<Item::CommandPolygon>(radial, 0);
+		ASSERT_EQ(p->type, Item::Command::TYPE_POLYGON);
+		ASSERT_EQ(p->points.size(), 3);
+		EXPECT_EQ(p->points[0], Point2(5, 5));
+		EXPECT_TRUE(std::isnan(p->points[1].x) && std::isnan(p->points[2].y));
+	}
+	EXPECT_EQ(errors.count(), 2u) << errors.last();
 	t->set_fill_degrees(400);
 	EXPECT_EQ(t->get_fill_degrees(), 360.0f);
 	t->set_fill_degrees(-5);
