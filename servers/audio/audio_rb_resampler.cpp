@@ -105,6 +105,9 @@ int AudioRBResampler::ready_output_frames() const {
 }
 
 void AudioRBResampler::write(uint32_t p_frames) {
+	// clear() frees the arrays but keeps rb_len: without this check a write
+	// after it would pass the length check and copy through the freed
+	// (null) arrays, a crash.
 	ERR_FAIL_COND(!ring);
 	ERR_FAIL_COND(p_frames >= rb_len);
 	int w = write_index.load(std::memory_order_relaxed);

@@ -151,6 +151,15 @@ TEST(AudioRBResampler, SetupAgainKeepsStorageButEmptiesIt) {
 	EXPECT_FALSE(rb.is_ready());
 	EXPECT_EQ(rb.get_channel_count(), 0);
 	EXPECT_EQ(rb.ready_output_frames(), 0);
+	// The ring's length outlives its arrays: a write after clear is refused
+	// before it copies anything.
+	ErrorCapture errors(true);
+	rb.write(10);
+	EXPECT_EQ(errors.last(), "Condition \"!ring\" is true.");
+	EXPECT_EQ(rb.readable_frames(), 0);
+	ASSERT_EQ(rb.setup(2, 44100, 44100, 10, 0), OK);
+	rb_write_ramp(rb, 10);
+	EXPECT_EQ(rb.readable_frames(), 10);
 }
 
 } // namespace QV_TEST_UNIT
