@@ -1,6 +1,6 @@
-// Text typed into a spin box: taking the prefix and suffix off, screening it
-// for what typed text may call, parsing and evaluating it never crash, hang
-// or recurse without bound, and refused text is never evaluated.
+// Text typed into a spin box: taking the prefix and suffix off, parsing it
+// and evaluating it with the spin box's screen never crash, hang, recurse
+// without bound or exhaust the memory.
 //
 // Input bytes become characters 0..255 of the text; the spin box has the
 // prefix "$" and the suffix "kg".

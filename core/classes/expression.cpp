@@ -36,6 +36,7 @@ Variant Expression::execute(Array p_inputs, Object *p_base, bool p_show_error) {
 	ERR_FAIL_COND_V(error_set, Variant());
 
 	execution_error = false;
+	execution_refused = false;
 	Variant output;
 	String error_txt;
 	bool err = _execute(p_inputs, p_base, root, output, error_txt);

@@ -38,6 +38,18 @@ public:
 	// Deepest node tree that parse accepts: evaluation recurses once per level.
 	static const int MAX_DEPTH = 1024;
 
+	// A check evaluation makes before the steps through which a text could
+	// fault the process: each operator, built-in function and method call,
+	// with its evaluated operands. A caller that evaluates text outside data
+	// steers installs one (the spin box, for what is typed). A step it
+	// refuses does not run: the evaluation fails there, and
+	// was_execute_refused() says so. A null member lets its steps run.
+	struct Screen {
+		bool (*operator_allowed)(Variant::Operator p_op, const Variant &p_a, const Variant &p_b);
+		bool (*builtin_allowed)(int p_func);
+		bool (*call_allowed)(const Variant &p_base, const StringName &p_method);
+	};
+
 	// Token kinds; the operator kinds 14 to 34 map onto Variant operators in this order.
 	enum TokenType {
 		TOKEN_BRACE_OPEN,
@@ -212,6 +224,8 @@ private:
 	ENode *nodes = nullptr; // newest node; owns every node of the parse
 	Vector<String> input_names; // position = input index
 	bool execution_error = false; // the last execution failed
+	bool execution_refused = false; // ... at a step the screen refused
+	const Screen *screen = nullptr; // not owned; null: every step runs
 
 	// Records p_err unless an error is already recorded.
 	void _set_error(const String &p_err);
@@ -242,6 +256,8 @@ private:
 	// Records an error when the tree under p_root is deeper than MAX_DEPTH.
 	void _check_depth(ENode *p_root);
 
+	// Ends an evaluation at a step the screen refused; always true.
+	QV_NO_INLINE bool _refuse(const String &p_step, String &r_error_str);
 	// Evaluates p_node into r_ret; true on failure with r_error_str set.
 	bool _execute(const Array &p_inputs, Object *p_instance, Expression::ENode *p_node, Variant &r_ret, String &r_error_str);
 	// One function per node kind, each with only its own locals: the
@@ -271,6 +287,11 @@ public:
 	bool has_execute_failed() const { return execution_error; }
 	// The error of the last failed parse, or of a failed execution since then.
 	String get_error_text() const { return error_str; }
+
+	// p_screen (null: none, the default) must outlive the evaluations.
+	void set_screen(const Screen *p_screen) { screen = p_screen; }
+	// Whether the last execution failed at a step the screen refused.
+	bool was_execute_refused() const { return execution_refused; }
 
 	Expression() {}
 	~Expression();

@@ -8,6 +8,7 @@
 
 #include "core/classes/expression.h"
 
+#include "core/classes/expression_builtins_table.h"
 #include "core/classes/expression_value_calls.h"
 
 namespace {
@@ -37,6 +38,10 @@ QV_NO_INLINE String call_error(const StringName &p_method) {
 	return vformat(RTR("On call to '%s':"), String(p_method));
 }
 
+QV_NO_INLINE String refused_error(const String &p_step) {
+	return vformat(RTR("'%s' is not evaluated in this text."), p_step);
+}
+
 // Pointers to the values, as calls take their arguments.
 Vector<const Variant *> pointers_to(const Vector<Variant> &p_values) {
 	Vector<const Variant *> argp;
@@ -48,6 +53,12 @@ Vector<const Variant *> pointers_to(const Vector<Variant> &p_values) {
 }
 
 } // namespace
+
+bool Expression::_refuse(const String &p_step, String &r_error_str) {
+	execution_refused = true;
+	r_error_str = refused_error(p_step);
+	return true;
+}
 
 bool Expression::_execute_list(const Array &p_inputs, Object *p_instance, const Vector<ENode *> &p_nodes, Vector<Variant> &r_values, String &r_error_str) {
 	r_values.resize(p_nodes.size());
@@ -81,6 +92,9 @@ bool Expression::_execute_operator(const Array &p_inputs, Object *p_instance, co
 	Variant b;
 	if (p_op->nodes[1] && _execute(p_inputs, p_instance, p_op->nodes[1], b, r_error_str)) {
 		return true;
+	}
+	if (screen && screen->operator_allowed && !screen->operator_allowed(p_op->op, a, b)) {
+		return _refuse(Variant::get_operator_name(p_op->op), r_error_str);
 	}
 	return _apply_operator(p_op->op, a, b, r_ret, r_error_str);
 }
@@ -180,6 +194,9 @@ bool Expression::_execute_builtin(const Array &p_inputs, Object *p_instance, con
 		}
 		argp[i] = &arr[i];
 	}
+	if (screen && screen->builtin_allowed && !screen->builtin_allowed(p_func->func)) {
+		return _refuse(ExpressionBuiltins::get_name(ExpressionBuiltins::Func(p_func->func)), r_error_str);
+	}
 	Variant::CallError ce;
 	exec_func(p_func->func, argp, r_ret, ce, r_error_str, p_instance != nullptr);
 	if (ce.error != Variant::CallError::CALL_OK) {
@@ -198,6 +215,9 @@ bool Expression::_execute_call(const Array &p_inputs, Object *p_instance, const 
 	Vector<Variant> arr;
 	if (_execute_list(p_inputs, p_instance, p_call->arguments, arr, r_error_str)) {
 		return true;
+	}
+	if (screen && screen->call_allowed && !screen->call_allowed(base, p_call->method)) {
+		return _refuse(p_call->method, r_error_str);
 	}
 	Vector<const Variant *> argp = pointers_to(arr);
 	Variant::CallError ce;

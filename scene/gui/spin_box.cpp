@@ -1,6 +1,7 @@
 #include "scene/gui/spin_box.h"
 
 #include "core/classes/expression.h"
+#include "core/classes/expression_builtins_table.h"
 #include "core/object/class_db.h"
 #include "core/os/input.h"
 #include "core/os/input_event.h"
@@ -12,86 +13,86 @@
 #include <cmath>
 
 // ---- What typed text may do ---------------------------------------------------------------
+//
+// Typed text is outside input, and one line of it can ask the evaluator for
+// more memory than there is, or run code. Everything is evaluated but these
+// steps, each refused for the fault it would cause:
+//  - "%" formatting text with a field width or a precision ("%474511595d",
+//    "%.474511595f", "%*d"): the typed number sizes the result, gigabytes of
+//    it. Formatting without them, and the remainder of numbers, run.
+//  - var2str: it escapes the quotes and backslashes of the text it is given,
+//    so each var2str(var2str(...)) doubles the text; a line of them nested
+//    exhausts the memory.
+//  - methods of text and of pool arrays that give text or a container:
+//    some are sized by a typed count (repeat, pad_zeros, pad_decimals,
+//    decompress), others multiply their text at each call (c_escape,
+//    xml_escape, percent_encode, replace, format, hex_encode), so a chain of
+//    calls, each within the line, exhausts the memory, and the method table
+//    does not say which grow. Their other methods ("abc".length(), find,
+//    hash) run, and so does every method of the math values, node paths,
+//    arrays and dictionaries but those below.
+//  - resize of an array or a pool array: a typed count sizes it.
+//  - any method of an object (funcref builds one), and sort_custom and
+//    bsearch_custom, which call the method of an object argument that the
+//    text names: code steered by the typed text (free, call, connect).
 
 namespace {
 
-// The built-in functions typed text may call: pure arithmetic.
-const char *const SPIN_BOX_MATH_FUNCTIONS[] = {
-	"sin", "cos", "tan", "sinh", "cosh", "tanh", "asin", "acos", "atan", "atan2", "sqrt", "fmod", "fposmod",
-	"posmod", "floor", "ceil", "round", "abs", "sign", "pow", "log", "exp", "is_nan", "is_inf", "ease",
-	"decimals", "step_decimals", "stepify", "lerp", "lerp_angle", "inverse_lerp", "range_lerp", "smoothstep",
-	"move_toward", "dectime", "deg2rad", "rad2deg", "linear2db", "db2linear", "polar2cartesian",
-	"cartesian2polar", "wrapi", "wrapf", "max", "min", "clamp", "nearest_po2"
-};
-
-bool spin_box_callable(const String &p_name) {
-	for (const char *f : SPIN_BOX_MATH_FUNCTIONS) {
-		if (p_name == f) {
-			return true;
+// Whether p_format (formatted by "%") gives a conversion a field width or a
+// precision, read as the formatter reads it: after each "%", the flags,
+// digits, "." and "*" up to the character that ends the conversion.
+bool spin_box_format_sized(const String &p_format) {
+	for (const CharType *c = p_format.c_str(); *c; c++) {
+		if (*c != '%') {
+			continue;
 		}
-	}
-	// Constructors of the built-in value types; objects are not values.
-	for (int i = 0; i < Variant::VARIANT_MAX; i++) {
-		if (i != Variant::OBJECT && i != Variant::NIL && p_name == Variant::get_type_name(Variant::Type(i))) {
-			return true;
+		bool sized = false;
+		for (c++; *c == '-' || *c == '+' || *c == '.' || *c == '*' || (*c >= '0' && *c <= '9'); c++) {
+			sized = sized || *c == '*' || (*c >= '1' && *c <= '9');
+		}
+		if (*c == 'd' || *c == 'o' || *c == 'x' || *c == 'X' || *c == 'f' || *c == 's' || *c == 'c') {
+			if (sized) {
+				return true;
+			}
+		} else if (*c != '%') {
+			return false; // the end of the text or a character the formatter stops at
 		}
 	}
 	return false;
 }
 
-bool spin_box_word_char(CharType p_c) {
-	return (p_c >= 'a' && p_c <= 'z') || (p_c >= 'A' && p_c <= 'Z') || (p_c >= '0' && p_c <= '9') || p_c == '_';
+bool spin_box_operator_allowed(Variant::Operator p_op, const Variant &p_a, const Variant &p_b) {
+	return p_op != Variant::OP_MODULE || p_a.get_type() != Variant::STRING || !spin_box_format_sized(p_a);
 }
+
+bool spin_box_builtin_allowed(int p_func) {
+	return p_func != ExpressionBuiltins::VAR_TO_STR;
+}
+
+bool spin_box_holds_data(Variant::Type p_type) {
+	return p_type == Variant::STRING || p_type == Variant::ARRAY || p_type == Variant::DICTIONARY || (p_type >= Variant::POOL_BYTE_ARRAY && p_type <= Variant::POOL_COLOR_ARRAY);
+}
+
+bool spin_box_call_allowed(const Variant &p_base, const StringName &p_method) {
+	const Variant::Type type = p_base.get_type();
+	if (type == Variant::OBJECT) {
+		return false;
+	}
+	const String method = p_method;
+	if (method == "resize" || method == "sort_custom" || method == "bsearch_custom") {
+		return false;
+	}
+	if (type == Variant::STRING || (type >= Variant::POOL_BYTE_ARRAY && type <= Variant::POOL_COLOR_ARRAY)) {
+		bool has_return = false;
+		const Variant::Type result = Variant::get_method_return_type(type, p_method, &has_return);
+		return !(has_return && spin_box_holds_data(result));
+	}
+	return true;
+}
+
+const Expression::Screen spin_box_screen = { spin_box_operator_allowed, spin_box_builtin_allowed, spin_box_call_allowed };
 
 } // namespace
-
-bool SpinBox::is_entry_allowed(const String &p_text) {
-	const int len = p_text.length();
-	bool after_period = false; // the previous token was "."
-	bool has_string = false; // a string literal was seen
-	bool has_percent = false; // a "%" outside string literals was seen
-	int i = 0;
-	while (i < len) {
-		const CharType c = p_text[i];
-		if (c == '"' || c == '\'') {
-			// A string literal: its words are text, not names.
-			has_string = true;
-			i++;
-			while (i < len && p_text[i] != c) {
-				i += p_text[i] == '\\' ? 2 : 1;
-			}
-			i++;
-			after_period = false;
-			continue;
-		}
-		if (!spin_box_word_char(c)) {
-			has_percent = has_percent || c == '%';
-			if (c != ' ' && c != '\t') {
-				after_period = c == '.';
-			}
-			i++;
-			continue;
-		}
-		const int start = i;
-		while (i < len && spin_box_word_char(p_text[i])) {
-			i++;
-		}
-		int next = i;
-		while (next < len && (p_text[next] == ' ' || p_text[next] == '\t')) {
-			next++;
-		}
-		const bool called = next < len && p_text[next] == '(';
-		const bool number = c >= '0' && c <= '9';
-		// A member read (".x") is a value; a method call is not arithmetic.
-		if (called && !number && (after_period || !spin_box_callable(p_text.substr(start, i - start)))) {
-			return false;
-		}
-		after_period = false;
-	}
-	// "%" after text formats it, and a field width typed there can ask for
-	// gigabytes; a number needs no formatting.
-	return !(has_string && has_percent);
-}
 
 // ---- SpinBox ------------------------------------------------------------------------------
 
@@ -177,15 +178,17 @@ bool SpinBox::evaluate_entry(const String &p_text, const String &p_prefix, const
 	if (text.ends_with(tail)) {
 		text = text.substr(0, text.length() - tail.length());
 	}
-	if (!is_entry_allowed(text)) {
-		return false;
-	}
 	Ref<Expression> expression;
 	expression.instance();
 	if (expression->parse(text) != OK) {
 		return false;
 	}
-	r_result = expression->execute(Array(), nullptr, false);
+	expression->set_screen(&spin_box_screen);
+	const Variant result = expression->execute(Array(), nullptr, false);
+	if (expression->was_execute_refused()) {
+		return false;
+	}
+	r_result = result;
 	return true;
 }
 

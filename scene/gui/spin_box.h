@@ -64,14 +64,11 @@ public:
 	// Evaluates the field's text now.
 	void apply() { _text_entered(line_edit->get_text()); }
 
-	// Whether typed text may be evaluated: only literals, operators, member
-	// reads, constructors of built-in types and math functions. Anything
-	// else (printing, decoding values from text or bytes, function
-	// references, method calls) counts as text that does not parse.
-	static bool is_entry_allowed(const String &p_text);
 	// The value of a typed entry: p_text without the prefix and suffix (each
-	// with its space), screened, parsed and evaluated. False when it does
-	// not parse or is refused; r_result is then untouched.
+	// with its space), parsed and evaluated, with the steps that would
+	// exhaust the memory or run code refused (spin_box.cpp). False when it
+	// does not parse or a step is refused, as if it did not parse; r_result
+	// is then untouched.
 	static bool evaluate_entry(const String &p_text, const String &p_prefix, const String &p_suffix, Variant &r_result);
 
 	SpinBox();

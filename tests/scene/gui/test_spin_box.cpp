@@ -11,6 +11,7 @@
 #include "tests/scene/gui/action_input.h"
 #include "tests/scene/gui/gui_fixture.h"
 #include "tests/scene/gui/recording_icon.h"
+#include "tests/support/printed_lines.h"
 
 namespace QV_TEST_UNIT {
 
@@ -156,23 +157,47 @@ TEST_F(SpinBoxTest, EntriesAreEvaluatedAndTheTextRefreshed) {
 		{ "NAN", 3, "3" }, // not a number is no value either
 		{ "0.0 / 0", 3, "3" },
 		{ "(1 +", 3, "(1 +" }, // does not parse: value and text stay
-		// Not arithmetic: refused as if the text did not parse.
-		{ "print(5)", 3, "print(5)" },
-		{ "str2var(\"5\")", 3, "str2var(\"5\")" },
-		{ "bytes2var(PoolByteArray())", 3, "bytes2var(PoolByteArray())" },
-		{ "funcref(null, \"x\")", 3, "funcref(null, \"x\")" },
-		{ "\"abc\".length()", 3, "\"abc\".length()" },
 		{ "\"print(1)\"", 0, "0" }, // words inside a string are text
-		{ "\"%474511595d\" % 3", 3, "\"%474511595d\" % 3" }, // text formatting is refused
-		{ "9 % 5", 4, "4" }, // the remainder of numbers is not
+		// The built-in functions (var2str aside), and methods but those below.
+		{ "print(5)", 3, "3" }, // prints, and gives no value
+		{ "str(9)", 9, "9" },
+		{ "typeof(3)", 2, "2" },
+		{ "char(55)", 7, "7" },
+		{ "ord(\"A\")", 65, "65" },
+		{ "str2var(\"5\")", 5, "5" },
+		{ "bytes2var(var2bytes(6, false), false)", 6, "6" },
+		{ "funcref(Object(), \"x\")", 0, "0" }, // an object counts as 0
+		{ "len(\"abcd\")", 3, "3" }, // a method of the base object, and there is none
+		{ "Vector2(3, 4).length()", 5, "5" },
+		{ "\"abcd\".length()", 4, "4" },
+		{ "Color(1, 0, 0).to_html(false).length()", 6, "6" },
+		{ "[2, 7].back()", 7, "7" },
+		{ "\"%d\" % 8", 8, "8" },
+		{ "9 % 5", 4, "4" },
+		// Refused as if the text did not parse: a count typed in sizes the
+		// result, text grows at each call, or an object runs a named method.
+		{ "\"%474511595d\" % 3", 3, "\"%474511595d\" % 3" },
+		{ "\"%.474511595f\" % 3", 3, "\"%.474511595f\" % 3" },
+		{ "\"%*d\" % [474511595, 3]", 3, "\"%*d\" % [474511595, 3]" },
+		{ "(char(37) + str(474511595) + char(100)) % 3", 3, "(char(37) + str(474511595) + char(100)) % 3" },
+		{ "\"a\".repeat(474511595).length()", 3, "\"a\".repeat(474511595).length()" },
+		{ "\"\\\\\".c_escape().length()", 3, "\"\\\\\".c_escape().length()" },
+		{ "\"a\".replace(\"a\", \"aa\")", 3, "\"a\".replace(\"a\", \"aa\")" },
+		{ "PoolByteArray([1]).hex_encode()", 3, "PoolByteArray([1]).hex_encode()" },
+		{ "[1].resize(474511595)", 3, "[1].resize(474511595)" },
+		{ "var2str(1)", 3, "var2str(1)" },
+		{ "funcref(Object(), \"x\").is_valid()", 3, "funcref(Object(), \"x\").is_valid()" },
+		{ "[2, 1].sort_custom(funcref(Object(), \"x\"), \"call\")", 3, "[2, 1].sort_custom(funcref(Object(), \"x\"), \"call\")" },
 	};
+	PrintedLines printed;
 	for (const Case &c : cases) {
 		s->set_value(3);
 		s->get_line_edit()->set_text(c.entry);
 		s->apply();
 		EXPECT_EQ(s->get_value(), c.value) << c.entry;
-		EXPECT_EQ(text(s), c.text_after) << c.entry;
+		EXPECT_EQ(std::string(text(s).utf8().get_data()), c.text_after) << c.entry;
 	}
+	EXPECT_EQ(printed.lines, std::vector<std::string>{ "5" }); // from print(5)
 	// The prefix and suffix (each with its space) are taken off once.
 	s->set_prefix("$");
 	s->set_suffix("kg");
