@@ -280,6 +280,34 @@ TEST_F(GLCanvasLightTest, UnlitPassRulesFollowAlphaAndMaterial) {
 	}
 }
 
+// AT_LIGHT_PASS, read in either stage, is false in the unlit pass (red) and
+// true in the light pass (another colour, added at the light's 0.5).
+TEST_F(GLCanvasLightTest, AtLightPassTellsThePassesApartInBothStages) {
+	struct Case {
+		const char *stage;
+		const char *shader;
+		Pixel expected;
+	};
+	const Case cases[] = {
+		{ "vertex", "shader_type canvas_item; void vertex() { COLOR = AT_LIGHT_PASS ? vec4(0.0, 1.0, 0.0, 1.0) : vec4(1.0, 0.0, 0.0, 1.0); }", rgb(1, 0.5, 0) },
+		{ "fragment", "shader_type canvas_item; void fragment() { COLOR = AT_LIGHT_PASS ? vec4(0.0, 0.0, 1.0, 1.0) : vec4(1.0, 0.0, 0.0, 1.0); }", rgb(1, 0, 0.5) },
+	};
+	for (const Case &c : cases) {
+		const RID target = begin_target(16, 16, Color(0, 0, 0, 1));
+		Item *item = new_item();
+		add_rect(item, Rect2(0, 0, 16, 16), Color(1, 1, 1, 1));
+		item->material = canvas_material(c.shader);
+		Light *light = new_light(RR::CANVAS_LIGHT_MODE_ADD, Vector2(8, 8), Size2(16, 16));
+		light->color = Color(0.5, 0.5, 0.5, 1);
+		prepare(light);
+		errors->clear();
+		draw_lit({ item }, { light });
+		EXPECT_EQ(errors->count(), 0u) << c.stage << ": " << errors->last();
+		EXPECT_TRUE(pixel_near(read_target(target, 16, 16)[8 * 16 + 8], c.expected)) << c.stage;
+		storage->free(target);
+	}
+}
+
 TEST_F(GLCanvasLightTest, LightTextureColoursThePassAndLaterItemsBlendAsBefore) {
 	// A red-and-green light texture (left red, right green) over a white item
 	// under a mix light, then an unlit grey item on top with half alpha.

@@ -2,7 +2,8 @@
 // built-in, render mode and statement turns into, the defines and flags the
 // renderer reads back, the material block's layout as GL itself lays it out,
 // and every translated shader linking inside the program it is made for
-// (scene or particles) in the variants the renderers draw it with.
+// (scene or particles; canvas items too for the one that reads every
+// built-in) in the variants the renderers draw it with.
 
 #include "tests/drivers/gles3/gl_program_fixture.h"
 
@@ -72,12 +73,12 @@ struct Translation {
 void translate(ShaderCompilerGLES3 &p_compiler, const char *p_code, Translation &r_out) {
 	ShaderCompilerGLES3::IdentifierActions actions;
 	const String code = String(p_code);
-	const bool particles = code.begins_with("shader_type particles");
-	if (!particles) {
+	const RedoruRezize::ShaderMode mode = code.begins_with("shader_type particles") ? RedoruRezize::SHADER_PARTICLES : code.begins_with("shader_type canvas_item") ? RedoruRezize::SHADER_CANVAS_ITEM : RedoruRezize::SHADER_SPATIAL;
+	if (mode == RedoruRezize::SHADER_SPATIAL) {
 		r_out.state.fill(actions);
 	}
 	actions.uniforms = &r_out.uniforms;
-	r_out.err = p_compiler.compile(particles ? RedoruRezize::SHADER_PARTICLES : RedoruRezize::SHADER_SPATIAL, code, &actions, "res://probe.shader", r_out.gen);
+	r_out.err = p_compiler.compile(mode, code, &actions, "res://probe.shader", r_out.gen);
 }
 
 std::string text(const String &p_string) {
@@ -364,7 +365,7 @@ TEST_F(GLShaderCompilerTest, SpatialAndParticleShadersBecomeTheProgramsGLSLAndLi
 // offers and writes back each one it may write, so every rename must name a
 // variable the program has in scope, of a type the language agrees with.
 std::string every_builtin_shader(RedoruRezize::ShaderMode p_mode) {
-	std::string code = p_mode == RedoruRezize::SHADER_PARTICLES ? "shader_type particles;\n" : "shader_type spatial;\n";
+	std::string code = p_mode == RedoruRezize::SHADER_PARTICLES ? "shader_type particles;\n" : p_mode == RedoruRezize::SHADER_CANVAS_ITEM ? "shader_type canvas_item;\n" : "shader_type spatial;\n";
 	const Map<StringName, ShaderLanguage::FunctionInfo> &stages = ShaderTypes::get_singleton()->get_stage_functions(p_mode);
 	for (const Map<StringName, ShaderLanguage::FunctionInfo>::Element *stage = stages.front(); stage; stage = stage->next()) {
 		code += "void " + text(stage->key()) + "() {\n\tfloat acc = 0.0;\n";
@@ -399,28 +400,48 @@ std::string every_builtin_shader(RedoruRezize::ShaderMode p_mode) {
 
 TEST_F(GLShaderCompilerTest, EveryBuiltInOfEveryStageIsInScopeInItsProgram) {
 	typedef SceneShaderGLES3 S;
+	typedef CanvasShaderGLES3 C;
 	SceneShaderGLES3 scene;
 	ParticlesShaderGLES3 particles;
+	CanvasShaderGLES3 canvas;
 	init_scene(scene);
 	particles.init();
+	canvas.init();
 	const uint32_t lit = (1u << S::USE_LIGHT_DIRECTIONAL) | (1u << S::USE_FORWARD_LIGHTING) | (1u << S::USE_SHADOW) | (1u << S::LIGHT_DIRECTIONAL_SHADOW) | (1u << S::USE_RADIANCE_MAP);
-	const std::vector<uint32_t> scene_variants = { 0, 1u << S::RENDER_DEPTH, (1u << S::RENDER_DEPTH) | (1u << S::RENDER_DEPTH_DUAL_PARABOLOID), lit | (1u << S::USE_MULTIPLE_RENDER_TARGETS),
-		lit | (1u << S::USE_VERTEX_LIGHTING), (1u << S::USE_INSTANCING) | (1u << S::USE_SKELETON) | (1u << S::USE_LIGHTMAP), 1u << S::SHADELESS };
+	// A canvas shader that reads VERTEX and MODULATE takes the wide vertex
+	// with the modulate; the light passes, shadows, lone rects, multimeshes
+	// and particles add theirs.
+	const uint32_t wide = (1u << C::USE_ATTRIB_MODULATE) | (1u << C::USE_ATTRIB_LARGE_VERTEX);
+	const uint32_t canvas_lit = wide | (1u << C::USE_LIGHTING);
+	struct Program {
+		RedoruRezize::ShaderMode mode;
+		ShaderGLES3 *program;
+		int conditional_count;
+		std::vector<uint32_t> variants;
+	};
+	const Program programs[] = {
+		{ RedoruRezize::SHADER_SPATIAL, &scene, S::CONDITIONAL_MAX,
+				{ 0, 1u << S::RENDER_DEPTH, (1u << S::RENDER_DEPTH) | (1u << S::RENDER_DEPTH_DUAL_PARABOLOID), lit | (1u << S::USE_MULTIPLE_RENDER_TARGETS),
+						lit | (1u << S::USE_VERTEX_LIGHTING), (1u << S::USE_INSTANCING) | (1u << S::USE_SKELETON) | (1u << S::USE_LIGHTMAP), 1u << S::SHADELESS } },
+		{ RedoruRezize::SHADER_PARTICLES, &particles, ParticlesShaderGLES3::CONDITIONAL_MAX, { 0 } },
+		{ RedoruRezize::SHADER_CANVAS_ITEM, &canvas, C::CONDITIONAL_MAX,
+				{ wide, canvas_lit, canvas_lit | (1u << C::USE_SHADOWS) | (1u << C::SHADOW_FILTER_PCF5) | (1u << C::USE_RGBA_SHADOWS) | (1u << C::SHADOW_USE_GRADIENT),
+						wide | (1u << C::USE_TEXTURE_RECT) | (1u << C::USE_PIXEL_SNAP), wide | (1u << C::USE_INSTANCING) | (1u << C::USE_INSTANCE_CUSTOM),
+						wide | (1u << C::USE_INSTANCING) | (1u << C::USE_PARTICLES) } },
+	};
 	ShaderCompilerGLES3 compiler;
-	const RedoruRezize::ShaderMode modes[] = { RedoruRezize::SHADER_SPATIAL, RedoruRezize::SHADER_PARTICLES };
-	for (RedoruRezize::ShaderMode mode : modes) {
-		const std::string code = every_builtin_shader(mode);
+	for (const Program &p : programs) {
+		const std::string code = every_builtin_shader(p.mode);
 		Translation t;
 		translate(compiler, code.c_str(), t);
 		ASSERT_EQ(t.err, OK) << (errors->errors.empty() ? std::string() : errors->errors.back().error) << "\n"
 							 << code;
-		const bool is_particles = mode == RedoruRezize::SHADER_PARTICLES;
-		ShaderGLES3 &program = is_particles ? static_cast<ShaderGLES3 &>(particles) : static_cast<ShaderGLES3 &>(scene);
+		ShaderGLES3 &program = *p.program;
 		const uint32_t id = program.add_custom_code();
 		program.set_custom_shader_code(id, t.gen.custom_code());
 		program.select_custom_code(id);
-		for (uint32_t mask : is_particles ? std::vector<uint32_t>{ 0 } : scene_variants) {
-			set_conditionals(program, mask, is_particles ? int(ParticlesShaderGLES3::CONDITIONAL_MAX) : int(S::CONDITIONAL_MAX));
+		for (uint32_t mask : p.variants) {
+			set_conditionals(program, mask, p.conditional_count);
 			EXPECT_TRUE(bind_usable(program)) << "conditionals 0x" << std::hex << mask << " of\n"
 										<< code;
 		}
@@ -430,6 +451,7 @@ TEST_F(GLShaderCompilerTest, EveryBuiltInOfEveryStageIsInScopeInItsProgram) {
 	EXPECT_EQ(engine_reports(), 0u);
 	scene.finalize();
 	particles.finalize();
+	canvas.finalize();
 }
 
 TEST_F(GLShaderCompilerTest, RenderModesAndBuiltInsReachTheShadersState) {
