@@ -159,7 +159,10 @@ bool ShaderGLES3::bind() {
 	version = get_current_version();
 	if (!version || !version->ok) {
 		// No program rather than the one before: a draw after a failed bind
-		// must not use another variant's program.
+		// must not use another variant's program. And no manager stays
+		// active: the one that was would take its next bind of an unchanged
+		// key as already in use, skip its glUseProgram and draw with no
+		// program at all (nothing appears).
 		GLLoader::gl.UseProgram(0);
 		active = nullptr;
 	}
@@ -398,6 +401,8 @@ GLint ShaderGLES3::_get_uniform(int p_which) const {
 
 GLint ShaderGLES3::get_uniform_location(int p_index) const {
 	ERR_FAIL_COND_V(!version, -1);
+	// An index outside the table gives -1 (no uniform): read unchecked it
+	// would read past the end of the location array.
 	return uint32_t(p_index) < version->uniform_locations.size() ? version->uniform_locations[uint32_t(p_index)] : -1;
 }
 
@@ -437,16 +442,17 @@ void ShaderGLES3::free_custom_shader(uint32_t p_code_id) {
 	}
 	const CustomCode &cc = custom_code_map[p_code_id];
 	for (const Set<uint32_t>::Element *e = cc.built_conditionals.front(); e; e = e->next()) {
-		VersionKey key;
-		key.conditionals = e->get();
-		key.code_version = p_code_id;
-		ERR_CONTINUE(!version_map.has(key.key()));
-		Version *v = version_map.find_value(key.key());
+		VersionKey built;
+		built.conditionals = e->get();
+		built.code_version = p_code_id;
+		const uint64_t key = built.key();
+		ERR_CONTINUE(!version_map.has(key));
+		Version *v = version_map.find_value(key);
 		if (v == version) {
 			version = nullptr;
 		}
 		_delete_gl(*v);
-		version_map.erase(key.key());
+		version_map.erase(key);
 	}
 	custom_code_map.erase(p_code_id);
 }

@@ -370,6 +370,11 @@ TEST_F(GLProgramManagerTest, AFailedVariantReportsItsNumberedStageOnceAndBindsNo
 			EXPECT_EQ(printed.lines[i], head[i]);
 		}
 	}
+	// Another manager's failure leaves no program in use, and the one that
+	// was in use binds its unchanged key again instead of drawing with none.
+	EXPECT_EQ(current_program(), 0);
+	EXPECT_TRUE(probe.bind());
+	EXPECT_EQ(current_program(), GLint(probe.get_program()));
 	// Removal takes the very text that was added, break and all.
 	owned.remove_define("#define FIRST 1");
 	owned.remove_define("#define SECOND 2\n");
@@ -439,6 +444,9 @@ TEST_F(GLProgramManagerTest, TablesGiveUnitsAndBindingsAndGuardsRefuseBadIndices
 	EXPECT_EQ(unit, 2);
 	EXPECT_EQ(probe.get_uniform_location(ProbeProgramGLES3::MISSING), -1);
 	EXPECT_EQ(probe.get_uniform_location(ProbeProgramGLES3::OFFSET), -1); // not in this variant
+	// Outside the table: no uniform, and nothing read past the locations.
+	EXPECT_EQ(probe.get_uniform_location(ProbeProgramGLES3::UNIFORM_MAX), -1);
+	EXPECT_EQ(probe.get_uniform_location(-1), -1);
 
 	// Matrices go column by column: basis columns, then the origin.
 	Transform t(Basis(Vector3(1, 2, 3), Vector3(4, 5, 6), Vector3(7, 8, 9)), Vector3(10, 11, 12));
