@@ -501,6 +501,8 @@ public:
 		USE_GLOW_SOFTLIGHT,
 		KEEP_3D_LINEAR,
 		USING_GLOW,
+		// The texel under the pixel where the pass is 1:1 (see the fragment
+		// stage: a filtered read there lets a neighbour into the picture).
 		READ_SOURCE_TEXEL,
 		CONDITIONAL_MAX,
 	};

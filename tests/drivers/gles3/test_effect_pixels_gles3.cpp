@@ -286,7 +286,8 @@ TEST_F(GLEffectPixelsTest, TonemapCurvesGlowBlendsAndAdjustmentsGiveTheirEquatio
 // A 1:1 draw at a frame's size reads each pixel's own texel: a filtered
 // read there weighs in a neighbour wherever the interpolated coordinate
 // rounds off the centre, which strong neighbours make plain. Flipped, the
-// rows come in reverse.
+// rows come in reverse. Through sRGB the share shows as plain grey: black
+// pixels beside highlights of 100 in a full frame stay black.
 TEST_F(GLEffectPixelsTest, TonemapDrawnOneToOneReadsEachPixelsOwnTexel) {
 	typedef TonemapShaderGLES3 T;
 	TonemapShaderGLES3 tonemap;
@@ -317,6 +318,35 @@ TEST_F(GLEffectPixelsTest, TonemapDrawnOneToOneReadsEachPixelsOwnTexel) {
 		},
 				flip ? "flipped" : "upright", 0.0);
 	}
+	const int fw = 1920, fh = 1080;
+	std::vector<float> checker(size_t(fw) * fh * 4, 1.0f);
+	for (int y = 0; y < fh; y++) {
+		for (int x = 0; x < fw; x++) {
+			for (int c = 0; c < 3; c++) {
+				checker[(size_t(y) * fw + x) * 4 + c] = (x + y) & 1 ? 100.0f : 0.0f;
+			}
+		}
+	}
+	const GLuint highlights = make_texture(GL_TEXTURE_2D, fw, fh, 1, GL_RGBA16F, GL_RGBA, GL_FLOAT, checker.data(), GL_LINEAR);
+	const Target frame = make_target(fw, fh, GL_RGBA8);
+	bind_texture(0, GL_TEXTURE_2D, highlights);
+	set_conditionals(tonemap, 1u << T::READ_SOURCE_TEXEL, T::CONDITIONAL_MAX);
+	ASSERT_TRUE(bind_usable(tonemap));
+	tonemap.set_uniform(T::EXPOSURE, 1.0f);
+	tonemap.set_uniform(T::WHITE, 1.0f);
+	draw_quad(frame);
+	const std::vector<Pixel> px = read_pixels(frame);
+	size_t wrong = 0;
+	int brightest_black = 0;
+	for (int y = 0; y < fh; y++) {
+		for (int x = 0; x < fw; x++) {
+			const Pixel &p = px[size_t(y) * fw + x];
+			const int want = (x + y) & 1 ? 255 : 0;
+			wrong += p.r != want || p.g != want || p.b != want;
+			brightest_black = want ? brightest_black : std::max(brightest_black, p.r);
+		}
+	}
+	EXPECT_EQ(wrong, 0u) << "black pixels up to " << brightest_black << " of 255";
 	EXPECT_EQ(engine_reports(), 0u);
 	tonemap.finalize();
 }
