@@ -354,24 +354,26 @@ void RichTextLabel::add_image(const Ref<Texture> &p_image, int p_width, int p_he
 		return;
 	}
 	ERR_FAIL_COND(p_image.is_null());
-	const int tw = p_image->get_width();
-	const int th = p_image->get_height();
+	const int64_t tw = p_image->get_width();
+	const int64_t th = p_image->get_height();
+	// In 64 bits: a side near the int limit times a texture side overflows
+	// an int, and so can the quotient; stored as a float, it needs no int.
 	// A zero texture side cannot scale the other one: keep the side given
 	// and fall back to the texture's own for the derived one.
-	int w = tw, h = th;
+	int64_t w = tw, h = th;
 	if (p_width > 0 && p_height > 0) {
 		w = p_width;
 		h = p_height;
 	} else if (p_width > 0) {
 		w = p_width;
-		h = tw != 0 ? int(int64_t(p_width) * th / tw) : th;
+		h = tw != 0 ? p_width * th / tw : th;
 	} else if (p_height > 0) {
 		h = p_height;
-		w = th != 0 ? int(int64_t(p_height) * tw / th) : tw;
+		w = th != 0 ? p_height * tw / th : tw;
 	}
 	ItemImage *item = memnew(ItemImage);
 	item->image = p_image;
-	item->size = Size2(CLAMP(w, 0, MAX_IMAGE_SIZE), CLAMP(h, 0, MAX_IMAGE_SIZE));
+	item->size = Size2(float(w), float(h));
 	_add_item(item);
 }
 

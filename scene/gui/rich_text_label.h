@@ -34,9 +34,6 @@ public:
 	// of its cells twice, so the cost doubles with every level. Deeper
 	// tables are refused.
 	static constexpr int MAX_TABLE_DEPTH = 4;
-	// The largest display side of an image, in pixels: far beyond any
-	// texture, and small enough that the sums of layout cannot overflow.
-	static constexpr int MAX_IMAGE_SIZE = 16384;
 
 	// Signed, so that a negative value reaches the range guards as itself.
 	enum Align : int {

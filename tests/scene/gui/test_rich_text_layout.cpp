@@ -186,6 +186,11 @@ TEST_F(RichTextLayoutTest, UnderlinesStrikethroughsImagesAndTheSelectionHighligh
 	label->add_text("b");
 	EXPECT_EQ(glyphs(), "a@0,0 b@16,0");
 	EXPECT_EQ(label->get_total_character_count(), 3);
+	// A tall image makes its line as tall, over the font's descent.
+	laid_out(Size2(400, 100));
+	label->add_image(tex, 100, 20000);
+	glyphs();
+	EXPECT_EQ(label->get_content_height(), 20002);
 
 	// The selection: a highlight as wide as each selected character's
 	// advance and as tall as the line, under its glyph, from character 1
@@ -602,10 +607,13 @@ TEST_F(RichTextLayoutTest, MarkupFromPlayersLaysOutWithinBounds) {
 	label->append_bbcode("[table=99999999999][cell=99999999999]a[/cell][cell=2147483647]b[/cell][/table]"
 						 "[fade start=-2147483648 length=0]f[/fade][shake level=2147483647 rate=-1e39]s[/shake][wave freq=1e38 amp=1e38]w[/wave]");
 	const RTL::ItemImage *image = static_cast<RTL::ItemImage *>(label->main->child_items.front()->get());
-	EXPECT_EQ(image->size, Size2(RTL::MAX_IMAGE_SIZE, RTL::MAX_IMAGE_SIZE));
+	EXPECT_EQ(image->size, Size2(2147483647.0f, 2147483647.0f));
 	EXPECT_EQ(static_cast<RTL::ItemTable *>(image->element->next()->get())->columns.size(), RTL::MAX_TABLE_COLUMNS);
 	glyphs();
-	EXPECT_GT(label->get_content_height(), RTL::MAX_IMAGE_SIZE);
+	// Layout holds the height of a line to 2^24 pixels, and the content
+	// height sums the lines.
+	EXPECT_EQ(label->main->lines[0].height_cache, 1 << 24);
+	EXPECT_GT(label->get_content_height(), 1 << 24);
 }
 
 } // namespace QV_TEST_UNIT

@@ -155,12 +155,19 @@ TEST_F(RichTextTreeTest, ImagesTakeTheMissingSideFromTheirTexture) {
 		{ 64, 32, 5, 7, "img5x7" },
 		{ 3, 2, 10, 0, "img10x6" },
 		{ 64, 32, -3, -1, "img64x32" },
+		// Sides far beyond any screen are kept as given or derived.
+		{ 64, 32, 100, 20000, "img100x20000" },
+		{ 64, 32, 0, 20000, "img40000x20000" },
 	};
 	for (const Case &c : cases) {
 		label->clear();
 		label->add_image(a_texture(c.tw, c.th), c.width, c.height);
 		EXPECT_EQ(tree(), c.size);
 	}
+	// A derived side past what an int holds is still the exact quotient.
+	label->clear();
+	label->add_image(a_texture(1, 4), 2147483647, 0);
+	EXPECT_EQ(static_cast<RTL::ItemImage *>(label->main->child_items.front()->get())->size, Size2(2147483647.0f, 8589934588.0f));
 	// An image never starts a line.
 	label->clear();
 	label->add_text("a");
