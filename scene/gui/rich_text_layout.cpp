@@ -229,13 +229,13 @@ struct RichTextLabel::LineWalk {
 	}
 
 	// An element of width p_width at the pen: counts toward the line's
-	// widths and wraps the visual line when it does not fit and may wrap.
-	bool wrap_check(float p_width, RTL::Item *p_item, bool p_may_wrap = true) {
+	// widths and wraps the visual line when it does not fit.
+	bool wrap_check(float p_width, RTL::Item *p_item) {
 		if (measuring()) {
 			l->maximum_width = MAX(l->maximum_width, rich_text_px(MIN(float(width), float(wofs) + p_width)));
 			l->minimum_width = MAX(l->minimum_width, rich_text_px(p_width));
 		}
-		if (!p_may_wrap || float(wofs - backtrack) + p_width <= float(width)) {
+		if (float(wofs - backtrack) + p_width <= float(width)) {
 			return false;
 		}
 		if (measuring() && spaces > 0) {
@@ -445,10 +445,9 @@ bool RichTextLabel::LineWalk::text_words(RTL::ItemText *p_text, const Ref<Font> 
 		} while (pos + end < len && !(c[pos + end - 1] == ' ' && c[pos + end] != ' '));
 
 		line_height = MAX(line_height, fh);
-		// Spaces that open a run end the previous run's last word: like a
-		// word's own trailing spaces they stay on its line and never start
-		// the next one.
-		if (wrap_check(float(w), p_text, c[pos] != ' ')) {
+		// Spaces that open a run, or that were cut from the word before
+		// them, are a word of their own and wrap like any other.
+		if (wrap_check(float(w), p_text)) {
 			return true;
 		}
 		line_ascent = MAX(line_ascent, ascent);

@@ -107,7 +107,11 @@ TEST_F(RichTextLayoutTest, GlyphsLandWhereWrappingAlignmentIndentsAndFontsPutThe
 		{ "words wrap where the next would pass the width", 50, [](RTL *l) { l->add_text("ab cd ef"); }, "a@0,0 b@10,0 c@24,0 d@34,0 e@0,10 f@10,10" },
 		{ "a word wider than the line is cut into pieces that fit", 30, [](RTL *l) { l->add_text("abcdefg"); }, "a@0,0 b@10,0 c@20,0 d@0,10 e@10,10 f@20,10 g@0,20" },
 		{ "trailing spaces stay with their word", 30, [](RTL *l) { l->add_text("ab  cd"); }, "a@0,0 b@10,0 c@0,10 d@10,10" },
-		{ "spaces that open a run stay with the word before them", 20, [](RTL *l) { l->push_color(Color(1, 0, 0)); l->add_text("ab"); l->pop(); l->add_text(" cd"); }, "a@0,0 b@10,0 c@0,10 d@10,10" },
+		// Spaces are a word of their own when they open a run, or when the
+		// word before them was cut at the width: they wrap like any word.
+		{ "spaces that open a run wrap like a word", 20, [](RTL *l) { l->push_color(Color(1, 0, 0)); l->add_text("ab"); l->pop(); l->add_text(" cd"); }, "a@0,0 b@10,0 c@0,20 d@10,20" },
+		{ "spaces cut from their word wrap like a word", 22, [](RTL *l) { l->add_text("ab cd"); }, "a@0,0 b@10,0 c@0,20 d@10,20" },
+		{ "spaces that fit stay on the line", 24, [](RTL *l) { l->add_text("ab"); l->push_color(Color(1, 0, 0)); l->add_text(" cd"); }, "a@0,0 b@10,0 c@0,10 d@10,10" },
 		{ "centred: (100 - 44) / 2", 100, [](RTL *l) { l->push_align(RTL::ALIGN_CENTER); l->add_text("ab cd"); }, "a@28,0 b@38,0 c@52,0 d@62,0" },
 		{ "right", 100, [](RTL *l) { l->push_align(RTL::ALIGN_RIGHT); l->add_text("ab cd"); }, "a@56,0 b@66,0 c@80,0 d@90,0" },
 		// The only glyph is wider than the line: it wraps off an empty first
@@ -133,6 +137,13 @@ TEST_F(RichTextLayoutTest, GlyphsLandWhereWrappingAlignmentIndentsAndFontsPutThe
 		EXPECT_EQ(glyphs(), c.glyphs);
 	}
 	EXPECT_EQ(errors.count(), 0u) << errors.last();
+	// The space's visual line counts in the height: three lines.
+	laid_out(Size2(22, 100));
+	label->add_text("aa");
+	label->push_color(Color(1, 0, 0));
+	label->add_text(" bb");
+	glyphs();
+	EXPECT_EQ(label->get_content_height(), 30);
 }
 
 TEST_F(RichTextLayoutTest, RunsTakeTheColourOfTheirScopeAndFadeFromTheirStart) {
