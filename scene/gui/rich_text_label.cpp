@@ -377,12 +377,11 @@ void RichTextLabel::add_image(const Ref<Texture> &p_image, int p_width, int p_he
 	_add_item(item);
 }
 
-// Clears every pointer that could still reach an item leaving the tree.
+// Keeps an item leaving the tree until the next clear or destruction. The
+// hover may stay on a removed link, which is still left when the pointer
+// moves off it; clear() then lets go of it. A selection end is cleared:
+// copying walks the tree on from it, and it is no longer in the tree.
 void RichTextLabel::_forget_removed_item(Item *p_item) {
-	if (hovered_meta_item == p_item) {
-		hovered_meta_item = nullptr;
-		hovered_meta_value = Variant();
-	}
 	if (selection.click == p_item || selection.from == p_item || selection.to == p_item) {
 		selection.click = nullptr;
 		selection.from = nullptr;

@@ -134,6 +134,19 @@ TEST_F(RichTextInputTest, HoveringLinksStartsAndEndsInOrder) {
 	glyphs();
 	motion(Vector2(10, 5));
 	EXPECT_EQ(log->take(), (Log{ "meta_hover_started:7", "meta_hover_ended:7" }));
+	// So is one that remove_line took away, once the pointer leaves it.
+	label->clear();
+	label->push_meta("go");
+	label->add_text("link");
+	label->pop();
+	label->add_text("\nplain");
+	glyphs();
+	motion(Vector2(5, 5));
+	EXPECT_TRUE(label->remove_line(0));
+	glyphs();
+	EXPECT_EQ(log->take(), (Log{ "meta_hover_started:go" }));
+	motion(Vector2(5, 5)); // now over "plain"
+	EXPECT_EQ(log->take(), (Log{ "meta_hover_ended:go" }));
 }
 
 TEST_F(RichTextInputTest, AReleaseOnALinkClicksIt) {

@@ -230,7 +230,7 @@ TEST_F(RichTextTreeTest, RemovingALineTakesItsItemsAndRenumbersTheRest) {
 	EXPECT_EQ(errors.count(), 0u) << errors.last();
 }
 
-TEST_F(RichTextTreeTest, RemovedItemsAreNoLongerReachableFromTheHoverOrSelection) {
+TEST_F(RichTextTreeTest, RemovedItemsLeaveTheSelectionAndOutliveTheHover) {
 	label->push_meta("link");
 	label->add_text("go\n");
 	label->pop();
@@ -240,9 +240,15 @@ TEST_F(RichTextTreeTest, RemovedItemsAreNoLongerReachableFromTheHoverOrSelection
 	label->selection.from = meta->child_items.front()->get();
 	label->selection.active = true;
 	EXPECT_TRUE(label->remove_line(0));
-	EXPECT_EQ(label->hovered_meta_item, nullptr);
 	EXPECT_EQ(label->selection.from, nullptr);
 	EXPECT_FALSE(label->selection.active);
+	// The hover stays until the pointer leaves; the removed link lives
+	// until clear(), which lets go of it.
+	EXPECT_EQ(label->hovered_meta_item, meta);
+	EXPECT_EQ(label->hovered_meta_value, Variant("link"));
+	label->clear();
+	EXPECT_NE(label->hovered_meta_item, meta);
+	EXPECT_NE(label->hovered_meta_item, nullptr);
 }
 
 TEST_F(RichTextTreeTest, ClearKeepsTheSettingsAndRestartsTheNumbering) {
