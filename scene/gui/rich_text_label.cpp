@@ -263,6 +263,7 @@ void RichTextLabel::push_table(int p_columns) {
 		return;
 	}
 	ERR_FAIL_COND(p_columns < 1);
+	// The count sizes the column array: a huge one would exhaust memory.
 	ERR_FAIL_COND(p_columns > MAX_TABLE_COLUMNS);
 	int depth = 0;
 	for (ItemFrame *f = current_frame; f && f->cell; f = f->enclosing_frame) {

@@ -27,8 +27,9 @@ class RichTextLabel : public Control {
 	QVCLASS(RichTextLabel, Control);
 
 public:
-	// The widest table: a count beyond it (from markup, say) would only
-	// ask for memory no layout could use.
+	// The widest table. The column count sizes an allocation, and markup
+	// or a script sets it ("[table=2000000000]" would ask for some 40 GB):
+	// without a bound, a column count in markup exhausts memory.
 	static constexpr int MAX_TABLE_COLUMNS = 256;
 	// Tables inside cells inside tables: measuring a table measures each
 	// of its cells twice, so the cost doubles with every level. Deeper

@@ -308,6 +308,8 @@ bool RichTextLabel::LineWalk::run() {
 	if (mode != PROCESS_HIT_TEST) {
 		r_click_item = nullptr; // only a hit test stores results
 	}
+	// Text outside every font scope is measured and drawn in the base
+	// font: without one, the walk would read a null font.
 	ERR_FAIL_COND_V_MSG(base_font.is_null(), false, "Rich text needs a \"normal_font\" to lay out.");
 	ERR_FAIL_INDEX_V(logical_line, frame->lines.size(), false);
 	if (measuring()) {

@@ -480,6 +480,23 @@ TEST_F(RichTextLayoutTest, SizesComeFromTheLinesAndTheStyleBox) {
 	label->show();
 }
 
+TEST_F(RichTextLayoutTest, WithoutANormalFontNoLineIsLaidOut) {
+	laid_out(Size2(100, 50));
+	label->add_text("ab");
+	// No theme has a font to fall back on.
+	const Ref<Theme> saved_theme = Theme::get_default();
+	const Ref<Font> saved_font = Theme::get_default_font();
+	Theme::set_default(Ref<Theme>());
+	Theme::set_default_font(Ref<Font>());
+	label->add_font_override("normal_font", Ref<Font>());
+	EXPECT_TRUE(label->get_font("normal_font").is_null());
+	errors.clear();
+	EXPECT_EQ(glyphs(), "");
+	EXPECT_TRUE(errors.has("Condition \"base_font.is_null()\" is true. Returned: false")) << errors.last();
+	Theme::set_default(saved_theme);
+	Theme::set_default_font(saved_font);
+}
+
 TEST_F(RichTextLayoutTest, CustomEffectsChangeEachCharacterAsTheirScriptSays) {
 	int calls = 0;
 	label->install_effect(effect("stop", [&](CharFXTransform *) { calls++; return false; }));

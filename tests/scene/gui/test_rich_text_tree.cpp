@@ -93,6 +93,7 @@ TEST_F(RichTextTreeTest, GuardsReportAndLeaveTheTreeAlone) {
 		{ "Condition \"current->type != ITEM_TABLE\" is true.", [](RTL *l) { l->push_cell(); }, false },
 		{ "Condition \"!current->parent\" is true.", [](RTL *l) { l->pop(); }, false },
 		{ "Condition \"p_columns < 1\" is true.", [](RTL *l) { l->push_table(0); }, false },
+		{ "Condition \"p_columns > MAX_TABLE_COLUMNS\" is true.", [](RTL *l) { l->push_table(RTL::MAX_TABLE_COLUMNS + 1); }, false },
 		{ "Index p_list = 3 is out of bounds (3 = 3).", [](RTL *l) { l->push_list(RTL::ListType(3)); }, false },
 		{ "Index p_list = -1 is out of bounds (3 = 3).", [](RTL *l) { l->push_list(RTL::ListType(-1)); }, false },
 		{ "Condition \"p_level < 0\" is true.", [](RTL *l) { l->push_indent(-1); }, false },
