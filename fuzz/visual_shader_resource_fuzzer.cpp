@@ -5,8 +5,8 @@
 // and any values a file holds; what loads is used as a game would: its
 // property list is read, its code generated and compiled by the shading
 // language, and the queued regeneration runs.
-// Seeds: the format test's own saves (QV_VISUAL_SHADER_SEEDS_WRITE) and
-// hand-written damaged graphs.
+// Seeds: the format test's own saves (QV_VISUAL_SHADER_SEEDS_WRITE), a chain
+// of nodes and hand-written damaged graphs.
 
 #include "core/io/file_access_memory.h"
 #include "core/io/resource_format_binary.h"

@@ -107,7 +107,11 @@ private:
 	void _append_connection(TypeGraph &p_graph, int p_from_node, int p_from_port, int p_to_node, int p_to_port);
 	// Removes the record and updates the ends still in the graph.
 	void _drop_connection(TypeGraph &p_graph, List<Connection>::Element *p_connection);
+	// Writes p_node_id after the nodes that feed it, each node once.
 	Error _write_node(WriteContext &p_ctx, int p_node_id) const;
+	// Writes one node whose sources are written: its textures, global code
+	// and statements.
+	void _write_node_code(WriteContext &p_ctx, int p_node_id, const Ref<VisualShaderNode> &p_node, int p_input_count) const;
 	String _render_mode_line() const;
 	Array _get_node_connections(Type p_type) const;
 

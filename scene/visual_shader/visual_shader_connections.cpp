@@ -73,7 +73,7 @@ Error VisualShader::connect_nodes(Type p_type, int p_from_node, int p_from_port,
 			ERR_FAIL_V(ERR_ALREADY_EXISTS);
 		}
 	}
-	// Generation follows inputs recursively; a graph must stay acyclic.
+	// Generation follows inputs depth-first; a graph must stay acyclic.
 	ERR_FAIL_COND_V(_creates_cycle(*g, p_from_node, p_to_node), ERR_INVALID_PARAMETER);
 
 	_append_connection(*g, p_from_node, p_from_port, p_to_node, p_to_port);

@@ -13,6 +13,7 @@
 #include "servers/visual/shader_types.h"
 
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -152,83 +153,104 @@ struct VisualShader::WriteContext {
 	// Of the function being written:
 	VMap<ConnectionKey, const Connection *> input_connections; // by input end; the last connection of a key
 	Set<int> processed; // nodes written
-	int depth = 0; // nodes whose inputs are being written; more than the graph holds means a cycle
 };
 
 Error VisualShader::_write_node(WriteContext &p_ctx, int p_node_id) const {
+	// Depth-first from p_node_id, each node after the sources of its inputs
+	// in port order, on a work stack of our own rather than one call per
+	// node: a graph loaded from a file may chain any number of nodes, and a
+	// call per link overflowed the thread's stack after a few thousand of
+	// them, crashing the game. The order, and so the text, is the
+	// recursion's: a frame resumes its inputs at the port after the one it
+	// descended from.
+	struct Pending {
+		int node_id;
+		Ref<VisualShaderNode> node; // held, as the node's own code may run scripts
+		int input_count; // read once, before its sources are written
+		int next_input; // the first input port not yet looked at
+	};
 	const TypeGraph &g = graphs[p_ctx.type];
 	const Map<int, Node>::Element *NE = g.nodes.find(p_node_id);
 	if (!NE) {
 		return OK; // connections never name absent nodes; stay safe all the same
 	}
-	const Ref<VisualShaderNode> vsnode = NE->value().node;
-	const int input_count = vsnode->get_input_port_count();
-
 	const VMap<ConnectionKey, const Connection *> &inputs = p_ctx.input_connections;
-	for (int i = 0; i < input_count; i++) {
-		const int at = inputs.find(ConnectionKey(p_node_id, i));
-		if (at < 0) {
+	std::vector<Pending> pending;
+	pending.push_back({ p_node_id, NE->value().node, NE->value().node->get_input_port_count(), 0 });
+	while (!pending.empty()) {
+		Pending &top = pending.back();
+		const Map<int, Node>::Element *source = nullptr; // the next source to write first
+		while (top.next_input < top.input_count && !source) {
+			const int at = inputs.find(ConnectionKey(top.node_id, top.next_input++));
+			if (at < 0) {
+				continue;
+			}
+			const int from = inputs.getv(at)->from_node;
+			if (!p_ctx.processed.has(from)) {
+				source = g.nodes.find(from);
+			}
+		}
+		if (source) {
+			// Both connects, the forced one that loading uses included,
+			// refuse a link that closes a cycle, so no graph holds one and
+			// this never fires. It stays as the backstop: should a cycle ever
+			// reach a graph by a way around those checks, generation ends
+			// with a report instead of growing the work stack without end.
+			ERR_FAIL_COND_V(int(pending.size()) - 1 >= g.nodes.size(), ERR_CYCLIC_LINK);
+			const Ref<VisualShaderNode> &from_node = source->value().node;
+			pending.push_back({ source->key(), from_node, from_node->get_input_port_count(), 0 });
 			continue;
 		}
-		const int from = inputs.getv(at)->from_node;
-		if (p_ctx.processed.has(from) || !g.nodes.has(from)) {
-			continue;
-		}
-		// Both connects, the forced one that loading uses included, refuse a
-		// link that closes a cycle, so no graph holds one and this never
-		// fires. It stays as the backstop: should a cycle ever reach a graph
-		// by a way around those checks, generation ends with a report
-		// instead of recursing until the stack overflows.
-		ERR_FAIL_COND_V(p_ctx.depth >= g.nodes.size(), ERR_CYCLIC_LINK);
-		p_ctx.depth++;
-		const Error err = _write_node(p_ctx, from);
-		p_ctx.depth--;
-		if (err != OK) {
-			return err;
-		}
+		_write_node_code(p_ctx, top.node_id, top.node, top.input_count);
+		pending.pop_back();
 	}
+	return OK;
+}
 
-	const Vector<DefaultTextureParam> textures = vsnode->get_default_texture_parameters(p_ctx.type, p_node_id);
+void VisualShader::_write_node_code(WriteContext &p_ctx, int p_node_id, const Ref<VisualShaderNode> &p_node, int p_input_count) const {
+	const TypeGraph &g = graphs[p_ctx.type];
+	const VMap<ConnectionKey, const Connection *> &inputs = p_ctx.input_connections;
+	const Vector<DefaultTextureParam> textures = p_node->get_default_texture_parameters(p_ctx.type, p_node_id);
 	for (int i = 0; i < textures.size(); i++) {
 		p_ctx.default_texture_params.push_back(textures[i]);
 	}
 
 	// Class tests through the class registry, not the language's casts: they
 	// run for every node of every generation.
-	const VisualShaderNodeUniform *uniform = Object::cast_to<VisualShaderNodeUniform>(vsnode.ptr());
+	const VisualShaderNodeUniform *uniform = Object::cast_to<VisualShaderNodeUniform>(p_node.ptr());
 	if (!uniform || !uniform->global_code_generated) {
-		p_ctx.global_code.append(vsnode->generate_global(get_mode(), p_ctx.type, p_node_id));
+		p_ctx.global_code.append(p_node->generate_global(get_mode(), p_ctx.type, p_node_id));
 	}
 	static const StringName custom_class = "VisualShaderNodeCustom";
-	StringName class_key = vsnode->get_class_name();
-	if (class_key == custom_class && vsnode->get_script_instance()) {
+	StringName class_key = p_node->get_class_name();
+	if (class_key == custom_class && p_node->get_script_instance()) {
 		// Nodes of one script share their once-per-class code.
-		class_key = vsnode->get_script_instance()->get_script()->get_path();
+		class_key = p_node->get_script_instance()->get_script()->get_path();
 	}
 	if (!p_ctx.classes.has(class_key)) {
-		p_ctx.global_code_per_node.append(vsnode->generate_global_per_node(get_mode(), p_ctx.type, p_node_id));
+		p_ctx.global_code_per_node.append(p_node->generate_global_per_node(get_mode(), p_ctx.type, p_node_id));
 		for (int t = 0; t < TYPE_MAX; t++) {
-			p_ctx.global_code_per_func[t].append(vsnode->generate_global_per_func(get_mode(), Type(t), p_node_id));
+			p_ctx.global_code_per_func[t].append(p_node->generate_global_per_func(get_mode(), Type(t), p_node_id));
 		}
 		p_ctx.classes.insert(class_key);
 	}
 
-	if (!vsnode->is_code_generated()) {
+	if (!p_node->is_code_generated()) {
 		p_ctx.processed.insert(p_node_id);
-		return OK;
+		return;
 	}
 
 	StringBuilder &code = p_ctx.code[p_ctx.type];
-	code.append("// ").append(vsnode->get_caption()).append(":").append(itos(p_node_id)).append("\n");
+	code.append("// ").append(p_node->get_caption()).append(":").append(itos(p_node_id)).append("\n");
 
 	Vector<String> input_vars;
-	input_vars.resize(input_count);
-	for (int i = 0; i < input_count; i++) {
+	input_vars.resize(p_input_count);
+	for (int i = 0; i < p_input_count; i++) {
 		const int at = inputs.find(ConnectionKey(p_node_id, i));
 		const Connection *c = at < 0 ? nullptr : inputs.getv(at);
 		if (c && g.nodes.has(c->from_node)) {
 			const Ref<VisualShaderNode> &source = g.nodes[c->from_node].node;
-			const VisualShaderNode::PortType in_type = vsnode->get_input_port_type(i);
+			const VisualShaderNode::PortType in_type = p_node->get_input_port_type(i);
 			const VisualShaderNode::PortType out_type = source->get_output_port_type(c->from_port);
 			if (in_type == VisualShaderNode::PORT_TYPE_SAMPLER && out_type == VisualShaderNode::PORT_TYPE_SAMPLER) {
 				input_vars.write[i] = sampler_name_of(source.ptr());
@@ -237,22 +259,22 @@ Error VisualShader::_write_node(WriteContext &p_ctx, int p_node_id) const {
 			}
 			continue;
 		}
-		if (!vsnode->is_generate_input_var(i)) {
+		if (!p_node->is_generate_input_var(i)) {
 			continue;
 		}
 		const String name = port_variable("n_in", p_node_id, i);
-		if (append_default_value_line(code, name, vsnode->get_input_port_default_value(i))) {
+		if (append_default_value_line(code, name, p_node->get_input_port_default_value(i))) {
 			input_vars.write[i] = name;
 		}
 	}
 
-	const int output_count = vsnode->get_output_port_count();
+	const int output_count = p_node->get_output_port_count();
 	Vector<String> output_vars;
 	output_vars.resize(output_count);
 	for (int i = 0; i < output_count; i++) {
 		const String name = port_variable("n_out", p_node_id, i);
-		const char *word = port_type_word(vsnode->get_output_port_type(i));
-		if (vsnode->inline_output_declarations) {
+		const char *word = port_type_word(p_node->get_output_port_type(i));
+		if (p_node->inline_output_declarations) {
 			if (word) {
 				output_vars.write[i] = String(word) + " " + name;
 			}
@@ -264,10 +286,9 @@ Error VisualShader::_write_node(WriteContext &p_ctx, int p_node_id) const {
 		}
 	}
 
-	code.append(vsnode->generate_code(get_mode(), p_ctx.type, p_node_id, input_vars.ptr(), output_vars.ptr(), false));
+	code.append(p_node->generate_code(get_mode(), p_ctx.type, p_node_id, input_vars.ptr(), output_vars.ptr(), false));
 	code.append("\n");
 	p_ctx.processed.insert(p_node_id);
-	return OK;
 }
 
 String VisualShader::_render_mode_line() const {
@@ -362,7 +383,6 @@ void VisualShader::_update_shader() const {
 			ctx.input_connections.insert(ConnectionKey(E->get().to_node, E->get().to_port), &E->get());
 		}
 		ctx.processed.clear();
-		ctx.depth = 0;
 		const Error err = _write_node(ctx, NODE_ID_OUTPUT);
 		ERR_FAIL_COND(err != OK);
 	}

@@ -1,7 +1,8 @@
 // Generated shader text, byte for byte: whole shaders of a dozen graphs
 // against golden files, the text of single nodes (defaults, conversions,
-// number formats), the walk's order and the once-per-class global code, and
-// the same text under a locale with a decimal comma.
+// number formats), the walk's order (over a chain of 50,000 nodes too) and
+// the once-per-class global code, and the same text under a locale with a
+// decimal comma.
 
 #include "scene/visual_shader/visual_shader_expression.h"
 #include "scene/visual_shader/visual_shader_fixed.h"
@@ -20,6 +21,7 @@
 #include <clocale>
 #include <cmath>
 #include <functional>
+#include <string>
 
 namespace QV_TEST_UNIT {
 
@@ -201,6 +203,31 @@ const GoldenGraph golden_graphs[] = {
 		 link(s, VS::TYPE_FRAGMENT, mix, 0, 0, 0);
 		 link(s, VS::TYPE_FRAGMENT, clamp, 0, width, 0);
 		 link(s, VS::TYPE_FRAGMENT, width, 0, 0, 3);
+		 return s;
+	 } },
+	{ "spatial_shared_branches", [] {
+		 // Sources shared across branches and levels: the walk writes 5, 2,
+		 // 4 (under 6's first input), then 3 (both its sources written), 6,
+		 // then 7 (its source 5 written); 8 feeds nothing and is not written.
+		 Ref<VisualShader> s = graph_empty(Shader::MODE_SPATIAL);
+		 const VS::Type f = VS::TYPE_FRAGMENT;
+		 const int two = add_node(s, f, "VisualShaderNodeScalarConstant");
+		 const int three = add_node(s, f, "VisualShaderNodeScalarOp");
+		 const int four = add_node(s, f, "VisualShaderNodeScalarOp");
+		 const int five = add_node(s, f, "VisualShaderNodeScalarConstant");
+		 const int six = add_node(s, f, "VisualShaderNodeScalarOp");
+		 const int seven = add_node(s, f, "VisualShaderNodeScalarOp");
+		 add_node(s, f, "VisualShaderNodeScalarOp");
+		 link(s, f, two, 0, three, 0);
+		 link(s, f, four, 0, three, 1);
+		 link(s, f, five, 0, four, 0);
+		 link(s, f, two, 0, four, 1);
+		 link(s, f, four, 0, six, 0);
+		 link(s, f, three, 0, six, 1);
+		 link(s, f, five, 0, seven, 1);
+		 link(s, f, six, 0, 0, 0); // albedo
+		 link(s, f, seven, 0, 0, 1); // alpha
+		 link(s, f, three, 0, 0, 3); // roughness
 		 return s;
 	 } },
 	{ "spatial_choices", [] {
@@ -474,6 +501,30 @@ TEST_F(VisualShaderGenerate, SharedNodesAreWrittenOnceBeforeTheirConsumers) {
 			"// Scalar:2\n\tfloat n_out2p0 = 0.000000;\n\n"
 			"// VectorFunc:3\n\tvec3 n_out3p0 = normalize(vec3(n_out2p0));\n\n"
 			"// ScalarFunc:4\n\tfloat n_out4p0 = sign(n_out2p0);\n\n");
+}
+
+// A graph loaded from a file may chain any number of nodes (linked by the
+// forced connect, as loading links them); the walk from the output must not
+// grow the call stack with the chain's length.
+TEST_F(VisualShaderGenerate, LongChainsGenerateWithoutExhaustingTheStack) {
+	const int length = 50000; // a call per link overflowed near 5,000 under ASan; its optimised frame allows some 18,000
+	Ref<VisualShader> s = make_shader(Shader::MODE_SPATIAL);
+	for (int i = 0; i < length; i++) {
+		s->add_node(VS::TYPE_FRAGMENT, node("VisualShaderNodeScalarOp"), Vector2(), 2 + i);
+		if (i > 0) {
+			s->connect_nodes_forced(VS::TYPE_FRAGMENT, 1 + i, 0, 2 + i, 0);
+		}
+	}
+	s->connect_nodes_forced(VS::TYPE_FRAGMENT, 1 + length, 0, 0, 1); // alpha
+	const std::string code = code_of(s);
+	const size_t first = code.find("// ScalarOp:2\n\tfloat n_in2p0 = 0.00000;\n\tfloat n_in2p1 = 0.00000;\n\tfloat n_out2p0 = n_in2p0 + n_in2p1;\n");
+	const std::string last_id = std::to_string(1 + length);
+	const size_t last = code.find("// ScalarOp:" + last_id + "\n\tfloat n_in" + last_id + "p1 = 0.00000;\n\tfloat n_out" + last_id + "p0 = n_out" + std::to_string(length) + "p0 + n_in" + last_id + "p1;\n");
+	ASSERT_NE(first, std::string::npos);
+	ASSERT_NE(last, std::string::npos);
+	EXPECT_LT(first, last);
+	EXPECT_NE(code.find("ALPHA = n_out" + last_id + "p0;", last), std::string::npos);
+	EXPECT_EQ(errors.count(), 0u) << errors.last();
 }
 
 // Counts the class-wide global code a node class asks for.
