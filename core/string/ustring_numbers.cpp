@@ -19,7 +19,9 @@
 namespace {
 
 // Largest fixed-point text num can produce: '-', the 309 integer digits of
-// DBL_MAX, '.', 16 decimals and the 0 byte, rounded up.
+// DBL_MAX, '.', 16 decimals and the 0 byte, rounded up. A 256-byte buffer
+// would cut the text of every value from 1e255 up inside its integer digits:
+// a wrong number, read back as a value hundreds of orders of magnitude off.
 constexpr int NUM_BUFFER_SIZE = 512;
 
 // The "C" numeric locale, created on first use and kept for the process's
