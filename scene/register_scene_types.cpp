@@ -26,7 +26,6 @@ void register_scene_types() {
 	register_scene_2d_types();
 	register_scene_3d_types();
 	register_scene_physics_3d_types();
-	register_scene_dialog_settings();
 	register_scene_audio_types();
 	register_scene_animation_types();
 	register_scene_particles_types();
@@ -34,6 +33,7 @@ void register_scene_types() {
 	register_scene_navigation_3d_types();
 	register_scene_tiles_types();
 	register_scene_gui_types();
+	register_scene_dialog_settings();
 	register_scene_layer_names();
 	register_scene_gui_theme();
 }

@@ -169,11 +169,13 @@ void register_scene_gui_types() {
 	ClassDB::register_class<WindowDialog>();
 	ClassDB::register_class<AcceptDialog>();
 	ClassDB::register_class<ConfirmationDialog>();
+	// The item list declares its type-to-search setting when it is
+	// registered: before the text editor's two in the settings' order.
+	ClassDB::register_class<ItemList>();
 	ClassDB::register_virtual_class<TreeItem>();
 	ClassDB::register_class<Tree>();
 	ClassDB::register_class<FileDialog>();
 	_register_text_edit();
-	ClassDB::register_class<ItemList>();
 	ClassDB::register_class<Tabs>();
 	ClassDB::register_class<TabContainer>();
 	ClassDB::register_class<GraphNode>();

@@ -10,8 +10,9 @@
 void register_scene_gui_types();
 void unregister_scene_gui_types();
 
-// Whether dialogs swap their OK and Cancel buttons: declared once the 3D
-// physics classes are registered, which places it among the settings.
+// Whether dialogs swap their OK and Cancel buttons: declared once every
+// control is registered, which places it after the settings the controls
+// declare and before the layer names among the settings.
 void register_scene_dialog_settings();
 // The theme settings and the themes: the last step of the registration.
 void register_scene_gui_theme();

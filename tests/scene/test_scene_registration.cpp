@@ -20,6 +20,9 @@
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace QV_TEST_UNIT {
 
@@ -253,6 +256,35 @@ TEST_F(SceneRegistrationWithServer, CompatibilityNamesAndLayerSettings) {
 	}
 	EXPECT_EQ(bool(ps->get("gui/common/swap_ok_cancel")), false);
 	EXPECT_EQ(bool(ps->get("gui/theme/use_hidpi")), false);
+}
+
+// The settings' list (what a script gets from the settings' property list)
+// keeps the order registration declares them in: those the controls
+// declare as they are registered (the scroll dead zone, the item list's
+// type-to-search interval, the text editor's two), then the dialogs'
+// OK/Cancel setting, then the layer names and the theme settings.
+TEST_F(SceneRegistrationWithServer, SettingsAreListedInTheOrderRegistrationDeclaresThem) {
+	const std::vector<std::string> expected = {
+		"node/name_num_separator",
+		"gui/common/default_scroll_deadzone",
+		"gui/timers/incremental_search_max_interval_msec",
+		"gui/timers/text_edit_idle_detect_sec",
+		"gui/common/text_edit_undo_stack_max_size",
+		"gui/common/swap_ok_cancel",
+		"layer_names/2d_render/layer_1",
+		"layer_names/3d_physics/layer_20",
+		"gui/theme/use_hidpi",
+	};
+	List<PropertyInfo> settings;
+	ProjectSettings::get_singleton()->get_property_list(&settings);
+	std::vector<std::string> listed;
+	for (const List<PropertyInfo>::Element *E = settings.front(); E; E = E->next()) {
+		const std::string name = E->get().name.utf8().get_data();
+		if (std::find(expected.begin(), expected.end(), name) != expected.end()) {
+			listed.push_back(name);
+		}
+	}
+	EXPECT_EQ(listed, expected);
 }
 
 // The generated materials make their changed shaders in the idle pass, one
