@@ -57,6 +57,7 @@ void QVScriptFunction::_make_self(QVScriptInstance *p_instance, Variant &r_self)
 }
 
 Variant *QVScriptFunction::_get_variant_slow(int p_address, Frame *p_frame, const int *p_pc) const {
+	QV_REPORTS_AS("_get_variant"); // the decoder's rare kinds, split off its inline path
 	const int address = p_address & ADDR_MASK;
 	QVScriptInstance *const instance = p_frame->instance;
 	switch ((p_address & ADDR_TYPE_MASK) >> ADDR_BITS) {
@@ -739,7 +740,9 @@ static QV_FORCE_INLINE int _max_call_depth() {
 }
 
 // Calls nest without a bound of their own, and a recursion that does not
-// end would run the thread out of native stack and crash the process. So a
+// end would run the thread out of native stack and crash the process (the
+// calls the loop runs itself take their frames from the heap instead, which
+// such a recursion would exhaust as surely: a crash either way). So a
 // call past the depth setting, or too near the end of the thread's stack
 // (_native_stack_floor), is refused and gives Nil. This is the one failure
 // the interpreter reports while a script runs: a call refused in silence
