@@ -103,7 +103,7 @@ const Consumer consumers[] = {
 	{ "editor/search_in_file_extensions", EDITOR, nullptr, "the editor's search in files", "", false },
 	{ "gui/common/default_scroll_deadzone", APPLIED, "scene/gui/scroll_container.cpp", "ScrollContainer::ScrollContainer", "GuiRegistrationTest.ConstructorsSetTheirDefaults", false },
 	{ "gui/common/snap_controls_to_pixels", APPLIED, "main/main_start.cpp", "_start_scene_tree", "ProjectSettingsApplied.TheRootViewportSnapsControlsAsTheProjectSays", false },
-	{ "gui/common/swap_ok_cancel", APPLIED, "scene/gui/register_gui_types.cpp", "_register_theme_settings", "SceneRegistrationWithServer.CompatibilityNamesAndLayerSettings", false },
+	{ "gui/common/swap_ok_cancel", APPLIED, "scene/gui/register_gui_types.cpp", "register_scene_dialog_settings", "SceneRegistrationWithServer.CompatibilityNamesAndLayerSettings", false },
 	{ "gui/common/text_edit_undo_stack_max_size", APPLIED, "scene/gui/text_edit.cpp", "TextEdit::TextEdit", "TextScriptTest.ScriptNamesConstantsAndSettings", false },
 	{ "gui/theme/custom", APPLIED, "scene/gui/register_gui_types.cpp", "_register_theme_settings", "SceneRegistrationWithServer.SampleFilesLoadByTheirExtension", false },
 	{ "gui/theme/custom_font", APPLIED, "scene/gui/register_gui_types.cpp", "_register_theme_settings", "SceneRegistrationWithServer.SampleFilesLoadByTheirExtension", false },
