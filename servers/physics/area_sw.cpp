@@ -32,11 +32,10 @@ void AreaSW::set_space(SpaceSW *p_space) {
 	}
 	monitored_bodies.clear();
 	monitored_areas.clear();
-	// The pairs of the old space end here; what they would count on this
-	// area belongs to a space it is leaving.
-	changing_space = true;
+	// The pairs of the old space end here, while the area is still in it:
+	// each overlap they held counts out and queues the area there, so the
+	// old space's next flush tells the receivers what left.
 	_set_space(p_space);
-	changing_space = false;
 }
 
 void AreaSW::set_monitor_callback(ObjectID p_id, const StringName &p_method) {
@@ -146,33 +145,21 @@ void AreaSW::_queue_monitor_update() {
 }
 
 void AreaSW::add_body_to_query(BodySW *p_body, uint32_t p_body_shape, uint32_t p_area_shape) {
-	if (changing_space) {
-		return;
-	}
 	monitored_bodies[BodyKey(p_body->get_self(), p_body->get_instance_id(), p_body_shape, p_area_shape)].inc();
 	_queue_monitor_update();
 }
 
 void AreaSW::remove_body_from_query(BodySW *p_body, uint32_t p_body_shape, uint32_t p_area_shape) {
-	if (changing_space) {
-		return;
-	}
 	monitored_bodies[BodyKey(p_body->get_self(), p_body->get_instance_id(), p_body_shape, p_area_shape)].dec();
 	_queue_monitor_update();
 }
 
 void AreaSW::add_area_to_query(AreaSW *p_area, uint32_t p_area_shape, uint32_t p_self_shape) {
-	if (changing_space) {
-		return;
-	}
 	monitored_areas[BodyKey(p_area->get_self(), p_area->get_instance_id(), p_area_shape, p_self_shape)].inc();
 	_queue_monitor_update();
 }
 
 void AreaSW::remove_area_from_query(AreaSW *p_area, uint32_t p_area_shape, uint32_t p_self_shape) {
-	if (changing_space) {
-		return;
-	}
 	monitored_areas[BodyKey(p_area->get_self(), p_area->get_instance_id(), p_area_shape, p_self_shape)].dec();
 	_queue_monitor_update();
 }

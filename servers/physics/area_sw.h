@@ -10,7 +10,8 @@
 // other shape, own shape) in and out of the two monitor maps; the query
 // flush turns every non-zero count into one callback and drops the entry.
 // An area leaving its space drops its pending events without reporting
-// them, and the pairs it leaves behind count nothing on it.
+// them; the pairs it leaves behind then count out what they held, and the
+// old space's next flush reports those exits.
 
 #include "core/templates/local_vector.h"
 #include "core/templates/map.h"
@@ -87,7 +88,6 @@ private:
 	real_t angular_damp = 0.1;
 	int priority = 0; // bodies apply higher priorities first
 	bool monitorable = false;
-	bool changing_space = false; // pairs left behind count nothing while true
 
 	Callback monitor_callback;
 	Callback area_monitor_callback;

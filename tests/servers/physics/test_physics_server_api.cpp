@@ -653,9 +653,62 @@ TEST(PhysicsServerApi3D, MonitorEventsFollowTheReceiverAndTheSpace) {
 	w.server->body_set_state(ball, PS::BODY_STATE_TRANSFORM, Transform());
 	w.run(3);
 	EXPECT_EQ(second.statuses, (std::vector<int>{ PS::AREA_BODY_ADDED, PS::AREA_BODY_ADDED }));
-	w.server->area_set_space(area, other); // with the ball inside
+	w.server->area_set_space(area, other); // with the ball inside: it leaves
 	w.run(3);
-	EXPECT_EQ(second.statuses, (std::vector<int>{ PS::AREA_BODY_ADDED, PS::AREA_BODY_ADDED }));
+	EXPECT_EQ(second.statuses, (std::vector<int>{ PS::AREA_BODY_ADDED, PS::AREA_BODY_ADDED, PS::AREA_BODY_REMOVED }));
+	w.server->free(area);
+	w.server->free(other);
+}
+
+// An area that leaves a space with a body and a monitorable area inside
+// tells both receivers they left, whether it goes to another space or to
+// none, and coming back tells them they entered again.
+TEST(PhysicsServerApi3D, LeavingASpaceReportsWhatWasInside) {
+	if (!ClassDB::class_exists("Monitor3D")) {
+		ClassDB::register_class<Monitor3D>();
+	}
+	PhysicsWorld3D w;
+	w.server->area_set_param(w.space, PS::AREA_PARAM_GRAVITY, 0.0);
+	const RID other = w.server->space_create();
+	w.server->space_set_active(other, true);
+	const RID area = w.server->area_create();
+	w.server->area_add_shape(area, w.box_shape(Vector3(1, 1, 1)));
+	w.server->area_set_space(area, w.space);
+	Monitor3D bodies, areas;
+	w.server->area_set_monitor_callback(area, &bodies, "event");
+	w.server->area_set_area_monitor_callback(area, &areas, "event");
+	w.body_at(PS::BODY_MODE_RIGID, w.box_shape(Vector3(1, 1, 1)), Vector3());
+	const RID inner = w.server->area_create();
+	w.server->area_add_shape(inner, w.box_shape(Vector3(0.5, 0.5, 0.5)));
+	w.server->area_set_monitorable(inner, true);
+	w.server->area_set_space(inner, w.space);
+	w.run(2);
+	EXPECT_EQ(bodies.statuses, std::vector<int>{ PS::AREA_BODY_ADDED });
+	EXPECT_EQ(areas.statuses, std::vector<int>{ PS::AREA_BODY_ADDED });
+
+	const RID none;
+	const struct {
+		const char *step;
+		RID to;
+		int status; // of both receivers
+	} steps[] = {
+		{ "to another space", other, PS::AREA_BODY_REMOVED },
+		{ "back", w.space, PS::AREA_BODY_ADDED },
+		{ "out of any space", none, PS::AREA_BODY_REMOVED },
+	};
+	for (const auto &s : steps) {
+		SCOPED_TRACE(s.step);
+		bodies.statuses.clear();
+		areas.statuses.clear();
+		w.server->area_set_space(area, s.to);
+		// Placed again after the move: pairs of two areas are tested only
+		// in a step after one of them moved.
+		w.server->area_set_transform(area, Transform());
+		w.run(3);
+		EXPECT_EQ(bodies.statuses, std::vector<int>{ s.status });
+		EXPECT_EQ(areas.statuses, std::vector<int>{ s.status });
+	}
+	w.server->free(inner);
 	w.server->free(area);
 	w.server->free(other);
 }
