@@ -221,8 +221,12 @@ AABB vertex_aabb(const Variant &p_slot, bool *r_2d, int *r_len) {
 	return points_aabb(points.read().ptr(), *r_len);
 }
 
-// Every index names a vertex: the server packs indices as they are, and a
-// draw would read past the vertex buffer otherwise.
+// Every index names a vertex. The server packs the indices of a surface of
+// fewer than 65536 vertices into 16 bits, keeping the low ones, so an index
+// past the vertices can wrap onto one (65538 on three vertices becomes 2):
+// the storage then takes the surface, which silently draws and reads back
+// another triangle than the one given. An index that stays past the
+// vertices the storage refuses itself.
 bool indices_name_vertices(const Array &p_arrays) {
 	QV_REPORTS_AS("add_surface_from_arrays");
 	if (p_arrays[Mesh::ARRAY_INDEX].get_type() == Variant::NIL) {
