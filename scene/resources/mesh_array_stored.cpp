@@ -66,34 +66,6 @@ Dictionary ArrayMesh::_get_surface_entry(int p_index) const {
 	return d;
 }
 
-// The packed form of a surface, from a file: checked against the format
-// word and counts before the server sees it, so that a bad file is refused
-// with a clear report and never makes a draw read outside its buffers.
-static bool _check_packed_surface(uint32_t p_format, uint32_t p_primitive, const PoolVector<uint8_t> &p_array, int p_vertex_count, const PoolVector<uint8_t> &p_index_array, int p_index_count, const Vector<PoolVector<uint8_t>> &p_blend_shapes, int p_blend_shape_count) {
-	QV_REPORTS_AS("_set");
-	ERR_FAIL_COND_V_MSG(p_primitive >= uint32_t(Mesh::PRIMITIVE_MAX), false, "A stored surface has an unknown primitive type.");
-	ERR_FAIL_COND_V_MSG(!(p_format & Mesh::ARRAY_FORMAT_VERTEX), false, "A stored surface has no vertex array.");
-	ERR_FAIL_COND_V_MSG(p_vertex_count <= 0 || p_index_count < 0, false, "A stored surface has a negative or zero count.");
-	const uint64_t stride = _rs()->mesh_surface_get_format_stride(p_format, p_vertex_count, p_index_count);
-	const uint64_t array_size = stride * uint64_t(p_vertex_count);
-	// The older layout kept compressed positions as three halves, not four.
-	const bool older_layout = (p_format & Mesh::ARRAY_COMPRESS_VERTEX) && !(p_format & Mesh::ARRAY_FLAG_USE_2D_VERTICES) && uint64_t(p_array.size()) == array_size - 2 * uint64_t(p_vertex_count);
-	ERR_FAIL_COND_V_MSG(uint64_t(p_array.size()) != array_size && !older_layout, false, "A stored surface's vertex data does not match its format and vertex count.");
-	const bool indexed = p_format & Mesh::ARRAY_FORMAT_INDEX;
-	const int index_size = p_vertex_count > 65535 ? 4 : 2;
-	ERR_FAIL_COND_V_MSG(uint64_t(p_index_array.size()) != (indexed ? uint64_t(p_index_count) * index_size : 0), false, "A stored surface's index data does not match its index count.");
-	ERR_FAIL_COND_V_MSG(p_blend_shapes.size() != p_blend_shape_count, false, "A stored surface's blend shapes do not match the mesh's blend-shape names.");
-	for (int i = 0; i < p_blend_shapes.size(); i++) {
-		ERR_FAIL_COND_V_MSG(uint64_t(p_blend_shapes[i].size()) != uint64_t(p_array.size()), false, "A stored blend shape's data does not match its surface's.");
-	}
-	PoolVector<uint8_t>::Read r = p_index_array.read();
-	for (int i = 0; indexed && i < p_index_count; i++) {
-		const uint32_t index = index_size == 4 ? ((const uint32_t *)r.ptr())[i] : ((const uint16_t *)r.ptr())[i];
-		ERR_FAIL_COND_V_MSG(index >= uint32_t(p_vertex_count), false, "A stored surface index names no vertex.");
-	}
-	return true;
-}
-
 bool ArrayMesh::_set_surface_entry(int p_index, const Dictionary &d) {
 	QV_REPORTS_AS("_set"); // _set's reading of a stored surface
 	ERR_FAIL_COND_V(!d.has("primitive"), false);
@@ -128,9 +100,14 @@ bool ArrayMesh::_set_surface_entry(int p_index, const Dictionary &d) {
 				bone_aabb.push_back(boxes[i]);
 			}
 		}
-		if (!_check_packed_surface(format, primitive, array_data, vertex_count, array_index_data, index_count, blend_shape_data, blend_shapes.size())) {
-			return false;
-		}
+		// The server's storage refuses every other bad stored surface itself,
+		// with its own reports. It takes one without vertices, though (all
+		// its sizes are then 0), and the arrays of such a surface read back
+		// as an empty list, not the nine slots: software skinning
+		// (MeshInstance::_build_software_skinning) and the debug tangents
+		// (MeshInstance::create_debug_tangents) index that list, a read
+		// through a null pointer that ends the game.
+		ERR_FAIL_COND_V_MSG(vertex_count == 0 && array_data.size() == 0, false, "A stored surface has no vertices.");
 		_rs()->mesh_add_surface(server_mesh, format, RedoruRezize::PrimitiveType(primitive), array_data, vertex_count, array_index_data, index_count, box, blend_shape_data, bone_aabb);
 		Surface s;
 		s.aabb = box;

@@ -1,8 +1,9 @@
 // MeshInstance skinned on the CPU: the private copy it draws, the exact
 // blend of bones and weights, normals by the plain basis or its inverse
 // transpose, tangents only for materials that use them, the surfaces left
-// out (and those after them kept in step), rebuilds, hidden nodes, guards
-// and the once-per-process decision.
+// out (and those after them kept in step), a stored surface without
+// vertices kept out of the mesh, rebuilds, hidden nodes, guards and the
+// once-per-process decision.
 
 #include "core/config/project_settings.h"
 #include "scene/resources/material.h"
@@ -121,6 +122,27 @@ TEST_F(SoftwareSkinningTest, SurfacesLeftOutKeepTheOthersInStep) {
 	pose(1, Transform(Basis(), Vector3(2, 0, 0)));
 	expect_points(drawn(mi), { Vector3(7, 0, 0), Vector3(3.75f, 0.75f, 0), Vector3(7, 0, 1) });
 	EXPECT_EQ(errors.count(), 2u); // once per build
+}
+
+// A stored surface without vertices would read back as an empty list of
+// arrays, which the copy's builder indexes: the mesh does not take it.
+TEST_F(SoftwareSkinningTest, AStoredSurfaceWithoutVerticesNeverReachesTheCopy) {
+	const Ref<ArrayMesh> mesh = skinned_triangle();
+	Dictionary empty;
+	empty["primitive"] = int(Mesh::PRIMITIVE_TRIANGLES);
+	empty["format"] = int(Mesh::ARRAY_FORMAT_VERTEX | Mesh::ARRAY_FORMAT_BONES | Mesh::ARRAY_FORMAT_WEIGHTS);
+	empty["vertex_count"] = 0;
+	empty["array_data"] = PoolVector<uint8_t>();
+	empty["aabb"] = AABB();
+	errors.clear();
+	mesh->set("surfaces/1", empty);
+	MeshInstance *mi = instance(mesh);
+	ASSERT_EQ(mi->_get_drawn_mesh()->get_surface_count(), 1);
+	pose(1, Transform(Basis(), Vector3(2, 0, 0)));
+	expect_points(drawn(mi), { Vector3(2, 0, 0), Vector3(0, 0.75f, 0), Vector3(2, 0, 1) });
+	EXPECT_EQ(mesh->get_surface_count(), 1);
+	ASSERT_EQ(errors.count(), 1u) << errors.last();
+	EXPECT_EQ(errors.errors[0].message, "A stored surface has no vertices.");
 }
 
 TEST_F(SoftwareSkinningTest, HiddenNodesWaitAndGuardsReport) {

@@ -1,8 +1,8 @@
 // ArrayMesh: surfaces through the real GLES3 storage and back (plain and
 // compressed formats, 16- and 32-bit indices), the surface records kept in
 // step with the server's surfaces when it refuses one, the blend shapes,
-// boxes and guards, and the stored form through both resource formats with
-// its refusal of bad stored surfaces.
+// boxes and guards, and the stored form through both resource formats, its
+// bad surfaces refused by the storage (one without vertices before it).
 
 #include "scene/resources/material.h"
 #include "scene/resources/shape.h"
@@ -214,6 +214,78 @@ TEST_F(ArrayMeshGLTest, RecordsFollowTheSurfacesTheServerTook) {
 	ASSERT_EQ(mesh->get_surface_count(), 1);
 	EXPECT_EQ(mesh->surface_get_blend_shape_arrays(0).size(), 1);
 	EXPECT_EQ(mesh->surface_get_array_len(0), 6);
+}
+
+// A bad stored surface is the storage's to refuse, with its own report and
+// no record left; only one without vertices, which the storage would take,
+// is refused before it.
+TEST_F(ArrayMeshGLTest, BadStoredSurfacesAreRefusedByTheStorage) {
+	Ref<ArrayMesh> source;
+	source.instance();
+	source->add_surface_from_arrays(Mesh::PRIMITIVE_TRIANGLES, full_arrays(6));
+	const Dictionary good = source->get("surfaces/0");
+	const int format = good["format"];
+
+	auto with = [&good](const char *p_key, const Variant &p_value) {
+		Dictionary d = good.duplicate();
+		d[p_key] = p_value;
+		return d;
+	};
+	PoolVector<uint8_t> short_data = good["array_data"];
+	short_data.resize(short_data.size() - 1);
+	PoolVector<uint8_t> bad_indices = good["array_index_data"];
+	bad_indices.write()[0] = 9; // vertex 9 of 6
+	Array one_shape;
+	one_shape.push_back(good["array_data"]);
+	Array short_shape;
+	short_shape.push_back(short_data);
+	Dictionary no_vertices;
+	no_vertices["primitive"] = 4;
+	no_vertices["format"] = int(Mesh::ARRAY_FORMAT_VERTEX);
+	no_vertices["vertex_count"] = 0;
+	no_vertices["array_data"] = PoolVector<uint8_t>();
+	no_vertices["aabb"] = AABB();
+
+	struct Case {
+		const char *name;
+		Dictionary entry;
+		const char *error; // the report's condition or message
+		const char *function;
+		int blend_shapes = 0; // names declared before the entry
+	};
+	const Case cases[] = {
+		{ "unknown primitive", with("primitive", 9), "Index int(p_primitive) = 9 is out of bounds (int(RedoruRezize::PRIMITIVE_MAX) = 7).", "mesh_add_surface" },
+		{ "negative primitive", with("primitive", -1), "Index int(p_primitive) = -1 is out of bounds (int(RedoruRezize::PRIMITIVE_MAX) = 7).", "mesh_add_surface" },
+		{ "no vertex bit", with("format", format & ~int(Mesh::ARRAY_FORMAT_VERTEX)), "Condition \"!(p_format & RedoruRezize::ARRAY_FORMAT_VERTEX)\" is true.", "mesh_add_surface" },
+		{ "zero vertex count", with("vertex_count", 0), "Condition \"array.size() != array_size\" is true.", "mesh_add_surface" },
+		{ "negative vertex count", with("vertex_count", -6), "Condition \"array.size() != array_size\" is true.", "mesh_add_surface" },
+		{ "short vertex data", with("array_data", short_data), "Condition \"array.size() != array_size\" is true.", "mesh_add_surface" },
+		{ "huge vertex count", with("vertex_count", 1 << 30), "Condition \"array_size_64 > (2147483647)\" is true.", "mesh_add_surface" },
+		{ "more indices than data", with("index_count", 7), "Condition \"p_index_array.size() != index_array_size\" is true.", "mesh_add_surface" },
+		{ "negative index count", with("index_count", -3), "Condition \"p_index_array.size() != index_array_size\" is true.", "mesh_add_surface" },
+		{ "index data without the index bit", with("format", format & ~int(Mesh::ARRAY_FORMAT_INDEX)), "Condition \"p_index_array.size() != index_array_size\" is true.", "mesh_add_surface" },
+		{ "index past the vertices", with("array_index_data", bad_indices), "A surface index names no vertex.", "mesh_add_surface" },
+		{ "a blend shape the mesh has no name for", with("blend_shape_data", one_shape), "Condition \"p_blend_shapes.size() != mesh->blend_shape_count\" is true.", "mesh_add_surface" },
+		{ "a named blend shape missing", good, "Condition \"p_blend_shapes.size() != mesh->blend_shape_count\" is true.", "mesh_add_surface", 1 },
+		{ "a blend shape of another size", with("blend_shape_data", short_shape), "Condition \"p_blend_shapes[i].size() != array_size\" is true.", "mesh_add_surface", 1 },
+		{ "no vertices at all", no_vertices, "A stored surface has no vertices.", "_set" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		Ref<ArrayMesh> mesh;
+		mesh.instance();
+		for (int i = 0; i < c.blend_shapes; i++) {
+			mesh->add_blend_shape("shape");
+		}
+		errors.clear();
+		EXPECT_FALSE(set_stored(mesh.ptr(), "surfaces/0", c.entry));
+		EXPECT_EQ(errors.count(), 1u) << errors.last();
+		EXPECT_TRUE(reported(errors, c.error)) << errors.last();
+		EXPECT_TRUE(!errors.errors.empty() && errors.errors[0].function == c.function) << errors.last();
+		EXPECT_EQ(mesh->get_surface_count(), 0);
+		EXPECT_EQ(server->mesh_get_surface_count(mesh->get_rid()), 0);
+		EXPECT_EQ(mesh->get_aabb(), AABB());
+	}
 }
 
 TEST_F(ArrayMeshTest, BlendShapesBoxesAndGuards) {
@@ -510,27 +582,17 @@ TEST_F(ArrayMeshTest, StoredFormRoundTripsThroughBothFormats) {
 	EXPECT_EQ(errors.count(), 0u) << errors.last();
 }
 
-TEST_F(ArrayMeshTest, BadStoredSurfacesAreRefusedWithAClearReport) {
+TEST_F(ArrayMeshTest, StoredSurfacesWithoutAKeyAreRefusedInSet) {
 	Ref<ArrayMesh> source;
 	source.instance();
 	source->add_surface_from_arrays(Mesh::PRIMITIVE_TRIANGLES, full_arrays(6));
 	const Dictionary good = source->get("surfaces/0");
 
-	auto with = [&good](const char *p_key, const Variant &p_value) {
+	auto without = [&good](const char *p_key) {
 		Dictionary d = good.duplicate();
-		if (p_value.get_type() == Variant::NIL) {
-			d.erase(p_key);
-		} else {
-			d[p_key] = p_value;
-		}
+		d.erase(p_key);
 		return d;
 	};
-	PoolVector<uint8_t> short_data = good["array_data"];
-	short_data.resize(short_data.size() - 1);
-	PoolVector<uint8_t> bad_indices = good["array_index_data"];
-	bad_indices.write()[0] = 9; // vertex 9 of 6
-	Array one_shape;
-	one_shape.push_back(good["array_data"]);
 	Dictionary neither;
 	neither["primitive"] = 4;
 	Dictionary old_form;
@@ -543,19 +605,12 @@ TEST_F(ArrayMeshTest, BadStoredSurfacesAreRefusedWithAClearReport) {
 		const char *error;
 	};
 	const Case cases[] = {
-		{ "no primitive", with("primitive", Variant()), "Condition \"!d.has(\"primitive\")\" is true. Returned: false" },
+		{ "no primitive", without("primitive"), "Condition \"!d.has(\"primitive\")\" is true. Returned: false" },
 		{ "arrays without morph arrays", old_form, "Condition \"!d.has(\"morph_arrays\")\" is true. Returned: false" },
-		{ "no format", with("format", Variant()), "Condition \"!d.has(\"format\")\" is true. Returned: false" },
-		{ "no vertex count", with("vertex_count", Variant()), "Condition \"!d.has(\"vertex_count\")\" is true. Returned: false" },
-		{ "no box", with("aabb", Variant()), "Condition \"!d.has(\"aabb\")\" is true. Returned: false" },
+		{ "no format", without("format"), "Condition \"!d.has(\"format\")\" is true. Returned: false" },
+		{ "no vertex count", without("vertex_count"), "Condition \"!d.has(\"vertex_count\")\" is true. Returned: false" },
+		{ "no box", without("aabb"), "Condition \"!d.has(\"aabb\")\" is true. Returned: false" },
 		{ "neither form", neither, "Method failed. Returning: false" },
-		{ "short vertex data", with("array_data", short_data), "A stored surface's vertex data does not match its format and vertex count." },
-		{ "huge vertex count", with("vertex_count", 1 << 30), "A stored surface's vertex data does not match its format and vertex count." },
-		{ "negative vertex count", with("vertex_count", -6), "A stored surface has a negative or zero count." },
-		{ "more indices than data", with("index_count", 7), "A stored surface's index data does not match its index count." },
-		{ "index past the vertices", with("array_index_data", bad_indices), "A stored surface index names no vertex." },
-		{ "unknown primitive", with("primitive", 12), "A stored surface has an unknown primitive type." },
-		{ "a blend shape the mesh has no name for", with("blend_shape_data", one_shape), "A stored surface's blend shapes do not match the mesh's blend-shape names." },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
