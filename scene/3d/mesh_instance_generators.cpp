@@ -65,6 +65,13 @@ void MeshInstance::create_debug_tangents() {
 	PoolVector<Color> colors;
 	for (int i = 0; i < mesh->get_surface_count(); i++) {
 		const Array arrays = mesh->surface_get_arrays(i);
+		// A surface with nothing to read back (stored without vertices, or
+		// a primitive mesh that built nothing) comes as an empty list: it
+		// has no positions, and indexing it would read through a null
+		// pointer and crash.
+		if (arrays.size() != Mesh::ARRAY_MAX) {
+			continue;
+		}
 		const PoolVector<Vector3> verts = arrays[Mesh::ARRAY_VERTEX];
 		const PoolVector<Vector3> norms = arrays[Mesh::ARRAY_NORMAL];
 		if (norms.size() == 0) {

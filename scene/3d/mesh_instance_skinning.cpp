@@ -149,6 +149,12 @@ void MeshInstance::_build_software_skinning() {
 		ERR_CONTINUE(0 == (format & Mesh::ARRAY_FORMAT_WEIGHTS));
 
 		Array write_arrays = mesh->surface_get_arrays(surface_index);
+		// A surface the server cannot read back (one stored without
+		// vertices) comes as an empty list, reported there; indexing that
+		// list below would read through a null pointer and crash.
+		if (write_arrays.size() != Mesh::ARRAY_MAX) {
+			continue;
+		}
 		Array read_arrays;
 		read_arrays.resize(Mesh::ARRAY_MAX);
 		read_arrays[Mesh::ARRAY_VERTEX] = write_arrays[Mesh::ARRAY_VERTEX];

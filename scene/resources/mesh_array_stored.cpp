@@ -100,14 +100,9 @@ bool ArrayMesh::_set_surface_entry(int p_index, const Dictionary &d) {
 				bone_aabb.push_back(boxes[i]);
 			}
 		}
-		// The server's storage refuses every other bad stored surface itself,
-		// with its own reports. It takes one without vertices, though (all
-		// its sizes are then 0), and the arrays of such a surface read back
-		// as an empty list, not the nine slots: software skinning
-		// (MeshInstance::_build_software_skinning) and the debug tangents
-		// (MeshInstance::create_debug_tangents) index that list, a read
-		// through a null pointer that ends the game.
-		ERR_FAIL_COND_V_MSG(vertex_count == 0 && array_data.size() == 0, false, "A stored surface has no vertices.");
+		// The server's storage checks the surface against its format and
+		// counts, with its own reports. One without vertices it takes; the
+		// readers of its arrays skip it.
 		_rs()->mesh_add_surface(server_mesh, format, RedoruRezize::PrimitiveType(primitive), array_data, vertex_count, array_index_data, index_count, box, blend_shape_data, bone_aabb);
 		Surface s;
 		s.aabb = box;

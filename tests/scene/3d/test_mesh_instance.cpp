@@ -2,6 +2,7 @@
 // weights as stored properties, which material draws a surface, faces and
 // boxes, skin bindings on the GPU, and the generators.
 
+#include "scene/resources/primitive_meshes.h"
 #include "scene/resources/spatial_material.h"
 #include "servers/physics/physics_server_sw.h"
 #include "tests/scene/3d/mesh_instance_fixture.h"
@@ -213,6 +214,55 @@ TEST_F(MeshInstanceTest, DebugTangentsDrawEachVertexsFrame) {
 	MeshInstance *flat = instance(triangles(2), root());
 	flat->create_debug_tangents();
 	EXPECT_EQ(flat->get_child_count(), 0);
+}
+
+// Surfaces whose arrays read back as an empty list, not the nine slots: a
+// plane asking for too many vertices builds nothing, and a stored surface
+// without vertices. They draw no lines; the surfaces after them still do.
+TEST_F(MeshInstanceTest, DebugTangentsSkipSurfacesWithoutArrays) {
+	// The mesh and the server report what they could not read; the
+	// generator itself skips without a report.
+	auto reported_by_the_generator = [this]() {
+		for (const CapturedError &e : errors.errors) {
+			if (e.function == "create_debug_tangents") {
+				return true;
+			}
+		}
+		return false;
+	};
+	Ref<PlaneMesh> plane;
+	plane.instance();
+	plane->set_subdivide_width(100000);
+	plane->set_subdivide_depth(100000);
+	MeshInstance *nothing = instance(plane, root());
+	errors.clear();
+	nothing->create_debug_tangents();
+	EXPECT_EQ(nothing->get_child_count(), 0);
+	EXPECT_FALSE(reported_by_the_generator()) << errors.last();
+
+	Ref<ArrayMesh> mesh;
+	mesh.instance();
+	Dictionary empty;
+	empty["primitive"] = int(Mesh::PRIMITIVE_POINTS);
+	empty["format"] = int(Mesh::ARRAY_FORMAT_VERTEX | Mesh::ARRAY_FORMAT_NORMAL | Mesh::ARRAY_FORMAT_TANGENT);
+	empty["vertex_count"] = 0;
+	empty["array_data"] = PoolVector<uint8_t>();
+	empty["aabb"] = AABB();
+	mesh->set("surfaces/0", empty);
+	mesh->add_surface_from_arrays(Mesh::PRIMITIVE_POINTS,
+			surface({ { Mesh::ARRAY_VERTEX, pool<Vector3>({ Vector3() }) },
+					{ Mesh::ARRAY_NORMAL, pool<Vector3>({ Vector3(0, 1, 0) }) },
+					{ Mesh::ARRAY_TANGENT, pool<float>({ 1, 0, 0, 1 }) } }),
+			Array(), 0);
+	ASSERT_EQ(mesh->get_surface_count(), 2);
+	MeshInstance *mi = instance(mesh, root());
+	errors.clear();
+	mi->create_debug_tangents();
+	ASSERT_EQ(mi->get_child_count(), 1);
+	const MeshInstance *debug = Object::cast_to<MeshInstance>(mi->get_child(0));
+	ASSERT_TRUE(debug);
+	EXPECT_EQ(debug->get_mesh()->surface_get_array_len(0), 6);
+	EXPECT_FALSE(reported_by_the_generator()) << errors.last();
 }
 
 TEST_F(MeshInstanceTest, CollisionGeneratorsNeedAMeshWithFaces) {

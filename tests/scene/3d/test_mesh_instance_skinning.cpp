@@ -2,7 +2,7 @@
 // blend of bones and weights, normals by the plain basis or its inverse
 // transpose, tangents only for materials that use them, the surfaces left
 // out (and those after them kept in step), a stored surface without
-// vertices kept out of the mesh, rebuilds, hidden nodes, guards and the
+// vertices left out of the copy, rebuilds, hidden nodes, guards and the
 // once-per-process decision.
 
 #include "core/config/project_settings.h"
@@ -124,8 +124,9 @@ TEST_F(SoftwareSkinningTest, SurfacesLeftOutKeepTheOthersInStep) {
 	EXPECT_EQ(errors.count(), 2u); // once per build
 }
 
-// A stored surface without vertices would read back as an empty list of
-// arrays, which the copy's builder indexes: the mesh does not take it.
+// A stored surface without vertices is kept by the mesh, but its arrays
+// read back as an empty list (the server reports it): the copy's builder
+// leaves that surface out instead of indexing the list.
 TEST_F(SoftwareSkinningTest, AStoredSurfaceWithoutVerticesNeverReachesTheCopy) {
 	const Ref<ArrayMesh> mesh = skinned_triangle();
 	Dictionary empty;
@@ -136,13 +137,14 @@ TEST_F(SoftwareSkinningTest, AStoredSurfaceWithoutVerticesNeverReachesTheCopy) {
 	empty["aabb"] = AABB();
 	errors.clear();
 	mesh->set("surfaces/1", empty);
+	EXPECT_EQ(mesh->get_surface_count(), 2);
+	EXPECT_EQ(errors.count(), 0u) << errors.last();
 	MeshInstance *mi = instance(mesh);
 	ASSERT_EQ(mi->_get_drawn_mesh()->get_surface_count(), 1);
 	pose(1, Transform(Basis(), Vector3(2, 0, 0)));
 	expect_points(drawn(mi), { Vector3(2, 0, 0), Vector3(0, 0.75f, 0), Vector3(2, 0, 1) });
-	EXPECT_EQ(mesh->get_surface_count(), 1);
 	ASSERT_EQ(errors.count(), 1u) << errors.last();
-	EXPECT_EQ(errors.errors[0].message, "A stored surface has no vertices.");
+	EXPECT_EQ(errors.errors[0].function, "mesh_surface_get_arrays");
 }
 
 TEST_F(SoftwareSkinningTest, HiddenNodesWaitAndGuardsReport) {

@@ -2,7 +2,7 @@
 // compressed formats, 16- and 32-bit indices), the surface records kept in
 // step with the server's surfaces when it refuses one, the blend shapes,
 // boxes and guards, and the stored form through both resource formats, its
-// bad surfaces refused by the storage (one without vertices before it).
+// bad surfaces refused by the storage (one without vertices taken).
 
 #include "scene/resources/material.h"
 #include "scene/resources/shape.h"
@@ -217,8 +217,8 @@ TEST_F(ArrayMeshGLTest, RecordsFollowTheSurfacesTheServerTook) {
 }
 
 // A bad stored surface is the storage's to refuse, with its own report and
-// no record left; only one without vertices, which the storage would take,
-// is refused before it.
+// no record left. One without vertices has nothing the storage can find
+// wrong: it is taken, and its arrays read back as an empty list.
 TEST_F(ArrayMeshGLTest, BadStoredSurfacesAreRefusedByTheStorage) {
 	Ref<ArrayMesh> source;
 	source.instance();
@@ -249,7 +249,7 @@ TEST_F(ArrayMeshGLTest, BadStoredSurfacesAreRefusedByTheStorage) {
 	struct Case {
 		const char *name;
 		Dictionary entry;
-		const char *error; // the report's condition or message
+		const char *error; // the report's condition or message; null: taken
 		const char *function;
 		int blend_shapes = 0; // names declared before the entry
 	};
@@ -268,7 +268,7 @@ TEST_F(ArrayMeshGLTest, BadStoredSurfacesAreRefusedByTheStorage) {
 		{ "a blend shape the mesh has no name for", with("blend_shape_data", one_shape), "Condition \"p_blend_shapes.size() != mesh->blend_shape_count\" is true.", "mesh_add_surface" },
 		{ "a named blend shape missing", good, "Condition \"p_blend_shapes.size() != mesh->blend_shape_count\" is true.", "mesh_add_surface", 1 },
 		{ "a blend shape of another size", with("blend_shape_data", short_shape), "Condition \"p_blend_shapes[i].size() != array_size\" is true.", "mesh_add_surface", 1 },
-		{ "no vertices at all", no_vertices, "A stored surface has no vertices.", "_set" },
+		{ "no vertices at all", no_vertices, nullptr, nullptr },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
@@ -278,6 +278,16 @@ TEST_F(ArrayMeshGLTest, BadStoredSurfacesAreRefusedByTheStorage) {
 			mesh->add_blend_shape("shape");
 		}
 		errors.clear();
+		if (!c.error) {
+			EXPECT_TRUE(set_stored(mesh.ptr(), "surfaces/0", c.entry));
+			EXPECT_EQ(errors.count(), 0u) << errors.last();
+			EXPECT_EQ(mesh->get_surface_count(), 1);
+			EXPECT_EQ(server->mesh_get_surface_count(mesh->get_rid()), 1);
+			EXPECT_EQ(mesh->surface_get_array_len(0), 0);
+			EXPECT_TRUE(mesh->surface_get_arrays(0).empty());
+			EXPECT_EQ(errors.count(), 1u) << errors.last(); // the server cannot read it back
+			continue;
+		}
 		EXPECT_FALSE(set_stored(mesh.ptr(), "surfaces/0", c.entry));
 		EXPECT_EQ(errors.count(), 1u) << errors.last();
 		EXPECT_TRUE(reported(errors, c.error)) << errors.last();
