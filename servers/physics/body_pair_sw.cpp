@@ -197,6 +197,16 @@ bool BodyPairSW::setup(real_t p_step) {
 
 	const real_t inv_dt = 1.0 / p_step;
 	const real_t max_penetration = space->get_contact_max_allowed_penetration();
+	// Neither body yields to an impulse: a static or kinematic body paired
+	// with another only to report their contacts, or a body given a mode
+	// outside the four, which keeps the inverse mass of its last mode (none
+	// after a static or kinematic one) and is still taken for a moving body
+	// above. Solving would divide by the zero sum of their inverse masses and
+	// by a zero normal mass: the impulses are infinite, and times the zero
+	// inverse masses they put NaN into both velocities (a static floor's
+	// too, after which every body resting on it falls through). The contacts
+	// are found and reported; none is solved.
+	const bool unsolvable = A->get_inv_mass() == 0 && B->get_inv_mass() == 0;
 
 	for (int i = 0; i < contact_count; i++) {
 		Contact &c = contacts[i];
@@ -220,6 +230,10 @@ bool BodyPairSW::setup(real_t p_step) {
 		if (B->can_report_contacts()) {
 			const Vector3 crB = B->get_angular_velocity().cross(c.rB) + B->get_linear_velocity();
 			B->add_contact(global_B, c.normal, depth, shape_B, global_A, shape_A, A->get_instance_id(), A->get_self(), crB);
+		}
+		if (unsolvable) {
+			c.active = false;
+			continue;
 		}
 
 		// The effective mass along the normal.

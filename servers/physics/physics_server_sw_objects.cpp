@@ -216,14 +216,7 @@ bool PhysicsServerSW::area_is_ray_pickable(RID p_area) const {
 
 // bodies
 
-// A mode outside the four is refused here and in body_set_mode: the body
-// stores it and then sets its inverse mass, static flag and activity only for
-// the four, so it would keep those of its last mode. A static body so switched
-// has no mass, but a contact pair takes every mode past kinematic for a moving
-// body and solves it against its static neighbours: a sum of inverse masses of
-// 0 is divided by, and the impulses are not numbers.
 RID PhysicsServerSW::body_create(BodyMode p_mode, bool p_init_sleeping) {
-	ERR_FAIL_INDEX_V(p_mode, BODY_MODE_CHARACTER + 1, RID());
 	BodySW *body = memnew(BodySW(&pending_shape_update_list));
 	if (p_mode != BODY_MODE_RIGID) {
 		body->set_mode(p_mode);
@@ -264,7 +257,6 @@ RID PhysicsServerSW::body_get_space(RID p_body) const {
 void PhysicsServerSW::body_set_mode(RID p_body, BodyMode p_mode) {
 	BodySW *body = body_owner.get_or_null(p_body);
 	ERR_FAIL_COND(!body);
-	ERR_FAIL_INDEX(p_mode, BODY_MODE_CHARACTER + 1); // see body_create
 	body->set_mode(p_mode);
 }
 

@@ -127,14 +127,6 @@ TEST(PhysicsServerApi3D, BodiesStartRigidAndAwakeAndTakeTheirSettings) {
 	EXPECT_TRUE(w.server->body_get_state(w.server->body_create(PS::BODY_MODE_RIGID, true), PS::BODY_STATE_SLEEPING));
 	EXPECT_TRUE(w.server->body_get_state(w.server->body_create(PS::BODY_MODE_STATIC, false), PS::BODY_STATE_SLEEPING));
 
-	// A mode outside the four would leave the body the mass of its last one.
-	EXPECT_EQ(w.server->body_create(PS::BodyMode(-1)), RID());
-	EXPECT_EQ(errors.last(), "Index p_mode = -1 is out of bounds (BODY_MODE_CHARACTER + 1 = 4).");
-	const RID anchor = w.server->body_create(PS::BODY_MODE_STATIC);
-	w.server->body_set_mode(anchor, PS::BodyMode(4));
-	EXPECT_EQ(errors.last(), "Index p_mode = 4 is out of bounds (BODY_MODE_CHARACTER + 1 = 4).");
-	EXPECT_EQ(w.server->body_get_mode(anchor), PS::BODY_MODE_STATIC);
-
 	w.server->body_set_param(b, PS::BODY_PARAM_MASS, 0.0);
 	EXPECT_EQ(errors.last(), "Condition \"p_value <= 0\" is true.");
 	EXPECT_FLOAT_EQ(w.server->body_get_param(b, PS::BODY_PARAM_MASS), 1);
@@ -163,6 +155,80 @@ TEST(PhysicsServerApi3D, BodiesStartRigidAndAwakeAndTakeTheirSettings) {
 	EXPECT_EQ(w.velocity(b), Vector3(1, 5, 3));
 	w.server->body_set_axis_velocity(b, Vector3());
 	EXPECT_EQ(w.velocity(b), Vector3(1, 5, 3));
+}
+
+// A mode outside the four is stored as given. The body then keeps the
+// inverse mass of its last mode, none after a static or kinematic one,
+// while the contacts take it for a moving body: such a box, sunk into a
+// static floor, has a contact that neither side can yield to, and must stay
+// where it is instead of turning NaN.
+TEST(PhysicsServerApi3D, AModeOutsideTheFourIsStoredAndSteppedAsGiven) {
+	typedef PhysicsWorld3D W;
+	const Transform sunk(Basis(), Vector3(0, 0.4, 0)); // 0.1 into the floor
+	struct Case {
+		const char *what;
+		std::function<RID(W &, RID)> make; // a box of mode 5 in the space
+		bool stays; // has no mass to fall or be pushed with
+	};
+	const auto made_so = [&](W &w, RID s) { return w.body(PS::BodyMode(5), s, sunk); };
+	const auto was_kinematic = [&](W &w, RID s) {
+		const RID b = w.body(PS::BODY_MODE_KINEMATIC, s, sunk);
+		w.server->body_set_mode(b, PS::BodyMode(5));
+		return b;
+	};
+	const Case cases[] = {
+		{ "made so (the mass of a rigid body)", made_so, false },
+		{ "was kinematic", was_kinematic, true },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		PhysicsWorld3D w;
+		w.floor();
+		ErrorCapture errors(true);
+		const RID b = c.make(w, w.box_shape(Vector3(0.5, 0.5, 0.5)));
+		EXPECT_EQ(w.server->body_get_mode(b), PS::BodyMode(5));
+		const Vector3 start = w.pos(b);
+		w.server->body_set_state(b, PS::BODY_STATE_SLEEPING, false); // steps it
+		w.run(30);
+		EXPECT_EQ(w.server->body_get_mode(b), PS::BodyMode(5));
+		EXPECT_TRUE(finite_vector3_test(w.pos(b)));
+		EXPECT_TRUE(finite_vector3_test(w.velocity(b)));
+		EXPECT_TRUE(finite_vector3_test(w.server->body_get_state(b, PS::BODY_STATE_ANGULAR_VELOCITY)));
+		if (c.stays) {
+			EXPECT_EQ(w.pos(b), start);
+		} else {
+			EXPECT_NEAR(w.pos(b).y, 0.5, 0.05); // rests on the floor
+		}
+		EXPECT_EQ(errors.count(), 0u);
+	}
+	// Below the four as well.
+	PhysicsWorld3D w;
+	ErrorCapture errors(true);
+	EXPECT_EQ(w.server->body_get_mode(w.server->body_create(PS::BodyMode(-1))), PS::BodyMode(-1));
+	EXPECT_EQ(errors.count(), 0u);
+}
+
+// A kinematic body that reports its contacts is paired with the static
+// floor it touches, though neither can be pushed: the contact is reported
+// and nothing is solved. The floor keeps still, and so do the boxes on it.
+TEST(PhysicsServerApi3D, AKinematicBodyReportingContactsLeavesTheFloorAsItWas) {
+	PhysicsWorld3D w;
+	const RID floor = w.floor();
+	const RID box = w.body_at(PS::BODY_MODE_RIGID, w.box_shape(Vector3(0.5, 0.5, 0.5)), Vector3(3, 0.5, 0));
+	const RID k = w.body_at(PS::BODY_MODE_KINEMATIC, w.box_shape(Vector3(0.5, 0.5, 0.5)), Vector3(0, 0.4, 0));
+	w.server->body_set_max_contacts_reported(k, 4);
+	for (int i = 1; i <= 60; i++) {
+		w.server->body_set_state(k, PS::BODY_STATE_TRANSFORM, Transform(Basis(), Vector3(0.01 * i, 0.4, 0)));
+		w.tick();
+		ASSERT_TRUE(finite_vector3_test(w.velocity(k))) << i;
+		ASSERT_EQ(w.velocity(floor), Vector3()) << i;
+	}
+	EXPECT_NEAR(w.velocity(k).x, 0.6, 0.001);
+	EXPECT_NEAR(w.pos(box).y, 0.5, 0.05);
+	w.open_window();
+	PhysicsDirectBodyState *state = w.server->body_get_direct_state(k);
+	ASSERT_TRUE(state);
+	EXPECT_GT(state->get_contact_count(), 0);
 }
 
 TEST(PhysicsServerApi3D, ImpulsesAndForcesWakeOnlyRigidAndCharacterBodiesInASpace) {
