@@ -179,9 +179,6 @@ PhysicsDirectSpaceState *PhysicsServerSW::space_get_direct_state(RID p_space) {
 void PhysicsServerSW::space_set_debug_contacts(RID p_space, int p_max_contacts) {
 	SpaceSW *space = space_owner.get_or_null(p_space);
 	ERR_FAIL_COND(!space);
-	// The count sizes the space's array of points: a huge one from a script
-	// would try to allocate without bound.
-	ERR_FAIL_COND_MSG(p_max_contacts > 65536, "At most 65536 debug contacts are kept.");
 	space->set_debug_contacts(p_max_contacts);
 }
 

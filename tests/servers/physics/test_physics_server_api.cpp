@@ -90,11 +90,16 @@ TEST(PhysicsServerApi3D, ASpaceHasItsDefaultAreaAndStaticAnchor) {
 	w.server->space_set_param(w.space, PS::SpaceParameter(9), 1);
 	EXPECT_EQ(w.server->space_get_param(w.space, PS::SpaceParameter(9)), 0);
 	EXPECT_EQ(errors.count(), 0u);
-	// The debug contact count sizes an array: past its cap it is refused.
-	w.server->space_set_debug_contacts(w.space, 4);
-	w.server->space_set_debug_contacts(w.space, 65537);
-	EXPECT_EQ(errors.last(), "Condition \"p_max_contacts > 65536\" is true.");
-	EXPECT_EQ(w.server->space_get_contacts(w.space).size(), 4);
+	// The debug contact count sizes the array as given; only a count no
+	// array can hold is refused, by the array itself.
+	w.server->space_set_debug_contacts(w.space, 100000);
+	EXPECT_EQ(errors.count(), 0u);
+	const Vector<Vector3> contacts = w.server->space_get_contacts(w.space);
+	ASSERT_EQ(contacts.size(), 100000);
+	EXPECT_EQ(contacts[99999], Vector3());
+	w.server->space_set_debug_contacts(w.space, std::numeric_limits<int>::max());
+	EXPECT_TRUE(errors.has_from("resize", "Condition \"!_get_alloc_size_checked(p_size, &alloc_size)\" is true. Returned: ERR_OUT_OF_MEMORY"));
+	EXPECT_EQ(w.server->space_get_contacts(w.space).size(), 100000);
 	errors.clear();
 
 	// A joint given one body joins it to the anchor.
