@@ -472,8 +472,22 @@ PhysicsServerSW::PhysicsServerSW() {
 }
 
 PhysicsServerSW::~PhysicsServerSW() {
+	// A shape change still pending means objects were left alive, and the
+	// pending list says so as it goes ("Condition "_first != __null" is
+	// true.", from the list's destructor). Freeing them below would empty it
+	// first, so what it holds is handed to a list that goes now.
+	{
+		SelfList<CollisionObjectSW>::List left_pending;
+		while (SelfList<CollisionObjectSW> *link = pending_shape_update_list.first()) {
+			pending_shape_update_list.remove(link);
+			left_pending.add_last(link);
+		}
+	}
 	// What the game left alive goes with the server: joints first, then the
-	// spaces (with their default areas and anchors), then the rest.
+	// spaces (with their default areas and anchors), then the rest. Left
+	// alive, every one of them would be leaked at each teardown, since
+	// nothing holds them once the owners go, and the sanitizer builds' leak
+	// check fails on them.
 	LocalVector<RID> left;
 	joint_owner.for_each([&](JointSW *p_joint) { left.push_back(p_joint->get_self()); });
 	space_owner.for_each([&](SpaceSW *p_space) { left.push_back(p_space->get_self()); });

@@ -410,6 +410,39 @@ TEST(PhysicsServerApi3D, FreeingObjectsLeavesNoneBehindOrDangling) {
 // and the solver keep it away from the bodies it touches, so a neighbour
 // resting beside it stays where it is and a body placed back on the floor
 // again rests there.
+// A shape change still pending when the server goes is reported by the
+// pending list: the developer learns that objects were left alive. What was
+// left goes with the server (the leak check holds it to that).
+TEST(PhysicsServerApi3D, AShapeChangeStillPendingAtTeardownIsReported) {
+	ProjectSettings *settings = ProjectSettings::get_singleton() ? nullptr : memnew(ProjectSettings);
+	ErrorCapture errors(true);
+	for (const bool pending : { false, true }) {
+		SCOPED_TRACE(pending ? "pending" : "applied by a step");
+		PhysicsServer *server = memnew(PhysicsServerSW);
+		server->init();
+		const RID space = server->space_create();
+		server->space_set_active(space, true);
+		const RID sphere = server->shape_create(PS::SHAPE_SPHERE);
+		server->shape_set_data(sphere, 0.5);
+		const RID body = server->body_create();
+		server->body_set_space(body, space);
+		server->body_add_shape(body, sphere); // queued until the next step
+		const RID area = server->area_create();
+		server->area_add_shape(area, sphere);
+		if (!pending) {
+			server->step(1.0f / 60.0f);
+		}
+		errors.clear();
+		server->finish();
+		memdelete(server);
+		EXPECT_EQ(errors.has_from("~List", "Condition \"_first != __null\" is true."), pending);
+		EXPECT_EQ(errors.count(), pending ? 1u : 0u);
+	}
+	if (settings) {
+		memdelete(settings);
+	}
+}
+
 TEST(PhysicsServerApi3D, NonFiniteInputIsTakenAndTheNeighboursStayFinite) {
 	const float nan = std::numeric_limits<float>::quiet_NaN();
 	const float inf = std::numeric_limits<float>::infinity();
