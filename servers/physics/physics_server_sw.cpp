@@ -263,6 +263,16 @@ void PhysicsServerSW::free(RID p_rid) {
 			CollisionObjectSW *co = space->get_objects().front()->get();
 			co->set_space(nullptr);
 		}
+		// An area leaving with bodies or areas inside queued itself here for
+		// their exits; no flush of this space comes any more, so the queues
+		// let go of it now. Left in, they would report themselves not empty
+		// as the space is deleted, on every free of a world whose areas held
+		// something, and keep the area linked to a dead list.
+		for (SelfList<AreaSW>::List *queue : { &space->get_monitor_query_list(), &space->get_moved_area_list() }) {
+			while (queue->first()) {
+				queue->remove(queue->first());
+			}
+		}
 		active_spaces.erase(space);
 		if (AreaSW *default_area = space->get_default_area()) {
 			free(default_area->get_self());

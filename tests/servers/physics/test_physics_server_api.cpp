@@ -817,6 +817,39 @@ TEST(PhysicsServerApi3D, LeavingASpaceReportsWhatWasInside) {
 	w.server->free(other);
 }
 
+// A space freed while an area in it still has a body inside, or right after
+// such an area left it, frees without a report: the exits queued for the
+// next flush go with the space.
+TEST(PhysicsServerApi3D, FreeingASpaceWithExitsQueuedReportsNothing) {
+	for (const bool leave_first : { false, true }) {
+		SCOPED_TRACE(leave_first ? "the area left first" : "the area still inside");
+		if (!ClassDB::class_exists("Monitor3D")) {
+			ClassDB::register_class<Monitor3D>();
+		}
+		PhysicsWorld3D w;
+		const RID space = w.server->space_create();
+		w.server->space_set_active(space, true);
+		const RID area = w.server->area_create();
+		w.server->area_add_shape(area, w.box_shape(Vector3(1, 1, 1)));
+		w.server->area_set_space(area, space);
+		Monitor3D bodies;
+		w.server->area_set_monitor_callback(area, &bodies, "event");
+		const RID body = w.server->body_create(PS::BODY_MODE_RIGID);
+		w.server->body_add_shape(body, w.box_shape(Vector3(1, 1, 1)));
+		w.server->body_set_space(body, space);
+		w.run(2);
+		ASSERT_EQ(bodies.statuses, std::vector<int>{ PS::AREA_BODY_ADDED });
+		ErrorCapture errors(true);
+		if (leave_first) {
+			w.server->area_set_space(area, RID());
+		}
+		w.server->free(space);
+		EXPECT_EQ(errors.count(), 0u) << errors.last();
+		w.server->free(body);
+		w.server->free(area);
+	}
+}
+
 TEST(PhysicsServerApi3D, AnAreaMadeMonitorableWhileInsideIsToldOfOnlyItsEntry) {
 	if (!ClassDB::class_exists("Monitor3D")) {
 		ClassDB::register_class<Monitor3D>();
