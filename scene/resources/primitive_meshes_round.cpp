@@ -74,7 +74,11 @@ void SphereMesh::_create_mesh_array(Array &p_arr) const {
 }
 
 void CylinderMesh::_create_mesh_array(Array &p_arr) const {
-	if (_too_many_vertices((double(rings) + 4) * (double(radial_segments) + 2))) {
+	// The side's rings + 2 rows of radial_segments + 1 points, then a centre
+	// and radial_segments + 1 points for each end that has a cap.
+	const double cap_points = double(radial_segments) + 2;
+	const double caps = (top_radius > 0.0 ? cap_points : 0.0) + (bottom_radius > 0.0 ? cap_points : 0.0);
+	if (_too_many_vertices((double(rings) + 2) * (double(radial_segments) + 1) + caps)) {
 		return;
 	}
 	GridArrays g;

@@ -258,6 +258,26 @@ TEST_F(PrimitiveMeshTest, ParametersAskingForTooManyVerticesBuildNothing) {
 		EXPECT_TRUE(reported(errors, "The primitive mesh's parameters ask for too many vertices."));
 		EXPECT_TRUE(errors.has("Condition \"pc == 0\" is true."));
 	}
+
+	// At the cap's edge the count is the one the generator makes: a cylinder
+	// of exactly the most vertices is made, one more ring is refused.
+	const struct {
+		int rings;
+		int vertices; // 0: refused
+	} edge[] = {
+		{ 4714, int(PrimitiveMesh::MAX_GENERATED_VERTICES) }, // (4714 + 2) * 889 + 2 * 890
+		{ 4715, 0 },
+	};
+	for (const auto &e : edge) {
+		SCOPED_TRACE(e.rings);
+		Ref<CylinderMesh> cylinder = memnew(CylinderMesh);
+		cylinder->set_radial_segments(888);
+		cylinder->set_rings(e.rings);
+		errors.clear();
+		const PoolVector<Vector3> vertices = generated(cylinder.ptr())[Mesh::ARRAY_VERTEX];
+		EXPECT_EQ(vertices.size(), e.vertices);
+		EXPECT_EQ(reported(errors, "The primitive mesh's parameters ask for too many vertices."), e.vertices == 0);
+	}
 }
 
 // A count has no bound of its own: the largest int is kept, and the build
