@@ -32,23 +32,12 @@ void MultiMesh::set_transform_format(TransformFormat p_transform_format) {
 	transform_format = p_transform_format;
 }
 
-namespace {
-// The floats one instance takes in the server under the formats.
-int instance_floats(MultiMesh::TransformFormat p_transform, MultiMesh::ColorFormat p_color, MultiMesh::CustomDataFormat p_custom) {
-	const int per_format[3] = { 0, 1, 4 };
-	const int color = p_color >= 0 && p_color < 3 ? per_format[p_color] : 0;
-	const int custom = p_custom >= 0 && p_custom < 3 ? per_format[p_custom] : 0;
-	return (p_transform == MultiMesh::TRANSFORM_3D ? 12 : 8) + color + custom;
-}
-} // namespace
-
 void MultiMesh::set_instance_count(int p_count) {
 	ERR_FAIL_COND(p_count < 0);
-	// A count from a file must not ask the server for more than a buffer holds.
-	ERR_FAIL_COND_MSG(int64_t(p_count) * instance_floats(transform_format, color_format, custom_data_format) * 4 > INT32_MAX, "Too many instances for one multimesh.");
 	_rs()->multimesh_allocate(multimesh, p_count, RedoruRezize::MultimeshTransformFormat(transform_format), RedoruRezize::MultimeshColorFormat(color_format), RedoruRezize::MultimeshCustomDataFormat(custom_data_format));
-	// Stored as given, also when the server refused the formats: its
-	// per-instance calls then refuse each index with their own reports.
+	// Stored as given, also when the server refused the count or the
+	// formats: its per-instance calls then refuse each index with their own
+	// reports, and the saved arrays hold only what the server has.
 	instance_count = p_count;
 }
 
@@ -100,6 +89,23 @@ AABB MultiMesh::get_aabb() const {
 
 // ---- the stored arrays ----
 
+// The saved arrays are read from the server, so they hold the instances it
+// has. A count it refused (more floats than one of its arrays holds: a few
+// bytes of a file ask for it) is still the stored count, while the server
+// keeps what it had, most often nothing; sized by that count, an array
+// would take gigabytes (50,000,000 3D instances: 2.4 GB of vectors, and
+// 4 x a count past 2^29 wraps an int), filled by one failing server read
+// per instance, each reported.
+int MultiMesh::_saved_instances(const char *p_function) const {
+	QV_REPORTS_FOR(p_function);
+	const int held = MAX(0, _rs()->multimesh_get_instance_count(multimesh));
+	if (held < instance_count) {
+		ERR_PRINT("The server holds " + itos(held) + " of the multimesh's " + itos(instance_count) + " instances; only those are read.");
+		return held;
+	}
+	return instance_count;
+}
+
 void MultiMesh::_set_transform_array(const PoolVector<Vector3> &p_array) {
 	if (transform_format != TRANSFORM_3D) {
 		return;
@@ -121,10 +127,14 @@ PoolVector<Vector3> MultiMesh::_get_transform_array() const {
 	if (transform_format != TRANSFORM_3D || instance_count == 0) {
 		return PoolVector<Vector3>();
 	}
+	const int count = _saved_instances(__FUNCTION__);
+	if (count == 0) {
+		return PoolVector<Vector3>();
+	}
 	PoolVector<Vector3> xforms;
-	xforms.resize(instance_count * 4);
+	xforms.resize(count * 4);
 	PoolVector<Vector3>::Write w = xforms.write();
-	for (int i = 0; i < instance_count; i++) {
+	for (int i = 0; i < count; i++) {
 		const Transform t = get_instance_transform(i);
 		w[i * 4 + 0] = t.basis[0];
 		w[i * 4 + 1] = t.basis[1];
@@ -154,10 +164,14 @@ PoolVector<Vector2> MultiMesh::_get_transform_2d_array() const {
 	if (transform_format != TRANSFORM_2D || instance_count == 0) {
 		return PoolVector<Vector2>();
 	}
+	const int count = _saved_instances(__FUNCTION__);
+	if (count == 0) {
+		return PoolVector<Vector2>();
+	}
 	PoolVector<Vector2> xforms;
-	xforms.resize(instance_count * 3);
+	xforms.resize(count * 3);
 	PoolVector<Vector2>::Write w = xforms.write();
-	for (int i = 0; i < instance_count; i++) {
+	for (int i = 0; i < count; i++) {
 		const Transform2D t = get_instance_transform_2d(i);
 		w[i * 3 + 0] = t.elements[0];
 		w[i * 3 + 1] = t.elements[1];
@@ -182,10 +196,14 @@ PoolVector<Color> MultiMesh::_get_color_array() const {
 	if (instance_count == 0 || color_format == COLOR_NONE) {
 		return PoolVector<Color>();
 	}
+	const int count = _saved_instances(__FUNCTION__);
+	if (count == 0) {
+		return PoolVector<Color>();
+	}
 	PoolVector<Color> colors;
-	colors.resize(instance_count);
+	colors.resize(count);
 	PoolVector<Color>::Write w = colors.write();
-	for (int i = 0; i < instance_count; i++) {
+	for (int i = 0; i < count; i++) {
 		w[i] = get_instance_color(i);
 	}
 	return colors;
@@ -207,10 +225,14 @@ PoolVector<Color> MultiMesh::_get_custom_data_array() const {
 	if (instance_count == 0 || custom_data_format == CUSTOM_DATA_NONE) {
 		return PoolVector<Color>();
 	}
+	const int count = _saved_instances(__FUNCTION__);
+	if (count == 0) {
+		return PoolVector<Color>();
+	}
 	PoolVector<Color> data;
-	data.resize(instance_count);
+	data.resize(count);
 	PoolVector<Color>::Write w = data.write();
-	for (int i = 0; i < instance_count; i++) {
+	for (int i = 0; i < count; i++) {
 		w[i] = get_instance_custom_data(i);
 	}
 	return data;

@@ -45,6 +45,10 @@ private:
 	int instance_count = 0; // allocated in the server; the formats change only at 0
 	int visible_instance_count = -1; // -1 draws all
 
+	// How many instances the saved arrays hold: the server's, reported for
+	// p_function when it holds fewer than the count.
+	int _saved_instances(const char *p_function) const;
+
 protected:
 	static void _bind_methods();
 

@@ -75,12 +75,6 @@ TEST_F(MultiMeshTest, FormatsCountsAndInstanceValues) {
 	EXPECT_EQ(errors.count(), 2u);
 	mm->set_visible_instance_count(50);
 	EXPECT_EQ(mm->get_visible_instance_count(), 50);
-	// More instances than one buffer holds: refused before the server.
-	errors.clear();
-	mm->set_instance_count(1 << 30);
-	EXPECT_EQ(errors.errors.back().message, "Too many instances for one multimesh.");
-	EXPECT_EQ(mm->get_instance_count(), 0);
-
 	Ref<MultiMesh> coloured = make_multimesh(MultiMesh::TRANSFORM_3D, MultiMesh::COLOR_8BIT, MultiMesh::CUSTOM_DATA_FLOAT, 3);
 	const Transform moved(Basis(Vector3(0, 1, 0), 0.5), Vector3(1, 2, 3));
 	coloured->set_instance_transform(1, moved);
@@ -150,6 +144,41 @@ TEST_F(MultiMeshTest, SavedArraysAreCheckedAndRoundTrip) {
 		EXPECT_EQ(back->get_instance_transform(1), mm->get_instance_transform(1));
 		EXPECT_EQ(back->get_instance_color(1), Color(0.2, 0.4, 0.6, 0.8));
 	}
+}
+
+// A count whose floats no server array holds, as a file may give it: stored
+// as given while the server refuses it (its report) and keeps the instances
+// it had. The saved arrays then hold those instances, with one report each,
+// not the count's worth of gigabytes read back one failing call at a time.
+TEST_F(MultiMeshTest, CountTheServerRefusesIsStoredAndSavesWhatTheServerHolds) {
+	Ref<MultiMesh> mm = make_multimesh(MultiMesh::TRANSFORM_3D, MultiMesh::COLOR_FLOAT, MultiMesh::CUSTOM_DATA_FLOAT, 3);
+	mm->set_instance_transform(1, Transform(Basis(), Vector3(1, 2, 3)));
+	Ref<MultiMesh> flat = make_multimesh(MultiMesh::TRANSFORM_2D, MultiMesh::COLOR_NONE, MultiMesh::CUSTOM_DATA_NONE, 0);
+	Ref<MultiMesh> bare = make_multimesh(MultiMesh::TRANSFORM_3D, MultiMesh::COLOR_NONE, MultiMesh::CUSTOM_DATA_NONE, 0);
+	errors.clear();
+	mm->set_instance_count(50000000);
+	flat->set_instance_count(100000000);
+	bare->set_instance_count(50000000);
+	ASSERT_EQ(mm->get_instance_count(), 50000000);
+	ASSERT_EQ(flat->get_instance_count(), 100000000);
+	ASSERT_EQ(bare->get_instance_count(), 50000000);
+	ASSERT_EQ(errors.count(), 3u);
+	for (const CapturedError &e : errors.errors) {
+		EXPECT_EQ(e.function, "multimesh_allocate");
+		EXPECT_EQ(e.message, "Too many multimesh instances for one array.");
+	}
+	EXPECT_EQ(RedoruRezize::get_singleton()->multimesh_get_instance_count(mm->get_rid()), 3);
+
+	errors.clear();
+	const PoolVector<Vector3> xforms = mm->get("transform_array");
+	ASSERT_EQ(xforms.size(), 12);
+	EXPECT_EQ(xforms[7], Vector3(1, 2, 3));
+	EXPECT_EQ(PoolVector<Color>(mm->get("color_array")).size(), 3);
+	EXPECT_EQ(PoolVector<Color>(mm->get("custom_data_array")).size(), 3);
+	EXPECT_EQ(PoolVector<Vector2>(flat->get("transform_2d_array")).size(), 0);
+	EXPECT_EQ(PoolVector<Vector3>(bare->get("transform_array")).size(), 0);
+	EXPECT_EQ(errors.count(), 5u);
+	EXPECT_EQ(errors.errors[0].function, "_get_transform_array");
 }
 
 } // namespace QV_TEST_UNIT
