@@ -78,13 +78,16 @@ StringName Node::_vp_group(const char *p_prefix) const {
 }
 
 void Node::_update_input_group(bool p_on, const char *p_prefix) {
+	// A node inside the tree whose viewport is already gone (a handler of the
+	// exit step switching input) has no group name to join or leave: the name
+	// is built from the viewport, read through null otherwise.
 	if (!data.viewport) {
 		return;
 	}
 	const StringName group = _vp_group(p_prefix);
 	if (p_on) {
 		add_to_group(group, false);
-	} else if (is_in_group(group)) {
+	} else {
 		remove_from_group(group);
 	}
 }
@@ -208,6 +211,8 @@ float Node::get_physics_process_delta_time() const {
 
 void Node::queue_delete() {
 	SceneTree *t = data.tree ? data.tree : SceneTree::get_singleton();
+	// Under a main loop that is not a scene tree there is no queue to put the
+	// node on: reported, where the queue would be reached through null.
 	ERR_FAIL_COND_MSG(!t, "No scene tree to free the node at the end of the frame.");
 	t->queue_delete(this);
 }

@@ -162,6 +162,22 @@ TEST_F(NodeLifecycle, OnlyTheInputSwitchesThatAreOnJoinAndLeaveTheViewportGroups
 	memdelete(n);
 }
 
+// Switched off inside the tree, an input switch leaves its viewport group
+// through remove_from_group, which reports a membership the node no longer
+// has (here taken away by hand) and changes nothing.
+TEST_F(NodeLifecycle, SwitchingInputOffLeavesTheGroupAsRemoveFromGroupDoes) {
+	LogNode *n = add(root(), "N");
+	n->set_process_input(true);
+	const String group = "_vp_input" + itos(root()->get_instance_id());
+	n->remove_from_group(group);
+	errors.clear();
+	n->set_process_input(false);
+	EXPECT_FALSE(n->is_in_group(group));
+	ASSERT_EQ(errors.count(), 1u);
+	EXPECT_EQ(errors.last(), "Condition \"!data.grouped.has(p_identifier)\" is true.");
+	EXPECT_EQ(errors.errors[0].function, "remove_from_group");
+}
+
 TEST_F(NodeLifecycle, FreeingANodeWhileItsParentWalksQueuesItForTheEndOfTheFrame) {
 	LogNode *p = add(root(), "P");
 	LogNode *a = add(p, "A");
