@@ -167,7 +167,7 @@ Error VisualShader::_write_node(WriteContext &p_ctx, int p_node_id) const {
 		int node_id;
 		Ref<VisualShaderNode> node; // held, as the node's own code may run scripts
 		int input_count; // read once, before its sources are written
-		int next_input; // the first input port not yet looked at
+		int next_input; // the input port to look at next
 	};
 	const TypeGraph &g = graphs[p_ctx.type];
 	const Map<int, Node>::Element *NE = g.nodes.find(p_node_id);
