@@ -6,6 +6,8 @@
 // of glslangValidator (Debian glslang-dev/glslang-tools), called in-process
 // so that no process start is counted. The aim: generation within a tenth
 // of glslang's time.
+// Also the load of a stored chain of 10,000 and of 40,000 links, the
+// smaller as the larger's reference: the load should grow linearly.
 
 #include "bench/support/bench_ratio.h"
 #include "bench/support/bench_scene.h"
@@ -23,6 +25,7 @@
 #include <glslang/Public/ShaderLang.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -159,5 +162,74 @@ void BM_Glslang_CompileFanIn200(benchmark::State &state) {
 }
 BENCHMARK(BM_Glslang_CompileFanIn200)->Unit(benchmark::kMillisecond);
 QV_BENCH_RATIO("BM_VisualShader_GenerateFanIn200", "BM_Glslang_CompileFanIn200");
+
+} // namespace
+
+namespace {
+
+// Loading a stored chain of scalar operators: the properties a resource file
+// holds, set in the order the loader sets them (every node, then the
+// function's connections as one array of four ints per link). The N row is
+// the 4N row's reference, so the ratio printed under the table reads how the
+// load grows: near 4 when it stays linear, near 16 when it turns quadratic.
+const int VS_LOAD_CHAIN_NODES = 10000;
+
+void run_load_chain(benchmark::State &state, int p_nodes) {
+	VisualShaderBenchScene scene;
+	const VisualShader::Type t = VisualShader::TYPE_FRAGMENT;
+	PoolVector<int> connections;
+	for (int i = 0; i < p_nodes; i++) {
+		const int from = 2 + i;
+		const int to = i + 1 < p_nodes ? from + 1 : int(VisualShader::NODE_ID_OUTPUT);
+		const int to_port = to == VisualShader::NODE_ID_OUTPUT ? 1 : 0; // alpha
+		connections.push_back(from);
+		connections.push_back(0);
+		connections.push_back(to);
+		connections.push_back(to_port);
+	}
+	std::vector<StringName> node_keys;
+	for (int i = 0; i < p_nodes; i++) {
+		node_keys.push_back("nodes/fragment/" + itos(2 + i) + "/node");
+	}
+	int64_t links = 0;
+	for (auto _ : state) {
+		state.PauseTiming();
+		std::vector<Ref<VisualShaderNode>> nodes;
+		nodes.reserve(p_nodes);
+		for (int i = 0; i < p_nodes; i++) {
+			nodes.push_back(Ref<VisualShaderNode>(memnew(VisualShaderNodeScalarOp)));
+		}
+		Ref<VisualShader> s = memnew(VisualShader);
+		state.ResumeTiming();
+		s->set("mode", int(Shader::MODE_CANVAS_ITEM));
+		for (int i = 0; i < p_nodes; i++) {
+			s->set(node_keys[i], nodes[i]);
+		}
+		s->set("nodes/fragment/connections", connections);
+		state.PauseTiming();
+		List<VisualShader::Connection> list;
+		s->get_node_connections(t, &list);
+		links = list.size();
+		s.unref();
+		nodes.clear();
+		MessageQueue::get_singleton()->flush();
+		state.ResumeTiming();
+	}
+	state.counters["links"] = double(links);
+	if (links != p_nodes) {
+		state.SkipWithError("the stored links did not all load");
+	}
+}
+
+void BM_VisualShader_LoadChain4N(benchmark::State &state) {
+	run_load_chain(state, 4 * VS_LOAD_CHAIN_NODES);
+}
+BENCHMARK(BM_VisualShader_LoadChain4N)->Unit(benchmark::kMillisecond);
+
+void BM_VisualShader_LoadChainN(benchmark::State &state) {
+	run_load_chain(state, VS_LOAD_CHAIN_NODES);
+}
+BENCHMARK(BM_VisualShader_LoadChainN)->Unit(benchmark::kMillisecond);
+QV_BENCH_RATIO("BM_VisualShader_LoadChain4N", "BM_VisualShader_LoadChainN");
 
 } // namespace

@@ -15,9 +15,10 @@
 //
 // The graph is stored as properties ("mode", "modes/<group>",
 // "flags/<name>", "nodes/<function>/<id>/...", "nodes/<function>/connections").
-// Connections that would close a cycle, or that name a missing node or port
-// (from a damaged file), are refused with a report: generation needs each
-// graph acyclic.
+// connect_nodes refuses a connection that would close a cycle;
+// connect_nodes_forced (the one loading uses) refuses only one that names a
+// missing node. A cycle that reaches a graph that way makes the generation
+// end with a report (ERR_CYCLIC_LINK) and leave the text as it was.
 //
 // Edited, loaded and generated on one thread at a time; no lock.
 

@@ -191,11 +191,11 @@ Error VisualShader::_write_node(WriteContext &p_ctx, int p_node_id) const {
 			}
 		}
 		if (source) {
-			// Both connects, the forced one that loading uses included,
-			// refuse a link that closes a cycle, so no graph holds one and
-			// this never fires. It stays as the backstop: should a cycle ever
-			// reach a graph by a way around those checks, generation ends
-			// with a report instead of growing the work stack without end.
+			// Without a cycle the stack holds each node at most once. The
+			// checked connect refuses a link that closes a cycle, but the
+			// forced one (loading's, and a script's) does not look, so a
+			// damaged file can hold one: the generation then ends here with
+			// a report instead of growing the work stack without end.
 			ERR_FAIL_COND_V(int(pending.size()) - 1 >= g.nodes.size(), ERR_CYCLIC_LINK);
 			const Ref<VisualShaderNode> &from_node = source->value().node;
 			pending.push_back({ source->key(), from_node, from_node->get_input_port_count(), 0 });

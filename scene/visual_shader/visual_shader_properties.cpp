@@ -2,7 +2,7 @@
 // function, every node with its position and extra data and then the
 // function's connections (four ints each). Set in list order, they rebuild
 // the graph; connections from a file pass through connect_nodes_forced,
-// which refuses what the graph cannot hold.
+// which refuses a link naming a node the graph lacks.
 
 #include "scene/visual_shader/visual_shader.h"
 

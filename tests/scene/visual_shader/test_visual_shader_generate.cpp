@@ -1,8 +1,8 @@
 // Generated shader text, byte for byte: whole shaders of a dozen graphs
 // against golden files, the text of single nodes (defaults, conversions,
-// number formats), the walk's order (over a chain of 12,000 nodes too) and
-// the once-per-class global code, and the same text under a locale with a
-// decimal comma.
+// number formats), the walk's order (over a chain of 12,000 nodes too), a
+// cycle ending the walk with a report, the once-per-class global code, and
+// the same text under a locale with a decimal comma.
 
 #include "scene/visual_shader/visual_shader_expression.h"
 #include "scene/visual_shader/visual_shader_fixed.h"
@@ -22,6 +22,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace QV_TEST_UNIT {
 
@@ -525,6 +526,58 @@ TEST_F(VisualShaderGenerate, LongChainsGenerateWithoutExhaustingTheStack) {
 	EXPECT_LT(first, last);
 	EXPECT_NE(code.find("ALPHA = n_out" + last_id + "p0;", last), std::string::npos);
 	EXPECT_EQ(errors.count(), 0u) << errors.last();
+}
+
+// The forced connect (loading's) keeps a link that closes a cycle: a walk
+// that reaches the cycle ends with a report and leaves the text as it was;
+// a cycle the output does not read is not walked at all. Taking the link
+// out again generates as before.
+TEST_F(VisualShaderGenerate, ACycleEndsTheGenerationWithAReport) {
+	struct Link {
+		int from, from_port, to, to_port;
+	};
+	struct Case {
+		const char *what;
+		std::vector<Link> links;
+		bool reported;
+	};
+	const Case cases[] = {
+		{ "two nodes feeding each other", { { 3, 0, 2, 0 } }, true },
+		{ "a node feeding itself", { { 3, 0, 3, 1 } }, true },
+		{ "a cycle the output does not read", { { 4, 0, 5, 0 }, { 5, 0, 4, 0 } }, false },
+	};
+	const auto cycle_reported = [this]() {
+		for (const CapturedError &e : errors.errors) {
+			if (e.function == "_write_node" && e.error.find("Returned: ERR_CYCLIC_LINK") != std::string::npos) {
+				return true;
+			}
+		}
+		return false;
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		Ref<VisualShader> s = make_shader(Shader::MODE_CANVAS_ITEM);
+		s->add_node(VS::TYPE_FRAGMENT, node("VisualShaderNodeScalarFunc"), Vector2(), 2);
+		s->add_node(VS::TYPE_FRAGMENT, node("VisualShaderNodeScalarOp"), Vector2(), 3);
+		s->add_node(VS::TYPE_FRAGMENT, node("VisualShaderNodeScalarFunc"), Vector2(), 4);
+		s->add_node(VS::TYPE_FRAGMENT, node("VisualShaderNodeScalarFunc"), Vector2(), 5);
+		ASSERT_EQ(s->connect_nodes(VS::TYPE_FRAGMENT, 2, 0, 3, 0), OK);
+		ASSERT_EQ(s->connect_nodes(VS::TYPE_FRAGMENT, 3, 0, 0, 1), OK); // alpha
+		const std::string sound = code_of(s);
+		ASSERT_NE(sound.find("COLOR.a = n_out3p0;"), std::string::npos) << sound;
+		errors.clear();
+		for (const Link &l : c.links) {
+			s->connect_nodes_forced(VS::TYPE_FRAGMENT, l.from, l.from_port, l.to, l.to_port);
+		}
+		EXPECT_EQ(code_of(s), sound);
+		EXPECT_EQ(cycle_reported(), c.reported) << errors.last();
+		for (const Link &l : c.links) {
+			s->disconnect_nodes(VS::TYPE_FRAGMENT, l.from, l.from_port, l.to, l.to_port);
+		}
+		errors.clear();
+		EXPECT_EQ(code_of(s), sound);
+		EXPECT_EQ(errors.count(), 0u) << errors.last();
+	}
 }
 
 // Counts the class-wide global code a node class asks for.

@@ -94,34 +94,34 @@ TEST_F(VisualShaderGraph, ConnectionsFollowPortTypesAndRefuseBadEnds) {
 	EXPECT_EQ(compile_with_shading_language(s->get_code(), RedoruRezize::SHADER_CANVAS_ITEM, &error), OK) << error.utf8().get_data();
 }
 
-TEST_F(VisualShaderGraph, ForcedConnectionsRefuseWhatTheGraphCannotHold) {
+// The forced connect refuses only a link naming a node the graph lacks:
+// ports, types, duplicates and cycles are kept (generation meets a cycle).
+TEST_F(VisualShaderGraph, ForcedConnectionsRefuseOnlyAbsentNodes) {
 	Ref<VisualShader> s = make_shader(Shader::MODE_SPATIAL);
 	s->add_node(VS::TYPE_VERTEX, node("VisualShaderNodeScalarFunc"), Vector2(), 2);
 	s->add_node(VS::TYPE_VERTEX, node("VisualShaderNodeScalarFunc"), Vector2(), 3);
-	s->connect_nodes_forced(VS::TYPE_VERTEX, 2, 0, 3, 0);
 	errors.clear();
-	s->connect_nodes_forced(VS::TYPE_VERTEX, 3, 0, 2, 0); // cycle
-	s->connect_nodes_forced(VS::TYPE_VERTEX, 2, 0, 2, 0); // self
-	s->connect_nodes_forced(VS::TYPE_VERTEX, 40, 0, 2, 0); // absent node
-	EXPECT_EQ(errors.count(), 3u);
+	s->connect_nodes_forced(VS::TYPE_VERTEX, 2, 0, 3, 0);
+	s->connect_nodes_forced(VS::TYPE_VERTEX, 3, 0, 2, 0); // closes a cycle
+	s->connect_nodes_forced(VS::TYPE_VERTEX, 2, 0, 2, 0); // onto itself
+	s->connect_nodes_forced(VS::TYPE_VERTEX, 2, 5, 3, 0); // no output port 5
+	s->connect_nodes_forced(VS::TYPE_VERTEX, 2, 0, 3, -1); // no input port -1
+	s->connect_nodes_forced(VS::TYPE_VERTEX, 2, 0, 3, 0); // a duplicate
+	EXPECT_EQ(errors.count(), 0u) << errors.last();
+	s->connect_nodes_forced(VS::TYPE_VERTEX, 40, 0, 2, 0); // absent nodes
+	s->connect_nodes_forced(VS::TYPE_VERTEX, 2, 0, 41, 0);
+	EXPECT_EQ(errors.count(), 2u);
+	EXPECT_FALSE(s->get_node(VS::TYPE_VERTEX, 40).is_valid());
 	List<VS::Connection> list;
 	s->get_node_connections(VS::TYPE_VERTEX, &list);
-	EXPECT_EQ(list.size(), 1);
-	// Ports are not checked: a link from or to a port its node lacks is kept.
-	Ref<VisualShader> t = make_shader(Shader::MODE_SPATIAL);
-	t->add_node(VS::TYPE_VERTEX, node("VisualShaderNodeScalarFunc"), Vector2(), 2);
-	t->add_node(VS::TYPE_VERTEX, node("VisualShaderNodeScalarFunc"), Vector2(), 3);
-	t->connect_nodes_forced(VS::TYPE_VERTEX, 2, 5, 3, 0);
-	t->connect_nodes_forced(VS::TYPE_VERTEX, 2, 0, 3, -1);
-	EXPECT_EQ(errors.count(), 3u);
-	List<VS::Connection> kept;
-	t->get_node_connections(VS::TYPE_VERTEX, &kept);
-	EXPECT_EQ(kept.size(), 2);
+	EXPECT_EQ(list.size(), 6);
 	// A transform into a scalar (no check of types): an empty input text.
-	s->add_node(VS::TYPE_VERTEX, node("VisualShaderNodeTransformConstant"), Vector2(), 4);
-	s->connect_nodes_forced(VS::TYPE_VERTEX, 4, 0, 3, 0);
-	s->connect_nodes_forced(VS::TYPE_VERTEX, 3, 0, 0, 7); // roughness
-	EXPECT_NE(code_of(s).find("\tfloat n_out3p0 = sign();\n"), std::string::npos) << code_of(s);
+	Ref<VisualShader> t = make_shader(Shader::MODE_SPATIAL);
+	t->add_node(VS::TYPE_VERTEX, node("VisualShaderNodeScalarFunc"), Vector2(), 3);
+	t->add_node(VS::TYPE_VERTEX, node("VisualShaderNodeTransformConstant"), Vector2(), 4);
+	t->connect_nodes_forced(VS::TYPE_VERTEX, 4, 0, 3, 0);
+	t->connect_nodes_forced(VS::TYPE_VERTEX, 3, 0, 0, 7); // roughness
+	EXPECT_NE(code_of(t).find("\tfloat n_out3p0 = sign();\n"), std::string::npos) << code_of(t);
 }
 
 TEST_F(VisualShaderGraph, NodesKnowWhichPortsAreConnected) {
