@@ -23,6 +23,10 @@
 //  - var2str: it escapes the quotes and backslashes of the text it is given,
 //    so each var2str(var2str(...)) doubles the text; a line of them nested
 //    exhausts the memory.
+//  - var2bytes: it gives a byte for each character of the text, and the
+//    text of those bytes as a list of numbers (str(Array(...))) spends up
+//    to five characters on each, so str(Array(var2bytes(...))) nested
+//    multiplies the text by four or more at each level.
 //  - methods of text and of pool arrays that give text or a container:
 //    some are sized by a typed count (repeat, pad_zeros, pad_decimals,
 //    decompress), others multiply their text at each call (c_escape,
@@ -66,7 +70,7 @@ bool spin_box_operator_allowed(Variant::Operator p_op, const Variant &p_a, const
 }
 
 bool spin_box_builtin_allowed(int p_func) {
-	return p_func != ExpressionBuiltins::VAR_TO_STR;
+	return p_func != ExpressionBuiltins::VAR_TO_STR && p_func != ExpressionBuiltins::VAR_TO_BYTES;
 }
 
 bool spin_box_holds_data(Variant::Type p_type) {

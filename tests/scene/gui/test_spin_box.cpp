@@ -158,14 +158,14 @@ TEST_F(SpinBoxTest, EntriesAreEvaluatedAndTheTextRefreshed) {
 		{ "0.0 / 0", 3, "3" },
 		{ "(1 +", 3, "(1 +" }, // does not parse: value and text stay
 		{ "\"print(1)\"", 0, "0" }, // words inside a string are text
-		// The built-in functions (var2str aside), and methods but those below.
+		// The built-in functions (var2str and var2bytes aside), and methods but those below.
 		{ "print(5)", 3, "3" }, // prints, and gives no value
 		{ "str(9)", 9, "9" },
 		{ "typeof(3)", 2, "2" },
 		{ "char(55)", 7, "7" },
 		{ "ord(\"A\")", 65, "65" },
 		{ "str2var(\"5\")", 5, "5" },
-		{ "bytes2var(var2bytes(6, false), false)", 6, "6" },
+		{ "bytes2var(PoolByteArray([2, 0, 0, 0, 6, 0, 0, 0]), false)", 6, "6" },
 		{ "funcref(Object(), \"x\")", 0, "0" }, // an object counts as 0
 		{ "len(\"abcd\")", 3, "3" }, // a method of the base object, and there is none
 		{ "Vector2(3, 4).length()", 5, "5" },
@@ -186,6 +186,7 @@ TEST_F(SpinBoxTest, EntriesAreEvaluatedAndTheTextRefreshed) {
 		{ "PoolByteArray([1]).hex_encode()", 3, "PoolByteArray([1]).hex_encode()" },
 		{ "[1].resize(474511595)", 3, "[1].resize(474511595)" },
 		{ "var2str(1)", 3, "var2str(1)" },
+		{ "str(Array(var2bytes(\"abc\", false))).length()", 3, "str(Array(var2bytes(\"abc\", false))).length()" },
 		{ "funcref(Object(), \"x\").is_valid()", 3, "funcref(Object(), \"x\").is_valid()" },
 		{ "[2, 1].sort_custom(funcref(Object(), \"x\"), \"call\")", 3, "[2, 1].sort_custom(funcref(Object(), \"x\"), \"call\")" },
 	};
