@@ -26,15 +26,19 @@
 //  - var2bytes: it gives a byte for each character of the text, and the
 //    text of those bytes as a list of numbers (str(Array(...))) spends up
 //    to five characters on each, so str(Array(var2bytes(...))) nested
-//    multiplies the text by four or more at each level.
-//  - methods of text and of pool arrays that give text or a container:
-//    some are sized by a typed count (repeat, pad_zeros, pad_decimals,
-//    decompress), others multiply their text at each call (c_escape,
-//    xml_escape, percent_encode, replace, format, hex_encode), so a chain of
-//    calls, each within the line, exhausts the memory, and the method table
-//    does not say which grow. Their other methods ("abc".length(), find,
-//    hash) run, and so does every method of the math values, node paths,
-//    arrays and dictionaries but those below.
+//    multiplies the text by four or more at each level. It is also the way
+//    from typed text to its bytes that the byte-array methods below would
+//    need to grow: get_string_from_ascii makes a unit of each byte, and a
+//    unit from 128 up comes back as two bytes.
+//  - methods of text and of pool arrays that give text or a container,
+//    but the few listed below whose result cannot outgrow what they are
+//    given: some are sized by a typed count (repeat, pad_zeros,
+//    pad_decimals, decompress), others multiply their text at each call
+//    (c_escape, xml_escape, percent_encode, replace, format, hex_encode,
+//    capitalize, join), so a chain of calls, each within the line, exhausts
+//    the memory, and the method table does not say which grow. Their other
+//    methods ("abc".length(), find, hash) run, and so does every method of
+//    the math values, node paths, arrays and dictionaries but those below.
 //  - resize of an array or a pool array: a typed count sizes it.
 //  - any method of an object (funcref builds one), and sort_custom and
 //    bsearch_custom, which call the method of an object argument that the
@@ -77,6 +81,40 @@ bool spin_box_holds_data(Variant::Type p_type) {
 	return p_type == Variant::STRING || p_type == Variant::ARRAY || p_type == Variant::DICTIONARY || (p_type >= Variant::POOL_BYTE_ARRAY && p_type <= Variant::POOL_COLOR_ARRAY);
 }
 
+// The methods of text and of the byte array that give text or a container
+// and still run: each gives at most what it was given (its receiver, or
+// its receiver and arguments added up) or a fixed size, and a line holds
+// each argument once, so no chain of them, however long, outgrows the line
+// by more than a fixed amount a step. None gives what another step could
+// multiply either (text cut into a list of pieces would: the text of a list
+// spends more characters on each piece than the piece had).
+const char *const spin_box_bounded_methods[] = {
+	// A part of the text: never longer than it.
+	"substr", "left", "right", "strip_edges", "strip_escapes", "lstrip", "rstrip", "dedent",
+	"trim_prefix", "trim_suffix", "get_extension", "get_basename", "get_base_dir", "get_file",
+	// One unit for one unit.
+	"to_upper", "to_lower",
+	// Decoding: each escape is longer than the unit it stands for, and a
+	// unit that is no escape stays one unit.
+	"c_unescape", "xml_unescape", "http_unescape", "percent_decode",
+	// The text with the argument added once (and a "/" between): the
+	// lengths add, they do not multiply.
+	"insert", "plus_file",
+	// A fixed size, whatever the text.
+	"md5_text", "sha1_text", "sha256_text", "md5_buffer", "sha1_buffer", "sha256_buffer", "humanize_size",
+	// Byte arrays: a part of the bytes, or at most one unit for each byte.
+	"subarray", "get_string_from_ascii", "get_string_from_utf8",
+};
+
+bool spin_box_bounded_method(const String &p_method) {
+	for (const char *name : spin_box_bounded_methods) {
+		if (p_method == name) {
+			return true;
+		}
+	}
+	return false;
+}
+
 bool spin_box_call_allowed(const Variant &p_base, const StringName &p_method) {
 	const Variant::Type type = p_base.get_type();
 	if (type == Variant::OBJECT) {
@@ -87,6 +125,9 @@ bool spin_box_call_allowed(const Variant &p_base, const StringName &p_method) {
 		return false;
 	}
 	if (type == Variant::STRING || (type >= Variant::POOL_BYTE_ARRAY && type <= Variant::POOL_COLOR_ARRAY)) {
+		if (spin_box_bounded_method(method)) {
+			return true;
+		}
 		bool has_return = false;
 		const Variant::Type result = Variant::get_method_return_type(type, p_method, &has_return);
 		return !(has_return && spin_box_holds_data(result));

@@ -172,6 +172,13 @@ TEST_F(SpinBoxTest, EntriesAreEvaluatedAndTheTextRefreshed) {
 		{ "\"abcd\".length()", 4, "4" },
 		{ "Color(1, 0, 0).to_html(false).length()", 6, "6" },
 		{ "[2, 7].back()", 7, "7" },
+		// Text and bytes from methods that give no more than they are given.
+		{ "\"abcd\".to_upper().length()", 4, "4" },
+		{ "\" a/b/file.txt \".strip_edges().get_file().get_basename().length()", 4, "4" },
+		{ "\"12345\".left(2)", 12, "12" },
+		{ "\"5\".insert(1, \"%31\".percent_decode())", 51, "51" },
+		{ "\"ab\".md5_text().length()", 32, "32" },
+		{ "PoolByteArray([9, 52, 50]).subarray(1, 2).get_string_from_ascii()", 42, "42" },
 		{ "\"%d\" % 8", 8, "8" },
 		{ "9 % 5", 4, "4" },
 		// Refused as if the text did not parse: a count typed in sizes the
@@ -184,6 +191,9 @@ TEST_F(SpinBoxTest, EntriesAreEvaluatedAndTheTextRefreshed) {
 		{ "\"\\\\\".c_escape().length()", 3, "\"\\\\\".c_escape().length()" },
 		{ "\"a\".replace(\"a\", \"aa\")", 3, "\"a\".replace(\"a\", \"aa\")" },
 		{ "PoolByteArray([1]).hex_encode()", 3, "PoolByteArray([1]).hex_encode()" },
+		{ "\"aA1\".capitalize().length()", 3, "\"aA1\".capitalize().length()" }, // spaces between the words
+		{ "\"a,b\".split(\",\").size()", 3, "\"a,b\".split(\",\").size()" },
+		{ "PoolStringArray([\"a\", \"b\"]).join(\"xy\")", 3, "PoolStringArray([\"a\", \"b\"]).join(\"xy\")" },
 		{ "[1].resize(474511595)", 3, "[1].resize(474511595)" },
 		{ "var2str(1)", 3, "var2str(1)" },
 		{ "str(Array(var2bytes(\"abc\", false))).length()", 3, "str(Array(var2bytes(\"abc\", false))).length()" },
