@@ -233,3 +233,54 @@ BENCHMARK(BM_VisualShader_LoadChainN)->Unit(benchmark::kMillisecond);
 QV_BENCH_RATIO("BM_VisualShader_LoadChain4N", "BM_VisualShader_LoadChainN");
 
 } // namespace
+
+namespace {
+
+// A script building a chain by the checked connect, from the output back:
+// each connect's cycle walk reaches every node already linked. The N row is
+// the 4N row's reference: near 16 while a connect stays linear in the links
+// (the duplicate scan), near 64 when each walk rescans the list per node.
+const int VS_CONNECT_CHAIN_NODES = 250;
+
+void run_connect_chain(benchmark::State &state, int p_nodes) {
+	VisualShaderBenchScene scene;
+	const VisualShader::Type t = VisualShader::TYPE_FRAGMENT;
+	int64_t links = 0;
+	for (auto _ : state) {
+		state.PauseTiming();
+		Ref<VisualShader> s = memnew(VisualShader);
+		s->set_mode(Shader::MODE_CANVAS_ITEM);
+		for (int i = 0; i < p_nodes; i++) {
+			s->add_node(t, Ref<VisualShaderNode>(memnew(VisualShaderNodeScalarOp)), Vector2(), 2 + i);
+		}
+		state.ResumeTiming();
+		s->connect_nodes(t, 2 + p_nodes - 1, 0, VisualShader::NODE_ID_OUTPUT, 1);
+		for (int i = p_nodes - 2; i >= 0; i--) {
+			s->connect_nodes(t, 2 + i, 0, 3 + i, 0);
+		}
+		state.PauseTiming();
+		List<VisualShader::Connection> list;
+		s->get_node_connections(t, &list);
+		links = list.size();
+		s.unref();
+		MessageQueue::get_singleton()->flush();
+		state.ResumeTiming();
+	}
+	state.counters["links"] = double(links);
+	if (links != p_nodes) {
+		state.SkipWithError("the links were not all made");
+	}
+}
+
+void BM_VisualShader_ConnectChain4N(benchmark::State &state) {
+	run_connect_chain(state, 4 * VS_CONNECT_CHAIN_NODES);
+}
+BENCHMARK(BM_VisualShader_ConnectChain4N)->Unit(benchmark::kMillisecond);
+
+void BM_VisualShader_ConnectChainN(benchmark::State &state) {
+	run_connect_chain(state, VS_CONNECT_CHAIN_NODES);
+}
+BENCHMARK(BM_VisualShader_ConnectChainN)->Unit(benchmark::kMillisecond);
+QV_BENCH_RATIO("BM_VisualShader_ConnectChain4N", "BM_VisualShader_ConnectChainN");
+
+} // namespace

@@ -12,7 +12,14 @@ bool VisualShader::is_port_types_compatible(int p_a, int p_b) const {
 }
 
 bool VisualShader::_creates_cycle(const TypeGraph &p_graph, int p_from_node, int p_to_node) const {
-	// from -> to closes a cycle when "from" is reachable from "to".
+	// from -> to closes a cycle when "from" is reachable from "to". The links
+	// are grouped by their source once per call: scanning the whole list for
+	// each node reached made one connect cost nodes times links, and a
+	// script building a chain from the output back cubic time.
+	HashMap<int, std::vector<int>> next;
+	for (const List<Connection>::Element *E = p_graph.connections.front(); E; E = E->next()) {
+		next[E->get().from_node].push_back(E->get().to_node);
+	}
 	std::vector<int> pending = { p_to_node };
 	Set<int> seen;
 	seen.insert(p_to_node);
@@ -22,10 +29,14 @@ bool VisualShader::_creates_cycle(const TypeGraph &p_graph, int p_from_node, int
 		if (at == p_from_node) {
 			return true;
 		}
-		for (const List<Connection>::Element *E = p_graph.connections.front(); E; E = E->next()) {
-			if (E->get().from_node == at && !seen.has(E->get().to_node)) {
-				seen.insert(E->get().to_node);
-				pending.push_back(E->get().to_node);
+		const std::vector<int> *outs = next.find_value(at);
+		if (!outs) {
+			continue;
+		}
+		for (const int to : *outs) {
+			if (!seen.has(to)) {
+				seen.insert(to);
+				pending.push_back(to);
 			}
 		}
 	}
