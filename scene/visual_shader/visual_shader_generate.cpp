@@ -195,8 +195,12 @@ Error VisualShader::_write_node(WriteContext &p_ctx, int p_node_id) const {
 			// checked connect refuses a link that closes a cycle, but the
 			// forced one (loading's, and a script's) does not look, so a
 			// damaged file can hold one: the generation then ends here with
-			// a report instead of growing the work stack without end.
-			ERR_FAIL_COND_V(int(pending.size()) - 1 >= g.nodes.size(), ERR_CYCLIC_LINK);
+			// an error instead of growing the work stack without end. The
+			// walk reports nothing itself: the generation's caller reports
+			// the failed result.
+			if (int(pending.size()) - 1 >= g.nodes.size()) {
+				return ERR_CYCLIC_LINK;
+			}
 			const Ref<VisualShaderNode> &from_node = source->value().node;
 			pending.push_back({ source->key(), from_node, from_node->get_input_port_count(), 0 });
 			continue;

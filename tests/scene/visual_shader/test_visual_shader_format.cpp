@@ -180,7 +180,7 @@ TEST_F(VisualShaderFormat, DamagedConnectionsInAFileAreReported) {
 		const char *report; // a part of some report's text, or none for no report
 		bool compiles;
 	};
-	const char *const cycle = "Returned: ERR_CYCLIC_LINK";
+	const char *const cycle = "Condition \"err != OK\" is true.";
 	const Case cases[] = {
 		{ "2, 0, 3, 0, 3, 0, 0, 1", 2, nullptr, true }, // sound
 		{ "2, 0, 3, 0, 3, 0, 2, 0, 3, 0, 0, 1", 3, cycle, false }, // 3 -> 2 closes a cycle

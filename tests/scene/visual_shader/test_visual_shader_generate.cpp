@@ -548,7 +548,7 @@ TEST_F(VisualShaderGenerate, ACycleEndsTheGenerationWithAReport) {
 	};
 	const auto cycle_reported = [this]() {
 		for (const CapturedError &e : errors.errors) {
-			if (e.function == "_write_node" && e.error.find("Returned: ERR_CYCLIC_LINK") != std::string::npos) {
+			if (e.function == "_update_shader" && e.error.find("\"err != OK\"") != std::string::npos) {
 				return true;
 			}
 		}
@@ -571,6 +571,7 @@ TEST_F(VisualShaderGenerate, ACycleEndsTheGenerationWithAReport) {
 		}
 		EXPECT_EQ(code_of(s), sound);
 		EXPECT_EQ(cycle_reported(), c.reported) << errors.last();
+		EXPECT_EQ(errors.count(), c.reported ? 1u : 0u) << errors.last();
 		for (const Link &l : c.links) {
 			s->disconnect_nodes(VS::TYPE_FRAGMENT, l.from, l.from_port, l.to, l.to_port);
 		}
