@@ -191,6 +191,8 @@ TEST_F(SpinBoxTest, EntriesAreEvaluatedAndTheTextRefreshed) {
 		{ "\"\\\\\".c_escape().length()", 3, "\"\\\\\".c_escape().length()" },
 		{ "\"a\".replace(\"a\", \"aa\")", 3, "\"a\".replace(\"a\", \"aa\")" },
 		{ "PoolByteArray([1]).hex_encode()", 3, "PoolByteArray([1]).hex_encode()" },
+		// Text methods left off the allowed list because their results can
+		// outgrow the text they are called on.
 		{ "\"aA1\".capitalize().length()", 3, "\"aA1\".capitalize().length()" }, // spaces between the words
 		{ "\"a,b\".split(\",\").size()", 3, "\"a,b\".split(\",\").size()" },
 		{ "PoolStringArray([\"a\", \"b\"]).join(\"xy\")", 3, "PoolStringArray([\"a\", \"b\"]).join(\"xy\")" },
