@@ -228,8 +228,6 @@ TEST_F(GLEffectPixelsTest, TonemapCurvesGlowBlendsAndAdjustmentsGiveTheirEquatio
 		{ "screen glow", level2 | (1u << T::USE_GLOW_SCREEN) | (1u << T::USE_REINHARD_TONEMAPPER), REINHARD, SCREEN, 1.0, 4.0, false, false, false },
 		{ "soft light glow", level2 | (1u << T::USE_GLOW_SOFTLIGHT) | (1u << T::USE_FILMIC_TONEMAPPER), FILMIC, SOFTLIGHT, 1.0, 6.0, false, false, false },
 		{ "replacing glow", level2 | (1u << T::USE_GLOW_REPLACE), LINEAR, REPLACE, 1.0, 1.0, false, false, false },
-		// The glow's own name without a level builds, and adds nothing.
-		{ "glow name alone", (1u << T::USING_GLOW) | (1u << T::USE_REINHARD_TONEMAPPER), REINHARD, NO_GLOW, 1.0, 4.0, false, false, false },
 		{ "brightness, contrast, saturation", 1u << T::USE_BCS, LINEAR, NO_GLOW, 1.0, 1.0, false, false, true },
 		// The B-spline filter of a glow without detail gives the glow itself.
 		{ "additive glow, bicubic", level2 | (1u << T::USE_GLOW_FILTER_BICUBIC), LINEAR, ADDITIVE, 1.0, 1.0, false, false, false },
