@@ -424,6 +424,7 @@ void QVScriptParser::clear() {
 	parenthesis = 0;
 	nesting = 0;
 	fold_work_left = MAX_FOLD_WORK;
+	stored_constants_named.clear();
 	current_export.type = Variant::NIL;
 	error_line = 0;
 	error_column = 0;

@@ -236,6 +236,12 @@ public:
 	struct ConstantNode : public Node {
 		Variant value;
 		DataType datatype;
+		// Folding's accounts (qvscript_parser_reduce.cpp): the value's size
+		// once counted (0 before), and the part of it the script's own text
+		// already stands for, which the fold that takes this node in may
+		// handle without charge.
+		uint64_t fold_size = 0;
+		uint64_t fold_held = 0;
 		DataType get_datatype() const override { return datatype; }
 		void set_datatype(const DataType &p_datatype) override { datatype = p_datatype; }
 		ConstantNode() { kind = NODE_CONSTANT; }
@@ -430,8 +436,9 @@ public:
 	// Bounds on what script text may nest: rule recursion (brackets, calls,
 	// blocks, inner classes, patterns), the depth of one expression tree and
 	// the operands and operators of one flat expression; and the work that
-	// folding constants may do in one parse (text characters and container
-	// elements handled, see qvscript_parser_reduce.cpp); and the longest
+	// folding constants may do in one parse beyond what the script's text
+	// spells out (text characters and container elements handled, see
+	// qvscript_parser_reduce.cpp); and the longest
 	// constant range loop left to build its array at run time (see
 	// qvscript_parser_block.cpp).
 	enum {
@@ -485,6 +492,7 @@ private:
 	int rpc_mode = 0;
 	int nesting = 0; // current depth of nested rules
 	int64_t fold_work_left = MAX_FOLD_WORK; // of this parse; 0 once spent
+	Set<int> stored_constants_named; // of a tokenised file: entries a token has named
 
 	// Nodes live in blocks that clear() empties all at once and the next
 	// parse fills again: a parse makes many small nodes and drops them
@@ -585,10 +593,14 @@ private:
 	Node *_reduce_expression(Node *p_node, bool p_to_const = false);
 	Node *_reduce_call(OperatorNode *p_op, int p_last_not_constant);
 	Node *_reduce_operator(OperatorNode *p_op, bool p_to_const);
-	// Takes p_work from the parse's folding allowance; false (nothing taken)
-	// when it does not cover it: the expression then stays as written and
-	// runs with the script.
+	// Takes p_work from the parse's folding allowance; false when it does not
+	// cover it, which spends what was left: the expression then stays as
+	// written and runs with the script.
 	bool _take_fold_work(uint64_t p_work);
+	struct FoldOperands;
+	void _count_fold_operand(Node *p_operand, FoldOperands &r_operands);
+	void _charge_fold_result(ConstantNode *p_result, const FoldOperands &p_operands);
+	ConstantNode *_new_source_constant(const Variant &p_value);
 
 	// Inheritance (qvscript_parser_inheritance.cpp).
 	void _determine_inheritance(ClassNode *p_class, bool p_recursive = true);

@@ -224,7 +224,14 @@ QVScriptParser::Node *QVScriptParser::_parse_operand(Node *p_parent, bool p_stat
 			tokenizer->advance();
 			return _parse_node_path();
 		case TK::TK_CONSTANT: {
-			ConstantNode *cn = _new_constant(tokenizer->get_token_constant());
+			// A tokenised file may name one stored constant from any number of
+			// tokens: only the first stands for the bytes the value is stored in.
+			const int entry = tokenizer->get_token_constant_entry();
+			const bool first = entry < 0 || !stored_constants_named.has(entry);
+			if (entry >= 0) {
+				stored_constants_named.insert(entry);
+			}
+			ConstantNode *cn = first ? _new_source_constant(tokenizer->get_token_constant()) : _new_constant(tokenizer->get_token_constant());
 			tokenizer->advance();
 			return cn;
 		}
@@ -577,7 +584,14 @@ QVScriptParser::Node *QVScriptParser::_parse_name(bool p_parsing_constant) {
 	}
 	if (p_parsing_constant) {
 		if (current_class->constants.has(identifier)) {
-			return current_class->constants[identifier].expression;
+			// The declaration's own node stands at every use of the name, so
+			// its value is no longer the text's alone: a fold that takes it in
+			// pays for handling it.
+			Node *declared = current_class->constants[identifier].expression;
+			if (declared && declared->kind == Node::NODE_CONSTANT) {
+				static_cast<ConstantNode *>(declared)->fold_held = 0;
+			}
+			return declared;
 		}
 		// The language's globals: engine constants such as TYPE_INT, the
 		// engine classes (export(Texture)) and singletons; a named global
@@ -716,7 +730,7 @@ QVScriptParser::Node *QVScriptParser::_parse_dictionary(Node *p_parent, bool p_s
 		}
 		if (expecting == DICT_EXPECT_KEY) {
 			if (tokenizer->is_token_literal() && tokenizer->get_token(1) == TK::TK_OP_ASSIGN) {
-				key = _new_constant(String(tokenizer->get_token_literal()));
+				key = _new_source_constant(String(tokenizer->get_token_literal()));
 				tokenizer->advance(2);
 				expecting = DICT_EXPECT_VALUE;
 			} else {

@@ -1,12 +1,17 @@
 // Constant folding: operators, constructor and pure built-in calls and
 // indexing whose operands are constants become one constant node.
 //
-// Folding is work the script's bytes do not bound by themselves: a
-// tokenised file names one stored text as often as it likes and a format
-// may ask for a field of any width, so a few bytes could ask for a text of
-// gigabytes (or a list whose printing or comparison walks one long text
-// thousands of times). Each fold is charged what its operands and result
-// cost to handle, and a parse has MAX_FOLD_WORK to spend: past it the
+// Folding may do work the script's bytes do not bound by themselves: a
+// named constant stands at every use of its name, a tokenised file names
+// one stored text from as many tokens as it likes and a format may ask for
+// a field of any width, so a few bytes could ask for a text of gigabytes
+// (or a list whose printing or comparison walks one long text thousands of
+// times). What the text itself spells out costs nothing: each constant node
+// holds the size its own text stands for (a literal, the first use of a
+// stored constant, an array or dictionary literal of such), which the fold
+// that takes the node in handles free. A parse has MAX_FOLD_WORK to spend
+// on the rest: the part of an operand a fold handles that its node does not
+// hold, and the part of a result beyond its operands' sizes. Past it the
 // expression is left as written and computed when the script runs (a
 // constant declaration then is not constant, which the parser reports).
 
@@ -109,14 +114,76 @@ uint64_t _format_size(const String &p_format, const Variant &p_values, uint64_t 
 	return size;
 }
 
+// The size of a constant node's value, counted once and kept; more than
+// p_limit when it passes p_limit (then it is not kept).
+uint64_t _constant_size(QVScriptParser::ConstantNode *p_constant, uint64_t p_limit) {
+	if (!p_constant->fold_size) {
+		const uint64_t size = _fold_size(p_constant->value, p_limit);
+		if (size > p_limit) {
+			return size;
+		}
+		p_constant->fold_size = size;
+	}
+	return p_constant->fold_size;
+}
+
+// What a node holds free; every node stands for one token at least.
+uint64_t _held(const QVScriptParser::Node *p_node) {
+	return MAX(static_cast<const QVScriptParser::ConstantNode *>(p_node)->fold_held, uint64_t(1));
+}
+
 } // namespace
 
+// A refused fold spends what was left: the count that found an operand too
+// large to pay for may have walked nearly the whole allowance, and a
+// script naming that operand from thousands of tokens would walk it again
+// at each of them.
 bool QVScriptParser::_take_fold_work(uint64_t p_work) {
 	if (p_work > uint64_t(fold_work_left)) {
+		fold_work_left = 0;
 		return false;
 	}
 	fold_work_left -= int64_t(p_work);
 	return true;
+}
+
+// The constant operands of one fold, counted with what handling them costs.
+struct QVScriptParser::FoldOperands {
+	uint64_t size = 0; // of all of them
+	uint64_t unpaid = 0; // the part of that their nodes do not hold
+	bool over = false; // the fold cannot be paid for
+	uint64_t work() const { return over ? UINT64_MAX : unpaid; }
+};
+
+void QVScriptParser::_count_fold_operand(Node *p_operand, FoldOperands &r_operands) {
+	if (r_operands.over) {
+		return;
+	}
+	const uint64_t held = _held(p_operand);
+	const uint64_t left = uint64_t(fold_work_left) - MIN(r_operands.unpaid, uint64_t(fold_work_left));
+	const uint64_t size = _constant_size(static_cast<ConstantNode *>(p_operand), held + left);
+	if (size > held + left) {
+		r_operands.over = true;
+		return;
+	}
+	r_operands.size += size;
+	r_operands.unpaid += size - MIN(size, held);
+}
+
+// Charges what a folded result adds beyond its operands. The result holds
+// nothing beyond its own node: a fold that takes it in again pays for it,
+// so a chain of folds over one long value (a table extended a step at a
+// time) costs its length at each step instead of running free.
+void QVScriptParser::_charge_fold_result(ConstantNode *p_result, const FoldOperands &p_operands) {
+	const uint64_t size = _constant_size(p_result, p_operands.size + uint64_t(fold_work_left));
+	_take_fold_work(size - MIN(size, p_operands.size));
+}
+
+QVScriptParser::ConstantNode *QVScriptParser::_new_source_constant(const Variant &p_value) {
+	ConstantNode *cn = _new_constant(p_value);
+	cn->fold_size = _fold_size(p_value, UINT64_MAX / 2);
+	cn->fold_held = cn->fold_size;
+	return cn;
 }
 
 QVScriptParser::Node *QVScriptParser::_reduce_expression(Node *p_node, bool p_to_const) {
@@ -128,15 +195,20 @@ QVScriptParser::Node *QVScriptParser::_reduce_expression(Node *p_node, bool p_to
 				an->elements.write[i] = _reduce_expression(an->elements[i], p_to_const);
 				all_constants = all_constants && an->elements[i]->kind == Node::NODE_CONSTANT;
 			}
-			if (!all_constants || !p_to_const || !_take_fold_work(1 + an->elements.size())) {
+			if (!all_constants || !p_to_const) {
 				return an;
 			}
+			// Gathering the elements handles each once, as the text lists them.
 			Array arr;
 			arr.resize(an->elements.size());
+			uint64_t held = 1;
 			for (int i = 0; i < an->elements.size(); i++) {
 				arr[i] = static_cast<ConstantNode *>(an->elements[i])->value;
+				held += _held(an->elements[i]);
 			}
-			return _new_constant(arr);
+			ConstantNode *cn = _new_constant(arr);
+			cn->fold_held = held;
+			return cn;
 		}
 		case Node::NODE_DICTIONARY: {
 			DictionaryNode *dn = static_cast<DictionaryNode *>(p_node);
@@ -149,19 +221,23 @@ QVScriptParser::Node *QVScriptParser::_reduce_expression(Node *p_node, bool p_to
 			if (!all_constants || !p_to_const) {
 				return dn;
 			}
-			// Keys are hashed and compared whole.
-			uint64_t work = 1;
+			// Keys are hashed and compared whole; values are only stored.
+			FoldOperands keys;
 			for (int i = 0; i < dn->elements.size(); i++) {
-				work += 1 + _fold_size(static_cast<ConstantNode *>(dn->elements[i].key)->value, fold_work_left);
+				_count_fold_operand(dn->elements[i].key, keys);
 			}
-			if (!_take_fold_work(work)) {
+			if (!_take_fold_work(keys.work())) {
 				return dn;
 			}
 			Dictionary dict;
+			uint64_t held = 1 + keys.size;
 			for (int i = 0; i < dn->elements.size(); i++) {
 				dict[static_cast<ConstantNode *>(dn->elements[i].key)->value] = static_cast<ConstantNode *>(dn->elements[i].value)->value;
+				held += _held(dn->elements[i].value);
 			}
-			return _new_constant(dict);
+			ConstantNode *cn = _new_constant(dict);
+			cn->fold_held = held;
+			return cn;
 		}
 		case Node::NODE_OPERATOR:
 			return _reduce_operator(static_cast<OperatorNode *>(p_node), p_to_const);
@@ -194,14 +270,23 @@ QVScriptParser::Node *QVScriptParser::_reduce_operator(OperatorNode *op, bool p_
 		case ON::OP_CALL:
 			return _reduce_call(op, last_not_constant);
 		case ON::OP_INDEX:
-			if (all_constants && _take_fold_work(1 + 2 * _fold_size(_constant(op->arguments[1]), fold_work_left))) {
+			if (all_constants) {
+				// The index is hashed and compared; the value read is a part
+				// of the indexed one, which no other fold takes in.
+				FoldOperands index;
+				_count_fold_operand(op->arguments[1], index);
+				if (!_take_fold_work(index.work())) {
+					return op;
+				}
 				bool valid = false;
 				Variant v = _constant(op->arguments[0]).get(_constant(op->arguments[1]), &valid);
 				if (!valid) {
 					_set_error("invalid index in constant expression", op->line);
 					return op;
 				}
-				return _new_constant(v);
+				ConstantNode *cn = _new_constant(v);
+				cn->fold_held = _held(op->arguments[0]);
+				return cn;
 			}
 			return op;
 		case ON::OP_INDEX_NAMED:
@@ -213,7 +298,9 @@ QVScriptParser::Node *QVScriptParser::_reduce_operator(OperatorNode *op, bool p_
 					_set_error("invalid index '" + String(name) + "' in constant expression", op->line);
 					return op;
 				}
-				return _new_constant(v);
+				ConstantNode *cn = _new_constant(v);
+				cn->fold_held = _held(op->arguments[0]);
+				return cn;
 			}
 			return op;
 		case ON::OP_TERNARY_IF:
@@ -276,11 +363,17 @@ QVScriptParser::Node *QVScriptParser::_reduce_operator(OperatorNode *op, bool p_
 		}
 		const Variant &a = _constant(op->arguments[0]);
 		const Variant b = e.unary ? Variant() : _constant(op->arguments[1]);
-		uint64_t work = 1 + _fold_size(a, fold_work_left) + _fold_size(b, fold_work_left);
-		if (e.vop == Variant::OP_MODULE && a.get_type() == Variant::STRING) {
-			work += _format_size(a, b, fold_work_left);
+		FoldOperands operands;
+		for (int i = 0; i < op->arguments.size(); i++) {
+			_count_fold_operand(op->arguments[i], operands);
 		}
-		if (!_take_fold_work(work)) {
+		// The field widths a format asks for must fit in the allowance before
+		// its text is made; once made, the text is charged what it adds.
+		if (e.vop == Variant::OP_MODULE && a.get_type() == Variant::STRING && !operands.over) {
+			const uint64_t room = uint64_t(fold_work_left) - MIN(operands.unpaid, uint64_t(fold_work_left));
+			operands.over = _format_size(a, b, room) > room;
+		}
+		if (!_take_fold_work(operands.work())) {
 			return op;
 		}
 		bool valid = false;
@@ -290,10 +383,9 @@ QVScriptParser::Node *QVScriptParser::_reduce_operator(OperatorNode *op, bool p_
 			_set_error(e.unary ? "Invalid operand for unary operator" : "Invalid operands for operator", op->line);
 			return op;
 		}
-		if (!_take_fold_work(_fold_size(result, fold_work_left))) {
-			fold_work_left = 0;
-		}
-		return _new_constant(result);
+		ConstantNode *cn = _new_constant(result);
+		_charge_fold_result(cn, operands);
+		return cn;
 	}
 	_err_print_error("_reduce_expression", "modules/qvscript/qvscript_parser", __LINE__, "Method failed. Returning: op");
 	return op;
@@ -307,12 +399,12 @@ QVScriptParser::Node *QVScriptParser::_reduce_call(OperatorNode *op, int p_last_
 		return op;
 	}
 	Vector<const Variant *> args;
-	uint64_t work = 1;
+	FoldOperands operands;
 	for (int i = 1; i < op->arguments.size(); i++) {
 		args.push_back(&_constant(op->arguments[i]));
-		work += _fold_size(_constant(op->arguments[i]), fold_work_left);
+		_count_fold_operand(op->arguments[i], operands);
 	}
-	if (!_take_fold_work(work)) {
+	if (!_take_fold_work(operands.work())) {
 		return op;
 	}
 	// A call without arguments still hands the built-in a readable slot.
@@ -332,10 +424,9 @@ QVScriptParser::Node *QVScriptParser::_reduce_call(OperatorNode *op, int p_last_
 		place = "'" + QVScriptFunctions::get_func_name(func) + "' intrinsic function";
 	}
 	if (ce.error == Variant::CallError::CALL_OK) {
-		if (!_take_fold_work(_fold_size(v, fold_work_left))) {
-			fold_work_left = 0;
-		}
-		return _new_constant(v);
+		ConstantNode *cn = _new_constant(v);
+		_charge_fold_result(cn, operands);
+		return cn;
 	}
 	String message;
 	switch (ce.error) {

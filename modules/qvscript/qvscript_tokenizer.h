@@ -134,6 +134,10 @@ public:
 	static bool classify_word(const CharType *p_word, int p_len, Word &r_word);
 
 	virtual const Variant &get_token_constant(int p_offset = 0) const = 0;
+	// The entry a constant token names in the table where a tokenised file
+	// stores each constant once (any number of tokens may name one entry);
+	// -1 where every constant token carries its own value, as in source text.
+	virtual int get_token_constant_entry(int p_offset = 0) const { return -1; }
 	virtual Token get_token(int p_offset = 0) const = 0;
 	virtual StringName get_token_identifier(int p_offset = 0) const = 0;
 	virtual QVScriptFunctions::Function get_token_built_in_func(int p_offset = 0) const = 0;

@@ -269,6 +269,15 @@ const Variant &QVScriptTokenizerBuffer::get_token_constant(int p_offset) const {
 	return constants[constant];
 }
 
+int QVScriptTokenizerBuffer::get_token_constant_entry(int p_offset) const {
+	const int offset = token + p_offset;
+	if (offset < 0 || offset >= tokens.size()) {
+		return -1;
+	}
+	const uint32_t constant = tokens[offset] >> TOKEN_BITS;
+	return constant < uint32_t(constants.size()) ? int(constant) : -1;
+}
+
 QVScriptFunctions::Function QVScriptTokenizerBuffer::get_token_built_in_func(int p_offset) const {
 	int offset = token + p_offset;
 	ERR_FAIL_INDEX_V(offset, tokens.size(), QVScriptFunctions::FUNC_MAX);

@@ -253,8 +253,9 @@ Vector<uint8_t> tokenised_with_long_text(const std::string &p_source, int p_leng
 	return out;
 }
 
-// Folding is charged the work it does (text and elements handled, shared
-// parts each time they are reached) out of a fixed allowance per parse.
+// Folding is charged the work the text does not stand for (a stored text
+// named again, shared parts each time they are reached) out of a fixed
+// allowance per parse.
 // Small folds still give one constant; a text folded into itself until it
 // would take gigabytes, the printing of a list that reaches one long text
 // hundreds of times and a format asking for a field of a billion
@@ -294,6 +295,66 @@ TEST(QVScriptParser, ConstantFoldingWorkIsBounded) {
 			outcome = value->kind == P::Node::NODE_CONSTANT ? "constant" : "expression";
 		}
 		EXPECT_EQ(outcome, c.outcome);
+	}
+}
+
+// What the text spells out folds however large it is, from source and from
+// the tokenised form alike: tables of numbers and of long texts. What only
+// the folding would make stays refused: a text doubled through named
+// constants, a format asking for a field of a billion characters, the
+// printing of a list that names one text thousands of times, and a long
+// text handled afresh at every step of a chain or by declaration after
+// declaration.
+TEST(QVScriptParser, LargePlainConstantsFoldAmplifyingOnesAreRefused) {
+	std::string numbers = "7";
+	for (int i = 0; i < 16; i++) {
+		numbers += ", " + numbers;
+	}
+	const std::string tables = "const T0 = PoolByteArray([" + numbers + "])\nconst T1 = PoolIntArray([" + numbers + "])\n";
+	std::string texts = "const S = PoolStringArray([";
+	for (char c = 'a'; c < 'f'; c++) {
+		texts += std::string(c == 'a' ? "\"" : ", \"") + std::string(1000000, c) + "\"";
+	}
+	texts += "])\n";
+	std::string doubled = "const A0 = \"a\"\n";
+	for (int i = 1; i <= 27; i++) {
+		doubled += "const A" + std::to_string(i) + " = A" + std::to_string(i - 1) + " + A" + std::to_string(i - 1) + "\n";
+	}
+	std::string named = "const A = \"" + std::string(1000, 'a') + "\"\nconst L = [A";
+	for (int i = 1; i < 5000; i++) {
+		named += ", A";
+	}
+	named += "]\nconst S = str(L)\n";
+	const std::string text = "\"" + std::string(1000000, 'a') + "\"";
+	std::string chain = "const T = " + text;
+	std::string copies = "const T = " + text + "\n";
+	for (int i = 0; i < 6; i++) {
+		chain += " + \"\"";
+		copies += "const C" + std::to_string(i) + " = T + \"\"\n";
+	}
+	chain += "\n";
+	struct Case {
+		const char *what;
+		std::string source;
+		bool folds;
+	};
+	const Case cases[] = {
+		{ "tables of numbers", tables, true },
+		{ "a table of long texts", texts, true },
+		{ "a text doubled", doubled, false },
+		{ "a wide field", "const F = \"%0999999999d\" % 1\n", false },
+		{ "one text printed thousands of times", named, false },
+		{ "a long text handled at every step of a chain", chain, false },
+		{ "a long text handled by declaration after declaration", copies, false },
+	};
+	for (const Case &c : cases) {
+		for (bool tokenised : { false, true }) {
+			SCOPED_TRACE(std::string(c.what) + (tokenised ? ", tokenised" : ", from source"));
+			P parser;
+			const Error err = tokenised ? parser.parse_bytecode(QVScriptTokenizerBuffer::parse_code_string(qv_string(c.source)), "res://", "res://x.qvc") : parser.parse(qv_string(c.source), "res://");
+			EXPECT_EQ(err, c.folds ? OK : ERR_PARSE_ERROR);
+			EXPECT_EQ(qv_utf8(parser.get_error()), c.folds ? "" : "Expected a constant expression.");
+		}
 	}
 }
 
