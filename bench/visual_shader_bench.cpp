@@ -167,6 +167,16 @@ QV_BENCH_RATIO("BM_VisualShader_GenerateFanIn200", "BM_Glslang_CompileFanIn200")
 
 namespace {
 
+// How many links the fragment function holds; then the shader is freed and
+// the update it queued is flushed, outside the timed part.
+int64_t count_links_and_free(Ref<VisualShader> &r_shader) {
+	List<VisualShader::Connection> list;
+	r_shader->get_node_connections(VisualShader::TYPE_FRAGMENT, &list);
+	r_shader.unref();
+	MessageQueue::get_singleton()->flush();
+	return list.size();
+}
+
 // Loading a stored chain of scalar operators: the properties a resource file
 // holds, set in the order the loader sets them (every node, then the
 // function's connections as one array of four ints per link). The N row is
@@ -176,7 +186,6 @@ const int VS_LOAD_CHAIN_NODES = 10000;
 
 void run_load_chain(benchmark::State &state, int p_nodes) {
 	VisualShaderBenchScene scene;
-	const VisualShader::Type t = VisualShader::TYPE_FRAGMENT;
 	PoolVector<int> connections;
 	for (int i = 0; i < p_nodes; i++) {
 		const int from = 2 + i;
@@ -207,12 +216,8 @@ void run_load_chain(benchmark::State &state, int p_nodes) {
 		}
 		s->set("nodes/fragment/connections", connections);
 		state.PauseTiming();
-		List<VisualShader::Connection> list;
-		s->get_node_connections(t, &list);
-		links = list.size();
-		s.unref();
+		links = count_links_and_free(s);
 		nodes.clear();
-		MessageQueue::get_singleton()->flush();
 		state.ResumeTiming();
 	}
 	state.counters["links"] = double(links);
@@ -259,11 +264,7 @@ void run_connect_chain(benchmark::State &state, int p_nodes) {
 			s->connect_nodes(t, 2 + i, 0, 3 + i, 0);
 		}
 		state.PauseTiming();
-		List<VisualShader::Connection> list;
-		s->get_node_connections(t, &list);
-		links = list.size();
-		s.unref();
-		MessageQueue::get_singleton()->flush();
+		links = count_links_and_free(s);
 		state.ResumeTiming();
 	}
 	state.counters["links"] = double(links);
