@@ -425,6 +425,7 @@ void QVScriptParser::clear() {
 	nesting = 0;
 	fold_work_left = MAX_FOLD_WORK;
 	stored_constants_named.clear();
+	stored_names_keyed.clear();
 	current_export.type = Variant::NIL;
 	error_line = 0;
 	error_column = 0;

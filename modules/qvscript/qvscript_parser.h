@@ -493,6 +493,7 @@ private:
 	int nesting = 0; // current depth of nested rules
 	int64_t fold_work_left = MAX_FOLD_WORK; // of this parse; 0 once spent
 	Set<int> stored_constants_named; // of a tokenised file: entries a token has named
+	Set<int> stored_names_keyed; // of a tokenised file: names a dictionary key has spelled
 
 	// Nodes live in blocks that clear() empties all at once and the next
 	// parse fills again: a parse makes many small nodes and drops them

@@ -730,7 +730,16 @@ QVScriptParser::Node *QVScriptParser::_parse_dictionary(Node *p_parent, bool p_s
 		}
 		if (expecting == DICT_EXPECT_KEY) {
 			if (tokenizer->is_token_literal() && tokenizer->get_token(1) == TK::TK_OP_ASSIGN) {
-				key = _new_source_constant(String(tokenizer->get_token_literal()));
+				// A tokenised file stores a name once however many tokens name
+				// it: only the first such key stands for the bytes it is stored
+				// in, the others are charged when a fold takes them in.
+				const int entry = tokenizer->get_token_identifier_entry();
+				const bool first = entry < 0 || !stored_names_keyed.has(entry);
+				if (entry >= 0) {
+					stored_names_keyed.insert(entry);
+				}
+				const String name = tokenizer->get_token_literal();
+				key = first ? _new_source_constant(name) : _new_constant(name);
 				tokenizer->advance(2);
 				expecting = DICT_EXPECT_VALUE;
 			} else {

@@ -138,6 +138,9 @@ public:
 	// stores each constant once (any number of tokens may name one entry);
 	// -1 where every constant token carries its own value, as in source text.
 	virtual int get_token_constant_entry(int p_offset = 0) const { return -1; }
+	// Likewise for an identifier token: its entry in the tokenised file's
+	// table of names, -1 in source text.
+	virtual int get_token_identifier_entry(int p_offset = 0) const { return -1; }
 	virtual Token get_token(int p_offset = 0) const = 0;
 	virtual StringName get_token_identifier(int p_offset = 0) const = 0;
 	virtual QVScriptFunctions::Function get_token_built_in_func(int p_offset = 0) const = 0;

@@ -278,6 +278,15 @@ int QVScriptTokenizerBuffer::get_token_constant_entry(int p_offset) const {
 	return constant < uint32_t(constants.size()) ? int(constant) : -1;
 }
 
+int QVScriptTokenizerBuffer::get_token_identifier_entry(int p_offset) const {
+	const int offset = token + p_offset;
+	if (offset < 0 || offset >= tokens.size() || (tokens[offset] & TOKEN_MASK) != TK_IDENTIFIER) {
+		return -1;
+	}
+	const uint32_t identifier = tokens[offset] >> TOKEN_BITS;
+	return identifier < uint32_t(identifiers.size()) ? int(identifier) : -1;
+}
+
 QVScriptFunctions::Function QVScriptTokenizerBuffer::get_token_built_in_func(int p_offset) const {
 	int offset = token + p_offset;
 	ERR_FAIL_INDEX_V(offset, tokens.size(), QVScriptFunctions::FUNC_MAX);

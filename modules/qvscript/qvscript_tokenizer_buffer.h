@@ -52,6 +52,7 @@ public:
 
 	const Variant &get_token_constant(int p_offset = 0) const override;
 	int get_token_constant_entry(int p_offset = 0) const override;
+	int get_token_identifier_entry(int p_offset = 0) const override;
 	Token get_token(int p_offset = 0) const override;
 	StringName get_token_identifier(int p_offset = 0) const override;
 	QVScriptFunctions::Function get_token_built_in_func(int p_offset = 0) const override;

@@ -333,27 +333,36 @@ TEST(QVScriptParser, LargePlainConstantsFoldAmplifyingOnesAreRefused) {
 		copies += "const C" + std::to_string(i) + " = T + \"\"\n";
 	}
 	chain += "\n";
+	// A tokenised file stores a name once, however many keys spell it.
+	std::string keys = "const S = str([{" + std::string(4000, 'k') + " = 1}";
+	for (int i = 1; i < 1100; i++) {
+		keys += ", {" + std::string(4000, 'k') + " = 1}";
+	}
+	keys += "])\n";
 	struct Case {
 		const char *what;
 		std::string source;
-		bool folds;
+		bool folds; // from source
+		bool folds_tokenised;
 	};
 	const Case cases[] = {
-		{ "tables of numbers", tables, true },
-		{ "a table of long texts", texts, true },
-		{ "a text doubled", doubled, false },
-		{ "a wide field", "const F = \"%0999999999d\" % 1\n", false },
-		{ "one text printed thousands of times", named, false },
-		{ "a long text handled at every step of a chain", chain, false },
-		{ "a long text handled by declaration after declaration", copies, false },
+		{ "tables of numbers", tables, true, true },
+		{ "a table of long texts", texts, true, true },
+		{ "a text doubled", doubled, false, false },
+		{ "a wide field", "const F = \"%0999999999d\" % 1\n", false, false },
+		{ "one text printed thousands of times", named, false, false },
+		{ "a long text handled at every step of a chain", chain, false, false },
+		{ "a long text handled by declaration after declaration", copies, false, false },
+		{ "one long dictionary key name written thousands of times", keys, true, false },
 	};
 	for (const Case &c : cases) {
 		for (bool tokenised : { false, true }) {
 			SCOPED_TRACE(std::string(c.what) + (tokenised ? ", tokenised" : ", from source"));
+			const bool folds = tokenised ? c.folds_tokenised : c.folds;
 			P parser;
 			const Error err = tokenised ? parser.parse_bytecode(QVScriptTokenizerBuffer::parse_code_string(qv_string(c.source)), "res://", "res://x.qvc") : parser.parse(qv_string(c.source), "res://");
-			EXPECT_EQ(err, c.folds ? OK : ERR_PARSE_ERROR);
-			EXPECT_EQ(qv_utf8(parser.get_error()), c.folds ? "" : "Expected a constant expression.");
+			EXPECT_EQ(err, folds ? OK : ERR_PARSE_ERROR);
+			EXPECT_EQ(qv_utf8(parser.get_error()), folds ? "" : "Expected a constant expression.");
 		}
 	}
 }
