@@ -600,7 +600,8 @@ private:
 	bool _take_fold_work(uint64_t p_work);
 	struct FoldOperands;
 	void _count_fold_operand(Node *p_operand, FoldOperands &r_operands);
-	void _charge_fold_result(ConstantNode *p_result, const FoldOperands &p_operands);
+	bool _charge_fold_result(ConstantNode *p_result, const FoldOperands &p_operands);
+	void _count_fold_printing(const Variant &p_printed, FoldOperands &r_operands);
 	ConstantNode *_new_source_constant(const Variant &p_value);
 
 	// Inheritance (qvscript_parser_inheritance.cpp).

@@ -11,9 +11,13 @@
 // stored constant, an array or dictionary literal of such), which the fold
 // that takes the node in handles free. A parse has MAX_FOLD_WORK to spend
 // on the rest: the part of an operand a fold handles that its node does not
-// hold, and the part of a result beyond its operands' sizes. Past it the
-// expression is left as written and computed when the script runs (a
-// constant declaration then is not constant, which the parser reports).
+// hold, and the part of a result beyond its operands' sizes; a fold that
+// prints its operands (str(), String(), convert(), a format) must also fit
+// the text printing may make before it is made, as a number prints up to
+// some 310 digits where it counts as 1. A fold that cannot be paid for is
+// not made, before or after its result is built: the expression is left as
+// written and computed when the script runs (a constant declaration then
+// is not constant, which the parser reports).
 
 #include "modules/qvscript/qvscript_parser.h"
 
@@ -40,6 +44,116 @@ int _pool_size(const Variant &p_value) {
 	return at >= 0 && at < int(sizeof(counts) / sizeof(counts[0])) && counts[at] ? counts[at](p_value) : 0;
 }
 
+// A node path's length as text, without making the text.
+uint64_t _path_length(const NodePath &p_path) {
+	uint64_t length = p_path.is_absolute() ? 1 : 0;
+	for (int i = 0; i < p_path.get_name_count(); i++) {
+		length += 1 + String(p_path.get_name(i)).length();
+	}
+	for (int i = 0; i < p_path.get_subname_count(); i++) {
+		length += 1 + String(p_path.get_subname(i)).length();
+	}
+	return length;
+}
+
+// The longest text printing a number may make ("-1.7e308" prints in full,
+// some 310 digits) and the components a math value prints.
+const uint64_t PRINTED_NUMBER = 330;
+const uint64_t PRINTED_INT = 24;
+
+uint64_t _printed_components(Variant::Type p_type) {
+	switch (p_type) {
+		case Variant::VECTOR2:
+			return 2;
+		case Variant::VECTOR3:
+			return 3;
+		case Variant::RECT2:
+		case Variant::PLANE:
+		case Variant::QUAT:
+		case Variant::COLOR:
+			return 4;
+		case Variant::TRANSFORM2D:
+		case Variant::AABB:
+			return 6;
+		case Variant::BASIS:
+			return 9;
+		case Variant::TRANSFORM:
+			return 12;
+		default:
+			return 0;
+	}
+}
+
+// An upper bound on the text printing p_value makes (str(), String(),
+// convert() to text, a format's values), each shared inner container
+// counted every time it is printed. Counting stops once it passes p_limit.
+uint64_t _printed_size(const Variant &p_value, uint64_t p_limit) {
+	uint64_t size = 0;
+	Vector<Variant> pending; // copies share the containers' storage
+	pending.push_back(p_value);
+	while (pending.size() > 0 && size <= p_limit) {
+		const Variant v = pending[pending.size() - 1];
+		pending.resize(pending.size() - 1);
+		size += 4; // brackets, separators, quotes, "Null"
+		switch (v.get_type()) {
+			case Variant::NIL:
+			case Variant::BOOL:
+				break;
+			case Variant::INT:
+				size += PRINTED_INT;
+				break;
+			case Variant::REAL:
+				size += PRINTED_NUMBER;
+				break;
+			case Variant::STRING:
+				size += String(v).length();
+				break;
+			case Variant::NODE_PATH:
+				size += _path_length(v);
+				break;
+			case Variant::ARRAY: {
+				const Array a = v;
+				for (int i = 0; i < a.size() && size + 4 * uint64_t(pending.size()) <= p_limit; i++) {
+					pending.push_back(a[i]);
+				}
+			} break;
+			case Variant::DICTIONARY: {
+				const Dictionary d = v;
+				for (const Variant *k = d.next(); k && size + 4 * uint64_t(pending.size()) <= p_limit; k = d.next(k)) {
+					pending.push_back(*k);
+					pending.push_back(d[*k]);
+				}
+			} break;
+			case Variant::POOL_STRING_ARRAY: {
+				const PoolStringArray a = v;
+				for (int i = 0; i < a.size() && size <= p_limit; i++) {
+					size += 4 + a[i].length();
+				}
+			} break;
+			case Variant::POOL_BYTE_ARRAY:
+			case Variant::POOL_INT_ARRAY:
+				size += (4 + PRINTED_INT) * uint64_t(_pool_size(v));
+				break;
+			case Variant::POOL_REAL_ARRAY:
+				size += (4 + PRINTED_NUMBER) * uint64_t(_pool_size(v));
+				break;
+			case Variant::POOL_VECTOR2_ARRAY:
+				size += (8 + 2 * (4 + PRINTED_NUMBER)) * uint64_t(_pool_size(v));
+				break;
+			case Variant::POOL_VECTOR3_ARRAY:
+			case Variant::POOL_COLOR_ARRAY:
+				size += (8 + 4 * (4 + PRINTED_NUMBER)) * uint64_t(_pool_size(v));
+				break;
+			default: {
+				const uint64_t components = _printed_components(v.get_type());
+				// An object, a resource id: a name and a number.
+				size += components ? components * (4 + PRINTED_NUMBER) : 64;
+			} break;
+		}
+	}
+	return size;
+}
+
 // What handling p_value costs, in text characters and container elements,
 // each counted every time it is reached: a list held twice by another is
 // walked twice when that one is printed or compared. Counting stops once
@@ -57,7 +171,7 @@ uint64_t _fold_size(const Variant &p_value, uint64_t p_limit) {
 				size += String(v).length();
 				break;
 			case Variant::NODE_PATH:
-				size += NodePath(v).get_name_count();
+				size += _path_length(v);
 				break;
 			case Variant::ARRAY: {
 				const Array a = v;
@@ -174,9 +288,22 @@ void QVScriptParser::_count_fold_operand(Node *p_operand, FoldOperands &r_operan
 // nothing beyond its own node: a fold that takes it in again pays for it,
 // so a chain of folds over one long value (a table extended a step at a
 // time) costs its length at each step instead of running free.
-void QVScriptParser::_charge_fold_result(ConstantNode *p_result, const FoldOperands &p_operands) {
-	const uint64_t size = _constant_size(p_result, p_operands.size + uint64_t(fold_work_left));
-	_take_fold_work(size - MIN(size, p_operands.size));
+// False when the allowance cannot pay for it: the fold is then not made.
+bool QVScriptParser::_charge_fold_result(ConstantNode *p_result, const FoldOperands &p_operands) {
+	const uint64_t limit = p_operands.size + uint64_t(fold_work_left);
+	const uint64_t size = _constant_size(p_result, limit);
+	return size <= limit && _take_fold_work(size - MIN(size, p_operands.size));
+}
+
+// A fold that prints its operands must be able to pay for the text before
+// it is made: printing a number, a vector or a node path may make far more
+// text than counting the value found.
+void QVScriptParser::_count_fold_printing(const Variant &p_printed, FoldOperands &r_operands) {
+	if (r_operands.over) {
+		return;
+	}
+	const uint64_t room = uint64_t(fold_work_left) - MIN(r_operands.unpaid, uint64_t(fold_work_left));
+	r_operands.over = _printed_size(p_printed, r_operands.size + room) > r_operands.size + room;
 }
 
 QVScriptParser::ConstantNode *QVScriptParser::_new_source_constant(const Variant &p_value) {
@@ -372,6 +499,7 @@ QVScriptParser::Node *QVScriptParser::_reduce_operator(OperatorNode *op, bool p_
 		if (e.vop == Variant::OP_MODULE && a.get_type() == Variant::STRING && !operands.over) {
 			const uint64_t room = uint64_t(fold_work_left) - MIN(operands.unpaid, uint64_t(fold_work_left));
 			operands.over = _format_size(a, b, room) > room;
+			_count_fold_printing(b, operands);
 		}
 		if (!_take_fold_work(operands.work())) {
 			return op;
@@ -384,11 +512,31 @@ QVScriptParser::Node *QVScriptParser::_reduce_operator(OperatorNode *op, bool p_
 			return op;
 		}
 		ConstantNode *cn = _new_constant(result);
-		_charge_fold_result(cn, operands);
-		return cn;
+		return _charge_fold_result(cn, operands) ? static_cast<Node *>(cn) : op;
 	}
 	_err_print_error("_reduce_expression", "modules/qvscript/qvscript_parser", __LINE__, "Method failed. Returning: op");
 	return op;
+}
+
+// The calls that may print their arguments as text.
+static bool _prints_arguments(QVScriptParser::Node *p_callee) {
+	if (p_callee->kind == QVScriptParser::Node::NODE_TYPE) {
+		switch (static_cast<QVScriptParser::TypeNode *>(p_callee)->vtype) {
+			case Variant::STRING:
+			case Variant::NODE_PATH:
+			case Variant::POOL_STRING_ARRAY:
+				return true;
+			default:
+				return false;
+		}
+	}
+	switch (static_cast<QVScriptParser::BuiltInFunctionNode *>(p_callee)->function) {
+		case QVScriptFunctions::TEXT_STR:
+		case QVScriptFunctions::TYPE_CONVERT:
+			return true;
+		default:
+			return false;
+	}
 }
 
 QVScriptParser::Node *QVScriptParser::_reduce_call(OperatorNode *op, int p_last_not_constant) {
@@ -403,6 +551,13 @@ QVScriptParser::Node *QVScriptParser::_reduce_call(OperatorNode *op, int p_last_
 	for (int i = 1; i < op->arguments.size(); i++) {
 		args.push_back(&_constant(op->arguments[i]));
 		_count_fold_operand(op->arguments[i], operands);
+	}
+	if (_prints_arguments(callee)) {
+		Array printed;
+		for (int i = 1; i < op->arguments.size(); i++) {
+			printed.push_back(_constant(op->arguments[i]));
+		}
+		_count_fold_printing(printed, operands);
 	}
 	if (!_take_fold_work(operands.work())) {
 		return op;
@@ -425,8 +580,7 @@ QVScriptParser::Node *QVScriptParser::_reduce_call(OperatorNode *op, int p_last_
 	}
 	if (ce.error == Variant::CallError::CALL_OK) {
 		ConstantNode *cn = _new_constant(v);
-		_charge_fold_result(cn, operands);
-		return cn;
+		return _charge_fold_result(cn, operands) ? static_cast<Node *>(cn) : op;
 	}
 	String message;
 	switch (ce.error) {

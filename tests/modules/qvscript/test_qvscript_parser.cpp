@@ -339,6 +339,23 @@ TEST(QVScriptParser, LargePlainConstantsFoldAmplifyingOnesAreRefused) {
 		keys += ", {" + std::string(4000, 'k') + " = 1}";
 	}
 	keys += "])\n";
+	// Printing a number or a node path makes far more text than the value
+	// counts for: the text must be paid for before it is made.
+	std::string numbers_printed = "const X = -1.7e308\nconst L0 = [X";
+	for (int i = 1; i < 100; i++) {
+		numbers_printed += ", X";
+	}
+	std::string few_numbers_printed = numbers_printed + "]\nconst S = str(L0)\n";
+	numbers_printed += "]\nconst L1 = [L0";
+	for (int i = 1; i < 200; i++) {
+		numbers_printed += ", L0";
+	}
+	numbers_printed += "]\nconst P = PoolStringArray(L1)\n";
+	std::string path_printed = "const NP = @\"" + std::string(4000, 'p') + "\"\nconst L = [NP";
+	for (int i = 1; i < 1100; i++) {
+		path_printed += ", NP";
+	}
+	path_printed += "]\nconst S = str(L)\n";
 	struct Case {
 		const char *what;
 		std::string source;
@@ -354,6 +371,9 @@ TEST(QVScriptParser, LargePlainConstantsFoldAmplifyingOnesAreRefused) {
 		{ "a long text handled at every step of a chain", chain, false, false },
 		{ "a long text handled by declaration after declaration", copies, false, false },
 		{ "one long dictionary key name written thousands of times", keys, true, false },
+		{ "a hundred long numbers printed", few_numbers_printed, true, true },
+		{ "long numbers printed thousands of times", numbers_printed, false, false },
+		{ "a long node path printed a thousand times", path_printed, false, false },
 	};
 	for (const Case &c : cases) {
 		for (bool tokenised : { false, true }) {
