@@ -602,6 +602,7 @@ private:
 	void _count_fold_operand(Node *p_operand, FoldOperands &r_operands);
 	bool _charge_fold_result(ConstantNode *p_result, const FoldOperands &p_operands);
 	void _count_fold_printing(const Variant &p_printed, FoldOperands &r_operands);
+	Node *_fold_text_chain(OperatorNode *p_op);
 	ConstantNode *_new_source_constant(const Variant &p_value);
 
 	// Inheritance (qvscript_parser_inheritance.cpp).

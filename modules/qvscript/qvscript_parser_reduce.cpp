@@ -378,7 +378,55 @@ static const Variant &_constant(QVScriptParser::Node *p_node) {
 	return static_cast<QVScriptParser::ConstantNode *>(p_node)->value;
 }
 
+// A chain of texts joined by "+" (a help text written piece by piece) is
+// joined in one go: folding it a "+" at a time would make and handle the
+// text built so far again at each piece. Null when some piece is not a
+// constant text.
+QVScriptParser::Node *QVScriptParser::_fold_text_chain(OperatorNode *p_op) {
+	Vector<Node *> pending;
+	Vector<ConstantNode *> pieces;
+	pending.push_back(p_op);
+	while (pending.size() > 0) {
+		Node *n = pending[pending.size() - 1];
+		pending.resize(pending.size() - 1);
+		if (n->kind == Node::NODE_OPERATOR && static_cast<OperatorNode *>(n)->op == ON::OP_ADD && static_cast<OperatorNode *>(n)->arguments.size() == 2) {
+			pending.push_back(static_cast<OperatorNode *>(n)->arguments[1]);
+			pending.push_back(static_cast<OperatorNode *>(n)->arguments[0]);
+			continue;
+		}
+		if (n->kind != Node::NODE_CONSTANT || static_cast<ConstantNode *>(n)->value.get_type() != Variant::STRING) {
+			return nullptr;
+		}
+		pieces.push_back(static_cast<ConstantNode *>(n));
+	}
+	FoldOperands operands;
+	for (int i = 0; i < pieces.size(); i++) {
+		_count_fold_operand(pieces[i], operands);
+	}
+	if (!_take_fold_work(operands.work())) {
+		return p_op;
+	}
+	String text;
+	text.resize(int(operands.size - pieces.size() + 1));
+	CharType *w = text.ptrw();
+	for (int i = 0; i < pieces.size(); i++) {
+		const String piece = pieces[i]->value;
+		if (piece.length()) {
+			memcpy(w, piece.ptr(), sizeof(CharType) * piece.length());
+			w += piece.length();
+		}
+	}
+	*w = 0;
+	ConstantNode *cn = _new_constant(text);
+	return _charge_fold_result(cn, operands) ? static_cast<Node *>(cn) : p_op;
+}
+
 QVScriptParser::Node *QVScriptParser::_reduce_operator(OperatorNode *op, bool p_to_const) {
+	if (op->op == ON::OP_ADD) {
+		if (Node *text = _fold_text_chain(op)) {
+			return text;
+		}
+	}
 	bool all_constants = true;
 	int last_not_constant = -1;
 	for (int i = 0; i < op->arguments.size(); i++) {
@@ -548,9 +596,15 @@ QVScriptParser::Node *QVScriptParser::_reduce_call(OperatorNode *op, int p_last_
 	}
 	Vector<const Variant *> args;
 	FoldOperands operands;
+	// A length or a type is read off the value without handling it.
+	const bool reads_off = is_func && (static_cast<BuiltInFunctionNode *>(callee)->function == QVScriptFunctions::LEN || static_cast<BuiltInFunctionNode *>(callee)->function == QVScriptFunctions::TYPE_OF);
 	for (int i = 1; i < op->arguments.size(); i++) {
 		args.push_back(&_constant(op->arguments[i]));
-		_count_fold_operand(op->arguments[i], operands);
+		if (reads_off) {
+			operands.size++;
+		} else {
+			_count_fold_operand(op->arguments[i], operands);
+		}
 	}
 	if (_prints_arguments(callee)) {
 		Array printed;

@@ -333,6 +333,17 @@ TEST(QVScriptParser, LargePlainConstantsFoldAmplifyingOnesAreRefused) {
 		copies += "const C" + std::to_string(i) + " = T + \"\"\n";
 	}
 	chain += "\n";
+	// A help text of literal pieces, and the length and type of a named
+	// table read many times: each handles only what the text spells out.
+	std::string help = "const HELP = (\"" + std::string(199, 'h') + "\\n\"";
+	for (int i = 1; i < 500; i++) {
+		help += " +\n\t\t\"" + std::string(199, 'h') + "\\n\"";
+	}
+	help += ")\n";
+	std::string lengths = "const T = [" + numbers + "]\n";
+	for (int i = 0; i < 40; i++) {
+		lengths += "const N" + std::to_string(i) + " = len(T)\nconst Y" + std::to_string(i) + " = typeof(T)\n";
+	}
 	// A tokenised file stores a name once, however many keys spell it.
 	std::string keys = "const S = str([{" + std::string(4000, 'k') + " = 1}";
 	for (int i = 1; i < 1100; i++) {
@@ -368,12 +379,14 @@ TEST(QVScriptParser, LargePlainConstantsFoldAmplifyingOnesAreRefused) {
 		{ "a text doubled", doubled, false, false },
 		{ "a wide field", "const F = \"%0999999999d\" % 1\n", false, false },
 		{ "one text printed thousands of times", named, false, false },
-		{ "a long text handled at every step of a chain", chain, false, false },
+		{ "a long text joined in one chain", chain, true, true },
 		{ "a long text handled by declaration after declaration", copies, false, false },
 		{ "one long dictionary key name written thousands of times", keys, true, false },
 		{ "a hundred long numbers printed", few_numbers_printed, true, true },
 		{ "long numbers printed thousands of times", numbers_printed, false, false },
 		{ "a long node path printed a thousand times", path_printed, false, false },
+		{ "a help text of five hundred pieces", help, true, true },
+		{ "the length and type of a named table read eighty times", lengths, true, true },
 	};
 	for (const Case &c : cases) {
 		for (bool tokenised : { false, true }) {
