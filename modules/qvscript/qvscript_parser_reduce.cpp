@@ -84,42 +84,34 @@ uint64_t _printed_components(Variant::Type p_type) {
 	}
 }
 
-// An upper bound on the text printing p_value makes (str(), String(),
-// convert() to text, a format's values), each shared inner container
-// counted every time it is printed. Counting stops once it passes p_limit.
-uint64_t _printed_size(const Variant &p_value, uint64_t p_limit) {
+// One walk over a value and the containers it holds, each shared inner
+// container counted every time it is reached (a list held twice by another
+// is walked, printed or compared twice). Every value reached costs `item`
+// (brackets, separators, quotes); a value that holds no other costs what
+// `leaf` says. Counting stops once it passes p_limit.
+struct SizeCosts {
+	uint64_t item;
+	uint64_t (*leaf)(const Variant &);
+};
+
+uint64_t _walked_size(const Variant &p_value, uint64_t p_limit, const SizeCosts &p_costs) {
 	uint64_t size = 0;
 	Vector<Variant> pending; // copies share the containers' storage
 	pending.push_back(p_value);
 	while (pending.size() > 0 && size <= p_limit) {
 		const Variant v = pending[pending.size() - 1];
 		pending.resize(pending.size() - 1);
-		size += 4; // brackets, separators, quotes, "Null"
+		size += p_costs.item;
 		switch (v.get_type()) {
-			case Variant::NIL:
-			case Variant::BOOL:
-				break;
-			case Variant::INT:
-				size += PRINTED_INT;
-				break;
-			case Variant::REAL:
-				size += PRINTED_NUMBER;
-				break;
-			case Variant::STRING:
-				size += String(v).length();
-				break;
-			case Variant::NODE_PATH:
-				size += _path_length(v);
-				break;
 			case Variant::ARRAY: {
 				const Array a = v;
-				for (int i = 0; i < a.size() && size + 4 * uint64_t(pending.size()) <= p_limit; i++) {
+				for (int i = 0; i < a.size() && size + p_costs.item * uint64_t(pending.size()) <= p_limit; i++) {
 					pending.push_back(a[i]);
 				}
 			} break;
 			case Variant::DICTIONARY: {
 				const Dictionary d = v;
-				for (const Variant *k = d.next(); k && size + 4 * uint64_t(pending.size()) <= p_limit; k = d.next(k)) {
+				for (const Variant *k = d.next(); k && size + p_costs.item * uint64_t(pending.size()) <= p_limit; k = d.next(k)) {
 					pending.push_back(*k);
 					pending.push_back(d[*k]);
 				}
@@ -127,77 +119,71 @@ uint64_t _printed_size(const Variant &p_value, uint64_t p_limit) {
 			case Variant::POOL_STRING_ARRAY: {
 				const PoolStringArray a = v;
 				for (int i = 0; i < a.size() && size <= p_limit; i++) {
-					size += 4 + a[i].length();
+					size += p_costs.item + a[i].length();
 				}
 			} break;
-			case Variant::POOL_BYTE_ARRAY:
-			case Variant::POOL_INT_ARRAY:
-				size += (4 + PRINTED_INT) * uint64_t(_pool_size(v));
+			default:
+				size += p_costs.leaf(v);
 				break;
-			case Variant::POOL_REAL_ARRAY:
-				size += (4 + PRINTED_NUMBER) * uint64_t(_pool_size(v));
-				break;
-			case Variant::POOL_VECTOR2_ARRAY:
-				size += (8 + 2 * (4 + PRINTED_NUMBER)) * uint64_t(_pool_size(v));
-				break;
-			case Variant::POOL_VECTOR3_ARRAY:
-			case Variant::POOL_COLOR_ARRAY:
-				size += (8 + 4 * (4 + PRINTED_NUMBER)) * uint64_t(_pool_size(v));
-				break;
-			default: {
-				const uint64_t components = _printed_components(v.get_type());
-				// An object, a resource id: a name and a number.
-				size += components ? components * (4 + PRINTED_NUMBER) : 64;
-			} break;
 		}
 	}
 	return size;
 }
 
-// What handling p_value costs, in text characters and container elements,
-// each counted every time it is reached: a list held twice by another is
-// walked twice when that one is printed or compared. Counting stops once
-// it passes p_limit.
-uint64_t _fold_size(const Variant &p_value, uint64_t p_limit) {
-	uint64_t size = 0;
-	Vector<Variant> pending; // copies share the containers' storage
-	pending.push_back(p_value);
-	while (pending.size() > 0 && size <= p_limit) {
-		const Variant v = pending[pending.size() - 1];
-		pending.resize(pending.size() - 1);
-		size++;
-		switch (v.get_type()) {
-			case Variant::STRING:
-				size += String(v).length();
-				break;
-			case Variant::NODE_PATH:
-				size += _path_length(v);
-				break;
-			case Variant::ARRAY: {
-				const Array a = v;
-				for (int i = 0; i < a.size() && size + pending.size() <= p_limit; i++) {
-					pending.push_back(a[i]);
-				}
-			} break;
-			case Variant::DICTIONARY: {
-				const Dictionary d = v;
-				for (const Variant *k = d.next(); k && size + pending.size() <= p_limit; k = d.next(k)) {
-					pending.push_back(*k);
-					pending.push_back(d[*k]);
-				}
-			} break;
-			case Variant::POOL_STRING_ARRAY: {
-				const PoolStringArray a = v;
-				for (int i = 0; i < a.size() && size <= p_limit; i++) {
-					size += 1 + a[i].length();
-				}
-			} break;
-			default:
-				size += _pool_size(v);
-				break;
+// The longest text printing a value that holds no other may make.
+uint64_t _printed_leaf(const Variant &p_value) {
+	switch (p_value.get_type()) {
+		case Variant::NIL:
+		case Variant::BOOL:
+			return 0;
+		case Variant::INT:
+			return PRINTED_INT;
+		case Variant::REAL:
+			return PRINTED_NUMBER;
+		case Variant::STRING:
+			return String(p_value).length();
+		case Variant::NODE_PATH:
+			return _path_length(p_value);
+		case Variant::POOL_BYTE_ARRAY:
+		case Variant::POOL_INT_ARRAY:
+			return (4 + PRINTED_INT) * uint64_t(_pool_size(p_value));
+		case Variant::POOL_REAL_ARRAY:
+			return (4 + PRINTED_NUMBER) * uint64_t(_pool_size(p_value));
+		case Variant::POOL_VECTOR2_ARRAY:
+			return (8 + 2 * (4 + PRINTED_NUMBER)) * uint64_t(_pool_size(p_value));
+		case Variant::POOL_VECTOR3_ARRAY:
+		case Variant::POOL_COLOR_ARRAY:
+			return (8 + 4 * (4 + PRINTED_NUMBER)) * uint64_t(_pool_size(p_value));
+		default: {
+			const uint64_t components = _printed_components(p_value.get_type());
+			// An object, a resource id: a name and a number.
+			return components ? components * (4 + PRINTED_NUMBER) : 64;
 		}
 	}
-	return size;
+}
+
+// What handling a value that holds no other costs: its text characters or
+// pool elements.
+uint64_t _fold_leaf(const Variant &p_value) {
+	switch (p_value.get_type()) {
+		case Variant::STRING:
+			return String(p_value).length();
+		case Variant::NODE_PATH:
+			return _path_length(p_value);
+		default:
+			return _pool_size(p_value);
+	}
+}
+
+// An upper bound on the text printing p_value makes (str(), String(),
+// convert() to text, a format's values).
+uint64_t _printed_size(const Variant &p_value, uint64_t p_limit) {
+	return _walked_size(p_value, p_limit, SizeCosts{ 4, _printed_leaf });
+}
+
+// What handling p_value costs, in text characters and container elements.
+uint64_t _fold_size(const Variant &p_value, uint64_t p_limit) {
+	return _walked_size(p_value, p_limit, SizeCosts{ 1, _fold_leaf });
 }
 
 // The text a format ("text" % values) may add beyond its values' own: each
