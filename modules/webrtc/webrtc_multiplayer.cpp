@@ -316,9 +316,6 @@ Error WebRTCMultiplayer::get_packet(const uint8_t **r_buffer, int &r_buffer_size
 	ERR_FAIL_V(ERR_BUG);
 }
 
-// The one target id without a negation, so "all but -id" names no one.
-static constexpr int32_t LOWEST_INT = INT32_MIN;
-
 Error WebRTCMultiplayer::put_packet(const uint8_t *p_buffer, int p_buffer_size) {
 	ERR_FAIL_COND_V(connection_status == CONNECTION_DISCONNECTED, ERR_UNCONFIGURED);
 
@@ -337,9 +334,9 @@ Error WebRTCMultiplayer::put_packet(const uint8_t *p_buffer, int p_buffer_size) 
 		return E->value()->channels[ch]->put_packet(p_buffer, p_buffer_size);
 	}
 
-	// "All but -target_peer" has no peer to leave out for the lowest int.
-	ERR_FAIL_COND_V(target_peer == LOWEST_INT, ERR_INVALID_PARAMETER);
-	const int exclude = -target_peer;
+	// Negated in 64 bits: the lowest int has no 32-bit negation, and "all
+	// but 2147483648" leaves no peer out.
+	const int64_t exclude = -int64_t(target_peer);
 	for (Map<int, Ref<ConnectedPeer>>::Element *F = peer_map.front(); F; F = F->next()) {
 		if (target_peer && F->key() == exclude) {
 			continue;

@@ -52,10 +52,11 @@ static int32_t _decode_i32(const uint8_t *p_src) {
 	return (int32_t)u;
 }
 
-// A negative target means "every peer but minus it"; the lowest int has no
-// negation, so no packet may name it.
-static bool _is_relay_target(int32_t p_to) {
-	return p_to != INT32_MIN;
+// A negative target means "every peer but minus it". Negated in 64 bits: a
+// peer's packet may name the lowest int, which has no 32-bit negation; "all
+// but 2147483648" then leaves no peer out.
+static int64_t _excluded_peer(int32_t p_to) {
+	return -int64_t(p_to);
 }
 
 WebSocketMultiplayerPeer::~WebSocketMultiplayerPeer() {
@@ -164,14 +165,13 @@ void WebSocketMultiplayerPeer::_store_pkt(int32_t p_from, int32_t p_to, const ui
 // Ids are copied first: a put_packet that fails may close a peer, and a
 // handler may change the map.
 Error WebSocketMultiplayerPeer::_server_relay(int32_t p_from, int32_t p_to, const uint8_t *p_buffer, uint32_t p_buffer_size) {
-	ERR_FAIL_COND_V_MSG(!_is_relay_target(p_to), ERR_INVALID_PARAMETER, "Invalid relay target: " + itos(p_to) + ".");
 	if (p_to == 1) {
 		return OK;
 	}
 	if (p_to <= 0) {
 		Vector<int> ids;
 		for (Map<int, Ref<WebSocketPeer>>::Element *E = _peers.front(); E; E = E->next()) {
-			if (E->key() != p_from && E->key() != -p_to) {
+			if (E->key() != p_from && E->key() != _excluded_peer(p_to)) {
 				ids.push_back(E->key());
 			}
 		}
@@ -207,8 +207,7 @@ void WebSocketMultiplayerPeer::_process_multiplayer(Ref<WebSocketPeer> p_peer, u
 #pragma GCC diagnostic ignored "-Wsign-compare"
 		ERR_FAIL_COND(from != p_peer_id);
 #pragma GCC diagnostic pop
-		ERR_FAIL_COND_MSG(!_is_relay_target(to), "Invalid relay target: " + itos(to) + ".");
-		if (to == 1 || to == 0 || (to < 0 && -to != get_unique_id())) {
+		if (to == 1 || to == 0 || (to < 0 && _excluded_peer(to) != get_unique_id())) {
 			_store_pkt(from, to, in_buffer, data_size);
 		}
 		_server_relay(from, to, in_buffer, size);

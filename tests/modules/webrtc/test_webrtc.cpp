@@ -616,18 +616,21 @@ TEST(WebRTCMultiplayer, HandlersInsideAConnectionsPollMayRemovePeersOrClose) {
 	}
 }
 
-// "All but -target" for the lowest int names no peer: refused.
-TEST(WebRTCMultiplayer, LowestTargetIsRefused) {
+// "All but -target" for the lowest int leaves no peer out: every peer gets
+// the packet, as with any other negative target naming no peer.
+TEST(WebRTCMultiplayer, LowestTargetReachesEveryPeer) {
 	Loopback lb;
-	Side a(2), b(3);
+	Side a(2), b(3), d(4);
 	link(a, 2, b, 3);
-	poll_all({ &a, &b });
+	link(a, 2, d, 4);
+	poll_all({ &a, &b, &d });
 	ErrorCapture errors(true);
 	a.mp->set_target_peer(INT32_MIN);
-	EXPECT_EQ(send_text(a.mp.ptr(), "x"), ERR_INVALID_PARAMETER);
-	EXPECT_TRUE(errors.has("Condition \"target_peer == LOWEST_INT\" is true. Returned: ERR_INVALID_PARAMETER"));
-	b.mp->poll();
-	EXPECT_EQ(b.mp->get_available_packet_count(), 0);
+	EXPECT_EQ(send_text(a.mp.ptr(), "x"), OK);
+	EXPECT_EQ(errors.count(), 0u);
+	poll_all({ &b, &d }, 1);
+	EXPECT_EQ(packet_text(b.mp.ptr()), "x");
+	EXPECT_EQ(packet_text(d.mp.ptr()), "x");
 }
 
 } // namespace QV_TEST_UNIT

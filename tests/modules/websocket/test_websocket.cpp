@@ -433,34 +433,28 @@ TEST(WebSocket, MultiplayerRelayBetweenTwoClients) {
 	server->get_packet(&buf, size);
 	a->get_packet(&buf, size);
 
-	// "Every peer but -2147483648" cannot be negated: the server refuses such
-	// a client packet and its own, and relays nothing; the relay still works.
+	// "Every peer but -2147483648" leaves no peer out: a client's packet so
+	// addressed reaches the server and the other client, and so does the
+	// server's own.
 	{
-		ErrorCapture refusals;
-		auto refused = [&]() {
-			int n = 0;
-			for (const CapturedError &e : refusals.errors) {
-				n += e.message == "Invalid relay target: -2147483648.";
-			}
-			return n;
-		};
+		ErrorCapture errors;
 		a->set_target_peer(INT32_MIN);
-		ASSERT_EQ(a->put_packet((const uint8_t *)"bad", 3), OK);
-		a->set_target_peer(id_b);
-		ASSERT_EQ(a->put_packet((const uint8_t *)"good", 4), OK);
-		ASSERT_TRUE(wait_for([&]() { pump(); return b->get_available_packet_count() > 0; }, WAIT_MS));
-		EXPECT_EQ(refused(), 1);
+		ASSERT_EQ(a->put_packet((const uint8_t *)"from a", 6), OK);
+		ASSERT_TRUE(wait_for([&]() { pump(); return b->get_available_packet_count() > 0 && server->get_available_packet_count() > 0; }, WAIT_MS));
+		EXPECT_EQ(server->get_packet_peer(), id_a);
+		ASSERT_EQ(server->get_packet(&buf, size), OK);
+		EXPECT_EQ(std::string((const char *)buf, size), "from a");
 		ASSERT_EQ(b->get_packet(&buf, size), OK);
-		EXPECT_EQ(std::string((const char *)buf, size), "good");
+		EXPECT_EQ(std::string((const char *)buf, size), "from a");
 		server->set_target_peer(INT32_MIN);
-		EXPECT_EQ(server->put_packet((const uint8_t *)"bad", 3), ERR_INVALID_PARAMETER);
-		EXPECT_EQ(refused(), 2);
-		for (int i = 0; i < 20; i++) {
-			pump();
-		}
-		EXPECT_EQ(a->get_available_packet_count(), 0);
-		EXPECT_EQ(b->get_available_packet_count(), 0);
-		EXPECT_EQ(server->get_available_packet_count(), 0);
+		ASSERT_EQ(server->put_packet((const uint8_t *)"from 1", 6), OK);
+		ASSERT_TRUE(wait_for([&]() { pump(); return a->get_available_packet_count() > 0 && b->get_available_packet_count() > 0; }, WAIT_MS));
+		ASSERT_EQ(a->get_packet(&buf, size), OK);
+		EXPECT_EQ(std::string((const char *)buf, size), "from 1");
+		ASSERT_EQ(b->get_packet(&buf, size), OK);
+		EXPECT_EQ(std::string((const char *)buf, size), "from 1");
+		EXPECT_EQ(a->get_available_packet_count(), 0); // its own packet never came back
+		EXPECT_TRUE(errors.errors.empty()) << errors.last();
 	}
 
 	// Without the multiplayer option the relay refuses.
