@@ -314,6 +314,25 @@ TEST(WebRTCPeerConnection, UnboundConnectionAnswersItsDefaultsWithReports) {
 	}
 }
 
+// A library may hand either bind function an object of the other class: the
+// table is refused with a report and neither object is bound.
+TEST(WebRTCNative, BindingToAnObjectOfAnotherClassIsRefused) {
+	Loopback lb;
+	Ref<WebRTCPeerConnectionQVNative> pc = Object::cast_to<WebRTCPeerConnectionQVNative>(ClassDB::instance("WebRTCPeerConnectionQVNative"));
+	Ref<WebRTCDataChannelQVNative> ch = Object::cast_to<WebRTCDataChannelQVNative>(ClassDB::instance("WebRTCDataChannelQVNative"));
+	ASSERT_TRUE(pc.is_valid() && ch.is_valid());
+	const webrtc_peer_connection_interface pc_table = {};
+	const webrtc_data_channel_interface ch_table = {};
+	ErrorCapture errors;
+	quoven_net_bind_webrtc_peer_connection((quoven_object *)ch.ptr(), &pc_table);
+	EXPECT_EQ(errors.last(), "Parameter \"connection\" is null.");
+	quoven_net_bind_webrtc_data_channel((quoven_object *)pc.ptr(), &ch_table);
+	EXPECT_EQ(errors.last(), "Parameter \"channel\" is null.");
+	EXPECT_EQ(errors.count(), 2u);
+	EXPECT_EQ(pc->interface, nullptr);
+	EXPECT_EQ(ch->interface, nullptr);
+}
+
 TEST(WebRTCPeerConnection, NegotiationReachesTheLibraryAndItsSignalsTheScript) {
 	Loopback lb;
 	RtcLog log;

@@ -3,6 +3,7 @@
 // relay between our own server and two clients.
 
 #include "core/io/crypto.h"
+#include "core/io/stream_peer_ssl.h"
 #include "core/io/tcp_server.h"
 #include "core/object/class_db.h"
 #include "modules/mbedtls/register_types.h"
@@ -756,6 +757,41 @@ TEST(WebSocket, ServerDropsBadAndSilentClients) {
 			<< flood.output << silent.output;
 	EXPECT_TRUE(log.events.empty());
 	EXPECT_TRUE(capture.has("Condition \"req_pos >= 4096\" is true. Returned: ERR_OUT_OF_MEMORY")) << capture.last();
+	server->stop();
+}
+
+// A TLS server without a TLS back end: each client is refused with a report
+// and its connection closed; the server goes on serving.
+TEST(WebSocket, ATlsServerWithoutATlsBackEndRefusesItsClients) {
+	Registered reg;
+	TlsFixtures &fx = TlsFixtures::get();
+	ASSERT_TRUE(fx.ok());
+	Ref<CryptoKey> key = Ref<CryptoKey>(CryptoKey::create());
+	ASSERT_EQ(key->load(fx.str("server.key")), OK);
+	Ref<X509Certificate> cert = Ref<X509Certificate>(X509Certificate::create());
+	ASSERT_EQ(cert->load(fx.str("server.crt")), OK);
+	Ref<WebSocketServer> server = Ref<WebSocketServer>(WebSocketServer::create());
+	server->set_private_key(key);
+	server->set_ssl_certificate(cert);
+	server->set_bind_ip(IP_Address("127.0.0.1"));
+	uint16_t port = free_port();
+	ASSERT_EQ(server->listen(port), OK);
+	struct NoTls {
+		StreamPeerSSL *(*saved)() = StreamPeerSSL::_create;
+		NoTls() { StreamPeerSSL::_create = nullptr; }
+		~NoTls() { StreamPeerSSL::_create = saved; }
+	} no_tls;
+	ChildProgram client({ PYTHON, "-c",
+			"import socket,sys\n"
+			"s=socket.create_connection(('127.0.0.1',int(sys.argv[1])))\n"
+			"s.settimeout(10)\n"
+			"try:\n  print('closed' if s.recv(10)==b'' else 'answered', flush=True)\n"
+			"except ConnectionResetError:\n  print('closed', flush=True)\n",
+			std::to_string(port) });
+	ErrorCapture capture;
+	EXPECT_TRUE(wait_for([&]() { server->poll(); return client.printed("closed\n"); }, WAIT_MS)) << client.output;
+	EXPECT_TRUE(capture.has("No TLS back end: a WebSocket client is refused.")) << capture.last();
+	EXPECT_TRUE(server->is_listening());
 	server->stop();
 }
 
