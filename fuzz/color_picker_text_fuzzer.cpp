@@ -1,7 +1,7 @@
 // Text typed into a colour picker's field, on Enter and on leaving it: any
-// text is either a hexadecimal colour, taken with byte channels and
-// reported once, or refused, leaving the colour and staying silent; the
-// field then shows the colour again. Alpha editing off keeps the alpha.
+// text is taken with byte channels and reported once (text that is no
+// hexadecimal colour as opaque black); the field then shows the colour
+// again. Alpha editing off keeps the alpha.
 //
 // The first input byte switches alpha editing (its low bit); the other
 // bytes become characters 0..255 of the text.

@@ -33,23 +33,6 @@ const ColorPickerItems &color_picker_items() {
 	return names;
 }
 
-// The hexadecimal text a user may type: an optional "#", then 3, 4, 6 or
-// 8 hexadecimal digits.
-bool color_picker_valid_html(const String &p_text) {
-	const int start = (!p_text.empty() && p_text[0] == '#') ? 1 : 0;
-	const int digits = p_text.length() - start;
-	if (digits != 3 && digits != 4 && digits != 6 && digits != 8) {
-		return false;
-	}
-	for (int i = start; i < p_text.length(); i++) {
-		const CharType c = p_text[i];
-		if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) {
-			return false;
-		}
-	}
-	return true;
-}
-
 // The RGB slider range of a byte value: 255, widened to 2^k - 1 (2^k the
 // smallest power of two not below the truncated byte value) for an
 // over-bright component instead of cutting it at 255. Worked out in
@@ -345,17 +328,7 @@ void ColorPicker::_html_entered(const String &p_html) {
 	if (syncing || text_as_code || !text_field->is_visible()) {
 		return;
 	}
-	// Text that is no colour leaves the colour as it was and shows it
-	// again, rather than turning it black.
-	if (!color_picker_valid_html(p_html)) {
-		if (!p_html.empty()) {
-			ERR_PRINT("Not a hexadecimal colour: \"" + p_html + "\"; the colour stays " + color.to_html(edit_alpha && color.a < 1) + ".");
-		}
-		if (is_inside_tree()) {
-			_update_color(false);
-		}
-		return;
-	}
+	// Text that is no colour parses as opaque black (the parser reports it).
 	const float previous_alpha = color.a;
 	color = Color::html(p_html);
 	if (!edit_alpha) {

@@ -119,28 +119,31 @@ TEST_F(ColorPickerTest, HsvAndRawModeExcludeEachOther) {
 	EXPECT_TRUE(log->take().empty());
 }
 
-TEST_F(ColorPickerTest, HexadecimalTextRoundTripsAndTextThatIsNoColourIsRefused) {
+TEST_F(ColorPickerTest, HexadecimalTextRoundTripsAndTextThatIsNoColourGivesBlack) {
 	struct Case {
 		const char *typed;
 		bool alpha;
 		Color color; // from (0.2, 0.4, 0.6, 0.8)
 		const char *shown;
-		bool reported;
+		bool malformed; // reported by the parser
 	};
 	const Color start(0.2f, 0.4f, 0.6f, 0.8f);
+	const Color black(0, 0, 0, 1);
 	const Case cases[] = {
-		{ "#f00", true, RED, "ff0000", true },
-		{ "F0A", true, Color(1, 0, 170 / 255.0f, 1), "ff00aa", true },
-		{ "80ff0000", true, Color(1, 0, 0, 128 / 255.0f), "80ff0000", true },
-		{ "80ff0000", false, Color(1, 0, 0, 0.8f), "ff0000", true },
-		{ "#8f00", true, Color(1, 0, 0, 136 / 255.0f), "88ff0000", true },
-		{ "336699", false, start, "336699", true },
-		{ "12345", true, start, "cc336699", false },
-		{ "#12g456", true, start, "cc336699", false },
-		{ "zz", false, start, "336699", false },
-		{ "#", true, start, "cc336699", false },
-		{ "", true, start, "cc336699", false },
-		{ "1234567890", true, start, "cc336699", false },
+		{ "#f00", true, RED, "ff0000", false },
+		{ "F0A", true, Color(1, 0, 170 / 255.0f, 1), "ff00aa", false },
+		{ "80ff0000", true, Color(1, 0, 0, 128 / 255.0f), "80ff0000", false },
+		{ "80ff0000", false, Color(1, 0, 0, 0.8f), "ff0000", false },
+		{ "#8f00", true, Color(1, 0, 0, 136 / 255.0f), "88ff0000", false },
+		{ "336699", false, start, "336699", false },
+		// Text that is no colour is opaque black, the old alpha kept when
+		// alpha is not edited; an emptied field is black without a report.
+		{ "12345", true, black, "000000", true },
+		{ "#12g456", true, black, "000000", true },
+		{ "zz", false, Color(0, 0, 0, 0.8f), "000000", true },
+		{ "#", true, black, "000000", true },
+		{ "", true, black, "000000", false },
+		{ "1234567890", true, black, "000000", true },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.typed);
@@ -150,9 +153,8 @@ TEST_F(ColorPickerTest, HexadecimalTextRoundTripsAndTextThatIsNoColourIsRefused)
 		enter(c.typed);
 		EXPECT_EQ(picker->get_pick_color(), c.color);
 		EXPECT_EQ(text(), c.shown);
-		EXPECT_EQ(log->take(), c.reported ? Entries{ std::string("color_changed ") + String(Variant(c.color)).utf8().get_data() } : Entries{});
-		// Refused text says so, unless the field was only emptied.
-		EXPECT_EQ(errors.count(), (!c.reported && *c.typed) ? 1u : 0u);
+		EXPECT_EQ(log->take(), Entries{ std::string("color_changed ") + String(Variant(c.color)).utf8().get_data() });
+		EXPECT_EQ(errors.count(), c.malformed ? 1u : 0u);
 	}
 
 	// What the field shows reads back as the same colour, alpha on or off.
