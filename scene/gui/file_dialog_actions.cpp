@@ -111,6 +111,8 @@ void FileDialog::_action_pressed() {
 
 void FileDialog::_save_confirm_pressed() {
 	const String f = dir_accessor->get_current_dir().plus_file(file_edit->get_text());
+	// The name is read again, and may have been edited since the question:
+	// one that climbs out of the view is no file of it.
 	if (!_path_inside_access(f)) {
 		ERR_PRINT("Refused a file name that leaves the dialog's folders: \"" + file_edit->get_text() + "\".");
 		return;

@@ -294,6 +294,25 @@ TEST_F(FileDialogActionTest, AFileSystemMountedUnderMntIsADrive) {
 	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the mount was not among the drives";
 }
 
+// A game that never saved has no user folder: the view makes it and starts
+// there, not in the folder the process runs in; one that cannot be made is
+// reported.
+TEST_F(FileDialogActionTest, TheUserDataViewStartsInItsFolderEvenBeforeTheGameMadeIt) {
+	FileAccess::RootFunc saved = FileAccess::get_user_data_dir_func();
+	FileAccess::set_user_data_dir_func(&file_dialog_test_user_dir);
+	user_root_for_test = dir.str("fresh");
+	fd->set_access(FileDialog::ACCESS_USERDATA);
+	EXPECT_EQ(fd->get_current_dir(), "user://");
+	EXPECT_TRUE(dir.exists("fresh"));
+	fd->set_access(FileDialog::ACCESS_FILESYSTEM);
+	dir.write("plain", "x");
+	user_root_for_test = dir.str("plain/user");
+	errors.clear();
+	fd->set_access(FileDialog::ACCESS_USERDATA);
+	EXPECT_TRUE(errors.has("The user data folder cannot be entered."));
+	FileAccess::set_user_data_dir_func(saved);
+}
+
 TEST_F(FileDialogActionTest, TheUserDataViewKeepsEveryTypedPathInside) {
 	dir.mkdir("user");
 	dir.write("user/save.dat", "x");
@@ -321,6 +340,12 @@ TEST_F(FileDialogActionTest, TheUserDataViewKeepsEveryTypedPathInside) {
 	fd->get_line_edit()->set_text("slot/../new.dat");
 	fd->_action_pressed();
 	EXPECT_EQ(tape->take(), Signals{ "file_selected user://slot/../new.dat" }) << "a path that stays inside is taken";
+	// The extension a filter adds is checked with the name it ends.
+	fd->add_filter("*/../../escape ; Climbing");
+	fd->get_line_edit()->set_text("name");
+	fd->_action_pressed();
+	EXPECT_EQ(tape->take(), Signals{}) << "a filter's extension that climbs out";
+	fd->clear_filters();
 	for (const char *name : { "..", "../escape", "slot/../../escape" }) {
 		fd->get_folder_name_edit()->set_text(name);
 		fd->_make_dir_confirm();
