@@ -84,6 +84,8 @@ bool RichTextLabel::_find_layout_subitem(Item *p_from, Item *p_to) const {
 }
 
 bool RichTextLabel::_tree_locked() const {
+	// An effect runs in the middle of a walk over the items: a change to the
+	// tree then would free items and lines that the walk still holds.
 	ERR_FAIL_COND_V_MSG(effects_running > 0, true, "A rich text effect cannot change the label that is drawing it.");
 	return false;
 }
@@ -269,6 +271,8 @@ void RichTextLabel::push_table(int p_columns) {
 	for (ItemFrame *f = current_frame; f && f->cell; f = f->enclosing_frame) {
 		depth++;
 	}
+	// Each level doubles the cost of measuring: markup nesting tables
+	// without bound would stall layout.
 	ERR_FAIL_COND_MSG(depth >= MAX_TABLE_DEPTH, "Tables nest at most " + itos(MAX_TABLE_DEPTH) + " deep.");
 	ItemTable *item = memnew(ItemTable);
 	item->columns.resize(p_columns);
