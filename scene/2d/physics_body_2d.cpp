@@ -8,7 +8,7 @@ static Physics2DServer *_pb2d_ps() {
 }
 
 PhysicsBody2D::PhysicsBody2D(Physics2DServer::BodyMode p_mode) :
-		PhysicsBodyNode(_pb2d_ps()->body_create(), false) {
+		PhysicsBodyNode(_pb2d_ps()->body_create()) {
 	_pb2d_ps()->body_set_mode(get_rid(), p_mode);
 	set_pickable(false);
 }

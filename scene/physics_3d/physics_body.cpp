@@ -9,7 +9,7 @@ static PhysicsServer *_pb3d_ps() {
 
 // A new server body already has layer 1 and mask 1: nothing is sent.
 PhysicsBody::PhysicsBody(PhysicsServer::BodyMode p_mode) :
-		PhysicsBodyNode(_pb3d_ps()->body_create(p_mode, false), true) {
+		PhysicsBodyNode(_pb3d_ps()->body_create(p_mode, false)) {
 }
 
 void PhysicsBody::add_collision_exception_with(Node *p_node) {

@@ -72,25 +72,24 @@ struct AreaSettings {
 		p_server->area_set_collision_layer(p_area, p_layer);
 	}
 
-	// Bit indices past 31 would shift out of the word: refused with a report.
+	// A bit index counts by its low five bits, so that every index names a
+	// bit of the word and none shifts out of it.
+	static uint32_t _bit(int p_bit) { return 1u << (uint32_t(p_bit) & 31u); }
+
 	void set_collision_mask_bit(T_Server *p_server, RID p_area, int p_bit, bool p_value) {
-		ERR_FAIL_INDEX(p_bit, 32);
-		set_collision_mask(p_server, p_area, p_value ? (collision_mask | (1u << p_bit)) : (collision_mask & ~(1u << p_bit)));
+		set_collision_mask(p_server, p_area, p_value ? (collision_mask | _bit(p_bit)) : (collision_mask & ~_bit(p_bit)));
 	}
 
 	bool get_collision_mask_bit(int p_bit) const {
-		ERR_FAIL_INDEX_V(p_bit, 32, false);
-		return collision_mask & (1u << p_bit);
+		return collision_mask & _bit(p_bit);
 	}
 
 	void set_collision_layer_bit(T_Server *p_server, RID p_area, int p_bit, bool p_value) {
-		ERR_FAIL_INDEX(p_bit, 32);
-		set_collision_layer(p_server, p_area, p_value ? (collision_layer | (1u << p_bit)) : (collision_layer & ~(1u << p_bit)));
+		set_collision_layer(p_server, p_area, p_value ? (collision_layer | _bit(p_bit)) : (collision_layer & ~_bit(p_bit)));
 	}
 
 	bool get_collision_layer_bit(int p_bit) const {
-		ERR_FAIL_INDEX_V(p_bit, 32, false);
-		return collision_layer & (1u << p_bit);
+		return collision_layer & _bit(p_bit);
 	}
 };
 

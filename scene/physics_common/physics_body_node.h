@@ -22,15 +22,12 @@ class PhysicsBodyNode : public T_Base {
 protected:
 	uint32_t collision_layer = 1; // equals the server body's layer
 	uint32_t collision_mask = 1; // equals the server body's mask
-	// Bit indices: the 2D body refuses one past 31 with an index report
-	// (it would shift out of the word); the 3D body takes only an index's
-	// low five bits, so every index names a bit.
-	const bool bit_index_wraps;
 
-	PhysicsBodyNode(RID p_body, bool p_bit_index_wraps) :
-			T_Base(p_body, false),
-			bit_index_wraps(p_bit_index_wraps) {}
+	explicit PhysicsBodyNode(RID p_body) :
+			T_Base(p_body, false) {}
 
+	// A bit index counts by its low five bits, so that every index names a
+	// bit of the word and none shifts out of it.
 	static uint32_t _bit(int p_bit) { return 1u << (uint32_t(p_bit) & 31u); }
 	static uint32_t _with_bit(uint32_t p_bits, int p_bit, bool p_value) { return p_value ? (p_bits | _bit(p_bit)) : (p_bits & ~_bit(p_bit)); }
 
@@ -78,27 +75,15 @@ public:
 	}
 	uint32_t get_collision_mask() const { return collision_mask; }
 	void set_collision_layer_bit(int p_bit, bool p_value) {
-		if (!bit_index_wraps) {
-			ERR_FAIL_INDEX(p_bit, 32);
-		}
 		set_collision_layer(_with_bit(collision_layer, p_bit, p_value));
 	}
 	bool get_collision_layer_bit(int p_bit) const {
-		if (!bit_index_wraps) {
-			ERR_FAIL_INDEX_V(p_bit, 32, false);
-		}
 		return collision_layer & _bit(p_bit);
 	}
 	void set_collision_mask_bit(int p_bit, bool p_value) {
-		if (!bit_index_wraps) {
-			ERR_FAIL_INDEX(p_bit, 32);
-		}
 		set_collision_mask(_with_bit(collision_mask, p_bit, p_value));
 	}
 	bool get_collision_mask_bit(int p_bit) const {
-		if (!bit_index_wraps) {
-			ERR_FAIL_INDEX_V(p_bit, 32, false);
-		}
 		return collision_mask & _bit(p_bit);
 	}
 

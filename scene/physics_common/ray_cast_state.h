@@ -57,15 +57,16 @@ struct RayCastState {
 		}
 	}
 
-	// Bit indices past 31 would shift out of the word: refused with a report.
+	// A bit index counts by its low five bits, so that every index names a
+	// bit of the mask and none shifts out of it.
+	static uint32_t _bit(int p_bit) { return 1u << (uint32_t(p_bit) & 31u); }
+
 	void set_collision_mask_bit(int p_bit, bool p_value) {
-		ERR_FAIL_INDEX(p_bit, 32);
-		collision_mask = p_value ? (collision_mask | (1u << p_bit)) : (collision_mask & ~(1u << p_bit));
+		collision_mask = p_value ? (collision_mask | _bit(p_bit)) : (collision_mask & ~_bit(p_bit));
 	}
 
 	bool get_collision_mask_bit(int p_bit) const {
-		ERR_FAIL_INDEX_V(p_bit, 32, false);
-		return collision_mask & (1u << p_bit);
+		return collision_mask & _bit(p_bit);
 	}
 
 	// The parent's body joins or leaves the exceptions as exclude_parent_body

@@ -47,11 +47,15 @@ TEST_F(PhysicsBody2DTest, LayerAndMaskBitsReachTheServer) {
 	EXPECT_TRUE(body->get_collision_mask_bit(31));
 	EXPECT_FALSE(body->get_collision_layer_bit(0));
 
-	// Bits past 31 are refused rather than shifted out of the word.
+	// Any index names a bit: its low five bits, without a report.
+	errors.clear();
 	body->set_collision_layer_bit(32, true);
-	EXPECT_EQ(errors.last(), "Index p_bit = 32 is out of bounds (32 = 32).");
-	EXPECT_FALSE(body->get_collision_mask_bit(-1));
-	EXPECT_EQ(body->get_collision_layer(), 8u);
+	body->set_collision_layer_bit(-29, true);
+	EXPECT_EQ(body->get_collision_layer(), 9u);
+	EXPECT_EQ(physics->body_get_collision_layer(rid), 9u);
+	EXPECT_TRUE(body->get_collision_mask_bit(-1));
+	EXPECT_FALSE(body->get_collision_layer_bit(33));
+	EXPECT_EQ(errors.count(), 0u);
 
 	// "layers" sets both and reads the layer.
 	body->set("layers", 6);

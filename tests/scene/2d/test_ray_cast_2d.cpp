@@ -89,9 +89,12 @@ TEST_F(RayCast2DTest, Guards) {
 	ray->force_raycast_update();
 	EXPECT_EQ(errors.last(), "Condition \"w2d.is_null()\" is true.");
 	EXPECT_FALSE(ray->is_colliding());
-	ray->set_collision_mask_bit(32, true);
-	EXPECT_EQ(errors.last(), "Index p_bit = 32 is out of bounds (32 = 32).");
-	EXPECT_EQ(ray->get_collision_mask(), 1u);
+	// A bit index counts by its low five bits and is no error.
+	errors.clear();
+	ray->set_collision_mask_bit(33, true);
+	EXPECT_EQ(ray->get_collision_mask(), 3u);
+	EXPECT_TRUE(ray->get_collision_mask_bit(-31));
+	EXPECT_EQ(errors.count(), 0u);
 	memdelete(ray);
 	memdelete(plain);
 }

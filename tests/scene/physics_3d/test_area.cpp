@@ -135,8 +135,13 @@ TEST_F(AreaTest, DefaultsAndSettingsAsTheServerHoldsThem) {
 	EXPECT_EQ(errors.count(), 0u);
 	a->set_collision_layer_bit(3, true);
 	EXPECT_EQ(a->get_collision_layer(), 9u);
+	// Any bit index counts by its low five bits, without a report.
 	a->set_collision_mask_bit(40, true);
-	EXPECT_EQ(errors.last(), "Index p_bit = 40 is out of bounds (32 = 32).");
+	a->set_collision_layer_bit(-1, true);
+	EXPECT_EQ(a->get_collision_mask(), 257u);
+	EXPECT_EQ(a->get_collision_layer(), 0x80000009u);
+	EXPECT_TRUE(a->get_collision_mask_bit(8 + 32));
+	EXPECT_EQ(errors.count(), 0u);
 	memdelete(a);
 }
 
