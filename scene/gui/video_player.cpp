@@ -12,22 +12,6 @@ namespace {
 // The mix step's length when no audio server runs.
 const int VIDEO_PLAYER_DEFAULT_MIX_STEP = 1024;
 
-// Channel pairs of the speaker mode: stereo 1, 3.1 2, 5.1 3, 7.1 4.
-int video_player_channel_pairs(AudioServer *p_server) {
-	switch ((int)p_server->get_speaker_mode()) {
-		case AudioServer::SPEAKER_MODE_STEREO:
-			return 1;
-		case AudioServer::SPEAKER_SURROUND_31:
-			return 2;
-		case AudioServer::SPEAKER_SURROUND_51:
-			return 3;
-		case AudioServer::SPEAKER_SURROUND_71:
-			return 4;
-	}
-	ERR_PRINT("Unknown speaker mode.");
-	return 1;
-}
-
 } // namespace
 
 VideoPlayer::VideoPlayer() {
@@ -83,7 +67,24 @@ void VideoPlayer::_mix_audio() {
 	AudioServer *as = AudioServer::get_singleton();
 	const float vol = volume.load();
 	const AudioFrame gain(vol, vol);
-	const int pairs = video_player_channel_pairs(as);
+	// Channel pairs of the speaker mode: stereo 1, 3.1 2, 5.1 3, 7.1 4.
+	int pairs = 1;
+	switch ((int)as->get_speaker_mode()) {
+		case AudioServer::SPEAKER_MODE_STEREO:
+			pairs = 1;
+			break;
+		case AudioServer::SPEAKER_SURROUND_31:
+			pairs = 2;
+			break;
+		case AudioServer::SPEAKER_SURROUND_51:
+			pairs = 3;
+			break;
+		case AudioServer::SPEAKER_SURROUND_71:
+			pairs = 4;
+			break;
+		default:
+			ERR_PRINT("Unknown speaker mode.");
+	}
 	const int bus = bus_index.load();
 	AudioFrame *targets[4] = { nullptr, nullptr, nullptr, nullptr };
 	for (int k = 0; k < pairs; k++) {

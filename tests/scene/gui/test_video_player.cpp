@@ -446,4 +446,17 @@ TEST_F(VideoPlayerTest, SurroundGetsTheSameStereoOnEveryPair) {
 	}
 }
 
+// A mode the player does not know is reported by the mix step and played as
+// stereo.
+TEST_F(VideoPlayerTest, AnUnknownSpeakerModeIsReportedAndPlayedAsStereo) {
+	Ref<VideoPlayerTestPlayback> pb = start();
+	tick(0.04);
+	errors.clear();
+	driver.mode = AudioDriver::SpeakerMode(7);
+	const std::vector<int32_t> raw = driver.process(1024);
+	// The server reports the mode as well, from its own channel count.
+	EXPECT_TRUE(errors.has_from("_mix_audio", "Unknown speaker mode."));
+	EXPECT_NEAR((raw[500 * 2] >> 11) / 1048575.0f, 0.5f, 1e-4);
+}
+
 } // namespace QV_TEST_UNIT
