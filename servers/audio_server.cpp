@@ -98,6 +98,10 @@ static Variant _setting(const char *p_name, const Variant &p_default) {
 
 uint32_t audio_mix_rate_setting() {
 	const int rate = _setting("audio/mix_rate", 44100);
+	// The rate comes from the project file. A rate of 0 would divide by zero
+	// wherever frames are turned into time (the period, the mix clock, every
+	// stream's resampling step), and a negative one read as unsigned would
+	// size the period buffers by billions of frames.
 	ERR_FAIL_COND_V_MSG(rate <= 0, 44100, "The setting \"audio/mix_rate\" must be above 0; using 44100.");
 	return (uint32_t)rate;
 }

@@ -44,7 +44,10 @@ Error AudioRBResampler::setup(int p_channels, int p_src_rate, int p_target_rate,
 			break;
 		}
 	}
-	// The ring with its position must fit the signed 32-bit fixed point.
+	// The ring with its position must fit the signed 32-bit fixed point: a
+	// longer ring (a long buffer time at a high rate) would overflow the
+	// position and the shift of its mask, and the reads would land on the
+	// wrong frames.
 	ERR_FAIL_COND_V(bits > 31 - FRACTION_BITS, ERR_INVALID_PARAMETER);
 
 	if (ring && (bits != ring_bits || (uint32_t)p_channels != channels)) {

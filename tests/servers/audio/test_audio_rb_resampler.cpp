@@ -28,6 +28,7 @@ TEST(AudioRBResampler, RingSizesFollowTheBufferTime) {
 		{ 44100, 10, 0, 512 },
 		{ 16384, 1000, 0, 32768 }, // a power of two is doubled
 		{ 8000, 10, 1000, 1024 }, // the minimum wins
+		{ 44100, 5000, 0, 262144 }, // the longest ring
 	};
 	for (const auto &c : cases) {
 		AudioRBResampler rb;
@@ -43,9 +44,14 @@ TEST(AudioRBResampler, RefusesWhatItCannotCarry) {
 	ASSERT_EQ(rb.setup(2, 44100, 44100, 10, 0), OK);
 	rb_write_ramp(rb, 5);
 	ErrorCapture errors(true);
-	const int bad[][3] = { { 3, 44100, 44100 }, { 0, 44100, 44100 }, { 2, 0, 44100 }, { 2, 44100, 0 }, { 2, 1, 48000 } };
+	// Channels, source rate, target rate, buffer time: a channel count the
+	// mix has no case for, a rate step of zero (no rate, or a source below
+	// 1/8192 of the target), a step past 31 bits, and a ring of 2^19 frames
+	// (10 s at 44100 Hz) whose fixed-point position would pass 31 bits.
+	const int bad[][4] = { { 3, 44100, 44100, 500 }, { 0, 44100, 44100, 500 }, { 2, 0, 44100, 500 }, { 2, 44100, 0, 500 },
+		{ 2, 1, 48000, 500 }, { 2, 0x7fffffff, 1, 0 }, { 2, 44100, 44100, 10000 } };
 	for (const auto &b : bad) {
-		EXPECT_EQ(rb.setup(b[0], b[1], b[2], 500, 0), ERR_INVALID_PARAMETER) << b[0] << " " << b[1] << " " << b[2];
+		EXPECT_EQ(rb.setup(b[0], b[1], b[2], b[3], 0), ERR_INVALID_PARAMETER) << b[0] << " " << b[1] << " " << b[2] << " " << b[3];
 	}
 	EXPECT_TRUE(errors.has("Condition \"p_channels != 1 && p_channels != 2 && p_channels != 4 && p_channels != 6\" is true. Returned: ERR_INVALID_PARAMETER"));
 	// The ring is as it was.

@@ -199,7 +199,9 @@ TEST(Physics2DServerApi, ASpaceDeclaresTheSettingsItReads) {
 }
 
 // A negative number of contacts to report is refused: the body keeps its
-// buffer; the count of contacts is reset all the same.
+// buffer; the count of contacts is reset all the same. A count past the
+// bound (which would size the buffer from a scene file without limit) is
+// refused before the body sees it.
 TEST(Physics2DServerApi, ANegativeContactBufferKeepsTheOldOne) {
 	PhysicsWorld w(0);
 	const RID b = w.keep(w.server->body_create());
@@ -207,6 +209,11 @@ TEST(Physics2DServerApi, ANegativeContactBufferKeepsTheOldOne) {
 	ErrorCapture errors(true);
 	w.server->body_set_max_contacts_reported(b, -1);
 	EXPECT_TRUE(errors.has("Condition \"p_size < 0\" is true. Returned: ERR_INVALID_PARAMETER"));
+	EXPECT_EQ(w.server->body_get_max_contacts_reported(b), 4);
+	errors.clear();
+	w.server->body_set_max_contacts_reported(b, Physics2DServer::MAX_REPORTED_CONTACTS + 1);
+	ASSERT_EQ(errors.count(), 1u);
+	EXPECT_EQ(errors.errors[0].message, "At most 65536 contacts are reported per body.");
 	EXPECT_EQ(w.server->body_get_max_contacts_reported(b), 4);
 	w.free(b);
 }

@@ -184,6 +184,35 @@ TEST_F(ProxyTable, EveryOperationReachesTheWrappedServerOnItsThread) {
 	EXPECT_EQ(names, expected);
 }
 
+// A platform on which no thread can be started, while alive.
+struct NoThreads : Thread {
+	decltype(Thread::create_func) old_create;
+	NoThreads() :
+			old_create(create_func) {
+		create_func = [](ThreadCreateCallback, void *, const Settings &) -> Thread * { return nullptr; };
+	}
+	~NoThreads() { create_func = old_create; }
+	ID get_id() const override { return 0; }
+};
+
+// Waiting for a physics thread that never starts would hang init for ever:
+// without one, the proxy reports it and runs the server on this thread.
+TEST_F(ProxyTable, WithoutAThreadTheServerRunsOnTheCallingThread) {
+	ErrorCapture errors(true);
+	{
+		NoThreads none;
+		start(true);
+	}
+	EXPECT_TRUE(errors.has("Can't start the 2D physics thread; the physics run on the main thread."));
+	EXPECT_EQ(server_thread(), Thread::get_caller_id());
+	inner->clear();
+	proxy->set_active(true); // direct, not queued for a thread that is not there
+	const std::vector<Call> calls = inner->taken();
+	ASSERT_EQ(calls.size(), 1u);
+	EXPECT_EQ(calls[0].name, "set_active");
+	EXPECT_EQ(calls[0].thread, Thread::get_caller_id());
+}
+
 TEST_F(ProxyTable, QueuedCallsReturnBeforeTheyRunAndKeepTheirOrder) {
 	start(true);
 	const Thread::ID physics = server_thread();
