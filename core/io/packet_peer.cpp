@@ -132,10 +132,9 @@ static uint32_t _decode_u32_le(const uint8_t *p) {
 
 Error PacketPeerStream::_poll_buffer() const {
 	ERR_FAIL_COND_V(peer.is_null(), ERR_UNCONFIGURED);
+	// With a full ring the stream is still asked (for nothing), so a stream
+	// that has failed is said to have failed.
 	int want = MIN(ring_buffer.space_left(), input_buffer.size());
-	if (want <= 0) {
-		return OK;
-	}
 	int read = 0;
 	Error err = peer->get_partial_data(const_cast<uint8_t *>(input_buffer.ptr()), want, read);
 	if (err) {

@@ -162,6 +162,58 @@ TEST(PacketPeerStream, OversizedPacketsAreRefusedAndTheStreamGoesOn) {
 	EXPECT_EQ(last, "eee");
 }
 
+// A stream that hands out what it was given, then fails every read.
+struct FailingAfterData : StreamPeer {
+	std::vector<uint8_t> pending;
+	std::vector<uint8_t> written;
+	int reads_asked = 0;
+	Error put_data(const uint8_t *p_data, int p_bytes) override {
+		written.insert(written.end(), p_data, p_data + p_bytes);
+		return OK;
+	}
+	Error put_partial_data(const uint8_t *p_data, int p_bytes, int &r_sent) override {
+		r_sent = p_bytes;
+		return put_data(p_data, p_bytes);
+	}
+	Error get_data(uint8_t *, int) override { return ERR_CONNECTION_ERROR; }
+	Error get_partial_data(uint8_t *p_buffer, int p_bytes, int &r_received) override {
+		reads_asked++;
+		r_received = 0;
+		if (pending.empty()) {
+			return ERR_CONNECTION_ERROR;
+		}
+		r_received = MIN(p_bytes, int(pending.size()));
+		memcpy(p_buffer, pending.data(), r_received);
+		pending.erase(pending.begin(), pending.begin() + r_received);
+		return OK;
+	}
+	int get_available_bytes() const override { return int(pending.size()); }
+};
+
+// A stream whose reads fail refuses writes too, also when the ring is
+// already full and nothing could be read: the stream is still asked.
+TEST(PacketPeerStream, AFailedStreamRefusesWritesWithAFullRing) {
+	Ref<FailingAfterData> stream;
+	stream.instance();
+	Ref<PacketPeerStream> peer;
+	peer.instance();
+	peer->set_input_buffer_max_size(60); // input 64 bytes, a ring of 127
+	peer->set_stream_peer(stream);
+	// Two whole packets of 59 bytes and one byte of a third: 127 bytes.
+	for (int i = 0; i < 2; i++) {
+		stream->pending.insert(stream->pending.end(), { 59, 0, 0, 0 });
+		stream->pending.insert(stream->pending.end(), 59, 'p');
+	}
+	stream->pending.push_back(1);
+	peer->get_available_packet_count();
+	EXPECT_EQ(peer->get_available_packet_count(), 2);
+	ASSERT_TRUE(stream->pending.empty()) << "the ring should be full";
+	const int asked = stream->reads_asked;
+	EXPECT_EQ(peer->put_packet((const uint8_t *)"a", 1), ERR_CONNECTION_ERROR);
+	EXPECT_EQ(stream->reads_asked, asked + 1);
+	EXPECT_TRUE(stream->written.empty());
+}
+
 TEST(PacketPeerStream, BufferSizesAndStreamChanges) {
 	Framed f;
 	f.peer->set_input_buffer_max_size(100);
