@@ -104,11 +104,11 @@ uint64_t _OS::get_unix_time() const {
 
 Dictionary _OS::get_datetime_from_unix_time(int64_t p_unix_time) const {
 	const int64_t days = floor_div(p_unix_time, SECONDS_PER_DAY);
-	const int64_t clock = p_unix_time - days * SECONDS_PER_DAY; // 0-86399
+	// Taken as a remainder: days * SECONDS_PER_DAY passes the 64-bit range
+	// on the last day before INT64_MIN.
+	const int64_t rem = p_unix_time % SECONDS_PER_DAY;
+	const int64_t clock = rem < 0 ? rem + SECONDS_PER_DAY : rem; // 0-86399
 	const CivilDate date = civil_from_days(days);
-	// Years are script integers of 32 bits here; timestamps beyond them
-	// (some two billion years away) have no date.
-	ERR_FAIL_COND_V_MSG(date.year < INT32_MIN || date.year > INT32_MAX, Dictionary(), "The timestamp is too far from 1970 to have a date.");
 
 	Dictionary out;
 	out["hour"] = clock / 3600;

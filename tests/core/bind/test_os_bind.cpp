@@ -275,10 +275,32 @@ TEST(OSBind, DatesThatDoNotExistAreRefused) {
 	extra["dst"] = true;
 	extra["zone"] = "CET";
 	EXPECT_EQ(os.get_unix_time_from_datetime(extra), 86400);
+}
 
-	ErrorCapture errors;
-	EXPECT_TRUE(os.get_datetime_from_unix_time(INT64_MAX).empty());
-	EXPECT_EQ(errors.count(), 1u);
+// Every timestamp has a date, the year a 64-bit script integer: the ends of
+// the range are some 292 billion years from 1970.
+TEST(OSBind, TimestampsAtTheEndsOfTheRangeHaveDates) {
+	_OS os;
+	const struct {
+		int64_t unix_time;
+		int64_t year;
+		int month, day, hour, minute, second, weekday;
+	} cases[] = {
+		{ INT64_MAX, 292277026596LL, 12, 4, 15, 30, 7, 0 },
+		{ INT64_MIN, -292277022657LL, 1, 27, 8, 29, 52, 0 },
+	};
+	for (const auto &c : cases) {
+		ErrorCapture errors;
+		const Dictionary d = os.get_datetime_from_unix_time(c.unix_time);
+		EXPECT_EQ(errors.count(), 0u) << errors.last();
+		EXPECT_EQ(int64_t(d["year"]), c.year) << c.unix_time;
+		EXPECT_EQ(int(d["month"]), c.month) << c.unix_time;
+		EXPECT_EQ(int(d["day"]), c.day) << c.unix_time;
+		EXPECT_EQ(int(d["hour"]), c.hour) << c.unix_time;
+		EXPECT_EQ(int(d["minute"]), c.minute) << c.unix_time;
+		EXPECT_EQ(int(d["second"]), c.second) << c.unix_time;
+		EXPECT_EQ(int(d["weekday"]), c.weekday) << c.unix_time;
+	}
 }
 
 TEST(OSBind, CurrentDateAndTimeDictionaries) {
