@@ -9,13 +9,10 @@
 // connected switches the algorithm of the next datagram at once; nothing is
 // negotiated, both ends must agree.
 
+// Any value is kept, also while connected. A mode without an algorithm
+// gives the next host no compressor; met by the hooks of a running host, it
+// sends datagrams as they are and takes no compressed one.
 void NetworkedMultiplayerENet::set_compression_mode(CompressionMode p_mode) {
-	// Set while connected, an unknown mode would fail every datagram sent and
-	// drop every one received. Set before, it is kept: the next host gets no
-	// compressor.
-	if (active) {
-		ERR_FAIL_INDEX((int)p_mode, COMPRESS_ZSTD + 1);
-	}
 	compression_mode = p_mode;
 }
 

@@ -194,10 +194,8 @@ TEST(NetworkedMultiplayerENet, IdleObjectAndGuards) {
 
 // A mode outside the enumeration, set while no host runs, is kept and gives
 // the next host no compressor: a client so set (ZLib before) connects to a
-// server that compresses nothing. While a host runs, the compression hooks
-// read the mode at every datagram, so an unknown one set then would fail
-// every send and drop every receipt: it is refused.
-TEST(NetworkedMultiplayerENet, CompressionModesOutsideTheEnumerationInstallNoneAndAreRefusedWhileConnected) {
+// server that compresses nothing. Set while a host runs, it is kept as well.
+TEST(NetworkedMultiplayerENet, CompressionModesOutsideTheEnumerationInstallNoneAndAreKept) {
 	int port = 0;
 	Ref<NetworkedMultiplayerENet> server = make_server(port);
 	ASSERT_TRUE(server.is_valid());
@@ -212,9 +210,10 @@ TEST(NetworkedMultiplayerENet, CompressionModesOutsideTheEnumerationInstallNoneA
 		EXPECT_EQ(int(client->get_compression_mode()), number);
 		ASSERT_EQ(client->create_client("127.0.0.1", port), OK);
 		EXPECT_TRUE(pump({ server.ptr(), client.ptr() }, [&] { return client->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_CONNECTED; }));
-		client->set("compression_mode", number == -1 ? 7 : -1);
-		EXPECT_EQ(errors.count(), 1u);
-		EXPECT_EQ(int(client->get_compression_mode()), number);
+		const int later = number == -1 ? 7 : -1;
+		client->set("compression_mode", later);
+		EXPECT_EQ(errors.count(), 0u) << errors.last();
+		EXPECT_EQ(int(client->get_compression_mode()), later);
 		client->close_connection();
 	}
 }
