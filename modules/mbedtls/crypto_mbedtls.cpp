@@ -11,17 +11,18 @@
 
 #include <cstring>
 
-// Key and certificate files are small; a larger one is refused unread.
-static const uint64_t MAX_PEM_FILE = 16 * 1024 * 1024;
+// The longest file whose text and terminating zero an int-sized buffer can
+// hold; past it the length would wrap when sizing and reading the buffer.
+static const uint64_t MAX_PEM_FILE = uint64_t(INT32_MAX) - 1;
 static const int PEM_CERT_BUFFER = 4096;
 static const int PEM_KEY_BUFFER = 16000;
 // What the generator hands out per request.
 static const int DRBG_MAX_REQUEST = 1024;
 
 // The whole of an open file plus a terminating zero (the PEM parsers want
-// it), in r_buf; false when it cannot be read whole. A file larger than any
-// key or certificate file is refused unread, so a wrong path cannot make the
-// load take in a huge file.
+// it), in r_buf; false when it cannot be read whole. A file too long for the
+// buffer is refused unread: its length, cut to an int, would size a buffer
+// shorter than the file and the zero would be written past its end.
 static bool _read_terminated(FileAccess *p_file, Vector<uint8_t> &r_buf) {
 	uint64_t len = p_file->get_len();
 	if (len > MAX_PEM_FILE) {
@@ -306,6 +307,8 @@ void CryptoMbedTLS::_load_bundled_certs(X509CertificateMbedTLS *r_certs) {
 // gives an empty array rather than bytes that were never filled.
 PoolByteArray CryptoMbedTLS::generate_random_bytes(int p_bytes) {
 	ERR_FAIL_COND_V(p_bytes < 0, PoolByteArray());
+	// A generator never seeded works from a state no entropy reached: its
+	// bytes would be predictable, handed out as random.
 	ERR_FAIL_COND_V_MSG(!seeded, PoolByteArray(), "The random generator is not seeded.");
 	PoolByteArray out;
 	// Bytes the allocator refuses (reported there) give the empty array of

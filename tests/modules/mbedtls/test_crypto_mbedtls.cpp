@@ -242,25 +242,24 @@ TEST_F(CryptoMbedTLSTest, CertificateChainsLoadAppendAndSaveInOrder) {
 	EXPECT_EQ(dir.read("empty.key"), "");
 }
 
-// A key or certificate file longer than any real one (16 MiB) is refused
-// before it is read, so a wrong path cannot make a load take in a huge
-// file; up to that length the same file, a good text padded with zeros,
-// loads.
-TEST_F(CryptoMbedTLSTest, FilesLongerThanAnyKeyOrCertificateAreRefusedUnread) {
+// A key or certificate file is read whole, however long, a good text padded
+// with zeros loading as the text alone; one too long for an int-sized buffer
+// (its length would wrap) is refused before it is read.
+TEST_F(CryptoMbedTLSTest, LongFilesLoadAndFilesPastTheBufferRangeAreRefusedUnread) {
 	TlsFixtures &fx = TlsFixtures::get();
 	ASSERT_TRUE(fx.ok());
 	TempDir dir;
-	const off_t limit = 16 * 1024 * 1024;
 	struct Case {
 		const char *fixture;
 		off_t length;
 		Error result;
 	};
+	const off_t past = off_t(1) << 32; // cut to an int, a length of 0
 	const Case cases[] = {
-		{ "server.key", limit, OK },
-		{ "server.key", limit + 1, ERR_INVALID_PARAMETER },
-		{ "ca.crt", limit, OK },
-		{ "ca.crt", limit + 1, ERR_INVALID_PARAMETER },
+		{ "server.key", 16 * 1024 * 1024 + 1, OK },
+		{ "server.key", past, ERR_INVALID_PARAMETER },
+		{ "ca.crt", 16 * 1024 * 1024 + 1, OK },
+		{ "ca.crt", past, ERR_INVALID_PARAMETER },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(std::string(c.fixture) + " " + std::to_string(c.length));
