@@ -281,12 +281,16 @@ bool HTTPClient::_parse_response_head() {
 		String s = lines[i].strip_edges();
 		String l = s.to_lower();
 		if (i == 0) {
+			// Taken as a header line, text that is no HTTP answer at all
+			// would pass for a success with code 200.
 			if (!lines[i].begins_with("HTTP/")) {
 				ERR_PRINT("HTTP Invalid status line");
 				return false;
 			}
 			const String code = s.get_slicec(' ', 1);
 			int64_t num = 0;
+			// Read as some number, a malformed code passed for another one
+			// (an overlong one as 2147483647, "099" as 99).
 			if (code.length() != 3 || !_parse_decimal(code, 599, num) || num < 100) {
 				ERR_PRINT("HTTP Invalid status code");
 				return false;
@@ -299,10 +303,14 @@ bool HTTPClient::_parse_response_head() {
 		}
 		if (l.begins_with("content-length:")) {
 			int64_t length = 0;
+			// Read as some number, a malformed length gave a wrong body: a
+			// negative one none at all, "5x" five bytes.
 			if (!_parse_decimal(l.substr(l.find(":") + 1, l.length()).strip_edges(), INT64_MAX, length)) {
 				ERR_PRINT("HTTP Invalid Content-Length");
 				return false;
 			}
+			// Of two lengths the later one was read, so a peer could slip a
+			// second answer past a proxy that reads the first.
 			if (body_size != -1 && length != body_size) {
 				ERR_PRINT("HTTP Differing Content-Length lines");
 				return false;
