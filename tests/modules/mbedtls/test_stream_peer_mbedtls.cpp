@@ -16,6 +16,7 @@
 #include "tests/modules/mbedtls/mbedtls_module.h"
 #include "tests/modules/mbedtls/tls_test_peers.h"
 #include "tests/support/error_capture.h"
+#include "tests/support/test_os.h"
 
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -114,6 +115,24 @@ std::string read_some(Ref<StreamPeerSSL> p_peer, int p_count) {
 	}, WAIT_MS);
 	return out;
 }
+
+// A transport that takes every byte and never answers; each read comes a
+// second later on the platform's fake clock.
+class SilentStream : public StreamPeer {
+public:
+	Error put_data(const uint8_t *p_data, int p_bytes) override { return OK; }
+	Error put_partial_data(const uint8_t *p_data, int p_bytes, int &r_sent) override {
+		r_sent = p_bytes;
+		return OK;
+	}
+	Error get_data(uint8_t *p_buffer, int p_bytes) override { return ERR_UNAVAILABLE; }
+	Error get_partial_data(uint8_t *p_buffer, int p_bytes, int &r_received) override {
+		r_received = 0;
+		static_cast<TestOS *>(OS::get_singleton())->fake_ticks += 1000000;
+		return OK;
+	}
+	int get_available_bytes() const override { return 0; }
+};
 
 } // namespace
 
@@ -275,6 +294,25 @@ TEST_F(StreamPeerMbedTLSTest, AScriptThatGivesOnlyTheTransportVerifiesTheServer)
 // A transport that fails at the first send fails the connect, which reads
 // as a host name mismatch as every failure within it does, and the peer
 // stays usable.
+// A blocking handshake with a peer that never answers gives up once 30
+// seconds have gone by without progress, rather than spin for ever.
+TEST_F(StreamPeerMbedTLSTest, ABlockingHandshakeWithASilentPeerGivesUpAfterThirtySeconds) {
+	TestOS *os = static_cast<TestOS *>(OS::get_singleton());
+	os->fake_time = true;
+	os->fake_ticks = 1000000;
+	Ref<SilentStream> silent;
+	silent.instance();
+	Ref<StreamPeerSSL> ssl = Ref<StreamPeerSSL>(StreamPeerSSL::create());
+	ErrorCapture capture;
+	const Error err = ssl->connect_to_stream(silent, true, "localhost", load_cert("ca.crt"));
+	const uint64_t elapsed = os->fake_ticks - 1000000;
+	os->fake_time = false;
+	EXPECT_EQ(err, ERR_TIMEOUT);
+	EXPECT_EQ(capture.last(), "TLS handshake timed out.");
+	EXPECT_EQ(ssl->get_status(), StreamPeerSSL::STATUS_ERROR);
+	EXPECT_LE(elapsed, 32000000u);
+}
+
 TEST_F(StreamPeerMbedTLSTest, AFailureBeforeAnySessionFailsTheConnectAndThePeerStaysUsable) {
 	Ref<StreamPeerTCP> never_connected;
 	never_connected.instance();

@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <unistd.h>
 
 namespace QV_TEST_UNIT {
 
@@ -616,6 +617,22 @@ TEST_F(QVScriptLanguageTest, SourceTheAllocatorRefusesFailsToLoad) {
 	dir.write("small.qv", "extends Reference\nvar a = 1\n");
 	EXPECT_EQ(script->load_source_code(dir.str("small.qv")), OK);
 	end_allocation_capped_body();
+}
+
+// A source file too long for an int-sized buffer is refused: its length,
+// cut to an int, would read as just its first bytes.
+TEST_F(QVScriptLanguageTest, SourcePastTheBufferRangeIsRefused) {
+	TempDir dir;
+	dir.write("huge.qv", "var a = 1\n");
+	// Cut to an int, the length is that of the text above; the rest takes no disk.
+	ASSERT_EQ(truncate(dir.path("huge.qv").c_str(), (off_t(1) << 32) + 10), 0);
+	ErrorCapture errors;
+	Ref<QVScript> script;
+	script.instance();
+	EXPECT_EQ(script->load_source_code(dir.str("huge.qv")), ERR_FILE_CORRUPT);
+	EXPECT_EQ(script->get_source_code(), "");
+	ASSERT_FALSE(errors.errors.empty());
+	EXPECT_EQ(errors.errors.back().message, "File too large to hold in memory: \"" + dir.path("huge.qv") + "\".");
 }
 
 TEST_F(QVScriptLanguageTest, ReloadRefusedWhileDerivedInstancesLive) {

@@ -331,6 +331,32 @@ TEST_F(RemoteCalls, HostilePacketsAreBoundedAndFreedNodesAreSafe) {
 	on_client = nullptr;
 }
 
+// A node's own multiplayer object that was never given a root node has no
+// path to name the node by: its remote calls and sets are refused, and
+// nothing is sent.
+TEST_F(RemoteCalls, AMultiplayerObjectWithoutARootSendsNothing) {
+	std::map<int, LoopbackMultiplayerPeer *> own_network;
+	Ref<LoopbackMultiplayerPeer> own_peer;
+	own_peer.instance();
+	own_peer->network = &own_network;
+	own_network[own_peer->id] = own_peer.ptr();
+	Ref<MultiplayerAPI> own;
+	own.instance();
+	own->set_network_peer(own_peer);
+	on_server->set_custom_multiplayer(own);
+	configure(MultiplayerAPI::RPC_MODE_REMOTE);
+	on_server->rset_config("score", MultiplayerAPI::RPC_MODE_REMOTE);
+	errors.clear();
+	Variant::CallError ce;
+	call_entry(on_server, "rpc", { "hit", 1 }, ce);
+	on_server->rset("score", 4);
+	EXPECT_EQ(errors.count(), 2u);
+	EXPECT_EQ(errors.last(), "Condition \"!root\" is true.");
+	EXPECT_TRUE(own_peer->sent.empty());
+	EXPECT_TRUE(on_server->calls.empty());
+	on_server->set_custom_multiplayer(Ref<MultiplayerAPI>());
+}
+
 TEST_F(RemoteCalls, TreeForwardsAndRelaysTheMultiplayerObject) {
 	LogNode *log = add(root(), "Log");
 	tree->connect("network_peer_connected", log, "touch");

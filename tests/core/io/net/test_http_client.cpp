@@ -10,6 +10,7 @@
 #include "tests/core/io/net/raw_tcp_peer.h"
 #include "tests/support/allocation_cap.h"
 #include "tests/support/error_capture.h"
+#include "tests/support/test_os.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -52,6 +53,36 @@ struct Session {
 		});
 		return out;
 	}
+};
+
+// The platform's fake clock for a scope.
+struct FakeClock {
+	TestOS *os = static_cast<TestOS *>(OS::get_singleton());
+	FakeClock() {
+		os->fake_time = true;
+		os->fake_ticks = 1000000;
+	}
+	~FakeClock() { os->fake_time = false; }
+};
+
+// A caller's stream that takes none of what is written to it; each attempt
+// comes a second later on the fake clock.
+class StalledStream : public StreamPeer {
+public:
+	int attempts = 0;
+	Error put_data(const uint8_t *p_data, int p_bytes) override { return ERR_BUSY; }
+	Error put_partial_data(const uint8_t *p_data, int p_bytes, int &r_sent) override {
+		r_sent = 0;
+		attempts++;
+		static_cast<TestOS *>(OS::get_singleton())->fake_ticks += 1000000;
+		return OK;
+	}
+	Error get_data(uint8_t *p_buffer, int p_bytes) override { return ERR_UNAVAILABLE; }
+	Error get_partial_data(uint8_t *p_buffer, int p_bytes, int &r_received) override {
+		r_received = 0;
+		return OK;
+	}
+	int get_available_bytes() const override { return 0; }
 };
 
 } // namespace
@@ -378,6 +409,22 @@ TEST(HTTPClient, ARequestWaitsForRoomWhileTheServerReadsSlowly) {
 	// Sends come in short runs, each ended by a full socket and a wait.
 	EXPECT_GT(CountingSocket::waits, 0);
 	EXPECT_LE(CountingSocket::transfers, 4 * CountingSocket::waits + 16);
+}
+
+// A server that takes none of a request fails it once 30 seconds have gone
+// by without progress, rather than holding the caller for ever.
+TEST(HTTPClient, ARequestTheServerTakesNothingOfFailsAfterThirtySeconds) {
+	FakeClock clock;
+	Ref<StalledStream> stream;
+	stream.instance();
+	Ref<HTTPClient> client;
+	client.instance();
+	client->set_connection(stream);
+	ErrorCapture capture;
+	EXPECT_EQ(client->request(HTTPClient::METHOD_GET, "/", Vector<String>()), ERR_TIMEOUT);
+	EXPECT_EQ(capture.last(), "HTTP request not sent: the server took none of it for 30 seconds.");
+	EXPECT_EQ(client->get_status(), HTTPClient::STATUS_CONNECTION_ERROR);
+	EXPECT_LE(stream->attempts, 32);
 }
 
 // A blocking read of a body that comes in pieces, each sent only once the

@@ -7,6 +7,8 @@
 #include "core/variant/variant.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <vector>
 
 namespace QV_TEST_UNIT {
@@ -87,9 +89,21 @@ TEST(StreamPeer, HostileLengthPrefixesAreRefused) {
 	EXPECT_EQ(capture.count(), 2u);
 	EXPECT_EQ(capture.last(), "Condition \"err != OK\" is true. Returned: Variant()");
 	// A 1 GiB prefix over 4 bytes: refused without allocating it.
-	Ref<StreamPeerBuffer> huge = buffer_of({ 0, 0, 0, 0x40, 1, 2, 3, 4 });
-	EXPECT_EQ(huge->get_var(), Variant());
-	EXPECT_GE(capture.count(), 3u);
+	const struct {
+		const char *call;
+		std::function<bool(StreamPeerBuffer *)> empty;
+	} reads[] = {
+		{ "get_var", [](StreamPeerBuffer *p) { return p->get_var() == Variant(); } },
+		{ "get_string", [](StreamPeerBuffer *p) { return p->get_string().empty(); } },
+		{ "get_utf8_string", [](StreamPeerBuffer *p) { return p->get_utf8_string().empty(); } },
+	};
+	for (const auto &r : reads) {
+		Ref<StreamPeerBuffer> huge = buffer_of({ 0, 0, 0, 0x40, 1, 2, 3, 4 });
+		capture.clear();
+		EXPECT_TRUE(r.empty(huge.ptr())) << r.call;
+		ASSERT_FALSE(capture.errors.empty()) << r.call;
+		EXPECT_EQ(capture.errors.back().message, "Length 1073741824 exceeds what the stream holds.") << r.call;
+	}
 }
 
 TEST(StreamPeer, VariantsTravelAndObjectsNeedConsent) {
