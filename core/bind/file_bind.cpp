@@ -209,19 +209,19 @@ PoolVector<uint8_t> _File::get_buffer(int p_length) const {
 	// A length taken from a file may be anything: never more room than the
 	// file still holds, and one byte more, so that a read past the end is
 	// still seen as one.
-	const uint64_t len = f->get_len();
+	const uint64_t file_len = f->get_len();
 	const uint64_t pos = f->get_position();
-	const uint64_t left = len > pos ? len - pos : 0;
+	const uint64_t left = file_len > pos ? file_len - pos : 0;
 	const int room = (int)MIN((uint64_t)p_length, left + 1);
 	Error err = data.resize(room);
 	ERR_FAIL_COND_V(err != OK, data);
 
 	PoolVector<uint8_t>::Write w = data.write();
-	int len_read = f->get_buffer(&w[0], room);
-	ERR_FAIL_COND_V(len_read < 0, PoolVector<uint8_t>());
+	int len = f->get_buffer(&w[0], room);
+	ERR_FAIL_COND_V(len < 0, PoolVector<uint8_t>());
 	w.release();
-	if (len_read < room) {
-		data.resize(len_read);
+	if (len < room) {
+		data.resize(len);
 	}
 	return data;
 }

@@ -3,6 +3,7 @@
 // accepted, archives that shadow each other, and entries that cannot be
 // opened. Archives are written here with minizip's writer.
 
+#include "core/bind/file_bind.h"
 #include "core/io/file_access_zip.h"
 #include "tests/support/error_capture.h"
 #include "tests/support/file_contents.h"
@@ -333,6 +334,26 @@ TEST(ZipArchive, EntriesThatCannotBeDecodedAreRefused) {
 		EXPECT_EQ(capture.errors[0].message, "Cannot open \"res://secret.txt\" in \"" + dir.path(c.archive) + "\": " + c.why + ".");
 		EXPECT_EQ(read_file("res://plain.txt"), "plain text");
 	}
+}
+
+// An entry whose deflated data is damaged fails its read: a File reading
+// it reports the failed count and gives an empty array.
+TEST(ZipArchive, ADamagedEntryFailsAFileRead) {
+	TempDir dir;
+	write_zip(dir.path("damaged.zip"), { { "a.bin", big } });
+	std::string bytes = dir.read("damaged.zip");
+	// The entry's data follows its 30-byte local header, name and extra field.
+	const size_t data = 30 + (uint8_t(bytes[26]) | uint8_t(bytes[27]) << 8) + (uint8_t(bytes[28]) | uint8_t(bytes[29]) << 8);
+	bytes.replace(data, 64, std::string(64, '\xff')); // an invalid block type
+	dir.write("damaged.zip", bytes);
+	Packs p;
+	ASSERT_TRUE(p.packs.add_pack(dir.str("damaged.zip"), true, 0));
+	Ref<_File> f;
+	f.instance();
+	ASSERT_EQ(f->open("res://a.bin", _File::READ), OK);
+	ErrorCapture capture;
+	EXPECT_EQ(f->get_buffer(100).size(), 0);
+	EXPECT_TRUE(capture.has_from("get_buffer", "Condition \"len < 0\" is true. Returned: PoolVector<uint8_t>()")) << capture.last();
 }
 
 // "zip -fz" stores every length in the Zip64 extra field.
