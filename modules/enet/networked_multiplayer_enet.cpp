@@ -27,9 +27,6 @@
 	} else                                                                                                          \
 		((void)0)
 
-// The one target id without a negation, so "all but -id" names no one.
-static constexpr int32_t LOWEST_INT = INT32_MIN;
-
 NetworkedMultiplayerENet::NetworkedMultiplayerENet() :
 		bind_ip("*") {
 	compressor_hooks.context = this;
@@ -318,14 +315,15 @@ void NetworkedMultiplayerENet::_on_user_packet(const ENetEvent &p_event) {
 			}
 		}
 	} else if (target < 0) {
-		// "All but -target" has no peer to leave out for the lowest int.
-		ENET_DROP_PACKET(target == LOWEST_INT, packet);
+		// Negated in 64 bits: the lowest int has no 32-bit negation, and
+		// "all but 2147483648" leaves no peer out.
+		const int64_t exclude = -int64_t(target);
 		for (Map<int, ENetPeer *>::Element *E = peer_map.front(); E; E = E->next()) {
-			if (uint32_t(E->key()) != source && E->key() != -target) {
+			if (uint32_t(E->key()) != source && E->key() != exclude) {
 				_send_copy(E->value(), p_event.channelID, packet);
 			}
 		}
-		if (-target != 1) {
+		if (exclude != 1) {
 			incoming_packets.push_back(record);
 		} else {
 			enet_packet_destroy(packet);
@@ -367,7 +365,6 @@ Error NetworkedMultiplayerENet::put_packet(const uint8_t *p_buffer, int p_buffer
 	ERR_FAIL_COND_V(!active, ERR_UNCONFIGURED);
 	ERR_FAIL_COND_V(connection_status != CONNECTION_CONNECTED, ERR_UNCONFIGURED);
 	ERR_FAIL_COND_V(p_buffer_size < 0, ERR_INVALID_PARAMETER);
-	ERR_FAIL_COND_V(target_peer == LOWEST_INT, ERR_INVALID_PARAMETER);
 
 	int flags = 0;
 	int channel = SYSCH_RELIABLE;
@@ -389,7 +386,10 @@ Error NetworkedMultiplayerENet::put_packet(const uint8_t *p_buffer, int p_buffer
 
 	Map<int, ENetPeer *>::Element *E = nullptr;
 	if (target_peer != 0) {
-		E = peer_map.find(target_peer < 0 ? -target_peer : target_peer);
+		// Negated in 64 bits: the lowest int has no 32-bit negation and
+		// names no peer.
+		const int64_t named = target_peer < 0 ? -int64_t(target_peer) : int64_t(target_peer);
+		E = named <= INT32_MAX ? peer_map.find(int(named)) : nullptr;
 		ERR_FAIL_COND_V(!E, ERR_INVALID_PARAMETER);
 	}
 	if (!server) {

@@ -95,8 +95,6 @@ TEST(NetworkedMultiplayerENetHostile, ForbiddenIdsAndForgedPacketsAreDropped) {
 		{ 1, 78, 0, "Condition \"source != *id\" is true. Continuing." },
 		{ 1, 77, 4, "Condition \"event.packet->dataLength < 8\" is true. Continuing." },
 		{ 0, 77, 0, "Condition \"server\" is true. Continuing." },
-		// "All but -target" for the one int without a negation.
-		{ 1, 77, 0, "Condition \"target == LOWEST_INT\" is true. Continuing.", INT32_MIN },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.report);
@@ -109,12 +107,22 @@ TEST(NetworkedMultiplayerENetHostile, ForbiddenIdsAndForgedPacketsAreDropped) {
 		EXPECT_EQ(errors.errors.back().function, "poll"); // the events are poll's own steps
 		EXPECT_EQ(server->get_available_packet_count(), 0);
 	}
-	// The rules kept, the packet arrives.
-	client.send(1, 77, 1, "fine");
-	ASSERT_TRUE(enet_pump_until([&] {
-		server->poll();
-		client.service(); }, [&] { return server->get_available_packet_count() == 1; }));
-	EXPECT_EQ(server->get_packet_peer(), 77);
+	// The rules kept, the packet arrives; "all but 2147483648" (the lowest
+	// int, which has no 32-bit negation) leaves no one out, the server
+	// included.
+	errors.clear();
+	for (int32_t target : { 1, INT32_MIN }) {
+		SCOPED_TRACE(target);
+		client.send(1, 77, target, "fine");
+		ASSERT_TRUE(enet_pump_until([&] {
+			server->poll();
+			client.service(); }, [&] { return server->get_available_packet_count() == 1; }));
+		EXPECT_EQ(server->get_packet_peer(), 77);
+		const uint8_t *data;
+		int size;
+		ASSERT_EQ(server->get_packet(&data, size), OK);
+	}
+	EXPECT_EQ(errors.count(), 0u);
 	server->close_connection();
 }
 
@@ -155,11 +163,12 @@ TEST(NetworkedMultiplayerENetHostile, ServerAnnouncementsOfReservedIdsAreDropped
 			client->poll(); }, [&] { return errors.count() > 0; }));
 		EXPECT_EQ(errors.last(), "Condition \"id < 2 || id == int(unique_id)\" is true. Continuing.");
 	}
-	// A target no peer can be left out for is refused before sending.
+	// "All but" a peer that is not connected is refused before sending, also
+	// for the lowest int, whose negation names no peer.
 	errors.clear();
 	client->set_target_peer(INT32_MIN);
 	EXPECT_EQ(client->put_packet(reinterpret_cast<const uint8_t *>("x"), 1), ERR_INVALID_PARAMETER);
-	EXPECT_TRUE(errors.has("Condition \"target_peer == LOWEST_INT\" is true. Returned: ERR_INVALID_PARAMETER"));
+	EXPECT_TRUE(errors.has("Condition \"!E\" is true. Returned: ERR_INVALID_PARAMETER"));
 	// The server's entry still holds its connection.
 	errors.clear();
 	client->set_target_peer(1);
