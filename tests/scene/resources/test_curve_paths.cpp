@@ -325,6 +325,36 @@ TEST(Curve3D, TessellationDepthIsBounded) {
 	EXPECT_EQ(poly[2], s->interpolate(0, 0.75f));
 }
 
+// An interval of 0 or below still bakes, at the least interval, and
+// reports: taken as given, the walk bakes a point at every halving and the
+// distance queries divide by it.
+TEST(Curve3D, IntervalsOfZeroOrBelowBakeAtTheLeastInterval) {
+	for (float bad : { 0.0f, -5.0f }) {
+		Ref<Curve3D> c = bent_path_3d();
+		c->set_bake_interval(bad);
+		ErrorCapture errors(true);
+		EXPECT_GT(c->get_baked_length(), 24.0f) << bad; // about the arc, as finely as ten halvings reach
+		EXPECT_LT(c->get_baked_length(), 27.0f) << bad;
+		EXPECT_EQ(c->interpolate_baked(1000), Vector3(10, 20, 0)) << bad;
+		EXPECT_TRUE(errors.has("Curve3D bake interval must be above 0; baking with 0.01.")) << bad;
+	}
+}
+
+// At an interval far below what ten halvings reach, every segment of a long
+// path bakes tens of thousands of points, so a few hundred points from a
+// file would size a table past memory. The walk stops at its bound and
+// reports.
+TEST(Curve2D, BakeStopsAtItsPointBound) {
+	auto segment = [](int, float t) { return Vector2(t * 1000, 0); }; // each segment runs the same line
+	int baked = 0;
+	int count = 0;
+	ErrorCapture errors(true);
+	curve_bake::walk(300, Vector2(), 0.001f, segment, [&](const Vector2 &, int, float) { baked++; }, &count);
+	EXPECT_EQ(baked, curve_bake::MAX_POINTS - 1); // after the first point
+	EXPECT_TRUE(errors.has("Curve bake stopped: too many points for the bake interval."));
+	EXPECT_EQ(errors.count(), 1u);
+}
+
 TEST(Curve3D, StoredFormWithShortTilts) {
 	Ref<Curve3D> c = bent_path_3d();
 	Dictionary data = c->get("_data");
