@@ -35,6 +35,7 @@ DynamicFontPages::Place _skyline_fit(const DynamicFontPages::CharTexture &p_page
 } // namespace
 
 DynamicFontPages::Place DynamicFontPages::find_place(Image::Format p_format, int p_mw, int p_mh, int p_side_hint, uint32_t p_flags) {
+	QV_REPORTS_AS("_find_texture_pos_for_glyph"); // the face's glyph search, split off
 	for (int i = 0; i < textures.size(); i++) {
 		const CharTexture &ct = textures[i];
 		if (ct.format != p_format || ct.texture_side < MAX(p_mw, p_mh)) {

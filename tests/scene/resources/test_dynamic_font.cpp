@@ -13,6 +13,7 @@
 #include "servers/visual/rasterizer.h"
 #include "tests/scene/2d/canvas_2d_fixture.h"
 #include "tests/scene/resources/font_files.h"
+#include "tests/support/allocation_cap.h"
 #include "tests/support/temp_dir.h"
 
 #include <algorithm>
@@ -481,6 +482,23 @@ TEST_F(DynamicFontTest, OversamplingRefreshSignalsFontsWithData) {
 	EXPECT_EQ(with->get_ascent(), float(1472 / 64.0 / 1.5)); // 24 pixels
 	DynamicFont::update_oversampling(); // same factor: signals only
 	EXPECT_EQ(a.count, 2);
+}
+
+// A new page whose pixels the allocator refuses (4096 a side, 32 MiB) is no
+// place for the glyph, reported by the glyph search that asked for it.
+TEST(DynamicFontPagesCapped, APageTheAllocatorRefusesIsNoPlace) {
+	if (!in_allocation_capped_child("DynamicFontPagesCapped.APageTheAllocatorRefusesIsNoPlace", 8)) {
+		return;
+	}
+	DynamicFontPages pages;
+	ErrorCapture errors(true);
+	EXPECT_EQ(pages.find_place(Image::FORMAT_LA8, 10, 10, 4096, 0).index, -1);
+	EXPECT_EQ(pages.size(), 0);
+	const std::string shorter = "The new glyph page's buffer is smaller than its side squared times its bytes per pixel.";
+	const auto report = std::find_if(errors.errors.begin(), errors.errors.end(), [&](const CapturedError &e) { return e.message == shorter; });
+	ASSERT_NE(report, errors.errors.end());
+	EXPECT_EQ(report->function, "_find_texture_pos_for_glyph");
+	end_allocation_capped_body();
 }
 
 } // namespace QV_TEST_UNIT
