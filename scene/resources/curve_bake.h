@@ -14,8 +14,10 @@
 
 namespace curve_bake {
 
-// The least interval a bake uses: the setter takes any value, but the walk
-// divides the path into steps of it and the queries divide by it.
+// The least interval a bake uses: the setter takes any value, but taken as
+// given, an interval of 0 or below has the walk bake a point at every step
+// (a negative one without end: the walk's parameter stalls short of the
+// segment's end) and the queries divide by it.
 static const float MIN_INTERVAL = 0.01f;
 // A bake stops adding points past this many; only an interval absurdly small
 // for the path reaches it. Unbounded, a file's point count and interval size
