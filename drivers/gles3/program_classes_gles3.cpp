@@ -28,32 +28,41 @@ namespace {
 
 // ---- CanvasShaderGLES3 ----
 const char *const CANVAS_CONDITIONALS[] = {
+	"#define USE_ATTRIB_LIGHT_ANGLE\n",
+	"#define USE_ATTRIB_MODULATE\n",
+	"#define USE_ATTRIB_LARGE_VERTEX\n",
+	"#define USE_SKELETON\n",
 	"#define USE_TEXTURE_RECT\n",
 	"#define USE_INSTANCING\n",
 	"#define USE_INSTANCE_CUSTOM\n",
-	"#define USE_ATTRIB_MODULATE\n",
-	"#define USE_ATTRIB_LARGE_VERTEX\n",
+	"#define MODULATE_USED\n",
+	"#define USE_NINEPATCH\n",
 	"#define USE_LIGHTING\n",
 	"#define USE_SHADOWS\n",
-	QV_CANVAS_SHADOW_CONDITIONALS(QV_CONDITIONAL_DEFINE)
-	"#define USE_RGBA_SHADOWS\n",
-	"#define USE_DISTANCE_FIELD\n",
 	"#define USE_PARTICLES\n",
 	"#define USE_PIXEL_SNAP\n",
+	"#define USE_DISTANCE_FIELD\n",
+	"#define DEBUG_ENCODED_32\n",
+	"#define SHADOW_VEC_USED\n",
+	"#define USE_RGBA_SHADOWS\n",
+	QV_CANVAS_SHADOW_CONDITIONALS(QV_CONDITIONAL_DEFINE)
 };
 static_assert(sizeof(CANVAS_CONDITIONALS) / sizeof(CANVAS_CONDITIONALS[0]) == CanvasShaderGLES3::CONDITIONAL_MAX, "One define per conditional.");
 const char *const CANVAS_UNIFORMS[] = {
-	"projection_matrix",
+	"dst_rect",
+	"src_rect",
+	"color_texpixel_size",
 	"modelview_matrix",
 	"extra_matrix",
 	"final_modulate",
-	"color_texpixel_size",
+	"skeleton_transform",
+	"skeleton_transform_inverse",
 	"screen_pixel_size",
-	"time",
-	"dst_rect",
-	"src_rect",
 	"clip_rect_uv",
-	"color_texture",
+	"np_repeat_v",
+	"np_repeat_h",
+	"np_draw_center",
+	"np_margins",
 	"use_default_normal",
 };
 static_assert(sizeof(CANVAS_UNIFORMS) / sizeof(CANVAS_UNIFORMS[0]) == CanvasShaderGLES3::UNIFORM_MAX, "One name per uniform.");
@@ -69,14 +78,15 @@ const ShaderGLES3::TexUnitPair CANVAS_TEXUNITS[] = {
 	{ "shadow_texture", -2 },
 };
 const ShaderGLES3::UBOPair CANVAS_UBOS[] = {
-	{ "UniformData", ShaderGLES3::MATERIAL_UNIFORM_BLOCK_BINDING },
+	{ "CanvasItemData", CanvasShaderGLES3::CANVAS_ITEM_BLOCK_BINDING },
 	{ "LightData", ShaderGLES3::LIGHT_UNIFORM_BLOCK_BINDING },
+	{ "UniformData", ShaderGLES3::MATERIAL_UNIFORM_BLOCK_BINDING },
 };
 
 } // namespace
 
 void CanvasShaderGLES3::init() {
-	setup(CANVAS_CONDITIONALS, CONDITIONAL_MAX, CANVAS_UNIFORMS, UNIFORM_MAX, nullptr, 0, CANVAS_TEXUNITS, 6, CANVAS_UBOS, 2, nullptr, 0, CANVAS_VERTEX_CODE, CANVAS_FRAGMENT_CODE);
+	setup(CANVAS_CONDITIONALS, CONDITIONAL_MAX, CANVAS_UNIFORMS, UNIFORM_MAX, nullptr, 0, CANVAS_TEXUNITS, 6, CANVAS_UBOS, 3, nullptr, 0, CANVAS_VERTEX_CODE, CANVAS_FRAGMENT_CODE);
 }
 
 namespace {

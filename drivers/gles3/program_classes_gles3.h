@@ -88,56 +88,65 @@ public:
 	QV_PROGRAM_CLASS(SceneShaderGLES3)
 };
 
-// The 2D renderer's program; its numbering is the canvas renderer's own.
-// It has no skeleton, nine-patch, light-angle or encoded-depth view stage:
-// the batcher poses 2D skeletons on the CPU and cuts nine-patches into
-// quads, a light pass sends the item's axes with its vertices (normal maps
-// turn by them), and the shadow debug view shows the maps as stored. Batches
-// draw through the items' own variants: their colours hold the modulate
-// (the uniform one is white) and a batch of one colour gives it as the
-// colour attribute's constant value.
+// The 2D renderer's program. Locations 6 and 7 carry either the large
+// vertex format's transform or the skeleton's bones, never both.
 class CanvasShaderGLES3 : public ShaderGLES3 {
 public:
 	enum Conditionals {
+		USE_ATTRIB_LIGHT_ANGLE,
+		USE_ATTRIB_MODULATE,
+		USE_ATTRIB_LARGE_VERTEX,
+		USE_SKELETON,
 		USE_TEXTURE_RECT,
 		USE_INSTANCING,
 		USE_INSTANCE_CUSTOM,
-		USE_ATTRIB_MODULATE,
-		USE_ATTRIB_LARGE_VERTEX,
+		MODULATE_USED,
+		USE_NINEPATCH,
 		USE_LIGHTING,
 		USE_SHADOWS,
-		QV_CANVAS_SHADOW_CONDITIONALS(QV_CONDITIONAL_ENUM_ENTRY)
-		USE_RGBA_SHADOWS,
-		USE_DISTANCE_FIELD,
 		USE_PARTICLES,
 		USE_PIXEL_SNAP, // positions rounded to whole pixels ("rendering/quality/2d/use_pixel_snap")
+		USE_DISTANCE_FIELD,
+		DEBUG_ENCODED_32,
+		SHADOW_VEC_USED,
+		USE_RGBA_SHADOWS,
+		QV_CANVAS_SHADOW_CONDITIONALS(QV_CONDITIONAL_ENUM_ENTRY)
 		CONDITIONAL_MAX,
 	};
 	enum Uniforms {
-		PROJECTION_MATRIX,
+		DST_RECT,
+		SRC_RECT,
+		COLOR_TEXPIXEL_SIZE,
 		MODELVIEW_MATRIX,
 		EXTRA_MATRIX,
 		FINAL_MODULATE,
-		COLOR_TEXPIXEL_SIZE,
+		SKELETON_TRANSFORM,
+		SKELETON_TRANSFORM_INVERSE,
 		SCREEN_PIXEL_SIZE,
-		TIME,
-		DST_RECT,
-		SRC_RECT,
 		CLIP_RECT_UV,
-		COLOR_TEXTURE,
+		NP_REPEAT_V,
+		NP_REPEAT_H,
+		NP_DRAW_CENTER,
+		NP_MARGINS,
 		USE_DEFAULT_NORMAL,
 		UNIFORM_MAX,
 	};
 	// Units of the built-in samplers: the item's texture 0, its normal map
 	// 1, material textures from MATERIAL_TEXTURE_BASE up, the light pass's
-	// samplers counted down from the top of the range.
+	// samplers, the screen copy and the skeleton counted down from the top
+	// of the range.
 	enum {
 		NORMAL_TEXTURE_UNIT = 1,
 		MATERIAL_TEXTURE_BASE = 2,
 	};
+	// Uniform block bindings: the pass's values, a light's, the material's.
+	enum {
+		CANVAS_ITEM_BLOCK_BINDING = 0,
+	};
 	static int light_texture_unit(int p_max_units) { return p_max_units - 1; }
 	static int shadow_texture_unit(int p_max_units) { return p_max_units - 2; }
 	static int screen_texture_unit(int p_max_units) { return p_max_units - 3; }
+	static int skeleton_texture_unit(int p_max_units) { return p_max_units - 4; }
 	QV_PROGRAM_CLASS(CanvasShaderGLES3)
 };
 

@@ -62,6 +62,14 @@ void RasterizerCanvasBaseGLES3::initialize(uint32_t p_vertex_capacity) {
 	// renderer turns this on only when it first draws.
 	gl.Enable(GL_PROGRAM_POINT_SIZE);
 
+	for (int i = 0; i < 16; i++) {
+		canvas_item_data.projection_matrix[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+	}
+	gl.GenBuffers(1, &canvas_item_buffer);
+	gl.BindBuffer(GL_UNIFORM_BUFFER, canvas_item_buffer);
+	gl.BufferData(GL_UNIFORM_BUFFER, sizeof(CanvasItemData), &canvas_item_data, GL_DYNAMIC_DRAW);
+	gl.BindBuffer(GL_UNIFORM_BUFFER, 0);
+
 	static const float QUAD[8] = { 0, 0, 1, 0, 1, 1, 0, 1 };
 	_static_quad(QUAD, sizeof(QUAD), 8, false, quad_buffer, quad_array);
 	// The constant uv the canvas program reads without an array.
@@ -127,6 +135,8 @@ void RasterizerCanvasBaseGLES3::finalize() {
 	const GLFunctions &gl = GLLoader::gl;
 	const GLuint buffers[5] = { quad_buffer, batch_vertex_buffer, batch_index_buffer, stream_buffer, stream_index_buffer };
 	gl.DeleteBuffers(5, buffers);
+	gl.DeleteBuffers(1, &canvas_item_buffer);
+	canvas_item_buffer = 0;
 	stream_buffer = stream_index_buffer = 0;
 	gl.DeleteVertexArrays(1, &quad_array);
 	gl.DeleteVertexArrays(1, &stream_generic_array);
@@ -156,19 +166,27 @@ void RasterizerCanvasBaseGLES3::_set_projection(float p_width, float p_height, b
 	m[12] = -1;
 	m[13] = p_flip_y ? -1 : 1;
 	m[15] = 1;
+	memcpy(canvas_item_data.projection_matrix, m, sizeof(canvas_item_data.projection_matrix));
+	canvas_item_data.time = storage ? storage->frame.time[0] : 0.0f;
+	_upload_canvas_item_data();
+}
+
+void RasterizerCanvasBaseGLES3::_upload_canvas_item_data() {
+	const GLFunctions &gl = GLLoader::gl;
+	gl.BindBuffer(GL_UNIFORM_BUFFER, canvas_item_buffer);
+	gl.BufferData(GL_UNIFORM_BUFFER, sizeof(CanvasItemData), &canvas_item_data, GL_DYNAMIC_DRAW);
+	gl.BindBuffer(GL_UNIFORM_BUFFER, 0);
+	gl.BindBufferBase(GL_UNIFORM_BUFFER, CanvasShaderGLES3::CANVAS_ITEM_BLOCK_BINDING, canvas_item_buffer);
 }
 
 void RasterizerCanvasBaseGLES3::_upload_projection() {
 	const GLFunctions &gl = GLLoader::gl;
 	static const float IDENTITY[16] = { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1 };
 	CanvasShaderGLES3 &shader = state.canvas_shader;
-	gl.UniformMatrix4fv(shader.get_uniform(CanvasShaderGLES3::PROJECTION_MATRIX), 1, GL_FALSE, state.projection);
 	gl.UniformMatrix4fv(shader.get_uniform(CanvasShaderGLES3::MODELVIEW_MATRIX), 1, GL_FALSE, IDENTITY);
 	gl.UniformMatrix4fv(shader.get_uniform(CanvasShaderGLES3::EXTRA_MATRIX), 1, GL_FALSE, state.extra_matrix);
 	gl.Uniform4f(shader.get_uniform(CanvasShaderGLES3::FINAL_MODULATE), 1, 1, 1, 1);
-	gl.Uniform1f(shader.get_uniform(CanvasShaderGLES3::TIME), storage->frame.time[0]);
 	gl.Uniform2f(shader.get_uniform(CanvasShaderGLES3::SCREEN_PIXEL_SIZE), 1.0f / state.target_size.x, 1.0f / state.target_size.y);
-	gl.Uniform1i(shader.get_uniform(CanvasShaderGLES3::COLOR_TEXTURE), 0);
 	gl.Uniform1i(shader.get_uniform(CanvasShaderGLES3::USE_DEFAULT_NORMAL), 0);
 }
 
@@ -212,6 +230,7 @@ void RasterizerCanvasBaseGLES3::canvas_begin() {
 void RasterizerCanvasBaseGLES3::canvas_end() {
 	const GLFunctions &gl = GLLoader::gl;
 	gl.BindVertexArray(0);
+	gl.BindBufferBase(GL_UNIFORM_BUFFER, CanvasShaderGLES3::CANVAS_ITEM_BLOCK_BINDING, 0);
 	gl.Disable(GL_SCISSOR_TEST);
 	gl.ActiveTexture(GL_TEXTURE0);
 	gl.BindTexture(GL_TEXTURE_2D, 0);

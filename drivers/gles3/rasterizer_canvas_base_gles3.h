@@ -31,6 +31,16 @@ public:
 		bool target_vflip = false;
 	} state;
 
+	// The canvas program's "CanvasItemData" block: the projection of the
+	// current target and the shader time, in a buffer bound at binding 0.
+	struct CanvasItemData {
+		float projection_matrix[16];
+		float time;
+		float pad[3];
+	} canvas_item_data = {};
+	static_assert(sizeof(CanvasItemData) == 80, "CanvasItemData is 80 bytes in std140.");
+	GLuint canvas_item_buffer = 0;
+
 	GLuint quad_buffer = 0; // the unit quad, 4 corners
 	GLuint quad_array = 0;
 	GLuint particle_quad_buffer = 0; // 4 corners of (position, uv) around the origin
@@ -117,6 +127,8 @@ public:
 protected:
 	void _set_projection(float p_width, float p_height, bool p_flip_y);
 	void _upload_projection();
+	// Uploads canvas_item_data and binds its buffer at the block's binding.
+	void _upload_canvas_item_data();
 };
 
 #endif // QV_RASTERIZER_CANVAS_BASE_GLES3_H

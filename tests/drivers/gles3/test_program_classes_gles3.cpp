@@ -257,4 +257,62 @@ TEST_F(GLProgramClassesTest, SceneBlocksUnitsAndBindingsAreTheRenderersLayout) {
 	scene.finalize();
 }
 
+TEST_F(GLProgramClassesTest, CanvasNumberingBlocksAndAttributesAreTheRenderersLayout) {
+	// Each uniform number names its GLSL uniform, and each conditional
+	// number switches on the code named after it: a uniform or conditional
+	// out of place would set another value or build another variant,
+	// silently.
+	const GLFunctions &gl = GLLoader::gl;
+	// The driver itself never asks for attribute locations (they are fixed).
+	const PFNGLGETATTRIBLOCATIONPROC attrib_location = (PFNGLGETATTRIBLOCATIONPROC)GLLoader::get_proc_address("glGetAttribLocation");
+	ASSERT_NE(attrib_location, nullptr);
+	typedef CanvasShaderGLES3 C;
+	C canvas;
+	canvas.init();
+	static const char *const UNIFORMS[C::UNIFORM_MAX] = { "dst_rect", "src_rect", "color_texpixel_size", "modelview_matrix", "extra_matrix",
+		"final_modulate", "skeleton_transform", "skeleton_transform_inverse", "screen_pixel_size", "clip_rect_uv", "np_repeat_v", "np_repeat_h",
+		"np_draw_center", "np_margins", "use_default_normal" };
+	struct Variant {
+		uint32_t mask;
+		std::vector<const char *> attributes; // active in this variant
+		std::vector<int> uniforms; // active in this variant
+	};
+	const std::vector<Variant> variants = {
+		{ BIT(C, USE_TEXTURE_RECT) | BIT(C, USE_NINEPATCH), {}, { C::DST_RECT, C::SRC_RECT, C::COLOR_TEXPIXEL_SIZE, C::CLIP_RECT_UV, C::NP_REPEAT_V, C::NP_REPEAT_H, C::NP_DRAW_CENTER, C::NP_MARGINS } },
+		{ BIT(C, USE_SKELETON), { "bone_indices", "bone_weights", "uv_attrib" }, { C::MODELVIEW_MATRIX, C::EXTRA_MATRIX, C::FINAL_MODULATE, C::SKELETON_TRANSFORM, C::SKELETON_TRANSFORM_INVERSE } },
+		{ BIT(C, USE_LIGHTING) | BIT(C, USE_ATTRIB_LIGHT_ANGLE), { "light_angle" }, {} },
+		{ BIT(C, USE_ATTRIB_LARGE_VERTEX) | BIT(C, USE_ATTRIB_MODULATE), { "translate_attrib", "basis_attrib", "modulate_attrib" }, {} },
+		{ BIT(C, USE_INSTANCING) | BIT(C, USE_INSTANCE_CUSTOM), { "instance_xform0", "instance_color" }, {} },
+	};
+	for (const Variant &v : variants) {
+		set_conditionals(canvas, v.mask, C::CONDITIONAL_MAX);
+		ASSERT_TRUE(bind_usable(canvas)) << std::hex << v.mask;
+		const GLuint program = canvas.get_program();
+		for (int u = 0; u < C::UNIFORM_MAX; u++) {
+			EXPECT_EQ(canvas.get_uniform_location(u), gl.GetUniformLocation(program, UNIFORMS[u])) << UNIFORMS[u];
+		}
+		for (int u : v.uniforms) {
+			EXPECT_NE(canvas.get_uniform_location(u), -1) << UNIFORMS[u] << " in 0x" << std::hex << v.mask;
+		}
+		for (const char *a : v.attributes) {
+			EXPECT_NE(attrib_location(program, a), -1) << a << " in 0x" << std::hex << v.mask;
+		}
+		// The pass's block at binding 0, 80 bytes, with the time after the projection.
+		const GLuint index = gl.GetUniformBlockIndex(program, "CanvasItemData");
+		ASSERT_NE(index, GLuint(GL_INVALID_INDEX));
+		GLint value = -1;
+		gl.GetActiveUniformBlockiv(program, index, GL_UNIFORM_BLOCK_BINDING, &value);
+		EXPECT_EQ(value, 0);
+		gl.GetActiveUniformBlockiv(program, index, GL_UNIFORM_BLOCK_DATA_SIZE, &value);
+		EXPECT_GE(value, 68);
+		EXPECT_LE(value, 80);
+	}
+	// Texture-rect mode reads no per-vertex uv.
+	set_conditionals(canvas, BIT(C, USE_TEXTURE_RECT), C::CONDITIONAL_MAX);
+	ASSERT_TRUE(bind_usable(canvas));
+	EXPECT_EQ(attrib_location(canvas.get_program(), "uv_attrib"), -1);
+	canvas.finalize();
+	EXPECT_EQ(engine_reports(), 0u);
+}
+
 } // namespace QV_TEST_UNIT

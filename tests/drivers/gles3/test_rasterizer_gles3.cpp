@@ -1263,7 +1263,8 @@ TEST_F(GLDriverTest, CustomCodeBuildsAVariantAndAFailedOneReportsOnce) {
 	shader.select_custom_code(code);
 	ASSERT_TRUE(shader.bind());
 	EXPECT_NE(GLLoader::gl.GetUniformBlockIndex(shader.get_program(), "UniformData"), GLuint(GL_INVALID_INDEX));
-	EXPECT_NE(shader.get_uniform(CanvasShaderGLES3::PROJECTION_MATRIX), -1);
+	EXPECT_NE(GLLoader::gl.GetUniformBlockIndex(shader.get_program(), "CanvasItemData"), GLuint(GL_INVALID_INDEX));
+	EXPECT_NE(shader.get_uniform(CanvasShaderGLES3::MODELVIEW_MATRIX), -1);
 
 	custom.fragment = "color = no_such_name;";
 	shader.set_custom_shader_code(code, custom);
