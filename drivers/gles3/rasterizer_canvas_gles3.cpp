@@ -175,10 +175,22 @@ void RasterizerCanvasGLES3::render_batches() {
 	// is white (sent with the uniforms the batches read). Vertices without
 	// a colour of their own all take their batch's (a program that names
 	// COLOR gets vertex colours): the colour attribute's constant value.
+	// Normal-mapped rects hand their on-screen direction per vertex.
+	const bool light_angles = bdata.light_angles_on;
+	if (light_angles) {
+		shader.set_conditional(CanvasShaderGLES3::USE_ATTRIB_LIGHT_ANGLE, true);
+	}
 	shader.bind();
 	if (shader.is_bound()) {
 		_upload_projection();
 		_draw_batches();
+	}
+	if (light_angles) {
+		shader.set_conditional(CanvasShaderGLES3::USE_ATTRIB_LIGHT_ANGLE, false);
+		shader.bind();
+		if (shader.is_bound()) {
+			_upload_projection();
+		}
 	}
 }
 
@@ -332,6 +344,54 @@ void RasterizerCanvasGLES3::batch_draw_single_rect(const Item *p_item, const Tra
 	}
 	shader.set_conditional(CanvasShaderGLES3::USE_TEXTURE_RECT, false);
 	// Back to the program and constants the batched vertices are drawn with.
+	shader.bind();
+	if (shader.is_bound()) {
+		_upload_projection();
+	}
+	reset_batch_constants();
+}
+
+void RasterizerCanvasGLES3::batch_draw_ninepatch(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::CommandNinePatch *p_np) {
+	const GLFunctions &gl = GLLoader::gl;
+	CanvasShaderGLES3 &shader = state.canvas_shader;
+	// One quad over the whole rect: the program maps each pixel to its
+	// cell of the texture, stretching or tiling the middle ones.
+	shader.set_conditional(CanvasShaderGLES3::USE_TEXTURE_RECT, true);
+	shader.set_conditional(CanvasShaderGLES3::USE_NINEPATCH, true);
+	shader.bind();
+	if (shader.is_bound()) {
+		_upload_projection();
+		_set_geometry_uniforms(p_item, p_xform, p_modulate);
+		_bind_normal_map(p_np->normal_map);
+		const BatchTexture tex = batch_texture_lookup(p_np->texture);
+		gl.BindTexture(GL_TEXTURE_2D, tex.gl_id);
+		gl.VertexAttrib4f(3, p_np->color.r, p_np->color.g, p_np->color.b, p_np->color.a);
+		Vector2 pixel(1, 1);
+		Rect2 src(0, 0, 1, 1);
+		if (tex.valid) {
+			if (p_np->source != Rect2()) {
+				pixel = Vector2(1.0f / p_np->source.size.x, 1.0f / p_np->source.size.y);
+				src = Rect2(p_np->source.position.x * tex.tex_pixel_size[0], p_np->source.position.y * tex.tex_pixel_size[1], p_np->source.size.x * tex.tex_pixel_size[0], p_np->source.size.y * tex.tex_pixel_size[1]);
+			} else {
+				pixel = Vector2(tex.tex_pixel_size[0], tex.tex_pixel_size[1]);
+			}
+		}
+		gl.Uniform2f(shader.get_uniform(CanvasShaderGLES3::COLOR_TEXPIXEL_SIZE), pixel.x, pixel.y);
+		gl.Uniform4f(shader.get_uniform(CanvasShaderGLES3::SRC_RECT), src.position.x, src.position.y, src.size.x, src.size.y);
+		gl.Uniform1i(shader.get_uniform(CanvasShaderGLES3::CLIP_RECT_UV), 0);
+		gl.Uniform1i(shader.get_uniform(CanvasShaderGLES3::NP_REPEAT_H), int(p_np->axis_x));
+		gl.Uniform1i(shader.get_uniform(CanvasShaderGLES3::NP_REPEAT_V), int(p_np->axis_y));
+		gl.Uniform1i(shader.get_uniform(CanvasShaderGLES3::NP_DRAW_CENTER), p_np->draw_center ? 1 : 0);
+		gl.Uniform4f(shader.get_uniform(CanvasShaderGLES3::NP_MARGINS), p_np->margin[MARGIN_LEFT], p_np->margin[MARGIN_TOP], p_np->margin[MARGIN_RIGHT], p_np->margin[MARGIN_BOTTOM]);
+		const Rect2 &dst = p_np->rect;
+		gl.Uniform4f(shader.get_uniform(CanvasShaderGLES3::DST_RECT), dst.position.x, dst.position.y, dst.size.x, dst.size.y);
+		gl.BindVertexArray(quad_array);
+		gl.DrawArrays(GL_TRIANGLE_FAN, 0, 4);
+		gl.BindVertexArray(0);
+		storage->info.current_counts.draw_calls_2d++;
+	}
+	shader.set_conditional(CanvasShaderGLES3::USE_NINEPATCH, false);
+	shader.set_conditional(CanvasShaderGLES3::USE_TEXTURE_RECT, false);
 	shader.bind();
 	if (shader.is_bound()) {
 		_upload_projection();
@@ -560,6 +620,7 @@ bool _streamable(const RasterizerCanvas::Item *p_item, const RasterizerCanvas::I
 	typedef RasterizerCanvas::Item Item;
 	switch (p_command->type) {
 		case Item::Command::TYPE_RECT:
+		case Item::Command::TYPE_NINEPATCH:
 		case Item::Command::TYPE_LINE:
 		case Item::Command::TYPE_POLYLINE:
 		case Item::Command::TYPE_PRIMITIVE:
@@ -616,6 +677,11 @@ bool RasterizerCanvasGLES3::batch_draw_streamed(const Item *p_item, const Transf
 		}
 		batch_flush();
 		batch_draw_single_rect(p_item, p_xform, p_modulate, static_cast<const Item::CommandRect *>(p_command));
+		return true;
+	}
+	if (p_command->type == Item::Command::TYPE_NINEPATCH) {
+		batch_flush();
+		batch_draw_ninepatch(p_item, p_xform, p_modulate, static_cast<const Item::CommandNinePatch *>(p_command));
 		return true;
 	}
 	CanvasShaderGLES3 &shader = state.canvas_shader;

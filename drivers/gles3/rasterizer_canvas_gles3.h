@@ -33,8 +33,8 @@ class RasterizerCanvasGLES3 : public RasterizerCanvasGroups<RasterizerCanvasGLES
 	// The flush's batches, drawn by the program bound.
 	void _draw_batches();
 	void batch_draw_geometry(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::Command *p_command);
-	// Without batching: draws a line, polyline, primitive, polygon or
-	// circle command at once through the streamed buffers, and a rect
+	// Without batching: draws a line, polyline, primitive, polygon,
+	// nine-patch or circle command at once through the streamed buffers, and a rect
 	// through the unit quad, after what is pending; false leaves the
 	// command to the batch vertices (another kind, a skinned polygon, one
 	// too large for the buffers, a rect under the flicker workaround).
@@ -48,6 +48,9 @@ class RasterizerCanvasGLES3 : public RasterizerCanvasGroups<RasterizerCanvasGLES
 	// Draws one rect through the unit quad (the program's rect mode), with
 	// p_xform as its transform and p_modulate as the item's modulate.
 	void batch_draw_single_rect(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::CommandRect *p_rect);
+	// Draws one nine-patch through the unit quad, its cells mapped by the
+	// program (without batching; batches cut nine-patches into quads).
+	void batch_draw_ninepatch(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::CommandNinePatch *p_np);
 	// Joining: items of a joined item draw with its first item's program,
 	// and a distance-field program thresholds every texture's alpha.
 	bool batch_join_program_differs(const Item *p_item, RenderItemState &r_ris) const;

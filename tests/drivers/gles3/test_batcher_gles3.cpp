@@ -112,6 +112,57 @@ TEST_F(GLDriverTest, SkeletonsPoseTheirPolygonsWithOrWithoutSoftwareSkinning) {
 	storage->free(skeleton);
 }
 
+// A nine-patch drawn on its own maps each pixel of its rect to its cell of
+// the texture: edges as they are, the middle stretched, tiled or tiled to
+// fit, or left out.
+TEST_F(GLDriverTest, NinePatchesMapTheirMiddleByEachAxisMode) {
+	// 5x5 texels of (50 x, 50 y, 0): one texel of margin on each side.
+	std::vector<uint8_t> texels;
+	for (int y = 0; y < 5; y++) {
+		for (int x = 0; x < 5; x++) {
+			texels.insert(texels.end(), { uint8_t(x * 50), uint8_t(y * 50), 0, 255 });
+		}
+	}
+	const RID texture = make_texture(5, 5, texels);
+	typedef RedoruRezize::NinePatchAxisMode Mode;
+	struct Case {
+		Mode mode;
+		bool draw_center;
+		int texel[12]; // of each pixel of the middle row along x; -1: not drawn
+	};
+	const Case cases[] = {
+		{ RedoruRezize::NINE_PATCH_STRETCH, true, { 0, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 4 } },
+		{ RedoruRezize::NINE_PATCH_TILE, true, { 0, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 4 } },
+		// 10 pixels of middle over 3 texels: 3 copies, each 10/3 wide.
+		{ RedoruRezize::NINE_PATCH_TILE_FIT, true, { 0, 1, 2, 3, 1, 2, 2, 3, 1, 2, 3, 4 } },
+		{ RedoruRezize::NINE_PATCH_TILE, false, { 0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 4 } },
+	};
+	const bool saved = canvas->bdata.settings.use_batching;
+	canvas->bdata.settings.use_batching = false;
+	for (const Case &c : cases) {
+		const RID rt = begin_target(12, 5, Color(0, 0, 0, 1));
+		Item *item = new_item();
+		Item::CommandNinePatch *np = item->alloc_command<Item::CommandNinePatch>();
+		np->rect = Rect2(0, 0, 12, 5);
+		np->texture = texture;
+		np->color = Color(1, 1, 1, 1);
+		np->margin[MARGIN_LEFT] = np->margin[MARGIN_TOP] = np->margin[MARGIN_RIGHT] = np->margin[MARGIN_BOTTOM] = 1;
+		np->axis_x = c.mode;
+		np->draw_center = c.draw_center;
+		draw_items({ item });
+		const std::vector<Pixel> px = read_target(rt, 12, 5);
+		for (int x = 0; x < 12; x++) {
+			const Pixel expected = c.texel[x] < 0 ? Pixel{ 0, 0, 0, 255 } : Pixel{ uint8_t(c.texel[x] * 50), 100, 0, 255 };
+			EXPECT_TRUE(pixel_near(px[2 * 12 + x], expected, 1)) << "mode " << int(c.mode) << " centre " << c.draw_center << " pixel " << x;
+		}
+		// The top edge row keeps its cells whether the centre is drawn or not.
+		EXPECT_TRUE(pixel_near(px[5], Pixel{ uint8_t(c.texel[5] < 0 ? 100 : c.texel[5] * 50), 0, 0, 255 }, 1)) << "mode " << int(c.mode) << " top edge";
+		storage->free(rt);
+	}
+	canvas->bdata.settings.use_batching = saved;
+	storage->free(texture);
+}
+
 TEST_F(GLDriverTest, FlushWidensColoursOnlyWhenColourChangesSplitEnoughQuads) {
 	// 100 rects of one texture; the colour runs decide the format.
 	const RID texture = make_texture(1, 1, { 255, 255, 255, 255 });

@@ -1105,33 +1105,38 @@ TEST_F(GLCanvasLightJoinTest, EachCommandIsLitThroughItsOwnNormalMap) {
 
 TEST_F(GLCanvasLightJoinTest, LoneLitRectOutsideBatchesLooksTheSame) {
 	// A turned, normal-mapped rect alone under an add light, its passes drawn
-	// through the quad rather than batched.
+	// through the quad rather than batched (where its direction comes with
+	// its vertices), plain and flipped.
 	const RID normal = make_texture(1, 1, { 200, 90, 255, 255 });
 	Light *light = new_light(RR::CANVAS_LIGHT_MODE_ADD, Vector2(40, 8), Size2(64, 16));
 	light->color = Color(0.5, 0.75, 1, 1);
 	light->height = 6;
 	prepare(light);
-	std::vector<Pixel> pictures[2];
-	uint32_t fallbacks[2] = {};
 	const bool saved = canvas->bdata.settings.single_rect_fallback;
-	for (int on = 0; on < 2; on++) {
-		canvas->bdata.settings.single_rect_fallback = on == 1;
-		Item *item = new_item();
-		item->final_transform = Transform2D(0.5f, Vector2(20, 1));
-		item->final_modulate = Color(1, 0.8f, 0.9f, 1);
-		add_rect(item, Rect2(0, 0, 20, 10), Color(0.5, 0.5, 0.5, 1))->normal_map = normal;
-		const uint32_t before = canvas->get_batch_data().single_rect_fallbacks;
-		int draws = 0;
-		pictures[on] = draw_joined({ item }, { light }, 32, draws);
-		fallbacks[on] = canvas->get_batch_data().single_rect_fallbacks - before;
+	for (const uint32_t flags : { 0u, uint32_t(Item::FLAG_FLIP_H), uint32_t(Item::FLAG_FLIP_V), uint32_t(Item::FLAG_FLIP_H | Item::FLAG_FLIP_V) }) {
+		std::vector<Pixel> pictures[2];
+		uint32_t fallbacks[2] = {};
+		for (int on = 0; on < 2; on++) {
+			canvas->bdata.settings.single_rect_fallback = on == 1;
+			Item *item = new_item();
+			item->final_transform = Transform2D(0.5f, Vector2(20, 1));
+			item->final_modulate = Color(1, 0.8f, 0.9f, 1);
+			Item::CommandRect *rect = add_rect(item, Rect2(0, 0, 20, 10), Color(0.5, 0.5, 0.5, 1));
+			rect->normal_map = normal;
+			rect->flags = flags;
+			const uint32_t before = canvas->get_batch_data().single_rect_fallbacks;
+			int draws = 0;
+			pictures[on] = draw_joined({ item }, { light }, 32, draws);
+			fallbacks[on] = canvas->get_batch_data().single_rect_fallbacks - before;
+		}
+		// The unlit pass and the light pass.
+		EXPECT_EQ(fallbacks[0], 0u);
+		EXPECT_EQ(fallbacks[1], 2u);
+		for (size_t i = 0; i < pictures[0].size(); i++) {
+			ASSERT_TRUE(pixel_near(pictures[1][i], pictures[0][i], 1)) << "flags " << flags << " pixel " << i % 64 << ", " << i / 64;
+		}
 	}
 	canvas->bdata.settings.single_rect_fallback = saved;
-	// The unlit pass and the light pass.
-	EXPECT_EQ(fallbacks[0], 0u);
-	EXPECT_EQ(fallbacks[1], 2u);
-	for (size_t i = 0; i < pictures[0].size(); i++) {
-		ASSERT_TRUE(pixel_near(pictures[1][i], pictures[0][i], 1)) << "pixel " << i % 64 << ", " << i / 64;
-	}
 }
 
 } // namespace QV_TEST_UNIT
