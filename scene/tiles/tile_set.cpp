@@ -200,7 +200,10 @@ Vector2 TileSet::tile_get_occluder_offset(int p_id) const {
 // Shapes.
 
 bool TileSet::_grow_shapes(TileData &p_tile, int p_shape_id) {
-	ERR_FAIL_COND_V(p_shape_id >= MAX_SHAPES_PER_TILE, false);
+	// A list grows to the index + 1 entries a setter names; past the last
+	// index an int counts, that size would overflow.
+	const int largest = INT32_MAX;
+	ERR_FAIL_COND_V(p_shape_id == largest, false);
 	if (p_shape_id < p_tile.shapes.size()) {
 		return true;
 	}

@@ -57,12 +57,6 @@ public:
 		BIND_BOTTOMRIGHT = 256,
 	};
 
-	// A setter naming a shape index at or past this is refused: the list
-	// grows to the index a setter names, and a stored or scripted index must
-	// not be able to ask for gigabytes. Adding a shape grows it by one and
-	// is never refused.
-	static constexpr int MAX_SHAPES_PER_TILE = 1 << 16;
-
 	struct ShapeData {
 		Ref<Shape2D> shape;
 		Transform2D shape_transform; // its origin is the shape offset

@@ -143,18 +143,46 @@ TEST_F(TileSetTest, ShapeListsGrowToTheIndexNamed) {
 	EXPECT_FALSE(ts->tile_get_shape_one_way(1, 3));
 	EXPECT_EQ(ts->tile_get_shape_one_way_margin(1, 3), 1.0f);
 
-	// Indices a list could not sensibly grow to are refused.
+	// Adding grows the list by one whatever its length.
+	const int far = 1 << 16;
 	errors.clear();
-	ts->tile_set_shape_one_way(1, TileSet::MAX_SHAPES_PER_TILE, true);
-	EXPECT_EQ(errors.last(), "Condition \"p_shape_id >= MAX_SHAPES_PER_TILE\" is true. Returned: false");
-	EXPECT_EQ(ts->tile_get_shape_count(1), 4);
-	// Adding grows the list by one whatever its length: never refused.
 	ts->create_tile(2);
-	for (int i = 0; i <= TileSet::MAX_SHAPES_PER_TILE; i++) {
+	for (int i = 0; i <= far; i++) {
 		ts->tile_add_shape(2, box, Transform2D());
 	}
-	EXPECT_EQ(ts->tile_get_shape_count(2), TileSet::MAX_SHAPES_PER_TILE + 1);
-	EXPECT_EQ(errors.count(), 1u);
+	EXPECT_EQ(ts->tile_get_shape_count(2), far + 1);
+	EXPECT_EQ(errors.count(), 0u);
+}
+
+// Every setter grows the list to a far index as to a near one; only the last
+// index an int holds is refused, as the list could not count past it.
+TEST_F(TileSetTest, SettersGrowToFarIndicesButNotPastTheIntRange) {
+	Ref<RectangleShape2D> box;
+	box.instance();
+	const Transform2D moved(0, Vector2(1, 2));
+	const struct {
+		const char *name;
+		std::function<void(TileSet *, int)> set;
+		std::function<bool(TileSet *, int)> stored;
+	} setters[] = {
+		{ "shape", [&](TileSet *t, int i) { t->tile_set_shape(0, i, box); }, [&](TileSet *t, int i) { return t->tile_get_shape(0, i) == box; } },
+		{ "transform", [&](TileSet *t, int i) { t->tile_set_shape_transform(0, i, moved); }, [&](TileSet *t, int i) { return t->tile_get_shape_transform(0, i) == moved; } },
+		{ "one way", [](TileSet *t, int i) { t->tile_set_shape_one_way(0, i, true); }, [](TileSet *t, int i) { return t->tile_get_shape_one_way(0, i); } },
+		{ "margin", [](TileSet *t, int i) { t->tile_set_shape_one_way_margin(0, i, 3); }, [](TileSet *t, int i) { return t->tile_get_shape_one_way_margin(0, i) == 3.0f; } },
+	};
+	const int far = 1 << 16;
+	for (const auto &s : setters) {
+		ts->clear();
+		ts->create_tile(0);
+		errors.clear();
+		s.set(ts.ptr(), far);
+		EXPECT_EQ(errors.count(), 0u) << s.name << ": " << errors.last();
+		EXPECT_EQ(ts->tile_get_shape_count(0), far + 1) << s.name;
+		EXPECT_TRUE(s.stored(ts.ptr(), far)) << s.name;
+		s.set(ts.ptr(), INT32_MAX);
+		EXPECT_EQ(errors.last(), "Condition \"p_shape_id == largest\" is true. Returned: false") << s.name;
+		EXPECT_EQ(ts->tile_get_shape_count(0), far + 1) << s.name;
+	}
 	ts->tile_set_shape_offset(9, -1, Vector2());
 	EXPECT_EQ(errors.count(), 3u); // the getter's report, then the setter's
 	EXPECT_EQ(errors.last(), "Condition \"!tile_map.has(p_id)\" is true.");

@@ -224,13 +224,13 @@ TEST_F(TileSetStoredTest, SingleShapeKeysAndTheShapeList) {
 	EXPECT_EQ(errors.last(), "Condition \"true\" is true. Continuing.");
 	EXPECT_EQ(ts->tile_get_shape_count(0), 0);
 	EXPECT_EQ(emitted("changed"), 1u);
-	// A list longer than the setters' index limit is kept whole.
+	// A long list is kept whole.
 	Array many;
-	for (int i = 0; i <= TileSet::MAX_SHAPES_PER_TILE; i++) {
+	for (int i = 0; i <= 1 << 16; i++) {
 		many.push_back(s2);
 	}
 	ts->callv("tile_set_shapes", array_of({ 0, many }));
-	EXPECT_EQ(ts->tile_get_shape_count(0), TileSet::MAX_SHAPES_PER_TILE + 1);
+	EXPECT_EQ(ts->tile_get_shape_count(0), (1 << 16) + 1);
 	ts->callv("tile_set_shapes", array_of({ 0, Array() }));
 
 	// The array form lists the five keys in order.
