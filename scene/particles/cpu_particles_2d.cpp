@@ -38,6 +38,8 @@ void CPUParticles2D::set_emitting(bool p_emitting) {
 
 void CPUParticles2D::set_amount(int p_amount) {
 	ERR_FAIL_COND(p_amount < 1);
+	// Past it, RECORD_FLOATS * p_amount overflows an int and would size the
+	// record array short of the particles written into it.
 	ERR_FAIL_COND(p_amount > MAX_AMOUNT);
 	// Every array grows before any is written: when the allocator refuses
 	// one, the pool and the amount stay as they were.

@@ -70,6 +70,8 @@ TEST_F(CPUParticles2DTest, GuardsKeepTheOldValuesAndReport) {
 	} cases[] = {
 		{ [n] { n->set_amount(0); }, "Condition \"p_amount < 1\" is true." },
 		{ [n] { n->set_amount(-3); }, "Condition \"p_amount < 1\" is true." },
+		// 13 floats a particle: past this the record count overflows an int.
+		{ [n] { n->set_amount(P::MAX_AMOUNT + 1); }, "Condition \"p_amount > MAX_AMOUNT\" is true." },
 		{ [n] { n->set_lifetime(0); }, "Condition \"p_lifetime <= 0\" is true." },
 		{ [n] { n->set_param(P::PARAM_MAX, 1); }, "Index p_param = 12 is out of bounds (PARAM_MAX = 12)." },
 		{ [n] { n->set_particle_flag(P::FLAG_MAX, true); }, "Index p_flag = 3 is out of bounds (FLAG_MAX = 3)." },
