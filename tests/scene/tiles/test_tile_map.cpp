@@ -8,6 +8,7 @@
 #include "tests/scene/tiles/tiles_fixture.h"
 
 #include <functional>
+#include <string>
 
 namespace QV_TEST_UNIT {
 
@@ -81,6 +82,34 @@ TEST_F(TileMapTest, PositionsWrapAtSixteenBitsAndTruncate) {
 	EXPECT_EQ(map->get_cell(4, 4), -8388608);
 	EXPECT_EQ(map->get_cell(9, 9), TileMap::INVALID_CELL);
 	EXPECT_EQ(map->get_cell_autotile_coord(9, 9), Vector2());
+	memdelete(map);
+}
+
+// The collision bit accessors take bits 0 to 31 only: any other would shift
+// by the width of the mask or by a negative count.
+TEST_F(TileMapTest, CollisionBitsOutsideTheMaskAreRefused) {
+	TileMap *map = memnew(TileMap);
+	map->set_collision_layer(5);
+	map->set_collision_mask(6);
+	for (int bit : { -1, 32, 40 }) {
+		const std::string report = "Index p_bit = " + std::to_string(bit) + " is out of bounds (32 = 32).";
+		const struct {
+			const char *name;
+			std::function<void()> call;
+		} calls[] = {
+			{ "set layer bit", [&] { map->set_collision_layer_bit(bit, true); } },
+			{ "get layer bit", [&] { EXPECT_FALSE(map->get_collision_layer_bit(bit)); } },
+			{ "set mask bit", [&] { map->set_collision_mask_bit(bit, false); } },
+			{ "get mask bit", [&] { EXPECT_FALSE(map->get_collision_mask_bit(bit)); } },
+		};
+		for (const auto &c : calls) {
+			errors.clear();
+			c.call();
+			EXPECT_EQ(errors.last(), report) << c.name << " " << bit;
+		}
+	}
+	EXPECT_EQ(map->get_collision_layer(), 5u);
+	EXPECT_EQ(map->get_collision_mask(), 6u);
 	memdelete(map);
 }
 
