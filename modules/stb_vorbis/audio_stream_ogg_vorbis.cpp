@@ -138,7 +138,9 @@ Ref<AudioStreamPlayback> AudioStreamOGGVorbis::instance_playback() {
 	ovs->vorbis_stream = Ref<AudioStreamOGGVorbis>(this);
 	ovs->data = data;
 	ovs->decoder_work = _audio_alloc(decoder_mem_size);
-	// Out of memory: the decoder would build itself at a null address.
+	// Out of memory. Given no work area the decoder would take its memory
+	// from the heap, and the playback, which closes only a decoder living in
+	// its work block, would never release it.
 	ERR_FAIL_COND_V(!ovs->decoder_work, Ref<AudioStreamPlaybackOGGVorbis>());
 	stb_vorbis_alloc work;
 	work.alloc_buffer = (char *)ovs->decoder_work;
@@ -190,6 +192,9 @@ void AudioStreamOGGVorbis::set_data(const PoolVector<uint8_t> &p_data) {
 
 	std::shared_ptr<OggVorbisBlock> block = std::make_shared<OggVorbisBlock>();
 	block->bytes = (uint8_t *)_audio_alloc(src_data_len, src);
+	// Out of memory: a stream with a size and no bytes would hand the decoder
+	// a null file and copy from null in get_data. The new block is made
+	// before the old one goes, so the stored file stays.
 	ERR_FAIL_COND(!block->bytes);
 	block->size = src_data_len;
 	block->channels = info.channels;

@@ -1,6 +1,7 @@
 #include "modules/stb_vorbis/audio_stream_ogg_vorbis.h"
 #include "modules/stb_vorbis/register_types.h"
 #include "tests/servers/audio/audio_test_driver.h"
+#include "tests/support/allocation_cap.h"
 #include "tests/support/error_capture.h"
 
 #include "core/object/class_db.h"
@@ -144,6 +145,38 @@ TEST_F(AudioStreamOGGVorbisTest, BadBytesLeaveTheStoredFile) {
 	ASSERT_TRUE(pb.is_valid());
 	pb->start();
 	EXPECT_NEAR(crossings_hz(play(pb, 11025), 0, 44100), 440, 15);
+}
+
+// Blocks the allocator refuses: a playback's work area (256 KiB for this
+// file), and the stream's copy of a file (padded to 4 MiB). No playback is
+// made, and the stream keeps the file it had and goes on playing it.
+TEST_F(AudioStreamOGGVorbisTest, RefusedBlocksMakeNoPlaybackAndKeepTheFile) {
+	if (!in_allocation_capped_child("AudioStreamOGGVorbisTest.RefusedBlocksMakeNoPlaybackAndKeepTheFile", 16)) {
+		return;
+	}
+	const PoolVector<uint8_t> file = read_file("sine_mono.ogg");
+	ogg->set_data(file);
+	PoolVector<uint8_t> padded = file;
+	ASSERT_EQ(padded.resize(4 << 20), OK);
+	ErrorCapture errors;
+	{
+		AddressSpaceRoom room(128 << 10);
+		EXPECT_TRUE(ogg->instance_playback().is_null());
+		EXPECT_TRUE(errors.has("Condition \"!ovs->decoder_work\" is true. Returned: Ref<AudioStreamPlaybackOGGVorbis>()"));
+	}
+	{
+		AddressSpaceRoom room(2 << 20);
+		ogg->set_data(padded);
+		EXPECT_TRUE(errors.has("Condition \"!block->bytes\" is true."));
+	}
+	const PoolVector<uint8_t> kept = ogg->get_data();
+	ASSERT_EQ(kept.size(), file.size());
+	EXPECT_EQ(memcmp(kept.read().ptr(), file.read().ptr(), file.size()), 0);
+	Ref<AudioStreamPlayback> pb = ogg->instance_playback();
+	ASSERT_TRUE(pb.is_valid());
+	pb->start();
+	EXPECT_NEAR(crossings_hz(play(pb, 11025), 0, 44100), 440, 15);
+	end_allocation_capped_body();
 }
 
 // The decoder sizes comment texts in int arithmetic that a length near 2^31
