@@ -28,28 +28,28 @@ void TileMap::set_collision_mask(uint32_t p_mask) {
 	}
 }
 
-// The bit accessors refuse a bit outside 0..31: shifting by it would be
-// undefined (a shift by the width or more, or by a negative count).
+// A bit index counts by its low five bits, as the physics nodes take it, so
+// that every index names a bit of the word and none shifts out of it.
+static uint32_t _tile_map_bit(int p_bit) {
+	return uint32_t(1) << (uint32_t(p_bit) & 31u);
+}
+
 void TileMap::set_collision_layer_bit(int p_bit, bool p_value) {
-	ERR_FAIL_INDEX(p_bit, 32);
-	const uint32_t bit = uint32_t(1) << p_bit;
+	const uint32_t bit = _tile_map_bit(p_bit);
 	set_collision_layer(p_value ? collision_layer | bit : collision_layer & ~bit);
 }
 
 bool TileMap::get_collision_layer_bit(int p_bit) const {
-	ERR_FAIL_INDEX_V(p_bit, 32, false);
-	return collision_layer & (uint32_t(1) << p_bit);
+	return collision_layer & _tile_map_bit(p_bit);
 }
 
 void TileMap::set_collision_mask_bit(int p_bit, bool p_value) {
-	ERR_FAIL_INDEX(p_bit, 32);
-	const uint32_t bit = uint32_t(1) << p_bit;
+	const uint32_t bit = _tile_map_bit(p_bit);
 	set_collision_mask(p_value ? collision_mask | bit : collision_mask & ~bit);
 }
 
 bool TileMap::get_collision_mask_bit(int p_bit) const {
-	ERR_FAIL_INDEX_V(p_bit, 32, false);
-	return collision_mask & (uint32_t(1) << p_bit);
+	return collision_mask & _tile_map_bit(p_bit);
 }
 
 void TileMap::set_collision_friction(float p_friction) {

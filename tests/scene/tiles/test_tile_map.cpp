@@ -8,7 +8,6 @@
 #include "tests/scene/tiles/tiles_fixture.h"
 
 #include <functional>
-#include <string>
 
 namespace QV_TEST_UNIT {
 
@@ -85,31 +84,26 @@ TEST_F(TileMapTest, PositionsWrapAtSixteenBitsAndTruncate) {
 	memdelete(map);
 }
 
-// The collision bit accessors take bits 0 to 31 only: any other would shift
-// by the width of the mask or by a negative count.
-TEST_F(TileMapTest, CollisionBitsOutsideTheMaskAreRefused) {
+// The collision bit accessors make no range test and report nothing: a bit
+// index counts by its low five bits, so -1 names bit 31, 32 bit 0, 40 bit 8.
+TEST_F(TileMapTest, CollisionBitIndicesCountByTheirLowFiveBits) {
 	TileMap *map = memnew(TileMap);
-	map->set_collision_layer(5);
-	map->set_collision_mask(6);
-	for (int bit : { -1, 32, 40 }) {
-		const std::string report = "Index p_bit = " + std::to_string(bit) + " is out of bounds (32 = 32).";
-		const struct {
-			const char *name;
-			std::function<void()> call;
-		} calls[] = {
-			{ "set layer bit", [&] { map->set_collision_layer_bit(bit, true); } },
-			{ "get layer bit", [&] { EXPECT_FALSE(map->get_collision_layer_bit(bit)); } },
-			{ "set mask bit", [&] { map->set_collision_mask_bit(bit, false); } },
-			{ "get mask bit", [&] { EXPECT_FALSE(map->get_collision_mask_bit(bit)); } },
-		};
-		for (const auto &c : calls) {
-			errors.clear();
-			c.call();
-			EXPECT_EQ(errors.last(), report) << c.name << " " << bit;
-		}
+	const struct {
+		int bit;
+		uint32_t value;
+	} cases[] = { { 3, 8u }, { -1, 0x80000000u }, { 32, 1u }, { 40, 256u } };
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.bit);
+		map->set_collision_layer(0);
+		map->set_collision_mask(~0u);
+		map->set_collision_layer_bit(c.bit, true);
+		map->set_collision_mask_bit(c.bit, false);
+		EXPECT_EQ(map->get_collision_layer(), c.value);
+		EXPECT_EQ(map->get_collision_mask(), ~c.value);
+		EXPECT_TRUE(map->get_collision_layer_bit(c.bit));
+		EXPECT_FALSE(map->get_collision_mask_bit(c.bit));
 	}
-	EXPECT_EQ(map->get_collision_layer(), 5u);
-	EXPECT_EQ(map->get_collision_mask(), 6u);
+	EXPECT_EQ(errors.count(), 0u);
 	memdelete(map);
 }
 
