@@ -667,6 +667,8 @@ void VisualScriptPropertyGet::set_base_path(const NodePath &p_type) {
 }
 
 void VisualScriptPropertyGet::set_call_mode(int p_mode) {
+	// The mode indexes the node's text table and chooses its input port: a
+	// mode past them (from a file or a script) would be read out of bounds.
 	ERR_FAIL_INDEX(p_mode, int(CALL_MODE_COUNT));
 	if (call_mode == p_mode) {
 		return;

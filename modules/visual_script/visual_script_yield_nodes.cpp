@@ -271,6 +271,9 @@ void VisualScriptYieldSignal::set_base_path(const NodePath &p_type) {
 }
 
 void VisualScriptYieldSignal::set_call_mode(int p_mode) {
+	// The mode indexes the caption table and names the target object: a
+	// mode past them (from a file or a script) has neither, and its caption
+	// would be read out of bounds.
 	ERR_FAIL_INDEX(p_mode, int(CALL_MODE_COUNT));
 	if (call_mode == p_mode) {
 		return;
