@@ -1,7 +1,8 @@
 // ClippedCamera against the built-in 3D physics space: a static wall
 // between the parent and the camera pulls the rendered view forward, and
 // the mask, the body switch and the exceptions let the sweep pass; the
-// early stops keep the last offset; the process mode switch.
+// early stops keep the last offset; the process mode switch; mask bits
+// outside the mask.
 
 #include "scene/3d/clipped_camera.h"
 #include "scene/main/viewport.h"
@@ -139,6 +140,19 @@ TEST_F(ClippedCameraTest, ExceptionsTakeOnlyCollisionObjectsAndTheModeSwitchesPr
 	EXPECT_FALSE(camera->is_physics_processing_internal());
 	EXPECT_FALSE(camera->is_processing_internal());
 	EXPECT_EQ(errors.count(), 0u);
+
+	// A bit outside 0..31 names no bit of the mask: nothing changes and it
+	// reads false (a shift by it would land on another bit).
+	camera->set_collision_mask(0x80000001u);
+	for (int bit : { 32, 33, -1 }) {
+		SCOPED_TRACE(bit);
+		errors.clear();
+		camera->set_collision_mask_bit(bit, false);
+		camera->set_collision_mask_bit(bit, true);
+		EXPECT_EQ(camera->get_collision_mask(), 0x80000001u);
+		EXPECT_FALSE(camera->get_collision_mask_bit(bit));
+		EXPECT_EQ(errors.count(), 3u);
+	}
 }
 
 } // namespace QV_TEST_UNIT

@@ -1,6 +1,6 @@
 // GIProbe and GIProbeData: the node's settings and where they go, which
 // meshes a bake takes, what a bake hands the rendering server, the debug
-// view, and the data resource's pass-through (cell arrays included, octree
+// view, refused extents, and the data resource's pass-through (cell arrays included, octree
 // or not) and text round trip.
 
 #include "core/config/project_settings.h"
@@ -15,6 +15,7 @@
 #include "tests/scene/3d/spatial_fixture.h"
 #include "tests/support/temp_dir.h"
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -267,6 +268,24 @@ TEST_F(GIProbeTest, EmptyScenesBakeTheRootCellOnly) {
 	ASSERT_TRUE(alone->get_probe_data().is_valid());
 	EXPECT_EQ(alone->get_probe_data()->get_dynamic_data().size(), 28);
 	memdelete(alone);
+}
+
+// Extents a script or a scene can give that make no grid: the bake is
+// refused with the baker's report, and the last good data stay.
+TEST_F(GIProbeTest, ExtentsThatMakeNoGridBakeNothing) {
+	mesh_instance(level, Vector3(), 0.25f);
+	probe->bake();
+	const Ref<GIProbeData> good = probe->get_probe_data();
+	ASSERT_TRUE(good.is_valid());
+	for (const Vector3 &bad : { Vector3(0, 2, 2), Vector3(2, -1, 2), Vector3(2, 2, NAN), Vector3(INFINITY, 2, 2) }) {
+		SCOPED_TRACE(String(Variant(bad)).utf8().get_data());
+		probe->set_extents(bad);
+		errors.clear();
+		probe->bake();
+		EXPECT_EQ(probe->get_probe_data(), good);
+		ASSERT_EQ(errors.count(), 2u);
+		EXPECT_EQ(errors.errors[0].message, "The bake bounds must be finite with a positive size on every axis.");
+	}
 }
 
 TEST_F(GIProbeTest, DebugBakeAddsAMultimeshChildEachTime) {

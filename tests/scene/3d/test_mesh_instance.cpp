@@ -94,6 +94,14 @@ TEST_F(MeshInstanceTest, TheMeshIsTheBaseAndItsSurfacesHaveMaterialSlots) {
 	mi->set_mesh(three);
 	three->add_surface_from_arrays(Mesh::PRIMITIVE_TRIANGLES, surface({ { Mesh::ARRAY_VERTEX, pool<Vector3>({ Vector3(), Vector3(1, 0, 0), Vector3(0, 1, 0) }) } }), Array(), 0);
 	EXPECT_EQ(mi->get_surface_material_count(), 4);
+
+	// The change handler is bound for scripts: called on a node without a
+	// mesh it reports and keeps the (empty) slots.
+	mi->set_mesh(Ref<Mesh>());
+	errors.clear();
+	mi->call("_mesh_changed");
+	EXPECT_EQ(errors.last(), "Condition \"mesh.is_null()\" is true.");
+	EXPECT_EQ(mi->get_surface_material_count(), 0);
 }
 
 TEST_F(MeshInstanceTest, TheOverrideTheNodesMaterialOrTheMeshsDrawsASurface) {

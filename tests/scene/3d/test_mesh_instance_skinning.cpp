@@ -2,8 +2,8 @@
 // blend of bones and weights, normals by the plain basis or its inverse
 // transpose, tangents only for materials that use them, the surfaces left
 // out (and those after them kept in step), a stored surface without
-// vertices left out of the copy, rebuilds, hidden nodes, guards and the
-// once-per-process decision.
+// vertices left out of the copy, surface bytes short of their records,
+// rebuilds, hidden nodes, guards and the once-per-process decision.
 
 #include "core/config/project_settings.h"
 #include "scene/resources/material.h"
@@ -42,7 +42,47 @@ protected:
 	}
 };
 
+// A server in front whose packed bytes of a surface come back short on one
+// call: 0 the read data of the copy, 1 its write data.
+class ShortBytesServer : public ServerSpy {
+public:
+	int short_call = -1;
+	mutable int calls_made = 0;
+	using ServerSpy::ServerSpy;
+	PoolVector<uint8_t> mesh_surface_get_array(RID p_mesh, int p_surface) const override {
+		PoolVector<uint8_t> bytes = ServerSpy::mesh_surface_get_array(p_mesh, p_surface);
+		if (calls_made++ == short_call) {
+			bytes.resize(bytes.size() / 2);
+		}
+		return bytes;
+	}
+};
+
 } // namespace
+
+// Bytes that fall short of what the surface's format and counts promise
+// leave the surface as it was: the update reads and writes within them.
+TEST_F(SoftwareSkinningTest, SurfaceBytesShortOfTheirRecordsAreLeftAlone) {
+	const char *const reports[] = {
+		"Condition \"uint64_t(read_stride) * vertex_count > uint64_t(data.read_buffer.size())\" is true. Continuing.",
+		"Condition \"uint64_t(write_stride) * vertex_count > uint64_t(data.write_buffer.size())\" is true. Continuing.",
+	};
+	for (int which = 0; which < 2; which++) {
+		SCOPED_TRACE(which);
+		ShortBytesServer *server = memnew(ShortBytesServer(RedoruRezize::get_singleton()));
+		server->recording = false;
+		server->short_call = which;
+		MeshInstance *mi = instance(skinned_triangle());
+		EXPECT_EQ(server->calls_made, 2);
+		errors.clear();
+		pose(1, Transform(Basis(), Vector3(2, 0, 0)));
+		EXPECT_TRUE(errors.has(reports[which])) << errors.last();
+		expect_points(drawn(mi), { Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1) }); // the rest pose
+		memdelete(server);
+		skeleton->remove_child(mi);
+		memdelete(mi);
+	}
+}
 
 TEST_F(SoftwareSkinningTest, BonesAndWeightsBlendEveryVertexExactly) {
 	MeshInstance *mi = instance(skinned_triangle());

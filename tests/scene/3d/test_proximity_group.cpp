@@ -6,6 +6,7 @@
 #include "tests/scene/3d/spatial_fixture.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace QV_TEST_UNIT {
 
@@ -137,6 +138,22 @@ TEST_F(ProximityGroupTest, RadiiThatReachTooFarAreRefused) {
 	flush();
 	EXPECT_EQ(errors.count(), 2u);
 	EXPECT_EQ(groups_of(g), before);
+
+	// A range whose ends are no integers: its cells cannot be named or walked.
+	g->set_translation(Vector3());
+	flush();
+	for (const Vector3 &radius : { Vector3(1e10f, 1, 1), Vector3(1, -3e9f, 1), Vector3(1, 1, NAN) }) {
+		SCOPED_TRACE(String(Variant(radius)).utf8().get_data());
+		g->set_grid_radius(radius);
+		errors.clear();
+		g->set_translation(Vector3(0.2f, 0, 0));
+		flush();
+		ASSERT_EQ(errors.count(), 1u);
+		EXPECT_EQ(errors.errors[0].message, "Proximity group grid radius out of range.");
+		EXPECT_EQ(groups_of(g), before);
+		g->set_translation(Vector3());
+		flush();
+	}
 }
 
 TEST_F(ProximityGroupTest, BroadcastsReachNearbyGroupsOncePerSharedGroup) {

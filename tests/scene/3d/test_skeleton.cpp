@@ -216,6 +216,21 @@ TEST_F(SkeletonTest, EditsInOneFrameCostOneUpdate) {
 	EXPECT_EQ(updates, 5);
 }
 
+// The update that a read runs first tells the receivers of
+// "skeleton_updated", which may take bones away: the read then names no bone.
+TEST_F(SkeletonTest, AReadWhoseUpdateRemovesTheBoneReportsIt) {
+	chain({ "a", "b" });
+	flush_queue();
+	LogNode *eraser = add(root(), "eraser");
+	eraser->on_touch = [this](LogNode *, int) { sk->clear_bones(); };
+	sk->connect("skeleton_updated", eraser, "touch", varray(0));
+	sk->set_bone_pose(1, Transform(Basis(), Vector3(0, 2, 0)));
+	errors.clear();
+	EXPECT_EQ(sk->get_bone_global_pose(1), Transform());
+	EXPECT_EQ(sk->get_bone_count(), 0);
+	EXPECT_EQ(errors.last(), "Index p_bone = 1 is out of bounds (bones.size() = 0).");
+}
+
 TEST_F(SkeletonTest, AFullQueueLeavesTheNextEditToAskAgain) {
 	chain({ "a" });
 	flush_queue();

@@ -7,7 +7,9 @@
 #include "scene/resources/spatial_material.h"
 #include "tests/scene/3d/spatial_fixture.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace QV_TEST_UNIT {
@@ -130,7 +132,7 @@ TEST_F(VoxelLightmapTest, SizeComesFromTheHintOrTheAreas) {
 	}
 }
 
-TEST_F(VoxelLightmapTest, SurfacesWithoutUV2OrNormalsAreRefused) {
+TEST_F(VoxelLightmapTest, SurfacesWithoutUV2NormalsOrACountableSizeAreRefused) {
 	bake_scene(0, 0, false, false);
 	struct Case {
 		bool uv2;
@@ -151,6 +153,21 @@ TEST_F(VoxelLightmapTest, SurfacesWithoutUV2OrNormalsAreRefused) {
 		EXPECT_EQ(errors.errors[0].error, c.message);
 		EXPECT_EQ(errors.errors[0].function, "make_lightmap");
 		EXPECT_EQ(lm.width, 77) << "the result is left alone";
+	}
+
+	// A size hint (from a scene file or a script) whose texels the texel and
+	// light arrays cannot count: the mesh is refused before anything is sized.
+	for (const Vector2 &hint : { Vector2(65536, 65536), Vector2(3e9f, 1), Vector2(INFINITY, 4) }) {
+		SCOPED_TRACE(String(Variant(hint)).utf8().get_data());
+		Ref<Mesh> mesh = lit_square(1.5f, 0, 4, true);
+		mesh->set_lightmap_size_hint(hint);
+		VoxelLightBaker::LightMapData lm;
+		lm.width = 77;
+		errors.clear();
+		EXPECT_EQ(baker.make_lightmap(Transform(), mesh, 1, lm), ERR_INVALID_PARAMETER);
+		ASSERT_EQ(errors.count(), 1u);
+		EXPECT_EQ(errors.errors[0].message, "The lightmap size hint (" + std::string(String::num(hint.x).utf8().get_data()) + ", " + std::string(String::num(hint.y).utf8().get_data()) + ") asks for more texels than one lightmap can hold.");
+		EXPECT_EQ(lm.width, 77);
 	}
 }
 

@@ -75,8 +75,10 @@ TEST_F(MeshGeometryTest, CountsTheArraysDoNotHoldGiveNoTriangleMesh) {
 		int vertices, indices;
 		std::initializer_list<int> index_array; // empty: not indexed
 		const char *message;
+		bool two_triangles = false; // the vertex array holds six points
 	} cases[] = {
 		{ "fewer vertices than counted", 6, 0, {}, "A surface has fewer vertices than it reports." },
+		{ "more vertices than counted", 3, 0, {}, "A surface has more vertices than it reports.", true },
 		{ "more indices than the array", 3, 6, { 0, 1, 2 }, "A surface has fewer indices than it reports." },
 		{ "an index past the vertices", 3, 3, { 0, 1, 3 }, "A surface index names no vertex." },
 	};
@@ -84,7 +86,7 @@ TEST_F(MeshGeometryTest, CountsTheArraysDoNotHoldGiveNoTriangleMesh) {
 		SCOPED_TRACE(c.name);
 		Ref<RawMesh> mesh;
 		mesh.instance();
-		mesh->arrays = points_surface({ Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1) });
+		mesh->arrays = c.two_triangles ? points_surface({ Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1), Vector3(2, 0, 0), Vector3(0, 2, 0), Vector3(0, 0, 2) }) : points_surface({ Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1) });
 		mesh->format = Mesh::ARRAY_FORMAT_VERTEX;
 		if (c.index_array.size()) {
 			mesh->arrays[Mesh::ARRAY_INDEX] = pool_of<int>(c.index_array);
