@@ -63,6 +63,9 @@ void SoftBodyRedoruRezizeHandler::_store(int p_vertex, uint32_t p_offset, const 
 		return;
 	}
 	const uint64_t at = uint64_t(p_vertex) * record_stride + p_offset;
+	// A simulated body with more vertices than this buffer holds (the
+	// mesh's surface changed after the body was built from it) would
+	// write past the buffer and corrupt the heap.
 	ERR_FAIL_COND_MSG(at + 3 * sizeof(float) > uint64_t(vertex_buffer.size()), "The soft body wrote past its mesh's vertices (vertex " + itos(p_vertex) + ").");
 	memcpy(base + at, p_values, 3 * sizeof(float));
 }
