@@ -70,6 +70,14 @@ TEST_F(NavigationMeshTest, DefaultsGuardsAndPolygons) {
 	EXPECT_EQ(nm->get_source_geometry_mode(), 0);
 	nm->set_collision_mask_bit(32, true); // no shift past the mask
 	EXPECT_EQ(nm->get_collision_mask(), 4294967294u);
+	// Bits outside the mask are refused both ways, never taken for another bit.
+	for (int bit : { 32, -1 }) {
+		errs.clear();
+		nm->set_collision_mask_bit(bit, false);
+		EXPECT_EQ(nm->get_collision_mask(), 4294967294u) << bit;
+		EXPECT_FALSE(nm->get_collision_mask_bit(bit)) << bit;
+		EXPECT_EQ(errs.count(), 2u) << bit;
+	}
 
 	nm->add_polygon(nav_ints({ 0, 1, 2 }));
 	EXPECT_EQ(nav_std(nm->get_polygon(0)), std::vector<int>({ 0, 1, 2 }));
