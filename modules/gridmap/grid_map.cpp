@@ -508,6 +508,8 @@ void GridMap::set_collision_mask(uint32_t p_mask) {
 	_reset_physic_bodies_collision_filters();
 }
 
+// The four bit accessors refuse a bit number outside 0..31: the shift would
+// pass the 32-bit value (undefined; on x86 bit 33 sets or reads bit 1).
 void GridMap::set_collision_layer_bit(int p_bit, bool p_value) {
 	ERR_FAIL_INDEX(p_bit, 32);
 	set_collision_layer(p_value ? collision_layer | (1u << p_bit) : collision_layer & ~(1u << p_bit));

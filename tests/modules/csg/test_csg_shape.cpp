@@ -200,6 +200,23 @@ TEST_F(CSGShapeTest, OperationsOutsideTheEnumerationAreRefused) {
 	}
 }
 
+// Bit numbers name the 32 bits of the layer and the mask: any other is
+// refused, sets nothing and reads as clear.
+TEST_F(CSGShapeTest, BitNumbersOutsideTheLayerAndMaskAreRefused) {
+	CSGBox *box = add<CSGBox>(root());
+	for (int bit : { -1, 32, 33 }) {
+		SCOPED_TRACE(bit);
+		errors.clear();
+		box->set_collision_layer_bit(bit, true);
+		box->set_collision_mask_bit(bit, true);
+		EXPECT_FALSE(box->get_collision_layer_bit(bit));
+		EXPECT_FALSE(box->get_collision_mask_bit(bit));
+		EXPECT_EQ(errors.count(), 4u);
+		EXPECT_EQ(box->get_collision_layer(), 1u);
+		EXPECT_EQ(box->get_collision_mask(), 1u);
+	}
+}
+
 // A script's NaN or infinite size or transform: the root shows and collides
 // with nothing, where it drew and handed the physics server corners at NaN.
 TEST_F(CSGShapeTest, NonFiniteGeometryLeavesTheRootEmpty) {

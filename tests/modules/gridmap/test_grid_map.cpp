@@ -269,6 +269,23 @@ TEST_F(GridMapTest, BookkeepingOutOfStepIsReported) {
 	octant->cell_keys.erase(GridMap::IndexKey::make(2, 0, 0));
 }
 
+// Bit numbers name the 32 bits of the layer and the mask: any other is
+// refused, sets nothing and reads as clear.
+TEST_F(GridMapTest, BitNumbersOutsideTheLayerAndMaskAreRefused) {
+	GridMap *g = grid();
+	for (int bit : { -1, 32, 33 }) {
+		SCOPED_TRACE(bit);
+		errors.clear();
+		g->set_collision_layer_bit(bit, true);
+		g->set_collision_mask_bit(bit, true);
+		EXPECT_FALSE(g->get_collision_layer_bit(bit));
+		EXPECT_FALSE(g->get_collision_mask_bit(bit));
+		EXPECT_EQ(errors.count(), 4u);
+		EXPECT_EQ(g->get_collision_layer(), 1u);
+		EXPECT_EQ(g->get_collision_mask(), 1u);
+	}
+}
+
 TEST_F(GridMapTest, StoredDataRoundTripsAndIsBounded) {
 	GridMap *g = grid();
 	g->set_cell_item(1, -2, 3, 5, 10);
