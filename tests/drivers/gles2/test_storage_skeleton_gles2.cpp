@@ -105,6 +105,15 @@ TEST_F(GLES2StorageTest, SkinningOnTheCpuLeavesTheTextureAlone) {
 	EXPECT_TRUE(record->update_item.in_list());
 	EXPECT_TRUE(skeleton_texture_row(record->texture, 9).empty()); // never given storage
 	EXPECT_EQ(storage->skeleton_bone_get_transform(skeleton, 0).origin, Vector3(1, 2, 3));
+	// A count whose floats pass the int range is refused, texture or not:
+	// wrapped, 357913942 bones would have rows for less than one bone.
+	errors->clear();
+	storage->skeleton_allocate(skeleton, 357913942, false);
+	ASSERT_FALSE(errors->errors.empty());
+	EXPECT_EQ(errors->errors.back().message, "Too many bones for one skeleton.");
+	EXPECT_EQ(storage->skeleton_get_bone_count(skeleton), 3);
+	EXPECT_EQ(storage->skeleton_bone_get_transform(skeleton, 0).origin, Vector3(1, 2, 3));
+	errors->clear();
 	storage->instance_remove_skeleton(skeleton, &instance);
 	storage->free(skeleton);
 	storage->caps.skinning_fallback = false;
