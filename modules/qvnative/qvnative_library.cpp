@@ -72,6 +72,8 @@ Ref<ConfigFile> QVNativeLibrary::get_config_file() {
 }
 
 void QVNativeLibrary::set_config_file(Ref<ConfigFile> p_config_file) {
+	// An empty reference (a script's null) would be read through a null
+	// pointer: refused, the description keeps what it has.
 	ERR_FAIL_COND(p_config_file.is_null());
 	set_singleton(p_config_file->get_value("general", "singleton", false).booleanize());
 	set_load_once(p_config_file->get_value("general", "load_once", true).booleanize());

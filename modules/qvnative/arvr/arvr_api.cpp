@@ -63,6 +63,8 @@ void quoven_arvr_register_interface(const quoven_arvr_interface_qvnative *p_inte
 	xr.instance();
 	xr->set_interface(p_interface);
 	ARVRServer *server = ARVRServer::get_singleton();
+	// Without the XR server (before start-up or after shutdown) the interface
+	// would be added through a null pointer: it is let go instead.
 	ERR_FAIL_NULL(server);
 	server->add_interface(xr);
 }

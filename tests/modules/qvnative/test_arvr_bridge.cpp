@@ -460,6 +460,36 @@ TEST_F(ARVRBridgeTest, ARecordWithAnEmptyFunctionIsRefused) {
 	EXPECT_EQ(xr_log.constructed, 1);
 }
 
+// A library's null pointer is refused with a report naming it, instead of
+// being read.
+TEST_F(ARVRBridgeTest, NullPointersFromTheLibraryAreRefused) {
+	BlitRecorder recorder;
+	RecordingRasterizerScope scope(recorder);
+	quoven_rid target = qvn_image<quoven_rid>(RID(&rid_data[1]));
+	quoven_rect2 rect = qvn_image<quoven_rect2>(Rect2(0, 0, 8, 8));
+	const quoven_int id = controller("Wand", 2);
+	struct Case {
+		const char *parameter;
+		std::function<void()> call;
+	};
+	const Case cases[] = {
+		{ "p_interface", [&] { api.quoven_arvr_register_interface(nullptr); } },
+		{ "p_render_target", [&] { api.quoven_arvr_blit(1, nullptr, &rect); } },
+		{ "p_rect", [&] { api.quoven_arvr_blit(1, &target, nullptr); } },
+		{ "p_render_target", [&] { EXPECT_EQ(api.quoven_arvr_get_texid(nullptr), 0); } },
+		{ "p_transform", [&] { api.quoven_arvr_set_controller_transform(id, nullptr, true, true); } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.parameter);
+		ErrorCapture errors;
+		c.call();
+		EXPECT_EQ(errors.count(), 1u);
+		EXPECT_EQ(errors.last(), std::string("Parameter \"") + c.parameter + "\" is null.");
+	}
+	EXPECT_EQ(server->get_interface_count(), 0);
+	EXPECT_TRUE(recorder.blits.empty());
+}
+
 TEST_F(ARVRBridgeTest, WithoutServersTheEntriesReportAndAnswerNeutrally) {
 	memdelete(input);
 	input = nullptr;
@@ -480,6 +510,12 @@ TEST_F(ARVRBridgeTest, WithoutServersTheEntriesReportAndAnswerNeutrally) {
 	api.quoven_arvr_remove_controller(1);
 	EXPECT_EQ(errors.count(), 4u);
 	EXPECT_TRUE(errors.has("Parameter \"arvr_server\" is null."));
+	// A record registered without the server is made and let go again.
+	errors.clear();
+	api.quoven_arvr_register_interface(&record_1_0);
+	EXPECT_EQ(errors.last(), "Parameter \"server\" is null.");
+	EXPECT_EQ(xr_log.constructed, 1);
+	EXPECT_EQ(xr_log.destructed, 1);
 	server = memnew(ARVRServer);
 }
 

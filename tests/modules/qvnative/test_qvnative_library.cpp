@@ -112,6 +112,21 @@ TEST(QVNativeLibraryTest, EntryAndDependencyPropertiesEditTheOwnConfig) {
 	EXPECT_EQ(errors.count(), 1u);
 }
 
+// An empty reference is refused with a report; the description keeps its
+// own config file and what it derived from it.
+TEST(QVNativeLibraryTest, AnEmptyConfigFileIsRefused) {
+	Ref<QVNativeLibrary> lib;
+	lib.instance();
+	lib->set("entry/X11.64", "res://x11.so");
+	const String path = lib->get_current_library_path();
+	ErrorCapture errors;
+	lib->set_config_file(Ref<ConfigFile>());
+	EXPECT_EQ(errors.count(), 1u);
+	EXPECT_EQ(errors.last(), "Condition \"p_config_file.is_null()\" is true.");
+	EXPECT_EQ(lib->get_current_library_path(), path);
+	EXPECT_EQ(lib->get("entry/X11.64"), Variant("res://x11.so"));
+}
+
 class QVNativeLibraryFileTest : public NativeFixture {};
 
 TEST_F(QVNativeLibraryFileTest, LoadingChoosesTheEntryAndAddsGeneralAfterIt) {
