@@ -237,6 +237,35 @@ TEST_F(CSGBooleanTest, BadInputIsReportedAndNeverHangs) {
 	EXPECT_TRUE(errors.has("Condition \"plane_b.normal == Vector3()\" is true."));
 }
 
+// One face crossed by two sets of fins, a grid of cuts: its pieces grow
+// with the square of the fins, and each cut walks them all (uncut, this
+// grid takes minutes). Past the piece limit the cut stops with a report,
+// and the merge still gives a result.
+TEST_F(CSGBooleanTest, AFaceCutIntoMorePiecesThanTheLimitStops) {
+	PoolVector<Vector3> sheet;
+	for (const Vector3 &p : { Vector3(-10, -10, 0), Vector3(-10, 50, 0), Vector3(50, -10, 0) }) {
+		sheet.push_back(p);
+	}
+	CSGBrush a;
+	a.build_from_faces(sheet, PoolVector<Vector2>(), PoolVector<bool>(), PoolVector<Ref<Material>>(), PoolVector<bool>());
+	const int fins = 100; // some 20000 pieces uncut
+	PoolVector<Vector3> grid;
+	for (int i = 0; i < fins; i++) {
+		const real_t at = 0.5 + 19.0 * i / fins;
+		for (const Vector3 &p : { Vector3(-4, at, -1), Vector3(24, at, -1), Vector3(10, at, 1) }) {
+			grid.push_back(p);
+		}
+		for (const Vector3 &p : { Vector3(at, -4, -1), Vector3(at, 24, -1), Vector3(at, 10, 1) }) {
+			grid.push_back(p);
+		}
+	}
+	CSGBrush b;
+	b.build_from_faces(grid, PoolVector<Vector2>(), PoolVector<bool>(), PoolVector<Ref<Material>>(), PoolVector<bool>());
+	const CSGBrush u = merge(CSGBrushOperation::OPERATION_UNION, a, b);
+	EXPECT_GT(u.faces.size(), 0);
+	EXPECT_TRUE(errors.has("CSG face cut stopped at its piece limit; the result may have gaps."));
+}
+
 } // namespace QV_TEST_UNIT
 
 namespace QV_TEST_UNIT {
