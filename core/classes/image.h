@@ -175,7 +175,7 @@ private:
 	Dictionary _get_data() const;
 	void _set_data(const Dictionary &p_data);
 
-	void _resize_from(const uint8_t *p_src, uint8_t *p_dst, int p_src_width, int p_src_height, int p_dst_width, int p_dst_height, Interpolation p_interpolation);
+	bool _resize_from(const uint8_t *p_src, uint8_t *p_dst, int p_src_width, int p_src_height, int p_dst_width, int p_dst_height, Interpolation p_interpolation);
 
 protected:
 	static void _bind_methods();

@@ -257,6 +257,9 @@ void Image::crop_from_point(int p_x, int p_y, int p_width, int p_height) {
 	Ref<Image> dst;
 	dst.instance();
 	dst->create(p_width, p_height, false, format);
+	// A cut-out whose bytes pass the 32-bit count (16384 x 16384 in a format
+	// of 8 or more bytes a pixel) is refused by create: its empty data would
+	// be written through null.
 	ERR_FAIL_COND(dst->empty());
 	{
 		PoolVector<uint8_t>::Read r = data.read();

@@ -40,7 +40,7 @@ struct ScaleComponent<float> {
 };
 
 template <int CC, class T>
-static void _scale_nearest(const uint8_t *__restrict p_src, uint8_t *__restrict p_dst, uint32_t p_src_width, uint32_t p_src_height, uint32_t p_dst_width, uint32_t p_dst_height) {
+static bool _scale_nearest(const uint8_t *__restrict p_src, uint8_t *__restrict p_dst, uint32_t p_src_width, uint32_t p_src_height, uint32_t p_dst_width, uint32_t p_dst_height) {
 	const T *src = (const T *)p_src;
 	T *dst = (T *)p_dst;
 	for (uint32_t i = 0; i < p_dst_height; i++) {
@@ -54,6 +54,7 @@ static void _scale_nearest(const uint8_t *__restrict p_src, uint8_t *__restrict 
 			}
 		}
 	}
+	return true;
 }
 
 // One axis of the bilinear fixed-point mapping: the two source indices and
@@ -72,11 +73,11 @@ static BilinearTap _bilinear_tap(uint32_t p_dst, uint32_t p_src_size, uint32_t p
 }
 
 template <int CC, class T>
-static void _scale_bilinear(const uint8_t *__restrict p_src, uint8_t *__restrict p_dst, uint32_t p_src_width, uint32_t p_src_height, uint32_t p_dst_width, uint32_t p_dst_height) {
+static bool _scale_bilinear(const uint8_t *__restrict p_src, uint8_t *__restrict p_dst, uint32_t p_src_width, uint32_t p_src_height, uint32_t p_dst_width, uint32_t p_dst_height) {
 	const T *src = (const T *)p_src;
 	T *dst = (T *)p_dst;
 	BilinearTap *xtaps = (BilinearTap *)Memory::alloc_static(sizeof(BilinearTap) * p_dst_width);
-	ERR_FAIL_NULL(xtaps); // refused by the allocator: not written through
+	ERR_FAIL_NULL_V(xtaps, false); // refused by the allocator: not written through
 	for (uint32_t j = 0; j < p_dst_width; j++) {
 		xtaps[j] = _bilinear_tap(j, p_src_width, p_dst_width);
 	}
@@ -115,6 +116,7 @@ static void _scale_bilinear(const uint8_t *__restrict p_src, uint8_t *__restrict
 		}
 	}
 	Memory::free_static(xtaps);
+	return true;
 }
 
 static double _bicubic_interp_kernel(double x) {
@@ -129,7 +131,7 @@ static double _bicubic_interp_kernel(double x) {
 }
 
 template <int CC, class T>
-static void _scale_cubic(const uint8_t *__restrict p_src, uint8_t *__restrict p_dst, uint32_t p_src_width, uint32_t p_src_height, uint32_t p_dst_width, uint32_t p_dst_height) {
+static bool _scale_cubic(const uint8_t *__restrict p_src, uint8_t *__restrict p_dst, uint32_t p_src_width, uint32_t p_src_height, uint32_t p_dst_width, uint32_t p_dst_height) {
 	const T *src = (const T *)p_src;
 	T *dst = (T *)p_dst;
 	const double xfac = double(p_src_width) / p_dst_width;
@@ -163,6 +165,7 @@ static void _scale_cubic(const uint8_t *__restrict p_src, uint8_t *__restrict p_
 			}
 		}
 	}
+	return true;
 }
 
 static float _lanczos(float p_x) {
@@ -192,18 +195,19 @@ static LanczosAxis _lanczos_axis(uint32_t p_src, uint32_t p_dst) {
 }
 
 template <int CC, class T>
-static void _scale_lanczos(const uint8_t *__restrict p_src, uint8_t *__restrict p_dst, uint32_t p_src_width, uint32_t p_src_height, uint32_t p_dst_width, uint32_t p_dst_height) {
+static bool _scale_lanczos(const uint8_t *__restrict p_src, uint8_t *__restrict p_dst, uint32_t p_src_width, uint32_t p_src_height, uint32_t p_dst_width, uint32_t p_dst_height) {
 	const T *src = (const T *)p_src;
 	T *dst = (T *)p_dst;
 	float *buffer = (float *)Memory::alloc_static(sizeof(float) * size_t(p_src_height) * p_dst_width * CC);
-	ERR_FAIL_NULL(buffer);
+	ERR_FAIL_NULL_V(buffer, false); // refused by the allocator: not written through
 
 	{ // horizontal
 		const LanczosAxis ax = _lanczos_axis(p_src_width, p_dst_width);
 		float *kernel = (float *)Memory::alloc_static(sizeof(float) * 2 * ax.half_width);
 		if (!kernel) {
+			// Refused by the allocator: not written through, and the buffer goes.
 			Memory::free_static(buffer);
-			ERR_FAIL_NULL(kernel);
+			ERR_FAIL_NULL_V(kernel, false);
 		}
 		for (uint32_t i = 0; i < p_dst_width; i++) {
 			const float center = (float(i) + 0.5f) * ax.factor;
@@ -237,8 +241,9 @@ static void _scale_lanczos(const uint8_t *__restrict p_src, uint8_t *__restrict 
 		const LanczosAxis ay = _lanczos_axis(p_src_height, p_dst_height);
 		float *kernel = (float *)Memory::alloc_static(sizeof(float) * 2 * ay.half_width);
 		if (!kernel) {
+			// Refused by the allocator: not written through, and the buffer goes.
 			Memory::free_static(buffer);
-			ERR_FAIL_NULL(kernel);
+			ERR_FAIL_NULL_V(kernel, false);
 		}
 		for (uint32_t j = 0; j < p_dst_height; j++) {
 			const float center = (float(j) + 0.5f) * ay.factor;
@@ -268,9 +273,11 @@ static void _scale_lanczos(const uint8_t *__restrict p_src, uint8_t *__restrict 
 		Memory::free_static(kernel);
 	}
 	Memory::free_static(buffer);
+	return true;
 }
 
-typedef void (*ScaleFunc)(const uint8_t *, uint8_t *, uint32_t, uint32_t, uint32_t, uint32_t);
+// False when a work buffer was refused: the destination is then incomplete.
+typedef bool (*ScaleFunc)(const uint8_t *, uint8_t *, uint32_t, uint32_t, uint32_t, uint32_t);
 
 #define QV_SCALE_ROW(k, T) { &k<1, T>, &k<2, T>, &k<3, T>, &k<4, T> }
 #define QV_SCALE_KERNEL(k) { QV_SCALE_ROW(k, uint8_t), QV_SCALE_ROW(k, uint16_t), QV_SCALE_ROW(k, float) }
@@ -302,13 +309,13 @@ static bool _scale_class(Image::Format p_format, int &r_class, int &r_channels) 
 	return true;
 }
 
-void Image::_resize_from(const uint8_t *p_src, uint8_t *p_dst, int p_src_width, int p_src_height, int p_dst_width, int p_dst_height, Interpolation p_interpolation) {
+bool Image::_resize_from(const uint8_t *p_src, uint8_t *p_dst, int p_src_width, int p_src_height, int p_dst_width, int p_dst_height, Interpolation p_interpolation) {
 	int cls = 0;
 	int channels = 0;
 	if (p_interpolation < 0 || p_interpolation > INTERPOLATE_LANCZOS || !_scale_class(format, cls, channels)) {
-		return;
+		return true; // no kernel reads the format: the new pixels stay zero
 	}
-	scale_table[p_interpolation][cls][channels - 1](p_src, p_dst, p_src_width, p_src_height, p_dst_width, p_dst_height);
+	return scale_table[p_interpolation][cls][channels - 1](p_src, p_dst, p_src_width, p_src_height, p_dst_width, p_dst_height);
 }
 
 // Blends level m1 (in p_a) into level m2 (in p_b) by the weight of m1.
@@ -381,13 +388,19 @@ void Image::resize(int p_width, int p_height, Interpolation p_interpolation) {
 	Ref<Image> dst;
 	dst.instance();
 	dst->create(p_width, p_height, false, format);
+	// As for a crop: a size whose bytes pass the 32-bit count leaves the new
+	// image empty, and resampling into it would write through null.
 	ERR_FAIL_COND(dst->empty());
 	{
 		PoolVector<uint8_t>::Read r = source->data.read();
 		PoolVector<uint8_t>::Write w = dst->data.write();
 		int ofs, size, w1, h1;
 		source->get_mipmap_offset_size_and_dimensions(mip1, ofs, size, w1, h1);
-		_resize_from(r.ptr() + ofs, w.ptr(), w1, h1, p_width, p_height, p_interpolation);
+		// A kernel whose work buffer was refused (reported) filled nothing:
+		// the image keeps its pixels rather than take the blank ones.
+		if (!_resize_from(r.ptr() + ofs, w.ptr(), w1, h1, p_width, p_height, p_interpolation)) {
+			return;
+		}
 		if (mip2 != mip1) {
 			Ref<Image> dst2;
 			dst2.instance();
@@ -396,7 +409,9 @@ void Image::resize(int p_width, int p_height, Interpolation p_interpolation) {
 				PoolVector<uint8_t>::Write w2 = dst2->data.write();
 				int ofs2, size2, w2w, h2h;
 				source->get_mipmap_offset_size_and_dimensions(mip2, ofs2, size2, w2w, h2h);
-				_resize_from(r.ptr() + ofs2, w2.ptr(), w2w, h2h, p_width, p_height, p_interpolation);
+				if (!_resize_from(r.ptr() + ofs2, w2.ptr(), w2w, h2h, p_width, p_height, p_interpolation)) {
+					return;
+				}
 				_blend_levels(format, w.ptr(), w2.ptr(), dst2->data.size(), mip1_weight);
 			}
 			w.release();

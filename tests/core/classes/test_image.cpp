@@ -1003,6 +1003,18 @@ TEST(ImageGrowth, BlocksTheAllocatorRefusesLeaveTheImage) {
 		{ "create", [](const Ref<Image> &p) { p->create(2048, 2048, false, Image::FORMAT_RGBA8); return Ref<Image>(); } },
 		{ "resize", [](const Ref<Image> &p) { p->resize(2048, 2048); return Ref<Image>(); } },
 		{ "resize trilinear", [](const Ref<Image> &p) { p->resize(2048, 2048, Image::INTERPOLATE_TRILINEAR); return Ref<Image>(); } },
+		// The new image fits; the kernel's float buffer (16 MiB) does not.
+		{ "resize lanczos", [](const Ref<Image> &p) { p->resize(1024, 512, Image::INTERPOLATE_LANCZOS); return Ref<Image>(); } },
+		// Locked, the pass works from a copy of the bytes: that copy is refused.
+		{ "fix_alpha_edges, locked", [](const Ref<Image> &p) {
+			 p->lock();
+			 {
+				 AddressSpaceRoom room;
+				 p->fix_alpha_edges();
+			 }
+			 p->unlock();
+			 return Ref<Image>();
+		 } },
 		{ "crop", [](const Ref<Image> &p) { p->crop(2048, 2048); return Ref<Image>(); } },
 		{ "convert", [](const Ref<Image> &p) { p->convert(Image::FORMAT_RGBAF); return Ref<Image>(); } },
 		{ "expand_x2_hq2x", [](const Ref<Image> &p) { p->expand_x2_hq2x(); return Ref<Image>(); } },
@@ -1035,6 +1047,46 @@ TEST(ImageGrowth, BlocksTheAllocatorRefusesLeaveTheImage) {
 	EXPECT_GE(errors.count(), 1u);
 	EXPECT_EQ(grey->get_format(), Image::FORMAT_L8);
 	EXPECT_EQ(grey->get_data().size(), 4 << 20);
+	end_allocation_capped_body();
+}
+
+// With little address space left once the images are made, a kernel's own
+// tables are refused: the bilinear taps of a row 16384 wide, the lanczos
+// weights of a reduction from 16384 to 1 across, and those of one down
+// (whose first pass fits). The kernel fills nothing, and the image keeps
+// its pixels and size.
+TEST(ImageGrowth, KernelTablesTheAllocatorRefusesLeaveTheImage) {
+	if (!in_allocation_capped_child("ImageGrowth.KernelTablesTheAllocatorRefusesLeaveTheImage", 8)) {
+		return;
+	}
+	struct Case {
+		const char *name;
+		int w, h, dw, dh;
+		Image::Interpolation filter;
+		rlim_t room;
+	};
+	const Case cases[] = {
+		{ "bilinear taps", 2, 1, 16384, 1, Image::INTERPOLATE_BILINEAR, 150 << 10 },
+		{ "lanczos weights across", 16384, 1, 1, 1, Image::INTERPOLATE_LANCZOS, 150 << 10 },
+		{ "lanczos weights down", 1, 16384, 1, 1, Image::INTERPOLATE_LANCZOS, 320 << 10 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		Ref<Image> img = blank(c.w, c.h, Image::FORMAT_RGBA8);
+		img->lock();
+		img->set_pixel(0, 0, Color(1, 0, 0, 1));
+		img->unlock();
+		ErrorCapture errors;
+		{
+			AddressSpaceRoom room(c.room);
+			img->resize(c.dw, c.dh, c.filter);
+		}
+		EXPECT_GE(errors.count(), 1u);
+		EXPECT_EQ(img->get_size(), Vector2(c.w, c.h));
+		img->lock();
+		EXPECT_EQ(img->get_pixel(0, 0), Color(1, 0, 0, 1));
+		img->unlock();
+	}
 	end_allocation_capped_body();
 }
 
