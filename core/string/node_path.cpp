@@ -345,7 +345,7 @@ void NodePath::simplify() {
 	if (data->refcount.get() > 1) {
 		// Other paths share the data: this one gets its own before any change.
 		Data *own = memnew(Data);
-		ERR_FAIL_NULL(own);
+		ERR_FAIL_NULL(own); // refused (reported): the shared data stays, not copied through null
 		own->refcount.init();
 		own->path = data->path;
 		own->subpath = data->subpath;
