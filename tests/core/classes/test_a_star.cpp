@@ -497,6 +497,7 @@ TEST(AStar, EditsFromACostHookAreRefused) {
 		a->connect_points(p_from, 5);
 		a->add_point(10, Vector3());
 		a->get_id_path(1, 3); // a nested search would overwrite the scratch
+		a->get_point_path(1, 3);
 		// Field writes and a rebuilt id table (the search holds records, not
 		// slots) are harmless and go through.
 		a->set_point_weight_scale(4, 5);
@@ -504,15 +505,16 @@ TEST(AStar, EditsFromACostHookAreRefused) {
 		return a->get_point_position(p_from).distance_to(a->get_point_position(p_to));
 	};
 	EXPECT_EQ(ids(a->get_id_path(1, 5)), Ids({ 1, 2, 3, 5 }));
-	ASSERT_GE(capture.count(), 6u);
+	ASSERT_GE(capture.count(), 7u);
 	std::vector<std::string> first;
-	for (size_t i = 0; i < 6; i++) {
+	for (size_t i = 0; i < 7; i++) {
 		first.push_back(capture.errors[i].error);
 	}
 	EXPECT_EQ(first, (std::vector<std::string>{ "Condition \"searching\" is true.", "Condition \"searching\" is true.",
 							 "Condition \"searching\" is true.", "Condition \"searching\" is true.",
 							 "Condition \"searching\" is true.",
-							 "Condition \"searching\" is true. Returned: PoolVector<int>()" }));
+							 "Condition \"searching\" is true. Returned: PoolVector<int>()",
+							 "Condition \"searching\" is true. Returned: PoolVector<Vector3>()" }));
 	EXPECT_EQ(a->get_point_count(), 5);
 	EXPECT_EQ(a->get_point_weight_scale(4), 5);
 	EXPECT_GE(a->get_point_capacity(), 128);
@@ -547,6 +549,22 @@ TEST(AStar2D, PlaneGraphWithItsOwnHooks) {
 	script->compute = [](int, int p_to) { return p_to == 2 ? 100 : 1; };
 	a->set_script_instance(script);
 	EXPECT_EQ(ids(a->get_id_path(1, 3)), Ids({ 1, 4, 3 }));
+	// A search from its own hook is refused, as for AStar: it would move the
+	// search count under the running one.
+	std::vector<std::string> nested;
+	script->compute = [&](int, int p_to) {
+		ErrorCapture inner;
+		EXPECT_EQ(a->get_id_path(1, 3).size(), 0);
+		EXPECT_EQ(a->get_point_path(1, 3).size(), 0);
+		for (const auto &e : inner.errors) {
+			nested.push_back(e.error);
+		}
+		return p_to == 2 ? 100 : 1;
+	};
+	EXPECT_EQ(ids(a->get_id_path(1, 3)), Ids({ 1, 4, 3 }));
+	ASSERT_GE(nested.size(), 2u);
+	EXPECT_EQ(nested[0], "Condition \"astar.searching\" is true. Returned: PoolVector<int>()");
+	EXPECT_EQ(nested[1], "Condition \"astar.searching\" is true. Returned: PoolVector<Vector2>()");
 	a->set_script_instance(nullptr);
 
 	// Disconnecting and asking act on both directions.
