@@ -3,6 +3,7 @@
 // write.
 
 #include "core/io/config_file.h"
+#include "core/io/file_access_memory.h"
 #include "core/os/input_event.h"
 #include "core/templates/pool_vector.h"
 #include "tests/support/error_capture.h"
@@ -33,6 +34,25 @@ std::string keys_of(const Ref<ConfigFile> &p_cf, const String &p_section) {
 	}
 	return out;
 }
+
+// A file whose reads fail from byte 8 on, as a remote one does when its
+// connection drops: the first entry arrives, the second never does.
+class CutShortFile : public FileAccessMemory {
+	static constexpr const char *TEXT = "[s]\na=1\nb=2\n";
+	mutable bool failed = false;
+
+public:
+	Error _open(const String &, int) override { return open_custom((const uint8_t *)TEXT, (int)strlen(TEXT)); }
+	uint8_t get_8() const override {
+		if (get_position() >= 8) {
+			failed = true;
+			return 0;
+		}
+		return FileAccessMemory::get_8();
+	}
+	Error get_error() const override { return failed ? ERR_FILE_CANT_READ : FileAccessMemory::get_error(); }
+	static FileAccess *create() { return memnew(CutShortFile); }
+};
 
 } // namespace
 
@@ -273,6 +293,23 @@ TEST(ConfigFile, EncryptedFiles) {
 	Vector<uint8_t> short_key;
 	short_key.push_back(1);
 	EXPECT_EQ(other->save_encrypted(dir.str("x.cfg"), short_key), ERR_INVALID_PARAMETER);
+}
+
+// The entries read before the failure are no whole file: the load fails
+// instead of answering OK with the rest missing.
+TEST(ConfigFile, ALoadWhoseReadsFailIsNoSuccess) {
+	const FileAccess::CreateFunc old = FileAccess::get_create_func(FileAccess::ACCESS_USERDATA);
+	FileAccess::set_create_func(FileAccess::ACCESS_USERDATA, CutShortFile::create);
+	Ref<ConfigFile> cf;
+	cf.instance();
+	Error err;
+	{
+		ErrorCapture capture;
+		err = cf->load("user://cut.cfg");
+		EXPECT_EQ(capture.last(), "Condition \"err != OK && err != ERR_FILE_EOF\" is true. Returned: err");
+	}
+	FileAccess::set_create_func(FileAccess::ACCESS_USERDATA, old);
+	EXPECT_EQ(err, ERR_FILE_CANT_READ);
 }
 
 TEST(ConfigFile, SaveReportsAFailedWrite) {

@@ -3,6 +3,7 @@
 
 #include "core/io/file_access_encrypted.h"
 #include "core/io/marshalls.h"
+#include "tests/support/allocation_cap.h"
 #include "tests/support/error_capture.h"
 #include "tests/support/temp_dir.h"
 
@@ -129,6 +130,47 @@ TEST(FileAccessEncrypted, HeadersThatLie) {
 		EXPECT_TRUE(capture.has_from("open_and_parse", c.report)) << c.what << ": " << capture.last();
 		EXPECT_FALSE(fae.is_open());
 	}
+}
+
+// Under an allocation cap, with little address space left: the buffer for
+// 2 MiB of content is refused when a container is read and when one is
+// sealed; neither reads nor copies into the buffer that was not given, and
+// no container is written.
+TEST(FileAccessEncrypted, BuffersTheAllocatorRefuses) {
+	if (!in_allocation_capped_child("FileAccessEncrypted.BuffersTheAllocatorRefuses", 8)) {
+		return;
+	}
+	TempDir dir;
+	const std::string plain(2 << 20, 'p');
+	write_container(dir, plain, key_of(1));
+	{
+		FileAccessEncrypted fae;
+		ErrorCapture capture;
+		Error err;
+		{
+			AddressSpaceRoom room(1 << 20);
+			err = open_reader(dir, fae, key_of(1));
+		}
+		EXPECT_EQ(err, ERR_OUT_OF_MEMORY);
+		EXPECT_TRUE(capture.has("Condition \"data.resize(ds) != OK\" is true. Returned: ERR_OUT_OF_MEMORY"));
+	}
+	FileAccess *base = FileAccess::open(dir.str("w.bin"), FileAccess::WRITE);
+	ASSERT_TRUE(base);
+	FileAccessEncrypted *fae = memnew(FileAccessEncrypted);
+	ASSERT_EQ(fae->open_and_parse(base, key_of(1), FileAccessEncrypted::MODE_ENCRYPT_AES256), OK);
+	fae->store_buffer((const uint8_t *)plain.data(), plain.size());
+	{
+		ErrorCapture capture;
+		{
+			AddressSpaceRoom room(1 << 20);
+			fae->close();
+		}
+		EXPECT_EQ(fae->get_error(), ERR_OUT_OF_MEMORY);
+		EXPECT_TRUE(capture.has("Condition \"compressed.resize(len) != OK\" is true. Returned: ERR_OUT_OF_MEMORY"));
+	}
+	memdelete(fae);
+	EXPECT_EQ(dir.read("w.bin"), "");
+	end_allocation_capped_body();
 }
 
 TEST(FileAccessEncrypted, PositionsAndWritesInMemory) {

@@ -215,6 +215,17 @@ TEST(FileAccessNetwork, HandshakeAndRefusals) {
 		EXPECT_EQ(client.connect("127.0.0.1", closed.port), ERR_CANT_CONNECT);
 		EXPECT_EQ(client.connect("127.0.0.1", 0), ERR_INVALID_PARAMETER);
 	}
+	{
+		// A port past 65535 is refused, not cut to 16 bits onto another one
+		// (here the port of a server that would answer).
+		TestServer server;
+		server.expected_password = "secret";
+		server.start();
+		FileAccessNetworkClient client;
+		ErrorCapture capture;
+		EXPECT_EQ(client.connect("127.0.0.1", 65536 + server.port, "secret"), ERR_INVALID_PARAMETER);
+		EXPECT_TRUE(capture.has("Condition \"p_port < 1 || p_port > 65535\" is true. Returned: ERR_INVALID_PARAMETER")) << capture.last();
+	}
 
 	Remote r;
 	ASSERT_EQ(r.connected, OK);

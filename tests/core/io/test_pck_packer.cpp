@@ -131,6 +131,17 @@ TEST(PCKPacker, RefusalsAreReported) {
 	ASSERT_TRUE(packs.add_pack(dir.str("x.pck"), true, 0));
 	EXPECT_EQ(read_file("res://src"), "data");
 	EXPECT_FALSE(packs.has_path("res://missing"));
+
+	// A written pack that cannot take its path's place (a folder with files
+	// stands there) is no pack: the flush fails and its file goes.
+	dir.mkdir("taken");
+	dir.write("taken/inside", "kept");
+	ASSERT_EQ(packer->pck_start(dir.str("taken")), OK);
+	ASSERT_EQ(packer->add_file("res://src", dir.str("src")), OK);
+	EXPECT_EQ(packer->flush(), ERR_FILE_CANT_WRITE);
+	EXPECT_EQ(capture.errors.back().message, "Cannot move the written pack to \"" + dir.path("taken") + "\".");
+	EXPECT_FALSE(dir.exists("taken.tmp"));
+	EXPECT_EQ(dir.read("taken/inside"), "kept");
 }
 
 TEST(PCKPacker, SourcesThatShrinkOrVanishStopTheWrite) {

@@ -499,9 +499,23 @@ TEST_F(BinaryFormat, HeaderChecks) {
 	EXPECT_TRUE(capture.has_from("poll", "Condition \"s >= internal_resources.size()\" is true. Returned: error"));
 }
 
+namespace {
+// No resource: a file that names it must not get its constructor run.
+class TMadeOnSight : public Object {
+	QVCLASS(TMadeOnSight, Object);
+
+public:
+	static int made;
+	TMadeOnSight() { made++; }
+};
+int TMadeOnSight::made = 0;
+} // namespace
+
 TEST_F(BinaryFormat, OnlyResourceClassesAreMade) {
+	ClassDB::register_class<TMadeOnSight>();
+	TMadeOnSight::made = 0;
 	ErrorCapture capture;
-	for (const char *type : { "MainLoop", "Object", "NoSuchClass", "" }) {
+	for (const char *type : { "MainLoop", "Object", "TMadeOnSight", "NoSuchClass", "" }) {
 		ResourceLayout l;
 		l.internal = { "local://1" };
 		Bytes b = l.head();
@@ -514,6 +528,7 @@ TEST_F(BinaryFormat, OnlyResourceClassesAreMade) {
 		EXPECT_EQ(err, ERR_FILE_CORRUPT) << type;
 		EXPECT_EQ(ObjectDB::get_object_count(), objects) << type;
 	}
+	EXPECT_EQ(TMadeOnSight::made, 0);
 }
 
 TEST_F(BinaryFormat, FormerClassNamesAreMadeAsTheirSuccessorsAndUnknownOnesAreReportedByTheRegistry) {

@@ -2,6 +2,7 @@
 // documents cut off anywhere.
 
 #include "core/io/xml_parser.h"
+#include "tests/support/allocation_cap.h"
 #include "tests/support/error_capture.h"
 #include "tests/support/temp_dir.h"
 
@@ -134,6 +135,26 @@ TEST(XMLParser, OpensFiles) {
 	EXPECT_EQ(p->read(), ERR_FILE_EOF);
 	EXPECT_EQ(p->open(dir.str("missing.xml")), ERR_FILE_NOT_FOUND);
 	EXPECT_EQ(capture.last(), "Condition \"err != OK\" is true. Returned: err");
+}
+
+// With little address space left, the parser's own copy of a 4 MiB buffer
+// is refused: the open fails and nothing is copied into the missing block.
+TEST(XMLParser, ACopyTheAllocatorRefuses) {
+	if (!in_allocation_capped_child("XMLParser.ACopyTheAllocatorRefuses", 8)) {
+		return;
+	}
+	Vector<uint8_t> buf;
+	ASSERT_EQ(buf.resize(4 << 20), OK);
+	memset(buf.ptrw(), ' ', buf.size());
+	Ref<XMLParser> p;
+	p.instance();
+	expect_refused_calls({
+			{ "open_buffer", [&]() {
+				 AddressSpaceRoom room(1 << 20);
+				 return p->open_buffer(buf) == ERR_OUT_OF_MEMORY;
+			 } },
+	});
+	end_allocation_capped_body();
 }
 
 } // namespace QV_TEST_UNIT
