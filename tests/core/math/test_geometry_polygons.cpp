@@ -8,6 +8,7 @@
 #include "core/math/triangulate.h"
 
 #include "tests/core/math/geometry_test_support.h"
+#include "tests/support/allocation_cap.h"
 #include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>
@@ -337,6 +338,33 @@ TEST(Geometry, SegmentIntersectsSegment2D) {
 		EXPECT_EQ(at, c.hit ? c.at : Vector2(-7, -7)) << c.name;
 		EXPECT_EQ(Geometry::segment_intersects_segment_2d(c.a0, c.a1, c.b0, c.b1, nullptr), c.hit) << c.name;
 	}
+}
+
+// With little address space left, the working arrays of clipping and of
+// the 2D hull are refused: each answers an empty result, with the array's
+// report, and writes nothing through the array it did not get.
+TEST(GeometryGrowth, WorkingArraysTheAllocatorRefuses) {
+	if (!in_allocation_capped_child("GeometryGrowth.WorkingArraysTheAllocatorRefuses", 16)) {
+		return;
+	}
+	Vector<Vector3> polygon;
+	ASSERT_EQ(polygon.resize(600000), OK); // 8 MiB; the side array takes 1 MiB
+	Vector<Vector2> points;
+	ASSERT_EQ(points.resize(1 << 19), OK); // 4 MiB; the hull takes 8 MiB
+	for (int i = 0; i < points.size(); i++) {
+		points.write[i] = Vector2(i % 1000, i / 1000);
+	}
+	expect_refused_calls({
+			{ "clip_polygon", [&]() {
+				 AddressSpaceRoom room(1 << 18);
+				 return Geometry::clip_polygon(polygon, Plane(Vector3(0, 1, 0), 0.5f)).empty();
+			 } },
+			{ "convex_hull_2d", [&]() {
+				 AddressSpaceRoom room(1 << 20);
+				 return Geometry::convex_hull_2d(points).empty();
+			 } },
+	});
+	end_allocation_capped_body();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "core/math/quick_hull.h"
 
 #include "tests/core/math/geometry_test_support.h"
+#include "tests/support/allocation_cap.h"
 #include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>
@@ -192,6 +193,30 @@ TEST(QuickHull, InputWithoutASolidHullIsRefused) {
 	for (const std::vector<int> &f : faces_of(mesh)) {
 		EXPECT_EQ(std::count(f.begin(), f.end(), 2), 0);
 	}
+}
+
+// With little address space left, the hull's first working array (a flag
+// for each of 600,000 points) is refused: the build fails with the
+// array's report, writes through nothing, and leaves the mesh as it was.
+TEST(QuickHull, AWorkingArrayTheAllocatorRefuses) {
+	if (!in_allocation_capped_child("QuickHull.AWorkingArrayTheAllocatorRefuses", 16)) {
+		return;
+	}
+	Vector<Vector3> points;
+	ASSERT_EQ(points.resize(600000), OK);
+	for (int i = 0; i < points.size(); i++) {
+		points.write[i] = Vector3(i % 100, (i / 100) % 100, i / 10000);
+	}
+	Geometry::MeshData mesh;
+	mesh.vertices = vec<Vector3>({ { 7, 7, 7 } });
+	expect_refused_calls({
+			{ "build", [&]() {
+				 AddressSpaceRoom room(1 << 18);
+				 return QuickHull::build(points, mesh) == ERR_OUT_OF_MEMORY;
+			 } },
+	});
+	EXPECT_EQ(to_std(mesh.vertices), std::vector<Vector3>({ { 7, 7, 7 } }));
+	end_allocation_capped_body();
 }
 
 } // namespace
