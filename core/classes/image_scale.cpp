@@ -405,6 +405,9 @@ void Image::resize(int p_width, int p_height, Interpolation p_interpolation) {
 			Ref<Image> dst2;
 			dst2.instance();
 			dst2->create(p_width, p_height, false, format);
+			// Refused (reported by create), the second level would be
+			// resampled through null; the image stays as it was.
+			ERR_FAIL_COND(dst2->empty());
 			{
 				PoolVector<uint8_t>::Write w2 = dst2->data.write();
 				int ofs2, size2, w2w, h2h;

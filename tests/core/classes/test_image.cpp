@@ -1050,13 +1050,14 @@ TEST(ImageGrowth, BlocksTheAllocatorRefusesLeaveTheImage) {
 	end_allocation_capped_body();
 }
 
-// With little address space left once the images are made, a kernel's own
-// tables are refused: the bilinear taps of a row 16384 wide, the lanczos
-// weights of a reduction from 16384 to 1 across, and those of one down
-// (whose first pass fits). The kernel fills nothing, and the image keeps
-// its pixels and size.
-TEST(ImageGrowth, KernelTablesTheAllocatorRefusesLeaveTheImage) {
-	if (!in_allocation_capped_child("ImageGrowth.KernelTablesTheAllocatorRefusesLeaveTheImage", 8)) {
+// With little address space left once the images are made, a block a
+// resize needs on its way is refused: the bilinear taps of a row 16384
+// wide, the lanczos weights of a reduction from 16384 to 1 across, and
+// those of one down (whose first pass fits), and the second level a
+// trilinear resize blends in. Nothing is written through the missing
+// block, and the image keeps its pixels and size.
+TEST(ImageGrowth, WorkBlocksOfAResizeTheAllocatorRefusesLeaveTheImage) {
+	if (!in_allocation_capped_child("ImageGrowth.WorkBlocksOfAResizeTheAllocatorRefusesLeaveTheImage", 8)) {
 		return;
 	}
 	struct Case {
@@ -1069,10 +1070,12 @@ TEST(ImageGrowth, KernelTablesTheAllocatorRefusesLeaveTheImage) {
 		{ "bilinear taps", 2, 1, 16384, 1, Image::INTERPOLATE_BILINEAR, 150 << 10 },
 		{ "lanczos weights across", 16384, 1, 1, 1, Image::INTERPOLATE_LANCZOS, 150 << 10 },
 		{ "lanczos weights down", 1, 16384, 1, 1, Image::INTERPOLATE_LANCZOS, 320 << 10 },
+		// Levels 1 and 2 of the chain; only the first new level fits.
+		{ "trilinear second level", 1024, 1024, 307, 307, Image::INTERPOLATE_TRILINEAR, 600 << 10 },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
-		Ref<Image> img = blank(c.w, c.h, Image::FORMAT_RGBA8);
+		Ref<Image> img = blank(c.w, c.h, Image::FORMAT_RGBA8, c.filter == Image::INTERPOLATE_TRILINEAR);
 		img->lock();
 		img->set_pixel(0, 0, Color(1, 0, 0, 1));
 		img->unlock();
