@@ -75,6 +75,7 @@ Vector<uint8_t> digest(const String &p_text, void (*p_init)(Ctx *), int (*p_star
 	p_free(&ctx);
 
 	Vector<uint8_t> ret;
+	// Refused (reported): the digest would be copied through null.
 	ERR_FAIL_COND_V(ret.resize(N) != OK, Vector<uint8_t>());
 	memcpy(ret.ptrw(), hash, N);
 	return ret;
@@ -153,6 +154,7 @@ CharString String::utf8() const {
 	}
 
 	CharString utf8s;
+	// Refused (reported): the bytes would be written through null.
 	ERR_FAIL_COND_V(utf8s.resize(fl + 1) != OK, CharString());
 	uint8_t *cdst = (uint8_t *)utf8s.ptrw();
 
@@ -287,6 +289,8 @@ bool String::parse_utf8(const char *p_utf8, int p_len, bool p_skip_bom) {
 		return false;
 	}
 
+	// Refused (reported) as a failed decode: the units would be written
+	// through null.
 	ERR_FAIL_COND_V(resize(cstr_size + 1) != OK, true);
 	CharType *dst = ptrw();
 	dst[cstr_size] = 0;
@@ -366,6 +370,7 @@ CharString String::ascii(bool p_allow_extended) const {
 		return CharString();
 	}
 	CharString cs;
+	// Refused (reported): the bytes would be written through null.
 	ERR_FAIL_COND_V(cs.resize(size()) != OK, CharString());
 	char *w = cs.ptrw();
 	const CharType *r = c_str();
@@ -380,6 +385,7 @@ String String::hex_encode_buffer(const uint8_t *p_buffer, int p_len) {
 		return String();
 	}
 	String ret;
+	// Refused (reported): the digits would be written through null.
 	ERR_FAIL_COND_V(ret.resize(p_len * 2 + 1) != OK, String());
 	CharType *w = ret.ptrw();
 	for (int i = 0; i < p_len; i++) {

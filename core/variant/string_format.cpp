@@ -35,7 +35,9 @@ class TextOut {
 	int length = 0; // units of text in buffer
 
 public:
-	// Room for p_count more units; false (reported) when the text cannot take them.
+	// Room for p_count more units; false (reported) when the text cannot take
+	// them: past the int range the needed size would wrap, and the units
+	// would be written past the text.
 	bool grow(int64_t p_count) {
 		ERR_FAIL_COND_V(p_count > (int64_t)INT32_MAX - 1 - length, false);
 		const int needed = length + (int)p_count + 1;

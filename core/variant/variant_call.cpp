@@ -211,11 +211,14 @@ bool Variant::has_method(const StringName &p_method) const {
 	return _VariantCall::find_function(type, p_method) != nullptr;
 }
 
+// A type number outside the 27 has no table; indexing the tables by it
+// would read past them. It is reported, as by the queries below.
 bool Variant::has_method(Type p_type, const StringName &p_method) {
 	ERR_FAIL_INDEX_V(p_type, VARIANT_MAX, false);
 	return _VariantCall::find_function(p_type, p_method) != nullptr;
 }
 
+// The walk indexes the table by the type number: checked first.
 void Variant::get_method_list(Type p_type, List<MethodInfo> *p_list) {
 	ERR_FAIL_INDEX(p_type, VARIANT_MAX);
 	if (!_VariantCall::type_funcs) {
@@ -257,12 +260,14 @@ Vector<Variant> Variant::get_method_default_arguments(Type p_type, const StringN
 	return fd ? fd->default_args : Vector<Variant>();
 }
 
+// As above: the type number is checked.
 Vector<Variant::Type> Variant::get_method_argument_types(Type p_type, const StringName &p_method) {
 	ERR_FAIL_INDEX_V(p_type, VARIANT_MAX, Vector<Type>());
 	const _VariantCall::FuncData *fd = _VariantCall::find_function(p_type, p_method);
 	return fd ? fd->arg_types : Vector<Type>();
 }
 
+// As above: the type number is checked.
 bool Variant::is_method_const(Type p_type, const StringName &p_method) {
 	ERR_FAIL_INDEX_V(p_type, VARIANT_MAX, false);
 	const _VariantCall::FuncData *fd = _VariantCall::find_function(p_type, p_method);

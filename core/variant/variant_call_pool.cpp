@@ -136,6 +136,8 @@ String join(const PoolStringArray &p_strings, const String &p_delimiter) {
 	for (int i = 0; i < count; i++) {
 		total += pieces[i].length();
 	}
+	// Cut to an int, a longer total would size the text too small and the
+	// copies would run past it.
 	ERR_FAIL_COND_V_MSG(total > INT32_MAX - 1, String(), "The joined text would be too long.");
 	String ret;
 	if (total == 0 || ret.resize(int(total) + 1) != OK) {

@@ -136,6 +136,27 @@ TEST(StringEscape, ResultsTheAllocatorRefusesAreReported) {
 	end_allocation_capped_body();
 }
 
+// percent_decode works on the UTF-8 bytes of the text: room for those bytes
+// is left, not for the decoded copy of the same length.
+TEST(StringEscape, ADecodeTheAllocatorRefusesIsReported) {
+	if (!in_allocation_capped_child("StringEscape.ADecodeTheAllocatorRefusesIsReported", 64)) {
+		return;
+	}
+	const int n = 3 << 20;
+	String plain;
+	plain.resize(n + 1);
+	CharType *w = plain.ptrw();
+	for (int i = 0; i < n; i++) {
+		w[i] = 'a';
+	}
+	w[n] = 0;
+	AddressSpaceRoom room(4 << 20);
+	expect_refused_calls({
+			{ "percent_decode", [&] { return plain.percent_decode().empty(); } },
+	});
+	end_allocation_capped_body();
+}
+
 TEST(StringEscape, PercentEncoding) {
 	EXPECT_EQ(text(String(" ").http_escape()), "%20");
 	EXPECT_EQ(text(String("\n").http_escape()), "%0A");

@@ -296,6 +296,27 @@ TEST(StringSlice, Replace) {
 	EXPECT_TRUE(units({ 'a', 0xE9, 'b' }).replace("\xE9", "-") == units({ 'a', 0xE9, 'b' }));
 }
 
+TEST(StringSlice, AReplacementPastTheLargestLengthIsRefused) {
+	// 4096 hits of a 2^20 + 1 unit replacement make 2^32 + 4096 units: cut to
+	// an int, that size is 4096, and the copies would run past the text.
+	String hits;
+	hits.resize(4096 + 1);
+	String with;
+	with.resize((1 << 20) + 1 + 1);
+	for (int i = 0; i < 4096; i++) {
+		hits.ptrw()[i] = 'a';
+	}
+	hits.ptrw()[4096] = 0;
+	for (int i = 0; i <= 1 << 20; i++) {
+		with.ptrw()[i] = 'b';
+	}
+	with.ptrw()[(1 << 20) + 1] = 0;
+	ErrorCapture capture;
+	EXPECT_EQ(hits.replace(String("a"), with).ptr(), hits.ptr());
+	ASSERT_EQ(capture.count(), 1u);
+	EXPECT_EQ(capture.errors[0].message, "Replaced text would exceed the largest string length.");
+}
+
 } // namespace
 
 } // namespace QV_TEST_UNIT

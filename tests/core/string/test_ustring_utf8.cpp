@@ -5,6 +5,7 @@
 #include "core/string/print_string.h"
 #include "core/string/ustring.h"
 #include "core/templates/vector.h"
+#include "tests/support/allocation_cap.h"
 #include "tests/support/string_text.h"
 
 #include <gtest/gtest.h>
@@ -260,6 +261,33 @@ TEST(StringUtf8, HexEncodeBuffer) {
 	const uint8_t b[] = { 0x00, 0xAB, 0x0F };
 	EXPECT_EQ(text(String::hex_encode_buffer(b, 3)), "00ab0f");
 	EXPECT_TRUE(String::hex_encode_buffer(b, 0).empty());
+}
+
+
+// Byte forms and texts the allocator refuses room for: the sources (made
+// first, under a cap that lets them through) are larger than the room left.
+TEST(StringUtf8, ResultsTheAllocatorRefusesAreReported) {
+	if (!in_allocation_capped_child("StringUtf8.ResultsTheAllocatorRefusesAreReported", 64)) {
+		return;
+	}
+	const int n = 4 << 20;
+	String plain;
+	plain.resize(n + 1);
+	CharType *w = plain.ptrw();
+	for (int i = 0; i < n; i++) {
+		w[i] = 'a';
+	}
+	w[n] = 0;
+	const std::vector<char> bytes(n, 'a');
+	const std::vector<uint8_t> raw(n / 4, 0xAB);
+	AddressSpaceRoom room;
+	expect_refused_calls({
+			{ "utf8", [&] { return plain.utf8().length() == 0; } },
+			{ "ascii", [&] { return plain.ascii().length() == 0; } },
+			{ "parse_utf8", [&] { String s("kept"); return s.parse_utf8(bytes.data(), n); } },
+			{ "hex_encode_buffer", [&] { return String::hex_encode_buffer(raw.data(), (int)raw.size()).empty(); } },
+	});
+	end_allocation_capped_body();
 }
 
 } // namespace

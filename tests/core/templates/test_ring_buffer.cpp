@@ -2,6 +2,7 @@
 // shrinking with unread values.
 
 #include "core/templates/ring_buffer.h"
+#include "tests/support/allocation_cap.h"
 #include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>
@@ -106,6 +107,37 @@ TEST(RingBuffer, ShrinkingKeepsUnreadValues) {
 		EXPECT_EQ(drain(rb), c.expected) << c.to_power;
 		EXPECT_EQ(rb.space_left(), (1 << c.to_power) - 1);
 	}
+}
+
+// Sizes the buffer cannot take leave it as it was: powers past the int range
+// (1 << 32 is undefined, and comes out as 1 on this machine) and a growth the
+// allocator refuses, whose larger mask would index past the old storage.
+static void expect_unchanged_after(int p_power) {
+	SCOPED_TRACE(p_power);
+	RingBuffer<int> rb = at_position(3, 6);
+	int in[4] = { 1, 2, 3, 4 }; // wraps at 8
+	rb.write(in, 4);
+	ErrorCapture capture;
+	rb.resize(p_power);
+	EXPECT_GE(capture.count(), 1u); // a refused growth adds the allocator's reports
+	EXPECT_EQ(rb.size(), 8);
+	int more[3] = { 5, 6, 7 };
+	EXPECT_EQ(rb.write(more, 3), 3);
+	EXPECT_EQ(drain(rb), (std::vector<int>{ 1, 2, 3, 4, 5, 6, 7 }));
+}
+
+TEST(RingBuffer, PowersPastTheIntRangeLeaveTheBuffer) {
+	for (int power : { -1, 31, 32, 33 }) {
+		expect_unchanged_after(power);
+	}
+}
+
+TEST(RingBuffer, AGrowthTheAllocatorRefusesLeavesTheBuffer) {
+	if (!in_allocation_capped_child("RingBuffer.AGrowthTheAllocatorRefusesLeavesTheBuffer")) {
+		return;
+	}
+	expect_unchanged_after(20); // 4 MiB of ints
+	end_allocation_capped_body();
 }
 
 } // namespace QV_TEST_UNIT

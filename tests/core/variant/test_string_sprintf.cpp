@@ -150,6 +150,12 @@ TEST(StringSprintf, WidthPastTheLargestIntStaysBounded) {
 	EXPECT_FALSE(error);
 	EXPECT_EQ(text(String("%.99999999999999999999s").sprintf(array_of({ "t" }), &error)), "t");
 	EXPECT_FALSE(error);
+	// After text already written, the padding would take the length past
+	// the int range: refused, with its report.
+	capture.clear();
+	EXPECT_EQ(text(String("xy%2147483647d").sprintf(array_of({ 5 }), &error)), "xy5");
+	EXPECT_FALSE(error);
+	EXPECT_TRUE(capture.has_from("grow", "Condition \"p_count > (int64_t)(2147483647) - 1 - length\" is true. Returned: false"));
 }
 
 } // namespace

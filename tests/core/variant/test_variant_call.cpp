@@ -184,7 +184,12 @@ TEST(VariantCall, MethodQueries) {
 	EXPECT_EQ(Variant::get_method_return_type(Variant::VARIANT_MAX, "length"), Variant::NIL);
 	EXPECT_EQ(Variant::get_method_default_arguments((Variant::Type)30, "split").size(), 0);
 	EXPECT_FALSE(Variant::has_method(Variant::VARIANT_MAX, "length"));
-	EXPECT_EQ(capture.count(), 3u);
+	EXPECT_EQ(Variant::get_method_argument_types(Variant::VARIANT_MAX, "substr").size(), 0);
+	EXPECT_FALSE(Variant::is_method_const(Variant::VARIANT_MAX, "length"));
+	List<MethodInfo> none;
+	Variant::get_method_list(Variant::VARIANT_MAX, &none);
+	EXPECT_TRUE(none.empty());
+	EXPECT_EQ(capture.count(), 6u);
 }
 
 TEST(VariantCall, RegistrationCutsArgumentsAtTheFirstEmptyNameAndReplaces) {

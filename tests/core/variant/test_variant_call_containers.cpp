@@ -204,6 +204,21 @@ TEST(VariantCallContainers, ByteAndStringArrayRows) {
 		}
 		EXPECT_EQ(String(vcall_on(pieces, "join", { delimiter })), expected) << delimiter_len;
 	}
+
+	// 65537 delimiters of 65536 units come to 2^32 + 65536 units, 65536 once
+	// cut to an int: refused, not written past a text of that size.
+	PoolStringArray empties;
+	empties.resize(65538);
+	String wide;
+	wide.resize(65536 + 1);
+	for (int i = 0; i < 65536; i++) {
+		wide.ptrw()[i] = '-';
+	}
+	wide.ptrw()[65536] = 0;
+	ErrorCapture capture;
+	EXPECT_EQ(T(vcall_on(empties, "join", { wide })), "");
+	ASSERT_EQ(capture.count(), 1u);
+	EXPECT_EQ(capture.errors[0].message, "The joined text would be too long.");
 }
 
 namespace {

@@ -3,6 +3,7 @@
 
 #include "tests/core/variant/test_variant_call_util.h"
 #include "tests/core/variant/variant_test_util.h"
+#include "tests/support/allocation_cap.h"
 #include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>
@@ -109,6 +110,16 @@ TEST(VariantCallString, RepeatRefusals) {
 	capture.clear();
 	EXPECT_EQ(T(vcall_on("ab", "repeat", { INT32_MAX })), "");
 	EXPECT_EQ(capture.count(), 1u);
+}
+
+TEST(VariantCallString, ARepeatTheAllocatorRefusesIsReported) {
+	if (!in_allocation_capped_child("VariantCallString.ARepeatTheAllocatorRefusesIsReported")) {
+		return;
+	}
+	expect_refused_calls({
+			{ "repeat", [] { return T(vcall_on("ab", "repeat", { 1 << 20 })).empty(); } },
+	});
+	end_allocation_capped_body();
 }
 
 } // namespace QV_TEST_UNIT
