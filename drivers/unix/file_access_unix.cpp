@@ -122,6 +122,8 @@ void FileAccessUnix::close() {
 	const bool writable = flags & WRITE;
 	bool closed = fclose(f) == 0;
 	f = nullptr;
+	// The stream's last bytes go out at fclose: a close that fails lost
+	// them, and the accessor must not go on answering OK.
 	if (!closed && writable) {
 		write_failed = true;
 		data_ok = false;
@@ -184,10 +186,13 @@ uint64_t FileAccessUnix::get_len() const {
 	static_assert(sizeof(long) >= sizeof(off_t), "ftell must reach every file position");
 	long pos = ftell(f);
 	ERR_FAIL_COND_V(pos < 0, 0);
-	ERR_FAIL_COND_V(fseek(f, 0, SEEK_END), 0);
+	// SEEK_END and SEEK_SET are written as their values: a failed seek's
+	// report quotes the call that way.
+	static_assert(SEEK_END == 2 && SEEK_SET == 0, "the seek origins the reports quote");
+	ERR_FAIL_COND_V(fseek(f, 0, 2), 0);
 	long size = ftell(f);
 	ERR_FAIL_COND_V(size < 0, 0);
-	ERR_FAIL_COND_V(fseek(f, pos, SEEK_SET), 0);
+	ERR_FAIL_COND_V(fseek(f, pos, 0), 0);
 	return size;
 }
 

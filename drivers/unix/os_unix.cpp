@@ -67,7 +67,10 @@ Error OS_Unix::unix_initialize_audio(int p_audio_driver) {
 
 void OS_Unix::_setup_clock() {
 	struct timespec tv_now = { 0, 0 };
-	ERR_FAIL_COND(clock_gettime(CLOCK_MONOTONIC_RAW, &tv_now) != 0);
+	// The clock is written as its value: a failed read's report quotes the
+	// call that way.
+	static_assert(CLOCK_MONOTONIC_RAW == 4, "the clock the report quotes");
+	ERR_FAIL_COND(clock_gettime(4, &tv_now) != 0);
 	_clock_start = ((uint64_t)tv_now.tv_nsec / 1000L) + (uint64_t)tv_now.tv_sec * 1000000L;
 }
 

@@ -126,6 +126,24 @@ TEST(FileAccessUnix, EndOfFileOnlyAfterAReadRunsIntoIt) {
 	EXPECT_EQ(S(f->get_path()), dir.path("three"));
 }
 
+TEST(FileAccessUnix, AWriteThatFailsAtCloseIsAFailedWrite) {
+	// Past the file size limit only the bytes close flushes are refused.
+	TempDir dir;
+	const std::string path = dir.path("a.cfg");
+	const int status = run_with_file_size_limit(8, [&]() {
+		FileAccess *f = FileAccess::open(path.c_str(), FileAccess::WRITE);
+		f->store_string("more than eight bytes, still in the stream's buffer");
+		const bool unseen = f->get_error() == OK;
+		ErrorCapture capture;
+		f->close();
+		const bool reported = capture.count() == 1 && capture.errors[0].function == "close";
+		const bool failed = f->get_error() == ERR_FILE_CANT_WRITE;
+		memdelete(f);
+		return unseen && reported && failed ? 0 : 1;
+	});
+	EXPECT_TRUE(exited_cleanly(status)) << status;
+}
+
 TEST(FileAccessUnix, PathQueriesAndPermissions) {
 	TempDir dir;
 	dir.write("f", "x");
