@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <vector>
 
 namespace QV_TEST_UNIT {
@@ -123,6 +124,22 @@ open('splt.png', 'wb').write(b'\x89PNG\r\n\x1a\n' + small + struct.pack('>I', 0x
 	Ref<Image> unpacked = Image::lossless_unpacker(pool_of("PNG " + good));
 	ASSERT_TRUE(unpacked.is_valid());
 	EXPECT_EQ(unpacked->get_format(), Image::FORMAT_RGB8);
+}
+
+// A file of 4 GiB and 100 bytes (sparse) that starts with a good picture: cut
+// to an int its length is 100, and the picture alone would be read as the file.
+TEST_F(PNGTest, AFilePastTheLargestBufferIsRefused) {
+	ASSERT_TRUE(make_image_fixtures(dir, "Image.new('RGB', (4, 4), (1, 2, 3)).save('ok.png')"));
+	const std::string good = dir.read("ok.png");
+	ASSERT_LT(good.size(), 100u);
+	const std::string path = dir.path("big.png");
+	dir.write("big.png", good);
+	ASSERT_EQ(truncate(path.c_str(), (off_t(1) << 32) + 100), 0);
+	ErrorCapture errors;
+	Ref<Image> img = memnew(Image(2, 2, false, Image::FORMAT_L8));
+	EXPECT_EQ(img->load(dir.str("big.png")), ERR_FILE_CORRUPT);
+	EXPECT_TRUE(errors.has("Condition \"left > uint64_t((2147483647))\" is true. Returned: ERR_FILE_CORRUPT")) << errors.last();
+	EXPECT_EQ(img->get_size(), Vector2(2, 2));
 }
 
 // Each side is checked against the image limit before anything is decoded:
