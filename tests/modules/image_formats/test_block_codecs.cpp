@@ -393,7 +393,7 @@ Image.new('RGB', (8, 8), (200, 10, 10)).save('src.png')
 		{ "dx10.dds", ERR_FILE_CORRUPT, "Method failed. Returning: RES()" },
 		{ "hsize.dds", ERR_FILE_CORRUPT, "Method failed. Returning: RES()" },
 		{ "gray_bad.dds", ERR_FILE_CORRUPT, "Method failed. Returning: RES()" },
-		{ "mips.dds", ERR_FILE_CORRUPT, nullptr },
+		{ "mips.dds", ERR_FILE_CORRUPT, "DDS mipmap count past the full chain." },
 		{ "partial.dds", ERR_FILE_CORRUPT, nullptr },
 		{ "palette.dds", ERR_FILE_CORRUPT, "Palette DDS files are not supported." },
 		{ "count0.dds", ERR_FILE_CORRUPT, "Condition \"p_data.size() != size\" is true." }, // a count of 0 sets the mipmaps flag
