@@ -401,6 +401,14 @@ TEST_F(GLParticlesStorageTest, UnknownSystemsAndPassesAreReported) {
 	EXPECT_NE(errors->last().find("p_pass"), std::string::npos);
 	EXPECT_EQ(storage->particles_get_draw_pass_mesh(p, -1), RID());
 	EXPECT_NE(errors->last().find("draw_passes.size()"), std::string::npos);
+	// A count whose buffer would pass a 32-bit size is refused before any
+	// bytes are made; the system keeps its count.
+	storage->particles_set_amount(p, 4);
+	errors->clear();
+	storage->particles_set_amount(p, INT32_MAX / 96 + 1);
+	ASSERT_EQ(errors->count(), 1u);
+	EXPECT_EQ(errors->errors[0].message, "Too many particles for one buffer.");
+	EXPECT_EQ(storage->particles_owner.get_or_null(p)->amount, 4);
 	errors->clear();
 	storage->free(p);
 	storage->free(none);

@@ -365,8 +365,12 @@ TEST_F(GLRenderTargetTest, OnlyAllocationFlagsAndChangesReallocate) {
 	}
 	EXPECT_TRUE(t->use_fxaa);
 	EXPECT_EQ(rt(rid)->width, 20);
-	storage->free(rid);
 	EXPECT_EQ(errors->count(), 0u);
+	// A flag past the eight is refused: it would be stored past the table.
+	storage->render_target_set_flag(rid, S::RENDER_TARGET_FLAG_MAX, true);
+	EXPECT_EQ(errors->last(), "Index p_flag = 8 is out of bounds (RENDER_TARGET_FLAG_MAX = 8).");
+	errors->clear();
+	storage->free(rid);
 }
 
 TEST_F(GLRenderTargetTest, ExternalTextureStandsInForTheOwnTextureAndStaysTheCallers) {

@@ -61,6 +61,13 @@ TEST_F(GLDriverTest, StorageAnswersItsFeaturesFromItsFlags) {
 	errors->clear();
 	EXPECT_EQ(storage->texture_size_with_proxy(gone), Size2());
 	EXPECT_TRUE(errors->has_from("texture_size_with_proxy", "Condition \"!texture\" is true. Returned: Size2()"));
+	// A proxy base that names no texture has no list to join.
+	const RID proxy = storage->texture_create();
+	errors->clear();
+	storage->texture_set_proxy(proxy, gone);
+	EXPECT_TRUE(errors->has_from("texture_set_proxy", "Condition \"!proxy\" is true.")) << errors->last();
+	EXPECT_EQ(storage->texture_size_with_proxy(proxy), Size2());
+	storage->free(proxy);
 
 	storage->set_debug_generate_wireframes(true);
 	EXPECT_TRUE(storage->config.generate_wireframes);

@@ -161,6 +161,10 @@ TEST_F(GLDriverTest, LayeredTexturesKeepEveryLayerOnTheirOwnTarget) {
 		const std::string past = std::to_string(c.layers);
 		if (c.target == GL_TEXTURE_CUBE_MAP) {
 			EXPECT_TRUE(errors->has_from("texture_set_data", "Index p_layer = 6 is out of bounds (6 = 6)."));
+			// Nor is there a seventh face to read.
+			errors->clear();
+			EXPECT_TRUE(storage->texture_get_data(texture, 6).is_null());
+			EXPECT_TRUE(errors->has_from("texture_get_data", "Index p_layer = 6 is out of bounds (6 = 6).")) << errors->last();
 		} else {
 			// A layer past the storage is GL's to refuse.
 			for (const CapturedError &e : errors->errors) {
