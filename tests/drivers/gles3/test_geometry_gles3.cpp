@@ -122,6 +122,9 @@ TEST_F(GLGeometryTest, SurfaceLayoutFollowsTheFormatBits) {
 TEST_F(GLGeometryTest, AddSurfaceRefusesBadInputWithItsMessage) {
 	const RID mesh = storage->mesh_create();
 	const std::vector<float> tri = { 0, 0, 1, 0, 0, 1 };
+	// 65536 vertices take 32-bit indices: 2^30 + 3 of them are 2^32 + 12
+	// bytes, 12 once cut to 32 bits, the size of the three given.
+	const std::vector<float> wide(65536 * 2, 0.0f);
 	struct Case {
 		uint32_t format;
 		PoolVector<uint8_t> array;
@@ -143,6 +146,7 @@ TEST_F(GLGeometryTest, AddSurfaceRefusesBadInputWithItsMessage) {
 		// Negative counts fail the size checks.
 		{ F_VERTEX | F_2D, bytes_of(tri), -3, PoolVector<uint8_t>(), 0, "Condition \"array.size() != array_size\" is true." },
 		{ F_VERTEX | F_2D | F_INDEX, bytes_of(tri), 3, bytes_of(std::vector<uint16_t>{ 0, 1, 2 }), -3, "Condition \"p_index_array.size() != index_array_size\" is true." },
+		{ F_VERTEX | F_2D | F_INDEX, bytes_of(wide), 65536, bytes_of(std::vector<uint32_t>{ 0, 1, 2 }), (1 << 30) + 3, "Condition \"index_array_size_64 > (2147483647)\" is true." },
 	};
 	for (const Case &c : cases) {
 		errors->clear();
