@@ -35,7 +35,10 @@ Error ImageLoaderHDR::load_image(Ref<Image> p_image, FileAccess *f, bool p_force
 	token = f->get_token();
 	ERR_FAIL_COND_V(token != "+X", ERR_FILE_CORRUPT);
 	const int64_t width = f->get_line().to_int64();
-	// Refused before the pixels are allocated.
+	// The sides come from the file and size the pixel array: refused before
+	// it is allocated, as width x height x 4 may wrap its int size. A side
+	// past the Image limit is refused too: Image::create would refuse it and
+	// keep the target as it was, and the load would still answer OK.
 	ERR_FAIL_COND_V(width <= 0 || height <= 0 || width > Image::MAX_WIDTH || height > Image::MAX_HEIGHT, ERR_FILE_CORRUPT);
 
 	PoolVector<uint8_t> imgdata;

@@ -408,6 +408,20 @@ Image.new('RGB', (5, 3), (200, 100, 50)).save('pillow.bmp')
 	}
 }
 
+// A file of 2 GiB or more is read into an array whose size is an int: its
+// length would wrap. Such files are refused before anything is read (the
+// padding is sparse and takes no disk).
+TEST_F(ImageFormats, FilesLargerThanAnArrayHoldsAreRefused) {
+	for (const char *file : { "big.jpg", "big.webp", "big.tga" }) {
+		dir.write(file, "");
+		ASSERT_EQ(::truncate(dir.path(file).c_str(), (off_t(1) << 31) + 64), 0) << file;
+		ErrorCapture errors;
+		Ref<Image> img = memnew(Image(1, 1, false, Image::FORMAT_L8));
+		EXPECT_EQ(img->load(dir.str(file)), ERR_FILE_CORRUPT) << file << ": " << errors.last();
+		EXPECT_EQ(img->get_format(), Image::FORMAT_L8) << file;
+	}
+}
+
 TEST_F(ImageFormats, RadianceHDRFlatRunLengthAndRefusals) {
 	ASSERT_TRUE(make_image_fixtures(dir, R"(
 def hdr(name, w, h, body, head=b'#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n', res=None):
@@ -428,6 +442,8 @@ hdr('runover.hdr', 8, 1, bytes([2, 2, 0, 8]) + bytes([200, 1]))
 hdr('zerocount.hdr', 8, 1, bytes([2, 2, 0, 8]) + bytes([0] * 40))
 hdr('cut.hdr', 8, 4, bytes([2, 2, 0, 8]) + bytes([136, 1] * 4))
 hdr('huge.hdr', 100000, 100000, b'')
+# One side past what an Image holds, its pixels all there (flat lines).
+hdr('wide.hdr', 16385, 1, px * 16385)
 open('notradiance.hdr', 'wb').write(b'P6\n1 1\n255\n\0\0\0')
 open('noend.hdr', 'wb').write(b'#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n')
 open('crlf.hdr', 'wb').write(b'#?RADIANCE\r\nFORMAT=32-bit_rle_rgbe\r\n\r\n-Y 1 +X 1\r\n' + px)
@@ -474,6 +490,7 @@ open('crlf.hdr', 'wb').write(b'#?RADIANCE\r\nFORMAT=32-bit_rle_rgbe\r\n\r\n-Y 1 
 		{ "zerocount.hdr", ERR_FILE_CORRUPT },
 		{ "cut.hdr", ERR_FILE_CORRUPT },
 		{ "huge.hdr", ERR_FILE_CORRUPT },
+		{ "wide.hdr", ERR_FILE_CORRUPT },
 		{ "notradiance.hdr", ERR_FILE_UNRECOGNIZED },
 		{ "noend.hdr", ERR_FILE_UNRECOGNIZED },
 		{ "crlf.hdr", ERR_FILE_CORRUPT },

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <unistd.h>
 
 namespace QV_TEST_UNIT {
 
@@ -84,6 +86,24 @@ TEST(ImageLoaderSVG, SizesScalesAndStraightAlpha) {
 		EXPECT_EQ(keep->get_format(), Image::FORMAT_L8) << file;
 		EXPECT_EQ(keep->get_size(), Vector2(4, 4)) << file;
 	}
+
+
+	// A scale that leaves no size an int holds (below 0, or not a number)
+	// is refused before the conversion, which would be undefined.
+	for (const float scale : { -1.0f, NAN }) {
+		errors.clear();
+		EXPECT_EQ(ImageLoader::load_image(dir.str("a.svg"), keep, nullptr, false, scale), ERR_PARAMETER_RANGE_ERROR) << scale;
+		const bool reason = std::any_of(errors.errors.begin(), errors.errors.end(), [](const CapturedError &e) { return e.message == "SVG size is not a number."; });
+		EXPECT_TRUE(reason) << scale;
+		EXPECT_EQ(keep->get_size(), Vector2(4, 4)) << scale;
+	}
+	// A file of 2 GiB or more would wrap the int size of the array it is
+	// read into (the padding is sparse and takes no disk).
+	dir.write("big.svg", svg("4", "4", ""));
+	ASSERT_EQ(::truncate(dir.path("big.svg").c_str(), (off_t(1) << 31) + 64), 0);
+	errors.clear();
+	EXPECT_EQ(keep->load(dir.str("big.svg")), ERR_FILE_CORRUPT);
+	EXPECT_EQ(keep->get_size(), Vector2(4, 4));
 
 	ImageLoader::remove_image_format_loader(loader);
 	memdelete(loader);
