@@ -73,6 +73,9 @@ void DesktopX11::alert(const String &p_alert, const String &p_title) {
 /* Opening URIs */
 
 Error DesktopX11::shell_open(const String &p_uri) {
+	// The text may come from outside (a file, a peer): one that starts with
+	// "-" would reach the opener as an option of its own, not as the thing
+	// to open.
 	ERR_FAIL_COND_V_MSG(p_uri.begins_with("-"), ERR_INVALID_PARAMETER, "The opener would read \"" + p_uri + "\" as an option.");
 	List<String> args;
 	args.push_back(p_uri);

@@ -24,6 +24,10 @@ void ResourceInteractiveLoaderText::_printerr() {
 	ERR_PRINT(resource_path + ":" + itos(line) + " - Parse Error: " + parse_error_text);
 }
 
+// A file from outside the game (user://, a download) sets neither the
+// script of what it makes (code that would run with the game's rights) nor
+// a resource path (which would make a sub-resource stand in the cache for
+// a file of the game's own, handed out to the game's later loads).
 bool ResourceInteractiveLoaderText::_may_set(const StringName &p_name) const {
 	if (trusted) {
 		return true;

@@ -425,6 +425,26 @@ TEST_F(TextFormat, ProgressCountsTagsAndTheMainResource) {
 	EXPECT_EQ(loader.get_resource_type("res://x.png"), String());
 }
 
+// A path is written between quotes, unescaped: one that holds a quote would
+// end the field early and leave a file that does not load back. Neither a
+// save nor a renaming writes it.
+TEST_F(TextFormat, AnExternalPathHoldingAQuoteIsNotWritten) {
+	Ref<Shader> shader = memnew(Shader);
+	shader->set_path("res://a\"b.shader");
+	Ref<ShaderMaterial> m = memnew(ShaderMaterial);
+	m->set_shader(shader);
+	EXPECT_EQ(ResourceSaver::save("res://quoted.tres", m), ERR_INVALID_DATA);
+	EXPECT_FALSE(dir.exists("quoted.tres"));
+
+	const std::string text = "[qv_scene load_steps=2 format=2]\n\n[ext_resource path=\"res://a.png\" type=\"Texture\" id=1]\n\n[node name=\"R\" type=\"Node\"]\n";
+	dir.write("l.tscn", text);
+	Map<String, String> map;
+	map["res://a.png"] = "res://b\"c.png";
+	ResourceFormatLoaderText loader;
+	EXPECT_EQ(loader.rename_dependencies(dir.str("l.tscn"), map), ERR_INVALID_DATA);
+	EXPECT_EQ(dir.read("l.tscn"), text);
+}
+
 TEST_F(TextFormat, DependenciesAreListedAndRenamedInPlace) {
 	dir.mkdir("levels");
 	const std::string text = "[qv_scene load_steps=3 format=2]\n\n"
@@ -501,6 +521,23 @@ TEST_F(TextFormat, FilesFromOutsideTheGameLoadInSafeMode) {
 	EXPECT_TRUE(ResourceLoader::load(outside.str("ref.tres")).is_null());
 	const String report = outside.str("ref.tres") + ":3 - Parse Error: External resource path not allowed: user://x.so";
 	EXPECT_TRUE(reported(errors, report.utf8().get_data())) << errors.last();
+
+	// Nor may it give what it makes the path of a file of the game's own:
+	// that file's later loads would be handed its resource from the cache.
+	dir.write("victim.tres", "[qv_resource type=\"Shader\" format=2]\n\n[resource]\ncode = \"shader_type spatial;\"\n");
+	outside.write("hijack.tres", "[qv_resource type=\"ShaderMaterial\" load_steps=2 format=2]\n\n[sub_resource type=\"Shader\" id=1]\n"
+								 "resource_path = \"res://victim.tres\"\ncode = \"shader_type canvas_item;\"\n\n[resource]\nshader = SubResource( 1 )\n");
+	errors.clear();
+	Ref<ShaderMaterial> hijack = ResourceLoader::load(outside.str("hijack.tres"));
+	ASSERT_TRUE(hijack.is_valid());
+	ASSERT_TRUE(hijack->get_shader().is_valid());
+	EXPECT_NE(hijack->get_shader()->get_path(), String("res://victim.tres"));
+	const String kept = "Property 'resource_path' of '" + outside.str("hijack.tres") + "' is not set: the file is not one of the game's own.";
+	EXPECT_TRUE(reported(errors, kept.utf8().get_data())) << errors.last();
+	Ref<Shader> victim = ResourceLoader::load("res://victim.tres");
+	ASSERT_TRUE(victim.is_valid());
+	EXPECT_NE(victim, hijack->get_shader());
+	EXPECT_EQ(victim->get_code(), String("shader_type spatial;"));
 }
 
 // A script class whose name does not say so: the loader must know it by its
