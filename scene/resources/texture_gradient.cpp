@@ -5,6 +5,8 @@
 #include "scene/resources/gradient.h"
 #include "servers/redoru_rezize.h"
 
+#include <cstdint>
+
 GradientTexture::GradientTexture() {
 	texture = RedoruRezize::get_singleton()->texture_create();
 	_queue_update();
@@ -62,8 +64,11 @@ void GradientTexture::_update() {
 	if (gradient.is_null()) {
 		return;
 	}
-	// Rows an Image cannot hold are not baked: the last row stays.
-	ERR_FAIL_COND_MSG(width < 1 || width > Image::MAX_WIDTH, "Gradient texture width out of range.");
+	// The width sizes the row's bytes in an int: past a quarter of its range
+	// either way the count would wrap, and the texels be written past the
+	// array's end. Any other width is baked; an image that cannot hold it
+	// refuses it with its own report.
+	ERR_FAIL_COND_MSG(width > INT32_MAX / 4 || width < INT32_MIN / 4, "Gradient texture width out of range.");
 	PoolVector<uint8_t> data;
 	data.resize(width * 4);
 	{

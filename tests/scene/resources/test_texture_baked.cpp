@@ -166,15 +166,30 @@ TEST_F(BakedTextures, GradientTextureCoalescesWidthChanges) {
 	EXPECT_EQ(changes.count, 3);
 	EXPECT_EQ(server->texture_get_width(t->get_rid()), 256u); // the last row stays
 
-	// Widths an image cannot hold bake nothing and keep the row.
+	// Widths an image cannot hold are baked all the same: the image refuses
+	// them with its own report and stays empty, and the bake goes on.
 	t->set_gradient(g);
 	ErrorCapture errors;
-	t->set_width(0);
+	changes.count = 0;
+	const struct {
+		int width;
+		const char *report;
+	} refused[] = { { 0, "Condition \"p_width <= 0\" is true." }, { 20000, "Condition \"p_width > MAX_WIDTH\" is true." } };
+	for (const auto &r : refused) {
+		errors.clear();
+		t->set_width(r.width);
+		MessageQueue::get_singleton()->flush();
+		EXPECT_TRUE(errors.has_from("create", r.report)) << r.width << ": " << errors.last();
+	}
+	EXPECT_EQ(changes.count, 2);
+	// One whose bytes an int cannot count is not: the row's array would
+	// be written past its end.
+	errors.clear();
+	t->set_width(1 << 29);
 	MessageQueue::get_singleton()->flush();
-	t->set_width(20000);
-	MessageQueue::get_singleton()->flush();
-	EXPECT_EQ(errors.count(), 2u);
-	EXPECT_EQ(server->texture_get_width(t->get_rid()), 256u);
+	ASSERT_EQ(errors.count(), 1u);
+	EXPECT_EQ(errors.errors[0].message, "Gradient texture width out of range.");
+	EXPECT_EQ(changes.count, 2);
 	t->set_width(1);
 	MessageQueue::get_singleton()->flush();
 	EXPECT_EQ(bytes_of(t->get_data()), std::vector<int>({ 0, 0, 0, 255 }));
