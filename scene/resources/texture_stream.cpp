@@ -65,10 +65,14 @@ static Error _load_raw(FileAccess *f, const StreamTexture::Header &p_header, Ref
 	if (mipmaps && (format >= Image::FORMAT_MAX || p_header.width < 1 || p_header.height < 1)) {
 		ERR_FAIL_V(ERR_FILE_CORRUPT);
 	}
+	// The size tables have a row per format only: a number past them would
+	// be read out of their bounds.
 	ERR_FAIL_COND_V_MSG(format >= Image::FORMAT_MAX, ERR_FILE_CORRUPT, "Stream texture of an unknown image format.");
 	const Image::Format fmt = Image::Format(format);
 	const int size = Image::get_image_data_size(p_header.width, p_header.height, fmt, mipmaps);
 	// The full-size level must be there; only a mipmap tail may be missing.
+	// The header's sides alone would otherwise size the array: a file of a
+	// few bytes could claim gigabytes (or a size that wraps the int).
 	const uint64_t base = uint64_t(Image::get_image_data_size(p_header.width, p_header.height, fmt, false));
 	ERR_FAIL_COND_V_MSG(size < 0 || size == INT_MAX || base > texture_file_left(f), ERR_FILE_CORRUPT, "Stream texture shorter than its image.");
 
@@ -106,7 +110,9 @@ Error StreamTexture::_load_data(FileAccess *f, Header &r_header, Ref<Image> &r_i
 	if (err != OK) {
 		return err;
 	}
-	// Data the Image refused (it reported why) leave no pixels: not a texture.
+	// Data the Image refused (it reported why) leave no pixels: not a
+	// texture. Taken on, the load would answer OK for a texture that shows
+	// nothing and claims the header's size.
 	ERR_FAIL_COND_V(r_image.is_null() || r_image->empty(), ERR_FILE_CORRUPT);
 	return OK;
 }
