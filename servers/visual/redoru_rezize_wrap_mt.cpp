@@ -203,7 +203,9 @@ void RedoruRezizeWrapMT::init() {
 	OS::get_singleton()->release_rendering_thread();
 	render_thread = Thread::create(_thread_callback, this);
 	if (!render_thread) {
-		// Drawing goes on on this thread, as in the single-threaded model.
+		// Without the thread nothing would ever set render_thread_ready, and
+		// the wait below would last for good: drawing goes on on this
+		// thread instead, as in the single-threaded model.
 		ERR_PRINT("Can't create the render thread; rendering continues on the main thread.");
 		OS::get_singleton()->make_rendering_thread();
 		use_render_thread = false;

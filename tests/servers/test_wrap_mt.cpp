@@ -384,6 +384,44 @@ TEST_P(Proxy, AGlyphRunArrivesAsItsRegionCalls) {
 
 INSTANTIATE_TEST_SUITE_P(Models, Proxy, testing::Values(false, true));
 
+// A platform that makes no thread (its factory answers null).
+struct RefusingThreads : Thread {
+	decltype(Thread::create_func) old_create = create_func;
+	RefusingThreads() {
+		create_func = [](ThreadCreateCallback, void *, const Settings &) -> Thread * { return nullptr; };
+	}
+	~RefusingThreads() override { create_func = old_create; }
+	ID get_id() const override { return 0; }
+};
+
+// No render thread can be made: nothing would ever say it is ready, and the
+// start would wait for it for good. It is reported, and the proxy works on
+// the calling thread as in the single-threaded model.
+TEST(ProxyWithoutARenderThread, WorksOnTheCallingThread) {
+	ProjectSettings *settings = ProjectSettings::get_singleton() ? nullptr : memnew(ProjectSettings);
+	Rasterizer::set_create_func(RasterizerRecording::create_current);
+	HoldingServer *inner = memnew(HoldingServer);
+	RedoruRezizeWrapMT *proxy = memnew(RedoruRezizeWrapMT(inner, true));
+	{
+		RefusingThreads refusing;
+		ErrorCapture errors;
+		proxy->init();
+		EXPECT_EQ(errors.last(), "Can't create the render thread; rendering continues on the main thread.");
+	}
+	RID item = proxy->canvas_item_create();
+	proxy->canvas_item_set_z_index(item, 3);
+	proxy->sync();
+	EXPECT_EQ(RedoruRezizeGlobals::canvas->canvas_item_owner.get_or_null(item)->z_index, 3);
+	proxy->draw(true, 0);
+	proxy->sync();
+	EXPECT_EQ(inner->frames.load(), 1);
+	proxy->finish();
+	memdelete(proxy);
+	if (settings) {
+		memdelete(settings);
+	}
+}
+
 } // namespace
 
 } // namespace QV_TEST_UNIT

@@ -407,6 +407,23 @@ TEST_F(Scene3DGIProbes, ABlockTakesSixteenCells) {
 	EXPECT_EQ(gi(i)->mipmaps_s3tc[0].read()[0].source_count, 16u);
 }
 
+// The header's size is what the block levels are made for: a cell past it
+// (here a slice the depth of 1 does not hold) would have its block written
+// past the level's end. Such cells are left out, with one report.
+TEST_F(Scene3DGIProbes, CellsPastTheHeadersSizeAreLeftOutOfTheBlocks) {
+	storage().gi_probe_compression = RasterizerStorage::GI_PROBE_S3TC;
+	GIProbeDataBuilder b;
+	b.depth = 1;
+	b.leaves = { Leaf{ 0, 0, 0 }, Leaf{ 0, 0, 3 } };
+	ErrorCapture errors;
+	RID i = place(probe_base(b.build(), true));
+	probe_frame(i);
+	EXPECT_EQ(errors.last(), "GI probe cells lie outside the probe's size: they are left out of its texture.");
+	ASSERT_EQ(gi(i)->mipmaps_3d.size(), 1);
+	EXPECT_EQ(gi(i)->mipmaps_3d[0].size(), 16);
+	EXPECT_EQ(gi(i)->mipmaps_s3tc[0].size(), 1) << "the block of the cell inside";
+}
+
 // The bake thread holds a probe's data while it relights it: freeing the
 // probe then waits, and so does shutting down with a bake still queued.
 TEST_F(Scene3DGIProbes, RemovalWaitsForTheBake) {

@@ -69,6 +69,12 @@ TEST_F(Scene3DLightmap, LinksKeepOneUserPerCapture) {
 	EXPECT_EQ(inst(i)->lightmap_capture, nullptr) << "the old link went first";
 	EXPECT_EQ(users(second), 0u);
 	EXPECT_FALSE(inst(i)->lightmap.is_valid());
+	// A handle that names no instance (one freed) has no kind to read.
+	RID gone = box();
+	server->free(gone);
+	server->instance_set_use_lightmap(i, gone, lightmap);
+	EXPECT_EQ(errors.last(), "Condition \"!lightmap_instance\" is true.");
+	EXPECT_EQ(inst(i)->lightmap_capture, nullptr);
 
 	// A capture that loses its base lets go of every user.
 	RID j = box();

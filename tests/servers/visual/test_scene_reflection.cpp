@@ -109,6 +109,23 @@ TEST_F(Scene3DReflection, AlwaysProbesFinishInTheFrame) {
 	}
 }
 
+// A renderer whose post-processing never says it is done would hold the
+// frame for good: the update stops after more steps than any renderer
+// takes, with a report, and the probe leaves the queue.
+TEST_F(Scene3DReflection, AnAlwaysProbeThatNeverFinishesStopsWithinTheFrame) {
+	RID p = probe(at(1, 2, 3), RedoruRezize::REFLECTION_PROBE_UPDATE_ALWAYS);
+	server->reflection_probe_set_extents(inst(p)->base, Vector3(2, 3, 4));
+	renderer().probe_postprocess_steps = 1000;
+	flush();
+	view(camera(90, 1, 101));
+	renderer().clear_records();
+	ErrorCapture errors;
+	const std::vector<std::string> calls = calls_of([this]() { scene()->render_probes(); });
+	EXPECT_EQ(std::count(calls.begin(), calls.end(), "reflection_probe_instance_postprocess_step"), 250);
+	EXPECT_EQ(queued(), 0);
+	EXPECT_EQ(errors.last(), "A reflection probe's post-processing never finished: its update stops here.");
+}
+
 TEST_F(Scene3DReflection, FacesSeeWhatTheProbeIsSetToSee) {
 	RID p = probe(Transform(), RedoruRezize::REFLECTION_PROBE_UPDATE_ALWAYS);
 	const RID base = inst(p)->base;
