@@ -379,6 +379,9 @@ void RedoruRezizeScene::_gi_probe_write_mipmaps(InstanceGIProbeData *p_probe, co
 			PoolVector<InstanceGIProbeData::CompBlockS3TC>::Read blocks = p_probe->mipmaps_s3tc[mip].read();
 			for (int b = 0; b < p_probe->mipmaps_s3tc[mip].size(); b++) {
 				const InstanceGIProbeData::CompBlockS3TC &k = blocks[b];
+				// A block of cells the header's size does not cover (the data
+				// come from a file) lies past the level's end: written, it
+				// would go over the heap.
 				if (16 * (uint64_t(k.offset) + 1) > uint64_t(bytes)) {
 					continue;
 				}

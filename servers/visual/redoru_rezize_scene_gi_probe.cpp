@@ -134,7 +134,6 @@ void RedoruRezizeScene::_gi_probe_build_s3tc_blocks(InstanceGIProbeData *p_probe
 
 	Vector<Map<uint32_t, InstanceGIProbeData::CompBlockS3TC>> blocks;
 	blocks.resize(levels);
-	bool outside = false;
 	for (uint32_t i = 0; i < header->cell_count; i++) {
 		const int level = int(cells[i].level_alpha >> 16);
 		const int mip = int(header->cell_subdiv) - 1 - level;
@@ -145,13 +144,6 @@ void RedoruRezizeScene::_gi_probe_build_s3tc_blocks(InstanceGIProbeData *p_probe
 		const uint32_t bh = (header->height >> mip) >> 2;
 		const uint16_t *pos = local[i].pos;
 		const uint32_t block = (pos[0] >> 2) + (pos[1] >> 2) * bw + pos[2] * bw * bh;
-		if (16 * (uint64_t(block) + 1) > uint64_t(p_probe->mipmaps_3d[mip].size())) {
-			// A cell the header's size does not cover: its 16-byte block
-			// would be written past the end of the level, over the heap,
-			// from what the data say.
-			outside = true;
-			continue;
-		}
 		Map<uint32_t, InstanceGIProbeData::CompBlockS3TC>::Element *E = blocks.write[mip].find(block);
 		if (!E) {
 			InstanceGIProbeData::CompBlockS3TC k;
@@ -165,9 +157,6 @@ void RedoruRezizeScene::_gi_probe_build_s3tc_blocks(InstanceGIProbeData *p_probe
 			continue;
 		}
 		k.sources[k.source_count++] = i;
-	}
-	if (outside) {
-		ERR_PRINT("GI probe cells lie outside the probe's size: they are left out of its texture.");
 	}
 
 	p_probe->mipmaps_s3tc.resize(levels);

@@ -408,9 +408,10 @@ TEST_F(Scene3DGIProbes, ABlockTakesSixteenCells) {
 }
 
 // The header's size is what the block levels are made for: a cell past it
-// (here a slice the depth of 1 does not hold) would have its block written
-// past the level's end. Such cells are left out, with one report.
-TEST_F(Scene3DGIProbes, CellsPastTheHeadersSizeAreLeftOutOfTheBlocks) {
+// (here in a slice the depth of 1 does not hold) still has its block in the
+// table, without a report, but the bake writes only the blocks the level
+// holds: the other would go past its end.
+TEST_F(Scene3DGIProbes, ABlockPastTheHeadersSizeIsNotWritten) {
 	storage().gi_probe_compression = RasterizerStorage::GI_PROBE_S3TC;
 	GIProbeDataBuilder b;
 	b.depth = 1;
@@ -418,10 +419,14 @@ TEST_F(Scene3DGIProbes, CellsPastTheHeadersSizeAreLeftOutOfTheBlocks) {
 	ErrorCapture errors;
 	RID i = place(probe_base(b.build(), true));
 	probe_frame(i);
-	EXPECT_EQ(errors.last(), "GI probe cells lie outside the probe's size: they are left out of its texture.");
+	scene()->render_probes();
+	EXPECT_EQ(errors.count(), 0u) << errors.last();
 	ASSERT_EQ(gi(i)->mipmaps_3d.size(), 1);
 	EXPECT_EQ(gi(i)->mipmaps_3d[0].size(), 16);
-	EXPECT_EQ(gi(i)->mipmaps_s3tc[0].size(), 1) << "the block of the cell inside";
+	ASSERT_EQ(gi(i)->mipmaps_s3tc[0].size(), 2);
+	EXPECT_EQ(gi(i)->mipmaps_s3tc[0].read()[1].offset, 3u);
+	ASSERT_EQ(texture(i)->levels[0].size(), 16);
+	EXPECT_EQ(texture(i)->levels[0].read()[0], 255) << "the cell inside is written";
 }
 
 // The bake thread holds a probe's data while it relights it: freeing the
