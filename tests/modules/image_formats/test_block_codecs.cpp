@@ -159,6 +159,24 @@ TEST_F(BlockCodecs, S3TCLeavesAnImageItsConversionRefused) {
 	end_allocation_capped_body();
 }
 
+// Decoding makes a pixel array four or eight times the size of the blocks:
+// one the allocator refuses (under a 32 MiB cap here) is not decoded into,
+// and the image stays compressed.
+TEST_F(BlockCodecs, DecodingIntoARefusedArrayLeavesTheImageCompressed) {
+	if (!in_allocation_capped_child("BlockCodecs.DecodingIntoARefusedArrayLeavesTheImageCompressed", 32)) {
+		return;
+	}
+	for (const Image::Format format : { Image::FORMAT_DXT1, Image::FORMAT_PVRTC4 }) {
+		Ref<Image> img = memnew(Image(4096, 4096, false, format)); // 8 MiB of blocks, 64 MiB of pixels
+		ASSERT_FALSE(img->empty()) << format;
+		ErrorCapture errors;
+		EXPECT_EQ(img->decompress(), ERR_INVALID_DATA) << format;
+		EXPECT_EQ(img->get_format(), format);
+		EXPECT_GE(errors.count(), 1u) << format;
+	}
+	end_allocation_capped_body();
+}
+
 TEST_F(BlockCodecs, RGTCChannelBlocksDecodeByTheStandardRule) {
 	struct Case {
 		std::vector<uint8_t> block;

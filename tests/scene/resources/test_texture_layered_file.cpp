@@ -152,6 +152,19 @@ TEST_F(LayeredFiles, RefusedFiles) {
 	EXPECT_EQ(err, ERR_CANT_OPEN);
 }
 
+// Packed layers are decoded by the PNG module's decoder: without one there
+// is no function to call, and the load is refused.
+TEST_F(LayeredFiles, PackedLayersWithoutTheDecoderAreUnavailable) {
+	const decltype(Image::lossless_unpacker) lossless = Image::lossless_unpacker;
+	Image::lossless_unpacker = nullptr;
+	Error err = OK;
+	ErrorCapture errors;
+	EXPECT_TRUE(load("a.texarr", header("QVAT", 4, 2, 1, 4, 5, 0) + u32(1) + png_blob(opaque_image(4, 2)), err).is_null());
+	EXPECT_EQ(err, ERR_FILE_CORRUPT);
+	EXPECT_EQ(errors.count(), 2u) << errors.last(); // the decoder's absence, then the load's failure
+	Image::lossless_unpacker = lossless;
+}
+
 TEST_F(LayeredFiles, RegistryAnswers) {
 	List<String> ext;
 	loader->get_recognized_extensions(&ext);

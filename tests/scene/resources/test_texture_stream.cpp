@@ -178,6 +178,23 @@ TEST_F(StreamTextureTest, FilesThatDoNotHoldWhatTheySay) {
 	EXPECT_EQ(errors.last(), "Condition \"!f\" is true. Returned: ERR_CANT_OPEN");
 }
 
+// Packed data are decoded by the image module that installed its decoder:
+// without one there is no function to call, and the load is refused.
+TEST_F(StreamTextureTest, PackedDataWithoutTheirDecoderAreUnavailable) {
+	const decltype(Image::lossless_unpacker) lossless = Image::lossless_unpacker;
+	const decltype(Image::lossy_unpacker) lossy = Image::lossy_unpacker;
+	Image::lossless_unpacker = nullptr;
+	Image::lossy_unpacker = nullptr;
+	const std::string entry = u32(1) + png_entry(opaque_image(4, 4));
+	for (const uint32_t kind : { LOSSLESS, uint32_t(StreamTexture::FORMAT_BIT_LOSSY) }) {
+		ErrorCapture errors;
+		EXPECT_EQ(tex->load(file("p.stex", header(4, 0, 4, 0, 0, kind) + entry)), ERR_UNAVAILABLE) << kind;
+		EXPECT_EQ(errors.count(), 1u) << kind;
+	}
+	Image::lossless_unpacker = lossless;
+	Image::lossy_unpacker = lossy;
+}
+
 TEST_F(StreamTextureTest, OpacityScalesTheCustomSizeOntoTheStoredImage) {
 	Ref<Image> src = rgba_image(50, 50, [](int x, int y) { return x == 49 && y == 49 ? 255 : 0; });
 	ASSERT_EQ(tex->load(file("mask.stex", header(50, 100, 50, 100, 0, Image::FORMAT_RGBA8) + bytes_of(src->get_data()))), OK);
