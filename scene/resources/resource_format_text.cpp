@@ -26,8 +26,8 @@ void ResourceInteractiveLoaderText::_printerr() {
 
 // A file from outside the game (user://, a download) sets neither the
 // script of what it makes (code that would run with the game's rights) nor
-// a resource path (which would make a sub-resource stand in the cache for
-// a file of the game's own, handed out to the game's later loads).
+// its resource path: with a game file's path it would stand in the cache
+// for that file, and be handed out to the game's later loads of it.
 bool ResourceInteractiveLoaderText::_may_set(const StringName &p_name) const {
 	if (trusted) {
 		return true;

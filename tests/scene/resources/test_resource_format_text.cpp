@@ -522,21 +522,22 @@ TEST_F(TextFormat, FilesFromOutsideTheGameLoadInSafeMode) {
 	const String report = outside.str("ref.tres") + ":3 - Parse Error: External resource path not allowed: user://x.so";
 	EXPECT_TRUE(reported(errors, report.utf8().get_data())) << errors.last();
 
-	// Nor may it give what it makes the path of a file of the game's own:
-	// that file's later loads would be handed its resource from the cache.
+	// Nor may it give itself the path of a file of the game's own. Loaded
+	// again past the cache while its first copy is still held, it would
+	// keep that path, and the game's later loads of the file would be
+	// handed the outside resource from the cache.
 	dir.write("victim.tres", "[qv_resource type=\"Shader\" format=2]\n\n[resource]\ncode = \"shader_type spatial;\"\n");
-	outside.write("hijack.tres", "[qv_resource type=\"ShaderMaterial\" load_steps=2 format=2]\n\n[sub_resource type=\"Shader\" id=1]\n"
-								 "resource_path = \"res://victim.tres\"\ncode = \"shader_type canvas_item;\"\n\n[resource]\nshader = SubResource( 1 )\n");
+	outside.write("hijack.tres", "[qv_resource type=\"Shader\" format=2]\n\n[resource]\nresource_path = \"res://victim.tres\"\ncode = \"shader_type canvas_item;\"\n");
 	errors.clear();
-	Ref<ShaderMaterial> hijack = ResourceLoader::load(outside.str("hijack.tres"));
-	ASSERT_TRUE(hijack.is_valid());
-	ASSERT_TRUE(hijack->get_shader().is_valid());
-	EXPECT_NE(hijack->get_shader()->get_path(), String("res://victim.tres"));
+	Ref<Shader> first = ResourceLoader::load(outside.str("hijack.tres"));
+	ASSERT_TRUE(first.is_valid());
+	Ref<Shader> again = ResourceLoader::load(outside.str("hijack.tres"), "", true);
+	ASSERT_TRUE(again.is_valid());
+	EXPECT_NE(again->get_path(), String("res://victim.tres"));
 	const String kept = "Property 'resource_path' of '" + outside.str("hijack.tres") + "' is not set: the file is not one of the game's own.";
 	EXPECT_TRUE(reported(errors, kept.utf8().get_data())) << errors.last();
 	Ref<Shader> victim = ResourceLoader::load("res://victim.tres");
 	ASSERT_TRUE(victim.is_valid());
-	EXPECT_NE(victim, hijack->get_shader());
 	EXPECT_EQ(victim->get_code(), String("shader_type spatial;"));
 }
 
