@@ -93,8 +93,8 @@ void RotatedFileLogger::logv(const char *p_format, va_list p_list, bool p_err) {
 	}
 	if (writing) {
 		// The file's own report of a failed write: it goes to the other
-		// loggers only.
-		write_reported = true;
+		// loggers only (written here, it would fail and report again, for
+		// ever).
 		return;
 	}
 
@@ -113,7 +113,6 @@ void RotatedFileLogger::logv(const char *p_format, va_list p_list, bool p_err) {
 	va_end(list_copy);
 
 	writing = true;
-	write_reported = false;
 	if (buf && len > 0) {
 		file->store_buffer((const uint8_t *)buf, len);
 	}
@@ -121,26 +120,9 @@ void RotatedFileLogger::logv(const char *p_format, va_list p_list, bool p_err) {
 		file->flush();
 	}
 	writing = false;
-	if (file->get_error() == ERR_FILE_CANT_WRITE) {
-		_stop_writing();
-	}
 
 	if (buf && buf != static_buf) {
 		Memory::free_static(buf);
-	}
-}
-
-void RotatedFileLogger::_stop_writing() {
-	// A full disk or a file size limit: every later message would fail the
-	// same way, each with a report of its own. The log ends here, with one
-	// report (the file's own, where its write made one).
-	FileAccess *f = file;
-	file = nullptr;
-	writing = true; // what closing the file reports is not written either
-	memdelete(f);
-	writing = false;
-	if (!write_reported) {
-		ERR_PRINT("The log file \"" + base_path + "\" could not be written; nothing more is logged to it.");
 	}
 }
 
@@ -152,7 +134,9 @@ RotatedFileLogger::RotatedFileLogger(const String &p_base_path, int p_max_files)
 
 RotatedFileLogger::~RotatedFileLogger() {
 	if (file) {
-		memdelete(file);
+		// Detached first: what closing it reports must not be written to it.
+		FileAccess *f = file;
 		file = nullptr;
+		memdelete(f);
 	}
 }

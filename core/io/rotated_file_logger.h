@@ -24,7 +24,6 @@ class RotatedFileLogger : public Logger {
 	int max_files; // files kept, the current log included; at least 1
 	FileAccess *file = nullptr; // owned; null when the log could not be opened or written
 	bool writing = false; // inside a write to the file: reports made meanwhile are not written to it
-	bool write_reported = false; // the last write's failure was reported by the file itself
 
 	// The backup name for the given local time.
 	String _backup_name(int p_year, int p_month, int p_day, int p_hour, int p_min, int p_sec) const;
@@ -33,7 +32,6 @@ class RotatedFileLogger : public Logger {
 	void _copy_to_backup();
 	void _clear_old_backups();
 	void _rotate_file();
-	void _stop_writing();
 
 public:
 	void logv(const char *p_format, va_list p_list, bool p_err) override;

@@ -494,7 +494,7 @@ TEST_F(Startup, TheLogFileGoesToTheUserFolder) {
 
 // Under a file size limit writes fail as on a full disk: a save past the
 // limit answers an error (save-and-swap keeps the old file), the log file
-// stops at the limit with one report, and the game runs on to its end.
+// stays within the limit, and the game runs on to its end.
 TEST_F(Startup, AFileSizeLimitFailsWritesAndEndsNothing) {
 	dir.write("project.quoven", main_loop_project("Limited Game"));
 	dir.write("save.qv", "extends SceneTree\n\nfunc _init():\n"

@@ -6,6 +6,7 @@
 #include "core/base/memory.h"
 #include "core/io/rotated_file_logger.h"
 #include "tests/support/child_process.h"
+#include "tests/support/error_capture.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -203,6 +204,30 @@ TEST(RotatedFileLogger, ErrorsLoggedBeforeACrashAreInTheFile) {
 	});
 	EXPECT_TRUE(WIFSIGNALED(status));
 	EXPECT_EQ(dir.read("crash.log"), "ordinary\nlast words\n");
+}
+
+// A write that fails (a full disk, here a file size limit) does not end the
+// log: each later message is tried again, and each failure is reported by
+// the file itself, to the other loggers only.
+TEST(RotatedFileLogger, AFailedWriteIsTriedAgainAtTheNextMessage) {
+	TempDir dir;
+	const String path = dir.str("full.log");
+	const std::string line(5000, 'x'); // past the stream's buffer: written at once
+	int status = run_with_file_size_limit(6000, [&]() {
+		ErrorCapture errors;
+		RotatedFileLogger *logger = memnew(RotatedFileLogger(path, 1));
+		for (int i = 0; i < 3; i++) {
+			logger->logf("%s\n", line.c_str());
+		}
+		int failed_writes = 0;
+		for (const CapturedError &e : errors.errors) {
+			failed_writes += e.function == "store_buffer";
+		}
+		return failed_writes;
+	});
+	ASSERT_TRUE(WIFEXITED(status));
+	EXPECT_EQ(WEXITSTATUS(status), 2); // the second message and the third
+	EXPECT_EQ(dir.read("full.log").size(), 6000u);
 }
 
 } // namespace QV_TEST_UNIT
