@@ -205,3 +205,253 @@ void RasterizerCanvasGLES2::_draw_multimesh(const Item *p_item, const Transform2
 	}
 	_restore_batch_program();
 }
+
+// ---- the commands of default batches ----
+
+namespace {
+// The single-colour rule of streamed draws: one colour given for several
+// points colours them all.
+bool _gles2_single_color(const Vector<Color> &p_colors, int p_points) {
+	return p_colors.size() == 1 || (p_colors.size() > 0 && p_colors.size() < p_points);
+}
+} // namespace
+
+bool RasterizerCanvasGLES2::batch_draw_streamed(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::Command *p_command) {
+	if (bdata.settings.use_batching) {
+		return false;
+	}
+	switch (p_command->type) {
+		case Item::Command::TYPE_LINE:
+		case Item::Command::TYPE_POLYLINE:
+		case Item::Command::TYPE_PRIMITIVE:
+		case Item::Command::TYPE_CIRCLE:
+		case Item::Command::TYPE_NINEPATCH:
+			break;
+		case Item::Command::TYPE_POLYGON:
+			if (p_item->skeleton.is_valid()) {
+				return false; // posed on the CPU by the batcher
+			}
+			break;
+		default:
+			return false;
+	}
+	batch_flush();
+	_draw_command_streamed(p_item, p_xform, p_modulate, p_command);
+	return true;
+}
+
+void RasterizerCanvasGLES2::batch_draw_command(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::Command *p_command) {
+	switch (p_command->type) {
+		case Item::Command::TYPE_RECT:
+			batch_draw_single_rect(p_item, p_xform, p_modulate, static_cast<const Item::CommandRect *>(p_command));
+			break;
+		case Item::Command::TYPE_MESH:
+		case Item::Command::TYPE_MULTIMESH:
+		case Item::Command::TYPE_PARTICLES:
+			batch_draw_geometry(p_item, p_xform, p_modulate, p_command);
+			break;
+		case Item::Command::TYPE_TRANSFORM:
+			// Only a program that takes the commands' transforms as its
+			// extra matrix; others get each command drawn under its own.
+			if (item_state.sends_transforms) {
+				extra_matrix = static_cast<const Item::CommandTransform *>(p_command)->xform;
+			}
+			break;
+		case Item::Command::TYPE_CLIP_IGNORE:
+			break; // this driver keeps the clip
+		default:
+			_draw_command_streamed(p_item, p_xform, p_modulate, p_command);
+			break;
+	}
+}
+
+void RasterizerCanvasGLES2::_draw_command_streamed(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::Command *p_command) {
+	const GLFunctions &gl = GLLoader::gl;
+	RID texture, normal_map;
+	if (p_command->type == Item::Command::TYPE_PRIMITIVE) {
+		texture = static_cast<const Item::CommandPrimitive *>(p_command)->texture;
+		normal_map = static_cast<const Item::CommandPrimitive *>(p_command)->normal_map;
+	} else if (p_command->type == Item::Command::TYPE_POLYGON) {
+		texture = static_cast<const Item::CommandPolygon *>(p_command)->texture;
+		normal_map = static_cast<const Item::CommandPolygon *>(p_command)->normal_map;
+	} else if (p_command->type == Item::Command::TYPE_NINEPATCH) {
+		texture = static_cast<const Item::CommandNinePatch *>(p_command)->texture;
+		normal_map = static_cast<const Item::CommandNinePatch *>(p_command)->normal_map;
+	}
+	if (!_bind_geometry_program(p_item, p_xform, p_modulate, texture, normal_map)) {
+		_restore_batch_program();
+		return;
+	}
+	gl.EnableVertexAttribArray(0);
+	switch (p_command->type) {
+		case Item::Command::TYPE_LINE: {
+			const Item::CommandLine *line = static_cast<const Item::CommandLine *>(p_command);
+			gl.DisableVertexAttribArray(3);
+			gl.VertexAttrib4f(3, line->color.r, line->color.g, line->color.b, line->color.a);
+			if (line->width <= 1) {
+				const Vector2 points[2] = { line->from, line->to };
+				if (line->antialiased) {
+					gl.Enable(GL_LINE_SMOOTH);
+				}
+				_draw_gui_primitive(2, points, nullptr, nullptr);
+				if (line->antialiased) {
+					gl.Disable(GL_LINE_SMOOTH);
+				}
+				break;
+			}
+			const Vector2 t = (line->from - line->to).normalized().tangent() * (line->width * 0.5f);
+			const Vector2 points[4] = { line->from - t, line->from + t, line->to + t, line->to - t };
+			_draw_gui_primitive(4, points, nullptr, nullptr);
+			if (line->antialiased) {
+				gl.Enable(GL_LINE_SMOOTH);
+				for (int e = 0; e < 4; e++) {
+					const Vector2 edge[2] = { points[e], points[(e + 1) % 4] };
+					_draw_gui_primitive(2, edge, nullptr, nullptr);
+				}
+				gl.Disable(GL_LINE_SMOOTH);
+			}
+		} break;
+		case Item::Command::TYPE_POLYLINE: {
+			const Item::CommandPolyLine *pline = static_cast<const Item::CommandPolyLine *>(p_command);
+			const int lines = pline->lines.size();
+			const Color *line_colors = pline->line_colors.size() ? pline->line_colors.ptr() : nullptr;
+			const bool line_single = _gles2_single_color(pline->line_colors, lines);
+			if (pline->triangles.size()) {
+				const Color *colors = pline->triangle_colors.size() ? pline->triangle_colors.ptr() : nullptr;
+				_draw_generic(GL_TRIANGLE_STRIP, pline->triangles.size(), pline->triangles.ptr(), nullptr, colors, _gles2_single_color(pline->triangle_colors, pline->triangles.size()));
+				gl.Enable(GL_LINE_SMOOTH);
+				if (!pline->multiline && lines) {
+					_draw_generic(GL_LINE_LOOP, lines, pline->lines.ptr(), nullptr, line_colors, line_single);
+				}
+				gl.Disable(GL_LINE_SMOOTH);
+				break;
+			}
+			if (pline->antialiased) {
+				gl.Enable(GL_LINE_SMOOTH);
+			}
+			if (!pline->multiline) {
+				_draw_generic(GL_LINE_STRIP, lines, pline->lines.ptr(), nullptr, line_colors, line_single);
+			} else {
+				// Pairs of points, as many pairs a draw as the buffer holds.
+				const int pair_bytes = int(sizeof(Vector2) * 2 + (line_single || !line_colors ? 0 : sizeof(Color) * 2));
+				const int per_draw = MAX(int(stream_buffer_size) / pair_bytes, 1) * 2;
+				for (int done = 0; done + 1 < lines; done += per_draw) {
+					const int count = MIN(per_draw, (lines - done) & ~1);
+					const Color *colors = line_single || !line_colors ? line_colors : line_colors + done;
+					_draw_generic(GL_LINES, count, pline->lines.ptr() + done, nullptr, colors, line_single);
+				}
+			}
+			if (pline->antialiased) {
+				gl.Disable(GL_LINE_SMOOTH);
+			}
+		} break;
+		case Item::Command::TYPE_PRIMITIVE: {
+			const Item::CommandPrimitive *prim = static_cast<const Item::CommandPrimitive *>(p_command);
+			const int n = prim->points.size();
+			if (n < 1) {
+				ERR_PRINT("Condition \"primitive->points.size() < 1\" is true. Continuing.");
+				break;
+			}
+			const Vector2 *uvs = prim->uvs.size() == n ? prim->uvs.ptr() : nullptr;
+			if (n <= 4 && (prim->colors.size() <= 1 || _gles2_single_color(prim->colors, n))) {
+				const Color white(1, 1, 1, 1);
+				_draw_gui_primitive(n, prim->points.ptr(), prim->colors.size() ? prim->colors.ptr() : &white, uvs);
+			} else {
+				// Colours per point: through the generic stream.
+				static const GLenum MODES[5] = { GL_POINTS, GL_POINTS, GL_LINES, GL_TRIANGLES, GL_TRIANGLE_FAN };
+				_draw_generic(MODES[MIN(n, 4)], MIN(n, 4), prim->points.ptr(), uvs, prim->colors.ptr(), false);
+			}
+		} break;
+		case Item::Command::TYPE_POLYGON: {
+			const Item::CommandPolygon *poly = static_cast<const Item::CommandPolygon *>(p_command);
+			const int n = poly->points.size();
+			const Vector2 *uvs = poly->uvs.size() == n ? poly->uvs.ptr() : nullptr;
+			const Color *colors = poly->colors.size() ? poly->colors.ptr() : nullptr;
+			const bool single = _gles2_single_color(poly->colors, n);
+			_draw_polygon(poly->indices.ptr(), poly->count, n, poly->points.ptr(), uvs, colors, single);
+			if (poly->antialiased) {
+				gl.Enable(GL_LINE_SMOOTH);
+				if (poly->antialiasing_use_indices) {
+					_draw_generic_indices(GL_LINE_STRIP, poly->indices.ptr(), poly->count, n, poly->points.ptr(), uvs, colors, single);
+				} else {
+					_draw_generic(GL_LINE_LOOP, n, poly->points.ptr(), uvs, colors, single);
+				}
+				gl.Disable(GL_LINE_SMOOTH);
+			}
+		} break;
+		case Item::Command::TYPE_CIRCLE: {
+			const Item::CommandCircle *circle = static_cast<const Item::CommandCircle *>(p_command);
+			enum { SEGMENTS = 32 };
+			Vector2 points[SEGMENTS + 1];
+			int indices[SEGMENTS * 3];
+			for (int j = 0; j < SEGMENTS; j++) {
+				const double angle = j * Math_PI * 2.0 / SEGMENTS;
+				points[j] = circle->pos + Vector2(Math::sin(angle), Math::cos(angle)) * circle->radius;
+				indices[j * 3 + 0] = j;
+				indices[j * 3 + 1] = (j + 1) % SEGMENTS;
+				indices[j * 3 + 2] = SEGMENTS;
+			}
+			points[SEGMENTS] = circle->pos;
+			_bind_canvas_texture(RID(), RID());
+			_draw_polygon(indices, SEGMENTS * 3, SEGMENTS + 1, points, nullptr, &circle->color, true);
+		} break;
+		case Item::Command::TYPE_NINEPATCH:
+			_draw_ninepatch(static_cast<const Item::CommandNinePatch *>(p_command));
+			break;
+		default:
+			break;
+	}
+	_restore_batch_program();
+}
+
+void RasterizerCanvasGLES2::_draw_ninepatch(const Item::CommandNinePatch *p_np) {
+	const GLFunctions &gl = GLLoader::gl;
+	gl.DisableVertexAttribArray(3);
+	gl.VertexAttrib4f(3, p_np->color.r, p_np->color.g, p_np->color.b, p_np->color.a);
+	G2Storage::Texture *texture = nullptr;
+	storage->texture_bind_id(p_np->texture, &texture);
+	if (!texture) {
+		WARN_PRINT("NinePatch without texture not supported yet in GLES2 backend, skipping.");
+		return;
+	}
+	if (texture->width == 0 || texture->height == 0) {
+		WARN_PRINT("Cannot set empty texture to NinePatch.");
+		return;
+	}
+	const Vector2 pixel(float(1.0 / texture->width), float(1.0 / texture->height));
+	canvas_program.set_uniform(CanvasShaderGLES2::COLOR_TEXPIXEL_SIZE, pixel);
+	Rect2 source = p_np->source;
+	if (source.size.x == 0 && source.size.y == 0) {
+		source = Rect2(0, 0, texture->width, texture->height);
+	}
+	const Rect2 &r = p_np->rect;
+	float s = 1.0f;
+	if (bdata.settings.ninepatch_mode == 1 && source.size.x != 0 && source.size.y != 0) {
+		s = MIN(1.0f, MIN(r.size.x / source.size.x, r.size.y / source.size.y));
+	}
+	const float *m = p_np->margin;
+	const float xs[4] = { r.position.x, r.position.x + m[MARGIN_LEFT] * s, r.position.x + r.size.x - m[MARGIN_RIGHT] * s, r.position.x + r.size.x };
+	const float ys[4] = { r.position.y, r.position.y + m[MARGIN_TOP] * s, r.position.y + r.size.y - m[MARGIN_BOTTOM] * s, r.position.y + r.size.y };
+	const float us[4] = { source.position.x * pixel.x, (source.position.x + m[MARGIN_LEFT]) * pixel.x, (source.position.x + source.size.x - m[MARGIN_RIGHT]) * pixel.x, (source.position.x + source.size.x) * pixel.x };
+	const float vs[4] = { source.position.y * pixel.y, (source.position.y + m[MARGIN_TOP]) * pixel.y, (source.position.y + source.size.y - m[MARGIN_BOTTOM]) * pixel.y, (source.position.y + source.size.y) * pixel.y };
+	// 16 vertices on a 4 x 4 grid, row by row; the middle parts stretch.
+	Vector2 points[16], uvs[16];
+	for (int y = 0; y < 4; y++) {
+		for (int x = 0; x < 4; x++) {
+			points[y * 4 + x] = Vector2(xs[x], ys[y]);
+			uvs[y * 4 + x] = Vector2(us[x], vs[y]);
+		}
+	}
+	// Two triangles per cell, the centre cell last.
+	int indices[54];
+	int count = 0;
+	static const int CELLS[9][2] = { { 0, 0 }, { 1, 0 }, { 2, 0 }, { 0, 1 }, { 2, 1 }, { 0, 2 }, { 1, 2 }, { 2, 2 }, { 1, 1 } };
+	for (int c = 0; c < (p_np->draw_center ? 9 : 8); c++) {
+		const int v = CELLS[c][1] * 4 + CELLS[c][0];
+		const int quad[6] = { v, v + 1, v + 5, v, v + 5, v + 4 };
+		for (int k = 0; k < 6; k++) {
+			indices[count++] = quad[k];
+		}
+	}
+	_draw_polygon(indices, count, 16, points, uvs, &p_np->color, true);
+}

@@ -24,10 +24,6 @@ const BatchAttribute BATCH_ATTRIBUTES[] = {
 	{ 7, 4, &BatchFormatLayout::basis, 0 },
 };
 
-bool _gles2_is_power_of_2(float p_pixel_size) {
-	const int size = p_pixel_size > 0 ? int(Math::round(1.0f / p_pixel_size)) : 0;
-	return size > 0 && (size & (size - 1)) == 0;
-}
 } // namespace
 
 void RasterizerCanvasGLES2::initialize() {
@@ -146,6 +142,9 @@ void RasterizerCanvasGLES2::_apply_program() {
 bool RasterizerCanvasGLES2::_bind_batch_program() {
 	canvas_program.set_conditional(CanvasShaderGLES2::USE_TEXTURE_RECT, false);
 	use_texture_rect = false;
+	// The item's own code: a shader brought up to date since (joining reads
+	// the materials of the items after it) builds and selects its version.
+	canvas_program.set_custom_code(item_state.shader ? item_state.shader->custom_code_id : 0);
 	canvas_program.bind();
 	if (!canvas_program.is_ready()) {
 		return false;
@@ -207,87 +206,138 @@ void RasterizerCanvasGLES2::_bind_normal_map(RID p_normal_map) {
 }
 
 void RasterizerCanvasGLES2::render_batches() {
-	// The batches' colours hold their items' modulate and the uniform one
-	// is white. Vertices without a colour of their own all take their
-	// batch's (a program that names COLOR gets vertex colours): the colour
-	// attribute is off and its constant value is the batch's colour.
-	if (_bind_batch_program()) {
-		_draw_batches(!bdata.colored_vertices_on);
+	const GLFunctions &gl = GLLoader::gl;
+	if (bdata.vertices.size()) {
+		// A new store with the data in one call: the driver never waits for
+		// the draws of the previous flush.
+		gl.BindBuffer(GL_ARRAY_BUFFER, batch_vertex_buffer);
+		gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(batch_upload_bytes()), batch_upload_data(), GL_DYNAMIC_DRAW);
+		gl.BindBuffer(GL_ARRAY_BUFFER, 0);
 	}
+	// The batches' colours hold their items' modulate and the uniform one
+	// is white.
+	if (!_bind_batch_program()) {
+		return;
+	}
+	for (uint32_t i = 0; i < bdata.batches.size(); i++) {
+		const Batch &batch = bdata.batches[i];
+		switch (batch.type) {
+			case BTYPE_RECT:
+				if (batch.num_commands <= 0) {
+					ERR_PRINT("Condition \"p_batch.num_commands <= 0\" is true.");
+					break;
+				}
+				if (bdata.current_fvf == BFVF_NONE) {
+					break;
+				}
+				_batch_render_rects(batch);
+				break;
+			case BTYPE_POLY:
+				_batch_render_polys(batch);
+				break;
+			case BTYPE_LINE:
+			case BTYPE_LINE_AA:
+				_batch_render_lines(batch, batch.type == BTYPE_LINE_AA);
+				break;
+			default:
+				batch_draw_default(batch);
+				// The commands may have left another program version bound.
+				_bind_batch_program();
+				break;
+		}
+	}
+	_disable_batch_attributes();
+	gl.ActiveTexture(GL_TEXTURE0);
 }
 
-void RasterizerCanvasGLES2::_draw_batches(bool p_constant_color) {
+void RasterizerCanvasGLES2::_bind_batch_texture(const BatchTex &p_tex) {
 	const GLFunctions &gl = GLLoader::gl;
+	_bind_normal_map(p_tex.normal_map);
+	gl.ActiveTexture(GL_TEXTURE0 + storage->caps.max_texture_units - 1);
+	gl.BindTexture(GL_TEXTURE_2D, batch_texture_lookup(p_tex.texture).gl_id);
+}
+
+void RasterizerCanvasGLES2::_batch_render_rects(const Batch &p_batch) {
+	const GLFunctions &gl = GLLoader::gl;
+	const BatchTex &tex = bdata.batch_textures[p_batch.batch_texture_id];
+	const bool force_repeat = tex.tile_mode == BatchTex::TILE_FORCE_REPEAT;
+	if (force_repeat) {
+		canvas_program.set_conditional(CanvasShaderGLES2::USE_FORCE_REPEAT, true);
+		_bind_batch_program();
+	}
+	_bind_batch_texture(tex);
 	gl.BindBuffer(GL_ARRAY_BUFFER, batch_vertex_buffer);
-	// A new store with the data in one call: the driver never waits for
-	// the draws of the previous flush.
-	gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(batch_upload_bytes()), batch_upload_data(), GL_DYNAMIC_DRAW);
 	gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, batch_index_buffer);
-	const int color_unit = storage->caps.max_texture_units - 1;
-	BatchStateSeen seen;
-	int64_t pointed_base = -1;
-	for (uint32_t i = 0; i < bdata.batches.size(); i++) {
-		const Batch &b = bdata.batches[i];
-		if (!b.num_verts) {
-			// Every vertex of it culled (nothing of it would show): the
-			// batch is counted, not drawn.
-			storage->info.current_counts.draw_calls_2d++;
-			continue;
-		}
-		if (seen.take_normal_map(b)) {
-			_bind_normal_map(b.normal_map);
-		}
-		if (seen.take_texture(b)) {
-			gl.ActiveTexture(GL_TEXTURE0 + color_unit);
-			gl.BindTexture(GL_TEXTURE_2D, b.gl_texture);
-		}
-		const Vector2 pixel_size(b.tex_pixel_size[0], b.tex_pixel_size[1]);
-		if (seen.take_pixel_size(b)) {
-			canvas_program.set_uniform(CanvasShaderGLES2::COLOR_TEXPIXEL_SIZE, pixel_size);
-		}
-		// Quads start anywhere: the pointers move onto their first vertex
-		// so the shared quad indices fit them. Other kinds draw a range.
-		const uint32_t base = b.type == BTYPE_RECT ? b.first_vert : 0;
-		if (int64_t(base) != pointed_base) {
-			_point_batch_attributes(bdata.current_fvf, base);
-			pointed_base = base;
-		}
-		if (p_constant_color && seen.take_color(b)) {
-			gl.VertexAttrib4f(3, b.color.r, b.color.g, b.color.b, b.color.a);
-		}
-		// Tiling a texture that clamps: by its wrap mode where this GL
-		// repeats it, else by the program (sizes that are not powers of 2
-		// on hardware without repeat for them). One such side is enough:
-		// that hardware samples a texture whose width or height is not a
-		// power of 2 as black under GL_REPEAT, so a 128 x 100 texture
-		// tiled by its wrap mode would show nothing.
-		const bool force_repeat = b.tile && !storage->caps.npot_repeat_mipmap && !(_gles2_is_power_of_2(b.tex_pixel_size[0]) && _gles2_is_power_of_2(b.tex_pixel_size[1]));
-		if (force_repeat) {
-			canvas_program.set_conditional(CanvasShaderGLES2::USE_FORCE_REPEAT, true);
-			_bind_batch_program();
-			canvas_program.set_uniform(CanvasShaderGLES2::COLOR_TEXPIXEL_SIZE, pixel_size);
-			canvas_program.set_uniform(CanvasShaderGLES2::USE_DEFAULT_NORMAL, bound_normal_map.is_valid());
-		} else if (b.tile) {
-			canvas_gl_tile_wrap(true);
-		}
-		if (b.type == BTYPE_RECT) {
-			gl.DrawElements(GL_TRIANGLES, GLsizei(b.num_verts / 4 * 6), GL_UNSIGNED_SHORT, nullptr);
-		} else {
-			canvas_gl_draw_vertex_range(b.type, b.first_vert, b.num_verts, b.smooth);
-		}
-		if (force_repeat) {
-			canvas_program.set_conditional(CanvasShaderGLES2::USE_FORCE_REPEAT, false);
-			_bind_batch_program();
-			seen.forget_program();
-		} else if (b.tile) {
-			canvas_gl_tile_wrap(false);
-		}
-		storage->info.current_counts.draw_calls_2d++;
+	_point_batch_attributes(bdata.current_fvf, 0);
+	if (!bdata.colored_vertices_on) {
+		gl.DisableVertexAttribArray(3);
+		gl.VertexAttrib4f(3, p_batch.color.r, p_batch.color.g, p_batch.color.b, p_batch.color.a);
+	}
+	// A texture that repeats or mirrors keeps its own wrap: set to repeat
+	// and back to clamp, a mirrored texture would lose its mirroring for
+	// every later draw.
+	const bool wrap = tex.tile_mode == BatchTex::TILE_NORMAL && !(tex.flags & (RedoruRezize::TEXTURE_FLAG_REPEAT | RedoruRezize::TEXTURE_FLAG_MIRRORED_REPEAT));
+	if (wrap) {
+		gl.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+		gl.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+	}
+	canvas_program.set_uniform(CanvasShaderGLES2::COLOR_TEXPIXEL_SIZE, tex.tex_pixel_size);
+	// 6 two-byte indices per 4 vertices: the batch's first index is at
+	// byte first_vert * 3.
+	gl.DrawElements(GL_TRIANGLES, GLsizei(p_batch.num_commands * 6), GL_UNSIGNED_SHORT, (const void *)uintptr_t(p_batch.first_vert * 3));
+	storage->info.current_counts.draw_calls_2d++;
+	if (wrap) {
+		gl.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+		gl.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+	}
+	if (force_repeat) {
+		canvas_program.set_conditional(CanvasShaderGLES2::USE_FORCE_REPEAT, false);
+		_bind_batch_program();
 	}
 	_disable_batch_attributes();
 	gl.BindBuffer(GL_ARRAY_BUFFER, 0);
 	gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-	gl.ActiveTexture(GL_TEXTURE0);
+}
+
+void RasterizerCanvasGLES2::_batch_render_polys(const Batch &p_batch) {
+	const GLFunctions &gl = GLLoader::gl;
+	_bind_batch_texture(bdata.batch_textures[p_batch.batch_texture_id]);
+	gl.BindBuffer(GL_ARRAY_BUFFER, batch_vertex_buffer);
+	gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, batch_index_buffer);
+	// Read at the flush's own format: a wider flush (a program that reads
+	// COLOR or VERTEX) read at the colored format's stride would draw
+	// scrambled triangles.
+	_point_batch_attributes(MAX(bdata.current_fvf, int(BFVF_COLORED)), 0);
+	gl.DrawArrays(GL_TRIANGLES, GLint(p_batch.first_vert), GLsizei(p_batch.num_commands));
+	storage->info.current_counts.draw_calls_2d++;
+	_disable_batch_attributes();
+	gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+	gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+void RasterizerCanvasGLES2::_batch_render_lines(const Batch &p_batch, bool p_anti_alias) {
+	const GLFunctions &gl = GLLoader::gl;
+	_bind_normal_map(RID());
+	gl.ActiveTexture(GL_TEXTURE0 + storage->caps.max_texture_units - 1);
+	gl.BindTexture(GL_TEXTURE_2D, storage->defaults.white_tex);
+	if (p_anti_alias) {
+		gl.Enable(GL_LINE_SMOOTH);
+	}
+	gl.BindBuffer(GL_ARRAY_BUFFER, batch_vertex_buffer);
+	gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, batch_index_buffer);
+	// Read at the flush's own format (see polygons).
+	_point_batch_attributes(bdata.current_fvf, 0);
+	gl.DisableVertexAttribArray(3);
+	gl.VertexAttrib4f(3, p_batch.color.r, p_batch.color.g, p_batch.color.b, p_batch.color.a);
+	gl.DisableVertexAttribArray(4);
+	gl.DrawArrays(GL_LINES, GLint(p_batch.first_vert), GLsizei(p_batch.num_commands * 2));
+	storage->info.current_counts.draw_calls_2d++;
+	_disable_batch_attributes();
+	gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+	gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+	if (p_anti_alias) {
+		gl.Disable(GL_LINE_SMOOTH);
+	}
 }
 
 void RasterizerCanvasGLES2::batch_draw_single_rect(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::CommandRect *p_rect) {

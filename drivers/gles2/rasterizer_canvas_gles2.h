@@ -36,12 +36,33 @@ class RasterizerCanvasGLES2 : public RasterizerCanvasGroups<RasterizerCanvasGLES
 	bool batch_state_differs(const Item *p_item) const;
 	void batch_apply_state(const Item *p_item);
 	BatchTexture batch_texture_lookup(RID p_texture);
+	// Uploads the flush and draws its batches in order: rect, polygon and
+	// line batches from the batch vertices, default batches command by
+	// command (batch_draw_command).
 	void render_batches();
+	void _bind_batch_texture(const BatchTex &p_tex);
+	void _batch_render_rects(const Batch &p_batch);
+	void _batch_render_polys(const Batch &p_batch);
+	void _batch_render_lines(const Batch &p_batch, bool p_anti_alias);
+	// One command of a default batch, under p_xform with p_modulate.
+	void batch_draw_command(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::Command *p_command);
+	// A line, polyline, primitive, polygon, circle or nine-patch through the
+	// streamed buffers (rasterizer_canvas_geometry_gles2.cpp).
+	void _draw_command_streamed(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::Command *p_command);
+	// A nine-patch as 16 vertices on a 4 x 4 grid, its middle parts stretched.
+	void _draw_ninepatch(const Item::CommandNinePatch *p_np);
+	// The storage's record a batch texture measures (after its proxy).
+	const RasterizerStorageGLES2::Texture *batch_storage_texture(RID p_texture) const {
+		const RasterizerStorageGLES2::Texture *texture = storage->texture_owner.get_or_null(p_texture);
+		return texture && texture->proxy ? texture->proxy : texture;
+	}
+	bool batch_npot_repeat() const { return storage->caps.npot_repeat_mipmap; }
 	void batch_draw_single_rect(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::CommandRect *p_rect);
-	// Every command goes through the batch vertices, batching or not.
-	bool batch_draw_streamed(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::Command *p_command) { return false; }
-	// This driver's nine-patches always stretch their middle parts.
-	bool batch_tiles_nine_patches() const { return false; }
+	// Without batching: draws a line, polyline, primitive, polygon,
+	// nine-patch or circle command at once through the streamed buffers,
+	// after what is pending; false leaves the command to the batch vertices
+	// (rects, a polygon its item's skeleton poses, other kinds).
+	bool batch_draw_streamed(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::Command *p_command);
 	// A transform command of an item whose program reads VERTEX: the
 	// program's extra matrix from the next flush on.
 	void batch_set_extra_matrix(const Transform2D &p_xform) { extra_matrix = p_xform; }
@@ -52,9 +73,6 @@ class RasterizerCanvasGLES2 : public RasterizerCanvasGroups<RasterizerCanvasGLES
 	void _disable_batch_attributes();
 	// Binds the program for the flush and sends its common uniforms.
 	bool _bind_batch_program();
-	// Uploads the flush and draws its batches with the bound program;
-	// p_constant_color: each batch's colour is its program's uniform.
-	void _draw_batches(bool p_constant_color);
 	// The bound program's common uniforms for a draw (the light pass's
 	// too), then the item's material.
 	void _send_draw_uniforms(const Transform2D &p_modelview, const Color &p_modulate);

@@ -170,20 +170,96 @@ void RasterizerCanvasGLES3::batch_set_extra_matrix(const Transform2D &p_xform) {
 }
 
 void RasterizerCanvasGLES3::render_batches() {
-	CanvasShaderGLES3 &shader = state.canvas_shader;
-	// The batches' colours hold their items' modulate and the uniform one
-	// is white (sent with the uniforms the batches read). Vertices without
-	// a colour of their own all take their batch's (a program that names
-	// COLOR gets vertex colours): the colour attribute's constant value.
-	// Normal-mapped rects hand their on-screen direction per vertex.
-	const bool light_angles = bdata.light_angles_on;
-	if (light_angles) {
-		shader.set_conditional(CanvasShaderGLES3::USE_ATTRIB_LIGHT_ANGLE, true);
+	const GLFunctions &gl = GLLoader::gl;
+	if (bdata.vertices.size()) {
+		// A new store with the data in one call: the driver never waits for
+		// the draws of the previous flush.
+		gl.BindBuffer(GL_ARRAY_BUFFER, batch_vertex_buffer);
+		gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(batch_upload_bytes()), batch_upload_data(), GL_DYNAMIC_DRAW);
+		gl.BindBuffer(GL_ARRAY_BUFFER, 0);
 	}
-	shader.bind();
-	if (shader.is_bound()) {
-		_upload_projection();
-		_draw_batches();
+	CanvasShaderGLES3 &shader = state.canvas_shader;
+	bool light_angles = false; // the program's light-angle version is bound
+	// The batches' colours hold their items' modulate and the uniform one
+	// is white (sent with the uniforms the batches read).
+	auto batch_program = [&](bool p_light_angles) {
+		if (p_light_angles != light_angles || !shader.is_bound()) {
+			shader.set_conditional(CanvasShaderGLES3::USE_ATTRIB_LIGHT_ANGLE, p_light_angles);
+			light_angles = p_light_angles;
+		}
+		shader.bind();
+		if (shader.is_bound()) {
+			_upload_projection();
+		}
+		return shader.is_bound();
+	};
+	for (uint32_t i = 0; i < bdata.batches.size(); i++) {
+		const Batch &batch = bdata.batches[i];
+		switch (batch.type) {
+			case BTYPE_RECT: {
+				if (batch.num_commands <= 0) {
+					ERR_PRINT("Condition \"p_batch.num_commands <= 0\" is true.");
+					break;
+				}
+				if (bdata.current_fvf == BFVF_NONE || !batch_program(bdata.light_angles_on)) {
+					break;
+				}
+				gl.BindVertexArray(batch_vertex_arrays[bdata.current_fvf - 1]);
+				const BatchTex &tex = bdata.batch_textures[batch.batch_texture_id];
+				_bind_batch_texture(tex);
+				if (!bdata.colored_vertices_on) {
+					gl.DisableVertexAttribArray(3);
+					gl.VertexAttrib4f(3, batch.color.r, batch.color.g, batch.color.b, batch.color.a);
+				}
+				const bool tile = _batch_tiles_by_wrap(tex);
+				if (tile) {
+					canvas_gl_tile_wrap(true);
+				}
+				gl.Uniform2f(shader.get_uniform(CanvasShaderGLES3::COLOR_TEXPIXEL_SIZE), tex.tex_pixel_size.x, tex.tex_pixel_size.y);
+				// Quad batches start on a multiple of 4: the byte offset of
+				// their first index is first_vert * 3 (6 two-byte indices per
+				// 4 vertices).
+				gl.DrawElements(GL_TRIANGLES, GLsizei(batch.num_commands * 6), GL_UNSIGNED_SHORT, (void *)uintptr_t(batch.first_vert * 3));
+				storage->info.current_counts.draw_calls_2d++;
+				if (tile) {
+					canvas_gl_tile_wrap(false);
+				}
+				gl.BindVertexArray(0);
+			} break;
+			case BTYPE_POLY: {
+				if (batch.num_commands <= 0) {
+					ERR_PRINT("Condition \"p_batch.num_commands <= 0\" is true.");
+					break;
+				}
+				if (!batch_program(false)) {
+					break;
+				}
+				// Read at the flush's own format: a wider flush (a program
+				// that reads COLOR or VERTEX) read at the colored format's
+				// stride would draw scrambled triangles.
+				gl.BindVertexArray(batch_vertex_arrays[MAX(bdata.current_fvf, int(BFVF_COLORED)) - 1]);
+				const BatchTex &tex = bdata.batch_textures[batch.batch_texture_id];
+				_bind_batch_texture(tex);
+				gl.Uniform2f(shader.get_uniform(CanvasShaderGLES3::COLOR_TEXPIXEL_SIZE), tex.tex_pixel_size.x, tex.tex_pixel_size.y);
+				gl.DrawArrays(GL_TRIANGLES, GLint(batch.first_vert), GLsizei(batch.num_commands));
+				storage->info.current_counts.draw_calls_2d++;
+				gl.BindVertexArray(0);
+			} break;
+			case BTYPE_LINE:
+			case BTYPE_LINE_AA:
+				if (batch_program(false)) {
+					_batch_render_lines(batch, batch.type == BTYPE_LINE_AA);
+				}
+				break;
+			default:
+				if (light_angles) {
+					// The commands draw with the program's plain version.
+					shader.set_conditional(CanvasShaderGLES3::USE_ATTRIB_LIGHT_ANGLE, false);
+					light_angles = false;
+				}
+				batch_draw_default(batch);
+				break;
+		}
 	}
 	if (light_angles) {
 		shader.set_conditional(CanvasShaderGLES3::USE_ATTRIB_LIGHT_ANGLE, false);
@@ -192,71 +268,70 @@ void RasterizerCanvasGLES3::render_batches() {
 			_upload_projection();
 		}
 	}
+	reset_batch_constants();
+	gl.ActiveTexture(GL_TEXTURE0);
 }
 
-void RasterizerCanvasGLES3::_draw_batches() {
+void RasterizerCanvasGLES3::_bind_batch_texture(const BatchTex &p_tex) {
 	const GLFunctions &gl = GLLoader::gl;
-	CanvasShaderGLES3 &shader = state.canvas_shader;
-	// A new store with the data in one call: the driver never waits for
-	// the draws of the previous flush.
-	gl.BindBuffer(GL_ARRAY_BUFFER, batch_vertex_buffer);
-	gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(batch_upload_bytes()), batch_upload_data(), GL_DYNAMIC_DRAW);
-	gl.BindBuffer(GL_ARRAY_BUFFER, 0);
-	// Every batch of the flush, triangles and lines too, reads the flush's
-	// format: another array would read the vertices at the wrong stride.
-	gl.BindVertexArray(batch_vertex_arrays[bdata.current_fvf - 1]);
+	_bind_normal_map(p_tex.normal_map);
 	gl.ActiveTexture(GL_TEXTURE0);
+	gl.BindTexture(GL_TEXTURE_2D, storage->texture_bind_id(p_tex.texture));
+}
 
-	// The regular format's array has no colour: each batch's colour is the
-	// constant value of the attribute.
-	const bool constant_color = !bdata.colored_vertices_on;
-	const GLint texpixel = shader.get_uniform(CanvasShaderGLES3::COLOR_TEXPIXEL_SIZE);
-	BatchStateSeen seen;
-	for (uint32_t i = 0; i < bdata.batches.size(); i++) {
-		const Batch &b = bdata.batches[i];
-		if (!b.num_verts) {
-			// Every vertex of it culled (nothing of it would show): the
-			// batch is counted, not drawn.
-			storage->info.current_counts.draw_calls_2d++;
-			continue;
-		}
-		// Each command's own normal map: the first batch of a flush sets it
-		// (the program may have changed since the last flush).
-		if (seen.take_normal_map(b)) {
-			_bind_normal_map(b.normal_map);
-		}
-		if (seen.take_texture(b)) {
-			gl.BindTexture(GL_TEXTURE_2D, b.gl_texture);
-		}
-		// A uniform change costs the driver a state validation: only on a change.
-		if (seen.take_pixel_size(b)) {
-			gl.Uniform2f(texpixel, b.tex_pixel_size[0], b.tex_pixel_size[1]);
-		}
-		if (constant_color && seen.take_color(b)) {
-			gl.VertexAttrib4f(3, b.color.r, b.color.g, b.color.b, b.color.a);
-		}
-		if (b.tile) {
-			canvas_gl_tile_wrap(true);
-		}
-		if (b.type == BTYPE_RECT) {
-			// Quad batches start on a multiple of 4 only by chance: the
-			// base vertex moves the shared index list onto them. The
-			// range spares the driver reading the indices back for
-			// their bounds, which stalls it until earlier draws end.
-			gl.DrawRangeElementsBaseVertex(GL_TRIANGLES, 0, b.num_verts - 1, GLsizei(b.num_verts / 4 * 6), GL_UNSIGNED_SHORT, nullptr, GLint(b.first_vert));
-		} else {
-			canvas_gl_draw_vertex_range(b.type, b.first_vert, b.num_verts, b.smooth);
-		}
-		if (b.tile) {
-			// Tiles are only drawn this way for textures that clamp (one
-			// that repeats or mirrors keeps its own wrap): back to it.
-			canvas_gl_tile_wrap(false);
-		}
-		storage->info.current_counts.draw_calls_2d++;
+bool RasterizerCanvasGLES3::_batch_tiles_by_wrap(const BatchTex &p_tex) const {
+	// A texture that repeats or mirrors keeps its own wrap: set to repeat
+	// and back to clamp, a mirrored texture would lose its mirroring for
+	// every later draw.
+	return p_tex.tile_mode == BatchTex::TILE_NORMAL && !(p_tex.flags & (RedoruRezize::TEXTURE_FLAG_REPEAT | RedoruRezize::TEXTURE_FLAG_MIRRORED_REPEAT));
+}
+
+void RasterizerCanvasGLES3::_batch_render_lines(const Batch &p_batch, bool p_anti_alias) {
+	const GLFunctions &gl = GLLoader::gl;
+	_bind_normal_map(RID());
+	gl.ActiveTexture(GL_TEXTURE0);
+	gl.BindTexture(GL_TEXTURE_2D, storage->texture_bind_id(RID()));
+	// Read at the flush's own format (see polygons).
+	gl.BindVertexArray(batch_vertex_arrays[bdata.current_fvf - 1]);
+	gl.DisableVertexAttribArray(3);
+	gl.VertexAttrib4f(3, p_batch.color.r, p_batch.color.g, p_batch.color.b, p_batch.color.a);
+	if (p_anti_alias) {
+		gl.Enable(GL_LINE_SMOOTH);
 	}
+	gl.DrawArrays(GL_LINES, GLint(p_batch.first_vert), GLsizei(p_batch.num_commands * 2));
+	storage->info.current_counts.draw_calls_2d++;
 	gl.BindVertexArray(0);
-	if (constant_color) {
-		gl.VertexAttrib4f(3, 1, 1, 1, 1);
+	if (p_anti_alias) {
+		gl.Disable(GL_LINE_SMOOTH);
+	}
+}
+
+void RasterizerCanvasGLES3::batch_draw_command(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::Command *p_command) {
+	switch (p_command->type) {
+		case Item::Command::TYPE_RECT:
+			batch_draw_single_rect(p_item, p_xform, p_modulate, static_cast<const Item::CommandRect *>(p_command));
+			break;
+		case Item::Command::TYPE_NINEPATCH:
+			batch_draw_ninepatch(p_item, p_xform, p_modulate, static_cast<const Item::CommandNinePatch *>(p_command));
+			break;
+		case Item::Command::TYPE_MESH:
+		case Item::Command::TYPE_MULTIMESH:
+		case Item::Command::TYPE_PARTICLES:
+			batch_draw_geometry(p_item, p_xform, p_modulate, p_command);
+			break;
+		case Item::Command::TYPE_TRANSFORM:
+			// Only a program that takes the commands' transforms as its
+			// extra matrix; others get each command drawn under its own.
+			if (item_state.sends_transforms) {
+				batch_set_extra_matrix(static_cast<const Item::CommandTransform *>(p_command)->xform);
+			}
+			break;
+		case Item::Command::TYPE_CLIP_IGNORE:
+			batch_set_clip_ignore(p_item, static_cast<const Item::CommandClipIgnore *>(p_command)->ignore);
+			break;
+		default:
+			_draw_command_streamed(p_item, p_xform, p_modulate, p_command);
+			break;
 	}
 }
 
@@ -684,9 +759,13 @@ bool RasterizerCanvasGLES3::batch_draw_streamed(const Item *p_item, const Transf
 		batch_draw_ninepatch(p_item, p_xform, p_modulate, static_cast<const Item::CommandNinePatch *>(p_command));
 		return true;
 	}
-	CanvasShaderGLES3 &shader = state.canvas_shader;
 	// What the item drew before lands first.
 	batch_flush();
+	return _draw_command_streamed(p_item, p_xform, p_modulate, p_command);
+}
+
+bool RasterizerCanvasGLES3::_draw_command_streamed(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::Command *p_command) {
+	CanvasShaderGLES3 &shader = state.canvas_shader;
 	shader.bind();
 	if (!shader.get_program()) {
 		return true; // the item's program failed: it draws nothing

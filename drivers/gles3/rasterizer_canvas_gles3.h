@@ -29,9 +29,20 @@ class RasterizerCanvasGLES3 : public RasterizerCanvasGroups<RasterizerCanvasGLES
 	bool batch_state_differs(const Item *p_item) const;
 	void batch_apply_state(const Item *p_item);
 	BatchTexture batch_texture_lookup(RID p_texture);
+	// Uploads the flush and draws its batches in order: rect, polygon and
+	// line batches from the batch vertices, default batches command by
+	// command (batch_draw_command).
 	void render_batches();
-	// The flush's batches, drawn by the program bound.
-	void _draw_batches();
+	void _batch_render_lines(const Batch &p_batch, bool p_anti_alias);
+	void _bind_batch_texture(const BatchTex &p_tex);
+	// A tiled batch of a texture that clamps: repeat by the wrap mode for its draw.
+	bool _batch_tiles_by_wrap(const BatchTex &p_tex) const;
+	// One command of a default batch, under p_xform with p_modulate.
+	void batch_draw_command(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::Command *p_command);
+	// The storage's record a batch texture measures (after its proxy).
+	const RasterizerStorageGLES3::Texture *batch_storage_texture(RID p_texture) const { return storage->texture_resolve(p_texture); }
+	// This GL repeats textures of any size.
+	bool batch_npot_repeat() const { return true; }
 	void batch_draw_geometry(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::Command *p_command);
 	// Without batching: draws a line, polyline, primitive, polygon,
 	// nine-patch or circle command at once through the streamed buffers, and a rect
@@ -39,10 +50,12 @@ class RasterizerCanvasGLES3 : public RasterizerCanvasGroups<RasterizerCanvasGLES
 	// command to the batch vertices (another kind, a skinned polygon, one
 	// too large for the buffers, a rect under the flicker workaround).
 	bool batch_draw_streamed(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::Command *p_command);
-	bool batch_tiles_nine_patches() const { return true; }
 	// A transform command of an item whose program reads VERTEX: the
 	// program's extra matrix from the next flush on.
 	void batch_set_extra_matrix(const Transform2D &p_xform);
+	// A line, polyline, primitive, polygon or circle command through the
+	// streamed buffers, nothing flushed first; false when it does not fit.
+	bool _draw_command_streamed(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::Command *p_command);
 	// The streamed draw of one command with the program and uniforms set.
 	bool _stream_command(const Item::Command *p_command);
 	// Draws one rect through the unit quad (the program's rect mode), with

@@ -103,16 +103,3 @@ void canvas_gl_tile_wrap(bool p_repeat) {
 	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
 	gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
 }
-
-void canvas_gl_draw_vertex_range(int p_kind, uint32_t p_first, uint32_t p_count, bool p_smooth) {
-	static const GLenum PRIMITIVES[4] = { GL_TRIANGLES, GL_TRIANGLES, GL_LINES, GL_POINTS };
-	ERR_FAIL_COND(p_kind < 1 || p_kind > 3);
-	const GLFunctions &gl = GLLoader::gl;
-	if (p_smooth) {
-		gl.Enable(GL_LINE_SMOOTH);
-	}
-	gl.DrawArrays(PRIMITIVES[p_kind], GLint(p_first), GLsizei(p_count));
-	if (p_smooth) {
-		gl.Disable(GL_LINE_SMOOTH);
-	}
-}

@@ -55,9 +55,5 @@ void canvas_gl_scissor_off();
 // The wrap of the 2D texture bound: repeat for a tiled batch of a texture
 // that clamps, then clamp again after its draw.
 void canvas_gl_tile_wrap(bool p_repeat);
-// Draws a range of a flush's vertices as the batcher's kind p_kind:
-// 1 triangles, 2 lines, 3 points (rects go through the quad indices);
-// p_smooth: antialiased lines, smoothed for this draw only.
-void canvas_gl_draw_vertex_range(int p_kind, uint32_t p_first, uint32_t p_count, bool p_smooth = false);
 
 #endif // QV_CANVAS_GL_STEPS_H

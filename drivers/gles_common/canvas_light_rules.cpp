@@ -12,35 +12,6 @@ bool canvas_light_reaches(const CanvasRuleLight *p_light, int p_light_mask, int 
 	return p_rect.intersects_transformed(p_light->xform_cache, p_light->rect_cache);
 }
 
-Rect2 canvas_light_bounds(const CanvasRuleLight *p_light) {
-	const Rect2 &r = p_light->rect_cache;
-	const Transform2D &xform = p_light->xform_cache;
-	Rect2 bounds(xform.xform(r.position), Size2());
-	bounds.expand_to(xform.xform(r.position + Vector2(r.size.x, 0)));
-	bounds.expand_to(xform.xform(r.position + r.size));
-	bounds.expand_to(xform.xform(r.position + Vector2(0, r.size.y)));
-	return bounds;
-}
-
-bool canvas_item_within_its_rect(const CanvasRuleItem *p_item) {
-	if (p_item->custom_rect) {
-		return false;
-	}
-	const uint32_t count = p_item->commands.size();
-	for (uint32_t i = 0; i < count; i++) {
-		switch (p_item->commands[i]->type) {
-			case CanvasRuleItem::Command::TYPE_RECT:
-			case CanvasRuleItem::Command::TYPE_NINEPATCH:
-			case CanvasRuleItem::Command::TYPE_POLYGON:
-			case CanvasRuleItem::Command::TYPE_TRANSFORM:
-				break;
-			default:
-				return false;
-		}
-	}
-	return true;
-}
-
 bool canvas_item_draws_unlit(float p_alpha, bool p_light_only, bool p_light_masked) {
 	return double(p_alpha) > 0.001 && !p_light_only && !p_light_masked;
 }

@@ -69,16 +69,6 @@ inline bool canvas_items_overlap(const RasterizerCanvas::Item *p_a, const Raster
 // p_light_mask at p_z within p_rect.
 bool canvas_light_reaches(const RasterizerCanvas::Light *p_light, int p_light_mask, int p_z, const Rect2 &p_rect);
 
-// The canvas rect a light's texture covers: the bounds of its rect under
-// its transform.
-Rect2 canvas_light_bounds(const RasterizerCanvas::Light *p_light);
-
-// Whether the item draws nothing outside its global rect (no custom rect
-// of the game's stands for it) and only areas (rects, nine-patches,
-// polygons; transforms): drawn with no area, nothing of it is rasterized,
-// which a line (a segment, however short) does not promise.
-bool canvas_item_within_its_rect(const RasterizerCanvas::Item *p_item);
-
 // Whether an item's unlit pass draws: p_alpha (its modulate's, in double
 // precision: 0.001 stored as a float is just above it) is not (almost)
 // transparent, it is not under a mask light, not light-only.

@@ -3,33 +3,37 @@
 
 // RasterizerCanvasBatcher: turns the draw commands of many canvas items
 // into a few large vertex batches, so that thousands of sprites cost a
-// handful of draw calls. Vertices are transformed on the CPU into canvas
-// space; an item group is recorded first, single-rect items are moved next
-// to others of their texture where nothing overlapping is passed, and then
-// runs of consecutive items that draw alike are joined (join_sorted_items,
-// try_join_item): the driver draws a joined item as one item, with one
-// state set-up, one set of light passes and its commands in one flush.
-// Within a flush a change of texture or colour starts a new batch (one
-// draw call); at the flush colours move into the vertices when that saves
-// enough draws, and the vertices are widened to the format the program
-// reads (see BatchFVF).
+// handful of draw calls. An item group is recorded first, single-rect items
+// are moved next to others of their texture where nothing overlapping is
+// passed, and then runs of consecutive items that draw alike are joined
+// (join_sorted_items, try_join_item): the driver draws a joined item as one
+// item, with one state set-up and one set of light passes.
+//
+// Filling (prefill_joined_item) turns rects, stretched nine-patches, thin
+// lines and polygons into vertices of the regular format, placed on the
+// CPU, and every other command into a default batch: a run of commands the
+// driver draws one by one. A change of texture or colour starts a new
+// batch; a change of batch kind, or a full vertex list, flushes first. At
+// the flush (flush_render_batches) colours move into the vertices when that
+// saves enough draws, the vertices are widened to the format the program
+// reads (see BatchFVF), and the driver's render_batches draws the batches.
 //
 // T_CANVAS is the driver's 2D renderer (derived from this class and from a
 // RasterizerCanvasCommon); it gives:
 //   int batch_item_formats() — the narrowest BatchFVF the current program reads
+//   bool batch_item_sends_transforms() — its program takes transform
+//     commands as its extra matrix (it reads VERTEX)
 //   void render_batches() — upload batch_upload_data() and draw bdata.batches
-//   BatchTexture batch_texture_lookup(RID) — the GL texture and its size
-//   bool batch_item_reads_screen(const Item *) — its program reads the screen
-//   void batch_draw_geometry(const Item *, const Transform2D &, const Color &, const Command *)
-//     — draws a mesh, multimesh or particles command from the storage's
-//       buffers (after the pending vertices were flushed)
-//   void batch_draw_single_rect(const Item *, const Transform2D &, const Color &, const CommandRect *)
-//     — draws a lone rect outside batches (single_rect_fallback)
+//     (default batches through batch_draw_default)
+//   void batch_draw_command(const Item *, const Transform2D &, const Color &, const Command *)
+//     — draws one command of a default batch on its own
+//   const T_STORAGE::Texture *batch_storage_texture(RID) — the record a
+//     texture measures (after its proxy), or null
+//   bool batch_npot_repeat() — the GL repeats textures of any size
 //   bool batch_draw_streamed(const Item *, const Transform2D &, const Color &, const Command *)
 //     — without batching, draws the command at once on its own (after
 //       flushing what is pending); false leaves it to the batch vertices
-//   bool batch_tiles_nine_patches() — the driver honours a nine-patch's tile
-//     modes (false: the middle parts always stretch)
+//   void batch_set_extra_matrix(const Transform2D &)
 // and, for joining:
 //   const T_STORAGE::Shader *material_canvas_shader(RID) — the material's
 //     canvas item shader, or null
@@ -228,7 +232,8 @@ struct BatchXform {
 };
 
 enum BatchFVF {
-	BFVF_REGULAR = 1,
+	BFVF_NONE,
+	BFVF_REGULAR,
 	BFVF_COLORED,
 	BFVF_LIGHT_ANGLED,
 	BFVF_MODULATED,
@@ -304,30 +309,131 @@ inline float batch_rect_light_angle(const Transform2D &p_xform, bool p_flip_h, b
 	return negate ? -angle : angle;
 }
 
+// A colour as batches and the per-vertex lists hold it.
+struct BatchColor {
+	float r, g, b, a;
+	void set(const Color &p_c) {
+		r = p_c.r;
+		g = p_c.g;
+		b = p_c.b;
+		a = p_c.a;
+	}
+	bool equals(const Color &p_c) const { return r == p_c.r && g == p_c.g && b == p_c.b && a == p_c.a; }
+	Color get() const { return Color(r, g, b, a); }
+	const float *get_data() const { return &r; }
+};
+
+// A texture of a flush's batches, found by its texture, normal map and
+// tiling (batch_textures; emptied at every flush).
+struct BatchTex {
+	enum TileMode : int {
+		TILE_OFF,
+		TILE_NORMAL, // tiled by the texture's wrap mode
+		TILE_FORCE_REPEAT, // tiled by the program (sizes this GL cannot repeat)
+	};
+	RID texture;
+	RID normal_map;
+	int tile_mode = TILE_OFF;
+	Vector2 tex_pixel_size = Vector2(1, 1); // 1/width, 1/height; (1, 1) without a texture
+	uint32_t flags = 0; // the texture's flags
+};
+
+// A list of plain records with a fixed capacity (request() fails when it
+// is full) that may also grow (request_with_grow doubles it); reset()
+// keeps the storage.
+template <class T>
+class RasterizerArray {
+	LocalVector<T, uint32_t> data;
+	uint32_t used = 0;
+
+public:
+	void create(uint32_t p_count) {
+		data.clear();
+		data.resize(p_count);
+		used = 0;
+	}
+	void reset() { used = 0; }
+	T *request() {
+		if (used >= data.size()) {
+			return nullptr;
+		}
+		return &data[used++];
+	}
+	T *request_with_grow() {
+		if (used >= data.size()) {
+			data.resize(data.size() ? data.size() * 2 : 1);
+		}
+		return &data[used++];
+	}
+	// Sets the count of used records (at most the capacity).
+	void reset_to(uint32_t p_used) { used = MIN(p_used, data.size()); }
+	uint32_t size() const { return used; }
+	uint32_t max_size() const { return data.size(); }
+	bool is_full() const { return used >= data.size(); }
+	T &operator[](uint32_t p_index) { return data[p_index]; }
+	const T &operator[](uint32_t p_index) const { return data[p_index]; }
+	T *get_data() { return data.ptr(); }
+	const T *get_data() const { return data.ptr(); }
+	void swap(RasterizerArray &r_other) {
+		SWAP(data, r_other.data);
+		SWAP(used, r_other.used);
+	}
+};
+
+// The translated vertices of one flush: units of at most p_max_unit_bytes,
+// their size chosen before each use.
+class RasterizerStrideArray {
+	LocalVector<uint8_t, uint32_t> data;
+	uint32_t unit_capacity = 0, max_unit_bytes = 0, unit_bytes = 0, units = 0;
+
+public:
+	void create(uint32_t p_unit_capacity, uint32_t p_max_unit_bytes) {
+		unit_capacity = p_unit_capacity;
+		max_unit_bytes = p_max_unit_bytes;
+		data.resize(p_unit_capacity * p_max_unit_bytes);
+		unit_bytes = units = 0;
+	}
+	void prepare(uint32_t p_unit_bytes) {
+		unit_bytes = p_unit_bytes;
+		units = 0;
+	}
+	void reset() { units = 0; }
+	template <class T>
+	T *request() {
+		if (units >= unit_capacity) {
+			return nullptr;
+		}
+		return reinterpret_cast<T *>(data.ptr() + size_t(unit_bytes) * units++);
+	}
+	uint32_t size() const { return units; }
+	uint32_t get_unit_bytes() const { return unit_bytes; }
+	const uint8_t *get_data() const { return data.ptr(); }
+};
+
 template <class T_CANVAS, class T_STORAGE>
 class RasterizerCanvasBatcher {
 public:
 	typedef RasterizerCanvas::Item Item;
 
 	enum BatchType : uint16_t {
+		BTYPE_DEFAULT, // a run of commands, drawn one by one by the driver
 		BTYPE_RECT, // quads: 4 vertices each, drawn through the quad index buffer
-		BTYPE_TRIANGLES, // independent triangles
-		BTYPE_LINES, // independent lines
-		BTYPE_POINTS,
+		BTYPE_LINE,
+		BTYPE_LINE_AA, // antialiased lines
+		BTYPE_POLY, // triangles with their colours per vertex
+		BTYPE_DUMMY, // stands before the first batch of a fill
 	};
 
+	// One contiguous run drawn with one state. num_commands counts quads
+	// for rects, lines for lines, vertices for polygons and commands for
+	// default batches.
 	struct Batch {
-		BatchType type;
-		bool tile = false; // sample with repeat although the texture clamps
-		bool vertex_colored = false; // colours per vertex in vertex_colors, `color` unused
-		bool light_angled = false; // its vertices have angles in vertex_light_angles
-		bool smooth = false; // lines drawn antialiased (the driver's line smoothing on)
-		uint32_t gl_texture = 0;
-		RID normal_map; // bound for the batch's draw; batches with other normal maps never merge
-		float tex_pixel_size[2] = { 1, 1 };
-		uint32_t first_vert = 0;
-		uint32_t num_verts = 0;
-		Color color; // of every vertex unless vertex_colored
+		uint16_t type;
+		uint16_t batch_texture_id; // in batch_textures; 0xFFFF for lines
+		uint32_t first_command;
+		uint32_t num_commands;
+		uint32_t first_vert;
+		BatchColor color;
 	};
 
 	typedef CanvasSortItem BSortItem;
@@ -355,44 +461,55 @@ public:
 	struct BatchData {
 		BatchSettings settings;
 		// Filled in the regular format; fixed capacity, never grown.
-		LocalVector<BatchVertex, uint32_t> vertices;
-		// Per-vertex extras at the index of their vertex, written only for
-		// the batches that carry them; read by the translation.
-		LocalVector<Color, uint32_t> vertex_colors;
-		LocalVector<float, uint32_t> vertex_light_angles;
-		LocalVector<Color, uint32_t> vertex_final_modulates;
-		LocalVector<BatchXform, uint32_t> vertex_xforms;
-		LocalVector<uint8_t, uint32_t> wide_vertices; // the flush's vertices in a wider format
-		LocalVector<Batch, uint32_t> batches;
-		LocalVector<Batch, uint32_t> translated_batches;
-		// Ranges of vertices (first, end) of the flush that draw no pixel.
-		LocalVector<uint32_t, uint32_t> culled_vertices;
+		RasterizerArray<BatchVertex> vertices;
+		// Per-vertex extras, appended as filling writes them and read in
+		// the same order by the translation.
+		RasterizerArray<float> vertex_light_angles;
+		RasterizerArray<BatchColor> vertex_colors;
+		RasterizerArray<BatchColor> vertex_final_modulates;
+		RasterizerArray<BatchXform> vertex_xforms;
+		RasterizerStrideArray wide_vertices; // the flush's vertices in a wider format
+		RasterizerArray<Batch> batches;
+		RasterizerArray<Batch> translated_batches;
+		RasterizerArray<BatchTex> batch_textures;
+		int current_fvf = BFVF_REGULAR; // the format the flush uploads
+		bool colored_vertices_on = false; // the current flush carries colours per vertex
+		bool light_angles_on = false; // normal-mapped rects hand their angles per vertex
+		bool modulates_on = false; // vertices of the flush carry the item's modulate
+		bool xforms_on = false; // vertices of the flush carry the item's transform
 		LocalVector<BSortItem, uint32_t> sort_list; // the item group, in drawing order
 		// The group's joined items and their items, in drawing order.
 		LocalVector<BItemJoined, uint32_t> joined_items;
 		LocalVector<BItemEntry, uint32_t> joined_item_entries;
-		uint32_t vertex_count = 0; // used entries of vertices
-		uint32_t quad_count = 0; // rect quads of the current flush
-		uint32_t color_change_count = 0; // rects whose colour differs from the batch before (the first of a flush counts)
-		int current_fvf = BFVF_REGULAR; // the format the flush uploads (chosen by it)
-		bool colored_vertices_on = false; // the current flush carries colours per vertex
-		bool light_angles_on = false; // some vertex of the flush has a light angle
-		bool modulates_on = false; // vertices of the flush carry the item's modulate
-		bool xforms_on = false; // vertices of the flush carry the item's transform
+		int quad_count = 0; // rect quads of the current flush
+		int vertex_count = 0;
+		int color_change_count = 0; // rects whose colour differs from the batch they follow
 		uint32_t flush_count = 0; // flushes since the start (tests read it)
 		int last_flush_fvf = 0; // the format the last flush uploaded (tests read it)
-		uint32_t single_rect_fallbacks = 0; // rects drawn outside batches (tests read it)
+		uint32_t single_rect_fallbacks = 0; // lone rects drawn as default batches (tests read it)
 	} bdata;
 
 protected:
-	// The per-item state the filler works with.
+	enum {
+		XFORM_NONE, // positions left as they are
+		XFORM_FULL, // fill_transform applied to every corner
+		XFORM_TRANSLATE, // fill_transform's basis is the identity: origin only
+	};
+
+	// What filling knows of the item (or joined item) being filled.
 	struct FillState {
-		Transform2D xform; // item transform times the command transform
-		Transform2D item_xform;
-		Color modulate; // item final modulate times the canvas modulate (1 when per vertex)
-		Color vertex_modulate; // the modulate per-vertex formats carry
-		Transform2D vertex_xform; // the transform the large format carries
-		const Item *item = nullptr;
+		uint32_t sequence_type_flags = 0; // BatchTypeFlags of the batches since the last flush
+		Batch *current_batch = nullptr; // being extended; null at each flush run
+		int current_tex_id = -1;
+		bool hardware_transform = false; // the joined item holds one item
+		bool contract_uvs = false;
+		Vector2 texpixel_size = Vector2(1, 1);
+		Color fill_modulate = Color(1, 1, 1, 1);
+		int transform_mode = XFORM_NONE;
+		int base_transform_mode = XFORM_NONE;
+		bool extra_transform_sent = false; // transform commands go to the driver as commands
+		int pending_extra_transform = 0; // index + 1 of a transform command applied to the vertices, not sent
+		Transform2D fill_transform;
 	};
 
 	T_CANVAS *get_this() { return static_cast<T_CANVAS *>(this); }
@@ -417,217 +534,434 @@ protected:
 
 	void batch_initialize() {
 		bdata.settings.read();
-		// Without batching a flush still holds one item's commands.
+		// Without batching a flush holds the batched kinds of one command.
 		const uint32_t capacity = bdata.settings.use_batching ? bdata.settings.vertex_capacity : 4096;
-		bdata.vertices.resize(capacity);
-		bdata.vertex_colors.resize(capacity);
-		bdata.vertex_light_angles.resize(capacity);
-		bdata.vertex_final_modulates.resize(capacity);
-		bdata.vertex_xforms.resize(capacity);
-		bdata.wide_vertices.resize(capacity * uint32_t(sizeof(BatchVertexLarge)));
+		bdata.vertices.create(capacity);
+		bdata.vertex_light_angles.create(capacity);
+		bdata.vertex_colors.create(capacity);
+		bdata.vertex_final_modulates.create(capacity);
+		bdata.vertex_xforms.create(capacity);
+		bdata.wide_vertices.create(capacity, uint32_t(sizeof(BatchVertexLarge)));
+		bdata.batches.create(1024);
+		bdata.translated_batches.create(1024);
+		bdata.batch_textures.create(32);
 		_batch_reset_flush();
 		if (bdata.settings.use_batching) {
 			print_line(bdata.settings.report(OS::get_singleton() && OS::get_singleton()->is_stdout_verbose()));
 		}
 	}
 
-	uint32_t batch_vertex_capacity() const { return bdata.vertices.size(); }
+	uint32_t batch_vertex_capacity() const { return bdata.vertices.max_size(); }
 
+	// The end of a flush: every per-flush list empty, the regular format.
 	void _batch_reset_flush() {
-		bdata.vertex_count = 0;
+		bdata.batches.reset();
+		bdata.batch_textures.reset();
+		bdata.vertices.reset();
+		bdata.vertex_light_angles.reset();
+		bdata.vertex_colors.reset();
+		bdata.vertex_final_modulates.reset();
+		bdata.vertex_xforms.reset();
 		bdata.quad_count = 0;
+		bdata.vertex_count = 0;
 		bdata.color_change_count = 0;
-		bdata.batches.clear();
-		bdata.culled_vertices.clear();
-		bdata.colored_vertices_on = bdata.light_angles_on = false;
+		bdata.light_angles_on = false;
+		bdata.modulates_on = false;
+		bdata.xforms_on = false;
 		bdata.current_fvf = BFVF_REGULAR;
+		default_batch_item = nullptr;
 	}
 
-	// The format of the pending vertices: the narrowest that holds what they
-	// carry. Colours move into the vertices when batches carry them per
-	// vertex, or when colour changes alone split at least the threshold's
-	// share of the quads into batches (one wider upload then costs less than
-	// the draws).
-	int _batch_choose_format() {
-		bool colored = false;
-		for (uint32_t i = 0; i < bdata.batches.size() && !colored; i++) {
-			colored = bdata.batches[i].vertex_colored;
+	// The next batch record; the batch list grows when full (the
+	// translated list with it, its contents not kept).
+	Batch *_batch_request_new(bool p_blank = true) {
+		Batch *batch = bdata.batches.request();
+		if (!batch) {
+			const uint32_t translated = bdata.translated_batches.max_size();
+			bdata.translated_batches.create(translated ? translated * 2 : 1);
+			batch = bdata.batches.request_with_grow();
 		}
-		if (!colored && bdata.quad_count) {
-			// Signed: rects that follow a batch of their own colour change
-			// it no time, and (0 - 1) / quads stays below any threshold.
-			colored = float(int64_t(bdata.color_change_count) - 1) / float(bdata.quad_count) >= bdata.settings.colored_vertex_format_threshold;
+		if (p_blank) {
+			memset(batch, 0, sizeof(Batch));
 		}
-		bdata.colored_vertices_on = colored || bdata.light_angles_on || bdata.modulates_on || bdata.xforms_on;
-		if (bdata.xforms_on) {
-			return BFVF_LARGE;
-		}
-		if (bdata.modulates_on) {
-			return BFVF_MODULATED;
-		}
-		if (bdata.light_angles_on) {
-			return BFVF_LIGHT_ANGLED;
-		}
-		return colored ? BFVF_COLORED : BFVF_REGULAR;
+		return batch;
 	}
 
-	static void _put_floats(uint8_t *r_dst, int p_offset, const float *p_src, uint32_t p_count) {
-		if (p_offset >= 0) {
-			memcpy(r_dst + p_offset, p_src, p_count * sizeof(float));
+	// The index of the flush's texture record for a texture, normal map and
+	// tiling, added when the flush has none.
+	int _batch_find_or_create_tex(const RID &p_texture, const RID &p_normal, bool p_tile, int p_previous_match) {
+		if (p_previous_match > 0) {
+			const BatchTex &match = bdata.batch_textures[uint32_t(p_previous_match)];
+			if (match.texture == p_texture && match.normal_map == p_normal && (match.tile_mode != BatchTex::TILE_OFF) == p_tile) {
+				return p_previous_match;
+			}
 		}
-	}
-
-	// Writes the pending vertices in the chosen wide format and merges
-	// neighbouring batches that differed only by colour: once the colour is
-	// in the vertices they draw as one.
-	void _batch_translate(int p_fvf) {
-		const BatchFormatLayout &layout = BATCH_FORMATS[p_fvf - 1];
-		uint8_t *out = bdata.wide_vertices.ptr();
-		bdata.translated_batches.clear();
-		static const float NO_ANGLE = 0.0f;
-		for (uint32_t b = 0; b < bdata.batches.size(); b++) {
-			const Batch &src = bdata.batches[b];
-			const uint32_t end = src.first_vert + src.num_verts;
-			for (uint32_t v = src.first_vert; v < end; v++) {
-				uint8_t *dst = out + size_t(v) * layout.stride;
-				memcpy(dst, &bdata.vertices[v], sizeof(BatchVertex));
-				const Color &c = src.vertex_colored ? bdata.vertex_colors[v] : src.color;
-				_put_floats(dst, layout.color, &c.r, 4);
-				_put_floats(dst, layout.light_angle, src.light_angled ? &bdata.vertex_light_angles[v] : &NO_ANGLE, 1);
-				_put_floats(dst, layout.modulate, &bdata.vertex_final_modulates[v].r, 4);
-				if (layout.translate >= 0) {
-					_put_floats(dst, layout.translate, bdata.vertex_xforms[v].translate, 2);
-					_put_floats(dst, layout.basis, bdata.vertex_xforms[v].basis, 4);
+		for (uint32_t i = 0; i < bdata.batch_textures.size(); i++) {
+			const BatchTex &match = bdata.batch_textures[i];
+			if (match.texture == p_texture && match.normal_map == p_normal && (match.tile_mode != BatchTex::TILE_OFF) == p_tile) {
+				return int(i);
+			}
+		}
+		const int id = int(bdata.batch_textures.size());
+		BatchTex *tex = bdata.batch_textures.request_with_grow();
+		tex->texture = p_texture;
+		tex->normal_map = p_normal;
+		tex->flags = 0;
+		tex->tex_pixel_size = Vector2(1, 1);
+		tex->tile_mode = BatchTex::TILE_OFF;
+		const typename T_STORAGE::Texture *texture = get_this()->batch_storage_texture(p_texture);
+		if (texture) {
+			tex->flags = texture->flags;
+			// A texture not yet given a size samples as none would.
+			if (texture->width && texture->height) {
+				tex->tex_pixel_size = Vector2(1.0f / texture->width, 1.0f / texture->height);
+			}
+			if (p_tile) {
+				// Tiled by the program when either side is not a power of
+				// two: hardware without repeat for such sizes samples the
+				// texture black under GL_REPEAT, so a 128 x 100 texture tiled
+				// by its wrap mode would show nothing.
+				tex->tile_mode = BatchTex::TILE_NORMAL;
+				if (!get_this()->batch_npot_repeat() && !(_batch_is_po2(texture->alloc_width) && _batch_is_po2(texture->alloc_height))) {
+					tex->tile_mode = BatchTex::TILE_FORCE_REPEAT;
 				}
 			}
-			Batch *last = bdata.translated_batches.size() ? &bdata.translated_batches[bdata.translated_batches.size() - 1] : nullptr;
-			if (last && last->type == src.type && last->gl_texture == src.gl_texture && last->tile == src.tile && last->normal_map == src.normal_map && last->smooth == src.smooth && last->first_vert + last->num_verts == src.first_vert) {
-				last->num_verts += src.num_verts;
-			} else {
-				bdata.translated_batches.push_back(src);
-			}
 		}
-		SWAP(bdata.batches, bdata.translated_batches);
+		return id;
+	}
+	static bool _batch_is_po2(int p_value) { return p_value <= 0 || (p_value & (p_value - 1)) == 0; }
+
+	// ---- prefill: commands into batches and vertices ----
+
+	// The placeholder the first batch of a fill follows: its colour
+	// differs from every colour.
+	Batch dummy_batch = { BTYPE_DUMMY, 0, 0, 0, 0, { 0, 0, 0, 0 } };
+	// The item whose command list the flush's default batches index (null:
+	// none yet); its modulate.
+	const Item *default_batch_item = nullptr;
+	Color default_batch_modulate;
+
+	static bool _batch_color_differs(const Batch *p_batch, const Color &p_color) {
+		return p_batch->type == BTYPE_DUMMY || !p_batch->color.equals(p_color);
 	}
 
-	// Draws what is pending and starts an empty flush.
-	void batch_flush() {
-		if (bdata.vertex_count) {
-			bdata.current_fvf = _batch_choose_format();
-			if (bdata.current_fvf != BFVF_REGULAR) {
-				_batch_translate(bdata.current_fvf);
-			}
-			if (bdata.culled_vertices.size()) {
-				_batch_drop_culled();
-			}
-			get_this()->render_batches();
-			bdata.flush_count++;
-			bdata.last_flush_fvf = bdata.current_fvf;
+	// Fills from command r_command_start of the item. True: a flush is
+	// needed first, r_command_start is where to resume; false: done.
+	bool prefill_joined_item(FillState &r_fill, int &r_command_start, const Item *p_item, int p_command_end) {
+		// The commands up to p_command_end (the item's count but for a
+		// command filled alone).
+		const int command_count = p_command_end;
+		Item::Command *const *commands = p_item->commands.ptr();
+		// The uniform modulate of batched vertices is white: the item's
+		// modulate goes into their colours (see the driver's render_batches).
+		const bool multiply_final_modulate = r_fill.fill_modulate != Color(1, 1, 1, 1);
+		if (!r_fill.current_batch) {
+			r_fill.current_batch = &dummy_batch;
 		}
-		_batch_reset_flush();
-	}
-
-	// Vertices [p_first, vertex_count) that would draw no pixel: they stay
-	// in their batches (which are what they would be with them) but are
-	// neither uploaded nor drawn.
-	void batch_cull_vertices(uint32_t p_first) {
-		if (p_first < bdata.vertex_count) {
-			bdata.culled_vertices.push_back(p_first);
-			bdata.culled_vertices.push_back(bdata.vertex_count);
+		for (int command_num = r_command_start; command_num < command_count; command_num++) {
+			const Item::Command *command = commands[command_num];
+			bool flush = false;
+			switch (command->type) {
+				case Item::Command::TYPE_LINE: {
+					const Item::CommandLine *line = static_cast<const Item::CommandLine *>(command);
+					if (line->width > 1.0f) {
+						flush = _prefill_default_batch(r_fill, command_num, p_item);
+					} else {
+						flush = _prefill_line(line, r_fill, r_command_start, command_num, command_count, p_item, multiply_final_modulate);
+					}
+				} break;
+				case Item::Command::TYPE_RECT: {
+					const Item::CommandRect *rect = static_cast<const Item::CommandRect *>(command);
+					if (rect->normal_map.is_valid()) {
+						flush = _prefill_rect<true>(rect, r_fill, r_command_start, command_num, command_count, commands, p_item, multiply_final_modulate);
+					} else {
+						flush = _prefill_rect<false>(rect, r_fill, r_command_start, command_num, command_count, commands, p_item, multiply_final_modulate);
+					}
+				} break;
+				case Item::Command::TYPE_NINEPATCH: {
+					const Item::CommandNinePatch *np = static_cast<const Item::CommandNinePatch *>(command);
+					if (np->axis_x != RedoruRezize::NINE_PATCH_STRETCH || np->axis_y != RedoruRezize::NINE_PATCH_STRETCH) {
+						flush = _prefill_default_batch(r_fill, command_num, p_item);
+					} else {
+						flush = _prefill_ninepatch(np, r_fill, r_command_start, command_num, command_count, commands, p_item, multiply_final_modulate);
+					}
+				} break;
+				case Item::Command::TYPE_POLYGON: {
+					const Item::CommandPolygon *poly = static_cast<const Item::CommandPolygon *>(command);
+					// A skinned polygon is posed on the CPU also with software
+					// skinning off: the drivers' command-by-command draws have
+					// no skeleton stage, and one left to them would show
+					// unposed.
+					if (!poly->normal_map.is_valid()) {
+						flush = _prefill_polygon(poly, r_fill, r_command_start, command_num, command_count, p_item, multiply_final_modulate);
+					} else {
+						flush = _prefill_default_batch(r_fill, command_num, p_item);
+					}
+				} break;
+				case Item::Command::TYPE_TRANSFORM: {
+					const Item::CommandTransform *transform = static_cast<const Item::CommandTransform *>(command);
+					if (r_fill.extra_transform_sent) {
+						flush = _prefill_default_batch(r_fill, command_num, p_item);
+						// Vertices in canvas space are placed on the CPU, where
+						// the driver's extra matrix does not reach them: they
+						// take the transform here too (else the rects after a
+						// transform sent to the driver would draw without it).
+						if (!flush && !bdata.xforms_on) {
+							_fill_set_transform(r_fill, transform->xform);
+						}
+						break;
+					}
+					_fill_set_transform(r_fill, transform->xform);
+					r_fill.pending_extra_transform = command_num + 1;
+				} break;
+				default:
+					flush = _prefill_default_batch(r_fill, command_num, p_item);
+					break;
+			}
+			if (flush) {
+				r_command_start = command_num;
+				return true;
+			}
 		}
+		r_command_start = command_count;
+		return false;
 	}
+	// The item's transform followed by a transform command's: the
+	// vertices are placed on the CPU.
+	void _fill_set_transform(FillState &r_fill, const Transform2D &p_xform) {
+		r_fill.fill_transform = fill_item->final_transform * p_xform;
+		const Transform2D &t = r_fill.fill_transform;
+		r_fill.transform_mode = t.elements[0] == Vector2(1, 0) && t.elements[1] == Vector2(0, 1) ? XFORM_TRANSLATE : XFORM_FULL;
+	}
+	const Item *fill_item = nullptr; // the item being filled
 
-	// Takes the culled vertices out of the upload, each batch keeping the
-	// rest of its own (a batch may be left with none).
-	void _batch_drop_culled() {
-		const uint32_t stride = BATCH_FORMATS[bdata.current_fvf - 1].stride;
-		uint8_t *data = bdata.current_fvf == BFVF_REGULAR ? reinterpret_cast<uint8_t *>(bdata.vertices.ptr()) : bdata.wide_vertices.ptr();
-		const uint32_t *culled = bdata.culled_vertices.ptr();
-		const uint32_t ranges = bdata.culled_vertices.size() / 2;
-		uint32_t c = 0, w = 0;
-		for (uint32_t i = 0; i < bdata.batches.size(); i++) {
-			Batch &b = bdata.batches[i];
-			uint32_t v = b.first_vert;
-			const uint32_t end = v + b.num_verts;
-			b.first_vert = w;
-			while (v < end) {
-				while (c < ranges && culled[c * 2 + 1] <= v) {
-					c++;
-				}
-				if (c < ranges && culled[c * 2] <= v) {
-					v = MIN(end, culled[c * 2 + 1]);
+	// A nine-patch whose both axes stretch: its nine cells as rects.
+	bool _prefill_ninepatch(const Item::CommandNinePatch *p_np, FillState &r_fill, int &r_command_start, int p_command_num, int p_command_count, Item::Command *const *p_commands, const Item *p_item, bool p_multiply_final_modulate) {
+		QV_REPORTS_AS("prefill_joined_item");
+		const typename T_STORAGE::Texture *texture = get_this()->batch_storage_texture(p_np->texture);
+		if (!texture) {
+			WARN_PRINT("NinePatch without texture not supported yet in GLES2 backend, skipping.");
+			return false;
+		}
+		if (texture->width == 0 || texture->height == 0) {
+			WARN_PRINT("Cannot set empty texture to NinePatch.");
+			return false;
+		}
+		if (bdata.vertices.max_size() - bdata.vertices.size() < 36) {
+			return true;
+		}
+		// Its cells are rects: after batches of another kind the flush
+		// comes first, here. A cell that asked for it would be left out
+		// (the cells do not resume), losing the nine-patch.
+		if (fill_state_needs_flush_for(r_fill, BTF_RECT)) {
+			return true;
+		}
+		Vector2 source_size = p_np->source.size;
+		if (source_size.x == 0 && source_size.y == 0) {
+			source_size = Vector2(texture->width, texture->height);
+		}
+		const Rect2 &r = p_np->rect;
+		float scale = 1.0f;
+		if (bdata.settings.ninepatch_mode == 1 && source_size.x != 0 && source_size.y != 0) {
+			scale = MIN(MIN(r.size.y / source_size.y, r.size.x / source_size.x), 1.0f);
+		}
+		const float *m = p_np->margin; // left, top, right, bottom
+		const float xs[4] = { r.position.x, r.position.x + m[MARGIN_LEFT] * scale, r.position.x + r.size.x - m[MARGIN_RIGHT] * scale, r.position.x + r.size.x };
+		const float ys[4] = { r.position.y, r.position.y + m[MARGIN_TOP] * scale, r.position.y + r.size.y - m[MARGIN_BOTTOM] * scale, r.position.y + r.size.y };
+		const Vector2 sp = p_np->source.position;
+		const float us[4] = { sp.x, sp.x + m[MARGIN_LEFT], sp.x + source_size.x - m[MARGIN_RIGHT], sp.x + source_size.x };
+		const float vs[4] = { sp.y, sp.y + m[MARGIN_TOP], sp.y + source_size.y - m[MARGIN_BOTTOM], sp.y + source_size.y };
+		Item::CommandRect cell;
+		cell.texture = p_np->texture;
+		cell.normal_map = p_np->normal_map;
+		cell.modulate = p_np->color;
+		cell.flags = Item::FLAG_REGION;
+		const bool fallback = bdata.settings.single_rect_fallback;
+		bdata.settings.single_rect_fallback = false;
+		for (int y = 0; y < 3; y++) {
+			for (int x = 0; x < 3; x++) {
+				if (x == 1 && y == 1 && !p_np->draw_center) {
 					continue;
 				}
-				const uint32_t stop = c < ranges ? MIN(end, culled[c * 2]) : end;
-				if (w != v) {
-					memmove(data + size_t(w) * stride, data + size_t(v) * stride, size_t(stop - v) * stride);
+				cell.rect = Rect2(xs[x], ys[y], xs[x + 1] - xs[x], ys[y + 1] - ys[y]);
+				cell.source = Rect2(us[x], vs[y], us[x + 1] - us[x], vs[y + 1] - vs[y]);
+				if (p_np->normal_map.is_valid()) {
+					_prefill_rect<true>(&cell, r_fill, r_command_start, p_command_num, p_command_count, p_commands, p_item, p_multiply_final_modulate);
+				} else {
+					_prefill_rect<false>(&cell, r_fill, r_command_start, p_command_num, p_command_count, p_commands, p_item, p_multiply_final_modulate);
 				}
-				w += stop - v;
-				v = stop;
-			}
-			b.num_verts = w - b.first_vert;
-		}
-		bdata.vertex_count = w;
-	}
-
-	// The bytes the flush uploads, in its format.
-	const void *batch_upload_data() const {
-		return bdata.current_fvf == BFVF_REGULAR ? (const void *)bdata.vertices.ptr() : (const void *)bdata.wide_vertices.ptr();
-	}
-	size_t batch_upload_bytes() const { return size_t(bdata.vertex_count) * BATCH_FORMATS[bdata.current_fvf - 1].stride; }
-
-	// Room for p_count vertices of a batch of p_type with p_texture and one
-	// colour (or colours per vertex): the index of the first vertex to
-	// write, after a flush when the buffer is full; -1 when it never fits.
-	int64_t _batch_request(BatchType p_type, const BatchTexture &p_texture, bool p_tile, uint32_t p_count, const Color &p_color, bool p_vertex_colored, RID p_normal_map = RID()) {
-		if (bdata.vertex_count + p_count > bdata.vertices.size()) {
-			batch_flush();
-			if (p_count > bdata.vertices.size()) {
-				return -1;
 			}
 		}
-		Batch *last = bdata.batches.size() ? &bdata.batches[bdata.batches.size() - 1] : nullptr;
-		const bool same_source = last && last->type == p_type && last->gl_texture == p_texture.gl_id && last->tile == p_tile && last->vertex_colored == p_vertex_colored && last->normal_map == p_normal_map && last->smooth == fill_smooth;
-		// A rect counts as a colour change against whatever batch it
-		// follows, also one of another texture or kind, and the first of a
-		// flush follows none: every colour counts once per run.
-		if (p_type == BTYPE_RECT && (!last || last->color != p_color)) {
+		bdata.settings.single_rect_fallback = fallback;
+		return false;
+	}
+
+	// A batch of p_flag's kind would follow batches of another kind since
+	// the last flush.
+	static bool fill_state_needs_flush_for(const FillState &p_fill, uint32_t p_flag) {
+		return p_fill.sequence_type_flags & ~p_flag;
+	}
+
+	template <bool SEND_LIGHT_ANGLES>
+	bool _prefill_rect(const Item::CommandRect *p_rect, FillState &r_fill, int &r_command_start, int p_command_num, int p_command_count, Item::Command *const *p_commands, const Item *p_item, bool p_multiply_final_modulate) {
+		bool change_batch = false;
+		if (r_fill.current_batch->type != BTYPE_RECT) {
+			// A change of batch kind within a flush draws what came before first.
+			if (r_fill.sequence_type_flags & ~BTF_RECT) {
+				return true;
+			}
+			r_fill.sequence_type_flags |= BTF_RECT;
+			change_batch = true;
+			if (bdata.settings.single_rect_fallback && r_fill.hardware_transform) {
+				const bool last = p_command_num + 1 >= p_command_count;
+				const int next = last ? -1 : p_commands[p_command_num + 1]->type;
+				if (last || (next != Item::Command::TYPE_RECT && next != Item::Command::TYPE_TRANSFORM)) {
+					// A lone rect draws through the driver's quad.
+					bdata.single_rect_fallbacks++;
+					return _prefill_default_batch(r_fill, p_command_num, p_item);
+				}
+			}
+		}
+		if (bdata.vertices.max_size() - bdata.vertices.size() < 4) {
+			return true;
+		}
+		BatchVertex *bvs = &bdata.vertices[bdata.vertices.size()];
+		bdata.vertices.reset_to(bdata.vertices.size() + 4);
+		Color col = p_rect->modulate;
+		// Not with the modulate per vertex either: a program that reads
+		// COLOR or MODULATE would get the modulate twice.
+		if (p_multiply_final_modulate && !bdata.xforms_on && !bdata.modulates_on) {
+			col = batch_color_mul(col, r_fill.fill_modulate);
+		}
+		const bool tile = p_rect->flags & Item::FLAG_TILE;
+		const int old_tex_id = r_fill.current_tex_id;
+		r_fill.current_tex_id = _batch_find_or_create_tex(p_rect->texture, p_rect->normal_map, tile, old_tex_id);
+		if (r_fill.current_tex_id != old_tex_id) {
+			change_batch = true;
+		}
+		if (SEND_LIGHT_ANGLES) {
+			bdata.light_angles_on = true;
+		}
+		if (_batch_color_differs(r_fill.current_batch, col)) {
 			bdata.color_change_count++;
+			change_batch = true;
+		} else if (!change_batch) {
+			r_fill.current_batch->num_commands++;
 		}
-		if (!same_source || (!p_vertex_colored && last->color != p_color)) {
-			Batch b;
-			b.type = p_type;
-			b.gl_texture = p_texture.gl_id;
-			b.tex_pixel_size[0] = p_texture.tex_pixel_size[0];
-			b.tex_pixel_size[1] = p_texture.tex_pixel_size[1];
-			b.tile = p_tile;
-			b.vertex_colored = p_vertex_colored;
-			b.normal_map = p_normal_map;
-			b.smooth = fill_smooth;
-			b.color = p_color;
-			b.first_vert = bdata.vertex_count;
-			bdata.batches.push_back(b);
-			last = &bdata.batches[bdata.batches.size() - 1];
+		if (change_batch) {
+			const BatchTex &tex = bdata.batch_textures[uint32_t(r_fill.current_tex_id)];
+			r_fill.texpixel_size = tex.tex_pixel_size;
+			if (bdata.settings.uv_contract) {
+				r_fill.contract_uvs = !(tex.flags & RedoruRezize::TEXTURE_FLAG_FILTER);
+			}
+			r_fill.current_batch = _batch_request_new(false);
+			r_fill.current_batch->type = BTYPE_RECT;
+			r_fill.current_batch->batch_texture_id = uint16_t(r_fill.current_tex_id);
+			r_fill.current_batch->first_command = uint32_t(p_command_num);
+			r_fill.current_batch->num_commands = 1;
+			r_fill.current_batch->first_vert = uint32_t(bdata.vertex_count);
+			r_fill.current_batch->color.set(col);
 		}
-		const uint32_t first = bdata.vertex_count;
-		bdata.vertex_count += p_count;
-		last->num_verts += p_count;
-		return first;
+		// Corners 0 (x, y), 1 (x + w, y), 2 (x + w, y + h), 3 (x, y + h);
+		// a negative size mirrors them.
+		const Rect2 &rect = p_rect->rect;
+		Vector2 pos = rect.position;
+		if (r_fill.transform_mode == XFORM_TRANSLATE && !bdata.xforms_on) {
+			pos = r_fill.fill_transform.xform(pos);
+		}
+		Vector2 corners[4] = { pos, Vector2(pos.x + rect.size.x, pos.y), pos + rect.size, Vector2(pos.x, pos.y + rect.size.y) };
+		if (rect.size.x < 0) {
+			SWAP(corners[0], corners[1]);
+			SWAP(corners[2], corners[3]);
+		}
+		if (rect.size.y < 0) {
+			SWAP(corners[0], corners[3]);
+			SWAP(corners[1], corners[2]);
+		}
+		if (r_fill.transform_mode == XFORM_FULL && !bdata.xforms_on) {
+			for (int i = 0; i < 4; i++) {
+				corners[i] = r_fill.fill_transform.xform(corners[i]);
+			}
+		}
+		Vector2 uvs[4];
+		if (p_rect->flags & Item::FLAG_REGION) {
+			const Vector2 &px = r_fill.texpixel_size;
+			float left = p_rect->source.position.x * px.x;
+			float top = p_rect->source.position.y * px.y;
+			float right = (p_rect->source.position.x + p_rect->source.size.x) * px.x;
+			float bottom = (p_rect->source.position.y + p_rect->source.size.y) * px.y;
+			if (r_fill.contract_uvs) {
+				const float c = bdata.settings.uv_contract_amount;
+				left += c;
+				top += c;
+				right -= c;
+				bottom -= c;
+			}
+			uvs[0] = Vector2(left, top);
+			uvs[1] = Vector2(right, top);
+			uvs[2] = Vector2(right, bottom);
+			uvs[3] = Vector2(left, bottom);
+		} else {
+			uvs[0] = Vector2(0, 0);
+			uvs[1] = Vector2(1, 0);
+			uvs[2] = Vector2(1, 1);
+			uvs[3] = Vector2(0, 1);
+		}
+		// The flips before the transpose: transposed first, a flipped and
+		// transposed rect would show turned half round from the same rect
+		// drawn through the driver's quad (two pictures of one command by
+		// whether it is batched).
+		if (p_rect->flags & Item::FLAG_FLIP_H) {
+			SWAP(uvs[0], uvs[1]);
+			SWAP(uvs[2], uvs[3]);
+		}
+		if (p_rect->flags & Item::FLAG_FLIP_V) {
+			SWAP(uvs[0], uvs[3]);
+			SWAP(uvs[1], uvs[2]);
+		}
+		if (p_rect->flags & Item::FLAG_TRANSPOSE) {
+			SWAP(uvs[1], uvs[3]);
+		}
+		for (int i = 0; i < 4; i++) {
+			_put(bvs[i], corners[i], uvs[i].x, uvs[i].y);
+		}
+		_put_extras(r_fill, 4);
+		if (SEND_LIGHT_ANGLES) {
+			float angle = 0.0f;
+			if (r_fill.transform_mode != XFORM_NONE) {
+				angle = batch_rect_light_angle(r_fill.fill_transform, p_rect->flags & Item::FLAG_FLIP_H, p_rect->flags & Item::FLAG_FLIP_V);
+			}
+			for (int i = 0; i < 4; i++) {
+				float *a = bdata.vertex_light_angles.request();
+				if (a) {
+					*a = angle;
+				}
+			}
+		}
+		bdata.quad_count++;
+		bdata.vertex_count += 4;
+		return false;
 	}
 
-	// The extras of vertices [p_first, p_first + p_count) that the formats
-	// of their item need.
-	void _put_extras(const FillState &p_state, uint32_t p_first, uint32_t p_count) {
+	// The modulate and transform extras of p_count vertices, for the
+	// formats that carry them.
+	void _put_extras(const FillState &p_fill, int p_count) {
 		if (bdata.modulates_on) {
-			for (uint32_t i = 0; i < p_count; i++) {
-				bdata.vertex_final_modulates[p_first + i] = p_state.vertex_modulate;
+			for (int i = 0; i < p_count; i++) {
+				BatchColor *c = bdata.vertex_final_modulates.request();
+				if (c) {
+					c->set(p_fill.fill_modulate);
+				}
 			}
 		}
 		if (bdata.xforms_on) {
-			const Transform2D &t = p_state.vertex_xform;
+			const Transform2D &t = p_fill.fill_transform;
 			const BatchXform x = { { t.elements[2].x, t.elements[2].y }, { t.elements[0].x, t.elements[1].x, t.elements[0].y, t.elements[1].y } };
-			for (uint32_t i = 0; i < p_count; i++) {
-				bdata.vertex_xforms[p_first + i] = x;
+			for (int i = 0; i < p_count; i++) {
+				BatchXform *dst = bdata.vertex_xforms.request();
+				if (dst) {
+					*dst = x;
+				}
 			}
 		}
 	}
@@ -639,436 +973,549 @@ protected:
 		r_v.uv[1] = p_v;
 	}
 
-	// A quad of local corners (in order around) with their uvs; returns the
-	// index of its first vertex, -1 when nothing was written.
-	int64_t _add_quad(const FillState &p_state, const BatchTexture &p_tex, bool p_tile, const Vector2 p_points[4], const Vector2 p_uvs[4], const Color &p_color, RID p_normal_map = RID()) {
-		const int64_t first = _batch_request(BTYPE_RECT, p_tex, p_tile, 4, p_color, false, p_normal_map);
-		if (first < 0) {
-			return first;
-		}
-		BatchVertex *v = &bdata.vertices[uint32_t(first)];
-		for (int i = 0; i < 4; i++) {
-			_put(v[i], p_state.xform.xform(p_points[i]), p_uvs[i].x, p_uvs[i].y);
-		}
-		bdata.quad_count++;
-		_put_extras(p_state, uint32_t(first), 4);
-		return first;
-	}
-
-	void _fill_rect(const FillState &p_state, const Item::CommandRect *p_rect) {
-		const Color color = batch_color_mul(p_rect->modulate, p_state.modulate);
-		const BatchTexture tex = get_this()->batch_texture_lookup(p_rect->texture);
-		const Rect2 &r = p_rect->rect;
-		Vector2 points[4] = { r.position, Vector2(r.position.x + r.size.x, r.position.y), r.position + r.size, Vector2(r.position.x, r.position.y + r.size.y) };
-		Rect2 src(0, 0, 1, 1);
-		bool tile = false;
-		if (tex.valid && (p_rect->flags & Item::FLAG_REGION)) {
-			src = Rect2(p_rect->source.position.x * tex.tex_pixel_size[0], p_rect->source.position.y * tex.tex_pixel_size[1],
-					p_rect->source.size.x * tex.tex_pixel_size[0], p_rect->source.size.y * tex.tex_pixel_size[1]);
-			tile = (p_rect->flags & Item::FLAG_TILE) && !tex.repeat_ok;
-			// Unfiltered regions of an atlas may sample their neighbour's
-			// edge on some hardware: shrink them by a hair when asked.
-			if (bdata.settings.uv_contract && !tex.filtered) {
-				const float c = bdata.settings.uv_contract_amount;
-				src.position += Vector2(c, c);
-				src.size -= Vector2(c, c) * 2;
+	bool _prefill_polygon(const Item::CommandPolygon *p_poly, FillState &r_fill, int &r_command_start, int p_command_num, int p_command_count, const Item *p_item, bool p_multiply_final_modulate) {
+		bool change_batch = false;
+		if (r_fill.current_batch->type != BTYPE_POLY) {
+			if (r_fill.sequence_type_flags & ~BTF_POLY) {
+				return true;
 			}
+			r_fill.sequence_type_flags |= BTF_POLY;
+			change_batch = true;
 		}
-		float u0 = src.position.x, v0 = src.position.y, u1 = src.position.x + src.size.x, v1 = src.position.y + src.size.y;
-		if (p_rect->flags & Item::FLAG_FLIP_H) {
-			SWAP(u0, u1);
+		const int num_inds = p_poly->indices.size();
+		if (num_inds == 0) {
+			return false;
 		}
-		if (p_rect->flags & Item::FLAG_FLIP_V) {
-			SWAP(v0, v1);
+		if (bdata.vertices.max_size() - bdata.vertices.size() < uint32_t(num_inds) || bdata.vertex_colors.max_size() - bdata.vertex_colors.size() < uint32_t(num_inds)) {
+			return true;
 		}
-		Vector2 uvs[4] = { Vector2(u0, v0), Vector2(u1, v0), Vector2(u1, v1), Vector2(u0, v1) };
-		if (p_rect->flags & Item::FLAG_TRANSPOSE) {
-			SWAP(uvs[1], uvs[3]);
-		}
-		const bool normal_mapped = p_rect->normal_map.is_valid();
-		const int64_t first = _add_quad(p_state, tex, tile, points, uvs, color, normal_mapped ? p_rect->normal_map : RID());
-		if (first < 0 || !normal_mapped) {
-			return;
-		}
-		const float angle = batch_rect_light_angle(bdata.xforms_on ? p_state.vertex_xform * p_state.xform : p_state.xform, p_rect->flags & Item::FLAG_FLIP_H, p_rect->flags & Item::FLAG_FLIP_V);
-		for (uint32_t i = 0; i < 4; i++) {
-			bdata.vertex_light_angles[uint32_t(first) + i] = angle;
-		}
-		bdata.batches[bdata.batches.size() - 1].light_angled = true;
-		bdata.light_angles_on = true;
-	}
-
-	// The nine-patch step of filling a joined item's commands.
-	void _fill_ninepatch(const FillState &p_state, const Item::CommandNinePatch *p_np) {
-		QV_REPORTS_AS("prefill_joined_item");
-		const BatchTexture tex = get_this()->batch_texture_lookup(p_np->texture);
-		if (!tex.valid) {
-			if (tex.exists) {
-				WARN_PRINT("Cannot set empty texture to NinePatch.");
-			} else {
-				WARN_PRINT("NinePatch without texture not supported yet in GLES2 backend, skipping.");
-			}
-			return;
-		}
-		const Color color = batch_color_mul(p_np->color, p_state.modulate);
-		Rect2 source = p_np->source;
-		// Only an empty source means the whole texture; a source empty on
-		// one axis alone draws its one column or row stretched.
-		if (source.size.x == 0 && source.size.y == 0) {
-			source.size = Vector2(1.0f / tex.tex_pixel_size[0], 1.0f / tex.tex_pixel_size[1]);
-		}
-		const Rect2 &r = p_np->rect;
-		// Scaling mode shrinks the borders with a patch drawn smaller than
-		// its source, so that they never cross.
-		float scale = 1.0f;
-		if (bdata.settings.ninepatch_mode == 1 && source.size.x != 0 && source.size.y != 0) {
-			scale = MIN(MIN(r.size.y / source.size.y, r.size.x / source.size.x), 1.0f);
-		}
-		const float *m = p_np->margin; // left, top, right, bottom
-		const float xs[4] = { r.position.x, r.position.x + m[0] * scale, r.position.x + r.size.x - m[2] * scale, r.position.x + r.size.x };
-		const float ys[4] = { r.position.y, r.position.y + m[1] * scale, r.position.y + r.size.y - m[3] * scale, r.position.y + r.size.y };
-		const float us[4] = { source.position.x, source.position.x + m[0], source.position.x + source.size.x - m[2], source.position.x + source.size.x };
-		const float vs[4] = { source.position.y, source.position.y + m[1], source.position.y + source.size.y - m[3], source.position.y + source.size.y };
-		const bool tiles = get_this()->batch_tiles_nine_patches();
-		RedoruRezize::NinePatchAxisMode axis_x = tiles ? p_np->axis_x : RedoruRezize::NINE_PATCH_STRETCH;
-		RedoruRezize::NinePatchAxisMode axis_y = tiles ? p_np->axis_y : RedoruRezize::NINE_PATCH_STRETCH;
-		// Each copy of the middle is a quad here: a one-texel middle tiled
-		// both ways over a 16384-pixel rect would be 268 million of them
-		// and hang the frame. Past the budget the axis with more copies
-		// stretches.
-		int copies_x = _nine_patch_copies(xs, us, axis_x), copies_y = _nine_patch_copies(ys, vs, axis_y);
-		while (int64_t(MAX(copies_x, 1)) * MAX(copies_y, 1) > NINE_PATCH_MAX_QUADS) {
-			if (copies_x >= copies_y) {
-				axis_x = RedoruRezize::NINE_PATCH_STRETCH;
-				copies_x = 0;
-			} else {
-				axis_y = RedoruRezize::NINE_PATCH_STRETCH;
-				copies_y = 0;
-			}
-		}
-		LocalVector<NinePatchSpan> &columns = nine_patch_columns;
-		LocalVector<NinePatchSpan> &rows = nine_patch_rows;
-		_nine_patch_spans(xs, us, axis_x, copies_x, columns);
-		_nine_patch_spans(ys, vs, axis_y, copies_y, rows);
-		const uint32_t column_count = columns.size(), row_count = rows.size();
-		for (uint32_t y = 0; y < row_count; y++) {
-			for (uint32_t x = 0; x < column_count; x++) {
-				if (columns[x].inner && rows[y].inner && !p_np->draw_center) {
-					continue;
-				}
-				const NinePatchSpan &cx = columns[x];
-				const NinePatchSpan &cy = rows[y];
-				const Vector2 points[4] = { Vector2(cx.from, cy.from), Vector2(cx.to, cy.from), Vector2(cx.to, cy.to), Vector2(cx.from, cy.to) };
-				const float u0 = cx.src_from * tex.tex_pixel_size[0], u1 = cx.src_to * tex.tex_pixel_size[0];
-				const float v0 = cy.src_from * tex.tex_pixel_size[1], v1 = cy.src_to * tex.tex_pixel_size[1];
-				const Vector2 uvs[4] = { Vector2(u0, v0), Vector2(u1, v0), Vector2(u1, v1), Vector2(u0, v1) };
-				_add_quad(p_state, tex, false, points, uvs, color, p_np->normal_map);
-			}
-		}
-	}
-
-	// One run of a nine-patch along an axis: the destination from..to
-	// shows the texels src_from..src_to.
-	struct NinePatchSpan {
-		float from, to;
-		float src_from, src_to;
-		bool inner; // between the margins
-	};
-	// The middle quads one nine-patch may make (see _fill_ninepatch).
-	static constexpr int64_t NINE_PATCH_MAX_QUADS = 1 << 16;
-	LocalVector<NinePatchSpan> nine_patch_columns, nine_patch_rows;
-
-	// The copies of the inner part along one axis from the four cuts of
-	// the destination (p_d) and of the source (p_s): none when it
-	// stretches, as many as its texel size needs (the last one cut) for
-	// tiling, a whole number (rounded to nearest, at least one) for tile fit.
-	static int _nine_patch_copies(const float p_d[4], const float p_s[4], RedoruRezize::NinePatchAxisMode p_mode) {
-		const double length = double(p_d[2]) - p_d[1];
-		const double patch = double(p_s[2]) - p_s[1];
-		if (!(length > 0 && patch > 0)) {
-			return 0;
-		}
-		// Whatever the count, it is above the budget past this.
-		const double copies = p_mode == RedoruRezize::NINE_PATCH_TILE ? Math::ceil(length / patch) : p_mode == RedoruRezize::NINE_PATCH_TILE_FIT ? MAX(1.0, Math::floor(length / patch + 0.5)) : 0.0;
-		return int(MIN(copies, double(NINE_PATCH_MAX_QUADS + 1)));
-	}
-
-	// The spans of one axis: the two borders round the inner part,
-	// stretched (p_copies 0), repeated at its texel size with the last
-	// copy cut, or repeated p_copies times scaled to fill exactly.
-	static void _nine_patch_spans(const float p_d[4], const float p_s[4], RedoruRezize::NinePatchAxisMode p_mode, int p_copies, LocalVector<NinePatchSpan> &r_spans) {
-		r_spans.clear();
-		r_spans.push_back({ p_d[0], p_d[1], p_s[0], p_s[1], false });
-		const float length = p_d[2] - p_d[1];
-		const float patch = p_s[2] - p_s[1];
-		if (p_copies < 1) {
-			r_spans.push_back({ p_d[1], p_d[2], p_s[1], p_s[2], true });
-		} else if (p_mode == RedoruRezize::NINE_PATCH_TILE) {
-			for (int i = 0; i < p_copies; i++) {
-				const float from = p_d[1] + i * patch;
-				const float to = MIN(from + patch, p_d[2]);
-				r_spans.push_back({ from, to, p_s[1], p_s[1] + (to - from), true });
-			}
+		const Color modulate = p_multiply_final_modulate && !bdata.modulates_on ? r_fill.fill_modulate : Color(1, 1, 1, 1);
+		const int old_tex_id = r_fill.current_tex_id;
+		r_fill.current_tex_id = _batch_find_or_create_tex(p_poly->texture, p_poly->normal_map, false, old_tex_id);
+		if (r_fill.current_tex_id == old_tex_id && !change_batch) {
+			r_fill.current_batch->num_commands += uint32_t(num_inds);
 		} else {
-			const float step = length / p_copies;
-			for (int i = 0; i < p_copies; i++) {
-				const float to = i == p_copies - 1 ? p_d[2] : p_d[1] + (i + 1) * step;
-				r_spans.push_back({ p_d[1] + i * step, to, p_s[1], p_s[2], true });
+			const BatchTex &tex = bdata.batch_textures[uint32_t(r_fill.current_tex_id)];
+			r_fill.texpixel_size = tex.tex_pixel_size;
+			if (bdata.settings.uv_contract) {
+				r_fill.contract_uvs = !(tex.flags & RedoruRezize::TEXTURE_FLAG_FILTER);
 			}
+			r_fill.current_batch = _batch_request_new(false);
+			r_fill.current_batch->type = BTYPE_POLY;
+			r_fill.current_batch->batch_texture_id = uint16_t(r_fill.current_tex_id);
+			r_fill.current_batch->first_command = uint32_t(p_command_num);
+			r_fill.current_batch->num_commands = uint32_t(num_inds);
+			r_fill.current_batch->first_vert = uint32_t(bdata.vertex_count);
+			r_fill.current_batch->color.set(modulate);
 		}
-		r_spans.push_back({ p_d[2], p_d[3], p_s[2], p_s[3], false });
-	}
-
-	// Independent triangles (or lines, points) from a vertex list, through
-	// indices when given; split across flushes at whole primitives.
-	void _fill_list(const FillState &p_state, BatchType p_type, const BatchTexture &p_tex, const Vector2 *p_points, int p_point_count, const int *p_indices, int p_count, const Color *p_colors, int p_color_count, const Vector2 *p_uvs, RID p_normal_map = RID()) {
-		const uint32_t per = p_type == BTYPE_TRIANGLES ? 3 : p_type == BTYPE_LINES ? 2 : 1;
-		int done = 0;
-		while (done < p_count) {
-			uint32_t room = bdata.vertices.size() - bdata.vertex_count;
-			if (room < per) {
-				batch_flush();
-				room = bdata.vertices.size();
-			}
-			const uint32_t chunk = MIN(uint32_t(p_count - done), room - room % per);
-			// One colour for all stays in the batch; several go per vertex,
-			// and polygons always carry theirs per vertex: polygons of one
-			// texture then share a batch whatever their colours.
-			const bool per_vertex = p_color_count > 1 || fill_vertex_colored;
-			const Color single = batch_color_mul(p_color_count == 1 ? p_colors[0] : Color(1, 1, 1, 1), p_state.modulate);
-			const int64_t first = _batch_request(p_type, p_tex, false, chunk, per_vertex ? Color(1, 1, 1, 1) : single, per_vertex, p_normal_map);
-			if (first < 0) {
-				return;
-			}
-			BatchVertex *v = &bdata.vertices[uint32_t(first)];
-			Color *colors = &bdata.vertex_colors[uint32_t(first)];
-			for (uint32_t i = 0; i < chunk; i++) {
-				const int index = p_indices ? p_indices[done + i] : done + int(i);
-				if (index < 0 || index >= p_point_count) {
+		// The colours of the points once, not per index: listed ones times
+		// the modulate, those beyond the list the last one's.
+		const int num_points = p_poly->points.size();
+		const int num_colors = p_poly->colors.size();
+		LocalVector<BatchColor, uint32_t> &colors = scratch_colors;
+		colors.resize(uint32_t(num_points));
+		for (int i = 0; i < num_points; i++) {
+			const Color c = num_colors ? batch_color_mul(p_poly->colors[MIN(i, num_colors - 1)], modulate) : modulate;
+			colors[uint32_t(i)].set(c);
+		}
+		BatchVertex *bvs = &bdata.vertices[bdata.vertices.size()];
+		BatchColor *vcs = &bdata.vertex_colors[bdata.vertex_colors.size()];
+		bdata.vertices.reset_to(bdata.vertices.size() + uint32_t(num_inds));
+		bdata.vertex_colors.reset_to(bdata.vertex_colors.size() + uint32_t(num_inds));
+		if (!_software_skin_poly(p_poly, p_item, bvs, vcs, r_fill, colors.ptr())) {
+			const int num_uvs = p_poly->uvs.size();
+			for (int i = 0; i < num_inds; i++) {
+				const int ind = p_poly->indices[i];
+				if (ind < 0 || ind >= num_points) {
 					// Never reached with server-checked commands; degenerate rather than read outside.
-					_put(v[i], Vector2(), 0, 0);
-					colors[i] = Color(0, 0, 0, 0);
+					_put(bvs[i], Vector2(), 0, 0);
+					vcs[i].set(Color(0, 0, 0, 0));
 					continue;
 				}
-				if (per_vertex) {
-					// Points beyond the colour list take its last colour.
-					colors[i] = batch_color_mul(p_color_count ? p_colors[MIN(index, p_color_count - 1)] : Color(1, 1, 1, 1), p_state.modulate);
+				Vector2 pos = p_poly->points[ind];
+				if (r_fill.transform_mode != XFORM_NONE && !bdata.xforms_on) {
+					pos = r_fill.fill_transform.xform(pos);
 				}
-				const Vector2 uv = p_uvs ? p_uvs[index] : Vector2();
-				_put(v[i], p_state.xform.xform(p_points[index]), uv.x, uv.y);
-			}
-			_put_extras(p_state, uint32_t(first), chunk);
-			done += int(chunk);
-		}
-	}
-
-	// Lines filled while p_smooth holds draw antialiased.
-	void _fill_lines(const FillState &p_state, bool p_smooth, const BatchTexture &p_tex, const Vector2 *p_points, int p_point_count, const int *p_indices, int p_count, const Color *p_colors, int p_color_count, const Vector2 *p_uvs) {
-		fill_smooth = p_smooth;
-		_fill_list(p_state, BTYPE_LINES, p_tex, p_points, p_point_count, p_indices, p_count, p_colors, p_color_count, p_uvs);
-		fill_smooth = false;
-	}
-
-	void _fill_line(const FillState &p_state, const Item::CommandLine *p_line) {
-		const Color color = p_line->color;
-		if (p_line->width <= 1) {
-			const Vector2 points[2] = { p_line->from, p_line->to };
-			_fill_lines(p_state, p_line->antialiased, get_this()->batch_texture_lookup(RID()), points, 2, nullptr, 2, &color, 1, nullptr);
-			return;
-		}
-		Vector2 t = (p_line->to - p_line->from).normalized().tangent() * (p_line->width * 0.5f);
-		const Vector2 points[4] = { p_line->from + t, p_line->to + t, p_line->to - t, p_line->from - t };
-		Vector2 uvs[4];
-		_add_quad(p_state, get_this()->batch_texture_lookup(RID()), false, points, uvs, batch_color_mul(color, p_state.modulate));
-		if (p_line->antialiased) {
-			// The quad's four edges, smoothed, soften its sides: a wide
-			// line draws command by command, each edge a draw of its own.
-			static const int EDGES[8] = { 0, 1, 1, 2, 2, 3, 3, 0 };
-			for (int e = 0; e < 4; e++) {
-				batch_flush();
-				_fill_lines(p_state, true, get_this()->batch_texture_lookup(RID()), points, 4, EDGES + e * 2, 2, &color, 1, nullptr);
+				const Vector2 uv = ind < num_uvs ? p_poly->uvs[ind] : Vector2();
+				_put(bvs[i], pos, uv.x, uv.y);
+				vcs[i] = colors[uint32_t(ind)];
 			}
 		}
+		_put_extras(r_fill, num_inds);
+		bdata.vertex_count += num_inds;
+		return false;
 	}
 
-	// A strip or a fan as independent triangles.
-	void _fill_strip(const FillState &p_state, const Vector<Point2> &p_points, const Vector<Color> &p_colors, bool p_fan) {
-		const int n = p_points.size();
-		if (n < 3) {
-			return;
+	// Poses a polygon's points by the item's 2D skeleton on the CPU, each
+	// by its four weighted bones; false when the item has no skeleton.
+	// Points whose weights sum below 0.01 stay as they are; mismatched bone
+	// or weight lists leave every point at the origin (nothing visible).
+	bool _software_skin_poly(const Item::CommandPolygon *p_poly, const Item *p_item, BatchVertex *r_verts, BatchColor *r_colors, const FillState &p_fill, const BatchColor *p_point_colors) {
+		if (!p_item->skeleton.is_valid() || !get_this()->batch_skeleton_is_2d(p_item->skeleton)) {
+			return false;
 		}
-		LocalVector<int, uint32_t> &indices = scratch_indices;
-		indices.clear();
-		for (int i = 0; i + 2 < n; i++) {
-			if (p_fan) {
-				indices.push_back(0);
-				indices.push_back(i + 1);
-				indices.push_back(i + 2);
-			} else {
-				indices.push_back(i);
-				indices.push_back(i + 1);
-				indices.push_back(i + 2);
-			}
-		}
-		_fill_list(p_state, BTYPE_TRIANGLES, get_this()->batch_texture_lookup(RID()), p_points.ptr(), n, indices.ptr(), int(indices.size()), p_colors.ptr(), p_colors.size(), nullptr);
-	}
-
-	// Index pairs of the lines joining p_count points (p_indices, or the
-	// points in order when null) one after another, and the last back to
-	// the first when p_loop.
-	void _line_pairs(const int *p_indices, int p_count, bool p_loop) {
-		LocalVector<int, uint32_t> &pairs = scratch_indices;
-		pairs.clear();
-		for (int i = 0; i + 1 < p_count || (p_loop && p_count > 2 && i < p_count); i++) {
-			const int a = i, b = (i + 1) % p_count;
-			pairs.push_back(p_indices ? p_indices[a] : a);
-			pairs.push_back(p_indices ? p_indices[b] : b);
-		}
-	}
-
-	void _fill_polyline(const FillState &p_state, const Item::CommandPolyLine *p_pline) {
-		const int n = p_pline->lines.size();
-		if (p_pline->triangles.size()) {
-			_fill_strip(p_state, p_pline->triangles, p_pline->triangle_colors, false);
-			// A wide line keeps its outline (an antialiased one has one),
-			// smoothed, around the strip.
-			if (!p_pline->multiline && n) {
-				_line_pairs(nullptr, n, true);
-				_fill_lines(p_state, true, get_this()->batch_texture_lookup(RID()), p_pline->lines.ptr(), n, scratch_indices.ptr(), int(scratch_indices.size()), p_pline->line_colors.ptr(), p_pline->line_colors.size(), nullptr);
-			}
-			return;
-		}
-		if (p_pline->multiline) {
-			_fill_lines(p_state, p_pline->antialiased, get_this()->batch_texture_lookup(RID()), p_pline->lines.ptr(), n, nullptr, n - n % 2, p_pline->line_colors.ptr(), p_pline->line_colors.size(), nullptr);
-			return;
-		}
-		_line_pairs(nullptr, n, false);
-		_fill_lines(p_state, p_pline->antialiased, get_this()->batch_texture_lookup(RID()), p_pline->lines.ptr(), n, scratch_indices.ptr(), int(scratch_indices.size()), p_pline->line_colors.ptr(), p_pline->line_colors.size(), nullptr);
-	}
-
-	void _fill_primitive(const FillState &p_state, const Item::CommandPrimitive *p_prim) {
-		const int n = p_prim->points.size();
-		if (n < 1) {
-			ERR_PRINT("Condition \"primitive->points.size() < 1\" is true. Continuing.");
-			return;
-		}
-		const BatchTexture tex = get_this()->batch_texture_lookup(p_prim->texture);
-		const Vector2 *uvs = p_prim->uvs.size() == n ? p_prim->uvs.ptr() : nullptr;
-		if (n == 1) {
-			_fill_list(p_state, BTYPE_POINTS, tex, p_prim->points.ptr(), 1, nullptr, 1, p_prim->colors.ptr(), p_prim->colors.size(), uvs, p_prim->normal_map);
-		} else if (n == 2) {
-			_fill_list(p_state, BTYPE_LINES, tex, p_prim->points.ptr(), 2, nullptr, 2, p_prim->colors.ptr(), p_prim->colors.size(), uvs, p_prim->normal_map);
-		} else {
-			static const int FAN[6] = { 0, 1, 2, 0, 2, 3 };
-			_fill_list(p_state, BTYPE_TRIANGLES, tex, p_prim->points.ptr(), n, FAN, n == 3 ? 3 : 6, p_prim->colors.ptr(), p_prim->colors.size(), uvs, p_prim->normal_map);
-		}
-	}
-
-	// Poses the points of a polygon by the item's 2D skeleton, each by its
-	// four weighted bones, into canvas space (r_points, n entries). Points
-	// whose weights sum below 0.01 stay as they are; mismatched bone or
-	// weight lists leave every point at the origin (nothing visible).
-	void _software_skin_poly(const FillState &p_state, const Item::CommandPolygon *p_poly, Vector2 *r_points) {
 		RasterizerStorage *storage = RasterizerStorage::base_singleton;
-		const Item *item = p_state.item;
 		const int n = p_poly->points.size();
-		const int bone_count = storage->skeleton_get_bone_count(item->skeleton);
+		const int bone_count = storage ? storage->skeleton_get_bone_count(p_item->skeleton) : 0;
 		scratch_bones.resize(uint32_t(MAX(bone_count, 0)));
 		for (int i = 0; i < bone_count; i++) {
-			scratch_bones[i] = storage->skeleton_bone_get_transform_2d(item->skeleton, i);
+			scratch_bones[uint32_t(i)] = storage->skeleton_bone_get_transform_2d(p_item->skeleton, i);
 		}
-		if (p_poly->bones.size() != n * 4 || p_poly->weights.size() != p_poly->bones.size()) {
-			for (int i = 0; i < n; i++) {
-				r_points[i] = Vector2();
-			}
-			return;
-		}
-		const Transform2D &xform = item->transform;
+		LocalVector<Vector2, uint32_t> &posed = scratch_points;
+		posed.resize(uint32_t(n));
 		for (int i = 0; i < n; i++) {
-			const Vector2 p = p_poly->points[i];
-			const Vector2 q = xform.xform(p);
-			Vector2 acc;
-			float total = 0;
-			for (int k = 0; k < 4; k++) {
-				const float w = p_poly->weights[i * 4 + k];
-				const int bone = p_poly->bones[i * 4 + k];
-				// A bone the skeleton does not have adds nothing.
-				if (w == 0 || bone < 0 || bone >= bone_count) {
+			posed[uint32_t(i)] = Vector2();
+		}
+		const Transform2D &xform = p_item->transform;
+		if (n > 0 && p_poly->bones.size() == n * 4 && p_poly->weights.size() == p_poly->bones.size()) {
+			for (int i = 0; i < n; i++) {
+				const Vector2 p = p_poly->points[i];
+				const Vector2 q = xform.xform(p);
+				Vector2 acc;
+				float total = 0;
+				for (int k = 0; k < 4; k++) {
+					const float w = p_poly->weights[i * 4 + k];
+					const int bone = p_poly->bones[i * 4 + k];
+					// A bone the skeleton does not have adds nothing.
+					if (w == 0 || bone < 0 || bone >= bone_count) {
+						continue;
+					}
+					total += w;
+					acc += scratch_bones[uint32_t(bone)].xform(q) * w;
+				}
+				posed[uint32_t(i)] = total >= 0.01f ? xform.xform_inv(acc / total) : p;
+			}
+		}
+		if (p_fill.transform_mode != XFORM_NONE && !bdata.xforms_on) {
+			for (int i = 0; i < n; i++) {
+				posed[uint32_t(i)] = p_fill.fill_transform.xform(posed[uint32_t(i)]);
+			}
+		}
+		const int num_inds = p_poly->indices.size();
+		const int num_uvs = p_poly->uvs.size();
+		for (int i = 0; i < num_inds; i++) {
+			const int ind = p_poly->indices[i];
+			if (ind < 0 || ind >= n) {
+				_put(r_verts[i], Vector2(), 0, 0);
+				r_colors[i].set(Color(0, 0, 0, 0));
+				continue;
+			}
+			const Vector2 uv = ind < num_uvs ? p_poly->uvs[ind] : Vector2();
+			_put(r_verts[i], posed[uint32_t(ind)], uv.x, uv.y);
+			r_colors[i] = p_point_colors[ind];
+		}
+		return true;
+	}
+
+	bool _prefill_line(const Item::CommandLine *p_line, FillState &r_fill, int &r_command_start, int p_command_num, int p_command_count, const Item *p_item, bool p_multiply_final_modulate) {
+		const uint16_t line_type = p_line->antialiased ? BTYPE_LINE_AA : BTYPE_LINE;
+		const uint32_t line_flag = p_line->antialiased ? BTF_LINE_AA : BTF_LINE;
+		bool change_batch = false;
+		if (r_fill.current_batch->type != line_type) {
+			if (r_fill.sequence_type_flags & ~line_flag) {
+				return true;
+			}
+			r_fill.sequence_type_flags |= line_flag;
+			change_batch = true;
+		}
+		Color col = p_line->color;
+		if (p_multiply_final_modulate && !bdata.modulates_on) {
+			col = batch_color_mul(col, r_fill.fill_modulate);
+		}
+		if (_batch_color_differs(r_fill.current_batch, col)) {
+			change_batch = true;
+		}
+		r_fill.current_tex_id = -1;
+		if (bdata.vertices.max_size() - bdata.vertices.size() < 2) {
+			return true;
+		}
+		BatchVertex *bvs = &bdata.vertices[bdata.vertices.size()];
+		bdata.vertices.reset_to(bdata.vertices.size() + 2);
+		if (change_batch) {
+			r_fill.current_batch = _batch_request_new(false);
+			r_fill.current_batch->type = line_type;
+			r_fill.current_batch->batch_texture_id = 0xFFFF;
+			r_fill.current_batch->first_command = uint32_t(p_command_num);
+			r_fill.current_batch->num_commands = 1;
+			r_fill.current_batch->first_vert = uint32_t(bdata.vertex_count);
+			r_fill.current_batch->color.set(col);
+		} else {
+			r_fill.current_batch->num_commands++;
+		}
+		Vector2 from = p_line->from, to = p_line->to;
+		if (r_fill.transform_mode != XFORM_NONE && !bdata.xforms_on) {
+			from = r_fill.fill_transform.xform(from);
+			to = r_fill.fill_transform.xform(to);
+		}
+		_put(bvs[0], from, 0, 0);
+		_put(bvs[1], to, 0, 0);
+		_put_extras(r_fill, 2);
+		bdata.vertex_count += 2;
+		return false;
+	}
+
+	// The command joins (or starts) a default batch, with a transform
+	// applied to the vertices but not yet sent before it. True: the
+	// flush's default batches index another item's commands; flush first.
+	bool _prefill_default_batch(FillState &r_fill, int p_command_num, const Item *p_item) {
+		if (default_batch_item && default_batch_item != p_item) {
+			// Default batches are drawn from one item's command list.
+			return true;
+		}
+		default_batch_item = p_item;
+		default_batch_modulate = r_fill.fill_modulate;
+		if (r_fill.current_batch->type == BTYPE_DEFAULT) {
+			if (!r_fill.pending_extra_transform) {
+				r_fill.current_batch->num_commands++;
+				return false;
+			}
+			if (r_fill.current_batch->num_commands == 0) {
+				r_fill.current_batch->first_command += uint32_t(r_fill.pending_extra_transform - 1);
+			}
+			r_fill.current_batch->num_commands += 2;
+			r_fill.pending_extra_transform = 0;
+			r_fill.extra_transform_sent = true;
+			// The vertices after it keep the transform: they are placed on
+			// the CPU, where the driver's extra matrix does not reach.
+			return false;
+		}
+		if (r_fill.pending_extra_transform) {
+			const int pending = r_fill.pending_extra_transform - 1;
+			r_fill.pending_extra_transform = 0;
+			r_fill.extra_transform_sent = true;
+			Batch *batch = _batch_request_new();
+			batch->type = BTYPE_DEFAULT;
+			batch->first_command = uint32_t(pending);
+			batch->num_commands = 1;
+			r_fill.current_batch = batch;
+			if (pending == p_command_num - 1) {
+				batch->num_commands = 2;
+				return false;
+			}
+		}
+		Batch *batch = _batch_request_new();
+		batch->type = BTYPE_DEFAULT;
+		batch->first_command = uint32_t(p_command_num);
+		batch->num_commands = 1;
+		r_fill.current_batch = batch;
+		return false;
+	}
+
+	// ---- flush: the format, the translation, the upload and the draws ----
+
+	// The vertices' colours alone into the colored format (polygons:
+	// their colours are per vertex already).
+	void _translate_batches_to_vertex_colored_FVF() {
+		CRASH_COND(bdata.vertex_colors.size() != bdata.vertices.size());
+		bdata.wide_vertices.prepare(sizeof(BatchVertexColored));
+		const uint32_t count = bdata.vertices.size();
+		for (uint32_t n = 0; n < count; n++) {
+			BatchVertexColored *cv = bdata.wide_vertices.template request<BatchVertexColored>();
+			const BatchVertex &v = bdata.vertices[n];
+			memcpy(cv, &v, sizeof(BatchVertex));
+			memcpy(cv->col, bdata.vertex_colors[n].get_data(), sizeof(float) * 4);
+		}
+	}
+
+	// The vertices in a wider format: the batch colour (or a polygon's
+	// vertex colours) in every vertex, and the extras the format carries.
+	// Neighbouring rect batches of one texture then draw as one.
+	template <class T_VERTEX, bool INCLUDE_LIGHT_ANGLES, bool INCLUDE_MODULATE, bool INCLUDE_LARGE>
+	void _translate_batches_to_larger_FVF() {
+		bdata.wide_vertices.prepare(sizeof(T_VERTEX));
+		bdata.translated_batches.reset();
+		Batch *dest_batch = nullptr;
+		uint32_t light_angle = 0, modulate = 0, xform = 0, vertex_color = 0;
+		for (uint32_t n = 0; n < bdata.batches.size(); n++) {
+			const Batch &source = bdata.batches[n];
+			const bool merge = dest_batch && source.type == BTYPE_RECT && dest_batch->type == BTYPE_RECT && source.batch_texture_id == dest_batch->batch_texture_id;
+			if (merge) {
+				dest_batch->num_commands += source.num_commands;
+			} else {
+				dest_batch = bdata.translated_batches.request_with_grow();
+				*dest_batch = source;
+				// The vertices are laid out again from the start, in order.
+				dest_batch->first_vert = bdata.wide_vertices.size();
+			}
+			uint32_t vertices = 0;
+			switch (source.type) {
+				case BTYPE_RECT:
+					vertices = source.num_commands * 4;
+					break;
+				case BTYPE_LINE:
+				case BTYPE_LINE_AA:
+					vertices = source.num_commands * 2;
+					break;
+				case BTYPE_POLY:
+					vertices = source.num_commands;
+					break;
+				default:
+					break; // default batches have none
+			}
+			const bool normal_mapped = source.type == BTYPE_RECT && bdata.batch_textures[source.batch_texture_id].normal_map.is_valid();
+			for (uint32_t v = 0; v < vertices; v++) {
+				T_VERTEX *cv = bdata.wide_vertices.template request<T_VERTEX>();
+				if (!cv) {
+					break;
+				}
+				const BatchVertex &bv = bdata.vertices[source.first_vert + v];
+				memcpy(cv, &bv, sizeof(BatchVertex));
+				if (source.type == BTYPE_POLY && vertex_color < bdata.vertex_colors.size()) {
+					memcpy(cv->col, bdata.vertex_colors[vertex_color++].get_data(), sizeof(float) * 4);
+				} else {
+					memcpy(cv->col, source.color.get_data(), sizeof(float) * 4);
+				}
+				_translate_extras<T_VERTEX, INCLUDE_LIGHT_ANGLES, INCLUDE_MODULATE, INCLUDE_LARGE>(cv, normal_mapped, light_angle, modulate, xform);
+			}
+		}
+		bdata.batches.swap(bdata.translated_batches);
+	}
+
+	template <class T_VERTEX, bool INCLUDE_LIGHT_ANGLES, bool INCLUDE_MODULATE, bool INCLUDE_LARGE>
+	void _translate_extras(T_VERTEX *r_v, bool p_normal_mapped, uint32_t &r_light_angle, uint32_t &r_modulate, uint32_t &r_xform) {
+		if constexpr (INCLUDE_LIGHT_ANGLES) {
+			// Only normal-mapped rects have angles: the list advances for them alone.
+			r_v->light_angle = p_normal_mapped && r_light_angle < bdata.vertex_light_angles.size() ? bdata.vertex_light_angles[r_light_angle++] : 0.0f;
+		}
+		if constexpr (INCLUDE_MODULATE) {
+			const BatchColor white = { 1, 1, 1, 1 };
+			const BatchColor &m = r_modulate < bdata.vertex_final_modulates.size() ? bdata.vertex_final_modulates[r_modulate++] : white;
+			memcpy(r_v->modulate, m.get_data(), sizeof(float) * 4);
+		}
+		if constexpr (INCLUDE_LARGE) {
+			const BatchXform identity = { { 0, 0 }, { 1, 0, 0, 1 } };
+			const BatchXform &x = r_xform < bdata.vertex_xforms.size() ? bdata.vertex_xforms[r_xform++] : identity;
+			memcpy(r_v->translate, x.translate, sizeof(x.translate));
+			memcpy(r_v->basis, x.basis, sizeof(x.basis));
+		}
+	}
+
+	// Chooses the flush's format, translates, uploads and has the driver
+	// draw the batches.
+	void flush_render_batches() {
+		bdata.colored_vertices_on = false;
+		switch (bdata.current_fvf) {
+			case BFVF_REGULAR: {
+				bool colored = false;
+				if (bdata.quad_count && !(item_batch_flags & BATCH_NO_COLOR_BAKING)) {
+					// One wider upload costs less than the draws that colour
+					// changes alone split the quads into.
+					colored = float(bdata.color_change_count - 1) / float(bdata.quad_count) >= bdata.settings.colored_vertex_format_threshold;
+				}
+				if (!colored && bdata.vertex_colors.size()) {
+					colored = true;
+				}
+				if (colored) {
+					bdata.colored_vertices_on = true;
+					bdata.current_fvf = BFVF_COLORED;
+					if (bdata.light_angles_on) {
+						bdata.current_fvf = BFVF_LIGHT_ANGLED;
+						_translate_batches_to_larger_FVF<BatchVertexLightAngled, true, false, false>();
+					} else if (bdata.vertex_colors.size()) {
+						_translate_batches_to_vertex_colored_FVF();
+					} else {
+						_translate_batches_to_larger_FVF<BatchVertexColored, false, false, false>();
+					}
+				} else if (bdata.light_angles_on) {
+					bdata.colored_vertices_on = true;
+					bdata.current_fvf = BFVF_LIGHT_ANGLED;
+					_translate_batches_to_larger_FVF<BatchVertexLightAngled, true, false, false>();
+				}
+			} break;
+			case BFVF_MODULATED:
+				bdata.colored_vertices_on = true;
+				_translate_batches_to_larger_FVF<BatchVertexModulated, true, true, false>();
+				break;
+			case BFVF_LARGE:
+				bdata.colored_vertices_on = true;
+				_translate_batches_to_larger_FVF<BatchVertexLarge, true, true, true>();
+				break;
+			default:
+				break;
+		}
+		get_this()->render_batches();
+		bdata.flush_count++;
+		bdata.last_flush_fvf = bdata.current_fvf;
+	}
+
+	// The bytes the flush uploads, in its format.
+	const void *batch_upload_data() const {
+		return bdata.current_fvf == BFVF_REGULAR ? (const void *)bdata.vertices.get_data() : (const void *)bdata.wide_vertices.get_data();
+	}
+	size_t batch_upload_bytes() const {
+		if (bdata.current_fvf == BFVF_REGULAR) {
+			return size_t(bdata.vertices.size()) * sizeof(BatchVertex);
+		}
+		return size_t(bdata.wide_vertices.size()) * bdata.wide_vertices.get_unit_bytes();
+	}
+
+	// The fill of one joined item (or item alone) being drawn.
+	FillState fill_state;
+	bool fill_sends_transforms = false; // its transform commands went to the driver's extra matrix
+
+	// The wide formats the program asks for, from the start of a fill and
+	// again after each flush inside it: a flush that fell back to the
+	// regular format for the rest of a joined item would feed a program
+	// that reads its vertices in item space canvas positions (a plainly
+	// wrong picture from the second flush on).
+	void _fill_apply_formats() {
+		const int formats = get_this()->batch_item_formats();
+		bdata.xforms_on = formats == BFVF_LARGE;
+		bdata.modulates_on = formats >= BFVF_MODULATED;
+		bdata.current_fvf = bdata.xforms_on ? BFVF_LARGE : bdata.modulates_on ? BFVF_MODULATED : BFVF_REGULAR;
+	}
+
+	// A fill begins: p_one_item, the joined item holds one item.
+	void batch_fill_begin(bool p_one_item) {
+		fill_state = FillState();
+		fill_state.hardware_transform = p_one_item && bdata.settings.use_batching;
+		// A program that reads VERTEX gets the item's own coordinates: its
+		// transform commands go to it as commands.
+		fill_state.extra_transform_sent = get_this()->batch_item_sends_transforms();
+		item_batch_flags = get_this()->batch_item_formats() == BFVF_REGULAR ? 0u : uint32_t(BATCH_NO_COLOR_BAKING);
+		_fill_apply_formats();
+	}
+
+	// Draws what is pending (when anything is) and starts an empty flush;
+	// the fill goes on from a fresh batch.
+	void batch_flush() {
+		if (bdata.batches.size()) {
+			flush_render_batches();
+		}
+		_batch_reset_flush();
+		fill_state.current_batch = nullptr;
+		fill_state.current_tex_id = -1;
+		fill_state.texpixel_size = Vector2(1, 1);
+		fill_state.contract_uvs = false;
+		fill_state.sequence_type_flags = 0;
+		_fill_apply_formats();
+	}
+
+	// Adds an item's commands to the fill, p_modulate its modulate.
+	// p_alone: the item is drawn alone.
+	void batch_fill_item(const Item *p_item, const Color &p_modulate, bool p_alone = false) {
+		const int count = p_item->commands.size();
+		fill_item = p_item;
+		FillState &fill = fill_state;
+		fill.fill_modulate = p_modulate;
+		fill.fill_transform = p_item->final_transform;
+		const Transform2D &t = fill.fill_transform;
+		fill.transform_mode = t.elements[0] == Vector2(1, 0) && t.elements[1] == Vector2(0, 1) ? XFORM_TRANSLATE : XFORM_FULL;
+		fill.base_transform_mode = fill.transform_mode;
+		fill.pending_extra_transform = 0;
+		bool transform_sent = false;
+		if (!bdata.settings.use_batching) {
+			// Item by item, each command at once: those the driver streams
+			// through its own buffers, the others through a flush of their own.
+			for (int i = 0; i < count; i++) {
+				const Item::Command *c = p_item->commands[i];
+				batch_flush();
+				if (get_this()->batch_draw_streamed(p_item, batch_command_xform(p_item, uint32_t(i)), p_modulate, c)) {
 					continue;
 				}
-				total += w;
-				acc += scratch_bones[bone].xform(q) * w;
+				transform_sent = transform_sent || (c->type == Item::Command::TYPE_TRANSFORM && fill.extra_transform_sent);
+				_fill_commands(p_item, i, i + 1);
+				batch_flush();
 			}
-			const Vector2 posed = total >= 0.01f ? xform.xform_inv(acc / total) : p;
-			r_points[i] = p_state.xform.xform(posed);
-		}
-	}
-
-	void _fill_polygon(const FillState &p_state, const Item::CommandPolygon *p_poly) {
-		const BatchTexture tex = get_this()->batch_texture_lookup(p_poly->texture);
-		const int n = p_poly->points.size();
-		const Vector2 *uvs = p_poly->uvs.size() == n ? p_poly->uvs.ptr() : nullptr;
-		const int *indices = p_poly->indices.size() ? p_poly->indices.ptr() : nullptr;
-		const int available = indices ? p_poly->indices.size() : n;
-		const int count = MIN(p_poly->count, available);
-		const bool skinned = p_state.item && p_state.item->skeleton.is_valid();
-		// Posed here also when the project turns software skinning off: the
-		// canvas programs of these drivers have no skeleton stage, and a
-		// polygon left to one would show unposed.
-		if (skinned && RasterizerStorage::base_singleton) {
-			scratch_points.resize(uint32_t(n));
-			_software_skin_poly(p_state, p_poly, scratch_points.ptr());
-			FillState posed = p_state;
-			posed.xform = Transform2D(); // the points are in canvas space already
-			fill_vertex_colored = true;
-			_fill_list(posed, BTYPE_TRIANGLES, tex, scratch_points.ptr(), n, indices, count - count % 3, p_poly->colors.ptr(), p_poly->colors.size(), uvs, p_poly->normal_map);
-			fill_vertex_colored = false;
-			_fill_polygon_outline(posed, tex, p_poly, scratch_points.ptr(), count, skinned);
-			return;
-		}
-		fill_vertex_colored = true;
-		_fill_list(p_state, BTYPE_TRIANGLES, tex, p_poly->points.ptr(), n, indices, count - count % 3, p_poly->colors.ptr(), p_poly->colors.size(), uvs, p_poly->normal_map);
-		fill_vertex_colored = false;
-		_fill_polygon_outline(p_state, tex, p_poly, p_poly->points.ptr(), count, skinned);
-	}
-
-	// An antialiased polygon's smoothed outline: through its indices when
-	// it asks for that, else around its points. Only polygons drawn command
-	// by command have one (all of them without batching; with it, those
-	// with a normal map or a skeleton posed on the GPU): batches of
-	// polygons carry their triangles alone.
-	void _fill_polygon_outline(const FillState &p_state, const BatchTexture &p_tex, const Item::CommandPolygon *p_poly, const Vector2 *p_points, int p_count, bool p_skinned) {
-		const bool by_command = !bdata.settings.use_batching || p_poly->normal_map.is_valid() || (p_skinned && !bdata.settings.use_software_skinning);
-		if (!p_poly->antialiased || !by_command) {
-			return;
-		}
-		const int n = p_poly->points.size();
-		const Vector2 *uvs = p_poly->uvs.size() == n ? p_poly->uvs.ptr() : nullptr;
-		if (p_poly->antialiasing_use_indices && p_poly->indices.size()) {
-			_line_pairs(p_poly->indices.ptr(), MIN(p_count, p_poly->indices.size()), false);
 		} else {
-			_line_pairs(nullptr, n, true);
+			for (int i = 0; i < count && !transform_sent; i++) {
+				transform_sent = p_item->commands[i]->type == Item::Command::TYPE_TRANSFORM && fill.extra_transform_sent;
+			}
+			_fill_commands(p_item, 0, count);
 		}
-		_fill_lines(p_state, true, p_tex, p_points, n, scratch_indices.ptr(), int(scratch_indices.size()), p_poly->colors.ptr(), p_poly->colors.size(), uvs);
+		if (transform_sent) {
+			// The next item starts without this one's transform.
+			batch_flush();
+			get_this()->batch_set_extra_matrix(Transform2D());
+		}
 	}
 
-	// A circle is a 32-sided fan around its centre, the first corner
-	// straight below it (sine for x, cosine for y), angles in double.
-	void _fill_circle(const FillState &p_state, const Item::CommandCircle *p_circle) {
-		enum { SEGMENTS = 32 };
-		Vector2 points[SEGMENTS + 1];
-		for (int i = 0; i < SEGMENTS; i++) {
-			const double angle = i * Math_PI * 2.0 / SEGMENTS;
-			points[i] = p_circle->pos + Vector2(float(Math::sin(angle)), float(Math::cos(angle))) * p_circle->radius;
+	// Prefills commands [p_start, p_end) of the item, flushing whenever the
+	// filler asks for it.
+	void _fill_commands(const Item *p_item, int p_start, int p_end) {
+		int start = p_start;
+		while (start < p_end) {
+			if (!prefill_joined_item(fill_state, start, p_item, p_end)) {
+				break;
+			}
+			if (!bdata.batches.size()) {
+				// Nothing pending, and the command still does not fit:
+				// flushing again would loop for ever. A polygon with more
+				// indices than the buffer has vertices is drawn in parts of
+				// whole triangles, a flush each; anything else (a nine-patch
+				// in a buffer of fewer than 36 vertices) by the driver alone.
+				if (p_item->commands[start]->type == Item::Command::TYPE_POLYGON) {
+					_fill_polygon_in_parts(static_cast<const Item::CommandPolygon *>(p_item->commands[start]), start, p_item);
+				} else {
+					_prefill_default_batch(fill_state, start, p_item);
+				}
+				start++;
+			}
+			batch_flush();
 		}
-		points[SEGMENTS] = p_circle->pos;
-		int indices[SEGMENTS * 3];
-		for (int i = 0; i < SEGMENTS; i++) {
-			indices[i * 3 + 0] = i;
-			indices[i * 3 + 1] = (i + 1) % SEGMENTS;
-			indices[i * 3 + 2] = SEGMENTS;
+	}
+
+	void _fill_polygon_in_parts(const Item::CommandPolygon *p_poly, int p_command_num, const Item *p_item) {
+		const uint32_t room = bdata.vertices.max_size() - bdata.vertices.max_size() % 3;
+		Item::CommandPolygon part = *p_poly;
+		int start = 0;
+		int dummy_start = 0;
+		const int count = p_poly->indices.size();
+		while (start < count) {
+			const int n = MIN(int(room), count - start);
+			if (!fill_state.current_batch) {
+				fill_state.current_batch = &dummy_batch;
+			}
+			part.indices.resize(n);
+			for (int i = 0; i < n; i++) {
+				part.indices.write[i] = p_poly->indices[start + i];
+			}
+			_prefill_polygon(&part, fill_state, dummy_start, p_command_num, p_command_num + 1, p_item, fill_state.fill_modulate != Color(1, 1, 1, 1));
+			start += n;
+			if (start < count) {
+				batch_flush();
+			}
 		}
-		_fill_list(p_state, BTYPE_TRIANGLES, get_this()->batch_texture_lookup(RID()), points, SEGMENTS + 1, indices, SEGMENTS * 3, &p_circle->color, 1, nullptr);
+	}
+
+	// The transform command p_command of an item is drawn under, for the
+	// driver's command-by-command draws: the item's (none for vertices in
+	// item space, which the program transforms) followed by the last
+	// transform command before it (none for a program that takes those as
+	// its extra matrix).
+	Transform2D batch_command_xform(const Item *p_item, uint32_t p_command) {
+		const Transform2D base = bdata.xforms_on ? Transform2D() : p_item->final_transform;
+		if (get_this()->batch_item_sends_transforms()) {
+			return base;
+		}
+		for (int i = int(p_command) - 1; i >= 0; i--) {
+			const Item::Command *c = p_item->commands[i];
+			if (c->type == Item::Command::TYPE_TRANSFORM) {
+				return base * static_cast<const Item::CommandTransform *>(c)->xform;
+			}
+		}
+		return base;
+	}
+
+	// The commands of a default batch, one by one through the driver's
+	// batch_draw_command, each under its transform.
+	void batch_draw_default(const Batch &p_batch) {
+		const Item *item = default_batch_item;
+		if (!item) {
+			return;
+		}
+		const uint32_t count = item->commands.size();
+		for (uint32_t i = 0; i < p_batch.num_commands; i++) {
+			const uint32_t c = p_batch.first_command + i;
+			if (c >= count) {
+				break;
+			}
+			const Item::Command *command = item->commands[c];
+			if (command->type > Item::Command::TYPE_CLIP_IGNORE) {
+				continue;
+			}
+			get_this()->batch_draw_command(item, batch_command_xform(item, c), default_batch_modulate, command);
+		}
 	}
 
 	// ---- the item group: recording, look-ahead reordering, joining ----
@@ -1468,149 +1915,6 @@ protected:
 		return false;
 	}
 
-	// Adds every command of an item to the current flush, with p_modulate
-	// as the item's modulate. p_alone: the item is drawn alone (its lone
-	// rects may draw on their own, outside batches).
-	void batch_fill_item(const Item *p_item, const Color &p_modulate, bool p_alone = false) {
-		const uint32_t count = p_item->commands.size();
-		const bool alone = bdata.settings.single_rect_fallback && bdata.settings.use_batching && !bdata.settings.nvidia_rect_flicker_workaround && p_alone;
-		const int formats = get_this()->batch_item_formats();
-		bdata.xforms_on = formats == BFVF_LARGE;
-		bdata.modulates_on = formats >= BFVF_MODULATED;
-		FillState state;
-		// A program that reads VERTEX gets the item's own coordinates.
-		state.item_xform = bdata.xforms_on ? Transform2D() : p_item->final_transform;
-		state.xform = state.item_xform;
-		state.vertex_modulate = p_modulate;
-		state.vertex_xform = p_item->final_transform;
-		// A program that reads COLOR sees it without the modulate, which
-		// the vertices then carry apart.
-		state.modulate = bdata.modulates_on ? Color(1, 1, 1, 1) : state.vertex_modulate;
-		state.item = p_item;
-		// A program that reads VERTEX (or skips the vertex transform) gets
-		// the item's own coordinates: its transform commands are handed to
-		// it as its extra matrix instead of moving the vertices.
-		const bool send_transforms = get_this()->batch_item_sends_transforms();
-		bool transform_sent = false;
-		for (uint32_t i = 0; i < count; i++) {
-			const Item::Command *c = p_item->commands[i];
-			// Commands that batches do not hold draw command by command:
-			// each in a flush of its own, so with its own draws (and every
-			// command so without batching).
-			const bool by_command = c->type != Item::Command::TYPE_TRANSFORM && (!bdata.settings.use_batching || _batch_command_by_command(p_item, c));
-			if (by_command) {
-				batch_flush();
-			}
-			if (!bdata.settings.use_batching && get_this()->batch_draw_streamed(p_item, state.xform, state.vertex_modulate, c)) {
-				continue;
-			}
-			if (c->type == Item::Command::TYPE_TRANSFORM && send_transforms) {
-				batch_flush();
-				get_this()->batch_set_extra_matrix(static_cast<const Item::CommandTransform *>(c)->xform);
-				transform_sent = true;
-				continue;
-			}
-			switch (c->type) {
-				case Item::Command::TYPE_RECT:
-					if (alone && _batch_rect_is_lone(p_item, i)) {
-						// A rect with no rect next to it in an item alone
-						// draws through the driver's quad, outside batches.
-						batch_flush();
-						get_this()->batch_draw_single_rect(p_item, state.xform, state.vertex_modulate, static_cast<const Item::CommandRect *>(c));
-						bdata.single_rect_fallbacks++;
-						break;
-					}
-					_fill_rect(state, static_cast<const Item::CommandRect *>(c));
-					break;
-				case Item::Command::TYPE_NINEPATCH:
-					_fill_ninepatch(state, static_cast<const Item::CommandNinePatch *>(c));
-					break;
-				case Item::Command::TYPE_LINE:
-					_fill_line(state, static_cast<const Item::CommandLine *>(c));
-					break;
-				case Item::Command::TYPE_POLYLINE:
-					_fill_polyline(state, static_cast<const Item::CommandPolyLine *>(c));
-					break;
-				case Item::Command::TYPE_PRIMITIVE:
-					_fill_primitive(state, static_cast<const Item::CommandPrimitive *>(c));
-					break;
-				case Item::Command::TYPE_POLYGON:
-					_fill_polygon(state, static_cast<const Item::CommandPolygon *>(c));
-					break;
-				case Item::Command::TYPE_CIRCLE:
-					_fill_circle(state, static_cast<const Item::CommandCircle *>(c));
-					break;
-				case Item::Command::TYPE_TRANSFORM:
-					state.xform = state.item_xform * static_cast<const Item::CommandTransform *>(c)->xform;
-					break;
-				case Item::Command::TYPE_CLIP_IGNORE:
-					batch_flush();
-					get_this()->batch_set_clip_ignore(p_item, static_cast<const Item::CommandClipIgnore *>(c)->ignore);
-					break;
-				case Item::Command::TYPE_MESH:
-				case Item::Command::TYPE_MULTIMESH:
-				case Item::Command::TYPE_PARTICLES:
-					// Storage geometry draws from its own buffers, in command order.
-					batch_flush();
-					get_this()->batch_draw_geometry(p_item, state.xform, state.vertex_modulate, c);
-					break;
-				default:
-					break;
-			}
-			if (by_command) {
-				batch_flush();
-			}
-		}
-		if (transform_sent) {
-			// The next item starts without this one's transform.
-			batch_flush();
-			get_this()->batch_set_extra_matrix(Transform2D());
-		}
-		if (!bdata.settings.use_batching) {
-			batch_flush();
-		}
-	}
-
-	// Whether a command is one that batches do not hold: a line wider
-	// than 1, a nine-patch that tiles, a polygon with a normal map or
-	// posed by a skeleton on the GPU, and every kind but rects, nine-
-	// patches, lines, polygons and transforms.
-	bool _batch_command_by_command(const Item *p_item, const Item::Command *p_command) {
-		switch (p_command->type) {
-			case Item::Command::TYPE_RECT:
-			case Item::Command::TYPE_TRANSFORM:
-				return false;
-			case Item::Command::TYPE_LINE:
-				return static_cast<const Item::CommandLine *>(p_command)->width > 1.0f;
-			case Item::Command::TYPE_NINEPATCH: {
-				const Item::CommandNinePatch *np = static_cast<const Item::CommandNinePatch *>(p_command);
-				return np->axis_x != RedoruRezize::NINE_PATCH_STRETCH || np->axis_y != RedoruRezize::NINE_PATCH_STRETCH;
-			}
-			case Item::Command::TYPE_POLYGON:
-				return static_cast<const Item::CommandPolygon *>(p_command)->normal_map.is_valid() || (!bdata.settings.use_software_skinning && p_item->skeleton.is_valid() && get_this()->batch_skeleton_is_2d(p_item->skeleton));
-			default:
-				return true;
-		}
-	}
-
-	// A rect that no rect batch before or after it would extend: the one
-	// before is not a rect, and it is the last command or the next one is
-	// neither a rect nor a transform.
-	static bool _batch_rect_is_lone(const Item *p_item, uint32_t p_index) {
-		const uint32_t count = p_item->commands.size();
-		if (p_index > 0) {
-			const int before = p_item->commands[p_index - 1]->type;
-			if (before == Item::Command::TYPE_RECT || before == Item::Command::TYPE_NINEPATCH) {
-				return false;
-			}
-		}
-		if (p_index + 1 >= count) {
-			return true;
-		}
-		const int after = p_item->commands[p_index + 1]->type;
-		return after != Item::Command::TYPE_RECT && after != Item::Command::TYPE_TRANSFORM;
-	}
-
 	// Filling is bound by loads: an item, the list of its commands and the
 	// commands sit in three separate blocks. Callers walking a list of
 	// items name the ones 12, 8 and 4 places ahead (or null), and each
@@ -1629,9 +1933,8 @@ protected:
 		}
 	}
 
-	bool fill_smooth = false; // the lines being filled draw antialiased
-	bool fill_vertex_colored = false; // the triangles being filled carry their colours per vertex
 	LocalVector<int, uint32_t> scratch_indices;
+	LocalVector<BatchColor, uint32_t> scratch_colors; // a polygon's point colours
 	LocalVector<Vector2, uint32_t> scratch_points; // posed polygon points
 	LocalVector<Transform2D, uint32_t> scratch_bones;
 };

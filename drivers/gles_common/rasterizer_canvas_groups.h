@@ -36,7 +36,6 @@ public:
 	typedef RasterizerCanvas::Light Light;
 	typedef typename Batcher::Batch Batch;
 	typedef typename Batcher::BatchData BatchData;
-	static_assert(Batcher::BTYPE_TRIANGLES == 1 && Batcher::BTYPE_LINES == 2 && Batcher::BTYPE_POINTS == 3, "canvas_gl_draw_vertex_range takes the kinds by number.");
 
 	void canvas_render_items_end() override {
 		// The whole group is known now: reorder it, then join and draw.
@@ -113,47 +112,6 @@ protected:
 	void light_scissor(const Rect2 &p_rect) { scissor_rect(p_rect); }
 	void light_scissor_end() { canvas_gl_scissor_off(); }
 	void light_count_items(uint32_t p_count) { self()->storage->info.current_counts.items_2d += p_count; }
-
-	// What the batches of a flush were drawn with so far, so that each
-	// batch sends only the state that differs from the one before it.
-	struct BatchStateSeen {
-		bool first = true; // before the first batch of a flush: its normal map is always sent, empty or not
-		RID normal_map;
-		uint32_t texture = ~0u;
-		float pixel_size[2] = { -1, -1 };
-		Color color = Color(-1, -1, -1, -1);
-
-		// Each a batch's own, when it must be sent; it counts as sent.
-		bool take_normal_map(const Batch &p_batch) {
-			const bool send = first || p_batch.normal_map != normal_map;
-			first = false;
-			normal_map = p_batch.normal_map;
-			return send;
-		}
-		bool take_texture(const Batch &p_batch) {
-			const bool send = p_batch.gl_texture != texture;
-			texture = p_batch.gl_texture;
-			return send;
-		}
-		bool take_pixel_size(const Batch &p_batch) {
-			const bool send = p_batch.tex_pixel_size[0] != pixel_size[0] || p_batch.tex_pixel_size[1] != pixel_size[1];
-			pixel_size[0] = p_batch.tex_pixel_size[0];
-			pixel_size[1] = p_batch.tex_pixel_size[1];
-			return send;
-		}
-		bool take_color(const Batch &p_batch) {
-			const bool send = p_batch.color != color;
-			color = p_batch.color;
-			return send;
-		}
-		// A new program version: its texture, pixel size and normal map
-		// are sent again (the constant colour is no program's).
-		void forget_program() {
-			normal_map = RID();
-			texture = ~0u;
-			pixel_size[0] = pixel_size[1] = -1;
-		}
-	};
 };
 
 #endif // QV_RASTERIZER_CANVAS_GROUPS_H

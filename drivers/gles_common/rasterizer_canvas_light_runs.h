@@ -133,6 +133,7 @@ protected:
 		self->light_run_begin(first, true, true);
 		if (draws_unlit) {
 			light_begin_fill(first);
+			self->batch_fill_begin(false);
 			self->batch_fill_item(first, light_entry_modulate(entry, streaming_modulate), false);
 		}
 	}
@@ -218,26 +219,14 @@ private:
 	// p_joined: the items of a joined item (else one without batching).
 	void light_fill_items(const JoinedEntry *p_entries, uint32_t p_count, const Color &p_modulate, const Light *p_light, bool p_joined) {
 		T_CANVAS *self = canvas_self();
-		auto &bdata = self->bdata;
 		light_begin_fill(p_entries[0].item);
 		const bool many = p_count > 1;
-		// A light leaves what lies outside its texture as it was (but a
-		// mask, which keeps it visible there): items of a joined item it
-		// does not reach are filled as they would be, so that the batches
-		// are the same, but neither uploaded nor drawn.
-		const bool cull = many && p_light && p_light->mode != RedoruRezize::CANVAS_LIGHT_MODE_MASK;
-		const Rect2 reach = cull ? canvas_light_bounds(p_light).grow(2) : Rect2();
+		self->batch_fill_begin(!many);
 		for (uint32_t i = 0; i < p_count; i++) {
 			T_CANVAS::batch_prefetch_ahead(i + 12 < p_count ? p_entries[i + 12].item : nullptr, i + 8 < p_count ? p_entries[i + 8].item : nullptr, i + 4 < p_count ? p_entries[i + 4].item : nullptr);
 			const Item *item = p_entries[i].item;
 			const Color modulate = p_light ? item->final_modulate : p_joined ? light_entry_modulate(p_entries[i], p_modulate) : batch_color_mul(item->final_modulate, p_modulate);
-			const bool culled = cull && !item->global_rect_cache.intersects(reach) && canvas_item_within_its_rect(item);
-			const uint32_t first_vertex = bdata.vertex_count, flushes = bdata.flush_count;
 			self->batch_fill_item(item, modulate, !many);
-			if (culled) {
-				// What a flush inside the item drew was drawn in full.
-				self->batch_cull_vertices(bdata.flush_count == flushes ? first_vertex : 0);
-			}
 		}
 	}
 
