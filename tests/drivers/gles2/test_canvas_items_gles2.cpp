@@ -183,6 +183,35 @@ TEST_F(GLES2CanvasItemTest, CommandsDrawAlikeBatchedAndOneByOne) {
 	}
 }
 
+// This driver keeps an item's clip through its clip-ignore commands; and a
+// command that batches do not hold (a polyline with a colour per point)
+// draws on its own between batched rects, with its own colours.
+TEST_F(GLES2CanvasItemTest, ClipIgnoreKeepsTheClipAndStreamedCommandsDrawBetweenBatches) {
+	for (const bool batching : { true, false }) {
+		canvas->bdata.settings.use_batching = batching;
+		const RID target = begin_target(32, 16, Color(0, 0, 0, 1));
+		Item *item = new_item();
+		item->final_clip_rect = Rect2(0, 0, 16, 16);
+		item->final_clip_owner = item;
+		add_rect(item, Rect2(0, 0, 4, 4), Color(1, 0, 0, 1));
+		Item::CommandPolyLine *pline = item->alloc_command<Item::CommandPolyLine>();
+		pline->lines.push_back(Vector2(0, 8.5f));
+		pline->lines.push_back(Vector2(16, 8.5f));
+		pline->line_colors.push_back(Color(0, 1, 0, 1));
+		pline->line_colors.push_back(Color(0, 1, 0, 1));
+		item->alloc_command<Item::CommandClipIgnore>()->ignore = true;
+		add_rect(item, Rect2(8, 0, 24, 4), Color(0, 0, 1, 1));
+		draw({ item });
+		const std::vector<Pixel2> px = read_target(target, 32, 16);
+		const char *mode = batching ? "batched" : "one by one";
+		EXPECT_TRUE(pixel2_near(px[2 * 32 + 2], { 255, 0, 0, 255 })) << mode;
+		EXPECT_TRUE(pixel2_near(px[8 * 32 + 4], { 0, 255, 0, 255 })) << mode;
+		EXPECT_TRUE(pixel2_near(px[2 * 32 + 10], { 0, 0, 255, 255 })) << mode;
+		EXPECT_TRUE(pixel2_near(px[2 * 32 + 24], { 0, 0, 0, 255 })) << mode << ": drawn past the clip";
+		storage->free(target);
+	}
+}
+
 // A skeleton poses its polygons whether the project asks for software
 // skinning or not, batched or one by one.
 TEST_F(GLES2CanvasItemTest, SkeletonsPoseTheirPolygonsWithOrWithoutSoftwareSkinning) {

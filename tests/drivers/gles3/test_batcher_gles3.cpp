@@ -210,6 +210,83 @@ TEST_F(GLDriverTest, FlushWidensColoursOnlyWhenColourChangesSplitEnoughQuads) {
 	storage->free(texture);
 }
 
+// A flush holds batches of one kind: rects, plain lines, antialiased lines
+// or polygons; a batch of another kind flushes what came before. Commands
+// that the driver draws one by one (a circle) do not.
+TEST_F(GLDriverTest, AChangeOfBatchKindFlushesFirst) {
+	const RID texture = make_texture(1, 1, { 255, 255, 255, 255 });
+	auto line = [](Item *p_item, float p_y, bool p_smooth) {
+		Item::CommandLine *l = p_item->alloc_command<Item::CommandLine>();
+		l->from = Point2(0, p_y);
+		l->to = Point2(30, p_y);
+		l->color = Color(0, 1, 0, 1);
+		l->antialiased = p_smooth;
+	};
+	auto circle = [](Item *p_item) {
+		Item::CommandCircle *c = p_item->alloc_command<Item::CommandCircle>();
+		c->pos = Vector2(20, 10);
+		c->radius = 3;
+		c->color = Color(0, 0, 1, 1);
+	};
+	struct Case {
+		const char *name;
+		int flushes, draws;
+		int probe_y; // a pixel of the first command at x 2, drawn whatever the flushes
+		Pixel probe;
+	};
+	const Case cases[] = {
+		{ "rect, rect", 1, 1, 2, { 255, 0, 0, 255 } },
+		{ "rect, line, rect", 3, 3, 2, { 255, 0, 0, 255 } },
+		{ "line, antialiased line", 2, 2, 8, { 0, 255, 0, 255 } },
+		{ "polygon, rect", 2, 2, 2, { 255, 0, 0, 255 } },
+		{ "rect, circle, rect", 1, 3, 2, { 255, 0, 0, 255 } },
+	};
+	for (int i = 0; i < int(sizeof(cases) / sizeof(cases[0])); i++) {
+		const RID rt = begin_target(32, 16, Color(0, 0, 0, 1));
+		Item *item = new_item();
+		switch (i) {
+			case 0:
+				add_rect(item, Rect2(0, 0, 4, 4), Color(1, 0, 0, 1), texture);
+				add_rect(item, Rect2(8, 0, 4, 4), Color(1, 0, 0, 1), texture);
+				break;
+			case 1:
+				add_rect(item, Rect2(0, 0, 4, 4), Color(1, 0, 0, 1), texture);
+				line(item, 8.5f, false);
+				add_rect(item, Rect2(8, 0, 4, 4), Color(1, 0, 0, 1), texture);
+				break;
+			case 2:
+				line(item, 8.5f, false);
+				line(item, 12.5f, true);
+				break;
+			case 3: {
+				Item::CommandPolygon *poly = item->alloc_command<Item::CommandPolygon>();
+				poly->points.push_back(Vector2(16, 0));
+				poly->points.push_back(Vector2(24, 0));
+				poly->points.push_back(Vector2(16, 8));
+				for (int k = 0; k < 3; k++) {
+					poly->indices.push_back(k);
+				}
+				poly->count = 3;
+				poly->colors.push_back(Color(0, 0, 1, 1));
+				add_rect(item, Rect2(0, 0, 4, 4), Color(1, 0, 0, 1), texture);
+			} break;
+			case 4:
+				add_rect(item, Rect2(0, 0, 4, 4), Color(1, 0, 0, 1), texture);
+				circle(item);
+				add_rect(item, Rect2(8, 0, 4, 4), Color(1, 0, 0, 1), texture);
+				break;
+		}
+		const uint32_t flushes = canvas->get_batch_data().flush_count;
+		draw_items({ item });
+		EXPECT_EQ(canvas->get_batch_data().flush_count - flushes, uint32_t(cases[i].flushes)) << cases[i].name;
+		const std::vector<Pixel> px = read_target(rt, 32, 16);
+		EXPECT_EQ(draw_calls(driver, storage), cases[i].draws) << cases[i].name;
+		EXPECT_TRUE(pixel_near(px[cases[i].probe_y * 32 + 2], cases[i].probe, 0)) << cases[i].name;
+		storage->free(rt);
+	}
+	storage->free(texture);
+}
+
 TEST_F(GLDriverTest, AnEmptyPrimitiveReportsAndTheCommandsAroundItDraw) {
 	for (bool batching : { true, false }) {
 		const bool saved = canvas->bdata.settings.use_batching;
