@@ -1351,7 +1351,6 @@ protected:
 
 	// The fill of one joined item (or item alone) being drawn.
 	FillState fill_state;
-	bool fill_sends_transforms = false; // its transform commands went to the driver's extra matrix
 
 	// The wide formats the program asks for, from the start of a fill and
 	// again after each flush inside it: a flush that fell back to the

@@ -287,6 +287,32 @@ TEST_F(GLDriverTest, AChangeOfBatchKindFlushesFirst) {
 	storage->free(texture);
 }
 
+// A program that reads VERTEX gets every vertex in its item's space, also
+// after a flush inside the item (here the line's change of batch kind).
+TEST_F(GLDriverTest, AProgramThatReadsVertexKeepsItsFormatAfterAFlushInsideItsItem) {
+	ShaderScope scope;
+	const TestMaterial m(storage, "shader_type canvas_item; void vertex() { VERTEX.y += 4.0; }");
+	const RID rt = begin_target(20, 20, Color(0, 0, 0, 1));
+	Item *item = new_item();
+	item->material = m.material;
+	item->final_transform = Transform2D().scaled(Vector2(2, 2));
+	add_rect(item, Rect2(0, 0, 2, 2), Color(1, 1, 1, 1));
+	Item::CommandLine *line = item->alloc_command<Item::CommandLine>();
+	line->from = Point2(0, 4.25f);
+	line->to = Point2(1, 4.25f);
+	line->color = Color(1, 1, 1, 1);
+	add_rect(item, Rect2(4, 0, 2, 2), Color(1, 1, 1, 1));
+	const uint32_t flushes = canvas->get_batch_data().flush_count;
+	draw_items({ item });
+	EXPECT_EQ(canvas->get_batch_data().flush_count - flushes, 3u);
+	const std::vector<Pixel> px = read_target(rt, 20, 20);
+	// Both rects moved down by 4 in their own space, then doubled.
+	EXPECT_TRUE(pixel_near(px[10 * 20 + 2], { 255, 255, 255, 255 }));
+	EXPECT_TRUE(pixel_near(px[10 * 20 + 10], { 255, 255, 255, 255 }));
+	EXPECT_TRUE(pixel_near(px[6 * 20 + 10], { 0, 0, 0, 255 }));
+	storage->free(rt);
+}
+
 TEST_F(GLDriverTest, AnEmptyPrimitiveReportsAndTheCommandsAroundItDraw) {
 	for (bool batching : { true, false }) {
 		const bool saved = canvas->bdata.settings.use_batching;
