@@ -3,8 +3,8 @@
 
 // GL steps both drivers' 2D renderers take alike: the blend of a light's
 // pass, the state and bands of a 2D shadow map, the culled side of an
-// occluder, the shared quad index list of rect batches, the scissor, the
-// wrap of tiled batches and the draws of non-rect batches.
+// occluder, the shared quad index list of rect batches, the scissor and the
+// wrap of tiled batches.
 
 #include "drivers/gl_loader/gl_loader.h"
 #include "drivers/gles_common/canvas_light_rules.h"
