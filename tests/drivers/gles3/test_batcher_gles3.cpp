@@ -313,6 +313,32 @@ TEST_F(GLDriverTest, AProgramThatReadsVertexKeepsItsFormatAfterAFlushInsideItsIt
 	storage->free(rt);
 }
 
+// A tiled rect of a texture that mirrors keeps the texture's own wrap: the
+// mirrored copies show, and a rect drawn later still mirrors.
+TEST_F(GLDriverTest, TilingAMirroredTextureKeepsItsMirroring) {
+	const RID texture = make_texture(2, 1, { 255, 0, 0, 255, 0, 255, 0, 255 }, RedoruRezize::TEXTURE_FLAG_MIRRORED_REPEAT);
+	const RID rt = begin_target(4, 2, Color(0, 0, 0, 1));
+	Item *tiled = new_item();
+	RasterizerCanvas::Item::CommandRect *rect = add_rect(tiled, Rect2(0, 0, 4, 1), Color(1, 1, 1, 1), texture);
+	rect->flags |= Item::FLAG_REGION | Item::FLAG_TILE;
+	rect->source = Rect2(0, 0, 4, 1);
+	Item *later = new_item();
+	rect = add_rect(later, Rect2(0, 1, 4, 1), Color(0.5, 0.5, 0.5, 1), texture);
+	rect->flags |= Item::FLAG_REGION;
+	rect->source = Rect2(0, 0, 4, 1);
+	draw_items({ tiled, later });
+	const std::vector<Pixel> px = read_target(rt, 4, 2);
+	const Pixel red = { 255, 0, 0, 255 }, green = { 0, 255, 0, 255 };
+	const Pixel expected[4] = { red, green, green, red };
+	for (int x = 0; x < 4; x++) {
+		EXPECT_TRUE(pixel_near(px[x], expected[x])) << "tiled, at " << x;
+		const Pixel half = { expected[x].r / 2, expected[x].g / 2, 0, 255 };
+		EXPECT_TRUE(pixel_near(px[4 + x], half)) << "drawn later, at " << x;
+	}
+	storage->free(rt);
+	storage->free(texture);
+}
+
 TEST_F(GLDriverTest, AnEmptyPrimitiveReportsAndTheCommandsAroundItDraw) {
 	for (bool batching : { true, false }) {
 		const bool saved = canvas->bdata.settings.use_batching;
