@@ -197,11 +197,16 @@ TEST(OSBind, KeyCodes) {
 	EXPECT_EQ(os.get_latin_keyboard_variant(), "QWERTY");
 }
 
+// Every timestamp has a date, the year a 64-bit script integer: the ends of
+// the range are some 292 billion years from 1970 (their years pass what the
+// date-to-timestamp direction holds, so they make no round trip).
 TEST(OSBind, UnixTimeToDate) {
 	_OS os;
 	const struct {
 		int64_t unix_time;
-		int year, month, day, hour, minute, second, weekday;
+		int64_t year;
+		int month, day, hour, minute, second, weekday;
+		bool round_trip = true;
 	} cases[] = {
 		{ 0, 1970, 1, 1, 0, 0, 0, 4 },
 		{ -1, 1969, 12, 31, 23, 59, 59, 3 },
@@ -213,18 +218,24 @@ TEST(OSBind, UnixTimeToDate) {
 		{ -62167219200LL, 0, 1, 1, 0, 0, 0, 6 }, // the first day of year 0
 		{ 253402300799LL, 9999, 12, 31, 23, 59, 59, 5 },
 		{ -62135596801LL, 0, 12, 31, 23, 59, 59, 0 },
+		{ INT64_MAX, 292277026596LL, 12, 4, 15, 30, 7, 0, false },
+		{ INT64_MIN, -292277022657LL, 1, 27, 8, 29, 52, 0, false },
 	};
 	for (const auto &c : cases) {
+		ErrorCapture errors;
 		const Dictionary d = os.get_datetime_from_unix_time(c.unix_time);
+		EXPECT_EQ(errors.count(), 0u) << errors.last();
 		EXPECT_EQ(keys_of(d), (std::vector<std::string>{ "hour", "minute", "second", "year", "month", "day", "weekday" }));
-		EXPECT_EQ(int(d["year"]), c.year) << c.unix_time;
+		EXPECT_EQ(int64_t(d["year"]), c.year) << c.unix_time;
 		EXPECT_EQ(int(d["month"]), c.month) << c.unix_time;
 		EXPECT_EQ(int(d["day"]), c.day) << c.unix_time;
 		EXPECT_EQ(int(d["hour"]), c.hour) << c.unix_time;
 		EXPECT_EQ(int(d["minute"]), c.minute) << c.unix_time;
 		EXPECT_EQ(int(d["second"]), c.second) << c.unix_time;
 		EXPECT_EQ(int(d["weekday"]), c.weekday) << c.unix_time;
-		EXPECT_EQ(os.get_unix_time_from_datetime(d), c.unix_time);
+		if (c.round_trip) {
+			EXPECT_EQ(os.get_unix_time_from_datetime(d), c.unix_time);
+		}
 	}
 }
 
@@ -275,32 +286,6 @@ TEST(OSBind, DatesThatDoNotExistAreRefused) {
 	extra["dst"] = true;
 	extra["zone"] = "CET";
 	EXPECT_EQ(os.get_unix_time_from_datetime(extra), 86400);
-}
-
-// Every timestamp has a date, the year a 64-bit script integer: the ends of
-// the range are some 292 billion years from 1970.
-TEST(OSBind, TimestampsAtTheEndsOfTheRangeHaveDates) {
-	_OS os;
-	const struct {
-		int64_t unix_time;
-		int64_t year;
-		int month, day, hour, minute, second, weekday;
-	} cases[] = {
-		{ INT64_MAX, 292277026596LL, 12, 4, 15, 30, 7, 0 },
-		{ INT64_MIN, -292277022657LL, 1, 27, 8, 29, 52, 0 },
-	};
-	for (const auto &c : cases) {
-		ErrorCapture errors;
-		const Dictionary d = os.get_datetime_from_unix_time(c.unix_time);
-		EXPECT_EQ(errors.count(), 0u) << errors.last();
-		EXPECT_EQ(int64_t(d["year"]), c.year) << c.unix_time;
-		EXPECT_EQ(int(d["month"]), c.month) << c.unix_time;
-		EXPECT_EQ(int(d["day"]), c.day) << c.unix_time;
-		EXPECT_EQ(int(d["hour"]), c.hour) << c.unix_time;
-		EXPECT_EQ(int(d["minute"]), c.minute) << c.unix_time;
-		EXPECT_EQ(int(d["second"]), c.second) << c.unix_time;
-		EXPECT_EQ(int(d["weekday"]), c.weekday) << c.unix_time;
-	}
 }
 
 TEST(OSBind, CurrentDateAndTimeDictionaries) {
