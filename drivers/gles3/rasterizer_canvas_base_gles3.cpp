@@ -127,8 +127,14 @@ void RasterizerCanvasBaseGLES3::reset_batch_constants() {
 	const GLFunctions &gl = GLLoader::gl;
 	gl.VertexAttrib4f(3, 1, 1, 1, 1);
 	gl.VertexAttrib4f(5, 1, 1, 1, 1);
-	gl.VertexAttrib4f(6, 0, 0, 0, 1);
-	gl.VertexAttrib4f(7, 1, 0, 0, 1);
+	if (use_skeleton) {
+		// Locations 6 and 7 are the bones and their weights then.
+		gl.VertexAttribI4ui(6, 0, 0, 0, 0);
+		gl.VertexAttrib4f(7, 0, 0, 0, 0);
+	} else {
+		gl.VertexAttrib4f(6, 0, 0, 0, 1);
+		gl.VertexAttrib4f(7, 1, 0, 0, 1);
+	}
 }
 
 void RasterizerCanvasBaseGLES3::finalize() {
@@ -263,10 +269,11 @@ void RasterizerCanvasBaseGLES3::draw_generic_textured_rect(const Rect2 &p_rect, 
 	shader.set_conditional(CanvasShaderGLES3::USE_TEXTURE_RECT, false);
 }
 
-bool RasterizerCanvasBaseGLES3::_draw_streamed(GLenum p_primitive, int p_vertex_count, const Vector2 *p_vertices, const Vector2 *p_uvs, const Color *p_colors, bool p_singlecolor, const int *p_indices, int p_index_count) {
+bool RasterizerCanvasBaseGLES3::_draw_streamed(GLenum p_primitive, int p_vertex_count, const Vector2 *p_vertices, const Vector2 *p_uvs, const Color *p_colors, bool p_singlecolor, const int *p_indices, int p_index_count, const int *p_bones, const float *p_weights) {
 	const GLFunctions &gl = GLLoader::gl;
 	const bool colors = p_colors && !p_singlecolor;
-	const uint64_t bytes = streamed_bytes(p_vertex_count, colors, p_uvs);
+	const bool bones = p_bones && p_weights;
+	const uint64_t bytes = streamed_bytes(p_vertex_count, colors, p_uvs, bones);
 	if (p_vertex_count <= 0 || bytes > stream_buffer_size || (p_indices && uint64_t(p_index_count) * 4 > stream_index_buffer_size)) {
 		return false;
 	}
@@ -293,8 +300,25 @@ bool RasterizerCanvasBaseGLES3::_draw_streamed(GLenum p_primitive, int p_vertex_
 		gl.BufferSubData(GL_ARRAY_BUFFER, offset, n * 8, p_uvs);
 		gl.EnableVertexAttribArray(4);
 		gl.VertexAttribPointer(4, 2, GL_FLOAT, GL_FALSE, 8, (const void *)uintptr_t(offset));
+		offset += n * 8;
 	} else {
 		gl.DisableVertexAttribArray(4);
+	}
+	if (bones) {
+		// Four bone indices a point, read as unsigned integers, then their
+		// four weights.
+		gl.BufferSubData(GL_ARRAY_BUFFER, offset, n * 16, p_bones);
+		gl.EnableVertexAttribArray(6);
+		gl.VertexAttribIPointer(6, 4, GL_UNSIGNED_INT, 16, (const void *)uintptr_t(offset));
+		offset += n * 16;
+		gl.BufferSubData(GL_ARRAY_BUFFER, offset, n * 16, p_weights);
+		gl.EnableVertexAttribArray(7);
+		gl.VertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, 16, (const void *)uintptr_t(offset));
+	} else if (use_skeleton) {
+		gl.DisableVertexAttribArray(6);
+		gl.DisableVertexAttribArray(7);
+		gl.VertexAttribI4ui(6, 0, 0, 0, 0);
+		gl.VertexAttrib4f(7, 0, 0, 0, 0);
 	}
 	if (p_indices) {
 		gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, stream_index_buffer);
@@ -305,6 +329,10 @@ bool RasterizerCanvasBaseGLES3::_draw_streamed(GLenum p_primitive, int p_vertex_
 		gl.DrawArrays(p_primitive, 0, p_vertex_count);
 	}
 	storage->info.current_counts.draw_calls_2d++;
+	if (bones) {
+		gl.DisableVertexAttribArray(6);
+		gl.DisableVertexAttribArray(7);
+	}
 	gl.BindVertexArray(0);
 	gl.BindBuffer(GL_ARRAY_BUFFER, 0);
 	return true;

@@ -60,6 +60,9 @@ public:
 	GLuint stream_generic_array = 0; // over both, its attributes set at each draw
 	uint32_t stream_buffer_size = 0; // bytes, at least 144
 	uint32_t stream_index_buffer_size = 0; // bytes
+	// The program poses points by a skeleton (USE_SKELETON): draws without
+	// bones then give every point zero weights, which leaves it as it is.
+	bool use_skeleton = false;
 
 	// A light's values as the canvas program's "LightData" block, in a
 	// uniform buffer of its own, so a light pass binds one buffer.
@@ -99,13 +102,14 @@ public:
 
 	// Streams p_vertex_count vertices (positions; colours, one per vertex
 	// unless p_singlecolor gives all the first, white when null; uvs when
-	// given) and draws them as p_primitive, through p_index_count 32-bit
-	// indices when p_indices is given, with the program and uniforms bound.
-	// Each upload orphans the buffer first. False (nothing drawn) when they
-	// do not fit the streamed buffers.
-	bool _draw_streamed(GLenum p_primitive, int p_vertex_count, const Vector2 *p_vertices, const Vector2 *p_uvs, const Color *p_colors, bool p_singlecolor, const int *p_indices = nullptr, int p_index_count = 0);
+	// given; four bone indices and four weights each when both are given)
+	// and draws them as p_primitive, through p_index_count 32-bit indices
+	// when p_indices is given, with the program and uniforms bound. Each
+	// upload orphans the buffer first. False (nothing drawn) when they do
+	// not fit the streamed buffers.
+	bool _draw_streamed(GLenum p_primitive, int p_vertex_count, const Vector2 *p_vertices, const Vector2 *p_uvs, const Color *p_colors, bool p_singlecolor, const int *p_indices = nullptr, int p_index_count = 0, const int *p_bones = nullptr, const float *p_weights = nullptr);
 	// The bytes _draw_streamed uploads for p_vertex_count vertices.
-	static uint64_t streamed_bytes(int p_vertex_count, bool p_colors, bool p_uvs) { return uint64_t(p_vertex_count) * (8 + (p_colors ? 16 : 0) + (p_uvs ? 8 : 0)); }
+	static uint64_t streamed_bytes(int p_vertex_count, bool p_colors, bool p_uvs, bool p_bones = false) { return uint64_t(p_vertex_count) * (8 + (p_colors ? 16 : 0) + (p_uvs ? 8 : 0) + (p_bones ? 32 : 0)); }
 
 	// Draws the texture bound to unit 0 over a rect of the current target
 	// (pixels, y down), sampling p_src (texture space 0..1).

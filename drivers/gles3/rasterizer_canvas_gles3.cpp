@@ -38,7 +38,29 @@ BatchTexture RasterizerCanvasGLES3::batch_texture_lookup(RID p_texture) {
 }
 
 bool RasterizerCanvasGLES3::batch_state_differs(const Item *p_item) const {
-	return item_state.stale || item_state.clip.differs(p_item) || item_material(p_item) != item_state.material || p_item->distance_field != item_state.distance_field;
+	return item_state.stale || item_state.clip.differs(p_item) || item_material(p_item) != item_state.material || p_item->distance_field != item_state.distance_field || _item_gpu_skeleton(p_item) != item_state.skeleton;
+}
+
+RID RasterizerCanvasGLES3::_item_gpu_skeleton(const Item *p_item) const {
+	if (bdata.settings.use_software_skinning || !p_item->skeleton.is_valid() || !batch_skeleton_is_2d(p_item->skeleton)) {
+		return RID();
+	}
+	return p_item->skeleton;
+}
+
+void RasterizerCanvasGLES3::_send_skeleton() {
+	const GLFunctions &gl = GLLoader::gl;
+	CanvasShaderGLES3 &shader = state.canvas_shader;
+	const RasterizerStorageGLES3::Skeleton *skeleton = storage->skeleton_owner.get_or_null(item_state.skeleton);
+	if (!skeleton) {
+		return;
+	}
+	gl.ActiveTexture(GL_TEXTURE0 + CanvasShaderGLES3::skeleton_texture_unit(max_texture_units()));
+	gl.BindTexture(GL_TEXTURE_2D, skeleton->texture);
+	gl.ActiveTexture(GL_TEXTURE0);
+	const Transform2D frame = group_base_transform * skeleton->base_transform_2d;
+	shader.set_uniform(CanvasShaderGLES3::SKELETON_TRANSFORM, frame);
+	shader.set_uniform(CanvasShaderGLES3::SKELETON_TRANSFORM_INVERSE, frame.affine_inverse());
 }
 
 bool RasterizerCanvasGLES3::batch_join_program_differs(const Item *p_item, RenderItemState &r_ris) const {
@@ -90,7 +112,8 @@ void RasterizerCanvasGLES3::_apply_material(const Item *p_item) {
 	// gets item coordinates with the item's transform beside them; one that
 	// reads COLOR gets the colour with the modulate beside it. A light pass
 	// takes the transform too, so the program knows the item's axes (normal
-	// maps turn with them); skinned points are posed on the CPU. One that
+	// maps turn with them), but for an item with a skeleton, whose points
+	// are posed in canvas coordinates. One that
 	// skips the vertex transform gets item coordinates too, which it then
 	// draws untransformed.
 	const bool light_axes = light_pass.active && !p_item->skeleton.is_valid();
@@ -99,6 +122,13 @@ void RasterizerCanvasGLES3::_apply_material(const Item *p_item) {
 	item_state.formats = item_state.local ? BFVF_LARGE : item_state.shader && (item_state.shader->canvas_item.uses_color || item_state.shader->canvas_item.uses_modulate) ? BFVF_MODULATED : BFVF_REGULAR;
 	shader.set_conditional(CanvasShaderGLES3::USE_ATTRIB_MODULATE, item_state.formats >= BFVF_MODULATED);
 	shader.set_conditional(CanvasShaderGLES3::USE_ATTRIB_LARGE_VERTEX, item_state.formats == BFVF_LARGE);
+	// Bones and the wide format's transform share their attributes: a
+	// program that reads VERTEX keeps the points posed on the CPU.
+	item_state.skeleton = _item_gpu_skeleton(p_item);
+	item_state.posed = item_state.skeleton.is_valid() && item_state.formats != BFVF_LARGE;
+	shader.set_conditional(CanvasShaderGLES3::USE_SKELETON, item_state.posed);
+	use_skeleton = item_state.posed;
+	reset_batch_constants();
 	shader.select_custom_code(item_state.shader ? item_state.shader->code_id : 0);
 	if (item_state.shader && item_state.shader->canvas_item.uses_time) {
 		request_time_redraw();
@@ -348,6 +378,9 @@ void RasterizerCanvasGLES3::canvas_begin() {
 	state.canvas_shader.set_conditional(CanvasShaderGLES3::USE_ATTRIB_MODULATE, false);
 	state.canvas_shader.set_conditional(CanvasShaderGLES3::USE_ATTRIB_LARGE_VERTEX, false);
 	state.canvas_shader.set_conditional(CanvasShaderGLES3::USE_DISTANCE_FIELD, false);
+	state.canvas_shader.set_conditional(CanvasShaderGLES3::USE_SKELETON, false);
+	use_skeleton = false;
+	reset_batch_constants();
 	state.canvas_shader.select_custom_code(0);
 	_batch_reset_flush();
 }
@@ -358,6 +391,7 @@ void RasterizerCanvasGLES3::canvas_end() {
 }
 
 void RasterizerCanvasGLES3::canvas_render_items_begin(const Color &p_modulate, Light *p_light, const Transform2D &p_base_transform) {
+	group_base_transform = p_base_transform;
 	light_group_begin(p_modulate, p_light, p_base_transform, state.target_size);
 }
 
@@ -704,7 +738,7 @@ bool _streamable(const RasterizerCanvas::Item *p_item, const RasterizerCanvas::I
 		case Item::Command::TYPE_POLYGON: {
 			const Item::CommandPolygon *poly = static_cast<const Item::CommandPolygon *>(p_command);
 			if (p_item->skeleton.is_valid()) {
-				return false; // posed on the CPU by the batcher
+				return false; // posed by the batcher, or by the program in a default batch
 			}
 			const int n = poly->points.size();
 			for (int i = 0; i < poly->indices.size(); i++) {
@@ -780,6 +814,9 @@ bool RasterizerCanvasGLES3::_draw_command_streamed(const Item *p_item, const Tra
 	}
 	_bind_geometry_texture(texture, normal_map);
 	_set_geometry_uniforms(p_item, p_xform, p_modulate);
+	if (item_state.posed) {
+		_send_skeleton();
+	}
 	const bool drawn = _stream_command(p_command);
 	// Back to the uniforms and constants the batched vertices are drawn with.
 	_upload_projection();
@@ -874,6 +911,11 @@ bool RasterizerCanvasGLES3::_stream_command(const Item::Command *p_command) {
 			if (triangles == 0) {
 				return true;
 			}
+			// Posed by the program when it poses and every point has its
+			// four bones and weights; else the points draw as they are.
+			const bool skinned = use_skeleton && poly->bones.size() == n * 4 && poly->weights.size() == n * 4;
+			const int *bones = skinned ? poly->bones.ptr() : nullptr;
+			const float *weights = skinned ? poly->weights.ptr() : nullptr;
 			LocalVector<int, uint32_t> &sequence = scratch_indices;
 			const int *indices = poly->indices.ptr();
 			if (!poly->indices.size()) {
@@ -883,7 +925,7 @@ bool RasterizerCanvasGLES3::_stream_command(const Item::Command *p_command) {
 				}
 				indices = sequence.ptr();
 			}
-			if (!_draw_streamed(GL_TRIANGLES, n, poly->points.ptr(), uvs, colors, single, indices, triangles)) {
+			if (!_draw_streamed(GL_TRIANGLES, n, poly->points.ptr(), uvs, colors, single, indices, triangles, bones, weights)) {
 				return false;
 			}
 			if (!poly->antialiased) {
@@ -893,9 +935,9 @@ bool RasterizerCanvasGLES3::_stream_command(const Item::Command *p_command) {
 			// asks for that, else around its points.
 			_smoothed(true, [&]() {
 				if (poly->antialiasing_use_indices && poly->indices.size()) {
-					return _draw_streamed(GL_LINE_STRIP, n, poly->points.ptr(), uvs, colors, single, poly->indices.ptr(), count);
+					return _draw_streamed(GL_LINE_STRIP, n, poly->points.ptr(), uvs, colors, single, poly->indices.ptr(), count, bones, weights);
 				}
-				return _draw_streamed(GL_LINE_LOOP, n, poly->points.ptr(), uvs, colors, single);
+				return _draw_streamed(GL_LINE_LOOP, n, poly->points.ptr(), uvs, colors, single, nullptr, 0, bones, weights);
 			});
 			return true;
 		}

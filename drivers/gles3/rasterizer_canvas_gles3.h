@@ -19,6 +19,8 @@
 struct CanvasItemStateGLES3 : RasterizerCanvasCommon::ItemStateRow<RasterizerStorageGLES3::Shader> {
 	bool local = false; // vertices in item space, transformed by the program
 	bool distance_field = false; // the program reads coverage from a distance field
+	RID skeleton; // the item's 2D skeleton when software skinning is off
+	bool posed = false; // the program poses points by it (USE_SKELETON)
 };
 
 class RasterizerCanvasGLES3 : public RasterizerCanvasGroups<RasterizerCanvasGLES3, RasterizerStorageGLES3, RasterizerCanvasBaseGLES3, CanvasItemStateGLES3> {
@@ -27,6 +29,15 @@ class RasterizerCanvasGLES3 : public RasterizerCanvasGroups<RasterizerCanvasGLES
 
 	// Batcher hooks.
 	bool batch_state_differs(const Item *p_item) const;
+	// The program poses the points of polygons with bones.
+	bool batch_item_skeleton() const { return item_state.posed; }
+	// The item's skeleton the program would pose by: a 2D one, with
+	// software skinning off; else none.
+	RID _item_gpu_skeleton(const Item *p_item) const;
+	// Binds the posing skeleton's bones on their unit and sends its frame
+	// (under the group's base transform) and that frame's inverse.
+	void _send_skeleton();
+	Transform2D group_base_transform; // of the item group being drawn
 	void batch_apply_state(const Item *p_item);
 	BatchTexture batch_texture_lookup(RID p_texture);
 	// Uploads the flush and draws its batches in order: rect, polygon and

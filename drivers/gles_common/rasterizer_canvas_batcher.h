@@ -30,6 +30,8 @@
 //   const T_STORAGE::Texture *batch_storage_texture(RID) — the record a
 //     texture measures (after its proxy), or null
 //   bool batch_npot_repeat() — the GL repeats textures of any size
+//   bool batch_item_skeleton() — the current program poses the item's
+//     points by its skeleton (software skinning off)
 //   bool batch_draw_streamed(const Item *, const Transform2D &, const Color &, const Command *)
 //     — without batching, draws the command at once on its own (after
 //       flushing what is pending); false leaves it to the batch vertices
@@ -688,11 +690,11 @@ protected:
 				} break;
 				case Item::Command::TYPE_POLYGON: {
 					const Item::CommandPolygon *poly = static_cast<const Item::CommandPolygon *>(command);
-					// A skinned polygon is posed on the CPU also with software
-					// skinning off: the drivers' command-by-command draws have
-					// no skeleton stage, and one left to them would show
-					// unposed.
-					if (!poly->normal_map.is_valid()) {
+					// The driver's program poses the points of an item whose
+					// skeleton it took on: such polygons are drawn by it one
+					// by one, the others are posed here (software skinning)
+					// or need no posing.
+					if (!poly->normal_map.is_valid() && (bdata.settings.use_software_skinning || !get_this()->batch_item_skeleton())) {
 						flush = _prefill_polygon(poly, r_fill, r_command_start, command_num, command_count, p_item, multiply_final_modulate);
 					} else {
 						flush = _prefill_default_batch(r_fill, command_num, p_item);

@@ -20,6 +20,9 @@ inline RID make_skeleton(RasterizerStorage *p_storage) {
 	const RID skeleton = p_storage->skeleton_create();
 	p_storage->skeleton_allocate(skeleton, 1, true);
 	p_storage->skeleton_bone_set_transform_2d(skeleton, 0, Transform2D(0, Vector2(8, 0)));
+	// As at the start of a frame: the bones reach the GL texture a
+	// program reads them from.
+	p_storage->update_dirty_resources();
 	return skeleton;
 }
 

@@ -112,6 +112,50 @@ TEST_F(GLDriverTest, SkeletonsPoseTheirPolygonsWithOrWithoutSoftwareSkinning) {
 	storage->free(skeleton);
 }
 
+// With software skinning off the program poses the points in the frame of
+// the skeleton (its base transform): a bone that doubles sizes grows the
+// square at (4, 0) away from that frame's origin, (4, 0), where the CPU's
+// posing grows it away from the item's own, (0, 0).
+TEST_F(GLDriverTest, SkinnedPolygonsArePosedInTheSkeletonsFrameWithoutSoftwareSkinning) {
+	const RID skeleton = storage->skeleton_create();
+	storage->skeleton_allocate(skeleton, 1, true);
+	storage->skeleton_bone_set_transform_2d(skeleton, 0, Transform2D(2, 0, 0, 2, 0, 0));
+	storage->skeleton_set_base_transform_2d(skeleton, Transform2D(0, Vector2(4, 0)));
+	storage->update_dirty_resources(); // the bones reach their texture
+	struct Case {
+		bool software;
+		int covered_x, bare_x; // on row 1
+	};
+	const Case cases[] = {
+		{ false, 5, 10 }, // (4, 0) to (8, 4)
+		{ true, 10, 5 }, // (8, 0) to (12, 4)
+	};
+	for (const Case &c : cases) {
+		for (const bool batching : { true, false }) {
+			canvas->bdata.settings.use_software_skinning = c.software;
+			canvas->bdata.settings.use_batching = batching;
+			const RID rt = begin_target(16, 8, Color(0, 0, 0, 1));
+			Item *item = new_item();
+			item->skeleton = skeleton;
+			const std::vector<Vector2> square = { Vector2(4, 0), Vector2(6, 0), Vector2(6, 2), Vector2(4, 2) };
+			Item::CommandPolygon *poly = add_polygon(item, square, { Color(1, 1, 1, 1) });
+			for (int i = 0; i < 16; i++) {
+				poly->bones.push_back(0);
+				poly->weights.push_back(i % 4 == 0 ? 1.0f : 0.0f);
+			}
+			draw_items({ item });
+			const std::vector<Pixel> px = read_target(rt, 16, 8);
+			const char *mode = batching ? "batched" : "one by one";
+			EXPECT_TRUE(pixel_near(px[16 + size_t(c.covered_x)], Pixel{ 255, 255, 255, 255 }, 0)) << "software " << c.software << ", " << mode;
+			EXPECT_TRUE(pixel_near(px[16 + size_t(c.bare_x)], Pixel{ 0, 0, 0, 255 }, 0)) << "software " << c.software << ", " << mode;
+			storage->free(rt);
+		}
+	}
+	canvas->bdata.settings.use_software_skinning = true;
+	canvas->bdata.settings.use_batching = true;
+	storage->free(skeleton);
+}
+
 // A nine-patch drawn on its own maps each pixel of its rect to its cell of
 // the texture: edges as they are, the middle stretched, tiled or tiled to
 // fit, or left out.
