@@ -123,7 +123,9 @@ void RasterizerCanvasGLES3::_apply_material(const Item *p_item) {
 	shader.set_conditional(CanvasShaderGLES3::USE_ATTRIB_MODULATE, item_state.formats >= BFVF_MODULATED);
 	shader.set_conditional(CanvasShaderGLES3::USE_ATTRIB_LARGE_VERTEX, item_state.formats == BFVF_LARGE);
 	// Bones and the wide format's transform share their attributes: a
-	// program that reads VERTEX keeps the points posed on the CPU.
+	// variant with both declares locations 6 and 7 twice and fails to
+	// build, so the item would draw nothing. A program that reads VERTEX
+	// therefore keeps the points posed on the CPU.
 	item_state.skeleton = _item_gpu_skeleton(p_item);
 	item_state.posed = item_state.skeleton.is_valid() && item_state.formats != BFVF_LARGE;
 	shader.set_conditional(CanvasShaderGLES3::USE_SKELETON, item_state.posed);

@@ -115,8 +115,11 @@ TEST_F(GLDriverTest, SkeletonsPoseTheirPolygonsWithOrWithoutSoftwareSkinning) {
 // With software skinning off the program poses the points in the frame of
 // the skeleton (its base transform): a bone that doubles sizes grows the
 // square at (4, 0) away from that frame's origin, (4, 0), where the CPU's
-// posing grows it away from the item's own, (0, 0).
+// posing grows it away from the item's own, (0, 0). A program that reads
+// VERTEX has the bones' attributes taken by its transforms: the CPU poses.
 TEST_F(GLDriverTest, SkinnedPolygonsArePosedInTheSkeletonsFrameWithoutSoftwareSkinning) {
+	ShaderScope scope;
+	const TestMaterial reads_vertex(storage, "shader_type canvas_item; void vertex() { VERTEX.x += 0.0; }");
 	const RID skeleton = storage->skeleton_create();
 	storage->skeleton_allocate(skeleton, 1, true);
 	storage->skeleton_bone_set_transform_2d(skeleton, 0, Transform2D(2, 0, 0, 2, 0, 0));
@@ -124,11 +127,13 @@ TEST_F(GLDriverTest, SkinnedPolygonsArePosedInTheSkeletonsFrameWithoutSoftwareSk
 	storage->update_dirty_resources(); // the bones reach their texture
 	struct Case {
 		bool software;
+		RID material;
 		int covered_x, bare_x; // on row 1
 	};
 	const Case cases[] = {
-		{ false, 5, 10 }, // (4, 0) to (8, 4)
-		{ true, 10, 5 }, // (8, 0) to (12, 4)
+		{ false, RID(), 5, 10 }, // (4, 0) to (8, 4)
+		{ true, RID(), 10, 5 }, // (8, 0) to (12, 4)
+		{ false, reads_vertex.material, 10, 5 },
 	};
 	for (const Case &c : cases) {
 		for (const bool batching : { true, false }) {
@@ -137,6 +142,7 @@ TEST_F(GLDriverTest, SkinnedPolygonsArePosedInTheSkeletonsFrameWithoutSoftwareSk
 			const RID rt = begin_target(16, 8, Color(0, 0, 0, 1));
 			Item *item = new_item();
 			item->skeleton = skeleton;
+			item->material = c.material;
 			const std::vector<Vector2> square = { Vector2(4, 0), Vector2(6, 0), Vector2(6, 2), Vector2(4, 2) };
 			Item::CommandPolygon *poly = add_polygon(item, square, { Color(1, 1, 1, 1) });
 			for (int i = 0; i < 16; i++) {
@@ -146,8 +152,8 @@ TEST_F(GLDriverTest, SkinnedPolygonsArePosedInTheSkeletonsFrameWithoutSoftwareSk
 			draw_items({ item });
 			const std::vector<Pixel> px = read_target(rt, 16, 8);
 			const char *mode = batching ? "batched" : "one by one";
-			EXPECT_TRUE(pixel_near(px[16 + size_t(c.covered_x)], Pixel{ 255, 255, 255, 255 }, 0)) << "software " << c.software << ", " << mode;
-			EXPECT_TRUE(pixel_near(px[16 + size_t(c.bare_x)], Pixel{ 0, 0, 0, 255 }, 0)) << "software " << c.software << ", " << mode;
+			EXPECT_TRUE(pixel_near(px[16 + size_t(c.covered_x)], Pixel{ 255, 255, 255, 255 }, 0)) << "software " << c.software << ", material " << c.material.is_valid() << ", " << mode;
+			EXPECT_TRUE(pixel_near(px[16 + size_t(c.bare_x)], Pixel{ 0, 0, 0, 255 }, 0)) << "software " << c.software << ", material " << c.material.is_valid() << ", " << mode;
 			storage->free(rt);
 		}
 	}
