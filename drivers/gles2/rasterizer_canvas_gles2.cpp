@@ -149,8 +149,12 @@ bool RasterizerCanvasGLES2::_bind_batch_program() {
 	if (!canvas_program.is_ready()) {
 		return false;
 	}
-	// Batched vertices are in canvas space with the item's colour in them.
-	_send_draw_uniforms(Transform2D(), Color(1, 1, 1, 1));
+	// Batched vertices are in canvas space with the item's colour in them;
+	// an item alone has its transform and modulate in the uniforms.
+	Transform2D modelview;
+	Color modulate(1, 1, 1, 1);
+	batch_hardware_transform(modelview, modulate);
+	_send_draw_uniforms(modelview, modulate);
 	return true;
 }
 

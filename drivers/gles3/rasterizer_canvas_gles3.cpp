@@ -213,7 +213,11 @@ void RasterizerCanvasGLES3::render_batches() {
 	CanvasShaderGLES3 &shader = state.canvas_shader;
 	bool light_angles = false; // the program's light-angle version is bound
 	// The batches' colours hold their items' modulate and the uniform one
-	// is white (sent with the uniforms the batches read).
+	// is white (sent with the uniforms the batches read); an item alone
+	// has its transform and modulate in the uniforms.
+	Transform2D modelview;
+	Color modulate;
+	const bool hardware = batch_hardware_transform(modelview, modulate);
 	auto batch_program = [&](bool p_light_angles) {
 		if (p_light_angles != light_angles || !shader.is_bound()) {
 			shader.set_conditional(CanvasShaderGLES3::USE_ATTRIB_LIGHT_ANGLE, p_light_angles);
@@ -222,6 +226,14 @@ void RasterizerCanvasGLES3::render_batches() {
 		shader.bind();
 		if (shader.is_bound()) {
 			_upload_projection();
+			if (hardware) {
+				const Transform2D &t = modelview;
+				const float m[16] = { t.elements[0].x, t.elements[0].y, 0, 0, t.elements[1].x, t.elements[1].y, 0, 0, 0, 0, 1, 0, t.elements[2].x, t.elements[2].y, 0, 1 };
+				gl.UniformMatrix4fv(shader.get_uniform(CanvasShaderGLES3::MODELVIEW_MATRIX), 1, GL_FALSE, m);
+				gl.Uniform4f(shader.get_uniform(CanvasShaderGLES3::FINAL_MODULATE), modulate.r, modulate.g, modulate.b, modulate.a);
+				// A program that takes the modulate per vertex reads its
+				// own list; the constant stays for the others.
+			}
 		}
 		return shader.is_bound();
 	};

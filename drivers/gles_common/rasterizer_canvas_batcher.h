@@ -11,7 +11,8 @@
 //
 // Filling (prefill_joined_item) turns rects, stretched nine-patches, thin
 // lines and polygons into vertices of the regular format, placed on the
-// CPU, and every other command into a default batch: a run of commands the
+// CPU (but for an item alone, whose transform and modulate the program
+// applies), and every other command into a default batch: a run of commands the
 // driver draws one by one. A change of texture or colour starts a new
 // batch; a change of batch kind, or a full vertex list, flushes first. At
 // the flush (flush_render_batches) colours move into the vertices when that
@@ -654,9 +655,10 @@ protected:
 		// command filled alone).
 		const int command_count = p_command_end;
 		Item::Command *const *commands = p_item->commands.ptr();
-		// The uniform modulate of batched vertices is white: the item's
-		// modulate goes into their colours (see the driver's render_batches).
-		const bool multiply_final_modulate = r_fill.fill_modulate != Color(1, 1, 1, 1);
+		// Several items share the uniforms: each one's modulate goes into
+		// its vertices' colours. An item alone keeps its modulate in the
+		// uniform (see the driver's render_batches).
+		const bool multiply_final_modulate = !r_fill.hardware_transform && r_fill.fill_modulate != Color(1, 1, 1, 1);
 		if (!r_fill.current_batch) {
 			r_fill.current_batch = &dummy_batch;
 		}
@@ -729,9 +731,10 @@ protected:
 		return false;
 	}
 	// The item's transform followed by a transform command's: the
-	// vertices are placed on the CPU.
+	// vertices are placed on the CPU. An item alone has its own transform
+	// applied by the program: only the command's moves its vertices.
 	void _fill_set_transform(FillState &r_fill, const Transform2D &p_xform) {
-		r_fill.fill_transform = fill_item->final_transform * p_xform;
+		r_fill.fill_transform = r_fill.hardware_transform ? p_xform : fill_item->final_transform * p_xform;
 		const Transform2D &t = r_fill.fill_transform;
 		r_fill.transform_mode = t.elements[0] == Vector2(1, 0) && t.elements[1] == Vector2(0, 1) ? XFORM_TRANSLATE : XFORM_FULL;
 	}
@@ -929,10 +932,12 @@ protected:
 		}
 		_put_extras(r_fill, 4);
 		if (SEND_LIGHT_ANGLES) {
-			float angle = 0.0f;
-			if (r_fill.transform_mode != XFORM_NONE) {
-				angle = batch_rect_light_angle(r_fill.fill_transform, p_rect->flags & Item::FLAG_FLIP_H, p_rect->flags & Item::FLAG_FLIP_V);
-			}
+			// Vertices left in item space (an item alone, placed by the
+			// program) still hand their flips: an angle of none there would
+			// light a flipped normal map unmirrored, unlike the same rect
+			// drawn on its own. The program turns the angle by its
+			// modelview.
+			const float angle = batch_rect_light_angle(r_fill.transform_mode == XFORM_NONE ? Transform2D() : r_fill.fill_transform, p_rect->flags & Item::FLAG_FLIP_H, p_rect->flags & Item::FLAG_FLIP_V);
 			for (int i = 0; i < 4; i++) {
 				float *a = bdata.vertex_light_angles.request();
 				if (a) {
@@ -1335,9 +1340,24 @@ protected:
 			default:
 				break;
 		}
+		flushing = true;
 		get_this()->render_batches();
+		flushing = false;
 		bdata.flush_count++;
 		bdata.last_flush_fvf = bdata.current_fvf;
+	}
+
+	// The flush holds an item alone, whose transform and modulate the
+	// program applies: its modelview and final modulate uniforms (else the
+	// vertices hold them, and the uniforms are the identity and white).
+	// Only while a flush draws: the item filled last may be gone after.
+	bool batch_hardware_transform(Transform2D &r_modelview, Color &r_modulate) const {
+		if (!flushing || !fill_state.hardware_transform || !fill_item) {
+			return false;
+		}
+		r_modelview = fill_item->final_transform;
+		r_modulate = fill_state.fill_modulate;
+		return true;
 	}
 
 	// The bytes the flush uploads, in its format.
@@ -1353,6 +1373,7 @@ protected:
 
 	// The fill of one joined item (or item alone) being drawn.
 	FillState fill_state;
+	bool flushing = false; // the driver's render_batches is drawing
 
 	// The wide formats the program asks for, from the start of a fill and
 	// again after each flush inside it: a flush that fell back to the
@@ -1399,9 +1420,16 @@ protected:
 		fill_item = p_item;
 		FillState &fill = fill_state;
 		fill.fill_modulate = p_modulate;
-		fill.fill_transform = p_item->final_transform;
-		const Transform2D &t = fill.fill_transform;
-		fill.transform_mode = t.elements[0] == Vector2(1, 0) && t.elements[1] == Vector2(0, 1) ? XFORM_TRANSLATE : XFORM_FULL;
+		if (fill.hardware_transform) {
+			// The program places the item's vertices (its modelview): they
+			// stay in item space.
+			fill.fill_transform = Transform2D();
+			fill.transform_mode = XFORM_NONE;
+		} else {
+			fill.fill_transform = p_item->final_transform;
+			const Transform2D &t = fill.fill_transform;
+			fill.transform_mode = t.elements[0] == Vector2(1, 0) && t.elements[1] == Vector2(0, 1) ? XFORM_TRANSLATE : XFORM_FULL;
+		}
 		fill.base_transform_mode = fill.transform_mode;
 		fill.pending_extra_transform = 0;
 		bool transform_sent = false;
@@ -1471,7 +1499,7 @@ protected:
 			for (int i = 0; i < n; i++) {
 				part.indices.write[i] = p_poly->indices[start + i];
 			}
-			_prefill_polygon(&part, fill_state, dummy_start, p_command_num, p_command_num + 1, p_item, fill_state.fill_modulate != Color(1, 1, 1, 1));
+			_prefill_polygon(&part, fill_state, dummy_start, p_command_num, p_command_num + 1, p_item, !fill_state.hardware_transform && fill_state.fill_modulate != Color(1, 1, 1, 1));
 			start += n;
 			if (start < count) {
 				batch_flush();

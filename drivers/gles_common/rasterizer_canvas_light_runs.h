@@ -107,6 +107,13 @@ protected:
 			// A joined item without an unlit pass draws nothing of its items
 			// here (their state was never set).
 			if (streaming && streaming_unlit) {
+				if (streaming_first) {
+					// Not alone after all: its vertices take its transform
+					// and modulate like those of the items after it.
+					self->batch_fill_begin(false);
+					self->batch_fill_item(streaming_first, streaming_first_modulate, false);
+					streaming_first = nullptr;
+				}
 				self->batch_fill_item(entry.item, light_entry_modulate(entry, streaming_modulate), false);
 			}
 			return;
@@ -133,8 +140,10 @@ protected:
 		self->light_run_begin(first, true, true);
 		if (draws_unlit) {
 			light_begin_fill(first);
-			self->batch_fill_begin(false);
-			self->batch_fill_item(first, light_entry_modulate(entry, streaming_modulate), false);
+			// Filled once it is known whether it stays alone: an item alone
+			// has its transform and modulate applied by the program.
+			streaming_first = first;
+			streaming_first_modulate = light_entry_modulate(entry, streaming_modulate);
 		}
 	}
 
@@ -151,6 +160,9 @@ private:
 	bool streaming = false;
 	bool streaming_unlit = false;
 	Color streaming_modulate;
+	// The joined item's first item, until a second joins it.
+	const Item *streaming_first = nullptr;
+	Color streaming_first_modulate;
 
 	// Joined item p_joined is complete: drawn now, or its flush ended.
 	void light_finish_joined(uint32_t p_joined) {
@@ -159,6 +171,11 @@ private:
 		if (streaming) {
 			streaming = false;
 			if (streaming_unlit) {
+				if (streaming_first) {
+					self->batch_fill_begin(true);
+					self->batch_fill_item(streaming_first, streaming_first_modulate, true);
+					streaming_first = nullptr;
+				}
 				self->batch_flush();
 			}
 			return;

@@ -346,6 +346,39 @@ TEST_F(GLES2CanvasItemTest, DrawCallsCountEachCommandThatBatchesDoNotHold) {
 // Batches without vertex colours draw their one colour from the program
 // (each batch its own, the item's modulate in it); a material's vertex
 // stage that sets COLOR per vertex must still blend it across the rect.
+// An item drawn alone is placed by the program: its transform is the
+// code's WORLD_MATRIX. Joined items have theirs in their vertices and the
+// matrix is the identity.
+TEST_F(GLES2CanvasItemTest, AnItemAloneHasItsTransformInTheWorldMatrix) {
+	ShaderTypes *types = ShaderTypes::get_singleton() ? nullptr : memnew(ShaderTypes);
+	const RID shader = storage->shader_create();
+	storage->shader_set_code(shader, "shader_type canvas_item; void vertex() { COLOR = vec4(WORLD_MATRIX[3].x / 20.0, 0.0, 1.0, 1.0); }");
+	const RID material = storage->material_create();
+	storage->material_set_shader(material, shader);
+	for (const int count : { 1, 2 }) {
+		const RID target = begin_target(40, 10, Color(0, 0, 0, 1));
+		std::vector<Item *> joined;
+		for (int i = 0; i < count; i++) {
+			Item *item = new_item();
+			item->material = material;
+			item->final_transform = Transform2D(0, Vector2(10 + 10 * i, 0));
+			add_rect(item, Rect2(0, 0, 4, 4), Color(1, 1, 1, 1));
+			joined.push_back(item);
+		}
+		const uint32_t before = storage->info.current_counts.draw_calls_2d;
+		draw(joined);
+		EXPECT_EQ(storage->info.current_counts.draw_calls_2d - before, 1u) << count;
+		const Pixel2 got = read_target(target, 40, 10)[2 * 40 + 12];
+		EXPECT_TRUE(pixel2_near(got, count == 1 ? Pixel2{ 128, 0, 255, 255 } : Pixel2{ 0, 0, 255, 255 }, 2)) << count << ": " << got.r << " " << got.g << " " << got.b;
+		storage->free(target);
+	}
+	storage->free(material);
+	storage->free(shader);
+	if (types) {
+		memdelete(types);
+	}
+}
+
 TEST_F(GLES2CanvasItemTest, BatchColoursStayEachBatchsOwnAndPerVertexColoursInterpolated) {
 	ShaderTypes *types = ShaderTypes::get_singleton() ? nullptr : memnew(ShaderTypes);
 	const RID shader = storage->shader_create();

@@ -550,6 +550,30 @@ TEST_F(GLDriverTest, SkipVertexTransformDrawsTheCodesVertexUntransformed) {
 	}
 }
 
+// An item drawn alone is placed by the program: its transform is the
+// code's WORLD_MATRIX. Joined items have theirs in their vertices and the
+// matrix is the identity.
+TEST_F(GLDriverTest, AnItemAloneHasItsTransformInTheWorldMatrix) {
+	ShaderScope scope;
+	const TestMaterial m(storage, "shader_type canvas_item; void vertex() { COLOR = vec4(WORLD_MATRIX[3].x / 20.0, 0.0, 1.0, 1.0); }");
+	for (const int count : { 1, 2 }) {
+		const RID rt = begin_target(40, 10, Color(0, 0, 0, 1));
+		std::vector<Item *> items;
+		for (int i = 0; i < count; i++) {
+			Item *item = new_item();
+			item->material = m.material;
+			item->final_transform = Transform2D(0, Vector2(10 + 10 * i, 0));
+			add_rect(item, Rect2(0, 0, 4, 4), Color(1, 1, 1, 1));
+			items.push_back(item);
+		}
+		draw_items(items);
+		const std::vector<Pixel> px = read_target(rt, 40, 10);
+		EXPECT_EQ(draw_calls(driver, storage), 1) << count;
+		EXPECT_TRUE(pixel_near(px[2 * 40 + 12], count == 1 ? Pixel{ 128, 0, 255, 255 } : Pixel{ 0, 0, 255, 255 })) << count;
+		storage->free(rt);
+	}
+}
+
 // The counter a script reads: batched commands share draws, the others
 // draw command by command, and without batching every command draws alone.
 TEST_F(GLDriverTest, DrawCallsCountEachCommandThatBatchesDoNotHold) {
