@@ -413,7 +413,20 @@ void RasterizerCanvasGLES3::canvas_render_items(Item *p_item_list, int p_z, cons
 	if (storage->frame.clear_pending) {
 		storage->render_target_serve_frame_clear();
 	}
+	if (!bdata.settings.use_batching) {
+		// The level draws now: its items read the canvas block as this
+		// canvas set it, whatever drew in between.
+		_upload_canvas_item_data();
+	}
 	RasterizerCanvasGroups::canvas_render_items(p_item_list, p_z, p_modulate, p_light, p_base_transform);
+}
+
+void RasterizerCanvasGLES3::canvas_render_items_end() {
+	if (bdata.settings.use_batching) {
+		// The group draws now (see canvas_render_items).
+		_upload_canvas_item_data();
+	}
+	RasterizerCanvasGroups::canvas_render_items_end();
 }
 
 

@@ -130,6 +130,7 @@ public:
 	void canvas_end() override;
 	void canvas_render_items_begin(const Color &p_modulate, Light *p_light, const Transform2D &p_base_transform) override;
 	void canvas_render_items(Item *p_item_list, int p_z, const Color &p_modulate, Light *p_light, const Transform2D &p_base_transform) override;
+	void canvas_render_items_end() override;
 };
 
 #endif // QV_RASTERIZER_CANVAS_GLES3_H
