@@ -487,6 +487,87 @@ void RasterizerCanvasGLES3::batch_draw_single_rect(const Item *p_item, const Tra
 	reset_batch_constants();
 }
 
+void RasterizerCanvasGLES3::_draw_rect_streamed(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::CommandRect *p_rect) {
+	const GLFunctions &gl = GLLoader::gl;
+	CanvasShaderGLES3 &shader = state.canvas_shader;
+	const BatchTexture tex = batch_texture_lookup(p_rect->texture);
+	RasterizerStorageGLES3::Texture *normal = nullptr;
+	storage->texture_bind_id(p_rect->normal_map, &normal);
+	// A normal-mapped rect hands its flips to the lighting as a light
+	// angle: the program's light-angle version reads it.
+	const bool angled = tex.valid && normal && normal->active;
+	shader.set_conditional(CanvasShaderGLES3::USE_ATTRIB_LIGHT_ANGLE, angled);
+	shader.bind();
+	if (shader.is_bound()) {
+		_upload_projection();
+		_set_geometry_uniforms(p_item, p_xform, p_modulate);
+		_bind_geometry_texture(p_rect->texture, p_rect->normal_map);
+		const Rect2 &r = p_rect->rect;
+		Vector2 points[4] = { r.position, r.position + Vector2(r.size.x, 0), r.position + r.size, r.position + Vector2(0, r.size.y) };
+		bool tile = false;
+		Vector2 uvs[4];
+		if (tex.valid) {
+			// Corners that run left or up are swapped back: the picture
+			// keeps its way round whatever the signs of the size.
+			if (r.size.x < 0) {
+				SWAP(points[0], points[1]);
+				SWAP(points[2], points[3]);
+			}
+			if (r.size.y < 0) {
+				SWAP(points[0], points[3]);
+				SWAP(points[1], points[2]);
+			}
+			Rect2 src(0, 0, 1, 1);
+			if (p_rect->flags & Item::FLAG_REGION) {
+				src = Rect2(p_rect->source.position.x * tex.tex_pixel_size[0], p_rect->source.position.y * tex.tex_pixel_size[1], p_rect->source.size.x * tex.tex_pixel_size[0], p_rect->source.size.y * tex.tex_pixel_size[1]);
+			}
+			uvs[0] = src.position;
+			uvs[1] = src.position + Vector2(src.size.x, 0);
+			uvs[2] = src.position + src.size;
+			uvs[3] = src.position + Vector2(0, src.size.y);
+			if (p_rect->flags & Item::FLAG_TRANSPOSE) {
+				SWAP(uvs[1], uvs[3]);
+			}
+			const bool flip_h = p_rect->flags & Item::FLAG_FLIP_H, flip_v = p_rect->flags & Item::FLAG_FLIP_V;
+			if (flip_h) {
+				SWAP(uvs[0], uvs[1]);
+				SWAP(uvs[2], uvs[3]);
+			}
+			if (flip_v) {
+				SWAP(uvs[0], uvs[3]);
+				SWAP(uvs[1], uvs[2]);
+			}
+			tile = (p_rect->flags & Item::FLAG_TILE) && !tex.repeat_ok;
+			gl.Uniform1i(shader.get_uniform(CanvasShaderGLES3::CLIP_RECT_UV), (p_rect->flags & Item::FLAG_CLIP_UV) ? 1 : 0);
+			if (angled) {
+				// The same angle on all four corners: the rect's axes are
+				// the item's, turned by the program's modelview.
+				gl.DisableVertexAttribArray(2);
+				gl.VertexAttrib4f(2, batch_rect_light_angle(Transform2D(), flip_h, flip_v), 0, 0, 1);
+			}
+		} else {
+			gl.Uniform1i(shader.get_uniform(CanvasShaderGLES3::CLIP_RECT_UV), 0);
+		}
+		if (tile) {
+			canvas_gl_tile_wrap(true);
+		}
+		_draw_streamed(GL_TRIANGLE_FAN, 4, points, tex.valid ? uvs : nullptr, &p_rect->modulate, true);
+		if (tile) {
+			canvas_gl_tile_wrap(false);
+		}
+	}
+	if (angled) {
+		shader.set_conditional(CanvasShaderGLES3::USE_ATTRIB_LIGHT_ANGLE, false);
+	}
+	// Back to the program and constants the batched vertices are drawn with.
+	shader.bind();
+	if (shader.is_bound()) {
+		_upload_projection();
+	}
+	reset_batch_constants();
+	gl.ActiveTexture(GL_TEXTURE0);
+}
+
 void RasterizerCanvasGLES3::batch_draw_ninepatch(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::CommandNinePatch *p_np) {
 	const GLFunctions &gl = GLLoader::gl;
 	CanvasShaderGLES3 &shader = state.canvas_shader;
@@ -807,11 +888,12 @@ bool RasterizerCanvasGLES3::batch_draw_streamed(const Item *p_item, const Transf
 	}
 	if (p_command->type == Item::Command::TYPE_RECT) {
 		// Each rect through the unit quad, but for drivers whose quad
-		// uniforms flicker: those rects stay streamed vertices.
-		if (bdata.settings.nvidia_rect_flicker_workaround) {
-			return false;
-		}
+		// uniforms flicker: those rects are four streamed points.
 		batch_flush();
+		if (bdata.settings.nvidia_rect_flicker_workaround) {
+			_draw_rect_streamed(p_item, p_xform, p_modulate, static_cast<const Item::CommandRect *>(p_command));
+			return true;
+		}
 		batch_draw_single_rect(p_item, p_xform, p_modulate, static_cast<const Item::CommandRect *>(p_command));
 		return true;
 	}

@@ -59,7 +59,7 @@ class RasterizerCanvasGLES3 : public RasterizerCanvasGroups<RasterizerCanvasGLES
 	// nine-patch or circle command at once through the streamed buffers, and a rect
 	// through the unit quad, after what is pending; false leaves the
 	// command to the batch vertices (another kind, a skinned polygon, one
-	// too large for the buffers, a rect under the flicker workaround).
+	// too large for the buffers).
 	bool batch_draw_streamed(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::Command *p_command);
 	// A transform command of an item whose program reads VERTEX: the
 	// program's extra matrix from the next flush on.
@@ -72,6 +72,9 @@ class RasterizerCanvasGLES3 : public RasterizerCanvasGroups<RasterizerCanvasGLES
 	// Draws one rect through the unit quad (the program's rect mode), with
 	// p_xform as its transform and p_modulate as the item's modulate.
 	void batch_draw_single_rect(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::CommandRect *p_rect);
+	// Under the flicker workaround: one rect as a fan of four streamed
+	// points, its uvs per corner (and a normal-mapped one's light angle).
+	void _draw_rect_streamed(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::CommandRect *p_rect);
 	// Draws one nine-patch through the unit quad, its cells mapped by the
 	// program (without batching; batches cut nine-patches into quads).
 	void batch_draw_ninepatch(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::CommandNinePatch *p_np);

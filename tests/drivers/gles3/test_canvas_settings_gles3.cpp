@@ -231,6 +231,51 @@ TEST_F(CanvasSettingsTest, UnbatchedRectsDrawThroughTheQuadUnlessTheFlickerWorka
 	}
 }
 
+// Under the flicker workaround a rect is four streamed corners: a negative
+// width only moves it (the picture keeps its way round), and a
+// normal-mapped one hands its flips to the lighting as the light angle
+// left on its corners.
+TEST_F(CanvasSettingsTest, FlickerWorkaroundRectsHandTheirFlipsAsLightAngles) {
+	SettingsScope settings;
+	settings.set("rendering/batching/options/use_batching", false);
+	settings.set("rendering/quality/2d/use_nvidia_rect_flicker_workaround", true);
+	restart_driver();
+	struct Case {
+		uint32_t flags;
+		float angle;
+	};
+	const float pi_plus_one = float(Math_PI) + 1.0f;
+	const Case cases[] = {
+		{ 0, 1.0f },
+		{ Item::FLAG_FLIP_V, -1.0f },
+		{ Item::FLAG_FLIP_H, -pi_plus_one },
+		{ Item::FLAG_FLIP_H | Item::FLAG_FLIP_V, pi_plus_one },
+	};
+	const RID texture = make_texture(2, 1, { 255, 0, 0, 255, 0, 255, 0, 255 });
+	const RID normal = make_texture(1, 1, { 128, 128, 255, 255 });
+	for (const Case &c : cases) {
+		const RID rt = begin_target(4, 2, Color(0, 0, 0, 1));
+		Item *item = new_item();
+		Item::CommandRect *rect = add_rect(item, Rect2(4, 0, -4, 2), Color(1, 1, 1, 1), texture);
+		rect->normal_map = normal;
+		rect->flags |= c.flags;
+		const uint64_t before = storage->info.current_counts.draw_calls_2d;
+		draw_items({ item });
+		EXPECT_EQ(storage->info.current_counts.draw_calls_2d - before, 1u) << c.flags;
+		GLfloat attrib[4] = { 0, 0, 0, 0 };
+		GLLoader::gl.GetVertexAttribfv(2, GL_CURRENT_VERTEX_ATTRIB, attrib);
+		EXPECT_FLOAT_EQ(attrib[0], c.angle) << c.flags;
+		const std::vector<Pixel> px = read_target(rt, 4, 2);
+		const bool mirrored = c.flags & Item::FLAG_FLIP_H;
+		const Pixel red = { 255, 0, 0, 255 }, green = { 0, 255, 0, 255 };
+		EXPECT_TRUE(pixel_near(px[4], mirrored ? green : red, 0)) << c.flags;
+		EXPECT_TRUE(pixel_near(px[7], mirrored ? red : green, 0)) << c.flags;
+		storage->free(rt);
+	}
+	storage->free(texture);
+	storage->free(normal);
+}
+
 TEST(BatchSettingsRead, TheRectFlickerWorkaroundHoldsOnlyWithoutBatching) {
 	ProjectSettings *own = ProjectSettings::get_singleton() ? nullptr : memnew(ProjectSettings);
 	struct Case {
