@@ -307,13 +307,20 @@ void RasterizerCanvasGLES3::render_batches() {
 	}
 	if (light_angles) {
 		shader.set_conditional(CanvasShaderGLES3::USE_ATTRIB_LIGHT_ANGLE, false);
-		shader.bind();
-		if (shader.is_bound()) {
-			_upload_projection();
-		}
+		_rebind_plain_program();
 	}
 	reset_batch_constants();
 	gl.ActiveTexture(GL_TEXTURE0);
+}
+
+// The program's version without light angles, bound again with the
+// projection it reads.
+void RasterizerCanvasGLES3::_rebind_plain_program() {
+	CanvasShaderGLES3 &shader = state.canvas_shader;
+	shader.bind();
+	if (shader.is_bound()) {
+		_upload_projection();
+	}
 }
 
 void RasterizerCanvasGLES3::_bind_batch_texture(const BatchTex &p_tex) {
@@ -560,10 +567,7 @@ void RasterizerCanvasGLES3::_draw_rect_streamed(const Item *p_item, const Transf
 		shader.set_conditional(CanvasShaderGLES3::USE_ATTRIB_LIGHT_ANGLE, false);
 	}
 	// Back to the program and constants the batched vertices are drawn with.
-	shader.bind();
-	if (shader.is_bound()) {
-		_upload_projection();
-	}
+	_rebind_plain_program();
 	reset_batch_constants();
 	gl.ActiveTexture(GL_TEXTURE0);
 }

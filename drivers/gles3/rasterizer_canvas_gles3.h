@@ -75,6 +75,7 @@ class RasterizerCanvasGLES3 : public RasterizerCanvasGroups<RasterizerCanvasGLES
 	// Under the flicker workaround: one rect as a fan of four streamed
 	// points, its uvs per corner (and a normal-mapped one's light angle).
 	void _draw_rect_streamed(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::CommandRect *p_rect);
+	void _rebind_plain_program();
 	// Draws one nine-patch through the unit quad, its cells mapped by the
 	// program (without batching; batches cut nine-patches into quads).
 	void batch_draw_ninepatch(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::CommandNinePatch *p_np);
