@@ -514,16 +514,7 @@ void RasterizerCanvasGLES3::_draw_rect_streamed(const Item *p_item, const Transf
 		bool tile = false;
 		Vector2 uvs[4];
 		if (tex.valid) {
-			// Corners that run left or up are swapped back: the picture
-			// keeps its way round whatever the signs of the size.
-			if (r.size.x < 0) {
-				SWAP(points[0], points[1]);
-				SWAP(points[2], points[3]);
-			}
-			if (r.size.y < 0) {
-				SWAP(points[0], points[3]);
-				SWAP(points[1], points[2]);
-			}
+			canvas_rect_corners(r, points);
 			Rect2 src(0, 0, 1, 1);
 			if (p_rect->flags & Item::FLAG_REGION) {
 				src = Rect2(p_rect->source.position.x * tex.tex_pixel_size[0], p_rect->source.position.y * tex.tex_pixel_size[1], p_rect->source.size.x * tex.tex_pixel_size[0], p_rect->source.size.y * tex.tex_pixel_size[1]);
@@ -532,25 +523,16 @@ void RasterizerCanvasGLES3::_draw_rect_streamed(const Item *p_item, const Transf
 			uvs[1] = src.position + Vector2(src.size.x, 0);
 			uvs[2] = src.position + src.size;
 			uvs[3] = src.position + Vector2(0, src.size.y);
-			if (p_rect->flags & Item::FLAG_TRANSPOSE) {
-				SWAP(uvs[1], uvs[3]);
-			}
-			const bool flip_h = p_rect->flags & Item::FLAG_FLIP_H, flip_v = p_rect->flags & Item::FLAG_FLIP_V;
-			if (flip_h) {
-				SWAP(uvs[0], uvs[1]);
-				SWAP(uvs[2], uvs[3]);
-			}
-			if (flip_v) {
-				SWAP(uvs[0], uvs[3]);
-				SWAP(uvs[1], uvs[2]);
-			}
+			// As the batched corners are turned, so that the workaround
+			// changes no picture.
+			canvas_rect_orient_uvs(p_rect->flags, uvs);
 			tile = (p_rect->flags & Item::FLAG_TILE) && !tex.repeat_ok;
 			gl.Uniform1i(shader.get_uniform(CanvasShaderGLES3::CLIP_RECT_UV), (p_rect->flags & Item::FLAG_CLIP_UV) ? 1 : 0);
 			if (angled) {
 				// The same angle on all four corners: the rect's axes are
 				// the item's, turned by the program's modelview.
 				gl.DisableVertexAttribArray(2);
-				gl.VertexAttrib4f(2, batch_rect_light_angle(Transform2D(), flip_h, flip_v), 0, 0, 1);
+				gl.VertexAttrib4f(2, batch_rect_light_angle(Transform2D(), p_rect->flags & Item::FLAG_FLIP_H, p_rect->flags & Item::FLAG_FLIP_V), 0, 0, 1);
 			}
 		} else {
 			gl.Uniform1i(shader.get_uniform(CanvasShaderGLES3::CLIP_RECT_UV), 0);

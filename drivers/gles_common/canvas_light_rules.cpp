@@ -64,17 +64,16 @@ CanvasLoneRect canvas_lone_rect(const CanvasRuleItem::CommandRect *p_rect, bool 
 				p_rect->source.size.x * p_pixel[0], p_rect->source.size.y * p_pixel[1]);
 		out.tile = (p_rect->flags & CanvasRuleItem::FLAG_TILE) && !p_texture_repeats;
 	}
-	// A negative size shows the source mirrored, as the batched corners do.
-	bool flip_h = p_rect->flags & CanvasRuleItem::FLAG_FLIP_H, flip_v = p_rect->flags & CanvasRuleItem::FLAG_FLIP_V;
+	// A negative size covers the same area the other way round and shows the
+	// source unmirrored, as the batched corners do (they swap back).
+	const bool flip_h = p_rect->flags & CanvasRuleItem::FLAG_FLIP_H, flip_v = p_rect->flags & CanvasRuleItem::FLAG_FLIP_V;
 	if (dst.size.x < 0) {
 		dst.position.x += dst.size.x;
 		dst.size.x = -dst.size.x;
-		flip_h = !flip_h;
 	}
 	if (dst.size.y < 0) {
 		dst.position.y += dst.size.y;
 		dst.size.y = -dst.size.y;
-		flip_v = !flip_v;
 	}
 	if (flip_h) {
 		src.position.x += src.size.x;

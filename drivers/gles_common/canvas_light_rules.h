@@ -94,4 +94,41 @@ struct CanvasLoneRect {
 };
 CanvasLoneRect canvas_lone_rect(const RasterizerCanvas::Item::CommandRect *p_rect, bool p_texture_valid, const float p_pixel[2], bool p_texture_repeats);
 
+// The four corners of a rect drawn as points: 0 (x, y), 1 (x + w, y),
+// 2 (x + w, y + h), 3 (x, y + h), swapped back where a side is negative, so
+// that the picture keeps its way round whatever the signs of the size.
+inline void canvas_rect_corners(const Rect2 &p_rect, Vector2 r_corners[4]) {
+	const Vector2 &pos = p_rect.position;
+	r_corners[0] = pos;
+	r_corners[1] = Vector2(pos.x + p_rect.size.x, pos.y);
+	r_corners[2] = pos + p_rect.size;
+	r_corners[3] = Vector2(pos.x, pos.y + p_rect.size.y);
+	if (p_rect.size.x < 0) {
+		SWAP(r_corners[0], r_corners[1]);
+		SWAP(r_corners[2], r_corners[3]);
+	}
+	if (p_rect.size.y < 0) {
+		SWAP(r_corners[0], r_corners[3]);
+		SWAP(r_corners[1], r_corners[2]);
+	}
+}
+
+// The corner UVs of a rect turned by its flags. The flips come before the
+// transpose: transposed first, a flipped and transposed rect would show
+// turned half round from the same rect drawn through the unit quad (two
+// pictures of one command by the path that draws it).
+inline void canvas_rect_orient_uvs(uint32_t p_flags, Vector2 r_uvs[4]) {
+	if (p_flags & RasterizerCanvas::Item::FLAG_FLIP_H) {
+		SWAP(r_uvs[0], r_uvs[1]);
+		SWAP(r_uvs[2], r_uvs[3]);
+	}
+	if (p_flags & RasterizerCanvas::Item::FLAG_FLIP_V) {
+		SWAP(r_uvs[0], r_uvs[3]);
+		SWAP(r_uvs[1], r_uvs[2]);
+	}
+	if (p_flags & RasterizerCanvas::Item::FLAG_TRANSPOSE) {
+		SWAP(r_uvs[1], r_uvs[3]);
+	}
+}
+
 #endif // QV_CANVAS_LIGHT_RULES_H

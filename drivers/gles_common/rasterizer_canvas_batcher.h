@@ -615,7 +615,8 @@ protected:
 		const typename T_STORAGE::Texture *texture = get_this()->batch_storage_texture(p_texture);
 		if (texture) {
 			tex->flags = texture->flags;
-			// A texture not yet given a size samples as none would.
+			// A texture of no size keeps the texel size of none: 1/0 would
+			// make every UV of its batch infinite.
 			if (texture->width && texture->height) {
 				tex->tex_pixel_size = Vector2(1.0f / texture->width, 1.0f / texture->height);
 			}
@@ -867,22 +868,12 @@ protected:
 			r_fill.current_batch->first_vert = uint32_t(bdata.vertex_count);
 			r_fill.current_batch->color.set(col);
 		}
-		// Corners 0 (x, y), 1 (x + w, y), 2 (x + w, y + h), 3 (x, y + h);
-		// a negative size mirrors them.
-		const Rect2 &rect = p_rect->rect;
-		Vector2 pos = rect.position;
+		Rect2 rect = p_rect->rect;
 		if (r_fill.transform_mode == XFORM_TRANSLATE && !bdata.xforms_on) {
-			pos = r_fill.fill_transform.xform(pos);
+			rect.position = r_fill.fill_transform.xform(rect.position);
 		}
-		Vector2 corners[4] = { pos, Vector2(pos.x + rect.size.x, pos.y), pos + rect.size, Vector2(pos.x, pos.y + rect.size.y) };
-		if (rect.size.x < 0) {
-			SWAP(corners[0], corners[1]);
-			SWAP(corners[2], corners[3]);
-		}
-		if (rect.size.y < 0) {
-			SWAP(corners[0], corners[3]);
-			SWAP(corners[1], corners[2]);
-		}
+		Vector2 corners[4];
+		canvas_rect_corners(rect, corners);
 		if (r_fill.transform_mode == XFORM_FULL && !bdata.xforms_on) {
 			for (int i = 0; i < 4; i++) {
 				corners[i] = r_fill.fill_transform.xform(corners[i]);
@@ -912,21 +903,7 @@ protected:
 			uvs[2] = Vector2(1, 1);
 			uvs[3] = Vector2(0, 1);
 		}
-		// The flips before the transpose: transposed first, a flipped and
-		// transposed rect would show turned half round from the same rect
-		// drawn through the driver's quad (two pictures of one command by
-		// whether it is batched).
-		if (p_rect->flags & Item::FLAG_FLIP_H) {
-			SWAP(uvs[0], uvs[1]);
-			SWAP(uvs[2], uvs[3]);
-		}
-		if (p_rect->flags & Item::FLAG_FLIP_V) {
-			SWAP(uvs[0], uvs[3]);
-			SWAP(uvs[1], uvs[2]);
-		}
-		if (p_rect->flags & Item::FLAG_TRANSPOSE) {
-			SWAP(uvs[1], uvs[3]);
-		}
+		canvas_rect_orient_uvs(p_rect->flags, uvs);
 		for (int i = 0; i < 4; i++) {
 			_put(bvs[i], corners[i], uvs[i].x, uvs[i].y);
 		}
@@ -1161,9 +1138,11 @@ protected:
 		return false;
 	}
 
-	// The command joins (or starts) a default batch, with a transform
-	// applied to the vertices but not yet sent before it. True: the
-	// flush's default batches index another item's commands; flush first.
+	// The command joins (or starts) a default batch, after a pending
+	// transform (one applied to the vertices and still to go to the
+	// driver). True: the flush's default batches index another item's
+	// commands, which the driver would draw from this item's list (other
+	// commands, or past its end); flush first.
 	bool _prefill_default_batch(FillState &r_fill, int p_command_num, const Item *p_item) {
 		if (default_batch_item && default_batch_item != p_item) {
 			// Default batches are drawn from one item's command list.

@@ -183,6 +183,29 @@ TEST_F(GLES2CanvasItemTest, CommandsDrawAlikeBatchedAndOneByOne) {
 	}
 }
 
+// A rect of negative size covers the same area and shows its texture the
+// same way round whether it is drawn on its own or in a batch: red on the
+// left, green on the right, also for a negative width.
+TEST_F(GLES2CanvasItemTest, ALoneRectOfNegativeSizeDrawsAsInABatch) {
+	const RID texture = make_texture(2, 1, Image::FORMAT_RGBA8, { 255, 0, 0, 255, 0, 255, 0, 255 });
+	const bool saved = canvas->bdata.settings.single_rect_fallback;
+	for (const Rect2 &r : { Rect2(0, 0, 16, 8), Rect2(16, 0, -16, 8), Rect2(16, 8, -16, -8) }) {
+		for (const bool lone : { false, true }) {
+			canvas->bdata.settings.single_rect_fallback = lone;
+			const RID target = begin_target(16, 8, Color(0, 0, 0, 1));
+			Item *item = new_item();
+			add_rect(item, r, Color(1, 1, 1, 1), texture);
+			draw({ item });
+			const std::vector<Pixel2> px = read_target(target, 16, 8);
+			EXPECT_TRUE(pixel2_near(px[4 * 16 + 3], { 255, 0, 0, 255 })) << r.size.x << "x" << r.size.y << (lone ? " lone" : " batched");
+			EXPECT_TRUE(pixel2_near(px[4 * 16 + 12], { 0, 255, 0, 255 })) << r.size.x << "x" << r.size.y << (lone ? " lone" : " batched");
+			storage->free(target);
+		}
+	}
+	canvas->bdata.settings.single_rect_fallback = saved;
+	storage->free(texture);
+}
+
 // This driver keeps an item's clip through its clip-ignore commands; and a
 // command that batches do not hold (a polyline with a colour per point)
 // draws on its own between batched rects, with its own colours.

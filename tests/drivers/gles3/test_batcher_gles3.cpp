@@ -909,6 +909,7 @@ TEST_F(GLDriverTest, LoneRectsDrawOutsideBatchesWithTheSamePicture) {
 		bool second_item;
 		const char *code; // the items' shader, or none
 		uint32_t fallbacks;
+		Size2 sign = Size2(1, 1); // of the rect's size: a negative side runs left or up from its far edge
 	};
 	const uint32_t region = Item::FLAG_REGION;
 	const Case cases[] = {
@@ -921,6 +922,9 @@ TEST_F(GLDriverTest, LoneRectsDrawOutsideBatchesWithTheSamePicture) {
 		{ "moving VERTEX", 0, false, false, false, false, "shader_type canvas_item; void vertex() { VERTEX.y += 2.0; }", 1 },
 		{ "two rects", 0, false, false, true, false, nullptr, 0 },
 		{ "two items joined", 0, false, false, false, true, nullptr, 0 },
+		{ "negative width", 0, false, false, false, false, nullptr, 1, Size2(-1, 1) },
+		{ "negative height, flipped", Item::FLAG_FLIP_H, false, false, false, false, nullptr, 1, Size2(1, -1) },
+		{ "negative size, region transposed", region | Item::FLAG_TRANSPOSE, false, false, false, false, nullptr, 1, Size2(-1, -1) },
 	};
 	const bool saved = canvas->bdata.settings.single_rect_fallback;
 	for (const Case &c : cases) {
@@ -944,7 +948,9 @@ TEST_F(GLDriverTest, LoneRectsDrawOutsideBatchesWithTheSamePicture) {
 			if (c.command_transform) {
 				item->alloc_command<Item::CommandTransform>()->xform = Transform2D(0, Vector2(1, 2));
 			}
-			Item::CommandRect *rect = add_rect(item, Rect2(0, 0, 16, 12), Color(1, 0.8f, 0.6f, 1), texture);
+			const Size2 size(16 * c.sign.x, 12 * c.sign.y);
+			const Vector2 origin(c.sign.x < 0 ? 16 : 0, c.sign.y < 0 ? 12 : 0);
+			Item::CommandRect *rect = add_rect(item, Rect2(origin, size), Color(1, 0.8f, 0.6f, 1), texture);
 			rect->flags = c.flags;
 			rect->source = Rect2(1, 0, 3, 2);
 			if (c.polygon_after) {

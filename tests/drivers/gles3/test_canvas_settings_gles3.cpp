@@ -243,6 +243,7 @@ TEST_F(CanvasSettingsTest, FlickerWorkaroundRectsHandTheirFlipsAsLightAngles) {
 	struct Case {
 		uint32_t flags;
 		float angle;
+		bool green_on_top = false; // transposed: the texture runs down the rect
 	};
 	const float pi_plus_one = float(Math_PI) + 1.0f;
 	const Case cases[] = {
@@ -250,6 +251,9 @@ TEST_F(CanvasSettingsTest, FlickerWorkaroundRectsHandTheirFlipsAsLightAngles) {
 		{ Item::FLAG_FLIP_V, -1.0f },
 		{ Item::FLAG_FLIP_H, -pi_plus_one },
 		{ Item::FLAG_FLIP_H | Item::FLAG_FLIP_V, pi_plus_one },
+		// Flipped, then transposed, as a batch turns the same rect.
+		{ Item::FLAG_TRANSPOSE, 1.0f, false },
+		{ Item::FLAG_TRANSPOSE | Item::FLAG_FLIP_H, -pi_plus_one, true },
 	};
 	const RID texture = make_texture(2, 1, { 255, 0, 0, 255, 0, 255, 0, 255 });
 	const RID normal = make_texture(1, 1, { 128, 128, 255, 255 });
@@ -266,10 +270,15 @@ TEST_F(CanvasSettingsTest, FlickerWorkaroundRectsHandTheirFlipsAsLightAngles) {
 		GLLoader::gl.GetVertexAttribfv(2, GL_CURRENT_VERTEX_ATTRIB, attrib);
 		EXPECT_FLOAT_EQ(attrib[0], c.angle) << c.flags;
 		const std::vector<Pixel> px = read_target(rt, 4, 2);
-		const bool mirrored = c.flags & Item::FLAG_FLIP_H;
 		const Pixel red = { 255, 0, 0, 255 }, green = { 0, 255, 0, 255 };
-		EXPECT_TRUE(pixel_near(px[4], mirrored ? green : red, 0)) << c.flags;
-		EXPECT_TRUE(pixel_near(px[7], mirrored ? red : green, 0)) << c.flags;
+		if (c.flags & Item::FLAG_TRANSPOSE) {
+			EXPECT_TRUE(pixel_near(px[1], c.green_on_top ? green : red, 0)) << c.flags;
+			EXPECT_TRUE(pixel_near(px[5], c.green_on_top ? red : green, 0)) << c.flags;
+		} else {
+			const bool mirrored = c.flags & Item::FLAG_FLIP_H;
+			EXPECT_TRUE(pixel_near(px[4], mirrored ? green : red, 0)) << c.flags;
+			EXPECT_TRUE(pixel_near(px[7], mirrored ? red : green, 0)) << c.flags;
+		}
 		storage->free(rt);
 	}
 	storage->free(texture);
