@@ -194,7 +194,7 @@ void MultiplayerAPI::_send_rpc(Object *p_from, int p_to, bool p_unreliable, bool
 	Object *root = get_root_node();
 	// An API never given a root node (one set on a node as its own) has
 	// nothing to take the node's path from: the root's own path would be
-	// asked of a null object.
+	// asked of a null object, a call through null.
 	ERR_FAIL_COND(!root);
 	const NodePath from_path = node_hooks.get_path(root).rel_path_to(node_hooks.get_path(p_from));
 	ERR_FAIL_COND(from_path.is_empty());

@@ -200,8 +200,9 @@ Vector2 TileSet::tile_get_occluder_offset(int p_id) const {
 // Shapes.
 
 bool TileSet::_grow_shapes(TileData &p_tile, int p_shape_id) {
-	// A list grows to the index + 1 entries a setter names; past the last
-	// index an int counts, that size would overflow.
+	// A list grows to the index + 1 entries a setter names; for the last
+	// index an int counts, index + 1 would overflow (undefined, in practice
+	// a negative size the list is resized to).
 	const int largest = INT32_MAX;
 	ERR_FAIL_COND_V(p_shape_id == largest, false);
 	if (p_shape_id < p_tile.shapes.size()) {
