@@ -727,6 +727,20 @@ TEST(WebSocket, ALongCloseReasonIsCutAndTheConnectionCloses) {
 	}
 }
 
+// A raw TCP client of the server at p_port: it runs p_first (Python, with
+// the socket as s), then prints "closed" once the server closes on it, or
+// "answered" if it sends anything.
+static std::vector<std::string> raw_client_until_closed(uint16_t p_port, const std::string &p_first = "") {
+	return { PYTHON, "-c",
+		"import socket,sys\n"
+		"s=socket.create_connection(('127.0.0.1',int(sys.argv[1])))\n" +
+				p_first +
+				"s.settimeout(10)\n"
+				"try:\n  print('closed' if s.recv(10)==b'' else 'answered', flush=True)\n"
+				"except ConnectionResetError:\n  print('closed', flush=True)\n",
+		std::to_string(p_port) };
+}
+
 TEST(WebSocket, ServerDropsBadAndSilentClients) {
 	Registered reg;
 	WsLog log;
@@ -737,21 +751,8 @@ TEST(WebSocket, ServerDropsBadAndSilentClients) {
 	ASSERT_EQ(server->listen(port), OK);
 	// A raw client sends a head that never ends: dropped at 4 KiB; a
 	// silent one: dropped after its second.
-	ChildProgram flood({ PYTHON, "-c",
-			"import socket,sys,time\n"
-			"s=socket.create_connection(('127.0.0.1',int(sys.argv[1])))\n"
-			"s.sendall(b'GET / HTTP/1.1\\r\\n'+b'X: '+b'a'*5000)\n"
-			"s.settimeout(10)\n"
-			"try:\n  print('closed' if s.recv(10)==b'' else 'answered', flush=True)\n"
-			"except ConnectionResetError:\n  print('closed', flush=True)\n",
-			std::to_string(port) });
-	ChildProgram silent({ PYTHON, "-c",
-			"import socket,sys\n"
-			"s=socket.create_connection(('127.0.0.1',int(sys.argv[1])))\n"
-			"s.settimeout(10)\n"
-			"try:\n  print('closed' if s.recv(10)==b'' else 'answered', flush=True)\n"
-			"except ConnectionResetError:\n  print('closed', flush=True)\n",
-			std::to_string(port) });
+	ChildProgram flood(raw_client_until_closed(port, "s.sendall(b'GET / HTTP/1.1\\r\\n'+b'X: '+b'a'*5000)\n"));
+	ChildProgram silent(raw_client_until_closed(port));
 	ErrorCapture capture;
 	EXPECT_TRUE(wait_for([&]() { server->poll(); return flood.printed("closed\n") && silent.printed("closed\n"); }, WAIT_MS))
 			<< flood.output << silent.output;
@@ -781,13 +782,7 @@ TEST(WebSocket, ATlsServerWithoutATlsBackEndRefusesItsClients) {
 		NoTls() { StreamPeerSSL::_create = nullptr; }
 		~NoTls() { StreamPeerSSL::_create = saved; }
 	} no_tls;
-	ChildProgram client({ PYTHON, "-c",
-			"import socket,sys\n"
-			"s=socket.create_connection(('127.0.0.1',int(sys.argv[1])))\n"
-			"s.settimeout(10)\n"
-			"try:\n  print('closed' if s.recv(10)==b'' else 'answered', flush=True)\n"
-			"except ConnectionResetError:\n  print('closed', flush=True)\n",
-			std::to_string(port) });
+	ChildProgram client(raw_client_until_closed(port));
 	ErrorCapture capture;
 	EXPECT_TRUE(wait_for([&]() { server->poll(); return client.printed("closed\n"); }, WAIT_MS)) << client.output;
 	EXPECT_TRUE(capture.has("No TLS back end: a WebSocket client is refused.")) << capture.last();
