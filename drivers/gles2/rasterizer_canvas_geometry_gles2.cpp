@@ -120,8 +120,7 @@ bool RasterizerCanvasGLES2::_bind_geometry_program(const Item *p_item, const Tra
 	if (!canvas_program.is_ready()) {
 		return false;
 	}
-	// A flush whose vertices carry the item's transform left it out of p_xform.
-	_send_draw_uniforms(item_state.formats == BFVF_LARGE ? p_item->final_transform * p_xform : p_xform, p_modulate);
+	_send_draw_uniforms(_command_modelview(p_item, p_xform), p_modulate);
 	// Bound afresh: the batches bind the normal unit on their own.
 	bound_normal_map = RID();
 	const G2Storage::Texture *texture = _bind_canvas_texture(p_texture, p_normal_map);
@@ -221,6 +220,16 @@ bool RasterizerCanvasGLES2::batch_draw_streamed(const Item *p_item, const Transf
 		return false;
 	}
 	switch (p_command->type) {
+		case Item::Command::TYPE_RECT:
+			// Each rect through the unit quad, but for drivers whose quad
+			// uniforms flicker: those rects are four streamed points.
+			batch_flush();
+			if (bdata.settings.nvidia_rect_flicker_workaround) {
+				_draw_rect_streamed(p_item, p_xform, p_modulate, static_cast<const Item::CommandRect *>(p_command));
+			} else {
+				batch_draw_single_rect(p_item, p_xform, p_modulate, static_cast<const Item::CommandRect *>(p_command));
+			}
+			return true;
 		case Item::Command::TYPE_LINE:
 		case Item::Command::TYPE_POLYLINE:
 		case Item::Command::TYPE_PRIMITIVE:

@@ -351,7 +351,7 @@ void RasterizerCanvasGLES2::batch_draw_single_rect(const Item *p_item, const Tra
 	canvas_program.set_conditional(CanvasShaderGLES2::USE_ATTRIB_LARGE_VERTEX, false);
 	canvas_program.bind();
 	if (canvas_program.is_ready()) {
-		_send_draw_uniforms(p_xform, p_modulate);
+		_send_draw_uniforms(_command_modelview(p_item, p_xform), p_modulate);
 		_bind_normal_map(p_rect->normal_map);
 		const BatchTexture tex = batch_texture_lookup(p_rect->texture);
 		gl.ActiveTexture(GL_TEXTURE0 + storage->caps.max_texture_units - 1);
@@ -378,6 +378,66 @@ void RasterizerCanvasGLES2::batch_draw_single_rect(const Item *p_item, const Tra
 	// Back to the program the batched vertices are drawn with.
 	_apply_program();
 	_disable_batch_attributes();
+}
+
+void RasterizerCanvasGLES2::_draw_rect_streamed(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::CommandRect *p_rect) {
+	const GLFunctions &gl = GLLoader::gl;
+	const BatchTexture tex = batch_texture_lookup(p_rect->texture);
+	// A normal-mapped rect hands its flips to the lighting as a light
+	// angle. Its own normal map decides, not the one the command before it
+	// left bound: by that one, a flipped normal-mapped sprite after a plain
+	// one would be lit as unflipped (its bumps lit from the wrong side).
+	const bool angled = tex.valid && p_rect->normal_map.is_valid() && storage->texture_owner.get_or_null(p_rect->normal_map);
+	_set_texture_rect_mode(false, angled);
+	use_texture_rect = false;
+	canvas_program.bind();
+	if (canvas_program.is_ready()) {
+		_send_draw_uniforms(_command_modelview(p_item, p_xform), p_modulate);
+		bound_normal_map = RID();
+		_bind_canvas_texture(p_rect->texture, p_rect->normal_map);
+		gl.DisableVertexAttribArray(3);
+		gl.VertexAttrib4f(3, p_rect->modulate.r, p_rect->modulate.g, p_rect->modulate.b, p_rect->modulate.a);
+		Vector2 points[4];
+		canvas_rect_corners(p_rect->rect, points);
+		// Without a texture the corners get the unit square's UVs.
+		Vector2 uvs[4] = { Vector2(0, 0), Vector2(0, 1), Vector2(1, 1), Vector2(1, 0) };
+		bool tile = false;
+		float angles[4] = { 1, 1, 1, 1 };
+		if (tex.valid) {
+			canvas_program.set_uniform(CanvasShaderGLES2::COLOR_TEXPIXEL_SIZE, Vector2(tex.tex_pixel_size[0], tex.tex_pixel_size[1]));
+			Rect2 src(0, 0, 1, 1);
+			if (p_rect->flags & Item::FLAG_REGION) {
+				src = Rect2(p_rect->source.position.x * tex.tex_pixel_size[0], p_rect->source.position.y * tex.tex_pixel_size[1], p_rect->source.size.x * tex.tex_pixel_size[0], p_rect->source.size.y * tex.tex_pixel_size[1]);
+			}
+			uvs[0] = src.position;
+			uvs[1] = src.position + Vector2(src.size.x, 0);
+			uvs[2] = src.position + src.size;
+			uvs[3] = src.position + Vector2(0, src.size.y);
+			// As the batched corners are turned, so that the workaround
+			// changes no picture.
+			canvas_rect_orient_uvs(p_rect->flags, uvs);
+			tile = (p_rect->flags & Item::FLAG_TILE) && !tex.repeat_ok;
+			// The same angle on all four corners: the rect's axes are the
+			// item's, turned by the program's modelview.
+			const float angle = batch_rect_light_angle(Transform2D(), p_rect->flags & Item::FLAG_FLIP_H, p_rect->flags & Item::FLAG_FLIP_V);
+			for (float &a : angles) {
+				a = angle;
+			}
+		} else {
+			canvas_program.set_uniform(CanvasShaderGLES2::COLOR_TEXPIXEL_SIZE, Vector2(0, 0));
+		}
+		if (tile) {
+			canvas_gl_tile_wrap(true);
+		}
+		gl.EnableVertexAttribArray(0);
+		_draw_gui_primitive(4, points, nullptr, uvs, angled ? angles : nullptr);
+		if (tile) {
+			canvas_gl_tile_wrap(false);
+		}
+	}
+	// Back to the program the batched vertices are drawn with.
+	_set_texture_rect_mode(false);
+	_restore_batch_program();
 }
 
 // ---- passes and groups ----

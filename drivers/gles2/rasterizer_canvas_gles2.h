@@ -24,7 +24,6 @@ class RasterizerCanvasGLES2 : public RasterizerCanvasGroups<RasterizerCanvasGLES
 	friend class RasterizerCanvasBatcher<RasterizerCanvasGLES2, RasterizerStorageGLES2>;
 	friend class RasterizerCanvasLightRuns<RasterizerCanvasGLES2>;
 
-	GLuint batch_vertex_buffer = 0; // the batcher's capacity in its widest format
 	GLuint batch_index_buffer = 0; // 16-bit quad indices 4q, 4q+1, 4q+2, 4q, 4q+2, 4q+3
 	Size2 target_size = Size2(1, 1); // pixels of the current target
 	bool target_vflip = false;
@@ -58,10 +57,18 @@ class RasterizerCanvasGLES2 : public RasterizerCanvasGroups<RasterizerCanvasGLES
 	}
 	bool batch_npot_repeat() const { return storage->caps.npot_repeat_mipmap; }
 	void batch_draw_single_rect(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::CommandRect *p_rect);
-	// Without batching: draws a line, polyline, primitive, polygon,
-	// nine-patch or circle command at once through the streamed buffers,
-	// after what is pending; false leaves the command to the batch vertices
-	// (rects, a polygon its item's skeleton poses, other kinds).
+	// Under the rect flicker workaround: a rect as four streamed corners.
+	void _draw_rect_streamed(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::CommandRect *p_rect);
+	// The modelview of one command drawn on its own: a flush whose vertices
+	// carry the item's transform left it out of p_xform.
+	Transform2D _command_modelview(const Item *p_item, const Transform2D &p_xform) const {
+		return item_state.formats == BFVF_LARGE ? p_item->final_transform * p_xform : p_xform;
+	}
+	// Without batching: draws a rect (through the unit quad, or four
+	// streamed corners under the flicker workaround), line, polyline,
+	// primitive, polygon, nine-patch or circle command at once, after what
+	// is pending; false leaves the command to the batch vertices (a polygon
+	// its item's skeleton poses, other kinds).
 	bool batch_draw_streamed(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::Command *p_command);
 	// A transform command of an item whose program reads VERTEX: the
 	// program's extra matrix from the next flush on.
@@ -102,6 +109,7 @@ class RasterizerCanvasGLES2 : public RasterizerCanvasGroups<RasterizerCanvasGLES
 	void _apply_light_pass_state();
 
 public:
+	GLuint batch_vertex_buffer = 0; // the batcher's capacity in its widest format
 	void initialize();
 	Size2 canvas_target_size() const { return target_size; }
 	bool canvas_target_vflip() const { return target_vflip; }

@@ -452,23 +452,7 @@ void RasterizerCanvasGLES3::batch_draw_single_rect(const Item *p_item, const Tra
 		gl.Uniform2f(shader.get_uniform(CanvasShaderGLES3::COLOR_TEXPIXEL_SIZE), tex.tex_pixel_size[0], tex.tex_pixel_size[1]);
 		// The rect's own colour; the item's modulate is the program's.
 		gl.VertexAttrib4f(3, p_rect->modulate.r, p_rect->modulate.g, p_rect->modulate.b, p_rect->modulate.a);
-		CanvasLoneRect lone = canvas_lone_rect(p_rect, tex.valid, tex.tex_pixel_size, tex.repeat_ok);
-		// This program takes a flipped axis as a negative size from the
-		// source's own origin (it runs the quad the other way there), not
-		// from the far corner.
-		for (int axis = 0; axis < 2; axis++) {
-			if (lone.src.size[axis] < 0) {
-				lone.src.position[axis] += lone.src.size[axis];
-			}
-		}
-		// The sign flips the drawn axis; a transposed source shows its
-		// width down that axis: its sign goes with the height. Kept by the
-		// source's own axes, a flipped and transposed rect would mirror the
-		// other way than the same rect drawn in a batch (two pictures of
-		// one command, by whether batching is on).
-		if (lone.dst.size.x < 0 && (lone.src.size.x < 0) != (lone.src.size.y < 0)) {
-			lone.src.size = Size2(-lone.src.size.x, -lone.src.size.y);
-		}
+		const CanvasLoneRect lone = canvas_lone_rect(p_rect, tex.valid, tex.tex_pixel_size, tex.repeat_ok);
 		const Rect2 &dst = lone.dst, &src = lone.src;
 		const bool tile = lone.tile;
 		gl.Uniform4f(shader.get_uniform(CanvasShaderGLES3::DST_RECT), dst.position.x, dst.position.y, dst.size.x, dst.size.y);

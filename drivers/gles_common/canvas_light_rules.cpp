@@ -75,15 +75,24 @@ CanvasLoneRect canvas_lone_rect(const CanvasRuleItem::CommandRect *p_rect, bool 
 		dst.position.y += dst.size.y;
 		dst.size.y = -dst.size.y;
 	}
+	// The programs take a flipped axis as a negative size from the source's
+	// own origin: they run the quad the other way along it.
 	if (flip_h) {
-		src.position.x += src.size.x;
 		src.size.x = -src.size.x;
 	}
 	if (flip_v) {
-		src.position.y += src.size.y;
 		src.size.y = -src.size.y;
 	}
 	// The program reads a negative destination width as "transposed".
-	out.dst = Rect2(dst.position, Size2((p_rect->flags & CanvasRuleItem::FLAG_TRANSPOSE) ? -dst.size.x : dst.size.x, dst.size.y));
+	const bool transpose = p_rect->flags & CanvasRuleItem::FLAG_TRANSPOSE;
+	out.dst = Rect2(dst.position, Size2(transpose ? -dst.size.x : dst.size.x, dst.size.y));
+	// The sign flips the drawn axis; a transposed source shows its width
+	// down that axis: its sign goes with the height. Kept by the source's
+	// own axes, a flipped and transposed rect would mirror the other way
+	// than the same rect drawn in a batch (two pictures of one command, by
+	// whether batching is on).
+	if (transpose && (src.size.x < 0) != (src.size.y < 0)) {
+		src.size = Size2(-src.size.x, -src.size.y);
+	}
 	return out;
 }

@@ -185,25 +185,121 @@ TEST_F(GLES2CanvasItemTest, CommandsDrawAlikeBatchedAndOneByOne) {
 
 // A rect of negative size covers the same area and shows its texture the
 // same way round whether it is drawn on its own or in a batch: red on the
-// left, green on the right, also for a negative width.
+// left, green on the right, also for a negative width; flipped, the other
+// way round on both paths.
 TEST_F(GLES2CanvasItemTest, ALoneRectOfNegativeSizeDrawsAsInABatch) {
 	const RID texture = make_texture(2, 1, Image::FORMAT_RGBA8, { 255, 0, 0, 255, 0, 255, 0, 255 });
 	const bool saved = canvas->bdata.settings.single_rect_fallback;
-	for (const Rect2 &r : { Rect2(0, 0, 16, 8), Rect2(16, 0, -16, 8), Rect2(16, 8, -16, -8) }) {
+	const struct {
+		Rect2 rect;
+		uint32_t flags;
+	} cases[] = {
+		{ Rect2(0, 0, 16, 8), 0 },
+		{ Rect2(16, 0, -16, 8), 0 },
+		{ Rect2(16, 8, -16, -8), 0 },
+		{ Rect2(0, 0, 16, 8), Item::FLAG_FLIP_H },
+		{ Rect2(16, 0, -16, 8), Item::FLAG_FLIP_H | Item::FLAG_FLIP_V },
+	};
+	for (const auto &c : cases) {
+		const Rect2 &r = c.rect;
+		const bool mirrored = c.flags & Item::FLAG_FLIP_H;
 		for (const bool lone : { false, true }) {
 			canvas->bdata.settings.single_rect_fallback = lone;
 			const RID target = begin_target(16, 8, Color(0, 0, 0, 1));
 			Item *item = new_item();
-			add_rect(item, r, Color(1, 1, 1, 1), texture);
+			add_rect(item, r, Color(1, 1, 1, 1), texture)->flags |= c.flags;
 			draw({ item });
 			const std::vector<Pixel2> px = read_target(target, 16, 8);
-			EXPECT_TRUE(pixel2_near(px[4 * 16 + 3], { 255, 0, 0, 255 })) << r.size.x << "x" << r.size.y << (lone ? " lone" : " batched");
-			EXPECT_TRUE(pixel2_near(px[4 * 16 + 12], { 0, 255, 0, 255 })) << r.size.x << "x" << r.size.y << (lone ? " lone" : " batched");
+			const Pixel2 red = { 255, 0, 0, 255 }, green = { 0, 255, 0, 255 };
+			EXPECT_TRUE(pixel2_near(px[4 * 16 + 3], mirrored ? green : red)) << r.size.x << "x" << r.size.y << " flags " << c.flags << (lone ? " lone" : " batched");
+			EXPECT_TRUE(pixel2_near(px[4 * 16 + 12], mirrored ? red : green)) << r.size.x << "x" << r.size.y << " flags " << c.flags << (lone ? " lone" : " batched");
 			storage->free(target);
 		}
 	}
 	canvas->bdata.settings.single_rect_fallback = saved;
 	storage->free(texture);
+}
+
+// Without batching a rect draws on its own, never through the batch
+// vertices: through the unit quad, or under the flicker workaround as four
+// streamed corners. There a negative width only moves the rect (the picture
+// keeps its way round), and a normal-mapped rect hands its flips to the
+// lighting as the light angle on each corner. The picture is the same on
+// both paths.
+TEST_F(GLES2CanvasItemTest, UnbatchedRectsDrawAloneAndUnderTheFlickerWorkaroundAsStreamedCorners) {
+	const GLFunctions &gl = GLLoader::gl;
+	const PFNGLGETBUFFERSUBDATAPROC get_buffer_data = reinterpret_cast<PFNGLGETBUFFERSUBDATAPROC>(GLLoader::get_proc_address("glGetBufferSubData"));
+	ASSERT_NE(get_buffer_data, nullptr);
+	const bool saved_batching = canvas->bdata.settings.use_batching;
+	const bool saved_workaround = canvas->bdata.settings.nvidia_rect_flicker_workaround;
+	canvas->bdata.settings.use_batching = false;
+	struct Case {
+		uint32_t flags;
+		float angle;
+		bool green_on_top; // transposed: the texture runs down the rect
+	};
+	const float pi_plus_one = float(Math_PI) + 1.0f;
+	const Case cases[] = {
+		{ 0, 1.0f, false },
+		{ Item::FLAG_FLIP_V, -1.0f, false },
+		{ Item::FLAG_FLIP_H, -pi_plus_one, false },
+		{ Item::FLAG_FLIP_H | Item::FLAG_FLIP_V, pi_plus_one, false },
+		// Flipped, then transposed, as a batch turns the same rect.
+		{ Item::FLAG_TRANSPOSE, 1.0f, false },
+		{ Item::FLAG_TRANSPOSE | Item::FLAG_FLIP_H, -pi_plus_one, true },
+	};
+	const RID texture = make_texture(2, 1, Image::FORMAT_RGBA8, { 255, 0, 0, 255, 0, 255, 0, 255 });
+	const RID normal = make_texture(1, 1, Image::FORMAT_RGBA8, { 128, 128, 255, 255 });
+	for (const bool workaround : { false, true }) {
+		canvas->bdata.settings.nvidia_rect_flicker_workaround = workaround;
+		for (const Case &c : cases) {
+			const RID target = begin_target(4, 2, Color(0, 0, 0, 1));
+			Item *item = new_item();
+			Item::CommandRect *rect = add_rect(item, Rect2(4, 0, -4, 2), Color(1, 1, 1, 1), texture);
+			rect->normal_map = normal;
+			rect->flags |= c.flags;
+			// A store of 7 bytes that a flush of batch vertices would replace.
+			gl.BindBuffer(GL_ARRAY_BUFFER, canvas->batch_vertex_buffer);
+			gl.BufferData(GL_ARRAY_BUFFER, 7, nullptr, GL_DYNAMIC_DRAW);
+			gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+			const uint64_t before = storage->info.current_counts.draw_calls_2d;
+			draw({ item });
+			const char *path = workaround ? "workaround" : "quad";
+			EXPECT_EQ(storage->info.current_counts.draw_calls_2d - before, 1u) << path << " " << c.flags;
+			GLint batch_bytes = 0;
+			gl.BindBuffer(GL_ARRAY_BUFFER, canvas->batch_vertex_buffer);
+			gl.GetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &batch_bytes);
+			EXPECT_EQ(batch_bytes, 7) << path << " " << c.flags << ": drawn through the batch vertices";
+			if (workaround) {
+				// Position, uv and light angle per corner; the corners swapped
+				// back for the negative width.
+				float corners[4 * 5] = {};
+				gl.BindBuffer(GL_ARRAY_BUFFER, canvas->stream_buffer);
+				get_buffer_data(GL_ARRAY_BUFFER, 0, sizeof(corners), corners);
+				const Vector2 expected[4] = { Vector2(0, 0), Vector2(4, 0), Vector2(4, 2), Vector2(0, 2) };
+				for (int i = 0; i < 4; i++) {
+					EXPECT_EQ(Vector2(corners[i * 5], corners[i * 5 + 1]), expected[i]) << c.flags << " corner " << i;
+					EXPECT_FLOAT_EQ(corners[i * 5 + 4], c.angle) << c.flags << " corner " << i;
+				}
+			}
+			gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+			const std::vector<Pixel2> px = read_target(target, 4, 2);
+			const Pixel2 red = { 255, 0, 0, 255 }, green = { 0, 255, 0, 255 };
+			if (c.flags & Item::FLAG_TRANSPOSE) {
+				EXPECT_TRUE(pixel2_near(px[1], c.green_on_top ? green : red, 0)) << path << " " << c.flags;
+				EXPECT_TRUE(pixel2_near(px[5], c.green_on_top ? red : green, 0)) << path << " " << c.flags;
+			} else {
+				const bool mirrored = c.flags & Item::FLAG_FLIP_H;
+				EXPECT_TRUE(pixel2_near(px[4], mirrored ? green : red, 0)) << path << " " << c.flags;
+				EXPECT_TRUE(pixel2_near(px[7], mirrored ? red : green, 0)) << path << " " << c.flags;
+			}
+			storage->free(target);
+		}
+	}
+	canvas->bdata.settings.use_batching = saved_batching;
+	canvas->bdata.settings.nvidia_rect_flicker_workaround = saved_workaround;
+	storage->free(texture);
+	storage->free(normal);
 }
 
 // This driver keeps an item's clip through its clip-ignore commands; and a

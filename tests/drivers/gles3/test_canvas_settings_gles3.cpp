@@ -194,8 +194,8 @@ TEST_F(CanvasSettingsTest, UnbatchedPolygonsStreamThroughThePolygonBuffers) {
 }
 
 // Without batching each rect is one draw of the unit quad; under the
-// flicker workaround an item's rects stay streamed vertices, one draw for
-// all of them. The picture is the same.
+// flicker workaround each is one draw of four streamed corners. The
+// picture is the same.
 TEST_F(CanvasSettingsTest, UnbatchedRectsDrawThroughTheQuadUnlessTheFlickerWorkaround) {
 	struct Case {
 		bool workaround;
