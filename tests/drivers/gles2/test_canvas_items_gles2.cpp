@@ -471,24 +471,43 @@ TEST_F(GLES2CanvasItemTest, DrawCallsCountEachCommandThatBatchesDoNotHold) {
 TEST_F(GLES2CanvasItemTest, AnItemAloneHasItsTransformInTheWorldMatrix) {
 	ShaderTypes *types = ShaderTypes::get_singleton() ? nullptr : memnew(ShaderTypes);
 	const RID shader = storage->shader_create();
-	storage->shader_set_code(shader, "shader_type canvas_item; void vertex() { COLOR = vec4(WORLD_MATRIX[3].x / 20.0, 0.0, 1.0, 1.0); }");
+	storage->shader_set_code(shader, "shader_type canvas_item; void vertex() { COLOR = vec4(WORLD_MATRIX[3].x / 40.0, 0.0, 1.0, 1.0); }");
 	const RID material = storage->material_create();
 	storage->material_set_shader(material, shader);
-	for (const int count : { 1, 2 }) {
+	// Three items each clipped on its own are three joined items of one:
+	// each alone, the middle one too.
+	const struct {
+		int count;
+		bool own_clips;
+		uint32_t draws;
+		uint8_t red[3];
+	} cases[] = {
+		{ 1, false, 1, { 64 } },
+		{ 2, false, 1, { 0, 0 } },
+		{ 3, true, 3, { 64, 128, 191 } },
+	};
+	for (const auto &c : cases) {
 		const RID target = begin_target(40, 10, Color(0, 0, 0, 1));
 		std::vector<Item *> joined;
-		for (int i = 0; i < count; i++) {
+		for (int i = 0; i < c.count; i++) {
 			Item *item = new_item();
 			item->material = material;
 			item->final_transform = Transform2D(0, Vector2(10 + 10 * i, 0));
 			add_rect(item, Rect2(0, 0, 4, 4), Color(1, 1, 1, 1));
+			if (c.own_clips) {
+				item->final_clip_rect = Rect2(0, 0, 40, 10);
+				item->final_clip_owner = item;
+			}
 			joined.push_back(item);
 		}
 		const uint32_t before = storage->info.current_counts.draw_calls_2d;
 		draw(joined);
-		EXPECT_EQ(storage->info.current_counts.draw_calls_2d - before, 1u) << count;
-		const Pixel2 got = read_target(target, 40, 10)[2 * 40 + 12];
-		EXPECT_TRUE(pixel2_near(got, count == 1 ? Pixel2{ 128, 0, 255, 255 } : Pixel2{ 0, 0, 255, 255 }, 2)) << count << ": " << got.r << " " << got.g << " " << got.b;
+		EXPECT_EQ(storage->info.current_counts.draw_calls_2d - before, c.draws) << c.count;
+		const std::vector<Pixel2> px = read_target(target, 40, 10);
+		for (int i = 0; i < c.count; i++) {
+			const Pixel2 got = px[size_t(2 * 40 + 12 + 10 * i)];
+			EXPECT_TRUE(pixel2_near(got, Pixel2{ c.red[i], 0, 255, 255 }, 2)) << c.count << " item " << i << ": " << got.r << " " << got.g << " " << got.b;
+		}
 		storage->free(target);
 	}
 	storage->free(material);

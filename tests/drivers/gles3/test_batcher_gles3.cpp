@@ -555,21 +555,39 @@ TEST_F(GLDriverTest, SkipVertexTransformDrawsTheCodesVertexUntransformed) {
 // matrix is the identity.
 TEST_F(GLDriverTest, AnItemAloneHasItsTransformInTheWorldMatrix) {
 	ShaderScope scope;
-	const TestMaterial m(storage, "shader_type canvas_item; void vertex() { COLOR = vec4(WORLD_MATRIX[3].x / 20.0, 0.0, 1.0, 1.0); }");
-	for (const int count : { 1, 2 }) {
+	const TestMaterial m(storage, "shader_type canvas_item; void vertex() { COLOR = vec4(WORLD_MATRIX[3].x / 40.0, 0.0, 1.0, 1.0); }");
+	// Three items each clipped on its own are three joined items of one:
+	// each alone, the middle one too.
+	const struct {
+		int count;
+		bool own_clips;
+		int draws;
+		uint8_t red[3];
+	} cases[] = {
+		{ 1, false, 1, { 64 } },
+		{ 2, false, 1, { 0, 0 } },
+		{ 3, true, 3, { 64, 128, 191 } },
+	};
+	for (const auto &c : cases) {
 		const RID rt = begin_target(40, 10, Color(0, 0, 0, 1));
 		std::vector<Item *> items;
-		for (int i = 0; i < count; i++) {
+		for (int i = 0; i < c.count; i++) {
 			Item *item = new_item();
 			item->material = m.material;
 			item->final_transform = Transform2D(0, Vector2(10 + 10 * i, 0));
 			add_rect(item, Rect2(0, 0, 4, 4), Color(1, 1, 1, 1));
+			if (c.own_clips) {
+				item->final_clip_rect = Rect2(0, 0, 40, 10);
+				item->final_clip_owner = item;
+			}
 			items.push_back(item);
 		}
 		draw_items(items);
 		const std::vector<Pixel> px = read_target(rt, 40, 10);
-		EXPECT_EQ(draw_calls(driver, storage), 1) << count;
-		EXPECT_TRUE(pixel_near(px[2 * 40 + 12], count == 1 ? Pixel{ 128, 0, 255, 255 } : Pixel{ 0, 0, 255, 255 })) << count;
+		EXPECT_EQ(draw_calls(driver, storage), c.draws) << c.count;
+		for (int i = 0; i < c.count; i++) {
+			EXPECT_TRUE(pixel_near(px[size_t(2 * 40 + 12 + 10 * i)], Pixel{ c.red[i], 0, 255, 255 })) << c.count << " item " << i;
+		}
 		storage->free(rt);
 	}
 }
