@@ -180,6 +180,8 @@ void MeshInstance::_build_software_skinning() {
 		format |= Mesh::ARRAY_FLAG_DYNAMIC_UPDATE;
 
 		// The server packs the read data: added, copied and taken away again.
+		// A refused add leaves no surface at `drawn`: going on, the skinning
+		// would write a surface's vertices into empty buffers, past their end.
 		software_mesh->add_surface_from_arrays(Mesh::PRIMITIVE_TRIANGLES, read_arrays, Array(), format);
 		ERR_CONTINUE(software_mesh->get_surface_count() != drawn + 1);
 		data.read_buffer.append_array(rs->mesh_surface_get_array(mesh_rid, drawn));
