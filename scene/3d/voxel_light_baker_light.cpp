@@ -193,6 +193,8 @@ void VoxelLightBaker::_plot_point_light(const Vector3 &p_position, const Vector3
 		}
 		float spot = 1.0f;
 		if (p_spot_axis) {
+			// Two unit vectors' dot can round past 1: acos of it is NaN, and
+			// the cell would take NaN light.
 			const float cosine = CLAMP(-spot_axis.dot(d), -1.0f, 1.0f);
 			const float angle = Math::rad2deg(Math::acos(cosine));
 			if (!(angle <= p_spot_angle)) {
