@@ -14,9 +14,11 @@ String vs_lists_type_hint() {
 
 // The 0-based port of "input_N/..." (N from 1); -1 for a number below 1
 // (to_int saturates a huge negative one, whose predecessor would overflow).
-int vs_lists_port_index(const String &p_name) {
+int64_t vs_lists_port_index(const String &p_name) {
+	// Numbered from 1. Taken one down in 64 bits: to_int saturates a huge
+	// negative number, whose predecessor would overflow an int.
 	const int number = p_name.get_slicec('_', 1).get_slicec('/', 0).to_int();
-	return number >= 1 ? number - 1 : -1;
+	return int64_t(number) - 1;
 }
 
 // Resizes p_ports to p_count, naming new ports "arg" + their 1-based position.
@@ -93,7 +95,7 @@ bool VisualScriptLists::_set(const StringName &p_name, const Variant &p_value) {
 			return true;
 		}
 		if (name.begins_with(side.prefix)) {
-			int idx = vs_lists_port_index(name);
+			const int64_t idx = vs_lists_port_index(name);
 			if (idx < 0 || idx >= side.ports->size()) {
 				_err_print_index_error(FUNCTION_STR, __FILE__, __LINE__, idx, side.ports->size(), "idx", side.size_text);
 				return false;
@@ -142,7 +144,7 @@ bool VisualScriptLists::_get(const StringName &p_name, Variant &r_ret) const {
 			return true;
 		}
 		if (name.begins_with(side.prefix)) {
-			int idx = vs_lists_port_index(name);
+			const int64_t idx = vs_lists_port_index(name);
 			if (idx < 0 || idx >= side.ports->size()) {
 				_err_print_index_error(FUNCTION_STR, __FILE__, __LINE__, idx, side.ports->size(), "idx", side.size_text);
 				return false;

@@ -43,14 +43,25 @@ TEST_F(VisualScriptListsTest, PortListsUnderTheEditFlags) {
 		n->set("input_count", 100000); // counts from files are bounded
 		EXPECT_EQ(n->get_input_value_port_count(), 3);
 		// Port numbers from 0 down to the lowest a text can name are no
-		// ports; nothing is read or written for them.
-		for (const char *entry : { "input_0/name", "input_-5/name", "input_-99999999999999999999/name" }) {
-			SCOPED_TRACE(entry);
+		// ports; nothing is read or written for them, and the guard names
+		// the index each one asks for.
+		const struct {
+			const char *entry;
+			const char *report;
+		} negatives[] = {
+			{ "input_0/name", "Index idx = -1 is out of bounds (inputports.size() = 3)." },
+			{ "input_-5/name", "Index idx = -6 is out of bounds (inputports.size() = 3)." },
+			{ "input_-99999999999999999999/name", "Index idx = -2147483649 is out of bounds (inputports.size() = 3)." },
+		};
+		for (const auto &c : negatives) {
+			SCOPED_TRACE(c.entry);
 			errors.clear();
-			n->get(entry, &valid);
+			n->get(c.entry, &valid);
 			EXPECT_FALSE(valid);
-			n->set(entry, "x", &valid);
+			EXPECT_EQ(errors.last(), c.report);
+			n->set(c.entry, "x", &valid);
 			EXPECT_FALSE(valid);
+			EXPECT_EQ(errors.last(), c.report);
 			EXPECT_GE(errors.count(), 2u); // the index guards, after any report of the number itself
 		}
 	}
