@@ -182,6 +182,5 @@ void RasterizerGLES2::set_boot_image(const Ref<Image> &p_image, const Color &p_c
 	const GLFunctions &gl = GLLoader::gl;
 	gl.ActiveTexture(GL_TEXTURE0 + storage->caps.max_texture_units - 1);
 	gl.BindTexture(GL_TEXTURE_2D, t ? t->tex_id : 0);
-	// canvas_begin turned blending on; _end_boot_image turns it off.
 	_end_boot_image(texture, screen_rect);
 }

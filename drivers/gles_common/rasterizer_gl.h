@@ -136,10 +136,10 @@ protected:
 		r_rect = boot_image_rect(window, image_size, p_scale);
 		return texture;
 	}
-	// The bound boot texture drawn over r_rect unblended (it replaces what
-	// is under it), the texture freed and the frame shown.
+	// The bound boot texture drawn over r_rect in the canvas's blending (a
+	// see-through splash shows the boot colour through it), the texture
+	// freed and the frame shown.
 	void _end_boot_image(RID p_texture, const Rect2 &p_rect) {
-		GLLoader::gl.Disable(GL_BLEND);
 		canvas->draw_generic_textured_rect(p_rect, Rect2(0, 0, 1, 1));
 		GLLoader::gl.BindTexture(GL_TEXTURE_2D, 0);
 		canvas->canvas_end();

@@ -151,18 +151,31 @@ TEST(GLES2BootImage, PlacementOnTheWindow) {
 	}
 }
 
-TEST_F(GLES2DriverTest, BootImageIsDrawnCentredOverTheClearColour) {
+TEST_F(GLES2DriverTest, BootImageIsDrawnCentredAndBlendedOverTheClearColour) {
 	const int w = GL2TestContext::window_width(), h = GL2TestContext::window_height();
-	Ref<Image> image;
-	image.instance();
-	image->create(8, 8, false, Image::FORMAT_RGBA8);
-	image->fill(Color(1, 1, 0, 1));
-	driver->set_boot_image(image, Color(0, 0, 1, 1), false, false);
-	// The test OS presents nothing: the back buffer still holds the splash.
-	const std::vector<Pixel2> window = read_fbo(0, w, h);
-	EXPECT_TRUE(pixel2_near(window[size_t(h / 2) * w + w / 2], { 255, 255, 0, 255 }));
-	EXPECT_TRUE(pixel2_near(window[size_t(h / 2) * w + w / 2 - 5], { 0, 0, 255, 255 }));
-	EXPECT_TRUE(pixel2_near(window[size_t(2) * w + 2], { 0, 0, 255, 255 }));
+	// A splash drawn through the 2D state: its alpha blends it over the
+	// boot colour (blue) like any canvas draw.
+	const struct {
+		float alpha;
+		Pixel2 centre;
+	} cases[] = {
+		{ 1.0f, { 255, 255, 0, 255 } },
+		{ 128 / 255.0f, { 128, 128, 127, 255 } },
+		{ 0.0f, { 0, 0, 255, 255 } },
+	};
+	for (const auto &c : cases) {
+		Ref<Image> image;
+		image.instance();
+		image->create(8, 8, false, Image::FORMAT_RGBA8);
+		image->fill(Color(1, 1, 0, c.alpha));
+		driver->set_boot_image(image, Color(0, 0, 1, 1), false, false);
+		// The test OS presents nothing: the back buffer still holds the splash.
+		const std::vector<Pixel2> window = read_fbo(0, w, h);
+		const Pixel2 centre = window[size_t(h / 2) * w + w / 2];
+		EXPECT_TRUE(pixel2_near({ centre.r, centre.g, centre.b, 255 }, c.centre)) << "alpha " << c.alpha;
+		EXPECT_TRUE(pixel2_near(window[size_t(h / 2) * w + w / 2 - 5], { 0, 0, 255, 255 }));
+		EXPECT_TRUE(pixel2_near(window[size_t(2) * w + 2], { 0, 0, 255, 255 }));
+	}
 }
 
 // ---- textures ----

@@ -493,32 +493,44 @@ TEST(GLBootImage, RectFitsTheHeightOfWideWindowsAndTheWidthOfTallOnes) {
 	}
 }
 
-TEST_F(GLDriverTest, BootImageCoversTheWindowOverTheBackgroundColour) {
-	PoolVector<uint8_t> data;
-	data.resize(4 * 4 * 4);
-	{
-		PoolVector<uint8_t>::Write w = data.write();
-		for (int i = 0; i < 16; i++) {
-			w[i * 4 + 0] = 0;
-			w[i * 4 + 1] = 255;
-			w[i * 4 + 2] = 0;
-			w[i * 4 + 3] = 255;
+TEST_F(GLDriverTest, BootImageIsBlendedOverTheBackgroundColour) {
+	// A splash drawn through the 2D state: its alpha blends it over the
+	// boot colour (red) like any canvas draw.
+	const struct {
+		uint8_t alpha;
+		Pixel centre;
+	} cases[] = {
+		{ 255, { 0, 255, 0, 255 } },
+		{ 128, { 127, 128, 0, 255 } },
+		{ 0, { 255, 0, 0, 255 } },
+	};
+	for (const auto &c : cases) {
+		PoolVector<uint8_t> data;
+		data.resize(4 * 4 * 4);
+		{
+			PoolVector<uint8_t>::Write w = data.write();
+			for (int i = 0; i < 16; i++) {
+				w[i * 4 + 0] = 0;
+				w[i * 4 + 1] = 255;
+				w[i * 4 + 2] = 0;
+				w[i * 4 + 3] = c.alpha;
+			}
 		}
+		Ref<Image> image;
+		image.instance();
+		image->create(4, 4, false, Image::FORMAT_RGBA8, data);
+		driver->set_boot_image(image, Color(1, 0, 0), false, false);
+		const GLFunctions &gl = GLLoader::gl;
+		gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+		// The test platform's swap leaves the frame in the back buffer.
+		gl.ReadBuffer(GL_BACK);
+		uint8_t centre[4], corner[4];
+		const int w = GLTestContext::window_width(), h = GLTestContext::window_height();
+		gl.ReadPixels(w / 2, h / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, centre);
+		gl.ReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, corner);
+		EXPECT_TRUE(pixel_near({ centre[0], centre[1], centre[2], 255 }, c.centre)) << "alpha " << int(c.alpha);
+		EXPECT_TRUE(pixel_near({ corner[0], corner[1], corner[2], 255 }, { 255, 0, 0, 255 }, 0));
 	}
-	Ref<Image> image;
-	image.instance();
-	image->create(4, 4, false, Image::FORMAT_RGBA8, data);
-	driver->set_boot_image(image, Color(1, 0, 0), false, false);
-	const GLFunctions &gl = GLLoader::gl;
-	gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-	// The test platform's swap leaves the frame in the back buffer.
-	gl.ReadBuffer(GL_BACK);
-	uint8_t centre[4], corner[4];
-	const int w = GLTestContext::window_width(), h = GLTestContext::window_height();
-	gl.ReadPixels(w / 2, h / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, centre);
-	gl.ReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, corner);
-	EXPECT_TRUE(pixel_near({ centre[0], centre[1], centre[2], 255 }, { 0, 255, 0, 255 }, 0));
-	EXPECT_TRUE(pixel_near({ corner[0], corner[1], corner[2], 255 }, { 255, 0, 0, 255 }, 0));
 }
 
 // ---- textures ----
