@@ -24,20 +24,8 @@ RasterizerStorageGLES2::RasterizerStorageGLES2() {
 }
 
 RasterizerStorageGLES2::~RasterizerStorageGLES2() {
-	// Records still queued are destroyed with their owners; the queues go
-	// first and must be empty by then.
-	while (SelfList<Material> *m = material_dirty_list.first()) {
-		material_dirty_list.remove(m);
-	}
-	while (SelfList<Shader> *s = shader_dirty_list.first()) {
-		shader_dirty_list.remove(s);
-	}
-	while (SelfList<Skeleton> *s = skeleton_update_list.first()) {
-		skeleton_update_list.remove(s);
-	}
-	while (SelfList<MultiMesh> *m = multimesh_update_list.first()) {
-		multimesh_update_list.remove(m);
-	}
+	// A queue still holding records reports it when it goes (before the
+	// records, which go with their owners) and lets go of them.
 	if (base_singleton == this) {
 		base_singleton = nullptr;
 	}

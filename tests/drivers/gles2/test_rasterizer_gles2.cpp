@@ -90,6 +90,35 @@ TEST_F(GLES2DriverTest, GuardsOfTheFrameCalls) {
 	EXPECT_TRUE(errors->has("Condition \"!rt\" is true."));
 }
 
+TEST_F(GLES2DriverTest, StorageDestroyedWithQueuedRecordsReportsEachQueue) {
+	// One record waiting in each of the four queues: a shader and a
+	// material before the flush, a skeleton and a multimesh with changes.
+	const RID shader = storage->shader_create();
+	storage->material_set_shader(storage->material_create(), shader);
+	const RID skeleton = storage->skeleton_create();
+	storage->skeleton_allocate(skeleton, 1, false);
+	storage->skeleton_bone_set_transform(skeleton, 0, Transform());
+	const RID multimesh = storage->multimesh_create();
+	storage->multimesh_allocate(multimesh, 1, RedoruRezize::MULTIMESH_TRANSFORM_3D, RedoruRezize::MULTIMESH_COLOR_NONE, RedoruRezize::MULTIMESH_CUSTOM_DATA_NONE);
+	ASSERT_TRUE(storage->shader_dirty_list.first());
+	ASSERT_TRUE(storage->material_dirty_list.first());
+	ASSERT_TRUE(storage->skeleton_update_list.first());
+	ASSERT_TRUE(storage->multimesh_update_list.first());
+	errors->clear();
+	memdelete(driver);
+	int reports = 0;
+	for (const CapturedError &e : errors->errors) {
+		reports += e.function == "~List" && e.error == "Condition \"_first != __null\" is true.";
+	}
+	EXPECT_EQ(reports, 4) << errors->last();
+	errors->clear();
+	// A fresh driver for the fixture's tear-down.
+	driver = static_cast<RasterizerGLES2 *>(memnew(RasterizerGLES2));
+	driver->initialize();
+	storage = driver->storage;
+	canvas = driver->canvas;
+}
+
 // Fills a target's colour texture: canvas-top half red, bottom half blue.
 void _fill_top_red_bottom_blue(S::RenderTarget *p_rt) {
 	std::vector<uint8_t> rgb(size_t(p_rt->width) * p_rt->height * 3);
