@@ -149,9 +149,10 @@ class StorageCompiledMaterialRecords : public T_BASE {
 	const T_DRIVER &d() const { return static_cast<const T_DRIVER &>(*this); }
 
 	// The spatial flags of a material's shader, compiled first if it waits;
-	// false for no material (reported) or no shader.
+	// false for no material (reported as the query p_function) or no shader.
 	template <class F_FLAG>
-	bool _material_shader_flag(RID p_material, F_FLAG p_flag) {
+	bool _material_shader_flag(const char *p_function, RID p_material, F_FLAG p_flag) {
+		QV_REPORTS_FOR(p_function);
 		typename T_DRIVER::Material *material = d().material_owner.get_or_null(p_material);
 		ERR_FAIL_COND_V(!material, false);
 		if (!material->shader) {
@@ -165,10 +166,10 @@ class StorageCompiledMaterialRecords : public T_BASE {
 
 public:
 	bool material_uses_tangents(RID p_material) override {
-		return _material_shader_flag(p_material, [](const auto &p_spatial) { return p_spatial.uses_tangent; });
+		return _material_shader_flag("material_uses_tangents", p_material, [](const auto &p_spatial) { return p_spatial.uses_tangent; });
 	}
 	bool material_uses_ensure_correct_normals(RID p_material) override {
-		return _material_shader_flag(p_material, [](const auto &p_spatial) { return p_spatial.uses_ensure_correct_normals; });
+		return _material_shader_flag("material_uses_ensure_correct_normals", p_material, [](const auto &p_spatial) { return p_spatial.uses_ensure_correct_normals; });
 	}
 
 	// Queue for the next flush, once.

@@ -44,10 +44,21 @@ TEST_F(GLES2StorageTest, MaterialGuardsAndSimpleSettings) {
 	EXPECT_TRUE(errors->has("Condition \"!material\" is true. Returned: RID()"));
 	EXPECT_EQ(storage->material_get_param_default(RID(), "a").get_type(), Variant::NIL);
 	EXPECT_TRUE(errors->has("Condition \"!material\" is true. Returned: Variant()"));
-	EXPECT_FALSE(storage->material_casts_shadows(RID()));
-	EXPECT_TRUE(errors->has_from("material_casts_shadows", "Condition \"!material\" is true. Returned: false"));
-	EXPECT_FALSE(storage->material_is_animated(RID()));
-	EXPECT_TRUE(errors->has_from("material_is_animated", "Condition \"!material\" is true. Returned: false"));
+	// Each query names itself in its report.
+	const struct {
+		const char *name;
+		bool (S::*query)(RID);
+	} queries[] = {
+		{ "material_casts_shadows", &S::material_casts_shadows },
+		{ "material_is_animated", &S::material_is_animated },
+		{ "material_uses_tangents", &S::material_uses_tangents },
+		{ "material_uses_ensure_correct_normals", &S::material_uses_ensure_correct_normals },
+	};
+	for (const auto &q : queries) {
+		errors->clear();
+		EXPECT_FALSE((storage->*q.query)(RID())) << q.name;
+		EXPECT_TRUE(errors->has_from(q.name, "Condition \"!material\" is true. Returned: false")) << q.name << ": " << (errors->errors.empty() ? std::string() : errors->errors.back().function);
+	}
 	storage->material_set_shader(RID(), RID());
 	EXPECT_TRUE(errors->has("Condition \"!material\" is true."));
 	errors->clear();

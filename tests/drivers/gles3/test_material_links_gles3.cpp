@@ -98,9 +98,22 @@ TEST_F(GLMaterialLinksTest, NextPassChainsAreFollowedAndCapped) {
 	errors->clear();
 	storage->material_set_next_pass(RID(), timed);
 	EXPECT_TRUE(errors->has("Condition \"!material\" is true."));
-	errors->clear();
-	EXPECT_FALSE(storage->material_is_animated(RID()));
-	EXPECT_TRUE(errors->has("Condition \"!material\" is true. Returned: false"));
+	// Each query names itself in its report.
+	typedef RasterizerStorageGLES3 S;
+	const struct {
+		const char *name;
+		bool (S::*query)(RID);
+	} queries[] = {
+		{ "material_is_animated", &S::material_is_animated },
+		{ "material_casts_shadows", &S::material_casts_shadows },
+		{ "material_uses_tangents", &S::material_uses_tangents },
+		{ "material_uses_ensure_correct_normals", &S::material_uses_ensure_correct_normals },
+	};
+	for (const auto &q : queries) {
+		errors->clear();
+		EXPECT_FALSE((storage->*q.query)(RID())) << q.name;
+		EXPECT_TRUE(errors->has_from(q.name, "Condition \"!material\" is true. Returned: false")) << q.name << ": " << (errors->errors.empty() ? std::string() : errors->errors.back().function);
+	}
 }
 
 TEST_F(GLMaterialLinksTest, InstanceOwnersAreCountedAndForgetAFreedMaterial) {
