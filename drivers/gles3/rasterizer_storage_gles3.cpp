@@ -488,14 +488,10 @@ RasterizerStorageGLES3::RasterizerStorageGLES3() {
 
 RasterizerStorageGLES3::~RasterizerStorageGLES3() {
 	// Records still alive at the end lose their GL names with the context;
-	// their RIDs are freed by the owners' own destructors. The dirty lists
-	// go before their records, so they let go of them first.
-	while (SelfList<Material> *e = material_dirty_list.first()) {
-		material_dirty_list.remove(e);
-	}
-	while (SelfList<Shader> *e = shader_dirty_list.first()) {
-		shader_dirty_list.remove(e);
-	}
+	// their RIDs are freed by the owners' own destructors. A work list still
+	// holding records reports it when it goes (before the records, which go
+	// with their owners) and lets go of them.
+	//
 	// Materials go before the shaders whose lists they are in; a shader's
 	// list must be empty when it goes.
 	shader_owner.for_each([](Shader *p_shader) {

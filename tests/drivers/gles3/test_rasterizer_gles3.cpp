@@ -79,6 +79,32 @@ TEST(GLLoaderContext, LoadsEveryEntryPointOfAtLeastCore33) {
 	EXPECT_FALSE(GLLoader::has_extension("GL_QV_no_such_extension"));
 }
 
+// Each of the five work lists still holding a record when the storage goes
+// reports it through its own guard.
+TEST_F(GLDriverTest, StorageDestroyedWithQueuedRecordsReportsEachList) {
+	const RID shader = storage->shader_create();
+	storage->material_set_shader(storage->material_create(), shader);
+	const RID skeleton = storage->skeleton_create();
+	storage->skeleton_allocate(skeleton, 1, false);
+	storage->skeleton_bone_set_transform(skeleton, 0, Transform());
+	const RID multimesh = storage->multimesh_create();
+	storage->multimesh_allocate(multimesh, 1, RedoruRezize::MULTIMESH_TRANSFORM_3D, RedoruRezize::MULTIMESH_COLOR_NONE, RedoruRezize::MULTIMESH_CUSTOM_DATA_NONE);
+	storage->particles_request_process(storage->particles_create());
+	ASSERT_TRUE(storage->shader_dirty_list.first());
+	ASSERT_TRUE(storage->material_dirty_list.first());
+	ASSERT_TRUE(storage->skeleton_update_list.first());
+	ASSERT_TRUE(storage->multimesh_update_list.first());
+	ASSERT_TRUE(storage->particle_update_list.first());
+	errors->clear();
+	restart_driver();
+	int reports = 0;
+	for (const CapturedError &e : errors->errors) {
+		reports += e.function == "~List" && e.error == "Condition \"_first != __null\" is true.";
+	}
+	EXPECT_EQ(reports, 5) << errors->last();
+	errors->clear();
+}
+
 TEST_F(GLDriverTest, FrameTimeAdvancesByScaledStepAndWrapsOnlyWithARollover) {
 	driver->shader_time = 0;
 	const uint64_t count = storage->frame.count;
