@@ -304,10 +304,13 @@ void PhysicalBone::set_mass(real_t p_mass) {
 
 void PhysicalBone::set_weight(real_t p_weight) {
 	const real_t gravity = _pbone_gravity();
-	// Without gravity every mass weighs 0: a stored weight of 0 (what a
-	// scene saved in such a project holds) says nothing about the mass,
-	// which is kept, and no mass gives any other weight.
-	if (gravity == 0) {
+	// Without gravity a weight of 0 or more would give a NaN or infinite
+	// mass, which the server divides by and so spoils the body's centre of
+	// mass and inertia. Every mass weighs 0 then: a stored weight of 0 (what
+	// a scene saved in such a project holds) says nothing about the mass,
+	// which is kept, and no mass gives a positive weight. A negative weight
+	// gives a negative mass, which set_mass refuses.
+	if (gravity == 0 && !(p_weight < 0)) {
 		ERR_FAIL_COND_MSG(p_weight != 0, "A physical bone has no weight while the default gravity is 0.");
 		return;
 	}

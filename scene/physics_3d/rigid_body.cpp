@@ -20,7 +20,17 @@ static real_t _rb3d_gravity() {
 }
 
 void RigidBody::set_weight(real_t p_weight) {
-	set_mass(p_weight / _rb3d_gravity());
+	const real_t gravity = _rb3d_gravity();
+	// Without gravity a weight of 0 or more would give a NaN or infinite
+	// mass, which the server divides by and so spoils the body's centre of
+	// mass and inertia. Every mass weighs 0 then: a weight of 0 is what the
+	// body already weighs, and no mass gives a positive weight. A negative
+	// weight gives a negative mass, which set_mass refuses.
+	if (gravity == 0 && !(p_weight < 0)) {
+		ERR_FAIL_COND_MSG(p_weight != 0, "A rigid body has no weight while the default gravity is 0.");
+		return;
+	}
+	set_mass(p_weight / gravity);
 }
 
 real_t RigidBody::get_weight() const {

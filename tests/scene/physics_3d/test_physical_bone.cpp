@@ -85,17 +85,34 @@ TEST_F(PhysicalBoneTest, NewBodyDefaultsAndGuardedBodyParameters) {
 	ps->set("physics/3d/default_gravity", 4.9);
 	EXPECT_FLOAT_EQ(pb->get_weight(), 9.8f);
 	EXPECT_FLOAT_EQ(pb->get_mass(), 2.0f);
-	// Without gravity the stored weight is 0; loading it keeps the mass.
+	// Without gravity the stored weight is 0; loading it keeps the mass. No
+	// weight gives a NaN or infinite mass; a negative one is refused as the
+	// negative mass it gives.
 	ps->set("physics/3d/default_gravity", 0.0);
-	errors.clear();
-	pb->set_weight(pb->get_weight());
-	EXPECT_EQ(errors.count(), 0u);
-	EXPECT_FLOAT_EQ(pb->get_mass(), 2.0f);
-	pb->set_weight(5);
-	ASSERT_EQ(errors.count(), 1u);
-	EXPECT_EQ(errors.errors.back().message, "A physical bone has no weight while the default gravity is 0.");
-	EXPECT_FLOAT_EQ(pb->get_mass(), 2.0f);
-	EXPECT_FLOAT_EQ(physics->body_get_param(body, PhysicsServer::BODY_PARAM_MASS), 2.0f);
+	EXPECT_EQ(pb->get_weight(), 0.0f);
+	const struct {
+		real_t weight;
+		const char *report; // null: silent
+		const char *function;
+	} weightless[] = {
+		{ 0, nullptr, nullptr },
+		{ 5, "A physical bone has no weight while the default gravity is 0.", "set_weight" },
+		{ -5, "Condition \"p_mass <= 0\" is true.", "set_mass" },
+	};
+	for (const auto &w : weightless) {
+		errors.clear();
+		pb->set_weight(w.weight);
+		if (w.report) {
+			ASSERT_EQ(errors.count(), 1u) << w.weight;
+			const CapturedError &e = errors.errors.back();
+			EXPECT_EQ(e.message.empty() ? e.error : e.message, w.report);
+			EXPECT_EQ(e.function, w.function);
+		} else {
+			EXPECT_EQ(errors.count(), 0u) << w.weight;
+		}
+		EXPECT_FLOAT_EQ(pb->get_mass(), 2.0f) << w.weight;
+		EXPECT_FLOAT_EQ(physics->body_get_param(body, PhysicsServer::BODY_PARAM_MASS), 2.0f) << w.weight;
+	}
 	ps->set("physics/3d/default_gravity", gravity);
 	// A NaN or infinite mass is stored and sent as given.
 	errors.clear();

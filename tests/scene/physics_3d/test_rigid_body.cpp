@@ -6,6 +6,7 @@
 // that ends while both bodies stay in the tree. Signals seen from a script
 // run as tests/modules/qvscript/programs/physics_rigid_3d.
 
+#include "core/config/project_settings.h"
 #include "scene/physics_3d/collision_shape.h"
 #include "scene/physics_3d/rigid_body.h"
 #include "tests/scene/physics_3d/physics_3d_fixture.h"
@@ -148,6 +149,36 @@ TEST_F(RigidBodyTest, ModesAndGuardedSetters) {
 	body->set_weight(19.6);
 	EXPECT_FLOAT_EQ(param(body, PhysicsServer::BODY_PARAM_MASS), 2.0f);
 	EXPECT_FLOAT_EQ(body->get_weight(), 19.6f);
+	// Without gravity every mass weighs 0. No weight gives a NaN or infinite
+	// mass; a negative one is refused as the negative mass it gives.
+	ProjectSettings *ps = ProjectSettings::get_singleton();
+	const Variant gravity = ps->get("physics/3d/default_gravity");
+	ps->set("physics/3d/default_gravity", 0.0);
+	EXPECT_EQ(body->get_weight(), 0.0f);
+	const struct {
+		real_t weight;
+		const char *report; // null: silent
+		const char *function;
+	} weightless[] = {
+		{ 0, nullptr, nullptr },
+		{ 5, "A rigid body has no weight while the default gravity is 0.", "set_weight" },
+		{ -5, "Condition \"p_mass <= 0\" is true.", "set_mass" },
+	};
+	for (const auto &w : weightless) {
+		errors.clear();
+		body->set_weight(w.weight);
+		if (w.report) {
+			ASSERT_EQ(errors.count(), 1u) << w.weight;
+			const CapturedError &e = errors.errors.back();
+			EXPECT_EQ(e.message.empty() ? e.error : e.message, w.report);
+			EXPECT_EQ(e.function, w.function);
+		} else {
+			EXPECT_EQ(errors.count(), 0u) << w.weight;
+		}
+		EXPECT_FLOAT_EQ(body->get_mass(), 2.0f) << w.weight;
+		EXPECT_FLOAT_EQ(param(body, PhysicsServer::BODY_PARAM_MASS), 2.0f) << w.weight;
+	}
+	ps->set("physics/3d/default_gravity", gravity);
 	body->set_linear_damp(-1);
 	body->set_angular_damp(0.5);
 	body->set_gravity_scale(-3);
