@@ -280,6 +280,14 @@ void SpaceBullet::on_pre_tick() {
 	}
 }
 
+// A body's shape index in a contact. Bullet gives a point on a plain (not
+// compound) shape the index -1, or the triangle's index on a mesh, which
+// names no shape of the body: its only shape is shape 0. On a compound the
+// index is the child's, which is the shape's own index.
+static int contact_shape_index(const btCollisionObject *p_object, int p_index) {
+	return p_object->getCollisionShape()->isCompound() ? p_index : 0;
+}
+
 void SpaceBullet::on_post_tick() {
 	const std::vector<CollisionObjectBullet *> objects = collect_objects();
 	for (CollisionObjectBullet *object : objects) {
@@ -312,11 +320,11 @@ void SpaceBullet::on_post_tick() {
 		}
 		if (body_a->can_add_collision()) {
 			const Vector3 on_b = B_TO_G(point.getPositionWorldOnB());
-			body_a->add_collision_object(body_b, on_b, on_b - B_TO_G(object_b->getWorldTransform().getOrigin()), B_TO_G(point.m_normalWorldOnB), point.m_appliedImpulse, point.m_index1, point.m_index0);
+			body_a->add_collision_object(body_b, on_b, on_b - B_TO_G(object_b->getWorldTransform().getOrigin()), B_TO_G(point.m_normalWorldOnB), point.m_appliedImpulse, contact_shape_index(object_b, point.m_index1), contact_shape_index(object_a, point.m_index0));
 		}
 		if (body_b->can_add_collision()) {
 			const Vector3 on_a = B_TO_G(point.getPositionWorldOnA());
-			body_b->add_collision_object(body_a, on_a, on_a - B_TO_G(object_a->getWorldTransform().getOrigin()), -B_TO_G(point.m_normalWorldOnB), -point.m_appliedImpulse, point.m_index0, point.m_index1);
+			body_b->add_collision_object(body_a, on_a, on_a - B_TO_G(object_a->getWorldTransform().getOrigin()), -B_TO_G(point.m_normalWorldOnB), -point.m_appliedImpulse, contact_shape_index(object_a, point.m_index0), contact_shape_index(object_b, point.m_index1));
 		}
 	}
 

@@ -556,6 +556,57 @@ TEST(BulletPhysicsServer, ContactsAreReportedUpToTheMaximumAndTheDirectStateLets
 	EXPECT_EQ(errors.count(), 2u);
 }
 
+// Both bodies of a contact learn the shapes by the server's shape indices:
+// a body's plain shape (a box, a plane, a mesh, whatever triangle is hit)
+// is its shape 0, as the one child of a compound is.
+TEST(BulletPhysicsServer, ContactsNameTheShapesByTheirIndices) {
+	ErrorCapture errors(true);
+	PoolVector<Vector3> ground; // a triangle far off, then the ground
+	for (const Vector3 &corner : { Vector3(20, 0, 20), Vector3(21, 0, 20), Vector3(21, 0, 21),
+				 Vector3(-5, 0, -5), Vector3(5, 0, -5), Vector3(5, 0, 5),
+				 Vector3(-5, 0, -5), Vector3(5, 0, 5), Vector3(-5, 0, 5) }) {
+		ground.push_back(corner);
+	}
+	const struct {
+		const char *name;
+		bool mesh; // the floor a mesh rather than a plane
+		Vector3 offset; // of the box in its body
+		bool above; // another box above it, added first
+		int box_shape; // the box's index in its body
+	} cases[] = {
+		{ "box on a plane", false, Vector3(), false, 0 },
+		{ "box on a mesh", true, Vector3(), false, 0 },
+		{ "box off its body's origin", false, Vector3(0, 0.1, 0), false, 0 },
+		{ "lower of two boxes", false, Vector3(), true, 1 },
+	};
+	for (const auto &c : cases) {
+		BulletWorld w;
+		const RID floor = c.mesh ? w.body(PS::BODY_MODE_STATIC, w.shape(PS::SHAPE_CONCAVE_POLYGON, ground), Vector3()) : w.floor();
+		const RID box = w.server->body_create(PS::BODY_MODE_RIGID);
+		w.own(box);
+		if (c.above) {
+			w.server->body_add_shape(box, w.box_shape(Vector3(0.5, 0.5, 0.5)), Transform(Basis(), Vector3(0, 2, 0)));
+		}
+		w.server->body_add_shape(box, w.box_shape(Vector3(0.5, 0.5, 0.5)), Transform(Basis(), c.offset));
+		w.server->body_set_state(box, PS::BODY_STATE_TRANSFORM, Transform(Basis(), Vector3(0, 0.49, 0) - c.offset));
+		w.server->body_set_space(box, w.space);
+		w.server->body_set_max_contacts_reported(box, 4);
+		w.server->body_set_max_contacts_reported(floor, 4);
+		w.run(3);
+		PhysicsDirectBodyState *state = w.server->body_get_direct_state(box);
+		ASSERT_GT(state->get_contact_count(), 0) << c.name;
+		EXPECT_EQ(state->get_contact_collider(0), floor) << c.name;
+		EXPECT_EQ(state->get_contact_local_shape(0), c.box_shape) << c.name;
+		EXPECT_EQ(state->get_contact_collider_shape(0), 0) << c.name;
+		state = w.server->body_get_direct_state(floor);
+		ASSERT_GT(state->get_contact_count(), 0) << c.name;
+		EXPECT_EQ(state->get_contact_collider(0), box) << c.name;
+		EXPECT_EQ(state->get_contact_local_shape(0), 0) << c.name;
+		EXPECT_EQ(state->get_contact_collider_shape(0), c.box_shape) << c.name;
+	}
+	EXPECT_EQ(errors.count(), 0u) << errors.last();
+}
+
 TEST(BulletPhysicsServer, JointParametersFollowBulletsRules) {
 	ErrorCapture errors(true);
 	BulletWorld w;
