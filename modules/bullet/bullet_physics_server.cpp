@@ -69,7 +69,6 @@ void BulletPhysicsServer::delete_or_defer(RIDBullet *p_object) {
 
 void BulletPhysicsServer::free_rigid_body(RigidBodyBullet *p_body) {
 	SpaceBullet *space = p_body->get_space();
-	detach_joints(p_body);
 	if (space) {
 		// The bodies it touched must not reach it through their contacts.
 		for (CollisionObjectBullet *object : space->collect_objects()) {
@@ -79,6 +78,7 @@ void BulletPhysicsServer::free_rigid_body(RigidBodyBullet *p_body) {
 		}
 	}
 	p_body->set_space(nullptr);
+	detach_joints(p_body);
 	p_body->remove_all_shapes(true, true);
 	rigid_body_owner.free(p_body->get_self());
 	delete_or_defer(p_body);

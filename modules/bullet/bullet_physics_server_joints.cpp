@@ -1,6 +1,6 @@
 // BulletPhysicsServer: the joint operations. A joint needs its bodies in
 // one space and lives in that space's world; freeing a body takes its
-// joints out of the world first, so no constraint is left pointing at it.
+// joints out of the world, so no constraint is left pointing at it.
 
 #include "modules/bullet/bullet_physics_server.h"
 #include "modules/bullet/cone_twist_joint_bullet.h"
@@ -25,18 +25,8 @@ RID BulletPhysicsServer::make_joint(JointBullet *p_joint, SpaceBullet *p_space) 
 
 void BulletPhysicsServer::detach_joints(RigidBodyBullet *p_body) {
 	// Bullet lists a body's constraints only when they disable collisions,
-	// so the joints are found by their bodies.
-	// The joints are taken off the body before it leaves its world: a
-	// constraint left there would be solved with a body outside it, and read
-	// freed memory once the body is freed. The warning for a body leaving its
-	// space while joined is still given, before they go.
-	bool joined = false;
-	joint_owner.for_each([p_body, &joined](JointBullet *p_joint) {
-		joined = joined || p_joint->involves(p_body);
-	});
-	if (joined && p_body->get_space()) {
-		p_body->assert_no_constraints(true);
-	}
+	// so the joints are found by their bodies. A joint left holding a freed
+	// body would have its constraint read freed memory.
 	joint_owner.for_each([p_body](JointBullet *p_joint) {
 		if (p_joint->involves(p_body)) {
 			p_joint->destroy_internal_constraint();

@@ -5,6 +5,7 @@
 #include "modules/bullet/bullet_physics_direct_body_state.h"
 #include "modules/bullet/bullet_physics_server.h"
 #include "modules/bullet/finite_checks_bullet.h"
+#include "modules/bullet/joint_bullet.h"
 #include "modules/bullet/rigid_body_bullet.h"
 #include "modules/bullet/shape_bullet.h"
 #include "modules/bullet/soft_body_bullet.h"
@@ -241,9 +242,13 @@ void BulletPhysicsServer::body_set_space(RID p_body, RID p_space) {
 	if (body->get_space() == space) {
 		return;
 	}
-	// A joint must not hold a body that left its world.
-	detach_joints(body);
 	body->set_space(space);
+	// Its joints wait outside their world while it is away (follow_bodies).
+	joint_owner.for_each([body](JointBullet *p_joint) {
+		if (p_joint->involves(body)) {
+			p_joint->follow_bodies();
+		}
+	});
 }
 
 RID BulletPhysicsServer::body_get_space(RID p_body) const {

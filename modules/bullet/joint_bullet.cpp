@@ -20,11 +20,47 @@ void ConstraintBullet::destroy_internal_constraint() {
 		space->remove_constraint(constraint);
 	}
 	space = nullptr;
+	away = false;
+}
+
+// Bullet records a constraint on its bodies (so that they skip colliding)
+// only when it disables their collisions; the record stays while the
+// constraint is away, as it would in the world.
+void ConstraintBullet::keep_body_refs() {
+	constraint->getRigidBodyA().removeConstraintRef(constraint);
+	constraint->getRigidBodyB().removeConstraintRef(constraint);
+	if (disabled_collisions_between_bodies) {
+		constraint->getRigidBodyA().addConstraintRef(constraint);
+		constraint->getRigidBodyB().addConstraintRef(constraint);
+	}
+}
+
+void ConstraintBullet::follow_bodies() {
+	if (!space || !space->get_dynamic_world() || !body_a) {
+		return;
+	}
+	// A constraint solved in a world its body is not in is fed the body's
+	// island index from the other world (or a stale one), which Bullet uses
+	// unchecked to index this world's island table: memory outside it is
+	// read and written. So it waits outside the world until the body is back.
+	const bool together = body_a->get_space() == space && (!body_b || body_b->get_space() == space);
+	if (together != away) {
+		return;
+	}
+	away = !together;
+	if (away) {
+		space->remove_constraint(constraint);
+		keep_body_refs();
+	} else {
+		space->add_constraint(constraint, disabled_collisions_between_bodies);
+	}
 }
 
 void ConstraintBullet::disable_collisions_between_bodies(bool p_disabled) {
 	disabled_collisions_between_bodies = p_disabled;
-	if (space && space->get_dynamic_world()) {
+	if (away) {
+		keep_body_refs();
+	} else if (space && space->get_dynamic_world()) {
 		SpaceBullet *s = space;
 		s->remove_constraint(constraint);
 		s->add_constraint(constraint, disabled_collisions_between_bodies);

@@ -23,6 +23,10 @@ protected:
 	bool disabled_collisions_between_bodies = true;
 	RigidBodyBullet *body_a = nullptr;
 	RigidBodyBullet *body_b = nullptr; // null for a joint to the fixed world
+	// Out of its space's world while one of its bodies is not in that space.
+	bool away = false;
+
+	void keep_body_refs();
 
 public:
 	~ConstraintBullet() override;
@@ -38,6 +42,10 @@ public:
 		body_a = p_a;
 		body_b = p_b;
 	}
+
+	// Takes the constraint out of its world while a body is in another
+	// space or none, and puts it back once both are in it again.
+	void follow_bodies();
 
 	void disable_collisions_between_bodies(bool p_disabled);
 	bool is_disabled_collisions_between_bodies() const { return disabled_collisions_between_bodies; }

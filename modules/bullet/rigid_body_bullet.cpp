@@ -194,8 +194,8 @@ void RigidBodyBullet::reload_body() {
 	}
 }
 
-void RigidBodyBullet::assert_no_constraints(bool p_joined) {
-	if (p_joined || btBody->getNumConstraintRefs()) {
+void RigidBodyBullet::assert_no_constraints() {
+	if (btBody->getNumConstraintRefs()) {
 		WARN_PRINT("A body with a joints is destroyed. Please check the implementation in order to destroy the joint before the body.");
 	}
 }

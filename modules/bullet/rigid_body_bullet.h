@@ -112,9 +112,9 @@ private:
 	void remove_from_world();
 
 public:
-	// Warns that the body leaves its world still held by joints: Bullet's own
-	// references, or p_joined when the server found joints Bullet does not list.
-	void assert_no_constraints(bool p_joined = false);
+	// Warns that the body leaves its world while Bullet still lists
+	// constraints on it.
+	void assert_no_constraints();
 	RigidBodyBullet();
 	~RigidBodyBullet() override;
 

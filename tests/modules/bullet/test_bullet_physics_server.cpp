@@ -30,6 +30,14 @@ public:
 	BulletPhysicsServer *bullet() { return static_cast<BulletPhysicsServer *>(server); }
 	SpaceBullet *space_of(RID p_space) { return bullet()->get_space_owner()->get_or_null(p_space); }
 	RigidBodyBullet *body_of(RID p_body) { return bullet()->get_rigid_body_owner()->get_or_null(p_body); }
+	// A ball in the space that the test frees itself.
+	RID loose_ball(const Vector3 &p_position) {
+		const RID b = server->body_create(PS::BODY_MODE_RIGID);
+		server->body_add_shape(b, sphere_shape(0.5));
+		server->body_set_state(b, PS::BODY_STATE_TRANSFORM, Transform(Basis(), p_position));
+		server->body_set_space(b, space);
+		return b;
+	}
 };
 
 TEST(BulletPhysicsServer, RegistersAsTheDefaultAboveTheBuiltInServer) {
@@ -713,22 +721,63 @@ public:
 	}
 };
 
-TEST(BulletPhysicsServer, ABodyMovedToAnotherSpaceLeavesItsJointsBehind) {
+// A joint stays with its bodies: while one is in another space or none its
+// constraint waits outside the world, and holds the body again once it is
+// back.
+TEST(BulletPhysicsServer, AJointHoldsABodyBackInItsSpaceAgain) {
+	ErrorCapture errors(true);
 	BulletWorld w;
-	const RID hanging = w.body(PS::BODY_MODE_RIGID, w.sphere_shape(0.5), Vector3(0, 5, 0));
-	const RID pin = w.server->joint_create_pin(hanging, Vector3(), RID(), Vector3(0, 5, 0));
-	w.own(pin);
-	w.run(10);
-	EXPECT_NEAR(w.pos(hanging).y, 5, 0.05);
-	ASSERT_EQ(w.space_of(w.space)->get_dynamic_world()->getNumConstraints(), 1);
+	w.server->area_set_param(w.space, PS::AREA_PARAM_GRAVITY, 0.0);
 	const RID other = w.server->space_create();
 	w.own(other);
 	w.server->space_set_active(other, true);
-	w.server->body_set_space(hanging, other);
-	EXPECT_EQ(w.space_of(w.space)->get_dynamic_world()->getNumConstraints(), 0);
-	EXPECT_EQ(w.space_of(other)->get_dynamic_world()->getNumConstraints(), 0);
-	w.run(30);
-	EXPECT_LT(w.pos(hanging).y, 4) << "it falls in its new space";
+	const struct {
+		const char *what;
+		RID away;
+	} cases[] = { { "no space", RID() }, { "another space", other } };
+	for (const auto &c : cases) {
+		const RID a = w.loose_ball(Vector3(0, 0, 0));
+		const RID b = w.loose_ball(Vector3(2, 0, 0));
+		const RID pin = w.server->joint_create_pin(a, Vector3(1, 0, 0), b, Vector3(-1, 0, 0));
+		w.server->body_set_space(b, c.away);
+		EXPECT_EQ(w.server->body_get_space(b), c.away == other ? other : RID()) << c.what;
+		EXPECT_EQ(w.space_of(w.space)->get_dynamic_world()->getNumConstraints(), 0) << c.what;
+		EXPECT_EQ(w.space_of(other)->get_dynamic_world()->getNumConstraints(), 0) << c.what;
+		w.run(3);
+		w.server->body_set_space(b, w.space);
+		EXPECT_EQ(w.space_of(w.space)->get_dynamic_world()->getNumConstraints(), 1) << c.what;
+		w.server->body_set_state(b, PS::BODY_STATE_LINEAR_VELOCITY, Vector3(5, 0, 0));
+		w.run(60);
+		EXPECT_NEAR(w.pos(b).distance_to(w.pos(a)), 2, 0.1) << c.what;
+		w.server->free(pin);
+		w.server->free(a);
+		w.server->free(b);
+	}
+}
+
+// A body put outside its world while a joint between it and another moving
+// body is still solved there: that must not disturb either world.
+TEST(BulletPhysicsServer, ABodyJoinedInOneSpaceStepsInAnother) {
+	ErrorCapture errors(true);
+	BulletWorld w;
+	const RID other = w.server->space_create();
+	w.own(other);
+	w.server->space_set_active(other, true);
+	const RID ball = w.sphere_shape(0.5);
+	for (int i = 0; i < 64; i++) {
+		const RID filler = w.server->body_create(PS::BODY_MODE_RIGID);
+		w.own(filler);
+		w.server->body_add_shape(filler, ball);
+		w.server->body_set_state(filler, PS::BODY_STATE_TRANSFORM, Transform(Basis(), Vector3(i * 2, 0, 0)));
+		w.server->body_set_space(filler, other);
+	}
+	const RID a = w.body(PS::BODY_MODE_RIGID, ball, Vector3(0, 5, 0));
+	const RID b = w.body(PS::BODY_MODE_RIGID, ball, Vector3(2, 5, 0));
+	w.own(w.server->joint_create_pin(a, Vector3(1, 0, 0), b, Vector3(-1, 0, 0)));
+	w.server->body_set_space(b, other);
+	w.run(10);
+	EXPECT_EQ(w.server->body_get_space(b), other);
+	EXPECT_LT(w.pos(a).y, 5) << "a falls on its own";
 }
 
 TEST(BulletPhysicsServer, ABodyFreedByItsOwnCallbackGoesAfterTheStep) {
@@ -821,38 +870,58 @@ TEST(BulletPhysicsServer, AnAreaTakenOutByItsOwnCallbackTellsNoMore) {
 }
 
 
-TEST(BulletPhysicsServer, ABodyLeavingItsSpaceWhileJoinedWarnsAndTheJointLetsGo) {
+// Bullet lists a joint on its bodies only when it disables their
+// collisions; a body leaving its space, or freed in it, with such a joint
+// still listed is warned about, and is not otherwise.
+TEST(BulletPhysicsServer, ABodyLeavingItsSpaceWarnsWhileBulletListsItsJoints) {
 	ErrorCapture errors(true);
 	BulletWorld w;
 	const std::string warning = "A body with a joints is destroyed. Please check the implementation in order to destroy the joint before the body.";
-	const RID a = w.body(PS::BODY_MODE_RIGID, w.sphere_shape(0.5), Vector3(0, 5, 0));
-	const RID b = w.body(PS::BODY_MODE_RIGID, w.sphere_shape(0.5), Vector3(2, 5, 0));
-	const RID alone = w.body(PS::BODY_MODE_RIGID, w.sphere_shape(0.5), Vector3(6, 5, 0));
-	// A pin to the world is one Bullet does not list on the body; a hinge
-	// between two bodies disables their collisions, which Bullet lists.
-	const RID pin = w.server->joint_create_pin(a, Vector3(), RID(), Vector3(0, 5, 0));
-	const RID hinge = w.server->joint_create_hinge(b, Transform(), alone, Transform());
-	ASSERT_TRUE(pin.is_valid() && hinge.is_valid());
-	w.server->free(hinge);
-
-	errors.clear();
-	w.server->body_set_space(alone, RID());
-	EXPECT_FALSE(errors.has(warning)) << "no joint holds it any more";
-	w.server->body_set_space(a, RID());
-	EXPECT_TRUE(errors.has_from("assert_no_constraints", warning));
-	w.run(5); // the world steps with no constraint on a body outside it
-
-	const RID c = w.server->body_create(PS::BODY_MODE_RIGID); // freed here, not by the world
-	w.server->body_add_shape(c, w.sphere_shape(0.5));
-	w.server->body_set_space(c, w.space);
-	const RID hinge2 = w.server->joint_create_hinge(b, Transform(), c, Transform());
-	ASSERT_TRUE(hinge2.is_valid());
-	errors.clear();
-	w.server->free(c);
-	EXPECT_TRUE(errors.has_from("assert_no_constraints", warning)) << "freeing a joined body in its space";
-	w.run(5);
-	w.server->free(hinge2);
-	w.server->free(pin);
+	const RID other = w.server->space_create();
+	w.own(other);
+	const struct {
+		const char *what;
+		bool world_pin; // else a pin between two bodies
+		bool disable_collisions;
+		bool free_it; // else taken out of its space
+		bool warns;
+	} cases[] = {
+		{ "freed, collisions disabled", false, true, true, true },
+		{ "freed, collisions kept", false, false, true, false },
+		{ "taken out, collisions disabled", false, true, false, true },
+		{ "taken out, collisions kept", false, false, false, false },
+		{ "pinned to the world, taken out", true, true, false, true },
+		{ "pinned to the world, kept, freed", true, false, true, false },
+	};
+	for (const auto &c : cases) {
+		const RID a = w.loose_ball(Vector3(0, 5, 0));
+		const RID b = w.loose_ball(Vector3(2, 5, 0));
+		const RID pin = c.world_pin ? w.server->joint_create_pin(a, Vector3(), RID(), Vector3(0, 5, 0))
+									: w.server->joint_create_pin(b, Vector3(-1, 0, 0), a, Vector3(1, 0, 0));
+		ASSERT_TRUE(pin.is_valid()) << c.what;
+		w.server->joint_disable_collisions_between_bodies(pin, c.disable_collisions);
+		errors.clear();
+		if (c.free_it) {
+			w.server->free(a);
+		} else {
+			w.server->body_set_space(a, RID());
+		}
+		EXPECT_EQ(errors.has_from("assert_no_constraints", warning), c.warns) << c.what;
+		EXPECT_EQ(errors.count(), c.warns ? 1u : 0u) << c.what;
+		if (!c.free_it) {
+			// Still listed while away, as in the world.
+			errors.clear();
+			w.server->body_set_space(a, other);
+			EXPECT_EQ(errors.count(), 0u) << c.what << ": entering a space warns of nothing";
+			errors.clear();
+			w.server->body_set_space(a, w.space);
+			EXPECT_EQ(errors.has(warning), c.warns) << c.what << ": leaving the other space";
+			w.server->free(a);
+		}
+		w.run(3);
+		w.server->free(pin);
+		w.server->free(b);
+	}
 }
 
 } // namespace QV_TEST_UNIT
