@@ -26,11 +26,7 @@ RID BulletPhysicsServer::area_create() {
 void BulletPhysicsServer::area_set_space(RID p_area, RID p_space) {
 	AreaBullet *area = area_owner.get_or_null(p_area);
 	ERR_FAIL_COND(!area);
-	SpaceBullet *space = nullptr;
-	if (p_space.is_valid()) {
-		space = space_owner.get_or_null(p_space);
-		ERR_FAIL_COND(!space);
-	}
+	SpaceBullet *space = space_owner.get_or_null(p_space);
 	// The same space again still goes through the whole change: the area
 	// drops its overlaps quietly and finds what is inside anew.
 	area->set_space(space);
@@ -234,11 +230,7 @@ RID BulletPhysicsServer::body_create(BodyMode p_mode, bool p_init_sleeping) {
 
 void BulletPhysicsServer::body_set_space(RID p_body, RID p_space) {
 	QV_GET_BODY(p_body);
-	SpaceBullet *space = nullptr;
-	if (p_space.is_valid()) {
-		space = space_owner.get_or_null(p_space);
-		ERR_FAIL_COND(!space);
-	}
+	SpaceBullet *space = space_owner.get_or_null(p_space);
 	if (body->get_space() == space) {
 		return;
 	}

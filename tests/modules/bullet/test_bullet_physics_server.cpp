@@ -500,6 +500,28 @@ TEST(BulletPhysicsServer, RayShapesArePushedOutOfTheFloorInFourPasses) {
 	EXPECT_EQ(w.server->body_test_ray_separation(legs, Transform(Basis(), Vector3(0, 0.995, 0)), true, recover, results, 8), 0);
 }
 
+// A handle that names no space, a freed one or another kind's, takes the
+// object out of its space like the empty handle.
+TEST(BulletPhysicsServer, AHandleNamingNoSpaceTakesTheObjectOut) {
+	ErrorCapture errors(true);
+	BulletWorld w;
+	const RID dead = w.server->space_create();
+	w.server->free(dead);
+	const RID area = w.area(w.box_shape(Vector3(1, 1, 1)), Vector3());
+	const RID body = w.body(PS::BODY_MODE_RIGID, w.sphere_shape(0.5), Vector3());
+	for (const RID &none : { dead, body }) {
+		w.server->area_set_space(area, w.space);
+		w.server->body_set_space(body, w.space);
+		errors.clear();
+		w.server->area_set_space(area, none);
+		w.server->body_set_space(body, none);
+		EXPECT_EQ(errors.count(), 0u) << errors.last();
+		EXPECT_EQ(w.server->area_get_space(area), RID());
+		EXPECT_EQ(w.server->body_get_space(body), RID());
+		EXPECT_EQ(w.space_of(w.space)->get_dynamic_world()->getNumCollisionObjects(), 0);
+	}
+}
+
 // A body outside kinematic mode keeps no shape copies for the motion tests
 // to push out, and the exception list and the rest record are written
 // through: each is reported where it would be read through a null pointer.
@@ -731,10 +753,12 @@ TEST(BulletPhysicsServer, AJointHoldsABodyBackInItsSpaceAgain) {
 	const RID other = w.server->space_create();
 	w.own(other);
 	w.server->space_set_active(other, true);
+	const RID dead = w.server->space_create();
+	w.server->free(dead);
 	const struct {
 		const char *what;
 		RID away;
-	} cases[] = { { "no space", RID() }, { "another space", other } };
+	} cases[] = { { "no space", RID() }, { "another space", other }, { "a freed space's handle", dead } };
 	for (const auto &c : cases) {
 		const RID a = w.loose_ball(Vector3(0, 0, 0));
 		const RID b = w.loose_ball(Vector3(2, 0, 0));
