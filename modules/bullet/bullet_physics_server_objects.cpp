@@ -12,6 +12,7 @@
 #include "modules/bullet/space_bullet.h"
 
 #include <btBulletDynamicsCommon.h>
+#include <cstddef>
 
 /* Areas */
 
@@ -485,7 +486,7 @@ void BulletPhysicsServer::body_set_axis_lock(RID p_body, BodyAxis p_axis, bool p
 }
 
 bool BulletPhysicsServer::body_is_axis_locked(RID p_body, BodyAxis p_axis) const {
-	QV_GET_BODY_V(p_body, false);
+	QV_GET_BODY_V(p_body, 0);
 	return body->is_axis_locked(p_axis);
 }
 
@@ -551,8 +552,10 @@ bool BulletPhysicsServer::body_is_ray_pickable(RID p_body) const {
 }
 
 PhysicsDirectBodyState *BulletPhysicsServer::body_get_direct_state(RID p_body) {
+	// Named so that the report reads "Returned: null".
+	constexpr std::nullptr_t null = nullptr;
 	RigidBodyBullet *body = rigid_body_owner.get_or_null(p_body);
-	ERR_FAIL_COND_V(!body, nullptr);
+	ERR_FAIL_COND_V(!body, null);
 	BulletPhysicsDirectBodyState *state = BulletPhysicsDirectBodyState::get_singleton();
 	ERR_FAIL_COND_V_MSG(!state, nullptr, "The server was not initialised.");
 	state->body = body;

@@ -329,6 +329,10 @@ TEST(BulletPhysicsServer, GuardsOfEmptyHandlesNameTheirDefaults) {
 				"Condition \"!shape\" is true. Returned: false" },
 		{ "rest_info", [&]() { EXPECT_FALSE(state->rest_info(RID(), Transform(), 0, &rest)); },
 				"Condition \"!shape\" is true. Returned: false" },
+		{ "body_is_axis_locked", [&]() { EXPECT_FALSE(w.server->body_is_axis_locked(RID(), PS::BODY_AXIS_LINEAR_X)); },
+				"Condition \"!body\" is true. Returned: 0" },
+		{ "body_get_direct_state", [&]() { EXPECT_EQ(w.server->body_get_direct_state(RID()), nullptr); },
+				"Condition \"!body\" is true. Returned: null" },
 	};
 	for (const Case &c : cases) {
 		errors.clear();
