@@ -293,89 +293,94 @@ bool SpaceBullet::test_body_motion(RigidBodyBullet *p_body, const Transform &p_f
 	return has_penetration;
 }
 
+int SpaceBullet::recover_from_penetration_ray(RigidBodyBullet *p_body, const btTransform &p_body_position, btScalar p_recover_movement_scale, bool p_infinite_inertia, int p_result_max, btVector3 &r_delta_recover_movement, PhysicsServer::SeparationResult *r_results) {
+	KinematicUtilities *kin = p_body->get_kinematic_utilities();
+	btCollisionObject *self = p_body->get_bt_collision_object();
+	btVector3 min_aabb(0, 0, 0), max_aabb(0, 0, 0);
+	bool rays_found = false;
+	for (int i = int(kin->shapes.size()) - 1; i >= 0; i--) {
+		const KinematicShape &ks = kin->shapes[i];
+		if (!ks.shape || !is_ray_shape(ks.shape)) {
+			continue;
+		}
+		btTransform ray_transform = p_body_position * ks.transform;
+		ray_transform.getOrigin() += r_delta_recover_movement;
+		btVector3 shape_min, shape_max;
+		ks.shape->getAabb(ray_transform, shape_min, shape_max);
+		if (!rays_found) {
+			min_aabb = shape_min;
+			max_aabb = shape_max;
+			rays_found = true;
+		} else {
+			min_aabb.setMin(shape_min);
+			max_aabb.setMax(shape_max);
+		}
+	}
+	if (!rays_found || p_result_max <= 0) {
+		return 0;
+	}
+	std::vector<std::pair<btCollisionObject *, int>> found;
+	collect_nearby(p_body, min_aabb, max_aabb, found);
+
+	int count = 0;
+	for (int k = int(kin->shapes.size()) - 1; k >= 0 && count < p_result_max; k--) {
+		const KinematicShape &ks = kin->shapes[k];
+		if (!ks.shape || !is_ray_shape(ks.shape)) {
+			continue;
+		}
+		for (int i = int(found.size()) - 1; i >= 0 && count < p_result_max; i--) {
+			btCollisionObject *other = found[i].first;
+			if (p_infinite_inertia && !other->isStaticOrKinematicObject()) {
+				other->activate();
+				continue;
+			}
+			if (objects_excepted(self, other)) {
+				continue;
+			}
+			btTransform ray_transform = p_body_position * ks.transform;
+			ray_transform.getOrigin() += r_delta_recover_movement;
+			const btCollisionShape *other_shape = other->getCollisionShape();
+			btTransform other_transform = other->getWorldTransform();
+			int shape_idx = 0;
+			if (other_shape->isCompound()) {
+				const btCompoundShape *cs = static_cast<const btCompoundShape *>(other_shape);
+				shape_idx = found[i].second;
+				ERR_FAIL_COND_V(shape_idx < 0 || shape_idx >= cs->getNumChildShapes(), false);
+				other_transform = other_transform * cs->getChildTransform(shape_idx);
+				other_shape = cs->getChildShape(shape_idx);
+			}
+			RecoverResult result;
+			if (!RFP_convex_world_test(ks.shape, other_shape, self, other, k, shape_idx, ray_transform, other_transform, p_recover_movement_scale, r_delta_recover_movement, &result)) {
+				continue;
+			}
+			if (!(result.penetration_distance < 0)) {
+				continue;
+			}
+			PhysicsServer::SeparationResult &r = r_results[count];
+			r.collision_depth = result.penetration_distance;
+			r.collision_point = B_TO_G(result.pointWorld);
+			r.collision_normal = B_TO_G(result.normal);
+			fill_collider(other, result.pointWorld, r.collider_velocity, r.collider_id, r.collider);
+			r.collision_local_shape = k;
+			r.collider_shape = result.other_compound_shape_index;
+			count++;
+		}
+	}
+	return count;
+}
+
 int SpaceBullet::test_ray_separation(RigidBodyBullet *p_body, const Transform &p_transform, bool p_infinite_inertia, Vector3 &r_recover_motion, PhysicsServer::SeparationResult *r_results, int p_result_max) {
 	// As in test_body_motion: no kinematic copies or no world would be read
 	// through a null pointer.
 	ERR_FAIL_COND_V_MSG(!p_body->get_kinematic_utilities(), 0, "Motion tests need a body in kinematic mode.");
 	ERR_FAIL_COND_V(!dynamicsWorld, 0);
-	KinematicUtilities *kin = p_body->get_kinematic_utilities();
-	btCollisionObject *self = p_body->get_bt_collision_object();
 	const btTransform body_transform = unscaled_transform(p_transform);
 	btVector3 recover(0, 0, 0);
 	int total = 0;
-
+	// A cycle that finds nothing (or fails, reported) ends the cycles; the
+	// results of the cycles before it stand.
 	for (int t = RECOVERING_MOVEMENT_CYCLES; 0 < t; t--) {
-		btVector3 min_aabb(0, 0, 0), max_aabb(0, 0, 0);
-		bool rays_found = false;
-		for (int i = int(kin->shapes.size()) - 1; i >= 0; i--) {
-			const KinematicShape &ks = kin->shapes[i];
-			if (!ks.shape || !is_ray_shape(ks.shape)) {
-				continue;
-			}
-			btTransform ray_transform = body_transform * ks.transform;
-			ray_transform.getOrigin() += recover;
-			btVector3 shape_min, shape_max;
-			ks.shape->getAabb(ray_transform, shape_min, shape_max);
-			if (!rays_found) {
-				min_aabb = shape_min;
-				max_aabb = shape_max;
-				rays_found = true;
-			} else {
-				min_aabb.setMin(shape_min);
-				max_aabb.setMax(shape_max);
-			}
-		}
-		const int room = p_result_max - total;
-		if (!rays_found || room <= 0) {
-			break;
-		}
-		std::vector<std::pair<btCollisionObject *, int>> found;
-		collect_nearby(p_body, min_aabb, max_aabb, found);
-
-		int count = 0;
-		for (int k = int(kin->shapes.size()) - 1; k >= 0 && count < room; k--) {
-			const KinematicShape &ks = kin->shapes[k];
-			if (!ks.shape || !is_ray_shape(ks.shape)) {
-				continue;
-			}
-			for (int i = int(found.size()) - 1; i >= 0 && count < room; i--) {
-				btCollisionObject *other = found[i].first;
-				if (p_infinite_inertia && !other->isStaticOrKinematicObject()) {
-					other->activate();
-					continue;
-				}
-				if (objects_excepted(self, other)) {
-					continue;
-				}
-				btTransform ray_transform = body_transform * ks.transform;
-				ray_transform.getOrigin() += recover;
-				const btCollisionShape *other_shape = other->getCollisionShape();
-				btTransform other_transform = other->getWorldTransform();
-				int shape_idx = 0;
-				if (other_shape->isCompound()) {
-					const btCompoundShape *cs = static_cast<const btCompoundShape *>(other_shape);
-					shape_idx = found[i].second;
-					ERR_FAIL_COND_V(shape_idx < 0 || shape_idx >= cs->getNumChildShapes(), total);
-					other_transform = other_transform * cs->getChildTransform(shape_idx);
-					other_shape = cs->getChildShape(shape_idx);
-				}
-				RecoverResult result;
-				if (!RFP_convex_world_test(ks.shape, other_shape, self, other, k, shape_idx, ray_transform, other_transform, RECOVERING_MOVEMENT_SCALE, recover, &result)) {
-					continue;
-				}
-				if (!(result.penetration_distance < 0)) {
-					continue;
-				}
-				PhysicsServer::SeparationResult &r = r_results[total + count];
-				r.collision_depth = result.penetration_distance;
-				r.collision_point = B_TO_G(result.pointWorld);
-				r.collision_normal = B_TO_G(result.normal);
-				fill_collider(other, result.pointWorld, r.collider_velocity, r.collider_id, r.collider);
-				r.collision_local_shape = k;
-				r.collider_shape = result.other_compound_shape_index;
-				count++;
-			}
-		}
+		const int count = recover_from_penetration_ray(p_body, body_transform, RECOVERING_MOVEMENT_SCALE, p_infinite_inertia, p_result_max - total, recover, r_results + total);
 		total += count;
 		if (count == 0) {
 			break;

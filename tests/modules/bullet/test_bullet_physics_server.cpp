@@ -504,6 +504,32 @@ TEST(BulletPhysicsServer, RayShapesArePushedOutOfTheFloorInFourPasses) {
 	EXPECT_EQ(w.server->body_test_ray_separation(legs, Transform(Basis(), Vector3(0, 0.995, 0)), true, recover, results, 8), 0);
 }
 
+// A body without shapes keeps an empty compound, which the broadphase still
+// records with child index 0: the cycle reports it and the test ends.
+TEST(BulletPhysicsServer, AnEmptyCompoundEndsTheRaySeparationTest) {
+	ErrorCapture errors(true);
+	BulletWorld w;
+	const RID empty = w.server->body_create(PS::BODY_MODE_STATIC);
+	w.own(empty);
+	w.server->body_set_state(empty, PS::BODY_STATE_TRANSFORM, Transform(Basis(), Vector3(0, 0.5, 0)));
+	w.server->body_set_space(empty, w.space);
+	Dictionary ray;
+	ray["length"] = 1.0;
+	ray["slips_on_slope"] = false;
+	const RID legs = w.server->body_create(PS::BODY_MODE_KINEMATIC);
+	w.own(legs);
+	w.server->body_add_shape(legs, w.shape(PS::SHAPE_RAY, ray), Transform(Basis(Vector3(1, 0, 0), Math_PI / 2), Vector3()));
+	w.server->body_set_space(legs, w.space);
+	w.run(1);
+	PS::SeparationResult results[4];
+	Vector3 recover;
+	errors.clear();
+	EXPECT_EQ(w.server->body_test_ray_separation(legs, Transform(Basis(), Vector3(0, 0.9, 0)), true, recover, results, 4), 0);
+	ASSERT_EQ(errors.count(), 1u);
+	EXPECT_EQ(errors.errors[0].function, "recover_from_penetration_ray");
+	EXPECT_EQ(errors.last(), "Condition \"shape_idx < 0 || shape_idx >= cs->getNumChildShapes()\" is true. Returned: false");
+}
+
 // A handle that names no space, a freed one or another kind's, takes the
 // object out of its space like the empty handle.
 TEST(BulletPhysicsServer, AHandleNamingNoSpaceTakesTheObjectOut) {
