@@ -86,13 +86,5 @@ CanvasLoneRect canvas_lone_rect(const CanvasRuleItem::CommandRect *p_rect, bool 
 	// The program reads a negative destination width as "transposed".
 	const bool transpose = p_rect->flags & CanvasRuleItem::FLAG_TRANSPOSE;
 	out.dst = Rect2(dst.position, Size2(transpose ? -dst.size.x : dst.size.x, dst.size.y));
-	// The sign flips the drawn axis; a transposed source shows its width
-	// down that axis: its sign goes with the height. Kept by the source's
-	// own axes, a flipped and transposed rect would mirror the other way
-	// than the same rect drawn in a batch (two pictures of one command, by
-	// whether batching is on).
-	if (transpose && (src.size.x < 0) != (src.size.y < 0)) {
-		src.size = Size2(-src.size.x, -src.size.y);
-	}
 	return out;
 }

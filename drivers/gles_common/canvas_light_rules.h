@@ -113,11 +113,12 @@ inline void canvas_rect_corners(const Rect2 &p_rect, Vector2 r_corners[4]) {
 	}
 }
 
-// The corner UVs of a rect turned by its flags. The flips come before the
-// transpose: transposed first, a flipped and transposed rect would show
-// turned half round from the same rect drawn through the unit quad (two
-// pictures of one command by the path that draws it).
+// The corner UVs of a rect turned by its flags: transposed first, then
+// flipped, which gives the picture the unit quad draws for the same flags.
 inline void canvas_rect_orient_uvs(uint32_t p_flags, Vector2 r_uvs[4]) {
+	if (p_flags & RasterizerCanvas::Item::FLAG_TRANSPOSE) {
+		SWAP(r_uvs[1], r_uvs[3]);
+	}
 	if (p_flags & RasterizerCanvas::Item::FLAG_FLIP_H) {
 		SWAP(r_uvs[0], r_uvs[1]);
 		SWAP(r_uvs[2], r_uvs[3]);
@@ -125,9 +126,6 @@ inline void canvas_rect_orient_uvs(uint32_t p_flags, Vector2 r_uvs[4]) {
 	if (p_flags & RasterizerCanvas::Item::FLAG_FLIP_V) {
 		SWAP(r_uvs[0], r_uvs[3]);
 		SWAP(r_uvs[1], r_uvs[2]);
-	}
-	if (p_flags & RasterizerCanvas::Item::FLAG_TRANSPOSE) {
-		SWAP(r_uvs[1], r_uvs[3]);
 	}
 }
 

@@ -220,6 +220,58 @@ TEST_F(GLES2CanvasItemTest, ALoneRectOfNegativeSizeDrawsAsInABatch) {
 	storage->free(texture);
 }
 
+// A rect's flags turn its texture the same way on every path: transposed
+// first (the texture's rows run down the rect), then mirrored by the flips
+// across the drawn rect. 2x2 texels red, green / blue, white; the corners
+// read top-left, top-right, bottom-left, bottom-right.
+TEST_F(GLES2CanvasItemTest, FlipsAndTransposeTurnARectAlikeOnEveryPath) {
+	const RID texture = make_texture(2, 2, Image::FORMAT_RGBA8, { 255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255 });
+	const Pixel2 R = { 255, 0, 0, 255 }, G = { 0, 255, 0, 255 }, B = { 0, 0, 255, 255 }, W = { 255, 255, 255, 255 };
+	const uint32_t H = Item::FLAG_FLIP_H, V = Item::FLAG_FLIP_V, T = Item::FLAG_TRANSPOSE;
+	const struct {
+		uint32_t flags;
+		Pixel2 corners[4];
+	} cases[] = {
+		{ 0, { R, G, B, W } },
+		{ H, { G, R, W, B } },
+		{ V, { B, W, R, G } },
+		{ H | V, { W, B, G, R } },
+		{ T, { R, B, G, W } },
+		{ T | H, { B, R, W, G } },
+		{ T | V, { G, W, R, B } },
+		{ T | H | V, { W, G, B, R } },
+	};
+	const struct {
+		const char *name;
+		bool batching, lone, workaround;
+	} paths[] = {
+		{ "batched", true, false, false },
+		{ "batched, alone", true, true, false },
+		{ "unbatched", false, false, false },
+		{ "flicker workaround", false, false, true },
+	};
+	const BatchSettings saved = canvas->bdata.settings;
+	const int probes[4][2] = { { 1, 1 }, { 6, 1 }, { 1, 6 }, { 6, 6 } };
+	for (const auto &path : paths) {
+		canvas->bdata.settings.use_batching = path.batching;
+		canvas->bdata.settings.single_rect_fallback = path.lone;
+		canvas->bdata.settings.nvidia_rect_flicker_workaround = path.workaround;
+		for (const auto &c : cases) {
+			const RID target = begin_target(8, 8, Color(0, 0, 0, 1));
+			Item *item = new_item();
+			add_rect(item, Rect2(0, 0, 8, 8), Color(1, 1, 1, 1), texture)->flags = c.flags;
+			draw({ item });
+			const std::vector<Pixel2> px = read_target(target, 8, 8);
+			for (int i = 0; i < 4; i++) {
+				EXPECT_TRUE(pixel2_near(px[probes[i][1] * 8 + probes[i][0]], c.corners[i], 0)) << path.name << ", flags " << c.flags << ", corner " << i;
+			}
+			storage->free(target);
+		}
+	}
+	canvas->bdata.settings = saved;
+	storage->free(texture);
+}
+
 // Without batching a rect draws on its own, never through the batch
 // vertices: through the unit quad, or under the flicker workaround as four
 // streamed corners. There a negative width only moves the rect (the picture
@@ -244,9 +296,11 @@ TEST_F(GLES2CanvasItemTest, UnbatchedRectsDrawAloneAndUnderTheFlickerWorkaroundA
 		{ Item::FLAG_FLIP_V, -1.0f, false },
 		{ Item::FLAG_FLIP_H, -pi_plus_one, false },
 		{ Item::FLAG_FLIP_H | Item::FLAG_FLIP_V, pi_plus_one, false },
-		// Flipped, then transposed, as a batch turns the same rect.
+		// Transposed, then flipped across the drawn rect, as a batch turns
+		// the same rect.
 		{ Item::FLAG_TRANSPOSE, 1.0f, false },
-		{ Item::FLAG_TRANSPOSE | Item::FLAG_FLIP_H, -pi_plus_one, true },
+		{ Item::FLAG_TRANSPOSE | Item::FLAG_FLIP_H, -pi_plus_one, false },
+		{ Item::FLAG_TRANSPOSE | Item::FLAG_FLIP_V, -1.0f, true },
 	};
 	const RID texture = make_texture(2, 1, Image::FORMAT_RGBA8, { 255, 0, 0, 255, 0, 255, 0, 255 });
 	const RID normal = make_texture(1, 1, Image::FORMAT_RGBA8, { 128, 128, 255, 255 });

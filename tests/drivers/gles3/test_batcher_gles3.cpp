@@ -1006,4 +1006,56 @@ TEST_F(GLDriverTest, LoneRectsDrawOutsideBatchesWithTheSamePicture) {
 	canvas->bdata.settings.single_rect_fallback = saved;
 }
 
+// A rect's flags turn its texture the same way on every path: transposed
+// first (the texture's rows run down the rect), then mirrored by the flips
+// across the drawn rect. 2x2 texels red, green / blue, white; the corners
+// read top-left, top-right, bottom-left, bottom-right.
+TEST_F(GLDriverTest, FlipsAndTransposeTurnARectAlikeOnEveryPath) {
+	const RID texture = make_texture(2, 2, { 255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255 });
+	const Pixel R = { 255, 0, 0, 255 }, G = { 0, 255, 0, 255 }, B = { 0, 0, 255, 255 }, W = { 255, 255, 255, 255 };
+	const uint32_t H = Item::FLAG_FLIP_H, V = Item::FLAG_FLIP_V, T = Item::FLAG_TRANSPOSE;
+	const struct {
+		uint32_t flags;
+		Pixel corners[4];
+	} cases[] = {
+		{ 0, { R, G, B, W } },
+		{ H, { G, R, W, B } },
+		{ V, { B, W, R, G } },
+		{ H | V, { W, B, G, R } },
+		{ T, { R, B, G, W } },
+		{ T | H, { B, R, W, G } },
+		{ T | V, { G, W, R, B } },
+		{ T | H | V, { W, G, B, R } },
+	};
+	const struct {
+		const char *name;
+		bool batching, lone, workaround;
+	} paths[] = {
+		{ "batched", true, false, false },
+		{ "batched, alone", true, true, false },
+		{ "unbatched", false, false, false },
+		{ "flicker workaround", false, false, true },
+	};
+	const BatchSettings saved = canvas->bdata.settings;
+	const int probes[4][2] = { { 1, 1 }, { 6, 1 }, { 1, 6 }, { 6, 6 } };
+	for (const auto &path : paths) {
+		canvas->bdata.settings.use_batching = path.batching;
+		canvas->bdata.settings.single_rect_fallback = path.lone;
+		canvas->bdata.settings.nvidia_rect_flicker_workaround = path.workaround;
+		for (const auto &c : cases) {
+			const RID rt = begin_target(8, 8, Color(0, 0, 0, 1));
+			Item *item = new_item();
+			add_rect(item, Rect2(0, 0, 8, 8), Color(1, 1, 1, 1), texture)->flags = c.flags;
+			draw_items({ item });
+			const std::vector<Pixel> px = read_target(rt, 8, 8);
+			for (int i = 0; i < 4; i++) {
+				EXPECT_TRUE(pixel_near(px[probes[i][1] * 8 + probes[i][0]], c.corners[i], 0)) << path.name << ", flags " << c.flags << ", corner " << i;
+			}
+			storage->free(rt);
+		}
+	}
+	canvas->bdata.settings = saved;
+	storage->free(texture);
+}
+
 } // namespace QV_TEST_UNIT

@@ -251,9 +251,11 @@ TEST_F(CanvasSettingsTest, FlickerWorkaroundRectsHandTheirFlipsAsLightAngles) {
 		{ Item::FLAG_FLIP_V, -1.0f },
 		{ Item::FLAG_FLIP_H, -pi_plus_one },
 		{ Item::FLAG_FLIP_H | Item::FLAG_FLIP_V, pi_plus_one },
-		// Flipped, then transposed, as a batch turns the same rect.
+		// Transposed, then flipped across the drawn rect, as a batch turns
+		// the same rect.
 		{ Item::FLAG_TRANSPOSE, 1.0f, false },
-		{ Item::FLAG_TRANSPOSE | Item::FLAG_FLIP_H, -pi_plus_one, true },
+		{ Item::FLAG_TRANSPOSE | Item::FLAG_FLIP_H, -pi_plus_one, false },
+		{ Item::FLAG_TRANSPOSE | Item::FLAG_FLIP_V, -1.0f, true },
 	};
 	const RID texture = make_texture(2, 1, { 255, 0, 0, 255, 0, 255, 0, 255 });
 	const RID normal = make_texture(1, 1, { 128, 128, 255, 255 });
