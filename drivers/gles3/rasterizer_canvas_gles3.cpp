@@ -682,7 +682,7 @@ void RasterizerCanvasGLES3::_draw_multimesh(const Item *p_item, const Transform2
 	typedef RasterizerStorageGLES3 S;
 	const S::MultiMesh *multimesh = storage->multimesh_owner.get_or_null(p_multimesh->multimesh);
 	const S::Mesh *mesh = multimesh ? storage->mesh_owner.get_or_null(multimesh->mesh) : nullptr;
-	if (!mesh || !multimesh->size || !multimesh->buffer) {
+	if (!mesh) {
 		return;
 	}
 	// The instance values must be on the GPU before the draw reads them.
@@ -691,7 +691,11 @@ void RasterizerCanvasGLES3::_draw_multimesh(const Item *p_item, const Transform2
 	if (amount == -1) {
 		amount = multimesh->size;
 	}
-	if (amount <= 0) {
+	if (amount <= 0 || !multimesh->buffer) {
+		// No instance to draw: each surface's draw of none still counts.
+		// The GL draw is left out, as an empty multimesh has no buffer to
+		// point the instance attributes into.
+		storage->info.current_counts.draw_calls_2d += mesh->surfaces.size();
 		return;
 	}
 	CanvasShaderGLES3 &shader = state.canvas_shader;
@@ -737,7 +741,12 @@ void RasterizerCanvasGLES3::_draw_particles(const Item *p_item, const Transform2
 	// Drawn particles keep moving: the next frame steps and draws them again.
 	RedoruRezizeRaster::redraw_request();
 	storage->particles_request_process(p_particles->particles);
-	if (!particles->amount) {
+	if (particles->amount <= 0) {
+		// No particle to draw: in index order the draw of none still
+		// counts (lifetime order splits none into no draw).
+		if (particles->draw_order != RedoruRezize::PARTICLES_DRAW_ORDER_LIFETIME) {
+			storage->info.current_counts.draw_calls_2d++;
+		}
 		return;
 	}
 	CanvasShaderGLES3 &shader = state.canvas_shader;

@@ -146,6 +146,15 @@ TEST_F(GLCanvasParticlesTest, LifetimeOrderDrawsTheOldestFirstInTwoRuns) {
 	EXPECT_EQ(draw(asleep, RID()), 0u);
 	EXPECT_FALSE(storage->particles_owner.get_or_null(asleep)->update_item.in_list());
 	storage->free(asleep);
+	// A system of no particles still counts its draw of none in index
+	// order; lifetime order splits none into no draw.
+	for (const RR::ParticlesDrawOrder order : { RR::PARTICLES_DRAW_ORDER_INDEX, RR::PARTICLES_DRAW_ORDER_LIFETIME }) {
+		const RID none = started(0, 0.1f);
+		storage->particles_set_draw_order(none, order);
+		driver->set_current_render_target(rt);
+		EXPECT_EQ(draw(none, RID()), order == RR::PARTICLES_DRAW_ORDER_INDEX ? 1u : 0u) << "order " << int(order);
+		storage->free(none);
+	}
 }
 
 } // namespace QV_TEST_UNIT

@@ -716,6 +716,26 @@ TEST_F(GLGeometryTest, CanvasDrawsVisibleMultimeshInstancesWithTheirColours) {
 	driver->set_current_render_target(rt);
 	draw_items({ item });
 	EXPECT_TRUE(pixel_near(read_target(rt, 16, 8)[3 * 16 + 12], { 0, 0, 255, 255 }));
+
+	// One draw counted per surface of the mesh, also for no instance shown
+	// and for a multimesh of none.
+	const RID empty = storage->multimesh_create();
+	storage->multimesh_set_mesh(empty, mesh);
+	storage->multimesh_allocate(empty, 0, RR::MULTIMESH_TRANSFORM_2D, RR::MULTIMESH_COLOR_NONE, RR::MULTIMESH_CUSTOM_DATA_NONE);
+	const struct {
+		RID multimesh;
+		int visible;
+	} counted[] = { { mm, 2 }, { mm, -1 }, { mm, 0 }, { empty, -1 } };
+	for (const auto &c : counted) {
+		storage->multimesh_set_visible_instances(c.multimesh, c.visible);
+		Item *counting = new_item();
+		counting->alloc_command<Item::CommandMultiMesh>()->multimesh = c.multimesh;
+		driver->set_current_render_target(rt);
+		const uint64_t before = storage->info.current_counts.draw_calls_2d;
+		draw_items({ counting });
+		EXPECT_EQ(storage->info.current_counts.draw_calls_2d - before, 1u) << (c.multimesh == empty ? "no instances" : "visible ") << c.visible;
+	}
+	storage->free(empty);
 	storage->free(mm);
 	storage->free(mesh);
 	storage->free(rt);
