@@ -443,24 +443,30 @@ void RasterizerCanvasGLES2::_draw_ninepatch(const Item::CommandNinePatch *p_np) 
 	const float ys[4] = { r.position.y, r.position.y + m[MARGIN_TOP] * s, r.position.y + r.size.y - m[MARGIN_BOTTOM] * s, r.position.y + r.size.y };
 	const float us[4] = { source.position.x * pixel.x, (source.position.x + m[MARGIN_LEFT]) * pixel.x, (source.position.x + source.size.x - m[MARGIN_RIGHT]) * pixel.x, (source.position.x + source.size.x) * pixel.x };
 	const float vs[4] = { source.position.y * pixel.y, (source.position.y + m[MARGIN_TOP]) * pixel.y, (source.position.y + source.size.y - m[MARGIN_BOTTOM]) * pixel.y, (source.position.y + source.size.y) * pixel.y };
-	// 16 vertices on a 4 x 4 grid, row by row; the middle parts stretch.
-	Vector2 points[16], uvs[16];
+	// 16 vertices (position, uv) on a 4 x 4 grid, row by row, in the
+	// nine-patch's own buffer; the middle parts stretch. Its index list
+	// holds the centre cell last.
+	float vertices[16 * 4];
 	for (int y = 0; y < 4; y++) {
 		for (int x = 0; x < 4; x++) {
-			points[y * 4 + x] = Vector2(xs[x], ys[y]);
-			uvs[y * 4 + x] = Vector2(us[x], vs[y]);
+			float *v = vertices + (y * 4 + x) * 4;
+			v[0] = xs[x];
+			v[1] = ys[y];
+			v[2] = us[x];
+			v[3] = vs[y];
 		}
 	}
-	// Two triangles per cell, the centre cell last.
-	int indices[54];
-	int count = 0;
-	static const int CELLS[9][2] = { { 0, 0 }, { 1, 0 }, { 2, 0 }, { 0, 1 }, { 2, 1 }, { 0, 2 }, { 1, 2 }, { 2, 2 }, { 1, 1 } };
-	for (int c = 0; c < (p_np->draw_center ? 9 : 8); c++) {
-		const int v = CELLS[c][1] * 4 + CELLS[c][0];
-		const int quad[6] = { v, v + 1, v + 5, v, v + 5, v + 4 };
-		for (int k = 0; k < 6; k++) {
-			indices[count++] = quad[k];
-		}
-	}
-	_draw_polygon(indices, count, 16, points, uvs, &p_np->color, true);
+	gl.BindBuffer(GL_ARRAY_BUFFER, ninepatch_buffer);
+	gl.BufferData(GL_ARRAY_BUFFER, sizeof(vertices), vertices, GL_DYNAMIC_DRAW);
+	gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, ninepatch_index_buffer);
+	gl.EnableVertexAttribArray(0);
+	gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
+	gl.EnableVertexAttribArray(4);
+	gl.VertexAttribPointer(4, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), (const void *)(2 * sizeof(float)));
+	gl.DisableVertexAttribArray(6);
+	gl.DisableVertexAttribArray(7);
+	gl.DrawElements(GL_TRIANGLES, p_np->draw_center ? 54 : 48, GL_UNSIGNED_BYTE, nullptr);
+	gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+	gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+	storage->info.current_counts.draw_calls_2d++;
 }

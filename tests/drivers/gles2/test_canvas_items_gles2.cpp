@@ -437,6 +437,47 @@ TEST_F(GLES2CanvasItemTest, NinePatchMiddlesStretchInEveryAxisMode) {
 	storage->free(texture);
 }
 
+// A nine-patch draws from its own buffers, in one call, whatever the
+// stream buffers hold: at their smallest (128 bytes of vertices, none of
+// indices) they take neither its 16 corners nor its indices. Without its
+// centre the middle stays clear.
+TEST_F(GLES2CanvasItemTest, NinePatchesDrawFromTheirOwnBuffers) {
+	const RID texture = make_texture(4, 4, Image::FORMAT_RGBA8, solid(4, 4, 255, 255, 255));
+	const uint32_t saved_vertices = canvas->stream_buffer_size, saved_indices = canvas->stream_index_buffer_size;
+	const bool saved_batching = canvas->bdata.settings.use_batching;
+	canvas->stream_buffer_size = 128;
+	canvas->stream_index_buffer_size = 0;
+	for (const bool batching : { true, false }) {
+		canvas->bdata.settings.use_batching = batching;
+		for (const bool center : { true, false }) {
+			const RID target = begin_target(16, 16, Color(0, 0, 0, 1));
+			Item *item = new_item();
+			Item::CommandNinePatch *np = item->alloc_command<Item::CommandNinePatch>();
+			np->rect = Rect2(0, 0, 16, 16);
+			np->texture = texture;
+			np->color = Color(1, 1, 1, 1);
+			np->margin[0] = np->margin[1] = np->margin[2] = np->margin[3] = 2;
+			np->axis_x = RedoruRezize::NINE_PATCH_TILE; // a command of its own in a batch too
+			np->draw_center = center;
+			errors->clear();
+			const uint32_t before = storage->info.current_counts.draw_calls_2d;
+			draw({ item });
+			const char *mode = batching ? "batched" : "one by one";
+			EXPECT_EQ(storage->info.current_counts.draw_calls_2d - before, 1u) << mode << " centre " << center;
+			EXPECT_EQ(errors->count(), 0u) << mode << " centre " << center;
+			const std::vector<Pixel2> px = read_target(target, 16, 16);
+			EXPECT_TRUE(pixel2_near(px[1 * 16 + 1], { 255, 255, 255, 255 })) << mode << " centre " << center;
+			EXPECT_TRUE(pixel2_near(px[8 * 16 + 14], { 255, 255, 255, 255 })) << mode << " centre " << center;
+			EXPECT_TRUE(pixel2_near(px[8 * 16 + 8], center ? Pixel2{ 255, 255, 255, 255 } : Pixel2{ 0, 0, 0, 255 })) << mode << " centre " << center;
+			storage->free(target);
+		}
+	}
+	canvas->stream_buffer_size = saved_vertices;
+	canvas->stream_index_buffer_size = saved_indices;
+	canvas->bdata.settings.use_batching = saved_batching;
+	storage->free(texture);
+}
+
 TEST_F(GLES2CanvasItemTest, CirclesAreThirtyTwoSidedFans) {
 	namespace S = canvas_circle_scene;
 	for (const bool batching : { true, false }) {
