@@ -509,7 +509,12 @@ void RasterizerCanvasBaseGLES2::_copy_screen(const Rect2 &p_rect) {
 	gl.ActiveTexture(GL_TEXTURE0);
 	gl.BindTexture(GL_TEXTURE_2D, external ? rt->external.color : rt->color);
 	copy.bind();
-	copy.set_uniform(CopyShaderGLES2::COPY_SECTION, p_rect.position.x / rt->width, p_rect.position.y / rt->height, p_rect.size.x / rt->width, p_rect.size.y / rt->height);
+	// The section in GL's rows (bottom up unless the target is flipped):
+	// taken as the canvas's rows it would copy the mirrored band, and the
+	// item would read what lies elsewhere.
+	const bool vflip = rt->flags[RasterizerStorage::RENDER_TARGET_FLAG_VFLIP];
+	const float top = vflip ? p_rect.position.y : rt->height - (p_rect.position.y + p_rect.size.y);
+	copy.set_uniform(CopyShaderGLES2::COPY_SECTION, p_rect.position.x / rt->width, top / rt->height, p_rect.size.x / rt->width, p_rect.size.y / rt->height);
 
 	static const Vector2 vertices[4] = { Vector2(-1, -1), Vector2(-1, 1), Vector2(1, 1), Vector2(1, -1) };
 	static const Vector2 uvs[4] = { Vector2(0, 0), Vector2(0, 1), Vector2(1, 1), Vector2(1, 0) };

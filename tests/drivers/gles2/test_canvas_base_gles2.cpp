@@ -107,6 +107,46 @@ TEST_F(GLES2DriverTest, ScreenCopyTakesTheTargetOrRefusesWithoutOne) {
 	storage->free(plain);
 }
 
+// A section of the screen copy takes the target's own rows, flipped or
+// not: the canvas's top half (red) is copied, the rest of the copy keeps
+// what it held (blue).
+TEST_F(GLES2DriverTest, ScreenCopyOfASectionTakesTheSameRowsOfTheTarget) {
+	const GLFunctions &gl = GLLoader::gl;
+	for (const bool vflip : { false, true }) {
+		const RID rt = make_target(8, 8);
+		storage->render_target_set_flag(rt, RasterizerStorage::RENDER_TARGET_FLAG_VFLIP, vflip);
+		driver->set_current_render_target(rt);
+		driver->clear_render_target(Color(0, 0, 0, 1));
+		const S::RenderTarget *r = storage->render_target_owner.get_or_null(rt);
+		gl.BindFramebuffer(GL_FRAMEBUFFER, r->copy_screen_effect.fbo);
+		gl.ClearColor(0, 0, 1, 1);
+		gl.Clear(GL_COLOR_BUFFER_BIT);
+		canvas->canvas_begin();
+		canvas->_set_texture_rect_mode(false);
+		canvas->canvas_program.bind();
+		canvas->_set_uniforms();
+		canvas->_bind_canvas_texture(RID(), RID());
+		const int indices[6] = { 0, 1, 2, 2, 3, 0 };
+		const Vector2 top[4] = { Vector2(0, 0), Vector2(8, 0), Vector2(8, 4), Vector2(0, 4) };
+		const Vector2 bottom[4] = { Vector2(0, 4), Vector2(8, 4), Vector2(8, 8), Vector2(0, 8) };
+		const Color red[1] = { Color(1, 0, 0, 1) }, green[1] = { Color(0, 1, 0, 1) };
+		canvas->_draw_polygon(indices, 6, 4, top, nullptr, red, true);
+		canvas->_draw_polygon(indices, 6, 4, bottom, nullptr, green, true);
+		canvas->_copy_screen(Rect2(0, 0, 8, 4));
+		canvas->canvas_end();
+		const std::vector<Pixel2> target = read_fbo(r->fbo, 8, 8), copy = read_fbo(r->copy_screen_effect.fbo, 8, 8);
+		int copied = 0;
+		for (size_t i = 0; i < target.size(); i++) {
+			const bool in_section = pixel2_near(target[i], { 255, 0, 0, 255 });
+			copied += in_section;
+			EXPECT_TRUE(pixel2_near(copy[i], in_section ? Pixel2{ 255, 0, 0, 255 } : Pixel2{ 0, 0, 255, 255 })) << "flipped " << vflip << " at " << i % 8 << ", " << i / 8;
+		}
+		EXPECT_EQ(copied, 32) << "flipped " << vflip;
+		driver->set_current_render_target(RID());
+		storage->free(rt);
+	}
+}
+
 TEST_F(GLES2DriverTest, WindowMarginsWithoutImagesAreBlack) {
 	const int w = GL2TestContext::window_width(), h = GL2TestContext::window_height();
 	GLLoader::gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
