@@ -54,6 +54,25 @@ real_t inverse_moment_3d(real_t p_moment) {
 	return p_moment != 0 ? real_t(1.0) / p_moment : real_t(0);
 }
 
+// A shape's moment past the float range (a shape vast enough, or heavy
+// enough, to overflow it) is held here. Left infinite, turning it into the
+// body frame multiplies it by the basis's zeros, and the NaN that gives
+// spreads to the principal axes and the inverse inertia, and from the
+// first angular impulse on to the body's velocity and transform. The body
+// turns about such an axis no more than it would under an infinite moment,
+// while the rotation and the sums stay finite.
+const real_t MAX_SHAPE_MOMENT_3D = 1e30;
+
+Vector3 finite_shape_moment_3d(const Vector3 &p_moment) {
+	Vector3 moment = p_moment;
+	for (int i = 0; i < 3; i++) {
+		if (Math::is_inf(moment[i])) {
+			moment[i] = moment[i] > 0 ? MAX_SHAPE_MOMENT_3D : -MAX_SHAPE_MOMENT_3D;
+		}
+	}
+	return moment;
+}
+
 // The axis and angle of the rotation p_rot, with rotations whose antisymmetric
 // part is below 0.01 and whose trace is within 0.1 of 3 taken as none.
 void rotation_axis_angle_3d(const Basis &p_rot, Vector3 &r_axis, real_t &r_angle) {
@@ -146,7 +165,7 @@ void BodySW::update_inertias() {
 					continue;
 				}
 				const real_t mass_i = share(i);
-				const Basis shape_inertia = get_shape(i)->get_moment_of_inertia(mass_i).to_diagonal_matrix();
+				const Basis shape_inertia = finite_shape_moment_3d(get_shape(i)->get_moment_of_inertia(mass_i)).to_diagonal_matrix();
 				const Transform shape_transform = get_shape_transform(i);
 				const Basis shape_basis = shape_transform.basis.orthonormalized();
 				// The shape's own moments turned into the body frame, plus

@@ -1,7 +1,5 @@
 #include "servers/physics/shape_sw.h"
 
-#include "servers/physics/finite_checks_sw.h"
-
 #include "core/math/face3.h"
 #include "core/math/quick_hull.h"
 #include "core/templates/pool_vector.h"
@@ -137,8 +135,6 @@ Vector3 SphereShapeSW::get_moment_of_inertia(real_t p_mass) const {
 
 void SphereShapeSW::set_data(const Variant &p_data) {
 	const real_t new_radius = p_data;
-	// A negative radius is taken as given; its size bounds the shape either way.
-	ERR_FAIL_COND_MSG(!placeable_shape_bounds_sw(Vector3(1, 1, 1) * (Math::abs(new_radius) * 2)), "Sphere radius " + String::num_scientific(new_radius) + " is too large: a shape's bounds can be at most " + String::num_scientific(MAX_SHAPE_SIDE_SW) + " a side.");
 	radius = new_radius;
 	configure(AABB(Vector3(-radius, -radius, -radius), Vector3(radius * 2, radius * 2, radius * 2)));
 }
@@ -252,7 +248,6 @@ void BoxShapeSW::set_data(const Variant &p_data) {
 		const Vector2 v2 = p_data;
 		v = Vector3(v2.x, v2.y, 0);
 	}
-	ERR_FAIL_COND_MSG(!placeable_shape_bounds_sw(v.abs() * 2), "Box half extents (" + String::num_scientific(v.x) + ", " + String::num_scientific(v.y) + ", " + String::num_scientific(v.z) + ") are too large: a shape's bounds can be at most " + String::num_scientific(MAX_SHAPE_SIDE_SW) + " a side.");
 	half_extents = v.abs();
 	configure(AABB(-half_extents, half_extents * 2));
 }
@@ -335,10 +330,6 @@ void CapsuleShapeSW::set_data(const Variant &p_data) {
 	ERR_FAIL_COND(!d.has("height"));
 	const real_t new_radius = d["radius"];
 	const real_t new_height = d["height"];
-	// Negative sizes are taken as given; their magnitudes bound the shape either way.
-	const real_t radius_size = Math::abs(new_radius) * 2;
-	ERR_FAIL_COND_MSG(!placeable_shape_bounds_sw(Vector3(radius_size, radius_size, real_t(double(Math::abs(new_height)) + double(radius_size)))),
-			"Capsule radius " + String::num_scientific(new_radius) + " and height " + String::num_scientific(new_height) + " are too large: a shape's bounds can be at most " + String::num_scientific(MAX_SHAPE_SIDE_SW) + " a side.");
 	radius = new_radius;
 	height = new_height;
 	const real_t z = real_t(-height / 2.0 - radius);

@@ -13,15 +13,11 @@
 // wrap a shape in a motion shape to sweep it (that one only ever goes to the
 // distance query, never to the contact routines).
 //
-// Data holding a NaN or an infinity is refused with a report and the shape
-// keeps what it had: such a shape would look finite to the broad phase
-// while every answer it gives is NaN. So is a negative sphere or capsule
-// radius, capsule height or ray length: the shape would be turned inside
-// out (bounds too small to hold it, or of negative size; a sphere's or
-// capsule's supports opposite the direction asked for; a ray reaching
-// behind its start), and the broad phase and the contact tests would
-// answer for a shape that is not there.
-// (A box takes the size of each half extent, so its sign means nothing.)
+// Data is stored as given, without a report: NaN and negative sizes too,
+// and sizes of any magnitude (the broad phase's root holds a box too large
+// for it to enclose, and bodies bound the moments of inertia that pass the
+// float range). A box takes the size of each half extent, so its sign means
+// nothing.
 
 #include "core/math/aabb.h"
 #include "core/math/geometry.h"

@@ -151,20 +151,12 @@ TEST(Shape3DData, RefusedDataNamesTheFaultAndKeepsTheShape) {
 		Variant bad;
 		const char *message;
 	};
-	SphereShapeSW sphere;
-	BoxShapeSW box;
 	CapsuleShapeSW capsule;
 	Dictionary no_height;
 	no_height["radius"] = 1;
 	const Case cases[] = {
 		{ &capsule, Dictionary(), "Condition \"!d.has(\"radius\")\" is true." },
 		{ &capsule, no_height, "Condition \"!d.has(\"height\")\" is true." },
-		// Finite but past what the broadphase can place.
-		{ &box, Vector3(1e20, 1, 1), "Box half extents (1e+20, 1, 1) are too large: a shape's bounds can be at most 1e+15 a side." },
-		{ &sphere, 1e20, "Sphere radius 1e+20 is too large: a shape's bounds can be at most 1e+15 a side." },
-		{ &sphere, -1e20, "Sphere radius -1e+20 is too large: a shape's bounds can be at most 1e+15 a side." },
-		{ &capsule, capsule_data(1, 1e20), "Capsule radius 1 and height 1e+20 are too large: a shape's bounds can be at most 1e+15 a side." },
-		{ &capsule, capsule_data(-1e20, 2e20), "Capsule radius -1e+20 and height 2e+20 are too large: a shape's bounds can be at most 1e+15 a side." },
 	};
 	for (const Case &c : cases) {
 		ErrorCapture errors;
@@ -174,11 +166,13 @@ TEST(Shape3DData, RefusedDataNamesTheFaultAndKeepsTheShape) {
 	}
 }
 
-// A negative sphere or capsule radius, capsule height or ray length is
-// stored as given and reported by nobody.
-TEST(Shape3DData, NegativeSizesAreTakenAsGiven) {
+// A negative sphere or capsule radius, capsule height or ray length, and
+// sizes far past what the broadphase's root encloses, are stored as given
+// and reported by nobody.
+TEST(Shape3DData, NegativeAndVastSizesAreTakenAsGiven) {
 	SphereShapeSW sphere;
 	CapsuleShapeSW capsule;
+	BoxShapeSW box;
 	RayShapeSW ray;
 	Dictionary backwards_ray;
 	backwards_ray["length"] = -2;
@@ -191,6 +185,11 @@ TEST(Shape3DData, NegativeSizesAreTakenAsGiven) {
 		{ &capsule, capsule_data(-1, 2) },
 		{ &capsule, capsule_data(1, -2) },
 		{ &ray, backwards_ray },
+		{ &box, Vector3(1e20, 1, 1) },
+		{ &sphere, real_t(1e20) },
+		{ &sphere, real_t(-1e20) },
+		{ &capsule, capsule_data(1, 1e20) },
+		{ &capsule, capsule_data(-1e20, 2e20) },
 	};
 	for (const auto &c : cases) {
 		ErrorCapture errors;
@@ -199,7 +198,8 @@ TEST(Shape3DData, NegativeSizesAreTakenAsGiven) {
 		EXPECT_TRUE(c.shape->is_configured()) << String(c.data).utf8().get_data();
 		EXPECT_EQ(String(c.shape->get_data()), String(c.data));
 	}
-	EXPECT_EQ(real_t(sphere.get_data()), -1);
+	EXPECT_EQ(real_t(sphere.get_data()), -1e20f);
+	EXPECT_EQ(box.get_aabb(), AABB(Vector3(-1e20, -1, -1), Vector3(2e20, 2, 2)));
 }
 
 TEST(Shape3DQueries, SupportFeatures) {
