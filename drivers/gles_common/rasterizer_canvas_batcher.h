@@ -41,6 +41,7 @@
 //   const T_STORAGE::Shader *material_canvas_shader(RID) — the material's
 //     canvas item shader, or null
 //   bool batch_skeleton_is_2d(RID) — a skeleton of the storage, in 2D
+//   bool batch_skeleton_exists(RID) — a skeleton of the storage, 2D or not
 //   bool batch_join_program_differs(const Item *, RenderItemState &) — the
 //     item needs another program than the items before it for a reason
 //     of the driver's own (and it notes the item's)
@@ -1030,12 +1031,14 @@ protected:
 		return false;
 	}
 
-	// Poses a polygon's points by the item's 2D skeleton on the CPU, each
-	// by its four weighted bones; false when the item has no skeleton.
+	// Poses a polygon's points by the item's skeleton on the CPU, each by
+	// its four weighted bones; false when the item has no skeleton. A
+	// skeleton that is not a 2D one has no 2D bones: the storage reports
+	// each bone asked for and gives identity, so the points stay in place.
 	// Points whose weights sum below 0.01 stay as they are; mismatched bone
 	// or weight lists leave every point at the origin (nothing visible).
 	bool _software_skin_poly(const Item::CommandPolygon *p_poly, const Item *p_item, BatchVertex *r_verts, BatchColor *r_colors, const FillState &p_fill, const BatchColor *p_point_colors) {
-		if (!p_item->skeleton.is_valid() || !get_this()->batch_skeleton_is_2d(p_item->skeleton)) {
+		if (!p_item->skeleton.is_valid() || !get_this()->batch_skeleton_exists(p_item->skeleton)) {
 			return false;
 		}
 		RasterizerStorage *storage = RasterizerStorage::base_singleton;

@@ -107,6 +107,7 @@ protected:
 		const auto *skeleton = self()->storage->skeleton_owner.get_or_null(p_skeleton);
 		return skeleton && skeleton->use_2d;
 	}
+	bool batch_skeleton_exists(RID p_skeleton) const { return self()->storage->skeleton_owner.get_or_null(p_skeleton) != nullptr; }
 	// A driver whose program poses skinned points declares its own.
 	bool batch_item_skeleton() const { return false; }
 	bool light_has_shadow_map(const Light *p_light) const { return self()->storage->canvas_light_shadow_owner.get_or_null(p_light->shadow_buffer) != nullptr; }

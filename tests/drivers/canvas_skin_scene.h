@@ -26,6 +26,16 @@ inline RID make_skeleton(RasterizerStorage *p_storage) {
 	return skeleton;
 }
 
+// A skeleton of p_bones 3D bones: it has no 2D bones to pose a polygon
+// by, and the storage reports each one asked for with kNo2DBone.
+inline RID make_3d_skeleton(RasterizerStorage *p_storage, int p_bones) {
+	const RID skeleton = p_storage->skeleton_create();
+	p_storage->skeleton_allocate(skeleton, p_bones, false);
+	p_storage->update_dirty_resources();
+	return skeleton;
+}
+const char *const kNo2DBone = "Condition \"!skeleton->use_2d\" is true. Returned: Transform2D()";
+
 inline void add_posed_square(RasterizerCanvas::Item *p_item, RID p_skeleton) {
 	p_item->skeleton = p_skeleton;
 	RasterizerCanvas::Item::CommandPolygon *poly = p_item->alloc_command<RasterizerCanvas::Item::CommandPolygon>();

@@ -409,6 +409,33 @@ TEST_F(GLES2CanvasItemTest, SkeletonsPoseTheirPolygonsWithOrWithoutSoftwareSkinn
 	storage->free(skeleton);
 }
 
+// A polygon on an item whose skeleton is a 3D one is filled by the CPU:
+// each bone is asked for, reported, and the points stay where they are.
+TEST_F(GLES2CanvasItemTest, ASkeletonThatIsNot2DLeavesThePointsWhereTheyAre) {
+	namespace K = canvas_skin_scene;
+	const RID skeleton = K::make_3d_skeleton(storage, 2);
+	for (const bool software : { true, false }) {
+		canvas->bdata.settings.use_software_skinning = software;
+		const RID target = begin_target(K::kWidth, K::kHeight, Color(0, 0, 0, 1));
+		Item *item = new_item();
+		K::add_posed_square(item, skeleton);
+		// Measured first: the rect asks for the bones too.
+		item->get_rect();
+		errors->clear();
+		draw({ item });
+		size_t reports = 0;
+		for (const CapturedError &e : errors->errors) {
+			reports += e.function == "skeleton_bone_get_transform_2d" && e.error == K::kNo2DBone;
+		}
+		EXPECT_EQ(reports, 2u) << "software " << software;
+		const std::vector<Pixel2> px = read_target(target, K::kWidth, K::kHeight);
+		EXPECT_TRUE(pixel2_near(px[2 * K::kWidth + 2], { 255, 255, 255, 255 })) << "software " << software;
+		EXPECT_TRUE(pixel2_near(px[2 * K::kWidth + 10], { 0, 0, 0, 255 })) << "software " << software;
+		storage->free(target);
+	}
+	storage->free(skeleton);
+}
+
 // A circle is the 32-sided fan both drivers draw, batched or not.
 // This driver stretches a nine-patch's middle whatever its axis modes: a
 // 4-texel patch (red, green, blue, red) with 1-texel borders over a

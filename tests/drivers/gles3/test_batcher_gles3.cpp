@@ -112,6 +112,35 @@ TEST_F(GLDriverTest, SkeletonsPoseTheirPolygonsWithOrWithoutSoftwareSkinning) {
 	storage->free(skeleton);
 }
 
+// A polygon on an item whose skeleton is a 3D one is filled by the CPU
+// (the item uses no 2D skeleton): each bone is asked for, reported, and
+// the points stay where they are, with software skinning on or off.
+TEST_F(GLDriverTest, ASkeletonThatIsNot2DLeavesThePointsWhereTheyAre) {
+	namespace S = canvas_skin_scene;
+	const RID skeleton = S::make_3d_skeleton(storage, 2);
+	for (const bool software : { true, false }) {
+		canvas->bdata.settings.use_software_skinning = software;
+		const RID rt = begin_target(S::kWidth, S::kHeight, Color(0, 0, 0, 1));
+		Item *item = new_item();
+		S::add_posed_square(item, skeleton);
+		// Measured first: the rect asks for the bones too.
+		item->get_rect();
+		errors->clear();
+		draw_items({ item });
+		size_t reports = 0;
+		for (const CapturedError &e : errors->errors) {
+			reports += e.function == "skeleton_bone_get_transform_2d" && e.error == S::kNo2DBone;
+		}
+		EXPECT_EQ(reports, 2u) << "software " << software;
+		const std::vector<Pixel> px = read_target(rt, S::kWidth, S::kHeight);
+		EXPECT_TRUE(pixel_near(px[2 * S::kWidth + 2], { 255, 255, 255, 255 }, 0)) << "software " << software;
+		EXPECT_TRUE(pixel_near(px[2 * S::kWidth + 10], { 0, 0, 0, 255 }, 0)) << "software " << software;
+		storage->free(rt);
+	}
+	canvas->bdata.settings.use_software_skinning = true;
+	storage->free(skeleton);
+}
+
 // With software skinning off the program poses the points in the frame of
 // the skeleton (its base transform): a bone that doubles sizes grows the
 // square at (4, 0) away from that frame's origin, (4, 0), where the CPU's
