@@ -55,16 +55,6 @@ struct CanvasJoinedEntry {
 	Color final_modulate; // as joining found it: the canvas modulate in it unless unshaded
 };
 
-// Items whose rects meet, or either of which has no area (its rect is not
-// known): drawing them in another order may change the picture.
-inline bool canvas_items_overlap(const RasterizerCanvas::Item *p_a, const RasterizerCanvas::Item *p_b) {
-	const Rect2 &a = p_a->global_rect_cache, &b = p_b->global_rect_cache;
-	if (a.size.x <= 0 || a.size.y <= 0 || b.size.x <= 0 || b.size.y <= 0) {
-		return true;
-	}
-	return a.intersects(b);
-}
-
 // Mask, z range and area: whether the light falls on items of
 // p_light_mask at p_z within p_rect.
 bool canvas_light_reaches(const RasterizerCanvas::Light *p_light, int p_light_mask, int p_z, const Rect2 &p_rect);

@@ -1531,19 +1531,48 @@ protected:
 
 	// ---- the item group: recording, look-ahead reordering, joining ----
 
-	// The rect of an item that may move: its only command. An item that
-	// copies the back buffer stays where it is (it would copy another picture).
+	// The rect of an item that may move: its only command.
 	static const Item::CommandRect *_sort_single_rect(const Item *p_item) {
-		if (p_item->copy_back_buffer || p_item->commands.size() != 1 || p_item->commands[0]->type != Item::Command::TYPE_RECT) {
+		if (p_item->commands.size() != 1 || p_item->commands[0]->type != Item::Command::TYPE_RECT) {
 			return nullptr;
 		}
 		return static_cast<const Item::CommandRect *>(p_item->commands[0]);
 	}
 
-	// Whether drawing one item before the other could change a pixel. An
-	// item without a known area counts as covering everything: moving it
-	// is never safe.
-	static bool _sort_overlaps(const Item *p_a, const Item *p_b) { return canvas_items_overlap(p_a, p_b); }
+	// The area an item draws on, for reordering: its global rect, which
+	// measures a line by its centre line only. A line covers half its width
+	// (at least half a pixel, and the smoothed edge beyond that) on each
+	// side: without it, a rect just beside a wide horizontal line counts as
+	// apart from it and is moved across it, drawn under the line it was
+	// drawn over.
+	static Rect2 _sort_drawn_rect(const Item *p_item) {
+		Rect2 drawn = p_item->global_rect_cache;
+		const Transform2D *pending = nullptr;
+		for (uint32_t i = 0; i < p_item->commands.size(); i++) {
+			const Item::Command *command = p_item->commands[i];
+			if (command->type == Item::Command::TYPE_TRANSFORM) {
+				pending = &static_cast<const Item::CommandTransform *>(command)->xform;
+				continue;
+			}
+			if (command->type == Item::Command::TYPE_LINE) {
+				const Item::CommandLine *line = static_cast<const Item::CommandLine *>(command);
+				Rect2 covered(line->from, Size2());
+				covered.expand_to(line->to);
+				covered = covered.grow(MAX(line->width, 1.0f) * 0.5f + (line->antialiased ? 0.5f : 0.0f));
+				if (pending) {
+					covered = pending->xform(covered);
+				}
+				drawn = drawn.merge(p_item->final_transform.xform(covered));
+			}
+			pending = nullptr;
+		}
+		return drawn;
+	}
+
+	// Whether drawing entry p_a before entry p_b (of the sort list) could
+	// change a pixel: touching edges do not count.
+	bool _sort_overlaps(uint32_t p_a, uint32_t p_b) const { return sort_rects[p_a].intersects(sort_rects[p_b]); }
+	LocalVector<Rect2, uint32_t> sort_rects; // the drawn rect of each sort list entry
 
 	// An item that copies or reads the screen sees what was drawn before it
 	// anywhere on the target, not only under it: no item may pass it either way.
@@ -1561,6 +1590,10 @@ protected:
 		if (count < 3 || lookahead == 0) {
 			return;
 		}
+		sort_rects.resize(count);
+		for (uint32_t i = 0; i < count; i++) {
+			sort_rects[i] = _sort_drawn_rect(list[i].item);
+		}
 		for (uint32_t s = 0; s + 2 < count; s++) {
 			const Item::CommandRect *a = _sort_single_rect(list[s].item);
 			if (!a || list[s].z_index != list[s + 1].z_index) {
@@ -1568,13 +1601,13 @@ protected:
 			}
 			const Item *b = list[s + 1].item;
 			const Item::CommandRect *b_rect = _sort_single_rect(b);
-			if ((b_rect && b_rect->texture == a->texture) || _sort_reads_screen(b) || _sort_overlaps(list[s].item, b)) {
+			if ((b_rect && b_rect->texture == a->texture) || _sort_reads_screen(b) || _sort_overlaps(s, s + 1)) {
 				continue;
 			}
 			const uint32_t end = MIN(count, s + 2 + lookahead);
 			for (uint32_t t = s + 2; t < end; t++) {
 				const Item *c = list[t].item;
-				if (list[t].z_index != list[s].z_index || _sort_overlaps(c, b) || _sort_reads_screen(c)) {
+				if (list[t].z_index != list[s].z_index || _sort_overlaps(t, s + 1) || _sort_reads_screen(c)) {
 					break;
 				}
 				const Item::CommandRect *c_rect = _sort_single_rect(c);
@@ -1583,10 +1616,11 @@ protected:
 				}
 				bool passes = true;
 				for (uint32_t u = s + 2; u < t && passes; u++) {
-					passes = !_sort_overlaps(c, list[u].item);
+					passes = !_sort_overlaps(t, u);
 				}
 				if (passes) {
 					SWAP(list[s + 1], list[t]);
+					SWAP(sort_rects[s + 1], sort_rects[t]);
 					break;
 				}
 			}

@@ -68,6 +68,7 @@ struct Scene {
 	std::vector<int> z; // the z level of each item (ascending)
 	std::vector<Light *> lights;
 	uint32_t max_join_item_commands = 16;
+	uint32_t item_reordering_lookahead = 4;
 	bool software_skinning = true;
 
 	Item *add(Item *p_item, int p_z = 0) {
@@ -294,14 +295,101 @@ inline std::vector<Case> cases() {
 	};
 }
 
+// Groups whose single rects reordering moves next to the first rect of
+// their texture (A, B, C becomes A, C, B), or must leave in place, with
+// the joined items each gives and the draw calls that saves: the picture
+// stays the one drawn without reordering.
+struct ReorderCase {
+	const char *name;
+	int joined_items;
+	int draws_saved;
+	void (*build)(Maker &, Scene &);
+};
+
+inline Item *wide_line(Maker &p_maker, const Vector2 &p_from, const Vector2 &p_to, float p_width) {
+	Item *item = line(p_maker, 0, p_width);
+	Item::CommandLine *command = static_cast<Item::CommandLine *>(item->commands[0]);
+	command->from = p_from;
+	command->to = p_to;
+	return item;
+}
+
+inline std::vector<ReorderCase> reorder_cases() {
+	return {
+		{ "sprites of two textures interleaved", 1, 1, [](Maker &m, Scene &s) {
+			 s.add(sprite(m, 2, m.texture()));
+			 s.add(sprite(m, 20, m.other_texture()));
+			 s.add(sprite(m, 40, m.texture()));
+		 } },
+		// A horizontal line's rect has no height, and still lies apart.
+		{ "a thin horizontal line between sprites", 2, 1, [](Maker &m, Scene &s) {
+			 s.add(sprite(m, 2, m.texture()));
+			 s.add(line(m, 20, 1.0f));
+			 s.add(sprite(m, 40, m.texture()));
+		 } },
+		// The copy is made before the first item draws, whatever follows.
+		{ "the first sprite copies the back buffer", 1, 1, [](Maker &m, Scene &s) {
+			 Item *first = s.add(sprite(m, 2, m.texture()));
+			 first->copy_back_buffer = memnew(RasterizerCanvas::CopyBackBuffer);
+			 first->copy_back_buffer->full = true;
+			 s.add(sprite(m, 20, m.other_texture()));
+			 s.add(sprite(m, 40, m.texture()));
+		 } },
+		// A line 6 wide covers rows 3 to 8 around its centre line, so the
+		// sprite below its rect is drawn over it on row 8 and must not move
+		// before it; sloped or not.
+		{ "a sprite beside a wide horizontal line", 3, 0, [](Maker &m, Scene &s) {
+			 s.add(sprite(m, 2, m.texture()));
+			 s.add(wide_line(m, Vector2(20, 6), Vector2(28, 6), 6));
+			 rect(s.add(m.item()), Rect2(20, 8, 8, 4), m.texture());
+		 } },
+		{ "a sprite beside a wide sloped line", 3, 0, [](Maker &m, Scene &s) {
+			 s.add(sprite(m, 2, m.texture()));
+			 s.add(wide_line(m, Vector2(20, 6), Vector2(28, 7), 6));
+			 rect(s.add(m.item()), Rect2(20, 8, 8, 4), m.texture());
+		 } },
+	};
+}
+
+// The check both drivers make of every reorder case: drawn with a
+// look-ahead of 4 and of 0 through p_frame(scene, &items, &draws) (as in
+// expect_every_case_joins, with the frame's draw calls too), it gives the
+// case's joined items, saves its draw calls, and keeps by p_same the
+// picture drawn without reordering.
+template <class T, class F_FRAME, class F_SAME, class F_FREE>
+void expect_every_reorder(T *p_test, F_FRAME p_frame, F_SAME p_same, F_FREE p_free) {
+	for (const ReorderCase &c : reorder_cases()) {
+		FixtureMaker<T> maker(p_test);
+		Scene scene;
+		c.build(maker, scene);
+		Scene in_place = scene;
+		in_place.item_reordering_lookahead = 0;
+		int items = 0, draws = 0, unused = 0, draws_in_place = 0;
+		const auto reordered = p_frame(scene, &items, &draws);
+		const auto unmoved = p_frame(in_place, &unused, &draws_in_place);
+		EXPECT_EQ(items, c.joined_items) << c.name;
+		EXPECT_EQ(draws_in_place - draws, c.draws_saved) << c.name;
+		for (size_t i = 0; i < reordered.size(); i++) {
+			ASSERT_TRUE(p_same(reordered[i], unmoved[i])) << c.name << " pixel " << i % 64 << ", " << i / 64;
+		}
+		for (const RID texture : { maker.shared, maker.other }) {
+			if (texture.is_valid()) {
+				p_free(texture);
+			}
+		}
+	}
+}
+
 // Hands a scene's group to p_canvas as the viewport pass does (one list
 // per z level), with the batcher's joining settings of the scene; the
 // caller has made the target current.
 template <class T_CANVAS>
 void draw(T_CANVAS *p_canvas, const Scene &p_scene) {
 	const uint32_t saved_max_join = p_canvas->bdata.settings.max_join_item_commands;
+	const uint32_t saved_lookahead = p_canvas->bdata.settings.item_reordering_lookahead;
 	const bool saved_skinning = p_canvas->bdata.settings.use_software_skinning;
 	p_canvas->bdata.settings.max_join_item_commands = p_scene.max_join_item_commands;
+	p_canvas->bdata.settings.item_reordering_lookahead = p_scene.item_reordering_lookahead;
 	p_canvas->bdata.settings.use_software_skinning = p_scene.software_skinning;
 	const size_t count = p_scene.items.size();
 	for (size_t i = 0; i < count; i++) {
@@ -324,6 +412,7 @@ void draw(T_CANVAS *p_canvas, const Scene &p_scene) {
 	p_canvas->canvas_render_items_end();
 	p_canvas->canvas_end();
 	p_canvas->bdata.settings.max_join_item_commands = saved_max_join;
+	p_canvas->bdata.settings.item_reordering_lookahead = saved_lookahead;
 	p_canvas->bdata.settings.use_software_skinning = saved_skinning;
 }
 

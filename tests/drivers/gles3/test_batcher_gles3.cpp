@@ -743,6 +743,9 @@ TEST_F(GLDriverTest, ItemsJoinUnlessJoiningIsOffOrAnItemHoldsTooManyCommands) {
 		{ 16, 16, false, 1 },
 		{ 16, 1, true, 2 }, // a copy starts a new run
 	};
+	// Left in place: reordering would move the items after the big one
+	// before it.
+	canvas->bdata.settings.item_reordering_lookahead = 0;
 	for (const Case &c : cases) {
 		canvas->bdata.settings.max_join_item_commands = c.max_join;
 		const RID rt = begin_target(10, 4, Color(0, 0, 0, 1));

@@ -824,6 +824,27 @@ TEST_F(GLCanvasLightJoinTest, GroupsJoinIntoTheItemsTheirScenesCount) {
 			[&](RID p_texture) { storage->free(p_texture); });
 }
 
+// Each reorder scene drawn with a look-ahead and without: its joined items
+// and draw calls, and the same picture.
+TEST_F(GLCanvasLightJoinTest, ReorderingMovesSpritesOnlyWhereThePictureStays) {
+	canvas_join_scenes::expect_every_reorder<GLCanvasLightJoinTest>(
+			this,
+			[&](const canvas_join_scenes::Scene &p_scene, int *r_items, int *r_draws) {
+				const RID target = begin_target(64, 16, Color(0, 0, 0, 1));
+				canvas_join_scenes::draw(canvas, p_scene);
+				driver->set_current_render_target(RID());
+				driver->end_frame(false);
+				driver->begin_frame(0.016);
+				*r_items = storage->get_render_info(RR::INFO_2D_ITEMS_IN_FRAME);
+				*r_draws = storage->get_render_info(RR::INFO_2D_DRAW_CALLS_IN_FRAME);
+				auto pixels = read_target(target, 64, 16);
+				storage->free(target);
+				return pixels;
+			},
+			[](const auto &p_a, const auto &p_b) { return pixel_near(p_a, p_b, 0); },
+			[&](RID p_texture) { storage->free(p_texture); });
+}
+
 TEST_F(GLCanvasLightJoinTest, LitItemsShareTheirPassesWithThePictureUnchanged) {
 	// Four grey squares of their own modulate under an add and a mix light
 	// that reach all of them; the last has a normal map turned away from

@@ -1224,7 +1224,9 @@ TEST_F(GLDriverTest, ThousandsOfSpritesCostAFewDrawCallsAndOnePerTextureRun) {
 	EXPECT_EQ(storage->get_render_info(RedoruRezize::INFO_2D_ITEMS_IN_FRAME), 1);
 	EXPECT_EQ(storage->get_render_info(RedoruRezize::INFO_2D_DRAW_CALLS_IN_FRAME), 1);
 
-	// Interleaved textures: one draw per run, still one upload per flush.
+	// Interleaved textures: one draw per run, still one upload per flush
+	// (left in place: reordering would bring the runs together).
+	canvas->bdata.settings.item_reordering_lookahead = 0;
 	std::vector<Item *> interleaved;
 	for (int i = 0; i < 10; i++) {
 		Item *item = new_item();
