@@ -49,7 +49,7 @@ BatchTexture RasterizerCanvasGLES2::batch_texture_lookup(RID p_texture) {
 }
 
 bool RasterizerCanvasGLES2::batch_state_differs(const Item *p_item) const {
-	return item_state.stale || item_state.clip.differs(p_item) || item_material(p_item) != item_state.material;
+	return item_state.stale || item_state.flags != fill_flags || item_state.clip.differs(p_item) || item_material(p_item) != item_state.material;
 }
 
 const RasterizerStorageGLES2::Shader *RasterizerCanvasGLES2::material_canvas_shader(RID p_material) const {
@@ -105,17 +105,25 @@ void RasterizerCanvasGLES2::batch_apply_state(const Item *p_item) {
 	item_state.clip.take(p_item);
 	item_state.stale = false;
 	_apply_scissor();
-	// A light pass reads the item's axes, so its transform comes with the
-	// vertices (normal maps turn with it); skinned points are posed on the
-	// CPU and keep canvas coordinates.
 	item_state.material = item_material(p_item);
 	item_state.shader = item_canvas_shader(p_item);
 	const S2::Shader *shader = item_state.shader;
-	// A program that reads VERTEX gets item coordinates with the item's
-	// transform beside them; one that reads COLOR or MODULATE gets the
-	// colour with the modulate beside it.
-	const bool local = (shader && shader->canvas_item.uses_vertex) || (light_pass.active && !p_item->skeleton.is_valid());
-	item_state.formats = local ? BFVF_LARGE : shader && (shader->canvas_item.batch_flags & 1) ? BFVF_MODULATED : BFVF_REGULAR;
+	// The vertex format the program reads, as the batch flags say, in the
+	// unlit pass and the light passes alike: a program that reads VERTEX
+	// gets item coordinates with the item's transform beside them; one
+	// that reads COLOR or MODULATE gets the colour with the modulate
+	// beside it where that modulate is not white.
+	item_state.flags = fill_flags;
+	item_state.formats = batch_flags_fvf(fill_flags);
+	// But a light pass over several joined items whose program sets
+	// NORMAL takes the items' transforms with the vertices: the program
+	// gives that normal in its item's axes, and with the modelview of a
+	// joined item (the identity) a turned item would be lit as if
+	// unturned, unlike the same item alone. Not for an item with a
+	// skeleton, whose points are posed on the CPU in canvas coordinates.
+	if (light_pass.active && fill_joins_items && shader && shader->canvas_item.uses_normal && !p_item->skeleton.is_valid()) {
+		item_state.formats = BFVF_LARGE;
+	}
 	// Such a program also sees VERTEX before the item's transform
 	// commands, which it gets as its extra matrix.
 	item_state.sends_transforms = shader && shader->canvas_item.uses_vertex;

@@ -380,6 +380,7 @@ public:
 			bool uses_modulate = false;
 			bool uses_color = false;
 			bool uses_vertex = false;
+			bool uses_normal = false; // sets NORMAL or NORMALMAP
 		} canvas_item;
 		struct Spatial {
 			int blend_mode = 0;

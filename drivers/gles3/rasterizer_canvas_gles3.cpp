@@ -38,7 +38,7 @@ BatchTexture RasterizerCanvasGLES3::batch_texture_lookup(RID p_texture) {
 }
 
 bool RasterizerCanvasGLES3::batch_state_differs(const Item *p_item) const {
-	return item_state.stale || item_state.clip.differs(p_item) || item_material(p_item) != item_state.material || p_item->distance_field != item_state.distance_field || _item_gpu_skeleton(p_item) != item_state.skeleton;
+	return item_state.stale || item_state.flags != fill_flags || item_state.clip.differs(p_item) || item_material(p_item) != item_state.material || p_item->distance_field != item_state.distance_field || _item_gpu_skeleton(p_item) != item_state.skeleton;
 }
 
 RID RasterizerCanvasGLES3::_item_gpu_skeleton(const Item *p_item) const {
@@ -108,18 +108,24 @@ void RasterizerCanvasGLES3::_apply_material(const Item *p_item) {
 	// threshold of their alpha.
 	item_state.distance_field = p_item->distance_field;
 	shader.set_conditional(CanvasShaderGLES3::USE_DISTANCE_FIELD, item_state.distance_field);
-	// The vertex format the program reads: a program that reads VERTEX
-	// gets item coordinates with the item's transform beside them; one that
-	// reads COLOR gets the colour with the modulate beside it. A light pass
-	// takes the transform too, so the program knows the item's axes (normal
-	// maps turn with them), but for an item with a skeleton, whose points
-	// are posed in canvas coordinates. One that
-	// skips the vertex transform gets item coordinates too, which it then
-	// draws untransformed.
-	const bool light_axes = light_pass.active && !p_item->skeleton.is_valid();
-	item_state.local = (item_state.shader && (item_state.shader->canvas_item.uses_vertex || item_state.shader->canvas_item.skips_transform)) || light_axes;
+	// The vertex format the program reads, as the batch flags say, in the
+	// unlit pass and the light passes alike: a program that reads VERTEX
+	// (or skips the vertex transform) gets item coordinates with the
+	// item's transform beside them; one that reads COLOR gets the colour
+	// with the modulate beside it where that modulate is not white.
+	item_state.flags = fill_flags;
+	item_state.formats = batch_flags_fvf(fill_flags);
+	// But a light pass over several joined items whose program sets
+	// NORMAL takes the items' transforms with the vertices: the program
+	// gives that normal in its item's axes, and with the modelview of a
+	// joined item (the identity) a turned item would be lit as if
+	// unturned, unlike the same item alone. Not for an item with a
+	// skeleton, whose points are posed in canvas coordinates.
+	if (light_pass.active && fill_joins_items && item_state.shader && item_state.shader->canvas_item.uses_normal && !p_item->skeleton.is_valid()) {
+		item_state.formats = BFVF_LARGE;
+	}
+	item_state.local = item_state.formats == BFVF_LARGE;
 	item_state.sends_transforms = item_state.shader && (item_state.shader->canvas_item.uses_vertex || item_state.shader->canvas_item.skips_transform);
-	item_state.formats = item_state.local ? BFVF_LARGE : item_state.shader && (item_state.shader->canvas_item.uses_color || item_state.shader->canvas_item.uses_modulate) ? BFVF_MODULATED : BFVF_REGULAR;
 	shader.set_conditional(CanvasShaderGLES3::USE_ATTRIB_MODULATE, item_state.formats >= BFVF_MODULATED);
 	shader.set_conditional(CanvasShaderGLES3::USE_ATTRIB_LARGE_VERTEX, item_state.formats == BFVF_LARGE);
 	// Bones and the wide format's transform share their attributes: a

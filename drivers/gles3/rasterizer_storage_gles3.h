@@ -276,6 +276,7 @@ public:
 			bool uses_color = false;
 			bool uses_vertex = false;
 			bool skips_transform = false; // render_mode skip_vertex_transform
+			bool uses_normal = false; // sets NORMAL or NORMALMAP
 		} canvas_item;
 
 		struct Spatial {

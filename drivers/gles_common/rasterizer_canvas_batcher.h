@@ -16,12 +16,15 @@
 // driver draws one by one. A change of texture or colour starts a new
 // batch; a change of batch kind, or a full vertex list, flushes first. At
 // the flush (flush_render_batches) colours move into the vertices when that
-// saves enough draws, the vertices are widened to the format the program
-// reads (see BatchFVF), and the driver's render_batches draws the batches.
+// saves enough draws, the vertices are widened to the format the joined
+// item's batch flags ask for (see BatchFVF), and the driver's
+// render_batches draws the batches.
 //
 // T_CANVAS is the driver's 2D renderer (derived from this class and from a
 // RasterizerCanvasCommon); it gives:
-//   int batch_item_formats() — the narrowest BatchFVF the current program reads
+//   int batch_item_formats() — the BatchFVF the current program reads (the
+//     one batch_flags_fvf gives for fill_flags, but where the driver needs
+//     a wider one)
 //   bool batch_item_sends_transforms() — its program takes transform
 //     commands as its extra matrix (it reads VERTEX)
 //   void render_batches() — upload batch_upload_data() and draw bdata.batches
@@ -1286,7 +1289,7 @@ protected:
 		switch (bdata.current_fvf) {
 			case BFVF_REGULAR: {
 				bool colored = false;
-				if (bdata.quad_count && !(item_batch_flags & BATCH_NO_COLOR_BAKING)) {
+				if (bdata.quad_count && !(fill_flags & BATCH_NO_COLOR_BAKING)) {
 					// One wider upload costs less than the draws that colour
 					// changes alone split the quads into.
 					colored = float(bdata.color_change_count - 1) / float(bdata.quad_count) >= bdata.settings.colored_vertex_format_threshold;
@@ -1357,6 +1360,30 @@ protected:
 	FillState fill_state;
 	bool flushing = false; // the driver's render_batches is drawing
 
+	// The format the batch flags of a joined item ask for.
+	static int batch_flags_fvf(uint32_t p_flags) {
+		return (p_flags & BATCH_USE_LARGE_FVF) ? int(BFVF_LARGE) : (p_flags & BATCH_USE_MODULATED_FVF) ? int(BFVF_MODULATED) : int(BFVF_REGULAR);
+	}
+	// The batch flags of what is being drawn: the joined item's (those of
+	// its first item), or those an item drawn without batching takes from
+	// its program. Set before the item's state is made current, for the
+	// driver picks its program's format by them.
+	uint32_t fill_flags = 0;
+	bool fill_joins_items = false; // what is being drawn is several joined items
+	// The flags of an item drawn alone without batching: the widest its
+	// program may need.
+	uint32_t batch_program_flags(const Item *p_item) {
+		const JoinShader *shader = get_this()->material_canvas_shader(T_CANVAS::item_material(p_item));
+		if (!shader) {
+			return 0;
+		}
+		const uint32_t flags = shader->canvas_item.batch_flags;
+		if (flags & BATCH_NO_VERTEX_BAKING) {
+			return flags | BATCH_USE_LARGE_FVF;
+		}
+		return (flags & BATCH_NO_COLOR_BAKING) ? flags | BATCH_USE_MODULATED_FVF : flags;
+	}
+
 	// The wide formats the program asks for, from the start of a fill and
 	// again after each flush inside it: a flush that fell back to the
 	// regular format for the rest of a joined item would feed a program
@@ -1376,7 +1403,6 @@ protected:
 		// A program that reads VERTEX gets the item's own coordinates: its
 		// transform commands go to it as commands.
 		fill_state.extra_transform_sent = get_this()->batch_item_sends_transforms();
-		item_batch_flags = get_this()->batch_item_formats() == BFVF_REGULAR ? 0u : uint32_t(BATCH_NO_COLOR_BAKING);
 		_fill_apply_formats();
 	}
 
@@ -1848,6 +1874,13 @@ protected:
 			} else {
 				item_batch_flags = shader->canvas_item.batch_flags | BATCH_USE_LARGE_FVF;
 			}
+		}
+		// A joined item draws in its first item's format: joined to a
+		// white one in the regular format, this item's modulate would be
+		// baked into its colour, where a program that sets COLOR without
+		// it loses the modulate (the item shows unmodulated, unlike alone).
+		if (join && r_ris.joined_item && (item_batch_flags & BATCH_USE_MODULATED_FVF) && !(r_ris.joined_item->flags & (BATCH_USE_MODULATED_FVF | BATCH_USE_LARGE_FVF))) {
+			join = false;
 		}
 		if (unshaded || !r_ris.group_lights) {
 			if (r_ris.light_mask_bits || r_ris.shadow_mask_bits) {

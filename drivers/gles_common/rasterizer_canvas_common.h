@@ -40,7 +40,8 @@ public:
 		RID material;
 		const T_SHADER *shader = nullptr; // the material's canvas item shader, or null
 		bool stale = false; // the next item applies its state even if it matches
-		int formats = BFVF_REGULAR; // the narrowest batch format the program reads
+		int formats = BFVF_REGULAR; // the batch format the program reads
+		uint32_t flags = 0; // the batch flags it was chosen for
 		bool sends_transforms = false; // transform commands reach the program as its extra matrix
 	};
 

@@ -134,6 +134,7 @@ protected:
 			return;
 		}
 		streaming = true;
+		self->fill_flags = joined.flags;
 		streaming_modulate = unshaded ? Color(1, 1, 1, 1) : canvas_modulate;
 		streaming_unlit = draws_unlit;
 		self->light_count_items(1);
@@ -151,7 +152,7 @@ protected:
 	void light_draw_list(Item *p_list, int p_z) {
 		for (Item *ci = p_list; ci; ci = ci->next) {
 			const JoinedEntry one = { ci, Color() };
-			light_render_items(&one, 1, ci->global_rect_cache, p_z, false);
+			light_render_items(&one, 1, ci->global_rect_cache, p_z, false, canvas_self()->batch_program_flags(ci));
 		}
 	}
 
@@ -181,7 +182,7 @@ private:
 			return;
 		}
 		const CanvasJoinedItem &joined = bdata.joined_items[p_joined];
-		light_render_items(bdata.joined_item_entries.ptr() + joined.first_entry, joined.entry_count, joined.bounding_rect, joined.z_index, true);
+		light_render_items(bdata.joined_item_entries.ptr() + joined.first_entry, joined.entry_count, joined.bounding_rect, joined.z_index, true, joined.flags);
 	}
 
 	// An item's modulate with p_modulate (the canvas modulate, or white
@@ -203,9 +204,12 @@ private:
 	// Draws items as one: a joined item (p_joined), or an item alone
 	// without batching. The first item's clip, material, lights and unlit
 	// rule are those of all; p_bounds and p_z decide which lights reach them.
-	void light_render_items(const JoinedEntry *p_entries, uint32_t p_count, const Rect2 &p_bounds, int p_z, bool p_joined) {
+	// p_flags: their batch flags, which choose the format of every pass.
+	void light_render_items(const JoinedEntry *p_entries, uint32_t p_count, const Rect2 &p_bounds, int p_z, bool p_joined, uint32_t p_flags) {
 		T_CANVAS *self = canvas_self();
 		const Item *first = p_entries[0].item;
+		self->fill_flags = p_flags;
+		self->fill_joins_items = p_count > 1;
 		self->light_count_items(1);
 		bool draws = false;
 		for (uint32_t i = 0; i < p_count && !draws; i++) {

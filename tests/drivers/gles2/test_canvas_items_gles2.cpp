@@ -5,6 +5,7 @@
 
 #include "tests/drivers/canvas_circle_scene.h"
 #include "tests/drivers/canvas_draw_count_scenes.h"
+#include "tests/drivers/canvas_format_scenes.h"
 #include "tests/drivers/canvas_join_scenes.h"
 #include "tests/drivers/canvas_light_scenes.h"
 #include "tests/drivers/canvas_skin_scene.h"
@@ -749,6 +750,129 @@ TEST_F(GLES2CanvasItemTest, NormalMapsTurnTheLightTowardsOrAwayFromAPixel) {
 		storage->free(target);
 		storage->free(light->texture);
 		storage->free(normal);
+	}
+}
+
+// The vertex format follows the item's modulate and what its program
+// reads, and a light pass draws in the unlit pass's format: the counts of
+// canvas_format_scenes, and each pass's picture as in the regular format.
+TEST_F(GLES2CanvasItemTest, LightPassesDrawInTheUnlitPassFormat) {
+	namespace F = canvas_format_scenes;
+	ShaderTypes *types = ShaderTypes::get_singleton() ? nullptr : memnew(ShaderTypes);
+	const RID texture = solid_texture(255, 255, 255);
+	Light *light = new_light(RR::CANVAS_LIGHT_MODE_ADD, Vector2(32, 8), Size2(64, 16));
+	light->color = Color(0.5, 0.5, 0.5, 1);
+	prepare(light);
+	for (const F::Case &c : F::kCases) {
+		RID shader, material;
+		if (c.code) {
+			shader = storage->shader_create();
+			storage->shader_set_code(shader, c.code);
+			material = storage->material_create();
+			storage->material_set_shader(material, shader);
+		}
+		for (const bool lit : { false, true }) {
+			const RID target = begin_target(64, 16, Color(0, 0, 0, 1));
+			Item *item = new_item();
+			item->material = material;
+			item->final_modulate = c.modulate;
+			F::fill_colour_runs(item, texture);
+			const uint32_t before = storage->info.current_counts.draw_calls_2d;
+			draw({ item }, lit ? std::vector<Light *>{ light } : std::vector<Light *>{});
+			EXPECT_EQ(int(storage->info.current_counts.draw_calls_2d - before), lit ? c.lit_draws : c.unlit_draws) << c.name << (lit ? ", lit" : "");
+			// The regular format's picture, where the modulate is white.
+			const Color &u = c.second_run;
+			const double gain = lit ? 1.5 : 1.0;
+			EXPECT_TRUE(c.modulate != Color(1, 1, 1, 1) || pixel2_near(read_target(target, 64, 16)[4 * 64 + 4], rgb(MIN(1.0, u.r * gain), MIN(1.0, u.g * gain), MIN(1.0, u.b * gain)))) << c.name << (lit ? ", lit" : "");
+			storage->free(target);
+		}
+		if (c.code) {
+			storage->free(material);
+			storage->free(shader);
+		}
+	}
+	storage->free(light->texture);
+	storage->free(texture);
+	if (types) {
+		memdelete(types);
+	}
+}
+
+// A program that sets NORMAL gives it in the item's axes: a turned item
+// is lit turned, joined with others as alone.
+TEST_F(GLES2CanvasItemTest, NormalsSetByAProgramTurnWithEachJoinedItem) {
+	ShaderTypes *types = ShaderTypes::get_singleton() ? nullptr : memnew(ShaderTypes);
+	const RID shader = storage->shader_create();
+	storage->shader_set_code(shader, canvas_format_scenes::kSetsNormal);
+	const RID material = storage->material_create();
+	storage->material_set_shader(material, shader);
+	Light *light = new_light(RR::CANVAS_LIGHT_MODE_ADD, Vector2(64, 8), Size2(128, 16));
+	light->color = Color(0.5, 0.5, 0.5, 1);
+	light->height = 4;
+	prepare(light);
+	std::vector<Item *> list;
+	for (int i = 0; i < 3; i++) {
+		Item *item = new_item();
+		item->material = material;
+		add_rect(item, Rect2(0, 0, 12, 12), Color(0.5, 0.5, 0.5, 1));
+		// The middle one turned half round about its centre.
+		item->final_transform = i == 1 ? Transform2D(float(Math_PI), Vector2(30, 14)) : Transform2D(0, Vector2(2 + 16 * i, 2));
+		list.push_back(item);
+	}
+	const uint32_t saved = canvas->bdata.settings.light_max_join_items;
+	std::vector<Pixel2> pictures[2];
+	for (const uint32_t join : { 0u, 32u }) {
+		canvas->bdata.settings.light_max_join_items = join;
+		const RID target = begin_target(64, 16, Color(0, 0, 0, 1));
+		const uint32_t before = storage->info.current_counts.items_2d;
+		draw(list, { light });
+		// Joined: the first alone (its lights are new to the group), then the others.
+		EXPECT_EQ(storage->info.current_counts.items_2d - before, join ? 2u : 3u);
+		pictures[join ? 1 : 0] = read_target(target, 64, 16);
+		storage->free(target);
+	}
+	canvas->bdata.settings.light_max_join_items = saved;
+	for (size_t i = 0; i < pictures[0].size(); i++) {
+		ASSERT_TRUE(pixel2_near(pictures[1][i], pictures[0][i], 1)) << "pixel " << i % 64 << ", " << i / 64;
+	}
+	// Turned away from the light, the middle one stays unlit.
+	EXPECT_TRUE(pixel2_near(pictures[1][8 * 64 + 24], rgb(0.5, 0.5, 0.5)));
+	EXPECT_GT(pictures[1][8 * 64 + 40].r, pictures[1][8 * 64 + 24].r + 20);
+	storage->free(light->texture);
+	storage->free(material);
+	storage->free(shader);
+	if (types) {
+		memdelete(types);
+	}
+}
+
+// Joined items draw in the format of the first: one whose modulate its
+// program needs beside the colour does not join a white one in the
+// regular format, where that modulate would be lost.
+TEST_F(GLES2CanvasItemTest, AModulatedItemDoesNotJoinAWhiteOneOfAProgramThatSetsColour) {
+	ShaderTypes *types = ShaderTypes::get_singleton() ? nullptr : memnew(ShaderTypes);
+	const RID shader = storage->shader_create();
+	storage->shader_set_code(shader, canvas_format_scenes::kSetsColour);
+	const RID material = storage->material_create();
+	storage->material_set_shader(material, shader);
+	const RID target = begin_target(16, 4, Color(0, 0, 0, 1));
+	Item *a = new_item();
+	add_rect(a, Rect2(0, 0, 4, 4), Color(1, 1, 1, 1));
+	Item *b = new_item();
+	add_rect(b, Rect2(8, 0, 4, 4), Color(1, 1, 1, 1));
+	b->final_modulate = Color(1, 0, 0, 1);
+	a->material = b->material = material;
+	const uint32_t before = storage->info.current_counts.draw_calls_2d;
+	draw({ a, b });
+	EXPECT_EQ(storage->info.current_counts.draw_calls_2d - before, 2u);
+	const std::vector<Pixel2> px = read_target(target, 16, 4);
+	EXPECT_TRUE(pixel2_near(px[2 * 16 + 2], rgb(1, 1, 1)));
+	EXPECT_TRUE(pixel2_near(px[2 * 16 + 10], rgb(1, 0, 0)));
+	storage->free(target);
+	storage->free(material);
+	storage->free(shader);
+	if (types) {
+		memdelete(types);
 	}
 }
 

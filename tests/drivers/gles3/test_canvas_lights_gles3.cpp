@@ -6,6 +6,7 @@
 #include "tests/drivers/gles3/gl_test_context.h"
 
 #include "servers/visual/shader_types.h"
+#include "tests/drivers/canvas_format_scenes.h"
 #include "tests/drivers/canvas_join_scenes.h"
 #include "tests/drivers/canvas_light_scenes.h"
 
@@ -884,6 +885,82 @@ TEST_F(GLCanvasLightJoinTest, LitItemsShareTheirPassesWithThePictureUnchanged) {
 	}
 	// The normal-mapped square is lit differently from its neighbours.
 	EXPECT_FALSE(pixel_near(joined[8 * 64 + 56], joined[8 * 64 + 40], 8));
+}
+
+// The vertex format follows the item's modulate and what its program
+// reads, and a light pass draws in the unlit pass's format: the counts of
+// canvas_format_scenes, and each pass's picture as in the regular format.
+TEST_F(GLCanvasLightJoinTest, LightPassesDrawInTheUnlitPassFormat) {
+	namespace F = canvas_format_scenes;
+	const RID texture = solid_texture(255, 255, 255);
+	Light *light = new_light(RR::CANVAS_LIGHT_MODE_ADD, Vector2(32, 8), Size2(64, 16));
+	light->color = Color(0.5, 0.5, 0.5, 1);
+	prepare(light);
+	for (const F::Case &c : F::kCases) {
+		const RID material = c.code ? canvas_material(c.code) : RID();
+		for (const bool lit : { false, true }) {
+			Item *item = new_item();
+			item->material = material;
+			item->final_modulate = c.modulate;
+			F::fill_colour_runs(item, texture);
+			int draws = 0;
+			const std::vector<Pixel> px = draw_joined({ item }, lit ? std::vector<Light *>{ light } : std::vector<Light *>{}, 32, draws);
+			EXPECT_EQ(draws, lit ? c.lit_draws : c.unlit_draws) << c.name << (lit ? ", lit" : "");
+			// The regular format's picture, where the modulate is white.
+			const Color &u = c.second_run;
+			const double gain = lit ? 1.5 : 1.0;
+			EXPECT_TRUE(c.modulate != Color(1, 1, 1, 1) || pixel_near(px[4 * 64 + 4], rgb(MIN(1.0, u.r * gain), MIN(1.0, u.g * gain), MIN(1.0, u.b * gain)))) << c.name << (lit ? ", lit" : "");
+		}
+	}
+}
+
+// A program that sets NORMAL gives it in the item's axes: a turned item
+// is lit turned, joined with others as alone.
+TEST_F(GLCanvasLightJoinTest, NormalsSetByAProgramTurnWithEachJoinedItem) {
+	const RID material = canvas_material(canvas_format_scenes::kSetsNormal);
+	Light *light = new_light(RR::CANVAS_LIGHT_MODE_ADD, Vector2(64, 8), Size2(128, 16));
+	light->color = Color(0.5, 0.5, 0.5, 1);
+	light->height = 4;
+	prepare(light);
+	std::vector<Item *> list;
+	for (int i = 0; i < 3; i++) {
+		Item *item = new_item();
+		item->material = material;
+		add_rect(item, Rect2(0, 0, 12, 12), Color(0.5, 0.5, 0.5, 1));
+		// The middle one turned half round about its centre.
+		item->final_transform = i == 1 ? Transform2D(float(Math_PI), Vector2(30, 14)) : Transform2D(0, Vector2(2 + 16 * i, 2));
+		list.push_back(item);
+	}
+	int draws = 0, items = 0;
+	const std::vector<Pixel> joined = draw_joined(list, { light }, 32, draws, &items);
+	EXPECT_EQ(items, 2);
+	const std::vector<Pixel> alone = draw_joined(list, { light }, 0, draws);
+	for (size_t i = 0; i < alone.size(); i++) {
+		ASSERT_TRUE(pixel_near(joined[i], alone[i], 1)) << "pixel " << i % 64 << ", " << i / 64;
+	}
+	// Turned away from the light, the middle one stays unlit.
+	EXPECT_TRUE(pixel_near(joined[8 * 64 + 24], rgb(0.5, 0.5, 0.5)));
+	EXPECT_GT(joined[8 * 64 + 40].r, joined[8 * 64 + 24].r + 20);
+}
+
+// Joined items draw in the format of the first: one whose modulate its
+// program needs beside the colour does not join a white one in the
+// regular format, where that modulate would be lost.
+TEST_F(GLCanvasLightJoinTest, AModulatedItemDoesNotJoinAWhiteOneOfAProgramThatSetsColour) {
+	namespace F = canvas_format_scenes;
+	const RID material = canvas_material(F::kSetsColour);
+	Item *a = new_item();
+	add_rect(a, Rect2(0, 0, 4, 4), Color(1, 1, 1, 1));
+	Item *b = new_item();
+	add_rect(b, Rect2(8, 0, 4, 4), Color(1, 1, 1, 1));
+	b->final_modulate = Color(1, 0, 0, 1);
+	a->material = b->material = material;
+	int draws = 0, items = 0;
+	const std::vector<Pixel> px = draw_joined({ a, b }, {}, 32, draws, &items);
+	EXPECT_TRUE(pixel_near(px[2 * 64 + 2], rgb(1, 1, 1)));
+	EXPECT_TRUE(pixel_near(px[2 * 64 + 10], rgb(1, 0, 0)));
+	EXPECT_EQ(items, 2);
+	EXPECT_EQ(draws, 2);
 }
 
 TEST_F(GLCanvasLightJoinTest, JoinsBreakWhereTheItemsLightsOrAreasDiffer) {
