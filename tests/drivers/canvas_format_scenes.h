@@ -39,13 +39,15 @@ struct Case {
 // program that reads COLOR needs the modulate in the vertices only when
 // it is not white; one that reads VERTEX needs the item's transform in
 // them. In those wide formats the 100 rects are one batch. A light pass
-// adds half its light: the lit pixel is 1.5 times the unlit one.
+// adds half its light: the lit pixel is 1.5 times the unlit one. An
+// item's modulate is applied once in every format.
 const Case kCases[] = {
 	{ "no material", nullptr, Color(1, 1, 1, 1), 5, 10, Color(1, 0, 0, 1) },
 	{ "COLOR read, white modulate", "shader_type canvas_item; void fragment() { COLOR = texture(TEXTURE, UV) * COLOR; }", Color(1, 1, 1, 1), 5, 10, Color(1, 0, 0, 1) },
 	{ "COLOR written, white modulate", "shader_type canvas_item; void fragment() { COLOR = texture(TEXTURE, UV); }", Color(1, 1, 1, 1), 5, 10, Color(1, 1, 1, 1) },
 	{ "COLOR read, grey modulate", "shader_type canvas_item; void fragment() { COLOR = texture(TEXTURE, UV) * COLOR; }", Color(0.5, 0.5, 0.5, 1), 1, 2, Color(0.5, 0, 0, 1) },
 	{ "VERTEX read", "shader_type canvas_item; void vertex() { VERTEX.x += 0.0; }", Color(1, 1, 1, 1), 1, 2, Color(1, 0, 0, 1) },
+	{ "VERTEX read, grey modulate", "shader_type canvas_item; void vertex() { VERTEX.x += 0.0; }", Color(0.5, 0.5, 0.5, 1), 1, 2, Color(0.5, 0, 0, 1) },
 };
 
 // A program that sets COLOR without reading it: the item's modulate is

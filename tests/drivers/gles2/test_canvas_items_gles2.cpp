@@ -780,10 +780,11 @@ TEST_F(GLES2CanvasItemTest, LightPassesDrawInTheUnlitPassFormat) {
 			const uint32_t before = storage->info.current_counts.draw_calls_2d;
 			draw({ item }, lit ? std::vector<Light *>{ light } : std::vector<Light *>{});
 			EXPECT_EQ(int(storage->info.current_counts.draw_calls_2d - before), lit ? c.lit_draws : c.unlit_draws) << c.name << (lit ? ", lit" : "");
-			// The regular format's picture, where the modulate is white.
+			// The regular format's picture: a modulate not white is applied
+			// once, whether it is in the vertices or not.
 			const Color &u = c.second_run;
 			const double gain = lit ? 1.5 : 1.0;
-			EXPECT_TRUE(c.modulate != Color(1, 1, 1, 1) || pixel2_near(read_target(target, 64, 16)[4 * 64 + 4], rgb(MIN(1.0, u.r * gain), MIN(1.0, u.g * gain), MIN(1.0, u.b * gain)))) << c.name << (lit ? ", lit" : "");
+			EXPECT_TRUE(pixel2_near(read_target(target, 64, 16)[4 * 64 + 4], rgb(MIN(1.0, u.r * gain), MIN(1.0, u.g * gain), MIN(1.0, u.b * gain)))) << c.name << (lit ? ", lit" : "");
 			storage->free(target);
 		}
 		if (c.code) {

@@ -906,10 +906,11 @@ TEST_F(GLCanvasLightJoinTest, LightPassesDrawInTheUnlitPassFormat) {
 			int draws = 0;
 			const std::vector<Pixel> px = draw_joined({ item }, lit ? std::vector<Light *>{ light } : std::vector<Light *>{}, 32, draws);
 			EXPECT_EQ(draws, lit ? c.lit_draws : c.unlit_draws) << c.name << (lit ? ", lit" : "");
-			// The regular format's picture, where the modulate is white.
+			// The regular format's picture: a modulate not white is applied
+			// once, whether it is in the vertices or not.
 			const Color &u = c.second_run;
 			const double gain = lit ? 1.5 : 1.0;
-			EXPECT_TRUE(c.modulate != Color(1, 1, 1, 1) || pixel_near(px[4 * 64 + 4], rgb(MIN(1.0, u.r * gain), MIN(1.0, u.g * gain), MIN(1.0, u.b * gain)))) << c.name << (lit ? ", lit" : "");
+			EXPECT_TRUE(pixel_near(px[4 * 64 + 4], rgb(MIN(1.0, u.r * gain), MIN(1.0, u.g * gain), MIN(1.0, u.b * gain)))) << c.name << (lit ? ", lit" : "");
 		}
 	}
 }
