@@ -38,43 +38,49 @@ static Object *_current_item_drawn() {
 	return CanvasItem::get_current_item_drawn();
 }
 
-void register_scene_2d_types() {
-	ClassDB::register_virtual_class<CanvasItem>();
-	StyleBox::current_item_drawn_func = &_current_item_drawn;
-	ClassDB::register_class<Node2D>();
-	ClassDB::register_virtual_class<CollisionObject2D>();
-	ClassDB::register_virtual_class<PhysicsBody2D>();
-	ClassDB::register_class<StaticBody2D>();
-	ClassDB::register_class<RigidBody2D>();
-	ClassDB::register_class<KinematicBody2D>();
-	ClassDB::register_class<KinematicCollision2D>();
-	ClassDB::register_class<Area2D>();
-	ClassDB::register_class<CollisionShape2D>();
-	ClassDB::register_class<CollisionPolygon2D>();
-	ClassDB::register_class<RayCast2D>();
-	ClassDB::register_virtual_class<Joint2D>();
-	ClassDB::register_class<PinJoint2D>();
-	ClassDB::register_class<GrooveJoint2D>();
-	ClassDB::register_class<DampedSpringJoint2D>();
-	ClassDB::register_class<VisibilityNotifier2D>();
-	ClassDB::register_class<VisibilityEnabler2D>();
-	ClassDB::register_class<Sprite>();
-	ClassDB::register_class<YSort>();
-	ClassDB::register_class<Position2D>();
-	ClassDB::register_class<Polygon2D>();
-	ClassDB::register_class<Skeleton2D>();
-	ClassDB::register_class<Bone2D>();
-	ClassDB::register_class<Line2D>();
-	ClassDB::register_class<AnimatedSprite>();
-	ClassDB::register_class<BackBufferCopy>();
-	ClassDB::register_class<CanvasModulate>();
-	ClassDB::register_class<Camera2D>();
-	ClassDB::register_class<ParallaxBackground>();
-	ClassDB::register_class<ParallaxLayer>();
-	ClassDB::register_class<Path2D>();
-	ClassDB::register_class<PathFollow2D>();
-	ClassDB::register_class<RemoteTransform2D>();
-	ClassDB::register_class<TouchScreenButton>();
-	ClassDB::register_class<MeshInstance2D>();
-	ClassDB::register_class<MultiMeshInstance2D>();
+static const SceneRegistrationEntry entries_2d[] = {
+	{ "CanvasItem", [] {
+		 ClassDB::register_virtual_class<CanvasItem>();
+		 StyleBox::current_item_drawn_func = &_current_item_drawn;
+	 } },
+	QV_SCENE_CLASS(Node2D),
+	QV_SCENE_VIRTUAL_CLASS(CollisionObject2D),
+	QV_SCENE_VIRTUAL_CLASS(PhysicsBody2D),
+	QV_SCENE_CLASS(StaticBody2D),
+	QV_SCENE_CLASS(RigidBody2D),
+	QV_SCENE_CLASS(KinematicBody2D),
+	QV_SCENE_CLASS(KinematicCollision2D),
+	QV_SCENE_CLASS(Area2D),
+	QV_SCENE_CLASS(CollisionShape2D),
+	QV_SCENE_CLASS(CollisionPolygon2D),
+	QV_SCENE_CLASS(RayCast2D),
+	QV_SCENE_VIRTUAL_CLASS(Joint2D),
+	QV_SCENE_CLASS(PinJoint2D),
+	QV_SCENE_CLASS(GrooveJoint2D),
+	QV_SCENE_CLASS(DampedSpringJoint2D),
+	QV_SCENE_CLASS(VisibilityNotifier2D),
+	QV_SCENE_CLASS(VisibilityEnabler2D),
+	QV_SCENE_CLASS(Sprite),
+	QV_SCENE_CLASS(YSort),
+	QV_SCENE_CLASS(Position2D),
+	QV_SCENE_CLASS(Polygon2D),
+	QV_SCENE_CLASS(Skeleton2D),
+	QV_SCENE_CLASS(Bone2D),
+	QV_SCENE_CLASS(Line2D),
+	QV_SCENE_CLASS(AnimatedSprite),
+	QV_SCENE_CLASS(BackBufferCopy),
+	QV_SCENE_CLASS(CanvasModulate),
+	QV_SCENE_CLASS(Camera2D),
+	QV_SCENE_CLASS(ParallaxBackground),
+	QV_SCENE_CLASS(ParallaxLayer),
+	QV_SCENE_CLASS(Path2D),
+	QV_SCENE_CLASS(PathFollow2D),
+	QV_SCENE_CLASS(RemoteTransform2D),
+	QV_SCENE_CLASS(TouchScreenButton),
+	QV_SCENE_CLASS(MeshInstance2D),
+	QV_SCENE_CLASS(MultiMeshInstance2D),
+};
+
+SceneRegistrationTable scene_2d_registration() {
+	return make_scene_registration_table(entries_2d);
 }

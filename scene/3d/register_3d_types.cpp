@@ -29,46 +29,50 @@
 #include "scene/3d/visual_instance.h"
 #include "scene/3d/world_environment.h"
 
-void register_scene_3d_types() {
-	ClassDB::register_class<Spatial>();
-	ClassDB::register_virtual_class<SpatialGizmo>();
-	ClassDB::register_class<Position3D>();
-	ClassDB::register_class<SpatialVelocityTracker>();
-	ClassDB::register_class<RemoteTransform>();
-	ClassDB::register_virtual_class<VisualInstance>();
-	ClassDB::register_virtual_class<GeometryInstance>();
-	ClassDB::register_class<MeshInstance>();
-	ClassDB::register_class<MultiMeshInstance>();
-	ClassDB::register_class<CPUParticles>();
-	ClassDB::register_class<Particles>();
-	ClassDB::register_class<ImmediateGeometry>();
-	ClassDB::register_virtual_class<SpriteBase3D>();
-	ClassDB::register_class<Sprite3D>();
-	ClassDB::register_class<AnimatedSprite3D>();
-	ClassDB::register_virtual_class<Light>();
-	ClassDB::register_class<DirectionalLight>();
-	ClassDB::register_class<OmniLight>();
-	ClassDB::register_class<SpotLight>();
-	ClassDB::register_class<ReflectionProbe>();
-	ClassDB::register_class<Skeleton>();
-	ClassDB::register_virtual_class<SkinReference>();
-	ClassDB::register_class<BoneAttachment>();
-	ClassDB::register_class<VisibilityNotifier>();
-	ClassDB::register_class<VisibilityEnabler>();
-	ClassDB::register_class<ProximityGroup>();
-	ClassDB::register_class<WorldEnvironment>();
-	ClassDB::register_class<Camera>();
-	ClassDB::register_class<Listener>();
-	ClassDB::register_class<InterpolatedCamera>();
-	ClassDB::register_class<ClippedCamera>();
-	ClassDB::register_class<ARVROrigin>();
-	ClassDB::register_class<ARVRCamera>();
-	ClassDB::register_class<ARVRController>();
-	ClassDB::register_class<ARVRAnchor>();
-	ClassDB::register_class<Path>();
-	ClassDB::register_class<PathFollow>();
-	ClassDB::register_class<GIProbe>();
-	ClassDB::register_class<GIProbeData>();
-	ClassDB::register_class<BakedLightmapData>();
-	ClassDB::register_class<BakedLightmap>();
+static const SceneRegistrationEntry entries_3d[] = {
+	QV_SCENE_CLASS(Spatial),
+	QV_SCENE_VIRTUAL_CLASS(SpatialGizmo),
+	QV_SCENE_CLASS(Position3D),
+	QV_SCENE_CLASS(SpatialVelocityTracker),
+	QV_SCENE_CLASS(RemoteTransform),
+	QV_SCENE_VIRTUAL_CLASS(VisualInstance),
+	QV_SCENE_VIRTUAL_CLASS(GeometryInstance),
+	QV_SCENE_CLASS(MeshInstance),
+	QV_SCENE_CLASS(MultiMeshInstance),
+	QV_SCENE_CLASS(CPUParticles),
+	QV_SCENE_CLASS(Particles),
+	QV_SCENE_CLASS(ImmediateGeometry),
+	QV_SCENE_VIRTUAL_CLASS(SpriteBase3D),
+	QV_SCENE_CLASS(Sprite3D),
+	QV_SCENE_CLASS(AnimatedSprite3D),
+	QV_SCENE_VIRTUAL_CLASS(Light),
+	QV_SCENE_CLASS(DirectionalLight),
+	QV_SCENE_CLASS(OmniLight),
+	QV_SCENE_CLASS(SpotLight),
+	QV_SCENE_CLASS(ReflectionProbe),
+	QV_SCENE_CLASS(Skeleton),
+	QV_SCENE_VIRTUAL_CLASS(SkinReference),
+	QV_SCENE_CLASS(BoneAttachment),
+	QV_SCENE_CLASS(VisibilityNotifier),
+	QV_SCENE_CLASS(VisibilityEnabler),
+	QV_SCENE_CLASS(ProximityGroup),
+	QV_SCENE_CLASS(WorldEnvironment),
+	QV_SCENE_CLASS(Camera),
+	QV_SCENE_CLASS(Listener),
+	QV_SCENE_CLASS(InterpolatedCamera),
+	QV_SCENE_CLASS(ClippedCamera),
+	QV_SCENE_CLASS(ARVROrigin),
+	QV_SCENE_CLASS(ARVRCamera),
+	QV_SCENE_CLASS(ARVRController),
+	QV_SCENE_CLASS(ARVRAnchor),
+	QV_SCENE_CLASS(Path),
+	QV_SCENE_CLASS(PathFollow),
+	QV_SCENE_CLASS(GIProbe),
+	QV_SCENE_CLASS(GIProbeData),
+	QV_SCENE_CLASS(BakedLightmapData),
+	QV_SCENE_CLASS(BakedLightmap),
+};
+
+SceneRegistrationTable scene_3d_registration() {
+	return make_scene_registration_table(entries_3d);
 }

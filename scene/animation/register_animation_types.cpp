@@ -12,32 +12,36 @@
 #include "scene/animation/skeleton_ik.h"
 #include "scene/animation/tween.h"
 
-void register_scene_animation_types() {
-	ClassDB::register_class<AnimationPlayer>();
-	ClassDB::register_class<AnimationTreePlayer>();
-	ClassDB::register_class<Tween>();
-	ClassDB::register_class<AnimationTree>();
-	ClassDB::register_class<AnimationNode>();
-	ClassDB::register_class<AnimationRootNode>();
-	ClassDB::register_class<AnimationNodeAnimation>();
-	ClassDB::register_class<AnimationNodeOutput>();
-	ClassDB::register_class<AnimationNodeBlendTree>();
-	ClassDB::register_class<AnimationNodeAdd2>();
-	ClassDB::register_class<AnimationNodeAdd3>();
-	ClassDB::register_class<AnimationNodeBlend2>();
-	ClassDB::register_class<AnimationNodeBlend3>();
-	ClassDB::register_class<AnimationNodeTimeScale>();
-	ClassDB::register_class<AnimationNodeTimeSeek>();
-	ClassDB::register_class<AnimationNodeOneShot>();
-	ClassDB::register_class<AnimationNodeTransition>();
-	ClassDB::register_class<AnimationNodeStateMachineTransition>();
-	ClassDB::register_class<AnimationNodeStateMachinePlayback>();
-	ClassDB::register_class<AnimationNodeStateMachine>();
-	ClassDB::register_class<AnimationNodeBlendSpace1D>();
-	ClassDB::register_class<AnimationNodeBlendSpace2D>();
-	ClassDB::register_class<RootMotionView>();
+static const SceneRegistrationEntry animation_entries[] = {
+	QV_SCENE_CLASS(AnimationPlayer),
+	QV_SCENE_CLASS(AnimationTreePlayer),
+	QV_SCENE_CLASS(Tween),
+	QV_SCENE_CLASS(AnimationTree),
+	QV_SCENE_CLASS(AnimationNode),
+	QV_SCENE_CLASS(AnimationRootNode),
+	QV_SCENE_CLASS(AnimationNodeAnimation),
+	QV_SCENE_CLASS(AnimationNodeOutput),
+	QV_SCENE_CLASS(AnimationNodeBlendTree),
+	QV_SCENE_CLASS(AnimationNodeAdd2),
+	QV_SCENE_CLASS(AnimationNodeAdd3),
+	QV_SCENE_CLASS(AnimationNodeBlend2),
+	QV_SCENE_CLASS(AnimationNodeBlend3),
+	QV_SCENE_CLASS(AnimationNodeTimeScale),
+	QV_SCENE_CLASS(AnimationNodeTimeSeek),
+	QV_SCENE_CLASS(AnimationNodeOneShot),
+	QV_SCENE_CLASS(AnimationNodeTransition),
+	QV_SCENE_CLASS(AnimationNodeStateMachineTransition),
+	QV_SCENE_CLASS(AnimationNodeStateMachinePlayback),
+	QV_SCENE_CLASS(AnimationNodeStateMachine),
+	QV_SCENE_CLASS(AnimationNodeBlendSpace1D),
+	QV_SCENE_CLASS(AnimationNodeBlendSpace2D),
+	QV_SCENE_CLASS(RootMotionView),
+	QV_SCENE_CLASS(SkeletonIK),
 	// An editing aid: its name stays known, but a running game makes none
 	// (creating it by name is refused).
-	ClassDB::set_class_enabled("RootMotionView", false);
-	ClassDB::register_class<SkeletonIK>();
+	{ "step:root_motion_view_disabled", [] { ClassDB::set_class_enabled("RootMotionView", false); } },
+};
+
+SceneRegistrationTable scene_animation_registration() {
+	return make_scene_registration_table(animation_entries);
 }

@@ -5,8 +5,12 @@
 #include "scene/audio/audio_stream_player_2d.h"
 #include "scene/audio/audio_stream_player_3d.h"
 
-void register_scene_audio_types() {
-	ClassDB::register_class<AudioStreamPlayer>();
-	ClassDB::register_class<AudioStreamPlayer2D>();
-	ClassDB::register_class<AudioStreamPlayer3D>();
+static const SceneRegistrationEntry audio_entries[] = {
+	QV_SCENE_CLASS(AudioStreamPlayer),
+	QV_SCENE_CLASS(AudioStreamPlayer2D),
+	QV_SCENE_CLASS(AudioStreamPlayer3D),
+};
+
+SceneRegistrationTable scene_audio_registration() {
+	return make_scene_registration_table(audio_entries);
 }

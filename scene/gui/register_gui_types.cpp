@@ -111,84 +111,94 @@ static void _register_text_edit() {
 	ps->set_custom_property_info("gui/common/text_edit_undo_stack_max_size", PropertyInfo(Variant::INT, "gui/common/text_edit_undo_stack_max_size", PROPERTY_HINT_RANGE, "0,10000,1,or_greater"));
 }
 
-void register_scene_gui_types() {
-	ClassDB::register_class<Control>();
-	ClassDB::register_class<Label>();
-	ClassDB::register_class<LineEdit>();
-	ClassDB::register_class<RichTextLabel>();
-	ClassDB::register_class<Container>();
-	ClassDB::register_virtual_class<BoxContainer>();
-	ClassDB::register_class<HBoxContainer>();
-	ClassDB::register_class<VBoxContainer>();
-	ClassDB::register_class<CenterContainer>();
-	ClassDB::register_virtual_class<Range>();
-	ClassDB::register_virtual_class<ScrollBar>();
-	ClassDB::register_class<HScrollBar>();
-	ClassDB::register_class<VScrollBar>();
-	ClassDB::register_class<ProgressBar>();
-	ClassDB::register_virtual_class<Slider>();
-	ClassDB::register_class<HSlider>();
-	ClassDB::register_class<VSlider>();
-	ClassDB::register_virtual_class<Separator>();
-	ClassDB::register_class<HSeparator>();
-	ClassDB::register_class<VSeparator>();
-	ClassDB::register_class<SpinBox>();
-	GLOBAL_DEF("gui/common/default_scroll_deadzone", 0);
-	ClassDB::register_class<ScrollContainer>();
-	ClassDB::register_virtual_class<SplitContainer>();
-	ClassDB::register_class<HSplitContainer>();
-	ClassDB::register_class<VSplitContainer>();
-	ClassDB::register_class<ViewportContainer>();
-	ClassDB::register_class<PanelContainer>();
-	ClassDB::register_class<MarginContainer>();
-	ClassDB::register_class<GridContainer>();
-	Viewport::gui_factory = &GuiRouter::create;
-	ClassDB::register_class<ColorRect>();
-	ClassDB::register_class<Panel>();
-	ClassDB::register_class<ReferenceRect>();
-	ClassDB::register_class<TextureRect>();
-	ClassDB::register_virtual_class<VideoStream>();
-	ClassDB::register_class<VideoPlayer>();
-	ClassDB::register_class<NinePatchRect>();
-	ClassDB::register_class<TextureProgress>();
-	ClassDB::register_class<ShortCut>();
-	ClassDB::register_virtual_class<BaseButton>();
-	ClassDB::register_class<Button>();
-	ClassDB::register_class<ToolButton>();
-	ClassDB::register_class<ButtonGroup>();
-	ClassDB::register_class<CheckBox>();
-	ClassDB::register_class<CheckButton>();
-	ClassDB::register_class<TextureButton>();
-	ClassDB::register_class<LinkButton>();
-	ClassDB::register_class<MenuButton>();
-	ClassDB::register_class<OptionButton>();
-	ClassDB::register_class<Popup>();
-	ClassDB::register_class<PopupPanel>();
-	ClassDB::register_class<PopupDialog>();
-	ClassDB::register_class<PopupMenu>();
-	ClassDB::register_class<WindowDialog>();
-	ClassDB::register_class<AcceptDialog>();
-	ClassDB::register_class<ConfirmationDialog>();
-	// The item list declares its type-to-search setting when it is
-	// registered: before the text editor's two in the settings' order.
-	ClassDB::register_class<ItemList>();
-	ClassDB::register_virtual_class<TreeItem>();
-	ClassDB::register_class<Tree>();
-	ClassDB::register_class<FileDialog>();
-	_register_text_edit();
-	ClassDB::register_class<Tabs>();
-	ClassDB::register_class<TabContainer>();
-	ClassDB::register_class<GraphNode>();
-	ClassDB::register_class<GraphEdit>();
-	ClassDB::register_class<ColorPicker>();
-	ClassDB::register_class<ColorPickerButton>();
-}
-
 void register_scene_dialog_settings() {
 	if (ProjectSettings::get_singleton()) {
 		AcceptDialog::set_swap_ok_cancel(GLOBAL_DEF("gui/common/swap_ok_cancel", OS::get_singleton() ? OS::get_singleton()->get_swap_ok_cancel() : false));
 	}
 }
+
+static const SceneRegistrationEntry gui_entries[] = {
+	{ "Control", [] {
+		 ClassDB::register_class<Control>();
+		 Viewport::gui_factory = &GuiRouter::create;
+	 } },
+	QV_SCENE_CLASS(Label),
+	QV_SCENE_CLASS(LineEdit),
+	QV_SCENE_CLASS(RichTextLabel),
+	QV_SCENE_CLASS(Container),
+	QV_SCENE_VIRTUAL_CLASS(BoxContainer),
+	QV_SCENE_CLASS(HBoxContainer),
+	QV_SCENE_CLASS(VBoxContainer),
+	QV_SCENE_CLASS(CenterContainer),
+	QV_SCENE_VIRTUAL_CLASS(Range),
+	QV_SCENE_VIRTUAL_CLASS(ScrollBar),
+	QV_SCENE_CLASS(HScrollBar),
+	QV_SCENE_CLASS(VScrollBar),
+	QV_SCENE_CLASS(ProgressBar),
+	QV_SCENE_VIRTUAL_CLASS(Slider),
+	QV_SCENE_CLASS(HSlider),
+	QV_SCENE_CLASS(VSlider),
+	QV_SCENE_VIRTUAL_CLASS(Separator),
+	QV_SCENE_CLASS(HSeparator),
+	QV_SCENE_CLASS(VSeparator),
+	QV_SCENE_CLASS(SpinBox),
+	// The scroll dead zone, declared as the class is registered.
+	{ "ScrollContainer", [] {
+		 GLOBAL_DEF("gui/common/default_scroll_deadzone", 0);
+		 ClassDB::register_class<ScrollContainer>();
+	 } },
+	QV_SCENE_VIRTUAL_CLASS(SplitContainer),
+	QV_SCENE_CLASS(HSplitContainer),
+	QV_SCENE_CLASS(VSplitContainer),
+	QV_SCENE_CLASS(ViewportContainer),
+	QV_SCENE_CLASS(PanelContainer),
+	QV_SCENE_CLASS(MarginContainer),
+	QV_SCENE_CLASS(GridContainer),
+	QV_SCENE_CLASS(ColorRect),
+	QV_SCENE_CLASS(Panel),
+	QV_SCENE_CLASS(ReferenceRect),
+	QV_SCENE_CLASS(TextureRect),
+	QV_SCENE_VIRTUAL_CLASS(VideoStream),
+	QV_SCENE_CLASS(VideoPlayer),
+	QV_SCENE_CLASS(NinePatchRect),
+	QV_SCENE_CLASS(TextureProgress),
+	QV_SCENE_CLASS(ShortCut),
+	QV_SCENE_VIRTUAL_CLASS(BaseButton),
+	QV_SCENE_CLASS(Button),
+	QV_SCENE_CLASS(ToolButton),
+	QV_SCENE_CLASS(ButtonGroup),
+	QV_SCENE_CLASS(CheckBox),
+	QV_SCENE_CLASS(CheckButton),
+	QV_SCENE_CLASS(TextureButton),
+	QV_SCENE_CLASS(LinkButton),
+	QV_SCENE_CLASS(MenuButton),
+	QV_SCENE_CLASS(OptionButton),
+	QV_SCENE_CLASS(Popup),
+	QV_SCENE_CLASS(PopupPanel),
+	QV_SCENE_CLASS(PopupDialog),
+	QV_SCENE_CLASS(PopupMenu),
+	QV_SCENE_CLASS(WindowDialog),
+	QV_SCENE_CLASS(AcceptDialog),
+	QV_SCENE_CLASS(ConfirmationDialog),
+	QV_SCENE_CLASS(ItemList),
+	QV_SCENE_VIRTUAL_CLASS(TreeItem),
+	QV_SCENE_CLASS(Tree),
+	QV_SCENE_CLASS(FileDialog),
+	{ "TextEdit", &_register_text_edit },
+	QV_SCENE_CLASS(Tabs),
+	QV_SCENE_CLASS(TabContainer),
+	QV_SCENE_CLASS(GraphNode),
+	QV_SCENE_CLASS(GraphEdit),
+	QV_SCENE_CLASS(ColorPicker),
+	QV_SCENE_CLASS(ColorPickerButton),
+	{ "step:swap_ok_cancel", &register_scene_dialog_settings },
+	{ "step:theme", &register_scene_gui_theme },
+};
+
+SceneRegistrationTable scene_gui_registration() {
+	return make_scene_registration_table(gui_entries);
+}
+
 
 void unregister_scene_gui_types() {
 	clear_default_theme();

@@ -32,38 +32,47 @@ void register_scene_layer_names() {
 }
 
 // The generated materials regenerate their changed shaders once per idle
-// pass: their flushes run among the tree's idle callbacks, in the order
-// their classes are registered (spatial, particles, canvas item). Added
-// once, as the callback table outlives a re-registration.
-static void _add_material_flushes() {
+// pass: their flushes run among the tree's idle callbacks, each added once
+// its class is registered (canvas item, particles, spatial). Added once per
+// process, as the callback table outlives a re-registration.
+template <void (*F)()>
+static void _add_idle_callback_once() {
 	static bool added = false;
-	if (added) {
-		return;
+	if (!added) {
+		SceneTree::add_idle_callback(F);
+		added = true;
 	}
-	SceneTree::add_idle_callback(SpatialMaterial::flush_changes);
-	SceneTree::add_idle_callback(ParticlesMaterial::flush_changes);
-	SceneTree::add_idle_callback(CanvasItemMaterial::flush_changes);
-	added = true;
 }
 
-void register_scene_main_types() {
-	SceneStringNames::create();
-	Node::init_node_hrcr();
-
+static void _register_node() {
 	ClassDB::register_class<Node>();
-	ClassDB::register_virtual_class<InstancePlaceholder>();
-	ClassDB::register_class<ResourcePreloader>();
 	Node::install_multiplayer_hooks();
-	ClassDB::register_class<SceneTree>();
-	ClassDB::register_virtual_class<SceneTreeTimer>();
-	ClassDB::register_class<Viewport>();
-	ClassDB::register_class<ViewportTexture>();
-	ClassDB::register_class<CanvasLayer>();
-	ClassDB::register_class<World2D>();
-	ClassDB::register_class<Timer>();
-	ClassDB::register_class<HTTPRequest>();
+}
 
-	_add_material_flushes();
+static const SceneRegistrationEntry main_entries[] = {
+	{ "step:string_names", [] {
+		 SceneStringNames::create();
+		 Node::init_node_hrcr();
+	 } },
+	{ "Node", &_register_node },
+	QV_SCENE_VIRTUAL_CLASS(InstancePlaceholder),
+	QV_SCENE_CLASS(Viewport),
+	QV_SCENE_CLASS(ViewportTexture),
+	QV_SCENE_CLASS(HTTPRequest),
+	QV_SCENE_CLASS(Timer),
+	QV_SCENE_CLASS(CanvasLayer),
+	QV_SCENE_CLASS(ResourcePreloader),
+	{ "step:canvas_item_material_flush", &_add_idle_callback_once<CanvasItemMaterial::flush_changes> },
+	{ "step:particles_material_flush", &_add_idle_callback_once<ParticlesMaterial::flush_changes> },
+	{ "step:spatial_material_flush", &_add_idle_callback_once<SpatialMaterial::flush_changes> },
+	QV_SCENE_CLASS(World2D),
+	QV_SCENE_CLASS(SceneTree),
+	QV_SCENE_VIRTUAL_CLASS(SceneTreeTimer),
+	{ "step:layer_names", &register_scene_layer_names },
+};
+
+SceneRegistrationTable scene_main_registration() {
+	return make_scene_registration_table(main_entries);
 }
 
 void unregister_scene_main_types() {

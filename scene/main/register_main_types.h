@@ -1,15 +1,17 @@
 #ifndef QV_REGISTER_MAIN_TYPES_H
 #define QV_REGISTER_MAIN_TYPES_H
 
-// The scene tree's classes (nodes, the tree, viewports, canvas layers, the
-// 2D world, timers, HTTP requests) and the shared scene names: registered
-// first of the scene areas, released last.
+#include "scene/resources/scene_registration_entry.h"
 
-void register_scene_main_types();
+// The scene tree's classes (nodes, the tree, viewports, canvas layers, the
+// 2D world, timers, HTTP requests), the shared scene names, the materials'
+// idle flushes and the render and physics layer name settings (declared
+// once every scene class is registered): the area's registration table.
+// The shared names are released last of the scene areas.
+
+SceneRegistrationTable scene_main_registration();
 void unregister_scene_main_types();
 
-// The render and physics layer name settings, declared once every scene
-// class is registered.
 void register_scene_layer_names();
 
 #endif // QV_REGISTER_MAIN_TYPES_H

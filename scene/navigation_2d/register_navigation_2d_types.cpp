@@ -5,8 +5,12 @@
 #include "scene/navigation_2d/navigation_polygon.h"
 #include "scene/navigation_2d/navigation_polygon_instance.h"
 
-void register_scene_navigation_2d_types() {
-	ClassDB::register_class<NavigationPolygon>();
-	ClassDB::register_class<Navigation2D>();
-	ClassDB::register_class<NavigationPolygonInstance>();
+static const SceneRegistrationEntry navigation_2d_entries[] = {
+	QV_SCENE_CLASS(NavigationPolygon),
+	QV_SCENE_CLASS(Navigation2D),
+	QV_SCENE_CLASS(NavigationPolygonInstance),
+};
+
+SceneRegistrationTable scene_navigation_2d_registration() {
+	return make_scene_registration_table(navigation_2d_entries);
 }

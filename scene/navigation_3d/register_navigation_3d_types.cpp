@@ -4,7 +4,11 @@
 #include "scene/navigation_3d/navigation.h"
 #include "scene/navigation_3d/navigation_mesh_instance.h"
 
-void register_scene_navigation_3d_types() {
-	ClassDB::register_class<Navigation>();
-	ClassDB::register_class<NavigationMeshInstance>();
+static const SceneRegistrationEntry navigation_3d_entries[] = {
+	QV_SCENE_CLASS(Navigation),
+	QV_SCENE_CLASS(NavigationMeshInstance),
+};
+
+SceneRegistrationTable scene_navigation_3d_registration() {
+	return make_scene_registration_table(navigation_3d_entries);
 }

@@ -6,10 +6,14 @@
 #include "scene/particles/light_occluder_2d.h"
 #include "scene/particles/particles_2d.h"
 
-void register_scene_particles_types() {
-	ClassDB::register_class<CPUParticles2D>();
-	ClassDB::register_class<Particles2D>();
-	ClassDB::register_class<Light2D>();
-	ClassDB::register_class<OccluderPolygon2D>();
-	ClassDB::register_class<LightOccluder2D>();
+static const SceneRegistrationEntry particles_entries[] = {
+	QV_SCENE_CLASS(CPUParticles2D),
+	QV_SCENE_CLASS(Particles2D),
+	QV_SCENE_CLASS(Light2D),
+	QV_SCENE_CLASS(OccluderPolygon2D),
+	QV_SCENE_CLASS(LightOccluder2D),
+};
+
+SceneRegistrationTable scene_particles_registration() {
+	return make_scene_registration_table(particles_entries);
 }

@@ -25,27 +25,33 @@ static Ref<Material> _debug_collision_material() {
 	return tree ? Ref<Material>(Object::cast_to<Material>(tree->get_debug_collision_material().ptr())) : Ref<Material>();
 }
 
-void register_scene_physics_3d_types() {
-	Shape::debug_collision_material_func = &_debug_collision_material;
-	ClassDB::register_virtual_class<CollisionObject>();
-	ClassDB::register_virtual_class<PhysicsBody>();
-	ClassDB::register_class<StaticBody>();
-	ClassDB::register_class<RigidBody>();
-	ClassDB::register_class<KinematicBody>();
-	ClassDB::register_class<KinematicCollision>();
-	ClassDB::register_class<Area>();
-	ClassDB::register_class<RayCast>();
-	ClassDB::register_class<SpringArm>();
-	ClassDB::register_class<CollisionShape>();
-	ClassDB::register_class<CollisionPolygon>();
-	ClassDB::register_virtual_class<Joint>();
-	ClassDB::register_class<PinJoint>();
-	ClassDB::register_class<HingeJoint>();
-	ClassDB::register_class<SliderJoint>();
-	ClassDB::register_class<ConeTwistJoint>();
-	ClassDB::register_class<Generic6DOFJoint>();
-	ClassDB::register_class<VehicleBody>();
-	ClassDB::register_class<VehicleWheel>();
-	ClassDB::register_class<PhysicalBone>();
-	ClassDB::register_class<SoftBody>();
+static const SceneRegistrationEntry physics_3d_entries[] = {
+	{ "CollisionObject", [] {
+		 Shape::debug_collision_material_func = &_debug_collision_material;
+		 ClassDB::register_virtual_class<CollisionObject>();
+	 } },
+	QV_SCENE_VIRTUAL_CLASS(PhysicsBody),
+	QV_SCENE_CLASS(StaticBody),
+	QV_SCENE_CLASS(RigidBody),
+	QV_SCENE_CLASS(KinematicBody),
+	QV_SCENE_CLASS(KinematicCollision),
+	QV_SCENE_CLASS(Area),
+	QV_SCENE_CLASS(RayCast),
+	QV_SCENE_CLASS(SpringArm),
+	QV_SCENE_CLASS(CollisionShape),
+	QV_SCENE_CLASS(CollisionPolygon),
+	QV_SCENE_VIRTUAL_CLASS(Joint),
+	QV_SCENE_CLASS(PinJoint),
+	QV_SCENE_CLASS(HingeJoint),
+	QV_SCENE_CLASS(SliderJoint),
+	QV_SCENE_CLASS(ConeTwistJoint),
+	QV_SCENE_CLASS(Generic6DOFJoint),
+	QV_SCENE_CLASS(VehicleBody),
+	QV_SCENE_CLASS(VehicleWheel),
+	QV_SCENE_CLASS(PhysicalBone),
+	QV_SCENE_CLASS(SoftBody),
+};
+
+SceneRegistrationTable scene_physics_3d_registration() {
+	return make_scene_registration_table(physics_3d_entries);
 }

@@ -1,8 +1,10 @@
 #ifndef QV_REGISTER_PHYSICS_3D_TYPES_H
 #define QV_REGISTER_PHYSICS_3D_TYPES_H
 
+#include "scene/resources/scene_registration_entry.h"
+
 // The 3D physics nodes: the bodies and the collision shape node.
 
-void register_scene_physics_3d_types();
+SceneRegistrationTable scene_physics_3d_registration();
 
 #endif // QV_REGISTER_PHYSICS_3D_TYPES_H

@@ -1,5 +1,6 @@
 #include "scene/resources/font_types.h"
 
+#include "core/io/resource_loader.h"
 #include "core/object/class_db.h"
 #include "scene/resources/dynamic_font.h"
 #include "scene/resources/dynamic_font_face.h"
@@ -8,20 +9,33 @@
 static Ref<ResourceFormatLoaderBMFont> resource_loader_bmfont;
 static Ref<ResourceFormatLoaderDynamicFont> resource_loader_dynamic_font;
 
-void register_font_types() {
-	ClassDB::register_virtual_class<Font>();
+static void _register_bitmap_font() {
 	ClassDB::register_class<BitmapFont>();
 	// Its base extension: a bitmap font saved as ".font" (the extension the
 	// custom-font setting offers) must be one the binary loader reads back.
 	ClassDB::add_resource_base_extension("font", "BitmapFont");
-	resource_loader_bmfont.instance();
-	ResourceLoader::add_resource_format_loader(resource_loader_bmfont, true);
+}
 
-	resource_loader_dynamic_font.instance();
-	ResourceLoader::add_resource_format_loader(resource_loader_dynamic_font);
-	ClassDB::register_class<DynamicFontData>();
-	ClassDB::register_class<DynamicFont>();
-	DynamicFont::initialize_dynamic_fonts();
+static const SceneRegistrationEntry font_entries[] = {
+	// Last in the loader list.
+	{ "step:dynamic_font_loader", [] {
+		 resource_loader_dynamic_font.instance();
+		 ResourceLoader::add_resource_format_loader(resource_loader_dynamic_font);
+	 } },
+	// First in the loader list.
+	{ "step:bitmap_font_loader", [] {
+		 resource_loader_bmfont.instance();
+		 ResourceLoader::add_resource_format_loader(resource_loader_bmfont, true);
+	 } },
+	QV_SCENE_VIRTUAL_CLASS(Font),
+	{ "BitmapFont", &_register_bitmap_font },
+	QV_SCENE_CLASS(DynamicFontData),
+	QV_SCENE_CLASS(DynamicFont),
+	{ "step:dynamic_fonts", &DynamicFont::initialize_dynamic_fonts },
+};
+
+SceneRegistrationTable scene_font_registration() {
+	return make_scene_registration_table(font_entries);
 }
 
 void unregister_font_types() {

@@ -1,12 +1,15 @@
 #ifndef QV_FONT_TYPES_H
 #define QV_FONT_TYPES_H
 
-// The font classes and formats at scene start-up: Font, BitmapFont with the
-// BMFont loader (first in the loader list), DynamicFontData and DynamicFont
-// with the ".ttf"/".otf" loader (last), then the list of live dynamic fonts.
-// Unregistration removes both loaders and ends the list.
+#include "scene/resources/scene_registration_entry.h"
 
-void register_font_types();
+// The registration entries of the font classes and formats: Font,
+// BitmapFont with the BMFont loader (first in the loader list),
+// DynamicFontData and DynamicFont with the ".ttf"/".otf" loader (last), and
+// the list of live dynamic fonts. Unregistration removes both loaders and
+// ends the list.
+
+SceneRegistrationTable scene_font_registration();
 void unregister_font_types();
 
 #endif // QV_FONT_TYPES_H

@@ -10,22 +10,26 @@
 #include "scene/resources/skin.h"
 #include "scene/resources/surface_tool.h"
 
-void register_mesh_types() {
-	ClassDB::register_virtual_class<Mesh>();
-	ClassDB::register_class<ArrayMesh>();
-	ClassDB::register_class<MultiMesh>();
-	ClassDB::register_class<MeshLibrary>();
-	ClassDB::register_class<NavigationMesh>();
-	ClassDB::register_class<Skin>();
-	ClassDB::register_class<SurfaceTool>();
-	ClassDB::register_class<MeshDataTool>();
-	ClassDB::register_virtual_class<PrimitiveMesh>();
-	ClassDB::register_class<CapsuleMesh>();
-	ClassDB::register_class<CubeMesh>();
-	ClassDB::register_class<CylinderMesh>();
-	ClassDB::register_class<PlaneMesh>();
-	ClassDB::register_class<PrismMesh>();
-	ClassDB::register_class<QuadMesh>();
-	ClassDB::register_class<SphereMesh>();
-	ClassDB::register_class<PointMesh>();
+static const SceneRegistrationEntry mesh_entries[] = {
+	QV_SCENE_VIRTUAL_CLASS(Mesh),
+	QV_SCENE_CLASS(ArrayMesh),
+	QV_SCENE_CLASS(MultiMesh),
+	QV_SCENE_CLASS(MeshLibrary),
+	QV_SCENE_CLASS(NavigationMesh),
+	QV_SCENE_CLASS(Skin),
+	QV_SCENE_CLASS(SurfaceTool),
+	QV_SCENE_CLASS(MeshDataTool),
+	QV_SCENE_VIRTUAL_CLASS(PrimitiveMesh),
+	QV_SCENE_CLASS(CapsuleMesh),
+	QV_SCENE_CLASS(CubeMesh),
+	QV_SCENE_CLASS(CylinderMesh),
+	QV_SCENE_CLASS(PlaneMesh),
+	QV_SCENE_CLASS(PrismMesh),
+	QV_SCENE_CLASS(QuadMesh),
+	QV_SCENE_CLASS(SphereMesh),
+	QV_SCENE_CLASS(PointMesh),
+};
+
+SceneRegistrationTable scene_mesh_registration() {
+	return make_scene_registration_table(mesh_entries);
 }

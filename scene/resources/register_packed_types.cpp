@@ -9,14 +9,22 @@
 static Ref<ResourceFormatSaverText> resource_saver_text;
 static Ref<ResourceFormatLoaderText> resource_loader_text;
 
-void register_scene_packed_types() {
+// The text format goes to the front of the saver and loader lists.
+static void _add_text_formats() {
 	resource_saver_text.instance();
 	ResourceSaver::add_resource_format_saver(resource_saver_text, true);
 	resource_loader_text.instance();
 	ResourceLoader::add_resource_format_loader(resource_loader_text, true);
+}
 
-	ClassDB::register_class<PackedScene>();
-	ClassDB::register_virtual_class<SceneState>();
+static const SceneRegistrationEntry packed_entries[] = {
+	{ "step:text_formats", &_add_text_formats },
+	QV_SCENE_VIRTUAL_CLASS(SceneState),
+	QV_SCENE_CLASS(PackedScene),
+};
+
+SceneRegistrationTable scene_packed_registration() {
+	return make_scene_registration_table(packed_entries);
 }
 
 void unregister_scene_packed_types() {

@@ -16,7 +16,6 @@
 #include "scene/resources/gradient.h"
 #include "scene/resources/height_map_shape.h"
 #include "scene/resources/material.h"
-#include "scene/resources/mesh_types.h"
 #include "scene/resources/particles_material.h"
 #include "scene/resources/physics_material.h"
 #include "scene/resources/polygon_path_finder.h"
@@ -53,115 +52,118 @@ static Ref<ResourceFormatLoaderShader> resource_loader_shader;
 static Ref<ResourceFormatLoaderStreamTexture> resource_loader_stream_texture;
 static Ref<ResourceFormatLoaderTextureLayered> resource_loader_texture_layered;
 
-// The generated materials and their shader caches (the scene tree, an area
-// above, runs their flushes among its idle callbacks).
-static void _register_materials() {
-	ClassDB::register_class<SpatialMaterial>();
-	SpatialMaterial::init_shaders();
-	ClassDB::add_compatibility_class("FixedSpatialMaterial", "SpatialMaterial");
-	ClassDB::register_class<ParticlesMaterial>();
-	ParticlesMaterial::init_shaders();
-	ClassDB::register_class<CanvasItemMaterial>();
-	CanvasItemMaterial::init_shaders();
+// The classes that declare a resource base extension when they are
+// registered: the extension their resources are saved with, which the
+// binary format reads back.
+template <class T>
+static void _register_with_extension(const char *p_extension) {
+	ClassDB::register_class<T>();
+	ClassDB::add_resource_base_extension(p_extension, T::get_class_static());
 }
 
-void register_scene_resources_types() {
-	resource_saver_shader.instance();
-	ResourceSaver::add_resource_format_saver(resource_saver_shader, true);
-	resource_loader_shader.instance();
-	ResourceLoader::add_resource_format_loader(resource_loader_shader, true);
+#define QV_SCENE_CLASS_WITH_EXTENSION(m_class, m_extension) \
+	SceneRegistrationEntry { #m_class, [] { _register_with_extension<m_class>(m_extension); } }
 
-	ClassDB::register_class<World>();
-	ClassDB::register_class<Environment>();
-	ClassDB::register_class<SpriteFrames>();
-	ClassDB::register_class<AudioStreamSample>();
-	// A game's sound effects ship as ".sample" binary resources.
-	ClassDB::add_resource_base_extension("sample", "AudioStreamSample");
-	ClassDB::register_class<AudioEffectRecord>();
-	ClassDB::register_virtual_class<Shape2D>();
-	ClassDB::register_class<LineShape2D>();
-	ClassDB::register_class<SegmentShape2D>();
-	ClassDB::register_class<RayShape2D>();
-	ClassDB::register_class<CircleShape2D>();
-	ClassDB::register_class<RectangleShape2D>();
-	ClassDB::register_class<CapsuleShape2D>();
-	ClassDB::register_class<ConvexPolygonShape2D>();
-	ClassDB::register_class<ConcavePolygonShape2D>();
-	ClassDB::register_class<PhysicsMaterial>();
-
-	// The keyframe animation and the curves the textures, lines and paths sample.
-	ClassDB::register_class<Animation>();
-	ClassDB::register_class<Curve>();
-	ClassDB::register_class<Curve2D>();
-	ClassDB::register_class<Curve3D>();
-	ClassDB::register_class<Gradient>();
+static const SceneRegistrationEntry resources_entries[] = {
+	// The formats: the stream and layered texture loaders last in the loader
+	// list, the shader saver and loader at the front of theirs.
+	{ "step:texture_loaders", [] {
+		 resource_loader_stream_texture.instance();
+		 ResourceLoader::add_resource_format_loader(resource_loader_stream_texture);
+		 resource_loader_texture_layered.instance();
+		 ResourceLoader::add_resource_format_loader(resource_loader_texture_layered);
+	 } },
+	{ "step:shader_formats", [] {
+		 resource_saver_shader.instance();
+		 ResourceSaver::add_resource_format_saver(resource_saver_shader, true);
+		 resource_loader_shader.instance();
+		 ResourceLoader::add_resource_format_loader(resource_loader_shader, true);
+	 } },
 	// Per-character effects of rich text, written as scripts.
-	ClassDB::register_class<RichTextEffect>();
-	ClassDB::register_class<CharFXTransform>();
-	// Meshes, their tools and libraries, multimeshes and skins.
-	register_mesh_types();
-	register_font_types();
-	// The style boxes controls and canvas items draw.
-	ClassDB::register_virtual_class<StyleBox>();
-	ClassDB::register_class<StyleBoxEmpty>();
-	ClassDB::register_class<StyleBoxTexture>();
-	ClassDB::register_class<StyleBoxFlat>();
-	ClassDB::register_class<StyleBoxLine>();
-	// Every kind is saved as a "StyleBox".
-	ClassDB::add_resource_base_extension("stylebox", "StyleBox");
-	ClassDB::register_class<Theme>();
-	ClassDB::add_resource_base_extension("theme", "Theme");
+	QV_SCENE_CLASS(RichTextEffect),
+	QV_SCENE_CLASS(CharFXTransform),
+	QV_SCENE_CLASS(Curve3D),
+	QV_SCENE_CLASS(Shader),
+	QV_SCENE_CLASS(CanvasItemMaterial),
+	// The generated materials' shader caches (the scene tree, an area above,
+	// runs their flushes among its idle callbacks).
+	{ "step:canvas_item_material_shaders", &CanvasItemMaterial::init_shaders },
+	QV_SCENE_CLASS(ParticlesMaterial),
+	{ "step:particles_material_shaders", &ParticlesMaterial::init_shaders },
+	QV_SCENE_VIRTUAL_CLASS(Material),
+	QV_SCENE_CLASS(SpatialMaterial),
+	{ "step:spatial_material_shaders", &SpatialMaterial::init_shaders },
+	QV_SCENE_VIRTUAL_CLASS(Shape),
+	QV_SCENE_CLASS(RayShape),
+	QV_SCENE_CLASS(SphereShape),
+	QV_SCENE_CLASS(BoxShape),
+	QV_SCENE_CLASS(CapsuleShape),
+	QV_SCENE_CLASS(CylinderShape),
+	QV_SCENE_CLASS(HeightMapShape),
+	QV_SCENE_CLASS(PlaneShape),
+	QV_SCENE_CLASS(ConvexPolygonShape),
+	QV_SCENE_CLASS(ConcavePolygonShape),
+	QV_SCENE_CLASS(PhysicsMaterial),
+	QV_SCENE_CLASS(World),
+	QV_SCENE_CLASS(Environment),
+	QV_SCENE_VIRTUAL_CLASS(Texture),
+	QV_SCENE_VIRTUAL_CLASS(Sky),
+	QV_SCENE_CLASS(PanoramaSky),
+	QV_SCENE_CLASS(ProceduralSky),
+	QV_SCENE_CLASS(StreamTexture),
+	QV_SCENE_CLASS_WITH_EXTENSION(ImageTexture, "tex"),
+	QV_SCENE_CLASS_WITH_EXTENSION(AtlasTexture, "atlastex"),
+	QV_SCENE_CLASS_WITH_EXTENSION(MeshTexture, "meshtex"),
+	QV_SCENE_CLASS_WITH_EXTENSION(LargeTexture, "largetex"),
+	QV_SCENE_CLASS_WITH_EXTENSION(CurveTexture, "curvetex"),
+	QV_SCENE_CLASS(GradientTexture),
+	QV_SCENE_CLASS(ProxyTexture),
+	QV_SCENE_CLASS(AnimatedTexture),
+	QV_SCENE_CLASS(CameraTexture),
+	QV_SCENE_CLASS(ExternalTexture),
+	QV_SCENE_CLASS_WITH_EXTENSION(CubeMap, "cubemap"),
+	QV_SCENE_VIRTUAL_CLASS(TextureLayered),
+	QV_SCENE_CLASS(Texture3D),
+	QV_SCENE_CLASS(TextureArray),
+	QV_SCENE_CLASS(Animation),
+	QV_SCENE_CLASS(Curve),
+	QV_SCENE_CLASS(TextFile),
+	// The style boxes controls and canvas items draw; every kind is saved as
+	// a "StyleBox", entered as the first kind is registered.
+	QV_SCENE_VIRTUAL_CLASS(StyleBox),
+	QV_SCENE_CLASS_WITH_EXTENSION(StyleBoxEmpty, "stylebox"),
+	QV_SCENE_CLASS(StyleBoxTexture),
+	QV_SCENE_CLASS(StyleBoxFlat),
+	QV_SCENE_CLASS(StyleBoxLine),
+	QV_SCENE_CLASS_WITH_EXTENSION(Theme, "theme"),
+	QV_SCENE_CLASS(PolygonPathFinder),
+	QV_SCENE_CLASS(BitMap),
+	QV_SCENE_CLASS(Gradient),
+	// A game's sound effects ship as ".sample" binary resources.
+	QV_SCENE_CLASS_WITH_EXTENSION(AudioStreamSample, "sample"),
+	// An audio server effect, registered with the scene's audio resources:
+	// the servers stand below the scene and cannot name its classes.
+	QV_SCENE_CLASS(AudioEffectRecord),
+	QV_SCENE_VIRTUAL_CLASS(Shape2D),
+	QV_SCENE_CLASS(LineShape2D),
+	QV_SCENE_CLASS(SegmentShape2D),
+	QV_SCENE_CLASS(RayShape2D),
+	QV_SCENE_CLASS(CircleShape2D),
+	QV_SCENE_CLASS(RectangleShape2D),
+	QV_SCENE_CLASS(CapsuleShape2D),
+	QV_SCENE_CLASS(ConvexPolygonShape2D),
+	QV_SCENE_CLASS(ConcavePolygonShape2D),
+	QV_SCENE_CLASS(Curve2D),
+	QV_SCENE_CLASS(SpriteFrames),
+	{ "step:compatibility_names", [] {
+		 ClassDB::add_compatibility_class("ImageSkyBox", "PanoramaSky");
+		 ClassDB::add_compatibility_class("FixedSpatialMaterial", "SpatialMaterial");
+		 ClassDB::add_compatibility_class("Mesh", "ArrayMesh");
+	 } },
+};
 
-	ClassDB::register_virtual_class<Texture>();
-	ClassDB::register_class<StreamTexture>();
-	ClassDB::register_class<ImageTexture>();
-	ClassDB::add_resource_base_extension("tex", "ImageTexture");
-	ClassDB::register_class<AtlasTexture>();
-	ClassDB::add_resource_base_extension("atlastex", "AtlasTexture");
-	ClassDB::register_class<MeshTexture>();
-	ClassDB::add_resource_base_extension("meshtex", "MeshTexture");
-	ClassDB::register_class<LargeTexture>();
-	ClassDB::add_resource_base_extension("largetex", "LargeTexture");
-	ClassDB::register_class<CurveTexture>();
-	ClassDB::add_resource_base_extension("curvetex", "CurveTexture");
-	ClassDB::register_class<GradientTexture>();
-	ClassDB::register_class<ProxyTexture>();
-	ClassDB::register_class<AnimatedTexture>();
-	ClassDB::register_class<CameraTexture>();
-	ClassDB::register_class<ExternalTexture>();
-	ClassDB::register_class<CubeMap>();
-	ClassDB::register_virtual_class<Sky>();
-	ClassDB::register_class<PanoramaSky>();
-	ClassDB::register_class<ProceduralSky>();
-	ClassDB::add_resource_base_extension("cubemap", "CubeMap");
-	ClassDB::register_virtual_class<TextureLayered>();
-	ClassDB::register_class<Texture3D>();
-	ClassDB::register_class<TextureArray>();
-	ClassDB::register_class<BitMap>();
-	ClassDB::register_class<Shader>();
-	ClassDB::register_virtual_class<Material>();
-	// ShaderMaterial is entered after the visual shader classes, by their area.
-	ClassDB::register_class<PolygonPathFinder>();
-	ClassDB::register_virtual_class<Shape>();
-	ClassDB::register_class<PlaneShape>();
-	ClassDB::register_class<RayShape>();
-	ClassDB::register_class<SphereShape>();
-	ClassDB::register_class<BoxShape>();
-	ClassDB::register_class<CapsuleShape>();
-	ClassDB::register_class<CylinderShape>();
-	ClassDB::register_class<ConvexPolygonShape>();
-	ClassDB::register_class<ConcavePolygonShape>();
-	ClassDB::register_class<HeightMapShape>();
-
-	resource_loader_stream_texture.instance();
-	ResourceLoader::add_resource_format_loader(resource_loader_stream_texture);
-	resource_loader_texture_layered.instance();
-	ResourceLoader::add_resource_format_loader(resource_loader_texture_layered);
-	_register_materials();
-	ClassDB::register_class<TextFile>();
-
-	ClassDB::add_compatibility_class("ImageSkyBox", "PanoramaSky");
-	ClassDB::add_compatibility_class("Mesh", "ArrayMesh");
+SceneRegistrationTable scene_resources_registration() {
+	return make_scene_registration_table(resources_entries);
 }
 
 void unregister_scene_resources_types() {

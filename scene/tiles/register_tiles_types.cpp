@@ -4,7 +4,11 @@
 #include "scene/tiles/tile_map.h"
 #include "scene/tiles/tile_set.h"
 
-void register_scene_tiles_types() {
-	ClassDB::register_class<TileSet>();
-	ClassDB::register_class<TileMap>();
+static const SceneRegistrationEntry tiles_entries[] = {
+	QV_SCENE_CLASS(TileSet),
+	QV_SCENE_CLASS(TileMap),
+};
+
+SceneRegistrationTable scene_tiles_registration() {
+	return make_scene_registration_table(tiles_entries);
 }

@@ -287,10 +287,170 @@ TEST_F(SceneRegistrationWithServer, SettingsAreListedInTheOrderRegistrationDecla
 	EXPECT_EQ(listed, expected);
 }
 
+// The classes are registered in seven runs, each followed by the steps made
+// at its point (the root-motion view disabled, the dialogs' OK/Cancel
+// setting, each generated material's idle flush and shader cache, the list
+// of live dynamic fonts); the formats come first, and the old class names,
+// the layer names and the themes last. Every name is walked once and some
+// area has it, and each class entry registers its class, creatable or
+// (marked "~") abstract.
+TEST_F(SceneRegistrationWithServer, ClassesAreRegisteredRunByRunWithTheStepsBetween) {
+	struct Run {
+		std::vector<const char *> classes;
+		std::vector<const char *> steps;
+	};
+	const Run runs[] = {
+		{ {
+			"Node", "~InstancePlaceholder", "Viewport", "ViewportTexture", "HTTPRequest", "Timer",
+			"CanvasLayer", "CanvasModulate", "ResourcePreloader", "ButtonGroup", "~BaseButton", "ShortCut",
+			"Control", "Button", "Label", "~ScrollBar", "HScrollBar", "VScrollBar", "ProgressBar",
+			"~Slider", "HSlider", "VSlider", "Popup", "PopupPanel", "MenuButton", "CheckBox", "CheckButton",
+			"ToolButton", "LinkButton", "Panel", "~Range", "TextureRect", "ColorRect", "NinePatchRect",
+			"ReferenceRect", "TabContainer", "Tabs", "~Separator", "HSeparator", "VSeparator",
+			"TextureButton", "Container", "~BoxContainer", "HBoxContainer", "VBoxContainer",
+			"GridContainer", "CenterContainer", "ScrollContainer", "PanelContainer", "TextureProgress",
+			"ItemList", "LineEdit", "VideoPlayer", "FileDialog", "PopupMenu", "Tree", "TextEdit",
+			"~TreeItem", "OptionButton", "SpinBox", "ColorPicker", "ColorPickerButton", "RichTextLabel",
+			"RichTextEffect", "CharFXTransform", "PopupDialog", "WindowDialog", "AcceptDialog",
+			"ConfirmationDialog", "MarginContainer", "ViewportContainer", "~SplitContainer",
+			"HSplitContainer", "VSplitContainer", "GraphNode", "GraphEdit", "Skin", "~SkinReference",
+			"Spatial", "~SpatialGizmo", "Skeleton", "AnimationPlayer", "Tween", "AnimationTreePlayer",
+			"AnimationTree", "AnimationNode", "AnimationRootNode", "AnimationNodeBlendTree",
+			"AnimationNodeBlendSpace1D", "AnimationNodeBlendSpace2D", "AnimationNodeStateMachine",
+			"AnimationNodeStateMachinePlayback", "AnimationNodeStateMachineTransition",
+			"AnimationNodeOutput", "AnimationNodeOneShot", "AnimationNodeAnimation", "AnimationNodeAdd2",
+			"AnimationNodeAdd3", "AnimationNodeBlend2", "AnimationNodeBlend3", "AnimationNodeTimeScale",
+			"AnimationNodeTimeSeek", "AnimationNodeTransition", "~VisualInstance", "~GeometryInstance",
+			"Camera", "ClippedCamera", "Listener", "ARVRCamera", "ARVRController", "ARVRAnchor",
+			"ARVROrigin", "InterpolatedCamera", "MeshInstance", "ImmediateGeometry", "~SpriteBase3D",
+			"Sprite3D", "AnimatedSprite3D", "~Light", "DirectionalLight", "OmniLight", "SpotLight",
+			"ReflectionProbe", "GIProbe", "GIProbeData", "BakedLightmap", "BakedLightmapData", "Particles",
+			"CPUParticles", "Position3D", "NavigationMeshInstance", "NavigationMesh", "Navigation",
+			"RootMotionView",
+		  },
+		  { "step:root_motion_view_disabled" } },
+		{ {
+			"~CollisionObject", "~PhysicsBody", "StaticBody", "RigidBody", "KinematicCollision",
+			"KinematicBody", "SpringArm", "PhysicalBone", "SoftBody", "SkeletonIK", "BoneAttachment",
+			"VehicleBody", "VehicleWheel", "Area", "ProximityGroup", "CollisionShape", "CollisionPolygon",
+			"RayCast", "MultiMeshInstance", "Curve3D", "Path", "PathFollow", "VisibilityNotifier",
+			"VisibilityEnabler", "WorldEnvironment", "RemoteTransform", "~Joint", "PinJoint", "HingeJoint",
+			"SliderJoint", "ConeTwistJoint", "Generic6DOFJoint",
+		  },
+		  { "step:swap_ok_cancel" } },
+		{ {
+			"Shader", "VisualShader", "~VisualShaderNode", "VisualShaderNodeCustom",
+			"VisualShaderNodeInput", "~VisualShaderNodeOutput", "VisualShaderNodeGroupBase",
+			"VisualShaderNodeScalarConstant", "VisualShaderNodeBooleanConstant",
+			"VisualShaderNodeColorConstant", "VisualShaderNodeVec3Constant",
+			"VisualShaderNodeTransformConstant", "VisualShaderNodeScalarOp", "VisualShaderNodeVectorOp",
+			"VisualShaderNodeColorOp", "VisualShaderNodeTransformMult", "VisualShaderNodeTransformVecMult",
+			"VisualShaderNodeScalarFunc", "VisualShaderNodeVectorFunc", "VisualShaderNodeColorFunc",
+			"VisualShaderNodeTransformFunc", "VisualShaderNodeDotProduct", "VisualShaderNodeVectorLen",
+			"VisualShaderNodeDeterminant", "VisualShaderNodeScalarDerivativeFunc",
+			"VisualShaderNodeVectorDerivativeFunc", "VisualShaderNodeScalarClamp",
+			"VisualShaderNodeVectorClamp", "VisualShaderNodeFaceForward", "VisualShaderNodeOuterProduct",
+			"VisualShaderNodeVectorScalarStep", "VisualShaderNodeScalarSmoothStep",
+			"VisualShaderNodeVectorSmoothStep", "VisualShaderNodeVectorScalarSmoothStep",
+			"VisualShaderNodeVectorDistance", "VisualShaderNodeVectorRefract",
+			"VisualShaderNodeScalarInterp", "VisualShaderNodeVectorInterp",
+			"VisualShaderNodeVectorScalarMix", "VisualShaderNodeVectorCompose",
+			"VisualShaderNodeTransformCompose", "VisualShaderNodeVectorDecompose",
+			"VisualShaderNodeTransformDecompose", "VisualShaderNodeTexture", "VisualShaderNodeCubeMap",
+			"~VisualShaderNodeUniform", "VisualShaderNodeUniformRef", "VisualShaderNodeScalarUniform",
+			"VisualShaderNodeBooleanUniform", "VisualShaderNodeColorUniform", "VisualShaderNodeVec3Uniform",
+			"VisualShaderNodeTransformUniform", "VisualShaderNodeTextureUniform",
+			"VisualShaderNodeTextureUniformTriplanar", "VisualShaderNodeCubeMapUniform",
+			"VisualShaderNodeIf", "VisualShaderNodeSwitch", "VisualShaderNodeScalarSwitch",
+			"VisualShaderNodeFresnel", "VisualShaderNodeExpression", "VisualShaderNodeGlobalExpression",
+			"VisualShaderNodeIs", "VisualShaderNodeCompare", "ShaderMaterial", "~CanvasItem",
+			"CanvasItemMaterial",
+		  },
+		  { "step:canvas_item_material_flush", "step:canvas_item_material_shaders" } },
+		{ {
+			"Node2D", "CPUParticles2D", "Particles2D", "Sprite", "SpriteFrames", "AnimatedSprite",
+			"Position2D", "Line2D", "MeshInstance2D", "MultiMeshInstance2D", "~CollisionObject2D",
+			"~PhysicsBody2D", "StaticBody2D", "RigidBody2D", "KinematicBody2D", "KinematicCollision2D",
+			"Area2D", "CollisionShape2D", "CollisionPolygon2D", "RayCast2D", "VisibilityNotifier2D",
+			"VisibilityEnabler2D", "Polygon2D", "Skeleton2D", "Bone2D", "Light2D", "LightOccluder2D",
+			"OccluderPolygon2D", "YSort", "BackBufferCopy", "Camera2D", "~Joint2D", "PinJoint2D",
+			"GrooveJoint2D", "DampedSpringJoint2D", "TileSet", "TileMap", "ParallaxBackground",
+			"ParallaxLayer", "TouchScreenButton", "RemoteTransform2D", "ParticlesMaterial",
+		  },
+		  { "step:particles_material_flush", "step:particles_material_shaders" } },
+		{ {
+			"~Mesh", "ArrayMesh", "MultiMesh", "SurfaceTool", "MeshDataTool", "~PrimitiveMesh",
+			"CapsuleMesh", "CubeMesh", "CylinderMesh", "PlaneMesh", "PrismMesh", "QuadMesh", "SphereMesh",
+			"PointMesh", "~Material", "SpatialMaterial",
+		  },
+		  { "step:spatial_material_flush", "step:spatial_material_shaders" } },
+		{ {
+			"MeshLibrary", "~Shape", "RayShape", "SphereShape", "BoxShape", "CapsuleShape", "CylinderShape",
+			"HeightMapShape", "PlaneShape", "ConvexPolygonShape", "ConcavePolygonShape",
+			"SpatialVelocityTracker", "PhysicsMaterial", "World", "Environment", "World2D", "~Texture",
+			"~Sky", "PanoramaSky", "ProceduralSky", "StreamTexture", "ImageTexture", "AtlasTexture",
+			"MeshTexture", "LargeTexture", "CurveTexture", "GradientTexture", "ProxyTexture",
+			"AnimatedTexture", "CameraTexture", "ExternalTexture", "CubeMap", "~TextureLayered",
+			"Texture3D", "TextureArray", "Animation", "~Font", "BitmapFont", "Curve", "TextFile",
+			"DynamicFontData", "DynamicFont",
+		  },
+		  { "step:dynamic_fonts" } },
+		{ {
+			"~StyleBox", "StyleBoxEmpty", "StyleBoxTexture", "StyleBoxFlat", "StyleBoxLine", "Theme",
+			"PolygonPathFinder", "BitMap", "Gradient", "AudioStreamPlayer", "AudioStreamPlayer2D",
+			"AudioStreamPlayer3D", "~VideoStream", "AudioStreamSample", "AudioEffectRecord", "~Shape2D",
+			"LineShape2D", "SegmentShape2D", "RayShape2D", "CircleShape2D", "RectangleShape2D",
+			"CapsuleShape2D", "ConvexPolygonShape2D", "ConcavePolygonShape2D", "Curve2D", "Path2D",
+			"PathFollow2D", "Navigation2D", "NavigationPolygon", "NavigationPolygonInstance", "~SceneState",
+			"PackedScene", "SceneTree", "~SceneTreeTimer",
+		  },
+		  {  } },
+	};
+	std::vector<std::string> expected = { "step:string_names", "step:dynamic_font_loader", "step:texture_loaders",
+		"step:text_formats", "step:shader_formats", "step:bitmap_font_loader" };
+	size_t classes = 0;
+	for (const Run &run : runs) {
+		for (const char *c : run.classes) {
+			const bool abstract = c[0] == '~';
+			const char *name = abstract ? c + 1 : c;
+			expected.push_back(name);
+			classes++;
+			if (!ClassDB::class_exists(name)) {
+				ADD_FAILURE() << name << " is not registered";
+				continue;
+			}
+			// The root-motion view is registered creatable, then disabled.
+			EXPECT_EQ(ClassDB::can_instance(name), !abstract && std::string(name) != "RootMotionView") << name;
+		}
+		expected.insert(expected.end(), run.steps.begin(), run.steps.end());
+	}
+	expected.insert(expected.end(), { "step:compatibility_names", "step:layer_names", "step:theme" });
+	EXPECT_EQ(classes, 366u);
+	std::vector<std::string> walked;
+	const Vector<String> order = scene_registration_order();
+	for (int i = 0; i < order.size(); i++) {
+		walked.push_back(order[i].utf8().get_data());
+	}
+	EXPECT_EQ(walked, expected);
+	std::string mismatches;
+	const Vector<String> found = scene_registration_mismatches();
+	for (int i = 0; i < found.size(); i++) {
+		mismatches += std::string(found[i].utf8().get_data()) + "\n";
+	}
+	EXPECT_EQ(mismatches, "");
+	// A registration that walks every entry reports nothing of its own.
+	ErrorCapture captured(true);
+	unregister_scene_types();
+	register_scene_types();
+	for (const CapturedError &e : captured.errors) {
+		EXPECT_EQ(e.error.rfind("Scene registration", 0), std::string::npos) << e.error;
+	}
+}
+
 // The generated materials make their changed shaders in the idle pass, one
-// kind after the other as their classes were registered: spatial
-// materials, then particles materials, then canvas item materials. Shader
-// ids grow with each one made.
+// kind after the other as their classes were registered: canvas item
+// materials, then particles materials, then spatial materials. Shader ids
+// grow with each one made.
 TEST_F(SceneRegistrationWithServer, MaterialShadersAreMadeInTheIdlePassKindByKind) {
 	ASSERT_TRUE(RasterizerRecording::last_created);
 	RasterizerStorageRecording &storage = RasterizerRecording::last_created->storage;
@@ -312,8 +472,8 @@ TEST_F(SceneRegistrationWithServer, MaterialShadersAreMadeInTheIdlePassKindByKin
 		ASSERT_TRUE(record && record->shader) << i;
 		made[i] = record->shader->self.get_id();
 	}
-	EXPECT_LT(made[0], made[1]);
-	EXPECT_LT(made[1], made[2]);
+	EXPECT_GT(made[0], made[1]);
+	EXPECT_GT(made[1], made[2]);
 }
 
 // RootMotionView is registered and then disabled: known by name with its
