@@ -413,17 +413,9 @@ void RasterizerCanvasGLES2::_draw_rect_streamed(const Item *p_item, const Transf
 		float angles[4] = { 1, 1, 1, 1 };
 		if (tex.valid) {
 			canvas_program.set_uniform(CanvasShaderGLES2::COLOR_TEXPIXEL_SIZE, Vector2(tex.tex_pixel_size[0], tex.tex_pixel_size[1]));
-			Rect2 src(0, 0, 1, 1);
-			if (p_rect->flags & Item::FLAG_REGION) {
-				src = Rect2(p_rect->source.position.x * tex.tex_pixel_size[0], p_rect->source.position.y * tex.tex_pixel_size[1], p_rect->source.size.x * tex.tex_pixel_size[0], p_rect->source.size.y * tex.tex_pixel_size[1]);
-			}
-			uvs[0] = src.position;
-			uvs[1] = src.position + Vector2(src.size.x, 0);
-			uvs[2] = src.position + src.size;
-			uvs[3] = src.position + Vector2(0, src.size.y);
-			// As the batched corners are turned, so that the workaround
+			// Turned as the batched corners are, so that the workaround
 			// changes no picture.
-			canvas_rect_orient_uvs(p_rect->flags, uvs);
+			canvas_rect_source_uvs(p_rect, tex.tex_pixel_size, uvs);
 			tile = (p_rect->flags & Item::FLAG_TILE) && !tex.repeat_ok;
 			// The same angle on all four corners: the rect's axes are the
 			// item's, turned by the program's modelview.

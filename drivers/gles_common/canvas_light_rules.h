@@ -119,4 +119,20 @@ inline void canvas_rect_orient_uvs(uint32_t p_flags, Vector2 r_uvs[4]) {
 	}
 }
 
+// The corner UVs of a textured rect drawn as four points: its source (the
+// whole texture unless it names a region), in texture coordinates by
+// p_pixel (1/width, 1/height), corner by corner as canvas_rect_corners
+// orders them, turned by the rect's flags as the batched corners are.
+inline void canvas_rect_source_uvs(const RasterizerCanvas::Item::CommandRect *p_rect, const float p_pixel[2], Vector2 r_uvs[4]) {
+	Rect2 src(0, 0, 1, 1);
+	if (p_rect->flags & RasterizerCanvas::Item::FLAG_REGION) {
+		src = Rect2(p_rect->source.position.x * p_pixel[0], p_rect->source.position.y * p_pixel[1], p_rect->source.size.x * p_pixel[0], p_rect->source.size.y * p_pixel[1]);
+	}
+	r_uvs[0] = src.position;
+	r_uvs[1] = src.position + Vector2(src.size.x, 0);
+	r_uvs[2] = src.position + src.size;
+	r_uvs[3] = src.position + Vector2(0, src.size.y);
+	canvas_rect_orient_uvs(p_rect->flags, r_uvs);
+}
+
 #endif // QV_CANVAS_LIGHT_RULES_H

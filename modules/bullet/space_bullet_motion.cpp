@@ -88,6 +88,32 @@ bool objects_excepted(const btCollisionObject *p_a, const btCollisionObject *p_b
 	return !p_a->checkCollideWith(p_b) || !p_b->checkCollideWith(p_a);
 }
 
+// The box around a kinematic body's ray shapes (p_rays) or its other
+// shapes, at the body's position moved by the recovery so far; false when
+// it has none of them.
+bool kinematic_shapes_aabb(const KinematicUtilities *p_kin, const btTransform &p_body_position, const btVector3 &p_recover_movement, bool p_rays, btVector3 &r_min, btVector3 &r_max) {
+	bool found = false;
+	for (int i = int(p_kin->shapes.size()) - 1; i >= 0; i--) {
+		const KinematicShape &ks = p_kin->shapes[i];
+		if (!ks.shape || is_ray_shape(ks.shape) != p_rays) {
+			continue;
+		}
+		btTransform t = p_body_position * ks.transform;
+		t.getOrigin() += p_recover_movement;
+		btVector3 shape_min, shape_max;
+		ks.shape->getAabb(t, shape_min, shape_max);
+		if (!found) {
+			r_min = shape_min;
+			r_max = shape_max;
+			found = true;
+		} else {
+			r_min.setMin(shape_min);
+			r_max.setMax(shape_max);
+		}
+	}
+	return found;
+}
+
 } // namespace
 
 void SpaceBullet::collect_nearby(RigidBodyBullet *p_body, const btVector3 &p_min, const btVector3 &p_max, std::vector<std::pair<btCollisionObject *, int>> &r_found) {
@@ -149,25 +175,7 @@ bool SpaceBullet::RFP_convex_world_test(const btConvexShape *p_shapeA, const btC
 bool SpaceBullet::recover_from_penetration(RigidBodyBullet *p_body, const btTransform &p_body_position, btScalar p_recover_movement_scale, bool p_infinite_inertia, btVector3 &r_delta_recover_movement, RecoverResult *r_recover_result) {
 	KinematicUtilities *kin = p_body->get_kinematic_utilities();
 	btVector3 min_aabb(0, 0, 0), max_aabb(0, 0, 0);
-	bool shapes_found = false;
-	for (int i = int(kin->shapes.size()) - 1; i >= 0; i--) {
-		const KinematicShape &ks = kin->shapes[i];
-		if (!ks.shape || is_ray_shape(ks.shape)) {
-			continue;
-		}
-		btTransform t = p_body_position * ks.transform;
-		t.getOrigin() += r_delta_recover_movement;
-		btVector3 shape_min, shape_max;
-		ks.shape->getAabb(t, shape_min, shape_max);
-		if (!shapes_found) {
-			min_aabb = shape_min;
-			max_aabb = shape_max;
-			shapes_found = true;
-		} else {
-			min_aabb.setMin(shape_min);
-			max_aabb.setMax(shape_max);
-		}
-	}
+	const bool shapes_found = kinematic_shapes_aabb(kin, p_body_position, r_delta_recover_movement, false, min_aabb, max_aabb);
 	if (!shapes_found) {
 		return false;
 	}
@@ -297,25 +305,7 @@ int SpaceBullet::recover_from_penetration_ray(RigidBodyBullet *p_body, const btT
 	KinematicUtilities *kin = p_body->get_kinematic_utilities();
 	btCollisionObject *self = p_body->get_bt_collision_object();
 	btVector3 min_aabb(0, 0, 0), max_aabb(0, 0, 0);
-	bool rays_found = false;
-	for (int i = int(kin->shapes.size()) - 1; i >= 0; i--) {
-		const KinematicShape &ks = kin->shapes[i];
-		if (!ks.shape || !is_ray_shape(ks.shape)) {
-			continue;
-		}
-		btTransform ray_transform = p_body_position * ks.transform;
-		ray_transform.getOrigin() += r_delta_recover_movement;
-		btVector3 shape_min, shape_max;
-		ks.shape->getAabb(ray_transform, shape_min, shape_max);
-		if (!rays_found) {
-			min_aabb = shape_min;
-			max_aabb = shape_max;
-			rays_found = true;
-		} else {
-			min_aabb.setMin(shape_min);
-			max_aabb.setMax(shape_max);
-		}
-	}
+	const bool rays_found = kinematic_shapes_aabb(kin, p_body_position, r_delta_recover_movement, true, min_aabb, max_aabb);
 	if (!rays_found || p_result_max <= 0) {
 		return 0;
 	}

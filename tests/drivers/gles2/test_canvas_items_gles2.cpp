@@ -8,6 +8,7 @@
 #include "tests/drivers/canvas_format_scenes.h"
 #include "tests/drivers/canvas_join_scenes.h"
 #include "tests/drivers/canvas_light_scenes.h"
+#include "tests/drivers/canvas_rect_flag_scenes.h"
 #include "tests/drivers/canvas_skin_scene.h"
 #include "tests/drivers/canvas_smooth_scenes.h"
 #include "tests/drivers/gles2/gl2_test_context.h"
@@ -241,50 +242,27 @@ TEST_F(GLES2CanvasItemTest, ALoneRectOfNegativeSizeDrawsAsInABatch) {
 	storage->free(texture);
 }
 
-// A rect's flags turn its texture the same way on every path: transposed
-// first (the texture's rows run down the rect), then mirrored by the flips
-// across the drawn rect. 2x2 texels red, green / blue, white; the corners
-// read top-left, top-right, bottom-left, bottom-right.
+// A rect's flags turn its texture the same way on every path
+// (canvas_rect_flag_scenes).
 TEST_F(GLES2CanvasItemTest, FlipsAndTransposeTurnARectAlikeOnEveryPath) {
-	const RID texture = make_texture(2, 2, Image::FORMAT_RGBA8, { 255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255 });
-	const Pixel2 R = { 255, 0, 0, 255 }, G = { 0, 255, 0, 255 }, B = { 0, 0, 255, 255 }, W = { 255, 255, 255, 255 };
-	const uint32_t H = Item::FLAG_FLIP_H, V = Item::FLAG_FLIP_V, T = Item::FLAG_TRANSPOSE;
-	const struct {
-		uint32_t flags;
-		Pixel2 corners[4];
-	} cases[] = {
-		{ 0, { R, G, B, W } },
-		{ H, { G, R, W, B } },
-		{ V, { B, W, R, G } },
-		{ H | V, { W, B, G, R } },
-		{ T, { R, B, G, W } },
-		{ T | H, { B, R, W, G } },
-		{ T | V, { G, W, R, B } },
-		{ T | H | V, { W, G, B, R } },
-	};
-	const struct {
-		const char *name;
-		bool batching, lone, workaround;
-	} paths[] = {
-		{ "batched", true, false, false },
-		{ "batched, alone", true, true, false },
-		{ "unbatched", false, false, false },
-		{ "flicker workaround", false, false, true },
-	};
+	namespace S = canvas_rect_flag_scenes;
+	const RID texture = make_texture(2, 2, Image::FORMAT_RGBA8, std::vector<uint8_t>(std::begin(S::kTexels), std::end(S::kTexels)));
 	const BatchSettings saved = canvas->bdata.settings;
-	const int probes[4][2] = { { 1, 1 }, { 6, 1 }, { 1, 6 }, { 6, 6 } };
-	for (const auto &path : paths) {
+	for (const S::Path &path : S::kPaths) {
 		canvas->bdata.settings.use_batching = path.batching;
 		canvas->bdata.settings.single_rect_fallback = path.lone;
 		canvas->bdata.settings.nvidia_rect_flicker_workaround = path.workaround;
-		for (const auto &c : cases) {
+		for (const S::Case &c : S::kCases) {
 			const RID target = begin_target(8, 8, Color(0, 0, 0, 1));
 			Item *item = new_item();
 			add_rect(item, Rect2(0, 0, 8, 8), Color(1, 1, 1, 1), texture)->flags = c.flags;
 			draw({ item });
 			const std::vector<Pixel2> px = read_target(target, 8, 8);
 			for (int i = 0; i < 4; i++) {
-				EXPECT_TRUE(pixel2_near(px[probes[i][1] * 8 + probes[i][0]], c.corners[i], 0)) << path.name << ", flags " << c.flags << ", corner " << i;
+				int rgba[4];
+				S::texel_rgba(c.corners[i], rgba);
+				const Pixel2 expected = { rgba[0], rgba[1], rgba[2], rgba[3] };
+				EXPECT_TRUE(pixel2_near(px[S::kProbes[i][1] * 8 + S::kProbes[i][0]], expected, 0)) << path.name << ", flags " << c.flags << ", corner " << i;
 			}
 			storage->free(target);
 		}

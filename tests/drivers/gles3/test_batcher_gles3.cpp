@@ -2,9 +2,10 @@
 // when items join or break, and that reordering keeps the picture, checked
 // by the draw-call counter and by reading pixels back.
 
-#include "tests/drivers/gles3/gl_test_context.h"
 #include "tests/drivers/canvas_draw_count_scenes.h"
+#include "tests/drivers/canvas_rect_flag_scenes.h"
 #include "tests/drivers/canvas_skin_scene.h"
+#include "tests/drivers/gles3/gl_test_context.h"
 
 #include "core/os/engine.h"
 #include "servers/visual/shader_types.h"
@@ -1038,50 +1039,27 @@ TEST_F(GLDriverTest, LoneRectsDrawOutsideBatchesWithTheSamePicture) {
 	canvas->bdata.settings.single_rect_fallback = saved;
 }
 
-// A rect's flags turn its texture the same way on every path: transposed
-// first (the texture's rows run down the rect), then mirrored by the flips
-// across the drawn rect. 2x2 texels red, green / blue, white; the corners
-// read top-left, top-right, bottom-left, bottom-right.
+// A rect's flags turn its texture the same way on every path
+// (canvas_rect_flag_scenes).
 TEST_F(GLDriverTest, FlipsAndTransposeTurnARectAlikeOnEveryPath) {
-	const RID texture = make_texture(2, 2, { 255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255 });
-	const Pixel R = { 255, 0, 0, 255 }, G = { 0, 255, 0, 255 }, B = { 0, 0, 255, 255 }, W = { 255, 255, 255, 255 };
-	const uint32_t H = Item::FLAG_FLIP_H, V = Item::FLAG_FLIP_V, T = Item::FLAG_TRANSPOSE;
-	const struct {
-		uint32_t flags;
-		Pixel corners[4];
-	} cases[] = {
-		{ 0, { R, G, B, W } },
-		{ H, { G, R, W, B } },
-		{ V, { B, W, R, G } },
-		{ H | V, { W, B, G, R } },
-		{ T, { R, B, G, W } },
-		{ T | H, { B, R, W, G } },
-		{ T | V, { G, W, R, B } },
-		{ T | H | V, { W, G, B, R } },
-	};
-	const struct {
-		const char *name;
-		bool batching, lone, workaround;
-	} paths[] = {
-		{ "batched", true, false, false },
-		{ "batched, alone", true, true, false },
-		{ "unbatched", false, false, false },
-		{ "flicker workaround", false, false, true },
-	};
+	namespace S = canvas_rect_flag_scenes;
+	const RID texture = make_texture(2, 2, std::vector<uint8_t>(std::begin(S::kTexels), std::end(S::kTexels)));
 	const BatchSettings saved = canvas->bdata.settings;
-	const int probes[4][2] = { { 1, 1 }, { 6, 1 }, { 1, 6 }, { 6, 6 } };
-	for (const auto &path : paths) {
+	for (const S::Path &path : S::kPaths) {
 		canvas->bdata.settings.use_batching = path.batching;
 		canvas->bdata.settings.single_rect_fallback = path.lone;
 		canvas->bdata.settings.nvidia_rect_flicker_workaround = path.workaround;
-		for (const auto &c : cases) {
+		for (const S::Case &c : S::kCases) {
 			const RID rt = begin_target(8, 8, Color(0, 0, 0, 1));
 			Item *item = new_item();
 			add_rect(item, Rect2(0, 0, 8, 8), Color(1, 1, 1, 1), texture)->flags = c.flags;
 			draw_items({ item });
 			const std::vector<Pixel> px = read_target(rt, 8, 8);
 			for (int i = 0; i < 4; i++) {
-				EXPECT_TRUE(pixel_near(px[probes[i][1] * 8 + probes[i][0]], c.corners[i], 0)) << path.name << ", flags " << c.flags << ", corner " << i;
+				int rgba[4];
+				S::texel_rgba(c.corners[i], rgba);
+				const Pixel expected = { rgba[0], rgba[1], rgba[2], rgba[3] };
+				EXPECT_TRUE(pixel_near(px[S::kProbes[i][1] * 8 + S::kProbes[i][0]], expected, 0)) << path.name << ", flags " << c.flags << ", corner " << i;
 			}
 			storage->free(rt);
 		}
