@@ -206,12 +206,9 @@ Vector<String> scene_registration_mismatches() {
 void register_scene_types() {
 	Vector<SceneRegistrationTable> tables;
 	_get_area_tables(&tables);
-	// An area's class the order lacks would never be registered, and a name
-	// no area has would leave a hole: both are reported, and the rest runs.
-	const Vector<String> mismatches = scene_registration_mismatches();
-	for (int i = 0; i < mismatches.size(); i++) {
-		ERR_PRINT("Scene registration: " + mismatches[i] + ".");
-	}
+	// The order and the areas' tables are the code's own: a test holds them
+	// in agreement (scene_registration_mismatches), so no start-up pays to
+	// compare them.
 	for (const char *name : registration_order) {
 		if (const SceneRegistrationEntry *entry = _find_entry(tables, name)) {
 			entry->run();

@@ -16,8 +16,8 @@ void unregister_scene_types();
 // areas' steps (named "step:<what>") at their points.
 Vector<String> scene_registration_order();
 // Where that order and the areas' tables disagree (a name no area has, an
-// area's entry the order lacks, a name given twice); the registration
-// reports each one. Empty when they agree.
+// area's entry the order lacks, a name given twice); empty when they agree,
+// as a test holds them.
 Vector<String> scene_registration_mismatches();
 
 #endif // QV_REGISTER_SCENE_TYPES_H
