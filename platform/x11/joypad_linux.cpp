@@ -6,6 +6,7 @@
 #include "core/string/print_string.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fcntl.h>
@@ -127,7 +128,11 @@ JoypadLinux::JoypadLinux(InputDefault *p_input, DeviceIO *p_io, const String &p_
 }
 
 JoypadLinux::~JoypadLinux() {
-	exit_monitor = true;
+	{
+		std::lock_guard<std::mutex> lock(exit_mutex);
+		exit_monitor = true;
+	}
+	exit_wake.notify_all();
 	if (joy_thread) {
 		Thread::wait_to_finish(joy_thread);
 		memdelete(joy_thread);
@@ -143,10 +148,14 @@ void JoypadLinux::joy_thread_func(void *p_user) {
 		return;
 	}
 	JoypadLinux *joy = static_cast<JoypadLinux *>(p_user);
+	std::unique_lock<std::mutex> lock(joy->exit_mutex);
 	while (!joy->exit_monitor) {
+		lock.unlock();
 		joy->scan_devices();
-		// A second between scans; destruction may wait for the rest of it.
-		usleep(1000000);
+		lock.lock();
+		// A second between scans; being told to stop ends the wait at once,
+		// so destruction (at every exit) does not wait out the second.
+		joy->exit_wake.wait_for(lock, std::chrono::seconds(1), [joy] { return joy->exit_monitor; });
 	}
 }
 

@@ -11,8 +11,8 @@
 // main thread polls the open devices once a frame (process_joypads), which
 // also reports lost devices and plays rumble. Slots and the examined list
 // are touched only with joypad_mutex held; the poll only tries the lock, so
-// it never waits for a scan. The exit flag is the one field both threads
-// touch without the lock.
+// it never waits for a scan. The exit flag has a lock of its own, held by
+// the thread only while it waits between scans.
 //
 // Every system call on a device goes through a DeviceIO: the kernel's by
 // default, a test's own devices otherwise.
@@ -25,7 +25,8 @@
 #include "core/templates/vector.h"
 #include "core/os/input_default.h"
 
-#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <sys/types.h>
 
 struct input_absinfo;
@@ -94,7 +95,9 @@ private:
 		~Joypad();
 	};
 
-	std::atomic<bool> exit_monitor{ false }; // set to stop the hot-plug thread
+	bool exit_monitor = false; // set to stop the hot-plug thread; under exit_mutex
+	std::mutex exit_mutex;
+	std::condition_variable exit_wake; // notified when exit_monitor is set
 	Mutex *joypad_mutex = nullptr; // owned; recursive
 	Thread *joy_thread = nullptr; // owned; null when not started
 	InputDefault *input; // borrowed

@@ -14,6 +14,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 
 namespace QV_TEST_UNIT {
@@ -379,20 +380,26 @@ TEST_F(JoypadTest, FailingQueries) {
 	EXPECT_TRUE(io.uploaded.empty());
 }
 
-TEST(JoypadThread, FindsDevicesAndStopsWithItsObject) {
-	// The scan's last open posts the semaphore the test waits on.
-	class SignallingEvdev : public FakeEvdev {
-	public:
-		Semaphore *scanned = Semaphore::create();
-		int open(const char *p_path) override {
-			const int fd = FakeEvdev::open(p_path);
-			if (std::string(p_path) == path(JoypadLinux::DEVICES_SCANNED - 1)) {
-				scanned->post();
-			}
-			return fd;
+namespace {
+
+// The hot-plug thread's devices: each scan's last open posts the semaphore
+// a test waits on.
+class SignallingEvdev : public FakeEvdev {
+public:
+	Semaphore *scanned = Semaphore::create();
+	int open(const char *p_path) override {
+		const int fd = FakeEvdev::open(p_path);
+		if (std::string(p_path) == path(JoypadLinux::DEVICES_SCANNED - 1)) {
+			scanned->post();
 		}
-		~SignallingEvdev() override { memdelete(scanned); }
-	};
+		return fd;
+	}
+	~SignallingEvdev() override { memdelete(scanned); }
+};
+
+} // namespace
+
+TEST(JoypadThread, FindsDevicesAndStopsWithItsObject) {
 	InputHostFake host;
 	JoypadInput *input = memnew(JoypadInput);
 	SignallingEvdev io;
@@ -406,6 +413,25 @@ TEST(JoypadThread, FindsDevicesAndStopsWithItsObject) {
 	// Destruction stopped the thread and closed the pad.
 	EXPECT_EQ(io.open_count(), 0);
 	EXPECT_EQ(input->connections.back(), (JoypadInput::Connection{ 0, false, "", "" }));
+	memdelete(input);
+}
+
+// Every process destroys the reader at exit: the thread, waiting for its
+// next scan a second away, stops at once instead of sleeping that second out.
+TEST(JoypadThread, StopsWithoutWaitingForTheNextScan) {
+	InputHostFake host;
+	JoypadInput *input = memnew(JoypadInput);
+	SignallingEvdev io;
+	JoypadLinux *joypads = memnew(JoypadLinux(input, &io, "/fake/input"));
+	io.scanned->wait(); // the first scan is done; the next is a second away
+	const auto start = std::chrono::steady_clock::now();
+	memdelete(joypads);
+	const auto took_msec = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+	// A clock bound, as what is checked is a wait: stopping costs one wake-up
+	// and a join, a few milliseconds even on a loaded two-core machine, while
+	// a thread sleeping its second out takes all of it but the instant since
+	// the scan's last open. Half a second stays far from both.
+	EXPECT_LT(took_msec, 500);
 	memdelete(input);
 }
 
