@@ -6,6 +6,8 @@
 #include "scene/debugger/script_debugger_remote.h"
 
 #include "core/io/marshalls.h"
+#include "core/object/class_db.h"
+#include "core/object/method_bind.h"
 #include "core/object/property_info.h"
 #include "core/templates/map.h"
 #include "core/templates/pair.h"
@@ -79,13 +81,23 @@ void _inspect_script_records(ScriptInstance *p_instance, List<InspectRecord> &r_
 	}
 }
 
+// A method of p_class as the engine binds it, run on p_object. The tree's
+// classes live above the debugger, so their methods are reached through
+// the class database; Object::call would run a script's method of the same
+// name in their place.
+Variant _call_engine_method(Object *p_object, const StringName &p_class, const StringName &p_method) {
+	MethodBind *method = ClassDB::get_method(p_class, p_method);
+	ERR_FAIL_COND_V(!method, Variant());
+	Variant::CallError error;
+	return method->call(p_object, nullptr, 0, error);
+}
+
 // The entries that lead the list: a node's path, or an inspected script's
 // own constants (last key first, as each is put in front).
 void _inspect_head_records(Object *p_object, List<InspectRecord> &r_records) {
 	if (p_object->is_class("Node")) {
-		// Asked by name: the tree's classes live above the debugger.
-		if (bool(p_object->call("is_inside_tree"))) {
-			r_records.push_front(_inspect_record(Variant::NODE_PATH, "Node/path", p_object->call("get_path")));
+		if (bool(_call_engine_method(p_object, "Node", "is_inside_tree"))) {
+			r_records.push_front(_inspect_record(Variant::NODE_PATH, "Node/path", _call_engine_method(p_object, "Node", "get_path")));
 		} else {
 			r_records.push_front(_inspect_record(Variant::STRING, "Node/path", "[Orphan]"));
 		}

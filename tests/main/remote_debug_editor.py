@@ -247,6 +247,21 @@ def play_inspect(peer, path, log):
             else:
                 peer.send(["continue"])
 
+def play_inspect_path(peer, path, log):
+    # Only the node's record is kept: the rest is play_inspect's.
+    ids = {}
+    while True:
+        name, values = peer.message()
+        if name == "output":
+            script_ids(values, ids)
+        elif name == "debug_enter":
+            peer.send(["get_stack_frame_vars", 0])
+        elif name == "stack_frame_vars":
+            peer.send(["inspect_object", ids["node"]])
+        elif name == "message:inspect_object":
+            log.append(show_inspected(values))
+            peer.send(["continue"])
+
 def show_profile(name, values):
     # The shape of a profiler message; times and frame numbers vary.
     f, n = values[6], values[7]
@@ -394,7 +409,7 @@ def play_stall(peer, path, log):
     os.read(fd, 1)
     log.append("stalled until the game ended")
 
-SCENARIOS = {"break": play_break, "inspect": play_inspect, "profile": play_profile, "camera": play_camera, "quiet": play_quiet, "stops": play_stops, "hang_up": play_hang_up, "stall": play_stall}
+SCENARIOS = {"break": play_break, "inspect": play_inspect, "inspect_path": play_inspect_path, "profile": play_profile, "camera": play_camera, "quiet": play_quiet, "stops": play_stops, "hang_up": play_hang_up, "stall": play_stall}
 
 def main():
     scenario, path = sys.argv[1], sys.argv[2]

@@ -151,6 +151,16 @@ TEST(RemoteDebugger, InspectsAndEditsLiveObjects) {
 	expect_transcript("inspect", "inspect.qv", { "-b", "res://inspect.qv:14" }, expected);
 }
 
+// A node in the tree whose script has methods of the engine's names
+// (get_path, is_inside_tree, answering "fake/path" and false) shows its
+// real path: the inspector asks the engine, not the script.
+TEST(RemoteDebugger, InspectsTheRealPathOfANodeWhoseScriptSharesTheNames) {
+	const char *const expected =
+			"inspect_object Node [('Node/path', 15, 0, '', 7, '/root/Inspected'), ('Node', 0, 0, '', 256, None), ('pause_mode', 2, 3, 'Inherit,Stop,Process', 7, 0), ('script', 17, 17, 'Script', 7, 'res://impostor_node.qv')] categories=['Script Variables', 'Node']\n"
+			"closed\n";
+	expect_transcript("inspect_path", "inspect_path.qv", { "-b", "res://inspect_path.qv:16" }, expected);
+}
+
 // The tool profiles a running game: its profiler frames, the video memory
 // list, the totals, then the network reports, each in its wire shape.
 TEST(RemoteDebugger, ProfilesFramesAndReportsVideoMemory) {
