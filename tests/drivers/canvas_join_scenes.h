@@ -348,6 +348,30 @@ inline std::vector<ReorderCase> reorder_cases() {
 			 s.add(wide_line(m, Vector2(20, 6), Vector2(28, 7), 6));
 			 rect(s.add(m.item()), Rect2(20, 8, 8, 4), m.texture());
 		 } },
+		// The same line drawn at row 6 by a transform command from row
+		// -10: measured where it is drawn, it still covers the sprite's
+		// row 8 (where it is written, its area would lie far above).
+		{ "a sprite beside a wide line its transform moved", 3, 0, [](Maker &m, Scene &s) {
+			 s.add(sprite(m, 2, m.texture()));
+			 Item *moved = m.item();
+			 moved->alloc_command<Item::CommandTransform>()->xform = Transform2D(0, Vector2(0, 16));
+			 Item::CommandLine *line = moved->alloc_command<Item::CommandLine>();
+			 line->from = Vector2(20, -10);
+			 line->to = Vector2(28, -10);
+			 line->width = 6;
+			 line->color = Color(1, 1, 0, 1);
+			 s.add(moved);
+			 rect(s.add(m.item()), Rect2(20, 8, 8, 4), m.texture());
+		 } },
+		// After the third sprite moves next to the first, the fourth
+		// (overlapping the second at x 22..24) must be tested against the
+		// second's area where the second now is, and stay after it.
+		{ "a sprite over the one a move passed", 1, 0, [](Maker &m, Scene &s) {
+			 s.add(sprite(m, 2, m.texture()));
+			 s.add(sprite(m, 20, m.other_texture()));
+			 s.add(sprite(m, 40, m.texture()));
+			 s.add(sprite(m, 22, m.texture()));
+		 } },
 	};
 }
 

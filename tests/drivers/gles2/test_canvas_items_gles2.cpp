@@ -827,7 +827,9 @@ TEST_F(GLES2CanvasItemTest, NormalsSetByAProgramTurnWithEachJoinedItem) {
 
 // Joined items draw in the format of the first: one whose modulate its
 // program needs beside the colour does not join a white one in the
-// regular format, where that modulate would be lost.
+// regular format, where that modulate would be lost. Two such items
+// joined after the white one (its material, its clip) draw in their own
+// format, not in the one the white item left current.
 TEST_F(GLES2CanvasItemTest, AModulatedItemDoesNotJoinAWhiteOneOfAProgramThatSetsColour) {
 	ShaderTypes *types = ShaderTypes::get_singleton() ? nullptr : memnew(ShaderTypes);
 	const RID shader = storage->shader_create();
@@ -840,13 +842,17 @@ TEST_F(GLES2CanvasItemTest, AModulatedItemDoesNotJoinAWhiteOneOfAProgramThatSets
 	Item *b = new_item();
 	add_rect(b, Rect2(8, 0, 4, 4), Color(1, 1, 1, 1));
 	b->final_modulate = Color(1, 0, 0, 1);
-	a->material = b->material = material;
+	Item *c = new_item();
+	add_rect(c, Rect2(12, 0, 4, 4), Color(1, 1, 1, 1));
+	c->final_modulate = b->final_modulate;
+	a->material = b->material = c->material = material;
 	const uint32_t before = storage->info.current_counts.draw_calls_2d;
-	draw({ a, b });
+	draw({ a, b, c });
 	EXPECT_EQ(storage->info.current_counts.draw_calls_2d - before, 2u);
 	const std::vector<Pixel2> px = read_target(target, 16, 4);
 	EXPECT_TRUE(pixel2_near(px[2 * 16 + 2], rgb(1, 1, 1)));
 	EXPECT_TRUE(pixel2_near(px[2 * 16 + 10], rgb(1, 0, 0)));
+	EXPECT_TRUE(pixel2_near(px[2 * 16 + 14], rgb(1, 0, 0)));
 	storage->free(target);
 	storage->free(material);
 	storage->free(shader);

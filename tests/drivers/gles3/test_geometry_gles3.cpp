@@ -718,14 +718,21 @@ TEST_F(GLGeometryTest, CanvasDrawsVisibleMultimeshInstancesWithTheirColours) {
 	EXPECT_TRUE(pixel_near(read_target(rt, 16, 8)[3 * 16 + 12], { 0, 0, 255, 255 }));
 
 	// One draw counted per surface of the mesh, also for no instance shown
-	// and for a multimesh of none.
+	// and for a multimesh of none: of a mesh of two surfaces, two.
 	const RID empty = storage->multimesh_create();
 	storage->multimesh_set_mesh(empty, mesh);
 	storage->multimesh_allocate(empty, 0, RR::MULTIMESH_TRANSFORM_2D, RR::MULTIMESH_COLOR_NONE, RR::MULTIMESH_CUSTOM_DATA_NONE);
+	const RID two_surfaces = mesh_2d({ 0, 0, 3, 0, 3, 3 }, {}, RR::PRIMITIVE_TRIANGLES);
+	const std::vector<float> second = { 0, 0, 3, 3, 0, 3 };
+	storage->mesh_add_surface(two_surfaces, F_VERTEX | F_2D, RR::PRIMITIVE_TRIANGLES, bytes_of(second), 3, PoolVector<uint8_t>(), 0, AABB(), Vector<PoolVector<uint8_t>>(), Vector<AABB>());
+	const RID empty_of_two = storage->multimesh_create();
+	storage->multimesh_set_mesh(empty_of_two, two_surfaces);
+	storage->multimesh_allocate(empty_of_two, 0, RR::MULTIMESH_TRANSFORM_2D, RR::MULTIMESH_COLOR_NONE, RR::MULTIMESH_CUSTOM_DATA_NONE);
 	const struct {
 		RID multimesh;
 		int visible;
-	} counted[] = { { mm, 2 }, { mm, -1 }, { mm, 0 }, { empty, -1 } };
+		uint64_t draws;
+	} counted[] = { { mm, 2, 1 }, { mm, -1, 1 }, { mm, 0, 1 }, { empty, -1, 1 }, { empty_of_two, -1, 2 } };
 	for (const auto &c : counted) {
 		storage->multimesh_set_visible_instances(c.multimesh, c.visible);
 		Item *counting = new_item();
@@ -733,8 +740,10 @@ TEST_F(GLGeometryTest, CanvasDrawsVisibleMultimeshInstancesWithTheirColours) {
 		driver->set_current_render_target(rt);
 		const uint64_t before = storage->info.current_counts.draw_calls_2d;
 		draw_items({ counting });
-		EXPECT_EQ(storage->info.current_counts.draw_calls_2d - before, 1u) << (c.multimesh == empty ? "no instances" : "visible ") << c.visible;
+		EXPECT_EQ(storage->info.current_counts.draw_calls_2d - before, c.draws) << (c.multimesh == mm ? "visible " : "no instances ") << c.visible << ", " << c.draws << " surfaces";
 	}
+	storage->free(empty_of_two);
+	storage->free(two_surfaces);
 	storage->free(empty);
 	storage->free(mm);
 	storage->free(mesh);
