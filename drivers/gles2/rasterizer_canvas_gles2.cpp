@@ -27,15 +27,10 @@ const BatchAttribute BATCH_ATTRIBUTES[] = {
 } // namespace
 
 void RasterizerCanvasGLES2::initialize() {
-	const GLFunctions &gl = GLLoader::gl;
 	batch_initialize();
 	RasterizerCanvasBaseGLES2::initialize();
-	const uint32_t capacity = batch_vertex_capacity();
-	gl.GenBuffers(1, &batch_vertex_buffer);
-	gl.BindBuffer(GL_ARRAY_BUFFER, batch_vertex_buffer);
-	gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(capacity) * sizeof(BatchVertexLarge), nullptr, GL_DYNAMIC_DRAW);
-	gl.BindBuffer(GL_ARRAY_BUFFER, 0);
-	batch_index_buffer = canvas_gl_quad_index_buffer(capacity / 4);
+	batch_vertex_buffer = canvas_gl_batch_vertex_buffer(bdata.settings.vertex_buffer_bytes);
+	batch_index_buffer = canvas_gl_quad_index_buffer(bdata.settings.quad_capacity);
 }
 
 BatchTexture RasterizerCanvasGLES2::batch_texture_lookup(RID p_texture) {

@@ -109,7 +109,7 @@ class RasterizerCanvasGLES2 : public RasterizerCanvasGroups<RasterizerCanvasGLES
 	void _apply_light_pass_state();
 
 public:
-	GLuint batch_vertex_buffer = 0; // the batcher's capacity in its widest format
+	GLuint batch_vertex_buffer = 0; // each flush's vertices, in the flush's format
 	void initialize();
 	Size2 canvas_target_size() const { return target_size; }
 	bool canvas_target_vflip() const { return target_vflip; }

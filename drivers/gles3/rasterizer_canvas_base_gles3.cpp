@@ -50,7 +50,7 @@ GLuint _stream_buffer(GLenum p_target, uint32_t p_bytes) {
 }
 } // namespace
 
-void RasterizerCanvasBaseGLES3::initialize(uint32_t p_vertex_capacity) {
+void RasterizerCanvasBaseGLES3::initialize(uint32_t p_vertex_buffer_bytes, uint32_t p_quads) {
 	const GLFunctions &gl = GLLoader::gl;
 	state.canvas_shader.init();
 	state.canvas_shader.set_material_texture_base(CanvasShaderGLES3::MATERIAL_TEXTURE_BASE);
@@ -87,12 +87,8 @@ void RasterizerCanvasBaseGLES3::initialize(uint32_t p_vertex_capacity) {
 	stream_index_buffer = _stream_buffer(GL_ELEMENT_ARRAY_BUFFER, stream_index_buffer_size);
 	gl.GenVertexArrays(1, &stream_generic_array);
 
-	batch_vertex_buffer_vertices = p_vertex_capacity;
-	gl.GenBuffers(1, &batch_vertex_buffer);
-	gl.BindBuffer(GL_ARRAY_BUFFER, batch_vertex_buffer);
-	gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(p_vertex_capacity) * sizeof(BatchVertexLarge), nullptr, GL_DYNAMIC_DRAW);
-
-	batch_index_buffer = canvas_gl_quad_index_buffer(p_vertex_capacity / 4);
+	batch_vertex_buffer = canvas_gl_batch_vertex_buffer(p_vertex_buffer_bytes);
+	batch_index_buffer = canvas_gl_quad_index_buffer(p_quads);
 
 	// One vertex array per format over the same buffers. An attribute a
 	// format lacks stays disabled in its array, so the program reads the
@@ -244,9 +240,29 @@ void RasterizerCanvasBaseGLES3::canvas_end() {
 
 void RasterizerCanvasBaseGLES3::reset_canvas() {
 	const GLFunctions &gl = GLLoader::gl;
+	const RasterizerStorageGLES3::RenderTarget *rt = storage->frame.current_rt;
+	if (rt) {
+		// Whatever ran before (a 3D pass, a copy) may have left another
+		// framebuffer or mask current.
+		gl.BindFramebuffer(GL_FRAMEBUFFER, storage->frame.draw_fbo);
+		gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+	}
+	gl.BindVertexArray(0);
 	gl_disable_culling_depth_scissor();
+	// Hardware that dithers 8-bit targets would change 2D pixels.
+	gl.Disable(GL_DITHER);
 	gl.DepthMask(GL_FALSE);
 	set_blend_mix();
+	gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+	gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+	if (rt && !rt->flags[RasterizerStorage::RENDER_TARGET_FLAG_NO_SAMPLING]) {
+		gl.ActiveTexture(GL_TEXTURE0 + CanvasShaderGLES3::screen_texture_unit(max_texture_units()));
+		gl.BindTexture(GL_TEXTURE_2D, rt->effects.mip_maps[0].color);
+	}
+	gl.ActiveTexture(GL_TEXTURE0);
+	gl.BindTexture(GL_TEXTURE_2D, storage->resources.white_tex);
+	// The colour a draw without a colour array reads.
+	gl.VertexAttrib4f(3, 1, 1, 1, 1);
 }
 
 void RasterizerCanvasBaseGLES3::draw_generic_textured_rect(const Rect2 &p_rect, const Rect2 &p_src) {

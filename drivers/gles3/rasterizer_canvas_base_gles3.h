@@ -45,11 +45,10 @@ public:
 	GLuint quad_array = 0;
 	GLuint particle_quad_buffer = 0; // 4 corners of (position, uv) around the origin
 	GLuint particle_quad_array = 0;
-	GLuint batch_vertex_buffer = 0; // the batcher's capacity in its widest format
+	GLuint batch_vertex_buffer = 0; // each flush's vertices, in the flush's format
 	GLuint batch_index_buffer = 0; // 16-bit quad indices 4q, 4q+1, 4q+2, 4q, 4q+2, 4q+3
 	enum { BATCH_FORMAT_COUNT = 5 };
 	GLuint batch_vertex_arrays[BATCH_FORMAT_COUNT] = {}; // one per batch vertex format, by BatchFVF - 1
-	uint32_t batch_vertex_buffer_vertices = 0;
 	// The buffers of geometry streamed outside the batches, of the sizes the
 	// project's "rendering/limits/buffers/canvas_polygon_*" settings give
 	// (read at initialize; a change applies after a restart).
@@ -91,7 +90,8 @@ public:
 	// Texture units of the built-in samplers (the top of the range).
 	int max_texture_units() const;
 
-	void initialize(uint32_t p_vertex_capacity);
+	// p_vertex_buffer_bytes and p_quads: the batcher's buffer sizes (0 without batching).
+	void initialize(uint32_t p_vertex_buffer_bytes, uint32_t p_quads);
 	// Both shadow programs read and write the distance format of the
 	// storage's shadow maps (set at initialize; again after that changes).
 	void apply_shadow_format();

@@ -19,7 +19,7 @@ typedef ShaderLanguage::ShaderNode::Uniform CanvasUniform;
 
 void RasterizerCanvasGLES3::initialize() {
 	batch_initialize();
-	RasterizerCanvasBaseGLES3::initialize(batch_vertex_capacity());
+	RasterizerCanvasBaseGLES3::initialize(bdata.settings.vertex_buffer_bytes, bdata.settings.quad_capacity);
 	storage->canvas_shader = &state.canvas_shader;
 	blur_program.init();
 }

@@ -69,6 +69,18 @@ void canvas_gl_occluder_cull(RedoruRezize::CanvasOccluderPolygonCullMode &r_curr
 	r_current = p_wanted;
 }
 
+GLuint canvas_gl_batch_vertex_buffer(uint32_t p_bytes) {
+	const GLFunctions &gl = GLLoader::gl;
+	GLuint buffer = 0;
+	gl.GenBuffers(1, &buffer);
+	if (p_bytes) {
+		gl.BindBuffer(GL_ARRAY_BUFFER, buffer);
+		gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(p_bytes), nullptr, GL_DYNAMIC_DRAW);
+		gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+	}
+	return buffer;
+}
+
 GLuint canvas_gl_quad_index_buffer(uint32_t p_quads) {
 	const GLFunctions &gl = GLLoader::gl;
 	const uint32_t quads = MIN(p_quads, 16384u);

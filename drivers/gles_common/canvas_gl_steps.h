@@ -45,6 +45,10 @@ void canvas_gl_shadow_views(float p_near, float p_far, CameraMatrix *r_first, in
 // Switches face culling to p_wanted when it differs from r_current.
 void canvas_gl_occluder_cull(RedoruRezize::CanvasOccluderPolygonCullMode &r_current, RedoruRezize::CanvasOccluderPolygonCullMode p_wanted);
 
+// The batcher's vertex buffer, given p_bytes of storage (none for 0: each
+// flush gives it its data anyway).
+GLuint canvas_gl_batch_vertex_buffer(uint32_t p_bytes);
+
 // A static buffer of 16-bit quad indices 4q, 4q+1, 4q+2, 4q, 4q+2, 4q+3
 // for p_quads quads (at most 16384: a flush never holds more).
 GLuint canvas_gl_quad_index_buffer(uint32_t p_quads);

@@ -167,7 +167,7 @@ inline void BatchSettings::derive(float p_raw_scissor_threshold, int p_max_join,
 		index_capacity = quad_capacity * 6;
 		index_buffer_bytes = quad_capacity * 12;
 	} else {
-		vertex_capacity = vertex_buffer_bytes = index_capacity = index_buffer_bytes = 0;
+		quad_capacity = vertex_capacity = vertex_buffer_bytes = index_capacity = index_buffer_bytes = 0;
 	}
 }
 
