@@ -107,9 +107,11 @@ private:
 	Ref<SceneState> get_base_state() const;
 	bool _instances_safely() const;
 
-	// Packing.
-	Error _parse_node(Node *p_owner, Node *p_node, int p_parent_idx, Map<StringName, int> &name_map, HashMap<Variant, int, VariantHasher, VariantComparator> &variant_map, Map<Node *, int> &node_map, Map<Node *, int> &nodepath_map);
-	Error _parse_connections(Node *p_owner, Node *p_node, Map<StringName, int> &name_map, HashMap<Variant, int, VariantHasher, VariantComparator> &variant_map, Map<Node *, int> &node_map, Map<Node *, int> &nodepath_map);
+	// Packing: one node's record and one node's connections. Each says
+	// whether the walk goes on into the node's children (r_idx: the index
+	// they get as their parent's; r_walk_children).
+	Error _parse_node(Node *p_owner, Node *p_node, int p_parent_idx, int &r_idx, Map<StringName, int> &name_map, HashMap<Variant, int, VariantHasher, VariantComparator> &variant_map, Map<Node *, int> &node_map, Map<Node *, int> &nodepath_map);
+	Error _parse_connections(Node *p_owner, Node *p_node, bool &r_walk_children, Map<StringName, int> &name_map, HashMap<Variant, int, VariantHasher, VariantComparator> &variant_map, Map<Node *, int> &node_map, Map<Node *, int> &nodepath_map);
 
 protected:
 	static void _bind_methods();

@@ -397,7 +397,10 @@ NodePath SceneState::_record_path(int p_idx, bool p_for_parent) const {
 	if (root_parent < 0 || root_parent == PARENT_NOT_SAVED) {
 		return p_for_parent ? NodePath() : NodePath(".");
 	}
-	Vector<StringName> sub_path;
+	// Gathered leaf first and turned round once at the end: putting each
+	// name in front cost a move of the names after it, which made saving a
+	// scene's every path cubic in its depth.
+	Vector<StringName> reversed;
 	NodePath base_path;
 	int nidx = p_idx;
 	// Bounded by the record count: a parent index that does not go down
@@ -405,12 +408,12 @@ NodePath SceneState::_record_path(int p_idx, bool p_for_parent) const {
 	for (int steps = 0; steps <= nodes.size(); steps++) {
 		const int parent = nodes[nidx].parent;
 		if (parent < 0 || parent == PARENT_NOT_SAVED) {
-			sub_path.insert(0, ".");
+			reversed.push_back(".");
 			break;
 		}
 		if (!p_for_parent || nidx != p_idx) {
 			const int name = nodes[nidx].name;
-			sub_path.insert(0, name >= 0 && name < names.size() ? names[name] : StringName());
+			reversed.push_back(name >= 0 && name < names.size() ? names[name] : StringName());
 		}
 		if (parent & FLAG_PATH_ID) {
 			const int pidx = parent & FLAG_MASK;
@@ -426,12 +429,13 @@ NodePath SceneState::_record_path(int p_idx, bool p_for_parent) const {
 		nidx = next;
 	}
 	for (int i = base_path.get_name_count() - 1; i >= 0; i--) {
-		sub_path.insert(0, base_path.get_name(i));
+		reversed.push_back(base_path.get_name(i));
 	}
-	if (sub_path.empty()) {
+	if (reversed.empty()) {
 		return NodePath(".");
 	}
-	return NodePath(sub_path, Vector<StringName>(), false);
+	reversed.invert();
+	return NodePath(reversed, Vector<StringName>(), false);
 }
 
 NodePath SceneState::get_node_path(int p_idx, bool p_for_parent) const {

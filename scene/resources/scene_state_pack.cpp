@@ -7,6 +7,7 @@
 #include "core/object/class_db.h"
 #include "core/object/object_connection.h"
 #include "core/object/script_language.h"
+#include "core/templates/local_vector.h"
 #include "scene/main/node.h"
 
 namespace {
@@ -54,9 +55,50 @@ Node *_common_parent(Node *p_a, Node *p_b) {
 	return nullptr;
 }
 
+// A visit hands the index the node's children get as their parent's, or
+// SKIP_SUBTREE to leave them out.
+const int SKIP_SUBTREE = -2;
+
+// Both passes walk the tree depth first, a node before its children, on a
+// heap stack: a chain tens of thousands of levels deep would run a
+// recursive walk off the thread's stack. Each frame reads its child count
+// anew, as a loop over the children would.
+template <class Visit>
+Error _walk(Node *p_root, int p_root_parent, Visit p_visit) {
+	struct Frame {
+		Node *node;
+		int idx; // what the node's visit handed its children
+		int next; // the next child to visit
+	};
+	int idx = 0;
+	Error err = p_visit(p_root, p_root_parent, idx);
+	if (err || idx == SKIP_SUBTREE) {
+		return err;
+	}
+	LocalVector<Frame> stack;
+	stack.push_back({ p_root, idx, 0 });
+	while (stack.size()) {
+		Frame &f = stack[stack.size() - 1];
+		if (f.next >= f.node->get_child_count()) {
+			stack.resize(stack.size() - 1);
+			continue;
+		}
+		Node *child = f.node->get_child(f.next++);
+		err = p_visit(child, f.idx, idx);
+		if (err) {
+			return err;
+		}
+		if (idx != SKIP_SUBTREE) {
+			stack.push_back({ child, idx, 0 });
+		}
+	}
+	return OK;
+}
+
 } // namespace
 
-Error SceneState::_parse_node(Node *p_owner, Node *p_node, int p_parent_idx, Map<StringName, int> &name_map, VariantMap &variant_map, Map<Node *, int> &node_map, Map<Node *, int> &nodepath_map) {
+Error SceneState::_parse_node(Node *p_owner, Node *p_node, int p_parent_idx, int &r_idx, Map<StringName, int> &name_map, VariantMap &variant_map, Map<Node *, int> &node_map, Map<Node *, int> &nodepath_map) {
+	r_idx = SKIP_SUBTREE;
 	if (p_node != p_owner && p_node->get_owner() != p_owner && !_is_editable_instance(p_owner, p_node->get_owner())) {
 		return OK;
 	}
@@ -119,20 +161,16 @@ Error SceneState::_parse_node(Node *p_owner, Node *p_node, int p_parent_idx, Map
 	} else {
 		idx = PARENT_NOT_SAVED;
 	}
-
-	for (int i = 0; i < p_node->get_child_count(); i++) {
-		const Error err = _parse_node(p_owner, p_node->get_child(i), idx, name_map, variant_map, node_map, nodepath_map);
-		if (err) {
-			return err;
-		}
-	}
+	r_idx = idx;
 	return OK;
 }
 
-Error SceneState::_parse_connections(Node *p_owner, Node *p_node, Map<StringName, int> &name_map, VariantMap &variant_map, Map<Node *, int> &node_map, Map<Node *, int> &nodepath_map) {
+Error SceneState::_parse_connections(Node *p_owner, Node *p_node, bool &r_walk_children, Map<StringName, int> &name_map, VariantMap &variant_map, Map<Node *, int> &node_map, Map<Node *, int> &nodepath_map) {
+	r_walk_children = false;
 	if (p_node != p_owner && p_node->get_owner() && p_node->get_owner() != p_owner && !_is_editable_instance(p_owner, p_node->get_owner())) {
 		return OK;
 	}
+	r_walk_children = true;
 	List<MethodInfo> signals;
 	p_node->get_signal_list(&signals);
 	signals.sort();
@@ -165,12 +203,6 @@ Error SceneState::_parse_connections(Node *p_owner, Node *p_node, Map<StringName
 			connections.push_back(cd);
 		}
 	}
-	for (int i = 0; i < p_node->get_child_count(); i++) {
-		const Error err = _parse_connections(p_owner, p_node->get_child(i), name_map, variant_map, node_map, nodepath_map);
-		if (err) {
-			return err;
-		}
-	}
 	return OK;
 }
 
@@ -182,12 +214,19 @@ Error SceneState::pack(Node *p_scene) {
 	Map<Node *, int> node_map;
 	Map<Node *, int> nodepath_map;
 
-	Error err = _parse_node(p_scene, p_scene, -1, name_map, variant_map, node_map, nodepath_map);
+	Error err = _walk(p_scene, -1, [&](Node *p_node, int p_parent_idx, int &r_idx) {
+		return _parse_node(p_scene, p_node, p_parent_idx, r_idx, name_map, variant_map, node_map, nodepath_map);
+	});
 	if (err) {
 		clear();
 		ERR_FAIL_V(err);
 	}
-	err = _parse_connections(p_scene, p_scene, name_map, variant_map, node_map, nodepath_map);
+	err = _walk(p_scene, 0, [&](Node *p_node, int, int &r_idx) {
+		bool walk_children = false;
+		const Error e = _parse_connections(p_scene, p_node, walk_children, name_map, variant_map, node_map, nodepath_map);
+		r_idx = walk_children ? 0 : SKIP_SUBTREE;
+		return e;
+	});
 	if (err) {
 		clear();
 		ERR_FAIL_V(err);
