@@ -438,7 +438,10 @@ bool QVScriptParser::_get_member_type(const DataType &p_base, const StringName &
 
 	// Scripts of this language: their constants and member variables. A
 	// compiled script gives its members' declared types; any other script
-	// object of this language is typed by its property description.
+	// object of this language is typed by its property description. The
+	// engine class is the last script's: asked of each level, it walked the
+	// rest of the chain again, cubic over a long chain's loading.
+	Ref<Script> last_qv;
 	while (qv.is_valid()) {
 		Map<StringName, Variant> constants;
 		qv->get_constants(&constants);
@@ -470,8 +473,11 @@ bool QVScriptParser::_get_member_type(const DataType &p_base, const StringName &
 				return true;
 			}
 		}
-		native = qv->get_instance_base_type();
+		last_qv = qv;
 		qv = qv->get_base_script();
+	}
+	if (last_qv.is_valid()) {
+		native = last_qv->get_instance_base_type();
 	}
 
 	while (scr.is_valid()) {
