@@ -83,6 +83,11 @@ int QVScriptCompiler::CodeGen::get_constant_pos(const Variant &p_constant) {
 	return pos;
 }
 
+Error QVScriptCompiler::_out_of_memory(const P::Node *p_node) {
+	_set_error("Out of memory: the compiled function does not fit.", p_node);
+	return ERR_OUT_OF_MEMORY;
+}
+
 void QVScriptCompiler::_set_error(const String &p_error, const P::Node *p_node) {
 	if (error != "") {
 		return;
@@ -1069,7 +1074,7 @@ void QVScriptCompiler::_mark_stored_result(CodeGen &codegen, const ON *on, int p
 	const bool whole = _compound_operator(on->op) != Variant::OP_MAX ||
 			(on->arguments[1]->kind == P::Node::NODE_OPERATOR && _binary_operator(static_cast<const ON *>(on->arguments[1])->op) != Variant::OP_MAX);
 	const int op_pos = p_store - 4;
-	if (!whole || op_pos < 0 || codegen.operator_pos != op_pos || codegen.code[p_store] != F::OPCODE_ASSIGN || codegen.code[p_store - 1] != p_src) {
+	if (codegen.refused || !whole || op_pos < 0 || codegen.operator_pos != op_pos || codegen.code[p_store] != F::OPCODE_ASSIGN || codegen.code[p_store - 1] != p_src) {
 		return;
 	}
 	// The stored form reads the temporary and the local as frame slots.
@@ -1643,8 +1648,14 @@ Error QVScriptCompiler::_parse_function(QVScript *p_script, const P::ClassNode *
 		func_name = p_for_ready ? lang->strings._ready : lang->strings._init;
 	}
 	codegen.append(F::OPCODE_END);
+	if (codegen.refused) {
+		return _out_of_memory(p_func);
+	}
 
 	QVScriptFunction *gdfunc = memnew(QVScriptFunction);
+	if (!gdfunc) {
+		return _out_of_memory(p_func);
+	}
 	if (p_script->member_functions.has(func_name)) {
 		memdelete(p_script->member_functions[func_name]);
 	}
@@ -1653,7 +1664,9 @@ Error QVScriptCompiler::_parse_function(QVScript *p_script, const P::ClassNode *
 	if (p_func) {
 		gdfunc->_static = p_func->is_static;
 		gdfunc->rpc_mode = p_func->rpc_mode;
-		gdfunc->argument_types.resize(p_func->argument_types.size());
+		if (gdfunc->argument_types.resize(p_func->argument_types.size()) != OK) {
+			return _out_of_memory(p_func);
+		}
 		for (int i = 0; i < p_func->argument_types.size(); i++) {
 			gdfunc->argument_types.write[i] = _qvtype_from_datatype(p_func->argument_types[i], p_script);
 		}
@@ -1662,14 +1675,16 @@ Error QVScriptCompiler::_parse_function(QVScript *p_script, const P::ClassNode *
 		gdfunc->initial_line = p_func->line;
 	}
 
-	gdfunc->constants.resize(codegen.constant_indices.size());
+	// Refused tables leave the function short of what its code indexes.
+	if (gdfunc->constants.resize(codegen.constant_indices.size()) != OK || gdfunc->global_names.resize(codegen.name_map.size()) != OK) {
+		return _out_of_memory(p_func);
+	}
 	{
 		const Variant *K = nullptr;
 		while ((K = codegen.constant_indices.next(K))) {
 			gdfunc->constants.write[codegen.constant_indices[*K]] = *K;
 		}
 	}
-	gdfunc->global_names.resize(codegen.name_map.size());
 	for (Map<StringName, int>::Element *E = codegen.name_map.front(); E; E = E->next()) {
 		gdfunc->global_names.write[E->value()] = E->key();
 	}

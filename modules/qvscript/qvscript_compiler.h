@@ -83,8 +83,17 @@ class QVScriptCompiler {
 			append(p_line);
 			current_line = p_line;
 		}
-		void append(int p_word) { code.push_back(p_word); }
-		void set(int p_pos, int p_word) { code.write[p_pos] = p_word; }
+		// Set once a word could not be added (the allocator refused): the
+		// code is short and its jumps point past it, so the function fails.
+		bool refused = false;
+		void append(int p_word) { refused = code.push_back(p_word) || refused; }
+		void set(int p_pos, int p_word) {
+			if (p_pos < code.size()) {
+				code.write[p_pos] = p_word;
+			} else {
+				refused = true;
+			}
+		}
 	};
 
 	int err_line = -1;
@@ -93,6 +102,8 @@ class QVScriptCompiler {
 	String error;
 
 	void _set_error(const String &p_error, const P::Node *p_node);
+	// A refused allocation: the compile fails with its report.
+	Error _out_of_memory(const P::Node *p_node);
 	bool _is_class_member_property(CodeGen &codegen, const StringName &p_name);
 	// Whether an index is a value already: a constant (not text) or a local,
 	// which compile to an address with no code of their own.

@@ -8,20 +8,66 @@
 #include "modules/qvscript/qvscript_tokenizer_buffer.h"
 #include "modules/qvscript/qvscript_tokenizer_text.h"
 
+bool QVScriptParser::_arena_ready() {
+	if (!arena_reserve) {
+		arena_reserve = (uint8_t *)memalloc(ARENA_BLOCK_SIZE);
+	}
+	if (arena_blocks.empty()) {
+		uint8_t *first = (uint8_t *)memalloc(ARENA_BLOCK_SIZE);
+		if (first && arena_blocks.push_back(first)) {
+			memfree(first);
+		}
+	}
+	return arena_reserve && !arena_blocks.empty();
+}
+
 void *QVScriptParser::_arena_alloc(size_t p_size) {
 	const size_t align = alignof(std::max_align_t);
 	size_t size = (p_size + align - 1) & ~(align - 1);
 	CRASH_COND(size > ARENA_BLOCK_SIZE); // every node class is far smaller
 	if (arena_block < 0 || arena_used + size > ARENA_BLOCK_SIZE) {
-		arena_block++;
-		if (arena_block == arena_blocks.size()) {
-			arena_blocks.push_back((uint8_t *)memalloc(ARENA_BLOCK_SIZE));
+		if (arena_block + 1 == arena_blocks.size() && tokenizer != &stopped_tokenizer) {
+			uint8_t *block = (uint8_t *)memalloc(ARENA_BLOCK_SIZE);
+			if (block && arena_blocks.push_back(block)) {
+				memfree(block);
+				block = nullptr;
+			}
+			if (!block) {
+				_out_of_memory();
+			}
 		}
-		arena_used = 0;
+		if (arena_block + 1 < arena_blocks.size()) {
+			arena_block++;
+			arena_used = 0;
+		} else if (arena_block < arena_blocks.size()) {
+			// The reserve, once: a parse that spends it too has a rule that
+			// opens nodes without end.
+			arena_block = arena_blocks.size();
+			arena_used = 0;
+		} else {
+			CRASH_NOW_MSG("The parser's reserve ran out after memory did.");
+		}
 	}
-	void *mem = arena_blocks[arena_block] + arena_used;
+	uint8_t *base = arena_block < arena_blocks.size() ? arena_blocks[arena_block] : arena_reserve;
+	void *mem = base + arena_used;
 	arena_used += size;
 	return mem;
+}
+
+void QVScriptParser::_out_of_memory() {
+	_set_error("Out of memory: the script's syntax tree does not fit.");
+	if (tokenizer != &stopped_tokenizer) {
+		stopped_tokenizer.stop_at(tokenizer->get_token_line(), tokenizer->get_token_column());
+		tokenizer = &stopped_tokenizer;
+	}
+}
+
+Error QVScriptParser::_out_of_memory_at_start() {
+	error = "Out of memory: the script's syntax tree does not fit.";
+	error_line = 0;
+	error_column = 0;
+	error_set = true;
+	return ERR_OUT_OF_MEMORY;
 }
 
 void QVScriptParser::_arena_release() {
@@ -29,6 +75,10 @@ void QVScriptParser::_arena_release() {
 		memfree(arena_blocks[i]);
 	}
 	arena_blocks = Vector<uint8_t *>();
+	if (arena_reserve) {
+		memfree(arena_reserve);
+		arena_reserve = nullptr;
+	}
 	arena_block = -1;
 	arena_used = 0;
 }
@@ -363,7 +413,10 @@ Error QVScriptParser::_parse(const String &p_base_path) {
 Error QVScriptParser::parse(const String &p_code, const String &p_base_path, bool p_just_validate, const String &p_self_path, bool p_for_completion, Set<int> *r_safe_lines, bool p_dependencies_only) {
 	clear();
 	self_path = p_self_path;
-	QVScriptTokenizerText *tt = memnew(QVScriptTokenizerText);
+	QVScriptTokenizerText *tt = _arena_ready() ? memnew(QVScriptTokenizerText) : nullptr;
+	if (!tt) {
+		return _out_of_memory_at_start();
+	}
 	tt->set_code(p_code);
 	validating = p_just_validate;
 	for_completion = p_for_completion;
@@ -378,7 +431,10 @@ Error QVScriptParser::parse(const String &p_code, const String &p_base_path, boo
 Error QVScriptParser::parse_bytecode(const Vector<uint8_t> &p_bytecode, const String &p_base_path, const String &p_self_path) {
 	clear();
 	self_path = p_self_path;
-	QVScriptTokenizerBuffer *tb = memnew(QVScriptTokenizerBuffer);
+	QVScriptTokenizerBuffer *tb = _arena_ready() ? memnew(QVScriptTokenizerBuffer) : nullptr;
+	if (!tb) {
+		return _out_of_memory_at_start();
+	}
 	Error err = tb->set_code_buffer(p_bytecode);
 	if (err) {
 		memdelete(tb);

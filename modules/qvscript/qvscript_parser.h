@@ -505,8 +505,45 @@ private:
 	Vector<uint8_t *> arena_blocks; // each ARENA_BLOCK_SIZE bytes
 	int arena_block = -1; // the block being filled, -1 before the first
 	size_t arena_used = 0; // bytes taken in that block
+	// A block held back for when the allocator refuses the next one: the
+	// parse then fails with its report, the tokens end where it stopped,
+	// and the rules that are still open wind up on the reserve (a node
+	// costs a few hundred bytes, and no rule opens more than MAX_NESTING
+	// levels). A parse that cannot get its first block and the reserve
+	// fails before it starts.
+	uint8_t *arena_reserve = nullptr;
+	bool _arena_ready();
+	// A refused allocation: the parse fails with its report and its tokens
+	// end here.
+	void _out_of_memory();
+	Error _out_of_memory_at_start();
 	void *_arena_alloc(size_t p_size);
 	void _arena_release();
+	// The tokens a parse sees once memory ran out: the end of the text, at
+	// the place it stopped.
+	class StoppedTokenizer : public QVScriptTokenizer {
+		Variant nil;
+		int line = 0;
+		int column = 0;
+
+	public:
+		void stop_at(int p_line, int p_column) {
+			line = p_line;
+			column = p_column;
+		}
+		const Variant &get_token_constant(int p_offset = 0) const override { return nil; }
+		Token get_token(int p_offset = 0) const override { return TK_EOF; }
+		StringName get_token_identifier(int p_offset = 0) const override { return StringName(); }
+		QVScriptFunctions::Function get_token_built_in_func(int p_offset = 0) const override { return QVScriptFunctions::FUNC_MAX; }
+		Variant::Type get_token_type(int p_offset = 0) const override { return Variant::NIL; }
+		int get_token_line(int p_offset = 0) const override { return line; }
+		int get_token_column(int p_offset = 0) const override { return column; }
+		int get_token_line_indent(int p_offset = 0) const override { return 0; }
+		int get_token_line_tab_indent(int p_offset = 0) const override { return 0; }
+		String get_token_error(int p_offset = 0) const override { return String(); }
+		void advance(int p_amount = 1) override {}
+	};
+	StoppedTokenizer stopped_tokenizer;
 
 	template <class T>
 	T *alloc_node();
@@ -588,7 +625,7 @@ private:
 	Node *_reduce_operator_list(ExpressionList &r_list, int p_line);
 	bool _parse_arguments(Node *p_parent, Vector<Node *> &p_args, bool p_static, bool p_parsing_constant = false);
 	ConstantNode *_new_constant(const Variant &p_value, bool p_typed = true);
-	static void _push_operands(OperatorNode *p_op, Node *p_a, Node *p_b);
+	void _push_operands(OperatorNode *p_op, Node *p_a, Node *p_b);
 
 	// Folding (qvscript_parser_reduce.cpp).
 	Node *_reduce_expression(Node *p_node, bool p_to_const = false);

@@ -29,7 +29,10 @@ QVScriptParser::ConstantNode *QVScriptParser::_new_constant(const Variant &p_val
 // allocation instead of two.
 void QVScriptParser::_push_operands(OperatorNode *p_op, Node *p_a, Node *p_b) {
 	int at = p_op->arguments.size();
-	p_op->arguments.resize(at + 2);
+	if (p_op->arguments.resize(at + 2) != OK) {
+		_out_of_memory(); // the operator stays short; the parse fails
+		return;
+	}
 	Node **w = p_op->arguments.ptrw();
 	w[at] = p_a;
 	w[at + 1] = p_b;
