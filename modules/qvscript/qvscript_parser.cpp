@@ -55,7 +55,7 @@ void *QVScriptParser::_arena_alloc(size_t p_size) {
 }
 
 void QVScriptParser::_out_of_memory() {
-	_set_error("Out of memory: the script's syntax tree does not fit.");
+	_set_error("Out of memory while reading the script.");
 	if (tokenizer != &stopped_tokenizer) {
 		stopped_tokenizer.stop_at(tokenizer->get_token_line(), tokenizer->get_token_column());
 		tokenizer = &stopped_tokenizer;
@@ -63,7 +63,7 @@ void QVScriptParser::_out_of_memory() {
 }
 
 Error QVScriptParser::_out_of_memory_at_start() {
-	error = "Out of memory: the script's syntax tree does not fit.";
+	error = "Out of memory while reading the script.";
 	error_line = 0;
 	error_column = 0;
 	error_set = true;

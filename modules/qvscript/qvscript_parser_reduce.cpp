@@ -313,7 +313,10 @@ QVScriptParser::Node *QVScriptParser::_reduce_expression(Node *p_node, bool p_to
 			}
 			// Gathering the elements handles each once, as the text lists them.
 			Array arr;
-			arr.resize(an->elements.size());
+			if (arr.resize(an->elements.size()) != OK) {
+				_out_of_memory();
+				return an;
+			}
 			uint64_t held = 1;
 			for (int i = 0; i < an->elements.size(); i++) {
 				arr[i] = static_cast<ConstantNode *>(an->elements[i])->value;
@@ -393,7 +396,10 @@ QVScriptParser::Node *QVScriptParser::_fold_text_chain(OperatorNode *p_op) {
 		return p_op;
 	}
 	String text;
-	text.resize(int(operands.size - pieces.size() + 1));
+	if (text.resize(int(operands.size - pieces.size() + 1)) != OK) {
+		_out_of_memory(); // the joined text is refused: the parse fails
+		return p_op;
+	}
 	CharType *w = text.ptrw();
 	for (int i = 0; i < pieces.size(); i++) {
 		const String piece = pieces[i]->value;
