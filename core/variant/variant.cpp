@@ -9,6 +9,7 @@
 
 thread_local VariantRecursionGuard::Frame VariantRecursionGuard::stack[VariantRecursionGuard::MAX_DEPTH];
 thread_local int VariantRecursionGuard::depth = 0;
+thread_local bool VariantRecursionGuard::depth_reported = false;
 
 // Storage, copying, hashing, key equality and the zero test.
 
@@ -196,14 +197,25 @@ static uint32_t _hash_value(const RID &p_v) {
 static uint32_t _hash_value(Object *const &p_v) {
 	return hash_djb2_one_32(0) + (uint32_t)(uintptr_t)p_v;
 }
+// A container met again inside itself adds its empty hash. Past the depth
+// the walks go, where only the same container is the same key, it adds the
+// hash of its storage: keys that differ only deeper do not all collide.
+static uint32_t _hash_cut(const VariantRecursionGuard &p_guard, const void *p_identity, uint32_t p_empty) {
+	if (!p_guard.is_too_deep()) {
+		return p_empty;
+	}
+	if (p_guard.is_first_too_deep()) {
+		ERR_PRINT("Values nested more than " + itos(VariantRecursionGuard::MAX_DEPTH) + " deep are hashed only to that depth; deeper, by the container itself.");
+	}
+	return VariantIdHash::hash(p_identity);
+}
 static uint32_t _hash_value(const Dictionary &p_v) {
-	// A dictionary met again inside itself adds its empty hash.
 	VariantRecursionGuard guard(p_v._get_identity());
-	return guard.ok() ? p_v.hash() : hash_djb2_one_32(Variant::DICTIONARY);
+	return guard.ok() ? p_v.hash() : _hash_cut(guard, p_v._get_identity(), hash_djb2_one_32(Variant::DICTIONARY));
 }
 static uint32_t _hash_value(const Array &p_v) {
 	VariantRecursionGuard guard(p_v._get_identity());
-	return guard.ok() ? p_v.hash() : hash_djb2_one_32(0);
+	return guard.ok() ? p_v.hash() : _hash_cut(guard, p_v._get_identity(), hash_djb2_one_32(0));
 }
 // The elements' bytes; p_empty for an empty array.
 template <class T>
@@ -302,10 +314,13 @@ static bool _key_equal(const Array &p_l, const Array &p_r, const Variant &p_va, 
 	if (p_l.size() != p_r.size()) {
 		return false;
 	}
-	// A pair of arrays met again inside itself adds no difference.
+	if (p_l.empty()) {
+		return true;
+	}
 	VariantRecursionGuard guard(p_l._get_identity(), p_r._get_identity());
 	if (!guard.ok()) {
-		return true;
+		// A pair of arrays met again inside itself adds no difference.
+		return !guard.is_too_deep() || variant_array_cut(p_l, p_r, guard) == 0;
 	}
 	for (int i = 0; i < p_l.size(); ++i) {
 		if (!p_l[i].hash_compare(p_r[i])) {

@@ -144,15 +144,27 @@ static bool _pool_less(const PoolVector<T> &p_l, const PoolVector<T> &p_r) {
 	return p_l.size() < p_r.size();
 }
 
+int variant_array_cut(const Array &p_l, const Array &p_r, const VariantRecursionGuard &p_guard) {
+	if (p_guard.is_first_too_deep()) {
+		ERR_PRINT("Arrays nested more than " + itos(VariantRecursionGuard::MAX_DEPTH) + " deep are compared only to that depth; deeper, only the same array is equal.");
+	}
+	const uintptr_t l = (uintptr_t)p_l._get_identity();
+	const uintptr_t r = (uintptr_t)p_r._get_identity();
+	return l < r ? -1 : (l > r ? 1 : 0);
+}
+
 static bool _array_eq(const Array &p_l, const Array &p_r) {
 	int len = p_l.size();
 	if (len != p_r.size()) {
 		return false;
 	}
-	// Arrays that contain themselves: a pair met again adds no difference.
+	if (len == 0) {
+		return true;
+	}
 	VariantRecursionGuard guard(p_l._get_identity(), p_r._get_identity());
 	if (!guard.ok()) {
-		return true;
+		// Arrays that contain themselves: a pair met again adds no difference.
+		return !guard.is_too_deep() || variant_array_cut(p_l, p_r, guard) == 0;
 	}
 	for (int i = 0; i < len; i++) {
 		if (!(p_l[i] == p_r[i])) {
@@ -162,22 +174,40 @@ static bool _array_eq(const Array &p_l, const Array &p_r) {
 	return true;
 }
 
-// Lexicographic order of two arrays with Variant::operator< on the elements.
-static bool _array_less(const Array &p_l, const Array &p_r) {
+static int _array_compare(const Array &p_l, const Array &p_r);
+
+// -1, 0 or 1 as p_a orders before, with or after p_b by Variant::operator<;
+// arrays in one pass, so that each level of nesting costs one comparison
+// per element pair rather than two.
+static int _element_compare(const Variant &p_a, const Variant &p_b) {
+	if (p_a.get_type() == Variant::ARRAY && p_b.get_type() == Variant::ARRAY) {
+		return _array_compare(VariantSlot<Variant::ARRAY>::get(p_a), VariantSlot<Variant::ARRAY>::get(p_b));
+	}
+	if (p_a < p_b) {
+		return -1;
+	}
+	return (p_b < p_a) ? 1 : 0;
+}
+
+// Lexicographic order of two arrays: the first pair of elements that do
+// not order alike decides, and a proper prefix orders first.
+static int _array_compare(const Array &p_l, const Array &p_r) {
 	VariantRecursionGuard guard(p_l._get_identity(), p_r._get_identity());
 	if (!guard.ok()) {
-		return false;
+		return guard.is_too_deep() ? variant_array_cut(p_l, p_r, guard) : 0;
 	}
 	int len = MIN(p_l.size(), p_r.size());
 	for (int i = 0; i < len; i++) {
-		if (p_l[i] < p_r[i]) {
-			return true;
-		}
-		if (p_r[i] < p_l[i]) {
-			return false;
+		int c = _element_compare(p_l[i], p_r[i]);
+		if (c != 0) {
+			return c;
 		}
 	}
-	return p_l.size() < p_r.size();
+	return p_l.size() < p_r.size() ? -1 : (p_l.size() > p_r.size() ? 1 : 0);
+}
+
+static bool _array_less(const Array &p_l, const Array &p_r) {
+	return _array_compare(p_l, p_r) < 0;
 }
 
 //////////////////// wrapping integer arithmetic

@@ -9,7 +9,9 @@
 //
 // Walks that pass no trail (hashing, key equality, == and < of arrays, deep
 // copies) mark on a per-thread path that is at most MAX_DEPTH deep; past
-// that, entering is refused too. Walks that carry a trail of their own (the
+// that, entering is refused too, and is_first_too_deep() is true for the
+// first such refusal until the path is left again, so that one walk reports
+// its depth once. Walks that carry a trail of their own (the
 // text forms: printing, the value writer, the JSON printer) mark on it: a
 // mark made with p_keep stays after the guard, so a container is entered
 // once per walk; otherwise it is removed on leaving, so a container is
@@ -45,6 +47,7 @@ private:
 	};
 	static thread_local Frame stack[MAX_DEPTH];
 	static thread_local int depth;
+	static thread_local bool depth_reported; // the path's walk has had its first refusal for depth
 
 	VariantTrail *trail = nullptr; // the walk's own trail when marked on it, else null
 	const void *mark = nullptr; // the mark made on the trail
@@ -66,6 +69,8 @@ public:
 	VariantRecursionGuard(const void *p_a, const void *p_b = nullptr) {
 		if (depth >= MAX_DEPTH) {
 			too_deep = true;
+			first_too_deep = !depth_reported;
+			depth_reported = true;
 			return;
 		}
 		for (int i = 0; i < depth; i++) {
@@ -102,6 +107,9 @@ public:
 	~VariantRecursionGuard() {
 		if (on_path) {
 			depth--;
+			if (depth == 0) {
+				depth_reported = false; // the walk is over: the next one reports again
+			}
 		} else if (trail) {
 			trail->depth--;
 			if (remove_mark) {
@@ -112,5 +120,13 @@ public:
 	VariantRecursionGuard(const VariantRecursionGuard &) = delete;
 	VariantRecursionGuard &operator=(const VariantRecursionGuard &) = delete;
 };
+
+class Array;
+
+// Two arrays where p_guard refused to enter them for the depth: past it, an
+// array is the same value only as the same array, so different ones never
+// compare equal, and they order by their storage so that sorting still sees
+// one order. -1, 0 or 1; the walk's first cut is reported.
+int variant_array_cut(const Array &p_l, const Array &p_r, const VariantRecursionGuard &p_guard);
 
 #endif // QV_VARIANT_RECURSION_H
