@@ -215,7 +215,7 @@ void MultiplayerAPI::_send_rpc(Object *p_from, int p_to, bool p_unreliable, bool
 	int total = ofs + (p_set ? 0 : 1);
 	Vector<int> sizes;
 	const int count = p_set ? 1 : p_argcount;
-	sizes.resize(count);
+	ERR_FAIL_COND(sizes.resize(count) != OK);
 	for (int i = 0; i < count; i++) {
 		int len = 0;
 		const Error err = encode_variant(*p_arg[i], nullptr, len, objects);
@@ -229,7 +229,8 @@ void MultiplayerAPI::_send_rpc(Object *p_from, int p_to, bool p_unreliable, bool
 	const CharString path_text = String(from_path).utf8();
 	const int plen = path_text.length() + 1;
 	if (packet_cache.size() < total + plen) {
-		packet_cache.resize(total + plen);
+		// A refused buffer (reported) sends nothing: the values would be written past it.
+		ERR_FAIL_COND(packet_cache.resize(total + plen) != OK);
 	}
 	uint8_t *w = packet_cache.ptrw();
 	w[0] = p_set ? NETWORK_COMMAND_REMOTE_SET : NETWORK_COMMAND_REMOTE_CALL;
@@ -240,7 +241,8 @@ void MultiplayerAPI::_send_rpc(Object *p_from, int p_to, bool p_unreliable, bool
 	}
 	for (int i = 0; i < count; i++) {
 		int len = sizes[i];
-		encode_variant(*p_arg[i], &w[ofs], len, objects);
+		// A writing refused where the sizing was not (the allocator, reported) sends nothing partial.
+		ERR_FAIL_COND(encode_variant(*p_arg[i], &w[ofs], len, objects) != OK);
 		ofs += sizes[i];
 	}
 

@@ -116,13 +116,12 @@ uint32_t PackedDataContainer::_pack(const Variant &p_data, Vector<uint8_t> &tmpd
 		}
 		default: {
 			uint32_t pos = tmpdata.size();
+			// A value the encoder refused (the allocator, reported) ends the packing as a refused growth does.
 			int len;
-			encode_variant(p_data, nullptr, len, false);
-			if (tmpdata.resize(tmpdata.size() + len) != OK) {
+			if (encode_variant(p_data, nullptr, len, false) != OK || tmpdata.resize(tmpdata.size() + len) != OK || encode_variant(p_data, &tmpdata.write[pos], len, false) != OK) {
 				r_refused = true;
 				return 0;
 			}
-			encode_variant(p_data, &tmpdata.write[pos], len, false);
 			return pos;
 		}
 		case Variant::_RID:

@@ -144,15 +144,21 @@ void StreamPeer::put_utf8_string(const String &p_string) {
 }
 
 void StreamPeer::put_var(const Variant &p_variant, bool p_full_objects) {
+	// A value the encoder refuses (reported) is not sent: the length it
+	// measured then is not the length it would write.
 	int len = 0;
-	encode_variant(p_variant, nullptr, len, p_full_objects);
+	if (encode_variant(p_variant, nullptr, len, p_full_objects) != OK) {
+		return;
+	}
 	Vector<uint8_t> buf;
 	if (buf.resize(len) != OK) {
 		return; // refused, and reported, by the buffer: nothing is sent
 	}
+	if (len > 0 && encode_variant(p_variant, buf.ptrw(), len, p_full_objects) != OK) {
+		return;
+	}
 	put_32(len);
 	if (len > 0) {
-		encode_variant(p_variant, buf.ptrw(), len, p_full_objects);
 		put_data(buf.ptr(), buf.size());
 	}
 }

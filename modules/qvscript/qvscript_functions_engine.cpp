@@ -397,12 +397,16 @@ void QVScriptFunctions::_call_engine(Function p_func, const Variant **p_args, in
 				_fail(r_error, 0, Variant::NIL, r_ret, "Unexpected error encoding variable to bytes, likely unserializable type found (Object or RID).");
 				return;
 			}
-			barr.resize(len);
+			// A refusal of the buffer or of the writing (both reported) gives no bytes rather than part of them.
+			if (barr.resize(len) != OK) {
+				r_ret = PoolByteArray();
+				return;
+			}
 			{
 				PoolByteArray::Write w = barr.write();
-				encode_variant(*p_args[0], w.ptr(), len, full_objects);
+				err = encode_variant(*p_args[0], w.ptr(), len, full_objects);
 			}
-			r_ret = barr;
+			r_ret = err == OK ? barr : PoolByteArray();
 			return;
 		}
 		case BYTES_TO_VAR: {

@@ -107,8 +107,9 @@ Vector<uint8_t> QVScriptTokenizerBuffer::parse_code_string(const String &p_code)
 		Error err = encode_variant(ordered_constants[i], nullptr, len, false);
 		ERR_FAIL_COND_V(err != OK, Vector<uint8_t>());
 		int at = buf.size();
-		buf.resize(at + len);
-		encode_variant(ordered_constants[i], buf.ptrw() + at, len, false);
+		ERR_FAIL_COND_V(buf.resize(at + len) != OK, Vector<uint8_t>());
+		err = encode_variant(ordered_constants[i], buf.ptrw() + at, len, false);
+		ERR_FAIL_COND_V(err != OK, Vector<uint8_t>());
 	}
 
 	for (Map<int, int>::Element *E = line_map.front(); E; E = E->next()) {

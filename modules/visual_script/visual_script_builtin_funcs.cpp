@@ -429,13 +429,14 @@ void VisualScriptBuiltinFunc::exec_func(BuiltinFunc p_func, const Variant **p_in
 				fail(0, Variant::NIL);
 				return;
 			}
+			// A refusal of the buffer or of the writing (both reported) gives no bytes rather than part of them.
 			PoolByteArray bytes;
-			bytes.resize(len);
-			{
+			Error err = bytes.resize(len);
+			if (err == OK) {
 				PoolByteArray::Write w = bytes.write();
-				encode_variant(*p_inputs[0], w.ptr(), len, full_objects);
+				err = encode_variant(*p_inputs[0], w.ptr(), len, full_objects);
 			}
-			ret = bytes;
+			ret = err == OK ? bytes : PoolByteArray();
 		} break;
 		case BYTES_TO_VAR: {
 			if (p_inputs[0]->get_type() != Variant::POOL_BYTE_ARRAY) {

@@ -121,9 +121,9 @@ Array _inspect_entry(const InspectRecord &p_record, int p_limit) {
 	Array entry;
 	entry.push_back(info.name);
 	entry.push_back(int(info.type));
+	// A value the encoder refuses (reported) cannot travel either.
 	int len = 0;
-	encode_variant(value, nullptr, len, false);
-	if (len > p_limit) {
+	if (encode_variant(value, nullptr, len, false) != OK || len > p_limit) {
 		entry.push_back(int(INSPECT_HINT_OBJECT_TOO_BIG));
 		entry.push_back(String());
 		entry.push_back(info.usage);
