@@ -252,6 +252,8 @@ Error encode_dictionary(const Dictionary &d, uint8_t *&buf, int &r_len, bool p_f
 	r_len += 4;
 	List<Variant> keys;
 	d.get_key_list(&keys);
+	// A list the allocator cut short (reported) would write fewer entries than the count says.
+	ENCODE_FAIL_COND_V(keys.size() != d.size(), ERR_OUT_OF_MEMORY);
 	for (const List<Variant>::Element *E = keys.front(); E; E = E->next()) {
 		const Variant *value = d.getptr(E->get());
 		// A container key changed in place no longer hashes to its slot.
@@ -669,7 +671,12 @@ Error decode_dictionary(Variant &r_value, const uint8_t *buf, int len, int &used
 		if (err != OK) {
 			return err;
 		}
+		// An entry the allocator refused (reported) fails the decoding: the
+		// dictionary would come back with entries missing. The size stays
+		// the same for a key met again too; only then is it looked up.
+		const int before = d.size();
 		d[key] = value;
+		DECODE_FAIL_COND_V(d.size() == before && !d.has(key), ERR_OUT_OF_MEMORY);
 	}
 	r_value = d;
 	return OK;
@@ -689,6 +696,7 @@ Error decode_array(Variant &r_value, const uint8_t *buf, int len, int &used, boo
 			return err;
 		}
 		varr.push_back(v);
+		DECODE_FAIL_COND_V(varr.size() != (int)i + 1, ERR_OUT_OF_MEMORY); // refused (reported): elements would be missing
 	}
 	r_value = varr;
 	return OK;

@@ -442,6 +442,54 @@ TEST(ScriptLimits, ASaveLargerThanMemoryFailsAndKeepsTheOldFile) {
 #endif
 }
 
+// Bytes of a dictionary and of an array of 700,000 entries whose decoded
+// forms the allocator refuses (12 MiB a block: the dictionary's index of
+// 2^21 slots, the array's elements), while the bytes themselves fit: the
+// decoding fails, reported (bytes2var answers with its error text), and the
+// script goes on. It gave back a dictionary or an array holding the entries
+// decoded before the refusal.
+TEST(ScriptLimits, BytesDecodingToMoreThanMemoryGiveNoPartialValue) {
+#ifndef __SANITIZE_ADDRESS__
+	GTEST_SKIP() << "needs the address sanitizer's allocation cap";
+#else
+	TempDir dir;
+	dir.write("project.quoven", "config_version=4\n\n[application]\n\nconfig/name=\"Large decodings\"\n");
+	dir.write("decode.qv",
+			"extends SceneTree\n"
+			"# The encoding laid out word by word: the type, the count, then per\n"
+			"# entry an int (type 2, a distinct value) and, for the dictionary, Nil.\n"
+			"func encoded(type, count, with_nil):\n"
+			"\tvar per = 3 if with_nil else 2\n"
+			"\tvar w = PoolIntArray()\n"
+			"\tw.resize(2 + count * per)\n"
+			"\tw[0] = type\n"
+			"\tw[1] = count\n"
+			"\tfor i in range(count):\n"
+			"\t\tw[2 + i * per] = 2\n"
+			"\t\tw[3 + i * per] = -1 - i\n"
+			"\t\tif with_nil:\n"
+			"\t\t\tw[4 + i * per] = 0\n"
+			"\tvar b = var2bytes(w)\n"
+			"\treturn b.subarray(8, b.size() - 1)\n"
+			"\n"
+			"func decode(bytes):\n"
+			"\tvar v = bytes2var(bytes)\n"
+			"\treturn typeof(v)\n"
+			"\n"
+			"func _init():\n"
+			"\tprint(decode(encoded(TYPE_DICTIONARY, 700000, true)))\n"
+			"\tprint(decode(encoded(TYPE_ARRAY, 700000, false)))\n"
+			"\tprint(bytes2var(encoded(TYPE_DICTIONARY, 3, true)).size())\n"
+			"\tquit()\n");
+	QuovenRun r = run_with_allocation_cap(dir, "decode.qv", 12);
+	EXPECT_EQ(r.exit_code, 0) << r.signal << "\n" << r.err.substr(0, 3000);
+	EXPECT_EQ(quoven_after_banner(r.out), "4\n4\n3\n") << r.err.substr(0, 3000);
+	EXPECT_NE(r.err.find("Condition \"d.size() == before && !d.has(key)\" is true. Returned: ERR_OUT_OF_MEMORY"), std::string::npos) << r.err.substr(0, 3000);
+	EXPECT_NE(r.err.find("Condition \"varr.size() != (int)i + 1\" is true. Returned: ERR_OUT_OF_MEMORY"), std::string::npos) << r.err.substr(0, 3000);
+	expect_no_sanitizer_report(r);
+#endif
+}
+
 // A line of 2^19 points with round joints whose vertices the allocator
 // refuses (8 MiB a block) is not drawn, with the refusal's report, and the
 // game goes on to its next frame. The joint's arc read the strip's end past
