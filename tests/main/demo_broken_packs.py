@@ -5,11 +5,13 @@ a clear error that names the file (for a missing font or a damaged tune,
 the report of the code that cannot use it, which names its place), and the
 program ends by itself, with no crash and no sanitizer report.
 
-A pack whose title screen cannot be loaded is played past its splash (Enter
-skips it): the game then shows that it cannot go on, over the whole window,
-and the next key ends it with a non-zero exit code; the game's reason (shown
-on the screen and printed on stderr) names the damaged file, not the screen
-that names it.
+A pack with a file of one screen damaged is played up to that screen (Enter
+skips the splash, Enter on the title screen plays): the game then shows that
+it cannot go on, over the whole window, and the next key ends it with exit
+code 1; the game's reason (shown on the screen and printed on stderr) names
+the damaged file, not the screen, script or autoload that names it, whether
+the file fails as the screen loads (a preloaded image) or only when first
+drawn (a font, a shader).
 
 Run as: demo_broken_packs.py QV_PACK QUOVEN_X11_BARE STAGED_PACK_DIR
 """
@@ -67,14 +69,42 @@ def cut_in_a_tag(path):
     open(path, "wb").write(data[:cut])
 
 
-# The title screen's scene, its script and one of its textures: (what is
-# broken, the damage, the file the output must name).
+def garbage(path):
+    open(path, "wb").write(bytes((i * 73 + 41) % 256 for i in range(600)))
+
+
+def removed(*paths):
+    return lambda root: [os.remove(os.path.join(root, path)) for path in paths]
+
+
+def damaged(how, path):
+    return lambda root: how(os.path.join(root, path))
+
+
+SPLASH, TITLE, KITCHEN = 0, 1, 2  # the screen that cannot go on: how far the game is played
+# (what is broken, the damage, the screen that shows it, the file the output must name)
 SCENE_CASES = [
-    ("the title screen's script", lambda root: not_tokenised(os.path.join(root, "scripts/menu.qvc")), "res://scripts/menu.qv"),
-    ("the title screen", lambda root: cut_in_a_tag(os.path.join(root, "menu.tscn")), "res://menu.tscn"),
-    ("a texture of the title screen", lambda root: truncated(os.path.join(root, "art/dish_soup.stex")), "res://art/dish_soup.stex"),
+    ("the title screen's script", damaged(not_tokenised, "scripts/menu.qvc"), TITLE, "res://scripts/menu.qv"),
+    ("the title screen", damaged(cut_in_a_tag, "menu.tscn"), TITLE, "res://menu.tscn"),
+    ("a texture of the title screen", damaged(truncated, "art/dish_soup.stex"), TITLE, "res://art/dish_soup.stex"),
+    # A font's file is opened only when its text is drawn, a shader compiled
+    # only when what it covers is drawn.
+    ("every font", removed("fonts/DejaVuSans.ttf", "fonts/LiberationSans-Bold.ttf", "fonts/FreeSerifBold.ttf"), SPLASH,
+     "res://fonts/LiberationSans-Bold.ttf"),
+    ("the title font", removed("fonts/FreeSerifBold.ttf"), TITLE, "res://fonts/FreeSerifBold.ttf"),
+    ("the splash's shader", damaged(garbage, "shaders/splash.shader"), SPLASH, "res://shaders/splash.shader"),
+    ("the belt's shader", damaged(garbage, "shaders/belt.shader"), KITCHEN, "res://shaders/belt.shader"),
+    # An autoload that does not load is no node at all; Settings is the one
+    # that ends the game otherwise.
+    ("the Settings autoload", damaged(truncated, "scripts/settings.qvc"), SPLASH, "res://scripts/settings.qv"),
+    ("a tune the Sound autoload preloads", damaged(garbage, "audio/title.oggstr"), SPLASH, "res://audio/title.oggstr"),
+    # What the kitchen's script preloads, and what that preloads in turn.
+    ("an image the kitchen preloads", removed("art/heart.stex"), KITCHEN, "res://art/heart.stex"),
+    ("the dish the kitchen preloads", damaged(garbage, "dish.tscn"), KITCHEN, "res://dish.tscn"),
+    ("an image the dish preloads", damaged(truncated, "art/dish_fish.stex"), KITCHEN, "res://art/dish_fish.stex"),
 ]
 FAILED = (89, 15, 13)  # the background of the screen that says the game cannot go on
+REASON_BOX = (40, 200, 920, 340)  # where its reason shows, in the middle
 
 
 def packed(pack_tool, staged, work, damage):
@@ -87,14 +117,26 @@ def packed(pack_tool, staged, work, damage):
     return pack
 
 
-def scene_failure(exe, pack, work, path):
-    """What is wrong with the game's end when a screen cannot be loaded, or None."""
-    game = demo.Game(exe, ["--main-pack", pack, "--audio-driver", "Dummy"], data_home=os.path.join(work, "data"), events=False)
+def failure_shown(shot):
+    """The screen that says the game cannot go on, its reason drawn (in a
+    font that draws: some of the middle is not the background)."""
+    if not (px.near(shot.getpixel((20, 20)), FAILED) and px.near(shot.getpixel((940, 520)), FAILED)):
+        return False
+    reason = shot.crop(REASON_BOX)
+    return sum(1 for pixel in reason.getdata() if not px.near(pixel, FAILED, 40)) > 100
+
+
+def scene_failure(exe, pack, work, screen, path):
+    """What is wrong with the game's end when a screen cannot go on, or None."""
+    game = demo.Game(exe, ["--main-pack", pack, "--audio-driver", "Dummy"], data_home=os.path.join(work, "data"))
     try:
         game.find_window()
-        game.key("Return")
-        game.shot_until(lambda s: px.near(s.getpixel((20, 20)), FAILED) and px.near(s.getpixel((940, 520)), FAILED),
-                        "the screen that says the game cannot go on")
+        if screen >= TITLE:
+            game.key("Return")
+        if screen >= KITCHEN:
+            game.wait_line("Menu: Play", seconds=demo.SCREEN_SECONDS)
+            game.key("Return")
+        game.shot_until(failure_shown, "the screen that says the game cannot go on, with its reason")
         game.key("Return")
         code = game.wait_exit()
         out = "\n".join(game.log)
@@ -132,8 +174,8 @@ def main(argv):
                 failures.append("%s: no report \"%s\" naming %s" % (name, report, path))
             if failures and failures[-1].startswith(name):
                 failures.append(out)
-        for name, damage, path in SCENE_CASES:
-            failure = scene_failure(exe, packed(pack_tool, staged, work, damage), work, path)
+        for name, damage, screen, path in SCENE_CASES:
+            failure = scene_failure(exe, packed(pack_tool, staged, work, damage), work, screen, path)
             if failure:
                 failures.append("%s: %s" % (name, failure))
     finally:
