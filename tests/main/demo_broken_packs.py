@@ -98,6 +98,8 @@ SCENE_CASES = [
     # that ends the game otherwise.
     ("the Settings autoload", damaged(truncated, "scripts/settings.qvc"), SPLASH, "res://scripts/settings.qv"),
     ("a tune the Sound autoload preloads", damaged(garbage, "audio/title.oggstr"), SPLASH, "res://audio/title.oggstr"),
+    # Cut inside the path of a tune it preloads: that path is no file to name.
+    ("the Sound autoload", damaged(truncated, "scripts/sound.qvc"), SPLASH, "res://scripts/sound.qv"),
     # What the kitchen's script preloads, and what that preloads in turn.
     ("an image the kitchen preloads", removed("art/heart.stex"), KITCHEN, "res://art/heart.stex"),
     ("the dish the kitchen preloads", damaged(garbage, "dish.tscn"), KITCHEN, "res://dish.tscn"),
