@@ -200,7 +200,7 @@ SPLASH_SIZES = [  # (the arguments, the window they give, or None for the test s
     (["--fullscreen"], None),
     (["--resolution", "800x600"], (800, 600)),
 ]
-SPLASH_STEP = "res://scripts/splash.qv:29"  # the elif of the splash screen's _process: a stop each frame until it leaves
+SPLASH_STEP = "res://scripts/splash.qv:36"  # the elif of the splash screen's _process: a stop each frame until it leaves
 
 
 def screen_size():

@@ -202,7 +202,7 @@ TEST(ConsoleDebugger, ProfilingStartsWithTheGame) {
 // goes on to the splash screen's first frame; "-q" ends the game after it.
 TEST(ConsoleDebugger, SteppingTheShippedGame) {
 	TempDir cwd;
-	ConsoleGame game({ "-q", "--print-events", "--seed=none", "-b", "res://scripts/settings.qv:30,res://scripts/splash.qv:29" }, quoven_exe(), cwd.path());
+	ConsoleGame game({ "-q", "--print-events", "--seed=none", "-b", "res://scripts/settings.qv:29,res://scripts/splash.qv:36" }, quoven_exe(), cwd.path());
 	game.send("bt\ns\nbt\nc\nmv\nc\n");
 	EXPECT_EQ(game.finish(), 0);
 	// No call levels: each stop's banner and "bt" show no place (see

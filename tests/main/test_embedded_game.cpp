@@ -32,7 +32,7 @@ bool ends_with(const std::string &p_text, const std::string &p_end) {
 
 } // namespace
 
-TEST(EmbeddedGame, SevenTokenisedScriptsTwoOfThemAutoloaded) {
+TEST(EmbeddedGame, EightTokenisedScriptsTwoOfThemAutoloaded) {
 	PackedData packs;
 	ASSERT_TRUE(packs.add_pack(quoven_exe(), true, 0));
 	std::vector<std::string> files;
@@ -45,7 +45,7 @@ TEST(EmbeddedGame, SevenTokenisedScriptsTwoOfThemAutoloaded) {
 			sources.push_back(file);
 		}
 	}
-	EXPECT_EQ(tokenised.size(), 7u) << testing::PrintToString(tokenised);
+	EXPECT_EQ(tokenised.size(), 8u) << testing::PrintToString(tokenised);
 	EXPECT_EQ(sources, std::vector<std::string>()) << "the pack carries script sources";
 
 	Ref<ConfigFile> project;
