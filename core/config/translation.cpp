@@ -9,10 +9,6 @@
 // Stored in files, kept out of property editors.
 static const uint32_t MESSAGES_USAGE = PROPERTY_USAGE_NOEDITOR | (1 << 20);
 
-void Translation::register_custom_data_to_otdb() {
-	ClassDB::add_resource_base_extension("translation", "Translation");
-}
-
 void Translation::set_locale(const String &p_locale) {
 	String trimmed_locale = TranslationServer::standardize_locale(p_locale);
 	if (!TranslationServer::is_locale_valid(trimmed_locale)) {

@@ -32,9 +32,8 @@ protected:
 
 public:
 	// Both translation classes are saved as, and load from, ".translation" files.
-	static void register_custom_data_to_otdb();
 	String get_save_class() const override { return "Translation"; }
-	String get_base_extension() const override { return "translation"; }
+	QV_RESOURCE_BASE_EXTENSION("translation")
 
 	// Takes the code (or, failing that, its language) when the table has it.
 	void set_locale(const String &p_locale);

@@ -273,7 +273,7 @@ Error ResourceInteractiveLoaderBinary::_load_internal(int s) {
 	}
 	if (ClassDB::class_exists(made) && !ClassDB::is_parent_class(made, "Resource")) {
 		error = ERR_FILE_CORRUPT;
-		ERR_FAIL_V_MSG(ERR_FILE_CORRUPT, "'" + file_path + "': '" + t + "' is not a resource class.");
+		ERR_FAIL_V(ERR_FILE_CORRUPT);
 	}
 	Object *obj = ClassDB::instance(t);
 	if (!obj) {

@@ -16,6 +16,16 @@
 
 class Node;
 
+// The base extension of a resource class's files, declared once for both of
+// its users: the binary saver names the class's files with it, and
+// registering the class (or, for a class registered as virtual, its first
+// registered descendant) enters it, with the declaring class, in the class
+// registry's table the binary loader reads its extensions from. So every
+// extension a resource is saved under is one it loads back from.
+#define QV_RESOURCE_BASE_EXTENSION(m_extension)                                                                         \
+	static void register_custom_data_to_otdb() { ClassDB::add_resource_base_extension(m_extension, get_class_static()); } \
+	String get_base_extension() const override { return m_extension; }
+
 class Resource : public Reference {
 	QVCLASS(Resource, Reference);
 

@@ -91,7 +91,7 @@ public:
 	Ref<AudioStreamPlayback> instance_playback() override;
 	String get_stream_name() const override { return String(); }
 	float get_length() const override { return length; }
-	String get_base_extension() const override { return "oggstr"; }
+	QV_RESOURCE_BASE_EXTENSION("oggstr")
 };
 
 #endif // QV_AUDIO_STREAM_OGG_VORBIS_H

@@ -5,5 +5,4 @@
 
 void register_stb_vorbis_types() {
 	ClassDB::register_class<AudioStreamOGGVorbis>();
-	ClassDB::add_resource_base_extension("oggstr", "AudioStreamOGGVorbis");
 }

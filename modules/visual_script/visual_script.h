@@ -292,7 +292,7 @@ public:
 	void get_script_property_list(List<PropertyInfo> *p_list) const override;
 	int get_member_line(const StringName &p_member) const override { return -1; }
 
-	String get_base_extension() const override { return "vs"; }
+	QV_RESOURCE_BASE_EXTENSION("vs")
 
 	VisualScript();
 	~VisualScript();

@@ -154,7 +154,7 @@ protected:
 	static void _bind_methods();
 
 public:
-	String get_base_extension() const override { return "anim"; }
+	QV_RESOURCE_BASE_EXTENSION("anim")
 
 	// Length, loop and step.
 	void set_length(float p_length);

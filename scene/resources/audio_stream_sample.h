@@ -117,7 +117,7 @@ public:
 
 	Ref<AudioStreamPlayback> instance_playback() override;
 	String get_stream_name() const override { return String(); }
-	String get_base_extension() const override { return "sample"; }
+	QV_RESOURCE_BASE_EXTENSION("sample")
 
 	AudioStreamSample() {}
 	~AudioStreamSample() override;

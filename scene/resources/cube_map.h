@@ -65,7 +65,7 @@ public:
 
 	RID get_rid() const override { return cubemap; }
 	void set_path(const String &p_path, bool p_take_over = false) override;
-	String get_base_extension() const override { return "cubemap"; }
+	QV_RESOURCE_BASE_EXTENSION("cubemap")
 
 	CubeMap();
 	~CubeMap() override;

@@ -172,7 +172,7 @@ protected:
 	static void _bind_methods();
 
 public:
-	String get_base_extension() const override { return "font"; }
+	QV_RESOURCE_BASE_EXTENSION("font")
 
 	// Reads a BMFont text file (font_bmfont.cpp); ERR_FILE_NOT_FOUND when
 	// it cannot be opened, then the font is untouched.

@@ -9,13 +9,6 @@
 static Ref<ResourceFormatLoaderBMFont> resource_loader_bmfont;
 static Ref<ResourceFormatLoaderDynamicFont> resource_loader_dynamic_font;
 
-static void _register_bitmap_font() {
-	ClassDB::register_class<BitmapFont>();
-	// Its base extension: a bitmap font saved as ".font" (the extension the
-	// custom-font setting offers) must be one the binary loader reads back.
-	ClassDB::add_resource_base_extension("font", "BitmapFont");
-}
-
 static const SceneRegistrationEntry font_entries[] = {
 	// Last in the loader list.
 	{ "step:dynamic_font_loader", [] {
@@ -28,7 +21,7 @@ static const SceneRegistrationEntry font_entries[] = {
 		 ResourceLoader::add_resource_format_loader(resource_loader_bmfont, true);
 	 } },
 	QV_SCENE_VIRTUAL_CLASS(Font),
-	{ "BitmapFont", &_register_bitmap_font },
+	QV_SCENE_CLASS(BitmapFont),
 	QV_SCENE_CLASS(DynamicFontData),
 	QV_SCENE_CLASS(DynamicFont),
 	{ "step:dynamic_fonts", &DynamicFont::initialize_dynamic_fonts },

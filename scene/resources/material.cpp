@@ -29,10 +29,6 @@ void Material::_validate_property(PropertyInfo &p_property) const {
 	}
 }
 
-void Material::register_custom_data_to_otdb() {
-	ClassDB::add_resource_base_extension("material", "Material");
-}
-
 void Material::_bind_methods() {
 	ClassDB::bind_method("set_next_pass", &Material::set_next_pass);
 	ClassDB::bind_method("get_next_pass", &Material::get_next_pass);

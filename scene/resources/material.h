@@ -44,8 +44,7 @@ public:
 
 	RID get_rid() const override { return material_rid; }
 	String get_save_class() const override { return "Material"; }
-	String get_base_extension() const override { return "material"; }
-	static void register_custom_data_to_otdb();
+	QV_RESOURCE_BASE_EXTENSION("material")
 
 	Material();
 	~Material() override;

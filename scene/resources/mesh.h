@@ -204,7 +204,7 @@ public:
 	AABB get_custom_aabb() const { return custom_aabb; }
 
 	void reload_from_file() override;
-	String get_base_extension() const override { return "mesh"; }
+	QV_RESOURCE_BASE_EXTENSION("mesh")
 
 	ArrayMesh();
 	~ArrayMesh() override;

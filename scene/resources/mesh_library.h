@@ -67,7 +67,7 @@ public:
 	// The largest id plus 1 (0 when empty), not the smallest free id.
 	int get_last_unused_item_id() const;
 
-	String get_base_extension() const override { return "meshlib"; }
+	QV_RESOURCE_BASE_EXTENSION("meshlib")
 
 	~MeshLibrary() override;
 };

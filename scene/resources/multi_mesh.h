@@ -90,7 +90,7 @@ public:
 	virtual AABB get_aabb() const;
 
 	RID get_rid() const override { return multimesh; }
-	String get_base_extension() const override { return "multimesh"; }
+	QV_RESOURCE_BASE_EXTENSION("multimesh")
 
 	MultiMesh();
 	~MultiMesh() override;

@@ -212,10 +212,8 @@ public:
 	Ref<SceneState> get_state() const { return state; }
 
 	void set_path(const String &p_path, bool p_take_over = false) override;
-	String get_base_extension() const override { return "scn"; }
+	QV_RESOURCE_BASE_EXTENSION("scn")
 	bool editor_can_reload_from_file() override { return false; }
-	// Lets the binary format recognise the files it saves scenes to.
-	static void register_custom_data_to_otdb() { ClassDB::add_resource_base_extension("scn", "PackedScene"); }
 
 	PackedScene();
 };

@@ -31,7 +31,7 @@ public:
 	// The bounce as bodies take it: negative when absorbent.
 	real_t signed_bounce() const { return absorbent ? -bounce : bounce; }
 
-	String get_base_extension() const override { return "phymat"; }
+	QV_RESOURCE_BASE_EXTENSION("phymat")
 };
 
 #endif // QV_PHYSICS_MATERIAL_H

@@ -52,18 +52,6 @@ static Ref<ResourceFormatLoaderShader> resource_loader_shader;
 static Ref<ResourceFormatLoaderStreamTexture> resource_loader_stream_texture;
 static Ref<ResourceFormatLoaderTextureLayered> resource_loader_texture_layered;
 
-// The classes that declare a resource base extension when they are
-// registered: the extension their resources are saved with, which the
-// binary format reads back.
-template <class T>
-static void _register_with_extension(const char *p_extension) {
-	ClassDB::register_class<T>();
-	ClassDB::add_resource_base_extension(p_extension, T::get_class_static());
-}
-
-#define QV_SCENE_CLASS_WITH_EXTENSION(m_class, m_extension) \
-	SceneRegistrationEntry { #m_class, [] { _register_with_extension<m_class>(m_extension); } }
-
 static const SceneRegistrationEntry resources_entries[] = {
 	// The formats: the stream and layered texture loaders last in the loader
 	// list, the shader saver and loader at the front of theirs.
@@ -111,17 +99,17 @@ static const SceneRegistrationEntry resources_entries[] = {
 	QV_SCENE_CLASS(PanoramaSky),
 	QV_SCENE_CLASS(ProceduralSky),
 	QV_SCENE_CLASS(StreamTexture),
-	QV_SCENE_CLASS_WITH_EXTENSION(ImageTexture, "tex"),
-	QV_SCENE_CLASS_WITH_EXTENSION(AtlasTexture, "atlastex"),
-	QV_SCENE_CLASS_WITH_EXTENSION(MeshTexture, "meshtex"),
-	QV_SCENE_CLASS_WITH_EXTENSION(LargeTexture, "largetex"),
-	QV_SCENE_CLASS_WITH_EXTENSION(CurveTexture, "curvetex"),
+	QV_SCENE_CLASS(ImageTexture),
+	QV_SCENE_CLASS(AtlasTexture),
+	QV_SCENE_CLASS(MeshTexture),
+	QV_SCENE_CLASS(LargeTexture),
+	QV_SCENE_CLASS(CurveTexture),
 	QV_SCENE_CLASS(GradientTexture),
 	QV_SCENE_CLASS(ProxyTexture),
 	QV_SCENE_CLASS(AnimatedTexture),
 	QV_SCENE_CLASS(CameraTexture),
 	QV_SCENE_CLASS(ExternalTexture),
-	QV_SCENE_CLASS_WITH_EXTENSION(CubeMap, "cubemap"),
+	QV_SCENE_CLASS(CubeMap),
 	QV_SCENE_VIRTUAL_CLASS(TextureLayered),
 	QV_SCENE_CLASS(Texture3D),
 	QV_SCENE_CLASS(TextureArray),
@@ -129,18 +117,18 @@ static const SceneRegistrationEntry resources_entries[] = {
 	QV_SCENE_CLASS(Curve),
 	QV_SCENE_CLASS(TextFile),
 	// The style boxes controls and canvas items draw; every kind is saved as
-	// a "StyleBox", entered as the first kind is registered.
+	// a "StyleBox".
 	QV_SCENE_VIRTUAL_CLASS(StyleBox),
-	QV_SCENE_CLASS_WITH_EXTENSION(StyleBoxEmpty, "stylebox"),
+	QV_SCENE_CLASS(StyleBoxEmpty),
 	QV_SCENE_CLASS(StyleBoxTexture),
 	QV_SCENE_CLASS(StyleBoxFlat),
 	QV_SCENE_CLASS(StyleBoxLine),
-	QV_SCENE_CLASS_WITH_EXTENSION(Theme, "theme"),
+	QV_SCENE_CLASS(Theme),
 	QV_SCENE_CLASS(PolygonPathFinder),
 	QV_SCENE_CLASS(BitMap),
 	QV_SCENE_CLASS(Gradient),
 	// A game's sound effects ship as ".sample" binary resources.
-	QV_SCENE_CLASS_WITH_EXTENSION(AudioStreamSample, "sample"),
+	QV_SCENE_CLASS(AudioStreamSample),
 	// An audio server effect, registered with the scene's audio resources:
 	// the servers stand below the scene and cannot name its classes.
 	QV_SCENE_CLASS(AudioEffectRecord),

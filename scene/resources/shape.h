@@ -25,8 +25,7 @@ protected:
 	Shape(const RID &p_rid);
 
 public:
-	static void register_custom_data_to_otdb() { ClassDB::add_resource_base_extension("shape", "Shape"); }
-	String get_base_extension() const override { return "shape"; }
+	QV_RESOURCE_BASE_EXTENSION("shape")
 	String get_save_class() const override { return "Shape"; }
 	RID get_rid() const override { return shape; }
 

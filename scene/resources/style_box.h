@@ -60,7 +60,7 @@ public:
 	static Object *(*current_item_drawn_func)();
 
 	String get_save_class() const override { return "StyleBox"; }
-	String get_base_extension() const override { return "stylebox"; }
+	QV_RESOURCE_BASE_EXTENSION("stylebox")
 };
 
 class StyleBoxEmpty : public StyleBox {

@@ -49,7 +49,7 @@ public:
 	void draw_rect_region(RID p_canvas_item, const Rect2 &p_rect, const Rect2 &p_src_rect, const Color &p_modulate = Color(1, 1, 1), bool p_transpose = false, const Ref<Texture> &p_normal_map = Ref<Texture>(), bool p_clip_uv = true) const override;
 	bool get_rect_region(const Rect2 &p_rect, const Rect2 &p_src_rect, Rect2 &r_rect, Rect2 &r_src_rect) const override;
 	void get_referenced_textures(Vector<Ref<Texture>> &r_textures) const override { r_textures.push_back(atlas); }
-	String get_base_extension() const override { return "atlastex"; }
+	QV_RESOURCE_BASE_EXTENSION("atlastex")
 };
 
 #endif // QV_TEXTURE_ATLAS_H

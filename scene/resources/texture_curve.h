@@ -35,7 +35,7 @@ public:
 	bool has_alpha() const override { return false; }
 	void set_flags(uint32_t p_flags) override {}
 	uint32_t get_flags() const override { return FLAG_FILTER; }
-	String get_base_extension() const override { return "curvetex"; }
+	QV_RESOURCE_BASE_EXTENSION("curvetex")
 
 	CurveTexture();
 	~CurveTexture() override;

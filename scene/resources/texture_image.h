@@ -74,7 +74,7 @@ public:
 
 	void set_path(const String &p_path, bool p_take_over = false) override;
 	void reload_from_file() override;
-	String get_base_extension() const override { return "tex"; }
+	QV_RESOURCE_BASE_EXTENSION("tex")
 
 	ImageTexture();
 	~ImageTexture() override;

@@ -54,7 +54,7 @@ public:
 	void draw_rect(RID p_canvas_item, const Rect2 &p_rect, bool p_tile, const Color &p_modulate = Color(1, 1, 1), bool p_transpose = false, const Ref<Texture> &p_normal_map = Ref<Texture>()) const override;
 	void draw_rect_region(RID p_canvas_item, const Rect2 &p_rect, const Rect2 &p_src_rect, const Color &p_modulate = Color(1, 1, 1), bool p_transpose = false, const Ref<Texture> &p_normal_map = Ref<Texture>(), bool p_clip_uv = true) const override;
 	void get_referenced_textures(Vector<Ref<Texture>> &r_textures) const override;
-	String get_base_extension() const override { return "largetex"; }
+	QV_RESOURCE_BASE_EXTENSION("largetex")
 };
 
 DECLARE_RELOCATABLE(LargeTexture::Piece)

@@ -120,7 +120,7 @@ public:
 
 	void _emit_theme_changed();
 
-	String get_base_extension() const override { return "theme"; }
+	QV_RESOURCE_BASE_EXTENSION("theme")
 
 	static const Ref<Theme> &get_default() { return default_theme; }
 	static void set_default(const Ref<Theme> &p_theme);

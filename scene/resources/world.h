@@ -58,7 +58,7 @@ protected:
 	static void _bind_methods();
 
 public:
-	String get_base_extension() const override { return "world"; }
+	QV_RESOURCE_BASE_EXTENSION("world")
 
 	RID get_space() const { return space; }
 	RID get_scenario() const { return scenario; }
