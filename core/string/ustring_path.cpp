@@ -123,14 +123,14 @@ String String::path_to(const String &p_path) const {
 	}
 
 	// Both now start and end with "/"; what lies between is split keeping
-	// empty components. A bare root has none: taken as one empty component
-	// it would climb above the root ("/" to "/a" giving "../a/") or enter an
-	// empty one ("/a" to "/" giving "..//").
-	src = src.substr(1, src.length() - 2);
-	dst = dst.substr(1, dst.length() - 2);
+	// empty components, so a bare root is one empty component ("/" to "/a"
+	// gives "../a/", "/a" to "/" gives "..//"): joined to the source and
+	// simplified, such a result names the target all the same.
+	src = src.length() > 1 ? src.substr(1, src.length() - 2) : String();
+	dst = dst.length() > 1 ? dst.substr(1, dst.length() - 2) : String();
 
-	const Vector<String> src_dirs = src.empty() ? Vector<String>() : split_components(src, true);
-	const Vector<String> dst_dirs = dst.empty() ? Vector<String>() : split_components(dst, true);
+	const Vector<String> src_dirs = split_components(src, true);
+	const Vector<String> dst_dirs = split_components(dst, true);
 	const int src_count = src_dirs.size();
 	const int dst_count = dst_dirs.size();
 

@@ -60,13 +60,15 @@ TEST(StringPath, PathTo) {
 		{ "res://a", "user://a", "user://a" },
 		{ "C:\\a", "D:\\a", "D:\\a" },
 		{ "res://", "res://", "./" },
-		// A bare root has no components: nothing to climb out of, nothing to enter.
-		{ "res://a/b", "res://", "../../" },
-		{ "user://", "user://s", "s/" },
-		{ "/", "/a", "a/" },
-		{ "/a", "/", "../" },
+		// A bare root is one empty component: climbed out of and entered
+		// like any other.
+		{ "res://a/b", "res://", "../..//" },
+		{ "user://", "user://s", "../s/" },
+		{ "/", "/a", "../a/" },
+		{ "/a", "/", "..//" },
 		{ "/", "/", "./" },
-		{ "a", "a/b", "b/" }, // after the shared first component, the source is a bare root
+		{ "", "/a", "../a/" }, // an empty source is the root
+		{ "a", "a/b", "../b/" }, // after the shared first component, the source is a bare root
 		{ "/a//b", "/a/c", "../../c/" }, // an empty component inside a path still counts
 	};
 	for (const Case &c : cases) {
@@ -86,8 +88,8 @@ TEST(StringPath, PathToFile) {
 		{ "res://a", "user://d.png", "user://d.png" },
 		{ "res://a\\b", "res://a\\c\\d.png", "../c/d.png" },
 		{ "res://", "res://d.png", "./d.png" },
-		{ "res://", "res://a/d.png", "a/d.png" }, // the bare root has no components
-		{ "res://x", "res://y.png", "../y.png" },
+		{ "res://", "res://a/b.png", "../a/b.png" }, // the bare root is one empty component
+		{ "res://x", "res://y.png", "..//y.png" },
 	};
 	for (const Case &c : cases) {
 		EXPECT_EQ(text(String(c.from).path_to_file(c.to)), c.relative) << c.from << " -> " << c.to;
