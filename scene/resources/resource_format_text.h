@@ -169,8 +169,9 @@ class ResourceFormatSaverTextInstance {
 	Map<RES, int> internal_resources; // ids of the sub-resources written so far
 
 	void _find_resources(const Variant &p_variant, bool p_main = false);
+	// The reference text of a resource met in a value (the value writer's
+	// callback, with the instance as ud).
 	static String _write_resources(void *ud, const RES &p_resource);
-	String _write_resource(const RES &p_resource);
 
 public:
 	Error save(const String &p_path, const RES &p_resource, uint32_t p_flags = 0);

@@ -117,21 +117,18 @@ void ResourceFormatSaverTextInstance::_find_resources(const Variant &p_variant, 
 }
 
 String ResourceFormatSaverTextInstance::_write_resources(void *ud, const RES &p_resource) {
-	return static_cast<ResourceFormatSaverTextInstance *>(ud)->_write_resource(p_resource);
-}
-
-String ResourceFormatSaverTextInstance::_write_resource(const RES &p_resource) {
-	if (external_resources.has(p_resource)) {
-		return "ExtResource( " + itos(external_resources[p_resource]) + " )";
+	ResourceFormatSaverTextInstance *self = static_cast<ResourceFormatSaverTextInstance *>(ud);
+	if (self->external_resources.has(p_resource)) {
+		return "ExtResource( " + itos(self->external_resources[p_resource]) + " )";
 	}
-	if (internal_resources.has(p_resource)) {
-		return "SubResource( " + itos(internal_resources[p_resource]) + " )";
+	if (self->internal_resources.has(p_resource)) {
+		return "SubResource( " + itos(self->internal_resources[p_resource]) + " )";
 	}
 	if (p_resource->get_path().length() && p_resource->get_path().find("::") == -1) {
-		if (p_resource->get_path() == local_path) {
+		if (p_resource->get_path() == self->local_path) {
 			return "null";
 		}
-		const String path = relative_paths ? local_path.path_to_file(p_resource->get_path()) : p_resource->get_path();
+		const String path = self->relative_paths ? self->local_path.path_to_file(p_resource->get_path()) : p_resource->get_path();
 		return "Resource( \"" + path + "\" )";
 	}
 	ERR_FAIL_V("null");
