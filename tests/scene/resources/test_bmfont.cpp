@@ -1,10 +1,10 @@
 // BMFont text files: the line splitter (quotes, repeated spaces, tabs,
 // unterminated quotes), the reader (page order and failures, defaults of a
 // bare char line, negated kerning, carriage returns, a file without a
-// common line), page paths kept inside the font's folder, and the loader's
-// answers. Pages load through a loader of the test's own (".page" files
-// need not exist; a name with "bad" loads as something other than a
-// texture).
+// common line, numbers cut to a font's ranges), page paths kept inside
+// the font's folder, and the loader's answers. Pages load through a loader
+// of the test's own (".page" files need not exist; a name with "bad" loads
+// as something other than a texture).
 
 #include "core/io/resource_loader.h"
 #include "scene/resources/font.h"
@@ -137,6 +137,41 @@ TEST_F(BMFontTest, ReadsPagesCharsAndKerning) {
 	// A pair first given with amount 0 is stored (the last line, without a newline, is read).
 	const PoolVector<int> kernings = font->get("kernings");
 	EXPECT_EQ(kernings.size(), 6);
+}
+
+// A number beyond what a font can hold is cut to its range: sizes and
+// positions to 0..65535, offsets, advances and kerning amounts to
+// -32768..32767; numbers inside the ranges are kept as they are.
+TEST_F(BMFontTest, CutsNumbersToWhatAFontCanHold) {
+	struct Case {
+		const char *text;
+		float height, ascent;
+		std::vector<int> glyph; // x, y, width, height, xoffset, yoffset, advance
+		int kerning; // of the pair (65, 66) as the table holds it
+	};
+	const Case cases[] = {
+		{ "common lineHeight=2147483647 base=2147483647\n"
+		  "char id=65 x=2147483647 y=70000 width=65536 height=2147483647 xoffset=2147483647 yoffset=32768 xadvance=2147483647\n"
+		  "kerning first=65 second=66 amount=2147483647",
+				65535, 65535, { 65535, 65535, 65535, 65535, 32767, 32767, 32767 }, -32767 },
+		{ "common lineHeight=-2147483648 base=-1\n"
+		  "char id=65 x=-2147483648 y=-1 width=-5 height=-65536 xoffset=-2147483648 yoffset=-32769 xadvance=-2147483648\n"
+		  "kerning first=65 second=66 amount=-2147483648",
+				0, 0, { 0, 0, 0, 0, -32768, -32768, 0 }, 32768 }, // a negative advance takes the width
+		{ "common lineHeight=65535 base=65535\n"
+		  "char id=65 x=65535 y=0 width=65535 height=1 xoffset=-32768 yoffset=32767 xadvance=32767\n"
+		  "kerning first=65 second=66 amount=-32768",
+				65535, 65535, { 65535, 0, 65535, 1, -32768, 32767, 32767 }, 32768 },
+	};
+	for (const Case &c : cases) {
+		ASSERT_EQ(read(c.text), OK) << c.text;
+		EXPECT_EQ(font->get_height(), c.height) << c.text;
+		EXPECT_EQ(font->get_ascent(), c.ascent) << c.text;
+		const PoolVector<int> chars = font->get("chars");
+		ASSERT_EQ(chars.size(), 9) << c.text;
+		EXPECT_EQ(std::vector<int>(chars.read().ptr() + 2, chars.read().ptr() + 9), c.glyph) << c.text;
+		EXPECT_EQ(font->get_kerning_pair('A', 'B'), c.kerning) << c.text;
+	}
 }
 
 TEST_F(BMFontTest, KeepsPagesInsideTheFontsFolder) {
