@@ -25,6 +25,7 @@ TEST_F(LabelFontFileTest, AFontOfHugeNumbersMeasuresAndDrawsInRange) {
 	Ref<BitmapFont> font;
 	font.instance();
 	ASSERT_EQ(font->create_from_fnt(dir.str("huge.fnt")), OK);
+	font->add_texture(texture(1, 1)); // the glyphs' page: each one drawn is a command
 
 	Label *l = memnew(Label);
 	l->add_font_override("font", font);
