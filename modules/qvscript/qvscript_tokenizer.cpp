@@ -324,7 +324,7 @@ static int _hex_value(CharType c) {
 
 // "0b101" with an optional '-': 0 for a malformed text, the extreme value
 // (with a report) when the digits do not fit 64 bits.
-static int64_t _bin_to_int64(const String &p_text) {
+static int64_t bin_to_int64(const String &p_text) {
 	int len = p_text.length();
 	int from = (len > 0 && p_text[0] == '-') ? 1 : 0;
 	if (len - from < 3 || p_text[from] != '0' || p_text[from + 1] != 'b') {
@@ -571,7 +571,7 @@ void QVScriptTokenizerText::_scan_number() {
 	if (hexa) {
 		value = str.hex_to_int64(true);
 	} else if (bin) {
-		value = _bin_to_int64(str);
+		value = bin_to_int64(str);
 	} else if (period || exponent) {
 		value = str.to_double();
 	} else {
