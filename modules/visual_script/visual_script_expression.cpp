@@ -373,7 +373,13 @@ VisualScriptExpression::ENode *VisualScriptExpression::_parse_expression() {
 			break;
 		}
 	}
-	return _fold_operators(expression_list);
+	bool internal_fault = false;
+	ENode *folded = _fold_operators(expression_list, internal_fault);
+	if (internal_fault) {
+		// NULL, so the engine report reads "Returning: __null".
+		ERR_FAIL_V(NULL);
+	}
+	return folded;
 }
 
 VisualScriptExpression::ENode *VisualScriptExpression::_parse_operand(Token &r_token) {
@@ -555,7 +561,7 @@ VisualScriptExpression::ENode *VisualScriptExpression::_parse_postfix(ENode *p_e
 
 // Stage 3 of an expression: the list folded, tightest operator first,
 // leftmost among equals.
-VisualScriptExpression::ENode *VisualScriptExpression::_fold_operators(Vector<Expression> &p_list) {
+VisualScriptExpression::ENode *VisualScriptExpression::_fold_operators(Vector<Expression> &p_list, bool &r_internal_fault) {
 	auto prefix = [this](Variant::Operator p_op, ENode *p_operand) {
 		OperatorNode *op = _alloc_node<OperatorNode>();
 		op->op = p_op;
@@ -579,13 +585,14 @@ VisualScriptExpression::ENode *VisualScriptExpression::_fold_operators(Vector<Ex
 		case ExpressionSyntax::FOLD_CONSECUTIVE_OPERATORS:
 			_set_error("Unexpected two consecutive operators.");
 			return nullptr;
-		// NULL, so the engine reports read "Returning: __null".
 		case ExpressionSyntax::FOLD_NO_OPERATOR:
 			_set_error("Yet another parser bug....");
-			ERR_FAIL_V(NULL);
+			r_internal_fault = true;
+			return nullptr;
 		case ExpressionSyntax::FOLD_NO_LEFT_OPERAND:
 			_set_error("Parser bug...");
-			ERR_FAIL_V(NULL);
+			r_internal_fault = true;
+			return nullptr;
 	}
 	if (result->depth > MAX_DEPTH) {
 		_set_error("Expression nested too deeply.");

@@ -206,7 +206,9 @@ private:
 	ENode *_parse_dictionary();
 	ENode *_parse_call_of(bool p_builtin, int p_which);
 	ENode *_parse_postfix(ENode *p_expr);
-	ENode *_fold_operators(Vector<Expression> &p_list);
+	// r_internal_fault: the list could not have come from the parse (an
+	// operand without an operator beside it), which the caller reports.
+	ENode *_fold_operators(Vector<Expression> &p_list, bool &r_internal_fault);
 	// Items up to p_close, separated by commas (one may end them), each
 	// parsed by p_item (false after an error it set); p_message is the error
 	// for anything else after an item. _parse_list's items are expressions.
