@@ -263,6 +263,8 @@ public:
 	virtual ~ScriptLanguage() {}
 };
 
+DECLARE_RELOCATABLE(ScriptLanguage::ProfilingInfo); // a name and three counts
+
 // A script's state for one object; owned by the object.
 class ScriptInstance {
 public:

@@ -185,9 +185,6 @@ ScriptDebuggerRemote::ScriptDebuggerRemote() :
 	max_errors_per_second = _setting_int("network/limits/debugger_stdout/max_errors_per_second", max_errors_per_second);
 	max_warnings_per_second = _setting_int("network/limits/debugger_stdout/max_warnings_per_second", max_warnings_per_second);
 	max_chars_per_second = _setting_int("network/limits/debugger_stdout/max_chars_per_second", max_chars_per_second);
-	const int max_functions = MAX(_setting_int("debug/settings/profiler/max_functions", 16384), 0);
-	profile_info.resize(max_functions);
-	profile_info_ptrs.resize(max_functions);
 	packet_stream->set_stream_peer(tcp_client);
 	packet_stream->set_output_buffer_max_size(OUTPUT_BUFFER_SIZE - 4); // the buffer holds the length too
 	// A tool that stops reading must not stand the game for good: a write it
@@ -204,6 +201,11 @@ ScriptDebuggerRemote::ScriptDebuggerRemote() :
 	error_handler.errfunc = _err_handler;
 	error_handler.userdata = this;
 	add_error_handler(&error_handler);
+
+	// After the handlers, so that the tool hears the refusal of a negative
+	// size (the table then stays empty and the profiler sends no functions).
+	profile_info.resize(_setting_int("debug/settings/profiler/max_functions", 16384));
+	profile_info_ptrs.resize(profile_info.size());
 }
 
 ScriptDebuggerRemote::~ScriptDebuggerRemote() {

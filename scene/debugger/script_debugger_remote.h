@@ -26,6 +26,7 @@
 #include "core/templates/list.h"
 #include "core/templates/map.h"
 #include "core/templates/rid.h"
+#include "core/templates/vector.h"
 
 #include <vector>
 
@@ -95,8 +96,8 @@ private:
 
 	// The profiler's tables, allocated once: the languages write the frame's
 	// functions into profile_info, profile_info_ptrs sorts them.
-	std::vector<ScriptLanguage::ProfilingInfo> profile_info; // "debug/settings/profiler/max_functions" entries
-	std::vector<ScriptLanguage::ProfilingInfo *> profile_info_ptrs; // as many as profile_info
+	Vector<ScriptLanguage::ProfilingInfo> profile_info; // "debug/settings/profiler/max_functions" entries
+	Vector<ScriptLanguage::ProfilingInfo *> profile_info_ptrs; // as many as profile_info
 	Map<StringName, int> profiler_signatures; // signature -> id sent with "profile_sig"; ids 0, 1, ...
 	int frame_function_limit = 16; // most functions per message; never negative
 	float frame_seconds = 0, idle_seconds = 0, physics_seconds = 0, physics_step_seconds = 0; // from the frame loop

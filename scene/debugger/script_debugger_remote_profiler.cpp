@@ -65,13 +65,13 @@ void ScriptDebuggerRemote::_send_profiling_data(bool p_for_frame) {
 	int filled = 0;
 	const int capacity = int(profile_info.size());
 	for (int i = 0; i < ScriptServer::get_language_count() && filled < capacity; i++) {
-		ScriptLanguage::ProfilingInfo *free_at = profile_info.data() + filled;
+		ScriptLanguage::ProfilingInfo *free_at = profile_info.ptrw() + filled;
 		const int room = capacity - filled;
 		const int got = p_for_frame ? ScriptServer::get_language(i)->profiling_get_frame_data(free_at, room) : ScriptServer::get_language(i)->profiling_get_accumulated_data(free_at, room);
 		filled += CLAMP(got, 0, room);
 	}
-	ScriptLanguage::ProfilingInfo *infos = profile_info.data();
-	ScriptLanguage::ProfilingInfo **ptrs = profile_info_ptrs.data();
+	ScriptLanguage::ProfilingInfo *infos = profile_info.ptrw();
+	ScriptLanguage::ProfilingInfo **ptrs = profile_info_ptrs.ptrw();
 	for (int i = 0; i < filled; i++) {
 		ptrs[i] = &infos[i];
 	}

@@ -26,8 +26,9 @@ struct Session {
 	std::string transcript; // the peer's lines after its port
 };
 
-// Starts the peer with p_scenario, runs p_program under it with p_args.
-Session run_session(const std::string &p_scenario, const std::string &p_program, const std::vector<std::string> &p_args) {
+// Starts the peer with p_scenario, runs p_program of the project in p_dir
+// under it with p_args.
+Session run_session(const std::string &p_scenario, const std::string &p_program, const std::vector<std::string> &p_args, const std::string &p_dir = debug_dir) {
 	Session s;
 	const std::string cmd = "python3 " + std::string(QV_MAIN_TEST_DIR) + "/remote_debug_editor.py " + p_scenario + " res://" + p_program;
 	FILE *peer = popen(cmd.c_str(), "r");
@@ -41,7 +42,7 @@ Session run_session(const std::string &p_scenario, const std::string &p_program,
 	}
 	TempDir home;
 	QuovenRunOptions options;
-	options.cwd = debug_dir;
+	options.cwd = p_dir;
 	options.home = home.path();
 	std::vector<std::string> args = { "--audio-driver", "Dummy", "--remote-debug", "127.0.0.1:" + std::to_string(port) };
 	args.insert(args.end(), p_args.begin(), p_args.end());
@@ -67,8 +68,8 @@ void expect_clean_exit(const QuovenRun &p_run) {
 
 // Runs the session; the game must end cleanly and the peer's transcript
 // be p_expected.
-Session expect_transcript(const std::string &p_scenario, const std::string &p_program, const std::vector<std::string> &p_args, const char *p_expected) {
-	Session s = run_session(p_scenario, p_program, p_args);
+Session expect_transcript(const std::string &p_scenario, const std::string &p_program, const std::vector<std::string> &p_args, const char *p_expected, const std::string &p_dir = debug_dir) {
+	Session s = run_session(p_scenario, p_program, p_args, p_dir);
 	expect_clean_exit(s.game);
 	EXPECT_EQ(s.transcript, p_expected);
 	return s;
@@ -213,6 +214,19 @@ TEST(RemoteDebugger, OutputAndErrorsKeepTheirLimits) {
 	Session s = expect_transcript("quiet", "limits.qv", {}, expected);
 	// Standard output is not limited.
 	EXPECT_NE(s.game.out.find("lost in the same second\n"), std::string::npos);
+}
+
+// A negative size for the profiler's function table is refused by the
+// table itself, with its own report (the debugger's handlers, already in
+// place, pass nothing on before the tool is connected); the game and the
+// session go on with an empty table.
+TEST(RemoteDebugger, ANegativeFunctionTableIsRefusedByTheTable) {
+	TempDir project;
+	project.write("project.quoven", "config_version=4\n\n[application]\n\nconfig/name=\"Table\"\n\n[debug]\n\n"
+									"settings/profiler/max_functions=-1\n");
+	project.write("ran.qv", "extends SceneTree\nfunc _init():\n\tprint(\"ran\")\n\tquit()\n");
+	Session s = expect_transcript("quiet", "ran.qv", {}, "output [['<long>', 0], ['<renderer>', 0], ['OpenGL ES Batching: ON', 0], [' ', 0], ['ran', 0]]\nclosed\n", project.path());
+	EXPECT_NE(s.game.err.find("ERROR: resize: Condition \"p_size < 0\" is true. Returned: ERR_INVALID_PARAMETER"), std::string::npos) << s.game.err;
 }
 
 // A tool that sends garbage and hangs up during a break: the game runs on
