@@ -151,9 +151,12 @@ RID BakedLightmap::_user_instance(int p_user, const char *p_function) {
 		if (!node || !node->has_method("get_bake_mesh_instance")) {
 			return RID();
 		}
-		Array args;
-		args.push_back(index);
-		return node->callv("get_bake_mesh_instance", args);
+		// A call that fails (a method of that name taking no index) gives
+		// Nil, so the user is skipped, with no report of the lightmap's.
+		const Variant arg = index;
+		const Variant *args[1] = { &arg };
+		Variant::CallError ce;
+		return node->call("get_bake_mesh_instance", args, 1, ce);
 	}
 	VisualInstance *vi = Object::cast_to<VisualInstance>(node);
 	if (!vi) {
