@@ -554,9 +554,8 @@ void PhysicsServerSW::body_get_collision_exceptions(RID p_body, List<RID> *p_exc
 void PhysicsServerSW::body_set_max_contacts_reported(RID p_body, int p_contacts) {
 	BodySW *body = body_owner.get_or_null(p_body);
 	ERR_FAIL_COND(!body);
-	// The count sizes the body's contact array: a huge one from a script
-	// would try to allocate without bound.
-	ERR_FAIL_COND_MSG(p_contacts > MAX_REPORTED_CONTACTS, "At most 65536 contacts are reported per body.");
+	// The contact list refuses a size it cannot hold (negative, or past
+	// what one block may take) and keeps its own.
 	body->set_max_contacts_reported(p_contacts);
 }
 
@@ -610,8 +609,9 @@ bool PhysicsServerSW::body_is_ray_pickable(RID p_body) const {
 PhysicsDirectBodyState *PhysicsServerSW::body_get_direct_state(RID p_body) {
 	BodySW *body = body_owner.get_or_null(p_body);
 	ERR_FAIL_COND_V(!body, NULL); // NULL, so the reports read "Returned: __null"
-	// A body in no space has no step to be in the middle of.
-	ERR_FAIL_COND_V(!body->get_space(), NULL);
+	// Between the flush and the step the check below reads the body's
+	// space, which a body in no space has not.
+	ERR_FAIL_COND_V(doing_sync && !body->get_space(), NULL);
 	ERR_FAIL_COND_V(!doing_sync || body->get_space()->is_locked(), NULL);
 	direct_state->body = body;
 	return direct_state;

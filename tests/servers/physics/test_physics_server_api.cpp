@@ -333,8 +333,8 @@ TEST(PhysicsServerApi3D, DirectStatesAreHandedOutFromTheFlushUntilTheStep) {
 	EXPECT_NE(w.server->space_get_direct_state(w.space), nullptr);
 	PhysicsDirectBodyState *state = w.server->body_get_direct_state(b);
 	ASSERT_NE(state, nullptr);
-	EXPECT_EQ(w.server->body_get_direct_state(loose), nullptr); // in no space
-	EXPECT_EQ(errors.last(), "Condition \"!body->get_space()\" is true. Returned: __null");
+	EXPECT_EQ(w.server->body_get_direct_state(loose), nullptr); // in no space, whose space is not read
+	EXPECT_EQ(errors.last(), "Condition \"doing_sync && !body->get_space()\" is true. Returned: __null");
 
 	// The state lets go of a body that is freed.
 	EXPECT_FLOAT_EQ(state->get_inverse_mass(), 1);
