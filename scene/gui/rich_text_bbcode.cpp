@@ -36,9 +36,9 @@ const BBCodeNamedColor bbcode_named_colors[] = {
 
 // Markup comes from players and mods: it may name game resources only.
 // Absolute file system paths and ".." escapes are refused, so a tag cannot
-// reach files outside the game's folders.
+// reach files outside the game's folders. The path is taken as written.
 String bbcode_resource_path(const String &p_path) {
-	String path = p_path.strip_edges();
+	const String &path = p_path;
 	const bool scheme = path.begins_with("res://") || path.begins_with("user://");
 	if (path.empty() || (!scheme && (path.is_abs_path() || path.find("://") != -1))) {
 		return String();
