@@ -74,9 +74,10 @@ Vector2 AudioEffectSpectrumAnalyzerInstance::get_magnitude_for_frequency_range(f
 	}
 	auto bin = [&](float p_hz) {
 		const double v = (double)(p_hz * (float)n) / ((double)mix_rate * 0.5);
-		// A NaN or infinite frequency makes no bin: cast to int it would be
-		// an index far outside the magnitudes (a read out of bounds).
-		const double c = std::isfinite(v) ? CLAMP(v, 0.0, (double)(n - 1)) : 0.0;
+		// An infinite frequency clamps as any other out-of-range one; a NaN
+		// passes the clamp and, cast to int, would be an index far outside
+		// the magnitudes (a read out of bounds): it reads the first bin.
+		const double c = std::isnan(v) ? 0.0 : CLAMP(v, 0.0, (double)(n - 1));
 		return (int)c;
 	};
 	int lo = bin(p_begin), hi = bin(p_end);

@@ -10,6 +10,7 @@
 #include "core/object/class_db.h"
 
 #include <memory>
+#include <string>
 
 namespace QV_TEST_UNIT {
 
@@ -118,8 +119,29 @@ TEST_F(AudioEffectSpectralTest, SpectrumAnalyzerFindsTheTone) {
 	// Reversed and out-of-range bands are put in order and clamped.
 	EXPECT_EQ(ins->get_magnitude_for_frequency_range(40 * bin + 1, 40 * bin), peak);
 	EXPECT_NEAR(ins->get_magnitude_for_frequency_range(0, 1e6, AudioEffectSpectrumAnalyzerInstance::MAGNITUDE_AVERAGE).x, 1.0f / 1024, 0.002);
-	// A frequency that is no number reads the lowest bin, never outside the bins.
-	EXPECT_EQ(ins->get_magnitude_for_frequency_range(NAN, INFINITY), ins->get_magnitude_for_frequency_range(0, 0));
+	// Infinite frequencies, and ones whose bin overflows a float, clamp to
+	// the first or last bin as any other out-of-range one; a frequency that
+	// is no number reads the lowest bin, never outside the bins.
+	const struct {
+		float from, to; // the band asked for
+		float same_from, same_to; // a band of finite frequencies it reads as
+	} bands[] = {
+		{ 0, INFINITY, 0, 1e6 },
+		{ INFINITY, 0, 0, 1e6 },
+		{ -INFINITY, 40 * bin + 1, 0, 40 * bin + 1 },
+		{ INFINITY, INFINITY, 1e6, 1e6 },
+		{ 1e38f, 1e38f, 1e6, 1e6 },
+		{ -1e38f, 40 * bin + 1, 0, 40 * bin + 1 },
+		{ NAN, NAN, 0, 0 },
+		{ NAN, INFINITY, 0, 1e6 },
+	};
+	for (const auto &b : bands) {
+		SCOPED_TRACE(std::to_string(b.from) + " .. " + std::to_string(b.to));
+		for (int mode : { AudioEffectSpectrumAnalyzerInstance::MAGNITUDE_AVERAGE, AudioEffectSpectrumAnalyzerInstance::MAGNITUDE_MAX }) {
+			EXPECT_EQ(ins->get_magnitude_for_frequency_range(b.from, b.to, mode), ins->get_magnitude_for_frequency_range(b.same_from, b.same_to, mode)) << mode;
+		}
+	}
+	EXPECT_EQ(ins->get_magnitude_for_frequency_range(0, INFINITY), peak); // the tone is in the band
 
 	ErrorCapture errors;
 	sa->set_fft_size(5);
