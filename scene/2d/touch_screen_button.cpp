@@ -87,9 +87,9 @@ bool TouchScreenButton::_mask_hit(const Vector2 &p_local) const {
 	if (p_local.x < 0 || p_local.x >= size.x || p_local.y < 0 || p_local.y >= size.y) {
 		return false;
 	}
-	const int x = MIN((int)std::round(p_local.x), (int)size.x - 1);
-	const int y = MIN((int)std::round(p_local.y), (int)size.y - 1);
-	return bitmask->get_bit_fast(x, y);
+	// The nearest pixel; within half a pixel of the far edges that is past
+	// the mask, which the mask refuses.
+	return bitmask->get_bit(p_local);
 }
 
 bool TouchScreenButton::_is_point_inside(const Vector2 &p_point) {
