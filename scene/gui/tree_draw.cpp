@@ -375,7 +375,7 @@ void Tree::_draw_cell_content(TreeItem *p_item, int p_column, Rect2i p_item_rect
 	const RID ci = get_canvas_item();
 	TreeItem::Cell &cell = p_item->cells.write[p_column];
 	const Color icon_col = cell.icon_modulate;
-	const int font_h = int(cache.font->get_height());
+	const float font_h = cache.font->get_height(); // a fraction of it counts, as for string cells
 	auto centred = [&](const Ref<Texture> &p_icon) {
 		return p_item_rect.position.y + int(Math::floor((p_label_h - p_icon->get_height()) / 2.0));
 	};

@@ -151,6 +151,33 @@ TEST_F(TreeDrawTest, NumberAndOptionCellsShowTheirValueAsText) {
 	}
 }
 
+// A number cell's text sits on the same line as a string cell's in its row,
+// whatever fraction the font's height has.
+TEST_F(TreeDrawTest, NumberAndStringTextsShareTheirRowsLine) {
+	t->set_columns(2);
+	TreeItem *c = find("C");
+	c->set_cell_mode(1, TreeItem::CELL_MODE_RANGE);
+	c->set_range_config(1, 0, 10, 1);
+	c->set_range(1, 4);
+	for (float height : { 12.0f, 12.25f, 12.5f, 12.75f, 13.5f }) {
+		tree_theme->set_font("font", "Tree", font(height, 10));
+		paint();
+		const float column_1 = t->get_column_width(0);
+		// "C" is the last row's string; the number is the only text right
+		// of the first column.
+		float string_y = -1, number_y = -1;
+		for (const auto &r : drawn_with(t, glyphs)) {
+			if (r.first.position.x < column_1) {
+				string_y = MAX(string_y, r.first.position.y);
+			} else if (number_y < 0) {
+				number_y = r.first.position.y;
+			}
+		}
+		ASSERT_GE(number_y, 0) << height;
+		EXPECT_EQ(number_y, string_y) << height;
+	}
+}
+
 TEST_F(TreeDrawTest, TitleButtonsScrollWithTheColumns) {
 	t->set_columns(2);
 	t->set_column_expand(0, false);
