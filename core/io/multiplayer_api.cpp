@@ -56,8 +56,10 @@ Object *MultiplayerAPI::get_root_node() const {
 	return root_node_id ? ObjectDB::get_instance(root_node_id) : nullptr;
 }
 
+// Scripts hand over any object; only a node can hold the paths the
+// packets name, and anything else leaves the API without a root.
 void MultiplayerAPI::_set_root_node_object(Object *p_node) {
-	set_root_node(p_node);
+	set_root_node(p_node && p_node->is_class("Node") ? p_node : nullptr);
 }
 
 void MultiplayerAPI::set_network_peer(const Ref<NetworkedMultiplayerPeer> &p_peer) {
