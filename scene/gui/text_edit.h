@@ -414,7 +414,7 @@ private:
 	void _mouse_button_input(const Ref<InputEventMouseButton> &p_mb);
 	void _mouse_motion_input(const Ref<InputEventMouseMotion> &p_mm);
 	void _wheel_input(const Ref<InputEventMouseButton> &p_mb);
-	bool _gutter_click(int p_x, int p_row);
+	bool _gutter_click(float p_x, int p_row);
 	void _text_click(const Ref<InputEventMouseButton> &p_mb, int p_row, int p_column);
 	void _right_click(int p_row, int p_column);
 

@@ -165,7 +165,9 @@ bool TextEdit::_minimap_press() {
 	const double v = v_scroll->get_value();
 	const double r = (int(p.y) - cache.style_normal->get_margin(MARGIN_TOP)) / row_h + CLAMP(v - std::floor(v), 0.0, 1.0);
 
-	// The same first line the strip was drawn from.
+	// The same first line the strip was drawn from, so that a press acts on
+	// the line drawn under the pointer (worked out from the line above the
+	// view instead, it lands a line or more above the one shown there).
 	const int first = CLAMP(cursor.top_line, 0, text.size() - 1);
 	const int draw_amount = get_visible_rows() + 1 + (smooth_scroll_enabled ? 1 : 0) + times_line_wraps(first);
 	int viewport_top = 0;

@@ -54,7 +54,7 @@ void TextEdit::_wheel_input(const Ref<InputEventMouseButton> &p_mb) {
 }
 
 // Gutters and the folded-line marker; true when the click was theirs.
-bool TextEdit::_gutter_click(int p_x, int p_row) {
+bool TextEdit::_gutter_click(float p_x, int p_row) {
 	const int left = int(_style_left());
 	if (draw_breakpoint_gutter && p_x > left - 6 && p_x <= left + cache.breakpoint_gutter_width - 3) {
 		set_line_as_breakpoint(p_row, !is_line_set_as_breakpoint(p_row));
@@ -190,7 +190,7 @@ void TextEdit::_mouse_button_input(const Ref<InputEventMouseButton> &p_mb) {
 	if (button == BUTTON_LEFT) {
 		_reset_caret_blink_timer();
 		_get_mouse_pos(Point2i(pos.x, pos.y), row, column);
-		if (_gutter_click(int(pos.x), row)) {
+		if (_gutter_click(pos.x, row)) { // a fraction of a pixel counts at the edges
 			return;
 		}
 		if (draw_minimap && _minimap_press()) {

@@ -111,6 +111,27 @@ TEST_F(TextMouseTest, BreakpointGutterTogglesWithoutMovingTheCaret) {
 	EXPECT_EQ(signals().front(), "breakpoint_toggled(1)");
 }
 
+// The gutter of 16-pixel rows is 8 wide and takes clicks up to 3 pixels
+// short of its right end, x = 5: the pointer's fraction counts, so half a
+// pixel further is the text's and places the caret.
+TEST_F(TextMouseTest, BreakpointGutterEndsWhereItsEdgeIs) {
+	te->set_text("a\nb");
+	te->set_breakpoint_gutter_enabled(true);
+	frame(); // the draw works out the gutter's width
+	const struct {
+		float x;
+		bool toggles;
+	} cases[] = { { -5.5f, true }, { 5, true }, { 5.5f, false } };
+	for (const auto &c : cases) {
+		te->set_line_as_breakpoint(1, false);
+		te->cursor_set_line(0);
+		te->cursor_set_column(0);
+		click(Vector2(c.x, 24));
+		EXPECT_EQ(te->is_line_set_as_breakpoint(1), c.toggles) << c.x;
+		EXPECT_EQ(caret(te) == "0:0", c.toggles) << c.x << " " << caret(te);
+	}
+}
+
 TEST_F(TextMouseTest, RightClickKeepsASelectionItFallsIn) {
 	te->set_text("abcdef");
 	te->select(0, 1, 0, 4);
@@ -141,7 +162,9 @@ TEST_F(TextMouseTest, MinimapPressCentresOrGrabsTheView) {
 	EXPECT_EQ(caret(te), "0:0");
 
 	// From line 16 the strip is drawn from line 9 on, so its row 7 is line
-	// 16, the view's top line.
+	// 16, the view's top line, and the press takes that line (a first line
+	// worked out from line 15 instead would make it line 15, above the view,
+	// and centre the view there).
 	const Vector2 grab(350, 22);
 	input.input->set_mouse_position(grab);
 	te->_gui_input(local_mouse_button(grab, BUTTON_LEFT, true));
