@@ -175,8 +175,9 @@ void Area2DSW::remove_area_from_query(Area2DSW *p_area, uint32_t p_area_shape, u
 	}
 }
 
-// Only the static flag of the broadphase entries follows; the broadphase
-// re-tests their pairs, so what the area monitors stays monitored.
+// The static flag of the broadphase entries follows; the broadphase
+// rebuilds their pairs under it, so what the area monitors is reported
+// leaving and, where the new flag still pairs it, entering again.
 void Area2DSW::set_monitorable(bool p_monitorable) {
 	if (monitorable == p_monitorable) {
 		return;

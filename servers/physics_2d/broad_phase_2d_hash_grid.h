@@ -1,30 +1,26 @@
 #ifndef QV_BROAD_PHASE_2D_HASH_GRID_H
 #define QV_BROAD_PHASE_2D_HASH_GRID_H
 
-// BroadPhase2DHashGrid: the space's broadphase. Each shape of a collision
-// object is an element with a rectangle; elements are filed in the square
-// cells of a hash grid their rectangle covers, or, when that would take more
-// cells than the large-object threshold, in a list of large elements every
-// other element is checked against. Rectangles that start to overlap are
-// reported to the pair callback (whose result is kept with the pair and
-// handed back to the unpair callback when they stop overlapping or one of
-// them leaves). Touching rectangles do not overlap.
+// BroadPhase2DHashGrid: the space's broadphase. Each enabled shape of a
+// collision object is an element with a world rectangle. The plane is cut
+// into square cells; every occupied cell has a bin, found through a fixed
+// table of hash buckets, that lists its dynamic and its static elements.
+// An element is listed in every cell its rectangle covers, unless the
+// rectangle is large, in which case it goes into the large set instead.
 //
-// An element is filed by a loose rectangle, its own grown by a quarter of
-// its larger side, and keeps the elements whose loose rectangles overlap
-// its own as neighbours. A move that stays inside the loose rectangle (most
-// moves of a body at rest or drifting) only compares the rectangle with the
-// neighbours'; the grid is walked again only when it leaves. Pairs still
-// follow the exact rectangles.
+// Two elements that share a cell, or of which one is large, hold a pair
+// record counted by the relations that made it. The pair callback hears of
+// a record's pair once the two rectangles overlap (touching is not
+// overlapping); the unpair callback when they stop, or when the record goes
+// away while they overlap. In both callbacks A is the element that moved,
+// changed its static flag or is being removed, B its partner.
 //
-// Deterministic: candidates are visited cell by cell in grid order and,
-// within a cell, in the cell's order; neighbours and partners are ordered by
-// element id. No address ever decides an order. Settings and coordinates
-// are clamped, and a cull that would walk too many cells scans the elements
-// instead.
+// Orders a caller sees: culls go cell by cell (x outer, y inner for
+// rectangles; along the segment for segments), within a cell the dynamic
+// elements before the static ones, each by ascending id, then the large
+// elements by id. An element's partners are visited by ascending id.
 
 #include "core/math/rect2.h"
-#include "core/templates/hash_map.h"
 #include "core/templates/local_vector.h"
 
 class CollisionObject2DSW;
@@ -38,90 +34,82 @@ public:
 private:
 	struct Element;
 
-	// One neighbour of an element, with the pair the two form while their
-	// exact rectangles overlap.
-	struct Near {
-		ID id;
+	// Shared by both partners.
+	struct PairData {
+		bool overlapping = false; // the pair callback heard of an overlap not yet ended
+		uint32_t ref_count = 0;
+		void *user_data = nullptr; // the pair callback's result
+	};
+
+	struct Partner {
 		Element *element;
-		void *data; // the pair callback's result while paired
-		bool paired;
+		PairData *pd;
+	};
+
+	// An element's entry in a cell or in the large set, with the number of
+	// times it was entered there.
+	struct RC {
+		Element *element;
+		uint32_t count;
 	};
 
 	struct Element {
-		ID self = 0;
+		ID id = 0;
 		CollisionObject2DSW *owner = nullptr;
+		bool _static = false;
+		Rect2 aabb; // all zero: not in the grid
 		int subindex = 0;
-		bool _static = false; // static elements never pair with each other
-		Rect2 aabb; // all zero (as at creation): out of the grid
-		Rect2 loose; // encloses aabb while in_grid; what the cells file
-		bool in_grid = false; // filed in cells or in the large list
-		bool large = false; // in the large list instead of cells
-		int cell_min_x = 0, cell_min_y = 0, cell_max_x = -1, cell_max_y = -1; // filed cells, inclusive
-		// Where this element sits in each filed cell's list, x-major over
-		// the filed cells (empty when large or out of the grid).
-		LocalVector<uint32_t> cell_slots;
-		// Elements whose loose rectangles overlap this one's, ascending ids;
-		// symmetric, partners included (a pair is marked on both sides).
-		LocalVector<Near> neighbours;
-		uint64_t stamp = 0; // the query that last saw it
+		uint64_t cull_pass = 0; // the last cull that visited it
+		LocalVector<Partner> partners; // ascending partner id
 	};
 
-	// One filing of an element in a cell, with the index of the cell in the
-	// element's cell_slots (so a removal can tell the element it moved).
-	struct Filed {
-		Element *element;
-		uint32_t slot;
-	};
-
-	// The elements filed in one occupied cell; bins of cells whose keys hash
-	// to one bucket form its chain, newest first. A removal moves the last
-	// filing into the hole.
 	struct CellBin {
 		uint64_t key = 0;
-		LocalVector<Filed> elements;
+		LocalVector<RC> dynamic_elements; // ascending id
+		LocalVector<RC> static_elements; // ascending id
 		CellBin *next = nullptr;
 	};
 
-	HashMap<ID, Element *> element_map;
-	CellBin **buckets = nullptr; // bucket_count chain heads, sized once
-	uint32_t bucket_count = 0; // a prime, at least 5
-	CellBin *free_bins = nullptr; // emptied bins kept for reuse (chained by next)
-	LocalVector<Element *> large_elements; // filing order
-	// Partners leaving and neighbours found while an element is checked;
-	// kept so that steady steps reuse their storage. Empty between calls.
-	LocalVector<Element *> gone_scratch;
-	LocalVector<Near> found_scratch;
-	ID current = 0;
-	uint64_t query_stamp = 0;
-
-	real_t cell_size; // at least 1
-	int large_object_min_surface; // cells; at least 1
+	// Lookup by id: ids are handed out in order and never reused, so a
+	// sorted array finds them by bisection.
+	LocalVector<Element *> all_elements; // ascending id
+	LocalVector<RC> large_set; // ascending id
+	ID last_id = 0;
+	uint64_t cull_pass = 1;
+	int cell_size = 128;
+	int large_object_threshold = 512;
 
 	PairCallback pair_callback = nullptr;
 	void *pair_userdata = nullptr;
 	UnpairCallback unpair_callback = nullptr;
 	void *unpair_userdata = nullptr;
 
-	int pair_count = 0;
+	uint32_t bucket_count = 0;
+	CellBin **buckets = nullptr;
+	// Emptied bins and pair records kept for reuse, so that a steady scene
+	// allocates nothing while elements cross cell borders.
+	CellBin *free_bins = nullptr;
+	LocalVector<PairData *> free_pairs;
+	LocalVector<Element *> sort_scratch; // the many-cell rectangle cull
 
+	uint32_t _find_index(ID p_id) const;
+	Element *_find(ID p_id) const;
+	static int _find_rc(const LocalVector<RC> &p_list, const Element *p_elem);
+	static uint32_t _add_rc(LocalVector<RC> &p_list, Element *p_elem);
+	static uint32_t _remove_rc(LocalVector<RC> &p_list, Element *p_elem);
+	static int _find_partner(const Element *p_elem, const Element *p_with);
+	int _cell(real_t p_coord) const;
+	void _cells(const Rect2 &p_rect, int &r_from_x, int &r_from_y, int &r_to_x, int &r_to_y) const;
 	CellBin *_find_bin(uint64_t p_key) const;
 	CellBin *_get_bin(uint64_t p_key);
-	void _release_bin(uint64_t p_key);
-	int _to_cell(real_t p_coord) const;
-	void _cell_range(const Rect2 &p_rect, int &r_min_x, int &r_min_y, int &r_max_x, int &r_max_y) const;
-	void _file(Element *p_elem);
-	void _unfile(Element *p_elem);
-	void _pair(Element *p_a, Element *p_b);
-	void _unpair(Element *p_a, Element *p_b);
-	static Rect2 _loosened(const Rect2 &p_aabb);
-	static Near *_find_near(Element *p_elem, ID p_id);
-	static void _add_neighbour(Element *p_elem, Element *p_other);
-	static void _remove_neighbour(Element *p_elem, ID p_id);
-	void _refresh_neighbours(Element *p_elem);
-	void _check_pairs(Element *p_elem);
-	bool _can_pair(const Element *p_a, const Element *p_b) const;
+	void _pair_attempt(Element *p_elem, Element *p_with);
+	bool _unpair_attempt(Element *p_elem, Element *p_with);
+	void _release_pairs(Element *p_elem);
+	void _enter_grid(Element *p_elem, const Rect2 &p_rect, bool p_static);
+	void _exit_grid(Element *p_elem, const Rect2 &p_rect, bool p_static);
+	void _check_motion(Element *p_elem);
 	template <class F>
-	void _visit_rect(const Rect2 &p_rect, F p_visit);
+	void _cull_segment(const Vector2 &p_from, const Vector2 &p_to, F &p_visitor);
 
 public:
 	// A cell's key: x in the low 32 bits, y in the high 32 bits, both as
@@ -134,16 +122,17 @@ public:
 	// ends at 1610612741; larger values get that).
 	static uint32_t bucket_count_for(uint32_t p_value);
 	// Whether a rectangle's surface in cells, a little widened, is above the
-	// large-object threshold. (Filing also treats as large a rectangle that
-	// would cover far more cells than the threshold, however thin.)
+	// large-object threshold.
 	bool is_large(const Rect2 &p_aabb) const;
 	uint32_t get_bucket_count() const { return bucket_count; }
 	uint32_t get_cell_bucket(int p_x, int p_y) const { return hash_cell_key(cell_key(p_x, p_y)) % bucket_count; }
+	// Occupied cells and pair records, for tests.
+	int get_bin_count() const;
+	int get_pair_record_count() const;
 
 	ID create(CollisionObject2DSW *p_object, int p_subindex = 0);
 	void move(ID p_id, const Rect2 &p_aabb);
 	void set_static(ID p_id, bool p_static);
-	// Unpairs every partner, then forgets the element.
 	void remove(ID p_id);
 
 	CollisionObject2DSW *get_object(ID p_id) const;
@@ -152,35 +141,29 @@ public:
 
 	// What walk_segment reports to.
 	struct SegmentVisitor {
-		// An element whose rectangle meets the segment; false ends the walk.
+		// An element whose rectangle the segment touches; false ends the walk.
 		virtual bool visit(CollisionObject2DSW *p_object, int p_subindex) = 0;
 		// The walk leaves a cell at fraction p_t of the segment (0 at its
 		// start, 1 at its end): whatever is left to visit in cells meets the
 		// segment only beyond p_t. False skips the remaining cells; the large
-		// elements are visited all the same. Not called when the segment is
-		// too long to walk cell by cell.
+		// elements are visited all the same.
 		virtual bool leave_cell(double p_t) { return true; }
 		virtual ~SegmentVisitor() {}
 	};
-	// Elements whose rectangle meets the segment (touching counts), cell by
-	// cell along it (each once, within a cell in filing order), then the
-	// large elements.
+	// What cull_segment finds, in its order, handed one by one to a visitor
+	// that may stop early.
 	void walk_segment(const Vector2 &p_from, const Vector2 &p_to, SegmentVisitor &p_visitor);
 
-	// Elements whose rectangle meets the segment (touching counts) or
-	// overlaps the rectangle, at most p_max, in a deterministic order.
 	int cull_segment(const Vector2 &p_from, const Vector2 &p_to, CollisionObject2DSW **p_results, int p_max_results, int *p_result_indices = nullptr);
 	int cull_aabb(const Rect2 &p_aabb, CollisionObject2DSW **p_results, int p_max_results, int *p_result_indices = nullptr);
 
 	void set_pair_callback(PairCallback p_pair_callback, void *p_userdata);
 	void set_unpair_callback(UnpairCallback p_unpair_callback, void *p_userdata);
-	int get_pair_count() const { return pair_count; }
 
 	void update() {}
 
-	// Settings are clamped to sane values: a cell of at least 1, a large
-	// surface of at least 1 cell, at most 2^20 asked-for buckets.
-	BroadPhase2DHashGrid(real_t p_cell_size = 128, int p_large_object_cells = 512, int p_hash_table_size = 4096);
+	// A cell size below 1 is taken as 128; a table size above 2^20 as 2^20.
+	BroadPhase2DHashGrid(int p_cell_size = 128, int p_large_object_cells = 512, int p_hash_table_size = 4096);
 	~BroadPhase2DHashGrid();
 };
 

@@ -312,23 +312,29 @@ TEST_P(Scenes, AMaskChangeReachesWhatIsAlreadyInside) {
 	w.run(1);
 }
 
-// Becoming monitorable only changes how the area enters the broadphase:
-// what it already monitors is neither reported leaving nor entering again.
-TEST_P(Scenes, MakingAnAreaMonitorableKeepsWhatItMonitors) {
+// Whether an area is monitorable decides how it enters the broadphase; a
+// change rebuilds its pairs, so what it monitors is reported leaving at the
+// next flush and entering again once the next step has set the new pair up.
+TEST_P(Scenes, ChangingWhetherAnAreaIsMonitorableRebuildsItsPairs) {
 	PhysicsWorld w(GetParam());
 	AreaReceiver *receiver = new_area_receiver();
 	const RID area = w.keep(w.server->area_create());
 	w.server->area_add_shape(area, w.shape(Physics2DServer::SHAPE_RECTANGLE, Vector2(20, 20)));
 	w.server->area_set_space(area, w.space);
 	w.server->area_set_monitor_callback(area, receiver, "on_body");
-	w.body(Physics2DServer::BODY_MODE_KINEMATIC, w.shape(Physics2DServer::SHAPE_CIRCLE, 4.0), Vector2(0, 0));
+	const RID body = w.body(Physics2DServer::BODY_MODE_KINEMATIC, w.shape(Physics2DServer::SHAPE_CIRCLE, 4.0), Vector2(0, 0));
 	w.run(3);
 	ASSERT_EQ(receiver->statuses.size(), 1u);
 	w.server->area_set_monitorable(area, true);
 	w.run(3);
 	w.server->area_set_monitorable(area, false);
 	w.run(3);
-	EXPECT_EQ(receiver->statuses.size(), 1u);
+	const int added = Physics2DServer::AREA_BODY_ADDED, removed = Physics2DServer::AREA_BODY_REMOVED;
+	const std::vector<int> expected = { added, removed, added, removed, added };
+	EXPECT_EQ(receiver->statuses, expected);
+	for (const RID &rid : receiver->rids) {
+		EXPECT_EQ(rid, body);
+	}
 	memdelete(receiver);
 	w.run(1);
 }
