@@ -418,9 +418,8 @@ void BroadPhase2DHashGrid::_check_motion(Element *p_elem) {
 	for (uint32_t i = 0; i < p_elem->partners.size(); i++) {
 		Element *P = p_elem->partners[i].element;
 		PairData *pd = p_elem->partners[i].pd;
-		const bool physical = _overlap(p_elem->aabb, P->aabb);
-		const bool logical = p_elem->owner->test_collision_mask(P->owner);
-		if (physical) {
+		if (_overlap(p_elem->aabb, P->aabb)) {
+			const bool logical = p_elem->owner->test_collision_mask(P->owner);
 			if (!pd->overlapping || (logical && !pd->user_data)) {
 				if (pair_callback) {
 					pd->user_data = pair_callback(p_elem->owner, p_elem->subindex, P->owner, P->subindex, pair_userdata);
@@ -430,8 +429,8 @@ void BroadPhase2DHashGrid::_check_motion(Element *p_elem) {
 				pd->user_data = nullptr;
 			}
 			pd->overlapping = true;
-		} else {
-			if (pd->overlapping && unpair_callback) {
+		} else if (pd->overlapping) {
+			if (unpair_callback) {
 				unpair_callback(p_elem->owner, p_elem->subindex, P->owner, P->subindex, pd->user_data, unpair_userdata);
 			}
 			pd->overlapping = false;
