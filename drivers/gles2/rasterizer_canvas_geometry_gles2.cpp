@@ -260,10 +260,12 @@ void RasterizerCanvasGLES2::batch_draw_command(const Item *p_item, const Transfo
 			batch_draw_geometry(p_item, p_xform, p_modulate, p_command);
 			break;
 		case Item::Command::TYPE_TRANSFORM:
-			// Only a program that takes the commands' transforms as its
-			// extra matrix; others get each command drawn under its own.
-			if (item_state.sends_transforms) {
-				extra_matrix = static_cast<const Item::CommandTransform *>(p_command)->xform;
+			// What the item draws after it, through the program's extra
+			// matrix; the uniform goes now, for the program bound.
+			extra_matrix = static_cast<const Item::CommandTransform *>(p_command)->xform;
+			uniform_values.extra_matrix = extra_matrix;
+			if (canvas_program.is_ready()) {
+				canvas_program.set_uniform(CanvasShaderGLES2::EXTRA_MATRIX, extra_matrix);
 			}
 			break;
 		case Item::Command::TYPE_CLIP_IGNORE:

@@ -377,10 +377,11 @@ void RasterizerCanvasGLES3::batch_draw_command(const Item *p_item, const Transfo
 			batch_draw_geometry(p_item, p_xform, p_modulate, p_command);
 			break;
 		case Item::Command::TYPE_TRANSFORM:
-			// Only a program that takes the commands' transforms as its
-			// extra matrix; others get each command drawn under its own.
-			if (item_state.sends_transforms) {
-				batch_set_extra_matrix(static_cast<const Item::CommandTransform *>(p_command)->xform);
+			// What the item draws after it, through the program's extra
+			// matrix; the uniform goes now, for the program bound.
+			batch_set_extra_matrix(static_cast<const Item::CommandTransform *>(p_command)->xform);
+			if (state.canvas_shader.is_bound()) {
+				GLLoader::gl.UniformMatrix4fv(state.canvas_shader.get_uniform(CanvasShaderGLES3::EXTRA_MATRIX), 1, GL_FALSE, state.extra_matrix);
 			}
 			break;
 		case Item::Command::TYPE_CLIP_IGNORE:

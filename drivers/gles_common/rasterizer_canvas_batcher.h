@@ -541,7 +541,9 @@ protected:
 
 	void batch_initialize() {
 		bdata.settings.read();
-		// Without batching a flush holds the batched kinds of one command.
+		// Without batching a flush holds one polygon the driver cannot
+		// draw alone (posed on the CPU, or beyond its stream buffer): with
+		// no room, _fill_polygon_in_parts would find none and never end.
 		const uint32_t capacity = bdata.settings.use_batching ? bdata.settings.vertex_capacity : 4096;
 		bdata.vertices.create(capacity);
 		bdata.vertex_light_angles.create(capacity);
@@ -710,14 +712,8 @@ protected:
 				case Item::Command::TYPE_TRANSFORM: {
 					const Item::CommandTransform *transform = static_cast<const Item::CommandTransform *>(command);
 					if (r_fill.extra_transform_sent) {
+						// The driver's extra matrix places what follows.
 						flush = _prefill_default_batch(r_fill, command_num, p_item);
-						// Vertices in canvas space are placed on the CPU, where
-						// the driver's extra matrix does not reach them: they
-						// take the transform here too (else the rects after a
-						// transform sent to the driver would draw without it).
-						if (!flush && !bdata.xforms_on) {
-							_fill_set_transform(r_fill, transform->xform);
-						}
 						break;
 					}
 					_fill_set_transform(r_fill, transform->xform);
@@ -1041,6 +1037,35 @@ protected:
 	// Points whose weights sum below 0.01 stay as they are; mismatched bone
 	// or weight lists leave every point at the origin (nothing visible).
 	bool _software_skin_poly(const Item::CommandPolygon *p_poly, const Item *p_item, BatchVertex *r_verts, BatchColor *r_colors, const FillState &p_fill, const BatchColor *p_point_colors) {
+		if (!_pose_points(p_poly, p_item, scratch_points)) {
+			return false;
+		}
+		LocalVector<Vector2, uint32_t> &posed = scratch_points;
+		const int n = p_poly->points.size();
+		if (p_fill.transform_mode != XFORM_NONE && !bdata.xforms_on) {
+			for (int i = 0; i < n; i++) {
+				posed[uint32_t(i)] = p_fill.fill_transform.xform(posed[uint32_t(i)]);
+			}
+		}
+		const int num_inds = p_poly->indices.size();
+		const int num_uvs = p_poly->uvs.size();
+		for (int i = 0; i < num_inds; i++) {
+			const int ind = p_poly->indices[i];
+			if (ind < 0 || ind >= n) {
+				_put(r_verts[i], Vector2(), 0, 0);
+				r_colors[i].set(Color(0, 0, 0, 0));
+				continue;
+			}
+			const Vector2 uv = ind < num_uvs ? p_poly->uvs[ind] : Vector2();
+			_put(r_verts[i], posed[uint32_t(ind)], uv.x, uv.y);
+			r_colors[i] = p_point_colors[ind];
+		}
+		return true;
+	}
+
+	// The polygon's points posed by the item's skeleton, in the item's
+	// space; false when the item has no skeleton.
+	bool _pose_points(const Item::CommandPolygon *p_poly, const Item *p_item, LocalVector<Vector2, uint32_t> &r_posed) {
 		if (!p_item->skeleton.is_valid() || !get_this()->batch_skeleton_exists(p_item->skeleton)) {
 			return false;
 		}
@@ -1051,7 +1076,7 @@ protected:
 		for (int i = 0; i < bone_count; i++) {
 			scratch_bones[uint32_t(i)] = storage->skeleton_bone_get_transform_2d(p_item->skeleton, i);
 		}
-		LocalVector<Vector2, uint32_t> &posed = scratch_points;
+		LocalVector<Vector2, uint32_t> &posed = r_posed;
 		posed.resize(uint32_t(n));
 		for (int i = 0; i < n; i++) {
 			posed[uint32_t(i)] = Vector2();
@@ -1075,24 +1100,6 @@ protected:
 				}
 				posed[uint32_t(i)] = total >= 0.01f ? xform.xform_inv(acc / total) : p;
 			}
-		}
-		if (p_fill.transform_mode != XFORM_NONE && !bdata.xforms_on) {
-			for (int i = 0; i < n; i++) {
-				posed[uint32_t(i)] = p_fill.fill_transform.xform(posed[uint32_t(i)]);
-			}
-		}
-		const int num_inds = p_poly->indices.size();
-		const int num_uvs = p_poly->uvs.size();
-		for (int i = 0; i < num_inds; i++) {
-			const int ind = p_poly->indices[i];
-			if (ind < 0 || ind >= n) {
-				_put(r_verts[i], Vector2(), 0, 0);
-				r_colors[i].set(Color(0, 0, 0, 0));
-				continue;
-			}
-			const Vector2 uv = ind < num_uvs ? p_poly->uvs[ind] : Vector2();
-			_put(r_verts[i], posed[uint32_t(ind)], uv.x, uv.y);
-			r_colors[i] = p_point_colors[ind];
 		}
 		return true;
 	}
@@ -1165,16 +1172,12 @@ protected:
 				r_fill.current_batch->first_command += uint32_t(r_fill.pending_extra_transform - 1);
 			}
 			r_fill.current_batch->num_commands += 2;
-			r_fill.pending_extra_transform = 0;
-			r_fill.extra_transform_sent = true;
-			// The vertices after it keep the transform: they are placed on
-			// the CPU, where the driver's extra matrix does not reach.
+			_fill_transform_sent(r_fill);
 			return false;
 		}
 		if (r_fill.pending_extra_transform) {
 			const int pending = r_fill.pending_extra_transform - 1;
-			r_fill.pending_extra_transform = 0;
-			r_fill.extra_transform_sent = true;
+			_fill_transform_sent(r_fill);
 			Batch *batch = _batch_request_new();
 			batch->type = BTYPE_DEFAULT;
 			batch->first_command = uint32_t(pending);
@@ -1191,6 +1194,21 @@ protected:
 		batch->num_commands = 1;
 		r_fill.current_batch = batch;
 		return false;
+	}
+
+	// The pending transform command goes to the driver, whose extra matrix
+	// applies it to everything the item draws after it: the vertices
+	// filled from here on go back to the item's own placement. Also when
+	// the transform joins a default batch already open: left in
+	// fill_transform there, the vertices after it would take the command
+	// twice, once here and once by the extra matrix.
+	void _fill_transform_sent(FillState &r_fill) {
+		r_fill.pending_extra_transform = 0;
+		r_fill.extra_transform_sent = true;
+		r_fill.transform_mode = r_fill.base_transform_mode;
+		if (r_fill.transform_mode != XFORM_NONE) {
+			r_fill.fill_transform = fill_item->final_transform;
+		}
 	}
 
 	// ---- flush: the format, the translation, the upload and the draws ----
@@ -1399,7 +1417,9 @@ protected:
 	// A fill begins: p_one_item, the joined item holds one item.
 	void batch_fill_begin(bool p_one_item) {
 		fill_state = FillState();
-		fill_state.hardware_transform = p_one_item && bdata.settings.use_batching;
+		// Without batching every item is alone: the program places it, so
+		// that the extra matrix of its transform commands comes first.
+		fill_state.hardware_transform = p_one_item || !bdata.settings.use_batching;
 		// A program that reads VERTEX gets the item's own coordinates: its
 		// transform commands go to it as commands.
 		fill_state.extra_transform_sent = get_this()->batch_item_sends_transforms();
@@ -1442,23 +1462,34 @@ protected:
 		fill.pending_extra_transform = 0;
 		bool transform_sent = false;
 		if (!bdata.settings.use_batching) {
-			// Item by item, each command at once: those the driver streams
-			// through its own buffers, the others through a flush of their own.
+			// Item by item: the driver draws each command itself under the
+			// item's transform, its transform commands through its extra
+			// matrix; only polygons it cannot draw alone fill the batch
+			// vertices.
+			const Transform2D xform = batch_command_xform(p_item);
 			for (int i = 0; i < count; i++) {
 				const Item::Command *c = p_item->commands[i];
-				batch_flush();
-				if (get_this()->batch_draw_streamed(p_item, batch_command_xform(p_item, uint32_t(i)), p_modulate, c)) {
+				if (c->type > Item::Command::TYPE_CLIP_IGNORE) {
 					continue;
 				}
-				transform_sent = transform_sent || (c->type == Item::Command::TYPE_TRANSFORM && fill.extra_transform_sent);
-				_fill_commands(p_item, i, i + 1);
-				batch_flush();
+				transform_sent = transform_sent || c->type == Item::Command::TYPE_TRANSFORM;
+				if (get_this()->batch_draw_streamed(p_item, xform, p_modulate, c)) {
+					continue;
+				}
+				if (c->type == Item::Command::TYPE_POLYGON) {
+					// Posed on the CPU, or too large for the driver's stream
+					// buffer: through the batch vertices, in the item's space.
+					_fill_commands(p_item, i, i + 1);
+					batch_flush();
+					continue;
+				}
+				get_this()->batch_draw_command(p_item, xform, p_modulate, c);
 			}
 		} else {
+			_fill_commands(p_item, 0, count);
 			for (int i = 0; i < count && !transform_sent; i++) {
 				transform_sent = p_item->commands[i]->type == Item::Command::TYPE_TRANSFORM && fill.extra_transform_sent;
 			}
-			_fill_commands(p_item, 0, count);
 		}
 		if (transform_sent) {
 			// The next item starts without this one's transform.
@@ -1515,23 +1546,13 @@ protected:
 		}
 	}
 
-	// The transform command p_command of an item is drawn under, for the
-	// driver's command-by-command draws: the item's (none for vertices in
-	// item space, which the program transforms) followed by the last
-	// transform command before it (none for a program that takes those as
-	// its extra matrix).
-	Transform2D batch_command_xform(const Item *p_item, uint32_t p_command) {
-		const Transform2D base = bdata.xforms_on ? Transform2D() : p_item->final_transform;
-		if (get_this()->batch_item_sends_transforms()) {
-			return base;
-		}
-		for (int i = int(p_command) - 1; i >= 0; i--) {
-			const Item::Command *c = p_item->commands[i];
-			if (c->type == Item::Command::TYPE_TRANSFORM) {
-				return base * static_cast<const Item::CommandTransform *>(c)->xform;
-			}
-		}
-		return base;
+	// The transform the driver's command-by-command draws take as their
+	// modelview: the item's (none for vertices in item space, which the
+	// program transforms). The item's transform commands reach those draws
+	// through the driver's extra matrix, set at each of them: taken here
+	// too, a command would move what follows it twice.
+	Transform2D batch_command_xform(const Item *p_item) const {
+		return bdata.xforms_on ? Transform2D() : p_item->final_transform;
 	}
 
 	// The commands of a default batch, one by one through the driver's
@@ -1551,7 +1572,7 @@ protected:
 			if (command->type > Item::Command::TYPE_CLIP_IGNORE) {
 				continue;
 			}
-			get_this()->batch_draw_command(item, batch_command_xform(item, c), default_batch_modulate, command);
+			get_this()->batch_draw_command(item, batch_command_xform(item), default_batch_modulate, command);
 		}
 	}
 

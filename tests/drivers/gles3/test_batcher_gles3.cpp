@@ -692,6 +692,43 @@ TEST_F(GLDriverTest, ProgramsThatReadVertexGetTransformCommandsAsTheirExtraMatri
 	}
 }
 
+// Every transform command the driver draws sets the extra matrix, whatever
+// the program reads: one that reads EXTRA_MATRIX sees it, and the rect after
+// it is moved once (by the matrix, not again on the CPU).
+TEST_F(GLDriverTest, TransformCommandsDrawnByTheDriverSetTheExtraMatrix) {
+	ShaderScope scope;
+	const TestMaterial m(storage, "shader_type canvas_item; void vertex() { COLOR = vec4(EXTRA_MATRIX[3].x / 16.0, 1.0, 0.0, 1.0); }");
+	const bool saved = canvas->bdata.settings.use_batching;
+	const struct {
+		bool batching;
+		bool wide_line; // a command the driver draws, which takes the transform with it
+	} cases[] = { { true, true }, { false, false }, { false, true } };
+	for (const auto &c : cases) {
+		canvas->bdata.settings.use_batching = c.batching;
+		const RID rt = begin_target(24, 8, Color(0, 0, 0, 1));
+		Item *item = new_item();
+		item->material = m.material;
+		Item::CommandTransform *t = item->alloc_command<Item::CommandTransform>();
+		t->xform = Transform2D(0, Vector2(8, 0));
+		if (c.wide_line) {
+			Item::CommandLine *line = item->alloc_command<Item::CommandLine>();
+			line->from = Vector2(0, 7);
+			line->to = Vector2(1, 7);
+			line->width = 2;
+			line->color = Color(1, 1, 1, 1);
+		}
+		add_rect(item, Rect2(0, 0, 4, 4), Color(1, 1, 1, 1));
+		draw_items({ item });
+		const std::vector<Pixel> px = read_target(rt, 24, 8);
+		const std::string name = std::string(c.batching ? "batched" : "one by one") + (c.wide_line ? ", after a wide line" : "");
+		EXPECT_TRUE(pixel_near(px[2 * 24 + 10], { 128, 255, 0, 255 })) << name;
+		EXPECT_TRUE(pixel_near(px[2 * 24 + 2], { 0, 0, 0, 255 })) << name;
+		EXPECT_TRUE(pixel_near(px[2 * 24 + 18], { 0, 0, 0, 255 })) << name;
+		storage->free(rt);
+	}
+	canvas->bdata.settings.use_batching = saved;
+}
+
 TEST_F(GLDriverTest, PolygonsInAWideFlushReadItsFormat) {
 	// Rects and a polygon in one flush of the large format: the polygon's
 	// batch must read the same 76-byte vertices, not the coloured layout.
