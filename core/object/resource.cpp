@@ -215,7 +215,10 @@ Ref<Resource> Resource::duplicate(bool p_subresources) const {
 		}
 		Variant p = step.source->get(pi.name);
 		if (p.get_type() == Variant::DICTIONARY || p.get_type() == Variant::ARRAY) {
-			step.copy->set(pi.name, p.duplicate(p_subresources));
+			const Variant copy = p.duplicate(p_subresources);
+			// A copy of the resource without that value's entries is no copy.
+			ERR_FAIL_COND_V(Array::_copy_refused(p, copy), Ref<Resource>());
+			step.copy->set(pi.name, copy);
 		} else if (p.get_type() == Variant::OBJECT && (p_subresources || (pi.usage & PROPERTY_USAGE_DUPLICATE_UNSHARED))) {
 			Ref<Resource> sr = p;
 			if (sr.is_valid()) {

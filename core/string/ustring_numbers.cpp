@@ -198,9 +198,10 @@ HexRead read_hex(const String &p_text, bool p_with_prefix, uint64_t p_top, uint6
 // Walks the pieces between delimiters as String::split does without a
 // maximum and hands each piece's start and length to p_piece. The delimiter
 // list holds only non-empty strings; with several, the earliest match wins,
-// ties going to the earlier delimiter.
+// ties going to the earlier delimiter. A p_piece answering false ends the
+// walk, and the walk then answers false.
 template <class F>
-void walk_pieces(const String &p_text, const Vector<String> &p_delims, bool p_allow_empty, F p_piece) {
+bool walk_pieces(const String &p_text, const Vector<String> &p_delims, bool p_allow_empty, F p_piece) {
 	const int len = p_text.length();
 	const CharType *c = p_text.c_str();
 	int from = 0;
@@ -213,11 +214,11 @@ void walk_pieces(const String &p_text, const Vector<String> &p_delims, bool p_al
 		} else {
 			delim_len = p_delims[key].length();
 		}
-		if (p_allow_empty || end > from) {
-			p_piece(c + from, end - from);
+		if ((p_allow_empty || end > from) && !p_piece(c + from, end - from)) {
+			return false;
 		}
 		if (end == len) {
-			break;
+			return true;
 		}
 		from = end + delim_len;
 	}
@@ -245,10 +246,11 @@ Vector<String> single_delimiter(const String &p_delim) {
 template <class T, class F>
 Vector<T> split_numbers(const String &p_text, const Vector<String> &p_delims, bool p_allow_empty, F p_convert) {
 	Vector<T> ret;
-	walk_pieces(p_text, p_delims, p_allow_empty, [&](const CharType *p_start, int p_len) {
-		ret.push_back(p_convert(p_start, p_len));
+	const bool whole = walk_pieces(p_text, p_delims, p_allow_empty, [&](const CharType *p_start, int p_len) {
+		return !ret.push_back(p_convert(p_start, p_len));
 	});
-	return ret;
+	// The first refusal (reported) ends the work, and no part of the list is kept.
+	return whole ? ret : Vector<T>();
 }
 
 float piece_to_float(const CharType *p_start, int p_len) {

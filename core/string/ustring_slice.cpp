@@ -202,10 +202,14 @@ Vector<String> String::split(const String &p_splitter, bool p_allow_empty, int p
 		if (p_allow_empty || end > from) {
 			if (p_maxsplit > 0 && p_maxsplit == ret.size()) {
 				// The rest of the text is the last piece.
-				ret.push_back(substr(from, len - from));
+				if (ret.push_back(substr(from, len - from))) {
+					return Vector<String>(); // refused (reported): no part of the list
+				}
 				break;
 			}
-			ret.push_back(substr(from, end - from));
+			if (ret.push_back(substr(from, end - from))) {
+				return Vector<String>(); // refused (reported): the first refusal ends the work
+			}
 		}
 		if (end == len) {
 			break;
@@ -221,19 +225,21 @@ Vector<String> String::rsplit(const String &p_splitter, bool p_allow_empty, int 
 	int remaining = length();
 	while (true) {
 		if (remaining < dlen || (p_maxsplit > 0 && p_maxsplit == ret.size())) {
-			if (p_allow_empty || remaining > 0) {
-				ret.push_back(substr(0, remaining));
+			if ((p_allow_empty || remaining > 0) && ret.push_back(substr(0, remaining))) {
+				return Vector<String>(); // refused (reported): no part of the list
 			}
 			break;
 		}
 		const int left_pos = rfind(p_splitter, remaining - dlen);
 		if (left_pos < 0) {
-			ret.push_back(substr(0, remaining));
+			if (ret.push_back(substr(0, remaining))) {
+				return Vector<String>();
+			}
 			break;
 		}
 		const int start = left_pos + dlen;
-		if (p_allow_empty || start < remaining) {
-			ret.push_back(substr(start, remaining - start));
+		if ((p_allow_empty || start < remaining) && ret.push_back(substr(start, remaining - start))) {
+			return Vector<String>(); // the first refusal ends the work
 		}
 		remaining = left_pos;
 	}
@@ -254,8 +260,8 @@ Vector<String> String::split_spaces() const {
 		while (i < len && !_is_space(src[i])) {
 			i++;
 		}
-		if (i > from) {
-			ret.push_back(substr(from, i - from));
+		if (i > from && ret.push_back(substr(from, i - from))) {
+			return Vector<String>(); // refused (reported): no part of the list
 		}
 	}
 	return ret;

@@ -1,5 +1,6 @@
 #include "core/variant/array.h"
 #include "core/variant/array_private.h"
+#include "core/variant/dictionary.h"
 
 #include "core/math/math_funcs.h"
 #include "core/object/object.h"
@@ -367,12 +368,32 @@ Array Array::duplicate(bool p_deep) const {
 	ERR_FAIL_COND_V_MSG(p_deep && !guard.ok(), *this, "Deep copy met a container inside itself; that inner one stays shared.");
 	Array new_arr;
 	int element_count = size();
-	new_arr.resize(element_count);
+	ERR_FAIL_COND_V(new_arr.resize(element_count) != OK, Array());
+	Variant *w = new_arr._p->array.ptrw();
 	for (int i = 0; i < element_count; i++) {
-		new_arr[i] = p_deep ? operator[](i).duplicate(p_deep) : operator[](i);
+		const Variant &v = operator[](i);
+		if (!p_deep) {
+			w[i] = v;
+			continue;
+		}
+		w[i] = v.duplicate(true);
+		if (unlikely(_copy_refused(v, w[i]))) {
+			return Array(); // an element's copy was refused (reported there): no part of a copy
+		}
 	}
 
 	return new_arr;
+}
+
+bool Array::_copy_refused(const Variant &p_source, const Variant &p_copy) {
+	switch (p_source.get_type()) {
+		case Variant::ARRAY:
+			return !p_source.operator Array().empty() && p_copy.operator Array().empty();
+		case Variant::DICTIONARY:
+			return !p_source.operator Dictionary().empty() && p_copy.operator Dictionary().empty();
+		default:
+			return false;
+	}
 }
 
 // Clamps to -size .. size - 1, then counts a negative index from the end.
@@ -408,20 +429,18 @@ Array Array::slice(int p_begin, int p_end, int p_step, bool p_deep) const {
 
 	// 64-bit steps: a step near the int limits must not overflow.
 	int new_arr_size = (int)MAX((((int64_t)end - begin + p_step) / p_step), (int64_t)0);
-	new_arr.resize(new_arr_size);
+	ERR_FAIL_COND_V(new_arr.resize(new_arr_size) != OK, Array());
+	Variant *w = new_arr._p->array.ptrw();
 
-	if (p_step > 0) {
-		int dest_idx = 0;
-		for (int64_t idx = begin; idx <= end; idx += p_step) {
-			ERR_FAIL_COND_V(dest_idx < 0 || dest_idx >= new_arr_size, Array());
-			new_arr[dest_idx++] = p_deep ? operator[](idx).duplicate(p_deep) : operator[](idx);
+	int dest_idx = 0;
+	for (int64_t idx = begin; p_step > 0 ? idx <= end : idx >= end; idx += p_step) {
+		ERR_FAIL_COND_V(dest_idx < 0 || dest_idx >= new_arr_size, Array());
+		const Variant &v = operator[](idx);
+		w[dest_idx] = p_deep ? v.duplicate(true) : v;
+		if (unlikely(p_deep && _copy_refused(v, w[dest_idx]))) {
+			return Array(); // an element's copy was refused (reported there)
 		}
-	} else { // p_step < 0
-		int dest_idx = 0;
-		for (int64_t idx = begin; idx >= end; idx += p_step) {
-			ERR_FAIL_COND_V(dest_idx < 0 || dest_idx >= new_arr_size, Array());
-			new_arr[dest_idx++] = p_deep ? operator[](idx).duplicate(p_deep) : operator[](idx);
-		}
+		dest_idx++;
 	}
 
 	return new_arr;

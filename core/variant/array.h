@@ -102,9 +102,14 @@ public:
 	Variant max() const;
 
 	// A new array with the same elements; p_deep copies nested containers too.
+	// Empty (reported) when memory refuses any part of the copy.
 	Array duplicate(bool p_deep = false) const;
-	// A new array of the elements p_begin to p_end inclusive, every p_step-th.
+	// A new array of the elements p_begin to p_end inclusive, every p_step-th;
+	// empty (reported) when memory refuses any part of it.
 	Array slice(int p_begin, int p_end, int p_step = 1, bool p_deep = false) const;
+	// Whether p_copy, the deep copy of p_source, was refused memory: a copy
+	// is empty only then, when its source is a container with elements.
+	static bool _copy_refused(const Variant &p_source, const Variant &p_copy);
 
 	// The identity of the contents (the element buffer), null when empty.
 	const void *_get_identity() const;

@@ -185,7 +185,14 @@ Dictionary Dictionary::duplicate(bool p_deep) const {
 	Dictionary n;
 
 	for (const DictionaryEntry *e = _p->map.front(); e; e = _p->map.next(e)) {
-		n[e->key] = p_deep ? e->value.duplicate(true) : e->value;
+		DictionaryEntry *to = n._p->map.find_or_insert(e->key);
+		if (unlikely(!to)) {
+			return Dictionary(); // the map could not grow (reported): no part of a copy
+		}
+		to->value = p_deep ? e->value.duplicate(true) : e->value;
+		if (unlikely(p_deep && Array::_copy_refused(e->value, to->value))) {
+			return Dictionary(); // a value's copy was refused (reported there)
+		}
 	}
 
 	return n;

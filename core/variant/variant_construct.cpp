@@ -137,9 +137,10 @@ Variant::Variant(const Vector<Variant> &p_array) {
 	type = NIL;
 	Array v;
 	int len = p_array.size();
-	v.resize(len);
-	for (int i = 0; i < len; i++) {
-		v.operator[](i) = p_array[i];
+	if (v.resize(len) == OK) { // refused, and reported by the resize: empty
+		for (int i = 0; i < len; i++) {
+			v.operator[](i) = p_array[i];
+		}
 	}
 	*this = v;
 }
@@ -185,7 +186,8 @@ static Variant _pool_from_vector(const Vector<T> &p_vector) {
 	PoolVector<T> v;
 	int len = p_vector.size();
 	if (len > 0) {
-		v.resize(len);
+		// Refused: an empty list of the type, never a part of one.
+		ERR_FAIL_COND_V(v.resize(len) != OK, Variant(PoolVector<T>()));
 		typename PoolVector<T>::Write w = v.write();
 		for (int i = 0; i < len; i++) {
 			w[i] = p_vector[i];
@@ -794,7 +796,9 @@ Variant::operator Vector<Variant>() const {
 	Array from = operator Array();
 	Vector<Variant> to;
 	int len = from.size();
-	to.resize(len);
+	if (to.resize(len) != OK) {
+		return to; // refused, and reported by the resize: empty
+	}
 	for (int i = 0; i < len; i++) {
 		to.set(i, from[i]);
 	}
@@ -809,7 +813,9 @@ Variant::operator Vector<Plane>() const {
 		return planes;
 	}
 
-	planes.resize(va_size);
+	if (planes.resize(va_size) != OK) {
+		return planes; // refused, and reported by the resize: empty
+	}
 	Plane *w = planes.ptrw();
 	for (int i = 0; i < va_size; i++) {
 		w[i] = va[i];
@@ -821,7 +827,9 @@ Variant::operator Vector<Plane>() const {
 Variant::operator Vector<RID>() const {
 	Array va = operator Array();
 	Vector<RID> rids;
-	rids.resize(va.size());
+	if (rids.resize(va.size()) != OK) {
+		return rids; // refused, and reported by the resize: empty
+	}
 	for (int i = 0; i < rids.size(); i++) {
 		rids.set(i, va[i]);
 	}

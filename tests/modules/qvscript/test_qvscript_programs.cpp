@@ -10,6 +10,7 @@
 // for a good script and 1 for a bad one.
 
 #include "tests/main/quoven_process.h"
+#include "tests/modules/qvscript/script_limits.h"
 #include "tests/support/temp_dir.h"
 
 #include "core/io/file_access_encrypted.h"
@@ -24,6 +25,8 @@
 #include <sstream>
 
 namespace QV_TEST_UNIT {
+
+using namespace script_limits;
 
 namespace {
 
@@ -303,26 +306,6 @@ TEST(ScriptLimits, SceneTreesMadeInsideSceneTreesStopAtTheCallStackLimit) {
 	}
 	EXPECT_EQ(reports, 1u) << r.err.substr(0, 3000); // the overflow's alone
 }
-
-#ifdef __SANITIZE_ADDRESS__
-// Runs p_script in p_dir with the sanitizer's allocator refusing every
-// block over p_cap_mb MiB (an address-space limit cannot be set under its
-// shadow), as a process with little memory left meets refusals.
-QuovenRun run_with_allocation_cap(const TempDir &p_dir, const std::string &p_script, int p_cap_mb) {
-	QuovenRunOptions options;
-	options.cwd = p_dir.path();
-	options.home = p_dir.path("home");
-	const char *asan = getenv("ASAN_OPTIONS");
-	options.extra_env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "allocator_may_return_null=1:max_allocation_size_mb=" + std::to_string(p_cap_mb));
-	return run_quoven(quoven_bare_exe(), { "--audio-driver", "Dummy", "--script", p_script }, options);
-}
-
-void expect_no_sanitizer_report(const QuovenRun &p_run) {
-	for (const char *bad : { "ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error" }) {
-		EXPECT_EQ(p_run.err.find(bad), std::string::npos) << p_run.err.substr(0, 3000);
-	}
-}
-#endif
 
 // A long path tessellated at the depth bound with no tolerance asks for
 // more points than the allocator grants (16 bent segments, about 2 million
