@@ -295,7 +295,8 @@ void _File::store_var(const Variant &p_var, bool p_full_objects) {
 
 	PoolVector<uint8_t> buff;
 	if (buff.resize(len) != OK) {
-		return; // refused, and reported, by the buffer: nothing is stored
+		f->store_refused();
+		return; // refused, and reported, by the buffer: nothing is stored, and the file says so
 	}
 	PoolVector<uint8_t>::Write w = buff.write();
 	err = encode_variant(p_var, &w[0], len, p_full_objects);

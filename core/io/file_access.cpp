@@ -438,12 +438,26 @@ void FileAccess::store_real(float p_real) {
 	store_float(p_real);
 }
 
+// The UTF-8 bytes of p_text in r_bytes; false (reported) when memory
+// refused them, the file then told so: a store stores all or nothing.
+static bool _store_bytes(FileAccess *p_file, const String &p_text, CharString &r_bytes, const char *p_function) {
+	QV_REPORTS_FOR(p_function);
+	const bool converted = p_text.utf8_to(r_bytes);
+	if (unlikely(!converted)) {
+		p_file->store_refused();
+	}
+	ERR_FAIL_COND_V(!converted, false);
+	return true;
+}
+
 void FileAccess::store_string(const String &p_string) {
 	if (p_string.empty()) {
 		return;
 	}
-	CharString cs = p_string.utf8();
-	store_buffer((const uint8_t *)cs.ptr(), cs.length());
+	CharString cs;
+	if (_store_bytes(this, p_string, cs, "store_string")) {
+		store_buffer((const uint8_t *)cs.ptr(), cs.length());
+	}
 }
 
 Error FileAccess::store_string_whole(void *p_file, const String &p_string) {
@@ -456,7 +470,13 @@ Error FileAccess::store_string_whole(void *p_file, const String &p_string) {
 }
 
 void FileAccess::store_line(const String &p_line) {
-	store_string(p_line);
+	CharString cs;
+	if (!_store_bytes(this, p_line, cs, "store_line")) {
+		return; // not even the line end: nothing of a refused line
+	}
+	if (cs.length() > 0) {
+		store_buffer((const uint8_t *)cs.ptr(), cs.length());
+	}
 	store_8('\n');
 }
 
@@ -464,21 +484,30 @@ void FileAccess::store_csv_line(const Vector<String> &p_values, const String &p_
 	ERR_FAIL_COND(p_delim.length() != 1);
 
 	String line;
-	for (int i = 0; i < p_values.size(); i++) {
-		if (i > 0) {
-			line += p_delim;
-		}
-		String value = p_values[i];
+	bool whole = true;
+	for (int i = 0; whole && i < p_values.size(); i++) {
+		const String &value = p_values[i];
+		whole = i == 0 || line.try_append(p_delim);
 		if (value.find("\"") != -1 || value.find(p_delim) != -1 || value.find("\n") != -1) {
-			value = "\"" + value.replace("\"", "\"\"") + "\"";
+			// The doubled quotes are refused when the value is, and the value is not empty.
+			const String doubled = value.replace("\"", "\"\"");
+			whole = whole && !doubled.empty() && line.try_append("\"") && line.try_append(doubled) && line.try_append("\"");
+		} else {
+			whole = whole && line.try_append(value);
 		}
-		line += value;
 	}
+	if (unlikely(!whole)) {
+		store_refused();
+	}
+	ERR_FAIL_COND(!whole); // memory refused a part of the line: none of it is stored
 	store_line(line);
 }
 
 void FileAccess::store_pascal_string(const String &p_string) {
-	CharString cs = p_string.utf8();
+	CharString cs;
+	if (!_store_bytes(this, p_string, cs, "store_pascal_string")) {
+		return; // not even the length: nothing of a refused string
+	}
 	store_32(cs.length());
 	if (cs.length() > 0) {
 		store_buffer((const uint8_t *)cs.ptr(), cs.length());

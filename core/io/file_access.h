@@ -166,6 +166,11 @@ public:
 	virtual String get_pascal_string();
 
 	virtual void store_buffer(const uint8_t *p_src, int p_length);
+	// A store memory refused the bytes of (reported): none of it was
+	// stored, and get_error answers the accessor's failed write from then
+	// on, as for a write the file refused. The accessors that keep no such
+	// state ignore it.
+	virtual void store_refused() {}
 
 	// Whether a file exists at p_name (not a directory).
 	virtual bool file_exists(const String &p_name) = 0;

@@ -28,6 +28,7 @@
 
 class FileAccessCompressed : public FileAccess {
 public:
+	void store_refused() override { write_error = ERR_OUT_OF_MEMORY; }
 	struct ReadBlock {
 		int compressed_size; // bytes of the block in the file
 		uint64_t offset; // absolute position of those bytes

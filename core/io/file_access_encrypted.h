@@ -79,6 +79,11 @@ public:
 	int get_buffer(uint8_t *p_dst, int p_length) const override;
 
 	// ERR_FILE_EOF after a short read; for a writer, a store the buffer refused, and after its close how the container was written.
+	void store_refused() override {
+		if (write_error == OK) {
+			write_error = ERR_OUT_OF_MEMORY; // nothing is written at close
+		}
+	}
 	Error get_error() const override { return at_eof ? ERR_FILE_EOF : write_error; }
 	void flush() override;
 	void store_8(uint8_t p_dest) override;

@@ -335,7 +335,8 @@ int String::get_slice_count(const String &p_splitter) const {
 
 // Copies the text with every hit of the key replaced, left to right and
 // without overlap. FIND(from) gives the next hit or -1; the replacement is
-// never searched again. No hit (or an empty key) shares the receiver.
+// never searched again. No hit (or an empty key) shares the receiver; a
+// result memory refuses (reported) is empty, never the text unreplaced.
 template <class FIND>
 static String _replace_all(const String &p_text, int p_key_len, const CharType *p_with, int p_with_len, const FIND &p_find) {
 	const int len = p_text.length();
@@ -355,13 +356,11 @@ static String _replace_all(const String &p_text, int p_key_len, const CharType *
 		}
 		out_len = len + hits * ((int64_t)p_with_len - p_key_len);
 	}
-	ERR_FAIL_COND_V_MSG(out_len >= INT32_MAX, p_text, "Replaced text would exceed the largest string length.");
+	ERR_FAIL_COND_V_MSG(out_len >= INT32_MAX, String(), "Replaced text would exceed the largest string length.");
 	if (out_len == 0) {
 		return String();
 	}
-	if (result.resize((int)out_len + 1) != OK) {
-		return p_text;
-	}
+	ERR_FAIL_COND_V(result.resize((int)out_len + 1) != OK, String());
 	CharType *dst = result.ptrw();
 	int64_t at = 0;
 	while (pos >= 0) {
@@ -404,5 +403,9 @@ String String::replace_first(const String &p_key, const String &p_with) const {
 	if (pos < 0) {
 		return *this;
 	}
-	return substr(0, pos) + p_with + substr(pos + p_key.length(), length());
+	String result = substr(0, pos);
+	const String after = substr(pos + p_key.length(), length());
+	// Refused (reported by the growth): empty, never a part of the text.
+	ERR_FAIL_COND_V(!result.try_append(p_with) || !result.try_append(after), String());
+	return result;
 }

@@ -33,12 +33,18 @@ class TextOut {
 	String buffer;
 	CharType *units = nullptr; // buffer's private units
 	int length = 0; // units of text in buffer
+	bool refused = false; // a piece did not fit: the text is not whole, and nothing more goes in
 
 public:
 	// Room for p_count more units; false (reported) when the text cannot take
 	// them: past the int range the needed size would wrap, and the units
-	// would be written past the text.
+	// would be written past the text. After one refusal every growth is
+	// refused, without a report: the text is given up.
 	bool grow(int64_t p_count) {
+		if (refused) {
+			return false;
+		}
+		refused = true;
 		ERR_FAIL_COND_V(p_count > (int64_t)INT32_MAX - 1 - length, false);
 		const int needed = length + (int)p_count + 1;
 		if (needed > buffer.size()) {
@@ -47,8 +53,13 @@ public:
 			}
 			units = buffer.ptrw();
 		}
+		refused = false;
 		return true;
 	}
+	// Gives the text up: a piece of it could not be made.
+	void refuse() { refused = true; }
+	// Whether a piece did not fit.
+	bool is_refused() const { return refused; }
 	// Appends p_count units, 0 units included.
 	void append(const CharType *p_src, int p_count) {
 		if (p_count > 0 && grow(p_count)) {
@@ -79,6 +90,13 @@ public:
 		return buffer;
 	}
 };
+
+// Whether p_text, the text of p_value, is empty because memory refused it:
+// only text, a path and an object's own text can be empty otherwise.
+bool text_refused(const Variant &p_value, const String &p_text) {
+	const Variant::Type type = p_value.get_type();
+	return p_text.empty() && type != Variant::STRING && type != Variant::NODE_PATH && type != Variant::OBJECT;
+}
 
 // p_value * 10 + p_digit, held within the range of int: digits past it cannot
 // be honoured by any text anyway.
@@ -159,6 +177,10 @@ const char *append_conversion(TextOut &r_out, CharType p_type, const Conversion 
 		}
 		case 's': {
 			const String text = p_value;
+			if (text_refused(p_value, text)) {
+				r_out.refuse();
+				return nullptr;
+			}
 			append_field(r_out, 0, text.c_str(), text.length(), p_conv.width, false, p_conv.left);
 			return nullptr;
 		}
@@ -191,9 +213,14 @@ const char *append_conversion(TextOut &r_out, CharType p_type, const Conversion 
 	return "unsupported format character";
 }
 
-// The text form of a value without one pair of enclosing double quotes.
-String unquoted(const Variant &p_value) {
+// The text form of a value without one pair of enclosing double quotes;
+// r_whole turns false when memory refused the text.
+String unquoted(const Variant &p_value, bool &r_whole) {
 	const String text = p_value;
+	if (text_refused(p_value, text)) {
+		r_whole = false;
+		return String();
+	}
 	const int len = text.length();
 	if (len > 0 && text[0] == '"' && text[len - 1] == '"') {
 		return len == 1 ? String() : text.substr(1, len - 2);
@@ -295,6 +322,11 @@ String String::sprintf(const Array &p_values, bool *r_error) const {
 				if (failure) {
 					return failure;
 				}
+				if (formatted.is_refused()) {
+					// The text is given up at its first refusal: the rest is not converted.
+					*r_error = false;
+					ERR_FAIL_COND_V(formatted.is_refused(), String());
+				}
 				value_index++;
 				in_format = false;
 			} break;
@@ -310,11 +342,43 @@ String String::sprintf(const Array &p_values, bool *r_error) const {
 		return "not all arguments converted during string formatting";
 	}
 	*r_error = false;
+	// Text memory refused a part of is empty, not that part.
+	ERR_FAIL_COND_V(formatted.is_refused(), String());
 	return formatted.finish();
+}
+
+// Fills p_key's hits in r_text (every one, or the first) with p_with; false
+// when memory refused the result (reported by the replacement), r_text then
+// as it was.
+static bool fill(String &r_text, const String &p_key, const String &p_with, bool p_first_only) {
+	if (p_key.empty() || r_text.find(p_key) < 0) {
+		return true; // nothing to fill: the text stays shared
+	}
+	const String filled = p_first_only ? r_text.replace_first(p_key, p_with) : r_text.replace(p_key, p_with);
+	if (filled.empty() && !p_with.empty()) {
+		return false; // a hit filled with text leaves text behind
+	}
+	if (filled.empty()) {
+		// Emptied only when the text is its key again and again, no other unit.
+		const int key_len = p_key.length();
+		if (r_text.length() % key_len != 0 || (p_first_only && r_text.length() != key_len)) {
+			return false;
+		}
+		for (int at = 0; at < r_text.length(); at += key_len) {
+			if (memcmp(r_text.ptr() + at, p_key.ptr(), sizeof(CharType) * key_len) != 0) {
+				return false;
+			}
+		}
+	}
+	r_text = filled;
+	return true;
 }
 
 String String::format(const Variant &p_values, const String &p_placeholder) const {
 	String new_string = *this;
+	// The text is given up at the first piece memory refuses: empty, never
+	// with some fields left unfilled.
+	bool whole = true;
 
 	if (p_values.get_type() == Variant::ARRAY) {
 		const Array values = p_values;
@@ -328,19 +392,27 @@ String String::format(const Variant &p_values, const String &p_placeholder) cons
 					ERR_PRINT("STRING.format Inner Array size != 2 ");
 					continue;
 				}
-				new_string = new_string.replace(p_placeholder.replace("_", unquoted(pair[0])), unquoted(pair[1]));
+				const String key = p_placeholder.replace("_", unquoted(pair[0], whole));
+				const String with = unquoted(pair[1], whole);
+				whole = whole && fill(new_string, key, with, false);
 			} else if (numbered) {
-				new_string = new_string.replace(p_placeholder.replace("_", itos(i)), unquoted(value));
+				const String with = unquoted(value, whole);
+				whole = whole && fill(new_string, p_placeholder.replace("_", itos(i)), with, false);
 			} else {
-				new_string = new_string.replace_first(p_placeholder, unquoted(value));
+				const String with = unquoted(value, whole);
+				whole = whole && fill(new_string, p_placeholder, with, true);
 			}
+			ERR_FAIL_COND_V(!whole, String());
 		}
 	} else if (p_values.get_type() == Variant::DICTIONARY) {
 		const Dictionary values = p_values;
 		List<Variant> keys;
 		values.get_key_list(&keys);
 		for (const List<Variant>::Element *E = keys.front(); E; E = E->next()) {
-			new_string = new_string.replace(p_placeholder.replace("_", unquoted(E->get())), unquoted(values[E->get()]));
+			const String key = p_placeholder.replace("_", unquoted(E->get(), whole));
+			const String with = unquoted(values[E->get()], whole);
+			whole = whole && fill(new_string, key, with, false);
+			ERR_FAIL_COND_V(!whole, String());
 		}
 	} else {
 		ERR_PRINT("Invalid type: use Array or Dictionary.");

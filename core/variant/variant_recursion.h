@@ -34,6 +34,7 @@ struct VariantTrail {
 	int depth = 0; // guards of this trail alive now
 	int max_depth = 1024; // entering is refused at this depth (at most VariantRecursionGuard::MAX_DEPTH)
 	bool depth_reported = false; // a walk reports its first refusal for depth only
+	bool refused = false; // memory refused a part of the walk's text: the whole text is empty
 };
 
 class VariantRecursionGuard {

@@ -150,6 +150,18 @@ static void _report_depth(const VariantRecursionGuard &p_guard) {
 	}
 }
 
+// A text memory refused a part of: the trail remembers it, so that every
+// container around gives up at once and the conversion gives empty text
+// rather than a part (reported once, here).
+#define TEXT_FAIL_COND(m_cond, m_trail)                                                                                           \
+	do {                                                                                                                          \
+		if (unlikely(m_cond)) {                                                                                                   \
+			(m_trail).refused = true;                                                                                             \
+			_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"" QV_STR(m_cond) "\" is true. Returned: String()"); \
+			return String();                                                                                                      \
+		}                                                                                                                         \
+	} while (0)
+
 // "{key:value, ...}" ordered by key text; pairs with equal key texts keep
 // their insertion order. A non-empty dictionary printed before in this
 // conversion prints "{...}".
@@ -171,24 +183,28 @@ static String _value_text(const Dictionary &p_v, const Variant &p_self, VariantT
 	// lookup, yet its entry is still there to print.
 	const Array keys = p_v.keys();
 	const Array values = p_v.values();
+	// A refused list (reported by its resize) is shorter than the dictionary.
+	TEXT_FAIL_COND(keys.size() != p_v.size() || values.size() != p_v.size(), p_stack);
 	Vector<TextPair> pairs;
+	TEXT_FAIL_COND(pairs.resize(keys.size()) != OK, p_stack);
+	TextPair *w = pairs.ptrw();
 	for (int i = 0; i < keys.size(); i++) {
-		TextPair sp;
-		sp.key = keys[i].stringify(p_stack);
-		sp.value = values[i].stringify(p_stack);
-		sp.order = i;
-		pairs.push_back(sp);
+		w[i].key = keys[i].stringify(p_stack);
+		w[i].value = values[i].stringify(p_stack);
+		w[i].order = i;
+		if (unlikely(p_stack.refused)) {
+			return String(); // an entry's text was refused (reported there)
+		}
 	}
 	SortArray<TextPair> sorter;
-	sorter.sort(pairs.ptrw(), pairs.size());
+	sorter.sort(w, pairs.size());
 	String str("{");
-	for (int i = 0; i < pairs.size(); i++) {
-		if (i > 0) {
-			str += ", ";
-		}
-		str += pairs[i].key + ":" + pairs[i].value;
+	bool whole = true;
+	for (int i = 0; whole && i < pairs.size(); i++) {
+		whole = (i == 0 || str.try_append(", ")) && str.try_append(w[i].key) && str.try_append(":") && str.try_append(w[i].value);
 	}
-	return str + "}";
+	TEXT_FAIL_COND(!whole || !str.try_append("}"), p_stack);
+	return str;
 }
 
 // "[a, b]"; a non-empty array printed before in this conversion prints "[...]".
@@ -204,13 +220,15 @@ static String _value_text(const Array &p_v, const Variant &p_self, VariantTrail 
 		return "[...]";
 	}
 	String str("[");
-	for (int i = 0; i < p_v.size(); i++) {
-		if (i) {
-			str += ", ";
+	bool whole = true;
+	for (int i = 0; whole && i < p_v.size(); i++) {
+		whole = (i == 0 || str.try_append(", ")) && str.try_append(p_v[i].stringify(p_stack));
+		if (unlikely(p_stack.refused)) {
+			return String(); // an element's text was refused (reported there)
 		}
-		str += p_v[i].stringify(p_stack);
 	}
-	return str + "]";
+	TEXT_FAIL_COND(!whole || !str.try_append("]"), p_stack);
+	return str;
 }
 
 // Elements of the pool arrays that print theirs.
@@ -232,31 +250,32 @@ static String _element_text(const Vector3 &p_v) {
 
 // "[a, b]"
 template <class T>
-static String _pool_text(const PoolVector<T> &p_v) {
+static String _pool_text(const PoolVector<T> &p_v, VariantTrail &p_stack) {
 	String str("[");
-	for (int i = 0; i < p_v.size(); i++) {
-		if (i > 0) {
-			str += ", ";
-		}
-		str += _element_text(p_v[i]);
+	const int size = p_v.size();
+	typename PoolVector<T>::Read r = p_v.read();
+	bool whole = true;
+	for (int i = 0; whole && i < size; i++) {
+		whole = (i == 0 || str.try_append(", ")) && str.try_append(_element_text(r[i]));
 	}
-	return str + "]";
+	TEXT_FAIL_COND(!whole || !str.try_append("]"), p_stack);
+	return str;
 }
 
 static String _value_text(const PoolIntArray &p_v, const Variant &p_self, VariantTrail &p_stack) {
-	return _pool_text(p_v);
+	return _pool_text(p_v, p_stack);
 }
 static String _value_text(const PoolRealArray &p_v, const Variant &p_self, VariantTrail &p_stack) {
-	return _pool_text(p_v);
+	return _pool_text(p_v, p_stack);
 }
 static String _value_text(const PoolStringArray &p_v, const Variant &p_self, VariantTrail &p_stack) {
-	return _pool_text(p_v);
+	return _pool_text(p_v, p_stack);
 }
 static String _value_text(const PoolVector2Array &p_v, const Variant &p_self, VariantTrail &p_stack) {
-	return _pool_text(p_v);
+	return _pool_text(p_v, p_stack);
 }
 static String _value_text(const PoolVector3Array &p_v, const Variant &p_self, VariantTrail &p_stack) {
-	return _pool_text(p_v);
+	return _pool_text(p_v, p_stack);
 }
 
 Variant::operator String() const {
@@ -266,7 +285,8 @@ Variant::operator String() const {
 		return *reinterpret_cast<const String *>(VariantPayload::mem(*this));
 	}
 	VariantTrail trail;
-	return stringify(trail);
+	const String text = stringify(trail);
+	return trail.refused ? String() : text;
 }
 
 String Variant::stringify(VariantTrail &p_stack) const {

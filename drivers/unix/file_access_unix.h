@@ -40,6 +40,7 @@ class FileAccessUnix : public FileAccess {
 	bool _finish_save(bool p_data_ok);
 
 public:
+	void store_refused() override { _write_failed(); }
 	virtual Error _open(const String &p_path, int p_mode_flags) override;
 	virtual uint64_t _get_modified_time(const String &p_file) override;
 	virtual uint32_t _get_unix_permissions(const String &p_file) override;

@@ -30,6 +30,7 @@ inline QuovenRun run_with_allocation_cap(const TempDir &p_dir, const std::string
 	options.home = p_dir.path("home");
 	const char *asan = getenv("ASAN_OPTIONS");
 	options.extra_env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "allocator_may_return_null=1:max_allocation_size_mb=" + std::to_string(p_cap_mb));
+	options.time_limit_s = 120; // work that goes on after a refusal, piece after piece, takes minutes
 	return run_quoven(quoven_bare_exe(), { "--audio-driver", "Dummy", "--script", p_script }, options);
 }
 
