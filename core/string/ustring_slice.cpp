@@ -335,8 +335,9 @@ int String::get_slice_count(const String &p_splitter) const {
 
 // Copies the text with every hit of the key replaced, left to right and
 // without overlap. FIND(from) gives the next hit or -1; the replacement is
-// never searched again. No hit (or an empty key) shares the receiver; a
-// result memory refuses (reported) is empty, never the text unreplaced.
+// never searched again. No hit (or an empty key) shares the receiver, and
+// so does a result past the largest length (reported); one memory refuses
+// (reported) is empty, never the text unreplaced.
 template <class FIND>
 static String _replace_all(const String &p_text, int p_key_len, const CharType *p_with, int p_with_len, const FIND &p_find) {
 	const int len = p_text.length();
@@ -356,7 +357,7 @@ static String _replace_all(const String &p_text, int p_key_len, const CharType *
 		}
 		out_len = len + hits * ((int64_t)p_with_len - p_key_len);
 	}
-	ERR_FAIL_COND_V_MSG(out_len >= INT32_MAX, String(), "Replaced text would exceed the largest string length.");
+	ERR_FAIL_COND_V_MSG(out_len >= INT32_MAX, p_text, "Replaced text would exceed the largest string length.");
 	if (out_len == 0) {
 		return String();
 	}

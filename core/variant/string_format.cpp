@@ -38,22 +38,25 @@ class TextOut {
 public:
 	// Room for p_count more units; false (reported) when the text cannot take
 	// them: past the int range the needed size would wrap, and the units
-	// would be written past the text. After one refusal every growth is
-	// refused, without a report: the text is given up.
+	// would be written past the text (that piece alone is left out). After
+	// memory refused a growth every growth is refused, without a report: the
+	// text is given up.
 	bool grow(int64_t p_count) {
 		if (refused) {
 			return false;
 		}
-		refused = true;
 		ERR_FAIL_COND_V(p_count > (int64_t)INT32_MAX - 1 - length, false);
 		const int needed = length + (int)p_count + 1;
 		if (needed > buffer.size()) {
 			if (buffer.resize(needed) != OK) {
-				return false; // reported by the resize
+				// Reported by the resize. Past the largest block a string
+				// holds (2^31 bytes) no memory could take the piece, which is
+				// left out as past the int range; below it, memory refused.
+				refused = uint64_t(needed) * sizeof(CharType) <= (uint64_t(1) << 31);
+				return false;
 			}
 			units = buffer.ptrw();
 		}
-		refused = false;
 		return true;
 	}
 	// Gives the text up: a piece of it could not be made.
