@@ -214,6 +214,7 @@ void ResourceInteractiveLoaderText::open(FileAccess *p_f, bool p_skip_first_tag)
 	error = OK;
 	line = 1;
 	is_scene_file = false;
+	scene_without_nodes = false;
 	skip_resource_references = false;
 	stage = 0;
 	resource_parser.user_data = this;
@@ -266,7 +267,14 @@ void ResourceInteractiveLoaderText::open(FileAccess *p_f, bool p_skip_first_tag)
 	if (p_skip_first_tag) {
 		return;
 	}
-	if (_next_tag() != OK) {
+	const Error next = _next_tag();
+	if (next == ERR_FILE_EOF && is_scene_file) {
+		// A scene of no nodes is written as its heading alone: read as a
+		// corrupt file, what was saved as a success would never load back.
+		scene_without_nodes = true;
+		return;
+	}
+	if (next != OK) {
 		parse_error_text = "Unexpected end of file";
 		_printerr();
 		error = ERR_FILE_CORRUPT;
@@ -278,6 +286,12 @@ void ResourceInteractiveLoaderText::open(FileAccess *p_f, bool p_skip_first_tag)
 Error ResourceInteractiveLoaderText::poll() {
 	if (error != OK) {
 		return error;
+	}
+	if (scene_without_nodes) {
+		Ref<PackedScene> packed_scene;
+		packed_scene.instance();
+		packed_scene->get_state()->set_safe_mode(!trusted);
+		return _finish_scene(packed_scene);
 	}
 	const String &name = pending_tag.name;
 	if (name == "ext_resource") {
@@ -490,11 +504,15 @@ Error ResourceInteractiveLoaderText::_poll_node_section() {
 	if (packed_scene.is_null()) {
 		return error;
 	}
+	return _finish_scene(packed_scene);
+}
+
+Error ResourceInteractiveLoaderText::_finish_scene(const Ref<PackedScene> &p_scene) {
 	error = ERR_FILE_EOF;
 	if (!ResourceCache::has(resource_path)) {
-		packed_scene->set_path(resource_path);
+		p_scene->set_path(resource_path);
 	}
-	resource = packed_scene;
+	resource = p_scene;
 	return error;
 }
 

@@ -72,6 +72,7 @@ class ResourceInteractiveLoaderText : public ResourceInteractiveLoader {
 	String parse_error_text; // the last parse error
 	TextBufferStream stream;
 	bool is_scene_file = false; // the heading was qv_scene
+	bool scene_without_nodes = false; // a scene file that ends after its heading
 	String header_type; // the qv_resource heading's type
 	bool skip_resource_references = false; // references read as null (type and dependency queries)
 	bool trusted = true; // the file is one of the game's own
@@ -105,6 +106,7 @@ class ResourceInteractiveLoaderText : public ResourceInteractiveLoader {
 	Error _poll_sub_resource();
 	Error _poll_main_resource();
 	Error _poll_node_section();
+	Error _finish_scene(const Ref<PackedScene> &p_scene);
 	Ref<PackedScene> _parse_node_tag();
 	Error _node_tag(Ref<PackedScene> &p_scene);
 

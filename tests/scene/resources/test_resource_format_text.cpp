@@ -211,7 +211,6 @@ TEST_F(TextFormat, RefusalsNameTheFileAndLine) {
 		{ "newer.tres", "[qv_resource type=\"PhysicsMaterial\" format=3]\n", "res://newer.tres:1 - Parse Error: Saved with newer format version", ERR_PARSE_ERROR },
 		{ "notype.tres", "[qv_resource format=2]\n", "res://notype.tres:1 - Parse Error: Missing 'type' field in 'qv_resource' tag", ERR_PARSE_ERROR },
 		{ "other.tres", "[something format=2]\n", "res://other.tres:1 - Parse Error: Unrecognized file type: something", ERR_PARSE_ERROR },
-		{ "empty.tscn", "[qv_scene format=2]\n\n", "res://empty.tscn:3 - Parse Error: Unexpected end of file", ERR_FILE_CORRUPT },
 		// Files that end before their resource: a failure, not a finished load of nothing.
 		{ "blank.tres", "", "res://blank.tres:1 - Parse Error: Unexpected end of file", ERR_FILE_CORRUPT },
 		{ "endext.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[ext_resource path=\"res://material.tres\" type=\"Material\" id=1]\n", "res://endext.tres:4 - Parse Error: Unexpected end of file", ERR_FILE_CORRUPT },
