@@ -198,8 +198,12 @@ Error ResourceInteractiveLoaderBinary::poll() {
 
 	const int s = stage;
 	if (s < external_resources.size()) {
-		String path = external_resources[s].path;
-		const Map<String, String>::Element *remapped = dependency_remaps.find(path);
+		// A relative path is the saved file's folder's, as the values that
+		// name the same entry read it: read from res://, a file saved with
+		// relative paths anywhere else would fail to load for a dependency
+		// it names rightly, or load another file of the same name.
+		String path = _resolve_external(external_resources[s].path);
+		const Map<String, String>::Element *remapped = dependency_remaps.find(external_resources[s].path);
 		if (remapped) {
 			path = remapped->value();
 		}
