@@ -35,6 +35,23 @@ const LabelItems &label_items() {
 	return names;
 }
 
+// A measure in whole pixels, truncated. A font's numbers are kept as its
+// file gave them, and a float beyond int's range has no int: such a measure
+// is cut to the range (one that is not a number counts as 0). Sums and
+// products of measures are taken in 64 bits for the same reason.
+int label_pixels(double p_value) {
+	if (!(p_value == p_value)) {
+		return 0;
+	}
+	if (p_value >= double(INT32_MAX)) {
+		return INT32_MAX;
+	}
+	if (p_value <= double(INT32_MIN)) {
+		return INT32_MIN;
+	}
+	return int(p_value);
+}
+
 } // namespace
 
 Label::Label(const String &p_text) {
@@ -53,7 +70,7 @@ Size2 Label::_style_minimum_size() const {
 
 // Font height plus spacing in whole pixels; the line queries divide by it.
 int Label::_line_advance(const Ref<Font> &p_font, int p_line_spacing) const {
-	return int(p_font->get_height() + p_line_spacing);
+	return label_pixels(p_font->get_height() + p_line_spacing);
 }
 
 void Label::_rebuild_if_dirty() const {
@@ -85,7 +102,7 @@ int Label::_longest_line_width() const {
 		// Kerned against the next character as stored, not upper-cased.
 		line_width += font->get_char_size(c, i + 1 < length ? chars[i + 1] : 0).width;
 	}
-	return int(std::ceil(MAX(max_width, line_width)));
+	return label_pixels(std::ceil(MAX(max_width, line_width)));
 }
 
 void Label::regenerate_word_cache() {
@@ -102,7 +119,7 @@ void Label::regenerate_word_cache() {
 	}
 	int width;
 	if (autowrap) {
-		width = int(MAX(get_size().width, get_custom_minimum_size().width) - _style_minimum_size().width);
+		width = label_pixels(MAX(get_size().width, get_custom_minimum_size().width) - _style_minimum_size().width);
 	} else {
 		width = _longest_line_width();
 	}
@@ -135,7 +152,7 @@ void Label::regenerate_word_cache() {
 		float char_width = 0;
 		if (c < 33) {
 			if (word_width > 0) {
-				append(word_start, i - word_start, int(word_width), spaces);
+				append(word_start, i - word_start, label_pixels(word_width), spaces);
 				word_width = 0;
 				spaces = 0;
 			} else if ((c == '\n' || i == length) && words.size() > 0 && spaces != 0) {
@@ -174,7 +191,7 @@ void Label::regenerate_word_cache() {
 			if (separable && word_width > 0) {
 				// The word up to, not including, the character that filled
 				// the line; that character starts the next line's word.
-				append(word_start, i - word_start, int(word_width - char_width), spaces);
+				append(word_start, i - word_start, label_pixels(word_width - char_width), spaces);
 				word_width = char_width;
 				word_start = i;
 			}
@@ -210,7 +227,7 @@ Size2 Label::get_minimum_size() const {
 
 int Label::get_line_height() const {
 	const Ref<Font> font = get_font(label_items().font);
-	return font.is_valid() ? int(font->get_height()) : 0;
+	return font.is_valid() ? label_pixels(font->get_height()) : 0;
 }
 
 int Label::get_line_count() const {
@@ -229,7 +246,7 @@ int Label::get_visible_line_count() const {
 	const int line_spacing = get_constant(label_items().line_spacing);
 	const int advance = _line_advance(font, line_spacing);
 	// A line that takes no height leaves every line visible.
-	int lines = advance > 0 ? int((line_spacing + (get_size().height - _style_minimum_size().height)) / advance) : line_count;
+	int lines = advance > 0 ? label_pixels((line_spacing + (get_size().height - _style_minimum_size().height)) / advance) : line_count;
 	lines = MIN(lines, line_count);
 	if (max_lines_visible >= 0) {
 		lines = MIN(lines, max_lines_visible);
@@ -405,7 +422,7 @@ void Label::_draw() {
 
 	const int advance = _line_advance(font, line_spacing);
 	const float space_width = font->get_char_size(' ', 0).width;
-	int lines_visible = advance > 0 ? int((size.height + line_spacing) / advance) : line_count;
+	int lines_visible = advance > 0 ? label_pixels((size.height + line_spacing) / advance) : line_count;
 	lines_visible = MIN(lines_visible, line_count);
 	if (max_lines_visible >= 0) {
 		lines_visible = MIN(lines_visible, max_lines_visible);
@@ -414,19 +431,19 @@ void Label::_draw() {
 	int vbegin = 0;
 	int vsep = 0;
 	if (lines_visible > 0) {
-		const int block = lines_visible * advance - line_spacing;
+		const int64_t block = int64_t(lines_visible) * advance - line_spacing;
 		switch (valign) {
 			case VALIGN_TOP:
 				break;
 			case VALIGN_CENTER:
-				vbegin = int((size.height - block) / 2);
+				vbegin = label_pixels((size.height - block) / 2);
 				break;
 			case VALIGN_BOTTOM:
-				vbegin = int(size.height - block);
+				vbegin = label_pixels(size.height - block);
 				break;
 			case VALIGN_FILL:
 				if (lines_visible > 1) {
-					vsep = int((size.height - block) / (lines_visible - 1));
+					vsep = label_pixels((size.height - block) / (lines_visible - 1));
 				}
 				break;
 		}
@@ -467,7 +484,7 @@ void Label::_draw() {
 			continue;
 		}
 		int end = w;
-		int taken = 0;
+		int64_t taken = 0;
 		int spaces = 0;
 		while (end < count && !words[end].is_break()) {
 			taken += words[end].width;
@@ -484,22 +501,22 @@ void Label::_draw() {
 				x = style_offset.x;
 				break;
 			case ALIGN_CENTER:
-				x = int(size.width - line_width) / 2;
+				x = label_pixels(size.width - line_width) / 2;
 				break;
 			case ALIGN_RIGHT:
-				x = int(size.width - style_right - line_width);
+				x = label_pixels(size.width - style_right - line_width);
 				break;
 		}
 		// Every line from the top of the text takes its share of the fill
 		// separation, skipped and empty ones included.
-		const float y = style_offset.y + (line - lines_skipped) * advance + font->get_ascent() + vbegin + line * vsep;
+		const float y = style_offset.y + int64_t(line - lines_skipped) * advance + font->get_ascent() + vbegin + int64_t(line) * vsep;
 
 		for (int k = w; k < end; k++) {
 			const WordRecord &r = words[k];
 			if (r.spaces_before != 0) {
 				x += r.spaces_before * space_width;
 				if (can_fill && align == ALIGN_FILL && spaces != 0) {
-					x += int((size.width - line_width) / spaces);
+					x += label_pixels((size.width - line_width) / spaces);
 				}
 			}
 			if (shadow_color.a > 0) {

@@ -2,8 +2,11 @@
 // largest a text can give (a line height and base of 2^31 - 1, a glyph as
 // wide and as far off as that): its lines are measured and drawn in every vertical
 // and horizontal alignment with the font's numbers cut to a font's ranges,
-// and no sum of them leaves the range of the label's arithmetic.
+// and no sum of them leaves the range of the label's arithmetic. A font
+// saved as a resource keeps its numbers as they are stored, so the label
+// itself keeps its sums of them in range.
 
+#include "core/io/resource_loader.h"
 #include "scene/gui/label.h"
 #include "scene/resources/font.h"
 #include "tests/scene/gui/gui_fixture.h"
@@ -46,6 +49,67 @@ TEST_F(LabelFontFileTest, AFontOfHugeNumbersMeasuresAndDrawsInRange) {
 			l->update();
 			frame();
 			EXPECT_GT(command_count(l), 0) << valign << " " << align;
+		}
+	}
+}
+
+// Fonts saved as resources whose numbers are the extremes their stored forms
+// hold: glyphs of the widest rectangles and offsets, kerning amounts that
+// double an advance or cancel it, and line heights and ascents beyond any
+// int (infinite and not a number among them).
+TEST_F(LabelFontFileTest, AFontResourceOfExtremeNumbersMeasuresAndDraws) {
+	const char *const metrics[] = {
+		"height = 3.40282e+38\nascent = 3.40282e+38\n",
+		"height = -3.40282e+38\nascent = -3.40282e+38\n",
+		"height = inf\nascent = -inf\n",
+		"height = nan\nascent = nan\n",
+		"height = 2.14748e+09\nascent = -2.14748e+09\n",
+	};
+	struct Glyphs {
+		const char *stored;
+		bool drawn;
+	};
+	const Glyphs glyphs[] = {
+		// 'a' as wide and as far off as an int goes, a space advancing as
+		// far; a kerning of the lowest int doubles the advances.
+		{ "chars = PoolIntArray( 97, 0, 2147483647, 2147483647, 2147483647, 2147483647, -2147483648, 2147483647, 2147483647, 32, -1, 0, 0, 0, 0, 0, 0, 2147483647 )\n"
+		  "kernings = PoolIntArray( 97, 97, -2147483648, 97, 32, -2147483648, 32, 97, -2147483648 )\n",
+				true },
+		// Negative offsets and a kerning of the highest int: advances far
+		// below zero, so no word has a width to be drawn with.
+		{ "chars = PoolIntArray( 97, 0, -2147483648, -2147483648, 2147483647, -2147483648, 2147483647, -2147483648, 0, 32, -1, 0, 0, -2147483648, 0, 0, 0, 0 )\n"
+		  "kernings = PoolIntArray( 97, 97, 2147483647, 97, 32, 2147483647, 32, 97, 2147483647 )\n",
+				false },
+	};
+	TempDir dir;
+	for (const char *m : metrics) {
+		for (const Glyphs &g : glyphs) {
+			dir.write("extreme.tres", std::string("[qv_resource type=\"BitmapFont\" format=2]\n\n[resource]\n") + g.stored + m);
+			const Ref<BitmapFont> font = ResourceLoader::load(dir.str("extreme.tres"), "", true);
+			ASSERT_TRUE(font.is_valid()) << m << g.stored;
+			font->add_texture(texture(1, 1)); // the glyphs' page: each one drawn is a command
+
+			Label *l = memnew(Label);
+			l->add_font_override("font", font);
+			l->add_style_override("normal", RecordingBox::make(0, 0, 0, 0));
+			l->add_constant_override("line_spacing", 3);
+			l->set_text("aa a\na a");
+			root()->add_child(l);
+			l->set_size(Size2(100, 40));
+			l->get_minimum_size();
+			l->get_visible_line_count();
+			l->get_line_height();
+			for (int valign = Label::VALIGN_TOP; valign <= Label::VALIGN_FILL; valign++) {
+				for (int align = Label::ALIGN_LEFT; align <= Label::ALIGN_FILL; align++) {
+					l->set_valign(Label::VAlign(valign));
+					l->set_align(Label::Align(align));
+					l->set_autowrap(align == Label::ALIGN_FILL);
+					l->update();
+					frame();
+					EXPECT_EQ(command_count(l) > 0, g.drawn) << m << g.stored << valign << " " << align;
+				}
+			}
+			memdelete(l);
 		}
 	}
 }
