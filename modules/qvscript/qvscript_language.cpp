@@ -285,9 +285,73 @@ String QVScriptLanguage::get_global_class_name(const String &p_path, String *r_b
 // ---------------------------------------------------------------------------
 // Loader and saver.
 
+// A script's base is loaded while the script compiles, inside its load, so
+// a chain of scripts each extending the next nests one load per script on
+// the native stack, and thousands of them ran the thread off its end. Every
+// this many nested script loads, the rest of the chain is found from the
+// files' headers and loaded from its far end: each of those loads finds its
+// base loaded already and nests no further.
+static const int BASE_CHAIN_LOAD_DEPTH = 32;
+static thread_local int script_load_depth = 0;
+
+// Loads the bases of the script at p_path that no load has cached yet, the
+// farthest first, into r_held (which keeps them cached until the caller's
+// own load has taken its base). The walk stops at a base it cannot read
+// from a header (an engine class, a tokenised file, a file that does not
+// parse): that one loads the usual way.
+static void _load_base_chain_first(const String &p_path, Vector<RES> &r_held) {
+	Vector<String> bases; // nearest first
+	Set<String> seen;
+	String at = p_path;
+	while (true) {
+		String text;
+		if (!at.ends_with(".qv") || !_read_script_text(at, text) || text == "") {
+			break;
+		}
+		QVScriptParser parser;
+		const QVScriptParser::ClassNode *head = _parse_class_header(parser, at, text);
+		if (!head || !head->has_extends) {
+			break;
+		}
+		String base;
+		if (head->extends_path != StringName()) {
+			base = head->extends_path;
+			if (base.is_rel_path()) {
+				base = at.get_base_dir().plus_file(base).simplify_path();
+			}
+		} else if (head->extends_names.size() && ScriptServer::is_global_class(head->extends_names[0])) {
+			base = ScriptServer::get_global_class_path(head->extends_names[0]);
+		} else {
+			break;
+		}
+		if (base == "" || seen.has(base) || ResourceCache::has(base)) {
+			break; // loaded, or the chain comes back on itself (its loads report that)
+		}
+		seen.insert(base);
+		bases.push_back(base);
+		at = base;
+	}
+	for (int i = bases.size() - 1; i >= 0; i--) {
+		// One that fails is reported by its load; the scripts above it
+		// still load here (and fail on it), not nested.
+		RES res = ResourceLoader::load(bases[i]);
+		if (res.is_valid()) {
+			r_held.push_back(res);
+		}
+	}
+}
+
 RES ResourceFormatLoaderQVScript::load(const String &p_path, const String &p_original_path, Error *r_error) {
 	if (r_error) {
 		*r_error = ERR_FILE_CANT_OPEN;
+	}
+	struct DepthCount {
+		DepthCount() { script_load_depth++; }
+		~DepthCount() { script_load_depth--; }
+	} depth_count;
+	Vector<RES> bases_held;
+	if (script_load_depth % BASE_CHAIN_LOAD_DEPTH == 0) {
+		_load_base_chain_first(p_original_path, bases_held);
 	}
 	QVScript *script = memnew(QVScript);
 	Ref<QVScript> scriptres(script);
