@@ -1599,6 +1599,7 @@ Error QVScriptCompiler::_parse_function(QVScript *p_script, const P::ClassNode *
 
 	const QVScriptLanguage *lang = QVScriptLanguage::get_singleton();
 	const bool is_initializer = !p_for_ready && !p_func;
+	bool calls_base_init_first = false;
 	if (is_initializer || (p_func && p_func->name == lang->strings._init)) {
 		if (!p_func && p_class->has_extends && p_script->native.is_null()) {
 			// The base's "_init" runs before this class's member values.
@@ -1606,6 +1607,7 @@ Error QVScriptCompiler::_parse_function(QVScript *p_script, const P::ClassNode *
 			codegen.append(codegen.get_name_map_pos(lang->strings._init));
 			codegen.append(0);
 			codegen.append(_addr(F::ADDR_TYPE_STACK, 0));
+			calls_base_init_first = true;
 		}
 		Error err = _parse_block(codegen, p_class->initializer, stack_level);
 		if (err) {
@@ -1693,6 +1695,7 @@ Error QVScriptCompiler::_parse_function(QVScript *p_script, const P::ClassNode *
 	gdfunc->stack_size = codegen.max_stack;
 	gdfunc->call_size = codegen.max_call_args;
 	gdfunc->name = func_name;
+	gdfunc->calls_base_init_first = calls_base_init_first;
 	gdfunc->script = p_script;
 	gdfunc->source = source;
 	if (codegen.debug_locals) {

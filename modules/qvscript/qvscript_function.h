@@ -321,6 +321,11 @@ private:
 	int call_size = 0;
 	int initial_line = 0;
 	bool _static = false;
+	// The implicit initializer of a class whose base is a script: its code
+	// starts with the base's "_init" call, BASE_INIT_CALL_WORDS long (set by
+	// the compiler).
+	bool calls_base_init_first = false;
+	enum { BASE_INIT_CALL_WORDS = 4 }; // the opcode, the name, no argument, the result
 	bool typed_arguments = false; // some argument has a declared type (set by _finalize)
 	// The argument count a call that gives every argument may enter with
 	// no check of its own (code present, no argument with a declared
@@ -460,6 +465,12 @@ private:
 	// the first base script that has the function, else the engine class
 	// beneath. false when the call failed: the calling function ends there.
 	bool _call_base(Frame *p_frame, const int *p_pc, Variant &r_dst) const;
+	// Runs p_first, an implicit initializer that calls its base's first, as
+	// that call would: the implicit initializers below it (and the "_init"
+	// that ends them) each run in turn from the farthest base, not nested,
+	// so a chain thousands of scripts long builds every level. False when
+	// p_first itself could not start (its call would have failed).
+	static bool _run_initializer_chain(QVScriptFunction *p_first, QVScriptInstance *p_instance);
 	// OPCODE_YIELD and OPCODE_YIELD_SIGNAL from p_frame at p_pc (p_line:
 	// the loop's line): the call's state, saved to resume after the yield,
 	// in r_state, which the call returns.
@@ -473,7 +484,9 @@ private:
 	// Static, so the loop reaches every member through the running frame's
 	// function: script-to-script calls switch functions without a native
 	// call.
-	static Variant _call(QVScriptFunction *p_function, QVScriptInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state, bool p_self_held);
+	// p_start: the code position a new call starts at (past an implicit
+	// initializer's base call when the caller ran the bases itself).
+	static Variant _call(QVScriptFunction *p_function, QVScriptInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state, bool p_self_held, int p_start = 0);
 	// The report of a call refused for the depth of the calls below it.
 	void _report_overflow() const;
 	// An operator the number paths left: text appended in place, or the

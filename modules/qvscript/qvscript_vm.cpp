@@ -14,6 +14,7 @@
 #include "core/base/thread.h"
 #include "core/object/class_db.h"
 #include "core/object/method_bind.h"
+#include "core/templates/local_vector.h"
 #include "core/variant/array_private.h"
 #include "core/variant/variant_call.h"
 #include "core/variant/variant_slot.h"
@@ -1356,7 +1357,11 @@ bool QVScriptFunction::_call_base(Frame *p_frame, const int *p_pc, Variant &r_ds
 	}
 	Variant::CallError err;
 	Variant ret;
-	if (found) {
+	if (found && found->calls_base_init_first && argc == 0 && instance) {
+		if (!_run_initializer_chain(found, instance)) {
+			return false;
+		}
+	} else if (found) {
 		ret = found->call(instance, args, argc, err);
 	} else if (methodname == QVScriptLanguage::get_singleton()->strings._init) {
 		// No base level has an initializer: nothing to run.
@@ -1378,6 +1383,53 @@ bool QVScriptFunction::_call_base(Frame *p_frame, const int *p_pc, Variant &r_ds
 	}
 	r_dst = ret;
 	return true;
+}
+
+// Each implicit initializer would call the next one down before its own
+// members, one native call and one script call level per script: past the
+// call depth (or the stack) the farther bases were refused and the object
+// came out half built. Run from the farthest, at one level, each level
+// starts past its base call. What a failed call did there is kept: the
+// level above it stops at its base call, and the one above that goes on.
+bool QVScriptFunction::_run_initializer_chain(QVScriptFunction *p_first, QVScriptInstance *p_instance) {
+	const StringName &init = QVScriptLanguage::get_singleton()->strings._init;
+	LocalVector<QVScriptFunction *> levels; // nearest first
+	QVScriptFunction *last = p_first; // the "_init" that ends the chain, or null
+	while (last && last->calls_base_init_first) {
+		levels.push_back(last);
+		QVScriptFunction *next = nullptr;
+		for (QVScript *s = last->script->base_ptr; s && !next; s = s->base_ptr) {
+			Map<StringName, QVScriptFunction *>::Element *E = s->member_functions.find(init);
+			if (E) {
+				next = E->value();
+			}
+		}
+		last = next;
+	}
+	{
+		// All run at the same depth: refused, the first call alone reports.
+		_CallDepthGuard probe;
+		if (!probe.enter()) {
+			p_first->_report_overflow();
+			return true;
+		}
+	}
+	Variant::CallError err;
+	bool failed = false;
+	if (last) {
+		last->call(p_instance, nullptr, 0, err);
+		failed = err.error != Variant::CallError::CALL_OK;
+	}
+	for (int i = int(levels.size()) - 1; i >= 0; i--) {
+		if (failed) {
+			failed = false; // stopped at its base call: ended, not failed
+			continue;
+		}
+		err.error = Variant::CallError::CALL_OK;
+		_call(levels[i], p_instance, nullptr, 0, err, nullptr, false, BASE_INIT_CALL_WORDS);
+		failed = err.error != Variant::CallError::CALL_OK;
+	}
+	return !failed;
 }
 
 void QVScriptFunction::_yield(Frame *p_frame, const int *p_pc, int p_line, Variant &r_state) {
@@ -1685,7 +1737,7 @@ void QVScriptFunction::_debug_line(ScriptDebugger *p_debugger, int p_line) const
 		DISPATCH();                                                                         \
 	}
 
-_INTERPRETER_LOOP Variant QVScriptFunction::_call(QVScriptFunction *p_function, QVScriptInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state, bool p_self_held) {
+_INTERPRETER_LOOP Variant QVScriptFunction::_call(QVScriptFunction *p_function, QVScriptInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state, bool p_self_held, int p_start) {
 	// Every way out returns this one value, so it is built in the caller's
 	// place. A frame pushed by the loop leaves its result here too, for the
 	// return to hand to its caller.
@@ -1722,6 +1774,7 @@ _INTERPRETER_LOOP Variant QVScriptFunction::_call(QVScriptFunction *p_function, 
 		if (!p_function->_enter_frame(block, p_instance, p_args, p_argcount, p_self_held, r_err, root.self, root.self_made, root)) {
 			return retvalue;
 		}
+		root.start = p_start;
 	} else {
 		p_function->_resume_frame(p_state, root.self, root.self_made, root);
 		p_instance = p_state->instance;

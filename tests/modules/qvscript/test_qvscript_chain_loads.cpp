@@ -2,8 +2,10 @@
 // real executable. Each load nested the next one on the native stack, so a
 // long chain ran the thread off its end and killed the process. They run on
 // a script thread, whose 256 KiB stack a few hundred files used up: a base
-// chain loads and instances whole, a chain of preloads too deep to nest
-// fails with a report and the program goes on.
+// chain loads whole, a chain of preloads too deep to nest fails with a
+// report and the program goes on. An instance of a deep chain has every
+// level's members initialised (each level's initializer nested its base's:
+// past the call depth, or the stack, the farther ones were refused).
 
 #include "tests/main/quoven_process.h"
 #include "tests/support/temp_dir.h"
@@ -89,6 +91,38 @@ TEST(ScriptChainLoads, AChainOfPreloadsTooDeepFailsWithAReport) {
 	EXPECT_EQ(r.exit_code, 0) << r.signal << "\n" << tail(r.err);
 	EXPECT_EQ(quoven_after_banner(r.out), "False\nTrue\n") << tail(r.err);
 	EXPECT_NE(r.err.find("Resource loads nested too deep (each file's load loads the next), refusing: res://p"), std::string::npos) << tail(r.err);
+}
+
+// Each member's initial value reads the one of the level below, so a level
+// built before its base, or not at all, shows in the values.
+TEST(ScriptChainLoads, AnInstanceOfADeepChainInitialisesEveryLevel) {
+	struct Case {
+		int count;
+		bool on_thread;
+	} cases[] = { { 1100, false }, { 300, true } }; // past the call depth; past a thread's stack
+	for (const Case &c : cases) {
+		TempDir dir;
+		dir.write("project.quoven", project);
+		for (int i = 0; i < c.count; i++) {
+			const std::string n = std::to_string(i);
+			const std::string next = std::to_string(i + 1);
+			const bool last = i + 1 == c.count;
+			dir.write("s" + n + ".qv", "extends " + (last ? std::string("Reference") : "\"res://s" + next + ".qv\"") + "\nvar v" + n + " = " + (last ? std::string("0") : "v" + next + " + 1") + "\n");
+		}
+		const std::string deepest = "v" + std::to_string(c.count - 1);
+		const std::string report = "\tvar o = s.new()\n"
+								   "\treturn [o.v0, o.v1, o." +
+				deepest + ", o.get_script().get_path()]\n";
+		if (c.on_thread) {
+			dir.write("main.qv", main_script("res://s0.qv", report));
+		} else {
+			dir.write("main.qv", "extends SceneTree\nfunc on_main(path):\n\tvar s = load(path)\n" + report + "func _init():\n\tprint(on_main(\"res://s0.qv\"))\n\tprint(true)\n\tquit()\n");
+		}
+		QuovenRun r = run_in(dir, "main.qv");
+		EXPECT_EQ(r.exit_code, 0) << c.count << " " << r.signal << "\n" << tail(r.err);
+		EXPECT_EQ(quoven_after_banner(r.out), "[" + std::to_string(c.count - 1) + ", " + std::to_string(c.count - 2) + ", 0, res://s0.qv]\nTrue\n") << c.count << "\n" << tail(r.err);
+		EXPECT_EQ(r.err.find("Stack overflow"), std::string::npos) << c.count << "\n" << tail(r.err);
+	}
 }
 
 } // namespace QV_TEST_UNIT
