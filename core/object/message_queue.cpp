@@ -26,9 +26,6 @@ MessageQueue::~MessageQueue() {
 		read_pos += HEADER_SIZE + VALUE_SIZE * message->value_count();
 		message->release();
 	}
-	for (uint32_t i = 0; i < callback_runs.size(); i++) {
-		memdelete(callback_runs[i]);
-	}
 	if (singleton == this) {
 		singleton = nullptr;
 	}
@@ -49,7 +46,6 @@ void MessageQueue::Message::release() {
 }
 
 MessageQueue::Message *MessageQueue::_append(ObjectID p_id, uint32_t p_type, int32_t p_args) {
-	last_message = buffer_end;
 	Message *msg = memnew_placement(&buffer[buffer_end], Message);
 	msg->instance_id = p_id;
 	msg->type = p_type;
@@ -136,42 +132,20 @@ Error MessageQueue::push_notification(ObjectID p_id, int p_notification) {
 	return OK;
 }
 
-// Inline: every redraw request of a frame passes through it, and all but
-// the first of a run end here.
-inline bool MessageQueue::_join_callback_run(ObjectID p_id, const Callback *p_callback) {
-	if (last_message == NO_MESSAGE) {
-		return false;
-	}
-	Message *last = (Message *)&buffer[last_message];
-	if (last->kind() != TYPE_CALLBACK || last->callback != p_callback || (last->type & FLAG_TAKEN)) {
-		return false;
-	}
-	if (last->args == 0) {
-		if (callback_runs_used == callback_runs.size()) {
-			callback_runs.push_back(memnew((LocalVector<ObjectID, uint32_t>)));
-		}
-		callback_runs[callback_runs_used]->clear();
-		last->args = int32_t(++callback_runs_used);
-	}
-	callback_runs[last->args - 1]->push_back(p_id);
-	return true;
-}
-
 Error MessageQueue::push_callback(ObjectID p_id, const Callback *p_callback) {
 	QueueLockHold hold(lock);
 	ERR_FAIL_NULL_V(p_callback, ERR_INVALID_PARAMETER);
 
-	if (_join_callback_run(p_id, p_callback)) {
-		return OK;
-	}
 	if (!_fits(0)) {
 		Object *obj = ObjectDB::get_instance(p_id);
 		_print_refused("Failed method: ", (obj ? obj->get_class() : String()) + ":" + String(p_callback->name), p_id);
 		statistics();
-		ERR_FAIL_V(ERR_OUT_OF_MEMORY);
+		// Reported as the refused call it stands for.
+		_err_print_error("push_call", __FILE__, __LINE__, "Method failed. Returning: ERR_OUT_OF_MEMORY");
+		return ERR_OUT_OF_MEMORY;
 	}
 
-	_append(p_id, TYPE_CALLBACK, 0)->callback = p_callback;
+	_append(p_id, TYPE_CALLBACK, 0)->callback = p_callback; // the room of a call without arguments
 	_publish();
 	return OK;
 }
@@ -194,19 +168,11 @@ void MessageQueue::statistics() {
 	}
 	while (read_pos < walk_end) {
 		Message *message = (Message *)&buffer[read_pos];
-		const int type = message->kind();
-		// A callback message stands for its first target and its run's.
-		const LocalVector<ObjectID, uint32_t> *run = type == TYPE_CALLBACK && message->args ? callback_runs[message->args - 1] : nullptr;
-		const uint32_t targets = 1 + (run ? run->size() : 0);
-		for (uint32_t t = 0; t < targets; t++) {
-			Object *target = ObjectDB::get_instance(t == 0 ? message->instance_id : (*run)[t - 1]);
-			if (target == nullptr) {
-				// The object was deleted.
-				print_line("Object was deleted while awaiting a callback");
-				null_count++;
-				continue;
-			}
-			switch (type) {
+		if (ObjectDB::get_instance(message->instance_id) == nullptr) {
+			print_line("Object was deleted while awaiting a callback");
+			null_count++;
+		} else {
+			switch (message->kind()) {
 				case TYPE_CALL:
 					call_count[message->target]++;
 					break;
@@ -282,8 +248,6 @@ void MessageQueue::flush() {
 			QueueLockHold hold(lock);
 			if (read_pos == buffer_end) {
 				buffer_end = 0;
-				last_message = NO_MESSAGE;
-				callback_runs_used = 0;
 				published_end.store(0, std::memory_order_relaxed);
 				flushing = false;
 				return;
@@ -304,54 +268,12 @@ void MessageQueue::flush() {
 			read_pos += HEADER_SIZE + VALUE_SIZE * message->value_count();
 			ahead--;
 			taken_end.store(read_pos, std::memory_order_relaxed);
-			_run(message, read_pos < end);
+			_run(message);
 		}
 	}
 }
 
-void MessageQueue::_run_callbacks(Message *p_message, bool p_followed) {
-	// A push joins only the newest message (the one at last_message, which
-	// moves only forward until this flush empties the buffer). A message
-	// with a published one after it is no longer the newest, so no push
-	// touches it again; and its args were last written by a push before
-	// the later one was published (pushes hold the lock in turn, and the
-	// flush's acquire load of the end pairs with that publish). Such a
-	// message without a run is read as it is, with no lock. The newest, or
-	// one with a run (the list of runs may grow under a push meanwhile), is
-	// taken under the lock: a push from then on starts a message of its own.
-	LocalVector<ObjectID, uint32_t> *run = nullptr;
-	if (!p_followed || p_message->args) {
-		QueueLockHold hold(lock);
-		p_message->type |= FLAG_TAKEN;
-		if (p_message->args) {
-			run = callback_runs[p_message->args - 1];
-		}
-	}
-	if (Object *target = ObjectDB::get_instance(p_message->instance_id)) {
-		p_message->callback->run(target);
-	}
-	// A run is one message of many targets: the flush's look-ahead does not
-	// reach into it, so it looks ahead itself.
-	const uint32_t run_size = run ? run->size() : 0;
-	for (uint32_t i = 0; i < MIN(run_size, uint32_t(LOOKAHEAD)); i++) {
-		ObjectDB::prefetch_instance((*run)[i]);
-	}
-	for (uint32_t i = 0; i < run_size; i++) {
-		if (i + LOOKAHEAD < run_size) {
-			ObjectDB::prefetch_instance((*run)[i + LOOKAHEAD]);
-		}
-		if (Object *target = ObjectDB::get_instance((*run)[i])) {
-			p_message->callback->run(target);
-		}
-	}
-}
-
-void MessageQueue::_run(Message *p_message, bool p_followed) {
-	if (p_message->kind() == TYPE_CALLBACK) {
-		_run_callbacks(p_message, p_followed);
-		p_message->release();
-		return;
-	}
+void MessageQueue::_run(Message *p_message) {
 	Object *target = ObjectDB::get_instance(p_message->instance_id);
 	if (target != nullptr) {
 		switch (p_message->kind()) {
@@ -363,6 +285,9 @@ void MessageQueue::_run(Message *p_message, bool p_followed) {
 			} break;
 			case TYPE_SET: {
 				target->set(p_message->target, p_message->values()[0]);
+			} break;
+			case TYPE_CALLBACK: {
+				p_message->callback->run(target);
 			} break;
 		}
 	}

@@ -4,18 +4,16 @@
 // MessageQueue: the single queue of deferred work addressed to objects by
 // instance id (method calls, property sets, notifications, native
 // callbacks), run in queue order by flush on the flushing thread. Targets
-// freed in the meantime are skipped. All messages live back to back in one byte buffer allocated once
-// at creation; a message that would not leave the buffer strictly below
-// capacity is refused. A run of pushes of one native callback with nothing
-// queued between them is one message (the targets after the first wait in
-// a list of its own), so a run of any length fits: a scene of many canvas
-// items asks for as many redraws at once. Any thread may queue; one lock
-// (QueueLock) guards the buffer; the flush runs the messages without it, so
-// running messages may queue (their messages join the running flush).
+// freed in the meantime are skipped. All messages live back to back in one
+// byte buffer allocated once at creation; a message that would not leave
+// the buffer strictly below capacity is refused. Every push is a message of
+// its own, with its own bytes, so a full queue refuses a redraw request as
+// it refuses any call. Any thread may queue; one lock (QueueLock) guards
+// the buffer; the flush runs the messages without it, so running messages
+// may queue (their messages join the running flush).
 
 #include "core/object/object.h"
 #include "core/object/queue_lock.h"
-#include "core/templates/local_vector.h"
 #include "core/variant/variant.h"
 
 #include <atomic>
@@ -30,10 +28,11 @@ public:
 	};
 
 	// A native function run on a live target in queue order with the other
-	// messages: the cheap form of a deferred call the engine makes very often
-	// (a canvas item's redraw), with no name to look up per call. The
-	// descriptor has static storage: messages hold it by pointer. name is
-	// what the statistics and a refused push print, as for a call by name.
+	// messages: the cheap form of a deferred call without arguments that the
+	// engine makes very often (a canvas item's redraw), with no name to look
+	// up per call. It takes the room of that call and counts as it in the
+	// statistics and in a refused push, under name. The descriptor has
+	// static storage: messages hold it by pointer.
 	struct Callback {
 		void (*run)(Object *p_target);
 		const char *name;
@@ -47,7 +46,6 @@ private:
 		TYPE_CALLBACK,
 		FLAG_SHOW_ERROR = 1 << 14,
 		FLAG_MASK = FLAG_SHOW_ERROR - 1,
-		FLAG_TAKEN = 1 << 15, // a callback message the flush took: no target joins it any more
 		LOOKAHEAD = 8, // messages whose target lookup the flush starts early
 	};
 
@@ -60,7 +58,7 @@ private:
 			const Callback *callback; // TYPE_CALLBACK
 		}; // nothing for a notification; the member in use is made and destroyed by hand
 		uint32_t type; // TYPE_* plus FLAG_SHOW_ERROR
-		int32_t args; // values for a call, 1 for a set, the code for a notification; for a callback its run's index plus one, 0 without one
+		int32_t args; // values for a call, 1 for a set, the code for a notification; 0 for a callback
 
 		Message() {}
 		~Message() {}
@@ -81,10 +79,6 @@ private:
 	std::atomic<uint32_t> published_end{ 0 }; // buffer_end once the message below it is complete; read by the flush without the lock
 	uint32_t buffer_max_used = 0; // largest use seen at a flush start
 	uint32_t buffer_size = 0; // capacity in bytes
-	static const uint32_t NO_MESSAGE = UINT32_MAX;
-	uint32_t last_message = NO_MESSAGE; // where the newest message starts; under the lock
-	LocalVector<LocalVector<ObjectID, uint32_t> *, uint32_t> callback_runs; // owned, reused: the targets that joined a callback message after its own
-	uint32_t callback_runs_used = 0; // runs in use since the buffer was last emptied; under the lock
 	bool flushing = false; // under the lock
 	std::thread::id flushing_thread; // the thread of the running flush; under the lock
 	// During a flush, the end of the messages it has taken: the
@@ -97,13 +91,8 @@ private:
 	// Makes the messages written so far visible to the flush; last step of a push.
 	void _publish() { published_end.store(buffer_end, std::memory_order_release); }
 	// Runs one message on its target when the target still lives, then
-	// releases it; p_followed: the flush saw a message published after it.
-	void _run(Message *p_message, bool p_followed);
-	// A callback message and its run, on every target still alive.
-	void _run_callbacks(Message *p_message, bool p_followed);
-	// Adds p_id to the newest message when that is a callback message of
-	// p_callback the flush has not taken; false when it is not.
-	bool _join_callback_run(ObjectID p_id, const Callback *p_callback);
+	// releases it.
+	void _run(Message *p_message);
 	// Whether a message of p_values values fits; prints the diagnostics when it does not.
 	bool _fits(int p_values) const;
 	// The header of a new message at the end of the buffer (room checked).

@@ -24,12 +24,6 @@ Variant text_edit_setting(const char *p_name, const Variant &p_default) {
 	return ps->get(p_name);
 }
 
-// The scroll bars' deferred layout, which scripts do not call by name.
-const MessageQueue::Callback text_edit_update_scrollbars = {
-	[](Object *p_target) { static_cast<TextEdit *>(p_target)->_update_scrollbars(); },
-	"_update_scrollbars",
-};
-
 } // namespace
 
 TextEdit::TextEdit() {
@@ -102,7 +96,10 @@ void TextEdit::_notification(int p_what) {
 			break;
 		case NOTIFICATION_VISIBILITY_CHANGED:
 			if (is_visible()) {
-				MessageQueue::get_singleton()->push_callback(get_instance_id(), &text_edit_update_scrollbars);
+				// "_update_scrollbars" is not bound: the deferred call reaches
+				// only a script's method of that name (the draw lays the bars
+				// out), but it is queued and counted as any other call.
+				call_deferred("_update_scrollbars");
 				call_deferred("_update_wrap_at");
 			}
 			break;

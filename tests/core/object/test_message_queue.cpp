@@ -215,7 +215,7 @@ TEST_F(MessageQueueTest, CallbacksRunInQueueOrderAndSkipFreedTargets) {
 	EXPECT_EQ(q.push_notification(o->get_instance_id(), 5), OK);
 	EXPECT_EQ(q.push_call(o, "set_value", 2), OK);
 	EXPECT_EQ(q.push_callback(o->get_instance_id(), &logging_callback), OK);
-	EXPECT_EQ(q.get_used(), 48u + 24u + 24u + 48u + 24u); // the second callback joined the first's message
+	EXPECT_EQ(q.get_used(), 48u + 24u + 24u + 24u + 48u + 24u); // a callback takes the room of a call without arguments
 	memdelete(gone);
 	{
 		LineCapture lines;
@@ -244,57 +244,45 @@ TEST_F(MessageQueueTest, CallbacksRunInQueueOrderAndSkipFreedTargets) {
 	memdelete(o);
 }
 
-// A run of pushes of one callback with nothing queued between them is one
-// message, so a run far past the capacity fits (a scene of many canvas
-// items asking for their redraws overflowed the queue). Its targets run in
-// the order pushed, freed ones skipped; any other message ends the run, so
-// the order among all messages holds.
-TEST_F(MessageQueueTest, ARunOfOneCallbackIsOneMessageOfAnyLength) {
+// Every callback push is a message of its own, however many of one
+// callback come in a row: a 1 KiB queue holds 42 of them (1008 bytes), the
+// 43rd is refused with its report and so is any later call; the 42 run in
+// the order pushed.
+TEST_F(MessageQueueTest, EachCallbackTakesItsOwnRoomAndAFullQueueRefusesIt) {
 	MessageQueue q(1);
 	std::vector<TBase *> objects;
-	for (int i = 0; i < 3000; i++) {
+	for (int i = 0; i < 44; i++) {
 		objects.push_back(memnew(TBase));
 		objects.back()->value = i;
 	}
 	ErrorCapture capture;
-	for (TBase *o : objects) {
-		ASSERT_EQ(q.push_callback(o->get_instance_id(), &logging_callback), OK);
+	for (int i = 0; i < 42; i++) {
+		ASSERT_EQ(q.push_callback(objects[i]->get_instance_id(), &logging_callback), OK) << i;
 	}
-	EXPECT_EQ(q.get_used(), 24u);
-	EXPECT_EQ(q.push_notification(objects[0]->get_instance_id(), 7), OK);
-	EXPECT_EQ(q.push_callback(objects[1]->get_instance_id(), &logging_callback), OK);
-	EXPECT_EQ(q.get_used(), 72u);
+	EXPECT_EQ(q.get_used(), 1008u);
 	EXPECT_EQ(capture.count(), 0u);
-	memdelete(objects[0]);
-	memdelete(objects[2]);
 	{
 		LineCapture lines;
-		q.statistics();
-		EXPECT_NE(std::find(lines.lines.begin(), lines.lines.end(), "CALL logged: 2999"), lines.lines.end());
-		EXPECT_NE(std::find(lines.lines.begin(), lines.lines.end(), "NULL count: 3"), lines.lines.end());
+		EXPECT_EQ(q.push_callback(objects[42]->get_instance_id(), &logging_callback), ERR_OUT_OF_MEMORY);
+		EXPECT_EQ(lines.lines, (std::vector<std::string>{ "Failed method: TBase:logged target ID: " + std::to_string(objects[42]->get_instance_id()), "TOTAL BYTES: 1008", "NULL count: 0", "CALL logged: 42" }));
 	}
+	EXPECT_EQ(q.push_call(objects[43], "set_value", 1), ERR_OUT_OF_MEMORY);
+	EXPECT_EQ(capture.count(), 2u);
+	EXPECT_EQ(q.get_used(), 1008u);
+
 	std::vector<std::string> expected;
-	for (int i = 3; i < 3000; i++) {
+	for (int i = 0; i < 42; i++) {
 		expected.push_back("callback:" + std::to_string(i));
 	}
-	expected.insert(expected.begin(), "callback:1");
-	expected.push_back("callback:1");
 	hook_log().clear();
 	q.flush();
 	EXPECT_EQ(hook_log(), expected);
-
-	// The next flush starts from an empty buffer, and a run from nothing.
-	hook_log().clear();
-	EXPECT_EQ(q.push_callback(objects[3]->get_instance_id(), &logging_callback), OK);
-	EXPECT_EQ(q.push_callback(objects[4]->get_instance_id(), &logging_callback), OK);
-	q.flush();
-	EXPECT_EQ(hook_log(), (std::vector<std::string>{ "callback:3", "callback:4" }));
-	for (size_t i = 1; i < objects.size(); i++) {
-		if (i != 2) {
-			memdelete(objects[i]);
-		}
+	EXPECT_EQ(q.get_max_buffer_usage(), 1008u);
+	for (TBase *o : objects) {
+		memdelete(o);
 	}
 }
+
 // Other threads push while the owning thread pushes and flushes: every
 // message runs once, each thread's in the order it pushed them.
 TEST_F(MessageQueueTest, PushesFromOtherThreadsAllRunInEachThreadsOrder) {
@@ -308,7 +296,7 @@ TEST_F(MessageQueueTest, PushesFromOtherThreadsAllRunInEachThreadsOrder) {
 	for (int t = 0; t < THREADS; t++) {
 		pushers.emplace_back([&q, &finished, id, t]() {
 			for (int i = 0; i < PUSHES; i++) {
-				// Alternating kinds: each notification ends a callback run.
+				// Alternating kinds, so the order among kinds is checked.
 				EXPECT_EQ(q.push_notification(id, t * PUSHES + i), OK);
 				EXPECT_EQ(q.push_callback(id, &logging_callback), OK);
 			}
