@@ -195,6 +195,51 @@ void BM_MessageQueueCallbacks(benchmark::State &state) {
 }
 OBJECT_BENCHMARK(BM_MessageQueueCallbacks);
 
+// The object registry's own cost: 1000 plain objects made and then freed
+// per round beside 10k that stay alive (a scene's worth), and 1000 lookups
+// by id among those 10k.
+const int REGISTRY_LIVE = 10000;
+const int REGISTRY_ROUND = 1000;
+
+void BM_ObjectMakeFree(benchmark::State &state) {
+	std::vector<Object *> live, round(REGISTRY_ROUND);
+	for (int i = 0; i < REGISTRY_LIVE; i++) {
+		live.push_back(memnew(Object));
+	}
+	for (auto _ : state) {
+		for (Object *&o : round) {
+			o = memnew(Object);
+		}
+		for (Object *o : round) {
+			memdelete(o);
+		}
+	}
+	for (Object *o : live) {
+		memdelete(o);
+	}
+	state.SetItemsProcessed(state.iterations() * REGISTRY_ROUND);
+}
+OBJECT_BENCHMARK(BM_ObjectMakeFree);
+
+void BM_ObjectLookup(benchmark::State &state) {
+	std::vector<Object *> live;
+	std::vector<ObjectID> ids;
+	for (int i = 0; i < REGISTRY_LIVE; i++) {
+		live.push_back(memnew(Object));
+		ids.push_back(live.back()->get_instance_id());
+	}
+	for (auto _ : state) {
+		for (int i = 0; i < REGISTRY_ROUND; i++) {
+			benchmark::DoNotOptimize(ObjectDB::get_instance(ids[(i * 7919) % REGISTRY_LIVE]));
+		}
+	}
+	for (Object *o : live) {
+		memdelete(o);
+	}
+	state.SetItemsProcessed(state.iterations() * REGISTRY_ROUND);
+}
+OBJECT_BENCHMARK(BM_ObjectLookup);
+
 // A reference-counted object made and dropped per round, its last count
 // going from a Ref and then from a Variant: the release path's own cost
 // (the pre-delete notification, the registry, the free), beside a

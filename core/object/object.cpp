@@ -29,6 +29,7 @@ struct ObjectPtrHash {
 };
 
 typedef HashMap<const Object *, ObjectID, ObjectPtrHash> InstanceCheckMap;
+typedef HashMap<ObjectID, Object *> InstanceOrderMap;
 
 RWLock *objectdb_lock = nullptr; // created by ObjectDB::setup, destroyed by cleanup
 ObjectID objectdb_counter = 1; // the last id issued: the first object gets 2
@@ -40,7 +41,11 @@ bool objectdb_tables_gone = false; // set when the tables are destroyed at proce
 // static held) must not reach them, and says so: objects are released
 // before the database goes, or are not held by statics.
 struct ObjectTables {
-	InstanceTable instances;
+	InstanceTable instances; // every lookup by id
+	// The same entries again, for the walks alone (the leak report, the
+	// listing of every object): they go in this table's order, bucket by
+	// bucket, which the lookup table's layout does not keep.
+	InstanceOrderMap order;
 	InstanceCheckMap checks;
 	~ObjectTables() { objectdb_tables_gone = true; }
 };
@@ -50,6 +55,9 @@ ObjectTables &objectdb_tables() {
 }
 InstanceTable &objectdb_instances() {
 	return objectdb_tables().instances;
+}
+InstanceOrderMap &objectdb_order() {
+	return objectdb_tables().order;
 }
 InstanceCheckMap &objectdb_checks() {
 	return objectdb_tables().checks;
@@ -67,6 +75,7 @@ ObjectID ObjectDB::register_object(Object *p_object) {
 	RWLockWrite w(objectdb_lock);
 	ObjectID id = ++objectdb_counter;
 	objectdb_instances().insert(id, p_object);
+	objectdb_order().put(id, p_object);
 	objectdb_checks().put(p_object, id);
 	return id;
 }
@@ -80,6 +89,7 @@ void ObjectDB::unregister_object(Object *p_object) {
 	RWLockWrite w(objectdb_lock);
 	ObjectID id = p_object->get_instance_id();
 	objectdb_instances().erase(id);
+	objectdb_order().erase(id);
 	objectdb_checks().erase(p_object);
 }
 
@@ -110,7 +120,10 @@ int ObjectDB::get_object_count() {
 
 void ObjectDB::for_each_object(void (*p_func)(Object *, void *), void *p_user) {
 	RWLockRead r(objectdb_lock);
-	objectdb_instances().for_each([&](ObjectID, Object *p_object) { p_func(p_object, p_user); });
+	const InstanceOrderMap &order = objectdb_order();
+	for (const ObjectID *id = order.next(nullptr); id; id = order.next(id)) {
+		p_func(order.get(*id), p_user);
+	}
 }
 
 void ObjectDB::cleanup() {
@@ -123,7 +136,9 @@ void ObjectDB::cleanup() {
 				MethodBind *node_get_name = ClassDB::get_method("Node", "get_name");
 				MethodBind *resource_get_path = ClassDB::get_method("Resource", "get_path");
 				Variant::CallError call_error;
-				instances.for_each([&](ObjectID p_id, Object *obj) {
+				const InstanceOrderMap &order = objectdb_order();
+				for (const ObjectID *id = order.next(nullptr); id; id = order.next(id)) {
+					Object *obj = order.get(*id);
 					String extra_info;
 					if (node_get_name && obj->is_class("Node")) {
 						extra_info = " - Node name: " + String(node_get_name->call(obj, nullptr, 0, call_error));
@@ -131,12 +146,13 @@ void ObjectDB::cleanup() {
 					if (resource_get_path && obj->is_class("Resource")) {
 						extra_info = " - Resource path: " + String(resource_get_path->call(obj, nullptr, 0, call_error));
 					}
-					print_line("Leaked instance: " + String(obj->get_class()) + ":" + itos(p_id) + extra_info);
-				});
+					print_line("Leaked instance: " + String(obj->get_class()) + ":" + itos(*id) + extra_info);
+				}
 				print_line("Hint: Leaked instances typically happen when nodes are removed from the scene tree (with `remove_child()`) but not freed (with `free()` or `queue_free()`).");
 			}
 		}
 		instances.clear();
+		objectdb_order().clear();
 		objectdb_checks().clear();
 	}
 	if (objectdb_lock) {
