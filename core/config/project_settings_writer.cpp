@@ -129,17 +129,25 @@ Error ProjectSettings::_save_settings_text(const String &p_file, const Categorie
 	}
 	whole = whole && text.try_append("\n");
 
-	for (const Categories::Element *E = p_categories.front(); E && whole; E = E->next()) {
+	// A value the writer refuses (one that holds itself or nests too deep,
+	// reported there) fails the save with the writer's error, and the old
+	// file stays as well.
+	Error value_err = OK;
+	for (const Categories::Element *E = p_categories.front(); E && whole && value_err == OK; E = E->next()) {
 		if (E != p_categories.front()) {
 			whole = text.try_append("\n");
 		}
 		if (E->key() != "") {
 			whole = whole && text.try_append("[" + E->key() + "]\n\n");
 		}
-		for (const List<Pair<String, Variant>>::Element *F = E->value().front(); F && whole; F = F->next()) {
+		for (const List<Pair<String, Variant>>::Element *F = E->value().front(); F && whole && value_err == OK; F = F->next()) {
 			String vstr;
-			whole = VariantWriter::write_to_string(F->get().second, vstr) == OK && text.try_append(F->get().first.property_name_encode() + "=") && text.try_append(vstr) && text.try_append("\n");
+			value_err = VariantWriter::write_to_string(F->get().second, vstr);
+			whole = value_err == OK && text.try_append(F->get().first.property_name_encode() + "=") && text.try_append(vstr) && text.try_append("\n");
 		}
+	}
+	if (value_err != OK) {
+		return value_err;
 	}
 	CharString utf8;
 	if (!whole || !text.utf8_to(utf8)) {

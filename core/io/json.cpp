@@ -35,6 +35,10 @@ struct Printer {
 	// entries (and reported it): the printing stops, as printing on would
 	// give a text with parts missing, and another refusal for every piece.
 	bool refused = false;
+	// A container held itself or nested too deep (reported where it was
+	// met): JSON has no text for it, and null in its place would read back
+	// as another value, so nothing is printed.
+	bool cut = false;
 
 	void put(const String &p_text) {
 		refused = refused || !out.try_append(p_text);
@@ -48,10 +52,19 @@ struct Printer {
 		}
 	}
 
-	// Whether the container p_guard marks may be printed at p_depth; reports why not.
+	// Whether the container p_guard marks may be printed at p_depth; when
+	// not, reports why and ends the printing.
 	bool enter(const VariantRecursionGuard &p_guard, int p_depth) {
-		ERR_FAIL_COND_V_MSG(!p_guard.ok() || p_depth >= JSON::MAX_DEPTH, false, "Container too deep or containing itself: printed as null.");
-		return true;
+		if (p_guard.ok() && p_depth < JSON::MAX_DEPTH) {
+			return true;
+		}
+		cut = true;
+		if (p_guard.ok() || p_guard.is_too_deep()) {
+			ERR_PRINT("Containers nested more than " + itos(JSON::MAX_DEPTH) + " deep cannot be printed as JSON; nothing is printed.");
+		} else {
+			ERR_PRINT("A container that contains itself cannot be printed as JSON; nothing is printed.");
+		}
+		return false;
 	}
 
 	void quoted(const String &p_text) {
@@ -65,12 +78,11 @@ struct Printer {
 	void array(const Array &a, int p_depth) {
 		VariantRecursionGuard guard(open, a._get_identity(), false);
 		if (!enter(guard, p_depth)) {
-			put("null");
 			return;
 		}
 		put("[");
 		put(end_statement);
-		for (int i = 0; i < a.size() && !refused; i++) {
+		for (int i = 0; i < a.size() && !refused && !cut; i++) {
 			if (i > 0) {
 				put(",");
 				put(end_statement);
@@ -86,7 +98,6 @@ struct Printer {
 	void dictionary(const Dictionary &d, int p_depth) {
 		VariantRecursionGuard guard(open, d._get_identity(), false);
 		if (!enter(guard, p_depth)) {
-			put("null");
 			return;
 		}
 		// Each key with its own entry's value, as the entries are stored: a
@@ -110,13 +121,21 @@ struct Printer {
 		}
 		put("{");
 		put(end_statement);
-		for (int i = 0; i < order.size() && !refused; i++) {
+		for (int i = 0; i < order.size() && !refused && !cut; i++) {
 			if (i > 0) {
 				put(",");
 				put(end_statement);
 			}
 			put_indent(p_depth + 1);
-			quoted(String(keys[order[i]]));
+			// The key's text form; a key nested too deep has none (the
+			// conversion reported it).
+			VariantTrail key_trail;
+			const String key = keys[order[i]].stringify(key_trail);
+			if (key_trail.depth_reported) {
+				cut = true;
+				return;
+			}
+			quoted(key);
 			put(colon);
 			value(values[order[i]], p_depth + 1);
 		}
@@ -126,7 +145,7 @@ struct Printer {
 	}
 
 	void value(const Variant &p_var, int p_depth) {
-		if (refused) {
+		if (refused || cut) {
 			return;
 		}
 		switch (p_var.get_type()) {
@@ -217,6 +236,9 @@ String JSON::_print_var(const Variant &p_var, const String &p_indent, int p_cur_
 	Printer p{ p_indent, p_sort_keys, p_indent.empty() ? ":" : ": ", p_indent.empty() ? "" : "\n", String(), VariantTrail() };
 	p.value(p_var, p_cur_indent);
 	// No JSON text is empty: the caller tells the failure by that.
+	if (p.cut) {
+		return String();
+	}
 	ERR_FAIL_COND_V_MSG(p.refused, String(), "The JSON text does not fit in memory; nothing is printed.");
 	return p.out;
 }

@@ -9,8 +9,8 @@
 // always read as floats, floats print with at most six decimals, strings
 // escape \v, trailing commas are accepted and text after the first value is
 // ignored. Text comes from anywhere, so reading stops with an error at
-// MAX_DEPTH nested arrays and objects; printing writes a container that
-// contains itself, or one nested deeper than that, as null with a report.
+// MAX_DEPTH nested arrays and objects; printing a container that contains
+// itself, or one nested deeper than that, prints nothing, with a report.
 
 #include "core/variant/variant.h"
 
@@ -42,6 +42,7 @@ public:
 	static const char *tk_name[TOKEN_MAX];
 
 	// The JSON text of p_var; p_indent empty gives compact text. p_cur_indent is the nesting level of p_var.
+	// Empty (reported) when p_var has no JSON text: it holds itself or nests too deep.
 	static String _print_var(const Variant &p_var, const String &p_indent, int p_cur_indent, bool p_sort_keys);
 	// Reads the first value of p_json into r_ret (untouched on failure).
 	static Error parse(const String &p_json, Variant &r_ret, String &r_err_str, int &r_err_line);

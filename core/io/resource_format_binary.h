@@ -180,7 +180,7 @@ class ResourceFormatSaverBinaryInstance {
 	Map<RES, int> external_resources; // stored elsewhere, by index of the external table
 
 	void _find_resources(const Variant &p_variant, bool p_main = false);
-	static bool _write_variant(FileAccess *f, const Variant &p_property, Set<RES> &resource_set, Map<RES, int> &external_resources, Map<StringName, int> &string_map, VariantTrail &r_containers);
+	static Error _write_variant(FileAccess *f, const Variant &p_property, Set<RES> &resource_set, Map<RES, int> &external_resources, Map<StringName, int> &string_map, VariantTrail &r_containers);
 	int get_string_index(const String &p_string);
 	// Writes every field of the file to f (plain or compressed); an error
 	// when the accessor reports one.
@@ -193,12 +193,12 @@ public:
 	};
 
 	// Writes one value with its tag; a resource neither external nor
-	// collected is written as a null reference (reported); an array or
-	// dictionary met again inside itself, or nested past the depth a walk
-	// over values goes, is written as nil (reported). False when the
+	// collected is written as a null reference (reported). ERR_INVALID_DATA
+	// for an array or dictionary met again inside itself, or nested deeper
+	// than the loader takes back (reported); ERR_OUT_OF_MEMORY when the
 	// allocator refused a text's bytes or a dictionary's entries (reported
-	// there): the value is then not whole in the file.
-	static bool write_variant(FileAccess *f, const Variant &p_property, Set<RES> &resource_set, Map<RES, int> &external_resources, Map<StringName, int> &string_map);
+	// there). On an error the value is not whole in the file.
+	static Error write_variant(FileAccess *f, const Variant &p_property, Set<RES> &resource_set, Map<RES, int> &external_resources, Map<StringName, int> &string_map);
 	// Length and UTF-8 bytes with their 0; false, with nothing stored, when
 	// the allocator refused the bytes (the conversion reported it).
 	static bool save_unicode_string(FileAccess *f, const String &p_string, bool p_bit_on_len = false);

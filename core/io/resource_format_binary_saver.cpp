@@ -76,12 +76,12 @@ void ResourceFormatSaverBinaryInstance::_find_resources(const Variant &p_variant
 		} break;
 		case Variant::ARRAY: {
 			const Array varray = p_variant;
-			// An array that holds itself would be walked without end;
-			// write_variant puts nil where it repeats. One nested past the
-			// depth of values is cut (and reported) there too.
+			// An array that holds itself would be walked without end, and
+			// one nested past the loader's depth does not load back:
+			// write_variant refuses both (and reports them), which fails
+			// the save.
 			const VariantRecursionGuard guard(containers, varray._get_identity(), false);
 			if (!guard.ok()) {
-				ERR_FAIL_COND_MSG(!guard.is_too_deep(), "An array or dictionary contains itself; the inner reference is saved as null.");
 				return;
 			}
 			for (int i = 0; i < varray.size(); i++) {
@@ -92,8 +92,7 @@ void ResourceFormatSaverBinaryInstance::_find_resources(const Variant &p_variant
 			const Dictionary d = p_variant;
 			const VariantRecursionGuard guard(containers, d._get_identity(), false);
 			if (!guard.ok()) {
-				ERR_FAIL_COND_MSG(!guard.is_too_deep(), "An array or dictionary contains itself; the inner reference is saved as null.");
-				return;
+				return; // refused by write_variant, as for arrays
 			}
 			// Every entry as stored: a key changed after it went in is found
 			// by no lookup and ends a walk by next().
@@ -256,14 +255,20 @@ Error ResourceFormatSaverBinaryInstance::_write(FileAccess *f, const String &p_p
 	Set<RES> written;
 	Vector<uint64_t> ofs_table;
 	const List<RES>::Element *R = saved_resources.front();
-	for (List<ResourceData>::Element *E = resources.front(); E; E = E->next(), R = R->next()) {
+	for (List<ResourceData>::Element *E = resources.front(); E && whole; E = E->next(), R = R->next()) {
 		const ResourceData &rd = E->get();
 		whole = whole && !ofs_table.push_back(f->get_position());
 		whole = whole && save_unicode_string(f, rd.type);
 		f->store_32(rd.properties.size());
-		for (const List<SavedProperty>::Element *F = rd.properties.front(); F; F = F->next()) {
+		for (const List<SavedProperty>::Element *F = rd.properties.front(); F && whole; F = F->next()) {
 			f->store_32(F->get().name_idx);
-			whole = whole && write_variant(f, F->get().value, written, external_resources, string_map);
+			const Error err = write_variant(f, F->get().value, written, external_resources, string_map);
+			// A value that holds itself or nests too deep (reported there):
+			// the save fails with it, and the old file stays.
+			if (err != OK && err != ERR_OUT_OF_MEMORY) {
+				return err;
+			}
+			whole = err == OK;
 		}
 		written.insert(R->get());
 	}

@@ -468,7 +468,7 @@ static void _write_pool_reals(FileAccess *f, uint32_t p_tag, const PoolVector<T>
 	}
 }
 
-bool ResourceFormatSaverBinaryInstance::write_variant(FileAccess *f, const Variant &p_property, Set<RES> &resource_set, Map<RES, int> &external_resources, Map<StringName, int> &string_map) {
+Error ResourceFormatSaverBinaryInstance::write_variant(FileAccess *f, const Variant &p_property, Set<RES> &resource_set, Map<RES, int> &external_resources, Map<StringName, int> &string_map) {
 	// No deeper than the loader takes back: a file nested deeper would be
 	// written whole and then refused whole when loaded, losing the resource.
 	VariantTrail containers;
@@ -478,22 +478,22 @@ bool ResourceFormatSaverBinaryInstance::write_variant(FileAccess *f, const Varia
 
 namespace {
 
-// The report due when a container is not written (nil stands in its
-// place): one for a container met again inside itself, and one per value
-// for the depth; empty when none is due.
+// The report due when a container is not written (the save fails): one
+// for a container met again inside itself, and one per value for the
+// depth; empty when none is due.
 String _cut_report(const VariantRecursionGuard &p_guard, const VariantTrail &p_trail, const char *p_cycle_message) {
 	if (!p_guard.is_too_deep()) {
 		return p_cycle_message;
 	}
 	if (p_guard.is_first_too_deep()) {
-		return "Values nested more than " + itos(p_trail.max_depth) + " deep cannot be written; null is written in place of the deeper ones.";
+		return "Values nested more than " + itos(p_trail.max_depth) + " deep cannot be written; the save fails.";
 	}
 	return String();
 }
 
 } // namespace
 
-bool ResourceFormatSaverBinaryInstance::_write_variant(FileAccess *f, const Variant &p_property, Set<RES> &resource_set, Map<RES, int> &external_resources, Map<StringName, int> &string_map, VariantTrail &r_containers) {
+Error ResourceFormatSaverBinaryInstance::_write_variant(FileAccess *f, const Variant &p_property, Set<RES> &resource_set, Map<RES, int> &external_resources, Map<StringName, int> &string_map, VariantTrail &r_containers) {
 	QV_REPORTS_AS("write_variant"); // a step of writing one value
 	switch (p_property.get_type()) {
 		case Variant::NIL: {
@@ -526,7 +526,7 @@ bool ResourceFormatSaverBinaryInstance::_write_variant(FileAccess *f, const Vari
 		} break;
 		case Variant::STRING: {
 			f->store_32(VARIANT_STRING);
-			return save_unicode_string(f, p_property);
+			return save_unicode_string(f, p_property) ? OK : ERR_OUT_OF_MEMORY;
 		} break;
 			QV_REALS_TYPES(QV_WRITE_REALS_CASE)
 		case Variant::NODE_PATH: {
@@ -544,7 +544,7 @@ bool ResourceFormatSaverBinaryInstance::_write_variant(FileAccess *f, const Vari
 				if (E) {
 					f->store_32(E->value());
 				} else if (!save_unicode_string(f, name, true)) {
-					return false;
+					return ERR_OUT_OF_MEMORY;
 				}
 			}
 		} break;
@@ -559,7 +559,7 @@ bool ResourceFormatSaverBinaryInstance::_write_variant(FileAccess *f, const Vari
 			const RES res = p_property;
 			if (res.is_null()) {
 				f->store_32(OBJECT_EMPTY);
-				return true;
+				return OK;
 			}
 			if (res->get_path().length() && res->get_path().find("::") == -1) {
 				const Map<RES, int>::Element *E = external_resources.find(res);
@@ -569,12 +569,12 @@ bool ResourceFormatSaverBinaryInstance::_write_variant(FileAccess *f, const Vari
 				} else {
 					f->store_32(OBJECT_EMPTY); // the resource being saved itself
 				}
-				return true;
+				return OK;
 			}
 			if (!resource_set.has(res)) {
 				f->store_32(OBJECT_EMPTY);
 				_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Method failed.");
-				return true; // a null reference: the value is written
+				return OK; // a null reference: the value is written
 			}
 			f->store_32(OBJECT_INTERNAL_RESOURCE);
 			f->store_32(res->get_subindex());
@@ -583,12 +583,11 @@ bool ResourceFormatSaverBinaryInstance::_write_variant(FileAccess *f, const Vari
 			const Dictionary d = p_property;
 			const VariantRecursionGuard guard(r_containers, d._get_identity(), false);
 			if (!guard.ok()) {
-				const String report = _cut_report(guard, r_containers, "A dictionary that contains itself cannot be written; null is written in its place.");
+				const String report = _cut_report(guard, r_containers, "A dictionary that contains itself cannot be written; the save fails.");
 				if (!report.empty()) {
 					ERR_PRINT(report);
 				}
-				f->store_32(VARIANT_NIL);
-				return true;
+				return ERR_INVALID_DATA;
 			}
 			f->store_32(VARIANT_DICTIONARY);
 			// Every entry as stored, as many as the count says: a key changed
@@ -599,12 +598,16 @@ bool ResourceFormatSaverBinaryInstance::_write_variant(FileAccess *f, const Vari
 			// Lists the allocator refused (reported there) fail the save: the
 			// dictionary was written empty, or its values read past their end.
 			if (keys.size() != d.size() || values.size() != d.size()) {
-				return false;
+				return ERR_OUT_OF_MEMORY;
 			}
 			f->store_32(uint32_t(keys.size()));
 			for (int i = 0; i < keys.size(); i++) {
-				if (!_write_variant(f, keys[i], resource_set, external_resources, string_map, r_containers) || !_write_variant(f, values[i], resource_set, external_resources, string_map, r_containers)) {
-					return false;
+				Error err = _write_variant(f, keys[i], resource_set, external_resources, string_map, r_containers);
+				if (err == OK) {
+					err = _write_variant(f, values[i], resource_set, external_resources, string_map, r_containers);
+				}
+				if (err != OK) {
+					return err;
 				}
 			}
 		} break;
@@ -612,18 +615,18 @@ bool ResourceFormatSaverBinaryInstance::_write_variant(FileAccess *f, const Vari
 			const Array a = p_property;
 			const VariantRecursionGuard guard(r_containers, a._get_identity(), false);
 			if (!guard.ok()) {
-				const String report = _cut_report(guard, r_containers, "An array that contains itself cannot be written; null is written in its place.");
+				const String report = _cut_report(guard, r_containers, "An array that contains itself cannot be written; the save fails.");
 				if (!report.empty()) {
 					ERR_PRINT(report);
 				}
-				f->store_32(VARIANT_NIL);
-				return true;
+				return ERR_INVALID_DATA;
 			}
 			f->store_32(VARIANT_ARRAY);
 			f->store_32(uint32_t(a.size()));
 			for (int i = 0; i < a.size(); i++) {
-				if (!_write_variant(f, a[i], resource_set, external_resources, string_map, r_containers)) {
-					return false;
+				const Error err = _write_variant(f, a[i], resource_set, external_resources, string_map, r_containers);
+				if (err != OK) {
+					return err;
 				}
 			}
 		} break;
@@ -659,7 +662,7 @@ bool ResourceFormatSaverBinaryInstance::_write_variant(FileAccess *f, const Vari
 			PoolVector<String>::Read r = arr.read();
 			for (int i = 0; i < len; i++) {
 				if (!save_unicode_string(f, r[i])) {
-					return false;
+					return ERR_OUT_OF_MEMORY;
 				}
 			}
 		} break;
@@ -674,8 +677,8 @@ bool ResourceFormatSaverBinaryInstance::_write_variant(FileAccess *f, const Vari
 		} break;
 		default: {
 			_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Method failed.", "Invalid variant.");
-			return true;
+			return OK;
 		}
 	}
-	return true;
+	return OK;
 }

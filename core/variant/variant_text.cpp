@@ -141,12 +141,13 @@ static String _value_text(Object *const &p_v, const Variant &p_self, VariantTrai
 	return p_v->to_string();
 }
 
-// Containers deeper than the trail allows print as those met before do; the
-// conversion says so once. Without the bound, values nested thousands deep
-// (built at run time) would overflow the stack while printing.
+// Containers deeper than the trail allows end the conversion, which gives
+// no text (the trail keeps the refusal); it says so once. Without the
+// bound, values nested thousands deep (built at run time) would overflow
+// the stack while printing.
 static void _report_depth(const VariantRecursionGuard &p_guard) {
 	if (p_guard.is_first_too_deep()) {
-		ERR_PRINT("Containers nested more than " + itos(VariantRecursionGuard::MAX_DEPTH) + " deep are printed as \"[...]\" or \"{...}\" below that depth.");
+		ERR_PRINT("Containers nested more than " + itos(VariantRecursionGuard::MAX_DEPTH) + " deep have no text; nothing is printed.");
 	}
 }
 
@@ -286,7 +287,9 @@ Variant::operator String() const {
 	}
 	VariantTrail trail;
 	const String text = stringify(trail);
-	return trail.refused ? String() : text;
+	// Cut short for the depth, or a part refused memory: a text with parts
+	// missing is no value's text.
+	return (trail.refused || trail.depth_reported) ? String() : text;
 }
 
 String Variant::stringify(VariantTrail &p_stack) const {

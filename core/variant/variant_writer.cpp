@@ -70,8 +70,10 @@ struct Writer {
 		}
 		put(p_text);
 	}
-	// When p_guard refused to enter, writes null in its place and reports
-	// p_message (a cycle) or the depth (once per writing).
+	// When p_guard refused to enter, ends the writing with ERR_INVALID_DATA
+	// and reports p_message (a cycle) or the depth (once per writing): null
+	// in its place would read back as another value, and the reader takes
+	// nothing deeper than the depth back.
 	bool refuse_cycle(const VariantRecursionGuard &p_guard, const char *p_message) {
 		if (p_guard.ok()) {
 			return false;
@@ -79,9 +81,11 @@ struct Writer {
 		if (!p_guard.is_too_deep()) {
 			ERR_PRINT(p_message);
 		} else if (p_guard.is_first_too_deep()) {
-			ERR_PRINT("Values nested more than " + itos(path.max_depth) + " deep cannot be written; null is written in place of the deeper ones.");
+			ERR_PRINT("Values nested more than " + itos(path.max_depth) + " deep cannot be written; nothing is written.");
 		}
-		put("null");
+		if (error == OK) {
+			error = ERR_INVALID_DATA;
+		}
 		return true;
 	}
 	void value(const Variant &p_value);
@@ -184,7 +188,7 @@ void _write_value(Object *const &p_v, const Variant &p_self, Writer &w) {
 
 	// An object met again inside its own properties would never end.
 	VariantRecursionGuard guard(w.path, p_v, false);
-	if (w.refuse_cycle(guard, "An object that contains itself cannot be written; null is written in its place.")) {
+	if (w.refuse_cycle(guard, "An object that contains itself cannot be written; nothing is written.")) {
 		return;
 	}
 	w.put("Object(" + p_v->get_class() + ",");
@@ -209,7 +213,7 @@ void _write_value(Object *const &p_v, const Variant &p_self, Writer &w) {
 // "{\n" + "key: value" per entry, keys in order, ",\n" between + "\n}".
 void _write_value(const Dictionary &p_v, const Variant &p_self, Writer &w) {
 	VariantRecursionGuard guard(w.path, p_v._get_identity(), false);
-	if (w.refuse_cycle(guard, "A dictionary that contains itself cannot be written; null is written in its place.")) {
+	if (w.refuse_cycle(guard, "A dictionary that contains itself cannot be written; nothing is written.")) {
 		return;
 	}
 	// The entries are walked as they are stored, each key with its own
@@ -247,7 +251,7 @@ void _write_value(const Dictionary &p_v, const Variant &p_self, Writer &w) {
 
 void _write_value(const Array &p_v, const Variant &p_self, Writer &w) {
 	VariantRecursionGuard guard(w.path, p_v._get_identity(), false);
-	if (w.refuse_cycle(guard, "An array that contains itself cannot be written; null is written in its place.")) {
+	if (w.refuse_cycle(guard, "An array that contains itself cannot be written; nothing is written.")) {
 		return;
 	}
 	w.put("[ ");

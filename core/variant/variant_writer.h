@@ -4,8 +4,8 @@
 // VariantWriter: writes values in the text notation that VariantParser
 // (core/variant/variant_parser.h) reads, piece by piece to the caller's
 // sink. Dictionaries are written with their keys sorted; a container or an
-// object met again inside itself is written as null with an error report.
-// Keeps no state of its own.
+// object met again inside itself, or nested deeper than the reader takes
+// back, fails the writing with an error report. Keeps no state of its own.
 
 #include "core/object/resource.h"
 #include "core/variant/variant.h"
@@ -17,7 +17,8 @@ public:
 
 	// Writes p_variant piece by piece to p_store_string_func: OK, or the
 	// first error the sink gave, or ERR_OUT_OF_MEMORY when a piece or a
-	// dictionary's entries could not be held (the allocator reported it);
+	// dictionary's entries could not be held (the allocator reported it), or
+	// ERR_INVALID_DATA for a value that holds itself or nests too deep;
 	// nothing more is written after a failure.
 	static Error write(const Variant &p_variant, TextSinkFunc p_store_string_func, void *p_store_string_ud, ResourceEncoderFunc p_encode_res_func, void *p_encode_res_ud);
 	// Replaces r_string with the text of p_variant; on a failure (as write)

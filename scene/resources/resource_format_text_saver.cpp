@@ -86,12 +86,12 @@ void ResourceFormatSaverTextInstance::_find_resources(const Variant &p_variant, 
 		} break;
 		case Variant::ARRAY: {
 			const Array varray = p_variant;
-			// An array that holds itself would be walked without end; the
-			// writer puts null where it repeats. One nested past the
-			// writer's depth is cut (and reported) by the writer.
+			// An array that holds itself would be walked without end, and
+			// one nested past the writer's depth is deeper than the loader
+			// takes back: the writer refuses both (and reports them), which
+			// fails the save.
 			const VariantRecursionGuard guard(containers, varray._get_identity(), false);
 			if (!guard.ok()) {
-				ERR_FAIL_COND_MSG(!guard.is_too_deep(), "An array or dictionary contains itself; the inner reference is saved as null.");
 				return;
 			}
 			for (int i = 0; i < varray.size(); i++) {
@@ -102,8 +102,7 @@ void ResourceFormatSaverTextInstance::_find_resources(const Variant &p_variant, 
 			const Dictionary d = p_variant;
 			const VariantRecursionGuard guard(containers, d._get_identity(), false);
 			if (!guard.ok()) {
-				ERR_FAIL_COND_MSG(!guard.is_too_deep(), "An array or dictionary contains itself; the inner reference is saved as null.");
-				return;
+				return; // refused by the writer, as for arrays
 			}
 			List<Variant> keys;
 			d.get_key_list(&keys);
@@ -142,6 +141,9 @@ namespace {
 struct SavedText {
 	String text;
 	bool whole = true;
+	// A value the writer refused (one that holds itself or nests too deep,
+	// reported there): the save fails with it, and the old file stays.
+	Error value_error = OK;
 
 	static Error _append(void *p_text, const String &p_piece) {
 		return static_cast<String *>(p_text)->try_append(p_piece) ? OK : ERR_OUT_OF_MEMORY;
@@ -151,7 +153,14 @@ struct SavedText {
 	}
 	// The text of a value, resources through the instance's references.
 	void add_value(const Variant &p_value, VariantWriter::ResourceEncoderFunc p_func, void *p_ud) {
-		whole = whole && VariantWriter::write(p_value, _append, &text, p_func, p_ud) == OK;
+		if (!whole) {
+			return;
+		}
+		const Error err = VariantWriter::write(p_value, _append, &text, p_func, p_ud);
+		whole = err == OK;
+		if (err != OK && err != ERR_OUT_OF_MEMORY) {
+			value_error = err;
+		}
 	}
 };
 
@@ -380,6 +389,9 @@ Error ResourceFormatSaverTextInstance::save(const String &p_path, const RES &p_r
 		}
 	}
 
+	if (out.value_error != OK) {
+		return out.value_error;
+	}
 	CharString bytes;
 	if (!out.whole || !out.text.utf8_to(bytes)) {
 		return ERR_OUT_OF_MEMORY;

@@ -194,12 +194,13 @@ TEST(JSON, NestingIsBoundedBothWays) {
 	EXPECT_EQ(p.err, ERR_PARSE_ERROR);
 	EXPECT_EQ(p.text, "Too deeply nested");
 
-	// A container that holds itself prints as null where it repeats.
+	// A container that holds itself has no JSON text: nothing is printed
+	// (null where it repeats read back as another value).
 	Array self;
 	self.push_back(1);
 	self.push_back(self);
 	ErrorCapture capture;
-	EXPECT_EQ(print(self), "[1,null]");
+	EXPECT_EQ(print(self), "");
 	EXPECT_EQ(capture.count(), 1u);
 	self.clear();
 }

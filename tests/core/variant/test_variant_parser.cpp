@@ -541,12 +541,13 @@ TEST(VariantWriter, DictionariesArraysAndResources) {
 		EXPECT_EQ(capture.count(), 0u);
 	}
 
-	// Self-containing containers end with null and an error report.
+	// A self-containing container is not written (null where it repeats
+	// read back as another value), with an error report.
 	Array self;
 	self.push_back(self);
 	{
 		ErrorCapture capture;
-		EXPECT_EQ(write_text(self), "[ null ]");
+		EXPECT_EQ(write_text(self), "");
 		EXPECT_EQ(capture.count(), 1u);
 	}
 	self.clear();

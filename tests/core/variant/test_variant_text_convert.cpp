@@ -18,18 +18,6 @@
 
 namespace QV_TEST_UNIT {
 
-namespace {
-
-std::string repeat(const char *p_text, int p_count) {
-	std::string out;
-	for (int i = 0; i < p_count; i++) {
-		out += p_text;
-	}
-	return out;
-}
-
-} // namespace
-
 TEST(VariantText, ScalarsAndMathTypes) {
 	struct Case {
 		Variant v;
@@ -157,10 +145,10 @@ TEST(VariantText, WriterWritesEveryEmptyContainer) {
 }
 
 // Containers nested far deeper than the stack allows to walk (built at run
-// time) print and write down to the depth limit, with one report each.
-TEST(VariantText, DeepNestingIsCutShortWithOneReport) {
+// time) stop the walk at the depth limit: neither the text form nor the
+// writer gives a text with the deep part missing, and each reports once.
+TEST(VariantText, DeepNestingGivesNoTextWithOneReport) {
 	const int depth = 20000;
-	const int limit = VariantRecursionGuard::MAX_DEPTH;
 	for (bool dictionaries : { false, true }) {
 		SCOPED_TRACE(dictionaries);
 		// Every level is kept here and released outermost first: freeing the
@@ -183,20 +171,16 @@ TEST(VariantText, DeepNestingIsCutShortWithOneReport) {
 		}
 
 		ErrorCapture capture;
-		const std::string printed = T(chain.back());
-		const std::string expected = dictionaries ? repeat("{0:", limit) + "{...}" + repeat("}", limit) : repeat("[", limit) + "[...]" + repeat("]", limit);
-		EXPECT_EQ(printed, expected);
+		EXPECT_EQ(T(chain.back()), "");
 		ASSERT_EQ(capture.count(), 1u);
-		EXPECT_EQ(capture.errors[0].error, "Containers nested more than 1024 deep are printed as \"[...]\" or \"{...}\" below that depth.");
+		EXPECT_EQ(capture.errors[0].error, "Containers nested more than 1024 deep have no text; nothing is printed.");
 
 		capture.clear();
-		String written;
-		VariantWriter::write_to_string(chain.back(), written);
-		const std::string text = written.utf8().get_data();
-		EXPECT_NE(text.find("null"), std::string::npos);
-		EXPECT_EQ(text.find("null"), text.rfind("null"));
+		String written = "before";
+		EXPECT_EQ(VariantWriter::write_to_string(chain.back(), written), ERR_INVALID_DATA);
+		EXPECT_TRUE(written.empty());
 		ASSERT_EQ(capture.count(), 1u);
-		EXPECT_EQ(capture.errors[0].error, "Values nested more than 256 deep cannot be written; null is written in place of the deeper ones.");
+		EXPECT_EQ(capture.errors[0].error, "Values nested more than 256 deep cannot be written; nothing is written.");
 
 		for (int i = depth - 1; i >= 0; i--) {
 			chain[i] = Variant();
