@@ -1,12 +1,12 @@
 #include "core/io/resource_loader.h"
 
 #include "core/base/mutex.h"
+#include "core/base/native_stack.h"
 #include "core/io/resource_format_registry.h"
 #include "core/object/script_language.h"
 #include "core/string/print_string.h"
 #include "core/variant/variant.h"
 
-#include <pthread.h>
 
 Ref<ResourceFormatLoader> ResourceLoader::loader[ResourceLoader::MAX_LOADERS];
 int ResourceLoader::loader_count = 0;
@@ -107,33 +107,10 @@ bool ResourceLoader::_is_loading_here(const String &p_local_path) {
 // Whether the native stack of this thread is too nearly used up for one more
 // nested load. A resource whose loading loads another (a script's base or
 // preload, a scene's sub-scene) runs the nested load inside its own, so a
-// chain of files thousands long would run the thread off its stack. Measured
-// from the stack's low end up to where the thread first asked, as the
-// script interpreter does for its calls; the margin keeps room for the
-// deepest load's own work and its error report.
+// chain of files thousands long would run the thread off its stack.
 static bool _native_stack_too_low() {
-	static thread_local uintptr_t floor = 0;
-	if (!floor) {
-		pthread_attr_t attr;
-		void *addr = nullptr;
-		size_t size = 0;
-		if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-			pthread_attr_getstack(&attr, &addr, &size);
-			pthread_attr_destroy(&attr);
-		}
-		char here;
-		if (addr && uintptr_t(&here) > uintptr_t(addr) && uintptr_t(&here) - uintptr_t(addr) < size) {
-			size = uintptr_t(&here) - uintptr_t(addr);
-		}
-		if (!addr || size < 96 * 1024) {
-			floor = 1; // unknown, or too small to keep a margin
-		} else {
-			const size_t margin = MIN(MAX(size / 8, size_t(256 * 1024)), size / 4);
-			floor = uintptr_t(addr) + margin;
-		}
-	}
 	char probe;
-	return uintptr_t(&probe) < floor;
+	return uintptr_t(&probe) < native_stack_floor();
 }
 
 RES ResourceLoader::_load(const String &p_path, const String &p_original_path, const String &p_type_hint, bool p_no_cache, Error *r_error) {

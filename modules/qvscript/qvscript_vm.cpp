@@ -11,6 +11,7 @@
 #include "modules/qvscript/qvscript.h"
 #include "modules/qvscript/qvscript_functions.h"
 
+#include "core/base/native_stack.h"
 #include "core/base/thread.h"
 #include "core/object/class_db.h"
 #include "core/object/method_bind.h"
@@ -20,7 +21,6 @@
 #include "core/variant/variant_slot.h"
 
 #include <alloca.h>
-#include <pthread.h>
 #include <cmath>
 #include <type_traits>
 #include <typeinfo>
@@ -685,39 +685,6 @@ static QV_FORCE_INLINE bool _iter_step(Variant &p_counter, const Variant &p_cont
 	return true;
 }
 
-// The lowest native stack address a script call may start below: the
-// thread's stack end plus a margin for the engine code between two script
-// levels and for the error report. Sanitized builds have frames many times
-// larger, so the call depth alone does not keep the stack safe.
-// The stack is measured from its low end up to the first script call of
-// the thread, not by the block's reported size: the C library may keep the
-// thread's static TLS at the top of that block (ThreadSanitizer's takes
-// most of a small thread's block), which no call can use.
-static uintptr_t _native_stack_floor() {
-	static thread_local uintptr_t floor = 0;
-	if (!floor) {
-		pthread_attr_t attr;
-		void *addr = nullptr;
-		size_t size = 0;
-		if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-			pthread_attr_getstack(&attr, &addr, &size);
-			pthread_attr_destroy(&attr);
-		}
-		char here;
-		if (addr && uintptr_t(&here) > uintptr_t(addr) && uintptr_t(&here) - uintptr_t(addr) < size) {
-			size = uintptr_t(&here) - uintptr_t(addr);
-		}
-		if (!addr || size < 96 * 1024) {
-			floor = 1; // unknown, or too small to keep a margin: only the depth counts
-		} else {
-			// At most a quarter of the stack: a thread made with a small one
-			// (script threads get 256 KiB) still runs script calls.
-			const size_t margin = MIN(MAX(size / 8, size_t(256 * 1024)), size / 4);
-			floor = uintptr_t(addr) + margin;
-		}
-	}
-	return floor;
-}
 
 // GCC merges the identical tails of the handlers (each ends in the jump to
 // the next one) into a single shared jump, and hoists operand loads across
@@ -745,7 +712,7 @@ static QV_FORCE_INLINE int _max_call_depth() {
 // calls the loop runs itself take their frames from the heap instead, which
 // such a recursion would exhaust as surely: a crash either way). So a
 // call past the depth setting, or too near the end of the thread's stack
-// (_native_stack_floor), is refused and gives Nil. This is the one failure
+// (native_stack_floor), is refused and gives Nil. This is the one failure
 // the interpreter reports while a script runs: a call refused in silence
 // would pass for one that ran.
 void QVScriptFunction::_report_overflow() const {
@@ -762,7 +729,7 @@ struct _CallDepthGuard {
 			return false;
 		}
 		char probe;
-		if (uintptr_t(&probe) < _native_stack_floor()) {
+		if (uintptr_t(&probe) < native_stack_floor()) {
 			return false;
 		}
 		++*count;
