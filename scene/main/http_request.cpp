@@ -1,7 +1,6 @@
 #include "scene/main/http_request.h"
 
 #include "core/base/thread.h"
-#include "core/io/dir_access.h"
 #include "core/io/file_access.h"
 #include "core/object/class_db.h"
 #include "core/os/os.h"
@@ -189,17 +188,6 @@ void HTTPRequest::_close_file() {
 	file = nullptr;
 }
 
-bool HTTPRequest::_open_download() {
-	// Opened for writing, an existing file would be cut to nothing at once,
-	// and a transfer that then fails or is cancelled would leave a truncated
-	// file where the whole old one was: its data lost for good. Over such a
-	// file the body goes to "<file>.part", which takes the name only when
-	// the body is complete; a new name is written straight.
-	download_to_part = FileAccess::exists(download_file);
-	file = FileAccess::open(download_to_part ? _part_path() : download_file, FileAccess::WRITE);
-	return file != nullptr;
-}
-
 bool HTTPRequest::_follow_redirect(const String &p_target, bool *r_ret) {
 	Target t;
 	if (p_target.begins_with("http")) {
@@ -299,7 +287,8 @@ bool HTTPRequest::_connected_step() {
 		return true;
 	}
 	if (body_size < 0) {
-		return _finish();
+		_report(RESULT_SUCCESS, true, body);
+		return true;
 	}
 	_report(RESULT_CHUNKED_BODY_SIZE_MISMATCH, true);
 	return true;
@@ -326,9 +315,12 @@ bool HTTPRequest::_body_step() {
 			_report(RESULT_BODY_SIZE_LIMIT_EXCEEDED, true);
 			return true;
 		}
-		if (!download_file.empty() && !_open_download()) {
-			_report(RESULT_DOWNLOAD_FILE_CANT_OPEN, true);
-			return true;
+		if (!download_file.empty()) {
+			file = FileAccess::open(download_file, FileAccess::WRITE);
+			if (!file) {
+				_report(RESULT_DOWNLOAD_FILE_CANT_OPEN, true);
+				return true;
+			}
 		}
 	}
 	client->poll();
@@ -367,24 +359,6 @@ bool HTTPRequest::_body_step() {
 	}
 	if (!complete) {
 		return false;
-	}
-	return _finish();
-}
-
-// The body is complete: a download takes its final name only now.
-bool HTTPRequest::_finish() {
-	const bool rename = file && download_to_part;
-	_close_file();
-	if (rename) {
-		DirAccess *da = DirAccess::create_for_path(download_file);
-		Error err = da ? da->rename(_part_path(), download_file) : ERR_CANT_CREATE;
-		if (da) {
-			memdelete(da);
-		}
-		if (err != OK) {
-			_report(RESULT_DOWNLOAD_FILE_WRITE_ERROR, true);
-			return true;
-		}
 	}
 	_report(RESULT_SUCCESS, true, body);
 	return true;

@@ -10,11 +10,9 @@
 // frame, or on a worker thread with use_threads. A child one-shot timer aborts
 // requests that outlive `timeout` seconds.
 //
-// A download is written to download_file, and what was written stays there
-// when the transfer fails or is cancelled. Over a file that already has the
-// name it goes to "<download_file>.part" and is renamed over the old file
-// only when the body is complete, so a failed or cancelled transfer never
-// cuts short a whole file that was there before.
+// A download is written to download_file, which is created or truncated
+// when the body starts, and what was written stays there when the transfer
+// fails or is cancelled.
 
 #include "core/io/http_client.h"
 #include "scene/main/node.h"
@@ -64,7 +62,6 @@ private:
 	PoolStringArray response_headers;
 	String download_file; // empty: the body stays in memory
 	FileAccess *file = nullptr; // the open download file
-	bool download_to_part = false; // the download goes to "<download_file>.part"
 	int body_size = -1; // declared length; -1 unknown or chunked
 	int downloaded_bytes = 0;
 	int body_size_limit = -1; // negative: no limit
@@ -82,11 +79,8 @@ private:
 	bool _follow_redirect(const String &p_target, bool *r_ret);
 	bool _connected_step();
 	bool _body_step();
-	bool _open_download();
-	bool _finish();
 	void _report(int p_result, bool p_with_response = false, const PoolByteArray &p_body = PoolByteArray());
 	void _close_file();
-	String _part_path() const { return download_file + ".part"; }
 	static void _thread_func(void *p_userdata);
 
 protected:

@@ -385,12 +385,11 @@ TEST_F(HTTPRequestTest, ABodyThatACloseFoundByThePollEndsIsWhole) {
 	EXPECT_EQ(capture.errors[0].error, "Condition \"status != STATUS_BODY\" is true. Returned: PoolByteArray()");
 }
 
-// A download goes straight to its file when no file has the name yet, and
-// what came in stays there when the transfer fails or is cancelled. Over a
-// file that is there already it goes to "<name>.part" and takes the name only
-// once the body is complete, so a failed one leaves the old file whole, with
-// what came in kept beside it.
-TEST_F(HTTPRequestTest, DownloadsKeepWhatCameInAndNeverCutAnOldFile) {
+// A download goes to its own file, created or cut to nothing when the body
+// starts, and what came in stays there when the transfer fails or is
+// cancelled. A file named "<name>.part" beside it is nobody's business of the
+// download and stays as it was.
+TEST_F(HTTPRequestTest, DownloadsWriteTheirFileAndKeepWhatCameIn) {
 	TempDir dir;
 	const auto read = [&](const std::string &p_name) {
 		std::ifstream in(dir.path(p_name), std::ios::binary);
@@ -402,6 +401,7 @@ TEST_F(HTTPRequestTest, DownloadsKeepWhatCameInAndNeverCutAnOldFile) {
 		return got.str();
 	};
 	dir.write("old.bin", "old");
+	dir.write("old.bin.part", "sibling");
 	for (const char *name : { "new.bin", "old.bin" }) {
 		SCOPED_TRACE(name);
 		log.count = 0;
@@ -411,21 +411,23 @@ TEST_F(HTTPRequestTest, DownloadsKeepWhatCameInAndNeverCutAnOldFile) {
 		EXPECT_EQ(log.result, HTTPRequest::RESULT_SUCCESS);
 		EXPECT_EQ(log.body, "");
 		EXPECT_EQ(read(name), std::string(120, 'c'));
-		EXPECT_EQ(read(std::string(name) + ".part"), "<none>");
 	}
+	EXPECT_EQ(read("new.bin.part"), "<none>");
+	EXPECT_EQ(read("old.bin.part"), "sibling");
 
-	// Cancelled after the first 40 of 100 bytes.
+	// Cancelled after the first 40 of 100 bytes: the file holds those 40,
+	// whether or not a file had the name before.
 	dir.write("kept.bin", "old");
-	for (bool had_file : { false, true }) {
-		const std::string name = had_file ? "kept.bin" : "cut.bin";
+	dir.write("kept.bin.part", "sibling");
+	for (const char *name : { "cut.bin", "kept.bin" }) {
 		SCOPED_TRACE(name);
 		req->set_download_file(dir.str(name));
 		ASSERT_EQ(req->request(url("/half")), OK);
 		ASSERT_TRUE(wait_for([&] { frame(); return req->get_downloaded_bytes() >= 40; }, 20000)) << "the first 40 bytes";
 		req->cancel_request();
-		EXPECT_EQ(read(name), had_file ? "old" : std::string(40, 'h'));
-		EXPECT_EQ(read(name + ".part"), had_file ? std::string(40, 'h') : "<none>");
+		EXPECT_EQ(read(name), std::string(40, 'h'));
 	}
+	EXPECT_EQ(read("kept.bin.part"), "sibling");
 
 	// Over the limit: the chunks written before the one past it stay.
 	log.count = 0;
@@ -435,7 +437,6 @@ TEST_F(HTTPRequestTest, DownloadsKeepWhatCameInAndNeverCutAnOldFile) {
 	ASSERT_TRUE(run());
 	EXPECT_EQ(log.result, HTTPRequest::RESULT_BODY_SIZE_LIMIT_EXCEEDED);
 	EXPECT_EQ(read("over.bin"), std::string(80, 'c'));
-	EXPECT_EQ(read("over.bin.part"), "<none>");
 
 	log.count = 0;
 	req->set_body_size_limit(-1);
