@@ -26,13 +26,30 @@ class RemoteFSConnection {
 		return (int)CLAMP(left, (int64_t)0, (int64_t)INT_MAX);
 	}
 
-	// Connects to one address within p_timeout_msec.
-	Error _connect_to(const IP_Address &p_ip, int p_port, int p_timeout_msec) {
-		const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(MAX(p_timeout_msec, 0));
-		Error err = peer->connect_to_host(p_ip, (uint16_t)p_port);
-		if (err != OK) {
-			return ERR_CANT_CONNECT;
+public:
+	// Resolves the host (an address literal, or a name to its address of
+	// any type) and starts the connection: the stream peer's own result. A
+	// name that does not resolve is handed on as the invalid address, which
+	// the stream peer refuses with its report.
+	Error connect(const String &p_host, int p_port) {
+		// A port past 65535 would wrap in the 16-bit port and reach another one.
+		ERR_FAIL_COND_V(p_port < 1 || p_port > 65535, ERR_INVALID_PARAMETER);
+		// Without a stream peer every call would go through null.
+		ERR_FAIL_COND_V(!peer.is_valid(), ERR_UNAVAILABLE);
+		IP *resolver = IP::get_singleton();
+		IP_Address ip;
+		if (p_host.is_valid_ip_address()) {
+			ip = IP_Address(p_host);
+		} else if (resolver) {
+			ip = resolver->resolve_hostname(p_host, IP::TYPE_ANY);
 		}
+		return peer->connect_to_host(ip, (uint16_t)p_port);
+	}
+
+	// Waits at most p_timeout_msec for the started connection to settle;
+	// sends and receives then wait at most that long each.
+	Error wait_connected(int p_timeout_msec) {
+		const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(MAX(p_timeout_msec, 0));
 		// The attempt settles when the socket can write (or fails).
 		while (peer->get_status() == StreamPeerTCP::STATUS_CONNECTING) {
 			const int left = _left_msec(deadline);
@@ -45,33 +62,8 @@ class RemoteFSConnection {
 			peer->disconnect_from_host();
 			return ERR_CANT_CONNECT;
 		}
+		peer->set_blocking_timeout(MAX(p_timeout_msec, 0));
 		return OK;
-	}
-
-public:
-	// Resolves the host (an address literal, or a name to its address of
-	// any type) and connects within p_timeout_msec; sends and receives then
-	// wait at most that long each.
-	Error connect(const String &p_host, int p_port, int p_timeout_msec) {
-		// A port past 65535 would wrap in the 16-bit port and reach another one.
-		ERR_FAIL_COND_V(p_port < 1 || p_port > 65535, ERR_INVALID_PARAMETER);
-		// Without a stream peer every call would go through null.
-		ERR_FAIL_COND_V(!peer.is_valid(), ERR_UNAVAILABLE);
-		IP *resolver = IP::get_singleton();
-		IP_Address ip;
-		if (p_host.is_valid_ip_address()) {
-			ip = IP_Address(p_host);
-		} else if (resolver) {
-			ip = resolver->resolve_hostname(p_host, IP::TYPE_ANY);
-		}
-		if (!ip.is_valid()) {
-			return ERR_CANT_RESOLVE;
-		}
-		Error err = _connect_to(ip, p_port, p_timeout_msec);
-		if (err == OK) {
-			peer->set_blocking_timeout(MAX(p_timeout_msec, 0));
-		}
-		return err;
 	}
 
 	void set_no_delay(bool p_enabled) {
@@ -156,8 +148,12 @@ Error FileAccessNetworkClient::connect(const String &p_host, int p_port, const S
 	// A second client thread on the connection would split the replies
 	// between the two, each reading parts of the other's.
 	ERR_FAIL_COND_V(worker_thread, ERR_ALREADY_IN_USE);
-	Error err = connection->connect(p_host, p_port, timeout_msec);
+	Error err = connection->connect(p_host, p_port);
 	ERR_FAIL_COND_V(err != OK, err);
+	// A connection that fails once started is said by the caller alone.
+	if (connection->wait_connected(timeout_msec) != OK) {
+		return ERR_CANT_CONNECT;
+	}
 
 	// The password goes out once; the copy made for sending is wiped.
 	CharString pw = p_password.utf8();

@@ -812,11 +812,40 @@ TEST_F(Startup, ARemoteFileSystemWithoutAPortIsOnTheDefaultPort) {
 	EXPECT_NE(r.err.find("Could not connect to remotefs: 127.0.0.1:6010.\n"), std::string::npos) << r.err;
 }
 
+// A connection that is refused once started is said by the start-up line
+// alone; a name that does not resolve (the resolver says so) reaches the
+// stream peer as no address, which refuses the call, and the failed call is
+// reported before that line.
 TEST_F(Startup, ARemoteFileSystemThatCannotBeReachedEndsSetUp) {
 	RefusingPort closed;
-	QuovenRun r = run({ "--remote-fs", "127.0.0.1:" + std::to_string(closed.port) });
-	EXPECT_EQ(r.exit_code, 255);
-	EXPECT_NE(r.err.find("Could not connect to remotefs: 127.0.0.1:" + std::to_string(closed.port) + ".\n"), std::string::npos) << r.err;
+	const std::string refused = "127.0.0.1:" + std::to_string(closed.port);
+	const struct {
+		std::string address;
+		std::vector<std::string> reports; // before the start-up line, in order
+	} cases[] = {
+		{ refused, {} },
+		{ "no-such-host.invalid:6010",
+				{ "ERROR: _resolve_hostname: getaddrinfo failed! Cannot resolve hostname.",
+						"ERROR: connect_to_host: Condition \"!p_host.is_valid()\" is true. Returned: ERR_INVALID_PARAMETER",
+						"ERROR: connect: Condition \"err != OK\" is true. Returned: err" } },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.address);
+		QuovenRun r = run({ "--remote-fs", c.address });
+		EXPECT_EQ(r.exit_code, 255);
+		size_t at = 0;
+		for (const std::string &report : c.reports) {
+			at = r.err.find(report, at);
+			ASSERT_NE(at, std::string::npos) << report << "\n" << r.err;
+		}
+		const std::string line = "Could not connect to remotefs: " + c.address + ".\n";
+		EXPECT_NE(r.err.find(line, at), std::string::npos) << r.err;
+		size_t errors = 0;
+		for (size_t i = r.err.find("ERROR: "); i != std::string::npos; i = r.err.find("ERROR: ", i + 1)) {
+			errors++;
+		}
+		EXPECT_EQ(errors, c.reports.size()) << r.err;
+	}
 }
 
 TEST_F(Startup, AutoloadsComeUnderTheRootInOrderBeforeTheMainScene) {
