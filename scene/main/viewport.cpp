@@ -45,9 +45,6 @@ Viewport::~Viewport() {
 		E->get()->_unbind_by_viewport();
 	}
 	viewport_textures.clear();
-	if (camera_override.rid.is_valid()) {
-		_rs()->free(camera_override.rid);
-	}
 	_rs()->free(viewport);
 	if (gui) {
 		memdelete(gui);
