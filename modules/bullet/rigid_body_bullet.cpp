@@ -465,14 +465,15 @@ void RigidBodyBullet::set_force_integration_callback(ObjectID p_id, const String
 
 void RigidBodyBullet::set_max_collisions_detection(int p_maxCollisionsDetection) {
 	ERR_FAIL_COND(0 > p_maxCollisionsDetection);
-	// The records are made here, all at once: a script or a scene file
-	// asking for 2147483647 would have three vectors sized to it (over a
-	// hundred gigabytes), and the failed allocation ends the process.
-	ERR_FAIL_COND_MSG(p_maxCollisionsDetection > PhysicsServer::MAX_REPORTED_CONTACTS, "At most 65536 contacts are reported per body.");
 	maxCollisionsDetection = p_maxCollisionsDetection;
-	collisions.resize(p_maxCollisionsDetection);
-	collision_traces_1.resize(p_maxCollisionsDetection);
-	collision_traces_2.resize(p_maxCollisionsDetection);
+	// The records grow with the contacts that come (below), not with the
+	// maximum: made all at once, a maximum of 2147483647 from a script or a
+	// scene file would ask for over a hundred gigabytes, and the failed
+	// allocation would end the process. Records past a lower maximum go.
+	const size_t max = p_maxCollisionsDetection;
+	collisions.resize(MIN(collisions.size(), max));
+	collision_traces_1.resize(MIN(collision_traces_1.size(), max));
+	collision_traces_2.resize(MIN(collision_traces_2.size(), max));
 	collisionsCount = 0;
 	prev_collision_count = MIN(prev_collision_count, p_maxCollisionsDetection);
 }
@@ -480,6 +481,12 @@ void RigidBodyBullet::set_max_collisions_detection(int p_maxCollisionsDetection)
 bool RigidBodyBullet::add_collision_object(RigidBodyBullet *p_other, const Vector3 &p_hitWorldLocation, const Vector3 &p_hitLocalLocation, const Vector3 &p_hitNormal, float p_appliedImpulse, int p_other_shape_index, int p_local_shape_index) {
 	if (collisionsCount >= maxCollisionsDetection) {
 		return false;
+	}
+	if ((size_t)collisionsCount >= collisions.size()) {
+		collisions.resize(collisionsCount + 1);
+	}
+	if ((size_t)collisionsCount >= curr_collision_traces->size()) {
+		curr_collision_traces->resize(collisionsCount + 1);
 	}
 	CollisionData &cd = collisions[collisionsCount];
 	cd.otherObject = p_other;

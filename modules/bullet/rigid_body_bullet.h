@@ -90,7 +90,7 @@ private:
 	bool omit_forces_integration = false;
 	bool can_integrate_forces = false; // set by a transform change, cleared on mode or space change
 
-	std::vector<CollisionData> collisions; // sized to the reporting maximum
+	std::vector<CollisionData> collisions; // grown as contacts come, up to the reporting maximum
 	std::vector<RigidBodyBullet *> collision_traces_1;
 	std::vector<RigidBodyBullet *> collision_traces_2;
 	std::vector<RigidBodyBullet *> *prev_collision_traces;

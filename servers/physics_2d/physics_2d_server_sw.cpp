@@ -823,10 +823,8 @@ bool Physics2DServerSW::body_is_omitting_force_integration(RID p_body) const {
 void Physics2DServerSW::body_set_max_contacts_reported(RID p_body, int p_contacts) {
 	GET_BODY(p_body);
 	ERR_FAIL_COND(!body);
-	// The body sizes its contact array by this count at once, and a scene file
-	// sets it through "contacts_reported": without a bound a file could make
-	// the engine allocate (and clear) memory without a bound.
-	ERR_FAIL_COND_MSG(p_contacts > MAX_REPORTED_CONTACTS, "At most 65536 contacts are reported per body.");
+	// The contact list refuses a size it cannot hold (negative, or past
+	// what one block may take) and keeps its own.
 	body->set_max_contacts_reported(p_contacts);
 }
 

@@ -314,51 +314,53 @@ TEST_P(PhysicsServersAgree, BadInputIsReportedAndChangesNothing) {
 	EXPECT_EQ(errors.count(), 3u);
 }
 
-// A body's contact records are made when its maximum is set: a maximum past
-// the bound is refused and the old one keeps reporting; the bound is taken.
-// Bullet's bound is its own; the built-in server's is what the contact list
-// can hold in one block, and its list refuses the rest.
-TEST_P(PhysicsServersAgree, AContactMaximumPastTheBoundIsRefused) {
+// A body's contact maximum: Bullet stores any count that is not negative,
+// its records growing with the contacts that come, so even the largest one
+// costs nothing until contacts arrive; the built-in server's contact list
+// refuses what it cannot hold in one block. A refused count leaves the old
+// maximum, which keeps reporting.
+TEST_P(PhysicsServersAgree, AContactMaximumIsStoredUnlessWhatHoldsItRefuses) {
 	ErrorCapture errors(true);
 	ServerWorld3D w(GetParam());
 	const RID floor = w.floor();
 	const RID box = w.body(PS::BODY_MODE_RIGID, w.box_shape(Vector3(0.5, 0.5, 0.5)), Vector3(0, 0.49, 0));
-	w.server->body_set_max_contacts_reported(box, 2);
 	const bool built_in = std::string(GetParam()) == "QuovenPhysics";
-	struct Refusal {
+	const struct {
 		int count;
-		const char *report; // the error text, or the message when the text is empty
+		int bullet_max; // what is stored afterwards, from a maximum of 2
+		const char *bullet_report; // the error text, or none
+		int built_in_max;
+		const char *built_in_report;
+	} cases[] = {
+		{ -1, 2, "Condition \"0 > p_maxCollisionsDetection\" is true.", 2, "Condition \"p_size < 0\" is true. Returned: ERR_INVALID_PARAMETER" },
+		{ PS::MAX_REPORTED_CONTACTS + 1, PS::MAX_REPORTED_CONTACTS + 1, "", PS::MAX_REPORTED_CONTACTS + 1, "" },
+		{ 2147483647, 2147483647, "", 2, "Condition \"!_get_alloc_size_checked(p_size, &alloc_size)\" is true. Returned: ERR_OUT_OF_MEMORY" },
 	};
-	const std::vector<Refusal> refusals = built_in
-			? std::vector<Refusal>{ { 2147483647, "Condition \"!_get_alloc_size_checked(p_size, &alloc_size)\" is true. Returned: ERR_OUT_OF_MEMORY" } }
-			// The smaller one first: the old code took it, and would fill
-			// memory with the other.
-			: std::vector<Refusal>{ { PS::MAX_REPORTED_CONTACTS + 1, "" }, { 2147483647, "" } };
-	for (const Refusal &r : refusals) {
+	for (const auto &c : cases) {
+		w.server->body_set_max_contacts_reported(box, 2);
 		errors.clear();
-		w.server->body_set_max_contacts_reported(box, r.count);
-		ASSERT_EQ(errors.count(), 1u) << r.count;
-		if (*r.report) {
-			EXPECT_EQ(errors.errors[0].error, r.report) << r.count;
-		} else {
-			EXPECT_EQ(errors.errors[0].message, "At most 65536 contacts are reported per body.") << r.count;
+		w.server->body_set_max_contacts_reported(box, c.count);
+		const char *report = built_in ? c.built_in_report : c.bullet_report;
+		ASSERT_EQ(errors.count(), *report ? 1u : 0u) << c.count << " " << errors.last();
+		if (*report) {
+			EXPECT_EQ(errors.errors[0].error, report) << c.count;
 		}
-		ASSERT_EQ(w.server->body_get_max_contacts_reported(box), 2) << r.count;
+		EXPECT_EQ(w.server->body_get_max_contacts_reported(box), built_in ? c.built_in_max : c.bullet_max) << c.count;
 	}
-	w.run(3);
-	// Inside the window in which the built-in server hands out direct states.
-	w.server->sync();
-	w.server->flush_queries();
-	PhysicsDirectBodyState *state = w.server->body_get_direct_state(box);
-	ASSERT_NE(state, nullptr);
-	ASSERT_GT(state->get_contact_count(), 0);
-	EXPECT_LE(state->get_contact_count(), 2);
-	EXPECT_EQ(state->get_contact_collider(0), floor);
-
-	errors.clear();
-	w.server->body_set_max_contacts_reported(box, PS::MAX_REPORTED_CONTACTS);
-	EXPECT_EQ(errors.count(), 0u);
-	EXPECT_EQ(w.server->body_get_max_contacts_reported(box), PS::MAX_REPORTED_CONTACTS);
+	for (int max : { 2, built_in ? 4 : 2147483647 }) {
+		SCOPED_TRACE(max);
+		w.server->body_set_max_contacts_reported(box, max);
+		w.run(3);
+		// Inside the window in which the built-in server hands out direct states.
+		w.server->sync();
+		w.server->flush_queries();
+		PhysicsDirectBodyState *state = w.server->body_get_direct_state(box);
+		ASSERT_NE(state, nullptr);
+		ASSERT_GT(state->get_contact_count(), 0);
+		EXPECT_LE(state->get_contact_count(), 4);
+		EXPECT_EQ(state->get_contact_collider(0), floor);
+		w.server->step(1.0f / 60.0f); // the rest of the tick
+	}
 }
 
 INSTANTIATE_TEST_SUITE_P(BothServers, PhysicsServersAgree, ::testing::Values("QuovenPhysics", "Bullet"));
