@@ -147,8 +147,14 @@ void RasterizerCanvasGLES2::_draw_mesh(const Item *p_item, const Transform2D &p_
 	}
 	// The command's own transform and modulate apply here as on the other
 	// driver: left out, a mesh drawn with a transform would show at the
-	// wrong place and in the wrong colour.
-	if (_bind_geometry_program(p_item, p_xform * p_mesh->transform, p_modulate, p_mesh->texture, p_mesh->normal_map)) {
+	// wrong place and in the wrong colour. The transform goes inside the
+	// item's transform commands, as a multimesh's instances do: the
+	// program applies the extra matrix first, so in the modelview it would
+	// come outside them (a mesh after a turn would move along the unturned
+	// axes). The batch program that follows sends the extra matrix again.
+	if (_bind_geometry_program(p_item, p_xform, p_modulate, p_mesh->texture, p_mesh->normal_map)) {
+		uniform_values.extra_matrix = extra_matrix * p_mesh->transform;
+		canvas_program.set_uniform(CanvasShaderGLES2::EXTRA_MATRIX, uniform_values.extra_matrix);
 		for (int i = 0; i < mesh->surfaces.size(); i++) {
 			const G2Storage::Surface *surface = mesh->surfaces[i];
 			if (!gles2_canvas_surface_drawable(surface)) {

@@ -663,7 +663,16 @@ void RasterizerCanvasGLES3::_draw_mesh(const Item *p_item, const Transform2D &p_
 		return;
 	}
 	_bind_geometry_texture(p_mesh->texture, p_mesh->normal_map);
-	_set_geometry_uniforms(p_item, p_xform * p_mesh->transform, p_modulate);
+	_set_geometry_uniforms(p_item, p_xform, p_modulate);
+	// The mesh's own transform inside the item's transform commands, as a
+	// multimesh's instances are: the program applies the extra matrix
+	// first, so in the modelview the mesh's transform would come outside
+	// them (a mesh after a turn would move along the unturned axes).
+	const float *e = state.extra_matrix;
+	const Transform2D t = Transform2D(e[0], e[1], e[4], e[5], e[12], e[13]) * p_mesh->transform;
+	const float m[16] = { t.elements[0].x, t.elements[0].y, 0, 0, t.elements[1].x, t.elements[1].y, 0, 0, 0, 0, 1, 0, t.elements[2].x, t.elements[2].y, 0, 1 };
+	const GLint extra = state.canvas_shader.get_uniform(CanvasShaderGLES3::EXTRA_MATRIX);
+	gl.UniformMatrix4fv(extra, 1, GL_FALSE, m);
 	for (uint32_t i = 0; i < mesh->surfaces.size(); i++) {
 		const RasterizerStorageGLES3::Surface *surface = mesh->surfaces[i];
 		gl.BindVertexArray(surface->vertex_array);
@@ -674,6 +683,7 @@ void RasterizerCanvasGLES3::_draw_mesh(const Item *p_item, const Transform2D &p_
 	}
 	gl.BindVertexArray(0);
 	gl.VertexAttrib4f(3, 1, 1, 1, 1);
+	gl.UniformMatrix4fv(extra, 1, GL_FALSE, state.extra_matrix);
 }
 
 void RasterizerCanvasGLES3::_draw_multimesh(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::CommandMultiMesh *p_multimesh) {

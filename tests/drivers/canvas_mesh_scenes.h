@@ -186,6 +186,47 @@ inline Scene multimesh_3d_scene(RasterizerStorage *p_storage) {
 	return scene;
 }
 
+// A transform command, then a mesh command with its own offset, a
+// multimesh and a rect: the command's transform (a quarter turn, x to y,
+// and a move to (12, 2)) applies to all three, each one's own placement
+// inside it. The item sits at (2, 2). The mesh square, moved by (6, 0)
+// first, lands on (11, 10)-(14, 13); taken in the other order (the
+// command's transform inside the mesh's) it would be at (17, 4)-(20, 7).
+// The instance, moved by (0, 9), lands on (2, 4)-(5, 7), not (11, 13)-(14,
+// 16); the rect (0, 0)-(2, 2) after them on (12, 4)-(14, 6), which the
+// mesh's offset no longer moves.
+inline Scene set_transform_scene(RasterizerStorage *p_storage) {
+	Scene scene;
+	scene.width = 24;
+	scene.height = 24;
+	const RID square = scene_square(scene, p_storage);
+	const RID mm = p_storage->multimesh_create();
+	scene.multimeshes.push_back(mm);
+	p_storage->multimesh_set_mesh(mm, square);
+	p_storage->multimesh_allocate(mm, 1, RR::MULTIMESH_TRANSFORM_2D, RR::MULTIMESH_COLOR_8BIT, RR::MULTIMESH_CUSTOM_DATA_NONE);
+	p_storage->multimesh_instance_set_transform_2d(mm, 0, Transform2D(0, Vector2(0, 9)));
+	p_storage->multimesh_instance_set_color(mm, 0, Color(1, 0, 0, 1));
+	Item *item = scene_item(scene, Vector2(2, 2));
+	item->alloc_command<Item::CommandTransform>()->xform = Transform2D(Math_PI / 2, Vector2(12, 2));
+	Item::CommandMesh *mesh = item->alloc_command<Item::CommandMesh>();
+	mesh->mesh = square;
+	mesh->transform = Transform2D(0, Vector2(6, 0));
+	mesh->modulate = Color(0, 1, 0, 1);
+	item->alloc_command<Item::CommandMultiMesh>()->multimesh = mm;
+	Item::CommandRect *rect = item->alloc_command<Item::CommandRect>();
+	rect->rect = Rect2(0, 0, 2, 2);
+	rect->modulate = Color(0, 0, 1, 1);
+	scene.probes = {
+		{ 12, 11, 0, 255, 0 }, // the mesh
+		{ 18, 5, 0, 0, 0 }, // the mesh with the two transforms swapped
+		{ 9, 3, 0, 0, 0 }, // the mesh without the command's transform
+		{ 3, 5, 255, 0, 0 }, // the instance
+		{ 12, 15, 0, 0, 0 }, // the instance with the two swapped
+		{ 13, 5, 0, 0, 255 }, // the rect
+	};
+	return scene;
+}
+
 // A canvas_item material of p_code (the ShaderTypes singleton must exist).
 inline RID scene_material(Scene &p_scene, RasterizerStorage *p_storage, const char *p_code) {
 	const RID shader = p_storage->shader_create();

@@ -63,6 +63,15 @@ TEST_F(GLES2CanvasMeshTest, MeshesDrawWithVertexColoursTextureTransformAndModula
 	EXPECT_FALSE(errors->has("GL ERROR"));
 }
 
+TEST_F(GLES2CanvasMeshTest, TransformCommandsPlaceTheMeshesAfterThemAroundTheirOwnTransform) {
+	for (const bool batching : { true, false }) {
+		mesh_scenes::Scene scene = mesh_scenes::set_transform_scene(storage);
+		expect_scene(scene, batching, "after a transform command");
+		mesh_scenes::free_scene(storage, scene);
+	}
+	EXPECT_FALSE(errors->has("GL ERROR"));
+}
+
 TEST_F(GLES2CanvasMeshTest, MultimeshDrawsItsVisibleInstancesInEveryFormat) {
 	for (const mesh_scenes::MultimeshFormatCase &c : mesh_scenes::multimesh_format_cases()) {
 		mesh_scenes::Scene scene = mesh_scenes::multimesh_2d_scene(storage, c);

@@ -38,6 +38,16 @@ TEST_F(GLCanvasMeshSceneTest, SharedMeshAndMultimeshScenes) {
 	storage->free(texture);
 }
 
+TEST_F(GLCanvasMeshSceneTest, TransformCommandsPlaceTheMeshesAfterThemAroundTheirOwnTransform) {
+	const bool saved = canvas->bdata.settings.use_batching;
+	for (const bool batching : { true, false }) {
+		canvas->bdata.settings.use_batching = batching;
+		mesh_scenes::Scene scene = mesh_scenes::set_transform_scene(storage);
+		expect_scene(scene, batching ? "after a transform command" : "after a transform command, one by one");
+	}
+	canvas->bdata.settings.use_batching = saved;
+}
+
 TEST_F(GLCanvasMeshSceneTest, VertexCodeSeesInstanceSpaceAndSetsThePointSize) {
 	ShaderTypes *types = ShaderTypes::get_singleton() ? nullptr : memnew(ShaderTypes);
 	mesh_scenes::Scene scene = mesh_scenes::program_scene(storage);
