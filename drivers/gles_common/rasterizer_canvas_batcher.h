@@ -973,6 +973,9 @@ protected:
 		if (bdata.vertices.max_size() - bdata.vertices.size() < uint32_t(num_inds) || bdata.vertex_colors.max_size() - bdata.vertex_colors.size() < uint32_t(num_inds)) {
 			return true;
 		}
+		// Not with the modulate per vertex: the program multiplies the
+		// colour by that one, so baked in here too the item's modulate
+		// would show twice (a 0.5 grey item drawn at 0.25).
 		const Color modulate = p_multiply_final_modulate && !bdata.modulates_on ? r_fill.fill_modulate : Color(1, 1, 1, 1);
 		const int old_tex_id = r_fill.current_tex_id;
 		r_fill.current_tex_id = _batch_find_or_create_tex(p_poly->texture, p_poly->normal_map, false, old_tex_id);
@@ -1116,6 +1119,8 @@ protected:
 			change_batch = true;
 		}
 		Color col = p_line->color;
+		// As for polygons: with the modulate per vertex the program applies
+		// it; baked in as well it would show twice.
 		if (p_multiply_final_modulate && !bdata.modulates_on) {
 			col = batch_color_mul(col, r_fill.fill_modulate);
 		}

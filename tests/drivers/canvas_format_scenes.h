@@ -55,6 +55,41 @@ const Case kCases[] = {
 // (red) at x 8..11, 4x4 each, with one such material.
 const char *const kSetsColour = "shader_type canvas_item; void fragment() { COLOR = vec4(1.0); }";
 
+// A program that reads COLOR: items of it with a modulate that is not
+// white join in the modulated format, whose per-vertex modulate the
+// program applies.
+const char *const kReadsColour = "shader_type canvas_item; void fragment() { COLOR = texture(TEXTURE, UV) * COLOR; }";
+
+// Two items of such a program, a at modulate (0.5, 0.5, 0.5) and b at
+// (0.5, 1, 0.5) moved by (8, 0), each holding a white 4x4 square polygon
+// at (0, 0) or a white line along row 1 from x 0 to 4. Joined, both show
+// their modulate once: (128, 128, 128) at (2, 1) and (128, 255, 128) at
+// (10, 1); baked into the colour as well, it would show twice (64 grey).
+inline void modulated_shapes(Item *p_a, Item *p_b, bool p_line) {
+	p_a->final_modulate = Color(0.5, 0.5, 0.5, 1);
+	p_b->final_modulate = Color(0.5, 1, 0.5, 1);
+	p_b->final_transform = Transform2D(0, Vector2(8, 0));
+	for (Item *item : { p_a, p_b }) {
+		if (p_line) {
+			Item::CommandLine *line = item->alloc_command<Item::CommandLine>();
+			line->from = Vector2(0, 1.5f);
+			line->to = Vector2(4, 1.5f);
+			line->width = 1;
+			line->color = Color(1, 1, 1, 1);
+			continue;
+		}
+		Item::CommandPolygon *poly = item->alloc_command<Item::CommandPolygon>();
+		for (const Vector2 &p : { Vector2(0, 0), Vector2(4, 0), Vector2(4, 4), Vector2(0, 4) }) {
+			poly->points.push_back(p);
+		}
+		poly->colors.push_back(Color(1, 1, 1, 1));
+		for (const int i : { 0, 1, 2, 0, 2, 3 }) {
+			poly->indices.push_back(i);
+		}
+		poly->count = poly->indices.size();
+	}
+}
+
 // A program that gives every pixel a normal towards the item's +x.
 const char *const kSetsNormal = "shader_type canvas_item; void fragment() { NORMAL = normalize(vec3(1.0, 0.0, 1.0)); }";
 

@@ -861,6 +861,37 @@ TEST_F(GLES2CanvasItemTest, AModulatedItemDoesNotJoinAWhiteOneOfAProgramThatSets
 	}
 }
 
+// Polygons and lines joined in the modulated format take their item's
+// modulate once, from the vertices' modulate, not also in their colour.
+TEST_F(GLES2CanvasItemTest, JoinedPolygonsAndLinesShowTheModulateOnce) {
+	ShaderTypes *types = ShaderTypes::get_singleton() ? nullptr : memnew(ShaderTypes);
+	const RID shader = storage->shader_create();
+	storage->shader_set_code(shader, canvas_format_scenes::kReadsColour);
+	const RID material = storage->material_create();
+	storage->material_set_shader(material, shader);
+	for (const bool line : { false, true }) {
+		const RID target = begin_target(16, 4, Color(0, 0, 0, 1));
+		Item *a = new_item();
+		Item *b = new_item();
+		a->material = b->material = material;
+		canvas_format_scenes::modulated_shapes(a, b, line);
+		const uint32_t before = storage->info.current_counts.draw_calls_2d;
+		draw({ a, b });
+		const char *name = line ? "line" : "polygon";
+		EXPECT_EQ(canvas->get_batch_data().last_flush_fvf, BFVF_MODULATED) << name;
+		EXPECT_EQ(storage->info.current_counts.draw_calls_2d - before, 1u) << name;
+		const std::vector<Pixel2> px = read_target(target, 16, 4);
+		EXPECT_TRUE(pixel2_near(px[1 * 16 + 2], rgb(0.5, 0.5, 0.5))) << name;
+		EXPECT_TRUE(pixel2_near(px[1 * 16 + 10], rgb(0.5, 1, 0.5))) << name;
+		storage->free(target);
+	}
+	storage->free(material);
+	storage->free(shader);
+	if (types) {
+		memdelete(types);
+	}
+}
+
 TEST_F(GLES2CanvasItemTest, MaskAndZRangeKeepALightOffAnItem) {
 	struct Case {
 		int item_mask, light_mask, z_min, z_max;

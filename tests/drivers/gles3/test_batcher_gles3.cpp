@@ -3,6 +3,7 @@
 // by the draw-call counter and by reading pixels back.
 
 #include "tests/drivers/canvas_draw_count_scenes.h"
+#include "tests/drivers/canvas_format_scenes.h"
 #include "tests/drivers/canvas_rect_flag_scenes.h"
 #include "tests/drivers/canvas_skin_scene.h"
 #include "tests/drivers/gles3/gl_test_context.h"
@@ -546,6 +547,28 @@ TEST_F(GLDriverTest, ProgramsThatReadColourOrVertexJoinWithTheirOwnModulateAndTr
 		storage->free(rt);
 		storage->free(material);
 		storage->free(shader);
+	}
+}
+
+// Polygons and lines joined in the modulated format take their item's
+// modulate once, from the vertices' modulate, not also in their colour.
+TEST_F(GLDriverTest, JoinedPolygonsAndLinesShowTheModulateOnce) {
+	ShaderScope scope;
+	const TestMaterial m(storage, canvas_format_scenes::kReadsColour);
+	for (const bool line : { false, true }) {
+		const RID rt = begin_target(16, 4, Color(0, 0, 0, 1));
+		Item *a = new_item();
+		Item *b = new_item();
+		a->material = b->material = m.material;
+		canvas_format_scenes::modulated_shapes(a, b, line);
+		draw_items({ a, b });
+		const char *name = line ? "line" : "polygon";
+		EXPECT_EQ(canvas->get_batch_data().last_flush_fvf, BFVF_MODULATED) << name;
+		EXPECT_EQ(draw_calls(driver, storage), 1) << name;
+		const std::vector<Pixel> px = read_target(rt, 16, 4);
+		EXPECT_TRUE(pixel_near(px[1 * 16 + 2], { 128, 128, 128, 255 })) << name;
+		EXPECT_TRUE(pixel_near(px[1 * 16 + 10], { 128, 255, 128, 255 })) << name;
+		storage->free(rt);
 	}
 }
 
