@@ -313,17 +313,18 @@ void BM_Canvas_LitJoin(benchmark::State &state) {
 struct FillOnly : public RasterizerCanvasBatcher<FillOnly, RasterizerStorageGLES3> {
 	uint32_t flushed = 0;
 	void batch_set_clip_ignore(const RasterizerCanvas::Item *, bool) {}
-	BatchTexture batch_texture_lookup(RID p_texture) {
-		BatchTexture t;
-		t.gl_id = uint32_t(p_texture.get_id());
-		t.valid = true;
-		t.tex_pixel_size[0] = t.tex_pixel_size[1] = 1.0f / 16;
-		return t;
-	}
 	void render_batches() { flushed += bdata.vertex_count; }
 	void batch_draw_geometry(const RasterizerCanvas::Item *, const Transform2D &, const Color &, const RasterizerCanvas::Item::Command *) {}
 	void batch_draw_single_rect(const RasterizerCanvas::Item *, const Transform2D &, const Color &, const RasterizerCanvas::Item::CommandRect *) {}
 	bool batch_draw_streamed(const RasterizerCanvas::Item *, const Transform2D &, const Color &, const RasterizerCanvas::Item::Command *) { return false; }
+	void batch_draw_command(const RasterizerCanvas::Item *, const Transform2D &, const Color &, const RasterizerCanvas::Item::Command *) {}
+	// The sprites have no texture: no storage record to measure.
+	const RasterizerStorageGLES3::Texture *batch_storage_texture(RID) const { return nullptr; }
+	bool batch_npot_repeat() const { return true; }
+	bool batch_item_sends_transforms() const { return false; }
+	bool batch_item_skeleton() const { return false; }
+	bool batch_skeleton_exists(RID) const { return false; }
+	void batch_set_extra_matrix(const Transform2D &) {}
 	void run(const std::vector<RasterizerCanvas::Item *> &p_items) {
 		const size_t n = p_items.size();
 		for (size_t i = 0; i < n; i++) {
