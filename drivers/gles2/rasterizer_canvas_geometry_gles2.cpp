@@ -398,19 +398,10 @@ void RasterizerCanvasGLES2::_draw_command_streamed(const Item *p_item, const Tra
 		} break;
 		case Item::Command::TYPE_CIRCLE: {
 			const Item::CommandCircle *circle = static_cast<const Item::CommandCircle *>(p_command);
-			enum { SEGMENTS = 32 };
-			Vector2 points[SEGMENTS + 1];
-			int indices[SEGMENTS * 3];
-			for (int j = 0; j < SEGMENTS; j++) {
-				const double angle = j * Math_PI * 2.0 / SEGMENTS;
-				points[j] = circle->pos + Vector2(Math::sin(angle), Math::cos(angle)) * circle->radius;
-				indices[j * 3 + 0] = j;
-				indices[j * 3 + 1] = (j + 1) % SEGMENTS;
-				indices[j * 3 + 2] = SEGMENTS;
-			}
-			points[SEGMENTS] = circle->pos;
+			CanvasCircleFan fan;
+			canvas_circle_fan(circle, fan);
 			_bind_canvas_texture(RID(), RID());
-			_draw_polygon(indices, SEGMENTS * 3, SEGMENTS + 1, points, nullptr, &circle->color, true);
+			_draw_polygon(fan.indices, CanvasCircleFan::SEGMENTS * 3, CanvasCircleFan::SEGMENTS + 1, fan.points, nullptr, &circle->color, true);
 		} break;
 		case Item::Command::TYPE_NINEPATCH:
 			_draw_ninepatch(static_cast<const Item::CommandNinePatch *>(p_command));

@@ -1040,18 +1040,9 @@ bool RasterizerCanvasGLES3::_stream_command(const Item::Command *p_command) {
 		}
 		case Item::Command::TYPE_CIRCLE: {
 			const Item::CommandCircle *circle = static_cast<const Item::CommandCircle *>(p_command);
-			enum { SEGMENTS = 32 };
-			Vector2 points[SEGMENTS + 1];
-			int indices[SEGMENTS * 3];
-			for (int j = 0; j < SEGMENTS; j++) {
-				const double angle = j * Math_PI * 2.0 / SEGMENTS;
-				points[j] = circle->pos + Vector2(std::sin(angle), std::cos(angle)) * circle->radius;
-				indices[j * 3 + 0] = j;
-				indices[j * 3 + 1] = (j + 1) % SEGMENTS;
-				indices[j * 3 + 2] = SEGMENTS;
-			}
-			points[SEGMENTS] = circle->pos;
-			return _draw_streamed(GL_TRIANGLES, SEGMENTS + 1, points, nullptr, &circle->color, true, indices, SEGMENTS * 3);
+			CanvasCircleFan fan;
+			canvas_circle_fan(circle, fan);
+			return _draw_streamed(GL_TRIANGLES, CanvasCircleFan::SEGMENTS + 1, fan.points, nullptr, &circle->color, true, fan.indices, CanvasCircleFan::SEGMENTS * 3);
 		}
 		default:
 			return false;

@@ -4,10 +4,11 @@
 // The rules both GL drivers' 2D renderers follow around lights and lone
 // rects, apart from GL: which lights fall on items, which items draw
 // unlit, the records of joined items, the four views of a 2D shadow map
-// and the geometry of a rect drawn on its own. The drivers add what they alone
+// and the geometry of a rect or circle drawn on its own. The drivers add what they alone
 // know (whether a light has its GL values, a material's shader).
 
 #include "core/math/camera_matrix.h"
+#include "core/math/math_funcs.h"
 #include "core/templates/local_vector.h"
 #include "servers/visual/rasterizer.h"
 
@@ -133,6 +134,26 @@ inline void canvas_rect_source_uvs(const RasterizerCanvas::Item::CommandRect *p_
 	r_uvs[2] = src.position + src.size;
 	r_uvs[3] = src.position + Vector2(0, src.size.y);
 	canvas_rect_orient_uvs(p_rect->flags, r_uvs);
+}
+
+// A circle command as the triangles a driver draws it with: 32 rim points
+// (the first straight below the centre, going round towards +x), the
+// centre last, and each segment's triangle j, j + 1, centre.
+struct CanvasCircleFan {
+	enum { SEGMENTS = 32 };
+	Vector2 points[SEGMENTS + 1];
+	int indices[SEGMENTS * 3];
+};
+inline void canvas_circle_fan(const RasterizerCanvas::Item::CommandCircle *p_circle, CanvasCircleFan &r_fan) {
+	const int segments = CanvasCircleFan::SEGMENTS;
+	for (int j = 0; j < segments; j++) {
+		const double angle = j * Math_PI * 2.0 / segments;
+		r_fan.points[j] = p_circle->pos + Vector2(Math::sin(angle), Math::cos(angle)) * p_circle->radius;
+		r_fan.indices[j * 3 + 0] = j;
+		r_fan.indices[j * 3 + 1] = (j + 1) % segments;
+		r_fan.indices[j * 3 + 2] = segments;
+	}
+	r_fan.points[segments] = p_circle->pos;
 }
 
 #endif // QV_CANVAS_LIGHT_RULES_H
