@@ -85,9 +85,9 @@ void WindowDialog::_notification(int p_what) {
 			}
 			const Color color = get_color("title_color", window_dialog_type());
 			const int title_height = get_constant("title_height", window_dialog_type());
-			const int font_h = int(font->get_height() - font->get_descent() * 2);
-			const int x = int((size.x - font->get_string_size(title_translated).x) * 0.5f);
-			const int y = (font_h - title_height) / 2;
+			const int font_h = font_pixels(font->get_height() - font->get_descent() * 2);
+			const int x = font_pixels((size.x - font->get_string_size(title_translated).x) * 0.5f);
+			const int y = int((int64_t(font_h) - title_height) / 2);
 			const int clip = int(size.x - (panel.is_valid() ? panel->get_minimum_size().x : 0));
 			font->draw(get_canvas_item(), Point2(x, y), title_translated, color, clip, Color(1, 1, 1, 1));
 		} break;
@@ -255,8 +255,8 @@ void WindowDialog::_fix_size() {
 Size2 WindowDialog::get_minimum_size() const {
 	const Ref<Font> font = get_font("title_font", window_dialog_type());
 	const int b = int(close_button->get_combined_minimum_size().x);
-	const int w = font.is_valid() ? int(font->get_string_size(title_translated).x) : 0;
-	return Size2(w + 2 * (b + b / 2), 1);
+	const int w = font.is_valid() ? font_pixels(font->get_string_size(title_translated).x) : 0;
+	return Size2(float(int64_t(w) + 2 * (b + b / 2)), 1);
 }
 
 void WindowDialog::_bind_methods() {

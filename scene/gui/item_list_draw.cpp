@@ -392,7 +392,7 @@ void ItemList::_draw_text(DrawContext &p_ctx, const Item &p_item, Vector2 p_text
 	float ofs = 0;
 	int line = 0;
 	for (int j = 0; j <= len; j++) {
-		const int cw = j < len ? int(font->get_char_size(text[j], text[j + 1]).x) : 0;
+		const int cw = j < len ? font_pixels(font->get_char_size(text[j], text[j + 1]).x) : 0;
 		if (ofs + cw > max_len || j == len) {
 			p_ctx.line_end.write[line] = j;
 			p_ctx.line_width.write[line] = ofs;

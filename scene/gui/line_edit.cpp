@@ -20,7 +20,7 @@ void LineEdit::update_cached_width() {
 	}
 	const CharType secret_char = secret_character[0];
 	for (int i = 0; i < text.length(); i++) {
-		cached_width = int(cached_width + _char_width(secret ? secret_char : text[i], 0, font));
+		cached_width = font_pixels(cached_width + _char_width(secret ? secret_char : text[i], 0, font));
 	}
 }
 
@@ -31,7 +31,7 @@ void LineEdit::update_placeholder_width() {
 		return;
 	}
 	for (int i = 0; i < placeholder_translated.length(); i++) {
-		cached_placeholder_width = int(cached_placeholder_width + _char_width(placeholder_translated[i], 0, font));
+		cached_placeholder_width = font_pixels(cached_placeholder_width + _char_width(placeholder_translated[i], 0, font));
 	}
 }
 
@@ -74,7 +74,7 @@ void LineEdit::delete_text(int p_from_column, int p_to_column) {
 		if (font.is_valid() && p_from_column != p_to_column) {
 			const CharType secret_char = secret_character[0];
 			for (int i = p_from_column; i < p_to_column; i++) {
-				cached_width = int(cached_width - _char_width(secret ? secret_char : text[i], 0, font));
+				cached_width = font_pixels(cached_width - _char_width(secret ? secret_char : text[i], 0, font));
 			}
 		}
 	} else {
@@ -105,7 +105,7 @@ void LineEdit::delete_char() {
 	}
 	const Ref<Font> font = get_font("font");
 	if (font.is_valid()) {
-		cached_width = int(cached_width - _char_width(secret ? secret_character[0] : text[caret_position - 1], 0, font));
+		cached_width = font_pixels(cached_width - _char_width(secret ? secret_character[0] : text[caret_position - 1], 0, font));
 	}
 	text.erase(caret_position - 1, 1);
 	set_cursor_position(caret_position - 1);
@@ -379,7 +379,7 @@ void LineEdit::set_cursor_position(int p_pos) {
 		if (i < len) {
 			const CharType c = secret ? secret_char : text[i];
 			const CharType next = i + 1 < len ? (secret ? secret_char : text[i + 1]) : 0;
-			sum = int(sum + _char_width(c, next, font));
+			sum = font_pixels(sum + _char_width(c, next, font));
 		}
 		if (sum > available) {
 			break;
@@ -424,7 +424,7 @@ void LineEdit::set_cursor_at_pixel_pos(int p_x) {
 	int col = first_visible_column;
 	const CharType secret_char = secret_character[0];
 	while (col < text.length()) {
-		ofs += int(_char_width(secret ? secret_char : text[col], 0, font));
+		ofs += font_pixels(_char_width(secret ? secret_char : text[col], 0, font));
 		if (p_x < ofs) {
 			break;
 		}

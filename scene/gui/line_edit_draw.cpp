@@ -162,8 +162,8 @@ void LineEdit::_draw() {
 	p.ofs_max = int(W - m_right);
 	const int y_area = int(H - m_min_y);
 	const float font_height = p.font->get_height();
-	p.y_ofs = int((y_area - font_height) * 0.5 + m_top);
-	p.ascent = int(p.font->get_ascent());
+	p.y_ofs = font_pixels((y_area - font_height) * 0.5 + m_top);
+	p.ascent = font_pixels(p.font->get_ascent());
 
 	const Color selection_color = get_color("selection_color");
 	p.font_color = get_color(editable ? "font_color" : "font_color_uneditable");
@@ -195,7 +195,7 @@ void LineEdit::_draw() {
 		}
 		p.ofs_max -= iw;
 	}
-	p.caret_height = int(MIN(font_height, float(y_area)));
+	p.caret_height = font_pixels(MIN(font_height, float(y_area)));
 
 	FontDrawer drawer(p.font, Color(1, 1, 1, 1));
 	const CharType secret_char = secret_character[0];
@@ -205,14 +205,14 @@ void LineEdit::_draw() {
 		for (int k = 0; k < ime_text.length(); k++) {
 			const CharType c = secret_shown ? secret_char : ime_text[k];
 			const CharType next = secret_shown ? secret_char : (k + 1 < ime_text.length() ? ime_text[k + 1] : 0);
-			const int iw_k = int(p.font->get_char_size(c, next).width);
-			if (p.x_ofs + iw_k > p.ofs_max) {
+			const int iw_k = font_pixels(p.font->get_char_size(c, next).width);
+			if (int64_t(p.x_ofs) + iw_k > p.ofs_max) {
 				break;
 			}
 			const bool in_sel = ime_selection.x <= k && k < ime_selection.x + ime_selection.y;
 			draw_rect(Rect2(p.x_ofs, p.y_ofs + p.caret_height, iw_k, in_sel ? 3 : 1), p.font_color);
 			drawer.draw_char(p.ci, Point2(p.x_ofs, p.y_ofs + p.ascent), c, next, p.font_color);
-			p.x_ofs += iw_k;
+			p.x_ofs = font_pixels(double(int64_t(p.x_ofs) + iw_k)); // negative widths move it back
 		}
 	};
 
@@ -223,20 +223,20 @@ void LineEdit::_draw() {
 		}
 		const CharType ch = secret_shown ? secret_char : shown[c];
 		const CharType next = secret_shown ? secret_char : (c + 1 < shown.length() ? shown[c + 1] : 0);
-		const int cw = int(p.font->get_char_size(ch, next).width);
-		if (p.x_ofs + cw > p.ofs_max) {
+		const int cw = font_pixels(p.font->get_char_size(ch, next).width);
+		if (int64_t(p.x_ofs) + cw > p.ofs_max) {
 			break;
 		}
 		const bool selected = selection.enabled && selection.begin <= c && c < selection.end;
 		if (selected) {
 			draw_rect(Rect2(p.x_ofs, p.y_ofs, cw, p.caret_height), selection_color);
 		}
-		const int baseline = int((p.caret_height - font_height) * 0.5 + p.y_ofs) + p.ascent;
+		const int baseline = font_pixels(double(font_pixels((p.caret_height - font_height) * 0.5 + p.y_ofs)) + p.ascent);
 		drawer.draw_char(p.ci, Point2(p.x_ofs, baseline), ch, next, selected ? font_color_selected : p.font_color);
 		if (c == caret_position && draw_caret && !placeholder && ime_text.empty()) {
 			draw_rect(Rect2(p.x_ofs, p.y_ofs, 1, p.caret_height), cursor_color);
 		}
-		p.x_ofs += cw;
+		p.x_ofs = font_pixels(double(int64_t(p.x_ofs) + cw)); // negative widths move it back
 	}
 
 	bool end_caret = false;
@@ -266,8 +266,8 @@ void LineEdit::_draw() {
 Size2 LineEdit::get_minimum_size() const {
 	const Ref<StyleBox> style = get_stylebox("normal");
 	const Ref<Font> font = get_font("font");
-	const int space = int(font->get_char_size(' ').width);
-	Size2 min(get_constant("minimum_spaces") * space, font->get_height());
+	const int space = font_pixels(font->get_char_size(' ').width);
+	Size2 min(float(int64_t(get_constant("minimum_spaces")) * space), font->get_height());
 	if (expand_to_text_length) {
 		min.width = MAX(min.width, font->get_string_size(text).width + space);
 	}

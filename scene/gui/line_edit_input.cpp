@@ -308,7 +308,7 @@ int LineEdit::_key_table(const InputEventKey *p_key) {
 				int x = _start_offset_for_caret_walk();
 				const CharType secret_char = secret_character[0];
 				for (int i = first_visible_column; i < caret_position && i < len; i++) {
-					x = int(x + _char_width(secret ? secret_char : text[i], 0, font));
+					x = font_pixels(x + _char_width(secret ? secret_char : text[i], 0, font));
 				}
 				const float h = font.is_valid() ? font->get_height() : 0;
 				_open_menu_at(Point2(x, (h + get_size().height) * 0.5), true);
@@ -409,7 +409,7 @@ void LineEdit::drop_data(const Point2 &p_point, const Variant &p_data) {
 	const Ref<Font> font = get_font("font");
 	if (font.is_valid()) {
 		for (int i = begin; i < begin + n; i++) {
-			cached_width = int(cached_width - _char_width(secret ? secret_character[0] : text[i], 0, font));
+			cached_width = font_pixels(cached_width - _char_width(secret ? secret_character[0] : text[i], 0, font));
 		}
 	}
 	text.erase(begin, n);

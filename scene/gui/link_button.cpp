@@ -70,8 +70,8 @@ void LinkButton::_notification(int p_what) {
 	}
 	draw_string(font, Point2(0, font->get_ascent()), text, color);
 	if (underline) {
-		const int y = int(font->get_ascent() + get_constant(n.underline_spacing));
-		const int width = int(font->get_string_size(text).width);
+		const int y = font_pixels(font->get_ascent() + get_constant(n.underline_spacing));
+		const int width = font_pixels(font->get_string_size(text).width);
 		draw_line(Point2(0, y), Point2(width, y), color, 1);
 	}
 }

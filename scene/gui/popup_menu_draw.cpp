@@ -39,7 +39,7 @@ Size2 PopupMenu::get_minimum_size() const {
 	const int hsep = get_constant("hseparation");
 	const Ref<StyleBox> panel = get_stylebox("panel");
 	const Ref<Font> font = get_font("font");
-	const float font_h = font.is_valid() ? float(int(font->get_height())) : 0;
+	const float font_h = font.is_valid() ? float(font_pixels(font->get_height())) : 0;
 	const float check_w = _check_column_width();
 	const Ref<Texture> arrow = get_icon("submenu");
 
@@ -60,7 +60,7 @@ Size2 PopupMenu::get_minimum_size() const {
 			h += vsep;
 		}
 		if (_accel_shown(i) && font.is_valid()) {
-			accel_w = MAX(accel_w, int(2 * hsep + font->get_string_size(_get_accel_text(i)).width));
+			accel_w = MAX(accel_w, font_pixels(2 * hsep + font->get_string_size(_get_accel_text(i)).width));
 		}
 		if (!item.submenu.empty() && arrow.is_valid()) {
 			row_w += arrow->get_width();
@@ -145,7 +145,7 @@ void PopupMenu::_draw() {
 				}
 			} else {
 				const int center = int(size.width) / 2;
-				const int half = int(font->get_string_size(item.translated_text).width) / 2;
+				const int half = font_pixels(font->get_string_size(item.translated_text).width) / 2;
 				const float left_end = center - half;
 				const float right_start = center + half;
 				if (left_end > ofs.x && sep_left.is_valid()) {
@@ -176,7 +176,7 @@ void PopupMenu::_draw() {
 			const Color c = item.disabled ? font_color_disabled : (current ? font_color_hover : font_color);
 			font->draw(ci, Point2(ofs.x + icon_col + check_col, baseline), item.translated_text, c, -1, Color(1, 1, 1, 1));
 		} else if (!item.translated_text.empty()) {
-			const int x = int((size.width - font->get_string_size(item.translated_text).width) / 2);
+			const int x = font_pixels((size.width - font->get_string_size(item.translated_text).width) / 2);
 			font->draw(ci, Point2(x, baseline), item.translated_text, font_color_disabled, -1, Color(1, 1, 1, 1));
 		}
 		if (_accel_shown(i)) {

@@ -444,7 +444,7 @@ void TabContainer::_draw_tab(const Control *p_control, int p_index, int p_x, int
 		}
 	}
 	const Ref<Font> font = get_font("font");
-	draw_string(font, Point2(content_x, int(center_y - font->get_height() * 0.5 + font->get_ascent())), text, color);
+	draw_string(font, Point2(content_x, font_pixels(center_y - font->get_height() * 0.5 + font->get_ascent())), text, color);
 }
 
 // The menu button, then the arrows left of it, over whatever lies beneath.

@@ -140,20 +140,21 @@ int Tabs::get_tab_width(int p_idx) const {
 	ERR_FAIL_INDEX_V(p_idx, tabs.size(), 0);
 	const Tab &tab = tabs[p_idx];
 	const int hseparation = get_constant("hseparation");
-	int x = 0;
+	// Summed in 64 bits: a font's widths may reach int's ends.
+	int64_t x = 0;
 	if (tab.icon.is_valid()) {
 		x += tab.icon->get_width();
 		if (!tab.title.empty()) {
 			x += hseparation;
 		}
 	}
-	x += Math::ceil(get_font("font")->get_string_size(tab.display_title).width);
+	x += font_pixels(Math::ceil(get_font("font")->get_string_size(tab.display_title).width));
 	const char *style = tab.disabled ? "tab_disabled" : p_idx == current_tab ? "tab_fg" : "tab_bg";
-	x = float(x) + get_stylebox(style)->get_minimum_size().width;
+	x = font_pixels(float(x) + get_stylebox(style)->get_minimum_size().width);
 	if (_shows_close_button(p_idx)) {
 		x += get_icon("close")->get_width() + hseparation;
 	}
-	return x;
+	return font_pixels(double(x));
 }
 
 void Tabs::_update_cache() {
@@ -161,18 +162,18 @@ void Tabs::_update_cache() {
 	for (int i = 0; i < tabs.size(); i++) {
 		Tab &tab = tabs.write[i];
 		tab.width = get_tab_width(i);
-		tab.title_width = Math::ceil(font->get_string_size(tab.display_title).width);
+		tab.title_width = font_pixels(Math::ceil(font->get_string_size(tab.display_title).width));
 	}
 	// Tabs from the offset on are placed from 0; those before it keep their
 	// place in the unscrolled row.
-	int before = 0;
-	int after = 0;
+	int64_t before = 0;
+	int64_t after = 0;
 	for (int i = 0; i < tabs.size(); i++) {
 		if (i < tab_offset) {
-			tabs.write[i].x = before;
+			tabs.write[i].x = font_pixels(double(before));
 			before += tabs[i].width;
 		} else {
-			tabs.write[i].x = after;
+			tabs.write[i].x = font_pixels(double(after));
 			after += tabs[i].width;
 		}
 	}

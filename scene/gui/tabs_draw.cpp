@@ -24,9 +24,10 @@ bool tabs_alive(ObjectID p_id) {
 void Tabs::_draw() {
 	_update_cache();
 	const int h = get_size().height;
-	int total = 0;
+	// Widths a font makes may reach int's largest: summed in 64 bits.
+	int64_t total = 0;
 	for (int i = 0; i < tabs.size(); i++) {
-		tabs.write[i].x = total;
+		tabs.write[i].x = font_pixels(double(total));
 		total += get_tab_width(i);
 	}
 	const int limit = _scroll_limit();
@@ -34,9 +35,9 @@ void Tabs::_draw() {
 	// row that fits is never cut by the arrows' room.
 	int w = 0;
 	if (tab_align == ALIGN_CENTER) {
-		w = MAX(0, int((limit - total) * 0.5));
+		w = MAX(0, font_pixels((limit - total) * 0.5));
 	} else if (tab_align == ALIGN_RIGHT) {
-		w = MAX(0, limit - total);
+		w = int(MAX(int64_t(0), limit - total));
 	}
 
 	more_tabs_right = false;
@@ -46,7 +47,7 @@ void Tabs::_draw() {
 			continue;
 		}
 		tabs.write[i].x = w;
-		if (w + tabs[i].width > limit) {
+		if (int64_t(w) + tabs[i].width > limit) {
 			more_tabs_right = true; // no tab is drawn in part
 			tabs.write[i].close_rect = Rect2();
 			continue;
@@ -84,8 +85,8 @@ void Tabs::_draw_tab(int p_idx, int &r_w, int p_h) {
 		}
 	}
 	const Ref<Font> font = get_font("font");
-	draw_string(font, Point2(r_w, int(ty + (p_h - mh - font->get_height()) * 0.5 + font->get_ascent())), tab.display_title, color, tab.title_width);
-	r_w += tab.title_width;
+	draw_string(font, Point2(r_w, font_pixels(ty + (p_h - mh - font->get_height()) * 0.5 + font->get_ascent())), tab.display_title, color, tab.title_width);
+	r_w = font_pixels(double(int64_t(r_w) + tab.title_width)); // a font's width may be int's lowest
 
 	if (_shows_close_button(p_idx)) {
 		const Ref<StyleBox> button = get_stylebox("button");

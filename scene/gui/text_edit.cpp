@@ -149,7 +149,7 @@ void TextEdit::_focus_entered() {
 	}
 	os->set_ime_active(true);
 	// A first estimate; the next draw places it exactly.
-	const float row = float(int(float(cache.line_spacing) + (cache.font.is_valid() ? cache.font->get_height() : 0)));
+	const float row = float(font_pixels(float(cache.line_spacing) + (cache.font.is_valid() ? cache.font->get_height() : 0)));
 	os->set_ime_position(get_global_position() + Point2(cursor.column * row, cursor.line * row));
 	if (os->has_virtual_keyboard() && virtual_keyboard_enabled) {
 		os->show_virtual_keyboard(get_text(), get_global_rect(), true, -1, -1, -1);

@@ -25,7 +25,7 @@ void TextEdit::_queue_cursor_changed() {
 }
 
 int TextEdit::_row_height() const {
-	return int(cache.line_spacing + (cache.font.is_valid() ? cache.font->get_height() : 0));
+	return font_pixels(cache.line_spacing + (cache.font.is_valid() ? cache.font->get_height() : 0));
 }
 
 // Continuation rows of a wrapped line are shifted right by the line's
@@ -45,25 +45,27 @@ int TextEdit::_char_width(const String &p_str, int p_index, int p_x) const {
 	}
 	const CharType c = p_str[p_index];
 	if (c == '\t') {
-		const int tab = MAX(int(cache.font->get_char_size(' ', 0).width * text.get_indent_size()), 1);
+		const int tab = MAX(font_pixels(cache.font->get_char_size(' ', 0).width * text.get_indent_size()), 1);
 		return tab - (p_x % tab);
 	}
 	const CharType next = p_index + 1 < p_str.length() ? p_str[p_index + 1] : 0;
-	return text.get_font() == cache.font ? text.char_advance(c, next) : int(cache.font->get_char_size(c, next).width);
+	return text.get_font() == cache.font ? text.char_advance(c, next) : font_pixels(cache.font->get_char_size(c, next).width);
 }
 
+// Widths a font makes may reach int's ends: positions along a row are summed
+// in 64 bits and held within int's range.
 int TextEdit::get_column_x_offset(int p_char, const String &p_str) const {
-	int x = 0;
+	int64_t x = 0;
 	for (int i = 0; i < p_char && i < p_str.length(); i++) {
-		x += _char_width(p_str, i, x);
+		x += _char_width(p_str, i, font_pixels(double(x)));
 	}
-	return x;
+	return font_pixels(double(x));
 }
 
 int TextEdit::get_char_pos_for(int p_px, const String &p_str) const {
-	int x = 0;
+	int64_t x = 0;
 	for (int i = 0; i < p_str.length(); i++) {
-		const int w = _char_width(p_str, i, x);
+		const int w = _char_width(p_str, i, font_pixels(double(x)));
 		if (x + w / 2 > p_px) {
 			return i;
 		}

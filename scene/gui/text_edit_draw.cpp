@@ -53,7 +53,7 @@ void TextEdit::_draw_gutter_widths(DrawPass &r_pass) {
 	cache.minimap_width = draw_minimap ? minimap_width : 0;
 	// One digit more than the numbers need is reserved.
 	r_pass.line_number_digits = text_draw_digits(text.size());
-	cache.line_number_width = show_line_numbers ? int((r_pass.line_number_digits + 1) * cache.font->get_char_size('0').width) : 0;
+	cache.line_number_width = show_line_numbers ? font_pixels((r_pass.line_number_digits + 1) * cache.font->get_char_size('0').width) : 0;
 }
 
 void TextEdit::_draw() {
@@ -196,7 +196,7 @@ void TextEdit::_draw_row_background(const DrawPass &p_pass, const DrawRow &p_row
 	}
 	// An empty line inside the selection shows one space's width of it.
 	if (selection.active && selection.from_line <= p_row.line && p_row.line <= selection.to_line && p_row.char_margin >= p_pass.text_left) {
-		text_draw_rect(p_pass.ci, Rect2(p_pass.text_left + p_row.readonly_offset_x, p_row.top, int(cache.font->get_char_size(' ').width), h), cache.selection_color);
+		text_draw_rect(p_pass.ci, Rect2(p_pass.text_left + p_row.readonly_offset_x, p_row.top, font_pixels(cache.font->get_char_size(' ').width), h), cache.selection_color);
 	}
 }
 
@@ -267,7 +267,7 @@ void TextEdit::_draw_ime(DrawPass &r_pass, const DrawRow &p_row, int &r_char_ofs
 	for (int k = 0; k < len; k++) {
 		const CharType d = ime_text[k];
 		const CharType next = k + 1 < len ? ime_text[k + 1] : 0;
-		const int w = int(cache.font->get_char_size(d, next).width);
+		const int w = font_pixels(cache.font->get_char_size(d, next).width);
 		const int x = p_row.char_margin + r_char_ofs;
 		if (x + w >= r_pass.text_right) {
 			break;
@@ -290,10 +290,10 @@ void TextEdit::_draw_row_characters(DrawPass &r_pass, DrawRow &r_row) {
 	const float font_h = cache.font->get_height();
 	const int baseline = int(r_row.top + (h - font_h) * 0.5) + int(r_pass.ascent);
 	const Ref<Font> &store_font = cache.font;
-	const int space_w = int(store_font->get_char_size(' ').width);
+	const int space_w = font_pixels(store_font->get_char_size(' ').width);
 	// A font whose space is under a quarter pixel gives a tab stop of 0,
 	// and the modulo below would divide by zero: one pixel at least.
-	const int tab_stop = MAX(int(store_font->get_char_size(' ').width * text.get_indent_size()), 1);
+	const int tab_stop = MAX(font_pixels(store_font->get_char_size(' ').width * text.get_indent_size()), 1);
 	const int occurrence_len = r_pass.occurrence_text.length();
 	const bool occurrences = highlight_all_occurrences && !r_pass.occurrence_whitespace_only;
 	int char_ofs = 0;
@@ -313,7 +313,7 @@ void TextEdit::_draw_row_characters(DrawPass &r_pass, DrawRow &r_row) {
 			}
 			r_pass.text_color = r_row.line_color;
 		}
-		const int char_w = c == '\t' ? tab_stop - (char_ofs % tab_stop) : (store_font == text.get_font() ? text.char_advance(c, next) : int(store_font->get_char_size(c, next).width));
+		const int char_w = c == '\t' ? tab_stop - (char_ofs % tab_stop) : (store_font == text.get_font() ? text.char_advance(c, next) : font_pixels(store_font->get_char_size(c, next).width));
 
 		// Scrolled out at the left: only the current line's fill.
 		if (r_row.char_margin + char_ofs < r_pass.text_left) {

@@ -459,9 +459,9 @@ void TextEdit::_open_menu_at_caret() {
 	int x = int(cache.line_number_width + left + cache.breakpoint_gutter_width + cache.fold_gutter_width + cache.info_gutter_width - cursor.h_offset);
 	if (cache.font.is_valid()) {
 		for (int i = 0; i < column && i < rows[r].length(); i++) {
-			x = int(x + cache.font->get_char_size(rows[r][i], 0).width);
+			x = font_pixels(x + cache.font->get_char_size(rows[r][i], 0).width);
 		}
-		x += int(get_indent_level(cursor.line) * cache.font->get_char_size(' ', 0).width);
+		x += font_pixels(get_indent_level(cursor.line) * cache.font->get_char_size(' ', 0).width);
 	}
 	const double value = v_scroll->get_value();
 	const double f = CLAMP(value - std::floor(value), 0.0, 1.0);

@@ -37,7 +37,7 @@ void TextEdit::_update_caches() {
 		cache.*c.field = get_color(c.name);
 	}
 	cache.line_spacing = get_constant("line_spacing");
-	cache.row_height = int(cache.line_spacing + (cache.font.is_valid() ? cache.font->get_height() : 0));
+	cache.row_height = font_pixels(cache.line_spacing + (cache.font.is_valid() ? cache.font->get_height() : 0));
 	cache.tab_icon = get_icon("tab");
 	cache.space_icon = get_icon("space");
 	cache.folded_icon = get_icon("folded");

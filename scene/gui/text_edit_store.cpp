@@ -37,13 +37,13 @@ bool text_key_at(const String &p_str, int p_at, const String &p_key) {
 // A font whose space is under a quarter pixel would give a zero tab stop;
 // one pixel keeps the modulo defined.
 int TextEdit::Text::_tab_width() const {
-	const int tab = int(font->get_char_size(' ', 0).width * indent_size);
+	const int tab = font_pixels(font->get_char_size(' ', 0).width * indent_size);
 	return MAX(tab, 1);
 }
 
 int TextEdit::Text::char_advance(CharType p_char, CharType p_next) const {
 	if (p_char >= 128 || p_next >= 128) {
-		return int(font->get_char_size(p_char, p_next).width);
+		return font_pixels(font->get_char_size(p_char, p_next).width);
 	}
 	if (ascii_advances.empty()) {
 		ascii_advances.resize(128 * 128);

@@ -272,7 +272,7 @@ int Tree::compute_item_height(TreeItem *p_item) const {
 		return 0;
 	}
 	ERR_FAIL_COND_V(cache.font.is_null(), 0);
-	int height = int(cache.font->get_height());
+	int height = font_pixels(cache.font->get_height());
 	for (int i = 0; i < columns.size(); i++) {
 		const TreeItem::Cell &c = p_item->cells[i];
 		for (int j = 0; j < c.buttons.size(); j++) {
@@ -303,17 +303,19 @@ int Tree::compute_item_height(TreeItem *p_item) const {
 		}
 	}
 	height = MAX(height, p_item->custom_minimum_height);
-	return height + cache.vseparation;
+	// A font's height may be int's largest: sums of heights are taken in
+	// 64 bits and held within int's range.
+	return font_pixels(double(int64_t(height) + cache.vseparation));
 }
 
 int Tree::get_item_height(TreeItem *p_item) const {
-	int height = compute_item_height(p_item) + cache.vseparation;
+	int64_t height = int64_t(compute_item_height(p_item)) + cache.vseparation;
 	if (!p_item->collapsed) {
 		for (TreeItem *c = p_item->children; c; c = c->next) {
 			height += get_item_height(c);
 		}
 	}
-	return height;
+	return font_pixels(double(height));
 }
 
 int Tree::get_item_offset(TreeItem *p_item) const {
@@ -373,7 +375,7 @@ int Tree::get_column_width(int p_column) const {
 
 int Tree::_get_title_button_height() const {
 	ERR_FAIL_COND_V(cache.font.is_null() || cache.title_button.is_null(), 0);
-	return column_titles_visible ? int(cache.font->get_height() + cache.title_button->get_minimum_size().height) : 0;
+	return column_titles_visible ? font_pixels(cache.font->get_height() + cache.title_button->get_minimum_size().height) : 0;
 }
 
 Rect2 Tree::_get_item_rect(Object *p_object, int p_column) const {

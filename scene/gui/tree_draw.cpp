@@ -214,7 +214,7 @@ int Tree::draw_item(const Point2i &p_pos, const Point2 &p_draw_ofs, const Size2 
 void Tree::_draw_row(const Point2i &p_pos, const Point2 &p_draw_ofs, int p_label_h, TreeItem *p_item) {
 	const RID ci = get_canvas_item();
 	RedoruRezize *rs = RedoruRezize::get_singleton();
-	const int ascent = int(cache.font->get_ascent());
+	const int ascent = font_pixels(cache.font->get_ascent());
 	const int ox = int(cache.offset.x);
 	const int oy = int(cache.offset.y);
 	const int dx = int(p_draw_ofs.x);
@@ -477,7 +477,7 @@ void Tree::draw_item_rect(TreeItem::Cell &p_cell, const Rect2i &p_rect, const Co
 		const int iw = int(p_cell.get_icon_size().width);
 		width = (p_cell.icon_max_width > 0 ? MIN(iw, p_cell.icon_max_width) : iw) + cache.hseparation;
 	}
-	width += int(cache.font->get_string_size(text).width);
+	width += font_pixels(cache.font->get_string_size(text).width);
 	if (p_cell.text_align == TreeItem::ALIGN_CENTER) {
 		rect.position.x += MAX(0, (rect.size.x - width) / 2);
 	} else if (p_cell.text_align == TreeItem::ALIGN_RIGHT) {
@@ -492,7 +492,7 @@ void Tree::draw_item_rect(TreeItem::Cell &p_cell, const Rect2i &p_rect, const Co
 		rect.position.x += s.x + cache.hseparation;
 		rect.size.x -= s.x + cache.hseparation;
 	}
-	const Point2 baseline(rect.position.x, int(rect.position.y + Math::floor((rect.size.y - cache.font->get_height()) / 2.0) + cache.font->get_ascent()));
+	const Point2 baseline(rect.position.x, font_pixels(rect.position.y + Math::floor((rect.size.y - cache.font->get_height()) / 2.0) + cache.font->get_ascent()));
 	cache.font->draw(ci, baseline, text, p_color, rect.size.x);
 }
 

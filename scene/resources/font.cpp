@@ -54,7 +54,7 @@ float Font::draw_run(RID p_canvas_item, const Point2 &p_pos, const CharType *p_c
 	int i = 0;
 	for (; i < p_count; i++) {
 		if (p_clip_w >= 0) {
-			const int w = int(get_char_size(p_chars[i]).width);
+			const int w = font_pixels(get_char_size(p_chars[i]).width);
 			if (x + w > p_clip_w) {
 				break;
 			}
@@ -86,7 +86,7 @@ void Font::draw(RID p_canvas_item, const Point2 &p_pos, const String &p_text, co
 
 void Font::draw_halign(RID p_canvas_item, const Point2 &p_pos, HAlign p_align, float p_width, const String &p_text, const Color &p_modulate, const Color &p_outline_modulate) const {
 	const float length = get_string_size(p_text).width;
-	const int clip = int(p_width);
+	const int clip = font_pixels(p_width);
 	if (length >= p_width) {
 		draw(p_canvas_item, p_pos, p_text, p_modulate, clip, p_outline_modulate);
 		return;

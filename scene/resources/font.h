@@ -29,6 +29,23 @@
 #include "core/templates/pool_vector.h"
 #include "scene/resources/texture.h"
 
+// A font measure in whole pixels, truncated toward zero and held within
+// int's range (not a number gives 0): fonts keep the numbers their files
+// give, and a float past int's range has no int. What adds or multiplies
+// such pixels takes the sum in 64 bits.
+inline int font_pixels(double p_value) {
+	if (!(p_value == p_value)) {
+		return 0;
+	}
+	if (p_value >= double(INT32_MAX)) {
+		return INT32_MAX;
+	}
+	if (p_value <= double(INT32_MIN)) {
+		return INT32_MIN;
+	}
+	return int(p_value);
+}
+
 class Font : public Resource {
 	QVCLASS(Font, Resource);
 

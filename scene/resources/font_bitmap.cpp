@@ -176,7 +176,7 @@ float BitmapFont::draw_run(RID p_canvas_item, const Point2 &p_pos, const CharTyp
 		const GlyphEntry *c = _find_glyph(chr);
 		if (!c) {
 			// Characters the fallback answers go to it one by one, as draw_char does.
-			if (p_clip_w >= 0 && x + int(get_char_size(chr).width) > p_clip_w) {
+			if (p_clip_w >= 0 && x + font_pixels(get_char_size(chr).width) > p_clip_w) {
 				break;
 			}
 			if (fallback.is_valid()) {
@@ -186,7 +186,7 @@ float BitmapFont::draw_run(RID p_canvas_item, const Point2 &p_pos, const CharTyp
 			continue;
 		}
 		// Without a following character a glyph's size is its advance.
-		if (p_clip_w >= 0 && x + int(c->advance) > p_clip_w) {
+		if (p_clip_w >= 0 && x + font_pixels(c->advance) > p_clip_w) {
 			break;
 		}
 		if (c->texture_idx < -1 || c->texture_idx >= page_count) {
