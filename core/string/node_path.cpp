@@ -266,29 +266,32 @@ NodePath::NodePath(const String &p_path) {
 		return;
 	}
 
+	// The names first: a list memory refuses (reported) leaves the path
+	// empty rather than without its names.
+	Vector<StringName> path;
+	ERR_FAIL_COND(path.resize(slices) != OK);
+	if (slices > 0) {
+		StringName *names = path.ptrw();
+		int slice = 0;
+		int from = start;
+		for (int i = start; i <= names_end; i++) {
+			if (i == names_end || text[i] == '/') {
+				if (i > from) {
+					ERR_FAIL_INDEX(slice, slices);
+					names[slice++] = StringName(_piece(&text[from], i - from));
+				}
+				from = i + 1;
+			}
+		}
+	}
+
 	data = memnew(Data);
 	ERR_FAIL_NULL(data); // refused (reported): the path stays empty, not filled through null
 	data->refcount.init();
 	data->absolute = absolute;
 	data->has_slashes = has_slashes;
 	data->subpath = subpath;
-
-	if (slices == 0) {
-		return;
-	}
-	data->path.resize(slices);
-	StringName *names = data->path.ptrw();
-	int slice = 0;
-	int from = start;
-	for (int i = start; i <= names_end; i++) {
-		if (i == names_end || text[i] == '/') {
-			if (i > from) {
-				ERR_FAIL_INDEX(slice, data->path.size());
-				names[slice++] = StringName(_piece(&text[from], i - from));
-			}
-			from = i + 1;
-		}
-	}
+	data->path = path;
 }
 
 /* Derived paths */

@@ -76,13 +76,14 @@ EscapeTable table_of(const EscapePair (&p_pairs)[N], int p_count = N) {
 
 // The text with every unit that the map names replaced; sized in a first
 // pass. Empty text when the allocator refuses the room (the resize reports
-// it): the unescaped text in its place would read back as other text, or
-// end a quoted string early, and a writer tells the empty text of a
-// non-empty one from a result.
+// it), or when the escaped text would be past the largest string length
+// (reported): the unescaped text in its place would read back as other
+// text, or end a quoted string early, and a writer tells the empty text of
+// a non-empty one from a result.
 String escape_units(const String &p_src, const EscapeTable &p_table) {
 	const int len = p_src.length();
 	const CharType *src = p_src.c_str();
-	int out_len = 0;
+	int64_t out_len = 0; // up to 6 units for each of INT32_MAX: no wrap
 	bool changed = false;
 	for (int i = 0; i < len; i++) {
 		const char *rep = p_table.lookup(src[i]);
@@ -96,10 +97,11 @@ String escape_units(const String &p_src, const EscapeTable &p_table) {
 	if (!changed) {
 		return p_src;
 	}
+	ERR_FAIL_COND_V_MSG(out_len >= INT32_MAX, String(), "Escaped text would exceed the largest string length.");
 
 	String ret;
 	// Refused (reported): the units would be written through null.
-	ERR_FAIL_COND_V(ret.resize(out_len + 1) != OK, String());
+	ERR_FAIL_COND_V(ret.resize((int)out_len + 1) != OK, String());
 	CharType *w = ret.ptrw();
 	for (int i = 0; i < len; i++) {
 		const char *rep = p_table.lookup(src[i]);
@@ -375,10 +377,19 @@ String String::percent_encode() const {
 	return url_encode(*this, "0123456789abcdef");
 }
 
+// Each unit kept or decoded is one byte (its low 8 bits), which are then
+// read as UTF-8. The bytes are never more than the units, so their room is
+// taken at once: a refusal (reported) gives empty text, never a part.
 String String::http_unescape() const {
 	const int len = length();
+	if (len == 0) {
+		return String();
+	}
 	const CharType *src = c_str();
-	String res;
+	CharString bytes;
+	ERR_FAIL_COND_V(bytes.resize(len + 1) != OK, String());
+	char *w = bytes.ptrw();
+	int out = 0;
 	for (int i = 0; i < len; ++i) {
 		CharType ord1 = src[i];
 		if (ord1 == '%' && i + 2 < len) {
@@ -386,18 +397,19 @@ String String::http_unescape() const {
 			if ((ord2 >= '0' && ord2 <= '9') || (ord2 >= 'A' && ord2 <= 'F')) {
 				CharType ord3 = src[i + 2];
 				if ((ord3 >= '0' && ord3 <= '9') || (ord3 >= 'A' && ord3 <= 'F')) {
-					res += (CharType)(digit_value(ord2, 16) * 16 + digit_value(ord3, 16));
+					w[out++] = (char)(digit_value(ord2, 16) * 16 + digit_value(ord3, 16));
 					i += 2;
 				}
 				// A '%' before a single digit is dropped.
 			} else {
-				res += ord1;
+				w[out++] = (char)(ord1 & 0xFF);
 			}
 		} else {
-			res += ord1;
+			w[out++] = (char)(ord1 & 0xFF);
 		}
 	}
-	return decode_utf8_bytes(res.ascii().get_data());
+	w[out] = 0;
+	return decode_utf8_bytes(bytes.get_data());
 }
 
 String String::percent_decode() const {

@@ -316,7 +316,11 @@ static void _lerp_pool(const Variant &a, const Variant &b, float c, Variant &r_d
 		return;
 	}
 	PoolVector<T> v;
-	v.resize(sz);
+	// Refused (reported): the blend would be written through an empty Write.
+	if (v.resize(sz) != OK) {
+		r_dst = PoolVector<T>();
+		ERR_FAIL_MSG("No memory for the interpolated array.");
+	}
 	{
 		typename PoolVector<T>::Write vw = v.write();
 		typename PoolVector<T>::Read ar = arr_a.read();
@@ -437,7 +441,11 @@ void Variant::interpolate(const Variant &a, const Variant &b, float c, Variant &
 				return;
 			}
 			PoolVector<int> v;
-			v.resize(sz);
+			// Refused (reported), as in _lerp_pool.
+			if (v.resize(sz) != OK) {
+				r_dst = PoolVector<int>();
+				ERR_FAIL_MSG("No memory for the interpolated array.");
+			}
 			{
 				PoolVector<int>::Write vw = v.write();
 				PoolVector<int>::Read ar = arr_a.read();

@@ -365,23 +365,31 @@ Error Reader::construct_args(Vector<T> &r_args) {
 		if (!_number_of(token, number)) {
 			return fail("Expected float in constructor");
 		}
-		r_args.push_back(number);
+		// A refused argument (reported) fails the value: a list with that
+		// one left out would be read as another value.
+		if (r_args.push_back(number)) {
+			return ERR_OUT_OF_MEMORY;
+		}
 		first = false;
 	}
 	return OK;
 }
 
-// A pool array of E of p_count elements, element i from p_item(i).
+// A pool array of E of p_count elements, element i from p_item(i), in
+// r_value; ERR_OUT_OF_MEMORY (reported) when its room is refused, r_value
+// then untouched.
 template <class E, class F>
-static Variant _pool_of(int p_count, F p_item) {
+static Error _pool_of(int p_count, F p_item, Variant &r_value) {
 	PoolVector<E> arr;
-	arr.resize(p_count);
-	typename PoolVector<E>::Write w = arr.write();
-	for (int i = 0; i < p_count; i++) {
-		w[i] = p_item(i);
+	ERR_FAIL_COND_V(arr.resize(p_count) != OK, ERR_OUT_OF_MEMORY);
+	{
+		typename PoolVector<E>::Write w = arr.write();
+		for (int i = 0; i < p_count; i++) {
+			w[i] = p_item(i);
+		}
 	}
-	w.release();
-	return arr;
+	r_value = arr;
+	return OK;
 }
 
 // PoolByteArray(...) and PoolIntArray(...) with their old names: each number truncated to the element type.
@@ -392,23 +400,23 @@ Error Reader::int_pool(const String &p_id, int p_kind, Token &token, Variant &r_
 		return e;
 	}
 	if (p_kind == Variant::POOL_BYTE_ARRAY) {
-		r_value = _pool_of<uint8_t>(args.size(), [&](int i) { return (uint8_t)(int64_t)args[i]; });
-	} else {
-		r_value = _pool_of<int>(args.size(), [&](int i) { return int(args[i]); });
+		return _pool_of<uint8_t>(args.size(), [&](int i) { return (uint8_t)(int64_t)args[i]; }, r_value);
 	}
-	return OK;
+	return _pool_of<int>(args.size(), [&](int i) { return int(args[i]); }, r_value);
 }
 
 // A pool array of T from the reals, T's components at a time; a surplus
 // that does not fill a T is dropped.
 template <class T>
-static Variant _pool_of_components(const Vector<real_t> &p_reals) {
+static Error _pool_of_components(const Vector<real_t> &p_reals, Variant &r_value) {
 	const int width = sizeof(T) / sizeof(real_t);
-	return _pool_of<T>(p_reals.size() / width, [&](int i) {
-		T item;
-		memcpy((void *)&item, p_reals.ptr() + i * width, sizeof(T));
-		return item;
-	});
+	return _pool_of<T>(
+			p_reals.size() / width, [&](int i) {
+				T item;
+				memcpy((void *)&item, p_reals.ptr() + i * width, sizeof(T));
+				return item;
+			},
+			r_value);
 }
 
 // The pool arrays of reals, vectors and colors, with their old names.
@@ -420,18 +428,14 @@ Error Reader::real_pool(const String &p_id, int p_kind, Token &token, Variant &r
 	}
 	switch (p_kind) {
 		case Variant::POOL_REAL_ARRAY:
-			r_value = _pool_of_components<real_t>(args);
-			break;
+			return _pool_of_components<real_t>(args, r_value);
 		case Variant::POOL_VECTOR2_ARRAY:
-			r_value = _pool_of_components<Vector2>(args);
-			break;
+			return _pool_of_components<Vector2>(args, r_value);
 		case Variant::POOL_VECTOR3_ARRAY:
-			r_value = _pool_of_components<Vector3>(args);
-			break;
+			return _pool_of_components<Vector3>(args, r_value);
 		default:
-			r_value = _pool_of_components<Color>(args);
+			return _pool_of_components<Color>(args, r_value);
 	}
-	return OK;
 }
 
 // PoolStringArray("a", "b", ...) with its old name; a trailing comma is allowed.
@@ -448,7 +452,9 @@ Error Reader::string_pool(const String &p_id, int p_kind, Token &token, Variant 
 		if (token.kind != VariantParser::TOKEN_STRING) {
 			return fail("Expected string");
 		}
-		cs.push_back(token.value);
+		if (cs.push_back(token.value)) {
+			return ERR_OUT_OF_MEMORY; // reported; as for construct_args
+		}
 		this->token(token);
 		if (token.kind == VariantParser::TOKEN_COMMA) {
 			continue;
@@ -458,8 +464,7 @@ Error Reader::string_pool(const String &p_id, int p_kind, Token &token, Variant 
 			return fail("Expected ',' or ')'");
 		}
 	}
-	r_value = _pool_of<String>(cs.size(), [&](int i) { return cs[i]; });
-	return OK;
+	return _pool_of<String>(cs.size(), [&](int i) { return cs[i]; }, r_value);
 }
 
 // Vector2( x, y ) and the other math values, with their old names: as many

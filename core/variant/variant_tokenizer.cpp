@@ -221,7 +221,9 @@ static Error _read_string(Stream *p_stream, Token &r_token, int &line, String &r
 	if (p_stream->is_utf8() && !str.empty()) {
 		// File text: the literal's characters are UTF-8 bytes.
 		CharString bytes;
-		bytes.resize(str.length() + 1);
+		// Refused (reported): the bytes would be written through null, and
+		// the literal left undecoded would read as other text.
+		ERR_FAIL_COND_V(bytes.resize(str.length() + 1) != OK, ERR_OUT_OF_MEMORY);
 		char *w = bytes.ptrw();
 		for (int i = 0; i < str.length(); i++) {
 			w[i] = (char)(uint8_t)str[i];
