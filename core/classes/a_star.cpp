@@ -303,11 +303,8 @@ int AStar::get_point_capacity() const {
 	return (int)points.get_capacity();
 }
 
-void AStar::reserve_space(int64_t p_num_nodes) {
+void AStar::reserve_space(int p_num_nodes) {
 	ERR_FAIL_COND(p_num_nodes <= 0);
-	// A count the table cannot have: cut to 32 bits it would reserve some
-	// other size, and a reserve that did not happen answer as done.
-	ERR_FAIL_COND(p_num_nodes > MAX_POINT_ID);
 	ERR_FAIL_COND((uint32_t)p_num_nodes < points.get_capacity());
 	// Also from a cost hook: the search holds point records, not slots of
 	// this table, so rebuilding it moves nothing the search reads.

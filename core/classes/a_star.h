@@ -195,7 +195,7 @@ public:
 	// Slot capacity of the id table.
 	int get_point_capacity() const;
 	// Rebuilds the id table with exactly p_num_nodes slots (not fewer than now).
-	void reserve_space(int64_t p_num_nodes);
+	void reserve_space(int p_num_nodes);
 	// Removes every point and connection; the capacity and search count stay.
 	void clear();
 

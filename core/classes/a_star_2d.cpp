@@ -79,7 +79,7 @@ int AStar2D::get_point_capacity() const {
 	return astar.get_point_capacity();
 }
 
-void AStar2D::reserve_space(int64_t p_num_nodes) {
+void AStar2D::reserve_space(int p_num_nodes) {
 	astar.reserve_space(p_num_nodes);
 }
 

@@ -65,7 +65,7 @@ public:
 	// Slot capacity of the id table.
 	int get_point_capacity() const;
 	// Rebuilds the id table with exactly p_num_nodes slots.
-	void reserve_space(int64_t p_num_nodes);
+	void reserve_space(int p_num_nodes);
 	// Removes every point and connection.
 	void clear();
 

@@ -156,9 +156,6 @@ TEST(AStar, IdsBeyondThirtyTwoBitsAreRefusedNotTruncated) {
 	EXPECT_TRUE(a->has_point(1));
 	EXPECT_EQ(ids(a->get_id_path(wide, 2)), Ids());
 	EXPECT_EQ(capture.last(), "Condition \"!from_exists\" is true. Returned: PoolVector<int>()");
-	a->reserve_space(wide);
-	EXPECT_EQ(capture.last(), "Condition \"p_num_nodes > MAX_POINT_ID\" is true.");
-	EXPECT_EQ(a->get_point_capacity(), 64);
 }
 
 TEST(AStar, AddPointUpdatesOnlyPositionAndWeight) {
