@@ -86,16 +86,17 @@ void AStar::add_point(int64_t p_id, const Vector3 &p_pos, real_t p_weight_scale)
 	ERR_FAIL_COND(p_id < 0);
 	ERR_FAIL_COND(p_id > MAX_POINT_ID);
 	ERR_FAIL_COND(p_weight_scale < 1);
-	// An edit from a cost hook while a search runs: refused, as every edit
-	// of points or connections is then (see the header).
-	ERR_FAIL_COND(searching);
 
 	Point *found_pt;
 	if (points.lookup((int)p_id, found_pt)) {
+		// Field writes only, so also from a cost hook during a search.
 		found_pt->pos = p_pos;
 		found_pt->weight_scale = p_weight_scale;
 		return;
 	}
+	// A new point from a cost hook while a search runs: refused, as every
+	// edit of points or connections is then (see the header).
+	ERR_FAIL_COND(searching);
 	Point *pt = memnew(Point);
 	pt->id = (int)p_id;
 	pt->pos = p_pos;

@@ -23,8 +23,8 @@
 // report, every edit of points or connections (removing or clearing frees
 // records the search reads; connecting or disconnecting reshapes the table
 // it walks: a wrong route) and a nested search (which would move the
-// search count under it: a route walk that never ends). Field writes and
-// reserve_space go through.
+// search count under it: a route walk that never ends). Field writes (an
+// add_point of an id in use among them) and reserve_space go through.
 // Ownership: the graph owns its point records.
 
 #include "core/math/vector3.h"
