@@ -70,7 +70,7 @@ private:
 
 	// Drawing and input (tabs_draw.cpp).
 	void _draw();
-	void _draw_tab(int p_idx, int &r_w, int p_h);
+	void _draw_tab(int p_idx, int64_t &r_w, int p_h);
 	void _draw_arrows(int p_limit);
 	void _mouse_button(const InputEventMouseButton *p_mb);
 	void _drop_from(Tabs *p_from, int p_from_idx, int p_to);

@@ -23,7 +23,7 @@ bool tabs_alive(ObjectID p_id) {
 
 void Tabs::_draw() {
 	_update_cache();
-	const int h = get_size().height;
+	const int h = font_pixels(get_size().height); // a font may make the row as tall as it likes
 	// Widths a font makes may reach int's largest: summed in 64 bits.
 	int64_t total = 0;
 	for (int i = 0; i < tabs.size(); i++) {
@@ -33,11 +33,11 @@ void Tabs::_draw() {
 	const int limit = _scroll_limit();
 	// Centre and right alignment measure from the scroll limit, so that a
 	// row that fits is never cut by the arrows' room.
-	int w = 0;
+	int64_t w = 0; // the pen, in 64 bits as the widths
 	if (tab_align == ALIGN_CENTER) {
 		w = MAX(0, font_pixels((limit - total) * 0.5));
 	} else if (tab_align == ALIGN_RIGHT) {
-		w = int(MAX(int64_t(0), limit - total));
+		w = MAX(int64_t(0), limit - total);
 	}
 
 	more_tabs_right = false;
@@ -46,8 +46,8 @@ void Tabs::_draw() {
 			tabs.write[i].close_rect = Rect2();
 			continue;
 		}
-		tabs.write[i].x = w;
-		if (int64_t(w) + tabs[i].width > limit) {
+		tabs.write[i].x = font_pixels(double(w));
+		if (w + tabs[i].width > limit) {
 			more_tabs_right = true; // no tab is drawn in part
 			tabs.write[i].close_rect = Rect2();
 			continue;
@@ -57,7 +57,7 @@ void Tabs::_draw() {
 	_draw_arrows(limit);
 }
 
-void Tabs::_draw_tab(int p_idx, int &r_w, int p_h) {
+void Tabs::_draw_tab(int p_idx, int64_t &r_w, int p_h) {
 	Tab &tab = tabs.write[p_idx];
 	Ref<StyleBox> sb;
 	Color color;
@@ -78,15 +78,15 @@ void Tabs::_draw_tab(int p_idx, int &r_w, int p_h) {
 	const int hseparation = get_constant("hseparation");
 
 	if (tab.icon.is_valid()) {
-		draw_texture(tab.icon, Point2(r_w, int(ty + (p_h - mh - tab.icon->get_height()) * 0.5)));
+		draw_texture(tab.icon, Point2(r_w, font_pixels(ty + (int64_t(p_h) - mh - tab.icon->get_height()) * 0.5)));
 		r_w += tab.icon->get_width();
 		if (!tab.title.empty()) {
 			r_w += hseparation;
 		}
 	}
 	const Ref<Font> font = get_font("font");
-	draw_string(font, Point2(r_w, font_pixels(ty + (p_h - mh - font->get_height()) * 0.5 + font->get_ascent())), tab.display_title, color, tab.title_width);
-	r_w = font_pixels(double(int64_t(r_w) + tab.title_width)); // a font's width may be int's lowest
+	draw_string(font, Point2(r_w, font_pixels(ty + (int64_t(p_h) - mh - font->get_height()) * 0.5 + font->get_ascent())), tab.display_title, color, tab.title_width);
+	r_w += tab.title_width;
 
 	if (_shows_close_button(p_idx)) {
 		const Ref<StyleBox> button = get_stylebox("button");
@@ -95,11 +95,11 @@ void Tabs::_draw_tab(int p_idx, int &r_w, int p_h) {
 		Rect2 rect;
 		rect.size = close->get_size() + button->get_minimum_size();
 		rect.position.x = r_w;
-		rect.position.y = ty + (p_h - mh - rect.size.y) * 0.5;
+		rect.position.y = ty + (int64_t(p_h) - mh - rect.size.y) * 0.5;
 		if (!tab.disabled && close_hover == p_idx) {
 			draw_style_box(close_pressing ? get_stylebox("button_pressed") : button, rect);
 		}
-		draw_texture(close, Point2(int(rect.position.x + button->get_margin(MARGIN_LEFT)), int(rect.position.y + button->get_margin(MARGIN_TOP))));
+		draw_texture(close, Point2(font_pixels(rect.position.x + button->get_margin(MARGIN_LEFT)), font_pixels(rect.position.y + button->get_margin(MARGIN_TOP))));
 		r_w += close->get_width();
 		tab.close_rect = rect;
 	} else {

@@ -475,8 +475,8 @@ private:
 	void _draw_row_background(const DrawPass &p_pass, const DrawRow &p_row);
 	void _draw_gutter_markers(const DrawPass &p_pass, const DrawRow &p_row);
 	void _draw_row_characters(DrawPass &r_pass, DrawRow &r_row);
-	void _draw_caret(DrawPass &r_pass, const DrawRow &p_row, int &r_char_ofs, int p_caret_w);
-	void _draw_ime(DrawPass &r_pass, const DrawRow &p_row, int &r_char_ofs);
+	void _draw_caret(DrawPass &r_pass, const DrawRow &p_row, int64_t &r_char_ofs, int64_t p_caret_w);
+	void _draw_ime(DrawPass &r_pass, const DrawRow &p_row, int64_t &r_char_ofs);
 	void _draw_minimap(const DrawPass &p_pass);
 	// The first line the minimap strip shows and the top of its viewport
 	// box, for the view whose top line is p_top_line.

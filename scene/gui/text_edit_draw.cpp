@@ -38,14 +38,14 @@ int text_draw_digits(int p_count) {
 void TextEdit::_draw_gutter_widths(DrawPass &r_pass) {
 	const int row_h = r_pass.row_height;
 	if (draw_breakpoint_gutter) {
-		breakpoint_gutter_width = (row_h * 55) / 100;
+		breakpoint_gutter_width = int(int64_t(row_h) * 55 / 100); // a font's row may be int's largest
 		cache.breakpoint_gutter_width = breakpoint_gutter_width;
 	} else {
 		cache.breakpoint_gutter_width = 0;
 	}
 	cache.info_gutter_width = 0;
 	if (draw_fold_gutter) {
-		fold_gutter_width = (row_h * 55) / 100;
+		fold_gutter_width = int(int64_t(row_h) * 55 / 100);
 		cache.fold_gutter_width = fold_gutter_width;
 	} else {
 		cache.fold_gutter_width = 0;
@@ -78,7 +78,7 @@ void TextEdit::_draw() {
 	RedoruRezize::get_singleton()->canvas_item_set_clip(pass.ci, true);
 
 	const Ref<StyleBox> &normal = cache.style_normal;
-	pass.text_left = int(normal->get_margin(MARGIN_LEFT) + cache.line_number_width + cache.breakpoint_gutter_width + cache.fold_gutter_width);
+	pass.text_left = font_pixels(normal->get_margin(MARGIN_LEFT) + cache.line_number_width + cache.breakpoint_gutter_width + cache.fold_gutter_width);
 	pass.text_right = int(pass.size.width - normal->get_margin(MARGIN_RIGHT) - cache.minimap_width);
 
 	const Rect2 whole(Point2(), pass.size);
@@ -143,7 +143,7 @@ void TextEdit::_draw() {
 					ended = true;
 					break;
 				}
-				row.indent = int(space_w * get_indent_level(line));
+				row.indent = font_pixels(space_w * get_indent_level(line));
 				if (row.indent >= wrap_at) {
 					row.indent = 0;
 				}
@@ -152,15 +152,17 @@ void TextEdit::_draw() {
 			row.wrap_row = w;
 			row.last_row = w == wraps;
 			row.text = rows[w];
-			row.char_margin = pass.text_left - cursor.h_offset + row.indent;
+			// Row positions a font's measures make are summed in 64 bits and
+			// saturated: a row or an indent may be int's largest.
+			row.char_margin = font_pixels(double(int64_t(pass.text_left) - cursor.h_offset + row.indent));
 			int readonly_offset_y = 0;
 			if (readonly && cache.style_readonly.is_valid()) {
 				const Point2 offset = cache.style_readonly->get_offset();
 				readonly_offset_y = int(0.5 * offset.y);
 				row.readonly_offset_x = int(0.5 * offset.x);
 			}
-			const int top = i * pass.row_height + cache.line_spacing / 2 + readonly_offset_y - cursor.top_wrap * pass.row_height;
-			row.top = int(top - pass.row_height * fraction);
+			const int64_t top = int64_t(i) * pass.row_height + cache.line_spacing / 2 + readonly_offset_y - int64_t(cursor.top_wrap) * pass.row_height;
+			row.top = font_pixels(top - pass.row_height * fraction);
 			row.occurrence_column = pass.occurrence_text.empty() ? -1 : _get_column_pos_of_word(pass.occurrence_text, row.text, SEARCH_MATCH_CASE | SEARCH_WHOLE_WORDS, 0);
 			row.on_caret_row = line == cursor.line && w == pass.caret_wrap_row;
 			_draw_row_background(pass, row);
@@ -187,7 +189,7 @@ void TextEdit::_draw_row_background(const DrawPass &p_pass, const DrawRow &p_row
 	if (!p_row.text.empty()) {
 		// The part over the text is filled character by character.
 		if (highlight) {
-			text_draw_rect(p_pass.ci, Rect2(0, p_row.top, p_pass.text_left + p_row.readonly_offset_x, h), cache.current_line_color);
+			text_draw_rect(p_pass.ci, Rect2(0, p_row.top, int64_t(p_pass.text_left) + p_row.readonly_offset_x, h), cache.current_line_color);
 		}
 		return;
 	}
@@ -196,7 +198,7 @@ void TextEdit::_draw_row_background(const DrawPass &p_pass, const DrawRow &p_row
 	}
 	// An empty line inside the selection shows one space's width of it.
 	if (selection.active && selection.from_line <= p_row.line && p_row.line <= selection.to_line && p_row.char_margin >= p_pass.text_left) {
-		text_draw_rect(p_pass.ci, Rect2(p_pass.text_left + p_row.readonly_offset_x, p_row.top, font_pixels(cache.font->get_char_size(' ').width), h), cache.selection_color);
+		text_draw_rect(p_pass.ci, Rect2(int64_t(p_pass.text_left) + p_row.readonly_offset_x, p_row.top, font_pixels(cache.font->get_char_size(' ').width), h), cache.selection_color);
 	}
 }
 
@@ -207,24 +209,24 @@ void TextEdit::_draw_gutter_markers(const DrawPass &p_pass, const DrawRow &p_row
 	const int ro_x = p_row.readonly_offset_x;
 	if (text.is_breakpoint(p_row.line)) {
 		if (!draw_breakpoint_gutter) {
-			text_draw_rect(p_pass.ci, Rect2(p_pass.text_left + ro_x, p_row.top, p_pass.text_right - p_pass.text_left, h), cache.breakpoint_color);
+			text_draw_rect(p_pass.ci, Rect2(int64_t(p_pass.text_left) + ro_x, p_row.top, int64_t(p_pass.text_right) - p_pass.text_left, h), cache.breakpoint_color);
 		} else {
-			const int gap_v = (h * 40) / 100;
+			const int gap_v = int(int64_t(h) * 40 / 100);
 			const int gap_h = (cache.breakpoint_gutter_width * 30) / 100;
 			const Color &bc = cache.breakpoint_color;
-			text_draw_rect(p_pass.ci, Rect2(left + gap_h - 2, p_row.top + gap_v, cache.breakpoint_gutter_width - 2 * gap_h, h - 2 * gap_v), Color(bc.r, bc.g, bc.b, 1));
+			text_draw_rect(p_pass.ci, Rect2(left + gap_h - 2, int64_t(p_row.top) + gap_v, cache.breakpoint_gutter_width - 2 * gap_h, h - 2 * gap_v), Color(bc.r, bc.g, bc.b, 1));
 		}
 	}
 	if (draw_fold_gutter && cache.fold_icon.is_valid() && cache.folded_icon.is_valid()) {
 		const int gap_h = (cache.fold_gutter_width * 30) / 100;
-		const int gutter = int(left + cache.breakpoint_gutter_width + cache.line_number_width + cache.info_gutter_width);
+		const int gutter = font_pixels(left + cache.breakpoint_gutter_width + cache.line_number_width + cache.info_gutter_width);
 		const int fold_w = cache.fold_icon->get_width();
 		if (is_folded(p_row.line)) {
 			const Ref<Texture> &icon = cache.folded_icon;
-			icon->draw(p_pass.ci, Point2(gutter + gap_h - fold_w / 2 + ro_x, p_row.top + (h - icon->get_height()) / 2), cache.code_folding_color);
+			icon->draw(p_pass.ci, Point2(int64_t(gutter) + gap_h - fold_w / 2 + ro_x, int64_t(p_row.top) + (h - icon->get_height()) / 2), cache.code_folding_color);
 		} else if (can_fold(p_row.line)) {
 			const Ref<Texture> &icon = cache.fold_icon;
-			icon->draw(p_pass.ci, Point2(gutter - fold_w / 2 - gap_h + 3 + ro_x, p_row.top + (h - icon->get_height()) / 2), cache.code_folding_color);
+			icon->draw(p_pass.ci, Point2(int64_t(gutter) - fold_w / 2 - gap_h + 3 + ro_x, int64_t(p_row.top) + (h - icon->get_height()) / 2), cache.code_folding_color);
 		}
 	}
 	if (cache.line_number_width != 0) {
@@ -233,16 +235,16 @@ void TextEdit::_draw_gutter_markers(const DrawPass &p_pass, const DrawRow &p_row
 			number = " " + number;
 		}
 		const float font_h = cache.font->get_height();
-		const int y = int(p_row.top + (h - font_h) * 0.5);
+		const int y = font_pixels(p_row.top + (h - font_h) * 0.5);
 		cache.font->draw(p_pass.ci, Point2(left + cache.breakpoint_gutter_width + ro_x, y + p_pass.ascent), number, cache.line_number_color, -1, Color(1, 1, 1, 1));
 	}
 }
 
-void TextEdit::_draw_caret(DrawPass &r_pass, const DrawRow &p_row, int &r_char_ofs, int p_caret_w) {
+void TextEdit::_draw_caret(DrawPass &r_pass, const DrawRow &p_row, int64_t &r_char_ofs, int64_t p_caret_w) {
 	const float font_h = cache.font->get_height();
 	r_pass.caret_pos = Point2(float(p_row.char_margin + r_char_ofs + p_row.readonly_offset_x), float(p_row.top) + (float(r_pass.row_height) - font_h) * 0.5f);
 	if (insert_mode) {
-		r_pass.caret_insert_offset = int(font_h - 3);
+		r_pass.caret_insert_offset = font_pixels(font_h - 3);
 		r_pass.caret_pos.y += r_pass.caret_insert_offset;
 	}
 	if (!ime_text.empty()) {
@@ -256,25 +258,25 @@ void TextEdit::_draw_caret(DrawPass &r_pass, const DrawRow &p_row, int &r_char_o
 	if (insert_mode) {
 		text_draw_rect(r_pass.ci, Rect2(pos.x, pos.y, p_caret_w, caret_block_mode ? 4 : 2), cache.caret_color);
 	} else {
-		text_draw_rect(r_pass.ci, Rect2(pos.x, pos.y, caret_block_mode ? p_caret_w : 2, int(font_h)), cache.caret_color);
+		text_draw_rect(r_pass.ci, Rect2(pos.x, pos.y, caret_block_mode ? p_caret_w : 2, font_pixels(font_h)), cache.caret_color);
 	}
 }
 
 // The composition stands where the caret would, underlined (thicker under
 // its selected part); the rest of the row follows it.
-void TextEdit::_draw_ime(DrawPass &r_pass, const DrawRow &p_row, int &r_char_ofs) {
+void TextEdit::_draw_ime(DrawPass &r_pass, const DrawRow &p_row, int64_t &r_char_ofs) {
 	const int len = ime_text.length();
 	for (int k = 0; k < len; k++) {
 		const CharType d = ime_text[k];
 		const CharType next = k + 1 < len ? ime_text[k + 1] : 0;
 		const int w = font_pixels(cache.font->get_char_size(d, next).width);
-		const int x = p_row.char_margin + r_char_ofs;
+		const int64_t x = p_row.char_margin + r_char_ofs;
 		if (x + w >= r_pass.text_right) {
 			break;
 		}
 		const bool selected = ime_selection.x <= k && k < ime_selection.x + ime_selection.y;
-		text_draw_rect(r_pass.ci, Rect2(x, p_row.top + r_pass.row_height, w, selected ? 3 : 1), r_pass.text_color);
-		r_pass.drawer->draw_char(r_pass.ci, Point2(x + p_row.readonly_offset_x, p_row.top + int(r_pass.ascent)), d, next, r_pass.text_color);
+		text_draw_rect(r_pass.ci, Rect2(x, int64_t(p_row.top) + r_pass.row_height, w, selected ? 3 : 1), r_pass.text_color);
+		r_pass.drawer->draw_char(r_pass.ci, Point2(x + p_row.readonly_offset_x, int64_t(p_row.top) + font_pixels(r_pass.ascent)), d, next, r_pass.text_color);
 		r_char_ofs += w;
 	}
 }
@@ -288,7 +290,7 @@ void TextEdit::_draw_row_characters(DrawPass &r_pass, DrawRow &r_row) {
 	const bool highlight = r_row.on_caret_row && highlight_current_line;
 	const Color plain = readonly ? cache.font_color_readonly : cache.font_color;
 	const float font_h = cache.font->get_height();
-	const int baseline = int(r_row.top + (h - font_h) * 0.5) + int(r_pass.ascent);
+	const int64_t baseline = int64_t(font_pixels(int64_t(r_row.top) + (h - font_h) * 0.5)) + font_pixels(r_pass.ascent);
 	const Ref<Font> &store_font = cache.font;
 	const int space_w = font_pixels(store_font->get_char_size(' ').width);
 	// A font whose space is under a quarter pixel gives a tab stop of 0,
@@ -296,8 +298,9 @@ void TextEdit::_draw_row_characters(DrawPass &r_pass, DrawRow &r_row) {
 	const int tab_stop = MAX(font_pixels(store_font->get_char_size(' ').width * text.get_indent_size()), 1);
 	const int occurrence_len = r_pass.occurrence_text.length();
 	const bool occurrences = highlight_all_occurrences && !r_pass.occurrence_whitespace_only;
-	int char_ofs = 0;
-	auto left_edge = [&]() { return r_row.char_margin + char_ofs + r_row.readonly_offset_x; };
+	// Pens and edges in 64 bits: a font's advances may reach int's ends.
+	int64_t char_ofs = 0;
+	auto left_edge = [&]() { return int64_t(r_row.char_margin) + char_ofs + r_row.readonly_offset_x; };
 
 	int j = 0;
 	for (; j < len; j++) {
@@ -313,16 +316,16 @@ void TextEdit::_draw_row_characters(DrawPass &r_pass, DrawRow &r_row) {
 			}
 			r_pass.text_color = r_row.line_color;
 		}
-		const int char_w = c == '\t' ? tab_stop - (char_ofs % tab_stop) : (store_font == text.get_font() ? text.char_advance(c, next) : font_pixels(store_font->get_char_size(c, next).width));
+		const int64_t char_w = c == '\t' ? tab_stop - (char_ofs % tab_stop) : (store_font == text.get_font() ? text.char_advance(c, next) : font_pixels(store_font->get_char_size(c, next).width));
 
 		// Scrolled out at the left: only the current line's fill.
 		if (r_row.char_margin + char_ofs < r_pass.text_left) {
 			char_ofs += char_w;
 			if (highlight) {
 				if (j == last) {
-					text_draw_rect(ci, Rect2(r_pass.text_left + r_row.readonly_offset_x, r_row.top, r_pass.text_right - (r_row.char_margin + char_ofs + char_w), h), cache.current_line_color);
+					text_draw_rect(ci, Rect2(int64_t(r_pass.text_left) + r_row.readonly_offset_x, r_row.top, r_pass.text_right - (r_row.char_margin + char_ofs + char_w), h), cache.current_line_color);
 				} else if (r_row.char_margin + char_ofs > r_pass.text_left) {
-					text_draw_rect(ci, Rect2(r_pass.text_left + r_row.readonly_offset_x, r_row.top, r_row.char_margin + char_ofs - (r_pass.text_left + r_row.readonly_offset_x), h), cache.current_line_color);
+					text_draw_rect(ci, Rect2(int64_t(r_pass.text_left) + r_row.readonly_offset_x, r_row.top, r_row.char_margin + char_ofs - (int64_t(r_pass.text_left) + r_row.readonly_offset_x), h), cache.current_line_color);
 				}
 			}
 			continue;
@@ -378,17 +381,17 @@ void TextEdit::_draw_row_characters(DrawPass &r_pass, DrawRow &r_row) {
 			r_pass.drawer->draw_char(ci, Point2(left_edge(), baseline), c, next, glyph);
 		}
 		if (c == '\t' && draw_tabs && cache.tab_icon.is_valid()) {
-			cache.tab_icon->draw(ci, Point2(left_edge(), r_row.top + (h - cache.tab_icon->get_height()) / 2), glyph);
+			cache.tab_icon->draw(ci, Point2(left_edge(), int64_t(r_row.top) + (h - cache.tab_icon->get_height()) / 2), glyph);
 		}
 		if (c == ' ' && draw_spaces && cache.space_icon.is_valid()) {
-			cache.space_icon->draw(ci, Point2(left_edge(), r_row.top + (h - cache.space_icon->get_height()) / 2), glyph);
+			cache.space_icon->draw(ci, Point2(left_edge(), int64_t(r_row.top) + (h - cache.space_icon->get_height()) / 2), glyph);
 		}
 		char_ofs += char_w;
 
 		if (r_row.last_row && j == last && is_folded(r_row.line) && cache.folded_eol_icon.is_valid()) {
 			const Ref<Texture> &eol = cache.folded_eol_icon;
 			const Color &fc = cache.code_folding_color;
-			eol->draw(ci, Point2(r_row.char_margin + char_ofs + eol->get_width() / 2 + r_row.readonly_offset_x, r_row.top + (h - eol->get_height()) / 2), Color(fc.r, fc.g, fc.b, 1));
+			eol->draw(ci, Point2(r_row.char_margin + char_ofs + eol->get_width() / 2 + r_row.readonly_offset_x, int64_t(r_row.top) + (h - eol->get_height()) / 2), Color(fc.r, fc.g, fc.b, 1));
 		}
 	}
 

@@ -148,7 +148,6 @@ TEST_F(FontExtremeNumbersTest, ControlsMeasureAndDrawInRange) {
 		edit->set_wrap_enabled(true);
 		edit->cursor_set_line(1);
 		edit->cursor_set_column(2);
-		edit->hide(); // its rows are placed in int pixels still: measured here, not drawn
 		ItemList *list = placed<ItemList>(parent, Rect2(0, 0, 100, 60));
 		list->add_item("aa a");
 		list->add_item("a");
@@ -162,15 +161,12 @@ TEST_F(FontExtremeNumbersTest, ControlsMeasureAndDrawInRange) {
 		child->set_cell_mode(0, TreeItem::CELL_MODE_RANGE);
 		child->set_range(0, 3);
 		tree->get_item_height(top);
-		tree->hide(); // as the text edit: measured, not drawn
 		Tabs *tabs = placed<Tabs>(parent, Rect2(0, 0, 100, 30));
 		tabs->add_tab("aa a");
 		tabs->add_tab("a");
 		tabs->get_tab_width(0);
-		tabs->hide(); // measured, not drawn: its drawing keeps int pixels still
 		TabContainer *tab_container = placed<TabContainer>(parent, Rect2(0, 0, 100, 60));
 		placed<Control>(tab_container, Rect2(0, 0, 10, 10), "aa a");
-		tab_container->hide();
 		WindowDialog *dialog = placed<WindowDialog>(parent, Rect2(0, 0, 100, 60));
 		dialog->set_title("aa a");
 		dialog->show();
