@@ -230,7 +230,7 @@ int TabContainer::_get_top_margin() const {
 		return 0;
 	}
 	const int tab_height = MAX(MAX(get_stylebox("tab_bg")->get_minimum_size().height, get_stylebox("tab_fg")->get_minimum_size().height), get_stylebox("tab_disabled")->get_minimum_size().height);
-	int content_height = get_font("font")->get_height();
+	int content_height = font_pixels(get_font("font")->get_height());
 	// Every icon counts, also those of hidden tabs.
 	const Vector<Control *> tabs = _get_tabs();
 	for (int i = 0; i < tabs.size(); i++) {
@@ -239,7 +239,7 @@ int TabContainer::_get_top_margin() const {
 			content_height = MAX(content_height, int(icon->get_size().height));
 		}
 	}
-	return tab_height + content_height;
+	return font_pixels(double(int64_t(tab_height) + content_height)); // a font's height may be int's largest
 }
 
 int TabContainer::_get_tab_width(int p_index) const {
@@ -249,7 +249,8 @@ int TabContainer::_get_tab_width(int p_index) const {
 		return 0;
 	}
 	const String text = _tab_text_of(control, false);
-	int width = get_font("font")->get_string_size(text).width;
+	// In 64 bits: a font's width may reach int's ends.
+	int64_t width = font_pixels(get_font("font")->get_string_size(text).width);
 	const Ref<Texture> icon = _tab_icon_of(control);
 	if (icon.is_valid()) {
 		width += icon->get_width();
@@ -258,7 +259,7 @@ int TabContainer::_get_tab_width(int p_index) const {
 		}
 	}
 	const char *style = get_tab_disabled(p_index) ? "tab_disabled" : p_index == current_tab ? "tab_fg" : "tab_bg";
-	return float(width) + get_stylebox(style)->get_minimum_size().width;
+	return font_pixels(float(width) + get_stylebox(style)->get_minimum_size().width);
 }
 
 // Fills the container minus the header and the panel's content margins,
@@ -330,7 +331,7 @@ void TabContainer::_on_resized() {
 		header_width += side_margin;
 	}
 	const int count = get_tab_count();
-	int total = 0;
+	int64_t total = 0; // tab widths may reach int's ends
 	for (int i = first_shown_tab; i < count; i++) {
 		total += _get_tab_width(i);
 	}
@@ -353,7 +354,7 @@ void TabContainer::_compute_header(Header &r_header) {
 		r_header.width -= get_icon("menu")->get_width();
 	}
 	const int count = get_tab_count();
-	int sum = 0;
+	int64_t sum = 0; // as the row below: tab widths may reach int's ends
 	arrows_shown = false;
 	for (int i = 0; i < count; i++) {
 		if (get_tab_hidden(i)) {
@@ -373,7 +374,7 @@ void TabContainer::_compute_header(Header &r_header) {
 		first_shown_tab = 0;
 	}
 	// The first visible tab is shown even when it is wider than the header.
-	int row_width = 0;
+	int64_t row_width = 0;
 	for (int i = first_shown_tab; i < count; i++) {
 		if (get_tab_hidden(i)) {
 			continue;
@@ -389,9 +390,9 @@ void TabContainer::_compute_header(Header &r_header) {
 	if (tab_align == ALIGN_LEFT) {
 		tab_row_offset = r_header.x;
 	} else if (tab_align == ALIGN_CENTER) {
-		tab_row_offset = r_header.x + r_header.width / 2 - row_width / 2;
+		tab_row_offset = font_pixels(double(int64_t(r_header.x) + r_header.width / 2 - row_width / 2));
 	} else {
-		tab_row_offset = r_header.x + r_header.width - row_width;
+		tab_row_offset = font_pixels(double(int64_t(r_header.x) + r_header.width - row_width));
 	}
 }
 
@@ -408,10 +409,10 @@ void TabContainer::_draw() {
 	_compute_header(header);
 	draw_style_box(panel, Rect2(0, header.height, size.width, size.height - header.height));
 	const Vector<Control *> tabs = _get_tabs();
-	int x = tab_row_offset;
+	int64_t x = tab_row_offset;
 	for (int k = 0; k < header.shown.size(); k++) {
 		const int index = header.shown[k];
-		_draw_tab(tabs[index], index, x, header.widths[k], header.height);
+		_draw_tab(tabs[index], index, font_pixels(double(x)), header.widths[k], header.height);
 		x += header.widths[k];
 		last_shown_tab = index;
 	}
@@ -434,11 +435,11 @@ void TabContainer::_draw_tab(const Control *p_control, int p_index, int p_x, int
 	const Rect2 rect(p_x, 0, p_width, p_height);
 	draw_style_box(style, rect);
 	const String text = _tab_text_of(p_control, true);
-	int content_x = rect.position.x + style->get_margin(MARGIN_LEFT);
-	const int center_y = int(style->get_margin(MARGIN_TOP)) + (p_height - style->get_minimum_size().height) * 0.5;
+	int64_t content_x = font_pixels(rect.position.x + style->get_margin(MARGIN_LEFT));
+	const int center_y = font_pixels(int(style->get_margin(MARGIN_TOP)) + (p_height - style->get_minimum_size().height) * 0.5);
 	const Ref<Texture> icon = _tab_icon_of(p_control);
 	if (icon.is_valid()) {
-		draw_texture(icon, Point2(content_x, center_y - icon->get_height() / 2));
+		draw_texture(icon, Point2(content_x, int64_t(center_y) - icon->get_height() / 2));
 		if (!text.empty()) {
 			content_x += icon->get_width() + get_constant("hseparation");
 		}

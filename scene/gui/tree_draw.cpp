@@ -150,11 +150,13 @@ int Tree::draw_item(const Point2i &p_pos, const Point2 &p_draw_ofs, const Size2 
 	if (p_pos.y - cache.offset.y > p_draw_size.height) {
 		return -1;
 	}
-	const int label_h = compute_item_height(p_item) + cache.vseparation;
-	int htotal = 0;
+	// A font's height may make a row as tall as int goes: sums of rows
+	// and positions are taken in 64 bits and saturated where kept.
+	const int label_h = font_pixels(double(int64_t(compute_item_height(p_item)) + cache.vseparation));
+	int64_t htotal = 0;
 	Point2 children_pos = p_pos;
 	if (p_item != root || !hide_root) {
-		if (p_pos.y + label_h - cache.offset.y > 0) {
+		if (int64_t(p_pos.y) + label_h - cache.offset.y > 0) {
 			ERR_FAIL_COND_V(cache.font.is_null(), -1);
 			_draw_row(p_pos, p_draw_ofs, label_h, p_item);
 			if (_draw_interrupted()) {
@@ -162,10 +164,10 @@ int Tree::draw_item(const Point2i &p_pos, const Point2 &p_draw_ofs, const Size2 
 			}
 		}
 		htotal = label_h;
-		children_pos = Point2(p_pos.x + cache.item_margin, p_pos.y + label_h);
+		children_pos = Point2(p_pos.x + cache.item_margin, int64_t(p_pos.y) + label_h);
 	}
 	if (p_item->collapsed) {
-		return htotal;
+		return font_pixels(double(htotal));
 	}
 
 	const RID ci = get_canvas_item();
@@ -180,7 +182,7 @@ int Tree::draw_item(const Point2i &p_pos, const Point2 &p_draw_ofs, const Size2 
 		if (lines) {
 			const int m = (p_item->disable_folding || hide_folding) ? cache.hseparation : cache.item_margin;
 			const int root_x = int(children_pos.x + m) - ox + dx - (c->children ? arrow_w : 0);
-			const int root_y = int(children_pos.y + label_h / 2) - oy + dy;
+			const int root_y = font_pixels(double(int64_t(font_pixels(children_pos.y + label_h / 2)) - oy + dy));
 			const int parent_x = p_pos.x + m - arrow_w / 2 - ox + dx;
 			if (root_y + 1 >= 0) {
 				RedoruRezize::get_singleton()->canvas_item_add_line(ci, Point2(root_x, root_y), Point2(parent_x, root_y), cache.relationship_line_color, 1, false);
@@ -193,7 +195,7 @@ int Tree::draw_item(const Point2i &p_pos, const Point2 &p_draw_ofs, const Size2 
 		} else if (htotal < 0) {
 			continue;
 		}
-		const int child_h = draw_item(Point2i(int(children_pos.x), int(children_pos.y)), p_draw_ofs, p_draw_size, c);
+		const int child_h = draw_item(Point2i(int(children_pos.x), font_pixels(children_pos.y)), p_draw_ofs, p_draw_size, c);
 		if (_draw_interrupted()) {
 			return -1;
 		}
@@ -208,7 +210,7 @@ int Tree::draw_item(const Point2i &p_pos, const Point2 &p_draw_ofs, const Size2 
 			children_pos.y += child_h;
 		}
 	}
-	return htotal;
+	return font_pixels(double(htotal));
 }
 
 void Tree::_draw_row(const Point2i &p_pos, const Point2 &p_draw_ofs, int p_label_h, TreeItem *p_item) {
@@ -250,7 +252,7 @@ void Tree::_draw_row(const Point2i &p_pos, const Point2 &p_draw_ofs, int p_label
 		int bw = 0;
 		_draw_cell_buttons(p_item, i, p_pos, p_draw_ofs, p_label_h, ofs, w, bw);
 
-		const Rect2i item_rect(ofs - ox + dx, p_pos.y - oy + dy, w, p_label_h);
+		const Rect2i item_rect(ofs - ox + dx, font_pixels(double(int64_t(p_pos.y) - oy + dy)), w, p_label_h);
 		Rect2i cell_rect = item_rect;
 		if (i != 0) {
 			cell_rect.position.x -= cache.hseparation;
@@ -325,7 +327,7 @@ void Tree::_draw_row(const Point2i &p_pos, const Point2 &p_draw_ofs, int p_label
 	if (folding && p_item->children) {
 		const Ref<Texture> &arrow = p_item->collapsed ? cache.arrow_collapsed : cache.arrow;
 		if (arrow.is_valid()) {
-			arrow->draw(ci, Point2(p_pos.x + dx - ox, p_pos.y + dy - oy + (p_label_h - arrow->get_height()) / 2), tree_white);
+			arrow->draw(ci, Point2(p_pos.x + dx - ox, int64_t(p_pos.y) + dy - oy + (int64_t(p_label_h) - arrow->get_height()) / 2), tree_white);
 		}
 	}
 }
@@ -340,12 +342,12 @@ void Tree::_draw_cell_buttons(TreeItem *p_item, int p_column, const Point2i &p_p
 		const Size2 s = b.texture->get_size() + pad;
 		const float bh = MAX(float(p_label_h), s.height);
 		const int ox = int(p_ofs + r_w - s.width) - int(cache.offset.x) + int(p_draw_ofs.x);
-		const int oy = p_pos.y - int(cache.offset.y) + int(p_draw_ofs.y);
+		const int64_t oy = int64_t(p_pos.y) - int(cache.offset.y) + int(p_draw_ofs.y);
 		if (cache.click_type == Cache::CLICK_BUTTON && cache.click_item == p_item && cache.click_column == p_column && cache.click_index == j && !b.disabled && cache.button_pressed.is_valid()) {
 			cache.button_pressed->draw(ci, Rect2(ox, oy, s.width, bh));
 		}
 		// A button taller than the row is centred on it; a shorter one sits at its top.
-		const Point2 at(ox + int(pad_ofs.x), int(oy + (p_label_h - bh) / 2) + int(pad_ofs.y));
+		const Point2 at(ox + int(pad_ofs.x), int64_t(font_pixels(oy + (p_label_h - bh) / 2)) + int(pad_ofs.y));
 		b.texture->draw(ci, at, b.disabled ? Color(1, 1, 1, 0.5) : b.color);
 		const int used = int(s.width + cache.button_margin);
 		r_w -= used;
@@ -377,7 +379,7 @@ void Tree::_draw_cell_content(TreeItem *p_item, int p_column, Rect2i p_item_rect
 	const Color icon_col = cell.icon_modulate;
 	const float font_h = cache.font->get_height(); // a fraction of it counts, as for string cells
 	auto centred = [&](const Ref<Texture> &p_icon) {
-		return p_item_rect.position.y + int(Math::floor((p_label_h - p_icon->get_height()) / 2.0));
+		return font_pixels(p_item_rect.position.y + Math::floor((p_label_h - p_icon->get_height()) / 2.0));
 	};
 	switch (cell.mode) {
 		case TreeItem::CELL_MODE_STRING:
@@ -408,7 +410,7 @@ void Tree::_draw_cell_content(TreeItem *p_item, int p_column, Rect2i p_item_rect
 			if (!cell.suffix.empty()) {
 				s += " " + cell.suffix;
 			}
-			const int text_y = int(p_ascent + Math::floor((p_label_h - font_h) / 2.0) + p_item_rect.position.y);
+			const int text_y = font_pixels(p_ascent + Math::floor((p_label_h - font_h) / 2.0) + p_item_rect.position.y);
 			const int arrow_w = arrow.is_valid() ? arrow->get_width() : 0;
 			cache.font->draw(ci, Point2(p_item_rect.position.x, text_y), s, p_col, p_item_rect.size.x - arrow_w);
 			if (arrow.is_valid() && cell.editable) {

@@ -53,18 +53,6 @@ int _fnt_int_key(const BMFontLine &p_line, const char *p_key, int p_default) {
 	return v ? v->to_int() : p_default;
 }
 
-// The measures a font can have are those its binary form stores: sizes and
-// positions in 16 unsigned bits, offsets, advances and kerning amounts in 16
-// signed ones. A text file's number beyond them is cut to them, so that what
-// adds them up (a label's line advances, its text widths) stays in range.
-int _fnt_size_key(const BMFontLine &p_line, const char *p_key) {
-	return CLAMP(_fnt_int_key(p_line, p_key, 0), 0, int(UINT16_MAX));
-}
-
-int _fnt_offset_key(const BMFontLine &p_line, const char *p_key, int p_default) {
-	return CLAMP(_fnt_int_key(p_line, p_key, p_default), int(INT16_MIN), int(INT16_MAX));
-}
-
 // The page's path from the "file" value: inside the font's folder, or, for
 // a font in res://, anywhere in res://. False when it would leave.
 bool _fnt_page_path(const String &p_fnt_path, const String &p_file, String &r_path) {
@@ -109,24 +97,25 @@ Error BitmapFont::create_from_fnt(const String &p_path) {
 				set_name(*face);
 			}
 		} else if (line.type == "common") {
-			if (line.keys.has("lineHeight")) {
-				height = _fnt_size_key(line, "lineHeight");
+			if (const String *line_height = line.keys.find_value("lineHeight")) {
+				height = line_height->to_int();
 			}
-			if (line.keys.has("base")) {
-				ascent = _fnt_size_key(line, "base");
+			if (const String *base = line.keys.find_value("base")) {
+				ascent = base->to_int();
 			}
 		} else if (line.type == "page") {
 			if (const String *file_name = line.keys.find_value("file")) {
 				_fnt_add_page(this, p_path, *file_name);
 			}
 		} else if (line.type == "char") {
-			const Rect2 rect(_fnt_size_key(line, "x"), _fnt_size_key(line, "y"), _fnt_size_key(line, "width"), _fnt_size_key(line, "height"));
-			const Vector2 ofs(_fnt_offset_key(line, "xoffset", 0), _fnt_offset_key(line, "yoffset", 0));
-			add_char(CharType(_fnt_int_key(line, "id", 0)), _fnt_int_key(line, "page", 0), rect, ofs, _fnt_offset_key(line, "xadvance", -1));
+			const Rect2 rect(_fnt_int_key(line, "x", 0), _fnt_int_key(line, "y", 0), _fnt_int_key(line, "width", 0), _fnt_int_key(line, "height", 0));
+			const Vector2 ofs(_fnt_int_key(line, "xoffset", 0), _fnt_int_key(line, "yoffset", 0));
+			add_char(CharType(_fnt_int_key(line, "id", 0)), _fnt_int_key(line, "page", 0), rect, ofs, _fnt_int_key(line, "xadvance", -1));
 		} else if (line.type == "kerning") {
 			// The file adds its amount to the advance; the table subtracts.
-			const int amount = _fnt_offset_key(line, "amount", 0);
-			add_kerning_pair(CharType(_fnt_int_key(line, "first", 0)), CharType(_fnt_int_key(line, "second", 0)), -amount);
+			// The lowest int has no negation and saturates to the highest.
+			const int amount = _fnt_int_key(line, "amount", 0);
+			add_kerning_pair(CharType(_fnt_int_key(line, "first", 0)), CharType(_fnt_int_key(line, "second", 0)), amount == INT32_MIN ? INT32_MAX : -amount);
 		}
 		// The line that met the end of the file has been read all the same.
 		if (f->eof_reached()) {

@@ -167,6 +167,7 @@ TEST_F(FontExtremeNumbersTest, ControlsMeasureAndDrawInRange) {
 		tabs->get_tab_width(0);
 		TabContainer *tab_container = placed<TabContainer>(parent, Rect2(0, 0, 100, 60));
 		placed<Control>(tab_container, Rect2(0, 0, 10, 10), "aa a");
+		placed<Control>(tab_container, Rect2(0, 0, 10, 10), "a");
 		WindowDialog *dialog = placed<WindowDialog>(parent, Rect2(0, 0, 100, 60));
 		dialog->set_title("aa a");
 		dialog->show();

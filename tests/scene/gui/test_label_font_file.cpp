@@ -1,10 +1,10 @@
 // A label drawn in a font read from a BMFont file whose numbers are the
 // largest a text can give (a line height and base of 2^31 - 1, a glyph as
-// wide and as far off as that): its lines are measured and drawn in every vertical
-// and horizontal alignment with the font's numbers cut to a font's ranges,
-// and no sum of them leaves the range of the label's arithmetic. A font
-// saved as a resource keeps its numbers as they are stored, so the label
-// itself keeps its sums of them in range.
+// wide and as far off as that), kept by the font as the file gives them:
+// its lines are measured and drawn in every vertical and horizontal
+// alignment without any sum of them leaving the range of the label's
+// arithmetic. The same for fonts saved as resources whose numbers are the
+// extremes their stored forms hold.
 
 #include "core/io/resource_loader.h"
 #include "scene/gui/label.h"
@@ -37,10 +37,11 @@ TEST_F(LabelFontFileTest, AFontOfHugeNumbersMeasuresAndDrawsInRange) {
 	l->set_text("aa a\na");
 	root()->add_child(l);
 	l->set_size(Size2(100, 40));
-	EXPECT_EQ(l->get_line_height(), 65535);
-	// Three glyphs and a space of the highest advance; two lines of the
-	// highest height and the spacing between them.
-	EXPECT_EQ(l->get_minimum_size(), Size2(4 * 32767, 2 * 65535 + 3));
+	// The height, 2^31 as a float, is past int's range: the most it holds.
+	EXPECT_EQ(l->get_line_height(), INT32_MAX);
+	// Three glyphs and a space of the highest advance, as wide as int goes;
+	// two lines of the highest height and the spacing between them.
+	EXPECT_EQ(l->get_minimum_size(), Size2(float(INT32_MAX), 2 * 2147483648.0f + 3));
 	for (int valign = Label::VALIGN_TOP; valign <= Label::VALIGN_FILL; valign++) {
 		for (int align = Label::ALIGN_LEFT; align <= Label::ALIGN_FILL; align++) {
 			l->set_valign(Label::VAlign(valign));

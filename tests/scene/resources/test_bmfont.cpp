@@ -1,8 +1,8 @@
 // BMFont text files: the line splitter (quotes, repeated spaces, tabs,
 // unterminated quotes), the reader (page order and failures, defaults of a
 // bare char line, negated kerning, carriage returns, a file without a
-// common line, numbers cut to a font's ranges), page paths kept inside
-// the font's folder, and the loader's answers. Pages load through a loader
+// common line, numbers kept as the file gives them), page paths kept
+// inside the font's folder, and the loader's answers. Pages load through a loader
 // of the test's own (".page" files need not exist; a name with "bad" loads
 // as something other than a texture).
 
@@ -139,10 +139,11 @@ TEST_F(BMFontTest, ReadsPagesCharsAndKerning) {
 	EXPECT_EQ(kernings.size(), 6);
 }
 
-// A number beyond what a font can hold is cut to its range: sizes and
-// positions to 0..65535, offsets, advances and kerning amounts to
-// -32768..32767; numbers inside the ranges are kept as they are.
-TEST_F(BMFontTest, CutsNumbersToWhatAFontCanHold) {
+// Every number is kept as the file gives it, the int range's ends and
+// negative sizes included (the stored glyph reads them back through its
+// float fields, so 2^31 - 1 comes back as itself); only the lowest kerning
+// amount, which has no negation, saturates.
+TEST_F(BMFontTest, KeepsNumbersAsTheFileGivesThem) {
 	struct Case {
 		const char *text;
 		float height, ascent;
@@ -150,14 +151,14 @@ TEST_F(BMFontTest, CutsNumbersToWhatAFontCanHold) {
 		int kerning; // of the pair (65, 66) as the table holds it
 	};
 	const Case cases[] = {
-		{ "common lineHeight=2147483647 base=2147483647\n"
+		{ "common lineHeight=2147483647 base=70000\n"
 		  "char id=65 x=2147483647 y=70000 width=65536 height=2147483647 xoffset=2147483647 yoffset=32768 xadvance=2147483647\n"
 		  "kerning first=65 second=66 amount=2147483647",
-				65535, 65535, { 65535, 65535, 65535, 65535, 32767, 32767, 32767 }, -32767 },
+				2147483647.0f, 70000, { 2147483647, 70000, 65536, 2147483647, 2147483647, 32768, 2147483647 }, -2147483647 },
 		{ "common lineHeight=-2147483648 base=-1\n"
 		  "char id=65 x=-2147483648 y=-1 width=-5 height=-65536 xoffset=-2147483648 yoffset=-32769 xadvance=-2147483648\n"
 		  "kerning first=65 second=66 amount=-2147483648",
-				0, 0, { 0, 0, 0, 0, -32768, -32768, 0 }, 32768 }, // a negative advance takes the width
+				-2147483648.0f, -1, { -2147483647 - 1, -1, -5, -65536, -2147483647 - 1, -32769, -5 }, 2147483647 }, // a negative advance takes the width
 		{ "common lineHeight=65535 base=65535\n"
 		  "char id=65 x=65535 y=0 width=65535 height=1 xoffset=-32768 yoffset=32767 xadvance=32767\n"
 		  "kerning first=65 second=66 amount=-32768",
