@@ -35,23 +35,6 @@ const LabelItems &label_items() {
 	return names;
 }
 
-// A measure in whole pixels, truncated. A font's numbers are kept as its
-// file gave them, and a float beyond int's range has no int: such a measure
-// is cut to the range (one that is not a number counts as 0). Sums and
-// products of measures are taken in 64 bits for the same reason.
-int label_pixels(double p_value) {
-	if (!(p_value == p_value)) {
-		return 0;
-	}
-	if (p_value >= double(INT32_MAX)) {
-		return INT32_MAX;
-	}
-	if (p_value <= double(INT32_MIN)) {
-		return INT32_MIN;
-	}
-	return int(p_value);
-}
-
 } // namespace
 
 Label::Label(const String &p_text) {
@@ -70,7 +53,7 @@ Size2 Label::_style_minimum_size() const {
 
 // Font height plus spacing in whole pixels; the line queries divide by it.
 int Label::_line_advance(const Ref<Font> &p_font, int p_line_spacing) const {
-	return label_pixels(p_font->get_height() + p_line_spacing);
+	return font_pixels(p_font->get_height() + p_line_spacing);
 }
 
 void Label::_rebuild_if_dirty() const {
@@ -102,7 +85,7 @@ int Label::_longest_line_width() const {
 		// Kerned against the next character as stored, not upper-cased.
 		line_width += font->get_char_size(c, i + 1 < length ? chars[i + 1] : 0).width;
 	}
-	return label_pixels(std::ceil(MAX(max_width, line_width)));
+	return font_pixels(std::ceil(MAX(max_width, line_width)));
 }
 
 void Label::regenerate_word_cache() {
@@ -119,7 +102,7 @@ void Label::regenerate_word_cache() {
 	}
 	int width;
 	if (autowrap) {
-		width = label_pixels(MAX(get_size().width, get_custom_minimum_size().width) - _style_minimum_size().width);
+		width = font_pixels(MAX(get_size().width, get_custom_minimum_size().width) - _style_minimum_size().width);
 	} else {
 		width = _longest_line_width();
 	}
@@ -152,7 +135,7 @@ void Label::regenerate_word_cache() {
 		float char_width = 0;
 		if (c < 33) {
 			if (word_width > 0) {
-				append(word_start, i - word_start, label_pixels(word_width), spaces);
+				append(word_start, i - word_start, font_pixels(word_width), spaces);
 				word_width = 0;
 				spaces = 0;
 			} else if ((c == '\n' || i == length) && words.size() > 0 && spaces != 0) {
@@ -191,7 +174,7 @@ void Label::regenerate_word_cache() {
 			if (separable && word_width > 0) {
 				// The word up to, not including, the character that filled
 				// the line; that character starts the next line's word.
-				append(word_start, i - word_start, label_pixels(word_width - char_width), spaces);
+				append(word_start, i - word_start, font_pixels(word_width - char_width), spaces);
 				word_width = char_width;
 				word_start = i;
 			}
@@ -227,7 +210,7 @@ Size2 Label::get_minimum_size() const {
 
 int Label::get_line_height() const {
 	const Ref<Font> font = get_font(label_items().font);
-	return font.is_valid() ? label_pixels(font->get_height()) : 0;
+	return font.is_valid() ? font_pixels(font->get_height()) : 0;
 }
 
 int Label::get_line_count() const {
@@ -246,7 +229,7 @@ int Label::get_visible_line_count() const {
 	const int line_spacing = get_constant(label_items().line_spacing);
 	const int advance = _line_advance(font, line_spacing);
 	// A line that takes no height leaves every line visible.
-	int lines = advance > 0 ? label_pixels((line_spacing + (get_size().height - _style_minimum_size().height)) / advance) : line_count;
+	int lines = advance > 0 ? font_pixels((line_spacing + (get_size().height - _style_minimum_size().height)) / advance) : line_count;
 	lines = MIN(lines, line_count);
 	if (max_lines_visible >= 0) {
 		lines = MIN(lines, max_lines_visible);
@@ -422,7 +405,7 @@ void Label::_draw() {
 
 	const int advance = _line_advance(font, line_spacing);
 	const float space_width = font->get_char_size(' ', 0).width;
-	int lines_visible = advance > 0 ? label_pixels((size.height + line_spacing) / advance) : line_count;
+	int lines_visible = advance > 0 ? font_pixels((size.height + line_spacing) / advance) : line_count;
 	lines_visible = MIN(lines_visible, line_count);
 	if (max_lines_visible >= 0) {
 		lines_visible = MIN(lines_visible, max_lines_visible);
@@ -436,14 +419,14 @@ void Label::_draw() {
 			case VALIGN_TOP:
 				break;
 			case VALIGN_CENTER:
-				vbegin = label_pixels((size.height - block) / 2);
+				vbegin = font_pixels((size.height - block) / 2);
 				break;
 			case VALIGN_BOTTOM:
-				vbegin = label_pixels(size.height - block);
+				vbegin = font_pixels(size.height - block);
 				break;
 			case VALIGN_FILL:
 				if (lines_visible > 1) {
-					vsep = label_pixels((size.height - block) / (lines_visible - 1));
+					vsep = font_pixels((size.height - block) / (lines_visible - 1));
 				}
 				break;
 		}
@@ -501,10 +484,10 @@ void Label::_draw() {
 				x = style_offset.x;
 				break;
 			case ALIGN_CENTER:
-				x = label_pixels(size.width - line_width) / 2;
+				x = font_pixels(size.width - line_width) / 2;
 				break;
 			case ALIGN_RIGHT:
-				x = label_pixels(size.width - style_right - line_width);
+				x = font_pixels(size.width - style_right - line_width);
 				break;
 		}
 		// Every line from the top of the text takes its share of the fill
@@ -516,7 +499,7 @@ void Label::_draw() {
 			if (r.spaces_before != 0) {
 				x += r.spaces_before * space_width;
 				if (can_fill && align == ALIGN_FILL && spaces != 0) {
-					x += label_pixels((size.width - line_width) / spaces);
+					x += font_pixels((size.width - line_width) / spaces);
 				}
 			}
 			if (shadow_color.a > 0) {

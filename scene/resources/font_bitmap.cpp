@@ -226,21 +226,6 @@ void BitmapFont::_set_chars(const PoolVector<int> &p_chars) {
 	}
 }
 
-// A glyph's stored number: float fields that came from a file may hold any
-// value, and converting one outside int's range is undefined.
-static int _stored_int(real_t p_value) {
-	if (!(p_value == p_value)) {
-		return 0;
-	}
-	if (p_value >= real_t(INT32_MAX)) {
-		return INT32_MAX;
-	}
-	if (p_value <= real_t(INT32_MIN)) {
-		return INT32_MIN;
-	}
-	return int(p_value);
-}
-
 PoolVector<int> BitmapFont::_get_chars() const {
 	PoolVector<int> chars;
 	chars.resize(char_map.size() * 9);
@@ -248,7 +233,7 @@ PoolVector<int> BitmapFont::_get_chars() const {
 	int i = 0;
 	for (const CharType *key = char_map.next(nullptr); key; key = char_map.next(key)) {
 		const GlyphEntry &c = char_map.get(*key);
-		const int record[9] = { int(*key), c.texture_idx, _stored_int(c.rect.position.x), _stored_int(c.rect.position.y), _stored_int(c.rect.size.width), _stored_int(c.rect.size.height), _stored_int(c.h_align), _stored_int(c.v_align), _stored_int(c.advance) };
+		const int record[9] = { int(*key), c.texture_idx, font_pixels(c.rect.position.x), font_pixels(c.rect.position.y), font_pixels(c.rect.size.width), font_pixels(c.rect.size.height), font_pixels(c.h_align), font_pixels(c.v_align), font_pixels(c.advance) };
 		for (int k = 0; k < 9; k++) {
 			w[i++] = record[k];
 		}
