@@ -480,7 +480,9 @@ void QVScriptFunctions::_call_engine(Function p_func, const Variant **p_args, in
 				return;
 			}
 			Color color = Color::named(*p_args[0]);
-			color.a = p_arg_count > 1 ? float(*p_args[1]) : 1.0f;
+			if (p_arg_count > 1) {
+				color.a = float(*p_args[1]);
+			}
 			r_ret = color;
 			return;
 		}
