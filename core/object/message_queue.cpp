@@ -39,10 +39,15 @@ void MessageQueue::Message::release() {
 	for (int i = 0, n = value_count(); i < n; i++) {
 		v[i].~Variant();
 	}
+	// The header stays readable after its message ran: the statistics of a
+	// running flush walk every message from the buffer's start, and one that
+	// ran counts under the empty name it was left with.
 	if (has_name()) {
 		target.~StringName();
+		memnew_placement(&target, StringName);
+	} else if (kind() == TYPE_CALLBACK) {
+		callback = nullptr;
 	}
-	this->~Message();
 }
 
 MessageQueue::Message *MessageQueue::_append(ObjectID p_id, uint32_t p_type, int32_t p_args) {
@@ -157,15 +162,13 @@ void MessageQueue::statistics() {
 	int null_count = 0;
 
 	QueueLockHold hold(lock);
+	// A flush on another thread takes its messages without the lock and
+	// releases each one after it ran, also without it: any header, the ones
+	// not taken yet too, may be written under the walk, and the name it holds
+	// freed. None is read then, and the total is printed alone.
+	const bool flushed_elsewhere = flushing && flushing_thread != std::this_thread::get_id();
+	const uint32_t walk_end = flushed_elsewhere ? 0 : buffer_end;
 	uint32_t read_pos = 0;
-	uint32_t walk_end = buffer_end;
-	if (flushing) {
-		if (flushing_thread == std::this_thread::get_id()) {
-			read_pos = taken_end.load(std::memory_order_relaxed);
-		} else {
-			walk_end = 0;
-		}
-	}
 	while (read_pos < walk_end) {
 		Message *message = (Message *)&buffer[read_pos];
 		if (ObjectDB::get_instance(message->instance_id) == nullptr) {
@@ -177,7 +180,7 @@ void MessageQueue::statistics() {
 					call_count[message->target]++;
 					break;
 				case TYPE_CALLBACK:
-					call_count[StringName(message->callback->name)]++;
+					call_count[message->callback ? StringName(message->callback->name) : StringName()]++;
 					break;
 				case TYPE_NOTIFICATION:
 					notify_count[message->args]++;
@@ -234,7 +237,6 @@ void MessageQueue::flush() {
 		ERR_FAIL_COND(flushing); // a flush from inside a flushed message runs nothing
 		flushing = true;
 		flushing_thread = std::this_thread::get_id();
-		taken_end.store(0, std::memory_order_relaxed);
 	}
 
 	// The messages run without the lock: the buffer never moves, pushers
@@ -267,7 +269,6 @@ void MessageQueue::flush() {
 			Message *message = (Message *)&buffer[read_pos];
 			read_pos += HEADER_SIZE + VALUE_SIZE * message->value_count();
 			ahead--;
-			taken_end.store(read_pos, std::memory_order_relaxed);
 			_run(message);
 		}
 	}

@@ -67,7 +67,8 @@ private:
 		// The values that follow the header.
 		int value_count() const { return has_name() ? args : 0; }
 		Variant *values() { return (Variant *)(this + 1); }
-		// Destroys the name and the values.
+		// Destroys the values and gives the name back, leaving the header
+		// with the empty name (no callback), still walkable.
 		void release();
 	};
 	static_assert(sizeof(Message) == HEADER_SIZE, "the header takes one 24-byte slot");
@@ -81,10 +82,6 @@ private:
 	uint32_t buffer_size = 0; // capacity in bytes
 	bool flushing = false; // under the lock
 	std::thread::id flushing_thread; // the thread of the running flush; under the lock
-	// During a flush, the end of the messages it has taken: the
-	// ones before have run or are running, and may be released at any
-	// moment. Written only by the flushing thread.
-	std::atomic<uint32_t> taken_end{ 0 };
 
 	static MessageQueue *singleton;
 
@@ -118,10 +115,11 @@ public:
 
 	// Runs every queued message, including those queued while it runs.
 	void flush();
-	// Prints a summary of the messages waiting to run. During a flush on this
-	// thread (a running message's refused push) only those the flush has not
-	// taken count; during a flush on another thread, whose messages may be
-	// released under the walk, none are read, and only the total is printed.
+	// Prints a summary of the messages in the buffer. During a flush on this
+	// thread (a running message's refused push) that is all of them from the
+	// buffer's start: those that ran (under the empty name), the running one
+	// and those waiting. During a flush on another thread none are read, and
+	// only the total is printed.
 	void statistics();
 
 	// Bytes in use and the largest use seen at a flush start.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace QV_TEST_UNIT {
@@ -54,6 +55,35 @@ public:
 
 protected:
 	static void _bind_methods() { ClassDB::bind_method("fill", &TFill::fill); }
+};
+
+// Waits, ten seconds at most, until p_flag is set. The load is relaxed: the
+// wait orders nothing between the threads.
+bool wait_relaxed(const std::atomic<bool> &p_flag) {
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+	while (!p_flag.load(std::memory_order_relaxed)) {
+		if (std::chrono::steady_clock::now() > deadline) {
+			return false;
+		}
+		std::this_thread::yield();
+	}
+	return true;
+}
+
+// Keeps the flush in a running message until another thread has pushed.
+class THold : public TBase {
+	QVCLASS(THold, TBase);
+
+public:
+	std::atomic<bool> running{ false };
+	std::atomic<bool> pushed{ false };
+	void hold() {
+		running.store(true, std::memory_order_relaxed);
+		wait_relaxed(pushed);
+	}
+
+protected:
+	static void _bind_methods() { ClassDB::bind_method("hold", &THold::hold); }
 };
 
 // Records the argument array each call by name receives.
@@ -334,13 +364,17 @@ TEST_F(MessageQueueTest, PushesFromOtherThreadsAllRunInEachThreadsOrder) {
 	memdelete(o);
 }
 
-// A push refused inside a flush prints the statistics of what is still
-// waiting: the messages the flush already ran (released by then) and the
-// one running are not counted.
-TEST_F(MessageQueueTest, StatisticsDuringAFlushCountOnlyWhatWaits) {
+// A push refused inside a flush prints the statistics of every message in
+// the buffer: those the flush ran (a freed target among them; the others,
+// their names given back, under the empty name, a callback as the call it
+// stands for), the running one and those waiting.
+TEST_F(MessageQueueTest, StatisticsDuringAFlushWalkEveryMessage) {
 	MessageQueue q(1);
 	ClassDB::register_class<TFill>();
 	TFill *o = memnew(TFill);
+	TBase *gone = memnew(TBase);
+	EXPECT_EQ(q.push_call(gone, "free"), OK);
+	EXPECT_EQ(q.push_callback(o->get_instance_id(), &logging_callback), OK);
 	EXPECT_EQ(q.push_call(o, "set_value", 1), OK);
 	EXPECT_EQ(q.push_call(o, "fill"), OK);
 	ErrorCapture capture;
@@ -351,13 +385,51 @@ TEST_F(MessageQueueTest, StatisticsDuringAFlushCountOnlyWhatWaits) {
 		printed = lines.lines;
 	}
 	ASSERT_GT(o->queued, 0);
-	const std::string notified = "NOTIFY 9: " + std::to_string(o->queued);
-	EXPECT_NE(std::find(printed.begin(), printed.end(), notified), printed.end());
-	EXPECT_NE(std::find(printed.begin(), printed.end(), "NULL count: 0"), printed.end());
-	for (const std::string &line : printed) {
-		EXPECT_NE(line.rfind("CALL ", 0), 0u) << line;
-	}
+	const std::vector<std::string> expected = {
+		"Failed notification: 9 target ID: " + std::to_string(o->get_instance_id()),
+		"Object was deleted while awaiting a callback",
+		"TOTAL BYTES: " + std::to_string(24 + 24 + 48 + 24 + 24 * o->queued),
+		"NULL count: 1",
+		"CALL : 2",
+		"CALL fill: 1",
+		"NOTIFY 9: " + std::to_string(o->queued),
+	};
+	EXPECT_EQ(printed, expected);
 	EXPECT_EQ(q.get_used(), 0u);
+	memdelete(o);
+}
+
+// A push refused on another thread while a flush runs prints the total
+// alone. The flushing thread releases each message that ran without the
+// lock, and the threads meet here through relaxed flags only, which order
+// nothing: a walk over the header of the message that ran just before is a
+// race with its release (the thread sanitizer reports it).
+TEST_F(MessageQueueTest, StatisticsOnAnotherThreadDuringAFlushReadNoMessage) {
+	MessageQueue q(1);
+	ClassDB::register_class<THold>();
+	THold *o = memnew(THold);
+	const ObjectID id = o->get_instance_id();
+	EXPECT_EQ(q.push_call(o, "set_value", 1), OK);
+	EXPECT_EQ(q.push_call(o, "hold"), OK);
+	ErrorCapture capture;
+	while (q.push_notification(id, 9) == OK) {
+	}
+	const uint32_t used = q.get_used();
+	Error refused = OK;
+	std::vector<std::string> printed;
+	std::thread other([&] {
+		if (wait_relaxed(o->running)) {
+			LineCapture lines;
+			refused = q.push_notification(id, 5);
+			printed = lines.lines;
+		}
+		o->pushed.store(true, std::memory_order_relaxed);
+	});
+	q.flush();
+	other.join();
+	EXPECT_EQ(refused, ERR_OUT_OF_MEMORY);
+	EXPECT_EQ(printed, (std::vector<std::string>{ "Failed notification: 5 target ID: " + std::to_string(id), "TOTAL BYTES: " + std::to_string(used), "NULL count: 0" }));
+	EXPECT_EQ(o->value, 1);
 	memdelete(o);
 }
 
