@@ -192,6 +192,13 @@ TEST(String, Concatenation) {
 // A C string of 4 GiB and more has no int length: cut to one, it would size
 // the text a few units long and the copy would write the rest past it.
 TEST(String, CStringsPastTheIntLengthAreRefused) {
+#ifdef __SANITIZE_THREAD__
+	// The thread checker records every byte its strlen reads: about 21 GiB
+	// resident for the 4 GiB text (16 MiB of pages mapped many times), so
+	// beside the other tests the machine's memory ends and the run is killed.
+	// The test build (ASan) runs it; it has no threads to check.
+	GTEST_SKIP() << "a 4 GiB read costs the thread checker more memory than the machine has";
+#endif
 	const LongCString text(4);
 	ErrorCapture capture;
 	String s = "kept";
