@@ -58,6 +58,8 @@ struct Printer {
 		if (p_guard.ok() && p_depth < JSON::MAX_DEPTH) {
 			return true;
 		}
+		// Writing null in its place would read back as another value: the
+		// whole text is given up instead.
 		cut = true;
 		if (p_guard.ok() || p_guard.is_too_deep()) {
 			ERR_PRINT("Containers nested more than " + itos(JSON::MAX_DEPTH) + " deep cannot be printed as JSON; nothing is printed.");

@@ -215,6 +215,8 @@ void MultiplayerAPI::_send_rpc(Object *p_from, int p_to, bool p_unreliable, bool
 	int total = ofs + (p_set ? 0 : 1);
 	Vector<int> sizes;
 	const int count = p_set ? 1 : p_argcount;
+	// A refused list or buffer would be written through (heap corruption)
+	// and a refused value sent as part of a packet: nothing is sent then.
 	ERR_FAIL_COND(sizes.resize(count) != OK);
 	for (int i = 0; i < count; i++) {
 		int len = 0;

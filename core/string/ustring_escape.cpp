@@ -97,6 +97,9 @@ String escape_units(const String &p_src, const EscapeTable &p_table) {
 	if (!changed) {
 		return p_src;
 	}
+	// Past the int range the length would wrap and size the text too small
+	// (a write past it); unescaped text in place of escaped reads back as
+	// another value, so the result is empty.
 	ERR_FAIL_COND_V_MSG(out_len >= INT32_MAX, String(), "Escaped text would exceed the largest string length.");
 
 	String ret;

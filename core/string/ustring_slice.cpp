@@ -361,6 +361,7 @@ static String _replace_all(const String &p_text, int p_key_len, const CharType *
 	if (out_len == 0) {
 		return String();
 	}
+	// Refused: empty, never a part of the replaced text passed as whole.
 	ERR_FAIL_COND_V(result.resize((int)out_len + 1) != OK, String());
 	CharType *dst = result.ptrw();
 	int64_t at = 0;

@@ -367,6 +367,7 @@ Array Array::duplicate(bool p_deep) const {
 	ERR_FAIL_COND_V_MSG(p_deep && guard.is_too_deep(), *this, "Deep copy went more than 1024 levels deep; the container there stays shared.");
 	ERR_FAIL_COND_V_MSG(p_deep && !guard.ok(), *this, "Deep copy met a container inside itself; that inner one stays shared.");
 	Array new_arr;
+	// A refused element list would be written through (a crash): empty.
 	int element_count = size();
 	ERR_FAIL_COND_V(new_arr.resize(element_count) != OK, Array());
 	Variant *w = new_arr._p->array.ptrw();

@@ -405,6 +405,7 @@ String String::format(const Variant &p_values, const String &p_placeholder) cons
 				const String with = unquoted(value, whole);
 				whole = whole && fill(new_string, p_placeholder, with, true);
 			}
+			// A fill memory refused leaves the text short: given up, not answered as done.
 			ERR_FAIL_COND_V(!whole, String());
 		}
 	} else if (p_values.get_type() == Variant::DICTIONARY) {
