@@ -181,6 +181,7 @@ bool ScrollBar::_page_scroll(double p_delta, bool p_before) {
 }
 
 void ScrollBar::_gui_input(const Ref<InputEvent> &p_event) {
+	// A script may hand the bar a null event; every step below reads it.
 	ERR_FAIL_COND(p_event.is_null());
 	const InputEventMouseMotion *mm = Object::cast_to<InputEventMouseMotion>(p_event.ptr());
 	if (!mm || drag_active) {
