@@ -2,6 +2,8 @@
 
 #include "core/object/class_db.h"
 
+#include <cstring>
+
 namespace {
 
 String vs_lists_type_hint() {
@@ -12,12 +14,17 @@ String vs_lists_type_hint() {
 	return hint;
 }
 
-// The 0-based port of "input_N/..." (N from 1); -1 for a number below 1
-// (to_int saturates a huge negative one, whose predecessor would overflow).
-int64_t vs_lists_port_index(const String &p_name) {
-	// Numbered from 1. Taken one down in 64 bits: to_int saturates a huge
-	// negative number, whose predecessor would overflow an int.
-	const int number = p_name.get_slicec('_', 1).get_slicec('/', 0).to_int();
+// Splits a per-port entry name, "input_N/field" or "output_N/field", into the
+// 0-based port (N numbered from 1) and the field. N is the text between the
+// prefix and the first "/", read as to_int reads it (non-digits skipped, so
+// "input_1_2/name" is port 12); the field is the whole text after that "/"
+// ("type/x" is no field). Taken one down in 64 bits: to_int saturates a huge
+// negative number, whose predecessor would overflow an int.
+int64_t vs_lists_port_entry(const String &p_name, int p_prefix_length, String &r_field) {
+	const String rest = p_name.substr(p_prefix_length);
+	const int slash = rest.find("/");
+	r_field = slash < 0 ? String() : rest.substr(slash + 1);
+	const int number = (slash < 0 ? rest : rest.substr(0, slash)).to_int();
 	return int64_t(number) - 1;
 }
 
@@ -95,12 +102,12 @@ bool VisualScriptLists::_set(const StringName &p_name, const Variant &p_value) {
 			return true;
 		}
 		if (name.begins_with(side.prefix)) {
-			const int64_t idx = vs_lists_port_index(name);
+			String what;
+			const int64_t idx = vs_lists_port_entry(name, strlen(side.prefix), what);
 			if (idx < 0 || idx >= side.ports->size()) {
 				_err_print_index_error(FUNCTION_STR, __FILE__, __LINE__, idx, side.ports->size(), "idx", side.size_text);
 				return false;
 			}
-			String what = name.get_slice("/", 1);
 			if (what == "type") {
 				int type = p_value;
 				side.ports->write[idx].type = Variant::Type(type);
@@ -144,12 +151,12 @@ bool VisualScriptLists::_get(const StringName &p_name, Variant &r_ret) const {
 			return true;
 		}
 		if (name.begins_with(side.prefix)) {
-			const int64_t idx = vs_lists_port_index(name);
+			String what;
+			const int64_t idx = vs_lists_port_entry(name, strlen(side.prefix), what);
 			if (idx < 0 || idx >= side.ports->size()) {
 				_err_print_index_error(FUNCTION_STR, __FILE__, __LINE__, idx, side.ports->size(), "idx", side.size_text);
 				return false;
 			}
-			String what = name.get_slice("/", 1);
 			if (what == "type") {
 				r_ret = (*side.ports)[idx].type;
 				return true;

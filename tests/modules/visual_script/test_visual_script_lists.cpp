@@ -10,6 +10,18 @@ namespace QV_TEST_UNIT {
 
 class VisualScriptListsTest : public VisualScriptTest {};
 
+// Both lists editable, as no node of the engine has them.
+class VSTestBothLists : public VisualScriptLists {
+	QVCLASS(VSTestBothLists, VisualScriptLists);
+
+public:
+	String get_caption() const override { return "Both"; }
+	String get_category() const override { return "test"; }
+	VisualScriptNodeInstance *instance(VisualScriptInstance *p_instance) override { return nullptr; }
+
+	VSTestBothLists() { edit_flags = 1 | 8; }
+};
+
 TEST_F(VisualScriptListsTest, PortListsUnderTheEditFlags) {
 	Ref<VisualScriptComposeArray> n = make<VisualScriptComposeArray>();
 	EXPECT_EQ(n->get_input_value_port_count(), 0);
@@ -91,6 +103,49 @@ TEST_F(VisualScriptListsTest, PortListsUnderTheEditFlags) {
 	n->set("sequenced/sequenced", true);
 	EXPECT_TRUE(n->has_input_sequence_port());
 	EXPECT_EQ(n->get_output_sequence_port_count(), 1);
+}
+
+// A per-port entry's number is the text from the prefix to the first "/"
+// (other characters skipped as in reading any number from text), and its
+// field is all that follows that "/", on both lists, read and written.
+TEST_F(VisualScriptListsTest, PortEntryNumberAndField) {
+	Ref<VSTestBothLists> n = make<VSTestBothLists>();
+	for (const char *side : { "input", "output" }) {
+		SCOPED_TRACE(side);
+		const String prefix = String(side) + "_";
+		n->set(prefix + "count", 12);
+		const struct {
+			const char *entry; // after the prefix
+			bool handled;
+			Variant value; // read before any write
+			int port; // 0-based, the one a write changes; -1 none
+		} cases[] = {
+			{ "1_2/name", true, "arg12", 11 },
+			{ "_1/name", true, "arg1", 0 },
+			{ "x3/type", true, 0, 2 },
+			{ "1/type/x", false, Variant(), -1 },
+			{ "1/name/x", false, Variant(), -1 },
+			{ "1", false, Variant(), -1 },
+		};
+		for (const auto &c : cases) {
+			SCOPED_TRACE(c.entry);
+			ErrorCapture errors;
+			bool valid = !c.handled;
+			EXPECT_EQ(n->get(prefix + c.entry, &valid), c.value);
+			EXPECT_EQ(valid, c.handled);
+			const bool is_type = String(c.entry).find("type") >= 0;
+			n->set(prefix + c.entry, is_type ? Variant(int(Variant::INT)) : Variant("renamed"), &valid);
+			EXPECT_EQ(valid, c.handled);
+			for (int i = 0; i < 12; i++) {
+				const PropertyInfo port = String(side) == "input" ? n->get_input_value_port_info(i) : n->get_output_value_port_info(i);
+				EXPECT_EQ(port.name, i == c.port && !is_type ? "renamed" : "arg" + itos(i + 1)) << i;
+				EXPECT_EQ(port.type, i == c.port && is_type ? Variant::INT : Variant::NIL) << i;
+			}
+			EXPECT_EQ(errors.count(), 0u);
+			n->set(prefix + "count", 0);
+			n->set(prefix + "count", 12);
+		}
+	}
 }
 
 TEST_F(VisualScriptListsTest, ComposesTheInputs) {
