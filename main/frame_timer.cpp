@@ -141,6 +141,18 @@ FrameAdvance MainTimerSync::advance(float p_frame_slice, int p_ips) {
 	const float max_clock_deviation = p_frame_slice * jitter_fix;
 	_clamp(idle, requested - max_clock_deviation, requested + max_clock_deviation);
 	_clamp(idle, (float)idle_minus_accumulator, (float)((double)p_frame_slice + idle_minus_accumulator));
+	// A short frame after long ones (or after a change of the physics rate)
+	// can request less than nothing once the time already handed out ahead
+	// is taken off, and the clamps above then keep the idle step negative:
+	// scripts and timers would run backwards. The step stops at zero; what
+	// is still owed stays in the deficit and is taken off later frames.
+	// Raising it to zero keeps it within the bounds just applied (a frame
+	// without a step has a negative lower bound and an upper bound of at
+	// least zero; any other frame a positive lower bound), so the
+	// accumulator stays within one step.
+	if (idle < 0) {
+		idle = 0;
+	}
 
 	time_accumulator = (float)((double)idle - idle_minus_accumulator);
 	time_deficit = requested - idle;

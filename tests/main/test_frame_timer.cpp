@@ -100,6 +100,29 @@ TEST_F(FrameTimer, OneLongFrameIsCarriedNotStepped) {
 	EXPECT_NEAR(frames[20].idle_step, SLICE, 1e-5);
 }
 
+// Two long frames among short ones: the time handed out ahead during the
+// long ones is more than a short frame holds. No idle step is negative, and
+// what a step could not take off is taken off later ones: the idle steps
+// keep adding up to the clock.
+TEST_F(FrameTimer, ShortFramesAfterLongOnesGetNoNegativeIdleStep) {
+	std::vector<uint64_t> lengths;
+	for (int i = 0; i < 400; i++) {
+		lengths.push_back(i % 8 == 3 || i % 8 == 4 ? 29000 : 1500);
+	}
+	const std::vector<FrameAdvance> frames = run(lengths);
+	double clock = 0;
+	double handed_out = 0;
+	for (size_t i = 0; i < frames.size(); i++) {
+		ASSERT_GE(frames[i].idle_step, 0.0f) << "frame " << i;
+		clock += lengths[i] / 1e6;
+		handed_out += frames[i].idle_step;
+		// The accumulator stays within one step (up to float rounding).
+		ASSERT_GE(frames[i].interpolation_fraction, 0.0f) << "frame " << i;
+		ASSERT_LE(frames[i].interpolation_fraction, 1.0f + 1e-6f) << "frame " << i;
+	}
+	EXPECT_NEAR(handed_out, clock, SLICE);
+}
+
 TEST_F(FrameTimer, AFixedRateReplacesTheClock) {
 	// Whatever the clock says, frames of a thirtieth.
 	std::vector<uint64_t> ragged;
