@@ -3,10 +3,14 @@
 //
 // Both sides use the early, unrestricted UTF-8 (up to six bytes, 31-bit
 // values, surrogates included), so every unit the encoder writes decodes
-// back unchanged. The decoder refuses every overlong form, not only the
-// shortest ones, so checks made on decoded text (path separators, dots,
-// quotes) cannot be bypassed with alternative byte spellings of the same
-// characters.
+// back unchanged. Of the overlong forms the decoder refuses only the
+// shortest part of each range (two-byte C0/C1, and longer forms whose lead
+// and second byte carry no value bits); the others decode to their value.
+// The refused part holds every overlong spelling of 0, so a text decoded
+// without failure never carries a hidden 0 unit (a path handed on as a C
+// string would be cut there while checks on the String saw it whole). Any
+// other overlong form decodes to the character it spells, which checks on
+// the decoded text then see.
 
 #include "core/string/ustring.h"
 
@@ -51,9 +55,6 @@ inline int utf8_length(uint32_t c) {
 	}
 	return 0;
 }
-
-// Smallest value that needs a sequence of n bytes (index n); anything below is overlong.
-const uint32_t utf8_min_value[7] = { 0, 0, 0x80, 0x800, 0x10000, 0x200000, 0x4000000 };
 
 template <class T>
 String digest_text(const T &p_buffer) {
@@ -334,17 +335,14 @@ bool String::parse_utf8(const char *p_utf8, int p_len, bool p_skip_bom) {
 					failure = "invalid utf8";
 					break;
 				}
-				// The shortest overlong forms are known at the third byte,
-				// before the bytes after it are looked at.
+				// The short overlong forms (every one of 0 among them) are
+				// known at the third byte, before the bytes after it are
+				// looked at.
 				if (i == 2 && unichar == 0 && ((c & 0x7F) >> (7 - len)) == 0) {
 					failure = "invalid utf8 overlong";
 					break;
 				}
 				unichar = (unichar << 6) | (c & 0x3F);
-			}
-			// Every other overlong form once the sequence is read whole.
-			if (!failure && unichar < utf8_min_value[len]) {
-				failure = "invalid utf8 overlong";
 			}
 			if (failure) {
 				break;

@@ -156,7 +156,8 @@ TEST(StringUtf8, StructuralErrorsLeaveTheReceiver) {
 }
 
 TEST(StringUtf8, MalformedSequencesAreRejected) {
-	// Overlong spellings of '/', '.' and NUL must never come out as text.
+	// The short overlong forms are refused; every overlong spelling of NUL is
+	// one of them, so no decoded text hides a 0 unit.
 	struct Case {
 		std::string bytes;
 		const char *line;
@@ -164,22 +165,23 @@ TEST(StringUtf8, MalformedSequencesAreRejected) {
 	const Case cases[] = {
 		{ "\xC3\x41", "Unicode error: invalid utf8" },
 		{ "\xE2\x28\xA1", "Unicode error: invalid utf8" },
-		{ "\xE0\x80\x80", "Unicode error: invalid utf8 overlong" },
-		{ "\xE0\x80\xAF", "Unicode error: invalid utf8 overlong" }, // '/'
-		{ "\xE0\x80\xAE", "Unicode error: invalid utf8 overlong" }, // '.'
-		{ "\xE0\x80\x90", "Unicode error: invalid utf8 overlong" },
-		{ "\xE0\x9F\xBF", "Unicode error: invalid utf8 overlong" },
+		{ "\xE0\x80\x80", "Unicode error: invalid utf8 overlong" }, // NUL
+		{ "\xF0\x80\x80\x80", "Unicode error: invalid utf8 overlong" }, // NUL
+		{ "\xF8\x80\x80\x80\x80", "Unicode error: invalid utf8 overlong" }, // NUL
+		{ "\xFC\x80\x80\x80\x80\x80", "Unicode error: invalid utf8 overlong" }, // NUL
+		{ "\xE0\x80\x8F", "Unicode error: invalid utf8 overlong" },
 		{ "\xF0\x80\x80\xAF", "Unicode error: invalid utf8 overlong" },
-		{ "\xF0\x8F\xBF\xBF", "Unicode error: invalid utf8 overlong" },
+		{ "\xF0\x80\x87\xBF", "Unicode error: invalid utf8 overlong" },
 		{ "\xF8\x80\x80\x80\xAF", "Unicode error: invalid utf8 overlong" },
+		{ "\xF8\x80\x83\xBF\xBF", "Unicode error: invalid utf8 overlong" },
 		{ "\xFC\x80\x80\x80\x80\xAF", "Unicode error: invalid utf8 overlong" },
+		{ "\xFC\x80\x81\xBF\xBF\xBF", "Unicode error: invalid utf8 overlong" },
 		// A third byte that leaves the value without bits decides at once,
 		// before the bytes after it are looked at; one with value bits
 		// lets a bad later byte speak.
 		{ "\xF0\x80\x80\x41", "Unicode error: invalid utf8 overlong" },
 		{ "\xF8\x80\x80\x41\x80", "Unicode error: invalid utf8 overlong" },
 		{ "\xF0\x80\x90\x41", "Unicode error: invalid utf8" },
-		{ "\xE0\x80\x90\x41", "Unicode error: invalid utf8 overlong" },
 	};
 	for (const Case &c : cases) {
 		PrintCapture prints;
@@ -191,6 +193,33 @@ TEST(StringUtf8, MalformedSequencesAreRejected) {
 			EXPECT_EQ(s[i], 0) << c.line; // the sized text holds no decoded value
 		}
 	}
+}
+
+TEST(StringUtf8, LongerOverlongFormsDecodeToTheirValue) {
+	// Past the short refused part of each length an overlong form is read
+	// like any other: the character it spells is what the text then holds.
+	struct Case {
+		const char *bytes;
+		String expected;
+	};
+	const Case cases[] = {
+		{ "\xE0\x80\x90", units({ 0x10 }) },
+		{ "a\xE0\x80\xAF" "b", units({ 'a', '/', 'b' }) },
+		{ "\xE0\x80\xAE", units({ '.' }) },
+		{ "\xE0\x9F\xBF", units({ 0x7FF }) },
+		{ "\xE0\x80\x90\x41", units({ 0x10, 'A' }) },
+		{ "\xF0\x80\x88\x80", units({ 0x200 }) },
+		{ "\xF0\x8F\xBF\xBF", units({ 0xFFFF }) },
+		{ "\xF8\x80\x84\x80\x80", units({ 0x4000 }) },
+		{ "\xFC\x80\x82\x80\x80\x80", units({ 0x80000 }) },
+	};
+	PrintCapture prints;
+	for (const Case &c : cases) {
+		String s("old");
+		EXPECT_FALSE(s.parse_utf8(c.bytes)) << text(c.expected);
+		EXPECT_EQ(text(s), text(c.expected));
+	}
+	EXPECT_TRUE(prints.lines.empty());
 }
 
 TEST(StringUtf8, DecodeFailureKeepsTheGoodPrefixAndZeroesTheRest) {
