@@ -25,15 +25,8 @@ StringBuilder &StringBuilder::append(const char *p_cstring) {
 
 	const int len = (int)strlen(p_cstring);
 
-	// The caller's text may be a temporary: keep a copy of its bytes.
-	CharString copy;
-	if (len > 0) {
-		// Refused (reported): the piece is left out, not copied through null.
-		ERR_FAIL_COND_V(copy.resize(len + 1) != OK, *this);
-		memcpy(copy.ptrw(), p_cstring, len + 1);
-	}
-
-	if (c_strings.push_back(copy)) {
+	// Only the pointer is kept: the bytes are read at the join.
+	if (c_strings.push_back(p_cstring)) {
 		return *this;
 	}
 	if (appended_strings.push_back(len)) {
@@ -65,7 +58,7 @@ String StringBuilder::as_string() const {
 			string_elem++;
 		} else {
 			// C-string piece: widen each byte by sign extension.
-			const char *s = c_strings[c_string_elem].get_data();
+			const char *s = c_strings[c_string_elem];
 			const int len = appended_strings[i];
 			for (int j = 0; j < len; j++) {
 				buffer[current_position + j] = (CharType)(int8_t)s[j];

@@ -1,5 +1,5 @@
-// String builders: piece order, byte widening, copied C strings; the inline
-// buffer's thresholds and growth.
+// String builders: piece order, byte widening, C-string pieces read at the
+// join; the inline buffer's thresholds and growth.
 
 #include "core/string/string_buffer.h"
 #include "core/string/string_builder.h"
@@ -36,20 +36,17 @@ TEST(StringBuilder, JoinsPiecesInOrder) {
 	EXPECT_TRUE(sb.as_string() == again);
 }
 
-TEST(StringBuilder, CStringPiecesAreCopied) {
+TEST(StringBuilder, CStringPiecesAreReadAtTheJoin) {
+	// Only the pointer is kept: bytes changed after the append are the ones joined.
+	char buffer[8] = "abc";
 	StringBuilder sb;
-	{
-		char temp[16] = "temporary";
-		sb.append(temp);
-		temp[0] = 'X'; // changed (then gone) before the join
-	}
-	{
-		CharString bytes;
-		bytes += 'o';
-		bytes += 'k';
-		sb.append(bytes.get_data());
-	}
-	EXPECT_TRUE(sb.as_string() == "temporaryok");
+	sb.append(buffer).append(String("-"));
+	EXPECT_TRUE(sb.as_string() == "abc-");
+	buffer[0] = 'x';
+	buffer[2] = '\xE9';
+	String joined = sb.as_string();
+	EXPECT_TRUE(joined == "xb\xE9-");
+	EXPECT_EQ(joined[2], -23);
 }
 
 // The list of pieces takes twice the room of their order: past the cap it is
@@ -100,20 +97,20 @@ TEST(StringBuilders, NullCStringsAreRefused) {
 	EXPECT_EQ(capture.count(), 2u);
 }
 
-// A C-string piece whose copy the allocator refuses is left out; the bytes
-// sit in static storage, past the cap.
+// Appending makes no copy of a C-string piece: one larger than any block
+// the allocator gives is taken without a refusal (its bytes sit in static
+// storage); only the join needs the room.
 char wide_piece[2 << 20];
 
-TEST(StringBuilder, ACStringPieceTheAllocatorRefusesIsLeftOut) {
-	if (!in_allocation_capped_child("StringBuilder.ACStringPieceTheAllocatorRefusesIsLeftOut")) {
+TEST(StringBuilder, ACStringPieceIsNotCopiedWhenAppended) {
+	if (!in_allocation_capped_child("StringBuilder.ACStringPieceIsNotCopiedWhenAppended")) {
 		return;
 	}
 	memset(wide_piece, 'w', sizeof(wide_piece) - 1);
 	StringBuilder builder;
 	ErrorCapture capture;
 	builder.append("a").append(wide_piece).append("b");
-	EXPECT_GE(capture.count(), 1u);
-	EXPECT_TRUE(builder.as_string() == "ab");
+	EXPECT_EQ(capture.count(), 0u);
 	end_allocation_capped_body();
 }
 
