@@ -151,8 +151,10 @@ bool unit_text_at(const CharType *p_src, int p_left, const char *p_text) {
 // closed by ';' or by the end of the text, and give one unit of any 32-bit
 // value. Decimal digits are read as decimal, as XML defines them: read as
 // hexadecimal, "&#65;" would decode to 'e' instead of 'A'. Not references:
-// - one without digits or of value 0: "&#;" would put a 0 unit inside the
-//   text;
+// - one without digits or of value 0: "&#;" would put a hidden 0 unit
+//   inside the text, where everything that hands it on as a C string (a
+//   path opened by the OS) cuts it short while checks on the String see it
+//   whole;
 // - one with a unit that is no digit: skipping it would let a "&#" whose
 //   ';' is missing swallow the text up to the next ';' or the end ("Tom
 //   &#38 Jerry; Spike" would lose " Jerry");
@@ -402,8 +404,11 @@ String String::http_unescape() const {
 				if ((ord3 >= '0' && ord3 <= '9') || (ord3 >= 'A' && ord3 <= 'F')) {
 					w[out++] = (char)(digit_value(ord2, 16) * 16 + digit_value(ord3, 16));
 					i += 2;
+				} else if (ord3 >= 'a' && ord3 <= 'f') {
+					// Lowercase digits are not decoded: "%3a" stays as written.
+					w[out++] = '%';
 				}
-				// A '%' before a single digit is dropped.
+				// A '%' before a single digit is dropped ("%4Z" gives "4Z").
 			} else {
 				w[out++] = (char)(ord1 & 0xFF);
 			}

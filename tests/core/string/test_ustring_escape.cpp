@@ -176,9 +176,14 @@ TEST(StringEscape, HttpUnescape) {
 	const Case cases[] = {
 		{ "%41", "A" },
 		{ "%ZZ", "%ZZ" },
+		{ "%zz", "%zz" },
 		{ "%4Z", "4Z" }, // a '%' before one digit is dropped
 		{ "%a3", "%a3" }, // lower-case digits are not decoded
-		{ "a%4", "a%4" }, // a '%' among the last two units stays
+		{ "%3a", "%3a" },
+		{ "%3f%41", "%3fA" },
+		{ "%4", "%4" }, // a '%' among the last two units stays
+		{ "a%4", "a%4" },
+		{ "%", "%" },
 		{ "b%", "b%" },
 		{ "%00abc", "" }, // the 0 byte ends the text
 		{ "%C3%A9", units({ 0xE9 }) },
