@@ -49,8 +49,9 @@ String String::simplify_path() const {
 			int end = p + 2;
 			if (slash_form && p > 1) {
 				// "scheme://" keeps all its slashes: merging them into the
-				// rest would turn "mem://a" into "mem:/a". A drive letter
-				// ("C:/") is no scheme: its doubled slashes merge.
+				// rest would turn "mem://a" into "mem:/a", a path no longer
+				// in its scheme's form, which no caller could want. A drive
+				// letter ("C:/") is no scheme: its doubled slashes merge.
 				while (end < s.length() && s[end] == '/') {
 					end++;
 				}
