@@ -136,7 +136,12 @@ void InputDefault::parse_mapping(String p_mapping) {
 	joy_mappings.push_back(mapping);
 }
 
+// Both edits hold the lock the platform's hot-plug thread connects devices
+// under: a connection reads the mappings and writes the records, so a removal
+// beside it would free a mapping being read, and the loops' lookups add
+// records to the map it writes.
 void InputDefault::add_joy_mapping(String p_mapping, bool p_update_existing) {
+	MutexLock lock(state_mutex);
 	const int before = joy_mappings.size();
 	parse_mapping(p_mapping);
 	// A string the parser ignored adds nothing, and must not re-point devices
@@ -145,9 +150,14 @@ void InputDefault::add_joy_mapping(String p_mapping, bool p_update_existing) {
 		return;
 	}
 	const String guid = p_mapping.split(",")[0];
-	for (Map<int, Joypad>::Element *E = joy_names.front(); E; E = E->next()) {
-		if (E->value().guid == guid) {
-			E->value().mapping_index = joy_mappings.size() - 1;
+	// Ids 0 up to the record count as it stands before the loop: the platform
+	// hands out the lowest free id, so every device it reported is below it.
+	// Looking an id up makes its record.
+	const int count = joy_names.size();
+	for (int i = 0; i < count; i++) {
+		Joypad &joy = joy_names[i];
+		if (joy.guid == guid) {
+			joy.mapping_index = joy_mappings.size() - 1;
 		}
 	}
 }
@@ -164,15 +174,19 @@ void InputDefault::_forget_mapping(int p_index) {
 }
 
 void InputDefault::remove_joy_mapping(String p_guid) {
+	MutexLock lock(state_mutex);
 	for (int i = joy_mappings.size() - 1; i >= 0; i--) {
 		if (joy_mappings[i].guid == p_guid) {
 			joy_mappings.remove(i);
 			_forget_mapping(i);
 		}
 	}
-	for (Map<int, Joypad>::Element *E = joy_names.front(); E; E = E->next()) {
-		if (E->value().guid == p_guid) {
-			E->value().mapping_index = -1;
+	// As add_joy_mapping's update: ids below the record count before the loop.
+	const int count = joy_names.size();
+	for (int i = 0; i < count; i++) {
+		Joypad &joy = joy_names[i];
+		if (joy.guid == p_guid) {
+			joy.mapping_index = -1;
 		}
 	}
 }
