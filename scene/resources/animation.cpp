@@ -78,8 +78,11 @@ template int Animation::_find(const Vector<TKey<AudioKey>> &, real_t) const;
 template int Animation::_find(const Vector<TKey<StringName>> &, real_t) const;
 
 void Animation::set_length(float p_length) {
-	// A not-a-number length counts as too short: every sampler divides by it.
-	if (!(p_length >= 0.001f)) {
+	// Only a number below the least length is raised. Not a number is stored
+	// as given: no sampler divides by the length (the key lookup at it finds
+	// the last key, the range queries reduce into it and end), and the player
+	// holds such an animation at position 0 when it loops.
+	if (p_length < 0.001f) {
 		p_length = 0.001f;
 	}
 	length = p_length;

@@ -124,7 +124,7 @@ public:
 
 private:
 	Vector<Track *> tracks; // owned; a track's number is its position
-	real_t length = 1.0; // seconds; never below 0.001
+	real_t length = 1.0; // seconds; no number below 0.001
 	real_t step = 0.1; // editing step, stored unchanged
 	bool loop = false;
 
