@@ -19,10 +19,16 @@ namespace curve_bake {
 // (a negative one without end: the walk's parameter stalls short of the
 // segment's end) and the queries divide by it.
 static const float MIN_INTERVAL = 0.01f;
-// A bake stops adding points past this many; only an interval absurdly small
-// for the path reaches it. Unbounded, a file's point count and interval size
-// the baked table (thousands of points per segment): memory runs out.
-static const int MAX_POINTS = 1 << 22;
+// A bake stops adding points past this many. Each baked point moves the
+// walk's parameter on by at least 1/2048 of the step it halved (0.1, or the
+// rest of the segment near its end), so one segment bakes at most some
+// 30000 points, but the table grows with the path's point count: a file's
+// thousands of points at a tiny interval would ask for some 100 million
+// points, gigabytes. At this bound (16.8 million points, the most some 600
+// segments can give) a bake takes
+// about 2 s and 270 MB for a plane path, 720 MB for a 3D one with its tilts
+// and up vectors. Unbounded, both would grow with the path's point count.
+static const int MAX_POINTS = 1 << 24;
 
 // The interval a bake and the distance queries work with.
 inline float effective_interval(float p_interval) {
@@ -179,10 +185,13 @@ V closest(const PoolVector<V> &p_points, float p_interval, const V &p_to, float 
 
 // The deepest a tessellation looks: every level doubles the tests of a
 // segment, and the test goes on at every depth whether or not the level
-// above found a bend, so a script's depth of 30 would run 2^31 tests per
-// segment and one of 100000 would overflow the stack. At this depth a
-// segment is already cut into 131072 pieces, far finer than any drawing.
-static const int MAX_TESSELLATE_DEPTH = 16;
+// above found a bend, so depth K costs 2^(K+1) - 1 tests and up to as many
+// points per segment. At this depth the worst segment (a bend found at
+// every test: 8.4 million points) takes about 1.1 s and 700 MB; every level
+// more doubles the time (a script's depth of 30 would run 2^31 tests per
+// segment, minutes) and adds up to twice the memory, and a depth of 100000
+// would overflow the stack.
+static const int MAX_TESSELLATE_DEPTH = 22;
 
 // Adds the midpoint of [p_begin, p_end] when the path bends there by more
 // than the tolerance, then looks into both halves down to p_max_depth

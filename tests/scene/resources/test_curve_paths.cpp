@@ -134,43 +134,30 @@ TEST(Curve2D, TessellationLooksIntoEveryHalfWhateverTheLevelAboveFound) {
 	EXPECT_EQ(c->tessellate(0, 4).size(), 2); // the middle alone: on the chord
 }
 
-// A script's depth is bounded: past the bound the polyline is the one the
-// bound gives, for a flat segment (where a tolerance of 0 still adds the
-// points whose float halves coincide) as for a bent one.
-TEST(Curve2D, TessellationDepthIsBounded) {
+// A script's depth is bounded: past the bound the look stops at it, one
+// more level costing as many tests as all above it. Counted from a start
+// three levels above the bound, so that the work stays small: 1 + 2 + 4 + 8
+// tests of three points each (a whole segment would take 2^(bound+1) - 1).
+template <class V>
+void expect_depth_bounded(V (*p_point)(real_t)) {
 	const int bound = curve_bake::MAX_TESSELLATE_DEPTH;
-	Ref<Curve2D> flat;
-	flat.instance();
-	flat->add_point(Vector2(0, 0));
-	flat->add_point(Vector2(10, 0));
-	const struct {
-		Ref<Curve2D> curve;
-		int depth;
-		float tolerance;
-	} cases[] = {
-		{ flat, 100000, 0.0f },
-		{ flat, 30, 4.0f },
-		{ flat, INT_MAX, 0.0f },
-		{ bent_path(), 100000, 4.0f },
-		// One past the bound, where every midpoint of a bent path counts.
-		{ flat, bound + 1, 0.0f },
-		{ bent_path(), bound + 1, 0.0f },
-	};
-	for (const auto &t : cases) {
-		SCOPED_TRACE(testing::Message() << t.depth << " " << t.tolerance);
-		const PoolVector2Array poly = t.curve->tessellate(t.depth, t.tolerance);
-		const PoolVector2Array bounded = t.curve->tessellate(bound, t.tolerance);
-		ASSERT_EQ(poly.size(), bounded.size());
-		for (int i = 0; i < poly.size(); i++) {
-			ASSERT_EQ(poly[i], bounded[i]) << i;
-		}
-		const int segments = t.curve->get_point_count() - 1;
-		EXPECT_LE(poly.size(), 1 + segments * (1 << (bound + 1)));
-		EXPECT_EQ(poly[0], t.curve->get_point_position(0));
-		EXPECT_EQ(poly[poly.size() - 1], t.curve->get_point_position(segments));
+	const int start = bound - 3;
+	for (int depth : { bound - 1, bound, bound + 1, 30, 100000, INT_MAX }) {
+		SCOPED_TRACE(depth);
+		int evaluations = 0;
+		auto segment = [&](real_t t) {
+			evaluations++;
+			return p_point(t);
+		};
+		Map<real_t, V> bake;
+		EXPECT_TRUE(curve_bake::subdivide(bake, 0.25f, 0.5f, segment, start, depth, 0.0f));
+		const int levels = MIN(depth, bound) - start + 1;
+		EXPECT_EQ(evaluations, 3 * ((1 << levels) - 1));
 	}
-	// Up to the bound a deeper look still finds more.
-	EXPECT_GT(flat->tessellate(bound, 0.0f).size(), flat->tessellate(bound - 1, 0.0f).size());
+}
+
+TEST(Curve2D, TessellationDepthIsBounded) {
+	expect_depth_bounded<Vector2>([](real_t t) { return Vector2(t, t * t); });
 }
 
 TEST(Curve2D, StoredForm) {
@@ -287,33 +274,7 @@ TEST(Curve2D, TessellationStopsAtThePointTheMapRefuses) {
 }
 
 TEST(Curve3D, TessellationDepthIsBounded) {
-	const int bound = curve_bake::MAX_TESSELLATE_DEPTH;
-	Ref<Curve3D> flat;
-	flat.instance();
-	flat->add_point(Vector3(0, 0, 0));
-	flat->add_point(Vector3(10, 0, 0));
-	const struct {
-		Ref<Curve3D> curve;
-		int depth;
-		float tolerance;
-	} cases[] = {
-		{ flat, 100000, 0.0f },
-		{ flat, 30, 4.0f },
-		{ bent_path_3d(), 100000, 4.0f },
-		{ flat, bound + 1, 0.0f },
-		{ bent_path_3d(), bound + 1, 0.0f },
-	};
-	for (const auto &t : cases) {
-		SCOPED_TRACE(testing::Message() << t.depth << " " << t.tolerance);
-		const PoolVector3Array poly = t.curve->tessellate(t.depth, t.tolerance);
-		const PoolVector3Array bounded = t.curve->tessellate(bound, t.tolerance);
-		ASSERT_EQ(poly.size(), bounded.size());
-		for (int i = 0; i < poly.size(); i++) {
-			ASSERT_EQ(poly[i], bounded[i]) << i;
-		}
-		EXPECT_EQ(poly[0], t.curve->get_point_position(0));
-		EXPECT_EQ(poly[poly.size() - 1], t.curve->get_point_position(t.curve->get_point_count() - 1));
-	}
+	expect_depth_bounded<Vector3>([](real_t t) { return Vector3(t, t * t, -t); });
 	// The S segment's halves bend although its middle lies on the chord.
 	Ref<Curve3D> s;
 	s.instance();
@@ -341,15 +302,15 @@ TEST(Curve3D, IntervalsOfZeroOrBelowBakeAtTheLeastInterval) {
 }
 
 // At an interval far below what ten halvings reach, every segment of a long
-// path bakes tens of thousands of points, so a few hundred points from a
-// file would size a table past memory. The walk stops at its bound and
-// reports.
+// path bakes tens of thousands of points, so a path of thousands of points
+// from a file would size a table of gigabytes. The walk stops at its bound
+// and reports.
 TEST(Curve2D, BakeStopsAtItsPointBound) {
 	auto segment = [](int, float t) { return Vector2(t * 1000, 0); }; // each segment runs the same line
 	int baked = 0;
 	int count = 0;
 	ErrorCapture errors(true);
-	curve_bake::walk(300, Vector2(), 0.001f, segment, [&](const Vector2 &, int, float) { baked++; }, &count);
+	curve_bake::walk(1000, Vector2(), 0.001f, segment, [&](const Vector2 &, int, float) { baked++; }, &count);
 	EXPECT_EQ(baked, curve_bake::MAX_POINTS - 1); // after the first point
 	EXPECT_TRUE(errors.has("Curve bake stopped: too many points for the bake interval."));
 	EXPECT_EQ(errors.count(), 1u);
