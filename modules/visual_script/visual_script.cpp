@@ -19,6 +19,14 @@ Ref<VisualScript> VisualScriptNode::get_visual_script() const {
 	return Ref<VisualScript>(holding_scripts.front()->get());
 }
 
+int64_t VisualScriptNode::_port_entry(const String &p_name, int p_prefix_length, int p_first, String &r_field) {
+	const String rest = p_name.substr(p_prefix_length);
+	const int slash = rest.find("/");
+	r_field = slash < 0 ? String() : rest.substr(slash + 1);
+	const int number = (slash < 0 ? rest : rest.substr(0, slash)).to_int();
+	return int64_t(number) - p_first;
+}
+
 void VisualScriptNode::ports_changed_notify() {
 	emit_signal("ports_changed");
 }

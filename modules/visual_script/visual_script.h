@@ -46,6 +46,14 @@ class VisualScriptNode : public Resource {
 protected:
 	static void _bind_methods();
 
+	// Splits a per-port entry name, such as "input_N/field", into the 0-based
+	// port and the field. N is the text between the prefix and the first "/",
+	// read as to_int reads it (non-digits skipped, so "input_1_2/name" is
+	// number 12), and counts ports from p_first; the field is the whole text
+	// after that "/" ("type/x" is no field). Taken down in 64 bits: to_int
+	// saturates a huge negative number, whose predecessor would overflow an int.
+	static int64_t _port_entry(const String &p_name, int p_prefix_length, int p_first, String &r_field);
+
 public:
 	// What a node guesses about one of its output values.
 	struct TypeGuess {

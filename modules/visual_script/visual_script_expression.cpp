@@ -4,6 +4,8 @@
 #include "core/object/class_db.h"
 #include "modules/visual_script/visual_script_builtin_funcs.h"
 
+#include <cstring>
+
 namespace {
 
 typedef VisualScriptExpression VSE;
@@ -660,9 +662,10 @@ bool VisualScriptExpression::_set(const StringName &p_name, const Variant &p_val
 			}
 		}
 	} else if (name.begins_with("input_")) {
-		int idx = name.get_slicec('_', 1).get_slicec('/', 0).to_int();
+		// Numbered from 0, unlike the editable port lists.
+		String what;
+		const int64_t idx = _port_entry(name, strlen("input_"), 0, what);
 		ERR_FAIL_INDEX_V(idx, inputs.size(), false);
-		String what = name.get_slice("/", 1);
 		if (what == "type") {
 			int type = p_value;
 			inputs.write[idx].type = Variant::Type(type);
@@ -698,9 +701,10 @@ bool VisualScriptExpression::_get(const StringName &p_name, Variant &r_ret) cons
 		return true;
 	}
 	if (name.begins_with("input_")) {
-		int idx = name.get_slicec('_', 1).get_slicec('/', 0).to_int();
+		// Numbered from 0, unlike the editable port lists.
+		String what;
+		const int64_t idx = _port_entry(name, strlen("input_"), 0, what);
 		ERR_FAIL_INDEX_V(idx, inputs.size(), false);
-		String what = name.get_slice("/", 1);
 		if (what == "type") {
 			r_ret = inputs[idx].type;
 			return true;

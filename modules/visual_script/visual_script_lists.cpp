@@ -14,20 +14,6 @@ String vs_lists_type_hint() {
 	return hint;
 }
 
-// Splits a per-port entry name, "input_N/field" or "output_N/field", into the
-// 0-based port (N numbered from 1) and the field. N is the text between the
-// prefix and the first "/", read as to_int reads it (non-digits skipped, so
-// "input_1_2/name" is port 12); the field is the whole text after that "/"
-// ("type/x" is no field). Taken one down in 64 bits: to_int saturates a huge
-// negative number, whose predecessor would overflow an int.
-int64_t vs_lists_port_entry(const String &p_name, int p_prefix_length, String &r_field) {
-	const String rest = p_name.substr(p_prefix_length);
-	const int slash = rest.find("/");
-	r_field = slash < 0 ? String() : rest.substr(slash + 1);
-	const int number = (slash < 0 ? rest : rest.substr(0, slash)).to_int();
-	return int64_t(number) - 1;
-}
-
 // Resizes p_ports to p_count, naming new ports "arg" + their 1-based position.
 void vs_lists_resize(Vector<VisualScriptLists::Port> &p_ports, int p_count) {
 	int from = p_ports.size();
@@ -103,7 +89,7 @@ bool VisualScriptLists::_set(const StringName &p_name, const Variant &p_value) {
 		}
 		if (name.begins_with(side.prefix)) {
 			String what;
-			const int64_t idx = vs_lists_port_entry(name, strlen(side.prefix), what);
+			const int64_t idx = _port_entry(name, strlen(side.prefix), 1, what);
 			if (idx < 0 || idx >= side.ports->size()) {
 				_err_print_index_error(FUNCTION_STR, __FILE__, __LINE__, idx, side.ports->size(), "idx", side.size_text);
 				return false;
@@ -152,7 +138,7 @@ bool VisualScriptLists::_get(const StringName &p_name, Variant &r_ret) const {
 		}
 		if (name.begins_with(side.prefix)) {
 			String what;
-			const int64_t idx = vs_lists_port_entry(name, strlen(side.prefix), what);
+			const int64_t idx = _port_entry(name, strlen(side.prefix), 1, what);
 			if (idx < 0 || idx >= side.ports->size()) {
 				_err_print_index_error(FUNCTION_STR, __FILE__, __LINE__, idx, side.ports->size(), "idx", side.size_text);
 				return false;
