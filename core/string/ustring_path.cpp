@@ -39,23 +39,15 @@ String String::simplify_path() const {
 		drive = s.substr(0, 1);
 		s = s.substr(1);
 	} else {
-		bool slash_form = true;
 		int p = s.find(":/");
 		if (p == -1) {
 			p = s.find(":\\");
-			slash_form = false;
 		}
 		if (p != -1 && p < s.find("/")) {
-			int end = p + 2;
-			if (slash_form && p > 1) {
-				// "scheme://" keeps all its slashes: merging them into the
-				// rest would turn "mem://a" into "mem:/a", a path no longer
-				// in its scheme's form, which no caller could want. A drive
-				// letter ("C:/") is no scheme: its doubled slashes merge.
-				while (end < s.length() && s[end] == '/') {
-					end++;
-				}
-			}
+			// The prefix ends at the separator after the colon: a second
+			// slash ("mem://a//b") belongs to the rest and merges there
+			// ("mem:/a/b"), which names the same file.
+			const int end = p + 2;
 			drive = s.substr(0, end);
 			s = s.substr(end);
 		}

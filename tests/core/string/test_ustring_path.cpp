@@ -25,11 +25,11 @@ TEST(StringPath, SimplifyPath) {
 		{ "C:/a/../b", "C:/b" },
 		{ "C:\\a\\..\\b", "C:/b" }, // no "/" after the colon: no prefix
 		{ "C:\\a/../b", "C:\\b" },
-		{ "mem://a//b", "mem://a/b" }, // the scheme keeps its two slashes
+		{ "mem://a//b", "mem:/a/b" }, // the prefix ends at the first slash; the second merges
 		{ "C://a//b", "C:/a/b" }, // a drive letter is no scheme: its slashes merge
 		{ "C:///a", "C:/a" },
-		{ "mem://a/../../b", "mem://b" },
-		{ "file:///x//y", "file:///x/y" },
+		{ "mem://a/../../b", "mem:/b" },
+		{ "file:///x//y", "file:/x/y" },
 		{ "a/b:/c", "a/b:/c" }, // a "/" before the colon: no prefix
 		{ "a/../../b", "b" },
 		{ "./a/.", "a" },
