@@ -39,10 +39,13 @@ IP_Address::IP_Address(uint32_t p_a, uint32_t p_b, uint32_t p_c, uint32_t p_d) {
 }
 
 // Four dot-separated pieces from p_start on. Writes nothing unless there
-// are four; r_ok is cleared for a piece that is not 1-3 decimal digits of at
-// most 255. Such text is no address: read leniently (a piece's low 8 bits, a
-// piece without digits as 0), "300.1.1.1" would connect to 44.1.1.1 and
-// "a.b.c.d" bind every interface as 0.0.0.0.
+// are four; r_ok is cleared for a piece that is not decimal digits of value
+// at most 255. Whitespace around a piece and leading zeros are read past, so
+// an address read from a line of a file (" 127.0.0.1", "127.0.0.1\n") or
+// written with padding ("010.0.0.1") is the address it shows. Other text is
+// no address: read leniently (a piece's low 8 bits, every other character
+// skipped), "300.1.1.1" would connect to 44.1.1.1 and "a.b.c.d" bind every
+// interface as 0.0.0.0.
 void IP_Address::_parse_ipv4(const String &p_text, int p_start, uint8_t *r_dest, bool &r_ok, bool &r_reported) {
 	String ip = p_start == 0 ? p_text : p_text.substr(p_start, p_text.length() - p_start);
 	int slices = ip.get_slice_count(".");
@@ -50,8 +53,8 @@ void IP_Address::_parse_ipv4(const String &p_text, int p_start, uint8_t *r_dest,
 	r_reported = slices != 4;
 	ERR_FAIL_COND(slices != 4);
 	for (int i = 0; i < 4; i++) {
-		const String piece = ip.get_slicec('.', i);
-		if (piece.empty() || piece.length() > 3) {
+		const String piece = ip.get_slicec('.', i).strip_edges();
+		if (piece.empty()) {
 			return;
 		}
 		int value = 0;
@@ -60,9 +63,9 @@ void IP_Address::_parse_ipv4(const String &p_text, int p_start, uint8_t *r_dest,
 				return;
 			}
 			value = value * 10 + (piece[j] - '0');
-		}
-		if (value > 255) {
-			return;
+			if (value > 255) {
+				return; // checked per digit: a long piece cannot wrap below 256
+			}
 		}
 		r_dest[i] = uint8_t(value);
 	}

@@ -71,7 +71,8 @@ TEST(IPAddress, TextThatIsNoAddressIsInvalidAndReported) {
 // Text that is almost an address is none: an octet past 255 or without
 // digits, a group of five digits or a bad character leave the address
 // cleared and invalid after one report (read leniently, "a.b.c.d" bound
-// every interface and "300.1.1.1" reached 44.1.1.1).
+// every interface, "300.1.1.1" reached 44.1.1.1, "12345::" 1234:: and
+// "1.2:3::" 0:3::).
 TEST(IPAddress, SloppyTextIsNoAddress) {
 	struct Case {
 		const char *in;
@@ -82,12 +83,15 @@ TEST(IPAddress, SloppyTextIsNoAddress) {
 		{ "a.b.c.d", "Invalid IP address." },
 		{ "1.2.3.-4", "Invalid IP address." },
 		{ "1..3.4", "Invalid IP address." },
-		{ "0001.2.3.4", "Invalid IP address." },
+		{ "1 2.0.0.1", "Invalid IP address." },
+		{ "1.2.3.0256", "Invalid IP address." },
+		{ "99999999999.1.1.1", "Invalid IP address." },
 		{ "12345::", "Invalid IPv6 address." },
 		{ "::1.2.3.256", "Invalid IPv6 address." },
 		{ "fe80::1%eth0", "Method failed." },
 		{ "1:zz::1", "Method failed." },
 		{ "1.2:3:4::", "Method failed." },
+		{ "1.2:3::", "Method failed." },
 		{ "::1.2.3", "Condition \"slices != 4\" is true." },
 	};
 	for (const Case &c : cases) {
@@ -101,6 +105,32 @@ TEST(IPAddress, SloppyTextIsNoAddress) {
 	// The edges of what is an address.
 	for (const char *good : { "255.255.255.255", "0.0.0.0", "::ffff:255.0.0.1", "ffff::1" }) {
 		EXPECT_TRUE(IP_Address(String(good)).is_valid()) << good;
+	}
+}
+
+// Whitespace around an octet and leading zeros are read past, silently: an
+// address read from a line of a file, with its newline, is that address.
+TEST(IPAddress, PaddedOctetsReadAsTheirValues) {
+	struct Case {
+		const char *in;
+		const char *out;
+	};
+	const Case cases[] = {
+		{ " 127.0.0.1", "127.0.0.1" },
+		{ "127.0.0.1 ", "127.0.0.1" },
+		{ "127.0.0.1\n", "127.0.0.1" },
+		{ "\t10 . 0 .0. 7\r\n", "10.0.0.7" },
+		{ "0127.0.0.1", "127.0.0.1" },
+		{ "0001.02.003.0000255", "1.2.3.255" },
+		{ "::ffff:001.2.3.04", "1.2.3.4" },
+	};
+	for (const Case &c : cases) {
+		ErrorCapture capture;
+		IP_Address ip{ String(c.in) };
+		EXPECT_TRUE(ip.is_valid()) << c.in;
+		EXPECT_TRUE(ip.is_ipv4()) << c.in;
+		EXPECT_EQ(text(ip), c.out) << c.in;
+		EXPECT_EQ(capture.count(), 0u) << c.in << ": " << capture.last();
 	}
 }
 
