@@ -40,23 +40,6 @@ struct _IP_ResolverPrivate {
 		}
 	}
 
-	// The thread starts with the first queued lookup, not with the resolver.
-	// A forked child has no copy of its parent's threads: started at
-	// construction, the thread made every child forked after start-up
-	// (such as the tests' children) carry a thread record without its
-	// thread, and the leak checker failed such a child's exit
-	// (CoreRegistration.AnExitBeforeTeardownFreesNoObjectLate).
-	void start_thread() {
-		if (thread || !semaphore) {
-			return;
-		}
-		thread = Thread::create(&_thread_function, this);
-		if (!thread) {
-			memdelete(semaphore);
-			semaphore = nullptr; // no thread to be had: lookups run on the caller
-		}
-	}
-
 	static void _thread_function(void *p_self) {
 		_IP_ResolverPrivate *self = static_cast<_IP_ResolverPrivate *>(p_self);
 		while (!self->stop_requested) {
@@ -125,7 +108,6 @@ IP::ResolverID IP::resolve_hostname_queue_item(const String &p_hostname, Type p_
 	}
 	slot.address.clear();
 	slot.status = RESOLVER_STATUS_WAITING;
-	resolver->start_thread();
 	if (resolver->thread) {
 		resolver->semaphore->post();
 	} else {
@@ -247,6 +229,13 @@ IP::IP() {
 	resolver = memnew(_IP_ResolverPrivate);
 	resolver->mutex = Mutex::create(true);
 	resolver->semaphore = Semaphore::create();
+	if (resolver->semaphore) {
+		resolver->thread = Thread::create(&_IP_ResolverPrivate::_thread_function, resolver);
+		if (!resolver->thread) {
+			memdelete(resolver->semaphore);
+			resolver->semaphore = nullptr; // no thread to be had: lookups run on the caller
+		}
+	}
 }
 
 IP::~IP() {

@@ -202,7 +202,7 @@ TEST(CoreRegistration, AnExitBeforeTeardownFreesNoObjectLate) {
 		exit(err ? 0 : 1);
 		return 1;
 	});
-	ASSERT_TRUE(exited_cleanly(status));
+	ASSERT_TRUE(exited_cleanly(status)) << dir.read("stderr");
 	EXPECT_EQ(dir.read("stderr").find("freed after the object database was destroyed"), std::string::npos) << dir.read("stderr");
 }
 
