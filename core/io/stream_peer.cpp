@@ -5,9 +5,12 @@
 
 #include <cstring>
 
-// Peer-chosen lengths above this are taken only when the bytes are already
-// there: a stranger's prefix never makes us allocate gigabytes.
-static const int UNCHECKED_LENGTH_LIMIT = 16 * 1024 * 1024;
+// A value whose length the stream itself gives is read in pieces of at most
+// this many bytes once it is longer, its buffer growing only as each piece
+// arrives: a stranger's prefix never makes us allocate gigabytes at once,
+// while a long value a peer really sends is read whole (a blocking stream
+// waits for it), keeping the stream in step.
+static const int LENGTH_READ_PIECE = 16 * 1024 * 1024;
 
 Error StreamPeer::_put_data(const PoolVector<uint8_t> &p_data) {
 	int len = p_data.size();
@@ -145,7 +148,10 @@ void StreamPeer::put_utf8_string(const String &p_string) {
 
 void StreamPeer::put_var(const Variant &p_variant, bool p_full_objects) {
 	// A value the encoder refuses (reported) is not sent: the length it
-	// measured then is not the length it would write.
+	// measured then is not the length it would write. The measuring pass
+	// leaves out the nested value it stopped in, while the filling pass has
+	// written that value's start by then, past the end of a buffer of the
+	// measured size.
 	int len = 0;
 	if (encode_variant(p_variant, nullptr, len, p_full_objects) != OK) {
 		return;
@@ -186,37 +192,54 @@ double StreamPeer::get_double() {
 	return v;
 }
 
-// A length far past what the stream holds is refused before anything is
-// allocated: a hostile prefix would otherwise make a read reserve up to 2 GiB.
-bool StreamPeer::_exceeds_stream(int p_bytes) {
-	return p_bytes > UNCHECKED_LENGTH_LIMIT && p_bytes > get_available_bytes();
+Error StreamPeer::_read_value(Vector<uint8_t> &r_buf, int p_bytes, int p_extra, bool p_length_from_stream) {
+	if (int64_t(p_bytes) + p_extra > INT32_MAX) {
+		return ERR_OUT_OF_MEMORY; // no buffer holds it; nothing is read
+	}
+	if (!p_length_from_stream || p_bytes <= LENGTH_READ_PIECE) {
+		Error err = r_buf.resize(p_bytes + p_extra); // a negative count is refused (reported) here
+		if (err != OK) {
+			return err;
+		}
+		return get_data(r_buf.ptrw(), p_bytes);
+	}
+	int done = 0;
+	while (done < p_bytes) {
+		const int piece = MIN(LENGTH_READ_PIECE, p_bytes - done);
+		Error err = r_buf.resize(done + piece);
+		if (err != OK) {
+			return err;
+		}
+		err = get_data(r_buf.ptrw() + done, piece);
+		if (err != OK) {
+			return err;
+		}
+		done += piece;
+	}
+	return r_buf.resize(p_bytes + p_extra);
 }
 
 String StreamPeer::get_string(int p_bytes) {
-	if (p_bytes < 0) {
+	const bool from_stream = p_bytes < 0;
+	if (from_stream) {
 		p_bytes = get_32();
 	}
 	ERR_FAIL_COND_V(p_bytes < 0, String());
-	ERR_FAIL_COND_V_MSG(_exceeds_stream(p_bytes), String(), "Length " + itos(p_bytes) + " exceeds what the stream holds.");
-	Vector<char> buf;
-	Error err = buf.resize(p_bytes + 1);
-	ERR_FAIL_COND_V(err != OK, String());
-	err = get_data((uint8_t *)buf.ptrw(), p_bytes);
+	Vector<uint8_t> buf;
+	Error err = _read_value(buf, p_bytes, 1, from_stream);
 	ERR_FAIL_COND_V(err != OK, String());
 	buf.write[p_bytes] = 0;
-	return String(buf.ptr());
+	return String((const char *)buf.ptr());
 }
 
 String StreamPeer::get_utf8_string(int p_bytes) {
-	if (p_bytes < 0) {
+	const bool from_stream = p_bytes < 0;
+	if (from_stream) {
 		p_bytes = get_32();
 	}
 	ERR_FAIL_COND_V(p_bytes < 0, String());
-	ERR_FAIL_COND_V_MSG(_exceeds_stream(p_bytes), String(), "Length " + itos(p_bytes) + " exceeds what the stream holds.");
 	Vector<uint8_t> buf;
-	Error err = buf.resize(p_bytes);
-	ERR_FAIL_COND_V(err != OK, String());
-	err = get_data(buf.ptrw(), p_bytes);
+	Error err = _read_value(buf, p_bytes, 0, from_stream);
 	ERR_FAIL_COND_V(err != OK, String());
 	String ret;
 	ret.parse_utf8((const char *)buf.ptr(), buf.size());
@@ -225,11 +248,8 @@ String StreamPeer::get_utf8_string(int p_bytes) {
 
 Variant StreamPeer::get_var(bool p_allow_objects) {
 	const int len = get_32();
-	ERR_FAIL_COND_V_MSG(_exceeds_stream(len), Variant(), "Length " + itos(len) + " exceeds what the stream holds.");
 	Vector<uint8_t> var;
-	Error err = var.resize(len); // a negative length is refused here
-	ERR_FAIL_COND_V(err != OK, Variant());
-	err = get_data(var.ptrw(), len);
+	Error err = _read_value(var, len, 0, true);
 	ERR_FAIL_COND_V(err != OK, Variant());
 	Variant ret;
 	err = decode_variant(ret, var.ptr(), len, nullptr, p_allow_objects);

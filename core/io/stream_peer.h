@@ -7,14 +7,15 @@
 // 4-byte length. The encodings are a wire format.
 //
 // Length prefixes come from the peer: get_string, get_utf8_string and
-// get_var refuse a length larger than the stream can deliver now (after
-// get_available_bytes) instead of allocating what a stranger asks for.
+// get_var read a long value in pieces, allocating only as its bytes arrive
+// rather than what a stranger's prefix asks for.
 //
 // StreamPeerBuffer: a StreamPeer over an in-memory byte array with one
 // position for reads and writes; writes grow the array, reads stop at its end.
 
 #include "core/object/reference.h"
 #include "core/templates/pool_vector.h"
+#include "core/templates/vector.h"
 #include "core/variant/array.h"
 
 class StreamPeer : public Reference {
@@ -30,8 +31,10 @@ protected:
 
 	bool big_endian = false; // multi-byte values and prefixes in network order when set
 
-	// True for a length far past what the stream holds (never allocated).
-	bool _exceeds_stream(int p_bytes);
+	// Reads p_bytes into r_buf, sized p_bytes + p_extra. A count the stream
+	// gave is read piece by piece once long, the buffer growing as the bytes
+	// arrive; a caller's own count is allocated at once.
+	Error _read_value(Vector<uint8_t> &r_buf, int p_bytes, int p_extra, bool p_length_from_stream);
 
 public:
 	virtual Error put_data(const uint8_t *p_data, int p_bytes) = 0;

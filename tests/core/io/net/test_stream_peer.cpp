@@ -88,21 +88,24 @@ TEST(StreamPeer, HostileLengthPrefixesAreRefused) {
 	EXPECT_EQ(neg->get_var(), Variant());
 	EXPECT_EQ(capture.count(), 2u);
 	EXPECT_EQ(capture.last(), "Condition \"err != OK\" is true. Returned: Variant()");
-	// A 1 GiB prefix over 4 bytes: refused without allocating it.
+	// A 1 GiB prefix over 4 bytes: the 4 bytes are read (into a buffer that
+	// grows only as bytes arrive), then the short read fails.
 	const struct {
 		const char *call;
 		std::function<bool(StreamPeerBuffer *)> empty;
+		const char *report;
 	} reads[] = {
-		{ "get_var", [](StreamPeerBuffer *p) { return p->get_var() == Variant(); } },
-		{ "get_string", [](StreamPeerBuffer *p) { return p->get_string().empty(); } },
-		{ "get_utf8_string", [](StreamPeerBuffer *p) { return p->get_utf8_string().empty(); } },
+		{ "get_var", [](StreamPeerBuffer *p) { return p->get_var() == Variant(); }, "Condition \"err != OK\" is true. Returned: Variant()" },
+		{ "get_string", [](StreamPeerBuffer *p) { return p->get_string().empty(); }, "Condition \"err != OK\" is true. Returned: String()" },
+		{ "get_utf8_string", [](StreamPeerBuffer *p) { return p->get_utf8_string().empty(); }, "Condition \"err != OK\" is true. Returned: String()" },
 	};
 	for (const auto &r : reads) {
 		Ref<StreamPeerBuffer> huge = buffer_of({ 0, 0, 0, 0x40, 1, 2, 3, 4 });
 		capture.clear();
 		EXPECT_TRUE(r.empty(huge.ptr())) << r.call;
-		ASSERT_FALSE(capture.errors.empty()) << r.call;
-		EXPECT_EQ(capture.errors.back().message, "Length 1073741824 exceeds what the stream holds.") << r.call;
+		EXPECT_EQ(capture.count(), 1u) << r.call;
+		EXPECT_EQ(capture.last(), r.report) << r.call;
+		EXPECT_EQ(huge->get_position(), 8) << r.call;
 	}
 }
 
