@@ -213,10 +213,11 @@ Error PacketPeerUDP::_poll() {
 	if (udp_server) {
 		return OK; // the server files our datagrams
 	}
-	// A sender that never pauses must not keep us reading: one poll reads no
-	// more datagrams than the ring has room for (as if each were empty), since
-	// any beyond that could only be dropped; the rest wait in the socket.
-	for (int reads = rb.space_left() / RECORD_HEADER_SIZE; reads > 0; reads--) {
+	// The socket is drained: a datagram the full ring refuses is dropped,
+	// not left to arrive after later ones. A sender that never pauses must
+	// not keep us reading, though: one poll takes at most MAX_READS_PER_POLL
+	// datagrams, the rest wait in the socket for the next.
+	for (int reads = MAX_READS_PER_POLL; reads > 0; reads--) {
 		int read = 0;
 		IP_Address ip;
 		uint16_t port = 0;

@@ -21,6 +21,7 @@ protected:
 	enum {
 		PACKET_BUFFER_SIZE = 65536,
 		RECORD_HEADER_SIZE = 24,
+		MAX_READS_PER_POLL = 4096, // datagrams one poll takes off the socket at most
 	};
 
 	RingBuffer<uint8_t> rb; // queued datagram records

@@ -147,10 +147,9 @@ TEST(PacketPeerUDP, ReceiveSizesUpToTheLargestRing) {
 	}
 }
 
-// Datagrams beyond what the ring has room for are left in the socket by a
-// poll, not read and dropped: a sender that never pauses cannot keep the
-// reader in one poll, and nothing is lost to a reader that keeps up.
-TEST(PacketPeerUDP, PollReadsNoMoreThanTheRingTakes) {
+// Datagrams the full ring cannot hold are read and dropped: they are lost,
+// not left in the socket to arrive after later ones.
+TEST(PacketPeerUDP, AFullRingDropsWhatItCannotHold) {
 	Ref<PacketPeerUDP> rx;
 	rx.instance();
 	uint16_t port = 0;
@@ -167,19 +166,22 @@ TEST(PacketPeerUDP, PollReadsNoMoreThanTheRingTakes) {
 	for (int i = 0; i < sent; i++) {
 		ASSERT_EQ(sendto(tx, "", 0, 0, (sockaddr *)&to, sizeof(to)), 0);
 	}
-	close(tx);
-	EXPECT_TRUE(wait_for([&]() { return rx->get_available_packet_count() > 0; }));
-	EXPECT_EQ(rx->get_available_packet_count(), 21);
+	EXPECT_TRUE(wait_for([&]() { return rx->get_available_packet_count() == 21; }));
 	int received = 0;
 	const uint8_t *data;
-	int size;
-	EXPECT_TRUE(wait_for([&]() {
-		while (rx->get_packet(&data, size) == OK) {
-			received++;
-		}
-		return received >= sent;
-	}));
-	EXPECT_EQ(received, sent);
+	int size = -1;
+	while (rx->get_packet(&data, size) == OK) {
+		received++;
+		EXPECT_EQ(size, 0);
+	}
+	EXPECT_EQ(received, 21);
+	// One sent after the drain comes next: none of the dropped ones waited
+	// in the socket before it.
+	ASSERT_EQ(sendto(tx, "late", 4, 0, (sockaddr *)&to, sizeof(to)), 4);
+	close(tx);
+	EXPECT_TRUE(wait_for([&]() { return rx->get_available_packet_count() > 0; }));
+	EXPECT_EQ(take_text(rx), "late");
+	EXPECT_EQ(rx->get_available_packet_count(), 0);
 }
 
 TEST(UDPServer, OnePeerPerSenderAndABoundedQueue) {
@@ -229,6 +231,32 @@ TEST(UDPServer, OnePeerPerSenderAndABoundedQueue) {
 	EXPECT_EQ(capture.errors.back().message, "");
 }
 
+namespace {
+
+// Gives the UDP socket bound to p_port a receive buffer of 4 MiB, for a
+// flood to wait in whole; false when the system holds it lower.
+bool hold_a_flood(uint16_t p_port) {
+	int fd_found = -1;
+	for (int fd = 0; fd < 1024 && fd_found < 0; fd++) {
+		sockaddr_in a = {};
+		socklen_t len = sizeof(a);
+		int type = 0;
+		socklen_t type_len = sizeof(type);
+		if (getsockname(fd, (sockaddr *)&a, &len) == 0 && a.sin_family == AF_INET && ntohs(a.sin_port) == p_port && getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &type_len) == 0 && type == SOCK_DGRAM) {
+			fd_found = fd;
+		}
+	}
+	if (fd_found < 0) {
+		return false;
+	}
+	int room = 4 << 20;
+	setsockopt(fd_found, SOL_SOCKET, SO_RCVBUF, &room, sizeof(room));
+	socklen_t room_len = sizeof(room);
+	return getsockopt(fd_found, SOL_SOCKET, SO_RCVBUF, &room, &room_len) == 0 && room >= (6 << 20);
+}
+
+} // namespace
+
 // A flood is taken a bounded number of datagrams at a time: a sender that
 // comes after 4096 waiting datagrams is only met by the next poll.
 TEST(UDPServer, APollTakesABoundedNumberOfDatagrams) {
@@ -236,24 +264,7 @@ TEST(UDPServer, APollTakesABoundedNumberOfDatagrams) {
 	server.instance();
 	const uint16_t port = bind_free(server);
 	ASSERT_NE(port, 0);
-	// The server's socket, found by its port, gets a receive buffer that
-	// holds the whole flood.
-	int server_fd = -1;
-	for (int fd = 0; fd < 1024 && server_fd < 0; fd++) {
-		sockaddr_in a = {};
-		socklen_t len = sizeof(a);
-		int type = 0;
-		socklen_t type_len = sizeof(type);
-		if (getsockname(fd, (sockaddr *)&a, &len) == 0 && a.sin_family == AF_INET && ntohs(a.sin_port) == port && getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &type_len) == 0 && type == SOCK_DGRAM) {
-			server_fd = fd;
-		}
-	}
-	ASSERT_GE(server_fd, 0);
-	int room = 4 << 20;
-	setsockopt(server_fd, SOL_SOCKET, SO_RCVBUF, &room, sizeof(room));
-	socklen_t room_len = sizeof(room);
-	ASSERT_EQ(getsockopt(server_fd, SOL_SOCKET, SO_RCVBUF, &room, &room_len), 0);
-	if (room < (6 << 20)) {
+	if (!hold_a_flood(port)) {
 		GTEST_SKIP() << "the system holds a socket's receive buffer below 3 MiB";
 	}
 	sockaddr_in to = {};
@@ -273,6 +284,29 @@ TEST(UDPServer, APollTakesABoundedNumberOfDatagrams) {
 	EXPECT_TRUE(server->is_connection_available());
 	close(flood);
 	close(late);
+}
+
+// The peer drains its socket, but a sender that never pauses cannot keep
+// it in one poll: 4096 datagrams a poll at most, the rest met by the next.
+TEST(PacketPeerUDP, APollTakesABoundedNumberOfDatagrams) {
+	Ref<PacketPeerUDP> rx;
+	rx.instance();
+	const uint16_t port = bind_free(rx); // a ring of 128 KiB: 5461 empty records
+	ASSERT_NE(port, 0);
+	if (!hold_a_flood(port)) {
+		GTEST_SKIP() << "the system holds a socket's receive buffer below 3 MiB";
+	}
+	sockaddr_in to = {};
+	to.sin_family = AF_INET;
+	to.sin_port = htons(port);
+	to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	const int flood = socket(AF_INET, SOCK_DGRAM, 0);
+	for (int i = 0; i < 4096 + 10; i++) {
+		ASSERT_EQ(sendto(flood, "", 0, 0, (sockaddr *)&to, sizeof(to)), 0);
+	}
+	EXPECT_EQ(rx->get_available_packet_count(), 4096);
+	EXPECT_EQ(rx->get_available_packet_count(), 4096 + 10);
+	close(flood);
 }
 
 } // namespace QV_TEST_UNIT
