@@ -8,6 +8,7 @@
 
 #include "core/base/thread.h"
 #include "core/register_core_types.h"
+#include "tests/support/inherited_threads.h"
 #include "tests/support/test_os.h"
 
 #include <clocale>
@@ -45,6 +46,7 @@ int main(int argc, char **argv) {
 
 	TestOS os;
 	os.initialize_core();
+	join_only_threads_of_this_process();
 	register_core_types();
 	register_core_singletons();
 	Thread::_set_main_id(Thread::get_caller_id());
