@@ -230,6 +230,7 @@ void Slider::_action(const Ref<InputEvent> &p_event) {
 }
 
 void Slider::_gui_input(const Ref<InputEvent> &p_event) {
+	// A script may hand the control a null event; every step below reads it.
 	if (!editable || p_event.is_null()) {
 		return;
 	}

@@ -160,14 +160,16 @@ int spin_box_decimals(double p_step) {
 	if (p_step < 0.0000000000001) {
 		return 16;
 	}
+	// The thresholds as written: a threshold multiplied down by 0.1 lands a
+	// little above each, so a step of exactly 0.09999 got two decimals.
+	static const double thresholds[] = { 0.9999, 0.09999, 0.009999, 0.0009999, 0.00009999, 0.000009999,
+		0.0000009999, 0.00000009999, 0.000000009999, 0.0000000009999 };
 	const double abs_step = Math::abs(p_step);
 	const double fraction = abs_step - std::trunc(abs_step);
-	double threshold = 0.9999;
 	for (int i = 0; i < 10; i++) {
-		if (fraction >= threshold) {
+		if (fraction >= thresholds[i]) {
 			return i;
 		}
-		threshold *= 0.1;
 	}
 	return 0;
 }
@@ -341,6 +343,7 @@ void SpinBox::_mouse_motion(const Ref<InputEvent> &p_event) {
 }
 
 void SpinBox::_gui_input(const Ref<InputEvent> &p_event) {
+	// A script may hand the control a null event; every step below reads it.
 	if (!line_edit->is_editable() || p_event.is_null()) {
 		return;
 	}
