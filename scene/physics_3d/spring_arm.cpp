@@ -26,8 +26,11 @@ void SpringArm::process_spring() {
 	const Vector3 cast_direction = gt.basis.xform(Vector3(0, 0, 1));
 	const Vector3 motion = cast_direction * spring_length;
 	if (shape.is_null()) {
+		// A zero length has no cast to scale: a hit where the ray starts (the
+		// origin inside a body) gave (distance - margin) / 0 = -inf, and
+		// 0 * -inf put the children at nan.
 		PhysicsDirectSpaceState::RayResult r;
-		if (dss->intersect_ray(gt.origin, gt.origin + motion, r, excluded_objects, mask, true, false, false)) {
+		if (spring_length != 0 && dss->intersect_ray(gt.origin, gt.origin + motion, r, excluded_objects, mask, true, false, false)) {
 			const float distance = (r.position - gt.origin).length();
 			motion_delta = (distance - margin) / spring_length;
 		}
