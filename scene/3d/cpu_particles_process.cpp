@@ -67,7 +67,7 @@ void CPUParticles::_emit_particle(Particle &p, const Transform &p_emission) {
 		// The elevation is taken against the whole horizontal length and the
 		// horizontal part scaled by its plain cosine: measuring against |z|
 		// alone, or scaling by the root of the cosine, bends a direction
-		// between the axes away from itself ((1, 1, 0) would emit straight up).
+		// between the axes away from itself ((1, 1, 1) would leave along (0.54, 0.64, 0.54)).
 		const float theta2 = float(double(Math::atan2(direction.y, Math::sqrt(direction.x * direction.x + direction.z * direction.z))) +
 				(cpu_particles_randf() * 2.0f - 1.0f) * (1.0f - flatness) * Math_PI * spread / 180.0);
 		const float c = Math::cos(theta2);
