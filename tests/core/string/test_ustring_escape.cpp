@@ -233,6 +233,37 @@ TEST(StringEscape, OverlongPercentCodes) {
 	EXPECT_EQ(text(String("a%E0%80%AFb").percent_decode()), "a/b");
 }
 
+// Decoded bytes that are not UTF-8: a refusal met while sizing the text gives
+// empty text, one met while writing it keeps the units before the refused
+// sequence and marks the rest undecoded. No result holds a 0 unit, which would
+// cut the text short as a C string (".png" checked, "a.qv" opened).
+TEST(StringEscape, UndecodableBytesLeaveNoZeroUnit) {
+	struct Case {
+		const char *escaped;
+		const char *decoded;
+	};
+	const Case cases[] = {
+		{ "a.qv%E0%80%80.png", "a.qv<fffd><fffd><fffd><fffd><fffd>" }, // overlong 0
+		{ "a%C3Ab", "a<fffd><fffd>" }, // "A" is no continuation byte
+		{ "%E0%80%80", "<fffd>" },
+		{ "a.qv%C0%80.png", "" }, // two-byte overlong: refused before sizing
+		{ "a%80b", "" }, // lone continuation byte
+		{ "%C3", "" }, // ends inside a sequence
+		{ "a.qv%C3%A9.png", "a.qv<e9>.png" },
+	};
+	for (const Case &c : cases) {
+		const String results[] = { String(c.escaped).percent_decode(), String(c.escaped).http_unescape() };
+		for (const String &r : results) {
+			EXPECT_EQ(text(r), c.decoded) << c.escaped;
+			int zero_units = 0;
+			for (int i = 0; i < r.length(); i++) {
+				zero_units += r[i] == 0;
+			}
+			EXPECT_EQ(zero_units, 0) << c.escaped;
+		}
+	}
+}
+
 TEST(StringEscape, PropertyNames) {
 	struct Case {
 		String name;
