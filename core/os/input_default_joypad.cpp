@@ -211,11 +211,13 @@ String InputDefault::get_joy_guid(int p_device) const {
 }
 
 String InputDefault::get_joy_guid_remapped(int p_device) const {
+	MutexLock lock(state_mutex);
 	ERR_FAIL_COND_V(!joy_names.has(p_device), "");
 	return joy_names[p_device].guid;
 }
 
 bool InputDefault::is_joy_known(int p_device) {
+	MutexLock lock(state_mutex); // the lookup makes the record of an unseen id
 	return joy_names[p_device].mapping_index != -1;
 }
 
@@ -284,6 +286,7 @@ void InputDefault::joy_connection_changed(int p_idx, bool p_connected, String p_
 }
 
 Array InputDefault::get_connected_joypads() {
+	MutexLock lock(state_mutex);
 	Array ids;
 	for (const Map<int, Joypad>::Element *E = joy_names.front(); E; E = E->next()) {
 		if (E->value().connected) {

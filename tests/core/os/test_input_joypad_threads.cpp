@@ -39,4 +39,36 @@ TEST(JoypadThreads, DatabaseEditsBesideTheHotPlugThread) {
 	memdelete(input);
 }
 
+// The script's joypad queries beside the same thread: is_joy_known makes the
+// record of an id it has not seen, the GUID and the connected list read the
+// records a connection writes. All take the connections' lock; without it
+// the record map is changed from both threads at once.
+TEST(JoypadThreads, QueriesBesideTheHotPlugThread) {
+	InputHostFake host;
+	RecordingInput *input = memnew(RecordingInput);
+	input->add_joy_mapping("g,Mapped,a:b1,", false);
+	const int rounds = 300;
+
+	std::thread hot_plug([input]() {
+		for (int r = 0; r < rounds; r++) {
+			const int id = r % 8;
+			input->joy_connection_changed(id, true, "Pad", id % 2 ? "g" : "h");
+			input->joy_connection_changed(id, false, "", "");
+		}
+	});
+	for (int r = 0; r < rounds; r++) {
+		input->is_joy_known(7 - r % 8);
+		input->get_joy_guid(r % 8);
+		input->get_connected_joypads();
+	}
+	hot_plug.join();
+
+	// Every id has a record now, and a connection of "g" is known.
+	input->joy_connection_changed(5, true, "Pad", "g");
+	EXPECT_TRUE(input->is_joy_known(5));
+	EXPECT_EQ(text(input->get_joy_guid(5)), "g");
+	EXPECT_EQ(input->get_connected_joypads().size(), 1);
+	memdelete(input);
+}
+
 } // namespace QV_TEST_UNIT
