@@ -1,8 +1,10 @@
 // The unescapers on arbitrary text, and the escape/unescape round trips.
 //
 // Input: UTF-8 text (bytes that are not valid UTF-8 become units 0..255).
-// The decoders never grow their input, and every escaper's output unescapes
-// back to the original text.
+// The decoders never grow their input, every escaper's output unescapes
+// back to the original text, and the decoders that go through UTF-8 bytes
+// never give a 0 unit (a 0 byte ends those bytes; undecoded units are
+// U+FFFD).
 
 #include "core/string/ustring.h"
 
@@ -31,8 +33,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	if (s.c_unescape().length() > s.length() || s.xml_unescape().length() > s.length()) {
 		__builtin_trap();
 	}
-	(void)s.http_unescape();
-	(void)s.percent_decode();
+	const String decoded[] = { s.http_unescape(), s.percent_decode() };
+	for (const String &d : decoded) {
+		for (int i = 0; i < d.length(); i++) {
+			if (d[i] == 0) {
+				__builtin_trap();
+			}
+		}
+	}
 	(void)s.json_escape();
 	(void)s.property_name_encode();
 	(void)s.strip_escapes();

@@ -1,7 +1,8 @@
 // UTF-8 decoding of arbitrary bytes. A successful decode holds only values
 // the encoder can write (31 bits, surrogates included) and encodes back to exactly the bytes it was read from (so
 // no overlong or otherwise alternative spelling was accepted); a failed one
-// leaves either the old text or units that are decoded values or zero.
+// leaves either the old text or units that are decoded values or U+FFFD.
+// No result holds a 0 unit: a 0 byte ends the input.
 
 #include "core/string/ustring.h"
 
@@ -27,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	String s("previous");
 	const bool failed = s.parse_utf8(bytes, len);
 	for (int i = 0; i < s.length(); i++) {
-		if (!is_unit(s[i])) {
+		if (!is_unit(s[i]) || s[i] == 0) {
 			__builtin_trap();
 		}
 	}

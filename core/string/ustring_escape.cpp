@@ -266,30 +266,11 @@ String url_encode(const String &p_src, const char *p_digits) {
 
 // The bytes of decoded escapes: they do not start a stream, so a leading
 // "%EF%BB%BF" is the character U+FEFF and every escape round trip keeps it.
-//
-// A refused sequence found while the units are written leaves the text at its
-// counted length with the units from that sequence on undecoded, and the
-// decoder writes those as 0. A 0 unit inside the text would cut it short
-// wherever it is passed on as a C string (a file path), so a check made on the
-// text would not be about what is opened: each undecoded unit is U+FFFD
-// instead. The units before it are kept; a scan-pass refusal gives empty text.
+// A refusal met while sizing gives empty text; one met while writing keeps
+// the units before it and leaves U+FFFD in the rest (never a 0 unit).
 String decode_utf8_bytes(const char *p_bytes) {
 	String s;
-	if (s.parse_utf8(p_bytes, -1, false)) {
-		// The decoded units hold no 0 (the bytes end at the first one), so the
-		// first 0 unit is where the undecoded ones start.
-		const int len = s.length();
-		int i = 0;
-		while (i < len && s[i] != 0) {
-			i++;
-		}
-		if (i < len) {
-			CharType *w = s.ptrw();
-			for (; i < len; i++) {
-				w[i] = 0xFFFD;
-			}
-		}
-	}
+	s.parse_utf8(p_bytes, -1, false);
 	return s;
 }
 

@@ -6,9 +6,10 @@
 // back unchanged. Of the overlong forms the decoder refuses only the
 // shortest part of each range (two-byte C0/C1, and longer forms whose lead
 // and second byte carry no value bits); the others decode to their value.
-// The refused part holds every overlong spelling of 0, so a text decoded
-// without failure never carries a hidden 0 unit (a path handed on as a C
-// string would be cut there while checks on the String saw it whole). Any
+// The refused part holds every overlong spelling of 0, and a refusal met
+// while the units are written leaves U+FFFD in the units not decoded, so no
+// decoded text carries a hidden 0 unit (a path handed on as a C string would
+// be cut there while checks on the String saw it whole). Any
 // other overlong form decodes to the character it spells, which checks on
 // the decoded text then see.
 
@@ -353,9 +354,13 @@ bool String::parse_utf8(const char *p_utf8, int p_len, bool p_skip_bom) {
 	}
 
 	if (failure) {
-		// The text is already resized; leave no undefined units behind.
+		// The text is already resized to the counted length. Each unit from
+		// the refused sequence on is U+FFFD, not 0: callers that go on with
+		// the text (a listed file name, a read line) would otherwise hand on a
+		// hidden 0 unit, and a C string made from it is cut there while checks
+		// on the String saw it whole.
 		for (int i = written; i < cstr_size; i++) {
-			dst[i] = 0;
+			dst[i] = 0xFFFD;
 		}
 		unicode_error(failure);
 		return true;

@@ -190,7 +190,7 @@ TEST(StringUtf8, MalformedSequencesAreRejected) {
 		ASSERT_EQ(prints.lines.size(), 1u);
 		EXPECT_EQ(prints.lines[0], c.line);
 		for (int i = 0; i < s.length(); i++) {
-			EXPECT_EQ(s[i], 0) << c.line; // the sized text holds no decoded value
+			EXPECT_EQ(s[i], 0xFFFD) << c.line; // the sized text holds no decoded value
 		}
 	}
 }
@@ -222,7 +222,7 @@ TEST(StringUtf8, LongerOverlongFormsDecodeToTheirValue) {
 	EXPECT_TRUE(prints.lines.empty());
 }
 
-TEST(StringUtf8, DecodeFailureKeepsTheGoodPrefixAndZeroesTheRest) {
+TEST(StringUtf8, DecodeFailureKeepsTheGoodPrefixAndMarksTheRest) {
 	PrintCapture prints;
 	String s;
 	EXPECT_TRUE(s.parse_utf8("ab\xC3\x41z"));
@@ -230,8 +230,42 @@ TEST(StringUtf8, DecodeFailureKeepsTheGoodPrefixAndZeroesTheRest) {
 	ASSERT_EQ(s.length(), 4);
 	EXPECT_EQ(s[0], 'a');
 	EXPECT_EQ(s[1], 'b');
-	EXPECT_EQ(s[2], 0);
-	EXPECT_EQ(s[3], 0);
+	EXPECT_EQ(s[2], 0xFFFD);
+	EXPECT_EQ(s[3], 0xFFFD);
+}
+
+TEST(StringUtf8, NoDecodedTextHoldsAZeroUnit) {
+	// A 0 byte ends the input even inside the given length, and the units a
+	// refusal leaves undecoded are U+FFFD: a caller that goes on with the text
+	// (a listed file name) never hands on a C string cut short by a hidden 0.
+	struct Case {
+		std::string bytes;
+		int len;
+		bool failed;
+		const char *decoded;
+	};
+	const Case cases[] = {
+		{ std::string("a\xE0\x80\x80.png"), -1, true, "a<fffd><fffd><fffd><fffd><fffd>" },
+		{ std::string("a\xC3\x41.png"), -1, true, "a<fffd><fffd><fffd><fffd><fffd>" },
+		{ std::string("\xF0\x80\x80\x80"), -1, true, "<fffd>" },
+		{ std::string("\xE2\x28\xA1z"), -1, true, "<fffd><fffd>" },
+		// Past a long ASCII run (taken in blocks).
+		{ std::string("0123456789abcdef0123\xC3\x41"), -1, true, "0123456789abcdef0123<fffd>" },
+		// 0 bytes inside the given length.
+		{ std::string("ab\0cd", 5), 5, false, "ab" },
+		{ std::string("\0abc", 4), 4, false, "" },
+		{ std::string("a\xE0\x80\x80\0b", 6), 6, true, "a<fffd>" },
+		{ std::string("a\xC3\xA9\0\xC3\x41", 7), 7, false, "a<e9>" },
+	};
+	PrintCapture prints;
+	for (const Case &c : cases) {
+		String s("old");
+		EXPECT_EQ(s.parse_utf8(c.bytes.data(), c.len), c.failed) << c.decoded;
+		EXPECT_EQ(text(s), c.decoded);
+		for (int i = 0; i < s.length(); i++) {
+			EXPECT_NE(s[i], 0) << c.decoded << " at " << i;
+		}
+	}
 }
 
 TEST(StringUtf8, NullPointerFailsQuietly) {
