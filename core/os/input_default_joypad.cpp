@@ -575,7 +575,9 @@ void InputDefault::joy_hat(int p_device, int p_val) {
 	}
 }
 
-// Vibration
+// Vibration. The readers take the lock as well: a joypad driver's thread
+// polls the timestamp while a script thread starts or stops a vibration, and
+// a write that rebalances the map would move the record under the reader.
 
 void InputDefault::start_joy_vibration(int p_device, float p_weak_magnitude, float p_strong_magnitude, float p_duration) {
 	MutexLock lock(state_mutex);
@@ -598,16 +600,19 @@ void InputDefault::stop_joy_vibration(int p_device) {
 }
 
 Vector2 InputDefault::get_joy_vibration_strength(int p_device) {
+	MutexLock lock(state_mutex);
 	const Map<int, VibrationInfo>::Element *E = joy_vibrations.find(p_device);
 	return E ? Vector2(E->value().weak_magnitude, E->value().strong_magnitude) : Vector2();
 }
 
 float InputDefault::get_joy_vibration_duration(int p_device) {
+	MutexLock lock(state_mutex);
 	const Map<int, VibrationInfo>::Element *E = joy_vibrations.find(p_device);
 	return E ? E->value().duration : 0.0f;
 }
 
 uint64_t InputDefault::get_joy_vibration_timestamp(int p_device) {
+	MutexLock lock(state_mutex);
 	const Map<int, VibrationInfo>::Element *E = joy_vibrations.find(p_device);
 	return E ? E->value().timestamp : 0;
 }

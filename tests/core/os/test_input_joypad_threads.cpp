@@ -1,3 +1,5 @@
+// The joypad state shared by the script's thread and the platform's threads.
+//
 // The joypad database edited from the script's thread while the platform's
 // hot-plug thread connects and disconnects devices: the edits take the lock
 // the connections take. Without it a removal frees the mapping a connection
@@ -68,6 +70,36 @@ TEST(JoypadThreads, QueriesBesideTheHotPlugThread) {
 	EXPECT_TRUE(input->is_joy_known(5));
 	EXPECT_EQ(text(input->get_joy_guid(5)), "g");
 	EXPECT_EQ(input->get_connected_joypads().size(), 1);
+	memdelete(input);
+}
+
+// A joypad driver's thread reads the vibration records while the script's
+// thread starts and stops vibrations on new ids (each one a record added to
+// the map). The reads take the writers' lock; without it the thread checker
+// reports the race.
+TEST(JoypadThreads, VibrationReadsBesideTheScriptThread) {
+	InputHostFake host;
+	RecordingInput *input = memnew(RecordingInput);
+	const int rounds = 300;
+
+	std::thread script([input]() {
+		for (int r = 0; r < rounds; r++) {
+			input->start_joy_vibration(r % 16, 0.25f, 0.5f, 2.0f);
+			input->stop_joy_vibration(15 - r % 16);
+		}
+	});
+	for (int r = 0; r < rounds; r++) {
+		input->get_joy_vibration_strength(r % 16);
+		input->get_joy_vibration_duration(r % 16);
+		input->get_joy_vibration_timestamp(r % 16);
+	}
+	script.join();
+
+	input->start_joy_vibration(3, 0.25f, 0.5f, 2.0f);
+	EXPECT_EQ(input->get_joy_vibration_strength(3), Vector2(0.25f, 0.5f));
+	EXPECT_EQ(input->get_joy_vibration_duration(3), 2.0f);
+	input->stop_joy_vibration(3);
+	EXPECT_EQ(input->get_joy_vibration_strength(3), Vector2());
 	memdelete(input);
 }
 
