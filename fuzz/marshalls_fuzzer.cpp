@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 		if (encode_variant(v, nullptr, len, false) == OK) {
 			Vector<uint8_t> buf;
 			buf.resize(len);
-			int written = 0;
+			int written = len;
 			encode_variant(v, buf.ptrw(), written, false);
 			Variant again;
 			if (written != len || (!allow_objects && decode_variant(again, buf.ptr(), len, nullptr, false) != OK)) {

@@ -244,13 +244,14 @@ void Expression::exec_func(int p_func, const Variant **p_args, Variant &r_ret, V
 				fail(0, Variant::NIL);
 				return;
 			}
+			// A refusal of the buffer or of the writing (both reported) gives no bytes rather than part of them.
 			PoolByteArray barr;
-			barr.resize(len);
-			{
+			err = barr.resize(len);
+			if (err == OK) {
 				PoolByteArray::Write w = barr.write();
-				ExpressionValueBytes::encode(*p_args[0], w.ptr(), len, full_objects);
+				err = ExpressionValueBytes::encode(*p_args[0], w.ptr(), len, full_objects);
 			}
-			r_ret = barr;
+			r_ret = err == OK ? barr : PoolByteArray();
 		} break;
 		case BYTES_TO_VAR: {
 			if (p_args[0]->get_type() != Variant::POOL_BYTE_ARRAY) {

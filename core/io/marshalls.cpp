@@ -159,27 +159,63 @@ bool grow(int &r_len, int64_t p_bytes) {
 	return true;
 }
 
-void put_u32(uint8_t *&buf, uint32_t p_value) {
-	if (buf) {
-		encode_uint32(p_value, buf);
-		buf += 4;
+// Where the writing pass puts the bytes: at is null while only measuring,
+// end bounds the buffer the caller gave. A value that grew since it was
+// measured (a getter returning more on each call) would run past end: its
+// first write that does not fit marks the sink and ends the writing, the
+// rest of the pass only measuring.
+struct Sink {
+	uint8_t *at;
+	uint8_t *end;
+	bool overrun;
+};
+
+// The place for the next p_count bytes, stepping past them; null while
+// measuring or once they do not fit.
+uint8_t *take(Sink &buf, int64_t p_count) {
+	if (!buf.at) {
+		return nullptr;
+	}
+	if (p_count > buf.end - buf.at) {
+		buf.at = nullptr;
+		buf.overrun = true;
+		return nullptr;
+	}
+	uint8_t *at = buf.at;
+	buf.at += p_count;
+	return at;
+}
+
+void put_u32(Sink &buf, uint32_t p_value) {
+	if (uint8_t *at = take(buf, 4)) {
+		encode_uint32(p_value, at);
 	}
 }
 
-void put_bytes(uint8_t *&buf, const void *p_src, int p_count) {
-	if (buf) {
-		memcpy(buf, p_src, p_count);
-		buf += p_count;
+void put_u64(Sink &buf, uint64_t p_value) {
+	if (uint8_t *at = take(buf, 8)) {
+		encode_uint64(p_value, at);
+	}
+}
+
+void put_float(Sink &buf, float p_value) {
+	if (uint8_t *at = take(buf, 4)) {
+		encode_float(p_value, at);
+	}
+}
+
+void put_bytes(Sink &buf, const void *p_src, int p_count) {
+	if (uint8_t *at = take(buf, p_count)) {
+		memcpy(at, p_src, p_count);
 	}
 }
 
 // Zero bytes until the running length is a multiple of 4.
-void pad_to_4(uint8_t *&buf, int &r_len) {
-	while (r_len % 4) {
-		r_len++;
-		if (buf) {
-			*(buf++) = 0;
-		}
+void pad_to_4(Sink &buf, int &r_len) {
+	const int pad = (4 - r_len % 4) % 4;
+	r_len += pad;
+	if (uint8_t *at = take(buf, pad)) {
+		memset(at, 0, pad);
 	}
 }
 
@@ -188,7 +224,7 @@ void pad_to_4(uint8_t *&buf, int &r_len) {
 // The string form: UTF-8 byte count, the bytes, zero padding by the running
 // length. False when the allocator refuses the bytes (the conversion
 // reported it), where the empty text stood in for the string.
-static bool _encode_string(const String &p_string, uint8_t *&buf, int &r_len) {
+static bool _encode_string(const String &p_string, Sink &buf, int &r_len) {
 	CharString utf8;
 	if (!p_string.utf8_to(utf8)) {
 		return false;
@@ -203,16 +239,15 @@ static bool _encode_string(const String &p_string, uint8_t *&buf, int &r_len) {
 	return true;
 }
 
-static Error _encode_nested(const Variant &p_value, uint8_t *&buf, int &r_len, bool p_full_objects, int p_depth);
+static Error _encode_nested(const Variant &p_value, Sink &buf, int &r_len, bool p_full_objects, int p_depth);
 
 namespace {
 
-Error encode_object(const Variant &p_variant, uint8_t *&buf, int &r_len, bool p_full_objects, int p_depth) {
+Error encode_object(const Variant &p_variant, Sink &buf, int &r_len, bool p_full_objects, int p_depth) {
 	if (!p_full_objects) {
-		if (buf) {
+		if (buf.at) {
 			ObjectID id = p_variant.get_object_instance_id();
-			encode_uint64(id && ObjectDB::get_instance(id) ? id : 0, buf);
-			buf += 8;
+			put_u64(buf, id && ObjectDB::get_instance(id) ? id : 0);
 		}
 		r_len += 8;
 		return OK;
@@ -247,7 +282,7 @@ Error encode_object(const Variant &p_variant, uint8_t *&buf, int &r_len, bool p_
 	return OK;
 }
 
-Error encode_dictionary(const Dictionary &d, uint8_t *&buf, int &r_len, bool p_full_objects, int p_depth) {
+Error encode_dictionary(const Dictionary &d, Sink &buf, int &r_len, bool p_full_objects, int p_depth) {
 	put_u32(buf, (uint32_t)d.size());
 	r_len += 4;
 	List<Variant> keys;
@@ -269,7 +304,7 @@ Error encode_dictionary(const Dictionary &d, uint8_t *&buf, int &r_len, bool p_f
 	return OK;
 }
 
-Error encode_array(const Array &a, uint8_t *&buf, int &r_len, bool p_full_objects, int p_depth) {
+Error encode_array(const Array &a, Sink &buf, int &r_len, bool p_full_objects, int p_depth) {
 	put_u32(buf, (uint32_t)a.size());
 	r_len += 4;
 	for (int i = 0; i < a.size(); i++) {
@@ -283,26 +318,26 @@ Error encode_array(const Array &a, uint8_t *&buf, int &r_len, bool p_full_object
 
 // Pooled arrays of 32-bit fields: ints, reals and the float vectors and colours.
 template <class T>
-bool encode_pool_fields(const PoolVector<T> &p_array, int p_fields, uint8_t *&buf, int &r_len) {
+bool encode_pool_fields(const PoolVector<T> &p_array, int p_fields, Sink &buf, int &r_len) {
 	int count = p_array.size();
 	if (!grow(r_len, 4 + (int64_t)count * 4 * p_fields)) {
 		return false;
 	}
 	put_u32(buf, count);
-	if (buf && count) {
+	uint8_t *at = count ? take(buf, (int64_t)count * 4 * p_fields) : nullptr;
+	if (at) {
 		typename PoolVector<T>::Read r = p_array.read();
 		const uint8_t *src = (const uint8_t *)r.ptr();
 		for (int64_t i = 0; i < (int64_t)count * p_fields; i++) {
 			uint32_t field;
 			memcpy(&field, src + i * 4, 4);
-			encode_uint32(field, buf + i * 4);
+			encode_uint32(field, at + i * 4);
 		}
-		buf += (int64_t)count * 4 * p_fields;
 	}
 	return true;
 }
 
-bool encode_pool_strings(const PoolVector<String> &p_array, uint8_t *&buf, int &r_len) {
+bool encode_pool_strings(const PoolVector<String> &p_array, Sink &buf, int &r_len) {
 	int count = p_array.size();
 	if (!grow(r_len, 4)) {
 		return false;
@@ -326,7 +361,7 @@ bool encode_pool_strings(const PoolVector<String> &p_array, uint8_t *&buf, int &
 	return true;
 }
 
-bool encode_pool_bytes(const PoolVector<uint8_t> &p_array, uint8_t *&buf, int &r_len) {
+bool encode_pool_bytes(const PoolVector<uint8_t> &p_array, Sink &buf, int &r_len) {
 	int count = p_array.size();
 	if (!grow(r_len, 4 + (int64_t)count)) {
 		return false;
@@ -340,7 +375,7 @@ bool encode_pool_bytes(const PoolVector<uint8_t> &p_array, uint8_t *&buf, int &r
 	return true;
 }
 
-bool encode_node_path(const NodePath &np, uint8_t *&buf, int &r_len) {
+bool encode_node_path(const NodePath &np, Sink &buf, int &r_len) {
 	int names = np.get_name_count();
 	int subnames = np.get_subname_count();
 	put_u32(buf, (uint32_t)names | 0x80000000);
@@ -357,15 +392,12 @@ bool encode_node_path(const NodePath &np, uint8_t *&buf, int &r_len) {
 }
 
 // Writes the payload of the types that hold no other values.
-bool encode_flat(const Variant &p_variant, uint8_t *&buf, int &r_len) {
+bool encode_flat(const Variant &p_variant, Sink &buf, int &r_len) {
 	float fields[12];
 	int nfields = math_to_floats(p_variant, fields);
 	if (nfields) {
 		for (int i = 0; i < nfields; i++) {
-			if (buf) {
-				encode_float(fields[i], buf);
-				buf += 4;
-			}
+			put_float(buf, fields[i]);
 		}
 		r_len += nfields * 4;
 		return true;
@@ -396,8 +428,7 @@ bool encode_flat(const Variant &p_variant, uint8_t *&buf, int &r_len) {
 
 } // namespace
 
-static Error _encode_variant(const Variant &p_variant, uint8_t *r_buffer, int &r_len, bool p_full_objects, int p_depth) {
-	uint8_t *buf = r_buffer;
+static Error _encode_variant(const Variant &p_variant, Sink &buf, int &r_len, bool p_full_objects, int p_depth) {
 	r_len = 0;
 	// A container that holds itself would recurse until the stack overflows.
 	ENCODE_FAIL_COND_V(p_depth > ENCODED_VARIANT_MAX_DEPTH, ERR_INVALID_DATA);
@@ -429,9 +460,7 @@ static Error _encode_variant(const Variant &p_variant, uint8_t *r_buffer, int &r
 		case Variant::INT: {
 			int64_t val = p_variant;
 			if (flags) {
-				if (buf) {
-					encode_uint64((uint64_t)val, buf);
-				}
+				put_u64(buf, (uint64_t)val);
 				r_len += 8;
 			} else {
 				put_u32(buf, (uint32_t)(int32_t)val);
@@ -441,14 +470,12 @@ static Error _encode_variant(const Variant &p_variant, uint8_t *r_buffer, int &r
 		case Variant::REAL: {
 			double d = p_variant;
 			if (flags) {
-				if (buf) {
-					encode_double(d, buf);
+				if (uint8_t *at = take(buf, 8)) {
+					encode_double(d, at);
 				}
 				r_len += 8;
 			} else {
-				if (buf) {
-					encode_float((float)d, buf);
-				}
+				put_float(buf, (float)d);
 				r_len += 4;
 			}
 		} break;
@@ -469,8 +496,8 @@ static Error _encode_variant(const Variant &p_variant, uint8_t *r_buffer, int &r
 	return OK;
 }
 
-// Appends one nested value at buf and advances buf and r_len past it.
-static Error _encode_nested(const Variant &p_value, uint8_t *&buf, int &r_len, bool p_full_objects, int p_depth) {
+// Appends one nested value at buf (which it steps past) and advances r_len past it.
+static Error _encode_nested(const Variant &p_value, Sink &buf, int &r_len, bool p_full_objects, int p_depth) {
 	int len;
 	Error err = _encode_variant(p_value, buf, len, p_full_objects, p_depth);
 	if (err != OK) {
@@ -478,14 +505,20 @@ static Error _encode_nested(const Variant &p_value, uint8_t *&buf, int &r_len, b
 	}
 	ENCODE_FAIL_COND_V(len % 4, ERR_BUG);
 	ENCODE_FAIL_COND_V(!grow(r_len, len), ERR_OUT_OF_MEMORY);
-	if (buf) {
-		buf += len;
-	}
 	return OK;
 }
 
 Error encode_variant(const Variant &p_variant, uint8_t *r_buffer, int &r_len, bool p_full_objects) {
-	return _encode_variant(p_variant, r_buffer, r_len, p_full_objects, 0);
+	// The writing pass gets the measured length: its buffer holds that many
+	// bytes and its caller takes that many as the value.
+	const int measured = r_len;
+	Sink buf = { r_buffer, r_buffer ? r_buffer + MAX(measured, 0) : nullptr, false };
+	const Error err = _encode_variant(p_variant, buf, r_len, p_full_objects, 0);
+	if (r_buffer && (buf.overrun || (err == OK && r_len != measured))) {
+		_err_print_error("encode_variant", __FILE__, __LINE__, "Condition \"r_len != measured\" is true. Returned: ERR_INVALID_DATA", "The value changed between measuring and writing (a getter that returns more, or less, on each call): it no longer fits the buffer given and is not written whole.");
+		return ERR_INVALID_DATA;
+	}
+	return err;
 }
 
 /* Decoder */

@@ -107,8 +107,11 @@ const uint32_t ENCODE_FLAG_OBJECT_AS_ID = 1 << 16;
 const int ENCODED_VARIANT_MAX_DEPTH = 512;
 
 // Writes p_variant at r_buffer (null: only counts) and sets r_len to its
-// length; a buffer must hold what a counting call reported. p_full_objects
-// writes objects whole instead of as ids.
+// length. With a buffer, r_len on entry is what a counting call reported,
+// the bytes the buffer holds: a value whose writing would come out at
+// another length (it changed in between, as a getter may) is refused with
+// ERR_INVALID_DATA, nothing written past the buffer. p_full_objects writes
+// objects whole instead of as ids.
 Error encode_variant(const Variant &p_variant, uint8_t *r_buffer, int &r_len, bool p_full_objects = false);
 // Reads one value from the first p_len bytes into r_variant (untouched on
 // failure); r_len (may be null) receives the bytes it occupied.

@@ -148,10 +148,9 @@ void StreamPeer::put_utf8_string(const String &p_string) {
 
 void StreamPeer::put_var(const Variant &p_variant, bool p_full_objects) {
 	// A value the encoder refuses (reported) is not sent: the length it
-	// measured then is not the length it would write. The measuring pass
-	// leaves out the nested value it stopped in, while the filling pass has
-	// written that value's start by then, past the end of a buffer of the
-	// measured size.
+	// measured then is not the length it would write, and a writing that
+	// does not come out at the measured length (the value changed in
+	// between) would send a prefix that disagrees with its bytes.
 	int len = 0;
 	if (encode_variant(p_variant, nullptr, len, p_full_objects) != OK) {
 		return;

@@ -13,6 +13,7 @@
 #include "tests/support/error_capture.h"
 #include "tests/support/temp_dir.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
@@ -27,7 +28,7 @@ std::vector<uint8_t> encode(const Variant &p_value, bool p_full_objects = false)
 	int len = -1;
 	EXPECT_EQ(encode_variant(p_value, nullptr, len, p_full_objects), OK);
 	std::vector<uint8_t> buf(len + 8, 0xAB); // guard bytes after the value
-	int written = -1;
+	int written = len; // the writing pass is given the measured length
 	EXPECT_EQ(encode_variant(p_value, buf.data(), written, p_full_objects), OK);
 	EXPECT_EQ(written, len); // counting and writing agree
 	EXPECT_EQ(len % 4, 0);
@@ -291,6 +292,33 @@ TEST(Marshalls, NestingIsCappedBothWays) {
 	int len;
 	EXPECT_EQ(encode_variant(self, nullptr, len, false), ERR_INVALID_DATA);
 	self.clear();
+}
+
+// The writing pass takes its buffer's size from r_len (what measuring gave):
+// a value that would come out at another length, having changed since it
+// was measured, is refused and nothing lands past that size.
+TEST(Marshalls, WritingKeepsToTheMeasuredLength) {
+	Array nested;
+	nested.push_back("inner");
+	nested.push_back((int64_t)1 << 40);
+	PoolIntArray ints;
+	ints.push_back(7);
+	ints.push_back(8);
+	const Variant values[] = { String("abcdef"), (int64_t)1 << 40, 0.1, Vector3(1, 2, 3), ints, nested };
+	for (const Variant &v : values) {
+		int len = 0;
+		ASSERT_EQ(encode_variant(v, nullptr, len, false), OK);
+		for (int given : { len - 4, len - 1, len + 4 }) {
+			std::vector<uint8_t> buf(len + 8, 0xAB);
+			int r_len = given;
+			ErrorCapture capture;
+			EXPECT_EQ(encode_variant(v, buf.data(), r_len, false), ERR_INVALID_DATA) << String(v).utf8().get_data() << " given " << given;
+			EXPECT_TRUE(capture.has_from("encode_variant", "Condition \"r_len != measured\" is true. Returned: ERR_INVALID_DATA")) << capture.last();
+			for (int i = std::min(given, len); i < len + 8; i++) {
+				ASSERT_EQ(buf[i], 0xAB) << String(v).utf8().get_data() << " given " << given << ": wrote byte " << i;
+			}
+		}
+	}
 }
 
 TEST(Marshalls, DictionaryQuirks) {
