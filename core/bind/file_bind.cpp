@@ -291,6 +291,9 @@ void _File::store_var(const Variant &p_var, bool p_full_objects) {
 	ERR_FAIL_COND(!f);
 	int len;
 	Error err = encode_variant(p_var, nullptr, len, p_full_objects);
+	if (err != OK) {
+		f->store_refused(); // nothing is stored: the file must not answer OK
+	}
 	ERR_FAIL_COND(err != OK);
 
 	PoolVector<uint8_t> buff;
@@ -300,6 +303,9 @@ void _File::store_var(const Variant &p_var, bool p_full_objects) {
 	}
 	PoolVector<uint8_t>::Write w = buff.write();
 	err = encode_variant(p_var, &w[0], len, p_full_objects);
+	if (err != OK) {
+		f->store_refused();
+	}
 	ERR_FAIL_COND(err != OK);
 	w.release();
 
