@@ -434,8 +434,12 @@ String ResourceFormatLoaderBinary::get_resource_type(const String &p_path) const
 
 // Whether a file of the base extension of p_class may hold a resource of
 // p_type: p_type itself, the classes derived from it, and the bases it
-// derives from ("res" for every type), since the saver stores a resource
-// under its own base extension or "res". Any class for an empty type.
+// derives from ("res" for every type). The saver stores a resource under its
+// own base extension or "res", and a scene loads each dependency with the
+// type it stored as the hint ("Texture" for an image texture), as does
+// load(path, type): without the bases a texture saved as .res would be
+// recognised by no loader, and a saved scene that uses it would not load
+// back. Any class for an empty type.
 static bool _extension_class_fits(const StringName &p_class, const String &p_type) {
 	return p_type == String() || ClassDB::is_parent_class(p_class, p_type) || ClassDB::is_parent_class(p_type, p_class);
 }
