@@ -267,7 +267,9 @@ Error ResourceInteractiveLoaderBinary::_load_internal(int s) {
 	}
 	// A file names the classes it makes: no constructor of a class that is
 	// not a resource runs on its say-so. A former name is judged by the
-	// class that replaced it; an unknown one is left to the registry to report.
+	// class that replaced it; an unknown one, and one the registry makes no
+	// object of (no constructor runs then either), are left to the registry
+	// to report.
 	StringName made = t;
 	if (!ClassDB::class_exists(made) || !ClassDB::can_instance(made)) {
 		NameTable<StringName>::iterator c = ClassDB::compat_classes.find(made);
@@ -275,7 +277,7 @@ Error ResourceInteractiveLoaderBinary::_load_internal(int s) {
 			made = c->second;
 		}
 	}
-	if (ClassDB::class_exists(made) && !ClassDB::is_parent_class(made, "Resource")) {
+	if (ClassDB::class_exists(made) && ClassDB::can_instance(made) && !ClassDB::is_parent_class(made, "Resource")) {
 		error = ERR_FILE_CORRUPT;
 		ERR_FAIL_V(ERR_FILE_CORRUPT);
 	}
