@@ -40,7 +40,9 @@ Ref<Image> NoiseTexture::_generate(const Job &p_job) {
 		return Ref<Image>();
 	}
 	Ref<Image> image = p_job.seamless ? p_job.noise->get_seamless_image(p_job.width) : p_job.noise->get_image(p_job.width, p_job.height);
-	if (p_job.as_normalmap && image.is_valid() && !image->empty()) {
+	// The noise always gives an image (an empty one for a size past the
+	// limits, which the conversion reports and leaves as it is).
+	if (p_job.as_normalmap) {
 		image->bumpmap_to_normalmap(p_job.bump_strength);
 	}
 	return image;
@@ -201,7 +203,7 @@ void NoiseTexture::_bind_methods() {
 	ClassDB::bind_method("_update_texture", &NoiseTexture::_update_texture);
 	ClassDB::bind_method("_queue_update", &NoiseTexture::_queue_update);
 	ClassDB::bind_method("_generate_texture", &NoiseTexture::_generate_texture);
-	ClassDB::bind_method("_thread_done", &NoiseTexture::_thread_done, Variant());
+	ClassDB::bind_method("_thread_done", &NoiseTexture::_thread_done);
 
 	ADD_PROPERTY(PropertyInfo(Variant::INT, "width", PROPERTY_HINT_RANGE, "1,2048,1,or_greater"), "set_width", "get_width");
 	ADD_PROPERTY(PropertyInfo(Variant::INT, "height", PROPERTY_HINT_RANGE, "1,2048,1,or_greater"), "set_height", "get_height");
