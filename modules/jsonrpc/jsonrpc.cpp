@@ -12,17 +12,22 @@ namespace {
 // (plain pointers) or the script holding the dispatcher still use;
 // "set_script" destroys the target's script instance, whose function may
 // be the one running this very request (a dispatcher script calling
-// process_string); "notification" can send the pre-delete notification,
-// with which a node frees its children while the scopes may still hold
-// them. Nor may a request reach them through "call", "callv",
-// "call_deferred", or through "set", "set_deferred" or "set_indexed" of
-// the "script" property.
+// process_string); "notification" with the pre-delete value takes a node
+// out of its parent and frees its children while the scopes may still hold
+// them (no other notification frees anything: the rest are answered, the
+// teardown ones refusing what is already undone). Nor may a request reach
+// them through "call", "callv", "call_deferred", or through "set",
+// "set_deferred" or "set_indexed" of the "script" property.
 bool jsonrpc_frees_memory_in_use(const String &p_method, const Array &p_args) {
 	String method = p_method;
 	Array args = p_args;
 	while (true) {
-		if (method == "free" || method == "set_script" || method == "notification") {
+		if (method == "free" || method == "set_script") {
 			return true;
+		}
+		// As the call converts it: 1.0 from JSON, "1" and true all send 1.
+		if (method == "notification") {
+			return args.size() > 0 && int(args[0]) == Object::NOTIFICATION_PREDELETE;
 		}
 		if (method == "set" || method == "set_deferred") {
 			return args.size() > 0 && String(args[0]) == "script";
