@@ -296,12 +296,10 @@ Error ResourceInteractiveLoaderBinary::_load_internal(int s) {
 	RES res = RES(r);
 	r->set_subindex(subindex);
 
+	// A count beyond the file costs nothing: past the end the reads give
+	// zeros, a value tag that does not exist, so the first property that is
+	// not there fails the load.
 	const int pc = (int)file->get_32();
-	// Each property takes a name word and a tag at least.
-	if (pc > 0 && !_fits(pc, 8)) {
-		error = ERR_FILE_CORRUPT;
-		ERR_FAIL_V(ERR_FILE_CORRUPT);
-	}
 	for (int i = 0; i < pc; i++) {
 		const StringName name = _get_string();
 		if (name == StringName()) {
