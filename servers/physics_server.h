@@ -495,6 +495,11 @@ public:
 	virtual int body_test_ray_separation(RID p_body, const Transform &p_transform, bool p_infinite_inertia, Vector3 &r_recover_motion, SeparationResult *r_results, int p_result_max, real_t p_margin = 0.001) = 0;
 	virtual RID soft_body_create(bool p_init_sleeping = false) = 0;
 
+	// Not in the table, for the area node: whether an area taken out of its
+	// space gets every overlap it held reported as removed, at the query
+	// flush, as any overlap that ends (false: they go unreported).
+	virtual bool area_reports_overlaps_on_leaving_space() const = 0;
+
 	PhysicsServer();
 	~PhysicsServer() override;
 };

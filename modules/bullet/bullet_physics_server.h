@@ -104,6 +104,8 @@ public:
 	bool body_test_motion(RID p_body, const Transform &p_from, const Vector3 &p_motion, bool p_infinite_inertia, MotionResult *r_result = nullptr, bool p_exclude_raycast_shapes = true) override;
 	int body_test_ray_separation(RID p_body, const Transform &p_transform, bool p_infinite_inertia, Vector3 &r_recover_motion, SeparationResult *r_results, int p_result_max, real_t p_margin = 0.001) override;
 	RID soft_body_create(bool p_init_sleeping = false) override;
+	// An area leaving its space drops its overlaps without a callback.
+	bool area_reports_overlaps_on_leaving_space() const override { return false; }
 };
 
 #endif // QV_BULLET_PHYSICS_SERVER_H

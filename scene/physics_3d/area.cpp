@@ -23,6 +23,10 @@ Area::Area() :
 Area::~Area() {
 }
 
+bool Area::_server_reports_overlaps_on_leaving_space() const {
+	return PhysicsServer::get_singleton()->area_reports_overlaps_on_leaving_space();
+}
+
 void Area::set_monitorable(bool p_enable) {
 	const bool locked = monitor.is_locked();
 	ERR_FAIL_COND(locked || (is_inside_tree() && PhysicsServer::get_singleton()->is_flushing_queries()));

@@ -30,6 +30,7 @@ class Area : public AreaNode<Area, CollisionObject, PhysicsServer, Vector3> {
 protected:
 	static void _bind_methods();
 	void _validate_property(PropertyInfo &p_property) const override;
+	bool _server_reports_overlaps_on_leaving_space() const override;
 
 public:
 	void set_monitorable(bool p_enable);

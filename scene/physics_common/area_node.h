@@ -70,17 +70,30 @@ protected:
 		monitor.clear(this);
 	}
 
-	// T_Self's notification hook (QVCLASS finds it here): leaving the tree
-	// forgets every overlap, at once or (from a handler) once the monitor's
-	// lock drops. Records kept past the exit would be counted twice when the
-	// server reports the overlaps again on re-entry, so such an overlap
-	// would never end.
+	// Whether the server reports the overlaps of an area that leaves its
+	// space as removed (the built-in servers do; the 3D area asks its own).
+	virtual bool _server_reports_overlaps_on_leaving_space() const { return true; }
+
+	// T_Self's notification hook (QVCLASS finds it here). Leaving the tree
+	// forgets every overlap. From one of the area's own handlers that is
+	// refused and the records stay: the server's removal reports for the
+	// area that left its space end them; a server that sends none gets the
+	// clearing once the lock drops. Records still held when the area enters
+	// again (it came back before those reports, which its new space drops)
+	// are cleared too, once unlocked: the server reports every overlap
+	// anew, so kept ones would count twice and never end.
 	void _notification(int p_what) {
 		if (p_what == Node::NOTIFICATION_EXIT_TREE) {
-			if (monitor.is_locked()) {
+			if (monitor.is_locked() && !_server_reports_overlaps_on_leaving_space()) {
 				monitor.clear_once_unlocked();
 			}
 			_clear_monitoring();
+		} else if (p_what == Node::NOTIFICATION_ENTER_TREE) {
+			if (monitor.is_locked()) {
+				monitor.clear_once_unlocked();
+			} else if (!monitor.bodies.overlaps.empty() || !monitor.areas.overlaps.empty()) {
+				monitor.clear(this);
+			}
 		}
 	}
 

@@ -135,9 +135,8 @@ void AreaOverlapMonitor::tree_change(Object *p_area, Side &p_side, ObjectID p_id
 
 void AreaOverlapMonitor::_unlock(Object *p_area) {
 	locked = false;
-	// The area left the tree from one of its own handlers: the clearing it
-	// refused then runs now, or a later entry would count every overlap
-	// twice.
+	// A clearing put off while locked (see the area node's tree changes)
+	// runs now.
 	if (clear_when_unlocked) {
 		clear_when_unlocked = false;
 		clear(p_area);

@@ -72,7 +72,8 @@ public:
 	// Forgets every overlap, sending the exit signals of those in the tree;
 	// only while unlocked (the area node refuses it otherwise).
 	void clear(Object *p_area);
-	// The area left the tree from a handler: clear once the lock drops.
+	// Clear once the lock drops (the area node's call, for a tree change
+	// made from one of its own handlers).
 	void clear_once_unlocked() { clear_when_unlocked = true; }
 
 	Array get_overlapping(const Side &p_side) const;
@@ -81,7 +82,7 @@ public:
 private:
 	Rules rules;
 	bool locked = false; // a report or tree callback is emitting: no switching, no clearing
-	bool clear_when_unlocked = false; // left the tree while locked: clear once the lock drops
+	bool clear_when_unlocked = false; // clear once the lock drops
 
 	void _unlock(Object *p_area);
 	// False when a handler freed the area.

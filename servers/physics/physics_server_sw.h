@@ -286,6 +286,9 @@ public:
 
 	bool is_flushing_queries() const override { return flushing_queries; }
 	int get_process_info(ProcessInfo p_info) override;
+	// The pairs an area leaves behind count its overlaps out into the old
+	// space's flush (AreaSW::set_space).
+	bool area_reports_overlaps_on_leaving_space() const override { return true; }
 
 	PhysicsServerSW();
 	~PhysicsServerSW() override;
