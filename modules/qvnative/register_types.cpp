@@ -119,9 +119,11 @@ void register_qvnative_types() {
 }
 
 void unregister_qvnative_types() {
-	// Languages a library supplied go before the library closes: their
-	// descriptors point into its memory.
-	pluginscript_unregister_languages();
+	// A singleton's terminate entry may still drop the scripts and instances
+	// of a language it supplied, whose finish runs through that language: the
+	// languages go only after the libraries closed. Nothing of a language
+	// reads the library after that; its descriptor is a copy, and removing
+	// it compares pointers only.
 	for (int i = 0; i < singleton_qvnatives.size(); i++) {
 		const Ref<QVNative> &native = singleton_qvnatives[i];
 		if (native.is_valid() && native->is_initialized()) {
@@ -132,15 +134,18 @@ void unregister_qvnative_types() {
 
 	ResourceLoader::remove_resource_format_loader(resource_loader_vsqvnative);
 	resource_loader_vsqvnative.unref();
+	pluginscript_unregister_languages();
+	// The script libraries the native script language closes as it goes
+	// find no loader left that would make scripts of it.
+	ResourceLoader::remove_resource_format_loader(resource_loader_qvns);
+	resource_loader_qvns.unref();
+	ResourceSaver::remove_resource_format_saver(resource_saver_qvns);
+	resource_saver_qvns.unref();
 	if (native_script_language) {
 		ScriptServer::unregister_language(native_script_language);
 		memdelete(native_script_language);
 		native_script_language = nullptr;
 	}
-	ResourceLoader::remove_resource_format_loader(resource_loader_qvns);
-	resource_loader_qvns.unref();
-	ResourceSaver::remove_resource_format_saver(resource_saver_qvns);
-	resource_saver_qvns.unref();
 
 	// What the holder lists still keep (a load-once library whose start was
 	// refused) is released here without terminating it: the library itself

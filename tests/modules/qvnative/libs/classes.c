@@ -459,3 +459,13 @@ void quoven_nativescript_terminate(void *p_handle) {
 void classes_register_late(void) {
 	add_class("Late", "Object", "Late");
 }
+
+/* What the library does as it closes, when set. */
+void (*classes_on_terminate)(void);
+
+void quoven_qvnative_terminate(quoven_qvnative_terminate_options *p_options) {
+	(void)p_options;
+	if (classes_on_terminate) {
+		classes_on_terminate();
+	}
+}

@@ -382,3 +382,18 @@ void language_register_broken(int p_which) {
 	}
 	ps->quoven_pluginscript_register_language(&d);
 }
+
+/* What the library does as it shuts down, when set (a game's library drops
+   what it still holds there). */
+void (*language_on_terminate)(void);
+
+void quoven_qvnative_terminate(quoven_qvnative_terminate_options *p_options) {
+	(void)p_options;
+	if (language_on_terminate) {
+		language_on_terminate();
+	}
+}
+
+/* Lets the library be listed as a singleton. */
+void quoven_qvnative_singleton(void) {
+}
