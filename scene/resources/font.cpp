@@ -29,20 +29,17 @@ Size2 Font::get_wordwrap_string_size(const String &p_string, float p_width) cons
 		h += get_height();
 		const Vector<String> words = lines[i].split(" ");
 		float line_w = 0;
-		bool line_started = false;
 		for (int j = 0; j < words.size(); j++) {
-			const float word_w = get_string_size(words[j]).width;
-			// A word that starts a line takes that line however wide it is,
-			// and a wrapped word is followed by a space like any other:
-			// testing the first word too counted a blank line above an
-			// over-wide one, and dropping the space after a wrapped word let
-			// the next word fit where it does not, so heights came out wrong.
-			if (line_started && line_w + word_w > p_width) {
+			line_w += get_string_size(words[j]).width;
+			// The first word of a line is tested too, so one over-wide word
+			// counts two lines; a wrapped word starts the new line without a
+			// space after it. Scripts size boxes by these heights.
+			if (line_w > p_width) {
 				h += get_height();
-				line_w = 0;
+				line_w = get_string_size(words[j]).width;
+			} else {
+				line_w += space_w;
 			}
-			line_w += word_w + space_w;
-			line_started = true;
 		}
 	}
 	return Size2(p_width, h);

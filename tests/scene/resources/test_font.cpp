@@ -1,7 +1,7 @@
 // Font's string operations over a font that records its draw_char calls:
-// string and word-wrap measuring (a word that starts a line takes that
-// line, however wide; a wrapped word carries its space like any other),
-// clipped and centred drawing, the outline-then-body order of draw and of FontDrawer,
+// string and word-wrap measuring (an over-wide word counts two lines, also
+// the first word of a line; a wrapped word carries no space), clipped and
+// centred drawing, the outline-then-body order of draw and of FontDrawer,
 // and the script face of draw_char.
 
 #include "core/object/class_db.h"
@@ -102,14 +102,15 @@ TEST_F(FontTest, WordWrapMeasuresLinesAndWrappedWords) {
 		{ "a\nb", 100, Size2(100, 10) },
 		{ "a\n", 100, Size2(100, 10) }, // the empty last line counts
 		{ "\n\n", 100, Size2(100, 15) },
-		{ "WWW", 20, Size2(20, 5) }, // one over-wide word: one line of its own
-		{ "WWW a", 20, Size2(20, 10) },
+		{ "WWW", 20, Size2(20, 10) }, // one over-wide word: two lines
+		{ "WWW a", 20, Size2(20, 15) }, // 30 + 3 passes 20 again
 		{ "a WWW", 20, Size2(20, 10) },
 		{ "a a", 9, Size2(9, 5) }, // 3 + 2 + 3
 		{ "a  a", 9, Size2(9, 10) }, // the empty word between costs a space
-		// "WW" wraps and keeps its space, so "a" fits after it only in 20 + 2 + 3.
+		// "WW" wraps and carries no space, so "a" fits after it: 20 + 3.
 		{ "aaaa WW a", 25, Size2(25, 10) },
-		{ "aaaa WW a", 24, Size2(24, 15) },
+		{ "aaaa WW a", 23, Size2(23, 10) },
+		{ "aaaa WW a", 22, Size2(22, 15) },
 		{ "a", 1000, Size2(1000, 5) }, // x is the width, not the widest line
 	};
 	for (const Case &c : cases) {
@@ -121,6 +122,19 @@ TEST_F(FontTest, WordWrapMeasuresLinesAndWrappedWords) {
 		EXPECT_EQ(font->get_wordwrap_string_size("a", width), Size2(0, 5));
 		EXPECT_EQ(errors.last(), "Condition \"p_width <= 0\" is true. Returned: Vector2(0, get_height())");
 	}
+}
+
+// The same rules over a real font, whose own string measure the wrap uses:
+// height 10, 'a' 10, ' ' 5.
+TEST_F(FontTest, WordWrapOverABitmapFont) {
+	Ref<BitmapFont> bitmap;
+	bitmap.instance();
+	bitmap->set_height(10);
+	bitmap->add_char('a', -1, Rect2(0, 0, 8, 10), Vector2(), 10);
+	bitmap->add_char(' ', -1, Rect2(0, 0, 4, 10), Vector2(), 5);
+	EXPECT_EQ(bitmap->get_wordwrap_string_size("aaa", 25), Size2(25, 20));
+	// "aa" wraps to a line of 20 with no space, so "a" ends it at exactly 30.
+	EXPECT_EQ(bitmap->get_wordwrap_string_size("aa aa a", 30), Size2(30, 20));
 }
 
 TEST_F(FontTest, DrawClipsByUnkernedWidthAndAdvancesByKernedOne) {
