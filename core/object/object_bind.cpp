@@ -44,13 +44,17 @@ void Object::set_script(Object *p_script) {
 		// A language may hand the object its instance itself before the
 		// initializer runs, and the initializer may start threads that call
 		// methods on this object: storing the same pointer again would race
-		// with their reads of it. The initializer may also free the object.
+		// with their reads of it. The initializer may also free the object,
+		// or swap the script itself (detach it, say): that inner swap stands,
+		// and the instance made here, handed over and then let go by it,
+		// ended with the initializer's call.
+		const Object *attached = script;
 		NotificationFrame watch(this, false);
 		ScriptInstance *made = s->instance_create(this);
-		if (watch.freed) {
+		if (watch.freed || (made && script != attached)) {
 			return;
 		}
-		if (made != script_instance) {
+		if (script_instance == nullptr) {
 			script_instance = made;
 		}
 	}
