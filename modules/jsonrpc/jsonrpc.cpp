@@ -2,42 +2,30 @@
 
 #include "core/io/json.h"
 #include "core/object/class_db.h"
-#include "core/string/node_path.h"
 
 namespace {
 
 // Requests from outside may call any method of the target but these ones
 // that every object has, which would leave freed memory in use: "free"
-// deletes the target, which the next element of a batch, the method scopes
-// (plain pointers) or the script holding the dispatcher still use;
-// "set_script" destroys the target's script instance, whose function may
-// be the one running this very request (a dispatcher script calling
-// process_string); "notification" with the pre-delete value takes a node
-// out of its parent and frees its children while the scopes may still hold
-// them (no other notification frees anything: the rest are answered, the
-// teardown ones refusing what is already undone). Nor may a request reach
-// them through "call", "callv", "call_deferred", or through "set",
-// "set_deferred" or "set_indexed" of the "script" property.
+// deletes the target, this dispatcher by default, which the rest of a batch
+// and the script holding it still use; "notification" with the pre-delete
+// value takes a node out of its parent and frees its children while the
+// node itself lives on, torn down, and callers may hold them (no other
+// notification frees anything: the rest are answered, the teardown ones
+// refusing what is already undone). Nor may a request reach them through
+// "call", "callv" or "call_deferred". Detaching a script is allowed: an
+// instance whose function is running, the one calling process_string say,
+// outlives the detach until that call returns.
 bool jsonrpc_frees_memory_in_use(const String &p_method, const Array &p_args) {
 	String method = p_method;
 	Array args = p_args;
 	while (true) {
-		if (method == "free" || method == "set_script") {
+		if (method == "free") {
 			return true;
 		}
 		// As the call converts it: 1.0 from JSON, "1" and true all send 1.
 		if (method == "notification") {
 			return args.size() > 0 && int(args[0]) == Object::NOTIFICATION_PREDELETE;
-		}
-		if (method == "set" || method == "set_deferred") {
-			return args.size() > 0 && String(args[0]) == "script";
-		}
-		if (method == "set_indexed") {
-			if (args.size() == 0) {
-				return false;
-			}
-			const Vector<StringName> names = NodePath(String(args[0])).get_as_property_path().get_subnames();
-			return names.size() > 0 && names[0] == StringName("script");
 		}
 		if ((method == "call" || method == "call_deferred") && args.size() > 0) {
 			method = args[0];
@@ -111,9 +99,10 @@ Variant JSONRPC::process_action(const Variant &p_action, bool p_process_arr_elem
 			}
 		}
 		Object *object = this;
-		const Map<String, Object *>::Element *scope = method_scopes.find(method.get_base_dir());
+		const Map<String, ObjectID>::Element *scope = method_scopes.find(method.get_base_dir());
 		if (scope) {
-			object = scope->value();
+			// Looked up anew: an earlier request may have freed it since.
+			object = scope->value() != 0 ? ObjectDB::get_instance(scope->value()) : nullptr;
 			method = method.get_file();
 		}
 		Variant id;
@@ -165,7 +154,7 @@ String JSONRPC::process_string(const String &p_input) {
 }
 
 void JSONRPC::set_scope(const String &p_scope, Object *p_obj) {
-	method_scopes[p_scope] = p_obj;
+	method_scopes[p_scope] = p_obj ? p_obj->get_instance_id() : ObjectID(0);
 }
 
 void JSONRPC::_bind_methods() {

@@ -4,15 +4,16 @@
 // JSONRPC: builds JSON-RPC 2.0 messages as dictionaries and dispatches an
 // incoming action (a parsed value or JSON text) to a method of this object,
 // or of the object registered for the method name's "scope/" prefix. It
-// opens no transport. The scopes are not owned: a registered object must be
-// replaced or set to null before it is freed.
+// opens no transport. The scopes are not owned but held by instance id: a
+// request may still free a registered node later (its "queue_free"), and a
+// scope whose object is gone answers as one set to null.
 //
 // Actions come from outside: of the methods every object inherits, those
-// that would free memory still in use ("free", "set_script",
-// "notification", and the calls and "script" writes that reach them) are
-// never dispatched (through them a request could delete the target, this
-// dispatcher by default, in the middle of a batch, or the script instance
-// running the request); they answer as methods that do not exist.
+// that would free memory still in use ("free", the pre-delete
+// "notification", and the calls that reach them) are never dispatched
+// (through them a request could delete the target, this dispatcher by
+// default, in the middle of a batch); they answer as methods that do not
+// exist.
 
 #include "core/object/object.h"
 #include "core/variant/variant.h"
@@ -23,7 +24,7 @@
 class JSONRPC : public Object {
 	QVCLASS(JSONRPC, Object);
 
-	Map<String, Object *> method_scopes; // not owned; null entries stay
+	Map<String, ObjectID> method_scopes; // 0 for a null entry, which stays
 
 protected:
 	static void _bind_methods();

@@ -109,18 +109,15 @@ TEST_F(JSONRPCTest, ProcessStringAnswers) {
 		{ "{\"method\":\"set_meta\",\"params\":[\"k\",3],\"id\":5}", "{\"id\":5,\"jsonrpc\":\"2.0\",\"result\":null}" },
 		{ "{\"method\":\"get_meta\",\"params\":\"k\",\"id\":5}", "{\"id\":5,\"jsonrpc\":\"2.0\",\"result\":3}" },
 	};
-	// ...but those that would free what is still in use (the target, its
-	// running script instance, a node's children) are not found, also when
-	// reached through another of them.
+	// ...but those that would free what is still in use (the target, a
+	// node's children) are not found, also when reached through another of
+	// them.
 	const char *refused[] = {
 		"{\"method\":\"free\",\"id\":6}",
-		"{\"method\":\"set_script\",\"params\":null,\"id\":6}",
 		"{\"method\":\"notification\",\"params\":1,\"id\":6}",
 		"{\"method\":\"call\",\"params\":[\"free\"],\"id\":6}",
 		"{\"method\":\"call_deferred\",\"params\":[\"call\",\"free\"],\"id\":6}",
-		"{\"method\":\"callv\",\"params\":[\"set\",[\"script\",null]],\"id\":6}",
-		"{\"method\":\"set_deferred\",\"params\":[\"script\",null],\"id\":6}",
-		"{\"method\":\"set_indexed\",\"params\":[\"script\",null],\"id\":6}",
+		"{\"method\":\"callv\",\"params\":[\"notification\",[1]],\"id\":6}",
 	};
 	ErrorCapture errors;
 	for (const auto &c : cases) {
