@@ -379,6 +379,16 @@ void CanvasItem::_notify_transform(CanvasItem *p_node) {
 	}
 }
 
+void CanvasItem::set_transform_notify_blocked(bool p_blocked) {
+	block_transform_notify = p_blocked;
+	// A change made under the block marked the cache dirty without queuing
+	// this item, and a change to an item already dirty queues nothing:
+	// clean the cache, or the item's next change would go unnoticed.
+	if (!p_blocked && global_invalid) {
+		get_global_transform();
+	}
+}
+
 void CanvasItem::force_update_transform() {
 	ERR_FAIL_COND(!is_inside_tree());
 	if (!xform_change.in_list()) {

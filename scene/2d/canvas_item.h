@@ -177,7 +177,7 @@ public:
 	bool is_local_transform_notification_enabled() const { return notify_local_transform; }
 	void set_notify_transform(bool p_enable);
 	bool is_transform_notification_enabled() const { return notify_transform; }
-	void set_transform_notify_blocked(bool p_blocked) { block_transform_notify = p_blocked; }
+	void set_transform_notify_blocked(bool p_blocked);
 
 	// Redraw. Asked many times per item per frame (every fit asks), and
 	// queued at most once: the asks after the first stop inline.
