@@ -309,7 +309,8 @@ TEST_F(Area2DTest, HandlersDuringTheFlush) {
 	frames(2);
 	EXPECT_EQ(log->take(), (std::vector<std::string>{ "body_shape_exited dish 0 0", "body_exited dish", "body_shape_exited dish 1 0", "body_shape_exited null 1 0" }));
 
-	// The area freeing itself from its own entry signal.
+	// The area freeing itself from its own entry signal: the server goes on
+	// with the area's other reports after the handler returns.
 	collider<StaticBody2D>("plate", Vector2(300, 0), { Vector2() });
 	log->hook = [&](const std::string &p_line) {
 		if (p_line == "body_entered plate") {
