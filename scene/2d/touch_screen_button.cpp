@@ -44,21 +44,18 @@ void TouchScreenButton::set_shape_visible(bool p_visible) {
 	update();
 }
 
-// A new name while a finger holds the button moves the hold: the old action
-// ends (with its event) and the new one begins, so that no action is left
-// pressed in the input singleton after the finger lifts.
+// A new name while a finger holds the button ends the old action at once,
+// with its release event: the lift releases only the name stored then, and
+// the old action would stay pressed in the input singleton for good. The
+// new name is not pressed here; the lift releases it all the same, which
+// for an action never pressed changes nothing.
 void TouchScreenButton::set_action(const String &p_action) {
 	const StringName name = p_action;
-	if (is_pressed() && name != action) {
-		if (action != StringName()) {
-			Input::get_singleton()->action_release(action);
-			_send_action_event(action, false);
-		}
+	if (is_pressed() && name != action && action != StringName()) {
+		const StringName old = action;
 		action = name;
-		if (action != StringName()) {
-			Input::get_singleton()->action_press(action, 1.0);
-			_send_action_event(action, true);
-		}
+		Input::get_singleton()->action_release(old);
+		_send_action_event(old, false);
 		return;
 	}
 	action = name;

@@ -330,9 +330,10 @@ TEST_F(TouchScreenButtonTest, LettingGoWhenHiddenPausedOrRemoved) {
 	EXPECT_TRUE(probe_node->take().empty());
 }
 
-// A new action name while held moves the hold, so nothing stays pressed
-// after the finger lifts.
-TEST_F(TouchScreenButtonTest, RenamingTheActionWhileHeldMovesTheHold) {
+// A new action name while held ends the old action at once and starts
+// nothing under the new one, so nothing stays pressed after the finger
+// lifts.
+TEST_F(TouchScreenButtonTest, RenamingTheActionWhileHeldEndsTheOldOne) {
 	button->set_texture(texture(40, 20));
 	button->set_action("left");
 	enter();
@@ -340,8 +341,8 @@ TEST_F(TouchScreenButtonTest, RenamingTheActionWhileHeldMovesTheHold) {
 	probe_node->take();
 	button->set_action("right");
 	EXPECT_FALSE(action_down("left"));
-	EXPECT_TRUE(action_down("right"));
-	EXPECT_EQ(probe_node->take(), (Log{ "event left up", "event right down" }));
+	EXPECT_FALSE(action_down("right"));
+	EXPECT_EQ(probe_node->take(), (Log{ "event left up" }));
 	touch(0, Vector2(110, 55), false);
 	EXPECT_FALSE(action_down("right"));
 	EXPECT_EQ(probe_node->take(), (Log{ "event right up", "released" }));
