@@ -17,6 +17,12 @@ Rect2 VisibilityNotifier2D::_global_rect() const {
 void VisibilityNotifier2D::_notification(int p_what) {
 	switch (p_what) {
 		case NOTIFICATION_ENTER_TREE:
+			// The world is kept, not asked of the viewport again: a viewport
+			// given another world leaves this notifier in the one it entered,
+			// and a second viewport can still show that world. Moves and the
+			// exit asking the viewport anew would go to the new world, which
+			// never had it, and the old one would keep a freed notifier for
+			// its next pass.
 			world = get_viewport() ? get_viewport()->find_world_2d() : Ref<World2D>();
 			if (world.is_valid()) {
 				world->_register_notifier(this, _global_rect());
