@@ -9,6 +9,7 @@
 // one run.
 
 #include "tests/main/quoven_process.h"
+#include "tests/modules/qvscript/script_limits.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -18,17 +19,6 @@
 namespace QV_TEST_UNIT {
 
 namespace {
-
-// The program built without sanitizers (scripts/test.sh names it in
-// QV_UNSANITIZED_BARE when the tests are sanitized); empty when there is none.
-std::string plain_exe() {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-	const char *plain = getenv("QV_UNSANITIZED_BARE");
-	return plain ? plain : "";
-#else
-	return quoven_bare_exe();
-#endif
-}
 
 size_t count_of(const std::string &p_text, const std::string &p_what) {
 	size_t n = 0;
@@ -41,7 +31,7 @@ size_t count_of(const std::string &p_text, const std::string &p_what) {
 } // namespace
 
 TEST(CurveLimits, LongBakesAndDeepTessellationsEndAtTheirBounds) {
-	const std::string exe = plain_exe();
+	const std::string exe = script_limits::little_memory_exe();
 	if (exe.empty()) {
 		GTEST_SKIP() << "QV_UNSANITIZED_BARE names no program built without sanitizers";
 	}

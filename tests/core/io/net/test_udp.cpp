@@ -18,6 +18,15 @@ namespace QV_TEST_UNIT {
 
 namespace {
 
+// The IPv4 loopback address at p_port, for datagrams sent by a plain socket.
+sockaddr_in loopback_to(uint16_t p_port) {
+	sockaddr_in to = {};
+	to.sin_family = AF_INET;
+	to.sin_port = htons(p_port);
+	to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	return to;
+}
+
 // Binds p_listen (a peer or server) to a free loopback port.
 template <class T>
 uint16_t bind_free(T &p_listen) {
@@ -158,10 +167,7 @@ TEST(PacketPeerUDP, AFullRingDropsWhatItCannotHold) {
 	}
 	ASSERT_NE(port, 0);
 	int tx = socket(AF_INET, SOCK_DGRAM, 0);
-	sockaddr_in to = {};
-	to.sin_family = AF_INET;
-	to.sin_port = htons(port);
-	to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	sockaddr_in to = loopback_to(port);
 	const int sent = 40; // empty datagrams: 24 ring bytes each, 21 fit
 	for (int i = 0; i < sent; i++) {
 		ASSERT_EQ(sendto(tx, "", 0, 0, (sockaddr *)&to, sizeof(to)), 0);
@@ -267,10 +273,7 @@ TEST(UDPServer, APollTakesABoundedNumberOfDatagrams) {
 	if (!hold_a_flood(port)) {
 		GTEST_SKIP() << "the system holds a socket's receive buffer below 3 MiB";
 	}
-	sockaddr_in to = {};
-	to.sin_family = AF_INET;
-	to.sin_port = htons(port);
-	to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	sockaddr_in to = loopback_to(port);
 	const int flood = socket(AF_INET, SOCK_DGRAM, 0);
 	const int late = socket(AF_INET, SOCK_DGRAM, 0);
 	for (int i = 0; i < 4096; i++) {
@@ -296,10 +299,7 @@ TEST(PacketPeerUDP, APollTakesABoundedNumberOfDatagrams) {
 	if (!hold_a_flood(port)) {
 		GTEST_SKIP() << "the system holds a socket's receive buffer below 3 MiB";
 	}
-	sockaddr_in to = {};
-	to.sin_family = AF_INET;
-	to.sin_port = htons(port);
-	to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	sockaddr_in to = loopback_to(port);
 	const int flood = socket(AF_INET, SOCK_DGRAM, 0);
 	for (int i = 0; i < 4096 + 10; i++) {
 		ASSERT_EQ(sendto(flood, "", 0, 0, (sockaddr *)&to, sizeof(to)), 0);
