@@ -36,14 +36,13 @@ void Popup::_notification(int p_what) {
 }
 
 void Popup::_popup(const Rect2 &p_bounds, bool p_centered) {
-	// A popup outside the tree cannot be shown; saying it was (the signals
-	// and the post-popup notification) would report a failure as a success.
-	ERR_FAIL_COND(!is_inside_tree());
 	emit_signal("about_to_show");
+	// Outside the tree, or when the popup is no window of its viewport,
+	// show_modal reports the refusal and leaves the popup hidden. The rest
+	// runs all the same, so "about_to_show" is always followed by the
+	// post-popup notification; that showing ends once the popup, in the
+	// tree, is hidden or leaves it.
 	show_modal(exclusive);
-	if (!is_visible_in_tree()) {
-		return; // show_modal refused and reported why
-	}
 	if (p_bounds.size.x > 0 && p_bounds.size.y > 0) {
 		set_size(p_bounds.size);
 		Point2 pos = p_bounds.position;

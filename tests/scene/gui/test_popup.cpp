@@ -122,20 +122,27 @@ TEST_F(PopupTest, HidingAnAncestorDoesNotEndTheShowing) {
 	EXPECT_TRUE(tape->entries.empty());
 }
 
-TEST_F(PopupTest, APopupOutsideTheTreeIsNotReportedShown) {
+// When show_modal refuses (outside the tree, or no window of its viewport)
+// the popup stays hidden but the rest of the showing runs, and its end is
+// reported when the popup, in the tree, is later shown and hidden.
+TEST_F(PopupTest, ARefusedShowingStillRunsAndEndsWhenHiddenInTheTree) {
+	const std::vector<std::string> started{ "about_to_show", "_post_popup", "POST_POPUP" };
+	const std::vector<std::string> ended{ "POPUP_HIDE", "popup_hide" };
+
 	LoggedPopup *loose = memnew(LoggedPopup);
 	loose->log = tape;
 	tape->watch(loose, "about_to_show", 0);
+	tape->watch(loose, "popup_hide", 0);
 	loose->popup_centered(Size2(10, 10));
 	EXPECT_TRUE(errors.has("Condition \"!is_inside_tree()\" is true."));
-	EXPECT_TRUE(tape->entries.empty());
+	EXPECT_EQ(tape->take(), started);
 	EXPECT_FALSE(loose->is_visible());
-	memdelete(loose);
-}
+	root()->add_child(loose);
+	EXPECT_TRUE(tape->take().empty());
+	loose->show();
+	loose->hide();
+	EXPECT_EQ(tape->take(), ended);
 
-// Nor can a popup that is no window of its viewport (made not top level):
-// after "about_to_show" nothing says it was shown, and no end follows.
-TEST_F(PopupTest, APopupThatIsNoWindowOfItsViewportIsNotReportedShown) {
 	LoggedPopup *inner = memnew(LoggedPopup);
 	inner->log = tape;
 	inner->set_as_toplevel(false);
@@ -144,12 +151,11 @@ TEST_F(PopupTest, APopupThatIsNoWindowOfItsViewportIsNotReportedShown) {
 	root()->add_child(inner);
 	inner->popup_centered(Size2(10, 10));
 	EXPECT_TRUE(errors.has("Condition \"!data.SI\" is true."));
-	EXPECT_EQ(tape->entries, (std::vector<std::string>{ "about_to_show" }));
+	EXPECT_EQ(tape->take(), started);
 	EXPECT_FALSE(inner->is_visible());
-	tape->entries.clear();
 	inner->show();
 	inner->hide();
-	EXPECT_TRUE(tape->entries.empty());
+	EXPECT_EQ(tape->take(), ended);
 }
 
 TEST_F(PopupTest, PlacementInTheViewport) {
