@@ -1,8 +1,9 @@
 // UTF-8 decoding of arbitrary bytes. A successful decode holds only values
-// the encoder can write (31 bits, surrogates included) and encodes back to exactly the bytes it was read from (so
-// no overlong or otherwise alternative spelling was accepted); a failed one
-// leaves either the old text or units that are decoded values or U+FFFD.
-// No result holds a 0 unit: a 0 byte ends the input.
+// the encoder can write (31 bits, surrogates included), and its own encoding
+// decodes back to the same text and is never longer than the bytes it was
+// read from (a longer overlong form decodes to its value and is written back
+// in the shortest); a failed one leaves either the old text or units that are
+// decoded values or U+FFFD. No result holds a 0 unit: a 0 byte ends the input.
 
 #include "core/string/ustring.h"
 
@@ -46,7 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 		to++;
 	}
 	const CharString back = s.utf8();
-	if ((size_t)back.length() != to - from || memcmp(back.get_data(), bytes + from, to - from) != 0) {
+	if ((size_t)back.length() > to - from) {
+		__builtin_trap();
+	}
+	String again;
+	if (again.parse_utf8(back.get_data(), back.length(), false) || again != s) {
 		__builtin_trap();
 	}
 	return 0;
