@@ -22,9 +22,6 @@ Error _File::open(const String &p_path, ModeFlags p_mode_flags) {
 // password); on failure the object ends closed.
 template <class Attach>
 Error _File::_open_encrypted(const String &p_path, ModeFlags p_mode_flags, Attach p_attach) {
-	// Opening for writing and reading would empty the file and then fail to
-	// read a container from it: refused before anything is touched.
-	ERR_FAIL_COND_V_MSG(p_mode_flags == WRITE_READ, ERR_INVALID_PARAMETER, "Encrypted files open for reading or for writing, not both.");
 	Error err = open(p_path, p_mode_flags);
 	if (err != OK) {
 		return err;
@@ -41,13 +38,20 @@ Error _File::_open_encrypted(const String &p_path, ModeFlags p_mode_flags, Attac
 	return OK;
 }
 
+// Opening for writing and reading would empty the file and then fail to
+// read a container from it: refused, once any file open before is closed
+// as every open does.
 Error _File::open_encrypted(const String &p_path, ModeFlags p_mode_flags, const Vector<uint8_t> &p_key) {
+	close();
+	ERR_FAIL_COND_V(p_mode_flags == WRITE_READ, ERR_INVALID_PARAMETER);
 	return _open_encrypted(p_path, p_mode_flags, [&p_key](FileAccessEncrypted *p_fae, FileAccess *p_base, FileAccessEncrypted::Mode p_mode) {
 		return p_fae->open_and_parse(p_base, p_key, p_mode);
 	});
 }
 
-Error _File::open_encrypted_pass(const String &p_path, ModeFlags p_mode_flags, const String &p_pass) {
+Error _File::open_encrypted_with_pass(const String &p_path, ModeFlags p_mode_flags, const String &p_pass) {
+	close();
+	ERR_FAIL_COND_V(p_mode_flags == WRITE_READ, ERR_INVALID_PARAMETER);
 	return _open_encrypted(p_path, p_mode_flags, [&p_pass](FileAccessEncrypted *p_fae, FileAccess *p_base, FileAccessEncrypted::Mode p_mode) {
 		return p_fae->open_and_parse_password(p_base, p_pass, p_mode);
 	});
@@ -357,7 +361,7 @@ uint64_t _File::get_modified_time(const String &p_file) const {
 
 void _File::_bind_methods() {
 	ClassDB::bind_method("open_encrypted", &_File::open_encrypted);
-	ClassDB::bind_method("open_encrypted_with_pass", &_File::open_encrypted_pass);
+	ClassDB::bind_method("open_encrypted_with_pass", &_File::open_encrypted_with_pass);
 	ClassDB::bind_method("open_compressed", &_File::open_compressed, 0);
 
 	ClassDB::bind_method("open", &_File::open);

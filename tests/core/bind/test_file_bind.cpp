@@ -268,7 +268,7 @@ TEST(FileBind, EncryptedFiles) {
 	} failures[] = {
 		{ [&] { return f->open_encrypted(path.c_str(), _File::READ, key_of(16)); }, ERR_INVALID_PARAMETER },
 		{ [&] { return f->open_encrypted(path.c_str(), _File::READ, key_of(32, 9)); }, ERR_FILE_CORRUPT },
-		{ [&] { return f->open_encrypted_pass(path.c_str(), _File::READ, "guess"); }, ERR_FILE_CORRUPT },
+		{ [&] { return f->open_encrypted_with_pass(path.c_str(), _File::READ, "guess"); }, ERR_FILE_CORRUPT },
 		{ [&] { return f->open_encrypted(dir.str("nothing-here"), _File::READ, key_of(32)); }, ERR_FILE_NOT_FOUND },
 	};
 	for (const auto &c : failures) {
@@ -293,10 +293,10 @@ TEST(FileBind, EncryptedFiles) {
 	}
 	EXPECT_EQ(dir.read("secret.bin"), before);
 
-	ASSERT_EQ(f->open_encrypted_pass(dir.str("pass.bin"), _File::WRITE, "correct horse"), OK);
+	ASSERT_EQ(f->open_encrypted_with_pass(dir.str("pass.bin"), _File::WRITE, "correct horse"), OK);
 	f->store_line("by password");
 	f->close();
-	ASSERT_EQ(f->open_encrypted_pass(dir.str("pass.bin"), _File::READ, "correct horse"), OK);
+	ASSERT_EQ(f->open_encrypted_with_pass(dir.str("pass.bin"), _File::READ, "correct horse"), OK);
 	EXPECT_EQ(f->get_line(), "by password");
 }
 
