@@ -17,6 +17,11 @@ namespace {
 class ScriptThreads;
 ScriptThreads &script_threads();
 
+// The entry whose callback runs on this thread, 0 on any other. Kept here,
+// not looked up in the list: a wait on another thread may already have
+// taken the entry out while its thread still runs.
+thread_local uint64_t running_token = 0;
+
 // The platform threads _Thread objects started and nobody has joined yet.
 // Each entry is joined exactly once, by whoever takes it out.
 class ScriptThreads {
@@ -25,6 +30,7 @@ class ScriptThreads {
 		Thread *thread; // owned
 		bool orphaned; // its _Thread died on this very thread, which has ended or is ending
 		bool returned; // its callback has returned; a join waits only for the thread's exit hooks
+		bool running_at_stop; // still in its callback when the engine began to stop: its join is reported
 	};
 
 	// What the platform thread runs: the callback, then the entry marked returned.
@@ -42,6 +48,7 @@ class ScriptThreads {
 	static void _run(void *p_launch) {
 		const Launch launch = *static_cast<Launch *>(p_launch);
 		memdelete(static_cast<Launch *>(p_launch));
+		running_token = launch.token;
 		launch.callback(launch.user);
 		script_threads()._mark_returned(launch.token);
 	}
@@ -77,7 +84,7 @@ class ScriptThreads {
 			std::lock_guard<std::mutex> lock(mutex);
 			for (int i = entries.size() - 1; i >= 0; i--) {
 				if (p_match(entries[i])) {
-					if (p_report && !entries[i].orphaned) {
+					if (p_report && entries[i].running_at_stop && !entries[i].orphaned) {
 						WARN_PRINT("A thread started by a script was never waited for (Thread.wait_to_finish); waiting for it now, as the engine stops.");
 					}
 					taken.push_back(entries[i].thread);
@@ -113,6 +120,7 @@ public:
 		entry.thread = thread;
 		entry.orphaned = false;
 		entry.returned = false;
+		entry.running_at_stop = false;
 		entries.push_back(entry);
 		return entry.token;
 	}
@@ -126,7 +134,7 @@ public:
 
 	// Whether the entry's thread is the calling one (which cannot join itself).
 	bool is_caller(uint64_t p_token) {
-		return get_id(p_token) == Thread::get_caller_id();
+		return p_token != 0 && running_token == p_token;
 	}
 
 	// Joins the entry, or, on its own thread, leaves it for a later join.
@@ -152,8 +160,17 @@ public:
 	// would hang the quit for ever if joined; past the time the process
 	// ends here instead, after the report, without the rest of shutdown:
 	// that thread may still be using anything the shutdown would take down.
+	// Only the joins that wait for a method still running are reported: a
+	// thread whose method had already returned is released without a word,
+	// which changes nothing a script could see.
 	void join_all() {
 		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+		{
+			std::lock_guard<std::mutex> lock(mutex);
+			for (int i = 0; i < entries.size(); i++) {
+				entries.write[i].running_at_stop = !entries[i].returned;
+			}
+		}
 		while (true) {
 			int running = 0;
 			{
@@ -277,7 +294,9 @@ String _Thread::get_id() const {
 Variant _Thread::wait_to_finish() {
 	ERR_FAIL_COND_V(!thread, Variant());
 	ERR_FAIL_COND_V(!active, Variant());
-	// A thread that joined itself would wait for ever.
+	// A join of itself fails at once, the method still running: going on
+	// would answer null and idle as if it had ended, and leave the thread
+	// for nobody to join.
 	ERR_FAIL_COND_V_MSG(script_threads().is_caller(thread), Variant(), "A thread cannot wait for itself to finish.");
 
 	script_threads().finish(thread);
