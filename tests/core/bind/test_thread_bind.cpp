@@ -192,9 +192,9 @@ TEST(ThreadBind, Guards) {
 	EXPECT_EQ(errors.count(), 2u);
 }
 
-// A thread cannot join itself (the join could never end): its own wait is
-// refused, the method goes on to its end, and another thread's wait gets
-// the result.
+// A thread cannot join itself (the join fails at once, the method still
+// running, and would pass for its end): its own wait is refused, the method
+// goes on to its end, and another thread's wait gets the result.
 TEST(ThreadBind, AThreadWaitingForItselfIsRefused) {
 	Ref<ThreadProbe> p = probe();
 	Ref<_Thread> t = thread();
