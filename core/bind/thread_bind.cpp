@@ -30,7 +30,6 @@ class ScriptThreads {
 		Thread *thread; // owned
 		bool orphaned; // its _Thread died on this very thread, which has ended or is ending
 		bool returned; // its callback has returned; a join waits only for the thread's exit hooks
-		bool running_at_stop; // still in its callback when the engine began to stop: its join is reported
 	};
 
 	// What the platform thread runs: the callback, then the entry marked returned.
@@ -78,15 +77,12 @@ class ScriptThreads {
 
 	// Takes out the entries that match and joins them outside the lock.
 	template <class F>
-	void _join_where(F p_match, bool p_report) {
+	void _join_where(F p_match) {
 		Vector<Thread *> taken;
 		{
 			std::lock_guard<std::mutex> lock(mutex);
 			for (int i = entries.size() - 1; i >= 0; i--) {
 				if (p_match(entries[i])) {
-					if (p_report && entries[i].running_at_stop && !entries[i].orphaned) {
-						WARN_PRINT("A thread started by a script was never waited for (Thread.wait_to_finish); waiting for it now, as the engine stops.");
-					}
 					taken.push_back(entries[i].thread);
 					entries.remove(i);
 				}
@@ -120,7 +116,6 @@ public:
 		entry.thread = thread;
 		entry.orphaned = false;
 		entry.returned = false;
-		entry.running_at_stop = false;
 		entries.push_back(entry);
 		return entry.token;
 	}
@@ -147,12 +142,12 @@ public:
 			}
 			return;
 		}
-		_join_where([p_token](const Entry &p_entry) { return p_entry.token == p_token; }, false);
+		_join_where([p_token](const Entry &p_entry) { return p_entry.token == p_token; });
 	}
 
 	// The threads whose _Thread died on them have ended their work.
 	void join_orphans() {
-		_join_where([](const Entry &p_entry) { return p_entry.orphaned; }, false);
+		_join_where([](const Entry &p_entry) { return p_entry.orphaned; });
 	}
 
 	// Joins every entry whose thread ends within the time below. A script
@@ -160,17 +155,10 @@ public:
 	// would hang the quit for ever if joined; past the time the process
 	// ends here instead, after the report, without the rest of shutdown:
 	// that thread may still be using anything the shutdown would take down.
-	// Only the joins that wait for a method still running are reported: a
-	// thread whose method had already returned is released without a word,
-	// which changes nothing a script could see.
+	// The joins themselves are not reported: the Thread objects' own
+	// reports of being dropped while active say what the script left.
 	void join_all() {
 		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-		{
-			std::lock_guard<std::mutex> lock(mutex);
-			for (int i = 0; i < entries.size(); i++) {
-				entries.write[i].running_at_stop = !entries[i].returned;
-			}
-		}
 		while (true) {
 			int running = 0;
 			{
@@ -206,8 +194,7 @@ public:
 			_join_where([&any](const Entry &p_entry) {
 				any = any || p_entry.returned;
 				return p_entry.returned;
-			},
-					true);
+			});
 			if (!any) {
 				return; // none left
 			}
