@@ -10,6 +10,9 @@
 //
 // The first instance is the singleton until it is destroyed; instances made
 // later by name leave the pointer alone.
+// register_core_singletons reads the pointer after the project's settings
+// are loaded, and a settings value can make an instance by name and free it
+// before then; a pointer moved to that instance would publish a freed object.
 
 #include "core/math/geometry.h"
 #include "core/object/object.h"

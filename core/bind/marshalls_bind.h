@@ -7,6 +7,9 @@
 // Base64. Stateless. A failed step reports and gives the empty value of
 // the result type. The first instance (the start-up one) is the singleton
 // until it is destroyed; instances made later by name leave it alone.
+// register_core_singletons reads the pointer after the project's settings
+// are loaded, and a settings value can make an instance by name and free it
+// before then; a pointer moved to that instance would publish a freed object.
 
 #include "core/object/object.h"
 #include "core/templates/pool_vector.h"

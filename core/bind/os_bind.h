@@ -12,6 +12,9 @@
 // The first instance (the start-up one) is the singleton until it is
 // destroyed; instances made later by name leave the pointer alone, so
 // freeing one of them never leaves the pointer dangling.
+// register_core_singletons reads the pointer after the project's settings
+// are loaded, and a settings value can make an instance by name and free it
+// before then; a pointer moved to that instance would publish a freed object.
 //
 // Threading: as thread-safe as the platform operation each method reaches.
 

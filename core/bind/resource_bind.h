@@ -7,6 +7,9 @@
 // cache queries, extensions and dependencies, and saving with save flags.
 // No state of their own. The first instance of each is its class's
 // singleton until it is destroyed; later ones leave the pointer alone.
+// register_core_singletons reads the pointer after the project's settings
+// are loaded, and a settings value can make an instance by name and free it
+// before then; a pointer moved to that instance would publish a freed object.
 
 #include "core/object/resource.h"
 #include "core/templates/pool_vector.h"
