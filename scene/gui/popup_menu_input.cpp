@@ -289,23 +289,29 @@ void PopupMenu::_activate_submenu(int p_index) {
 	if (pos.x + pm->get_size().x > get_viewport_rect().size.x) {
 		pos.x = p.x - pm->get_size().x;
 	}
-	// The rows as drawn, read before the showing: a handler of the
-	// submenu's "about_to_show" may rebuild or empty this menu.
-	const int row_top = items[p_index].cached_y_offset;
-	const bool has_next = p_index < items.size() - 1;
-	const int next_top = has_next ? items[p_index + 1].cached_y_offset : 0;
+	const ObjectID self = get_instance_id();
 	pm->set_position(pos);
 	pm->set_scale(scale);
 	pm->popup();
+	if (!popup_menu_alive(self)) {
+		return; // freed by an "about_to_show" handler
+	}
 	PopupMenu *sub = Object::cast_to<PopupMenu>(pm);
 	if (!sub) {
 		return;
 	}
 	const Point2 o = p - sub->get_global_position();
 	sub->autoclose_areas.resize(0);
-	sub->autoclose_areas.push_back(Rect2(o.x, o.y, size.x, row_top));
-	if (has_next) {
-		sub->autoclose_areas.push_back(Rect2(o.x, o.y + next_top, size.x, size.y - next_top));
+	// A handler of the submenu's "about_to_show" may have emptied this menu
+	// or added rows to it, so the rows are read as they are now, each index
+	// checked against the list: a row that is gone gives no area instead of
+	// a read past the end of the list.
+	if (p_index < items.size()) {
+		sub->autoclose_areas.push_back(Rect2(o.x, o.y, size.x, items[p_index].cached_y_offset));
+	}
+	if (p_index + 1 < items.size()) {
+		const int from = items[p_index + 1].cached_y_offset;
+		sub->autoclose_areas.push_back(Rect2(o.x, o.y + from, size.x, size.y - from));
 	}
 }
 

@@ -474,7 +474,8 @@ TEST_F(PopupMenuInputTest, AHandlerMayFreeTheMenu) {
 }
 
 // A script that rebuilds the menus when a submenu opens may empty the menu
-// that is opening it; the submenu still opens beside its old row.
+// that is opening it; the submenu still opens beside its old row, and the
+// rows that are gone give it no area.
 TEST_F(PopupMenuInputTest, ASubmenuMayEmptyItsParentAsItOpens) {
 	for (bool by_key : { false, true }) {
 		open();
@@ -495,7 +496,7 @@ TEST_F(PopupMenuInputTest, ASubmenuMayEmptyItsParentAsItOpens) {
 		tape->on_record = nullptr;
 		EXPECT_EQ(m->get_item_count(), 0) << by_key;
 		EXPECT_TRUE(sub->is_visible()) << by_key;
-		EXPECT_TRUE(sub->has_point(row_at - sub->get_global_position() + Vector2(0, -20))) << by_key; // the parent above the row
+		EXPECT_FALSE(sub->has_point(row_at - sub->get_global_position() + Vector2(0, -20))) << by_key; // the parent above the row
 		memdelete(m);
 		m = make_menu();
 	}
