@@ -251,12 +251,11 @@ TEST(ThreadBind, UnwaitedThreadsAreJoinedWhenTheEngineStops) {
 	Ref<_Thread> t = thread();
 	ASSERT_EQ(t->start(p.ptr(), "twice", 1), OK);
 	ErrorCapture errors;
-	_Thread::finish_all();
-	ASSERT_EQ(errors.count(), 1u);
-	EXPECT_EQ(errors.errors[0].type, ERROR_TYPE_WARNING);
+	_Thread::finish_all(); // joined without a report
+	EXPECT_EQ(errors.count(), 0u);
 	// The object still answers; its thread is already gone.
 	EXPECT_EQ(t->wait_to_finish(), Variant(2));
-	EXPECT_EQ(errors.count(), 1u);
+	EXPECT_EQ(errors.count(), 0u);
 }
 
 TEST(ThreadBind, TheTargetLivesWhileItsMethodRuns) {
