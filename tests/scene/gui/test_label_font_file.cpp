@@ -16,7 +16,22 @@ namespace QV_TEST_UNIT {
 
 namespace {
 
-class LabelFontFileTest : public GuiFixture {};
+class LabelFontFileTest : public GuiFixture {
+protected:
+	// A label of p_text in p_font (its one page a 1x1 texture, so each glyph
+	// drawn is a command), no margins, 3 pixels between lines, 100x40.
+	Label *label_in(const Ref<BitmapFont> &p_font, const String &p_text) {
+		p_font->add_texture(texture(1, 1));
+		Label *l = memnew(Label);
+		l->add_font_override("font", p_font);
+		l->add_style_override("normal", RecordingBox::make(0, 0, 0, 0));
+		l->add_constant_override("line_spacing", 3);
+		l->set_text(p_text);
+		root()->add_child(l);
+		l->set_size(Size2(100, 40));
+		return l;
+	}
+};
 
 } // namespace
 
@@ -28,15 +43,8 @@ TEST_F(LabelFontFileTest, AFontOfHugeNumbersMeasuresAndDrawsInRange) {
 	Ref<BitmapFont> font;
 	font.instance();
 	ASSERT_EQ(font->create_from_fnt(dir.str("huge.fnt")), OK);
-	font->add_texture(texture(1, 1)); // the glyphs' page: each one drawn is a command
 
-	Label *l = memnew(Label);
-	l->add_font_override("font", font);
-	l->add_style_override("normal", RecordingBox::make(0, 0, 0, 0));
-	l->add_constant_override("line_spacing", 3);
-	l->set_text("aa a\na");
-	root()->add_child(l);
-	l->set_size(Size2(100, 40));
+	Label *l = label_in(font, "aa a\na");
 	// The height, 2^31 as a float, is past int's range: the most it holds.
 	EXPECT_EQ(l->get_line_height(), INT32_MAX);
 	// Three glyphs and a space of the highest advance, as wide as int goes;
@@ -88,15 +96,8 @@ TEST_F(LabelFontFileTest, AFontResourceOfExtremeNumbersMeasuresAndDraws) {
 			dir.write("extreme.tres", std::string("[qv_resource type=\"BitmapFont\" format=2]\n\n[resource]\n") + g.stored + m);
 			const Ref<BitmapFont> font = ResourceLoader::load(dir.str("extreme.tres"), "", true);
 			ASSERT_TRUE(font.is_valid()) << m << g.stored;
-			font->add_texture(texture(1, 1)); // the glyphs' page: each one drawn is a command
 
-			Label *l = memnew(Label);
-			l->add_font_override("font", font);
-			l->add_style_override("normal", RecordingBox::make(0, 0, 0, 0));
-			l->add_constant_override("line_spacing", 3);
-			l->set_text("aa a\na a");
-			root()->add_child(l);
-			l->set_size(Size2(100, 40));
+			Label *l = label_in(font, "aa a\na a");
 			l->get_minimum_size();
 			l->get_visible_line_count();
 			l->get_line_height();
