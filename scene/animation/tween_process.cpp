@@ -14,6 +14,8 @@
 #include "scene/animation/deferred_free.h"
 #include "scene/animation/easing_equations.h"
 
+#include <cmath>
+
 real_t Tween::_run_equation(TransitionType p_trans_type, EaseType p_ease_type, real_t t, real_t b, real_t c, real_t d) {
 	const easing::Interpolater cb = easing::interpolaters[p_trans_type][p_ease_type];
 	ERR_FAIL_COND_V(cb == NULL, b);
@@ -127,19 +129,9 @@ Variant &Tween::_get_delta_val(InterpolateData &p_data) {
 	}
 }
 
-Variant Tween::_run_equation(InterpolateData &p_data) {
-	// A zero duration has no curve (its fraction is 0/0): the end value at once.
-	if (p_data.duration == 0) {
-		return _get_final_val(p_data);
-	}
-	const Variant initial_val = _get_initial_val(p_data);
-	const Variant delta_val = _get_delta_val(p_data);
-	const real_t t = p_data.elapsed - p_data.delay;
-	const real_t d = p_data.duration;
-	const TransitionType trans = p_data.trans_type;
-	const EaseType ease = p_data.ease_type;
-	auto run = [&](real_t b, real_t c) { return _run_equation(trans, ease, t, b, c, d); };
-
+// The curve applied to every component of a value; the other types keep their start value.
+template <class Run>
+static Variant _curve_value(const Variant &initial_val, const Variant &delta_val, Run &run) {
 	switch (initial_val.get_type()) {
 		case Variant::BOOL:
 			return run((real_t)initial_val, (real_t)delta_val) >= 0.5;
@@ -206,6 +198,27 @@ Variant Tween::_run_equation(InterpolateData &p_data) {
 		default:
 			return initial_val;
 	}
+}
+
+Variant Tween::_run_equation(InterpolateData &p_data) {
+	const Variant initial_val = _get_initial_val(p_data);
+	const Variant delta_val = _get_delta_val(p_data);
+	const real_t t = p_data.elapsed - p_data.delay;
+	const real_t d = p_data.duration;
+	const TransitionType trans = p_data.trans_type;
+	const EaseType ease = p_data.ease_type;
+	bool off_curve = false;
+	auto run = [&](real_t b, real_t c) {
+		const real_t v = _run_equation(trans, ease, t, b, c, d);
+		off_curve = off_curve || !std::isfinite(v);
+		return v;
+	};
+	const Variant result = _curve_value(initial_val, delta_val, run);
+	// At a zero duration a curve with no exact test for it divides 0 by 0: the whole end value then, never a mix.
+	if (off_curve && d == 0) {
+		return _get_final_val(p_data);
+	}
+	return result;
 }
 
 void Tween::_tween_process(float p_delta) {
