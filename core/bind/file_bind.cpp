@@ -210,22 +210,41 @@ PoolVector<uint8_t> _File::get_buffer(int p_length) const {
 	if (p_length == 0) {
 		return data;
 	}
-	// A length taken from a file may be anything: never more room than the
-	// file still holds, and one byte more, so that a read past the end is
-	// still seen as one.
+	// A length taken from a file (get_var's) may be anything, so the room is
+	// never much more than the bytes that came: first what the file says it
+	// still holds, one byte more so that a read past the end is still seen
+	// as one, and at least a block, since a file of the system or a pipe says
+	// it holds nothing; past that, room grows with the bytes read.
+	const int block = 64 * 1024;
 	const uint64_t file_len = f->get_len();
 	const uint64_t pos = f->get_position();
 	const uint64_t left = file_len > pos ? file_len - pos : 0;
-	const int room = (int)MIN((uint64_t)p_length, left + 1);
+	int room = (int)MIN((uint64_t)p_length, MAX(left + 1, (uint64_t)block));
 	Error err = data.resize(room);
 	ERR_FAIL_COND_V(err != OK, data);
 
-	PoolVector<uint8_t>::Write w = data.write();
-	int len = f->get_buffer(&w[0], room);
-	ERR_FAIL_COND_V(len < 0, PoolVector<uint8_t>());
-	w.release();
-	if (len < room) {
-		data.resize(len);
+	int got = 0;
+	while (true) {
+		int len;
+		{
+			PoolVector<uint8_t>::Write w = data.write();
+			len = f->get_buffer(&w[got], room - got);
+		}
+		ERR_FAIL_COND_V(len < 0, PoolVector<uint8_t>());
+		got += len;
+		if (got < room || room == p_length) {
+			break; // the end, or all that was asked for
+		}
+		// Doubling keeps the reads and the copies few for a long stream.
+		room += (int)MIN((int64_t)p_length - room, (int64_t)MAX(room, block));
+		err = data.resize(room);
+		if (err != OK) {
+			data = PoolVector<uint8_t>(); // no part of a read: empty, as when the first room is refused
+			ERR_FAIL_COND_V(err != OK, data);
+		}
+	}
+	if (got < room) {
+		data.resize(got);
 	}
 	return data;
 }
@@ -320,8 +339,8 @@ void _File::store_var(const Variant &p_var, bool p_full_objects) {
 Variant _File::get_var(bool p_allow_objects) const {
 	ERR_FAIL_COND_V(!f, Variant());
 	const uint32_t len = get_32();
-	// get_buffer never reads more than the file holds, so a length beyond
-	// it comes back short and is refused here.
+	// get_buffer's room grows only with the bytes read, so a length beyond
+	// what the file holds comes back short and is refused here.
 	PoolVector<uint8_t> buff = get_buffer(len);
 	ERR_FAIL_COND_V((uint32_t)buff.size() != len, Variant());
 
