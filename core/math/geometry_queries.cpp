@@ -461,8 +461,10 @@ Vector<Plane> Geometry::build_capsule_planes(real_t p_radius, real_t p_height, i
 
 int Geometry::get_uv84_normal_bit(const Vector3 &p_vector) {
 	// The angles in float, the scaling in double, as stored cell numbers were made.
-	const real_t sum = p_vector.x + p_vector.y + p_vector.z; // NaN or infinite when any one is
-	ERR_FAIL_COND_V_MSG(Math::is_nan(sum) || Math::is_inf(sum), 0, "The direction must be a finite unit vector.");
+	// An infinite component still has angles, and so a cell; a NaN has none,
+	// and turning it into a cell number would be undefined.
+	ERR_FAIL_COND_V_MSG(Math::is_nan(p_vector.x) || Math::is_nan(p_vector.y) || Math::is_nan(p_vector.z), 0, "The direction must be a finite unit vector.");
+	// The same for a y past ±1, which acos answers with NaN: it lies at the pole.
 	const real_t y = CLAMP(p_vector.y, -1.0f, 1.0f);
 	const int lat = (int)(float)Math::floor(Math::acos(y) * 4.0 / Math_PI + 0.5);
 	if (lat == 0) {
