@@ -463,7 +463,7 @@ int Geometry::get_uv84_normal_bit(const Vector3 &p_vector) {
 	// The angles in float, the scaling in double, as stored cell numbers were made.
 	// An infinite component still has angles, and so a cell; a NaN has none,
 	// and turning it into a cell number would be undefined.
-	ERR_FAIL_COND_V_MSG(Math::is_nan(p_vector.x) || Math::is_nan(p_vector.y) || Math::is_nan(p_vector.z), 0, "The direction must be a finite unit vector.");
+	ERR_FAIL_COND_V_MSG(Math::is_nan(p_vector.x) || Math::is_nan(p_vector.y) || Math::is_nan(p_vector.z), 0, "A direction with a NaN component has no cell.");
 	// The same for a y past ±1, which acos answers with NaN: it lies at the pole.
 	const real_t y = CLAMP(p_vector.y, -1.0f, 1.0f);
 	const int lat = (int)(float)Math::floor(Math::acos(y) * 4.0 / Math_PI + 0.5);
