@@ -245,6 +245,9 @@ Error Reader::object(const String &p_id, int p_kind, Token &token, Variant &r_va
 	if (res_parser->counted_objects_only && ClassDB::class_exists(type) && !ClassDB::is_parent_class(type, "Reference")) {
 		return fail("Object() values of classes that are not counted references are not allowed in this text: " + type, ERR_UNAUTHORIZED);
 	}
+	if (res_parser->object_class_check && !res_parser->object_class_check(res_parser->user_data, type, err)) {
+		return ERR_UNAUTHORIZED;
+	}
 	if (p_depth >= VariantParser::MAX_NESTING) {
 		return fail("Too deeply nested value");
 	}

@@ -30,6 +30,8 @@ public:
 	struct StreamFile; // a stream over a FileAccess: core/io/variant_parser_stream_file.h
 
 	typedef Error (*ResolveResourceFunc)(void *p_self, Stream *p_stream, Ref<Resource> &r_res, int &line, String &r_err_str);
+	// Whether an Object() of a class may be made; false with r_err_str set refuses it.
+	typedef bool (*ObjectClassCheck)(void *p_self, const String &p_class, String &r_err_str);
 
 	// The caller's resolvers of resource references, and its permissions.
 	struct ResourceParser {
@@ -42,6 +44,8 @@ public:
 		// With allow_objects: of reference-counted classes only, which go
 		// with the value; a plain object made from the text would have no owner.
 		bool counted_objects_only = false;
+		// With allow_objects: asked before each instance is made (null: no further check).
+		ObjectClassCheck object_class_check = nullptr;
 		bool allow_resource_loading = false; // Resource("path") loads without a resolver
 	};
 

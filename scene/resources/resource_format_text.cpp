@@ -98,6 +98,10 @@ Error ResourceInteractiveLoaderText::_parse_ext_resource(void *p_self, VariantPa
 	return static_cast<ResourceInteractiveLoaderText *>(p_self)->_parse_ext_resources(p_stream, r_res, line, r_err_str);
 }
 
+Error ResourceInteractiveLoaderText::_parse_path_resource(void *p_self, VariantParser::Stream *p_stream, Ref<Resource> &r_res, int &line, String &r_err_str) {
+	return static_cast<ResourceInteractiveLoaderText *>(p_self)->_parse_path_resources(p_stream, r_res, line, r_err_str);
+}
+
 // The type hint an external resource loads under. The saver declares a
 // resource by its save class, "Texture" for every texture, while a loader
 // of one concrete kind (stream textures) takes only its own class as a
@@ -145,6 +149,38 @@ static String _file_type(const String &p_path) {
 // one, whatever name the class goes by.
 static bool _names_script(const String &p_type) {
 	return p_type.find("Script") != -1 || ClassDB::is_parent_class(p_type, "Script");
+}
+
+// The class creating p_type by name makes: an old class name creates the
+// class that replaced it.
+static StringName _instanced_class(const String &p_type) {
+	StringName type = p_type;
+	if (!ClassDB::class_exists(type) || !ClassDB::can_instance(type)) {
+		// Written only while classes are registered, before any load.
+		NameTable<StringName>::iterator c = ClassDB::compat_classes.find(type);
+		if (c != ClassDB::compat_classes.end()) {
+			type = c->second;
+		}
+	}
+	return type;
+}
+
+// An object value of a file from outside the game is of a counted class (a
+// plain object would have no owner), and not a script.
+bool ResourceInteractiveLoaderText::_object_class_allowed(void *p_self, const String &p_class, String &r_err_str) {
+	if (static_cast<ResourceInteractiveLoaderText *>(p_self)->trusted) {
+		return true;
+	}
+	const StringName type = _instanced_class(p_class);
+	if (_names_script(p_class) || _names_script(type)) {
+		r_err_str = "A file from outside the game makes a script: " + p_class;
+		return false;
+	}
+	if (ClassDB::class_exists(type) && !ClassDB::is_parent_class(type, "Reference")) {
+		r_err_str = "A file from outside the game makes an object that is not reference-counted: " + p_class;
+		return false;
+	}
+	return true;
 }
 
 // Reads "N )" of a reference; the number in r_id.
@@ -208,6 +244,44 @@ Error ResourceInteractiveLoaderText::_parse_ext_resources(VariantParser::Stream 
 	return _reference_close(p_stream, line, r_err_str);
 }
 
+// Resource("path"): the saver's reference to a resource held inside an
+// object value. Read as an external reference is: relative to this file,
+// under the same path rules, and not loaded by the dependency queries.
+Error ResourceInteractiveLoaderText::_parse_path_resources(VariantParser::Stream *p_stream, Ref<Resource> &r_res, int &line, String &r_err_str) {
+	VariantParser::Token token;
+	VariantParser::get_token(p_stream, token, line, r_err_str);
+	if (token.kind != VariantParser::TOKEN_STRING) {
+		r_err_str = "Expected string as argument for Resource().";
+		return ERR_PARSE_ERROR;
+	}
+	const String named = token.value;
+	Error err = _reference_close(p_stream, line, r_err_str);
+	if (err || skip_resource_references) {
+		return err;
+	}
+	const String path = _ext_path(named, source_path, r_err_str);
+	if (path.empty()) {
+		return ERR_FILE_CORRUPT;
+	}
+	if (!trusted && _names_script(_file_type(path))) {
+		r_err_str = "A file from outside the game refers to a script: " + path;
+		return ERR_FILE_CORRUPT;
+	}
+	// A file naming itself would have to be loaded before it can load; a
+	// longer cycle of files meets the loader's refusal of a path this
+	// thread is loading already.
+	if (path == source_path || path == resource_path) {
+		r_err_str = "The file refers to itself: '" + path + "'.";
+		return ERR_CYCLIC_LINK;
+	}
+	r_res = ResourceLoader::load(path);
+	if (r_res.is_null()) {
+		r_err_str = "Can't load resource at path: '" + path + "'.";
+		return ERR_PARSE_ERROR;
+	}
+	return OK;
+}
+
 /* Opening */
 
 void ResourceInteractiveLoaderText::open(FileAccess *p_f, bool p_skip_first_tag) {
@@ -215,12 +289,17 @@ void ResourceInteractiveLoaderText::open(FileAccess *p_f, bool p_skip_first_tag)
 	line = 1;
 	is_scene_file = false;
 	scene_without_nodes = false;
-	skip_resource_references = false;
 	stage = 0;
+	trusted = !outside_bytes && ResourceLoader::is_path_trusted(source_path);
 	resource_parser.user_data = this;
 	resource_parser.ext_resource_func = _parse_ext_resource;
 	resource_parser.sub_resource_func = _parse_sub_resource;
-	trusted = ResourceLoader::is_path_trusted(source_path);
+	resource_parser.resource_func = _parse_path_resource;
+	// The file reads back every value the saver writes: objects of any
+	// class (a file of the game's own already names any class and script).
+	// One from outside the game is held to what safe mode allows.
+	resource_parser.allow_objects = true;
+	resource_parser.object_class_check = _object_class_allowed;
 
 	if (!_read_all(p_f)) {
 		error = ERR_OUT_OF_MEMORY;
@@ -368,16 +447,8 @@ Error ResourceInteractiveLoaderText::_poll_ext_resource() {
 // Creates an object of class p_type that is a Resource, and a script only
 // when p_allow_script; r_message says why not.
 static RES _create_resource(const String &p_type, bool p_allow_script, String &r_message) {
-	// An old class name creates the class that replaced it, as creating by
-	// name does; the checks below apply to the class actually made.
-	StringName type = p_type;
-	if (!ClassDB::class_exists(type) || !ClassDB::can_instance(type)) {
-		// Written only while classes are registered, before any load.
-		NameTable<StringName>::iterator c = ClassDB::compat_classes.find(type);
-		if (c != ClassDB::compat_classes.end()) {
-			type = c->second;
-		}
-	}
+	// The checks below apply to the class actually made.
+	const StringName type = _instanced_class(p_type);
 	if (!ClassDB::class_exists(type) || !ClassDB::can_instance(type)) {
 		r_message = "Can't create sub resource of type: " + p_type;
 		return RES();
@@ -657,11 +728,9 @@ Ref<ResourceInteractiveLoader> ResourceFormatLoaderText::load_interactive(const 
 	ERR_FAIL_COND_V(err != OK, Ref<ResourceInteractiveLoader>());
 	Ref<ResourceInteractiveLoaderText> ria;
 	ria.instance();
-	ria->open_as(f.get(), ResourceLoader::localize_path(p_original_path != "" ? p_original_path : p_path));
-	// The trust follows the bytes actually read, not the name they are cached under.
-	if (ria->trusted && !ResourceLoader::is_path_trusted(ResourceLoader::localize(p_path))) {
-		ria->trusted = false;
-	}
+	// The trust follows the bytes actually read, not the name they are
+	// cached under; it is known before the first value is read.
+	ria->open_as(f.get(), ResourceLoader::localize_path(p_original_path != "" ? p_original_path : p_path), !ResourceLoader::is_path_trusted(ResourceLoader::localize(p_path)));
 	return ria;
 }
 

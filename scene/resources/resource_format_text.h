@@ -19,16 +19,20 @@
 //   [editable path="Child"]
 //
 // Values use the value text of VariantParser/VariantWriter; resources in
-// values read "ExtResource( id )", "SubResource( id )" or "null". A
-// sub-resource gets the path "<file>::<id>" in the resource cache. Reader
-// errors are reported as "<path>:<line> - Parse Error: <message>".
+// values read "ExtResource( id )", "SubResource( id )", "Resource( \"path\" )"
+// (one held inside an object value) or "null", and objects that are not
+// resources "Object(Class, \"property\": value, ...)". A sub-resource gets
+// the path "<file>::<id>" in the resource cache. Reader errors are reported
+// as "<path>:<line> - Parse Error: <message>".
 //
 // A file is code (it names classes and may set "script"): one read from
 // outside the game's own files ("res://") loads in safe mode: no "script"
-// or "resource_path" property is set, its scene makes no connections, and
-// its external references must be "res://" or "user://" paths of a known
-// resource extension. External paths are simplified, and a path that
-// climbs out of its root is refused in every mode.
+// or "resource_path" property is set, its scene makes no connections, its
+// object values are of reference-counted classes other than scripts, and
+// its external references (by id or by path) must be "res://" or "user://"
+// paths of a known resource extension, not of a script. External paths are
+// simplified, and a path that climbs out of its root is refused in every
+// mode.
 //
 // The loader reads the whole file into memory first (one read, then the
 // parser takes characters from the buffer).
@@ -76,6 +80,7 @@ class ResourceInteractiveLoaderText : public ResourceInteractiveLoader {
 	String header_type; // the qv_resource heading's type
 	bool skip_resource_references = false; // references read as null (type and dependency queries)
 	bool trusted = true; // the file is one of the game's own
+	bool outside_bytes = false; // read from outside the game, whatever path it is cached under
 	Map<int, ExtResource> external_resources; // by id
 	int stage_count = 0; // the heading's load_steps; 0 when absent
 	int stage = 0;
@@ -88,8 +93,11 @@ class ResourceInteractiveLoaderText : public ResourceInteractiveLoader {
 
 	static Error _parse_sub_resource(void *p_self, VariantParser::Stream *p_stream, Ref<Resource> &r_res, int &line, String &r_err_str);
 	static Error _parse_ext_resource(void *p_self, VariantParser::Stream *p_stream, Ref<Resource> &r_res, int &line, String &r_err_str);
+	static Error _parse_path_resource(void *p_self, VariantParser::Stream *p_stream, Ref<Resource> &r_res, int &line, String &r_err_str);
+	static bool _object_class_allowed(void *p_self, const String &p_class, String &r_err_str);
 	Error _parse_sub_resources(VariantParser::Stream *p_stream, Ref<Resource> &r_res, int &line, String &r_err_str);
 	Error _parse_ext_resources(VariantParser::Stream *p_stream, Ref<Resource> &r_res, int &line, String &r_err_str);
+	Error _parse_path_resources(VariantParser::Stream *p_stream, Ref<Resource> &r_res, int &line, String &r_err_str);
 
 	// Reports a parse error at the current line.
 	void _printerr();
@@ -120,10 +128,12 @@ public:
 
 	// Takes the file's bytes (and closes nothing: the caller owns p_f).
 	void open(FileAccess *p_f, bool p_skip_first_tag = false);
-	// Sets the file's local path (trust, sub-resource paths, reports), then opens.
-	void open_as(FileAccess *p_f, const String &p_local_path) {
+	// Sets the file's local path (trust, sub-resource paths, reports), then
+	// opens; with p_outside_bytes the file reads in safe mode whatever its path.
+	void open_as(FileAccess *p_f, const String &p_local_path, bool p_outside_bytes = false) {
 		source_path = p_local_path;
 		resource_path = p_local_path;
+		outside_bytes = p_outside_bytes;
 		open(p_f);
 	}
 	String recognize(FileAccess *p_f);

@@ -41,8 +41,9 @@ String ResourceInteractiveLoaderText::recognize(FileAccess *p_f) {
 }
 
 void ResourceInteractiveLoaderText::get_dependencies(FileAccess *p_f, List<String> *p_dependencies, bool p_add_types) {
-	open(p_f);
+	// Set before the first tag after the heading is read: a query loads nothing.
 	skip_resource_references = true;
+	open(p_f);
 	ERR_FAIL_COND(error != OK);
 	while (pending_tag.name == "ext_resource") {
 		if (!pending_tag.fields.has("type")) {
