@@ -14,6 +14,7 @@
 #include "core/os/engine.h"
 #include "core/register_core_types.h"
 #include "fuzz/fuzz_at_exit.h"
+#include "scene/main/node.h"
 #include "scene/register_scene_types.h"
 #include "servers/physics/physics_server_sw.h"
 #include "servers/physics_2d/physics_2d_server_sw.h"
@@ -21,10 +22,50 @@
 #include "servers/visual/redoru_rezize_raster.h"
 #include "tests/support/test_os.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace scene_fuzz {
+
+// A text scene or resource hands the plain (not reference-counted) objects
+// its "Object(Class, ...)" values make to whoever loads it, as read:
+// nothing else owns them. For an input that may hold such a value, the
+// plain objects it left alive are freed when the sweep goes (a node in a
+// tree with its root); other inputs are left to the leak checker.
+class ObjectValueSweep {
+	std::vector<ObjectID> before;
+	bool active;
+
+	static void collect(Object *p_object, void *p_ids) {
+		static_cast<std::vector<ObjectID> *>(p_ids)->push_back(p_object->get_instance_id());
+	}
+
+public:
+	ObjectValueSweep(const uint8_t *p_data, size_t p_size) {
+		static const char word[] = "Object";
+		active = std::search(p_data, p_data + p_size, word, word + sizeof(word) - 1) != p_data + p_size;
+		if (active) {
+			ObjectDB::for_each_object(collect, &before);
+			std::sort(before.begin(), before.end());
+		}
+	}
+	~ObjectValueSweep() {
+		if (!active) {
+			return;
+		}
+		std::vector<ObjectID> now;
+		ObjectDB::for_each_object(collect, &now);
+		for (ObjectID id : now) {
+			Object *obj = std::binary_search(before.begin(), before.end(), id) ? nullptr : ObjectDB::get_instance(id);
+			const Node *node = Object::cast_to<Node>(obj);
+			if (obj && !Object::cast_to<Reference>(obj) && !(node && node->get_parent())) {
+				memdelete(obj);
+			}
+		}
+	}
+};
 
 inline void initialize() {
 	static TestOS os;
@@ -102,6 +143,7 @@ inline void with_scene(void (*p_body)(const uint8_t *, size_t), const uint8_t *p
 // after each input, so no call one input queued runs in the next.
 inline void with_kept_scene(void (*p_body)(const uint8_t *, size_t), const uint8_t *p_data, size_t p_size) {
 	fuzz_exit::kept<Environment>();
+	const ObjectValueSweep sweep(p_data, p_size);
 	p_body(p_data, p_size);
 	MessageQueue::get_singleton()->flush();
 }

@@ -145,6 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 		return 0;
 	}
 	scene_fuzz::with_kept_scene(run, data, size);
+	const scene_fuzz::ObjectValueSweep sweep(data, size); // the queries read the values of a tag
 	dependencies(data, size);
 	return 0;
 }
