@@ -25,6 +25,8 @@
 // (lookups and owners), control_overrides.cpp (per-control overrides and
 // their properties), control_bind.cpp (the script interface).
 
+#include <cmath>
+
 #include "core/templates/hash_map.h"
 #include "core/templates/list.h"
 #include "scene/2d/canvas_item.h"
@@ -319,8 +321,14 @@ public:
 	// the begin edges, into p_rect: what a layout, set_position and set_size
 	// in turn would do.
 	void _fit_at_begin_anchors(const Rect2 &p_rect);
+	// -0.0 compares equal to the begin edge, but the fit stores +0 there.
 	bool _anchored_at_begin() const {
-		return anchor[0] == ANCHOR_BEGIN && anchor[1] == ANCHOR_BEGIN && anchor[2] == ANCHOR_BEGIN && anchor[3] == ANCHOR_BEGIN;
+		for (int i = 0; i < 4; i++) {
+			if (anchor[i] != ANCHOR_BEGIN || std::signbit(anchor[i])) {
+				return false;
+			}
+		}
+		return true;
 	}
 	// What set_rotation(0) and then set_scale(Vector2(1, 1)) do, which
 	// every fit ends with.
