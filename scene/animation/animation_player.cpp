@@ -92,15 +92,17 @@ void AnimationPlayer::_frame_step(float p_delta) {
 	end_reached = false;
 	end_notify = false;
 
-	uint64_t fades = fade_serial;
 	_animation_process_data(playback.current, p_delta, 1.0f, playback.seeked && p_delta != 0, playback.started);
 	if (p_delta != 0) {
 		playback.seeked = false;
 	}
 
-	// Newest fade first. A call that emptied or shortened the list ends the walk.
+	// Newest fade first, from the list as the current animation's calls left
+	// it (a nested step may have ended fades, a stop emptied it). A fade's own
+	// calls that empty or shorten the list end the walk: E may be gone.
+	uint64_t fades = fade_serial;
 	List<Blend>::Element *prev = nullptr;
-	for (List<Blend>::Element *E = fades == fade_serial ? playback.blend.back() : nullptr; E; E = prev) {
+	for (List<Blend>::Element *E = playback.blend.back(); E; E = prev) {
 		Blend &b = E->get();
 		const float blend = b.blend_left / b.blend_time;
 		_animation_process_data(b.data, p_delta, blend, false, false);
