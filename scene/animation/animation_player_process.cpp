@@ -291,9 +291,8 @@ void AnimationPlayer::_process_audio_track(TrackNodeCache *nc, const Ref<Animati
 void AnimationPlayer::_process_animation_track(TrackNodeCache *nc, const Ref<Animation> &a, int i, float p_time, float p_delta, bool p_seeked) {
 	const ObjectID node_id = nc->node_id;
 	AnimationPlayer *player = Object::cast_to<AnimationPlayer>(_live_node(node_id));
-	// A player never drives itself, nor one whose step is already under way
-	// (players driving each other would recurse without end).
-	if (!player || player == this || player->step_depth > 0) {
+	// A player never drives itself.
+	if (!player || player == this) {
 		return;
 	}
 	if (p_delta == 0 || p_seeked) {
@@ -320,8 +319,10 @@ void AnimationPlayer::_process_animation_track(TrackNodeCache *nc, const Ref<Ani
 			if ((player = Object::cast_to<AnimationPlayer>(_live_node(node_id)))) {
 				player->seek(at_anim_pos);
 			}
-		} else {
-			// Shows the pose without playing.
+		} else if (player->step_depth == 0) {
+			// Shows the pose without playing. The seek runs a step of the
+			// sub-player, so one whose step is under way is left as it is:
+			// players driving each other would recurse without end.
 			player->set_assigned_animation(anim_name);
 			if ((player = Object::cast_to<AnimationPlayer>(_live_node(node_id)))) {
 				player->seek(at_anim_pos, true);
