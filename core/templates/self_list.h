@@ -52,6 +52,23 @@ public:
 			_last = p_elem;
 		}
 
+		// Puts a free node right behind p_where, a node of this list.
+		void insert_after(SelfList<T> *p_elem, SelfList<T> *p_where) {
+			ERR_FAIL_COND(p_elem->_root);
+			ERR_FAIL_COND(p_where->_root != this);
+
+			p_elem->_root = this;
+			p_elem->_prev = p_where;
+			p_elem->_next = p_where->_next;
+
+			if (p_where->_next) {
+				p_where->_next->_prev = p_elem;
+			} else {
+				_last = p_elem;
+			}
+			p_where->_next = p_elem;
+		}
+
 		// Takes a node of this list out (a node of another list is reported and ignored).
 		void remove(SelfList<T> *p_elem) {
 			ERR_FAIL_COND(p_elem->_root != this);

@@ -278,26 +278,31 @@ void SceneTree::add_idle_callback(IdleCallback p_callback) {
 }
 
 void SceneTree::flush_transform_notifications() {
-	// Nodes that join the list while it is flushed (moved by a handler) are
-	// told in the same flush; a node already told in it waits for the next
-	// flush instead, so handlers that move their own node, or move each
-	// other's, cannot keep the loop going. The list is read again from its
-	// front after each notification, since a handler may take other
-	// entries out (or free their nodes).
+	// A marker in the list holds the flush's place: the node after it is
+	// told next. A handler's move queues a 3D node at the front, before the
+	// marker, so it waits for the next flush; a 2D item is appended at the
+	// back and is told in this one. The marker is read again after each
+	// notification, since a handler may take other entries out (or free
+	// their nodes). A node already told in this flush (a 2D item that moves
+	// itself, or items that move each other) is stepped over and kept for
+	// the next flush, so handlers cannot keep the loop going.
 	const uint64_t flush = ++xform_flush_count;
-	while (true) {
-		SelfList<Node> *n = xform_change_list.first();
-		while (n && n->self()->data.xform_flush == flush) {
-			n = n->next();
-		}
-		if (!n) {
-			break;
-		}
+	SelfList<Node> place(nullptr);
+	xform_change_list.add(&place);
+	while (SelfList<Node> *n = place.next()) {
 		Node *node = n->self();
+		if (!node || node->data.xform_flush == flush) {
+			// Told already in this flush, or the marker of the flush whose
+			// handler started this one.
+			xform_change_list.remove(&place);
+			xform_change_list.insert_after(&place, n);
+			continue;
+		}
 		xform_change_list.remove(n);
 		node->data.xform_flush = flush;
 		node->notification(NOTIFICATION_TRANSFORM_CHANGED);
 	}
+	xform_change_list.remove(&place);
 }
 
 void SceneTree::_notification(int p_notification) {

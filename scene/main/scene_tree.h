@@ -104,6 +104,8 @@ private:
 	int node_count = 0; // nodes inside the tree
 	// Nodes waiting for NOTIFICATION_TRANSFORM_CHANGED, in the order they
 	// asked; each is in it at most once and leaves it at the next flush.
+	// While a flush runs it also holds that flush's place, an entry with no
+	// node.
 	SelfList<Node>::List xform_change_list;
 	uint64_t xform_flush_count = 0; // flushes of the list so far
 

@@ -1,4 +1,4 @@
-// SelfList: intrusive links, the add/remove guards and unlinking on
+// SelfList: intrusive links, the add/insert/remove guards and unlinking on
 // destruction of a node or of a head.
 
 #include "core/templates/self_list.h"
@@ -62,6 +62,33 @@ TEST(SelfList, AddsInFrontAndRemoves) {
 	EXPECT_EQ(ids(other), std::vector<int>{ 1 });
 	other.remove(&a.node);
 	EXPECT_EQ(capture.count(), 2u);
+}
+
+TEST(SelfList, InsertsRightBehindANodeOfTheList) {
+	ErrorCapture capture;
+	SelfList<Item>::List list;
+	Item a(1), b(2), c(3), d(4), e(5);
+	list.add_last(&a.node);
+	list.insert_after(&b.node, &a.node); // behind the last: the new last
+	list.add_last(&c.node);
+	list.insert_after(&d.node, &a.node); // in the middle
+	EXPECT_EQ(ids(list), (std::vector<int>{ 1, 4, 2, 3 }));
+
+	list.insert_after(&b.node, &c.node); // already in the list
+	EXPECT_EQ(capture.last(), "Condition \"p_elem->_root\" is true.");
+	SelfList<Item>::List other;
+	other.insert_after(&e.node, &a.node); // behind a node of another list
+	EXPECT_EQ(capture.last(), "Condition \"p_where->_root != this\" is true.");
+	EXPECT_FALSE(e.node.in_list());
+	EXPECT_EQ(ids(list), (std::vector<int>{ 1, 4, 2, 3 }));
+	EXPECT_EQ(capture.count(), 2u);
+
+	// The back is still right: a node appended now comes after them all.
+	list.add_last(&e.node);
+	EXPECT_EQ(ids(list), (std::vector<int>{ 1, 4, 2, 3, 5 }));
+	for (Item *it : { &a, &b, &c, &d, &e }) {
+		list.remove(&it->node);
+	}
 }
 
 TEST(SelfList, DestroyedNodesLeaveTheList) {
