@@ -2,6 +2,7 @@
 
 #include "core/object/class_db.h"
 #include "core/object/script_language.h"
+#include "core/templates/set.h"
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
 #include "scene/resources/world.h"
@@ -210,7 +211,9 @@ void Spatial::set_visible(bool p_visible) {
 
 // Handlers of the notification and signal may free or move any node of the
 // walk: the children are taken by id before any of them is told, and one
-// that went, or is no longer below this node, is passed over.
+// that went, or is no longer below this node, is passed over. Children that
+// a handler adds meanwhile join the end of the list, so once the children
+// taken are done, those that joined are taken in list order and walked too.
 void Spatial::_propagate_visibility_changed() {
 	const ObjectID self = get_instance_id();
 	notification(NOTIFICATION_VISIBILITY_CHANGED);
@@ -229,9 +232,38 @@ void Spatial::_propagate_visibility_changed() {
 	for (List<Spatial *>::Element *E = data.children.front(); E; E = E->next()) {
 		children.push_back({ E->get(), E->get()->get_instance_id() });
 	}
-	for (int i = 0; i < children.size(); i++) {
+	const auto still_child = [this](const Child &p_child) {
+		return ObjectDB::get_instance(p_child.id) == p_child.node && p_child.node->data.parent == this;
+	};
+	Set<ObjectID> taken; // filled once children joined during the walk
+	for (int i = 0;; i++) {
+		if (i == children.size()) {
+			// Every child in the list that was not taken joined since.
+			int staying = 0;
+			for (int j = 0; j < children.size(); j++) {
+				staying += still_child(children[j]) ? 1 : 0;
+			}
+			if (staying == data.children.size()) {
+				break;
+			}
+			if (taken.empty()) {
+				for (int j = 0; j < children.size(); j++) {
+					taken.insert(children[j].id);
+				}
+			}
+			for (List<Spatial *>::Element *E = data.children.front(); E; E = E->next()) {
+				const ObjectID id = E->get()->get_instance_id();
+				if (!taken.has(id)) {
+					taken.insert(id);
+					children.push_back({ E->get(), id });
+				}
+			}
+			if (i == children.size()) {
+				break;
+			}
+		}
 		const Child &c = children[i];
-		if (ObjectDB::get_instance(c.id) != c.node || c.node->data.parent != this) {
+		if (!still_child(c)) {
 			continue;
 		}
 		if (c.node->data.visible) {
