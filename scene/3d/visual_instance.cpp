@@ -173,7 +173,9 @@ void GeometryInstance::_bind_methods() {
 	ClassDB::bind_method("set_extra_cull_margin", &GeometryInstance::set_extra_cull_margin);
 	ClassDB::bind_method("get_extra_cull_margin", &GeometryInstance::get_extra_cull_margin);
 	ClassDB::bind_method("set_custom_aabb", &GeometryInstance::set_custom_aabb);
-	ClassDB::bind_method("get_aabb", &GeometryInstance::get_aabb);
+	// Declared by VisualInstance; the cast files it under this class, so
+	// scripts reach it on geometry only (lights and probes keep theirs native).
+	ClassDB::bind_method("get_aabb", static_cast<AABB (GeometryInstance::*)() const>(&GeometryInstance::get_aabb));
 
 	ADD_GROUP("Geometry", "");
 	ADD_PROPERTY(PropertyInfo(Variant::OBJECT, "material_override", PROPERTY_HINT_RESOURCE_TYPE, "ShaderMaterial,SpatialMaterial"), "set_material_override", "get_material_override");
