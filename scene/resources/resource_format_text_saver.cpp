@@ -127,7 +127,8 @@ String ResourceFormatSaverTextInstance::_write_resources(void *ud, const RES &p_
 		if (p_resource->get_path() == self->local_path) {
 			return "null";
 		}
-		const String path = self->relative_paths ? self->local_path.path_to_file(p_resource->get_path()) : p_resource->get_path();
+		// Relative to the file's folder, as the loader reads it.
+		const String path = self->relative_paths ? self->local_path.get_base_dir().path_to_file(p_resource->get_path()) : p_resource->get_path();
 		return "Resource( \"" + path + "\" )";
 	}
 	ERR_FAIL_V("null");
