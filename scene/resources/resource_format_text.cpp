@@ -354,7 +354,10 @@ void ResourceInteractiveLoaderText::open(FileAccess *p_f, bool p_skip_first_tag)
 		return;
 	}
 	if (next != OK) {
-		parse_error_text = "Unexpected end of file";
+		// A damaged tag is reported by what the reader found wrong in it.
+		if (next == ERR_FILE_EOF) {
+			parse_error_text = "Unexpected end of file";
+		}
 		_printerr();
 		error = ERR_FILE_CORRUPT;
 	}
