@@ -330,9 +330,10 @@ static Error _read_identifier(Stream *p_stream, CharType p_first, Token &r_token
 	return OK;
 }
 
-// After a '-', a word: the writer spells infinite and undefined floats
-// "-inf" and "-nan", any other word is malformed. Read as one number so the
-// word is not left behind to be taken for the next key.
+// After a '-', a word (one starting with 'e' is a number's exponent): the
+// writer spells infinite and undefined floats "-inf" and "-nan", any other
+// word is malformed. Read as one number so the word is not left behind to
+// be taken for the next key.
 static Error _read_negated_word(Stream *p_stream, CharType p_first, Token &r_token, String &r_err_str) {
 	_read_identifier(p_stream, p_first, r_token);
 	const String word = r_token.value;
@@ -390,7 +391,8 @@ Error VariantTokenizer::get_token(Stream *p_stream, Token &r_token, int &line, S
 		}
 		if (cchar == '-') {
 			CharType next = p_stream->get_char();
-			if (_is_identifier_start(next)) {
+			// An exponent may follow the sign directly ("-e5"): a number.
+			if (_is_identifier_start(next) && next != 'e') {
 				return _read_negated_word(p_stream, next, r_token, r_err_str);
 			}
 			return _read_number(p_stream, true, next, r_token);
