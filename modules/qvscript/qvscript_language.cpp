@@ -68,6 +68,16 @@ QVScriptLanguage::QVScriptLanguage() {
 }
 
 QVScriptLanguage::~QVScriptLanguage() {
+	{
+		// Scripts still listed belong to objects leaked at exit (an instance
+		// holds its script): they outlive the language and are never freed,
+		// which the object registry reports. They leave the list here, as a
+		// script freed now would, so the list goes empty.
+		std::lock_guard<std::recursive_mutex> guard(lock);
+		while (SelfList<QVScript> *S = script_list.first()) {
+			script_list.remove(S);
+		}
+	}
 	QVScriptParser::set_global_constant_lookup(nullptr);
 	if (_debug_call_stack) {
 		memdelete_arr(_debug_call_stack);
