@@ -91,6 +91,9 @@ void AnimationPlayer::_frame_step(float p_delta) {
 	accum_pass++;
 	end_reached = false;
 	end_notify = false;
+	// A step nested in an outer step's end handling has handlers of its own.
+	const bool outer_end_handling = end_handling;
+	end_handling = false;
 
 	_animation_process_data(playback.current, p_delta, 1.0f, playback.seeked && p_delta != 0, playback.started);
 	if (p_delta != 0) {
@@ -127,7 +130,9 @@ void AnimationPlayer::_frame_step(float p_delta) {
 			// While the end is handled, play keeps the rest of the queue.
 			const String old = playback.assigned;
 			const StringName next = queued.front()->get();
+			end_handling = true;
 			play(next);
+			end_handling = false;
 			const String new_name = playback.assigned;
 			if (queued.size()) {
 				queued.erase(queued.front());
@@ -144,6 +149,7 @@ void AnimationPlayer::_frame_step(float p_delta) {
 		}
 		end_reached = false;
 	}
+	end_handling = outer_end_handling;
 	step_depth--;
 }
 
@@ -208,7 +214,11 @@ void AnimationPlayer::play(const StringName &p_name_ref, float p_custom_blend, f
 		c.started = true;
 
 		// Played from the end handling of a step, the queue keeps its other entries.
-		if (!end_reached) {
+		// Played by anything else, also a handler called during a step that
+		// reached the end, this animation replaces the one that ended: that end
+		// is no longer pending, and the queue that was to follow it goes.
+		if (!end_handling) {
+			_drop_pending_end();
 			queued.clear();
 		}
 		_set_process(true);
@@ -261,7 +271,14 @@ void AnimationPlayer::stop(bool p_reset) {
 		_set_process(false);
 		queued.clear();
 		playing = false;
+		// Stopped during a step, the animation did not finish.
+		_drop_pending_end();
 	});
+}
+
+void AnimationPlayer::_drop_pending_end() {
+	end_reached = false;
+	end_notify = false;
 }
 
 float AnimationPlayer::get_playing_speed() const {
@@ -295,6 +312,8 @@ void AnimationPlayer::set_assigned_animation(const String &p_anim) {
 		playback.current.pos = 0;
 		playback.current.from = &animation_set[p_anim];
 		playback.assigned = p_anim;
+		// Assigned during a step, the new animation has not reached the end the step saw.
+		_drop_pending_end();
 	}
 }
 
