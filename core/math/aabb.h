@@ -57,6 +57,10 @@ struct AABB {
 	QV_FORCE_INLINE bool has_point(const Vector3 &p_point) const;
 	// The corner farthest along p_normal.
 	QV_FORCE_INLINE Vector3 get_support(const Vector3 &p_normal) const;
+	// The corner facing away from p_dir: position on the axes where p_dir is
+	// positive, end on the others (a zero axis takes end). Scripts and native
+	// libraries see this order; the engine's own queries use get_support.
+	QV_FORCE_INLINE Vector3 get_corner_facing_away(const Vector3 &p_dir) const;
 
 	// Unit vector, index and size of the longest axis (ties to the earlier axis).
 	Vector3 get_longest_axis() const;
@@ -162,6 +166,15 @@ Vector3 AABB::get_support(const Vector3 &p_normal) const {
 				   (p_normal.y > 0) ? half_extents.y : -half_extents.y,
 				   (p_normal.z > 0) ? half_extents.z : -half_extents.z) +
 			ofs;
+}
+
+Vector3 AABB::get_corner_facing_away(const Vector3 &p_dir) const {
+	const Vector3 half = size * 0.5f;
+	const Vector3 center = position + half;
+	return Vector3(
+			p_dir.x > 0 ? center.x - half.x : center.x + half.x,
+			p_dir.y > 0 ? center.y - half.y : center.y + half.y,
+			p_dir.z > 0 ? center.z - half.z : center.z + half.z);
 }
 
 bool AABB::has_point(const Vector3 &p_point) const {

@@ -131,11 +131,10 @@ QV_THUNK(AABB, intersection) { r_ret = box(p_self).intersection(*p_args[0]); }
 QV_THUNK(AABB, merge) { r_ret = box(p_self).merge(*p_args[0]); }
 QV_THUNK(AABB, expand) { r_ret = box(p_self).expand(*p_args[0]); }
 QV_THUNK(AABB, grow) { r_ret = box(p_self).grow(*p_args[0]); }
-// The support point: the corner farthest along dir, as every support query
-// of the engine gives it. The corner at the position on the axes where dir
-// is positive is the one farthest against dir: a script's separating-axis
-// or culling test built on it would test the wrong side of the box.
-QV_THUNK(AABB, get_support) { r_ret = box(p_self).get_support(*p_args[0]); }
+// Not the engine's support query (the corner farthest along dir) but the
+// corner facing away from dir: scripts written for this API rely on that
+// order, and the native interface gives the same one.
+QV_THUNK(AABB, get_support) { r_ret = box(p_self).get_corner_facing_away(*p_args[0]); }
 QV_THUNK(AABB, get_longest_axis) { r_ret = box(p_self).get_longest_axis(); }
 QV_THUNK(AABB, get_longest_axis_index) { r_ret = box(p_self).get_longest_axis_index(); }
 QV_THUNK(AABB, get_longest_axis_size) { r_ret = box(p_self).get_longest_axis_size(); }

@@ -719,15 +719,10 @@ quoven_bool quoven_aabb_has_point(const quoven_aabb *p_self, const quoven_vector
 }
 
 // The corner facing away from the direction: libraries written for this
-// interface rely on that order, unlike the engine's own support query.
+// interface rely on that order, unlike the engine's own support query. The
+// script method gives the same corner.
 quoven_vector3 quoven_aabb_get_support(const quoven_aabb *p_self, const quoven_vector3 *p_dir) {
-	const Vector3 half = QA(p_self).size * 0.5f;
-	const Vector3 center = QA(p_self).position + half;
-	const Vector3 &dir = QV3(p_dir);
-	return qvn_image<quoven_vector3>(Vector3(
-			dir.x > 0 ? center.x - half.x : center.x + half.x,
-			dir.y > 0 ? center.y - half.y : center.y + half.y,
-			dir.z > 0 ? center.z - half.z : center.z + half.z));
+	return qvn_image<quoven_vector3>(QA(p_self).get_corner_facing_away(QV3(p_dir)));
 }
 
 quoven_aabb quoven_aabb_expand(const quoven_aabb *p_self, const quoven_vector3 *p_to_point) {

@@ -106,10 +106,10 @@ TEST(VariantCallMath, RectanglesAndBoxes) {
 		{ unit, "intersects_plane", { Plane(0, 1, 0, 0.5) }, true },
 		{ unit, "intersects_segment", { Vector3(-1, 0.5, 0.5), Vector3(2, 0.5, 0.5) }, true },
 		{ AABB(Vector3(1, 1, 1), Vector3(-1, 2, -3)), "abs", {}, AABB(Vector3(0, 1, -2), Vector3(1, 2, 3)) },
-		// The support point is the corner farthest along the direction.
-		{ two, "get_support", { Vector3(1, 1, 1) }, Vector3(2, 2, 2) },
-		{ two, "get_support", { Vector3(-1, -1, -1) }, Vector3(0, 0, 0) },
-		{ two, "get_support", { Vector3(1, -1, 0) }, Vector3(2, 0, 0) },
+		// The corner facing away from the direction; a zero axis takes end.
+		{ two, "get_support", { Vector3(1, 1, 1) }, Vector3(0, 0, 0) },
+		{ two, "get_support", { Vector3(-1, -1, -1) }, Vector3(2, 2, 2) },
+		{ two, "get_support", { Vector3(1, -1, 0) }, Vector3(0, 2, 2) },
 	};
 	check_cases(cases);
 

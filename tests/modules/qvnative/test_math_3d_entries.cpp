@@ -111,6 +111,7 @@ TEST_F(Math3DEntriesTest, QuaternionsTransformsPlanesAndBoxes) {
 	EXPECT_EQ(errors.count(), 1u);
 	EXPECT_EQ(errors.last(), "Method failed. Returning: Vector3()");
 	EXPECT_EQ(out<Vector3>(api.quoven_aabb_get_support(in<quoven_aabb>(AABB(Vector3(), Vector3(2, 2, 2))), v(Vector3(1, 1, 1)))), Vector3());
+	EXPECT_EQ(out<Vector3>(api.quoven_aabb_get_support(in<quoven_aabb>(AABB(Vector3(), Vector3(2, 2, 2))), v(Vector3(1, -1, 0)))), Vector3(0, 2, 2));
 }
 
 // Quaternion interpolation near its limits, box mapping and segment tests,
