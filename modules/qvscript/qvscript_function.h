@@ -442,8 +442,13 @@ private:
 	// The end of a method call the dispatch loop did not run as a pushed
 	// frame, from p_frame at its instruction p_pc: the instruction's
 	// destination takes the result when it keeps one and the call did not
-	// fail (p_err); a failed call leaves it as it was.
-	void _end_call(Frame *p_frame, const int *p_pc, const Variant &p_result, const Variant::CallError &p_err) const;
+	// fail (p_err); a failed call leaves it as it was, and the words of the
+	// store after it that would copy that destination on, which the caller
+	// steps over as well (0 when there is none).
+	int _end_call(Frame *p_frame, const int *p_pc, const Variant &p_result, const Variant::CallError &p_err) const;
+	// The length of the instruction at p_next when it stores the value at
+	// p_result_word (as its source, or the value it sets), else 0.
+	static int _failed_result_store(const int *p_next, int p_result_word);
 	// The longer paths of single opcodes, out of the dispatch loop. None
 	// reports a failure.
 	// OPCODE_IS_CLASS: p_value is an object whose script or engine class is

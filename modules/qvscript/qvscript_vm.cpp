@@ -1160,11 +1160,36 @@ QV_FORCE_INLINE QVScriptFunction *QVScriptFunction::_cached_method(QVScriptInsta
 	return method.function;
 }
 
-void QVScriptFunction::_end_call(Frame *p_frame, const int *p_pc, const Variant &p_result, const Variant::CallError &p_err) const {
-	// A call that failed is not reported, and its destination keeps what
-	// it held: a failed call writes no result.
-	if (_keeps_result(p_pc[0]) && p_err.error == Variant::CallError::CALL_OK) {
-		*_decode(p_pc[4 + p_pc[1]], p_frame->stack, constant_ptr, this, p_frame, p_pc) = p_result;
+int QVScriptFunction::_end_call(Frame *p_frame, const int *p_pc, const Variant &p_result, const Variant::CallError &p_err) const {
+	if (!_keeps_result(p_pc[0])) {
+		return 0;
+	}
+	const int dst_word = p_pc[4 + p_pc[1]];
+	if (likely(p_err.error == Variant::CallError::CALL_OK)) {
+		*_decode(dst_word, p_frame->stack, constant_ptr, this, p_frame, p_pc) = p_result;
+		return 0;
+	}
+	// A call that failed is not reported and writes no result. Its
+	// destination is mostly a temporary a store copies on into the
+	// statement's target (a local, a member, a property, an element): that
+	// store is stepped over too, or it would put there whatever an earlier
+	// statement left in the temporary.
+	return _failed_result_store(p_pc + 5 + p_pc[1], dst_word);
+}
+
+int QVScriptFunction::_failed_result_store(const int *p_next, int p_result_word) {
+	switch (p_next[0]) {
+		case OPCODE_ASSIGN:
+		case OPCODE_SET_OWNER_PROPERTY:
+			return p_next[2] == p_result_word ? 3 : 0;
+		case OPCODE_ASSIGN_CONVERT_BUILTIN:
+		case OPCODE_ASSIGN_NATIVE_TYPED:
+		case OPCODE_ASSIGN_SCRIPT_TYPED:
+		case OPCODE_SET_NAMED:
+		case OPCODE_SET_INDEXED:
+			return p_next[3] == p_result_word ? 4 : 0;
+		default:
+			return 0;
 	}
 }
 
@@ -2253,12 +2278,12 @@ OPCODE_CALL_METHOD : {
 					DISPATCH();
 				}
 			}
-			fn->_end_call(cur, pc, Variant(), err); // Nil, unless the call was refused
+			pc += fn->_end_call(cur, pc, Variant(), err); // Nil, unless the call was refused
 		} else if (target) {
 			DECODE_ARGS(args, 4, argc);
 			// The callee's result is built in place and copied once.
 			const Variant result = _call(target, target_instance, (const Variant **)args, argc, err, nullptr, held);
-			fn->_end_call(cur, pc, result, err);
+			pc += fn->_end_call(cur, pc, result, err);
 		} else {
 			DECODE_ARGS(args, 4, argc);
 			if (!base) {
@@ -2272,7 +2297,7 @@ OPCODE_CALL_METHOD : {
 				}
 			} else {
 				base->call_ptr(names[name_index], (const Variant **)args, argc, &ret, err);
-				fn->_end_call(cur, pc, ret, err);
+				pc += fn->_end_call(cur, pc, ret, err);
 			}
 		}
 		pc += 5 + argc;
