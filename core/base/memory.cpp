@@ -82,14 +82,14 @@ void operator delete(void *p_mem, void *(*p_allocfunc)(size_t p_size)) {
 	}
 }
 
-void *Memory::alloc_static(size_t p_bytes, bool p_pad_align) {
+void *Memory::alloc_static(size_t p_bytes, bool p_pad_align, bool p_zeroed) {
 	void *mem = nullptr;
 	if (p_pad_align) {
 		if (likely(p_bytes <= SIZE_MAX - PAD_ALIGN)) { // the header must not wrap the size
-			mem = malloc(p_bytes + PAD_ALIGN);
+			mem = p_zeroed ? calloc(1, p_bytes + PAD_ALIGN) : malloc(p_bytes + PAD_ALIGN);
 		}
 	} else {
-		mem = malloc(p_bytes);
+		mem = p_zeroed ? calloc(1, p_bytes) : malloc(p_bytes);
 	}
 
 	if (unlikely(!mem)) {

@@ -29,8 +29,9 @@ public:
 	// Size of the header in front of a padded block's data.
 	static constexpr size_t PAD_ALIGN = 16;
 
-	// p_bytes usable bytes, or null (reported).
-	static void *alloc_static(size_t p_bytes, bool p_pad_align = false);
+	// p_bytes usable bytes, or null (reported). p_zeroed: the bytes come
+	// zero (through calloc, so a large block's fresh pages are not written).
+	static void *alloc_static(size_t p_bytes, bool p_pad_align = false, bool p_zeroed = false);
 	// Resizes a block (it may move); null input allocates; size 0 frees and gives null.
 	static void *realloc_static(void *p_memory, size_t p_bytes, bool p_pad_align = false);
 	// Releases a block; a null pointer is reported and ignored.

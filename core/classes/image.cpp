@@ -254,11 +254,9 @@ void Image::create(int p_width, int p_height, bool p_use_mipmaps, Format p_forma
 	ERR_FAIL_COND(size > INT_MAX);
 	PoolVector<uint8_t> fresh;
 	if (size > 0) {
-		// A block the allocator refuses (up to 1 GiB is asked for) is not
-		// cleared through a null pointer: the image stays as it was.
+		// The resize gives zero bytes; a block the allocator refuses (up to
+		// 1 GiB is asked for) leaves the image as it was.
 		ERR_FAIL_COND(fresh.resize(int(size)) != OK);
-		PoolVector<uint8_t>::Write w = fresh.write();
-		memset(w.ptr(), 0, size_t(size));
 	}
 	data = fresh;
 	width = p_width;

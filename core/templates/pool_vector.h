@@ -30,6 +30,7 @@
 #include "core/base/safe_refcount.h"
 
 #include <atomic>
+#include <cstring>
 #include <new>
 #include <type_traits>
 
@@ -425,8 +426,8 @@ public:
 		}
 	}
 
-	// Sets the number of elements; new ones are default-constructed (left
-	// unset for trivial types).
+	// Sets the number of elements; new ones are value-initialised (zero for
+	// the plain types, whose elements a script reads as they are).
 	Error resize(int p_size) {
 		ERR_FAIL_COND_V(p_size < 0, ERR_INVALID_PARAMETER);
 
@@ -458,12 +459,16 @@ public:
 
 		int cur_elements = int(alloc->size / sizeof(T));
 		if (p_size > cur_elements) {
+			constexpr bool plain = std::is_trivially_constructible<T>::value;
+			const uint64_t old_size = alloc->size;
+			bool zeroed = false; // a fresh block of plain elements comes zero
 			if (new_size > alloc->capacity) {
 				// The room never holds more than an int counts, so an append
 				// into it needs no count check.
 				const uint64_t most = uint64_t(sizeof(T)) * uint64_t(INT32_MAX);
 				const uint64_t capacity = MAX(new_size, MIN(most, alloc->capacity + alloc->capacity / 2));
-				void *mem = alloc->memory ? Memory::realloc_static(alloc->memory, capacity) : Memory::alloc_static(capacity);
+				zeroed = plain && !alloc->memory;
+				void *mem = alloc->memory ? Memory::realloc_static(alloc->memory, capacity) : Memory::alloc_static(capacity, false, zeroed);
 				if (!mem) {
 					if (fresh) {
 						_unreference(); // gives the unused record back
@@ -474,7 +479,13 @@ public:
 				alloc->capacity = capacity;
 			}
 			alloc->size = new_size;
-			if constexpr (!std::is_trivially_constructible<T>::value) {
+			if constexpr (plain) {
+				// Room a shrink gave back and took again, or a grown block's
+				// tail, holds whatever the allocator left there.
+				if (!zeroed) {
+					memset((char *)alloc->memory + old_size, 0, new_size - old_size);
+				}
+			} else {
 				Write w;
 				w._ref(alloc);
 				for (int i = cur_elements; i < p_size; i++) {

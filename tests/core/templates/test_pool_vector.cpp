@@ -277,6 +277,50 @@ TEST(PoolVector, ElementLifetimes) {
 	EXPECT_EQ(Counted::live, base);
 }
 
+namespace {
+
+// Every way a resize adds plain elements: a fresh block, the block grown
+// after values filled it and a shrink gave it back, and the spare room
+// appends leave. Each must read as zero, whatever the memory held.
+template <class T>
+void expect_resize_zeroes(T p_fill) {
+	PoolVector<T> fresh;
+	ASSERT_EQ(fresh.resize(600), OK);
+	PoolVector<T> refilled;
+	for (int i = 0; i < 2000; i++) {
+		refilled.push_back(p_fill);
+	}
+	ASSERT_EQ(refilled.resize(2), OK);
+	ASSERT_EQ(refilled.resize(600), OK);
+	PoolVector<T> roomy;
+	for (int i = 0; i < 7; i++) {
+		roomy.push_back(p_fill); // seven appends leave room for three more
+	}
+	ASSERT_EQ(roomy.resize(10), OK);
+	const struct {
+		const char *name;
+		const PoolVector<T> &array;
+		int first_new;
+	} cases[] = { { "fresh", fresh, 0 }, { "refilled", refilled, 2 }, { "roomy", roomy, 7 } };
+	for (const auto &c : cases) {
+		typename PoolVector<T>::Read r = c.array.read();
+		for (int i = 0; i < c.array.size(); i++) {
+			if (!(r[i] == (i < c.first_new ? p_fill : T()))) {
+				ADD_FAILURE() << c.name << " element " << i << " is " << +r[i];
+				break;
+			}
+		}
+	}
+}
+
+} // namespace
+
+TEST(PoolVector, ResizeZeroesNewPlainElements) {
+	expect_resize_zeroes<uint8_t>(0xff);
+	expect_resize_zeroes<int>(-1);
+	expect_resize_zeroes<float>(1.5f);
+}
+
 TEST(PoolVector, SharersOnManyThreads) {
 	PoolVector<int> source = make({ 1, 2, 3 });
 	uint32_t used = MemoryPool::allocs_used;
