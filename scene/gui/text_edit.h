@@ -82,24 +82,14 @@ public:
 		int breakpoints = 0; // lines whose breakpoint flag is set
 		uint64_t stamp = 0; // one more for every change of content, line count, hidden flags or width cache
 
-		// Advances of pairs of ASCII characters as the font gave them, -1
-		// until asked (empty until first used): measuring long texts asks
-		// the font for every character. Forgotten with the font.
-		mutable LocalVector<int16_t> ascii_advances;
-
 		void _update_line_cache(int p_line) const;
 		int _tab_width() const;
 
 	public:
-		void set_font(const Ref<Font> &p_font) {
-			font = p_font;
-			ascii_advances.clear();
-		}
+		void set_font(const Ref<Font> &p_font) { font = p_font; }
 		const Ref<Font> &get_font() const { return font; }
 		// The font's advance of p_char followed by p_next, truncated.
 		int char_advance(CharType p_char, CharType p_next) const;
-		// Metrics of the same font may have changed (its theme changed).
-		void clear_advance_cache() { ascii_advances.clear(); }
 		void set_indent_size(int p_size) { indent_size = p_size; }
 		int get_indent_size() const { return indent_size; }
 		void set_color_regions(const Vector<ColorRegion> *p_regions) { color_regions = p_regions; }

@@ -49,7 +49,7 @@ int TextEdit::_char_width(const String &p_str, int p_index, int p_x) const {
 		return tab - (p_x % tab);
 	}
 	const CharType next = p_index + 1 < p_str.length() ? p_str[p_index + 1] : 0;
-	return text.get_font() == cache.font ? text.char_advance(c, next) : font_pixels(cache.font->get_char_size(c, next).width);
+	return font_pixels(cache.font->get_char_size(c, next).width);
 }
 
 // Widths a font makes may reach int's ends: positions along a row are summed

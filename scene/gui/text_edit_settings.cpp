@@ -48,7 +48,6 @@ void TextEdit::_update_caches() {
 	if (text.get_font() != cache.font) {
 		text.set_font(cache.font);
 	}
-	text.clear_advance_cache();
 }
 
 void TextEdit::_generate_context_menu() {

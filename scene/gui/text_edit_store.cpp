@@ -41,25 +41,10 @@ int TextEdit::Text::_tab_width() const {
 	return MAX(tab, 1);
 }
 
+// Asked of the font every time: a font's advances can change in place
+// (a glyph or kerning pair added, a fallback swapped) without a signal.
 int TextEdit::Text::char_advance(CharType p_char, CharType p_next) const {
-	if (p_char >= 128 || p_next >= 128) {
-		return font_pixels(font->get_char_size(p_char, p_next).width);
-	}
-	if (ascii_advances.empty()) {
-		ascii_advances.resize(128 * 128);
-		for (uint32_t i = 0; i < ascii_advances.size(); i++) {
-			ascii_advances[i] = -1;
-		}
-	}
-	int16_t &a = ascii_advances[p_char * 128 + p_next];
-	if (a < 0) {
-		const float w = font->get_char_size(p_char, p_next).width;
-		if (w < 0 || w >= 32767) {
-			return int(w); // out of the table's range: asked every time
-		}
-		a = int16_t(int(w));
-	}
-	return a;
+	return font_pixels(font->get_char_size(p_char, p_next).width);
 }
 
 void TextEdit::Text::_update_line_cache(int p_line) const {

@@ -55,12 +55,13 @@ Vector<String> TextEdit::get_wrap_rows_text(int p_line) const {
 	}
 	const int indent = _wrap_indent(p_line);
 	// The row so far is s[row_start, word_start), the word s[word_start, i).
+	// Pixels are summed in 64 bits: a font's advances may reach int's ends.
 	int row_start = 0;
 	int word_start = 0;
-	int row_px = 0, word_px = 0;
+	int64_t row_px = 0, word_px = 0;
 	for (int i = 0; i < s.length(); i++) {
-		const int w = _char_width(s, i, row_px + word_px);
-		const int ind = rows.empty() ? 0 : indent;
+		const int64_t w = _char_width(s, i, font_pixels(double(row_px + word_px)));
+		const int64_t ind = rows.empty() ? 0 : indent;
 		if (ind + word_px + w > wrap_at) {
 			rows.push_back(s.substr(row_start, i - row_start));
 			row_start = i;
@@ -502,15 +503,16 @@ void TextEdit::_smooth_scroll_step(float p_delta) {
 }
 
 // Horizontal half of keeping the caret in view: 21 pixels inside the right
-// edge, or no offset at all while wrapping.
+// edge, or no offset at all while wrapping. A caret near int's end (a font
+// of huge advances) is followed in 64 bits and the offset held in range.
 static void text_edit_follow_x(int &r_h_offset, int p_x, int p_visible_width, bool p_wrap) {
 	if (p_wrap) {
 		r_h_offset = 0;
 		return;
 	}
-	const int visible_width = p_visible_width - 20;
+	const int64_t visible_width = int64_t(p_visible_width) - 20;
 	if (r_h_offset + visible_width < p_x) {
-		r_h_offset = p_x - visible_width + 1;
+		r_h_offset = int(CLAMP(int64_t(p_x) - visible_width + 1, int64_t(INT32_MIN), int64_t(INT32_MAX)));
 	}
 	if (r_h_offset > p_x) {
 		r_h_offset = p_x;
