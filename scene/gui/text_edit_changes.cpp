@@ -206,7 +206,8 @@ void TextEdit::_remove_text(int p_from_line, int p_from_column, int p_to_line, i
 	}
 	_clear_redo();
 	const bool valid = p_from_line >= 0 && p_from_line < text.size() && p_to_line >= p_from_line && p_to_line < text.size() && p_from_column >= 0 && p_from_column <= text[p_from_line].length() && p_to_column >= 0 && p_to_column <= text[p_to_line].length() && (p_to_line > p_from_line || p_to_column >= p_from_column);
-	const String removed = valid ? _base_get_text(p_from_line, p_from_column, p_to_line, p_to_column) : String();
+	// Read even when refused: a stale range is reported by the read too.
+	const String removed = _base_get_text(p_from_line, p_from_column, p_to_line, p_to_column);
 	_base_remove_text(p_from_line, p_from_column, p_to_line, p_to_column);
 	if (valid) {
 		_record_remove(p_from_line, p_from_column, p_to_line, p_to_column, removed);

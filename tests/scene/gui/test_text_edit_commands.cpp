@@ -169,9 +169,9 @@ TEST_F(TextCommandTest, UnindentKeepsTheSelectionInsideTheText) {
 
 	ErrorCapture errors;
 	te->redo();
-	te->_remove_text(1, 5, 2, 0);
+	te->_remove_text(1, 5, 2, 0); // refused by its read and by the removal
 	te->_insert_text(9, 0, "x");
-	EXPECT_EQ(errors.count(), 2u);
+	EXPECT_EQ(errors.count(), 3u);
 	te->undo();
 	EXPECT_EQ(str(te->get_text()), "a:\n\tb\nc"); // the indent's step, nothing after it
 }

@@ -165,10 +165,11 @@ TEST_F(TextUndoTest, ARefusedEditLeavesNoStep) {
 	const struct {
 		const char *what;
 		std::function<void(TextEdit *)> edit;
+		unsigned reports; // a removal's range is refused by its read and by the removal
 	} cases[] = {
-		{ "removal past the line's end", [](TextEdit *p_te) { p_te->_remove_text(0, 2, 0, 9); } },
-		{ "removal from a line past the last", [](TextEdit *p_te) { p_te->_remove_text(3, 0, 3, 1); } },
-		{ "insertion on a line past the last", [](TextEdit *p_te) { p_te->_insert_text(3, 0, "x"); } },
+		{ "removal past the line's end", [](TextEdit *p_te) { p_te->_remove_text(0, 2, 0, 9); }, 2 },
+		{ "removal from a line past the last", [](TextEdit *p_te) { p_te->_remove_text(3, 0, 3, 1); }, 2 },
+		{ "insertion on a line past the last", [](TextEdit *p_te) { p_te->_insert_text(3, 0, "x"); }, 1 },
 	};
 	for (const auto &c : cases) {
 		TextEdit *te = make();
@@ -178,7 +179,7 @@ TEST_F(TextUndoTest, ARefusedEditLeavesNoStep) {
 		{
 			ErrorCapture errors;
 			c.edit(te);
-			EXPECT_EQ(errors.count(), 1u) << c.what; // the refusal is reported
+			EXPECT_EQ(errors.count(), c.reports) << c.what; // the refusal is reported
 		}
 		EXPECT_EQ(str(te->get_text()), "abcd") << c.what;
 		te->undo();
