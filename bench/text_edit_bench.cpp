@@ -18,8 +18,9 @@
 // Xvfb); its rows skip without one.
 //
 // Paste10MBx100 is the memory row: 10 MB replacing the whole text 100
-// times through paste, the undo history kept within its budget
-// (scripts/text_edit_memory.sh runs it under valgrind's massif).
+// times through paste, every paste kept whole in the undo history, which
+// is bounded by entries only (scripts/text_edit_memory.sh runs it under
+// heaptrack or valgrind's massif).
 
 #include "bench/support/bench_ratio.h"
 #include "bench/support/bench_scene.h"
@@ -217,11 +218,6 @@ void BM_TextEdit_Paste10MBx100(benchmark::State &state) {
 	}
 	String clip;
 	clip.parse_utf8(chunk.c_str(), int(chunk.size()));
-	// QV_TEXT_EDIT_UNBOUNDED=1 lifts the history's character budget, to
-	// compare the peak with what an unbounded history would hold.
-	if (getenv("QV_TEXT_EDIT_UNBOUNDED")) {
-		b.te->set_undo_text_budget(INT64_MAX);
-	}
 	for (auto _ : state) {
 		b.te->set_text("");
 		b.te->clear_undo_history();

@@ -114,7 +114,6 @@ static void run(const uint8_t *data, size_t size) {
 	te->add_color_region("#", "", Color(0, 0, 1));
 	te->add_keyword_color("if", Color(1, 1, 0));
 	te->add_keyword_color("for", Color(0, 1, 1));
-	te->set_undo_text_budget(INT64_MAX); // every step kept: undo must reach the start
 	te->set_text(text);
 	te->clear_undo_history();
 	te->_update_wrap_at();

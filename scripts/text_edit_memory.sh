@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # Peak heap of TextEdit while 10 MB of text is pasted over its whole text
-# 100 times, the undo history within its character budget: the benchmark
-# row BM_TextEdit_Paste10MBx100 (release build) under heaptrack, or under
-# valgrind's massif with --massif (much slower). QV_TEXT_EDIT_PASTES sets
-# the number of pastes; QV_TEXT_EDIT_UNBOUNDED=1 lifts the budget, to see
-# what a history keeping every paste whole would reach.
+# 100 times, the undo history keeping every paste whole (it is bounded by
+# entries only): the benchmark row BM_TextEdit_Paste10MBx100 (release
+# build) under heaptrack, or under valgrind's massif with --massif (much
+# slower). QV_TEXT_EDIT_PASTES sets the number of pastes.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 

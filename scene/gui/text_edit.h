@@ -333,11 +333,6 @@ private:
 	int undo_stack_max_size = 1024; // entries kept; >= 0
 	uint32_t version = 0; // one more per recorded change
 	uint32_t saved_version = 0;
-	int64_t undo_text_total = 0; // characters held by the texts of undo_stack
-	// Past this many characters of history the oldest whole steps go, but
-	// never the newest one: large pastes cannot pile up without bound.
-	static constexpr int64_t UNDO_TEXT_BUDGET = int64_t(1) << 25;
-	int64_t undo_text_budget = UNDO_TEXT_BUDGET;
 	bool next_operation_is_complex = false; // the next pushed entry opens a chain
 	Timer *idle_detect_timer = nullptr; // child; closes the pending operation on a pause
 
@@ -354,7 +349,6 @@ private:
 	void _record_new_op(TextOperation::Type p_type, int p_from_line, int p_from_column, int p_to_line, int p_to_column, const String &p_text);
 	void _do_text_op(const TextOperation &p_op, bool p_reverse);
 	void _erase_undo_entry(List<TextOperation>::Element *p_entry);
-	void _trim_undo_text();
 
 	// Caret (text_edit_caret.cpp).
 	void _queue_cursor_changed();
@@ -506,8 +500,6 @@ public:
 	void undo();
 	void redo();
 	void clear_undo_history();
-	// The characters of history kept beyond the newest step (tools and tests).
-	void set_undo_text_budget(int64_t p_chars) { undo_text_budget = p_chars; }
 	void _push_current_op();
 	void begin_complex_operation();
 	void end_complex_operation();

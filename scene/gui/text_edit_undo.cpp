@@ -10,29 +10,7 @@ void TextEdit::_erase_undo_entry(List<TextOperation>::Element *p_entry) {
 	if (undo_stack_pos == p_entry) {
 		undo_stack_pos = p_entry->next();
 	}
-	undo_text_total -= p_entry->get().text.length();
 	undo_stack.erase(p_entry);
-}
-
-// Over the character budget the oldest whole steps go (a chain with all its
-// entries, so no step is left half undoable), never the newest step.
-void TextEdit::_trim_undo_text() {
-	while (undo_text_total > undo_text_budget) {
-		List<TextOperation>::Element *first = undo_stack.front();
-		List<TextOperation>::Element *end = first;
-		if (end->get().opens_chain) {
-			while (end->next() && !end->get().closes_chain) {
-				end = end->next();
-			}
-		}
-		if (!end->next()) {
-			return;
-		}
-		List<TextOperation>::Element *stop = end->next();
-		while (undo_stack.front() != stop) {
-			_erase_undo_entry(undo_stack.front());
-		}
-	}
 }
 
 void TextEdit::_clear_redo() {
@@ -93,7 +71,6 @@ void TextEdit::_push_current_op() {
 		next_operation_is_complex = false;
 	}
 	undo_stack.push_back(current_op);
-	undo_text_total += current_op.text.length();
 	current_op.type = TextOperation::TYPE_NONE;
 	current_op.text = String();
 	current_op.opens_chain = false;
@@ -101,7 +78,6 @@ void TextEdit::_push_current_op() {
 	if (undo_stack.size() > undo_stack_max_size) {
 		_erase_undo_entry(undo_stack.front());
 	}
-	_trim_undo_text();
 }
 
 void TextEdit::begin_complex_operation() {
@@ -209,5 +185,4 @@ void TextEdit::clear_undo_history() {
 	current_op.type = TextOperation::TYPE_NONE;
 	undo_stack_pos = nullptr;
 	undo_stack.clear();
-	undo_text_total = 0;
 }

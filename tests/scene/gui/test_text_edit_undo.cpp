@@ -227,27 +227,6 @@ TEST_F(TextUndoTest, HistoryIsBounded) {
 	}
 }
 
-// Past the character budget the oldest steps go whole, chains included, so
-// every step left undoes completely; the newest stays however large.
-TEST_F(TextUndoTest, HistoryTextIsBoundedByWholeSteps) {
-	TextEdit *te = make();
-	te->set_undo_text_budget(10);
-	te->set_text("abcdefgh"); // a chain of an empty removal and 8 characters
-	te->_insert_text(0, 0, "12");
-	EXPECT_EQ(undo_steps(te), 2);
-	te->_insert_text(0, 0, "34"); // 12 characters: the chain goes
-	EXPECT_EQ(undo_steps(te), 2);
-	te->select_all();
-	te->insert_text_at_cursor("a long text well past the budget");
-	EXPECT_EQ(undo_steps(te), 1); // only the insertion: its removal went first
-	te->undo();
-	EXPECT_EQ(str(te->get_text()), "");
-	te->undo();
-	EXPECT_EQ(str(te->get_text()), "");
-	te->redo();
-	EXPECT_EQ(str(te->get_text()), "a long text well past the budget");
-}
-
 TEST_F(TextUndoTest, TrimmedChainOpenerStopsUndoAtTheOldestEntry) {
 	TextEdit *te = with_history_bound(1);
 	te->set_text("keep");
