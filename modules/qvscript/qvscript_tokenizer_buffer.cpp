@@ -248,10 +248,14 @@ QVScriptTokenizer::Token QVScriptTokenizerBuffer::get_token(int p_offset) const 
 	if (offset < 0 || offset >= tokens.size()) {
 		return TK_EOF;
 	}
-	// A kind byte beyond the enumeration can only come from a damaged file;
-	// it reads as an error token, which no grammar rule accepts.
+	// The kind byte as it is: one past the enumeration (a damaged file)
+	// falls to every grammar rule's default, an unexpected-token error, as
+	// the parser only compares kinds and the name table is looked up
+	// guarded. (Read as the error token, it would pass where a name may
+	// stand.) Bit 7 marks the four-byte form, so the byte stays below 128,
+	// a value the enumeration can hold.
 	uint32_t kind = tokens[offset] & TOKEN_MASK;
-	return kind < TK_MAX ? Token(kind) : TK_ERROR;
+	return Token(kind);
 }
 
 StringName QVScriptTokenizerBuffer::get_token_identifier(int p_offset) const {

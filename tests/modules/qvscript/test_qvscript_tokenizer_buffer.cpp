@@ -161,7 +161,8 @@ TEST(QVScriptTokenizedFile, VersionsAndDamage) {
 TEST(QVScriptTokenizedFile, DamagedPayloadsAreRefusedOnUse) {
 	// A token word naming identifier 5 of a table of 1, a built-in function
 	// past the table, a kind past the enumeration, and the last kind and
-	// the count of kinds, at the enumeration's edge.
+	// the count of kinds, at the enumeration's edge: every kind reads as its
+	// byte, which the parser's rules turn down.
 	std::vector<uint8_t> b = bytes(B::parse_code_string("x"));
 	b.resize(b.size() - 2); // the identifier and EOF words
 	b[20] = 6;
@@ -175,11 +176,11 @@ TEST(QVScriptTokenizedFile, DamagedPayloadsAreRefusedOnUse) {
 	reader.advance();
 	EXPECT_EQ(reader.get_token_built_in_func(), QVScriptFunctions::FUNC_MAX);
 	reader.advance();
-	EXPECT_EQ(reader.get_token(), T::TK_ERROR);
+	EXPECT_EQ(reader.get_token(), T::Token(120));
 	reader.advance();
 	EXPECT_EQ(reader.get_token(), T::Token(T::TK_MAX - 1));
 	reader.advance();
-	EXPECT_EQ(reader.get_token(), T::TK_ERROR);
+	EXPECT_EQ(reader.get_token(), T::TK_MAX);
 	reader.advance();
 	EXPECT_EQ(reader.get_token(), T::TK_EOF);
 }
