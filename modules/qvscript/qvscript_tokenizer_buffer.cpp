@@ -203,16 +203,28 @@ Error QVScriptTokenizerBuffer::set_code_buffer(const Vector<uint8_t> &p_buffer) 
 
 	for (uint32_t i = 0; i < token_count; i++) {
 		ERR_FAIL_COND_V(total_len < 1, ERR_INVALID_DATA);
+		uint32_t word;
 		if (*b & TOKEN_BYTE_MASK) {
 			ERR_FAIL_COND_V(total_len < 4, ERR_INVALID_DATA);
-			tokens.push_back(decode_uint32(b) & ~uint32_t(TOKEN_BYTE_MASK));
+			word = decode_uint32(b) & ~uint32_t(TOKEN_BYTE_MASK);
 			b += 4;
 			total_len -= 4;
 		} else {
-			tokens.push_back(*b);
+			word = *b;
 			b += 1;
 			total_len -= 1;
 		}
+		// A built-in type or function past its table is refused here: the
+		// parser, the compiler and the interpreter take either for an entry
+		// without a check (a type shifts a bit in a mask of types, a
+		// function is held as a value of its enumeration).
+		const uint32_t kind = word & TOKEN_MASK;
+		const uint32_t payload = word >> TOKEN_BITS;
+		ERR_FAIL_COND_V_MSG(kind == TK_BUILT_IN_TYPE && payload >= uint32_t(Variant::VARIANT_MAX), ERR_INVALID_DATA,
+				"Token " + itos(i) + " of a tokenised script names built-in type " + itos(payload) + "; the last is " + itos(Variant::VARIANT_MAX - 1) + ".");
+		ERR_FAIL_COND_V_MSG(kind == TK_BUILT_IN_FUNC && payload >= uint32_t(QVScriptFunctions::FUNC_MAX), ERR_INVALID_DATA,
+				"Token " + itos(i) + " of a tokenised script names built-in function " + itos(payload) + "; the last is " + itos(QVScriptFunctions::FUNC_MAX - 1) + ".");
+		tokens.push_back(word);
 	}
 
 	token = 0;
@@ -295,17 +307,15 @@ int QVScriptTokenizerBuffer::get_token_identifier_entry(int p_offset) const {
 QVScriptFunctions::Function QVScriptTokenizerBuffer::get_token_built_in_func(int p_offset) const {
 	int offset = token + p_offset;
 	ERR_FAIL_INDEX_V(offset, tokens.size(), QVScriptFunctions::FUNC_MAX);
-	uint32_t func = tokens[offset] >> TOKEN_BITS;
-	// The payload names a table entry; one outside it would index past the
-	// function table in every later user.
-	return func < QVScriptFunctions::FUNC_MAX ? QVScriptFunctions::Function(func) : QVScriptFunctions::FUNC_MAX;
+	// Within the table for a function token: the loader refuses any other.
+	return QVScriptFunctions::Function(tokens[offset] >> TOKEN_BITS);
 }
 
 Variant::Type QVScriptTokenizerBuffer::get_token_type(int p_offset) const {
 	int offset = token + p_offset;
 	ERR_FAIL_INDEX_V(offset, tokens.size(), Variant::NIL);
-	uint32_t type = tokens[offset] >> TOKEN_BITS;
-	return type < Variant::VARIANT_MAX ? Variant::Type(type) : Variant::NIL;
+	// Within the types for a type token: the loader refuses any other.
+	return Variant::Type(tokens[offset] >> TOKEN_BITS);
 }
 
 int QVScriptTokenizerBuffer::get_token_line(int p_offset) const {

@@ -8,7 +8,8 @@
 //
 // The bytes come from outside (a shipped pack): every count and length is
 // checked against what remains before it is used, tables are grown only as
-// records actually arrive, and a payload that points outside its table is
+// records actually arrive, a built-in type or function past its table
+// refuses the file, and a name or constant index outside its table is
 // reported and answered with a fallback, never followed.
 
 #include "core/templates/vector.h"

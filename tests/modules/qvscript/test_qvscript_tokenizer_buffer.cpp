@@ -9,6 +9,7 @@
 #include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <vector>
 
 namespace QV_TEST_UNIT {
@@ -141,6 +142,22 @@ TEST(QVScriptTokenizedFile, VersionsAndDamage) {
 	cases.push_back({ "huge counts", with(11, 0xff), ERR_INVALID_DATA, nullptr });
 	cases.push_back({ "line table past the end", with(19, 0x40), ERR_INVALID_DATA, "Condition \"line_count * 8 > total_len\" is true. Returned: ERR_INVALID_DATA" });
 	cases.push_back({ "tokens cut", cut(good.size() - 1), ERR_INVALID_DATA, "Condition \"total_len < 1\" is true. Returned: ERR_INVALID_DATA" });
+	// A built-in type or function is refused past the last of its table.
+	const std::vector<uint8_t> built_ins = bytes(B::parse_code_string("x = Vector2(cos(1))"));
+	auto built_in = [&](uint8_t p_kind, uint8_t p_from, uint8_t p_to) {
+		std::vector<uint8_t> f = built_ins;
+		const uint8_t word[] = { uint8_t(0x80 | p_kind), p_from, 0, 0 };
+		auto at = std::search(f.begin(), f.end(), word, word + 4);
+		EXPECT_NE(at, f.end());
+		if (at != f.end()) {
+			at[1] = p_to;
+		}
+		return f;
+	};
+	cases.push_back({ "type 26", built_in(T::TK_BUILT_IN_TYPE, Variant::VECTOR2, 26), OK, nullptr });
+	cases.push_back({ "type 27", built_in(T::TK_BUILT_IN_TYPE, Variant::VECTOR2, 27), ERR_INVALID_DATA, "Condition \"kind == TK_BUILT_IN_TYPE && payload >= uint32_t(Variant::VARIANT_MAX)\" is true. Returned: ERR_INVALID_DATA" });
+	cases.push_back({ "function 89", built_in(T::TK_BUILT_IN_FUNC, QVScriptFunctions::MATH_COS, 89), OK, nullptr });
+	cases.push_back({ "function 90", built_in(T::TK_BUILT_IN_FUNC, QVScriptFunctions::MATH_COS, 90), ERR_INVALID_DATA, "Condition \"kind == TK_BUILT_IN_FUNC && payload >= uint32_t(QVScriptFunctions::FUNC_MAX)\" is true. Returned: ERR_INVALID_DATA" });
 	for (const Case &c : cases) {
 		ErrorCapture errors;
 		B reader;
@@ -159,22 +176,20 @@ TEST(QVScriptTokenizedFile, VersionsAndDamage) {
 }
 
 TEST(QVScriptTokenizedFile, DamagedPayloadsAreRefusedOnUse) {
-	// A token word naming identifier 5 of a table of 1, a built-in function
-	// past the table, a kind past the enumeration, and the last kind and
-	// the count of kinds, at the enumeration's edge: every kind reads as its
-	// byte, which the parser's rules turn down.
+	// A token word naming identifier 5 of a table of 1, a kind past the
+	// enumeration, and the last kind and the count of kinds, at the
+	// enumeration's edge: every kind reads as its byte, which the parser's
+	// rules turn down.
 	std::vector<uint8_t> b = bytes(B::parse_code_string("x"));
 	b.resize(b.size() - 2); // the identifier and EOF words
-	b[20] = 6;
-	const uint8_t words[] = { 0x81, 5, 0, 0, 0x85, 200, 0, 0, 120, T::TK_MAX - 1, T::TK_MAX, T::TK_EOF };
+	b[20] = 5;
+	const uint8_t words[] = { 0x81, 5, 0, 0, 120, T::TK_MAX - 1, T::TK_MAX, T::TK_EOF };
 	b.insert(b.end(), words, words + sizeof(words));
 	B reader;
 	ASSERT_EQ(reader.set_code_buffer(to_vector(b)), OK);
 	ErrorCapture errors;
 	EXPECT_EQ(String(reader.get_token_identifier()), String());
 	EXPECT_TRUE(errors.has("Index identifier = 5 is out of bounds ((uint32_t)identifiers.size() = 1)."));
-	reader.advance();
-	EXPECT_EQ(reader.get_token_built_in_func(), QVScriptFunctions::FUNC_MAX);
 	reader.advance();
 	EXPECT_EQ(reader.get_token(), T::Token(120));
 	reader.advance();
