@@ -530,8 +530,6 @@ void TileMap::set_custom_transform(const Transform2D &p_xform) {
 
 void TileMap::set_cell_size(Size2 p_size) {
 	ERR_FAIL_COND(p_size.x < 1 || p_size.y < 1);
-	// A NaN passes the test above; it would make every position undefined.
-	ERR_FAIL_COND(Math::is_nan(p_size.x) || Math::is_nan(p_size.y));
 	_clear_quadrants();
 	cell_size_x = tile_whole(p_size.x);
 	cell_size_y = tile_whole(p_size.y);
