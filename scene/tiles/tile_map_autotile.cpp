@@ -11,21 +11,22 @@
 
 namespace {
 
-// The whole numbers x from the integer part of p_from while x <= p_to.
-// Positions past the 32-bit range address no cell, so the span keeps to it
-// (and a NaN bound gives none).
+// The whole numbers x from the integer part of p_from while x <= p_to, x
+// compared as a float: where floats are coarser than one, every x that
+// rounds to the bound still belongs. Positions past the 32-bit range address
+// no cell, so the span keeps to it (which also ends it for a bound of 2^31
+// or more, which every 32-bit x passes), and a NaN gives none.
 struct TileMapSpan {
-	int64_t first = 1;
-	int64_t last = 0;
-	TileMapSpan(float p_from, float p_to) {
+	int64_t first = int64_t(INT32_MAX) + 1;
+	float bound;
+	TileMapSpan(float p_from, float p_to) :
+			bound(p_to) {
 		const double from = std::trunc(double(p_from));
-		const double to = std::floor(double(p_to));
-		if (from != from || to != to) {
-			return;
+		if (from == from) {
+			first = int64_t(CLAMP(from, double(INT32_MIN), double(INT32_MAX) + 1));
 		}
-		first = int64_t(CLAMP(from, double(INT32_MIN), double(INT32_MAX) + 1));
-		last = int64_t(CLAMP(to, double(INT32_MIN) - 1, double(INT32_MAX)));
 	}
+	bool has(int64_t p_x) const { return p_x <= INT32_MAX && float(p_x) <= bound; }
 };
 
 } // namespace
@@ -105,8 +106,8 @@ void TileMap::update_cell_bitmask(int p_x, int p_y) {
 void TileMap::update_bitmask_area(const Vector2 &p_pos) {
 	const TileMapSpan xs(p_pos.x - 1, p_pos.x + 1);
 	const TileMapSpan ys(p_pos.y - 1, p_pos.y + 1);
-	for (int64_t x = xs.first; x <= xs.last; x++) {
-		for (int64_t y = ys.first; y <= ys.last; y++) {
+	for (int64_t x = xs.first; xs.has(x); x++) {
+		for (int64_t y = ys.first; ys.has(y); y++) {
 			update_cell_bitmask(int(x), int(y));
 		}
 	}
@@ -123,8 +124,8 @@ void TileMap::update_bitmask_region(const Vector2 &p_start, const Vector2 &p_end
 	}
 	const TileMapSpan xs(p_start.x - 1, p_end.x + 1);
 	const TileMapSpan ys(p_start.y - 1, p_end.y + 1);
-	for (int64_t x = xs.first; x <= xs.last; x++) {
-		for (int64_t y = ys.first; y <= ys.last; y++) {
+	for (int64_t x = xs.first; xs.has(x); x++) {
+		for (int64_t y = ys.first; ys.has(y); y++) {
 			update_cell_bitmask(int(x), int(y));
 		}
 	}
