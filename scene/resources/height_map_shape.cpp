@@ -25,8 +25,6 @@ void HeightMapShape::_update_shape() {
 	Shape::_update_shape();
 }
 
-// Kept in step with every resize as well: bounds that miss new zeros would
-// let the server skip collisions with them.
 void HeightMapShape::_update_bounds() {
 	PoolVector<real_t>::Read r = map_data.read();
 	for (int i = 0; i < map_data.size(); i++) {
@@ -56,6 +54,17 @@ static bool _resize_grid(PoolVector<real_t> &r_data, int p_old_count, int p_new_
 	return true;
 }
 
+// A resize does not rescan the heights: only set_map_data does. Bounds that
+// miss the zeros a grown grid adds would let the server skip collisions
+// with them, so those take in 0; a shrunk grid keeps the bounds it had,
+// which still hold every sample left.
+void HeightMapShape::_include_new_zeros(int p_old_count) {
+	if (map_data.size() > p_old_count) {
+		min_height = MIN(min_height, real_t(0));
+		max_height = MAX(max_height, real_t(0));
+	}
+}
+
 void HeightMapShape::set_map_width(int p_new) {
 	if (p_new < 1 || p_new == map_width) {
 		return;
@@ -64,8 +73,8 @@ void HeightMapShape::set_map_width(int p_new) {
 	if (!_resize_grid(map_data, map_width * map_depth, p_new * map_depth)) {
 		return;
 	}
+	_include_new_zeros(map_width * map_depth);
 	map_width = p_new;
-	_update_bounds();
 	_update_shape();
 	notify_change_to_owners();
 }
@@ -78,8 +87,8 @@ void HeightMapShape::set_map_depth(int p_new) {
 	if (!_resize_grid(map_data, map_width * map_depth, map_width * p_new)) {
 		return;
 	}
+	_include_new_zeros(map_width * map_depth);
 	map_depth = p_new;
-	_update_bounds();
 	_update_shape();
 	notify_change_to_owners();
 }

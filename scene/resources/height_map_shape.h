@@ -14,10 +14,11 @@ class HeightMapShape : public Shape {
 	int map_width = 2; // >= 1
 	int map_depth = 2; // >= 1
 	PoolVector<real_t> map_data; // exactly map_width * map_depth heights, row by row
-	real_t min_height = 0; // of map_data, kept up to date by every setter
-	real_t max_height = 0;
+	real_t min_height = 0; // of map_data as set_map_data last saw it, and 0
+	real_t max_height = 0; // once a grown grid holds new zero samples
 
 	void _update_bounds();
+	void _include_new_zeros(int p_old_count);
 
 protected:
 	static void _bind_methods();

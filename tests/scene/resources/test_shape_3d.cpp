@@ -321,6 +321,50 @@ TEST_F(Shape3DResources, HeightMapGrid) {
 	EXPECT_EQ(errors.count(), 1u);
 }
 
+// The height range the server is sent: set_map_data measures it; a resize
+// only widens it to take in the zeros a grown grid adds (the server skips
+// collisions outside it) and a shrink leaves it as it was.
+TEST_F(Shape3DResources, HeightMapBoundsAcrossResizes) {
+	struct Case {
+		const char *what;
+		real_t heights[4];
+		int width, depth; // set in this order
+		real_t min, max;
+	};
+	const Case cases[] = {
+		{ "wider, all above 0", { 1, 2, 3, 4 }, 3, 2, 0, 4 },
+		{ "deeper, all below 0", { -4, -3, -2, -1 }, 2, 3, -4, 0 },
+		{ "wider, 0 already inside", { -1, 2, 3, 4 }, 3, 2, -1, 4 },
+		{ "narrower", { 1, 2, 3, 4 }, 1, 2, 1, 4 },
+		{ "shallower", { 1, 2, 3, 4 }, 2, 1, 1, 4 },
+		{ "wider, then shallower", { 1, 2, 3, 4 }, 3, 1, 0, 4 },
+		{ "narrower, then deeper", { 1, 2, 3, 4 }, 1, 3, 0, 4 },
+	};
+	for (const Case &c : cases) {
+		Ref<HeightMapShape> map = memnew(HeightMapShape);
+		PoolVector<real_t> heights;
+		for (real_t h : c.heights) {
+			heights.push_back(h);
+		}
+		map->set_map_data(heights);
+		map->set_map_width(c.width);
+		map->set_map_depth(c.depth);
+		const Dictionary d = server->sent;
+		EXPECT_EQ(float(d["min_height"]), float(c.min)) << c.what;
+		EXPECT_EQ(float(d["max_height"]), float(c.max)) << c.what;
+
+		// New data is measured again, whatever the resizes left.
+		PoolVector<real_t> fresh;
+		for (int i = 0; i < c.width * c.depth; i++) {
+			fresh.push_back(real_t(10 + i));
+		}
+		map->set_map_data(fresh);
+		const Dictionary measured = server->sent;
+		EXPECT_EQ(float(measured["min_height"]), 10.0f) << c.what;
+		EXPECT_EQ(float(measured["max_height"]), float(10 + c.width * c.depth - 1)) << c.what;
+	}
+}
+
 // Under an allocation cap: a grid or a line list the allocator refuses is
 // not taken, and nothing is written past the arrays.
 TEST_F(Shape3DResources, HeightMapArraysTheAllocatorRefuses) {
