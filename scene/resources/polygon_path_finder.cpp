@@ -23,12 +23,11 @@ bool PolygonPathFinder::_is_point_inside(const Vector2 &p_point) const {
 	return crosses & 1;
 }
 
-// A random push keeps the inside test's ray off the boundary's own corners.
-void PolygonPathFinder::_place_outside_point(const Vector2 &p_far_corner) {
-	const float r1 = float(Math::rand()) * 2.3283064e-10f;
-	const float r2 = float(Math::rand()) * 2.3283064e-10f;
-	outside_point.x = float(double(p_far_corner.x) + double(r1) * 10.2039 + 20.451);
-	outside_point.y = float(double(p_far_corner.y) + double(r2) * 12.5412 + 21.193);
+// An uneven push (p_r1, p_r2 in [0, 1)) keeps the inside test's ray off the
+// boundary's own corners, which lie on round coordinates in most areas.
+void PolygonPathFinder::_place_outside_point(const Vector2 &p_far_corner, float p_r1, float p_r2) {
+	outside_point.x = float(double(p_far_corner.x) + double(p_r1) * 10.2039 + 20.451);
+	outside_point.y = float(double(p_far_corner.y) + double(p_r2) * 12.5412 + 21.193);
 }
 
 void PolygonPathFinder::setup(const Vector<Vector2> &p_points, const Vector<int> &p_connections) {
@@ -53,7 +52,9 @@ void PolygonPathFinder::setup(const Vector<Vector2> &p_points, const Vector<int>
 			bounds.expand_to(p_points[i]);
 		}
 	}
-	_place_outside_point(far_corner);
+	const float r1 = float(Math::rand()) * 2.3283064e-10f;
+	const float r2 = float(Math::rand()) * 2.3283064e-10f;
+	_place_outside_point(far_corner, r1, r2);
 
 	for (int j = 0; j < p_connections.size(); j += 2) {
 		Edge e(p_connections[j], p_connections[j + 1]);
@@ -428,8 +429,10 @@ void PolygonPathFinder::_set_data(const Dictionary &p_data) {
 	}
 	bounds = p_data["bounds"];
 	// Not stored: without it the inside test would cast towards the origin,
-	// which lies inside many areas.
-	_place_outside_point(bounds.position + bounds.size);
+	// which lies inside many areas. Placed at the middle of the pushes setup
+	// draws from, just as uneven, but without drawing: a load leaves a
+	// script's seeded random sequence alone.
+	_place_outside_point(bounds.position + bounds.size, 0.5f, 0.5f);
 	if (dropped) {
 		ERR_PRINT("Polygon path data: " + itos(dropped) + " out-of-range indices dropped.");
 	}

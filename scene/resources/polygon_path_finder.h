@@ -49,7 +49,7 @@ private:
 	Set<Edge> edges; // the boundary
 
 	bool _is_point_inside(const Vector2 &p_point) const;
-	void _place_outside_point(const Vector2 &p_far_corner);
+	void _place_outside_point(const Vector2 &p_far_corner, float p_r1, float p_r2);
 	Vector2 _closest_on_boundary(const Vector2 &p_point, Edge &r_edge, double &r_distance) const;
 	void _link_ends(int p_start, int p_end, const Edge &p_ignore_from, const Edge &p_ignore_to);
 	bool _search(int p_start, int p_end, const Vector2 &p_to);
