@@ -66,7 +66,8 @@ void ProximityGroup::add_groups(int *p_cell, String p_base, int p_depth) {
 // The cell is the nearest integer of each coordinate, halves away from
 // zero. Two refusals, after which the groups stay as they were: a cell or
 // a range end outside the integers (or not finite), whose conversion to
-// int is undefined and whose walk past the largest int would not end; and
+// int is undefined (x86 gives INT_MIN, so far-apart nodes would share
+// cells); and
 // a radius reaching more than MAX_GROUPS groups, where a radius of 1000
 // from a file or a script would join eight billion groups and exhaust the
 // memory and the frame.

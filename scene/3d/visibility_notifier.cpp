@@ -40,8 +40,14 @@ void VisibilityNotifier::set_aabb(const AABB &p_aabb) {
 		return;
 	}
 	aabb = p_aabb;
-	if (is_inside_world() && registered_world.is_valid()) {
-		registered_world->_update_notifier(this, _world_aabb());
+	if (!is_inside_world()) {
+		return;
+	}
+	// A handler run while the notifier leaves its world finds it already
+	// dropped there: the world is told all the same, and refuses it.
+	const Ref<World> w = registered_world.is_valid() ? registered_world : get_world();
+	if (w.is_valid()) {
+		w->_update_notifier(this, _world_aabb());
 	}
 }
 
