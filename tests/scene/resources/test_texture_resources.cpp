@@ -3,6 +3,7 @@
 // dictionary), and the camera and external textures.
 
 #include "scene/resources/cube_map.h"
+#include "scene/resources/mesh.h"
 #include "scene/resources/texture_atlas.h"
 #include "scene/resources/texture_camera.h"
 #include "scene/resources/texture_large.h"
