@@ -82,14 +82,38 @@ public:
 		int breakpoints = 0; // lines whose breakpoint flag is set
 		uint64_t stamp = 0; // one more for every change of content, line count, hidden flags or width cache
 
+		// Advances of pairs of ASCII characters as the font gave them, -1
+		// until asked: measuring long texts would otherwise ask the font for
+		// every character. Kept while the font's advances version stays
+		// ascii_advances_version (empty and 0 for a font that keeps none:
+		// it is asked each time); that version is asked again only once the
+		// fonts' clock has moved from ascii_advances_clock.
+		mutable LocalVector<int16_t> ascii_advances;
+		mutable uint64_t ascii_advances_version = 0;
+		mutable uint64_t ascii_advances_clock = 0;
+
 		void _update_line_cache(int p_line) const;
 		int _tab_width() const;
+		int _char_advance_asked(CharType p_char, CharType p_next) const;
 
 	public:
-		void set_font(const Ref<Font> &p_font) { font = p_font; }
+		void set_font(const Ref<Font> &p_font) {
+			font = p_font;
+			ascii_advances.clear();
+			ascii_advances_version = 0;
+			ascii_advances_clock = 0;
+		}
 		const Ref<Font> &get_font() const { return font; }
 		// The font's advance of p_char followed by p_next, truncated.
-		int char_advance(CharType p_char, CharType p_next) const;
+		int char_advance(CharType p_char, CharType p_next) const {
+			if (uint32_t(p_char) < 128 && uint32_t(p_next) < 128 && ascii_advances_version != 0 && ascii_advances_clock == Font::get_advances_clock()) {
+				const int16_t a = ascii_advances[uint32_t(p_char) * 128 + uint32_t(p_next)];
+				if (a >= 0) {
+					return a;
+				}
+			}
+			return _char_advance_asked(p_char, p_next);
+		}
 		void set_indent_size(int p_size) { indent_size = p_size; }
 		int get_indent_size() const { return indent_size; }
 		void set_color_regions(const Vector<ColorRegion> *p_regions) { color_regions = p_regions; }
@@ -354,7 +378,7 @@ private:
 	void _queue_cursor_changed();
 	int _row_height() const;
 	int _wrap_indent(int p_line) const;
-	int _char_width(const String &p_str, int p_index, int p_x) const;
+	int _char_width(const String &p_str, int p_index, int64_t p_x) const;
 
 	// Keyboard (text_edit_keys.cpp). The key branch works on a copy of the
 	// event's key and modifiers.

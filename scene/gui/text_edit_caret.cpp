@@ -36,20 +36,21 @@ int TextEdit::_wrap_indent(int p_line) const {
 	return indent >= wrap_at ? 0 : indent;
 }
 
-// Width of character p_index of p_str drawn at x p_x. Tab stops count from
-// the start of the measured string; a zero-wide stop (a font whose space is
+// Width of character p_index of p_str drawn at x p_x (a sum of widths,
+// taken within int's range for the tab stop). Tab stops count from the
+// start of the measured string; a zero-wide stop (a font whose space is
 // near zero) is taken as one pixel.
-int TextEdit::_char_width(const String &p_str, int p_index, int p_x) const {
+int TextEdit::_char_width(const String &p_str, int p_index, int64_t p_x) const {
 	if (cache.font.is_null()) {
 		return 0;
 	}
 	const CharType c = p_str[p_index];
 	if (c == '\t') {
 		const int tab = MAX(font_pixels(cache.font->get_char_size(' ', 0).width * text.get_indent_size()), 1);
-		return tab - (p_x % tab);
+		return tab - (font_pixels(double(p_x)) % tab);
 	}
 	const CharType next = p_index + 1 < p_str.length() ? p_str[p_index + 1] : 0;
-	return font_pixels(cache.font->get_char_size(c, next).width);
+	return text.get_font() == cache.font ? text.char_advance(c, next) : font_pixels(cache.font->get_char_size(c, next).width);
 }
 
 // Widths a font makes may reach int's ends: positions along a row are summed
@@ -57,7 +58,7 @@ int TextEdit::_char_width(const String &p_str, int p_index, int p_x) const {
 int TextEdit::get_column_x_offset(int p_char, const String &p_str) const {
 	int64_t x = 0;
 	for (int i = 0; i < p_char && i < p_str.length(); i++) {
-		x += _char_width(p_str, i, font_pixels(double(x)));
+		x += _char_width(p_str, i, x);
 	}
 	return font_pixels(double(x));
 }
@@ -65,7 +66,7 @@ int TextEdit::get_column_x_offset(int p_char, const String &p_str) const {
 int TextEdit::get_char_pos_for(int p_px, const String &p_str) const {
 	int64_t x = 0;
 	for (int i = 0; i < p_str.length(); i++) {
-		const int w = _char_width(p_str, i, font_pixels(double(x)));
+		const int w = _char_width(p_str, i, x);
 		if (x + w / 2 > p_px) {
 			return i;
 		}

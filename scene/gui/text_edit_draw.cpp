@@ -316,7 +316,7 @@ void TextEdit::_draw_row_characters(DrawPass &r_pass, DrawRow &r_row) {
 			}
 			r_pass.text_color = r_row.line_color;
 		}
-		const int64_t char_w = c == '\t' ? tab_stop - (char_ofs % tab_stop) : font_pixels(store_font->get_char_size(c, next).width);
+		const int64_t char_w = c == '\t' ? tab_stop - (char_ofs % tab_stop) : (store_font == text.get_font() ? text.char_advance(c, next) : font_pixels(store_font->get_char_size(c, next).width));
 
 		// Scrolled out at the left: only the current line's fill.
 		if (r_row.char_margin + char_ofs < r_pass.text_left) {

@@ -41,10 +41,36 @@ int TextEdit::Text::_tab_width() const {
 	return MAX(tab, 1);
 }
 
-// Asked of the font every time: a font's advances can change in place
-// (a glyph or kerning pair added, a fallback swapped) without a signal.
-int TextEdit::Text::char_advance(CharType p_char, CharType p_next) const {
-	return font_pixels(font->get_char_size(p_char, p_next).width);
+// A font's advances can change in place without a signal (a glyph or
+// kerning pair added, a fallback swapped or changed itself): the table is
+// kept only while the font's advances version stays the one it was filled
+// at. The clock is read before the version: a change after it moves it
+// again, so the next character checks the version anew.
+int TextEdit::Text::_char_advance_asked(CharType p_char, CharType p_next) const {
+	if (uint32_t(p_char) >= 128 || uint32_t(p_next) >= 128) {
+		return font_pixels(font->get_char_size(p_char, p_next).width);
+	}
+	const uint64_t clock = Font::get_advances_clock();
+	if (clock != ascii_advances_clock) {
+		ascii_advances_clock = clock;
+		const uint64_t version = font->get_advances_version();
+		if (version != ascii_advances_version) {
+			ascii_advances_version = version;
+			ascii_advances.clear();
+			if (version != 0) {
+				ascii_advances.resize(128 * 128);
+				for (uint32_t i = 0; i < ascii_advances.size(); i++) {
+					ascii_advances[i] = -1;
+				}
+			}
+		}
+	}
+	const int w = font_pixels(font->get_char_size(p_char, p_next).width);
+	// Out of the table's range: asked every time.
+	if (ascii_advances_version != 0 && w >= 0 && w <= INT16_MAX) {
+		ascii_advances[uint32_t(p_char) * 128 + uint32_t(p_next)] = int16_t(w);
+	}
+	return w;
 }
 
 void TextEdit::Text::_update_line_cache(int p_line) const {

@@ -60,7 +60,7 @@ Vector<String> TextEdit::get_wrap_rows_text(int p_line) const {
 	int word_start = 0;
 	int64_t row_px = 0, word_px = 0;
 	for (int i = 0; i < s.length(); i++) {
-		const int64_t w = _char_width(s, i, font_pixels(double(row_px + word_px)));
+		const int64_t w = _char_width(s, i, row_px + word_px);
 		const int64_t ind = rows.empty() ? 0 : indent;
 		if (ind + word_px + w > wrap_at) {
 			rows.push_back(s.substr(row_start, i - row_start));

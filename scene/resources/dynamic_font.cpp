@@ -26,6 +26,7 @@ DynamicFont::DynamicFont() :
 		font_list(this) {
 	cache_id.size = 16;
 	outline_id.size = 16;
+	_advances_changed();
 	if (dynamic_fonts) {
 		MutexLock lock(dynamic_font_mutex);
 		dynamic_fonts->add(&font_list);
@@ -60,6 +61,7 @@ Ref<DynamicFontAtSize> DynamicFont::_face_of(const Ref<DynamicFontData> &p_data,
 }
 
 void DynamicFont::_reload_cache() {
+	_advances_changed();
 	ERR_FAIL_COND(cache_id.size < 1);
 	if (!data.is_valid()) {
 		// Without font data the fallbacks go too.
@@ -155,6 +157,7 @@ void DynamicFont::set_spacing(int p_type, int p_value) {
 		default:
 			break;
 	}
+	_advances_changed();
 	emit_changed();
 }
 
@@ -183,6 +186,7 @@ void DynamicFont::add_fallback(const Ref<DynamicFontData> &p_data) {
 	if (has_outline()) {
 		fallback_outline_data_at_size.push_back(_face_of(p_data, outline_id));
 	}
+	_advances_changed();
 	emit_changed();
 }
 
@@ -194,6 +198,7 @@ void DynamicFont::set_fallback(int p_idx, const Ref<DynamicFontData> &p_data) {
 	if (has_outline() && p_idx < fallback_outline_data_at_size.size()) {
 		fallback_outline_data_at_size.write[p_idx] = _face_of(p_data, outline_id);
 	}
+	_advances_changed();
 }
 
 Ref<DynamicFontData> DynamicFont::get_fallback(int p_idx) const {
@@ -208,6 +213,7 @@ void DynamicFont::remove_fallback(int p_idx) {
 	if (p_idx < fallback_outline_data_at_size.size()) {
 		fallback_outline_data_at_size.remove(p_idx);
 	}
+	_advances_changed();
 	emit_changed();
 }
 
@@ -382,6 +388,8 @@ void DynamicFont::update_oversampling() {
 			if (f->data_at_size.is_null()) {
 				continue;
 			}
+			// Reloaded faces make their records afresh, at the new factor.
+			f->_advances_changed();
 			f->data_at_size->update_oversampling();
 			if (f->outline_data_at_size.is_valid()) {
 				f->outline_data_at_size->update_oversampling();

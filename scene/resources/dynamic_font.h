@@ -95,6 +95,9 @@ public:
 	float get_height() const override;
 	float get_ascent() const override;
 	float get_descent() const override;
+	// Stamped by every setting, fallback and face change: a face's records
+	// never change once made, except when the face reloads (oversampling).
+	uint64_t get_advances_version() const override { return _own_advances_stamp(); }
 	Size2 get_char_size(CharType p_char, CharType p_next = 0) const override;
 	bool is_distance_field_hint() const override { return false; }
 	bool has_outline() const override { return outline_id.outline_size > 0; }

@@ -4,6 +4,8 @@
 
 // ---- Font ----
 
+std::atomic<uint64_t> Font::advances_clock{ 0 };
+
 Size2 Font::get_string_size(const String &p_string) const {
 	const int n = p_string.length();
 	if (n == 0) {

@@ -29,6 +29,8 @@
 #include "core/templates/pool_vector.h"
 #include "scene/resources/texture.h"
 
+#include <atomic>
+
 // A font measure in whole pixels, truncated toward zero and held within
 // int's range (not a number gives 0): fonts keep the numbers their files
 // give, and a float past int's range has no int. What adds or multiplies
@@ -49,6 +51,11 @@ inline int font_pixels(double p_value) {
 class Font : public Resource {
 	QVCLASS(Font, Resource);
 
+	// Stamps from one clock for every font, so a stamp is newer than any
+	// stamp given before it, whichever font took it.
+	static std::atomic<uint64_t> advances_clock;
+	std::atomic<uint64_t> advances_stamp{ 0 };
+
 	// Script adapters: characters travel as ints.
 	Size2 _get_char_size_bind(int p_char, int p_next) const { return get_char_size(CharType(p_char), CharType(p_next)); }
 	float _draw_char_bind(RID p_canvas_item, const Point2 &p_pos, int p_char, int p_next, const Color &p_modulate, bool p_outline) const {
@@ -58,7 +65,22 @@ class Font : public Resource {
 protected:
 	static void _bind_methods();
 
+	// To be called by every change that can change an answer of
+	// get_char_size (a glyph, kerning pair, spacing, face or fallback).
+	void _advances_changed() { advances_stamp.store(advances_clock.fetch_add(1, std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
+	uint64_t _own_advances_stamp() const { return advances_stamp.load(std::memory_order_relaxed); }
+
 public:
+	// Differs from every value it had before once any answer of
+	// get_char_size may have changed, also through a fallback changed in
+	// place, so a caller may keep advances while it stays the same; 0 for a
+	// font that keeps no such number (its advances are asked each time). A
+	// subclass that answers get_char_size itself gives 0 or its own number.
+	virtual uint64_t get_advances_version() const { return 0; }
+	// The newest stamp any font took: while it stays the same, no font's
+	// advances version has changed.
+	static uint64_t get_advances_clock() { return advances_clock.load(std::memory_order_relaxed); }
+
 	virtual float get_height() const = 0;
 	virtual float get_ascent() const = 0;
 	virtual float get_descent() const = 0;
@@ -220,6 +242,8 @@ public:
 	// Back to a new font's state; the fallback stays.
 	void clear();
 
+	// The newest stamp of this font and of its fallback chain.
+	uint64_t get_advances_version() const override;
 	Size2 get_char_size(CharType p_char, CharType p_next = 0) const override;
 	Size2 get_string_size(const String &p_string) const override;
 	float draw_char(RID p_canvas_item, const Point2 &p_pos, CharType p_char, CharType p_next = 0, const Color &p_modulate = Color(1, 1, 1), bool p_outline = false) const override;

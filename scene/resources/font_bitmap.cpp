@@ -33,6 +33,7 @@ void BitmapFont::add_char(CharType p_char, int p_texture_idx, const Rect2 &p_rec
 		ascii_glyphs[p_char] = g;
 		ascii_present[p_char] = true;
 	}
+	_advances_changed();
 }
 
 void BitmapFont::add_kerning_pair(CharType p_a, CharType p_b, int p_kerning) {
@@ -42,6 +43,7 @@ void BitmapFont::add_kerning_pair(CharType p_a, CharType p_b, int p_kerning) {
 	} else {
 		kerning_map[key] = p_kerning;
 	}
+	_advances_changed();
 }
 
 int BitmapFont::get_kerning_pair(CharType p_a, CharType p_b) const {
@@ -54,6 +56,18 @@ void BitmapFont::set_fallback(const Ref<BitmapFont> &p_fallback) {
 		ERR_FAIL_COND(fallback_child == this);
 	}
 	fallback = p_fallback;
+	_advances_changed();
+}
+
+// The chain holds no loop (set_fallback refuses one). Every stamp is newer
+// than all before it, so a change anywhere in the chain, or a fallback
+// swapped, gives a newest stamp never seen before.
+uint64_t BitmapFont::get_advances_version() const {
+	uint64_t v = _own_advances_stamp();
+	for (const BitmapFont *f = fallback.ptr(); f; f = f->fallback.ptr()) {
+		v = MAX(v, f->_own_advances_stamp());
+	}
+	return v;
 }
 
 void BitmapFont::clear() {
@@ -66,6 +80,7 @@ void BitmapFont::clear() {
 	textures.resize(0);
 	kerning_map.clear();
 	distance_field_hint = false;
+	_advances_changed();
 }
 
 // The size of a glyph the table holds: its advance less the kerning
