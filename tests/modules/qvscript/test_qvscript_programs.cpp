@@ -6,7 +6,8 @@
 // of its own (so "user://" is writable and empty), and with the variables
 // <name>.env lists, one "NAME=value" a line, in its environment, and with
 // the command-line arguments <name>.args lists, one a line, before the
-// script's (a driver to run on, say). The same scripts under "--check-only" answer 0
+// script's (a driver to run on, say). A program still running after 120 s
+// is ended and fails. The same scripts under "--check-only" answer 0
 // for a good script and 1 for a bad one.
 
 #include "tests/main/quoven_process.h"
@@ -82,6 +83,9 @@ QuovenRun run_script(const std::vector<std::string> &p_args, const std::vector<s
 	options.cwd = programs;
 	options.home = home.path();
 	options.extra_env = p_env;
+	// A program that never ends fails instead of holding up the run; the
+	// limit is far above what any program takes under the sanitizers.
+	options.time_limit_s = 120;
 	std::vector<std::string> args = { "--audio-driver", "Dummy" };
 	args.insert(args.end(), p_args.begin(), p_args.end());
 	return run_quoven(quoven_bare_exe(), args, options);
