@@ -9,6 +9,7 @@
 #include "core/os/engine.h"
 #include "drivers/gles3/material_uniforms_gles3.h"
 #include "drivers/gles_common/storage_particles_records.h"
+#include "servers/particles_steps.h"
 
 #include <cmath>
 #include <cstdint>
@@ -351,16 +352,10 @@ void RasterizerStorageGLES3::_particles_update_one(Particles *p) {
 	const bool zero_time_scale = engine && engine->get_time_scale() <= 0;
 	if (p->clear && p->pre_process_time > 0) {
 		const float frame_time = p->fixed_fps > 0 ? 1.0f / p->fixed_fps : 1.0f / 30.0f;
-		float time_left = p->pre_process_time;
-		while (time_left >= 0) {
+		// A time long past the steady state runs only until it.
+		const int steps = particles_steps::pre_process_steps(p->pre_process_time, frame_time, p->lifetime, p->speed_scale);
+		for (int i = 0; i < steps; i++) {
 			_particles_process(p, frame_time);
-			// A step too small to count against a huge (or infinite) time
-			// leaves it unchanged: stop rather than spin forever.
-			const float next = time_left - frame_time;
-			if (next == time_left) {
-				break;
-			}
-			time_left = next;
 		}
 	}
 	if (p->fixed_fps > 0) {
@@ -374,6 +369,7 @@ void RasterizerStorageGLES3::_particles_update_one(Particles *p) {
 			delta = 0.001f;
 		}
 		float time_left = p->frame_remainder + delta;
+		int steps = 0;
 		while (time_left >= frame_time) {
 			_particles_process(p, frame_time);
 			const float next = time_left - decr;
@@ -384,6 +380,14 @@ void RasterizerStorageGLES3::_particles_update_one(Particles *p) {
 				break;
 			}
 			time_left = next;
+			if (++steps == particles_steps::MAX_FRAME_STEPS) {
+				// Too fast a rate for the frame's steps: what it leaves
+				// over is not carried either.
+				if (time_left >= frame_time) {
+					time_left = 0;
+				}
+				break;
+			}
 		}
 		p->frame_remainder = time_left;
 	} else {

@@ -23,6 +23,7 @@
 #include "scene/resources/particles_material.h"
 #include "scene/resources/texture_curve.h"
 #include "scene/resources/texture_gradient.h"
+#include "servers/particles_steps.h"
 #include "servers/redoru_rezize.h"
 
 // The parameters, flags and emission shapes, the same for both dimensions
@@ -266,14 +267,14 @@ protected:
 		return true;
 	}
 
-	// Steps of p_step through the pre-process time, at least one.
+	// Steps of p_step through the pre-process time, at least one; a time
+	// long past the steady state runs only until it (particles_steps).
 	void _pre_process(float p_step) {
 		T_Node *node = static_cast<T_Node *>(this);
-		float left = pre_process_time;
-		do {
+		const int steps = particles_steps::pre_process_steps(pre_process_time, p_step, lifetime, speed_scale);
+		for (int i = 0; i < steps; i++) {
 			node->_particles_process(p_step);
-			left -= p_step;
-		} while (left >= 0);
+		}
 	}
 
 	// Steps of p_step through this frame's time and what the last frame
@@ -287,14 +288,16 @@ protected:
 			d = 0.001f;
 		}
 		float left = frame_remainder + d;
-		bool stepped = false;
-		while (left >= p_step) {
+		int steps = 0;
+		while (left >= p_step && steps < particles_steps::MAX_FRAME_STEPS) {
 			node->_particles_process(p_step);
 			left -= p_step;
-			stepped = true;
+			steps++;
 		}
-		frame_remainder = left;
-		return stepped;
+		// A rate too fast for the frame's steps, or whose step no longer
+		// changes the time left, carries nothing.
+		frame_remainder = left >= p_step ? 0 : left;
+		return steps > 0;
 	}
 
 	// The emission clock moved on by p_delta (already speed-scaled); the time

@@ -1,0 +1,57 @@
+#ifndef QV_PARTICLES_STEPS_H
+#define QV_PARTICLES_STEPS_H
+
+// The step counts the CPU particle nodes and the GPU particle storage share.
+// Both count their steps in single precision, as they always did, so the
+// counts of ordinary settings stay exactly what they were; the bounds below
+// keep a time, a lifetime or a rate from a scene or a script from spinning a
+// loop whose step no longer changes the time left (from about 2^20 s at 1/30
+// s a step) or from stalling the game on millions of steps.
+
+#include <cfloat>
+
+namespace particles_steps {
+
+// A pre-process up to this long always runs in full: the longest one the
+// inspector offers.
+constexpr double FULL_PRE_PROCESS_TIME = 600.0;
+
+// After this many cycles of the emission clock every slot has started anew
+// more than once: what is drawn is the steady state, however much longer
+// the pre-process went on, so a longer one runs this far only.
+constexpr double SETTLED_CYCLES = 4.0;
+
+// No pre-process runs more steps. The longest one the inspector offers
+// needs fewer at the highest rate it offers (600 s at 1000 a second); only
+// a lifetime of hours or a speed scale near 0 reaches it.
+constexpr int MAX_PRE_PROCESS_STEPS = 1 << 20;
+
+// No fixed-rate frame runs more steps. A frame counts at most 0.1 s, so a
+// rate up to 10000 a second always runs in full; the time a faster one
+// leaves over is dropped rather than carried.
+constexpr int MAX_FRAME_STEPS = 1000;
+
+// The steps of a pre-process of p_time (> 0) at p_step: a step, then p_step
+// off the time left, until that is below 0, so at least one. A time past
+// both the full length and the settled cycles (p_lifetime of the clock
+// at p_speed_scale) counts as the longer of the two.
+inline int pre_process_steps(float p_time, float p_step, float p_lifetime, float p_speed_scale) {
+	double span = FULL_PRE_PROCESS_TIME;
+	if (p_lifetime > 0 && p_speed_scale > 0) {
+		const double settled = SETTLED_CYCLES * double(p_lifetime) / double(p_speed_scale);
+		if (settled > span) {
+			span = settled < double(FLT_MAX) ? settled : double(FLT_MAX);
+		}
+	}
+	float left = double(p_time) > span ? float(span) : p_time;
+	int steps = 0;
+	do {
+		steps++;
+		left -= p_step;
+	} while (left >= 0 && steps < MAX_PRE_PROCESS_STEPS);
+	return steps;
+}
+
+} // namespace particles_steps
+
+#endif // QV_PARTICLES_STEPS_H
