@@ -388,11 +388,13 @@ void PolygonPathFinder::_set_data(const Dictionary &p_data) {
 	const int pc = p.size();
 	points.resize(pc + 2);
 	int dropped = _drop_links_beyond(pc);
+	Vector2 far_corner;
 	{
 		PoolVector<Vector2>::Read pr = p.read();
 		Point *w = points.ptrw();
 		for (int i = 0; i < pc; i++) {
 			w[i].pos = pr[i];
+			far_corner = i == 0 ? pr[i] : Vector2(MAX(far_corner.x, pr[i].x), MAX(far_corner.y, pr[i].y));
 			const PoolVector<int> con = c[i];
 			PoolVector<int>::Read cr = con.read();
 			for (int j = 0; j < con.size(); j++) {
@@ -429,10 +431,14 @@ void PolygonPathFinder::_set_data(const Dictionary &p_data) {
 	}
 	bounds = p_data["bounds"];
 	// Not stored: without it the inside test would cast towards the origin,
-	// which lies inside many areas. Placed at the middle of the pushes setup
-	// draws from, just as uneven, but without drawing: a load leaves a
-	// script's seeded random sequence alone.
-	_place_outside_point(bounds.position + bounds.size, 0.5f, 0.5f);
+	// which lies inside many areas. Placed beyond the points themselves, since
+	// the stored bounds may not cover them, and at the middle of the pushes
+	// setup draws from, just as uneven, but without drawing: a load leaves a
+	// script's seeded random sequence alone. With no points no edge is left,
+	// so the point does not matter then.
+	if (pc > 0) {
+		_place_outside_point(far_corner, 0.5f, 0.5f);
+	}
 	if (dropped) {
 		ERR_PRINT("Polygon path data: " + itos(dropped) + " out-of-range indices dropped.");
 	}
