@@ -156,9 +156,13 @@ CSGBrushOperation::MeshMerge::VertexKey CSGBrushOperation::MeshMerge::snap_key(c
 	return key;
 }
 
-int CSGBrushOperation::MeshMerge::_find_near_point(const Vector3 &p_point, const VertexKey &p_key) const {
-	// Two corners closer than the snap distance can still straddle a cell
-	// border; left apart they open a crack along the cut.
+int CSGBrushOperation::MeshMerge::_find_near_point(const Vector3 &p_point, const VertexKey &p_key, bool p_cut) const {
+	// The pieces on either side of a cut compute the corners they share each
+	// on their own, in their own face's plane, and those can come out up to
+	// the snap distance apart and straddle a cell border; left apart they
+	// open a hole along the cut (two 8 x 9 latitude-longitude spheres, the
+	// second at (0.3, 0.1, 0.05): a triangle about 1 mm wide in their union).
+	// Corners given by the operands are exact, and welded by their cell only.
 	const float snap_sq = snap * snap;
 	int best = -1;
 	float best_distance = snap_sq;
@@ -180,7 +184,7 @@ int CSGBrushOperation::MeshMerge::_find_near_point(const Vector3 &p_point, const
 				near_key.y = int32_t(ny);
 				near_key.z = int32_t(nz);
 				int index;
-				if (point_lookup.lookup(near_key, index)) {
+				if (point_lookup.lookup(near_key, index) && (p_cut || cut_points[index])) {
 					const float distance = points[index].distance_squared_to(p_point);
 					if (distance < best_distance) {
 						best_distance = distance;
@@ -193,16 +197,17 @@ int CSGBrushOperation::MeshMerge::_find_near_point(const Vector3 &p_point, const
 	return best;
 }
 
-void CSGBrushOperation::MeshMerge::add_face(const Vector3 p_points[3], const Vector2 p_uvs[3], bool p_smooth, bool p_invert, const Ref<Material> &p_material, bool p_from_b) {
+void CSGBrushOperation::MeshMerge::add_face(const Vector3 p_points[3], const Vector2 p_uvs[3], bool p_smooth, bool p_invert, const Ref<Material> &p_material, bool p_from_b, bool p_cut) {
 	int indices[3];
 	for (int i = 0; i < 3; i++) {
 		const VertexKey key = snap_key(p_points[i]);
 		int index;
 		if (!point_lookup.lookup(key, index)) {
-			index = _find_near_point(p_points[i], key);
+			index = _find_near_point(p_points[i], key, p_cut);
 			if (index < 0) {
 				index = points.size();
 				points.push_back(p_points[i]);
+				cut_points.push_back(p_cut);
 				point_lookup.set(key, index);
 			}
 		}
@@ -1023,7 +1028,7 @@ void CSGBrushOperation::Build2DFaces::addFacesToMesh(MeshMerge &r_mesh_merge, bo
 			points[k] = to_3d.xform(Vector3(v.point.x, v.point.y, 0));
 			uvs[k] = v.uv;
 		}
-		r_mesh_merge.add_face(points, uvs, p_smooth, p_invert, p_material, p_from_b);
+		r_mesh_merge.add_face(points, uvs, p_smooth, p_invert, p_material, p_from_b, true);
 	}
 }
 

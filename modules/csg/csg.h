@@ -11,6 +11,7 @@
 #include "core/math/transform.h"
 #include "core/math/vector2.h"
 #include "core/math/vector3.h"
+#include "core/templates/local_vector.h"
 #include "core/templates/map.h"
 #include "core/templates/oa_hash_map.h"
 #include "core/templates/pool_vector.h"
@@ -81,15 +82,18 @@ struct CSGBrushOperation {
 		};
 
 		Vector<Vector3> points; // each the first corner added to its snap cell
+		LocalVector<bool> cut_points; // per point: it came from a piece of a cut face
 		Vector<Face> faces;
 		Map<Ref<Material>, int> materials; // index by first addition
 		OAHashMap<VertexKey, int, VertexKeyHash> point_lookup;
 		float snap = 0.001;
 
 		VertexKey snap_key(const Vector3 &p_point) const;
-		// A point of a neighbouring cell within the snap distance, or -1.
-		int _find_near_point(const Vector3 &p_point, const VertexKey &p_key) const;
-		void add_face(const Vector3 p_points[3], const Vector2 p_uvs[3], bool p_smooth, bool p_invert, const Ref<Material> &p_material, bool p_from_b);
+		// A point of a neighbouring cell within the snap distance, or -1;
+		// only where p_cut or the point found came from a cut piece.
+		int _find_near_point(const Vector3 &p_point, const VertexKey &p_key, bool p_cut) const;
+		// p_cut: the face is a piece of a cut face (its corners were computed).
+		void add_face(const Vector3 p_points[3], const Vector2 p_uvs[3], bool p_smooth, bool p_invert, const Ref<Material> &p_material, bool p_from_b, bool p_cut = false);
 		int _create_bvh(FaceBVH *r_nodes, FaceBVH **r_refs, int p_from, int p_count, int p_depth, int &r_max_depth, int &r_next_node);
 		bool _bvh_inside(FaceBVH *p_nodes, int p_max_depth, int p_root, int p_face) const;
 		void mark_inside();

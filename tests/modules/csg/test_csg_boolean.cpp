@@ -5,6 +5,7 @@
 #include "tests/modules/csg/csg_fixture.h"
 
 #include <cmath>
+#include <set>
 #include <vector>
 
 namespace QV_TEST_UNIT {
@@ -157,6 +158,34 @@ TEST_F(CSGBooleanTest, CurvedSolidsStayClosed) {
 		EXPECT_TRUE(csg_is_closed(r)) << op;
 		EXPECT_GT(csg_volume(r), 0.1) << op;
 	}
+}
+
+// The pieces on either side of a cut compute their shared corners each in
+// their own plane; here two of them come out 0.98 mm apart in neighbouring
+// weld cells, and only welding them closes the cut.
+TEST_F(CSGBooleanTest, CutCornersWeldAcrossCellBordersOrTheCutOpens) {
+	const CSGBrush a = csg_lat_long_sphere(8, 9, Vector3());
+	const CSGBrush b = csg_lat_long_sphere(8, 9, Vector3(0.3, 0.1, 0.05));
+	for (CSGBrushOperation::Operation op : { CSGBrushOperation::OPERATION_UNION, CSGBrushOperation::OPERATION_SUBTRACTION }) {
+		EXPECT_TRUE(csg_is_closed(merge(op, a, b))) << op;
+	}
+}
+
+// Faces no cut touches keep their corners: two boxes 0.7 mm apart, closer
+// than the snap distance but in other weld cells, both stay as they are.
+TEST_F(CSGBooleanTest, UncutCornersCloserThanTheSnapStayApart) {
+	const CSGBrush a = csg_box(Vector3(-1, -1, -1), Vector3(1, 1, 1));
+	const CSGBrush b = moved(a, Transform(Basis(), Vector3(2.0007f, 0, 0)));
+	const CSGBrush u = merge(CSGBrushOperation::OPERATION_UNION, a, b);
+	ASSERT_EQ(u.faces.size(), 24);
+	std::set<float> xs;
+	for (int f = 0; f < u.faces.size(); f++) {
+		for (const Vector3 &p : u.faces[f].vertices) {
+			xs.insert(p.x);
+		}
+	}
+	EXPECT_EQ(xs, std::set<float>({ -1.0f, 1.0f, 2.0007f - 1.0f, 2.0007f + 1.0f }));
+	EXPECT_TRUE(csg_is_closed(u));
 }
 
 TEST_F(CSGBooleanTest, BadInputIsReportedAndNeverHangs) {

@@ -38,15 +38,26 @@ TEST_F(CSGMeshMergeTest, WeldKeepsTheFirstCornerAndDropsCollapsedFaces) {
 	EXPECT_EQ(merge.materials.size(), 1); // the dropped face registered nothing
 	EXPECT_TRUE(merge.faces[1].from_b);
 
-	// Closer than the snap distance across a cell border: welded all the same.
+	// Closer than the snap distance across a cell border: corners the
+	// operands give stay apart; a corner of a cut piece joins the nearest
+	// point, and a given corner joins a cut piece's point.
 	const Vector3 across[3] = { Vector3(0.0007, 0, 0), Vector3(1, 0, 0.0006), Vector3(3, 3, 3) };
 	merge.add_face(across, uvs, false, false, Ref<Material>(), false);
-	EXPECT_EQ(merge.faces[2].corners[0], 0);
-	EXPECT_EQ(merge.faces[2].corners[1], 1);
+	EXPECT_EQ(merge.faces[2].corners[0], 5);
+	EXPECT_EQ(merge.points[5], across[0]);
+	EXPECT_EQ(merge.faces[2].corners[1], 1); // the same cell
+	const Vector3 cut[3] = { Vector3(0, 0.0007, 0), Vector3(2, 2, 2), Vector3(3, 3, 3) };
+	merge.add_face(cut, uvs, false, false, Ref<Material>(), false, true);
+	EXPECT_EQ(merge.faces[3].corners[0], 0);
+	EXPECT_EQ(merge.faces[3].corners[1], 7);
+	const Vector3 beside_cut[3] = { Vector3(2.0007, 2, 2), Vector3(4, 4, 4), Vector3(5, 5, 5) };
+	merge.add_face(beside_cut, uvs, false, false, Ref<Material>(), false);
+	EXPECT_EQ(merge.faces[4].corners[0], 7);
+	EXPECT_EQ(merge.points.size(), 9);
 	// Only corners welded together drop a face: three cells on one line make one.
 	const Vector3 line[3] = { Vector3(0, 0, 0), Vector3(5, 5, 5), Vector3(10, 10, 10) };
 	merge.add_face(line, uvs, false, false, Ref<Material>(), false);
-	EXPECT_EQ(merge.faces.size(), 4);
+	EXPECT_EQ(merge.faces.size(), 6);
 }
 
 TEST_F(CSGMeshMergeTest, PointInTriangle) {
