@@ -56,6 +56,26 @@ float csg_area2(const Vector2 &p_a, const Vector2 &p_b, const Vector2 &p_c) {
 	return (p_b - p_a).cross(p_c - p_a);
 }
 
+// The box of a point or a segment, grown by twice the snap distance. A piece
+// wholly outside it is farther than the snap distance from the point or the
+// segment, so none of the cut's tests can take it: its scans pass over it
+// without the tests (most of a cut's time, a face cut into many pieces).
+class CSGReach {
+public:
+	CSGReach(const Vector2 &p_a, const Vector2 &p_b, float p_snap_sq) {
+		const float margin = 2 * std::sqrt(p_snap_sq);
+		low = Vector2(MIN(p_a.x, p_b.x) - margin, MIN(p_a.y, p_b.y) - margin);
+		high = Vector2(MAX(p_a.x, p_b.x) + margin, MAX(p_a.y, p_b.y) + margin);
+	}
+	bool meets(const Vector2 &p_a, const Vector2 &p_b, const Vector2 &p_c) const {
+		return MAX(p_a.x, MAX(p_b.x, p_c.x)) >= low.x && MIN(p_a.x, MIN(p_b.x, p_c.x)) <= high.x && MAX(p_a.y, MAX(p_b.y, p_c.y)) >= low.y && MIN(p_a.y, MIN(p_b.y, p_c.y)) <= high.y;
+	}
+
+private:
+	Vector2 low;
+	Vector2 high;
+};
+
 } // namespace
 
 /* Brush */
@@ -791,10 +811,15 @@ void CSGBrushOperation::Build2DFaces::_merge_faces(const Vector<int> &p_indices)
 
 void CSGBrushOperation::Build2DFaces::_find_edge_intersections(const Vector2 p_segment[2], Vector<int> &r_indices) {
 	const float segment_length_sq = p_segment[0].distance_squared_to(p_segment[1]);
+	const CSGReach reach(p_segment[0], p_segment[1], snap_sq);
 	int j = 0;
 	while (j < faces.size() && !_too_many_pieces()) {
 		bool cut = false;
 		const Face2D f = faces[j];
+		if (!reach.meets(vertices[f.corners[0]].point, vertices[f.corners[1]].point, vertices[f.corners[2]].point)) {
+			j++;
+			continue;
+		}
 		for (int k = 0; k < 3 && !cut; k++) {
 			const int e0_idx = f.corners[k];
 			const int e1_idx = f.corners[(k + 1) % 3];
@@ -852,6 +877,7 @@ void CSGBrushOperation::Build2DFaces::_find_edge_intersections(const Vector2 p_s
 
 int CSGBrushOperation::Build2DFaces::_insert_point(const Vector2 &p_point) {
 	int idx = -1;
+	const CSGReach reach(p_point, p_point, snap_sq);
 	int j = 0;
 	while (j < faces.size() && !_too_many_pieces()) {
 		const Face2D f = faces[j];
@@ -861,6 +887,10 @@ int CSGBrushOperation::Build2DFaces::_insert_point(const Vector2 &p_point) {
 		const Vector2 pa = vertices[a].point;
 		const Vector2 pb = vertices[b].point;
 		const Vector2 pc = vertices[c].point;
+		if (!reach.meets(pa, pb, pc)) {
+			j++;
+			continue;
+		}
 		if (csg_area2(pa, pb, pc) < snap_sq) {
 			j++;
 			continue;
