@@ -364,26 +364,50 @@ private:
 
 } // namespace
 
-bool is_point_in_triangle(const Vector3 &p_point, const Vector3 p_corners[3], int p_shifted) {
-	const float det = p_corners[0].dot(p_corners[1].cross(p_corners[2]));
+namespace {
+
+struct CSGVector3d {
+	double x, y, z;
+	CSGVector3d(const Vector3 &p_v) :
+			x(p_v.x), y(p_v.y), z(p_v.z) {}
+	CSGVector3d(double p_x, double p_y, double p_z) :
+			x(p_x), y(p_y), z(p_z) {}
+	CSGVector3d cross(const CSGVector3d &p_b) const { return CSGVector3d(y * p_b.z - z * p_b.y, z * p_b.x - x * p_b.z, x * p_b.y - y * p_b.x); }
+	double dot(const CSGVector3d &p_b) const { return x * p_b.x + y * p_b.y + z * p_b.z; }
+};
+
+bool csg_point_in_triangle(const CSGVector3d &p_point, const CSGVector3d p_corners[3], int p_shifted) {
+	const double det = p_corners[0].dot(p_corners[1].cross(p_corners[2]));
 	if (std::fabs(det) < CSG_EPSILON) {
 		// The plane passes near the origin: move everything off it along an axis.
 		if (p_shifted >= 3) {
 			return false;
 		}
-		Vector3 shift;
-		shift[p_shifted] = 1;
-		const Vector3 corners[3] = { p_corners[0] + shift, p_corners[1] + shift, p_corners[2] + shift };
-		return is_point_in_triangle(p_point + shift, corners, p_shifted + 1);
+		const CSGVector3d shift(p_shifted == 0, p_shifted == 1, p_shifted == 2);
+		auto shifted = [&shift](const CSGVector3d &p_v) { return CSGVector3d(p_v.x + shift.x, p_v.y + shift.y, p_v.z + shift.z); };
+		const CSGVector3d corners[3] = { shifted(p_corners[0]), shifted(p_corners[1]), shifted(p_corners[2]) };
+		return csg_point_in_triangle(shifted(p_point), corners, p_shifted + 1);
 	}
-	const float a = p_point.dot(p_corners[1].cross(p_corners[2])) / det;
-	const float b = p_point.dot(p_corners[2].cross(p_corners[0])) / det;
-	const float c = p_point.dot(p_corners[0].cross(p_corners[1])) / det;
-	const float sum = a + b + c;
-	if (sum != 1 && std::fabs(sum - 1) >= MAX(CSG_EPSILON, CSG_EPSILON * std::fabs(sum))) {
+	const double a = p_point.dot(p_corners[1].cross(p_corners[2])) / det;
+	const double b = p_point.dot(p_corners[2].cross(p_corners[0])) / det;
+	const double c = p_point.dot(p_corners[0].cross(p_corners[1])) / det;
+	const double sum = a + b + c;
+	if (sum != 1 && std::fabs(sum - 1) >= MAX(double(CSG_EPSILON), CSG_EPSILON * std::fabs(sum))) {
 		return false;
 	}
 	return a >= 0 && b >= 0 && c >= 0;
+}
+
+} // namespace
+
+// Worked in double precision: in single precision the three coordinates of
+// a point of a small face away from the origin lose their sum to rounding (a
+// face 6 cm wide 1.4 units out summed its own centre to 1 + 1.5e-5), so a
+// face did not hold the centre of the face lying on it, and the union of two
+// flush solids kept both.
+bool is_point_in_triangle(const Vector3 &p_point, const Vector3 p_corners[3], int p_shifted) {
+	const CSGVector3d corners[3] = { p_corners[0], p_corners[1], p_corners[2] };
+	return csg_point_in_triangle(p_point, corners, p_shifted);
 }
 
 int CSGBrushOperation::MeshMerge::_create_bvh(FaceBVH *r_nodes, FaceBVH **r_refs, int p_from, int p_count, int p_depth, int &r_max_depth, int &r_next_node) {

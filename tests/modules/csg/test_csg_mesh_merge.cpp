@@ -63,6 +63,8 @@ TEST_F(CSGMeshMergeTest, WeldKeepsTheFirstCornerAndDropsCollapsedFaces) {
 TEST_F(CSGMeshMergeTest, PointInTriangle) {
 	const Vector3 through_origin[3] = { Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0) };
 	const Vector3 away[3] = { Vector3(0, 0, 2), Vector3(1, 0, 2), Vector3(0, 1, 2) };
+	// A piece 6 cm wide 1.4 units out and its centre, as a merge has them.
+	const Vector3 small[3] = { Vector3(-0.870967746f, 1, -0.935483873f), Vector3(-0.935483932f, 1, -0.935483932f), Vector3(-0.870967746f, 1, -1) };
 	const struct {
 		const Vector3 *triangle;
 		Vector3 point;
@@ -74,6 +76,8 @@ TEST_F(CSGMeshMergeTest, PointInTriangle) {
 		{ through_origin, Vector3(0, 0, 0), true },
 		{ away, Vector3(0.5, 0.5, 2), true },
 		{ away, Vector3(0.6, 0.6, 2), false },
+		{ small, Vector3(-0.892473161f, 1, -0.956989288f), true },
+		{ small, Vector3(-0.892473161f, 1.0001f, -0.956989288f), false },
 	};
 	for (const auto &c : cases) {
 		EXPECT_EQ(is_point_in_triangle(c.point, c.triangle, 0), c.inside) << c.point.x << "," << c.point.y << "," << c.point.z;
