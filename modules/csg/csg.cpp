@@ -901,6 +901,13 @@ void CSGBrushOperation::Build2DFaces::_find_edge_intersections(const Vector2 p_s
 
 int CSGBrushOperation::Build2DFaces::_insert_point(const Vector2 &p_point) {
 	int idx = -1;
+	// Pieces whose edge the point lies beside, outside them: S, E, O and
+	// the point's vertex.
+	struct Beside {
+		int corners[3];
+		int point;
+	};
+	LocalVector<Beside> beside;
 	const CSGReach reach(p_point, p_point, snap_sq);
 	int j = 0;
 	while (j < faces.size() && !_too_many_pieces()) {
@@ -952,6 +959,9 @@ int CSGBrushOperation::Build2DFaces::_insert_point(const Vector2 &p_point) {
 			if (o_idx == idx) {
 				faces.remove(j);
 			} else if (are_segements_parallel(ns, no, snap_sq) && are_segements_parallel(ne, no, snap_sq)) {
+				j++;
+			} else if ((vertices[e_idx].point - vertices[s_idx].point).cross(np - vertices[s_idx].point) < 0) {
+				beside.push_back({ { s_idx, e_idx, o_idx }, idx });
 				j++;
 			} else {
 				Face2D first;
@@ -1021,6 +1031,41 @@ int CSGBrushOperation::Build2DFaces::_insert_point(const Vector2 &p_point) {
 			break;
 		}
 		j++;
+	}
+	// A point outside a piece, beside its edge, lies in the piece across that
+	// edge. Both split on the edge keep it matched; but the piece across may
+	// have taken the point on another of its edges, near a thin piece's tip,
+	// and kept this edge whole: splitting this piece then covers the sliver
+	// between the edge and the point twice. So it is split only when no piece
+	// kept the edge.
+	for (uint32_t b = 0; b < beside.size(); b++) {
+		const int s_idx = beside[b].corners[0];
+		const int e_idx = beside[b].corners[1];
+		const int o_idx = beside[b].corners[2];
+		int at = -1;
+		bool kept = false;
+		for (int i = 0; i < faces.size(); i++) {
+			const int *c = faces[i].corners;
+			for (int k = 0; k < 3; k++) {
+				if (c[k] == s_idx && c[(k + 1) % 3] == e_idx && c[(k + 2) % 3] == o_idx) {
+					at = i;
+				}
+				kept = kept || (c[k] == e_idx && c[(k + 1) % 3] == s_idx);
+			}
+		}
+		if (at < 0 || kept) {
+			continue;
+		}
+		Face2D first;
+		first.corners[0] = beside[b].point;
+		first.corners[1] = e_idx;
+		first.corners[2] = o_idx;
+		Face2D second;
+		second.corners[0] = o_idx;
+		second.corners[1] = s_idx;
+		second.corners[2] = beside[b].point;
+		faces.write[at] = first;
+		faces.insert(at + 1, second);
 	}
 	return idx;
 }

@@ -3,6 +3,8 @@
 
 #include "tests/modules/csg/csg_fixture.h"
 
+#include <vector>
+
 namespace QV_TEST_UNIT {
 
 class CSGMeshMergeTest : public CSGServerFixture {};
@@ -141,6 +143,46 @@ TEST_F(CSGMeshMergeTest, CutsInTheFacePlane) {
 			EXPECT_NEAR(cut.vertices[i].uv.y, p.y / 2, 1e-4);
 		}
 	}
+}
+
+// Faces touching the face's plane at one point each: the point goes in on
+// an edge or inside, and the others' corners stay out of the plane.
+CSGBrush csg_touching_at(const std::vector<Vector3> &p_points) {
+	PoolVector<Vector3> v;
+	for (const Vector3 &p : p_points) {
+		for (const Vector3 &q : { p, p + Vector3(1, 0, 1), p + Vector3(0, 1, 1) }) {
+			v.push_back(q);
+		}
+	}
+	CSGBrush brush;
+	brush.build_from_faces(v, PoolVector<Vector2>(), PoolVector<bool>(), PoolVector<Ref<Material>>(), PoolVector<bool>());
+	return brush;
+}
+
+TEST_F(CSGMeshMergeTest, APointBesideAThinPieceLeavesItWhole) {
+	CSGBrush face;
+	PoolVector<Vector3> fv;
+	for (const Vector3 &p : { Vector3(0, 0, 0), Vector3(0, 2, 0), Vector3(2, 0, 0) }) {
+		fv.push_back(p);
+	}
+	face.build_from_faces(fv, PoolVector<Vector2>(), PoolVector<bool>(), PoolVector<Ref<Material>>(), PoolVector<bool>());
+	// Points along the edge x = 0 fan the face out from (2, 0) in thin
+	// pieces. A point on the long edge 5 cm from (2, 0) lies in the last
+	// piece and within the snap distance of the edge it shares with the one
+	// beside it; that one kept the edge whole, and splitting it there
+	// covered the sliver between the edge and the point twice.
+	std::vector<Vector3> points;
+	for (int k = 1; k < 50; k++) {
+		points.push_back(Vector3(0, 0.04f * k, 0));
+	}
+	points.push_back(Vector3(2, 0, 0) + Vector3(-1, 1, 0).normalized() * 0.05f);
+	const CSGBrush others = csg_touching_at(points);
+	CSGBrushOperation::Build2DFaces cut(face, 0, 0.001);
+	for (int i = 0; i < others.faces.size(); i++) {
+		cut.insert(others, i);
+	}
+	EXPECT_EQ(cut.vertices.size(), 53);
+	csg_expect_covers(cut, 2.0);
 }
 
 TEST_F(CSGMeshMergeTest, SortedSegmentListRefusesUnknownVertices) {
