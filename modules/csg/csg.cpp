@@ -67,8 +67,18 @@ public:
 		low = Vector2(MIN(p_a.x, p_b.x) - margin, MIN(p_a.y, p_b.y) - margin);
 		high = Vector2(MAX(p_a.x, p_b.x) + margin, MAX(p_a.y, p_b.y) + margin);
 	}
-	bool meets(const Vector2 &p_a, const Vector2 &p_b, const Vector2 &p_c) const {
-		return MAX(p_a.x, MAX(p_b.x, p_c.x)) >= low.x && MIN(p_a.x, MIN(p_b.x, p_c.x)) <= high.x && MAX(p_a.y, MAX(p_b.y, p_c.y)) >= low.y && MIN(p_a.y, MIN(p_b.y, p_c.y)) <= high.y;
+	QV_FORCE_INLINE bool meets(const CSGBrushOperation::Build2DFaces::Face2D &p_piece) const {
+		return p_piece.high.x >= low.x && p_piece.low.x <= high.x && p_piece.high.y >= low.y && p_piece.low.y <= high.y;
+	}
+
+	// The first piece from p_from on within reach, or the piece count.
+	int next(const Vector<CSGBrushOperation::Build2DFaces::Face2D> &p_pieces, int p_from) const {
+		const CSGBrushOperation::Build2DFaces::Face2D *pieces = p_pieces.ptr();
+		const int count = p_pieces.size();
+		while (p_from < count && !meets(pieces[p_from])) {
+			p_from++;
+		}
+		return p_from;
 	}
 
 private:
@@ -651,11 +661,21 @@ CSGBrushOperation::Build2DFaces::Build2DFaces(const CSGBrush &p_brush, int p_fac
 		v.uv = face.uvs[k];
 		vertices.push_back(v);
 	}
-	Face2D first;
-	first.corners[0] = 0;
-	first.corners[1] = 1;
-	first.corners[2] = 2;
+	const Face2D first = _piece(0, 1, 2);
 	faces.push_back(first);
+}
+
+CSGBrushOperation::Build2DFaces::Face2D CSGBrushOperation::Build2DFaces::_piece(int p_a, int p_b, int p_c) const {
+	Face2D piece;
+	piece.corners[0] = p_a;
+	piece.corners[1] = p_b;
+	piece.corners[2] = p_c;
+	const Vector2 &a = vertices[p_a].point;
+	const Vector2 &b = vertices[p_b].point;
+	const Vector2 &c = vertices[p_c].point;
+	piece.low = Vector2(MIN(a.x, MIN(b.x, c.x)), MIN(a.y, MIN(b.y, c.y)));
+	piece.high = Vector2(MAX(a.x, MAX(b.x, c.x)), MAX(a.y, MAX(b.y, c.y)));
+	return piece;
 }
 
 bool CSGBrushOperation::Build2DFaces::_too_many_pieces() {
@@ -757,10 +777,7 @@ void CSGBrushOperation::Build2DFaces::_merge_faces(const Vector<int> &p_indices)
 			const Vector2 seg1[2] = { vertices[q1].point, vertices[outer].point };
 			const Vector2 seg2[2] = { vertices[q2].point, vertices[outer].point };
 			if (!are_segements_parallel(seg1, seg2, snap_sq)) {
-				Face2D replacement;
-				replacement.corners[0] = outer;
-				replacement.corners[1] = q1;
-				replacement.corners[2] = q2;
+				const Face2D replacement = _piece(outer, q1, q2);
 				faces.push_back(replacement);
 			} else {
 				if (recorded.find(q1) < 0) {
@@ -811,14 +828,8 @@ void CSGBrushOperation::Build2DFaces::_merge_faces(const Vector<int> &p_indices)
 						faces.remove(j);
 						removed = true;
 					} else {
-						Face2D a;
-						a.corners[0] = v;
-						a.corners[1] = e_idx;
-						a.corners[2] = o_idx;
-						Face2D b;
-						b.corners[0] = o_idx;
-						b.corners[1] = s_idx;
-						b.corners[2] = v;
+						const Face2D a = _piece(v, e_idx, o_idx);
+						const Face2D b = _piece(o_idx, s_idx, v);
 						faces.write[j] = a;
 						faces.insert(j + 1, b);
 						split = true;
@@ -838,12 +849,12 @@ void CSGBrushOperation::Build2DFaces::_find_edge_intersections(const Vector2 p_s
 	const CSGReach reach(p_segment[0], p_segment[1], snap_sq);
 	int j = 0;
 	while (j < faces.size() && !_too_many_pieces()) {
+		j = reach.next(faces, j);
+		if (j == faces.size()) {
+			break;
+		}
 		bool cut = false;
 		const Face2D f = faces[j];
-		if (!reach.meets(vertices[f.corners[0]].point, vertices[f.corners[1]].point, vertices[f.corners[2]].point)) {
-			j++;
-			continue;
-		}
 		for (int k = 0; k < 3 && !cut; k++) {
 			const int e0_idx = f.corners[k];
 			const int e1_idx = f.corners[(k + 1) % 3];
@@ -880,14 +891,8 @@ void CSGBrushOperation::Build2DFaces::_find_edge_intersections(const Vector2 p_s
 				if (po.distance_squared_to(Geometry::get_closest_point_to_segment_2d(po, p_segment)) < snap_sq) {
 					_add_vertex_idx_sorted(r_indices, o_idx);
 				}
-				Face2D a;
-				a.corners[0] = idx;
-				a.corners[1] = e1_idx;
-				a.corners[2] = o_idx;
-				Face2D b;
-				b.corners[0] = o_idx;
-				b.corners[1] = e0_idx;
-				b.corners[2] = idx;
+				const Face2D a = _piece(idx, e1_idx, o_idx);
+				const Face2D b = _piece(o_idx, e0_idx, idx);
 				faces.write[j] = a;
 				faces.insert(j + 1, b);
 			}
@@ -911,6 +916,10 @@ int CSGBrushOperation::Build2DFaces::_insert_point(const Vector2 &p_point) {
 	const CSGReach reach(p_point, p_point, snap_sq);
 	int j = 0;
 	while (j < faces.size() && !_too_many_pieces()) {
+		j = reach.next(faces, j);
+		if (j == faces.size()) {
+			break;
+		}
 		const Face2D f = faces[j];
 		const int a = f.corners[0];
 		const int b = f.corners[1];
@@ -918,10 +927,6 @@ int CSGBrushOperation::Build2DFaces::_insert_point(const Vector2 &p_point) {
 		const Vector2 pa = vertices[a].point;
 		const Vector2 pb = vertices[b].point;
 		const Vector2 pc = vertices[c].point;
-		if (!reach.meets(pa, pb, pc)) {
-			j++;
-			continue;
-		}
 		if (csg_area2(pa, pb, pc) < snap_sq) {
 			j++;
 			continue;
@@ -964,14 +969,8 @@ int CSGBrushOperation::Build2DFaces::_insert_point(const Vector2 &p_point) {
 				beside.push_back({ { s_idx, e_idx, o_idx }, idx });
 				j++;
 			} else {
-				Face2D first;
-				first.corners[0] = idx;
-				first.corners[1] = e_idx;
-				first.corners[2] = o_idx;
-				Face2D second;
-				second.corners[0] = o_idx;
-				second.corners[1] = s_idx;
-				second.corners[2] = idx;
+				const Face2D first = _piece(idx, e_idx, o_idx);
+				const Face2D second = _piece(o_idx, s_idx, idx);
 				faces.write[j] = first;
 				faces.insert(j + 1, second);
 				j += 2;
@@ -1020,10 +1019,7 @@ int CSGBrushOperation::Build2DFaces::_insert_point(const Vector2 &p_point) {
 			const int fan[3][2] = { { a, b }, { b, c }, { c, a } };
 			for (int t = 0; t < 3; t++) {
 				if (csg_area2(vertices[fan[t][0]].point, vertices[fan[t][1]].point, np) >= snap_sq) {
-					Face2D piece;
-					piece.corners[0] = fan[t][0];
-					piece.corners[1] = fan[t][1];
-					piece.corners[2] = idx;
+					const Face2D piece = _piece(fan[t][0], fan[t][1], idx);
 					faces.push_back(piece);
 				}
 			}
@@ -1056,14 +1052,8 @@ int CSGBrushOperation::Build2DFaces::_insert_point(const Vector2 &p_point) {
 		if (at < 0 || kept) {
 			continue;
 		}
-		Face2D first;
-		first.corners[0] = beside[b].point;
-		first.corners[1] = e_idx;
-		first.corners[2] = o_idx;
-		Face2D second;
-		second.corners[0] = o_idx;
-		second.corners[1] = s_idx;
-		second.corners[2] = beside[b].point;
+		const Face2D first = _piece(beside[b].point, e_idx, o_idx);
+		const Face2D second = _piece(o_idx, s_idx, beside[b].point);
 		faces.write[at] = first;
 		faces.insert(at + 1, second);
 	}

@@ -110,6 +110,8 @@ struct CSGBrushOperation {
 
 		struct Face2D {
 			int corners[3] = { 0, 0, 0 };
+			Vector2 low; // box of the corners' points, made with them (_piece)
+			Vector2 high;
 		};
 
 		Vector<Vertex2D> vertices; // never shrinks, so indices stay valid
@@ -134,6 +136,7 @@ struct CSGBrushOperation {
 		void _find_edge_intersections(const Vector2 p_segment[2], Vector<int> &r_indices);
 		void _add_vertex_idx_sorted(Vector<int> &r_indices, int p_new_vertex_index);
 		void _merge_faces(const Vector<int> &p_indices);
+		Face2D _piece(int p_a, int p_b, int p_c) const;
 		bool _too_many_pieces();
 	};
 
