@@ -16,9 +16,14 @@ namespace {
 
 // Plane membership, separation and the ray tests work to this distance.
 const float CSG_EPSILON = 1e-5;
-// Above this many triangles a face's 2D cut stops splitting: only input made
-// to defeat the snap rejections gets there, and it must not run for ever.
-const int CSG_MAX_PIECES_PER_FACE = 4096;
+// A face's cut stops splitting past this many pieces (or vertices) per face
+// of the other brush it has met. Ordinary input makes at most about two:
+// crossing curved solids, a box flush with a cube mesh of 61 x 61 squares a
+// side. Faces that cross each other within the face make far more, and more
+// the more there are, since each crossing a new segment finds is collapsed
+// onto the segment's ends and cut again: fins crossing fins, 20 a side make
+// 38 pieces per fin, 40 a side 3600 (300000 pieces, minutes of work).
+const int64_t CSG_PIECES_PER_FACE_MET = 64;
 
 Vector3 csg_face_normal(const Vector3 &p_0, const Vector3 &p_1, const Vector3 &p_2) {
 	return (p_0 - p_2).cross(p_0 - p_1).normalized();
@@ -678,14 +683,6 @@ CSGBrushOperation::Build2DFaces::Face2D CSGBrushOperation::Build2DFaces::_piece(
 	return piece;
 }
 
-bool CSGBrushOperation::Build2DFaces::_too_many_pieces() {
-	if (faces.size() <= CSG_MAX_PIECES_PER_FACE && vertices.size() <= CSG_MAX_PIECES_PER_FACE) {
-		return false;
-	}
-	overflowed = true;
-	return true;
-}
-
 int CSGBrushOperation::Build2DFaces::_get_point_idx(const Vector2 &p_point) const {
 	for (int i = 0; i < vertices.size(); i++) {
 		if (vertices[i].point.distance_squared_to(p_point) < snap_sq) {
@@ -1061,6 +1058,7 @@ int CSGBrushOperation::Build2DFaces::_insert_point(const Vector2 &p_point) {
 }
 
 void CSGBrushOperation::Build2DFaces::insert(const CSGBrush &p_brush, int p_face) {
+	piece_limit = CSG_PIECES_PER_FACE_MET * (int64_t(++inserted) + 1);
 	const CSGBrush::Face &face = p_brush.faces[p_face];
 	Vector2 points[3];
 	int point_count = 0;

@@ -122,6 +122,8 @@ struct CSGBrushOperation {
 		float snap_sq = 0;
 		// Set once a cut had to stop at the piece limit (reported once per merge).
 		bool overflowed = false;
+		int inserted = 0; // faces of the other brush inserted so far
+		int64_t piece_limit = 0; // pieces (and vertices) allowed so far
 
 		Build2DFaces() {}
 		Build2DFaces(const CSGBrush &p_brush, int p_face, float p_snap);
@@ -137,7 +139,14 @@ struct CSGBrushOperation {
 		void _add_vertex_idx_sorted(Vector<int> &r_indices, int p_new_vertex_index);
 		void _merge_faces(const Vector<int> &p_indices);
 		Face2D _piece(int p_a, int p_b, int p_c) const;
-		bool _too_many_pieces();
+		// Checked by every scan as it goes; sets overflowed.
+		bool _too_many_pieces() {
+			if (faces.size() <= piece_limit && vertices.size() <= piece_limit) {
+				return false;
+			}
+			overflowed = true;
+			return true;
+		}
 	};
 
 	struct Build2DFaceCollection {

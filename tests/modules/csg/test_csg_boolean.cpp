@@ -4,6 +4,8 @@
 
 #include "tests/modules/csg/csg_fixture.h"
 
+#include "scene/resources/primitive_meshes.h"
+
 #include <cmath>
 #include <set>
 #include <vector>
@@ -266,10 +268,11 @@ TEST_F(CSGBooleanTest, BadInputIsReportedAndNeverHangs) {
 	EXPECT_TRUE(errors.has("Condition \"plane_b.normal == Vector3()\" is true."));
 }
 
-// One face crossed by two sets of fins, a grid of cuts: its pieces grow
-// with the square of the fins, and each cut walks them all (uncut, this
-// grid takes minutes). Past the piece limit the cut stops with a report,
-// and the merge still gives a result.
+// One face crossed by two sets of fins that cross each other: the cut
+// collapses each crossing a new fin finds and cuts again, so the pieces grow
+// far faster than the fins that meet the face (uncut, these 80 fins make
+// some 300000 pieces, and the merge takes minutes). Past the piece limit the
+// cut stops with a report, and the merge still gives a result.
 TEST_F(CSGBooleanTest, AFaceCutIntoMorePiecesThanTheLimitStops) {
 	PoolVector<Vector3> sheet;
 	for (const Vector3 &p : { Vector3(-10, -10, 0), Vector3(-10, 50, 0), Vector3(50, -10, 0) }) {
@@ -277,7 +280,7 @@ TEST_F(CSGBooleanTest, AFaceCutIntoMorePiecesThanTheLimitStops) {
 	}
 	CSGBrush a;
 	a.build_from_faces(sheet, PoolVector<Vector2>(), PoolVector<bool>(), PoolVector<Ref<Material>>(), PoolVector<bool>());
-	const int fins = 100; // some 20000 pieces uncut
+	const int fins = 40;
 	PoolVector<Vector3> grid;
 	for (int i = 0; i < fins; i++) {
 		const real_t at = 0.5 + 19.0 * i / fins;
@@ -293,6 +296,30 @@ TEST_F(CSGBooleanTest, AFaceCutIntoMorePiecesThanTheLimitStops) {
 	const CSGBrush u = merge(CSGBrushOperation::OPERATION_UNION, a, b);
 	EXPECT_GT(u.faces.size(), 0);
 	EXPECT_TRUE(errors.has("CSG face cut stopped at its piece limit; the result may have gaps."));
+}
+
+// A box and a cube mesh of the same size, flush, 46 x 46 squares a side:
+// each side of the box meets 4232 faces in its plane and is cut along all
+// of them, and the union is the box again.
+TEST_F(CSGBooleanTest, AFlushFinelyCutMeshIsCutFully) {
+	Ref<CubeMesh> cube;
+	cube.instance();
+	cube->set_subdivide_width(45);
+	cube->set_subdivide_height(45);
+	cube->set_subdivide_depth(45);
+	const Array arrays = cube->get_mesh_arrays();
+	const PoolVector<Vector3> points = arrays[Mesh::ARRAY_VERTEX];
+	const PoolVector<int> indices = arrays[Mesh::ARRAY_INDEX];
+	PoolVector<Vector3> corners;
+	for (int i = 0; i < indices.size(); i++) {
+		corners.push_back(points[indices[i]]);
+	}
+	CSGBrush mesh;
+	mesh.build_from_faces(corners, PoolVector<Vector2>(), PoolVector<bool>(), PoolVector<Ref<Material>>(), PoolVector<bool>());
+	const CSGBrush u = merge(CSGBrushOperation::OPERATION_UNION, csg_box(Vector3(-1, -1, -1), Vector3(1, 1, 1)), mesh);
+	EXPECT_TRUE(csg_is_closed(u));
+	EXPECT_NEAR(csg_volume(u), 8.0, 1e-4);
+	EXPECT_EQ(errors.count(), 0u);
 }
 
 } // namespace QV_TEST_UNIT
