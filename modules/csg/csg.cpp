@@ -109,7 +109,10 @@ void CSGBrush::build_from_faces(const PoolVector<Vector3> &p_vertices, const Poo
 	const int vc = p_vertices.size();
 	ERR_FAIL_COND((vc % 3) != 0);
 	const int face_count = vc / 3;
-	faces.resize(face_count);
+	if (faces.resize(face_count) != OK) {
+		materials.resize(0);
+		ERR_FAIL_MSG("The faces of a CSG brush cannot be allocated; the brush is left empty.");
+	}
 
 	PoolVector<Vector3>::Read rv = p_vertices.read();
 	PoolVector<Vector2>::Read ruv = p_uvs.read();

@@ -3,14 +3,17 @@
 
 // CSGFaceArrays: the five parallel face arrays a primitive hands to its
 // brush, sized once from the face count it computes first and filled in
-// place; a count beyond any use is refused before anything is allocated.
+// place. A count whose arrays' 32-bit sizes cannot hold it is refused before
+// anything is allocated; arrays (or the brush's faces) the allocator refuses
+// are given up. Either way the report is the same and the brush is empty.
 
 #include "core/base/error_macros.h"
 #include "modules/csg/csg.h"
 
-// More faces than this is a setting no level needs, and its arrays could
-// not be sized: refused with a report and an empty brush.
-static const int64_t CSG_MAX_PRIMITIVE_FACES = int64_t(1) << 24;
+#include <cstdint>
+
+// Three corners per face, counted by int.
+static const int64_t CSG_MAX_PRIMITIVE_FACES = INT32_MAX / 3;
 
 // The five parallel face arrays of one build, sized once and filled in place.
 struct CSGFaceArrays {
@@ -27,18 +30,29 @@ struct CSGFaceArrays {
 	int expected = 0;
 	int written = 0;
 
-	// False (reported) when the count is out of reach.
+	static void report_too_many() {
+		QV_REPORTS_AS("_build_brush");
+		ERR_PRINT("CSG primitive settings ask for too many faces; the primitive is left empty.");
+	}
+
+	// False (reported, nothing kept) when the count does not fit the arrays
+	// or they cannot be allocated.
 	bool allocate(int64_t p_faces) {
 		if (p_faces < 0 || p_faces > CSG_MAX_PRIMITIVE_FACES) {
-			ERR_PRINT("CSG primitive settings ask for too many faces; the primitive is left empty.");
+			report_too_many();
 			return false;
 		}
 		expected = int(p_faces);
-		vertices.resize(expected * 3);
-		uvs.resize(expected * 3);
-		smooth.resize(expected);
-		materials.resize(expected);
-		invert.resize(expected);
+		if (vertices.resize(expected * 3) != OK || uvs.resize(expected * 3) != OK || smooth.resize(expected) != OK || materials.resize(expected) != OK || invert.resize(expected) != OK) {
+			vertices = PoolVector<Vector3>();
+			uvs = PoolVector<Vector2>();
+			smooth = PoolVector<bool>();
+			materials = PoolVector<Ref<Material>>();
+			invert = PoolVector<bool>();
+			expected = 0;
+			report_too_many();
+			return false;
+		}
 		vertices_w = vertices.write();
 		uvs_w = uvs.write();
 		smooth_w = smooth.write();
@@ -83,6 +97,9 @@ struct CSGFaceArrays {
 		}
 		CSGBrush *brush = memnew(CSGBrush);
 		brush->build_from_faces(vertices, uvs, smooth, materials, invert);
+		if (brush->faces.size() != expected) {
+			report_too_many(); // the brush could not take them
+		}
 		return brush;
 	}
 };

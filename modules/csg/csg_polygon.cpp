@@ -174,8 +174,9 @@ CSGBrush *CSGPolygon::_build_brush() {
 			break;
 		case MODE_PATH: {
 			const float steps = std::ceil(length / path_interval);
-			// Beyond the face budget anyway; kept finite for the conversion.
-			sections = MAX(int64_t(2), steps < float(CSG_MAX_PRIMITIVE_FACES) ? int64_t(steps) : CSG_MAX_PRIMITIVE_FACES);
+			// Past 2^31 sections the count is refused anyway: pinned there
+			// so the conversion and the products below stay defined.
+			sections = MAX(int64_t(2), steps < 2147483648.0f ? int64_t(steps) : int64_t(INT32_MAX));
 			face_count = 2 * int64_t(point_count) * sections + (path_joined ? 0 : (int64_t(triangles.size()) * 2) / 3);
 		} break;
 		default:

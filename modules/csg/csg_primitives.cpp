@@ -52,7 +52,9 @@ CSGBrush *CSGBox::_build_brush() {
 	const bool invert = is_inverting_faces();
 	const Ref<Material> mat = material;
 	CSGFaceArrays arrays;
-	arrays.allocate(12);
+	if (!arrays.allocate(12)) {
+		return memnew(CSGBrush);
+	}
 	const Vector3 h(width * 0.5f, height * 0.5f, depth * 0.5f);
 	for (int i = 0; i < 6; i++) {
 		Vector3 corners[4];

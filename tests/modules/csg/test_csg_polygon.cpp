@@ -124,6 +124,16 @@ TEST_F(CSGPolygonTest, GuardsAndModeDependentProperties) {
 	poly->set_spin_sides(3);
 	EXPECT_EQ(poly->get_spin_sides(), 3);
 
+	// A spin whose corners a 32-bit count cannot hold is refused before
+	// anything is allocated.
+	poly->set_mode(CSGPolygon::MODE_SPIN);
+	poly->set_spin_sides(1 << 30);
+	flush();
+	EXPECT_EQ(brush_of(poly).faces.size(), 0);
+	EXPECT_TRUE(errors.has("CSG primitive settings ask for too many faces; the primitive is left empty."));
+	poly->set_spin_sides(3);
+	poly->set_mode(CSGPolygon::MODE_DEPTH);
+
 	EXPECT_TRUE(listed(poly, "depth"));
 	EXPECT_FALSE(listed(poly, "spin_degrees"));
 	EXPECT_FALSE(listed(poly, "path_interval"));

@@ -105,11 +105,23 @@ TEST_F(CSGPrimitiveTest, FlagsUvsAndSetterGuards) {
 	EXPECT_TRUE(errors.has("Condition \"p_ring_sides < 3\" is true."));
 	EXPECT_EQ(torus->get_ring_sides(), 6);
 
-	// Counts beyond any use are refused instead of overflowing.
+	// Counts whose corners (three a face) a 32-bit count cannot hold are
+	// refused before anything is allocated; one past the largest too.
 	torus->set_outer_radius(4);
 	torus->set_sides(1 << 16);
 	torus->set_ring_sides(1 << 16);
 	EXPECT_EQ(built(torus).faces.size(), 0);
+	EXPECT_TRUE(errors.has("CSG primitive settings ask for too many faces; the primitive is left empty."));
+	for (const int sides : { 1 << 30, (INT32_MAX / 3) / 4 + 1 }) {
+		errors.clear();
+		cylinder->set_sides(sides);
+		EXPECT_EQ(built(cylinder).faces.size(), 0) << sides;
+		EXPECT_TRUE(errors.has("CSG primitive settings ask for too many faces; the primitive is left empty.")) << sides;
+	}
+	errors.clear();
+	sphere->set_radial_segments(1 << 16);
+	sphere->set_rings(1 << 15);
+	EXPECT_EQ(built(sphere).faces.size(), 0);
 	EXPECT_TRUE(errors.has("CSG primitive settings ask for too many faces; the primitive is left empty."));
 
 	// invert_faces with its current value marks nothing; a width does.
