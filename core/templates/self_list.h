@@ -52,7 +52,9 @@ public:
 			_last = p_elem;
 		}
 
-		// Puts a free node right behind p_where, a node of this list.
+		// Puts a free node right behind p_where, a node of this list; a node
+		// of another list would tie the two lists' links together, and each
+		// would then walk into (and free from) the other.
 		void insert_after(SelfList<T> *p_elem, SelfList<T> *p_where) {
 			ERR_FAIL_COND(p_elem->_root);
 			ERR_FAIL_COND(p_where->_root != this);

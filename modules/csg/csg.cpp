@@ -109,6 +109,8 @@ void CSGBrush::build_from_faces(const PoolVector<Vector3> &p_vertices, const Poo
 	const int vc = p_vertices.size();
 	ERR_FAIL_COND((vc % 3) != 0);
 	const int face_count = vc / 3;
+	// A refused resize leaves no room: writing the faces would go through a
+	// null array.
 	if (faces.resize(face_count) != OK) {
 		materials.resize(0);
 		ERR_FAIL_MSG("The faces of a CSG brush cannot be allocated; the brush is left empty.");

@@ -12,7 +12,8 @@
 
 #include <cstdint>
 
-// Three corners per face, counted by int.
+// Three corners per face, counted by int: a count past this would wrap the
+// array sizes, and the build would write its faces past what was allocated.
 static const int64_t CSG_MAX_PRIMITIVE_FACES = INT32_MAX / 3;
 
 // The five parallel face arrays of one build, sized once and filled in place.
