@@ -442,13 +442,16 @@ private:
 	// The end of a method call the dispatch loop did not run as a pushed
 	// frame, from p_frame at its instruction p_pc: the instruction's
 	// destination takes the result when it keeps one and the call did not
-	// fail (p_err); a failed call leaves it as it was, and the words of the
-	// store after it that would copy that destination on, which the caller
-	// steps over as well (0 when there is none).
+	// fail (p_err). A failed call answers the words of the store after it
+	// that would copy that destination into a statement's target, which
+	// the caller steps over as well, leaving both as they were; with no
+	// such store (0) the destination is set to Nil.
 	int _end_call(Frame *p_frame, const int *p_pc, const Variant &p_result, const Variant::CallError &p_err) const;
-	// The length of the instruction at p_next when it stores the value at
-	// p_result_word (as its source, or the value it sets), else 0.
-	static int _failed_result_store(const int *p_next, int p_result_word);
+	// _end_call's failure path, for the destination p_result_word: the
+	// length of the instruction after the call when it stores that value
+	// (as its source, or the value it sets) anywhere but in another
+	// temporary, else 0 after setting the destination to Nil.
+	int _end_refused_call(Frame *p_frame, const int *p_pc, int p_result_word) const;
 	// The longer paths of single opcodes, out of the dispatch loop. None
 	// reports a failure.
 	// OPCODE_IS_CLASS: p_value is an object whose script or engine class is

@@ -1169,28 +1169,44 @@ int QVScriptFunction::_end_call(Frame *p_frame, const int *p_pc, const Variant &
 		*_decode(dst_word, p_frame->stack, constant_ptr, this, p_frame, p_pc) = p_result;
 		return 0;
 	}
-	// A call that failed is not reported and writes no result. Its
-	// destination is mostly a temporary a store copies on into the
-	// statement's target (a local, a member, a property, an element): that
-	// store is stepped over too, or it would put there whatever an earlier
-	// statement left in the temporary.
-	return _failed_result_store(p_pc + 5 + p_pc[1], dst_word);
+	return _end_refused_call(p_frame, p_pc, dst_word);
 }
 
-int QVScriptFunction::_failed_result_store(const int *p_next, int p_result_word) {
-	switch (p_next[0]) {
+// Out of line, so that the successful end above stays as short as it was.
+QV_NO_INLINE int QVScriptFunction::_end_refused_call(Frame *p_frame, const int *p_pc, int p_result_word) const {
+	// A call that failed is not reported and writes no result. Its
+	// destination is a temporary, mostly one a store copies on into the
+	// statement's target (a local, a member, a property, an element): that
+	// store is stepped over too, and the target keeps what it held. Any
+	// other reader (an operator, an argument, a return, a branch) takes
+	// Nil, not whatever an earlier statement left in the temporary.
+	const int *const next = p_pc + 5 + p_pc[1];
+	int store = 0;
+	switch (next[0]) {
 		case OPCODE_ASSIGN:
+			// Into another temporary (a ternary's value, a loop's
+			// container) is no statement's target: that one reads Nil.
+			if ((unsigned)next[1] >> ADDR_BITS != ADDR_TYPE_STACK && next[2] == p_result_word) {
+				store = 3;
+			}
+			break;
 		case OPCODE_SET_OWNER_PROPERTY:
-			return p_next[2] == p_result_word ? 3 : 0;
+			store = next[2] == p_result_word ? 3 : 0;
+			break;
 		case OPCODE_ASSIGN_CONVERT_BUILTIN:
 		case OPCODE_ASSIGN_NATIVE_TYPED:
 		case OPCODE_ASSIGN_SCRIPT_TYPED:
 		case OPCODE_SET_NAMED:
 		case OPCODE_SET_INDEXED:
-			return p_next[3] == p_result_word ? 4 : 0;
+			store = next[3] == p_result_word ? 4 : 0;
+			break;
 		default:
-			return 0;
+			break;
 	}
+	if (!store) {
+		*_decode(p_result_word, p_frame->stack, constant_ptr, this, p_frame, p_pc) = Variant();
+	}
+	return store;
 }
 
 // The opcodes' longer paths, out of the dispatch loop: class tests, owner
