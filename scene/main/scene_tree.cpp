@@ -73,7 +73,7 @@ SceneTree::SceneTree() {
 		if (env.is_valid()) {
 			root->get_world()->set_fallback_environment(env);
 		} else {
-			ERR_PRINT("Default Environment as specified in Project Settings (Rendering -> Environment -> Default Environment) could not be loaded.");
+			ERR_PRINT(RTR("Default Environment as specified in Project Settings (Rendering -> Environment -> Default Environment) could not be loaded."));
 		}
 	}
 
@@ -240,12 +240,14 @@ void SceneTree::finish() {
 	_flush_ugc();
 	initialized = false;
 	// The nodes leave the tree before any script thread is waited for: a
-	// node's leaving is where it tells its worker to stop.
+	// node's leaving is where it tells its worker to stop. The tree keeps its
+	// own script until the root is freed, so the nodes' last callbacks can
+	// still reach it.
 	_finalize_script();
 	_exit_root();
 	_wait_for_script_threads();
-	_release_script();
 	_release_root();
+	_release_script();
 	for (List<Ref<SceneTreeTimer>>::Element *E = timers.front(); E; E = E->next()) {
 		List<Object::Connection> connections;
 		E->get()->get_all_signal_connections(&connections);

@@ -69,4 +69,17 @@ TEST(DefaultEnvironment, AMissingEnvironmentIsReportedAndTheGameRuns) {
 	EXPECT_NE(r.err.find("Default Environment as specified in Project Settings (Rendering -> Environment -> Default Environment) could not be loaded."), std::string::npos) << r.err;
 }
 
+// The report is for the player: a project translating it shows its own text.
+TEST(DefaultEnvironment, TheMissingEnvironmentReportIsTranslated) {
+	TempDir dir, home;
+	const char *const message = "Default Environment as specified in Project Settings (Rendering -> Environment -> Default Environment) could not be loaded.";
+	dir.write("project.quoven", project_naming("res://gone.tres") + "\n[locale]\n\ntranslations=PoolStringArray( \"res://tr.tres\" )\n");
+	dir.write("tr.tres", std::string("[qv_resource type=\"Translation\" format=2]\n\n[resource]\nmessages = PoolStringArray( \"") + message + "\", \"Translated environment report\" )\nlocale = \"en\"\n");
+	dir.write("main.qv", env_script);
+	QuovenRun r = run_project(dir, home);
+	EXPECT_EQ(r.exit_code, 0) << r.err;
+	EXPECT_NE(r.err.find("Translated environment report"), std::string::npos) << r.err;
+	EXPECT_EQ(r.err.find(message), std::string::npos) << r.err;
+}
+
 } // namespace QV_TEST_UNIT
