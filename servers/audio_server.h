@@ -154,7 +154,7 @@ private:
 		bool in_solo_path = false; // rewritten by every step
 		std::atomic<float> volume_db{ 0.0f };
 		StringName send; // read by the step; written only under the lock
-		int cached_index = -1; // position at the last step
+		int cached_index = -1; // position at the last step; a new bus's own place until then
 
 		struct Channel {
 			bool written = false; // mixed into during this step
@@ -193,7 +193,7 @@ private:
 	Set<CallbackItem> mix_callback_set;
 	Set<CallbackItem> update_callback_set;
 
-	Bus *_make_bus(const StringName &p_name);
+	Bus *_make_bus(const StringName &p_name, int p_index);
 	void _delete_bus(Bus *p_bus);
 	StringName _fresh_bus_name(int p_before) const;
 	void _update_bus_effects(int p_bus);

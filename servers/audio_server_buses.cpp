@@ -7,9 +7,13 @@
 
 #include "core/base/error_macros.h"
 
-AudioServer::Bus *AudioServer::_make_bus(const StringName &p_name) {
+AudioServer::Bus *AudioServer::_make_bus(const StringName &p_name, int p_index) {
 	Bus *bus = memnew(Bus);
 	bus->name = p_name;
+	// Until the next step places it, a new bus stands where it was put: a
+	// send or a player looking it up in between gets that place, never an
+	// index outside the list.
+	bus->cached_index = p_index;
 	bus->channels.resize(bus_channel_count);
 	for (int i = 0; i < bus_channel_count; i++) {
 		bus->channels.write[i].buffer.resize(mix_step_frames);
@@ -48,7 +52,7 @@ void AudioServer::set_bus_count(int p_count) {
 	const int old = MIN(buses.size(), p_count);
 	buses.resize(p_count);
 	for (int i = old; i < p_count; i++) {
-		Bus *bus = _make_bus(_fresh_bus_name(i));
+		Bus *bus = _make_bus(_fresh_bus_name(i), i);
 		if (i > 0) {
 			bus->send = "Master";
 		}
@@ -73,7 +77,7 @@ void AudioServer::add_bus(int p_at_pos) {
 		pos = buses.size() >= 2 ? 1 : buses.size();
 	}
 	lock();
-	Bus *bus = _make_bus(_fresh_bus_name(buses.size()));
+	Bus *bus = _make_bus(_fresh_bus_name(buses.size()), pos);
 	buses.insert(pos, bus);
 	bus_by_name[bus->name] = bus;
 	unlock();

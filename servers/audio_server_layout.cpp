@@ -18,7 +18,7 @@ void AudioServer::set_bus_layout(const Ref<AudioBusLayout> &p_bus_layout) {
 	for (int i = 0; i < p_bus_layout->buses.size(); i++) {
 		const AudioBusLayout::Bus &from = p_bus_layout->buses[i];
 		// The master bus keeps its name and feeds the device directly.
-		Bus *bus = _make_bus(i == 0 ? StringName("Master") : from.name);
+		Bus *bus = _make_bus(i == 0 ? StringName("Master") : from.name, i);
 		if (i > 0) {
 			bus->send = from.send;
 		}
@@ -26,7 +26,6 @@ void AudioServer::set_bus_layout(const Ref<AudioBusLayout> &p_bus_layout) {
 		bus->mute.store(from.mute);
 		bus->bypass_fx.store(from.bypass_fx);
 		bus->volume_db.store(from.volume_db);
-		bus->cached_index = i;
 		for (int j = 0; j < from.effects.size(); j++) {
 			if (from.effects[j].effect.is_valid()) {
 				Bus::Effect fx;

@@ -19,8 +19,11 @@ class AudioBusLayout : public Resource {
 
 public:
 	enum {
-		MAX_BUSES = 255, // as many as the server holds
-		MAX_EFFECTS = 256, // per bus
+		// Far above what set_bus_count allows (255): add_bus has no limit, and a
+		// layout the server generated must load back whole. The bounds only
+		// stop a file's index from growing the lists past any real layout.
+		MAX_BUSES = 4096,
+		MAX_EFFECTS = 1024, // per bus
 	};
 
 private:

@@ -85,7 +85,7 @@ TEST_F(AudioBusLayoutTest, KeysGrowTheListsAndListInOrder) {
 
 	// Indices from a file that no list may hold are not properties: a
 	// saturated index must not grow a list to it (nor overflow index + 1).
-	for (const char *key : { "bus/-1/mute", "bus/9223372036854775807/mute", "bus/255/mute", "bus/0/effect/-2/enabled", "bus/0/effect/100000000/enabled" }) {
+	for (const char *key : { "bus/-1/mute", "bus/9223372036854775807/mute", "bus/4096/mute", "bus/0/effect/-2/enabled", "bus/0/effect/1024/enabled", "bus/0/effect/100000000/enabled" }) {
 		EXPECT_FALSE(set(key, true)) << key;
 	}
 	EXPECT_EQ(keys().size(), 6u + 4u + 6u + 2u + 6u * 2);
@@ -132,6 +132,37 @@ TEST_F(AudioBusLayoutTest, AppliedAndGeneratedLayouts) {
 	server->set_bus_layout(Ref<AudioBusLayout>());
 	EXPECT_TRUE(errors.has("Condition \"p_bus_layout.is_null() || p_bus_layout->buses.size() == 0\" is true."));
 	EXPECT_EQ(server->get_bus_count(), 3);
+}
+
+// The server holds as many buses as add_bus makes; the layout it generates
+// loads back whole, far past what set_bus_count allows.
+TEST_F(AudioBusLayoutTest, AGeneratedLayoutOfManyBusesLoadsBackWhole) {
+	for (int i = 1; i < 300; i++) {
+		server->add_bus();
+	}
+	server->add_bus_effect(299, Ref<AudioEffectAmplify>(memnew(AudioEffectAmplify)));
+	Ref<AudioBusLayout> saved = server->generate_bus_layout();
+	server->set_bus_count(1);
+	server->set_bus_layout(saved);
+	ASSERT_EQ(server->get_bus_count(), 300);
+	EXPECT_EQ(server->get_bus_name(299), String("New Bus 299"));
+	EXPECT_EQ(server->get_bus_effect_count(299), 1);
+
+	// Through its properties, as a file sets them.
+	Ref<AudioBusLayout> copy(memnew(AudioBusLayout));
+	List<PropertyInfo> props;
+	saved->get_property_list(&props);
+	for (const List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
+		if (!String(E->get().name).begins_with("bus/")) {
+			continue; // the class's own entries
+		}
+		bool valid = false;
+		copy->set(E->get().name, saved->get(E->get().name), &valid);
+		EXPECT_TRUE(valid) << String(E->get().name).utf8().get_data();
+	}
+	server->set_bus_count(1);
+	server->set_bus_layout(copy);
+	EXPECT_EQ(server->get_bus_count(), 300);
 }
 
 TEST_F(AudioBusLayoutTest, ProjectDefaultLayoutAtStartUp) {

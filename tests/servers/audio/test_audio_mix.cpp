@@ -148,6 +148,19 @@ TEST_F(AudioMix, SoloMutesEveryBusOffItsPath) {
 	server->remove_callback(SineSource::mix, &other);
 }
 
+// Buses made since the last step have not been placed by one yet: a send or
+// a player naming them in between must still land inside the list.
+TEST_F(AudioMix, BusesMadeBetweenStepsResolveToTheirPlace) {
+	server->add_bus();
+	server->add_bus();
+	EXPECT_EQ(server->thread_find_bus_index("New Bus 2"), 2);
+	server->set_bus_send(1, "New Bus 2"); // a higher bus: the sound goes to the master
+	server->set_bus_solo(1, true);
+	source.bus = 1;
+	source.amplitude = 0.25f;
+	EXPECT_EQ(driver.process(1024)[0], expected(0.25f));
+}
+
 TEST_F(AudioMix, MetersReadThePeakAfterTheFader) {
 	server->set_bus_volume_db(0, -6.0f);
 	driver.process(1024);
