@@ -54,7 +54,8 @@ void SceneTree::_update_root_rect() {
 	// factor counts as 1 (no shrink).
 	const real_t shrink = stretch_shrink > 0 ? stretch_shrink : 1;
 	// Without a design size there is nothing to stretch to: the window is
-	// shown as in the disabled mode.
+	// shown as in the disabled mode. A negative side counts as none: stretched
+	// to it, the root would get a negative size and bars wider than the window.
 	const bool no_design = stretch_min.width <= 0 || stretch_min.height <= 0;
 	if (stretch_mode == STRETCH_MODE_DISABLED || no_design) {
 		_set_font_oversampling(use_font_oversampling, 1.0f);

@@ -115,6 +115,9 @@ TEST_F(ViewportTest, ScreenStretchFitsTheRootToTheWindow) {
 		{ SceneTree::STRETCH_MODE_2D, SceneTree::STRETCH_ASPECT_EXPAND, Size2(1280, 720), Size2(1024, 600), 1, Size2(1280, 720), Rect2(0, 0, 1280, 720), true },
 		// No design size, or a shrink of zero: defined sizes, never NaN cast to int.
 		{ SceneTree::STRETCH_MODE_2D, SceneTree::STRETCH_ASPECT_KEEP, Size2(640, 480), Size2(0, 600), 1, Size2(640, 480), Rect2(0, 0, 640, 480), false },
+		// A negative design side would give the root a negative size and bars
+		// wider than the window: it counts as no design too.
+		{ SceneTree::STRETCH_MODE_2D, SceneTree::STRETCH_ASPECT_KEEP, Size2(1280, 720), Size2(-1024, 600), 1, Size2(1280, 720), Rect2(0, 0, 1280, 720), false },
 		{ SceneTree::STRETCH_MODE_VIEWPORT, SceneTree::STRETCH_ASPECT_KEEP, Size2(640, 480), Size2(320, 240), 0, Size2(320, 240), Rect2(0, 0, 640, 480), false },
 		{ SceneTree::STRETCH_MODE_2D, SceneTree::STRETCH_ASPECT_KEEP, Size2(0, 0), Size2(320, 240), 1, Size2(0, 0), Rect2(0, 0, 0, 0), true },
 	};
