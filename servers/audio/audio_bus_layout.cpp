@@ -148,7 +148,7 @@ bool AudioBusLayout::_get(const StringName &p_name, Variant &r_ret) const {
 			}
 			const Bus::Effect &fx = bus.effects[key.effect];
 			if (key.effect_member == "effect") {
-				r_ret = Variant((Object *)fx.effect.ptr());
+				r_ret = fx.effect; // a counted value: savers keep only resources they hold
 				return true;
 			}
 			if (key.effect_member == "enabled") {

@@ -36,7 +36,10 @@ void AudioDriverDummy::thread_func(void *p_udata) {
 		// to mix, and its clock of the last mix moves on.
 		if (ad->started) {
 			ad->lock();
-			ad->audio_server_process(ad->period_frames, ad->sample_buffer);
+			// Without its buffer (the allocator refused it) the period is
+			// mixed as no frames: nothing is written, and the clock of the
+			// last mix still moves.
+			ad->audio_server_process(ad->sample_buffer ? ad->period_frames : 0, ad->sample_buffer);
 			ad->unlock();
 		}
 		// A period of 0 frames would make a delay of 0 us, and this loop

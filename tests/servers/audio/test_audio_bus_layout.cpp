@@ -173,12 +173,15 @@ TEST_F(AudioBusLayoutTest, ProjectDefaultLayoutAtStartUp) {
 
 	set("bus/1/name", "Sfx");
 	set("bus/1/volume_db", -6);
+	set("bus/1/effect/0/effect", Ref<AudioEffectAmplify>(memnew(AudioEffectAmplify))); // saved along
 	ASSERT_EQ(ResourceSaver::save("res://buses.res", layout), OK);
 	ProjectSettings::get_singleton()->set("audio/default_bus_layout", "res://buses.res");
 	server->load_default_bus_layout();
 	ASSERT_EQ(server->get_bus_count(), 2);
 	EXPECT_EQ(server->get_bus_name(1), String("Sfx"));
 	EXPECT_EQ(server->get_bus_volume_db(1), -6.0f);
+	ASSERT_EQ(server->get_bus_effect_count(1), 1);
+	EXPECT_TRUE(Object::cast_to<AudioEffectAmplify>(server->get_bus_effect(1, 0).ptr()));
 
 	// Some other resource under that name changes nothing.
 	ASSERT_EQ(ResourceSaver::save("res://other.res", Ref<AudioEffectAmplify>(memnew(AudioEffectAmplify))), OK);

@@ -1,5 +1,6 @@
 #include "tests/core/io/net/net_wait.h"
 #include "tests/servers/audio/audio_test_driver.h"
+#include "tests/support/allocation_cap.h"
 #include "tests/support/error_capture.h"
 
 #include "servers/audio/audio_driver_dummy.h"
@@ -157,6 +158,33 @@ TEST_F(AudioDriverRegistry, DummyWithAPeriodOfNoFramesStillCallsTheMix) {
 	EXPECT_EQ(dummy.get_last_process_frames(), 0);
 	dummy.finish();
 	ProjectSettings::get_singleton()->set_setting("audio/output_latency", 15);
+}
+
+// Without its sample buffer (the allocator refused it) the dummy still
+// starts, and its thread mixes each period as no frames: never into the
+// buffer it does not have.
+TEST_F(AudioDriverRegistry, DummyWithoutItsBufferMixesNoFrames) {
+	if (!in_allocation_capped_child("AudioDriverRegistry.DummyWithoutItsBufferMixesNoFrames")) {
+		return;
+	}
+	// 524288 frames of two channels: a 4 MiB buffer, past the cap; a period
+	// of about 0.13 s.
+	ProjectSettings::get_singleton()->set_setting("audio/mix_rate", 4000000);
+	ProjectSettings::get_singleton()->set_setting("audio/output_latency", 100);
+	AudioDriverDummy dummy;
+	ASSERT_EQ(dummy.init(), OK);
+	ASSERT_EQ(dummy.get_period_frames(), 524288u);
+	dummy.start();
+	const auto last_mix = [&]() {
+		dummy.lock();
+		const uint64_t at = dummy.get_last_process_time_usec();
+		dummy.unlock();
+		return at;
+	};
+	ASSERT_TRUE(wait_for([&] { return last_mix() != 0; }));
+	EXPECT_EQ(dummy.get_last_process_frames(), 0);
+	dummy.finish();
+	end_allocation_capped_body();
 }
 
 TEST(AudioPeriodRounding, NearestPowerOfTwo) {
