@@ -207,10 +207,8 @@ static OS::ScreenOrientation _screen_orientation(const String &p_name) {
 	return OS::SCREEN_ORIENTATION_LANDSCAPE;
 }
 
-// Steps 28 to 29: the video driver and the window size and flags; false
-// (reported) when the project's window size is not above 0 both ways: the
-// GL context of a 0-pixel window corrupts the driver's heap.
-static bool _setup_window_settings(MainOptions &r_options) {
+// Steps 28 to 29: the video driver and the window size and flags.
+static void _setup_window_settings(MainOptions &r_options) {
 	const String driver_name = GLOBAL_DEF("rendering/quality/driver/driver_name", "GLES3");
 	S::globals->set_custom_property_info("rendering/quality/driver/driver_name", PropertyInfo(Variant::STRING, "rendering/quality/driver/driver_name", PROPERTY_HINT_ENUM, "GLES2,GLES3"));
 	if (r_options.video_driver == "") {
@@ -228,21 +226,16 @@ static bool _setup_window_settings(MainOptions &r_options) {
 	const int test_width = _def_range("display/window/size/test_width", 0, "0,7680,or_greater");
 	const int test_height = _def_range("display/window/size/test_height", 0, "0,4320,or_greater");
 	if (!r_options.resolution_forced) {
-		// Read as integers, as every declared setting is; the size check
-		// names the values as the project wrote them.
-		const Variant w = test_width > 0 ? Variant(test_width) : width;
-		const Variant h = test_height > 0 ? Variant(test_height) : height;
-		if (!main_options_check_resolution(String(w) + "x" + String(h), w, h)) {
-			return false;
-		}
-		S::video_mode.width = w;
-		S::video_mode.height = h;
+		// Read as integers, as every declared setting is. A side below one
+		// pixel is the window's to fit (it holds every size to what X and
+		// OpenGL allow, with a warning), as for a size set at run time.
+		S::video_mode.width = test_width > 0 ? test_width : int(width);
+		S::video_mode.height = test_height > 0 ? test_height : int(height);
 	}
 	S::video_mode.resizable = resizable;
 	S::video_mode.borderless = borderless;
 	S::video_mode.fullscreen = fullscreen;
 	S::video_mode.always_on_top = always_on_top;
-	return true;
 }
 
 // Steps 35 to 42: driver indices, orientation, timing and output switches.
@@ -438,9 +431,7 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[]) {
 
 	os->set_cmdline(p_execpath, options->main_args);
 
-	if (!_setup_window_settings(*options)) {
-		return _setup_error_path(options, p_execpath);
-	}
+	_setup_window_settings(*options);
 	Main::_setup_os_flags(*options);
 	_setup_driver_and_timing_settings(*options);
 

@@ -16,6 +16,11 @@
 /* Message box */
 
 void DesktopX11::alert(const String &p_alert, const String &p_title) {
+	// What was printed before the alert reaches its pipe or file now: the
+	// dialog waits for a player, and a process ended while it waits would
+	// lose the text still in its buffers.
+	fflush(stdout);
+	fflush(stderr);
 	static const char *message_programs[] = { "zenity", "kdialog", "Xdialog", "xmessage" };
 
 	// The first directory of PATH that holds any of them wins; within one

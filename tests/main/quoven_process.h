@@ -40,6 +40,7 @@ struct QuovenRunOptions {
 	rlim_t file_size_limit = 0; // bytes a file may hold (RLIMIT_FSIZE); 0: no limit
 	rlim_t address_space = 0; // RLIMIT_AS of the process in bytes; 0: as inherited
 	int time_limit_s = 0; // seconds the run may take before the test ends it (SIGKILL); 0: none
+	std::string path; // the folder PATH names; empty: an empty folder (no dialog program)
 };
 
 inline const char *quoven_exe() {
@@ -62,7 +63,7 @@ inline std::string quoven_empty_path_dir() {
 
 inline std::vector<std::string> _quoven_env(const QuovenRunOptions &p_options) {
 	std::vector<std::string> env;
-	env.push_back("PATH=" + quoven_empty_path_dir());
+	env.push_back("PATH=" + (p_options.path.empty() ? quoven_empty_path_dir() : p_options.path));
 	env.push_back("LANG=en_US.UTF-8");
 	const std::string home = p_options.home.empty() ? "/nonexistent" : p_options.home;
 	env.push_back("HOME=" + home);

@@ -17,7 +17,9 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sstream>
+#include <csignal>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
 
 namespace QV_TEST_UNIT {
@@ -84,6 +86,19 @@ TEST_F(Startup, NoProjectEndsWithTheMessageAndAnAlert) {
 	const std::string message = "Error: Couldn't load project data at path \".\". Is the .pck file missing?\nIf you've renamed the executable, the associated .pck file should also be renamed to match the executable's name (without the extension).\n";
 	EXPECT_EQ(r.out, message + message + "\n");
 	EXPECT_EQ(r.err, "");
+}
+
+// The dialog waits for the player; a game ended while it waits has still
+// printed the message in full (here the dialog program ends the game).
+TEST_F(Startup, TheMessageIsOutBeforeTheAlertWaits) {
+	TempDir bin;
+	bin.write("xmessage", "#!/bin/sh\nkill -9 $PPID\n");
+	ASSERT_EQ(chmod((bin.path() + "/xmessage").c_str(), 0755), 0);
+	QuovenRunOptions o = options();
+	o.path = bin.path();
+	QuovenRun r = run_quoven(quoven_bare_exe(), { "--audio-driver", "Dummy" }, o);
+	EXPECT_EQ(r.signal, SIGKILL);
+	EXPECT_EQ(r.out, "Error: Couldn't load project data at path \".\". Is the .pck file missing?\nIf you've renamed the executable, the associated .pck file should also be renamed to match the executable's name (without the extension).\n");
 }
 
 // Whatever kept the project from loading (a missing or foreign pack, a
@@ -229,23 +244,25 @@ TEST_F(Startup, AWindowThatCannotOpenEndsSetUpAfterTheBanner) {
 }
 
 // The project's window size is read as an integer, as every declared
-// setting is, then gets the checks of --resolution: a 0-pixel window's GL
-// context corrupted the driver's heap (abort in Mesa).
-TEST_F(Startup, TheWindowSizeIsAnIntegerAboveZero) {
+// setting is; a side below one pixel is fitted by the window, as a size set
+// at run time is, with its warning, and the game runs (a 0-pixel window's GL
+// context corrupted the driver's heap: the window code holds every size to
+// at least 1x1 where the window is made).
+TEST_F(Startup, TheWindowSizeIsAnIntegerFittedByTheWindow) {
 	const struct {
 		const char *display; // the [display] section
-		const char *text; // the size as the message names it; null: the game runs
-		const char *size; // the window's size in a game that runs
+		const char *size; // the window's size in the game
+		const char *warning; // the size the window's warning names; null: none
 	} cases[] = {
-		{ "window/size/width=0", "0x600", nullptr },
-		{ "window/size/height=0", "1024x0", nullptr },
-		{ "window/size/width=-640", "-640x600", nullptr },
-		{ "window/size/width=\"wide\"", "widex600", nullptr },
-		{ "window/size/width=0.5", "0.5x600", nullptr },
-		{ "window/size/test_width=-1\nwindow/size/height=0", "1024x0", nullptr },
-		{ "window/size/width=0\nwindow/size/test_width=800", nullptr, "(800, 600)" }, // the test size stands for it
-		{ "window/size/width=\"800\"", nullptr, "(800, 600)" },
-		{ "window/size/width=800.9\nwindow/size/height=true", nullptr, "(800, 1)" },
+		{ "window/size/width=0", "(1, 600)", "0x600" },
+		{ "window/size/height=0", "(1024, 1)", "1024x0" },
+		{ "window/size/width=-640", "(1, 600)", "-640x600" },
+		{ "window/size/width=\"wide\"", "(1, 600)", "0x600" },
+		{ "window/size/width=0.5", "(1, 600)", "0x600" },
+		{ "window/size/test_width=-1\nwindow/size/height=0", "(1024, 1)", "1024x0" },
+		{ "window/size/width=0\nwindow/size/test_width=800", "(800, 600)", nullptr }, // the test size stands for it
+		{ "window/size/width=\"800\"", "(800, 600)", nullptr },
+		{ "window/size/width=800.9\nwindow/size/height=true", "(800, 1)", nullptr },
 	};
 	dir.write("size.qv", "extends SceneTree\nfunc _init():\n\tprint(OS.window_size)\n\tquit()\n");
 	for (const auto &c : cases) {
@@ -253,13 +270,10 @@ TEST_F(Startup, TheWindowSizeIsAnIntegerAboveZero) {
 		dir.write("project.quoven", main_loop_project() + "\n[display]\n\n" + c.display + "\n");
 		QuovenRun r = run({ "--audio-driver", "Dummy", "-s", "size.qv" });
 		EXPECT_EQ(r.signal, 0);
-		if (!c.text) {
-			EXPECT_EQ(r.exit_code, 0) << r.err;
-			EXPECT_EQ(quoven_after_banner(r.out), std::string(c.size) + "\n") << r.err;
-			continue;
-		}
-		EXPECT_EQ(r.exit_code, 255) << r.err;
-		EXPECT_EQ(r.out, std::string("Invalid resolution '") + c.text + "', width and height must be above 0.\n");
+		EXPECT_EQ(r.exit_code, 0) << r.err;
+		EXPECT_EQ(quoven_after_banner(r.out), std::string(c.size) + "\n") << r.err;
+		const std::string warning = c.warning ? std::string("Window size ") + c.warning + " is outside" : std::string("Window size");
+		EXPECT_EQ(r.err.find(warning) != std::string::npos, c.warning != nullptr) << r.err;
 	}
 }
 
