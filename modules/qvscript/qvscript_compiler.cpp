@@ -14,6 +14,15 @@ static QV_FORCE_INLINE int _addr(int p_kind, int p_index) {
 	return (p_kind << F::ADDR_BITS) | p_index;
 }
 
+// The address a local's first value (a declaration's, a match's) is
+// stored through: its slot as a temporary's. Both kinds read the same slot;
+// the kind tells the end of a refused call just before that the target has
+// no value of its own to keep, so it takes Nil, where a store into an
+// existing variable is stepped over.
+static QV_FORCE_INLINE int _first_value_addr(int p_local) {
+	return _addr(F::ADDR_TYPE_STACK, p_local & F::ADDR_MASK);
+}
+
 // Whether an operand occupies the level it was compiled at (the bit tests of
 // the format: the pair test also holds for kinds that need no slot).
 static QV_FORCE_INLINE bool _pair_test(int p_addr) {
@@ -1064,6 +1073,11 @@ int QVScriptCompiler::_parse_assignment(CodeGen &codegen, const ON *on, int p_st
 		return -1;
 	}
 	_mark_stored_result(codegen, on, store, dst_address_a, src_address_b);
+	if (on == codegen.declaration && !codegen.refused && (dst_address_a >> F::ADDR_BITS) == F::ADDR_TYPE_STACK_VARIABLE) {
+		// Marked only now: the store's typing and its stored form read it
+		// as the local it is.
+		codegen.set(store + (codegen.code[store] == F::OPCODE_ASSIGN ? 1 : 2), _first_value_addr(dst_address_a));
+	}
 	return dst_address_a;
 }
 
@@ -1150,7 +1164,7 @@ Error QVScriptCompiler::_parse_match(CodeGen &codegen, const P::ControlFlowNode 
 			return ERR_PARSE_ERROR;
 		}
 		codegen.append(F::OPCODE_ASSIGN);
-		codegen.append(value_addr);
+		codegen.append(_first_value_addr(value_addr));
 		codegen.append(v);
 	}
 	codegen.append(F::OPCODE_JUMP);
@@ -1562,6 +1576,7 @@ Error QVScriptCompiler::_parse_block(CodeGen &codegen, const P::BlockNode *p_blo
 				codegen.add_stack_identifier(lv->name, level);
 				level++;
 				codegen.alloc_stack(level);
+				codegen.declaration = lv->assign_op;
 				break;
 			}
 			default: {

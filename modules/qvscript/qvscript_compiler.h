@@ -55,6 +55,9 @@ class QVScriptCompiler {
 		// OPCODE_OPERATOR_ one), or -1: a store right after it may take its
 		// stored form (see _mark_stored_result).
 		int operator_pos = -1;
+		// The assignment that gives the local _parse_block declared last its
+		// first value (see _first_value_addr).
+		const P::OperatorNode *declaration = nullptr;
 		int current_line = 0;
 		int max_stack = 0;
 		int max_call_args = 0;

@@ -259,6 +259,9 @@ public:
 		ADDR_TYPE_MEMBER = 2,
 		ADDR_TYPE_CLASS_CONSTANT = 3,
 		ADDR_TYPE_LOCAL_CONSTANT = 4,
+		// Both are slots of the frame and read alike. 5 is a temporary's, and
+		// a local's where a store gives it its first value (a declaration, a
+		// match's value): a refused call gives such a store Nil to copy.
 		ADDR_TYPE_STACK = 5,
 		ADDR_TYPE_STACK_VARIABLE = 6,
 		ADDR_TYPE_GLOBAL = 7,
@@ -443,14 +446,15 @@ private:
 	// frame, from p_frame at its instruction p_pc: the instruction's
 	// destination takes the result when it keeps one and the call did not
 	// fail (p_err). A failed call answers the words of the store after it
-	// that would copy that destination into a statement's target, which
-	// the caller steps over as well, leaving both as they were; with no
-	// such store (0) the destination is set to Nil.
+	// that would copy that destination into a statement's target that
+	// keeps its value, which the caller steps over as well, leaving both as
+	// they were; with no such store (0) the destination is set to Nil.
 	int _end_call(Frame *p_frame, const int *p_pc, const Variant &p_result, const Variant::CallError &p_err) const;
 	// _end_call's failure path, for the destination p_result_word: the
 	// length of the instruction after the call when it stores that value
 	// (as its source, or the value it sets) anywhere but in another
-	// temporary, else 0 after setting the destination to Nil.
+	// temporary (a slot of kind ADDR_TYPE_STACK), else 0 after setting the
+	// destination to Nil.
 	int _end_refused_call(Frame *p_frame, const int *p_pc, int p_result_word) const;
 	// The longer paths of single opcodes, out of the dispatch loop. None
 	// reports a failure.

@@ -1046,7 +1046,7 @@ QV_FORCE_INLINE void QVScriptFunction::_resume_frame(CallState *p_state, Variant
 }
 
 // Whether an operand is a slot of the frame: locals and temporaries, kinds
-// 5 and 6, told apart only by the compiler.
+// 5 and 6, told apart only by the compiler and a refused call's end.
 static QV_FORCE_INLINE bool _is_frame_address(int p_addr) {
 	return (unsigned)p_addr - (unsigned)(F::ADDR_TYPE_STACK << F::ADDR_BITS) < (2u << F::ADDR_BITS);
 }
@@ -1181,14 +1181,18 @@ QV_NO_INLINE int QVScriptFunction::_end_refused_call(Frame *p_frame, const int *
 	// other reader (an operator, an argument, a return, a branch) takes
 	// Nil, not whatever an earlier statement left in the temporary.
 	const int *const next = p_pc + 5 + p_pc[1];
+	// A store into a slot addressed as a temporary has no value to keep:
+	// another temporary (a ternary's value, a loop's container), or a
+	// local taking its first value (a declaration, a match's value), whose
+	// slot may still hold a local of an earlier block. That store runs and
+	// copies the Nil, as it would a Nil the call had given.
+	const auto kept = [p_result_word](int p_target, int p_source) {
+		return (unsigned)p_target >> ADDR_BITS != ADDR_TYPE_STACK && p_source == p_result_word;
+	};
 	int store = 0;
 	switch (next[0]) {
 		case OPCODE_ASSIGN:
-			// Into another temporary (a ternary's value, a loop's
-			// container) is no statement's target: that one reads Nil.
-			if ((unsigned)next[1] >> ADDR_BITS != ADDR_TYPE_STACK && next[2] == p_result_word) {
-				store = 3;
-			}
+			store = kept(next[1], next[2]) ? 3 : 0;
 			break;
 		case OPCODE_SET_OWNER_PROPERTY:
 			store = next[2] == p_result_word ? 3 : 0;
@@ -1196,6 +1200,8 @@ QV_NO_INLINE int QVScriptFunction::_end_refused_call(Frame *p_frame, const int *
 		case OPCODE_ASSIGN_CONVERT_BUILTIN:
 		case OPCODE_ASSIGN_NATIVE_TYPED:
 		case OPCODE_ASSIGN_SCRIPT_TYPED:
+			store = kept(next[2], next[3]) ? 4 : 0;
+			break;
 		case OPCODE_SET_NAMED:
 		case OPCODE_SET_INDEXED:
 			store = next[3] == p_result_word ? 4 : 0;
