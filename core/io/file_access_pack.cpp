@@ -65,17 +65,11 @@ void PackedData::_add_to_tree(const String &p_tree_path) {
 	}
 }
 
-bool PackedData::add_path(const String &p_pkg_path, const String &p_path, uint64_t p_ofs, uint64_t p_size, const uint8_t *p_md5, PackSource *p_src, bool p_replace_files) {
-	const String tree_path = p_path.replace_first("res://", "");
-	if (!_is_tree_path_safe(tree_path)) {
-		ERR_PRINT("Refused a packed path with an empty, \".\" or \"..\" component: \"" + p_path + "\".");
-		return false;
-	}
-
+void PackedData::add_path(const String &p_pkg_path, const String &p_path, uint64_t p_ofs, uint64_t p_size, const uint8_t *p_md5, PackSource *p_src, bool p_replace_files) {
 	PathMD5 key(p_path);
 	Map<PathMD5, PackedFile>::Element *E = files.find(key);
 	if (E && !p_replace_files) {
-		return true; // the first registration wins
+		return; // the first registration wins
 	}
 
 	PackedFile pf;
@@ -88,11 +82,17 @@ bool PackedData::add_path(const String &p_pkg_path, const String &p_path, uint64
 	pf.src = p_src;
 	if (E) {
 		E->value() = pf; // a replaced path keeps its place in the tree
-		return true;
+		return;
 	}
 	files.insert(key, pf);
-	_add_to_tree(tree_path);
-	return true;
+	// A path with an empty, "." or ".." component is served by its exact
+	// text but kept out of the tree: a folder named "" would end listings
+	// early (the empty name ends a listing) and "." or ".." would send a
+	// recursive listing round without end.
+	const String tree_path = p_path.replace_first("res://", "");
+	if (_is_tree_path_safe(tree_path)) {
+		_add_to_tree(tree_path);
+	}
 }
 
 bool PackedData::has_path(const String &p_path) const {

@@ -11,11 +11,12 @@
 // DirAccessPack reads.
 //
 // Records and the tree only grow. A path with an empty, "." or ".."
-// component is refused at registration (a trailing "/" is allowed: folder
-// entries of archives), so the tree never holds such names: a folder named
-// "" would end every listing loop (the empty name is the end of a listing)
-// before the names after it, and folders named "." or ".." would be walked
-// without end by a recursive listing.
+// component is registered and served by its exact text, but left out of
+// the tree (a trailing "/" is allowed there: folder entries of archives),
+// so the tree never holds such names: a folder named "" would end every
+// listing loop (the empty name is the end of a listing) before the names
+// after it, and folders named "." or ".." would be walked without end by a
+// recursive listing.
 //
 // Pack sources (PackSource) read one pack format each and are asked in the
 // order added; the registry owns them. PackedSourcePCK, added first by the
@@ -91,9 +92,8 @@ public:
 	// Offers the pack to each source in turn; true when one took it (the
 	// sources after it are not asked). The sources report their refusals.
 	bool add_pack(const String &p_path, bool p_replace_files, uint64_t p_offset);
-	// Registers one file (the first registration wins unless p_replace_files);
-	// false when the path was refused (reported).
-	bool add_path(const String &p_pkg_path, const String &p_path, uint64_t p_ofs, uint64_t p_size, const uint8_t *p_md5, PackSource *p_src, bool p_replace_files);
+	// Registers one file (the first registration wins unless p_replace_files).
+	void add_path(const String &p_pkg_path, const String &p_path, uint64_t p_ofs, uint64_t p_size, const uint8_t *p_md5, PackSource *p_src, bool p_replace_files);
 	// An accessor from the path's source, or null (absent, offset 0, or refused).
 	FileAccess *try_open_path(const String &p_path) const;
 	// Whether a record exists for the path, whatever its offset.

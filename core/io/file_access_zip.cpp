@@ -289,9 +289,8 @@ bool ZipArchive::try_open_pack(const String &p_path, bool p_replace_files, uint6
 	static const uint8_t no_md5[16] = {};
 	for (uint32_t i = 0; i < listed.size(); i++) {
 		// Offset 1 makes the registry serve the path; entries are found here by path.
-		if (PackedData::get_singleton()->add_path(p_path, listed[i].path, 1, 0, no_md5, this, p_replace_files)) {
-			entries[listed[i].path] = listed[i].entry;
-		}
+		PackedData::get_singleton()->add_path(p_path, listed[i].path, 1, 0, no_md5, this, p_replace_files);
+		entries[listed[i].path] = listed[i].entry;
 	}
 	return true;
 }

@@ -1,6 +1,7 @@
 // The pack registry and the "QVPC" reader: plain packs, packs inside other
 // files (at a start offset, or appended and found through the trailer),
-// the version gate, damaged packs, refused paths; the packed-file accessor
+// the version gate, damaged packs, paths kept out of the folder tree; the
+// packed-file accessor
 // and the pack directory accessor. Packs are laid out byte by byte here, so
 // every field is under the test's control.
 
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -321,12 +323,14 @@ TEST(PackedData, AnEntryCutShortServesWhatTheFileHolds) {
 	EXPECT_EQ(capture.count(), 0u);
 }
 
-TEST(PackedData, PathsWithEmptyDotOrDotDotComponentsAreRefused) {
+// Paths with an empty, "." or ".." component open by their exact text and
+// stay out of the folder tree, so a recursive listing of it ends.
+TEST(PackedData, PathsWithEmptyDotOrDotDotComponentsOpenByTheirTextAndAreNotListed) {
 	TempDir dir;
-	const char *refused[] = { "res://../escape.txt", "res://a/../b.txt", "res://./c.txt", "res://a//d.txt", "res:///e.txt", "/etc/passwd", "res://a\\..\\f.txt", "", "res://", "res://g/.." };
+	const char *unlisted[] = { "res://../escape.txt", "res://a/../b.txt", "res://./c.txt", "res://a//d.txt", "res:///e.txt", "/etc/passwd", "res://a\\..\\f.txt", "", "res://", "res://g/.." };
 	std::vector<Entry> entries = { { "res://ok/fine.txt", "fine" }, { "res://folder/", "" } };
-	for (const char *p : refused) {
-		entries.push_back({ p, "bad" });
+	for (const char *p : unlisted) {
+		entries.push_back({ p, std::string("bad ") + p });
 	}
 	PackLayout layout;
 	dir.write("p.pck", layout.build(entries));
@@ -336,20 +340,30 @@ TEST(PackedData, PathsWithEmptyDotOrDotDotComponentsAreRefused) {
 	ASSERT_TRUE(packs.add_pack(dir.str("p.pck"), true, 0));
 	EXPECT_EQ(read_file("res://ok/fine.txt"), "fine");
 	EXPECT_TRUE(packs.has_path("res://folder/")); // a folder entry
-	for (const char *p : refused) {
-		EXPECT_FALSE(packs.has_path(p)) << p;
+	for (const char *p : unlisted) {
+		EXPECT_EQ(read_file(p), std::string("bad ") + p) << p;
 	}
-	EXPECT_EQ(capture.count(), sizeof(refused) / sizeof(refused[0]));
-	EXPECT_TRUE(capture.has("Refused a packed path with an empty, \".\" or \"..\" component: \"res://../escape.txt\"."));
+	EXPECT_FALSE(packs.has_path("res://a/d.txt")); // the exact text only
+	EXPECT_EQ(capture.count(), 0u) << capture.last();
 
-	// The tree holds only real names.
+	// The tree holds only real names: a walk into every folder listed ends.
 	DirAccessPack da;
-	da.list_dir_begin();
-	std::vector<std::string> names;
-	for (String n = da.get_next(); !n.empty(); n = da.get_next()) {
-		names.push_back(S(n));
+	std::vector<std::string> walked;
+	std::vector<String> todo = { "res://" };
+	while (!todo.empty() && walked.size() < 100) {
+		const String at = todo.back();
+		todo.pop_back();
+		ASSERT_EQ(da.change_dir(at), OK) << S(at);
+		da.list_dir_begin();
+		for (String n = da.get_next(); !n.empty(); n = da.get_next()) {
+			walked.push_back(S(at.plus_file(n)));
+			if (da.current_is_dir()) {
+				todo.push_back(at.plus_file(n));
+			}
+		}
 	}
-	EXPECT_EQ(names, (std::vector<std::string>{ "folder", "ok" }));
+	std::sort(walked.begin(), walked.end());
+	EXPECT_EQ(walked, (std::vector<std::string>{ "res://folder", "res://ok", "res://ok/fine.txt" }));
 }
 
 TEST(PackedData, KeysAreTheExactPathTextAndReplacingFollowsTheFlag) {

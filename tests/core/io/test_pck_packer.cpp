@@ -252,32 +252,26 @@ TEST(PCKPacker, AnEntryTheAllocatorRefusesFailsItsAdd) {
 	end_allocation_capped_body();
 }
 
-// Paths the pack reader would refuse are refused when written.
-// The writer stores every path as it is given; the reader, loading the
-// pack, refuses those with an empty, "." or ".." component and reads the rest.
-TEST(PCKPacker, PathsAreStoredAsGivenAndTheReaderRefusesUnsafeOnes) {
+// The writer stores every path as it is given, and the reader serves each
+// by that text, those with an empty, "." or ".." component included.
+TEST(PCKPacker, PathsAreStoredAndServedAsGiven) {
 	TempDir dir;
 	dir.write("src", "data");
 	Ref<PCKPacker> packer;
 	packer.instance();
 	ASSERT_EQ(packer->pck_start(dir.str("p.pck")), OK);
 	ErrorCapture capture;
-	const char *unsafe[] = { "res://../x", "res://a/../b", "res://./c", "res://a//d", "res://", "", "res://a\\..\\e", "res://g/.." };
-	for (const char *path : unsafe) {
-		EXPECT_EQ(packer->add_file(path, dir.str("src")), OK) << path;
-	}
-	for (const char *path : { "res://ok/file.txt", "plain.txt", "res://dir/" }) {
+	const char *paths[] = { "res://../x", "res://a/../b", "res://./c", "res://a//d", "res://", "", "res://a\\..\\e", "res://g/..", "res://ok/file.txt", "plain.txt", "res://dir/" };
+	for (const char *path : paths) {
 		EXPECT_EQ(packer->add_file(path, dir.str("src")), OK) << path;
 	}
 	ASSERT_EQ(packer->flush(), OK);
-	EXPECT_EQ(capture.count(), 0u) << capture.last();
 	PackedData packs;
 	ASSERT_TRUE(packs.add_pack(dir.str("p.pck"), true, 0));
-	ASSERT_EQ(capture.count(), 8u);
-	for (size_t i = 0; i < 8; i++) {
-		EXPECT_EQ(capture.errors[i].error, "Refused a packed path with an empty, \".\" or \"..\" component: \"" + std::string(unsafe[i]) + "\".") << i;
+	for (const char *path : paths) {
+		EXPECT_EQ(read_file(path), "data") << path;
 	}
-	EXPECT_EQ(read_file("res://ok/file.txt"), "data");
+	EXPECT_EQ(capture.count(), 0u) << capture.last();
 }
 
 TEST(PCKPackerDeathTest, AFailedWriteIsNeverOK) {
