@@ -7,6 +7,8 @@
 #include <climits>
 #include <cstring>
 #include <zlib.h>
+// For ZSTD_getFrameHeader: the frame's window is checked here (see below).
+#define ZSTD_STATIC_LINKING_ONLY
 #include <zstd.h>
 #include <zstd_errors.h>
 
@@ -111,7 +113,42 @@ int zstd_compress_buffer(uint8_t *p_dst, const uint8_t *p_src, int p_src_size) {
 	return zstd_result(ret);
 }
 
+// Whether some frame of the input asks for a window past 1 << p_log bytes.
+// The library's limit binds its streaming reader only, and the one-shot
+// reader would decode such a frame whatever the limit. Parsing stops at
+// the first frame whose header cannot be read: the decoder then says why.
+bool zstd_window_too_large(const uint8_t *p_src, size_t p_size, int p_log) {
+	const unsigned long long limit = 1ULL << p_log;
+	while (p_size > 0) {
+		ZSTD_frameHeader header;
+		if (ZSTD_getFrameHeader(&header, p_src, p_size) != 0) {
+			return false;
+		}
+		if (header.frameType == ZSTD_frame && header.windowSize > limit) {
+			return true;
+		}
+		const size_t frame_size = ZSTD_findFrameCompressedSize(p_src, p_size);
+		if (ZSTD_isError(frame_size) || frame_size == 0 || frame_size > p_size) {
+			return false;
+		}
+		p_src += frame_size;
+		p_size -= frame_size;
+	}
+	return false;
+}
+
 int zstd_decompress_buffer(uint8_t *p_dst, int p_dst_max_size, const uint8_t *p_src, int p_src_size) {
+	if (Compression::zstd_long_distance_matching) {
+		// The library's own reading of the setting: 0 is its default limit,
+		// and a value outside 10 to 31 leaves that default.
+		int log = Compression::zstd_window_log_size;
+		if (log < ZSTD_WINDOWLOG_MIN || log > ZSTD_WINDOWLOG_MAX) {
+			log = ZSTD_WINDOWLOG_LIMIT_DEFAULT;
+		}
+		if (zstd_window_too_large(p_src, p_src_size, log)) {
+			return -(int)ZSTD_error_frameParameter_windowTooLarge;
+		}
+	}
 	ZSTD_DCtx *dctx = ZSTD_createDCtx();
 	if (!dctx) {
 		return -1;

@@ -161,17 +161,34 @@ TEST(Compression, ZstdSettings) {
 	EXPECT_EQ(l30, compress(src, Compression::MODE_ZSTD));
 	Compression::zstd_level = 3;
 
-	// Long-distance matching makes frames the plain reader still reads. The
-	// window limit it sets binds the library's streaming reader only: the
-	// one-shot reader used here needs no window buffer and reads the frame.
-	Compression::zstd_long_distance_matching = true;
-	Compression::zstd_window_log_size = 10;
+	// With long-distance matching on, the window limit holds for every
+	// frame: one made with the default settings, whose window is its whole
+	// content, is refused under a 1 KiB limit (alone, or after a frame
+	// that fits) and read without the switch.
 	std::vector<uint8_t> packed = compress(src, Compression::MODE_ZSTD);
-	std::vector<uint8_t> out(src.size());
-	EXPECT_EQ(Compression::decompress(out.data(), out.size(), packed.data(), packed.size(), Compression::MODE_ZSTD), (int)src.size());
+	std::vector<uint8_t> tiny_src(500, 'a');
+	std::vector<uint8_t> tiny = compress(tiny_src, Compression::MODE_ZSTD);
+	std::vector<uint8_t> both = tiny;
+	both.insert(both.end(), packed.begin(), packed.end());
+	std::vector<uint8_t> out(src.size() + tiny_src.size());
+	Compression::zstd_long_distance_matching = true;
+	for (int log : { 10, 18 }) {
+		Compression::zstd_window_log_size = log;
+		EXPECT_LT(Compression::decompress(out.data(), out.size(), packed.data(), packed.size(), Compression::MODE_ZSTD), 0) << log;
+		EXPECT_LT(Compression::decompress(out.data(), out.size(), both.data(), both.size(), Compression::MODE_ZSTD), 0) << log;
+		EXPECT_EQ(Compression::decompress(out.data(), out.size(), tiny.data(), tiny.size(), Compression::MODE_ZSTD), (int)tiny_src.size()) << log;
+	}
+	// 19 holds the window; 0 and values the library refuses are its default limit.
+	for (int log : { 19, 0, 5, 40 }) {
+		Compression::zstd_window_log_size = log;
+		EXPECT_EQ(Compression::decompress(out.data(), out.size(), packed.data(), packed.size(), Compression::MODE_ZSTD), (int)src.size()) << log;
+	}
+	Compression::zstd_window_log_size = 10;
 	Compression::zstd_long_distance_matching = false;
+	EXPECT_EQ(Compression::decompress(out.data(), out.size(), both.data(), both.size(), Compression::MODE_ZSTD), (int)(src.size() + tiny_src.size()));
 	Compression::zstd_window_log_size = 27;
 	EXPECT_EQ(Compression::decompress(out.data(), out.size(), packed.data(), packed.size(), Compression::MODE_ZSTD), (int)src.size());
+	out.resize(src.size());
 	EXPECT_EQ(out, src);
 }
 
