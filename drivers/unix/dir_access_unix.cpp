@@ -61,6 +61,11 @@ String DirAccessUnix::_resolve(const String &p_path, const String &p_base) const
 	return fixed;
 }
 
+String DirAccessUnix::_mapped_as_given(const String &p_path) const {
+	const String rest = p_path.substr(p_path.find("://") + 3);
+	return rest.empty() ? get_root() : get_root().plus_file(rest);
+}
+
 /* Listing */
 
 Error DirAccessUnix::list_dir_begin() {
@@ -229,9 +234,13 @@ Error DirAccessUnix::change_dir(String p_dir) {
 		String base = mapped ? _process_cwd() : current_dir;
 		// An absolute argument is taken as given: the system resolves its
 		// "." and ".." components when the directory is tested, and it is
-		// kept in that form. The root test reads it simplified.
-		const bool as_given = !mapped && fixed.is_abs_path();
-		candidate = as_given ? fixed : (fixed.is_abs_path() ? fixed : base.plus_file(fixed)).simplify_path();
+		// kept in that form. The root test reads it simplified. A mapped one
+		// keeps its text too, once the mapping found it inside the root.
+		if (fixed.is_abs_path()) {
+			candidate = mapped ? _mapped_as_given(p_dir) : fixed;
+		} else {
+			candidate = base.plus_file(fixed).simplify_path();
+		}
 
 		struct stat st;
 		CharString c = candidate.utf8();

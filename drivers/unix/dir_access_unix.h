@@ -24,7 +24,7 @@
 
 class DirAccessUnix : public DirAccess {
 	DIR *dir_stream = nullptr; // the running listing, or null
-	String current_dir; // real absolute path
+	String current_dir; // absolute path, an absolute argument's "." and ".." kept
 	bool _cisdir = false; // the last entry is a directory (links followed)
 	bool _cishidden = false; // the last entry is hidden
 	bool _cislink = false; // the last entry is a symbolic link
@@ -35,6 +35,9 @@ class DirAccessUnix : public DirAccess {
 	static String _absolute(const String &p_path);
 	// An argument joined to p_base when relative, then mapped; empty when refused.
 	String _resolve(const String &p_path, const String &p_base) const;
+	// A "res://" or "user://" path the root mapping accepted, as the root's
+	// text followed by the rest unsimplified.
+	String _mapped_as_given(const String &p_path) const;
 	// Fills the list of drives afresh.
 	void _get_drives(List<String> *r_list);
 

@@ -179,6 +179,16 @@ TEST(DirAccessUnix, ResourceRootsHoldByWholeComponents) {
 	}
 	EXPECT_EQ(dir.read("proj2/secret"), "s");
 	EXPECT_FALSE(dir.exists("escaped"));
+	// A mapped path keeps its text, and still may not leave the root.
+	EXPECT_EQ(da->change_dir("res://sub/../sub"), OK);
+	EXPECT_EQ(S(da->get_current_dir()), "res://sub/../sub");
+	{
+		ErrorCapture capture;
+		EXPECT_EQ(da->change_dir("res://sub/../../proj2"), OK);
+		EXPECT_EQ(capture.count(), 1u);
+	}
+	EXPECT_EQ(S(da->get_current_dir()), "res://sub/../sub");
+	EXPECT_EQ(da->change_dir("res://"), OK);
 
 	// A path outside the root's text that leads into the root (a link) is
 	// taken, and named by where it leads; one that leads out is dropped.
