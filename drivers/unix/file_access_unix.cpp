@@ -278,6 +278,10 @@ int FileAccessUnix::get_buffer(uint8_t *p_dst, int p_length) const {
 }
 
 Error FileAccessUnix::get_error() const {
+	// A failed write is kept apart from the read state, which a seek
+	// clears, and answered until the next open: callers check once after
+	// their last write (a config file's save, a pack's table filled in by
+	// seeking back), and would otherwise answer OK for a file never written.
 	if (last_error != OK) {
 		return last_error;
 	}

@@ -244,6 +244,7 @@ TEST(FileAccessUnix, SaveAndSwapReplacesTheFileOnlyWhenComplete) {
 		std::string big(100000, 'z');
 		f->store_buffer((const uint8_t *)big.data(), (int)big.size());
 		f->flush();
+		f->seek(0); // clears the read state, not the failed write
 		int code = f->get_error() == ERR_FILE_CANT_WRITE ? 0 : 1;
 		memdelete(f); // closes: must not swap
 		return code;
