@@ -324,9 +324,10 @@ Error DirAccessUnix::remove(String p_path) {
 	CharString c = path.utf8();
 	struct stat st;
 	// lstat: a link is removed itself, never its target, and a dangling one
-	// too. The recursive erase does not follow links and removes each one it
-	// lists; a link it could not remove would leave that erase failing half
-	// done.
+	// too. Followed, a dangling link could not be removed at all (its stat
+	// fails) and a link to a folder would go to rmdir, which refuses it: a
+	// folder holding either could never be emptied, by a script removing
+	// entry by entry or by the recursive erase (left failing half done).
 	if (lstat(c.get_data(), &st) != 0) {
 		return FAILED;
 	}
