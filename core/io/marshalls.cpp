@@ -663,7 +663,9 @@ Error decode_object(Variant &r_value, uint32_t header, const uint8_t *buf, int l
 		buf += vlen;
 		len -= vlen;
 		used += vlen;
-		// Code never comes from data.
+		// Code never comes from data: bytes from outside (bytes2var with
+		// objects allowed, a network peer) would otherwise attach a whole
+		// script, its source compiled, as the object's code.
 		if (str != "script") {
 			obj->set(str, value);
 		}
