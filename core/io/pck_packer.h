@@ -5,9 +5,9 @@
 // tools. pck_start writes the header, add_file only records a source (its
 // length is taken then), flush writes the file table with placeholder
 // offsets, streams each source through one buffer, patches the offsets and
-// closes the pack. Paths are stored as given (the pack reader refuses those
-// with an empty, "." or ".." component when it loads the pack); digests are
-// left zero.
+// closes the pack. Paths are stored as given (the pack reader serves each
+// by that text, and lists none with an empty, "." or ".." component);
+// digests are left zero.
 //
 // The pack is written to "<path>.tmp" beside the path and takes the path's
 // place only when flush succeeded: a pack that was never finished (a source
