@@ -68,6 +68,8 @@ uint8_t FileAccessMemory::get_8() const {
 
 int FileAccessMemory::get_buffer(uint8_t *p_dst, int p_length) const {
 	ERR_FAIL_COND_V(!data, -1);
+	// A negative count would reach memcpy as a huge size and move the
+	// position backwards: refused, nothing read.
 	ERR_FAIL_COND_V(p_length < 0, -1);
 
 	int left = (pos >= 0 && pos < length) ? length - pos : 0;
@@ -101,6 +103,8 @@ void FileAccessMemory::store_8(uint8_t p_byte) {
 }
 
 void FileAccessMemory::store_buffer(const uint8_t *p_src, int p_length) {
+	// A negative count would reach memcpy as a huge size and move the
+	// position backwards: refused, nothing stored.
 	ERR_FAIL_COND(p_length < 0);
 	int left = (data && pos >= 0 && pos < length) ? length - pos : 0;
 	int write = MIN(p_length, left);

@@ -79,4 +79,24 @@ TEST(FileAccessMemory, NoPathsAndNothingAfterClose) {
 	EXPECT_EQ(capture.last(), "Condition \"!data\" is true. Returned: -1");
 }
 
+// A negative count copies nothing and leaves the position where it was;
+// taken as the smaller of it and the bytes left, it reached memcpy as a
+// huge size.
+TEST(FileAccessMemory, ANegativeCountIsRefused) {
+	uint8_t bytes[4] = { 1, 2, 3, 4 };
+	const uint8_t src[4] = { 9, 9, 9, 9 };
+	uint8_t dst[4] = { 0, 0, 0, 0 };
+	FileAccessMemory f;
+	f.open_custom(bytes, 4);
+	f.seek(2);
+	ErrorCapture capture;
+	EXPECT_EQ(f.get_buffer(dst, -1), -1);
+	EXPECT_EQ(capture.last(), "Condition \"p_length < 0\" is true. Returned: -1");
+	f.store_buffer(src, -1);
+	EXPECT_EQ(capture.last(), "Condition \"p_length < 0\" is true.");
+	EXPECT_EQ(f.get_position(), 2u);
+	EXPECT_EQ(dst[0], 0);
+	EXPECT_EQ(bytes[0] + bytes[1] + bytes[2] + bytes[3], 10);
+}
+
 } // namespace QV_TEST_UNIT
