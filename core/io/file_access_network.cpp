@@ -32,8 +32,10 @@ public:
 	// name that does not resolve is handed on as the invalid address, which
 	// the stream peer refuses with its report.
 	Error connect(const String &p_host, int p_port) {
-		// A port past 65535 would wrap in the 16-bit port and reach another one.
-		ERR_FAIL_COND_V(p_port < 1 || p_port > 65535, ERR_INVALID_PARAMETER);
+		// A port past 65535 or below 0 would wrap in the 16-bit port and
+		// reach another one. Port 0 is tried: the system refuses it as any
+		// closed port.
+		ERR_FAIL_COND_V(p_port < 0 || p_port > 65535, ERR_INVALID_PARAMETER);
 		// Without a stream peer every call would go through null.
 		ERR_FAIL_COND_V(!peer.is_valid(), ERR_UNAVAILABLE);
 		IP *resolver = IP::get_singleton();
@@ -480,11 +482,15 @@ Error FileAccessNetwork::_open(const String &p_path, int p_mode_flags) {
 	ERR_FAIL_COND_V(!client, ERR_UNCONFIGURED); // no client: nothing to send through
 	close();
 	{
-		// A fresh id: blocks still on their way for an earlier open cannot
-		// be taken for this one's.
+		// The first open goes under the id taken at construction; a reopen
+		// under a fresh one: blocks still on their way for an earlier open
+		// would otherwise be taken for this one's pages.
 		MutexLock lock(client->io_lock);
-		_unregister();
-		id = client->next_id++;
+		if (id < 0 || opened_under_id) {
+			_unregister();
+			id = client->next_id++;
+		}
+		opened_under_id = true;
 		client->accesses[id] = this;
 		MutexLock plock(page_lock);
 		pages.clear();
@@ -551,7 +557,6 @@ void FileAccessNetwork::seek(uint64_t p_position) {
 }
 
 void FileAccessNetwork::seek_end(int64_t p_position) {
-	ERR_FAIL_COND(!opened);
 	seek(total_size + (uint64_t)p_position); // a sum below 0 wraps far past the end
 }
 

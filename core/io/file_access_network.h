@@ -22,7 +22,7 @@
 // too many would take the wake-up of a real one, leaving a caller waiting.)
 // Losing it wakes every waiting caller: pending and later opens, queries
 // and reads fail with ERR_CONNECTION_ERROR instead of blocking. There is no
-// reconnection. Each open takes a fresh id, so blocks still in flight for
+// reconnection. Each reopen takes a fresh id, so blocks still in flight for
 // an earlier open are dropped as blocks of a closed (or gone) accessor.
 //
 // The password is sent once and never printed, logged or kept.
@@ -142,6 +142,7 @@ class FileAccessNetwork : public FileAccess {
 	uint64_t total_size = 0; // the open file's length (below 2^31)
 	mutable uint64_t pos = 0; // never beyond total_size
 	int32_t id = -1; // registered under it with the client
+	bool opened_under_id = false; // an open went out under id (blocks may be owed to it); under io_lock
 	std::atomic<bool> awaiting_reply{ false }; // an open or query is waiting for its reply; set under io_lock
 	// The client woke this accessor for a lost connection. Kept here: a
 	// woken caller must not reach into the client, which may be gone.

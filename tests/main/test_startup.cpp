@@ -827,18 +827,21 @@ TEST_F(Startup, ARemoteFileSystemWithoutAPortIsOnTheDefaultPort) {
 }
 
 // A connection that is refused once started is said by the start-up line
-// alone; a name that does not resolve (the resolver says so) reaches the
-// stream peer as no address, which refuses the call, and the failed call is
-// reported before that line.
+// alone (so is port 0, an empty port text, which the system refuses); a
+// name that does not resolve (the resolver says so) reaches the stream peer
+// as no address, which refuses the call, and the failed call is reported
+// before that line.
 TEST_F(Startup, ARemoteFileSystemThatCannotBeReachedEndsSetUp) {
 	RefusingPort closed;
 	const std::string refused = "127.0.0.1:" + std::to_string(closed.port);
 	const struct {
 		std::string address;
+		std::string shown; // in the start-up line
 		std::vector<std::string> reports; // before the start-up line, in order
 	} cases[] = {
-		{ refused, {} },
-		{ "no-such-host.invalid:6010",
+		{ refused, refused, {} },
+		{ "127.0.0.1:", "127.0.0.1:0", {} },
+		{ "no-such-host.invalid:6010", "no-such-host.invalid:6010",
 				{ "ERROR: _resolve_hostname: getaddrinfo failed! Cannot resolve hostname.",
 						"ERROR: connect_to_host: Condition \"!p_host.is_valid()\" is true. Returned: ERR_INVALID_PARAMETER",
 						"ERROR: connect: Condition \"err != OK\" is true. Returned: err" } },
@@ -852,7 +855,7 @@ TEST_F(Startup, ARemoteFileSystemThatCannotBeReachedEndsSetUp) {
 			at = r.err.find(report, at);
 			ASSERT_NE(at, std::string::npos) << report << "\n" << r.err;
 		}
-		const std::string line = "Could not connect to remotefs: " + c.address + ".\n";
+		const std::string line = "Could not connect to remotefs: " + c.shown + ".\n";
 		EXPECT_NE(r.err.find(line, at), std::string::npos) << r.err;
 		size_t errors = 0;
 		for (size_t i = r.err.find("ERROR: "); i != std::string::npos; i = r.err.find("ERROR: ", i + 1)) {

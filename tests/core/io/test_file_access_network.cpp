@@ -213,7 +213,9 @@ TEST(FileAccessNetwork, HandshakeAndRefusals) {
 		FileAccessNetworkClient client;
 		ErrorCapture capture;
 		EXPECT_EQ(client.connect("127.0.0.1", closed.port), ERR_CANT_CONNECT);
-		EXPECT_EQ(client.connect("127.0.0.1", 0), ERR_INVALID_PARAMETER);
+		// Port 0 is tried like any other, and refused by the system.
+		EXPECT_EQ(client.connect("127.0.0.1", 0), ERR_CANT_CONNECT);
+		EXPECT_EQ(capture.count(), 0u) << capture.last();
 	}
 	{
 		// A port past 65535 is refused, not cut to 16 bits onto another one
@@ -224,7 +226,8 @@ TEST(FileAccessNetwork, HandshakeAndRefusals) {
 		FileAccessNetworkClient client;
 		ErrorCapture capture;
 		EXPECT_EQ(client.connect("127.0.0.1", 65536 + server.port, "secret"), ERR_INVALID_PARAMETER);
-		EXPECT_TRUE(capture.has("Condition \"p_port < 1 || p_port > 65535\" is true. Returned: ERR_INVALID_PARAMETER")) << capture.last();
+		EXPECT_TRUE(capture.has("Condition \"p_port < 0 || p_port > 65535\" is true. Returned: ERR_INVALID_PARAMETER")) << capture.last();
+		EXPECT_EQ(client.connect("127.0.0.1", server.port - 65536, "secret"), ERR_INVALID_PARAMETER);
 	}
 
 	Remote r;
@@ -491,6 +494,78 @@ TEST(FileAccessNetwork, LateBlocksOfAClosedFileAreDropped) {
 	r.server.on_request = nullptr;
 	f.seek(0);
 	EXPECT_EQ(read_n(f, 10000), pattern(10000));
+}
+
+// Every accessor is known to the server by the id it got when it was made,
+// in the order they were made; only a reopen takes a new one.
+TEST(FileAccessNetwork, FilesAreOpenedUnderTheIdsTheirAccessorsWereMadeWith) {
+	Remote r;
+	ASSERT_EQ(r.connected, OK);
+	r.server.files["res://a"] = "aaa";
+	r.server.files["res://b"] = "bbb";
+	r.server.files["res://c"] = "ccc";
+	FileAccessNetwork a, b, c;
+	ASSERT_EQ(c._open("res://c", FileAccess::READ), OK);
+	ASSERT_EQ(a._open("res://a", FileAccess::READ), OK);
+	ASSERT_EQ(b._open("res://b", FileAccess::READ), OK);
+	EXPECT_EQ(read_n(b, 3), "bbb");
+	ASSERT_EQ(a._open("res://c", FileAccess::READ), OK);
+	std::vector<std::pair<std::string, uint32_t>> opens;
+	for (const Request &q : r.server.log()) {
+		if (q.code == 0) {
+			opens.emplace_back(q.path, q.id);
+		}
+	}
+	const std::vector<std::pair<std::string, uint32_t>> expected = { { "res://c", 2 }, { "res://a", 0 }, { "res://b", 1 }, { "res://c", 3 } };
+	EXPECT_EQ(opens, expected);
+	EXPECT_EQ(read_n(a, 3), "ccc");
+}
+
+// Not open, seek_end is a seek that says so.
+TEST(FileAccessNetwork, SeekEndWhenNotOpenIsReportedBySeek) {
+	Remote r;
+	ASSERT_EQ(r.connected, OK);
+	FileAccessNetwork f;
+	ErrorCapture capture;
+	f.seek_end(-1);
+	ASSERT_EQ(capture.count(), 1u);
+	EXPECT_EQ(capture.last(), "Condition \"!opened\" is true.");
+	EXPECT_EQ(capture.errors.back().function, "seek");
+}
+
+// Blocks still owed to an accessor's earlier file, arriving once it has
+// opened another, are not taken for the new file's pages.
+TEST(FileAccessNetwork, LateBlocksOfAnEarlierOpenDoNotFillAReopenedFile) {
+	Remote r(1000, 4);
+	ASSERT_EQ(r.connected, OK);
+	r.server.files["res://old"] = std::string(4000, 'o');
+	r.server.files["res://new"] = std::string(4000, 'n');
+	// The old file's read-ahead is held back, then sent just before the
+	// new file's first block.
+	std::vector<Request> held;
+	bool reopened = false;
+	r.server.on_request = [&](const Request &q) {
+		if (q.code == 0) {
+			reopened = q.path == "res://new";
+		} else if (q.code == 1 && !reopened && q.offset > 0) {
+			held.push_back(q);
+			return true;
+		} else if (q.code == 1 && reopened) {
+			for (const Request &h : held) {
+				r.server.put(r.server.block(h.id, h.offset, std::string(h.size, 'o')));
+			}
+			held.clear();
+		}
+		return false;
+	};
+	FileAccessNetwork f;
+	ASSERT_EQ(f._open("res://old", FileAccess::READ), OK);
+	EXPECT_EQ(read_n(f, 10), std::string(10, 'o'));
+	ASSERT_EQ(f._open("res://new", FileAccess::READ), OK);
+	const std::string got = read_n(f, 4000);
+	EXPECT_EQ(got.size(), 4000u);
+	EXPECT_EQ(got.find('o'), std::string::npos);
+	EXPECT_FALSE(r.client.is_connection_lost());
 }
 
 } // namespace QV_TEST_UNIT
