@@ -191,9 +191,11 @@ bool is_letter(CharType c) {
 }
 
 // The code point of a "\\uXXXX" escape whose four digits gave p_unit and
-// end just before p_str[r_index + 1]. UTF-16 surrogates are halves: a high
-// one directly followed by an escaped low one is one code point (r_index
-// then moves past the second escape); a half alone is U+FFFD.
+// end just before p_str[r_index + 1]. A high surrogate directly followed by
+// an escaped low one is joined into one code point (r_index then moves past
+// the second escape): kept as two units, the text would not be the
+// character the pair names, and its UTF-8 would be two invalid 3-byte
+// sequences. A half alone stays the unit it is.
 CharType _join_surrogates(const CharType *p_str, int &r_index, CharType p_unit) {
 	if (p_unit < 0xD800 || p_unit > 0xDFFF) {
 		return p_unit;
@@ -211,7 +213,7 @@ CharType _join_surrogates(const CharType *p_str, int &r_index, CharType p_unit) 
 			return 0x10000 + ((p_unit - 0xD800) << 10) + (low - 0xDC00);
 		}
 	}
-	return 0xFFFD;
+	return p_unit;
 }
 
 // The code unit that an escape letter stands for; the letter itself when it names none.

@@ -116,7 +116,8 @@ TEST(JSON, NumbersReadBackExactly) {
 }
 
 // "\\u" escapes are UTF-16: a surrogate pair is one code point (an emoji as
-// web services escape it), a half on its own becomes U+FFFD.
+// web services escape it; as two units its UTF-8 would not be the emoji's),
+// a half on its own stays that unit.
 TEST(JSON, SurrogatePairsAreOneCodePoint) {
 	struct Case {
 		const char *json;
@@ -125,12 +126,12 @@ TEST(JSON, SurrogatePairsAreOneCodePoint) {
 	const Case cases[] = {
 		{ "\"\\ud83d\\ude00\"", "\xF0\x9F\x98\x80" },
 		{ "\"a\\uD83D\\uDE00b\"", "a\xF0\x9F\x98\x80" "b" },
-		{ "\"\\ud83d\"", "\xEF\xBF\xBD" },
-		{ "\"\\ude00\\ud83d\"", "\xEF\xBF\xBD\xEF\xBF\xBD" },
-		{ "\"\\ud83dx\"", "\xEF\xBF\xBDx" },
-		{ "\"\\ud83d\\u0041\"", "\xEF\xBF\xBD" "A" },
-		{ "\"\\ud83d\\ud83d\\ude00\"", "\xEF\xBF\xBD\xF0\x9F\x98\x80" },
-		{ "\"\\ud83d\\n\"", "\xEF\xBF\xBD\n" },
+		{ "\"\\ud83d\"", "\xED\xA0\xBD" },
+		{ "\"\\ude00\\ud83d\"", "\xED\xB8\x80\xED\xA0\xBD" },
+		{ "\"\\ud83dx\"", "\xED\xA0\xBDx" },
+		{ "\"\\ud83d\\u0041\"", "\xED\xA0\xBD" "A" },
+		{ "\"\\ud83d\\ud83d\\ude00\"", "\xED\xA0\xBD\xF0\x9F\x98\x80" },
+		{ "\"\\ud83d\\n\"", "\xED\xA0\xBD\n" },
 	};
 	for (const Case &c : cases) {
 		Parsed p = parse(c.json);
