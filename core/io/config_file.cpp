@@ -18,21 +18,25 @@ struct CheckedStreamFile : public VariantParser::StreamFile {
 
 // A section header gives back every character up to its first "]", with
 // whitespace stripped at both ends, and an empty one ("[]") does not switch
-// sections. Written as they are, such names would read back changed and
-// their keys land in another section (lost on the next save), so they are
-// written quoted, escaped, with "]" as \u005d to keep the header whole; so
-// are names that begin with a quote (taken for quoted ones) and non-ASCII
-// ones (header text is read a byte at a time). Other names as they are.
-String section_header_name(const String &p_name) {
-	bool plain = !p_name.empty() && p_name[0] != '"' && p_name.find("]") == -1 && p_name.strip_edges() == p_name;
+// sections. Names are written as they are, except where that would read back
+// changed and their keys land in another section (lost on the next save):
+// those holding "]", those with whitespace at either end, those beginning
+// with a quote (taken for quoted ones), non-ASCII ones (a file's header
+// text is read a byte at a time) and the empty name after another section
+// (only the first is where keys before any header go) are written quoted,
+// escaped, with "]" as \u005d to keep the header whole.
+String section_header_name(const String &p_name, bool p_first) {
+	bool plain = p_name.empty() ? p_first : p_name[0] != '"' && p_name.find("]") == -1 && p_name.strip_edges() == p_name;
 	for (int i = 0; plain && i < p_name.length(); i++) {
-		plain = p_name[i] <= 126;
+		plain = p_name[i] < 0x80;
 	}
 	return plain ? p_name : "\"" + p_name.c_escape().replace("]", "\\u005d") + "\"";
 }
 
 // The name of a header as read: a quoted one is the string it spells (its
 // bytes decoded as a file's string literal is), any other the text itself.
+// Decoded because save quotes the names a bare header would give back
+// changed (see above): without it they would not read back at all.
 String section_from_header(const String &p_text, bool p_utf8) {
 	if (p_text.length() < 2 || p_text[0] != '"' || p_text[p_text.length() - 1] != '"') {
 		return p_text;
@@ -193,7 +197,7 @@ Error ConfigFile::_internal_save(FileSwap &p_swap) {
 		if (E != values.front()) {
 			put("\n");
 		}
-		put("[" + section_header_name(E.key()) + "]\n\n");
+		put("[" + section_header_name(E.key(), E == values.front()) + "]\n\n");
 		for (OrderedHashMap<String, Variant>::Element F = E.value().front(); F && err == OK; F = F.next()) {
 			// Quoted where needed: a bare name with whitespace, '=', ';', a
 			// quote or a leading '[' would read back as another key (or none),

@@ -177,6 +177,7 @@ TEST(ConfigFile, EverySectionSavedReadsBackAsItself) {
 		{ "a]b", "[\"a\\u005db\"]" },
 		{ "\"q\"", "[\"\\\"q\\\"\"]" },
 		{ units({ 99, 97, 102, 0xE9 }), nullptr },
+		{ units({ 100, 101, 108, 0x7F }), "[del\x7F]" },
 	};
 	Ref<ConfigFile> cf;
 	cf.instance();
@@ -209,6 +210,20 @@ TEST(ConfigFile, EverySectionSavedReadsBackAsItself) {
 	ASSERT_EQ(parsed_back->parse(decoded), OK);
 	EXPECT_EQ(int(parsed_back->get_value(units({ 99, 97, 102, 0xE9 }), "k", 99)), 6);
 	EXPECT_EQ(int(parsed_back->get_value("a]b", "k", 99)), 4);
+}
+
+// Keys before any header are in the section with the empty name; saved
+// first, it is the bare header "[]", which reads back into that section.
+TEST(ConfigFile, TheEmptySectionFirstIsAnEmptyHeader) {
+	Ref<ConfigFile> cf = parsed("a=1\n[s]\nb=2\n");
+	TempDir dir;
+	ASSERT_EQ(cf->save(dir.str("e.cfg")), OK);
+	EXPECT_EQ(dir.read("e.cfg"), "[]\n\na=1\n\n[s]\n\nb=2\n");
+	Ref<ConfigFile> back;
+	back.instance();
+	ASSERT_EQ(back->load(dir.str("e.cfg")), OK);
+	EXPECT_EQ(keys_of(back, ""), "a;");
+	EXPECT_EQ(keys_of(back, "s"), "b;");
 }
 
 // Objects are saved as Object(...) values; loading makes them again, and the
