@@ -1,5 +1,6 @@
 #include "core/io/config_file.h"
 
+#include "core/io/dir_access.h"
 #include "core/io/file_swap.h"
 #include "core/io/variant_parser_stream_file.h"
 #include "core/object/class_db.h"
@@ -172,13 +173,22 @@ FileAccessEncrypted *open_encrypted(const String &p_path, const K &p_key, Error 
 	return fae;
 }
 
+// The file a save replaces: through a symbolic link, the file it leads to.
+// The swap's rename over the link itself put a plain file in its place and
+// left the file it led to unchanged.
+String saved_path(const String &p_path) {
+	DirAccessRef da(DirAccess::create_for_path(p_path));
+	return da ? da->resolve_link(p_path) : p_path;
+}
+
 } // namespace
 
 Error ConfigFile::save(const String &p_path) {
 	// Through a temporary file: a save that cannot write everything keeps
 	// the old file, where writing over it lost it.
+	const String path = saved_path(p_path);
 	FileSwap swap;
-	Error err = swap.open(p_path, p_path + ".tmp");
+	Error err = swap.open(path, path + ".tmp");
 	if (err != OK) {
 		return err;
 	}
@@ -220,8 +230,9 @@ Error ConfigFile::_internal_save(FileSwap &p_swap) {
 
 template <class K>
 Error ConfigFile::_save_encrypted(const String &p_path, const K &p_key) {
+	const String path = saved_path(p_path);
 	FileSwap swap;
-	Error err = swap.open(p_path, p_path + ".tmp");
+	Error err = swap.open(path, path + ".tmp");
 	if (err != OK) {
 		return err;
 	}

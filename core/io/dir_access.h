@@ -86,6 +86,9 @@ public:
 	virtual Error rename(String p_from, String p_to) = 0;
 	virtual Error remove(String p_name) = 0;
 	virtual String get_filesystem_type() const = 0;
+	// The file a write to p_path reaches: for a symbolic link to an existing
+	// file, that file's absolute path; any other path as given.
+	virtual String resolve_link(String p_path) { return p_path; }
 
 	virtual ~DirAccess() {}
 

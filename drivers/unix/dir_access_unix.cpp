@@ -316,6 +316,28 @@ Error DirAccessUnix::rename(String p_path, String p_new_path) {
 	return ::rename(from.utf8().get_data(), to.utf8().get_data()) == 0 ? OK : FAILED;
 }
 
+String DirAccessUnix::resolve_link(String p_path) {
+	const String path = _resolve(p_path, get_current_dir());
+	if (path.empty()) {
+		return p_path;
+	}
+	CharString c = path.utf8();
+	struct stat st;
+	if (lstat(c.get_data(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+		return p_path;
+	}
+	char *real = realpath(c.get_data(), nullptr);
+	if (!real) {
+		return p_path; // leads nowhere (or in a loop)
+	}
+	String real_path;
+	if (real_path.parse_utf8(real)) {
+		real_path = real;
+	}
+	free(real);
+	return real_path;
+}
+
 Error DirAccessUnix::remove(String p_path) {
 	String path = _resolve(p_path, get_current_dir());
 	if (path.empty()) {

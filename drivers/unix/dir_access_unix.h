@@ -71,6 +71,7 @@ public:
 	// A directory goes only when empty; a link goes as a link.
 	virtual Error remove(String p_path) override;
 	virtual String get_filesystem_type() const override;
+	virtual String resolve_link(String p_path) override;
 
 	virtual uint64_t get_modified_time(String p_file);
 

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace QV_TEST_UNIT {
 
@@ -325,6 +326,29 @@ TEST(ConfigFile, ALoadWhoseReadsFailIsNoSuccess) {
 	}
 	FileAccess::set_create_func(FileAccess::ACCESS_USERDATA, old);
 	EXPECT_EQ(err, ERR_FILE_CANT_READ);
+}
+
+// Saved through a symbolic link, the file the link leads to gets the new
+// text and the link stays a link, plain and encrypted alike.
+TEST(ConfigFile, SavesThroughASymbolicLink) {
+	Ref<ConfigFile> cf = parsed("[s]\nk=1\n");
+	for (const bool encrypted : { false, true }) {
+		SCOPED_TRACE(encrypted ? "encrypted" : "plain");
+		TempDir dir;
+		dir.write("real.cfg", "old");
+		dir.link("real.cfg", "link.cfg");
+		const String link = dir.str("link.cfg");
+		ASSERT_EQ(encrypted ? cf->save_encrypted_pass(link, "pw") : cf->save(link), OK);
+		struct stat st;
+		ASSERT_EQ(lstat(dir.path("link.cfg").c_str(), &st), 0);
+		EXPECT_TRUE(S_ISLNK(st.st_mode));
+		EXPECT_NE(dir.read("real.cfg"), "old");
+		Ref<ConfigFile> back;
+		back.instance();
+		ASSERT_EQ(encrypted ? back->load_encrypted_pass(dir.str("real.cfg"), "pw") : back->load(dir.str("real.cfg")), OK);
+		EXPECT_EQ(int(back->get_value("s", "k", 0)), 1);
+		EXPECT_FALSE(dir.exists("real.cfg.tmp"));
+	}
 }
 
 TEST(ConfigFile, SaveReportsAFailedWrite) {
