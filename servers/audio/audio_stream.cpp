@@ -17,8 +17,14 @@ uint64_t AudioStreamPlaybackResampled::compute_step(float p_source_rate, float p
 	const float num = p_source_rate * p_rate_scale;
 	const float den = p_output_rate * p_global_scale;
 	const double step = (double)num / (double)den * (double)FP_LEN;
-	// Four blocks per output frame is far beyond any pitch a player asks for.
-	const double limit = 4.0 * INTERNAL_BUFFER_LEN * FP_LEN;
+	// Bounded so that one output frame's refills end in reasonable time: at
+	// most 256 blocks (65,536 source frames, a pitch of 65,536 at equal rates).
+	// Every pitch below that plays at its own speed. Unbounded, the step
+	// reaches the 64-bit limit (a rate scale of 1e30 or a global scale of
+	// 1e-30 give one), so a single frame would refill up to 2^40 blocks and
+	// hold the audio thread, and the server lock with it, for days; past 2^64
+	// the conversion to an integer would not even be defined.
+	const double limit = 256.0 * INTERNAL_BUFFER_LEN * FP_LEN;
 	if (!(num > 0.0f) || !(den > 0.0f) || !std::isfinite(step)) {
 		return 0;
 	}

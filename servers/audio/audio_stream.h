@@ -54,8 +54,8 @@ protected:
 public:
 	void mix(AudioFrame *p_buffer, float p_rate_scale, int p_frames) override;
 	// The step for one output frame, 16.16; 0 when a rate or scale is 0,
-	// negative or not a number, and at most a few blocks, so a bad rate
-	// never spins the refill loop.
+	// negative or not a number, and at most 256 blocks, so a huge rate never
+	// stalls the refill loop.
 	static uint64_t compute_step(float p_source_rate, float p_rate_scale, float p_output_rate, float p_global_scale);
 };
 

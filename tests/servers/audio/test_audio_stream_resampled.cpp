@@ -3,6 +3,7 @@
 #include "servers/audio/audio_stream.h"
 
 #include <limits>
+#include <utility>
 
 namespace QV_TEST_UNIT {
 
@@ -95,6 +96,20 @@ TEST_F(AudioStreamResampled, RefillsEvery256FramesAndSilenceAfterTheEnd) {
 	EXPECT_EQ(none[0].l, 5.0f);
 }
 
+TEST_F(AudioStreamResampled, HighPitchesReadAtTheirOwnSpeed) {
+	// Scale, and the step it is held to: 256 blocks per output frame.
+	const std::pair<float, int> cases[] = { { 1024, 1024 }, { 2048, 2048 }, { 65536, 65536 }, { 1e30f, 65536 } };
+	for (const auto &c : cases) {
+		Ref<RampPlayback> pb(memnew(RampPlayback));
+		pb->start();
+		const std::vector<float> out = left(*pb.ptr(), 8, c.first);
+		EXPECT_EQ(pb->blocks, 1 + 8 * c.second / 256) << c.first;
+		for (int i = 1; i < 8; i++) {
+			EXPECT_EQ(out[i], float(i * c.second - 2)) << c.first << " frame " << i;
+		}
+	}
+}
+
 TEST(AudioStreamStep, BadRatesGiveNoStep) {
 	const float nan = std::numeric_limits<float>::quiet_NaN();
 	EXPECT_EQ(AudioStreamPlaybackResampled::compute_step(44100, 1, 44100, 1), 65536u);
@@ -102,7 +117,8 @@ TEST(AudioStreamStep, BadRatesGiveNoStep) {
 	EXPECT_EQ(AudioStreamPlaybackResampled::compute_step(44100, nan, 44100, 1), 0u);
 	EXPECT_EQ(AudioStreamPlaybackResampled::compute_step(44100, 1, 0, 1), 0u);
 	EXPECT_EQ(AudioStreamPlaybackResampled::compute_step(44100, -1, 44100, 1), 0u);
-	EXPECT_EQ(AudioStreamPlaybackResampled::compute_step(44100, 1e30f, 44100, 1), 4u * 256 * 65536);
+	EXPECT_EQ(AudioStreamPlaybackResampled::compute_step(44100, 1e30f, 44100, 1), 256ull * 256 * 65536);
+	EXPECT_EQ(AudioStreamPlaybackResampled::compute_step(44100, 1, 44100, 1e-30f), 256ull * 256 * 65536);
 }
 
 } // namespace
