@@ -129,9 +129,24 @@ void AudioStreamPlaybackSample::mix(AudioFrame *p_buffer, float p_rate_scale, in
 	const int64_t len = s->get_frame_count();
 	const int64_t data_end_pos = len << 13;
 	const bool ima = format == AudioStreamSample::FORMAT_IMA_ADPCM;
-	// A loop has to lie inside the data and hold at least one frame.
-	const bool loop_valid = s->loop_begin >= 0 && s->loop_begin < s->loop_end && s->loop_begin < len;
+	// A loop has to lie inside the data and hold at least one frame: an
+	// empty, inverted or negative loop plays as no loop, since a run toward a
+	// negative loop point would read before the data block.
+	const bool loop_ordered = s->loop_begin >= 0 && s->loop_begin < s->loop_end;
+	const bool loop_valid = loop_ordered && s->loop_begin < len;
 	const bool mode_known = s->loop_mode >= AudioStreamSample::LOOP_DISABLED && s->loop_mode <= AudioStreamSample::LOOP_BACKWARD;
+	// A backward loop wholly past the data still turns the playback
+	// backward, and its first wrap lands on the loop, past the data, where
+	// there is nothing to play: the sound ends at once, without reading
+	// beyond the block (a forward or ping-pong loop there plays as no loop).
+	if (!ima && s->loop_mode == AudioStreamSample::LOOP_BACKWARD && loop_ordered && s->loop_begin >= len) {
+		sign = -1;
+		active = false;
+		for (int i = 0; i < p_frames; i++) {
+			p_buffer[i] = AudioFrame(0, 0);
+		}
+		return;
+	}
 	int loop_mode = loop_valid && mode_known ? s->loop_mode : (int)AudioStreamSample::LOOP_DISABLED;
 	const int64_t begin_pos = int64_t(s->loop_begin) * 8192;
 	const int64_t end_pos = int64_t(s->loop_end) * 8192;

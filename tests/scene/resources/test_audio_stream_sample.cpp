@@ -82,6 +82,11 @@ TEST_F(AudioStreamSampleTest, LoopModesTable) {
 		{ AudioStreamSample::LOOP_FORWARD, 0, 1, { 100, 100, 100, 100, 100, 100, 100, 100 }, 4.5f },
 		// A loop past the data ends the sound at its end, never reads on.
 		{ AudioStreamSample::LOOP_FORWARD, 1, 1000, { 0, 100, 200, 300, 400, 0, 0, 0 } },
+		// A backward loop past the data ends the sound at once: its wrap
+		// lands where there is nothing to play.
+		{ AudioStreamSample::LOOP_BACKWARD, 15, 16, { 0, 0, 0, 0, 0, 0, 0, 0 } },
+		{ AudioStreamSample::LOOP_BACKWARD, 5, 6, { 0, 0, 0, 0, 0, 0, 0, 0 } },
+		{ AudioStreamSample::LOOP_BACKWARD, 6, 100, { 0, 0, 0, 0, 0, 0, 0, 0 } },
 		// Empty, inverted and negative loops play as no loop.
 		{ AudioStreamSample::LOOP_FORWARD, 3, 3, { 0, 100, 200, 300, 400, 0, 0, 0 } },
 		{ AudioStreamSample::LOOP_PING_PONG, 4, 2, { 0, 100, 200, 300, 400, 0, 0, 0 } },
