@@ -225,6 +225,10 @@ void AudioStreamPlaybackSample::mix(AudioFrame *p_buffer, float p_rate_scale, in
 		int64_t run = 0;
 		if (!ended) {
 			const int64_t limit = increment < 0 ? low_limit : high_limit;
+			// Counted in 64 bits: at the smallest step (an 8192th of a
+			// frame) the distance to the end of a sample of 262,144 frames
+			// or more passes the int32 range, and a count cut to 32 bits
+			// would come out negative and end the sound at once.
 			run = (limit - offset) / increment + 1;
 			// A ping-pong turn of a loop shorter than one step, or a backward
 			// wrap to a loop end past the data, can leave the position outside
@@ -376,6 +380,10 @@ Error AudioStreamSample::save_to_wav(const String &p_path) {
 	file->store_string("data");
 	file->store_32(data_bytes);
 
+	// Every stored byte is written, an odd last byte of 16-bit data too: the
+	// data chunk then holds exactly the size its header gives. Writing only
+	// whole 16-bit values would leave the file one byte short of that size,
+	// a truncated file to any reader.
 	const uint8_t *src = data ? (const uint8_t *)data + DATA_PAD : nullptr;
 	for (uint32_t i = 0; i < data_bytes; i++) {
 		file->store_8(format == FORMAT_8_BITS ? uint8_t(src[i] + 128) : src[i]);

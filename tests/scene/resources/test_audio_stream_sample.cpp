@@ -110,6 +110,13 @@ TEST_F(AudioStreamSampleTest, RatesAndDepths) {
 	EXPECT_EQ(play(3, 2.0f), std::vector<int>({ 0, 2000, 0 }));
 	// A scale too small to move still moves by the smallest step.
 	EXPECT_EQ(play(2, 1e-9f), std::vector<int>({ 0, 0 }));
+	// ... and keeps playing a sample whose distance to the end, in such
+	// steps, passes the int32 range.
+	std::vector<int16_t> long_sample(262144, 1000);
+	set_16(long_sample);
+	Ref<AudioStreamPlayback> slow;
+	EXPECT_EQ(play(3, 1e-4f, &slow), std::vector<int>({ 1000, 1000, 1000 }));
+	EXPECT_TRUE(slow->is_playing());
 
 	sample->set_format(AudioStreamSample::FORMAT_8_BITS);
 	set_bytes({ 0x80, 0x7F, 0x00 });
@@ -226,6 +233,9 @@ TEST_F(AudioStreamSampleTest, SavesWavFiles) {
 		{ AudioStreamSample::FORMAT_8_BITS, false, { 0x00, 0x80, 0x7F }, "a", "a.wav", { 0x80, 0x00, 0xFF }, 1, 8 },
 		{ AudioStreamSample::FORMAT_16_BITS, true, { 1, 2, 3, 4 }, "b.WAV", "b.WAV.wav", { 1, 2, 3, 4 }, 2, 16 },
 		{ AudioStreamSample::FORMAT_16_BITS, false, {}, "c.wav", "c.wav", {}, 1, 16 },
+		// An odd last byte is written too: the data chunk holds the size
+		// its header gives.
+		{ AudioStreamSample::FORMAT_16_BITS, false, { 1, 2, 3 }, "e", "e.wav", { 1, 2, 3 }, 1, 16 },
 	};
 	for (const Case &c : cases) {
 		sample->set_format(c.format);
