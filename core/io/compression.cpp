@@ -102,13 +102,17 @@ int zstd_compress_buffer(uint8_t *p_dst, const uint8_t *p_src, int p_src_size) {
 	if (!cctx) {
 		return -1;
 	}
+	// The parameters go through the advanced call: the plain one-shot call
+	// takes its window from the level and drops them, and a high level's
+	// window then exceeds the limit decompress applies under the same
+	// settings, so the engine could not read back what it wrote.
 	ZSTD_CCtx_setParameter(cctx, ZSTD_c_compressionLevel, Compression::zstd_level);
 	if (Compression::zstd_long_distance_matching) {
 		ZSTD_CCtx_setParameter(cctx, ZSTD_c_enableLongDistanceMatching, 1);
 		ZSTD_CCtx_setParameter(cctx, ZSTD_c_windowLog, Compression::zstd_window_log_size);
 	}
 	int max_dst_size = Compression::get_max_compressed_buffer_size(p_src_size, Compression::MODE_ZSTD);
-	size_t ret = ZSTD_compressCCtx(cctx, p_dst, max_dst_size, p_src, p_src_size, Compression::zstd_level);
+	size_t ret = ZSTD_compress2(cctx, p_dst, max_dst_size, p_src, p_src_size);
 	ZSTD_freeCCtx(cctx);
 	return zstd_result(ret);
 }

@@ -8,6 +8,8 @@
 #include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>
+#define ZSTD_STATIC_LINKING_ONLY // ZSTD_getFrameHeader
+#include <zstd.h>
 #include <vector>
 
 namespace QV_TEST_UNIT {
@@ -190,6 +192,42 @@ TEST(Compression, ZstdSettings) {
 	EXPECT_EQ(Compression::decompress(out.data(), out.size(), packed.data(), packed.size(), Compression::MODE_ZSTD), (int)src.size());
 	out.resize(src.size());
 	EXPECT_EQ(out, src);
+}
+
+// The window settings shape the frames compress makes: with long-distance
+// matching on, the frame's window is the configured one (for an input
+// larger than it), and what compress makes, decompress reads back under the
+// same settings. A high level's own window (2^25 and up) would otherwise
+// exceed a smaller configured limit and be refused by the engine's reader.
+TEST(Compression, ZstdFramesTakeTheWindowSettings) {
+	struct Case {
+		bool ldm;
+		int level;
+		int window_log;
+		int size;
+		unsigned long long window;
+	};
+	const Case cases[] = {
+		{ false, 3, 24, (1 << 24) + 4096, 1ULL << 21 }, // level 3's own window
+		{ true, 3, 24, (1 << 24) + 4096, 1ULL << 24 },
+		{ true, 19, 16, 300000, 1ULL << 16 }, // level 19's own would be 2^19
+	};
+	for (const Case &c : cases) {
+		Compression::zstd_long_distance_matching = c.ldm;
+		Compression::zstd_level = c.level;
+		Compression::zstd_window_log_size = c.window_log;
+		std::vector<uint8_t> src = sample(c.size, 7);
+		std::vector<uint8_t> zs = compress(src, Compression::MODE_ZSTD);
+		ZSTD_frameHeader header;
+		ASSERT_EQ(ZSTD_getFrameHeader(&header, zs.data(), zs.size()), 0u) << c.level;
+		EXPECT_EQ(header.windowSize, c.window) << c.ldm << " " << c.level;
+		std::vector<uint8_t> out(src.size());
+		EXPECT_EQ(Compression::decompress(out.data(), out.size(), zs.data(), zs.size(), Compression::MODE_ZSTD), c.size) << c.ldm << " " << c.level;
+		EXPECT_TRUE(out == src) << c.ldm << " " << c.level;
+	}
+	Compression::zstd_long_distance_matching = false;
+	Compression::zstd_level = 3;
+	Compression::zstd_window_log_size = 27;
 }
 
 // Scripts reach the codecs through PoolByteArray.compress and decompress:
