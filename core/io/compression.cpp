@@ -195,6 +195,9 @@ int Compression::compress(uint8_t *p_dst, const uint8_t *p_src, int p_src_size, 
 int Compression::get_max_compressed_buffer_size(int p_src_size, Mode p_mode) {
 	switch (p_mode) {
 		case MODE_FASTLZ: {
+			// In 64 bits: the 32-bit product wraps for inputs above about
+			// 358 MB, and the bound would then be smaller than the output
+			// compress writes into a buffer of that size.
 			int64_t ss = p_src_size + (int64_t)p_src_size * 6 / 100;
 			return as_int(ss < 66 ? 66 : ss);
 		}
