@@ -89,6 +89,10 @@ Error FileAccessUnix::_open(const String &p_path, int p_mode_flags) {
 bool FileAccessUnix::_finish_save(bool p_data_ok) {
 	QV_REPORTS_AS("close"); // the last step of close
 	const String tmp = save_path + ".tmp";
+	// Any failed or refused store of this open (a short write, a value the
+	// encoder refused) stops the swap: renamed anyway, the temporary file
+	// would replace good content with a save that lacks what the caller
+	// asked to store, and the caller would be told nothing failed.
 	if (!p_data_ok) {
 		ERR_PRINT("Writing \"" + tmp + "\" failed; \"" + save_path + "\" keeps its previous content.");
 		return false;
