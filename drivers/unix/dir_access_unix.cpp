@@ -247,6 +247,9 @@ Error DirAccessUnix::change_dir(String p_dir) {
 		if (stat(c.get_data(), &st) != 0 || !S_ISDIR(st.st_mode) || access(c.get_data(), X_OK) != 0) {
 			return ERR_INVALID_PARAMETER;
 		}
+		// Inside by whole components: a text prefix would let a sibling
+		// whose name starts with the root's ("/r" and "/rx") in, and the
+		// accessor would leave its root and name that folder "res://x".
 		inside = root.empty() || FileAccess::is_path_below(candidate.simplify_path(), root);
 		if (!inside) {
 			// Outside the root's text, a candidate may still lead into the
