@@ -229,7 +229,10 @@ Error DirAccessUnix::change_dir(String p_dir) {
 	String candidate;
 	if (inside) {
 		// A mapped path is relative only to a relative root, which the
-		// working directory anchors; anything else relative is ours.
+		// working directory anchors (as for the root test below); anything
+		// else relative is ours. Joined to the current directory, "res://b"
+		// from res://a would name <root>/a/<root>/b: a missing folder, or
+		// the wrong one.
 		bool mapped = fixed != p_dir;
 		String base = mapped ? _process_cwd() : current_dir;
 		// An absolute argument is taken as given: the system resolves its
