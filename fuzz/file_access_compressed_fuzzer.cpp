@@ -22,6 +22,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	if (size > (1 << 20)) {
 		return 0;
 	}
+	// Block sizes up to 2 GiB are read, and the block buffer is allocated
+	// at open; past 64 MiB that is only the allocator's work, and libFuzzer
+	// counts an allocation over 2 GiB as a finding. Sizes the reader
+	// refuses still run.
+	if (size >= 8) {
+		const uint32_t block_size = data[4] | (data[5] << 8) | (data[6] << 16) | ((uint32_t)data[7] << 24);
+		if (block_size > (1u << 26) && block_size <= FileAccessCompressed::MAX_BLOCK_SIZE) {
+			return 0;
+		}
+	}
 	FileAccessMemory *base = memnew(FileAccessMemory);
 	base->open_custom(data, (int)size);
 	FileAccessCompressed fac;

@@ -56,7 +56,7 @@ Error FileAccessCompressed::open_after_magic(FileAccess *p_base) {
 		largest = MAX(largest, size);
 	}
 	// Sizes taken from the file (a table entry for every four of its bytes,
-	// a block of up to 16 MiB) the allocator may refuse; nothing is read
+	// a block of up to 2 GiB) the allocator may refuse; nothing is read
 	// into what is not there. The arrays report their own refusal.
 	if (blocks.size() != block_count || compressed_block.resize(largest) != OK || data.resize(block_size) != OK) {
 		blocks.resize(0);
@@ -69,6 +69,9 @@ Error FileAccessCompressed::open_after_magic(FileAccess *p_base) {
 	exhausted = false;
 	read_past_end = false;
 	writing = false;
+	// A first block that is damaged or decompresses short fails the open:
+	// answering OK would hand out garbage, or whatever the buffer held, as
+	// the file's content.
 	if (!_load_block(0)) {
 		blocks.resize(0);
 		compressed_block.resize(0);

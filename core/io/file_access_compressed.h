@@ -34,8 +34,11 @@ public:
 		uint64_t offset; // absolute position of those bytes
 	};
 
-	// Largest block size a reader accepts (writers use 4096).
-	static const uint32_t MAX_BLOCK_SIZE = 1 << 24;
+	// Largest block size a reader accepts (writers use 4096): block sizes,
+	// positions inside a block and the block buffer's length are ints, and
+	// a larger size would turn negative in them. Anything below is read; an
+	// allocation the system refuses fails the open with ERR_OUT_OF_MEMORY.
+	static const uint32_t MAX_BLOCK_SIZE = INT32_MAX;
 	// Largest amount of data a writer holds.
 	static const uint32_t MAX_WRITE_SIZE = 1u << 30;
 

@@ -1,0 +1,69 @@
+// The first block of a compressed file is decompressed by the open itself:
+// one that is damaged, or gives fewer bytes than the header promises, must
+// fail the open instead of answering OK with garbage or stale bytes.
+
+#include "core/io/compression.h"
+#include "core/io/file_access_compressed.h"
+#include "core/io/file_access_memory.h"
+#include "tests/support/error_capture.h"
+#include "tests/support/le_bytes.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace QV_TEST_UNIT {
+
+namespace {
+
+// Everything after the magic: one zstd block of p_text under a header that
+// says p_total bytes, with p_flip (when not negative) changed in the block.
+std::string container(const std::string &p_text, uint32_t p_total, int p_flip = -1) {
+	std::string block(Compression::get_max_compressed_buffer_size(p_text.size(), Compression::MODE_ZSTD), '\0');
+	block.resize(Compression::compress((uint8_t *)&block[0], (const uint8_t *)p_text.data(), p_text.size(), Compression::MODE_ZSTD));
+	if (p_flip >= 0) {
+		block[p_flip] ^= 0x55;
+	}
+	return le32(Compression::MODE_ZSTD) + le32(4096) + le32(p_total) + le32(block.size()) + block + "QCMP";
+}
+
+} // namespace
+
+TEST(FileAccessCompressed, AFirstBlockThatIsDamagedOrShortFailsTheOpen) {
+	const std::string text = "hello world, hello world";
+	struct Case {
+		const char *what;
+		std::string bytes;
+	};
+	const Case cases[] = {
+		{ "damaged", container(text, text.size(), 5) },
+		{ "fewer bytes than the header says", container(text, text.size() + 20) },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		FileAccessMemory *base = memnew(FileAccessMemory);
+		ASSERT_EQ(base->open_custom((const uint8_t *)c.bytes.data(), c.bytes.size()), OK);
+		ErrorCapture capture;
+		FileAccessCompressed f;
+		EXPECT_EQ(f.open_after_magic(base), ERR_FILE_CORRUPT);
+		bool reported = false;
+		for (const CapturedError &e : capture.errors) {
+			reported = reported || e.message == "Compressed file block 0 is damaged.";
+		}
+		EXPECT_TRUE(reported) << capture.last();
+		EXPECT_FALSE(f.is_open());
+		memdelete(base); // still the caller's after a failed open
+	}
+
+	// The same block under a true header opens and reads back.
+	const std::string good = container(text, text.size());
+	FileAccessMemory *base = memnew(FileAccessMemory);
+	ASSERT_EQ(base->open_custom((const uint8_t *)good.data(), good.size()), OK);
+	FileAccessCompressed f;
+	ASSERT_EQ(f.open_after_magic(base), OK);
+	std::string back(text.size(), '\0');
+	EXPECT_EQ(f.get_buffer((uint8_t *)&back[0], back.size()), (int)text.size());
+	EXPECT_EQ(back, text);
+}
+
+} // namespace QV_TEST_UNIT
