@@ -275,6 +275,7 @@ bool FileAccessNetworkClient::_read_reply() {
 	// Any other reply answers a caller that waits for it.
 	if (!accesses.has(id)) {
 		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"!accesses.has(id)\" is true.");
+		_connection_lost(nullptr); // that report says it; the waiting callers are still woken
 		return false;
 	}
 	// Posted, it would wake the accessor's next request before its own
@@ -367,7 +368,9 @@ void FileAccessNetworkClient::_connection_lost(const char *p_why) {
 	if (lost.exchange(true)) {
 		return;
 	}
-	ERR_PRINT(String("The connection to the remote file system was lost: ") + p_why + ".");
+	if (p_why) {
+		ERR_PRINT(String("The connection to the remote file system was lost: ") + p_why + ".");
+	}
 	connection->shutdown();
 	for (Map<int32_t, FileAccessNetwork *>::Element *E = accesses.front(); E; E = E->next()) {
 		E->value()->_wake_for_loss();

@@ -72,14 +72,18 @@ private:
 	int page_size = 65536; // what accessors made from now on use, unless the lookup says otherwise
 	int page_read_ahead = 4;
 	PageSettingsLookup page_settings_lookup = nullptr;
-	int timeout_msec = 30000; // the longest wait for the server
+	// The longest wait for the server (connecting, the handshake, each
+	// reply): a server that accepts and never answers would otherwise hang
+	// every caller, and the game, for good.
+	int timeout_msec = 30000;
 
 	static void _thread_func(void *p_client);
 	void _thread_loop();
 	bool _send_pending_reads();
 	bool _read_reply();
 	bool _read_data_reply(FileAccessNetwork *p_access);
-	// Marks the connection lost (once, reported) and wakes every waiting caller.
+	// Marks the connection lost (once, reported with p_why unless it is
+	// null: the caller has said it) and wakes every waiting caller.
 	void _connection_lost(const char *p_why);
 
 	// Requests (io_lock held); false when the connection is lost.

@@ -343,6 +343,17 @@ TEST(FileAccessNetwork, ALostConnectionFailsPendingAndLaterCalls) {
 }
 
 TEST(FileAccessNetwork, ASilentServerTimesOut) {
+	{
+		// A server that takes the connection and never answers the password
+		// (it is never even accepted here) fails the connect in time, with
+		// nothing said (start-up says it).
+		RawTcpPeer silent;
+		FileAccessNetworkClient client;
+		client.set_timeout(200);
+		ErrorCapture capture;
+		EXPECT_EQ(client.connect("127.0.0.1", silent.port, "secret"), ERR_CONNECTION_ERROR);
+		EXPECT_EQ(capture.count(), 0u) << capture.last();
+	}
 	Remote r(1000, 4, "secret", 200);
 	ASSERT_EQ(r.connected, OK);
 	r.server.files["res://f"] = "abc";
@@ -351,6 +362,7 @@ TEST(FileAccessNetwork, ASilentServerTimesOut) {
 	ErrorCapture capture;
 	EXPECT_EQ(f._open("res://f", FileAccess::READ), ERR_CONNECTION_ERROR);
 	EXPECT_TRUE(r.client.is_connection_lost());
+	EXPECT_TRUE(capture.has("The connection to the remote file system was lost: the server did not answer in time.")) << capture.last();
 }
 
 TEST(FileAccessNetwork, AServerThatStopsReadingTimesOut) {
@@ -436,6 +448,10 @@ TEST(FileAccessNetwork, BlocksThatCannotBeThePageAsked) {
 		EXPECT_EQ(r.client.is_connection_lost(), !c.connection_survives);
 		if (std::string(c.name) == "reply for an unknown id") {
 			EXPECT_TRUE(capture.has_from("_thread_func", "Condition \"!accesses.has(id)\" is true.")) << capture.last();
+			// That report is the only one: the loss it causes adds none.
+			for (const CapturedError &e : capture.errors) {
+				EXPECT_EQ(e.error.find("The connection to the remote file system was lost"), std::string::npos) << e.error;
+			}
 		}
 		if (c.connection_survives) {
 			EXPECT_TRUE(capture.has_from("_set_block", "Condition \"p_block.size() != page_size\" is true.")) << capture.last();
