@@ -188,7 +188,7 @@ Error ConfigFile::save(const String &p_path) {
 	// the old file, where writing over it lost it.
 	const String path = saved_path(p_path);
 	FileSwap swap;
-	Error err = swap.open(path, path + ".tmp");
+	Error err = swap.open_beside(path);
 	if (err != OK) {
 		return err;
 	}
@@ -232,14 +232,17 @@ template <class K>
 Error ConfigFile::_save_encrypted(const String &p_path, const K &p_key) {
 	const String path = saved_path(p_path);
 	FileSwap swap;
-	Error err = swap.open(path, path + ".tmp");
+	Error err = swap.open_beside(path);
 	if (err != OK) {
 		return err;
 	}
 	FileAccessEncrypted *fae = memnew(FileAccessEncrypted);
 	err = attach_encrypted(fae, swap.get(), p_key, FileAccessEncrypted::MODE_ENCRYPT_AES256);
 	if (err != OK) {
-		memdelete(fae); // the swap keeps the plain file, and removes it
+		// The swap keeps the plain file, and removes it: a refused key leaves
+		// an existing file as it was (opened for writing in place, it would
+		// have been emptied, its settings lost) and makes no empty one.
+		memdelete(fae);
 		return err;
 	}
 	swap.wrap(fae);

@@ -8,6 +8,7 @@
 // that fails part way would lose the old file and leave a cut one. A swap
 // that fails, or is dropped without commit, removes the temporary file; a
 // failed commit adds no report to the file's own, its caller answers it.
+// The new file takes the mode of the one it replaces.
 //
 // The writer may be a plain accessor or a container over one (a compressed
 // file, which writes everything at close); its error after close decides.
@@ -28,6 +29,10 @@ public:
 	// Opens p_temp for writing through p_writer (a new closed accessor, taken
 	// over), or through a plain accessor when p_writer is null.
 	Error open(const String &p_target, const String &p_temp, FileAccess *p_writer = nullptr);
+	// The same through a temporary file beside p_target under a name no file
+	// there has. A folder at p_target is refused with ERR_FILE_CANT_OPEN, as
+	// opening it for writing refuses it (p_writer is deleted on failure).
+	Error open_beside(const String &p_target, FileAccess *p_writer = nullptr);
 	FileAccess *get() const { return file; }
 	// Writes through p_wrapper from now on: a container (an encrypted file)
 	// that took over the accessor get() gave and writes to it at its close.
