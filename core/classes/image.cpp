@@ -283,12 +283,29 @@ void Image::create(int p_width, int p_height, bool p_use_mipmaps, Format p_forma
 	mipmaps = p_use_mipmaps;
 }
 
+// A locked image's array must not be shared: the writes through its lock
+// would show in every copy, and a copy-on-write by the image would leave the
+// lock on the copy's bytes (freed with the copy). So a locked image gives its
+// copies bytes of their own; none (reported) when the allocator refuses them.
+PoolVector<uint8_t> Image::_data_for_copy() const {
+	if (!write_lock.ptr()) {
+		return data;
+	}
+	PoolVector<uint8_t> own;
+	ERR_FAIL_COND_V(own.resize(data.size()) != OK, PoolVector<uint8_t>());
+	memcpy(own.write().ptr(), write_lock.ptr(), size_t(data.size()));
+	return own;
+}
+
 void Image::_copy_internals(const Image &p_from) {
+	PoolVector<uint8_t> bytes = p_from._data_for_copy();
+	// A locked source's bytes the allocator refused: this image stays as it was.
+	ERR_FAIL_COND(bytes.size() != p_from.data.size());
 	format = p_from.format;
 	width = p_from.width;
 	height = p_from.height;
 	mipmaps = p_from.mipmaps;
-	data = p_from.data;
+	data = bytes;
 }
 
 void Image::copy_internals_from(const Ref<Image> &p_image) {
@@ -355,7 +372,7 @@ Dictionary Image::_get_data() const {
 	d["height"] = height;
 	d["format"] = get_format_name(format);
 	d["mipmaps"] = mipmaps;
-	d["data"] = data;
+	d["data"] = _data_for_copy();
 	return d;
 }
 

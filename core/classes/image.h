@@ -13,8 +13,10 @@
 // Pixel data is a copy-on-write array: copies of an image share it until one
 // side writes. lock() keeps a write accessor on it for get_pixel/set_pixel;
 // while locked, nothing that replaces or resizes the array runs (it reports
-// "Condition \"write_lock.ptr()\" is true." instead), so the lock never
-// points into storage the image no longer holds. Byte counts are 32-bit
+// "Condition \"write_lock.ptr()\" is true." instead), and copies taken of the
+// image or its array get bytes of their own, so the array stays the image's
+// alone: writes through the lock reach no copy, and the lock never points
+// into storage the image no longer holds. Byte counts are 32-bit
 // signed: sizes whose count does not fit are refused. One thread at a time.
 
 #include "core/math/color.h"
@@ -163,6 +165,8 @@ private:
 	static int64_t _image_size64(int p_width, int p_height, Format p_format, int &r_mipmaps, int p_mipmaps);
 	void _get_mipmap_offset_and_size(int p_mipmap, int &r_offset, int &r_width, int &r_height) const;
 	void _copy_internals(const Image &p_from);
+	// The array to hand to a copy: shared when unlocked, else fresh bytes.
+	PoolVector<uint8_t> _data_for_copy() const;
 	void _blit_rect(const Image *p_src, const Rect2 &p_src_rect, const Point2 &p_dest);
 	// The blend of blend_rect, and of blend_rect_mask when p_mask is set.
 	void _blend_rect(const Ref<Image> &p_src, const Ref<Image> &p_mask, const Rect2 &p_src_rect, const Point2 &p_dest);
@@ -192,7 +196,8 @@ public:
 	int get_mipmap_count() const;
 	bool empty() const { return data.size() == 0; }
 	bool is_compressed() const { return format > FORMAT_RGBE9995; }
-	PoolVector<uint8_t> get_data() const { return data; }
+	// The bytes of every level (fresh ones while the image is locked).
+	PoolVector<uint8_t> get_data() const { return _data_for_copy(); }
 
 	// Where level p_mipmap lies in data (offset rule: levels never go below
 	// the format's minimum size; past the array's end a level is clamped).

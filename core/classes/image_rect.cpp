@@ -51,7 +51,8 @@ void Image::_blit_rect(const Image *p_src, const Rect2 &p_src_rect, const Point2
 	if (!_place(p_src->width, p_src->height, p_src_rect, p_dest, width, height, src, dst)) {
 		return;
 	}
-	// A locked image writes through its lock (its array is already private).
+	// A locked image writes through its lock: its array is its own (copies of
+	// it take fresh bytes), while a write() here could move it from under the lock.
 	PoolVector<uint8_t>::Write wp = write_lock.ptr() ? write_lock : data.write();
 	PoolVector<uint8_t>::Read rp = p_src->data.read();
 	const uint8_t *src_data = p_src == this ? wp.ptr() : rp.ptr();
