@@ -145,13 +145,17 @@ Error Image::generate_mipmaps(bool p_renormalize) {
 	int mmcount;
 	const int size = _get_dst_image_size(width, height, format, mmcount);
 	// A locked array refuses to grow, and an allocator may refuse it the
-	// room (each reports it): no level is then written past the old end.
-	const Error grown = data.resize(size);
-	if (grown != OK) {
-		return grown;
+	// room (each reports it): no level is then written past the old end. An
+	// array that already has the chain's size is not resized, as a locked
+	// one refuses even that; its levels are written in place.
+	if (data.size() != size) {
+		const Error grown = data.resize(size);
+		if (grown != OK) {
+			return grown;
+		}
 	}
 
-	PoolVector<uint8_t>::Write wp = data.write();
+	PoolVector<uint8_t>::Write wp = write_lock.ptr() ? write_lock : data.write();
 	const ReduceFunc reduce = reduce_table[format][p_renormalize ? 1 : 0];
 	const int pixel_size = get_format_pixel_size(format);
 	int prev_ofs = 0;
