@@ -157,10 +157,11 @@ private:
 	int height = 0; // of level 0; 1..MAX_HEIGHT once created
 	bool mipmaps = false; // levels 1.. follow level 0 in data
 
-	// Uncompressed: the formats whose pixels the per-format tables cover. A
-	// value below the first, which create stores as given, is none of them:
-	// taken for one, it would index those tables before their first row.
-	static bool _can_modify(Format p_format) { return p_format >= 0 && p_format <= FORMAT_RGBE9995; }
+	// Not block-compressed. A value below the first, which create stores as
+	// given, passes too: its image has no bytes, and what looks a format up
+	// in a per-format table stops at the empty data before it would index the
+	// table before its first row.
+	static bool _can_modify(Format p_format) { return p_format <= FORMAT_RGBE9995; }
 	// The size rule in 64 bits: the byte count of levels 0..p_mipmaps (-1: the chain).
 	static int64_t _image_size64(int p_width, int p_height, Format p_format, int &r_mipmaps, int p_mipmaps);
 	void _get_mipmap_offset_and_size(int p_mipmap, int &r_offset, int &r_width, int &r_height) const;

@@ -155,18 +155,22 @@ Error Image::generate_mipmaps(bool p_renormalize) {
 		}
 	}
 
-	PoolVector<uint8_t>::Write wp = write_lock.ptr() ? write_lock : data.write();
-	const ReduceFunc reduce = reduce_table[format][p_renormalize ? 1 : 0];
-	const int pixel_size = get_format_pixel_size(format);
-	int prev_ofs = 0;
-	int prev_w = width;
-	int prev_h = height;
-	for (int i = 1; i <= mmcount; i++) {
-		const int ofs = prev_ofs + prev_w * prev_h * pixel_size;
-		reduce(wp.ptr() + prev_ofs, wp.ptr() + ofs, prev_w, prev_h);
-		prev_ofs = ofs;
-		prev_w = MAX(1, prev_w >> 1);
-		prev_h = MAX(1, prev_h >> 1);
+	// A format value below the first has levels of no bytes, already complete
+	// (and no row in the table).
+	if (size > 0) {
+		PoolVector<uint8_t>::Write wp = write_lock.ptr() ? write_lock : data.write();
+		const ReduceFunc reduce = reduce_table[format][p_renormalize ? 1 : 0];
+		const int pixel_size = get_format_pixel_size(format);
+		int prev_ofs = 0;
+		int prev_w = width;
+		int prev_h = height;
+		for (int i = 1; i <= mmcount; i++) {
+			const int ofs = prev_ofs + prev_w * prev_h * pixel_size;
+			reduce(wp.ptr() + prev_ofs, wp.ptr() + ofs, prev_w, prev_h);
+			prev_ofs = ofs;
+			prev_w = MAX(1, prev_w >> 1);
+			prev_h = MAX(1, prev_h >> 1);
+		}
 	}
 	mipmaps = true;
 	return OK;

@@ -260,12 +260,13 @@ void Image::crop_from_point(int p_x, int p_y, int p_width, int p_height) {
 	dst->create(p_width, p_height, false, format);
 	// A cut-out whose bytes pass the 32-bit count (16384 x 16384 in a format
 	// of 8 or more bytes a pixel) is refused by create: its empty data would
-	// be written through null.
-	ERR_FAIL_COND(dst->empty());
-	{
+	// be written through null. A format value below the first has no bytes
+	// to copy: its cut-out is just the new size.
+	const int ps = get_format_pixel_size(format);
+	ERR_FAIL_COND(dst->empty() && ps > 0);
+	if (ps > 0) {
 		PoolVector<uint8_t>::Read r = data.read();
 		PoolVector<uint8_t>::Write w = dst->data.write();
-		const int ps = get_format_pixel_size(format);
 		// The part of the old level 0 that the new rectangle covers.
 		const int64_t x0 = MAX(p_x, 0), y0 = MAX(p_y, 0);
 		const int64_t x1 = MIN(int64_t(p_x) + p_width, int64_t(width));

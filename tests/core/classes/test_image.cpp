@@ -172,8 +172,9 @@ TEST(ImageCreate, ChecksInOrderAndKeepsTheOldImage) {
 	EXPECT_EQ(one->get_mipmap_count(), 0);
 
 	// Format values outside the enumeration, negative ones included, are
-	// stored as given by both forms; they have no bytes, and the operations
-	// that look a format up in their tables refuse them.
+	// stored as given by both forms; they have no bytes. Mipmap generation
+	// refuses a value past the last as compressed; below the first, the
+	// chain is of empty levels, complete at once.
 	for (int f : { 40, -1, -(1 << 20) }) {
 		for (bool with_data : { false, true }) {
 			Ref<Image> odd;
@@ -187,8 +188,14 @@ TEST(ImageCreate, ChecksInOrderAndKeepsTheOldImage) {
 			EXPECT_TRUE(odd->empty()) << f;
 			EXPECT_EQ(odd->get_width(), 2) << f;
 			errors.clear();
-			EXPECT_EQ(odd->generate_mipmaps(), ERR_UNAVAILABLE) << f;
-			EXPECT_EQ(errors.last(), "Condition \"!_can_modify(format)\" is true. Returned: ERR_UNAVAILABLE") << f;
+			if (f > 0) {
+				EXPECT_EQ(odd->generate_mipmaps(), ERR_UNAVAILABLE) << f;
+				EXPECT_EQ(errors.last(), "Condition \"!_can_modify(format)\" is true. Returned: ERR_UNAVAILABLE") << f;
+			} else {
+				EXPECT_EQ(odd->generate_mipmaps(), OK) << f;
+				EXPECT_EQ(errors.count(), 0u) << f;
+				EXPECT_TRUE(odd->empty()) << f;
+			}
 		}
 	}
 
