@@ -177,7 +177,12 @@ void QVScriptFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 		case MATH_EXP: NEEDS(1); r_ret = std::exp(_real(*a[0])); return;
 		case MATH_ISNAN: NEEDS(1); r_ret = bool(std::isnan(_real(*a[0]))); return;
 		case MATH_ISINF: NEEDS(1); r_ret = std::fabs(_real(*a[0])) > 1.7976931348623157e+308; return;
-		case MATH_ISZEROAPPROX: NEEDS(1); r_ret = std::fabs(float(_real(*a[0]))) < 1e-05f; return;
+		case MATH_ISZEROAPPROX:
+			// The value in single precision against the 64-bit 1e-05: the
+			// single 1e-05 would miss 1e-05 itself, which rounds to it.
+			NEEDS(1);
+			r_ret = double(std::fabs(float(_real(*a[0])))) < 1e-05;
+			return;
 		case MATH_DECIMALS:
 			NEEDS(1);
 			r_ret = Math::step_decimals(_real(*a[0]));
@@ -279,7 +284,7 @@ void QVScriptFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 			NEEDS(3);
 			double value = _real(*a[0]), mn = _real(*a[1]), mx = _real(*a[2]);
 			double range = mx - mn;
-			r_ret = std::fabs(float(range)) < 1e-05f ? mn : value - range * std::floor((value - mn) / range);
+			r_ret = double(std::fabs(float(range))) < 1e-05 ? mn : value - range * std::floor((value - mn) / range);
 			return;
 		}
 		case LOGIC_MAX:
@@ -324,10 +329,10 @@ void QVScriptFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 		}
 		case TYPE_CONVERT: {
 			NEEDS(2);
-			int64_t type = *a[1];
+			const int type = *a[1]; // 32-bit, as the other int arguments
 			if (type < 0 || type >= Variant::VARIANT_MAX) {
 				_invalid(r_error, 1, Variant::INT, r_ret);
-				r_ret = "Invalid type argument to convert(), use TYPE_* constants.";
+				r_ret = RTR("Invalid type argument to convert(), use TYPE_* constants.");
 				return;
 			}
 			r_ret = Variant::construct(Variant::Type(type), a, 1, r_error, true);
@@ -354,7 +359,7 @@ void QVScriptFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 			const String &s = *reinterpret_cast<const String *>(VariantPayload::mem(*a[0]));
 			if (s.length() != 1) {
 				_invalid(r_error, 0, Variant::STRING, r_ret);
-				r_ret = "Expected a string of length 1 (a character).";
+				r_ret = RTR("Expected a string of length 1 (a character).");
 				return;
 			}
 			r_ret = int64_t(s[0]);
@@ -399,7 +404,7 @@ void QVScriptFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 				case Variant::POOL_COLOR_ARRAY: r_ret = int64_t(reinterpret_cast<const PoolColorArray *>(mem)->size()); return;
 				default:
 					_invalid(r_error, 0, Variant::OBJECT, r_ret);
-					r_ret = "Object can't provide a length.";
+					r_ret = RTR("Object can't provide a length.");
 					return;
 			}
 		}

@@ -97,7 +97,7 @@ static void _range(const Variant **p_args, int p_count, Variant &r_ret, Variant:
 	}
 	if (step == 0) {
 		r_error.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
-		r_ret = "Step argument is zero!";
+		r_ret = RTR("Step argument is zero!");
 		return;
 	}
 	Array arr;
@@ -108,9 +108,9 @@ static void _range(const Variant **p_args, int p_count, Variant &r_ret, Variant:
 	const uint64_t span = step > 0 ? uint64_t(to) - uint64_t(from) : uint64_t(from) - uint64_t(to);
 	const uint64_t abs_step = step > 0 ? uint64_t(step) : uint64_t(0) - uint64_t(step);
 	const uint64_t count = (span + abs_step - 1) / abs_step;
-	// Past 2^28 elements the range is refused as an array that cannot be
-	// sized is, rather than exhausting memory on the way.
-	if (count > (1u << 28) || arr.resize(int(count)) != OK) {
+	// An array holds at most INT32_MAX elements; past memory its resize
+	// refuses (and reports), and the range gives Nil either way.
+	if (count > uint64_t(INT32_MAX) || arr.resize(int(count)) != OK) {
 		r_error.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
 		r_ret = Variant();
 		return;
@@ -137,13 +137,13 @@ static void _inst2dict(const Variant &p_value, Variant &r_ret, Variant::CallErro
 	}
 	ScriptInstance *si = obj->get_script_instance();
 	if (!si || si->get_language() != QVScriptLanguage::get_singleton()) {
-		_fail(r_error, 0, Variant::DICTIONARY, r_ret, "Not a script with an instance");
+		_fail(r_error, 0, Variant::DICTIONARY, r_ret, RTR("Not a script with an instance"));
 		return;
 	}
 	QVScriptInstance *ins = static_cast<QVScriptInstance *>(si);
 	Ref<QVScript> base = ins->get_script();
 	if (base.is_null()) {
-		_fail(r_error, 0, Variant::DICTIONARY, r_ret, "Not based on a script");
+		_fail(r_error, 0, Variant::DICTIONARY, r_ret, RTR("Not based on a script"));
 		return;
 	}
 	// An inner class is saved as the names that lead to it from the file's
@@ -156,7 +156,7 @@ static void _inst2dict(const Variant &p_value, Variant &r_ret, Variant::CallErro
 	}
 	names.invert();
 	if (!outermost->get_path().is_resource_file()) {
-		_fail(r_error, 0, Variant::DICTIONARY, r_ret, "Not based on a resource file");
+		_fail(r_error, 0, Variant::DICTIONARY, r_ret, RTR("Not based on a resource file"));
 		return;
 	}
 	Dictionary d;
@@ -177,17 +177,17 @@ static void _dict2inst(const Variant &p_value, Variant &r_ret, Variant::CallErro
 	}
 	Dictionary d = p_value;
 	if (!d.has("@path")) {
-		_fail(r_error, 0, Variant::OBJECT, r_ret, "Invalid instance dictionary format (missing @path)");
+		_fail(r_error, 0, Variant::OBJECT, r_ret, RTR("Invalid instance dictionary format (missing @path)"));
 		return;
 	}
 	Ref<Script> loaded = ResourceLoader::load(d["@path"], "", false);
 	if (loaded.is_null()) {
-		_fail(r_error, 0, Variant::OBJECT, r_ret, "Invalid instance dictionary format (can't load script at @path)");
+		_fail(r_error, 0, Variant::OBJECT, r_ret, RTR("Invalid instance dictionary format (can't load script at @path)"));
 		return;
 	}
 	Ref<QVScript> script = loaded;
 	if (script.is_null()) {
-		_fail(r_error, 0, Variant::OBJECT, r_ret, "Invalid instance dictionary format (invalid script at @path)");
+		_fail(r_error, 0, Variant::OBJECT, r_ret, RTR("Invalid instance dictionary format (invalid script at @path)"));
 		return;
 	}
 	if (d.has("@subpath")) {
@@ -195,7 +195,7 @@ static void _dict2inst(const Variant &p_value, Variant &r_ret, Variant::CallErro
 		for (int i = 0; i < sub.get_name_count(); i++) {
 			const Map<StringName, Ref<QVScript>>::Element *S = script->get_subclasses().find(sub.get_name(i));
 			if (!S) {
-				_fail(r_error, 0, Variant::OBJECT, r_ret, "Invalid instance dictionary (invalid subclasses)");
+				_fail(r_error, 0, Variant::OBJECT, r_ret, RTR("Invalid instance dictionary (invalid subclasses)"));
 				return;
 			}
 			script = S->value();
@@ -263,19 +263,13 @@ void QVScriptFunctions::_call_engine(Function p_func, const Variant **p_args, in
 			r_ret = Math::random(double(*p_args[0]), double(*p_args[1]));
 			return;
 		case MATH_SEED:
-			if (p_args[0]->get_type() != Variant::INT && p_args[0]->get_type() != Variant::REAL) {
-				_fail(r_error, 0, Variant::INT, r_ret);
-				return;
-			}
-			Math::seed(uint64_t(int64_t(*p_args[0])));
+			// Any value seeds, through the conversion that never fails, as the
+			// other numeric built-ins read theirs.
+			Math::seed(uint64_t(*p_args[0]));
 			r_ret = Variant();
 			return;
 		case MATH_RANDSEED: {
-			if (p_args[0]->get_type() != Variant::INT && p_args[0]->get_type() != Variant::REAL) {
-				_fail(r_error, 0, Variant::INT, r_ret);
-				return;
-			}
-			uint64_t seed = uint64_t(int64_t(*p_args[0]));
+			uint64_t seed = uint64_t(*p_args[0]);
 			const int64_t value = int32_t(Math::rand_from_seed(&seed)); // signed, as 32 bits
 			Array reta;
 			reta.push_back(value);
@@ -425,7 +419,7 @@ void QVScriptFunctions::_call_engine(Function p_func, const Variant **p_args, in
 				PoolByteArray::Read r = varr.read();
 				Error err = decode_variant(ret, r.ptr(), varr.size(), nullptr, allow_objects);
 				if (err != OK) {
-					_fail(r_error, 0, Variant::POOL_BYTE_ARRAY, r_ret, "Not enough bytes for decoding bytes, or invalid format.");
+					_fail(r_error, 0, Variant::POOL_BYTE_ARRAY, r_ret, RTR("Not enough bytes for decoding bytes, or invalid format."));
 					return;
 				}
 			}
@@ -440,7 +434,11 @@ void QVScriptFunctions::_call_engine(Function p_func, const Variant **p_args, in
 				_fail(r_error, 0, Variant::STRING, r_ret);
 				return;
 			}
-			r_ret = ResourceLoader::load(*p_args[0]);
+			{
+				// Nothing loaded gives Nil, not an Object value holding no object.
+				RES res = ResourceLoader::load(*p_args[0]);
+				r_ret = res.is_valid() ? Variant(res) : Variant();
+			}
 			return;
 		case INST2DICT:
 			_inst2dict(*p_args[0], r_ret, r_error);
@@ -476,7 +474,10 @@ void QVScriptFunctions::_call_engine(Function p_func, const Variant **p_args, in
 			return;
 		case COLORN: {
 			if (p_args[0]->get_type() != Variant::STRING) {
-				_fail(r_error, 0, Variant::STRING, r_ret);
+				// The expected type is left as the caller set it.
+				r_error.error = Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE;
+				r_error.arg_index = 0;
+				r_ret = Variant();
 				return;
 			}
 			Color color = Color::named(*p_args[0]);

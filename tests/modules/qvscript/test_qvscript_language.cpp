@@ -872,6 +872,8 @@ TEST_F(QVScriptLanguageTest, BuiltInRefusalsSetTheirCallErrors) {
 		{ QVScriptFunctions::BYTES_TO_VAR, { PoolByteArray(), 1 }, Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE, 1, Variant::BOOL, Variant() },
 		// Only an object (or nothing) has an instance dictionary.
 		{ QVScriptFunctions::INST2DICT, { 5 }, Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE, 0, Variant::NIL, Variant() },
+		// A color name that is not a text: the place of the fault alone.
+		{ QVScriptFunctions::COLORN, { 5 }, Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE, 0, Variant::NIL, Variant() },
 		// A count past the most a variable-count built-in takes is refused
 		// with that most, before any argument is read.
 		{ QVScriptFunctions::GEN_RANGE, { 1, 2, 3, 4 }, Variant::CallError::CALL_TOO_MANY_ARGUMENTS, 3, Variant::NIL, Variant() },
