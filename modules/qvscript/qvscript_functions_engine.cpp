@@ -492,6 +492,8 @@ void QVScriptFunctions::_call_engine(Function p_func, const Variant **p_args, in
 			for (int i = 0; lang && i < lang->debug_get_stack_level_count(); i++) {
 				print_line("Frame " + itos(i) + " - " + lang->debug_get_stack_level_source(i) + ":" + itos(lang->debug_get_stack_level_line(i)) + " in function '" + lang->debug_get_stack_level_function(i) + "'");
 			}
+			// Written, as every built-in's result is: left alone, the slot
+			// would give the expression what an earlier one left there.
 			r_ret = Variant();
 			return;
 		}
@@ -514,8 +516,9 @@ void QVScriptFunctions::_call_engine(Function p_func, const Variant **p_args, in
 				return;
 			}
 			// The whole id is read: ids count up in 64 bits, and its low 32
-			// bits alone would name another object (or none) once more
-			// than 2^32 objects have been made.
+			// bits alone would give an object for a number that is not its
+			// id (id + 2^32), and another object (or none) once more than
+			// 2^32 objects have been made.
 			Object *obj = ObjectDB::get_instance(ObjectID(uint64_t(int64_t(*p_args[0]))));
 			r_ret = obj; // the object alone: a counted one is not kept alive by it
 			return;
