@@ -1,6 +1,7 @@
 #include "modules/qvscript/qvscript_functions.h"
 
 #include "core/base/error_macros.h"
+#include "core/object/property_info.h"
 
 #include <atomic>
 #include <cstring>
@@ -26,6 +27,13 @@ const char *QVScriptFunctions::get_func_name_text(Function p_func) {
 	return func_names[p_func];
 }
 
+MethodInfo QVScriptFunctions::get_function_info(Function p_func) {
+	// No built-in carries a signature: their results may be any value.
+	MethodInfo mi;
+	mi.return_value.usage = PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_NIL_IS_VARIANT;
+	return mi;
+}
+
 // ---------------------------------------------------------------------------
 // Computing the pure built-ins (the built-ins that act on the engine are in
 // qvscript_functions_engine.cpp).
@@ -41,25 +49,25 @@ const char *QVScriptFunctions::get_func_name_text(Function p_func) {
 
 bool QVScriptFunctions::is_constant_foldable(Function p_func) {
 	switch (p_func) {
-		case MATH_ISEQUALAPPROX:
-		case MATH_ISZEROAPPROX:
-		case MATH_LERP_ANGLE:
+		case FUNC_IS_EQUAL_APPROX:
+		case FUNC_IS_ZERO_APPROX:
+		case FUNC_LERP_ANGLE:
 			return false;
 		default:
 			break;
 	}
-	if (p_func <= LOGIC_NEAREST_PO2) {
-		return !(p_func >= MATH_RANDOMIZE && p_func <= MATH_RANDSEED);
+	if (p_func <= FUNC_NEAREST_PO2) {
+		return !(p_func >= FUNC_RANDOMIZE && p_func <= FUNC_RAND_SEED);
 	}
 	switch (p_func) {
-		case TYPE_CONVERT:
-		case TYPE_OF:
-		case TYPE_EXISTS:
-		case TEXT_CHAR:
-		case TEXT_ORD:
-		case TEXT_STR:
-		case COLOR8:
-		case LEN:
+		case FUNC_CONVERT:
+		case FUNC_TYPEOF:
+		case FUNC_TYPE_EXISTS:
+		case FUNC_CHAR:
+		case FUNC_ORD:
+		case FUNC_STR:
+		case FUNC_COLOR8:
+		case FUNC_LEN:
 			return true;
 		default:
 			return false;
@@ -160,64 +168,64 @@ void QVScriptFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 	r_error.error = Variant::CallError::CALL_OK;
 	const Variant **const a = p_args;
 	switch (p_func) {
-		case MATH_SIN: NEEDS(1); r_ret = std::sin(_real(*a[0])); return;
-		case MATH_COS: NEEDS(1); r_ret = std::cos(_real(*a[0])); return;
-		case MATH_TAN: NEEDS(1); r_ret = std::tan(_real(*a[0])); return;
-		case MATH_SINH: NEEDS(1); r_ret = std::sinh(_real(*a[0])); return;
-		case MATH_COSH: NEEDS(1); r_ret = std::cosh(_real(*a[0])); return;
-		case MATH_TANH: NEEDS(1); r_ret = std::tanh(_real(*a[0])); return;
-		case MATH_ASIN: NEEDS(1); r_ret = std::asin(_real(*a[0])); return;
-		case MATH_ACOS: NEEDS(1); r_ret = std::acos(_real(*a[0])); return;
-		case MATH_ATAN: NEEDS(1); r_ret = std::atan(_real(*a[0])); return;
-		case MATH_SQRT: NEEDS(1); r_ret = std::sqrt(_real(*a[0])); return;
-		case MATH_FLOOR: NEEDS(1); r_ret = std::floor(_real(*a[0])); return;
-		case MATH_CEIL: NEEDS(1); r_ret = std::ceil(_real(*a[0])); return;
-		case MATH_ROUND: NEEDS(1); r_ret = Math::round(_real(*a[0])); return;
-		case MATH_LOG: NEEDS(1); r_ret = std::log(_real(*a[0])); return;
-		case MATH_EXP: NEEDS(1); r_ret = std::exp(_real(*a[0])); return;
-		case MATH_ISNAN: NEEDS(1); r_ret = bool(std::isnan(_real(*a[0]))); return;
-		case MATH_ISINF: NEEDS(1); r_ret = std::fabs(_real(*a[0])) > 1.7976931348623157e+308; return;
-		case MATH_ISZEROAPPROX:
+		case FUNC_SIN: NEEDS(1); r_ret = std::sin(_real(*a[0])); return;
+		case FUNC_COS: NEEDS(1); r_ret = std::cos(_real(*a[0])); return;
+		case FUNC_TAN: NEEDS(1); r_ret = std::tan(_real(*a[0])); return;
+		case FUNC_SINH: NEEDS(1); r_ret = std::sinh(_real(*a[0])); return;
+		case FUNC_COSH: NEEDS(1); r_ret = std::cosh(_real(*a[0])); return;
+		case FUNC_TANH: NEEDS(1); r_ret = std::tanh(_real(*a[0])); return;
+		case FUNC_ASIN: NEEDS(1); r_ret = std::asin(_real(*a[0])); return;
+		case FUNC_ACOS: NEEDS(1); r_ret = std::acos(_real(*a[0])); return;
+		case FUNC_ATAN: NEEDS(1); r_ret = std::atan(_real(*a[0])); return;
+		case FUNC_SQRT: NEEDS(1); r_ret = std::sqrt(_real(*a[0])); return;
+		case FUNC_FLOOR: NEEDS(1); r_ret = std::floor(_real(*a[0])); return;
+		case FUNC_CEIL: NEEDS(1); r_ret = std::ceil(_real(*a[0])); return;
+		case FUNC_ROUND: NEEDS(1); r_ret = Math::round(_real(*a[0])); return;
+		case FUNC_LOG: NEEDS(1); r_ret = std::log(_real(*a[0])); return;
+		case FUNC_EXP: NEEDS(1); r_ret = std::exp(_real(*a[0])); return;
+		case FUNC_IS_NAN: NEEDS(1); r_ret = bool(std::isnan(_real(*a[0]))); return;
+		case FUNC_IS_INF: NEEDS(1); r_ret = std::fabs(_real(*a[0])) > 1.7976931348623157e+308; return;
+		case FUNC_IS_ZERO_APPROX:
 			// The value in single precision against the 64-bit 1e-05: the
 			// single 1e-05 would miss 1e-05 itself, which rounds to it.
 			NEEDS(1);
 			r_ret = double(std::fabs(float(_real(*a[0])))) < 1e-05;
 			return;
-		case MATH_DECIMALS:
+		case FUNC_DECIMALS:
 			NEEDS(1);
 			r_ret = Math::step_decimals(_real(*a[0]));
 			_warn_decimals_deprecated();
 			return;
-		case MATH_STEP_DECIMALS: NEEDS(1); r_ret = Math::step_decimals(_real(*a[0])); return;
-		case MATH_DEG2RAD: NEEDS(1); r_ret = Math::deg2rad(_real(*a[0])); return;
-		case MATH_RAD2DEG: NEEDS(1); r_ret = Math::rad2deg(_real(*a[0])); return;
-		case MATH_LINEAR2DB: NEEDS(1); r_ret = Math::linear2db(_real(*a[0])); return;
-		case MATH_DB2LINEAR: NEEDS(1); r_ret = Math::db2linear(_real(*a[0])); return;
-		case MATH_ABS:
-		case MATH_SIGN: {
+		case FUNC_STEP_DECIMALS: NEEDS(1); r_ret = Math::step_decimals(_real(*a[0])); return;
+		case FUNC_DEG2RAD: NEEDS(1); r_ret = Math::deg2rad(_real(*a[0])); return;
+		case FUNC_RAD2DEG: NEEDS(1); r_ret = Math::rad2deg(_real(*a[0])); return;
+		case FUNC_LINEAR2DB: NEEDS(1); r_ret = Math::linear2db(_real(*a[0])); return;
+		case FUNC_DB2LINEAR: NEEDS(1); r_ret = Math::db2linear(_real(*a[0])); return;
+		case FUNC_ABS:
+		case FUNC_SIGN: {
 			NEEDS(1);
 			const Variant &x = *a[0];
 			if (x.get_type() == Variant::INT) {
 				int64_t i = x;
-				r_ret = p_func == MATH_ABS ? Math::abs(i) : int64_t(i < 0 ? -1 : (i > 0 ? 1 : 0));
+				r_ret = p_func == FUNC_ABS ? Math::abs(i) : int64_t(i < 0 ? -1 : (i > 0 ? 1 : 0));
 			} else if (x.get_type() == Variant::REAL) {
 				double d = x;
 				float f = d;
-				r_ret = p_func == MATH_ABS ? std::fabs(d) : double(f < 0 ? -1.0f : (f > 0 ? 1.0f : 0.0f));
+				r_ret = p_func == FUNC_ABS ? std::fabs(d) : double(f < 0 ? -1.0f : (f > 0 ? 1.0f : 0.0f));
 			} else {
 				_invalid(r_error, 0, Variant::REAL, r_ret);
 			}
 			return;
 		}
-		case MATH_ATAN2: NEEDS(2); r_ret = std::atan2(_real(*a[0]), _real(*a[1])); return;
-		case MATH_FMOD: NEEDS(2); r_ret = std::fmod(_real(*a[0]), _real(*a[1])); return;
-		case MATH_FPOSMOD: NEEDS(2); r_ret = Math::fposmod(_real(*a[0]), _real(*a[1])); return;
-		case MATH_POSMOD: NEEDS(2); r_ret = Math::posmod(int(*a[0]), int(*a[1])); return;
-		case MATH_POW: NEEDS(2); r_ret = std::pow(_real(*a[0]), _real(*a[1])); return;
-		case MATH_ISEQUALAPPROX: NEEDS(2); r_ret = _is_equal_approx(float(*a[0]), float(*a[1])); return;
-		case MATH_EASE: NEEDS(2); r_ret = Math::ease(_real(*a[0]), _real(*a[1])); return;
-		case MATH_STEPIFY: NEEDS(2); r_ret = Math::stepify(_real(*a[0]), _real(*a[1])); return;
-		case MATH_LERP: {
+		case FUNC_ATAN2: NEEDS(2); r_ret = std::atan2(_real(*a[0]), _real(*a[1])); return;
+		case FUNC_FMOD: NEEDS(2); r_ret = std::fmod(_real(*a[0]), _real(*a[1])); return;
+		case FUNC_FPOSMOD: NEEDS(2); r_ret = Math::fposmod(_real(*a[0]), _real(*a[1])); return;
+		case FUNC_POSMOD: NEEDS(2); r_ret = Math::posmod(int(*a[0]), int(*a[1])); return;
+		case FUNC_POW: NEEDS(2); r_ret = std::pow(_real(*a[0]), _real(*a[1])); return;
+		case FUNC_IS_EQUAL_APPROX: NEEDS(2); r_ret = _is_equal_approx(float(*a[0]), float(*a[1])); return;
+		case FUNC_EASE: NEEDS(2); r_ret = Math::ease(_real(*a[0]), _real(*a[1])); return;
+		case FUNC_STEPIFY: NEEDS(2); r_ret = Math::stepify(_real(*a[0]), _real(*a[1])); return;
+		case FUNC_LERP: {
 			NEEDS(3);
 			double w = _real(*a[2]);
 			Variant::Type t = a[0]->get_type();
@@ -229,16 +237,16 @@ void QVScriptFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 			}
 			return;
 		}
-		case MATH_LERP_ANGLE: {
+		case FUNC_LERP_ANGLE: {
 			NEEDS(3);
 			double from = _real(*a[0]), to = _real(*a[1]), w = _real(*a[2]);
 			double d = std::fmod(to - from, Math_TAU);
 			r_ret = from + (std::fmod(2.0 * d, Math_TAU) - d) * w;
 			return;
 		}
-		case MATH_INVERSE_LERP: NEEDS(3); r_ret = Math::inverse_lerp(_real(*a[0]), _real(*a[1]), _real(*a[2])); return;
-		case MATH_RANGE_LERP: NEEDS(5); r_ret = Math::range_lerp(_real(*a[0]), _real(*a[1]), _real(*a[2]), _real(*a[3]), _real(*a[4])); return;
-		case MATH_SMOOTHSTEP: {
+		case FUNC_INVERSE_LERP: NEEDS(3); r_ret = Math::inverse_lerp(_real(*a[0]), _real(*a[1]), _real(*a[2])); return;
+		case FUNC_RANGE_LERP: NEEDS(5); r_ret = Math::range_lerp(_real(*a[0]), _real(*a[1]), _real(*a[2]), _real(*a[3]), _real(*a[4])); return;
+		case FUNC_SMOOTHSTEP: {
 			NEEDS(3);
 			double from = _real(*a[0]), to = _real(*a[1]), s = _real(*a[2]);
 			if (_is_equal_approx(float(from), float(to))) {
@@ -249,27 +257,27 @@ void QVScriptFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 			r_ret = t < 0 ? 0.0 : (t > 1 ? 1.0 : t * t * (3 - 2 * t));
 			return;
 		}
-		case MATH_MOVE_TOWARD: NEEDS(3); r_ret = Math::move_toward(_real(*a[0]), _real(*a[1]), _real(*a[2])); return;
-		case MATH_DECTIME: {
+		case FUNC_MOVE_TOWARD: NEEDS(3); r_ret = Math::move_toward(_real(*a[0]), _real(*a[1]), _real(*a[2])); return;
+		case FUNC_DECTIME: {
 			NEEDS(3);
 			double value = _real(*a[0]);
 			double v = std::fabs(value) - _real(*a[1]) * _real(*a[2]);
 			r_ret = v < 0 ? std::copysign(0.0, value) : (value < 0 ? -v : v);
 			return;
 		}
-		case MATH_POLAR2CARTESIAN: {
+		case FUNC_POLAR2CARTESIAN: {
 			NEEDS(2);
 			double r = _real(*a[0]), th = _real(*a[1]);
 			r_ret = Vector2(r * std::cos(th), r * std::sin(th));
 			return;
 		}
-		case MATH_CARTESIAN2POLAR: {
+		case FUNC_CARTESIAN2POLAR: {
 			NEEDS(2);
 			double x = _real(*a[0]), y = _real(*a[1]);
 			r_ret = Vector2(std::sqrt(x * x + y * y), std::atan2(y, x));
 			return;
 		}
-		case MATH_WRAP: {
+		case FUNC_WRAPI: {
 			NEEDS(3);
 			int64_t value = *a[0], mn = *a[1], mx = *a[2];
 			int64_t range = int64_t(uint64_t(mx) - uint64_t(mn));
@@ -280,17 +288,17 @@ void QVScriptFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 			r_ret = mn + ((value - mn) % range + range) % range;
 			return;
 		}
-		case MATH_WRAPF: {
+		case FUNC_WRAPF: {
 			NEEDS(3);
 			double value = _real(*a[0]), mn = _real(*a[1]), mx = _real(*a[2]);
 			double range = mx - mn;
 			r_ret = double(std::fabs(float(range))) < 1e-05 ? mn : value - range * std::floor((value - mn) / range);
 			return;
 		}
-		case LOGIC_MAX:
-		case LOGIC_MIN: {
+		case FUNC_MAXIMUM:
+		case FUNC_MIN: {
 			NEEDS(2);
-			const bool is_max = p_func == LOGIC_MAX;
+			const bool is_max = p_func == FUNC_MAXIMUM;
 			if (_all_int(a, 2)) {
 				int64_t x = *(const int64_t *)VariantPayload::mem(*a[0]), y = *(const int64_t *)VariantPayload::mem(*a[1]);
 				r_ret = is_max ? (x > y ? x : y) : (x < y ? x : y);
@@ -300,7 +308,7 @@ void QVScriptFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 			}
 			return;
 		}
-		case LOGIC_CLAMP: {
+		case FUNC_CLAMP: {
 			NEEDS(3);
 			if (_all_int(a, 3)) {
 				int64_t v = *(const int64_t *)VariantPayload::mem(*a[0]), lo = *(const int64_t *)VariantPayload::mem(*a[1]), hi = *(const int64_t *)VariantPayload::mem(*a[2]);
@@ -311,7 +319,7 @@ void QVScriptFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 			}
 			return;
 		}
-		case LOGIC_NEAREST_PO2: {
+		case FUNC_NEAREST_PO2: {
 			NEEDS(1);
 			uint32_t u = uint32_t(int64_t(*a[0]));
 			if (u == 0) {
@@ -327,7 +335,7 @@ void QVScriptFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 			r_ret = int64_t(uint32_t(u + 1));
 			return;
 		}
-		case TYPE_CONVERT: {
+		case FUNC_CONVERT: {
 			NEEDS(2);
 			const int type = *a[1]; // 32-bit, as the other int arguments
 			if (type < 0 || type >= Variant::VARIANT_MAX) {
@@ -338,9 +346,9 @@ void QVScriptFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 			r_ret = Variant::construct(Variant::Type(type), a, 1, r_error, true);
 			return;
 		}
-		case TYPE_OF: NEEDS(1); r_ret = int64_t(a[0]->get_type()); return;
-		case TYPE_EXISTS: NEEDS(1); r_ret = ClassDB::class_exists(StringName(String(*a[0]))); return;
-		case TEXT_CHAR: {
+		case FUNC_TYPEOF: NEEDS(1); r_ret = int64_t(a[0]->get_type()); return;
+		case FUNC_TYPE_EXISTS: NEEDS(1); r_ret = ClassDB::class_exists(StringName(String(*a[0]))); return;
+		case FUNC_CHAR: {
 			NEEDS(1);
 			uint32_t code = uint32_t(int64_t(*a[0]));
 			String s;
@@ -350,7 +358,7 @@ void QVScriptFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 			r_ret = s;
 			return;
 		}
-		case TEXT_ORD: {
+		case FUNC_ORD: {
 			NEEDS(1);
 			if (a[0]->get_type() != Variant::STRING) {
 				_invalid(r_error, 0, Variant::STRING, r_ret);
@@ -365,7 +373,7 @@ void QVScriptFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 			r_ret = int64_t(s[0]);
 			return;
 		}
-		case TEXT_STR: {
+		case FUNC_STR: {
 			NEEDS(1);
 			String s = _text(*a[0]);
 			for (int i = 1; i < p_arg_count; i++) {
@@ -374,7 +382,7 @@ void QVScriptFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 			_set_text(r_ret, s);
 			return;
 		}
-		case COLOR8: {
+		case FUNC_COLOR8: {
 			NEEDS(3);
 			if (p_arg_count > 4) {
 				r_error.error = Variant::CallError::CALL_TOO_MANY_ARGUMENTS;
@@ -386,7 +394,7 @@ void QVScriptFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 			r_ret = Color(float(*a[0]) / 255.0f, float(*a[1]) / 255.0f, float(*a[2]) / 255.0f, alpha);
 			return;
 		}
-		case LEN: {
+		case FUNC_LEN: {
 			NEEDS(1);
 			// Each container's own count, as its size method gives it.
 			const Variant &v = *a[0];

@@ -10,100 +10,116 @@
 #include "core/string/ustring.h"
 #include "core/variant/variant.h"
 
+struct MethodInfo;
+
 class QVScriptFunctions {
 public:
+	// Each is FUNC_ and the built-in's script name in upper case; max is
+	// FUNC_MAXIMUM, as FUNC_MAX is the count.
 	enum Function {
-		MATH_SIN,
-		MATH_COS,
-		MATH_TAN,
-		MATH_SINH,
-		MATH_COSH,
-		MATH_TANH,
-		MATH_ASIN,
-		MATH_ACOS,
-		MATH_ATAN,
-		MATH_ATAN2,
-		MATH_SQRT, // 10
-		MATH_FMOD,
-		MATH_FPOSMOD,
-		MATH_POSMOD,
-		MATH_FLOOR,
-		MATH_CEIL,
-		MATH_ROUND,
-		MATH_ABS,
-		MATH_SIGN,
-		MATH_POW,
-		MATH_LOG, // 20
-		MATH_EXP,
-		MATH_ISNAN,
-		MATH_ISINF,
-		MATH_ISEQUALAPPROX,
-		MATH_ISZEROAPPROX,
-		MATH_EASE,
-		MATH_DECIMALS,
-		MATH_STEP_DECIMALS,
-		MATH_STEPIFY,
-		MATH_LERP, // 30
-		MATH_LERP_ANGLE,
-		MATH_INVERSE_LERP,
-		MATH_RANGE_LERP,
-		MATH_SMOOTHSTEP,
-		MATH_MOVE_TOWARD,
-		MATH_DECTIME,
-		MATH_RANDOMIZE,
-		MATH_RAND,
-		MATH_RANDF,
-		MATH_RANDOM, // 40
-		MATH_SEED,
-		MATH_RANDSEED,
-		MATH_DEG2RAD,
-		MATH_RAD2DEG,
-		MATH_LINEAR2DB,
-		MATH_DB2LINEAR,
-		MATH_POLAR2CARTESIAN,
-		MATH_CARTESIAN2POLAR,
-		MATH_WRAP,
-		MATH_WRAPF, // 50
-		LOGIC_MAX,
-		LOGIC_MIN,
-		LOGIC_CLAMP,
-		LOGIC_NEAREST_PO2,
-		OBJ_WEAKREF,
+		FUNC_SIN,
+		FUNC_COS,
+		FUNC_TAN,
+		FUNC_SINH,
+		FUNC_COSH,
+		FUNC_TANH,
+		FUNC_ASIN,
+		FUNC_ACOS,
+		FUNC_ATAN,
+		FUNC_ATAN2,
+		FUNC_SQRT, // 10
+		FUNC_FMOD,
+		FUNC_FPOSMOD,
+		FUNC_POSMOD,
+		FUNC_FLOOR,
+		FUNC_CEIL,
+		FUNC_ROUND,
+		FUNC_ABS,
+		FUNC_SIGN,
+		FUNC_POW,
+		FUNC_LOG, // 20
+		FUNC_EXP,
+		FUNC_IS_NAN,
+		FUNC_IS_INF,
+		FUNC_IS_EQUAL_APPROX,
+		FUNC_IS_ZERO_APPROX,
+		FUNC_EASE,
+		FUNC_DECIMALS,
+		FUNC_STEP_DECIMALS,
+		FUNC_STEPIFY,
+		FUNC_LERP, // 30
+		FUNC_LERP_ANGLE,
+		FUNC_INVERSE_LERP,
+		FUNC_RANGE_LERP,
+		FUNC_SMOOTHSTEP,
+		FUNC_MOVE_TOWARD,
+		FUNC_DECTIME,
+		FUNC_RANDOMIZE,
+		FUNC_RANDI,
+		FUNC_RANDF,
+		FUNC_RAND_RANGE, // 40
+		FUNC_SEED,
+		FUNC_RAND_SEED,
+		FUNC_DEG2RAD,
+		FUNC_RAD2DEG,
+		FUNC_LINEAR2DB,
+		FUNC_DB2LINEAR,
+		FUNC_POLAR2CARTESIAN,
+		FUNC_CARTESIAN2POLAR,
+		FUNC_WRAPI,
+		FUNC_WRAPF, // 50
+		FUNC_MAXIMUM,
+		FUNC_MIN,
+		FUNC_CLAMP,
+		FUNC_NEAREST_PO2,
+		FUNC_WEAKREF,
 		FUNC_FUNCREF,
-		TYPE_CONVERT,
-		TYPE_OF,
-		TYPE_EXISTS,
-		TEXT_CHAR, // 60
-		TEXT_ORD,
-		TEXT_STR,
-		TEXT_PRINT,
-		TEXT_PRINT_TABBED,
-		TEXT_PRINT_SPACED,
-		TEXT_PRINTERR,
-		TEXT_PRINTRAW,
-		TEXT_PRINT_DEBUG,
-		PUSH_ERROR,
-		PUSH_WARNING, // 70
-		VAR_TO_STR,
-		STR_TO_VAR,
-		VAR_TO_BYTES,
-		BYTES_TO_VAR,
-		GEN_RANGE,
-		RESOURCE_LOAD,
-		INST2DICT,
-		DICT2INST,
-		VALIDATE_JSON,
-		PARSE_JSON, // 80
-		TO_JSON,
-		HASH,
-		COLOR8,
-		COLORN,
-		PRINT_STACK,
-		GET_STACK,
-		INSTANCE_FROM_ID,
-		LEN,
-		IS_INSTANCE_VALID,
-		FUNC_MAX // 90
+		FUNC_CONVERT,
+		FUNC_TYPEOF,
+		FUNC_TYPE_EXISTS,
+		FUNC_CHAR, // 60
+		FUNC_ORD,
+		FUNC_STR,
+		FUNC_PRINT,
+		FUNC_PRINTT,
+		FUNC_PRINTS,
+		FUNC_PRINTERR,
+		FUNC_PRINTRAW,
+		FUNC_PRINT_DEBUG,
+		FUNC_PUSH_ERROR,
+		FUNC_PUSH_WARNING, // 70
+		FUNC_VAR2STR,
+		FUNC_STR2VAR,
+		FUNC_VAR2BYTES,
+		FUNC_BYTES2VAR,
+		FUNC_RANGE,
+		FUNC_LOAD,
+		FUNC_INST2DICT,
+		FUNC_DICT2INST,
+		FUNC_VALIDATE_JSON,
+		FUNC_PARSE_JSON, // 80
+		FUNC_TO_JSON,
+		FUNC_HASH,
+		FUNC_COLOR8,
+		FUNC_COLORN,
+		FUNC_PRINT_STACK,
+		FUNC_GET_STACK,
+		FUNC_INSTANCE_FROM_ID,
+		FUNC_LEN,
+		FUNC_IS_INSTANCE_VALID,
+		FUNC_MAX, // 90
+
+		// The earlier names of the built-ins the interpreter and the
+		// compiler name, until they move to the names above.
+		MATH_SIN = FUNC_SIN,
+		MATH_COS = FUNC_COS,
+		MATH_TAN = FUNC_TAN,
+		MATH_SQRT = FUNC_SQRT,
+		MATH_FLOOR = FUNC_FLOOR,
+		MATH_CEIL = FUNC_CEIL,
+		MATH_EXP = FUNC_EXP,
+		MATH_LOG = FUNC_LOG,
+		TYPE_OF = FUNC_TYPEOF,
 	};
 
 	// The script name of a function; an index outside 0..89 is reported and
@@ -111,6 +127,9 @@ public:
 	static String get_func_name(Function p_func);
 	// The same as a C text (the function must be below FUNC_MAX).
 	static const char *get_func_name_text(Function p_func);
+	// The record tools are given for a built-in: empty, as a built-in has
+	// no signature (its result may be any value).
+	static MethodInfo get_function_info(Function p_func);
 	// Whether the parser may compute a call with constant arguments.
 	static bool is_constant_foldable(Function p_func);
 	// Computes a built-in. Fixed-count built-ins refuse too few arguments and

@@ -28,34 +28,34 @@ static void _counts(Fns::Function p_func, int &r_min, int &r_max, bool &r_refuse
 	r_max = 1;
 	r_refuses_extra = false;
 	switch (p_func) {
-		case Fns::MATH_RANDOMIZE:
-		case Fns::MATH_RAND:
-		case Fns::MATH_RANDF:
-		case Fns::PRINT_STACK:
-		case Fns::GET_STACK:
+		case Fns::FUNC_RANDOMIZE:
+		case Fns::FUNC_RANDI:
+		case Fns::FUNC_RANDF:
+		case Fns::FUNC_PRINT_STACK:
+		case Fns::FUNC_GET_STACK:
 			r_min = r_max = 0;
 			break;
-		case Fns::MATH_RANDOM:
+		case Fns::FUNC_RAND_RANGE:
 		case Fns::FUNC_FUNCREF:
 			r_min = r_max = 2;
 			break;
-		case Fns::TEXT_PRINT:
-		case Fns::TEXT_PRINT_TABBED:
-		case Fns::TEXT_PRINT_SPACED:
-		case Fns::TEXT_PRINTERR:
-		case Fns::TEXT_PRINTRAW:
-		case Fns::TEXT_PRINT_DEBUG:
+		case Fns::FUNC_PRINT:
+		case Fns::FUNC_PRINTT:
+		case Fns::FUNC_PRINTS:
+		case Fns::FUNC_PRINTERR:
+		case Fns::FUNC_PRINTRAW:
+		case Fns::FUNC_PRINT_DEBUG:
 			r_min = 0;
 			r_max = -1;
 			break;
-		case Fns::GEN_RANGE:
+		case Fns::FUNC_RANGE:
 			r_min = 1;
 			r_max = 3;
 			r_refuses_extra = true;
 			break;
-		case Fns::VAR_TO_BYTES:
-		case Fns::BYTES_TO_VAR:
-		case Fns::COLORN:
+		case Fns::FUNC_VAR2BYTES:
+		case Fns::FUNC_BYTES2VAR:
+		case Fns::FUNC_COLORN:
 			r_min = 1;
 			r_max = 2;
 			r_refuses_extra = true;
@@ -249,26 +249,26 @@ void QVScriptFunctions::_call_engine(Function p_func, const Variant **p_args, in
 		p_arg_count = most; // extra arguments are ignored
 	}
 	switch (p_func) {
-		case MATH_RANDOMIZE:
+		case FUNC_RANDOMIZE:
 			Math::randomize();
 			r_ret = Variant();
 			return;
-		case MATH_RAND:
+		case FUNC_RANDI:
 			r_ret = int64_t(Math::rand());
 			return;
-		case MATH_RANDF:
+		case FUNC_RANDF:
 			r_ret = double(Math::randf());
 			return;
-		case MATH_RANDOM:
+		case FUNC_RAND_RANGE:
 			r_ret = Math::random(double(*p_args[0]), double(*p_args[1]));
 			return;
-		case MATH_SEED:
+		case FUNC_SEED:
 			// Any value seeds, through the conversion that never fails, as the
 			// other numeric built-ins read theirs.
 			Math::seed(uint64_t(*p_args[0]));
 			r_ret = Variant();
 			return;
-		case MATH_RANDSEED: {
+		case FUNC_RAND_SEED: {
 			uint64_t seed = uint64_t(*p_args[0]);
 			const int64_t value = int32_t(Math::rand_from_seed(&seed)); // signed, as 32 bits
 			Array reta;
@@ -277,7 +277,7 @@ void QVScriptFunctions::_call_engine(Function p_func, const Variant **p_args, in
 			r_ret = reta;
 			return;
 		}
-		case OBJ_WEAKREF: {
+		case FUNC_WEAKREF: {
 			if (p_args[0]->get_type() != Variant::OBJECT && p_args[0]->get_type() != Variant::NIL) {
 				_fail(r_error, 0, Variant::OBJECT, r_ret);
 				return;
@@ -313,11 +313,11 @@ void QVScriptFunctions::_call_engine(Function p_func, const Variant **p_args, in
 			r_ret = fr;
 			return;
 		}
-		case TEXT_PRINT:
+		case FUNC_PRINT:
 			print_line(_joined(p_args, p_arg_count, ""));
 			r_ret = Variant();
 			return;
-		case TEXT_PRINT_DEBUG: {
+		case FUNC_PRINT_DEBUG: {
 			String text = _joined(p_args, p_arg_count, "");
 			ScriptLanguage *lang = QVScriptLanguage::get_singleton();
 			if (lang && lang->debug_get_stack_level_count() > 0) {
@@ -327,34 +327,34 @@ void QVScriptFunctions::_call_engine(Function p_func, const Variant **p_args, in
 			r_ret = Variant();
 			return;
 		}
-		case TEXT_PRINT_TABBED:
+		case FUNC_PRINTT:
 			print_line(_joined(p_args, p_arg_count, "\t"));
 			r_ret = Variant();
 			return;
-		case TEXT_PRINT_SPACED:
+		case FUNC_PRINTS:
 			print_line(_joined(p_args, p_arg_count, " "));
 			r_ret = Variant();
 			return;
-		case TEXT_PRINTERR:
+		case FUNC_PRINTERR:
 			print_error(_joined(p_args, p_arg_count, ""));
 			r_ret = Variant();
 			return;
-		case TEXT_PRINTRAW:
+		case FUNC_PRINTRAW:
 			OS::get_singleton()->print("%s", _joined(p_args, p_arg_count, "").utf8().get_data());
 			r_ret = Variant();
 			return;
-		case PUSH_ERROR:
-		case PUSH_WARNING: {
+		case FUNC_PUSH_ERROR:
+		case FUNC_PUSH_WARNING: {
 			if (p_args[0]->get_type() != Variant::STRING) {
 				_fail(r_error, 0, Variant::STRING, r_ret);
 				return;
 			}
 			const String message = *p_args[0];
-			_err_print_error(FUNCTION_STR, __FILE__, __LINE__, message, p_func == PUSH_ERROR ? ERROR_TYPE_ERROR : ERROR_TYPE_WARNING);
+			_err_print_error(FUNCTION_STR, __FILE__, __LINE__, message, p_func == FUNC_PUSH_ERROR ? ERROR_TYPE_ERROR : ERROR_TYPE_WARNING);
 			r_ret = Variant();
 			return;
 		}
-		case VAR_TO_STR: {
+		case FUNC_VAR2STR: {
 			// Empty text when the value's text cannot be held (the allocator
 			// reported it), where a text with parts missing was given.
 			String vars;
@@ -362,7 +362,7 @@ void QVScriptFunctions::_call_engine(Function p_func, const Variant **p_args, in
 			r_ret = vars;
 			return;
 		}
-		case STR_TO_VAR: {
+		case FUNC_STR2VAR: {
 			if (p_args[0]->get_type() != Variant::STRING) {
 				_fail(r_error, 0, Variant::STRING, r_ret);
 				return;
@@ -378,7 +378,7 @@ void QVScriptFunctions::_call_engine(Function p_func, const Variant **p_args, in
 			VariantParser::parse(&ss, r_ret, errs, line);
 			return;
 		}
-		case VAR_TO_BYTES: {
+		case FUNC_VAR2BYTES: {
 			if (p_arg_count > 1 && p_args[1]->get_type() != Variant::BOOL) {
 				_fail(r_error, 1, Variant::BOOL, r_ret);
 				return;
@@ -403,7 +403,7 @@ void QVScriptFunctions::_call_engine(Function p_func, const Variant **p_args, in
 			r_ret = err == OK ? barr : PoolByteArray();
 			return;
 		}
-		case BYTES_TO_VAR: {
+		case FUNC_BYTES2VAR: {
 			if (p_arg_count > 1 && p_args[1]->get_type() != Variant::BOOL) {
 				_fail(r_error, 1, Variant::BOOL, r_ret);
 				return;
@@ -426,10 +426,10 @@ void QVScriptFunctions::_call_engine(Function p_func, const Variant **p_args, in
 			r_ret = ret;
 			return;
 		}
-		case GEN_RANGE:
+		case FUNC_RANGE:
 			_range(p_args, p_arg_count, r_ret, r_error);
 			return;
-		case RESOURCE_LOAD:
+		case FUNC_LOAD:
 			if (p_args[0]->get_type() != Variant::STRING) {
 				_fail(r_error, 0, Variant::STRING, r_ret);
 				return;
@@ -440,14 +440,14 @@ void QVScriptFunctions::_call_engine(Function p_func, const Variant **p_args, in
 				r_ret = res.is_valid() ? Variant(res) : Variant();
 			}
 			return;
-		case INST2DICT:
+		case FUNC_INST2DICT:
 			_inst2dict(*p_args[0], r_ret, r_error);
 			return;
-		case DICT2INST:
+		case FUNC_DICT2INST:
 			_dict2inst(*p_args[0], r_ret, r_error);
 			return;
-		case VALIDATE_JSON:
-		case PARSE_JSON: {
+		case FUNC_VALIDATE_JSON:
+		case FUNC_PARSE_JSON: {
 			if (p_args[0]->get_type() != Variant::STRING) {
 				_fail(r_error, 0, Variant::STRING, r_ret);
 				return;
@@ -456,7 +456,7 @@ void QVScriptFunctions::_call_engine(Function p_func, const Variant **p_args, in
 			int errl;
 			Variant ret;
 			Error err = JSON::parse(*p_args[0], ret, errs, errl);
-			if (p_func == VALIDATE_JSON) {
+			if (p_func == FUNC_VALIDATE_JSON) {
 				r_ret = err != OK ? Variant(itos(errl) + ":" + errs) : Variant("");
 			} else if (err != OK) {
 				r_ret = Variant();
@@ -466,13 +466,13 @@ void QVScriptFunctions::_call_engine(Function p_func, const Variant **p_args, in
 			}
 			return;
 		}
-		case TO_JSON:
+		case FUNC_TO_JSON:
 			r_ret = JSON::_print_var(*p_args[0], "", 0, true);
 			return;
-		case HASH:
+		case FUNC_HASH:
 			r_ret = int64_t(p_args[0]->hash());
 			return;
-		case COLORN: {
+		case FUNC_COLORN: {
 			if (p_args[0]->get_type() != Variant::STRING) {
 				// The expected type is left as the caller set it.
 				r_error.error = Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE;
@@ -487,7 +487,7 @@ void QVScriptFunctions::_call_engine(Function p_func, const Variant **p_args, in
 			r_ret = color;
 			return;
 		}
-		case PRINT_STACK: {
+		case FUNC_PRINT_STACK: {
 			ScriptLanguage *lang = QVScriptLanguage::get_singleton();
 			for (int i = 0; lang && i < lang->debug_get_stack_level_count(); i++) {
 				print_line("Frame " + itos(i) + " - " + lang->debug_get_stack_level_source(i) + ":" + itos(lang->debug_get_stack_level_line(i)) + " in function '" + lang->debug_get_stack_level_function(i) + "'");
@@ -497,7 +497,7 @@ void QVScriptFunctions::_call_engine(Function p_func, const Variant **p_args, in
 			r_ret = Variant();
 			return;
 		}
-		case GET_STACK: {
+		case FUNC_GET_STACK: {
 			ScriptLanguage *lang = QVScriptLanguage::get_singleton();
 			Array stack;
 			for (int i = 0; lang && i < lang->debug_get_stack_level_count(); i++) {
@@ -510,7 +510,7 @@ void QVScriptFunctions::_call_engine(Function p_func, const Variant **p_args, in
 			r_ret = stack;
 			return;
 		}
-		case INSTANCE_FROM_ID: {
+		case FUNC_INSTANCE_FROM_ID: {
 			if (p_args[0]->get_type() != Variant::INT && p_args[0]->get_type() != Variant::REAL) {
 				_fail(r_error, 0, Variant::INT, r_ret);
 				return;
@@ -523,7 +523,7 @@ void QVScriptFunctions::_call_engine(Function p_func, const Variant **p_args, in
 			r_ret = obj; // the object alone: a counted one is not kept alive by it
 			return;
 		}
-		case IS_INSTANCE_VALID:
+		case FUNC_IS_INSTANCE_VALID:
 			r_ret = p_args[0]->get_type() == Variant::OBJECT && !p_args[0]->is_invalid_object() && (Object *)*p_args[0] != nullptr;
 			return;
 		default:

@@ -455,7 +455,7 @@ bool QVScriptParser::_parse_for(BlockNode *p_block, bool p_static) {
 	DataType iter_type;
 	if (container->kind == Node::NODE_OPERATOR) {
 		OperatorNode *op = static_cast<OperatorNode *>(container);
-		if (op->op == OperatorNode::OP_CALL && op->arguments.size() > 0 && op->arguments[0]->kind == Node::NODE_BUILT_IN_FUNCTION && static_cast<BuiltInFunctionNode *>(op->arguments[0])->function == QVScriptFunctions::GEN_RANGE) {
+		if (op->op == OperatorNode::OP_CALL && op->arguments.size() > 0 && op->arguments[0]->kind == Node::NODE_BUILT_IN_FUNCTION && static_cast<BuiltInFunctionNode *>(op->arguments[0])->function == QVScriptFunctions::FUNC_RANGE) {
 			container = _rewrite_range(container);
 			iter_type.has_type = true;
 			iter_type.kind = DataType::BUILTIN;

@@ -19,7 +19,7 @@ static bool _is_void(const DT &p_type) {
 
 QVScriptParser::OperatorNode *QVScriptParser::_convert_call(Node *p_value, Variant::Type p_type, int p_line) {
 	BuiltInFunctionNode *convert = alloc_node<BuiltInFunctionNode>();
-	convert->function = QVScriptFunctions::TYPE_CONVERT;
+	convert->function = QVScriptFunctions::FUNC_CONVERT;
 	convert->line = p_line;
 	ConstantNode *type = alloc_node<ConstantNode>();
 	type->value = (int)p_type;

@@ -57,7 +57,7 @@ void QVScriptParser::_generate_pattern(PatternNode *p_pattern, Node *p_value, No
 	};
 	auto type_of_fn = [&]() {
 		BuiltInFunctionNode *fn = alloc_node<BuiltInFunctionNode>();
-		fn->function = QVScriptFunctions::TYPE_OF;
+		fn->function = QVScriptFunctions::FUNC_TYPEOF;
 		fn->line = line;
 		return fn;
 	};

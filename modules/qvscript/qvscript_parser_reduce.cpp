@@ -571,8 +571,8 @@ static bool _prints_arguments(QVScriptParser::Node *p_callee) {
 		}
 	}
 	switch (static_cast<QVScriptParser::BuiltInFunctionNode *>(p_callee)->function) {
-		case QVScriptFunctions::TEXT_STR:
-		case QVScriptFunctions::TYPE_CONVERT:
+		case QVScriptFunctions::FUNC_STR:
+		case QVScriptFunctions::FUNC_CONVERT:
 			return true;
 		default:
 			return false;
@@ -589,7 +589,7 @@ QVScriptParser::Node *QVScriptParser::_reduce_call(OperatorNode *op, int p_last_
 	Vector<const Variant *> args;
 	FoldOperands operands;
 	// A length or a type is read off the value without handling it.
-	const bool reads_off = is_func && (static_cast<BuiltInFunctionNode *>(callee)->function == QVScriptFunctions::LEN || static_cast<BuiltInFunctionNode *>(callee)->function == QVScriptFunctions::TYPE_OF);
+	const bool reads_off = is_func && (static_cast<BuiltInFunctionNode *>(callee)->function == QVScriptFunctions::FUNC_LEN || static_cast<BuiltInFunctionNode *>(callee)->function == QVScriptFunctions::FUNC_TYPEOF);
 	for (int i = 1; i < op->arguments.size(); i++) {
 		args.push_back(&_constant(op->arguments[i]));
 		if (reads_off) {

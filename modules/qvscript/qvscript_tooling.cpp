@@ -60,11 +60,8 @@ void QVScriptLanguage::get_public_constants(List<Pair<String, Variant>> *p_const
 }
 
 void QVScriptLanguage::get_public_functions(List<MethodInfo> *p_functions) const {
-	// The built-ins carry no signature: their results may be any value.
 	for (int i = 0; i < QVScriptFunctions::FUNC_MAX; i++) {
-		MethodInfo mi;
-		mi.return_value.usage = PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_NIL_IS_VARIANT;
-		p_functions->push_back(mi);
+		p_functions->push_back(QVScriptFunctions::get_function_info(QVScriptFunctions::Function(i)));
 	}
 	{
 		MethodInfo mi("preload", PropertyInfo(Variant::STRING, "path"));

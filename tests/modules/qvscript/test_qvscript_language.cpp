@@ -866,20 +866,20 @@ TEST_F(QVScriptLanguageTest, BuiltInRefusalsSetTheirCallErrors) {
 		Variant result;
 	} cases[] = {
 		// A zero step is no argument fault: the call itself cannot go on.
-		{ QVScriptFunctions::GEN_RANGE, { 0, 1, 0 }, Variant::CallError::CALL_METHOD_NOT_FOUND, 0, Variant::NIL, "Step argument is zero!" },
+		{ QVScriptFunctions::FUNC_RANGE, { 0, 1, 0 }, Variant::CallError::CALL_METHOD_NOT_FOUND, 0, Variant::NIL, "Step argument is zero!" },
 		// Whether objects are written or read is said by a bool only.
-		{ QVScriptFunctions::VAR_TO_BYTES, { 1, 1 }, Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE, 1, Variant::BOOL, Variant() },
-		{ QVScriptFunctions::BYTES_TO_VAR, { PoolByteArray(), 1 }, Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE, 1, Variant::BOOL, Variant() },
+		{ QVScriptFunctions::FUNC_VAR2BYTES, { 1, 1 }, Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE, 1, Variant::BOOL, Variant() },
+		{ QVScriptFunctions::FUNC_BYTES2VAR, { PoolByteArray(), 1 }, Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE, 1, Variant::BOOL, Variant() },
 		// Only an object (or nothing) has an instance dictionary.
-		{ QVScriptFunctions::INST2DICT, { 5 }, Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE, 0, Variant::NIL, Variant() },
+		{ QVScriptFunctions::FUNC_INST2DICT, { 5 }, Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE, 0, Variant::NIL, Variant() },
 		// A color name that is not a text: the place of the fault alone.
-		{ QVScriptFunctions::COLORN, { 5 }, Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE, 0, Variant::NIL, Variant() },
+		{ QVScriptFunctions::FUNC_COLORN, { 5 }, Variant::CallError::CALL_ARGUMENT_NOT_CONVERTIBLE, 0, Variant::NIL, Variant() },
 		// A count past the most a variable-count built-in takes is refused
 		// with that most, before any argument is read.
-		{ QVScriptFunctions::GEN_RANGE, { 1, 2, 3, 4 }, Variant::CallError::CALL_TOO_MANY_ARGUMENTS, 3, Variant::NIL, Variant() },
-		{ QVScriptFunctions::COLORN, { 5, 1, 2 }, Variant::CallError::CALL_TOO_MANY_ARGUMENTS, 2, Variant::NIL, Variant() },
-		{ QVScriptFunctions::VAR_TO_BYTES, { 1, 1, 3 }, Variant::CallError::CALL_TOO_MANY_ARGUMENTS, 2, Variant::NIL, Variant() },
-		{ QVScriptFunctions::BYTES_TO_VAR, { PoolByteArray(), false, 3 }, Variant::CallError::CALL_TOO_MANY_ARGUMENTS, 2, Variant::NIL, Variant() },
+		{ QVScriptFunctions::FUNC_RANGE, { 1, 2, 3, 4 }, Variant::CallError::CALL_TOO_MANY_ARGUMENTS, 3, Variant::NIL, Variant() },
+		{ QVScriptFunctions::FUNC_COLORN, { 5, 1, 2 }, Variant::CallError::CALL_TOO_MANY_ARGUMENTS, 2, Variant::NIL, Variant() },
+		{ QVScriptFunctions::FUNC_VAR2BYTES, { 1, 1, 3 }, Variant::CallError::CALL_TOO_MANY_ARGUMENTS, 2, Variant::NIL, Variant() },
+		{ QVScriptFunctions::FUNC_BYTES2VAR, { PoolByteArray(), false, 3 }, Variant::CallError::CALL_TOO_MANY_ARGUMENTS, 2, Variant::NIL, Variant() },
 	};
 	for (const Case &c : cases) {
 		std::vector<const Variant *> args;
@@ -897,6 +897,28 @@ TEST_F(QVScriptLanguageTest, BuiltInRefusalsSetTheirCallErrors) {
 	}
 }
 
+// Tools are told nothing of a built-in's arguments or result: each record
+// is empty but for the result that may be any value, and the language lists
+// the same records.
+TEST_F(QVScriptLanguageTest, BuiltInRecordsAreEmpty) {
+	List<MethodInfo> functions;
+	lang()->get_public_functions(&functions);
+	const List<MethodInfo>::Element *E = functions.front();
+	for (int i = 0; i < QVScriptFunctions::FUNC_MAX; i++, E = E->next()) {
+		ASSERT_TRUE(E);
+		const MethodInfo mi = QVScriptFunctions::get_function_info(QVScriptFunctions::Function(i));
+		EXPECT_EQ(String(mi.name), "") << i;
+		EXPECT_EQ(mi.arguments.size(), 0) << i;
+		EXPECT_EQ(mi.default_arguments.size(), 0) << i;
+		EXPECT_EQ(mi.flags, uint32_t(METHOD_FLAG_NORMAL)) << i;
+		EXPECT_EQ(mi.return_value.type, Variant::NIL) << i;
+		EXPECT_EQ(mi.return_value.usage, uint32_t(PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_NIL_IS_VARIANT)) << i;
+		EXPECT_EQ(mi.return_value.hint, PROPERTY_HINT_NONE) << i;
+		EXPECT_EQ(mi.id, 0) << i;
+		EXPECT_EQ(qv_utf8(String(Variant(Dictionary(mi)))), qv_utf8(String(Variant(Dictionary(E->get()))))) << i;
+	}
+}
+
 // print_debug prints its arguments, followed by the place of the first call
 // level when the language has one (the line of a parse error, here).
 TEST_F(QVScriptLanguageTest, PrintDebugNamesThePlaceOfTheFirstCallLevel) {
@@ -906,7 +928,7 @@ TEST_F(QVScriptLanguageTest, PrintDebugNamesThePlaceOfTheFirstCallLevel) {
 		PrintedLines printed;
 		Variant ret = 1;
 		Variant::CallError ce;
-		QVScriptFunctions::call(QVScriptFunctions::TEXT_PRINT_DEBUG, args, 2, ret, ce);
+		QVScriptFunctions::call(QVScriptFunctions::FUNC_PRINT_DEBUG, args, 2, ret, ce);
 		EXPECT_EQ(ce.error, Variant::CallError::CALL_OK);
 		EXPECT_EQ(ret.get_type(), Variant::NIL);
 		return printed.lines;
@@ -939,7 +961,7 @@ TEST_F(QVScriptLanguageTest, BuiltInLengthsAndTextsAsTheValuesGiveThem) {
 		const Variant *args[] = { &v, &v };
 		Variant ret;
 		Variant::CallError ce;
-		QVScriptFunctions::call(QVScriptFunctions::LEN, args, 1, ret, ce);
+		QVScriptFunctions::call(QVScriptFunctions::FUNC_LEN, args, 1, ret, ce);
 		const Variant::Type t = v.get_type();
 		if (t == Variant::STRING) {
 			EXPECT_TRUE(ret == Variant(String(v).length())) << what;
@@ -953,9 +975,9 @@ TEST_F(QVScriptLanguageTest, BuiltInLengthsAndTextsAsTheValuesGiveThem) {
 			EXPECT_EQ(ce.expected_type, Variant::OBJECT) << what;
 			EXPECT_TRUE(ret == Variant("Object can't provide a length.")) << what;
 		}
-		QVScriptFunctions::call(QVScriptFunctions::TEXT_STR, args, 1, ret, ce);
+		QVScriptFunctions::call(QVScriptFunctions::FUNC_STR, args, 1, ret, ce);
 		EXPECT_TRUE(ret == Variant(String(v))) << what;
-		QVScriptFunctions::call(QVScriptFunctions::TEXT_STR, args, 2, ret, ce);
+		QVScriptFunctions::call(QVScriptFunctions::FUNC_STR, args, 2, ret, ce);
 		EXPECT_TRUE(ret == Variant(String(v) + String(v))) << what;
 	}
 }
@@ -970,12 +992,12 @@ TEST_F(QVScriptLanguageTest, BuiltInsOfMixedOrOptionalArguments) {
 		std::vector<Variant> args;
 		Variant result;
 	} cases[] = {
-		{ F::LOGIC_CLAMP, { 5, 0, 2.5 }, 2.5 },
-		{ F::LOGIC_CLAMP, { -1, 0.5, 3 }, 0.5 },
-		{ F::LOGIC_CLAMP, { 1.5, 0, 3 }, 1.5 },
-		{ F::LOGIC_CLAMP, { 7, 0, 3 }, 3 },
-		{ F::COLOR8, { 255, 0, 0, 128 }, Color(1, 0, 0, 128 / 255.0f) },
-		{ F::COLOR8, { 0, 51, 102 }, Color(0, 51 / 255.0f, 102 / 255.0f, 1) },
+		{ F::FUNC_CLAMP, { 5, 0, 2.5 }, 2.5 },
+		{ F::FUNC_CLAMP, { -1, 0.5, 3 }, 0.5 },
+		{ F::FUNC_CLAMP, { 1.5, 0, 3 }, 1.5 },
+		{ F::FUNC_CLAMP, { 7, 0, 3 }, 3 },
+		{ F::FUNC_COLOR8, { 255, 0, 0, 128 }, Color(1, 0, 0, 128 / 255.0f) },
+		{ F::FUNC_COLOR8, { 0, 51, 102 }, Color(0, 51 / 255.0f, 102 / 255.0f, 1) },
 	};
 	for (const Case &c : cases) {
 		std::vector<const Variant *> args;
@@ -1006,16 +1028,16 @@ TEST_F(QVScriptLanguageTest, BuiltInsWhoseResultIsTheirFirstArgument) {
 		F::Function function;
 		std::vector<Variant> args;
 	} cases[] = {
-		{ F::MATH_SIN, { 0.5 } }, { F::MATH_ABS, { -3 } }, { F::MATH_ABS, { "x" } }, { F::MATH_POW, { 2, 10 } },
-		{ F::MATH_LERP, { Vector2(1, 2), Vector2(3, 6), 0.5 } }, { F::MATH_WRAP, { 7, 2, 5 } }, { F::LOGIC_MAX, { 2, 3.5 } },
-		{ F::LOGIC_CLAMP, { 9, 1, 4 } }, { F::TYPE_CONVERT, { "12", Variant::INT } }, { F::TYPE_CONVERT, { 1, 99 } },
-		{ F::TYPE_OF, { array } }, { F::TEXT_CHAR, { 65 } }, { F::TEXT_ORD, { "A" } }, { F::TEXT_ORD, { "AB" } },
-		{ F::TEXT_STR, { "a", 1, array } }, { F::TEXT_STR, { dictionary } }, { F::COLOR8, { 255, 0, 0 } }, { F::LEN, { array } },
-		{ F::LOGIC_CLAMP, { 5, 0, 2.5 } }, { F::COLOR8, { 255, 0, 0, 128 } },
-		{ F::LEN, { 5 } }, { F::VAR_TO_STR, { dictionary } }, { F::STR_TO_VAR, { "Vector2(1, 2)" } }, { F::STR_TO_VAR, { "" } },
-		{ F::VAR_TO_BYTES, { dictionary } }, { F::BYTES_TO_VAR, { PoolByteArray() } }, { F::GEN_RANGE, { 1, 7, 2 } },
-		{ F::GEN_RANGE, { 0, 1, 0 } }, { F::TO_JSON, { dictionary } }, { F::PARSE_JSON, { "[1, 2]" } }, { F::VALIDATE_JSON, { "[1," } },
-		{ F::HASH, { "abc" } }, { F::COLORN, { "red", 0.5 } }, { F::INST2DICT, { Variant() } }, { F::IS_INSTANCE_VALID, { 5 } },
+		{ F::FUNC_SIN, { 0.5 } }, { F::FUNC_ABS, { -3 } }, { F::FUNC_ABS, { "x" } }, { F::FUNC_POW, { 2, 10 } },
+		{ F::FUNC_LERP, { Vector2(1, 2), Vector2(3, 6), 0.5 } }, { F::FUNC_WRAPI, { 7, 2, 5 } }, { F::FUNC_MAXIMUM, { 2, 3.5 } },
+		{ F::FUNC_CLAMP, { 9, 1, 4 } }, { F::FUNC_CONVERT, { "12", Variant::INT } }, { F::FUNC_CONVERT, { 1, 99 } },
+		{ F::FUNC_TYPEOF, { array } }, { F::FUNC_CHAR, { 65 } }, { F::FUNC_ORD, { "A" } }, { F::FUNC_ORD, { "AB" } },
+		{ F::FUNC_STR, { "a", 1, array } }, { F::FUNC_STR, { dictionary } }, { F::FUNC_COLOR8, { 255, 0, 0 } }, { F::FUNC_LEN, { array } },
+		{ F::FUNC_CLAMP, { 5, 0, 2.5 } }, { F::FUNC_COLOR8, { 255, 0, 0, 128 } },
+		{ F::FUNC_LEN, { 5 } }, { F::FUNC_VAR2STR, { dictionary } }, { F::FUNC_STR2VAR, { "Vector2(1, 2)" } }, { F::FUNC_STR2VAR, { "" } },
+		{ F::FUNC_VAR2BYTES, { dictionary } }, { F::FUNC_BYTES2VAR, { PoolByteArray() } }, { F::FUNC_RANGE, { 1, 7, 2 } },
+		{ F::FUNC_RANGE, { 0, 1, 0 } }, { F::FUNC_TO_JSON, { dictionary } }, { F::FUNC_PARSE_JSON, { "[1, 2]" } }, { F::FUNC_VALIDATE_JSON, { "[1," } },
+		{ F::FUNC_HASH, { "abc" } }, { F::FUNC_COLORN, { "red", 0.5 } }, { F::FUNC_INST2DICT, { Variant() } }, { F::FUNC_IS_INSTANCE_VALID, { 5 } },
 	};
 	for (const Case &c : cases) {
 		const std::string name = qv_utf8(QVScriptFunctions::get_func_name(c.function));
@@ -1049,7 +1071,7 @@ TEST_F(QVScriptLanguageTest, DecimalsWarnsOnlyOnce) {
 		ErrorCapture errors;
 		Variant ret;
 		Variant::CallError ce;
-		QVScriptFunctions::call(QVScriptFunctions::MATH_DECIMALS, args, 1, ret, ce);
+		QVScriptFunctions::call(QVScriptFunctions::FUNC_DECIMALS, args, 1, ret, ce);
 		EXPECT_EQ(ce.error, Variant::CallError::CALL_OK);
 		EXPECT_TRUE(ret == Variant(1)) << qv_utf8(String(ret));
 		warnings += errors.count();

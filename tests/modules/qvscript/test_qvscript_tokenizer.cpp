@@ -47,9 +47,9 @@ TEST(QVScriptTokenSet, NumbersAndDisplayNamesAreTheFileFormat) {
 		EXPECT_EQ(qv_utf8(T::get_token_name(c.token)), c.name) << c.number;
 	}
 	EXPECT_EQ(errors.count(), 1u); // only TK_MAX is out of range
-	EXPECT_EQ(qv_utf8(QVScriptFunctions::get_func_name(QVScriptFunctions::TYPE_CONVERT)), "convert");
-	EXPECT_EQ(qv_utf8(QVScriptFunctions::get_func_name(QVScriptFunctions::GEN_RANGE)), "range");
-	EXPECT_EQ(qv_utf8(QVScriptFunctions::get_func_name(QVScriptFunctions::IS_INSTANCE_VALID)), "is_instance_valid");
+	EXPECT_EQ(qv_utf8(QVScriptFunctions::get_func_name(QVScriptFunctions::FUNC_CONVERT)), "convert");
+	EXPECT_EQ(qv_utf8(QVScriptFunctions::get_func_name(QVScriptFunctions::FUNC_RANGE)), "range");
+	EXPECT_EQ(qv_utf8(QVScriptFunctions::get_func_name(QVScriptFunctions::FUNC_IS_INSTANCE_VALID)), "is_instance_valid");
 }
 
 TEST(QVScriptTokenSet, LiteralsStandForNames) {

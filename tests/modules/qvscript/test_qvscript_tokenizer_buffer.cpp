@@ -156,8 +156,8 @@ TEST(QVScriptTokenizedFile, VersionsAndDamage) {
 	};
 	cases.push_back({ "type 26", built_in(T::TK_BUILT_IN_TYPE, Variant::VECTOR2, 26), OK, nullptr });
 	cases.push_back({ "type 27", built_in(T::TK_BUILT_IN_TYPE, Variant::VECTOR2, 27), ERR_INVALID_DATA, "Condition \"kind == TK_BUILT_IN_TYPE && payload >= uint32_t(Variant::VARIANT_MAX)\" is true. Returned: ERR_INVALID_DATA" });
-	cases.push_back({ "function 89", built_in(T::TK_BUILT_IN_FUNC, QVScriptFunctions::MATH_COS, 89), OK, nullptr });
-	cases.push_back({ "function 90", built_in(T::TK_BUILT_IN_FUNC, QVScriptFunctions::MATH_COS, 90), ERR_INVALID_DATA, "Condition \"kind == TK_BUILT_IN_FUNC && payload >= uint32_t(QVScriptFunctions::FUNC_MAX)\" is true. Returned: ERR_INVALID_DATA" });
+	cases.push_back({ "function 89", built_in(T::TK_BUILT_IN_FUNC, QVScriptFunctions::FUNC_COS, 89), OK, nullptr });
+	cases.push_back({ "function 90", built_in(T::TK_BUILT_IN_FUNC, QVScriptFunctions::FUNC_COS, 90), ERR_INVALID_DATA, "Condition \"kind == TK_BUILT_IN_FUNC && payload >= uint32_t(QVScriptFunctions::FUNC_MAX)\" is true. Returned: ERR_INVALID_DATA" });
 	for (const Case &c : cases) {
 		ErrorCapture errors;
 		B reader;
