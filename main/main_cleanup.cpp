@@ -24,10 +24,26 @@
 
 typedef MainState S;
 
+// A script a game attached to an engine singleton (the project settings,
+// the translation server, ...) belongs to a language that finishes below,
+// while the singleton lives on to the end: it is taken off first, so its
+// instance is not freed after its language (which crashed the exit).
+static void _detach_singleton_scripts() {
+	List<Engine::Singleton> singletons;
+	Engine::get_singleton()->get_singletons(&singletons);
+	for (const List<Engine::Singleton>::Element *E = singletons.front(); E; E = E->next()) {
+		Object *object = E->get().ptr;
+		if (object && object->get_script_instance()) {
+			object->set_script(nullptr);
+		}
+	}
+}
+
 // Everything of set-up two, up to the OS's own finalisation.
 static void _cleanup_servers_and_types() {
 	ResourceLoader::drop_translation_remaps();
 	ResourceLoader::drop_path_remaps();
+	_detach_singleton_scripts();
 	ScriptServer::finish_languages();
 
 	// Runs what is still queued for the rendering server.

@@ -17,7 +17,9 @@ void ProjectSettings::set_setting(const String &p_setting, const Variant &p_valu
 }
 
 Variant ProjectSettings::get_setting(const String &p_setting) const {
-	const Variant *cached = SettingsReadCache::find(p_setting, version.load(std::memory_order_acquire));
+	// A script attached to the settings answers before the records, so the
+	// cache of record values is not asked then.
+	const Variant *cached = get_script_instance() ? nullptr : SettingsReadCache::find(p_setting, version.load(std::memory_order_acquire));
 	return cached ? *cached : _get_setting_uncached(p_setting);
 }
 

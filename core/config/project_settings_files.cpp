@@ -124,6 +124,9 @@ Error ProjectSettings::_read_settings_text(FileAccess *f, const String &p_path) 
 	stream.file = f;
 	VariantParser::ResourceParser objects; // input actions hold input events
 	objects.allow_objects = true;
+	// The project's own file: a setting may name a resource (the writer
+	// stores one as Resource("path")), loaded as the value.
+	objects.allow_resource_loading = true;
 
 	String assign;
 	Variant value;

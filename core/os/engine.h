@@ -52,7 +52,7 @@ private:
 	std::atomic<float> frame_step{ 0 }; // unscaled idle step of this frame, s
 
 	std::atomic<int> iterations_per_second{ 60 }; // physics steps per second; at least 1
-	std::atomic<float> physics_jitter_fix{ 0.5f }; // in physics steps; never negative
+	std::atomic<float> physics_jitter_fix{ 0.5f }; // in physics steps; never negative, never NaN
 	std::atomic<float> frames_per_second{ 1 }; // frames in the last measuring window
 	std::atomic<int> target_fps{ 0 }; // frame-rate cap, 0 for none; never negative
 	std::atomic<float> time_scale{ 1.0f };
@@ -79,6 +79,8 @@ public:
 	virtual int get_target_fps() const { return target_fps.load(std::memory_order_relaxed); }
 	virtual float get_frames_per_second() const { return frames_per_second.load(std::memory_order_relaxed); }
 
+	// NaN is stored as 0 too: with NaN every correction of the step count
+	// falls to no steps, and physics runs at half its rate or less.
 	void set_physics_jitter_fix(float p_threshold) { physics_jitter_fix.store(p_threshold > 0 ? p_threshold : 0, std::memory_order_relaxed); }
 	float get_physics_jitter_fix() const { return physics_jitter_fix.load(std::memory_order_relaxed); }
 
