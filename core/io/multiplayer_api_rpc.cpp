@@ -187,7 +187,9 @@ void MultiplayerAPI::_send_rpc(Object *p_from, int p_to, bool p_unreliable, bool
 	ERR_FAIL_COND(network_peer->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_CONNECTING);
 	ERR_FAIL_COND(network_peer->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED);
 	ERR_FAIL_COND(p_argcount > 255); // the count travels in one byte
-	if (p_to != 0 && !connected_peers.has(ABS(p_to))) {
+	// The lowest int has no negation: as "every peer but" it names none
+	// there can be, and is refused as a peer not connected (never negated).
+	if (p_to != 0 && (!_is_destination(p_to) || !connected_peers.has(ABS(p_to)))) {
 		ERR_FAIL_COND(p_to == network_peer->get_unique_id());
 		ERR_FAIL();
 	}
@@ -285,7 +287,6 @@ void MultiplayerAPI::rpcp(Object *p_object, int p_peer_id, bool p_unreliable, co
 	}
 	Object *const p_node = p_object;
 	ERR_FAIL_COND(network_peer->get_connection_status() != NetworkedMultiplayerPeer::CONNECTION_CONNECTED);
-	ERR_FAIL_COND_MSG(!_is_destination(p_peer_id), "Attempt to remote call unexisting ID: " + itos(p_peer_id) + ".");
 
 	const int own = network_peer->get_unique_id();
 	const bool is_master = node_hooks.is_network_master(p_node);
@@ -337,7 +338,6 @@ void MultiplayerAPI::rsetp(Object *p_object, int p_peer_id, bool p_unreliable, c
 	}
 	Object *const p_node = p_object;
 	ERR_FAIL_COND(network_peer->get_connection_status() != NetworkedMultiplayerPeer::CONNECTION_CONNECTED);
-	ERR_FAIL_COND_MSG(!_is_destination(p_peer_id), "Attempt to remote call unexisting ID: " + itos(p_peer_id) + ".");
 
 	const int own = network_peer->get_unique_id();
 	const bool is_master = node_hooks.is_network_master(p_node);

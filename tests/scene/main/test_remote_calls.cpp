@@ -191,13 +191,16 @@ TEST_F(RemoteCalls, OwnIdDestinationsAndEntryArguments) {
 	EXPECT_TRUE(server_peer->sent.empty());
 	EXPECT_EQ(errors.last(), "Method failed.");
 	EXPECT_EQ(errors.errors.back().message, "");
-	// The lowest int has no "every peer but" form: refused, never negated.
+	// The lowest int has no "every peer but" form: its send is refused as to
+	// a peer not connected, never negated, and the local call still runs.
 	errors.clear();
+	on_server->calls.clear();
 	call_entry(on_server, "rpc_id", { int64_t(INT32_MIN), "hit", 2 }, ce);
+	EXPECT_EQ(errors.last(), "Method failed.");
+	EXPECT_EQ(on_server->calls.size(), 1u);
 	on_server->rset_id(INT32_MIN, "score", 4);
 	EXPECT_EQ(errors.count(), 2u);
 	EXPECT_TRUE(server_peer->sent.empty());
-	EXPECT_TRUE(on_server->calls.empty());
 
 	// Argument checks of the four entries.
 	call_entry(on_server, "rpc", {}, ce);
