@@ -50,9 +50,11 @@ Node *InstancePlaceholder::create_instance(bool p_replace, const Ref<Resource> &
 		return nullptr;
 	}
 	// A parent walking its children (a sibling's _ready, say) refuses both
-	// the removal and the addition: the instance would come back without a
-	// parent and the placeholder would be freed in its place.
-	ERR_FAIL_COND_V_MSG(base->is_busy(), NULL, "The parent is busy with its children; create the instance deferred (call_deferred).");
+	// the removal and the addition: a replacing instance would come back
+	// without a parent and the placeholder would be freed in its place. Not
+	// replacing, the placeholder stays, and the instance comes back with the
+	// parent's own refusal of the addition.
+	ERR_FAIL_COND_V_MSG(p_replace && base->is_busy(), NULL, "The parent is busy with its children; create the instance deferred (call_deferred).");
 	Ref<Resource> ps = SceneInstancing::is_packed_scene(p_custom_scene) ? p_custom_scene : SceneInstancing::load(path);
 	Node *scene = SceneInstancing::instance(ps);
 	if (!scene) {

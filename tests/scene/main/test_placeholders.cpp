@@ -170,20 +170,27 @@ TEST_F(Placeholders, PlaceholderUnderABusyParentRefusesAndStays) {
 	const ObjectID ip_id = ip->get_instance_id();
 	bool asked = false;
 	Node *made = nullptr;
+	Node *beside = nullptr;
 	sibling->on_notification = [&](LogNode *, int p_what) {
 		if (p_what == Node::NOTIFICATION_READY && !asked) {
 			asked = true;
 			made = ip->create_instance(true);
+			beside = ip->create_instance(false);
 		}
 	};
 	errors.clear();
 	root()->add_child(parent);
 	ASSERT_TRUE(asked);
 	EXPECT_EQ(made, nullptr);
-	EXPECT_TRUE(errors.has("Condition \"base->is_busy()\" is true. Returned: __null"));
+	EXPECT_TRUE(errors.has("Condition \"p_replace && base->is_busy()\" is true. Returned: __null"));
 	if (made) {
 		memdelete(made); // the old way: a parentless instance handed back
 	}
+	// Not replacing, the instance is made; the parent refuses to add it.
+	ASSERT_TRUE(beside);
+	EXPECT_EQ(beside->get_parent(), nullptr);
+	EXPECT_TRUE(errors.has("Condition \"data.blocked > 0\" is true."));
+	memdelete(beside);
 	frame();
 	ASSERT_EQ(ObjectDB::get_instance(ip_id), ip);
 	EXPECT_EQ(ip->get_parent(), parent);
