@@ -25,7 +25,10 @@ void setup_file_logging() {
 	// game, which can already do more): taken as given.
 	const String base_path = ps->get("logging/file_logging/log_path");
 	int max_files = ps->get("logging/file_logging/max_log_files");
-	// The first run: the folder the log goes in needs its parents.
-	OS::get_singleton()->_ensure_user_data_dir();
+	// The first run: a log in the user folder needs that folder, which the
+	// logger's own folder making starts below. A log elsewhere makes none.
+	if (base_path.begins_with("user://")) {
+		OS::get_singleton()->_ensure_user_data_dir();
+	}
 	OS::get_singleton()->add_logger(memnew(RotatedFileLogger(base_path, max_files)));
 }

@@ -708,6 +708,19 @@ TEST_F(Startup, ALogPathOutsideTheUserFolderIsTakenAsGiven) {
 	}
 }
 
+// A log kept outside the user folder makes no user folder: a game whose
+// set-up then ends (no main scene here) leaves nothing in the player's data.
+TEST_F(Startup, ALogOutsideTheUserFolderMakesNoUserFolder) {
+	const std::string log = dir.path("game.log");
+	dir.write("project.quoven", std::string(project_header) + "[application]\n\nconfig/name=\"No Folder\"\n\n[logging]\n\nfile_logging/log_path=\"" + log + "\"\n");
+	QuovenRun r = run({ "--audio-driver", "Dummy" });
+	EXPECT_EQ(r.exit_code, 255) << r.err;
+	EXPECT_NE(r.out.find("no main scene"), std::string::npos) << r.out;
+	struct stat st;
+	EXPECT_EQ(stat(home.path(".local/share/quoven/app_userdata/No Folder").c_str(), &st), -1);
+	EXPECT_EQ(stat(log.c_str(), &st), 0); // the log was kept where it was asked for
+}
+
 TEST_F(Startup, ARemoteDebuggerThatListensIsConnected) {
 	dir.write("project.quoven", main_loop_project());
 	Listener debugger;
