@@ -18,10 +18,11 @@ float StyleBox::get_default_margin(Margin p_margin) const {
 	return content_margin[p_margin];
 }
 
-// A NaN content margin fails the test and is returned as it is.
+// Only a content margin of 0 or more stands; anything else (negative, or
+// NaN, which no comparison holds for) leaves the style's own margin.
 float StyleBox::get_margin(Margin p_margin) const {
 	ERR_FAIL_INDEX_V((int)p_margin, 4, 0.0);
-	return content_margin[p_margin] < 0 ? get_style_margin(p_margin) : content_margin[p_margin];
+	return content_margin[p_margin] >= 0 ? content_margin[p_margin] : get_style_margin(p_margin);
 }
 
 Size2 StyleBox::get_minimum_size() const {
