@@ -238,7 +238,7 @@ Error ResourceInteractiveLoaderText::_parse_ext_resources(VariantParser::Stream 
 		// The table holds the path as the tag was read (already checked).
 		r_res = E->value().path.empty() ? RES() : ResourceLoader::load(E->value().path, E->value().type);
 		if (r_res.is_null()) {
-			WARN_PRINT("Couldn't load external resource: " + E->value().path);
+			ERR_PRINT("Couldn't load external resource: " + E->value().path);
 		}
 	}
 	return _reference_close(p_stream, line, r_err_str);
@@ -348,8 +348,9 @@ void ResourceInteractiveLoaderText::open(FileAccess *p_f, bool p_skip_first_tag)
 	}
 	const Error next = _next_tag();
 	if (next == ERR_FILE_EOF && is_scene_file) {
-		// A scene of no nodes is written as its heading alone: read as a
-		// corrupt file, what was saved as a success would never load back.
+		// A scene of no nodes is written as its heading alone, and that save
+		// answers OK: read as a corrupt file, a save reported as a success
+		// would never load back.
 		scene_without_nodes = true;
 		return;
 	}
