@@ -173,7 +173,7 @@ Error ResourceFormatSaverTextInstance::save(const String &p_path, const RES &p_r
 		packed_scene = p_resource;
 	}
 	FileSwap swap;
-	Error err = swap.open(p_path, p_path + ".tmp");
+	Error err = swap.open_beside(p_path);
 	ERR_FAIL_COND_V(err, ERR_CANT_OPEN);
 	local_path = ResourceLoader::localize_path(p_path);
 	relative_paths = p_flags & ResourceSaver::FLAG_RELATIVE_PATHS;
@@ -233,19 +233,20 @@ Error ResourceFormatSaverTextInstance::save(const String &p_path, const RES &p_r
 	List<RES> written; // the sub-resources in writing order
 	Set<int> used_indices;
 	int max_used = 0; // the largest id in used_indices
-	Set<RES> id_checked; // a value listed at two owners is one resource: its id is not a repeat
 	for (List<RES>::Element *E = saved_resources.front(); E; E = E->next()) {
 		const RES &res = E->get();
-		if (id_checked.has(res)) {
-			continue;
-		}
-		id_checked.insert(res);
 		if (E->next() && (res->get_path() == "" || res->get_path().find("::") != -1)) {
-			// A repeated id is dropped: the resource gets a new one below.
-			if (res->get_subindex() != 0 && !used_indices.has(res->get_subindex())) {
-				used_indices.insert(res->get_subindex());
-				max_used = MAX(max_used, res->get_subindex());
-				ids[res] = res->get_subindex();
+			// A repeated id is dropped, the resource's own included (a
+			// transient value listed at each of its owners): it gets a new
+			// one below, the same for all its blocks.
+			if (res->get_subindex() != 0) {
+				if (used_indices.has(res->get_subindex())) {
+					ids.erase(res);
+				} else {
+					used_indices.insert(res->get_subindex());
+					max_used = MAX(max_used, res->get_subindex());
+					ids[res] = res->get_subindex();
+				}
 			}
 		}
 	}
