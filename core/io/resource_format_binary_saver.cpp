@@ -295,7 +295,7 @@ Error ResourceFormatSaverBinaryInstance::save(const String &p_path, const RES &p
 		writer = fac;
 	}
 	FileSwap swap;
-	Error err = swap.open(p_path, p_path + ".tmp", writer);
+	Error err = swap.open_beside(p_path, writer);
 	ERR_FAIL_COND_V(err != OK, err);
 
 	relative_paths = p_flags & ResourceSaver::FLAG_RELATIVE_PATHS;

@@ -40,7 +40,7 @@ Error ResourceSaverPNG::save_image(const String &p_path, const Ref<Image> &p_img
 	// disk (the last ones go at close): a write that fails part way would
 	// otherwise leave the old picture lost and a cut one in its place.
 	FileSwap swap;
-	err = swap.open(p_path, p_path + ".tmp");
+	err = swap.open_beside(p_path);
 	ERR_FAIL_COND_V(err, err);
 	{
 		PoolVector<uint8_t>::Read reader = buffer.read();
