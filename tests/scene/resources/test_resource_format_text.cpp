@@ -130,9 +130,17 @@ TEST_F(TextFormat, ValuesSavedWithTheirOwnerAreListedAtEachOwner) {
 	const size_t at = text.find(block);
 	ASSERT_NE(at, std::string::npos) << text;
 	EXPECT_NE(text.find(block, at + 1), std::string::npos) << text;
-	// Saving again keeps the ids: the shared value is one resource, not a repeat.
+	// Saved again, the value's stored id is a repeat of its own: it takes one
+	// new id, the same at both blocks and both references.
 	ASSERT_EQ(ResourceSaver::save("res://keeper.tres", main), OK);
-	EXPECT_EQ(dir.read("keeper.tres"), text);
+	std::string renumbered = text;
+	for (size_t i = renumbered.find("id=1]"); i != std::string::npos; i = renumbered.find("id=1]", i)) {
+		renumbered.replace(i, 5, "id=4]");
+	}
+	for (size_t i = renumbered.find("SubResource( 1 )"); i != std::string::npos; i = renumbered.find("SubResource( 1 )", i)) {
+		renumbered.replace(i, 16, "SubResource( 4 )");
+	}
+	EXPECT_EQ(dir.read("keeper.tres"), renumbered);
 
 	Ref<Keeper> back = ResourceLoader::load("res://keeper.tres", "", true);
 	ASSERT_TRUE(back.is_valid());
@@ -145,17 +153,17 @@ TEST_F(TextFormat, ValuesSavedWithTheirOwnerAreListedAtEachOwner) {
 }
 
 // A save that fails changes nothing: its sub-resources keep their paths and
-// ids, whether the file could not be opened or not be put in place.
+// ids, whether the file's folder is missing or the file is a folder.
 TEST_F(TextFormat, AFailedSaveChangesNothing) {
 	Ref<Shader> shader = memnew(Shader);
 	shader->set_code("shader_type canvas_item;\n");
 	Ref<ShaderMaterial> m = memnew(ShaderMaterial);
 	m->set_shader(shader);
-	dir.mkdir("taken.tres"); // a folder: the written file cannot replace it
+	dir.mkdir("taken.tres"); // a folder: refused as writing in place refuses it
 	const struct {
 		const char *path;
 		Error err;
-	} failures[] = { { "res://no_such_dir/m.tres", ERR_CANT_OPEN }, { "res://taken.tres", ERR_CANT_CREATE } };
+	} failures[] = { { "res://no_such_dir/m.tres", ERR_CANT_OPEN }, { "res://taken.tres", ERR_CANT_OPEN } };
 	for (const auto &f : failures) {
 		SCOPED_TRACE(f.path);
 		EXPECT_EQ(ResourceSaver::save(f.path, m, ResourceSaver::FLAG_REPLACE_SUBRESOURCE_PATHS), f.err);

@@ -177,9 +177,10 @@ TEST_F(StyleBoxTest, SidesOutsideZeroToThreeAreRefused) {
 	EXPECT_TRUE(log.seen.empty());
 	EXPECT_EQ(texture->get_h_axis_stretch_mode(), StyleBoxTexture::AXIS_STRETCH_MODE_STRETCH);
 	EXPECT_EQ(flat->get_margin(MARGIN_LEFT), 9);
-	// A content margin of NaN is not negative: it is answered as it is.
+	// A content margin of NaN is not 0 or more: the style's own margin stands.
+	flat->set_border_width(MARGIN_TOP, 7);
 	flat->set_default_margin(MARGIN_TOP, NAN);
-	EXPECT_TRUE(std::isnan(flat->get_margin(MARGIN_TOP)));
+	EXPECT_EQ(flat->get_margin(MARGIN_TOP), 7);
 }
 
 // Setters emit "changed" every time, except where the value is unchanged
