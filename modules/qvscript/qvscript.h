@@ -16,8 +16,10 @@
 //   owners' engine class).
 // - The language's recursive lock guards each script's set of owners and the
 //   lists of suspended calls; compilation and the interpreter take no lock.
-// - Script calls nest as native calls; the depth is counted per thread and
-//   capped by "debug/settings/qvscript/max_call_stack".
+// - Script calls nest without a depth bound; the depth is counted per
+//   thread. Only the memory the calls take stops a recursion that does not
+//   end (see _report_overflow); "debug/settings/qvscript/max_call_stack"
+//   sizes the debugger's record of call levels.
 
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"

@@ -15,7 +15,8 @@
 //   (see QVScriptCallCache).
 // - The interpreter trusts the compiler's code (positions, opcodes, operand
 //   counts). Script text is outside input, so what the code does at run time
-//   is bounded: the nesting of script calls is capped (max_call_stack) with a
+//   is bounded: a script call past the memory frames may take (the end of
+//   the native stack, or of the thread's slot stack) is refused with a
 //   report and a null result, frames above FRAME_HEAP_LIMIT bytes live on the
 //   heap (the frames of calls the dispatch loop runs itself always do, on the
 //   thread's slot stack), and a failed operation is not reported and leaves
@@ -422,7 +423,7 @@ private:
 	// The dispatch loop passes its own copies of the three, which a read
 	// through the frame would load again.
 	static Variant *_decode(int p_addr, Variant *p_stack, const Variant *p_constants, const QVScriptFunction *p_fn, Frame *p_frame, const int *p_pc);
-	// Whether the budget or the depth refuses a call the dispatch loop
+	// Whether the budget or the slot stack refuses a call the dispatch loop
 	// would push (the overflow reported); a budgeted call takes its step.
 	static bool _refuses_push(bool p_budgeted, const QVScriptFunction *p_target);
 	// The frame of a call from p_caller, at its call instruction p_pc, on
@@ -499,7 +500,7 @@ private:
 	// p_start: the code position a new call starts at (past an implicit
 	// initializer's base call when the caller ran the bases itself).
 	static Variant _call(QVScriptFunction *p_function, QVScriptInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state, bool p_self_held, int p_start = 0);
-	// The report of a call refused for the depth of the calls below it.
+	// The report of a call refused for the memory the calls below it took.
 	void _report_overflow() const;
 	// An operator the number paths left: text appended in place, or the
 	// generic operator (see _evaluate_into). The count of code words to

@@ -701,37 +701,30 @@ static QV_FORCE_INLINE bool _keeps_result(int p_opcode) {
 	return p_opcode == F::OPCODE_CALL_METHOD_RESULT || p_opcode == F::OPCODE_CALL_SELF_RESULT;
 }
 
-// The most script calls one thread may nest.
-static QV_FORCE_INLINE int _max_call_depth() {
-	QVScriptLanguage *lang = QVScriptLanguage::get_singleton();
-	return lang ? lang->max_call_stack : 1024;
-}
-
-// Calls nest without a bound of their own, and a recursion that does not
-// end would run the thread out of native stack and crash the process (the
-// calls the loop runs itself take their frames from the heap instead, which
-// such a recursion would exhaust as surely: a crash either way). So a
-// call past the depth setting, or too near the end of the thread's stack
-// (native_stack_floor), is refused and gives Nil. This is the one failure
-// the interpreter reports while a script runs: a call refused in silence
-// would pass for one that ran.
+// Calls nest without a bound of their own. The ones the loop runs itself
+// take their frames from the slot stack below, which stops at SLOT_STACK_BYTES
+// or at a chunk the allocator refuses; the others nest as native calls,
+// which stop near the end of the thread's stack (native_stack_floor): a
+// recursion that does not end would otherwise exhaust the heap or run off
+// the stack and crash the process. A call refused either way gives Nil and
+// is reported: it is the one failure the interpreter reports while a script
+// runs, since a call refused in silence would pass for one that ran. The
+// report names the levels the thread had reached.
 void QVScriptFunction::_report_overflow() const {
 	const String file = String(source) == "" ? String("built-in") : String(source);
-	_err_print_error(String(name).utf8().get_data(), file.utf8().get_data(), initial_line, "Stack overflow (stack size: " + itos(_max_call_depth()) + "). Check for infinite recursion in your script.", ERROR_TYPE_SCRIPT);
+	_err_print_error(String(name).utf8().get_data(), file.utf8().get_data(), initial_line, "Stack overflow (stack size: " + itos(QVScriptLanguage::call_depth) + "). Check for infinite recursion in your script.", ERROR_TYPE_SCRIPT);
 }
 
-// Counts a script call level on this thread for as long as it lives.
+// Counts a script call level on this thread for as long as it lives (the
+// count tells a freed owner whether any call still runs).
 struct _CallDepthGuard {
 	int *depth = nullptr; // this thread's count once entered (found once: a thread-local costs a lookup)
 	bool enter() {
-		int *count = &QVScriptLanguage::call_depth;
-		if (*count >= _max_call_depth()) {
-			return false;
-		}
 		char probe;
 		if (uintptr_t(&probe) < native_stack_floor()) {
 			return false;
 		}
+		int *count = &QVScriptLanguage::call_depth;
 		++*count;
 		depth = count;
 		return true;
@@ -747,8 +740,8 @@ struct _CallDepthGuard {
 // calls (the frame record, then the slots and argument pointers), one stack
 // per thread, taken and given back in call order. A block never moves while
 // it is in use (a handler holds pointers into its frame's slots across a
-// call), so the stack grows by chunks, each kept for the next time the
-// calls nest as deep. Plain malloc: the chunks live as long as the thread,
+// call), so the stack grows by chunks, the one above those in use kept for
+// the next time the calls nest as deep. Plain malloc: the chunks live as long as the thread,
 // past the engine's own memory accounting.
 struct _SlotStack {
 	struct Chunk {
@@ -765,33 +758,55 @@ struct _SlotStack {
 	enum {
 		ALIGNED_HEADER = F::_frame_aligned(sizeof(Chunk)),
 		CHUNK_BYTES = 256 * 1024,
+		// The most the chunks hold together. A recursion that does not end
+		// would otherwise take memory until the system refused it or killed
+		// the process, and the chunks stay with the thread afterwards. A
+		// million levels of a small function fit, far past any recursion a
+		// script means to end, and it is reached in about a second.
+		SLOT_STACK_BYTES = 256 * 1024 * 1024,
 	};
 	Chunk *bottom = nullptr; // the first chunk made, or null
 	Chunk *chunk = nullptr; // the chunk blocks are taken from; null before the first
 	uint8_t *top = nullptr; // chunk's first free byte
+	size_t held = 0; // the bytes of all the chunks made
 
-	// A block of p_bytes (a multiple of FRAME_ALIGN), in the chunk that is
-	// current once it returns.
+	// Whether a block of p_bytes fits in the current chunk.
+	QV_FORCE_INLINE bool has_room(size_t p_bytes) const {
+		return chunk && size_t(chunk->end - top) >= p_bytes;
+	}
+	// The same, making the next chunk current when it does not; false when
+	// that chunk would pass SLOT_STACK_BYTES or the allocator refuses it.
+	QV_FORCE_INLINE bool make_room(size_t p_bytes) {
+		return likely(has_room(p_bytes)) || _next_chunk(p_bytes);
+	}
+	// A block of p_bytes (a multiple of FRAME_ALIGN) where there is room for
+	// it (has_room or make_room said so), in the current chunk.
 	QV_FORCE_INLINE uint8_t *take(size_t p_bytes) {
-		if (likely(chunk && size_t(chunk->end - top) >= p_bytes)) {
-			uint8_t *block = top;
-			top += p_bytes;
-			return block;
-		}
-		return _take_next(p_bytes);
+		uint8_t *block = top;
+		top += p_bytes;
+		return block;
 	}
 	// The last block taken goes back. Its chunk becomes the current one
 	// even when the blocks below it sit in a lower chunk: nothing above the
 	// current chunk is in use, and each block given back restores its own.
 	QV_FORCE_INLINE void give_back(void *p_chunk, uint8_t *p_block) {
+		if (unlikely(p_chunk != chunk)) {
+			_step_down();
+		}
 		chunk = static_cast<Chunk *>(p_chunk);
 		top = p_block;
 	}
-
-	uint8_t *_take_next(size_t p_bytes) {
-		if (chunk) {
-			chunk->used_end = top;
+	// The current chunk empties as the calls return below it: it stays for
+	// the next time they nest as deep, and the ones above it go. Kept, the
+	// chunks of a recursion that ran to SLOT_STACK_BYTES would hold that
+	// memory for the rest of the thread, which the script goes on after it.
+	QV_NO_INLINE void _step_down() {
+		if (chunk->above) {
+			_free_from(chunk->above);
 		}
+	}
+
+	bool _next_chunk(size_t p_bytes) {
 		Chunk *next = chunk ? chunk->above : bottom;
 		if (next && size_t(next->end - next->begin()) < p_bytes) {
 			// Too small for this frame: it and the chunks above it go, and
@@ -800,12 +815,18 @@ struct _SlotStack {
 			next = nullptr;
 		}
 		if (!next) {
+			const size_t bytes = MAX(size_t(CHUNK_BYTES), ALIGNED_HEADER + p_bytes);
+			if (bytes > size_t(SLOT_STACK_BYTES) - held) {
+				return false;
+			}
+			void *mem = ::malloc(bytes);
+			if (!mem) {
+				return false;
+			}
 			if (!bottom) {
 				_arm_release();
 			}
-			const size_t bytes = MAX(size_t(CHUNK_BYTES), ALIGNED_HEADER + p_bytes);
-			void *mem = ::malloc(bytes);
-			CRASH_COND_MSG(!mem, "Out of memory for script frames.");
+			held += bytes;
 			next = new (mem) Chunk;
 			next->end = reinterpret_cast<uint8_t *>(mem) + bytes;
 			next->below = chunk;
@@ -815,9 +836,12 @@ struct _SlotStack {
 				bottom = next;
 			}
 		}
+		if (chunk) {
+			chunk->used_end = top;
+		}
 		chunk = next;
-		top = next->begin() + p_bytes;
-		return next->begin();
+		top = next->begin();
+		return true;
 	}
 	void _free_from(Chunk *p_chunk) {
 		if (p_chunk->below) {
@@ -827,6 +851,7 @@ struct _SlotStack {
 		}
 		while (p_chunk) {
 			Chunk *above = p_chunk->above;
+			held -= size_t(p_chunk->end - reinterpret_cast<uint8_t *>(p_chunk));
 			::free(p_chunk);
 			p_chunk = above;
 		}
@@ -1065,7 +1090,7 @@ QV_FORCE_INLINE Variant *QVScriptFunction::_decode(int p_addr, Variant *p_stack,
 }
 
 // The checks and their order are _call's: a pushed frame counts as the
-// native call it stands for.
+// native call it stands for, the slot stack standing for the native one.
 QV_FORCE_INLINE bool QVScriptFunction::_refuses_push(bool p_budgeted, const QVScriptFunction *p_target) {
 	if (unlikely(p_budgeted)) {
 		if (QVScriptLanguage::step_budget == 0) {
@@ -1073,8 +1098,7 @@ QV_FORCE_INLINE bool QVScriptFunction::_refuses_push(bool p_budgeted, const QVSc
 		}
 		QVScriptLanguage::step_budget--;
 	}
-	// The callee is a script instance's, so the language is there.
-	if (unlikely(QVScriptLanguage::call_depth >= QVScriptLanguage::get_singleton()->max_call_stack)) {
+	if (unlikely(!_slot_stack.make_room(p_target->pushed_frame_bytes))) {
 		p_target->_report_overflow();
 		return true;
 	}
@@ -1089,8 +1113,9 @@ QV_FORCE_INLINE void QVScriptFunction::_link_frame(Frame *p_callee, Variant *p_r
 	p_callee->resume_pc = p_pc + 5 + p_pc[1];
 }
 
-// The record of a pushed frame, at the start of its block: what every push
-// sets; only self is built, the rest is each push's to set.
+// The record of a pushed frame, at the start of its block (the slot stack
+// has room for it): what every push sets; only self is built, the rest is
+// each push's to set.
 QV_FORCE_INLINE F::Frame *QVScriptFunction::_take_frame(QVScriptFunction *p_target, QVScriptInstance *p_instance) {
 	uint8_t *const block = _slot_stack.take(p_target->pushed_frame_bytes);
 	Frame *const callee = new (block) Frame;
@@ -1675,8 +1700,9 @@ void QVScriptFunction::_debug_line(ScriptDebugger *p_debugger, int p_line) const
 
 // What the general path checks on every call, answered by the site's cache
 // (a function of self's own script, for this reload), by the function's
-// plain_argc (it takes the arguments as they are) and by plain_depth (no
-// budget, depth left). The function is used only once the
+// plain_argc (it takes the arguments as they are), by plain_calls (no
+// budget) and by the slot stack's current chunk (room for the frame; the
+// general path makes the next chunk). The function is used only once the
 // cache is known to be current and whole: an older one may be gone. The
 // compiler gives every call a frame slot for its result, so the result slot
 // needs no test.
@@ -1686,12 +1712,13 @@ void QVScriptFunction::_debug_line(ScriptDebugger *p_debugger, int p_line) const
 			const CallCache &cache = caches[pc[3]];                                                            \
 			const int argc = pc[1];                                                                            \
 			CallCache::Method method;                                                                          \
-			if (likely(p_instance && QVScriptLanguage::call_depth < plain_depth &&                             \
+			if (likely(p_instance && plain_calls &&                                                            \
 					(method = cache.find_method(QVScriptLanguage::get_singleton()->get_reload_generation(),    \
 							 p_instance->script.ptr()))                                                        \
 							.hit &&                                                                            \
 					p_instance->owner && p_instance->owner->get_script_instance() == p_instance &&             \
-					method.function && method.function->plain_argc == argc)) {                                 \
+					method.function && method.function->plain_argc == argc &&                                  \
+					_slot_stack.has_room(method.function->pushed_frame_bytes))) {                              \
 				QVScriptFunction *const target = method.function;                                              \
 				Variant *const result_slot = (m_result_slot);                                                  \
 				Frame *const callee = _push_plain_frame(target, p_instance, true, result_slot, cur, pc,        \
@@ -1805,10 +1832,10 @@ _INTERPRETER_LOOP Variant QVScriptFunction::_call(QVScriptFunction *p_function, 
 	Variant *stack = root.stack;
 	int line = root.line;
 
-	// The depth below which a call on self takes the plain path: none with
-	// a step budget, whose counts the general path keeps (it does not come
-	// or go while a call runs).
-	const int plain_depth = budgeted ? 0 : _max_call_depth();
+	// Whether a call on self may take the plain path: not with a step
+	// budget, whose counts the general path keeps (it does not come or go
+	// while a call runs).
+	const bool plain_calls = !budgeted;
 
 	Variant::CallError err;
 	bool valid = true;

@@ -262,15 +262,15 @@ TEST(ScriptThreads, ThreadsThatNeverEndDoNotHoldUpTheQuit) {
 }
 
 // A main-loop script that makes another of itself through dict2inst from
-// its own _init: a scene tree inside each scene tree, down to the
-// call-stack limit, which stops the chain with its report; every level then
+// its own _init: a scene tree inside each scene tree, down to near the end
+// of the native stack, which stops the chain with its report; every level then
 // frees the tree it made and the run ends cleanly. Each tree has its own
 // world and scenario, so a scenario costing tens of megabytes (an atlas
 // made before anything drew into it) ran the process out of memory, and the
 // native stack could not grow for the report: the run crashed. Under 8 GB:
 // of address space where it can be limited, of resident memory under the
 // address sanitizer, whose shadow alone reserves terabytes of addresses.
-TEST(ScriptLimits, SceneTreesMadeInsideSceneTreesStopAtTheCallStackLimit) {
+TEST(ScriptLimits, SceneTreesMadeInsideSceneTreesStopNearTheEndOfTheStack) {
 	TempDir dir;
 	dir.write("project.quoven", "config_version=4\n\n[application]\n\nconfig/name=\"Trees in trees\"\n");
 	dir.write("trees.qv",
@@ -282,10 +282,9 @@ TEST(ScriptLimits, SceneTreesMadeInsideSceneTreesStopAtTheCallStackLimit) {
 			"\tif next != null:\n"
 			"\t\tnext.free()\n"
 			"\tif level == 1:\n"
-			// How deep the chain goes is the native stack's to say (the
-			// sanitized build meets its floor before the limit).
+			// How deep the chain goes is the native stack's to say.
 			"\t\tvar levels = Engine.get_meta(\"levels\")\n"
-			"\t\tprint(levels > 1 and levels <= 1024)\n"
+			"\t\tprint(levels > 1)\n"
 			"\t\tquit()\n");
 #ifdef __SANITIZE_THREAD__
 	GTEST_SKIP() << "no address-space limit under the thread checker's shadow";
@@ -302,7 +301,7 @@ TEST(ScriptLimits, SceneTreesMadeInsideSceneTreesStopAtTheCallStackLimit) {
 	QuovenRun r = run_quoven(quoven_bare_exe(), { "--audio-driver", "Dummy", "--script", "trees.qv" }, options);
 	EXPECT_EQ(r.exit_code, 0) << r.signal << "\n" << r.err.substr(r.err.size() > 3000 ? r.err.size() - 3000 : 0);
 	EXPECT_EQ(quoven_after_banner(r.out), "True\n") << r.out;
-	EXPECT_NE(r.err.find("SCRIPT ERROR: _init: Stack overflow (stack size: 1024). Check for infinite recursion in your script."), std::string::npos) << r.err.substr(0, 3000);
+	EXPECT_NE(r.err.find("SCRIPT ERROR: _init: Stack overflow (stack size: "), std::string::npos) << r.err.substr(0, 3000);
 	EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos) << r.err.substr(0, 3000);
 	size_t reports = 0;
 	for (size_t at = r.err.find("ERROR"); at != std::string::npos; at = r.err.find("ERROR", at + 1)) {

@@ -192,8 +192,9 @@ TEST_F(QVScriptVMTest, AStepBudgetEndsACountedLoop) {
 }
 
 // Calls from script to script run in the interpreter's own loop: each one
-// still takes a step of the budget, and counts a level that its return gives
-// back, so the depth limit is reached at the same level on every run.
+// still takes a step of the budget, and takes a frame that its return gives
+// back, so a recursion that does not end stops at the same level on every
+// run.
 TEST_F(QVScriptVMTest, ScriptCallsTakeStepsAndLevelsTheirReturnsGiveBack) {
 	Variant obj = instance(
 			"var calls = 0\n"
@@ -208,17 +209,24 @@ TEST_F(QVScriptVMTest, ScriptCallsTakeStepsAndLevelsTheirReturnsGiveBack) {
 		EXPECT_EQ(int(o->get("calls")), 300) << method;
 		EXPECT_EQ(QVScriptLanguage::call_depth, 0) << method;
 	}
-	// Without a budget the limit stops the recursion, the first call being
-	// the first level; twice, as nothing of the first run's levels is left.
+	// Without a budget the memory for frames stops the recursion, far past
+	// a thousand levels; at the same level twice, as nothing of the first
+	// run's frames is left. The report names the levels that ran.
+	int first_run_calls = 0;
 	for (int run = 0; run < 2; run++) {
 		ErrorCapture errors;
 		o->set("calls", 0);
 		call(obj, "deep", { 0 });
-		EXPECT_EQ(int(o->get("calls")), 1024) << run;
+		const int calls = o->get("calls");
+		EXPECT_GT(calls, 100000) << run;
+		if (run == 0) {
+			first_run_calls = calls;
+		}
+		EXPECT_EQ(calls, first_run_calls) << run;
 		EXPECT_EQ(QVScriptLanguage::call_depth, 0) << run;
 		ASSERT_EQ(errors.count(), 1u) << run;
 		EXPECT_EQ(errors.errors[0].function, "deep");
-		EXPECT_EQ(errors.last(), "Stack overflow (stack size: 1024). Check for infinite recursion in your script.");
+		EXPECT_EQ(errors.last(), "Stack overflow (stack size: " + std::to_string(calls) + "). Check for infinite recursion in your script.");
 	}
 	// A fib of 20 the long way, after all of that.
 	EXPECT_EQ(int(call(obj, "wide", { 20 })), 6765);
