@@ -1262,17 +1262,11 @@ bool QVScriptFunction::_is_instance_of(const Variant &p_value, const Variant &p_
 		}
 		return false;
 	}
-	if (QVScriptNativeClass *nc = Object::cast_to<QVScriptNativeClass>(cls)) {
-		return ClassDB::is_parent_class(obj->get_class_name(), nc->get_name());
-	}
-	if (Script *sc = Object::cast_to<Script>(cls)) {
-		for (Ref<Script> s = Ref<Script>(Object::cast_to<Script>(obj->get_script())); s.is_valid(); s = s->get_base_script()) {
-			if (s.ptr() == sc) {
-				return true;
-			}
-		}
-	}
-	return false;
+	// Anything else is taken as an engine class. An object that is not one
+	// (a script of another language among them) names no class here: false,
+	// where reading it as one would read a field it does not have.
+	QVScriptNativeClass *nc = Object::cast_to<QVScriptNativeClass>(cls);
+	return nc && ClassDB::is_parent_class(obj->get_class_name(), nc->get_name());
 }
 
 // An owner freed while the call runs on it has nothing to set or get: the
