@@ -1245,12 +1245,12 @@ Error QVScriptCompiler::_parse_match(CodeGen &codegen, const P::ControlFlowNode 
 						const int t1 = _addr(F::ADDR_TYPE_STACK, l + 1);
 						const int t2 = _addr(F::ADDR_TYPE_STACK, l + 2);
 						codegen.append(F::OPCODE_CALL_BUILTIN_FUNCTION);
-						codegen.append(QVScriptFunctions::TYPE_OF);
+						codegen.append(QVScriptFunctions::FUNC_TYPEOF);
 						codegen.append(1);
 						codegen.append(value);
 						codegen.append(t1);
 						codegen.append(F::OPCODE_CALL_BUILTIN_FUNCTION);
-						codegen.append(QVScriptFunctions::TYPE_OF);
+						codegen.append(QVScriptFunctions::FUNC_TYPEOF);
 						codegen.append(1);
 						codegen.append(c);
 						codegen.append(t2);

@@ -108,18 +108,6 @@ public:
 		FUNC_LEN,
 		FUNC_IS_INSTANCE_VALID,
 		FUNC_MAX, // 90
-
-		// The earlier names of the built-ins the interpreter and the
-		// compiler name, until they move to the names above.
-		MATH_SIN = FUNC_SIN,
-		MATH_COS = FUNC_COS,
-		MATH_TAN = FUNC_TAN,
-		MATH_SQRT = FUNC_SQRT,
-		MATH_FLOOR = FUNC_FLOOR,
-		MATH_CEIL = FUNC_CEIL,
-		MATH_EXP = FUNC_EXP,
-		MATH_LOG = FUNC_LOG,
-		TYPE_OF = FUNC_TYPEOF,
 	};
 
 	// The script name of a function; an index outside 0..89 is reported and

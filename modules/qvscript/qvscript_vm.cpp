@@ -369,14 +369,14 @@ void QVScriptFunction::_get_indexed_generic(const Variant &p_src, const Variant 
 typedef double (*_RealFunction)(double);
 static QV_FORCE_INLINE _RealFunction _real_function(QVScriptFunctions::Function p_func) {
 	switch (p_func) {
-		case QVScriptFunctions::MATH_SIN: return static_cast<_RealFunction>(std::sin);
-		case QVScriptFunctions::MATH_COS: return static_cast<_RealFunction>(std::cos);
-		case QVScriptFunctions::MATH_TAN: return static_cast<_RealFunction>(std::tan);
-		case QVScriptFunctions::MATH_SQRT: return static_cast<_RealFunction>(std::sqrt);
-		case QVScriptFunctions::MATH_FLOOR: return static_cast<_RealFunction>(std::floor);
-		case QVScriptFunctions::MATH_CEIL: return static_cast<_RealFunction>(std::ceil);
-		case QVScriptFunctions::MATH_EXP: return static_cast<_RealFunction>(std::exp);
-		case QVScriptFunctions::MATH_LOG: return static_cast<_RealFunction>(std::log);
+		case QVScriptFunctions::FUNC_SIN: return static_cast<_RealFunction>(std::sin);
+		case QVScriptFunctions::FUNC_COS: return static_cast<_RealFunction>(std::cos);
+		case QVScriptFunctions::FUNC_TAN: return static_cast<_RealFunction>(std::tan);
+		case QVScriptFunctions::FUNC_SQRT: return static_cast<_RealFunction>(std::sqrt);
+		case QVScriptFunctions::FUNC_FLOOR: return static_cast<_RealFunction>(std::floor);
+		case QVScriptFunctions::FUNC_CEIL: return static_cast<_RealFunction>(std::ceil);
+		case QVScriptFunctions::FUNC_EXP: return static_cast<_RealFunction>(std::exp);
+		case QVScriptFunctions::FUNC_LOG: return static_cast<_RealFunction>(std::log);
 		default: return nullptr;
 	}
 }
