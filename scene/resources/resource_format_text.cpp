@@ -238,7 +238,8 @@ Error ResourceInteractiveLoaderText::_parse_ext_resources(VariantParser::Stream 
 		// The table holds the path as the tag was read (already checked).
 		r_res = E->value().path.empty() ? RES() : ResourceLoader::load(E->value().path, E->value().type);
 		if (r_res.is_null()) {
-			ERR_PRINT("Couldn't load external resource: " + E->value().path);
+			// A warning: the reading goes on, the reference reads as null.
+			WARN_PRINT("Couldn't load external resource: " + E->value().path);
 		}
 	}
 	return _reference_close(p_stream, line, r_err_str);
