@@ -26,6 +26,14 @@ public:
 	}
 };
 
+// When the driver's thread last mixed, read under the driver's lock.
+uint64_t last_mix_usec(AudioDriverDummy &p_dummy) {
+	p_dummy.lock();
+	const uint64_t at = p_dummy.get_last_process_time_usec();
+	p_dummy.unlock();
+	return at;
+}
+
 class AudioDriverRegistry : public testing::Test {
 protected:
 	ProjectSettings *settings = nullptr;
@@ -146,12 +154,7 @@ TEST_F(AudioDriverRegistry, DummyWithAPeriodOfNoFramesStillCallsTheMix) {
 	ASSERT_EQ(dummy.init(), OK);
 	ASSERT_EQ(dummy.get_period_frames(), 0u);
 	dummy.start();
-	const auto last_mix = [&]() {
-		dummy.lock();
-		const uint64_t at = dummy.get_last_process_time_usec();
-		dummy.unlock();
-		return at;
-	};
+	const auto last_mix = [&]() { return last_mix_usec(dummy); };
 	ASSERT_TRUE(wait_for([&] { return last_mix() != 0; }));
 	const uint64_t first = last_mix();
 	EXPECT_TRUE(wait_for([&] { return last_mix() > first; }));
@@ -175,12 +178,7 @@ TEST_F(AudioDriverRegistry, DummyWithoutItsBufferMixesNoFrames) {
 	ASSERT_EQ(dummy.init(), OK);
 	ASSERT_EQ(dummy.get_period_frames(), 524288u);
 	dummy.start();
-	const auto last_mix = [&]() {
-		dummy.lock();
-		const uint64_t at = dummy.get_last_process_time_usec();
-		dummy.unlock();
-		return at;
-	};
+	const auto last_mix = [&]() { return last_mix_usec(dummy); };
 	ASSERT_TRUE(wait_for([&] { return last_mix() != 0; }));
 	EXPECT_EQ(dummy.get_last_process_frames(), 0);
 	dummy.finish();
