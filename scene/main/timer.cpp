@@ -12,6 +12,9 @@ void Timer::_notification(int p_what) {
 				autostart = false;
 			}
 			break;
+		// Each pass counts only a timer of its own mode, not any timer whose
+		// switch for it is on: see set_timer_process_mode for the timer moved
+		// to an unknown mode that would otherwise fire every frame for good.
 		case NOTIFICATION_INTERNAL_PROCESS:
 			if (process_mode == TIMER_PROCESS_IDLE && is_processing_internal()) {
 				_count(get_process_delta_time());
