@@ -173,7 +173,8 @@ static String _rtr_hook(const String &p_text) {
 TranslationServer::TranslationServer() {
 	// The class can be made by name (scripts, object values in settings
 	// files); such a later instance must not take over from the server in
-	// use, or deleting it would leave no server at all.
+	// use: once it was freed, the singleton would point at freed memory and
+	// the next tr() would use it.
 	if (!singleton) {
 		singleton = this;
 		Object::translate_func = &_translate_hook;
