@@ -319,7 +319,9 @@ bool FileAccessNetworkClient::_read_reply() {
 			}
 		} break;
 		default:
-			// Its length is unknown: the stream cannot be followed further.
+			// Its length is unknown: the stream cannot be followed further,
+			// and answering with it would take the wake-up of the reply its
+			// caller waits for, leaving a later caller waiting forever.
 			ERR_FAIL_V_MSG(false, "A reply of an unknown kind came.");
 	}
 	fa->_respond();
