@@ -6,7 +6,9 @@ Error TextFile::load_text(const String &p_path) {
 	Error err = OK;
 	FileAccess *f = FileAccess::open(p_path, FileAccess::READ, &err);
 	ERR_FAIL_COND_V(err, err);
-	// Sized in 64 bits: a file too large for a String is refused, not wrapped.
+	// Sized in 64 bits: a file too large for a String is refused, not wrapped
+	// (a 32-bit length would load a file of 4 GiB + 5 bytes as its first five
+	// and answer OK).
 	const uint64_t flen = f->get_len();
 	if (flen >= uint64_t(INT32_MAX)) {
 		memdelete(f);
