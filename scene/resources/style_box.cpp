@@ -287,7 +287,8 @@ int StyleBoxFlat::get_corner_radius(Corner p_corner) const {
 	return corner_radius[p_corner];
 }
 
-// Whole pixels: the float truncates toward zero.
+// Whole pixels: the float truncates toward zero, held to the int range with
+// NaN as 0 (a plain int() of those is undefined behaviour).
 void StyleBoxFlat::set_expand_margin_size(Margin p_expand_margin, float p_size) {
 	ERR_FAIL_INDEX((int)p_expand_margin, 4);
 	expand_margin[p_expand_margin] = style_box_trunc(p_size);
