@@ -319,9 +319,10 @@ bool FileAccessNetworkClient::_read_reply() {
 			}
 		} break;
 		default:
-			// Its length is unknown: the stream cannot be followed further,
-			// and answering with it would take the wake-up of the reply its
-			// caller waits for, leaving a later caller waiting forever.
+			// Its length is unknown: the stream cannot be followed further.
+			// Answering with it would wake its caller with no answer and keep
+			// a connection whose next bytes, its payload, would be read as
+			// another caller's reply.
 			ERR_FAIL_V_MSG(false, "A reply of an unknown kind came.");
 	}
 	fa->_respond();

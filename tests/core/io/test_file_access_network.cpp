@@ -462,6 +462,36 @@ TEST(FileAccessNetwork, BlocksThatCannotBeThePageAsked) {
 	}
 }
 
+// A reply of a kind the client does not know, to a request that waits for
+// one: its length is unknown, so nothing after it can be read in step and
+// the connection ends; a later open fails instead of being answered by
+// whatever bytes follow.
+TEST(FileAccessNetwork, AReplyOfAnUnknownKindToAnOpenEndsTheConnection) {
+	Remote r;
+	ASSERT_EQ(r.connected, OK);
+	r.server.files["res://f"] = "abc";
+	bool first = true;
+	r.server.on_request = [&](const Request &q) {
+		if (q.code != 0 || !first) {
+			return false;
+		}
+		first = false;
+		r.server.put(TestServer::le32(q.id) + TestServer::le32(9) + TestServer::le32(0));
+		return true;
+	};
+	FileAccessNetwork f;
+	ErrorCapture capture;
+	EXPECT_EQ(f._open("res://f", FileAccess::READ), ERR_CONNECTION_ERROR);
+	EXPECT_TRUE(r.client.is_connection_lost());
+	bool refused = false;
+	for (const CapturedError &e : capture.errors) {
+		refused = refused || e.message == "A reply of an unknown kind came.";
+	}
+	EXPECT_TRUE(refused) << capture.last();
+	FileAccessNetwork g;
+	EXPECT_EQ(g._open("res://f", FileAccess::READ), ERR_CONNECTION_ERROR);
+}
+
 TEST(FileAccessNetwork, LateBlocksOfAClosedFileAreDropped) {
 	Remote r(1000, 4);
 	ASSERT_EQ(r.connected, OK);
