@@ -173,22 +173,13 @@ FileAccessEncrypted *open_encrypted(const String &p_path, const K &p_key, Error 
 	return fae;
 }
 
-// The file a save replaces: through a symbolic link, the file it leads to.
-// The swap's rename over the link itself put a plain file in its place and
-// left the file it led to unchanged.
-String saved_path(const String &p_path) {
-	DirAccessRef da(DirAccess::create_for_path(p_path));
-	return da ? da->resolve_link(p_path) : p_path;
-}
-
 } // namespace
 
 Error ConfigFile::save(const String &p_path) {
 	// Through a temporary file: a save that cannot write everything keeps
 	// the old file, where writing over it lost it.
-	const String path = saved_path(p_path);
 	FileSwap swap;
-	Error err = swap.open_beside(path);
+	Error err = swap.open_beside(p_path);
 	if (err != OK) {
 		return err;
 	}
@@ -230,9 +221,8 @@ Error ConfigFile::_internal_save(FileSwap &p_swap) {
 
 template <class K>
 Error ConfigFile::_save_encrypted(const String &p_path, const K &p_key) {
-	const String path = saved_path(p_path);
 	FileSwap swap;
-	Error err = swap.open_beside(path);
+	Error err = swap.open_beside(p_path);
 	if (err != OK) {
 		return err;
 	}

@@ -28,9 +28,13 @@ Error FileSwap::open(const String &p_target, const String &p_temp, FileAccess *p
 Error FileSwap::open_beside(const String &p_target, FileAccess *p_writer) {
 	_discard();
 	DirAccessRef da(DirAccess::create_for_path(p_target));
+	// Through a symbolic link the file replaced is the one it leads to: the
+	// rename over the link itself put a plain file in its place and left the
+	// file it led to unchanged.
+	const String resolved = da ? da->resolve_link(p_target) : p_target;
 	// Written in place, a folder is refused by the open itself; the swap
 	// would write a temporary and then fail to rename it over the folder.
-	if (da && da->dir_exists(p_target)) {
+	if (da && da->dir_exists(resolved)) {
 		if (p_writer) {
 			memdelete(p_writer);
 		}
@@ -42,7 +46,7 @@ Error FileSwap::open_beside(const String &p_target, FileAccess *p_writer) {
 	uint64_t seed = (uint64_t)std::chrono::steady_clock::now().time_since_epoch().count() ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
 	String temp_path;
 	for (int i = 0; i < 64 && temp_path.empty(); i++) {
-		const String candidate = p_target + "." + String::num_uint64(((uint64_t)Math::rand_from_seed(&seed) << 32) | Math::rand_from_seed(&seed), 36) + ".tmp";
+		const String candidate = resolved + "." + String::num_uint64(((uint64_t)Math::rand_from_seed(&seed) << 32) | Math::rand_from_seed(&seed), 36) + ".tmp";
 		if (!da || (!da->file_exists(candidate) && !da->dir_exists(candidate))) {
 			temp_path = candidate;
 		}
@@ -53,7 +57,7 @@ Error FileSwap::open_beside(const String &p_target, FileAccess *p_writer) {
 		}
 		return ERR_CANT_CREATE;
 	}
-	return open(p_target, temp_path, p_writer);
+	return open(resolved, temp_path, p_writer);
 }
 
 void FileSwap::_discard() {
