@@ -286,7 +286,8 @@ void Image::create(int p_width, int p_height, bool p_use_mipmaps, Format p_forma
 // A locked image's array must not be shared: the writes through its lock
 // would show in every copy, and a copy-on-write by the image would leave the
 // lock on the copy's bytes (freed with the copy). So a locked image gives its
-// copies bytes of their own; none (reported) when the allocator refuses them.
+// copies bytes of their own; none (reported) when the allocator refuses them,
+// where the copy would be written into bytes never had.
 PoolVector<uint8_t> Image::_data_for_copy() const {
 	if (!write_lock.ptr()) {
 		return data;
