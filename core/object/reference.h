@@ -51,6 +51,10 @@ public:
 	bool init_ref();
 	// The current count.
 	int reference_get_count() const { return int(__atomic_load_n(&refcount, __ATOMIC_ACQUIRE)); }
+	// Whether a holder has taken the object (init_ref gave the construction
+	// count back). Before that the construction count is its only one, and
+	// a count taken and dropped again would free it.
+	bool is_referenced() const { return refcount_init.get() != 1; }
 
 	// Deletes with memdelete p_object, whose last count unreference() has
 	// just dropped (its pre-delete notification may still refuse).

@@ -50,7 +50,9 @@ void QVScriptFunction::_make_self(QVScriptInstance *p_instance, Variant &r_self)
 		return;
 	}
 	Object *owner = p_instance->owner;
-	if (p_instance->base_ref) {
+	// A counted self only once a holder has taken the object: before that,
+	// taking and dropping a count would free it under its maker.
+	if (p_instance->base_ref && static_cast<Reference *>(owner)->is_referenced()) {
 		r_self = Ref<Reference>(static_cast<Reference *>(owner));
 	} else {
 		r_self = owner;
