@@ -262,10 +262,15 @@ Error ResourceFormatSaverTextInstance::save(const String &p_path, const RES &p_r
 			out.add("[resource]\n");
 		} else {
 			if (!ids.has(res)) {
-				const int new_subindex = max_used + 1;
+				// A bundled file resource keeps the id it was last written
+				// under, so a second save gives the same file; only an id a
+				// block already holds is given up (kept, two blocks would
+				// share it and a load would keep one of them).
+				const int stored = res->get_subindex();
+				const int new_subindex = stored > 0 && !used_indices.has(stored) ? stored : max_used + 1;
 				ids[res] = new_subindex;
 				used_indices.insert(new_subindex);
-				max_used = new_subindex;
+				max_used = MAX(max_used, new_subindex);
 			}
 			const int idx = ids[res];
 			out.add("[sub_resource type=\"" + res->get_class() + "\" id=" + itos(idx) + "]\n");
