@@ -427,26 +427,26 @@ void AudioStreamPlayer3D::_mix_output(int p_index, const ListenerOutput &p_curre
 		if (interpolate) {
 			left = previous.filter_states[k * 2];
 			right = previous.filter_states[k * 2 + 1];
-			left.set_filter(&copy.attenuation_filter, false);
-			right.set_filter(&copy.attenuation_filter, false);
-			left.update_coeffs(p_frames);
-			right.update_coeffs(p_frames);
+			left.bind_filter(&copy.attenuation_filter, false);
+			right.bind_filter(&copy.attenuation_filter, false);
+			left.update_coefficients(p_frames);
+			right.update_coefficients(p_frames);
 			for (int f = 0; f < p_frames; f++) {
 				AudioFrame frame = source[f] * gain;
-				left.process_one_interp(frame.l);
-				right.process_one_interp(frame.r);
+				left.process_sample_interpolated(frame.l);
+				right.process_sample_interpolated(frame.r);
 				out[f] += frame;
 				gain += delta;
 			}
 		} else {
-			left.set_filter(&copy.attenuation_filter, true);
-			right.set_filter(&copy.attenuation_filter, true);
-			left.update_coeffs();
-			right.update_coeffs();
+			left.bind_filter(&copy.attenuation_filter, true);
+			right.bind_filter(&copy.attenuation_filter, true);
+			left.update_coefficients();
+			right.update_coefficients();
 			for (int f = 0; f < p_frames; f++) {
 				AudioFrame frame = source[f] * gain;
-				left.process_one(frame.l);
-				right.process_one(frame.r);
+				left.process_sample(frame.l);
+				right.process_sample(frame.r);
 				out[f] += frame;
 				gain += delta;
 			}

@@ -110,25 +110,25 @@ void AudioFilterSW::prepare_coefficients(Coeffs *p_coeffs) {
 	p_coeffs->a2 = (float)((double)a2 / -a0);
 }
 
-void AudioFilterSW::Processor::set_filter(AudioFilterSW *p_filter, bool p_clear_history) {
+void AudioFilterSW::Processor::bind_filter(AudioFilterSW *p_filter, bool p_clear_history) {
 	if (p_clear_history) {
-		ha1 = ha2 = hb1 = hb2 = 0;
+		y1 = y2 = x1 = x2 = 0;
 	}
 	filter = p_filter;
 }
 
-void AudioFilterSW::Processor::update_coeffs(int p_interp_buffer_len) {
+void AudioFilterSW::Processor::update_coefficients(int p_interp_frames) {
 	if (!filter) {
 		return;
 	}
-	if (p_interp_buffer_len) {
+	if (p_interp_frames) {
 		const Coeffs old = coeffs;
 		filter->prepare_coefficients(&coeffs);
-		incr_coeffs.a1 = (coeffs.a1 - old.a1) / p_interp_buffer_len;
-		incr_coeffs.a2 = (coeffs.a2 - old.a2) / p_interp_buffer_len;
-		incr_coeffs.b0 = (coeffs.b0 - old.b0) / p_interp_buffer_len;
-		incr_coeffs.b1 = (coeffs.b1 - old.b1) / p_interp_buffer_len;
-		incr_coeffs.b2 = (coeffs.b2 - old.b2) / p_interp_buffer_len;
+		coeffs_step.a1 = (coeffs.a1 - old.a1) / p_interp_frames;
+		coeffs_step.a2 = (coeffs.a2 - old.a2) / p_interp_frames;
+		coeffs_step.b0 = (coeffs.b0 - old.b0) / p_interp_frames;
+		coeffs_step.b1 = (coeffs.b1 - old.b1) / p_interp_frames;
+		coeffs_step.b2 = (coeffs.b2 - old.b2) / p_interp_frames;
 		coeffs = old;
 	} else {
 		filter->prepare_coefficients(&coeffs);
@@ -141,9 +141,9 @@ void AudioFilterSW::Processor::process(float *p_samples, int p_amount, int p_str
 	}
 	for (int i = 0; i < p_amount; i++) {
 		if (p_interpolate) {
-			process_one_interp(*p_samples);
+			process_sample_interpolated(*p_samples);
 		} else {
-			process_one(*p_samples);
+			process_sample(*p_samples);
 		}
 		p_samples += p_stride;
 	}

@@ -31,15 +31,16 @@ public:
 	class Processor {
 		AudioFilterSW *filter = nullptr; // not owned; may be null
 		Coeffs coeffs;
-		float ha1 = 0, ha2 = 0, hb1 = 0, hb2 = 0; // y1, y2, x1, x2
-		Coeffs incr_coeffs;
+		float y1 = 0, y2 = 0; // the last output and the one before
+		float x1 = 0, x2 = 0; // the last input and the one before
+		Coeffs coeffs_step;
 
 	public:
-		void set_filter(AudioFilterSW *p_filter, bool p_clear_history = true);
+		void bind_filter(AudioFilterSW *p_filter, bool p_clear_history = true);
 		void process(float *p_samples, int p_amount, int p_stride = 1, bool p_interpolate = false);
-		void update_coeffs(int p_interp_buffer_len = 0);
-		QV_FORCE_INLINE void process_one(float &p_sample);
-		QV_FORCE_INLINE void process_one_interp(float &p_sample);
+		void update_coefficients(int p_interp_frames = 0);
+		QV_FORCE_INLINE void process_sample(float &p_sample);
+		QV_FORCE_INLINE void process_sample_interpolated(float &p_sample);
 		const Coeffs &get_coeffs() const { return coeffs; }
 	};
 
@@ -62,22 +63,22 @@ public:
 	void prepare_coefficients(Coeffs *p_coeffs);
 };
 
-QV_FORCE_INLINE void AudioFilterSW::Processor::process_one(float &p_sample) {
+QV_FORCE_INLINE void AudioFilterSW::Processor::process_sample(float &p_sample) {
 	const float pre = p_sample;
-	p_sample = (p_sample * coeffs.b0 + hb1 * coeffs.b1 + hb2 * coeffs.b2 + ha1 * coeffs.a1 + ha2 * coeffs.a2);
-	ha2 = ha1;
-	hb2 = hb1;
-	hb1 = pre;
-	ha1 = p_sample;
+	p_sample = (p_sample * coeffs.b0 + x1 * coeffs.b1 + x2 * coeffs.b2 + y1 * coeffs.a1 + y2 * coeffs.a2);
+	y2 = y1;
+	x2 = x1;
+	x1 = pre;
+	y1 = p_sample;
 }
 
-QV_FORCE_INLINE void AudioFilterSW::Processor::process_one_interp(float &p_sample) {
-	process_one(p_sample);
-	coeffs.b0 += incr_coeffs.b0;
-	coeffs.b1 += incr_coeffs.b1;
-	coeffs.b2 += incr_coeffs.b2;
-	coeffs.a1 += incr_coeffs.a1;
-	coeffs.a2 += incr_coeffs.a2;
+QV_FORCE_INLINE void AudioFilterSW::Processor::process_sample_interpolated(float &p_sample) {
+	process_sample(p_sample);
+	coeffs.b0 += coeffs_step.b0;
+	coeffs.b1 += coeffs_step.b1;
+	coeffs.b2 += coeffs_step.b2;
+	coeffs.a1 += coeffs_step.a1;
+	coeffs.a2 += coeffs_step.a2;
 }
 
 #endif // QV_AUDIO_FILTER_SW_H

@@ -8,14 +8,14 @@ void AudioEffectFilterInstance::_process_filter(const AudioFrame *p_src_frames, 
 	for (int i = 0; i < p_frame_count; i++) {
 		float f = p_src_frames[i].l;
 		for (int s = 0; s < S; s++) {
-			filter_process[0][s].process_one(f);
+			filter_process[0][s].process_sample(f);
 		}
 		p_dst_frames[i].l = f;
 	}
 	for (int i = 0; i < p_frame_count; i++) {
 		float f = p_src_frames[i].r;
 		for (int s = 0; s < S; s++) {
-			filter_process[1][s].process_one(f);
+			filter_process[1][s].process_sample(f);
 		}
 		p_dst_frames[i].r = f;
 	}
@@ -32,7 +32,7 @@ void AudioEffectFilterInstance::process(const AudioFrame *p_src_frames, AudioFra
 	filter.set_sampling_rate(AudioServer::get_singleton() ? AudioServer::get_singleton()->get_mix_rate() : 44100.0f);
 	for (int i = 0; i < 2; i++) {
 		for (int j = 0; j < 4; j++) {
-			filter_process[i][j].update_coeffs();
+			filter_process[i][j].update_coefficients();
 		}
 	}
 	switch (db) {
@@ -57,7 +57,7 @@ Ref<AudioEffectInstance> AudioEffectFilter::instance() {
 	ins->base = Ref<AudioEffectFilter>(this);
 	for (int i = 0; i < 2; i++) {
 		for (int j = 0; j < 4; j++) {
-			ins->filter_process[i][j].set_filter(&ins->filter);
+			ins->filter_process[i][j].bind_filter(&ins->filter);
 		}
 	}
 	return ins;

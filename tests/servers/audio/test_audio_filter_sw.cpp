@@ -68,13 +68,13 @@ TEST(AudioFilterSWTest, ProcessorGlidesAndKeepsHistoryWhenAsked) {
 	AudioFilterSW f;
 	f.set_cutoff(1000);
 	AudioFilterSW::Processor p;
-	p.update_coeffs(); // unbound: nothing
+	p.update_coefficients(); // unbound: nothing
 	EXPECT_EQ(p.get_coeffs().b0, 0.0f);
-	p.set_filter(&f);
-	p.update_coeffs();
+	p.bind_filter(&f);
+	p.update_coefficients();
 	const AudioFilterSW::Coeffs first = p.get_coeffs();
 	f.set_cutoff(4000);
-	p.update_coeffs(64);
+	p.update_coefficients(64);
 	EXPECT_EQ(p.get_coeffs().b0, first.b0);
 	std::vector<float> samples(64, 0.5f);
 	p.process(samples.data(), 64, 1, true);
@@ -83,9 +83,9 @@ TEST(AudioFilterSWTest, ProcessorGlidesAndKeepsHistoryWhenAsked) {
 	EXPECT_NEAR(p.get_coeffs().b0, target.b0, 1e-5);
 	EXPECT_NEAR(p.get_coeffs().a1, target.a1, 1e-5);
 	// Rebinding without clearing continues the signal: a constant input stays near its level.
-	p.set_filter(&f, false);
+	p.bind_filter(&f, false);
 	float s = 0.5f;
-	p.process_one(s);
+	p.process_sample(s);
 	EXPECT_NEAR(s, 0.5f, 0.05f);
 }
 
