@@ -364,7 +364,9 @@ Error XMLParser::open(const String &p_path) {
 		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition \"length < 1\" is true. Returned: ERR_FILE_CORRUPT");
 		return ERR_FILE_CORRUPT;
 	}
-	if (file_len >= (uint64_t)INT32_MAX) {
+	// The document is read with one call whose count is an int: a longer
+	// file would wrap the count and be taken in part.
+	if (file_len > (uint64_t)INT32_MAX) {
 		memdelete(file);
 		ERR_FAIL_V_MSG(ERR_FILE_CANT_READ, "XML documents of 2 GiB or more are not supported.");
 	}

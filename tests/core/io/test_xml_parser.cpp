@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace QV_TEST_UNIT {
 
 namespace {
@@ -154,6 +156,30 @@ TEST(XMLParser, ACopyTheAllocatorRefuses) {
 				 return p->open_buffer(buf) == ERR_OUT_OF_MEMORY;
 			 } },
 	});
+	end_allocation_capped_body();
+}
+
+// The whole document is read with one call whose count is an int: a file of
+// 2^31 - 1 bytes still fits it and goes on to its copy (refused here, under
+// the cap), one byte more is refused before anything is allocated. Sparse
+// files: no gigabytes are written.
+TEST(XMLParser, DocumentsUpToTheLargestReadCount) {
+	if (!in_allocation_capped_child("XMLParser.DocumentsUpToTheLargestReadCount")) {
+		return;
+	}
+	TempDir dir;
+	const std::pair<const char *, off_t> files[] = { { "fits.xml", off_t(INT32_MAX) }, { "over.xml", off_t(INT32_MAX) + 1 } };
+	for (const auto &f : files) {
+		dir.write(f.first, "<a/>");
+		ASSERT_EQ(truncate(dir.path(f.first).c_str(), f.second), 0);
+	}
+	Ref<XMLParser> p;
+	p.instance();
+	ErrorCapture capture;
+	EXPECT_EQ(p->open(dir.str("fits.xml")), ERR_OUT_OF_MEMORY);
+	EXPECT_EQ(p->open(dir.str("over.xml")), ERR_FILE_CANT_READ);
+	ASSERT_FALSE(capture.errors.empty());
+	EXPECT_EQ(capture.errors.back().message, "XML documents of 2 GiB or more are not supported.");
 	end_allocation_capped_body();
 }
 
