@@ -308,6 +308,8 @@ void AnimationTreePlayer::_blend_link(AnimationNode *an, const TrackLink &p_link
 			Vector3 loc;
 			Quat rot;
 			Vector3 scale;
+			// A track without keys gives no transform: going on with the
+			// zero scale it leaves would collapse the node to nothing.
 			if (a->transform_track_interpolate(i, t, &loc, &rot, &scale) != OK) {
 				return;
 			}
