@@ -5,6 +5,24 @@
 #include "core/object/class_db.h"
 #include "core/templates/map.h"
 
+#include <cstring>
+
+namespace {
+
+// Orders points by the bits of x, then of y: a float comparison would take
+// -0 and +0 for one point (and NaN for every point).
+struct _VertexBitsLess {
+	static uint64_t bits(const Vector2 &p_v) {
+		uint32_t x, y;
+		memcpy(&x, &p_v.x, sizeof(x));
+		memcpy(&y, &p_v.y, sizeof(y));
+		return (uint64_t(x) << 32) | y;
+	}
+	bool operator()(const Vector2 &p_a, const Vector2 &p_b) const { return bits(p_a) < bits(p_b); }
+};
+
+} // namespace
+
 namespace {
 
 // Stored, never offered for editing.
@@ -143,14 +161,14 @@ void NavigationPolygon::make_polygons_from_outlines() {
 	polygons.resize(0);
 	vertices.resize(0);
 	// Corners shared by pieces become one vertex; equal means bit-for-bit.
-	Map<Vector2, int> index_of;
+	Map<Vector2, int, _VertexBitsLess> index_of;
 	for (List<TriangulatorPoly>::Element *E = pieces.front(); E; E = E->next()) {
 		const TriangulatorPoly &piece = E->get();
 		Polygon polygon;
 		polygon.indices.resize(int(piece.GetNumPoints()));
 		for (int64_t i = 0; i < piece.GetNumPoints(); i++) {
 			const Vector2 p = piece.GetPoint(i);
-			const Map<Vector2, int>::Element *found = index_of.find(p);
+			const Map<Vector2, int, _VertexBitsLess>::Element *found = index_of.find(p);
 			int index;
 			if (found) {
 				index = found->value();

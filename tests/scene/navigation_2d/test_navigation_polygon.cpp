@@ -96,6 +96,21 @@ TEST_F(NavigationPolygonTest, CornersAreSharedExactly) {
 	EXPECT_EQ(np->get_polygon_count(), 2);
 	EXPECT_EQ(np->get_vertices().size(), 6);
 	EXPECT_NEAR(polygons_area(np), 300, 0.01);
+
+	// Two squares meeting at x = 0, one of them at -0: not the same corners.
+	const auto outline = [](std::initializer_list<Vector2> p_points) {
+		PoolVector<Vector2> o;
+		for (const Vector2 &p : p_points) {
+			o.push_back(p);
+		}
+		return o;
+	};
+	np->clear_outlines();
+	np->add_outline(outline({ Vector2(-1, 1), Vector2(-1, 0), Vector2(-0.0f, 0), Vector2(-0.0f, 1) }));
+	np->add_outline(outline({ Vector2(1, 1), Vector2(0, 1), Vector2(0, 0), Vector2(1, 0) }));
+	np->make_polygons_from_outlines();
+	EXPECT_EQ(np->get_polygon_count(), 2);
+	EXPECT_EQ(np->get_vertices().size(), 8);
 }
 
 // A partition that fails reports once and leaves vertices and polygons as
