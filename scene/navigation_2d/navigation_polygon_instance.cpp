@@ -33,6 +33,10 @@ void NavigationPolygonInstance::_notification(int p_what) {
 			navigation = nullptr;
 			break;
 		case NOTIFICATION_TRANSFORM_CHANGED:
+			// A change is passed on only while the global transform is
+			// clean: read it, or the next move of this node or a parent
+			// would leave the polygon where it was.
+			get_global_transform();
 			if (navigation && nav_id != -1) {
 				navigation->navpoly_set_transform(nav_id, get_relative_transform_to_parent(navigation));
 			}
