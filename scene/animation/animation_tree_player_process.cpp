@@ -53,7 +53,9 @@ Variant atp_blend(const Variant &a, const Variant &b, float w) {
 	switch (ta) {
 		case Variant::NIL: return Variant();
 		case Variant::INT: {
-			// Keys from files may sit at the ends of the range: the sum is kept within it.
+			// Keys from files may sit at the ends of the range: a sum past it
+			// would make the conversion undefined (two large positive keys
+			// came out negative), so it is kept within it.
 			const double sum = double(int(a)) + double(int(b)) * w + 0.5;
 			return int(CLAMP(sum, double(INT32_MIN), double(INT32_MAX)));
 		}
@@ -324,7 +326,7 @@ void AnimationTreePlayer::_blend_link(AnimationNode *an, const TrackLink &p_link
 				const int key = a->track_find_key(i, t);
 				// Before the first key there is no value to take: reading key
 				// -1 would report an index error at every pass of a sound
-				// animation and write Nil over the property.
+				// animation. The property gets the blend's neutral value.
 				if (key >= 0) {
 					tr.value = a->track_get_key_value(i, key);
 				}
