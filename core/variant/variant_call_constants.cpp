@@ -66,16 +66,19 @@ void _VariantCall::register_constants() {
 	add_value_constant(Variant::TRANSFORM2D, "FLIP_X", Transform2D(-1, 0, 0, 1, 0, 0));
 	add_value_constant(Variant::TRANSFORM2D, "FLIP_Y", Transform2D(1, 0, 0, -1, 0, 0));
 
+	// Negated rows are written out: -x would be (-1, -0, -0), and the zeros'
+	// sign shows in print and in a division by them.
 	const Vector3 x(1, 0, 0), y(0, 1, 0), z(0, 0, 1);
+	const Vector3 nx(-1, 0, 0), ny(0, -1, 0), nz(0, 0, -1);
 	add_value_constant(Variant::TRANSFORM, "IDENTITY", Transform(rows(x, y, z), Vector3()));
-	add_value_constant(Variant::TRANSFORM, "FLIP_X", Transform(rows(-x, y, z), Vector3()));
-	add_value_constant(Variant::TRANSFORM, "FLIP_Y", Transform(rows(x, -y, z), Vector3()));
-	add_value_constant(Variant::TRANSFORM, "FLIP_Z", Transform(rows(x, y, -z), Vector3()));
+	add_value_constant(Variant::TRANSFORM, "FLIP_X", Transform(rows(nx, y, z), Vector3()));
+	add_value_constant(Variant::TRANSFORM, "FLIP_Y", Transform(rows(x, ny, z), Vector3()));
+	add_value_constant(Variant::TRANSFORM, "FLIP_Z", Transform(rows(x, y, nz), Vector3()));
 
 	add_value_constant(Variant::BASIS, "IDENTITY", rows(x, y, z));
-	add_value_constant(Variant::BASIS, "FLIP_X", rows(-x, y, z));
-	add_value_constant(Variant::BASIS, "FLIP_Y", rows(x, -y, z));
-	add_value_constant(Variant::BASIS, "FLIP_Z", rows(x, y, -z));
+	add_value_constant(Variant::BASIS, "FLIP_X", rows(nx, y, z));
+	add_value_constant(Variant::BASIS, "FLIP_Y", rows(x, ny, z));
+	add_value_constant(Variant::BASIS, "FLIP_Z", rows(x, y, nz));
 
 	add_value_constant(Variant::PLANE, "PLANE_YZ", Plane(x, 0));
 	add_value_constant(Variant::PLANE, "PLANE_XZ", Plane(y, 0));
