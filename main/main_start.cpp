@@ -19,6 +19,7 @@
 #include "main/builtin_images.h"
 #include "main/frame_timer.h"
 #include "main/main_state.h"
+#include "scene/debugger/script_debugger_remote.h"
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
 #include "scene/resources/packed_scene.h"
@@ -129,6 +130,14 @@ static void _add_global_constant(const StringName &p_name, const Variant &p_valu
 // the same order, before the main scene.
 static void _start_autoloads(SceneTree *p_tree) {
 	QV_REPORTS_AS("start");
+	// The main tree takes the remote debugger back: every new tree claims
+	// it, so a main loop script that made another tree in its _init would
+	// leave the tool's commands acting on that one.
+	ScriptDebugger *debugger = ScriptDebugger::get_singleton();
+	ScriptDebuggerRemote *remote = debugger && debugger->is_remote() ? dynamic_cast<ScriptDebuggerRemote *>(debugger) : nullptr;
+	if (remote) {
+		remote->set_scene_tree(p_tree);
+	}
 	ProjectSettings *ps = ProjectSettings::get_singleton();
 	List<PropertyInfo> props;
 	ps->get_property_list(&props);

@@ -371,6 +371,27 @@ def play_camera(peer, path, log):
             peer.send(["override_camera_2D:set", False])
             peer.send(["continue"])
 
+def play_second_tree(peer, path, log):
+    # Once the game names its tree the tool shifts the 2D view, then tells
+    # the script so; the script says where it sees its red band.
+    ids = {}
+    sent = False
+    while True:
+        name, values = peer.message()
+        if name == "performance":
+            continue
+        if name != "output":
+            log.append(show(name, values))
+            continue
+        for text, _ in script_ids(values, ids):
+            if text.startswith("red from "):
+                log.append(text)
+        if "self" in ids and not sent:
+            sent = True
+            peer.send(["override_camera_2D:set", True])
+            peer.send(["override_camera_2D:transform", T2D((1, 0, 0, 1, 100, 0))])
+            peer.send(["set_object_property", ids["self"], "moved", True])
+
 def play_quiet(peer, path, log):
     while True:
         name, values = peer.message()
@@ -409,7 +430,7 @@ def play_stall(peer, path, log):
     os.read(fd, 1)
     log.append("stalled until the game ended")
 
-SCENARIOS = {"break": play_break, "inspect": play_inspect, "inspect_path": play_inspect_path, "profile": play_profile, "camera": play_camera, "quiet": play_quiet, "stops": play_stops, "hang_up": play_hang_up, "stall": play_stall}
+SCENARIOS = {"break": play_break, "inspect": play_inspect, "inspect_path": play_inspect_path, "profile": play_profile, "camera": play_camera, "second_tree": play_second_tree, "quiet": play_quiet, "stops": play_stops, "hang_up": play_hang_up, "stall": play_stall}
 
 def main():
     scenario, path = sys.argv[1], sys.argv[2]

@@ -201,6 +201,30 @@ TEST(RemoteDebugger, OverrideCameraRedrawsAndSavesNodesAtABreak) {
 	EXPECT_NE(s.game.out.find("drawn\nsaved True\n"), std::string::npos) << s.game.out;
 }
 
+// Start runs the project's script-defined resource loaders before the
+// autoloads; one that makes and keeps a tree of its own takes the debugger
+// from the main tree. The main tree takes it back: the tool's 2D view shift
+// moves the main tree's drawing.
+TEST(RemoteDebugger, CommandsActOnTheMainTreeThoughStartMadeAnother) {
+	TempDir project;
+	project.write("project.quoven", "config_version=4\n\n_global_script_classes=[ {\n\"base\": \"ResourceFormatLoader\",\n\"class\": \"TreeLoader\",\n"
+									"\"language\": \"QVScript\",\n\"path\": \"res://tree_loader.qv\"\n} ]\n\n[application]\n\nconfig/name=\"Second tree\"\n");
+	project.write("tree_loader.qv", "extends ResourceFormatLoader\nclass_name TreeLoader\n\n"
+									"func _init():\n\tEngine.set_meta(\"other_tree\", SceneTree.new())\n");
+	// Once the tool has sent its commands it sets "moved"; a few frames on,
+	// the script reads where its red band (the window's height) was drawn.
+	project.write("band.qv", "extends SceneTree\n\nvar moved = false\nvar frames_moved = 0\nvar deadline\n\n"
+							 "func _init():\n\tvar band = Polygon2D.new()\n\tband.color = Color(1, 0, 0)\n"
+							 "\tband.polygon = PoolVector2Array([Vector2(10, 0), Vector2(50, 0), Vector2(50, 4000), Vector2(10, 4000)])\n"
+							 "\troot.add_child(band)\n\tdeadline = OS.get_ticks_msec() + 60000\n\tprint(\"ids self=\", get_instance_id())\n\n"
+							 "func _idle(delta):\n\tif moved:\n\t\tframes_moved += 1\n\tif frames_moved == 3 or OS.get_ticks_msec() > deadline:\n"
+							 "\t\tvar image = root.get_texture().get_data()\n\t\timage.lock()\n\t\tvar x = 0\n"
+							 "\t\twhile x < image.get_width() and not (image.get_pixel(x, 0).r > 0.5 and image.get_pixel(x, 0).g < 0.5):\n\t\t\tx += 1\n"
+							 "\t\timage.unlock()\n\t\tprint(\"red from \", x)\n"
+							 "\t\tEngine.get_meta(\"other_tree\").free()\n\t\tEngine.remove_meta(\"other_tree\")\n\t\tquit()\n");
+	expect_transcript("second_tree", "band.qv", {}, "red from 110\nclosed\n", project.path());
+}
+
 // One long line fills the second's characters (the banner counts too) and
 // the next line vanishes; errors past the limit give one notice.
 TEST(RemoteDebugger, OutputAndErrorsKeepTheirLimits) {
