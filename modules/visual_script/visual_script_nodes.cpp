@@ -367,8 +367,13 @@ public:
 class VisualScriptNodeInstanceMathConstant : public VisualScriptNodeInstance {
 public:
 	float value = 0; // the table value as a 32-bit float
+	bool valid = false; // false for a stored value outside the table
 
 	int step(const Variant **p_inputs, Variant **p_outputs, StartMode p_start_mode, Variant *p_working_mem, Variant::CallError &r_error, String &r_error_str) override {
+		if (!valid) {
+			r_error_str = "Invalid constant, pick a valid math constant.";
+			r_error.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
+		}
 		*p_outputs[0] = value;
 		return 0;
 	}
@@ -379,6 +384,14 @@ public:
 	int index = 0;
 
 	int step(const Variant **p_inputs, Variant **p_outputs, StartMode p_start_mode, Variant *p_working_mem, Variant::CallError &r_error, String &r_error_str) override {
+		// The stored position is not checked when set (files keep any int),
+		// so it is checked here, before the table is read.
+		if (index < 0 || index >= GlobalConstants::get_global_constant_count()) {
+			r_error_str = "Invalid constant, pick a valid global constant.";
+			r_error.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
+			*p_outputs[0] = 0;
+			return 0;
+		}
 		*p_outputs[0] = GlobalConstants::get_global_constant_value(index);
 		return 0;
 	}
@@ -1107,16 +1120,25 @@ double VisualScriptMathConstant::const_value[MATH_CONSTANT_MAX] = {
 	std::numeric_limits<double>::quiet_NaN(),
 };
 
+bool VisualScriptMathConstant::_in_table() const {
+	return int(constant) >= 0 && int(constant) < int(MATH_CONSTANT_MAX);
+}
+
+PropertyInfo VisualScriptMathConstant::get_output_value_port_info(int p_idx) const {
+	return PropertyInfo(Variant::REAL, _in_table() ? const_name[constant] : "");
+}
+
 void VisualScriptMathConstant::set_math_constant(int p_which) {
-	// The index reads the constant tables: one outside them would be read past their end.
-	ERR_FAIL_INDEX(p_which, int(MATH_CONSTANT_MAX));
+	// Kept as given, so a saved script keeps what it holds; the readers
+	// below check it against the tables.
 	constant = MathConstant(p_which);
 	ports_changed_notify();
 }
 
 VisualScriptNodeInstance *VisualScriptMathConstant::instance(VisualScriptInstance *p_instance) {
 	VisualScriptNodeInstanceMathConstant *instance = memnew(VisualScriptNodeInstanceMathConstant);
-	instance->value = float(const_value[constant]);
+	instance->valid = _in_table();
+	instance->value = instance->valid ? float(const_value[constant]) : 0.0f;
 	return instance;
 }
 
@@ -1138,12 +1160,15 @@ void VisualScriptMathConstant::_bind_methods() {
 }
 
 PropertyInfo VisualScriptGlobalConstant::get_output_value_port_info(int p_idx) const {
+	if (index < 0 || index >= GlobalConstants::get_global_constant_count()) {
+		return PropertyInfo(Variant::INT, "");
+	}
 	return PropertyInfo(Variant::INT, GlobalConstants::get_global_constant_name(index));
 }
 
 void VisualScriptGlobalConstant::set_global_constant(int p_which) {
-	// The index reads the global constant table: one outside it would be read past its end.
-	ERR_FAIL_INDEX(p_which, GlobalConstants::get_global_constant_count());
+	// Kept as given, so a saved script keeps what it holds; the port info
+	// and the step check it against the table.
 	index = p_which;
 	ports_changed_notify();
 }

@@ -497,7 +497,8 @@ class VisualScriptMathConstant : public VisualScriptNode {
 	QVCLASS(VisualScriptMathConstant, VisualScriptNode);
 
 public:
-	enum MathConstant {
+	// Fixed to int: a saved script may hold any int here.
+	enum MathConstant : int {
 		MATH_CONSTANT_ONE,
 		MATH_CONSTANT_PI,
 		MATH_CONSTANT_HALF_PI,
@@ -515,6 +516,8 @@ public:
 private:
 	MathConstant constant = MATH_CONSTANT_ONE;
 
+	bool _in_table() const;
+
 protected:
 	static void _bind_methods();
 
@@ -526,11 +529,12 @@ public:
 	int get_output_value_port_count() const override { return 1; }
 	PropertyInfo get_input_value_port_info(int p_idx) const override { return PropertyInfo(); }
 	String get_category() const override { return "constants"; }
-	PropertyInfo get_output_value_port_info(int p_idx) const override { return PropertyInfo(Variant::REAL, const_name[constant]); }
+	PropertyInfo get_output_value_port_info(int p_idx) const override;
 	String get_caption() const override { return "Math Constant"; }
 	VisualScriptNodeInstance *instance(VisualScriptInstance *p_instance) override;
 
-	// Values outside the table (from a file) are refused.
+	// Any value is kept (files hold any int); one outside the table names
+	// no port and fails the step.
 	void set_math_constant(int p_which);
 	MathConstant get_math_constant() const { return constant; }
 
@@ -558,7 +562,8 @@ public:
 	String get_caption() const override { return "Global Constant"; }
 	VisualScriptNodeInstance *instance(VisualScriptInstance *p_instance) override;
 
-	// Positions outside the table (from a file) are refused.
+	// Any position is kept (files hold any int); one outside the table
+	// names no port and fails the step.
 	void set_global_constant(int p_which);
 	int get_global_constant() const { return index; }
 

@@ -317,14 +317,12 @@ TEST_F(VisualScriptTest, TypeNumbersOutsideTheTypesAreStoredAsGiven) {
 	EXPECT_EQ(int(vs->get_variable_info("v").type), 99);
 }
 
-// Numbers that index a node's own tables (operator, global constant, read
-// mode) come from files and scripts too: one outside its table is refused
-// and the node keeps what it had, so its ports and texts read inside.
+// Numbers that index a node's own tables (operator, read mode) come from
+// files and scripts too: one outside its table is refused and the node keeps
+// what it had, so its ports and texts read inside.
 TEST_F(VisualScriptTest, TableIndexesOutsideTheTablesAreRefused) {
 	Ref<VisualScriptOperator> o = make<VisualScriptOperator>();
 	o->set_operator(Variant::OP_SUBTRACT);
-	Ref<VisualScriptGlobalConstant> g = make<VisualScriptGlobalConstant>();
-	g->set_global_constant(1);
 	Ref<VisualScriptPropertyGet> getter = make<VisualScriptPropertyGet>();
 	getter->set_call_mode(VisualScriptPropertyGet::CALL_MODE_NODE_PATH);
 	struct Row {
@@ -336,7 +334,6 @@ TEST_F(VisualScriptTest, TableIndexesOutsideTheTablesAreRefused) {
 	};
 	const Row rows[] = {
 		{ "operator", [o](int v) { o->set_operator(v); }, [o]() { return int(o->get_operator()); }, [o]() { return o->get_caption() + String(o->get_input_value_port_info(0).name); }, int(Variant::OP_MAX) },
-		{ "global constant", [g](int v) { g->set_global_constant(v); }, [g]() { return g->get_global_constant(); }, [g]() { return g->get_output_value_port_info(0).name; }, GlobalConstants::get_global_constant_count() },
 		{ "property read mode", [getter](int v) { getter->set_call_mode(v); }, [getter]() { return int(getter->get_call_mode()); }, [getter]() { return getter->get_text(); }, int(VisualScriptPropertyGet::CALL_MODE_COUNT) },
 	};
 	for (const Row &row : rows) {
