@@ -306,7 +306,11 @@ public:
 		if (!owner) {
 			return 0;
 		}
-		Object *found = owner->call("get_node", path, Variant(), Variant(), Variant(), Variant());
+		// Node's own get_node: the owner's script may declare one of its own.
+		const Variant path_value = path;
+		const Variant *path_arg = &path_value;
+		Variant::CallError path_error;
+		Object *found = visual_script_engine_call(owner, "get_node", &path_arg, 1, path_error);
 		if (!found) {
 			r_error.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
 			r_error_str = "Path does not lead Node!";
@@ -326,7 +330,9 @@ public:
 		if (!owner) {
 			return 0;
 		}
-		Object *tree = owner->call("get_tree");
+		// Node's own get_tree: the owner's script may declare one of its own.
+		Variant::CallError tree_error;
+		Object *tree = visual_script_engine_call(owner, "get_tree", nullptr, 0, tree_error);
 		if (!tree) {
 			r_error.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
 			r_error_str = "Attempt to get SceneTree while node is not in the active tree.";
