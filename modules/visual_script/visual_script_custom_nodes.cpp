@@ -5,8 +5,11 @@
 
 namespace {
 
-// Working memory a script may ask for; a call block holds it.
-const int VS_CUSTOM_MAX_WORKING_MEMORY = 1024;
+// Most working memory a script's node is given (about 16 million slots,
+// some 400 MB). The call block holds it, and the block's size is counted in
+// an int: from about 89 million slots on, the slots alone pass 2^31 bytes,
+// the size wraps and the block made from it is written past its end.
+const int VS_CUSTOM_MAX_WORKING_MEMORY = 1 << 24;
 
 class VisualScriptNodeInstanceCustomNode : public VisualScriptNodeInstance {
 public:
@@ -163,8 +166,12 @@ VisualScriptNodeInstance *VisualScriptCustomNode::instance(VisualScriptInstance 
 	const int out_count = get_output_value_port_count();
 	instance->in_count = MAX(0, in_count);
 	instance->out_count = MAX(0, out_count);
-	// The call block is sized from this: bounded, never negative.
-	instance->work_mem_size = CLAMP(int(_script_call("_get_working_memory_size")), 0, VS_CUSTOM_MAX_WORKING_MEMORY);
+	// What the script asks, except where the call block could not be made
+	// from it: a negative size would shrink the block below the slots of the
+	// other nodes, and one past VS_CUSTOM_MAX_WORKING_MEMORY would wrap its
+	// size; such a node gets none.
+	const int64_t asked = _script_call("_get_working_memory_size");
+	instance->work_mem_size = asked < 0 || asked > VS_CUSTOM_MAX_WORKING_MEMORY ? 0 : int(asked);
 	return instance;
 }
 
