@@ -99,8 +99,10 @@ RID RedoruRezizeWrapMT::_pool_take(int p_pool) {
 // ---- thread and frame ----
 
 bool RedoruRezizeWrapMT::_cannot_wait() const {
-	// Model 2 before init: nobody runs the queue yet.
-	ERR_FAIL_COND_V_MSG(use_render_thread && !render_thread_ready, true, "A rendering call that waits for an answer was made before the render thread started; it is refused.");
+	// Model 2 before init: nobody runs the queue yet. Another thread's call
+	// waits for the render thread to start and run it; the thread that made
+	// the proxy is the one that starts it, and would wait for good.
+	ERR_FAIL_COND_V_MSG(use_render_thread && !render_thread_ready && Thread::get_caller_id() == maker_thread_id, true, "A rendering call that waits for an answer was made before the render thread started; it is refused.");
 	return false;
 }
 
@@ -317,6 +319,7 @@ void RedoruRezizeWrapMT::request_frame_drawn_callback(Object *p_where, const Str
 RedoruRezizeWrapMT::RedoruRezizeWrapMT(RedoruRezize *p_contained, bool p_create_thread) :
 		wrapped_server(p_contained),
 		command_queue(p_create_thread),
+		maker_thread_id(Thread::get_caller_id()),
 		use_render_thread(p_create_thread) {
 	singleton_mt = this;
 	OS::set_switch_vsync_function(set_use_vsync_callback);

@@ -77,10 +77,11 @@ class RedoruRezizeWrapMT : public RedoruRezize {
 	RedoruRezize *wrapped_server; // owned
 	mutable CommandQueueMT command_queue;
 	std::atomic<Thread::ID> server_thread_id{ 0 }; // 0 until the render thread runs (model 2)
+	const Thread::ID maker_thread_id; // the thread that made the proxy, and will start it
 	bool exit_requested = false; // render thread only
 	Thread *render_thread = nullptr;
 	std::atomic<bool> render_thread_ready{ false };
-	bool use_render_thread; // model 2, until a failed start falls back
+	std::atomic<bool> use_render_thread; // model 2, until a failed start falls back (read by any thread)
 	std::atomic<uint64_t> pending_draws{ 0 };
 
 	// Model 2's frame reports. A frame-drawn callback is due once a frame
@@ -122,7 +123,8 @@ class RedoruRezizeWrapMT : public RedoruRezize {
 	RID _pool_take(int p_pool);
 
 	bool _on_server_thread() const { return Thread::get_caller_id() == server_thread_id; }
-	// A wait for a render thread that has not started would never end.
+	// A wait for a render thread that has not started would never end on
+	// the thread that is to start it.
 	bool _cannot_wait() const;
 
 	// Callable forms of the queue's three paths, so a generated row can

@@ -422,6 +422,49 @@ TEST(ProxyWithoutARenderThread, WorksOnTheCallingThread) {
 	}
 }
 
+// Before the render thread starts, a call that waits for an answer, made on
+// another thread, waits for it and gets the working server's answer. On the
+// thread that made the proxy, the one that starts it, the call is refused:
+// it would wait for good.
+TEST(ProxyBeforeItsRenderThread, AnotherThreadsCallWaitsForTheStart) {
+	ProjectSettings *settings = ProjectSettings::get_singleton() ? nullptr : memnew(ProjectSettings);
+	Rasterizer::set_create_func(RasterizerRecording::create_current);
+	HoldingServer *inner = memnew(HoldingServer);
+	RedoruRezizeWrapMT *proxy = memnew(RedoruRezizeWrapMT(inner, true));
+	{
+		ErrorCapture errors;
+		EXPECT_EQ(proxy->texture_create(), RID());
+		ASSERT_FALSE(errors.errors.empty());
+		EXPECT_EQ(errors.errors.back().message, "A rendering call that waits for an answer was made before the render thread started; it is refused.");
+	}
+	struct Work {
+		RedoruRezizeWrapMT *proxy;
+		Semaphore *asking;
+		RID texture;
+		uint32_t width = 0;
+	} work{ proxy, Semaphore::create(), RID(), 0 };
+	Thread *worker = Thread::create([](void *p_work) {
+		Work *w = static_cast<Work *>(p_work);
+		w->asking->post();
+		w->texture = w->proxy->texture_create();
+		w->proxy->texture_allocate(w->texture, 4, 3, 0, Image::FORMAT_RGBA8, RedoruRezize::TEXTURE_TYPE_2D, 0);
+		w->width = w->proxy->texture_get_width(w->texture);
+	},
+			&work);
+	work.asking->wait();
+	proxy->init();
+	Thread::wait_to_finish(worker);
+	memdelete(worker);
+	memdelete(work.asking);
+	EXPECT_TRUE(work.texture.is_valid());
+	EXPECT_EQ(work.width, 4u);
+	proxy->finish();
+	memdelete(proxy);
+	if (settings) {
+		memdelete(settings);
+	}
+}
+
 } // namespace
 
 } // namespace QV_TEST_UNIT
