@@ -144,9 +144,11 @@ static bool _is_utf8(const uint8_t *p_bytes, int p_len) {
 }
 
 // An entry's name as a path: UTF-8 when it is valid UTF-8 (what archivers
-// write today), else one character per byte. The format's separator is
-// '/'; a '\\' comes from Windows archivers that wrote their own, and is
-// read as one, so the entry is listed and opened under the same path.
+// write today), else one character per byte. Taken byte by byte always,
+// "é.txt" was listed as "res://Ã©.txt" and the game's own res://é.txt could
+// not be opened from its pack. The format's separator is '/'; a '\\' comes
+// from Windows archivers that wrote their own, and is read as one: kept,
+// "a\\b.txt" never answered res://a/b.txt, the path the game asks for.
 static String _entry_path(const Vector<char> &p_name) {
 	const int len = (int)strlen(p_name.ptr());
 	String name;
@@ -340,8 +342,11 @@ void ZipArchive::close_handle(unzFile p_file, FileAccess *p_access) {
 
 FileAccess *ZipArchive::get_file(const String &p_path, PackedData::PackedFile *p_file) {
 	FileAccessZip *f = memnew(FileAccessZip(p_path, *p_file));
+	// Handed back closed, the accessor reached its caller with OK and every
+	// read then failed: a failed open reported as success. Refused (and
+	// reported), the open goes on to the platform, as for any pack source.
 	if (!f->is_open()) {
-		memdelete(f); // reported: the open falls through to the platform
+		memdelete(f);
 		return nullptr;
 	}
 	return f;
@@ -380,6 +385,8 @@ Error FileAccessZip::_open(const String &p_path, int p_mode_flags) {
 	int err = unzGetCurrentFileInfo64(zfile, &info, nullptr, 0, nullptr, 0, nullptr, 0);
 	ERR_FAIL_COND_V(err != UNZ_OK, FAILED);
 	entry_size = _uncompressed_size(zfile, info);
+	stored = info.compression_method == 0;
+	past_end = 0;
 	reached_end = false;
 	return OK;
 }
@@ -395,7 +402,12 @@ void FileAccessZip::close() {
 
 void FileAccessZip::seek(uint64_t p_position) {
 	ERR_FAIL_COND(!zfile);
+	// The position is taken whole: cut to 32 bits, seek(2^32 + 2) landed at
+	// 2 and served the entry's bytes from there as those asked for.
 	unzSeekCurrentFile(zfile, p_position);
+	// A stored entry is placed at the position itself, as a plain file is
+	// (reads there give nothing); a deflated one stops where its data ends.
+	past_end = stored && p_position > entry_size ? p_position : 0;
 }
 
 void FileAccessZip::seek_end(int64_t p_position) {
@@ -404,12 +416,12 @@ void FileAccessZip::seek_end(int64_t p_position) {
 	// Before the start is past the end, where a deflated entry's skip stops:
 	// taken as a position wrapped to near 2^64, a stored entry would be
 	// placed that far into the archive and read bytes from outside itself.
-	unzSeekCurrentFile(zfile, target < 0 ? entry_size : (uint64_t)target);
+	seek(target < 0 ? entry_size : (uint64_t)target);
 }
 
 uint64_t FileAccessZip::get_position() const {
 	ERR_FAIL_COND_V(!zfile, 0);
-	return unztell64(zfile);
+	return past_end ? past_end : unztell64(zfile);
 }
 
 uint64_t FileAccessZip::get_len() const {

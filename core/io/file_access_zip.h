@@ -73,6 +73,8 @@ class FileAccessZip : public FileAccess {
 	unzFile zfile = nullptr; // own handle with the entry open; null when closed
 	FileAccess *zfile_access = nullptr; // owned; what zfile reads through
 	uint64_t entry_size = 0; // uncompressed length
+	bool stored = false; // method 0: no compression
+	uint64_t past_end = 0; // where a seek placed a stored entry beyond its end; 0: not there
 	mutable bool reached_end = false; // a read found the entry exhausted or came up short
 
 public:
@@ -106,7 +108,8 @@ public:
 };
 
 // Moves the entry open on p_file to the uncompressed position p_pos, never
-// past its end; UNZ_OK or minizip's error code.
+// past its end (FileAccessZip answers a stored entry's position beyond it
+// itself); UNZ_OK or minizip's error code.
 int unzSeekCurrentFile(unzFile p_file, uint64_t p_pos);
 
 #endif // QV_FILE_ACCESS_ZIP_H

@@ -147,10 +147,12 @@ TEST(ZipArchive, SeeksForwardsAndBackwards) {
 		EXPECT_EQ(f->get_8(), (uint8_t)big[0]);
 		EXPECT_FALSE(f->eof_reached());
 
-		// Past the end: no bytes from outside the entry.
+		// Past the end: no bytes from outside the entry; a stored entry is
+		// placed there, as a plain file is, a deflated one stops at its end.
+		const bool stored = std::string(name) == "res://stored";
 		f->seek(big.size() + 1000);
 		EXPECT_EQ(f->get_buffer(buf, 10), 0);
-		EXPECT_EQ(f->get_position(), big.size());
+		EXPECT_EQ(f->get_position(), stored ? big.size() + 1000 : big.size());
 
 		// From the end to before the start: at the end, as a deflated
 		// entry's skip ends there.
