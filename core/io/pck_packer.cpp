@@ -1,7 +1,6 @@
 #include "core/io/pck_packer.h"
 
 #include "core/base/os_core.h"
-#include "core/io/dir_access.h"
 #include "core/io/file_access_pack.h"
 #include "core/object/class_db.h"
 
@@ -20,28 +19,21 @@ static uint64_t _align(uint64_t p_n, int p_alignment) {
 	return p_n + p_alignment - p_n % p_alignment;
 }
 
-void PCKPacker::_discard() {
-	if (file) {
-		memdelete(file);
-		file = nullptr;
-	}
-	if (!temp_path.empty()) {
-		DirAccessRef da(DirAccess::create_for_path(temp_path));
-		if (da) {
-			da->remove(temp_path);
-		}
-		temp_path = String();
-	}
-}
-
 Error PCKPacker::pck_start(const String &p_file, int p_alignment) {
-	_discard();
+	swap.abandon();
+	file = nullptr;
+	written = false;
 	ERR_FAIL_COND_V_MSG(p_alignment < 0, ERR_INVALID_PARAMETER, "The alignment cannot be negative.");
 
+	// Written beside the path under a name no file there has, and put in
+	// its place only once whole: written in place, a pack that fails or is
+	// never flushed would leave a cut pack where a good one stood, and a
+	// fixed "<path>.tmp" was a caller's own file, emptied and then removed.
+	// A folder at the path fails here, as an open for writing fails it, and
+	// not at flush, after the whole pack was written for nothing.
 	pack_path = p_file;
-	file = FileAccess::open(p_file + ".tmp", FileAccess::WRITE);
+	file = swap.open_beside(p_file) == OK ? swap.get() : nullptr;
 	ERR_FAIL_COND_V(!file, ERR_CANT_CREATE);
-	temp_path = p_file + ".tmp";
 
 	alignment = p_alignment;
 	file->store_32(PackedSourcePCK::MAGIC);
@@ -98,10 +90,10 @@ Error PCKPacker::_copy_source(const PCKPackerFile &p_file, uint8_t *p_buffer, in
 }
 
 Error PCKPacker::flush(bool p_verbose) {
-	ERR_FAIL_COND_V(!file, ERR_INVALID_PARAMETER);
 	// A second flush would store into the closed file (one report per store)
 	// and return OK: a failure reported as success.
-	ERR_FAIL_COND_V_MSG(!file->is_open(), ERR_INVALID_PARAMETER, "The pack was already written; start another one.");
+	ERR_FAIL_COND_V_MSG(written, ERR_INVALID_PARAMETER, "The pack was already written; start another one.");
+	ERR_FAIL_COND_V(!file, ERR_INVALID_PARAMETER);
 
 	// A path or the copy buffer the allocator refuses (reported there)
 	// fails the pack: the entry's path was written empty, and the data was
@@ -160,25 +152,17 @@ Error PCKPacker::flush(bool p_verbose) {
 	}
 
 	file->flush();
-	file->close();
 	if (err == OK && file->get_error() != OK) {
 		ERR_PRINT("Writing the pack failed.");
 		err = ERR_FILE_CANT_WRITE;
 	}
+	file = nullptr;
 	if (err != OK) {
-		_discard();
+		swap.abandon();
 		return err;
 	}
 	// The finished pack takes the place of whatever stood at the path.
-	DirAccessRef da(DirAccess::create_for_path(pack_path));
-	if (!da || da->rename(temp_path, pack_path) != OK) {
-		_discard();
-		ERR_FAIL_V_MSG(ERR_FILE_CANT_WRITE, "Cannot move the written pack to \"" + pack_path + "\".");
-	}
-	temp_path = String();
+	ERR_FAIL_COND_V_MSG(swap.commit() != OK, ERR_FILE_CANT_WRITE, "Writing the pack to \"" + pack_path + "\" failed.");
+	written = true;
 	return OK;
-}
-
-PCKPacker::~PCKPacker() {
-	_discard();
 }

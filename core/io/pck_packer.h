@@ -9,12 +9,14 @@
 // by that text, and lists none with an empty, "." or ".." component);
 // digests are left zero.
 //
-// The pack is written to "<path>.tmp" beside the path and takes the path's
-// place only when flush succeeded: a pack that was never finished (a source
-// refused, the packer dropped or started again before flush) or failed
-// leaves whatever file stood at the path as it was, and no temporary file.
-// Written in place, the path would be truncated at pck_start, and such a
-// pack would lose the file that stood there for a broken one (lost data).
+// The pack is written to a temporary file beside the path, under a name no
+// file there has, and takes the path's place only when flush succeeded: a
+// pack that was never finished (a source refused, the packer dropped or
+// started again before flush) or failed leaves whatever file stood at the
+// path as it was, and no temporary file. Written in place, the path would
+// be truncated at pck_start, and such a pack would lose the file that stood
+// there for a broken one (lost data). A path that cannot be written (a
+// folder) fails pck_start.
 //
 // flush reports failure instead of OK when the pack cannot be written, when
 // a source can no longer be opened, or when a source yields fewer bytes than
@@ -23,6 +25,7 @@
 // A packer belongs to the thread that uses it.
 
 #include "core/io/file_access.h"
+#include "core/io/file_swap.h"
 #include "core/object/reference.h"
 
 // One source recorded by PCKPacker::add_file.
@@ -37,14 +40,13 @@ DECLARE_RELOCATABLE(PCKPackerFile) // two shared strings and plain numbers
 class PCKPacker : public Reference {
 	QVCLASS(PCKPacker, Reference);
 
-	FileAccess *file = nullptr; // owned; open on temp_path while a pack is being written (kept, closed, after flush)
+	FileSwap swap; // the pack's temporary file beside pack_path, until flush swaps it in
+	FileAccess *file = nullptr; // swap's writer while a pack is being written; null otherwise
+	bool written = false; // flush ended the pack started last
 	String pack_path; // where the finished pack goes
-	String temp_path; // what is written until then; empty once it was renamed or removed
 	int alignment = 0; // data alignment in bytes; 0: none
 	Vector<PCKPackerFile> files; // added since pck_start, in order
 
-	// Closes the pack being written and removes its temporary file.
-	void _discard();
 	Error _pad_to(uint64_t p_position);
 	Error _copy_source(const PCKPackerFile &p_file, uint8_t *p_buffer, int p_buffer_size);
 
@@ -60,7 +62,6 @@ public:
 	Error flush(bool p_verbose = false);
 
 	PCKPacker() {}
-	~PCKPacker();
 };
 
 #endif // QV_PCK_PACKER_H

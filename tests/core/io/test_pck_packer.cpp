@@ -132,14 +132,14 @@ TEST(PCKPacker, RefusalsAreReported) {
 	EXPECT_EQ(read_file("res://src"), "data");
 	EXPECT_FALSE(packs.has_path("res://missing"));
 
-	// A written pack that cannot take its path's place (a folder with files
-	// stands there) is no pack: the flush fails and its file goes.
+	// A folder with files stands at the path: refused at the start, as an
+	// open for writing refuses it; nothing is written beside it.
 	dir.mkdir("taken");
 	dir.write("taken/inside", "kept");
-	ASSERT_EQ(packer->pck_start(dir.str("taken")), OK);
-	ASSERT_EQ(packer->add_file("res://src", dir.str("src")), OK);
-	EXPECT_EQ(packer->flush(), ERR_FILE_CANT_WRITE);
-	EXPECT_EQ(capture.errors.back().message, "Cannot move the written pack to \"" + dir.path("taken") + "\".");
+	capture.clear();
+	EXPECT_EQ(packer->pck_start(dir.str("taken")), ERR_CANT_CREATE);
+	EXPECT_EQ(capture.last(), "Condition \"!file\" is true. Returned: ERR_CANT_CREATE");
+	EXPECT_EQ(packer->flush(), ERR_INVALID_PARAMETER);
 	EXPECT_FALSE(dir.exists("taken.tmp"));
 	EXPECT_EQ(dir.read("taken/inside"), "kept");
 }
