@@ -88,7 +88,9 @@ Error CryptoKeyMbedTLS::save(String p_path) {
 	}
 	mbedtls_platform_zeroize(buf, PEM_KEY_BUFFER);
 	Memory::free_static(buf);
-	ERR_FAIL_COND_V(ret != 0, FAILED);
+	if (ret != 0) {
+		ERR_FAIL_V(FAILED);
+	}
 	return OK;
 }
 
@@ -306,7 +308,6 @@ void CryptoMbedTLS::_load_bundled_certs(X509CertificateMbedTLS *r_certs) {
 // Served in pieces the generator accepts; a generator that cannot deliver
 // gives an empty array rather than bytes that were never filled.
 PoolByteArray CryptoMbedTLS::generate_random_bytes(int p_bytes) {
-	ERR_FAIL_COND_V(p_bytes < 0, PoolByteArray());
 	// A generator never seeded works from a state no entropy reached: its
 	// bytes would be predictable, handed out as random.
 	ERR_FAIL_COND_V_MSG(!seeded, PoolByteArray(), "The random generator is not seeded.");
