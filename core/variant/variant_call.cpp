@@ -170,21 +170,20 @@ void Variant::call_ptr(const StringName &p_method, const Variant **p_args, int p
 		if (p_argcount >= fd->arg_count) {
 			fd->func(ret, *this, p_args); // surplus arguments are never read
 		} else {
-			// Complete the trailing arguments from the defaults; an argument
-			// left without a value refuses the call before the thunk runs.
-			// Running it with Nil there would do what no caller asked
-			// ('abcd'.insert(2) would insert the text "Null").
-			const int defaulted = fd->default_args.size();
-			const int required = fd->arg_count - defaulted;
-			if (p_argcount < required) {
-				r_error.error = CallError::CALL_TOO_FEW_ARGUMENTS;
-				r_error.arg_index = required;
-				return;
-			}
+			// Complete the trailing arguments: the defaulted ones from the
+			// row, those before the first default with Nil (the thunk converts
+			// it as it would a Nil the caller passed). The Nil lives in this
+			// frame, so every pointer the thunk reads is to a live value.
+			const Variant nil;
+			const int first_default = fd->arg_count - fd->default_args.size();
 			const Variant *args[5];
 			const Variant *defs = fd->default_args.ptr();
 			for (int i = 0; i < fd->arg_count; i++) {
-				args[i] = i < p_argcount ? p_args[i] : &defs[i - required];
+				if (i < p_argcount) {
+					args[i] = p_args[i];
+				} else {
+					args[i] = i >= first_default ? &defs[i - first_default] : &nil;
+				}
 			}
 			fd->func(ret, *this, args);
 		}

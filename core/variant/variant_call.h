@@ -18,8 +18,9 @@
 //    Variant, whose type picked the table, so it is never tested), reads
 //    exactly its row's argument count from p_args and converts every
 //    argument with the Variant conversion operators; it never reports a
-//    wrong argument type. Only Variant::call_ptr calls thunks: it completes
-//    omitted trailing arguments from the row's defaults first.
+//    wrong argument type. Variant::call_ptr completes omitted trailing
+//    arguments first: from the row's defaults, and with Nil for those
+//    before the first default (never a refusal).
 //  - The const flag of a row is what the registration states, kept as the
 //    script interfaces expect it; a few rows flagged const do change the
 //    value (String.erase, Quat.set_euler and set_axis_angle, every pool

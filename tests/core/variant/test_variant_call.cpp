@@ -39,25 +39,27 @@ TEST(VariantCall, TrailingArgumentsComeFromDefaults) {
 	EXPECT_EQ((int)vcall_on("abc", "length", { 1, "x" }), 3);
 }
 
-TEST(VariantCall, TooFewArgumentsRefuseBeforeTheMethodRuns) {
+TEST(VariantCall, ArgumentsBeforeTheDefaultsArePassedAsNil) {
 	struct Case {
+		Variant self;
 		const char *method;
 		std::initializer_list<Variant> args;
-		int needed;
+		const char *result;
+		const char *self_after;
 	};
 	const Case cases[] = {
-		{ "substr", {}, 1 }, // one default: the first argument is still needed
-		{ "erase", { 1 }, 2 }, // no default at all
-		{ "count", {}, 1 },
+		{ "abcdef", "substr", {}, "abcdef", "abcdef" }, // from = Nil (0), len = its default -1
+		{ "abcd", "insert", { 2 }, "abNullcd", "abcd" }, // no default at all
+		{ "abcd", "erase", { 1 }, "Null", "abcd" }, // a Nil count erases nothing
+		{ Array(), "push_back", {}, "Null", "[Null]" },
 	};
 	for (const Case &c : cases) {
-		Variant s = "abcd";
+		Variant self = c.self;
 		Variant::CallError ce;
-		Variant ret = vcall(s, c.method, c.args, &ce);
-		EXPECT_EQ(ce.error, Variant::CallError::CALL_TOO_FEW_ARGUMENTS) << c.method;
-		EXPECT_EQ(ce.arg_index, c.needed) << c.method;
-		EXPECT_EQ(ret.get_type(), Variant::NIL);
-		EXPECT_EQ(T(s), "abcd") << c.method; // erase did not run on a Nil count
+		Variant ret = vcall(self, c.method, c.args, &ce);
+		EXPECT_EQ(ce.error, Variant::CallError::CALL_OK) << c.method;
+		EXPECT_EQ(T(ret), c.result) << c.method;
+		EXPECT_EQ(T(self), c.self_after) << c.method;
 	}
 }
 

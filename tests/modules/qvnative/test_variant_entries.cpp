@@ -132,6 +132,7 @@ TEST_F(VariantEntriesTest, CallsByName) {
 		Variant result;
 	} cases[] = {
 		{ "built-in method", Vector2(3, 4), "length", QUOVEN_CALL_OK, 5.0 },
+		{ "built-in method, arguments left out", "abcdef", "substr", QUOVEN_CALL_OK, "abcdef" }, // from Nil, len its default
 		{ "object method", Variant(values), "get_class", QUOVEN_CALL_OK, "QVNative" },
 		{ "missing method", Variant(values), "no_such_method", QUOVEN_CALL_METHOD_NOT_FOUND, Variant() },
 		{ "no object", Variant((Object *)nullptr), "get_class", QUOVEN_CALL_INSTANCE_IS_NULL, Variant() },
