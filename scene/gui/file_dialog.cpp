@@ -134,15 +134,6 @@ DirAccess *FileDialog::_make_accessor(Access p_access) {
 	return da;
 }
 
-bool FileDialog::_path_inside_access(const String &p_path) const {
-	if (access == ACCESS_FILESYSTEM || (access == ACCESS_RESOURCES && !FileAccess::has_resource_path())) {
-		return true;
-	}
-	const String prefix = access == ACCESS_RESOURCES ? "res://" : "user://";
-	String resolved;
-	return p_path.begins_with(prefix) && FileAccess::resolve_below(String(), p_path.substr(prefix.length()), resolved);
-}
-
 // ---- Modes and access ---------------------------------------------------------------------------
 
 void FileDialog::set_mode(Mode p_mode) {

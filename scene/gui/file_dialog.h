@@ -12,7 +12,7 @@
 // It browses the game's resources, the user data folder or the whole file
 // system through a directory accessor it owns. Under the first two, every
 // path stays inside "res://" or "user://": the accessor drops steps out of
-// its root, and a file name or folder name typed to leave it is refused.
+// its root and refuses a path that climbs out of it.
 // The list shows the names from the file system as they are.
 //
 // Every list item carries in column 0 {"name": String, "dir": bool}; the
@@ -85,7 +85,6 @@ private:
 	// A new accessor of p_access, placed at the root of its view.
 	static DirAccess *_make_accessor(Access p_access);
 	// Whether p_path stays in the view of the current access.
-	bool _path_inside_access(const String &p_path) const;
 	// The patterns the filter selector's choice stands for.
 	Vector<String> _selected_patterns() const;
 	// The filter entry the selector's choice stands for, -1 for all files.

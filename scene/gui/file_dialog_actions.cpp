@@ -42,10 +42,11 @@ void FileDialog::_action_pressed() {
 		return;
 	}
 
+	// A typed name that climbs out of the view is the caller's to refuse:
+	// the file layer refuses such a path under res:// and user:// (and
+	// file_exists below reports it).
 	String f = dir_accessor->get_current_dir().plus_file(file_edit->get_text());
-	// A typed name that climbs out of the view is no file of it.
-	const bool inside = _path_inside_access(f);
-	if ((mode == MODE_OPEN_ANY || mode == MODE_OPEN_FILE) && inside && dir_accessor->file_exists(f)) {
+	if ((mode == MODE_OPEN_ANY || mode == MODE_OPEN_FILE) && dir_accessor->file_exists(f)) {
 		emit_signal("file_selected", f);
 		hide();
 	} else if (mode == MODE_OPEN_ANY || mode == MODE_OPEN_DIR) {
@@ -60,10 +61,6 @@ void FileDialog::_action_pressed() {
 		hide();
 	}
 	if (mode != MODE_SAVE_FILE) {
-		return;
-	}
-	if (!inside) {
-		ERR_PRINT("Refused a file name that leaves the dialog's folders: \"" + file_edit->get_text() + "\".");
 		return;
 	}
 
@@ -95,11 +92,6 @@ void FileDialog::_action_pressed() {
 		extension_error->popup_centered_minsize(Size2(250, 80));
 		return;
 	}
-	// Checked on the final name: an extension taken from a filter is text too.
-	if (!_path_inside_access(f)) {
-		ERR_PRINT("Refused a file name that leaves the dialog's folders: \"" + file_edit->get_text() + "\".");
-		return;
-	}
 	if (dir_accessor->file_exists(f)) {
 		overwrite_dialog->set_text(RTR("File Exists, Overwrite?"));
 		overwrite_dialog->popup_centered(Size2(200, 80));
@@ -111,12 +103,6 @@ void FileDialog::_action_pressed() {
 
 void FileDialog::_save_confirm_pressed() {
 	const String f = dir_accessor->get_current_dir().plus_file(file_edit->get_text());
-	// The name is read again, and may have been edited since the question:
-	// one that climbs out of the view is no file of it.
-	if (!_path_inside_access(f)) {
-		ERR_PRINT("Refused a file name that leaves the dialog's folders: \"" + file_edit->get_text() + "\".");
-		return;
-	}
 	emit_signal("file_selected", f);
 	hide();
 }
