@@ -168,12 +168,13 @@ Vector<Vector3> Navigation::_funnel_path(const PathEnds &p_ends) {
 	Polygon *p = p_ends.end;
 	Vector<Vector3> path;
 	path.push_back(apex_point);
-	const int limit = 4 * _polygon_count() + 4;
-
 	// The walk back follows prev_edge links; a broken chain could loop
-	// forever or index past a polygon's edges, so it is bounded by the
-	// number of polygons and each link is checked.
-	for (int steps = 0; p; steps++) {
+	// forever or index past a polygon's edges, so it is bounded and each
+	// link is checked. Each apex jump walks again from nearer the begin, so
+	// a sound route takes at most about the square of its polygons: a
+	// bound linear in them cut routes that bend around an obstacle.
+	const int64_t limit = int64_t(_polygon_count() + 2) * (_polygon_count() + 2);
+	for (int64_t steps = 0; p; steps++) {
 		ERR_FAIL_COND_V(steps > limit, Vector<Vector3>());
 		Vector3 left;
 		Vector3 right;
