@@ -26,7 +26,8 @@ struct _CollectorCallback2D {
 	QV_FORCE_INLINE void report_pair(const Vector2 &p_point_A, const Vector2 &p_point_B) {
 		// Shape data is stored as given and a motion may be huge: negative
 		// extents or a sweep past the float range can make a support or a
-		// projection NaN from finite input. Such a point is no contact; the
+		// projection NaN from finite input. Such a point is no contact (fed
+		// to a body pair or a motion test it would make positions NaN); the
 		// pair still counts as touching.
 		if (!std::isfinite(p_point_A.x) || !std::isfinite(p_point_A.y) || !std::isfinite(p_point_B.x) || !std::isfinite(p_point_B.y)) {
 			return;
