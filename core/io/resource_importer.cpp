@@ -206,9 +206,7 @@ String ResourceFormatImporter::get_remapped_path(const String &p_path) const {
 }
 
 ResourceFormatImporter::ResourceFormatImporter() {
-	if (!singleton) {
-		singleton = this;
-	}
+	singleton = this;
 }
 
 ResourceFormatImporter::~ResourceFormatImporter() {

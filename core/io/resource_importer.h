@@ -43,7 +43,7 @@ public:
 	};
 
 private:
-	static ResourceFormatImporter *singleton; // the first made; cleared when it goes
+	static ResourceFormatImporter *singleton; // the last made; cleared when it goes
 	Vector<Ref<ResourceImporter>> importers; // in registration order
 
 	// The importer the path's companion names, else the best by extension.

@@ -5,6 +5,7 @@
 
 #include "core/io/resource_importer.h"
 #include "tests/core/io/resource_test_support.h"
+#include "tests/support/child_process.h"
 #include "tests/support/error_capture.h"
 
 namespace QV_TEST_UNIT {
@@ -100,5 +101,22 @@ TEST_F(Imports, TheConvertedFileLoadsUnderTheSourcePath) {
 }
 
 } // namespace
+
+// The loader last made is the one asked for; one that goes takes itself
+// out, never leaving the pointer at a freed loader. In a child process: the
+// test process's own registered loader stays as it is.
+TEST(ImporterSingleton, TheLastMadeUntilItGoes) {
+	const int status = run_in_child([]() {
+		ResourceFormatImporter *first = memnew(ResourceFormatImporter);
+		const bool first_taken = ResourceFormatImporter::get_singleton() == first;
+		ResourceFormatImporter *second = memnew(ResourceFormatImporter);
+		const bool second_taken = ResourceFormatImporter::get_singleton() == second;
+		memdelete(second);
+		const bool cleared = ResourceFormatImporter::get_singleton() == nullptr;
+		memdelete(first);
+		return first_taken && second_taken && cleared && ResourceFormatImporter::get_singleton() == nullptr ? 0 : 1;
+	});
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
 
 } // namespace QV_TEST_UNIT
