@@ -277,9 +277,6 @@ public:
 	// reported, and the table keeps its own.
 	void reserve(uint32_t p_new_capacity) {
 		ERR_FAIL_COND(p_new_capacity < capacity);
-		if (p_new_capacity == capacity) {
-			return;
-		}
 		_resize_and_rehash(p_new_capacity);
 	}
 
