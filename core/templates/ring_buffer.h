@@ -45,6 +45,8 @@ public:
 	int write(const T *p_buf, int p_size) {
 		int left = space_left();
 		p_size = MIN(left, p_size);
+		// A negative count would move the write position back over the
+		// newest values, losing them.
 		if (p_size <= 0) {
 			return 0;
 		}
@@ -65,6 +67,8 @@ public:
 	int read(T *p_buf, int p_size) {
 		int left = data_left();
 		p_size = MIN(left, p_size);
+		// A negative count would move the read position back, handing out
+		// values already read as unread ones.
 		if (p_size <= 0) {
 			return 0;
 		}

@@ -140,4 +140,17 @@ TEST(RingBuffer, AGrowthTheAllocatorRefusesLeavesTheBuffer) {
 	end_allocation_capped_body();
 }
 
+// A negative count moves nothing: no value is lost and none read again.
+TEST(RingBuffer, NegativeCountsMoveNothing) {
+	RingBuffer<int> rb(3);
+	int v[3] = { 1, 2, 3 };
+	ASSERT_EQ(rb.write(v, 3), 3);
+	EXPECT_EQ(rb.write(v, -1), 0);
+	int out[8] = {};
+	EXPECT_EQ(rb.read(out, -1), 0);
+	EXPECT_EQ(rb.copy(out, 0, -1), 0);
+	EXPECT_EQ(drain(rb), (std::vector<int>{ 1, 2, 3 }));
+	EXPECT_EQ(rb.data_left(), 0);
+}
+
 } // namespace QV_TEST_UNIT
