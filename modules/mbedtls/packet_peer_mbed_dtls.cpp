@@ -1,9 +1,5 @@
 #include "modules/mbedtls/packet_peer_mbed_dtls.h"
 
-// A close-notify that the socket cannot take at once is retried only a few
-// times: over a socket that stays full, retrying until it goes would never
-// end the close. The peer learns of the close from its own time-out then.
-static const int CLOSE_NOTIFY_TRIES = 8;
 // Bytes of the client transport identity: the IPv6-form address and the
 // port in host order.
 static const int CLIENT_ID_SIZE = 18;
@@ -180,9 +176,10 @@ Error PacketPeerMbedDTLS::put_packet(const uint8_t *p_buffer, int p_buffer_size)
 	if (p_buffer_size == 0) {
 		return OK;
 	}
-	// A negative size would reach the library as a huge one, and a null
-	// buffer would be read: either reads memory that is not the packet.
-	ERR_FAIL_COND_V(p_buffer_size < 0 || !p_buffer, ERR_INVALID_PARAMETER);
+	// A null buffer would be read by the library, a crash. A negative size
+	// is left to it: as a length past any record it is refused before the
+	// buffer is touched.
+	ERR_FAIL_COND_V(!p_buffer, ERR_INVALID_PARAMETER);
 	int ret = mbedtls_ssl_write(tls_context->get_context(), p_buffer, p_buffer_size);
 	if (SSLContextMbedTLS::wants_more(ret) || ret > 0) {
 		return OK;
@@ -197,10 +194,10 @@ void PacketPeerMbedDTLS::disconnect_from_peer() {
 		return;
 	}
 	if (status == STATUS_CONNECTED) {
-		for (int i = 0; i < CLOSE_NOTIFY_TRIES; i++) {
-			if (mbedtls_ssl_close_notify(tls_context->get_context()) != MBEDTLS_ERR_SSL_WANT_WRITE) {
-				break;
-			}
+		// A full socket is one the kernel is still sending from, so it
+		// takes the close-notify soon: giving up instead would leave the
+		// peer waiting for its own time-out.
+		while (mbedtls_ssl_close_notify(tls_context->get_context()) == MBEDTLS_ERR_SSL_WANT_WRITE) {
 		}
 	}
 	_cleanup();

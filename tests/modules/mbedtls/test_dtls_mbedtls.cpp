@@ -10,6 +10,7 @@
 #include "tests/modules/mbedtls/tls_test_peers.h"
 #include "tests/support/error_capture.h"
 
+#include <cstdint>
 #include <string>
 
 namespace QV_TEST_UNIT {
@@ -109,9 +110,8 @@ TEST_F(DTLSMbedTLSTest, ClientVerifiesOpensslServerAndTalks) {
 	}
 	EXPECT_EQ(dtls->get_max_packet_size(), 488);
 	{
-		// A negative size or a missing buffer is refused, not read from.
+		// A missing buffer is refused, not read from.
 		ErrorCapture capture;
-		EXPECT_EQ(dtls->put_packet((const uint8_t *)"x", -1), ERR_INVALID_PARAMETER);
 		EXPECT_EQ(dtls->put_packet(nullptr, 4), ERR_INVALID_PARAMETER);
 		EXPECT_EQ(dtls->get_status(), PacketPeerDTLS::STATUS_CONNECTED);
 	}
@@ -123,13 +123,14 @@ TEST_F(DTLSMbedTLSTest, ClientVerifiesOpensslServerAndTalks) {
 	EXPECT_EQ(dtls->get_status(), PacketPeerDTLS::STATUS_DISCONNECTED);
 }
 
-// A UDP peer whose socket stops taking datagrams once it is told to.
+// A UDP peer whose socket refuses the next datagrams it is told to, as a
+// full send buffer does until the kernel has sent what it holds.
 class FullUDPPeer : public PacketPeerUDP {
 public:
-	bool full = false;
-	int refused = 0; // datagrams refused since
+	int to_refuse = 0;
+	int refused = 0;
 	Error put_packet(const uint8_t *p_buffer, int p_buffer_size) override {
-		if (full) {
+		if (refused < to_refuse) {
 			refused++;
 			return ERR_BUSY;
 		}
@@ -137,23 +138,56 @@ public:
 	}
 };
 
-// The close-notify of a connection whose socket stays full is tried a few
-// times and then given up: the close ends (the server learns of it from its
-// own time-out) instead of trying for ever.
-TEST_F(DTLSMbedTLSTest, ACloseOverASocketThatStaysFullEnds) {
+// The close-notify is tried again for as long as the socket is full, so the
+// server learns of the close once the socket takes it, however many tries
+// that takes.
+TEST_F(DTLSMbedTLSTest, ACloseNotifyOutlastsAFullSocketAndReachesTheServer) {
 	OpensslDtlsServer openssl;
-	ASSERT_NE(openssl.port, 0) << openssl.program.output;
+	ChildProgram &server = openssl.program;
+	ASSERT_NE(openssl.port, 0) << server.output;
 	Ref<FullUDPPeer> udp = Ref<FullUDPPeer>(memnew(FullUDPPeer));
 	ASSERT_EQ(udp->connect_to_host(IP_Address("127.0.0.1"), openssl.port), OK);
 	Ref<PacketPeerDTLS> dtls = Ref<PacketPeerDTLS>(PacketPeerDTLS::create());
 	ASSERT_EQ(dtls->connect_to_peer(udp, true, "localhost", load_cert("ca.crt")), OK);
 	EXPECT_TRUE(wait_for([&]() { dtls->poll(); return dtls->get_status() != PacketPeerDTLS::STATUS_HANDSHAKING; }, WAIT_MS));
 	ASSERT_EQ(dtls->get_status(), PacketPeerDTLS::STATUS_CONNECTED);
-	udp->full = true;
+	udp->to_refuse = 50;
 	dtls->disconnect_from_peer();
 	EXPECT_EQ(dtls->get_status(), PacketPeerDTLS::STATUS_DISCONNECTED);
-	EXPECT_GT(udp->refused, 0);
-	EXPECT_LE(udp->refused, 8);
+	EXPECT_EQ(udp->refused, 50);
+	EXPECT_TRUE(wait_for([&]() { return server.printed("DONE"); }, WAIT_MS)) << server.output;
+}
+
+// Sizes the library takes or refuses itself: nothing to send is sent, and a
+// negative size reaches the library as one past any record, which it
+// refuses (the library's code printed) and which ends the connection.
+TEST_F(DTLSMbedTLSTest, PutPacketSizesAreTheLibrarys) {
+	struct Case {
+		int size;
+		Error result;
+		PacketPeerDTLS::Status status;
+		const char *printed;
+	};
+	const Case cases[] = {
+		{ 0, OK, PacketPeerDTLS::STATUS_CONNECTED, "" },
+		{ -1, ERR_CONNECTION_ERROR, PacketPeerDTLS::STATUS_DISCONNECTED, "mbedtls error: returned -0x7100" },
+		{ INT32_MIN, ERR_CONNECTION_ERROR, PacketPeerDTLS::STATUS_DISCONNECTED, "mbedtls error: returned -0x7100" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.size);
+		OpensslDtlsServer openssl;
+		ASSERT_NE(openssl.port, 0) << openssl.program.output;
+		Ref<PacketPeerDTLS> dtls = Ref<PacketPeerDTLS>(PacketPeerDTLS::create());
+		handshake(dtls, openssl, "localhost");
+		ASSERT_EQ(dtls->get_status(), PacketPeerDTLS::STATUS_CONNECTED);
+		ErrorCapture capture;
+		testing::internal::CaptureStdout();
+		const Error err = dtls->put_packet((const uint8_t *)"x", c.size);
+		const std::string printed = testing::internal::GetCapturedStdout();
+		EXPECT_EQ(err, c.result);
+		EXPECT_EQ(dtls->get_status(), c.status);
+		EXPECT_NE(printed.find(c.printed), std::string::npos) << printed;
+	}
 }
 
 // A transport that fails under a connection is a library error, reported by
