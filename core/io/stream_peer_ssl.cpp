@@ -4,7 +4,8 @@
 
 // connect_to_stream validates by default for scripts too: a script that
 // forgets the flag must not end up trusting any server, as whoever sits on
-// the path could then pose as it and read what the game sends.
+// the path could then pose as it and read what the game sends. (The
+// engine's own callers pass the flag themselves.)
 void StreamPeerSSL::_bind_methods() {
 	ClassDB::bind_method("poll", &StreamPeerSSL::poll);
 	ClassDB::bind_method("accept_stream", &StreamPeerSSL::accept_stream, Variant());

@@ -187,7 +187,9 @@ Error StreamPeerMbedTLS::_partial_result(int p_ret, int &r_count) {
 Error StreamPeerMbedTLS::get_partial_data(uint8_t *p_buffer, int p_bytes, int &r_received) {
 	ERR_FAIL_COND_V(status != STATUS_CONNECTED, ERR_UNCONFIGURED);
 	r_received = 0;
-	// The library reads a zero-byte request as the end of the stream.
+	// Not asked of the library: it answers a zero-byte read with 0 also while
+	// a record waits, and a 0 ends the connection below, so a healthy one
+	// would end and the waiting bytes be lost.
 	if (p_bytes <= 0) {
 		return OK;
 	}

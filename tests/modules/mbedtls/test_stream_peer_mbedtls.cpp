@@ -398,6 +398,29 @@ TEST_F(StreamPeerMbedTLSTest, BlockingCallsWaitOnTheSocket) {
 	EXPECT_LE(CountingSocket::transfers, 4 * CountingSocket::waits + 40);
 }
 
+// A zero-byte read while a decrypted record waits is a read of nothing: the
+// connection stays and the waiting bytes come with the next read.
+TEST_F(StreamPeerMbedTLSTest, AZeroByteReadWithDataWaitingKeepsTheConnectionAndTheData) {
+	OpensslServer server({ "-rev" });
+	Ref<StreamPeerTCP> tcp = server.connect();
+	ASSERT_EQ(tcp->get_status(), StreamPeerTCP::STATUS_CONNECTED);
+	Ref<StreamPeerSSL> ssl = Ref<StreamPeerSSL>(StreamPeerSSL::create());
+	ASSERT_EQ(ssl->connect_to_stream(tcp, true, "localhost", load_cert("ca.crt")), OK);
+	ASSERT_EQ(ssl->put_data((const uint8_t *)"abc\n", 4), OK);
+	// poll takes the answer's record in without handing any of it out.
+	ASSERT_TRUE(wait_for([&]() {
+		ssl->poll();
+		return ssl->get_status() != StreamPeerSSL::STATUS_CONNECTED || ssl->get_available_bytes() > 0;
+	}, WAIT_MS));
+	ASSERT_GT(ssl->get_available_bytes(), 0);
+	uint8_t b = 0;
+	int got = -1;
+	EXPECT_EQ(ssl->get_partial_data(&b, 0, got), OK);
+	EXPECT_EQ(got, 0);
+	EXPECT_EQ(ssl->get_status(), StreamPeerSSL::STATUS_CONNECTED);
+	EXPECT_EQ(read_some(ssl, 4), "cba\n");
+}
+
 TEST_F(StreamPeerMbedTLSTest, ServerAcceptsOpensslClientThatVerifiesIt) {
 	Ref<TCP_Server> listener;
 	listener.instance();
