@@ -115,6 +115,31 @@ void AudioStreamPlaybackSample::do_resample(const Depth *p_src, AudioFrame *p_ds
 	}
 }
 
+// The frames between a forward loop's last frame and its far point, at the
+// data's end: interpolated toward the loop's first frame (p_partner), which
+// follows them, instead of toward the silent padding behind the data.
+template <class Depth, bool is_stereo>
+static void _resample_toward(const Depth *p_src, AudioFrame *p_dst, int64_t &r_offset, int32_t p_increment, uint32_t p_amount, int64_t p_partner) {
+	const int32_t scale = sizeof(Depth) == 1 ? 256 : 1;
+	const int64_t next = is_stereo ? p_partner << 1 : p_partner;
+	for (uint32_t i = 0; i < p_amount; i++) {
+		const int64_t pos = r_offset >> 13;
+		const int32_t frac = int32_t(r_offset & 0x1FFF);
+		const int64_t at = is_stereo ? pos << 1 : pos;
+		const int32_t l0 = int32_t(p_src[at]) * scale;
+		const int32_t l = l0 + (((int32_t(p_src[next]) * scale - l0) * frac) >> 13);
+		const float fl = (float)(l / 32767.0);
+		p_dst[i].l = fl;
+		p_dst[i].r = fl;
+		if (is_stereo) {
+			const int32_t r0 = int32_t(p_src[at + 1]) * scale;
+			const int32_t r = r0 + (((int32_t(p_src[next + 1]) * scale - r0) * frac) >> 13);
+			p_dst[i].r = (float)(r / 32767.0);
+		}
+		r_offset += p_increment;
+	}
+}
+
 void AudioStreamPlaybackSample::mix(AudioFrame *p_buffer, float p_rate_scale, int p_frames) {
 	const AudioStreamSample *s = base.ptr();
 	const int format = s->format;
@@ -184,6 +209,14 @@ void AudioStreamPlaybackSample::mix(AudioFrame *p_buffer, float p_rate_scale, in
 	auto into_loop = [loop_len](int64_t p_past) {
 		return p_past > loop_len ? (p_past - 1) % loop_len + 1 : p_past;
 	};
+	// A forward loop that ends where the data ends starts over at its far
+	// point instead of playing it: there is no frame there, only the silent
+	// padding, and playing it put a silent frame (a click) into every pass
+	// of a sound looped whole. Its position is the loop's first one, so a
+	// wrap lands inside [begin, end), and the frames just before it are
+	// interpolated toward the first frame (see _resample_toward).
+	const bool wrap_at_data_end = loop_mode == AudioStreamSample::LOOP_FORWARD && !ima && end_pos == data_end_pos;
+	const int64_t last_frame_pos = end_pos - 8192;
 
 	const uint8_t *data = (const uint8_t *)s->data + AudioStreamSample::DATA_PAD;
 	AudioFrame *dst = p_buffer;
@@ -215,6 +248,8 @@ void AudioStreamPlaybackSample::mix(AudioFrame *p_buffer, float p_rate_scale, in
 						ima_adpcm[i].last_nibble = s->loop_begin;
 					}
 					offset = begin_pos;
+				} else if (wrap_at_data_end) {
+					offset = begin_pos + (offset - end_pos) % loop_len;
 				} else {
 					offset = begin_pos + into_loop(offset - end_pos);
 				}
@@ -223,8 +258,11 @@ void AudioStreamPlaybackSample::mix(AudioFrame *p_buffer, float p_rate_scale, in
 			}
 		}
 		int64_t run = 0;
+		// Past the last frame of a loop that wraps at the data's end, before
+		// its far point.
+		const bool before_wrap = wrap_at_data_end && increment > 0 && offset > last_frame_pos;
 		if (!ended) {
-			const int64_t limit = increment < 0 ? low_limit : high_limit;
+			const int64_t limit = increment < 0 ? low_limit : (before_wrap ? end_pos - 1 : (wrap_at_data_end ? last_frame_pos : high_limit));
 			// Counted in 64 bits: at the smallest step (an 8192th of a
 			// frame) the distance to the end of a sample of 262,144 frames
 			// or more passes the int32 range, and a count cut to 32 bits
@@ -244,6 +282,24 @@ void AudioStreamPlaybackSample::mix(AudioFrame *p_buffer, float p_rate_scale, in
 		}
 		const uint32_t amount = (uint32_t)MIN(run, (int64_t)remaining);
 		remaining -= amount;
+		if (before_wrap) {
+			switch (format * 2 + (s->stereo ? 1 : 0)) {
+				case 0:
+					_resample_toward<int8_t, false>((const int8_t *)data, dst, offset, increment, amount, s->loop_begin);
+					break;
+				case 1:
+					_resample_toward<int8_t, true>((const int8_t *)data, dst, offset, increment, amount, s->loop_begin);
+					break;
+				case 2:
+					_resample_toward<int16_t, false>((const int16_t *)data, dst, offset, increment, amount, s->loop_begin);
+					break;
+				default:
+					_resample_toward<int16_t, true>((const int16_t *)data, dst, offset, increment, amount, s->loop_begin);
+					break;
+			}
+			dst += amount;
+			continue;
+		}
 		switch (format * 2 + (s->stereo ? 1 : 0)) {
 			case 0:
 				do_resample<int8_t, false, false>((const int8_t *)data, dst, offset, increment, amount, ima_adpcm);

@@ -69,7 +69,9 @@ TEST_F(AudioStreamSampleTest, LoopModesTable) {
 	const Case cases[] = {
 		{ AudioStreamSample::LOOP_DISABLED, 0, 0, { 0, 100, 200, 300, 400, 0, 0, 0 } },
 		{ AudioStreamSample::LOOP_FORWARD, 1, 3, { 0, 100, 200, 300, 200, 300, 200, 300 } },
-		{ AudioStreamSample::LOOP_FORWARD, 1, 5, { 0, 100, 200, 300, 400, 0, 200, 300 } }, // position 5 is the padding
+		// Ending at the data's end, the loop starts over at its far point,
+		// which holds no frame.
+		{ AudioStreamSample::LOOP_FORWARD, 1, 5, { 0, 100, 200, 300, 400, 100, 200, 300 } },
 		{ AudioStreamSample::LOOP_PING_PONG, 1, 3, { 0, 100, 200, 300, 200, 100, 200, 300 } },
 		{ AudioStreamSample::LOOP_BACKWARD, 0, 3, { 0, 200, 100, 0, 200, 100, 0, 200 } },
 		// A loop of one frame: the wrap carries one frame past its far point
@@ -102,6 +104,59 @@ TEST_F(AudioStreamSampleTest, LoopModesTable) {
 		const bool loops = c.out[7] != 0;
 		EXPECT_EQ(pb->is_playing(), loops) << c.mode << " " << c.begin << ".." << c.end;
 	}
+}
+
+// A sound of one level looped forward over its whole length plays that
+// level without a break, at any rate, in each depth and channel layout:
+// the frames at the loop point are neither the silence behind the data nor
+// interpolated toward it.
+TEST_F(AudioStreamSampleTest, AWholeSoundLoopedForwardHasNoGapAtAnyRate) {
+	struct Case {
+		int format;
+		bool stereo;
+		float scale;
+	};
+	const Case cases[] = {
+		{ AudioStreamSample::FORMAT_16_BITS, false, 1.0f },
+		{ AudioStreamSample::FORMAT_16_BITS, false, 0.5f },
+		{ AudioStreamSample::FORMAT_16_BITS, false, 0.3f },
+		{ AudioStreamSample::FORMAT_16_BITS, false, 1.7f },
+		{ AudioStreamSample::FORMAT_16_BITS, true, 0.5f },
+		{ AudioStreamSample::FORMAT_8_BITS, false, 0.3f },
+		{ AudioStreamSample::FORMAT_8_BITS, true, 1.7f },
+	};
+	const int frames = 7;
+	for (const Case &c : cases) {
+		const int depth = c.format == AudioStreamSample::FORMAT_16_BITS ? 2 : 1;
+		std::vector<uint8_t> bytes;
+		for (int i = 0; i < frames * (c.stereo ? 2 : 1); i++) {
+			bytes.push_back(0);
+			if (depth == 2) {
+				bytes.push_back(0x20); // 8192
+			} else {
+				bytes.back() = 0x20; // 32 * 256
+			}
+		}
+		sample->set_format(c.format);
+		sample->set_stereo(c.stereo);
+		set_bytes(bytes);
+		sample->set_loop_mode(AudioStreamSample::LOOP_FORWARD);
+		sample->set_loop_begin(0);
+		sample->set_loop_end(frames);
+		Ref<AudioStreamPlayback> pb = sample->instance_playback();
+		pb->start();
+		// Several loops, mixed in pieces that end anywhere in a loop.
+		std::vector<AudioFrame> out(frames * 10);
+		for (int at = 0; at < (int)out.size(); at += 3) {
+			pb->mix(out.data() + at, c.scale, MIN(3, (int)out.size() - at));
+		}
+		for (size_t i = 0; i < out.size(); i++) {
+			ASSERT_EQ(std::lround(out[i].l * 32767), 8192) << c.format << " " << c.stereo << " " << c.scale << " frame " << i;
+			ASSERT_EQ(std::lround(out[i].r * 32767), 8192) << c.format << " " << c.stereo << " " << c.scale << " frame " << i;
+		}
+		EXPECT_TRUE(pb->is_playing());
+	}
+	sample->set_stereo(false);
 }
 
 TEST_F(AudioStreamSampleTest, RatesAndDepths) {
