@@ -103,6 +103,11 @@ bool AudioDriverPulseAudio::_wait_request(pa_operation *p_op, const char *p_func
 			break;
 		}
 	}
+	// A request given up on is cancelled: its answer, coming in a later
+	// iteration, would add its entries to the list a later request fills.
+	if (pa_operation_get_state(p_op) == PA_OPERATION_RUNNING) {
+		pa_operation_cancel(p_op);
+	}
 	pa_operation_unref(p_op);
 	return true;
 }

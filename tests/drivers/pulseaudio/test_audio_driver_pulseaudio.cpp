@@ -17,7 +17,23 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <pulse/simple.h>
+#include <future>
+#include <pulse/mainloop.h>
 #include <thread>
+
+// The test program is linked with --wrap=pa_mainloop_iterate: the driver's
+// calls come here, and fail, as a quit loop or a broken poll makes every
+// later iteration fail, on the thread that asked for it while the failure
+// is on. Other calls go on to libpulse.
+static std::atomic<bool> qv_pa_iterate_failing{ false };
+static thread_local bool qv_pa_iterate_fails_here = false;
+extern "C" int __real_pa_mainloop_iterate(pa_mainloop *p_loop, int p_block, int *r_retval);
+extern "C" int __wrap_pa_mainloop_iterate(pa_mainloop *p_loop, int p_block, int *r_retval) {
+	if (qv_pa_iterate_fails_here && qv_pa_iterate_failing) {
+		return -1;
+	}
+	return __real_pa_mainloop_iterate(p_loop, p_block, r_retval);
+}
 
 namespace QV_TEST_UNIT {
 
@@ -49,6 +65,10 @@ public:
 		add_error_handler(&handler);
 	}
 	~ReportCounter() { remove_error_handler(&handler); }
+	int seen() {
+		std::lock_guard<std::mutex> g(lock);
+		return count;
+	}
 	// Whether p_count of them came (given up after a minute).
 	bool wait(int p_count) {
 		std::unique_lock<std::mutex> g(lock);
@@ -238,6 +258,52 @@ TEST_F(AudioDriverPulseAudioTest, ASilentDriverKeepsItsConnectionThroughFinish) 
 	EXPECT_TRUE(pulse.has_thread());
 	pulse.finish();
 	EXPECT_EQ(pulse.get_device_list().size(), 1);
+}
+
+// Runs p_call on a thread of its own whose main-loop iterations all fail.
+// Whether it returned within 20 s; if it did not, the failure is taken
+// away so that it can end (the iterations succeed again).
+template <class F>
+bool returns_while_the_loop_fails(F p_call) {
+	qv_pa_iterate_failing = true;
+	std::promise<void> done;
+	std::future<void> returned = done.get_future();
+	std::thread caller([&]() {
+		qv_pa_iterate_fails_here = true;
+		p_call();
+		done.set_value();
+	});
+	const bool in_time = returned.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+	qv_pa_iterate_failing = false;
+	caller.join();
+	return in_time;
+}
+
+// A main loop that fails keeps failing (quit, or its poll broken): the
+// connect wait at the start and a request's wait end at the first failure,
+// with one report, instead of iterating on without end, which would hang
+// the start-up or the caller on a spinning core and repeat the report.
+// The start then fails, so the driver manager can try the next driver.
+TEST_F(AudioDriverPulseAudioTest, AFailingMainLoopEndsTheWaitWithOneReport) {
+	AudioDriverPulseAudio pulse;
+	{
+		ReportCounter reports("pa_mainloop_iterate error");
+		Error err = OK;
+		EXPECT_TRUE(returns_while_the_loop_fails([&]() { err = pulse.init(); })) << "the start-up kept waiting; " << reports.seen() << " reports";
+		EXPECT_EQ(err, ERR_CANT_OPEN);
+		EXPECT_EQ(reports.seen(), 1);
+		EXPECT_FALSE(pulse.has_thread());
+	}
+	ASSERT_EQ(pulse.init(), OK);
+	{
+		ReportCounter reports("pa_mainloop_iterate error");
+		int devices = 0;
+		EXPECT_TRUE(returns_while_the_loop_fails([&]() { devices = pulse.get_device_list().size(); })) << "the request kept waiting; " << reports.seen() << " reports";
+		EXPECT_EQ(devices, 1); // "Default" alone: the server's answer never came
+		EXPECT_EQ(reports.seen(), 1);
+	}
+	EXPECT_EQ(pulse.get_device_list().size(), 2); // a working loop answers again
+	pulse.finish();
 }
 
 // A server that dies under a running game: the driver's requests end, the
