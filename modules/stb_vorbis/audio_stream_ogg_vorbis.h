@@ -67,11 +67,13 @@ protected:
 
 public:
 	// The largest decoder area a file may ask for. The size a file needs
-	// follows from its headers (codebook and floor counts and sizes), so a
-	// damaged or hostile file could have the probe double its scratch area
-	// up to half a gibibyte and then every playback take as much again,
-	// enough to exhaust the machine's memory with a few sounds. Honest files
-	// need far less.
+	// follows from its headers (codebook and floor counts and sizes), and
+	// a file of a few kilobytes can ask for hundreds of megabytes (one
+	// unused codebook of wide vectors, which the decoder expands when it
+	// opens the file). Probed on up to half a gibibyte, such a file was
+	// accepted and every playback took as much again: four took 2 GiB,
+	// enough to exhaust the machine's memory with a few sounds. Honest
+	// files need a few hundred KiB.
 	enum {
 		MAX_WORK_MEM = 16 * 1024 * 1024
 	};

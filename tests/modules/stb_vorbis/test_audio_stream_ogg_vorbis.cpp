@@ -215,6 +215,30 @@ TEST_F(AudioStreamOGGVorbisTest, CommentLengthsThatCannotBeSizedAreRefused) {
 	EXPECT_NEAR(ogg->get_length(), 0.5f, 0.001); // the good file stays
 }
 
+// The work area a file needs follows from its headers alone. This one
+// (data/make_wide_codebooks.py, 3.6 KB) adds to tiny.ogg an unused codebook
+// whose vectors the decoder expands to about 270 MB when it opens the file,
+// so each playback would take a 512 MiB area. It is refused before any
+// such area is taken, and the stream keeps the file it had.
+TEST_F(AudioStreamOGGVorbisTest, AFileAskingForAHugeWorkAreaIsRefused) {
+	ogg->set_data(read_file("sine_mono.ogg"));
+	const uint64_t before = server->get_audio_data_total_bytes();
+	ErrorCapture errors;
+	ogg->set_data(read_file("wide_codebooks.ogg"));
+	ASSERT_EQ(errors.count(), 1u);
+	EXPECT_EQ(errors.errors[0].error, "Condition \"alloc_try == MAX_TEST_MEM\" is true.");
+	EXPECT_EQ(errors.errors[0].function, "set_data");
+	EXPECT_NEAR(ogg->get_length(), 0.5f, 0.001);
+	EXPECT_EQ(server->get_audio_data_total_bytes(), before);
+	// A few playbacks take a few small areas.
+	Ref<AudioStreamPlayback> playbacks[4];
+	for (Ref<AudioStreamPlayback> &pb : playbacks) {
+		pb = ogg->instance_playback();
+		ASSERT_TRUE(pb.is_valid());
+	}
+	EXPECT_LE(server->get_audio_data_total_bytes() - before, 4u * AudioStreamOGGVorbis::MAX_WORK_MEM);
+}
+
 TEST_F(AudioStreamOGGVorbisTest, SeekStartAndTheEnd) {
 	ogg->set_data(read_file("sine_mono.ogg"));
 	Ref<AudioStreamPlayback> pb = ogg->instance_playback();
