@@ -217,6 +217,17 @@ void AudioStreamPlaybackSample::mix(AudioFrame *p_buffer, float p_rate_scale, in
 	// interpolated toward the first frame (see _resample_toward).
 	const bool wrap_at_data_end = loop_mode == AudioStreamSample::LOOP_FORWARD && !ima && end_pos == data_end_pos;
 	const int64_t last_frame_pos = end_pos - 8192;
+	// For the same reason a ping-pong loop that ends there turns at its last
+	// frame, as it turns at its first one at the other end, instead of
+	// playing the padding at every turn. Its turns stay between the two
+	// frames: a loop of one frame then holds it, and a step longer than the
+	// loop, turned back past the other end, would leave the loop and end
+	// the sound.
+	const bool turn_at_last_frame = loop_mode == AudioStreamSample::LOOP_PING_PONG && end_pos == data_end_pos;
+	const int64_t turn_pos = turn_at_last_frame ? last_frame_pos : end_pos;
+	if (turn_at_last_frame) {
+		high_limit = last_frame_pos;
+	}
 
 	const uint8_t *data = (const uint8_t *)s->data + AudioStreamSample::DATA_PAD;
 	AudioFrame *dst = p_buffer;
@@ -227,6 +238,9 @@ void AudioStreamPlaybackSample::mix(AudioFrame *p_buffer, float p_rate_scale, in
 			if (looping && offset < begin_pos) {
 				if (loop_mode == AudioStreamSample::LOOP_PING_PONG) {
 					offset = begin_pos + (begin_pos - offset);
+					if (turn_at_last_frame) {
+						offset = MIN(offset, turn_pos);
+					}
 					increment = -increment;
 					sign *= -1;
 				} else {
@@ -236,9 +250,12 @@ void AudioStreamPlaybackSample::mix(AudioFrame *p_buffer, float p_rate_scale, in
 				ended = true;
 			}
 		} else {
-			if (looping && offset >= end_pos) {
+			if (looping && (offset >= end_pos || (turn_at_last_frame && offset > turn_pos))) {
 				if (loop_mode == AudioStreamSample::LOOP_PING_PONG) {
-					offset = end_pos - (offset - end_pos);
+					offset = turn_pos - (offset - turn_pos);
+					if (turn_at_last_frame) {
+						offset = MAX(offset, begin_pos);
+					}
 					increment = -increment;
 					sign *= -1;
 				} else if (ima) {

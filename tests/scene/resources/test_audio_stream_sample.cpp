@@ -73,6 +73,10 @@ TEST_F(AudioStreamSampleTest, LoopModesTable) {
 		// which holds no frame.
 		{ AudioStreamSample::LOOP_FORWARD, 1, 5, { 0, 100, 200, 300, 400, 100, 200, 300 } },
 		{ AudioStreamSample::LOOP_PING_PONG, 1, 3, { 0, 100, 200, 300, 200, 100, 200, 300 } },
+		// ... and a ping-pong loop turns at its last frame, as at its first;
+		// over that frame alone, it holds it.
+		{ AudioStreamSample::LOOP_PING_PONG, 1, 5, { 0, 100, 200, 300, 400, 300, 200, 100 } },
+		{ AudioStreamSample::LOOP_PING_PONG, 4, 5, { 0, 100, 200, 300, 400, 400, 400, 400 } },
 		{ AudioStreamSample::LOOP_BACKWARD, 0, 3, { 0, 200, 100, 0, 200, 100, 0, 200 } },
 		// A loop of one frame: the wrap carries one frame past its far point
 		// to its end frame forward, to its begin frame backward.
@@ -106,24 +110,30 @@ TEST_F(AudioStreamSampleTest, LoopModesTable) {
 	}
 }
 
-// A sound of one level looped forward over its whole length plays that
+// A sound of one level looped over its whole length plays that
 // level without a break, at any rate, in each depth and channel layout:
 // the frames at the loop point are neither the silence behind the data nor
 // interpolated toward it.
-TEST_F(AudioStreamSampleTest, AWholeSoundLoopedForwardHasNoGapAtAnyRate) {
+TEST_F(AudioStreamSampleTest, ASoundLoopedWholeHasNoGapAtAnyRate) {
 	struct Case {
-		int format;
+		int mode, format;
 		bool stereo;
 		float scale;
 	};
+	const int forward = AudioStreamSample::LOOP_FORWARD;
+	const int ping_pong = AudioStreamSample::LOOP_PING_PONG;
 	const Case cases[] = {
-		{ AudioStreamSample::FORMAT_16_BITS, false, 1.0f },
-		{ AudioStreamSample::FORMAT_16_BITS, false, 0.5f },
-		{ AudioStreamSample::FORMAT_16_BITS, false, 0.3f },
-		{ AudioStreamSample::FORMAT_16_BITS, false, 1.7f },
-		{ AudioStreamSample::FORMAT_16_BITS, true, 0.5f },
-		{ AudioStreamSample::FORMAT_8_BITS, false, 0.3f },
-		{ AudioStreamSample::FORMAT_8_BITS, true, 1.7f },
+		{ forward, AudioStreamSample::FORMAT_16_BITS, false, 1.0f },
+		{ forward, AudioStreamSample::FORMAT_16_BITS, false, 0.5f },
+		{ forward, AudioStreamSample::FORMAT_16_BITS, false, 0.3f },
+		{ forward, AudioStreamSample::FORMAT_16_BITS, false, 1.7f },
+		{ forward, AudioStreamSample::FORMAT_16_BITS, true, 0.5f },
+		{ forward, AudioStreamSample::FORMAT_8_BITS, false, 0.3f },
+		{ forward, AudioStreamSample::FORMAT_8_BITS, true, 1.7f },
+		{ ping_pong, AudioStreamSample::FORMAT_16_BITS, false, 1.0f },
+		{ ping_pong, AudioStreamSample::FORMAT_16_BITS, true, 0.3f },
+		{ ping_pong, AudioStreamSample::FORMAT_8_BITS, false, 1.7f },
+		{ ping_pong, AudioStreamSample::FORMAT_16_BITS, false, 9.0f }, // a step longer than the loop
 	};
 	const int frames = 7;
 	for (const Case &c : cases) {
@@ -140,7 +150,7 @@ TEST_F(AudioStreamSampleTest, AWholeSoundLoopedForwardHasNoGapAtAnyRate) {
 		sample->set_format(c.format);
 		sample->set_stereo(c.stereo);
 		set_bytes(bytes);
-		sample->set_loop_mode(AudioStreamSample::LOOP_FORWARD);
+		sample->set_loop_mode(c.mode);
 		sample->set_loop_begin(0);
 		sample->set_loop_end(frames);
 		Ref<AudioStreamPlayback> pb = sample->instance_playback();
@@ -151,8 +161,8 @@ TEST_F(AudioStreamSampleTest, AWholeSoundLoopedForwardHasNoGapAtAnyRate) {
 			pb->mix(out.data() + at, c.scale, MIN(3, (int)out.size() - at));
 		}
 		for (size_t i = 0; i < out.size(); i++) {
-			ASSERT_EQ(std::lround(out[i].l * 32767), 8192) << c.format << " " << c.stereo << " " << c.scale << " frame " << i;
-			ASSERT_EQ(std::lround(out[i].r * 32767), 8192) << c.format << " " << c.stereo << " " << c.scale << " frame " << i;
+			ASSERT_EQ(std::lround(out[i].l * 32767), 8192) << c.mode << " " << c.format << " " << c.stereo << " " << c.scale << " frame " << i;
+			ASSERT_EQ(std::lround(out[i].r * 32767), 8192) << c.mode << " " << c.format << " " << c.stereo << " " << c.scale << " frame " << i;
 		}
 		EXPECT_TRUE(pb->is_playing());
 	}
