@@ -234,16 +234,19 @@ void decompress_pvrtc(const uint8_t *p_blocks, bool p_2bit, int p_width, int p_h
 
 	for (int y = 0; y < p_height; y++) {
 		for (int x = 0; x < p_width; x++) {
-			// The blocks around the pixel wrap at the edges, as PVRTC data is
-			// made to be drawn: in the left (top) half of a block the pixel
-			// blends with the block before, which for the first column (row)
-			// is the last. Clamped there instead, the pixel would read the
-			// window cells of the next block, so 12 of the 16 pixels of a
-			// corner block would show another block's modulation.
-			const int bx = ((x + xblocks * block_w - block_w / 2) / block_w) % xblocks;
-			const int by = ((y + yblocks * block_h - block_h / 2) / block_h) % yblocks;
-			const int bx1 = (bx + 1) % xblocks;
-			const int by1 = (by + 1) % yblocks;
+			// The neighbourhood is clamped at the edges, never wrapped: the
+			// pixels of the left (top) half of the first block column (row)
+			// share the neighbourhood of the right (lower) half, and those of
+			// the right (lower) half of the last take their colours from it
+			// alone. Wrapped, the opposite edge's colours would bleed in.
+			// The grid rounds the sides down, so past a side that is not a
+			// whole number of blocks the column (row) is held in the grid as
+			// well: off the grid every lookup of that pixel would report and
+			// answer block 0.
+			const int bx = MIN(CLAMP(x - block_w / 2, 0, p_width - 1) / block_w, xblocks - 1);
+			const int by = MIN(CLAMP(y - block_h / 2, 0, p_height - 1) / block_h, yblocks - 1);
+			const int bx1 = MIN(bx + 1, xblocks - 1);
+			const int by1 = MIN(by + 1, yblocks - 1);
 			const unsigned idx[4] = {
 				twiddle_uv(yblocks, xblocks, by, bx),
 				twiddle_uv(yblocks, xblocks, by, bx1),

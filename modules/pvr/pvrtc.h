@@ -4,10 +4,10 @@
 // PVRTC block coding. The decoder turns a level of 8-byte blocks (4x4
 // pixels at 4 bits per pixel, 8x4 at 2 bits) in twiddled order into RGBA8,
 // blending each pixel from the colours of the four blocks around it (the
-// grid wraps at the image's edges). The encoder is a small 4-bit one of our
-// own: per block, colours A and B from the block's channel minima and
-// maxima, and per pixel the nearest of the four standard weights; it serves
-// square power-of-two levels.
+// neighbourhood is clamped at the image's edges). The encoder is a small
+// 4-bit one of our own: per block, colours A and B from the block's channel
+// minima and maxima, and per pixel the nearest of the four standard
+// weights; it serves square power-of-two levels.
 
 #include <cstdint>
 

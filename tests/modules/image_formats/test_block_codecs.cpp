@@ -289,12 +289,14 @@ TEST_F(BlockCodecs, PVRTCHelpersAndRoundTrip) {
 
 // Two 2 x 2 grids of blocks, block (0, 0) first in the twiddled order. In
 // the first, colour A is opaque black and B opaque white everywhere, block
-// (0, 0) is all A and the others all B: every pixel must show its own
-// block's modulation, the first block's left and top halves included. In
-// the second every block is all A, red for block (0, 0) and blue for the
-// others: along a row the colours blend towards the block before, and the
-// first block's is the last one (the edges wrap).
-TEST_F(BlockCodecs, PVRTCPixelsTakeTheirOwnBlockAndWrapAtTheEdges) {
+// (0, 0) is all A and the others all B. The neighbourhood is clamped at the
+// edges, so the first block's left and top halves read the modulation cells
+// of the blocks after it: black is only where the first block's right half
+// meets its lower half. In the second every block is all A, red for block
+// (0, 0) and blue for the others: along a row the first pixels blend like
+// those one block on, and the last block's right half is its own blue (the
+// first block's red does not wrap into it).
+TEST_F(BlockCodecs, PVRTCNeighbourhoodsClampAtTheEdges) {
 	auto grid = [](uint32_t p_first_mod, uint32_t p_first_colour, uint32_t p_mod, uint32_t p_colour) {
 		std::vector<uint8_t> blocks(4 * 8);
 		for (int b = 0; b < 4; b++) {
@@ -317,7 +319,7 @@ TEST_F(BlockCodecs, PVRTCPixelsTakeTheirOwnBlockAndWrapAtTheEdges) {
 		int wrong = 0;
 		for (int y = 0; y < m.h; y++) {
 			for (int x = 0; x < m.w; x++) {
-				const bool first = x < m.block_w && y < 4;
+				const bool first = x >= m.block_w / 2 && x < m.block_w && y >= 2 && y < 4;
 				wrong += out[(y * m.w + x) * 4] != (first ? 0 : 255);
 			}
 		}
@@ -333,7 +335,7 @@ TEST_F(BlockCodecs, PVRTCPixelsTakeTheirOwnBlockAndWrapAtTheEdges) {
 	for (int x = 0; x < 8; x++) {
 		row2.push_back(out[(2 * 8 + x) * 4]);
 	}
-	EXPECT_EQ(row2, std::vector<int>({ 127, 191, 255, 191, 127, 63, 0, 63 }));
+	EXPECT_EQ(row2, std::vector<int>({ 127, 63, 255, 191, 127, 63, 0, 0 }));
 }
 
 TEST_F(BlockCodecs, DDSLayoutsAndRefusals) {
