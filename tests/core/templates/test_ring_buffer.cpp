@@ -140,7 +140,8 @@ TEST(RingBuffer, AGrowthTheAllocatorRefusesLeavesTheBuffer) {
 	end_allocation_capped_body();
 }
 
-// A negative count moves nothing: no value is lost and none read again.
+// A negative count or offset moves nothing: no value is lost, none is read
+// again and no stale slot is handed out.
 TEST(RingBuffer, NegativeCountsMoveNothing) {
 	RingBuffer<int> rb(3);
 	int v[3] = { 1, 2, 3 };
@@ -149,6 +150,12 @@ TEST(RingBuffer, NegativeCountsMoveNothing) {
 	int out[8] = {};
 	EXPECT_EQ(rb.read(out, -1), 0);
 	EXPECT_EQ(rb.copy(out, 0, -1), 0);
+	{
+		// Nor does a negative offset reach back before the oldest value.
+		ErrorCapture capture;
+		EXPECT_EQ(rb.copy(out, -2, 4), 0);
+		EXPECT_EQ(capture.last(), "Condition \"p_offset < 0\" is true. Returned: 0");
+	}
 	EXPECT_EQ(drain(rb), (std::vector<int>{ 1, 2, 3 }));
 	EXPECT_EQ(rb.data_left(), 0);
 }
