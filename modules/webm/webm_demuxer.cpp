@@ -21,7 +21,8 @@ bool webm_status_goes_on(const webm::Status &p_status) {
 
 } // namespace
 
-MkvReader::MkvReader(const String &p_file) {
+MkvReader::MkvReader(const String &p_file) :
+		path(p_file) {
 	FileAccess *file = FileAccess::open(p_file, FileAccess::READ);
 	ERR_FAIL_COND(!file);
 	file_access = file;
@@ -63,14 +64,17 @@ webm::Status MkvReader::Skip(std::uint64_t p_num_to_skip, std::uint64_t *p_num_a
 	if (p_num_to_skip == 0) {
 		return webm::Status(webm::Status::kOkCompleted);
 	}
-	const uint64_t len = file_access->get_len();
+	// The length from the open, and no seek until the next read: the open's
+	// walk skips every frame of the file, and asking the file each time
+	// (get_len seeks to the end and back) threw its read buffer away at
+	// every frame. A file cut since the open fails at that next read.
+	const uint64_t len = file_length != 0 ? file_length : file_access->get_len();
 	const uint64_t left = len > position ? len - position : 0;
 	if (left == 0) {
 		return webm::Status(webm::Status::kEndOfFile);
 	}
 	const uint64_t n = p_num_to_skip < left ? p_num_to_skip : left;
 	position += n;
-	file_access->seek(position);
 	*p_num_actually_skipped = n;
 	return webm::Status(n == p_num_to_skip ? webm::Status::kOkCompleted : webm::Status::kOkPartial);
 }
@@ -90,8 +94,8 @@ public:
 	// declares it: a size past the whole file would have it ask for as
 	// much as the size says and end the process when that is refused. The
 	// segment, its clusters and their blocks are read as they stream (a
-	// frame through the frame reader, which checks what is there), so a
-	// file cut short still plays what it holds.
+	// frame through the frame reader, which checks what is there); the
+	// walk at the open is what refuses a file cut short.
 	webm::Status OnElementBegin(const webm::ElementMetadata &p_metadata, webm::Action *r_action) override {
 		const webm::Id id = p_metadata.id;
 		const bool streamed = id == webm::Id::kSegment || id == webm::Id::kCluster || id == webm::Id::kBlockGroup || id == webm::Id::kBlock || id == webm::Id::kSimpleBlock;
@@ -103,7 +107,12 @@ public:
 		return webm::Status(webm::Status::kOkCompleted);
 	}
 
+	// Headers are taken from the walk; the reading pass meets them again.
 	webm::Status OnEbml(const webm::ElementMetadata &p_metadata, const webm::Ebml &p_ebml) override {
+		if (owner->walked) {
+			return webm::Status(webm::Status::kOkCompleted);
+		}
+		owner->ebml_seen = true;
 		const std::string &doc = p_ebml.doc_type.value();
 		owner->doc_type_ok = doc == "webm" || doc == "matroska";
 		return webm::Status(webm::Status::kOkCompleted);
@@ -116,6 +125,9 @@ public:
 	}
 
 	webm::Status OnInfo(const webm::ElementMetadata &p_metadata, const webm::Info &p_info) override {
+		if (owner->walked) {
+			return webm::Status(webm::Status::kOkCompleted);
+		}
 		if (p_info.timecode_scale.value() > 0) {
 			owner->timecode_scale = p_info.timecode_scale.value();
 		}
@@ -125,7 +137,7 @@ public:
 
 	webm::Status OnTrackEntry(const webm::ElementMetadata &p_metadata, const webm::TrackEntry &p_entry) override {
 		// A track without a codec id takes no part in the choice.
-		if (!p_entry.codec_id.is_present()) {
+		if (owner->walked || !p_entry.codec_id.is_present()) {
 			return webm::Status(webm::Status::kOkCompleted);
 		}
 		Track t;
@@ -145,11 +157,6 @@ public:
 	}
 
 	webm::Status OnClusterBegin(const webm::ElementMetadata &p_metadata, const webm::Cluster &p_cluster, webm::Action *r_action) override {
-		if (!owner->headers_done) {
-			// The construction reads up to here; called again on resuming.
-			owner->headers_done = true;
-			return webm::Status(webm::Status::kWouldBlock);
-		}
 		owner->cluster_timecode = p_cluster.timecode.value();
 		owner->cluster_has_blocks = false;
 		*r_action = webm::Action::kRead;
@@ -157,7 +164,7 @@ public:
 	}
 
 	webm::Status OnClusterEnd(const webm::ElementMetadata &p_metadata, const webm::Cluster &p_cluster) override {
-		if (!owner->cluster_has_blocks) {
+		if (!owner->cluster_has_blocks && !owner->walking) {
 			// Reading stops for good at a cluster without blocks, and the
 			// stream ends there: the parser is never resumed past it. Left
 			// short of the end, a playback would wait for a frame that
@@ -196,7 +203,7 @@ public:
 };
 
 webm::Status WebmTrackReader::_read_frame(webm::Reader *p_reader, uint64_t *p_bytes_remaining) {
-	const bool wanted = block_track != 0 && (block_track == want_video || block_track == want_audio);
+	const bool wanted = !walking && block_track != 0 && (block_track == want_video || block_track == want_audio);
 	if (!wanted) {
 		while (*p_bytes_remaining > 0) {
 			uint64_t skipped = 0;
@@ -247,14 +254,18 @@ WebmTrackReader::WebmTrackReader(MkvReader *p_reader, int p_video_index, int p_a
 	if (!reader->is_open()) {
 		return;
 	}
+	// The whole document, frames skipped: a file that does not parse to its
+	// end is not opened. Opened, a cut or damaged file would play up to the
+	// damage and then stop as if it had ended there.
+	walking = true;
 	const webm::Status s = parser.Feed(events, reader);
-	if (s.code == webm::Status::kOkCompleted) {
-		headers_done = true;
-		// A document without clusters reads as one empty cluster: there is
-		// nothing to read, and the stream ends here.
-		stalled = true;
-		end_of_stream = true;
-	} else if (!(headers_done && s.code == webm::Status::kWouldBlock)) {
+	walking = false;
+	if (!webm_status_ok(s)) {
+		// Bytes that are no EBML document at all (another format under
+		// this name) are refused without a word, as before any parse.
+		if (ebml_seen) {
+			ERR_PRINT(String("WebM file \"") + reader->get_path() + "\" is damaged or cut short near byte " + itos((int64_t)reader->Position()) + "; it is not played.");
+		}
 		return;
 	}
 	if (!doc_type_ok || !segment_seen) {
@@ -262,6 +273,12 @@ WebmTrackReader::WebmTrackReader(MkvReader *p_reader, int p_video_index, int p_a
 	}
 	_choose_tracks(p_video_index, p_audio_index);
 	is_open = video_track >= 0 || audio_track >= 0;
+	// Reading starts again at the top, the headers already known.
+	walked = true;
+	webm::WebmParser fresh;
+	parser.Swap(&fresh);
+	reader->rewind();
+	cluster_has_blocks = false;
 }
 
 WebmTrackReader::~WebmTrackReader() {
@@ -323,8 +340,9 @@ bool WebmTrackReader::read_packets(WebmPacket *p_video, WebmPacket *p_audio) {
 		return false; // a cluster without blocks: no damage to report
 	}
 	if (!webm_status_ok(s)) {
-		// Damaged or cut short: the stream ends here, with a report. The
-		// parser cannot go on past damage, so a stream left open would
+		// The walk at the open read the whole file, so this is a file that
+		// changed under the reader. The stream ends here, with a report:
+		// the parser cannot go on past damage, so a stream left open would
 		// make its playback wait for frames that never come and play on
 		// for ever; ended without a word, a damaged or truncated file
 		// would pass for one played through to its end.

@@ -6,10 +6,14 @@
 // video and one audio track and hands out their compressed frames in file
 // order as WebmPacket records.
 //
-// The parser runs incrementally: each read_packets() feeds it until the next
-// frame of a wanted track has been read, and pauses there (a callback that
-// answers "would block" is called again when parsing resumes). Frames of
-// other tracks are skipped without being read.
+// The construction walks the whole document once, every cluster and block
+// header included but no frame's bytes, and a file that does not parse to
+// its end does not open: a damaged or cut file gives no playback at all
+// rather than one that plays up to the damage. Reading then starts again at
+// the top with a fresh parser, which runs incrementally: each read_packets()
+// feeds it until the next frame of a wanted track has been read, and pauses
+// there (a callback that answers "would block" is called again when parsing
+// resumes). Frames of other tracks are skipped without being read.
 
 #include <cstdint>
 #include <string>
@@ -25,6 +29,7 @@ class FileAccess;
 
 class MkvReader : public webm::Reader {
 	FileAccess *file_access = nullptr; // owned; null when it did not open
+	String path; // for reports
 	uint64_t position = 0; // the parser's position; the file is sought to it when they differ
 	uint64_t file_length = 0; // see length()
 
@@ -36,6 +41,9 @@ public:
 	// The file's length in bytes, read at the open (0 when it did not open
 	// or the length is not known).
 	uint64_t length() const { return file_length; }
+	const String &get_path() const { return path; }
+	// Back to the first byte, for a parser that starts again at the top.
+	void rewind() { position = 0; }
 
 	explicit MkvReader(const String &p_file);
 	~MkvReader() override;
@@ -92,8 +100,10 @@ private:
 	VideoCodec video_codec = NO_VIDEO;
 	AudioCodec audio_codec = NO_AUDIO;
 	bool doc_type_ok = false; // the EBML header names a WebM or Matroska document
+	bool ebml_seen = false; // an EBML header was read: a file that fails after it is reported
 	bool segment_seen = false;
-	bool headers_done = false; // the first cluster was reached (or the document ended)
+	bool walking = false; // the construction's walk over the whole document
+	bool walked = false; // headers are known: the reading pass leaves them be
 	uint64_t timecode_scale = 1000000; // nanoseconds per timecode unit
 	double duration = -1; // in timecode units; -1 when the file declares none
 
@@ -116,8 +126,9 @@ private:
 public:
 	bool get_is_open() const { return is_open; }
 	// Fills the packet of the frame's track (the other gets size 0); false
-	// at the end of the stream, on a read error or damaged data, and from a
-	// cluster without blocks on (which ends the stream there).
+	// at the end of the stream, on a read error or on damaged data (a file
+	// that changed since the open), and from a cluster without blocks on
+	// (which ends the stream there).
 	bool read_packets(WebmPacket *p_video, WebmPacket *p_audio);
 	bool is_end_of_stream() const { return end_of_stream; }
 

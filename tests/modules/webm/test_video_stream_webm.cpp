@@ -235,8 +235,9 @@ TEST_F(WebmTest, ClockPauseAndRestart) {
 	EXPECT_FLOAT_EQ(pb->get_playback_position(), 0.04f);
 }
 
-// A bad Vorbis header leaves the video without sound; cut and damaged files
-// stop with a report; files that are no WebM give no playback.
+// A bad Vorbis header leaves the video without sound; a file cut short is
+// refused at the open with a report naming it (the open walks every cluster,
+// so it never plays up to the cut); files that are no WebM give no playback.
 TEST_F(WebmTest, DamagedAndForeignFiles) {
 	ErrorCapture errors;
 	const std::string good = video_fixture("vp8_vorbis.webm");
@@ -258,15 +259,24 @@ TEST_F(WebmTest, DamagedAndForeignFiles) {
 	EXPECT_EQ(silent->get_channels(), 0);
 	EXPECT_EQ(silent->get_mix_rate(), 0);
 
-	Ref<VideoStreamPlayback> cut = open(video_fixture_cut("vp8_vorbis.webm", "vp8_cut.webm", (long)bytes.size() / 2));
-	ASSERT_TRUE(cut.is_valid());
-	VideoAudioSink sink;
-	cut->set_mix_callback(VideoAudioSink::mix, &sink);
-	cut->play();
-	EXPECT_LT(play_out(cut), 40);
-	EXPECT_FALSE(cut->is_playing());
-	EXPECT_EQ(errors.count(), 1u);
-	EXPECT_NE(errors.last().find("WebM data is damaged or cut short"), std::string::npos) << errors.last();
+	// Cut in its last cluster, at the header only, and one byte short.
+	const struct {
+		const char *name;
+		long keep;
+	} cuts[] = {
+		{ "vp8_cut_half.webm", (long)bytes.size() / 2 },
+		{ "vp8_cut_header.webm", 40 },
+		{ "vp8_cut_last_byte.webm", (long)bytes.size() - 1 },
+	};
+	for (const auto &c : cuts) {
+		errors.clear();
+		const std::string cut = video_fixture_cut("vp8_vorbis.webm", c.name, c.keep);
+		EXPECT_TRUE(open(cut).is_null()) << c.name;
+		WebmTrackReader reader(new MkvReader(String(cut.c_str())), 0, 0);
+		EXPECT_FALSE(reader.get_is_open()) << c.name;
+		ASSERT_EQ(errors.count(), 2u) << c.name;
+		EXPECT_NE(errors.last().find("WebM file \"" + cut + "\" is damaged or cut short near byte "), std::string::npos) << errors.last();
+	}
 
 	Ref<VideoStreamPlayback> damaged = open(video_fixture_damaged("vp8.webm", "vp8_damaged.webm", (long)bytes.size() / 3, 4000, 0xFF));
 	if (damaged.is_valid()) {
@@ -276,10 +286,38 @@ TEST_F(WebmTest, DamagedAndForeignFiles) {
 
 	errors.clear();
 	EXPECT_TRUE(open(video_fixture("theora.ogv")).is_null());
-	EXPECT_TRUE(open(video_fixture_cut("vp8.webm", "vp8_header_only.webm", 40)).is_null());
 	EXPECT_EQ(errors.count(), 0u);
 	EXPECT_TRUE(open("/nonexistent/video.webm").is_null());
 	EXPECT_TRUE(errors.has("Condition \"!file\" is true."));
+}
+
+// A file that is cut after the open (it changed under the reader) ends its
+// stream where the data stops, with a report, and the playback stops.
+TEST_F(WebmTest, AFileCutWhilePlayingEndsWithAReport) {
+	const std::string copy = video_fixture_cut("vp8_vorbis.webm", "vp8_cut_later.webm", LONG_MAX);
+	std::ifstream in(copy, std::ios::binary | std::ios::ate);
+	const long half = (long)in.tellg() / 2;
+	ErrorCapture errors;
+	WebmTrackReader reader(new MkvReader(String(copy.c_str())), 0, 0);
+	ASSERT_TRUE(reader.get_is_open());
+	Ref<VideoStreamPlayback> pb = open(copy);
+	ASSERT_TRUE(pb.is_valid());
+	video_fixture_cut("vp8_vorbis.webm", "vp8_cut_later.webm", half);
+	WebmPacket video, audio;
+	int packets = 0;
+	while (packets < 1000 && reader.read_packets(&video, &audio)) {
+		packets++;
+	}
+	EXPECT_GT(packets, 10);
+	EXPECT_TRUE(reader.is_end_of_stream());
+	ASSERT_EQ(errors.count(), 1u);
+	EXPECT_NE(errors.last().find("WebM data is damaged or cut short near byte"), std::string::npos) << errors.last();
+	errors.clear();
+	pb->play();
+	EXPECT_LT(play_out(pb), 40);
+	EXPECT_FALSE(pb->is_playing());
+	ASSERT_GE(errors.count(), 1u);
+	EXPECT_NE(errors.errors[0].error.find("WebM data is damaged or cut short near byte"), std::string::npos) << errors.errors[0].error;
 }
 
 // Under an allocation cap: a track whose picture the allocator refuses room
@@ -312,7 +350,8 @@ std::string webm_element(const std::string &p_id, const std::string &p_payload, 
 } // namespace
 
 // A block that declares a frame beyond the demuxer's cap is refused before
-// anything is allocated by its size: the stream ends with a report.
+// anything is allocated by its size: the open walks past it without reading
+// it, and reading it ends the stream with a report.
 TEST_F(WebmTest, AFrameBeyondTheCapIsRefusedUnallocated) {
 	if (!AllocationProbe::available()) {
 		GTEST_SKIP() << "allocations are seen only under a sanitizer";
@@ -320,20 +359,25 @@ TEST_F(WebmTest, AFrameBeyondTheCapIsRefusedUnallocated) {
 	const std::string header = webm_element("\x1A\x45\xDF\xA3", webm_element("\x42\x82", "webm"));
 	const std::string video = webm_element("\xE0", webm_element("\xB0", "\x10") + webm_element("\xBA", "\x10"));
 	const std::string track = webm_element("\xAE", webm_element("\xD7", "\x01") + webm_element("\x83", "\x01") + webm_element("\x86", "V_VP8") + video);
-	// A simple block of 100 MiB (a four-byte size) on track 1 at time 0,
-	// of which only 16 bytes follow.
-	const std::string block = std::string("\xA3\x16\x40\x00\x00\x81\x00\x00\x80", 9) + std::string(16, '\0');
-	const std::string cluster = webm_element("\x1F\x43\xB6\x75", webm_element("\xE7", std::string(1, '\0')) + block, true);
-	const std::string segment = webm_element("\x18\x53\x80\x67", webm_element("\x16\x54\xAE\x6B", track) + cluster, true);
+	// A simple block of 100 MiB (a four-byte size) on track 1 at time 0:
+	// its four header bytes, then the frame (all there, or cut to 16 bytes).
+	const uint32_t frame = 100 * 1024 * 1024;
+	const uint32_t block_size = frame + 4;
+	const std::string block_head = std::string("\xA3", 1) + char(0x10 | (block_size >> 24)) + char(block_size >> 16) + char(block_size >> 8) + char(block_size) + std::string("\x81\x00\x00\x80", 4);
+	const std::string cluster_head = std::string("\x1F\x43\xB6\x75\x01\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 12) + webm_element("\xE7", std::string(1, '\0'));
+	const std::string head = header + std::string("\x18\x53\x80\x67\x01\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 12) + webm_element("\x16\x54\xAE\x6B", track) + cluster_head + block_head;
 	TempDir dir;
-	dir.write("huge_frame.webm", header + segment);
+	dir.write_large("huge_frame.webm", head, std::string(1024, '\0'), frame / 1024);
+	dir.write("huge_frame_cut.webm", head + std::string(16, '\0'));
 
 	ErrorCapture errors;
+	AllocationProbe probe;
+	WebmTrackReader cut(new MkvReader(dir.str("huge_frame_cut.webm")), 0, 0);
+	EXPECT_FALSE(cut.get_is_open());
 	WebmTrackReader reader(new MkvReader(dir.str("huge_frame.webm")), 0, 0);
 	ASSERT_TRUE(reader.get_is_open());
 	EXPECT_EQ(reader.get_width(), 16);
 	WebmPacket packet;
-	AllocationProbe probe;
 	EXPECT_FALSE(reader.read_packets(&packet, nullptr));
 	EXPECT_LT(probe.get_largest(), size_t(1024 * 1024));
 	EXPECT_TRUE(reader.is_end_of_stream());
