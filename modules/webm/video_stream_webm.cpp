@@ -54,8 +54,13 @@ bool VideoStreamPlaybackWebm::open_file(const String &p_file) {
 	const int w = track_reader->get_width();
 	const int h = track_reader->get_height();
 	video_decoder = new VpxVideoDecoder(*track_reader, OS::get_singleton() ? OS::get_singleton()->get_processor_count() : 1);
-	// A picture size the images cannot hold is refused like a missing decoder.
-	const bool size_ok = w > 0 && h > 0 && w <= WEBM_MAX_PICTURE_SIDE && h <= WEBM_MAX_PICTURE_SIDE;
+	// The file sets the size of the picture buffer allocated below: a side
+	// past what an image can hold (or past an int, read as negative) is
+	// refused like a missing decoder. Taken as it is, w x h x 4 would ask
+	// for as much as the file says, and past 2^31 it overflows the int the
+	// buffer is sized by. A side of 0 opens: no picture matches it, so
+	// each is refused as it comes and the playback plays to its end.
+	const bool size_ok = w >= 0 && h >= 0 && w <= WEBM_MAX_PICTURE_SIDE && h <= WEBM_MAX_PICTURE_SIDE;
 	if (!video_decoder->is_open() || !size_ok) {
 		delete video_decoder;
 		video_decoder = nullptr;

@@ -445,6 +445,33 @@ TEST_F(WebmTest, AClusterWithoutBlocksStopsReading) {
 	}
 }
 
+// The track's size sizes the picture buffer: a side past what an image can
+// hold is refused before anything of that size is made (at 65536 x 65536 the
+// buffer's byte count would not fit an int).
+TEST_F(WebmTest, APictureSideTheImagesCannotHoldIsRefused) {
+	const struct {
+		uint32_t width, height;
+		bool opens;
+	} cases[] = {
+		{ 16384, 1, true },
+		{ 16385, 1, false },
+		{ 1, 16385, false },
+		{ 65536, 65536, false },
+	};
+	TempDir dir;
+	for (const auto &c : cases) {
+		auto number = [](uint32_t p_value) {
+			return std::string(1, char(p_value >> 24)) + char(p_value >> 16) + char(p_value >> 8) + char(p_value);
+		};
+		const std::string header = webm_element("\x1A\x45\xDF\xA3", webm_element("\x42\x82", "webm"));
+		const std::string video = webm_element("\xE0", webm_element("\xB0", number(c.width)) + webm_element("\xBA", number(c.height)));
+		const std::string track = webm_element("\xAE", webm_element("\xD7", "\x01") + webm_element("\x83", "\x01") + webm_element("\x86", "V_VP8") + video);
+		dir.write("side.webm", header + webm_element("\x18\x53\x80\x67", webm_element("\x16\x54\xAE\x6B", track)));
+		Ref<VideoStreamPlayback> pb = open(dir.path("side.webm"));
+		EXPECT_EQ(pb.is_valid(), c.opens) << c.width << " x " << c.height;
+	}
+}
+
 TEST_F(WebmTest, LoaderAndRegistration) {
 	register_webm_types();
 	ResourceFormatLoaderWebm loader;
