@@ -113,8 +113,6 @@ public:
 			return webm::Status(webm::Status::kOkCompleted);
 		}
 		owner->ebml_seen = true;
-		const std::string &doc = p_ebml.doc_type.value();
-		owner->doc_type_ok = doc == "webm" || doc == "matroska";
 		return webm::Status(webm::Status::kOkCompleted);
 	}
 
@@ -268,7 +266,9 @@ WebmTrackReader::WebmTrackReader(MkvReader *p_reader, int p_video_index, int p_a
 		}
 		return;
 	}
-	if (!doc_type_ok || !segment_seen) {
+	// Bytes of another format under this name parse as unknown elements:
+	// without an EBML header and a segment there is nothing to play.
+	if (!ebml_seen || !segment_seen) {
 		return;
 	}
 	_choose_tracks(p_video_index, p_audio_index);

@@ -320,6 +320,23 @@ TEST_F(WebmTest, AFileCutWhilePlayingEndsWithAReport) {
 	EXPECT_NE(errors.errors[0].error.find("WebM data is damaged or cut short near byte"), std::string::npos) << errors.errors[0].error;
 }
 
+// The EBML header's document type is not looked at: a file whose header
+// names another type plays as its segment says.
+TEST_F(WebmTest, AnyDocumentTypePlays) {
+	std::ifstream in(video_fixture("vp8.webm"), std::ios::binary);
+	const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	// DocType (0x42 0x82), a one-byte size of 4, then "webm".
+	const size_t at = bytes.find("\x42\x82\x84webm");
+	ASSERT_NE(at, std::string::npos);
+	ErrorCapture errors;
+	Ref<VideoStreamPlayback> pb = open(video_fixture_damaged("vp8.webm", "doc_type_xxxx.webm", (long)at + 3, 4, 'x'));
+	ASSERT_TRUE(pb.is_valid());
+	pb->play();
+	EXPECT_GT(play_out(pb), 20);
+	EXPECT_FALSE(pb->is_playing());
+	EXPECT_EQ(errors.count(), 0u);
+}
+
 // Under an allocation cap: a track whose picture the allocator refuses room
 // for is not opened, as one too large for an image is not; the process goes
 // on. Two frames of 2048 x 2048, 16 MB of picture.
