@@ -101,9 +101,10 @@ bool WebmAudioDecoder::_open_vorbis(const WebmTrackReader &p_reader) {
 	}
 	memset(&vorbis->packet, 0, sizeof(vorbis->packet));
 	// Room for the largest block too, so a packet's frames always fit (more
-	// than 4096 floats with many channels or long blocks): frames left in
-	// libvorbis would make it refuse every later packet, and the rest of the
-	// sound would be lost.
+	// than 4096 floats with many channels or long blocks): with frames of
+	// the last block left unread, vorbis_synthesis_blockin answers OV_EINVAL
+	// (though its documentation allows leaving them), so every later packet
+	// would be refused and the rest of the sound lost.
 	max_frames = 4096 / channels;
 	const int long_half = vorbis_info_blocksize(&vorbis->info, 1) / 2;
 	if (long_half > max_frames) {
