@@ -439,18 +439,27 @@ void VideoStreamPlaybackTheora::video_write() {
 			chroma_shift_y = 1;
 			break;
 		default:
-			return; // no converter: the texture keeps its last picture
+			break; // no converter: the picture is handed on as it is, zero (transparent black) when new
 	}
 	const int w = size.x;
 	const int h = size.y;
 	frame_data.resize(w * h * 4);
-	// Only the rows and columns the decoder's planes hold; the widened
-	// columns of an odd offset keep what they had.
-	int cw = MIN(w, (int)yuv[0].width);
-	int ch = MIN(h, (int)yuv[0].height);
-	cw = MIN(cw, (int)yuv[1].width << chroma_shift_x);
-	ch = MIN(ch, (int)yuv[1].height << chroma_shift_y);
-	{
+	if (convert) {
+		// libtheora's planes hold the coded frame inside a border of its
+		// own in the same buffer: the stride shows its width (what a
+		// row holds past the plane, split between the two sides), and it
+		// keeps at least as much above and below. The two columns or rows
+		// an odd offset adds to the picture lie in that border and are
+		// converted from it. Only a picture that would also pass the border
+		// (a decoder that keeps none) is clipped, so as not to read past
+		// the planes' memory; what is clipped off keeps what it had.
+		auto reach = [](const th_img_plane &p_plane, bool p_rows) {
+			return (p_rows ? p_plane.height : p_plane.width) + MAX(p_plane.stride - p_plane.width, 0) / 2;
+		};
+		int cw = MIN(w, reach(yuv[0], false));
+		int ch = MIN(h, reach(yuv[0], true));
+		cw = MIN(cw, reach(yuv[1], false) << chroma_shift_x);
+		ch = MIN(ch, reach(yuv[1], true) << chroma_shift_y);
 		PoolVector<uint8_t>::Write wr = frame_data.write();
 		convert(wr.ptr(), yuv[0].data, yuv[1].data, yuv[2].data, cw, ch, yuv[0].stride, yuv[1].stride, w * 4);
 	}

@@ -8,6 +8,7 @@
 #include "core/object/class_db.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace QV_TEST_UNIT {
 
@@ -222,6 +223,47 @@ TEST_F(TheoraTest, DelayCompensationHoldsThePicturesBack) {
 }
 
 // Bad files end with a report and never leave a playback that plays forever.
+// An odd picture offset widens the picture by two columns (or rows) past the
+// coded frame. libtheora's planes have a border of their own there, so the
+// whole picture is converted: the coded frame as without the offset, and the
+// added columns and rows opaque, not left transparent.
+TEST_F(TheoraTest, AnOddOffsetConvertsTheWidenedPicture) {
+	const char *const layouts[] = { "theora_62x46.ogv", "theora_422_62x46.ogv", "theora_444_62x46.ogv" };
+	const struct {
+		int x, y;
+	} offsets[] = { { 1, 0 }, { 0, 1 }, { 1, 1 } };
+	for (const char *layout : layouts) {
+		Ref<VideoStreamPlaybackTheora> plain = open(video_fixture(layout));
+		ASSERT_EQ(plain->get_texture()->get_width(), 64);
+		plain->play();
+		plain->update(0.005f);
+		const std::vector<uint8_t> frame = texture_pixels(plain);
+		ASSERT_EQ(frame.size(), 64u * 48 * 4);
+		for (const auto &o : offsets) {
+			const std::string name = std::to_string(o.x) + "_" + std::to_string(o.y) + "_" + layout;
+			SCOPED_TRACE(name);
+			Ref<VideoStreamPlaybackTheora> pb = open(video_fixture_theora_offset(layout, name, o.x, o.y));
+			const int w = 64 + 2 * o.x, h = 48 + 2 * o.y;
+			ASSERT_EQ(pb->get_texture()->get_width(), w);
+			ASSERT_EQ(pb->get_texture()->get_height(), h);
+			pb->play();
+			pb->update(0.005f);
+			const std::vector<uint8_t> pixels = texture_pixels(pb);
+			ASSERT_EQ(pixels.size(), size_t(w) * h * 4);
+			int transparent = 0, differing = 0;
+			for (int y = 0; y < h; y++) {
+				for (int x = 0; x < w; x++) {
+					const uint8_t *p = &pixels[(size_t(y) * w + x) * 4];
+					transparent += p[3] != 255;
+					differing += x < 64 && y < 48 && memcmp(p, &frame[(size_t(y) * 64 + x) * 4], 4) != 0;
+				}
+			}
+			EXPECT_EQ(transparent, 0);
+			EXPECT_EQ(differing, 0);
+		}
+	}
+}
+
 TEST_F(TheoraTest, DamagedAndForeignFiles) {
 	ErrorCapture errors;
 	const std::string good = video_fixture("theora.ogv");

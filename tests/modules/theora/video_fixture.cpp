@@ -20,6 +20,7 @@ namespace {
 const char *const FFMPEG = "ffmpeg -nostdin -v error -y ";
 // Grain that changes every frame, so no encoder sends a repeated picture.
 const std::string SOURCE = "-f lavfi -i testsrc2=size=64x48:rate=25:duration=1,noise=alls=30:allf=t ";
+const std::string SOURCE_62X46 = "-f lavfi -i testsrc2=size=62x46:rate=25:duration=1,noise=alls=30:allf=t ";
 const std::string TONE_A = "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=1 ";
 const std::string TONE_B = "-f lavfi -i sine=frequency=1000:sample_rate=44100:duration=1 ";
 const std::string TONE_48 = "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=1 ";
@@ -30,6 +31,10 @@ const std::map<std::string, std::string> &video_recipes() {
 		{ "theora_vorbis.ogv", FFMPEG + SOURCE + TONE_A + "-ac 2 -c:v libtheora -q:v 8 -c:a libvorbis -shortest -page_duration 20000 OUT" },
 		{ "theora.ogv", FFMPEG + SOURCE + "-c:v libtheora -q:v 8 OUT" },
 		{ "theora_444.ogv", FFMPEG + SOURCE + "-pix_fmt yuv444p -c:v libtheora -q:v 8 OUT" },
+		// A picture of 62 x 46 in a coded frame of 64 x 48, room for an offset.
+		{ "theora_62x46.ogv", FFMPEG + SOURCE_62X46 + "-c:v libtheora -q:v 8 OUT" },
+		{ "theora_422_62x46.ogv", FFMPEG + SOURCE_62X46 + "-pix_fmt yuv422p -c:v libtheora -q:v 8 OUT" },
+		{ "theora_444_62x46.ogv", FFMPEG + SOURCE_62X46 + "-pix_fmt yuv444p -c:v libtheora -q:v 8 OUT" },
 		{ "theora_422.ogv", FFMPEG + SOURCE + "-pix_fmt yuv422p -c:v libtheora -q:v 8 OUT" },
 		{ "theora_two_vorbis.ogv", FFMPEG + SOURCE + TONE_A + TONE_B + "-map 0:v -map 1:a -map 2:a -c:v libtheora -q:v 8 -c:a libvorbis -page_duration 20000 OUT" },
 		{ "vorbis_only.ogv", FFMPEG + TONE_A + "-c:a libvorbis OUT" },
@@ -111,7 +116,14 @@ std::string video_fixture_damaged(const std::string &p_from, const std::string &
 	return video_dir().path(p_name);
 }
 
-std::string video_fixture_theora_frame(const std::string &p_from, const std::string &p_name, int p_mb_wide, int p_mb_tall) {
+namespace {
+
+// A copy of a Theora fixture with its identification header (the first
+// page's body: 0x80, "theora", three version bytes, then the fields) changed
+// by p_patch, the page's checksum made again so that only those fields are
+// unusual.
+template <typename F>
+std::string video_fixture_theora_identification(const std::string &p_from, const std::string &p_name, F p_patch) {
 	std::vector<uint8_t> bytes = video_read_file(video_fixture(p_from));
 	// Page header: 27 bytes, then one lacing value per segment.
 	const size_t header_len = bytes.size() > 27 ? 27 + bytes[26] : 0;
@@ -119,17 +131,12 @@ std::string video_fixture_theora_frame(const std::string &p_from, const std::str
 	for (size_t i = 27; i < header_len && i < bytes.size(); i++) {
 		body_len += bytes[i];
 	}
-	// The body: 0x80, "theora", three version bytes, then the frame's
-	// width and height in macroblocks, 16 bits each, most significant first.
-	if (header_len == 0 || header_len + body_len > bytes.size() || body_len < 14 || memcmp(&bytes[0], "OggS", 4) != 0 || memcmp(&bytes[header_len], "\x80theora", 7) != 0) {
+	if (header_len == 0 || header_len + body_len > bytes.size() || body_len < 42 || memcmp(&bytes[0], "OggS", 4) != 0 || memcmp(&bytes[header_len], "\x80theora", 7) != 0) {
 		ADD_FAILURE() << p_from << " does not start with a Theora identification page";
 		return video_dir().path(p_name);
 	}
 	uint8_t *body = &bytes[header_len];
-	body[10] = uint8_t(p_mb_wide >> 8);
-	body[11] = uint8_t(p_mb_wide);
-	body[12] = uint8_t(p_mb_tall >> 8);
-	body[13] = uint8_t(p_mb_tall);
+	p_patch(body);
 	ogg_page page;
 	page.header = &bytes[0];
 	page.header_len = long(header_len);
@@ -138,6 +145,30 @@ std::string video_fixture_theora_frame(const std::string &p_from, const std::str
 	ogg_page_checksum_set(&page);
 	video_dir().write(p_name, std::string(bytes.begin(), bytes.end()));
 	return video_dir().path(p_name);
+}
+
+} // namespace
+
+std::string video_fixture_theora_frame(const std::string &p_from, const std::string &p_name, int p_mb_wide, int p_mb_tall) {
+	// The frame's width and height in macroblocks, 16 bits each, most
+	// significant first.
+	return video_fixture_theora_identification(p_from, p_name, [&](uint8_t *p_body) {
+		p_body[10] = uint8_t(p_mb_wide >> 8);
+		p_body[11] = uint8_t(p_mb_wide);
+		p_body[12] = uint8_t(p_mb_tall >> 8);
+		p_body[13] = uint8_t(p_mb_tall);
+	});
+}
+
+std::string video_fixture_theora_offset(const std::string &p_from, const std::string &p_name, int p_x, int p_y) {
+	// After the frame size: the picture's width and height (24 bits each),
+	// then its x offset and its offset from the frame's bottom, a byte each.
+	return video_fixture_theora_identification(p_from, p_name, [&](uint8_t *p_body) {
+		const int frame_height = ((p_body[12] << 8) | p_body[13]) * 16;
+		const int picture_height = (p_body[17] << 16) | (p_body[18] << 8) | p_body[19];
+		p_body[20] = uint8_t(p_x);
+		p_body[21] = uint8_t(frame_height - picture_height - p_y);
+	});
 }
 
 std::string video_fixture_ogg_patched(const std::string &p_from, const std::string &p_name, const std::string &p_find, const std::string &p_with) {

@@ -30,6 +30,9 @@ std::string video_fixture_damaged(const std::string &p_from, const std::string &
 // gives a coded frame of p_mb_wide x p_mb_tall macroblocks of 16 pixels,
 // the page's checksum made again so that only the size is unusual.
 std::string video_fixture_theora_frame(const std::string &p_from, const std::string &p_name, int p_mb_wide, int p_mb_tall);
+// The same with the picture's offset inside the coded frame set to p_x, p_y
+// (from the top left; the file counts y from the bottom).
+std::string video_fixture_theora_offset(const std::string &p_from, const std::string &p_name, int p_x, int p_y);
 // A copy of an Ogg fixture with the first p_find replaced by p_with (of the
 // same length), the checksum of the page holding it made again so that the
 // packet alone is damaged.
