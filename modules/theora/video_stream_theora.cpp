@@ -246,6 +246,10 @@ bool VideoStreamPlaybackTheora::_read_headers() {
 	}
 	th_setup_free(ts);
 
+	// A Vorbis stream whose decoder does not set up plays as no stream:
+	// vorbis_block_init takes a set-up dsp state, and after a failed
+	// vorbis_synthesis_init there is none, so the block and every packet
+	// decoded through it would work on a state libvorbis never made.
 	if (vorbis_p && vorbis_synthesis_init(&vd, &vi) == 0) {
 		vorbis_block_init(&vd, &vb);
 		vorbis_dsp_live = true;
@@ -388,7 +392,9 @@ void VideoStreamPlaybackTheora::update(float p_delta) {
 			return;
 		}
 		if (exhausted) {
-			// No page is left to complete what is missing.
+			// No page is left to complete what is missing: the file ends
+			// before its video does. Said so, since stopped without a word
+			// a cut or damaged file would pass for one played to its end.
 			if (!frame_done) {
 				if (theora_p) {
 					ERR_PRINT("Theora video ends before its last page; the file is cut short or damaged.");
