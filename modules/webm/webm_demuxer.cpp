@@ -99,20 +99,14 @@ public:
 	webm::Status OnElementBegin(const webm::ElementMetadata &p_metadata, webm::Action *r_action) override {
 		const webm::Id id = p_metadata.id;
 		const bool streamed = id == webm::Id::kSegment || id == webm::Id::kCluster || id == webm::Id::kBlockGroup || id == webm::Id::kBlock || id == webm::Id::kSimpleBlock;
+		if (id == webm::Id::kEbml) {
+			owner->ebml_seen = true; // reported from here on when it fails
+		}
 		const uint64_t file_length = owner->reader->length(); // 0: not known, nothing to compare with
 		if (!streamed && file_length != 0 && p_metadata.size != webm::kUnknownElementSize && p_metadata.size > file_length) {
 			return webm::Status(webm::Status::kInvalidElementSize);
 		}
 		*r_action = webm::Action::kRead;
-		return webm::Status(webm::Status::kOkCompleted);
-	}
-
-	// Headers are taken from the walk; the reading pass meets them again.
-	webm::Status OnEbml(const webm::ElementMetadata &p_metadata, const webm::Ebml &p_ebml) override {
-		if (owner->walked) {
-			return webm::Status(webm::Status::kOkCompleted);
-		}
-		owner->ebml_seen = true;
 		return webm::Status(webm::Status::kOkCompleted);
 	}
 
@@ -122,6 +116,7 @@ public:
 		return webm::Status(webm::Status::kOkCompleted);
 	}
 
+	// Headers are taken from the walk; the reading pass meets them again.
 	webm::Status OnInfo(const webm::ElementMetadata &p_metadata, const webm::Info &p_info) override {
 		if (owner->walked) {
 			return webm::Status(webm::Status::kOkCompleted);

@@ -99,7 +99,7 @@ private:
 	int audio_track = -1;
 	VideoCodec video_codec = NO_VIDEO;
 	AudioCodec audio_codec = NO_AUDIO;
-	bool ebml_seen = false; // an EBML header was read (whatever document type it names)
+	bool ebml_seen = false; // an EBML header was met (whatever document type it names)
 	bool segment_seen = false;
 	bool walking = false; // the construction's walk over the whole document
 	bool walked = false; // headers are known: the reading pass leaves them be

@@ -278,6 +278,14 @@ TEST_F(WebmTest, DamagedAndForeignFiles) {
 		EXPECT_NE(errors.last().find("WebM file \"" + cut + "\" is damaged or cut short near byte "), std::string::npos) << errors.last();
 	}
 
+	// An EBML header whose document type claims more than the whole file.
+	errors.clear();
+	TempDir dir;
+	dir.write("huge_doc_type.webm", std::string("\x1A\x45\xDF\xA3\x8E\x42\x82\x01\x00\x00\x25\x00\x00\x00\x26webm", 19));
+	EXPECT_TRUE(open(dir.path("huge_doc_type.webm")).is_null());
+	ASSERT_EQ(errors.count(), 1u);
+	EXPECT_NE(errors.last().find("WebM file \"" + dir.path("huge_doc_type.webm") + "\" is damaged or cut short near byte "), std::string::npos) << errors.last();
+
 	Ref<VideoStreamPlayback> damaged = open(video_fixture_damaged("vp8.webm", "vp8_damaged.webm", (long)bytes.size() / 3, 4000, 0xFF));
 	if (damaged.is_valid()) {
 		damaged->play();
