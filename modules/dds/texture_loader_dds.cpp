@@ -7,6 +7,10 @@
 
 #include <cstdio>
 
+// Far past any chain (16384 a side has 15 levels), short of a loop that runs
+// for a file's billions.
+static const uint32_t MAX_DDS_LEVELS = 4096;
+
 #define PF_FOURCC(s) ((uint32_t)(((s)[3] << 24U) | ((s)[2] << 16U) | ((s)[1] << 8U) | ((s)[0])))
 
 enum {
@@ -219,31 +223,34 @@ RES ResourceFormatDDS::load(const String &p_path, const String &p_original_path,
 		ERR_FAIL_V(RES());
 	}
 
-	// Sides up to 2^32 would size the pixel array before the image refuses
-	// them: gigabytes asked for, or a compressed size that wraps its 32 bits
-	// and leaves an array too small for the bytes written into it.
-	ERR_FAIL_COND_V_MSG(width > uint32_t(Image::MAX_WIDTH) || height > uint32_t(Image::MAX_HEIGHT), RES(), "DDS size out of range.");
+	// Sizes are counted in 64 bits and the arrays refuse what an int cannot
+	// count, so the sides go to the image, which refuses its own way.
 	const uint32_t mipmap_count = (flags & DDSD_MIPMAPCOUNT) ? mipmaps : 1;
-	// Past the full chain the loop below would run on for billions of levels.
-	const uint32_t full_chain = uint32_t(Image::get_image_required_mipmaps(int(width), int(height), Image::FORMAT_L8)) + 1;
-	ERR_FAIL_COND_V_MSG(mipmap_count > full_chain, RES(), "DDS mipmap count past the full chain.");
+	// A count of billions would keep the level loop below running that long;
+	// a few past the full chain is a size the image refuses.
+	ERR_FAIL_COND_V_MSG(mipmap_count > MAX_DDS_LEVELS, RES(), "DDS mipmap count out of range.");
 
 	const DDSFormatInfo &info = dds_format_info[dds_format];
 	uint32_t w = width;
 	uint32_t h = height;
 	PoolVector<uint8_t> src_data;
 	if (info.compressed) {
-		uint32_t size = MAX(info.divisor, w) / info.divisor * MAX(info.divisor, h) / info.divisor * info.block_size;
+		const auto blocks_bytes = [&](uint32_t p_w, uint32_t p_h) {
+			return uint64_t(MAX(info.divisor, p_w) / info.divisor) * (MAX(info.divisor, p_h) / info.divisor) * info.block_size;
+		};
+		uint64_t size = blocks_bytes(w, h);
 		ERR_FAIL_COND_V(size != pitch, RES());
 		ERR_FAIL_COND_V(!(flags & DDSD_LINEARSIZE), RES());
 		for (uint32_t i = 1; i < mipmap_count; i++) {
 			w = MAX(1u, w >> 1);
 			h = MAX(1u, h >> 1);
-			size += MAX(info.divisor, w) / info.divisor * MAX(info.divisor, h) / info.divisor * info.block_size;
+			size += blocks_bytes(w, h);
 		}
+		// An int-sized array cannot count more: it would wrap instead.
+		ERR_FAIL_COND_V(size > uint64_t(INT32_MAX), RES());
 		src_data.resize(int(size));
 		PoolVector<uint8_t>::Write wb = src_data.write();
-		memset(wb.ptr(), 0, size);
+		memset(wb.ptr(), 0, size_t(size));
 		f->get_buffer(wb.ptr(), size);
 	} else {
 		uint64_t size = uint64_t(width) * height * info.block_size;

@@ -363,6 +363,9 @@ dds('palette_gray.dds', 2, 1, 0x20, bits=8, masks=(0xff, 0xff, 0xff, 0), data=by
 dds('count0.dds', 2, 2, 0x41, bits=32, masks=(0xff0000, 0xff00, 0xff, 0xff000000), flags=0x21007, mips=0, data=bytes(16))
 dds('zero.dds', 0, 2, 0x41, bits=32, masks=(0xff0000, 0xff00, 0xff, 0xff000000))
 dds('huge.dds', 100000, 4, 0x41, bits=32, masks=(0xff0000, 0xff00, 0xff, 0xff000000))
+dds('mips_past.dds', 4, 4, 0x41, bits=32, masks=(0xff0000, 0xff00, 0xff, 0xff000000), flags=0x21007, mips=5, data=bytes(88))
+dds('wide_dxt1.dds', 20000, 4, 0x4, fourcc=b'DXT1', flags=0x81007, pitch=40000, data=bytes(40000))
+dds('vast_dxt1.dds', 0x80000000, 4, 0x4, fourcc=b'DXT1', flags=0x81007, pitch=0)
 open('short.dds', 'wb').write(b'DDS ' + struct.pack('<I', 124) + bytes(20))
 Image.new('RGB', (8, 8), (200, 10, 10)).save('src.png')
 )"));
@@ -413,12 +416,17 @@ Image.new('RGB', (8, 8), (200, 10, 10)).save('src.png')
 		{ "dx10.dds", ERR_FILE_CORRUPT, "Method failed. Returning: RES()" },
 		{ "hsize.dds", ERR_FILE_CORRUPT, "Method failed. Returning: RES()" },
 		{ "gray_bad.dds", ERR_FILE_CORRUPT, "Method failed. Returning: RES()" },
-		{ "mips.dds", ERR_FILE_CORRUPT, "DDS mipmap count past the full chain." },
+		{ "mips.dds", ERR_FILE_CORRUPT, "DDS mipmap count out of range." },
+		// A few levels past the chain, and sides past the image's limit: the
+		// image refuses them itself.
+		{ "mips_past.dds", ERR_FILE_CORRUPT, "Condition \"p_data.size() != size\" is true." },
+		{ "wide_dxt1.dds", ERR_FILE_CORRUPT, "Condition \"p_width > MAX_WIDTH\" is true." },
+		{ "vast_dxt1.dds", ERR_FILE_CORRUPT, "Condition \"size != pitch\" is true. Returned: RES()" },
 		{ "partial.dds", ERR_FILE_CORRUPT, nullptr },
 		{ "palette.dds", ERR_FILE_CORRUPT, "Palette DDS files are not supported." },
 		{ "count0.dds", ERR_FILE_CORRUPT, "Condition \"p_data.size() != size\" is true." }, // a count of 0 sets the mipmaps flag
 		{ "zero.dds", ERR_FILE_CORRUPT, "Condition \"p_width <= 0\" is true." },
-		{ "huge.dds", ERR_FILE_CORRUPT, "DDS size out of range." },
+		{ "huge.dds", ERR_FILE_CORRUPT, "Condition \"p_width > MAX_WIDTH\" is true." },
 		{ "short.dds", ERR_FILE_CORRUPT, nullptr },
 		{ "missing.dds", ERR_CANT_OPEN, nullptr },
 	};
