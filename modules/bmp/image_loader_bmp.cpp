@@ -162,14 +162,12 @@ Error ImageLoaderBMP::load_image(Ref<Image> p_image, FileAccess *f, bool p_force
 	const uint32_t color_table_size = bmp_header.bmp_info_header.bmp_bit_count <= 8 ? (1u << bmp_header.bmp_info_header.bmp_bit_count) : 0;
 	Vector<uint8_t> bmp_color_table;
 	if (color_table_size) {
-		// A table cut short by the end of the file would leave entries of
-		// bytes never read, and pixels would take their colours from them.
+		// A table the end of the file cuts short keeps zeros in the entries
+		// never read: a pixel pointing there is black and clear, never
+		// coloured from bytes that were not in the file.
 		bmp_color_table.resize(int(color_table_size * 4));
-		const uint64_t got = f->get_buffer(bmp_color_table.ptrw(), int(color_table_size * 4));
-		if (got < color_table_size * 4) {
-			f->close();
-			ERR_FAIL_V_MSG(ERR_FILE_CORRUPT, "BMP colour table cut short.");
-		}
+		memset(bmp_color_table.ptrw(), 0, color_table_size * 4);
+		f->get_buffer(bmp_color_table.ptrw(), int(color_table_size * 4));
 	}
 
 	// The stated size may lie (or wrap below the offset): read only what is there.

@@ -141,7 +141,9 @@ Error ImageLoaderTGA::load_image(Ref<Image> p_image, FileAccess *f, bool p_force
 		f->close();
 		return err;
 	}
-	// Refused before the sides size anything: no image may be larger.
+	// Refused before the sides size anything: no image may be larger, and
+	// the image's own refusal would leave the target as it was while the
+	// load answered OK.
 	if (tga_header.image_width > Image::MAX_WIDTH || tga_header.image_height > Image::MAX_HEIGHT) {
 		f->close();
 		ERR_FAIL_V_MSG(ERR_FILE_CORRUPT, "TGA image larger than " + itos(Image::MAX_WIDTH) + " x " + itos(Image::MAX_HEIGHT) + " pixels.");

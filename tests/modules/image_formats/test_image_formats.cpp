@@ -337,6 +337,8 @@ bmp('four32.bmp', 3, 2, 4, [bytes(4)] * 2, bytes(64))
 bmp('four23.bmp', 2, 3, 4, [bytes(4)] * 3, bytes(64))
 bmp('idx8.bmp', 2, 2, 8, [bytes([1, 0, 0, 0]), bytes([0, 1, 0, 0])], bytes([0, 0, 0, 0, 9, 8, 7, 0]) + bytes(1016), header_size=124)
 bmp('rle8.bmp', 2, 2, 8, [bytes(4)] * 2, bytes(1024), compression=1)
+# 16 colours where 256 are read: the end of the file cuts the table short.
+bmp('table16.bmp', 2, 2, 8, [bytes([1, 15, 0, 0]), bytes([3, 2, 0, 0])], b''.join(bytes([i * 16] * 3 + [0]) for i in range(16)))
 bmp('b16.bmp', 2, 2, 16, [bytes(4)] * 2)
 bmp('topdown.bmp', 2, -2, 24, [bytes(8)] * 2)
 bmp('short.bmp', 64, 64, 24, [bytes(12)])
@@ -357,6 +359,7 @@ Image.new('RGB', (5, 3), (200, 100, 50)).save('pillow.bmp')
 		{ "rgb24.bmp", { 30, 20, 10, 255, 60, 50, 40, 255, 90, 80, 70, 255, 3, 2, 1, 255, 6, 5, 4, 255, 9, 8, 7, 255 } },
 		{ "rgb32.bmp", { 30, 20, 10, 40 } },
 		{ "idx8.bmp", { 0, 0, 0, 255, 7, 8, 9, 255, 7, 8, 9, 255, 0, 0, 0, 255 } },
+		{ "table16.bmp", { 48, 48, 48, 255, 32, 32, 32, 255, 16, 16, 16, 255, 240, 240, 240, 255 } },
 	};
 	for (const Case &c : cases) {
 		Ref<Image> img;
