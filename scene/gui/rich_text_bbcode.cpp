@@ -143,8 +143,8 @@ struct RichTextBBCodeScan {
 		// Its closing tag pops the current scope. Every tag's does, also
 		// when the building call refused the scope (the pop then closes
 		// whatever is current), except an image's, which opens none, and
-		// those of a table refused for its depth and of the cells inside
-		// it: that table never existed, so they close nothing.
+		// those of a table refused (for its width or depth) and of the
+		// cells inside it: that table never existed, so they close nothing.
 		bool pops;
 	};
 	List<OpenTag> open_tags; // newest first
@@ -253,10 +253,10 @@ bool RichTextBBCodeScan::formatting_tag(const String &p_tag, int p_close) {
 	} else if (p_tag == "code") {
 		label->push_font(mono_font);
 	} else if (p_tag.begins_with("table=")) {
-		// A count from text is held to what a table may have, so the tag
-		// always opens the table its closing tag will end.
+		// A table the label refuses (too wide, too deep) opens nothing, so
+		// its closing tags must close nothing either.
 		const RichTextLabel::Item *before = label->current;
-		label->push_table(CLAMP(p_tag.substr(6).to_int(), 1, RichTextLabel::MAX_TABLE_COLUMNS));
+		label->push_table(MAX(1, p_tag.substr(6).to_int()));
 		pops = label->current != before;
 		name = "table";
 	} else if (p_tag == "cell" || p_tag.begins_with("cell=")) {

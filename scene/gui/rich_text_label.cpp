@@ -272,7 +272,7 @@ void RichTextLabel::push_table(int p_columns) {
 		depth++;
 	}
 	// Each level doubles the cost of measuring: markup nesting tables
-	// without bound would stall layout.
+	// without bound would hang layout.
 	ERR_FAIL_COND_MSG(depth >= MAX_TABLE_DEPTH, "Tables nest at most " + itos(MAX_TABLE_DEPTH) + " deep.");
 	ItemTable *item = memnew(ItemTable);
 	item->columns.resize(p_columns);

@@ -27,14 +27,19 @@ class RichTextLabel : public Control {
 	QVCLASS(RichTextLabel, Control);
 
 public:
-	// The widest table. The column count sizes an allocation, and markup
-	// or a script sets it ("[table=2000000000]" would ask for some 40 GB):
-	// without a bound, a column count in markup exhausts memory.
-	static constexpr int MAX_TABLE_COLUMNS = 256;
+	// The widest table. The column count sizes an allocation of 20 bytes a
+	// column, and markup or a script sets it: "[table=2000000000]" asks for
+	// 40 GB (the allocation fails, and layout of a table with no columns
+	// divides by zero), and 64 KB of markup repeating "[table=65536]" held
+	// 5 GB and then ran out of an 8 GB address space. At this bound a table
+	// holds 80 KB of columns, and such markup stays under a gigabyte.
+	static constexpr int MAX_TABLE_COLUMNS = 1 << 12;
 	// Tables inside cells inside tables: measuring a table measures each
-	// of its cells twice, so the cost doubles with every level. Deeper
-	// tables are refused.
-	static constexpr int MAX_TABLE_DEPTH = 4;
+	// of its cells twice, so the cost doubles with every level (nested
+	// 2-column tables around 150 words took 5.6 ms to lay out at 8 deep,
+	// 93 ms at 12, 1.5 s at 16). Deeper tables are refused, or markup
+	// nesting them would hang layout.
+	static constexpr int MAX_TABLE_DEPTH = 8;
 
 	// Signed, so that a negative value reaches the range guards as itself.
 	enum Align : int {

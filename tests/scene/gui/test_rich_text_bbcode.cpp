@@ -175,10 +175,17 @@ TEST_F(RichTextBBCodeTest, CellRatioSetsTheColumnOfTheNextCell) {
 	EXPECT_EQ(table->columns[1].expand_ratio, 3);
 	parsed("[table=1][cell=0]a");
 	EXPECT_EQ(first_item<RTL::ItemTable>()->columns[0].expand_ratio, 1);
-	// A count from the text is held to the widest table (it asked for gigabytes).
-	parsed("[table=2000000000][cell]a[/cell][/table]");
-	EXPECT_EQ(first_item<RTL::ItemTable>()->columns.size(), RTL::MAX_TABLE_COLUMNS);
+	// The widest table is built; a wider count from the text (it asked for
+	// gigabytes) is refused, and its cell and closing tags open and close
+	// nothing.
+	parsed("[table=4096][cell]a[/cell][/table]");
+	EXPECT_EQ(first_item<RTL::ItemTable>()->columns.size(), 4096);
 	ErrorCapture errors;
+	parsed("[u][table=2000000000][cell]a[/cell][/table]b[/u]c");
+	EXPECT_EQ(errors.count(), 1u);
+	EXPECT_TRUE(errors.has("Condition \"p_columns > MAX_TABLE_COLUMNS\" is true."));
+	EXPECT_EQ(tree(), "u['ab'] 'c'");
+	errors.clear();
 	parsed("[cell=2]x");
 	EXPECT_TRUE(errors.has("Condition \"current->type != ITEM_TABLE\" is true. Returned: -1"));
 	EXPECT_EQ(tree(), "'x'");

@@ -617,14 +617,22 @@ TEST_F(RichTextLayoutTest, MarkupFromPlayersLaysOutWithinBounds) {
 	EXPECT_EQ(label->main->lines.size(), 4001);
 	EXPECT_EQ(label->get_content_height(), 4001 * 10);
 
-	// A table nests in at most four: the fifth is refused, and its cell
+	// A table nests in at most eight: the ninth is refused, and its cell
 	// and text fall to the cell around it; its closing tags close nothing.
 	label->clear();
 	errors.clear();
-	label->append_bbcode("[table=1][cell][table=1][cell][table=1][cell][table=1][cell][table=1][cell]x[/cell][/table]y[/cell][/table]z");
+	std::string nine;
+	for (int i = 0; i < 9; i++) {
+		nine += "[table=1][cell]";
+	}
+	label->append_bbcode(String((nine + "x[/cell][/table]y[/cell][/table]z").c_str()));
 	EXPECT_EQ(errors.count(), 1u);
 	EXPECT_TRUE(errors.has("Condition \"depth >= MAX_TABLE_DEPTH\" is true."));
-	EXPECT_EQ(tree(), "table1[cell[table1[cell[table1[cell[table1[cell['xy']] 'z']]]]]]");
+	std::string eight = "table1[cell[table1[cell['xy']] 'z']]";
+	for (int i = 0; i < 6; i++) {
+		eight = "table1[cell[" + eight + "]]";
+	}
+	EXPECT_EQ(tree(), eight);
 	EXPECT_EQ(glyphs(), "x@0,0 y@0,10 z@0,20");
 
 	// Sizes and counts far beyond any screen are held; effects with
@@ -632,11 +640,11 @@ TEST_F(RichTextLayoutTest, MarkupFromPlayersLaysOutWithinBounds) {
 	label->clear();
 	Ref<SizedTexture> tex = texture(2, 2);
 	label->add_image(tex, 2147483647, 2147483647);
-	label->append_bbcode("[table=99999999999][cell=99999999999]a[/cell][cell=2147483647]b[/cell][/table]"
+	label->append_bbcode("[table=2][cell=99999999999]a[/cell][cell=2147483647]b[/cell][/table]"
 						 "[fade start=-2147483648 length=0]f[/fade][shake level=2147483647 rate=-1e39]s[/shake][wave freq=1e38 amp=1e38]w[/wave]");
 	const RTL::ItemImage *image = static_cast<RTL::ItemImage *>(label->main->child_items.front()->get());
 	EXPECT_EQ(image->size, Size2(2147483647.0f, 2147483647.0f));
-	EXPECT_EQ(static_cast<RTL::ItemTable *>(image->element->next()->get())->columns.size(), RTL::MAX_TABLE_COLUMNS);
+	EXPECT_EQ(static_cast<RTL::ItemTable *>(image->element->next()->get())->columns.size(), 2);
 	glyphs();
 	// Layout holds the height of a line to 2^24 pixels, and the content
 	// height sums the lines.
