@@ -411,7 +411,9 @@ void RichTextLabel::_free_removed_items() {
 // breaks of a removed scope remove their k records and move the children
 // up k lines in one pass each, as k single steps would. Line breaks inside
 // a removed table's cells end lines of those cells, not of the current
-// frame: they remove nothing from it (counting them could empty it).
+// frame: they remove nothing from it. Counted, they would take the records
+// of other lines with them, and a line left without its record is never
+// laid out or drawn while get_text still holds it.
 void RichTextLabel::_remove_item(Item *p_item, int p_line, int p_renumber_from) {
 	struct Entry {
 		Item *item;
