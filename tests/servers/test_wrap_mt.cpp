@@ -394,14 +394,32 @@ struct RefusingThreads : Thread {
 	ID get_id() const override { return 0; }
 };
 
+// A proxy of the threaded model that has not been started, with the
+// settings it reads; it is finished and freed when this goes.
+struct UnstartedProxy {
+	ProjectSettings *settings = ProjectSettings::get_singleton() ? nullptr : memnew(ProjectSettings);
+	HoldingServer *inner = nullptr;
+	RedoruRezizeWrapMT *proxy = nullptr;
+	UnstartedProxy() {
+		Rasterizer::set_create_func(RasterizerRecording::create_current);
+		inner = memnew(HoldingServer);
+		proxy = memnew(RedoruRezizeWrapMT(inner, true));
+	}
+	~UnstartedProxy() {
+		proxy->finish();
+		memdelete(proxy);
+		if (settings) {
+			memdelete(settings);
+		}
+	}
+};
+
 // No render thread can be made: nothing would ever say it is ready, and the
 // start would wait for it for good. It is reported, and the proxy works on
 // the calling thread as in the single-threaded model.
 TEST(ProxyWithoutARenderThread, WorksOnTheCallingThread) {
-	ProjectSettings *settings = ProjectSettings::get_singleton() ? nullptr : memnew(ProjectSettings);
-	Rasterizer::set_create_func(RasterizerRecording::create_current);
-	HoldingServer *inner = memnew(HoldingServer);
-	RedoruRezizeWrapMT *proxy = memnew(RedoruRezizeWrapMT(inner, true));
+	UnstartedProxy unstarted;
+	RedoruRezizeWrapMT *proxy = unstarted.proxy;
 	{
 		RefusingThreads refusing;
 		ErrorCapture errors;
@@ -414,12 +432,7 @@ TEST(ProxyWithoutARenderThread, WorksOnTheCallingThread) {
 	EXPECT_EQ(RedoruRezizeGlobals::canvas->canvas_item_owner.get_or_null(item)->z_index, 3);
 	proxy->draw(true, 0);
 	proxy->sync();
-	EXPECT_EQ(inner->frames.load(), 1);
-	proxy->finish();
-	memdelete(proxy);
-	if (settings) {
-		memdelete(settings);
-	}
+	EXPECT_EQ(unstarted.inner->frames.load(), 1);
 }
 
 // Before the render thread starts, a call that waits for an answer, made on
@@ -427,10 +440,8 @@ TEST(ProxyWithoutARenderThread, WorksOnTheCallingThread) {
 // thread that made the proxy, the one that starts it, the call is refused:
 // it would wait for good.
 TEST(ProxyBeforeItsRenderThread, AnotherThreadsCallWaitsForTheStart) {
-	ProjectSettings *settings = ProjectSettings::get_singleton() ? nullptr : memnew(ProjectSettings);
-	Rasterizer::set_create_func(RasterizerRecording::create_current);
-	HoldingServer *inner = memnew(HoldingServer);
-	RedoruRezizeWrapMT *proxy = memnew(RedoruRezizeWrapMT(inner, true));
+	UnstartedProxy unstarted;
+	RedoruRezizeWrapMT *proxy = unstarted.proxy;
 	{
 		ErrorCapture errors;
 		EXPECT_EQ(proxy->texture_create(), RID());
@@ -458,11 +469,6 @@ TEST(ProxyBeforeItsRenderThread, AnotherThreadsCallWaitsForTheStart) {
 	memdelete(work.asking);
 	EXPECT_TRUE(work.texture.is_valid());
 	EXPECT_EQ(work.width, 4u);
-	proxy->finish();
-	memdelete(proxy);
-	if (settings) {
-		memdelete(settings);
-	}
 }
 
 } // namespace

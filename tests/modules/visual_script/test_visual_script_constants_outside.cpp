@@ -31,12 +31,7 @@ TEST_F(VisualScriptTest, ConstantsOutsideTheirTablesAreKeptAndFailOnlyWhenRun) {
 	for (const Case &c : cases) {
 		for (int bad : { c.size, c.size + 4, 600, -1, INT_MIN, INT_MAX }) {
 			SCOPED_TRACE(std::string(c.what) + " " + std::to_string(bad));
-			SetUp();
-			add_function("f");
-			int n = add("f", c.node);
-			int r = add("f", ret(true));
-			vs->sequence_connect("f", 0, 0, r);
-			vs->data_connect("f", n, 0, r, 0);
+			function_returning(c.node);
 
 			ErrorCapture errors;
 			c.set(bad);

@@ -869,12 +869,7 @@ TEST_F(VisualScriptExecutorTest, MathGlobalAndClassConstants) {
 		{ bad, Variant() },
 	};
 	for (const Case &c : cases) {
-		SetUp();
-		add_function("f");
-		int n = add("f", c.node);
-		int r = add("f", ret(true));
-		vs->sequence_connect("f", 0, 0, r);
-		vs->data_connect("f", n, 0, r, 0);
+		function_returning(c.node);
 		ScriptOwner owner(vs);
 		errors.clear();
 		EXPECT_EQ(call_on(owner.object, "f", {}), c.expected);

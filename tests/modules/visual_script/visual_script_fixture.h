@@ -62,6 +62,16 @@ protected:
 		return n;
 	}
 
+	// A fresh script whose function "f" returns p_node's first output.
+	void function_returning(const Ref<VisualScriptNode> &p_node) {
+		SetUp();
+		add_function("f");
+		const int n = add("f", p_node);
+		const int r = add("f", ret(true));
+		vs->sequence_connect("f", 0, 0, r);
+		vs->data_connect("f", n, 0, r, 0);
+	}
+
 	template <class T>
 	Ref<T> local(const char *p_name) {
 		Ref<T> n = make<T>();
