@@ -84,7 +84,8 @@ void TextEdit::indent_left() {
 		select(selection.from_line, selection.from_column - removed, selection.to_line, to_column - removed);
 	} else if (selection.active) {
 		// The last line kept its text, but the first may be shorter now:
-		// the selection stays within the text.
+		// the selection stays within the text (left past a line's end, a
+		// copy or cut of it would fail with an index error and take nothing).
 		select(selection.from_line, selection.from_column, selection.to_line, selection.to_column);
 	}
 	cursor_set_column(caret_column - removed, false);
