@@ -84,9 +84,14 @@ void TextEdit::indent_left() {
 		select(selection.from_line, selection.from_column - removed, selection.to_line, to_column - removed);
 	} else if (selection.active) {
 		// The last line kept its text, but the first may be shorter now:
-		// the selection stays within the text (left past a line's end, a
-		// copy or cut of it would fail with an index error and take nothing).
-		select(selection.from_line, selection.from_column, selection.to_line, selection.to_column);
+		// the selection's start stays within the text (left past a line's
+		// end, a copy or cut of it would fail with an index error and take
+		// nothing). Clamped in place: select() would also make its start
+		// the fixed end, turning a selection made backwards around.
+		selection.from_column = MIN(selection.from_column, text[selection.from_line].length());
+		if (selection.from_line == selection.to_line && selection.from_column == selection.to_column) {
+			selection.active = false;
+		}
 	}
 	cursor_set_column(caret_column - removed, false);
 	end_complex_operation();
