@@ -293,6 +293,8 @@ PoolVector<uint8_t> Image::_data_for_copy() const {
 		return data;
 	}
 	PoolVector<uint8_t> own;
+	// A copy the allocator refuses would be written through null: the
+	// caller gets no bytes and sees the sizes differ.
 	ERR_FAIL_COND_V(own.resize(data.size()) != OK, PoolVector<uint8_t>());
 	memcpy(own.write().ptr(), write_lock.ptr(), size_t(data.size()));
 	return own;

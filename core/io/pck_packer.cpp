@@ -161,7 +161,9 @@ Error PCKPacker::flush(bool p_verbose) {
 		swap.abandon();
 		return err;
 	}
-	// The finished pack takes the place of whatever stood at the path.
+	// The finished pack takes the place of whatever stood at the path. A
+	// commit that fails (the close or the rename) leaves the old file there:
+	// answering OK would report a pack that was never written.
 	ERR_FAIL_COND_V_MSG(swap.commit() != OK, ERR_FILE_CANT_WRITE, "Writing the pack to \"" + pack_path + "\" failed.");
 	written = true;
 	return OK;
