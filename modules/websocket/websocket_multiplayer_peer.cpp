@@ -21,6 +21,9 @@ static int _bit_length_of_pred(int p_v) {
 	return b;
 }
 
+// Both shifts stop at 30: a value past 2^20 KiB (or 2^30 packets) would
+// give a shift of 31 to 41, and 1 << 31 and beyond overflow the int sizes
+// (get_max_packet_size, the ring sizes) into negative or meaningless ones.
 int ws_buffer_shift(int p_kb) {
 	return MIN(_bit_length_of_pred(p_kb) + 10, 30);
 }

@@ -813,6 +813,10 @@ TEST(WebSocket, ClassesAndSettersAsScriptsSeeThem) {
 	EXPECT_EQ(server->get_max_packet_size(), 1024 - 9);
 	EXPECT_EQ(server->set_buffers(0, -5, 65, 0), OK); // nonsense sizes give the smallest, never a huge shift
 	EXPECT_EQ(server->get_max_packet_size(), 131072 - 9);
+	// 2,000,000,000 KiB has a 31-bit bit length: uncapped, the buffer shift
+	// would be 41 and the packet size the overflow of 1 << 41.
+	EXPECT_EQ(server->set_buffers(1, 1, 2000000000, 1), OK);
+	EXPECT_EQ(server->get_max_packet_size(), (1 << 30) - 9);
 	EXPECT_TRUE(server->get_peer(7).is_null());
 	EXPECT_TRUE(capture.has_from("get_peer", "Condition \"!has_peer(p_id)\" is true. Returned: __null")) << capture.last();
 
