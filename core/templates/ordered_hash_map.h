@@ -53,7 +53,9 @@ public:
 		bool operator==(const Element &p_other) const { return list_element == p_other.list_element; }
 		bool operator!=(const Element &p_other) const { return list_element != p_other.list_element; }
 
-		// The entry's key.
+		// The entry's key. An invalid handle is fatal here too: read through
+		// it, the null list element would end the process with a segmentation
+		// fault and no report naming the caller's bad handle.
 		const K &key() const {
 			CRASH_COND(!list_element);
 			return *(list_element->get().first);

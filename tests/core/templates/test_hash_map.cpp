@@ -279,6 +279,14 @@ TEST(HashMapDeathTest, MissingKeysAreFatal) {
 				(void)m.find(2).value();
 			},
 			"FATAL: Condition \"!list_element\" is true\\.");
+	// The key of an invalid handle would read through a null pair: the guard
+	// stops with a report where the bare read ends in a segmentation fault.
+	EXPECT_DEATH(
+			{
+				IntOrderedMap m;
+				(void)m.find(2).key();
+			},
+			"key: FATAL: Condition \"!list_element\" is true\\.");
 	EXPECT_DEATH(
 			{
 				const IntOrderedMap m;
