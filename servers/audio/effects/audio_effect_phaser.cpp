@@ -13,6 +13,37 @@ float AudioEffectPhaserInstance::_chain(int p_side, float p_in, float p_coeff) {
 	return x;
 }
 
+// Gives exactly what taking 2π off in float steps, one cycle at a time,
+// gives, in a few steps for each power of two the phase passes through: a
+// rate from a file or a script can put the phase so far past a cycle that
+// the one-at-a-time loop would hold the mix for good. Within a power of two
+// every float step takes off the same amount, so a run of them is one
+// multiplication. Where a step no longer lowers the phase (past about 2^27)
+// the loop would never end; there the true remainder is taken, and an
+// infinite phase starts again at 0.
+float audio_phaser_wrap_phase(float p_phase) {
+	if (!std::isfinite(p_phase)) {
+		return 0.0f;
+	}
+	double phase = p_phase;
+	while (phase >= Math_TAU) {
+		const double next = (float)(phase - Math_TAU);
+		const double step = phase - next;
+		if (step <= 0.0) {
+			return (float)std::fmod(phase, Math_TAU);
+		}
+		// The run stops two steps above the power of two (or 2π) below the
+		// phase, where the grid changes; single steps cross it.
+		const double floor = MAX(std::ldexp(1.0, std::ilogb(phase)), Math_TAU) + 2.0 * step;
+		if (next > floor) {
+			phase -= std::floor((phase - floor) / step) * step;
+		} else {
+			phase = next;
+		}
+	}
+	return (float)phase;
+}
+
 void AudioEffectPhaserInstance::process(const AudioFrame *p_src_frames, AudioFrame *p_dst_frames, int p_frame_count) {
 	const AudioEffectPhaser *b = base.ptr();
 	const float r = audio_effect_mix_rate();
@@ -22,19 +53,7 @@ void AudioEffectPhaserInstance::process(const AudioFrame *p_src_frames, AudioFra
 	const float increment = (float)((double)(b->get_rate_hz() / r) * Math_TAU);
 	for (int i = 0; i < p_frame_count; i++) {
 		phase += increment;
-		if ((double)phase >= Math_TAU) {
-			// A rate from a file or a script can put the phase so far past a
-			// cycle (or at infinity) that taking cycles off one at a time
-			// would hold the mix for good; such a phase is wrapped at once.
-			if (!std::isfinite(phase)) {
-				phase = 0.0f;
-			} else if ((double)phase >= 16.0 * Math_TAU) {
-				phase = (float)std::fmod((double)phase, Math_TAU);
-			}
-			while ((double)phase >= Math_TAU) {
-				phase = (float)((double)phase - Math_TAU);
-			}
-		}
+		phase = audio_phaser_wrap_phase(phase);
 		const float s = std::sin(phase);
 		const float d = ((1.0f + s) * 0.5f) * width + dmin;
 		const float coeff = (1.0f - d) / (d + 1.0f);

@@ -10,6 +10,9 @@
 
 #include <atomic>
 
+// The sweep's phase with its whole cycles taken off (see the .cpp).
+float audio_phaser_wrap_phase(float p_phase);
+
 class AudioEffectPhaser;
 
 class AudioEffectPhaserInstance : public AudioEffectInstance {

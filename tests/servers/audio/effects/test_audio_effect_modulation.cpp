@@ -137,6 +137,26 @@ TEST_F(AudioEffectModulationTest, PhaserRatesPastAnyCycleStillMix) {
 	}
 }
 
+// Past a cycle the phase loses exactly what taking 2π off in float steps,
+// one cycle at a time, loses: sweeps past 16 cycles a frame (rates above
+// about 0.7 MHz) are wrapped as at any other rate. Phases the plain loop
+// could never lower come back inside a cycle too.
+TEST_F(AudioEffectModulationTest, PhaserPhaseWrapsAsCycleByCycle) {
+	const float phases[] = { 6.0f, 6.2831855f, 7.0f, 100.6f, 1001.3f, 4245.76f, 98765.43f, 3.3e6f, 1.2e7f, 6.7e7f };
+	for (float phase : phases) {
+		float expected = phase;
+		while ((double)expected >= Math_TAU) {
+			expected = (float)((double)expected - Math_TAU);
+		}
+		EXPECT_EQ(audio_phaser_wrap_phase(phase), expected) << phase;
+	}
+	const float beyond[] = { 1.4e8f, 1e20f, 3e38f, std::numeric_limits<float>::infinity() };
+	for (float phase : beyond) {
+		const float wrapped = audio_phaser_wrap_phase(phase);
+		EXPECT_TRUE(wrapped >= 0.0f && (double)wrapped < Math_TAU) << phase << " " << wrapped;
+	}
+}
+
 } // namespace
 
 } // namespace QV_TEST_UNIT
