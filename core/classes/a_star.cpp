@@ -84,6 +84,8 @@ int AStar::get_available_point_id() const {
 
 void AStar::add_point(int64_t p_id, const Vector3 &p_pos, real_t p_weight_scale) {
 	ERR_FAIL_COND(p_id < 0);
+	// A script integer past 32 bits would be cut onto a stored id and
+	// silently replace that point's position and weight.
 	ERR_FAIL_COND(p_id > MAX_POINT_ID);
 	ERR_FAIL_COND(p_weight_scale < 1);
 
