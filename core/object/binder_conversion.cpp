@@ -9,6 +9,9 @@
 #include "core/templates/rid.h"
 #include "core/templates/vector.h"
 
+// A freed object reaches the callee as null, and the caller hears of it: a
+// callee that takes null as "no object" (an owner, a target) would otherwise
+// carry out a different call than the one asked, and report it as done.
 Object *binder_object_argument(const Variant &p_v) {
 	Object *o = p_v;
 	ERR_FAIL_COND_V_MSG(!o && p_v.is_invalid_object(), nullptr, "The argument is a previously freed instance.");
