@@ -115,7 +115,7 @@ void Resource::set_path(const String &p_path, bool p_take_over) {
 			holder = nullptr;
 		}
 		// The old entry goes first: a refused path leaves the resource
-		// with none.
+		// with none. Only its own (see the destructor).
 		if (path_cache != "") {
 			Resource *const *cached = ResourceCache::resources().find_value(path_cache);
 			if (cached && *cached == this) {
@@ -394,7 +394,9 @@ Resource::Resource() :
 
 Resource::~Resource() {
 	if (path_cache != "" || remapped_list.in_list()) {
-		// Only this resource's own entry: after a take-over the path belongs to another.
+		// Only this resource's own entry: after a take-over the path belongs
+		// to another, and erasing its entry would leave that one holding a
+		// path no load finds, so the next load reads a second copy of the file.
 		RWLockWrite w(ResourceCache::lock);
 		Resource *const *cached = path_cache != "" ? ResourceCache::resources().find_value(path_cache) : nullptr;
 		if (cached && *cached == this) {

@@ -19,7 +19,9 @@ float StyleBox::get_default_margin(Margin p_margin) const {
 }
 
 // Only a content margin of 0 or more stands; anything else (negative, or
-// NaN, which no comparison holds for) leaves the style's own margin.
+// NaN, which no comparison holds for) leaves the style's own margin. A NaN
+// answered as it is would reach the layouts that count in whole pixels
+// (TextEdit's text width among them) as the lowest int and overflow there.
 float StyleBox::get_margin(Margin p_margin) const {
 	ERR_FAIL_INDEX_V((int)p_margin, 4, 0.0);
 	return content_margin[p_margin] >= 0 ? content_margin[p_margin] : get_style_margin(p_margin);
