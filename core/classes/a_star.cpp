@@ -96,9 +96,8 @@ void AStar::add_point(int64_t p_id, const Vector3 &p_pos, real_t p_weight_scale)
 		found_pt->weight_scale = p_weight_scale;
 		return;
 	}
-	// A new point from a cost hook while a search runs: refused, as every
-	// edit of points or connections is then (see the header).
-	ERR_FAIL_COND(searching);
+	// A new point from a cost hook goes in too: the search holds records,
+	// not slots of the table, and reaches nothing unconnected.
 	Point *pt = memnew(Point);
 	pt->id = (int)p_id;
 	pt->pos = p_pos;
@@ -208,10 +207,10 @@ void AStar::connect_points(int64_t p_id, int64_t p_with_id, bool bidirectional) 
 	Point *b;
 	bool to_exists = _lookup(p_with_id, b);
 	ERR_FAIL_COND(!to_exists);
-	// From a cost hook: a neighbour table the search is walking may grow,
+	// From a cost hook: the neighbour table the search is walking may grow,
 	// and the walk, going on by slot in the new table, skips neighbours or
-	// meets them twice (a wrong route).
-	ERR_FAIL_COND(searching);
+	// meets them twice (a wrong route). Other points' tables may change.
+	ERR_FAIL_COND(searching && (a == walking || (bidirectional && b == walking)));
 
 	// A link table that cannot grow (reported) leaves the points as they were.
 	const bool had = a->neighbours.has(b->id);
@@ -251,7 +250,8 @@ void AStar::disconnect_points(int64_t p_id, int64_t p_with_id, bool bidirectiona
 	ERR_FAIL_COND(!b_exists);
 	// From a cost hook: removing from the neighbour table the search is
 	// walking shifts its entries, and the walk skips one (a wrong route).
-	ERR_FAIL_COND(searching);
+	// Other points' tables may change.
+	ERR_FAIL_COND(searching && (a == walking || b == walking));
 
 	Segment s(a->id, b->id);
 	int remove_direction = bidirectional ? (int)Segment::BIDIRECTIONAL : s.direction;
@@ -396,15 +396,19 @@ namespace {
 // Marks the graph busy for one search, also on the early returns.
 struct SearchScope {
 	bool &flag;
-	explicit SearchScope(bool &p_flag) :
-			flag(p_flag) { flag = true; }
-	~SearchScope() { flag = false; }
+	const AStar::Point *&walking;
+	SearchScope(bool &p_flag, const AStar::Point *&p_walking) :
+			flag(p_flag), walking(p_walking) { flag = true; }
+	~SearchScope() {
+		flag = false;
+		walking = nullptr;
+	}
 };
 } // namespace
 
 template <class H>
 bool AStar::_solve(Point *p_begin, Point *p_end, H *p_hooks) {
-	SearchScope scope(searching);
+	SearchScope scope(searching, walking);
 	search_number++;
 	const uint64_t pass = search_number;
 
@@ -428,6 +432,7 @@ bool AStar::_solve(Point *p_begin, Point *p_end, H *p_hooks) {
 		sorter.pop_heap(0, open_list.size(), open_list.ptrw());
 		open_list.remove(open_list.size() - 1);
 		p->closed_pass = pass;
+		walking = p;
 
 		for (OAHashMap<int, Point *>::Iterator it = p->neighbours.first_entry(); it.valid; it = p->neighbours.next_entry(it)) {
 			Point *e = *it.value;

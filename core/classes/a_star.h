@@ -20,11 +20,12 @@
 // Threading: none; one thread uses a graph at a time. A cost hook runs in
 // the middle of a search while the search holds point records and walks
 // their neighbour tables, so while a search runs the graph refuses, with a
-// report, every edit of points or connections (removing or clearing frees
-// records the search reads; connecting or disconnecting reshapes the table
-// it walks: a wrong route) and a nested search (which would move the
-// search count under it: a route walk that never ends). Field writes (an
-// add_point of an id in use among them) and reserve_space go through.
+// report, removing points or clearing (which frees records the search
+// reads), connecting or disconnecting the point whose neighbour table the
+// search is walking (which reshapes that table under the walk: a wrong
+// route) and a nested search (which would move the search count under it:
+// a route walk that never ends). New points, field writes (an add_point of
+// an id in use), other connections and reserve_space go through.
 // Ownership: the graph owns its point records.
 
 #include "core/math/vector3.h"
@@ -101,7 +102,8 @@ private:
 
 	mutable int free_id_hint = 0; // where get_available_point_id starts looking
 	uint64_t search_number = 1; // advanced by every search, never reset
-	bool searching = false; // a search is running: edits and searches are refused (see above)
+	bool searching = false; // a search is running: some edits and searches are refused (see above)
+	const Point *walking = nullptr; // the point whose neighbours the running search walks, or null
 	OAHashMap<int, Point *> points; // owns the records
 	Set<Segment> segments;
 

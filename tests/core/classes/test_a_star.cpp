@@ -487,32 +487,33 @@ TEST(AStar, EditsFromACostHookAreRefused) {
 	std::vector<std::string> reports;
 	script->estimate = [&](int p_from, int p_to) { return a->get_point_position(p_from).distance_to(a->get_point_position(p_to)); };
 	script->compute = [&](int p_from, int p_to) {
-		// Each would free or move records the search holds.
+		// Each would free records the search holds or reshape the neighbour
+		// table it walks (p_from's).
 		a->remove_point(p_to);
 		a->clear();
 		a->disconnect_points(p_from, p_to);
 		a->connect_points(p_from, 5);
-		a->add_point(10, Vector3());
 		a->get_id_path(1, 3); // a nested search would overwrite the scratch
 		a->get_point_path(1, 3);
-		// Field writes and a rebuilt id table (the search holds records, not
-		// slots) are harmless and go through.
+		// Field writes, a new point and a rebuilt id table (the search holds
+		// records, not slots) are harmless and go through.
+		a->add_point(10, Vector3());
 		a->set_point_weight_scale(4, 5);
 		a->reserve_space(a->get_point_capacity() * 2);
 		return a->get_point_position(p_from).distance_to(a->get_point_position(p_to));
 	};
 	EXPECT_EQ(ids(a->get_id_path(1, 5)), Ids({ 1, 2, 3, 5 }));
-	ASSERT_GE(capture.count(), 7u);
+	ASSERT_GE(capture.count(), 6u);
 	std::vector<std::string> first;
-	for (size_t i = 0; i < 7; i++) {
+	for (size_t i = 0; i < 6; i++) {
 		first.push_back(capture.errors[i].error);
 	}
 	EXPECT_EQ(first, (std::vector<std::string>{ "Condition \"searching\" is true.", "Condition \"searching\" is true.",
-							 "Condition \"searching\" is true.", "Condition \"searching\" is true.",
-							 "Condition \"searching\" is true.",
+							 "Condition \"searching && (a == walking || b == walking)\" is true.",
+							 "Condition \"searching && (a == walking || (bidirectional && b == walking))\" is true.",
 							 "Condition \"searching\" is true. Returned: PoolVector<int>()",
 							 "Condition \"searching\" is true. Returned: PoolVector<Vector3>()" }));
-	EXPECT_EQ(a->get_point_count(), 5);
+	EXPECT_EQ(a->get_point_count(), 6);
 	EXPECT_EQ(a->get_point_weight_scale(4), 5);
 	EXPECT_GE(a->get_point_capacity(), 128);
 	a->set_script_instance(nullptr);
