@@ -63,7 +63,9 @@ void UndoRedo::_add_undo(const Operation &p_op) {
 		return;
 	}
 	// A merged action's undo operations run before the older ones, in their
-	// own recording order: the newest change is reverted first.
+	// own recording order: the newest change is reverted first. Appended at
+	// the end, they would run last, and a run of merged edits of one value
+	// would undo to the state between its first two edits, not before them.
 	merge_undo_last = merge_undo_last ? undo_ops.insert_after(merge_undo_last, p_op) : undo_ops.push_front(p_op);
 }
 

@@ -355,8 +355,11 @@ Variant::operator signed short() const {
 	return (signed short)operator signed int();
 }
 
+// The low 16 bits of the 32-bit integer form, as for short: through the
+// unsigned int form a float past 2^31 would keep other bits than it does
+// for a short parameter.
 Variant::operator unsigned short() const {
-	return (unsigned short)operator unsigned int();
+	return (unsigned short)operator signed int();
 }
 
 Variant::operator signed char() const {
