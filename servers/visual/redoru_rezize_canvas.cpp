@@ -760,10 +760,10 @@ void RedoruRezizeCanvas::canvas_item_add_nine_patch(RID p_item, const Rect2 &p_r
 
 void RedoruRezizeCanvas::canvas_item_add_primitive(RID p_item, const Vector<Point2> &p_points, const Vector<Color> &p_colors, const Vector<Point2> &p_uvs, RID p_texture, float p_width, RID p_normal_map) {
 	GET_ITEM_OR_FAIL;
-	// The colour and uv lists are kept as given: the renderers paint with
-	// the first colour when there are fewer than the points and use the
-	// uvs only when there is one per point.
-	ERR_FAIL_COND_MSG(p_points.size() == 0, "A primitive needs at least one point.");
+	// The lists are kept as given: the renderers paint with the first
+	// colour when there are fewer than the points, use the uvs only when
+	// there is one per point, and skip (with a report) a primitive with no
+	// point; it measures as the empty rect.
 	Item::CommandPrimitive *prim = canvas_item->alloc_command<Item::CommandPrimitive>();
 	prim->texture = p_texture;
 	prim->normal_map = p_normal_map;
