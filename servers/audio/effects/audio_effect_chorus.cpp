@@ -64,6 +64,9 @@ void AudioEffectChorusInstance::_mix_voice(int p_voice, AudioFrame *p_dst_frames
 		return;
 	}
 	float c1 = 1.0f, c2 = 0.0f;
+	// Tested this way round so a NaN cutoff bypasses the filter: on the
+	// filtered side it would make both coefficients NaN, and the NaN left in
+	// voice_filter would keep the voice NaN even after the cutoff is fixed.
 	if (vc.cutoff < AudioEffectChorus::MS_CUTOFF_MAX) {
 		const float a = std::exp((float)((double)vc.cutoff * -Math_TAU / (double)p_rate));
 		c1 = 1.0f - a;

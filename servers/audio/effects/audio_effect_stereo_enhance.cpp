@@ -8,8 +8,18 @@ void AudioEffectStereoEnhanceInstance::process(const AudioFrame *p_src_frames, A
 	const float s = base->get_surround();
 	const double t = (double)base->get_time_pullout() / 1000.0;
 	const double delay_d = (double)audio_effect_mix_rate() * t;
-	// Taken modulo the ring below; a NaN or huge value reads as 0.
-	const uint32_t delay = std::isfinite(delay_d) && std::fabs(delay_d) < 2147483647.0 ? (uint32_t)(int32_t)delay_d : 0;
+	// The index arithmetic below is unsigned 32-bit, so any delay wraps the
+	// ring. A huge one is reduced modulo 2^32 in double first: converting it
+	// straight to an integer has no defined result. NaN and infinities have
+	// no frame count at all and delay nothing.
+	uint32_t delay = 0;
+	if (std::isfinite(delay_d)) {
+		double wrapped = std::fmod(std::trunc(delay_d), 4294967296.0);
+		if (wrapped < 0) {
+			wrapped += 4294967296.0;
+		}
+		delay = (uint32_t)wrapped;
+	}
 	if (p_frame_count <= 0) {
 		return;
 	}

@@ -30,7 +30,11 @@ void Reverb::process(float *p_src, float *p_dst, int p_frames) {
 	if (p_frames > INPUT_BUFFER_MAX_SIZE) {
 		p_frames = INPUT_BUFFER_MAX_SIZE;
 	}
-	int predelay_frames = _nearest((double)params.predelay / 1000.0 * (double)params.mix_rate);
+	// Held to the int range before rounding: a longer predelay has no defined
+	// conversion (on x86 it comes out as INT_MIN, the shortest predelay
+	// instead of the longest). NaN takes the short end, which is always safe.
+	const double predelay_d = (double)params.predelay / 1000.0 * (double)params.mix_rate;
+	int predelay_frames = predelay_d == predelay_d ? _nearest(CLAMP(predelay_d, -2147483648.0, 2147483647.0)) : 10;
 	if (predelay_frames < 10) {
 		predelay_frames = 10;
 	}
