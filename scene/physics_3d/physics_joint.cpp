@@ -17,9 +17,13 @@ void Joint::_update_joint(bool p_only_free) {
 	if (joint_rid.is_valid()) {
 		if (body_a_rid.is_valid() && body_b_rid.is_valid()) {
 			ps->body_remove_collision_exception(body_a_rid, body_b_rid);
-			// The server excepted the pair both ways: left alone, the
-			// bodies would never collide again once the joint is gone.
-			ps->joint_disable_collisions_between_bodies(joint_rid, false);
+			// A joint that excludes its bodies had the server except the
+			// pair both ways: left alone, they would never collide again
+			// once the joint is gone. One that does not leaves any
+			// exception the bodies' owners made themselves.
+			if (ps->joint_is_disabled_collisions_between_bodies(joint_rid)) {
+				ps->joint_disable_collisions_between_bodies(joint_rid, false);
+			}
 		}
 		ps->free(joint_rid);
 		joint_rid = RID();

@@ -175,6 +175,16 @@ TEST_F(PhysicsJointTest, BuildsAndFreesTheServerJoint) {
 	EXPECT_EQ(exceptions_of(physics, b->get_rid()), 0);
 	memdelete(excluding);
 
+	// One that does not exclude leaves an exception the bodies' owner made
+	// while it was built.
+	PinJoint *plain = joint<PinJoint>(Vector3(), NodePath("../A"), NodePath("../B"));
+	plain->set_exclude_nodes_from_collision(false);
+	physics->body_add_collision_exception(b->get_rid(), a->get_rid());
+	root()->remove_child(plain);
+	EXPECT_EQ(exceptions_of(physics, b->get_rid()), 1);
+	physics->body_remove_collision_exception(b->get_rid(), a->get_rid());
+	memdelete(plain);
+
 	// A scaled body: the pin is in its scaled local space, a hinge frame
 	// loses the scale but keeps the joint's rotation.
 	a->set_transform(Transform(Basis().scaled(Vector3(2, 2, 2)), Vector3()));
