@@ -239,9 +239,7 @@ const Rect2 &RasterizerCanvas::Item::get_rect() const {
 			found = true;
 		}
 	}
-	if (!found) {
-		rect = Rect2();
-	}
+	// Only transforms: nothing was measured, and the stored rect stands.
 	rect_dirty = false;
 	return rect;
 }

@@ -777,7 +777,11 @@ void RedoruRezizeCanvas::canvas_item_add_primitive(RID p_item, const Vector<Poin
 void RedoruRezizeCanvas::canvas_item_add_polygon(RID p_item, const Vector<Point2> &p_points, const Vector<Color> &p_colors, const Vector<Point2> &p_uvs, RID p_texture, RID p_normal_map, bool p_antialiased) {
 	GET_ITEM_OR_FAIL;
 	Vector<int> indices;
-	Triangulate::triangulate(p_points, indices);
+	// A failed triangulation may have left some triangles behind: they are
+	// dropped, so an outline that cannot be filled draws nothing.
+	if (!Triangulate::triangulate(p_points, indices)) {
+		indices = Vector<int>();
+	}
 	ERR_FAIL_COND(indices.empty());
 	Item::CommandPolygon *polygon = canvas_item->alloc_command<Item::CommandPolygon>();
 	polygon->texture = p_texture;
