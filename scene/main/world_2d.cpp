@@ -140,15 +140,39 @@ static int64_t _cell_count(int p_x0, int p_y0, int p_x1, int p_y1) {
 	if (p_x1 < p_x0 || p_y1 < p_y0) {
 		return 0;
 	}
-	return (int64_t(p_x1) - p_x0 + 1) * (int64_t(p_y1) - p_y0 + 1);
+	// Up to 2^32 a side with one-pixel cells: past INT64_MAX in all, the
+	// count stops there rather than overflowing.
+	const int64_t w = int64_t(p_x1) - p_x0 + 1;
+	const int64_t h = int64_t(p_y1) - p_y0 + 1;
+	return w > INT64_MAX / h ? INT64_MAX : w * h;
 }
 
-// Whether a viewport's range is walked cell by cell rather than scanned.
+// Whether a range's spans multiply past the walk limit. Multiplied
+// unsigned: spans of a one-pixel grid overflow a signed product.
+static bool _spans_past_walk(int p_x0, int p_y0, int p_x1, int p_y1) {
+	if (p_x1 < p_x0 || p_y1 < p_y0) {
+		return false;
+	}
+	return uint64_t(int64_t(p_x1) - p_x0) * uint64_t(int64_t(p_y1) - p_y0) > uint64_t(MAX_CELL_WALK);
+}
+
+// Whether a viewport's range is walked cell by cell rather than scanned
+// (an empty range is walked: no step).
 static bool _walks_cells(int p_x0, int p_y0, int p_x1, int p_y1) {
-	// Compared unsigned: a negative product (an empty range) is scanned,
-	// and finds nothing either way.
-	const uint64_t spans = uint64_t((int64_t(p_x1) - p_x0) * (int64_t(p_y1) - p_y0));
-	return spans <= uint64_t(MAX_CELL_WALK) && _cell_count(p_x0, p_y0, p_x1, p_y1) <= MAX_THIN_WALK;
+	return _cell_count(p_x0, p_y0, p_x1, p_y1) <= MAX_THIN_WALK && !_spans_past_walk(p_x0, p_y0, p_x1, p_y1);
+}
+
+// A view within the walk limit meets its cells by position (x, then y),
+// however it finds them; a larger one meets the existing cells in key order.
+// Both orders as one number, so that found cells and the wide notifiers'
+// first cells can be merged.
+static uint64_t _position_order(int p_x, int p_y) {
+	return (uint64_t(uint32_t(p_x) ^ 0x80000000u) << 32) | (uint32_t(p_y) ^ 0x80000000u);
+}
+
+// The first of p_a..p_b (p_a <= p_b) in the key's unsigned order.
+static int _first_in_key_order(int p_a, int p_b) {
+	return p_a <= 0 && p_b >= 0 ? 0 : p_a;
 }
 
 static void _count_in(Map<Object *, int> &r_notifiers, Object *p_notifier, bool p_add) {
@@ -251,15 +275,62 @@ void World2D::_update_viewport_entry(Viewport *p_viewport) {
 	Map<Object *, uint64_t> &seen = V->value().notifiers;
 	// Held by id as well: a handler may free any notifier of the lists.
 	Vector<Pair<Object *, ObjectID>> added;
-	auto visit = [&](const CellData &p_cell) {
-		for (const Map<Object *, int>::Element *N = p_cell.notifiers.front(); N; N = N->next()) {
-			Map<Object *, uint64_t>::Element *S = seen.find(N->key());
-			if (S) {
-				S->value() = p;
-			} else {
-				seen.insert(N->key(), p | UNTOLD_2D);
-				added.push_back(Pair<Object *, ObjectID>(N->key(), N->key()->get_instance_id()));
+	auto meet = [&](Object *p_notifier) {
+		Map<Object *, uint64_t>::Element *S = seen.find(p_notifier);
+		if (S) {
+			S->value() = p;
+		} else {
+			seen.insert(p_notifier, p | UNTOLD_2D);
+			added.push_back(Pair<Object *, ObjectID>(p_notifier, p_notifier->get_instance_id()));
+		}
+	};
+	// A cell found, or a wide notifier, where the pass meets it.
+	struct Ordered {
+		uint64_t order;
+		Object *notifier;
+		const CellData *cell;
+	};
+	struct ByOrder {
+		bool operator()(const Ordered &p_a, const Ordered &p_b) const {
+			return p_a.order != p_b.order ? p_a.order < p_b.order : p_a.notifier < p_b.notifier;
+		}
+	};
+	const bool by_key = _spans_past_walk(x0, y0, x1, y1);
+	// The wide notifiers are in no cell: each is met where the first cell of
+	// the view that its range covers would be, with the notifiers of that
+	// cell in their order.
+	Vector<Ordered> wide_first;
+	if (_cell_count(x0, y0, x1, y1) > 0) {
+		for (const Map<Object *, int>::Element *W = wide.notifiers.front(); W; W = W->next()) {
+			int nx0, ny0, nx1, ny1;
+			_cell_range(notifiers[W->key()], cell_size, nx0, ny0, nx1, ny1);
+			if (nx0 > x1 || nx1 < x0 || ny0 > y1 || ny1 < y0) {
+				continue;
 			}
+			const int ax0 = MAX(nx0, x0);
+			const int ay0 = MAX(ny0, y0);
+			const uint64_t order = by_key ? _cell_key(_first_in_key_order(ax0, MIN(nx1, x1)), _first_in_key_order(ay0, MIN(ny1, y1))) : _position_order(ax0, ay0);
+			wide_first.push_back(Ordered{ order, W->key(), nullptr });
+		}
+		wide_first.sort_custom<ByOrder>();
+	}
+	int next_wide = 0;
+	auto visit = [&](uint64_t p_order, const CellData &p_cell) {
+		for (; next_wide < wide_first.size() && wide_first[next_wide].order < p_order; next_wide++) {
+			meet(wide_first[next_wide].notifier);
+		}
+		if (next_wide == wide_first.size() || wide_first[next_wide].order != p_order) {
+			for (const Map<Object *, int>::Element *N = p_cell.notifiers.front(); N; N = N->next()) {
+				meet(N->key());
+			}
+			return;
+		}
+		CellData with_wide = p_cell;
+		for (; next_wide < wide_first.size() && wide_first[next_wide].order == p_order; next_wide++) {
+			with_wide.notifiers[wide_first[next_wide].notifier] = 1;
+		}
+		for (const Map<Object *, int>::Element *N = with_wide.notifiers.front(); N; N = N->next()) {
+			meet(N->key());
 		}
 	};
 	if (_walks_cells(x0, y0, x1, y1)) {
@@ -267,29 +338,31 @@ void World2D::_update_viewport_entry(Viewport *p_viewport) {
 			for (int64_t y = y0; y <= y1; y++) {
 				const Map<uint64_t, CellData>::Element *E = cells.find(_cell_key(int(x), int(y)));
 				if (E) {
-					visit(E->value());
+					visit(_position_order(int(x), int(y)), E->value());
 				}
 			}
 		}
 	} else {
+		// A thin view's cells are found by a scan and met by position.
+		Vector<Ordered> found;
 		for (const Map<uint64_t, CellData>::Element *E = cells.front(); E; E = E->next()) {
 			const int x = int(uint32_t(E->key()));
 			const int y = int(uint32_t(E->key() >> 32));
 			if (x >= x0 && x <= x1 && y >= y0 && y <= y1) {
-				visit(E->value());
+				if (by_key) {
+					visit(E->key(), E->value());
+				} else {
+					found.push_back(Ordered{ _position_order(x, y), nullptr, &E->value() });
+				}
 			}
+		}
+		found.sort_custom<ByOrder>();
+		for (int i = 0; i < found.size(); i++) {
+			visit(found[i].order, *found[i].cell);
 		}
 	}
-	if (_cell_count(x0, y0, x1, y1) > 0) {
-		CellData overlapping;
-		for (const Map<Object *, int>::Element *W = wide.notifiers.front(); W; W = W->next()) {
-			int nx0, ny0, nx1, ny1;
-			_cell_range(notifiers[W->key()], cell_size, nx0, ny0, nx1, ny1);
-			if (nx0 <= x1 && nx1 >= x0 && ny0 <= y1 && ny1 >= y0) {
-				overlapping.notifiers[W->key()] = 1;
-			}
-		}
-		visit(overlapping);
+	for (; next_wide < wide_first.size(); next_wide++) {
+		meet(wide_first[next_wide].notifier);
 	}
 	Vector<Pair<Object *, ObjectID>> removed;
 	for (Map<Object *, uint64_t>::Element *S = seen.front(); S; S = S->next()) {

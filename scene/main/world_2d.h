@@ -52,7 +52,8 @@ class World2D : public Resource {
 	};
 	Map<uint64_t, CellData> cells;
 	// Notifiers whose rectangles span more cell positions than a grid walk
-	// may visit: kept out of the cells and matched by cell range instead.
+	// may visit: kept out of the cells and matched by cell range instead,
+	// each met in a pass where the first cell of its range in the view is.
 	CellData wide;
 	Map<Object *, Rect2> notifiers; // registered, with their canvas rectangles
 	int cell_size = 100; // pixels per cell; > 0

@@ -132,7 +132,8 @@ TEST_F(World2DIndexTest, ANewViewportSeesCellZeroUntilItPublishesItsArea) {
 
 TEST_F(World2DIndexTest, AViewIsWalkedWhileTheProductOfItsRangeSpansStaysWithinTenThousand) {
 	// A walk meets cell -1 before cell 1; a scan goes by cell key, where
-	// negative coordinates come after positive ones.
+	// negative coordinates come after positive ones. A view too thin and long
+	// to walk is scanned for its cells, but meets them as a walk would.
 	const Log walked{ "left enters vp", "right enters vp" }, scanned{ "right enters vp", "left enters vp" };
 	struct Case {
 		Rect2 view;
@@ -142,8 +143,8 @@ TEST_F(World2DIndexTest, AViewIsWalkedWhileTheProductOfItsRangeSpansStaysWithinT
 		{ Rect2(-5050, -5050, 10100, 10100), walked }, // 101 x 101 cells: spans 100 x 100
 		{ Rect2(-5050, -5050, 10100, 10200), scanned }, // 101 x 102 cells: spans 100 x 101
 		{ Rect2(-1000050, 0, 2000100, 50), walked }, // one cell tall: spans 20000 x 0
-		{ Rect2(-100000050, 0, 200000100, 50), scanned }, // one cell tall, two million wide: too long to walk
-		{ Rect2(-2147483648.0f, 0, 4294967296.0f, 50), scanned }, // a whole row of cells: walked, each pass would stall
+		{ Rect2(-100000050, 0, 200000100, 50), walked }, // one cell tall, two million wide: too long to walk
+		{ Rect2(-2147483648.0f, 0, 4294967296.0f, 50), walked }, // a whole row of cells: walked, each pass would stall
 	};
 	for (const Case &c : cases) {
 		world.instance();
