@@ -754,10 +754,9 @@ bool GuiRouter::_modal_click_rule(const Vector2 &p_pos, int p_button) {
 		if (!top->modal_close_click_passes) {
 			halt = true;
 		}
+		// A handler that shows a modal again puts it on top with this
+		// frame's number, so the next round eats the click: the loop ends.
 		_close_modal(top);
-		if (!modal_stack.empty() && modal_stack.back()->get() == top) {
-			break; // its close handler showed it again: no endless loop
-		}
 	}
 	if (halt) {
 		viewport->set_input_as_handled();

@@ -198,8 +198,8 @@ TEST_F(GuiRoutingTest, ModalControlsEatOrCloseOnOutsideClicks) {
 }
 
 // A modal whose handler shows it again as the outside click closes it stays
-// open; the click still passes on to the control beneath.
-TEST_F(GuiRoutingTest, AModalShownAgainAsItClosesStaysOpenAndTheClickPassesOn) {
+// open, shown in this frame: it eats the click, the control beneath gets none.
+TEST_F(GuiRoutingTest, AModalShownAgainAsItClosesStaysOpenAndEatsTheClick) {
 	control(root(), "below", Rect2(0, 0, 400, 400));
 	LogControl *m = control(root(), "m", Rect2(100, 100, 50, 50));
 	m->set_as_toplevel(true);
@@ -217,8 +217,12 @@ TEST_F(GuiRoutingTest, AModalShownAgainAsItClosesStaysOpenAndTheClickPassesOn) {
 	EXPECT_EQ(log_of(":modal_close"), (std::vector<std::string>{ "m:modal_close" }));
 	EXPECT_TRUE(m->is_visible());
 	EXPECT_EQ(root()->get_modal_stack_top(), m);
-	EXPECT_EQ(log_of("below:press"), (std::vector<std::string>{ "below:press 1 at 10,10" }));
+	EXPECT_TRUE(tree->is_input_handled());
+	EXPECT_TRUE(log_of("below:press").empty());
+	// Nothing holds the click: the release is left unhandled.
 	button(Vector2(10, 10), 1, false);
+	EXPECT_FALSE(tree->is_input_handled());
+	EXPECT_TRUE(log_of("below:").empty());
 }
 
 // A control that asked for the held click and was freed before its turn came
