@@ -130,8 +130,9 @@ Vector2 Viewport::get_mouse_position() const {
 }
 
 // The exact inverse of get_mouse_position, window offset included: without
-// the offset a viewport shown inside a container would send the pointer to
-// the window's corner instead of the point asked for.
+// the offset, a viewport below a positioned node (a container) would put the
+// pointer that far from the point asked for, toward the window's corner, and
+// get_mouse_position would then not read that point back.
 void Viewport::warp_mouse(const Vector2 &p_pos) {
 	const Vector2 gpos = _input_transform().affine_inverse().xform(p_pos) + _get_window_offset();
 	Input::get_singleton()->warp_mouse_position(gpos);
