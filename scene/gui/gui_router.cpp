@@ -1074,8 +1074,9 @@ void GuiRouter::show_tooltip() {
 	}
 	const Vector2 offset = ProjectSettings::get_singleton()->has_setting("display/mouse_cursor/tooltip_position_offset") ? Vector2(ProjectSettings::get_singleton()->get("display/mouse_cursor/tooltip_position_offset")) : Vector2(10, 10);
 	Vector2 pos = tooltip_pos + offset;
-	// The combined minimum: a popup sized by its custom minimum alone must
-	// still be kept inside the viewport.
+	// The combined minimum: the popup's own minimum is zero for a custom
+	// one sized by its custom minimum alone, which would leave it at the
+	// pointer, running past the viewport's right or bottom edge.
 	const Size2 size = tooltip_popup->get_combined_minimum_size();
 	const Vector2 s = tooltip_popup->get_scale();
 	const Size2 vr = tooltip_popup->get_viewport_rect().size;
