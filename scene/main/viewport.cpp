@@ -213,18 +213,26 @@ void Viewport::set_size_override_stretch(bool p_enable) {
 	_update_stretch_transform();
 }
 
-// An overridden area of zero size (with its margins) has no scale that maps
-// it onto the real size: it is shown unscaled rather than with an infinite
-// or undefined transform.
+// An overridden area of zero width or height (with its margins) has no
+// scale in that axis that maps it onto the real size: that axis is shown
+// unscaled and unmoved rather than with an infinite or undefined transform;
+// the other axis keeps its scale.
 void Viewport::_update_stretch_transform() {
 	stretch_transform = Transform2D();
 	if (size_override_stretch && size_override) {
 		const Size2 area = size_override_size + size_override_margin * 2;
-		if (area.x != 0 && area.y != 0) {
-			const Size2 scale = size / area;
-			stretch_transform.scale(scale);
-			stretch_transform.elements[2] = size_override_margin * scale;
+		Size2 scale(1, 1);
+		Vector2 origin;
+		if (area.x != 0) {
+			scale.x = size.x / area.x;
+			origin.x = size_override_margin.x * scale.x;
 		}
+		if (area.y != 0) {
+			scale.y = size.y / area.y;
+			origin.y = size_override_margin.y * scale.y;
+		}
+		stretch_transform.scale(scale);
+		stretch_transform.elements[2] = origin;
 	}
 	_rs()->viewport_set_global_canvas_transform(viewport, stretch_transform * global_canvas_transform);
 }
@@ -350,9 +358,9 @@ void Viewport::set_msaa(MSAA p_msaa) {
 	_rs()->viewport_set_msaa(viewport, RedoruRezize::ViewportMSAA(p_msaa));
 }
 
-// The rendering server's viewport enumerations have no fixed underlying
-// type, so a number outside one cannot be converted to it: the setters
-// below (and get_render_info) refuse such a number instead of forwarding it.
+// The setters below store and forward any number unchecked, one outside
+// the enumeration too, and get_render_info forwards any: the rendering
+// server's viewport enumerations are based on int, so every number converts.
 void Viewport::set_usage(Usage p_usage) {
 	usage = p_usage;
 	_rs()->viewport_set_usage(viewport, RedoruRezize::ViewportUsage(p_usage));
