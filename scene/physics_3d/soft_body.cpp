@@ -399,7 +399,8 @@ int SoftBody::_attachment_entry(const String &p_name, String &r_leaf) const {
 
 bool SoftBody::_set(const StringName &p_name, const Variant &p_value) {
 	const String name = p_name;
-	if (name == "pinned_points") {
+	// The first part of the name decides, whatever follows it.
+	if (name.get_slice("/", 0) == "pinned_points") {
 		return _set_pinned_point_indices(p_value);
 	}
 	String leaf;
@@ -423,7 +424,7 @@ bool SoftBody::_set(const StringName &p_name, const Variant &p_value) {
 
 bool SoftBody::_get(const StringName &p_name, Variant &r_ret) const {
 	const String name = p_name;
-	if (name == "pinned_points") {
+	if (name.get_slice("/", 0) == "pinned_points") {
 		Array indices;
 		PoolVector<PinnedPoint>::Read r = pinned_points.read();
 		for (int i = 0; i < pinned_points.size(); i++) {

@@ -367,6 +367,12 @@ TEST_F(SoftBodyTest, PinnedPointsAsStoredProperties) {
 	body->set("attachments/0/colour", 1);
 	EXPECT_EQ(body->get("pinned_points"), Variant(values({ 6 })));
 	EXPECT_EQ(body->get("attachments/2/offset"), Variant());
+	// The first part of a name decides: anything after "pinned_points/" is
+	// still the list.
+	EXPECT_EQ(body->get("pinned_points/x"), Variant(values({ 6 })));
+	body->set("pinned_points/x", values({ 1, 2 }));
+	EXPECT_EQ(body->get("pinned_points"), Variant(values({ 1, 2 })));
+	body->set("pinned_points", values({ 6 }));
 
 	List<PropertyInfo> list;
 	body->get_property_list(&list);
