@@ -9,6 +9,13 @@
 
 namespace {
 
+// A screen coordinate taken to -1..1 (in double) and then scaled to the near
+// plane's half extent in float, rounded after each: the plain camera's
+// projection rounds the same way.
+real_t _on_near_plane(double p_unit, real_t p_half_extent) {
+	return real_t(p_unit) * p_half_extent;
+}
+
 // The check messages are editor texts this run-time does not carry: a
 // failed check adds only its separator, after a non-empty script warning.
 void arvr_nodes_add_failed_check(String &r_warning) {
@@ -70,7 +77,7 @@ Vector3 ARVRCamera::project_local_ray_normal(const Point2 &p_pos) const {
 	const Vector2 cpos = get_viewport()->get_final_transform().xform(p_pos);
 	const CameraMatrix cm = arvr_interface->get_projection_for_eye(ARVRInterface::EYE_MONO, viewport_size.aspect(), get_znear(), get_zfar());
 	const Vector2 he = cm.get_viewport_half_extents();
-	const Vector3 ray(real_t((double(cpos.x / viewport_size.x) * 2.0 - 1.0) * he.x), real_t(((1.0 - double(cpos.y / viewport_size.y)) * 2.0 - 1.0) * he.y), -get_znear());
+	const Vector3 ray(_on_near_plane(double(cpos.x / viewport_size.x) * 2.0 - 1.0, he.x), _on_near_plane((1.0 - double(cpos.y / viewport_size.y)) * 2.0 - 1.0, he.y), -get_znear());
 	return ray.length() == 0 ? Vector3() : ray.normalized();
 }
 
@@ -116,8 +123,8 @@ Vector3 ARVRCamera::project_position(const Point2 &p_point, float p_z_depth) con
 	// The near plane's half extents, whatever the depth: only at the near
 	// distance does the point lie on the ray through the screen point.
 	const Vector2 he = cm.get_viewport_half_extents();
-	const real_t x = real_t((double(p_point.x / viewport_size.x) * 2.0 - 1.0) * he.x);
-	const real_t y = real_t(((1.0 - double(p_point.y / viewport_size.y)) * 2.0 - 1.0) * he.y);
+	const real_t x = _on_near_plane(double(p_point.x / viewport_size.x) * 2.0 - 1.0, he.x);
+	const real_t y = _on_near_plane((1.0 - double(p_point.y / viewport_size.y)) * 2.0 - 1.0, he.y);
 	return get_camera_transform().xform(Vector3(x, y, -p_z_depth));
 }
 
