@@ -43,26 +43,6 @@ int speaker_count_3d(int p_mode) {
 	return (p_mode >= 0 && p_mode < 4) ? counts[p_mode] : 2;
 }
 
-// Speaker-placement panning: each speaker's share of a source heard from
-// p_direction (unit, or zero for a source at the listener), normalised so
-// that the squares sum to one.
-void spcap_volumes_3d(int p_speakers, const Vector3 &p_direction, float *r_volumes) {
-	float gains[7];
-	float squared_sum = 0;
-	for (int i = 0; i < p_speakers; i++) {
-		float effective = 0;
-		for (int j = 0; j < p_speakers; j++) {
-			effective += (float)(0.5 * (1.0 + (double)speaker_directions_3d[i].dot(speaker_directions_3d[j])));
-		}
-		const float tight = std::pow(1.0f + speaker_directions_3d[i].dot(p_direction), 4.0f);
-		gains[i] = (float)(0.5 * (double)tight / (double)effective);
-		squared_sum += gains[i] * gains[i];
-	}
-	for (int i = 0; i < p_speakers; i++) {
-		r_volumes[i] = std::sqrt(gains[i] * gains[i] / squared_sum);
-	}
-}
-
 void fill_channel_gains_3d(int p_mode, const float *p_volumes, AudioFrame *r_gains) {
 	r_gains[0] = AudioFrame(p_volumes[0], p_volumes[1]);
 	if (p_mode >= AudioServer::SPEAKER_SURROUND_31) {
@@ -89,6 +69,27 @@ bool frame_is_finite_3d(const AudioFrame &p_frame) {
 }
 
 } // namespace
+
+// Speaker-placement panning (outside the file's own namespace so a test can
+// check its rounding): each speaker's share of a source heard from
+// p_direction (unit, or zero for a source at the listener), normalised so
+// that the squares sum to one.
+void spcap_volumes_3d(int p_speakers, const Vector3 &p_direction, float *r_volumes) {
+	float gains[7];
+	float squared_sum = 0;
+	for (int i = 0; i < p_speakers; i++) {
+		float effective = 0;
+		for (int j = 0; j < p_speakers; j++) {
+			effective += 0.5 * (1.0 + (double)speaker_directions_3d[i].dot(speaker_directions_3d[j])); // a double term, one rounding per sum
+		}
+		const float tight = std::pow(1.0f + speaker_directions_3d[i].dot(p_direction), 4.0f);
+		gains[i] = (float)(0.5 * (double)tight / (double)effective);
+		squared_sum += gains[i] * gains[i];
+	}
+	for (int i = 0; i < p_speakers; i++) {
+		r_volumes[i] = std::sqrt(gains[i] * gains[i] / squared_sum);
+	}
+}
 
 // The area around the node that reroutes its sound.
 struct AudioStreamPlayer3D::SoundArea {
