@@ -1788,12 +1788,16 @@ Variant VisualScriptFunctionState::_resume_with(const Array &p_payload, Variant:
 	int block_size = stack_size;
 	StringName fn = function;
 	// The run consumes the Variants (destroys them or moves them into a new
-	// state), so this state stops owning them first.
+	// state), so this state lets go of the block first, or they would be
+	// destroyed twice. It stays valid until the run is over.
 	stack = nullptr;
 	stack_size = 0;
-	function = StringName();
 	Variant ret = instance->_call_internal(fn, block, block_size, node, flow_stack_pos, pass, true, r_error);
 	Memory::free_static(block);
+	if (!stack) {
+		// Not parked again by its own run (a node may yield into this state).
+		function = StringName();
+	}
 	running = false;
 	return ret;
 }

@@ -381,7 +381,7 @@ class VisualScriptFunctionState : public Reference {
 	ObjectID instance_id = 0; // the script instance's owner
 	ObjectID script_id = 0;
 	VisualScriptInstance *instance = nullptr; // checked through the two ids before use
-	StringName function; // empty: holds nothing (never filled, or resumed)
+	StringName function; // empty: holds nothing (never filled, or its resumed run is over)
 	uint8_t *stack = nullptr; // the call block; its first variant_stack_size Variants belong to the state
 	int stack_size = 0;
 	int working_mem_index = 0;
