@@ -1,5 +1,6 @@
 #include "modules/visual_script/visual_script.h"
 
+#include "core/base/native_stack.h"
 #include "core/base/thread.h"
 #include "core/config/project_settings.h"
 #include "core/object/class_db.h"
@@ -1227,6 +1228,11 @@ void VisualScriptInstance::_block_layout(const Function &p_function, int *r_offs
 
 // Nesting depth of visual script calls on this thread.
 static thread_local int vs_call_depth = 0;
+// Set by a call refused as too deep (see call) until a step gets over it or
+// another run starts: the calls that led to it fail one after another, and
+// the refusal's own report says why, once, instead of one "Invalid Call."
+// per level.
+static thread_local bool vs_overflow_unwinding = false;
 
 // Largest call block reserved on the native stack (see call).
 static const int VS_STACK_BLOCK_BYTES = 4096;
@@ -1257,14 +1263,21 @@ Variant VisualScriptInstance::call(const StringName &p_method, const Variant **p
 		return Variant();
 	}
 
-	// Recursion through script calls would otherwise run out of native stack.
+	// Recursion through script calls would otherwise run out of native
+	// stack. The depth setting alone does not keep it: a worker thread's
+	// stack ends long before 1024 levels, and the top of the setting's range
+	// is past a main thread's; so a call is also refused near the end of
+	// this thread's stack.
 	int max_depth = VisualScriptLanguage::singleton ? VisualScriptLanguage::singleton->max_call_depth : 1024;
-	if (vs_call_depth >= max_depth) {
+	char probe;
+	const bool too_deep = vs_call_depth >= max_depth;
+	if (too_deep || uintptr_t(&probe) < native_stack_floor()) {
 		r_error.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
-		String err = "Stack overflow: visual script calls nested deeper than " + itos(max_depth) + ".";
+		String err = too_deep ? "Stack overflow: visual script calls nested deeper than " + itos(max_depth) + "." : "Stack overflow: the thread's stack ran out after " + itos(vs_call_depth) + " nested visual script calls.";
 		if (!VisualScriptLanguage::singleton || !VisualScriptLanguage::singleton->debug_break_error(err)) {
 			_err_print_error(String(p_method).utf8().get_data(), String(source).utf8().get_data(), f->node, err, ERROR_TYPE_SCRIPT);
 		}
+		vs_overflow_unwinding = true;
 		return Variant();
 	}
 
@@ -1334,6 +1347,8 @@ void VisualScriptInstance::_dependency_step(VisualScriptNodeInstance *p_node, in
 	p_node->step(input_args, output_args, VisualScriptNodeInstance::START_MODE_BEGIN_SEQUENCE, working_mem, r_error, error_str);
 	if (r_error.error != Variant::CallError::CALL_OK) {
 		*r_error_node = p_node;
+	} else if (unlikely(vs_overflow_unwinding)) {
+		vs_overflow_unwinding = false; // the step got over a refused call below it
 	}
 }
 
@@ -1341,6 +1356,7 @@ Variant VisualScriptInstance::_call_internal(const StringName &p_method, void *p
 	const Map<StringName, Function>::Element *F = functions.find(p_method);
 	ERR_FAIL_COND_V(!F, Variant());
 	const Function *f = &F->value();
+	vs_overflow_unwinding = false; // a run starting is past any refusal before it
 
 	int offsets[VS_BLOCK_REGIONS];
 	int total = 0;
@@ -1416,6 +1432,9 @@ Variant VisualScriptInstance::_call_internal(const StringName &p_method, void *p
 		if (r_error.error != Variant::CallError::CALL_OK) {
 			error = true;
 			break;
+		}
+		if (unlikely(vs_overflow_unwinding)) {
+			vs_overflow_unwinding = false; // the step got over a refused call below it
 		}
 
 		if (ret & VisualScriptNodeInstance::STEP_YIELD_BIT) {
@@ -1548,7 +1567,8 @@ Variant VisualScriptInstance::_call_internal(const StringName &p_method, void *p
 		p_resuming_yield = false;
 	}
 
-	if (error) {
+	// A failure that a refused call below caused was reported there.
+	if (error && !(vs_overflow_unwinding && r_error.error == Variant::CallError::CALL_METHOD_NOT_FOUND)) {
 		String err_text;
 		if (r_error.error == Variant::CallError::CALL_METHOD_NOT_FOUND && error_str != String()) {
 			err_text = error_str;

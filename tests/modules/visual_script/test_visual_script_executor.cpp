@@ -644,6 +644,39 @@ TEST_F(VisualScriptExecutorTest, CallDepthLimit) {
 	EXPECT_TRUE(errors.has("Stack overflow: visual script calls nested deeper than 40."));
 }
 
+// A step that goes on past a refused call below it (here by dropping the
+// call's result) leaves the failures after it reported: only the calls that
+// fail because of the refusal stay quiet.
+TEST_F(VisualScriptExecutorTest, FailureAfterAGotOverRefusalIsReported) {
+	add_function("f");
+	Object *self = nullptr;
+	int depth = 0;
+	int recurse = add("f", stepper(1, 0, [&self, &depth](VisualScriptNodeInstance::StartMode, Variant *, Variant::CallError &, String &) {
+		depth++;
+		self->call("f");
+		depth--;
+		return 0;
+	}));
+	int fail = add("f", stepper(1, 0, [&depth](VisualScriptNodeInstance::StartMode, Variant *, Variant::CallError &r_error, String &r_error_str) {
+		if (depth == 0) {
+			r_error.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
+			r_error_str = "failed at the top";
+		}
+		return 0;
+	}));
+	vs->sequence_connect("f", 0, 0, recurse);
+	vs->sequence_connect("f", recurse, 0, fail);
+	ScriptOwner owner(vs);
+	self = owner.object;
+	int saved = VisualScriptLanguage::singleton->max_call_depth;
+	VisualScriptLanguage::singleton->max_call_depth = 3;
+	ErrorCapture errors;
+	call_on(owner.object, "f", {});
+	VisualScriptLanguage::singleton->max_call_depth = saved;
+	EXPECT_TRUE(errors.has("Stack overflow: visual script calls nested deeper than 3."));
+	EXPECT_TRUE(errors.has("failed at the top")) << errors.last();
+}
+
 TEST_F(VisualScriptExecutorTest, SuspendAndResume) {
 	std::vector<Array> payloads;
 	add_function("f", 1);

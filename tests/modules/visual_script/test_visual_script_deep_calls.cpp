@@ -1,0 +1,85 @@
+// A visual script function that calls itself without end, run by the real
+// executable: the call is refused before the thread's native stack runs out,
+// whatever the call-depth setting and on a worker thread's small stack, with
+// one report, and the program goes on.
+
+#include "tests/main/quoven_process.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+namespace QV_TEST_UNIT {
+
+namespace {
+
+// f() calls f() on its owner, through a function-call node.
+const char *recursion_script =
+		"extends SceneTree\n"
+		"var o\n"
+		"func recurse(_unused = null):\n"
+		"\tvar vs = VisualScript.new()\n"
+		"\tvs.add_function(\"f\")\n"
+		"\tvs.add_node(\"f\", 1, VisualScriptFunction.new())\n"
+		"\tvar node = VisualScriptFunctionCall.new()\n"
+		"\tnode.set(\"call_mode\", 0)\n"
+		"\tnode.set(\"function\", \"f\")\n"
+		"\tvs.add_node(\"f\", 2, node)\n"
+		"\tvs.sequence_connect(\"f\", 1, 0, 2)\n"
+		"\to = Reference.new()\n"
+		"\to.set_script(vs)\n"
+		"\to.call(\"f\")\n"
+		"\treturn \"done\"\n";
+
+size_t count_of(const std::string &p_text, const std::string &p_what) {
+	size_t n = 0;
+	for (size_t at = p_text.find(p_what); at != std::string::npos; at = p_text.find(p_what, at + 1)) {
+		n++;
+	}
+	return n;
+}
+
+} // namespace
+
+TEST(VisualScriptDeepCalls, EndlessRecursionStopsWithOneReport) {
+	struct Case {
+		const char *where;
+		int max_call_stack; // 0: the default (1024)
+		const char *report;
+	} cases[] = {
+		// A worker thread's stack (256 KiB) ends long before 1024 levels.
+		{ "thread", 0, "Stack overflow: the thread's stack ran out after " },
+		// The top of the setting's range is past a main thread's stack.
+		{ "main", 4096, "Stack overflow: the thread's stack ran out after " },
+		{ "main", 0, "Stack overflow: visual script calls nested deeper than 1024." },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(std::string(c.where) + " " + std::to_string(c.max_call_stack));
+		TempDir dir;
+		std::string project = "[application]\nconfig/name=\"deep calls\"\n";
+		if (c.max_call_stack) {
+			project += "[debug]\nsettings/visual_script/max_call_stack=" + std::to_string(c.max_call_stack) + "\n";
+		}
+		dir.write("project.quoven", project);
+		std::string run = std::string(c.where) == "thread"
+				? "\tvar t = Thread.new()\n\tt.start(self, \"recurse\", null)\n\tprint(t.wait_to_finish())\n"
+				: "\tprint(recurse())\n";
+		dir.write("deep.qv", std::string(recursion_script) + "func _init():\n" + run + "\tquit()\n");
+
+		QuovenRunOptions options;
+		options.cwd = dir.path();
+		options.home = dir.path("home");
+		options.time_limit_s = 120;
+		QuovenRun r = run_quoven(quoven_bare_exe(), { "--audio-driver", "Dummy", "--script", "deep.qv" }, options);
+		const std::string err_tail = r.err.substr(r.err.size() > 3000 ? r.err.size() - 3000 : 0);
+		EXPECT_EQ(r.signal, 0) << err_tail;
+		EXPECT_EQ(r.exit_code, 0) << err_tail;
+		EXPECT_EQ(quoven_after_banner(r.out), "done\n") << err_tail;
+		EXPECT_EQ(count_of(r.err, c.report), 1u) << err_tail;
+		// The calls that led to the refused one add no report of their own.
+		EXPECT_EQ(count_of(r.err, "Stack overflow"), 1u) << err_tail;
+		EXPECT_EQ(count_of(r.err, "Invalid Call."), 0u) << err_tail;
+		EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << err_tail;
+	}
+}
+
+} // namespace QV_TEST_UNIT
