@@ -977,17 +977,17 @@ static bool _vs_local_var_name(const Ref<VisualScriptNode> &p_node, StringName &
 	return false;
 }
 
-// Most ports of one kind a node may have (about 16 million). Each port
-// costs a slot entry, a default value and a pointer in every call block,
-// some 40 bytes, so past this a node's tables run to gigabytes; and a call
-// block's layout is counted in an int: at 2^28 ports one argument table
-// alone passes 2^31 bytes, the size wraps and the block made from it is
-// written past its end. Below this bound the tables and their sum stay far
-// inside an int.
+// Most ports of one kind a node may have (2^24): as many as 24 bits can
+// number. A step picks its sequence output in the low 24 bits of its result
+// (the bits above are flags: port 2^24 would read as port 0 with the stack
+// pushed), and an input port finds its default value by a 24-bit index
+// (the bit above marks it as one): a node with more ports has some that no
+// step can choose, or that read another port's default.
 static const int MAX_NODE_PORTS = 1 << 24;
 
-// Deepest flow stack a call block is made for (its bytes stay far inside an int).
-static const int MAX_FLOW_STACK_SIZE = 1 << 24;
+// Deepest flow stack whose bytes can be counted in an int; a call checks
+// that its whole block (see _block_layout) fits as well.
+static const int MAX_FLOW_STACK_SIZE = INT32_MAX / int(sizeof(int));
 
 namespace {
 // Connection keys unpacked into plain fields, so that the guards below that
@@ -1087,8 +1087,8 @@ void VisualScriptInstance::create(const Ref<VisualScript> &p_script, Object *p_o
 			instance->pass_idx = -1;
 
 			// Port counts come from node settings and scripts (a script's
-			// node may answer any count); past MAX_NODE_PORTS the call
-			// block's size would wrap (see there), so such a node is treated
+			// node may answer any count); past MAX_NODE_PORTS some ports
+			// cannot be told apart (see there), so such a node is treated
 			// as one that makes no run-time object.
 			if (instance->input_port_count > MAX_NODE_PORTS || instance->output_port_count > MAX_NODE_PORTS || instance->sequence_output_count > MAX_NODE_PORTS) {
 				memdelete(instance);
@@ -1205,25 +1205,37 @@ enum {
 	VS_BLOCK_REGIONS
 };
 
-static int _vs_align8(int p_size) {
-	return (p_size + 7) & ~7;
+static int64_t _vs_align8(int64_t p_size) {
+	return (p_size + 7) & ~int64_t(7);
 }
 
-void VisualScriptInstance::_block_layout(const Function &p_function, int *r_offsets, int &r_size) const {
-	const int sizes[VS_BLOCK_REGIONS] = {
-		int(sizeof(Variant)) * p_function.max_stack,
+// Counted in 64 bits: a big flow stack and wide nodes together pass an
+// int, and a block laid out from a wrapped size would be written past its
+// end. False (and nothing laid out) for a block whose size is no int.
+bool VisualScriptInstance::_block_layout(const Function &p_function, int *r_offsets, int &r_size) const {
+	const int64_t sizes[VS_BLOCK_REGIONS] = {
+		int64_t(sizeof(Variant)) * p_function.max_stack,
 		p_function.node_count,
-		int(sizeof(Variant *)) * max_input_args,
-		int(sizeof(Variant *)) * max_output_args,
-		int(sizeof(int)) * p_function.flow_stack_size,
-		int(sizeof(int)) * p_function.pass_stack_size,
+		int64_t(sizeof(Variant *)) * max_input_args,
+		int64_t(sizeof(Variant *)) * max_output_args,
+		int64_t(sizeof(int)) * p_function.flow_stack_size,
+		int64_t(sizeof(int)) * p_function.pass_stack_size,
 	};
-	int offset = 0;
+	int64_t offsets[VS_BLOCK_REGIONS];
+	int64_t offset = 0;
 	for (int i = 0; i < VS_BLOCK_REGIONS; i++) {
-		r_offsets[i] = offset;
+		offsets[i] = offset;
 		offset += _vs_align8(sizes[i]);
 	}
-	r_size = offset;
+	if (offset > INT32_MAX) {
+		r_size = 0;
+		return false;
+	}
+	for (int i = 0; i < VS_BLOCK_REGIONS; i++) {
+		r_offsets[i] = int(offsets[i]);
+	}
+	r_size = int(offset);
+	return true;
 }
 
 // Nesting depth of visual script calls on this thread.
@@ -1283,7 +1295,11 @@ Variant VisualScriptInstance::call(const StringName &p_method, const Variant **p
 
 	int offsets[VS_BLOCK_REGIONS];
 	int total = 0;
-	_block_layout(*f, offsets, total);
+	if (!_block_layout(*f, offsets, total)) {
+		r_error.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
+		_err_print_error(String(p_method).utf8().get_data(), String(source).utf8().get_data(), f->node, "The call block of function \"" + String(p_method) + "\" is larger than 2 GiB: its flow stack or its nodes are too large.", ERROR_TYPE_SCRIPT);
+		return Variant();
+	}
 
 	// The block is reserved in this frame, at its own size, so a call
 	// allocates nothing. One past VS_STACK_BLOCK_BYTES (a big flow stack
@@ -1292,6 +1308,13 @@ Variant VisualScriptInstance::call(const StringName &p_method, const Variant **p
 	// native frames between them, must still fit a main thread's stack.
 	const bool on_heap = total > VS_STACK_BLOCK_BYTES;
 	uint8_t *block = on_heap ? (uint8_t *)Memory::alloc_static(total) : (uint8_t *)alloca(total);
+	if (!block) {
+		// A big block the allocator refused (memory running out) is a call
+		// that cannot run, not one to write through a null pointer.
+		r_error.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
+		_err_print_error(String(p_method).utf8().get_data(), String(source).utf8().get_data(), f->node, "Out of memory for the call block of function \"" + String(p_method) + "\" (" + itos(total) + " bytes).", ERROR_TYPE_SCRIPT);
+		return Variant();
+	}
 
 	memset(block + offsets[VS_BLOCK_SEQUENCE_BITS], 0, total - offsets[VS_BLOCK_SEQUENCE_BITS]);
 	Variant *variant_stack = (Variant *)(block + offsets[VS_BLOCK_VARIANTS]);
@@ -1360,7 +1383,7 @@ Variant VisualScriptInstance::_call_internal(const StringName &p_method, void *p
 
 	int offsets[VS_BLOCK_REGIONS];
 	int total = 0;
-	_block_layout(*f, offsets, total);
+	_block_layout(*f, offsets, total); // fits: the block was made from it
 	uint8_t *block = (uint8_t *)p_stack;
 
 	Variant *variant_stack = (Variant *)(block + offsets[VS_BLOCK_VARIANTS]);

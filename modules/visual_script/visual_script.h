@@ -339,8 +339,9 @@ private:
 
 	void _dependency_step(VisualScriptNodeInstance *p_node, int p_pass, int *pass_stack, const Variant **input_args, Variant **output_args, Variant *variant_stack, Variant::CallError &r_error, String &error_str, VisualScriptNodeInstance **r_error_node);
 	Variant _call_internal(const StringName &p_method, void *p_stack, int p_stack_size, VisualScriptNodeInstance *p_node, int p_flow_stack_pos, int p_pass, bool p_resuming_yield, Variant::CallError &r_error);
-	// Bytes of the call block of a function, with the region offsets.
-	void _block_layout(const Function &p_function, int *r_offsets, int &r_size) const;
+	// Bytes of the call block of a function, with the region offsets; false
+	// for a block too large to lay out.
+	bool _block_layout(const Function &p_function, int *r_offsets, int &r_size) const;
 
 public:
 	bool set(const StringName &p_name, const Variant &p_value) override;

@@ -477,6 +477,64 @@ TEST_F(VisualScriptExecutorTest, NodesWithMorePortsThanAGraphHolds) {
 	}
 }
 
+// A step chooses its sequence output in 24 bits: port 2^24 would read as
+// port 0 with the stack pushed, so a node with that port is not set up and
+// the node behind port 0 never runs in its place.
+TEST_F(VisualScriptExecutorTest, SequencePortsPastWhatAStepCanChoose) {
+	add_function("f");
+	int n = add("f", stepper((1 << 24) + 1, 0, [](VisualScriptNodeInstance::StartMode p_mode, Variant *, Variant::CallError &, String &) {
+		// The last port; back here after a push, an unconnected one (the end).
+		return p_mode == VisualScriptNodeInstance::START_MODE_BEGIN_SEQUENCE ? 1 << 24 : 1;
+	}));
+	int behind_port_0 = 0;
+	int first = add("f", stepper(1, 0, [&behind_port_0](VisualScriptNodeInstance::StartMode, Variant *, Variant::CallError &, String &) {
+		behind_port_0++;
+		return 0;
+	}));
+	vs->sequence_connect("f", 0, 0, n);
+	vs->sequence_connect("f", n, 0, first);
+	ErrorCapture errors;
+	ScriptOwner owner(vs);
+	call_on(owner.object, "f", {});
+	EXPECT_EQ(behind_port_0, 0);
+}
+
+// A flow stack past 2^24 entries runs (its block comes from the heap); one
+// whose block passes 2 GiB with the rest of the block is refused at the
+// call, before anything is allocated, as a size wrapped in an int would
+// have the block written past its end.
+TEST_F(VisualScriptExecutorTest, LargeFlowStacks) {
+	struct Case {
+		int size;
+		bool runs;
+	};
+	const Case cases[] = { { (1 << 24) + 1, true }, { 2147483647 / 4, false } };
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.size);
+		vs.instance();
+		Ref<VisualScriptFunction> entry = add_function("f");
+		entry->set("stack/size", c.size);
+		int r = add("f", ret(true));
+		vs->get_node("f", r)->set_default_input_value(0, "ran");
+		vs->sequence_connect("f", 0, 0, r);
+		ErrorCapture errors;
+		ScriptOwner owner(vs);
+		EXPECT_TRUE(owner.instance()->get_functions().has("f"));
+		Variant::CallError ce;
+		AllocationProbe probe;
+		EXPECT_EQ(call_on(owner.object, "f", {}, &ce), c.runs ? Variant("ran") : Variant());
+		EXPECT_EQ(ce.error, c.runs ? Variant::CallError::CALL_OK : Variant::CallError::CALL_METHOD_NOT_FOUND);
+		if (c.runs) {
+			EXPECT_EQ(errors.count(), 0u) << errors.last();
+		} else {
+			EXPECT_EQ(errors.last(), "The call block of function \"f\" is larger than 2 GiB: its flow stack or its nodes are too large.");
+			if (AllocationProbe::available()) {
+				EXPECT_LT(probe.get_largest(), size_t(1) << 20);
+			}
+		}
+	}
+}
+
 // The entry node's argument count may be edited while the script runs on an
 // object: the running instance keeps the count it was built with, whether
 // the node now has more arguments or fewer.
