@@ -1756,8 +1756,12 @@ int VisualScriptInstance::get_rpc_mode(const StringName &p_method) const {
 VisualScriptInstance::~VisualScriptInstance() {
 	if (script.is_valid()) {
 		MutexLock guard(VisualScriptLanguage::singleton ? VisualScriptLanguage::singleton->lock : nullptr);
-		// Only the entry that names this instance goes: another instance
-		// made later for the same owner keeps the editing lock.
+		// Only the entry that names this instance goes. Another instance can
+		// be made for the same owner while this one lives (the script swapped
+		// away and back from one of its running functions, which keep this
+		// one until they end); dropping its entry would lift the editing lock
+		// while it lives, and remove_node could then free nodes its node
+		// instances still use.
 		Map<Object *, VisualScriptInstance *>::Element *E = script->instances.find(owner);
 		if (E && E->value() == this) {
 			script->instances.erase(E);
