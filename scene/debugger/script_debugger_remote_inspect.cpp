@@ -121,7 +121,9 @@ Array _inspect_entry(const InspectRecord &p_record, int p_limit) {
 	Array entry;
 	entry.push_back(info.name);
 	entry.push_back(int(info.type));
-	// A value the encoder refuses (reported) cannot travel either.
+	// A value the encoder refuses (reported) cannot travel either: kept in
+	// the reply, it would make the whole reply fail to encode, and the tool
+	// would get none of the object's properties.
 	int len = 0;
 	if (encode_variant(value, nullptr, len, false) != OK || len > p_limit) {
 		entry.push_back(int(INSPECT_HINT_OBJECT_TOO_BIG));

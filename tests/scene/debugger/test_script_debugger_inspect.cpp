@@ -47,6 +47,24 @@ protected:
 	}
 };
 
+// A resource whose one member the test can make an array holding itself.
+class LoopProbe : public Resource {
+	QVCLASS(LoopProbe, Resource);
+
+public:
+	Array looped;
+
+	void set_looped(const Array &p_looped) { looped = p_looped; }
+	Array get_looped() const { return looped; }
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_method("set_looped", &LoopProbe::set_looped);
+		ClassDB::bind_method("get_looped", &LoopProbe::get_looped);
+		ADD_PROPERTY(PropertyInfo(Variant::ARRAY, "looped"), "set_looped", "get_looped");
+	}
+};
+
 // A stopped frame whose locals the test sets.
 class FrameLanguage : public ScriptLanguage {
 public:
@@ -70,6 +88,7 @@ protected:
 		static bool registered = false;
 		if (!registered) {
 			ClassDB::register_class<InspectProbe>();
+			ClassDB::register_class<LoopProbe>();
 			registered = true;
 		}
 		debugger = memnew(ScriptDebuggerRemote);
@@ -167,6 +186,25 @@ TEST_F(DebuggerInspect, AValueTooLargeToSendGoesAsNilWithItsHint) {
 	probe->blob.resize(ScriptDebuggerRemote::OUTPUT_BUFFER_SIZE - 4);
 	const Array entries = inspect(probe.ptr());
 	expect_same(entry_named(entries, "blob"), entry("blob", Variant::POOL_BYTE_ARRAY, 34, "", PROPERTY_USAGE_DEFAULT, Variant()));
+}
+
+// A value the encoder cannot measure (an array holding itself) cannot
+// travel either: it goes as Nil with the too-large hint, and the rest of
+// the reply still arrives (encoded as it is, it would sink the whole reply).
+TEST_F(DebuggerInspect, AValueTheEncoderRefusesGoesAsNilAndTheRestArrives) {
+	Ref<LoopProbe> probe = memnew(LoopProbe);
+	probe->set_name("kept");
+	Array loop;
+	loop.push_back(1);
+	loop.push_back(loop);
+	probe->looped = loop;
+	const Array entries = inspect(probe.ptr());
+	expect_same(entry_named(entries, "looped"), entry("looped", Variant::ARRAY, 34, "", PROPERTY_USAGE_DEFAULT, Variant()));
+	const Array name = entry_named(entries, "resource_name");
+	ASSERT_EQ(name.size(), 6);
+	EXPECT_EQ(text(name[5]), "kept");
+	probe->looped = Array();
+	loop.clear(); // the cycle holds itself
 }
 
 TEST_F(DebuggerInspect, FrameVariablesTooLargeOrFreedGoAsNil) {
