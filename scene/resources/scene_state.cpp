@@ -276,18 +276,20 @@ void SceneState::set_bundled_scene(const Dictionary &p_dictionary) {
 	const PoolIntArray sconns = p_dictionary["conns"];
 	ERR_FAIL_COND(sconns.size() < conn_count);
 	// Each record takes at least 7 (nodes) or 6 (connections) integers.
-	ERR_FAIL_COND_MSG(node_count < 0 || int64_t(node_count) * 7 > snodes.size(), "The node records run past the node array.");
-	ERR_FAIL_COND_MSG(conn_count < 0 || int64_t(conn_count) * 6 > sconns.size(), "The connection records run past the connection array.");
+	ERR_FAIL_COND_MSG(int64_t(node_count) * 7 > snodes.size(), "The node records run past the node array.");
+	ERR_FAIL_COND_MSG(int64_t(conn_count) * 6 > sconns.size(), "The connection records run past the connection array.");
 
 	// Everything is read aside first, so a refused dictionary changes nothing.
+	// A negative count is refused by the list itself (reported): no record
+	// is read and the state keeps the records it had, the rest is taken.
 	Vector<NodeData> new_nodes;
-	ERR_FAIL_COND(new_nodes.resize(node_count) != OK);
+	const bool nodes_read = new_nodes.resize(node_count) == OK;
 	IntReader nin = { snodes.read(), snodes.size() };
 	for (int i = 0; i < node_count; i++) {
 		ERR_FAIL_COND_MSG(!_read_node(nin, new_nodes.write[i]), "A node record runs past the node array.");
 	}
 	Vector<ConnectionData> new_conns;
-	ERR_FAIL_COND(new_conns.resize(conn_count) != OK);
+	const bool conns_read = new_conns.resize(conn_count) == OK;
 	IntReader cin = { sconns.read(), sconns.size() };
 	for (int i = 0; i < conn_count; i++) {
 		ERR_FAIL_COND_MSG(!_read_connection(cin, new_conns.write[i]), "A connection record runs past the connection array.");
@@ -306,8 +308,12 @@ void SceneState::set_bundled_scene(const Dictionary &p_dictionary) {
 	for (int i = 0; i < svariants.size(); i++) {
 		variants.write[i] = svariants[i];
 	}
-	nodes = new_nodes;
-	connections = new_conns;
+	if (nodes_read) {
+		nodes = new_nodes;
+	}
+	if (conns_read) {
+		connections = new_conns;
+	}
 	const Array npaths = p_dictionary.has("node_paths") ? Array(p_dictionary["node_paths"]) : Array();
 	node_paths.resize(npaths.size());
 	for (int i = 0; i < npaths.size(); i++) {

@@ -206,7 +206,6 @@ TEST_F(PackedScenes, DamagedDictionariesAreRefusedWhole) {
 		{ "node_count", 9, "Condition \"snodes.size() < node_count\" is true." },
 		{ "node_count", 2, "The node records run past the node array." },
 		{ "nodes", short_nodes, "A node record runs past the node array." },
-		{ "node_count", -1, "The node records run past the node array." },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.report);
@@ -223,6 +222,23 @@ TEST_F(PackedScenes, DamagedDictionariesAreRefusedWhole) {
 		EXPECT_TRUE(reported(errors, c.report)) << errors.last();
 		EXPECT_EQ(s->get_name_table_size(), 1);
 		EXPECT_EQ(s->get_node_count(), 0);
+	}
+
+	// A negative count is the list's to refuse: the state keeps the records
+	// it had and takes the rest of the dictionary.
+	for (const char *key : { "node_count", "conn_count" }) {
+		SCOPED_TRACE(key);
+		Dictionary d = base.duplicate();
+		d[key] = -1;
+		Ref<SceneState> s = memnew(SceneState);
+		s->add_name("kept");
+		s->add_name("other");
+		s->add_node(-1, -1, 0, 0, -1, -1);
+		errors.clear();
+		s->set_bundled_scene(d);
+		EXPECT_TRUE(reported(errors, "Condition \"p_size < 0\" is true. Returned: ERR_INVALID_PARAMETER")) << errors.last();
+		EXPECT_EQ(s->get_name_table_size(), 1);
+		EXPECT_EQ(s->get_node_count(), 1);
 	}
 }
 
