@@ -436,7 +436,7 @@ public:
 	virtual void idle_poll() {}
 	virtual void line_poll() {}
 	virtual void send_message(const String &p_message, const Array &p_args) = 0;
-	virtual void send_error(const String &p_func, const String &p_file, int p_line, const String &p_err, const String &p_descr, ErrorHandlerType p_type) = 0;
+	virtual void send_error(const String &p_func, const String &p_file, int p_line, const String &p_err, const String &p_descr, ErrorHandlerType p_type, const Vector<ScriptLanguage::StackInfo> &p_stack_info) = 0;
 	virtual bool is_remote() const { return false; }
 	virtual void request_quit() {}
 	// The scene tree's multiplayer object, handed over when a tree is made;

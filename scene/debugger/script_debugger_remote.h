@@ -198,9 +198,8 @@ public:
 	void idle_poll() override;
 	void line_poll() override;
 	void send_message(const String &p_message, const Array &p_args) override;
-	void send_error(const String &p_func, const String &p_file, int p_line, const String &p_err, const String &p_descr, ErrorHandlerType p_type) override;
-	// The same with the scripts' call stack at the report.
-	void send_error_with_stack(const String &p_func, const String &p_file, int p_line, const String &p_err, const String &p_descr, ErrorHandlerType p_type, const Vector<ScriptLanguage::StackInfo> &p_stack);
+	// An error or warning for the tool, with the scripts' call stack at the report.
+	void send_error(const String &p_func, const String &p_file, int p_line, const String &p_err, const String &p_descr, ErrorHandlerType p_type, const Vector<ScriptLanguage::StackInfo> &p_stack_info) override;
 	bool is_remote() const override { return true; }
 	void request_quit() override { quit_requested = true; }
 	void set_multiplayer(const Ref<MultiplayerAPI> &p_multiplayer) override { multiplayer = p_multiplayer; }

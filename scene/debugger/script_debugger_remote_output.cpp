@@ -54,7 +54,7 @@ void ScriptDebuggerRemote::_err_handler(void *p_this, const char *p_func, const 
 	for (int i = 0; i < ScriptServer::get_language_count() && stack.empty(); i++) {
 		stack = ScriptServer::get_language(i)->debug_get_current_stack_info();
 	}
-	((ScriptDebuggerRemote *)p_this)->send_error_with_stack(p_func, p_file, p_line, p_err, p_descr, p_type, stack);
+	((ScriptDebuggerRemote *)p_this)->send_error(p_func, p_file, p_line, p_err, p_descr, p_type, stack);
 }
 
 void ScriptDebuggerRemote::_stamp(OutputError &r_err) const {
@@ -65,11 +65,7 @@ void ScriptDebuggerRemote::_stamp(OutputError &r_err) const {
 	r_err.msec = t % 1000;
 }
 
-void ScriptDebuggerRemote::send_error(const String &p_func, const String &p_file, int p_line, const String &p_err, const String &p_descr, ErrorHandlerType p_type) {
-	send_error_with_stack(p_func, p_file, p_line, p_err, p_descr, p_type, Vector<ScriptLanguage::StackInfo>());
-}
-
-void ScriptDebuggerRemote::send_error_with_stack(const String &p_func, const String &p_file, int p_line, const String &p_err, const String &p_descr, ErrorHandlerType p_type, const Vector<ScriptLanguage::StackInfo> &p_stack) {
+void ScriptDebuggerRemote::send_error(const String &p_func, const String &p_file, int p_line, const String &p_err, const String &p_descr, ErrorHandlerType p_type, const Vector<ScriptLanguage::StackInfo> &p_stack) {
 	OutputError oe;
 	oe.error = p_err;
 	oe.error_descr = p_descr;

@@ -47,7 +47,7 @@ public:
 		breaks.push_back({ p_can_continue, p_is_error_breakpoint, qv_utf8(p_script->debug_get_error()), p_script->debug_get_stack_level_count() });
 	}
 	void send_message(const String &p_message, const Array &p_args) override {}
-	void send_error(const String &p_func, const String &p_file, int p_line, const String &p_err, const String &p_descr, ErrorHandlerType p_type) override {}
+	void send_error(const String &p_func, const String &p_file, int p_line, const String &p_err, const String &p_descr, ErrorHandlerType p_type, const Vector<ScriptLanguage::StackInfo> &p_stack_info) override {}
 	bool is_profiling() const override { return false; }
 	void profiling_start() override {}
 	void profiling_end() override {}

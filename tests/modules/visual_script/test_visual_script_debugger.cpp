@@ -42,7 +42,7 @@ public:
 		stops.push_back(s);
 	}
 	void send_message(const String &p_message, const Array &p_args) override {}
-	void send_error(const String &p_func, const String &p_file, int p_line, const String &p_err, const String &p_descr, ErrorHandlerType p_type) override {}
+	void send_error(const String &p_func, const String &p_file, int p_line, const String &p_err, const String &p_descr, ErrorHandlerType p_type, const Vector<ScriptLanguage::StackInfo> &p_stack_info) override {}
 	bool is_profiling() const override { return false; }
 	void profiling_start() override {}
 	void profiling_end() override {}

@@ -37,6 +37,33 @@ TEST_F(DebuggerMessages, TheFrameLimitCountsTheSurplusAndTellsIt) {
 	EXPECT_EQ(int(tool.next()), 0);
 }
 
+// A native caller holding only the debugger interface hands over the call
+// stack with the error; the tool gets its frames after the error itself.
+TEST_F(DebuggerMessages, AnErrorSentThroughTheInterfaceCarriesItsCallStack) {
+	LoopbackTool tool;
+	ScriptDebuggerRemote remote;
+	ASSERT_EQ(remote.connect_to_host("127.0.0.1", tool.port), OK);
+	tool.accept_game();
+	Vector<ScriptLanguage::StackInfo> stack;
+	for (int line : { 7, 3 }) {
+		ScriptLanguage::StackInfo frame;
+		frame.file = "res://a.qv";
+		frame.func = line == 7 ? "inner" : "outer";
+		frame.line = line;
+		stack.push_back(frame);
+	}
+	ScriptDebugger &debugger = remote;
+	debugger.send_error("inner", "res://a.qv", 7, "boom", "", ERROR_TYPE_ERROR, stack);
+	remote.idle_poll();
+	const Array values = tool.message("error", "output");
+	ASSERT_EQ(values.size(), 8);
+	EXPECT_EQ(int(values[1]), 6);
+	EXPECT_EQ(String(values[3]), "inner");
+	EXPECT_EQ(int(values[4]), 7);
+	EXPECT_EQ(String(values[6]), "outer");
+	EXPECT_EQ(int(values[7]), 3);
+}
+
 TEST_F(DebuggerMessages, NothingIsQueuedWithoutATool) {
 	LoopbackTool tool;
 	ScriptDebuggerRemote debugger;

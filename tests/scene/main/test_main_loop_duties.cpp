@@ -19,7 +19,7 @@ public:
 	int quits = 0;
 	void debug(ScriptLanguage *p_script, bool p_can_continue, bool p_is_error_breakpoint) override {}
 	void send_message(const String &p_message, const Array &p_args) override {}
-	void send_error(const String &p_func, const String &p_file, int p_line, const String &p_err, const String &p_descr, ErrorHandlerType p_type) override {}
+	void send_error(const String &p_func, const String &p_file, int p_line, const String &p_err, const String &p_descr, ErrorHandlerType p_type, const Vector<ScriptLanguage::StackInfo> &p_stack_info) override {}
 	bool is_remote() const override { return true; }
 	void request_quit() override { quits++; }
 	bool is_profiling() const override { return false; }

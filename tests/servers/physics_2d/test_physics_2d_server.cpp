@@ -103,7 +103,7 @@ public:
 
 	void debug(ScriptLanguage *, bool, bool) override {}
 	void send_message(const String &, const Array &) override {}
-	void send_error(const String &, const String &, int, const String &, const String &, ErrorHandlerType) override {}
+	void send_error(const String &, const String &, int, const String &, const String &, ErrorHandlerType, const Vector<ScriptLanguage::StackInfo> &) override {}
 	bool is_profiling() const override { return profiling; }
 	void profiling_start() override {}
 	void profiling_end() override {}
