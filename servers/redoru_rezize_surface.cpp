@@ -634,6 +634,7 @@ Array RedoruRezize::_get_array_from_surface(uint32_t p_format, PoolVector<uint8_
 			} break;
 			case ARRAY_INDEX: {
 				if (!has_index) {
+					ret[i] = PoolVector<int>(); // in the format, with no index stored
 					break;
 				}
 				PoolVector<uint8_t>::Read ir = p_index_data.read();

@@ -409,8 +409,8 @@ NodePath SceneState::_record_path(int p_idx, bool p_for_parent) const {
 	Vector<StringName> reversed;
 	NodePath base_path;
 	int nidx = p_idx;
-	// Bounded by the record count: a parent index that does not go down
-	// (only a damaged state has one) ends the walk.
+	// Bounded by the record count, so a parent chain that loops (only a
+	// damaged state has one) ends; a parent past the records ends it too.
 	for (int steps = 0; steps <= nodes.size(); steps++) {
 		const int parent = nodes[nidx].parent;
 		if (parent < 0 || parent == PARENT_NOT_SAVED) {
@@ -429,7 +429,7 @@ NodePath SceneState::_record_path(int p_idx, bool p_for_parent) const {
 			break;
 		}
 		const int next = parent & FLAG_MASK;
-		if (next >= nidx) {
+		if (next >= nodes.size()) {
 			break;
 		}
 		nidx = next;
