@@ -56,7 +56,7 @@ static Error _load_packed(FileAccess *f, const StreamTexture::Header &p_header, 
 }
 
 // Raw data in the Image layout of its format; with bit 23 the mipmap chain
-// follows, and a file that stops inside the chain leaves the rest zero.
+// follows. A file that stops early leaves the rest zero.
 static Error _load_raw(FileAccess *f, const StreamTexture::Header &p_header, Ref<Image> &r_image) {
 	QV_REPORTS_AS("_load_data"); // a reading routine of _load_data
 	const uint32_t format = p_header.format & StreamTexture::FORMAT_MASK_IMAGE_FORMAT;
@@ -70,11 +70,15 @@ static Error _load_raw(FileAccess *f, const StreamTexture::Header &p_header, Ref
 	ERR_FAIL_COND_V_MSG(format >= Image::FORMAT_MAX, ERR_FILE_CORRUPT, "Stream texture of an unknown image format.");
 	const Image::Format fmt = Image::Format(format);
 	const int size = Image::get_image_data_size(p_header.width, p_header.height, fmt, mipmaps);
-	// The full-size level must be there; only a mipmap tail may be missing.
-	// The header's sides alone would otherwise size the array: a file of a
-	// few bytes could claim gigabytes (or a size that wraps the int).
-	const uint64_t base = uint64_t(Image::get_image_data_size(p_header.width, p_header.height, fmt, false));
-	ERR_FAIL_COND_V_MSG(size < 0 || size == INT_MAX || base > texture_file_left(f), ERR_FILE_CORRUPT, "Stream texture shorter than its image.");
+	// A short file loads with its missing tail zero, but the header's sides
+	// alone must not size the array: a file of a few bytes could claim
+	// gigabytes (or a size that wraps the int). What the file lacks may be
+	// at most what it holds plus 1 MiB, so a file never makes us allocate
+	// more than twice its size and a little; a file that stores only the
+	// full-size level of a chain lacks a third of that and still loads.
+	const uint64_t left = texture_file_left(f);
+	const uint64_t missing = size > 0 && uint64_t(size) > left ? uint64_t(size) - left : 0;
+	ERR_FAIL_COND_V_MSG(size < 0 || size == INT_MAX || missing > left + (1 << 20), ERR_FILE_CORRUPT, "Stream texture far shorter than its image.");
 
 	// A size of 0 (no pixels) reads nothing; the Image refuses it below.
 	PoolVector<uint8_t> data;
@@ -111,8 +115,8 @@ Error StreamTexture::_load_data(FileAccess *f, Header &r_header, Ref<Image> &r_i
 		return err;
 	}
 	// Data the Image refused (it reported why) leave no pixels: not a
-	// texture. Taken on, the load would answer OK for a texture that shows
-	// nothing and claims the header's size.
+	// texture. Taken on, the load would report this failure as success: OK
+	// for a texture that shows nothing and claims the header's size.
 	ERR_FAIL_COND_V(r_image.is_null() || r_image->empty(), ERR_FILE_CORRUPT);
 	return OK;
 }

@@ -85,6 +85,54 @@ TEST_F(StreamTextureTest, RawMipmapChainCutShortIsZeroFilled) {
 	EXPECT_EQ(bytes_of(img->get_data()), level0 + std::string("\x01\x02\x00\x00", 4));
 }
 
+// A raw file that stops early loads with the missing bytes zero, as long as
+// what it lacks is no more than what it holds plus 1 MiB: past that, the
+// header alone would size the allocation.
+TEST_F(StreamTextureTest, RawDataCutShortLoadsZeroFilledWithinABound) {
+	const int MIB = 1 << 20;
+	const struct {
+		const char *name;
+		int w, h;
+		uint32_t format;
+		int stored; // bytes the file holds after the header
+		int size; // the image's full byte size
+	} loads[] = {
+		{ "one byte short", 4, 4, Image::FORMAT_RGBA8, 63, 64 },
+		{ "chain cut inside level 0", 4, 4, MIPMAPS | Image::FORMAT_RGBA8, 42, 84 },
+		{ "three bytes of sixteen", 4, 4, Image::FORMAT_L8, 3, 16 },
+		{ "lacking what it holds plus 1 MiB", 2048, 1024, Image::FORMAT_L8, MIB / 2, 2 * MIB },
+	};
+	for (const auto &c : loads) {
+		std::string data(c.stored, '\0');
+		for (int i = 0; i < c.stored; i++) {
+			data[i] = char(1 + i % 250);
+		}
+		ErrorCapture errors;
+		ASSERT_EQ(tex->load(file("short.stex", header(c.w, 0, c.h, 0, 0, c.format) + data)), OK) << c.name << ": " << errors.last();
+		EXPECT_EQ(tex->get_size(), Vector2(c.w, c.h)) << c.name;
+		Ref<Image> img = server_image();
+		EXPECT_EQ(img->has_mipmaps(), bool(c.format & MIPMAPS)) << c.name;
+		EXPECT_TRUE(bytes_of(img->get_data()) == data + std::string(c.size - c.stored, '\0')) << c.name;
+	}
+
+	const struct {
+		const char *name;
+		int w, h;
+		uint32_t format;
+		int stored;
+	} refused[] = {
+		{ "one byte past the bound", 2048, 1024, Image::FORMAT_L8, MIB / 2 - 1 },
+		{ "64 MiB claimed by 3 bytes", 4096, 4096, Image::FORMAT_RGBA8, 3 },
+		{ "chain of 16384 squared claimed by 3 bytes", 16384, 16384, MIPMAPS | Image::FORMAT_RGBA8, 3 },
+	};
+	for (const auto &c : refused) {
+		ErrorCapture errors;
+		EXPECT_EQ(tex->load(file("short.stex", header(c.w, 0, c.h, 0, 0, c.format) + std::string(c.stored, 'x'))), ERR_FILE_CORRUPT) << c.name;
+		ASSERT_GE(errors.count(), 1u) << c.name;
+		EXPECT_EQ(errors.errors.back().message, "Stream texture far shorter than its image.") << c.name;
+	}
+}
+
 TEST_F(StreamTextureTest, CustomSizeIsReportedAndOverridden) {
 	const std::string pixels(1024 * 1024, '\0');
 	ASSERT_EQ(tex->load(file("big.stex", header(1024, 512, 1024, 256, 7, Image::FORMAT_L8) + pixels)), OK);
@@ -148,7 +196,6 @@ TEST_F(StreamTextureTest, FilesThatDoNotHoldWhatTheySay) {
 		{ "mipmapped, unknown format", header(2, 0, 2, 0, 0, MIPMAPS | 40) + "abcd", ERR_FILE_CORRUPT, "Method failed. Returning: ERR_FILE_CORRUPT" },
 		{ "side over 16384", header(20000, 0, 1, 0, 0, Image::FORMAT_L8) + std::string(20000, 'x'), ERR_FILE_CORRUPT, nullptr, "Condition \"p_width > MAX_WIDTH\" is true." },
 		{ "chain of a side over 16384", header(20000, 0, 1, 0, 0, LOSSLESS) + u32(2) + png + png, ERR_FILE_CORRUPT, nullptr, "Condition \"p_width > MAX_WIDTH\" is true." },
-		{ "raw data short", header(4, 0, 4, 0, 0, Image::FORMAT_L8) + "abc", ERR_FILE_CORRUPT, nullptr },
 		// A huge chain claimed by a tiny file allocates nothing.
 		{ "raw base level short", header(16384, 0, 16384, 0, 0, MIPMAPS | Image::FORMAT_RGBAF) + "abc", ERR_FILE_CORRUPT, nullptr },
 	};
