@@ -166,6 +166,7 @@ void ImageTexture::set_path(const String &p_path, bool p_take_over) {
 }
 
 void ImageTexture::_set_data_dict(const Dictionary &p_data) {
+	QV_REPORTS_AS("_set"); // the older "_data" form of _set
 	Dictionary d = p_data;
 	Ref<Image> img = d["image"];
 	ERR_FAIL_COND(!img.is_valid());

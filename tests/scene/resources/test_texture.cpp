@@ -270,6 +270,7 @@ TEST_F(ImageTextureTest, StoredProperties) {
 		t->set("_data", Dictionary(), &valid);
 		EXPECT_TRUE(valid);
 		EXPECT_EQ(errors.last(), "Condition \"!img.is_valid()\" is true.");
+		EXPECT_EQ(errors.errors.back().function, "_set");
 		EXPECT_EQ(t->get_flags(), 3u);
 	}
 	// "image_data": read handled and left alone, write not handled.
