@@ -251,9 +251,8 @@ void LineEdit::cut_text() {
 		return;
 	}
 	_copy_selection_to_clipboard();
-	const int len = text.length();
-	selection.begin = CLAMP(selection.begin, 0, len);
-	selection.end = CLAMP(selection.end, selection.begin, len);
+	// A range an undo left past the end is refused whole by delete_text: the
+	// cut then changes, reports and records nothing.
 	selection_delete();
 }
 
@@ -264,8 +263,7 @@ void LineEdit::paste_text() {
 	}
 	const int prev_len = text.length();
 	if (selection.enabled) {
-		selection.begin = CLAMP(selection.begin, 0, prev_len);
-		selection.end = CLAMP(selection.end, selection.begin, prev_len);
+		// A stale range is refused whole and the paste goes in at the caret.
 		delete_text(selection.begin, selection.end);
 		deselect();
 	}

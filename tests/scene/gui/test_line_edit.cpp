@@ -243,6 +243,8 @@ TEST_F(LineEditModelTest, CutAndPaste) {
 	EXPECT_EQ(signals->take(), Log{ "rejected" });
 }
 
+// The clipboard gets what is left of a range an undo left past the end, but
+// its deletion is refused whole: the cut changes, reports and records nothing.
 TEST_F(LineEditModelTest, AStaleSelectionAfterUndoIsCutSafely) {
 	field->set_text("ab");
 	field->set_cursor_position(2);
@@ -250,21 +252,32 @@ TEST_F(LineEditModelTest, AStaleSelectionAfterUndoIsCutSafely) {
 	field->select(2, 6);
 	field->undo(); // "abcde": the selection now reaches past the end
 	EXPECT_EQ(field->get_selection().end, 6);
+	flush();
+	signals->take();
+	errors.clear();
 	field->cut_text();
-	EXPECT_EQ(text(), "ab");
+	flush();
+	EXPECT_EQ(text(), "abcde");
 	EXPECT_EQ(OS::get_singleton()->get_clipboard(), "cde");
+	EXPECT_FALSE(field->get_selection().enabled);
+	EXPECT_EQ(signals->take(), Log{});
+	EXPECT_TRUE(errors.has_from("delete_text", "Condition \"p_from_column < 0 || p_from_column > p_to_column || p_to_column > text.length()\" is true.")) << errors.last();
+	field->undo(); // no step was added
+	EXPECT_EQ(text(), "abcd");
 }
 
-// The same stale range under a paste and under a drop: only the part of it
-// inside the text is replaced.
+// The same stale range under a paste and under a drop: a paste's deletion is
+// refused (reported) and the text goes in at the caret; a drop replaces only
+// the part of the range inside the text.
 TEST_F(LineEditModelTest, AStaleSelectionAfterUndoIsReplacedSafely) {
 	const struct {
 		const char *what;
 		std::function<void(LineEdit *)> replace;
 		const char *text;
+		size_t errors;
 	} cases[] = {
-		{ "paste", [](LineEdit *p_field) { OS::get_singleton()->set_clipboard(String("XY")); p_field->paste_text(); }, "abXY" },
-		{ "drop at the start", [](LineEdit *p_field) { p_field->drop_data(Point2(0, 4), String("XY")); }, "XYab" },
+		{ "paste", [](LineEdit *p_field) { OS::get_singleton()->set_clipboard(String("XY")); p_field->paste_text(); }, "abcdeXY", 1 },
+		{ "drop at the start", [](LineEdit *p_field) { p_field->drop_data(Point2(0, 4), String("XY")); }, "XYab", 0 },
 	};
 	for (const auto &c : cases) {
 		field->set_text("ab");
@@ -279,7 +292,7 @@ TEST_F(LineEditModelTest, AStaleSelectionAfterUndoIsReplacedSafely) {
 		errors.clear();
 		c.replace(field);
 		EXPECT_EQ(text(), c.text) << c.what;
-		EXPECT_EQ(errors.count(), 0u) << c.what;
+		EXPECT_EQ(errors.count(), c.errors) << c.what;
 	}
 }
 
