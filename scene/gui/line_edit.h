@@ -42,7 +42,8 @@ public:
 	// The history keeps every snapshot while they hold at most this many
 	// characters between them (past it the oldest go first, the newest always
 	// stays): each snapshot holds the whole text, so a long run of large
-	// pastes would otherwise grow memory by the square of the text's length.
+	// pastes would otherwise grow memory by the square of the text's length,
+	// until later pastes are refused and lost for want of it.
 	static constexpr int64_t UNDO_TEXT_BUDGET = int64_t(1) << 24;
 
 	struct Selection {
