@@ -715,6 +715,50 @@ TEST_F(GLDriverTest, ProgramsThatReadVertexGetTransformCommandsAsTheirExtraMatri
 	}
 }
 
+// Joined items of a program that reads VERTEX carry their transforms in
+// their vertices: a transform command still moves a rect in its item's
+// axes, the item's transform applied after it; with the vertex transform
+// skipped the code's VERTEX stays where it is, as it does for an item alone.
+TEST_F(GLDriverTest, JoinedItemsOfAProgramThatReadsVertexPlaceTheirCommandsAsAlone) {
+	ShaderScope scope;
+	struct Case {
+		const char *code;
+		Rect2 drawn[2]; // where each item's 2 x 2 rect shows
+	};
+	const Case cases[] = {
+		// Moved by 2 along x, then doubled and moved by the item.
+		{ "shader_type canvas_item; void vertex() { VERTEX.x += 0.0; }", { Rect2(4, 0, 4, 4), Rect2(24, 0, 4, 4) } },
+		{ "shader_type canvas_item; render_mode skip_vertex_transform; void vertex() { VERTEX.y += 4.0; }", { Rect2(0, 4, 2, 2), Rect2(0, 4, 2, 2) } },
+	};
+	for (const Case &c : cases) {
+		const TestMaterial m(storage, c.code);
+		const RID rt = begin_target(40, 16, Color(0, 0, 0, 1));
+		std::vector<Item *> items;
+		for (int i = 0; i < 2; i++) {
+			Item *item = new_item();
+			item->material = m.material;
+			item->final_transform = Transform2D(2, 0, 0, 2, 20 * i, 0);
+			item->alloc_command<Item::CommandTransform>()->xform = Transform2D(0, Vector2(2, 0));
+			add_rect(item, Rect2(0, 0, 2, 2), Color(1, 1, 1, 1));
+			items.push_back(item);
+		}
+		draw_items(items);
+		EXPECT_EQ(canvas->get_batch_data().last_flush_fvf, BFVF_LARGE) << c.code;
+		const std::vector<Pixel> px = read_target(rt, 40, 16);
+		// One joined item, a flush for each command's extra matrix.
+		EXPECT_EQ(draw_calls(driver, storage), 2) << c.code;
+		EXPECT_EQ(storage->get_render_info(RedoruRezize::INFO_2D_ITEMS_IN_FRAME), 1) << c.code;
+		for (int y = 0; y < 16; y++) {
+			for (int x = 0; x < 40; x++) {
+				const Vector2 centre(x + 0.5f, y + 0.5f);
+				const bool lit = c.drawn[0].has_point(centre) || c.drawn[1].has_point(centre);
+				ASSERT_TRUE(pixel_near(px[y * 40 + x], lit ? Pixel{ 255, 255, 255, 255 } : Pixel{ 0, 0, 0, 255 })) << c.code << " at " << x << ", " << y;
+			}
+		}
+		storage->free(rt);
+	}
+}
+
 // Every transform command the driver draws sets the extra matrix, whatever
 // the program reads: one that reads EXTRA_MATRIX sees it, and the rect after
 // it is moved once (by the matrix, not again on the CPU).

@@ -1202,6 +1202,64 @@ TEST_F(GLCanvasLightJoinTest, EachCommandIsLitThroughItsOwnNormalMap) {
 	EXPECT_TRUE(pixel_near(one_item[8 * 64 + 24], rgb(0.5, 0.5, 0.5)));
 }
 
+// Joined normal-mapped rects hand their turn with their vertices: each is
+// lit turned as when it draws alone; and a rect without a normal map in the
+// same flush (a program that sets NORMAL lights it) keeps its item's axes,
+// joined or in one item with a normal-mapped one.
+TEST_F(GLCanvasLightJoinTest, JoinedItemsAreLitInTheirOwnAxesAsAlone) {
+	const RID up = make_texture(1, 1, { 128, 255, 255, 255 }); // +y in the item
+	struct Square {
+		float turn;
+		bool normal_mapped;
+	};
+	struct Case {
+		const char *name;
+		const char *code; // the items' program, or none
+		bool one_item; // the squares are rects of one item (unturned)
+		Square squares[4];
+		int bright, dark; // a square facing the light and one turned from it
+	};
+	const float quarter = float(Math_PI) / 2;
+	const Case cases[] = {
+		{ "quarter turns", nullptr, false, { { quarter, true }, { -quarter, true }, { quarter, true }, { 0, true } }, 1, 0 },
+		{ "without a normal map", canvas_format_scenes::kSetsNormal, false, { { 0, true }, { 0, false }, { float(Math_PI), false }, { 0, false } }, 2, 3 },
+		{ "without a normal map, one item", canvas_format_scenes::kSetsNormal, true, { { 0, true }, { 0, false }, { 0, false }, { 0, false } }, 1, 3 },
+	};
+	Light *light = new_light(RR::CANVAS_LIGHT_MODE_ADD, Vector2(32, 8), Size2(64, 16));
+	light->color = Color(0.5, 0.5, 0.5, 1);
+	light->height = 4;
+	prepare(light);
+	for (const Case &c : cases) {
+		const RID material = c.code ? canvas_material(c.code) : RID();
+		std::vector<Item *> list;
+		Item *all = new_item();
+		all->material = material;
+		for (int i = 0; i < 4; i++) {
+			Item *item = new_item();
+			item->material = material;
+			Item::CommandRect *rect = add_rect(item, Rect2(0, 0, 12, 12), Color(0.5, 0.5, 0.5, 1));
+			Item::CommandRect *in_all = add_rect(all, Rect2(2 + 16 * i, 2, 12, 12), Color(0.5, 0.5, 0.5, 1));
+			if (c.squares[i].normal_mapped) {
+				rect->normal_map = in_all->normal_map = up;
+			}
+			// Turned about the square's centre, which sits at (8 + 16 i, 8).
+			const Transform2D turn(c.squares[i].turn, Vector2());
+			item->final_transform = Transform2D(c.squares[i].turn, Vector2(8 + 16 * i, 8) - turn.basis_xform(Vector2(6, 6)));
+			list.push_back(item);
+		}
+		int draws = 0, items = 0;
+		const std::vector<Pixel> joined = c.one_item ? draw_joined({ all }, { light }, 32, draws) : draw_joined(list, { light }, 32, draws, &items);
+		if (!c.one_item) {
+			EXPECT_LT(items, 4) << c.name;
+		}
+		const std::vector<Pixel> alone = draw_joined(list, { light }, 0, draws);
+		for (size_t i = 0; i < alone.size(); i++) {
+			ASSERT_TRUE(pixel_near(joined[i], alone[i], 1)) << c.name << " pixel " << i % 64 << ", " << i / 64;
+		}
+		EXPECT_GT(joined[8 * 64 + 8 + 16 * c.bright].r, joined[8 * 64 + 8 + 16 * c.dark].r + 20) << c.name;
+	}
+}
+
 TEST_F(GLCanvasLightJoinTest, LoneLitRectOutsideBatchesLooksTheSame) {
 	// A turned, normal-mapped rect alone under an add light, its passes drawn
 	// through the quad rather than batched (where its direction comes with
