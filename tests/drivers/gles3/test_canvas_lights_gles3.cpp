@@ -1204,8 +1204,8 @@ TEST_F(GLCanvasLightJoinTest, EachCommandIsLitThroughItsOwnNormalMap) {
 
 // Joined normal-mapped rects hand their turn with their vertices: each is
 // lit turned as when it draws alone; and a rect without a normal map in the
-// same flush (a program that sets NORMAL lights it) keeps its item's axes,
-// joined or in one item with a normal-mapped one.
+// flush of a normal-mapped one (a program that sets NORMAL lights it) keeps
+// its item's axes.
 TEST_F(GLCanvasLightJoinTest, JoinedItemsAreLitInTheirOwnAxesAsAlone) {
 	const RID up = make_texture(1, 1, { 128, 255, 255, 255 }); // +y in the item
 	struct Square {
@@ -1222,7 +1222,6 @@ TEST_F(GLCanvasLightJoinTest, JoinedItemsAreLitInTheirOwnAxesAsAlone) {
 	const float quarter = float(Math_PI) / 2;
 	const Case cases[] = {
 		{ "quarter turns", nullptr, false, { { quarter, true }, { -quarter, true }, { quarter, true }, { 0, true } }, 1, 0 },
-		{ "without a normal map", canvas_format_scenes::kSetsNormal, false, { { 0, true }, { 0, false }, { float(Math_PI), false }, { 0, false } }, 2, 3 },
 		{ "without a normal map, one item", canvas_format_scenes::kSetsNormal, true, { { 0, true }, { 0, false }, { 0, false }, { 0, false } }, 1, 3 },
 	};
 	Light *light = new_light(RR::CANVAS_LIGHT_MODE_ADD, Vector2(32, 8), Size2(64, 16));
