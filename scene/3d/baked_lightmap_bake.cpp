@@ -123,10 +123,11 @@ String BakedLightmap::_save_directory(BakeError &r_error) const {
 	if (lightmap_dir_leaves_root(dir)) {
 		ERR_FAIL_V_MSG(String(), "The image path '" + image_path + "' leads out of " + lightmap_dir_root(dir) + ".");
 	}
+	const String named = dir;
 	dir = dir.simplify_path();
 	DirAccess *da = DirAccess::open(dir);
 	if (!da) {
-		ERR_PRINT("Invalid Save Path '" + dir + "'.");
+		ERR_PRINT("Invalid Save Path '" + named + "'."); // as the bake was given it
 		return String();
 	}
 	memdelete(da);

@@ -462,6 +462,7 @@ TEST_F(BakedLightmapTest, TheSaveFolderComesFromTheImagePathOrTheScene) {
 		{ "", true, BakedLightmap::BAKE_ERROR_OK, "" },
 		{ "lm", true, BakedLightmap::BAKE_ERROR_NO_SAVE_PATH, "Invalid Save Path 'res://levels/lm'." },
 		{ ".", false, BakedLightmap::BAKE_ERROR_NO_SAVE_PATH, "" },
+		{ "res://./nolm/", false, BakedLightmap::BAKE_ERROR_NO_SAVE_PATH, "Invalid Save Path 'res://./nolm/'." },
 		// Folders named through ".." are taken while they stay in the project.
 		{ "../lightmaps", true, BakedLightmap::BAKE_ERROR_OK, "" },
 		{ "res://gone/../lightmaps/.", false, BakedLightmap::BAKE_ERROR_OK, "" },
