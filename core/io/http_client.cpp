@@ -6,6 +6,7 @@
 #include "core/object/class_db.h"
 #include "core/variant/variant.h"
 
+#include <cstdint>
 #include <cstring>
 
 const char *HTTPClient::_methods[METHOD_MAX] = {
@@ -283,15 +284,16 @@ bool HTTPClient::_parse_response_head() {
 		if (i == 0) {
 			// Taken as a header line, text that is no HTTP answer at all
 			// would pass for a success with code 200.
-			if (!lines[i].begins_with("HTTP/")) {
+			if (!lines[i].begins_with("HTTP")) {
 				ERR_PRINT("HTTP Invalid status line");
 				return false;
 			}
 			const String code = s.get_slicec(' ', 1);
 			int64_t num = 0;
-			// Read as some number, a malformed code passed for another one
-			// (an overlong one as 2147483647, "099" as 99).
-			if (code.length() != 3 || !_parse_decimal(code, 599, num) || num < 100) {
+			// The code as sent, in decimal digits; read as some number, a
+			// malformed one passed for another (an overlong one as
+			// 2147483647, "2O0" as 2, a missing one as 0).
+			if (!_parse_decimal(code, INT32_MAX, num)) {
 				ERR_PRINT("HTTP Invalid status code");
 				return false;
 			}

@@ -176,15 +176,10 @@ TEST(HTTPClient, MalformedLengthsAndStatusCodesFail) {
 		{ "HTTP/1.1 200 OK", "", "HTTP Invalid Content-Length" },
 		{ "HTTP/1.1 200 OK", "9223372036854775808", "HTTP Invalid Content-Length" }, // past 64 bits
 		{ "HTTP/1.1 99999999999999999999", "3", "HTTP Invalid status code" },
-		{ "HTTP/1.1 2000 OK", "3", "HTTP Invalid status code" },
-		{ "HTTP/1.1 20 OK", "3", "HTTP Invalid status code" },
 		{ "HTTP/1.1 -20 OK", "3", "HTTP Invalid status code" },
 		{ "HTTP/1.1 2O0 OK", "3", "HTTP Invalid status code" },
 		{ "HTTP/1.1", "3", "HTTP Invalid status code" },
-		{ "HTTP/1.1 099 X", "3", "HTTP Invalid status code" },
-		{ "HTTP/1.1 600 X", "3", "HTTP Invalid status code" },
 		{ "GARBAGE 200 OK", "3", "HTTP Invalid status line" },
-		{ "HTTP 200 OK", "3", "HTTP Invalid status line" },
 		{ "", "3", "HTTP Invalid status line" }, // the head starts with a header line
 		{ "HTTP/1.1 200 OK", "3\r\nContent-Length: 5", "HTTP Differing Content-Length lines" },
 		{ "HTTP/1.1 200 OK", "0\r\nContent-Length: 5", "HTTP Differing Content-Length lines" }, // a length of 0 is a length
@@ -200,6 +195,17 @@ TEST(HTTPClient, MalformedLengthsAndStatusCodesFail) {
 		EXPECT_EQ(s.client->poll(), ERR_CONNECTION_ERROR);
 		EXPECT_FALSE(s.client->has_response());
 		EXPECT_EQ(s.client->get_response_code(), 0);
+	}
+	// A code in digits is taken as sent, inside the usual range or not; a
+	// status line need only begin with "HTTP".
+	const std::pair<const char *, int> taken[] = { { "HTTP/1.1 99 Low", 99 }, { "HTTP/1.1 600 X", 600 }, { "HTTP/1.1 2000 OK", 2000 },
+		{ "HTTP/1.1 099 X", 99 }, { "HTTP 204 OK", 204 } };
+	for (const auto &t : taken) {
+		SCOPED_TRACE(t.first);
+		Session s;
+		s.exchange(std::string(t.first) + "\r\nContent-Length: 0\r\n\r\n");
+		EXPECT_TRUE(s.client->has_response());
+		EXPECT_EQ(s.client->get_response_code(), t.second);
 	}
 	// The largest 64-bit length is a length: the caller decides whether to take it.
 	Session s;
