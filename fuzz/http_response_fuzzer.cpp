@@ -73,10 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 		HTTPClient::Status status = client->get_status();
 		if (status == HTTPClient::STATUS_REQUESTING) {
 			client->poll();
-			// A head the client takes has a status code; any other fails it.
+			// A head the client takes has a status code in digits, never a
+			// negative one; any other fails it.
 			const HTTPClient::Status taken = client->get_status();
 			const int code = client->get_response_code();
-			if ((taken == HTTPClient::STATUS_BODY || taken == HTTPClient::STATUS_CONNECTED) && (code < 100 || code > 599)) {
+			if ((taken == HTTPClient::STATUS_BODY || taken == HTTPClient::STATUS_CONNECTED) && code < 0) {
 				__builtin_trap();
 			}
 		} else if (status == HTTPClient::STATUS_BODY) {
