@@ -85,17 +85,18 @@ uint16_t BakedLightmap::encode_half(float p_value) {
 
 uint8_t BakedLightmap::encode_srgb_byte(float p_value) {
 	double v;
-	if (p_value < 0.0031308f) {
+	if (double(p_value) < 0.0031308) {
 		v = 12.92 * double(p_value);
 	} else {
 		v = 1.055 * double(Math::pow(p_value, 1.0f / 2.4f)) - 0.055;
 	}
-	// Rounded to float first, so that 1.0 comes out as 255.
-	const double w = double(float(v)) * 255.0;
+	const double w = v * 255.0;
 	if (!(w > 0)) {
 		return 0;
 	}
-	return w > 255 ? 255 : uint8_t(w);
+	// Full white is 255: in double the curve gives 1.0 a hair under 1
+	// (254.99…), which truncation would take to 254.
+	return (w > 255 || p_value >= 1.0f) ? 255 : uint8_t(w);
 }
 
 String BakedLightmap::_save_directory(BakeError &r_error) const {

@@ -443,7 +443,9 @@ TEST_F(BakedLightmapTest, TexelsEncodeAsHalfFloatsAndSRGBBytes) {
 	for (const auto &h : halves) {
 		EXPECT_EQ(BakedLightmap::encode_half(h.first), h.second) << h.first;
 	}
-	const std::pair<float, int> bytes[] = { { 0.0f, 0 }, { 0.0031308f, 10 }, { 0.5f, 187 }, { 1.0f, 255 }, { 2.0f, 255 }, { -1.0f, 0 }, { NAN, 0 } };
+	// The curve in double, truncated: the values just past a step stay below it.
+	const std::pair<float, int> bytes[] = { { 0.0f, 0 }, { 0.0031308f, 10 }, { 0.5f, 187 }, { 1.0f, 255 }, { 2.0f, 255 }, { -1.0f, 0 }, { NAN, 0 },
+		{ 0.00477695279f, 14 }, { 0.00604883209f, 17 }, { 0.0262412187f, 44 }, { 0.0273208879f, 45 } };
 	for (const auto &b : bytes) {
 		EXPECT_EQ(int(BakedLightmap::encode_srgb_byte(b.first)), b.second) << b.first;
 	}
