@@ -543,6 +543,8 @@ PoolVector<uint8_t> HTTPClient::_read_chunked_body(Error &r_err) {
 					break;
 				}
 			} else if (chunk.size() > RESPONSE_HEAD_MAX) {
+				// A trailer line is gathered until its line end: one that never
+				// ends would grow our memory for as long as the peer sends.
 				_fail_chunk("HTTP chunk trailer too long.");
 				break;
 			}
