@@ -9,7 +9,7 @@
 
 std::atomic<ScriptLanguage *> ScriptServer::_languages[MAX_LANGUAGES];
 std::atomic<int> ScriptServer::_language_count{ 0 };
-bool ScriptServer::languages_finished = false;
+std::atomic<bool> ScriptServer::languages_finished{ false };
 
 // Registration and removal change the table one at a time.
 static std::mutex languages_writer_mutex;

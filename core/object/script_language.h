@@ -358,7 +358,9 @@ private:
 	// that covers it is published, and readers load the count first.
 	static std::atomic<ScriptLanguage *> _languages[MAX_LANGUAGES];
 	static std::atomic<int> _language_count; // registered languages
-	static bool languages_finished;
+	// Read by every thread that destroys an object: a threaded server frees
+	// what was queued to it while the main thread finishes the languages.
+	static std::atomic<bool> languages_finished;
 	static HashMap<StringName, GlobalScriptClass> global_classes;
 
 public:
