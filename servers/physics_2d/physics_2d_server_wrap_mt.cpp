@@ -41,15 +41,18 @@
 		}                                                                        \
 		return _pool_take(POOL_##n);                                             \
 	}
-// Direct, on the caller's thread whatever it is.
+// Direct, on the caller's thread whatever it is (borrowing the server when
+// that is the main thread in the physics pass).
 #define QV_PS2D_MT_DEF_D(R, n, P, A, c)                                          \
 	auto Physics2DServerWrapMT::n P c -> R {                                     \
+		Loan loan(this);                                                         \
 		return wrapped_server->n A;                                              \
 	}
 // Main thread only: any other thread is refused with the given value.
 #define QV_PS2D_MT_DEF_MAIN(R, n, P, A, c, m_refused)                            \
 	auto Physics2DServerWrapMT::n P c -> R {                                     \
 		ERR_FAIL_COND_V(main_thread != Thread::get_caller_id(), m_refused);      \
+		Loan loan(this);                                                         \
 		return wrapped_server->n A;                                              \
 	}
 #define QV_PS2D_MT_DEF_Mf(R, n, P, A, c) QV_PS2D_MT_DEF_MAIN(R, n, P, A, c, false)
@@ -140,22 +143,21 @@ void Physics2DServerWrapMT::thread_step(real_t p_delta) {
 	wrapped_server->step(p_delta);
 }
 
-// Runs on the physics thread after everything queued before the sync: it
-// lends the server to the main thread and waits until it is given back.
+// Runs on the physics thread after everything queued before the borrowing
+// call: it lends the server to the main thread and waits until it is given
+// back.
 void Physics2DServerWrapMT::thread_park() {
 	parked->post();
 	resumed->wait();
 }
 
-void Physics2DServerWrapMT::_take_server() {
-	command_queue.push(this, &Physics2DServerWrapMT::thread_park);
+void Physics2DServerWrapMT::_take_server() const {
+	command_queue.push(const_cast<Physics2DServerWrapMT *>(this), &Physics2DServerWrapMT::thread_park);
 	parked->wait();
 	server_thread_id = main_thread;
-	held = true;
 }
 
-void Physics2DServerWrapMT::_give_server_back() {
-	held = false;
+void Physics2DServerWrapMT::_give_server_back() const {
 	server_thread_id = physics_thread_id;
 	resumed->post();
 }
@@ -206,8 +208,8 @@ void Physics2DServerWrapMT::init() {
 
 void Physics2DServerWrapMT::step(float p_step) {
 	if (has_own_thread) {
-		if (held) {
-			_give_server_back();
+		if (Thread::get_caller_id() == main_thread) {
+			in_pass = false;
 		}
 		command_queue.push(this, &Physics2DServerWrapMT::thread_step, p_step);
 	} else {
@@ -217,9 +219,10 @@ void Physics2DServerWrapMT::step(float p_step) {
 }
 
 void Physics2DServerWrapMT::sync() {
-	if (has_own_thread && !held && Thread::get_caller_id() == main_thread) {
-		_take_server(); // waits for the step queued last
+	if (has_own_thread && Thread::get_caller_id() == main_thread) {
+		in_pass = true;
 	}
+	Loan loan(this); // waits for the step queued last
 	if (_on_server_thread() || !has_own_thread) {
 		wrapped_server->sync();
 	} else {
@@ -228,10 +231,8 @@ void Physics2DServerWrapMT::sync() {
 }
 
 void Physics2DServerWrapMT::finish() {
+	in_pass = false;
 	if (physics_thread) {
-		if (held) {
-			_give_server_back();
-		}
 		command_queue.push(this, &Physics2DServerWrapMT::thread_exit);
 		Thread::wait_to_finish(physics_thread);
 		memdelete(physics_thread);

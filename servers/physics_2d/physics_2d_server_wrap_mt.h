@@ -11,14 +11,18 @@
 // server thread has run it and everything queued before it; creates take a
 // handle made ahead of time from a pool of their kind. Direct states,
 // motion tests and shape collision answer only on the main thread. With its
-// own thread, step only queues the step; the next sync waits for it and for
-// everything queued before, then the physics thread lends the server to the
-// main thread until the next step, so that the query flush and its
-// callbacks (and what they change) run on the main thread alone. Waiting
-// for the step alone would leave the server on the physics thread: what a
-// callback changes through the server would be queued and run there while
-// the flush goes on reading the same bodies on the main thread, a data race
-// (and a later callback of the flush would read the body as it was).
+// own thread, step only queues the step. From the sync to the step, every
+// call that runs the wrapped server on the main thread (sync, the query
+// flush with its callbacks, end_sync, the main-thread-only and direct
+// calls) borrows the server for that call alone: the physics thread, once
+// it has run everything queued before, waits until the call is over, and
+// calls made inside it (a callback's setters, getters and creates) run on
+// the main thread at once. Without the loan, what a callback changes would
+// be queued and run on the physics thread while the flush goes on reading
+// the same bodies on the main thread, a data race (and a later callback of
+// the flush would read the body as it was). Between those calls the physics
+// thread serves the queue: a worker's getter made while the main thread
+// waits for that worker in the physics pass would otherwise never return.
 // Callback receivers travel as instance ids, never as raw pointers. Every
 // row of servers/physics_2d_server_ops.h says which of these it is.
 
@@ -56,7 +60,7 @@ class Physics2DServerWrapMT : public Physics2DServer {
 
 	Physics2DServer *wrapped_server; // owned
 	mutable CommandQueueMT command_queue;
-	std::atomic<Thread::ID> server_thread_id{ 0 }; // who may call the wrapped server now; 0 while the physics thread starts
+	mutable std::atomic<Thread::ID> server_thread_id{ 0 }; // who may call the wrapped server now; 0 while the physics thread starts
 	Thread::ID main_thread; // the thread that built the proxy
 	Thread::ID physics_thread_id = 0; // the proxy's own thread, once it runs
 	std::atomic<bool> exit_requested{ false }; // physics thread only
@@ -65,7 +69,7 @@ class Physics2DServerWrapMT : public Physics2DServer {
 	bool has_own_thread;
 	Semaphore *parked = nullptr; // posted by the physics thread once it waits for the main thread
 	Semaphore *resumed = nullptr; // posted by the main thread to give the server back
-	bool held = false; // main thread only: the main thread has the server (from sync to step)
+	bool in_pass = false; // main thread only: between a sync and the step, when direct calls borrow the server
 	Mutex *pool_mutex;
 	int pool_size; // handles made per refill, at least 1
 	List<RID> pools[POOL_MAX];
@@ -75,8 +79,32 @@ class Physics2DServerWrapMT : public Physics2DServer {
 	void thread_exit() { exit_requested = true; }
 	void thread_step(real_t p_delta);
 	void thread_park();
-	void _take_server();
-	void _give_server_back();
+	void _take_server() const;
+	void _give_server_back() const;
+
+	// Lends the server to the main thread for one direct call made between a
+	// sync and the step; a call made inside one already lent (a callback of
+	// the flush) borrows nothing.
+	class Loan {
+		const Physics2DServerWrapMT *proxy;
+		bool taken;
+
+	public:
+		explicit Loan(const Physics2DServerWrapMT *p_proxy) :
+				proxy(p_proxy),
+				taken(Thread::get_caller_id() == p_proxy->main_thread && p_proxy->in_pass && p_proxy->physics_thread && !p_proxy->_on_server_thread()) {
+			if (taken) {
+				proxy->_take_server();
+			}
+		}
+		~Loan() {
+			if (taken) {
+				proxy->_give_server_back();
+			}
+		}
+		Loan(const Loan &) = delete;
+		Loan &operator=(const Loan &) = delete;
+	};
 	int _refill(int p_pool);
 	RID _pool_take(int p_pool);
 	void _area_set_monitor_callback_by_id(RID p_area, ObjectID p_receiver, StringName p_method);
