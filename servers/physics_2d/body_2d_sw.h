@@ -63,6 +63,7 @@ class Body2DSW : public CollisionObject2DSW {
 	Transform2D new_transform; // a kinematic body's target
 
 	Map<Constraint2DSW *, int, ConstraintOrder> constraint_map; // constraint -> this body's index in it
+	uint32_t left_space_id = 0; // while in no space: the id of the space the server last took it out of
 
 	struct AreaCMP {
 		Area2DSW *area;
@@ -172,8 +173,11 @@ public:
 	QV_FORCE_INLINE void add_constraint(Constraint2DSW *p_constraint, int p_pos) { constraint_map[p_constraint] = p_pos; }
 	QV_FORCE_INLINE void remove_constraint(Constraint2DSW *p_constraint) { constraint_map.erase(p_constraint); }
 	const Map<Constraint2DSW *, int, ConstraintOrder> &get_constraint_map() const { return constraint_map; }
-	// Detaches every joint (pairs are the broadphase's), for a body leaving its space.
+	// Detaches every joint (pairs are the broadphase's), for a body freed or
+	// going to another space.
 	void clear_constraint_map();
+	QV_FORCE_INLINE void set_left_space_id(uint32_t p_id) { left_space_id = p_id; }
+	QV_FORCE_INLINE uint32_t get_left_space_id() const { return left_space_id; }
 
 	QV_FORCE_INLINE void set_omit_force_integration(bool p_omit) { omit_force_integration = p_omit; }
 	QV_FORCE_INLINE bool get_omit_force_integration() const { return omit_force_integration; }
