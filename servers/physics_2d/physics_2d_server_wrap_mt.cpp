@@ -241,7 +241,8 @@ void Physics2DServerWrapMT::finish() {
 		server_thread_id = Thread::get_caller_id();
 	} else {
 		// Calls other threads queued since the last step run first: a free
-		// left in the queue would leak what it frees.
+		// left in the queue would leak what it frees (the wrapped server
+		// frees nothing it still holds when it finishes or goes).
 		command_queue.flush_all();
 		wrapped_server->finish();
 	}
