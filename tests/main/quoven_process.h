@@ -251,4 +251,13 @@ inline std::string quoven_after_banner(const std::string &p_out) {
 	return at == std::string::npos ? std::string() : p_out.substr(at + 3);
 }
 
+// How often p_what stands in a run's output (overlapping finds counted).
+inline size_t count_of(const std::string &p_text, const std::string &p_what) {
+	size_t n = 0;
+	for (size_t at = p_text.find(p_what); at != std::string::npos; at = p_text.find(p_what, at + 1)) {
+		n++;
+	}
+	return n;
+}
+
 #endif // QV_TEST_QUOVEN_PROCESS_H

@@ -18,18 +18,6 @@
 
 namespace QV_TEST_UNIT {
 
-namespace {
-
-size_t count_of(const std::string &p_text, const std::string &p_what) {
-	size_t n = 0;
-	for (size_t at = p_text.find(p_what); at != std::string::npos; at = p_text.find(p_what, at + 1)) {
-		n++;
-	}
-	return n;
-}
-
-} // namespace
-
 TEST(CurveLimits, LongBakesAndDeepTessellationsEndAtTheirBounds) {
 	const std::string exe = script_limits::little_memory_exe();
 	if (exe.empty()) {

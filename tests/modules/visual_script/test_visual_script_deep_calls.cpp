@@ -30,14 +30,6 @@ const char *recursion_script =
 		"\to.call(\"f\")\n"
 		"\treturn \"done\"\n";
 
-size_t count_of(const std::string &p_text, const std::string &p_what) {
-	size_t n = 0;
-	for (size_t at = p_text.find(p_what); at != std::string::npos; at = p_text.find(p_what, at + 1)) {
-		n++;
-	}
-	return n;
-}
-
 } // namespace
 
 TEST(VisualScriptDeepCalls, EndlessRecursionStopsWithOneReport) {
