@@ -202,7 +202,7 @@ TEST_F(Canvas, ListsAreKeptAsGivenButDataPastTheirEndIsNot) {
 	EXPECT_EQ(item(again)->commands.size(), 2u) << "an index written past the points is refused";
 
 	server->canvas_item_add_primitive(it, Vector<Point2>(), Vector<Color>(), Vector<Point2>(), RID());
-	EXPECT_EQ(item(it)->commands.size(), 2u) << "an empty primitive is refused";
+	EXPECT_EQ(item(it)->commands.size(), 3u) << "an empty primitive is stored as given; drawing skips it";
 
 	// A bone index beyond the skeleton is skipped when the rect is measured.
 	RID skeleton = server->skeleton_create();
