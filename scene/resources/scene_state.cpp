@@ -275,7 +275,9 @@ void SceneState::set_bundled_scene(const Dictionary &p_dictionary) {
 	const int conn_count = p_dictionary["conn_count"];
 	const PoolIntArray sconns = p_dictionary["conns"];
 	ERR_FAIL_COND(sconns.size() < conn_count);
-	// Each record takes at least 7 (nodes) or 6 (connections) integers.
+	// Each record takes at least 7 (nodes) or 6 (connections) integers: a
+	// count past that is refused before it sizes the record lists, so a
+	// few bytes of a damaged file cannot claim gigabytes of records.
 	ERR_FAIL_COND_MSG(int64_t(node_count) * 7 > snodes.size(), "The node records run past the node array.");
 	ERR_FAIL_COND_MSG(int64_t(conn_count) * 6 > sconns.size(), "The connection records run past the connection array.");
 
