@@ -196,12 +196,8 @@ void AnimationNode::_relay_tree_changed() {
 }
 
 float AnimationNode::_pre_process(const StringName &p_base_path, AnimationNode *p_parent, State *p_state, float p_time, bool p_seek, const Vector<StringName> &p_connections) {
-	// A node reached again inside its own processing closes a cycle of the
-	// graph: running it would recurse without end and clobber its context.
 	if (state) {
-		ERR_PRINT("AnimationNode: the graph reaches this node again inside its own processing (a cycle); the pass is dropped.");
-		p_state->valid = false;
-		return 0;
+		return _pre_process_again(p_base_path, p_parent, p_state, p_time, p_seek, p_connections);
 	}
 	base_path = p_base_path;
 	parent = p_parent;
@@ -214,6 +210,36 @@ float AnimationNode::_pre_process(const StringName &p_base_path, AnimationNode *
 	parent = nullptr;
 	base_path = StringName();
 	connections = Vector<StringName>();
+	return remaining;
+}
+
+// Reached again inside its own processing. A node with inputs is shared by
+// two entries of one blend tree, one feeding the other (the tree's
+// connections hold no loop): it runs at its new place, and the outer place
+// gets its context back, or its remaining inputs would find no pass (the
+// weights are given back by _blend_node, which wrote them). A node without inputs can
+// only be reached again through a container that holds itself: running it
+// would recurse without end.
+float AnimationNode::_pre_process_again(const StringName &p_base_path, AnimationNode *p_parent, State *p_state, float p_time, bool p_seek, const Vector<StringName> &p_connections) {
+	if (get_input_count() == 0) {
+		ERR_PRINT("AnimationNode: the graph reaches this node again inside its own processing (a cycle); the pass is dropped.");
+		p_state->valid = false;
+		return 0;
+	}
+	const StringName outer_base_path = base_path;
+	AnimationNode *outer_parent = parent;
+	const Vector<StringName> outer_connections = connections;
+	State *outer_state = state;
+	base_path = p_base_path;
+	parent = p_parent;
+	connections = p_connections;
+	state = p_state;
+	Ref<AnimationNode> self(this);
+	const float remaining = process(p_time, p_seek);
+	state = outer_state;
+	parent = outer_parent;
+	base_path = outer_base_path;
+	connections = outer_connections;
 	return remaining;
 }
 
@@ -235,6 +261,10 @@ float AnimationNode::_blend_node(const StringName &p_subpath, const Vector<Strin
 	ERR_FAIL_COND_V(!p_node.is_valid(), 0);
 	ERR_FAIL_COND_V(!state, 0);
 
+	// A child that is processing already (one resource at two places of a
+	// chain) gets its own weights back once it has run at the new place.
+	const bool again = p_node->state != nullptr;
+	const Vector<float> outer_weights = again ? p_node->track_weights : Vector<float>();
 	const int count = track_weights.size();
 	if (p_node->track_weights.size() != count) {
 		p_node->track_weights.resize(count);
@@ -281,6 +311,9 @@ float AnimationNode::_blend_node(const StringName &p_subpath, const Vector<Strin
 	}
 
 	if (p_optimize && !p_seek && !any_present) {
+		if (again) {
+			p_node->track_weights = outer_weights;
+		}
 		return 0;
 	}
 
@@ -294,7 +327,11 @@ float AnimationNode::_blend_node(const StringName &p_subpath, const Vector<Strin
 		child_base = parent->_child_base_path(p_subpath);
 		child_parent = parent;
 	}
-	return p_node->_pre_process(child_base, child_parent, state, p_time, p_seek, p_connections);
+	const float remaining = p_node->_pre_process(child_base, child_parent, state, p_time, p_seek, p_connections);
+	if (again) {
+		p_node->track_weights = outer_weights;
+	}
+	return remaining;
 }
 
 float AnimationNode::blend_node(const StringName &p_sub_path, Ref<AnimationNode> p_node, float p_time, bool p_seek, float p_blend, FilterAction p_filter, bool p_optimize) {

@@ -389,21 +389,40 @@ TEST_F(BlendTreeMixers, TimeScaleAndTimeSeek) {
 	EXPECT_FLOAT_EQ(float(tree->get("parameters/BT/In/time")), 0);
 }
 
-TEST_F(BlendTreeMixers, ANodeReachedInsideItsOwnProcessingDropsThePass) {
-	// One resource under two names, one feeding the other: it would recurse without end.
-	Ref<AnimationNodeBlend2> shared = blend2();
-	bt->add_node("P", shared);
-	bt->add_node("Q", shared);
-	bt->add_node("In", inputs[0]);
-	bt->connect_node("output", 0, "P");
-	bt->connect_node("P", 0, "Q");
-	bt->connect_node("Q", 1, "In");
-	top->emit_signal("tree_changed");
-	target->set_position(Vector2(-1, 0));
-	errors.clear();
-	tree->advance(0.5f);
-	EXPECT_FLOAT_EQ(x(), -1);
-	EXPECT_EQ(errors.count(), 2u); // once for the first pass's seek, once for its step
+TEST_F(BlendTreeMixers, ANodeSharedByTwoEntriesOfAChainBlendsAsTwoCopiesWould) {
+	// P's first input is Q; with one resource under both names it runs
+	// inside its own processing and must still finish P's second input.
+	float result[2];
+	for (int shared = 0; shared < 2; shared++) {
+		bt.instance();
+		top->children[0].node = bt;
+		const Ref<AnimationNodeBlend2> p = blend2();
+		const Ref<AnimationNodeBlend2> q = shared ? p : blend2();
+		bt->add_node("P", p);
+		bt->add_node("Q", q);
+		const char *names[] = { "In0", "In1", "In2" };
+		for (int i = 0; i < 3; i++) {
+			bt->add_node(names[i], inputs[i]);
+		}
+		bt->connect_node("output", 0, "P");
+		bt->connect_node("P", 0, "Q");
+		bt->connect_node("P", 1, "In2");
+		bt->connect_node("Q", 0, "In0");
+		bt->connect_node("Q", 1, "In1");
+		top->emit_signal("tree_changed");
+		tree->set("parameters/BT/P/blend_amount", 0.5f);
+		tree->set("parameters/BT/Q/blend_amount", 0.25f);
+		errors.clear();
+		tree->advance(0); // the tree's first pass (a seek), made in each case alike
+		for (int i = 0; i < 3; i++) {
+			tree->set("parameters/BT/" + String(names[i]) + "/time", 0.0f);
+		}
+		tree->advance(0.5f);
+		EXPECT_EQ(errors.count(), 0u) << (shared ? "shared" : "two copies");
+		result[shared] = x();
+	}
+	EXPECT_FLOAT_EQ(result[1], result[0]);
+	EXPECT_GT(result[0], 0);
 	// A blend tree holding itself: its parameters stop at a bounded depth.
 	Ref<AnimationNodeBlendTree> self;
 	self.instance();
