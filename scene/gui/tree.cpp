@@ -164,18 +164,28 @@ void Tree::set_columns(int p_columns) {
 	if (root) {
 		propagate_set_columns(root);
 	}
-	// Rows a script took out of the hierarchy are still this tree's: every
-	// row keeps one cell per column, or measuring one would read past its cells.
+	// Rows a script took out of the hierarchy are still this tree's: each
+	// gets a cell for every new column, or measuring one would read past its
+	// cells; fewer columns leave their cells, and what they hold, as they were.
 	for (int i = 0; i < detached_items.size(); i++) {
 		TreeItem *item = _live_item(detached_items[i]);
 		if (item && !item->parent) {
-			propagate_set_columns(item);
+			_grow_detached_cells(item);
 		}
 	}
 	if (selected_col >= p_columns) {
 		selected_col = p_columns - 1;
 	}
 	update();
+}
+
+void Tree::_grow_detached_cells(TreeItem *p_item) {
+	if (p_item->cells.size() < columns.size()) {
+		p_item->cells.resize(columns.size());
+	}
+	for (TreeItem *c = p_item->children; c; c = c->next) {
+		_grow_detached_cells(c);
+	}
 }
 
 void Tree::propagate_set_columns(TreeItem *p_item) {

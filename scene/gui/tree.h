@@ -259,6 +259,7 @@ public:
 	void clear();
 	void set_columns(int p_columns);
 	int get_columns() const { return columns.size(); }
+	void _grow_detached_cells(TreeItem *p_item);
 	void propagate_set_columns(TreeItem *p_item);
 	void set_column_min_width(int p_column, int p_min_width);
 	void set_column_expand(int p_column, bool p_expand);

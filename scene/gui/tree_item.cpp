@@ -59,13 +59,6 @@ bool TreeItem::_unlink_child(TreeItem *p_item) {
 	return false;
 }
 
-void TreeItem::_collect_subtree(Vector<TreeItem *> &r_items) const {
-	r_items.push_back(const_cast<TreeItem *>(this));
-	for (TreeItem *c = children; c; c = c->next) {
-		c->_collect_subtree(r_items);
-	}
-}
-
 // ---- Cells ------------------------------------------------------------------------------------
 
 void TreeItem::set_cell_mode(int p_column, TreeCellMode p_mode) {
@@ -578,18 +571,27 @@ void TreeItem::set_custom_minimum_height(int p_height) {
 }
 
 void TreeItem::call_recursive(const StringName &p_method, const Variant **p_args, int p_argcount, VariantCallError &r_error) {
-	// The calls may free items: the subtree is listed first, by id.
-	Vector<TreeItem *> items;
-	_collect_subtree(items);
-	Vector<ObjectID> ids;
-	ids.resize(items.size());
-	for (int i = 0; i < items.size(); i++) {
-		ids.write[i] = items[i]->get_instance_id();
-	}
-	for (int i = 0; i < ids.size(); i++) {
-		Object *item = ObjectDB::get_instance(ids[i]);
-		if (item) {
-			item->call(p_method, p_args, p_argcount, r_error);
+	// A live walk, so a child a call adds is reached too; the calls may free
+	// items, so each step holds ids and looks its items up again.
+	const ObjectID self_id = get_instance_id();
+	call(p_method, p_args, p_argcount, r_error);
+	TreeItem *self = Object::cast_to<TreeItem>(ObjectDB::get_instance(self_id));
+	TreeItem *c = self ? self->children : nullptr;
+	while (c) {
+		const ObjectID child_id = c->get_instance_id();
+		const ObjectID next_id = c->next ? c->next->get_instance_id() : ObjectID();
+		c->call_recursive(p_method, p_args, p_argcount, r_error);
+		self = Object::cast_to<TreeItem>(ObjectDB::get_instance(self_id));
+		if (!self) {
+			return;
+		}
+		TreeItem *child = Object::cast_to<TreeItem>(ObjectDB::get_instance(child_id));
+		if (child && child->parent == self) {
+			c = child->next;
+		} else {
+			// The child was freed or moved away: go on with the sibling it had.
+			TreeItem *sibling = Object::cast_to<TreeItem>(ObjectDB::get_instance(next_id));
+			c = sibling && sibling->parent == self ? sibling : nullptr;
 		}
 	}
 }

@@ -99,7 +99,6 @@ private:
 	// Takes p_item out of the child list; false when it is not a child.
 	bool _unlink_child(TreeItem *p_item);
 	// This item and its subtree in pre-order, collapsed branches included.
-	void _collect_subtree(Vector<TreeItem *> &r_items) const;
 
 	// Script forms.
 	void _remove_child_bind(Object *p_child);
