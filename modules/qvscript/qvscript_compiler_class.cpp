@@ -115,8 +115,15 @@ Error QVScriptCompiler::_parse_class_level(QVScript *p_script, const P::ClassNod
 	p_script->base_ptr = nullptr;
 	p_script->members.clear();
 	p_script->constants.clear();
+	// An inner class recompiled by a reload may have calls running or
+	// suspended in its old functions: they stay alive until the script goes,
+	// and the suspended calls are dropped, as for the outermost class.
+	{
+		std::lock_guard<std::recursive_mutex> guard(QVScriptLanguage::get_singleton()->lock);
+		QVScriptFunctionState::_orphan_all(p_script->pending_func_states, true);
+	}
 	for (Map<StringName, QVScriptFunction *>::Element *E = p_script->member_functions.front(); E; E = E->next()) {
-		memdelete(E->value());
+		p_script->retired_functions.push_back(E->value());
 	}
 	p_script->member_functions.clear();
 	p_script->member_indices.clear();
