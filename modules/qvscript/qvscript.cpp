@@ -898,22 +898,7 @@ Error QVScript::reload(bool p_keep_state) {
 		has_instances = !instances.empty();
 	}
 	ERR_FAIL_COND_V(!p_keep_state && has_instances, ERR_ALREADY_IN_USE);
-	if (derived_count > 0) {
-		std::lock_guard<std::recursive_mutex> guard(QVScriptLanguage::get_singleton()->lock);
-		// Scripts that extend this one keep slot tables copied from it: with
-		// their instances alive, new slots here would shift theirs.
-		for (SelfList<QVScript> *S = QVScriptLanguage::get_singleton()->script_list_first(); S; S = S->next()) {
-			QVScript *other = S->self();
-			if (other == this || other->instances.empty()) {
-				continue;
-			}
-			for (QVScript *b = other->base_ptr; b; b = b->base_ptr) {
-				if (b == this) {
-					ERR_FAIL_V_MSG(ERR_ALREADY_IN_USE, "Cannot reload script '" + path + "' while instances of scripts that extend it exist.");
-				}
-			}
-		}
-	}
+	const bool derived_live = _extended_by_live_instances();
 	String basedir = path;
 	if (basedir == "") {
 		basedir = _compile_path();
@@ -924,6 +909,7 @@ Error QVScript::reload(bool p_keep_state) {
 	if (source.find("%BASE%") != -1) {
 		return OK; // a template: compiled once its placeholders are filled
 	}
+	const bool was_valid = valid;
 	valid = false;
 	QVScriptParser parser;
 	Error err = parser.parse(source, basedir, false, path);
@@ -935,7 +921,57 @@ Error QVScript::reload(bool p_keep_state) {
 		_err_print_error(_compile_function(true), __FILE__, __LINE__, "Method failed. Returning: ERR_PARSE_ERROR");
 		return ERR_PARSE_ERROR;
 	}
+	// Scripts that extend this one copied its slot table: with their
+	// instances alive, a new base or other member variables here would shift
+	// their slots. The same layout (a text saved again, new code) reloads.
+	if (derived_live && !_keeps_member_layout(parser)) {
+		valid = was_valid;
+		ERR_FAIL_V_MSG(ERR_ALREADY_IN_USE, "Cannot reload script '" + path + "' while instances of scripts that extend it exist: its member variables or its base change.");
+	}
 	return _compile(parser, p_keep_state, true);
+}
+
+bool QVScript::_extended_by_live_instances() const {
+	if (derived_count == 0) {
+		return false;
+	}
+	std::lock_guard<std::recursive_mutex> guard(QVScriptLanguage::get_singleton()->lock);
+	for (SelfList<QVScript> *S = QVScriptLanguage::get_singleton()->script_list_first(); S; S = S->next()) {
+		const QVScript *other = S->self();
+		if (other == this || other->instances.empty()) {
+			continue;
+		}
+		for (const QVScript *b = other->base_ptr; b; b = b->base_ptr) {
+			if (b == this) {
+				return true;
+			}
+		}
+	}
+	return false;
+}
+
+bool QVScript::_keeps_member_layout(const QVScriptParser &p_parser) const {
+	const QVScriptParser::Node *tree = p_parser.get_parse_tree();
+	if (!tree || tree->kind != QVScriptParser::Node::NODE_CLASS) {
+		return false;
+	}
+	const QVScriptParser::ClassNode *p_class = static_cast<const QVScriptParser::ClassNode *>(tree);
+	const QVScriptParser::DataType &bt = p_class->base_type;
+	const bool script_base = bt.kind == QVScriptParser::DataType::SCRIPT || bt.kind == QVScriptParser::DataType::QVSCRIPT;
+	if ((script_base ? (const Script *)bt.script_type.ptr() : nullptr) != (const Script *)base_ptr) {
+		return false;
+	}
+	const int inherited = base_ptr ? base_ptr->member_indices.size() : 0;
+	if (member_indices.size() - inherited != p_class->members.size()) {
+		return false;
+	}
+	for (int i = 0; i < p_class->members.size(); i++) {
+		const Map<StringName, MemberInfo>::Element *E = member_indices.find(p_class->members[i].identifier);
+		if (!E || E->value().index != inherited + i) {
+			return false;
+		}
+	}
+	return true;
 }
 
 Error QVScript::load_source_code(const String &p_path) {

@@ -117,6 +117,8 @@ private:
 	// p_from_source: reached through reload, whose failures an active debugger
 	// hears of and whose reports name it; else through load_byte_code.
 	Error _compile(class QVScriptParser &p_parser, bool p_keep_state, bool p_from_source);
+	bool _extended_by_live_instances() const;
+	bool _keeps_member_layout(const QVScriptParser &p_parser) const;
 
 protected:
 	bool _get(const StringName &p_name, Variant &r_ret) const;
