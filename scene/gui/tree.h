@@ -57,13 +57,6 @@ public:
 		String title;
 	};
 
-	// One row of a selection walk's list.
-	struct WalkVisit {
-		TreeItem *item;
-		ObjectID id;
-		bool force_deselect; // the row lies under a collapsed one
-	};
-
 	struct Cache {
 		enum ClickType {
 			CLICK_NONE,
@@ -180,10 +173,6 @@ private:
 	// ones still alive with itself.
 	Vector<ObjectID> detached_items;
 	uint64_t draw_freed_mark = 0; // items_freed when the draw began
-	// The outermost selection walk's list, kept for the next walk; a walk
-	// started by a handler inside it makes a list of its own.
-	LocalVector<WalkVisit> walk_visits;
-	int walks_running = 0;
 	// The row appended last: while it is still its parent's last child, the
 	// next append to that parent goes after it without walking the siblings.
 	TreeItem *last_appended = nullptr;
@@ -213,6 +202,7 @@ private:
 	void _editors_follow();
 
 	// Selection and keys (tree_select.cpp).
+	bool _select_walk(TreeItem *p_current, TreeItem *p_selected, int p_col, TreeItem *p_prev, bool *r_in_range, bool p_force_deselect);
 	void _select_cell(TreeItem *p_item, TreeItem *p_selected, int p_col, TreeItem *p_prev, bool *r_in_range, bool p_force_deselect);
 	bool _key_actions(const Ref<InputEvent> &p_event, const InputEventKey *p_key, bool p_command);
 	bool _move_right(const InputEventKey *p_key);

@@ -11,18 +11,6 @@
 #include "scene/gui/scroll_bar.h"
 #include "scene/gui/tree.h"
 
-namespace {
-
-void tree_collect_walk(TreeItem *p_item, bool p_force, LocalVector<Tree::WalkVisit> &r_visits) {
-	r_visits.push_back({ p_item, p_item->get_instance_id(), p_force });
-	const bool force = p_force || p_item->is_collapsed();
-	for (TreeItem *c = p_item->get_children(); c; c = c->get_next()) {
-		tree_collect_walk(c, force, r_visits);
-	}
-}
-
-} // namespace
-
 // ---- The selection walk -----------------------------------------------------------------------
 
 void Tree::select_single_item(TreeItem *p_selected, TreeItem *p_current, int p_col, TreeItem *p_prev, bool *r_in_range, bool p_force_deselect) {
@@ -30,27 +18,49 @@ void Tree::select_single_item(TreeItem *p_selected, TreeItem *p_current, int p_c
 	// after the tree was cleared starts the walk at the missing root: the
 	// walk would read through a null row.
 	ERR_FAIL_NULL(p_current);
-	// The handlers run in the middle of the walk and may free rows: the
-	// walk goes over the rows as they stood when it began, skipping any
-	// that are gone by the time their turn comes.
-	LocalVector<WalkVisit> nested;
-	LocalVector<WalkVisit> &visits = walks_running == 0 ? walk_visits : nested;
+	_select_walk(p_current, p_selected, p_col, p_prev, r_in_range, p_force_deselect);
+}
+
+// The handlers run in the middle of the walk and may change the rows: the
+// walk goes on over the rows as it finds them (a row a handler adds is
+// reached in its turn), and after any row was freed it looks its rows up
+// again by id, going on with the sibling a freed or moved row had. Returns
+// false once a handler freed the tree itself.
+bool Tree::_select_walk(TreeItem *p_current, TreeItem *p_selected, int p_col, TreeItem *p_prev, bool *r_in_range, bool p_force_deselect) {
 	const ObjectID self = get_instance_id();
-	visits.clear();
-	tree_collect_walk(p_current, p_force_deselect, visits);
-	walks_running++;
-	const uint64_t freed_mark = items_freed;
-	for (uint32_t i = 0; i < visits.size(); i++) {
-		const WalkVisit &v = visits[i];
-		if (items_freed != freed_mark && !_live_item(v.id)) {
-			continue;
+	const ObjectID current_id = p_current->get_instance_id();
+	uint64_t freed_mark = items_freed;
+	_select_cell(p_current, p_selected, p_col, p_prev, r_in_range, p_force_deselect);
+	if (!_alive(self)) {
+		return false;
+	}
+	if (items_freed != freed_mark && !_live_item(current_id)) {
+		return true;
+	}
+	const bool force = p_force_deselect || p_current->is_collapsed();
+	TreeItem *c = p_current->children;
+	while (c) {
+		const ObjectID child_id = c->get_instance_id();
+		TreeItem *next = c->next;
+		const ObjectID next_id = next ? next->get_instance_id() : ObjectID();
+		freed_mark = items_freed;
+		if (!_select_walk(c, p_selected, p_col, p_prev, r_in_range, force)) {
+			return false;
 		}
-		_select_cell(v.item, p_selected, p_col, p_prev, r_in_range, v.force_deselect);
-		if (!_alive(self)) {
-			return; // a handler freed the tree, and the list with it
+		if (items_freed != freed_mark) {
+			if (!_live_item(current_id)) {
+				return true;
+			}
+			c = _live_item(child_id);
+			next = _live_item(next_id);
+		}
+		if (c && c->parent == p_current) {
+			c = c->next;
+		} else {
+			c = next && next->parent == p_current ? next : nullptr;
 		}
 	}
-	walks_running--;
+	return true;
 }
 
 void Tree::_select_cell(TreeItem *p_current, TreeItem *p_selected, int p_col, TreeItem *p_prev, bool *r_in_range, bool p_force_deselect) {
