@@ -144,10 +144,11 @@ void Sprite::set_frame(int p_frame) {
 }
 
 void Sprite::set_frame_coords(const Vector2 &p_coord) {
-	// A component no int holds is truncated to the nearest limit (NaN to 0)
-	// rather than cast, which is undefined; the guards name the cell as cast.
-	const int x = texture_truncate(p_coord.x);
-	const int y = texture_truncate(p_coord.y);
+	// A component no int holds is truncated to the nearest limit rather than
+	// cast, which is undefined; NaN names no cell and is refused by the
+	// guards (as the cast's INT_MIN would be), not taken as cell 0.
+	const int x = Math::is_nan(p_coord.x) ? INT32_MIN : texture_truncate(p_coord.x);
+	const int y = Math::is_nan(p_coord.y) ? INT32_MIN : texture_truncate(p_coord.y);
 	if (x < 0 || x >= hframes) {
 		_err_print_index_error(FUNCTION_STR, __FILE__, __LINE__, x, hframes, "int(p_coord.x)", "hframes");
 		return;
