@@ -6,10 +6,11 @@
 #include "scene/resources/texture.h"
 #include "scene/scene_string_names.h"
 
-// The most frames one idle step advances. A duration that is tiny but not 0
-// (a stored speed of 1e30, say) would otherwise turn one step into
-// billions of advances; the rest of such a step's time is dropped.
-static const int MAX_ADVANCES_PER_STEP = 4096;
+// The most frames one idle step advances. A duration just above the float
+// resolution of the step's time (a stored speed of some 1e7, say) would
+// otherwise make every step millions of advances, each with its signals: a
+// stall of seconds every frame. The rest of such a step's time is dropped.
+static const int MAX_ADVANCES_PER_STEP = 1 << 16;
 
 float AnimatedSprite::_get_frame_duration() const {
 	if (frames.is_valid() && frames->has_animation(animation)) {
@@ -62,6 +63,10 @@ void AnimatedSprite::_process_step() {
 		return;
 	}
 	float remaining = get_process_delta_time();
+	// A step advances as many frames as its time holds, each with its own
+	// signals; it ends early where its time stops going down (a frame
+	// duration below the float resolution of what is left: it would never
+	// end) or at the cap above.
 	int advances = 0;
 	while (remaining) {
 		if (timeout <= 0) {
@@ -71,7 +76,7 @@ void AnimatedSprite::_process_step() {
 			_advance_frame();
 			// A handler may have emptied the frames or the animation: the
 			// next advances would then see a duration of 0, use up none of
-			// the step's time, and the loop would spin to its cap.
+			// the step's time, and the loop would never end.
 			if (frames.is_null() || !frames->has_animation(animation)) {
 				return;
 			}
@@ -80,8 +85,8 @@ void AnimatedSprite::_process_step() {
 		const float before = remaining;
 		remaining -= to_process;
 		timeout -= to_process;
-		if (remaining == before && timeout > 0) {
-			break; // the step's rest is below the float resolution of what is left
+		if (remaining == before) {
+			break;
 		}
 	}
 }

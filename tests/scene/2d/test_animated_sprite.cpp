@@ -201,9 +201,22 @@ TEST_F(AnimatedSpriteTest, ExtremeStoredSpeedsKeepTheIdleStepBounded) {
 		sprite->set_sprite_frames(odd);
 		sprite->play();
 		step(1000);
-		EXPECT_LE(signals.size(), 3u * 4096) << speed;
+		EXPECT_LE(signals.size(), 3u * 65536) << speed;
 		sprite->stop();
 	}
+	// A fast but ordinary speed takes every frame its step holds: 0.1 s at
+	// 100000 frames a second is some ten thousand advances.
+	add_frames("fast", 3, 100000, true);
+	sprite->set_sprite_frames(frames);
+	sprite->play("fast");
+	step(0.1f);
+	step(0.1f);
+	size_t advanced = 0;
+	for (const std::string &s : signals) {
+		advanced += s == "frame";
+	}
+	EXPECT_GT(advanced, 9900u);
+	EXPECT_LT(advanced, 10100u);
 }
 
 TEST_F(AnimatedSpriteTest, DrawsTheFrameWithIntegerCentringAndTheNormalMap) {
