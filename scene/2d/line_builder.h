@@ -18,10 +18,12 @@ class Gradient;
 class LineBuilder {
 public:
 	// The most arc steps per half turn that are drawn: each step is a
-	// vertex of every round joint and cap, so a precision a script can set
-	// (up to 2^31) would otherwise ask for billions of them.
+	// vertex of every round joint and cap, so a precision a script or file
+	// can set (up to 2^31) would otherwise ask for billions of them, and go
+	// on stepping after the allocator refused them. The limit is far past
+	// what any screen shows (a million-pixel-wide arc is still smooth).
 	enum {
-		MAX_ROUND_PRECISION = 4096,
+		MAX_ROUND_PRECISION = 1 << 16,
 	};
 
 	enum Orientation {

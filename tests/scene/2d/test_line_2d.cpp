@@ -103,6 +103,15 @@ TEST_F(Line2DTest, RoundCapsStepByPrecisionAndEndOnTheExactRim) {
 		EXPECT_LT(lb.vertices[c.cap_vertices / 2].x, -4.9f); // bulges backwards
 	}
 
+	// A fine precision well past what a screen shows is drawn as asked.
+	errors.clear();
+	LineBuilder asked = builder({ { 0, 0 }, { 10, 0 } });
+	asked.end_cap_mode = Line2D::LINE_CAP_ROUND;
+	asked.round_precision = 5000;
+	asked.build();
+	EXPECT_EQ(asked.vertices.size(), 4 + 5000 + 2);
+	EXPECT_EQ(errors.count(), 0u);
+
 	// A precision past the drawn limit is reported and drawn at the limit:
 	// a script may set any, and each step is a vertex of every arc.
 	errors.clear();
