@@ -176,7 +176,12 @@ void AnimationNodeTransition::set_enabled_inputs(int p_inputs) {
 	ERR_FAIL_INDEX(p_inputs, MAX_INPUTS);
 	enabled_inputs = p_inputs;
 	while (get_input_count() < p_inputs) {
-		add_input(inputs[get_input_count()].name);
+		// A caption that cannot name an input (a "." or "/" in it) stays
+		// stored but gives the input its default name: the input must
+		// still be added, or this loop would never end.
+		const int i = get_input_count();
+		const String &caption = inputs[i].name;
+		add_input(caption.find(".") == -1 && caption.find("/") == -1 ? caption : "state " + itos(i));
 	}
 	while (get_input_count() > p_inputs) {
 		remove_input(get_input_count() - 1);
