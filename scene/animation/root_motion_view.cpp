@@ -65,16 +65,11 @@ void RootMotionView::_update() {
 	if (!first && motion == Transform()) {
 		return;
 	}
-	// A cell size the wrap cannot divide by, or a grid of more cells than
-	// can be drawn, is reported once per setting and nothing is drawn. A
-	// negative size is neither: its count is below one and the grid is
-	// cleared to no lines.
-	const double cells = std::trunc(double(radius / cell_size) + 1.0);
-	if (cell_size == 0 || !std::isfinite(cell_size) || !(cells <= MAX_CELLS)) {
-		if (!reported) {
-			reported = true;
-			ERR_PRINT("Root motion view: a cell size of " + String::num(cell_size) + " and a radius of " + String::num(radius) + " make no grid of at most " + itos(MAX_CELLS) + " cells each way.");
-		}
+	// A cell size the wrap cannot divide by is reported once per setting
+	// and nothing is drawn. A negative size is not: its count is below one
+	// and the grid is cleared to no lines.
+	if (cell_size == 0 || !std::isfinite(cell_size)) {
+		_report_undrawable();
 		return;
 	}
 	first = false;
@@ -86,7 +81,23 @@ void RootMotionView::_update() {
 		accumulated.origin.y = 0;
 	}
 	accumulated.origin.z = Math::fposmod(accumulated.origin.z, cell_size);
+	// A grid of more cells than can be drawn (16 vertices a cell squared:
+	// past MAX_CELLS it would be gigabytes) is reported and not drawn; the
+	// motion still counts, so a drawable setting later shows the grid where
+	// it belongs.
+	const double cells = std::trunc(double(radius / cell_size) + 1.0);
+	if (!(cells <= MAX_CELLS)) {
+		_report_undrawable();
+		return;
+	}
 	_draw_grid();
+}
+
+void RootMotionView::_report_undrawable() {
+	if (!reported) {
+		reported = true;
+		ERR_PRINT("Root motion view: a cell size of " + String::num(cell_size) + " and a radius of " + String::num(radius) + " make no grid of at most " + itos(MAX_CELLS) + " cells each way.");
+	}
 }
 
 // Two segments per cell, along x and along z; the far lines at +cells are

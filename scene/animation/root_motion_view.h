@@ -14,7 +14,10 @@ class RootMotionView : public VisualInstance {
 	QVCLASS(RootMotionView, VisualInstance);
 
 public:
-	// Cells drawn on each side of the origin at most.
+	// Cells drawn on each side of the origin at most. The grid is redrawn
+	// every frame the motion moves it, 16 vertices a cell squared: at this
+	// limit a million vertices a frame, past it a stall each frame (and at
+	// ten thousand cells, gigabytes).
 	static const int MAX_CELLS = 256;
 
 private:
@@ -30,6 +33,7 @@ private:
 
 	void _changed();
 	void _update();
+	void _report_undrawable();
 	void _draw_grid();
 
 protected:

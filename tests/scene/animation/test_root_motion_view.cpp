@@ -164,4 +164,22 @@ TEST_F(RootMotionViewTest, AGridThatCannotBeDrawnIsReportedOnce) {
 	EXPECT_TRUE(grid->redraws[1].empty());
 }
 
+// A grid too large to draw is not drawn, but the motion meanwhile still
+// moves it: a drawable setting later shows it where it belongs.
+TEST_F(RootMotionViewTest, AGridTooLargeToDrawStillFollowsTheMotion) {
+	frame();
+	ASSERT_EQ(grid->redraws.size(), 1u);
+	view->set_radius(10000); // 10001 cells each way
+	errors.clear();
+	tree->advance(0.25f);
+	frame();
+	EXPECT_EQ(errors.count(), 1u);
+	EXPECT_EQ(grid->redraws.size(), 1u);
+	view->set_radius(10);
+	tree->advance(0.25f);
+	frame();
+	ASSERT_EQ(grid->redraws.size(), 2u);
+	EXPECT_NEAR(offset_z(), 0.5f, 1e-4); // both quarter steps moved it
+}
+
 } // namespace QV_TEST_UNIT
