@@ -69,15 +69,20 @@ void AnimatedSprite::_process_step() {
 	// end) or at the cap above.
 	int advances = 0;
 	while (remaining) {
+		bool gone = false;
 		if (timeout <= 0) {
 			if (++advances > MAX_ADVANCES_PER_STEP) {
 				break;
 			}
 			_advance_frame();
 			// A handler may have emptied the frames or the animation: the
-			// next advances would then see a duration of 0, use up none of
-			// the step's time, and the loop would never end.
-			if (frames.is_null() || !frames->has_animation(animation)) {
+			// step's time still counts against the frame just shown, and the
+			// step ends before the next advance, which would see a duration
+			// of 0 and never end the loop.
+			gone = frames.is_null() || !frames->has_animation(animation);
+			// A handler that set the speed to 0 holds the animation, as a
+			// speed of 0 does, instead of advancing without end.
+			if (!gone && _get_frame_duration() == 0) {
 				return;
 			}
 		}
@@ -85,7 +90,7 @@ void AnimatedSprite::_process_step() {
 		const float before = remaining;
 		remaining -= to_process;
 		timeout -= to_process;
-		if (remaining == before) {
+		if (gone || remaining == before) {
 			break;
 		}
 	}

@@ -183,6 +183,39 @@ TEST_F(AnimatedSpriteTest, OneLongStepAdvancesSeveralFramesAndSpeedScaleKeepsTim
 	EXPECT_EQ(sprite->get_frame(), 0);
 }
 
+// A handler inside a step: one that sets the speed to 0 holds the
+// animation at once; one that removes the animation ends the step, whose
+// rest still counts against the frame it showed.
+TEST_F(AnimatedSpriteTest, AHandlerThatHoldsOrRemovesTheAnimationEndsTheStep) {
+	add_frames("default", 3, 10, true);
+	sprite->set_sprite_frames(frames);
+	sprite->play();
+	LogNode *hold = add(root(), "hold");
+	hold->on_touch = [this](LogNode *, int) { sprite->set_speed_scale(0); };
+	sprite->connect("frame_changed", hold, "touch", varray(0));
+	step(0.35f); // time for three advances
+	EXPECT_EQ(signals.size(), 1u);
+	sprite->disconnect("frame_changed", hold, "touch");
+
+	sprite->set_speed_scale(1);
+	sprite->set_frame(0);
+	LogNode *drop = add(root(), "drop");
+	drop->on_touch = [this](LogNode *, int) {
+		if (sprite->get_frame() == 0) {
+			frames->remove_animation("default");
+		}
+	};
+	sprite->connect("frame_changed", drop, "touch", varray(0));
+	step(0.325f); // advances at 0.1, 0.2 and 0.3 (back to frame 0, removed); 0.025 s of it spent
+	EXPECT_EQ(signals, (std::vector<std::string>{ "frame", "frame", "finished", "frame" }));
+	sprite->disconnect("frame_changed", drop, "touch");
+	add_frames("default", 3, 10, true);
+	step(0.07f);
+	EXPECT_TRUE(signals.empty());
+	step(0.01f); // 0.025 + 0.07 + 0.01 passes the frame's 0.1 s
+	EXPECT_EQ(signals.size(), 1u);
+}
+
 TEST_F(AnimatedSpriteTest, ExtremeStoredSpeedsKeepTheIdleStepBounded) {
 	for (double speed : { 1e30, -5.0, double(INFINITY), double(NAN) }) {
 		Array input;
