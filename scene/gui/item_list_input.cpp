@@ -20,13 +20,20 @@ bool item_list_alive(ObjectID p_id) {
 	return ObjectDB::get_instance(p_id) != nullptr;
 }
 
-// Milliseconds from the 64-bit clock: a 32-bit count wraps after 49.7 days.
+// Milliseconds from the 64-bit clock: a 32-bit count wraps after 49.7 days,
+// and a prefix typed across the wrap would be cut in two.
 uint64_t item_list_now_msec() {
 	return OS::get_singleton()->get_ticks_usec() / 1000;
 }
 
+// Type-to-search declares the setting with its default; the row search only
+// reads it (a setting cleared reads as 0, and no row search is running).
 uint64_t item_list_search_interval() {
 	return uint64_t(int64_t(GLOBAL_DEF("gui/timers/incremental_search_max_interval_msec", 2000)));
+}
+
+uint64_t item_list_row_search_interval() {
+	return uint64_t(int64_t(ProjectSettings::get_singleton()->get("gui/timers/incremental_search_max_interval_msec")));
 }
 
 } // namespace
@@ -47,9 +54,13 @@ void ItemList::_gui_input(const Ref<InputEvent> &p_event) {
 	}
 	if (mb && mb->get_button_index() == BUTTON_LEFT && !mb->is_pressed() && pending_single_select >= 0) {
 		const int p = pending_single_select;
-		pending_single_select = -1;
+		const ObjectID self = get_instance_id();
 		select(p, true);
 		emit_signal("multi_selected", p, true);
+		// A handler may have freed the list.
+		if (ObjectDB::get_instance(self)) {
+			pending_single_select = -1;
+		}
 		return;
 	}
 
@@ -181,7 +192,7 @@ bool ItemList::_row_search_active() const {
 	if (search_text.empty()) {
 		return false;
 	}
-	return item_list_now_msec() - search_time < 2 * item_list_search_interval();
+	return item_list_now_msec() - search_time < 2 * item_list_row_search_interval();
 }
 
 // Makes p_target current when it lies in the list. The targets are worked

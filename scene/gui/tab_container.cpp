@@ -335,7 +335,9 @@ void TabContainer::_on_resized() {
 	for (int i = first_shown_tab; i < count; i++) {
 		total += _get_tab_width(i);
 	}
-	for (int i = MIN(first_shown_tab, count) - 1; i >= 0; i--) {
+	// A scroll position past tabs removed since the last draw is clamped
+	// later (deferred); the widths asked for past the end report and count 0.
+	for (int i = first_shown_tab - 1; i >= 0; i--) {
 		total += _get_tab_width(i);
 		if (total > header_width) {
 			break;

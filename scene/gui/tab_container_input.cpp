@@ -59,8 +59,9 @@ int TabContainer::get_tab_idx_at_point(const Point2 &p_point) const {
 		return -1;
 	}
 	int d = int(p_point.x) - tab_row_offset;
-	// The last draw's range may name tabs removed since: those are past the end.
-	for (int i = first_shown_tab; i <= last_shown_tab && i < count; i++) {
+	// The last draw's range may name tabs removed since: their widths report
+	// and count 0.
+	for (int i = first_shown_tab; i <= last_shown_tab; i++) {
 		const int w = _get_tab_width(i);
 		if (d < w) {
 			return i;
@@ -117,7 +118,7 @@ void TabContainer::_press(const Point2 &p_pos) {
 		}
 	}
 	float x = p_pos.x - tab_row_offset;
-	for (int i = first_shown_tab; i <= last_shown_tab && i < count; i++) {
+	for (int i = first_shown_tab; i <= last_shown_tab; i++) {
 		if (get_tab_hidden(i)) {
 			continue;
 		}
