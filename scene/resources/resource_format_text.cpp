@@ -248,6 +248,9 @@ Error ResourceInteractiveLoaderText::_parse_ext_resources(VariantParser::Stream 
 // Resource("path"): the saver's reference to a resource held inside an
 // object value. Read as an external reference is: relative to this file,
 // under the same path rules, and not loaded by the dependency queries.
+// The saver writes the path relative to the file when asked for relative
+// paths; read from the project's root instead, a file saved in a folder
+// would load another file of the same name, or none, in its place.
 Error ResourceInteractiveLoaderText::_parse_path_resources(VariantParser::Stream *p_stream, Ref<Resource> &r_res, int &line, String &r_err_str) {
 	VariantParser::Token token;
 	VariantParser::get_token(p_stream, token, line, r_err_str);
@@ -268,13 +271,8 @@ Error ResourceInteractiveLoaderText::_parse_path_resources(VariantParser::Stream
 		r_err_str = "A file from outside the game refers to a script: " + path;
 		return ERR_FILE_CORRUPT;
 	}
-	// A file naming itself would have to be loaded before it can load; a
-	// longer cycle of files meets the loader's refusal of a path this
-	// thread is loading already.
-	if (path == source_path || path == resource_path) {
-		r_err_str = "The file refers to itself: '" + path + "'.";
-		return ERR_CYCLIC_LINK;
-	}
+	// A file naming itself, or a cycle of files, meets the loader's refusal
+	// of a path this thread is loading already.
 	r_res = ResourceLoader::load(path);
 	if (r_res.is_null()) {
 		r_err_str = "Can't load resource at path: '" + path + "'.";

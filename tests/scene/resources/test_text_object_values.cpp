@@ -122,7 +122,7 @@ TEST_F(TextObjectValues, ResourcesNamedByPathLoadOnceEach) {
 	for (bool no_cache : { false, true }) {
 		errors.clear();
 		EXPECT_TRUE(ResourceLoader::load("res://itself.tres", "", no_cache).is_null());
-		EXPECT_TRUE(reported(errors, "res://itself.tres:5 - Parse Error: The file refers to itself: 'res://itself.tres'.")) << errors.last();
+		EXPECT_TRUE(reported(errors, "res://itself.tres:5 - Parse Error: Can't load resource at path: 'res://itself.tres'.")) << errors.last();
 		errors.clear();
 		EXPECT_TRUE(ResourceLoader::load("res://a.tres", "", no_cache).is_null());
 		EXPECT_TRUE(reported(errors, "res://a.tres:5 - Parse Error: Can't load resource at path: 'res://b.tres'.")) << errors.last();
