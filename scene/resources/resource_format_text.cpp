@@ -354,7 +354,10 @@ void ResourceInteractiveLoaderText::open(FileAccess *p_f, bool p_skip_first_tag)
 		return;
 	}
 	if (next != OK) {
-		// A damaged tag is reported by what the reader found wrong in it.
+		// A damaged tag is reported by what the reader found wrong in it
+		// (a bad value, a reference to nothing): told "Unexpected end of
+		// file" for a file that goes on, whoever reads the report looks
+		// for a cut file and not for the fault.
 		if (next == ERR_FILE_EOF) {
 			parse_error_text = "Unexpected end of file";
 		}

@@ -223,6 +223,7 @@ TEST_F(TextFormat, RefusalsNameTheFileAndLine) {
 		{ "blank.tres", "", "res://blank.tres:1 - Parse Error: Unexpected end of file", ERR_FILE_CORRUPT },
 		// A damaged first tag after the heading is reported by what is wrong with it.
 		{ "badfirst.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[ext_resource path=\"res://material.tres\" type=\"Material\" id=Vector2( 1 )]\n", "res://badfirst.tres:3 - Parse Error: Expected 2 arguments for constructor", ERR_FILE_CORRUPT },
+		{ "firstref.tscn", "[qv_scene format=2]\n[node name=\"R\" instance=ExtResource( 3 )]\n", "res://firstref.tscn:2 - Parse Error: Can't load cached ext-resource #3", ERR_FILE_CORRUPT },
 		{ "unclosed.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[sub_resource type=\"PhysicsMaterial\" id=1\nfriction = 0.5\n", "res://unclosed.tres:5 - Parse Error: Expected Identifier", ERR_FILE_CORRUPT },
 		{ "endext.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[ext_resource path=\"res://material.tres\" type=\"Material\" id=1]\n", "res://endext.tres:4 - Parse Error: Unexpected end of file", ERR_FILE_CORRUPT },
 		{ "nopath.tres", "[qv_resource type=\"PhysicsMaterial\" format=2]\n\n[ext_resource type=\"Texture\" id=1]\n", "res://nopath.tres:3 - Parse Error: Missing 'path' in external resource tag", ERR_FILE_CORRUPT },
