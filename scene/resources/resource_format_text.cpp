@@ -102,13 +102,25 @@ Error ResourceInteractiveLoaderText::_parse_path_resource(void *p_self, VariantP
 	return static_cast<ResourceInteractiveLoaderText *>(p_self)->_parse_path_resources(p_stream, r_res, line, r_err_str);
 }
 
+static bool _names_script(const String &p_type);
+
+// The class objects of p_class are saved as (what the saver declares them
+// by); empty when it cannot be asked. A script is not made to be asked.
+static String _save_class_of(const String &p_class) {
+	if (!ClassDB::can_instance(p_class) || !ClassDB::is_parent_class(p_class, "Resource") || _names_script(p_class)) {
+		return String();
+	}
+	RES made = Object::cast_to<Resource>(ClassDB::instance(p_class));
+	return made.is_valid() ? made->get_save_class() : String();
+}
+
 // The type hint an external resource loads under. The saver declares a
 // resource by its save class, "Texture" for every texture, while a loader
 // of one concrete kind (stream textures) takes only its own class as a
 // hint, so a scene the saver wrote could not load its own references. When
 // no loader takes the declared type for the path, the file's own type is
-// used if it is a kind of the declared one; otherwise the declared type
-// stays and the load reports as before.
+// used if the saver declares that type by the declared name; any other
+// declared type stays and the load reports as before.
 static String _ext_load_hint(const String &p_path, const String &p_declared) {
 	const int count = ResourceLoader::get_resource_format_loader_count();
 	for (int i = 0; i < count; i++) {
@@ -122,7 +134,7 @@ static String _ext_load_hint(const String &p_path, const String &p_declared) {
 			continue;
 		}
 		const String own = loader->get_resource_type(p_path);
-		if (!own.empty() && ClassDB::is_parent_class(own, p_declared)) {
+		if (!own.empty() && ClassDB::is_parent_class(own, p_declared) && _save_class_of(own) == p_declared) {
 			return own;
 		}
 	}
