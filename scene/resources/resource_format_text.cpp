@@ -272,7 +272,7 @@ Error ResourceInteractiveLoaderText::_parse_path_resources(VariantParser::Stream
 	}
 	const String named = token.value;
 	Error err = _reference_close(p_stream, line, r_err_str);
-	if (err || skip_resource_references) {
+	if (err || skip_resource_references || loads_nothing) {
 		return err;
 	}
 	const String path = _ext_path(named, source_path, r_err_str);

@@ -79,6 +79,7 @@ class ResourceInteractiveLoaderText : public ResourceInteractiveLoader {
 	bool scene_without_nodes = false; // a scene file that ends after its heading
 	String header_type; // the qv_resource heading's type
 	bool skip_resource_references = false; // references read as null (type and dependency queries)
+	bool loads_nothing = false; // a dependency query: a path reference reads as null from the first tag on
 	bool trusted = true; // the file is one of the game's own
 	bool outside_bytes = false; // read from outside the game, whatever path it is cached under
 	Map<int, ExtResource> external_resources; // by id

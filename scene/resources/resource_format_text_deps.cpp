@@ -41,9 +41,14 @@ String ResourceInteractiveLoaderText::recognize(FileAccess *p_f) {
 }
 
 void ResourceInteractiveLoaderText::get_dependencies(FileAccess *p_f, List<String> *p_dependencies, bool p_add_types) {
-	// Set before the first tag after the heading is read: a query loads nothing.
-	skip_resource_references = true;
+	// The first tag is read with its references looked up, so that one
+	// naming nothing fails the listing as it fails a load; read as null, a
+	// file that cannot load was listed as sound. The lookup loads nothing:
+	// no external reference is known before the first tag, a sub-resource
+	// is looked up in the cache, and a path reference reads as null.
+	loads_nothing = true;
 	open(p_f);
+	skip_resource_references = true;
 	ERR_FAIL_COND(error != OK);
 	while (pending_tag.name == "ext_resource") {
 		if (!pending_tag.fields.has("type")) {
