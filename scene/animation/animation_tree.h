@@ -119,6 +119,7 @@ private:
 	};
 	struct AnimationSlots {
 		uint64_t setup = 0; // the rebuild it was resolved against
+		uint64_t tracks_version = 0; // the animation's track list when resolved
 		NodePath root_motion; // root_motion_track when resolved
 		LocalVector<TrackCache *> tracks; // per track; null without a record
 		LocalVector<int> slots; // per track; -1 when not mapped

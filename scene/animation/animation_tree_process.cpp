@@ -269,14 +269,18 @@ static QV_ALWAYS_INLINE Object *_live_target(ObjectID p_id, Object *p_target) {
 }
 
 // Resolves each track of an animation to its record and slot once per
-// rebuild, so a pass looks up no path per track.
+// rebuild, so a pass looks up no path per track. An animation edited while
+// the records stand (taken out of the player, a path changed, put back) is
+// resolved again: its old slots would write into the old path's target.
 const AnimationTree::AnimationSlots &AnimationTree::_slots_for(const Animation *p_animation) {
 	AnimationSlots &slots = animation_slots[p_animation->get_instance_id()];
 	const int count = p_animation->get_track_count();
-	if (slots.setup == setup_counter && int(slots.tracks.size()) == count && slots.root_motion == root_motion_track) {
+	const uint64_t version = p_animation->get_tracks_version();
+	if (slots.setup == setup_counter && slots.tracks_version == version && int(slots.tracks.size()) == count && slots.root_motion == root_motion_track) {
 		return slots;
 	}
 	slots.setup = setup_counter;
+	slots.tracks_version = version;
 	slots.root_motion = root_motion_track;
 	slots.tracks.resize(count);
 	slots.slots.resize(count);

@@ -129,6 +129,7 @@ int Animation::add_track(TrackType p_type, int p_at_pos) {
 	if (track) {
 		tracks.insert(p_at_pos, track);
 	}
+	tracks_version++;
 	emit_changed();
 	emit_signal("tracks_changed");
 	return p_at_pos;
@@ -138,6 +139,7 @@ void Animation::remove_track(int p_track) {
 	ERR_FAIL_INDEX(p_track, tracks.size());
 	memdelete(tracks[p_track]);
 	tracks.remove(p_track);
+	tracks_version++;
 	emit_changed();
 	emit_signal("tracks_changed");
 }
@@ -150,6 +152,7 @@ Animation::TrackType Animation::track_get_type(int p_track) const {
 void Animation::track_set_path(int p_track, const NodePath &p_path) {
 	ERR_FAIL_INDEX(p_track, tracks.size());
 	tracks[p_track]->path = p_path;
+	tracks_version++;
 	emit_changed();
 	emit_signal("tracks_changed");
 }
@@ -173,6 +176,7 @@ void Animation::track_move_up(int p_track) {
 	if (p_track >= 0 && p_track < (tracks.size() - 1)) {
 		SWAP(tracks.write[p_track], tracks.write[p_track + 1]);
 	}
+	tracks_version++;
 	emit_changed();
 	emit_signal("tracks_changed");
 }
@@ -181,6 +185,7 @@ void Animation::track_move_down(int p_track) {
 	if (p_track > 0 && p_track < tracks.size()) {
 		SWAP(tracks.write[p_track], tracks.write[p_track - 1]);
 	}
+	tracks_version++;
 	emit_changed();
 	emit_signal("tracks_changed");
 }
@@ -195,6 +200,7 @@ void Animation::track_move_to(int p_track, int p_to_index) {
 	tracks.remove(p_track);
 	// The removal moved every later track down one place.
 	tracks.insert(p_to_index > p_track ? p_to_index - 1 : p_to_index, track);
+	tracks_version++;
 	emit_changed();
 	emit_signal("tracks_changed");
 }
@@ -206,6 +212,7 @@ void Animation::track_swap(int p_track, int p_with_track) {
 		return;
 	}
 	SWAP(tracks.write[p_track], tracks.write[p_with_track]);
+	tracks_version++;
 	emit_changed();
 	emit_signal("tracks_changed");
 }
@@ -217,6 +224,7 @@ void Animation::clear() {
 	tracks.resize(0);
 	loop = false;
 	length = 1;
+	tracks_version++;
 	emit_changed();
 	emit_signal("tracks_changed");
 }

@@ -124,6 +124,7 @@ public:
 
 private:
 	Vector<Track *> tracks; // owned; a track's number is its position
+	uint64_t tracks_version = 0; // raised by every edit of the track list or a path, before its signals
 	real_t length = 1.0; // seconds; no number below 0.001
 	real_t step = 0.1; // editing step, stored unchanged
 	bool loop = false;
@@ -168,6 +169,8 @@ public:
 	int add_track(TrackType p_type, int p_at_pos = -1);
 	void remove_track(int p_track);
 	int get_track_count() const { return tracks.size(); }
+	// Lets a reader that resolved the tracks once see that a path or a track changed since.
+	uint64_t get_tracks_version() const { return tracks_version; }
 	TrackType track_get_type(int p_track) const;
 	void track_set_path(int p_track, const NodePath &p_path);
 	NodePath track_get_path(int p_track) const;
