@@ -492,9 +492,15 @@ void AnimationTree::_fold_method(TrackCache *t, const AnimationNode::BlendedAnim
 	}
 }
 
-static float _audio_stream_length(const RES &p_stream) {
-	const AudioStream *stream = Object::cast_to<AudioStream>(p_stream.ptr());
-	return stream ? stream->get_length() : 0.0f;
+static float _audio_stream_length(const Ref<AudioStream> &p_stream) {
+	return p_stream.is_valid() ? p_stream->get_length() : 0.0f;
+}
+
+// A key's stream as an audio stream: any other resource counts as none, so
+// the key stops the sound rather than handing the player something it cannot play.
+static Ref<AudioStream> _audio_key_stream(const Animation *p_animation, int p_track, int p_key) {
+	const RES stream = p_animation->audio_track_get_key_stream(p_track, p_key);
+	return Ref<AudioStream>(Object::cast_to<AudioStream>(stream.ptr()));
 }
 
 void AnimationTree::_fold_audio(TrackCacheAudio *t, const AnimationNode::BlendedAnimation &p_blended, int p_track, float w) {
@@ -511,7 +517,7 @@ void AnimationTree::_fold_audio(TrackCacheAudio *t, const AnimationNode::Blended
 			target->call("stop");
 		}
 	};
-	auto start_audio = [&](const RES &p_stream, float p_start, float p_end) {
+	auto start_audio = [&](const Ref<AudioStream> &p_stream, float p_start, float p_end) {
 		const float len = _audio_stream_length(p_stream);
 		t->playing = true;
 		playing_tracks.insert(t);
@@ -533,7 +539,7 @@ void AnimationTree::_fold_audio(TrackCacheAudio *t, const AnimationNode::Blended
 		if (idx < 0) {
 			return;
 		}
-		const RES stream = a->audio_track_get_key_stream(p_track, idx);
+		const Ref<AudioStream> stream = _audio_key_stream(a, p_track, idx);
 		if (stream.is_null()) {
 			stop_audio();
 		} else {
@@ -550,7 +556,7 @@ void AnimationTree::_fold_audio(TrackCacheAudio *t, const AnimationNode::Blended
 		a->track_get_key_indices_in_range(p_track, time, p_blended.delta, &keys);
 		if (keys.size()) {
 			const int idx = keys.back()->get();
-			const RES stream = a->audio_track_get_key_stream(p_track, idx);
+			const Ref<AudioStream> stream = _audio_key_stream(a, p_track, idx);
 			if (stream.is_null()) {
 				stop_audio();
 			} else {
