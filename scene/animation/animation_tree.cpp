@@ -157,6 +157,8 @@ void AnimationTree::_update_properties_for_node(const String &p_base_path, Ref<A
 	List<AnimationNode::ChildNode> children;
 	p_node->get_child_nodes(&children);
 	for (List<AnimationNode::ChildNode>::Element *E = children.front(); E; E = E->next()) {
+		// A script's child list may name a value that is no node (its entry is
+		// then null); walking it would ask a null node for its parameters.
 		if (E->get().node.is_null()) {
 			continue;
 		}
