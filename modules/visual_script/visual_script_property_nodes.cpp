@@ -120,13 +120,14 @@ public:
 	StringName index;
 	bool read_before_write = false; // an index or a compound assignment
 
-	// The value to write back: p_current with the new value put in. A member
-	// the value lacks or cannot take leaves p_current as it was, plain or
-	// compound, and writing that back loses nothing. An operator's own
-	// success is not asked: one that does not apply to the two values gives
-	// nil, which is written, and only the target's refusal of it reports.
-	// A failed read is a nil that goes on through the same steps, so only
-	// the last write decides.
+	// The value to write back: p_current with the new value put in. A value
+	// that cannot take the member stays as it was, plain or compound, and
+	// writing that back loses nothing. An operator's own success is not
+	// asked: one that does not apply to the two values gives nil, which is
+	// written, and only the target's refusal of it reports. A failed read,
+	// of the property or of the member, is a nil that goes on through the
+	// same steps (a dictionary lacking the key gains it), so only the last
+	// write decides.
 	void _combine(Variant &p_current, const Variant &p_value) {
 		bool valid = true;
 		if (index != StringName() && assign_op == VisualScriptPropertySet::ASSIGN_OP_NONE) {
@@ -134,10 +135,6 @@ public:
 			return;
 		}
 		Variant working = index != StringName() ? p_current.get_named(index, &valid) : p_current;
-		if (!valid) {
-			// The member is not there to be written back either.
-			return;
-		}
 		if (assign_op > VisualScriptPropertySet::ASSIGN_OP_NONE && assign_op < VisualScriptPropertySet::ASSIGN_OP_MAX) {
 			Variant result;
 			Variant::evaluate(vs_assign_operators[assign_op], working, p_value, result, valid);
@@ -247,7 +244,10 @@ public:
 				_apply_index(out);
 				if (!valid) {
 					r_error.error = Variant::CallError::CALL_METHOD_NOT_FOUND;
-					r_error_str = vformat(RTR("Invalid index property name '%s' in node %s."), String(property), target->get("name"));
+					// The node's own name: a script variable "name" would read as the node's.
+					Variant::CallError name_error;
+					const Variant node_name = visual_script_engine_call(target, "get_name", nullptr, 0, name_error);
+					r_error_str = vformat(RTR("Invalid index property name '%s' in node %s."), String(property), node_name);
 				}
 			} break;
 			default: {
