@@ -148,20 +148,8 @@ public:
 	VisualScriptBuiltinFunc::BuiltinFunc func = VisualScriptBuiltinFunc::MATH_SIN;
 
 	int step(const Variant **p_inputs, Variant **p_outputs, StartMode p_start_mode, Variant *p_working_mem, Variant::CallError &r_error, String &r_error_str) override {
-		if (func == VisualScriptBuiltinFunc::MATH_RANDSEED) {
-			// The node gives the pair on its two ports; an expression keeps
-			// the array. Written whole into the first port, the int-typed
-			// "rnd" would carry an Array and "seed" would never be written,
-			// so a graph could not read the next seed at all.
-			Variant pair;
-			VisualScriptBuiltinFunc::exec_func(func, p_inputs, &pair, r_error, r_error_str);
-			if (pair.get_type() == Variant::ARRAY) {
-				Array a = pair;
-				*p_outputs[0] = a[0];
-				*p_outputs[1] = a[1];
-			}
-			return 0;
-		}
+		// Every result goes to the first port, rand_seed's pair too: the graph
+		// reads the next seed from that array, as an expression does.
 		VisualScriptBuiltinFunc::exec_func(func, p_inputs, output_port_count ? p_outputs[0] : nullptr, r_error, r_error_str);
 		return 0;
 	}

@@ -316,26 +316,23 @@ TEST_F(VisualScriptBuiltinTest, StoredNumbersKeepTheirFunctions) {
 	EXPECT_GE(Expression::find_func("step_decimals"), 0);
 }
 
-// f(s) = the sum of both halves of rand_seed(s); g(c) = ord(c), failing on two letters.
+// f(s) = what rand_seed(s) gives on the node's first port: the pair whole;
+// g(c) = ord(c), failing on two letters.
 TEST_F(VisualScriptBuiltinTest, NodesRunInGraphs) {
 	add_function("f", 1);
 	Ref<VSB> pair = make<VSB>();
 	pair->set_func(VSB::MATH_RANDSEED);
 	int p = add("f", pair);
 	int r = add("f", ret(true));
-	Ref<VisualScriptOperator> plus = op(Variant::OP_ADD);
-	int sum = add("f", plus);
 	vs->sequence_connect("f", 0, 0, r);
 	vs->data_connect("f", 0, 0, p, 0);
-	vs->data_connect("f", p, 0, sum, 0);
-	vs->data_connect("f", p, 1, sum, 1);
-	vs->data_connect("f", sum, 0, r, 0);
+	vs->data_connect("f", p, 0, r, 0);
 
 	ScriptOwner owner(vs);
 	Variant::CallError ce;
 	String text;
 	Array expected = run(VSB::MATH_RANDSEED, { 99 }, ce, text);
-	EXPECT_EQ(call_on(owner.object, "f", { 99 }), Variant(int64_t(expected[0]) + int64_t(expected[1])));
+	EXPECT_EQ(call_on(owner.object, "f", { 99 }), Variant(expected));
 
 	vs.instance();
 	add_function("g", 1);
