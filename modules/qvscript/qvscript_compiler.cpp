@@ -1159,7 +1159,13 @@ Error QVScriptCompiler::_parse_match(CodeGen &codegen, const P::ControlFlowNode 
 	codegen.alloc_stack(L + 1);
 	const int value_addr = _addr(F::ADDR_TYPE_STACK_VARIABLE, L);
 	{
-		const int v = _parse_expression(codegen, match->match_value, L + 1);
+		// Worked out where `var m = value` would work it out, L + 2 (an
+		// assignment to the local at L is compiled at L + 1 and puts its
+		// value one level further): a failed operation in the value then
+		// shows what it shows there, not what the statement before the
+		// match left in L + 1.
+		codegen.alloc_stack(L + 2);
+		const int v = _parse_expression(codegen, match->match_value, L + 2);
 		if (v < 0) {
 			return ERR_PARSE_ERROR;
 		}
