@@ -1212,7 +1212,10 @@ QV_NO_INLINE int QVScriptFunction::_end_refused_call(Frame *p_frame, const int *
 	// another temporary (a ternary's value, a loop's container), or a
 	// local taking its first value (a declaration, a match's value), whose
 	// slot may still hold a local of an earlier block. That store runs and
-	// copies the Nil, as it would a Nil the call had given.
+	// copies the Nil, as it would a Nil the call had given: copying the
+	// temporary as the call left it would give the new local what an
+	// earlier statement put there, in a loop the result this same call
+	// gave on the last pass.
 	const auto kept = [p_result_word](int p_target, int p_source) {
 		return (unsigned)p_target >> ADDR_BITS != ADDR_TYPE_STACK && p_source == p_result_word;
 	};
