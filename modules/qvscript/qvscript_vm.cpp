@@ -280,8 +280,14 @@ int QVScriptFunction::_evaluate_generic(int p_ip, int p_words, Variant::Operator
 	// Text added to the text it is stored back into ("s += t" on a local,
 	// which writes straight into s; or s + t into a temporary copied back
 	// into s) would be built whole each time. Append in place instead (the
-	// storage grows by doubling, so a run of appends is linear); the
-	// temporary, when there is one, is only the statement's.
+	// storage grows by doubling, so a run of appends is linear) and step
+	// over the copy. The temporary is left as it was, not given the text:
+	// holding it would share the storage, and the next append to the same
+	// text from a statement that uses another slot (one in a nested block
+	// with a local of its own) would copy all of it, making such a loop
+	// quadratic (200000 passes took 4 s instead of 5 ms). Only an operation
+	// that later fails into that slot could see the difference, and the
+	// text it would find there is no value of its own.
 	if (p_op == Variant::OP_ADD && a->get_type() == Variant::STRING && b->get_type() == Variant::STRING) {
 		const int *code = code_ptr + p_ip;
 		const int dst_word = code[p_words - 1];
@@ -1916,7 +1922,8 @@ OPCODE_STORE_ADD : {
 			pc += 7;
 		} else if (a == local && temp != b && a->get_type() == Variant::STRING && b->get_type() == Variant::STRING) {
 			// s += t and s = s + t: the text grows in place, as
-			// _evaluate_generic has it, without the call there.
+			// _evaluate_generic has it (the temporary left as it was, see
+			// there), without the call there.
 			*reinterpret_cast<String *>(VariantPayload::mem(*a)) += *reinterpret_cast<const String *>(VariantPayload::mem(*b));
 			pc += 7;
 		} else {
