@@ -663,7 +663,8 @@ private:
 	bool _get_function_signature(DataType &r_base, const StringName &p_function, DataType &r_return_type, List<DataType> &r_arg_types, int &r_default_arg_count, bool &r_static, bool &r_vararg) const;
 	bool _resolve_script_part(const StringName &p_name, int p_line, DataType &r_result);
 	static bool _is_qvscript(const Ref<Script> &p_script);
-	static String _autoload_path(const StringName &p_name); // "" when none
+	static String _autoload_path(const StringName &p_name); // the first setting's; "" when none
+	static Vector<String> _autoload_paths(const StringName &p_name); // every setting's, in list order
 
 	// Type inference of expressions, names and calls
 	// (qvscript_parser_infer.cpp, qvscript_parser_call.cpp).

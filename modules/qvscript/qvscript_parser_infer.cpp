@@ -521,10 +521,14 @@ DT QVScriptParser::_reduce_identifier_type(const DataType *p_base, const StringN
 		return _type_from_variant(global);
 	}
 
-	String path = _autoload_path(p_identifier);
-	Ref<Script> script = path == "" ? Ref<Script>() : Ref<Script>(ResourceLoader::load(path));
-	if (script.is_valid()) {
-		// An autoload that is no script (a scene) names nothing here.
+	// The settings naming this autoload, in list order: one whose resource
+	// is no script (a scene) names nothing here, and the walk goes on.
+	const Vector<String> paths = _autoload_paths(p_identifier);
+	for (int i = 0; i < paths.size(); i++) {
+		Ref<Script> script = ResourceLoader::load(paths[i]);
+		if (script.is_null()) {
+			continue;
+		}
 		if (_is_qvscript(script) && !script->is_valid()) {
 			_set_error("Couldn't fully load the singleton script \"" + String(p_identifier) + "\" (possible cyclic reference or parse error).", p_line);
 			return DataType();

@@ -35,10 +35,11 @@ static void _set_script(DT &r_type, const Ref<Script> &p_script) {
 
 // The path of an autoload named p_name, "" when there is none. The setting
 // may mark a singleton with a leading "*" and may leave out "res://".
-String QVScriptParser::_autoload_path(const StringName &p_name) {
+Vector<String> QVScriptParser::_autoload_paths(const StringName &p_name) {
+	Vector<String> paths;
 	ProjectSettings *ps = ProjectSettings::get_singleton();
 	if (!ps) {
-		return String();
+		return paths;
 	}
 	List<PropertyInfo> props;
 	ps->get_property_list(&props);
@@ -54,9 +55,14 @@ String QVScriptParser::_autoload_path(const StringName &p_name) {
 		if (!path.begins_with("res://")) {
 			path = "res://" + path;
 		}
-		return path;
+		paths.push_back(path);
 	}
-	return String();
+	return paths;
+}
+
+String QVScriptParser::_autoload_path(const StringName &p_name) {
+	const Vector<String> paths = _autoload_paths(p_name);
+	return paths.empty() ? String() : paths[0];
 }
 
 // Engine class names that exist only with a leading underscore are
