@@ -42,11 +42,11 @@ static bool _all_zero(const Rect2 &p_rect) {
 }
 
 void Viewport::_vp_input(const Ref<InputEvent> &p_ev) {
-	// A script may hand in no event: its local copy would read through null.
-	ERR_FAIL_COND(p_ev.is_null());
 	if (disable_input || _all_zero(to_screen_rect)) {
 		return;
 	}
+	// A script may hand in no event: its local copy would read through null.
+	ERR_FAIL_COND(p_ev.is_null());
 	input(_make_input_local(p_ev));
 }
 
@@ -59,11 +59,11 @@ void Viewport::_vp_input_text(const String &p_text) {
 }
 
 void Viewport::_vp_unhandled_input(const Ref<InputEvent> &p_ev) {
-	// A script may hand in no event: its local copy would read through null.
-	ERR_FAIL_COND(p_ev.is_null());
 	if (disable_input || _all_zero(to_screen_rect)) {
 		return;
 	}
+	// A script may hand in no event: its local copy would read through null.
+	ERR_FAIL_COND(p_ev.is_null());
 	unhandled_input(_make_input_local(p_ev));
 }
 

@@ -256,6 +256,9 @@ void Viewport::_process_picking() {
 			physics_last_mousepos = pos;
 			take_modifiers(mb);
 			const int index = mb->get_button_index();
+			// A button with no bit of the mask (index 0, the default of a new
+			// event, or past 32) leaves it: shifting by -1 or 32 and more is
+			// undefined, and on this machine would set the wrong bit.
 			const int bit = (index >= 1 && index <= 32) ? int(1u << (index - 1)) : 0;
 			if (mb->is_pressed()) {
 				physics_last_mouse_state.mouse_mask |= bit;
@@ -293,22 +296,24 @@ void Viewport::_pick_2d_event(const Ref<InputEvent> &p_event, const Vector2 &p_p
 	const InputEventMouseMotion *mm = Object::cast_to<InputEventMouseMotion>(p_event.ptr());
 	const bool made_up = mm && mm->get_device() == MADE_UP_DEVICE;
 
-	// The canvases as they are now: a handler may add or free layers.
-	struct Canvas {
-		ObjectID layer; // 0: the viewport's own canvas
-		Transform2D xform;
-	};
-	Vector<Canvas> canvases;
+	// The canvases as they are now, by id: a handler may add or free layers.
+	// Each one's transform is read at its turn, as a handler may have moved it.
+	Vector<ObjectID> canvases; // 0: the viewport's own canvas
 	for (Set<CanvasLayer *>::Element *E = canvas_layers.front(); E; E = E->next()) {
 		CanvasLayer *layer = E->get();
-		canvases.push_back(layer ? Canvas{ layer->get_instance_id(), layer->get_transform() } : Canvas{ 0, canvas_transform });
+		canvases.push_back(layer ? layer->get_instance_id() : ObjectID());
 	}
 	Physics2DDirectSpaceState::ShapeResult res[MAX_PICK_RESULTS];
 	// Any handler may free this viewport: the walk ends there.
 	const ObjectID self = get_instance_id();
 	for (int c = 0; c < canvases.size(); c++) {
-		if (canvases[c].layer != 0 && !ObjectDB::get_instance(canvases[c].layer)) {
-			continue;
+		Transform2D xform = canvas_transform;
+		if (canvases[c] != 0) {
+			CanvasLayer *layer = Object::cast_to<CanvasLayer>(ObjectDB::get_instance(canvases[c]));
+			if (!layer) {
+				continue;
+			}
+			xform = layer->get_transform();
 		}
 		// Asked again: a handler may have given this viewport another world,
 		// freeing the space the last query ran in.
@@ -316,8 +321,8 @@ void Viewport::_pick_2d_event(const Ref<InputEvent> &p_event, const Vector2 &p_p
 		if (!ss) {
 			return;
 		}
-		const Vector2 point = canvases[c].xform.affine_inverse().xform(p_pos);
-		const int count = ss->intersect_point_on_canvas(point, canvases[c].layer, res, MAX_PICK_RESULTS, Set<RID>(), 0xFFFFFFFF, true, true, true);
+		const Vector2 point = xform.affine_inverse().xform(p_pos);
+		const int count = ss->intersect_point_on_canvas(point, canvases[c], res, MAX_PICK_RESULTS, Set<RID>(), 0xFFFFFFFF, true, true, true);
 		for (int i = 0; i < count; i++) {
 			const ObjectID id = res[i].collider_id;
 			if (id == 0 || !res[i].collider) {
