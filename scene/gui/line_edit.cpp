@@ -155,6 +155,12 @@ void LineEdit::_text_changed() {
 		minimum_size_changed();
 	}
 	_emit_text_change();
+	_record_undo_step();
+}
+
+// The text as it is now becomes the newest step of the undo history; the
+// steps a series of undos left ahead of it are dropped.
+void LineEdit::_record_undo_step() {
 	if (undo_position) {
 		while (undo_stack.back() != undo_position) {
 			_drop_undo_state(undo_stack.back());

@@ -167,6 +167,7 @@ public:
 	int get_max_length() const { return max_length; }
 	void undo();
 	void redo();
+	void _record_undo_step();
 	void _text_changed();
 	void _emit_text_change();
 	void _create_undo_state();

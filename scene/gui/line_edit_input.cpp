@@ -397,15 +397,16 @@ void LineEdit::drop_data(const Point2 &p_point, const Variant &p_data) {
 		begin = CLAMP(selection.begin, 0, text.length());
 		n = CLAMP(selection.end, begin, text.length()) - begin;
 	}
-	// Refused whole, before anything is erased: a drop too long for the
-	// field must not lose the text it would have moved.
+	// The caret goes to the drop point first. A drop too long for the field
+	// is then refused whole, before anything is erased: it must not lose the
+	// text it would have moved.
+	set_cursor_at_pixel_pos(int(p_point.x));
 	const String dropped = p_data;
 	if (max_length > 0 && text.length() - n + dropped.length() > max_length) {
 		emit_signal("text_change_rejected");
 		return;
 	}
 	const String before = text;
-	set_cursor_at_pixel_pos(int(p_point.x));
 	const Ref<Font> font = get_font("font");
 	if (font.is_valid()) {
 		for (int i = begin; i < begin + n; i++) {
@@ -419,11 +420,11 @@ void LineEdit::drop_data(const Point2 &p_point, const Variant &p_data) {
 	append_at_cursor(dropped);
 	selection.end = caret_position;
 	selection.begin = caret_position - n;
-	// Reported and recorded as a paste is: one step of the undo history.
-	// Unrecorded, the next undo would jump past the drop and the edit
-	// before it at once, and no redo could bring the dropped text back.
+	// A drop emits no "text_changed", but it is one step of the undo
+	// history: unrecorded, the next undo would jump past the drop and the
+	// edit before it at once, and no redo could bring the dropped text back.
 	if (text != before) {
-		_queue_text_changed();
+		_record_undo_step();
 	}
 }
 
