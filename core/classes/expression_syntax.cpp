@@ -332,7 +332,9 @@ Error ExpressionSyntax::read_token(const String &p_text, int &r_pos, const Optio
 			r_kind = END;
 			return OK;
 		}
-		if (cchar <= 32) {
+		// Unsigned: the character type is signed, and a code from 0x80000000
+		// up would read as negative and be skipped like a blank.
+		if ((uint32_t)cchar <= 32) {
 			continue; // white space and control characters
 		}
 

@@ -138,6 +138,8 @@ TEST(ExpressionParse, ErrorTexts) {
 		{ "#", "Unexpected character." },
 		{ "1 ?", "Unexpected character." },
 		{ String::chr(0xe9), "Unexpected character." },
+		{ "1 +" + String::chr(CharType(0x80000000)) + "2", "Unexpected character." }, // not a blank though negative as a signed code
+		{ String::chr(-1), "Unexpected character." },
 		{ "a + not b", "Unexpected two consecutive operators." },
 		{ "a == not b", "Unexpected two consecutive operators." },
 		{ "a = 'x", "Expected '='" }, // the first error wins

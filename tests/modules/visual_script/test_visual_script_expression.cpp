@@ -93,7 +93,7 @@ TEST_F(VisualScriptExpressionTest, Evaluates) {
 
 TEST_F(VisualScriptExpressionTest, ReportsTheFirstError) {
 	struct Case {
-		const char *text;
+		String text;
 		int inputs;
 		const char *report;
 	};
@@ -104,6 +104,7 @@ TEST_F(VisualScriptExpressionTest, ReportsTheFirstError) {
 		{ "a + !b", 2, "Unexpected two consecutive operators." },
 		{ "a not b", 2, "Yet another parser bug...." },
 		{ "1 #", 0, "Unexpected character." },
+		{ "1 +" + String::chr(-1) + "2", 0, "Unexpected character." }, // a negative code is no blank
 		{ "a = 1", 1, "Expected '='" },
 		{ "\"open", 0, "Unterminated String" },
 		{ "\"\\u12G4\"", 0, "Malformed hex constant in string" },
@@ -126,7 +127,7 @@ TEST_F(VisualScriptExpressionTest, ReportsTheFirstError) {
 		{ "[].nothing()", 0, "On call to 'nothing':" },
 	};
 	for (const Case &c : cases) {
-		SCOPED_TRACE(c.text);
+		SCOPED_TRACE(c.text.utf8().get_data());
 		std::vector<Variant> args(c.inputs, Variant(1));
 		std::string report;
 		evaluate(expr(c.text, c.inputs), args, report);
