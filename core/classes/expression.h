@@ -201,10 +201,8 @@ public:
 	static int find_func(const String &p_name);
 	// Runs function p_func (outside 0 to 68: nothing) on exactly its argument
 	// count of values. A failure sets r_error, and r_error_str for the
-	// functions that explain themselves. str2var and bytes2var build objects
-	// only when p_allow_objects: text that outside data may steer would
-	// otherwise build objects with scripts, running code.
-	static void exec_func(int p_func, const Variant **p_args, Variant &r_ret, Variant::CallError &r_error, String &r_error_str, bool p_allow_objects);
+	// functions that explain themselves.
+	static void exec_func(int p_func, const Variant **p_args, Variant &r_ret, Variant::CallError &r_error, String &r_error_str);
 
 	// One entry of the flat operand/operator list that one parse level folds.
 	struct ExpressionNode {

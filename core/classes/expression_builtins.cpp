@@ -61,7 +61,7 @@ int64_t wrap_sub(int64_t p_a, int64_t p_b) {
 
 } // namespace
 
-void Expression::exec_func(int p_func, const Variant **p_args, Variant &r_ret, Variant::CallError &r_error, String &r_error_str, bool p_allow_objects) {
+void Expression::exec_func(int p_func, const Variant **p_args, Variant &r_ret, Variant::CallError &r_error, String &r_error_str) {
 	r_error.error = Variant::CallError::CALL_OK;
 	if (p_func < 0 || p_func >= FUNC_MAX) {
 		return;
@@ -217,17 +217,14 @@ void Expression::exec_func(int p_func, const Variant **p_args, Variant &r_ret, V
 			}
 			VariantParser::StreamString ss;
 			ss.text = *p_args[0];
-			// Object() texts build an object of any class with any properties,
-			// a script included, so code would run from text that outside data
-			// may steer (a spin box evaluates what is typed). Only a caller
-			// that handed the text a base object, and so already trusts it
-			// with that object's methods, gets objects built.
-			VariantParser::ResourceParser permissions;
-			permissions.allow_objects = p_allow_objects;
+			// No permissions: Object() is refused for every caller, as by the
+			// script's own str2var. A plain object built from text would have
+			// no owner and leak, and a base object says nothing of whether the
+			// text is trusted.
 			String errs;
 			int line = 1;
 			Variant value;
-			Error err = VariantParser::parse(&ss, value, errs, line, &permissions);
+			Error err = VariantParser::parse(&ss, value, errs, line);
 			if (err != OK) {
 				fail(0, Variant::STRING);
 				r_ret = "Parse error at line " + itos(line) + ": " + errs;
@@ -259,9 +256,9 @@ void Expression::exec_func(int p_func, const Variant **p_args, Variant &r_ret, V
 				return;
 			}
 			PoolByteArray varr = *p_args[0];
-			// The text's own flag cannot open the door: the text may come from
-			// outside, and a decoded object may carry a script (see str2var).
-			bool allow_objects = bool(*p_args[1]) && p_allow_objects;
+			// The caller's own flag decides, as for the script's bytes2var; the
+			// decoder sets no "script" entry, so a decoded object runs no code.
+			bool allow_objects = *p_args[1];
 			Variant ret;
 			{
 				PoolByteArray::Read r = varr.read();

@@ -198,7 +198,7 @@ bool Expression::_execute_builtin(const Array &p_inputs, Object *p_instance, con
 		return _refuse(ExpressionBuiltins::get_name(ExpressionBuiltins::Func(p_func->func)), r_error_str);
 	}
 	Variant::CallError ce;
-	exec_func(p_func->func, argp, r_ret, ce, r_error_str, p_instance != nullptr);
+	exec_func(p_func->func, argp, r_ret, ce, r_error_str);
 	if (ce.error != Variant::CallError::CALL_OK) {
 		r_error_str = "Builtin Call Failed. " + r_error_str;
 		return true;

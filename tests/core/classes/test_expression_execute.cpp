@@ -177,39 +177,40 @@ TEST_F(ExpressionExecute, BaseObject) {
 	memdelete(base);
 }
 
-TEST_F(ExpressionExecute, TextWithoutABaseObjectBuildsNoObjects) {
-	// str2var builds objects only for a caller that passed a base object.
-	const char *text = "str2var('Object(Reference,)')";
-	ExpressionRun untrusted = run_expression(text);
-	EXPECT_TRUE(untrusted.failed);
-	EXPECT_EQ(untrusted.error, "Builtin Call Failed. ");
-	EXPECT_EQ(String(untrusted.value), "Parse error at line 1: Object() values are not allowed in this text: Reference");
-
+TEST_F(ExpressionExecute, ObjectsFromTextAndBytesDoNotHangOnTheBaseObject) {
+	// str2var builds no objects for any caller: a base object changes nothing
+	// (a plain object built from text would have no owner).
 	ExprBase *base = memnew(ExprBase);
-	ExpressionRun trusted = run_expression(text, Array(), base);
-	EXPECT_FALSE(trusted.failed) << trusted.error;
-	Object *made = trusted.value;
-	ASSERT_NE(made, nullptr);
-	EXPECT_EQ(made->get_class(), "Reference");
-	trusted.value = Variant();
+	for (const char *text : { "str2var('Object(Reference,)')", "str2var('Object(Node,)')" }) {
+		for (Object *with : { (Object *)nullptr, (Object *)base }) {
+			SCOPED_TRACE(std::string(text) + (with ? " with a base" : " without a base"));
+			ExpressionRun r = run_expression(text, Array(), with);
+			EXPECT_TRUE(r.failed);
+			EXPECT_EQ(r.error, "Builtin Call Failed. ");
+			EXPECT_TRUE(String(r.value).begins_with("Parse error at line 1: Object() values are not allowed in this text: ")) << String(r.value).utf8().get_data();
+		}
+	}
 
-	// bytes2var with objects allowed, the same: the bytes of a whole object.
+	// bytes2var follows its own flag, with or without a base object.
 	ExpressionRun encoded = run_expression("var2bytes(self, true)", Array(), base);
 	ASSERT_FALSE(encoded.failed) << encoded.error;
 	Array inputs;
 	inputs.push_back(encoded.value);
 	const Vector<String> names = names_of({ "b" });
-	ExpressionRun refused = run_expression("bytes2var(b, true)", inputs, nullptr, names);
-	EXPECT_TRUE(refused.failed);
-	EXPECT_EQ(refused.error, "Builtin Call Failed. Not enough bytes for decoding bytes, or invalid format.");
-	ExpressionRun decoded = run_expression("bytes2var(b, true)", inputs, base, names);
-	EXPECT_FALSE(decoded.failed) << decoded.error;
-	Object *copy = decoded.value;
-	ASSERT_NE(copy, nullptr);
-	EXPECT_EQ(copy->get_class(), "ExprBase");
-	EXPECT_NE(copy, base);
-	decoded.value = Variant();
-	memdelete(copy);
+	for (Object *with : { (Object *)nullptr, (Object *)base }) {
+		SCOPED_TRACE(with ? "with a base" : "without a base");
+		ExpressionRun refused = run_expression("bytes2var(b, false)", inputs, with, names);
+		EXPECT_TRUE(refused.failed);
+		EXPECT_EQ(refused.error, "Builtin Call Failed. Not enough bytes for decoding bytes, or invalid format.");
+		ExpressionRun decoded = run_expression("bytes2var(b, true)", inputs, with, names);
+		EXPECT_FALSE(decoded.failed) << decoded.error;
+		Object *copy = decoded.value;
+		ASSERT_NE(copy, nullptr);
+		EXPECT_EQ(copy->get_class(), "ExprBase");
+		EXPECT_NE(copy, base);
+		decoded.value = Variant();
+		memdelete(copy);
+	}
 	memdelete(base);
 }
 

@@ -389,7 +389,7 @@ TEST_F(VisualScriptBuiltinTest, SameAsExpressionBuiltins) {
 		String vs_text, expr_text;
 		Variant vs_got, expr_got;
 		VSB::exec_func(VSB::find_func_by_name(c.name), argp.data(), &vs_got, vs_error, vs_text);
-		Expression::exec_func(Expression::find_func(c.name), argp.data(), expr_got, expr_error, expr_text, false);
+		Expression::exec_func(Expression::find_func(c.name), argp.data(), expr_got, expr_error, expr_text);
 		for (const Variant &got : { vs_got, expr_got }) {
 			EXPECT_EQ(got.get_type(), c.expected.get_type());
 			EXPECT_EQ(got, c.expected) << String(got).utf8().get_data();
@@ -413,8 +413,8 @@ TEST_F(VisualScriptBuiltinTest, SameAsExpressionBuiltins) {
 	const Variant *seed_arg[] = { &seed };
 	VSB::exec_func(VSB::MATH_SEED, seed_arg, nullptr, ce, text);
 	VSB::exec_func(VSB::MATH_RANDF, nullptr, &vs_randf, ce, text);
-	Expression::exec_func(Expression::find_func("seed"), seed_arg, expr_randf, ce, text, false);
-	Expression::exec_func(Expression::find_func("randf"), nullptr, expr_randf, ce, text, false);
+	Expression::exec_func(Expression::find_func("seed"), seed_arg, expr_randf, ce, text);
+	Expression::exec_func(Expression::find_func("randf"), nullptr, expr_randf, ce, text);
 	EXPECT_EQ(vs_randf, expr_randf);
 	EXPECT_EQ(vs_randf.get_type(), Variant::REAL);
 }
