@@ -27,10 +27,10 @@
 // surface is held by none and has no pairs; every pair record is listed in
 // the pairs of both its elements; a child's cube is one exact eighth of its
 // parent's cube (an octant whose halves are not exact floats is not split).
-// Boxes with a NaN or infinite component, or with surface and a negative
-// side, are refused with a report. The root grows up to an edge of 1e15; an
-// element that the root then cannot enclose is held by the root itself, where
-// every query tests it.
+// Boxes with a NaN or infinite component are refused with a report; a box
+// with surface and a negative side is held like any other. The root grows up
+// to an edge of 1e15; an element that the root then cannot enclose is held by
+// the root itself, where every query tests it.
 //
 // Threading: none. One instance is driven by one thread at a time, queries
 // included (they write visit stamps and caches); the callbacks run
@@ -220,15 +220,17 @@ protected: // so that structure checks can look in from a derived class
 	int intersecting_pair_count = 0; // records whose boxes overlap
 	int split_threshold = 0; // an octant keeps elements while its list is shorter
 
-	// Finite, and when the box has surface no side is negative: such a box
-	// would match no octant below the root and fall out of the index.
+	// Finite: no root encloses a NaN or infinite box, so one would grow the
+	// root to its size limit and leave every other element far below it.
+	// A negative side is fine: an octant split leaves such a box where no
+	// child takes it whole, so a query that meets it still reaches it.
 	static bool _box_is_valid(const AABB &p_aabb) {
 		for (int i = 0; i < 3; i++) {
 			if (!std::isfinite(p_aabb.position[i]) || !std::isfinite(p_aabb.size[i])) {
 				return false;
 			}
 		}
-		return p_aabb.has_no_surface() || (p_aabb.size.x >= 0 && p_aabb.size.y >= 0 && p_aabb.size.z >= 0);
+		return true;
 	}
 
 	// The list an element is stored in: pairable ones apart only when pairing.

@@ -145,6 +145,41 @@ TEST(Octree, BoxesWithoutSurfaceAreKeptOutOfTheTree) {
 	}
 }
 
+// A box with surface and a negative side is indexed like any other: held by
+// an octant, found by a query that meets it, paired, moved and erased.
+TEST(Octree, BoxesWithANegativeSideAreHeld) {
+	const AABB boxes[] = {
+		AABB(Vector3(0, 0, 0), Vector3(1, -1, 1)),
+		AABB(Vector3(2.5f, 2.25f, 2.25f), Vector3(-0.5f, 1, 1)),
+		AABB(Vector3(0.25f, 5, 0.25f), Vector3(0.5f, -3, 0.25f)),
+	};
+	for (const AABB &box : boxes) {
+		SCOPED_TRACE(testing::PrintToString(box.size.y));
+		PairTree tree;
+		ErrorCapture capture;
+		OctreeTestObject anchor, cover, o;
+		tree.create(&anchor, cube(2, 1), 0, false, 0, 0); // so that the root splits; meets nothing
+		tree.create(&cover, cube(-10, 20), 0, true, 1, 1);
+		OctreeElementID id = tree.create(&o, box, 0, true, 1, 1);
+		ASSERT_NE(id, 0u);
+		EXPECT_EQ(capture.count(), 0u) << capture.last();
+		EXPECT_GT(tree.element(id)->octant_owners.size(), 0);
+		EXPECT_EQ(tree.get_intersecting_pair_count(), 1);
+		OctreeTestObject *found[4];
+		EXPECT_EQ(tree.cull_aabb(cube(-8, 16), found, 4, nullptr, 1), 2);
+
+		// Moved out to where only a grown root reaches, then erased.
+		AABB far = box;
+		far.position += Vector3(40, 40, 40);
+		tree.move(id, far);
+		EXPECT_EQ(capture.count(), 0u) << capture.last();
+		EXPECT_EQ(tree.cull_aabb(AABB(far.position - Vector3(4, 4, 4), Vector3(8, 8, 8)), found, 4, nullptr, 1), 1);
+		EXPECT_EQ(tree.get_intersecting_pair_count(), 0);
+		tree.erase(id);
+		EXPECT_EQ(tree.cull_aabb(cube(-100, 200), found, 4, nullptr, 1), 1);
+	}
+}
+
 TEST(Octree, EmptiedTreeStartsOverFromTheUnitCube) {
 	PairTree tree;
 	OctreeTestObject o;
@@ -471,7 +506,6 @@ TEST(Octree, RefusesBoxesThatCannotBeIndexed) {
 		AABB(Vector3(NAN, 0, 0), Vector3(1, 1, 1)),
 		AABB(Vector3(0, 0, 0), Vector3(1, INFINITY, 1)),
 		AABB(Vector3(-INFINITY, 0, 0), Vector3(1, 1, 1)),
-		AABB(Vector3(0, 0, 0), Vector3(1, -1, 1)), // surface, but a negative side
 	};
 	for (const AABB &box : bad) {
 		PairTree tree;

@@ -60,7 +60,7 @@ struct OctreeOp {
 	enum : int8_t {
 		BOX_NO_SURFACE = -128, // size (0, 0, 0)
 		BOX_NAN = -127, // a NaN position: refused
-		BOX_NEGATIVE = -126, // one negative side among positive ones: refused
+		BOX_NEGATIVE = -126, // one negative side among positive ones: held
 		BOX_FAR = -125, // beyond what the root can grow to enclose
 	};
 	Kind kind = CREATE;
@@ -255,7 +255,7 @@ class OctreeModel {
 				return false;
 			}
 		}
-		return p_box.has_no_surface() || (p_box.size.x >= 0 && p_box.size.y >= 0 && p_box.size.z >= 0);
+		return true;
 	}
 
 	static bool _pairs_with(const Item &a, const Item &b) {
@@ -423,7 +423,12 @@ class OctreeModel {
 		Transform view = Transform(Basis(), _random_point(rng)).looking_at(_random_point(rng) + Vector3(0.1f, 0.2f, 0.3f), Vector3(0, 1, 0));
 		planes = camera.get_projection_planes(view);
 		convex = _convex(planes);
+		// A box with a negative side meets only a volume across its whole
+		// span, whatever its centre.
 		auto inside = _expected([&](const AABB &b) {
+			if (b.size.x < 0 || b.size.y < 0 || b.size.z < 0) {
+				return false;
+			}
 			Vector3 c = b.position + b.size * 0.5;
 			for (const Plane &p : convex.planes) {
 				if (p.distance_to(c) > -CMP_EPSILON) {
