@@ -5,6 +5,8 @@
 #include "core/templates/map.h"
 #include "core/templates/set.h"
 
+#include <limits>
+
 typedef Geometry::MeshData::Face RetFace;
 
 // The plane through three points: normal (p0 - p2) x (p0 - p1), normalised (a
@@ -265,13 +267,20 @@ Error QuickHull::build(const Vector<Vector3> &p_points, Geometry::MeshData &r_me
 	ERR_FAIL_COND_V(valid.resize(n) != OK, ERR_OUT_OF_MEMORY);
 	_mark_distinct(points, n, valid.ptrw());
 
-	// Distances up to 0.00001 of the box's size count as lying in a plane.
+	// Distances within the rounding of the coordinates (a few units in the
+	// last place of the largest) count as lying in a plane: any more would
+	// refuse thin solids, a slab 0.00001 high over a unit square.
 	const real_t size_sum = box.size.x + box.size.y + box.size.z;
-	const real_t flat = size_sum * (real_t)CMP_EPSILON;
+	real_t magnitude = 0;
+	for (int i = 0; i < 3; i++) {
+		magnitude = MAX(magnitude, MAX(Math::abs(box.position[i]), Math::abs(box.position[i] + box.size[i])));
+	}
+	const real_t flat = magnitude * 8 * std::numeric_limits<real_t>::epsilon();
 
 	int simplex[4];
 	if (!_find_simplex(points, valid.ptr(), n, box, flat, simplex)) {
-		// On one line or in one plane. Built on, such a simplex has faces
+		// On one line or in one plane, to within rounding. Built on, such a
+		// simplex (its fourth corner may repeat the first) has faces
 		// of no area and zero normals that the join then reports as broken,
 		// and the points beside its one real triangle are dropped (a
 		// square's hull would be a triangle): a wrong hull returned as OK.

@@ -152,6 +152,35 @@ TEST(QuickHull, PointsOnOneSnapStepCountOnce) {
 	EXPECT_EQ(used_of_first_two(0.00006f, 0.00004f), std::set<int>({ 1 }));
 }
 
+TEST(QuickHull, ThinSolidsAreBuilt) {
+	// Flat only to within what rounding of the coordinates gives is flat;
+	// a slab far thinner than it is wide still has a solid hull.
+	struct Case {
+		const char *name;
+		Vector3 offset;
+		real_t height;
+	};
+	const Case cases[] = {
+		{ "0.00001 high over a unit square", Vector3(), 0.00001f },
+		{ "0.001 high over a unit square at 100", Vector3(100, 100, 100), 0.001f },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		Vector<Vector3> points = vec<Vector3>({ { 0, 0, 0 }, { 1, 0, 0 }, { 0, 0, 1 }, { 1, 0, 1 }, { 0.5f, c.height, 0.5f } });
+		for (int i = 0; i < points.size(); i++) {
+			points.write[i] += c.offset;
+		}
+		Geometry::MeshData mesh;
+		ErrorCapture capture;
+		ASSERT_EQ(QuickHull::build(points, mesh), OK);
+		EXPECT_EQ(capture.count(), 0u) << capture.last();
+		// A square pyramid: the base and four sides, every point a corner.
+		EXPECT_EQ(mesh.faces.size(), 5);
+		EXPECT_EQ(mesh.edges.size(), 8);
+		expect_closed_convex(mesh, c.offset + Vector3(0.5f, c.height * 0.25f, 0.5f));
+	}
+}
+
 TEST(QuickHull, InputWithoutASolidHullIsRefused) {
 	const float nan = std::numeric_limits<float>::quiet_NaN();
 	const float inf = std::numeric_limits<float>::infinity();
@@ -167,6 +196,8 @@ TEST(QuickHull, InputWithoutASolidHullIsRefused) {
 		{ "collinear, inexact", { { 0, 0, 0 }, { 0.1f, 0.2f, 0.3f }, { 0.3f, 0.6f, 0.9f }, { 0.7f, 1.4f, 2.1f } } },
 		{ "coplanar", { { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 }, { 1, 1, 0 }, { 0.5f, 0.5f, 0 } } },
 		{ "coplanar, tilted", { { 0, 0, 0 }, { 1, 0, 0.1f }, { 0, 1, 0.2f }, { 1, 1, 0.3f }, { 0.3f, 0.7f, 0.17f } } },
+		{ "coplanar, tilted, far out", { { 100, 100, 100 }, { 101, 100, 100.1f }, { 100, 101, 100.2f }, { 101, 101, 100.3f }, { 100.3f, 100.7f, 100.17f } } },
+		{ "collinear, inexact, far out", { { 100, 100, 100 }, { 100.1f, 100.2f, 100.3f }, { 100.3f, 100.6f, 100.9f }, { 100.7f, 101.4f, 102.1f } } },
 		{ "not a number first", { { nan, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 } } },
 		{ "infinite", { { 0, 0, 0 }, { inf, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 } } },
 	};
