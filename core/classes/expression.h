@@ -14,7 +14,8 @@
 // lists are folded in time linear in their length; nodes are freed by a loop.
 // A base object gives the text access to every method and property of that
 // object; without one (the default) the text reaches no object it was not
-// handed as an input, and str2var/bytes2var never build objects.
+// handed as an input. str2var never builds objects; bytes2var builds them
+// only when its second argument asks.
 //
 // Kept as the language has always had them: "and"/"or" evaluate both sides,
 // text after a complete expression is ignored, an upper-case "E" ends a

@@ -75,10 +75,10 @@ struct Options {
 };
 
 // Reads the token starting at r_pos in p_text and moves r_pos past it:
-// blanks and control characters separate tokens, the end of the text is
-// END. The value is the constant, the name, the type or function number or
-// the input index. A lexical fault gives ERR_PARSE_ERROR, kind ERROR and
-// its message in r_error.
+// blanks and control characters (codes 1 to 32) separate tokens, the end of
+// the text is END. The value is the constant, the name, the type or function
+// number or the input index. A lexical fault gives ERR_PARSE_ERROR, kind
+// ERROR and its message in r_error.
 Error read_token(const String &p_text, int &r_pos, const Options &p_options, TokenKind &r_kind, Variant &r_value, String &r_error);
 
 // The Variant operator of an operator kind (IN to BIT_INVERT).
