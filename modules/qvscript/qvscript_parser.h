@@ -436,16 +436,17 @@ public:
 	// Bounds on what script text may nest: rule recursion (brackets, calls,
 	// blocks, inner classes, patterns), the depth of one expression tree and
 	// the operands and operators of one flat expression; and the work that
-	// folding constants may do in one parse beyond what the script's text
-	// spells out (text characters and container elements handled, see
-	// qvscript_parser_reduce.cpp); and the longest
+	// folding constants may do beyond what the script's text spells out
+	// (text characters and container elements handled, see
+	// qvscript_parser_reduce.cpp), in one fold and in one parse; and the longest
 	// constant range loop left to build its array at run time (see
 	// qvscript_parser_block.cpp).
 	enum {
 		MAX_NESTING = 128,
 		MAX_EXPRESSION_DEPTH = 512,
 		MAX_EXPRESSION_TERMS = 2048,
-		MAX_FOLD_WORK = 1 << 22,
+		MAX_FOLD_SIZE = 1 << 23,
+		MAX_FOLD_WORK = 1 << 27,
 		RANGE_CALL_MAX_COUNT = 1 << 20,
 	};
 
@@ -491,7 +492,7 @@ private:
 	PropertyInfo current_export;
 	int rpc_mode = 0;
 	int nesting = 0; // current depth of nested rules
-	int64_t fold_work_left = MAX_FOLD_WORK; // of this parse; 0 once spent
+	int64_t fold_work_left = MAX_FOLD_WORK; // of this parse
 	Set<int> stored_constants_named; // of a tokenised file: entries a token has named
 	Set<int> stored_names_keyed; // of a tokenised file: names a dictionary key has spelled
 
@@ -631,11 +632,11 @@ private:
 	Node *_reduce_expression(Node *p_node, bool p_to_const = false);
 	Node *_reduce_call(OperatorNode *p_op, int p_last_not_constant);
 	Node *_reduce_operator(OperatorNode *p_op, bool p_to_const);
-	// Takes p_work from the parse's folding allowance; false when it does not
-	// cover it, which spends what was left: the expression then stays as
+	// Pays for a fold's operands out of the parse's folding allowance; false
+	// when the fold is too large for it: the expression then stays as
 	// written and runs with the script.
-	bool _take_fold_work(uint64_t p_work);
 	struct FoldOperands;
+	bool _pay_fold(const FoldOperands &p_operands);
 	void _count_fold_operand(Node *p_operand, FoldOperands &r_operands);
 	bool _charge_fold_result(ConstantNode *p_result, const FoldOperands &p_operands);
 	void _count_fold_printing(const Variant &p_printed, FoldOperands &r_operands);

@@ -9,15 +9,18 @@
 // times). What the text itself spells out costs nothing: each constant node
 // holds the size its own text stands for (a literal, the first use of a
 // stored constant, an array or dictionary literal of such), which the fold
-// that takes the node in handles free. A parse has MAX_FOLD_WORK to spend
-// on the rest: the part of an operand a fold handles that its node does not
-// hold, and the part of a result beyond its operands' sizes; a fold that
-// prints its operands (str(), String(), convert(), a format) must also fit
-// the text printing may make before it is made, as a number prints up to
-// some 310 digits where it counts as 1. A fold that cannot be paid for is
-// not made, before or after its result is built: the expression is left as
-// written and computed when the script runs (a constant declaration then
-// is not constant, which the parser reports).
+// that takes the node in handles free. The rest is paid for: the part of
+// an operand a fold handles that its node does not hold, and the part of a
+// result beyond its operands' sizes; a fold that prints its operands (str(),
+// String(), convert(), a format) must also fit the text printing may make
+// before it is made, as a number prints up to some 310 digits where it
+// counts as 1. One fold may spend MAX_FOLD_SIZE at most, which keeps any
+// single result from taking gigabytes, and a parse MAX_FOLD_WORK in all,
+// which bounds a script that makes many large ones. A fold that cannot be
+// paid for is not made, before or after its result is built: the
+// expression is left as written and computed when the script runs (a
+// constant declaration then is not constant, which the parser reports).
+// The folds after it go on as before.
 
 #include "modules/qvscript/qvscript_parser.h"
 
@@ -88,19 +91,22 @@ uint64_t _printed_components(Variant::Type p_type) {
 // container counted every time it is reached (a list held twice by another
 // is walked, printed or compared twice). Every value reached costs `item`
 // (brackets, separators, quotes); a value that holds no other costs what
-// `leaf` says. Counting stops once it passes p_limit.
+// `leaf` says. Counting stops once it passes p_limit. Each value visited
+// adds one to r_walked: a count is work of its own, which a refused fold
+// pays for.
 struct SizeCosts {
 	uint64_t item;
 	uint64_t (*leaf)(const Variant &);
 };
 
-uint64_t _walked_size(const Variant &p_value, uint64_t p_limit, const SizeCosts &p_costs) {
+uint64_t _walked_size(const Variant &p_value, uint64_t p_limit, const SizeCosts &p_costs, uint64_t &r_walked) {
 	uint64_t size = 0;
 	Vector<Variant> pending; // copies share the containers' storage
 	pending.push_back(p_value);
 	while (pending.size() > 0 && size <= p_limit) {
 		const Variant v = pending[pending.size() - 1];
 		pending.resize(pending.size() - 1);
+		r_walked++;
 		size += p_costs.item;
 		switch (v.get_type()) {
 			case Variant::ARRAY: {
@@ -120,6 +126,7 @@ uint64_t _walked_size(const Variant &p_value, uint64_t p_limit, const SizeCosts 
 				const PoolStringArray a = v;
 				for (int i = 0; i < a.size() && size <= p_limit; i++) {
 					size += p_costs.item + a[i].length();
+					r_walked++;
 				}
 			} break;
 			default:
@@ -177,23 +184,25 @@ uint64_t _fold_leaf(const Variant &p_value) {
 
 // An upper bound on the text printing p_value makes (str(), String(),
 // convert() to text, a format's values).
-uint64_t _printed_size(const Variant &p_value, uint64_t p_limit) {
-	return _walked_size(p_value, p_limit, SizeCosts{ 4, _printed_leaf });
+uint64_t _printed_size(const Variant &p_value, uint64_t p_limit, uint64_t &r_walked) {
+	return _walked_size(p_value, p_limit, SizeCosts{ 4, _printed_leaf }, r_walked);
 }
 
 // What handling p_value costs, in text characters and container elements.
-uint64_t _fold_size(const Variant &p_value, uint64_t p_limit) {
-	return _walked_size(p_value, p_limit, SizeCosts{ 1, _fold_leaf });
+uint64_t _fold_size(const Variant &p_value, uint64_t p_limit, uint64_t &r_walked) {
+	return _walked_size(p_value, p_limit, SizeCosts{ 1, _fold_leaf }, r_walked);
 }
 
 // The text a format ("text" % values) may add beyond its values' own: each
 // number written in it may be a field width or precision, and a "*" takes
-// a width from the values.
-uint64_t _format_size(const String &p_format, const Variant &p_values, uint64_t p_limit) {
+// a width from the values. Each character and value read adds one to
+// r_walked.
+uint64_t _format_size(const String &p_format, const Variant &p_values, uint64_t p_limit, uint64_t &r_walked) {
 	uint64_t size = 0;
 	uint64_t number = 0;
 	bool star = false;
 	for (int i = 0; i <= p_format.length() && size <= p_limit; i++) {
+		r_walked++;
 		const CharType c = i < p_format.length() ? p_format[i] : 0;
 		if (c >= '0' && c <= '9') {
 			number = MIN(number * 10 + uint64_t(c - '0'), p_limit + 1);
@@ -206,6 +215,7 @@ uint64_t _format_size(const String &p_format, const Variant &p_values, uint64_t 
 	if (star) {
 		const Array values = p_values.get_type() == Variant::ARRAY ? Array(p_values) : Array();
 		for (int i = 0; i < values.size() && size <= p_limit; i++) {
+			r_walked++;
 			if (values[i].get_type() == Variant::INT || values[i].get_type() == Variant::REAL) {
 				size += uint64_t(MIN(ABS(double(values[i])), double(p_limit + 1)));
 			}
@@ -216,9 +226,9 @@ uint64_t _format_size(const String &p_format, const Variant &p_values, uint64_t 
 
 // The size of a constant node's value, counted once and kept; more than
 // p_limit when it passes p_limit (then it is not kept).
-uint64_t _constant_size(QVScriptParser::ConstantNode *p_constant, uint64_t p_limit) {
+uint64_t _constant_size(QVScriptParser::ConstantNode *p_constant, uint64_t p_limit, uint64_t &r_walked) {
 	if (!p_constant->fold_size) {
-		const uint64_t size = _fold_size(p_constant->value, p_limit);
+		const uint64_t size = _fold_size(p_constant->value, p_limit, r_walked);
 		if (size > p_limit) {
 			return size;
 		}
@@ -234,35 +244,40 @@ uint64_t _held(const QVScriptParser::Node *p_node) {
 
 } // namespace
 
-// A refused fold spends what was left: the count that found an operand too
-// large to pay for may have walked nearly the whole allowance, and a
-// script naming that operand from thousands of tokens would walk it again
-// at each of them.
-bool QVScriptParser::_take_fold_work(uint64_t p_work) {
-	if (p_work > uint64_t(fold_work_left)) {
-		fold_work_left = 0;
-		return false;
-	}
-	fold_work_left -= int64_t(p_work);
-	return true;
-}
-
 // The constant operands of one fold, counted with what handling them costs.
 struct QVScriptParser::FoldOperands {
+	uint64_t room; // what this fold may spend: its own bound or what the parse has left
 	uint64_t size = 0; // of all of them
 	uint64_t unpaid = 0; // the part of that their nodes do not hold
+	uint64_t walked = 0; // values the counts visited
 	bool over = false; // the fold cannot be paid for
-	uint64_t work() const { return over ? UINT64_MAX : unpaid; }
+	explicit FoldOperands(int64_t p_parse_left) :
+			room(MIN(uint64_t(MAX_FOLD_SIZE), uint64_t(MAX(p_parse_left, int64_t(0))))) {}
+	uint64_t left() const { return room - MIN(unpaid, room); }
 };
+
+// Pays for the operands a fold has counted; false when they cannot be paid
+// for, and the fold is not made. A refused fold spends only what its counts
+// walked, never the allowance of the folds that follow it: one large
+// expression anywhere (a function body, which runs fine unfolded) would
+// otherwise leave every later constant of the file refused. What refused
+// counts walk still comes out of the allowance: an expression naming a
+// value too large to fold with from thousands of places walks it at each,
+// until the allowance is spent.
+bool QVScriptParser::_pay_fold(const FoldOperands &p_operands) {
+	const uint64_t cost = p_operands.over ? p_operands.walked : p_operands.unpaid;
+	fold_work_left -= int64_t(MIN(cost, uint64_t(fold_work_left)));
+	return !p_operands.over;
+}
 
 void QVScriptParser::_count_fold_operand(Node *p_operand, FoldOperands &r_operands) {
 	if (r_operands.over) {
 		return;
 	}
 	const uint64_t held = _held(p_operand);
-	const uint64_t left = uint64_t(fold_work_left) - MIN(r_operands.unpaid, uint64_t(fold_work_left));
-	const uint64_t size = _constant_size(static_cast<ConstantNode *>(p_operand), held + left);
-	if (size > held + left) {
+	const uint64_t limit = held + r_operands.left();
+	const uint64_t size = _constant_size(static_cast<ConstantNode *>(p_operand), limit, r_operands.walked);
+	if (size > limit) {
 		r_operands.over = true;
 		return;
 	}
@@ -274,11 +289,15 @@ void QVScriptParser::_count_fold_operand(Node *p_operand, FoldOperands &r_operan
 // nothing beyond its own node: a fold that takes it in again pays for it,
 // so a chain of folds over one long value (a table extended a step at a
 // time) costs its length at each step instead of running free.
-// False when the allowance cannot pay for it: the fold is then not made.
+// False when the fold's room cannot pay for it: the fold is then not made.
+// Called once the operands are paid for.
 bool QVScriptParser::_charge_fold_result(ConstantNode *p_result, const FoldOperands &p_operands) {
-	const uint64_t limit = p_operands.size + uint64_t(fold_work_left);
-	const uint64_t size = _constant_size(p_result, limit);
-	return size <= limit && _take_fold_work(size - MIN(size, p_operands.size));
+	const uint64_t limit = p_operands.size + p_operands.left();
+	uint64_t walked = 0;
+	const uint64_t size = _constant_size(p_result, limit, walked);
+	const uint64_t cost = size <= limit ? size - MIN(size, p_operands.size) : walked;
+	fold_work_left -= int64_t(MIN(cost, uint64_t(fold_work_left)));
+	return size <= limit;
 }
 
 // A fold that prints its operands must be able to pay for the text before
@@ -288,13 +307,14 @@ void QVScriptParser::_count_fold_printing(const Variant &p_printed, FoldOperands
 	if (r_operands.over) {
 		return;
 	}
-	const uint64_t room = uint64_t(fold_work_left) - MIN(r_operands.unpaid, uint64_t(fold_work_left));
-	r_operands.over = _printed_size(p_printed, r_operands.size + room) > r_operands.size + room;
+	const uint64_t limit = r_operands.size + r_operands.left();
+	r_operands.over = _printed_size(p_printed, limit, r_operands.walked) > limit;
 }
 
 QVScriptParser::ConstantNode *QVScriptParser::_new_source_constant(const Variant &p_value) {
 	ConstantNode *cn = _new_constant(p_value);
-	cn->fold_size = _fold_size(p_value, UINT64_MAX / 2);
+	uint64_t walked = 0; // the text's own: free
+	cn->fold_size = _fold_size(p_value, UINT64_MAX / 2, walked);
 	cn->fold_held = cn->fold_size;
 	return cn;
 }
@@ -338,11 +358,11 @@ QVScriptParser::Node *QVScriptParser::_reduce_expression(Node *p_node, bool p_to
 				return dn;
 			}
 			// Keys are hashed and compared whole; values are only stored.
-			FoldOperands keys;
+			FoldOperands keys(fold_work_left);
 			for (int i = 0; i < dn->elements.size(); i++) {
 				_count_fold_operand(dn->elements[i].key, keys);
 			}
-			if (!_take_fold_work(keys.work())) {
+			if (!_pay_fold(keys)) {
 				return dn;
 			}
 			Dictionary dict;
@@ -388,11 +408,11 @@ QVScriptParser::Node *QVScriptParser::_fold_text_chain(OperatorNode *p_op) {
 		}
 		pieces.push_back(static_cast<ConstantNode *>(n));
 	}
-	FoldOperands operands;
+	FoldOperands operands(fold_work_left);
 	for (int i = 0; i < pieces.size(); i++) {
 		_count_fold_operand(pieces[i], operands);
 	}
-	if (!_take_fold_work(operands.work())) {
+	if (!_pay_fold(operands)) {
 		return p_op;
 	}
 	String text;
@@ -440,9 +460,9 @@ QVScriptParser::Node *QVScriptParser::_reduce_operator(OperatorNode *op, bool p_
 			if (all_constants) {
 				// The index is hashed and compared; the value read is a part
 				// of the indexed one, which no other fold takes in.
-				FoldOperands index;
+				FoldOperands index(fold_work_left);
 				_count_fold_operand(op->arguments[1], index);
-				if (!_take_fold_work(index.work())) {
+				if (!_pay_fold(index)) {
 					return op;
 				}
 				bool valid = false;
@@ -530,18 +550,18 @@ QVScriptParser::Node *QVScriptParser::_reduce_operator(OperatorNode *op, bool p_
 		}
 		const Variant &a = _constant(op->arguments[0]);
 		const Variant b = e.unary ? Variant() : _constant(op->arguments[1]);
-		FoldOperands operands;
+		FoldOperands operands(fold_work_left);
 		for (int i = 0; i < op->arguments.size(); i++) {
 			_count_fold_operand(op->arguments[i], operands);
 		}
-		// The field widths a format asks for must fit in the allowance before
-		// its text is made; once made, the text is charged what it adds.
+		// The field widths a format asks for must fit in the fold's room
+		// before its text is made; once made, the text is charged what it adds.
 		if (e.vop == Variant::OP_MODULE && a.get_type() == Variant::STRING && !operands.over) {
-			const uint64_t room = uint64_t(fold_work_left) - MIN(operands.unpaid, uint64_t(fold_work_left));
-			operands.over = _format_size(a, b, room) > room;
+			const uint64_t room = operands.left();
+			operands.over = _format_size(a, b, room, operands.walked) > room;
 			_count_fold_printing(b, operands);
 		}
-		if (!_take_fold_work(operands.work())) {
+		if (!_pay_fold(operands)) {
 			return op;
 		}
 		bool valid = false;
@@ -587,7 +607,7 @@ QVScriptParser::Node *QVScriptParser::_reduce_call(OperatorNode *op, int p_last_
 		return op;
 	}
 	Vector<const Variant *> args;
-	FoldOperands operands;
+	FoldOperands operands(fold_work_left);
 	// A length or a type is read off the value without handling it.
 	const bool reads_off = is_func && (static_cast<BuiltInFunctionNode *>(callee)->function == QVScriptFunctions::FUNC_LEN || static_cast<BuiltInFunctionNode *>(callee)->function == QVScriptFunctions::FUNC_TYPEOF);
 	for (int i = 1; i < op->arguments.size(); i++) {
@@ -605,7 +625,7 @@ QVScriptParser::Node *QVScriptParser::_reduce_call(OperatorNode *op, int p_last_
 		}
 		_count_fold_printing(printed, operands);
 	}
-	if (!_take_fold_work(operands.work())) {
+	if (!_pay_fold(operands)) {
 		return op;
 	}
 	// A call without arguments still hands the built-in a readable slot.

@@ -254,8 +254,8 @@ Vector<uint8_t> tokenised_with_long_text(const std::string &p_source, int p_leng
 }
 
 // Folding is charged the work the text does not stand for (a stored text
-// named again, shared parts each time they are reached) out of a fixed
-// allowance per parse.
+// named again, shared parts each time they are reached), out of a bound per
+// fold and a total per parse.
 // Small folds still give one constant; a text folded into itself until it
 // would take gigabytes, the printing of a list that reaches one long text
 // hundreds of times and a format asking for a field of a billion
@@ -299,12 +299,12 @@ TEST(QVScriptParser, ConstantFoldingWorkIsBounded) {
 }
 
 // What the text spells out folds however large it is, from source and from
-// the tokenised form alike: tables of numbers and of long texts. What only
-// the folding would make stays refused: a text doubled through named
-// constants, a format asking for a field of a billion characters, the
-// printing of a list that names one text thousands of times, and a long
-// text handled afresh at every step of a chain or by declaration after
-// declaration.
+// the tokenised form alike: tables of numbers and of long texts. So do folds
+// of a few MB each, declaration after declaration. What only the folding
+// would make stays refused: a text doubled through named constants, a
+// format asking for a field of a billion characters, the printing of a list
+// that names one text thousands of times, and a long text handled afresh
+// declaration after declaration past the parse's total.
 TEST(QVScriptParser, LargePlainConstantsFoldAmplifyingOnesAreRefused) {
 	std::string numbers = "7";
 	for (int i = 0; i < 16; i++) {
@@ -320,7 +320,7 @@ TEST(QVScriptParser, LargePlainConstantsFoldAmplifyingOnesAreRefused) {
 	for (int i = 1; i <= 27; i++) {
 		doubled += "const A" + std::to_string(i) + " = A" + std::to_string(i - 1) + " + A" + std::to_string(i - 1) + "\n";
 	}
-	std::string named = "const A = \"" + std::string(1000, 'a') + "\"\nconst L = [A";
+	std::string named = "const A = \"" + std::string(2000, 'a') + "\"\nconst L = [A";
 	for (int i = 1; i < 5000; i++) {
 		named += ", A";
 	}
@@ -333,6 +333,12 @@ TEST(QVScriptParser, LargePlainConstantsFoldAmplifyingOnesAreRefused) {
 		copies += "const C" + std::to_string(i) + " = T + \"\"\n";
 	}
 	chain += "\n";
+	// Each comparison handles the named text twice and makes nothing: only
+	// the parse's total refuses the last of them.
+	std::string compared = "const T = " + text + "\n";
+	for (int i = 0; i < 70; i++) {
+		compared += "const E" + std::to_string(i) + " = T == T\n";
+	}
 	// A help text of literal pieces, and the length and type of a named
 	// table read many times: each handles only what the text spells out.
 	std::string help = "const HELP = (\"" + std::string(199, 'h') + "\\n\"";
@@ -344,7 +350,8 @@ TEST(QVScriptParser, LargePlainConstantsFoldAmplifyingOnesAreRefused) {
 	for (int i = 0; i < 40; i++) {
 		lengths += "const N" + std::to_string(i) + " = len(T)\nconst Y" + std::to_string(i) + " = typeof(T)\n";
 	}
-	// A tokenised file stores a name once, however many keys spell it.
+	// A tokenised file stores a name once, however many keys spell it: each
+	// key after the first is paid for, here well within the parse's total.
 	std::string keys = "const S = str([{" + std::string(4000, 'k') + " = 1}";
 	for (int i = 1; i < 1100; i++) {
 		keys += ", {" + std::string(4000, 'k') + " = 1}";
@@ -358,12 +365,12 @@ TEST(QVScriptParser, LargePlainConstantsFoldAmplifyingOnesAreRefused) {
 	}
 	std::string few_numbers_printed = numbers_printed + "]\nconst S = str(L0)\n";
 	numbers_printed += "]\nconst L1 = [L0";
-	for (int i = 1; i < 200; i++) {
+	for (int i = 1; i < 400; i++) {
 		numbers_printed += ", L0";
 	}
 	numbers_printed += "]\nconst P = PoolStringArray(L1)\n";
 	std::string path_printed = "const NP = @\"" + std::string(4000, 'p') + "\"\nconst L = [NP";
-	for (int i = 1; i < 1100; i++) {
+	for (int i = 1; i < 2500; i++) {
 		path_printed += ", NP";
 	}
 	path_printed += "]\nconst S = str(L)\n";
@@ -380,11 +387,12 @@ TEST(QVScriptParser, LargePlainConstantsFoldAmplifyingOnesAreRefused) {
 		{ "a wide field", "const F = \"%0999999999d\" % 1\n", false, false },
 		{ "one text printed thousands of times", named, false, false },
 		{ "a long text joined in one chain", chain, true, true },
-		{ "a long text handled by declaration after declaration", copies, false, false },
-		{ "one long dictionary key name written thousands of times", keys, true, false },
+		{ "a long text handled by declaration after declaration", copies, true, true },
+		{ "a long text handled declaration after declaration past the total", compared, false, false },
+		{ "one long dictionary key name written thousands of times", keys, true, true },
 		{ "a hundred long numbers printed", few_numbers_printed, true, true },
 		{ "long numbers printed thousands of times", numbers_printed, false, false },
-		{ "a long node path printed a thousand times", path_printed, false, false },
+		{ "a long node path printed thousands of times", path_printed, false, false },
 		{ "a help text of five hundred pieces", help, true, true },
 		{ "the length and type of a named table read eighty times", lengths, true, true },
 	};
