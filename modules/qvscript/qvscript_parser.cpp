@@ -128,7 +128,7 @@ bool QVScriptParser::_enter_nesting() {
 	return true;
 }
 
-bool QVScriptParser::_update_depth(Node *p_node) {
+bool QVScriptParser::_update_depth(Node *p_node, int p_line) {
 	int depth = 0;
 	auto take = [&](const Node *p_child) {
 		if (p_child && p_child->depth > depth) {
@@ -163,7 +163,7 @@ bool QVScriptParser::_update_depth(Node *p_node) {
 	}
 	p_node->depth = depth + 1;
 	if (p_node->depth > MAX_EXPRESSION_DEPTH) {
-		_set_error("Expression is nested too deeply (more than " + itos(MAX_EXPRESSION_DEPTH) + " levels).");
+		_set_error("Expression is nested too deeply (more than " + itos(MAX_EXPRESSION_DEPTH) + " levels).", p_line);
 		return false;
 	}
 	return true;

@@ -555,8 +555,9 @@ private:
 	bool _enter_nesting();
 	void _exit_nesting() { nesting--; }
 	// Sets p_node's depth from its children; false (with the error set) when
-	// the tree is deeper than MAX_EXPRESSION_DEPTH.
-	bool _update_depth(Node *p_node);
+	// the tree is deeper than MAX_EXPRESSION_DEPTH, reported at p_line (the
+	// current token when -1).
+	bool _update_depth(Node *p_node, int p_line = -1);
 
 	void _set_error(const String &p_error, int p_line = -1, int p_column = -1);
 	bool _end_statement();

@@ -15,7 +15,9 @@ QVScriptParser::OperatorNode *QVScriptParser::_new_operator(OperatorNode::Operat
 	op->line = p_line;
 	// A long pattern makes a long chain of tests: it is held to the same
 	// depth bound as written expressions, so no later walk recurses deeper.
-	_update_depth(op);
+	// A chain past it is reported at the pattern's line, as the rewrite
+	// runs where the parse has reached the end of the file.
+	_update_depth(op, p_line);
 	return op;
 }
 
@@ -32,7 +34,7 @@ QVScriptParser::OperatorNode *QVScriptParser::_new_method_call(Node *p_base, con
 	if (p_arg) {
 		call->arguments.push_back(p_arg);
 	}
-	_update_depth(call);
+	_update_depth(call, p_line);
 	return call;
 }
 
@@ -52,7 +54,7 @@ void QVScriptParser::_generate_pattern(PatternNode *p_pattern, Node *p_value, No
 		call->line = line;
 		call->arguments.push_back(p_fn);
 		call->arguments.push_back(p_of);
-		_update_depth(call);
+		_update_depth(call, line);
 		return call;
 	};
 	auto type_of_fn = [&]() {
@@ -192,7 +194,9 @@ void QVScriptParser::_transform_match_statment(MatchNode *p_match) {
 			// would keep the last pattern's bindings only, leaving an earlier
 			// pattern's variable unassigned, or reading the value by a shape
 			// another pattern of the list matched. Reported at the branch's
-			// line, not where the parse stopped (the end of the file).
+			// line: the rewrite runs once the whole file is read, where the
+			// current token is the end of the file, a line that names no
+			// branch (past the script's last line when it ends in a newline).
 			if (branch->patterns.size() > 1 && (!bindings.empty() || !found.empty())) {
 				_set_error("Multipatterns can't contain bindings", branch->line);
 				return;

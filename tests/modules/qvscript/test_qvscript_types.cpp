@@ -146,6 +146,7 @@ TEST(QVScriptTypes, MatchRewrite) {
 	P parser;
 	EXPECT_EQ(parser.parse(qv_string(wide)), ERR_PARSE_ERROR);
 	EXPECT_EQ(qv_utf8(parser.get_error()).compare(0, 31, "Expression is nested too deeply"), 0) << qv_utf8(parser.get_error());
+	EXPECT_EQ(parser.get_error_line(), 3); // the pattern's, not the end of the file
 }
 
 // Names the checker reads from the engine: engine classes, global script
