@@ -21,7 +21,7 @@
 // outside a table); a dictionary whose records run past their arrays is
 // refused whole; a scene that instances itself, directly or through a chain
 // of sub-scenes, is refused, and sub-scenes nest at most MAX_INSTANCE_DEPTH
-// deep. Instancing is linear in the number of records: parent paths are
+// deep and never past the end of the thread's native stack. Instancing is linear in the number of records: parent paths are
 // resolved once per distinct path and per call.
 //
 // One thread at a time per state; no locks.
@@ -50,7 +50,11 @@ public:
 		NAME_INDEX_SHIFT = 18,
 		NAME_ID_MASK = 0x3FFFF,
 		// Sub-scenes inside sub-scenes, counted from the outermost call.
-		MAX_INSTANCE_DEPTH = 64,
+		// Each level instances the next inside its own call, about 1.7 KiB
+		// of native stack in the sanitizer build (less in release): 1024
+		// levels take under 2 MiB of the main thread's 8 MiB. A thread with
+		// a smaller stack is also stopped near its end (native_stack_floor).
+		MAX_INSTANCE_DEPTH = 1024,
 	};
 
 	enum GenEditState {

@@ -4,6 +4,7 @@
 
 #include "scene/resources/packed_scene.h"
 
+#include "core/base/native_stack.h"
 #include "core/object/class_db.h"
 #include "core/object/script_language.h"
 #include "scene/main/instance_placeholder.h"
@@ -21,7 +22,11 @@ struct InstancingEntry {
 		for (int i = 0; i < instancing_stack.size(); i++) {
 			ERR_FAIL_COND_MSG(instancing_stack[i] == p_state, "A scene instances itself (directly or through its sub-scenes); refused.");
 		}
+		// Each level is native stack: a file from outside could nest its
+		// sub-scenes until the thread runs off its stack.
 		ERR_FAIL_COND_MSG(instancing_stack.size() >= SceneState::MAX_INSTANCE_DEPTH, "Sub-scenes nest more than " + itos(SceneState::MAX_INSTANCE_DEPTH) + " deep; refused.");
+		char probe;
+		ERR_FAIL_COND_MSG(uintptr_t(&probe) < native_stack_floor(), "Sub-scenes nest too deep for this thread's stack (" + itos(instancing_stack.size()) + " levels); refused.");
 		instancing_stack.push_back(p_state);
 		entered = true;
 	}

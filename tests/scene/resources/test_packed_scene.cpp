@@ -390,7 +390,7 @@ TEST_F(PackedScenes, ScenesThatInstanceThemselvesAreRefused) {
 	}
 	errors.clear();
 	EXPECT_EQ(inner->instance(), nullptr);
-	EXPECT_TRUE(reported(errors, "Sub-scenes nest more than 64 deep; refused."));
+	EXPECT_TRUE(reported(errors, "Sub-scenes nest more than 1024 deep; refused."));
 }
 
 TEST_F(PackedScenes, UnknownClassesBecomeReplacementNodesAndStraysGo) {

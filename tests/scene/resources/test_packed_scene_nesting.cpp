@@ -1,0 +1,89 @@
+// Sub-scenes nested in long chains of distinct scenes: deep chains instance,
+// and the refusal comes where the native stack would be at risk, not before.
+
+#include "scene/resources/packed_scene.h"
+
+#include "scene/main/node.h"
+#include "tests/scene/resources/text_fixture.h"
+
+#include <pthread.h>
+
+namespace QV_TEST_UNIT {
+
+namespace {
+
+using SceneNesting = SceneFixture;
+
+// A chain of p_levels scenes, each a Node root holding the next one; the
+// innermost holds only its root.
+Ref<PackedScene> _chain(int p_levels) {
+	Ref<PackedScene> inner = memnew(PackedScene);
+	inner->get_state()->add_name("Node");
+	inner->get_state()->add_node(-1, -1, 0, 0, -1, -1);
+	for (int i = 0; i < p_levels; i++) {
+		Ref<PackedScene> outer = memnew(PackedScene);
+		Ref<SceneState> st = outer->get_state();
+		st->add_name("Node");
+		st->add_node(-1, -1, 0, 0, -1, -1);
+		st->add_node(0, 0, SceneState::TYPE_FROM_INSTANCE, 0, st->add_value(inner), -1);
+		inner = outer;
+	}
+	return inner;
+}
+
+int _depth(const Node *p_node) {
+	int depth = 0;
+	while (p_node->get_child_count() > 0) {
+		p_node = p_node->get_child(0);
+		depth++;
+	}
+	return depth;
+}
+
+TEST_F(SceneNesting, LongChainsOfDistinctScenesInstance) {
+	for (int levels : { 200, SceneState::MAX_INSTANCE_DEPTH - 1 }) {
+		Ref<PackedScene> chain = _chain(levels);
+		Node *root = chain->instance();
+		ASSERT_TRUE(root) << levels << ": " << errors.last();
+		EXPECT_EQ(_depth(root), levels);
+		memdelete(root);
+	}
+	EXPECT_EQ(errors.count(), 0u) << errors.last();
+}
+
+struct SmallStackRun {
+	Ref<PackedScene> scene;
+	Node *result = nullptr;
+	static void *run(void *p_self) {
+		SmallStackRun *self = static_cast<SmallStackRun *>(p_self);
+		self->result = self->scene->instance();
+		return nullptr;
+	}
+};
+
+// A thread with a small stack stops the chain near its end with a report
+// instead of running off it.
+TEST_F(SceneNesting, SmallThreadStacksStopTheChainWithAReport) {
+	SmallStackRun run;
+	run.scene = _chain(SceneState::MAX_INSTANCE_DEPTH - 1);
+	pthread_attr_t attr;
+	pthread_attr_init(&attr);
+	pthread_attr_setstacksize(&attr, 256 * 1024);
+	pthread_t thread;
+	ASSERT_EQ(pthread_create(&thread, &attr, &SmallStackRun::run, &run), 0);
+	pthread_join(thread, nullptr);
+	pthread_attr_destroy(&attr);
+	EXPECT_EQ(run.result, nullptr);
+	bool stack_report = false;
+	for (const CapturedError &e : errors.errors) {
+		stack_report = stack_report || e.message.find("Sub-scenes nest too deep for this thread's stack (") == 0;
+	}
+	EXPECT_TRUE(stack_report) << errors.last();
+	if (run.result) {
+		memdelete(run.result);
+	}
+}
+
+} // namespace
+
+} // namespace QV_TEST_UNIT
