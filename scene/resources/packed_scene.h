@@ -101,8 +101,11 @@ private:
 	uint64_t last_modified_time = 0;
 	bool safe_mode = false; // read from outside the game's own files
 
-	// Whether every id of every record lies inside its table and every
-	// record index parent names an earlier record; reports the first fault.
+	// Whether the ids instancing uses without a check of its own (types,
+	// names, instances, stored paths, connection names and binds) lie
+	// inside their tables; reports the first fault. Record indices and
+	// property and group ids are checked by instancing in their record's
+	// step.
 	bool _check_ids() const;
 	// The path of record p_idx (for_parent: of its parent).
 	NodePath _record_path(int p_idx, bool p_for_parent) const;

@@ -1,6 +1,9 @@
 // SceneState::instance and PackedScene: building a node tree from the
-// records. Every id is checked before the build starts (_check_ids), so the
-// build itself never reads outside a table.
+// records. The ids the build would use unchecked are checked before it
+// starts (_check_ids); the parent, property, group, owner and connection
+// ids are checked in their record's own step, so the reports of earlier
+// records (a replaced class) come before the refusal of a later one, and
+// what was built up to the refusal is freed.
 
 #include "scene/resources/packed_scene.h"
 
@@ -53,16 +56,6 @@ StringName _replacement_class(const Node *p_parent) {
 
 } // namespace
 
-// A record index that must lie below the number of records, reported with
-// the index text instancing gives it.
-#define CHECK_RECORD_ID(m_id, m_id_text)                                                                 \
-	do {                                                                                                  \
-		if (unlikely((m_id) < 0 || (m_id) >= nc)) {                                                       \
-			_err_print_index_error(FUNCTION_STR, __FILE__, __LINE__, m_id, nc, m_id_text, "nc");          \
-			return false;                                                                                 \
-		}                                                                                                 \
-	} while (0)
-
 bool SceneState::_check_ids() const {
 	QV_REPORTS_AS("instance"); // instancing's checks, made before it builds anything
 	const int nc = nodes.size();
@@ -86,48 +79,26 @@ bool SceneState::_check_ids() const {
 		if (n.instance >= 0) {
 			ERR_FAIL_INDEX_V(n.instance & FLAG_MASK, prop_count, false);
 		}
-		// Reported as instancing's own guards of the parent would report.
-		if (i == 0 && n.parent != -1) {
-			ERR_PRINT("Condition \"n.parent != -1\" is true. Returned: nullptr");
-			return false;
+		// A negative parent other than -1 (the root's, refused in the
+		// build's parent step) would be read as a path id far past the
+		// stored paths.
+		if (n.parent != -1) {
+			ERR_FAIL_COND_V(i > 0 && n.parent < 0, false);
 		}
-		if (i > 0 && n.parent == -1) {
-			ERR_PRINT("Condition \"n.parent == -1\" is true. Returned: __null");
-			return false;
-		}
-		// Any other negative parent would be read as a path id far past
-		// the stored paths.
-		ERR_FAIL_COND_V(i > 0 && n.parent < 0, false);
-		if (n.parent >= 0 && (n.parent & FLAG_PATH_ID)) {
+		if (i > 0 && n.parent >= 0 && (n.parent & FLAG_PATH_ID)) {
 			ERR_FAIL_INDEX_V(n.parent & FLAG_MASK, path_count, false);
-		} else if (n.parent >= 0) {
-			CHECK_RECORD_ID(n.parent & FLAG_MASK, "n.parent &FLAG_MASK");
 		}
 		if (n.owner >= 0 && (n.owner & FLAG_PATH_ID)) {
 			ERR_FAIL_INDEX_V(n.owner & FLAG_MASK, path_count, false);
-		} else if (n.owner >= 0) {
-			CHECK_RECORD_ID(n.owner & FLAG_MASK, "n.owner &FLAG_MASK");
-		}
-		const NodeData::Property *nprops = n.properties.ptr();
-		for (int j = 0; j < n.properties.size(); j++) {
-			ERR_FAIL_INDEX_V(nprops[j].name, sname_count, false);
-			ERR_FAIL_INDEX_V(nprops[j].value, prop_count, false);
-		}
-		for (int j = 0; j < n.groups.size(); j++) {
-			ERR_FAIL_INDEX_V(n.groups[j], sname_count, false);
 		}
 	}
 	for (int i = 0; i < connections.size(); i++) {
 		const ConnectionData &c = connections[i];
 		if (c.from & FLAG_PATH_ID) {
 			ERR_FAIL_INDEX_V(c.from & FLAG_MASK, path_count, false);
-		} else {
-			CHECK_RECORD_ID(c.from & FLAG_MASK, "c.from &FLAG_MASK");
 		}
 		if (c.to & FLAG_PATH_ID) {
 			ERR_FAIL_INDEX_V(c.to & FLAG_MASK, path_count, false);
-		} else {
-			CHECK_RECORD_ID(c.to & FLAG_MASK, "c.to &FLAG_MASK");
 		}
 		ERR_FAIL_INDEX_V(c.signal, sname_count, false);
 		ERR_FAIL_INDEX_V(c.method, sname_count, false);
@@ -137,8 +108,6 @@ bool SceneState::_check_ids() const {
 	}
 	return true;
 }
-
-#undef CHECK_RECORD_ID
 
 namespace {
 
@@ -209,11 +178,40 @@ Node *SceneState::instance(GenEditState p_edit_state) const {
 		b.path_nodes.write[i] = nullptr;
 	}
 	Map<Ref<Resource>, Ref<Resource>> resources_local_to_scene;
+	const int sname_count = names.size();
+	const int prop_count = variants.size();
+
+// An index a step checks: out of range, m_free (the step's node while
+// nothing else holds it, else null) and what was built so far are freed.
+#define CHECK_STEP_INDEX(m_id, m_size, m_id_text, m_size_text, m_free)                                   \
+	do {                                                                                                  \
+		if (unlikely((m_id) < 0 || (m_id) >= (m_size))) {                                                 \
+			_err_print_index_error(FUNCTION_STR, __FILE__, __LINE__, m_id, m_size, m_id_text, m_size_text); \
+			Node *to_free = (m_free);                                                                     \
+			if (to_free) {                                                                                \
+				memdelete(to_free);                                                                       \
+			}                                                                                             \
+			b.discard();                                                                                  \
+			return nullptr;                                                                               \
+		}                                                                                                 \
+	} while (0)
 
 	for (int i = 0; i < nc; i++) {
 		const NodeData &n = nodes[i];
-		Node *parent = i > 0 ? b.resolve(n.parent) : nullptr;
 		Node *node = nullptr;
+		if (i == 0 && n.parent != -1) {
+			ERR_PRINT("Condition \"n.parent != -1\" is true. Returned: nullptr");
+			return nullptr;
+		}
+		if (i > 0 && n.parent == -1) {
+			ERR_PRINT("Condition \"n.parent == -1\" is true. Returned: __null");
+			b.discard();
+			return nullptr;
+		}
+		if (i > 0 && !(n.parent & FLAG_PATH_ID)) {
+			CHECK_STEP_INDEX(n.parent & FLAG_MASK, nc, "n.parent &FLAG_MASK", "nc", nullptr);
+		}
+		Node *parent = i > 0 ? b.resolve(n.parent) : nullptr;
 		Ref<PackedScene> sdata;
 
 		if (i == 0 && base_scene >= 0) {
@@ -275,6 +273,9 @@ Node *SceneState::instance(GenEditState p_edit_state) const {
 		const bool existing = n.type == TYPE_FROM_INSTANCE && n.instance < 0 && i > 0;
 
 		for (int j = 0; j < n.properties.size(); j++) {
+			const NodeData::Property *nprops = n.properties.ptr();
+			CHECK_STEP_INDEX(nprops[j].name, sname_count, "nprops[j].name", "sname_count", existing ? nullptr : node);
+			CHECK_STEP_INDEX(nprops[j].value, prop_count, "nprops[j].value", "prop_count", existing ? nullptr : node);
 			const StringName &pname = names[n.properties[j].name];
 			if (pname == script_name) {
 				if (safe) {
@@ -308,6 +309,7 @@ Node *SceneState::instance(GenEditState p_edit_state) const {
 			node->set(pname, value);
 		}
 		for (int j = 0; j < n.groups.size(); j++) {
+			CHECK_STEP_INDEX(n.groups[j], sname_count, "n.groups[j]", "sname_count", existing ? nullptr : node);
 			node->add_to_group(names[n.groups[j]], true);
 		}
 
@@ -324,6 +326,11 @@ Node *SceneState::instance(GenEditState p_edit_state) const {
 			}
 		}
 		if (n.owner >= 0) {
+			if (!(n.owner & FLAG_PATH_ID)) {
+				// By now only the root is held by nothing: the others hang
+				// below it, below a stray or are strays.
+				CHECK_STEP_INDEX(n.owner & FLAG_MASK, nc, "n.owner &FLAG_MASK", "nc", i == 0 ? node : nullptr);
+			}
 			Node *owner = b.resolve(n.owner);
 			if (owner && node->get_owner() != owner) {
 				node->_set_owner_nocheck(owner);
@@ -339,6 +346,12 @@ Node *SceneState::instance(GenEditState p_edit_state) const {
 	if (!safe) {
 		for (int i = 0; i < connections.size(); i++) {
 			const ConnectionData &c = connections[i];
+			if (!(c.from & FLAG_PATH_ID)) {
+				CHECK_STEP_INDEX(c.from & FLAG_MASK, nc, "c.from &FLAG_MASK", "nc", nullptr);
+			}
+			if (!(c.to & FLAG_PATH_ID)) {
+				CHECK_STEP_INDEX(c.to & FLAG_MASK, nc, "c.to &FLAG_MASK", "nc", nullptr);
+			}
 			Node *cfrom = b.resolve(c.from);
 			Node *cto = b.resolve(c.to);
 			if (!cfrom || !cto) {
@@ -351,6 +364,8 @@ Node *SceneState::instance(GenEditState p_edit_state) const {
 			cfrom->connect(names[c.signal], cto, names[c.method], binds, CONNECT_PERSIST | c.flags);
 		}
 	}
+
+#undef CHECK_STEP_INDEX
 
 	for (List<Node *>::Element *E = b.strays.front(); E; E = E->next()) {
 		memdelete(E->get());
