@@ -19,7 +19,10 @@ struct LayeredHeader {
 
 // The layer readers and load_file make no reports of their own: a layer
 // that cannot be read, like a header the file does not hold, is one failure
-// of the load, reported once by load.
+// of the load, reported once by load. Where the file's values would load as
+// a texture that holds nothing usable (an empty layer, no layers from a cut
+// header) and still answer OK, or would size memory by the header alone,
+// the load is refused and r_reason says why, for load to name with the file.
 
 // Sizes an Image cannot take make no layer (the Image refuses them), and
 // their byte count could overflow the size rule's arithmetic.
@@ -27,8 +30,18 @@ static bool _image_sizes(const LayeredHeader &p_h) {
 	return p_h.width >= 1 && p_h.width <= Image::MAX_WIDTH && p_h.height >= 1 && p_h.height <= Image::MAX_HEIGHT;
 }
 
-static Error _read_raw_layer(FileAccess *f, const LayeredHeader &p_h, Ref<Image> &r_image) {
+static String _size_reason(const LayeredHeader &p_h) {
+	return "a layer of " + itos(p_h.width) + "x" + itos(p_h.height) + " pixels is no image (1 to " + itos(Image::MAX_WIDTH) + " a side)";
+}
+
+static Error _read_raw_layer(FileAccess *f, const LayeredHeader &p_h, Ref<Image> &r_image, String &r_reason) {
+	// Either would make an empty layer, loaded as if it were one.
+	if (int(p_h.format) < 0 || p_h.format >= Image::FORMAT_MAX) {
+		r_reason = "image format " + itos(p_h.format) + " does not exist";
+		return ERR_FILE_CORRUPT;
+	}
 	if (!_image_sizes(p_h)) {
+		r_reason = _size_reason(p_h);
 		return ERR_FILE_CORRUPT;
 	}
 	const int size = Image::get_image_data_size(p_h.width, p_h.height, p_h.format, p_h.flags & TextureLayered::FLAG_MIPMAPS);
@@ -49,10 +62,16 @@ static Error _read_raw_layer(FileAccess *f, const LayeredHeader &p_h, Ref<Image>
 	return OK;
 }
 
-static Error _read_packed_layer(FileAccess *f, const LayeredHeader &p_h, Ref<Image> &r_image) {
+static Error _read_packed_layer(FileAccess *f, const LayeredHeader &p_h, Ref<Image> &r_image, String &r_reason) {
 	// Without the PNG module there is no unpacker to call.
 	ERR_FAIL_COND_V_MSG(!Image::lossless_unpacker, ERR_UNAVAILABLE, "No PNG decoder to read a layered texture.");
 	const int count = int(f->get_32());
+	// No level at all would make a blank layer of the header's size: a
+	// four-byte record claiming a full mipmap chain.
+	if (count <= 0) {
+		r_reason = "a packed layer holds no image";
+		return ERR_FILE_CORRUPT;
+	}
 	// The full chain of the header's size, for a layer of several levels.
 	const int chain = count != 1 && _image_sizes(p_h) ? Image::get_image_data_size(p_h.width, p_h.height, p_h.format, true) : 0;
 	Vector<Ref<Image>> levels;
@@ -65,6 +84,9 @@ static Error _read_packed_layer(FileAccess *f, const LayeredHeader &p_h, Ref<Ima
 		total += img->get_data().size();
 		// Levels beyond the chain would run past the layer's buffer.
 		if (count > 1 && total > chain) {
+			if (chain > 0) {
+				r_reason = "a packed layer's levels hold more than its mipmap chain";
+			}
 			return ERR_FILE_CORRUPT;
 		}
 		levels.push_back(img);
@@ -75,7 +97,11 @@ static Error _read_packed_layer(FileAccess *f, const LayeredHeader &p_h, Ref<Ima
 	}
 	// The full-size level must be there; only a mipmap tail may be missing
 	// (left zero). This also bounds what a header alone can make us allocate.
-	if (chain <= 0 || chain == INT_MAX || total < Image::get_image_data_size(p_h.width, p_h.height, p_h.format, false)) {
+	if (chain <= 0 || chain == INT_MAX) {
+		return ERR_FILE_CORRUPT; // no image of the header's size: the assembled layer is empty
+	}
+	if (total < Image::get_image_data_size(p_h.width, p_h.height, p_h.format, false)) {
+		r_reason = "a packed layer's levels do not cover its full-size level";
 		return ERR_FILE_CORRUPT;
 	}
 	r_image.instance();
@@ -83,10 +109,20 @@ static Error _read_packed_layer(FileAccess *f, const LayeredHeader &p_h, Ref<Ima
 	return OK;
 }
 
-Error ResourceFormatLoaderTextureLayered::load_file(FileAccess *f, const Ref<TextureLayered> &p_texture) {
+Error ResourceFormatLoaderTextureLayered::load_file(FileAccess *f, const Ref<TextureLayered> &p_texture, String *r_reason) {
+	String reason;
+	const Error err = _load_file(f, p_texture, reason);
+	if (r_reason) {
+		*r_reason = reason;
+	}
+	return err;
+}
+
+Error ResourceFormatLoaderTextureLayered::_load_file(FileAccess *f, const Ref<TextureLayered> &p_texture, String &r_reason) {
 	// A file shorter than its header would read as zeros and load as an
 	// empty texture: a cut file answered as a success.
 	if (f->get_len() < 28) {
+		r_reason = "the file is shorter than its header";
 		return ERR_FILE_CORRUPT;
 	}
 
@@ -96,8 +132,13 @@ Error ResourceFormatLoaderTextureLayered::load_file(FileAccess *f, const Ref<Tex
 	LayeredHeader h;
 	h.width = int(f->get_32());
 	h.height = int(f->get_32());
-	const int depth = int(f->get_32()); // 0 or less: no layers
-	h.depth = MAX(depth, 0);
+	// 0: no layers. A negative count would reach the texture as some four
+	// billion layers, or as none with OK for a header that cannot be right.
+	h.depth = int(f->get_32());
+	if (h.depth < 0) {
+		r_reason = "the layer count " + itos(h.depth) + " is negative";
+		return ERR_FILE_CORRUPT;
+	}
 	h.flags = f->get_32();
 	h.format = Image::Format(f->get_32());
 	h.packed = f->get_32() == 0;
@@ -105,12 +146,14 @@ Error ResourceFormatLoaderTextureLayered::load_file(FileAccess *f, const Ref<Tex
 	Vector<Ref<Image>> layers;
 	for (int i = 0; i < h.depth; i++) {
 		Ref<Image> img;
-		const Error err = h.packed ? _read_packed_layer(f, h, img) : _read_raw_layer(f, h, img);
+		const Error err = h.packed ? _read_packed_layer(f, h, img, r_reason) : _read_raw_layer(f, h, img, r_reason);
 		if (err != OK) {
 			return err;
 		}
-		// Data the Image refused (it reported why) make no layer.
+		// Data the Image refused (it reported why) make no layer: an empty
+		// one would load with OK.
 		if (img.is_null() || img->empty()) {
+			r_reason = "layer " + itos(i) + " makes no image";
 			return ERR_FILE_CORRUPT;
 		}
 		layers.push_back(img);
@@ -158,11 +201,15 @@ RES ResourceFormatLoaderTextureLayered::load(const String &p_path, const String 
 		ERR_FAIL_V(RES());
 	}
 
-	const Error err = load_file(f, texture);
+	String reason;
+	const Error err = load_file(f, texture, &reason);
 	memdelete(f);
 	if (err != OK) {
 		if (r_error) {
 			*r_error = ERR_FILE_CORRUPT;
+		}
+		if (!reason.empty()) {
+			ERR_FAIL_V_MSG(RES(), "Layered texture file '" + p_path + "' refused: " + reason + ".");
 		}
 		ERR_FAIL_V(RES());
 	}

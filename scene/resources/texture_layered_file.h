@@ -23,10 +23,14 @@ class TextureLayered;
 class ResourceFormatLoaderTextureLayered : public ResourceFormatLoader {
 	QVCLASS(ResourceFormatLoaderTextureLayered, ResourceFormatLoader);
 
+	static Error _load_file(FileAccess *p_file, const Ref<TextureLayered> &p_texture, String &r_reason);
+
 public:
 	// Reads an open file, past its magic, into p_texture (whose class the
-	// path and magic chose).
-	static Error load_file(FileAccess *p_file, const Ref<TextureLayered> &p_texture);
+	// path and magic chose). r_reason: why the file was refused, where the
+	// reader refuses what would otherwise load as an unusable texture;
+	// empty for a short or unreadable layer.
+	static Error load_file(FileAccess *p_file, const Ref<TextureLayered> &p_texture, String *r_reason = nullptr);
 
 	RES load(const String &p_path, const String &p_original_path = "", Error *r_error = nullptr) override;
 	void get_recognized_extensions(List<String> *p_extensions) const override;

@@ -113,6 +113,9 @@ TEST_F(LayeredFiles, RefusedFiles) {
 		std::string bytes;
 		Error err;
 		const char *report; // the last report
+		// Refused where the file's values would load as an unusable texture
+		// with OK: the last report names the file and says why.
+		const char *reason = nullptr;
 	} cases[] = {
 		{ "a.tex3d", header("QVAT", 4, 2, 1, 4, 5, 1) + raw_layer, ERR_CANT_OPEN, "Condition \"texarr.is_null()\" is true. Returned: RES()" },
 		{ "a.texarr", header("QV3T", 4, 2, 1, 4, 5, 1) + raw_layer, ERR_CANT_OPEN, "Condition \"tex3d.is_null()\" is true. Returned: RES()" },
@@ -126,18 +129,28 @@ TEST_F(LayeredFiles, RefusedFiles) {
 		{ "g.texarr", header("QVAT", 4, 2, 1, 4, 5, 0) + u32(0x7FFFFFFF) + png, ERR_FILE_CORRUPT, "Method failed. Returning: RES()" },
 		{ "h.texarr", header("QVAT", 4, 2, 1, 4, 5, 0) + u32(1) + u32(0xFFFFFFF0), ERR_FILE_CORRUPT, "Method failed. Returning: RES()" },
 		{ "i.texarr", header("QVAT", 16384, 16384, 1, 5, Image::FORMAT_RGBAF, 1) + raw_layer, ERR_FILE_CORRUPT, "Method failed. Returning: RES()" },
-		{ "j.texarr", header("QVAT", 4, 2, 1, 4, 99, 1) + raw_layer, ERR_FILE_CORRUPT, "Method failed. Returning: RES()" },
-		{ "k.texarr", header("QVAT", 0, 2, 1, 4, 5, 1) + raw_layer, ERR_FILE_CORRUPT, "Method failed. Returning: RES()" },
+		{ "j.texarr", header("QVAT", 4, 2, 1, 4, 99, 1) + raw_layer, ERR_FILE_CORRUPT, "", "image format 99 does not exist" },
+		{ "k.texarr", header("QVAT", 0, 2, 1, 4, 5, 1) + raw_layer, ERR_FILE_CORRUPT, "", "a layer of 0x2 pixels is no image (1 to 16384 a side)" },
+		{ "k2.texarr", header("QVAT", 4, 0, 1, 4, 5, 1) + raw_layer, ERR_FILE_CORRUPT, "", "a layer of 4x0 pixels is no image (1 to 16384 a side)" },
+		{ "k3.texarr", header("QVAT", 16385, 1, 1, 4, 5, 1) + std::string(16385 * 4, '\x01'), ERR_FILE_CORRUPT, "", "a layer of 16385x1 pixels is no image (1 to 16384 a side)" },
 		// Several levels that do not cover the full-size level.
-		{ "l.texarr", header("QVAT", 64, 64, 1, 4, 5, 0) + u32(2) + png + png, ERR_FILE_CORRUPT, "Method failed. Returning: RES()" },
-		{ "m.texarr", std::string("QVAT") + u32(4), ERR_FILE_CORRUPT, "Method failed. Returning: RES()" }, // cut inside the header
+		{ "l.texarr", header("QVAT", 64, 64, 1, 4, 5, 0) + u32(2) + png + png, ERR_FILE_CORRUPT, "", "a packed layer's levels do not cover its full-size level" },
+		{ "l2.texarr", header("QVAT", 4, 2, 1, 4, 5, 0) + u32(0), ERR_FILE_CORRUPT, "", "a packed layer holds no image" },
+		{ "l3.texarr", header("QVAT", 4, 2, 1, 4, 5, 0) + u32(-1), ERR_FILE_CORRUPT, "", "a packed layer holds no image" },
+		{ "m.texarr", std::string("QVAT") + u32(4), ERR_FILE_CORRUPT, "", "the file is shorter than its header" }, // cut inside the header
+		{ "n.texarr", header("QVAT", 4, 2, -3, 4, 5, 1) + raw_layer, ERR_FILE_CORRUPT, "", "the layer count -3 is negative" },
 	};
 	for (const auto &c : cases) {
 		ErrorCapture errors;
 		Error err = OK;
 		EXPECT_TRUE(load(c.name, c.bytes, err).is_null()) << c.name;
 		EXPECT_EQ(err, c.err) << c.name;
-		EXPECT_EQ(errors.last(), c.report) << c.name;
+		if (c.reason) {
+			ASSERT_FALSE(errors.errors.empty()) << c.name;
+			EXPECT_EQ(errors.errors.back().message, "Layered texture file '" + std::string(dir.str(c.name).utf8().get_data()) + "' refused: " + c.reason + ".") << c.name;
+		} else {
+			EXPECT_EQ(errors.last(), c.report) << c.name;
+		}
 		// One failure, one report from the loader.
 		int own = 0;
 		for (const CapturedError &e : errors.errors) {
