@@ -126,6 +126,14 @@ static bool _within_reach(int64_t p_x, int64_t p_y, int64_t p_nx, int64_t p_ny, 
 	return !(float(double(d) - 0.00001) > float(p_r));
 }
 
+// A rectangle edge as a scan bound; one that is not a number bounds nothing.
+static int64_t _scan_edge(double p_edge, int64_t p_none) {
+	if (std::isnan(p_edge)) {
+		return p_none;
+	}
+	return int64_t(CLAMP(p_edge, double(INT32_MIN), double(INT32_MAX)));
+}
+
 void BitMap::grow_mask(int p_pixels, const Rect2 &p_rect) {
 	if (p_pixels == 0) {
 		return;
@@ -140,13 +148,21 @@ void BitMap::grow_mask(int p_pixels, const Rect2 &p_rect) {
 	copy->create(get_size());
 	copy->mask_bytes = mask_bytes;
 
-	// A radius beyond the diagonal of the map with one ring around it
-	// reaches no witness that a radius of that diagonal does not (whether
-	// one exists is all that counts, and every place of the map and its
-	// ring lies within it), so it is cut there: a huge radius would make
-	// the scan of each pixel's square endless.
+	// The scan is cut only where it changes nothing. Outside the rectangle
+	// a grow reads nothing and a shrink stops at the first place it
+	// reaches, so rows and columns past the one next to the rectangle add
+	// nothing. A radius beyond the diagonal of the map with one ring around
+	// it reaches no witness that such a radius does not (whether one exists
+	// is all that counts, and every place of the map and its ring lies
+	// within it); past it and a margin of 64 it is cut, so a huge radius in
+	// a huge rectangle does not scan (and report) without end, while any
+	// radius up to there reads, and reports, every place of its disc.
 	const int64_t ring_diagonal = int64_t(std::ceil(std::sqrt(double(width + 2) * (width + 2) + double(height + 2) * (height + 2)))) + 1;
-	const int64_t r = MIN(int64_t(Math::abs(int64_t(p_pixels))), ring_diagonal);
+	const int64_t r = MIN(int64_t(Math::abs(int64_t(p_pixels))), ring_diagonal + 64);
+	const int64_t rect_left = _scan_edge(std::floor(double(p_rect.position.x)) - 1, INT32_MIN);
+	const int64_t rect_top = _scan_edge(std::floor(double(p_rect.position.y)) - 1, INT32_MIN);
+	const int64_t rect_right = _scan_edge(std::ceil(double(p_rect.position.x) + double(p_rect.size.x)), INT32_MAX);
+	const int64_t rect_bottom = _scan_edge(std::ceil(double(p_rect.position.y) + double(p_rect.size.y)), INT32_MAX);
 
 	for (int y = work.position.y; y < work.position.y + work.size.y; y++) {
 		for (int x = work.position.x; x < work.position.x + work.size.x; x++) {
@@ -154,8 +170,10 @@ void BitMap::grow_mask(int p_pixels, const Rect2 &p_rect) {
 				continue;
 			}
 			bool found = false;
-			for (int64_t ny = int64_t(y) - r; ny <= int64_t(y) + r && !found; ny++) {
-				for (int64_t nx = int64_t(x) - r; nx <= int64_t(x) + r && !found; nx++) {
+			const int64_t last_y = MIN(int64_t(y) + r, rect_bottom);
+			const int64_t last_x = MIN(int64_t(x) + r, rect_right);
+			for (int64_t ny = MAX(int64_t(y) - r, rect_top); ny <= last_y && !found; ny++) {
+				for (int64_t nx = MAX(int64_t(x) - r, rect_left); nx <= last_x && !found; nx++) {
 					const bool outside = nx < p_rect.position.x || nx >= p_rect.position.x + p_rect.size.x || ny < p_rect.position.y || ny >= p_rect.position.y + p_rect.size.y;
 					if (outside && target) {
 						continue;
