@@ -12,9 +12,15 @@
 // PackedScene: the resource that owns one SceneState and instances it.
 //
 // A scene file is code: it names classes and may attach scripts and make
-// connections. A state read from outside the game's own files (see
-// set_safe_mode, and any state whose path is not the game's) instances in
-// safe mode: no "script" property is set and no connection is made.
+// connections. A state read from outside the game's own files instances in
+// safe mode: no "script" property is set and no connection is made. That
+// follows where the records came from, not the path the state has now:
+// records packed by the game or read from its own files stay trusted under
+// any later path (a save slot in user://), and records read from outside
+// stay safe under any later path (renaming them res:// runs no code). The
+// origin is given by pack, by the text reader (set_safe_mode) or, for
+// records from a stored dictionary (the binary reader's), by the first
+// path they carry: every reader names what it read by its file's path.
 //
 // Reading is bounded: every id is checked against its table before
 // instancing uses it (a bad state is refused with a report, nothing is read
@@ -99,7 +105,12 @@ private:
 	Vector<ConnectionData> connections;
 	String path; // resource path of the owning scene
 	uint64_t last_modified_time = 0;
-	bool safe_mode = false; // read from outside the game's own files
+	enum Origin {
+		ORIGIN_UNKNOWN, // records from a dictionary or appends, no path yet
+		ORIGIN_GAME, // packed by the game, or read from its own files
+		ORIGIN_OUTSIDE, // read from outside the game's own files
+	};
+	Origin origin = ORIGIN_UNKNOWN;
 
 	// Whether the ids instancing uses without a check of its own (types,
 	// names, instances, stored paths, connection names and binds) lie
@@ -141,11 +152,12 @@ public:
 	uint64_t get_last_modified_time() const { return last_modified_time; }
 	void clear();
 
-	void set_path(const String &p_path) { path = p_path; }
+	void set_path(const String &p_path);
 	String get_path() const { return path; }
-	// Marks a state read from a file outside the game's own.
-	void set_safe_mode(bool p_safe) { safe_mode = p_safe; }
-	bool is_safe_mode() const { return safe_mode; }
+	// Marks a state read from a file outside the game's own (or, false,
+	// from one of the game's own files).
+	void set_safe_mode(bool p_safe) { origin = p_safe ? ORIGIN_OUTSIDE : ORIGIN_GAME; }
+	bool is_safe_mode() const { return origin == ORIGIN_OUTSIDE; }
 
 	// The stored dictionary form ("_bundled").
 	Dictionary get_bundled_scene() const;

@@ -119,13 +119,21 @@ Ref<SceneState> SceneState::get_base_state() const {
 	return ps.is_valid() ? ps->get_state() : Ref<SceneState>();
 }
 
-bool SceneState::_instances_safely() const {
-	if (safe_mode) {
-		return true;
-	}
-	// A state loaded by any format from outside the game's own files.
-	const String file = path.get_slice("::", 0);
+// Whether p_path names a file outside the game's own.
+static bool _path_from_outside(const String &p_path) {
+	const String file = p_path.get_slice("::", 0);
 	return !file.empty() && !ResourceLoader::is_path_trusted(ResourceLoader::localize(file));
+}
+
+void SceneState::set_path(const String &p_path) {
+	path = p_path;
+	if (origin == ORIGIN_UNKNOWN && !path.empty()) {
+		origin = _path_from_outside(path) ? ORIGIN_OUTSIDE : ORIGIN_GAME;
+	}
+}
+
+bool SceneState::_instances_safely() const {
+	return origin == ORIGIN_OUTSIDE;
 }
 
 /* The stored dictionary */
@@ -313,6 +321,10 @@ void SceneState::set_bundled_scene(const Dictionary &p_dictionary) {
 	if (nodes_read) {
 		nodes = new_nodes;
 	}
+	// Records from a dictionary may be a file's: the path they carry (the
+	// reader's) or are given next tells where they came from.
+	origin = ORIGIN_UNKNOWN;
+	set_path(path);
 	if (conns_read) {
 		connections = new_conns;
 	}

@@ -245,5 +245,6 @@ Error SceneState::pack(Node *p_scene) {
 	for (const Map<Node *, int>::Element *E = nodepath_map.front(); E; E = E->next()) {
 		node_paths.write[E->value()] = p_scene->get_path_to(E->key());
 	}
+	origin = ORIGIN_GAME;
 	return OK;
 }

@@ -484,13 +484,38 @@ TEST_F(PackedScenes, SafeModeAttachesNoScriptAndMakesNoConnection) {
 	EXPECT_FALSE(clock->is_connected("timeout", inner, "queue_free"));
 	memdelete(copy);
 
-	// A state whose path is outside the game's files instances the same way.
-	scene->get_state()->set_safe_mode(false);
-	scene->get_state()->set_path("user://mods/level.tscn");
-	copy = scene->instance();
-	ASSERT_TRUE(copy);
-	EXPECT_FALSE(copy->get_node(NodePath("Clock"))->is_connected("timeout", copy->get_node(NodePath("Clock/Inner")), "queue_free"));
-	memdelete(copy);
+	// Records from a stored dictionary (as the binary reader gives them)
+	// that first carry a path outside the game's files instance the same
+	// way, also once renamed into the game's files.
+	Ref<SceneState> read = memnew(SceneState);
+	read->set_bundled_scene(scene->get_state()->get_bundled_scene());
+	for (const char *path : { "user://mods/level.tscn", "res://level.tscn" }) {
+		SCOPED_TRACE(path);
+		read->set_path(path);
+		copy = read->instance(SceneState::GEN_EDIT_STATE_DISABLED);
+		ASSERT_TRUE(copy);
+		EXPECT_FALSE(copy->get_node(NodePath("Clock"))->is_connected("timeout", copy->get_node(NodePath("Clock/Inner")), "queue_free"));
+		memdelete(copy);
+	}
+}
+
+// The game's own records keep their code under any later path: a scene it
+// packed (or read from its files) and then names in user://, a save slot.
+TEST_F(PackedScenes, TheGamesOwnScenesKeepTheirCodeUnderAnOutsidePath) {
+	Node *level = _make_level();
+	Ref<PackedScene> packed = memnew(PackedScene);
+	ASSERT_EQ(packed->pack(level), OK);
+	memdelete(level);
+	Ref<SceneState> from_dictionary = memnew(SceneState);
+	from_dictionary->set_path("res://level.tscn");
+	from_dictionary->set_bundled_scene(packed->get_state()->get_bundled_scene());
+	for (Ref<SceneState> s : { packed->get_state(), from_dictionary }) {
+		s->set_path("user://save_slot.tscn");
+		Node *copy = s->instance(SceneState::GEN_EDIT_STATE_DISABLED);
+		ASSERT_TRUE(copy);
+		EXPECT_TRUE(copy->get_node(NodePath("Clock"))->is_connected("timeout", copy->get_node(NodePath("Clock/Inner")), "queue_free"));
+		memdelete(copy);
+	}
 }
 
 } // namespace
