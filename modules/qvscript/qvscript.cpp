@@ -84,13 +84,23 @@ QVScript::~QVScript() {
 	if (base_ptr) {
 		base_ptr->derived_count--;
 	}
+	// Inner classes still held elsewhere are found again by a later compile.
+	// Which ones outlive this script is known only once both tables holding
+	// them let go (a count read before counts the constants' own reference):
+	// an inner class dying here must leave no entry, or it would replace a
+	// live one of the same name in the orphan table.
+	std::vector<std::pair<ObjectID, String>> inner;
+	for (Map<StringName, Ref<QVScript>>::Element *E = subclasses.front(); E; E = E->next()) {
+		E->value()->outer_script = nullptr;
+		inner.push_back(std::make_pair(E->value()->get_instance_id(), E->value()->fully_qualified_name));
+	}
+	subclasses.clear();
+	constants.clear();
 	if (lang) {
-		// Inner classes still held elsewhere are found again by a later compile.
-		for (Map<StringName, Ref<QVScript>>::Element *E = subclasses.front(); E; E = E->next()) {
-			if (E->value()->reference_get_count() > 1) {
-				lang->add_orphan_subclass(E->value()->fully_qualified_name, E->value()->get_instance_id());
+		for (size_t i = 0; i < inner.size(); i++) {
+			if (ObjectDB::get_instance(inner[i].first)) {
+				lang->add_orphan_subclass(inner[i].second, inner[i].first);
 			}
-			E->value()->outer_script = nullptr;
 		}
 	}
 }
