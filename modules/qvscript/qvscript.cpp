@@ -413,23 +413,14 @@ void QVScript::get_members(Set<StringName> *p_members) {
 	}
 }
 
-void QVScript::set_path(const String &p_path, bool p_take_over) {
-	Script::set_path(p_path, p_take_over);
-	load_path = "";
-	path = p_path;
-	_set_subclass_path(p_path);
-}
-
 void QVScript::set_load_path(const String &p_path) {
 	load_path = p_path;
 	path = p_path;
 }
 
 void QVScript::enter_cache_after_load(const String &p_path) {
-	const String shown = path;
+	load_path = "";
 	set_path(p_path);
-	path = shown;
-	_set_subclass_path(shown);
 }
 
 void QVScript::_set_subclass_path(const String &p_path) {

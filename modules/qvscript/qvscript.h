@@ -152,10 +152,9 @@ public:
 	int get_member_line(const StringName &p_member) const override;
 	void get_constants(Map<StringName, Variant> *p_constants) override;
 	void get_members(Set<StringName> *p_members) override;
-	void set_path(const String &p_path, bool p_take_over = false) override;
 	// Names the script p_path for its compile without entering it in the
 	// resource cache, where no other thread may find it before it compiled;
-	// the next set_path ends it.
+	// enter_cache_after_load ends it.
 	void set_load_path(const String &p_path);
 	// Ends a load that compiled: enters the script in the resource cache
 	// under p_path. Its messages and inner classes keep the name the load
