@@ -365,8 +365,9 @@ RES ResourceFormatLoaderQVScript::load(const String &p_path, const String &p_ori
 	}
 	QVScript *script = memnew(QVScript);
 	Ref<QVScript> scriptres(script);
-	// Cached only once compiled: a lookup on another thread must never get
-	// a script whose compile is still running (or failed).
+	// Cached only once compiled: a load of the same path on another thread
+	// takes what the cache holds, and given a script whose compile is still
+	// running it would read (and instance) its tables while they are written.
 	script->set_load_path(p_original_path);
 	Error err;
 	// Tokenised files by their exact ending; any other file is source text.
