@@ -404,9 +404,6 @@ void GraphEdit::set_zoom(float p_zoom) {
 }
 
 void GraphEdit::set_zoom_at(float p_zoom, const Vector2 &p_center) {
-	// No bound catches a NaN, and the grid's line counts would be converted
-	// from it to integers, which is undefined (a count of any size).
-	ERR_FAIL_COND(Math::is_nan(p_zoom));
 	double z = p_zoom;
 	if (z < GRAPH_EDIT_MIN_ZOOM) {
 		z = GRAPH_EDIT_MIN_ZOOM;

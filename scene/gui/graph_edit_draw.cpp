@@ -136,7 +136,10 @@ void GraphEdit::_draw_grid() {
 	if (bg.is_valid()) {
 		draw_style_box(bg, Rect2(Point2(), get_size()));
 	}
-	if (!is_using_snap()) {
+	// A zoom that is not a number (a script may set one: no bound catches
+	// it) draws no grid: its line counts would be converted from NaN to
+	// integers, which is undefined (a count of any size).
+	if (!is_using_snap() || Math::is_nan(zoom)) {
 		return;
 	}
 	const int snap = get_snap();

@@ -260,9 +260,9 @@ void GraphEdit::_top_layer_release(const Point2 &p_pos) {
 		} else {
 			emit_signal(n.connection_request, conn_drag_target_node, conn_drag_target_port, conn_drag_node, conn_drag_port, Variant());
 		}
-	} else if (conn_drag_active && !conn_drag_detached) {
-		// Only a drag still under way reaches empty canvas: one cancelled
-		// by the right button, or never begun, asks for nothing.
+	} else if (!conn_drag_detached) {
+		// A drag cancelled by the right button still tells the owner, on
+		// the release, that its anchor came to empty canvas.
 		emit_signal(conn_drag_from_output ? n.connection_to_empty : n.connection_from_empty, conn_drag_node, conn_drag_port, p_pos);
 	}
 	conn_drag_active = false;

@@ -234,14 +234,18 @@ TEST_F(GraphEditInputTest, APressOnAConnectedPortOfADisconnectTypePullsTheConnec
 	memdelete(freer);
 }
 
-TEST_F(GraphEditInputTest, TheRightButtonCancelsADragWhichThenAsksForNothing) {
+TEST_F(GraphEditInputTest, TheRightButtonCancelsADragWhoseReleaseThenReachesEmptyCanvas) {
 	mouse(a_out, BUTTON_LEFT, true);
 	drag(a_out, b_in);
 	mouse(b_in, BUTTON_RIGHT, true);
 	mouse(b_in, BUTTON_RIGHT, false);
 	mouse(b_in, BUTTON_LEFT, false);
 	settle();
-	EXPECT_TRUE(log->take().empty());
+	// No connection to the port it was over: the anchor is told it came to
+	// empty canvas.
+	const Entries heard = log->take();
+	ASSERT_EQ(heard.size(), 1u);
+	EXPECT_EQ(heard[0].compare(0, 22, "connection_to_empty A "), 0) << heard[0];
 	// On empty canvas the right button asks for the context menu.
 	mouse(empty, BUTTON_RIGHT, true);
 	mouse(empty, BUTTON_RIGHT, false);
