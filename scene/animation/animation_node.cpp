@@ -195,37 +195,20 @@ void AnimationNode::_relay_tree_changed() {
 	relaying_tree_changed = false;
 }
 
+// A node reached again inside its own processing: one with inputs is shared
+// by two entries of one blend tree, one feeding the other (the tree's
+// connections hold no loop), so it runs at its new place and the outer place
+// then gets its context back, or its remaining inputs would find no pass (the
+// weights are given back by _blend_node, which wrote them). A node without
+// inputs can only be reached again through a container that holds itself:
+// running it would recurse without end.
 float AnimationNode::_pre_process(const StringName &p_base_path, AnimationNode *p_parent, State *p_state, float p_time, bool p_seek, const Vector<StringName> &p_connections) {
-	if (state) {
-		return _pre_process_again(p_base_path, p_parent, p_state, p_time, p_seek, p_connections);
-	}
-	base_path = p_base_path;
-	parent = p_parent;
-	connections = p_connections;
-	state = p_state;
-	// Kept alive for the call: a script node may drop the last reference to itself.
-	Ref<AnimationNode> self(this);
-	const float remaining = process(p_time, p_seek);
-	state = nullptr;
-	parent = nullptr;
-	base_path = StringName();
-	connections = Vector<StringName>();
-	return remaining;
-}
-
-// Reached again inside its own processing. A node with inputs is shared by
-// two entries of one blend tree, one feeding the other (the tree's
-// connections hold no loop): it runs at its new place, and the outer place
-// gets its context back, or its remaining inputs would find no pass (the
-// weights are given back by _blend_node, which wrote them). A node without inputs can
-// only be reached again through a container that holds itself: running it
-// would recurse without end.
-float AnimationNode::_pre_process_again(const StringName &p_base_path, AnimationNode *p_parent, State *p_state, float p_time, bool p_seek, const Vector<StringName> &p_connections) {
-	if (get_input_count() == 0) {
+	if (state && get_input_count() == 0) {
 		ERR_PRINT("AnimationNode: the graph reaches this node again inside its own processing (a cycle); the pass is dropped.");
 		p_state->valid = false;
 		return 0;
 	}
+	// Empty unless this node is already processing.
 	const StringName outer_base_path = base_path;
 	AnimationNode *outer_parent = parent;
 	const Vector<StringName> outer_connections = connections;
@@ -234,6 +217,7 @@ float AnimationNode::_pre_process_again(const StringName &p_base_path, Animation
 	parent = p_parent;
 	connections = p_connections;
 	state = p_state;
+	// Kept alive for the call: a script node may drop the last reference to itself.
 	Ref<AnimationNode> self(this);
 	const float remaining = process(p_time, p_seek);
 	state = outer_state;

@@ -377,17 +377,7 @@ TEST_F(PackedScenes, ScenesThatInstanceThemselvesAreRefused) {
 	a->get_state()->clear(); // lets the two scenes go
 
 	// A chain deeper than the cap is refused too, without a cycle.
-	Ref<PackedScene> inner = memnew(PackedScene);
-	inner->get_state()->add_name("Node");
-	inner->get_state()->add_node(-1, -1, 0, 0, -1, -1);
-	for (int i = 0; i < SceneState::MAX_INSTANCE_DEPTH + 1; i++) {
-		Ref<PackedScene> outer = memnew(PackedScene);
-		Ref<SceneState> st = outer->get_state();
-		st->add_name("Node");
-		st->add_node(-1, -1, 0, 0, -1, -1);
-		st->add_node(0, 0, SceneState::TYPE_FROM_INSTANCE, 0, st->add_value(inner), -1);
-		inner = outer;
-	}
+	Ref<PackedScene> inner = nested_scene_chain(SceneState::MAX_INSTANCE_DEPTH + 1);
 	errors.clear();
 	EXPECT_EQ(inner->instance(), nullptr);
 	EXPECT_TRUE(reported(errors, "Sub-scenes nest more than 1024 deep; refused."));

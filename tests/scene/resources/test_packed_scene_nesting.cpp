@@ -14,23 +14,6 @@ namespace {
 
 using SceneNesting = SceneFixture;
 
-// A chain of p_levels scenes, each a Node root holding the next one; the
-// innermost holds only its root.
-Ref<PackedScene> _chain(int p_levels) {
-	Ref<PackedScene> inner = memnew(PackedScene);
-	inner->get_state()->add_name("Node");
-	inner->get_state()->add_node(-1, -1, 0, 0, -1, -1);
-	for (int i = 0; i < p_levels; i++) {
-		Ref<PackedScene> outer = memnew(PackedScene);
-		Ref<SceneState> st = outer->get_state();
-		st->add_name("Node");
-		st->add_node(-1, -1, 0, 0, -1, -1);
-		st->add_node(0, 0, SceneState::TYPE_FROM_INSTANCE, 0, st->add_value(inner), -1);
-		inner = outer;
-	}
-	return inner;
-}
-
 int _depth(const Node *p_node) {
 	int depth = 0;
 	while (p_node->get_child_count() > 0) {
@@ -42,7 +25,7 @@ int _depth(const Node *p_node) {
 
 TEST_F(SceneNesting, LongChainsOfDistinctScenesInstance) {
 	for (int levels : { 200, SceneState::MAX_INSTANCE_DEPTH - 1 }) {
-		Ref<PackedScene> chain = _chain(levels);
+		Ref<PackedScene> chain = nested_scene_chain(levels);
 		Node *root = chain->instance();
 		ASSERT_TRUE(root) << levels << ": " << errors.last();
 		EXPECT_EQ(_depth(root), levels);
@@ -65,7 +48,7 @@ struct SmallStackRun {
 // instead of running off it.
 TEST_F(SceneNesting, SmallThreadStacksStopTheChainWithAReport) {
 	SmallStackRun run;
-	run.scene = _chain(SceneState::MAX_INSTANCE_DEPTH - 1);
+	run.scene = nested_scene_chain(SceneState::MAX_INSTANCE_DEPTH - 1);
 	pthread_attr_t attr;
 	pthread_attr_init(&attr);
 	pthread_attr_setstacksize(&attr, 256 * 1024);

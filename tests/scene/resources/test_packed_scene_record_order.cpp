@@ -16,6 +16,20 @@ namespace {
 
 using SceneRecordOrder = SceneFixture;
 
+// A state of three records from stored names, values and node records.
+Ref<SceneState> _three_records(const PoolStringArray &p_names, const Array &p_values, const PoolIntArray &p_nodes) {
+	Dictionary d;
+	d["names"] = p_names;
+	d["variants"] = p_values;
+	d["node_count"] = 3;
+	d["nodes"] = p_nodes;
+	d["conn_count"] = 0;
+	d["conns"] = PoolIntArray();
+	Ref<SceneState> s = memnew(SceneState);
+	s->set_bundled_scene(d);
+	return s;
+}
+
 std::vector<std::string> _texts(const ErrorCapture &p_errors) {
 	std::vector<std::string> out;
 	for (const CapturedError &e : p_errors.errors) {
@@ -35,15 +49,7 @@ TEST_F(SceneRecordOrder, EarlierRecordsReportBeforeALaterBadOne) {
 	for (int v : records) {
 		nodes.push_back(v);
 	}
-	Dictionary d;
-	d["names"] = names;
-	d["variants"] = Array();
-	d["node_count"] = 3;
-	d["nodes"] = nodes;
-	d["conn_count"] = 0;
-	d["conns"] = PoolIntArray();
-	Ref<SceneState> s = memnew(SceneState);
-	s->set_bundled_scene(d);
+	Ref<SceneState> s = _three_records(names, Array(), nodes);
 	ASSERT_EQ(s->get_node_count(), 3) << errors.last();
 	errors.clear();
 	EXPECT_EQ(s->instance(SceneState::GEN_EDIT_STATE_DISABLED), nullptr);
@@ -124,15 +130,7 @@ TEST_F(SceneRecordOrder, ARecordsChecksComeInStepOrderAndFreeWhatWasBuilt) {
 		}
 		Array values;
 		values.push_back(sub);
-		Dictionary d;
-		d["names"] = names;
-		d["variants"] = values;
-		d["node_count"] = 3;
-		d["nodes"] = nodes;
-		d["conn_count"] = 0;
-		d["conns"] = PoolIntArray();
-		Ref<SceneState> s = memnew(SceneState);
-		s->set_bundled_scene(d);
+		Ref<SceneState> s = _three_records(names, values, nodes);
 		ASSERT_EQ(s->get_node_count(), 3) << errors.last();
 		errors.clear();
 		EXPECT_EQ(s->instance(SceneState::GEN_EDIT_STATE_DISABLED), nullptr);

@@ -10,6 +10,7 @@
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
 #include "core/variant/variant_writer.h"
+#include "scene/resources/packed_scene.h"
 #include "tests/scene/scene_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -30,6 +31,23 @@ inline std::string value_text(const Variant &p_value) {
 	String out;
 	VariantWriter::write_to_string(p_value, out);
 	return out.utf8().get_data();
+}
+
+// A chain of p_levels scenes, each a Node root holding the next one; the
+// innermost holds only its root.
+inline Ref<PackedScene> nested_scene_chain(int p_levels) {
+	Ref<PackedScene> inner = memnew(PackedScene);
+	inner->get_state()->add_name("Node");
+	inner->get_state()->add_node(-1, -1, 0, 0, -1, -1);
+	for (int i = 0; i < p_levels; i++) {
+		Ref<PackedScene> outer = memnew(PackedScene);
+		Ref<SceneState> st = outer->get_state();
+		st->add_name("Node");
+		st->add_node(-1, -1, 0, 0, -1, -1);
+		st->add_node(0, 0, SceneState::TYPE_FROM_INSTANCE, 0, st->add_value(inner), -1);
+		inner = outer;
+	}
+	return inner;
 }
 
 class TextSceneFixture : public SceneFixture {
