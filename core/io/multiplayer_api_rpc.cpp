@@ -168,13 +168,14 @@ void MultiplayerAPI::_process_rset(Object *p_node, const StringName &p_name, int
 	ERR_FAIL_COND(p_offset >= p_packet_len);
 	const bool can_call = _is_sender_allowed(_receiving_mode(p_node, p_name, true), p_node, p_from);
 	ERR_FAIL_COND(!can_call);
-	// Which code a node runs is never a peer's to choose, whatever the mode
-	// says: a set of "script" would have the node run code a peer picked.
-	ERR_FAIL_COND_MSG(p_name == CoreStringNames::get_singleton()->_script, "A remote set of 'script' is refused.");
 
 	Variant value;
 	const Error err = decode_variant(value, &p_packet[p_offset], p_packet_len - p_offset, nullptr, _objects_allowed());
 	ERR_FAIL_COND(err != OK);
+	// Which code a node runs is never a peer's to choose, whatever the mode
+	// says: an object decoded into "script" would have the node run code a
+	// peer picked. Any other value (nil) only detaches the script.
+	ERR_FAIL_COND_MSG(p_name == CoreStringNames::get_singleton()->_script && value.get_type() == Variant::OBJECT, "A remote set of 'script' to an object is refused.");
 	bool valid = false;
 	p_node->set(p_name, value, &valid);
 	if (!valid) {

@@ -1,13 +1,14 @@
 // Remote calls and remote property sets between two scene trees over the
 // in-memory multiplayer transport: the RPC modes decide what runs locally,
 // what is sent and what a receiver admits; ids, counts and names from the
-// wire are bounded; "script" is never set remotely; a node freed by a
-// remote call does not disturb the packets after it.
+// wire are bounded; "script" never takes an object from a peer; a node
+// freed by a remote call does not disturb the packets after it.
 
 #include "core/io/multiplayer_api.h"
 #include "core/object/class_db.h"
 #include "tests/core/io/net/loopback_multiplayer_peer.h"
 #include "tests/scene/scene_fixture.h"
+#include "tests/support/bare_script.h"
 
 namespace QV_TEST_UNIT {
 
@@ -248,7 +249,7 @@ TEST_F(RemoteCalls, OwnIdDestinationsAndEntryArguments) {
 	memdelete(loose);
 }
 
-TEST_F(RemoteCalls, RemoteSetsFollowTheirModesAndNeverSetScript) {
+TEST_F(RemoteCalls, RemoteSetsFollowTheirModesAndNeverTakeAScriptObject) {
 	on_server->rset_config("score", MultiplayerAPI::RPC_MODE_REMOTESYNC);
 	on_client->rset_config("score", MultiplayerAPI::RPC_MODE_REMOTESYNC);
 	on_server->rset("score", 12);
@@ -263,19 +264,45 @@ TEST_F(RemoteCalls, RemoteSetsFollowTheirModesAndNeverSetScript) {
 	EXPECT_TRUE(errors.count() > 0);
 
 	// A set of "script" that the receiver's mode refuses is refused like any
-	// other; even a node that opens "script" to remote sets keeps its code.
+	// other. Opened, a nil set detaches the script like any set; an object
+	// (decoded only when objects are allowed) is refused even then, so a
+	// peer never picks the code a node runs.
 	on_server->rset_config("script", MultiplayerAPI::RPC_MODE_REMOTE);
-	for (bool open : { false, true }) {
-		SCOPED_TRACE(open ? "open" : "closed");
-		on_client->rset_config("script", open ? MultiplayerAPI::RPC_MODE_REMOTE : MultiplayerAPI::RPC_MODE_DISABLED);
+	Ref<BareScript> code;
+	code.instance();
+	struct ScriptCase {
+		bool open;
+		bool send_object;
+		bool kept;
+		const char *error; // nullptr: the set applies without a report
+	};
+	const ScriptCase script_cases[] = {
+		{ false, false, true, "Condition \"!can_call\" is true." },
+		{ true, true, true, "Condition \"p_name == CoreStringNames::get_singleton()->_script && value.get_type() == Variant::OBJECT\" is true." },
+		{ true, false, false, nullptr },
+	};
+	for (const ScriptCase &c : script_cases) {
+		SCOPED_TRACE(std::string(c.open ? "open" : "closed") + (c.send_object ? ", object" : ", nil"));
+		on_client->set_script(code.ptr());
+		on_client->rset_config("script", c.open ? MultiplayerAPI::RPC_MODE_REMOTE : MultiplayerAPI::RPC_MODE_DISABLED);
+		tree->get_multiplayer()->set_allow_object_decoding(c.send_object);
+		client_tree->get_multiplayer()->set_allow_object_decoding(c.send_object);
+		Ref<Reference> object;
+		object.instance();
 		errors.clear();
-		on_server->rset_id(2, "script", 5);
+		on_server->rset_id(2, "script", c.send_object ? Variant(object) : Variant());
 		pump();
-		EXPECT_EQ(on_client->get_script_instance(), nullptr);
-		ASSERT_EQ(errors.count(), 1u);
-		EXPECT_EQ(errors.errors[0].function, "_process_rset");
-		EXPECT_EQ(errors.errors[0].error, open ? "Condition \"p_name == CoreStringNames::get_singleton()->_script\" is true." : "Condition \"!can_call\" is true.");
+		EXPECT_EQ(on_client->get_script(), c.kept ? code.ptr() : nullptr);
+		if (c.error) {
+			ASSERT_EQ(errors.count(), 1u);
+			EXPECT_EQ(errors.errors[0].function, "_process_rset");
+			EXPECT_EQ(errors.errors[0].error, c.error);
+		} else {
+			EXPECT_EQ(errors.count(), 0u);
+		}
 	}
+	tree->get_multiplayer()->set_allow_object_decoding(false);
+	client_tree->get_multiplayer()->set_allow_object_decoding(false);
 	// A property that does not exist, set here first: reported, not sent.
 	on_server->rset_config("missing", MultiplayerAPI::RPC_MODE_REMOTESYNC);
 	server_peer->sent.clear();
