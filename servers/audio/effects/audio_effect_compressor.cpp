@@ -26,6 +26,9 @@ void AudioEffectCompressorInstance::process(const AudioFrame *p_src_frames, Audi
 	for (int i = 0; i < p_frame_count; i++) {
 		const float peak = MAX(std::fabs(detect[i].l), std::fabs(detect[i].r));
 		float over = 2.08136898f * audio_linear_to_db(peak / threshold);
+		// Written so that NaN becomes 0 too: a threshold whose linear value
+		// rounds to 0 makes silence 0/0, and a NaN taken into the envelope
+		// would stay there, the output NaN from then on.
 		if (!(over >= 0.0f)) {
 			over = 0.0f;
 		}

@@ -81,6 +81,20 @@ TEST_F(AudioEffectDynamicsTest, CompressorSettlesOnItsRatio) {
 	}
 }
 
+// A threshold so low its linear value rounds to 0 makes silence 0/0 at the
+// detector: the overshoot counts as none, so silence stays silence and the
+// envelope is not left NaN for everything after it.
+TEST_F(AudioEffectDynamicsTest, CompressorThresholdBelowFloatRangeKeepsSilenceSilent) {
+	Ref<AudioEffectCompressor> comp;
+	comp.instance();
+	comp->set_threshold(-1000);
+	const std::vector<AudioFrame> out = run_effect(comp, const_frames(2048, 0.0f, 0.0f));
+	for (size_t i = 0; i < out.size(); i++) {
+		ASSERT_EQ(out[i].l, 0.0f) << i;
+		ASSERT_EQ(out[i].r, 0.0f) << i;
+	}
+}
+
 // The detector reads the same channel of the sidechain bus; the output is
 // still made of the effect's own input.
 TEST_F(AudioEffectDynamicsTest, SidechainBusDrivesTheReduction) {
