@@ -28,7 +28,10 @@ class AudioStreamGeneratorPlayback : public AudioStreamPlaybackResampled {
 	std::atomic<int> skips{ 0 };
 	std::atomic<bool> active{ false };
 	std::atomic<float> mixed_time{ 0.0f }; // seconds handed to the resampler since start or clear
-	Ref<AudioStreamGenerator> generator; // held, so the rate read at every mix stays valid
+	// Held, so the rate read at every mix stays valid: whoever mixes the
+	// playback need not hold the generator (a random-pitch stream given no
+	// stream lets it go while its player goes on mixing this playback).
+	Ref<AudioStreamGenerator> generator;
 
 	uint32_t _waiting() const;
 

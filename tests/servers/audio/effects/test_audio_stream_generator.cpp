@@ -1,4 +1,5 @@
 #include "servers/audio/effects/audio_stream_generator.h"
+#include "servers/audio/audio_stream_random_pitch.h"
 #include "tests/servers/audio/audio_test_driver.h"
 #include "tests/support/error_capture.h"
 
@@ -126,6 +127,29 @@ TEST_F(AudioStreamGeneratorTest, PlaybackRunsAtItsRate) {
 			EXPECT_EQ(taken, 0) << rate;
 		}
 	}
+}
+
+// The stream that made a playback is not always held by whoever mixes it: a
+// random-pitch stream given no stream lets the generator go while the
+// playback it started is still mixed by its player. The playback holds its
+// generator, so the rate each mix reads is still there.
+TEST_F(AudioStreamGeneratorTest, PlaybackKeepsItsGeneratorPastAWrapperLettingGo) {
+	ClassDB::register_class<AudioStreamRandomPitch>();
+	Ref<AudioStreamRandomPitch> wrapper;
+	wrapper.instance();
+	wrapper->set_random_pitch(1);
+	gen->set_mix_rate(22050);
+	wrapper->set_audio_stream(gen);
+	Ref<AudioStreamPlayback> pb = wrapper->instance_playback();
+	pb->start();
+	const ObjectID id = gen->get_instance_id();
+	wrapper->set_audio_stream(Ref<AudioStream>());
+	gen.unref();
+	EXPECT_NE(ObjectDB::get_instance(id), nullptr);
+	std::vector<AudioFrame> out(1024);
+	pb->mix(out.data(), 1.0f, 1024);
+	EXPECT_GT(pb->get_playback_position(), 0.0f);
+	EXPECT_LT(pb->get_playback_position(), 1.0f);
 }
 
 TEST_F(AudioStreamGeneratorTest, ClearOnlyWhileStopped) {
