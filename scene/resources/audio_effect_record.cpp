@@ -118,7 +118,10 @@ AudioEffectRecord::~AudioEffectRecord() {
 
 void AudioEffectRecord::set_recording_active(bool p_record) {
 	if (!p_record) {
-		recording_active.store(false, std::memory_order_release);
+		// The IO thread drains the ring and ends within one pass: joined
+		// here, it cannot still be running its exit (which reads the script
+		// languages) while the engine shuts down and frees them.
+		_stop_current();
 		return;
 	}
 	if (current_instance.is_null()) {
