@@ -3,6 +3,9 @@
 #include "core/object/class_db.h"
 #include "servers/audio/effects/audio_effect_math.h"
 
+// 2.08136898 x linear-to-dB(FLT_MAX): no finite peak/threshold goes past it.
+static constexpr float kMaxOvershootDb = 1604.0f;
+
 void AudioEffectCompressorInstance::process(const AudioFrame *p_src_frames, AudioFrame *p_dst_frames, int p_frame_count) {
 	const AudioEffectCompressor *b = base.ptr();
 	const float threshold = audio_db_to_linear(b->get_threshold());
@@ -26,11 +29,14 @@ void AudioEffectCompressorInstance::process(const AudioFrame *p_src_frames, Audi
 	for (int i = 0; i < p_frame_count; i++) {
 		const float peak = MAX(std::fabs(detect[i].l), std::fabs(detect[i].r));
 		float over = 2.08136898f * audio_linear_to_db(peak / threshold);
-		// Written so that NaN becomes 0 too: a threshold whose linear value
-		// rounds to 0 makes silence 0/0, and a NaN taken into the envelope
-		// would stay there, the output NaN from then on.
+		// A threshold whose linear value rounds to 0 makes silence 0/0 (NaN,
+		// taken as no overshoot) and sound x/0 (infinity, taken as the largest
+		// overshoot a finite ratio reaches). Either, let into the envelope,
+		// would make it NaN and the output NaN from then on.
 		if (!(over >= 0.0f)) {
 			over = 0.0f;
+		} else if (over > kMaxOvershootDb) {
+			over = kMaxOvershootDb;
 		}
 		const float coef = over > envelope_db ? attack : release;
 		envelope_db = over + coef * (envelope_db - over);

@@ -81,17 +81,25 @@ TEST_F(AudioEffectDynamicsTest, CompressorSettlesOnItsRatio) {
 	}
 }
 
-// A threshold so low its linear value rounds to 0 makes silence 0/0 at the
-// detector: the overshoot counts as none, so silence stays silence and the
-// envelope is not left NaN for everything after it.
-TEST_F(AudioEffectDynamicsTest, CompressorThresholdBelowFloatRangeKeepsSilenceSilent) {
+// A threshold so low its linear value rounds to 0 makes silence 0/0 and sound
+// x/0 = infinity at the detector. Silence counts as no overshoot, so it stays
+// silence; sound is as far over as any overshoot can be, so it is reduced to
+// nothing on the wet path and passes on the dry one. Neither leaves the
+// envelope NaN for everything after it.
+TEST_F(AudioEffectDynamicsTest, CompressorThresholdBelowFloatRangeStaysFinite) {
 	Ref<AudioEffectCompressor> comp;
 	comp.instance();
 	comp->set_threshold(-1000);
-	const std::vector<AudioFrame> out = run_effect(comp, const_frames(2048, 0.0f, 0.0f));
-	for (size_t i = 0; i < out.size(); i++) {
-		ASSERT_EQ(out[i].l, 0.0f) << i;
-		ASSERT_EQ(out[i].r, 0.0f) << i;
+	const std::vector<AudioFrame> silent = run_effect(comp, const_frames(2048, 0.0f, 0.0f));
+	for (size_t i = 0; i < silent.size(); i++) {
+		ASSERT_EQ(silent[i].l, 0.0f) << i;
+		ASSERT_EQ(silent[i].r, 0.0f) << i;
+	}
+	comp->set_mix(0.75f);
+	const std::vector<AudioFrame> loud = run_effect(comp, const_frames(2048, 0.5f, -0.5f));
+	for (size_t i = 0; i < loud.size(); i++) {
+		ASSERT_FLOAT_EQ(loud[i].l, 0.125f) << i;
+		ASSERT_FLOAT_EQ(loud[i].r, -0.125f) << i;
 	}
 }
 
