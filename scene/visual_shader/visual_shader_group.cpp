@@ -48,21 +48,32 @@ String renumber_group(const String &p_text, int p_from) {
 	return join_group_pieces(pieces);
 }
 
-// Adds the entry at position p_id (after the entries before it, each with
-// its ";"), or at the end when p_id is past the last; nothing when negative.
+// Adds the entry at position p_id (where the p_id-th non-empty entry starts
+// in the text as it stands), or at the end when p_id is past the last;
+// nothing when negative. Positions are found in the raw text, so empty
+// entries a stored description may carry (";;") do not shift the cut into
+// another entry, and an appended entry gets a ";" before it when the last
+// one has none: either would otherwise fuse two entries into one malformed.
 String insert_group_entry(const String &p_text, int p_id, const String &p_entry) {
-	const Vector<String> entries = group_entries(p_text);
 	if (p_id < 0) {
 		return p_text;
 	}
-	if (p_id >= entries.size()) {
+	const Vector<String> pieces = group_pieces(p_text);
+	int at = 0;
+	int position = 0;
+	for (int i = 0; i < pieces.size(); i++) {
+		if (!pieces[i].empty()) {
+			if (position == p_id) {
+				return p_text.insert(at, p_entry);
+			}
+			position++;
+		}
+		at += pieces[i].length() + 1;
+	}
+	if (p_text.empty() || p_text.ends_with(";")) {
 		return p_text + p_entry;
 	}
-	int at = 0;
-	for (int i = 0; i < p_id; i++) {
-		at += entries[i].length() + 1;
-	}
-	return p_text.insert(at, p_entry);
+	return p_text + ";" + p_entry;
 }
 
 // Without the first entry whose id field reads as p_id (and its ";").

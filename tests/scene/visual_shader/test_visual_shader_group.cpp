@@ -35,6 +35,11 @@ TEST_F(VisualShaderGroup, AddingAndRemovingPortsRenumbersTheDescription) {
 		{ "0,0,a;1,0,b;", 1, 0, "0,0,a;1,2,uv;2,0,b;", 3 },
 		{ "0,0,a;1,0,b;", 7, 0, "0,0,a;1,0,b;2,2,uv;", 3 }, // appended at its position
 		{ "0,0,a;1,0,b;", -1, 0, "0,0,a;1,0,b;", 2 }, // nothing added
+		// Texts set_inputs reads, not as the editing writes them: the new
+		// entry still lands whole at its position.
+		{ "0,0,a", 1, 0, "0,0,a;1,2,uv;", 2 }, // no final ";"
+		{ ";;0,0,a;1,0,b;", 1, 0, ";;0,0,a;1,2,uv;2,0,b;", 3 }, // leading empty entries
+		{ "0,0,a;;1,0,b;", 1, 0, "0,0,a;;1,2,uv;2,0,b;", 3 },
 		{ eleven, 5, 0, "0,0,a;1,0,b;2,0,c;3,0,d;4,0,e;5,2,uv;6,0,f;7,0,g;8,0,h;9,0,i;10,0,j;11,0,k;", 12 },
 		{ "0,2,a;1,0,b;2,0,c;", -2, 1, "0,2,a;1,0,c;", 2 }, // no digit of a type or name rewritten
 		{ "0,0,a;1,0,b;", -2, 1, "0,0,a;", 1 },
