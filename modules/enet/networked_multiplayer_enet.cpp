@@ -267,9 +267,10 @@ void NetworkedMultiplayerENet::_on_system_message(const ENetEvent &p_event) {
 	ENET_DROP_PACKET(server, p_event.packet);
 	uint32_t message = decode_uint32(&p_event.packet->data[0]);
 	int id = int(decode_uint32(&p_event.packet->data[4]));
-	// The server's entry holds its connection and ours is not a remote
-	// peer: an announcement of either would break what uses them.
-	ENET_DROP_PACKET(id < 2 || id == int(unique_id), p_event.packet);
+	// The server's entry holds its connection: an announcement of id 1 would
+	// empty it (the next send would go to no connection) or erase it (no
+	// route to the server). Every other id is taken as it comes.
+	ENET_DROP_PACKET(id == 1, p_event.packet);
 	enet_packet_destroy(p_event.packet);
 	if (message == SYSMSG_ADD_PEER) {
 		peer_map[id] = nullptr;

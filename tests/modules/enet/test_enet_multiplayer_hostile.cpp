@@ -4,6 +4,7 @@
 // Each is dropped with its report; the connection carries on.
 
 #include "modules/enet/networked_multiplayer_enet.h"
+#include "tests/modules/enet/enet_signal_log.h"
 #include "tests/modules/enet/enet_test_support.h"
 #include "tests/support/error_capture.h"
 
@@ -127,9 +128,10 @@ TEST(NetworkedMultiplayerENetHostile, ForbiddenIdsAndForgedPacketsAreDropped) {
 }
 
 // A client facing a raw server whose system messages name the server
-// itself, the client, or no peer at all: each is dropped with its report,
-// and the client still reaches the server afterwards.
-TEST(NetworkedMultiplayerENetHostile, ServerAnnouncementsOfReservedIdsAreDropped) {
+// itself: each is dropped with its report, and the client still reaches the
+// server afterwards. Any other id, its own, 0 or one past the int range
+// included, is announced as the server sends it.
+TEST(NetworkedMultiplayerENetHostile, ServerAnnouncementsOfTheServerAreDropped) {
 	uint16_t port = 0;
 	ENetHost *raw = enet_host_on_free_port(1, 3, port);
 	ASSERT_NE(raw, nullptr);
@@ -144,15 +146,28 @@ TEST(NetworkedMultiplayerENetHostile, ServerAnnouncementsOfReservedIdsAreDropped
 	const uint32_t own = log[0].data;
 	ASSERT_EQ(own, uint32_t(client->get_unique_id()));
 	ErrorCapture errors(true);
+	register_enet_signal_log();
+	ENetSignalLog *announced = memnew(ENetSignalLog);
+	announced->watch(client.ptr());
 
 	const uint32_t add = 0, remove = 1;
 	struct Case {
 		uint32_t message;
 		uint32_t id;
-	} cases[] = { { add, 1 }, { remove, 1 }, { add, own }, { add, 0 }, { remove, 0x80000000u } };
+		const char *signal; // nullptr: dropped with the report
+	} cases[] = {
+		{ add, 1, nullptr },
+		{ remove, 1, nullptr },
+		{ add, own, "peer_connected" },
+		{ add, 0, "peer_connected" },
+		{ remove, 0x80000000u, "peer_disconnected" },
+		{ add, 77, "peer_connected" },
+		{ remove, 77, "peer_disconnected" },
+	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.id);
 		errors.clear();
+		announced->events.clear();
 		uint8_t msg[8];
 		RawClient::encode_le(&msg[0], c.message);
 		RawClient::encode_le(&msg[4], c.id);
@@ -160,8 +175,15 @@ TEST(NetworkedMultiplayerENetHostile, ServerAnnouncementsOfReservedIdsAreDropped
 		ASSERT_EQ(enet_peer_send(peer, 0, packet), 0);
 		ASSERT_TRUE(enet_pump_until([&] {
 			enet_service_into(raw, log);
-			client->poll(); }, [&] { return errors.count() > 0; }));
-		EXPECT_EQ(errors.last(), "Condition \"id < 2 || id == int(unique_id)\" is true. Continuing.");
+			client->poll(); }, [&] { return errors.count() > 0 || !announced->events.empty(); }));
+		if (c.signal) {
+			ASSERT_EQ(announced->events.size(), 1u);
+			EXPECT_EQ(announced->events[0], std::string(c.signal) + " " + std::to_string(int(c.id)));
+			EXPECT_EQ(errors.count(), 0u) << errors.last();
+		} else {
+			EXPECT_TRUE(announced->events.empty());
+			EXPECT_EQ(errors.last(), "Condition \"id == 1\" is true. Continuing.");
+		}
 	}
 	// "All but" a peer that is not connected is refused before sending, also
 	// for the lowest int, whose negation names no peer.
@@ -181,6 +203,7 @@ TEST(NetworkedMultiplayerENetHostile, ServerAnnouncementsOfReservedIdsAreDropped
 	EXPECT_EQ(std::string(log[0].packet.begin() + 8, log[0].packet.end()), "hello");
 	client->close_connection();
 	enet_host_destroy(raw);
+	memdelete(announced);
 }
 
 } // namespace QV_TEST_UNIT
