@@ -283,6 +283,7 @@ void RasterizerCanvasGLES2::batch_draw_command(const Item *p_item, const Transfo
 }
 
 void RasterizerCanvasGLES2::_draw_command_streamed(const Item *p_item, const Transform2D &p_xform, const Color &p_modulate, const Item::Command *p_command) {
+	QV_REPORTS_AS("render_batches"); // a step of drawing a batch
 	const GLFunctions &gl = GLLoader::gl;
 	RID texture, normal_map;
 	if (p_command->type == Item::Command::TYPE_PRIMITIVE) {
@@ -413,6 +414,7 @@ void RasterizerCanvasGLES2::_draw_command_streamed(const Item *p_item, const Tra
 }
 
 void RasterizerCanvasGLES2::_draw_ninepatch(const Item::CommandNinePatch *p_np) {
+	QV_REPORTS_AS("render_batches"); // a step of drawing a batch
 	const GLFunctions &gl = GLLoader::gl;
 	gl.DisableVertexAttribArray(3);
 	gl.VertexAttrib4f(3, p_np->color.r, p_np->color.g, p_np->color.b, p_np->color.a);

@@ -107,6 +107,7 @@ void RasterizerSceneGLES2::_make_shadow_cubes() {
 }
 
 void RasterizerSceneGLES2::_make_directional_shadow() {
+	QV_REPORTS_AS("initialize"); // a step of the set-up
 	const GLFunctions &gl = GLLoader::gl;
 	const RasterizerStorageGLES2::Capabilities &caps = storage->caps;
 	directional_shadow.light_count = 0;

@@ -923,6 +923,7 @@ bool RasterizerCanvasGLES3::_draw_command_streamed(const Item *p_item, const Tra
 }
 
 bool RasterizerCanvasGLES3::_stream_command(const Item::Command *p_command) {
+	QV_REPORTS_AS("render_batches"); // a step of drawing a batch
 	switch (p_command->type) {
 		case Item::Command::TYPE_LINE: {
 			const Item::CommandLine *line = static_cast<const Item::CommandLine *>(p_command);

@@ -87,6 +87,7 @@ void RasterizerSceneGLES3::_make_shadow_cubemaps() {
 }
 
 void RasterizerSceneGLES3::_make_directional_shadow() {
+	QV_REPORTS_AS("initialize"); // a step of the set-up
 	directional_shadow.light_count = 0;
 	GLLoader::gl.GenFramebuffers(1, &directional_shadow.fbo);
 	GLLoader::gl.BindFramebuffer(GL_FRAMEBUFFER, directional_shadow.fbo);

@@ -504,6 +504,45 @@ TEST_F(GLES2CanvasItemTest, NinePatchesDrawFromTheirOwnBuffers) {
 	storage->free(texture);
 }
 
+// Commands a batch cannot draw are skipped with the batch drawing's report,
+// one by one as well as batched; a nine-patch's warnings come from the fill
+// of a joined item when batched.
+TEST_F(GLES2CanvasItemTest, SkippedCommandsReportAsTheBatchDrawing) {
+	const RID empty = storage->texture_create();
+	const bool saved_batching = canvas->bdata.settings.use_batching;
+	for (const bool batching : { true, false }) {
+		canvas->bdata.settings.use_batching = batching;
+		struct Case {
+			RID texture; // nine-patch texture; none of the case's: a primitive without points
+			bool primitive;
+			const char *report;
+		} cases[] = {
+			{ RID(), true, "Condition \"primitive->points.size() < 1\" is true. Continuing." },
+			{ RID(), false, "NinePatch without texture not supported yet in GLES2 backend, skipping." },
+			{ empty, false, "Cannot set empty texture to NinePatch." },
+		};
+		for (const Case &c : cases) {
+			const RID target = begin_target(4, 4, Color(0, 0, 0, 1));
+			Item *item = new_item();
+			if (c.primitive) {
+				item->alloc_command<Item::CommandPrimitive>();
+			} else {
+				Item::CommandNinePatch *np = item->alloc_command<Item::CommandNinePatch>();
+				np->rect = Rect2(0, 0, 4, 4);
+				np->texture = c.texture;
+				np->color = Color(1, 1, 1, 1);
+			}
+			errors->clear();
+			draw({ item });
+			const char *from = batching && !c.primitive ? "prefill_joined_item" : "render_batches";
+			EXPECT_TRUE(errors->has_from(from, c.report)) << c.report << (batching ? " batched" : " one by one");
+			storage->free(target);
+		}
+	}
+	canvas->bdata.settings.use_batching = saved_batching;
+	storage->free(empty);
+}
+
 TEST_F(GLES2CanvasItemTest, CirclesAreThirtyTwoSidedFans) {
 	namespace S = canvas_circle_scene;
 	for (const bool batching : { true, false }) {

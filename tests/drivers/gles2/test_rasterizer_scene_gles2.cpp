@@ -105,7 +105,7 @@ TEST_F(GLES2SceneTest, SetUpSizesTheShadowMapsFromTheSettings) {
 		storage->caps.max_texture_size = c.largest ? c.largest : gl_largest;
 		make_scene(c.setting);
 		EXPECT_EQ(scene->directional_shadow.size, c.size) << c.setting;
-		EXPECT_EQ(errors->has("Directional shadow framebuffer status invalid"), c.reported_invalid) << c.setting;
+		EXPECT_EQ(errors->has_from("initialize", "Directional shadow framebuffer status invalid"), c.reported_invalid) << c.setting;
 		ASSERT_NE(scene->directional_shadow.depth, 0u);
 		if (c.size) {
 			EXPECT_EQ(texture_width(GL_TEXTURE_2D, GL_TEXTURE_2D, scene->directional_shadow.depth), c.size);

@@ -431,7 +431,7 @@ TEST_F(GLDriverTest, AnEmptyPrimitiveReportsAndTheCommandsAroundItDraw) {
 		add_rect(item, Rect2(2, 0, 1, 1), Color(0, 0, 1, 1));
 		errors->clear();
 		draw_items({ item });
-		EXPECT_TRUE(errors->has("Condition \"primitive->points.size() < 1\" is true. Continuing.")) << batching;
+		EXPECT_TRUE(errors->has_from("render_batches", "Condition \"primitive->points.size() < 1\" is true. Continuing.")) << batching;
 		const std::vector<Pixel> px = read_target(rt, 4, 1);
 		EXPECT_TRUE(pixel_near(px[0], { 255, 0, 0, 255 }, 0)) << batching;
 		EXPECT_TRUE(pixel_near(px[1], { 0, 0, 0, 255 }, 0)) << batching;
