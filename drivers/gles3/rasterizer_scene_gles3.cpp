@@ -58,6 +58,7 @@ void scene_delete_fbos(const GLuint *p_fbos, int p_count) {
 } // namespace
 
 void RasterizerSceneGLES3::_check_framebuffer() {
+	QV_REPORTS_AS("initialize"); // a step of the set-up
 	const GLenum status = GLLoader::gl.CheckFramebufferStatus(GL_FRAMEBUFFER);
 	if (status != GL_FRAMEBUFFER_COMPLETE) {
 		ERR_PRINT("Condition \"status != 0x8CD5\" is true. Continuing.");

@@ -504,7 +504,10 @@ void RasterizerSceneGLES3::_render_list_draw(const RL::Element *p_element) {
 			int amount = 1;
 			if (p_element->instance->base_type == RedoruRezize::INSTANCE_MULTIMESH) {
 				const S::MultiMesh *multi_mesh = static_cast<const S::MultiMesh *>(p_element->owner);
-				amount = multi_mesh->visible_instances < 0 ? multi_mesh->size : MIN(multi_mesh->size, multi_mesh->visible_instances);
+				amount = MIN(multi_mesh->size, multi_mesh->visible_instances);
+				if (amount == -1) {
+					amount = multi_mesh->size; // -1: all of them
+				}
 				// A negative count is stored as given: it draws nothing, and
 				// counts no vertices (times a negative amount they wrapped).
 				if (amount <= 0) {

@@ -631,6 +631,7 @@ protected:
 	// passed over, reported when p_report_lost_atlas) or a shadow atlas
 	// (first emptied); false when it is neither.
 	bool _free_shadow_record(RID p_rid, bool p_report_lost_atlas) {
+		QV_REPORTS_AS("free"); // a step of free
 		if (shadow_atlas_owner.owns(p_rid)) {
 			shadow_atlas_set_size(p_rid, 0);
 			shadow_atlas_owner.free(p_rid);

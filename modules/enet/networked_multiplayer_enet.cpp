@@ -215,7 +215,9 @@ void NetworkedMultiplayerENet::_on_connect(const ENetEvent &p_event) {
 		return;
 	}
 	if (server && !peer_map.has(id)) {
-		return; // a handler let it go again: there is no one to announce
+		// A handler let it go again, and the others were already told it
+		// left: announcing it now would leave it in their lists for good.
+		return;
 	}
 	if (server && server_relay) {
 		Vector<int> ids;
@@ -365,6 +367,7 @@ void NetworkedMultiplayerENet::_send_sys_all(uint32_t p_message, uint32_t p_id, 
 Error NetworkedMultiplayerENet::put_packet(const uint8_t *p_buffer, int p_buffer_size) {
 	ERR_FAIL_COND_V(!active, ERR_UNCONFIGURED);
 	ERR_FAIL_COND_V(connection_status != CONNECTION_CONNECTED, ERR_UNCONFIGURED);
+	// A negative size from native code would wrap to a huge packet length.
 	ERR_FAIL_COND_V(p_buffer_size < 0, ERR_INVALID_PARAMETER);
 
 	int flags = 0;

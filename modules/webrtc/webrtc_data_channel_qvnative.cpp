@@ -5,7 +5,9 @@
 #include <cstddef>
 
 // A library's zero-terminated text, one code unit per byte (not decoded
-// from UTF-8, and never sign-extended); null gives the empty text.
+// from UTF-8); null gives the empty text. Bytes are not sign-extended: a
+// byte above 127 taken as signed would be a negative code unit, which is no
+// character and encodes to nothing a script or a peer could read back.
 static String _text_of_bytes(const char *p_text) {
 	String out;
 	for (const unsigned char *c = (const unsigned char *)p_text; c && *c; c++) {

@@ -185,7 +185,10 @@ void WebRTCMultiplayer::poll() {
 		peer->connection->poll();
 		E = peer_map.find(id);
 		if (!E || E->value() != peer) {
-			continue; // removed or replaced by a handler
+			// Removed or replaced by a handler: judging the old record would
+			// remove or announce a peer that is gone, or the new one by the
+			// old one's state.
+			continue;
 		}
 
 		const WebRTCPeerConnection::ConnectionState state = peer->connection->get_connection_state();
@@ -206,7 +209,8 @@ void WebRTCMultiplayer::poll() {
 	}
 
 	for (List<int>::Element *E = remove.front(); E; E = E->next()) {
-		// A signal handler may have removed it already.
+		// A signal handler may have removed it already; removing it again
+		// would report a fault of the game's own correct handler.
 		if (peer_map.has(E->get())) {
 			remove_peer(E->get());
 		}
@@ -218,7 +222,9 @@ void WebRTCMultiplayer::poll() {
 	for (List<int>::Element *E = add.front(); E; E = E->next()) {
 		const int id = E->get();
 		if (!peer_map.has(id)) {
-			continue; // a handler let it go
+			// A handler let it go, and peer_disconnected was sent: announcing
+			// it after that would leave the game a peer that never leaves.
+			continue;
 		}
 		if (connection_status == CONNECTION_CONNECTED) {
 			emit_signal("peer_connected", id);

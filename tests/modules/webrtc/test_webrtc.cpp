@@ -70,8 +70,17 @@ public:
 			mp->remove_peer(id);
 		}
 	}
+	// On a peer leaving: removes the other ids of `remove` still there.
+	void on_left(int p_id) {
+		for (int id : remove) {
+			if (id != p_id && mp->has_peer(id)) {
+				mp->remove_peer(id);
+			}
+		}
+	}
 	static void _bind_methods() {
 		ClassDB::bind_method("on_candidate", &RtcMeddler::on_candidate);
+		ClassDB::bind_method("on_left", &RtcMeddler::on_left);
 	}
 };
 
@@ -633,6 +642,32 @@ TEST(WebRTCMultiplayer, HandlersInsideAConnectionsPollMayRemovePeersOrClose) {
 		EXPECT_EQ(a.mp->has_peer(3), std::find(c.remove.begin(), c.remove.end(), 3) == c.remove.end() && !c.remove.empty());
 		EXPECT_FALSE(a.mp->has_peer(4));
 	}
+}
+
+// Two peers lost in one poll, the first one's leave handler removing the
+// second: the second leaves once, and the game's correct handler draws no
+// report from the walk removing it again.
+TEST(WebRTCMultiplayer, APeerALeaveHandlerRemovedLeavesOnceWithoutAReport) {
+	Loopback lb;
+	Side a(2), b(3), d(4);
+	link(a, 2, b, 3);
+	link(a, 2, d, 4);
+	poll_all({ &a, &b, &d });
+	ASSERT_EQ(a.log.events.size(), 2u);
+	RtcMeddler meddler;
+	meddler.mp = a.mp.ptr();
+	meddler.remove = { 3, 4 };
+	a.mp->connect("peer_disconnected", &meddler, "on_left");
+	for (int id : { 3, 4 }) {
+		Object *to = a.mp->get_peer(id)["connection"];
+		lw::connection_of(to)->channels[1]->state = WebRTCDataChannel::STATE_CLOSING;
+	}
+	a.log.events.clear();
+	ErrorCapture errors(true);
+	a.mp->poll();
+	EXPECT_EQ(a.log.events, (std::vector<std::string>{ "disconnected 3", "disconnected 4" }));
+	EXPECT_EQ(errors.count(), 0u) << errors.last();
+	EXPECT_TRUE(a.mp->get_peers().empty());
 }
 
 // "All but -target" for the lowest int leaves no peer out: every peer gets
