@@ -40,12 +40,12 @@ void BulletPhysicsServer::detach_joints(RigidBodyBullet *p_body) {
 #define QV_JOINT_CREATE(m_make)                                                                                                            \
 	RigidBodyBullet *body_A = rigid_body_owner.get_or_null(p_body_A);                                                                     \
 	ERR_FAIL_COND_V(!body_A, RID());                                                                                                     \
-	ERR_FAIL_COND_V_MSG(!body_A->get_space(), RID(), "Before create a joint the Body A must be added to a space!");                      \
+	ERR_FAIL_COND_V_MSG(!body_A->get_space(), RID(), "Before create a joint the BodyA must be added to a space!");                      \
 	RigidBodyBullet *body_B = nullptr;                                                                                                    \
 	if (p_body_B.is_valid()) {                                                                                                            \
 		body_B = rigid_body_owner.get_or_null(p_body_B);                                                                                  \
 		ERR_FAIL_COND_V(!body_B, RID());                                                                                                 \
-		ERR_FAIL_COND_V_MSG(!body_B->get_space(), RID(), "Before create a joint the Body B must be added to a space!");                  \
+		ERR_FAIL_COND_V_MSG(!body_B->get_space(), RID(), "Before create a joint the BodyB must be added to a space!");                  \
 		ERR_FAIL_COND_V_MSG(body_A->get_space() != body_B->get_space(), RID(), "In order to create a joint the Body_A and Body_B must be in the same space!"); \
 		ERR_FAIL_COND_V(body_A == body_B, RID());                                                                                        \
 	}                                                                                                                                     \

@@ -52,7 +52,9 @@ class BulletPhysicsDirectSpaceState : public PhysicsDirectSpaceState {
 	// the shape is not convex (reported). Each query looks its shape up
 	// itself, so that a missing one is reported with the query's result.
 	ShapeBullet *find_query_shape(const RID &p_shape) const;
-	btCollisionShape *make_query_shape(ShapeBullet *p_shape, const Transform &p_xform, real_t p_margin, bool p_signed_scale);
+	// The query's shape as Bullet takes it; null (reported as p_function, the
+	// query it serves) when it is not convex.
+	btCollisionShape *make_query_shape(ShapeBullet *p_shape, const Transform &p_xform, real_t p_margin, bool p_signed_scale, const char *p_function);
 
 public:
 	explicit BulletPhysicsDirectSpaceState(SpaceBullet *p_space = nullptr) :

@@ -20,7 +20,8 @@ ShapeBullet *BulletPhysicsDirectSpaceState::find_query_shape(const RID &p_shape)
 	return space->get_physics_server()->get_shape_owner()->get_or_null(p_shape);
 }
 
-btCollisionShape *BulletPhysicsDirectSpaceState::make_query_shape(ShapeBullet *p_shape, const Transform &p_xform, real_t p_margin, bool p_signed_scale) {
+btCollisionShape *BulletPhysicsDirectSpaceState::make_query_shape(ShapeBullet *p_shape, const Transform &p_xform, real_t p_margin, bool p_signed_scale, const char *p_function) {
+	QV_REPORTS_FOR(p_function);
 	const Vector3 scale = p_signed_scale ? p_xform.basis.get_scale() : p_xform.basis.get_scale_abs();
 	btCollisionShape *bt_shape = p_shape->create_bt_shape(G_TO_B(scale), p_margin);
 	if (!bt_shape->isConvex()) {
@@ -86,7 +87,7 @@ int BulletPhysicsDirectSpaceState::intersect_shape(const RID &p_shape, const Tra
 	}
 	ShapeBullet *shape = find_query_shape(p_shape);
 	ERR_FAIL_COND_V(!shape, 0);
-	btCollisionShape *bt_shape = make_query_shape(shape, p_xform, p_margin, false);
+	btCollisionShape *bt_shape = make_query_shape(shape, p_xform, p_margin, false, "intersect_shape");
 	if (!bt_shape) {
 		return 0;
 	}
@@ -109,7 +110,7 @@ bool BulletPhysicsDirectSpaceState::cast_motion(const RID &p_shape, const Transf
 	}
 	ShapeBullet *shape = find_query_shape(p_shape);
 	ERR_FAIL_COND_V(!shape, false);
-	btCollisionShape *bt_shape = make_query_shape(shape, p_xform, p_margin, true);
+	btCollisionShape *bt_shape = make_query_shape(shape, p_xform, p_margin, true, "cast_motion");
 	if (!bt_shape) {
 		return false;
 	}
@@ -156,7 +157,7 @@ bool BulletPhysicsDirectSpaceState::collide_shape(RID p_shape, const Transform &
 	}
 	ShapeBullet *shape = find_query_shape(p_shape);
 	ERR_FAIL_COND_V(!shape, false);
-	btCollisionShape *bt_shape = make_query_shape(shape, p_shape_xform, p_margin, false);
+	btCollisionShape *bt_shape = make_query_shape(shape, p_shape_xform, p_margin, false, "collide_shape");
 	if (!bt_shape) {
 		return false;
 	}
@@ -179,7 +180,7 @@ bool BulletPhysicsDirectSpaceState::rest_info(RID p_shape, const Transform &p_sh
 	}
 	ShapeBullet *shape = find_query_shape(p_shape);
 	ERR_FAIL_COND_V(!shape, false);
-	btCollisionShape *bt_shape = make_query_shape(shape, p_shape_xform, p_margin, false);
+	btCollisionShape *bt_shape = make_query_shape(shape, p_shape_xform, p_margin, false, "rest_info");
 	if (!bt_shape) {
 		return false;
 	}

@@ -730,6 +730,43 @@ TEST(BulletPhysicsServer, JointParametersFollowBulletsRules) {
 		EXPECT_EQ(w.server->joint_create_pin(c.first, Vector3(), c.second, Vector3()), RID()) << c.what;
 		EXPECT_EQ(errors.last(), c.error) << c.what;
 	}
+	// The message names the body that is not in a space.
+	errors.clear();
+	w.server->joint_create_pin(outside, Vector3(), b, Vector3());
+	w.server->joint_create_pin(a, Vector3(), outside, Vector3());
+	ASSERT_EQ(errors.count(), 2u);
+	EXPECT_EQ(errors.errors[0].message, "Before create a joint the BodyA must be added to a space!");
+	EXPECT_EQ(errors.errors[1].message, "Before create a joint the BodyB must be added to a space!");
+}
+
+// A query shape Bullet cannot sweep or collide (not convex) is refused by
+// each query, under the query's own name.
+TEST(BulletPhysicsServer, QueriesRefuseAShapeThatIsNotConvexEachUnderItsName) {
+	ErrorCapture errors(true);
+	BulletWorld w;
+	w.floor();
+	const RID concave = w.server->shape_create(PS::SHAPE_CONCAVE_POLYGON);
+	w.own(concave);
+	PoolVector3Array faces;
+	faces.push_back(Vector3());
+	faces.push_back(Vector3(1, 0, 0));
+	faces.push_back(Vector3(0, 0, 1));
+	w.server->shape_set_data(concave, faces);
+	PhysicsDirectSpaceState *state = w.server->space_get_direct_state(w.space);
+	PhysicsDirectSpaceState::ShapeResult shapes[1];
+	Vector3 points[2];
+	int count = 0;
+	real_t safe = 0, unsafe = 0;
+	PhysicsDirectSpaceState::ShapeRestInfo rest;
+	errors.clear();
+	EXPECT_EQ(state->intersect_shape(concave, Transform(), 0, shapes, 1), 0);
+	state->cast_motion(concave, Transform(), Vector3(1, 0, 0), 0, safe, unsafe);
+	state->collide_shape(concave, Transform(), 0, points, 1, count);
+	state->rest_info(concave, Transform(), 0, &rest);
+	const std::string text = "The shape is not a convex shape, then is not supported: shape type: " + std::to_string(int(PS::SHAPE_CONCAVE_POLYGON));
+	for (const char *query : { "intersect_shape", "cast_motion", "collide_shape", "rest_info" }) {
+		EXPECT_TRUE(errors.has_from(query, text)) << query;
+	}
 }
 
 TEST(BulletPhysicsServer, FreeingABodyTakesItsJointsAndContactsWithIt) {
