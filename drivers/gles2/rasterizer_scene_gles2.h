@@ -106,10 +106,20 @@ public:
 	int _shadow_quadrant_slot_count(uint32_t p_subdivision) const override { return int(p_subdivision); }
 
 	// This renderer has no screen-space reflections, ambient occlusion or
-	// tonemapping: their settings store nothing.
-	void environment_set_ssr(RID p_env, bool p_enable, int p_max_steps, float p_fade_in, float p_fade_out, float p_depth_tolerance, bool p_roughness) override {}
-	void environment_set_ssao(RID p_env, bool p_enable, float p_radius, float p_intensity, float p_radius2, float p_intensity2, float p_bias, float p_light_affect, float p_ao_channel_affect, const Color &p_color, RedoruRezize::EnvironmentSSAOQuality p_quality, RedoruRezize::EnvironmentSSAOBlur p_blur, float p_bilateral_sharpness) override {}
-	void environment_set_tonemap(RID p_env, RedoruRezize::EnvironmentToneMapper p_tone_mapper, float p_exposure, float p_white, bool p_auto_exposure, float p_min_luminance, float p_max_luminance, float p_auto_exp_speed, float p_auto_exp_scale) override {}
+	// tonemapping: their settings store nothing, though a handle that names
+	// no environment is reported as by every other setter.
+	void environment_set_ssr(RID p_env, bool p_enable, int p_max_steps, float p_fade_in, float p_fade_out, float p_depth_tolerance, bool p_roughness) override {
+		const Environment *env = environment_owner.get_or_null(p_env);
+		ERR_FAIL_COND(!env);
+	}
+	void environment_set_ssao(RID p_env, bool p_enable, float p_radius, float p_intensity, float p_radius2, float p_intensity2, float p_bias, float p_light_affect, float p_ao_channel_affect, const Color &p_color, RedoruRezize::EnvironmentSSAOQuality p_quality, RedoruRezize::EnvironmentSSAOBlur p_blur, float p_bilateral_sharpness) override {
+		const Environment *env = environment_owner.get_or_null(p_env);
+		ERR_FAIL_COND(!env);
+	}
+	void environment_set_tonemap(RID p_env, RedoruRezize::EnvironmentToneMapper p_tone_mapper, float p_exposure, float p_white, bool p_auto_exposure, float p_min_luminance, float p_max_luminance, float p_auto_exp_speed, float p_auto_exp_scale) override {
+		const Environment *env = environment_owner.get_or_null(p_env);
+		ERR_FAIL_COND(!env);
+	}
 
 	bool light_instances_can_render_shadow_cube() const override { return storage && storage->caps.shadow_cubemaps; }
 

@@ -155,6 +155,14 @@ void poll_all(std::initializer_list<Side *> p_sides, int p_rounds = 4) {
 	}
 }
 
+// a (id 2) linked to b (3) and c (4), both connections open.
+void open_star(Side &a, Side &b, Side &c) {
+	link(a, 2, b, 3);
+	link(a, 2, c, 4);
+	poll_all({ &a, &b, &c });
+	ASSERT_EQ(a.log.events.size(), 2u);
+}
+
 } // namespace
 
 TEST(WebRTCDataChannel, UnboundChannelAnswersItsDefaultsWithReports) {
@@ -575,10 +583,7 @@ TEST(WebRTCMultiplayer, ServerCompatibilityWaitsForPeerOneAndFallsBack) {
 TEST(WebRTCMultiplayer, LostChannelsAndCloseDropPeers) {
 	Loopback lb;
 	Side a(2), b(3), c(4);
-	link(a, 2, b, 3);
-	link(a, 2, c, 4);
-	poll_all({ &a, &b, &c });
-	ASSERT_EQ(a.log.events.size(), 2u);
+	open_star(a, b, c);
 
 	// b sends; a selects b, then b's channel closes: removed, selection redone.
 	b.mp->set_target_peer(2);
@@ -650,10 +655,7 @@ TEST(WebRTCMultiplayer, HandlersInsideAConnectionsPollMayRemovePeersOrClose) {
 TEST(WebRTCMultiplayer, APeerALeaveHandlerRemovedLeavesOnceWithoutAReport) {
 	Loopback lb;
 	Side a(2), b(3), d(4);
-	link(a, 2, b, 3);
-	link(a, 2, d, 4);
-	poll_all({ &a, &b, &d });
-	ASSERT_EQ(a.log.events.size(), 2u);
+	open_star(a, b, d);
 	RtcMeddler meddler;
 	meddler.mp = a.mp.ptr();
 	meddler.remove = { 3, 4 };
