@@ -358,7 +358,11 @@ Vector3 MeshDataTool::get_face_normal(int p_face) const {
 	const Vector3 a = vertices[faces[p_face].vertex[0]].vertex;
 	const Vector3 b = vertices[faces[p_face].vertex[1]].vertex;
 	const Vector3 c = vertices[faces[p_face].vertex[2]].vertex;
-	return (a - c).cross(a - b).normalized();
+	const Vector3 n = (a - c).cross(a - b);
+	if (n.length_squared() == 0) {
+		return Vector3(); // a face of no area: (0, 0, 0), not the product's -0
+	}
+	return n / n.length();
 }
 
 void MeshDataTool::_bind_methods() {

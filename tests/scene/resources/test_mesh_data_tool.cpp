@@ -110,6 +110,11 @@ TEST_F(MeshDataToolTest, AdjacencyOfTwoTriangles) {
 	EXPECT_EQ(list_of(tool->get_vertex_faces(2)), (std::vector<int>{ 0, 0 }));
 	EXPECT_EQ(list_of(tool->get_edge_faces(1)), (std::vector<int>{ 0, 0 }));
 	EXPECT_EQ(tool->get_face_normal(0), Vector3());
+	// A face of no area has the normal (0, 0, 0), without a negative zero
+	// that a script would see printed as "-0".
+	const Ref<ArrayMesh> flat = mesh_of(mesh_arrays({ { Mesh::ARRAY_VERTEX, pool_of<Vector3>({ Vector3(), Vector3(5, 5, 0), Vector3() }) } }));
+	ASSERT_EQ(tool->create_from_surface(flat, 0), OK);
+	EXPECT_EQ(String(tool->get_face_normal(0)), String("0, 0, 0"));
 
 	// Refusals keep what the tool holds.
 	const Ref<ArrayMesh> lines = mesh_of(mesh_arrays({ { Mesh::ARRAY_VERTEX, quad } }), Mesh::PRIMITIVE_LINES);
