@@ -225,8 +225,10 @@ AABB vertex_aabb(const Variant &p_slot, bool *r_2d, int *r_len) {
 // fewer than 65536 vertices into 16 bits, keeping the low ones, so an index
 // past the vertices can wrap onto one (65538 on three vertices becomes 2):
 // the storage then takes the surface, which silently draws and reads back
-// another triangle than the one given. An index that stays past the
-// vertices the storage refuses itself.
+// another triangle than the one given; and not every storage checks index
+// values (the one without a renderer takes them all, for the mesh tools to
+// read past the vertices). A surface without vertices is left to the
+// server, which refuses it as such.
 bool indices_name_vertices(const Array &p_arrays) {
 	QV_REPORTS_AS("add_surface_from_arrays");
 	if (p_arrays[Mesh::ARRAY_INDEX].get_type() == Variant::NIL) {
@@ -234,6 +236,9 @@ bool indices_name_vertices(const Array &p_arrays) {
 	}
 	const Variant &vertex_slot = p_arrays[Mesh::ARRAY_VERTEX];
 	const int vertex_count = vertex_slot.get_type() == Variant::POOL_VECTOR2_ARRAY ? PoolVector<Vector2>(vertex_slot).size() : PoolVector<Vector3>(vertex_slot).size();
+	if (vertex_count == 0) {
+		return true; // no surface at all: the server refuses it as such
+	}
 	const PoolVector<int> indices = p_arrays[Mesh::ARRAY_INDEX];
 	PoolVector<int>::Read r = indices.read();
 	for (int i = 0; i < indices.size(); i++) {

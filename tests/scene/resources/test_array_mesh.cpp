@@ -476,6 +476,7 @@ TEST_F(ArrayMeshTest, BadArraysAreRefusedBeforeTheServer) {
 	const Case cases[] = {
 		{ "eight slots", Mesh::PRIMITIVE_TRIANGLES, Array(), "Condition \"p_arrays.size() != ARRAY_MAX\" is true.", "add_surface_from_arrays" },
 		{ "no vertices", Mesh::PRIMITIVE_TRIANGLES, mesh_arrays({}), "Condition \"len == 0\" is true.", "add_surface_from_arrays" },
+		{ "no vertices, with indices", Mesh::PRIMITIVE_TRIANGLES, mesh_arrays({ { Mesh::ARRAY_INDEX, pool_of<int>({ 0, 1, 2 }) } }), "Condition \"len == 0\" is true.", "add_surface_from_arrays" },
 		{ "index past the vertices", Mesh::PRIMITIVE_TRIANGLES, mesh_arrays({ { Mesh::ARRAY_VERTEX, tri }, { Mesh::ARRAY_INDEX, pool_of<int>({ 0, 1, 3 }) } }), "A surface index names no vertex.", "add_surface_from_arrays" },
 		{ "negative index", Mesh::PRIMITIVE_TRIANGLES, mesh_arrays({ { Mesh::ARRAY_VERTEX, tri }, { Mesh::ARRAY_INDEX, pool_of<int>({ 0, -1, 2 }) } }), "A surface index names no vertex.", "add_surface_from_arrays" },
 		// Packed into 16 bits, 65538 would become vertex 2, which the storage takes.
