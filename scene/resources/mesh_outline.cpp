@@ -10,6 +10,14 @@
 
 namespace {
 
+// v at length 1, or (0, 0, 0) when its squared length is 0: a product too
+// small to measure gives no direction (a plain normalise would keep it, and
+// push the vertices along a direction it does not have).
+Vector3 unit_or_zero(const Vector3 &v) {
+	const real_t l2 = v.length_squared();
+	return l2 == 0 ? Vector3() : v / Math::sqrt(l2);
+}
+
 // Appends p_add to p_base when both hold entries of type T; otherwise the
 // slot becomes nil (an attribute a merged surface lacks is dropped).
 template <class T>
@@ -123,7 +131,7 @@ Ref<Mesh> Mesh::create_outline(float p_margin) const {
 			for (int j = 0; j < 3; j++) {
 				t[j] = r[has_indices ? ir[i + j] : i + j];
 			}
-			const Vector3 n = (t[0] - t[2]).cross(t[0] - t[1]).normalized();
+			const Vector3 n = unit_or_zero((t[0] - t[2]).cross(t[0] - t[1]));
 			for (int j = 0; j < 3; j++) {
 				Map<Vector3, Vector3>::Element *E = normals.find(t[j]);
 				if (!E) {
@@ -139,7 +147,7 @@ Ref<Mesh> Mesh::create_outline(float p_margin) const {
 		}
 	}
 	for (Map<Vector3, Vector3>::Element *E = normals.front(); E; E = E->next()) {
-		E->value().normalize();
+		E->value() = unit_or_zero(E->value());
 	}
 
 	{

@@ -152,6 +152,14 @@ TEST_F(MeshGeometryTest, OutlinesPushOutAndReverseTheWinding) {
 	const PoolVector<Vector3> v = pushed->surface_get_arrays(0)[Mesh::ARRAY_VERTEX];
 	EXPECT_TRUE(v[0].is_equal_approx(Vector3(1, 0, 1).normalized()));
 	EXPECT_TRUE(v[2].is_equal_approx(Vector3(1, 0, 1)));
+	// A face whose normal is too small to measure has none: its vertices
+	// stay where they are, however wide the margin.
+	Ref<ArrayMesh> speck;
+	speck.instance();
+	speck->add_surface_from_arrays(Mesh::PRIMITIVE_TRIANGLES, points_surface({ Vector3(), Vector3(1e-20, 0, 0), Vector3(0, 1e-20, 0) }));
+	const PoolVector<Vector3> still = speck->create_outline(1e38)->surface_get_arrays(0)[Mesh::ARRAY_VERTEX];
+	ASSERT_EQ(still.size(), 3);
+	EXPECT_EQ(still[0], Vector3());
 	EXPECT_TRUE(v[4].is_equal_approx(Vector3(1, 0, 1)));
 
 	// Nothing to outline.
