@@ -115,6 +115,10 @@ TEST_F(MeshDataToolTest, AdjacencyOfTwoTriangles) {
 	const Ref<ArrayMesh> flat = mesh_of(mesh_arrays({ { Mesh::ARRAY_VERTEX, pool_of<Vector3>({ Vector3(), Vector3(5, 5, 0), Vector3() }) } }));
 	ASSERT_EQ(tool->create_from_surface(flat, 0), OK);
 	EXPECT_EQ(String(tool->get_face_normal(0)), String("0, 0, 0"));
+	// So has one whose normal is too small to measure.
+	const Ref<ArrayMesh> speck = mesh_of(mesh_arrays({ { Mesh::ARRAY_VERTEX, pool_of<Vector3>({ Vector3(), Vector3(1e-20, 0, 0), Vector3(0, 1e-20, 0) }) } }));
+	ASSERT_EQ(tool->create_from_surface(speck, 0), OK);
+	EXPECT_EQ(String(tool->get_face_normal(0)), String("0, 0, 0"));
 
 	// Refusals keep what the tool holds.
 	const Ref<ArrayMesh> lines = mesh_of(mesh_arrays({ { Mesh::ARRAY_VERTEX, quad } }), Mesh::PRIMITIVE_LINES);
