@@ -252,7 +252,7 @@ void RedoruRezizeViewport::draw_viewports(const Ref<ARVRInterface> &p_arvr_inter
 		sort_keys[i].viewport = vp;
 		sort_keys[i].on_screen = vp->viewport_to_screen_rect.size != Size2() ? 1 : 0;
 		sort_keys[i].depth = _parent_depth(vp);
-		sort_keys[i].id = vp->get_id();
+		sort_keys[i].order = i;
 	}
 	const ViewportSort less;
 	for (uint32_t i = 1; i < sort_keys.size(); i++) {

@@ -93,14 +93,17 @@ public:
 	};
 
 	// Draw order: viewports off the screen first, then the deepest parent
-	// chains (a viewport before the one it is shown in), then creation. The
-	// keys are plain numbers, so the order is a strict weak order, which a
-	// pairwise "is my parent" test is not.
+	// chains (a viewport before the one it is shown in), then the order they
+	// were in. The keys are plain numbers, so the order is a strict weak
+	// order, which a pairwise "is my parent" test is not: under that test a
+	// viewport activated under a parent with an unrelated viewport between
+	// them stays drawn after its parent, whose picture of it is then a frame
+	// old every frame.
 	struct ViewportSortKey {
 		Viewport *viewport = nullptr;
 		int on_screen = 0;
 		int depth = 0; // parent chain length among the active viewports
-		uint32_t id = 0;
+		int order = 0; // place in the list: activation order, as last sorted
 	};
 	struct ViewportSort {
 		bool operator()(const ViewportSortKey &p_left, const ViewportSortKey &p_right) const {
@@ -110,7 +113,7 @@ public:
 			if (p_left.depth != p_right.depth) {
 				return p_left.depth > p_right.depth;
 			}
-			return p_left.id < p_right.id;
+			return p_left.order < p_right.order;
 		}
 	};
 
