@@ -278,7 +278,9 @@ void RedoruRezizeViewport::draw_viewports(const Ref<ARVRInterface> &p_arvr_inter
 		bool visible = vp->viewport_to_screen_rect != Rect2() || vp->update_mode == RedoruRezize::VIEWPORT_UPDATE_ALWAYS || vp->update_mode == RedoruRezize::VIEWPORT_UPDATE_ONCE || (vp->update_mode == RedoruRezize::VIEWPORT_UPDATE_WHEN_VISIBLE && RSG::storage->render_target_was_used(vp->render_target));
 		// An empty viewport has nothing to draw; one that is a single pixel
 		// wide or high is drawn too: skipping it would leave its target
-		// showing stale or empty pixels for good, a plainly wrong picture.
+		// showing stale pixels, or for a new target ones never written (GL
+		// leaves them undefined), for good and without a word, a plainly
+		// wrong picture for a one-pixel strip such as a colour ramp.
 		visible = visible && vp->width > 0 && vp->height > 0;
 		if (!visible) {
 			continue;
