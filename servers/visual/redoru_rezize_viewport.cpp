@@ -168,7 +168,8 @@ void RedoruRezizeViewport::_draw_viewport(Viewport *p_viewport) {
 			RSG::canvas_render->canvas_light_shadow_buffer_update(light->shadow_buffer, light->xform_cache.affine_inverse(), light->item_shadow_mask, light->radius_cache / 1000.0f, float(light->radius_cache * 1.1), occluders, &light->shadow_matrix_cache);
 			// The light's values carry the projection just made: sent before
 			// it, the first frame (and any change of radius) would sample
-			// the map through the previous one.
+			// the map through the previous one, and a new light would cast
+			// no shadow in its first frame.
 			RSG::canvas_render->light_internal_update(light->light_internal, light);
 		}
 	}
