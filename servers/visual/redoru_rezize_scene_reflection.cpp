@@ -18,7 +18,8 @@ const int REFLECTION_PROBE_MAX_STEPS = 6 + 250;
 
 // Most scenarios never hold a probe that casts shadows (every world makes
 // one, and the threaded server makes a few ahead): the atlas's 4 MiB of
-// depth is made for the first such probe.
+// depth is made for the first such probe. Made with each scenario, it
+// raised the demo's peak memory from 155 MB to 172 MB for nothing.
 RID RedoruRezizeScene::_reflection_probe_shadow_atlas(Scenario *p_scenario) {
 	if (!p_scenario->reflection_probe_shadow_atlas.is_valid()) {
 		const RID atlas = RSG::scene_render->shadow_atlas_create();
