@@ -548,20 +548,10 @@ RedoruRezizeScene::RedoruRezizeScene() {
 }
 
 RedoruRezizeScene::~RedoruRezizeScene() {
-	// What a program left behind goes as a free would take it (the bake
-	// thread still runs, so a probe it holds is waited for), leaving the
-	// server's lists empty.
-	LocalVector<RID> left;
-	instance_owner.for_each([&left](Instance *p_instance) { left.push_back(p_instance->own_rid); });
-	for (uint32_t i = 0; i < left.size(); i++) {
-		free(left[i]);
-	}
-	left.clear();
-	scenario_owner.for_each([&left](Scenario *p_scenario) { left.push_back(p_scenario->own_rid); });
-	for (uint32_t i = 0; i < left.size(); i++) {
-		free(left[i]);
-	}
-
+	// Instances and scenarios a program never freed go with their owners'
+	// records, after the bake thread has stopped. One still queued for an
+	// update, a probe render or a GI update is reported by its list: the
+	// program left it behind.
 	probe_bake_thread_exit = true;
 	if (probe_bake_thread) {
 		probe_bake_sem->post();
