@@ -44,7 +44,9 @@ void RasterizerSceneGLES2::initialize() {
 	if (storage->caps.shadow_cubemaps) {
 		_make_shadow_cubes();
 	}
-	_make_directional_shadow();
+	if (!_make_directional_shadow()) {
+		ERR_PRINT("Directional shadow framebuffer status invalid");
+	}
 
 	shadow_filter = 0;
 	GLLoader::gl.FrontFace(GL_CW);
@@ -106,38 +108,47 @@ void RasterizerSceneGLES2::_make_shadow_cubes() {
 	gl.BindFramebuffer(GL_FRAMEBUFFER, RasterizerStorageGLES2::system_fbo);
 }
 
-void RasterizerSceneGLES2::_make_directional_shadow() {
-	QV_REPORTS_AS("initialize"); // a step of the set-up
+bool RasterizerSceneGLES2::_make_directional_shadow() {
 	const GLFunctions &gl = GLLoader::gl;
 	const RasterizerStorageGLES2::Capabilities &caps = storage->caps;
 	directional_shadow.light_count = 0;
-	directional_shadow.size = _shadow_map_size(int(gles2_scene_setting("rendering/quality/directional_shadow/size")));
+	// A size past the GL's largest texture is kept and the map gets no
+	// storage, which the framebuffer check below reports. The GL is not
+	// asked for it: some drivers crash on such a size (llvmpipe on 2^30)
+	// instead of refusing it.
+	directional_shadow.size = _shadow_power_of_2(int(gles2_scene_setting("rendering/quality/directional_shadow/size")));
 	const int size = directional_shadow.size;
+	const bool fits = caps.max_texture_size <= 0 || size <= caps.max_texture_size;
 	gl.GenFramebuffers(1, &directional_shadow.fbo);
 	gl.BindFramebuffer(GL_FRAMEBUFFER, directional_shadow.fbo);
 	if (caps.rgba_3d_shadows) {
 		gl.GenRenderbuffers(1, &directional_shadow.depth);
 		gl.BindRenderbuffer(GL_RENDERBUFFER, directional_shadow.depth);
-		gl.RenderbufferStorage(GL_RENDERBUFFER, caps.depth_buffer_internal_format, size, size);
+		if (fits) {
+			gl.RenderbufferStorage(GL_RENDERBUFFER, caps.depth_buffer_internal_format, size, size);
+		}
 		gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, directional_shadow.depth);
 		gl.GenTextures(1, &directional_shadow.color);
 		gl.BindTexture(GL_TEXTURE_2D, directional_shadow.color);
-		gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+		if (fits) {
+			gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+		}
 		gl_texture_clamped(GL_TEXTURE_2D, GL_NEAREST, false);
 		gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, directional_shadow.color, 0);
 	} else {
 		gl.GenTextures(1, &directional_shadow.depth);
 		gl.BindTexture(GL_TEXTURE_2D, directional_shadow.depth);
-		gl.TexImage2D(GL_TEXTURE_2D, 0, caps.depth_internal_format, size, size, 0, GL_DEPTH_COMPONENT, caps.depth_type, nullptr);
+		if (fits) {
+			gl.TexImage2D(GL_TEXTURE_2D, 0, caps.depth_internal_format, size, size, 0, GL_DEPTH_COMPONENT, caps.depth_type, nullptr);
+		}
 		gl_texture_clamped(GL_TEXTURE_2D, GL_NEAREST, false);
 		gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, directional_shadow.depth, 0);
 	}
 	gl.BindTexture(GL_TEXTURE_2D, 0);
-	if (gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-		ERR_PRINT("Directional shadow framebuffer status invalid");
-	}
+	const bool complete = gl.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 	// Every other operation leaves the window framebuffer bound: so does this.
 	gl.BindFramebuffer(GL_FRAMEBUFFER, RasterizerStorageGLES2::system_fbo);
+	return complete;
 }
 
 bool RasterizerSceneGLES2::free(RID p_rid) {

@@ -201,11 +201,14 @@ public:
 private:
 	void _make_immediate_buffer();
 	void _make_shadow_cubes();
-	void _make_directional_shadow();
+	// Whether the directional shadow framebuffer is complete.
+	bool _make_directional_shadow();
 	void _shadow_atlas_release_gl(ShadowAtlas *p_atlas);
-	// A shadow map side: the next power of two at or above p_requested
-	// (0 stays 0), no larger than the GL's largest texture (some drivers
-	// crash on larger ones instead of refusing them).
+	// The next power of two at or above p_requested (0 and below give 0).
+	static int _shadow_power_of_2(int p_requested);
+	// A shadow atlas side: that power of two, no larger than the GL's
+	// largest texture (some drivers crash on larger ones instead of
+	// refusing them).
 	int _shadow_map_size(int p_requested) const;
 	void _free_reflection_probe_instance(ReflectionProbeInstance *p_rpi);
 	// After an omni light's sixth face: both paraboloid halves of its slot

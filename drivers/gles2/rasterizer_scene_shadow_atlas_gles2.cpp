@@ -4,12 +4,17 @@
 
 #include "drivers/gles2/rasterizer_scene_gles2.h"
 
-int RasterizerSceneGLES2::_shadow_map_size(int p_requested) const {
+int RasterizerSceneGLES2::_shadow_power_of_2(int p_requested) {
 	// Past 2^30 the next power of two no longer fits an int (it wrapped to a
-	// negative side); past the GL's largest texture the map gets no storage
-	// (GL_INVALID_VALUE, an incomplete framebuffer, no shadows) or, on some
-	// drivers, crashes. The largest side that works is used instead.
-	const int size = int(next_power_of_2(uint32_t(CLAMP(p_requested, 0, 1 << 30))));
+	// negative side).
+	return int(next_power_of_2(uint32_t(CLAMP(p_requested, 0, 1 << 30))));
+}
+
+int RasterizerSceneGLES2::_shadow_map_size(int p_requested) const {
+	// Past the GL's largest texture the map gets no storage (GL_INVALID_VALUE,
+	// an incomplete framebuffer, no shadows) or, on some drivers, crashes.
+	// The largest side that works is used instead.
+	const int size = _shadow_power_of_2(p_requested);
 	const int largest = storage->caps.max_texture_size;
 	return largest > 0 ? MIN(size, int(previous_power_of_2(uint32_t(largest)))) : size;
 }
