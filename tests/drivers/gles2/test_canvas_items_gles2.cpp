@@ -1268,4 +1268,41 @@ TEST_F(GLES2CanvasItemTest, CanvasShaderModesReachTheLightsAndTheServer) {
 	}
 }
 
+// A target with an external texture: its 3D view draws into the external
+// framebuffer, and the 2D drawn over the view must land there too, the
+// texture the target publishes, or the picture shows the view alone.
+TEST_F(GLES2CanvasItemTest, TwoDimensionalLayersOverAThreeDimensionalViewReachTheExternalTexture) {
+	const GLFunctions &gl = GLLoader::gl;
+	const RID target = make_target(4, 4);
+	GLuint external = 0;
+	gl.GenTextures(1, &external);
+	gl.BindTexture(GL_TEXTURE_2D, external);
+	gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+	gl.BindTexture(GL_TEXTURE_2D, 0);
+	storage->render_target_set_external_texture(target, external);
+	const GLuint external_fbo = storage->render_target_owner.get_or_null(target)->external.fbo;
+	ASSERT_NE(external_fbo, 0u);
+
+	// The 3D view's picture (red), then a green 2D rect over half of it.
+	driver->set_current_render_target(target);
+	gl.BindFramebuffer(GL_FRAMEBUFFER, external_fbo);
+	gl.ClearColor(1, 0, 0, 1);
+	gl.Clear(GL_COLOR_BUFFER_BIT);
+	driver->restore_render_target(true);
+	Item *item = new_item();
+	add_rect(item, Rect2(0, 0, 4, 2), Color(0, 1, 0, 1));
+	draw({ item });
+
+	int green = 0, red = 0;
+	for (const Pixel2 &p : read_fbo(external_fbo, 4, 4)) {
+		green += pixel2_near(p, { 0, 255, 0, 255 }, 0) ? 1 : 0;
+		red += pixel2_near(p, { 255, 0, 0, 255 }, 0) ? 1 : 0;
+	}
+	EXPECT_EQ(green, 8) << "the 2D layer";
+	EXPECT_EQ(red, 8) << "the 3D view beside it";
+	EXPECT_EQ(storage->render_target_get_texture(target), storage->render_target_owner.get_or_null(target)->external.texture);
+	storage->free(target);
+	gl.DeleteTextures(1, &external);
+}
+
 } // namespace QV_TEST_UNIT
