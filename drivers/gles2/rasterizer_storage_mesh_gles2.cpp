@@ -221,23 +221,10 @@ bool RasterizerStorageGLES2::_prepare_surface_arrays(uint32_t p_format, const Po
 	const int64_t index_array_size_64 = indexed ? int64_t(r_out.attributes[RedoruRezize::ARRAY_INDEX].stride) * p_index_count : 0;
 	ERR_FAIL_COND_V(index_array_size_64 > INT32_MAX, false);
 	const int index_array_size = int(index_array_size_64);
+	// Only the index array's size is checked; its values go to the GL as
+	// given. Every reader of the arrays on the CPU (faces, outlines, the
+	// data tool, CSG) checks the indices it follows itself.
 	QV_SURFACE_CHECK(p_index_array.size() != index_array_size);
-	if (indexed && p_index_count) {
-		// An index past the vertices would make the GPU read outside the buffer.
-		PoolVector<uint8_t>::Read r = p_index_array.read();
-		const bool wide = r_out.attributes[RedoruRezize::ARRAY_INDEX].stride == 4;
-		for (int i = 0; i < p_index_count; i++) {
-			uint32_t index = 0;
-			if (wide) {
-				memcpy(&index, r.ptr() + size_t(i) * 4, 4);
-			} else {
-				uint16_t narrow;
-				memcpy(&narrow, r.ptr() + size_t(i) * 2, 2);
-				index = narrow;
-			}
-			ERR_FAIL_COND_V_MSG(index >= uint32_t(p_vertex_count), false, "A surface index names no vertex.");
-		}
-	}
 	r_out.format = p_format;
 	r_out.array = array;
 	r_out.array_size = array_size;

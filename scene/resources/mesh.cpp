@@ -225,10 +225,11 @@ AABB vertex_aabb(const Variant &p_slot, bool *r_2d, int *r_len) {
 // fewer than 65536 vertices into 16 bits, keeping the low ones, so an index
 // past the vertices can wrap onto one (65538 on three vertices becomes 2):
 // the storage then takes the surface, which silently draws and reads back
-// another triangle than the one given; and not every storage checks index
-// values (the one without a renderer takes them all, for the mesh tools to
-// read past the vertices). A surface without vertices is left to the
-// server, which refuses it as such.
+// another triangle than the one given. One that stays past the vertices
+// is refused here too: not every storage looks at index values (the one
+// without a renderer takes them all, for the mesh tools to read past the
+// vertices). A surface without vertices is left to the server, which
+// refuses it as such.
 bool indices_name_vertices(const Array &p_arrays) {
 	QV_REPORTS_AS("add_surface_from_arrays");
 	if (p_arrays[Mesh::ARRAY_INDEX].get_type() == Variant::NIL) {

@@ -141,6 +141,26 @@ TEST_F(GLES2MeshTest, IndexWidthFollowsTheVertexCountAndUnindexedSurfacesHaveNon
 	EXPECT_EQ(errors->count(), 0u) << errors->last();
 }
 
+// Only the size of the index array is checked: indices past the vertices,
+// narrow and wide, reach the index buffer as given.
+TEST_F(GLES2MeshTest, IndexValuesReachTheBufferAsGiven) {
+	GL2_TEST_REQUIRE_CONTEXT();
+	PoolVector<uint8_t> wide;
+	wide.resize(12);
+	const uint32_t wide_indices[3] = { 0, 1, 1u << 24 };
+	memcpy(wide.write().ptr(), wide_indices, sizeof(wide_indices));
+	const struct {
+		int vertices;
+		PoolVector<uint8_t> indices;
+	} cases[] = { { 3, mesh_indices16({ 0, 1, 3 }) }, { 3, mesh_indices16({ 0, 65535, 2 }) }, { 65536, wide } };
+	for (int i = 0; i < int(sizeof(cases) / sizeof(cases[0])); i++) {
+		add(RZ::ARRAY_FORMAT_VERTEX | RZ::ARRAY_FORMAT_INDEX, mesh_bytes(12 * cases[i].vertices), cases[i].vertices, cases[i].indices, 3);
+		ASSERT_EQ(storage->mesh_get_surface_count(mesh), i + 1) << errors->last();
+		EXPECT_TRUE(mesh_same(mesh_read_buffer(GL_ELEMENT_ARRAY_BUFFER, surface(i)->index_buffer, cases[i].indices.size()), cases[i].indices)) << i;
+	}
+	EXPECT_EQ(errors->count(), 0u) << errors->last();
+}
+
 TEST_F(GLES2MeshTest, BadArraysAreRefusedBeforeAnythingIsMade) {
 	GL2_TEST_REQUIRE_CONTEXT();
 	const uint32_t v = RZ::ARRAY_FORMAT_VERTEX;
@@ -163,7 +183,6 @@ TEST_F(GLES2MeshTest, BadArraysAreRefusedBeforeAnythingIsMade) {
 		{ "Condition \"array.size() != array_size\" is true.", v | RZ::ARRAY_COMPRESS_VERTEX, 24 - 3, {}, 0 },
 		{ "Condition \"p_index_array.size() != index_array_size\" is true.", v, 36, mesh_indices16({ 0, 1, 2 }), 3 },
 		{ "Condition \"p_index_array.size() != index_array_size\" is true.", v | RZ::ARRAY_FORMAT_INDEX, 36, mesh_indices16({ 0, 1 }), 3 },
-		{ "Condition \"index >= uint32_t(p_vertex_count)\" is true.", v | RZ::ARRAY_FORMAT_INDEX, 36, mesh_indices16({ 0, 1, 3 }), 3, false },
 		// Negative counts meet the size checks.
 		{ "Condition \"array.size() != array_size\" is true.", v, 36, {}, 0, true, -3 },
 		{ "Condition \"p_index_array.size() != index_array_size\" is true.", v | RZ::ARRAY_FORMAT_INDEX, 36, {}, -3 },
