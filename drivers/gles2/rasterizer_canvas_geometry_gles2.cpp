@@ -370,22 +370,24 @@ void RasterizerCanvasGLES2::_draw_command_streamed(const Item *p_item, const Tra
 				ERR_PRINT("Condition \"primitive->points.size() < 1\" is true. Continuing.");
 				break;
 			}
-			const Vector2 *uvs = prim->uvs.size() == n ? prim->uvs.ptr() : nullptr;
-			if (n <= 4 && (prim->colors.size() <= 1 || _gles2_single_color(prim->colors, n))) {
+			const Vector2 *uvs = streamed_point_uvs(prim->uvs, n);
+			bool single = false;
+			const Color *colors = streamed_point_colors(prim->colors, n, scratch_point_colors, single);
+			if (n <= 4 && (!colors || single)) {
 				const Color white(1, 1, 1, 1);
-				_draw_gui_primitive(n, prim->points.ptr(), prim->colors.size() ? prim->colors.ptr() : &white, uvs);
+				_draw_gui_primitive(n, prim->points.ptr(), colors ? colors : &white, uvs);
 			} else {
 				// Colours per point: through the generic stream.
 				static const GLenum MODES[5] = { GL_POINTS, GL_POINTS, GL_LINES, GL_TRIANGLES, GL_TRIANGLE_FAN };
-				_draw_generic(MODES[MIN(n, 4)], MIN(n, 4), prim->points.ptr(), uvs, prim->colors.ptr(), false);
+				_draw_generic(MODES[MIN(n, 4)], MIN(n, 4), prim->points.ptr(), uvs, colors, single);
 			}
 		} break;
 		case Item::Command::TYPE_POLYGON: {
 			const Item::CommandPolygon *poly = static_cast<const Item::CommandPolygon *>(p_command);
 			const int n = poly->points.size();
-			const Vector2 *uvs = poly->uvs.size() == n ? poly->uvs.ptr() : nullptr;
-			const Color *colors = poly->colors.size() ? poly->colors.ptr() : nullptr;
-			const bool single = _gles2_single_color(poly->colors, n);
+			const Vector2 *uvs = streamed_point_uvs(poly->uvs, n);
+			bool single = false;
+			const Color *colors = streamed_point_colors(poly->colors, n, scratch_point_colors, single);
 			_draw_polygon(poly->indices.ptr(), poly->count, n, poly->points.ptr(), uvs, colors, single);
 			if (poly->antialiased) {
 				gl.Enable(GL_LINE_SMOOTH);

@@ -994,16 +994,16 @@ bool RasterizerCanvasGLES3::_stream_command(const Item::Command *p_command) {
 			if (n > 4) {
 				return false;
 			}
-			const Vector2 *uvs = prim->uvs.size() == n ? prim->uvs.ptr() : nullptr;
-			const Color *colors = prim->colors.size() ? prim->colors.ptr() : nullptr;
-			return _draw_streamed(MODES[n], n, prim->points.ptr(), uvs, colors, _single_color(prim->colors, n));
+			bool single = false;
+			const Color *colors = streamed_point_colors(prim->colors, n, scratch_point_colors, single);
+			return _draw_streamed(MODES[n], n, prim->points.ptr(), streamed_point_uvs(prim->uvs, n), colors, single);
 		}
 		case Item::Command::TYPE_POLYGON: {
 			const Item::CommandPolygon *poly = static_cast<const Item::CommandPolygon *>(p_command);
 			const int n = poly->points.size();
-			const Vector2 *uvs = poly->uvs.size() == n ? poly->uvs.ptr() : nullptr;
-			const Color *colors = poly->colors.size() ? poly->colors.ptr() : nullptr;
-			const bool single = _single_color(poly->colors, n);
+			const Vector2 *uvs = streamed_point_uvs(poly->uvs, n);
+			bool single = false;
+			const Color *colors = streamed_point_colors(poly->colors, n, scratch_point_colors, single);
 			const int count = MIN(poly->count, poly->indices.size() ? poly->indices.size() : n);
 			const int triangles = count - count % 3;
 			if (triangles == 0) {

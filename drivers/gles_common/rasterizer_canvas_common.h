@@ -86,6 +86,32 @@ public:
 	// bottom-left, canvas rects are y down unless the target is flipped.
 	static CanvasScissorBox scissor_box(const Rect2 &p_rect, const Size2 &p_target_size, bool p_target_vflip);
 
+	// The UVs of a primitive or polygon drawn one by one: the first
+	// p_points of a list that holds at least one per point. A shorter list
+	// is dropped (drawn without UVs): read per point, the later points
+	// would read past its end.
+	static const Vector2 *streamed_point_uvs(const Vector<Vector2> &p_uvs, int p_points) {
+		return p_points > 0 && p_uvs.size() >= p_points ? p_uvs.ptr() : nullptr;
+	}
+	// The colours of a primitive or polygon drawn one by one: null for
+	// none (white), one colour for every point (r_single), else a colour
+	// per point. A list shorter than the points would be read past its end
+	// for the later points: those take the last listed colour, as in a
+	// batch, so the picture is the same either way (filled in r_scratch).
+	static const Color *streamed_point_colors(const Vector<Color> &p_colors, int p_points, LocalVector<Color, uint32_t> &r_scratch, bool &r_single) {
+		const int listed = p_colors.size();
+		r_single = listed == 1;
+		if (listed == 0 || listed == 1 || listed >= p_points) {
+			return listed ? p_colors.ptr() : nullptr;
+		}
+		r_scratch.resize(uint32_t(p_points));
+		for (int i = 0; i < p_points; i++) {
+			r_scratch[uint32_t(i)] = p_colors[MIN(i, listed - 1)];
+		}
+		return r_scratch.ptr();
+	}
+	LocalVector<Color, uint32_t> scratch_point_colors; // streamed_point_colors' list for short colour lists
+
 	// A driver that sends a light's values as plain uniforms keeps no
 	// record of its own per light.
 	RID light_internal_create() override { return RID(); }

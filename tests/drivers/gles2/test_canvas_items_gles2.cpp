@@ -8,6 +8,7 @@
 #include "tests/drivers/canvas_format_scenes.h"
 #include "tests/drivers/canvas_join_scenes.h"
 #include "tests/drivers/canvas_light_scenes.h"
+#include "tests/drivers/canvas_point_list_scenes.h"
 #include "tests/drivers/canvas_rect_flag_scenes.h"
 #include "tests/drivers/canvas_skin_scene.h"
 #include "tests/drivers/canvas_smooth_scenes.h"
@@ -558,6 +559,34 @@ TEST_F(GLES2CanvasItemTest, CirclesAreThirtyTwoSidedFans) {
 		}
 		storage->free(target);
 	}
+}
+
+// A UV list longer than the points gives each point its own UV, and a
+// colour list shorter than the points leaves the later ones the last
+// listed colour, for both commands batched or not (the 3.3 driver's scenes).
+TEST_F(GLES2CanvasItemTest, PointListsOfOtherLengthsDrawAlikeBatchedAndOneByOne) {
+	namespace S = canvas_point_list_scenes;
+	const RID red_blue = make_texture(2, 1, Image::FORMAT_RGBA8, S::red_blue_texels());
+	for (const bool batching : { true, false }) {
+		canvas->bdata.settings.use_batching = batching;
+		for (const S::Kind kind : { S::PRIMITIVE, S::POLYGON }) {
+			for (const S::Scene scene : { S::UVS, S::COLORS }) {
+				const RID target = begin_target(S::kSize, S::kSize, Color(0, 0, 0, 1));
+				Item *item = new_item();
+				S::add_scene(item, kind, scene, red_blue);
+				errors->clear();
+				draw({ item });
+				EXPECT_EQ(errors->count(), 0u);
+				const std::vector<Pixel2> px = read_target(target, S::kSize, S::kSize);
+				for (const S::Probe &p : S::probes(scene)) {
+					const Pixel2 &got = px[size_t(p.y) * S::kSize + p.x];
+					EXPECT_TRUE(pixel2_near(got, { p.r, p.g, p.b, 255 }, 3)) << S::kind_name(kind) << " " << S::scene_name(scene) << (batching ? " batched" : " one by one") << " at " << p.x << ", " << p.y;
+				}
+				storage->free(target);
+			}
+		}
+	}
+	storage->free(red_blue);
 }
 
 TEST_F(GLES2CanvasItemTest, AntialiasedCommandsDrawSoftEdges) {
