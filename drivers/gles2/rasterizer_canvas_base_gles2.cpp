@@ -445,8 +445,10 @@ void RasterizerCanvasBaseGLES2::_draw_indexed(GLuint p_primitive, const int *p_i
 }
 
 namespace {
-// Whether the arrays of a streamed draw fit the stream buffer: a draw
-// larger than it would write past its end (GL refuses, and nothing shows).
+// Whether the arrays of a streamed draw fit the stream buffer. The buffer
+// is orphaned at its own size, so a larger upload writes past its end: GL
+// refuses that write (GL_INVALID_VALUE) and the draw would then read
+// vertices that were never uploaded. Such a draw is refused instead.
 bool _gles2_stream_fits(uint32_t p_capacity, int p_vertex_count, bool p_colors, bool p_uvs, bool p_bones) {
 	uint64_t per_vertex = sizeof(Vector2);
 	per_vertex += p_colors ? sizeof(Color) : 0;

@@ -41,7 +41,9 @@ TEST_F(GLES2DriverTest, StreamedDrawsFillTheirShapesInCanvasSpace) {
 }
 
 // A streamed draw whose vertices or indices do not fit the stream buffers is
-// refused with a report and draws nothing, by every route.
+// refused with a report and draws nothing, by every route: uploaded as it
+// is, GL would refuse the write past the buffer's end (GL_INVALID_VALUE)
+// and the draw would read what was never uploaded.
 TEST_F(GLES2DriverTest, StreamedDrawsLargerThanTheirBuffersAreRefused) {
 	const RID rt = make_target(16, 16);
 	driver->set_current_render_target(rt);
@@ -70,6 +72,8 @@ TEST_F(GLES2DriverTest, StreamedDrawsLargerThanTheirBuffersAreRefused) {
 		errors->clear();
 		c.draw();
 		EXPECT_EQ(errors->count(), 1u) << c.route;
+		EXPECT_EQ(errors->last().find("GL ERROR"), std::string::npos) << c.route;
+		EXPECT_EQ(GLLoader::gl.GetError(), GLenum(GL_NO_ERROR)) << c.route;
 		EXPECT_EQ(storage->info.current_counts.draw_calls_2d, 0u) << c.route;
 	}
 	// As many vertices as fit are drawn.
