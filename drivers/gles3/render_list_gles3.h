@@ -46,15 +46,10 @@ public:
 	int max_lights = 0;
 	int max_reflections = 0;
 
-	// By key; elements of one key nearest first, so that the nearer
-	// surfaces' depth spares the GL shading what they hide.
+	// By key alone (unsigned, so the priority in the top bits leads);
+	// elements of one key keep no order between them.
 	struct SortByKey {
-		QV_FORCE_INLINE bool operator()(const Element *A, const Element *B) const {
-			if (A->sort_key != B->sort_key) {
-				return A->sort_key < B->sort_key;
-			}
-			return A->instance->depth < B->instance->depth;
-		}
+		QV_FORCE_INLINE bool operator()(const Element *A, const Element *B) const { return A->sort_key < B->sort_key; }
 	};
 	// Nearest first.
 	struct SortByDepth {

@@ -102,4 +102,18 @@ TEST(RenderListGLES3Test, SortsOrderByKeyDepthAndPriorityThenFarthest) {
 	EXPECT_EQ(list.elements[15], only);
 }
 
+// The key order looks at nothing but the key: two elements of one key are
+// equivalent whatever their depth (ordering them nearest first would change
+// which of two overlapping surfaces that write no depth shows).
+TEST(RenderListGLES3Test, ElementsOfOneKeyAreEquivalentWhateverTheirDepth) {
+	DepthInstance near_instance, far_instance;
+	near_instance.depth = 1;
+	far_instance.depth = 50;
+	const RL::Element near_element = { &near_instance, nullptr, nullptr, nullptr, key(128, 1, 1) };
+	const RL::Element far_element = { &far_instance, nullptr, nullptr, nullptr, key(128, 1, 1) };
+	const RL::SortByKey less;
+	EXPECT_FALSE(less(&near_element, &far_element));
+	EXPECT_FALSE(less(&far_element, &near_element));
+}
+
 } // namespace QV_TEST_UNIT
