@@ -81,8 +81,9 @@ void RasterizerSceneGLES3::render_shadow(RID p_light, RID p_shadow_atlas, int p_
 	ERR_FAIL_COND(!light_instance);
 	const S::Light *light = light_instance->light_record;
 	ERR_FAIL_COND(!light);
-	// A pass past 5 would read past a cube map's six face framebuffers.
-	ERR_FAIL_INDEX(p_pass, 6);
+	// A negative pass would read before the directional splits and put
+	// an omni half outside its slot.
+	ERR_FAIL_COND(p_pass < 0);
 	state.used_depth_prepass = false;
 
 	const GLFunctions &gl = GLLoader::gl;
@@ -129,6 +130,8 @@ void RasterizerSceneGLES3::render_shadow(RID p_light, RID p_shadow_atlas, int p_
 			// No shadow cube map made yet gives -1: indexing by it would
 			// crash.
 			ERR_FAIL_COND(chosen < 0);
+			// A pass past 5 would read past the cube's six face framebuffers.
+			ERR_FAIL_INDEX(p_pass, 6);
 			cube = &shadow_cubemaps[chosen];
 			// The cube's framebuffers are in the order the passes look.
 			fbo = cube->fbo_id[p_pass];

@@ -1289,15 +1289,24 @@ TEST_F(GLSceneRenderTest, FacesPassesAndRecordsNoCallerMakesAreReportedNotFollow
 	EXPECT_EQ(errors->last(), "Condition \"reflection_cubemaps.empty() || !ref_atlas->subdivision\" is true.");
 	cells->subdivision = 1;
 
-	// Shadow passes: past the six of a cube, and a directional light's
-	// fifth and sixth, which it has no split for.
-	const RID omni = light(RR::LIGHT_OMNI, Transform(), 4);
-	scene->render_shadow(omni, RID(), 6, nullptr, 0);
+	// Shadow passes: past the six faces of a cube, and below 0. A
+	// directional light takes passes past its four splits as its last one.
+	RID omni_light;
+	const RID omni = light(RR::LIGHT_OMNI, Transform(), 4, 45, &omni_light);
+	storage->light_omni_set_shadow_mode(omni_light, RR::LIGHT_OMNI_SHADOW_CUBE);
+	const RID cube_atlas = scene->shadow_atlas_create();
+	scene->shadow_atlas_set_size(cube_atlas, 256);
+	scene->shadow_atlas_set_quadrant_subdivision(cube_atlas, 0, 1);
+	ASSERT_TRUE(scene->shadow_atlas_update_light(cube_atlas, omni, 1.0f, 1));
+	scene->render_shadow(omni, cube_atlas, 6, nullptr, 0);
 	EXPECT_EQ(errors->last(), "Index p_pass = 6 is out of bounds (6 = 6).");
+	scene->render_shadow(omni, cube_atlas, -1, nullptr, 0);
+	EXPECT_EQ(errors->last(), "Condition \"p_pass < 0\" is true.");
 	const RID sun = light(RR::LIGHT_DIRECTIONAL, Transform(), 4);
 	scene->set_directional_shadow_count(1);
 	errors->clear();
 	scene->render_shadow(sun, RID(), 5, nullptr, 0);
+	scene->render_shadow(sun, RID(), 7, nullptr, 0);
 	EXPECT_EQ(errors->count(), 0u) << errors->last();
 
 	scene->_draw_sky_panorama(nullptr, face_camera, Transform(), 0, 1, Basis());
@@ -1326,7 +1335,48 @@ TEST_F(GLSceneRenderTest, FacesPassesAndRecordsNoCallerMakesAreReportedNotFollow
 	EXPECT_TRUE(errors->has_from("shadow_atlas_set_quadrant_subdivision", "Condition \"!li\" is true. Continuing.")) << errors->last();
 	EXPECT_TRUE(slots->shadow_owners.empty());
 	scene->free(shadows);
+	scene->free(cube_atlas);
 	scene->free(probe_instance);
+	scene->free(atlas);
+}
+
+// A spot light has one shadow pass: whatever pass number it is given, it
+// draws the view its first shadow transform holds into its slot.
+TEST_F(GLSceneRenderTest, ASpotShadowDrawsItsOnePassWhateverPassItIsGiven) {
+	Scene3DInstance *ground = instance_of(floor_quad(4, -1));
+	const Transform down(Transform().looking_at(Vector3(0, -1, 0), Vector3(0, 0, -1)).basis, Vector3(0, 1, 0));
+	RID l;
+	const RID spot = light(RR::LIGHT_SPOT, down, 4, 45, &l);
+	storage->light_set_shadow(l, true);
+	const RID atlas = scene->shadow_atlas_create();
+	scene->shadow_atlas_set_size(atlas, 256);
+	scene->shadow_atlas_set_quadrant_subdivision(atlas, 0, 1);
+	ASSERT_TRUE(scene->shadow_atlas_update_light(atlas, spot, 1.0f, 1));
+	CameraMatrix cone;
+	cone.set_perspective(90, 1, 0.01, 4, false);
+	scene->light_instance_set_shadow_transform(spot, cone, down, 4, 0, 0, 1);
+	// Its slot: the one of quadrant 0, the atlas's lower-left 128 x 128.
+	const RasterizerSceneGLES3::ShadowAtlas *slots = scene->shadow_atlas_owner.get_or_null(atlas);
+	ASSERT_EQ(slots->shadow_owners[spot], 0u);
+	storage->update_dirty_resources();
+	const GLFunctions &gl = GLLoader::gl;
+	RasterizerScene::InstanceBase *casters[] = { ground };
+	for (const int pass : { 0, 6, 9 }) {
+		SCOPED_TRACE("pass " + std::to_string(pass));
+		gl.BindFramebuffer(GL_FRAMEBUFFER, slots->fbo);
+		gl.DepthMask(GL_TRUE);
+		gl.ClearDepth(1.0);
+		gl.Clear(GL_DEPTH_BUFFER_BIT);
+		errors->clear();
+		scene->render_shadow(spot, atlas, pass, casters, 1);
+		EXPECT_EQ(errors->count(), 0u) << errors->last();
+		// The floor 2 units straight below, on the slot's middle.
+		float depth = 1;
+		gl.BindFramebuffer(GL_FRAMEBUFFER, slots->fbo);
+		gl.ReadPixels(64, 64, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+		gl.BindFramebuffer(GL_FRAMEBUFFER, RasterizerStorageGLES3::system_fbo);
+		EXPECT_LT(depth, 0.999f);
+	}
 	scene->free(atlas);
 }
 
