@@ -68,6 +68,7 @@ Rect2 RasterizerSceneGLES3::_directional_shadow_rect(LightInstance *p_light_inst
 }
 
 void RasterizerSceneGLES3::render_shadow(RID p_light, RID p_shadow_atlas, int p_pass, InstanceBase **p_cull_result, int p_cull_count) {
+	// Made at the first 3D draw, not at start (see render_scene).
 	if (!initialized) {
 		initialize();
 		// This frame's flush ran before the scene program existed: spatial
