@@ -153,15 +153,13 @@ void RasterizerSceneGLES3::_render_list_set_blend(int p_mode, bool p_alpha_pass)
 	const GLFunctions &gl = GLLoader::gl;
 	const S::RenderTarget *rt = storage->frame.current_rt;
 	const bool transparent = rt && rt->flags[RasterizerStorage::RENDER_TARGET_FLAG_TRANSPARENT];
-	// An opaque target keeps its alpha at 1 whatever is blended over it, so
-	// that a viewport texture of it shows no holes where glass was drawn.
 	switch (p_mode) {
 		case S::SPATIAL_BLEND_MIX:
 			gl.BlendEquation(GL_FUNC_ADD);
 			if (transparent) {
 				gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 			} else {
-				gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+				gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 			}
 			break;
 		case S::SPATIAL_BLEND_ADD:
@@ -170,12 +168,7 @@ void RasterizerSceneGLES3::_render_list_set_blend(int p_mode, bool p_alpha_pass)
 			break;
 		case S::SPATIAL_BLEND_SUB:
 			gl.BlendEquation(GL_FUNC_REVERSE_SUBTRACT);
-			if (transparent) {
-				gl.BlendFunc(GL_SRC_ALPHA, GL_ONE);
-			} else {
-				// Reverse subtraction of nothing leaves the alpha as it is.
-				gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
-			}
+			gl.BlendFunc(GL_SRC_ALPHA, GL_ONE);
 			break;
 		case S::SPATIAL_BLEND_MUL:
 			gl_blend_multiply(transparent);
@@ -482,10 +475,6 @@ void RasterizerSceneGLES3::_render_list_set_particles(const RL::Element *p_eleme
 	}
 	gl.BindVertexArray(surface->instancing_vertex_array);
 	gl.BindBuffer(GL_ARRAY_BUFFER, buffer);
-	if (!surface->attribs[RedoruRezize::ARRAY_COLOR].enabled) {
-		// Without colours of its own the pass takes each particle's colour.
-		gl.VertexAttrib4f(3, 1, 1, 1, 1);
-	}
 	if (particles->draw_order != RedoruRezize::PARTICLES_DRAW_ORDER_LIFETIME) {
 		scene_point_particle_attributes(0);
 	}

@@ -124,6 +124,25 @@ TEST_F(GLParticlesDrawTest, EachLiveParticleDrawsThePassWhereItIsInItsColour) {
 	EXPECT_TRUE(pixel_near(at_world(px, 0.05, 1.0), black)) << "between particles";
 }
 
+// A draw pass mesh without colours of its own reads the constant colour,
+// which every 2D draw leaves white: after a blue rect drawn one by one the
+// particle shows its own colour.
+TEST_F(GLParticlesDrawTest, APassWithoutColoursShowsTheParticleColourAfterA2DDraw) {
+	GL_TEST_REQUIRE_CONTEXT();
+	const RID p = system(4, 1.0f, LINE_PROCESS);
+	step(p, 0.6f);
+	Scene3DInstance *instance = instance_of(p, RR::INSTANCE_PARTICLES);
+	instance->material_override = material("shader_type spatial; render_mode unshaded; void fragment() { ALBEDO = COLOR.rgb; }");
+	const bool batching = canvas->bdata.settings.use_batching;
+	canvas->bdata.settings.use_batching = false;
+	const RID flat = begin_target(4, 4, Color(0, 0, 0, 1));
+	add_rect(new_item(), Rect2(0, 0, 4, 4), Color(0, 0, 1, 1));
+	draw_items(items);
+	canvas->bdata.settings.use_batching = batching;
+	EXPECT_TRUE(pixel_near(at_world(render({ instance }), -1.5, 1.0), { 255, 0, 0, 255 }));
+	storage->free(flat);
+}
+
 TEST_F(GLParticlesDrawTest, TheDrawOrderDecidesWhichParticleBlendsOnTop) {
 	GL_TEST_REQUIRE_CONTEXT();
 	// Half-transparent particles over black: the one drawn last shows most.
