@@ -392,6 +392,9 @@ void RasterizerSceneGLES3::_post_tonemap(Environment *p_env, const _PostPass &p_
 	tonemap.set_conditional(T::USE_FXAA, rt->use_fxaa);
 	// The pass covers the target's W x H: from a level 0 of that size each
 	// pixel is one texel, read exactly; any other size needs the filter.
+	// Filtered at 1:1 the read weighs in a neighbour wherever the
+	// interpolated coordinate rounds off the centre: through sRGB a black
+	// pixel beside a bright one comes out grey (see the tonemap shader).
 	const bool one_to_one = chains[0].sizes[0].width == W && chains[0].sizes[0].height == H;
 	tonemap.set_conditional(T::READ_SOURCE_TEXEL, one_to_one);
 	if (p_env && max_glow_level >= 0) {
