@@ -17,6 +17,8 @@ void RasterizerSceneGLES3::gi_probe_instance_set_light_data(RID p_probe, RID p_b
 	// An empty data handle keeps the texture the probe had.
 	if (p_data.is_valid()) {
 		const RasterizerStorageGLES3::GIProbeData *gipd = storage->gi_probe_data_owner.get_or_null(p_data);
+		// A handle that is no probe data (freed, or another kind) has no
+		// record: reading its texture and sizes would follow a null pointer.
 		ERR_FAIL_COND(!gipd);
 		gipi->tex_cache = gipd->tex_id;
 		gipi->cell_size_cache = Vector3(1.0f / gipd->width, 1.0f / gipd->height, 1.0f / gipd->depth);

@@ -60,6 +60,9 @@ Color RasterizerSceneGLES3::_clear_background(Environment *p_env, bool p_renderi
 				if (frame.clear_pending && rt && !p_rendering_probe) {
 					// The canvas copy reads what the canvas drew so far: a
 					// clear nothing has drawn over yet belongs under it.
+					// Not served first, the copy would read what the target
+					// kept from the frame before, and that picture would
+					// show behind the 3D scene.
 					GLint draw_fbo = 0;
 					GLLoader::gl.GetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw_fbo);
 					storage->render_target_serve_frame_clear();

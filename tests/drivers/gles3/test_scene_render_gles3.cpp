@@ -720,6 +720,30 @@ TEST_F(GLSceneRenderTest, CanvasBackgroundShowsWhatTheCanvasDrewBehindTheView) {
 	EXPECT_TRUE(pixel_near(at(px, 16, 16), { 0, 255, 0, 255 }));
 }
 
+// A frame whose clear nothing has drawn over yet: the canvas background is
+// that clear (blue), not the picture the target kept from the frame before
+// (red).
+TEST_F(GLSceneRenderTest, CanvasBackgroundOfAFrameStillOwingItsClearShowsTheClear) {
+	RasterizerCanvas::Item *item = new_item();
+	add_rect(item, Rect2(0, 0, VIEW, VIEW), Color(1, 0, 0, 1));
+	driver->set_current_render_target(target);
+	draw_items({ item });
+	scene->environment_set_background(environment, RR::ENV_BG_CANVAS);
+	Scene3DInstance *cube = instance_of(box(0.5));
+	cube->material_override = material("shader_type spatial; render_mode unshaded; void fragment() { ALBEDO = vec3(0.0, 1.0, 0.0); }");
+	storage->update_dirty_resources();
+	driver->set_current_render_target(target);
+	driver->clear_render_target(Color(0, 0, 1, 1));
+	CameraMatrix projection;
+	projection.set_orthogonal(-2, 2, -2, 2, 0.1, 10);
+	std::vector<RasterizerScene::InstanceBase *> instances = { cube };
+	scene->render_scene(Transform(Basis(), Vector3(0, 0, 5)), projection, true, instances.data(), 1, nullptr, 0, nullptr, 0, environment, RID(), RID(), RID(), -1);
+	driver->set_current_render_target(RID());
+	const std::vector<Pixel> px = read_target(target, VIEW, VIEW);
+	EXPECT_TRUE(pixel_near(at(px, 2, 16), { 0, 0, 255, 255 }));
+	EXPECT_TRUE(pixel_near(at(px, 16, 16), { 0, 255, 0, 255 }));
+}
+
 } // namespace QV_TEST_UNIT
 
 namespace QV_TEST_UNIT {
