@@ -11,7 +11,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <csignal>
+#include <ctime>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -150,6 +153,31 @@ public:
 	}
 };
 
+int probe_time_limit_msec = 10000;
+
+int64_t monotonic_msec() {
+	struct timespec ts;
+	clock_gettime(CLOCK_MONOTONIC, &ts);
+	return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Whether the child wrote its answer or ended (its end of the pipe closed)
+// within p_msec.
+bool wait_for_probe(int p_read_fd, int p_msec) {
+	const int64_t deadline = monotonic_msec() + p_msec;
+	for (;;) {
+		const int64_t left = deadline - monotonic_msec();
+		struct pollfd pfd = { p_read_fd, POLLIN, 0 };
+		const int r = poll(&pfd, 1, left > 0 ? int(left) : 0);
+		if (r > 0) {
+			return true;
+		}
+		if (r == 0 || errno != EINTR) {
+			return false;
+		}
+	}
+}
+
 enum ProbeResult {
 	PROBE_DONE, // the entries are filled, or stay "Unknown" for a failed probe
 	PROBE_NO_PIPE,
@@ -182,10 +210,17 @@ ProbeResult run_probe(int p_index, String &r_vendor, String &r_renderer) {
 		return PROBE_NO_FORK;
 	}
 
+	// A probe child that hangs (a GL library stuck on a lock the fork left
+	// held) would hold the start for good: it gets a time limit, after
+	// which it is killed and its GPU counts as unknown.
+	const bool answered = wait_for_probe(fdset[0], probe_time_limit_msec);
+	if (!answered) {
+		kill(p, SIGKILL);
+	}
 	int status = 0;
 	while (waitpid(p, &status, 0) < 0 && errno == EINTR) {
 	}
-	if (status == 0) {
+	if (answered && status == 0) {
 		char string[MESSAGE_MAX + 1] = {}; // the last byte stays 0
 		const ssize_t n = read(fdset[0], string, MESSAGE_MAX);
 		if (n > 0) {
@@ -211,6 +246,10 @@ bool gl_probe(const char **r_vendor, const char **r_renderer) {
 
 void set_gpu_probe_func(GPUProbeFunc p_func) {
 	probe_func = p_func ? p_func : gl_probe;
+}
+
+void set_gpu_probe_time_limit(int p_msec) {
+	probe_time_limit_msec = p_msec > 0 ? p_msec : 10000;
 }
 
 int detect_prime() {

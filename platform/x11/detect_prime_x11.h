@@ -34,5 +34,8 @@ void detect_prime_from_environment();
 bool gl_probe(const char **r_vendor, const char **r_renderer);
 // The probe the children run; null restores gl_probe (for tests).
 void set_gpu_probe_func(GPUProbeFunc p_func);
+// How long a probe child may take before it is killed and its GPU counts
+// as unknown, in milliseconds; 0 restores the default (for tests).
+void set_gpu_probe_time_limit(int p_msec);
 
 #endif // QV_DETECT_PRIME_X11_H

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 namespace QV_TEST_UNIT {
 
@@ -22,6 +23,7 @@ namespace {
 // the children are forked, read in them. FAIL and CRASH are markers.
 const char *const FAIL = "<fail>";
 const char *const CRASH = "<crash>";
+const char *const HANG = "<hang>";
 std::string scripted_vendor[2];
 std::string scripted_renderer[2];
 
@@ -30,6 +32,11 @@ bool scripted_probe(const char **r_vendor, const char **r_renderer) {
 	const int i = prime && strcmp(prime, "1") == 0 ? 1 : 0;
 	if (scripted_vendor[i] == CRASH) {
 		raise(SIGKILL);
+	}
+	if (scripted_vendor[i] == HANG) {
+		for (;;) {
+			pause(); // stuck, as a GL library on a lock the fork left held
+		}
 	}
 	if (scripted_vendor[i] == FAIL) {
 		return false;
@@ -87,6 +94,17 @@ TEST_F(GPUProbeTest, VendorsAreRanked) {
 		EXPECT_EQ(detect_prime(), c.expected) << c.vendor0 << " / " << c.vendor1;
 		EXPECT_EQ(getenv("DRI_PRIME"), nullptr); // only the second child saw it
 	}
+}
+
+// A probe that never answers is killed at its time limit and its GPU
+// counts as unknown: the start goes on.
+TEST_F(GPUProbeTest, AProbeThatHangsIsGivenUp) {
+	set_gpu_probe_time_limit(200);
+	script(HANG, "NVIDIA Corporation");
+	EXPECT_EQ(detect_prime(), 1);
+	script("Intel", HANG);
+	EXPECT_EQ(detect_prime(), 0);
+	set_gpu_probe_time_limit(0);
 }
 
 TEST_F(GPUProbeTest, WhatIsPrinted) {
