@@ -362,12 +362,14 @@ void PhysicsServerSW::_flush_space_queries(const RID &p_space) {
 		if (!fi) {
 			continue;
 		}
+		// The shared state follows the queue even past a receiver that is
+		// gone: a state object kept by a script reads the last body queued.
+		direct_state->body = body;
 		Object *obj = ObjectDB::get_instance(fi->id);
 		if (!obj) {
 			body->clear_force_integration_callback(); // the receiver is gone
 			continue;
 		}
-		direct_state->body = body;
 		const StringName method = fi->method;
 		const Variant udata = fi->udata;
 		const Variant state = direct_state;
