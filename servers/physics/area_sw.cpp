@@ -164,49 +164,41 @@ void AreaSW::remove_area_from_query(AreaSW *p_area, uint32_t p_area_shape, uint3
 	_queue_monitor_update();
 }
 
-namespace {
-
-// Moves the non-zero entries of p_map to r_events, in key order; entries at
-// 0 stay for a later flush.
-void take_monitor_events_3d(AreaSW::MonitorMap &p_map, const AreaSW::Callback &p_callback, LocalVector<AreaSW::MonitorEvent> &r_events) {
-	AreaSW::MonitorMap::Element *E = p_map.front();
-	while (E) {
-		AreaSW::MonitorMap::Element *next = E->next();
-		if (E->value().state != 0) {
-			AreaSW::MonitorEvent ev;
-			ev.receiver = p_callback.id;
-			ev.method = p_callback.method;
-			ev.status = E->value().state > 0 ? PhysicsServer::AREA_BODY_ADDED : PhysicsServer::AREA_BODY_REMOVED;
-			ev.rid = E->key().rid;
-			ev.instance_id = E->key().instance_id;
-			ev.other_shape = E->key().body_shape;
-			ev.area_shape = E->key().area_shape;
-			r_events.push_back(ev);
-			p_map.erase(E);
-		}
-		E = next;
+bool AreaSW::check_receiver(bool p_areas) {
+	Callback &callback = p_areas ? area_monitor_callback : monitor_callback;
+	MonitorMap &map = p_areas ? monitored_areas : monitored_bodies;
+	if (!callback.id || map.empty() || ObjectDB::get_instance(callback.id)) {
+		return true;
 	}
+	map.clear();
+	callback = Callback();
+	return false;
 }
 
-} // namespace
-
-void AreaSW::take_events(LocalVector<MonitorEvent> &r_events) {
-	if (monitor_callback.id && !monitored_bodies.empty()) {
-		if (!ObjectDB::get_instance(monitor_callback.id)) {
-			monitored_bodies.clear();
-			monitor_callback = Callback();
-			return;
-		}
-		take_monitor_events_3d(monitored_bodies, monitor_callback, r_events);
+bool AreaSW::take_next_event(bool p_areas, bool p_first, BodyKey &r_after, MonitorEvent &r_event) {
+	const Callback &callback = p_areas ? area_monitor_callback : monitor_callback;
+	MonitorMap &map = p_areas ? monitored_areas : monitored_bodies;
+	if (!callback.id) {
+		return false;
 	}
-	if (area_monitor_callback.id && !monitored_areas.empty()) {
-		if (!ObjectDB::get_instance(area_monitor_callback.id)) {
-			monitored_areas.clear();
-			area_monitor_callback = Callback();
-			return;
+	// From the front each time: a callback may have erased or inserted
+	// entries anywhere, so no element is held across one.
+	for (MonitorMap::Element *E = map.front(); E; E = E->next()) {
+		if (E->value().state == 0 || (!p_first && !(r_after < E->key()))) {
+			continue;
 		}
-		take_monitor_events_3d(monitored_areas, area_monitor_callback, r_events);
+		r_event.receiver = callback.id;
+		r_event.method = callback.method;
+		r_event.status = E->value().state > 0 ? PhysicsServer::AREA_BODY_ADDED : PhysicsServer::AREA_BODY_REMOVED;
+		r_event.rid = E->key().rid;
+		r_event.instance_id = E->key().instance_id;
+		r_event.other_shape = E->key().body_shape;
+		r_event.area_shape = E->key().area_shape;
+		r_after = E->key();
+		map.erase(E);
+		return true;
 	}
+	return false;
 }
 
 AreaSW::AreaSW(SelfList<CollisionObjectSW>::List *p_pending_shape_updates) :

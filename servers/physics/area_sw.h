@@ -144,11 +144,16 @@ public:
 
 	void set_space(SpaceSW *p_space) override;
 
-	// Moves the pending events of both maps, bodies first, to r_events (the
-	// query flush delivers them from there, so that a callback may free
-	// this area). A receiver that no longer exists loses its events and its
-	// registration, and then the area events wait for a later flush.
-	void take_events(LocalVector<MonitorEvent> &r_events);
+	// The query flush delivers the body map's events (p_areas false) and
+	// then the area map's, one at a time, calling back between them.
+	// check_receiver: false when the map's receiver no longer exists, after
+	// clearing the map and forgetting the receiver (the area's later events
+	// then wait for another flush). take_next_event: erases the first entry
+	// past r_after in key order (any, with p_first) whose count is not 0,
+	// describes it in r_event and moves r_after to its key; false when none
+	// is left. Entries at 0 stay for a later flush.
+	bool check_receiver(bool p_areas);
+	bool take_next_event(bool p_areas, bool p_first, BodyKey &r_after, MonitorEvent &r_event);
 	// Puts the area on its space's moved list unless it is there.
 	void queue_moved();
 

@@ -347,8 +347,7 @@ void PhysicsServerSW::sync() {
 
 // Delivers one space's force-integration callbacks, then its monitor
 // events. A callback may free anything, this space included: the space is
-// looked up again before each delivery, and nothing delivered is touched
-// after its call.
+// looked up again before each delivery.
 void PhysicsServerSW::_flush_space_queries(const RID &p_space) {
 	while (true) {
 		SpaceSW *space = space_owner.get_or_null(p_space);
@@ -383,16 +382,32 @@ void PhysicsServerSW::_flush_space_queries(const RID &p_space) {
 			break;
 		}
 		SelfList<AreaSW> *first = space->get_monitor_query_list().first();
-		AreaSW *area = first->self();
+		const RID area_rid = first->self()->get_self();
 		space->area_remove_from_monitor_query_list(first);
-		flush_events.clear();
-		area->take_events(flush_events);
-		for (uint32_t i = 0; i < flush_events.size(); i++) {
-			const AreaSW::MonitorEvent ev = flush_events[i];
-			Object *obj = ObjectDB::get_instance(ev.receiver);
-			if (!obj) {
-				continue; // freed by an earlier callback
+		_deliver_monitor_events(area_rid);
+	}
+}
+
+// The body events of one area, then its area events, each map read after
+// the calls before it: a body callback that ends an area's overlap leaves
+// that entry at 0, and it is not reported. The area is found again by its
+// RID before each call, since a callback may free it.
+void PhysicsServerSW::_deliver_monitor_events(const RID &p_area) {
+	for (int pass = 0; pass < 2; pass++) {
+		const bool areas = pass == 1;
+		AreaSW::BodyKey after;
+		AreaSW::MonitorEvent ev;
+		bool first = true;
+		while (true) {
+			AreaSW *area = area_owner.get_or_null(p_area);
+			if (!area || !area->check_receiver(areas)) {
+				return;
 			}
+			if (!area->take_next_event(areas, first, after, ev)) {
+				break;
+			}
+			first = false;
+			Object *obj = ObjectDB::get_instance(ev.receiver); // check_receiver found it
 			const Variant status = ev.status;
 			const Variant rid = ev.rid;
 			const Variant instance_id = int64_t(ev.instance_id);
