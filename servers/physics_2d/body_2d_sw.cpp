@@ -171,6 +171,11 @@ void Body2DSW::set_mode(Physics2DServer::BodyMode p_mode) {
 			angular_velocity = 0;
 		} break;
 	}
+	// Recomputed on every change to rigid, not only when no inertia is
+	// known: the one known may be stale. A shape changed while the body was
+	// static or kinematic queued an update that computed nothing then, and
+	// the body would turn with the old shape's inertia until some later
+	// change happened to queue another.
 	if (p_mode == Physics2DServer::BODY_MODE_RIGID && !user_inertia) {
 		_update_inertia();
 	}
