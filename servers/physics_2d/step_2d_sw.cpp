@@ -9,13 +9,12 @@ static uint64_t _ticks() {
 // Depth first: a body's constraints in order, and through each one the
 // bodies beyond it, before the body's next constraint. Static and kinematic
 // bodies join no island and the walk does not go on through them, nor
-// through a body outside the space stepped. A joint may hold one in no space
-// (never put in one, or out of it for a while) or in another space; walked
-// into this island it would be put to sleep or woken here, and its sleep
-// test reads its own space, which one in no space lacks (a crash). The walk
-// keeps its own stack, so a pile of thousands of bodies does not recurse.
+// through a body in no space: a joint may hold one (never put in one, or
+// out of it for a while), and the sleep test of its island would read the
+// space it lacks (a crash). A partner in another space joins, so that a
+// joint pulling on a sleeping body there wakes it. The walk keeps its own
+// stack, so a pile of thousands of bodies does not recurse.
 void Step2DSW::_populate_island(Body2DSW *p_body, Body2DSW **p_island, Constraint2DSW **p_constraint_island) {
-	Space2DSW *const space = p_body->get_space();
 	island_stack.clear();
 	const auto enter = [&](Body2DSW *p_entered) {
 		p_entered->set_island_next(*p_island);
@@ -48,7 +47,7 @@ void Step2DSW::_populate_island(Body2DSW *p_body, Body2DSW **p_island, Constrain
 				continue;
 			}
 			Body2DSW *candidate = c->get_body_ptr()[i];
-			if (candidate && candidate->get_island_step() != _step && candidate->get_space() == space &&
+			if (candidate && candidate->get_island_step() != _step && candidate->get_space() &&
 					(candidate->get_mode() == Physics2DServer::BODY_MODE_RIGID || candidate->get_mode() == Physics2DServer::BODY_MODE_CHARACTER)) {
 				other = candidate;
 				break;
