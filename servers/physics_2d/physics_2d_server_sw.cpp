@@ -488,15 +488,20 @@ void Physics2DServerSW::body_set_space(RID p_body, RID p_space) {
 	if (body->get_space() == space) {
 		return; // pointless
 	}
-	// Joints let go of a body that goes to another space, straight or by
-	// way of none (see clear_constraint_map). One that leaves its space and
-	// comes back keeps its joints and is held by them as before. Forgetting
-	// them on the body's side alone would not do: the joint would still act
-	// on the body but, no longer listed by it, go on holding it once freed.
+	// The constraint map is emptied first, so that leaving wakes nothing
+	// through it. Joints let go of a body that goes to another space,
+	// straight or by way of none (see clear_constraint_map). One that leaves
+	// its space and comes back keeps its joints and is held by them as
+	// before: they are only set aside meanwhile. Forgetting them on the
+	// body's side alone would not do: the joint would still act on the body
+	// but, no longer listed by it, go on holding it once freed.
 	if (!space) {
 		body->set_left_space_id(body->get_space()->get_self().get_id());
+		body->set_joints_aside();
 	} else {
-		if (body->get_space() || body->get_left_space_id() != space->get_self().get_id()) {
+		if (!body->get_space() && body->get_left_space_id() == space->get_self().get_id()) {
+			body->take_joints_back();
+		} else {
 			body->clear_constraint_map();
 		}
 		body->set_left_space_id(0);
