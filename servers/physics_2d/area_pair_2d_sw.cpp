@@ -107,13 +107,13 @@ Area2Pair2DSW::Area2Pair2DSW(Area2DSW *p_area_a, int p_shape_a, Area2DSW *p_area
 
 Area2Pair2DSW::~Area2Pair2DSW() {
 	if (colliding) {
-		// Only the exits of entries that were reported: a receiver told that
-		// an area left which it never saw enter (one not monitorable) would
-		// be told of an overlap that, for it, never existed.
-		if (reported_b && area_b->has_area_monitor_callback()) {
+		// Every receiver hears the overlap end, also of an area it was never
+		// told of (one not monitorable): the area node drops an exit of an
+		// area it does not track.
+		if (area_b->has_area_monitor_callback()) {
 			area_b->remove_area_from_query(area_a, shape_a, shape_b);
 		}
-		if (reported_a && area_a->has_area_monitor_callback()) {
+		if (area_a->has_area_monitor_callback()) {
 			area_a->remove_area_from_query(area_b, shape_b, shape_a);
 		}
 	}
