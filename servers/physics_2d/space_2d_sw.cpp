@@ -197,10 +197,11 @@ int Physics2DDirectSpaceStateSW::intersect_shape(const RID &p_shape, const Trans
 	Shape2DSW *shape = Physics2DServerSW::singletonsw->shape_owner.get_or_null(p_shape);
 	ERR_FAIL_COND_V(!shape, 0);
 
-	// Swept bounds: the solver sweeps the shape along the motion, and a cull
-	// of the resting bounds alone would miss what the sweep runs into, a
-	// hit found or not by where the object's bounds happen to lie.
-	const Rect2 aabb = _query_aabb(shape, p_xform, p_motion, p_margin);
+	// The resting bounds grown by the margin, the motion left out: this
+	// query tells what the shape overlaps where it stands, the motion only
+	// widening the overlap test of those candidates; what lies further
+	// along the motion is for cast_motion to find.
+	const Rect2 aabb = p_xform.xform(shape->get_aabb()).grow(p_margin);
 	const int amount = space->broadphase->cull_aabb(aabb, space->intersection_query_results, Space2DSW::INTERSECTION_QUERY_MAX, space->intersection_query_subindex_results);
 
 	int cc = 0;
