@@ -663,8 +663,12 @@ void ConcavePolygonShape2DSW::set_data(const Variant &p_data) {
 		const int len = p2arr.size();
 		ERR_FAIL_COND(len % 2);
 		{
-			// The tree sorts and the point sharing orders by coordinates:
-			// a NaN or an infinity would break both.
+			// Such points could not be kept. The point sharing orders by
+			// coordinates, and a NaN, equal to whatever it is compared with,
+			// would take another point's place. An infinity makes the bounds
+			// carried into the world by the owner's transform NaN (infinity
+			// minus infinity, nought times infinity), and no query would
+			// find the owner any more, its finite segments included.
 			const PoolVector<Vector2>::Read r = p2arr.read();
 			for (int i = 0; i < len; i++) {
 				ERR_FAIL_COND_MSG(!std::isfinite(r[i].x) || !std::isfinite(r[i].y), "Concave polygon points must be finite numbers.");
