@@ -372,9 +372,10 @@ TEST_P(Scenes, AnAreaFreedInsideAnotherIsReportedLeaving) {
 	memdelete(receiver);
 }
 
-// A receiver is never told that an area left which it was never told had
-// entered: a non-monitorable area freed inside a monitoring one gives no call.
-TEST_P(Scenes, AnUnreportedAreaIsNotReportedLeaving) {
+// A non-monitorable area inside a monitoring one is never reported
+// entering, but freed there it is reported leaving: the pair's end tells
+// the receiver whatever the other area's monitorable flag.
+TEST_P(Scenes, AnUnreportedAreaFreedInsideIsReportedLeaving) {
 	static bool registered = false;
 	if (!registered) {
 		ClassDB::register_class<AreaReceiver>();
@@ -394,7 +395,9 @@ TEST_P(Scenes, AnUnreportedAreaIsNotReportedLeaving) {
 	EXPECT_EQ(receiver->statuses.size(), 0u);
 	w.free(item);
 	w.run(2);
-	EXPECT_EQ(receiver->statuses.size(), 0u);
+	ASSERT_EQ(receiver->statuses.size(), 1u);
+	EXPECT_EQ(receiver->statuses[0], int(Physics2DServer::AREA_BODY_REMOVED));
+	EXPECT_EQ(receiver->rids[0], item);
 	w.free(zone);
 	memdelete(receiver);
 }
