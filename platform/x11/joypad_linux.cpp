@@ -25,7 +25,9 @@ enum HatBits {
 
 class SystemDeviceIO : public JoypadLinux::DeviceIO {
 public:
-	// Close-on-exec: programs the game starts get no device files.
+	// Close-on-exec: a program the game starts (OS.execute) would otherwise
+	// inherit the pad's descriptor, keep the pad open after the game closed
+	// it, and could read the player's input and rumble the pad.
 	int open(const char *p_path) override { return ::open(p_path, O_RDWR | O_NONBLOCK | O_CLOEXEC); }
 	int close(int p_fd) override { return ::close(p_fd); }
 	int ioctl(int p_fd, unsigned long p_request, void *p_arg) override { return ::ioctl(p_fd, p_request, p_arg); }
@@ -353,6 +355,9 @@ void JoypadLinux::poll_joypad(int p_id) {
 void JoypadLinux::handle_event(int p_id, uint16_t p_type, uint16_t p_code, int32_t p_value) {
 	Joypad &joy = joypads[p_id];
 	// A code beyond the tables is skipped alone; the rest of the batch counts.
+	// The records after it were already read from the device: stopping the
+	// poll here would lose them, and a button released after such a code
+	// would stay held.
 	if (p_code >= MAX_KEY) {
 		return;
 	}
@@ -416,7 +421,9 @@ void JoypadLinux::close_joypad(int p_id) {
 
 void JoypadLinux::joypad_vibration_start(int p_id, float p_weak, float p_strong, float p_duration, uint64_t p_timestamp) {
 	Joypad &joy = joypads[p_id];
-	// Written so that a strength that is not a number is refused as well.
+	// Written so that a strength that is not a number is refused as well:
+	// NaN passes the input singleton's range test, and converting it to the
+	// kernel's 16-bit magnitude below is undefined.
 	if (!joy.force_feedback || joy.fd == -1 || !(p_weak >= 0.f && p_weak <= 1.f) || !(p_strong >= 0.f && p_strong <= 1.f)) {
 		return;
 	}

@@ -12,6 +12,7 @@
 #include "tests/support/temp_dir.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -217,6 +218,22 @@ TEST_F(JoypadTest, CodesBeyondTheTablesKeepTheRestOfTheRead) {
 	const std::string axis_10 = "joy_axis: Index p_axis = 10 is out of bounds (JOY_AXIS_MAX = 10).";
 	const std::string axis_11 = "joy_axis: Index p_axis = 11 is out of bounds (JOY_AXIS_MAX = 10).";
 	EXPECT_EQ(reports, (std::vector<std::string>{ axis_10, axis_11, axis_10, axis_11 }));
+}
+
+// A code beyond the tables between a press and its release, all in one
+// read: the release still counts, so the button is not left held.
+TEST_F(JoypadTest, AReleaseAfterACodeBeyondTheTablesIsKept) {
+	FakeEvdevDevice &dev = plug(0, "xbox360_pad.txt", false);
+	joypads->scan_devices();
+	const struct {
+		uint16_t type, code;
+	} codes[] = { { EV_KEY, 800 }, { EV_KEY, KEY_MAX }, { EV_ABS, ABS_MAX }, { EV_ABS, 800 } };
+	for (const auto &c : codes) {
+		SCOPED_TRACE(std::to_string(c.type) + " " + std::to_string(c.code));
+		dev.queue({ make_event(EV_KEY, BTN_A, 1), make_event(c.type, c.code, 1), make_event(EV_KEY, BTN_A, 0) });
+		EXPECT_EQ(only(poll(), "button"), (std::vector<std::string>{ "d0 button 0 on", "d0 button 0 off" }));
+		EXPECT_FALSE(input->is_joy_button_pressed(0, 0)); // A, in the standard layout
+	}
 }
 
 TEST_F(JoypadTest, EventsSplitAcrossReadsAndCutRecords) {
@@ -463,6 +480,20 @@ TEST(JoypadSystemCalls, PlainFilesAreNotJoypads) {
 	}
 	EXPECT_TRUE(input->connections.empty());
 	memdelete(input);
+}
+
+// A device the reader opens is closed on exec: a program the game starts
+// gets no descriptor of the player's pad to read or rumble.
+TEST(JoypadSystemCalls, DevicesAreNotInheritedByStartedPrograms) {
+	TempDir dir;
+	dir.write("event0", "");
+	JoypadLinux::DeviceIO *io = JoypadLinux::get_system_io();
+	const int fd = io->open(dir.path("event0").c_str());
+	ASSERT_NE(fd, -1);
+	const int flags = fcntl(fd, F_GETFD);
+	io->close(fd);
+	ASSERT_NE(flags, -1);
+	EXPECT_TRUE(flags & FD_CLOEXEC);
 }
 
 } // namespace QV_TEST_UNIT
