@@ -26,7 +26,11 @@ void OS_X11::_poll_events() {
 		// for (the swap's) and returns only once an event is queued. A wait
 		// on the socket instead woke on every such reply and, while the
 		// waiting thread had not read it yet, found the socket readable and
-		// nothing to take, over and over. finalize wakes it with a message.
+		// nothing to take, over and over. And an event that such a thread
+		// read into Xlib's queue along with its reply leaves the socket with
+		// nothing to read: a wait on it slept out its timeout (a second of
+		// lag the player sees) with the event queued. finalize wakes this
+		// wait with a message.
 		XEvent next;
 		XPeekEvent(x11_display, &next);
 		_drain_queued_events();
@@ -46,6 +50,9 @@ void OS_X11::_drain_queued_events() {
 		}
 		if (ev.type == MappingNotify) {
 			// Xlib keeps the key map it read last until told it changed.
+			// Without the keyboard extension (some remote-desktop servers,
+			// XKB_DISABLE) nothing else renews it: keys after a layout
+			// change would read as the old layout's keysyms.
 			XRefreshKeyboardMapping(&ev.xmapping);
 			continue;
 		}
@@ -173,7 +180,10 @@ void OS_X11::_dispatch_event(LocalVector<XEvent> &p_events, unsigned &p_index, b
 		} break;
 		case SelectionNotify:
 			// Only the answer to a drop of ours: with no file list offered
-			// (None), a stray answer naming no target is no drop.
+			// (None), a stray answer naming no target is no drop. Taking it
+			// for one read PRIMARY, handed the game an empty file list for a
+			// drop that never happened and sent XdndFinished to a window
+			// that never dragged (0 before any drag).
 			if (dnd_requested_type != None && event.xselection.target == dnd_requested_type) {
 				_handle_drop_selection();
 			}

@@ -343,6 +343,21 @@ TEST_F(X11Input, RawMotionQueuedBeforeCaptureIsDropped) {
 	x11_os()->set_mouse_mode(OS::MOUSE_MODE_VISIBLE);
 }
 
+// A stray selection answer naming no target before any drag: nothing was
+// dropped, so no (empty) file list reaches the game.
+TEST_F(X11Input, SelectionNotifyWithNoTargetBeforeAnyDragDropsNothing) {
+	X11TestAccess::dnd_requested_type() = None;
+	XEvent notify = {};
+	notify.xselection.type = SelectionNotify;
+	notify.xselection.requestor = X11TestAccess::window();
+	notify.xselection.selection = XInternAtom(X11TestAccess::display(), "XdndSelection", False);
+	notify.xselection.target = None;
+	notify.xselection.property = None;
+	X11TestAccess::queue_events({ notify });
+	x11_os()->process_xevents();
+	EXPECT_TRUE(loop->drops.empty());
+}
+
 // Without a drag that offers a file list, a stray selection answer drops nothing.
 TEST_F(X11Input, SelectionNotifyWithoutRequestedTypeDropsNothing) {
 	PeerClient peer;
@@ -366,6 +381,24 @@ TEST_F(X11Input, SelectionNotifyWithoutRequestedTypeDropsNothing) {
 	EXPECT_EQ(status.xclient.message_type, peer.atom("XdndStatus"));
 	EXPECT_EQ(status.xclient.data.l[1], 0);
 	EXPECT_TRUE(loop->drops.empty());
+}
+
+// An event already in Xlib's queue, read there by another thread's call
+// (a reply wait reads the events that came before the reply), leaves the
+// connection's socket with nothing to read: the frame's own pump hands it
+// on, rather than it waiting for the event thread to wake on some later
+// traffic.
+TEST_F(X11Input, AnEventInXlibsQueueIsHandledByThePumpsOwnCall) {
+	XEvent release = key_event(KeyRelease, XK_b, 2000);
+	XEvent press = key_event(KeyPress, XK_b, 1000);
+	XPutBackEvent(X11TestAccess::display(), &release);
+	XPutBackEvent(X11TestAccess::display(), &press); // the head of the queue
+	x11_os()->process_xevents();
+	const std::vector<Ref<InputEventKey>> keys = loop->of<InputEventKey>();
+	ASSERT_EQ(keys.size(), 2u);
+	EXPECT_TRUE(keys[0]->is_pressed());
+	EXPECT_EQ(keys[0]->get_scancode(), unsigned(KEY_B));
+	EXPECT_FALSE(keys[1]->is_pressed());
 }
 
 // A drag source of our own: enter, position, drop, then it serves the list.

@@ -58,6 +58,8 @@ public:
 	static Cursor cursor(int p_shape) { return x11_os()->cursors[p_shape]; }
 	static bool has_custom_cursor(int p_shape) { return x11_os()->custom_cursor_cache.has(OS::CursorShape(p_shape)); }
 	static int dnd_version() { return x11_os()->dnd_version; }
+	// None while no drag offers a file list, as before any drag.
+	static Atom &dnd_requested_type() { return x11_os()->dnd_requested_type; }
 	// None on a display where no client has made WM_DELETE_WINDOW yet.
 	static Atom &wm_delete_atom() { return x11_os()->wm_delete_atom; }
 	// Queues events as the event thread would have drained them.
