@@ -140,13 +140,17 @@ Error OS_X11::initialize(const VideoMode &p_desired, int p_video_driver, int p_a
 }
 
 // Whether the address space left under the process's limit (ulimit -v)
-// holds what the GL context and its first frames take. With llvmpipe that
-// is about 430 MiB (its shader compiler and code, the frame buffers, the
-// driver's own threads) and 16 MiB more per drawing thread, one per core
-// it may run on unless LP_NUM_THREADS says otherwise; measured on
-// llvmpipe 15, a little is added to each. Short of it, the driver's
-// refusals inside the library hung the main thread there or ended the
-// process by a signal, after the banner and nothing more.
+// holds what the GL context and its first frames take. Short of it the
+// driver's refusals inside the library hung the main thread there, ended
+// the process by a signal (SIGSEGV, an abort of the shader compiler) or
+// left a game that drew nothing, after the banner and nothing more. With
+// llvmpipe (LLVM 15, under Xvfb, 133 MiB in use here) every start drew
+// under limits of at least 414 MiB with 1 drawing thread, 512 with 8,
+// 623 with 15, 761 with 24 and 903 with 32; in the 10 to 30 MiB under
+// each, some starts crashed and others drew. The estimate, 240 MiB and
+// 16 MiB per thread above what is in use, sits 4 to 25 MiB under each: no
+// limit under which every start drew is refused. One thread per core it
+// may run on, unless LP_NUM_THREADS says otherwise.
 static bool _gl_context_fits() {
 	struct rlimit limit;
 	if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
@@ -163,17 +167,22 @@ static bool _gl_context_fits() {
 		return true;
 	}
 	const unsigned long long used = pages * (unsigned long long)sysconf(_SC_PAGESIZE);
-	long threads = 0;
+	// The count read as the driver reads it: any C base (0x20 is 32), the
+	// core count when it holds no number, and a negative one taken as
+	// unsigned, so the most. Read in base ten, 0x20 gave 0 and the check
+	// let through a start the library then crashed in.
 	const char *asked = getenv("LP_NUM_THREADS");
-	if (asked && *asked) {
-		threads = strtol(asked, nullptr, 10);
-	} else {
+	char *end = nullptr;
+	long threads = asked ? strtol(asked, &end, 0) : 0;
+	if (!asked || end == asked) {
 		cpu_set_t cpus;
 		threads = sched_getaffinity(0, sizeof(cpus), &cpus) == 0 ? CPU_COUNT(&cpus) : sysconf(_SC_NPROCESSORS_ONLN);
+	} else if (threads < 0) {
+		threads = 32;
 	}
 	threads = CLAMP(threads, 0L, 32L); // the software driver draws with 32 threads at most
 	const unsigned long long mib = 1024 * 1024;
-	const unsigned long long needed = 440 * mib + (unsigned long long)threads * 17 * mib;
+	const unsigned long long needed = 240 * mib + (unsigned long long)threads * 16 * mib;
 	return (unsigned long long)limit.rlim_cur > used && (unsigned long long)limit.rlim_cur - used >= needed;
 }
 

@@ -657,8 +657,9 @@ TEST_F(Startup, SetUpThatCannotGetItsMemoryEndsWithTheReason) {
 // its first frames ends with the reason and set-up's failure code before
 // the context is made. Inside the GL library the driver's refusals hung
 // the main thread after the banner (450 MB) or ended the process by a
-// signal (300 MB); each limit is below what the context takes on any
-// number of cores.
+// signal (300 MB); with eight drawing threads (set, so the limits hold on a
+// machine of any size: one thread draws in 414 MiB) each limit is below
+// what the context takes.
 TEST_F(Startup, ALimitTooSmallForTheGLContextEndsTheStartWithTheReason) {
 	const std::string exe = address_space_limited_exe();
 	if (exe.empty()) {
@@ -671,12 +672,50 @@ TEST_F(Startup, ALimitTooSmallForTheGLContextEndsTheStartWithTheReason) {
 		QuovenRunOptions o = options();
 		o.address_space = mb << 20;
 		o.time_limit_s = 60;
+		o.extra_env.push_back("LP_NUM_THREADS=8");
 		QuovenRun r = run_quoven(exe.c_str(), { "--audio-driver", "Dummy", "--script", "one.qv" }, o);
 		EXPECT_EQ(r.signal, 0) << r.err;
 		EXPECT_EQ(r.exit_code, 255) << r.err;
 		EXPECT_EQ(r.out.find("Renderer"), std::string::npos) << r.out; // no context was made
 		const std::string reason = "Not enough memory to start.\n";
 		EXPECT_TRUE(r.err.size() >= reason.size() && r.err.compare(r.err.size() - reason.size(), reason.size(), reason) == 0) << r.err;
+	}
+}
+
+// The check before the GL context counts the drawing threads as the driver
+// does and refuses only limits too small for them. Under 700 MiB fifteen
+// threads start (they draw from 623 MiB on, and were once refused there),
+// while a count the driver reads as 32 (0x20; a negative one, taken as
+// unsigned) ends with the reason: read as 0, it let through starts that
+// hung or crashed in the library.
+TEST_F(Startup, TheGLContextCheckCountsTheDriversThreads) {
+	const std::string exe = address_space_limited_exe();
+	if (exe.empty()) {
+		GTEST_SKIP() << no_limited_exe;
+	}
+	dir.write("project.quoven", main_loop_project("Limited Game"));
+	dir.write("one.qv", "extends SceneTree\n\nfunc _init():\n\tprint(\"ran\")\n\tquit()\n");
+	const struct {
+		const char *threads;
+		bool starts;
+	} cases[] = { { "15", true }, { "0x20", false }, { "-3", false } };
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.threads);
+		QuovenRunOptions o = options();
+		o.address_space = rlim_t(700) << 20;
+		o.time_limit_s = 60;
+		o.extra_env.push_back(std::string("LP_NUM_THREADS=") + c.threads);
+		QuovenRun r = run_quoven(exe.c_str(), { "--audio-driver", "Dummy", "--script", "one.qv" }, o);
+		EXPECT_EQ(r.signal, 0) << r.err;
+		if (c.starts) {
+			EXPECT_EQ(r.exit_code, 0) << r.err;
+			EXPECT_EQ(quoven_after_banner(r.out), "ran\n") << r.err;
+		} else {
+			EXPECT_EQ(r.exit_code, 255) << r.err;
+			EXPECT_EQ(r.out.find("Renderer"), std::string::npos) << r.out;
+			const std::string reason = "Not enough memory to start.\n";
+			EXPECT_TRUE(r.err.size() >= reason.size() && r.err.compare(r.err.size() - reason.size(), reason.size(), reason) == 0) << r.err;
+		}
 	}
 }
 
