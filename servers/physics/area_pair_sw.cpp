@@ -28,6 +28,14 @@ void AreaPairSW::_enter() {
 	}
 }
 
+// Counts out only what _enter counted in, not what the current settings
+// would count: a leaving for an overlap never reported (the other area was
+// not monitorable, or no callback was set, when it entered) would sit in the
+// monitor map at -1 and cancel a real entering counted before the same flush,
+// so an area made monitorable and moved inside a monitoring one in one frame
+// is re-paired and would never be reported entering. The same holds for the
+// body's list of overriding areas: removing an area this pair never added
+// would drop it while another shape pair still holds the body inside.
 void AreaPairSW::_leave() {
 	if (overriding) {
 		body->remove_area(area);
@@ -83,6 +91,7 @@ void Area2PairSW::_enter() {
 	}
 }
 
+// Counts out only what _enter counted in; see AreaPairSW::_leave.
 void Area2PairSW::_leave() {
 	if (counted_in_b) {
 		area_b->remove_area_from_query(area_a, shape_a, shape_b);
