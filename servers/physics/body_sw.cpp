@@ -383,6 +383,9 @@ void BodySW::set_space(SpaceSW *p_space) {
 	_set_space(p_space);
 	if (get_space()) {
 		_shapes_changed();
+		// As in set_active, an awake static body stays off the list: there it
+		// would root an island holding every body resting on it, so one body
+		// that never sleeps would keep all the others on that floor awake.
 		if (active && mode != PhysicsServer::BODY_MODE_STATIC) {
 			get_space()->body_add_to_active_list(&active_list);
 		}
