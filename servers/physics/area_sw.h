@@ -26,8 +26,9 @@ class BodySW;
 
 class AreaSW : public CollisionObjectSW {
 public:
-	// One monitored overlap. Ordered by the other object's creation, then
-	// its shape, then this area's shape; the instance id takes no part.
+	// One monitored overlap. Ordered by the other object's handle (in the
+	// handles' own order, as a Set<RID> keeps them), then its shape, then
+	// this area's shape; the instance id takes no part.
 	struct BodyKey {
 		RID rid;
 		ObjectID instance_id = 0;
@@ -41,7 +42,7 @@ public:
 				}
 				return body_shape < p_key.body_shape;
 			}
-			return rid.get_id() < p_key.rid.get_id();
+			return rid < p_key.rid;
 		}
 
 		BodyKey() {}
