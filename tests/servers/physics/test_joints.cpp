@@ -300,6 +300,29 @@ TEST_F(Joints3D, EqualLinearLimitsHoldTheTranslationAtTheirValue) {
 	}
 }
 
+// Equal limits and a range a thousandth wide around the same value hold the
+// body in the same place: narrowing the range to nothing does not move the
+// hold to offset 0. The body starts at offset 0, away from both.
+TEST_F(Joints3D, EqualLinearLimitsHoldWhereAHairWideRangeHolds) {
+	w.server->area_set_param(w.space, PS::AREA_PARAM_GRAVITY, 0.0);
+	for (const real_t v : { real_t(0.3), real_t(-0.5) }) {
+		real_t held[2];
+		for (int wide = 0; wide < 2; wide++) {
+			w.server->body_set_state(bob, PS::BODY_STATE_TRANSFORM, Transform(Basis(), Vector3(0, -1, 0)));
+			w.server->body_set_state(bob, PS::BODY_STATE_LINEAR_VELOCITY, Vector3());
+			const RID g6 = w.server->joint_create_generic_6dof(anchor, Transform(Basis(), Vector3(0, -1, 0)), bob, Transform());
+			w.server->generic_6dof_joint_set_param(g6, Vector3::AXIS_X, PS::G6DOF_JOINT_LINEAR_LOWER_LIMIT, v);
+			w.server->generic_6dof_joint_set_param(g6, Vector3::AXIS_X, PS::G6DOF_JOINT_LINEAR_UPPER_LIMIT, v + wide * real_t(0.001));
+			w.run(120);
+			held[wide] = bob_pos().x;
+			w.server->free(g6);
+		}
+		SCOPED_TRACE(v);
+		EXPECT_NEAR(held[1], v, 0.02);
+		EXPECT_NEAR(held[0], held[1], 0.02);
+	}
+}
+
 } // namespace
 
 } // namespace QV_TEST_UNIT
