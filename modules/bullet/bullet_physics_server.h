@@ -9,10 +9,11 @@
 //
 // Handles are checked: one that names nothing of the kind an operation
 // expects (empty, freed, of another kind) is reported and the operation
-// does nothing. Transforms and vectors holding a NaN or an infinity are
-// refused with a report, since Bullet would carry them into every object
-// they touch. Objects freed while a space is being stepped (from a
-// callback) leave their space at once and are deleted when the step ends.
+// does nothing. NaNs and infinities are refused with a report where Bullet
+// would carry them into objects the caller never touched (which ones, in
+// finite_checks_bullet.h), and stored as given elsewhere. Objects freed
+// while a space is being stepped (from a callback) leave their space at
+// once and are deleted when the step ends.
 // Everything runs on one thread.
 
 #include "modules/bullet/rid_bullet.h"

@@ -36,7 +36,9 @@ void BulletPhysicsServer::detach_joints(RigidBodyBullet *p_body) {
 }
 
 // Finds the two bodies of a new joint; refuses (reported) unless body A is
-// in a space and body B, when given, is another body in the same space.
+// in a space and body B, when given, is another body in the same space. A B
+// handle that names no rigid body (an area, a soft body, a freed body) looks
+// up to null, which the checks after it would dereference.
 #define QV_JOINT_CREATE(m_make)                                                                                                            \
 	RigidBodyBullet *body_A = rigid_body_owner.get_or_null(p_body_A);                                                                     \
 	ERR_FAIL_COND_V(!body_A, RID());                                                                                                     \

@@ -376,7 +376,10 @@ uint32_t BulletPhysicsServer::body_get_user_flags(RID p_body) const {
 
 void BulletPhysicsServer::body_set_param(RID p_body, BodyParameter p_param, real_t p_value) {
 	QV_GET_BODY(p_body);
-	QV_BT_REFUSE_NONFINITE(p_value);
+	// Only the values the solver would pass on to the bodies around (see
+	// finite_checks_bullet.h); friction and the clamped infinities are stored.
+	const bool spreads = p_param == BODY_PARAM_GRAVITY_SCALE ? !bullet_finite(p_value) : p_param != BODY_PARAM_FRICTION && std::isnan(p_value);
+	ERR_FAIL_COND_MSG(spreads, "A value holding a NaN or an infinity is refused.");
 	body->set_param(p_param, p_value);
 }
 

@@ -3,7 +3,6 @@
 
 #include "modules/bullet/area_bullet.h"
 #include "modules/bullet/bullet_physics_server.h"
-#include "modules/bullet/finite_checks_bullet.h"
 #include "modules/bullet/rigid_body_bullet.h"
 #include "modules/bullet/soft_body_bullet.h"
 #include "modules/bullet/space_bullet.h"
@@ -109,7 +108,6 @@ Variant BulletPhysicsServer::soft_body_get_state(RID p_body, BodyState p_state) 
 
 void BulletPhysicsServer::soft_body_set_transform(RID p_body, const Transform &p_transform) {
 	QV_GET_SOFT(p_body);
-	QV_BT_REFUSE_NONFINITE(p_transform);
 	body->set_soft_transform(p_transform);
 }
 
@@ -143,7 +141,6 @@ int BulletPhysicsServer::soft_body_get_simulation_precision(RID p_body) {
 #define QV_SOFT_PARAM(m_name)                                                    \
 	void BulletPhysicsServer::soft_body_set_##m_name(RID p_body, real_t p_value) { \
 		QV_GET_SOFT(p_body);                                                     \
-		QV_BT_REFUSE_NONFINITE(p_value);                                         \
 		body->set_##m_name(p_value);                                             \
 	}                                                                            \
 	real_t BulletPhysicsServer::soft_body_get_##m_name(RID p_body) {             \
@@ -162,7 +159,6 @@ QV_SOFT_PARAM(drag_coefficient)
 
 void BulletPhysicsServer::soft_body_move_point(RID p_body, int p_point_index, const Vector3 &p_global_position) {
 	QV_GET_SOFT(p_body);
-	QV_BT_REFUSE_NONFINITE(p_global_position);
 	body->move_node(p_point_index, p_global_position);
 }
 

@@ -1,14 +1,24 @@
 #ifndef QV_FINITE_CHECKS_BULLET_H
 #define QV_FINITE_CHECKS_BULLET_H
 
-// Whether values from outside are free of NaNs and infinities. Taken as
-// given, they corrupt objects the caller never touched: a NaN velocity,
-// force, torque, impulse, mass, gravity scale, damping or joint frame
-// reaches every body the object rests on or is joined to through the
-// contact and joint solver (a whole pile turns NaN within a step), and a
-// non-finite transform or shape offset of a static body, an area or a soft
-// body puts a box of NaNs into the broadphase tree, after which rays and
-// overlaps miss the floor beside it.
+// Whether values from outside are free of NaNs and infinities. The server
+// refuses them (reported) only where Bullet would carry them into objects
+// the caller never touched:
+// - into the solver, which hands them to every body in contact or joined (a
+//   whole pile turns NaN within a second): velocities, forces, torques and
+//   impulses; joint frames, pivots and axes holding either; a NaN bounce (it
+//   reaches the solver in an impact; an infinite one is clamped), a NaN mass
+//   or damping (infinite ones make the body immovable or are clamped), and a
+//   gravity scale that is not finite;
+// - into the broadphase tree that holds static and kinematic bodies and
+//   areas: a body's transform (a rigid body may become static later), an
+//   area's, and a shape offset of either, holding either. A NaN there, or
+//   an infinity that meets a zero in the box arithmetic (an infinite basis,
+//   an infinite offset), makes a box of NaNs, and the floor beside it is
+//   then missed by rays and fallen through.
+// Friction, an infinite bounce, mass or damping, and a soft body's
+// parameters, transform and points reach no other object (a soft body's own
+// nodes may turn NaN) and are stored as given.
 
 #include "core/math/transform.h"
 

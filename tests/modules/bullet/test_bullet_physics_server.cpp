@@ -720,8 +720,10 @@ TEST(BulletPhysicsServer, JointParametersFollowBulletsRules) {
 	};
 	const RID outside = w.server->body_create();
 	w.own(outside);
+	const RID area = w.area(w.sphere_shape(0.5), Vector3(4, 0, 0));
 	const Case refused[] = {
 		{ "the same body twice", a, a, "Condition \"body_A == body_B\" is true. Returned: RID()" },
+		{ "an area as body B", a, area, "Condition \"!body_B\" is true. Returned: RID()" },
 		{ "a body in no space", a, outside, "Condition \"!body_B->get_space()\" is true. Returned: RID()" },
 		{ "no body", RID(), b, "Condition \"!body_A\" is true. Returned: RID()" },
 	};
