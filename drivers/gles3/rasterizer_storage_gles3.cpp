@@ -1202,6 +1202,12 @@ RasterizerStorageGLES3::Texture *RasterizerStorageGLES3::texture_resolve(RID p_t
 	}
 	if (texture) {
 		_texture_make_owed_levels(texture);
+		// Every reader comes through here (the canvas, 3D materials, skies,
+		// particles): a target that drew nothing since its clear is cleared
+		// before it is sampled, not shown with what it held before.
+		if (texture->render_target) {
+			render_target_serve_owed_clear(texture->render_target);
+		}
 	}
 	return texture;
 }
