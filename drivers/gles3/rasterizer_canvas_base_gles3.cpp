@@ -212,7 +212,6 @@ void RasterizerCanvasBaseGLES3::canvas_begin() {
 		state.target_transparent = rt->flags[RasterizerStorage::RENDER_TARGET_FLAG_TRANSPARENT];
 		state.target_vflip = rt->flags[RasterizerStorage::RENDER_TARGET_FLAG_VFLIP];
 	} else {
-		storage->serve_window_clear();
 		gl.BindFramebuffer(GL_FRAMEBUFFER, RasterizerStorageGLES3::system_fbo);
 		state.target_size = OS::get_singleton() ? OS::get_singleton()->get_window_size() : Size2(1, 1);
 		state.target_transparent = false;

@@ -9,8 +9,6 @@
 #include "core/string/print_string.h"
 #include "drivers/gl_loader/gl_loader.h"
 #include "drivers/gles_common/lens_output.h"
-#include "servers/visual/redoru_rezize_globals.h"
-#include "servers/visual/redoru_rezize_viewport.h"
 
 #include <cmath>
 
@@ -96,13 +94,8 @@ void RasterizerGLES3::begin_frame(double p_frame_step) {
 	storage->info.last_frame_counts = storage->info.current_counts;
 	storage->info.current_counts = RasterizerStorageGLES3::Info::Counts();
 	scene->refresh_frame_settings();
-
-	// The window starts each frame as the clear colour: viewports that
-	// cover only part of it (or none) leave no earlier frame behind. The
-	// clear waits for the first draw on the window, so that the usual frame
-	// (one viewport blitted over the whole window) spends no clear on it.
-	storage->frame.window_clear_pending = true;
-	storage->frame.window_clear_color = RedoruRezizeGlobals::viewport ? RedoruRezizeGlobals::viewport->clear_color : Color(0, 0, 0, 1);
+	// The window is not cleared: the root viewport's blit covers it, and
+	// where a kept aspect leaves bars the margins are drawn over them.
 	_bind_window();
 }
 
@@ -172,7 +165,6 @@ void RasterizerGLES3::blit_render_target_to_screen(RID p_render_target, const Re
 	if (!rt->fbo) {
 		return;
 	}
-	storage->serve_window_clear(&p_screen_rect);
 	const GLFunctions &gl = GLLoader::gl;
 	const float h = OS::get_singleton() ? OS::get_singleton()->get_window_size().height : float(rt->height);
 	if (rt->clear_owed) {
@@ -200,8 +192,6 @@ void RasterizerGLES3::output_lens_distorted_to_screen(RID p_render_target, const
 	}
 	// The program samples the colour texture: a clear still owed must be in it.
 	storage->render_target_serve_owed_clear(rt);
-	// Every pixel of the rectangle is written (black past the lens's reach).
-	storage->serve_window_clear(&p_screen_rect);
 	const GLFunctions &gl = GLLoader::gl;
 	const Size2 window = OS::get_singleton() ? OS::get_singleton()->get_window_size() : Size2(rt->width, rt->height);
 	gl.BindFramebuffer(GL_FRAMEBUFFER, RasterizerStorageGLES3::system_fbo);
@@ -226,8 +216,6 @@ void RasterizerGLES3::output_lens_distorted_to_screen(RID p_render_target, const
 void RasterizerGLES3::end_frame(bool p_swap_buffers) {
 	// The last target drawn may still be current: its unspent clear is owed.
 	_settle_current_target();
-	// A frame that drew nothing on the window still shows the clear colour.
-	storage->serve_window_clear();
 	_present(p_swap_buffers);
 }
 
@@ -236,7 +224,6 @@ void RasterizerGLES3::set_boot_image(const Ref<Image> &p_image, const Color &p_c
 		return;
 	}
 	begin_frame(0.0);
-	storage->frame.window_clear_pending = false; // the boot image clears to its own colour
 	Rect2 screen_rect;
 	const RID texture = _begin_boot_image(p_image, p_color, p_scale, p_use_filter, RasterizerStorageGLES3::system_fbo, screen_rect);
 	GLLoader::gl.ActiveTexture(GL_TEXTURE0);

@@ -1887,20 +1887,3 @@ String RasterizerStorageGLES3::get_video_adapter_vendor() const {
 	const GLubyte *name = GLLoader::gl.GetString ? GLLoader::gl.GetString(GL_VENDOR) : nullptr;
 	return name ? String((const char *)name) : String();
 }
-
-void RasterizerStorageGLES3::serve_window_clear(const Rect2 *p_covering) {
-	if (!frame.window_clear_pending) {
-		return;
-	}
-	frame.window_clear_pending = false;
-	const GLFunctions &gl = GLLoader::gl;
-	const Size2 window = OS::get_singleton() ? OS::get_singleton()->get_window_size() : Size2();
-	gl.BindFramebuffer(GL_FRAMEBUFFER, system_fbo);
-	gl.Viewport(0, 0, GLsizei(window.width), GLsizei(window.height));
-	if (p_covering && p_covering->position.x <= 0 && p_covering->position.y <= 0 && p_covering->position.x + p_covering->size.width >= window.width && p_covering->position.y + p_covering->size.height >= window.height) {
-		return;
-	}
-	const Color &c = frame.window_clear_color;
-	gl.ClearColor(c.r, c.g, c.b, 1);
-	gl.Clear(GL_COLOR_BUFFER_BIT);
-}

@@ -107,10 +107,6 @@ public:
 		GLuint draw_fbo = 0;
 		bool clear_pending = false; // a clear of current_rt to clear_color waits for the next draw
 		Color clear_color = Color(0, 0, 0, 1);
-		// The window's clear at the start of a frame waits for the first
-		// draw on the window: a blit that covers it all makes it needless.
-		bool window_clear_pending = false;
-		Color window_clear_color = Color(0, 0, 0, 1);
 		float time[4] = { 0, 0, 0, 0 }; // shader time, then modulo 3600, 900 and 60
 		float delta = 0;
 		uint64_t count = 0;
@@ -605,10 +601,6 @@ public:
 	void _skeleton_release(Skeleton *p_skeleton);
 
 	void update_dirty_resources() override;
-	// Serves a pending window clear before something draws on the window,
-	// unless p_covering (window pixels, y down) is about to replace all of
-	// it. Leaves the window bound.
-	void serve_window_clear(const Rect2 *p_covering = nullptr);
 	// The colour to clear the window with so that it holds the bytes a
 	// target cleared to p_color holds (p_color with the target's alpha).
 	// Drivers round a channel that falls between two bytes differently on

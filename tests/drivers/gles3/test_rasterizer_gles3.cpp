@@ -230,7 +230,6 @@ TEST_F(GLDriverTest, WindowMarginsShowTheirImagesOrBlack) {
 	RID images[4];
 	images[0] = make_texture(2, 1, S::left_image(), RedoruRezize::TEXTURE_FLAG_REPEAT);
 	driver->begin_frame(0.016);
-	storage->frame.window_clear_pending = false; // the window keeps the white under test
 	canvas->draw_window_margins(margins, images);
 	std::vector<uint8_t> px(size_t(w) * h * 4);
 	gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
@@ -257,39 +256,64 @@ TEST_F(GLDriverTest, WindowMarginsShowTheirImagesOrBlack) {
 	EXPECT_EQ(viewport[3], h);
 }
 
-TEST_F(GLDriverTest, WindowClearWaitsForTheFirstDrawOnTheWindow) {
+// The window is drawn only by the blits and the margins: outside them it
+// keeps what it held (no frame clear), and a kept aspect's blit with its
+// bars leaves nothing of the earlier picture.
+TEST_F(GLDriverTest, WindowIsDrawnOnlyByBlitsAndMargins) {
 	const int w = GLTestContext::window_width(), h = GLTestContext::window_height();
-	auto window_at = [&](int p_x, int p_y) {
-		const GLFunctions &gl = GLLoader::gl;
+	const GLFunctions &gl = GLLoader::gl;
+	auto read_window = [&]() {
+		std::vector<uint8_t> px(size_t(w) * h * 4);
 		gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
 		gl.ReadBuffer(GL_BACK);
-		uint8_t px[4];
-		gl.ReadPixels(p_x, h - 1 - p_y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
-		return Pixel{ px[0], px[1], px[2], 255 };
+		gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+		gl.ReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+		return px;
+	};
+	auto at = [&](const std::vector<uint8_t> &p_px, int p_x, int p_y) {
+		const uint8_t *p = &p_px[(size_t(h - 1 - p_y) * w + p_x) * 4];
+		return Pixel{ p[0], p[1], p[2], 255 };
 	};
 	const RID rt = begin_target(w, h, Color(1, 0, 0, 1));
 	draw_items({});
+	const Pixel white = { 255, 255, 255, 255 }, red = { 255, 0, 0, 255 }, black = { 0, 0, 0, 255 };
 	struct Case {
 		Rect2 blit; // empty: no blit
+		int margins[4]; // left, top, right, bottom
 		Pixel outside, inside; // at (2, 2) and (20, 24)
 	};
 	const Case cases[] = {
-		{ Rect2(0, 0, w, h), { 255, 0, 0, 255 }, { 255, 0, 0, 255 } }, // covers it: no clear needed
-		{ Rect2(), { 0, 0, 0, 255 }, { 0, 0, 0, 255 } }, // nothing drawn: the clear at the end
-		{ Rect2(10, 20, 16, 16), { 0, 0, 0, 255 }, { 255, 0, 0, 255 } }, // the rest cleared first
+		{ Rect2(0, 0, w, h), { 0, 0, 0, 0 }, red, red }, // covers it
+		{ Rect2(), { 0, 0, 0, 0 }, white, white }, // nothing drawn: the window as it was
+		{ Rect2(10, 20, 16, 16), { 0, 0, 0, 0 }, white, red }, // only the blit's pixels change
+		{ Rect2(32, 0, w - 64, h), { 32, 0, 32, 0 }, black, black }, // a kept aspect: bars at the sides
 	};
 	for (const Case &c : cases) {
-		// The window holds the target's red before each frame.
-		driver->begin_frame(0.016);
-		driver->blit_render_target_to_screen(rt, Rect2(0, 0, w, h));
-		driver->end_frame(false);
+		// The window holds white before each frame.
+		gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+		gl.ClearColor(1, 1, 1, 1);
+		gl.Clear(GL_COLOR_BUFFER_BIT);
 		driver->begin_frame(0.016);
 		if (c.blit.size.x > 0) {
 			driver->blit_render_target_to_screen(rt, c.blit);
 		}
+		int margins[4] = { c.margins[0], c.margins[1], c.margins[2], c.margins[3] };
+		RID no_images[4];
+		canvas->draw_window_margins(margins, no_images);
 		driver->end_frame(false);
-		EXPECT_TRUE(pixel_near(window_at(2, 2), c.outside, 0)) << c.blit.size.x;
-		EXPECT_TRUE(pixel_near(window_at(20, 24), c.inside, 0)) << c.blit.size.x;
+		const std::vector<uint8_t> px = read_window();
+		EXPECT_TRUE(pixel_near(at(px, 2, 2), c.outside, 0)) << c.blit.size.x;
+		EXPECT_TRUE(pixel_near(at(px, 20, 24), c.inside, 0)) << c.blit.size.x;
+		if (c.margins[0]) {
+			int left_white = 0;
+			for (int y = 0; y < h; y++) {
+				for (int x = 0; x < w; x++) {
+					left_white += pixel_near(at(px, x, y), white, 0) ? 1 : 0;
+				}
+			}
+			EXPECT_EQ(left_white, 0);
+			EXPECT_TRUE(pixel_near(at(px, w / 2, h / 2), red, 0));
+		}
 	}
 	storage->free(rt);
 }
