@@ -371,6 +371,9 @@ void RasterizerStorageGLES3::initialize() {
 	// Fewer filter samples for every radiance map when the project asks for speed.
 	shaders.cubemap_filter.set_conditional(CubemapFilterShaderGLES3::LOW_QUALITY, !bool(storage_setting("rendering/quality/reflections/high_quality_ggx", true)));
 	shaders.particles.init();
+	// Filtering at a face's edge reads the neighbouring face, not the
+	// edge texels repeated: a filtered cube map blends across its seams.
+	gl.Enable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
 	_read_project_config();
 }
 
