@@ -119,13 +119,19 @@ TEST_F(X11StartUp, TransparencyOnlyWhereAllowed) {
 	x11_os()->set_layered_allowed(false);
 }
 
-// Each render-thread mode draws: the clear colour reaches the window.
+// Each render-thread mode draws: the clear colour of a viewport on the
+// screen reaches the window.
 class X11RenderModes : public testing::TestWithParam<OS::RenderThreadMode> {};
 
 TEST_P(X11RenderModes, FrameReachesTheWindow) {
 	x11_os()->set_render_thread_mode(GetParam());
 	ASSERT_EQ(x11_os()->initialize(OS::VideoMode(160, 120), OS::VIDEO_DRIVER_GLES3, -1), OK);
 	RedoruRezize *server = X11TestAccess::visual_server();
+	// The window shows only what is put on it: a viewport covering it.
+	const RID viewport = server->viewport_create();
+	server->viewport_set_size(viewport, 160, 120);
+	server->viewport_attach_to_screen(viewport, Rect2(0, 0, 160, 120));
+	server->viewport_set_active(viewport, true);
 	PeerClient peer;
 	const struct {
 		Color color;
@@ -154,6 +160,7 @@ TEST_P(X11RenderModes, FrameReachesTheWindow) {
 	x11_os()->set_use_vsync(false);
 	server->sync();
 	EXPECT_FALSE(X11TestAccess::gl_context()->is_using_vsync());
+	server->free(viewport);
 	x11_os()->finalize();
 	x11_os()->set_render_thread_mode(OS::RENDER_THREAD_SINGLE_SAFE);
 }
