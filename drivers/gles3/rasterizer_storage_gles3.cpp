@@ -345,6 +345,9 @@ void RasterizerStorageGLES3::initialize() {
 		gl.GetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &max_level);
 		ProjectSettings *settings = ProjectSettings::get_singleton();
 		const float wanted = settings && settings->has_setting("rendering/quality/filters/anisotropic_filter_level") ? float(int(settings->get("rendering/quality/filters/anisotropic_filter_level"))) : 4.0f;
+		// Never below 1: GL refuses a smaller maximum anisotropy with
+		// GL_INVALID_VALUE, so a setting of 0 would make every anisotropic
+		// texture's sampler set-up an error.
 		config.anisotropic_level = MIN(MAX(wanted, 1.0f), max_level);
 	}
 

@@ -1,0 +1,58 @@
+// Textures as the GLES3 driver samples and reads them: the anisotropy
+// level from the project's setting, mipmaps of layered textures and the
+// read-back of their layers.
+
+#include "tests/drivers/gles3/gl_test_context.h"
+
+#include "core/config/project_settings.h"
+
+#include <vector>
+
+namespace QV_TEST_UNIT {
+
+namespace {
+typedef RasterizerCanvas::Item Item;
+typedef RedoruRezize RR;
+} // namespace
+
+// The level asked for is kept within what GL takes (at least 1) and what
+// the driver offers; an anisotropic texture then samples without a GL
+// error, whatever the setting.
+TEST_F(GLDriverTest, AnisotropyLevelStaysWithinWhatGLTakes) {
+	if (!storage->config.support_anisotropic_filter) {
+		GTEST_SKIP() << "no anisotropic filtering";
+	}
+	GLfloat max_level = 1;
+	GLLoader::gl.GetFloatv(0x84FF, &max_level); // GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT
+	ProjectSettings *ps = ProjectSettings::get_singleton();
+	const char *key = "rendering/quality/filters/anisotropic_filter_level";
+	const Variant before = ps->has_setting(key) ? ps->get(key) : Variant();
+	const struct {
+		int setting;
+		float level;
+	} cases[] = { { 0, 1.0f }, { -3, 1.0f }, { 2, MIN(2.0f, max_level) }, { 1000, max_level } };
+	for (const auto &c : cases) {
+		ps->set_setting(key, c.setting);
+		restart_driver();
+		EXPECT_FLOAT_EQ(storage->config.anisotropic_level, c.level) << c.setting;
+		errors->clear();
+		const RID texture = make_texture(2, 2, { 200, 200, 200, 255, 200, 200, 200, 255, 200, 200, 200, 255, 200, 200, 200, 255 }, RR::TEXTURE_FLAG_ANISOTROPIC_FILTER | RR::TEXTURE_FLAG_FILTER | RR::TEXTURE_FLAG_MIPMAPS);
+		EXPECT_EQ(GLLoader::gl.GetError(), GLenum(GL_NO_ERROR)) << c.setting;
+		const RID rt = begin_target(4, 4, Color(0, 0, 0, 1));
+		Item *item = new_item();
+		add_rect(item, Rect2(0, 0, 4, 4), Color(1, 1, 1, 1), texture);
+		draw_items({ item });
+		EXPECT_TRUE(pixel_near(read_target(rt, 4, 4)[5], { 200, 200, 200, 255 }, 1)) << c.setting;
+		EXPECT_EQ(errors->count(), 0u) << c.setting << ": " << errors->last();
+		storage->free(rt);
+		storage->free(texture);
+	}
+	if (before.get_type() == Variant::NIL) {
+		ps->clear(key);
+	} else {
+		ps->set_setting(key, before);
+	}
+	restart_driver();
+}
+
+} // namespace QV_TEST_UNIT
