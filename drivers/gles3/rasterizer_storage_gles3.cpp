@@ -818,10 +818,19 @@ void RasterizerStorageGLES3::_texture_set_layer(Texture *p_texture, const Ref<Im
 	_texture_count_upload(p_texture, uploaded, p_layer);
 	p_texture->data_size = uint64_t(data.size());
 	p_texture->mipmaps = levels;
-	// GL makes the levels of a cube map once all six faces are there; a
-	// 2D array's layers keep the one level their images bring.
-	const bool generated = mipmapped && !p_texture->compressed && levels == 1 && (cube ? p_texture->uploaded_layers == 0x3F : p_texture->target == GL_TEXTURE_3D);
-	if (levels > 1) {
+	p_texture->mipmaps_owed = false;
+	// GL makes the levels of a cube map once all six faces are there. A 2D
+	// array's levels cover all its layers: GL makes them when the array is
+	// first drawn, from the layers uploaded by then (once, not at every
+	// layer; a layer uploaded later owes them again).
+	const bool one_level = mipmapped && !p_texture->compressed && levels == 1;
+	const bool generated = one_level && (cube ? p_texture->uploaded_layers == 0x3F : p_texture->target == GL_TEXTURE_3D);
+	if (one_level && p_texture->target == GL_TEXTURE_2D_ARRAY) {
+		gl.TexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_BASE_LEVEL, 0);
+		gl.TexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAX_LEVEL, 1000);
+		p_texture->mipmaps_owed = true;
+		p_texture->mipmaps_ready = true;
+	} else if (levels > 1) {
 		gl.TexParameteri(p_texture->target, GL_TEXTURE_BASE_LEVEL, 0);
 		gl.TexParameteri(p_texture->target, GL_TEXTURE_MAX_LEVEL, levels - 1);
 		p_texture->mipmaps_ready = true;
@@ -1224,11 +1233,12 @@ void RasterizerStorageGLES3::_texture_make_owed_levels(Texture *p_texture) const
 	}
 	p_texture->mipmaps_owed = false;
 	const GLFunctions &gl = GLLoader::gl;
+	const GLenum target = p_texture->target;
 	GLint bound = 0;
-	gl.GetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-	gl.BindTexture(GL_TEXTURE_2D, p_texture->tex_id);
-	gl.GenerateMipmap(GL_TEXTURE_2D);
-	gl.BindTexture(GL_TEXTURE_2D, GLuint(bound));
+	gl.GetIntegerv(target == GL_TEXTURE_2D_ARRAY ? GL_TEXTURE_BINDING_2D_ARRAY : GL_TEXTURE_BINDING_2D, &bound);
+	gl.BindTexture(target, p_texture->tex_id);
+	gl.GenerateMipmap(target);
+	gl.BindTexture(target, GLuint(bound));
 }
 
 uint32_t RasterizerStorageGLES3::texture_get_texid(RID p_texture) const {
