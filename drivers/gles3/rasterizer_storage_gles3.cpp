@@ -1084,9 +1084,10 @@ Ref<Image> RasterizerStorageGLES3::_texture_get_face_levels(const Texture *p_tex
 
 // A layer of a 2D array or a slice of a 3D texture. GL reads a whole array
 // or volume at once: the layer is taken out of it. Read as stored, not
-// drawn through an 8-bit framebuffer: a float or linear layer comes back
-// as it was set, not quantised and curved; a compressed one as GL
-// decompresses it, RGBA8. The size read is the storage's as GL holds it:
+// drawn through an 8-bit framebuffer with the sRGB curve, which would hand
+// back other data than was set (a float layer of 0.5 reading 0.74, an
+// 8-bit one curved as well): every layer comes back as it was set; a
+// compressed one as GL decompresses it, RGBA8. The size read is the storage's as GL holds it:
 // the texture's, unless GL refused the allocation (a size, layer count or
 // kind it cannot hold), when it is what an earlier allocation left, or
 // nothing; a layer the storage does not hold reads as no image.

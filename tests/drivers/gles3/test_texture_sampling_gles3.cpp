@@ -6,6 +6,7 @@
 
 #include "core/config/project_settings.h"
 
+#include <cstring>
 #include <vector>
 
 namespace QV_TEST_UNIT {
@@ -53,6 +54,41 @@ TEST_F(GLDriverTest, AnisotropyLevelStaysWithinWhatGLTakes) {
 		ps->set_setting(key, before);
 	}
 	restart_driver();
+}
+
+// A layer of a 2D array reads back with the bytes it was given, in 8-bit,
+// float and half-float formats alike: no trip through 8 bits or a colour
+// space changes a value (a half stays a half, not 0.73).
+TEST_F(GLDriverTest, ArrayLayersReadBackTheBytesTheyWereGiven) {
+	struct Case {
+		Image::Format format;
+		std::vector<uint8_t> texel; // one texel, repeated over the layer
+	};
+	const Case cases[] = {
+		{ Image::FORMAT_R8, { 128 } },
+		{ Image::FORMAT_RF, { 0x00, 0x00, 0x00, 0x3F } }, // 0.5f
+		{ Image::FORMAT_RGBAH, { 0x00, 0x34, 0x00, 0x38, 0x00, 0x3A, 0x00, 0x3C } }, // 0.25, 0.5, 0.75, 1
+	};
+	for (const Case &c : cases) {
+		const RID texture = storage->texture_create();
+		storage->texture_allocate(texture, 2, 2, 2, c.format, RR::TEXTURE_TYPE_2D_ARRAY, 0);
+		PoolVector<uint8_t> data;
+		data.resize(int(4 * c.texel.size()));
+		for (int i = 0; i < 4; i++) {
+			memcpy(data.write().ptr() + i * c.texel.size(), c.texel.data(), c.texel.size());
+		}
+		Ref<Image> image;
+		image.instance();
+		image->create(2, 2, false, c.format, data);
+		storage->texture_set_data(texture, image, 1);
+		const Ref<Image> back = storage->texture_get_data(texture, 1);
+		ASSERT_TRUE(back.is_valid()) << "format " << int(c.format);
+		EXPECT_EQ(back->get_format(), c.format);
+		const PoolVector<uint8_t> got = back->get_data();
+		ASSERT_EQ(got.size(), data.size()) << "format " << int(c.format);
+		EXPECT_EQ(memcmp(got.read().ptr(), data.read().ptr(), size_t(data.size())), 0) << "format " << int(c.format);
+		storage->free(texture);
+	}
 }
 
 } // namespace QV_TEST_UNIT
