@@ -574,9 +574,13 @@ public:
 	// Null until the 3D renderer is set up (adopt_scene_program).
 	ShaderGLES3 *scene_shader = nullptr;
 	// Makes p_program the one spatial shaders compile into: those made
-	// before it get their entry there and compile again; null lets go of
-	// the old one (its entries go with it).
+	// before it get their entry there and compile again, and it takes the
+	// defines given while there was none; null lets go of the old one (its
+	// entries go with it, its defines wait for the next).
 	void adopt_scene_program(ShaderGLES3 *p_program);
+	// Custom defines given to spatial shaders while no scene program
+	// exists, in order: kept for it rather than dropped.
+	Vector<String> scene_defines_waiting;
 
 	// Queues the box to be made again, and with p_values the upload.
 	void _multimesh_changed(MultiMesh *p_multimesh, bool p_values);

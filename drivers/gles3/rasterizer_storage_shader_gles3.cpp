@@ -156,6 +156,21 @@ void RasterizerStorageGLES3::spatial_identifier_actions(ShaderCompilerGLES3::Ide
 void RasterizerStorageGLES3::adopt_scene_program(ShaderGLES3 *p_program) {
 	ShaderGLES3 *old = scene_shader;
 	scene_shader = p_program;
+	// The defines belong to the spatial mode, not to one program object.
+	if (old && old != p_program) {
+		const Vector<CharString> &defines = old->get_custom_defines();
+		for (int i = 0; i < defines.size(); i++) {
+			String line;
+			line.parse_utf8(defines[i].get_data(), -1, false);
+			scene_defines_waiting.push_back(line);
+		}
+	}
+	if (p_program && p_program != old) {
+		for (int i = 0; i < scene_defines_waiting.size(); i++) {
+			p_program->append_define(scene_defines_waiting[i]);
+		}
+		scene_defines_waiting.resize(0);
+	}
 	shader_owner.for_each([&](Shader *p_shader) {
 		if (p_shader->mode != RedoruRezize::SHADER_SPATIAL) {
 			return;
@@ -326,9 +341,12 @@ void RasterizerStorageGLES3::shader_get_param_list(RID p_shader, List<PropertyIn
 void RasterizerStorageGLES3::shader_add_custom_define(RID p_shader, const String &p_define) {
 	Shader *shader = shader_owner.get_or_null(p_shader);
 	ERR_FAIL_COND(!shader);
-	// The text goes into every program of the shader's mode.
+	// The text goes into every program of the shader's mode; a spatial
+	// one's before the scene program exists waits for it.
 	if (shader->program_manager) {
 		shader->program_manager->append_define(p_define);
+	} else if (shader->mode == RedoruRezize::SHADER_SPATIAL) {
+		scene_defines_waiting.push_back(p_define);
 	}
 	_shader_mark_dirty(shader);
 }
@@ -337,6 +355,11 @@ void RasterizerStorageGLES3::shader_get_custom_defines(RID p_shader, Vector<Stri
 	const Shader *shader = shader_owner.get_or_null(p_shader);
 	ERR_FAIL_COND(!shader);
 	if (!shader->program_manager) {
+		if (shader->mode == RedoruRezize::SHADER_SPATIAL) {
+			for (int i = 0; i < scene_defines_waiting.size(); i++) {
+				p_defines->push_back(scene_defines_waiting[i]);
+			}
+		}
 		return;
 	}
 	const Vector<CharString> &defines = shader->program_manager->get_custom_defines();
@@ -355,6 +378,11 @@ void RasterizerStorageGLES3::shader_remove_custom_define(RID p_shader, const Str
 	ERR_FAIL_COND(!shader);
 	if (shader->program_manager) {
 		shader->program_manager->remove_define(p_define);
+	} else if (shader->mode == RedoruRezize::SHADER_SPATIAL) {
+		const int at = scene_defines_waiting.find(p_define);
+		if (at >= 0) {
+			scene_defines_waiting.remove(at);
+		}
 	}
 	_shader_mark_dirty(shader);
 }
