@@ -45,6 +45,8 @@ void RasterizerStorageGLES2::_fill_shader_actions(Shader *p_shader) const {
 		a.use_flag_targets["MODULATE"] = &c.uses_modulate;
 		a.use_flag_targets["COLOR"] = &c.uses_color;
 		a.use_flag_targets["VERTEX"] = &c.uses_vertex;
+		// Joined lit items of such a program need their transforms (the
+		// large vertex format): a turned item would be lit as if unturned.
 		a.use_flag_targets["NORMAL"] = &c.uses_normal;
 		a.use_flag_targets["NORMALMAP"] = &c.uses_normal;
 		a.uniforms = &p_shader->uniforms;

@@ -126,6 +126,9 @@ void RasterizerStorageGLES3::canvas_identifier_actions(ShaderCompilerGLES3::Iden
 	r_actions.use_flag_targets["COLOR"] = &r_usage->uses_color;
 	r_actions.use_flag_targets["VERTEX"] = &r_usage->uses_vertex;
 	r_actions.mode_bool_targets["skip_vertex_transform"] = &r_usage->skips_transform;
+	// A light pass over joined items gives such a program each item's
+	// transform (the large vertex format): without it a turned item would
+	// be lit as if unturned, unlike the same item alone.
 	r_actions.use_flag_targets["NORMAL"] = &r_usage->uses_normal;
 	r_actions.use_flag_targets["NORMALMAP"] = &r_usage->uses_normal;
 }
