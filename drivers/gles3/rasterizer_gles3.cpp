@@ -122,7 +122,7 @@ void RasterizerGLES3::set_current_render_target(RID p_render_target) {
 	_settle_current_target();
 	if (p_render_target.is_valid()) {
 		RasterizerStorageGLES3::RenderTarget *rt = storage->render_target_owner.get_or_null(p_render_target);
-		ERR_FAIL_COND(!rt);
+		ERR_FAIL_COND(!rt); // a stale or foreign handle: its record would be read through null
 		storage->frame.current_rt = rt;
 		storage->frame.draw_fbo = rt->fbo;
 		// A clear still owed from an earlier frame waits for the first draw

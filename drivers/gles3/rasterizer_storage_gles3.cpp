@@ -692,7 +692,9 @@ void RasterizerStorageGLES3::texture_set_data(RID p_texture, const Ref<Image> &p
 	}
 	if (config.shrink_textures_x2 && texture->target == GL_TEXTURE_2D && (p_image->has_mipmaps() || !p_image->is_compressed()) && !(texture->flags & RedoruRezize::TEXTURE_FLAG_USED_FOR_STREAMING)) {
 		// Only 2D textures: a layered texture's storage is made whole at
-		// allocation, and its layers and read-backs keep that size.
+		// allocation, and its layers and read-backs keep that size; and a
+		// cube map's faces, each upload halving the size again, would come
+		// out of different sizes, which GL leaves unsampleable.
 		_texture_shrink_x2(texture, image);
 	}
 	if (texture->target == GL_TEXTURE_CUBE_MAP) {
