@@ -576,7 +576,7 @@ public:
 	// Makes p_program the one spatial shaders compile into: those made
 	// before it get their entry there and compile again, and it takes the
 	// defines given while there was none; null lets go of the old one (its
-	// entries go with it, its defines wait for the next).
+	// entries and defines go with it).
 	void adopt_scene_program(ShaderGLES3 *p_program);
 	// Custom defines given to spatial shaders while no scene program
 	// exists, in order: kept for it rather than dropped.

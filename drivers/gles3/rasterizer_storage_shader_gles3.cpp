@@ -159,15 +159,6 @@ void RasterizerStorageGLES3::spatial_identifier_actions(ShaderCompilerGLES3::Ide
 void RasterizerStorageGLES3::adopt_scene_program(ShaderGLES3 *p_program) {
 	ShaderGLES3 *old = scene_shader;
 	scene_shader = p_program;
-	// The defines belong to the spatial mode, not to one program object.
-	if (old && old != p_program) {
-		const Vector<CharString> &defines = old->get_custom_defines();
-		for (int i = 0; i < defines.size(); i++) {
-			String line;
-			line.parse_utf8(defines[i].get_data(), -1, false);
-			scene_defines_waiting.push_back(line);
-		}
-	}
 	if (p_program && p_program != old) {
 		for (int i = 0; i < scene_defines_waiting.size(); i++) {
 			p_program->append_define(scene_defines_waiting[i]);
