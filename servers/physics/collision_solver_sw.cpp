@@ -235,10 +235,9 @@ bool CollisionSolverSW::solve_distance_plane(const ShapeSW *p_shape_A, const Tra
 		closest_d = p.distance_to(closest);
 	}
 	const Vector3 on_plane = closest - p.normal * closest_d;
-	// A NaN placement or plane gives no answer, as a failed GJK search does.
-	if (!_solver_finite(closest) || !_solver_finite(on_plane)) {
-		return false;
-	}
+	// A NaN placement or plane is never touching (NaN <= 0 is false), so the
+	// pair counts as apart: a plane's bounds are infinite, and an answer of
+	// "overlapping" would block every cast in its space.
 	r_point_A = closest;
 	r_point_B = on_plane;
 	return !touching;

@@ -202,10 +202,13 @@ TEST(CollisionSolverSW, DistancesToConvexPlaneAndConcaveShapes) {
 	ASSERT_TRUE(CollisionSolverSW::solve_distance(&box, Transform(Basis(), Vector3(5, 3, 0)), &plane, Transform(), a, b));
 	EXPECT_NEAR(a.y, 2, 1e-5);
 	EXPECT_TRUE(vector_near(b, Vector3(a.x, 0, a.z)));
-	// A NaN placement gets no answer rather than NaN points.
-	a = b = Vector3(7, 7, 7);
-	EXPECT_FALSE(CollisionSolverSW::solve_distance(&box, Transform(Basis(), Vector3(NAN, 3, 0)), &plane, Transform(), a, b));
-	EXPECT_EQ(a, Vector3(7, 7, 7));
+	// A NaN placement, or a NaN plane, never touches: apart. A plane's
+	// bounds are infinite, so an answer of "overlapping" would block every
+	// cast in its space.
+	EXPECT_TRUE(CollisionSolverSW::solve_distance(&box, Transform(Basis(), Vector3(NAN, 3, 0)), &plane, Transform(), a, b));
+	PlaneShapeSW nan_plane;
+	nan_plane.set_data(Plane(Vector3(0, 1, 0), NAN));
+	EXPECT_TRUE(CollisionSolverSW::solve_distance(&box, Transform(Basis(), Vector3(5, 3, 0)), &nan_plane, Transform(), a, b));
 	// A swept shape offers no supports: always apart from a plane.
 	MotionShapeSW swept;
 	swept.shape = &sphere;
