@@ -34,6 +34,12 @@ void ColorPickerButton::_forget_freed_picker() {
 	if (popup && !ObjectDB::get_instance(popup_id)) {
 		popup = nullptr;
 		picker = nullptr;
+	} else if (picker && !ObjectDB::get_instance(picker_id)) {
+		// The picker alone went: its popup goes too, and both are made
+		// again, so nothing reaches the freed picker.
+		memdelete(popup);
+		popup = nullptr;
+		picker = nullptr;
 	}
 }
 
@@ -45,6 +51,7 @@ void ColorPickerButton::_update_picker() {
 	popup = memnew(PopupPanel);
 	popup_id = popup->get_instance_id();
 	picker = memnew(ColorPicker);
+	picker_id = picker->get_instance_id();
 	popup->add_child(picker);
 	add_child(popup);
 	picker->connect("color_changed", this, "_color_changed");

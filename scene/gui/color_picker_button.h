@@ -21,6 +21,7 @@ class ColorPickerButton : public Button {
 	PopupPanel *popup = nullptr;
 	ColorPicker *picker = nullptr;
 	ObjectID popup_id = 0;
+	ObjectID picker_id = 0; // to tell a picker a script freed
 	Color color = Color(0, 0, 0, 1); // never clamped
 	bool edit_alpha = true;
 

@@ -117,6 +117,16 @@ TEST_F(ColorPickerButtonTest, ThePickerIsMadeOnceWithTheButtonsColourAndAlphaSet
 	EXPECT_NE(button->get_picker(), nullptr);
 	EXPECT_EQ(log->take(), (Entries{ "picker_created" }));
 	EXPECT_EQ(button->get_picker()->get_pick_color(), Color(0, 1, 0, 1));
+
+	// So does one that frees only the picker: the button never reaches the
+	// freed one again.
+	memdelete(button->get_picker());
+	button->set_pick_color(Color(0, 0, 1, 1));
+	ColorPicker *again = button->get_picker();
+	ASSERT_NE(again, nullptr);
+	EXPECT_EQ(again->get_pick_color(), Color(0, 0, 1, 1));
+	EXPECT_EQ(again->get_parent(), button->get_popup());
+	EXPECT_EQ(log->take(), (Entries{ "picker_created" }));
 }
 
 TEST_F(ColorPickerButtonTest, PressingOpensThePopupAboveAndLeftAndShowsPressedWhileOpen) {
