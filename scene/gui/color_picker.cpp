@@ -237,7 +237,8 @@ void ColorPicker::_update_color(bool p_update_sliders) {
 	if (text_as_code) {
 		text_field->set_text(_code_text());
 	}
-	const bool hex_form = color.r >= 0 && color.r <= 1 && color.g >= 0 && color.g <= 1 && color.b >= 0 && color.b <= 1;
+	// Hidden only for a component outside 0..1 (a NaN one is neither).
+	const bool hex_form = !(color.r > 1 || color.r < 0 || color.g > 1 || color.g < 0 || color.b > 1 || color.b < 0);
 	text_type_button->set_visible(hex_form);
 	text_field->set_visible(hex_form);
 	if (hex_form && !text_as_code) {

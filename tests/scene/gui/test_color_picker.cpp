@@ -98,6 +98,14 @@ TEST_F(ColorPickerTest, EachModeGivesTheSlidersTheirRangesAndNeverCutsTheColour)
 		EXPECT_EQ(text_type()->is_visible(), c.text_shown);
 		EXPECT_EQ(picker->get_pick_color(), c.color);
 	}
+	// A component that is not a number is neither above 1 nor below 0: the
+	// text stays, with the hexadecimal form (00 for that component).
+	picker->set_hsv_mode(false);
+	picker->set_raw_mode(false);
+	picker->set_pick_color(Color(NAN, 0.5f, 0, 1));
+	EXPECT_TRUE(field()->is_visible());
+	EXPECT_TRUE(text_type()->is_visible());
+	EXPECT_EQ(field()->get_text(), String("008000"));
 	EXPECT_TRUE(log->take().empty());
 }
 
