@@ -60,6 +60,10 @@ void CameraFeed::_allocate(int p_which, int p_width, int p_height, Image::Format
 	a.flags = p_flags;
 }
 
+// Each texture is allocated again when its own size, format or flags no
+// longer match the frame (the CbCr plane by its own size): kept at the old
+// layout, the frame is refused by the storage (a format it was not made
+// for, or a plane never allocated) and the feed shows nothing from then on.
 void CameraFeed::_fit(int p_which, const Ref<Image> &p_image, Image::Format p_format, uint32_t p_flags) {
 	const Allocation &a = allocated[p_which];
 	const int w = p_image->get_width();
