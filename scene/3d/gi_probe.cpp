@@ -17,7 +17,9 @@ GIProbe::~GIProbe() {
 }
 
 void GIProbe::set_probe_data(const Ref<GIProbeData> &p_data) {
-	set_base(p_data.is_valid() ? p_data->get_rid() : RID());
+	// Attached on the server only: the data is the probe's base there, and
+	// the node's own base (get_base) stays empty, as for the other probes.
+	RedoruRezize::get_singleton()->instance_set_base(get_instance(), p_data.is_valid() ? p_data->get_rid() : RID());
 	probe_data = p_data;
 }
 

@@ -423,7 +423,9 @@ TEST_F(GIProbeTest, ADuplicateGetsItsOwnCopyOfTheData) {
 	EXPECT_NE(copied, data);
 	EXPECT_NE(copied->get_rid(), data->get_rid());
 	EXPECT_EQ(ints(copied->get_dynamic_data()), ints(data->get_dynamic_data()));
-	EXPECT_EQ(copy->get_base(), copied->get_rid());
+	// The data is attached on the server only; the node keeps no base.
+	EXPECT_FALSE(copy->get_base().is_valid());
+	EXPECT_FALSE(probe->get_base().is_valid());
 	memdelete(copy);
 }
 
