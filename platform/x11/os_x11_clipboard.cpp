@@ -128,9 +128,10 @@ String OS_X11::get_clipboard() const {
 }
 
 void OS_X11::_handle_selection_request_event(XSelectionRequestEvent *p_event) {
-	// Old clients name no property and expect the answer under the target's
-	// name; writing to property None would be an X error that ends the game.
-	const Atom property = p_event->property != None ? p_event->property : p_event->target;
+	// The answer goes where the requester asked. A request naming no
+	// property cannot be served: the write fails on the server (the error
+	// handler only notes it) and the answer below says None, a refusal.
+	const Atom property = p_event->property;
 	XEvent respond;
 	bool served = false;
 	for (const char *name : text_targets) {

@@ -35,24 +35,23 @@ TEST_F(X11Clipboard, OtherClientsReadTheGamesText) {
 	EXPECT_NE(run_tool(QV_XCLIP, { "-o", "-selection", "clipboard", "-t", "image/png" }, &out), 0);
 }
 
-TEST_F(X11Clipboard, RequestWithoutPropertyIsAnsweredUnderTheTarget) {
-	x11_os()->set_clipboard("for an old client");
-	PeerClient peer;
-	const Window w = peer.create_window();
-	XEvent request = {};
-	request.xselectionrequest.type = SelectionRequest;
-	request.xselectionrequest.owner = X11TestAccess::window();
-	request.xselectionrequest.requestor = w;
-	request.xselectionrequest.selection = peer.atom("CLIPBOARD");
-	request.xselectionrequest.target = peer.atom("UTF8_STRING");
-	request.xselectionrequest.property = None;
-	request.xselectionrequest.time = CurrentTime;
-	XSendEvent(peer.display, X11TestAccess::window(), False, NoEventMask, &request);
-	XFlush(peer.display);
-	XEvent notify = {};
-	ASSERT_TRUE(wait_until([&]() { return XCheckTypedWindowEvent(peer.display, w, SelectionNotify, &notify) == True; }));
-	EXPECT_EQ(notify.xselection.property, peer.atom("UTF8_STRING"));
-	EXPECT_EQ(peer.property_bytes(w, "UTF8_STRING"), "for an old client");
+// The text goes into the property the requester names. A request naming
+// none (as old clients send) is refused with property None; the failed write
+// on the server does not end the game, which answers the next request.
+TEST_F(X11Clipboard, AnswerInTheNamedPropertyOrRefusal) {
+	x11_os()->set_clipboard("asked for");
+	const char *properties[] = { nullptr, "QV_ANSWER" };
+	for (const char *property : properties) {
+		SCOPED_TRACE(property ? property : "None");
+		PeerClient peer;
+		const Window w = peer.create_window();
+		XConvertSelection(peer.display, peer.atom("CLIPBOARD"), peer.atom("UTF8_STRING"), property ? peer.atom(property) : None, w, CurrentTime);
+		XFlush(peer.display);
+		XEvent notify = {};
+		ASSERT_TRUE(wait_until([&]() { return XCheckTypedWindowEvent(peer.display, w, SelectionNotify, &notify) == True; }));
+		EXPECT_EQ(notify.xselection.property, property ? peer.atom(property) : None);
+		EXPECT_EQ(peer.property_bytes(w, property ? property : "UTF8_STRING"), property ? "asked for" : "");
+	}
 }
 
 TEST_F(X11Clipboard, ARequesterThatIsGoneDoesNotEndTheGame) {
