@@ -47,6 +47,14 @@ void X11TestOS::set_window_position(const Point2 &p_position) {
 	OS_X11::set_window_position(p_position);
 }
 
+Size2 X11TestOS::get_screen_size(int p_screen) const {
+	const Size2 size = OS_X11::get_screen_size(p_screen);
+	if (on_screen_size) {
+		on_screen_size(size);
+	}
+	return size;
+}
+
 void X11TestAccess::queue_events(const std::vector<XEvent> &p_events) {
 	MutexLock lock(x11_os()->events_mutex);
 	for (const XEvent &e : p_events) {

@@ -42,6 +42,10 @@ public:
 	std::vector<Point2> position_moves;
 	Point2 get_window_position() const override;
 	void set_window_position(const Point2 &p_position) override;
+
+	// While set, called with each answer of get_screen_size.
+	std::function<void(const Size2 &)> on_screen_size;
+	Size2 get_screen_size(int p_screen = -1) const override;
 };
 
 X11TestOS *x11_os();
