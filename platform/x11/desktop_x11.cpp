@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <mntent.h>
 #include <mutex>
@@ -78,10 +80,10 @@ void DesktopX11::alert(const String &p_alert, const String &p_title) {
 /* Opening URIs */
 
 Error DesktopX11::shell_open(const String &p_uri) {
-	// The text may come from outside (a file, a peer): one that starts with
-	// "-" would reach the opener as an option of its own, not as the thing
-	// to open.
-	ERR_FAIL_COND_V_MSG(p_uri.begins_with("-"), ERR_INVALID_PARAMETER, "The opener would read \"" + p_uri + "\" as an option.");
+	// Handed on as the one argument, also when it starts with "-": xdg-open
+	// refuses any argument that looks like an option (other than printing
+	// its help or version) before it picks a program, so such a text never
+	// reaches the desktop's opener as an option.
 	List<String> args;
 	args.push_back(p_uri);
 	// execute is OK once the child exists: the next opener is tried only
@@ -147,11 +149,39 @@ static String _find_trash_can(const String &p_path, const char *p_mounts) {
 	return String();
 }
 
+static bool _is_empty_dir(const char *p_path) {
+	DIR *dir = opendir(p_path);
+	if (!dir) {
+		return false;
+	}
+	bool empty = true;
+	while (struct dirent *entry = readdir(dir)) {
+		if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0) {
+			empty = false;
+			break;
+		}
+	}
+	closedir(dir);
+	return empty;
+}
+
+// Whether an item of the trash holding the name blocks the move as mv into
+// the trash can would block it: a folder over a folder that is not empty,
+// a folder over anything else, anything else over a folder. Where mv would
+// replace the earlier item instead (a file, a link, an empty folder), that
+// item would be lost: the move takes the next free name.
+static bool _blocks_move(const struct stat &p_source, const struct stat &p_held, const char *p_held_path) {
+	if (S_ISDIR(p_source.st_mode) && S_ISDIR(p_held.st_mode)) {
+		return !_is_empty_dir(p_held_path);
+	}
+	return S_ISDIR(p_source.st_mode) || S_ISDIR(p_held.st_mode);
+}
+
 // Moves p_path into the trash can under its own name, or under the first
-// free "name.N" when an earlier item holds the name: a plain mv would
-// replace that earlier item, and it would be lost. rename(2) within a
-// volume; across volumes mv, with "--" ending its options, since a path
-// beginning with "-" would otherwise be read as an option.
+// free "name.N" when an earlier item holds the name and mv would replace it
+// (see _blocks_move). rename(2) within a volume; across volumes mv, with
+// "--" ending its options, since a path beginning with "-" would otherwise
+// be read as an option.
 static bool _move_into(const String &p_path, const String &p_trash) {
 	String source = p_path;
 	while (source.length() > 1 && source.ends_with("/")) {
@@ -162,11 +192,16 @@ static bool _move_into(const String &p_path, const String &p_trash) {
 		return false;
 	}
 	const CharString from = source.utf8();
+	struct stat source_st;
+	const bool source_seen = lstat(from.get_data(), &source_st) == 0;
 	for (int n = 1; n <= 1000; n++) {
 		const String dest = p_trash.plus_file(n == 1 ? name : name + "." + itos(n));
 		const CharString to = dest.utf8();
 		struct stat st;
 		if (lstat(to.get_data(), &st) == 0) {
+			if (n == 1 && (!source_seen || _blocks_move(source_st, st, to.get_data()))) {
+				return false;
+			}
 			continue;
 		}
 		int result = renameat2(AT_FDCWD, from.get_data(), AT_FDCWD, to.get_data(), RENAME_NOREPLACE);

@@ -124,6 +124,8 @@ TEST(DesktopAlert, WithoutProgramThePrintedText) {
 	}
 }
 
+// The opener gets the text as its one argument, whatever it holds: one that
+// looks like an option is xdg-open's to refuse.
 TEST(DesktopShellOpen, TheUriAloneAndNoOptions) {
 	TempDir dir;
 	dir.mkdir("bin");
@@ -131,16 +133,13 @@ TEST(DesktopShellOpen, TheUriAloneAndNoOptions) {
 	fake_program(dir, "bin/xdg-open", dir.path("fifo"));
 	ScopedEnv env("PATH", dir.path("bin").c_str());
 
-	{
+	const std::string uris[] = { "https://example.org/a b?c=1&d='e' ; echo -n", "--help", "-x=$(touch /tmp/x)" };
+	for (const std::string &uri : uris) {
 		ErrorCapture errors;
-		EXPECT_EQ(DesktopX11::shell_open("--help"), ERR_INVALID_PARAMETER);
-		EXPECT_EQ(DesktopX11::shell_open("-x=$(touch /tmp/x)"), ERR_INVALID_PARAMETER);
-		EXPECT_EQ(errors.count(), 2u);
+		EXPECT_EQ(DesktopX11::shell_open(S(uri)), OK) << uri;
+		EXPECT_EQ(split_args(read_fifo(dir.path("fifo"))), Args{ uri });
+		EXPECT_EQ(errors.count(), 0u) << uri;
 	}
-	const std::string uri = "https://example.org/a b?c=1&d='e' ; echo -n";
-	EXPECT_EQ(DesktopX11::shell_open(S(uri)), OK);
-	// Only the accepted call started the opener.
-	EXPECT_EQ(split_args(read_fifo(dir.path("fifo"))), Args{ uri });
 }
 
 TEST(DesktopSystemDir, NamesAndOutput) {
@@ -249,6 +248,60 @@ TEST_F(TrashTest, HomeTrashIsMadeAndNothingInItIsReplaced) {
 	setenv("XDG_DATA_HOME", dir.path("data").c_str(), 1);
 	ASSERT_EQ(trash(dir.path("vol/album")), OK);
 	EXPECT_EQ(dir.read("data/Trash/files/album/a.png"), "png");
+}
+
+// A name the trash holds already, as mv into the trash can handles it: where
+// mv refuses (a folder over a folder with something in it, a folder and a
+// file either way round) the move fails and nothing changes; where mv would
+// replace the earlier item (an empty folder here, a file in the test above)
+// the new one takes the next free name and the earlier one stays.
+TEST_F(TrashTest, ANameTheTrashHoldsAlready) {
+	setenv("HOME", dir.path("home").c_str(), 1);
+	const std::string can = "home/.local/share/Trash/files/";
+	dir.mkdir("home/.local");
+	dir.mkdir("home/.local/share");
+	dir.mkdir("home/.local/share/Trash");
+	dir.mkdir("home/.local/share/Trash/files");
+	const struct {
+		const char *name;
+		bool source_is_folder, held_is_folder, held_has_item;
+		bool moved; // to name.2
+	} cases[] = {
+		{ "full", true, true, true, false },
+		{ "file-over-folder", false, true, false, false },
+		{ "folder-over-file", true, false, false, false },
+		{ "empty", true, true, false, true },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		const std::string held = can + c.name;
+		if (c.held_is_folder) {
+			dir.mkdir(held);
+			if (c.held_has_item) {
+				dir.write(held + "/old", "old");
+			}
+		} else {
+			dir.write(held, "old");
+		}
+		const std::string source = std::string("vol/") + c.name;
+		if (c.source_is_folder) {
+			dir.mkdir(source);
+			dir.write(source + "/new", "new");
+		} else {
+			dir.write(source, "new");
+		}
+		ErrorCapture errors;
+		EXPECT_EQ(trash(dir.path(source)), c.moved ? OK : FAILED);
+		EXPECT_EQ(dir.exists(source), !c.moved);
+		EXPECT_EQ(dir.exists(held + ".2"), c.moved);
+		if (c.moved) {
+			EXPECT_EQ(dir.read(held + ".2/new"), "new");
+		}
+		EXPECT_TRUE(dir.exists(held));
+		if (c.held_has_item || !c.held_is_folder) {
+			EXPECT_EQ(dir.read(c.held_is_folder ? held + "/old" : held), "old");
+		}
+	}
 }
 
 // XDG_DATA_HOME and HOME are used whenever they are set: a relative value
