@@ -99,8 +99,9 @@ Vector2 XInputState::absolute_scale(const Vector2 p_range[2], const int p_resolu
 		// point, as a wide range need not fit an int).
 		const double resolution = p_resolution[a] > 0 ? double(p_resolution[a]) : std::trunc((double(p_range[a].y) - double(p_range[a].x)) * 10);
 		// An axis without resolution or range (one under a tenth long)
-		// gives 0, and 10000 / 0 would make every motion of the device
-		// infinite: such an axis moves unscaled.
+		// gives 0, and a scale of 10000 / 0 would make every motion of the
+		// device infinite (NaN where it stays still): such an axis moves
+		// unscaled, at scale 1.
 		if (resolution != 0) {
 			scale[a] = real_t(10000.0 / resolution);
 		}
