@@ -62,7 +62,7 @@ bool DirAccess::fix_path_checked(const String &p_path, String &r_path) const {
 		r_path = p_path;
 		return true;
 	}
-	if (!FileAccess::resolve_below(get_root(), p_path.substr(String(prefix).length()), r_path)) {
+	if (!FileAccess::map_below(get_root(), p_path.substr(String(prefix).length()), r_path)) {
 		ERR_PRINT("Refused a path that leaves its root: \"" + p_path + "\".");
 		r_path = String();
 		return false;

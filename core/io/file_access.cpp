@@ -138,6 +138,47 @@ bool FileAccess::resolve_below(const String &p_root, const String &p_rest, Strin
 	return true;
 }
 
+// The system resolves "name/.." from where the name leads: past a link to a
+// folder outside the root it lands outside too, while the text reads as
+// inside. So each ".." is taken out here together with the name it steps
+// out of, and the system only goes down from the root. The rest of the text
+// goes on unchanged: a trailing "/" or a "." is the system's to judge.
+bool FileAccess::map_below(const String &p_root, const String &p_rest, String &r_path) {
+	Vector<String> parts = p_rest.split("/");
+	int kept = 0;
+	for (int i = 0; i < parts.size(); i++) {
+		if (parts[i] != "..") {
+			parts.set(kept++, parts[i]);
+			continue;
+		}
+		int name = kept - 1;
+		while (name >= 0 && (parts[name].empty() || parts[name] == ".")) {
+			name--;
+		}
+		if (name < 0) {
+			return false; // above the root
+		}
+		for (int j = name + 1; j < kept; j++) {
+			parts.set(j - 1, parts[j]);
+		}
+		kept--;
+	}
+	String rest;
+	for (int i = 0; i < kept; i++) {
+		rest += (i > 0 ? "/" : "") + parts[i];
+	}
+	if (p_root.empty()) {
+		// Below the working folder: a leading "/" would make it absolute.
+		while (rest.begins_with("/")) {
+			rest = rest.substr(1);
+		}
+		r_path = rest;
+	} else {
+		r_path = p_root + "/" + rest;
+	}
+	return true;
+}
+
 bool FileAccess::is_path_below(const String &p_path, const String &p_root) {
 	String root = p_root;
 	if (root.length() > 1 && root.ends_with("/")) {
@@ -160,7 +201,7 @@ static String _map_below_root(const String &p_path, const String &p_prefix, cons
 		rest = rest.replace(p_prefix.left(p_prefix.length() - 1), p_root);
 	}
 	String mapped;
-	if (!FileAccess::resolve_below(p_root, rest, mapped)) {
+	if (!FileAccess::map_below(p_root, rest, mapped)) {
 		ERR_PRINT("Refused a path that leaves its root: \"" + p_path + "\".");
 		return String();
 	}

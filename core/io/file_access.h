@@ -10,7 +10,8 @@
 //
 // "res://" and "user://" paths map to real paths through fix_path. A mapped
 // path never leaves its root: "user://../x" and the like are refused (the
-// mapped path is empty, which no accessor opens).
+// mapped path is empty, which no accessor opens). Otherwise the system gets
+// the path as written, save that a ".." goes with the name before it.
 //
 // Ownership: whoever creates an accessor owns it and deletes it with
 // memdelete (or holds it in a FileAccessRef). Threading: one thread uses an
@@ -224,6 +225,11 @@ public:
 	// p_rest ("a/b", "../c") resolved below p_root; "." and ".." are resolved
 	// and separators merged. False when a ".." climbs above p_root.
 	static bool resolve_below(const String &p_root, const String &p_rest, String &r_path);
+	// p_rest ("a/b", "a/../c") below p_root (p_root + "/" + the rest, or the
+	// rest alone when p_root is empty) as it is written, but for each ".."
+	// taken out together with the name it steps out of. False when a ".."
+	// has no name left to step out of: it would climb above p_root.
+	static bool map_below(const String &p_root, const String &p_rest, String &r_path);
 	// Whether p_path is p_root or lies below it, compared by whole components.
 	static bool is_path_below(const String &p_path, const String &p_root);
 	AccessType get_access_type() const { return _access_type; }

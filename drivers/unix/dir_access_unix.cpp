@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mntent.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -64,6 +65,22 @@ String DirAccessUnix::_resolve(const String &p_path, const String &p_base) const
 String DirAccessUnix::_mapped_as_given(const String &p_path) const {
 	const String rest = p_path.substr(p_path.find("://") + 3);
 	return rest.empty() ? get_root() : get_root().plus_file(rest);
+}
+
+// Whether the system, resolving p_path's ".." steps from where each name
+// leads, reaches the folder its simplified text names. Past a link the ".."
+// climbs from the link's target: "res://link/.." read as the root, while
+// the system entered the folder holding the target, outside the root.
+static bool _leads_where_it_reads(const String &p_path) {
+	if ((p_path + "/").find("/../") == -1) {
+		return true;
+	}
+	char *real = realpath(p_path.utf8().get_data(), nullptr);
+	char *simplified = realpath(p_path.simplify_path().utf8().get_data(), nullptr);
+	const bool same = real && simplified && strcmp(real, simplified) == 0;
+	free(real);
+	free(simplified);
+	return same;
 }
 
 /* Listing */
@@ -254,6 +271,9 @@ Error DirAccessUnix::change_dir(String p_dir) {
 		// whose name starts with the root's ("/r" and "/rx") in, and the
 		// accessor would leave its root and name that folder "res://x".
 		inside = root.empty() || FileAccess::is_path_below(candidate.simplify_path(), root);
+		if (inside && !root.empty() && !_leads_where_it_reads(candidate)) {
+			inside = false; // a ".." past a link: where it leads decides, below
+		}
 		if (!inside) {
 			// Outside the root's text, a candidate may still lead into the
 			// root (a link): where it leads decides, and becomes the current

@@ -287,7 +287,8 @@ TEST(FileAccess, ResAndUserPathsStayInsideTheirRoots) {
 		{ FileAccess::ACCESS_RESOURCES, "res://..\\..\\x", "" },
 		{ FileAccess::ACCESS_RESOURCES, "/etc/passwd", "/etc/passwd" },
 		{ FileAccess::ACCESS_USERDATA, "user://save.cfg", "/u/save.cfg" },
-		{ FileAccess::ACCESS_USERDATA, "user://a/./b//c", "/u/a/b/c" },
+		{ FileAccess::ACCESS_USERDATA, "user://a/./b//c/", "/u/a/./b//c/" }, // the system reads these
+		{ FileAccess::ACCESS_USERDATA, "user://a/.//../b", "/u/.//b" },
 		{ FileAccess::ACCESS_USERDATA, "user://../u2/x", "" }, // a sibling sharing the root's text
 		{ FileAccess::ACCESS_USERDATA, "user://../../etc/passwd", "" },
 		{ FileAccess::ACCESS_FILESYSTEM, "a\\b/../c", "a/b/../c" },
