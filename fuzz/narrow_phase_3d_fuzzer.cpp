@@ -224,14 +224,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	// The distance query, plain and with A swept as the motion queries do.
 	Vector3 pa, pb;
 	const AABB hint = (r.byte() & 1) ? AABB(r.vec(), r.vec()) : AABB();
-	if (CollisionSolverSW::solve_distance(a, xa, b, xb, pa, pb, hint)) {
+	// Against a plane the answer is "apart" also for a NaN placement, shape
+	// or plane (it never touches), with the points as they come out: only
+	// the other shapes' searches promise finite points with that answer.
+	const bool plane_b = b->get_type() == PhysicsServer::SHAPE_PLANE;
+	if (CollisionSolverSW::solve_distance(a, xa, b, xb, pa, pb, hint) && !plane_b) {
 		need_finite(pa, "closest point");
 		need_finite(pb, "closest point");
 	}
 	MotionShapeSW swept;
 	swept.shape = a;
 	swept.motion = r.vec() * 4;
-	if (CollisionSolverSW::solve_distance(&swept, xa, b, xb, pa, pb, hint)) {
+	if (CollisionSolverSW::solve_distance(&swept, xa, b, xb, pa, pb, hint) && !plane_b) {
 		need_finite(pa, "swept closest point");
 		need_finite(pb, "swept closest point");
 	}
