@@ -153,7 +153,7 @@ public:
 	}
 };
 
-int probe_time_limit_msec = 10000;
+int probe_time_limit_msec = 30000;
 
 int64_t monotonic_msec() {
 	struct timespec ts;
@@ -212,7 +212,8 @@ ProbeResult run_probe(int p_index, String &r_vendor, String &r_renderer) {
 
 	// A probe child that hangs (a GL library stuck on a lock the fork left
 	// held) would hold the start for good: it gets a time limit, after
-	// which it is killed and its GPU counts as unknown.
+	// which it is killed and its GPU counts as unknown. The limit is wide:
+	// a software renderer on a busy machine takes seconds to answer.
 	const bool answered = wait_for_probe(fdset[0], probe_time_limit_msec);
 	if (!answered) {
 		kill(p, SIGKILL);
@@ -249,7 +250,7 @@ void set_gpu_probe_func(GPUProbeFunc p_func) {
 }
 
 void set_gpu_probe_time_limit(int p_msec) {
-	probe_time_limit_msec = p_msec > 0 ? p_msec : 10000;
+	probe_time_limit_msec = p_msec > 0 ? p_msec : 30000;
 }
 
 int detect_prime() {
