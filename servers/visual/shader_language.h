@@ -632,6 +632,7 @@ private:
 	int loop_depth = 0; // loops enclosing the statement being parsed
 	bool section_closed_switch = false; // a case section consumed the switch's brace
 	bool ended_by_jump = false; // the last block parsed ended early at a break or return in a section
+	bool brace_left_open = false; // a braced block of the current section ended at a jump before its brace
 
 	TkPos _get_tkpos() { return TkPos{ char_index, token_line }; }
 	void _set_tkpos(TkPos p_pos) {

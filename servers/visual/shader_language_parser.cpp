@@ -1177,7 +1177,12 @@ Error ShaderLanguage::_parse_case(BlockNode *p_block, const Map<StringName, Buil
 		section->block_type = BlockNode::BLOCK_TYPE_DEFAULT;
 	}
 	_add_flow(p_block, label ? FLOW_OP_CASE : FLOW_OP_DEFAULT, label, section);
-	return _parse_block_nested(section, p_builtin_types, false, true, false);
+	// A section of an enclosing switch keeps its own open brace apart.
+	const bool outer_brace_left_open = brace_left_open;
+	brace_left_open = false;
+	const Error err = _parse_block_nested(section, p_builtin_types, false, true, false);
+	brace_left_open = outer_brace_left_open;
+	return err;
 }
 
 Error ShaderLanguage::_parse_switch(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types) {
@@ -1268,7 +1273,13 @@ Error ShaderLanguage::_parse_block(BlockNode *p_block, const Map<StringName, Bui
 				return _error("Unexpected '}'");
 			}
 			if (p_block->block_type == BlockNode::BLOCK_TYPE_CASE || p_block->block_type == BlockNode::BLOCK_TYPE_DEFAULT) {
-				section_closed_switch = true;
+				// The brace of a braced block that a jump ended early ends the
+				// section; the switch's own brace is still to come.
+				if (brace_left_open) {
+					brace_left_open = false;
+				} else {
+					section_closed_switch = true;
+				}
 			}
 			return OK;
 		}
@@ -1350,6 +1361,10 @@ Error ShaderLanguage::_parse_braced_block(BlockNode *p_block, const Map<StringNa
 			r_block_ends = true;
 			return OK;
 		}
+		// Statements follow the jump: the enclosing block reads them, and the
+		// first closing brace the section meets is this block's, not the
+		// switch's (taken for the switch's, the switch would end one brace early).
+		brace_left_open = true;
 		ended_by_jump = false;
 	}
 	return OK;
@@ -2103,6 +2118,7 @@ void ShaderLanguage::clear() {
 	loop_depth = 0;
 	section_closed_switch = false;
 	ended_by_jump = false;
+	brace_left_open = false;
 	while (nodes) {
 		Node *n = nodes;
 		nodes = nodes->next;

@@ -174,6 +174,25 @@ TEST_F(ShaderCompile, Corpus) {
 	}
 }
 
+// A break or return in a braced block of a switch section ends that block
+// there; the statements after it belong to the section, and the block's
+// closing brace ends the section, not the switch.
+TEST_F(ShaderCompile, JumpInBracedBlockOfSectionLeavesSwitchBraceToSwitch) {
+	const char *const sources[] = {
+		"shader_type spatial;\nvoid f() {\n\tint x = 1;\n\tswitch (x) { case 1: { break; x = 2; } }\n}",
+		"shader_type spatial;\nfloat g(int x) {\n\tswitch (x) { case 1: { return 1.0; x = 2; } }\n\treturn 0.0;\n}",
+		"shader_type spatial;\nvoid f() {\n\tint x = 1; int y;\n\tswitch (x) { case 1: { { break; } y = 1; } }\n\ty = 3;\n}",
+		"shader_type spatial;\nvoid f() {\n\tint x = 1; int y; bool c = true;\n\tswitch (x) { case 1: if (c) { break; y = 1; } }\n\ty = 3;\n}",
+		// The next section runs into the switch's brace and ends the switch.
+		"shader_type spatial;\nvoid f() {\n\tint x = 1; int y;\n\tswitch (x) { case 1: { break; x = 2; } case 2: y = 1; }\n\ty = 3;\n}",
+		// Its brace right after the jump: the section goes on after the if.
+		"shader_type spatial;\nvoid f() {\n\tint x = 1; int y; bool c = true;\n\tswitch (x) { case 1: if (c) { break; } y = 2; break; case 2: break; }\n\ty = 3;\n}",
+	};
+	for (const char *source : sources) {
+		EXPECT_EQ(compile(source), std::make_pair(std::string("OK"), 0)) << source;
+	}
+}
+
 TEST_F(ShaderCompile, NestingIsCapped) {
 	std::string deep = "shader_type spatial;\nvoid f() {\n\tfloat x = ";
 	for (int i = 0; i < 5000; i++) {
