@@ -1329,11 +1329,12 @@ Error ShaderLanguage::_parse_statement(BlockNode *p_block, const Map<StringName,
 			}
 			return _parse_break(p_block, r_block_ends);
 		case TK_CF_CONTINUE:
-			// A switch section inside a loop may continue the loop, and leaves
-			// no message behind: a recorded "not allowed" would become the
-			// report of a later fault and point at this valid statement. A
-			// continue with no loop around it fails the compile (it is
-			// invalid GLSL).
+			// A continue with no loop around it fails the compile here: only
+			// recorded, it would let the shader compile as a success into GLSL
+			// that no GLSL compiler accepts. A switch section inside a loop may
+			// continue the loop and records nothing: a recorded "not allowed"
+			// would become the report of a later fault, hiding that fault and
+			// pointing at this valid statement.
 			if (!p_can_continue && loop_depth == 0) {
 				return _error("Continuing is not allowed here");
 			}
