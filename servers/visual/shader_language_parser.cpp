@@ -526,7 +526,11 @@ ShaderLanguage::Node *ShaderLanguage::_parse_variable(BlockNode *p_block, const 
 	VariableNode *varname = alloc_node<VariableNode>();
 	varname->name = p_name;
 	varname->datatype = data_type;
-	// A read-only built-in is judged by its own table, not as a const.
+	// A read-only built-in is judged by its own table's flag, not as a
+	// const: assigning to one (TIME = 1.0) gives "Assignment to constant
+	// expression.", the message of every read-only built-in, and
+	// "Constants cannot be modified." stays for the constants the shader
+	// declares.
 	varname->is_const = is_const && ident_type != IDENTIFIER_BUILTIN_VAR;
 	return varname;
 }
@@ -575,8 +579,14 @@ ShaderLanguage::Node *ShaderLanguage::_parse_array_method(BlockNode *p_block, co
 	completion_call_context = CALL_CONTEXT_ARRAY;
 	CallContext &context = p_block ? p_block->call_context : global_call_context;
 	context = CALL_CONTEXT_ARRAY;
-	// The member call is the call right after the period.
+	// The whole expression after the period is parsed in the array context,
+	// so only the array methods are names in it.
 	Node *call = _parse_expression_nested(p_block, p_builtin_types);
+	// Both contexts go back to global here, not when the next call is
+	// validated: a member named without a call (int m = k.length;)
+	// validates none, and the next ordinary call (float s = sin(1.0);)
+	// would be looked up among the array methods and fail as "No matching
+	// function found for: 'sin'".
 	context = CALL_CONTEXT_GLOBAL;
 	completion_call_context = CALL_CONTEXT_GLOBAL;
 	return call;
@@ -1802,6 +1812,9 @@ Error ShaderLanguage::_parse_uniform(const StringName &p_name, DataType p_type, 
 		}
 		tk = _get_token();
 	}
+	// The hint comes before the default value. A hint after it is read by
+	// the default's expression, which takes the ':' for an operator and
+	// refuses the hint's keyword: "Expected expression, found: HINT_RANGE".
 	if (tk.type == TK_OP_ASSIGN) {
 		if (!_parse_uniform_default(uniform)) {
 			return ERR_PARSE_ERROR;
