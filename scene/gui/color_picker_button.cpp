@@ -30,13 +30,15 @@ ColorPickerButton::ColorPickerButton() {
 	set_toggle_mode(true);
 }
 
+// A script may free the popup or the picker (both are reachable from it):
+// kept, the pointer would be used after that free. Either going makes both
+// again on the next need.
 void ColorPickerButton::_forget_freed_picker() {
 	if (popup && !ObjectDB::get_instance(popup_id)) {
 		popup = nullptr;
 		picker = nullptr;
 	} else if (picker && !ObjectDB::get_instance(picker_id)) {
-		// The picker alone went: its popup goes too, and both are made
-		// again, so nothing reaches the freed picker.
+		// The picker alone went: its popup goes too.
 		memdelete(popup);
 		popup = nullptr;
 		picker = nullptr;
