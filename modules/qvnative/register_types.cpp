@@ -91,12 +91,15 @@ void register_qvnative_types() {
 	QVNativeCallRegistry::singleton = memnew(QVNativeCallRegistry);
 	QVNativeCallRegistry::singleton->register_native_call_type("standard_varcall", cb_standard_varcall);
 
-	ClassDB::register_class<StreamPeerQVNative>();
-	ClassDB::register_class<PacketPeerQVNative>();
 	ClassDB::register_class<MultiplayerPeerQVNative>();
+	ClassDB::register_class<PacketPeerQVNative>();
+	ClassDB::register_class<StreamPeerQVNative>();
+	ClassDB::register_class<ARVRInterfaceQVNative>();
+	ClassDB::set_property_default_value("ARVRInterfaceQVNative", "interface_is_initialized", false);
+	ClassDB::set_property_default_value("ARVRInterfaceQVNative", "ar_is_anchor_detection_enabled", false);
 
-	ClassDB::register_class<NativeScript>();
 	native_script_language = memnew(NativeScriptLanguage);
+	ClassDB::register_class<NativeScript>();
 	native_script_language->language_index = ScriptServer::get_language_count();
 	ScriptServer::register_language(native_script_language);
 	resource_saver_qvns.instance();
@@ -110,10 +113,6 @@ void register_qvnative_types() {
 	resource_loader_vsqvnative.instance();
 	ResourceLoader::add_resource_format_loader(resource_loader_vsqvnative, true);
 	ClassDB::register_class<VideoStreamQVNative>();
-
-	ClassDB::register_class<ARVRInterfaceQVNative>();
-	ClassDB::set_property_default_value("ARVRInterfaceQVNative", "interface_is_initialized", false);
-	ClassDB::set_property_default_value("ARVRInterfaceQVNative", "ar_is_anchor_detection_enabled", false);
 
 	qvn_start_singletons();
 }
