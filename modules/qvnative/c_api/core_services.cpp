@@ -10,6 +10,9 @@
 
 namespace {
 
+// A library's name text (a call type, singleton, method or class name),
+// one byte per code unit, widened unsigned: as signed, a byte above 127 would
+// be a negative code unit that no name a script writes can ever match.
 String qvn_services_text(const char *p_text) {
 	String out;
 	for (const char *c = p_text; c && *c; c++) {
