@@ -12,7 +12,7 @@ const char *const ns_script_source = "modules/qvnative/nativescript/nativescript
 // The description and its bases of the same library, most derived first.
 template <class F>
 void ns_walk_chain(const NativeScriptDesc *p_desc, F p_visit) {
-	for (const NativeScriptDesc *d = p_desc; d; d = d->base_desc) {
+	for (const NativeScriptDesc *d = p_desc; d; d = ns_next_base(p_desc, d)) {
 		if (p_visit(*d)) {
 			return;
 		}

@@ -100,14 +100,9 @@ void ns_register_class(void *p_handle, const char *p_name, const char *p_base, q
 	old.signals = desc.signals;
 	old.base = desc.base;
 	old.native_base = desc.native_base;
-	// A base whose own chain leads back to this class (itself, or a class
-	// registered on it before) would make every walk up the bases endless:
-	// such a base is named but not linked.
-	bool cycle = false;
-	for (const NativeScriptDesc *d = desc.base_desc; d && !cycle; d = d->base_desc) {
-		cycle = d == &old;
-	}
-	old.base_desc = cycle ? nullptr : desc.base_desc;
+	// Linked also when the base's own chain leads back to this class: the
+	// walks up the bases end where they come round (ns_next_base).
+	old.base_desc = desc.base_desc;
 	old.create_callback = desc.create_callback;
 	old.destroy_callback = desc.destroy_callback;
 	old.documentation = String();

@@ -51,4 +51,22 @@ struct NativeScriptDesc {
 // A library's classes by name.
 typedef Map<StringName, NativeScriptDesc> NativeScriptClassMap;
 
+
+// The base after p_at on the chain that starts at p_first, or null at its
+// end. A library may register its classes so that the bases come back round
+// (B on A after A on B); the link is kept as registered, and a walk ends
+// where it would meet a class it has walked already.
+inline const NativeScriptDesc *ns_next_base(const NativeScriptDesc *p_first, const NativeScriptDesc *p_at) {
+	const NativeScriptDesc *next = p_at->base_desc;
+	if (next == p_at) {
+		return nullptr;
+	}
+	for (const NativeScriptDesc *d = p_first; next && d != p_at; d = d->base_desc) {
+		if (d == next) {
+			return nullptr;
+		}
+	}
+	return next;
+}
+
 #endif // QV_NATIVE_NATIVESCRIPT_DESC_H

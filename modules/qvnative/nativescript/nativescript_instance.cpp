@@ -19,7 +19,7 @@ Variant ns_take(quoven_variant p_result) {
 
 // The first description along the chain whose methods hold p_name, or null.
 const NativeScriptDesc::Method *ns_find_method(const NativeScriptDesc *p_desc, const StringName &p_name) {
-	for (const NativeScriptDesc *d = p_desc; d; d = d->base_desc) {
+	for (const NativeScriptDesc *d = p_desc; d; d = ns_next_base(p_desc, d)) {
 		const auto *E = d->methods.find(p_name);
 		if (E) {
 			return &E->value();
@@ -29,7 +29,7 @@ const NativeScriptDesc::Method *ns_find_method(const NativeScriptDesc *p_desc, c
 }
 
 const NativeScriptDesc::Property *ns_find_property(const NativeScriptDesc *p_desc, const StringName &p_name) {
-	for (const NativeScriptDesc *d = p_desc; d; d = d->base_desc) {
+	for (const NativeScriptDesc *d = p_desc; d; d = ns_next_base(p_desc, d)) {
 		auto E = d->properties.find(p_name);
 		if (E) {
 			return &E.value();
@@ -96,7 +96,7 @@ Variant NativeScriptInstance::_call_desc(const NativeScriptDesc::Method &p_metho
 
 bool NativeScriptInstance::set(const StringName &p_name, const Variant &p_value) {
 	NativeScriptInstance *self = this;
-	for (const NativeScriptDesc *d = script->get_script_desc(); d; d = d->base_desc) {
+	for (const NativeScriptDesc *d = script->get_script_desc(); d; d = ns_next_base(script->get_script_desc(), d)) {
 		auto P = d->properties.find(p_name);
 		if (P) {
 			const quoven_property_set_callback &setter = P.value().setter;
@@ -121,7 +121,7 @@ bool NativeScriptInstance::set(const StringName &p_name, const Variant &p_value)
 
 bool NativeScriptInstance::get(const StringName &p_name, Variant &r_ret) const {
 	NativeScriptInstance *self = const_cast<NativeScriptInstance *>(this);
-	for (const NativeScriptDesc *d = script->get_script_desc(); d; d = d->base_desc) {
+	for (const NativeScriptDesc *d = script->get_script_desc(); d; d = ns_next_base(script->get_script_desc(), d)) {
 		auto P = d->properties.find(p_name);
 		if (P) {
 			const quoven_property_get_callback &getter = P.value().getter;
@@ -147,7 +147,7 @@ bool NativeScriptInstance::get(const StringName &p_name, Variant &r_ret) const {
 void NativeScriptInstance::get_property_list(List<PropertyInfo> *p_properties) const {
 	script->get_script_property_list(p_properties);
 	NativeScriptInstance *self = const_cast<NativeScriptInstance *>(this);
-	for (const NativeScriptDesc *d = script->get_script_desc(); d; d = d->base_desc) {
+	for (const NativeScriptDesc *d = script->get_script_desc(); d; d = ns_next_base(script->get_script_desc(), d)) {
 		const auto *M = d->methods.find("_get_property_list");
 		if (!M) {
 			continue;
@@ -200,7 +200,7 @@ void NativeScriptInstance::call_multilevel(const StringName &p_method, const Var
 	// A level that frees the owner takes this instance with it: the walk
 	// then ends without reading either again.
 	NotificationFrame watch(owner, false);
-	for (const NativeScriptDesc *d = script->get_script_desc(); d; d = d->base_desc) {
+	for (const NativeScriptDesc *d = script->get_script_desc(); d; d = ns_next_base(script->get_script_desc(), d)) {
 		const auto *E = d->methods.find(p_method);
 		if (E) {
 			_call_desc(E->value(), p_argcount, p_args);
@@ -213,7 +213,7 @@ void NativeScriptInstance::call_multilevel(const StringName &p_method, const Var
 
 void NativeScriptInstance::call_multilevel_reversed(const StringName &p_method, const Variant **p_args, int p_argcount) {
 	Vector<const NativeScriptDesc *> chain;
-	for (const NativeScriptDesc *d = script->get_script_desc(); d; d = d->base_desc) {
+	for (const NativeScriptDesc *d = script->get_script_desc(); d; d = ns_next_base(script->get_script_desc(), d)) {
 		chain.push_back(d);
 	}
 	NotificationFrame watch(owner, false); // as in call_multilevel

@@ -100,23 +100,27 @@ TEST_F(NativeScriptTest, InitRunsOncePerPathAndDescribesTheClasses) {
 	EXPECT_EQ(counter(native(), "classes_init_calls"), 1);
 }
 
-// A class registered again on a base whose chain leads back to it keeps the
-// base's name and engine base but no link, so lookups along the bases end.
-TEST_F(NativeScriptTest, ABaseLeadingBackToTheClassIsNotLinked) {
+// A class registered again on a base whose chain leads back to it is linked
+// to that base as registered: it has the base's methods, and the walks up
+// the bases end where they come round.
+TEST_F(NativeScriptTest, ABaseLeadingBackToTheClassIsLinkedAndWalksEnd) {
 	const struct {
 		const char *name;
-		const char *linked_base; // the class its description links to; "" for none
-	} cases[] = { { "Loop", "" }, { "RingA", "" }, { "RingB", "RingA" } };
+		const char *linked_base;
+	} cases[] = { { "Loop", "Loop" }, { "RingA", "RingB" }, { "RingB", "RingA" } };
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.name);
 		Ref<NativeScript> s = script_for(c.name);
 		const NativeScriptDesc *desc = s->get_script_desc();
 		ASSERT_NE(desc, nullptr);
-		const NativeScriptDesc *linked = *c.linked_base ? script_for(c.linked_base)->get_script_desc() : nullptr;
-		EXPECT_EQ(desc->base_desc, linked);
+		EXPECT_EQ(desc->base_desc, script_for(c.linked_base)->get_script_desc());
 		EXPECT_EQ(String(s->get_instance_base_type()), "Object");
 		EXPECT_FALSE(s->has_method("no_such_method"));
+		List<MethodInfo> methods;
+		s->get_script_method_list(&methods);
+		EXPECT_LE(methods.size(), 1);
 	}
+	EXPECT_TRUE(script_for("RingA")->has_method("ring_b"));
 	EXPECT_EQ(String(script_for("Loop")->get_script_desc()->base), "Loop");
 	EXPECT_EQ(String(script_for("RingA")->get_script_desc()->base), "RingB");
 }

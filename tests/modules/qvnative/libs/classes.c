@@ -410,6 +410,7 @@ static void register_loops(void) {
 	add_class("RingA", "Object", "RingA");
 	add_class("RingB", "RingA", "RingB");
 	add_class("RingA", "RingB", "RingA");
+	add_method("RingB", "ring_b", 0, m_shared, "ring_b");
 }
 
 /* Registrations that name what does not exist. */
