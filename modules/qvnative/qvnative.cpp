@@ -40,15 +40,11 @@ void qvn_report_from_library(const String &p_path, const String &p_text) {
 	_err_print_error("qvnative_init", p_path.utf8().get_data(), 0, p_text.utf8().get_data(), "", ERROR_TYPE_ERROR);
 }
 
-// 8-bit text as engine text, one byte per code unit. Bytes are widened
-// unsigned: a byte above 127 taken as signed would be a negative code unit,
-// no character, and the report would print nothing readable for it.
+// 8-bit text as engine text, one byte per code unit, as the engine's C-text
+// constructor makes it (a byte above 127 sign-extended), so a library's texts
+// read alike through every entry.
 String qvn_latin1(const char *p_text) {
-	String out;
-	for (const char *c = p_text; c && *c; c++) {
-		out += CharType((uint8_t)*c);
-	}
-	return out;
+	return p_text ? String(p_text) : String();
 }
 
 extern "C" void qvn_report_version_mismatch(const quoven_object *p_library, const char *p_what, quoven_api_version p_want, quoven_api_version p_have) {

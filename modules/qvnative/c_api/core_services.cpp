@@ -10,15 +10,11 @@
 
 namespace {
 
-// A library's name text (a call type, singleton, method or class name),
-// one byte per code unit, widened unsigned: as signed, a byte above 127 would
-// be a negative code unit that no name a script writes can ever match.
+// A library's name text (a call type, singleton, method or class name) as
+// the engine's C-text constructor makes it, as the string and string name
+// entries do: the name a library builds from the same bytes finds it.
 String qvn_services_text(const char *p_text) {
-	String out;
-	for (const char *c = p_text; c && *c; c++) {
-		out += CharType((uint8_t)*c);
-	}
-	return out;
+	return p_text ? String(p_text) : String();
 }
 
 const ClassDB::ClassInfo *qvn_class_info(const char *p_name) {

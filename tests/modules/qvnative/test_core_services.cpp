@@ -126,6 +126,11 @@ TEST_F(QVNativeServicesTest, CallTypesRegisterOnceByName) {
 	services_custom_calls = 0;
 	EXPECT_EQ(basic->call_native("counted", "basic_description_class", Array()), Variant("QVNativeLibrary"));
 	EXPECT_EQ(services_custom_calls, 1);
+
+	// A name of bytes above 127 reads as every C-text entry reads it, so the
+	// name a library builds from the same bytes finds the call type.
+	qvnative_api_struct.quoven_register_native_call_type("\xe9t", services_custom_handler);
+	EXPECT_EQ(QVNativeCallRegistry::singleton->get_handler(StringName("\xe9t")), &services_custom_handler);
 }
 
 // A call type a library registered has its handler in that library: once
