@@ -35,7 +35,8 @@ inline std::vector<uint8_t> red_blue_texels() {
 	return { 255, 0, 0, 255, 0, 0, 255, 255 };
 }
 
-inline void add_command(RasterizerCanvas::Item *p_item, Kind p_kind, const std::vector<Vector2> &p_points, const std::vector<Vector2> &p_uvs, const std::vector<Color> &p_colors, RID p_texture) {
+// The command added, a fan of triangles from the first point for a polygon.
+inline RasterizerCanvas::Item::Command *add_command(RasterizerCanvas::Item *p_item, Kind p_kind, const std::vector<Vector2> &p_points, const std::vector<Vector2> &p_uvs, const std::vector<Color> &p_colors, RID p_texture) {
 	typedef RasterizerCanvas::Item Item;
 	if (p_kind == PRIMITIVE) {
 		Item::CommandPrimitive *prim = p_item->alloc_command<Item::CommandPrimitive>();
@@ -49,7 +50,7 @@ inline void add_command(RasterizerCanvas::Item *p_item, Kind p_kind, const std::
 			prim->colors.push_back(c);
 		}
 		prim->texture = p_texture;
-		return;
+		return prim;
 	}
 	Item::CommandPolygon *poly = p_item->alloc_command<Item::CommandPolygon>();
 	for (const Vector2 &p : p_points) {
@@ -68,6 +69,7 @@ inline void add_command(RasterizerCanvas::Item *p_item, Kind p_kind, const std::
 	}
 	poly->count = poly->indices.size();
 	poly->texture = p_texture;
+	return poly;
 }
 
 enum Scene {

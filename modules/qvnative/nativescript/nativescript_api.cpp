@@ -147,6 +147,7 @@ void quoven_nativescript_register_method(void *p_handle, const char *p_name, con
 
 void quoven_nativescript_register_property(void *p_handle, const char *p_name, const char *p_path, quoven_property_options *p_options, quoven_property_set_callback p_set_func, quoven_property_get_callback p_get_func) {
 	NativeScriptDesc *desc = ns_class(p_handle, p_name, "quoven_nativescript_register_property");
+	// Options a library left out cannot be read (null): no property.
 	if (!desc || !p_options) {
 		return;
 	}
@@ -162,6 +163,7 @@ void quoven_nativescript_register_property(void *p_handle, const char *p_name, c
 
 void quoven_nativescript_register_signal(void *p_handle, const char *p_name, const quoven_signal_record *p_signal) {
 	NativeScriptDesc *desc = ns_class(p_handle, p_name, "quoven_nativescript_register_signal");
+	// A signal record a library left out cannot be read (null): no signal.
 	if (!desc || !p_signal) {
 		return;
 	}

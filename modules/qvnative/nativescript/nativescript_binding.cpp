@@ -61,6 +61,7 @@ void *NativeScriptLanguage::get_instance_binding_data(int p_idx, Object *p_objec
 		_err_print_error("get_instance_binding_data", ns_binding_source, __LINE__, "Condition \"!binding_functions[p_idx].first\" is true. Returned: __null");
 		return nullptr;
 	}
+	// No object has no binding: its table would be read through null.
 	if (!p_object) {
 		return nullptr;
 	}

@@ -116,6 +116,8 @@ ScriptInstance *PluginScript::instance_create(Object *p_this) {
 }
 
 bool PluginScript::instance_has(const Object *p_this) const {
+	// A script bound to no language has no instances, and no lock to take
+	// (taking it would go through null).
 	if (!language) {
 		return false;
 	}

@@ -4,6 +4,7 @@
 
 #include "tests/drivers/canvas_draw_count_scenes.h"
 #include "tests/drivers/canvas_format_scenes.h"
+#include "tests/drivers/canvas_point_list_scenes.h"
 #include "tests/drivers/canvas_rect_flag_scenes.h"
 #include "tests/drivers/canvas_skin_scene.h"
 #include "tests/drivers/gles3/gl_test_context.h"
@@ -24,20 +25,7 @@ int draw_calls(RasterizerGLES3 *p_driver, RasterizerStorageGLES3 *p_storage) {
 
 // A polygon of the points, each with its colour (fewer colours: the last repeats).
 Item::CommandPolygon *add_polygon(Item *p_item, const std::vector<Vector2> &p_points, const std::vector<Color> &p_colors) {
-	Item::CommandPolygon *poly = p_item->alloc_command<Item::CommandPolygon>();
-	for (const Vector2 &p : p_points) {
-		poly->points.push_back(p);
-	}
-	for (const Color &c : p_colors) {
-		poly->colors.push_back(c);
-	}
-	for (int i = 1; i + 1 < int(p_points.size()); i++) {
-		poly->indices.push_back(0);
-		poly->indices.push_back(i);
-		poly->indices.push_back(i + 1);
-	}
-	poly->count = poly->indices.size();
-	return poly;
+	return static_cast<Item::CommandPolygon *>(canvas_point_list_scenes::add_command(p_item, canvas_point_list_scenes::POLYGON, p_points, {}, p_colors, RID()));
 }
 
 // A material of a canvas shader of p_code; both freed with it.

@@ -6,6 +6,7 @@
 
 #include "scene/resources/mesh.h"
 #include "servers/redoru_rezize.h"
+#include "tests/modules/bullet/arrays_mesh.h"
 #include "tests/modules/bullet/physics_servers_fixture.h"
 #include "tests/support/error_capture.h"
 
@@ -56,40 +57,19 @@ struct Pile {
 };
 
 // A soft sheet of 3 x 3 points, 0.8 wide.
-class SheetMesh : public Mesh {
-	QVCLASS(SheetMesh, Mesh);
-
-	Array arrays;
-
-public:
-	SheetMesh() {
-		PoolVector<Vector3> points;
-		PoolVector<int> triangles;
-		for (int i = 0; i < 9; i++) {
-			points.push_back(Vector3((i % 3) * 0.4 - 0.4, 0, (i / 3) * 0.4 - 0.4));
-		}
-		for (int i : { 0, 1, 3, 4 }) {
-			for (int corner : { i, i + 1, i + 4, i, i + 4, i + 3 }) {
-				triangles.push_back(corner);
-			}
-		}
-		arrays.resize(RedoruRezize::ARRAY_MAX);
-		arrays[RedoruRezize::ARRAY_VERTEX] = points;
-		arrays[RedoruRezize::ARRAY_INDEX] = triangles;
+Ref<Mesh> sheet_mesh() {
+	std::vector<Vector3> points;
+	std::vector<int> triangles;
+	for (int i = 0; i < 9; i++) {
+		points.push_back(Vector3((i % 3) * 0.4 - 0.4, 0, (i / 3) * 0.4 - 0.4));
 	}
-	int get_surface_count() const override { return 1; }
-	int surface_get_array_len(int p_idx) const override { return 9; }
-	int surface_get_array_index_len(int p_idx) const override { return 24; }
-	Array surface_get_arrays(int p_surface) const override { return arrays; }
-	Array surface_get_blend_shape_arrays(int p_surface) const override { return Array(); }
-	uint32_t surface_get_format(int p_idx) const override { return RedoruRezize::ARRAY_FORMAT_VERTEX | RedoruRezize::ARRAY_FORMAT_INDEX; }
-	PrimitiveType surface_get_primitive_type(int p_idx) const override { return PRIMITIVE_TRIANGLES; }
-	void surface_set_material(int p_idx, const Ref<Material> &p_material) override {}
-	Ref<Material> surface_get_material(int p_idx) const override { return Ref<Material>(); }
-	int get_blend_shape_count() const override { return 0; }
-	StringName get_blend_shape_name(int p_index) const override { return StringName(); }
-	AABB get_aabb() const override { return AABB(); }
-};
+	for (int i : { 0, 1, 3, 4 }) {
+		for (int corner : { i, i + 1, i + 4, i, i + 4, i + 3 }) {
+			triangles.push_back(corner);
+		}
+	}
+	return memnew(bullet_test_meshes::ArraysMesh(points, triangles));
+}
 
 std::string refusal(const ErrorCapture &p_errors) {
 	return p_errors.errors.empty() ? std::string() : p_errors.errors.back().message;
@@ -228,7 +208,7 @@ TEST(BulletNonFiniteValues, ThoseThatReachNothingElseAreStoredAsGiven) {
 		return [=](Pile &p) {
 			const RID soft = p.w.server->soft_body_create();
 			p.w.own(soft);
-			p.w.server->soft_body_set_mesh(soft, memnew(SheetMesh));
+			p.w.server->soft_body_set_mesh(soft, sheet_mesh());
 			p.w.server->soft_body_set_transform(soft, at(Vector3(0, 2.1, 0)));
 			p.w.server->soft_body_set_space(soft, p.w.space);
 			p.w.run(30);
