@@ -328,7 +328,11 @@ void RasterizerStorageGLES3::shader_get_param_list(RID p_shader, List<PropertyIn
 		} else if (u.type == SL::TYPE_VEC4 && u.hint == SL::ShaderNode::Uniform::HINT_COLOR) {
 			row.type = Variant::COLOR;
 		}
-		p_param_list->push_back(PropertyInfo(row.type, e->value(), row.hint, hint_string, PROPERTY_USAGE_DEFAULT));
+		PropertyInfo pi(row.type, e->value(), row.hint, hint_string, PROPERTY_USAGE_DEFAULT);
+		// The constructor names a resource hint's class after its hint text;
+		// a sampler entry carries its kind in the hint alone.
+		pi.class_name = StringName();
+		p_param_list->push_back(pi);
 	}
 }
 

@@ -364,6 +364,23 @@ TEST_F(GLShaderStorageTest, ParameterListsValuesFirstThenSamplers) {
 	storage->free(rid);
 }
 
+TEST_F(GLShaderStorageTest, SamplerParametersNameTheirKindInTheHintOnly) {
+	const RID rid = storage->shader_create();
+	storage->shader_set_code(rid, "shader_type spatial; uniform sampler2D t; uniform samplerCube sky; void fragment() {}");
+	List<PropertyInfo> list;
+	storage->shader_get_param_list(rid, &list);
+	ASSERT_EQ(list.size(), 2);
+	const char *kinds[] = { "Texture", "CubeMap" };
+	int i = 0;
+	for (const List<PropertyInfo>::Element *e = list.front(); e; e = e->next(), i++) {
+		EXPECT_EQ(e->get().type, Variant::OBJECT) << i;
+		EXPECT_EQ(e->get().hint, PROPERTY_HINT_RESOURCE_TYPE) << i;
+		EXPECT_EQ(e->get().hint_string, String(kinds[i])) << i;
+		EXPECT_TRUE(e->get().class_name == StringName()) << i << ": " << String(e->get().class_name).utf8().get_data();
+	}
+	storage->free(rid);
+}
+
 TEST_F(GLShaderStorageTest, DefaultsFillTheBlockCellByCellAndColumnByColumn) {
 	// Words of the block, floats or 32-bit integers, as the GPU reads them.
 	const struct {
