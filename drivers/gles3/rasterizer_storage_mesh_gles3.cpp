@@ -133,17 +133,6 @@ void RasterizerStorageGLES3::mesh_add_surface(RID p_mesh, uint32_t p_format, Red
 	for (int i = 0; i < p_blend_shapes.size(); i++) {
 		ERR_FAIL_COND(p_blend_shapes[i].size() != array_size);
 	}
-	if (indexed && p_index_count) {
-		// Every index must name a vertex: the GPU would fetch outside the
-		// buffer otherwise.
-		PoolVector<uint8_t>::Read r = p_index_array.read();
-		const bool wide = attribs[RedoruRezize::ARRAY_INDEX].stride == 4;
-		for (int i = 0; i < p_index_count; i++) {
-			const uint32_t index = wide ? ((const uint32_t *)r.ptr())[i] : ((const uint16_t *)r.ptr())[i];
-			ERR_FAIL_COND_MSG(index >= uint32_t(p_vertex_count), "A surface index names no vertex.");
-		}
-	}
-
 	Surface *surface = memnew(Surface);
 	for (int i = 0; i < RedoruRezize::ARRAY_MAX; i++) {
 		surface->attribs[i] = attribs[i];
@@ -188,10 +177,18 @@ void RasterizerStorageGLES3::mesh_add_surface(RID p_mesh, uint32_t p_format, Red
 	info.vertex_memory += uint64_t(surface->total_data_size);
 }
 
-#define QV_MESH_SURFACE_OR_FAIL(m_ret)                     \
-	const Mesh *mesh = mesh_owner.get_or_null(p_mesh);     \
-	ERR_FAIL_COND_V(!mesh, m_ret);                         \
-	ERR_FAIL_INDEX_V(p_surface, int(mesh->surfaces.size()), m_ret); \
+// The index guard names the list as the other surface readers do; it
+// compares in 64 bits as the list counts in unsigned 32 bits.
+#define QV_GLES3_SURFACE_INDEX_GUARD(m_ret)                                                                                                         \
+	if (unlikely(p_surface < 0 || int64_t(p_surface) >= int64_t(mesh->surfaces.size()))) {                                                      \
+		_err_print_index_error(FUNCTION_STR, __FILE__, __LINE__, p_surface, int64_t(mesh->surfaces.size()), "p_surface", "mesh->surfaces.size()"); \
+		return m_ret;                                                                                                                               \
+	}
+
+#define QV_MESH_SURFACE_OR_FAIL(m_ret)                 \
+	const Mesh *mesh = mesh_owner.get_or_null(p_mesh); \
+	ERR_FAIL_COND_V(!mesh, m_ret);                     \
+	QV_GLES3_SURFACE_INDEX_GUARD(m_ret);               \
 	const Surface *surface = mesh->surfaces[p_surface]
 
 PoolVector<uint8_t> RasterizerStorageGLES3::mesh_surface_get_array(RID p_mesh, int p_surface) const {
@@ -218,7 +215,8 @@ Vector<PoolVector<uint8_t>> RasterizerStorageGLES3::mesh_surface_get_blend_shape
 void RasterizerStorageGLES3::mesh_remove_surface(RID p_mesh, int p_surface) {
 	Mesh *mesh = mesh_owner.get_or_null(p_mesh);
 	ERR_FAIL_COND(!mesh);
-	ERR_FAIL_INDEX(p_surface, int(mesh->surfaces.size()));
+	QV_GLES3_SURFACE_INDEX_GUARD();
+#undef QV_GLES3_SURFACE_INDEX_GUARD
 	const GLFunctions &gl = GLLoader::gl;
 	Surface *surface = mesh->surfaces[p_surface];
 	gl.DeleteBuffers(1, &surface->vertex_buffer);

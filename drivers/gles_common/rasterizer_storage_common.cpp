@@ -130,8 +130,10 @@ void RasterizerStorageCommon::immediate_vertex(RID p_immediate, const Vector3 &p
 
 namespace {
 // Starts recording an attribute in the current chunk: vertices already
-// added take the first value too, so every array the draw loop reads is
-// as long as the vertex array.
+// added take the first value too, so every array is as long as the vertex
+// array. The draws upload each array from vertex 0: a shorter one would
+// put its first value on the earliest vertex and leave the last vertices
+// reading whatever an earlier chunk left in the buffer.
 template <class T>
 void immediate_start_attribute(RasterizerStorageCommon::Immediate *p_im, uint32_t p_bit, Vector<T> &r_array, const T &p_value) {
 	if (p_im->mask & p_bit) {

@@ -122,6 +122,8 @@ template <class T_DRIVER, class T_BASE>
 void StorageSkeletonRecords<T_DRIVER, T_BASE>::skeleton_set_base_transform_2d(RID p_skeleton, const Transform2D &p_base_transform) {
 	typename T_DRIVER::Skeleton *skeleton = d().skeleton_owner.get_or_null(p_skeleton);
 	ERR_FAIL_COND(!skeleton);
+	// Only a 2D skeleton's bones are posed in this frame.
+	ERR_FAIL_COND(!skeleton->use_2d);
 	skeleton->base_transform_2d = p_base_transform;
 }
 

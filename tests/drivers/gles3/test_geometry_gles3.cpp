@@ -141,8 +141,6 @@ TEST_F(GLGeometryTest, AddSurfaceRefusesBadInputWithItsMessage) {
 		// Indices without the index bit.
 		{ F_VERTEX | F_2D, bytes_of(tri), 3, bytes_of(std::vector<uint16_t>{ 0, 1, 2 }), 3, "Condition \"p_index_array.size() != index_array_size\" is true." },
 		{ F_VERTEX | F_2D | F_INDEX, bytes_of(tri), 3, bytes_of(std::vector<uint16_t>{ 0, 1 }), 3, "Condition \"p_index_array.size() != index_array_size\" is true." },
-		// An index naming no vertex would make the GPU read outside the buffer.
-		{ F_VERTEX | F_2D | F_INDEX, bytes_of(tri), 3, bytes_of(std::vector<uint16_t>{ 0, 1, 3 }), 3, "A surface index names no vertex." },
 		// Negative counts fail the size checks.
 		{ F_VERTEX | F_2D, bytes_of(tri), -3, PoolVector<uint8_t>(), 0, "Condition \"array.size() != array_size\" is true." },
 		{ F_VERTEX | F_2D | F_INDEX, bytes_of(tri), 3, bytes_of(std::vector<uint16_t>{ 0, 1, 2 }), -3, "Condition \"p_index_array.size() != index_array_size\" is true." },
@@ -184,6 +182,63 @@ TEST_F(GLGeometryTest, AddSurfaceRefusesBadInputWithItsMessage) {
 	errors->clear();
 	storage->mesh_add_surface(RID(), F_VERTEX, RR::PRIMITIVE_POINTS, PoolVector<uint8_t>(), 0, PoolVector<uint8_t>(), 0, AABB(), Vector<PoolVector<uint8_t>>(), Vector<AABB>());
 	EXPECT_TRUE(errors->has("Condition \"!mesh\" is true."));
+	storage->free(mesh);
+}
+
+// Only the size of the index array is checked: an index past the vertices
+// reaches the index buffer as given, and the canvas draws the surface.
+TEST_F(GLGeometryTest, IndexValuesReachTheBufferAsGiven) {
+	const RID rt = begin_target(8, 8, Color(0, 0, 0, 1));
+	const std::vector<uint16_t> indices = { 0, 1, 3, 0, 65535, 2 };
+	const RID mesh = mesh_2d({ 0, 0, 8, 0, 0, 8 }, indices);
+	ASSERT_EQ(storage->mesh_get_surface_count(mesh), 1) << errors->last();
+	const PoolVector<uint8_t> back = storage->mesh_surface_get_index_array(mesh, 0);
+	ASSERT_EQ(back.size(), int(indices.size() * 2));
+	EXPECT_EQ(memcmp(back.read().ptr(), indices.data(), indices.size() * 2), 0);
+	Item *item = new_item();
+	Item::CommandMesh *cmd = item->alloc_command<Item::CommandMesh>();
+	cmd->mesh = mesh;
+	draw_items({ item });
+	read_target(rt, 8, 8);
+	EXPECT_EQ(errors->count(), 0u) << errors->last();
+	storage->free(mesh);
+	storage->free(rt);
+}
+
+// The draws look the primitive up in a table of the seven GL modes: a
+// surface of another kind is refused, so no draw reads past the table.
+TEST_F(GLGeometryTest, PrimitivesPastTheModeTableAreRefused) {
+	const RID rt = begin_target(8, 8, Color(0, 0, 0, 1));
+	const RID mesh = mesh_2d({ 0, 0, 8, 0, 0, 8 }, {}, RR::PRIMITIVE_MAX);
+	EXPECT_TRUE(errors->has("Index int(p_primitive) = 7 is out of bounds (int(RedoruRezize::PRIMITIVE_MAX) = 7).")) << errors->last();
+	EXPECT_EQ(storage->mesh_get_surface_count(mesh), 0);
+	errors->clear();
+	Item *item = new_item();
+	Item::CommandMesh *cmd = item->alloc_command<Item::CommandMesh>();
+	cmd->mesh = mesh;
+	draw_items({ item });
+	EXPECT_TRUE(pixel_near(read_target(rt, 8, 8)[2 * 8 + 2], { 0, 0, 0, 255 }));
+	storage->free(mesh);
+	storage->free(rt);
+}
+
+// Every reader of one surface names the index and the list when the index
+// is past the surfaces.
+TEST_F(GLGeometryTest, SurfaceReadersReportAnIndexPastTheSurfaces) {
+	const RID mesh = mesh_2d({ 0, 0, 1, 0, 0, 1 }, {});
+	const std::pair<const char *, std::function<void()>> readers[] = {
+		{ "get_array", [&] { storage->mesh_surface_get_array(mesh, 3); } },
+		{ "get_index_array", [&] { storage->mesh_surface_get_index_array(mesh, 3); } },
+		{ "get_blend_shapes", [&] { storage->mesh_surface_get_blend_shapes(mesh, 3); } },
+		{ "remove_surface", [&] { storage->mesh_remove_surface(mesh, 3); } },
+	};
+	for (const auto &r : readers) {
+		errors->clear();
+		r.second();
+		EXPECT_EQ(errors->count(), 1u) << r.first;
+		EXPECT_TRUE(errors->has("Index p_surface = 3 is out of bounds (mesh->surfaces.size() = 1).")) << r.first << ": " << errors->last();
+	}
+	EXPECT_EQ(storage->mesh_get_surface_count(mesh), 1);
 	storage->free(mesh);
 }
 
@@ -559,16 +614,30 @@ TEST_F(GLGeometryTest, ImmediateChunksTakeAttributesSetBeforeEachVertex) {
 
 // ---- skeletons ----
 
-TEST_F(GLGeometryTest, SkeletonKeepsABaseTransformSetBeforeItsTwoDimensionalBones) {
-	// The 2D node may hand its transform over before it allocates bones.
-	const RID skeleton = storage->skeleton_create();
+// The base transform is the frame a 2D skeleton's bones are posed in: a
+// skeleton not allocated in 2D refuses it and keeps its own.
+TEST_F(GLGeometryTest, SkeletonBaseTransformIsTakenByTwoDimensionalSkeletonsOnly) {
 	const Transform2D base(0.5f, Vector2(3, 4));
-	errors->clear();
-	storage->skeleton_set_base_transform_2d(skeleton, base);
-	storage->skeleton_allocate(skeleton, 2, true);
-	EXPECT_EQ(errors->count(), 0u) << errors->last();
-	EXPECT_EQ(storage->skeleton_owner.get_or_null(skeleton)->base_transform_2d, base);
-	storage->free(skeleton);
+	const struct {
+		int bones; // -1: never allocated
+		bool is_2d;
+	} cases[] = { { -1, false }, { 2, false }, { 2, true } };
+	for (const auto &c : cases) {
+		const RID skeleton = storage->skeleton_create();
+		if (c.bones >= 0) {
+			storage->skeleton_allocate(skeleton, c.bones, c.is_2d);
+		}
+		errors->clear();
+		storage->skeleton_set_base_transform_2d(skeleton, base);
+		if (c.is_2d) {
+			EXPECT_EQ(errors->count(), 0u) << errors->last();
+			EXPECT_EQ(storage->skeleton_owner.get_or_null(skeleton)->base_transform_2d, base);
+		} else {
+			EXPECT_TRUE(errors->has("Condition \"!skeleton->use_2d\" is true.")) << c.bones << ": " << errors->last();
+			EXPECT_EQ(storage->skeleton_owner.get_or_null(skeleton)->base_transform_2d, Transform2D()) << c.bones;
+		}
+		storage->free(skeleton);
+	}
 }
 
 // A skeleton whose bone texture is taller than GL holds keeps its bones on

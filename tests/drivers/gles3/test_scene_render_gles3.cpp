@@ -819,6 +819,37 @@ TEST_F(GLSceneRenderTest, ScreenTextureReaderOnATargetWithoutAFullScreenCopyFini
 
 namespace QV_TEST_UNIT {
 
+// A colour first given after a vertex is that vertex's too. Drawn as the
+// colours were given (one fewer than the vertices, uploaded from vertex 0),
+// the corner after would take the next colour and the last corner the
+// bytes the blue chunk before left in the buffer.
+TEST_F(GLSceneRenderTest, AColourFirstGivenAfterAVertexColoursThatVertexToo) {
+	const RID im = keep(storage->immediate_create());
+	storage->immediate_begin(im, RR::PRIMITIVE_TRIANGLES, RID());
+	for (int k = 0; k < 3; k++) {
+		storage->immediate_color(im, Color(0, 0, 1));
+		storage->immediate_vertex(im, Vector3(50 + k, 50, 0)); // outside the view
+	}
+	storage->immediate_end(im);
+	storage->immediate_begin(im, RR::PRIMITIVE_TRIANGLES, RID());
+	storage->immediate_vertex(im, Vector3(-2, -2, 0));
+	storage->immediate_color(im, Color(1, 0, 0));
+	storage->immediate_vertex(im, Vector3(2, -2, 0));
+	storage->immediate_color(im, Color(0, 1, 0));
+	storage->immediate_vertex(im, Vector3(-2, 2, 0));
+	storage->immediate_end(im);
+	Scene3DInstance *instance = instance_of(im, RR::INSTANCE_IMMEDIATE);
+	instance->material_override = material("shader_type spatial; render_mode unshaded, cull_disabled; void fragment() { ALBEDO = COLOR.rgb; }");
+	errors->clear();
+	const std::vector<Pixel> px = render({ instance });
+	// Near each corner its own colour is nearly all: red, red, green.
+	EXPECT_GT(at(px, 1, 30).r, 200);
+	EXPECT_GT(at(px, 29, 30).r, 200);
+	EXPECT_GT(at(px, 1, 2).g, 200);
+	EXPECT_LT(at(px, 1, 2).b, 60);
+	EXPECT_EQ(errors->count(), 0u) << errors->last();
+}
+
 TEST_F(GLSceneRenderTest, ImmediateChunksDrawInTheirColoursAndOneTooLargeForTheBufferIsSkipped) {
 	// Chunk 1: the left half, its colour given only from the second vertex
 	// on (the first takes white). Chunk 2: more vertices than the immediate
